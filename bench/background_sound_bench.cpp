@@ -63,10 +63,13 @@ void BM_BackgroundSoundUpdate(benchmark::State& state)
 		if (i % 3 == 0)
 			manager.addSound(name, i % 5, {CVector(x, y, 0)}, false);
 		else if (i % 3 == 1)
-			manager.addSound(name, i % 5, {CVector(x, y, 0), CVector(x + size, y + size / 2, 0), CVector(x + size * 2, y, 0)}, true);
-		else
 			manager.addSound(name, i % 5,
-				{CVector(x, y, 0), CVector(x + size, y, 0), CVector(x + size, y + size, 0), CVector(x, y + size, 0)}, false);
+			                 {CVector(x, y, 0), CVector(x + size, y + size / 2, 0), CVector(x + size * 2, y, 0)}, true);
+		else
+			manager.addSound(
+			    name, i % 5,
+			    {CVector(x, y, 0), CVector(x + size, y, 0), CVector(x + size, y + size, 0), CVector(x, y + size, 0)},
+			    false);
 	}
 	manager.play();
 	float t = 0.f;
@@ -96,14 +99,15 @@ void BM_ClusteredSoundUpdate(benchmark::State& state)
 			c->hrcUnlink();
 			scene->getRoot()->clipDelChild(c);
 			const CVector lo(float(i * 10), float(j * 10), 0), hi(float(i * 10 + 10), float(j * 10 + 10), 10);
-			c->_Volume = {CPlane(1, 0, 0, -hi.x), CPlane(-1, 0, 0, lo.x), CPlane(0, 1, 0, -hi.y), CPlane(0, -1, 0, lo.y),
-				CPlane(0, 0, 1, -hi.z), CPlane(0, 0, -1, lo.z)};
+			c->_Volume = {CPlane(1, 0, 0, -hi.x), CPlane(-1, 0, 0, lo.x), CPlane(0, 1, 0, -hi.y),
+			              CPlane(0, -1, 0, lo.y), CPlane(0, 0, 1, -hi.z), CPlane(0, 0, -1, lo.z)};
 			c->WorldBox.setMinMax(lo, hi);
 			scene->getClipTrav().insertClusterInGrid(c);
 			rooms.push_back(c);
 		}
 	std::vector<std::unique_ptr<VX3D::CPortal>> portals;
-	auto join = [&](VX3D::CCluster* a, VX3D::CCluster* b, const CVector& centre, const CVector& u) {
+	auto join = [&](VX3D::CCluster* a, VX3D::CCluster* b, const CVector& centre, const CVector& u)
+	{
 		auto p = std::make_unique<VX3D::CPortal>();
 		const CVector v(0, 0, 1);
 		p->setPolygon({centre - u - v, centre + u - v, centre + u + v, centre - u + v});
@@ -118,9 +122,11 @@ void BM_ClusteredSoundUpdate(benchmark::State& state)
 		{
 			VX3D::CCluster* c = rooms[size_t(j * nx + i)];
 			if (i + 1 < nx)
-				join(c, rooms[size_t(j * nx + i + 1)], CVector(float(i * 10 + 10), float(j * 10 + 3), 5), CVector(0, 1, 0));
+				join(c, rooms[size_t(j * nx + i + 1)], CVector(float(i * 10 + 10), float(j * 10 + 3), 5),
+				     CVector(0, 1, 0));
 			if (j + 1 < ny)
-				join(c, rooms[size_t((j + 1) * nx + i)], CVector(float(i * 10 + 5), float(j * 10 + 10), 5), CVector(1, 0, 0));
+				join(c, rooms[size_t((j + 1) * nx + i)], CVector(float(i * 10 + 5), float(j * 10 + 10), 5),
+				     CVector(1, 0, 0));
 		}
 	// Second openings eastward up to 400.
 	for (size_t k = 0; portals.size() < 400; k += 3)

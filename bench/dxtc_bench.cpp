@@ -17,7 +17,8 @@ CBitmap makeCompressed(const char* fourCC, uint32 blockBytes)
 	const uint32 side = 2048;
 	std::vector<uint8> file(4 + 124, 0);
 	std::memcpy(file.data(), "DDS ", 4);
-	auto put = [&file](size_t at, uint32 v) {
+	auto put = [&file](size_t at, uint32 v)
+	{
 		for (int i = 0; i < 4; ++i)
 			file[at + i] = uint8(v >> (8 * i));
 	};
@@ -52,8 +53,8 @@ void decode(benchmark::State& state, const char* fourCC, uint32 blockBytes)
 		benchmark::DoNotOptimize(ok);
 		benchmark::DoNotOptimize(work.getPixels().getPtr());
 	}
-	state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * 2048.0 * 2048.0 / 1e6,
-	                                                benchmark::Counter::kIsRate);
+	state.counters["Mpixel/s"] =
+	    benchmark::Counter(double(state.iterations()) * 2048.0 * 2048.0 / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_DecodeDXT1_2048(benchmark::State& state)

@@ -129,7 +129,8 @@ void BM_CylinderMove(benchmark::State& state)
 	for (auto _ : state)
 	{
 		// Starts spread over the world, moves crossing block borders and instance borders.
-		const UGlobalPos start = w.at(k % Side, (k / Side) % Side, 45.f - float(k % 7) * 0.37f, -97.f + float(k % 97) * 1.93f);
+		const UGlobalPos start =
+		    w.at(k % Side, (k / Side) % Side, 45.f - float(k % 7) * 0.37f, -97.f + float(k % 97) * 1.93f);
 		const CVector delta(step * 0.8f, step * 0.6f, 0.f);
 		w.World->testCylinderMovement(start, delta, 0.5f, scratch);
 		const UGlobalPos end = w.World->doMove(start, delta, 1.f, scratch, false);
@@ -148,7 +149,8 @@ void BM_GlobalRetrievePosition(benchmark::State& state)
 	uint32 k = 0;
 	for (auto _ : state)
 	{
-		benchmark::DoNotOptimize(w.at(k % Side, (k / Side) % Side, -49.f + float(k % 97), -99.f + float((k * 7) % 197)));
+		benchmark::DoNotOptimize(
+		    w.at(k % Side, (k / Side) % Side, -49.f + float(k % 97), -99.f + float((k * 7) % 197)));
 		++k;
 	}
 	state.SetItemsProcessed(state.iterations());

@@ -14,11 +14,12 @@ using namespace VXKEST;
 
 namespace
 {
-CKestConfig &benchConfig()
+CKestConfig& benchConfig()
 {
-	static CKestConfig *config = [] {
+	static CKestConfig* config = []
+	{
 		registerPrimitiveClasses();
-		CKestConfig *c = new CKestConfig;
+		CKestConfig* c = new CKestConfig;
 		c->updateDynamicAliasBitCount(20);
 		c->registerFileToStaticAliasTranslation("bench.primitive", 5);
 		return c;
@@ -28,32 +29,33 @@ CKestConfig &benchConfig()
 
 // The XML text of a document of 10,000 primitives: groups of points, paths and zones, each
 // carrying an alias and a few properties.
-const std::vector<VXMISC::uint8> &benchFile()
+const std::vector<VXMISC::uint8>& benchFile()
 {
-	static std::vector<VXMISC::uint8> bytes = [] {
+	static std::vector<VXMISC::uint8> bytes = []
+	{
 		CKestContext::instance().CurrentKestConfig = &benchConfig();
 		CPrimitives doc;
 		CKestContext::instance().CurrentPrimitive = &doc;
 		int count = 0;
 		while (count < 10000)
 		{
-			CPrimNode *group = new CPrimNode;
+			CPrimNode* group = new CPrimNode;
 			group->addPropertyByName("class", new CPropertyString("group"));
 			doc.RootNode->addChild(group);
 			++count;
 			for (int i = 0; i < 9 && count < 10000; ++i, ++count)
 			{
-				IPrimitive *prim;
+				IPrimitive* prim;
 				if (i % 3 == 0)
 				{
-					CPrimPoint *point = new CPrimPoint;
+					CPrimPoint* point = new CPrimPoint;
 					point->Point = CPrimVertex(float(count), float(i), 0.f);
 					point->Angle = 0.25f;
 					prim = point;
 				}
 				else
 				{
-					CPrimZone *zone = new CPrimZone;
+					CPrimZone* zone = new CPrimZone;
 					for (int k = 0; k < 6; ++k)
 						zone->Points.push_back(CPrimVertex(float(count + k), float(k * k), 1.f));
 					prim = zone;
@@ -78,10 +80,10 @@ const std::vector<VXMISC::uint8> &benchFile()
 	return bytes;
 }
 
-void BM_ReadPrimitiveFile(benchmark::State &state)
+void BM_ReadPrimitiveFile(benchmark::State& state)
 {
-	const std::vector<VXMISC::uint8> &bytes = benchFile();
-	CKestConfig &config = benchConfig();
+	const std::vector<VXMISC::uint8>& bytes = benchFile();
+	CKestConfig& config = benchConfig();
 	CKestContext::instance().CurrentKestConfig = &config;
 	for (auto _ : state)
 	{
@@ -102,7 +104,7 @@ void BM_ReadPrimitiveFile(benchmark::State &state)
 }
 BENCHMARK(BM_ReadPrimitiveFile)->Unit(benchmark::kMillisecond);
 
-void BM_ZoneContains(benchmark::State &state)
+void BM_ZoneContains(benchmark::State& state)
 {
 	const int n = int(state.range(0));
 	std::vector<CPrimVertex> zone;
@@ -128,7 +130,7 @@ void BM_ZoneContains(benchmark::State &state)
 }
 BENCHMARK(BM_ZoneContains)->Arg(8)->Arg(64)->Arg(512);
 
-void BM_ZoneContainsNoDistance(benchmark::State &state)
+void BM_ZoneContainsNoDistance(benchmark::State& state)
 {
 	const int n = int(state.range(0));
 	std::vector<VXMISC::CVector> zone;

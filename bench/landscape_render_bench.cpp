@@ -143,7 +143,8 @@ void buildLandscape(CLandscape& land, IDriver& drv)
 			std::vector<CPatchInfo> infos;
 			for (int j = 0; j < PatchesPerZone; ++j)
 				for (int i = 0; i < PatchesPerZone; ++i)
-					infos.push_back(makePatch(zi * ZoneSize + i * PatchSize, zj * ZoneSize + j * PatchSize, int(infos.size())));
+					infos.push_back(
+					    makePatch(zi * ZoneSize + i * PatchSize, zj * ZoneSize + j * PatchSize, int(infos.size())));
 			CZone zone;
 			zone.build(uint16(zj * 256 + zi), infos, {});
 			land.addZone(zone);
@@ -164,7 +165,8 @@ CVector eyeAt(float& t)
 // One frame; the camera, where the driver draws, looks along y and 20 degrees down.
 void frame(CLandscape& land, IDriver& drv, const CVector& eye, bool camera, double& refineSeconds, double& faces)
 {
-	static const CPlane noClip[4] = {CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1)};
+	static const CPlane noClip[4] = {CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1),
+	                                 CPlane(0, 0, 0, -1)};
 	if (camera)
 	{
 		CMatrix m;

@@ -55,7 +55,8 @@ void writeZone(const std::filesystem::path& dir, uint16 id)
 
 void BM_RefreshZonesAroundUnchanged(benchmark::State& state)
 {
-	const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vyx_bench_zones_" + std::to_string(getpid()));
+	const std::filesystem::path dir =
+	    std::filesystem::temp_directory_path() / ("vyx_bench_zones_" + std::to_string(getpid()));
 	std::filesystem::create_directories(dir);
 	for (uint16 row = 0; row < 3; ++row)
 		for (uint16 column = 0; column < 3; ++column)

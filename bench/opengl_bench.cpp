@@ -215,7 +215,8 @@ public:
 			CIndexBufferRead rr;
 			scene.IB.lock(rr);
 			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _Buffers[1]);
-			glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(scene.IB.getNumIndexes()) * 4, rr.getPtr(), GL_STATIC_DRAW);
+			glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(scene.IB.getNumIndexes()) * 4, rr.getPtr(),
+			             GL_STATIC_DRAW);
 		}
 		GLuint vs = compile(GL_VERTEX_SHADER, ReferenceVertex), fs = compile(GL_FRAGMENT_SHADER, ReferenceFragment);
 		_Program = glCreateProgram();
@@ -233,9 +234,8 @@ public:
 		glUniform3f(glGetUniformLocation(_Program, "uEye"), 0, 0, 0);
 		CVector dir = CVector(0.3f, 1, -0.4f).normed();
 		glUniform3f(glGetUniformLocation(_Program, "uLightDir"), dir.x, dir.y, dir.z);
-		auto color = [&](const char* name, CRGBA c) {
-			glUniform3f(glGetUniformLocation(_Program, name), c.R / 255.f, c.G / 255.f, c.B / 255.f);
-		};
+		auto color = [&](const char* name, CRGBA c)
+		{ glUniform3f(glGetUniformLocation(_Program, name), c.R / 255.f, c.G / 255.f, c.B / 255.f); };
 		const CMaterial& m = scene.Material;
 		// Emissive, then the ambient colour by the scene's ambient (black) and the light's ambient.
 		const float lightAmbient = 30 / 255.f;
@@ -326,8 +326,7 @@ void compareFrames(const CBitmap& a, const CBitmap& b, uint32& maxDiff, uint32& 
 	}
 }
 
-template <class TFrame>
-double meanFrameSeconds(TFrame frame, int frames)
+template <class TFrame> double meanFrameSeconds(TFrame frame, int frames)
 {
 	auto start = std::chrono::steady_clock::now();
 	for (int i = 0; i < frames; ++i)

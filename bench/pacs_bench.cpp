@@ -11,7 +11,8 @@ namespace
 void BM_BuildLocalRetriever(benchmark::State& state)
 {
 	VXTEST::CBlockLayout l;
-	l.BlocksX = 5, l.BlocksY = 10, l.QuadsPerBlock = 10, l.QuadSize = 2.f, l.OriginX = -50.f, l.OriginY = -100.f, l.Interior = true;
+	l.BlocksX = 5, l.BlocksY = 10, l.QuadsPerBlock = 10, l.QuadSize = 2.f, l.OriginX = -50.f, l.OriginY = -100.f,
+	l.Interior = true;
 	VXPACS::CLocalRetriever lr;
 	for (auto _ : state)
 	{

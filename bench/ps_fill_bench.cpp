@@ -59,16 +59,15 @@ template <class Op> void withInput(TInput input, uint32 count, Op op)
 		op(CPSRandomInputIterator{}, true);
 	else
 		op(CPSLODInputIterator<CPSInputSource::InputLOD>{in.Positions.data(), in.Positions.data() + count - 1,
-		                                                  in.LODVector, in.LODOffset},
+		                                                 in.LODVector, in.LODOffset},
 		   false);
 }
 
 void setRate(benchmark::State& state, uint32 particles)
 {
 	state.SetItemsProcessed(int64_t(state.iterations()) * particles);
-	state.counters["ns_per_particle"] = benchmark::Counter(double(particles) * 1e-9,
-	                                                       benchmark::Counter::kIsIterationInvariantRate |
-	                                                           benchmark::Counter::kInvert);
+	state.counters["ns_per_particle"] = benchmark::Counter(
+	    double(particles) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The loop the fills replace: the mode and the cycles tested again for every particle.

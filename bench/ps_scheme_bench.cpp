@@ -73,9 +73,8 @@ void BM_FloatGradientScheme(benchmark::State& state)
 		benchmark::ClobberMemory();
 	}
 	state.SetItemsProcessed(int64_t(state.iterations()) * count * copies);
-	state.counters["ns_per_value"] = benchmark::Counter(double(count) * copies * 1e-9,
-	                                                    benchmark::Counter::kIsIterationInvariantRate |
-	                                                        benchmark::Counter::kInvert);
+	state.counters["ns_per_value"] = benchmark::Counter(
+	    double(count) * copies * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void gradientArgs(benchmark::internal::Benchmark* b)
@@ -90,9 +89,8 @@ void gradientArgs(benchmark::internal::Benchmark* b)
 void setRate(benchmark::State& state, uint32 values)
 {
 	state.SetItemsProcessed(int64_t(state.iterations()) * values);
-	state.counters["ns_per_value"] = benchmark::Counter(double(values) * 1e-9,
-	                                                    benchmark::Counter::kIsIterationInvariantRate |
-	                                                        benchmark::Counter::kInvert);
+	state.counters["ns_per_value"] = benchmark::Counter(
+	    double(values) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A full tree of operators (add, then modulate, then subtract) over blender or memory leaves.

@@ -16,7 +16,7 @@ class CByteStream : public IStream
 public:
 	using IStream::serial;
 	CByteStream() : IStream(false) {}
-	void serialBuffer(uint8 *buf, uint32 len) override
+	void serialBuffer(uint8* buf, uint32 len) override
 	{
 		if (isReading())
 		{
@@ -28,7 +28,7 @@ public:
 		else
 			Bytes.insert(Bytes.end(), buf, buf + len);
 	}
-	void serialBit(bool &bit) override
+	void serialBit(bool& bit) override
 	{
 		uint8 b = bit;
 		serialBuffer(&b, 1);
@@ -49,11 +49,11 @@ public:
 struct CNode
 {
 	uint32 Value = 0;
-	CNode *Next = nullptr;
-	void serial(IStream &f) { f.serial(Value); }
+	CNode* Next = nullptr;
+	void serial(IStream& f) { f.serial(Value); }
 };
 
-void BM_WriteReadUint32Vector(benchmark::State &state)
+void BM_WriteReadUint32Vector(benchmark::State& state)
 {
 	std::vector<uint32> values(size_t(state.range(0)), 7);
 	for (auto _ : state)
@@ -70,20 +70,20 @@ void BM_WriteReadUint32Vector(benchmark::State &state)
 BENCHMARK(BM_WriteReadUint32Vector)->Arg(1 << 16);
 
 // Each object written once and referenced twice.
-void BM_PointerRecords(benchmark::State &state)
+void BM_PointerRecords(benchmark::State& state)
 {
 	std::vector<CNode> nodes(size_t(state.range(0)));
 	for (auto _ : state)
 	{
 		CByteStream s;
-		for (auto &n : nodes)
+		for (auto& n : nodes)
 		{
-			CNode *p = &n;
+			CNode* p = &n;
 			s.serialPtr(p);
 			s.serialPtr(p);
 		}
 		s.toReading();
-		std::vector<CNode *> back;
+		std::vector<CNode*> back;
 		for (size_t i = 0; i < nodes.size(); ++i)
 		{
 			CNode *a = nullptr, *b = nullptr;
@@ -91,7 +91,7 @@ void BM_PointerRecords(benchmark::State &state)
 			s.serialPtr(b);
 			back.push_back(a);
 		}
-		for (CNode *p : back)
+		for (CNode* p : back)
 			delete p;
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0) * 2);

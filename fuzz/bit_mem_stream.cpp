@@ -25,14 +25,54 @@ void read(const uint8_t* data, size_t size)
 			uint8_t op = ops[i];
 			switch (op % 8)
 			{
-			case 0: { uint32 v = 0; s.serial(v, uint(op >> 3) + 1); break; }
-			case 1: { uint64 v = 0; s.serial(v, uint(op >> 3) * 2 + 1); break; }
-			case 2: { bool b = false; s.serialBit(b); break; }
-			case 3: { std::string v; s.serial(v); break; }
-			case 4: { CBitSet bits(uint(op >> 3) + 1); s.readBits(bits); break; }
-			case 5: { std::vector<uint8> v; s.serialCont(v); break; }
-			case 6: { CBitMemStream inner(true); s.serialMemStream(inner); break; }
-			case 7: { uint32 v = 0; s.serial(v); break; }
+				case 0:
+				{
+					uint32 v = 0;
+					s.serial(v, uint(op >> 3) + 1);
+					break;
+				}
+				case 1:
+				{
+					uint64 v = 0;
+					s.serial(v, uint(op >> 3) * 2 + 1);
+					break;
+				}
+				case 2:
+				{
+					bool b = false;
+					s.serialBit(b);
+					break;
+				}
+				case 3:
+				{
+					std::string v;
+					s.serial(v);
+					break;
+				}
+				case 4:
+				{
+					CBitSet bits(uint(op >> 3) + 1);
+					s.readBits(bits);
+					break;
+				}
+				case 5:
+				{
+					std::vector<uint8> v;
+					s.serialCont(v);
+					break;
+				}
+				case 6:
+				{
+					CBitMemStream inner(true);
+					s.serialMemStream(inner);
+					break;
+				}
+				case 7:
+				{
+					uint32 v = 0;
+					s.serial(v);
+					break;
+				}
 			}
 		}
 }

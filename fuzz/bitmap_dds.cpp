@@ -39,7 +39,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 				h += le32(0);
 			h += le32(32) + le32(0x4) + std::string(fourCC, 4) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
 			h += le32(0x1000 | 0x400000 | 0x8) + le32(0) + le32(0) + le32(0) + le32(0);
-			for (uint32 level = 0, s = side; level < levels; ++level, s = s > 4 ? s / 2 : 4)
+			for (uint32 level = 0, s = side; level<levels; ++level, s = s> 4 ? s / 2 : 4)
 				for (uint32 b = 0; b < (s / 4) * (s / 4); ++b)
 					h += std::string(dxt1 ? 8 : 16, char(0x5a + b));
 			seeds.add(h);

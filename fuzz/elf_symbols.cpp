@@ -12,8 +12,8 @@ namespace
 void read(const uint8_t* data, size_t size)
 {
 	VXWIN::CSymbolMatch match;
-	for (uint64_t address : {uint64_t(0), uint64_t(0x1000), uint64_t(0x103f), uint64_t(0x1050), uint64_t(0x2008),
-	                         uint64_t(0x401000)})
+	for (uint64_t address :
+	     {uint64_t(0), uint64_t(0x1000), uint64_t(0x103f), uint64_t(0x1050), uint64_t(0x2008), uint64_t(0x401000)})
 		VXWIN::findImageSymbol(data, size, address, match);
 }
 

@@ -12,15 +12,15 @@ namespace
 {
 
 // What the fuzzed definition may name besides the fuzzed type and itself; none of these names it back.
-const char *const TextType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\" Default=\"text\">\n"
+const char* const TextType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\" Default=\"text\">\n"
                              "<DEFINITION Label=\"Red\" Value=\"255,0,0\"/>\n</TYPE>\n";
-const char *const SubDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
+const char* const SubDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
                            "<ELEMENT Name=\"Weight\" Type=\"Type\" Filename=\"fuzz.typ\"/>\n"
                            "<ELEMENT Name=\"Label\" Type=\"Type\" Filename=\"text.typ\"/>\n</DFN>\n";
 
-const char *const PartNames[] = {"fuzz.typ", "fuzz.dfn", "a.fuzz", "b.fuzz"};
+const char* const PartNames[] = {"fuzz.typ", "fuzz.dfn", "a.fuzz", "b.fuzz"};
 
-void read(const uint8_t *data, size_t size)
+void read(const uint8_t* data, size_t size)
 {
 	std::vector<std::string> parts = splitParts(data, size, 4);
 	CSheetFiles files;
@@ -29,23 +29,24 @@ void read(const uint8_t *data, size_t size)
 	for (size_t i = 0; i < parts.size(); ++i)
 		files.write(PartNames[i], parts[i]);
 	CFormLoader loader;
-	for (const char *name : {"a.fuzz", "b.fuzz"})
+	for (const char* name : {"a.fuzz", "b.fuzz"})
 		if (CSmartPtr<CForm> form = loader.loadForm(name))
 			readWholeForm(*form);
 }
 
 // A form of the definition with the values given by path.
-CSmartPtr<CForm> makeForm(CFormDfn *dfn, const char *name, const std::vector<std::pair<const char *, const char *>> &values)
+CSmartPtr<CForm> makeForm(CFormDfn* dfn, const char* name,
+                          const std::vector<std::pair<const char*, const char*>>& values)
 {
 	CSmartPtr<CForm> form = new CForm;
 	form->Filename = name;
 	form->Root.build(dfn);
-	for (const auto &[path, value] : values)
+	for (const auto& [path, value] : values)
 		form->getRootNode().setValueByName(value, path);
 	return form;
 }
 
-void writeSeeds(CFuzzSeeds &seeds)
+void writeSeeds(CFuzzSeeds& seeds)
 {
 	CScratchFolder scratch;
 	CSheetFiles files;
@@ -59,7 +60,7 @@ void writeSeeds(CFuzzSeeds &seeds)
 		files.write("fuzz.typ", typ);
 		CFormLoader loader;
 		CSmartPtr<CFormDfn> dfnHolder = new CFormDfn;
-		CFormDfn &dfn = *dfnHolder;
+		CFormDfn& dfn = *dfnHolder;
 		dfn.addEntry("Size");
 		dfn.getEntry(0).setType(loader, "fuzz.typ");
 		dfn.getEntry(0).setDefault("3");

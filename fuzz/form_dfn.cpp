@@ -11,26 +11,26 @@ namespace
 {
 
 // What the fuzzed definitions may name; none of these names anything back.
-const char *const IntType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"3\" Min=\"0\" Max=\"10\">\n"
+const char* const IntType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"3\" Min=\"0\" Max=\"10\">\n"
                             "<DEFINITION Label=\"four\" Value=\"4\"/>\n</TYPE>\n";
-const char *const TextType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\" Default=\"text\"/>\n";
-const char *const SubDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
+const char* const TextType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\" Default=\"text\"/>\n";
+const char* const SubDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
                            "<ELEMENT Name=\"Weight\" Type=\"Type\" Filename=\"int.typ\" Default=\"four\"/>\n"
                            "<ELEMENT Name=\"Label\" Type=\"Type\" Filename=\"text.typ\"/>\n</DFN>\n";
 
-void writeEnvironment(CSheetFiles &files)
+void writeEnvironment(CSheetFiles& files)
 {
 	files.write("int.typ", IntType);
 	files.write("text.typ", TextType);
 	files.write("sub.dfn", SubDfn);
 }
 
-void read(const uint8_t *data, size_t size)
+void read(const uint8_t* data, size_t size)
 {
 	CSheetFiles files;
 	writeEnvironment(files);
 	// A name that the input can name, as a parent or a sub-definition of its own.
-	files.write("fuzz.dfn", std::string(reinterpret_cast<const char *>(data), size));
+	files.write("fuzz.dfn", std::string(reinterpret_cast<const char*>(data), size));
 	CFormLoader loader;
 	CSmartPtr<CFormDfn> dfn = loader.loadFormDfn("fuzz.dfn");
 	if (!dfn)
@@ -44,20 +44,20 @@ void read(const uint8_t *data, size_t size)
 		UFormDfn::TEntryType kind;
 		bool array = false;
 		dfn->getEntryType(i, kind, array);
-		UType *type = nullptr;
+		UType* type = nullptr;
 		dfn->getEntryType(i, &type);
-		UFormDfn *sub = nullptr;
+		UFormDfn* sub = nullptr;
 		dfn->getEntryDfn(i, &sub);
 	}
 	for (uint32 i = 0; i < dfn->getParentCount(); ++i)
 	{
-		UFormDfn *parent = nullptr;
+		UFormDfn* parent = nullptr;
 		dfn->getParent(i, &parent);
 		std::string name;
 		dfn->getParentFilename(i, name);
 	}
-	std::vector<const CFormDfn *> chain;
-	static_cast<const CFormDfn &>(*dfn).getParentDfn(chain);
+	std::vector<const CFormDfn*> chain;
+	static_cast<const CFormDfn&>(*dfn).getParentDfn(chain);
 	std::set<std::string> dependencies;
 	dfn->getDependencies(dependencies);
 	CForm form;
@@ -67,14 +67,14 @@ void read(const uint8_t *data, size_t size)
 	dfnText(*dfn, "fuzzed.dfn");
 }
 
-void writeSeeds(CFuzzSeeds &seeds)
+void writeSeeds(CFuzzSeeds& seeds)
 {
 	CScratchFolder scratch;
 	CSheetFiles files;
 	writeEnvironment(files);
 	CFormLoader loader;
 	CSmartPtr<CFormDfn> plainHolder = new CFormDfn;
-	CFormDfn &plain = *plainHolder;
+	CFormDfn& plain = *plainHolder;
 	plain.addEntry("Size");
 	plain.getEntry(0).setType(loader, "int.typ");
 	plain.getEntry(0).setDefault("1");
@@ -98,7 +98,7 @@ void writeSeeds(CFuzzSeeds &seeds)
 	seeds.add(dfnText(plain, "plain.dfn"));
 
 	CSmartPtr<CFormDfn> childHolder = new CFormDfn;
-	CFormDfn &child = *childHolder;
+	CFormDfn& child = *childHolder;
 	child.setParentCount(1);
 	child.setParent(0, loader, "sub.dfn");
 	child.addEntry("Extra");
@@ -112,7 +112,7 @@ void writeSeeds(CFuzzSeeds &seeds)
 	          "<ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"int.typ\"/>\n</DFN>\n");
 
 	CSmartPtr<CFormDfn> emptyHolder = new CFormDfn;
-	CFormDfn &empty = *emptyHolder;
+	CFormDfn& empty = *emptyHolder;
 	seeds.add(dfnText(empty, "empty.dfn"));
 }
 

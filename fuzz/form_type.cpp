@@ -12,7 +12,7 @@ namespace
 {
 
 // The entries the values are set into; Field and Other have the fuzzed type.
-const char *const TypedDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
+const char* const TypedDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
                              "<ELEMENT Name=\"Field\" Type=\"Type\" Filename=\"fuzz.typ\"/>\n"
                              "<ELEMENT Name=\"Other\" Type=\"Type\" Filename=\"fuzz.typ\" Default=\"2\"/>\n"
                              "<ELEMENT Name=\"List\" Type=\"Type\" Filename=\"fuzz.typ\" Array=\"true\"/>\n"
@@ -20,9 +20,9 @@ const char *const TypedDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
 
 constexpr uint32 MaxLabels = 16;
 
-void evaluate(CForm &form, const std::string &value)
+void evaluate(CForm& form, const std::string& value)
 {
-	UFormElm &root = form.getRootNode();
+	UFormElm& root = form.getRootNode();
 	if (!root.setValueByName(value.c_str(), "Field"))
 		return;
 	root.setValueByName(value.c_str(), "List[1]");
@@ -39,10 +39,10 @@ void evaluate(CForm &form, const std::string &value)
 	root.getValueByName(colour, "Field");
 }
 
-void read(const uint8_t *data, size_t size)
+void read(const uint8_t* data, size_t size)
 {
 	CSheetFiles files;
-	files.write("fuzz.typ", std::string(reinterpret_cast<const char *>(data), size));
+	files.write("fuzz.typ", std::string(reinterpret_cast<const char*>(data), size));
 	files.write("typed.dfn", TypedDfn);
 	CFormLoader loader;
 	CSmartPtr<CType> type = loader.loadType("fuzz.typ");
@@ -62,16 +62,16 @@ void read(const uint8_t *data, size_t size)
 		values.push_back(label);
 		values.push_back(value);
 	}
-	for (const char *formula : {"1 + 2 * 3", "\"Other\"", "#Other", "#Missing", "{\"Other\" * 2}", "{$z3\"Other\"}",
+	for (const char* formula : {"1 + 2 * 3", "\"Other\"", "#Other", "#Missing", "{\"Other\" * 2}", "{$z3\"Other\"}",
 	                            "$filename", "\"Field\"", "{Field}"})
 		values.push_back(formula);
-	for (const std::string &value : values)
+	for (const std::string& value : values)
 		evaluate(form, value);
 	std::set<std::string> dependencies;
 	type->getDependencies(dependencies);
 }
 
-void writeSeeds(CFuzzSeeds &seeds)
+void writeSeeds(CFuzzSeeds& seeds)
 {
 	CType number = makeType(CType::SignedInt, "3", {{"three", "3"}, {"Six", "three * 2"}, {"Named", "\"Other\" + 1"}});
 	number.Min = "-10";

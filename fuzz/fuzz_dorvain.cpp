@@ -23,8 +23,7 @@ namespace
 constexpr uint32 MaxNodes = 512;
 constexpr uint32 MaxDepth = 32;
 
-template <class F>
-std::string xmlText(F writeDocument)
+template <class F> std::string xmlText(F writeDocument)
 {
 	CMemStream s;
 	{
@@ -33,10 +32,10 @@ std::string xmlText(F writeDocument)
 		writeDocument(output.getXmlDocument());
 		output.flush();
 	}
-	return std::string(reinterpret_cast<const char *>(s.buffer()), s.length());
+	return std::string(reinterpret_cast<const char*>(s.buffer()), s.length());
 }
 
-void readAtom(const UFormElm &atom)
+void readAtom(const UFormElm& atom)
 {
 	std::string text;
 	for (UFormElm::TEvalMode mode : {UFormElm::EvalRaw, UFormElm::EvalDefinitions, UFormElm::EvalFull})
@@ -53,7 +52,7 @@ void readAtom(const UFormElm &atom)
 	atom.getValue(colour);
 }
 
-void readNode(const UFormElm &node, uint32 depth, uint32 &budget)
+void readNode(const UFormElm& node, uint32 depth, uint32& budget)
 {
 	if (budget == 0 || depth > MaxDepth)
 		return;
@@ -72,7 +71,7 @@ void readNode(const UFormElm &node, uint32 depth, uint32 &budget)
 			std::string text;
 			node.getArrayNodeName(text, i);
 			node.getArrayValue(text, i, UFormElm::EvalFull);
-			const UFormElm *element = nullptr;
+			const UFormElm* element = nullptr;
 			if (node.getArrayNode(&element, i) && element)
 				readNode(*element, depth + 1, budget);
 		}
@@ -88,7 +87,7 @@ void readNode(const UFormElm &node, uint32 depth, uint32 &budget)
 		{
 			std::string name;
 			node.getStructNodeName(i, name);
-			const UFormElm *member = nullptr;
+			const UFormElm* member = nullptr;
 			if (node.getStructNode(i, &member) && member)
 				readNode(*member, depth + 1, budget);
 			else if (!name.empty())
@@ -106,7 +105,7 @@ void readNode(const UFormElm &node, uint32 depth, uint32 &budget)
 
 } // namespace
 
-std::vector<std::string> splitParts(const uint8_t *data, size_t size, size_t count)
+std::vector<std::string> splitParts(const uint8_t* data, size_t size, size_t count)
 {
 	std::vector<std::string> parts(count);
 	size_t part = 0;
@@ -120,7 +119,7 @@ std::vector<std::string> splitParts(const uint8_t *data, size_t size, size_t cou
 	return parts;
 }
 
-std::string joinParts(const std::vector<std::string> &parts)
+std::string joinParts(const std::vector<std::string>& parts)
 {
 	std::string joined;
 	for (size_t i = 0; i < parts.size(); ++i)
@@ -132,7 +131,7 @@ std::string joinParts(const std::vector<std::string> &parts)
 	return joined;
 }
 
-void CSheetFiles::write(const std::string &name, const std::string &bytes)
+void CSheetFiles::write(const std::string& name, const std::string& bytes)
 {
 	writeFile(name, bytes);
 	_Names.push_back(name);
@@ -140,7 +139,7 @@ void CSheetFiles::write(const std::string &name, const std::string &bytes)
 
 CSheetFiles::~CSheetFiles()
 {
-	for (const std::string &name : _Names)
+	for (const std::string& name : _Names)
 		std::remove(name.c_str());
 }
 
@@ -149,7 +148,8 @@ CScratchFolder::CScratchFolder()
 	static uint32 serial = 0;
 	_Previous = std::filesystem::current_path().string();
 	_Path = (std::filesystem::temp_directory_path() /
-	         ("vyx_fuzz_sheets_" + std::to_string(getpid()) + "_" + std::to_string(serial++))).string();
+	         ("vyx_fuzz_sheets_" + std::to_string(getpid()) + "_" + std::to_string(serial++)))
+	            .string();
 	std::filesystem::create_directories(_Path);
 	std::filesystem::current_path(_Path);
 }
@@ -161,27 +161,28 @@ CScratchFolder::~CScratchFolder()
 	std::filesystem::remove_all(_Path, error);
 }
 
-std::string typeText(const CType &type)
+std::string typeText(const CType& type)
 {
 	return xmlText([&](xmlDocPtr doc) { type.write(doc); });
 }
 
-std::string dfnText(CFormDfn &dfn, const std::string &filename)
+std::string dfnText(CFormDfn& dfn, const std::string& filename)
 {
 	return xmlText([&](xmlDocPtr doc) { dfn.write(doc, filename); });
 }
 
-std::string formText(CForm &form)
+std::string formText(CForm& form)
 {
 	return xmlText([&](xmlDocPtr doc) { form.write(doc); });
 }
 
-CType makeType(CType::TValueKind kind, const std::string &def, const std::vector<std::pair<std::string, std::string>> &labels)
+CType makeType(CType::TValueKind kind, const std::string& def,
+               const std::vector<std::pair<std::string, std::string>>& labels)
 {
 	CType type;
 	type.Type = kind;
 	type.Default = def;
-	for (const auto &[label, value] : labels)
+	for (const auto& [label, value] : labels)
 	{
 		CType::CDefinition definition;
 		definition.Label = label;
@@ -191,7 +192,7 @@ CType makeType(CType::TValueKind kind, const std::string &def, const std::vector
 	return type;
 }
 
-void readWholeForm(CForm &form)
+void readWholeForm(CForm& form)
 {
 	uint32 budget = MaxNodes;
 	readNode(form.getRootNode(), 0, budget);

@@ -26,7 +26,8 @@ struct CElfSymbol
 inline std::string makeElfImage(const std::vector<CElfSymbol>& symbols, const std::vector<CElfSymbol>& dynamic)
 {
 	std::string image(sizeof(Elf64_Ehdr), '\0');
-	auto append = [&image](const void* data, size_t size) {
+	auto append = [&image](const void* data, size_t size)
+	{
 		const uint64_t at = image.size();
 		image.append(static_cast<const char*>(data), size);
 		return at;
@@ -35,7 +36,8 @@ inline std::string makeElfImage(const std::vector<CElfSymbol>& symbols, const st
 	{
 		uint64_t SymOffset, SymSize, StrOffset, StrSize;
 	};
-	auto table = [&](const std::vector<CElfSymbol>& list) {
+	auto table = [&](const std::vector<CElfSymbol>& list)
+	{
 		std::string names(1, '\0');
 		std::vector<Elf64_Sym> syms(1); // the null symbol
 		for (const CElfSymbol& s : list)
@@ -64,7 +66,8 @@ inline std::string makeElfImage(const std::vector<CElfSymbol>& symbols, const st
 
 	Elf64_Shdr sections[5];
 	std::memset(sections, 0, sizeof(sections));
-	auto setTable = [&sections](int index, uint32_t type, const CTable& t) {
+	auto setTable = [&sections](int index, uint32_t type, const CTable& t)
+	{
 		sections[index].sh_type = type;
 		sections[index].sh_offset = t.SymOffset;
 		sections[index].sh_size = t.SymSize;
@@ -98,9 +101,9 @@ inline std::string makeElfImage(const std::vector<CElfSymbol>& symbols, const st
 // The symbols of the seeds and tests: two functions, an object and one exported function.
 inline std::string makeSampleElfImage()
 {
-	return makeElfImage({{"_ZN6VXMISC6hiddenEv", 0x1000, 0x40}, {"_Z4mainv", 0x1040, 0x20},
-	                     {"table", 0x1060, 0x100, STT_OBJECT}},
-	                    {{"exported_entry", 0x2000, 0x10}});
+	return makeElfImage(
+	    {{"_ZN6VXMISC6hiddenEv", 0x1000, 0x40}, {"_Z4mainv", 0x1040, 0x20}, {"table", 0x1060, 0x100, STT_OBJECT}},
+	    {{"exported_entry", 0x2000, 0x10}});
 }
 
 } // namespace VYXFUZZ

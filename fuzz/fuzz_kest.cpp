@@ -18,7 +18,7 @@ namespace
 
 constexpr uint32 MaxWalk = 256;
 
-void walk(const IPrimitive &primitive, CKestConfig &config, uint32 depth, uint32 &budget)
+void walk(const IPrimitive& primitive, CKestConfig& config, uint32 depth, uint32& budget)
 {
 	if (budget == 0 || depth > 64)
 		return;
@@ -33,7 +33,7 @@ void walk(const IPrimitive &primitive, CKestConfig &config, uint32 depth, uint32
 	config.acceptsRoot(primitive);
 	for (uint32 i = 0; i < primitive.getNumChildren() && budget; ++i)
 	{
-		const IPrimitive *child = nullptr;
+		const IPrimitive* child = nullptr;
 		if (primitive.getChild(child, i) && child)
 		{
 			config.acceptsChild(*child, primitive);
@@ -51,7 +51,7 @@ void ensurePrimitiveClasses()
 		registerPrimitiveClasses();
 }
 
-const char *const KestClassFile = R"XML(<?xml version="1.0"?>
+const char* const KestClassFile = R"XML(<?xml version="1.0"?>
 <VYX_KEST_PRIMITIVE_CLASS>
   <PRIMITIVE CLASS_NAME="root" TYPE="node">
     <DYNAMIC_CHILD CLASS_NAME="thing"/>
@@ -104,7 +104,7 @@ CFuzzKestConfig::~CFuzzKestConfig()
 	CKestContext::instance().CurrentKestConfig = nullptr;
 }
 
-CCurrentDocument::CCurrentDocument(CPrimitives &doc)
+CCurrentDocument::CCurrentDocument(CPrimitives& doc)
 {
 	CKestContext::instance().CurrentPrimitive = &doc;
 }
@@ -114,41 +114,41 @@ CCurrentDocument::~CCurrentDocument()
 	CKestContext::instance().CurrentPrimitive = nullptr;
 }
 
-void fillDocument(CPrimitives &doc, CKestConfig &config)
+void fillDocument(CPrimitives& doc, CKestConfig& config)
 {
 	CCurrentDocument current(doc);
 	doc.RootNode->setComment("every kind -- of primitive");
 	doc.RootNode->addPropertyByName("class", new CPropertyString("root"));
-	CPrimNode *group = new CPrimNode;
+	CPrimNode* group = new CPrimNode;
 	group->addPropertyByName("class", new CPropertyString("group"));
 	group->addPropertyByName("name", new CPropertyString("main"));
 	doc.RootNode->addChild(group);
-	CPrimPoint *point = new CPrimPoint;
+	CPrimPoint* point = new CPrimPoint;
 	point->addPropertyByName("class", new CPropertyString("thing"));
 	point->Point = CPrimVertex(1.5f, -2.f, 1e-7f);
 	point->Point.Selected = true;
 	point->Angle = 0.5f;
-	CPropertyColor *color = new CPropertyColor;
+	CPropertyColor* color = new CPropertyColor;
 	color->Color.set(1, 2, 3, 4);
 	point->addPropertyByName("color", color);
 	point->addPropertyByName("list", new CPropertyStringArray({"a<b", "", "&c"}));
 	point->addPropertyByName("empty", new CPropertyString(""));
 	point->initDefaultValues(config);
 	doc.RootNode->addChild(point);
-	CPrimPath *road = new CPrimPath;
+	CPrimPath* road = new CPrimPath;
 	road->addPropertyByName("class", new CPropertyString("road"));
 	road->Points = {CPrimVertex(0, 0, 0), CPrimVertex(10, 0, 1)};
 	road->addChild(new CPrimAlias);
 	road->addChild(new CPrimAlias);
 	doc.RootNode->addChild(road);
-	CPrimZone *area = new CPrimZone;
+	CPrimZone* area = new CPrimZone;
 	area->addPropertyByName("class", new CPropertyString("area"));
 	area->Points = {CPrimVertex(0, 0, 0), CPrimVertex(4, 0, 0), CPrimVertex(4, 4, 0)};
 	area->addChild(new CPrimAlias);
 	doc.RootNode->addChild(area);
 }
 
-std::string documentText(const CPrimitives &doc, const char *filename)
+std::string documentText(const CPrimitives& doc, const char* filename)
 {
 	CMemStream out;
 	{
@@ -157,10 +157,10 @@ std::string documentText(const CPrimitives &doc, const char *filename)
 		doc.write(xml.getXmlDocument(), filename);
 		xml.flush();
 	}
-	return std::string(reinterpret_cast<const char *>(out.buffer()), out.length());
+	return std::string(reinterpret_cast<const char*>(out.buffer()), out.length());
 }
 
-void walkDocument(CPrimitives &doc, CKestConfig &config)
+void walkDocument(CPrimitives& doc, CKestConfig& config)
 {
 	uint32 budget = MaxWalk;
 	walk(*doc.RootNode, config, 0, budget);

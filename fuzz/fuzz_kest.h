@@ -17,7 +17,7 @@ void ensurePrimitiveClasses();
 
 // The text of a class file: classes with defaults of each property kind, children, combo
 // lists and a configuration. The engine only reads class files.
-extern const char *const KestClassFile;
+extern const char* const KestClassFile;
 
 // A configuration read from KestClassFile, with 20 dynamic alias bits and "fuzz.primitive"
 // at static part 3; current while it lives.
@@ -30,19 +30,19 @@ public:
 };
 
 // Fills a document with every kind of primitive and property, aliases included.
-void fillDocument(VXKEST::CPrimitives &doc, VXKEST::CKestConfig &config);
+void fillDocument(VXKEST::CPrimitives& doc, VXKEST::CKestConfig& config);
 // The document's XML file text, as its writer makes it.
-std::string documentText(const VXKEST::CPrimitives &doc, const char *filename);
+std::string documentText(const VXKEST::CPrimitives& doc, const char* filename);
 
 // Asks the configuration about every primitive of the tree (classes, colours, links), writes
 // the document back, and copies it.
-void walkDocument(VXKEST::CPrimitives &doc, VXKEST::CKestConfig &config);
+void walkDocument(VXKEST::CPrimitives& doc, VXKEST::CKestConfig& config);
 
 // Makes the document current while it lives.
 class CCurrentDocument
 {
 public:
-	explicit CCurrentDocument(VXKEST::CPrimitives &doc);
+	explicit CCurrentDocument(VXKEST::CPrimitives& doc);
 	~CCurrentDocument();
 };
 

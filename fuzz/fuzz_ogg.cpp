@@ -24,7 +24,7 @@ void flushPages(ogg_stream_state& os, std::string& out, bool force)
 } // namespace
 
 std::string encodeOgg(int channels, long rate, double seconds,
-	const std::vector<std::pair<std::string, std::string>>& comments)
+                      const std::vector<std::pair<std::string, std::string>>& comments)
 {
 	vorbis_info vi;
 	vorbis_info_init(&vi);
@@ -63,7 +63,8 @@ std::string encodeOgg(int channels, long rate, double seconds,
 			float** buffer = vorbis_analysis_buffer(&vd, int(n));
 			for (long i = 0; i < n; ++i)
 				for (int c = 0; c < channels; ++c)
-					buffer[c][i] = 0.5f * float(std::sin(double(done + i) * 2.0 * M_PI * 440.0 * (c + 1) / double(rate)));
+					buffer[c][i] =
+					    0.5f * float(std::sin(double(done + i) * 2.0 * M_PI * 440.0 * (c + 1) / double(rate)));
 			vorbis_analysis_wrote(&vd, int(n));
 			done += n;
 		}

@@ -11,7 +11,7 @@ namespace VYXFUZZ
 
 // A sine tone of the given length; comments are (tag, value) pairs such as ("title", "x").
 std::string encodeOgg(int channels, long rate, double seconds,
-	const std::vector<std::pair<std::string, std::string>>& comments = {});
+                      const std::vector<std::pair<std::string, std::string>>& comments = {});
 
 } // namespace VYXFUZZ
 

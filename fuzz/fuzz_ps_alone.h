@@ -14,7 +14,8 @@ namespace VYXFUZZ
 
 inline void registerParticleClasses()
 {
-	static const bool done = [] {
+	static const bool done = []
+	{
 		VX3D::registerSerial3d();
 		return true;
 	}();
@@ -22,8 +23,7 @@ inline void registerParticleClasses()
 }
 
 // The record as a T with no owner (an engine exception otherwise), owned by the caller.
-template <class T>
-std::unique_ptr<T> readAlone(VXMISC::IStream& s)
+template <class T> std::unique_ptr<T> readAlone(VXMISC::IStream& s)
 {
 	VXMISC::IStreamable* object = nullptr;
 	bool created = false;
@@ -47,8 +47,7 @@ std::unique_ptr<T> readAlone(VXMISC::IStream& s)
 }
 
 // Reads the input alone, writes it back and reads that again; same compares the two reads.
-template <class T>
-void readAloneTwice(const uint8_t* data, size_t size, bool (*same)(T& first, T& again))
+template <class T> void readAloneTwice(const uint8_t* data, size_t size, bool (*same)(T& first, T& again))
 {
 	registerParticleClasses();
 	VXMISC::CMemStream s(true);
@@ -65,8 +64,7 @@ void readAloneTwice(const uint8_t* data, size_t size, bool (*same)(T& first, T& 
 }
 
 // A seed: the object written alone, then freed.
-template <class T>
-void addAloneSeed(CFuzzSeeds& seeds, T* object)
+template <class T> void addAloneSeed(CFuzzSeeds& seeds, T* object)
 {
 	std::unique_ptr<T> owned(object);
 	VXMISC::CMemStream s;

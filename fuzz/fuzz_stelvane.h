@@ -56,8 +56,7 @@ inline const std::vector<std::pair<int, int>>& seedL()
 }
 
 // The record in a stream of the form; node wraps a record that has no node of its own.
-template <class T>
-void writeRecord(T& record, VXMISC::CMemStream& out, bool xml, const char* node)
+template <class T> void writeRecord(T& record, VXMISC::CMemStream& out, bool xml, const char* node)
 {
 	if (!xml)
 	{
@@ -74,8 +73,7 @@ void writeRecord(T& record, VXMISC::CMemStream& out, bool xml, const char* node)
 	x.flush();
 }
 
-template <class T>
-bool readRecord(T& record, const uint8_t* data, size_t size, bool xml, const char* node)
+template <class T> bool readRecord(T& record, const uint8_t* data, size_t size, bool xml, const char* node)
 {
 	VXMISC::CMemStream s(true);
 	fillInput(s, data, size);
@@ -96,8 +94,7 @@ bool readRecord(T& record, const uint8_t* data, size_t size, bool xml, const cha
 }
 
 // Reads the input; what reads must write and read again in both forms.
-template <class T, class TUse>
-void fuzzRecord(const uint8_t* data, size_t size, const char* node, TUse use)
+template <class T, class TUse> void fuzzRecord(const uint8_t* data, size_t size, const char* node, TUse use)
 {
 	const bool xml = size > 0 && data[0] == '<';
 	T record;
@@ -121,8 +118,7 @@ void fuzzRecord(const uint8_t* data, size_t size, const char* node, TUse use)
 }
 
 // Both forms of a record as seeds.
-template <class T>
-void addRecordSeeds(CFuzzSeeds& seeds, T& record, const char* node)
+template <class T> void addRecordSeeds(CFuzzSeeds& seeds, T& record, const char* node)
 {
 	for (bool form : {false, true})
 	{

@@ -46,7 +46,7 @@ void CFuzzSeeds::addSeedsOf(const char* target)
 }
 
 CFuzzTarget::CFuzzTarget(const char* name, TFuzzEntry entry, TFuzzSeedWriter seeds)
-	: Name(name), Entry(entry), Seeds(seeds)
+    : Name(name), Entry(entry), Seeds(seeds)
 {
 	registry().push_back(this);
 }
@@ -96,8 +96,8 @@ void ensureFuzzContext()
 	// The fuzz programs keep their settings in memory, never in the user's file.
 	VXWIN::CRegistry::instance().setStorageFile("");
 	initDebugLogs(nullptr, false);
-	for (CLog* log : {context.getDebugLog(), context.getInfoLog(), context.getWarningLog(),
-	                  context.getAssertLog(), context.getErrorLog()})
+	for (CLog* log : {context.getDebugLog(), context.getInfoLog(), context.getWarningLog(), context.getAssertLog(),
+	                  context.getErrorLog()})
 		for (const char* name : {"DEFAULT_SD", "DEFAULT_MD", "DEFAULT_MBD"})
 			log->removeDisplayer(name);
 #else
@@ -109,7 +109,8 @@ CTempFile::CTempFile(const char* ext, const uint8_t* data, size_t size)
 {
 	static uint64 serial = 0;
 	Path = (std::filesystem::temp_directory_path() /
-	        ("vyx_fuzz_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ext)).string();
+	        ("vyx_fuzz_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ext))
+	           .string();
 	writeFile(Path, data, size);
 }
 

@@ -66,7 +66,10 @@ public:
 
 // Writes bytes to a file of the working folder.
 void writeFile(const std::string& path, const void* data, size_t size);
-inline void writeFile(const std::string& path, const std::string& bytes) { writeFile(path, bytes.data(), bytes.size()); }
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+	writeFile(path, bytes.data(), bytes.size());
+}
 
 // The input as a memory stream to read.
 void fillInput(VXMISC::CMemStream& s, const uint8_t* data, size_t size);

@@ -22,7 +22,6 @@ inline void addClassOnce(const char* name, VXMISC::CClassRegistry::TCreateFuncti
 	VXMISC::CClassRegistry::registerClass(name, creator, type);
 }
 
-
 } // namespace VYXFUZZ
 
 #endif

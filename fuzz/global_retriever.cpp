@@ -14,7 +14,8 @@ namespace
 
 VXPACS::CRetrieverBank& bank()
 {
-	static VXPACS::CRetrieverBank b = [] {
+	static VXPACS::CRetrieverBank b = []
+	{
 		VXPACS::CRetrieverBank r;
 		VXTEST::CBlockLayout l;
 		VXPACS::CLocalRetriever lr;

@@ -213,7 +213,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 	bytes(sets);
 	ip->ResetScene();
 	seeds.add("vyx-scene 1\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"A\"\n tm 1 0 0 0 1 0 0 0 1 0 0 0\n"
-			  " offset 1 0 0 0 1 0 0 0 1 0 0 0\n flags 0 0 0 1 1\n wire 0\n mtl -1\n target -1\nend\nend\n");
+	          " offset 1 0 0 0 1 0 0 0 1 0 0 0\n flags 0 0 0 1 1\n wire 0\n mtl -1\n target -1\nend\nend\n");
 }
 
 const CFuzzTarget target("host_scene", read, writeSeeds);

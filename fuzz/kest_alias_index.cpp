@@ -10,7 +10,7 @@ using namespace VYXFUZZ;
 namespace
 {
 
-void read(const uint8_t *data, size_t size)
+void read(const uint8_t* data, size_t size)
 {
 	CTempFile file(".cfg", data, size);
 	CKestConfig config;
@@ -18,7 +18,7 @@ void read(const uint8_t *data, size_t size)
 	if (!config.reloadIndexFile(file.Path))
 		return;
 	config.reloadIndexFile();
-	for (const char *name : {"a.primitive", "b.primitive", "fuzz.primitive"})
+	for (const char* name : {"a.primitive", "b.primitive", "fuzz.primitive"})
 		if (config.hasStaticAliasOfFile(name))
 		{
 			uint32 alias = config.buildAlias(config.getStaticAliasOfFile(name), 5);
@@ -28,7 +28,7 @@ void read(const uint8_t *data, size_t size)
 }
 
 // The engine only reads index files, written by the level tools as configuration files.
-void writeSeeds(CFuzzSeeds &seeds)
+void writeSeeds(CFuzzSeeds& seeds)
 {
 	seeds.add("Files = { \"a.primitive\", 3, \"b.primitive\", \"4\" };\n");
 	seeds.add("// levels\nFiles = { \"fuzz.primitive\", 4095, \"a.primitive\", 1 };\n");

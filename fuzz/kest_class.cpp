@@ -11,7 +11,7 @@ using namespace VYXFUZZ;
 namespace
 {
 
-void read(const uint8_t *data, size_t size)
+void read(const uint8_t* data, size_t size)
 {
 	ensurePrimitiveClasses();
 	CTempFile file(".xml", data, size);
@@ -19,7 +19,7 @@ void read(const uint8_t *data, size_t size)
 	// Combo lists are not scanned: they would walk the disk.
 	if (!config.readPrimitiveClass(file.Path.c_str(), false))
 		return;
-	for (const char *name : {"root", "thing", "road", "area", "marker", "group"})
+	for (const char* name : {"root", "thing", "road", "area", "marker", "group"})
 		config.getPrimitiveClass(name);
 	CFuzzKestConfig fixed;
 	CPrimitives doc;
@@ -28,7 +28,7 @@ void read(const uint8_t *data, size_t size)
 	// Read back under the fuzzed classes.
 	std::string text = documentText(doc, "fuzz.primitive");
 	CMemStream s(true);
-	fillInput(s, reinterpret_cast<const uint8_t *>(text.data()), text.size());
+	fillInput(s, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 	CIXml xml;
 	if (!xml.init(s))
 		return;
@@ -38,7 +38,7 @@ void read(const uint8_t *data, size_t size)
 }
 
 // The engine only reads class files.
-void writeSeeds(CFuzzSeeds &seeds)
+void writeSeeds(CFuzzSeeds& seeds)
 {
 	seeds.add(KestClassFile);
 }

@@ -11,7 +11,7 @@ using namespace VYXFUZZ;
 namespace
 {
 
-void read(const uint8_t *data, size_t size)
+void read(const uint8_t* data, size_t size)
 {
 	CFuzzKestConfig fixed;
 	CMemStream s(true);
@@ -25,7 +25,7 @@ void read(const uint8_t *data, size_t size)
 		walkDocument(doc, fixed.Config);
 }
 
-void writeSeeds(CFuzzSeeds &seeds)
+void writeSeeds(CFuzzSeeds& seeds)
 {
 	CFuzzKestConfig fixed;
 	CPrimitives empty;

@@ -10,7 +10,7 @@ using namespace VYXFUZZ;
 namespace
 {
 
-void read(const uint8_t *data, size_t size)
+void read(const uint8_t* data, size_t size)
 {
 	CFuzzKestConfig fixed;
 	CMemStream s(true);
@@ -21,7 +21,7 @@ void read(const uint8_t *data, size_t size)
 	walkDocument(doc, fixed.Config);
 }
 
-void writeSeeds(CFuzzSeeds &seeds)
+void writeSeeds(CFuzzSeeds& seeds)
 {
 	CFuzzKestConfig fixed;
 	for (bool filled : {false, true})

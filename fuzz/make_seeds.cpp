@@ -11,7 +11,9 @@ int main(int argc, char** argv)
 {
 	if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
 	{
-		std::printf("usage: %s <directory>\nWrites every fuzz target's seeds, made by the formats' writers, under the directory.\n", argv[0]);
+		std::printf("usage: %s <directory>\nWrites every fuzz target's seeds, made by the formats' writers, under the "
+		            "directory.\n",
+		            argv[0]);
 		return 0;
 	}
 	if (argc != 2)

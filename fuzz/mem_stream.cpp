@@ -22,22 +22,102 @@ void read(const uint8_t* data, size_t size)
 		{
 			switch (ops[i] % 16)
 			{
-			case 0: { uint8 v = 0; s.serial(v); break; }
-			case 1: { uint16 v = 0; s.serial(v); break; }
-			case 2: { uint32 v = 0; s.serial(v); break; }
-			case 3: { uint64 v = 0; s.serial(v); break; }
-			case 4: { float v = 0; s.serial(v); break; }
-			case 5: { double v = 0; s.serial(v); break; }
-			case 6: { bool v = false; s.serial(v); break; }
-			case 7: { char v = 0; s.serial(v); break; }
-			case 8: { std::string v; s.serial(v); break; }
-			case 9: { ucstring v; s.serial(v); break; }
-			case 10: { std::vector<uint8> v; s.serialCont(v); break; }
-			case 11: { std::vector<bool> v; s.serialCont(v); break; }
-			case 12: { std::vector<sint8> v; s.serialCont(v); break; }
-			case 13: { uint8 buf[16]; s.serialSizedBuffer(buf, sizeof(buf)); break; }
-			case 14: { CMemStream inner(true); s.serialMemStream(inner); break; }
-			case 15: { std::vector<std::string> v; s.serial(v); break; }
+				case 0:
+				{
+					uint8 v = 0;
+					s.serial(v);
+					break;
+				}
+				case 1:
+				{
+					uint16 v = 0;
+					s.serial(v);
+					break;
+				}
+				case 2:
+				{
+					uint32 v = 0;
+					s.serial(v);
+					break;
+				}
+				case 3:
+				{
+					uint64 v = 0;
+					s.serial(v);
+					break;
+				}
+				case 4:
+				{
+					float v = 0;
+					s.serial(v);
+					break;
+				}
+				case 5:
+				{
+					double v = 0;
+					s.serial(v);
+					break;
+				}
+				case 6:
+				{
+					bool v = false;
+					s.serial(v);
+					break;
+				}
+				case 7:
+				{
+					char v = 0;
+					s.serial(v);
+					break;
+				}
+				case 8:
+				{
+					std::string v;
+					s.serial(v);
+					break;
+				}
+				case 9:
+				{
+					ucstring v;
+					s.serial(v);
+					break;
+				}
+				case 10:
+				{
+					std::vector<uint8> v;
+					s.serialCont(v);
+					break;
+				}
+				case 11:
+				{
+					std::vector<bool> v;
+					s.serialCont(v);
+					break;
+				}
+				case 12:
+				{
+					std::vector<sint8> v;
+					s.serialCont(v);
+					break;
+				}
+				case 13:
+				{
+					uint8 buf[16];
+					s.serialSizedBuffer(buf, sizeof(buf));
+					break;
+				}
+				case 14:
+				{
+					CMemStream inner(true);
+					s.serialMemStream(inner);
+					break;
+				}
+				case 15:
+				{
+					std::vector<std::string> v;
+					s.serial(v);
+					break;
+				}
 			}
 		}
 }

@@ -46,12 +46,13 @@ void read(const uint8_t* data, size_t size)
 void writeSeeds(CFuzzSeeds& seeds)
 {
 	seeds.add("camera_focal = 60;\n");
-	seeds.add("driver = \"direct3d\";\nsearch_pathes = { \"/nowhere\" };\nextensions_remapping = { \"dds\", \"tga\" };\n"
-	          "sample_path = \"samples\";\npacked_sheet_path = \"sheets\";\nscene_light_enabled = 1;\n"
-	          "scene_light_sun_ambiant = { 300, 20, 20 };\nscene_light_sun_dir = { 0, 0, 0 };\n"
-	          "character_scale_pos = 2;\nfog = 1;\nfog_start = 1;\nfog_end = 50;\nfog_color = { 1, 2, 3 };\n"
-	          "cloud_count = 9;\ncloud_diffuse = { 4, 5, 6 };\ncloud_ambient = { 7, 8, 9 };\ncloud_speed = 1;\n"
-	          "cloud_update_period = 3;\ncloud_wind_speed = 4;\n");
+	seeds.add(
+	    "driver = \"direct3d\";\nsearch_pathes = { \"/nowhere\" };\nextensions_remapping = { \"dds\", \"tga\" };\n"
+	    "sample_path = \"samples\";\npacked_sheet_path = \"sheets\";\nscene_light_enabled = 1;\n"
+	    "scene_light_sun_ambiant = { 300, 20, 20 };\nscene_light_sun_dir = { 0, 0, 0 };\n"
+	    "character_scale_pos = 2;\nfog = 1;\nfog_start = 1;\nfog_end = 50;\nfog_color = { 1, 2, 3 };\n"
+	    "cloud_count = 9;\ncloud_diffuse = { 4, 5, 6 };\ncloud_ambient = { 7, 8, 9 };\ncloud_speed = 1;\n"
+	    "cloud_update_period = 3;\ncloud_wind_speed = 4;\n");
 	seeds.add("scene_light_sun_diffuse = { 1 };\n");
 }
 

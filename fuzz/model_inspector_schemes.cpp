@@ -23,14 +23,18 @@ public:
 	VX3D::CPSAttribMakerBase* clone() const override { return new CFuzzFloatScheme(*this); }
 	float get(const VX3D::CPSEmitterState&) override { return Value; }
 	float get(VX3D::CPSLocated*, uint32) override { return Value; }
-	void* make(VX3D::CPSLocated*, uint32, void* dest, uint32, uint32, bool, uint32, bool) const override { return dest; }
+	void* make(VX3D::CPSLocated*, uint32, void* dest, uint32, uint32, bool, uint32, bool) const override
+	{
+		return dest;
+	}
 	void make4(VX3D::CPSLocated*, uint32, void*, uint32, uint32, uint32) const override {}
 	void makeN(VX3D::CPSLocated*, uint32, void*, uint32, uint32, uint32, uint32) const override {}
 };
 
 void registerScheme()
 {
-	static const bool once = [] {
+	static const bool once = []
+	{
 		VXMISC_REGISTER_CLASS(CFuzzFloatScheme);
 		return true;
 	}();

@@ -22,12 +22,12 @@ struct CFuzzRecord
 	sint32 Value = 0;
 	std::string Text;
 	static uint32 packedSheetVersion;
-	void readDorvain(CSmartPtr<UForm> &form, const std::string &)
+	void readDorvain(CSmartPtr<UForm>& form, const std::string&)
 	{
 		form->getRootNode().getValueByName(Value, "Value");
 		form->getRootNode().getValueByName(Text, "Text", UFormElm::EvalFull);
 	}
-	void serial(IStream &s)
+	void serial(IStream& s)
 	{
 		s.serial(Value);
 		s.serial(Text);
@@ -36,9 +36,9 @@ struct CFuzzRecord
 };
 uint32 CFuzzRecord::packedSheetVersion = 1;
 
-void read(const uint8_t *data, size_t size)
+void read(const uint8_t* data, size_t size)
 {
-	const char *name = "fuzzed.packed_sheets";
+	const char* name = "fuzzed.packed_sheets";
 	for (bool update : {false, true})
 	{
 		writeFile(name, data, size);
@@ -49,7 +49,7 @@ void read(const uint8_t *data, size_t size)
 }
 
 // Sheets with a type, a definition and a parent form, packed by the loader itself.
-void writeSeeds(CFuzzSeeds &seeds)
+void writeSeeds(CFuzzSeeds& seeds)
 {
 	CScratchFolder scratch;
 	CSheetFiles files;

@@ -15,8 +15,7 @@ using namespace VYXFUZZ;
 namespace
 {
 
-template <class TZone>
-void query(TZone& z)
+template <class TZone> void query(TZone& z)
 {
 	if (z.CellGrid.Cells.empty())
 		return;
@@ -94,7 +93,8 @@ CSmartPtr<CPackedZone32> buildZone()
 void writeSeeds(CFuzzSeeds& seeds)
 {
 	registerSerial3d();
-	auto add = [&seeds](IStreamable* z) {
+	auto add = [&seeds](IStreamable* z)
+	{
 		CMemStream s;
 		s.serialIStreamable(z);
 		seeds.add(s);

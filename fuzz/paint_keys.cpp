@@ -20,8 +20,8 @@ void read(const uint8_t* data, size_t size)
 	loadKeyBindings(cf);
 	loadLightAndZoomSettings(cf);
 	// Whatever the file holds, the light keeps its alpha.
-	const bool alphaKept = paintConfig().LightDiffuse.A == saved.LightDiffuse.A &&
-	                       paintConfig().LightAmbiant.A == saved.LightAmbiant.A;
+	const bool alphaKept =
+	    paintConfig().LightDiffuse.A == saved.LightDiffuse.A && paintConfig().LightAmbiant.A == saved.LightAmbiant.A;
 	paintConfig() = saved;
 	if (!alphaKept)
 		std::abort();

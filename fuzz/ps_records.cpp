@@ -33,8 +33,7 @@ using namespace VYXFUZZ;
 namespace
 {
 
-template <class T>
-void readTable(const uint8_t* data, size_t size)
+template <class T> void readTable(const uint8_t* data, size_t size)
 {
 	CMemStream s(true);
 	fillInput(s, data, size);
@@ -50,8 +49,7 @@ void readTable(const uint8_t* data, size_t size)
 		throw EStream("particle table changed in a round trip");
 }
 
-template <class T>
-void addSeed(CFuzzSeeds& seeds, uint8 selector, std::vector<T> elements, uint32 maxSize)
+template <class T> void addSeed(CFuzzSeeds& seeds, uint8 selector, std::vector<T> elements, uint32 maxSize)
 {
 	CPSAttrib<T> table;
 	table.resize(maxSize);
@@ -65,7 +63,8 @@ void addSeed(CFuzzSeeds& seeds, uint8 selector, std::vector<T> elements, uint32 
 
 void setUp()
 {
-	static const bool done = [] {
+	static const bool done = []
+	{
 		registerSerial3d();
 		CSheetId::initWithoutSheet();
 		return true;
@@ -241,14 +240,30 @@ void read(const uint8_t* data, size_t size)
 	const size_t bodySize = size - 1;
 	switch (data[0] % 9)
 	{
-		case 8: readWholeSystem(body, bodySize); break;
-		case 0: readTable<float>(body, bodySize); break;
-		case 1: readTable<CVector>(body, bodySize); break;
-		case 2: readTable<uint32>(body, bodySize); break;
-		case 3: readTable<sint32>(body, bodySize); break;
-		case 4: readTable<CRGBA>(body, bodySize); break;
-		case 5: readTable<CPlaneBasis>(body, bodySize); break;
-		case 6: readTable<CRadiusPair>(body, bodySize); break;
+		case 8:
+			readWholeSystem(body, bodySize);
+			break;
+		case 0:
+			readTable<float>(body, bodySize);
+			break;
+		case 1:
+			readTable<CVector>(body, bodySize);
+			break;
+		case 2:
+			readTable<uint32>(body, bodySize);
+			break;
+		case 3:
+			readTable<sint32>(body, bodySize);
+			break;
+		case 4:
+			readTable<CRGBA>(body, bodySize);
+			break;
+		case 5:
+			readTable<CPlaneBasis>(body, bodySize);
+			break;
+		case 6:
+			readTable<CRadiusPair>(body, bodySize);
+			break;
 		case 7:
 		{
 			CMemStream s(true);

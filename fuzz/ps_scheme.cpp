@@ -42,7 +42,10 @@ public:
 	CPSAttribMakerBase* clone() const override { return new CFuzzColorScheme(*this); }
 };
 
-std::string bytesOf(const CMemStream& s) { return std::string(reinterpret_cast<const char*>(s.buffer()), s.length()); }
+std::string bytesOf(const CMemStream& s)
+{
+	return std::string(reinterpret_cast<const char*>(s.buffer()), s.length());
+}
 
 template <class T> std::string writeScheme(CPSAttribMaker<T>& scheme)
 {
@@ -108,7 +111,8 @@ template <class S, bool ExactRoundTrip = true> void exercise(const uint8_t* data
 
 void setUp()
 {
-	static const bool done = [] {
+	static const bool done = []
+	{
 		registerSerial3d();
 		return true;
 	}();
@@ -173,8 +177,8 @@ void read(const uint8_t* data, size_t size)
 }
 
 // The seed: the reader's number, then the scheme's record as its writer makes it.
-template <class T> void addSeed(CFuzzSeeds& seeds, uint8 which, CPSAttribMaker<T>& scheme,
-                                const CPSInputSource& input, bool clamp)
+template <class T>
+void addSeed(CFuzzSeeds& seeds, uint8 which, CPSAttribMaker<T>& scheme, const CPSInputSource& input, bool clamp)
 {
 	scheme.setInput(input);
 	scheme.setNbCycles(2.f);
@@ -182,8 +186,8 @@ template <class T> void addSeed(CFuzzSeeds& seeds, uint8 which, CPSAttribMaker<T
 	seeds.add(std::string(1, char(which)) + writeScheme(scheme));
 }
 
-template <class T> void addGradient(CFuzzSeeds& seeds, uint8 which, std::vector<T> keys, uint32 stages,
-                                    const CPSInputSource& input)
+template <class T>
+void addGradient(CFuzzSeeds& seeds, uint8 which, std::vector<T> keys, uint32 stages, const CPSInputSource& input)
 {
 	CFuzzScheme<T, CPSValueGradientFunc<T>> scheme;
 	scheme.getFunctor().setValues(keys.data(), uint32(keys.size()), stages);
@@ -229,12 +233,13 @@ void writeRegisteredSeeds(CFuzzSeeds& seeds)
 	curve->getFunctor().addCtrlPoint(P(0.5f, 3.f));
 	curve->getFunctor().addCtrlPoint(P(1.f, 0.f));
 	const float keys[] = {1.f, 2.f, 0.5f};
-	addRegistered<float>(seeds, 11,
-	                     makeOp<CPSFloatBinOp, float>(
-	                         CPSBinOp::add, curve,
-	                         makeOp<CPSFloatBinOp, float>(CPSBinOp::modulate,
-	                                                      makeMemory<CPSFloatMemory, float>(new CPSFloatGradient(keys, 3, 4)),
-	                                                      new CPSFloatBlender)));
+	addRegistered<float>(
+	    seeds, 11,
+	    makeOp<CPSFloatBinOp, float>(
+	        CPSBinOp::add, curve,
+	        makeOp<CPSFloatBinOp, float>(CPSBinOp::modulate,
+	                                     makeMemory<CPSFloatMemory, float>(new CPSFloatGradient(keys, 3, 4)),
+	                                     new CPSFloatBlender)));
 	addRegistered<sint32>(seeds, 12,
 	                      makeOp<CPSIntBinOp, sint32>(CPSBinOp::subtract, new CPSIntGradient,
 	                                                  makeMemory<CPSIntMemory, sint32>(new CPSIntBlender(-5, 5))));
@@ -252,11 +257,11 @@ void writeRegisteredSeeds(CFuzzSeeds& seeds)
 	auto* follow = new CPSPlaneBasisFollowSpeed;
 	follow->setProjectionPlane(CPSPlaneBasisFollowSpeed::ProjectXZ);
 	addRegistered<CPlaneBasis>(seeds, 15, makeOp<CPSPlaneBasisBinOp, CPlaneBasis>(CPSBinOp::modulate, spinner, follow));
-	addRegistered<CPlaneBasis>(seeds, 15,
-	                           makeOp<CPSPlaneBasisBinOp, CPlaneBasis>(
-	                               CPSBinOp::selectArg1,
-	                               makeMemory<CPSPlaneBasisMemory, CPlaneBasis>(new CPSPlaneBasisGradient),
-	                               new CPSPlaneBasisBlender));
+	addRegistered<CPlaneBasis>(
+	    seeds, 15,
+	    makeOp<CPSPlaneBasisBinOp, CPlaneBasis>(CPSBinOp::selectArg1,
+	                                            makeMemory<CPSPlaneBasisMemory, CPlaneBasis>(new CPSPlaneBasisGradient),
+	                                            new CPSPlaneBasisBlender));
 }
 
 void writeSeeds(CFuzzSeeds& seeds)

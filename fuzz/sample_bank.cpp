@@ -39,7 +39,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 	writeWav("fuzz_seed_a.wav", {0, 0, 0x10, 0x27, 0xF0, 0xD8, 0x20, 0x4E}, 1, 16);
 	writeWav("fuzz_seed_b.wav", {128, 255, 0, 128, 64, 192, 1, 2}, 2, 8);
 	const std::string path =
-		UAudioMixer::buildSampleBank(std::vector<std::string>{"fuzz_seed_a.wav", "fuzz_seed_b.wav"}, ".", "fuzz_seed");
+	    UAudioMixer::buildSampleBank(std::vector<std::string>{"fuzz_seed_a.wav", "fuzz_seed_b.wav"}, ".", "fuzz_seed");
 	std::ifstream in(path, std::ios::binary);
 	seeds.add(std::string(std::istreambuf_iterator<char>(in), {}));
 	in.close();

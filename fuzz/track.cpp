@@ -76,14 +76,12 @@ void addTrack(CFuzzSeeds& seeds, const std::vector<T>& values, bool loop, F setK
 	seeds.add(s);
 }
 
-template <class TTrack, class T>
-void addTrack(CFuzzSeeds& seeds, const std::vector<T>& values, bool loop)
+template <class TTrack, class T> void addTrack(CFuzzSeeds& seeds, const std::vector<T>& values, bool loop)
 {
 	addTrack<TTrack>(seeds, values, loop, [](auto&) {});
 }
 
-template <class TTrack, class T>
-void addDefault(CFuzzSeeds& seeds, const T& value)
+template <class TTrack, class T> void addDefault(CFuzzSeeds& seeds, const T& value)
 {
 	TTrack track;
 	track.setDefaultValue(value);
@@ -102,14 +100,16 @@ void writeSeeds(CFuzzSeeds& seeds)
 	const std::vector<CQuat> quats = {CQuat::Identity, turn, -turn};
 	const std::vector<CAngleAxis> steps = {CAngleAxis(CVector(0, 0, 1), 0.5f), CAngleAxis(CVector(1, 0, 0), -1.f),
 	                                       CAngleAxis(CVector(0, 1, 1), 7.f)};
-	auto tcb = [](auto& key) {
+	auto tcb = [](auto& key)
+	{
 		key.Tension = 0.2f;
 		key.Continuity = -0.1f;
 		key.Bias = 0.3f;
 		key.LeaveEase = 0.6f;
 		key.ArriveEase = 0.8f;
 	};
-	auto bezier = [](auto& key) {
+	auto bezier = [](auto& key)
+	{
 		key.OutTangent = key.Value;
 		key.Hold = true;
 	};

@@ -38,16 +38,16 @@ void writeSeeds(CFuzzSeeds& seeds)
 	auto write = [](const char* file, const std::string& text) { std::ofstream(file) << text; };
 	write("fuzz_string.typ", "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\"/>\n");
 	write("user_var_binding.dfn",
-		"<?xml version=\"1.0\"?>\n<DFN>\n<ELEMENT Name=\"Name\" Type=\"Type\" Filename=\"fuzz_string.typ\"/>\n"
-		"<ELEMENT Name=\"ParamId\" Type=\"Type\" Filename=\"fuzz_string.typ\"/>\n"
-		"<ELEMENT Name=\"Sounds\" Type=\"Type\" Filename=\"fuzz_string.typ\" Array=\"true\"/>\n</DFN>\n");
+	      "<?xml version=\"1.0\"?>\n<DFN>\n<ELEMENT Name=\"Name\" Type=\"Type\" Filename=\"fuzz_string.typ\"/>\n"
+	      "<ELEMENT Name=\"ParamId\" Type=\"Type\" Filename=\"fuzz_string.typ\"/>\n"
+	      "<ELEMENT Name=\"Sounds\" Type=\"Type\" Filename=\"fuzz_string.typ\" Array=\"true\"/>\n</DFN>\n");
 	write("speed.user_var_binding",
-		"<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Name\" Value=\"speed\"/><ATOM Name=\"ParamId\" "
-		"Value=\"Pitch\"/><ARRAY Name=\"Sounds\"><ATOM Value=\"engine.sound\"/><ATOM Value=\"wind.sound\"/></ARRAY>"
-		"</STRUCT></FORM>\n");
+	      "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Name\" Value=\"speed\"/><ATOM Name=\"ParamId\" "
+	      "Value=\"Pitch\"/><ARRAY Name=\"Sounds\"><ATOM Value=\"engine.sound\"/><ATOM Value=\"wind.sound\"/></ARRAY>"
+	      "</STRUCT></FORM>\n");
 	write("volume.user_var_binding",
-		"<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Name\" Value=\"volume\"/><ATOM Name=\"ParamId\" "
-		"Value=\"Gain\"/><ARRAY Name=\"Sounds\"><ATOM Value=\"rain.sound\"/></ARRAY></STRUCT></FORM>\n");
+	      "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Name\" Value=\"volume\"/><ATOM Name=\"ParamId\" "
+	      "Value=\"Gain\"/><ARRAY Name=\"Sounds\"><ATOM Value=\"rain.sound\"/></ARRAY></STRUCT></FORM>\n");
 	for (bool withSheets : {false, true})
 	{
 		if (withSheets)
@@ -58,7 +58,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 		seeds.add(std::string(std::istreambuf_iterator<char>(packed), std::istreambuf_iterator<char>()));
 		std::remove("fuzz_uvb.packed_sheets");
 	}
-	for (const char* f : {"fuzz_string.typ", "user_var_binding.dfn", "speed.user_var_binding", "volume.user_var_binding"})
+	for (const char* f :
+	     {"fuzz_string.typ", "user_var_binding.dfn", "speed.user_var_binding", "volume.user_var_binding"})
 		std::remove(f);
 	CPath::clearMap();
 }

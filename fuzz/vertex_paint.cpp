@@ -49,7 +49,8 @@ void read(const uint8_t* data, size_t size)
 	std::unique_ptr<LocalModData> back;
 	if (load(mod, saved(mod, ld.get()), back) != IO_OK)
 		std::abort();
-	if (static_cast<VertexPaintData*>(back.get())->GetNumColors() != static_cast<VertexPaintData*>(ld.get())->GetNumColors())
+	if (static_cast<VertexPaintData*>(back.get())->GetNumColors() !=
+	    static_cast<VertexPaintData*>(ld.get())->GetNumColors())
 		std::abort();
 }
 

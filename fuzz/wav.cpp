@@ -34,10 +34,10 @@ void writeSeeds(CFuzzSeeds& seeds)
 		uint8 Channels, Bits;
 		std::vector<uint8> Data;
 	} all[] = {
-		{IBuffer::FormatPCM, 1, 16, {0, 0, 0x10, 0x27, 0xF0, 0xD8, 0x20, 0x4E}},
-		{IBuffer::FormatPCM, 2, 8, {128, 255, 0, 128, 64, 192}},
-		{IBuffer::FormatPCM, 1, 32, {0, 0, 1, 0, 0, 0, 0xFF, 0xFF}},
-		{IBuffer::FormatADPCM, 1, 16, {0x17, 0x3F, 0x80, 0x9A, 0x01}},
+	    {IBuffer::FormatPCM, 1, 16, {0, 0, 0x10, 0x27, 0xF0, 0xD8, 0x20, 0x4E}},
+	    {IBuffer::FormatPCM, 2, 8, {128, 255, 0, 128, 64, 192}},
+	    {IBuffer::FormatPCM, 1, 32, {0, 0, 1, 0, 0, 0, 0xFF, 0xFF}},
+	    {IBuffer::FormatADPCM, 1, 16, {0x17, 0x3F, 0x80, 0x9A, 0x01}},
 	};
 	for (const CSeed& s : all)
 	{

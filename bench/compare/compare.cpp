@@ -73,12 +73,12 @@ using benchmark::DoNotOptimize;
 namespace
 {
 
-const char *Filter = nullptr;
+const char* Filter = nullptr;
 int Failed = 0;
 
 // Median over samples of the time of one call, in ns; each sample runs `inner` calls.
 // With prepare, each call is timed alone after prepare has made its input (untimed).
-double medianNs(const std::function<void()> &f, int inner, int samples, const std::function<void()> &prepare = nullptr)
+double medianNs(const std::function<void()>& f, int inner, int samples, const std::function<void()>& prepare = nullptr)
 {
 	std::vector<double> t;
 	if (prepare)
@@ -108,15 +108,15 @@ double medianNs(const std::function<void()> &f, int inner, int samples, const st
 	return t[t.size() / 2];
 }
 
-bool wanted(const std::string &name)
+bool wanted(const std::string& name)
 {
 	return !Filter || name.find(Filter) != std::string::npos;
 }
 
 // Engine and reference are measured alternately, twice, to spread the machine's load over both.
 // A limit of 0 makes an informational row, with no target.
-void row(const std::string &name, const std::function<void()> &engine, const std::function<void()> &reference,
-         int inner, double limit, int samples = 9, const std::function<void()> &prepare = nullptr)
+void row(const std::string& name, const std::function<void()>& engine, const std::function<void()>& reference,
+         int inner, double limit, int samples = 9, const std::function<void()>& prepare = nullptr)
 {
 	if (!wanted(name))
 		return;
@@ -150,16 +150,17 @@ uint32 nextRand()
 std::vector<uint8> randomBlocks(uint32 side, uint32 blockBytes)
 {
 	std::vector<uint8> b(size_t(side / 4) * (side / 4) * blockBytes);
-	for (auto &x : b)
+	for (auto& x : b)
 		x = uint8(nextRand());
 	return b;
 }
 
-CBitmap ddsBitmap(const char *fourCC, const std::vector<uint8> &blocks, uint32 side)
+CBitmap ddsBitmap(const char* fourCC, const std::vector<uint8>& blocks, uint32 side)
 {
 	std::vector<uint8> file(4 + 124, 0);
 	std::memcpy(file.data(), "DDS ", 4);
-	auto put = [&file](size_t at, uint32 v) {
+	auto put = [&file](size_t at, uint32 v)
+	{
 		for (int i = 0; i < 4; ++i)
 			file[at + i] = uint8(v >> (8 * i));
 	};
@@ -182,11 +183,11 @@ void dxtcRows()
 	const uint32 side = 2048;
 	struct
 	{
-		const char *Name;
+		const char* Name;
 		uint32 BlockBytes;
 		int Flags;
 	} kinds[] = {{"DXT1", 8, squish::kDxt1}, {"DXT3", 16, squish::kDxt3}, {"DXT5", 16, squish::kDxt5}};
-	for (auto &k : kinds)
+	for (auto& k : kinds)
 	{
 		std::string name = std::string("dxtc decode ") + k.Name + " 2048";
 		if (!wanted(name))
@@ -198,8 +199,9 @@ void dxtcRows()
 		std::vector<uint8> rgba(size_t(side) * side * 4);
 		row(
 		    name,
-		    [&] {
-			    CBitmap &work = copies[next++ % copies.size()];
+		    [&]
+		    {
+			    CBitmap& work = copies[next++ % copies.size()];
 			    if (work.getPixelFormat() != CBitmap::RGBA)
 			    {
 				    if (k.Flags == squish::kDxt1)
@@ -212,7 +214,8 @@ void dxtcRows()
 			    DoNotOptimize(work.getPixels().getPtr());
 			    work = CBitmap();
 		    },
-		    [&] {
+		    [&]
+		    {
 			    squish::DecompressImage(rgba.data(), int(side), int(side), blocks.data(), k.Flags);
 			    DoNotOptimize(rgba.data());
 		    },
@@ -227,15 +230,15 @@ void dxtcRows()
 // cache). On a tmpfs (/dev/shm) of 4 KiB pages a bare pwrite or pread of 4 MiB can cost 3 to 12
 // times a memcpy of the same bytes, before any stream code runs. VYX_COMPARE_DIR names another
 // directory; the floor rows give the bare system calls' cost on the directory used.
-const std::string TempDir = [] {
-	const char *dir = std::getenv("VYX_COMPARE_DIR");
+const std::string TempDir = []
+{
+	const char* dir = std::getenv("VYX_COMPARE_DIR");
 	if (dir && *dir)
 		return std::string(dir);
 	return std::string(access("/var/tmp", W_OK) == 0 ? "/var/tmp" : "/tmp");
 }();
 
-template <class T>
-void streamRowsOf(const char *typeName)
+template <class T> void streamRowsOf(const char* typeName)
 {
 	const size_t n = size_t(1) << 20;
 	std::vector<T> values(n);
@@ -248,7 +251,8 @@ void streamRowsOf(const char *typeName)
 	}
 	const size_t bytes = n * sizeof(T);
 	const std::string path = TempDir + "/vyx_compare_" + std::to_string(getpid()) + ".bin";
-	auto copyFresh = [&] {
+	auto copyFresh = [&]
+	{
 		std::unique_ptr<uint8[]> dst(new uint8[bytes]);
 		std::memcpy(dst.get(), values.data(), bytes);
 		DoNotOptimize(dst.get());
@@ -256,32 +260,44 @@ void streamRowsOf(const char *typeName)
 	};
 	std::string prefix = std::string("stream ") + typeName + " ";
 
-	row(prefix + "CMemStream write", [&] {
-		CMemStream s;
-		s.serialCont(values);
-		DoNotOptimize(s.buffer());
-	}, copyFresh, 1, 2.0);
+	row(
+	    prefix + "CMemStream write",
+	    [&]
+	    {
+		    CMemStream s;
+		    s.serialCont(values);
+		    DoNotOptimize(s.buffer());
+	    },
+	    copyFresh, 1, 2.0);
 
 	CMemStream full;
 	full.serialCont(values);
 	const std::vector<uint8> image(full.buffer(), full.buffer() + full.length());
 	CMemStream reader(true);
 	reader.fillFrom(image.data(), uint32(image.size()));
-	row(prefix + "CMemStream read", [&] {
-		reader.resetBufPos();
-		std::vector<T> back;
-		reader.serialCont(back);
-		DoNotOptimize(back.data());
-	}, copyFresh, 1, 2.0);
+	row(
+	    prefix + "CMemStream read",
+	    [&]
+	    {
+		    reader.resetBufPos();
+		    std::vector<T> back;
+		    reader.serialCont(back);
+		    DoNotOptimize(back.data());
+	    },
+	    copyFresh, 1, 2.0);
 
 	// The files stay open: the rows measure the serial, not the file system's open and close.
 	if (wanted(prefix + "COFile write") || wanted(prefix + "CIFile read"))
 	{
 		COFile out(path);
-		row(prefix + "COFile write", [&] {
-			out.seek(0, IStream::begin);
-			out.serialCont(values);
-		}, copyFresh, 1, 2.0);
+		row(
+		    prefix + "COFile write",
+		    [&]
+		    {
+			    out.seek(0, IStream::begin);
+			    out.serialCont(values);
+		    },
+		    copyFresh, 1, 2.0);
 		if (!wanted(prefix + "COFile write"))
 			out.serialCont(values); // the file the read row reads
 		out.close();
@@ -289,12 +305,16 @@ void streamRowsOf(const char *typeName)
 	if (wanted(prefix + "CIFile read"))
 	{
 		CIFile in(path);
-		row(prefix + "CIFile read", [&] {
-			in.seek(0, IStream::begin);
-			std::vector<T> back;
-			in.serialCont(back);
-			DoNotOptimize(back.data());
-		}, copyFresh, 1, 2.0);
+		row(
+		    prefix + "CIFile read",
+		    [&]
+		    {
+			    in.seek(0, IStream::begin);
+			    std::vector<T> back;
+			    in.serialCont(back);
+			    DoNotOptimize(back.data());
+		    },
+		    copyFresh, 1, 2.0);
 	}
 	// The bare system calls on the same file and bytes: the count then the elements at offset 0,
 	// the elements read back into fresh memory.
@@ -304,20 +324,25 @@ void streamRowsOf(const char *typeName)
 		if (fd < 0)
 			std::abort();
 		const uint32 count = uint32(n);
-		auto writeAll = [&] {
-			iovec parts[2] = {{const_cast<uint32 *>(&count), 4}, {values.data(), bytes}};
+		auto writeAll = [&]
+		{
+			iovec parts[2] = {{const_cast<uint32*>(&count), 4}, {values.data(), bytes}};
 			if (pwritev(fd, parts, 2, 0) != ssize_t(4 + bytes))
 				std::abort();
 		};
 		writeAll();
 		row(prefix + "pwrite (system call alone)", writeAll, copyFresh, 1, 0);
-		row(prefix + "pread (system call alone)", [&] {
-			std::unique_ptr<uint8[]> dst(new uint8[bytes]);
-			if (pread(fd, dst.get(), bytes, 4) != ssize_t(bytes))
-				std::abort();
-			DoNotOptimize(dst.get());
-			ClobberMemory();
-		}, copyFresh, 1, 0);
+		row(
+		    prefix + "pread (system call alone)",
+		    [&]
+		    {
+			    std::unique_ptr<uint8[]> dst(new uint8[bytes]);
+			    if (pread(fd, dst.get(), bytes, 4) != ssize_t(bytes))
+				    std::abort();
+			    DoNotOptimize(dst.get());
+			    ClobberMemory();
+		    },
+		    copyFresh, 1, 0);
 		close(fd);
 	}
 	std::remove(path.c_str());
@@ -350,13 +375,19 @@ void memcpyRows()
 		volatile size_t size = n;
 		int inner = int(std::max<size_t>(1, (size_t(64) << 20) / n / 4));
 		inner = std::min(inner, 200000);
-		row("CFastMem::memcpy " + std::to_string(n) + " B", [&] {
-			CFastMem::memcpy(dst.data(), src.data(), size);
-			ClobberMemory();
-		}, [&] {
-			std::memcpy(dst.data(), src.data(), size);
-			ClobberMemory();
-		}, inner, 1.05);
+		row(
+		    "CFastMem::memcpy " + std::to_string(n) + " B",
+		    [&]
+		    {
+			    CFastMem::memcpy(dst.data(), src.data(), size);
+			    ClobberMemory();
+		    },
+		    [&]
+		    {
+			    std::memcpy(dst.data(), src.data(), size);
+			    ClobberMemory();
+		    },
+		    inner, 1.05);
 	}
 }
 
@@ -396,7 +427,7 @@ CMatrix matrixOfKind(int kind)
 	return m;
 }
 
-void plainProduct(float *r, const float *a, const float *b)
+void plainProduct(float* r, const float* a, const float* b)
 {
 	for (int c = 0; c < 4; ++c)
 		for (int i = 0; i < 4; ++i)
@@ -419,7 +450,8 @@ void matrixRows()
 	float pa[16], pb[16], pr[Batch][16];
 	fa.get(pa);
 	fb.get(pb);
-	auto general = [&] {
+	auto general = [&]
+	{
 		for (int i = 0; i < Batch; ++i)
 		{
 			DoNotOptimize(&fa);
@@ -427,36 +459,48 @@ void matrixRows()
 		}
 		DoNotOptimize(r);
 	};
-	row("CMatrix general product", general, [&] {
-		for (int i = 0; i < Batch; ++i)
-		{
-			DoNotOptimize(pa);
-			plainProduct(pr[i], pa, pb);
-		}
-		DoNotOptimize(pr);
-	}, inner, 1.0);
+	row(
+	    "CMatrix general product", general,
+	    [&]
+	    {
+		    for (int i = 0; i < Batch; ++i)
+		    {
+			    DoNotOptimize(pa);
+			    plainProduct(pr[i], pa, pb);
+		    }
+		    DoNotOptimize(pr);
+	    },
+	    inner, 1.0);
 	// What the batch loop costs with no product at all: each result's bytes copied from an
 	// operand. No fast path can come under it.
-	row("  CMatrix copy in the same loop / general", [&] {
-		for (int i = 0; i < Batch; ++i)
-		{
-			DoNotOptimize(&fa);
-			std::memcpy(static_cast<void *>(&r[i]), &fa, sizeof(CMatrix));
-		}
-		DoNotOptimize(r);
-	}, general, inner, 0);
-	const char *names[] = {"identity", "translation", "rotation", "uniform scale", "rotation+translation"};
+	row(
+	    "  CMatrix copy in the same loop / general",
+	    [&]
+	    {
+		    for (int i = 0; i < Batch; ++i)
+		    {
+			    DoNotOptimize(&fa);
+			    std::memcpy(static_cast<void*>(&r[i]), &fa, sizeof(CMatrix));
+		    }
+		    DoNotOptimize(r);
+	    },
+	    general, inner, 0);
+	const char* names[] = {"identity", "translation", "rotation", "uniform scale", "rotation+translation"};
 	for (int kind = 0; kind < 5; ++kind)
 	{
 		const CMatrix a = matrixOfKind(kind), b = matrixOfKind(kind);
-		row(std::string("CMatrix product ") + names[kind] + " / general", [&] {
-			for (int i = 0; i < Batch; ++i)
-			{
-				DoNotOptimize(&a);
-				r[i].setMulMatrix(a, b);
-			}
-			DoNotOptimize(r);
-		}, general, inner, kind == 4 ? 1.0 : 1.0 / 3.0);
+		row(
+		    std::string("CMatrix product ") + names[kind] + " / general",
+		    [&]
+		    {
+			    for (int i = 0; i < Batch; ++i)
+			    {
+				    DoNotOptimize(&a);
+				    r[i].setMulMatrix(a, b);
+			    }
+			    DoNotOptimize(r);
+		    },
+		    general, inner, kind == 4 ? 1.0 : 1.0 / 3.0);
 	}
 }
 
@@ -472,7 +516,7 @@ std::vector<uint8> pictureRGBA()
 	for (uint32 y = 0; y < PicSide; ++y)
 		for (uint32 x = 0; x < PicSide; ++x)
 		{
-			uint8 *q = &p[(size_t(y) * PicSide + x) * 4];
+			uint8* q = &p[(size_t(y) * PicSide + x) * 4];
 			bool flat = ((x / 64) + (y / 64)) % 3 == 0;
 			uint8 noise = flat ? 0 : uint8(nextRand() & 7);
 			q[0] = flat ? 200 : uint8(x / 4 + noise);
@@ -483,21 +527,22 @@ std::vector<uint8> pictureRGBA()
 	return p;
 }
 
-std::vector<uint8> streamBytes(CMemStream &s)
+std::vector<uint8> streamBytes(CMemStream& s)
 {
 	return std::vector<uint8>(s.buffer(), s.buffer() + s.length());
 }
 
 // Run-length TGA (type 10), rows bottom first, BGR(A).
-std::vector<uint8> rleTGA(const std::vector<uint8> &rgba, uint32 depth)
+std::vector<uint8> rleTGA(const std::vector<uint8>& rgba, uint32 depth)
 {
 	const uint32 bpp = depth / 8;
 	std::vector<uint8> out = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 	out.push_back(uint8(PicSide)), out.push_back(uint8(PicSide >> 8));
 	out.push_back(uint8(PicSide)), out.push_back(uint8(PicSide >> 8));
 	out.push_back(uint8(depth)), out.push_back(depth == 32 ? 8 : 0);
-	auto pixel = [&](uint32 x, uint32 y, uint8 *px) {
-		const uint8 *q = &rgba[(size_t(PicSide - 1 - y) * PicSide + x) * 4];
+	auto pixel = [&](uint32 x, uint32 y, uint8* px)
+	{
+		const uint8* q = &rgba[(size_t(PicSide - 1 - y) * PicSide + x) * 4];
 		px[0] = q[2], px[1] = q[1], px[2] = q[0], px[3] = q[3];
 	};
 	for (uint32 y = 0; y < PicSide; ++y)
@@ -549,12 +594,12 @@ std::vector<uint8> rleTGA(const std::vector<uint8> &rgba, uint32 depth)
 
 void pngWrite(png_structp png, png_bytep data, png_size_t len)
 {
-	auto *out = static_cast<std::vector<uint8> *>(png_get_io_ptr(png));
+	auto* out = static_cast<std::vector<uint8>*>(png_get_io_ptr(png));
 	out->insert(out->end(), data, data + len);
 }
 
 // A PNG of the given libpng colour type, written with libpng itself.
-std::vector<uint8> makePNG(const std::vector<uint8> &rgba, int colorType)
+std::vector<uint8> makePNG(const std::vector<uint8>& rgba, int colorType)
 {
 	std::vector<uint8> out;
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -576,7 +621,7 @@ std::vector<uint8> makePNG(const std::vector<uint8> &rgba, int colorType)
 	{
 		for (uint32 x = 0; x < PicSide; ++x)
 		{
-			const uint8 *q = &rgba[(size_t(y) * PicSide + x) * 4];
+			const uint8* q = &rgba[(size_t(y) * PicSide + x) * 4];
 			if (channels == 1)
 				line[x] = colorType == PNG_COLOR_TYPE_PALETTE ? uint8(q[0] ^ q[2]) : q[1];
 			else
@@ -590,7 +635,7 @@ std::vector<uint8> makePNG(const std::vector<uint8> &rgba, int colorType)
 }
 
 // The file is made only when the row runs.
-void pictureRow(const std::string &name, const std::function<std::vector<uint8>()> &make, double limit)
+void pictureRow(const std::string& name, const std::function<std::vector<uint8>()>& make, double limit)
 {
 	if (!wanted(name))
 		return;
@@ -600,16 +645,18 @@ void pictureRow(const std::string &name, const std::function<std::vector<uint8>(
 	in.fillFrom(file.data(), uint32(file.size()));
 	row(
 	    name,
-	    [&] {
+	    [&]
+	    {
 		    in.seek(0, IStream::begin);
 		    CBitmap b;
 		    if (!b.load(in))
 			    std::abort();
 		    DoNotOptimize(b.getPixels().getPtr());
 	    },
-	    [&] {
+	    [&]
+	    {
 		    int w, h, c;
-		    stbi_uc *p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
+		    stbi_uc* p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
 		    if (!p)
 			    std::abort();
 		    DoNotOptimize(p);
@@ -628,22 +675,35 @@ void pictureRows()
 	std::memcpy(source.getPixels().getPtr(), rgba.data(), rgba.size());
 	for (uint32 depth : {24u, 32u})
 	{
-		pictureRow("CBitmap::load TGA " + std::to_string(depth), [&] {
-			CMemStream s;
-			source.writeTGA(s, depth);
-			return streamBytes(s);
-		}, 1.0);
-		pictureRow("CBitmap::load TGA " + std::to_string(depth) + " RLE", [&] { return rleTGA(rgba, depth); }, 1.0);
+		pictureRow(
+		    "CBitmap::load TGA " + std::to_string(depth),
+		    [&]
+		    {
+			    CMemStream s;
+			    source.writeTGA(s, depth);
+			    return streamBytes(s);
+		    },
+		    1.0);
+		pictureRow(
+		    "CBitmap::load TGA " + std::to_string(depth) + " RLE", [&] { return rleTGA(rgba, depth); }, 1.0);
 	}
-	pictureRow("CBitmap::load PNG RGB", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGB); }, 1.0);
-	pictureRow("CBitmap::load PNG RGBA", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGBA); }, 1.0);
-	pictureRow("CBitmap::load PNG grey", [&] { return makePNG(rgba, PNG_COLOR_TYPE_GRAY); }, 1.0);
-	pictureRow("CBitmap::load PNG palette", [&] { return makePNG(rgba, PNG_COLOR_TYPE_PALETTE); }, 1.0);
-	pictureRow("CBitmap::load JPEG", [&] {
-		CMemStream jpg;
-		source.writeJPG(jpg, 90);
-		return streamBytes(jpg);
-	}, 1.0);
+	pictureRow(
+	    "CBitmap::load PNG RGB", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGB); }, 1.0);
+	pictureRow(
+	    "CBitmap::load PNG RGBA", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGBA); }, 1.0);
+	pictureRow(
+	    "CBitmap::load PNG grey", [&] { return makePNG(rgba, PNG_COLOR_TYPE_GRAY); }, 1.0);
+	pictureRow(
+	    "CBitmap::load PNG palette", [&] { return makePNG(rgba, PNG_COLOR_TYPE_PALETTE); }, 1.0);
+	pictureRow(
+	    "CBitmap::load JPEG",
+	    [&]
+	    {
+		    CMemStream jpg;
+		    source.writeJPG(jpg, 90);
+		    return streamBytes(jpg);
+	    },
+	    1.0);
 }
 
 // A 16-bit RGBA PNG with a gAMA chunk: the one Debian ships with its documentation, or one of the
@@ -651,7 +711,7 @@ void pictureRows()
 std::vector<uint8> png16WithGamma()
 {
 	std::vector<uint8> file;
-	if (FILE *f = std::fopen("/usr/share/info/gnupg-module-overview.png", "rb"))
+	if (FILE* f = std::fopen("/usr/share/info/gnupg-module-overview.png", "rb"))
 	{
 		uint8 buffer[65536];
 		size_t n;
@@ -679,7 +739,8 @@ std::vector<uint8> png16WithGamma()
 			const uint16 v[4] = {uint16(flat ? 0xc8c8 : x * 60), uint16(flat ? 0x2828 : y * 85),
 			                     uint16(flat ? 0x5a5a : (x ^ y) * 40), uint16(flat ? 0xffff : 0x8000 + x * y)};
 			for (int c = 0; c < 4; ++c)
-				line[size_t(x) * 8 + size_t(c) * 2] = uint8(v[c] >> 8), line[size_t(x) * 8 + size_t(c) * 2 + 1] = uint8(v[c]);
+				line[size_t(x) * 8 + size_t(c) * 2] = uint8(v[c] >> 8),
+				                                 line[size_t(x) * 8 + size_t(c) * 2 + 1] = uint8(v[c]);
 		}
 		png_write_row(png, line.data());
 	}
@@ -690,7 +751,7 @@ std::vector<uint8> png16WithGamma()
 
 void pngRead(png_structp png, png_bytep data, png_size_t len)
 {
-	auto *in = static_cast<std::pair<const uint8 *, size_t> *>(png_get_io_ptr(png));
+	auto* in = static_cast<std::pair<const uint8*, size_t>*>(png_get_io_ptr(png));
 	if (len > in->second)
 		png_error(png, "end of file");
 	std::memcpy(data, in->first, len);
@@ -700,19 +761,21 @@ void pngRead(png_structp png, png_bytep data, png_size_t len)
 
 void png16Rows()
 {
-	const char *name = "CBitmap::load PNG 16-bit RGBA gAMA";
-	const char *floorName = "  libpng and zlib alone, 16-bit rows";
+	const char* name = "CBitmap::load PNG 16-bit RGBA gAMA";
+	const char* floorName = "  libpng and zlib alone, 16-bit rows";
 	if (!wanted(name) && !wanted(floorName))
 		return;
 	const std::vector<uint8> file = png16WithGamma();
-	pictureRow(name, [&] { return file; }, 1.0);
+	pictureRow(
+	    name, [&] { return file; }, 1.0);
 	// What the decoder itself costs: the rows as they stand in the file, no transform, no copy.
 	if (!wanted(floorName))
 		return;
 	row(
 	    floorName,
-	    [&] {
-		    std::pair<const uint8 *, size_t> in(file.data(), file.size());
+	    [&]
+	    {
+		    std::pair<const uint8*, size_t> in(file.data(), file.size());
 		    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 		    png_infop info = png_create_info_struct(png);
 		    png_set_read_fn(png, &in, pngRead);
@@ -727,9 +790,10 @@ void png16Rows()
 		    png_destroy_read_struct(&png, &info, nullptr);
 		    DoNotOptimize(line.data());
 	    },
-	    [&] {
+	    [&]
+	    {
 		    int w, h, c;
-		    stbi_uc *p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
+		    stbi_uc* p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
 		    DoNotOptimize(p);
 		    stbi_image_free(p);
 	    },
@@ -742,15 +806,15 @@ void png16Rows()
 #ifdef VYX_COMPARE_LIGHTMAP
 void lightmapRows()
 {
-	const char *const rowNames[] = {"lightmap world build", "lightmap shadow rays",
+	const char* const rowNames[] = {"lightmap world build", "lightmap shadow rays",
 	                                "lightmap calculateLM x4, 8 threads / 1"};
-	if (std::none_of(std::begin(rowNames), std::end(rowNames), [](const char *n) { return wanted(n); }))
+	if (std::none_of(std::begin(rowNames), std::end(rowNames), [](const char* n) { return wanted(n); }))
 		return;
 	using namespace VX3D;
 	// The exporter's progress notes would come between the rows.
 	DisableVXDebug = true;
 	IVyxContext::getInstance();
-	if (CLog *log = InfoLog)
+	if (CLog* log = InfoLog)
 		log->addPositiveFilter("(no line of the exporter holds this)");
 	const std::string dir = TempDir + "/vyx_compare_lightmap_" + std::to_string(getpid());
 	CFile::createDirectoryTree(dir);
@@ -758,7 +822,7 @@ void lightmapRows()
 	ip.SetCurFile(dir + "/Room.max");
 	CMesh::CMeshBuild probe;
 	CMeshBase::CMeshBaseBuild probeBase;
-	INode *room = VXBENCHROOM::buildScene(ip, &probe, &probeBase);
+	INode* room = VXBENCHROOM::buildScene(ip, &probe, &probeBase);
 	CExportOptions options;
 	options.LightmapPath = dir;
 	options.Shadow = true;
@@ -774,18 +838,19 @@ void lightmapRows()
 	auto world = std::make_unique<CRayTraceWorld>(false, false, false, &ip, "compare", nullptr);
 	world->build(lights, CVector(0, 0, 0), false, {}, {room});
 	std::vector<float> vertices;
-	for (const SShadowTriangle &t : world->ShadowTriangles)
-		for (const CVector *v : {&t.V0, &t.V1, &t.V2})
+	for (const SShadowTriangle& t : world->ShadowTriangles)
+		for (const CVector* v : {&t.V0, &t.V1, &t.V2})
 			vertices.insert(vertices.end(), {v->x, v->y, v->z});
 	const unsigned triangles = unsigned(world->ShadowTriangles.size());
 	RTCDevice device = rtcNewDevice("threads=1");
-	auto embreeScene = [&] {
+	auto embreeScene = [&]
+	{
 		RTCScene scene = rtcNewScene(device);
 		RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-		auto *v = static_cast<float *>(
+		auto* v = static_cast<float*>(
 		    rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), triangles * 3));
 		std::memcpy(v, vertices.data(), vertices.size() * sizeof(float));
-		auto *index = static_cast<unsigned *>(
+		auto* index = static_cast<unsigned*>(
 		    rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles));
 		for (unsigned i = 0; i < triangles * 3; ++i)
 			index[i] = i;
@@ -795,16 +860,20 @@ void lightmapRows()
 		rtcCommitScene(scene);
 		return scene;
 	};
-	row(rowNames[0], [&] {
-		world = std::make_unique<CRayTraceWorld>(false, false, false, &ip, "compare", nullptr);
-		world->build(lights, CVector(0, 0, 0), false, {}, {room});
-	}, [&] { rtcReleaseScene(embreeScene()); }, 1, 3.0);
+	row(
+	    rowNames[0],
+	    [&]
+	    {
+		    world = std::make_unique<CRayTraceWorld>(false, false, false, &ip, "compare", nullptr);
+		    world->build(lights, CVector(0, 0, 0), false, {}, {room});
+	    },
+	    [&] { rtcReleaseScene(embreeScene()); }, 1, 3.0);
 
 	// The shadow rays of the floor's lumels to every light: the segments traceShadow tests.
 	const std::vector<CVector> points = VXBENCHROOM::floorLumels();
 	std::vector<RTCRay> rays;
-	for (const CVector &p : points)
-		for (const SExportLight &light : lights)
+	for (const CVector& p : points)
+		for (const SExportLight& light : lights)
 		{
 			const CVector s = p - light.Position;
 			const float d = s.norm();
@@ -819,20 +888,22 @@ void lightmapRows()
 		}
 	RTCScene scene = embreeScene();
 	size_t engineShadowed = 0, embreeShadowed = 0;
-	auto engineRays = [&] {
+	auto engineRays = [&]
+	{
 		engineShadowed = 0;
-		for (const CVector &p : points)
+		for (const CVector& p : points)
 			for (uint32 l = 0; l < lights.size(); ++l)
 			{
 				uint8 code = 0;
 				engineShadowed += world->traceShadow(p, l, code, false).R == 0.f;
 			}
 	};
-	auto embreeRays = [&] {
+	auto embreeRays = [&]
+	{
 		embreeShadowed = 0;
 		RTCIntersectContext context;
 		rtcInitIntersectContext(&context);
-		for (const RTCRay &r : rays)
+		for (const RTCRay& r : rays)
 		{
 			RTCRay ray = r;
 			rtcOccluded1(scene, &context, &ray);
@@ -841,7 +912,8 @@ void lightmapRows()
 	};
 	row(rowNames[1], engineRays, embreeRays, 1, 3.0);
 	if (wanted(rowNames[1]))
-		std::printf("  shadowed: engine %.1f %%, reference %.1f %%\n", 100.0 * double(engineShadowed) / double(rays.size()),
+		std::printf("  shadowed: engine %.1f %%, reference %.1f %%\n",
+		            100.0 * double(engineShadowed) / double(rays.size()),
 		            100.0 * double(embreeShadowed) / double(rays.size()));
 	rtcReleaseScene(scene);
 	rtcReleaseDevice(device);
@@ -852,22 +924,25 @@ void lightmapRows()
 	std::unique_ptr<CExportVyx> exporter;
 	std::unique_ptr<CMesh::CMeshBuild> mesh;
 	std::unique_ptr<CMeshBase::CMeshBaseBuild> base;
-	auto makeRoom = [&] {
+	auto makeRoom = [&]
+	{
 		exporter = std::make_unique<CExportVyx>(false, false, false, &ip, "compare", &options);
 		mesh = std::make_unique<CMesh::CMeshBuild>();
 		base = std::make_unique<CMeshBase::CMeshBaseBuild>();
 		VXBENCHROOM::buildRoom(*mesh, *base, nullptr);
 	};
-	auto calculate = [&](uint32 threads) {
+	auto calculate = [&](uint32 threads)
+	{
 		theLightmapExecution.Threads = threads;
 		if (!exporter->calculateLM(mesh.get(), base.get(), *room, 0, 0, false))
 			std::abort();
 	};
-	row(rowNames[2], [&] { calculate(8); }, [&] { calculate(1); }, 1, 0.2, 9, makeRoom);
+	row(
+	    rowNames[2], [&] { calculate(8); }, [&] { calculate(1); }, 1, 0.2, 9, makeRoom);
 	exporter.reset();
 	theLightmapExecution = SLightmapExecution();
 	theLightmapOptions = CExportOptions();
-	if (CLog *log = InfoLog)
+	if (CLog* log = InfoLog)
 		log->resetFilters();
 	DisableVXDebug = false;
 	std::filesystem::remove_all(dir);
@@ -883,22 +958,31 @@ void allocatorRows()
 {
 	const int inner = 1000000;
 	CFixedSizeAllocator fixed(48, 1024);
-	CObjectArenaAllocator *arena = CObjectArenaAllocator::getDefaultAllocator();
-	auto mallocPair = [] {
-		void *p = std::malloc(48);
+	CObjectArenaAllocator* arena = CObjectArenaAllocator::getDefaultAllocator();
+	auto mallocPair = []
+	{
+		void* p = std::malloc(48);
 		DoNotOptimize(p);
 		std::free(p);
 	};
-	row("CFixedSizeAllocator alloc+free", [&] {
-		void *p = fixed.alloc();
-		DoNotOptimize(p);
-		fixed.free(p);
-	}, mallocPair, inner, 1.0);
-	row("CObjectArenaAllocator alloc+free", [&] {
-		void *p = arena->alloc(48);
-		DoNotOptimize(p);
-		arena->free(p);
-	}, mallocPair, inner, 1.0);
+	row(
+	    "CFixedSizeAllocator alloc+free",
+	    [&]
+	    {
+		    void* p = fixed.alloc();
+		    DoNotOptimize(p);
+		    fixed.free(p);
+	    },
+	    mallocPair, inner, 1.0);
+	row(
+	    "CObjectArenaAllocator alloc+free",
+	    [&]
+	    {
+		    void* p = arena->alloc(48);
+		    DoNotOptimize(p);
+		    arena->free(p);
+	    },
+	    mallocPair, inner, 1.0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -914,20 +998,20 @@ struct CTorusIndices
 
 	CTorusIndices()
 	{
-		for (const VX3D::CMesh::CFace &f : Build.Faces)
-			for (const VX3D::CMesh::CCorner &c : f.Corner)
+		for (const VX3D::CMesh::CFace& f : Build.Faces)
+			for (const VX3D::CMesh::CCorner& c : f.Corner)
 				Indices.push_back(uint32(c.Vertex));
-		for (const CVector &v : Build.Vertices)
+		for (const CVector& v : Build.Vertices)
 			Positions.insert(Positions.end(), {v.x, v.y, v.z});
 	}
 };
 
 void meshRows()
 {
-	const char *const rowNames[] = {"MRM build torus 100k, 11 LODs / simplify to each",
+	const char* const rowNames[] = {"MRM build torus 100k, 11 LODs / simplify to each",
 	                                "MRM build torus 100k, 11 LODs / simplify chain",
 	                                "CStripifier::optimizeTriangles (10) / vertex cache FIFO (16)"};
-	if (std::none_of(std::begin(rowNames), std::end(rowNames), [](const char *n) { return wanted(n); }))
+	if (std::none_of(std::begin(rowNames), std::end(rowNames), [](const char* n) { return wanted(n); }))
 		return;
 	const CTorusIndices torus;
 	const size_t numFaces = torus.Build.Faces.size();
@@ -938,8 +1022,9 @@ void meshRows()
 	std::vector<size_t> targets;
 	for (size_t i = lods - 1; i >= 1; --i)
 		targets.push_back(coarsest + (numFaces - coarsest) * (i - 1) / (lods - 1));
-	auto compile = [&] {
-		std::vector<VX3D::CMesh::CMeshBuild *> noShapes;
+	auto compile = [&]
+	{
+		std::vector<VX3D::CMesh::CMeshBuild*> noShapes;
 		VX3D::CMeshMRMGeomBuild out;
 		VX3D::CMRMBuilder builder;
 		builder.compileMRM(torus.Build, noShapes, params, out, 1);
@@ -948,9 +1033,9 @@ void meshRows()
 	// Each LOD simplified from the full mesh; and, for information, each from the next finer one.
 	std::vector<unsigned int> lod(torus.Indices.size());
 	row(
-	    rowNames[0],
-	    compile,
-	    [&] {
+	    rowNames[0], compile,
+	    [&]
+	    {
 		    for (size_t target : targets)
 		    {
 			    lod.resize(torus.Indices.size());
@@ -963,13 +1048,13 @@ void meshRows()
 	    1, 3.0, 3);
 	std::vector<unsigned int> chain[2];
 	row(
-	    rowNames[1],
-	    compile,
-	    [&] {
+	    rowNames[1], compile,
+	    [&]
+	    {
 		    chain[0].assign(torus.Indices.begin(), torus.Indices.end());
 		    for (size_t i = 0; i < targets.size(); ++i)
 		    {
-			    std::vector<unsigned int> &src = chain[i & 1], &dst = chain[(i + 1) & 1];
+			    std::vector<unsigned int>&src = chain[i & 1], &dst = chain[(i + 1) & 1];
 			    dst.resize(src.size());
 			    dst.resize(meshopt_simplify(dst.data(), src.data(), src.size(), torus.Positions.data(),
 			                                torus.Build.Vertices.size(), sizeof(float) * 3, targets[i] * 3, 1e30f));
@@ -996,13 +1081,15 @@ void meshRows()
 	std::vector<unsigned int> fifo(shuffled.size());
 	row(
 	    "CStripifier::optimizeTriangles (10) / vertex cache FIFO (16)",
-	    [&] {
+	    [&]
+	    {
 		    VX3D::CStripifier().optimizeTriangles(in, out, 10);
 		    DoNotOptimize(&out);
 	    },
-	    [&] {
-		    meshopt_optimizeVertexCacheFifo(fifo.data(), shuffled.data(), shuffled.size(),
-		                                    torus.Build.Vertices.size(), 16);
+	    [&]
+	    {
+		    meshopt_optimizeVertexCacheFifo(fifo.data(), shuffled.data(), shuffled.size(), torus.Build.Vertices.size(),
+		                                    16);
 		    DoNotOptimize(fifo.data());
 	    },
 	    1, 5.0, 5);
@@ -1016,7 +1103,7 @@ void meshRows()
 // ids and weights in arrays of their own.
 void skinRows()
 {
-	const char *name = "CPU skinning 50k triangles, 20 bones / plain loop";
+	const char* name = "CPU skinning 50k triangles, 20 bones / plain loop";
 	if (!wanted(name))
 		return;
 	using namespace VX3D;
@@ -1039,7 +1126,8 @@ void skinRows()
 		}
 		m.SkinWeights.push_back(sw);
 	}
-	const auto corner = [&](uint32 x, uint32 y) {
+	const auto corner = [&](uint32 x, uint32 y)
+	{
 		CMesh::CCorner c;
 		c.Vertex = sint32(y * perRow + x);
 		c.Normal = CVector(0, 0, 1);
@@ -1079,7 +1167,7 @@ void skinRows()
 	std::vector<uint8> ids, counts;
 	for (size_t v = 0; v < n; ++v)
 	{
-		const CVector &p = source.Vertices[v];
+		const CVector& p = source.Vertices[v];
 		positions.insert(positions.end(), {p.x, p.y, p.z});
 		normals.insert(normals.end(), {0.f, 0.f, 1.f});
 		uint8 count = 0;
@@ -1093,7 +1181,8 @@ void skinRows()
 		counts.push_back(count);
 	}
 	std::vector<CMatrix3x4> matrices(bones);
-	const auto plain = [&] {
+	const auto plain = [&]
+	{
 		for (uint32 b = 0; b < bones; ++b)
 			matrices[b].set(skeleton.getBoneSkinMatrix(b));
 		size_t w = 0;
@@ -1110,15 +1199,19 @@ void skinRows()
 				matrices[ids[w + k]].mulAddVector(d, weights[w + k], od);
 			}
 			w += counts[v];
-			float *o = &out[6 * v];
+			float* o = &out[6 * v];
 			o[0] = op.x, o[1] = op.y, o[2] = op.z, o[3] = od.x, o[4] = od.y, o[5] = od.z;
 		}
 		DoNotOptimize(out.data());
 	};
-	row(name, [&] {
-		geom.applySkin(&skeleton);
-		ClobberMemory();
-	}, plain, 20, 1.2);
+	row(
+	    name,
+	    [&]
+	    {
+		    geom.applySkin(&skeleton);
+		    ClobberMemory();
+	    },
+	    plain, 20, 1.2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1130,25 +1223,26 @@ void skinRows()
 // mixer's, one for one.
 void soundRows()
 {
-	const char *name = "Sound mixer update, 64 moving sources / plain loop";
+	const char* name = "Sound mixer update, 64 moving sources / plain loop";
 	if (!wanted(name))
 		return;
 	using namespace VXSOUND;
 	const uint32 count = 64;
 	CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
 	CLibrary lib;
-	if (!lib.loadLibrary(std::string(VYX_NULL_SOUND_DRIVER_DIR) + "/" + CLibrary::decorateLibName("vyx_drv_xaudio2_win"),
+	if (!lib.loadLibrary(std::string(VYX_NULL_SOUND_DRIVER_DIR) + "/" +
+	                         CLibrary::decorateLibName("vyx_drv_xaudio2_win"),
 	                     false, false, false))
 	{
 		std::printf("%-40s no null sound driver in %s\n", name, VYX_NULL_SOUND_DRIVER_DIR);
 		++Failed;
 		return;
 	}
-	auto control = reinterpret_cast<CNullSoundControl *(*)()>(lib.getSymbolAddress("VXSOUND_nullDriverControl"))();
+	auto control = reinterpret_cast<CNullSoundControl* (*)()>(lib.getSymbolAddress("VXSOUND_nullDriverControl"))();
 	control->MaxSources = count;
 	std::unique_ptr<UAudioMixer> mixer(UAudioMixer::createAudioMixer());
 	mixer->init(count, false, false, nullptr, false, ISoundDriver::DriverAuto, false, true);
-	auto &m = static_cast<CAudioMixerUser &>(*mixer);
+	auto& m = static_cast<CAudioMixerUser&>(*mixer);
 
 	// An hour of sound, so that nothing ends while the row runs.
 	std::unique_ptr<IBuffer> buffer(m.getSoundDriver()->createBuffer());
@@ -1157,7 +1251,7 @@ void soundRows()
 	buffer->fill(bytes.data(), uint32(bytes.size()));
 	CSimpleSound sound;
 	sound.setBuffer(buffer.get());
-	sound.setGroupController(static_cast<CGroupController *>(m.getGroupController("sound:effects:game")));
+	sound.setGroupController(static_cast<CGroupController*>(m.getGroupController("sound:effects:game")));
 	sound.setPriority(CSound::PriorityHigh);
 	std::vector<std::unique_ptr<USource>> sources;
 	for (uint32 i = 0; i < count; ++i)
@@ -1165,7 +1259,7 @@ void soundRows()
 		sources.emplace_back(mixer->createSource(&sound));
 		sources.back()->play();
 	}
-	std::vector<ISource *> voices;
+	std::vector<ISource*> voices;
 	for (uint32 t = 0; t < m.getTrackCount(); ++t)
 		if (m.getTrack(t)->getLogicalSource())
 			voices.push_back(m.getTrack(t)->getPhysicalSource());
@@ -1176,13 +1270,15 @@ void soundRows()
 		return;
 	}
 	// Source i's place and speed at frame f.
-	const auto place = [](uint32 i, uint32 f, CVector &pos, CVector &vel) {
+	const auto place = [](uint32 i, uint32 f, CVector& pos, CVector& vel)
+	{
 		const float a = 0.01f * float(f) + 0.1f * float(i), r = 5.f + float(i % 8);
 		pos.set(r * std::cos(a), r * std::sin(a), float(i % 3));
 		vel.set(-r * std::sin(a), r * std::cos(a), 0.f);
 	};
 	uint32 frame = 0;
-	const auto engine = [&] {
+	const auto engine = [&]
+	{
 		++frame;
 		for (uint32 i = 0; i < count; ++i)
 		{
@@ -1194,7 +1290,8 @@ void soundRows()
 		m.update();
 	};
 	uint32 ended = 0;
-	const auto plain = [&] {
+	const auto plain = [&]
+	{
 		++frame;
 		for (uint32 i = 0; i < count; ++i)
 		{
@@ -1203,18 +1300,19 @@ void soundRows()
 			voices[i]->setPos(pos, true);
 			voices[i]->setVelocity(vel, true);
 		}
-		for (ISource *voice : voices)
+		for (ISource* voice : voices)
 			ended += voice->isPlaying() ? 0 : 1;
 		m.getSoundDriver()->commit3DChanges();
 	};
 
 	// The driver sees the same calls from both, frame for frame (its log holds the last frame).
-	const auto frameCalls = [&](const std::function<void()> &f) {
+	const auto frameCalls = [&](const std::function<void()>& f)
+	{
 		const uint32 at = frame;
 		f();
 		frame = at;
 		std::vector<std::string> lines;
-		for (const CNullSoundCall &c : control->calls())
+		for (const CNullSoundCall& c : control->calls())
 		{
 			std::string line = c.Name;
 			for (double a : c.Args)
@@ -1251,7 +1349,7 @@ public:
 // null driver, beside a plain loop that samples the same tables and writes the same vertices.
 void particleRows()
 {
-	const char *name = "particle quad fill 10k look-at, gradients";
+	const char* name = "particle quad fill 10k look-at, gradients";
 	if (!wanted(name))
 		return;
 	using namespace VX3D;
@@ -1269,17 +1367,17 @@ void particleRows()
 	ps.setDriver(&drv);
 	ps.setSysMat(&identity);
 	ps.setViewMatrix(CMatrix());
-	auto *loc = new CPSLocated;
+	auto* loc = new CPSLocated;
 	ps.attach(loc);
 	loc->resize(count);
 	loc->setInitialLife(1.f);
-	auto *la = new CPSFaceLookAt(CTextureMem::getWhitePixelTexture());
+	auto* la = new CPSFaceLookAt(CTextureMem::getWhitePixelTexture());
 	loc->bind(la);
 	const CRGBA colours[] = {CRGBA(255, 255, 255, 255), CRGBA(255, 200, 40, 255), CRGBA(200, 40, 0, 128),
 	                         CRGBA(20, 20, 20, 0)};
 	const float sizes[] = {0.2f, 1.f, 1.5f};
-	auto *colourScheme = new CPSColorGradient(colours, 4, 64);
-	auto *sizeScheme = new CPSFloatGradient(sizes, 3, 64);
+	auto* colourScheme = new CPSColorGradient(colours, 4, 64);
+	auto* sizeScheme = new CPSFloatGradient(sizes, 3, 64);
 	la->setColorScheme(colourScheme);
 	la->setSizeScheme(sizeScheme);
 	la->setAngle2D(17.f);
@@ -1299,20 +1397,21 @@ void particleRows()
 	const CVector A = loc->computeI() + loc->computeK(), B = loc->computeK() - loc->computeI();
 	const uint32 stride = 24;
 	std::vector<uint8> vertices(size_t(CPSQuad::QuadBatchSize) * 4 * stride);
-	const auto plain = [&] {
+	const auto plain = [&]
+	{
 		const float lastColour = float(colourTable.size() - 1), lastSize = float(sizeTable.size() - 1);
 		for (uint32 first = 0; first < count; first += CPSQuad::QuadBatchSize)
 		{
 			const uint32 batch = std::min(count - first, CPSQuad::QuadBatchSize);
-			uint8 *dest = vertices.data();
+			uint8* dest = vertices.data();
 			for (uint32 k = first; k < first + batch; ++k)
 			{
 				const CRGBA c = colourTable[size_t(dates[k] * lastColour)];
 				const float s = sizeTable[size_t(dates[k] * lastSize)];
-				const CVector &P = positions[k];
+				const CVector& P = positions[k];
 				const CVector sA = s * A, sB = s * B;
 				const CVector corners[4] = {P + sA, P + sB, P - sA, P - sB};
-				for (const CVector &corner : corners)
+				for (const CVector& corner : corners)
 				{
 					std::memcpy(dest, &corner, 12);
 					std::memcpy(dest + 12, &c, 4);
@@ -1323,10 +1422,14 @@ void particleRows()
 			ClobberMemory();
 		}
 	};
-	row(name, [&] {
-		la->step(PSBlendRender);
-		drv.clearLogs();
-	}, plain, 20, 1.5);
+	row(
+	    name,
+	    [&]
+	    {
+		    la->step(PSBlendRender);
+		    drv.clearLogs();
+	    },
+	    plain, 20, 1.5);
 	ps.setSysMat(nullptr);
 	ps.setDriver(nullptr);
 	drv.release();
@@ -1334,16 +1437,17 @@ void particleRows()
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
-	const char *usage = "usage: vyx_compare [FILTER]\n"
+	const char* usage = "usage: vyx_compare [FILTER]\n"
 	                    "Times the engine against the libraries a user could call instead, one row per task;\n"
 	                    "FILTER keeps the rows whose name contains it.\n";
 	if (argc > 2 || (argc == 2 && argv[1][0] == '-'))
 	{
 		const bool help = argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"));
 		if (!help)
-			std::fprintf(stderr, argc > 2 ? "vyx_compare: one filter at most\n" : "vyx_compare: unknown option %s\n", argv[1]);
+			std::fprintf(stderr, argc > 2 ? "vyx_compare: one filter at most\n" : "vyx_compare: unknown option %s\n",
+			             argv[1]);
 		std::fputs(usage, help ? stdout : stderr);
 		return help ? 0 : 2;
 	}

@@ -97,8 +97,8 @@ void BM_PutATileWithPropagation(benchmark::State& state)
 	{
 		CVyxPatchChanger changer(&land);
 		TTileSet visited;
-		benchmark::DoNotOptimize(world.Proc.PutATile(tile, set, 0, paintBank(), false, visited, world.Meshes, &land,
-		                                             changer, false));
+		benchmark::DoNotOptimize(
+		    world.Proc.PutATile(tile, set, 0, paintBank(), false, visited, world.Meshes, &land, changer, false));
 		set ^= 1;
 	}
 	paintBank().clear();

@@ -40,7 +40,10 @@ namespace
 class CQuietBoxes : public VXWIN::IMessageBoxHandler
 {
 public:
-	VXWIN::sint32 show(const VXWIN::CMessageBoxCall& call) override { return VXWIN::messageBoxDefaultAnswer(call.Type); }
+	VXWIN::sint32 show(const VXWIN::CMessageBoxCall& call) override
+	{
+		return VXWIN::messageBoxDefaultAnswer(call.Type);
+	}
 };
 
 // The viewer with its editor, in a folder of its own, for the life of the program.

@@ -160,8 +160,9 @@ IParamBlock* Animatable::GetOldParamBlock(int refNum)
 
 void Animatable::DeleteOldParamBlock(int refNum)
 {
-	_OldBlocks.erase(std::remove_if(_OldBlocks.begin(), _OldBlocks.end(), [refNum](const auto& e) { return e.first == refNum; }),
-					 _OldBlocks.end());
+	_OldBlocks.erase(
+	    std::remove_if(_OldBlocks.begin(), _OldBlocks.end(), [refNum](const auto& e) { return e.first == refNum; }),
+	    _OldBlocks.end());
 }
 
 void Animatable::AddAppDataChunk(Class_ID cid, SClass_ID sid, unsigned long sub, unsigned long len, void* data)
@@ -180,9 +181,9 @@ AppDataChunk* Animatable::GetAppDataChunk(Class_ID cid, SClass_ID sid, unsigned 
 
 BOOL Animatable::RemoveAppDataChunk(Class_ID cid, SClass_ID sid, unsigned long sub)
 {
-	auto it = std::find_if(_AppData.begin(), _AppData.end(), [&](const std::unique_ptr<AppDataChunk>& c) {
-		return c->classID == cid && c->superClassID == sid && c->subID == sub;
-	});
+	auto it = std::find_if(_AppData.begin(), _AppData.end(),
+	                       [&](const std::unique_ptr<AppDataChunk>& c)
+	                       { return c->classID == cid && c->superClassID == sid && c->subID == sub; });
 	if (it == _AppData.end())
 		return FALSE;
 	_AppData.erase(it);
@@ -266,7 +267,7 @@ ReferenceTarget::~ReferenceTarget()
 }
 
 RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message, SClass_ID,
-											BOOL propagate)
+                                            BOOL propagate)
 {
 	_NotifyLog.push_back(message);
 	_NotifyParts.push_back(partID);

@@ -38,9 +38,7 @@ IOResult ISave::WriteCString(const char* s)
 	return Write(s ? s : "", ULONG(std::strlen(s ? s : "") + 1), &w);
 }
 
-ILoad::ILoad(std::vector<uint8_t> bytes) : _Bytes(std::move(bytes))
-{
-}
+ILoad::ILoad(std::vector<uint8_t> bytes) : _Bytes(std::move(bytes)) {}
 
 IOResult ILoad::OpenChunk()
 {

@@ -20,9 +20,9 @@ void ClassDirectory::AddClass(ClassDesc* desc, const std::string& library)
 
 void ClassDirectory::RemoveLibrary(const std::string& library)
 {
-	_Entries.erase(std::remove_if(_Entries.begin(), _Entries.end(),
-								  [&](const CEntry& e) { return e.Library == library; }),
-				   _Entries.end());
+	_Entries.erase(
+	    std::remove_if(_Entries.begin(), _Entries.end(), [&](const CEntry& e) { return e.Library == library; }),
+	    _Entries.end());
 }
 
 ClassDesc* ClassDirectory::FindClass(SClass_ID sid, Class_ID cid) const
@@ -82,7 +82,8 @@ CPluginLibrary::~CPluginLibrary()
 
 std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path, std::string* error)
 {
-	auto fail = [&](const std::string& why) {
+	auto fail = [&](const std::string& why)
+	{
 		if (error)
 			*error = path + ": " + why;
 		return std::unique_ptr<CPluginLibrary>();
@@ -145,8 +146,8 @@ std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path, st
 }
 
 ParamBlockDesc2::ParamBlockDesc2(short id, const char* intName, DWORD_t f, int refNo, ClassDesc2* desc,
-								 std::vector<ParamSpec> params)
-	: ID(id), int_name(intName ? intName : ""), flags(f), ref_no(refNo), cd(desc), Params(std::move(params))
+                                 std::vector<ParamSpec> params)
+    : ID(id), int_name(intName ? intName : ""), flags(f), ref_no(refNo), cd(desc), Params(std::move(params))
 {
 	if (cd)
 		cd->AddParamBlockDesc(this);
@@ -177,15 +178,15 @@ void resetBlock(ParamBlockDesc2* d, IParamBlock2* pb)
 			continue;
 		for (int i = 0; i < std::max(pb->Count(p.ID), 1); ++i)
 			std::visit(
-				[&](const auto& v)
-				{
-					using T = std::decay_t<decltype(v)>;
-					if constexpr (std::is_same_v<T, std::string>)
-						pb->SetValue(p.ID, 0, v.c_str(), i);
-					else
-						pb->SetValue(p.ID, 0, v, i);
-				},
-				*p.Default);
+			    [&](const auto& v)
+			    {
+				    using T = std::decay_t<decltype(v)>;
+				    if constexpr (std::is_same_v<T, std::string>)
+					    pb->SetValue(p.ID, 0, v.c_str(), i);
+				    else
+					    pb->SetValue(p.ID, 0, v, i);
+			    },
+			    *p.Default);
 	}
 }
 } // namespace

@@ -24,9 +24,7 @@ Quat slerp(const Quat& a, Quat b, float u)
 }
 } // namespace
 
-Control::Control(Class_ID cid) : _ClassID(cid)
-{
-}
+Control::Control(Class_ID cid) : _ClassID(cid) {}
 
 // Bezier and TCB keys are evaluated by the engine track the exporter makes of them, so that both
 // sides agree: seconds = ticks / 4800, tangents of points x 4800, quaternions (x, y, z, -w), TCB
@@ -58,7 +56,8 @@ Point3 scaleVector(const Point3& s, const Quat& q)
 	return Point3(m[0][0], m[1][1], m[2][2]);
 }
 
-template <class Track, class Key, class Fill> std::unique_ptr<VX3D::ITrack> build(const std::vector<Control::CKey>& keys, Fill fill)
+template <class Track, class Key, class Fill>
+std::unique_ptr<VX3D::ITrack> build(const std::vector<Control::CKey>& keys, Fill fill)
 {
 	auto track = std::make_unique<Track>();
 	for (const Control::CKey& k : keys)
@@ -97,21 +96,27 @@ Control::EKind Control::kind() const
 	{
 		case 0x2001:
 		case 0x2007:
-		case 0x442311: return EKind::Float;
+		case 0x442311:
+			return EKind::Float;
 		case 0x2002:
 		case 0x2008:
 		case 0x200a:
 		case 0x442312:
-		case 0x442314: return EKind::Position;
+		case 0x442314:
+			return EKind::Position;
 		case 0x2003:
 		case 0x2009:
-		case 0x442313: return EKind::Rotation;
+		case 0x442313:
+			return EKind::Rotation;
 		case 0x2004:
 		case 0x2010:
-		case 0x442315: return EKind::Scale;
+		case 0x442315:
+			return EKind::Scale;
 		case 0x2005:
-		case 0x2006: return EKind::Transform;
-		default: return EKind::Other;
+		case 0x2006:
+			return EKind::Transform;
+		default:
+			return EKind::Other;
 	}
 }
 
@@ -131,12 +136,16 @@ SClass_ID Control::SuperClassID()
 	{
 		case EKind::Position:
 			return _ClassID == HYBRIDINTERP_POINT3_CLASS_ID || _ClassID == TCBINTERP_POINT3_CLASS_ID
-					   ? CTRL_POINT3_CLASS_ID
-					   : CTRL_POSITION_CLASS_ID;
-		case EKind::Rotation: return CTRL_ROTATION_CLASS_ID;
-		case EKind::Scale: return CTRL_SCALE_CLASS_ID;
-		case EKind::Transform: return CTRL_MATRIX3_CLASS_ID;
-		default: return CTRL_FLOAT_CLASS_ID;
+			           ? CTRL_POINT3_CLASS_ID
+			           : CTRL_POSITION_CLASS_ID;
+		case EKind::Rotation:
+			return CTRL_ROTATION_CLASS_ID;
+		case EKind::Scale:
+			return CTRL_SCALE_CLASS_ID;
+		case EKind::Transform:
+			return CTRL_MATRIX3_CLASS_ID;
+		default:
+			return CTRL_FLOAT_CLASS_ID;
 	}
 }
 
@@ -247,7 +256,8 @@ void Control::GetKey(int i, IKey* key)
 			if (auto* r = dynamic_cast<ILinScaleKey*>(key))
 				r->val = ScaleValue(k.P, k.Q), filled = true;
 			break;
-		default: break;
+		default:
+			break;
 	}
 	if (filled)
 		key->time = k.Time, key->flags = k.Flags;
@@ -299,8 +309,8 @@ bool Control::SetKey(const IKey& key)
 		k.P = s->val.s, k.Q = s->val.q;
 	else
 		return false;
-	auto it = std::lower_bound(_Keys.begin(), _Keys.end(), k.Time,
-							   [](const CKey& a, TimeValue t) { return a.Time < t; });
+	auto it =
+	    std::lower_bound(_Keys.begin(), _Keys.end(), k.Time, [](const CKey& a, TimeValue t) { return a.Time < t; });
 	if (it != _Keys.end() && it->Time == k.Time)
 		*it = k;
 	else
@@ -402,10 +412,18 @@ void Control::GetValue(TimeValue t, void* val, Interval& valid, int method)
 	CKey v = sample(t);
 	switch (k)
 	{
-		case EKind::Float: *static_cast<float*>(val) = v.P.x; break;
-		case EKind::Position: *static_cast<Point3*>(val) = v.P; break;
-		case EKind::Rotation: *static_cast<Quat*>(val) = v.Q; break;
-		default: *static_cast<ScaleValue*>(val) = ScaleValue(v.P, v.Q); break;
+		case EKind::Float:
+			*static_cast<float*>(val) = v.P.x;
+			break;
+		case EKind::Position:
+			*static_cast<Point3*>(val) = v.P;
+			break;
+		case EKind::Rotation:
+			*static_cast<Quat*>(val) = v.Q;
+			break;
+		default:
+			*static_cast<ScaleValue*>(val) = ScaleValue(v.P, v.Q);
+			break;
 	}
 }
 
@@ -428,46 +446,46 @@ void Control::curveValue(TimeValue t, void* val)
 		const bool bez = scheme() == EScheme::Bezier;
 		const float tangentScale = k == EKind::Position ? float(TIME_TICKSPERSEC) : 1.f;
 		if (bez && k == EKind::Float)
-			c->Track = build<CTrackKeyFramerBezierFloat, CKeyBezier<float>>(_Keys, [](CKeyBezier<float>& e, const CKey& h) {
-				e.Value = h.P.x, e.InTangent = h.In.x, e.OutTangent = h.Out.x, e.Hold = step(h);
-			});
+			c->Track = build<CTrackKeyFramerBezierFloat, CKeyBezier<float>>(
+			    _Keys, [](CKeyBezier<float>& e, const CKey& h)
+			    { e.Value = h.P.x, e.InTangent = h.In.x, e.OutTangent = h.Out.x, e.Hold = step(h); });
 		else if (bez && (k == EKind::Position || k == EKind::Scale))
 			c->Track = build<CTrackKeyFramerBezierVector, CKeyBezier<VXMISC::CVector>>(
-				_Keys, [k, tangentScale](CKeyBezier<VXMISC::CVector>& e, const CKey& h) {
-					e.Value = vec(k == EKind::Scale ? scaleVector(h.P, h.Q) : h.P);
-					e.InTangent = vec(h.In * tangentScale), e.OutTangent = vec(h.Out * tangentScale), e.Hold = step(h);
-				});
+			    _Keys,
+			    [k, tangentScale](CKeyBezier<VXMISC::CVector>& e, const CKey& h)
+			    {
+				    e.Value = vec(k == EKind::Scale ? scaleVector(h.P, h.Q) : h.P);
+				    e.InTangent = vec(h.In * tangentScale), e.OutTangent = vec(h.Out * tangentScale), e.Hold = step(h);
+			    });
 		else if (bez)
-			c->Track = build<CTrackKeyFramerBezierQuat, CKeyBezier<CQuat>>(_Keys, [](CKeyBezier<CQuat>& e, const CKey& h) {
-				e.Value = CQuat(h.Q.x, h.Q.y, h.Q.z, -h.Q.w);
-			});
+			c->Track = build<CTrackKeyFramerBezierQuat, CKeyBezier<CQuat>>(
+			    _Keys, [](CKeyBezier<CQuat>& e, const CKey& h) { e.Value = CQuat(h.Q.x, h.Q.y, h.Q.z, -h.Q.w); });
 		else if (k == EKind::Float)
-			c->Track = build<CTrackKeyFramerTCBFloat, CKeyTCB<float>>(_Keys, [](CKeyTCB<float>& e, const CKey& h) {
-				e.Value = h.P.x, tcb(e, h);
-			});
+			c->Track = build<CTrackKeyFramerTCBFloat, CKeyTCB<float>>(_Keys, [](CKeyTCB<float>& e, const CKey& h)
+			                                                          { e.Value = h.P.x, tcb(e, h); });
 		else if (k == EKind::Position || k == EKind::Scale)
 			c->Track = build<CTrackKeyFramerTCBVector, CKeyTCB<VXMISC::CVector>>(
-				_Keys, [k](CKeyTCB<VXMISC::CVector>& e, const CKey& h) {
-					e.Value = vec(k == EKind::Scale ? scaleVector(h.P, h.Q) : h.P), tcb(e, h);
-				});
+			    _Keys, [k](CKeyTCB<VXMISC::CVector>& e, const CKey& h)
+			    { e.Value = vec(k == EKind::Scale ? scaleVector(h.P, h.Q) : h.P), tcb(e, h); });
 		else
 			c->Track = build<CTrackKeyFramerTCBQuat, CKeyTCB<VXMISC::CAngleAxis>>(
-				_Keys, [](CKeyTCB<VXMISC::CAngleAxis>& e, const CKey& h) {
-					e.Value = VXMISC::CAngleAxis(vec(h.P), -h.Angle), tcb(e, h);
-				});
+			    _Keys, [](CKeyTCB<VXMISC::CAngleAxis>& e, const CKey& h)
+			    { e.Value = VXMISC::CAngleAxis(vec(h.P), -h.Angle), tcb(e, h); });
 		_Curve = c.release();
 	}
 	_Curve->Track->eval(seconds(t), _Curve->Values);
 	const CAnimatedValueSet& v = _Curve->Values;
 	switch (k)
 	{
-		case EKind::Float: *static_cast<float*>(val) = v.ValueFloat.Value; break;
+		case EKind::Float:
+			*static_cast<float*>(val) = v.ValueFloat.Value;
+			break;
 		case EKind::Position:
 			*static_cast<Point3*>(val) = Point3(v.ValueVector.Value.x, v.ValueVector.Value.y, v.ValueVector.Value.z);
 			break;
 		case EKind::Scale:
 			*static_cast<ScaleValue*>(val) =
-				ScaleValue(Point3(v.ValueVector.Value.x, v.ValueVector.Value.y, v.ValueVector.Value.z));
+			    ScaleValue(Point3(v.ValueVector.Value.x, v.ValueVector.Value.y, v.ValueVector.Value.z));
 			break;
 		default:
 		{
@@ -504,7 +522,7 @@ void BipedControl::GetKey(int i, IKey* key)
 bool BipedControl::SetBipedKey(const IBipedKey& key)
 {
 	auto it = std::lower_bound(BipKeys.begin(), BipKeys.end(), key.time,
-							   [](const IBipedKey& a, TimeValue t) { return a.time < t; });
+	                           [](const IBipedKey& a, TimeValue t) { return a.time < t; });
 	if (it != BipKeys.end() && it->time == key.time)
 		*it = key;
 	else
@@ -529,7 +547,7 @@ void BipedControl::GetValue(TimeValue t, void* val, Interval& valid, int method)
 		else
 		{
 			auto next = std::upper_bound(BipKeys.begin(), BipKeys.end(), t,
-										 [](TimeValue v, const IBipedKey& a) { return v < a.time; });
+			                             [](TimeValue v, const IBipedKey& a) { return v < a.time; });
 			const IBipedKey &b = *next, &a = *(next - 1);
 			float u = float(t - a.time) / float(b.time - a.time);
 			pos = a.pos + (b.pos - a.pos) * u;

@@ -10,7 +10,7 @@ namespace
 // live bone stays where it is.
 template <class Bone>
 Point3 blend(const Point3& p, TimeValue t, const Matrix3& meshInit, const Matrix3& toObject,
-			 const std::vector<std::pair<int, float>>& links, Bone bone)
+             const std::vector<std::pair<int, float>>& links, Bone bone)
 {
 	const Point3 world = p * meshInit;
 	Point3 sum;
@@ -150,10 +150,12 @@ bool ISkinModifier::Deform(INode* node, TimeValue t, Mesh& mesh)
 	const Matrix3 toObject = Inverse(node->GetObjectTM(t));
 	const size_t n = std::min(mesh.verts.size(), c->Points.size());
 	for (size_t i = 0; i < n; ++i)
-		mesh.verts[i] = blend(mesh.verts[i], t, c->InitTM, toObject, c->Points[i].Bones, [this](int b, Matrix3& init) {
-			init = BoneInitTM(b);
-			return b >= 0 && b < GetNumBones() ? nodeRef(this, b) : nullptr;
-		});
+		mesh.verts[i] = blend(mesh.verts[i], t, c->InitTM, toObject, c->Points[i].Bones,
+		                      [this](int b, Matrix3& init)
+		                      {
+			                      init = BoneInitTM(b);
+			                      return b >= 0 && b < GetNumBones() ? nodeRef(this, b) : nullptr;
+		                      });
 	mesh.InvalidateGeomCache();
 	return true;
 }
@@ -224,7 +226,7 @@ public:
 		else if (type == RIGID_TYPE)
 		{
 			auto heaviest = std::max_element(links.begin(), links.end(),
-											 [](const auto& a, const auto& b) { return a.second < b.second; });
+			                                 [](const auto& a, const auto& b) { return a.second < b.second; });
 			out = new CRigidVertex(heaviest == links.end() ? nullptr : heaviest->first);
 		}
 		else
@@ -303,9 +305,7 @@ private:
 	IPhysiqueModifier* _M;
 };
 
-IPhysiqueModifier::IPhysiqueModifier() : Modifier(PHYSIQUE_CLASS_ID, "Physique")
-{
-}
+IPhysiqueModifier::IPhysiqueModifier() : Modifier(PHYSIQUE_CLASS_ID, "Physique") {}
 
 IPhysiqueModifier::~IPhysiqueModifier()
 {
@@ -352,7 +352,7 @@ void* IPhysiqueModifier::GetInterface(ULONG id)
 void IPhysiqueModifier::ReleaseInterface(ULONG id, void* p)
 {
 	if ((id == I_PHYEXPORT && p == static_cast<IPhysiqueExport*>(this)) ||
-		(id == I_PHYIMPORT && _Import && p == static_cast<IPhysiqueImport*>(_Import.get())))
+	    (id == I_PHYIMPORT && _Import && p == static_cast<IPhysiqueImport*>(_Import.get())))
 		take(p);
 }
 
@@ -441,10 +441,12 @@ bool IPhysiqueModifier::Deform(INode* node, TimeValue t, Mesh& mesh)
 		std::vector<std::pair<int, float>> links = v.Links;
 		if (!v.Blended && !links.empty()) // rigid: its one node, whole
 			links.resize(1), links[0].second = 1;
-		mesh.verts[i] = blend(mesh.verts[i], t, d->InitTM, toObject, links, [this](int b, Matrix3& init) {
-			init = BoneInitTM(b);
-			return Bone(b);
-		});
+		mesh.verts[i] = blend(mesh.verts[i], t, d->InitTM, toObject, links,
+		                      [this](int b, Matrix3& init)
+		                      {
+			                      init = BoneInitTM(b);
+			                      return Bone(b);
+		                      });
 	}
 	mesh.InvalidateGeomCache();
 	return true;

@@ -11,10 +11,10 @@ Interface::Interface() : _Root(std::make_unique<INode>())
 {
 	_Root->MarkAsRoot();
 	_Root->SetName("Scene Root");
-	_MainWindow = CreateWindowExA(0, "host_main", "Vyx Host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 1280, 1024, nullptr,
-								  0, nullptr, nullptr);
-	_Panel = CreateWindowExA(0, "host_panel", "Command Panel", WS_CHILD | WS_VISIBLE, 1000, 0, 280, 1024,
-							 _MainWindow, 0, nullptr, nullptr);
+	_MainWindow = CreateWindowExA(0, "host_main", "Vyx Host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 1280, 1024, nullptr, 0,
+	                              nullptr, nullptr);
+	_Panel = CreateWindowExA(0, "host_panel", "Command Panel", WS_CHILD | WS_VISIBLE, 1000, 0, 280, 1024, _MainWindow,
+	                         0, nullptr, nullptr);
 }
 
 Interface::~Interface()
@@ -187,7 +187,8 @@ INode* Interface::GetSelNode(int i)
 
 void Interface::ClearNodeSelection(BOOL)
 {
-	std::function<void(INode*)> clear = [&](INode* n) {
+	std::function<void(INode*)> clear = [&](INode* n)
+	{
 		n->SetSelected(false);
 		for (int i = 0; i < n->NumberOfChildren(); ++i)
 			clear(n->GetChildNode(i));
@@ -203,8 +204,8 @@ void Interface::SelectNode(INode* node, int clearSel)
 		node->SetSelected(true);
 }
 
-HWND Interface::AddRollupPage(HINSTANCE module, const char* templateName, DLGPROC proc, const char* title,
-							  LPARAM param, DWORD_t flags, int category)
+HWND Interface::AddRollupPage(HINSTANCE module, const char* templateName, DLGPROC proc, const char* title, LPARAM param,
+                              DWORD_t flags, int category)
 {
 	HWND page = CreateDialogParamA(module, templateName, _Panel, proc, param);
 	if (!page)
@@ -272,7 +273,7 @@ BOOL Interface::DoHitByNameDialog(HitByNameDlgCallback* cb)
 	if (!cb || _Picks.empty())
 	{
 		std::fprintf(stderr, "host: select-by-name dialog \"%s\": no pick scripted, cancelled\n",
-					 cb ? cb->dialogTitle() : "");
+		             cb ? cb->dialogTitle() : "");
 		return FALSE;
 	}
 	std::vector<std::string> names = std::move(_Picks.front());

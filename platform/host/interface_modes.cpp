@@ -14,7 +14,7 @@
 int ModBoxCMode::proc(HWND, int msg, int point, int flags, IPoint2 m)
 {
 	Events.push_back(std::to_string(msg) + " " + std::to_string(point) + " " + std::to_string(flags) + " " +
-					 std::to_string(m.x) + " " + std::to_string(m.y));
+	                 std::to_string(m.x) + " " + std::to_string(m.y));
 	if (msg == MOUSE_POINT && point == 0)
 		_Press = m;
 	return TRUE;
@@ -104,7 +104,8 @@ int SelectionProcessor::proc(HWND hwnd, int msg, int point, int flags, IPoint2 m
 				_Ip->ReleaseViewport(vpt);
 			}
 			return FALSE; // the selection ends the gesture
-		default: return TRUE;
+		default:
+			return TRUE;
 	}
 }
 
@@ -146,7 +147,7 @@ void RightClickMenuManager::Unregister(RightClickMenu* menu)
 {
 	_Menus.erase(std::remove(_Menus.begin(), _Menus.end(), menu), _Menus.end());
 	_Items.erase(std::remove_if(_Items.begin(), _Items.end(), [menu](const CItem& i) { return i.Menu == menu; }),
-				 _Items.end());
+	             _Items.end());
 }
 
 int RightClickMenuManager::AddMenu(RightClickMenu* menu, UINT flags, UINT id, const char* text)
@@ -202,12 +203,15 @@ public:
 				if (point == 0 && _Pc->HitTest(_Ip, hwnd, vpt, m, flags) && _Pc->Pick(_Ip, vpt))
 					keep = FALSE;
 				break;
-			case MOUSE_FREEMOVE: _Pc->HitTest(_Ip, hwnd, vpt, m, flags); break;
+			case MOUSE_FREEMOVE:
+				_Pc->HitTest(_Ip, hwnd, vpt, m, flags);
+				break;
 			case MOUSE_PROPCLICK:
 				if (_Pc->RightClick(_Ip, vpt))
 					keep = FALSE;
 				break;
-			default: break;
+			default:
+				break;
 		}
 		_Ip->ReleaseViewport(vpt);
 		if (!keep)
@@ -271,14 +275,15 @@ void Interface::SetStdCommandMode(int cid)
 {
 	if (_StdModes.empty())
 	{
-		const int classes[6] = {MOVE_COMMAND, ROTATE_COMMAND, SCALE_COMMAND, USCALE_COMMAND, SQUASH_COMMAND, SELECT_COMMAND};
+		const int classes[6] = {MOVE_COMMAND,   ROTATE_COMMAND, SCALE_COMMAND,
+		                        USCALE_COMMAND, SQUASH_COMMAND, SELECT_COMMAND};
 		for (int i = 0; i < 6; ++i)
 			_StdModes.push_back(std::make_unique<ModBoxCMode>(classes[i], i + 1, nullptr, this));
 	}
 	if (cid < CID_OBJMOVE || cid > CID_OBJSELECT)
 		return;
-	CommandMode* sub[6] = {_SubModes.move, _SubModes.rotate, _SubModes.nuscale, _SubModes.uscale, _SubModes.squash,
-						   _SubModes.select};
+	CommandMode* sub[6] = {_SubModes.move,   _SubModes.rotate, _SubModes.nuscale,
+	                       _SubModes.uscale, _SubModes.squash, _SubModes.select};
 	CommandMode* m = _Level > 0 && sub[cid - 1] ? sub[cid - 1] : _StdModes[size_t(cid - 1)].get();
 	if (GetCommandMode() && GetCommandMode()->ID() == CID_STDPICK)
 		ClearPickMode();
@@ -289,8 +294,8 @@ void Interface::DeleteMode(CommandMode* m)
 {
 	if (!m)
 		return;
-	CommandMode** sub[6] = {&_SubModes.move, &_SubModes.rotate, &_SubModes.uscale, &_SubModes.nuscale, &_SubModes.squash,
-							&_SubModes.select};
+	CommandMode** sub[6] = {&_SubModes.move,    &_SubModes.rotate, &_SubModes.uscale,
+	                        &_SubModes.nuscale, &_SubModes.squash, &_SubModes.select};
 	for (CommandMode** s : sub)
 		if (*s == m)
 			*s = nullptr;
@@ -386,7 +391,7 @@ bool onScreen(ViewExp& vpt, const std::vector<Point3>& points, std::vector<Point
 	{
 		Point2 s;
 		if (!vpt.MapViewToScreen(p * affine, s) ||
-			!(s.x >= 0 && s.y >= 0 && s.x <= float(vpt.Width()) && s.y <= float(vpt.Height())))
+		    !(s.x >= 0 && s.y >= 0 && s.x <= float(vpt.Width()) && s.y <= float(vpt.Height())))
 			return false;
 		at.push_back(s);
 	}
@@ -410,7 +415,8 @@ void frameFromAbove(ViewExp& vpt, const std::vector<Point3>& points)
 }
 } // namespace
 
-void Interface::ViewportStroke(const std::vector<Point3>& points, bool right, const std::vector<WPARAM>& keys, bool screen)
+void Interface::ViewportStroke(const std::vector<Point3>& points, bool right, const std::vector<WPARAM>& keys,
+                               bool screen)
 {
 	if (points.empty())
 		return;
@@ -441,7 +447,7 @@ void Interface::ViewportStroke(const std::vector<Point3>& points, bool right, co
 		hand.push_back({WM_KEYDOWN, k});
 	for (size_t i = 0; i < at.size(); ++i)
 		hand.push_back({i == 0 ? (right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN) : UINT(WM_MOUSEMOVE), buttonKey, at[i].x / w,
-						at[i].y / h});
+		                at[i].y / h});
 	hand.push_back({right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at.back().x / w, at.back().y / h});
 	for (auto k = keys.rbegin(); k != keys.rend(); ++k)
 		hand.push_back({WM_KEYUP, *k});
@@ -502,7 +508,9 @@ int Interface::RunMouseScript(const std::vector<CMouseEvent>& events, HWND hwnd)
 		};
 		switch (e.Kind)
 		{
-			case CMouseEvent::Press: gesture = call(MOUSE_POINT, 0, e.Flags | MOUSE_LBUTTON) != 0; break;
+			case CMouseEvent::Press:
+				gesture = call(MOUSE_POINT, 0, e.Flags | MOUSE_LBUTTON) != 0;
+				break;
 			case CMouseEvent::Drag:
 				if (gesture)
 					gesture = call(MOUSE_MOVE, 1, e.Flags | MOUSE_LBUTTON) != 0;
@@ -512,7 +520,9 @@ int Interface::RunMouseScript(const std::vector<CMouseEvent>& events, HWND hwnd)
 					call(MOUSE_POINT, 1, e.Flags);
 				gesture = false;
 				break;
-			case CMouseEvent::Move: call(MOUSE_FREEMOVE, 0, e.Flags); break;
+			case CMouseEvent::Move:
+				call(MOUSE_FREEMOVE, 0, e.Flags);
+				break;
 			case CMouseEvent::RightClick:
 				if (gesture)
 					call(MOUSE_ABORT, 0, e.Flags);

@@ -21,7 +21,6 @@ void SetFrameRate(int fps)
 		FrameRate.store(fps);
 }
 
-
 Interval Interval::operator&(const Interval& o) const
 {
 	if (Empty() || o.Empty())
@@ -114,14 +113,15 @@ Matrix3 Matrix3::operator*(const Matrix3& o) const
 
 Point3 operator*(const Point3& p, const Matrix3& m)
 {
-	return Point3(p.x * m[0].x + p.y * m[1].x + p.z * m[2].x + m[3].x, p.x * m[0].y + p.y * m[1].y + p.z * m[2].y + m[3].y,
-				  p.x * m[0].z + p.y * m[1].z + p.z * m[2].z + m[3].z);
+	return Point3(p.x * m[0].x + p.y * m[1].x + p.z * m[2].x + m[3].x,
+	              p.x * m[0].y + p.y * m[1].y + p.z * m[2].y + m[3].y,
+	              p.x * m[0].z + p.y * m[1].z + p.z * m[2].z + m[3].z);
 }
 
 Point3 VectorTransform(const Matrix3& m, const Point3& p)
 {
 	return Point3(p.x * m[0].x + p.y * m[1].x + p.z * m[2].x, p.x * m[0].y + p.y * m[1].y + p.z * m[2].y,
-				  p.x * m[0].z + p.y * m[1].z + p.z * m[2].z);
+	              p.x * m[0].z + p.y * m[1].z + p.z * m[2].z);
 }
 
 void Matrix3::Invert()
@@ -136,7 +136,7 @@ Matrix3 Inverse(const Matrix3& m)
 		for (int j = 0; j < 3; ++j)
 			a[i][j] = m[i][j];
 	double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-				 a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+	             a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 	Matrix3 r;
 	if (det == 0)
 		return r; // a singular matrix has no inverse; identity keeps callers finite
@@ -244,9 +244,9 @@ void Quat::MakeMatrix(Matrix3& m, bool) const
 	double n = X * X + Y * Y + Z * Z + W * W;
 	double s = n > 0 ? 2.0 / n : 0.0;
 	double xx = X * X * s, yy = Y * Y * s, zz = Z * Z * s, xy = X * Y * s, xz = X * Z * s, yz = Y * Z * s,
-		   wx = W * X * s, wy = W * Y * s, wz = W * Z * s;
+	       wx = W * X * s, wy = W * Y * s, wz = W * Z * s;
 	m = Matrix3(Point3(1 - yy - zz, xy - wz, xz + wy), Point3(xy + wz, 1 - xx - zz, yz - wx),
-				Point3(xz - wy, yz + wx, 1 - xx - yy), Point3());
+	            Point3(xz - wy, yz + wx, 1 - xx - yy), Point3());
 }
 
 Quat::Quat(const Matrix3& m)
@@ -304,7 +304,7 @@ Quat Quat::Normalize() const
 Quat Quat::operator*(const Quat& o) const
 {
 	return Quat(w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-				w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z);
+	            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z);
 }
 
 AngAxis::AngAxis(const Quat& q)
@@ -348,7 +348,7 @@ M3 transpose(const M3& a)
 double det(const M3& a)
 {
 	return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-		   a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+	       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 }
 
 bool inverse(const M3& a, M3& r)
@@ -401,7 +401,7 @@ void jacobi(M3 s, M3& v, double e[3])
 Quat quatOfRows(const M3& r)
 {
 	Matrix3 m(Point3(r[0][0], r[0][1], r[0][2]), Point3(r[1][0], r[1][1], r[1][2]), Point3(r[2][0], r[2][1], r[2][2]),
-			  Point3());
+	          Point3());
 	return Quat(m).Normalize();
 }
 } // namespace

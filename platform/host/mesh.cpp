@@ -158,7 +158,7 @@ void Mesh::buildRenderNormals()
 			if (!into)
 				pool.push_back(RNormal{n, face.smGroup});
 			pool.erase(std::remove_if(pool.begin(), pool.end(), [](const RNormal& r) { return r.smGroup == 0; }),
-					   pool.end());
+			           pool.end());
 		}
 	}
 	for (size_t v = 0; v < verts.size(); ++v)

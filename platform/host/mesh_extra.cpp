@@ -97,7 +97,7 @@ BOOL Mesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, DWORD_
 		for (size_t f = 0; f < faces.size(); ++f)
 			if (faceOk(f) && wanted(faceSel, int(f)))
 				if (int d = gw->hitTriangle(screen[faces[f].v[0]], screen[faces[f].v[1]], screen[faces[f].v[2]]);
-					d >= 0 && add(d, int(f)))
+				    d >= 0 && add(d, int(f)))
 					return TRUE;
 	if (flags & SUBHIT_EDGES)
 		for (size_t f = 0; f < faces.size(); ++f)
@@ -105,7 +105,7 @@ BOOL Mesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, DWORD_
 				for (int e = 0; e < 3; ++e)
 					if (faces[f].getEdgeVis(e) && wanted(edgeSel, int(f) * 3 + e))
 						if (int d = gw->hitSegment(screen[faces[f].v[e]], screen[faces[f].v[(e + 1) % 3]]);
-							d >= 0 && add(d, int(f) * 3 + e))
+						    d >= 0 && add(d, int(f) * 3 + e))
 							return TRUE;
 	return any;
 }
@@ -283,7 +283,7 @@ IOResult Mesh::Load(ILoad* l)
 				MeshMap& map = m._Maps[size_t(mapsRead++)];
 				const int32_t ntv = in.i(), ntf = in.i();
 				if (ntv < 0 || ntf < 0 || size_t(ntv) > in.B.size() / 12 || size_t(ntf) > in.B.size() / 12 ||
-					in.B.size() - in.At != size_t(ntv) * 12 + size_t(ntf) * 12)
+				    in.B.size() - in.At != size_t(ntv) * 12 + size_t(ntf) * 12)
 					throw CBadMesh();
 				map.tv.resize(size_t(ntv));
 				for (UVVert& v : map.tv)

@@ -73,7 +73,7 @@ Mtl* NewVyxMtl()
 	addParam(b, "bUnlighted", TYPE_BOOL, 0);
 	addParam(b, "bStainedGlassWindow", TYPE_BOOL, 0);
 	addParam(b, "bAlphaBlend", TYPE_BOOL, 0);
-	addParam(b, "iBlendSrcFunc", TYPE_INT, 3); // source alpha
+	addParam(b, "iBlendSrcFunc", TYPE_INT, 3);  // source alpha
 	addParam(b, "iBlendDestFunc", TYPE_INT, 4); // inverse source alpha
 	addParam(b, "bAlphaTest", TYPE_BOOL, 0);
 	addParam(b, "bAlphaVertex", TYPE_BOOL, 0);
@@ -250,7 +250,7 @@ void RunPostLoadCallbacks(ILoad* iload)
 	p.Pending.clear();
 	p.Loading = false;
 	std::stable_sort(steps.begin(), steps.end(),
-					 [](PostLoadCallback* a, PostLoadCallback* b) { return a->Priority() < b->Priority(); });
+	                 [](PostLoadCallback* a, PostLoadCallback* b) { return a->Priority() < b->Priority(); });
 	for (PostLoadCallback* cb : steps)
 	{
 		if (iload)

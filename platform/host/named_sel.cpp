@@ -183,7 +183,7 @@ IOResult GenericNamedSelSetList::Load(ILoad* l)
 				{
 					int32_t size = 0;
 					if (l->Read(&size, 4, &n) != IO_OK || size < 0 ||
-						size_t(size + 7) / 8 != size_t(l->CurChunkLength() - 4))
+					    size_t(size + 7) / 8 != size_t(l->CurChunkLength() - 4))
 						return fail(); // the size must match the bytes that follow
 					std::vector<uint8_t> bytes(size_t(size + 7) / 8);
 					if (!bytes.empty() && l->Read(bytes.data(), ULONG(bytes.size()), &n) != IO_OK)
@@ -194,7 +194,8 @@ IOResult GenericNamedSelSetList::Load(ILoad* l)
 					gotBits = true;
 					break;
 				}
-				default: break;
+				default:
+					break;
 			}
 			l->CloseChunk();
 		}

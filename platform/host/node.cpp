@@ -32,8 +32,14 @@ INode::INode() = default;
 namespace
 {
 // Puts back a node's earlier name or material, and the later one on redo.
-const char* argument(const std::string& s) { return s.c_str(); }
-Mtl* argument(Mtl* m) { return m; }
+const char* argument(const std::string& s)
+{
+	return s.c_str();
+}
+Mtl* argument(Mtl* m)
+{
+	return m;
+}
 
 template <class T, class Arg, void (INode::*Set)(Arg)> class CNodeValueRestore : public RestoreObj
 {
@@ -111,7 +117,7 @@ INode* INode::GetChildNode(int i)
 INode* INode::ReleaseChild(INode* child)
 {
 	auto it = std::find_if(_Children.begin(), _Children.end(),
-						   [child](const std::unique_ptr<INode>& c) { return c.get() == child; });
+	                       [child](const std::unique_ptr<INode>& c) { return c.get() == child; });
 	if (it == _Children.end())
 		return nullptr;
 	INode* n = it->release();
@@ -267,10 +273,14 @@ Animatable* INode::SubAnim(int i)
 {
 	switch (i)
 	{
-		case 0: return _TMControl;
-		case 1: return _Object;
-		case 2: return _Mtl;
-		default: return Animatable::SubAnim(i - 3);
+		case 0:
+			return _TMControl;
+		case 1:
+			return _Object;
+		case 2:
+			return _Mtl;
+		default:
+			return Animatable::SubAnim(i - 3);
 	}
 }
 

@@ -179,9 +179,10 @@ PatchObject::PatchObject()
 PatchObject::~PatchObject() = default;
 
 PatchObject::PatchObject(const PatchObject& from)
-	: GeomObject(), IPatchOps(), IPatchSelect(), IPatchSelectData(), ISubMtlAPI(), AttachMatDlgUser(), patch(from.patch), showMesh(from.showMesh), _Steps(from._Steps), _RenderSteps(from._RenderSteps),
-	  _ViewTess(from._ViewTess), _ProdTess(from._ProdTess), _DispTess(from._DispTess), _ViewNormals(from._ViewNormals),
-	  _ProdNormals(from._ProdNormals), _ViewWeld(from._ViewWeld), _ProdWeld(from._ProdWeld)
+    : GeomObject(), IPatchOps(), IPatchSelect(), IPatchSelectData(), ISubMtlAPI(), AttachMatDlgUser(),
+      patch(from.patch), showMesh(from.showMesh), _Steps(from._Steps), _RenderSteps(from._RenderSteps),
+      _ViewTess(from._ViewTess), _ProdTess(from._ProdTess), _DispTess(from._DispTess), _ViewNormals(from._ViewNormals),
+      _ProdNormals(from._ProdNormals), _ViewWeld(from._ViewWeld), _ProdWeld(from._ProdWeld)
 {
 	Object::ShallowCopy(const_cast<PatchObject*>(&from), ALL_CHANNELS);
 	for (int i = 0; i < 3; ++i)
@@ -193,11 +194,16 @@ void* PatchObject::GetInterface(ULONG id)
 {
 	switch (id)
 	{
-		case I_SUBMTLAPI: return static_cast<ISubMtlAPI*>(this);
-		case I_PATCHSELECT: return static_cast<IPatchSelect*>(this);
-		case I_PATCHSELECTDATA: return static_cast<IPatchSelectData*>(this);
-		case I_PATCHOPS: return static_cast<IPatchOps*>(this);
-		default: return GeomObject::GetInterface(id);
+		case I_SUBMTLAPI:
+			return static_cast<ISubMtlAPI*>(this);
+		case I_PATCHSELECT:
+			return static_cast<IPatchSelect*>(this);
+		case I_PATCHSELECTDATA:
+			return static_cast<IPatchSelectData*>(this);
+		case I_PATCHOPS:
+			return static_cast<IPatchOps*>(this);
+		default:
+			return GeomObject::GetInterface(id);
 	}
 }
 
@@ -205,10 +211,14 @@ DWORD_t PatchObject::GetSelLevel()
 {
 	switch (patch.selLevel)
 	{
-		case PATCH_VERTEX: return 1;
-		case PATCH_EDGE: return 2;
-		case PATCH_PATCH: return 3;
-		default: return 0;
+		case PATCH_VERTEX:
+			return 1;
+		case PATCH_EDGE:
+			return 2;
+		case PATCH_PATCH:
+			return 3;
+		default:
+			return 0;
 	}
 }
 
@@ -310,8 +320,8 @@ void PatchObject::SetSelFaceMtlID(ModContext*, MtlID id, BOOL)
 bool PatchObject::SettingsEqual(const PatchObject& o) const
 {
 	return showMesh == o.showMesh && _Steps == o._Steps && _RenderSteps == o._RenderSteps && _ViewTess == o._ViewTess &&
-		   _ProdTess == o._ProdTess && _DispTess == o._DispTess && _ViewNormals == o._ViewNormals &&
-		   _ProdNormals == o._ProdNormals && _ViewWeld == o._ViewWeld && _ProdWeld == o._ProdWeld;
+	       _ProdTess == o._ProdTess && _DispTess == o._DispTess && _ViewNormals == o._ViewNormals &&
+	       _ProdNormals == o._ProdNormals && _ViewWeld == o._ViewWeld && _ProdWeld == o._ProdWeld;
 }
 
 int PatchObject::CanConvertToType(Class_ID cid)
@@ -401,8 +411,8 @@ namespace
 {
 DWORD_t patchParts(ChannelMask channels)
 {
-	return channels & (TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | SELECT_CHANNEL | SUBSEL_TYPE_CHANNEL |
-					   DISP_ATTRIB_CHANNEL);
+	return channels &
+	       (TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | SELECT_CHANNEL | SUBSEL_TYPE_CHANNEL | DISP_ATTRIB_CHANNEL);
 }
 } // namespace
 
@@ -499,8 +509,8 @@ IOResult PatchObject::Load(ILoad* l)
 // Modifiers
 
 ModContext::ModContext(const ModContext& from)
-	: tm(from.tm ? new Matrix3(*from.tm) : nullptr), box(from.box ? new Box3(*from.box) : nullptr),
-	  localData(from.localData ? from.localData->Clone() : nullptr)
+    : tm(from.tm ? new Matrix3(*from.tm) : nullptr), box(from.box ? new Box3(*from.box) : nullptr),
+      localData(from.localData ? from.localData->Clone() : nullptr)
 {
 }
 
@@ -641,7 +651,7 @@ void IDerivedObject::InvalidateResult(int from, const Interval& changeInt, PartI
 }
 
 RefResult IDerivedObject::NotifyRefChanged(const Interval& changeInt, RefTargetHandle target, PartID& partID,
-										   RefMessage message, BOOL)
+                                           RefMessage message, BOOL)
 {
 	if (message == REFMSG_TARGET_DELETED)
 		return REF_SUCCEED;
@@ -694,7 +704,8 @@ ObjectState IDerivedObject::Eval(TimeValue t, INode* node)
 	if (!cur)
 	{
 		// A class that cannot copy itself goes up as triangles.
-		Object* tri = base.obj->CanConvertToType(triObjectClassID) ? base.obj->ConvertToType(t, triObjectClassID) : nullptr;
+		Object* tri =
+		    base.obj->CanConvertToType(triObjectClassID) ? base.obj->ConvertToType(t, triObjectClassID) : nullptr;
 		cur = tri && tri != base.obj ? tri : tri ? tri->MakeShallowCopy(ALL_CHANNELS) : nullptr;
 	}
 	if (!cur)

@@ -33,8 +33,8 @@ class CParamMap2 final : public IParamMap2
 {
 public:
 	CParamMap2(IParamBlock2* pb, std::function<TimeValue()> time, std::function<void(HWND)> removePage,
-			   ParamMap2UserDlgProc* proc)
-		: _Block(pb), _Time(std::move(time)), _RemovePage(std::move(removePage)), _Proc(proc)
+	           ParamMap2UserDlgProc* proc)
+	    : _Block(pb), _Time(std::move(time)), _RemovePage(std::move(removePage)), _Proc(proc)
 	{
 		if (_Block)
 			_Block->SetMap(this);
@@ -145,7 +145,10 @@ private:
 		Invalidate();
 	}
 
-	HWND control(const ParamSpec& p, size_t i) { return i < p.UI.CtrlIds.size() ? GetDlgItem(_Page, p.UI.CtrlIds[i]) : nullptr; }
+	HWND control(const ParamSpec& p, size_t i)
+	{
+		return i < p.UI.CtrlIds.size() ? GetDlgItem(_Page, p.UI.CtrlIds[i]) : nullptr;
+	}
 
 	void show(const ParamSpec& p)
 	{
@@ -215,11 +218,15 @@ private:
 					ReleaseICustButton(b);
 				}
 				break;
-			default: break;
+			default:
+				break;
 		}
 	}
 
-	static int radioValue(const ParamSpec& p, size_t i) { return i < p.UI.RadioValues.size() ? p.UI.RadioValues[i] : int(i); }
+	static int radioValue(const ParamSpec& p, size_t i)
+	{
+		return i < p.UI.RadioValues.size() ? p.UI.RadioValues[i] : int(i);
+	}
 
 	// A user's change in a control sets its parameter.
 	void fromControl(UINT msg, WPARAM wParam)
@@ -274,7 +281,7 @@ private:
 
 template <class AddPage>
 IParamMap2* makeMap(IParamBlock2* pb, std::function<TimeValue()> time, std::function<void(HWND)> remove,
-					ParamMap2UserDlgProc* proc, AddPage add)
+                    ParamMap2UserDlgProc* proc, AddPage add)
 {
 	if (!pb)
 		return nullptr;
@@ -304,16 +311,18 @@ void scriptMapBrowser(MapBrowserScript script)
 }
 
 IParamMap2* CreateCPParamMap2(IParamBlock2* pb, Interface* ip, HINSTANCE module, int dialogId, const char* title,
-							  DWORD_t flags, ParamMap2UserDlgProc* proc, HWND oldRollup, int category)
+                              DWORD_t flags, ParamMap2UserDlgProc* proc, HWND oldRollup, int category)
 {
 	if (!ip)
 		return nullptr;
 	if (oldRollup)
 		ip->DeleteRollupPage(oldRollup);
 	return makeMap(
-		pb, [ip] { return ip->GetTime(); }, [ip](HWND page) { ip->DeleteRollupPage(page); }, proc,
-		[&](LPARAM map)
-		{ return ip->AddRollupPage(module, MAKEINTRESOURCE(dialogId), CParamMap2::pageProc, title, map, flags, category); });
+	    pb, [ip] { return ip->GetTime(); }, [ip](HWND page) { ip->DeleteRollupPage(page); }, proc,
+	    [&](LPARAM map) {
+		    return ip->AddRollupPage(module, MAKEINTRESOURCE(dialogId), CParamMap2::pageProc, title, map, flags,
+		                             category);
+	    });
 }
 
 void DestroyCPParamMap2(IParamMap2* map)
@@ -322,13 +331,14 @@ void DestroyCPParamMap2(IParamMap2* map)
 }
 
 IParamMap2* CreateMParamMap2(IParamBlock2* pb, IMtlParams* ip, HINSTANCE module, HWND, int dialogId, const char* title,
-							 DWORD_t flags, ParamMap2UserDlgProc* proc)
+                             DWORD_t flags, ParamMap2UserDlgProc* proc)
 {
 	if (!ip)
 		return nullptr;
 	return makeMap(
-		pb, [ip] { return ip->GetTime(); }, [ip](HWND page) { ip->DeleteRollupPage(page); }, proc,
-		[&](LPARAM map) { return ip->AddRollupPage(module, MAKEINTRESOURCE(dialogId), CParamMap2::pageProc, title, map, flags); });
+	    pb, [ip] { return ip->GetTime(); }, [ip](HWND page) { ip->DeleteRollupPage(page); }, proc,
+	    [&](LPARAM map)
+	    { return ip->AddRollupPage(module, MAKEINTRESOURCE(dialogId), CParamMap2::pageProc, title, map, flags); });
 }
 
 void DestroyMParamMap2(IParamMap2* map)
@@ -337,7 +347,8 @@ void DestroyMParamMap2(IParamMap2* map)
 }
 
 IMtlParams::IMtlParams()
-	: _Panel(CreateWindowExA(0, "mtl_editor", "Material Editor", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 320, 700, nullptr, 0, nullptr, nullptr))
+    : _Panel(CreateWindowExA(0, "mtl_editor", "Material Editor", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 320, 700, nullptr, 0,
+                             nullptr, nullptr))
 {
 }
 
@@ -349,8 +360,8 @@ IMtlParams::~IMtlParams()
 		DestroyWindow(_Panel);
 }
 
-HWND IMtlParams::AddRollupPage(HINSTANCE module, const char* templateName, DLGPROC proc, const char* title, LPARAM param,
-							   DWORD_t, int)
+HWND IMtlParams::AddRollupPage(HINSTANCE module, const char* templateName, DLGPROC proc, const char* title,
+                               LPARAM param, DWORD_t, int)
 {
 	HWND page = CreateDialogParamA(module, templateName, _Panel, proc, param);
 	if (!page)
@@ -406,8 +417,8 @@ void ClassDesc2::BeginEditParams(Interface* ip, ReferenceMaker* owner, ULONG, An
 	for (ParamBlockDesc2* d : _Descs)
 		if (d->flags & P_AUTO_UI)
 			if (IParamBlock2* pb = owner->GetParamBlockByID(d->ID))
-				if (IParamMap2* m = CreateCPParamMap2(pb, ip, HInstance(), d->DialogId, d->Title.c_str(), d->RollupFlags,
-													  nullptr, nullptr, d->Category))
+				if (IParamMap2* m = CreateCPParamMap2(pb, ip, HInstance(), d->DialogId, d->Title.c_str(),
+				                                      d->RollupFlags, nullptr, nullptr, d->Category))
 					_OpenMaps.emplace_back(owner, m);
 }
 
@@ -439,7 +450,8 @@ IAutoMParamDlg* ClassDesc2::CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, Ref
 	for (ParamBlockDesc2* d : _Descs)
 		if (d->flags & P_AUTO_UI)
 			if (IParamBlock2* pb = owner->GetParamBlockByID(d->ID))
-				if (IParamMap2* m = CreateMParamMap2(pb, imp, HInstance(), hwMtlEdit, d->DialogId, d->Title.c_str(), d->RollupFlags))
+				if (IParamMap2* m = CreateMParamMap2(pb, imp, HInstance(), hwMtlEdit, d->DialogId, d->Title.c_str(),
+				                                     d->RollupFlags))
 					dlg->AddMap(m);
 	return dlg;
 }
@@ -476,15 +488,15 @@ void ParamBlock2PLCB::proc(ILoad*)
 		const IParamBlock2::CParam& p = from.Params()[size_t(i)];
 		if (!p.Values.empty() && p.Set[0])
 			std::visit(
-				[&](const auto& v)
-				{
-					using T = std::decay_t<decltype(v)>;
-					if constexpr (std::is_same_v<T, std::string>)
-						pb->SetValue(dst, 0, v.c_str());
-					else
-						pb->SetValue(dst, 0, v);
-				},
-				p.Values[0]);
+			    [&](const auto& v)
+			    {
+				    using T = std::decay_t<decltype(v)>;
+				    if constexpr (std::is_same_v<T, std::string>)
+					    pb->SetValue(dst, 0, v.c_str());
+				    else
+					    pb->SetValue(dst, 0, v);
+			    },
+			    p.Values[0]);
 		if (Control* c = from.ReleaseController(src, 0))
 			pb->SetController(dst, 0, c);
 	}

@@ -8,8 +8,14 @@
 namespace
 {
 
-bool inRange(int i, int n) { return i >= 0 && i < n; }
-bool noneOrIn(int i, int n) { return i == -1 || inRange(i, n); }
+bool inRange(int i, int n)
+{
+	return i >= 0 && i < n;
+}
+bool noneOrIn(int i, int n)
+{
+	return i == -1 || inRange(i, n);
+}
 
 // A cubic Bezier curve at t.
 Point3 cubic(const Point3& a, const Point3& b, const Point3& c, const Point3& d, float t)
@@ -21,7 +27,7 @@ Point3 cubic(const Point3& a, const Point3& b, const Point3& c, const Point3& d,
 // The quartic edge points of a triangle patch, lifted from its cubic edges: three per edge k, from
 // corner k toward corner k + 1, at aux[3k] to aux[3k + 2]. False when an index names nothing.
 bool liftTriangleEdges(const std::vector<PatchVert>& verts, const std::vector<PatchVec>& vecs, const Patch& p,
-					   Point3 aux[9])
+                       Point3 aux[9])
 {
 	const int nv = int(verts.size()), nc = int(vecs.size());
 	for (int k = 0; k < 3; ++k)
@@ -29,7 +35,8 @@ bool liftTriangleEdges(const std::vector<PatchVert>& verts, const std::vector<Pa
 		const int a = p.v[k], b = p.v[(k + 1) % 3], ta = p.vec[2 * k], tb = p.vec[2 * k + 1];
 		if (!inRange(a, nv) || !inRange(b, nv) || !inRange(ta, nc) || !inRange(tb, nc))
 			return false;
-		const Point3 &A = verts[size_t(a)].p, &B = verts[size_t(b)].p, &TA = vecs[size_t(ta)].p, &TB = vecs[size_t(tb)].p;
+		const Point3 &A = verts[size_t(a)].p, &B = verts[size_t(b)].p, &TA = vecs[size_t(ta)].p,
+		             &TB = vecs[size_t(tb)].p;
 		aux[3 * k] = (A + TA * 3.f) / 4.f;
 		aux[3 * k + 1] = (TA + TB) / 2.f;
 		aux[3 * k + 2] = (TB * 3.f + B) / 4.f;
@@ -37,8 +44,7 @@ bool liftTriangleEdges(const std::vector<PatchVert>& verts, const std::vector<Pa
 	return true;
 }
 
-template <class T>
-void resize(std::vector<T>& v, int& count, int n, BOOL keep)
+template <class T> void resize(std::vector<T>& v, int& count, int n, BOOL keep)
 {
 	n = std::max(n, 0);
 	if (!keep)
@@ -84,9 +90,9 @@ void Patch::setInteriors(const int* ints)
 bool Patch::operator==(const Patch& o) const
 {
 	return type == o.type && std::equal(v, v + 4, o.v) && std::equal(vec, vec + 8, o.vec) &&
-		   std::equal(interior, interior + 4, o.interior) && std::equal(edge, edge + 4, o.edge) &&
-		   std::equal(aux, aux + 9, o.aux) && smGroup == o.smGroup && flags == o.flags && aux1 == o.aux1 &&
-		   aux2 == o.aux2;
+	       std::equal(interior, interior + 4, o.interior) && std::equal(edge, edge + 4, o.edge) &&
+	       std::equal(aux, aux + 9, o.aux) && smGroup == o.smGroup && flags == o.flags && aux1 == o.aux1 &&
+	       aux2 == o.aux2;
 }
 
 Point3 Patch::interp(PatchMesh* mesh, float u, float w) const
@@ -96,7 +102,7 @@ Point3 Patch::interp(PatchMesh* mesh, float u, float w) const
 		return Point3();
 	for (int i = 0; i < n; ++i)
 		if (!inRange(v[i], mesh->numVerts) || !inRange(vec[2 * i], mesh->numVecs) ||
-			!inRange(vec[2 * i + 1], mesh->numVecs) || !inRange(interior[i], mesh->numVecs))
+		    !inRange(vec[2 * i + 1], mesh->numVecs) || !inRange(interior[i], mesh->numVecs))
 			return Point3();
 	auto V = [&](int i) { return mesh->verts[size_t(v[i])].p; };
 	auto T = [&](int i) { return mesh->vecs[size_t(vec[i])].p; };
@@ -104,10 +110,8 @@ Point3 Patch::interp(PatchMesh* mesh, float u, float w) const
 	if (n == 4)
 	{
 		// Rows by the power of v, columns by the power of u.
-		const Point3 grid[4][4] = {{V(0), T(7), T(6), V(3)},
-								   {T(0), I(0), I(3), T(5)},
-								   {T(1), I(1), I(2), T(4)},
-								   {V(1), T(2), T(3), V(2)}};
+		const Point3 grid[4][4] = {
+		    {V(0), T(7), T(6), V(3)}, {T(0), I(0), I(3), T(5)}, {T(1), I(1), I(2), T(4)}, {V(1), T(2), T(3), V(2)}};
 		const float su = 1 - u, sv = 1 - w;
 		const float bu[4] = {su * su * su, 3 * u * su * su, 3 * u * u * su, u * u * u};
 		const float bv[4] = {sv * sv * sv, 3 * w * sv * sv, 3 * w * w * sv, w * w * w};
@@ -124,9 +128,9 @@ Point3 Patch::interp(PatchMesh* mesh, float u, float w) const
 	const float b = u, c = w, a = 1 - u - w;
 	const float a2 = a * a, b2 = b * b, c2 = c * c;
 	return V(0) * (a2 * a2) + V(1) * (b2 * b2) + V(2) * (c2 * c2) + e[0] * (4 * a2 * a * b) + e[1] * (6 * a2 * b2) +
-		   e[2] * (4 * a * b2 * b) + e[3] * (4 * b2 * b * c) + e[4] * (6 * b2 * c2) + e[5] * (4 * b * c2 * c) +
-		   e[6] * (4 * c * c2 * a) + e[7] * (6 * c2 * a2) + e[8] * (4 * c * a2 * a) + I(0) * (12 * a2 * b * c) +
-		   I(1) * (12 * a * b2 * c) + I(2) * (12 * a * b * c2);
+	       e[2] * (4 * a * b2 * b) + e[3] * (4 * b2 * b * c) + e[4] * (6 * b2 * c2) + e[5] * (4 * b * c2 * c) +
+	       e[6] * (4 * c * c2 * a) + e[7] * (6 * c2 * a2) + e[8] * (4 * c * a2 * a) + I(0) * (12 * a2 * b * c) +
+	       I(1) * (12 * a * b2 * c) + I(2) * (12 * a * b * c2);
 }
 
 // TessApprox
@@ -158,8 +162,7 @@ IOResult TessApprox::Load(ILoad* l)
 			float floats[4];
 			ULONG n;
 			if (l->Read(ints, sizeof(ints), &n) != IO_OK || l->Read(floats, sizeof(floats), &n) != IO_OK ||
-				l->Read(&tris, sizeof(tris), &n) != IO_OK || ints[0] != 1 || ints[1] < TESS_SET ||
-				ints[1] > TESS_CURVE)
+			    l->Read(&tris, sizeof(tris), &n) != IO_OK || ints[0] != 1 || ints[1] < TESS_SET || ints[1] > TESS_CURVE)
 				return IO_ERROR;
 			type = ints[1], u = ints[2], v = ints[3], view = ints[4], minSub = ints[5], maxSub = ints[6];
 			merge = floats[0], edge = floats[1], ang = floats[2], dist = floats[3];
@@ -317,7 +320,7 @@ bool PatchMesh::indicesValid() const
 			return false;
 		for (int i = 0; i < n; ++i)
 			if (!inRange(p.v[i], numVerts) || !noneOrIn(p.vec[2 * i], numVecs) ||
-				!noneOrIn(p.vec[2 * i + 1], numVecs) || !noneOrIn(p.interior[i], numVecs))
+			    !noneOrIn(p.vec[2 * i + 1], numVecs) || !noneOrIn(p.interior[i], numVecs))
 				return false;
 	}
 	return true;
@@ -407,7 +410,7 @@ void PatchMesh::computeInteriors()
 		{
 			const int t0 = p.vec[2 * k], t1 = p.vec[(2 * k + 2 * n - 1) % (2 * n)];
 			valid = valid && inRange(p.interior[k], numVecs) && inRange(t0, numVecs) && inRange(t1, numVecs) &&
-					inRange(p.v[k], numVerts);
+			        inRange(p.v[k], numVerts);
 			if (valid)
 				corner[k] = vecs[size_t(t0)].p + vecs[size_t(t1)].p - verts[size_t(p.v[k])].p;
 		}
@@ -416,8 +419,8 @@ void PatchMesh::computeInteriors()
 		const Point3 centre = n == 3 ? (corner[0] + corner[1] + corner[2]) / 3.f : Point3();
 		for (int k = 0; k < n; ++k)
 			vecs[size_t(p.interior[k])].p =
-				n == 4 ? corner[k]
-					   : (centre * 2.f + vecs[size_t(p.vec[2 * k])].p + vecs[size_t(p.vec[(2 * k + 5) % 6])].p) / 4.f;
+			    n == 4 ? corner[k]
+			           : (centre * 2.f + vecs[size_t(p.vec[2 * k])].p + vecs[size_t(p.vec[(2 * k + 5) % 6])].p) / 4.f;
 	}
 	computeAux();
 	InvalidateGeomCache();
@@ -494,9 +497,9 @@ void PatchMesh::DeepCopy(const PatchMesh* from, DWORD_t channels)
 bool PatchMesh::operator==(const PatchMesh& o) const
 {
 	return numVerts == o.numVerts && numVecs == o.numVecs && numPatches == o.numPatches && numEdges == o.numEdges &&
-		   verts == o.verts && vecs == o.vecs && patches == o.patches && edges == o.edges && vertSel == o.vertSel &&
-		   edgeSel == o.edgeSel && patchSel == o.patchSel && hooks == o.hooks && selLevel == o.selLevel &&
-		   dispFlags == o.dispFlags && _Maps == o._Maps && _ShowInterior == o._ShowInterior;
+	       verts == o.verts && vecs == o.vecs && patches == o.patches && edges == o.edges && vertSel == o.vertSel &&
+	       edgeSel == o.edgeSel && patchSel == o.patchSel && hooks == o.hooks && selLevel == o.selLevel &&
+	       dispFlags == o.dispFlags && _Maps == o._Maps && _ShowInterior == o._ShowInterior;
 }
 
 // Chunks
@@ -505,7 +508,7 @@ namespace
 {
 
 constexpr USHORT CH_HEADER = 0x2000, CH_VERTS = 0x2010, CH_VECS = 0x2020, CH_PATCHES = 0x2030, CH_EDGES = 0x2040,
-				 CH_SEL = 0x2050, CH_MAP = 0x2060, CH_HOOKS = 0x2070;
+                 CH_SEL = 0x2050, CH_MAP = 0x2060, CH_HOOKS = 0x2070;
 
 struct CBad
 {
@@ -622,7 +625,7 @@ IOResult PatchMesh::Save(ISave* s)
 {
 	CPut o;
 	for (int32_t v : {1, numVerts, numVecs, numPatches, numEdges, int(selLevel), int(dispFlags), int(_ShowInterior),
-					  int(_Maps.size()), int(hooks.size())})
+	                  int(_Maps.size()), int(hooks.size())})
 		o.i(v);
 	IOResult r = o.chunk(s, CH_HEADER);
 	for (const PatchVert& v : verts)
@@ -746,8 +749,8 @@ IOResult PatchMesh::Load(ILoad* l)
 							throw CBad();
 						for (int k = 0; k < 4; ++k)
 							if (!(k < p.NumCorners() ? inRange(p.v[k], m.numVerts) : p.v[k] == -1) ||
-								!noneOrIn(p.vec[2 * k], m.numVecs) || !noneOrIn(p.vec[2 * k + 1], m.numVecs) ||
-								!noneOrIn(p.interior[k], m.numVecs) || !noneOrIn(p.edge[k], m.numEdges))
+							    !noneOrIn(p.vec[2 * k], m.numVecs) || !noneOrIn(p.vec[2 * k + 1], m.numVecs) ||
+							    !noneOrIn(p.interior[k], m.numVecs) || !noneOrIn(p.edge[k], m.numEdges))
 								throw CBad();
 					}
 					break;
@@ -759,7 +762,7 @@ IOResult PatchMesh::Load(ILoad* l)
 					{
 						e.v1 = g.i(), e.vec12 = g.i(), e.vec21 = g.i(), e.v2 = g.i(), e.aux1 = g.i(), e.aux2 = g.i();
 						if (!inRange(e.v1, m.numVerts) || !inRange(e.v2, m.numVerts) || !noneOrIn(e.vec12, m.numVecs) ||
-							!noneOrIn(e.vec21, m.numVecs))
+						    !noneOrIn(e.vec21, m.numVecs))
 							throw CBad();
 						g.tab(e.patches, m.numPatches);
 					}
@@ -786,9 +789,10 @@ IOResult PatchMesh::Load(ILoad* l)
 					for (TVPatch& t : c.Patches)
 						for (int k = 0; k < 4; ++k)
 						{
-							t.tv[k] = g.i(), t.handles[2 * k] = g.i(), t.handles[2 * k + 1] = g.i(), t.interiors[k] = g.i();
+							t.tv[k] = g.i(), t.handles[2 * k] = g.i(), t.handles[2 * k + 1] = g.i(),
+							t.interiors[k] = g.i();
 							if ((nv ? !inRange(t.tv[k], nv) : t.tv[k] != 0) || !noneOrIn(t.handles[2 * k], nv) ||
-								!noneOrIn(t.handles[2 * k + 1], nv) || !noneOrIn(t.interiors[k], nv))
+							    !noneOrIn(t.handles[2 * k + 1], nv) || !noneOrIn(t.interiors[k], nv))
 								throw CBad();
 						}
 					break;
@@ -799,7 +803,8 @@ IOResult PatchMesh::Load(ILoad* l)
 						if (!inRange(h.vert = g.i(), m.numVerts) || !inRange(h.edge = g.i(), m.numEdges))
 							throw CBad();
 					break;
-				default: break; // a later version's chunk
+				default:
+					break; // a later version's chunk
 			}
 			if (id >= CH_HEADER && id <= CH_HOOKS)
 				g.end();
@@ -892,7 +897,9 @@ BitArray PatchMesh::VertexTempSel()
 	BitArray s(numVerts);
 	switch (selLevel)
 	{
-		case PATCH_VERTEX: s = vertSel; break;
+		case PATCH_VERTEX:
+			s = vertSel;
+			break;
 		case PATCH_EDGE:
 			for (int e = 0; e < numEdges; ++e)
 				if (edgeSel[e])
@@ -904,7 +911,9 @@ BitArray PatchMesh::VertexTempSel()
 					for (int k = 0; k < patches[size_t(p)].NumCorners(); ++k)
 						s.Set(patches[size_t(p)].v[k]);
 			break;
-		default: s.SetAll(); break;
+		default:
+			s.SetAll();
+			break;
 	}
 	s.SetSize(numVerts, TRUE);
 	return s;
@@ -994,8 +1003,8 @@ BOOL PatchMesh::Weld(float threshold, BOOL identicalOnly, int startVert)
 				continue;
 			const bool up = a < b;
 			const std::pair<int, int> key = std::minmax(a, b);
-			const std::pair<int, int> vecs2 = up ? std::make_pair(p.vec[2 * k], p.vec[2 * k + 1])
-												 : std::make_pair(p.vec[2 * k + 1], p.vec[2 * k]);
+			const std::pair<int, int> vecs2 =
+			    up ? std::make_pair(p.vec[2 * k], p.vec[2 * k + 1]) : std::make_pair(p.vec[2 * k + 1], p.vec[2 * k]);
 			auto [it, fresh] = sides.emplace(key, vecs2);
 			if (!fresh)
 			{
@@ -1066,7 +1075,8 @@ void PatchMesh::Attach(PatchMesh* m, int mtlOffset)
 			{
 				for (int k = 0; k < 4; ++k)
 					t.tv[k] += t0, t.handles[2 * k] = shift(t.handles[2 * k], t0),
-						t.handles[2 * k + 1] = shift(t.handles[2 * k + 1], t0), t.interiors[k] = shift(t.interiors[k], t0);
+					                             t.handles[2 * k + 1] = shift(t.handles[2 * k + 1], t0),
+					                             t.interiors[k] = shift(t.interiors[k], t0);
 				mine->Patches.push_back(t);
 			}
 		}
@@ -1136,9 +1146,7 @@ void PatchMesh::CreateExtrusion(int type, BOOL)
 		return at;
 	};
 	auto ownerOf = [&](int newV)
-	{
-		return int(std::find(_Extrude.Verts.begin(), _Extrude.Verts.end(), newV) - _Extrude.Verts.begin());
-	};
+	{ return int(std::find(_Extrude.Verts.begin(), _Extrude.Verts.end(), newV) - _Extrude.Verts.begin()); };
 	auto copyVec = [&](int w, int cornerNew)
 	{
 		if (w < 0)
@@ -1305,7 +1313,7 @@ void PatchMesh::RenumberHooks(const std::vector<int>& vertTo, const std::vector<
 }
 
 void PatchMesh::ApplyUVWMap(int, float utile, float vtile, float wtile, int uflip, int vflip, int wflip, int,
-							const Matrix3& tm, int channel)
+                            const Matrix3& tm, int channel)
 {
 	if (channel < PATCH_MAP_FIRST || channel >= 100)
 		return;
@@ -1328,7 +1336,8 @@ void PatchMesh::ApplyUVWMap(int, float utile, float vtile, float wtile, int ufli
 	}
 }
 
-PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep, const std::function<float(float, float)>& height)
+PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep,
+                        const std::function<float(float, float)>& height)
 {
 	PatchMesh m;
 	const int w = xSegs + 1;

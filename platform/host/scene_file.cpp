@@ -108,9 +108,8 @@ bool builtIn(Object* o)
 {
 	const std::type_info& t = typeid(*o);
 	return t == typeid(TriObject) || t == typeid(GenericGeomObject) || t == typeid(ShapeObject) ||
-		   t == typeid(GenericObject) || t == typeid(PacsPrimitiveObject) || t == typeid(IDerivedObject) || t == typeid(GenLight) ||
-		   t == typeid(PatchObject) || t == typeid(EditTriObject) ||
-		   t == typeid(CameraObject);
+	       t == typeid(GenericObject) || t == typeid(PacsPrimitiveObject) || t == typeid(IDerivedObject) ||
+	       t == typeid(GenLight) || t == typeid(PatchObject) || t == typeid(EditTriObject) || t == typeid(CameraObject);
 }
 
 class CWriter
@@ -144,7 +143,7 @@ public:
 		put(std::string(Magic) + " " + num(FormatVersion));
 		Interval valid = FOREVER;
 		put("scene " + num(GetFrameRate()) + " " + point(_Ip->GetAmbient(0, valid)) + " " +
-			point(_Ip->GetBackGround(0, valid)));
+		    point(_Ip->GetBackGround(0, valid)));
 		put("maps " + num(int(_Maps.size())));
 		for (Texmap* m : _Maps)
 			writeMap(m);
@@ -274,7 +273,7 @@ private:
 			for (const IParamBlock2::CParam& p : pb->Params())
 			{
 				put("param " + num(int(p.Def.ID)) + " " + quote(p.Name) + " " + num(int(p.Def.type)) + " " +
-					num(int(p.Values.size())));
+				    num(int(p.Values.size())));
 				++_Depth;
 				for (size_t i = 0; i < p.Values.size(); ++i)
 				{
@@ -319,7 +318,8 @@ private:
 				for (int k = 0; k < n->NumKeys(); ++k)
 				{
 					const NoteKey* key = n->keys[k];
-					put(key ? "note 1 " + num(key->time) + " " + num(key->flags) + " " + quote(key->note) : "note 0 0 0 \"\"");
+					put(key ? "note 1 " + num(key->time) + " " + num(key->flags) + " " + quote(key->note)
+					        : "note 0 0 0 \"\"");
 				}
 				--_Depth;
 			}
@@ -327,7 +327,7 @@ private:
 		{
 			unsigned long length = c->data ? c->length : 0;
 			put("appdata " + num(c->classID.PartA()) + " " + num(c->classID.PartB()) + " " + num(c->superClassID) +
-				" " + num(c->subID) + " " + num(length));
+			    " " + num(c->subID) + " " + num(length));
 			writeBytes(static_cast<const uint8_t*>(c->data), length);
 		}
 		writeSubAnims(a);
@@ -438,12 +438,13 @@ private:
 		put("tm " + matrix(n->GetNodeTM(0)));
 		put("offset " + matrix(n->GetObjOffset()));
 		put("flags " + num(n->IsHidden()) + " " + num(n->IsFrozen()) + " " + num(n->Selected()) + " " +
-			num(n->CastShadows()) + " " + num(n->RcvShadows()));
+		    num(n->CastShadows()) + " " + num(n->RcvShadows()));
 		put("wire " + num(n->GetWireColor()));
 		put("mtl " + num(indexOf(_Mtls, n->GetMtl())));
 		put("target " + num(indexOf(_Nodes, n->GetTarget())));
 		if (n->GetCVertMode() || n->GetShadeCVerts() || n->GetVertexColorType())
-			put("vcolor " + num(n->GetCVertMode()) + " " + num(n->GetShadeCVerts()) + " " + num(n->GetVertexColorType()));
+			put("vcolor " + num(n->GetCVertMode()) + " " + num(n->GetShadeCVerts()) + " " +
+			    num(n->GetVertexColorType()));
 		writeBody(n);
 		if (Control* c = n->GetTMController())
 		{
@@ -462,19 +463,19 @@ private:
 		for (int i = 0; i < 4; ++i)
 			subs += c->GetSub(i) != nullptr;
 		put("control " + num(c->ClassID().PartA()) + " " + num(c->ClassID().PartB()) + " " + num(c->NumKeys()) + " " +
-			num(subs));
+		    num(subs));
 		++_Depth;
 		const Interval& r = c->StoredTimeRange();
 		put("value " + num(c->Value) + " " + num(c->GetInheritanceFlags()));
 		put("range " + num(r.Start()) + " " + num(r.End()) + " " + num(c->GetORT(ORT_BEFORE)) + " " +
-			num(c->GetORT(ORT_AFTER)));
+		    num(c->GetORT(ORT_AFTER)));
 		for (const Control::CKey& k : c->Keys())
 		{
-			put("k " + num(k.Time) + " " + num(k.Flags) + " " + point(k.P) + " " + num(k.Q.x) + " " + num(k.Q.y) +
-				" " + num(k.Q.z) + " " + num(k.Q.w));
+			put("k " + num(k.Time) + " " + num(k.Flags) + " " + point(k.P) + " " + num(k.Q.x) + " " + num(k.Q.y) + " " +
+			    num(k.Q.z) + " " + num(k.Q.w));
 			if (c->HasCurveKeys())
 				put("kx " + point(k.In) + " " + point(k.Out) + " " + num(k.Tension) + " " + num(k.Continuity) + " " +
-					num(k.Bias) + " " + num(k.EaseIn) + " " + num(k.EaseOut) + " " + num(k.Angle));
+				    num(k.Bias) + " " + num(k.EaseIn) + " " + num(k.EaseOut) + " " + num(k.Angle));
 		}
 		if (auto* b = dynamic_cast<BipedControl*>(c))
 		{
@@ -482,10 +483,10 @@ private:
 			for (const char* l : BipedControl::LimbNames)
 				limbs += indexOf(_Nodes, b->GetLimbNode(l)) >= 0;
 			put("biped " + num(int(b->InPlace)) + " " + num(int(b->InPlaceX)) + " " + num(int(b->InPlaceY)) + " " +
-				num(int(b->BipKeys.size())) + " " + num(limbs));
+			    num(int(b->BipKeys.size())) + " " + num(limbs));
 			for (const IBipedKey& k : b->BipKeys)
 				put("bk " + num(k.time) + " " + num(k.flags) + " " + point(k.pos) + " " + num(k.rot.x) + " " +
-					num(k.rot.y) + " " + num(k.rot.z) + " " + num(k.rot.w) + " " + point(k.scale));
+				    num(k.rot.y) + " " + num(k.rot.z) + " " + num(k.rot.w) + " " + point(k.scale));
 			for (const char* l : BipedControl::LimbNames)
 				if (int at = indexOf(_Nodes, b->GetLimbNode(l)); at >= 0)
 					put("limb " + quote(l) + " " + num(at));
@@ -515,7 +516,7 @@ private:
 		{
 			for (int i = 0; i < skin->GetNumBones(); ++i)
 				put("skinbone " + num(indexOf(_Nodes, dynamic_cast<INode*>(skin->GetReference(i)))) + " " +
-					matrix(skin->BoneInitTM(i)));
+				    matrix(skin->BoneInitTM(i)));
 			for (const auto& [node, c] : skin->Contexts())
 			{
 				if (indexOf(_Nodes, node) < 0)
@@ -536,7 +537,7 @@ private:
 				if (indexOf(_Nodes, node) < 0)
 					continue;
 				put("physique " + num(indexOf(_Nodes, node)) + " " + num(int(d->Vertices.size())) + " " +
-					matrix(d->InitTM));
+				    matrix(d->InitTM));
 				++_Depth;
 				for (const IPhysiqueModifier::CVertex& v : d->Vertices)
 					put("pv " + num(int(v.Blended)) + " " + num(int(v.Locked)) + " " + links(v.Links));
@@ -558,8 +559,7 @@ private:
 		for (const Point3& v : m.verts)
 			put("v " + point(v));
 		for (const Face& f : m.faces)
-			put("f " + num(f.v[0]) + " " + num(f.v[1]) + " " + num(f.v[2]) + " " + num(f.smGroup) + " " +
-				num(f.flags));
+			put("f " + num(f.v[0]) + " " + num(f.v[1]) + " " + num(f.v[2]) + " " + num(f.smGroup) + " " + num(f.flags));
 		put("sel " + num(m.selLevel) + " " + num(m.dispFlags));
 		writeBits("vertsel", m.vertSel);
 		writeBits("facesel", m.faceSel);
@@ -626,7 +626,7 @@ private:
 			std::string library = ClassDirectory::Get().LibraryOf(o->SuperClassID(), o->ClassID());
 			library = library.substr(library.find_last_of('/') + 1);
 			put("object plugin " + ids + " " + num(int(save.Bytes().size())) + " " +
-				quote(d && d->ClassName() ? d->ClassName() : "") + " " + quote(library));
+			    quote(d && d->ClassName() ? d->ClassName() : "") + " " + quote(library));
 			++_Depth;
 			writeBytes(save.Bytes().data(), save.Bytes().size());
 		}
@@ -639,7 +639,8 @@ private:
 			++_Depth;
 			writeBytes(save.Bytes().data(), save.Bytes().size());
 		}
-		else if (auto* t = dynamic_cast<TriObject*>(o); t && (typeid(*o) == typeid(TriObject) || typeid(*o) == typeid(EditTriObject)))
+		else if (auto* t = dynamic_cast<TriObject*>(o);
+		         t && (typeid(*o) == typeid(TriObject) || typeid(*o) == typeid(EditTriObject)))
 		{
 			put(typeid(*o) == typeid(EditTriObject) ? "object edittri" : "object tri");
 			++_Depth;
@@ -673,7 +674,7 @@ private:
 			{
 				Modifier* m = d->GetModifier(i);
 				put("modifier " + num(m->ClassID().PartA()) + " " + num(m->ClassID().PartB()) + " " +
-					num(m->IsEnabled()) + " " + quote(m->Name()));
+				    num(m->IsEnabled()) + " " + quote(m->Name()));
 				++_Depth;
 				writeBody(m);
 				writeDeformer(m);
@@ -778,7 +779,8 @@ public:
 	void args(size_t n)
 	{
 		if (_Tok.size() != n + 1)
-			fail("\"" + _Tok[0] + "\" takes " + std::to_string(n) + " values, found " + std::to_string(_Tok.size() - 1));
+			fail("\"" + _Tok[0] + "\" takes " + std::to_string(n) + " values, found " +
+			     std::to_string(_Tok.size() - 1));
 	}
 	void argsAtLeast(size_t n)
 	{
@@ -1042,7 +1044,8 @@ private:
 			return;
 		int line = _L.line();
 		_Links.push_back(CLink{line, idx, nullptr});
-		_Links.back().Set = [this, line, idx, set](int) {
+		_Links.back().Set = [this, line, idx, set](int)
+		{
 			if (size_t(idx) >= _Maps.size())
 				throw CParseError{line, "map index " + std::to_string(idx) + " out of range"};
 			set(_Maps[size_t(idx)].get());
@@ -1123,18 +1126,21 @@ private:
 				a->AddSubAnim(name, nullptr);
 				size_t slot = a->AddedSubAnims().size() - 1;
 				const std::string k = kind;
-				_Links.push_back(CLink{line, at, [this, a, slot, k, line](int i) {
-										   Animatable* target = nullptr;
-										   if (k == "node" && size_t(i) < _Nodes.size())
-											   target = _Nodes[size_t(i)];
-										   else if (k == "material" && size_t(i) < _Mtls.size())
-											   target = _Mtls[size_t(i)].get();
-										   else if (k == "map" && size_t(i) < _Maps.size())
-											   target = _Maps[size_t(i)].get();
-										   if (!target)
-											   throw CParseError{line, k + " index " + std::to_string(i) + " out of range"};
-										   a->SetAddedSubAnim(slot, target);
-									   }});
+				_Links.push_back(
+				    CLink{line, at,
+				          [this, a, slot, k, line](int i)
+				          {
+					          Animatable* target = nullptr;
+					          if (k == "node" && size_t(i) < _Nodes.size())
+						          target = _Nodes[size_t(i)];
+					          else if (k == "material" && size_t(i) < _Mtls.size())
+						          target = _Mtls[size_t(i)].get();
+					          else if (k == "map" && size_t(i) < _Maps.size())
+						          target = _Maps[size_t(i)].get();
+					          if (!target)
+						          throw CParseError{line, k + " index " + std::to_string(i) + " out of range"};
+					          a->SetAddedSubAnim(slot, target);
+				          }});
 			}
 			else if (kind == "control")
 			{
@@ -1196,8 +1202,8 @@ private:
 			_L.fail("controllers nested too deep");
 		const Class_ID cid = classAt(1);
 		ControlPtr c(cid == BIPBODY_CONTROL_CLASS_ID || cid == BIPSLAVE_CONTROL_CLASS_ID
-						 ? new BipedControl(cid == BIPBODY_CONTROL_CLASS_ID)
-						 : new Control(cid));
+		                 ? new BipedControl(cid == BIPBODY_CONTROL_CLASS_ID)
+		                 : new Control(cid));
 		int keys = _L.count(3);
 		int subs = int(_L.integer(4, 0, 4));
 		if (keys && !c->IsKeyed())
@@ -1212,7 +1218,7 @@ private:
 		c->SetInheritanceFlags(DWORD_t(inherit));
 		_L.need("range", 4);
 		c->SetTimeRange(Interval(TimeValue(_L.integer(1, TIME_NegInfinity, TIME_PosInfinity)),
-								 TimeValue(_L.integer(2, TIME_NegInfinity, TIME_PosInfinity))));
+		                         TimeValue(_L.integer(2, TIME_NegInfinity, TIME_PosInfinity))));
 		c->SetORT(int(_L.integer(3, ORT_CONSTANT, ORT_LOOP)), ORT_BEFORE);
 		c->SetORT(int(_L.integer(4, ORT_CONSTANT, ORT_LOOP)), ORT_AFTER);
 		std::vector<Control::CKey> list;
@@ -1468,11 +1474,13 @@ private:
 		if (idx < 0)
 			return;
 		int line = _L.line();
-		_Links.push_back(CLink{line, idx, [this, line, set](int at) {
-								   if (size_t(at) >= _Nodes.size())
-									   throw CParseError{line, "node index " + std::to_string(at) + " out of range"};
-								   set(_Nodes[size_t(at)]);
-							   }});
+		_Links.push_back(CLink{line, idx,
+		                       [this, line, set](int at)
+		                       {
+			                       if (size_t(at) >= _Nodes.size())
+				                       throw CParseError{line, "node index " + std::to_string(at) + " out of range"};
+			                       set(_Nodes[size_t(at)]);
+		                       }});
 	}
 
 	// "<count> (<bone> <weight>)..." from token 'at', each bone below 'bones'.
@@ -1519,7 +1527,8 @@ private:
 	// A modifier's body and the records of the deforming ones, up to its end.
 	void readModifier(Modifier* m, ModContext* mc)
 	{
-		const bool plugin = typeid(*m) != typeid(Modifier) && ClassDirectory::Get().FindClass(OSM_CLASS_ID, m->ClassID());
+		const bool plugin =
+		    typeid(*m) != typeid(Modifier) && ClassDirectory::Get().FindClass(OSM_CLASS_ID, m->ClassID());
 		bool chunks = false;
 		auto* skin = dynamic_cast<ISkinModifier*>(m);
 		auto* phy = dynamic_cast<IPhysiqueModifier*>(m);
@@ -1569,10 +1578,12 @@ private:
 				c->InitTM = _L.matrix(3);
 				int line = _L.line();
 				_L.integer(1, 0, 0x7fffffff); // a node, not none
-				nodeLink(1, [this, skin, c, line](INode* n) {
-					once(skin, n, line);
-					skin->NodeContext(n) = *c;
-				});
+				nodeLink(1,
+				         [this, skin, c, line](INode* n)
+				         {
+					         once(skin, n, line);
+					         skin->NodeContext(n) = *c;
+				         });
 				c->Points.resize(size_t(points));
 				for (ISkinModifier::CPoint& p : c->Points)
 				{
@@ -1589,10 +1600,12 @@ private:
 				d->InitTM = _L.matrix(3);
 				int line = _L.line();
 				_L.integer(1, 0, 0x7fffffff);
-				nodeLink(1, [this, phy, d, line](INode* n) {
-					once(phy, n, line);
-					phy->NodeData(n) = *d;
-				});
+				nodeLink(1,
+				         [this, phy, d, line](INode* n)
+				         {
+					         once(phy, n, line);
+					         phy->NodeData(n) = *d;
+				         });
 				d->Vertices.resize(size_t(verts));
 				for (IPhysiqueModifier::CVertex& v : d->Vertices)
 				{
@@ -1641,12 +1654,14 @@ private:
 			if (idx < 0)
 				continue;
 			int line = _L.line();
-			_Links.push_back(CLink{line, idx, [this, raw, i, line](int at) {
-									   if (size_t(at) >= _Mtls.size())
-										   throw CParseError{line, "material index " + std::to_string(at) +
-																	   " out of range"};
-									   raw->SetSubMtl(i, _Mtls[size_t(at)].get());
-								   }});
+			_Links.push_back(
+			    CLink{line, idx,
+			          [this, raw, i, line](int at)
+			          {
+				          if (size_t(at) >= _Mtls.size())
+					          throw CParseError{line, "material index " + std::to_string(at) + " out of range"};
+				          raw->SetSubMtl(i, _Mtls[size_t(at)].get());
+			          }});
 		}
 		_L.need();
 		readSubMaps(raw);
@@ -1688,23 +1703,27 @@ private:
 		if (int idx = int(_L.integer(1, -1, 0x7fffffff)); idx >= 0)
 		{
 			int line = _L.line();
-			_Links.push_back(CLink{line, idx, [this, n, line](int at) {
-									   if (size_t(at) >= _Mtls.size())
-										   throw CParseError{line, "material index " + std::to_string(at) +
-																	   " out of range"};
-									   n->SetMtl(_Mtls[size_t(at)].get());
-								   }});
+			_Links.push_back(
+			    CLink{line, idx,
+			          [this, n, line](int at)
+			          {
+				          if (size_t(at) >= _Mtls.size())
+					          throw CParseError{line, "material index " + std::to_string(at) + " out of range"};
+				          n->SetMtl(_Mtls[size_t(at)].get());
+			          }});
 		}
 		_L.need("target", 1);
 		if (int idx = int(_L.integer(1, -1, 0x7fffffff)); idx >= 0)
 		{
 			int line = _L.line();
-			_Links.push_back(CLink{line, idx, [this, n, line](int at) {
-									   if (size_t(at) >= _Nodes.size())
-										   throw CParseError{line, "node index " + std::to_string(at) +
-																	   " out of range"};
-									   n->SetTarget(_Nodes[size_t(at)]);
-								   }});
+			_Links.push_back(
+			    CLink{line, idx,
+			          [this, n, line](int at)
+			          {
+				          if (size_t(at) >= _Nodes.size())
+					          throw CParseError{line, "node index " + std::to_string(at) + " out of range"};
+				          n->SetTarget(_Nodes[size_t(at)]);
+			          }});
 		}
 		for (;;)
 		{
@@ -1735,7 +1754,7 @@ private:
 				_L.need("control", 4);
 				const Class_ID tcid = classAt(1);
 				if (Control(tcid).SuperClassID() != CTRL_MATRIX3_CLASS_ID && tcid != BIPBODY_CONTROL_CLASS_ID &&
-					tcid != BIPSLAVE_CONTROL_CLASS_ID)
+				    tcid != BIPSLAVE_CONTROL_CLASS_ID)
 					_L.fail("not a transform controller");
 				n->SetTMController(readControl(0).release());
 			}
@@ -1750,7 +1769,10 @@ private:
 	};
 	using ObjectPtr = std::unique_ptr<Object, CObjectDeleter>;
 
-	Class_ID classAt(size_t i) { return Class_ID(ULONG(_L.integer(i, 0, 0xffffffff)), ULONG(_L.integer(i + 1, 0, 0xffffffff))); }
+	Class_ID classAt(size_t i)
+	{
+		return Class_ID(ULONG(_L.integer(i, 0, 0xffffffff)), ULONG(_L.integer(i + 1, 0, 0xffffffff)));
+	}
 
 	// The current record is "object <kind> ...".
 	ObjectPtr readObject()
@@ -1815,12 +1837,14 @@ private:
 					if (idx < 0)
 						continue;
 					int line = _L.line();
-					_Links.push_back(CLink{line, idx, [this, l, i, line](int at) {
-											   if (size_t(at) >= _Nodes.size())
-												   throw CParseError{line, "node index " + std::to_string(at) +
-																			   " out of range"};
-											   l->GetExclusionList().Set(i, _Nodes[size_t(at)]);
-										   }});
+					_Links.push_back(
+					    CLink{line, idx,
+					          [this, l, i, line](int at)
+					          {
+						          if (size_t(at) >= _Nodes.size())
+							          throw CParseError{line, "node index " + std::to_string(at) + " out of range"};
+						          l->GetExclusionList().Set(i, _Nodes[size_t(at)]);
+					          }});
 				}
 			}
 		}
@@ -1858,10 +1882,10 @@ private:
 				const Class_ID cid = classAt(1);
 				const std::string name = _L.str(4);
 				const bool enabled = _L.integer(3, 0, 1) != 0; // both read before the modifier is made
-				Modifier* m = cid == SKIN_CLASSID		? new ISkinModifier
-							  : cid == PHYSIQUE_CLASS_ID ? new IPhysiqueModifier
-							  : cid == MR3_CLASS_ID		? static_cast<Modifier*>(new MorphR3)
-														: pluginModifier(cid);
+				Modifier* m = cid == SKIN_CLASSID        ? new ISkinModifier
+				              : cid == PHYSIQUE_CLASS_ID ? new IPhysiqueModifier
+				              : cid == MR3_CLASS_ID      ? static_cast<Modifier*>(new MorphR3)
+				                                         : pluginModifier(cid);
 				m->SetName(name);
 				d->AddModifier(m, d->NumModifiers());
 				if (!enabled)
@@ -1893,14 +1917,14 @@ private:
 			const std::string library = _L.size() == 8 ? _L.str(7) : std::string();
 			// Only object classes: other super classes' descriptors may give non-objects.
 			if (sid != GEOMOBJECT_CLASS_ID && sid != SHAPE_CLASS_ID && sid != HELPER_CLASS_ID &&
-				sid != CAMERA_CLASS_ID && sid != LIGHT_CLASS_ID)
+			    sid != CAMERA_CLASS_ID && sid != LIGHT_CLASS_ID)
 				_L.fail("super class " + std::to_string(sid) + " is not an object class");
 			char ids[64];
 			std::snprintf(ids, sizeof(ids), "0x%lx (0x%lx, 0x%lx)", sid, cid.PartA(), cid.PartB());
 			if (!ClassDirectory::Get().FindClass(sid, cid))
 				_L.fail(std::string("no loaded plug-in has the class ") + ids +
-						(className.empty() ? std::string() : " \"" + className + "\"") +
-						(library.empty() ? std::string() : ": load the plug-in " + library));
+				        (className.empty() ? std::string() : " \"" + className + "\"") +
+				        (library.empty() ? std::string() : ": load the plug-in " + library));
 			auto* a = static_cast<Animatable*>(CreateInstance(sid, cid));
 			auto* obj = dynamic_cast<Object*>(a);
 			if (!obj)

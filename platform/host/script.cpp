@@ -23,14 +23,14 @@
 namespace
 {
 constinit ValueMetaClass UndefinedClass{"UndefinedClass"}, BooleanClass{"BooleanClass"}, IntegerClass{"Integer"},
-	FloatClass{"Float"}, StringClass{"String"}, NameClass{"Name"}, ArrayClass{"Array"}, MAXNodeClass{"node"},
-	MAXTextureClass{"textureMap"}, Point3Class{"Point3"}, SubAnim_class{"SubAnim"};
+    FloatClass{"Float"}, StringClass{"String"}, NameClass{"Name"}, ArrayClass{"Array"}, MAXNodeClass{"node"},
+    MAXTextureClass{"textureMap"}, Point3Class{"Point3"}, SubAnim_class{"SubAnim"};
 } // namespace
 
 ValueMetaClass &Undefined_class = UndefinedClass, &Boolean_class = BooleanClass, &Integer_class = IntegerClass,
-			   &Float_class = FloatClass, &String_class = StringClass, &Name_class = NameClass,
-			   &Array_class = ArrayClass, &MAXNode_class = MAXNodeClass, &MAXTexture_class = MAXTextureClass,
-			   &Point3_class = Point3Class;
+               &Float_class = FloatClass, &String_class = StringClass, &Name_class = NameClass,
+               &Array_class = ArrayClass, &MAXNode_class = MAXNodeClass, &MAXTexture_class = MAXTextureClass,
+               &Point3_class = Point3Class;
 
 namespace
 {
@@ -174,22 +174,22 @@ std::string Point3Value::print()
 // Errors
 
 ArgCountError::ArgCountError(const char* fn, int expected, int given)
-	: MAXScriptException("Argument count error: " + std::string(fn) + " wanted " + std::to_string(expected) +
-						 ", got " + std::to_string(given)),
-	  Expected(expected), Given(given)
+    : MAXScriptException("Argument count error: " + std::string(fn) + " wanted " + std::to_string(expected) + ", got " +
+                         std::to_string(given)),
+      Expected(expected), Given(given)
 {
 }
 
 TypeError::TypeError(const char* usage, Value* value, const ValueMetaClass* expected)
-	: MAXScriptException("Type error: " + std::string(usage ? usage : "") + " got " +
-						 (value ? value->print() : std::string("undefined")) + ", expected " +
-						 (expected ? expected->name() : "?"))
+    : MAXScriptException("Type error: " + std::string(usage ? usage : "") + " got " +
+                         (value ? value->print() : std::string("undefined")) + ", expected " +
+                         (expected ? expected->name() : "?"))
 {
 }
 
 ConversionError::ConversionError(Value* value, const char* to)
-	: MAXScriptException("Unable to convert: " + (value ? value->print() : std::string("undefined")) +
-						 " to type: " + to)
+    : MAXScriptException("Unable to convert: " + (value ? value->print() : std::string("undefined")) +
+                         " to type: " + to)
 {
 }
 
@@ -350,8 +350,10 @@ bool endsOperand(const std::vector<Token>& t)
 		case Token::NameLit:
 		case Token::RParen:
 		case Token::RBracket:
-		case Token::Dollar: return true;
-		default: return false;
+		case Token::Dollar:
+			return true;
+		default:
+			return false;
 	}
 }
 
@@ -361,7 +363,8 @@ std::vector<Token> tokenize(const std::string& s)
 	int line = 1;
 	size_t i = 0;
 	bool space = true;
-	auto err = [&](const std::string& why) { throw CompileError("Syntax error: at line " + std::to_string(line) + ", " + why); };
+	auto err = [&](const std::string& why)
+	{ throw CompileError("Syntax error: at line " + std::to_string(line) + ", " + why); };
 	auto push = [&](Token::Kind k, std::string text = std::string())
 	{
 		t.push_back({k, std::move(text), line, space});
@@ -439,15 +442,15 @@ std::vector<Token> tokenize(const std::string& s)
 			}
 		}
 		else if (std::isdigit((unsigned char)c) ||
-				 // A sign starts a number where no operand ends before it, or after a space: "f x -1".
-				 (c == '-' && i + 1 < s.size() && (std::isdigit((unsigned char)s[i + 1]) || s[i + 1] == '.') &&
-				  (!endsOperand(t) || space)) ||
-				 (c == '.' && i + 1 < s.size() && std::isdigit((unsigned char)s[i + 1]) && !endsOperand(t)))
+		         // A sign starts a number where no operand ends before it, or after a space: "f x -1".
+		         (c == '-' && i + 1 < s.size() && (std::isdigit((unsigned char)s[i + 1]) || s[i + 1] == '.') &&
+		          (!endsOperand(t) || space)) ||
+		         (c == '.' && i + 1 < s.size() && std::isdigit((unsigned char)s[i + 1]) && !endsOperand(t)))
 		{
 			size_t j = i + 1;
 			bool real = c == '.';
 			while (j < s.size() && (std::isdigit((unsigned char)s[j]) || s[j] == '.' || s[j] == 'e' || s[j] == 'E' ||
-									((s[j] == '-' || s[j] == '+') && (s[j - 1] == 'e' || s[j - 1] == 'E'))))
+			                        ((s[j] == '-' || s[j] == '+') && (s[j - 1] == 'e' || s[j - 1] == 'E'))))
 			{
 				real = real || s[j] == '.' || s[j] == 'e' || s[j] == 'E';
 				++j;
@@ -631,9 +634,12 @@ Value* propertyOf(Animatable* a, const std::string& name)
 			case TYPE_FLOAT:
 			case TYPE_PCNT_FRAC:
 			case TYPE_ANGLE:
-			case TYPE_WORLD: return Float::intern(pb->GetFloat(id));
-			case TYPE_INT: return Integer::intern(pb->GetInt(id));
-			case TYPE_BOOL: return bool_result(pb->GetInt(id) != 0);
+			case TYPE_WORLD:
+				return Float::intern(pb->GetFloat(id));
+			case TYPE_INT:
+				return Integer::intern(pb->GetInt(id));
+			case TYPE_BOOL:
+				return bool_result(pb->GetInt(id) != 0);
 			case TYPE_RGBA:
 			case TYPE_POINT3:
 			{
@@ -652,7 +658,8 @@ Value* propertyOf(Animatable* a, const std::string& name)
 				Texmap* m = pb->GetTexmap(id);
 				return m ? static_cast<Value*>(new MAXTexture(m)) : undefined;
 			}
-			default: return undefined;
+			default:
+				return undefined;
 		}
 	}
 	for (int i = 0; i < a->NumSubs(); ++i)
@@ -674,19 +681,30 @@ bool setPropertyOf(Animatable* a, const std::string& name, Value* v)
 		case TYPE_FLOAT:
 		case TYPE_PCNT_FRAC:
 		case TYPE_ANGLE:
-		case TYPE_WORLD: pb->SetValue(id, 0, v->to_float()); break;
-		case TYPE_INT: pb->SetValue(id, 0, v->to_int()); break;
-		case TYPE_BOOL: pb->SetValue(id, 0, int(v->to_bool() != 0)); break;
+		case TYPE_WORLD:
+			pb->SetValue(id, 0, v->to_float());
+			break;
+		case TYPE_INT:
+			pb->SetValue(id, 0, v->to_int());
+			break;
+		case TYPE_BOOL:
+			pb->SetValue(id, 0, int(v->to_bool() != 0));
+			break;
 		case TYPE_RGBA:
-		case TYPE_POINT3: pb->SetValue(id, 0, v->to_point3()); break;
+		case TYPE_POINT3:
+			pb->SetValue(id, 0, v->to_point3());
+			break;
 		case TYPE_STRING:
-		case TYPE_FILENAME: pb->SetValue(id, 0, v->to_string()); break;
+		case TYPE_FILENAME:
+			pb->SetValue(id, 0, v->to_string());
+			break;
 		case TYPE_TEXMAP:
 			if (v != undefined && !is_texmap(v))
 				throw TypeError(name.c_str(), v, &MAXTexture_class);
 			pb->SetValue(id, 0, v == undefined ? nullptr : v->to_texmap());
 			break;
-		default: throw RuntimeError("Cannot set property: \"" + name + "\"");
+		default:
+			throw RuntimeError("Cannot set property: \"" + name + "\"");
 	}
 	return true;
 }
@@ -739,7 +757,7 @@ Value* arithmetic(const std::string& op, Value* a, Value* b)
 	if (is_string(a) && is_string(b) && op == "+")
 		return new String(std::string(a->to_string()) + b->to_string());
 	throw RuntimeError("No \"" + op + "\" function for " + (a ? a->print() : "undefined") + " and " +
-					   (b ? b->print() : "undefined"));
+	                   (b ? b->print() : "undefined"));
 }
 
 bool equal(Value* a, Value* b)
@@ -750,13 +768,20 @@ bool equal(Value* a, Value* b)
 		return false;
 	switch (a->kind())
 	{
-		case ValueKind::String: return std::strcmp(a->to_string(), b->to_string()) == 0;
-		case ValueKind::Name: return strcasecmp(a->to_string(), b->to_string()) == 0;
-		case ValueKind::Node: return a->to_node() == b->to_node();
-		case ValueKind::Point3Value: return a->to_point3() == b->to_point3();
-		case ValueKind::TextureMap: return a->to_texmap() == b->to_texmap();
-		case ValueKind::SubAnim: return static_cast<SubAnimValue*>(a)->A == static_cast<SubAnimValue*>(b)->A;
-		default: return a == b;
+		case ValueKind::String:
+			return std::strcmp(a->to_string(), b->to_string()) == 0;
+		case ValueKind::Name:
+			return strcasecmp(a->to_string(), b->to_string()) == 0;
+		case ValueKind::Node:
+			return a->to_node() == b->to_node();
+		case ValueKind::Point3Value:
+			return a->to_point3() == b->to_point3();
+		case ValueKind::TextureMap:
+			return a->to_texmap() == b->to_texmap();
+		case ValueKind::SubAnim:
+			return static_cast<SubAnimValue*>(a)->A == static_cast<SubAnimValue*>(b)->A;
+		default:
+			return a == b;
 	}
 }
 
@@ -800,7 +825,8 @@ std::string formatText(const std::string& f, const std::vector<Value*>& args)
 		out += is_string(v) ? std::string(v->to_string()) : v->print();
 	}
 	if (next != args.size())
-		throw RuntimeError("format: " + std::to_string(args.size() - next) + " argument(s) left over for \"" + f + "\"");
+		throw RuntimeError("format: " + std::to_string(args.size() - next) + " argument(s) left over for \"" + f +
+		                   "\"");
 	return out;
 }
 
@@ -878,7 +904,8 @@ Mesh planeMesh(float length, float width, int ls, int ws)
 	m.setNumVerts((ls + 1) * (ws + 1));
 	for (int y = 0; y <= ls; ++y)
 		for (int x = 0; x <= ws; ++x)
-			m.setVert(y * (ws + 1) + x, Point3(width * (float(x) / float(ws) - 0.5f), length * (float(y) / float(ls) - 0.5f), 0.f));
+			m.setVert(y * (ws + 1) + x,
+			          Point3(width * (float(x) / float(ws) - 0.5f), length * (float(y) / float(ls) - 0.5f), 0.f));
 	m.setNumFaces(2 * ls * ws);
 	for (int y = 0; y < ls; ++y)
 		for (int x = 0; x < ws; ++x)
@@ -1023,7 +1050,8 @@ private:
 	}
 	static bool reserved(const std::string& s)
 	{
-		for (const char* k : {"if", "then", "else", "for", "in", "do", "to", "by", "and", "or", "not", "local", "global"})
+		for (const char* k :
+		     {"if", "then", "else", "for", "in", "do", "to", "by", "and", "or", "not", "local", "global"})
 			if (same(s, k))
 				return true;
 		return false;
@@ -1052,9 +1080,12 @@ private:
 			case Token::ArrayOpen:
 			case Token::LParen:
 			case Token::LBracket:
-			case Token::Dollar: return true;
-			case Token::Ident: return !reserved(peek().Text) && peek(1).K != Token::Colon;
-			default: return false;
+			case Token::Dollar:
+				return true;
+			case Token::Ident:
+				return !reserved(peek().Text) && peek(1).K != Token::Colon;
+			default:
+				return false;
 		}
 	}
 
@@ -1099,7 +1130,7 @@ private:
 				fail("a variable and '=' expected");
 		}
 		if (peek().K == Token::Ident && peek(1).K == Token::Assign && !reserved(peek().Text) &&
-			!literalWord(peek().Text))
+		    !literalWord(peek().Text))
 		{
 			std::string name = peek().Text;
 			_P += 2;
@@ -1245,8 +1276,8 @@ private:
 	Value* comparison()
 	{
 		Value* a = sum();
-		while (peek().K == Token::Op && (peek().Text == "==" || peek().Text == "!=" || peek().Text[0] == '<' ||
-										 peek().Text[0] == '>'))
+		while (peek().K == Token::Op &&
+		       (peek().Text == "==" || peek().Text == "!=" || peek().Text[0] == '<' || peek().Text[0] == '>'))
 		{
 			std::string op = peek().Text;
 			++_P;
@@ -1295,8 +1326,8 @@ private:
 		}
 		// A call: a name that is no variable, with its arguments.
 		if (peek().K == Token::Ident && !reserved(peek().Text) && !literalWord(peek().Text) &&
-			!isVariable(peek().Text) && !same(peek().Text, "objects") &&
-			!same(peek().Text, "selection") && !same(peek().Text, "PatchObject") && !(peek(1).K == Token::LParen && peek(2).K == Token::RParen))
+		    !isVariable(peek().Text) && !same(peek().Text, "objects") && !same(peek().Text, "selection") &&
+		    !same(peek().Text, "PatchObject") && !(peek(1).K == Token::LParen && peek(2).K == Token::RParen))
 			return callExpression();
 		return operand();
 	}
@@ -1464,9 +1495,9 @@ private:
 
 	static bool isOwnFunction(const std::string& fn)
 	{
-		for (const char* own : {"print", "format", "mergeMAXFile", "biped.getNode", "select", "clearSelection", "Box", "Plane",
-								"QuadPatch", "addModifier", "convertTo", "viewportStroke", "modPanel.setCurrentObject",
-								"modPanel.pressButton", "sin", "cos", "sqrt"})
+		for (const char* own : {"print", "format", "mergeMAXFile", "biped.getNode", "select", "clearSelection", "Box",
+		                        "Plane", "QuadPatch", "addModifier", "convertTo", "viewportStroke",
+		                        "modPanel.setCurrentObject", "modPanel.pressButton", "sin", "cos", "sqrt"})
 			if (same(fn, own))
 				return true;
 		return false;
@@ -1499,7 +1530,8 @@ private:
 					throw RuntimeError("mergeMAXFile: unknown option " + args[i]->print());
 			std::string error;
 			if (!MergeHandler || !MergeHandler(args[0]->to_string(), &error))
-				throw RuntimeError("mergeMAXFile: " + (error.empty() ? std::string("cannot merge ") + args[0]->to_string() : error));
+				throw RuntimeError("mergeMAXFile: " +
+				                   (error.empty() ? std::string("cannot merge ") + args[0]->to_string() : error));
 			return true_value;
 		}
 		if (same(fn, "biped.getNode"))
@@ -1534,7 +1566,9 @@ private:
 			if (same(fn, "sqrt") && x < 0)
 				throw RuntimeError("sqrt of " + args[0]->print() + ", below 0");
 			constexpr float degree = float(M_PI / 180.0);
-			return Float::intern(same(fn, "sin") ? std::sin(x * degree) : same(fn, "cos") ? std::cos(x * degree) : std::sqrt(x));
+			return Float::intern(same(fn, "sin")   ? std::sin(x * degree)
+			                     : same(fn, "cos") ? std::cos(x * degree)
+			                                       : std::sqrt(x));
 		}
 		if (fn.rfind("patch.", 0) == 0)
 			return patchFunction(fn, args);
@@ -1542,10 +1576,13 @@ private:
 		{
 			// The modifier's node selected, the modifier open in the modify panel.
 			check_arg_count(modPanel.setCurrentObject, 1, int(args.size()));
-			Modifier* m = args[0]->kind() == ValueKind::SubAnim ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[0])->A) : nullptr;
+			Modifier* m = args[0]->kind() == ValueKind::SubAnim
+			                  ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[0])->A)
+			                  : nullptr;
 			INode* owner = m ? nodeOfModifier(m) : nullptr;
 			if (!owner)
-				throw RuntimeError("modPanel.setCurrentObject: " + args[0]->print() + " is no modifier on a node's stack");
+				throw RuntimeError("modPanel.setCurrentObject: " + args[0]->print() +
+				                   " is no modifier on a node's stack");
 			Interface* ip = GetCOREInterface();
 			ip->CloseModifier();
 			ip->ClearNodeSelection();
@@ -1561,13 +1598,14 @@ private:
 			if (HWND c = GetCOREInterface()->PanelControl(args[0]->to_string()))
 				return bool_result(VXUI::click(c));
 			throw RuntimeError(std::string("modPanel.pressButton: no button \"") + args[0]->to_string() +
-							   "\" on the modify panel");
+			                   "\" on the modify panel");
 		}
 		if (same(fn, "Box"))
 		{
 			onlyKeywords("Box", keys, {"length", "width", "height", "name", "pos"});
 			check_arg_count(Box, 0, int(args.size()));
-			Mesh mesh = boxMesh(extent(keys, "length", 25.f), extent(keys, "width", 25.f), extent(keys, "height", 25.f));
+			Mesh mesh =
+			    boxMesh(extent(keys, "length", 25.f), extent(keys, "width", 25.f), extent(keys, "height", 25.f));
 			TriObject* o = CreateNewTriObject();
 			o->mesh = std::move(mesh);
 			return newNode(o, "Box", keys);
@@ -1577,7 +1615,7 @@ private:
 			onlyKeywords("Plane", keys, {"length", "width", "lengthsegs", "widthsegs", "name", "pos"});
 			check_arg_count(Plane, 0, int(args.size()));
 			Mesh mesh = planeMesh(extent(keys, "length", 25.f), extent(keys, "width", 25.f),
-								  segments(keys, "lengthsegs", 4), segments(keys, "widthsegs", 4));
+			                      segments(keys, "lengthsegs", 4), segments(keys, "widthsegs", 4));
 			TriObject* o = CreateNewTriObject();
 			o->mesh = std::move(mesh);
 			return newNode(o, "Plane", keys);
@@ -1599,8 +1637,8 @@ private:
 			check_arg_count(addModifier, 2, int(args.size()));
 			type_check(args[0], MAXNode, "addModifier");
 			Modifier* m = args[1]->kind() == ValueKind::SubAnim
-							  ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[1])->A)
-							  : nullptr;
+			                  ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[1])->A)
+			                  : nullptr;
 			if (!m)
 				throw RuntimeError("addModifier: " + args[1]->print() + " is no modifier");
 			auto owned = _Fresh.find(m);
@@ -1673,7 +1711,8 @@ private:
 		onlyKeywords("viewportStroke", keys, {"button", "keys", "screen"});
 		check_arg_count(viewportStroke, 1, int(args.size()));
 		if (!is_array(args[0]) || static_cast<Array*>(args[0])->Items.empty())
-			throw RuntimeError("viewportStroke needs an array of one or more [x, y, z] points, got " + args[0]->print());
+			throw RuntimeError("viewportStroke needs an array of one or more [x, y, z] points, got " +
+			                   args[0]->print());
 		Value* button = keyword(keys, "button");
 		const bool right = button && is_name(button) && same(button->to_string(), "right");
 		if (button && (!is_name(button) || (!right && !same(button->to_string(), "left"))))
@@ -1698,7 +1737,7 @@ private:
 				throw RuntimeError("viewportStroke: " + v->print() + " is no position");
 			if (screen && !(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1))
 				throw RuntimeError("viewportStroke: [" + realText(p.x) + ", " + realText(p.y) +
-								   "] is off the view (screen:true takes fractions 0 to 1)");
+				                   "] is off the view (screen:true takes fractions 0 to 1)");
 		}
 		GetCOREInterface()->ViewportStroke(points, right, held, screen);
 		return ok();
@@ -1713,12 +1752,16 @@ private:
 		{
 			const char* Name;
 			int Args;
-		} functions[] = {{"patch.getNumVerts", 1}, {"patch.getNumVecs", 1},     {"patch.getNumEdges", 1},
-						 {"patch.getNumPatches", 1}, {"patch.getVert", 2},      {"patch.setVert", 3},
-						 {"patch.getVec", 2},       {"patch.setVec", 3},        {"patch.getEdgeVert1", 2},
-						 {"patch.getEdgeVert2", 2}, {"patch.getEdgeVec12", 2},  {"patch.getEdgeVec21", 2},
-						 {"patch.getPatchVert", 3}, {"patch.getPatchInteriorVec", 3}, {"patch.update", 1}};
-		const auto* f = std::find_if(std::begin(functions), std::end(functions), [&](const auto& k) { return same(fn, k.Name); });
+		} functions[] = {{"patch.getNumVerts", 1},  {"patch.getNumVecs", 1},
+		                 {"patch.getNumEdges", 1},  {"patch.getNumPatches", 1},
+		                 {"patch.getVert", 2},      {"patch.setVert", 3},
+		                 {"patch.getVec", 2},       {"patch.setVec", 3},
+		                 {"patch.getEdgeVert1", 2}, {"patch.getEdgeVert2", 2},
+		                 {"patch.getEdgeVec12", 2}, {"patch.getEdgeVec21", 2},
+		                 {"patch.getPatchVert", 3}, {"patch.getPatchInteriorVec", 3},
+		                 {"patch.update", 1}};
+		const auto* f =
+		    std::find_if(std::begin(functions), std::end(functions), [&](const auto& k) { return same(fn, k.Name); });
 		if (f == std::end(functions))
 			throw CompileError("Syntax error: unknown function " + fn);
 		if (int(args.size()) != f->Args)
@@ -1732,7 +1775,8 @@ private:
 		const auto index = [&](size_t arg, int count, const char* what)
 		{
 			if (!is_integer(args[arg]) || args[arg]->to_int() < 1 || args[arg]->to_int() > count)
-				throw RuntimeError(fn + ": " + what + " " + args[arg]->print() + " out of range 1 to " + std::to_string(count));
+				throw RuntimeError(fn + ": " + what + " " + args[arg]->print() + " out of range 1 to " +
+				                   std::to_string(count));
 			return args[arg]->to_int() - 1;
 		};
 		const auto number = [](int i) { return Integer::intern(i + 1); };
@@ -1770,7 +1814,10 @@ private:
 		if (name.rfind("getEdge", 0) == 0)
 		{
 			const PatchEdge& e = m.edges[size_t(index(1, m.getNumEdges(), "edge"))];
-			return number(same(name, "getEdgeVert1") ? e.v1 : same(name, "getEdgeVert2") ? e.v2 : same(name, "getEdgeVec12") ? e.vec12 : e.vec21);
+			return number(same(name, "getEdgeVert1")   ? e.v1
+			              : same(name, "getEdgeVert2") ? e.v2
+			              : same(name, "getEdgeVec12") ? e.vec12
+			                                           : e.vec21);
 		}
 		const Patch& p = m.patches[size_t(index(1, m.numPatches, "patch"))];
 		const int corner = index(2, p.NumCorners(), "corner");
@@ -1797,8 +1844,8 @@ private:
 		if (k.size() == 1 && std::isalnum((unsigned char)k[0]))
 			return WPARAM(std::toupper((unsigned char)k[0]));
 		static const std::pair<const char*, WPARAM> named[] = {
-			{"space", 0x20}, {"escape", 0x1B}, {"return", 0x0D}, {"tab", 0x09}, {"shift", 0x10}, {"control", 0x11},
-			{"insert", 0x2D}, {"delete", 0x2E}, {"home", 0x24}, {"end", 0x23}, {"pageUp", 0x21}, {"pageDown", 0x22}};
+		    {"space", 0x20},  {"escape", 0x1B}, {"return", 0x0D}, {"tab", 0x09}, {"shift", 0x10},  {"control", 0x11},
+		    {"insert", 0x2D}, {"delete", 0x2E}, {"home", 0x24},   {"end", 0x23}, {"pageUp", 0x21}, {"pageDown", 0x22}};
 		for (const auto& [name, code] : named)
 			if (same(k, name))
 				return code;
@@ -1869,7 +1916,7 @@ private:
 			Value* r = static_cast<Array*>(v)->get(i->to_int());
 			if (!r)
 				throw RuntimeError("-- Array index " + i->print() + " out of range 1 to " +
-								   std::to_string(static_cast<Array*>(v)->size()));
+				                   std::to_string(static_cast<Array*>(v)->size()));
 			return r;
 		}
 		if (is_array(v) && (is_name(i) || is_string(i)))
@@ -1962,8 +2009,10 @@ private:
 					fail("bad number " + t.Text);
 				return Float::intern(v);
 			}
-			case Token::Str: return new String(t.Text);
-			case Token::NameLit: return new Name(t.Text);
+			case Token::Str:
+				return new String(t.Text);
+			case Token::NameLit:
+				return new Name(t.Text);
 			case Token::Ident:
 				if (t.Text == "true")
 					return true_value;
@@ -2074,7 +2123,8 @@ private:
 					// '$' is the one selected node.
 					if (ip->GetSelNodeCount() == 1)
 						return new MAXNode(ip->GetSelNode(0));
-					_Undefined.push_back(ip->GetSelNodeCount() == 0 ? "no node selected for $" : "more than one node selected for $");
+					_Undefined.push_back(ip->GetSelNodeCount() == 0 ? "no node selected for $"
+					                                                : "more than one node selected for $");
 					return undefined;
 				}
 				if (t.Text[0] != '\'' && t.Text.find_first_of("*?") != std::string::npos)
@@ -2092,7 +2142,9 @@ private:
 					_Undefined.push_back("no node named " + name);
 				return n ? static_cast<Value*>(new MAXNode(n)) : undefined;
 			}
-			default: --_P; fail("value expected");
+			default:
+				--_P;
+				fail("value expected");
 		}
 	}
 
@@ -2100,7 +2152,7 @@ private:
 	std::vector<Token> _T;
 	size_t _P = 0;
 	ScriptWatcher* _Watcher;
-	bool _Reported = false;            // the error on its way out has been told
+	bool _Reported = false;              // the error on its way out has been told
 	std::vector<std::string> _Undefined; // of the current statement
 	int _Skip = 0;
 	Target _Last;

@@ -36,8 +36,7 @@ void MakeHitRegion(HitRegion& hr, int type, int crossing, int epsilon, IPoint2* 
 
 void GraphicsWindow::setColor(int kind, float r, float g, float b)
 {
-	_Calls.push_back("setColor " + std::to_string(kind) + " " + realText(r) + " " + realText(g) + " " +
-					 realText(b));
+	_Calls.push_back("setColor " + std::to_string(kind) + " " + realText(r) + " " + realText(g) + " " + realText(b));
 }
 
 void GraphicsWindow::marker(Point3* xyz, int type)
@@ -82,7 +81,7 @@ namespace
 bool inRect(const HitRegion& r, const Point2& p)
 {
 	return p.x >= float(r.rect[0].x) && p.x <= float(r.rect[1].x) && p.y >= float(r.rect[0].y) &&
-		   p.y <= float(r.rect[1].y);
+	       p.y <= float(r.rect[1].y);
 }
 float segmentDistance(const Point2& p, const Point2& a, const Point2& b)
 {
@@ -117,7 +116,7 @@ int GraphicsWindow::hitTriangle(const Point2& a, const Point2& b, const Point2& 
 	const HitRegion& r = _Region;
 	if (r.type == RECT_RGN)
 		return r.crossing ? (inRect(r, a) || inRect(r, b) || inRect(r, c) ? 0 : -1)
-						  : (inRect(r, a) && inRect(r, b) && inRect(r, c) ? 0 : -1);
+		                  : (inRect(r, a) && inRect(r, b) && inRect(r, c) ? 0 : -1);
 	const Point2 p(r.pt.x, r.pt.y);
 	auto side = [](const Point2& p, const Point2& a, const Point2& b)
 	{ return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
@@ -176,9 +175,7 @@ void SubPatchHitList::AddHit(DWORD_t dist, PatchMesh* patch, int index, int type
 
 // ViewExp
 
-ViewExp::ViewExp() : _GW(this)
-{
-}
+ViewExp::ViewExp() : _GW(this) {}
 
 ViewExp::~ViewExp() = default;
 
@@ -271,7 +268,8 @@ Point3 edgePoint(PatchMesh& m, const PatchEdge& e, float t)
 }
 } // namespace
 
-BOOL PatchMesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, DWORD_t flags, SubPatchHitList& hits, int)
+BOOL PatchMesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, DWORD_t flags, SubPatchHitList& hits,
+                                 int)
 {
 	if (!gw || !hr)
 		return FALSE;
@@ -295,7 +293,8 @@ BOOL PatchMesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, D
 		if (pa.IsHidden() || pa.NumCorners() == 0)
 			continue;
 		const int n = HitGrid;
-		auto sample = [&](int i, int j, Point2& s) { return gw->project(pa.interp(this, float(i) / n, float(j) / n), s); };
+		auto sample = [&](int i, int j, Point2& s)
+		{ return gw->project(pa.interp(this, float(i) / n, float(j) / n), s); };
 		for (int j = 0; j < n; ++j)
 			for (int i = 0; i < n; ++i)
 			{
@@ -314,7 +313,8 @@ BOOL PatchMesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, D
 					if (cull && back)
 						continue;
 					front[size_t(p)] = true;
-					if (int h = gw->hitTriangle(p0, p1, p2); h >= 0 && (patchHit[size_t(p)] < 0 || h < patchHit[size_t(p)]))
+					if (int h = gw->hitTriangle(p0, p1, p2);
+					    h >= 0 && (patchHit[size_t(p)] < 0 || h < patchHit[size_t(p)]))
 						patchHit[size_t(p)] = h;
 				}
 			}
@@ -329,7 +329,8 @@ BOOL PatchMesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, D
 		for (int v = 0; v < numVerts; ++v)
 		{
 			Point2 s;
-			if (shown[size_t(v)] && !verts[size_t(v)].IsHidden() && wanted(vertSel, v) && gw->project(verts[size_t(v)].p, s))
+			if (shown[size_t(v)] && !verts[size_t(v)].IsHidden() && wanted(vertSel, v) &&
+			    gw->project(verts[size_t(v)].p, s))
 				if (int d = gw->hitPoint(s); d >= 0 && add(d, v, PATCH_HIT_VERTEX))
 					return TRUE;
 		}

@@ -16,7 +16,8 @@ void notifyParent(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam)
 void notifyCommand(CWindow* control, UINT code)
 {
 	HWND parent = hwndOf(control->Parent);
-	notifyParent(parent, WM_COMMAND, MAKEWPARAM(UINT(control->Id), code), reinterpret_cast<LPARAM>(hwndOf(control->Handle)));
+	notifyParent(parent, WM_COMMAND, MAKEWPARAM(UINT(control->Id), code),
+	             reinterpret_cast<LPARAM>(hwndOf(control->Handle)));
 }
 
 static int copyText(const std::string& text, char* buffer, int size)
@@ -66,7 +67,7 @@ static LRESULT addSorted(CWindow* w, const char* text)
 		return addItem(w, text, -1);
 	std::string t = text ? text : "";
 	auto it = std::upper_bound(w->Items.begin(), w->Items.end(), t,
-							   [](const std::string& v, const CItem& i) { return lessNoCase(v, i.Text); });
+	                           [](const std::string& v, const CItem& i) { return lessNoCase(v, i.Text); });
 	return addItem(w, text, int(it - w->Items.begin()));
 }
 
@@ -99,8 +100,12 @@ static void clickButton(CWindow* w)
 {
 	switch (w->Style & BS_TYPEMASK)
 	{
-		case BS_AUTOCHECKBOX: w->Check = w->Check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED; break;
-		case BS_AUTO3STATE: w->Check = (w->Check + 1) % 3; break;
+		case BS_AUTOCHECKBOX:
+			w->Check = w->Check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+			break;
+		case BS_AUTO3STATE:
+			w->Check = (w->Check + 1) % 3;
+			break;
 		case BS_AUTORADIOBUTTON:
 		{
 			// The group runs from the last WS_GROUP mark at or before this button to the next one.
@@ -125,7 +130,8 @@ static void clickButton(CWindow* w)
 			w->Check = BST_CHECKED;
 			break;
 		}
-		default: break;
+		default:
+			break;
 	}
 }
 
@@ -151,9 +157,10 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 		case WM_GETTEXT:
 			if (combo && (w->Style & 3) == CBS_DROPDOWNLIST)
 				return copyText(validIndex(w, WPARAM(w->CurSel)) ? w->Items[size_t(w->CurSel)].Text : "", out,
-								int(wParam));
+				                int(wParam));
 			return copyText(w->Text, out, int(wParam));
-		case WM_GETTEXTLENGTH: return LRESULT(w->Text.size());
+		case WM_GETTEXTLENGTH:
+			return LRESULT(w->Text.size());
 
 		case EM_SETSEL:
 		{
@@ -178,21 +185,30 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 				*reinterpret_cast<DWORD*>(lParam) = DWORD(to);
 			return MAKELONG(UINT(from), UINT(to));
 		}
-		case EM_GETLINECOUNT: return LRESULT(std::count(w->Text.begin(), w->Text.end(), '\n') + 1);
+		case EM_GETLINECOUNT:
+			return LRESULT(std::count(w->Text.begin(), w->Text.end(), '\n') + 1);
 
-		case BM_GETCHECK: return w->Check;
-		case BM_SETCHECK: w->Check = int(wParam) & 3; return 0;
-		case BM_GETSTATE: return w->Check | (w->Pushed ? BST_PUSHED : 0);
-		case BM_SETSTATE: w->Pushed = wParam != 0; return 0;
+		case BM_GETCHECK:
+			return w->Check;
+		case BM_SETCHECK:
+			w->Check = int(wParam) & 3;
+			return 0;
+		case BM_GETSTATE:
+			return w->Check | (w->Pushed ? BST_PUSHED : 0);
+		case BM_SETSTATE:
+			w->Pushed = wParam != 0;
+			return 0;
 		case BM_CLICK:
 			l.unlock();
 			click(hwnd);
 			return 0;
 
 		case LB_ADDSTRING:
-		case CB_ADDSTRING: return addSorted(w, text);
+		case CB_ADDSTRING:
+			return addSorted(w, text);
 		case LB_INSERTSTRING:
-		case CB_INSERTSTRING: return addItem(w, text, int(LONG_PTR(wParam)));
+		case CB_INSERTSTRING:
+			return addItem(w, text, int(LONG_PTR(wParam)));
 		case LB_DELETESTRING:
 		case CB_DELETESTRING:
 			if (!validIndex(w, wParam))
@@ -211,9 +227,11 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 				w->Text.clear();
 			return 0;
 		case LB_GETCOUNT:
-		case CB_GETCOUNT: return LRESULT(w->Items.size());
+		case CB_GETCOUNT:
+			return LRESULT(w->Items.size());
 		case LB_GETCURSEL:
-		case CB_GETCURSEL: return w->CurSel;
+		case CB_GETCURSEL:
+			return w->CurSel;
 		case LB_SETCURSEL:
 		case CB_SETCURSEL:
 			if (LONG_PTR(wParam) == -1)
@@ -241,9 +259,11 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 				std::strcpy(out, w->Items[wParam].Text.c_str()); // caller's buffer holds the item, as it asked
 			return LRESULT(w->Items[wParam].Text.size());
 		case LB_GETTEXTLEN:
-		case CB_GETLBTEXTLEN: return validIndex(w, wParam) ? LRESULT(w->Items[wParam].Text.size()) : -1;
+		case CB_GETLBTEXTLEN:
+			return validIndex(w, wParam) ? LRESULT(w->Items[wParam].Text.size()) : -1;
 		case LB_GETITEMDATA:
-		case CB_GETITEMDATA: return validIndex(w, wParam) ? w->Items[wParam].Data : -1;
+		case CB_GETITEMDATA:
+			return validIndex(w, wParam) ? w->Items[wParam].Data : -1;
 		case LB_SETITEMDATA:
 		case CB_SETITEMDATA:
 			if (!validIndex(w, wParam))
@@ -251,9 +271,11 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 			w->Items[wParam].Data = lParam;
 			return TRUE;
 		case LB_FINDSTRING:
-		case CB_FINDSTRING: return findItem(w, wParam, text, false);
+		case CB_FINDSTRING:
+			return findItem(w, wParam, text, false);
 		case LB_FINDSTRINGEXACT:
-		case CB_FINDSTRINGEXACT: return findItem(w, wParam, text, true);
+		case CB_FINDSTRINGEXACT:
+			return findItem(w, wParam, text, true);
 		case LB_SELECTSTRING:
 		case CB_SELECTSTRING:
 		{
@@ -282,7 +304,7 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 			if (!validIndex(w, wParam))
 				return -1;
 			return (w->Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) ? w->Items[wParam].Selected
-																		: w->CurSel == int(wParam);
+			                                                        : w->CurSel == int(wParam);
 		case LB_GETSELCOUNT:
 			if (!(w->Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)))
 				return -1;
@@ -313,12 +335,14 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 				w->CurSel = 0;
 			return at;
 		}
-		case TCM_GETITEMCOUNT: return LRESULT(w->Items.size());
+		case TCM_GETITEMCOUNT:
+			return LRESULT(w->Items.size());
 		case TCM_DELETEALLITEMS:
 			w->Items.clear();
 			w->CurSel = -1;
 			return TRUE;
-		case TCM_GETCURSEL: return w->CurSel;
+		case TCM_GETCURSEL:
+			return w->CurSel;
 		case TCM_SETCURSEL:
 		{
 			int old = w->CurSel;
@@ -328,25 +352,36 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 			return old;
 		}
 
-		default: break;
+		default:
+			break;
 	}
 
 	if (w->Kind == KindTrackbar)
 	{
 		switch (msg)
 		{
-			case TBM_GETPOS: return w->Pos;
-			case TBM_GETRANGEMIN: return w->RangeMin;
-			case TBM_GETRANGEMAX: return w->RangeMax;
-			case TBM_SETPOS: w->Pos = std::clamp(int(lParam), w->RangeMin, w->RangeMax); return 0;
+			case TBM_GETPOS:
+				return w->Pos;
+			case TBM_GETRANGEMIN:
+				return w->RangeMin;
+			case TBM_GETRANGEMAX:
+				return w->RangeMax;
+			case TBM_SETPOS:
+				w->Pos = std::clamp(int(lParam), w->RangeMin, w->RangeMax);
+				return 0;
 			case TBM_SETRANGE:
 				w->RangeMin = SHORT(LOWORD(UINT_PTR(lParam)));
 				w->RangeMax = SHORT(HIWORD(UINT_PTR(lParam)));
 				w->Pos = std::clamp(w->Pos, w->RangeMin, std::max(w->RangeMin, w->RangeMax));
 				return 0;
-			case TBM_SETRANGEMIN: w->RangeMin = int(lParam); return 0;
-			case TBM_SETRANGEMAX: w->RangeMax = int(lParam); return 0;
-			default: break;
+			case TBM_SETRANGEMIN:
+				w->RangeMin = int(lParam);
+				return 0;
+			case TBM_SETRANGEMAX:
+				w->RangeMax = int(lParam);
+				return 0;
+			default:
+				break;
 		}
 	}
 	if (w->Kind == KindProgress)
@@ -358,8 +393,12 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 				w->RangeMin = LOWORD(UINT_PTR(lParam));
 				w->RangeMax = HIWORD(UINT_PTR(lParam));
 				return MAKELONG(UINT(old), 0);
-			case PBM_SETPOS: w->Pos = std::clamp(int(wParam), w->RangeMin, w->RangeMax); return old;
-			case PBM_DELTAPOS: w->Pos = std::clamp(w->Pos + int(wParam), w->RangeMin, w->RangeMax); return old;
+			case PBM_SETPOS:
+				w->Pos = std::clamp(int(wParam), w->RangeMin, w->RangeMax);
+				return old;
+			case PBM_DELTAPOS:
+				w->Pos = std::clamp(w->Pos + int(wParam), w->RangeMin, w->RangeMax);
+				return old;
 			case PBM_SETSTEP:
 			{
 				int s = w->Step;
@@ -371,8 +410,10 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 				if (w->Pos > w->RangeMax)
 					w->Pos = w->RangeMin + (w->Pos - w->RangeMax);
 				return old;
-			case PBM_GETPOS: return w->Pos;
-			default: break;
+			case PBM_GETPOS:
+				return w->Pos;
+			default:
+				break;
 		}
 	}
 	if (w->Kind == KindSpinner && msg == WM_LBUTTONUP && w->Dragging)
@@ -463,7 +504,7 @@ bool typeText(HWND hwnd, const std::string& text)
 		Lock l = lockModel();
 		w = find(hwnd);
 		if (!userCanAct(w) || (w->Kind != KindEdit && w->Kind != KindCustEdit && w->Kind != KindComboBox) ||
-			(w->Style & ES_READONLY && w->Kind == KindEdit))
+		    (w->Style & ES_READONLY && w->Kind == KindEdit))
 			return false;
 	}
 	SetFocus(hwnd);

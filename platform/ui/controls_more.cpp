@@ -78,8 +78,9 @@ static LRESULT addOwnerDrawn(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam,
 				c = lowerAscii(items[size_t(i)].Text) <= lowerAscii(item.Text) ? -1 : 1;
 			else
 			{
-				COMPAREITEMSTRUCT cis{ODT_LISTBOX, UINT(id), hwndOf(self), UINT(i), UINT_PTR(items[size_t(i)].Data),
-									  UINT(-1), UINT_PTR(item.Data), 0};
+				COMPAREITEMSTRUCT cis{
+				    ODT_LISTBOX,         UINT(id), hwndOf(self), UINT(i), UINT_PTR(items[size_t(i)].Data), UINT(-1),
+				    UINT_PTR(item.Data), 0};
 				c = SendMessageA(hwndOf(parentKey), WM_COMPAREITEM, WPARAM(id), reinterpret_cast<LPARAM>(&cis));
 			}
 			if (c <= 0)
@@ -152,7 +153,8 @@ static bool isSelected(const CWindow* w, int i)
 
 bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l, LRESULT* result)
 {
-	auto done = [result](LRESULT r) {
+	auto done = [result](LRESULT r)
+	{
 		*result = r;
 		return true;
 	};
@@ -170,7 +172,8 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 			w->Image = UINT_PTR(lParam);
 			return done(LRESULT(old));
 		}
-		case BM_GETIMAGE: return done(LRESULT(w->Image));
+		case BM_GETIMAGE:
+			return done(LRESULT(w->Image));
 		case EM_SETREADONLY:
 			if (w->Kind != KindEdit)
 				return false;
@@ -196,7 +199,8 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 		case EM_LINEINDEX:
 			if (LONG_PTR(wParam) == -1)
 			{
-				int line = int(std::count(w->Text.begin(), w->Text.begin() + std::min<size_t>(size_t(w->SelEnd), w->Text.size()), '\n'));
+				int line = int(std::count(w->Text.begin(),
+				                          w->Text.begin() + std::min<size_t>(size_t(w->SelEnd), w->Text.size()), '\n'));
 				return done(lineIndex(w->Text, line));
 			}
 			return done(lineIndex(w->Text, int(wParam)));
@@ -217,7 +221,8 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 			w->SelStart = w->SelEnd = int(from + t.size());
 			return done(0);
 		}
-		default: break;
+		default:
+			break;
 	}
 	if (w->Kind == KindListBox)
 	{
@@ -252,8 +257,11 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 				if ((w->Style & LBS_OWNERDRAWVARIABLE) && size_t(wParam) < w->Items.size())
 					return done(itemHeight(w, wParam));
 				return done(w->ItemHeight);
-			case LB_SETCOLUMNWIDTH: w->ColumnWidth = int(wParam); return done(0);
-			case LB_GETTOPINDEX: return done(w->TopIndex);
+			case LB_SETCOLUMNWIDTH:
+				w->ColumnWidth = int(wParam);
+				return done(0);
+			case LB_GETTOPINDEX:
+				return done(w->TopIndex);
 			case LB_SETTOPINDEX:
 				if (LONG_PTR(wParam) < 0 || (size_t(wParam) >= w->Items.size() && wParam))
 					return done(LB_ERR);
@@ -273,7 +281,8 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 					return done(MAKELONG(UINT(i), 0));
 				return done(MAKELONG(w->Items.empty() ? 0 : UINT(w->Items.size() - 1), 1));
 			}
-			default: return false;
+			default:
+				return false;
 		}
 	}
 	if (w->Kind == KindScrollBar)
@@ -283,10 +292,12 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 			case SBM_SETPOS:
 			{
 				int old = w->Pos;
-				w->Pos = std::clamp(int(wParam), w->RangeMin, std::max(w->RangeMin, w->RangeMax - std::max(0, w->Page - 1)));
+				w->Pos =
+				    std::clamp(int(wParam), w->RangeMin, std::max(w->RangeMin, w->RangeMax - std::max(0, w->Page - 1)));
 				return done(old);
 			}
-			case SBM_GETPOS: return done(w->Pos);
+			case SBM_GETPOS:
+				return done(w->Pos);
 			case SBM_SETRANGE:
 				w->RangeMin = int(wParam);
 				w->RangeMax = int(lParam);
@@ -335,7 +346,8 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 					si->nTrackPos = w->Pos;
 				return done(TRUE);
 			}
-			default: return false;
+			default:
+				return false;
 		}
 	}
 	if (w->Kind == KindUpDown)
@@ -355,18 +367,22 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 			case UDM_SETPOS32:
 			{
 				int old = w->Pos;
-				w->Pos = std::clamp(int(lParam), std::min(w->RangeMin, w->RangeMax), std::max(w->RangeMin, w->RangeMax));
+				w->Pos =
+				    std::clamp(int(lParam), std::min(w->RangeMin, w->RangeMax), std::max(w->RangeMin, w->RangeMax));
 				return done(old);
 			}
-			case UDM_GETPOS32: return done(w->Pos);
+			case UDM_GETPOS32:
+				return done(w->Pos);
 			case UDM_SETBUDDY:
 			{
 				UINT_PTR old = w->Buddy;
 				w->Buddy = key(reinterpret_cast<HWND>(wParam));
 				return done(LRESULT(old));
 			}
-			case UDM_GETBUDDY: return done(LRESULT(w->Buddy));
-			default: return false;
+			case UDM_GETBUDDY:
+				return done(LRESULT(w->Buddy));
+			default:
+				return false;
 		}
 	}
 	if (w->Kind == KindTrackbar)
@@ -379,16 +395,20 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 				w->LineSize = int(lParam);
 				return done(old);
 			}
-			case TBM_GETLINESIZE: return done(w->LineSize);
+			case TBM_GETLINESIZE:
+				return done(w->LineSize);
 			case TBM_SETPAGESIZE:
 			{
 				int old = w->PageSize;
 				w->PageSize = int(lParam);
 				return done(old);
 			}
-			case TBM_GETPAGESIZE: return done(w->PageSize);
-			case TBM_SETTICFREQ: return done(0);
-			default: return false;
+			case TBM_GETPAGESIZE:
+				return done(w->PageSize);
+			case TBM_SETTICFREQ:
+				return done(0);
+			default:
+				return false;
 		}
 	}
 	return false;
@@ -412,12 +432,12 @@ void paintOwnerDrawn(HWND hwnd)
 		if (ownerDrawnList(w))
 			for (int i = w->TopIndex; i < int(w->Items.size()); ++i)
 				jobs.push_back({DRAWITEMSTRUCT{ODT_LISTBOX, UINT(w->Id), UINT(i), ODA_DRAWENTIRE,
-											   (isSelected(w, i) ? UINT(ODS_SELECTED) : 0u) | disabled, hwnd, nullptr,
-											   itemRect(w, i), UINT_PTR(w->Items[size_t(i)].Data)}});
+				                               (isSelected(w, i) ? UINT(ODS_SELECTED) : 0u) | disabled, hwnd, nullptr,
+				                               itemRect(w, i), UINT_PTR(w->Items[size_t(i)].Data)}});
 		else if (w->Kind == KindButton && (w->Style & BS_TYPEMASK) == BS_OWNERDRAW)
 			jobs.push_back({DRAWITEMSTRUCT{ODT_BUTTON, UINT(w->Id), 0, ODA_DRAWENTIRE,
-										   (w->Pushed ? UINT(ODS_SELECTED) : 0u) | disabled, hwnd, nullptr,
-										   RECT{0, 0, w->Rect.right - w->Rect.left, w->Rect.bottom - w->Rect.top}, 0}});
+			                               (w->Pushed ? UINT(ODS_SELECTED) : 0u) | disabled, hwnd, nullptr,
+			                               RECT{0, 0, w->Rect.right - w->Rect.left, w->Rect.bottom - w->Rect.top}, 0}});
 		else
 			return;
 	}
@@ -548,15 +568,30 @@ bool scroll(HWND hwnd, UINT code, int trackPos)
 		const int lo = w->RangeMin, hi = std::max(w->RangeMin, w->RangeMax);
 		switch (code)
 		{
-			case SB_LINEUP: pos -= w->LineSize; break;
-			case SB_LINEDOWN: pos += w->LineSize; break;
-			case SB_PAGEUP: pos -= w->PageSize; break;
-			case SB_PAGEDOWN: pos += w->PageSize; break;
+			case SB_LINEUP:
+				pos -= w->LineSize;
+				break;
+			case SB_LINEDOWN:
+				pos += w->LineSize;
+				break;
+			case SB_PAGEUP:
+				pos -= w->PageSize;
+				break;
+			case SB_PAGEDOWN:
+				pos += w->PageSize;
+				break;
 			case SB_THUMBPOSITION:
-			case SB_THUMBTRACK: pos = trackPos; break;
-			case SB_TOP: pos = lo; break;
-			case SB_BOTTOM: pos = hi; break;
-			default: return false;
+			case SB_THUMBTRACK:
+				pos = trackPos;
+				break;
+			case SB_TOP:
+				pos = lo;
+				break;
+			case SB_BOTTOM:
+				pos = hi;
+				break;
+			default:
+				return false;
 		}
 		pos = std::clamp(pos, lo, hi);
 		// A slider moves its thumb itself; a scroll bar waits for its parent to set it.
@@ -609,9 +644,9 @@ bool spin(HWND hwnd, int delta)
 	if (setBuddy)
 		SetWindowTextA(buddy, std::to_string(pos).c_str());
 	SendMessageA(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, UINT(pos)),
-				 reinterpret_cast<LPARAM>(hwnd));
+	             reinterpret_cast<LPARAM>(hwnd));
 	SendMessageA(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, UINT(pos)),
-				 reinterpret_cast<LPARAM>(hwnd));
+	             reinterpret_cast<LPARAM>(hwnd));
 	return true;
 }
 
@@ -663,8 +698,9 @@ bool paint(HWND hwnd)
 			return false;
 		// A waiting paint is served now.
 		auto& q = model().Queue;
-		q.erase(std::remove_if(q.begin(), q.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd && m.message == WM_PAINT; }),
-				q.end());
+		q.erase(std::remove_if(q.begin(), q.end(),
+		                       [hwnd](const MSG& m) { return m.hwnd == hwnd && m.message == WM_PAINT; }),
+		        q.end());
 	}
 	SendMessageA(hwnd, WM_PAINT, 0, 0);
 	return true;

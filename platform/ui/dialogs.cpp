@@ -115,8 +115,10 @@ LRESULT dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 			return 0;
 		case WM_SETTEXT:
 		case WM_GETTEXT:
-		case WM_GETTEXTLENGTH: return controlProc(hwnd, msg, wParam, lParam);
-		default: return 0;
+		case WM_GETTEXTLENGTH:
+			return controlProc(hwnd, msg, wParam, lParam);
+		default:
+			return 0;
 	}
 }
 
@@ -147,7 +149,7 @@ static HWND buildDialog(HINSTANCE module, const CDialogTemplate& t, HWND parent,
 		if (!c.Hidden)
 			cs |= WS_VISIBLE;
 		RECT cr{dialogUnitsToPixelsX(c.X), dialogUnitsToPixelsY(c.Y), dialogUnitsToPixelsX(c.X + c.Width),
-				dialogUnitsToPixelsY(c.Y + c.Height)};
+		        dialogUnitsToPixelsY(c.Y + c.Height)};
 		CWindow* w = createWindow(c.Kind ? c.Kind : KindStatic, c.Text ? c.Text : "", cs, cr, dlg, c.Id, module);
 		if (w->Kind == KindButton && (c.Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
 			w->Style |= BS_DEFPUSHBUTTON;

@@ -103,8 +103,12 @@ BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 {
 	switch (message)
 	{
-		case WM_DRAWITEM: DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); break;
-		case WM_MEASUREITEM: MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); break;
+		case WM_DRAWITEM:
+			DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+			break;
+		case WM_MEASUREITEM:
+			MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+			break;
 		case WM_COMPAREITEM:
 		{
 			LRESULT r = CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
@@ -112,7 +116,8 @@ BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 				*result = r;
 			return TRUE;
 		}
-		default: return CWnd::OnChildNotify(message, wParam, lParam, result);
+		default:
+			return CWnd::OnChildNotify(message, wParam, lParam, result);
 	}
 	if (result)
 		*result = TRUE;
@@ -214,7 +219,7 @@ int CImageList::Add(CBitmap* bitmap, COLORREF mask)
 int CImageList::Add(CBitmap* bitmap, CBitmap* mask)
 {
 	return bitmap ? ::ImageList_Add(m_hImageList, HBITMAP(bitmap->m_hObject), mask ? HBITMAP(mask->m_hObject) : nullptr)
-				  : -1;
+	              : -1;
 }
 
 BOOL CImageList::DeleteImageList()
@@ -489,12 +494,12 @@ BOOL CBrush::CreateSysColorBrush(int index)
 	return TRUE;
 }
 
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-					   BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-					   BYTE quality, BYTE pitchAndFamily, const char* face)
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                       BYTE pitchAndFamily, const char* face)
 {
 	return Attach(::CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
-								outPrecision, clipPrecision, quality, pitchAndFamily, face));
+	                            outPrecision, clipPrecision, quality, pitchAndFamily, face));
 }
 
 BOOL CBitmap::LoadBitmap(UINT id)

@@ -262,9 +262,10 @@ const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH backgrou
 	static std::mutex mutex;
 	static std::map<std::string, std::string> names;
 	char name[128];
-	std::snprintf(name, sizeof(name), "Vxui:%x:%lx:%lx:%lx", classStyle, static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(cursor)),
-				  static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(background)),
-				  static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(icon)));
+	std::snprintf(name, sizeof(name), "Vxui:%x:%lx:%lx:%lx", classStyle,
+	              static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(cursor)),
+	              static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(background)),
+	              static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(icon)));
 	std::lock_guard<std::mutex> g(mutex);
 	auto it = names.find(name);
 	if (it == names.end())
@@ -575,8 +576,8 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT&)
 	return TRUE;
 }
 
-BOOL CWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
-				  UINT id, void* context)
+BOOL CWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  void* context)
 {
 	return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, context);
 }
@@ -586,13 +587,13 @@ static bool modelControl(const std::string& kind)
 {
 	using namespace VXUI;
 	return kind == KindButton || kind == KindEdit || kind == KindStatic || kind == KindListBox ||
-		   kind == KindComboBox || kind == KindTab || kind == KindTrackbar || kind == KindProgress ||
-		   kind == KindScrollBar || kind == KindUpDown || kind == KindTree || kind == KindStatusBar ||
-		   kind == KindToolBarCtrl;
+	       kind == KindComboBox || kind == KindTab || kind == KindTrackbar || kind == KindProgress ||
+	       kind == KindScrollBar || kind == KindUpDown || kind == KindTree || kind == KindStatusBar ||
+	       kind == KindToolBarCtrl;
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
-					CWnd* parent, UINT id, void* param)
+                    CWnd* parent, UINT id, void* param)
 {
 	using namespace VXUI;
 	if (m_hWnd)
@@ -623,20 +624,25 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
 		if (cs.lpszClass && !IS_INTRESOURCE(cs.lpszClass))
 		{
 			std::string c = lowerAscii(cs.lpszClass);
-			static const std::pair<const char*, const char*> classes[] = {
-				{"button", KindButton},			   {"edit", KindEdit},
-				{"static", KindStatic},			   {"listbox", KindListBox},
-				{"combobox", KindComboBox},		   {"scrollbar", KindScrollBar},
-				{"msctls_trackbar32", KindTrackbar}, {"msctls_updown32", KindUpDown},
-				{"msctls_progress32", KindProgress}, {"systreeview32", KindTree},
-				{"systabcontrol32", KindTab},	   {"msctls_statusbar32", KindStatusBar},
-				{"toolbarwindow32", KindToolBarCtrl}};
+			static const std::pair<const char*, const char*> classes[] = {{"button", KindButton},
+			                                                              {"edit", KindEdit},
+			                                                              {"static", KindStatic},
+			                                                              {"listbox", KindListBox},
+			                                                              {"combobox", KindComboBox},
+			                                                              {"scrollbar", KindScrollBar},
+			                                                              {"msctls_trackbar32", KindTrackbar},
+			                                                              {"msctls_updown32", KindUpDown},
+			                                                              {"msctls_progress32", KindProgress},
+			                                                              {"systreeview32", KindTree},
+			                                                              {"systabcontrol32", KindTab},
+			                                                              {"msctls_statusbar32", KindStatusBar},
+			                                                              {"toolbarwindow32", KindToolBarCtrl}};
 			for (auto& [name, k] : classes)
 				if (c == name)
 					kind = k;
 		}
 		CWindow* w = createWindow(kind, cs.lpszName ? cs.lpszName : "", DWORD(cs.style),
-								  RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy}, cs.hwndParent, int(id), cs.hInstance);
+		                          RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy}, cs.hwndParent, int(id), cs.hInstance);
 		w->ExStyle = cs.dwExStyle;
 		if (cs.lpszClass && !IS_INTRESOURCE(cs.lpszClass))
 			w->ClassName = cs.lpszClass;
@@ -805,7 +811,7 @@ BOOL CWnd::reflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 		if (!e)
 			return FALSE;
 		LRESULT brush = e->pfn(this, WPARAM(message - WM_CTLCOLOREDIT + CTLCOLOR_EDIT), 0,
-							   CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
+		                       CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
 		if (!brush)
 			return FALSE; // the parent's default
 		if (result)
@@ -986,7 +992,7 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const
 namespace VXUI
 {
 void deleteTempCdcsAndObjects(); // framework_controls.cpp
-void deleteTempMenus();			  // framework_frame.cpp
+void deleteTempMenus();          // framework_frame.cpp
 
 void deleteTempObjects()
 {

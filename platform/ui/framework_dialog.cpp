@@ -43,8 +43,9 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
 	m_nIDTemplate = templateId;
 	if (parent)
 		m_pParentWnd = parent;
-	HWND h = ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCE(templateId), parent ? parent->m_hWnd : nullptr,
-								  &CDialog::afxDlgProc, reinterpret_cast<LPARAM>(this));
+	HWND h =
+	    ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCE(templateId), parent ? parent->m_hWnd : nullptr,
+	                         &CDialog::afxDlgProc, reinterpret_cast<LPARAM>(this));
 	return h != nullptr && m_hWnd == h;
 }
 
@@ -53,7 +54,7 @@ INT_PTR CDialog::DoModal()
 	if (m_hWnd)
 		return -1;
 	return ::DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nIDTemplate), parentHandle(),
-							 &CDialog::afxDlgProc, reinterpret_cast<LPARAM>(this));
+	                         &CDialog::afxDlgProc, reinterpret_cast<LPARAM>(this));
 }
 
 BOOL CDialog::OnInitDialog()
@@ -96,7 +97,7 @@ BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
 // Property sheets
 
 CPropertySheet::CPropertySheet(const char* caption, CWnd*, UINT selectPage)
-	: _Caption(caption ? caption : ""), _Start(selectPage)
+    : _Caption(caption ? caption : ""), _Start(selectPage)
 {
 }
 
@@ -181,13 +182,13 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle)
 	{
 		Lock l = lockModel();
 		CWindow* w = createWindow(KindDialog, _Caption, style,
-								  RECT{0, 0, width + 2 * SheetBorder, height + 2 * SheetBorder + SheetTabHeight},
-								  parent ? parent->m_hWnd : nullptr, 0, module);
+		                          RECT{0, 0, width + 2 * SheetBorder, height + 2 * SheetBorder + SheetTabHeight},
+		                          parent ? parent->m_hWnd : nullptr, 0, module);
 		w->ExStyle = exStyle;
 		sheet = hwndOf(w->Handle);
 		createWindow(KindTab, "", WS_CHILD | WS_VISIBLE,
-					 RECT{SheetBorder, SheetBorder, SheetBorder + width, SheetBorder + height + SheetTabHeight}, sheet,
-					 int(AFX_IDC_TAB_CONTROL), module);
+		             RECT{SheetBorder, SheetBorder, SheetBorder + width, SheetBorder + height + SheetTabHeight}, sheet,
+		             int(AFX_IDC_TAB_CONTROL), module);
 	}
 	afxAttachSubclass(sheet);
 	HWND tab = ::GetDlgItem(sheet, int(AFX_IDC_TAB_CONTROL));
@@ -540,7 +541,8 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control)
 	}
 }
 
-template <class T> static void checkRange(CDataExchange* dx, T value, T min, T max, const std::string& a, const std::string& b)
+template <class T>
+static void checkRange(CDataExchange* dx, T value, T min, T max, const std::string& a, const std::string& b)
 {
 	if (!dx->m_bSaveAndValidate || (value >= min && value <= max))
 		return;
@@ -575,9 +577,9 @@ void DDV_MaxChars(CDataExchange* dx, const CString& value, int count)
 
 // Common dialogs
 
-CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName, DWORD flags,
-						 const char* filter, CWnd* parent)
-	: _Open(openFileDialog != 0), _DefExt(defExt ? defExt : ""), _File(260, 0)
+CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName, DWORD flags, const char* filter,
+                         CWnd* parent)
+    : _Open(openFileDialog != 0), _DefExt(defExt ? defExt : ""), _File(260, 0)
 {
 	m_pParentWnd = parent;
 	// "name|pattern|...||" becomes the zero-separated list the service reads.
@@ -658,7 +660,8 @@ CString CFileDialog::GetNextPathName(void*& position) const
 		return CString();
 	const char* block = m_ofn.lpstrFile;
 	std::string first = block;
-	bool multi = (m_ofn.Flags & OFN_ALLOWMULTISELECT) && m_ofn.nFileOffset == first.size() + 1 && block[first.size() + 1];
+	bool multi =
+	    (m_ofn.Flags & OFN_ALLOWMULTISELECT) && m_ofn.nFileOffset == first.size() + 1 && block[first.size() + 1];
 	if (!multi)
 	{
 		position = nullptr;

@@ -16,7 +16,7 @@ ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
-					   const char* menuName, DWORD exStyle, CCreateContext* context)
+                       const char* menuName, DWORD exStyle, CCreateContext* context)
 {
 	HMENU menu = nullptr;
 	if (menuName)
@@ -195,7 +195,7 @@ ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 BOOL CView::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-				   void*)
+                   void*)
 {
 	if (!className)
 		className = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
@@ -228,7 +228,8 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, CRect, UINT id)
 
 BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id)
 {
-	if (!parent || !CWnd::Create("ToolbarWindow32", "", (style & 0xFFFF0000) | WS_CHILD, CRect(0, 0, 100, _Height), parent, id))
+	if (!parent ||
+	    !CWnd::Create("ToolbarWindow32", "", (style & 0xFFFF0000) | WS_CHILD, CRect(0, 0, 100, _Height), parent, id))
 		return FALSE;
 	_Frame = dynamic_cast<CFrameWnd*>(parent);
 	if (_Frame)
@@ -272,7 +273,7 @@ void CToolBar::SetButtonStyle(int index, UINT style)
 		return;
 	_Buttons[size_t(index)].Style = style & 0xFF;
 	_Buttons[size_t(index)].State = (_Buttons[size_t(index)].State & ~UINT(TBBS_CHECKED | TBBS_DISABLED)) |
-									(style & (TBBS_CHECKED | TBBS_DISABLED));
+	                                (style & (TBBS_CHECKED | TBBS_DISABLED));
 }
 
 UINT CToolBar::GetButtonStyle(int index) const
@@ -311,10 +312,11 @@ BOOL CToolBar::clickButton(int index)
 	{
 		// The group runs between separators; its buttons are exclusive.
 		size_t first = size_t(index), last = size_t(index);
-		while (first > 0 && _Buttons[first - 1].Style != TBBS_SEPARATOR && (_Buttons[first - 1].Style & TBBS_CHECKGROUP) == TBBS_CHECKGROUP)
+		while (first > 0 && _Buttons[first - 1].Style != TBBS_SEPARATOR &&
+		       (_Buttons[first - 1].Style & TBBS_CHECKGROUP) == TBBS_CHECKGROUP)
 			--first;
 		while (last + 1 < _Buttons.size() && _Buttons[last + 1].Style != TBBS_SEPARATOR &&
-			   (_Buttons[last + 1].Style & TBBS_CHECKGROUP) == TBBS_CHECKGROUP)
+		       (_Buttons[last + 1].Style & TBBS_CHECKGROUP) == TBBS_CHECKGROUP)
 			++last;
 		for (size_t i = first; i <= last; ++i)
 			_Buttons[i].State &= ~UINT(TBBS_CHECKED);
@@ -344,7 +346,8 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
 
 BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id)
 {
-	if (!parent || !CWnd::Create("msctls_statusbar32", "", (style & 0xFFFF0000) | WS_CHILD, CRect(0, 0, 100, 20), parent, id))
+	if (!parent ||
+	    !CWnd::Create("msctls_statusbar32", "", (style & 0xFFFF0000) | WS_CHILD, CRect(0, 0, 100, 20), parent, id))
 		return FALSE;
 	_Frame = dynamic_cast<CFrameWnd*>(parent);
 	if (_Frame)
@@ -374,7 +377,8 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count)
 		CString text;
 		if (ids[i] != ID_SEPARATOR && !text.LoadString(ids[i]))
 			return FALSE; // an indicator needs its string
-		_Panes.push_back(CPane{ids[i], ids[i] == ID_SEPARATOR ? UINT(SBPS_STRETCH) : UINT(SBPS_NORMAL), 100, text.str()});
+		_Panes.push_back(
+		    CPane{ids[i], ids[i] == ID_SEPARATOR ? UINT(SBPS_STRETCH) : UINT(SBPS_NORMAL), 100, text.str()});
 	}
 	store();
 	return TRUE;

@@ -448,30 +448,22 @@ ISpinnerControl* GetISpinner(HWND hwnd)
 {
 	return getBound<ISpinnerControl, CSpinner>(hwnd, KindSpinner, &CWindow::Spinner);
 }
-void ReleaseISpinner(ISpinnerControl*)
-{
-}
+void ReleaseISpinner(ISpinnerControl*) {}
 ICustButton* GetICustButton(HWND hwnd)
 {
 	return getBound<ICustButton, CCustButton>(hwnd, KindCustButton, &CWindow::CustButton);
 }
-void ReleaseICustButton(ICustButton*)
-{
-}
+void ReleaseICustButton(ICustButton*) {}
 ICustEdit* GetICustEdit(HWND hwnd)
 {
 	return getBound<ICustEdit, CCustEdit>(hwnd, KindCustEdit, &CWindow::CustEdit);
 }
-void ReleaseICustEdit(ICustEdit*)
-{
-}
+void ReleaseICustEdit(ICustEdit*) {}
 ICustToolbar* GetICustToolbar(HWND hwnd)
 {
 	return getBound<ICustToolbar, CToolbar>(hwnd, KindToolbar, &CWindow::Toolbar);
 }
-void ReleaseICustToolbar(ICustToolbar*)
-{
-}
+void ReleaseICustToolbar(ICustToolbar*) {}
 IColorSwatch* GetIColorSwatch(HWND hwnd, COLORREF initial, const char*)
 {
 	bool fresh;
@@ -485,9 +477,7 @@ IColorSwatch* GetIColorSwatch(HWND hwnd, COLORREF initial, const char*)
 		s->SetColor(initial, FALSE);
 	return s;
 }
-void ReleaseIColorSwatch(IColorSwatch*)
-{
-}
+void ReleaseIColorSwatch(IColorSwatch*) {}
 
 void InitCustomControls(HINSTANCE)
 {

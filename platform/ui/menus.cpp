@@ -71,8 +71,9 @@ std::vector<CMenuItemState> menuItems(HMENU menu)
 	std::vector<CMenuItemState> r;
 	if (CMenuModel* m = menuOf(menu))
 		for (const CMenuEntry& e : m->Entries)
-			r.push_back(CMenuItemState{e.Text, e.Id, (e.Flags & MF_CHECKED) != 0, (e.Flags & (MF_GRAYED | MF_DISABLED)) != 0,
-									   (e.Flags & MF_SEPARATOR) != 0, reinterpret_cast<HMENU>(e.Popup)});
+			r.push_back(CMenuItemState{e.Text, e.Id, (e.Flags & MF_CHECKED) != 0,
+			                           (e.Flags & (MF_GRAYED | MF_DISABLED)) != 0, (e.Flags & MF_SEPARATOR) != 0,
+			                           reinterpret_cast<HMENU>(e.Popup)});
 	return r;
 }
 

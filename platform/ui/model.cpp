@@ -99,8 +99,8 @@ static std::string kindFromClass(const char* className)
 	return c;
 }
 
-CWindow* createWindow(const std::string& kind, const std::string& text, DWORD style, RECT rect, HWND parent,
-					  int id, HINSTANCE module)
+CWindow* createWindow(const std::string& kind, const std::string& text, DWORD style, RECT rect, HWND parent, int id,
+                      HINSTANCE module)
 {
 	CModel& m = model();
 	auto w = std::make_unique<CWindow>();
@@ -173,15 +173,15 @@ bool userCanAct(CWindow* w)
 using namespace VXUI;
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, int x, int y, int w, int h, HWND parent,
-					 UINT_PTR id, HINSTANCE module, void* param)
+                     UINT_PTR id, HINSTANCE module, void* param)
 {
 	HWND hwnd;
 	{
 		Lock l = lockModel();
 		if (parent && !find(parent))
 			return nullptr;
-		CWindow* win = createWindow(kindFromClass(className), text ? text : "", style, RECT{x, y, x + w, y + h},
-									parent, int(id), module);
+		CWindow* win = createWindow(kindFromClass(className), text ? text : "", style, RECT{x, y, x + w, y + h}, parent,
+		                            int(id), module);
 		win->ExStyle = exStyle;
 		if (className && !IS_INTRESOURCE(className))
 			win->ClassName = className;
@@ -224,7 +224,7 @@ static void destroyTree(UINT_PTR k)
 	if (CWindow* p = find(gone->Parent))
 		p->Children.erase(std::remove(p->Children.begin(), p->Children.end(), k), p->Children.end());
 	m.Timers.erase(std::remove_if(m.Timers.begin(), m.Timers.end(), [k](const CTimer& t) { return t.Window == k; }),
-				   m.Timers.end());
+	               m.Timers.end());
 	if (m.Focus == k)
 		m.Focus = 0;
 	if (m.Foreground == k)
@@ -287,13 +287,20 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
 		return 0;
 	switch (index)
 	{
-		case GWLP_USERDATA: return w->UserData;
-		case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->WndProc);
-		case GWLP_ID: return w->Id;
-		case GWL_STYLE: return LONG_PTR(w->Style);
-		case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->Module);
-		case DWLP_MSGRESULT: return w->IsDialog ? w->MsgResult : 0;
-		default: return 0;
+		case GWLP_USERDATA:
+			return w->UserData;
+		case GWLP_WNDPROC:
+			return reinterpret_cast<LONG_PTR>(w->WndProc);
+		case GWLP_ID:
+			return w->Id;
+		case GWL_STYLE:
+			return LONG_PTR(w->Style);
+		case GWLP_HINSTANCE:
+			return reinterpret_cast<LONG_PTR>(w->Module);
+		case DWLP_MSGRESULT:
+			return w->IsDialog ? w->MsgResult : 0;
+		default:
+			return 0;
 	}
 }
 
@@ -329,7 +336,8 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
 				w->MsgResult = value;
 			}
 			break;
-		default: break;
+		default:
+			break;
 	}
 	return old;
 }
@@ -343,11 +351,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
 	switch (msg)
 	{
-		case WM_CLOSE: DestroyWindow(hwnd); return 0;
+		case WM_CLOSE:
+			DestroyWindow(hwnd);
+			return 0;
 		case WM_SETTEXT:
 		case WM_GETTEXT:
-		case WM_GETTEXTLENGTH: return controlProc(hwnd, msg, wParam, lParam);
-		default: return 0;
+		case WM_GETTEXTLENGTH:
+			return controlProc(hwnd, msg, wParam, lParam);
+		default:
+			return 0;
 	}
 }
 
@@ -561,7 +573,7 @@ static BOOL placeWindow(HWND hwnd, RECT r)
 		if (!win)
 			return FALSE;
 		resized = r.right - r.left != win->Rect.right - win->Rect.left ||
-				  r.bottom - r.top != win->Rect.bottom - win->Rect.top;
+		          r.bottom - r.top != win->Rect.bottom - win->Rect.top;
 		win->Rect = r;
 	}
 	if (resized)
@@ -890,8 +902,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
 	// A message already waiting for it goes too.
 	auto& q = model().Queue;
 	q.erase(std::remove_if(q.begin(), q.end(),
-						   [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; }),
-			q.end());
+	                       [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; }),
+	        q.end());
 	return TRUE;
 }
 
@@ -908,12 +920,12 @@ void advanceClock(DWORD ms)
 		if (DWORD(m.Clock - t.Due) > 0x7fffffff)
 			continue; // not due yet
 		t.Due = m.Clock + (t.Elapse ? t.Elapse : 1);
-		bool waiting = std::any_of(m.Queue.begin(), m.Queue.end(), [&](const MSG& q) {
-			return q.message == WM_TIMER && key(q.hwnd) == t.Window && q.wParam == t.Id;
-		});
+		bool waiting = std::any_of(m.Queue.begin(), m.Queue.end(),
+		                           [&](const MSG& q)
+		                           { return q.message == WM_TIMER && key(q.hwnd) == t.Window && q.wParam == t.Id; });
 		if (!waiting)
 			m.Queue.push_back(
-				MSG{hwndOf(t.Window), WM_TIMER, t.Id, reinterpret_cast<LPARAM>(t.Proc), m.Clock, m.Cursor});
+			    MSG{hwndOf(t.Window), WM_TIMER, t.Id, reinterpret_cast<LPARAM>(t.Proc), m.Clock, m.Cursor});
 	}
 }
 

@@ -114,7 +114,7 @@ struct CWindow
 	std::vector<UINT_PTR> TreeRoots;
 	UINT_PTR TreeSelected = 0;
 	UINT_PTR TreeFirstVisible = 0; // the item scrolled to the top; none: the first root
-	UINT_PTR TreeEdit = 0; // the label edit's window while a label is edited
+	UINT_PTR TreeEdit = 0;         // the label edit's window while a label is edited
 	UINT_PTR TreeEditItem = 0;
 	HIMAGELIST TreeImages = nullptr;
 	// Where the last sibling step was found, so that walking a long list of siblings stays linear.
@@ -236,16 +236,25 @@ IWindowObserver* observerOf(HWND hwnd);
 
 CModel& model();
 using Lock = std::unique_lock<std::recursive_mutex>;
-inline Lock lockModel() { return Lock(model().Mutex); }
+inline Lock lockModel()
+{
+	return Lock(model().Mutex);
+}
 
-inline UINT_PTR key(HWND h) { return reinterpret_cast<UINT_PTR>(h); }
-inline HWND hwndOf(UINT_PTR k) { return reinterpret_cast<HWND>(k); }
+inline UINT_PTR key(HWND h)
+{
+	return reinterpret_cast<UINT_PTR>(h);
+}
+inline HWND hwndOf(UINT_PTR k)
+{
+	return reinterpret_cast<HWND>(k);
+}
 CWindow* find(HWND h);
 CWindow* find(UINT_PTR k);
 
 // Creates a window in the model (no message sent); returns it.
-CWindow* createWindow(const std::string& kind, const std::string& text, DWORD style, RECT rect, HWND parent,
-					  int id, HINSTANCE module);
+CWindow* createWindow(const std::string& kind, const std::string& text, DWORD style, RECT rect, HWND parent, int id,
+                      HINSTANCE module);
 // The default procedure of each kind of control and of dialogs.
 LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

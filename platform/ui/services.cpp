@@ -291,9 +291,8 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
 		if (b->Module == module && b->Type == kind && b->Id == id)
 			return b.get();
 	std::vector<BYTE> bytes;
-	auto has = [id](const auto& list) {
-		return std::any_of(list.begin(), list.end(), [id](const auto& t) { return t.Id == id; });
-	};
+	auto has = [id](const auto& list)
+	{ return std::any_of(list.begin(), list.end(), [id](const auto& t) { return t.Id == id; }); };
 	switch (kind)
 	{
 		case 16: // version
@@ -325,10 +324,12 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
 				return nullptr;
 			break;
 		case 6: // a block of 16 strings
-			if (std::none_of(r->Strings.begin(), r->Strings.end(), [id](const auto& s) { return int(s.first / 16 + 1) == id; }))
+			if (std::none_of(r->Strings.begin(), r->Strings.end(),
+			                 [id](const auto& s) { return int(s.first / 16 + 1) == id; }))
 				return nullptr;
 			break;
-		default: return nullptr;
+		default:
+			return nullptr;
 	}
 	resourceBlocks().push_back(std::make_unique<VxResourceTag>(VxResourceTag{module, kind, id, std::move(bytes)}));
 	return resourceBlocks().back().get();
@@ -410,7 +411,8 @@ HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name)
 	CCursor c{module, id};
 	if (r && !r->Cursors.empty())
 	{
-		auto it = std::find_if(r->Cursors.begin(), r->Cursors.end(), [id](const CCursorResource& e) { return e.Id == id; });
+		auto it =
+		    std::find_if(r->Cursors.begin(), r->Cursors.end(), [id](const CCursorResource& e) { return e.Id == id; });
 		if (it == r->Cursors.end())
 			return nullptr;
 		c.Width = it->Width, c.Height = it->Height, c.HotSpot = it->HotSpot;
@@ -455,7 +457,8 @@ HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name)
 	CBitmapResource info{id};
 	if (r && !r->Bitmaps.empty())
 	{
-		auto it = std::find_if(r->Bitmaps.begin(), r->Bitmaps.end(), [id](const CBitmapResource& e) { return e.Id == id; });
+		auto it =
+		    std::find_if(r->Bitmaps.begin(), r->Bitmaps.end(), [id](const CBitmapResource& e) { return e.Id == id; });
 		if (it == r->Bitmaps.end())
 			return nullptr;
 		info = *it;
@@ -482,7 +485,8 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask)
 	if (it == t.end())
 		return -1;
 	auto& bm = model().Bitmaps;
-	auto idOf = [&](HBITMAP b) {
+	auto idOf = [&](HBITMAP b)
+	{
 		auto f = bm.find(reinterpret_cast<UINT_PTR>(b));
 		return f == bm.end() ? 0 : f->second;
 	};
@@ -662,7 +666,8 @@ BOOL DeleteObject(HGDIOBJ object)
 		if (stock == h)
 			return TRUE; // stock objects stay
 	m.BitmapResources.erase(h);
-	bool found = m.Pens.erase(h) || m.Bitmaps.erase(h) || m.Brushes.erase(h) || m.Fonts.erase(h) || m.BitmapBytes.erase(h);
+	bool found =
+	    m.Pens.erase(h) || m.Bitmaps.erase(h) || m.Brushes.erase(h) || m.Fonts.erase(h) || m.BitmapBytes.erase(h);
 	if (found)
 	{
 		CDrawCall call;
@@ -749,7 +754,8 @@ static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
 	}
 	if (!scripted)
 	{
-		writeStderr(std::string(save ? "save" : "open") + " dialog: no answer scripted, " + (fail ? "failing" : "cancelled"));
+		writeStderr(std::string(save ? "save" : "open") + " dialog: no answer scripted, " +
+		            (fail ? "failing" : "cancelled"));
 		return FALSE;
 	}
 	if (!answer)
@@ -831,7 +837,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderA(BROWSEINFOA* info)
 	}
 	if (!scripted && screenHooks().ChooseFolder)
 		scripted = screenHooks().ChooseFolder(info ? info->hwndOwner : nullptr,
-											  info && info->lpszTitle ? info->lpszTitle : "", answer);
+		                                      info && info->lpszTitle ? info->lpszTitle : "", answer);
 	if (!scripted)
 	{
 		writeStderr("folder dialog: no answer scripted, cancelled");
@@ -919,14 +925,29 @@ static UINT_PTR stockObject(int id)
 	UINT_PTR h;
 	switch (id)
 	{
-		case NULL_BRUSH: newObject(m.Brushes, CModel::CBrush{0, true}, &h); break;
-		case WHITE_BRUSH: newObject(m.Brushes, CModel::CBrush{RGB(255, 255, 255), false}, &h); break;
-		case BLACK_BRUSH: newObject(m.Brushes, CModel::CBrush{0, false}, &h); break;
-		case NULL_PEN: newObject(m.Pens, CModel::CPen{PS_NULL, 0, 0}, &h); break;
-		case BLACK_PEN: newObject(m.Pens, CModel::CPen{PS_SOLID, 0, 0}, &h); break;
-		case WHITE_PEN: newObject(m.Pens, CModel::CPen{PS_SOLID, 0, RGB(255, 255, 255)}, &h); break;
-		case DEFAULT_GUI_FONT: newObject(m.Fonts, CModel::CFont{"default gui", 8, FW_NORMAL}, &h); break;
-		default: return 0;
+		case NULL_BRUSH:
+			newObject(m.Brushes, CModel::CBrush{0, true}, &h);
+			break;
+		case WHITE_BRUSH:
+			newObject(m.Brushes, CModel::CBrush{RGB(255, 255, 255), false}, &h);
+			break;
+		case BLACK_BRUSH:
+			newObject(m.Brushes, CModel::CBrush{0, false}, &h);
+			break;
+		case NULL_PEN:
+			newObject(m.Pens, CModel::CPen{PS_NULL, 0, 0}, &h);
+			break;
+		case BLACK_PEN:
+			newObject(m.Pens, CModel::CPen{PS_SOLID, 0, 0}, &h);
+			break;
+		case WHITE_PEN:
+			newObject(m.Pens, CModel::CPen{PS_SOLID, 0, RGB(255, 255, 255)}, &h);
+			break;
+		case DEFAULT_GUI_FONT:
+			newObject(m.Fonts, CModel::CFont{"default gui", 8, FW_NORMAL}, &h);
+			break;
+		default:
+			return 0;
 	}
 	m.StockObjects[id] = h;
 	return h;
@@ -943,15 +964,24 @@ DWORD GetSysColor(int index)
 {
 	switch (index)
 	{
-		case COLOR_SCROLLBAR: return RGB(200, 200, 200);
-		case COLOR_WINDOW: return RGB(255, 255, 255);
-		case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
-		case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
-		case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
-		case COLOR_BTNFACE: return RGB(240, 240, 240);
-		case COLOR_GRAYTEXT: return RGB(109, 109, 109);
-		case COLOR_BTNTEXT: return RGB(0, 0, 0);
-		default: return RGB(128, 128, 128);
+		case COLOR_SCROLLBAR:
+			return RGB(200, 200, 200);
+		case COLOR_WINDOW:
+			return RGB(255, 255, 255);
+		case COLOR_WINDOWTEXT:
+			return RGB(0, 0, 0);
+		case COLOR_HIGHLIGHT:
+			return RGB(0, 120, 215);
+		case COLOR_HIGHLIGHTTEXT:
+			return RGB(255, 255, 255);
+		case COLOR_BTNFACE:
+			return RGB(240, 240, 240);
+		case COLOR_GRAYTEXT:
+			return RGB(109, 109, 109);
+		case COLOR_BTNTEXT:
+			return RGB(0, 0, 0);
+		default:
+			return RGB(128, 128, 128);
 	}
 }
 
@@ -977,7 +1007,7 @@ HBRUSH CreateSolidBrush(COLORREF colour)
 }
 
 HFONT CreateFontA(int height, int, int, int, int weight, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
-				  LPCSTR face)
+                  LPCSTR face)
 {
 	// No real font: the name and the height are kept for the drawings.
 	Lock l = lockModel();
@@ -989,7 +1019,7 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD, DWORD, DWORD, DW
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
 {
 	if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || planes != 1 ||
-		(bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32))
+	    (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32))
 		return nullptr;
 	CModel::CBitmapBytes b{width, height, int(bitsPerPixel), {}};
 	// Rows are padded to 16 bits, as the system keeps them.
@@ -1014,7 +1044,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 	model().Dcs[h].Paint = true;
 	record("BeginPaint", reinterpret_cast<HDC>(h));
 	if (ps)
-		*ps = PAINTSTRUCT{reinterpret_cast<HDC>(h), TRUE, RECT{0, 0, w->Rect.right - w->Rect.left, w->Rect.bottom - w->Rect.top}};
+		*ps = PAINTSTRUCT{reinterpret_cast<HDC>(h), TRUE,
+		                  RECT{0, 0, w->Rect.right - w->Rect.left, w->Rect.bottom - w->Rect.top}};
 	return reinterpret_cast<HDC>(h);
 }
 

@@ -76,7 +76,8 @@ static void fillItem(CWindow* w, UINT_PTR k, TVITEMA* item)
 	if (item->mask & TVIF_PARAM)
 		item->lParam = n->Data;
 	if (item->mask & TVIF_STATE)
-		item->state = (n->State | (w->TreeSelected == k ? UINT(TVIS_SELECTED) : 0u)) & (item->stateMask ? item->stateMask : ~0u);
+		item->state =
+		    (n->State | (w->TreeSelected == k ? UINT(TVIS_SELECTED) : 0u)) & (item->stateMask ? item->stateMask : ~0u);
 	if (item->mask & TVIF_CHILDREN)
 		item->cChildren = n->Children.empty() ? 0 : 1;
 }
@@ -222,7 +223,8 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 				n->State ^= TVIS_EXPANDED;
 			return TRUE;
 		}
-		case TVM_GETCOUNT: return LRESULT(w->Tree.size());
+		case TVM_GETCOUNT:
+			return LRESULT(w->Tree.size());
 		case TVM_SETIMAGELIST:
 		{
 			HIMAGELIST old = w->TreeImages;
@@ -235,8 +237,10 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 			CTreeNode* n = node(w, k);
 			switch (UINT(wParam))
 			{
-				case TVGN_ROOT: return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
-				case TVGN_CARET: return LRESULT(w->TreeSelected);
+				case TVGN_ROOT:
+					return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
+				case TVGN_CARET:
+					return LRESULT(w->TreeSelected);
 				case TVGN_FIRSTVISIBLE:
 					if (w->TreeFirstVisible && node(w, w->TreeFirstVisible))
 						return LRESULT(w->TreeFirstVisible);
@@ -245,7 +249,8 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 					if (!k || itemHandle(k) == TVI_ROOT)
 						return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
 					return n && !n->Children.empty() ? LRESULT(n->Children.front()) : 0;
-				case TVGN_PARENT: return n ? LRESULT(n->Parent) : 0;
+				case TVGN_PARENT:
+					return n ? LRESULT(n->Parent) : 0;
 				case TVGN_NEXT:
 				case TVGN_PREVIOUS:
 				{
@@ -253,13 +258,15 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 						return 0;
 					auto& sib = siblings(w, n->Parent);
 					size_t& hint = w->TreeSiblingHint;
-					auto it = hint < sib.size() && sib[hint] == k ? sib.begin() + long(hint) : std::find(sib.begin(), sib.end(), k);
+					auto it = hint < sib.size() && sib[hint] == k ? sib.begin() + long(hint)
+					                                              : std::find(sib.begin(), sib.end(), k);
 					hint = size_t(it - sib.begin()) + (UINT(wParam) == TVGN_NEXT ? 1 : size_t(-1));
 					if (UINT(wParam) == TVGN_NEXT)
 						return it + 1 < sib.end() ? LRESULT(*(it + 1)) : 0;
 					return it != sib.begin() ? LRESULT(*(it - 1)) : 0;
 				}
-				default: return 0;
+				default:
+					return 0;
 			}
 		}
 		case TVM_SELECTITEM:
@@ -296,7 +303,8 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 			storeItem(n, *item);
 			return TRUE;
 		}
-		case TVM_GETEDITCONTROL: return LRESULT(w->TreeEdit);
+		case TVM_GETEDITCONTROL:
+			return LRESULT(w->TreeEdit);
 		case TVM_GETITEMRECT:
 		{
 			auto* r = reinterpret_cast<RECT*>(lParam);
@@ -332,7 +340,8 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 			}
 			return reinterpret_cast<LRESULT>(hit->hItem);
 		}
-		default: return 0;
+		default:
+			return 0;
 	}
 }
 
@@ -395,8 +404,8 @@ bool editTreeLabel(HWND tree, HTREEITEM item, std::optional<std::string> text)
 		CTreeNode* n = node(w, itemKey(item));
 		original = n->Text;
 		// The edit starts with the item's text; the parent may change it or refuse the edit.
-		CWindow* edit = createWindow(KindEdit, n->Text, WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{0, 0, 100, TreeRowHeight},
-									 tree, 0, w->Module);
+		CWindow* edit = createWindow(KindEdit, n->Text, WS_CHILD | WS_VISIBLE | WS_BORDER,
+		                             RECT{0, 0, 100, TreeRowHeight}, tree, 0, w->Module);
 		w->TreeEdit = edit->Handle;
 		w->TreeEditItem = itemKey(item);
 		di.hdr = NMHDR{tree, UINT_PTR(w->Id), TVN_BEGINLABELEDITA};
@@ -406,7 +415,8 @@ bool editTreeLabel(HWND tree, HTREEITEM item, std::optional<std::string> text)
 		di.item.lParam = n->Data;
 		di.item.state = n->State;
 	}
-	auto endEdit = [tree]() {
+	auto endEdit = [tree]()
+	{
 		UINT_PTR edit;
 		{
 			Lock l = lockModel();

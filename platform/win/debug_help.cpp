@@ -23,8 +23,7 @@ bool inside(size_t size, uint64_t offset, uint64_t length)
 	return offset <= size && length <= size - offset;
 }
 
-template <class T>
-bool readAt(const uint8_t* image, size_t size, uint64_t offset, T& out)
+template <class T> bool readAt(const uint8_t* image, size_t size, uint64_t offset, T& out)
 {
 	if (!inside(size, offset, sizeof(T)))
 		return false;

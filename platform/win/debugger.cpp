@@ -69,8 +69,8 @@ void defaultBreak(const char* file, int line, const char* function)
 		std::raise(SIGTRAP);
 		return;
 	}
-	std::fprintf(stderr, "debug break requested at %s:%d (%s), no debugger attached: ignored\n",
-	             file ? file : "?", line, function ? function : "?");
+	std::fprintf(stderr, "debug break requested at %s:%d (%s), no debugger attached: ignored\n", file ? file : "?",
+	             line, function ? function : "?");
 }
 
 void debugBreak(const char* file, int line, const char* function)

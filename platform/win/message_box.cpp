@@ -15,11 +15,16 @@ const char* iconText(uint32 type)
 {
 	switch (type & MbIconMask)
 	{
-	case MbIconError: return "error";
-	case MbIconQuestion: return "question";
-	case MbIconWarning: return "warning";
-	case MbIconInformation: return "information";
-	default: return nullptr;
+		case MbIconError:
+			return "error";
+		case MbIconQuestion:
+			return "question";
+		case MbIconWarning:
+			return "warning";
+		case MbIconInformation:
+			return "information";
+		default:
+			return nullptr;
 	}
 }
 
@@ -27,14 +32,22 @@ const char* buttonText(sint32 id)
 {
 	switch (id)
 	{
-	case IdOk: return "OK";
-	case IdCancel: return "Cancel";
-	case IdAbort: return "Abort";
-	case IdRetry: return "Retry";
-	case IdIgnore: return "Ignore";
-	case IdYes: return "Yes";
-	case IdNo: return "No";
-	default: return "?";
+		case IdOk:
+			return "OK";
+		case IdCancel:
+			return "Cancel";
+		case IdAbort:
+			return "Abort";
+		case IdRetry:
+			return "Retry";
+		case IdIgnore:
+			return "Ignore";
+		case IdYes:
+			return "Yes";
+		case IdNo:
+			return "No";
+		default:
+			return "?";
 	}
 }
 } // namespace
@@ -43,12 +56,18 @@ std::vector<sint32> messageBoxButtons(uint32 type)
 {
 	switch (type & MbButtonMask)
 	{
-	case MbOkCancel: return {IdOk, IdCancel};
-	case MbAbortRetryIgnore: return {IdAbort, IdRetry, IdIgnore};
-	case MbYesNoCancel: return {IdYes, IdNo, IdCancel};
-	case MbYesNo: return {IdYes, IdNo};
-	case MbRetryCancel: return {IdRetry, IdCancel};
-	default: return {IdOk};
+		case MbOkCancel:
+			return {IdOk, IdCancel};
+		case MbAbortRetryIgnore:
+			return {IdAbort, IdRetry, IdIgnore};
+		case MbYesNoCancel:
+			return {IdYes, IdNo, IdCancel};
+		case MbYesNo:
+			return {IdYes, IdNo};
+		case MbRetryCancel:
+			return {IdRetry, IdCancel};
+		default:
+			return {IdOk};
 	}
 }
 
@@ -77,7 +96,7 @@ sint32 messageBox(void* owner, const std::string& text, const std::string& capti
 	{
 		const char* icon = iconText(type);
 		std::fprintf(stderr, "[%s]%s%s%s\n%s\n[answer: %s]\n", caption.c_str(), icon ? " (" : "", icon ? icon : "",
-		    icon ? ")" : "", text.c_str(), buttonText(fallback));
+		             icon ? ")" : "", text.c_str(), buttonText(fallback));
 		std::fflush(stderr);
 		return fallback;
 	}

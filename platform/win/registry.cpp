@@ -62,7 +62,8 @@ bool splitPath(const std::string& path, std::vector<std::string>& parts)
 
 uint32 crc32(const uint8* data, size_t size)
 {
-	static const std::vector<uint32> table = [] {
+	static const std::vector<uint32> table = []
+	{
 		std::vector<uint32> t(256);
 		for (uint32 i = 0; i < 256; ++i)
 		{
@@ -227,10 +228,7 @@ bool CRegKey::operator==(const CRegKey& other) const
 	return Name == other.Name && SubKeys == other.SubKeys && Values == other.Values;
 }
 
-CRegistry::CRegistry()
-    : _StorageFile(defaultStorageFile())
-{
-}
+CRegistry::CRegistry() : _StorageFile(defaultStorageFile()) {}
 
 CRegistry& CRegistry::instance()
 {
@@ -437,7 +435,7 @@ void CRegistry::loadUserTree()
 	}
 	bool moved = std::rename(_StorageFile.c_str(), aside.c_str()) == 0;
 	std::fprintf(stderr, "registry: settings file '%s' is unreadable (%s); %s\n", _StorageFile.c_str(), error.c_str(),
-	    moved ? ("kept as '" + aside + "', starting empty").c_str() : "starting empty");
+	             moved ? ("kept as '" + aside + "', starting empty").c_str() : "starting empty");
 }
 
 bool CRegistry::saveUserTree()
@@ -447,7 +445,8 @@ bool CRegistry::saveUserTree()
 	size_t slash = _StorageFile.find_last_of('/');
 	if (slash != std::string::npos && !makeDirectories(_StorageFile.substr(0, slash)))
 	{
-		std::fprintf(stderr, "registry: can't create the directory of '%s': %s\n", _StorageFile.c_str(), std::strerror(errno));
+		std::fprintf(stderr, "registry: can't create the directory of '%s': %s\n", _StorageFile.c_str(),
+		             std::strerror(errno));
 		return false;
 	}
 	std::vector<uint8> bytes = encode(_Roots[HKeyCurrentUser]);
@@ -502,7 +501,8 @@ bool CRegistry::decode(const uint8* data, std::size_t size, CRegKey& root, std::
 		return false;
 	}
 	size_t body = size - 4;
-	uint32 stored = uint32(data[body]) | uint32(data[body + 1]) << 8 | uint32(data[body + 2]) << 16 | uint32(data[body + 3]) << 24;
+	uint32 stored =
+	    uint32(data[body]) | uint32(data[body + 1]) << 8 | uint32(data[body + 2]) << 16 | uint32(data[body + 3]) << 24;
 	CReader r{data, body, 0, std::string()};
 	r.Pos = sizeof(Magic);
 	uint32 version = 0;

@@ -28,7 +28,8 @@ std::string utf8(const std::u16string& s)
 		else if (c < 0x10000)
 			r += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
 		else
-			r += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+			r += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+			      char(0x80 | (c & 0x3F))};
 	}
 	return r;
 }
@@ -44,7 +45,7 @@ public:
 			if (c != '\r')
 				plain += c;
 		std::fprintf(stderr, "==== %s ====\n%s\n%s\n==== (no report window here: answering as Escape) ====\n",
-		    utf8(window.Title).c_str(), utf8(window.control(ReportHeader).Text).c_str(), plain.c_str());
+		             utf8(window.Title).c_str(), utf8(window.control(ReportHeader).Text).c_str(), plain.c_str());
 		std::fflush(stderr);
 	}
 };
@@ -144,12 +145,16 @@ void CScriptedReportWindow::run(CReportWindow& window)
 		Steps.pop_front();
 		switch (s.Kind)
 		{
-		case CStep::Click: window.click(s.Control); break;
-		case CStep::Char: window.typeChar(s.Character); break;
-		case CStep::Call:
-			if (s.Action)
-				s.Action(window);
-			break;
+			case CStep::Click:
+				window.click(s.Control);
+				break;
+			case CStep::Char:
+				window.typeChar(s.Character);
+				break;
+			case CStep::Call:
+				if (s.Action)
+					s.Action(window);
+				break;
 		}
 	}
 }

@@ -51,12 +51,15 @@ bool CSpawnRunner::run(const std::vector<std::string>& argv)
 	if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
 		return false;
 	// Nobody waits for the program: reap it when it ends so it leaves no zombie.
-	std::thread([pid] {
-		int status = 0;
-		while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-		{
-		}
-	}).detach();
+	std::thread(
+	    [pid]
+	    {
+		    int status = 0;
+		    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+		    {
+		    }
+	    })
+	    .detach();
 	return true;
 }
 

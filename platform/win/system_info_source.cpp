@@ -78,8 +78,14 @@ public:
 #endif
 	}
 
-	bool getProductInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&) override { return false; }
-	bool isServerR2() override { return false; }
+	bool getProductInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&) override
+	{
+		return false;
+	}
+	bool isServerR2() override
+	{
+		return false;
+	}
 
 	bool getUname(CUnameRecord& record) override
 	{
@@ -198,15 +204,30 @@ public:
 		return busy ? busy : procKilobytes("/proc/self/status", "VmRSS");
 	}
 
-	bool hasDisplayEnumeration() override { return true; }
-	bool enumDisplayDevice(uint32_t, CDisplayDevice&) override { return false; }
+	bool hasDisplayEnumeration() override
+	{
+		return true;
+	}
+	bool enumDisplayDevice(uint32_t, CDisplayDevice&) override
+	{
+		return false;
+	}
 	TRegRead readMachineValue(TRegRoot, const std::string&, const std::string&, std::string&, uint32_t) override
 	{
 		return RegCantOpen;
 	}
-	std::string windowsDirectory() override { return std::string(); }
-	std::string systemDirectory() override { return std::string(); }
-	TFileVersionRead getFileVersion(const std::string&, uint32_t&, uint32_t&) override { return VerNoLibrary; }
+	std::string windowsDirectory() override
+	{
+		return std::string();
+	}
+	std::string systemDirectory() override
+	{
+		return std::string();
+	}
+	TFileVersionRead getFileVersion(const std::string&, uint32_t&, uint32_t&) override
+	{
+		return VerNoLibrary;
+	}
 };
 
 std::atomic<ISystemInfoSource*> Installed{nullptr};

@@ -25,8 +25,7 @@ inline void shapeBox(const VXMISC::CAABBoxExt& box, VXMISC::CAABBox& bbox)
 }
 
 // One flag per material: whether a pass of a LOD uses it.
-template <class TGeom>
-std::vector<bool> materialsUsed(const TGeom& geom, size_t numMaterials)
+template <class TGeom> std::vector<bool> materialsUsed(const TGeom& geom, size_t numMaterials)
 {
 	std::vector<bool> used(numMaterials, false);
 	for (VXMISC::uint32 lod = 0; lod < geom.getNbLod(); ++lod)

@@ -25,8 +25,7 @@ inline IDriver* skinSceneDriver(CMeshBaseInstance* mi)
 }
 
 // Vertices below the largest geomorph count of the LODs are geomorph slots.
-template <class TLod>
-uint32 maxGeomorphCount(const std::vector<TLod>& lods)
+template <class TLod> uint32 maxGeomorphCount(const std::vector<TLod>& lods)
 {
 	size_t n = 0;
 	for (const TLod& lod : lods)
@@ -92,8 +91,7 @@ void renderShiftedPasses(IDriver* drv, CShiftedTriangleCache& cache, size_t numP
 
 // The instance's raw skin cache, replaced when made from other geometry data. True when it must be
 // filled for lodId: it is then empty and holds lodId.
-template <class TInstance>
-bool prepareRawSkinCache(TInstance* mi, uint32 meshDataId, sint32 lodId)
+template <class TInstance> bool prepareRawSkinCache(TInstance* mi, uint32 meshDataId, sint32 lodId)
 {
 	if (!mi->_RawSkinCache || mi->_RawSkinCache->MeshDataId != meshDataId)
 	{
@@ -150,8 +148,8 @@ sint32 renderShadowSkinGeomOf(const CShadowSkin& shadow, const std::vector<TLod>
 }
 
 // The shadow triangles raised by baseVertex into ib, drawn with the cast material.
-inline void renderShadowSkinTriangles(const CShadowSkin& shadow, CIndexBuffer& ib, const char* name,
-                                      CMaterial& castMat, IDriver* drv, uint32 baseVertex)
+inline void renderShadowSkinTriangles(const CShadowSkin& shadow, CIndexBuffer& ib, const char* name, CMaterial& castMat,
+                                      IDriver* drv, uint32 baseVertex)
 {
 	shadow.fillShiftedTriangles(ib, name, baseVertex);
 	drv->activeIndexBuffer(ib);
@@ -168,8 +166,7 @@ bool intersectShadowSkin(CShadowSkin& shadow, const std::vector<TLod>& lods, CMe
 	CSkeletonModel* skeleton = mi->getFatherSkeletonModel();
 	if (!skeleton)
 		return false;
-	return shadow.getRayIntersection(toRaySpace, *skeleton, lods.back().MatrixInfluences, dist2D, distZ,
-	                                 computeDist2D);
+	return shadow.getRayIntersection(toRaySpace, *skeleton, lods.back().MatrixInfluences, dist2D, distZ, computeDist2D);
 }
 
 } // namespace VX3D

@@ -8,7 +8,7 @@
 namespace VXDORVAIN
 {
 
-void formatMessage(char *buffer, const char *format, va_list args)
+void formatMessage(char* buffer, const char* format, va_list args)
 {
 	if (!format)
 	{
@@ -21,14 +21,17 @@ void formatMessage(char *buffer, const char *format, va_list args)
 	buffer[MessageSize - 1] = 0;
 }
 
-int nodeLine(const xmlNode *node) { return node ? int(xmlGetLineNo(node)) : 0; }
-
-bool getProp(const xmlNode *node, const char *name, std::string &result)
+int nodeLine(const xmlNode* node)
 {
-	xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
+	return node ? int(xmlGetLineNo(node)) : 0;
+}
+
+bool getProp(const xmlNode* node, const char* name, std::string& result)
+{
+	xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
 	if (!value)
 		return false;
-	result = reinterpret_cast<const char *>(value);
+	result = reinterpret_cast<const char*>(value);
 	xmlFree(value);
 	return true;
 }

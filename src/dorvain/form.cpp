@@ -19,7 +19,7 @@ using namespace VXMISC;
 namespace VXDORVAIN
 {
 
-void warning(bool exception, const char *format, ...)
+void warning(bool exception, const char* format, ...)
 {
 	VX_DORVAIN_FORMAT(message, format);
 	if (exception)
@@ -34,29 +34,29 @@ void warning(bool exception, const char *format, ...)
 
 CForm::CForm() : Root(this, nullptr, nullptr, 0xFFFFFFFF)
 {
-	for (CFormElmStruct *&extra : ExtraElements)
+	for (CFormElmStruct*& extra : ExtraElements)
 		extra = new CFormElmStruct(this, nullptr, nullptr, 0xFFFFFFFF);
 }
 
 CForm::~CForm()
 {
-	for (CFormElmStruct *extra : ExtraElements)
+	for (CFormElmStruct* extra : ExtraElements)
 		delete extra;
 }
 
-UForm *CForm::getParentForm(uint32 parent) const
+UForm* CForm::getParentForm(uint32 parent) const
 {
 	vxassert(parent < Parents.size());
 	return parent < Parents.size() ? Parents[parent].getForm() : nullptr;
 }
 
-CForm *CForm::getParent(uint32 parent) const
+CForm* CForm::getParent(uint32 parent) const
 {
 	vxassert(parent < Parents.size());
 	return parent < Parents.size() ? Parents[parent].getForm() : nullptr;
 }
 
-const std::string &CForm::getParentFilename(uint32 parent) const
+const std::string& CForm::getParentFilename(uint32 parent) const
 {
 	static const std::string empty;
 	vxassert(parent < Parents.size());
@@ -70,7 +70,7 @@ void CForm::removeParent(uint32 parent)
 		Parents.erase(Parents.begin() + parent);
 }
 
-void CForm::write(IStream &stream)
+void CForm::write(IStream& stream)
 {
 	COXml output;
 	if (!output.init(&stream, "1.0"))
@@ -79,53 +79,53 @@ void CForm::write(IStream &stream)
 	output.flush();
 }
 
-void CForm::write(xmlDocPtr doc, const char *filename)
+void CForm::write(xmlDocPtr doc, const char* filename)
 {
 	if (filename)
 		Filename = CFile::getFilename(filename);
-	xmlNodePtr node = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar *>("FORM"), nullptr);
+	xmlNodePtr node = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("FORM"), nullptr);
 	xmlDocSetRootElement(doc, node);
-	for (const CParentLink &link : Parents)
+	for (const CParentLink& link : Parents)
 		if (!link.Filename.empty())
 		{
-			xmlNodePtr parent = xmlNewChild(node, nullptr, reinterpret_cast<const xmlChar *>("PARENT"), nullptr);
-			xmlSetProp(parent, reinterpret_cast<const xmlChar *>("Filename"),
-					   reinterpret_cast<const xmlChar *>(link.Filename.c_str()));
+			xmlNodePtr parent = xmlNewChild(node, nullptr, reinterpret_cast<const xmlChar*>("PARENT"), nullptr);
+			xmlSetProp(parent, reinterpret_cast<const xmlChar*>("Filename"),
+			           reinterpret_cast<const xmlChar*>(link.Filename.c_str()));
 		}
 	Root.write(node, this, nullptr, true);
-	for (CFormElmStruct *extra : ExtraElements)
+	for (CFormElmStruct* extra : ExtraElements)
 		extra->write(node, this, nullptr, true);
 	Header.write(node);
 }
 
-void CForm::getDependencies(std::set<std::string> &dependencies) const
+void CForm::getDependencies(std::set<std::string>& dependencies) const
 {
 	if (!dependencies.insert(toLower(CFile::getFilename(Filename))).second)
 		return;
-	for (const CParentLink &link : Parents)
-		if (CForm *parent = link.getForm())
+	for (const CParentLink& link : Parents)
+		if (CForm* parent = link.getForm())
 			parent->getDependencies(dependencies);
 	Root.getDependencies(dependencies);
 }
 
-void CForm::read(xmlNodePtr node, CFormLoader &loader, CFormDfn *dfn, const char *filename)
+void CForm::read(xmlNodePtr node, CFormLoader& loader, CFormDfn* dfn, const char* filename)
 {
 	Filename = CFile::getFilename(filename ? filename : "");
 	Parents.clear();
-	if (!node || node->type != XML_ELEMENT_NODE || strcmp(reinterpret_cast<const char *>(node->name), "FORM") != 0)
+	if (!node || node->type != XML_ELEMENT_NODE || strcmp(reinterpret_cast<const char*>(node->name), "FORM") != 0)
 		warning(true, "read", "XML Syntax error in block line %d, node (%s) should be FORM.", nodeLine(node),
-				node ? reinterpret_cast<const char *>(node->name) : "");
+		        node ? reinterpret_cast<const char*>(node->name) : "");
 	xmlNodePtr child = node->children;
-	while (child && !(child->type == XML_ELEMENT_NODE &&
-					  strcmp(reinterpret_cast<const char *>(child->name), "STRUCT") == 0))
+	while (child &&
+	       !(child->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(child->name), "STRUCT") == 0))
 		child = child->next;
 	if (!child)
 		warning(true, "read", "Syntax error in block line %d, node (%s) should have a STRUCT child node.",
-				nodeLine(node), reinterpret_cast<const char *>(node->name));
+		        nodeLine(node), reinterpret_cast<const char*>(node->name));
 	Root.read(child, loader, dfn, this);
 	uint32 extra = 0;
 	for (child = child->next; child && extra < HeldElementCount; child = child->next)
-		if (child->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char *>(child->name), "STRUCT") == 0)
+		if (child->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(child->name), "STRUCT") == 0)
 			ExtraElements[extra++]->read(child, loader, dfn, this);
 	for (; extra < HeldElementCount; ++extra)
 		ExtraElements[extra]->build(dfn);
@@ -134,7 +134,7 @@ void CForm::read(xmlNodePtr node, CFormLoader &loader, CFormDfn *dfn, const char
 		readParent(parent.c_str(), loader);
 	for (child = node->children; child; child = child->next)
 	{
-		if (child->type != XML_ELEMENT_NODE || strcmp(reinterpret_cast<const char *>(child->name), "PARENT") != 0)
+		if (child->type != XML_ELEMENT_NODE || strcmp(reinterpret_cast<const char*>(child->name), "PARENT") != 0)
 			continue;
 		if (!getProp(child, "Filename", parent) || parent.empty())
 		{
@@ -146,7 +146,7 @@ void CForm::read(xmlNodePtr node, CFormLoader &loader, CFormDfn *dfn, const char
 	Header.read(node);
 }
 
-void CForm::readParent(const char *parent, CFormLoader &loader)
+void CForm::readParent(const char* parent, CFormLoader& loader)
 {
 	// Held while it is linked, so a parent that cannot be linked is freed.
 	CSmartPtr<CForm> form = loader.loadForm(parent);
@@ -155,11 +155,11 @@ void CForm::readParent(const char *parent, CFormLoader &loader)
 	// A form read as its own parent would hold itself for ever.
 	if (form.getPtr() == this || !insertParent(getParentCount(), parent, form.getPtr()))
 		warning(true, "readParent",
-				"Can't set the parent FORM named (%s). Check if it is the same form or if it use a differnt formDfn.",
-				parent);
+		        "Can't set the parent FORM named (%s). Check if it is the same form or if it use a differnt formDfn.",
+		        parent);
 }
 
-bool CForm::insertParent(uint32 before, const char *filename, CForm *parent)
+bool CForm::insertParent(uint32 before, const char* filename, CForm* parent)
 {
 	if (!parent)
 		return false;
@@ -177,28 +177,30 @@ bool CForm::insertParent(uint32 before, const char *filename, CForm *parent)
 	return true;
 }
 
-void CForm::breakParentLoops(const std::vector<CForm *> &forms)
+void CForm::breakParentLoops(const std::vector<CForm*>& forms)
 {
-	CLoopLinks<CForm> loops = findLoopLinks(forms, [](CForm *form) {
-		std::vector<CForm *> parents;
-		for (const CParentLink &link : form->Parents)
-			parents.push_back(link.Form.getPtr());
-		return parents;
-	});
+	CLoopLinks<CForm> loops = findLoopLinks(forms,
+	                                        [](CForm* form)
+	                                        {
+		                                        std::vector<CForm*> parents;
+		                                        for (const CParentLink& link : form->Parents)
+			                                        parents.push_back(link.Form.getPtr());
+		                                        return parents;
+	                                        });
 	if (loops.Links.empty())
 		return;
 
 	// Held while the links change; the loops nothing else holds go when these are released.
 	std::vector<CSmartPtr<CForm>> keep(loops.Reached.begin(), loops.Reached.end());
-	for (const auto &[form, index] : loops.Links)
+	for (const auto& [form, index] : loops.Links)
 	{
-		CParentLink &link = form->Parents[index];
+		CParentLink& link = form->Parents[index];
 		link.LoopForm = link.Form.getPtr();
 		link.Form = nullptr;
 	}
 }
 
-void CForm::warning(bool exception, const char *function, const char *format, ...) const
+void CForm::warning(bool exception, const char* function, const char* format, ...) const
 {
 	VX_DORVAIN_FORMAT(message, format);
 	VXDORVAIN::warning(exception, "(CForm::%s) in form (%s) : %s", function, Filename.c_str(), message);

@@ -17,14 +17,23 @@ namespace VXDORVAIN
 
 namespace
 {
-const xmlChar *X(const char *text) { return reinterpret_cast<const xmlChar *>(text); }
-const char *nodeName(const xmlNode *node) { return node && node->name ? reinterpret_cast<const char *>(node->name) : ""; }
-bool equalsNoCase(const std::string &a, const char *b) { return toLower(a) == toLower(std::string(b)); }
+const xmlChar* X(const char* text)
+{
+	return reinterpret_cast<const xmlChar*>(text);
+}
+const char* nodeName(const xmlNode* node)
+{
+	return node && node->name ? reinterpret_cast<const char*>(node->name) : "";
+}
+bool equalsNoCase(const std::string& a, const char* b)
+{
+	return toLower(a) == toLower(std::string(b));
+}
 } // namespace
 
 CFormDfn::CEntry::CEntry() : TypeElement(UFormDfn::EntryType), Array(false), FilenameExt("*.*") {}
 
-void CFormDfn::CEntry::setType(CFormLoader &loader, const std::string &filename)
+void CFormDfn::CEntry::setType(CFormLoader& loader, const std::string& filename)
 {
 	TypeElement = UFormDfn::EntryType;
 	setDfnPtr(nullptr);
@@ -32,7 +41,7 @@ void CFormDfn::CEntry::setType(CFormLoader &loader, const std::string &filename)
 	Type = loader.loadType(filename.c_str());
 }
 
-void CFormDfn::CEntry::setDfn(CFormLoader &loader, const std::string &filename)
+void CFormDfn::CEntry::setDfn(CFormLoader& loader, const std::string& filename)
 {
 	TypeElement = UFormDfn::EntryDfn;
 	Filename = filename;
@@ -61,55 +70,57 @@ void CFormDfn::clear()
 	entries.swap(Entries);
 }
 
-void CFormDfn::breakLoops(const std::vector<CFormDfn *> &dfns)
+void CFormDfn::breakLoops(const std::vector<CFormDfn*>& dfns)
 {
 	// A definition's links: its parents, then its sub-definitions.
-	CLoopLinks<CFormDfn> loops = findLoopLinks(dfns, [](CFormDfn *dfn) {
-		std::vector<CFormDfn *> links;
-		for (const CParent &parent : dfn->Parents)
-			links.push_back(parent.Parent.getPtr());
-		for (const CEntry &entry : dfn->Entries)
-			links.push_back(entry.Dfn.getPtr());
-		return links;
-	});
+	CLoopLinks<CFormDfn> loops = findLoopLinks(dfns,
+	                                           [](CFormDfn* dfn)
+	                                           {
+		                                           std::vector<CFormDfn*> links;
+		                                           for (const CParent& parent : dfn->Parents)
+			                                           links.push_back(parent.Parent.getPtr());
+		                                           for (const CEntry& entry : dfn->Entries)
+			                                           links.push_back(entry.Dfn.getPtr());
+		                                           return links;
+	                                           });
 	if (loops.Links.empty())
 		return;
 
 	// Held while the links change; the loops nothing else holds go when these are released.
 	std::vector<CSmartPtr<CFormDfn>> keep(loops.Reached.begin(), loops.Reached.end());
-	for (const auto &[dfn, index] : loops.Links)
+	for (const auto& [dfn, index] : loops.Links)
 		if (index < dfn->Parents.size())
 		{
-			CParent &parent = dfn->Parents[index];
+			CParent& parent = dfn->Parents[index];
 			parent.LoopParent = parent.Parent.getPtr();
 			parent.Parent = nullptr;
 		}
 		else
 		{
-			CEntry &entry = dfn->Entries[index - dfn->Parents.size()];
+			CEntry& entry = dfn->Entries[index - dfn->Parents.size()];
 			entry.LoopDfn = entry.Dfn.getPtr();
 			entry.Dfn = nullptr;
 		}
 }
 
-void CFormDfn::read(xmlNodePtr root, CFormLoader &loader, const std::string &filename)
+void CFormDfn::read(xmlNodePtr root, CFormLoader& loader, const std::string& filename)
 {
 	_Filename = CFile::getFilename(filename);
 
 	if (!root || strcmp(nodeName(root), "DFN") != 0)
 		warning(true, "read", "XML Syntax error in block line %d, node (%s) should be DFN.", nodeLine(root),
-				nodeName(root));
+		        nodeName(root));
 
 	Parents.clear();
 	Parents.resize(CIXml::countChildren(root, "PARENT"));
 	size_t index = 0;
 	for (xmlNodePtr child = CIXml::getFirstChildNode(root, "PARENT"); child && index < Parents.size();
-		 child = CIXml::getNextChildNode(child, "PARENT"), ++index)
+	     child = CIXml::getNextChildNode(child, "PARENT"), ++index)
 	{
 		std::string name;
 		if (!getProp(child, "Name", name))
 			warning(true, "read", "XML Syntax error in block (%s) line %d, aguments Name not found.", nodeName(child),
-					nodeLine(child));
+			        nodeLine(child));
 		Parents[index].ParentFilename = name;
 		Parents[index].set(loader.loadFormDfn(name.c_str()));
 		if (!Parents[index].get())
@@ -120,13 +131,13 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader &loader, const std::string &fil
 	Entries.resize(CIXml::countChildren(root, "ELEMENT"));
 	index = 0;
 	for (xmlNodePtr child = CIXml::getFirstChildNode(root, "ELEMENT"); child && index < Entries.size();
-		 child = CIXml::getNextChildNode(child, "ELEMENT"), ++index)
+	     child = CIXml::getNextChildNode(child, "ELEMENT"), ++index)
 	{
-		CEntry &entry = Entries[index];
+		CEntry& entry = Entries[index];
 		std::string name;
 		if (!getProp(child, "Name", name))
 			warning(true, "read", "XML Syntax error in block (%s) line %d, aguments Name not found.", nodeName(root),
-					nodeLine(root));
+			        nodeLine(root));
 		entry.Name = name;
 		entry.Type = nullptr;
 		entry.setDfnPtr(nullptr);
@@ -140,20 +151,20 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader &loader, const std::string &fil
 		std::string type;
 		if (!getProp(child, "Type", type))
 			warning(true, "read",
-					"XML Syntax error in block (%s) line %d, element has no type name attribut \"Type = "
-					"[Type][Dfn][DfnPointer]\".",
-					nodeName(child), nodeLine(child));
+			        "XML Syntax error in block (%s) line %d, element has no type name attribut \"Type = "
+			        "[Type][Dfn][DfnPointer]\".",
+			        nodeName(child), nodeLine(child));
 
 		if (equalsNoCase(type, "Type"))
 		{
 			entry.TypeElement = UFormDfn::EntryType;
 			if (entry.Filename.empty())
 				warning(true, "read", "XML In block (%s) line %d, no filename found for the .typ file.",
-						nodeName(child), nodeLine(child));
+				        nodeName(child), nodeLine(child));
 			entry.Type = loader.loadType(entry.Filename.c_str());
 			if (!entry.Type)
-				warning(true, "read", "In XML block (%s) line %d, file not found %s.", nodeName(child),
-						nodeLine(child), entry.Filename.c_str());
+				warning(true, "read", "In XML block (%s) line %d, file not found %s.", nodeName(child), nodeLine(child),
+				        entry.Filename.c_str());
 			getProp(child, "Default", entry.Default);
 		}
 		else if (equalsNoCase(type, "Dfn"))
@@ -161,19 +172,19 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader &loader, const std::string &fil
 			entry.TypeElement = UFormDfn::EntryDfn;
 			if (entry.Filename.empty())
 				warning(true, "read", "XML In block (%s) line %d, no filename found for the .typ file.",
-						nodeName(child), nodeLine(child));
+				        nodeName(child), nodeLine(child));
 			entry.setDfnPtr(loader.loadFormDfn(entry.Filename.c_str()));
 			if (!entry.getDfnPtr())
-				warning(true, "read", "XML In block (%s) line %d, file not found %s.", nodeName(child),
-						nodeLine(child), entry.Filename.c_str());
+				warning(true, "read", "XML In block (%s) line %d, file not found %s.", nodeName(child), nodeLine(child),
+				        entry.Filename.c_str());
 		}
 		else if (equalsNoCase(type, "DfnPointer"))
 			entry.TypeElement = UFormDfn::EntryVirtualDfn;
 		else
 			warning(true, "read",
-					"XML Syntax error in block (%s) line %d, element has not a valid type name attribut \"Type = "
-					"%s\".",
-					nodeName(child), nodeLine(child), type.c_str());
+			        "XML Syntax error in block (%s) line %d, element has not a valid type name attribut \"Type = "
+			        "%s\".",
+			        nodeName(child), nodeLine(child), type.c_str());
 
 		std::string array;
 		entry.Array = getProp(child, "Array", array) && equalsNoCase(array, "true");
@@ -182,38 +193,38 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader &loader, const std::string &fil
 	Header.read(root);
 }
 
-void CFormDfn::write(xmlDocPtr doc, const std::string &filename)
+void CFormDfn::write(xmlDocPtr doc, const std::string& filename)
 {
 	_Filename = CFile::getFilename(filename);
 	xmlNodePtr root = xmlNewDocNode(doc, nullptr, X("DFN"), nullptr);
 	xmlDocSetRootElement(doc, root);
 
-	for (const CParent &parent : Parents)
+	for (const CParent& parent : Parents)
 		if (!parent.ParentFilename.empty())
 		{
 			xmlNodePtr node = xmlNewChild(root, nullptr, X("PARENT"), nullptr);
 			xmlSetProp(node, X("Name"), X(parent.ParentFilename.c_str()));
 		}
 
-	for (const CEntry &entry : Entries)
+	for (const CEntry& entry : Entries)
 	{
 		xmlNodePtr node = xmlNewChild(root, nullptr, X("ELEMENT"), nullptr);
 		xmlSetProp(node, X("Name"), X(entry.Name.c_str()));
 		switch (entry.TypeElement)
 		{
-		case UFormDfn::EntryType:
-			xmlSetProp(node, X("Type"), X("Type"));
-			xmlSetProp(node, X("Filename"), X(entry.Filename.c_str()));
-			if (!entry.FilenameExt.empty() && entry.FilenameExt != "*.*")
-				xmlSetProp(node, X("FilenameExt"), X(entry.FilenameExt.c_str()));
-			break;
-		case UFormDfn::EntryDfn:
-			xmlSetProp(node, X("Type"), X("Dfn"));
-			xmlSetProp(node, X("Filename"), X(entry.Filename.c_str()));
-			break;
-		case UFormDfn::EntryVirtualDfn:
-			xmlSetProp(node, X("Type"), X("DfnPointer"));
-			break;
+			case UFormDfn::EntryType:
+				xmlSetProp(node, X("Type"), X("Type"));
+				xmlSetProp(node, X("Filename"), X(entry.Filename.c_str()));
+				if (!entry.FilenameExt.empty() && entry.FilenameExt != "*.*")
+					xmlSetProp(node, X("FilenameExt"), X(entry.FilenameExt.c_str()));
+				break;
+			case UFormDfn::EntryDfn:
+				xmlSetProp(node, X("Type"), X("Dfn"));
+				xmlSetProp(node, X("Filename"), X(entry.Filename.c_str()));
+				break;
+			case UFormDfn::EntryVirtualDfn:
+				xmlSetProp(node, X("Type"), X("DfnPointer"));
+				break;
 		}
 		if (entry.Array)
 			xmlSetProp(node, X("Array"), X("true"));
@@ -232,7 +243,7 @@ uint32 CFormDfn::countParentDfn(uint32 depth) const
 	return countParents(depth, cut);
 }
 
-uint32 CFormDfn::countParents(uint32 depth, bool &cut) const
+uint32 CFormDfn::countParents(uint32 depth, bool& cut) const
 {
 	if (depth > 100)
 	{
@@ -241,27 +252,27 @@ uint32 CFormDfn::countParents(uint32 depth, bool &cut) const
 		return 0;
 	}
 	uint32 count = 1;
-	for (const CParent &parent : Parents)
-		if (const CFormDfn *dfn = parent.get(); dfn && !cut)
+	for (const CParent& parent : Parents)
+		if (const CFormDfn* dfn = parent.get(); dfn && !cut)
 			count += dfn->countParents(depth + 1, cut);
 	return count;
 }
 
-void CFormDfn::getParentDfn(std::vector<CFormDfn *> &parents, uint32 depth)
+void CFormDfn::getParentDfn(std::vector<CFormDfn*>& parents, uint32 depth)
 {
-	std::vector<const CFormDfn *> list;
-	static_cast<const CFormDfn *>(this)->getParentDfn(list, depth);
-	for (const CFormDfn *dfn : list)
-		parents.push_back(const_cast<CFormDfn *>(dfn));
+	std::vector<const CFormDfn*> list;
+	static_cast<const CFormDfn*>(this)->getParentDfn(list, depth);
+	for (const CFormDfn* dfn : list)
+		parents.push_back(const_cast<CFormDfn*>(dfn));
 }
 
-void CFormDfn::getParentDfn(std::vector<const CFormDfn *> &parents, uint32 depth) const
+void CFormDfn::getParentDfn(std::vector<const CFormDfn*>& parents, uint32 depth) const
 {
 	bool cut = false;
 	collectParents(parents, depth, cut);
 }
 
-void CFormDfn::collectParents(std::vector<const CFormDfn *> &parents, uint32 depth, bool &cut) const
+void CFormDfn::collectParents(std::vector<const CFormDfn*>& parents, uint32 depth, bool& cut) const
 {
 	if (depth > 100)
 	{
@@ -269,19 +280,19 @@ void CFormDfn::collectParents(std::vector<const CFormDfn *> &parents, uint32 dep
 		cut = true;
 		return;
 	}
-	for (const CParent &parent : Parents)
-		if (const CFormDfn *dfn = parent.get(); dfn && !cut)
+	for (const CParent& parent : Parents)
+		if (const CFormDfn* dfn = parent.get(); dfn && !cut)
 			dfn->collectParents(parents, depth + 1, cut);
 	parents.push_back(this);
 }
 
-const CFormDfn *CFormDfn::getSubDfn(uint32 entry, uint32 &dfnEntry) const
+const CFormDfn* CFormDfn::getSubDfn(uint32 entry, uint32& dfnEntry) const
 {
-	std::vector<const CFormDfn *> parents;
+	std::vector<const CFormDfn*> parents;
 	parents.reserve(countParentDfn());
 	getParentDfn(parents);
 	dfnEntry = entry;
-	for (const CFormDfn *dfn : parents)
+	for (const CFormDfn* dfn : parents)
 	{
 		if (dfnEntry < dfn->Entries.size())
 			return dfn;
@@ -291,28 +302,28 @@ const CFormDfn *CFormDfn::getSubDfn(uint32 entry, uint32 &dfnEntry) const
 	return nullptr;
 }
 
-CFormDfn *CFormDfn::getSubDfn(uint32 entry, uint32 &dfnEntry)
+CFormDfn* CFormDfn::getSubDfn(uint32 entry, uint32& dfnEntry)
 {
-	return const_cast<CFormDfn *>(static_cast<const CFormDfn *>(this)->getSubDfn(entry, dfnEntry));
+	return const_cast<CFormDfn*>(static_cast<const CFormDfn*>(this)->getSubDfn(entry, dfnEntry));
 }
 
-void CFormDfn::getDependencies(std::set<std::string> &dependencies) const
+void CFormDfn::getDependencies(std::set<std::string>& dependencies) const
 {
 	if (!dependencies.insert(toLower(CFile::getFilename(_Filename))).second)
 		return;
-	for (const CParent &parent : Parents)
-		if (CFormDfn *dfn = parent.get())
+	for (const CParent& parent : Parents)
+		if (CFormDfn* dfn = parent.get())
 			dfn->getDependencies(dependencies);
-	for (const CEntry &entry : Entries)
+	for (const CEntry& entry : Entries)
 	{
-		if (CFormDfn *dfn = entry.getDfnPtr())
+		if (CFormDfn* dfn = entry.getDfnPtr())
 			dfn->getDependencies(dependencies);
 		else if (entry.Type)
 			dependencies.insert(toLower(CFile::getFilename(entry.Filename)));
 	}
 }
 
-bool CFormDfn::getEntryType(uint32 entry, UType **type)
+bool CFormDfn::getEntryType(uint32 entry, UType** type)
 {
 	if (entry >= Entries.size())
 	{
@@ -329,7 +340,7 @@ bool CFormDfn::getEntryType(uint32 entry, UType **type)
 	return true;
 }
 
-bool CFormDfn::getEntryType(uint32 entry, TEntryType &type, bool &array) const
+bool CFormDfn::getEntryType(uint32 entry, TEntryType& type, bool& array) const
 {
 	if (entry >= Entries.size())
 	{
@@ -341,7 +352,7 @@ bool CFormDfn::getEntryType(uint32 entry, TEntryType &type, bool &array) const
 	return true;
 }
 
-bool CFormDfn::getEntryName(uint32 entry, std::string &name) const
+bool CFormDfn::getEntryName(uint32 entry, std::string& name) const
 {
 	if (entry >= Entries.size())
 	{
@@ -352,7 +363,7 @@ bool CFormDfn::getEntryName(uint32 entry, std::string &name) const
 	return true;
 }
 
-bool CFormDfn::getEntryIndexByName(uint32 &entry, const std::string &name) const
+bool CFormDfn::getEntryIndexByName(uint32& entry, const std::string& name) const
 {
 	for (uint32 i = 0; i < Entries.size(); ++i)
 		if (Entries[i].Name == name)
@@ -364,7 +375,7 @@ bool CFormDfn::getEntryIndexByName(uint32 &entry, const std::string &name) const
 	return false;
 }
 
-bool CFormDfn::getEntryFilename(uint32 entry, std::string &filename) const
+bool CFormDfn::getEntryFilename(uint32 entry, std::string& filename) const
 {
 	if (entry >= Entries.size())
 	{
@@ -380,7 +391,7 @@ bool CFormDfn::getEntryFilename(uint32 entry, std::string &filename) const
 	return true;
 }
 
-bool CFormDfn::getEntryFilenameExt(uint32 entry, std::string &filename) const
+bool CFormDfn::getEntryFilenameExt(uint32 entry, std::string& filename) const
 {
 	if (entry >= Entries.size())
 	{
@@ -391,7 +402,7 @@ bool CFormDfn::getEntryFilenameExt(uint32 entry, std::string &filename) const
 	return true;
 }
 
-bool CFormDfn::getEntryDfn(uint32 entry, UFormDfn **dfn)
+bool CFormDfn::getEntryDfn(uint32 entry, UFormDfn** dfn)
 {
 	if (entry >= Entries.size())
 	{
@@ -408,7 +419,7 @@ bool CFormDfn::getEntryDfn(uint32 entry, UFormDfn **dfn)
 	return true;
 }
 
-bool CFormDfn::getEntryByName(const std::string &name, const CEntry **entry) const
+bool CFormDfn::getEntryByName(const std::string& name, const CEntry** entry) const
 {
 	for (size_t i = Entries.size(); i-- > 0;)
 		if (Entries[i].Name == name)
@@ -422,9 +433,9 @@ bool CFormDfn::getEntryByName(const std::string &name, const CEntry **entry) con
 	return false;
 }
 
-bool CFormDfn::getEntryDfnByName(const std::string &name, UFormDfn **dfn)
+bool CFormDfn::getEntryDfnByName(const std::string& name, UFormDfn** dfn)
 {
-	const CEntry *entry;
+	const CEntry* entry;
 	if (!getEntryByName(name, &entry))
 	{
 		if (dfn)
@@ -436,13 +447,13 @@ bool CFormDfn::getEntryDfnByName(const std::string &name, UFormDfn **dfn)
 	return true;
 }
 
-bool CFormDfn::isArrayEntryByName(const std::string &name) const
+bool CFormDfn::isArrayEntryByName(const std::string& name) const
 {
-	const CEntry *entry;
+	const CEntry* entry;
 	return getEntryByName(name, &entry) && entry->Array;
 }
 
-bool CFormDfn::getParent(uint32 parent, UFormDfn **dfn)
+bool CFormDfn::getParent(uint32 parent, UFormDfn** dfn)
 {
 	if (parent >= Parents.size())
 	{
@@ -454,7 +465,7 @@ bool CFormDfn::getParent(uint32 parent, UFormDfn **dfn)
 	return true;
 }
 
-bool CFormDfn::getParentFilename(uint32 parent, std::string &filename) const
+bool CFormDfn::getParentFilename(uint32 parent, std::string& filename) const
 {
 	if (parent >= Parents.size())
 	{
@@ -465,31 +476,31 @@ bool CFormDfn::getParentFilename(uint32 parent, std::string &filename) const
 	return true;
 }
 
-const CFormDfn::CEntry &CFormDfn::getEntry(uint32 entry) const
+const CFormDfn::CEntry& CFormDfn::getEntry(uint32 entry) const
 {
 	vxassert(entry < Entries.size());
 	return Entries[entry];
 }
 
-CFormDfn::CEntry &CFormDfn::getEntry(uint32 entry)
+CFormDfn::CEntry& CFormDfn::getEntry(uint32 entry)
 {
 	vxassert(entry < Entries.size());
 	return Entries[entry];
 }
 
-CFormDfn *CFormDfn::getParent(uint32 parent) const
+CFormDfn* CFormDfn::getParent(uint32 parent) const
 {
 	vxassert(parent < Parents.size());
 	return Parents[parent].get();
 }
 
-const std::string &CFormDfn::getParentFilename(uint32 parent) const
+const std::string& CFormDfn::getParentFilename(uint32 parent) const
 {
 	vxassert(parent < Parents.size());
 	return Parents[parent].ParentFilename;
 }
 
-void CFormDfn::addEntry(const char *name)
+void CFormDfn::addEntry(const char* name)
 {
 	Entries.emplace_back();
 	Entries.back().Name = name ? name : "";
@@ -502,11 +513,17 @@ void CFormDfn::removeEntry(uint32 entry)
 		Entries.erase(Entries.begin() + entry);
 }
 
-void CFormDfn::setEntryCount(uint32 size) { Entries.resize(size); }
+void CFormDfn::setEntryCount(uint32 size)
+{
+	Entries.resize(size);
+}
 
-void CFormDfn::setParentCount(uint32 size) { Parents.resize(size); }
+void CFormDfn::setParentCount(uint32 size)
+{
+	Parents.resize(size);
+}
 
-void CFormDfn::setParent(uint32 parent, CFormLoader &loader, const char *filename)
+void CFormDfn::setParent(uint32 parent, CFormLoader& loader, const char* filename)
 {
 	vxassert(parent < Parents.size());
 	if (parent >= Parents.size())
@@ -518,7 +535,7 @@ void CFormDfn::setParent(uint32 parent, CFormLoader &loader, const char *filenam
 		Parents[parent].set(loader.loadFormDfn(filename));
 }
 
-void CFormDfn::warning(bool exception, const char *function, const char *format, ...) const
+void CFormDfn::warning(bool exception, const char* function, const char* format, ...) const
 {
 	VX_DORVAIN_FORMAT(message, format);
 	VXDORVAIN::warning(exception, "(CFormDfn::%s) in form DFN (%s) : %s", function, _Filename.c_str(), message);

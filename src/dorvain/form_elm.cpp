@@ -22,17 +22,23 @@ namespace VXDORVAIN
 namespace
 {
 
-const xmlChar *X(const char *text) { return reinterpret_cast<const xmlChar *>(text); }
-
-bool isElement(const xmlNode *node, const char *name)
+const xmlChar* X(const char* text)
 {
-	return node->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
+	return reinterpret_cast<const xmlChar*>(text);
 }
 
-const char *nodeName(const xmlNode *node) { return reinterpret_cast<const char *>(node->name); }
+bool isElement(const xmlNode* node, const char* name)
+{
+	return node->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+const char* nodeName(const xmlNode* node)
+{
+	return reinterpret_cast<const char*>(node->name);
+}
 
 // The definitions whose entries make a struct's members, in member order.
-void dfnChain(const CFormDfn *dfn, std::vector<const CFormDfn *> &chain)
+void dfnChain(const CFormDfn* dfn, std::vector<const CFormDfn*>& chain)
 {
 	chain.clear();
 	if (!dfn)
@@ -43,103 +49,103 @@ void dfnChain(const CFormDfn *dfn, std::vector<const CFormDfn *> &chain)
 
 } // namespace
 
-CFormElm::CFormElm(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex)
-	: Form(form), Parent(parentNode), OwnerDfn(parentDfn), OwnerIndex(parentIndex)
+CFormElm::CFormElm(CForm* form, CFormElm* parentNode, const CFormDfn* parentDfn, uint32 parentIndex)
+    : Form(form), Parent(parentNode), OwnerDfn(parentDfn), OwnerIndex(parentIndex)
 {
 }
 
 CFormElm::~CFormElm() {}
 
 // Accessors answered by another kind.
-bool CFormElm::getArraySize(uint32 &) const
+bool CFormElm::getArraySize(uint32&) const
 {
 	warning(false, "getArraySize", "This node is not an array.");
 	return false;
 }
-bool CFormElm::getArrayNode(const UFormElm **, uint32) const
+bool CFormElm::getArrayNode(const UFormElm**, uint32) const
 {
 	warning(false, "getArrayNode", "This node is not an array.");
 	return false;
 }
-bool CFormElm::getArrayNode(UFormElm **, uint32)
+bool CFormElm::getArrayNode(UFormElm**, uint32)
 {
 	warning(false, "getArrayNode", "This node is not an array.");
 	return false;
 }
-bool CFormElm::getArrayNodeName(std::string &, uint32) const
+bool CFormElm::getArrayNodeName(std::string&, uint32) const
 {
 	warning(false, "getArrayNodeName", "This node is not an array.");
 	return false;
 }
-bool CFormElm::getArrayValue(std::string &, uint32, TEvalMode, TValueOrigin *) const
+bool CFormElm::getArrayValue(std::string&, uint32, TEvalMode, TValueOrigin*) const
 {
 	warning(false, "getArrayValue", "This node is not an array.");
 	return false;
 }
-bool CFormElm::getStructSize(uint32 &) const
+bool CFormElm::getStructSize(uint32&) const
 {
 	warning(false, "getStructSize", "This node is not a struct.");
 	return false;
 }
-bool CFormElm::getStructNodeName(uint32, std::string &) const
+bool CFormElm::getStructNodeName(uint32, std::string&) const
 {
 	warning(false, "getStructNodeName", "This node is not a struct.");
 	return false;
 }
-bool CFormElm::getStructNode(uint32, const UFormElm **) const
+bool CFormElm::getStructNode(uint32, const UFormElm**) const
 {
 	warning(false, "getStructNode", "This node is not a struct.");
 	return false;
 }
-bool CFormElm::getStructNode(uint32, UFormElm **)
+bool CFormElm::getStructNode(uint32, UFormElm**)
 {
 	warning(false, "getStructNode", "This node is not a struct.");
 	return false;
 }
-const CType *CFormElm::getType() const
+const CType* CFormElm::getType() const
 {
 	warning(false, "getType", "This node is not an atom.");
 	return nullptr;
 }
-bool CFormElm::getValue(std::string &, TEvalMode) const
+bool CFormElm::getValue(std::string&, TEvalMode) const
 {
 	warning(false, "getValue", "This node is not an atom.");
 	return false;
 }
 
 // The typed accessors: each reads or writes the text form and converts it.
-#define VX_DORVAIN_TYPED_ACCESSORS(T) \
-	bool CFormElm::getArrayValue(T &, uint32, TEvalMode, TValueOrigin *) const \
-	{ \
-		warning(false, "getArrayValue", "This node is not an array."); \
-		return false; \
-	} \
-	bool CFormElm::getValue(T &, TEvalMode) const \
-	{ \
-		warning(false, "getValue", "This node is not an atom."); \
-		return false; \
-	} \
-	bool CFormElm::getValueByName(T &result, const char *name, TEvalMode evaluate, TValueOrigin *where, \
-								  uint32 round) const \
-	{ \
-		std::string text; \
-		return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str()); \
-	} \
-	bool CFormElm::setValueByName(T value, const char *name, bool *created) \
-	{ \
-		return setValueByName(formatValue(value).c_str(), name, created); \
-	} \
-	bool CFormElmArray::getArrayValue(T &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const \
-	{ \
-		if (!checkArrayValue(index, true)) \
-			return false; \
-		std::string text; \
-		return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str()); \
-	} \
-	bool CFormElmAtom::getValue(T &result, TEvalMode evaluate) const \
-	{ \
-		std::string text; \
-		return getValue(text, evaluate) && convertValue(result, text.c_str()); \
+#define VX_DORVAIN_TYPED_ACCESSORS(T)                                                                                  \
+	bool CFormElm::getArrayValue(T&, uint32, TEvalMode, TValueOrigin*) const                                           \
+	{                                                                                                                  \
+		warning(false, "getArrayValue", "This node is not an array.");                                                 \
+		return false;                                                                                                  \
+	}                                                                                                                  \
+	bool CFormElm::getValue(T&, TEvalMode) const                                                                       \
+	{                                                                                                                  \
+		warning(false, "getValue", "This node is not an atom.");                                                       \
+		return false;                                                                                                  \
+	}                                                                                                                  \
+	bool CFormElm::getValueByName(T& result, const char* name, TEvalMode evaluate, TValueOrigin* where, uint32 round)  \
+	    const                                                                                                          \
+	{                                                                                                                  \
+		std::string text;                                                                                              \
+		return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());               \
+	}                                                                                                                  \
+	bool CFormElm::setValueByName(T value, const char* name, bool* created)                                            \
+	{                                                                                                                  \
+		return setValueByName(formatValue(value).c_str(), name, created);                                              \
+	}                                                                                                                  \
+	bool CFormElmArray::getArrayValue(T& result, uint32 index, TEvalMode evaluate, TValueOrigin* where) const          \
+	{                                                                                                                  \
+		if (!checkArrayValue(index, true))                                                                             \
+			return false;                                                                                              \
+		std::string text;                                                                                              \
+		return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());                      \
+	}                                                                                                                  \
+	bool CFormElmAtom::getValue(T& result, TEvalMode evaluate) const                                                   \
+	{                                                                                                                  \
+		std::string text;                                                                                              \
+		return getValue(text, evaluate) && convertValue(result, text.c_str());                                         \
 	}
 
 VX_DORVAIN_TYPED_ACCESSORS(sint8)
@@ -153,24 +159,23 @@ VX_DORVAIN_TYPED_ACCESSORS(double)
 VX_DORVAIN_TYPED_ACCESSORS(bool)
 VX_DORVAIN_TYPED_ACCESSORS(VXMISC::CRGBA)
 
-bool CFormElm::getNodeByName(UFormElm **result, const char *name, TValueOrigin *where, bool verbose,
-							 uint32 round)
+bool CFormElm::getNodeByName(UFormElm** result, const char* name, TValueOrigin* where, bool verbose, uint32 round)
 {
-	const UFormElm *constResult = nullptr;
-	bool ok = static_cast<const CFormElm *>(this)->getNodeByName(&constResult, name, where, verbose, round);
+	const UFormElm* constResult = nullptr;
+	bool ok = static_cast<const CFormElm*>(this)->getNodeByName(&constResult, name, where, verbose, round);
 	if (ok && result)
-		*result = const_cast<UFormElm *>(constResult);
+		*result = const_cast<UFormElm*>(constResult);
 	return ok;
 }
 
-bool CFormElm::getNodeByName(const UFormElm **result, const char *name, TValueOrigin *where, bool verbose,
-							 uint32 round) const
+bool CFormElm::getNodeByName(const UFormElm** result, const char* name, TValueOrigin* where, bool verbose,
+                             uint32 round) const
 {
-	const CFormDfn *parentDfn = OwnerDfn;
+	const CFormDfn* parentDfn = OwnerDfn;
 	uint32 indexDfn = OwnerIndex;
-	const CFormDfn *nodeDfn = nullptr;
-	const CType *nodeType = nullptr;
-	CFormElm *node = const_cast<CFormElm *>(this);
+	const CFormDfn* nodeDfn = nullptr;
+	const CType* nodeType = nullptr;
+	CFormElm* node = const_cast<CFormElm*>(this);
 	UFormDfn::TEntryType type;
 	bool array;
 	if (!getNodeByName(name, &parentDfn, indexDfn, &nodeDfn, &nodeType, &node, type, array, verbose, round))
@@ -182,23 +187,23 @@ bool CFormElm::getNodeByName(const UFormElm **result, const char *name, TValueOr
 	return true;
 }
 
-bool CFormElm::getNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-							 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-							 UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 round) const
+bool CFormElm::getNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn, const CFormDfn** nodeDfn,
+                             const CType** nodeType, CFormElm** node, UFormDfn::TEntryType& type, bool& array,
+                             bool verbose, uint32 round) const
 {
 	*parentDfn = OwnerDfn;
 	indexDfn = OwnerIndex;
 	*nodeDfn = nullptr;
 	*nodeType = nullptr;
-	*node = const_cast<CFormElm *>(this);
+	*node = const_cast<CFormElm*>(this);
 	bool created;
 	return getInternalNodeByName(Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, FindNode,
-								 created, verbose, round);
+	                             created, verbose, round);
 }
 
-bool CFormElm::createNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-								const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-								UFormDfn::TEntryType &type, bool &array, bool &created)
+bool CFormElm::createNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn,
+                                const CFormDfn** nodeDfn, const CType** nodeType, CFormElm** node,
+                                UFormDfn::TEntryType& type, bool& array, bool& created)
 {
 	*parentDfn = OwnerDfn;
 	indexDfn = OwnerIndex;
@@ -206,12 +211,12 @@ bool CFormElm::createNodeByName(const char *name, const CFormDfn **parentDfn, ui
 	*nodeType = nullptr;
 	*node = this;
 	return getInternalNodeByName(Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, CreateNode,
-								 created, true, 0);
+	                             created, true, 0);
 }
 
-bool CFormElm::deleteNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-								const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-								UFormDfn::TEntryType &type, bool &array)
+bool CFormElm::deleteNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn,
+                                const CFormDfn** nodeDfn, const CType** nodeType, CFormElm** node,
+                                UFormDfn::TEntryType& type, bool& array)
 {
 	*parentDfn = OwnerDfn;
 	indexDfn = OwnerIndex;
@@ -220,21 +225,21 @@ bool CFormElm::deleteNodeByName(const char *name, const CFormDfn **parentDfn, ui
 	*node = this;
 	bool created;
 	return getInternalNodeByName(Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, DeleteNode,
-								 created, true, 0);
+	                             created, true, 0);
 }
 
 namespace
 {
 
 // A fresh element of an entry kind, or null when the kind has none (virtual structs in arrays).
-CFormElm *newItem(CForm *form, CFormElm *parent, const CFormDfn *ownerDfn, uint32 ownerIndex,
-				  UFormDfn::TEntryType type, const CFormDfn *nodeDfn)
+CFormElm* newItem(CForm* form, CFormElm* parent, const CFormDfn* ownerDfn, uint32 ownerIndex, UFormDfn::TEntryType type,
+                  const CFormDfn* nodeDfn)
 {
 	if (type == UFormDfn::EntryType)
 		return new CFormElmAtom(form, parent, ownerDfn, ownerIndex);
 	if (type == UFormDfn::EntryDfn)
 	{
-		CFormElmStruct *item = new CFormElmStruct(form, parent, ownerDfn, ownerIndex);
+		CFormElmStruct* item = new CFormElmStruct(form, parent, ownerDfn, ownerIndex);
 		item->build(nodeDfn);
 		return item;
 	}
@@ -250,29 +255,29 @@ enum TToken
 	TokenName,
 };
 
-TToken nextToken(const char *&cursor, std::string &token)
+TToken nextToken(const char*& cursor, std::string& token)
 {
 	token.clear();
 	switch (*cursor)
 	{
-	case 0:
-		return TokenEnd;
-	case '[':
-		token = "[";
-		++cursor;
-		return TokenArrayBegin;
-	case ']':
-		token = "]";
-		++cursor;
-		return TokenArrayEnd;
-	case '.':
-		token = ".";
-		++cursor;
-		return TokenPoint;
-	default:
-		while (*cursor && *cursor != '.' && *cursor != '[' && *cursor != ']')
-			token += *cursor++;
-		return TokenName;
+		case 0:
+			return TokenEnd;
+		case '[':
+			token = "[";
+			++cursor;
+			return TokenArrayBegin;
+		case ']':
+			token = "]";
+			++cursor;
+			return TokenArrayEnd;
+		case '.':
+			token = ".";
+			++cursor;
+			return TokenPoint;
+		default:
+			while (*cursor && *cursor != '.' && *cursor != '[' && *cursor != ']')
+				token += *cursor++;
+			return TokenName;
 	}
 }
 
@@ -293,7 +298,7 @@ public:
 		Done
 	};
 
-	CParentSearch(const CForm *form, const std::string &path) : _Key(form, path)
+	CParentSearch(const CForm* form, const std::string& path) : _Key(form, path)
 	{
 		if (!Current)
 		{
@@ -308,31 +313,31 @@ public:
 		if (_Outer)
 			Current = nullptr;
 	}
-	CParentSearch(const CParentSearch &) = delete;
-	CParentSearch &operator=(const CParentSearch &) = delete;
+	CParentSearch(const CParentSearch&) = delete;
+	CParentSearch& operator=(const CParentSearch&) = delete;
 
-	TState stateOf(const CForm *form) const
+	TState stateOf(const CForm* form) const
 	{
 		auto it = Current->find(TKey(form, _Key.second));
 		return it == Current->end() ? New : it->second;
 	}
 
 private:
-	typedef std::pair<const CForm *, std::string> TKey;
-	static thread_local std::map<TKey, TState> *Current;
+	typedef std::pair<const CForm*, std::string> TKey;
+	static thread_local std::map<TKey, TState>* Current;
 	std::map<TKey, TState> _Own;
 	TKey _Key;
 	bool _Outer = false;
 };
 
-thread_local std::map<CParentSearch::TKey, CParentSearch::TState> *CParentSearch::Current = nullptr;
+thread_local std::map<CParentSearch::TKey, CParentSearch::TState>* CParentSearch::Current = nullptr;
 
 } // namespace
 
-bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-									 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-									 UFormDfn::TEntryType &type, bool &array, TPathAction action, bool &created,
-									 bool verbose, uint32 round)
+bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormDfn** parentDfn, uint32& indexDfn,
+                                     const CFormDfn** nodeDfn, const CType** nodeType, CFormElm** node,
+                                     UFormDfn::TEntryType& type, bool& array, TPathAction action, bool& created,
+                                     bool verbose, uint32 round)
 {
 	created = false;
 	if (!name)
@@ -343,29 +348,29 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 
 	if (*parentDfn)
 	{
-		const CFormDfn::CEntry &entry = (*parentDfn)->getEntry(indexDfn);
+		const CFormDfn::CEntry& entry = (*parentDfn)->getEntry(indexDfn);
 		type = entry.getType();
 		*nodeType = entry.getTypePtr();
 		array = entry.getArrayFlag();
 		if (type == UFormDfn::EntryVirtualDfn)
-			*nodeDfn = *node ? static_cast<CFormElmStruct *>(*node)->FormDfn.getPtr() : nullptr;
+			*nodeDfn = *node ? static_cast<CFormElmStruct*>(*node)->FormDfn.getPtr() : nullptr;
 		else
 			*nodeDfn = entry.getDfnPtr();
 	}
 	else
 	{
 		indexDfn = 0xFFFFFFFF;
-		CFormElm *start = *node;
-		*nodeType = start->isAtom() ? static_cast<CFormElmAtom *>(start)->Type : nullptr;
-		*nodeDfn = start->isStruct() ? static_cast<CFormElmStruct *>(start)->FormDfn.getPtr() : nullptr;
+		CFormElm* start = *node;
+		*nodeType = start->isAtom() ? static_cast<CFormElmAtom*>(start)->Type : nullptr;
+		*nodeDfn = start->isStruct() ? static_cast<CFormElmStruct*>(start)->FormDfn.getPtr() : nullptr;
 		type = start->isAtom() ? UFormDfn::EntryType
-							   : (start->isVirtualStruct() ? UFormDfn::EntryVirtualDfn : UFormDfn::EntryDfn);
+		                       : (start->isVirtualStruct() ? UFormDfn::EntryVirtualDfn : UFormDfn::EntryDfn);
 		array = false;
 	}
 	if (action == CreateNode && (!*node || (*node)->Form != form))
 		return false;
 
-	CFormElm *startNode = *node;
+	CFormElm* startNode = *node;
 	std::string consumed;
 	if (startNode)
 		startNode->getFormName(consumed);
@@ -379,7 +384,7 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 	bool inArray = false;
 	bool wantArray = false;
 	sint32 arrayIndex = -1;
-	const char *cursor = name;
+	const char* cursor = name;
 	std::string token;
 	bool ok = false;
 	for (;;)
@@ -402,7 +407,7 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 				if (type != UFormDfn::EntryDfn && type != UFormDfn::EntryVirtualDfn)
 				{
 					formatToBuffer(error, sizeof(error), "Not a struct element. Can't open the node (%s).",
-								   token.c_str());
+					               token.c_str());
 					break;
 				}
 				if (kind == TokenPoint)
@@ -412,25 +417,24 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 				}
 				if (type == UFormDfn::EntryVirtualDfn && !*nodeDfn && *node && action == CreateNode)
 				{
-					CFormElmVirtualStruct *vs = static_cast<CFormElmVirtualStruct *>(*node);
+					CFormElmVirtualStruct* vs = static_cast<CFormElmVirtualStruct*>(*node);
 					std::string vsPath;
 					vs->getFormName(vsPath);
-					for (const CForm::CParentLink &link : form->Parents)
+					for (const CForm::CParentLink& link : form->Parents)
 					{
-						CForm *parent = link.getForm();
+						CForm* parent = link.getForm();
 						if (!parent)
 							continue;
-						const UFormElm *found = nullptr;
-						if (parent->Root.getNodeByName(&found, vsPath.c_str(), nullptr, verbose, round + 1) &&
-							found)
+						const UFormElm* found = nullptr;
+						if (parent->Root.getNodeByName(&found, vsPath.c_str(), nullptr, verbose, round + 1) && found)
 						{
-							const CFormElm *foundElm = static_cast<const CFormElm *>(found);
+							const CFormElm* foundElm = static_cast<const CFormElm*>(found);
 							if (!foundElm->isVirtualStruct())
 							{
 								formatToBuffer(error, sizeof(error), "Internal node parsing error.");
 								break;
 							}
-							const CFormElmVirtualStruct *other = static_cast<const CFormElmVirtualStruct *>(foundElm);
+							const CFormElmVirtualStruct* other = static_cast<const CFormElmVirtualStruct*>(foundElm);
 							vs->DfnName = other->DfnName;
 							vs->build(other->FormDfn.getPtr());
 							*nodeDfn = other->FormDfn.getPtr();
@@ -443,19 +447,19 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 				if (type == UFormDfn::EntryVirtualDfn && !*nodeDfn)
 				{
 					formatToBuffer(error, sizeof(error),
-								   "Empty virtual struct element. Can't look into it while it is not defined.");
+					               "Empty virtual struct element. Can't look into it while it is not defined.");
 					break;
 				}
 				// Member lookup over the definition chain.
-				std::vector<const CFormDfn *> chain;
+				std::vector<const CFormDfn*> chain;
 				dfnChain(*nodeDfn, chain);
 				bool found = false;
 				uint32 k = 0;
-				for (const CFormDfn *dfn : chain)
+				for (const CFormDfn* dfn : chain)
 				{
 					for (uint32 e = 0; e < dfn->Entries.size(); ++e, ++k)
 					{
-						const CFormDfn::CEntry &entry = dfn->Entries[e];
+						const CFormDfn::CEntry& entry = dfn->Entries[e];
 						if (entry.getName() != token)
 							continue;
 						found = true;
@@ -468,14 +472,14 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 						wantArray = array;
 						if (*node)
 						{
-							CFormElmStruct *st = static_cast<CFormElmStruct *>(*node);
+							CFormElmStruct* st = static_cast<CFormElmStruct*>(*node);
 							vxassert(k < st->Elements.size());
 							if (k >= st->Elements.size())
 							{
 								formatToBuffer(error, sizeof(error), "Internal node parsing error.");
 								break;
 							}
-							CFormElm *child = st->Elements[k].Element;
+							CFormElm* child = st->Elements[k].Element;
 							if (!child && action == CreateNode)
 							{
 								if (array)
@@ -489,7 +493,7 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 							}
 							*node = child;
 							if (child && child->isVirtualStruct())
-								*nodeDfn = static_cast<CFormElmStruct *>(child)->FormDfn.getPtr();
+								*nodeDfn = static_cast<CFormElmStruct*>(child)->FormDfn.getPtr();
 						}
 						break;
 					}
@@ -500,8 +504,7 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 					break;
 				if (!found)
 				{
-					formatToBuffer(error, sizeof(error), "Struct does not contain element named (%s).",
-								   token.c_str());
+					formatToBuffer(error, sizeof(error), "Struct does not contain element named (%s).", token.c_str());
 					break;
 				}
 			}
@@ -510,7 +513,7 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 				if (!array)
 				{
 					formatToBuffer(error, sizeof(error), "Not an array element. Can't open the node (%s).",
-								   token.c_str());
+					               token.c_str());
 					break;
 				}
 				inArray = true;
@@ -536,7 +539,7 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 					formatToBuffer(error, sizeof(error), "Array is not defined.");
 					break;
 				}
-				CFormElmArray *arr = static_cast<CFormElmArray *>(*node);
+				CFormElmArray* arr = static_cast<CFormElmArray*>(*node);
 				uint32 size = uint32(arr->Elements.size());
 				if (uint32(arrayIndex) >= size)
 				{
@@ -548,13 +551,12 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 					if (uint32(arrayIndex) >= MaxArrayGrowth)
 					{
 						formatToBuffer(error, sizeof(error), "Array index (%d) is too large, at most %u items.",
-									   arrayIndex, MaxArrayGrowth);
+						               arrayIndex, MaxArrayGrowth);
 						break;
 					}
 					if (type == UFormDfn::EntryVirtualDfn)
 					{
-						formatToBuffer(error, sizeof(error),
-									   "Can't create items in an array of virtual structs.");
+						formatToBuffer(error, sizeof(error), "Can't create items in an array of virtual structs.");
 						break;
 					}
 					arr->Elements.resize(uint32(arrayIndex) + 1);
@@ -571,19 +573,18 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 					formatToBuffer(error, sizeof(error), "Missing array index.");
 					break;
 				}
-				CFormElmArray *arr = static_cast<CFormElmArray *>(*node);
-				const CFormDfn::CEntry &entry = (*parentDfn)->getEntry(indexDfn);
+				CFormElmArray* arr = static_cast<CFormElmArray*>(*node);
+				const CFormDfn::CEntry& entry = (*parentDfn)->getEntry(indexDfn);
 				*nodeDfn = entry.getDfnPtr();
 				*nodeType = entry.getTypePtr();
 				type = entry.getType();
 				array = false;
-				CFormElm *item = arr->Elements[uint32(arrayIndex)].Element;
+				CFormElm* item = arr->Elements[uint32(arrayIndex)].Element;
 				if (!item && action == CreateNode)
 				{
 					if (type == UFormDfn::EntryVirtualDfn)
 					{
-						formatToBuffer(error, sizeof(error),
-									   "Can't create items in an array of virtual structs.");
+						formatToBuffer(error, sizeof(error), "Can't create items in an array of virtual structs.");
 						break;
 					}
 					item = newItem(form, arr, *parentDfn, indexDfn, type, *nodeDfn);
@@ -592,7 +593,7 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 				}
 				*node = item;
 				if (item && item->isVirtualStruct())
-					*nodeDfn = static_cast<CFormElmStruct *>(item)->FormDfn.getPtr();
+					*nodeDfn = static_cast<CFormElmStruct*>(item)->FormDfn.getPtr();
 				inArray = false;
 			}
 			else
@@ -607,10 +608,10 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 	// Deletion, with the ancestors left empty.
 	if (ok && action == DeleteNode && *node)
 	{
-		CFormElm *current = *node;
+		CFormElm* current = *node;
 		if (current->Parent && !current->Parent->isArray())
 		{
-			CFormElm *parent = current->Parent;
+			CFormElm* parent = current->Parent;
 			parent->unlink(current);
 			delete current;
 			current = parent;
@@ -631,9 +632,9 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 		if (round > 100)
 		{
 			VXDORVAIN::warning(false,
-							   "(CFormElm::%s) on node (%s) in form (%s) : Recursive call on the same node (%s), look "
-							   "for loop references or inheritances.",
-							   "getInternalNodeByName", consumed.c_str(), form->getFilename().c_str(), name);
+			                   "(CFormElm::%s) on node (%s) in form (%s) : Recursive call on the same node (%s), look "
+			                   "for loop references or inheritances.",
+			                   "getInternalNodeByName", consumed.c_str(), form->getFilename().c_str(), name);
 			return false;
 		}
 		std::string fullPath;
@@ -643,17 +644,17 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 		fullPath += name;
 		bool parentOk = false;
 		const CFormDfn *pParentDfn = nullptr, *pNodeDfn = nullptr;
-		const CType *pNodeType = nullptr;
-		CFormElm *pNode = nullptr;
+		const CType* pNodeType = nullptr;
+		CFormElm* pNode = nullptr;
 		uint32 pIndex = 0xFFFFFFFF;
 		UFormDfn::TEntryType pType = type;
 		bool pArray = false, pCreated = false;
 		// Each form is searched once for the path in one lookup: a parent listed twice, shared
 		// or in a loop would otherwise make the search grow exponentially with the depth.
 		CParentSearch search(form, fullPath);
-		for (const CForm::CParentLink &link : form->Parents)
+		for (const CForm::CParentLink& link : form->Parents)
 		{
-			CForm *parent = link.getForm();
+			CForm* parent = link.getForm();
 			if (!parent)
 				continue;
 			if (parent->getFilename() == form->getFilename())
@@ -665,21 +666,21 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 			if (state == CParentSearch::OnChain)
 			{
 				VXDORVAIN::warning(false,
-								   "(CFormElm::%s) on node (%s) in form (%s) : Recursive call on the same node (%s), "
-								   "look for loop references or inheritances.",
-								   "getInternalNodeByName", consumed.c_str(), form->getFilename().c_str(), name);
+				                   "(CFormElm::%s) on node (%s) in form (%s) : Recursive call on the same node (%s), "
+				                   "look for loop references or inheritances.",
+				                   "getInternalNodeByName", consumed.c_str(), form->getFilename().c_str(), name);
 				continue;
 			}
 			if (state == CParentSearch::Done)
 				continue;
 			const CFormDfn *qParentDfn = nullptr, *qNodeDfn = nullptr;
-			const CType *qNodeType = nullptr;
-			CFormElm *qNode = &parent->Root;
+			const CType* qNodeType = nullptr;
+			CFormElm* qNode = &parent->Root;
 			uint32 qIndex = 0xFFFFFFFF;
 			UFormDfn::TEntryType qType;
 			bool qArray = false, qCreated = false;
-			if (!getInternalNodeByName(parent, fullPath.c_str(), &qParentDfn, qIndex, &qNodeDfn,
-									   &qNodeType, &qNode, qType, qArray, FindNode, qCreated, false, round + 1))
+			if (!getInternalNodeByName(parent, fullPath.c_str(), &qParentDfn, qIndex, &qNodeDfn, &qNodeType, &qNode,
+			                           qType, qArray, FindNode, qCreated, false, round + 1))
 				continue;
 			if (qNode || !parentOk)
 			{
@@ -715,27 +716,28 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 	{
 		std::string nodePath;
 		(*node)->getFormName(nodePath);
-		VXDORVAIN::warning(false, "(CFormElm::%s) on node (%s) in form (%s) : Recursive call on the same node (%s), look for loop references or inheritances.",
-						   "getInternalNodeByName", nodePath.c_str(), form ? form->getFilename().c_str() : "",
-						   name);
+		VXDORVAIN::warning(false,
+		                   "(CFormElm::%s) on node (%s) in form (%s) : Recursive call on the same node (%s), look for "
+		                   "loop references or inheritances.",
+		                   "getInternalNodeByName", nodePath.c_str(), form ? form->getFilename().c_str() : "", name);
 		return false;
 	}
 
 	if (!ok && verbose)
 		VXDORVAIN::warning(false, "(CFormElm::%s) on node (%s) in form (%s) : Getting the node (%s) : %s",
-						   "getInternalNodeByName", consumed.c_str(), form ? form->getFilename().c_str() : "", name,
-						   error);
+		                   "getInternalNodeByName", consumed.c_str(), form ? form->getFilename().c_str() : "", name,
+		                   error);
 	return ok;
 }
 
-bool CFormElm::getValueByName(std::string &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
+bool CFormElm::getValueByName(std::string& result, const char* name, TEvalMode evaluate, TValueOrigin* where,
+                              uint32 round) const
 {
-	const CFormDfn *parentDfn;
+	const CFormDfn* parentDfn;
 	uint32 indexDfn;
-	const CFormDfn *nodeDfn;
-	const CType *nodeType;
-	CFormElm *node;
+	const CFormDfn* nodeDfn;
+	const CType* nodeType;
+	CFormElm* node;
 	UFormDfn::TEntryType type;
 	bool array;
 	if (!getNodeByName(name, &parentDfn, indexDfn, &nodeDfn, &nodeType, &node, type, array, true, round))
@@ -753,17 +755,17 @@ bool CFormElm::getValueByName(std::string &result, const char *name, TEvalMode e
 		warning(false, "getValueByName", "The node (%s) has no type.", name);
 		return false;
 	}
-	return nodeType->getValue(result, Form, static_cast<const CFormElmAtom *>(node), *parentDfn, indexDfn, evaluate,
-							  where, round, name);
+	return nodeType->getValue(result, Form, static_cast<const CFormElmAtom*>(node), *parentDfn, indexDfn, evaluate,
+	                          where, round, name);
 }
 
-bool CFormElm::setValueByName(const char *value, const char *name, bool *created)
+bool CFormElm::setValueByName(const char* value, const char* name, bool* created)
 {
-	const CFormDfn *parentDfn;
+	const CFormDfn* parentDfn;
 	uint32 indexDfn;
-	const CFormDfn *nodeDfn;
-	const CType *nodeType;
-	CFormElm *node;
+	const CFormDfn* nodeDfn;
+	const CType* nodeType;
+	CFormElm* node;
 	UFormDfn::TEntryType type;
 	bool array;
 	bool wasCreated = false;
@@ -779,7 +781,7 @@ bool CFormElm::setValueByName(const char *value, const char *name, bool *created
 		warning(false, "setValueByName", "The node (%s) is not an atom element. Can't set the value.", name);
 		return false;
 	}
-	static_cast<CFormElmAtom *>(node)->setValue(value);
+	static_cast<CFormElmAtom*>(node)->setValue(value);
 	if (created)
 		*created = wasCreated;
 	return true;
@@ -790,9 +792,9 @@ namespace
 
 // Walks from elm to the node of name, creating the path, and gives the array that holds that
 // node when arrayIndex lies inside it; null otherwise. sameForm also asks for a node of elm's form.
-CFormElmArray *holdingArray(CFormElm &elm, const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-							const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-							UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex, bool sameForm)
+CFormElmArray* holdingArray(CFormElm& elm, const char* name, const CFormDfn** parentDfn, uint32& indexDfn,
+                            const CFormDfn** nodeDfn, const CType** nodeType, CFormElm** node,
+                            UFormDfn::TEntryType& type, bool& array, bool verbose, uint32 arrayIndex, bool sameForm)
 {
 	*parentDfn = elm.OwnerDfn;
 	indexDfn = elm.OwnerIndex;
@@ -801,11 +803,11 @@ CFormElmArray *holdingArray(CFormElm &elm, const char *name, const CFormDfn **pa
 	*node = &elm;
 	bool created;
 	if (!CFormElm::getInternalNodeByName(elm.Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array,
-										 CFormElm::CreateNode, created, verbose, 0))
+	                                     CFormElm::CreateNode, created, verbose, 0))
 		return nullptr;
 	if (!*node || (sameForm && (*node)->Form != elm.Form) || !(*node)->Parent || !(*node)->Parent->isArray())
 		return nullptr;
-	CFormElmArray *arr = static_cast<CFormElmArray *>((*node)->Parent);
+	CFormElmArray* arr = static_cast<CFormElmArray*>((*node)->Parent);
 	if (arrayIndex >= arr->Elements.size())
 		return nullptr;
 	return arr;
@@ -813,15 +815,15 @@ CFormElmArray *holdingArray(CFormElm &elm, const char *name, const CFormDfn **pa
 
 } // namespace
 
-bool CFormElm::arrayInsertNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-									 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-									 UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex)
+bool CFormElm::arrayInsertNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn,
+                                     const CFormDfn** nodeDfn, const CType** nodeType, CFormElm** node,
+                                     UFormDfn::TEntryType& type, bool& array, bool verbose, uint32 arrayIndex)
 {
-	CFormElmArray *arr = holdingArray(*this, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, verbose,
-									  arrayIndex, true);
+	CFormElmArray* arr =
+	    holdingArray(*this, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, verbose, arrayIndex, true);
 	if (!arr)
 		return false;
-	CFormElm *item = newItem(Form, arr, *parentDfn, indexDfn, type, *nodeDfn);
+	CFormElm* item = newItem(Form, arr, *parentDfn, indexDfn, type, *nodeDfn);
 	if (!item)
 	{
 		warning(false, "arrayInsertNodeByName", "Can't create items in an array of virtual structs.");
@@ -832,12 +834,12 @@ bool CFormElm::arrayInsertNodeByName(const char *name, const CFormDfn **parentDf
 	return true;
 }
 
-bool CFormElm::arrayDeleteNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-									 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-									 UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex)
+bool CFormElm::arrayDeleteNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn,
+                                     const CFormDfn** nodeDfn, const CType** nodeType, CFormElm** node,
+                                     UFormDfn::TEntryType& type, bool& array, bool verbose, uint32 arrayIndex)
 {
-	CFormElmArray *arr = holdingArray(*this, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, verbose,
-									  arrayIndex, false);
+	CFormElmArray* arr = holdingArray(*this, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, verbose,
+	                                  arrayIndex, false);
 	if (!arr)
 		return false;
 	if (arr->Elements[arrayIndex].Element == *node)
@@ -848,9 +850,10 @@ bool CFormElm::arrayDeleteNodeByName(const char *name, const CFormDfn **parentDf
 }
 
 #define VX_CONVERT_MEMBER(T)                                                                                           \
-	bool CFormElm::convertValue(T &result, const char *value) const                                                    \
+	bool CFormElm::convertValue(T& result, const char* value) const                                                    \
 	{                                                                                                                  \
-		return convertText(result, value, [this](const char *message) { warning(false, "convertValue", "%s", message); }); \
+		return convertText(result, value,                                                                              \
+		                   [this](const char* message) { warning(false, "convertValue", "%s", message); });            \
 	}
 
 VX_CONVERT_MEMBER(sint8)
@@ -867,13 +870,13 @@ VX_CONVERT_MEMBER(VXMISC::CRGBA)
 #undef VX_CONVERT_MEMBER
 
 #define VX_ELM_WARNING(CLASS)                                                                                          \
-	void CLASS::warning(bool exception, const char *function, const char *format, ...) const                          \
+	void CLASS::warning(bool exception, const char* function, const char* format, ...) const                           \
 	{                                                                                                                  \
 		VX_DORVAIN_FORMAT(message, format);                                                                            \
 		std::string path;                                                                                              \
 		getFormName(path);                                                                                             \
-		VXDORVAIN::warning(exception, "(" #CLASS "::%s) on node (%s) in form (%s) : %s", function, path.c_str(),        \
-						   Form ? Form->getFilename().c_str() : "", message);                                          \
+		VXDORVAIN::warning(exception, "(" #CLASS "::%s) on node (%s) in form (%s) : %s", function, path.c_str(),       \
+		                   Form ? Form->getFilename().c_str() : "", message);                                          \
 	}
 
 VX_ELM_WARNING(CFormElm)
@@ -886,20 +889,23 @@ VX_ELM_WARNING(CFormElmAtom)
 
 // Structs
 
-CFormElmStruct::CFormElmStruct(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex)
-	: CFormElm(form, parentNode, parentDfn, parentIndex)
+CFormElmStruct::CFormElmStruct(CForm* form, CFormElm* parentNode, const CFormDfn* parentDfn, uint32 parentIndex)
+    : CFormElm(form, parentNode, parentDfn, parentIndex)
 {
 }
 
-CFormElmStruct::~CFormElmStruct() { clean(); }
+CFormElmStruct::~CFormElmStruct()
+{
+	clean();
+}
 
-bool CFormElmStruct::getStructSize(uint32 &size) const
+bool CFormElmStruct::getStructSize(uint32& size) const
 {
 	size = uint32(Elements.size());
 	return true;
 }
 
-bool CFormElmStruct::getStructNodeName(uint32 element, std::string &result) const
+bool CFormElmStruct::getStructNodeName(uint32 element, std::string& result) const
 {
 	if (element >= Elements.size())
 	{
@@ -910,7 +916,7 @@ bool CFormElmStruct::getStructNodeName(uint32 element, std::string &result) cons
 	return true;
 }
 
-bool CFormElmStruct::getStructNode(uint32 element, const UFormElm **result) const
+bool CFormElmStruct::getStructNode(uint32 element, const UFormElm** result) const
 {
 	if (element >= Elements.size())
 	{
@@ -921,35 +927,38 @@ bool CFormElmStruct::getStructNode(uint32 element, const UFormElm **result) cons
 	return true;
 }
 
-bool CFormElmStruct::getStructNode(uint32 element, UFormElm **result)
+bool CFormElmStruct::getStructNode(uint32 element, UFormElm** result)
 {
-	const UFormElm *constResult = nullptr;
-	if (!static_cast<const CFormElmStruct *>(this)->getStructNode(element, &constResult))
+	const UFormElm* constResult = nullptr;
+	if (!static_cast<const CFormElmStruct*>(this)->getStructNode(element, &constResult))
 		return false;
-	*result = const_cast<UFormElm *>(constResult);
+	*result = const_cast<UFormElm*>(constResult);
 	return true;
 }
 
-const CFormDfn *CFormElmStruct::getStructDfn() const { return FormDfn.getPtr(); }
+const CFormDfn* CFormElmStruct::getStructDfn() const
+{
+	return FormDfn.getPtr();
+}
 
 void CFormElmStruct::clean()
 {
-	for (CMember &member : Elements)
+	for (CMember& member : Elements)
 	{
 		delete member.Element;
 		member.Element = nullptr;
 	}
 }
 
-bool CFormElmStruct::isUsed(const CForm *form) const
+bool CFormElmStruct::isUsed(const CForm* form) const
 {
-	for (const CMember &member : Elements)
+	for (const CMember& member : Elements)
 		if (member.Element && member.Element->isUsed(form))
 			return true;
 	return false;
 }
 
-void CFormElmStruct::getFormName(std::string &result, const CFormElm *child) const
+void CFormElmStruct::getFormName(std::string& result, const CFormElm* child) const
 {
 	if (!child)
 		result.clear();
@@ -957,7 +966,7 @@ void CFormElmStruct::getFormName(std::string &result, const CFormElm *child) con
 		Parent->getFormName(result, this);
 	if (child)
 	{
-		for (const CMember &member : Elements)
+		for (const CMember& member : Elements)
 			if (member.Element == child)
 			{
 				result += ".";
@@ -968,18 +977,18 @@ void CFormElmStruct::getFormName(std::string &result, const CFormElm *child) con
 	}
 }
 
-void CFormElmStruct::getDependencies(std::set<std::string> &dependencies) const
+void CFormElmStruct::getDependencies(std::set<std::string>& dependencies) const
 {
 	if (FormDfn)
 		FormDfn->getDependencies(dependencies);
-	for (const CMember &member : Elements)
+	for (const CMember& member : Elements)
 		if (member.Element)
 			member.Element->getDependencies(dependencies);
 }
 
-void CFormElmStruct::unlink(CFormElm *child)
+void CFormElmStruct::unlink(CFormElm* child)
 {
-	for (CMember &member : Elements)
+	for (CMember& member : Elements)
 		if (member.Element == child)
 		{
 			member.Element = nullptr;
@@ -988,55 +997,55 @@ void CFormElmStruct::unlink(CFormElm *child)
 	vxassert(false && "unlink of a node that is not a child");
 }
 
-xmlNodePtr CFormElmStruct::writeAs(xmlNodePtr root, const char *name, const char *dfnName, const char *structName) const
+xmlNodePtr CFormElmStruct::writeAs(xmlNodePtr root, const char* name, const char* dfnName, const char* structName) const
 {
 	xmlNodePtr node = xmlNewChild(root, nullptr, X(name), nullptr);
 	if (dfnName)
 		xmlSetProp(node, X("DfnName"), X(dfnName));
 	if (structName)
 		xmlSetProp(node, X("Name"), X(structName));
-	for (const CMember &member : Elements)
+	for (const CMember& member : Elements)
 		if (member.Element)
 			member.Element->write(node, Form, member.Name.c_str(), false);
 	return node;
 }
 
-xmlNodePtr CFormElmStruct::write(xmlNodePtr root, const CForm *form, const char *structName, bool forceWrite) const
+xmlNodePtr CFormElmStruct::write(xmlNodePtr root, const CForm* form, const char* structName, bool forceWrite) const
 {
 	if (!isUsed(form) && !forceWrite)
 		return nullptr;
 	return writeAs(root, "STRUCT", nullptr, structName);
 }
 
-void CFormElmStruct::build(const CFormDfn *dfn)
+void CFormElmStruct::build(const CFormDfn* dfn)
 {
 	clean();
-	FormDfn = const_cast<CFormDfn *>(dfn);
-	std::vector<const CFormDfn *> chain;
+	FormDfn = const_cast<CFormDfn*>(dfn);
+	std::vector<const CFormDfn*> chain;
 	dfnChain(dfn, chain);
 	size_t total = 0;
-	for (const CFormDfn *d : chain)
+	for (const CFormDfn* d : chain)
 		total += d->Entries.size();
 	Elements.assign(total, CMember());
 	size_t k = 0;
-	for (const CFormDfn *d : chain)
-		for (const CFormDfn::CEntry &entry : d->Entries)
+	for (const CFormDfn* d : chain)
+		for (const CFormDfn::CEntry& entry : d->Entries)
 			Elements[k++].Name = entry.getName();
 }
 
-void CFormElmStruct::read(xmlNodePtr node, CFormLoader &loader, const CFormDfn *dfn, CForm *form)
+void CFormElmStruct::read(xmlNodePtr node, CFormLoader& loader, const CFormDfn* dfn, CForm* form)
 {
 	build(dfn);
 	if (!node)
 		return;
-	std::vector<const CFormDfn *> chain;
+	std::vector<const CFormDfn*> chain;
 	dfnChain(dfn, chain);
 	uint32 k = 0;
-	for (const CFormDfn *d : chain)
+	for (const CFormDfn* d : chain)
 	{
 		for (uint32 e = 0; e < d->Entries.size(); ++e, ++k)
 		{
-			const CFormDfn::CEntry &entry = d->Entries[e];
+			const CFormDfn::CEntry& entry = d->Entries[e];
 			xmlNodePtr fit = nullptr;
 			for (xmlNodePtr child = node->children; child; child = child->next)
 			{
@@ -1050,7 +1059,7 @@ void CFormElmStruct::read(xmlNodePtr node, CFormLoader &loader, const CFormDfn *
 					fits = entry.getType() == UFormDfn::EntryType && !entry.getArrayFlag();
 				else if (isElement(child, "ARRAY"))
 					fits = entry.getArrayFlag() &&
-						   (entry.getType() == UFormDfn::EntryType || entry.getType() == UFormDfn::EntryDfn);
+					       (entry.getType() == UFormDfn::EntryType || entry.getType() == UFormDfn::EntryDfn);
 				else if (isElement(child, "STRUCT"))
 					fits = entry.getType() == UFormDfn::EntryDfn && !entry.getArrayFlag();
 				else if (isElement(child, "VSTRUCT"))
@@ -1059,41 +1068,41 @@ void CFormElmStruct::read(xmlNodePtr node, CFormLoader &loader, const CFormDfn *
 					known = false;
 				if (!known)
 					warning(true, "read",
-							"XML Syntax error in block line %d, node (%s) name should be STRUCT, ATOM or ARRAY.",
-							nodeLine(child), nodeName(child));
+					        "XML Syntax error in block line %d, node (%s) name should be STRUCT, ATOM or ARRAY.",
+					        nodeLine(child), nodeName(child));
 				if (fits)
 				{
 					fit = child;
 					break;
 				}
 				warning(false, "read", "In block line %d, node (%s) type in DFN have changed.", nodeLine(child),
-						nodeName(child));
+				        nodeName(child));
 			}
 			if (!fit)
 				continue;
 			if (entry.getArrayFlag())
 			{
-				CFormElmArray *arr = new CFormElmArray(
-					form, entry.getType() == UFormDfn::EntryDfn ? entry.getDfnPtr() : nullptr,
-					entry.getType() == UFormDfn::EntryType ? entry.getTypePtr() : nullptr, this, d, e);
+				CFormElmArray* arr = new CFormElmArray(
+				    form, entry.getType() == UFormDfn::EntryDfn ? entry.getDfnPtr() : nullptr,
+				    entry.getType() == UFormDfn::EntryType ? entry.getTypePtr() : nullptr, this, d, e);
 				Elements[k].Element = arr;
 				arr->read(fit, loader, form);
 			}
 			else if (entry.getType() == UFormDfn::EntryDfn)
 			{
-				CFormElmStruct *st = new CFormElmStruct(form, this, d, e);
+				CFormElmStruct* st = new CFormElmStruct(form, this, d, e);
 				Elements[k].Element = st;
 				st->read(fit, loader, entry.getDfnPtr(), form);
 			}
 			else if (entry.getType() == UFormDfn::EntryVirtualDfn)
 			{
-				CFormElmVirtualStruct *vs = new CFormElmVirtualStruct(form, this, d, e);
+				CFormElmVirtualStruct* vs = new CFormElmVirtualStruct(form, this, d, e);
 				Elements[k].Element = vs;
 				vs->read(fit, loader, form);
 			}
 			else
 			{
-				CFormElmAtom *atom = new CFormElmAtom(form, this, d, e);
+				CFormElmAtom* atom = new CFormElmAtom(form, this, d, e);
 				Elements[k].Element = atom;
 				atom->read(fit, loader, entry.getTypePtr(), form);
 			}
@@ -1103,34 +1112,37 @@ void CFormElmStruct::read(xmlNodePtr node, CFormLoader &loader, const CFormDfn *
 
 // Virtual structs
 
-CFormElmVirtualStruct::CFormElmVirtualStruct(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn,
-											 uint32 parentIndex)
-	: CFormElmStruct(form, parentNode, parentDfn, parentIndex)
+CFormElmVirtualStruct::CFormElmVirtualStruct(CForm* form, CFormElm* parentNode, const CFormDfn* parentDfn,
+                                             uint32 parentIndex)
+    : CFormElmStruct(form, parentNode, parentDfn, parentIndex)
 {
 }
 
-bool CFormElmVirtualStruct::getDfnName(std::string &dfnName) const
+bool CFormElmVirtualStruct::getDfnName(std::string& dfnName) const
 {
 	dfnName = DfnName;
 	return true;
 }
 
-bool CFormElmVirtualStruct::isUsed(const CForm *) const { return true; }
+bool CFormElmVirtualStruct::isUsed(const CForm*) const
+{
+	return true;
+}
 
-xmlNodePtr CFormElmVirtualStruct::write(xmlNodePtr root, const CForm *form, const char *structName,
-										bool forceWrite) const
+xmlNodePtr CFormElmVirtualStruct::write(xmlNodePtr root, const CForm* form, const char* structName,
+                                        bool forceWrite) const
 {
 	if (!isUsed(form) && !forceWrite)
 		return nullptr;
 	return writeAs(root, "VSTRUCT", DfnName.c_str(), structName);
 }
 
-void CFormElmVirtualStruct::read(xmlNodePtr node, CFormLoader &loader, CForm *form)
+void CFormElmVirtualStruct::read(xmlNodePtr node, CFormLoader& loader, CForm* form)
 {
 	if (!getProp(node, "DfnName", DfnName))
 		warning(true, "read", "XML Syntax error in virtual struct in block line %d, should have a DfnName property.",
-				nodeLine(node));
-	CFormDfn *dfn = loader.loadFormDfn(DfnName.c_str());
+		        nodeLine(node));
+	CFormDfn* dfn = loader.loadFormDfn(DfnName.c_str());
 	if (!dfn)
 		warning(true, "read", "Can't find DFN filename (%s).", DfnName.c_str());
 	CFormElmStruct::read(node, loader, dfn, form);
@@ -1138,21 +1150,24 @@ void CFormElmVirtualStruct::read(xmlNodePtr node, CFormLoader &loader, CForm *fo
 
 // Arrays
 
-CFormElmArray::CFormElmArray(CForm *form, const CFormDfn *formDfn, const CType *type, CFormElm *parentNode,
-							 const CFormDfn *parentDfn, uint32 parentIndex)
-	: CFormElm(form, parentNode, parentDfn, parentIndex), FormDfn(const_cast<CFormDfn *>(formDfn)), Type(type)
+CFormElmArray::CFormElmArray(CForm* form, const CFormDfn* formDfn, const CType* type, CFormElm* parentNode,
+                             const CFormDfn* parentDfn, uint32 parentIndex)
+    : CFormElm(form, parentNode, parentDfn, parentIndex), FormDfn(const_cast<CFormDfn*>(formDfn)), Type(type)
 {
 }
 
-CFormElmArray::~CFormElmArray() { clean(); }
+CFormElmArray::~CFormElmArray()
+{
+	clean();
+}
 
-bool CFormElmArray::getArraySize(uint32 &size) const
+bool CFormElmArray::getArraySize(uint32& size) const
 {
 	size = uint32(Elements.size());
 	return true;
 }
 
-bool CFormElmArray::getArrayNode(const UFormElm **result, uint32 index) const
+bool CFormElmArray::getArrayNode(const UFormElm** result, uint32 index) const
 {
 	if (index >= Elements.size())
 	{
@@ -1163,16 +1178,16 @@ bool CFormElmArray::getArrayNode(const UFormElm **result, uint32 index) const
 	return true;
 }
 
-bool CFormElmArray::getArrayNode(UFormElm **result, uint32 index)
+bool CFormElmArray::getArrayNode(UFormElm** result, uint32 index)
 {
-	const UFormElm *constResult = nullptr;
-	if (!static_cast<const CFormElmArray *>(this)->getArrayNode(&constResult, index))
+	const UFormElm* constResult = nullptr;
+	if (!static_cast<const CFormElmArray*>(this)->getArrayNode(&constResult, index))
 		return false;
-	*result = const_cast<UFormElm *>(constResult);
+	*result = const_cast<UFormElm*>(constResult);
 	return true;
 }
 
-bool CFormElmArray::getArrayNodeName(std::string &result, uint32 index) const
+bool CFormElmArray::getArrayNodeName(std::string& result, uint32 index) const
 {
 	if (index >= Elements.size())
 	{
@@ -1196,34 +1211,37 @@ bool CFormElmArray::checkArrayValue(uint32 index, bool structFirst) const
 		if (!structCheck && index >= Elements.size())
 		{
 			warning(false, "getArrayValue", "Access out of bound, trying to access array index %u, array size is %u.",
-					index, uint32(Elements.size()));
+			        index, uint32(Elements.size()));
 			return false;
 		}
 	}
 	return true;
 }
 
-bool CFormElmArray::getArrayValue(std::string &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+bool CFormElmArray::getArrayValue(std::string& result, uint32 index, TEvalMode evaluate, TValueOrigin* where) const
 {
 	if (!checkArrayValue(index, false))
 		return false;
-	const CFormElm *item = Elements[index].Element;
+	const CFormElm* item = Elements[index].Element;
 	if (!OwnerDfn || (item && !item->isAtom()))
 		return false;
-	return Type->getValue(result, Form, static_cast<const CFormElmAtom *>(item), *OwnerDfn, OwnerIndex, evaluate,
-						  where, 0, nullptr);
+	return Type->getValue(result, Form, static_cast<const CFormElmAtom*>(item), *OwnerDfn, OwnerIndex, evaluate, where,
+	                      0, nullptr);
 }
 
 void CFormElmArray::clean()
 {
-	for (CElement &element : Elements)
+	for (CElement& element : Elements)
 		delete element.Element;
 	Elements.clear();
 }
 
-bool CFormElmArray::isUsed(const CForm *form) const { return Form == form; }
+bool CFormElmArray::isUsed(const CForm* form) const
+{
+	return Form == form;
+}
 
-void CFormElmArray::getFormName(std::string &result, const CFormElm *child) const
+void CFormElmArray::getFormName(std::string& result, const CFormElm* child) const
 {
 	if (!child)
 		result.clear();
@@ -1243,12 +1261,12 @@ void CFormElmArray::getFormName(std::string &result, const CFormElm *child) cons
 	}
 }
 
-void CFormElmArray::getDependencies(std::set<std::string> &dependencies) const
+void CFormElmArray::getDependencies(std::set<std::string>& dependencies) const
 {
 	if (FormDfn)
 	{
 		FormDfn->getDependencies(dependencies);
-		for (const CElement &element : Elements)
+		for (const CElement& element : Elements)
 			if (element.Element)
 				element.Element->getDependencies(dependencies);
 	}
@@ -1256,9 +1274,9 @@ void CFormElmArray::getDependencies(std::set<std::string> &dependencies) const
 		Type->getDependencies(dependencies);
 }
 
-void CFormElmArray::unlink(CFormElm *child)
+void CFormElmArray::unlink(CFormElm* child)
 {
-	for (CElement &element : Elements)
+	for (CElement& element : Elements)
 		if (element.Element == child)
 		{
 			element.Element = nullptr;
@@ -1267,25 +1285,25 @@ void CFormElmArray::unlink(CFormElm *child)
 	vxassert(false && "unlink of a node that is not an item");
 }
 
-xmlNodePtr CFormElmArray::write(xmlNodePtr root, const CForm *form, const char *structName, bool forceWrite) const
+xmlNodePtr CFormElmArray::write(xmlNodePtr root, const CForm* form, const char* structName, bool forceWrite) const
 {
 	if (!isUsed(form) && !forceWrite)
 		return nullptr;
 	xmlNodePtr node = xmlNewChild(root, nullptr, X("ARRAY"), nullptr);
 	if (structName)
 		xmlSetProp(node, X("Name"), X(structName));
-	for (const CElement &element : Elements)
+	for (const CElement& element : Elements)
 		if (element.Element)
 			element.Element->write(node, form, element.Name.empty() ? nullptr : element.Name.c_str(), true);
 	return node;
 }
 
-void CFormElmArray::read(xmlNodePtr node, CFormLoader &loader, CForm *form)
+void CFormElmArray::read(xmlNodePtr node, CFormLoader& loader, CForm* form)
 {
 	clean();
 	if (!node)
 		return;
-	const char *itemName = Type ? "ATOM" : "STRUCT";
+	const char* itemName = Type ? "ATOM" : "STRUCT";
 	if (!Type && !FormDfn)
 		return;
 	size_t count = 0;
@@ -1301,13 +1319,13 @@ void CFormElmArray::read(xmlNodePtr node, CFormLoader &loader, CForm *form)
 		getProp(child, "Name", Elements[i].Name);
 		if (Type)
 		{
-			CFormElmAtom *atom = new CFormElmAtom(form, this, OwnerDfn, OwnerIndex);
+			CFormElmAtom* atom = new CFormElmAtom(form, this, OwnerDfn, OwnerIndex);
 			Elements[i].Element = atom;
 			atom->read(child, loader, Type, form);
 		}
 		else
 		{
-			CFormElmStruct *st = new CFormElmStruct(form, this, OwnerDfn, OwnerIndex);
+			CFormElmStruct* st = new CFormElmStruct(form, this, OwnerDfn, OwnerIndex);
 			Elements[i].Element = st;
 			st->read(child, loader, FormDfn.getPtr(), form);
 		}
@@ -1317,12 +1335,12 @@ void CFormElmArray::read(xmlNodePtr node, CFormLoader &loader, CForm *form)
 
 // Atoms
 
-CFormElmAtom::CFormElmAtom(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex)
-	: CFormElm(form, parentNode, parentDfn, parentIndex), Type(nullptr)
+CFormElmAtom::CFormElmAtom(CForm* form, CFormElm* parentNode, const CFormDfn* parentDfn, uint32 parentIndex)
+    : CFormElm(form, parentNode, parentDfn, parentIndex), Type(nullptr)
 {
 }
 
-bool CFormElmAtom::getValue(std::string &result, TEvalMode evaluate) const
+bool CFormElmAtom::getValue(std::string& result, TEvalMode evaluate) const
 {
 	if (!Type || !OwnerDfn)
 	{
@@ -1332,7 +1350,7 @@ bool CFormElmAtom::getValue(std::string &result, TEvalMode evaluate) const
 	return Type->getValue(result, Form, this, *OwnerDfn, OwnerIndex, evaluate, nullptr, 0, "");
 }
 
-void CFormElmAtom::getFormName(std::string &result, const CFormElm *child) const
+void CFormElmAtom::getFormName(std::string& result, const CFormElm* child) const
 {
 	vxassert(!child);
 	(void)child;
@@ -1341,9 +1359,12 @@ void CFormElmAtom::getFormName(std::string &result, const CFormElm *child) const
 		Parent->getFormName(result, this);
 }
 
-void CFormElmAtom::unlink(CFormElm *) { vxassert(false && "an atom has no children"); }
+void CFormElmAtom::unlink(CFormElm*)
+{
+	vxassert(false && "an atom has no children");
+}
 
-xmlNodePtr CFormElmAtom::write(xmlNodePtr root, const CForm *form, const char *structName, bool forceWrite) const
+xmlNodePtr CFormElmAtom::write(xmlNodePtr root, const CForm* form, const char* structName, bool forceWrite) const
 {
 	if (!isUsed(form) && !forceWrite)
 		return nullptr;
@@ -1360,15 +1381,15 @@ xmlNodePtr CFormElmAtom::write(xmlNodePtr root, const CForm *form, const char *s
 	return node;
 }
 
-void CFormElmAtom::read(xmlNodePtr node, CFormLoader &, const CType *type, CForm *)
+void CFormElmAtom::read(xmlNodePtr node, CFormLoader&, const CType* type, CForm*)
 {
 	Type = type;
 	if (!node)
 		return;
 	if (!getProp(node, "Value", Value))
 	{
-		xmlChar *content = xmlNodeGetContent(node);
-		Value = content ? reinterpret_cast<const char *>(content) : "";
+		xmlChar* content = xmlNodeGetContent(node);
+		Value = content ? reinterpret_cast<const char*>(content) : "";
 		xmlFree(content);
 	}
 }

@@ -15,10 +15,13 @@ namespace VXDORVAIN
 namespace
 {
 
-std::string cacheKey(const char *filename) { return CFile::getFilename(toLower(std::string(filename))); }
+std::string cacheKey(const char* filename)
+{
+	return CFile::getFilename(toLower(std::string(filename)));
+}
 
 // Finds the file through the search paths (else as named) and opens it; false when it does not open.
-bool openFile(CIFile &file, const char *filename)
+bool openFile(CIFile& file, const char* filename)
 {
 	std::string path = CPath::lookup(filename, false, false, true);
 	if (path.empty())
@@ -28,45 +31,50 @@ bool openFile(CIFile &file, const char *filename)
 
 // Holds a loader-made object during its read without ever deleting it on the way out: a
 // successfully loaded object keeps a count of 0 until someone takes it.
-template <class T>
-class CReadGuard
+template <class T> class CReadGuard
 {
 public:
-	explicit CReadGuard(T *object) : _Object(object) { ++_Object->StrongRefs; }
+	explicit CReadGuard(T* object) : _Object(object) { ++_Object->StrongRefs; }
 	~CReadGuard()
 	{
 		if (_Object)
 			--_Object->StrongRefs;
 	}
-	CReadGuard(const CReadGuard &) = delete;
-	CReadGuard &operator=(const CReadGuard &) = delete;
+	CReadGuard(const CReadGuard&) = delete;
+	CReadGuard& operator=(const CReadGuard&) = delete;
 
 	// The read failed: the object is deleted unless something else still holds it.
 	void discard()
 	{
-		T *object = _Object;
+		T* object = _Object;
 		_Object = nullptr;
 		if (--object->StrongRefs == 0)
 			delete object;
 	}
 
 private:
-	T *_Object;
+	T* _Object;
 };
 
 } // namespace
 
-UFormLoader *UFormLoader::createLoader() { return new CFormLoader; }
+UFormLoader* UFormLoader::createLoader()
+{
+	return new CFormLoader;
+}
 
-void UFormLoader::releaseLoader(UFormLoader *loader) { delete loader; }
+void UFormLoader::releaseLoader(UFormLoader* loader)
+{
+	delete loader;
+}
 
 namespace
 {
 // Finds one cached object that nobody holds; null when there is none.
-template <class T> T *findUnheld(std::map<std::string, VXMISC::CRefPtr<T>> &map)
+template <class T> T* findUnheld(std::map<std::string, VXMISC::CRefPtr<T>>& map)
 {
-	for (auto &entry : map)
-		if (T *o = entry.second.get(); o && o->StrongRefs == 0)
+	for (auto& entry : map)
+		if (T* o = entry.second.get(); o && o->StrongRefs == 0)
 			return o;
 	return nullptr;
 }
@@ -76,35 +84,38 @@ CFormLoader::~CFormLoader()
 {
 	// Forms that name each other as parents hold each other: the links that close such loops
 	// become weak, so the loops nothing else holds go now and the others with their last holder.
-	std::vector<CForm *> forms;
-	for (auto &entry : _MapForm)
-		if (CForm *form = entry.second.get())
+	std::vector<CForm*> forms;
+	for (auto& entry : _MapForm)
+		if (CForm* form = entry.second.get())
 			forms.push_back(form);
 	CForm::breakParentLoops(forms);
 	// Definitions that name each other (or themselves) as parents or sub-definitions likewise.
-	std::vector<CFormDfn *> dfns;
-	for (auto &entry : _MapFormDfn)
-		if (CFormDfn *dfn = entry.second.get())
+	std::vector<CFormDfn*> dfns;
+	for (auto& entry : _MapFormDfn)
+		if (CFormDfn* dfn = entry.second.get())
 			dfns.push_back(dfn);
 	CFormDfn::breakLoops(dfns);
 	// Objects read but never held (a definition read for a form that then failed) would outlive
 	// the loader unreachable: they go with it. Freeing one can free others, so look again each time.
 	for (;;)
 	{
-		if (CForm *form = findUnheld(_MapForm))
+		if (CForm* form = findUnheld(_MapForm))
 			VXMISC::CSmartPtr<CForm> last(form);
-		else if (CFormDfn *dfn = findUnheld(_MapFormDfn))
+		else if (CFormDfn* dfn = findUnheld(_MapFormDfn))
 			VXMISC::CSmartPtr<CFormDfn> last(dfn);
-		else if (CType *type = findUnheld(_MapType))
+		else if (CType* type = findUnheld(_MapType))
 			VXMISC::CSmartPtr<CType> last(type);
 		else
 			break;
 	}
 }
 
-UType *CFormLoader::loadFormType(const char *filename) { return loadType(filename); }
+UType* CFormLoader::loadFormType(const char* filename)
+{
+	return loadType(filename);
+}
 
-CType *CFormLoader::loadType(const char *filename)
+CType* CFormLoader::loadType(const char* filename)
 {
 	if (!filename)
 		filename = "";
@@ -113,7 +124,7 @@ CType *CFormLoader::loadType(const char *filename)
 	if (it != _MapType.end() && it->second.get())
 		return it->second.get();
 
-	CType *type = new CType;
+	CType* type = new CType;
 	CReadGuard<CType> guard(type);
 	try
 	{
@@ -128,7 +139,7 @@ CType *CFormLoader::loadType(const char *filename)
 		read.init(file);
 		type->read(read.getRootNode());
 	}
-	catch (const Exception &e)
+	catch (const Exception& e)
 	{
 		warning(false, "loadType", "Error while loading the form (%s): %s", filename, e.what());
 		guard.discard();
@@ -138,7 +149,7 @@ CType *CFormLoader::loadType(const char *filename)
 	return type;
 }
 
-CFormDfn *CFormLoader::loadFormDfn(const char *filename)
+CFormDfn* CFormLoader::loadFormDfn(const char* filename)
 {
 	if (!filename)
 		filename = "";
@@ -147,13 +158,14 @@ CFormDfn *CFormLoader::loadFormDfn(const char *filename)
 	if (it != _MapFormDfn.end() && it->second.get())
 		return it->second.get();
 
-	CFormDfn *dfn = new CFormDfn;
+	CFormDfn* dfn = new CFormDfn;
 	_MapFormDfn[key] = dfn;
 	CReadGuard<CFormDfn> guard(dfn);
 
 	// A failed definition may already be held by others of its loop of references: it releases
 	// what it holds, so that the loop falls apart, and lives on, emptied, while still held.
-	auto drop = [&]() {
+	auto drop = [&]()
+	{
 		_MapFormDfn.erase(key);
 		dfn->clear();
 		guard.discard();
@@ -172,7 +184,7 @@ CFormDfn *CFormLoader::loadFormDfn(const char *filename)
 		read.init(file);
 		dfn->read(read.getRootNode(), *this, filename);
 	}
-	catch (const Exception &e)
+	catch (const Exception& e)
 	{
 		warning(false, "loadFormDfn", "Error while loading the form (%s): %s", filename, e.what());
 		drop();
@@ -181,7 +193,7 @@ CFormDfn *CFormLoader::loadFormDfn(const char *filename)
 	return dfn;
 }
 
-CForm *CFormLoader::loadForm(const char *filename)
+CForm* CFormLoader::loadForm(const char* filename)
 {
 	if (!filename)
 		filename = "";
@@ -190,10 +202,11 @@ CForm *CFormLoader::loadForm(const char *filename)
 	if (it != _MapForm.end() && it->second.get())
 		return it->second.get();
 
-	CForm *form = new CForm;
+	CForm* form = new CForm;
 	_MapForm[key] = form;
 	CReadGuard<CForm> guard(form);
-	auto drop = [&]() {
+	auto drop = [&]()
+	{
 		_MapForm.erase(key);
 		guard.discard();
 	};
@@ -205,14 +218,14 @@ CForm *CFormLoader::loadForm(const char *filename)
 		if (point == std::string::npos)
 		{
 			warning(false, "loadForm", "Form name is invalid (%s). It should have the extension of its DFN type.",
-					name.c_str());
+			        name.c_str());
 			drop();
 			return nullptr;
 		}
 		std::string dfnName = name.substr(point + 1) + ".dfn";
 
 		// Not held here: a definition that loaded stays cached whatever becomes of the form.
-		CFormDfn *dfn = loadFormDfn(dfnName.c_str());
+		CFormDfn* dfn = loadFormDfn(dfnName.c_str());
 		if (!dfn)
 		{
 			warning(false, "loadForm", "Can't open the dfn file (%s).", dfnName.c_str());
@@ -231,7 +244,7 @@ CForm *CFormLoader::loadForm(const char *filename)
 		read.init(file);
 		form->read(read.getRootNode(), *this, dfn, filename);
 	}
-	catch (const Exception &e)
+	catch (const Exception& e)
 	{
 		warning(false, "loadForm", "Error while loading the form (%s): %s", filename, e.what());
 		drop();
@@ -240,7 +253,7 @@ CForm *CFormLoader::loadForm(const char *filename)
 	return form;
 }
 
-void CFormLoader::warning(bool exception, const char *function, const char *format, ...) const
+void CFormLoader::warning(bool exception, const char* function, const char* format, ...) const
 {
 	VX_DORVAIN_FORMAT(message, format);
 	VXDORVAIN::warning(exception, "(CFormLoader::%s) : %s", function, message);

@@ -16,10 +16,13 @@ namespace VXDORVAIN
 
 namespace
 {
-const xmlChar *X(const char *text) { return reinterpret_cast<const xmlChar *>(text); }
+const xmlChar* X(const char* text)
+{
+	return reinterpret_cast<const xmlChar*>(text);
+}
 
 // Text of the first text child of the first child element of that name; empty when none.
-std::string childText(xmlNodePtr root, const char *name)
+std::string childText(xmlNodePtr root, const char* name)
 {
 	xmlNodePtr element = CIXml::getFirstChildNode(root, name);
 	if (!element)
@@ -27,7 +30,7 @@ std::string childText(xmlNodePtr root, const char *name)
 	xmlNodePtr text = CIXml::getFirstChildNode(element, XML_TEXT_NODE);
 	if (!text || !text->content)
 		return std::string();
-	return reinterpret_cast<const char *>(text->content);
+	return reinterpret_cast<const char*>(text->content);
 }
 } // namespace
 
@@ -43,7 +46,7 @@ void CFileHeader::read(xmlNodePtr root)
 		int major = 0, minor = 0;
 		if (sscanf(value.c_str(), "%d.%d", &major, &minor) != 2)
 			warning(true, "read", "XML Syntax error in TYPE block line %d, the Version argument is invalid.",
-					nodeLine(root));
+			        nodeLine(root));
 		MajorVersion = major;
 		MinorVersion = minor;
 	}
@@ -57,7 +60,7 @@ void CFileHeader::read(xmlNodePtr root)
 			State = Checked;
 		else
 			warning(true, "read", "XML Syntax error in TYPE block line %d, the State argument is invalid.",
-					nodeLine(root));
+			        nodeLine(root));
 	}
 
 	Comments = childText(root, "COMMENTS");
@@ -82,7 +85,7 @@ void CFileHeader::write(xmlNodePtr root) const
 	}
 }
 
-void CFileHeader::addLog(const char *text)
+void CFileHeader::addLog(const char* text)
 {
 	if (!Log.empty())
 		Log += "\n";
@@ -92,16 +95,16 @@ void CFileHeader::addLog(const char *text)
 	if (localtime_r(&now, &local))
 	{
 		// strftime's "%a %b %d %H:%M:%S %Y" with the "C" names of days and months.
-		static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-		static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-											 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+		static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+		static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+		                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 		if (local.tm_wday >= 0 && local.tm_wday < 7 && local.tm_mon >= 0 && local.tm_mon < 12)
 			snprintf(date, sizeof(date), "%s %s %02d %02d:%02d:%02d %d", days[local.tm_wday], months[local.tm_mon],
-					 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
+			         local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
 	}
 	Log += date;
 	Log += " (";
-	IThread *thread = IThread::getCurrentThread();
+	IThread* thread = IThread::getCurrentThread();
 	if (thread)
 		Log += thread->getUserName();
 	Log += ") ";
@@ -109,11 +112,17 @@ void CFileHeader::addLog(const char *text)
 		Log += text;
 }
 
-void CFileHeader::setComments(const char *text) { Comments = text ? text : ""; }
+void CFileHeader::setComments(const char* text)
+{
+	Comments = text ? text : "";
+}
 
-const char *CFileHeader::getStateString(TState state) { return state == Checked ? "Checked" : "Modified"; }
+const char* CFileHeader::getStateString(TState state)
+{
+	return state == Checked ? "Checked" : "Modified";
+}
 
-void CFileHeader::warning(bool exception, const char *function, const char *format, ...) const
+void CFileHeader::warning(bool exception, const char* function, const char* format, ...) const
 {
 	VX_DORVAIN_FORMAT(message, format);
 	VXDORVAIN::warning(exception, "(CFileHeader::%s) : %s", function, message);

@@ -23,11 +23,14 @@ namespace VXDORVAIN
 namespace
 {
 
-const char *const ValueKindNames[CType::TypeCount] = {"UnsignedInt", "SignedInt", "Double", "String", "Color"};
-const char *const UIHintNames[CType::UITypeCount] = {"Edit",		 "EditSpin", "NonEditableCombo",
-													 "FileBrowser", "BigEdit",	"ColorEdit"};
+const char* const ValueKindNames[CType::TypeCount] = {"UnsignedInt", "SignedInt", "Double", "String", "Color"};
+const char* const UIHintNames[CType::UITypeCount] = {"Edit",        "EditSpin", "NonEditableCombo",
+                                                     "FileBrowser", "BigEdit",  "ColorEdit"};
 
-const xmlChar *X(const char *text) { return reinterpret_cast<const xmlChar *>(text); }
+const xmlChar* X(const char* text)
+{
+	return reinterpret_cast<const xmlChar*>(text);
+}
 
 enum TFormulaToken
 {
@@ -38,9 +41,12 @@ enum TFormulaToken
 	TokenString,
 };
 
-bool isFilenameAt(const std::string &text, size_t pos) { return text.compare(pos, 9, "$filename") == 0; }
+bool isFilenameAt(const std::string& text, size_t pos)
+{
+	return text.compare(pos, 9, "$filename") == 0;
+}
 
-TFormulaToken nextFormulaToken(const std::string &text, std::string &token, size_t &pos)
+TFormulaToken nextFormulaToken(const std::string& text, std::string& token, size_t& pos)
 {
 	token.clear();
 	if (pos >= text.size())
@@ -76,7 +82,7 @@ TFormulaToken nextFormulaToken(const std::string &text, std::string &token, size
 }
 
 // Position of the first unescaped occurrence of the character from start, or npos.
-size_t findUnescaped(const std::string &text, char c, size_t start)
+size_t findUnescaped(const std::string& text, char c, size_t start)
 {
 	for (size_t i = start; i < text.size(); ++i)
 	{
@@ -100,7 +106,7 @@ constexpr uint32 MaxEvalDepth = 100;
 constexpr uint32 MaxEvalSteps = 2000;
 thread_local uint32 EvalSteps = 0;
 
-bool tooDeep(const CType &type, uint32 depth)
+bool tooDeep(const CType& type, uint32 depth)
 {
 	if (depth == 0)
 		EvalSteps = 0;
@@ -110,12 +116,15 @@ bool tooDeep(const CType &type, uint32 depth)
 	return true;
 }
 
-std::string buildErrorMarker(size_t offset) { return offset < 512 ? std::string(offset, '-') + "^" : std::string(); }
+std::string buildErrorMarker(size_t offset)
+{
+	return offset < 512 ? std::string(offset, '-') + "^" : std::string();
+}
 
 // First definition whose label equals the text exactly.
-void replaceLabel(const std::vector<CType::CDefinition> &definitions, std::string &text)
+void replaceLabel(const std::vector<CType::CDefinition>& definitions, std::string& text)
 {
-	for (const CType::CDefinition &definition : definitions)
+	for (const CType::CDefinition& definition : definitions)
 		if (definition.Label == text)
 		{
 			text = definition.Value;
@@ -124,8 +133,8 @@ void replaceLabel(const std::vector<CType::CDefinition> &definitions, std::strin
 }
 
 // Numeric formula evaluation over the type's labels and the form's paths.
-bool evaluateFormula(const CType &type, const CForm *form, const std::string &text, double &value,
-					 size_t &errorOffset, std::string &errorText, uint32 depth)
+bool evaluateFormula(const CType& type, const CForm* form, const std::string& text, double& value, size_t& errorOffset,
+                     std::string& errorText, uint32 depth)
 {
 	CMyEvalNumExpr expr(&type, form);
 	int errorIndex = 0;
@@ -143,7 +152,7 @@ CType::CType() : Type(UnsignedInt), UIType(Edit) {}
 
 CType::~CType() {}
 
-bool CType::getDefinition(uint32 index, std::string &label, std::string &value) const
+bool CType::getDefinition(uint32 index, std::string& label, std::string& value) const
 {
 	if (index >= Definitions.size())
 	{
@@ -155,45 +164,51 @@ bool CType::getDefinition(uint32 index, std::string &label, std::string &value) 
 	return true;
 }
 
-void CType::getDependencies(std::set<std::string> &) const {}
+void CType::getDependencies(std::set<std::string>&) const {}
 
-const char *CType::getValueKindName(TValueKind kind) { return kind < TypeCount ? ValueKindNames[kind] : ""; }
+const char* CType::getValueKindName(TValueKind kind)
+{
+	return kind < TypeCount ? ValueKindNames[kind] : "";
+}
 
-const char *CType::getUIHintName(TUIHint hint) { return hint < UITypeCount ? UIHintNames[hint] : ""; }
+const char* CType::getUIHintName(TUIHint hint)
+{
+	return hint < UITypeCount ? UIHintNames[hint] : "";
+}
 
 bool CType::isUIHintCompatible(TValueKind kind, TUIHint hint)
 {
 	switch (kind)
 	{
-	case UnsignedInt:
-	case SignedInt:
-	case Double:
-		return hint == Edit || hint == EditSpin || hint == NonEditableCombo;
-	case String:
-		return hint == Edit || hint == NonEditableCombo || hint == FileBrowser || hint == BigEdit;
-	case Color:
-		return hint == ColorEdit;
-	default:
-		return false;
+		case UnsignedInt:
+		case SignedInt:
+		case Double:
+			return hint == Edit || hint == EditSpin || hint == NonEditableCombo;
+		case String:
+			return hint == Edit || hint == NonEditableCombo || hint == FileBrowser || hint == BigEdit;
+		case Color:
+			return hint == ColorEdit;
+		default:
+			return false;
 	}
 }
 
 void CType::read(xmlNodePtr root)
 {
-	if (!root || !root->name || strcmp(reinterpret_cast<const char *>(root->name), "TYPE") != 0)
+	if (!root || !root->name || strcmp(reinterpret_cast<const char*>(root->name), "TYPE") != 0)
 		warning(true, "read", "XML Syntax error in block line %d, node (%s) should be TYPE.", nodeLine(root),
-				root && root->name ? reinterpret_cast<const char *>(root->name) : "");
+		        root && root->name ? reinterpret_cast<const char*>(root->name) : "");
 
 	std::string value;
 	if (!getProp(root, "Type", value))
 		warning(true, "read", "XML Syntax error in TYPE block line %d, the Type argument was not found.",
-				nodeLine(root));
+		        nodeLine(root));
 	uint32 kind = 0;
 	while (kind < TypeCount && value != ValueKindNames[kind])
 		++kind;
 	if (kind == TypeCount)
-		warning(true, "read", "XML Syntax error in TYPE block line %d, the Type value is unknown (%s).",
-				nodeLine(root), value.c_str());
+		warning(true, "read", "XML Syntax error in TYPE block line %d, the Type value is unknown (%s).", nodeLine(root),
+		        value.c_str());
 	Type = TValueKind(kind);
 
 	UIType = Edit;
@@ -218,14 +233,14 @@ void CType::read(xmlNodePtr root)
 	Definitions.resize(CIXml::countChildren(root, "DEFINITION"));
 	size_t index = 0;
 	for (xmlNodePtr child = CIXml::getFirstChildNode(root, "DEFINITION"); child && index < Definitions.size();
-		 child = CIXml::getNextChildNode(child, "DEFINITION"), ++index)
+	     child = CIXml::getNextChildNode(child, "DEFINITION"), ++index)
 	{
 		if (!getProp(child, "Label", Definitions[index].Label))
 			warning(true, "read", "XML Syntax error in DEFINITION block line %d, the Label argument was not found.",
-					nodeLine(child));
+			        nodeLine(child));
 		if (!getProp(child, "Value", Definitions[index].Value))
 			warning(true, "read", "XML Syntax error in DEFINITION block line %d, the Value argument was not found.",
-					nodeLine(child));
+			        nodeLine(child));
 	}
 
 	Header.read(root);
@@ -245,7 +260,7 @@ void CType::write(xmlDocPtr doc) const
 		xmlSetProp(root, X("Max"), X(Max.c_str()));
 	if (!Increment.empty())
 		xmlSetProp(root, X("Increment"), X(Increment.c_str()));
-	for (const CDefinition &definition : Definitions)
+	for (const CDefinition& definition : Definitions)
 	{
 		xmlNodePtr node = xmlNewChild(root, nullptr, X("DEFINITION"), nullptr);
 		xmlSetProp(node, X("Label"), X(definition.Label.c_str()));
@@ -254,15 +269,15 @@ void CType::write(xmlDocPtr doc) const
 	Header.write(root);
 }
 
-bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom *atom, const CFormDfn &parentDfn,
-					 uint32 parentIndex, UFormElm::TEvalMode evaluate, UFormElm::TValueOrigin *where, uint32 depth,
-					 const char *nodeName) const
+bool CType::getValue(std::string& result, const CForm* form, const CFormElmAtom* atom, const CFormDfn& parentDfn,
+                     uint32 parentIndex, UFormElm::TEvalMode evaluate, UFormElm::TValueOrigin* where, uint32 depth,
+                     const char* nodeName) const
 {
 	if (tooDeep(*this, depth))
 		return false;
 	if (!nodeName)
 		nodeName = "";
-	const char *formName = form ? form->getFilename().c_str() : "";
+	const char* formName = form ? form->getFilename().c_str() : "";
 
 	// The raw value.
 	if (atom && !atom->Value.empty())
@@ -301,7 +316,7 @@ bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom 
 		if (!evaluateFormula(*this, form, result, value, offset, errorText, depth + 1))
 		{
 			nodeWarning(false, nodeName, formName, "getValue", "Syntax error in expression: %s\n%s\n%s",
-						errorText.c_str(), result.c_str(), buildErrorMarker(offset).c_str());
+			            errorText.c_str(), result.c_str(), buildErrorMarker(offset).c_str());
 			return false;
 		}
 		result = formatValue(value);
@@ -334,32 +349,33 @@ bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom 
 			if (close == std::string::npos)
 			{
 				nodeWarning(false, nodeName, formName, "getValue", "Missing double quote\n%s\n%s", result.c_str(),
-							buildErrorMarker(result.size()).c_str());
+				            buildErrorMarker(result.size()).c_str());
 				return false;
 			}
 			std::string path = result.substr(pos, close - pos);
 			if (!form)
 				return false;
-			const CFormDfn *nodeParentDfn = nullptr;
+			const CFormDfn* nodeParentDfn = nullptr;
 			uint32 nodeIndex = 0xFFFFFFFF;
-			const CFormDfn *nodeDfn = nullptr;
-			const CType *nodeType = nullptr;
-			CFormElm *node = nullptr;
+			const CFormDfn* nodeDfn = nullptr;
+			const CType* nodeType = nullptr;
+			CFormElm* node = nullptr;
 			UFormDfn::TEntryType entryType;
 			bool array;
 			if (!form->Root.getNodeByName(path.c_str(), &nodeParentDfn, nodeIndex, &nodeDfn, &nodeType, &node,
-										  entryType, array, false, depth + 1))
+			                              entryType, array, false, depth + 1))
 				return false;
 			if (entryType != UFormDfn::EntryType)
 			{
 				nodeWarning(false, nodeName, formName, "getValue", "Node is not an atom (%s)\n%s\n%s", path.c_str(),
-							result.c_str(), buildErrorMarker(tokenStart + 1).c_str());
+				            result.c_str(), buildErrorMarker(tokenStart + 1).c_str());
 				return false;
 			}
 			std::string value;
 			if (nodeType && nodeParentDfn &&
-				nodeType->getValue(value, form, node && node->isAtom() ? static_cast<const CFormElmAtom *>(node) : nullptr,
-								   *nodeParentDfn, nodeIndex, UFormElm::EvalFull, nullptr, depth + 1, path.c_str()))
+			    nodeType->getValue(value, form,
+			                       node && node->isAtom() ? static_cast<const CFormElmAtom*>(node) : nullptr,
+			                       *nodeParentDfn, nodeIndex, UFormElm::EvalFull, nullptr, depth + 1, path.c_str()))
 				output += value;
 			pos = close + 1;
 		}
@@ -369,13 +385,13 @@ bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom 
 			if (close == std::string::npos)
 			{
 				nodeWarning(false, nodeName, formName, "getValue", "Missing closing quote\n%s\n%s", result.c_str(),
-							buildErrorMarker(result.size()).c_str());
+				            buildErrorMarker(result.size()).c_str());
 				return false;
 			}
 			size_t exprStart = pos;
 			char width = 0;
 			if (close - pos >= 3 && result[pos] == '$' && result[pos + 1] == 'z' && result[pos + 2] >= '0' &&
-				result[pos + 2] <= '9')
+			    result[pos + 2] <= '9')
 			{
 				width = result[pos + 2];
 				exprStart = pos + 3;
@@ -387,7 +403,7 @@ bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom 
 			if (!evaluateFormula(*this, form, expression, value, offset, errorText, depth + 1))
 			{
 				nodeWarning(false, nodeName, formName, "getValue", "Syntax error in expression: %s\n%s\n%s",
-							errorText.c_str(), result.c_str(), buildErrorMarker(exprStart + offset).c_str());
+				            errorText.c_str(), result.c_str(), buildErrorMarker(exprStart + offset).c_str());
 				return false;
 			}
 			char format[8];
@@ -400,18 +416,17 @@ bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom 
 	return true;
 }
 
-void CType::warning(bool exception, const char *function, const char *format, ...) const
+void CType::warning(bool exception, const char* function, const char* format, ...) const
 {
 	VX_DORVAIN_FORMAT(message, format);
 	VXDORVAIN::warning(exception, "(CType::%s) : %s", function, message);
 }
 
-void CType::nodeWarning(bool exception, const char *nodeName, const char *formName, const char *function,
-						const char *format, ...) const
+void CType::nodeWarning(bool exception, const char* nodeName, const char* formName, const char* function,
+                        const char* format, ...) const
 {
 	VX_DORVAIN_FORMAT(message, format);
-	VXDORVAIN::warning(exception, "(CType::%s) In form (%s) in node (%s) : %s", function, formName, nodeName,
-					   message);
+	VXDORVAIN::warning(exception, "(CType::%s) In form (%s) in node (%s) : %s", function, formName, nodeName, message);
 }
 
 } // namespace VXDORVAIN
@@ -419,7 +434,7 @@ void CType::nodeWarning(bool exception, const char *nodeName, const char *formNa
 namespace VXDORVAIN
 {
 
-CEvalNumExpr::TEvalError CMyEvalNumExpr::evalValue(const char *value, double &result, uint32 depth)
+CEvalNumExpr::TEvalError CMyEvalNumExpr::evalValue(const char* value, double& result, uint32 depth)
 {
 	if (!Form || !value)
 		return CEvalNumExpr::evalValue(value, result, depth);
@@ -435,7 +450,7 @@ CEvalNumExpr::TEvalError CMyEvalNumExpr::evalValue(const char *value, double &re
 			result = 0;
 		return EvalOk;
 	}
-	for (const CType::CDefinition &definition : Type->Definitions)
+	for (const CType::CDefinition& definition : Type->Definitions)
 	{
 		if (toLower(definition.Label) == toLower(token))
 		{
@@ -449,19 +464,19 @@ CEvalNumExpr::TEvalError CMyEvalNumExpr::evalValue(const char *value, double &re
 	bool test = !token.empty() && token[0] == '#';
 	std::string path = test ? token.substr(1) : token;
 	const CFormDfn *parentDfn = nullptr, *nodeDfn = nullptr;
-	const CType *nodeType = nullptr;
-	CFormElm *node = nullptr;
+	const CType* nodeType = nullptr;
+	CFormElm* node = nullptr;
 	uint32 index = 0;
 	UFormDfn::TEntryType kind;
 	bool array = false;
 	if (Form->Root.getNodeByName(path.c_str(), &parentDfn, index, &nodeDfn, &nodeType, &node, kind, array, false,
-								 depth + 1) &&
-		kind == UFormDfn::EntryType && !array && parentDfn && (!node || node->isAtom()))
+	                             depth + 1) &&
+	    kind == UFormDfn::EntryType && !array && parentDfn && (!node || node->isAtom()))
 	{
 		vxassert(nodeType);
 		std::string text;
-		if (nodeType && nodeType->getValue(text, Form, static_cast<const CFormElmAtom *>(node), *parentDfn, index,
-										   UFormElm::EvalFull, nullptr, depth + 1, path.c_str()))
+		if (nodeType && nodeType->getValue(text, Form, static_cast<const CFormElmAtom*>(node), *parentDfn, index,
+		                                   UFormElm::EvalFull, nullptr, depth + 1, path.c_str()))
 		{
 			if (test)
 			{

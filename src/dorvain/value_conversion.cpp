@@ -18,7 +18,7 @@ namespace VXDORVAIN
 namespace
 {
 
-void fail(const TConvertSink &sink, const char *text, const char *typeName)
+void fail(const TConvertSink& sink, const char* text, const char* typeName)
 {
 	if (!sink)
 		return;
@@ -28,9 +28,9 @@ void fail(const TConvertSink &sink, const char *text, const char *typeName)
 }
 
 // One number as a 32-bit float; false for no number or not-a-number.
-bool readFloat(const char *text, float &value)
+bool readFloat(const char* text, float& value)
 {
-	const char *end = text;
+	const char* end = text;
 	const float f = scanFloat(text, &end);
 	if (end == text || std::isnan(f))
 		return false;
@@ -39,8 +39,7 @@ bool readFloat(const char *text, float &value)
 }
 
 // Clamped to [low, high], then truncated toward zero.
-template <class T>
-T clampTruncate(float value, double low, double high)
+template <class T> T clampTruncate(float value, double low, double high)
 {
 	double d = value;
 	if (d <= low)
@@ -51,8 +50,8 @@ T clampTruncate(float value, double low, double high)
 }
 
 template <class T>
-bool convertInteger(T &result, const char *text, const TConvertSink &sink, const char *typeName, double low,
-					double high)
+bool convertInteger(T& result, const char* text, const TConvertSink& sink, const char* typeName, double low,
+                    double high)
 {
 	float value;
 	if (!text || !readFloat(text, value))
@@ -64,8 +63,8 @@ bool convertInteger(T &result, const char *text, const TConvertSink &sink, const
 	return true;
 }
 
-std::string format(const char *fmt, ...) VX_PRINTF(1, 2);
-std::string format(const char *fmt, ...)
+std::string format(const char* fmt, ...) VX_PRINTF(1, 2);
+std::string format(const char* fmt, ...)
 {
 	char buffer[128];
 	va_list args;
@@ -77,37 +76,37 @@ std::string format(const char *fmt, ...)
 
 } // namespace
 
-bool convertText(sint8 &result, const char *text, const TConvertSink &sink)
+bool convertText(sint8& result, const char* text, const TConvertSink& sink)
 {
 	return convertInteger(result, text, sink, "sint8", -128.0, 127.0);
 }
 
-bool convertText(uint8 &result, const char *text, const TConvertSink &sink)
+bool convertText(uint8& result, const char* text, const TConvertSink& sink)
 {
 	return convertInteger(result, text, sink, "uint8", 0.0, 255.0);
 }
 
-bool convertText(sint16 &result, const char *text, const TConvertSink &sink)
+bool convertText(sint16& result, const char* text, const TConvertSink& sink)
 {
 	return convertInteger(result, text, sink, "sint16", -32768.0, 32767.0);
 }
 
-bool convertText(uint16 &result, const char *text, const TConvertSink &sink)
+bool convertText(uint16& result, const char* text, const TConvertSink& sink)
 {
 	return convertInteger(result, text, sink, "uint16", 0.0, 65535.0);
 }
 
-bool convertText(sint32 &result, const char *text, const TConvertSink &sink)
+bool convertText(sint32& result, const char* text, const TConvertSink& sink)
 {
 	return convertInteger(result, text, sink, "sint32", -2147483648.0, 2147483647.0);
 }
 
-bool convertText(uint32 &result, const char *text, const TConvertSink &sink)
+bool convertText(uint32& result, const char* text, const TConvertSink& sink)
 {
 	return convertInteger(result, text, sink, "uint32", 0.0, 4294967295.0);
 }
 
-bool convertText(float &result, const char *text, const TConvertSink &sink)
+bool convertText(float& result, const char* text, const TConvertSink& sink)
 {
 	float value;
 	if (!text || !readFloat(text, value))
@@ -120,7 +119,7 @@ bool convertText(float &result, const char *text, const TConvertSink &sink)
 	return true;
 }
 
-bool convertText(double &result, const char *text, const TConvertSink &sink)
+bool convertText(double& result, const char* text, const TConvertSink& sink)
 {
 	float value;
 	if (!text || !readFloat(text, value))
@@ -132,11 +131,11 @@ bool convertText(double &result, const char *text, const TConvertSink &sink)
 	return true;
 }
 
-bool convertText(bool &result, const char *text, const TConvertSink &sink)
+bool convertText(bool& result, const char* text, const TConvertSink& sink)
 {
 	if (!text)
 		text = "";
-	char *end = nullptr;
+	char* end = nullptr;
 	errno = 0;
 	long value = strtol(text, &end, 10);
 	if (end != text && errno != ERANGE)
@@ -159,19 +158,19 @@ bool convertText(bool &result, const char *text, const TConvertSink &sink)
 	return false;
 }
 
-bool convertText(CRGBA &result, const char *text, const TConvertSink &sink)
+bool convertText(CRGBA& result, const char* text, const TConvertSink& sink)
 {
 	float r = 0, g = 0, b = 0;
 	bool ok = false;
 	if (text)
 	{
 		// "%f,%f,%f": each number after optional blanks, the commas right after the numbers.
-		const char *p = text;
-		float *channels[3] = {&r, &g, &b};
+		const char* p = text;
+		float* channels[3] = {&r, &g, &b};
 		ok = true;
 		for (int i = 0; i < 3 && ok; ++i)
 		{
-			const char *end = p;
+			const char* end = p;
 			*channels[i] = scanFloat(p, &end);
 			ok = end != p && (i == 2 || *end == ',');
 			p = end + (i < 2 ? 1 : 0);
@@ -189,15 +188,45 @@ bool convertText(CRGBA &result, const char *text, const TConvertSink &sink)
 	return true;
 }
 
-std::string formatValue(sint8 value) { return format("%hd", short(value)); }
-std::string formatValue(uint8 value) { return format("%hu", (unsigned short)value); }
-std::string formatValue(sint16 value) { return format("%hd", value); }
-std::string formatValue(uint16 value) { return format("%hu", value); }
-std::string formatValue(sint32 value) { return format("%d", int(value)); }
-std::string formatValue(uint32 value) { return format("%u", unsigned(value)); }
-std::string formatValue(float value) { return format("%f", double(value)); }
-std::string formatValue(double value) { return format("%lf", value); }
-std::string formatValue(bool value) { return value ? "1" : "0"; }
-std::string formatValue(const CRGBA &value) { return format("%d,%d,%d", int(value.R), int(value.G), int(value.B)); }
+std::string formatValue(sint8 value)
+{
+	return format("%hd", short(value));
+}
+std::string formatValue(uint8 value)
+{
+	return format("%hu", (unsigned short)value);
+}
+std::string formatValue(sint16 value)
+{
+	return format("%hd", value);
+}
+std::string formatValue(uint16 value)
+{
+	return format("%hu", value);
+}
+std::string formatValue(sint32 value)
+{
+	return format("%d", int(value));
+}
+std::string formatValue(uint32 value)
+{
+	return format("%u", unsigned(value));
+}
+std::string formatValue(float value)
+{
+	return format("%f", double(value));
+}
+std::string formatValue(double value)
+{
+	return format("%lf", value);
+}
+std::string formatValue(bool value)
+{
+	return value ? "1" : "0";
+}
+std::string formatValue(const CRGBA& value)
+{
+	return format("%d,%d,%d", int(value.R), int(value.G), int(value.B));
+}
 
 } // namespace VXDORVAIN

@@ -38,24 +38,25 @@ uint32 CKestConfig::buildAlias(uint32 staticPart, uint32 dynamicPart, bool warnI
 	{
 		if (staticPart & ~getStaticAliasFieldMask())
 			vxwarning("CKestConfig::buildAlias: staticPart 0x%x is outside the mask 0x%x", staticPart,
-					  getStaticAliasFieldMask());
+			          getStaticAliasFieldMask());
 		if (dynamicPart & ~getDynamicAliasMask())
 			vxwarning("CKestConfig::buildAlias: dynamicPart 0x%x is outside the mask 0x%x", dynamicPart,
-					  getDynamicAliasMask());
+			          getDynamicAliasMask());
 	}
 	if (_DynamicAliasBits >= 32)
 		return staticPart | dynamicPart;
 	return (staticPart << _DynamicAliasBits) | dynamicPart;
 }
 
-void CKestConfig::registerFileToStaticAliasTranslation(const std::string &fileName, uint32 staticPart)
+void CKestConfig::registerFileToStaticAliasTranslation(const std::string& fileName, uint32 staticPart)
 {
-	for (const auto &entry : _StaticAliasByFile)
+	for (const auto& entry : _StaticAliasByFile)
 	{
 		if (entry.second == staticPart)
 		{
-			vxassertmsg(false, ("While registering static alias %u to file '%s', the alias is already assigned to file '%s'",
-								staticPart, fileName.c_str(), entry.first.c_str()));
+			vxassertmsg(false,
+			            ("While registering static alias %u to file '%s', the alias is already assigned to file '%s'",
+			             staticPart, fileName.c_str(), entry.first.c_str()));
 		}
 	}
 	const uint32 fieldMask = getStaticAliasFieldMask();
@@ -63,28 +64,28 @@ void CKestConfig::registerFileToStaticAliasTranslation(const std::string &fileNa
 	{
 		uint32 clipped = staticPart & fieldMask;
 		vxwarning("CKestConfig::registerStaticAliasTranslation: staticPart 0x%x(%u) is outside the mask 0x%x, the "
-				  "staticPart will be clipped to 0x%x(%u)",
-				  staticPart, staticPart, fieldMask, clipped, clipped);
+		          "staticPart will be clipped to 0x%x(%u)",
+		          staticPart, staticPart, fieldMask, clipped, clipped);
 		staticPart = clipped;
 	}
 	_StaticAliasByFile[fileName] = staticPart;
 }
 
-uint32 CKestConfig::getStaticAliasOfFile(const std::string &fileName) const
+uint32 CKestConfig::getStaticAliasOfFile(const std::string& fileName) const
 {
 	auto it = _StaticAliasByFile.find(fileName);
 	return it == _StaticAliasByFile.end() ? 0 : it->second;
 }
 
-bool CKestConfig::hasStaticAliasOfFile(const std::string &fileName) const
+bool CKestConfig::hasStaticAliasOfFile(const std::string& fileName) const
 {
 	return _StaticAliasByFile.find(fileName) != _StaticAliasByFile.end();
 }
 
-const std::string &CKestConfig::findFileForStaticAlias(uint32 staticPart) const
+const std::string& CKestConfig::findFileForStaticAlias(uint32 staticPart) const
 {
 	static const std::string empty;
-	for (const auto &entry : _StaticAliasByFile)
+	for (const auto& entry : _StaticAliasByFile)
 	{
 		if (entry.second == staticPart)
 			return entry.first;
@@ -101,7 +102,7 @@ void CKestConfig::updateDynamicAliasBitCount(uint32 newBitCount)
 		return;
 	}
 	const uint32 k = _DynamicAliasBits - newBitCount;
-	for (auto &entry : _StaticAliasByFile)
+	for (auto& entry : _StaticAliasByFile)
 		entry.second = k >= 32 ? 0 : entry.second << k;
 	_DynamicAliasBits = newBitCount;
 }
@@ -115,11 +116,11 @@ std::string CKestConfig::formatAlias(uint32 fullAlias) const
 	return buffer;
 }
 
-uint32 CKestConfig::parseAlias(const std::string &text) const
+uint32 CKestConfig::parseAlias(const std::string& text) const
 {
 	// "(A:%u:%u)": each field that does not scan stays 0.
 	uint32 s = 0, d = 0;
-	const char *p = text.c_str();
+	const char* p = text.c_str();
 	if (p[0] == '(' && p[1] == 'A' && p[2] == ':')
 	{
 		p += 3;
@@ -136,7 +137,7 @@ uint32 CKestConfig::parseAlias(const std::string &text) const
 // ---------------------------------------------------------------------------------------------
 // The alias table of a document
 
-uint32 CPrimitives::genAlias(CPrimAlias *primitive, uint32 preferedAlias)
+uint32 CPrimitives::genAlias(CPrimAlias* primitive, uint32 preferedAlias)
 {
 	vxassert(_KestConfig);
 	if (!_KestConfig)
@@ -172,11 +173,11 @@ uint32 CPrimitives::genAlias(CPrimAlias *primitive, uint32 preferedAlias)
 	}
 	_LastGeneratedAlias = start;
 	vxwarning("CPrimitives::genAlias: every alias inside the mask 0x%x is in use, alias %u kept unregistered", mask,
-			  preferedAlias);
+	          preferedAlias);
 	return preferedAlias;
 }
 
-void CPrimitives::releaseAlias(CPrimAlias *primitive, uint32 alias)
+void CPrimitives::releaseAlias(CPrimAlias* primitive, uint32 alias)
 {
 	vxassert(_KestConfig);
 	if (!_KestConfig)
@@ -192,7 +193,7 @@ void CPrimitives::releaseAlias(CPrimAlias *primitive, uint32 alias)
 		vxwarning("CPrimitives::releaseAlias: The alias %u is own by another primitive !", alias);
 }
 
-void CPrimitives::forceAlias(CPrimAlias *primitive, uint32 alias)
+void CPrimitives::forceAlias(CPrimAlias* primitive, uint32 alias)
 {
 	vxassert(_KestConfig);
 	if (!_KestConfig)
@@ -213,7 +214,7 @@ void CPrimitives::forceAlias(CPrimAlias *primitive, uint32 alias)
 	auto it = _AliasInUse.find(alias);
 	if (it != _AliasInUse.end() && it->second != primitive)
 	{
-		CPrimAlias *previousOwner = it->second;
+		CPrimAlias* previousOwner = it->second;
 		it->second = primitive;
 		previousOwner->regenAlias();
 	}
@@ -228,7 +229,7 @@ uint32 CPrimitives::makeFullAlias(uint32 dynamicAlias) const
 	return _KestConfig->buildAlias(_StaticAliasPart, dynamicAlias, true);
 }
 
-IPrimitive *CPrimitives::findPrimitiveByFullAlias(uint32 fullAlias) const
+IPrimitive* CPrimitives::findPrimitiveByFullAlias(uint32 fullAlias) const
 {
 	if (!_KestConfig)
 		return nullptr;
@@ -242,19 +243,20 @@ IPrimitive *CPrimitives::findPrimitiveByFullAlias(uint32 fullAlias) const
 	return it->second->getParent();
 }
 
-void CPrimitives::buildPrimitiveWithAliasList(std::map<uint32, IPrimitive *> &result)
+void CPrimitives::buildPrimitiveWithAliasList(std::map<uint32, IPrimitive*>& result)
 {
 	vxassert(_KestConfig != NULL);
 	if (!_KestConfig)
 		return;
-	for (const auto &entry : _AliasInUse)
+	for (const auto& entry : _AliasInUse)
 		result.emplace(_KestConfig->buildAlias(_StaticAliasPart, entry.first, true), entry.second->getParent());
 }
 
 // ---------------------------------------------------------------------------------------------
 // The alias primitive
 
-CPrimAlias::CPrimAlias(const CPrimAlias &other) : IPrimitive(other), _DynamicAlias(other._DynamicAlias), _Container(nullptr)
+CPrimAlias::CPrimAlias(const CPrimAlias& other)
+    : IPrimitive(other), _DynamicAlias(other._DynamicAlias), _Container(nullptr)
 {
 }
 
@@ -266,7 +268,7 @@ CPrimAlias::~CPrimAlias()
 
 void CPrimAlias::onBranchLink()
 {
-	CKestContext &ctx = CKestContext::instance();
+	CKestContext& ctx = CKestContext::instance();
 	vxassert(ctx.CurrentPrimitive);
 	if (!ctx.CurrentPrimitive)
 		return;
@@ -323,7 +325,7 @@ void CPrimAlias::setDynamicAlias(uint32 alias)
 		_DynamicAlias = alias;
 }
 
-void CPrimAlias::serial(IStream &f)
+void CPrimAlias::serial(IStream& f)
 {
 	IPrimitive::serial(f);
 	uint32 alias = _DynamicAlias;

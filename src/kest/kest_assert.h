@@ -5,15 +5,15 @@
 
 #include "vyx/misc/debug.h"
 
-#define kestassert(cond, text)                                                                                       \
-	do                                                                                                               \
-	{                                                                                                                \
-		static std::atomic<bool> vxIgnoreSite{false};                                                                \
-		if (!vxIgnoreSite && !(cond))                                                                                \
-		{                                                                                                            \
-			if (VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, text))                           \
-				VX_DEBUG_BREAK;                                                                                      \
-		}                                                                                                            \
+#define kestassert(cond, text)                                                                                         \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                  \
+		if (!vxIgnoreSite && !(cond))                                                                                  \
+		{                                                                                                              \
+			if (VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, text))                             \
+				VX_DEBUG_BREAK;                                                                                        \
+		}                                                                                                              \
 	} while (0)
 
 #endif

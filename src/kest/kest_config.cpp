@@ -24,7 +24,7 @@ CKestConfig::~CKestConfig() = default;
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-bool CKestConfig::readConfiguration(const char *fileName, bool scanComboFiles)
+bool CKestConfig::readConfiguration(const char* fileName, bool scanComboFiles)
 {
 	CConfigFile cf;
 	cf.load(fileName ? fileName : "");
@@ -43,7 +43,7 @@ bool CKestConfig::readConfiguration(const char *fileName, bool scanComboFiles)
 	return readPrimitiveClass(PrimitiveClassFilename.c_str(), scanComboFiles);
 }
 
-bool CKestConfig::readPrimitiveClass(const char *fileName, bool scanComboFiles)
+bool CKestConfig::readPrimitiveClass(const char* fileName, bool scanComboFiles)
 {
 	const std::string name = fileName ? fileName : "";
 	std::string path = CPath::lookup(name, false, false, false);
@@ -67,17 +67,17 @@ bool CKestConfig::readPrimitiveClass(const char *fileName, bool scanComboFiles)
 			return false;
 		return readClassFileContent(root, path, name.c_str(), scanComboFiles);
 	}
-	catch (const Exception &e)
+	catch (const Exception& e)
 	{
 		errorMessage("File read error (%s):%s", path.c_str(), e.what());
 		return false;
 	}
 }
 
-bool CKestConfig::readClassFileContent(xmlNodePtr root, const std::string &path, const char *fileName,
-									   bool scanComboFiles)
+bool CKestConfig::readClassFileContent(xmlNodePtr root, const std::string& path, const char* fileName,
+                                       bool scanComboFiles)
 {
-	const char *file = path.c_str();
+	const char* file = path.c_str();
 	if (!KestXml::isElement(root, "VYX_KEST_PRIMITIVE_CLASS"))
 	{
 		reportSyntaxError(file, root, "Wrong root node, should be VYX_KEST_PRIMITIVE_CLASS");
@@ -115,7 +115,7 @@ bool CKestConfig::readClassFileContent(xmlNodePtr root, const std::string &path,
 
 	std::set<std::string> contextNames;
 	for (xmlNodePtr classNode = KestXml::getFirstChildNode(root, "PRIMITIVE"); classNode;
-		 classNode = KestXml::getNextChildNode(classNode, "PRIMITIVE"))
+	     classNode = KestXml::getNextChildNode(classNode, "PRIMITIVE"))
 	{
 		std::string className;
 		if (!readRequiredAttribute(className, file, classNode, "CLASS_NAME"))
@@ -127,11 +127,11 @@ bool CKestConfig::readClassFileContent(xmlNodePtr root, const std::string &path,
 			continue;
 		}
 		if (!inserted.first->second.read(classNode, file, className.c_str(), contextNames, _ContextFileLookup, *this,
-										 scanComboFiles))
+		                                 scanComboFiles))
 			return false;
 	}
 
-	for (const std::string &context : contextNames)
+	for (const std::string& context : contextNames)
 	{
 		if (context != "default")
 			_ContextStrings.push_back(context);
@@ -139,7 +139,7 @@ bool CKestConfig::readClassFileContent(xmlNodePtr root, const std::string &path,
 
 	_Configurations.reserve(_Configurations.size() + KestXml::countChildren(root, "CONFIGURATION"));
 	for (xmlNodePtr configNode = KestXml::getFirstChildNode(root, "CONFIGURATION"); configNode;
-		 configNode = KestXml::getNextChildNode(configNode, "CONFIGURATION"))
+	     configNode = KestXml::getNextChildNode(configNode, "CONFIGURATION"))
 	{
 		std::string configName;
 		if (!readRequiredAttribute(configName, file, configNode, "NAME"))
@@ -151,18 +151,18 @@ bool CKestConfig::readClassFileContent(xmlNodePtr root, const std::string &path,
 	return true;
 }
 
-bool CKestConfig::reloadIndexFile(const std::string &indexFileName)
+bool CKestConfig::reloadIndexFile(const std::string& indexFileName)
 {
 	if (_AliasIndexFile.empty() && indexFileName.empty())
 	{
 		vxwarning("CKestConfig::reloadIndexFile: no file name specified and index file not previously loaded, can't "
-				  "load anything");
+		          "load anything");
 		return false;
 	}
 	if (!_AliasIndexFile.empty() && !indexFileName.empty() && _AliasIndexFile != indexFileName)
 	{
 		vxwarning("CKestConfig::reloadIndexFile: index file already loaded as '%s', can't load another file '%s'!",
-				  _AliasIndexFile.c_str(), indexFileName.c_str());
+		          _AliasIndexFile.c_str(), indexFileName.c_str());
 		return false;
 	}
 	if (_AliasIndexFile.empty())
@@ -171,13 +171,14 @@ bool CKestConfig::reloadIndexFile(const std::string &indexFileName)
 	std::string found = CPath::lookup(_AliasIndexFile, false, true, true);
 	if (found.empty())
 	{
-		vxwarning("Can't find index file '%s' in search path, no file index available for alias", indexFileName.c_str());
+		vxwarning("Can't find index file '%s' in search path, no file index available for alias",
+		          indexFileName.c_str());
 		return false;
 	}
 
 	CConfigFile cf;
 	cf.load(found);
-	CConfigFile::CConfigVar *files = cf.findVar("Files");
+	CConfigFile::CConfigVar* files = cf.findVar("Files");
 	if (!files)
 		return true;
 	for (uint32 i = 0; 2 * i + 1 < files->size(); ++i)
@@ -189,8 +190,8 @@ bool CKestConfig::reloadIndexFile(const std::string &indexFileName)
 			uint32 registered = getStaticAliasOfFile(primitiveFile);
 			if (registered != staticPart)
 				vxwarning("CKestConfig::reloadIndexFile: the mapping for the file '%s' as changed from %u to %u in the "
-						  "config file, the change is ignored",
-						  primitiveFile.c_str(), registered, staticPart);
+				          "config file, the change is ignored",
+				          primitiveFile.c_str(), registered, staticPart);
 		}
 		else
 			registerFileToStaticAliasTranslation(primitiveFile, staticPart);
@@ -201,13 +202,13 @@ bool CKestConfig::reloadIndexFile(const std::string &indexFileName)
 // ---------------------------------------------------------------------------------------------
 // Lookups and editing rules
 
-const CPrimitiveClass *CKestConfig::getPrimitiveClass(const char *className) const
+const CPrimitiveClass* CKestConfig::getPrimitiveClass(const char* className) const
 {
 	auto it = _Classes.find(className ? className : "");
 	return it == _Classes.end() ? nullptr : &it->second;
 }
 
-const CPrimitiveClass *CKestConfig::getOwnClass(const IPrimitive &primitive) const
+const CPrimitiveClass* CKestConfig::getOwnClass(const IPrimitive& primitive) const
 {
 	std::string className;
 	if (!primitive.getPropertyByName("class", className))
@@ -215,69 +216,69 @@ const CPrimitiveClass *CKestConfig::getOwnClass(const IPrimitive &primitive) con
 	return getPrimitiveClass(className.c_str());
 }
 
-const CPrimitiveClass *CKestConfig::getPrimitiveClass(const IPrimitive &primitive) const
+const CPrimitiveClass* CKestConfig::getPrimitiveClass(const IPrimitive& primitive) const
 {
-	if (const CPrimitiveClass *primClass = getOwnClass(primitive))
+	if (const CPrimitiveClass* primClass = getOwnClass(primitive))
 		return primClass;
 	if (!primitive.getParent())
 		return getPrimitiveClass("root");
 	return nullptr;
 }
 
-CRGBA CKestConfig::getClassColor(const IPrimitive &primitive) const
+CRGBA CKestConfig::getClassColor(const IPrimitive& primitive) const
 {
-	const CPrimitiveClass *primClass = getOwnClass(primitive);
+	const CPrimitiveClass* primClass = getOwnClass(primitive);
 	return primClass ? primClass->Color : CRGBA(128, 0, 0, 128);
 }
 
-bool CKestConfig::linksBrothers(const IPrimitive &primitive) const
+bool CKestConfig::linksBrothers(const IPrimitive& primitive) const
 {
-	const CPrimitiveClass *primClass = getOwnClass(primitive);
+	const CPrimitiveClass* primClass = getOwnClass(primitive);
 	return primClass && primClass->LinkBrothers;
 }
 
-const IPrimitive *CKestConfig::nextLinkedBrother(const IPrimitive &primitive) const
+const IPrimitive* CKestConfig::nextLinkedBrother(const IPrimitive& primitive) const
 {
-	const IPrimitive *parent = primitive.getParent();
+	const IPrimitive* parent = primitive.getParent();
 	if (!parent)
 		return nullptr;
-	const CPrimitiveClass *primClass = getOwnClass(primitive);
+	const CPrimitiveClass* primClass = getOwnClass(primitive);
 	if (!primClass || !primClass->LinkBrothers)
 		return nullptr;
 	uint32 index;
-	const IPrimitive *next = nullptr;
+	const IPrimitive* next = nullptr;
 	if (!parent->getChildIndex(index, &primitive) || !parent->getChild(next, index + 1))
 		return nullptr;
 	return next;
 }
 
-const IPrimitive *CKestConfig::previousLinkedBrother(const IPrimitive &primitive) const
+const IPrimitive* CKestConfig::previousLinkedBrother(const IPrimitive& primitive) const
 {
-	const IPrimitive *parent = primitive.getParent();
+	const IPrimitive* parent = primitive.getParent();
 	if (!parent)
 		return nullptr;
 	uint32 index;
 	if (!parent->getChildIndex(index, &primitive) || index == 0)
 		return nullptr;
-	const IPrimitive *previous = nullptr;
+	const IPrimitive* previous = nullptr;
 	if (!parent->getChild(previous, index - 1))
 		return nullptr;
-	const CPrimitiveClass *primClass = getOwnClass(*previous);
+	const CPrimitiveClass* primClass = getOwnClass(*previous);
 	return primClass && primClass->LinkBrothers ? previous : nullptr;
 }
 
-bool CKestConfig::isDeclaredStaticChild(const IPrimitive &primitive) const
+bool CKestConfig::isDeclaredStaticChild(const IPrimitive& primitive) const
 {
-	const IPrimitive *parent = primitive.getParent();
+	const IPrimitive* parent = primitive.getParent();
 	if (!parent)
 		return false;
-	const CPrimitiveClass *parentClass = getPrimitiveClass(*parent);
+	const CPrimitiveClass* parentClass = getPrimitiveClass(*parent);
 	if (!parentClass)
 		return false;
 	std::string className, name;
 	if (!primitive.getPropertyByName("class", className) || !primitive.getPropertyByName("name", name))
 		return false;
-	for (const CPrimitiveClass::CChild &child : parentClass->StaticChildren)
+	for (const CPrimitiveClass::CChild& child : parentClass->StaticChildren)
 	{
 		if (child.Name == name && child.ClassName == className)
 			return true;
@@ -285,19 +286,19 @@ bool CKestConfig::isDeclaredStaticChild(const IPrimitive &primitive) const
 	return false;
 }
 
-bool CKestConfig::canDelete(const IPrimitive &primitive) const
+bool CKestConfig::canDelete(const IPrimitive& primitive) const
 {
 	if (isDeclaredStaticChild(primitive))
 		return false;
-	const CPrimitiveClass *primClass = getOwnClass(primitive);
+	const CPrimitiveClass* primClass = getOwnClass(primitive);
 	return primClass && primClass->Deletable;
 }
 
 namespace
 {
-bool declares(const std::vector<CPrimitiveClass::CChild> &children, const std::string &className)
+bool declares(const std::vector<CPrimitiveClass::CChild>& children, const std::string& className)
 {
-	for (const CPrimitiveClass::CChild &child : children)
+	for (const CPrimitiveClass::CChild& child : children)
 	{
 		if (child.ClassName == className)
 			return true;
@@ -306,11 +307,11 @@ bool declares(const std::vector<CPrimitiveClass::CChild> &children, const std::s
 }
 } // namespace
 
-bool CKestConfig::acceptsChild(const IPrimitive &child, const IPrimitive &parent) const
+bool CKestConfig::acceptsChild(const IPrimitive& child, const IPrimitive& parent) const
 {
 	if (child.hasProperty("class"))
 	{
-		const CPrimitiveClass *parentClass = getPrimitiveClass(parent);
+		const CPrimitiveClass* parentClass = getPrimitiveClass(parent);
 		if (!parentClass)
 			return true;
 		std::string className;
@@ -320,9 +321,9 @@ bool CKestConfig::acceptsChild(const IPrimitive &child, const IPrimitive &parent
 	return !parent.getParent() || !parent.hasProperty("class");
 }
 
-bool CKestConfig::acceptsRoot(const IPrimitive &primitive) const
+bool CKestConfig::acceptsRoot(const IPrimitive& primitive) const
 {
-	const CPrimitiveClass *rootClass = getPrimitiveClass("root");
+	const CPrimitiveClass* rootClass = getPrimitiveClass("root");
 	if (!primitive.hasProperty("class"))
 		return rootClass == nullptr;
 	if (!rootClass)
@@ -335,7 +336,7 @@ bool CKestConfig::acceptsRoot(const IPrimitive &primitive) const
 // ---------------------------------------------------------------------------------------------
 // Errors
 
-void CKestConfig::errorMessage(const char *format, ...)
+void CKestConfig::errorMessage(const char* format, ...)
 {
 	char buffer[1024];
 	va_list args;
@@ -345,7 +346,7 @@ void CKestConfig::errorMessage(const char *format, ...)
 	vxwarning("%s", buffer);
 }
 
-void CKestConfig::reportSyntaxError(const char *fileName, xmlNodePtr node, const char *format, ...)
+void CKestConfig::reportSyntaxError(const char* fileName, xmlNodePtr node, const char* format, ...)
 {
 	char buffer[1024];
 	va_list args;
@@ -354,10 +355,10 @@ void CKestConfig::reportSyntaxError(const char *fileName, xmlNodePtr node, const
 	va_end(args);
 	// The line in hexadecimal, printed by an integer format.
 	errorMessage("(%s), node (%s), line (%08X) :\n%s", fileName ? fileName : "",
-				 node ? reinterpret_cast<const char *>(node->name) : "", node ? uint32(xmlGetLineNo(node)) : 0u, buffer);
+	             node ? reinterpret_cast<const char*>(node->name) : "", node ? uint32(xmlGetLineNo(node)) : 0u, buffer);
 }
 
-bool CKestConfig::readRequiredAttribute(std::string &result, const char *fileName, xmlNodePtr node, const char *name)
+bool CKestConfig::readRequiredAttribute(std::string& result, const char* fileName, xmlNodePtr node, const char* name)
 {
 	if (KestXml::getPropertyString(result, node, name))
 		return true;

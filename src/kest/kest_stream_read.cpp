@@ -18,18 +18,18 @@ struct CReadState
 	int Levels = 0;
 	VXMISC::uint64 Counter = 0;
 	// Object -> order in which its read started.
-	std::unordered_map<const void *, VXMISC::uint64> Seen;
-	std::vector<VXMISC::IStreamable *> Retired;
+	std::unordered_map<const void*, VXMISC::uint64> Seen;
+	std::vector<VXMISC::IStreamable*> Retired;
 };
 
 thread_local CReadState State;
 
-bool isKestObject(VXMISC::IStreamable *object)
+bool isKestObject(VXMISC::IStreamable* object)
 {
-	return dynamic_cast<IPrimitive *>(object) != nullptr || dynamic_cast<IProperty *>(object) != nullptr;
+	return dynamic_cast<IPrimitive*>(object) != nullptr || dynamic_cast<IProperty*>(object) != nullptr;
 }
 
-[[noreturn]] void refuse(VXMISC::IStream &f)
+[[noreturn]] void refuse(VXMISC::IStream& f)
 {
 	throw VXMISC::EInvalidDataStream(f, "Invalid data format");
 }
@@ -45,14 +45,14 @@ CScope::~CScope()
 	if (--State.Depth == 0)
 	{
 		State.Seen.clear();
-		std::vector<VXMISC::IStreamable *> retired;
+		std::vector<VXMISC::IStreamable*> retired;
 		retired.swap(State.Retired);
-		for (VXMISC::IStreamable *object : retired)
+		for (VXMISC::IStreamable* object : retired)
 			delete object;
 	}
 }
 
-CLevel::CLevel(VXMISC::IStream &f)
+CLevel::CLevel(VXMISC::IStream& f)
 {
 	if (State.Levels >= MaxLevels)
 		throw VXMISC::EInvalidDataStream(f, "Primitive tree too deep");
@@ -64,32 +64,33 @@ CLevel::~CLevel()
 	--State.Levels;
 }
 
-void noteObject(const void *object)
+void noteObject(const void* object)
 {
 	if (State.Depth > 0)
 		State.Seen[object] = State.Counter++;
 }
 
-void retire(VXMISC::IStreamable *object)
+void retire(VXMISC::IStreamable* object)
 {
 	if (object)
 		State.Retired.push_back(object);
 }
 
-VXMISC::IStreamable *readOwnedStreamable(VXMISC::IStream &f, bool (*isWanted)(VXMISC::IStreamable *))
+VXMISC::IStreamable* readOwnedStreamable(VXMISC::IStream& f, bool (*isWanted)(VXMISC::IStreamable*))
 {
 	CScope scope;
 	const VXMISC::uint64 before = State.Counter;
 	// Created by this call: our classes note themselves as their read starts; an object of any
 	// other class can only be new, since such objects are never kept.
-	auto createdHere = [before](VXMISC::IStreamable *object) {
+	auto createdHere = [before](VXMISC::IStreamable* object)
+	{
 		auto it = State.Seen.find(object);
 		if (it != State.Seen.end())
 			return it->second >= before;
 		return !isKestObject(object);
 	};
 
-	VXMISC::IStreamable *object = nullptr;
+	VXMISC::IStreamable* object = nullptr;
 	try
 	{
 		f.serialIStreamable(object);

@@ -19,8 +19,8 @@ class CScope
 public:
 	CScope();
 	~CScope();
-	CScope(const CScope &) = delete;
-	CScope &operator=(const CScope &) = delete;
+	CScope(const CScope&) = delete;
+	CScope& operator=(const CScope&) = delete;
 };
 
 // One level of primitive nesting while a stream is read: a stream deeper than any tree a file
@@ -28,34 +28,32 @@ public:
 class CLevel
 {
 public:
-	explicit CLevel(VXMISC::IStream &f);
+	explicit CLevel(VXMISC::IStream& f);
 	~CLevel();
-	CLevel(const CLevel &) = delete;
-	CLevel &operator=(const CLevel &) = delete;
+	CLevel(const CLevel&) = delete;
+	CLevel& operator=(const CLevel&) = delete;
 };
 constexpr int MaxLevels = 256;
 
 // Called by every primitive and property as its stream read starts.
-void noteObject(const void *object);
+void noteObject(const void* object);
 
 // Destroyed when the outermost scope closes (the stream may still name it).
-void retire(VXMISC::IStreamable *object);
+void retire(VXMISC::IStreamable* object);
 
 // Reads one polymorphic pointer that the caller is to own. A back reference, a null pointer or
 // an object that is not a T is refused with EInvalidDataStream; an object created by the call
 // is destroyed when its read fails or when it is refused.
-template <class T>
-T *readOwned(VXMISC::IStream &f);
+template <class T> T* readOwned(VXMISC::IStream& f);
 
 // Implementation detail of readOwned.
-VXMISC::IStreamable *readOwnedStreamable(VXMISC::IStream &f, bool (*isWanted)(VXMISC::IStreamable *));
+VXMISC::IStreamable* readOwnedStreamable(VXMISC::IStream& f, bool (*isWanted)(VXMISC::IStreamable*));
 
-template <class T>
-T *readOwned(VXMISC::IStream &f)
+template <class T> T* readOwned(VXMISC::IStream& f)
 {
-	VXMISC::IStreamable *p =
-		readOwnedStreamable(f, [](VXMISC::IStreamable *s) { return dynamic_cast<T *>(s) != nullptr; });
-	return dynamic_cast<T *>(p);
+	VXMISC::IStreamable* p =
+	    readOwnedStreamable(f, [](VXMISC::IStreamable* s) { return dynamic_cast<T*>(s) != nullptr; });
+	return dynamic_cast<T*>(p);
 }
 
 } // namespace KestStreamRead

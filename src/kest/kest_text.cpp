@@ -18,9 +18,9 @@ bool isBlank(char c)
 }
 
 // Leading blanks, an optional sign and the decimal digits: the magnitude saturated at 2^64 - 1.
-bool scanDigits(const char *&p, bool &negative, VXMISC::uint64 &magnitude, bool &overflow)
+bool scanDigits(const char*& p, bool& negative, VXMISC::uint64& magnitude, bool& overflow)
 {
-	const char *s = p;
+	const char* s = p;
 	while (isBlank(*s))
 		++s;
 	negative = false;
@@ -57,14 +57,14 @@ VXMISC::uint32 toUInt32(bool negative, VXMISC::uint64 magnitude, bool overflow)
 namespace
 {
 // The sign and digits of a whole text; false for a null text or one without digits.
-bool scanText(const char *text, bool &negative, VXMISC::uint64 &magnitude, bool &overflow)
+bool scanText(const char* text, bool& negative, VXMISC::uint64& magnitude, bool& overflow)
 {
-	const char *p = text;
+	const char* p = text;
 	return text && scanDigits(p, negative, magnitude, overflow);
 }
 } // namespace
 
-VXMISC::sint32 toInt(const char *text)
+VXMISC::sint32 toInt(const char* text)
 {
 	bool negative, overflow;
 	VXMISC::uint64 magnitude;
@@ -81,7 +81,7 @@ VXMISC::sint32 toInt(const char *text)
 	return VXMISC::sint32(magnitude);
 }
 
-VXMISC::uint32 toUInt(const char *text)
+VXMISC::uint32 toUInt(const char* text)
 {
 	bool negative, overflow;
 	VXMISC::uint64 magnitude;
@@ -90,7 +90,7 @@ VXMISC::uint32 toUInt(const char *text)
 	return toUInt32(negative, magnitude, overflow);
 }
 
-bool scanUInt(const char *&p, VXMISC::uint32 &result)
+bool scanUInt(const char*& p, VXMISC::uint32& result)
 {
 	bool negative, overflow;
 	VXMISC::uint64 magnitude;

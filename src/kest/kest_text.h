@@ -13,15 +13,15 @@ namespace KestText
 {
 
 // atoi: leading blanks, sign, decimal digits; 0 without digits; saturated to 32 bits.
-VXMISC::sint32 toInt(const char *text);
+VXMISC::sint32 toInt(const char* text);
 
 // strtoul in base 10 with a 32-bit unsigned long: a minus sign negates modulo 2^32, a value
 // beyond 32 bits gives 0xFFFFFFFF; 0 without digits.
-VXMISC::uint32 toUInt(const char *text);
+VXMISC::uint32 toUInt(const char* text);
 
 // Reads one "%u" field at p (leading blanks, sign, digits) with the rules of toUInt and moves p
 // past it; false, p unchanged, when no digit follows.
-bool scanUInt(const char *&p, VXMISC::uint32 &result);
+bool scanUInt(const char*& p, VXMISC::uint32& result);
 
 } // namespace KestText
 } // namespace VXKEST

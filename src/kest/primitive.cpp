@@ -17,13 +17,13 @@ namespace VXKEST
 // ---------------------------------------------------------------------------------------------
 // Vertices and properties
 
-void CPrimVertex::serial(IStream &f)
+void CPrimVertex::serial(IStream& f)
 {
 	CVector::serial(f);
 	f.serial(Selected);
 }
 
-void CPropertyString::serial(IStream &f)
+void CPropertyString::serial(IStream& f)
 {
 	if (f.isReading())
 		KestStreamRead::noteObject(this);
@@ -31,7 +31,7 @@ void CPropertyString::serial(IStream &f)
 	f.serial(String);
 }
 
-void CPropertyStringArray::serial(IStream &f)
+void CPropertyStringArray::serial(IStream& f)
 {
 	if (f.isReading())
 		KestStreamRead::noteObject(this);
@@ -39,7 +39,7 @@ void CPropertyStringArray::serial(IStream &f)
 	f.serialCont(StringArray);
 }
 
-void CPropertyColor::serial(IStream &f)
+void CPropertyColor::serial(IStream& f)
 {
 	if (f.isReading())
 		KestStreamRead::noteObject(this);
@@ -53,21 +53,21 @@ void CPropertyColor::serial(IStream &f)
 namespace
 {
 // A new property of the same kind, value and Default flag; null for an unknown kind.
-IProperty *copyProperty(const IProperty *prop)
+IProperty* copyProperty(const IProperty* prop)
 {
-	if (const CPropertyString *propString = dynamic_cast<const CPropertyString *>(prop))
+	if (const CPropertyString* propString = dynamic_cast<const CPropertyString*>(prop))
 	{
-		CPropertyString *copy = new CPropertyString(propString->String);
+		CPropertyString* copy = new CPropertyString(propString->String);
 		copy->Default = propString->Default;
 		return copy;
 	}
-	if (const CPropertyStringArray *propArray = dynamic_cast<const CPropertyStringArray *>(prop))
+	if (const CPropertyStringArray* propArray = dynamic_cast<const CPropertyStringArray*>(prop))
 		return new CPropertyStringArray(propArray->StringArray, propArray->Default);
-	const CPropertyColor *propColor = dynamic_cast<const CPropertyColor *>(prop);
+	const CPropertyColor* propColor = dynamic_cast<const CPropertyColor*>(prop);
 	vxassert(propColor);
 	if (!propColor)
 		return nullptr;
-	CPropertyColor *copy = new CPropertyColor;
+	CPropertyColor* copy = new CPropertyColor;
 	copy->Color = propColor->Color;
 	copy->Default = propColor->Default;
 	return copy;
@@ -77,7 +77,7 @@ IProperty *copyProperty(const IProperty *prop)
 // ---------------------------------------------------------------------------------------------
 // Copy and destruction
 
-IPrimitive::IPrimitive(const IPrimitive &other) : IStreamable(other)
+IPrimitive::IPrimitive(const IPrimitive& other) : IStreamable(other)
 {
 	IPrimitive::operator=(other);
 }
@@ -88,20 +88,20 @@ IPrimitive::~IPrimitive()
 	deleteProperties();
 }
 
-IPrimitive &IPrimitive::operator=(const IPrimitive &other)
+IPrimitive& IPrimitive::operator=(const IPrimitive& other)
 {
 	if (&other == this)
 		return *this;
 
 	// Copy first: other may live inside the subtree that is about to be destroyed.
-	std::vector<IPrimitive *> children;
+	std::vector<IPrimitive*> children;
 	children.reserve(other._Children.size());
-	for (const IPrimitive *child : other._Children)
+	for (const IPrimitive* child : other._Children)
 		children.push_back(child->clone());
-	std::map<std::string, IProperty *> properties;
-	for (const auto &entry : other._Properties)
+	std::map<std::string, IProperty*> properties;
+	for (const auto& entry : other._Properties)
 	{
-		if (IProperty *copy = copyProperty(entry.second))
+		if (IProperty* copy = copyProperty(entry.second))
 			properties.emplace(entry.first, copy);
 	}
 	std::string comment = other._Comment;
@@ -113,7 +113,7 @@ IPrimitive &IPrimitive::operator=(const IPrimitive &other)
 	_Comment = comment;
 	_ChildId = childId;
 	_Children = std::move(children);
-	for (IPrimitive *child : _Children)
+	for (IPrimitive* child : _Children)
 		child->_Parent = this;
 	_Properties = std::move(properties);
 	return *this;
@@ -122,12 +122,12 @@ IPrimitive &IPrimitive::operator=(const IPrimitive &other)
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-bool IPrimitive::getProperty(uint32 index, std::string &name, const IProperty *&property) const
+bool IPrimitive::getProperty(uint32 index, std::string& name, const IProperty*& property) const
 {
 	if (index >= _Properties.size())
 	{
 		vxwarning("VXKEST::IPrimitive::getProperty : invalid index (index : %d, size : %d).", sint32(index),
-				  sint32(_Properties.size()));
+		          sint32(_Properties.size()));
 		return false;
 	}
 	auto it = _Properties.begin();
@@ -137,16 +137,16 @@ bool IPrimitive::getProperty(uint32 index, std::string &name, const IProperty *&
 	return true;
 }
 
-bool IPrimitive::getProperty(uint32 index, std::string &name, IProperty *&property)
+bool IPrimitive::getProperty(uint32 index, std::string& name, IProperty*& property)
 {
-	const IProperty *found = nullptr;
-	if (!static_cast<const IPrimitive *>(this)->getProperty(index, name, found))
+	const IProperty* found = nullptr;
+	if (!static_cast<const IPrimitive*>(this)->getProperty(index, name, found))
 		return false;
-	property = const_cast<IProperty *>(found);
+	property = const_cast<IProperty*>(found);
 	return true;
 }
 
-bool IPrimitive::getPropertyByName(const char *name, const IProperty *&result) const
+bool IPrimitive::getPropertyByName(const char* name, const IProperty*& result) const
 {
 	auto it = _Properties.find(name ? name : "");
 	if (it == _Properties.end())
@@ -155,7 +155,7 @@ bool IPrimitive::getPropertyByName(const char *name, const IProperty *&result) c
 	return true;
 }
 
-bool IPrimitive::getPropertyByName(const char *name, IProperty *&result)
+bool IPrimitive::getPropertyByName(const char* name, IProperty*& result)
 {
 	auto it = _Properties.find(name ? name : "");
 	if (it == _Properties.end())
@@ -164,12 +164,12 @@ bool IPrimitive::getPropertyByName(const char *name, IProperty *&result)
 	return true;
 }
 
-bool IPrimitive::getPropertyByName(const char *name, std::string *&result)
+bool IPrimitive::getPropertyByName(const char* name, std::string*& result)
 {
-	IProperty *prop;
+	IProperty* prop;
 	if (!getPropertyByName(name, prop))
 		return false;
-	CPropertyString *propString = dynamic_cast<CPropertyString *>(prop);
+	CPropertyString* propString = dynamic_cast<CPropertyString*>(prop);
 	if (!propString)
 	{
 		vxwarning("VXKEST::IPrimitive::getPropertyByName : property (%s) in not a string.", name);
@@ -179,12 +179,12 @@ bool IPrimitive::getPropertyByName(const char *name, std::string *&result)
 	return true;
 }
 
-bool IPrimitive::getPropertyByName(const char *name, std::string &result) const
+bool IPrimitive::getPropertyByName(const char* name, std::string& result) const
 {
-	const IProperty *prop;
+	const IProperty* prop;
 	if (!getPropertyByName(name, prop))
 		return false;
-	const CPropertyString *propString = dynamic_cast<const CPropertyString *>(prop);
+	const CPropertyString* propString = dynamic_cast<const CPropertyString*>(prop);
 	if (!propString)
 	{
 		vxwarning("VXKEST::IPrimitive::getPropertyByName : property (%s) in not a string.", name);
@@ -194,12 +194,12 @@ bool IPrimitive::getPropertyByName(const char *name, std::string &result) const
 	return true;
 }
 
-bool IPrimitive::getPropertyByName(const char *name, std::vector<std::string> *&result)
+bool IPrimitive::getPropertyByName(const char* name, std::vector<std::string>*& result)
 {
-	IProperty *prop;
+	IProperty* prop;
 	if (!getPropertyByName(name, prop))
 		return false;
-	CPropertyStringArray *propArray = dynamic_cast<CPropertyStringArray *>(prop);
+	CPropertyStringArray* propArray = dynamic_cast<CPropertyStringArray*>(prop);
 	if (!propArray)
 	{
 		vxwarning("VXKEST::IPrimitive::getPropertyByName : property (%s) in not a string.", name);
@@ -209,12 +209,12 @@ bool IPrimitive::getPropertyByName(const char *name, std::vector<std::string> *&
 	return true;
 }
 
-bool IPrimitive::getPropertyByName(const char *name, const std::vector<std::string> *&result) const
+bool IPrimitive::getPropertyByName(const char* name, const std::vector<std::string>*& result) const
 {
-	const IProperty *prop;
+	const IProperty* prop;
 	if (!getPropertyByName(name, prop))
 		return false;
-	const CPropertyStringArray *propArray = dynamic_cast<const CPropertyStringArray *>(prop);
+	const CPropertyStringArray* propArray = dynamic_cast<const CPropertyStringArray*>(prop);
 	if (!propArray)
 	{
 		vxwarning("VXKEST::IPrimitive::getPropertyByName : property (%s) in not a string.", name);
@@ -224,12 +224,12 @@ bool IPrimitive::getPropertyByName(const char *name, const std::vector<std::stri
 	return true;
 }
 
-bool IPrimitive::getPropertyByName(const char *name, CRGBA &result) const
+bool IPrimitive::getPropertyByName(const char* name, CRGBA& result) const
 {
-	const IProperty *prop;
+	const IProperty* prop;
 	if (!getPropertyByName(name, prop))
 		return false;
-	const CPropertyColor *propColor = dynamic_cast<const CPropertyColor *>(prop);
+	const CPropertyColor* propColor = dynamic_cast<const CPropertyColor*>(prop);
 	if (!propColor)
 	{
 		vxwarning("VXKEST::IPrimitive::getPropertyByName : property (%s) in not a color.", name);
@@ -239,12 +239,12 @@ bool IPrimitive::getPropertyByName(const char *name, CRGBA &result) const
 	return true;
 }
 
-bool IPrimitive::hasProperty(const std::string &name) const
+bool IPrimitive::hasProperty(const std::string& name) const
 {
 	return _Properties.find(name) != _Properties.end();
 }
 
-bool IPrimitive::addPropertyByName(const char *name, IProperty *property)
+bool IPrimitive::addPropertyByName(const char* name, IProperty* property)
 {
 	if (!property)
 		return false;
@@ -256,7 +256,7 @@ bool IPrimitive::removeProperty(uint32 index)
 	if (index >= _Properties.size())
 	{
 		vxwarning("VXKEST::IPrimitive::removeProperty : invalid index (index : %d, size : %d).", sint32(index),
-				  sint32(_Properties.size()));
+		          sint32(_Properties.size()));
 		return false;
 	}
 	auto it = _Properties.begin();
@@ -265,7 +265,7 @@ bool IPrimitive::removeProperty(uint32 index)
 	return true;
 }
 
-bool IPrimitive::removePropertyByName(const char *name)
+bool IPrimitive::removePropertyByName(const char* name)
 {
 	auto it = _Properties.find(name ? name : "");
 	if (it == _Properties.end())
@@ -276,9 +276,9 @@ bool IPrimitive::removePropertyByName(const char *name)
 
 void IPrimitive::deleteProperties()
 {
-	std::map<std::string, IProperty *> properties;
+	std::map<std::string, IProperty*> properties;
 	properties.swap(_Properties);
-	for (auto &entry : properties)
+	for (auto& entry : properties)
 		delete entry.second;
 }
 
@@ -290,19 +290,19 @@ std::string IPrimitive::getName() const
 	return std::string();
 }
 
-void IPrimitive::initDefaultValues(CKestConfig &config)
+void IPrimitive::initDefaultValues(CKestConfig& config)
 {
-	const CPrimitiveClass *primClass = config.getPrimitiveClass(*this);
+	const CPrimitiveClass* primClass = config.getPrimitiveClass(*this);
 	if (!primClass)
 		return;
 
-	for (const CPrimitiveClass::CParameter &parameter : primClass->Parameters)
+	for (const CPrimitiveClass::CParameter& parameter : primClass->Parameters)
 	{
 		if (hasProperty(parameter.Name))
 			continue;
-		IProperty *result;
+		IProperty* result;
 		if (parameter.Type == CPrimitiveClass::CParameter::StringArray ||
-			parameter.Type == CPrimitiveClass::CParameter::ConstStringArray)
+		    parameter.Type == CPrimitiveClass::CParameter::ConstStringArray)
 			result = new CPropertyStringArray;
 		else
 			result = new CPropertyString;
@@ -312,14 +312,14 @@ void IPrimitive::initDefaultValues(CKestConfig &config)
 			delete result;
 	}
 
-	for (const CPrimitiveClass::CParameter &parameter : primClass->Parameters)
+	for (const CPrimitiveClass::CParameter& parameter : primClass->Parameters)
 	{
-		IProperty *result = nullptr;
+		IProperty* result = nullptr;
 		bool found = getPropertyByName(parameter.Name.c_str(), result);
 		kestassert(found, "getPropertyByName (parameter.Name.c_str(), result)");
 		if (!found)
 			continue;
-		if (CPropertyString *propString = dynamic_cast<CPropertyString *>(result))
+		if (CPropertyString* propString = dynamic_cast<CPropertyString*>(result))
 		{
 			if (propString->String.empty())
 			{
@@ -330,7 +330,7 @@ void IPrimitive::initDefaultValues(CKestConfig &config)
 				propString->String = value;
 			}
 		}
-		else if (CPropertyStringArray *propArray = dynamic_cast<CPropertyStringArray *>(result))
+		else if (CPropertyStringArray* propArray = dynamic_cast<CPropertyStringArray*>(result))
 		{
 			if (propArray->StringArray.empty())
 			{
@@ -352,28 +352,28 @@ void IPrimitive::renumberChildren(uint32 from)
 		_Children[i]->_ChildId = i;
 }
 
-bool IPrimitive::getChild(const IPrimitive *&result, uint32 index) const
+bool IPrimitive::getChild(const IPrimitive*& result, uint32 index) const
 {
 	if (index >= _Children.size())
 	{
 		vxwarning("VXKEST::IPrimitive::getChild : invalid index (index : %d, size %d).", sint32(index),
-				  sint32(_Children.size()));
+		          sint32(_Children.size()));
 		return false;
 	}
 	result = _Children[index];
 	return true;
 }
 
-bool IPrimitive::getChild(IPrimitive *&result, uint32 index)
+bool IPrimitive::getChild(IPrimitive*& result, uint32 index)
 {
-	const IPrimitive *found = nullptr;
-	if (!static_cast<const IPrimitive *>(this)->getChild(found, index))
+	const IPrimitive* found = nullptr;
+	if (!static_cast<const IPrimitive*>(this)->getChild(found, index))
 		return false;
-	result = const_cast<IPrimitive *>(found);
+	result = const_cast<IPrimitive*>(found);
 	return true;
 }
 
-bool IPrimitive::getChildIndex(uint32 &index, const IPrimitive *child) const
+bool IPrimitive::getChildIndex(uint32& index, const IPrimitive* child) const
 {
 	// The child's own number, checked so that a stranger is never taken for the child at its place.
 	if (!child || child->_Parent != this || child->_ChildId >= _Children.size() || _Children[child->_ChildId] != child)
@@ -382,7 +382,7 @@ bool IPrimitive::getChildIndex(uint32 &index, const IPrimitive *child) const
 	return true;
 }
 
-bool IPrimitive::addChild(IPrimitive *primitive, uint32 index)
+bool IPrimitive::addChild(IPrimitive* primitive, uint32 index)
 {
 	if (index == AtTheEnd)
 		index = uint32(_Children.size());
@@ -395,7 +395,7 @@ bool IPrimitive::addChild(IPrimitive *primitive, uint32 index)
 		vxwarning("VXKEST::IPrimitive::addChild : the primitive is null or already has a parent.");
 		return false;
 	}
-	for (const IPrimitive *p = this; p; p = p->_Parent)
+	for (const IPrimitive* p = this; p; p = p->_Parent)
 	{
 		if (p == primitive)
 		{
@@ -417,17 +417,17 @@ bool IPrimitive::removeChild(uint32 index)
 	if (index >= _Children.size())
 	{
 		vxwarning("VXKEST::IPrimitive::removeChild : invalid index (index : %d, size %d).", sint32(index),
-				  sint32(_Children.size()));
+		          sint32(_Children.size()));
 		return false;
 	}
-	IPrimitive *child = _Children[index];
+	IPrimitive* child = _Children[index];
 	_Children.erase(_Children.begin() + index);
 	renumberChildren(index);
 	delete child;
 	return true;
 }
 
-bool IPrimitive::removeChild(IPrimitive *child)
+bool IPrimitive::removeChild(IPrimitive* child)
 {
 	uint32 index;
 	if (!getChildIndex(index, child))
@@ -435,7 +435,7 @@ bool IPrimitive::removeChild(IPrimitive *child)
 	return removeChild(index);
 }
 
-bool IPrimitive::unlinkChild(IPrimitive *child)
+bool IPrimitive::unlinkChild(IPrimitive* child)
 {
 	uint32 index;
 	if (!getChildIndex(index, child))
@@ -451,15 +451,15 @@ bool IPrimitive::unlinkChild(IPrimitive *child)
 
 void IPrimitive::deleteChildren()
 {
-	std::vector<IPrimitive *> children;
+	std::vector<IPrimitive*> children;
 	children.swap(_Children);
-	for (IPrimitive *child : children)
+	for (IPrimitive* child : children)
 		delete child;
 }
 
-const IPrimitive *IPrimitive::findByPath(const std::string &path) const
+const IPrimitive* IPrimitive::findByPath(const std::string& path) const
 {
-	const IPrimitive *current = this;
+	const IPrimitive* current = this;
 	std::string rest = path;
 	if (rest.compare(0, 2, "//") == 0)
 	{
@@ -486,8 +486,8 @@ const IPrimitive *IPrimitive::findByPath(const std::string &path) const
 		std::string element = toUpper(rest.substr(0, slash));
 		rest.erase(0, slash == std::string::npos ? rest.size() : slash);
 
-		const IPrimitive *found = nullptr;
-		for (const IPrimitive *child : current->_Children)
+		const IPrimitive* found = nullptr;
+		for (const IPrimitive* child : current->_Children)
 		{
 			std::string className;
 			if (child->getPropertyByName("class", className) && toUpper(className) == element)
@@ -506,21 +506,21 @@ const IPrimitive *IPrimitive::findByPath(const std::string &path) const
 void IPrimitive::linkBranch()
 {
 	onBranchLink();
-	for (IPrimitive *child : _Children)
+	for (IPrimitive* child : _Children)
 		child->linkBranch();
 }
 
 void IPrimitive::unlinkBranch()
 {
 	onBranchUnlink();
-	for (IPrimitive *child : _Children)
+	for (IPrimitive* child : _Children)
 		child->unlinkBranch();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Stream forms
 
-void IPrimitive::serial(IStream &f)
+void IPrimitive::serial(IStream& f)
 {
 	if (f.isReading())
 	{
@@ -534,7 +534,7 @@ void IPrimitive::serial(IStream &f)
 		{
 			std::string name;
 			f.serial(name);
-			IProperty *prop = KestStreamRead::readOwned<IProperty>(f);
+			IProperty* prop = KestStreamRead::readOwned<IProperty>(f);
 			auto it = _Properties.find(name);
 			if (it != _Properties.end())
 			{
@@ -547,7 +547,7 @@ void IPrimitive::serial(IStream &f)
 
 		f.serial(_ChildId);
 
-		std::vector<IPrimitive *> children;
+		std::vector<IPrimitive*> children;
 		try
 		{
 			f.xmlPushBegin("VECTOR");
@@ -564,7 +564,7 @@ void IPrimitive::serial(IStream &f)
 		}
 		catch (...)
 		{
-			for (IPrimitive *child : children)
+			for (IPrimitive* child : children)
 				delete child;
 			throw;
 		}
@@ -575,11 +575,11 @@ void IPrimitive::serial(IStream &f)
 	{
 		uint32 count = uint32(_Properties.size());
 		f.serial(count);
-		for (auto &entry : _Properties)
+		for (auto& entry : _Properties)
 		{
 			std::string name = entry.first;
 			f.serial(name);
-			IStreamable *prop = entry.second;
+			IStreamable* prop = entry.second;
 			f.serialIStreamable(prop);
 		}
 
@@ -590,29 +590,29 @@ void IPrimitive::serial(IStream &f)
 		sint32 n = sint32(_Children.size());
 		f.serial(n);
 		f.xmlPushEnd();
-		for (IPrimitive *child : _Children)
+		for (IPrimitive* child : _Children)
 		{
-			IStreamable *p = child;
+			IStreamable* p = child;
 			f.serialIStreamable(p);
 		}
 		f.xmlPop();
 	}
 }
 
-void CPrimPoint::serial(IStream &f)
+void CPrimPoint::serial(IStream& f)
 {
 	IPrimitive::serial(f);
 	Point.serial(f);
 	f.serial(Angle);
 }
 
-void CPrimPath::serial(IStream &f)
+void CPrimPath::serial(IStream& f)
 {
 	IPrimitive::serial(f);
 	f.serialCont(Points);
 }
 
-void CPrimZone::serial(IStream &f)
+void CPrimZone::serial(IStream& f)
 {
 	IPrimitive::serial(f);
 	f.serialCont(Points);
@@ -620,9 +620,9 @@ void CPrimZone::serial(IStream &f)
 
 // ---------------------------------------------------------------------------------------------
 
-CKestContext &CKestContext::instance()
+CKestContext& CKestContext::instance()
 {
-	static CKestContext *context = new CKestContext;
+	static CKestContext* context = new CKestContext;
 	return *context;
 }
 

@@ -19,7 +19,7 @@ namespace VXKEST
 namespace
 {
 // "true" or "false"; absent leaves the flag and says false; other text is reported.
-bool readBoolAttribute(bool &result, xmlNodePtr node, const char *name, const char *fileName, CKestConfig &config)
+bool readBoolAttribute(bool& result, xmlNodePtr node, const char* name, const char* fileName, CKestConfig& config)
 {
 	std::string value;
 	if (!KestXml::getPropertyString(value, node, name))
@@ -30,13 +30,14 @@ bool readBoolAttribute(bool &result, xmlNodePtr node, const char *name, const ch
 		result = false;
 	else
 	{
-		config.reportSyntaxError(fileName, node, "Unknown (%s) parameter (%s), should be false or true", name, value.c_str());
+		config.reportSyntaxError(fileName, node, "Unknown (%s) parameter (%s), should be false or true", name,
+		                         value.c_str());
 		return false;
 	}
 	return true;
 }
 
-bool readFloatAttribute(float &result, xmlNodePtr node, const char *name)
+bool readFloatAttribute(float& result, xmlNodePtr node, const char* name)
 {
 	std::string value;
 	if (!KestXml::getPropertyString(value, node, name))
@@ -55,7 +56,7 @@ uint8 colorChannel(float value)
 }
 
 // R, G and B together, A 255 when absent; without all three the colour is left as it was.
-bool readColor(CRGBA &color, xmlNodePtr node)
+bool readColor(CRGBA& color, xmlNodePtr node)
 {
 	float r, g, b, a = 255.f;
 	if (!readFloatAttribute(r, node, "R") || !readFloatAttribute(g, node, "G") || !readFloatAttribute(b, node, "B"))
@@ -65,14 +66,14 @@ bool readColor(CRGBA &color, xmlNodePtr node)
 	return true;
 }
 
-bool readDefaultValues(std::vector<CPrimitiveClass::CDefaultValue> &values, xmlNodePtr node, const char *fileName,
-					   CKestConfig &config)
+bool readDefaultValues(std::vector<CPrimitiveClass::CDefaultValue>& values, xmlNodePtr node, const char* fileName,
+                       CKestConfig& config)
 {
 	values.clear();
 	values.resize(KestXml::countChildren(node, "DEFAULT_VALUE"));
 	size_t k = 0;
 	for (xmlNodePtr valueNode = KestXml::getFirstChildNode(node, "DEFAULT_VALUE"); valueNode && k < values.size();
-		 valueNode = KestXml::getNextChildNode(valueNode, "DEFAULT_VALUE"), ++k)
+	     valueNode = KestXml::getNextChildNode(valueNode, "DEFAULT_VALUE"), ++k)
 	{
 		values[k].GenId = false;
 		std::string genId;
@@ -88,9 +89,9 @@ bool readDefaultValues(std::vector<CPrimitiveClass::CDefaultValue> &values, xmlN
 // ---------------------------------------------------------------------------------------------
 // Class reader
 
-bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const char *className,
-						   std::set<std::string> &contextNames, std::map<std::string, std::string> &contextFileLookup,
-						   CKestConfig &config, bool scanComboFiles)
+bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char* fileName, const char* className,
+                           std::set<std::string>& contextNames, std::map<std::string, std::string>& contextFileLookup,
+                           CKestConfig& config, bool scanComboFiles)
 {
 	AutoInit = false;
 	Deletable = true;
@@ -105,11 +106,11 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 	std::string parentName;
 	if (KestXml::getPropertyString(parentName, primitiveNode, "PARENT_CLASS"))
 	{
-		const CPrimitiveClass *parent = config.getPrimitiveClass(parentName.c_str());
+		const CPrimitiveClass* parent = config.getPrimitiveClass(parentName.c_str());
 		if (!parent)
 		{
 			config.reportSyntaxError(fileName, primitiveNode, "Can't find parent class (%s) for class (%s)",
-									 parentName.c_str(), className);
+			                         parentName.c_str(), className);
 			return false;
 		}
 		if (parent != this)
@@ -151,7 +152,7 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 	readBoolAttribute(Visible, primitiveNode, "VISIBLE", fileName, config);
 
 	for (xmlNodePtr paramNode = KestXml::getFirstChildNode(primitiveNode, "PARAMETER"); paramNode;
-		 paramNode = KestXml::getNextChildNode(paramNode, "PARAMETER"))
+	     paramNode = KestXml::getNextChildNode(paramNode, "PARAMETER"))
 	{
 		std::string name;
 		if (!config.readRequiredAttribute(name, fileName, paramNode, "NAME"))
@@ -164,7 +165,7 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 				Parameters.erase(Parameters.begin() + std::ptrdiff_t(i));
 		}
 		Parameters.emplace_back();
-		CParameter &parameter = Parameters.back();
+		CParameter& parameter = Parameters.back();
 		parameter.Name = name;
 
 		std::string paramType;
@@ -190,15 +191,15 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 		static const struct
 		{
 			bool CParameter::*Flag;
-			const char *Name;
+			const char* Name;
 			bool Default;
 		} flags[] = {
-		    {&CParameter::Visible, "VISIBLE", true},        {&CParameter::Filename, "FILENAME", false},
-		    {&CParameter::Lookup, "LOOKUP", false},         {&CParameter::ReadOnly, "READ_ONLY", false},
-		    {&CParameter::Editable, "EDITABLE", false},     {&CParameter::SortEntries, "SORT_ENTRIES", false},
+		    {&CParameter::Visible, "VISIBLE", true},    {&CParameter::Filename, "FILENAME", false},
+		    {&CParameter::Lookup, "LOOKUP", false},     {&CParameter::ReadOnly, "READ_ONLY", false},
+		    {&CParameter::Editable, "EDITABLE", false}, {&CParameter::SortEntries, "SORT_ENTRIES", false},
 		    {&CParameter::ShowHS, "SHOW_HS", false},
 		};
-		for (const auto &f : flags)
+		for (const auto& f : flags)
 		{
 			parameter.*f.Flag = f.Default;
 			readBoolAttribute(parameter.*f.Flag, paramNode, f.Name, fileName, config);
@@ -219,15 +220,15 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 		parameter.Folder = toLower(parameter.Folder);
 
 		for (xmlNodePtr comboNode = KestXml::getFirstChildNode(paramNode, "COMBO_VALUES"); comboNode;
-			 comboNode = KestXml::getNextChildNode(comboNode, "COMBO_VALUES"))
+		     comboNode = KestXml::getNextChildNode(comboNode, "COMBO_VALUES"))
 		{
 			std::string context;
 			if (!config.readRequiredAttribute(context, fileName, comboNode, "CONTEXT_NAME"))
 				return false;
 			contextNames.insert(context);
-			CComboValues &combo = parameter.ComboValues[context];
+			CComboValues& combo = parameter.ComboValues[context];
 			for (xmlNodePtr valueNode = KestXml::getFirstChildNode(comboNode, "CONTEXT_VALUE"); valueNode;
-				 valueNode = KestXml::getNextChildNode(valueNode, "CONTEXT_VALUE"))
+			     valueNode = KestXml::getNextChildNode(valueNode, "CONTEXT_VALUE"))
 			{
 				std::string value;
 				if (!config.readRequiredAttribute(value, fileName, valueNode, "VALUE"))
@@ -237,7 +238,7 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 		}
 
 		for (xmlNodePtr comboNode = KestXml::getFirstChildNode(paramNode, "COMBO_FILES"); comboNode;
-			 comboNode = KestXml::getNextChildNode(comboNode, "COMBO_FILES"))
+		     comboNode = KestXml::getNextChildNode(comboNode, "COMBO_FILES"))
 		{
 			std::string context;
 			if (!config.readRequiredAttribute(context, fileName, comboNode, "CONTEXT_NAME"))
@@ -252,7 +253,7 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 				if (files.empty())
 					continue;
 				contextNames.insert(context);
-				for (const std::string &file : files)
+				for (const std::string& file : files)
 				{
 					if (toLower(CFile::getExtension(file)) != parameter.FileExtension)
 						continue;
@@ -277,17 +278,17 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 
 	struct
 	{
-		const char *Element;
-		std::vector<CChild> *List;
+		const char* Element;
+		std::vector<CChild>* List;
 		bool Static;
 	} lists[] = {{"STATIC_CHILD", &StaticChildren, true},
-				 {"DYNAMIC_CHILD", &DynamicChildren, false},
-				 {"GENERATED_CHILD", &GeneratedChildren, false}};
-	for (auto &list : lists)
+	             {"DYNAMIC_CHILD", &DynamicChildren, false},
+	             {"GENERATED_CHILD", &GeneratedChildren, false}};
+	for (auto& list : lists)
 	{
 		list.List->reserve(list.List->size() + KestXml::countChildren(primitiveNode, list.Element));
 		for (xmlNodePtr childNode = KestXml::getFirstChildNode(primitiveNode, list.Element); childNode;
-			 childNode = KestXml::getNextChildNode(childNode, list.Element))
+		     childNode = KestXml::getNextChildNode(childNode, list.Element))
 		{
 			list.List->emplace_back();
 			if (!readChild(list.List->back(), childNode, fileName, list.Static, config))
@@ -297,8 +298,8 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 	return true;
 }
 
-bool CPrimitiveClass::readChild(CChild &child, xmlNodePtr childNode, const char *fileName, bool staticChild,
-								CKestConfig &config)
+bool CPrimitiveClass::readChild(CChild& child, xmlNodePtr childNode, const char* fileName, bool staticChild,
+                                CKestConfig& config)
 {
 	if (!config.readRequiredAttribute(child.ClassName, fileName, childNode, "CLASS_NAME"))
 		return false;
@@ -306,10 +307,10 @@ bool CPrimitiveClass::readChild(CChild &child, xmlNodePtr childNode, const char 
 		return false;
 	child.Parameters.reserve(KestXml::countChildren(childNode, "PARAMETER"));
 	for (xmlNodePtr paramNode = KestXml::getFirstChildNode(childNode, "PARAMETER"); paramNode;
-		 paramNode = KestXml::getNextChildNode(paramNode, "PARAMETER"))
+	     paramNode = KestXml::getNextChildNode(paramNode, "PARAMETER"))
 	{
 		child.Parameters.emplace_back();
-		CChildParameter &parameter = child.Parameters.back();
+		CChildParameter& parameter = child.Parameters.back();
 		if (!config.readRequiredAttribute(parameter.Name, fileName, paramNode, "NAME"))
 			return false;
 		if (!readDefaultValues(parameter.DefaultValue, paramNode, fileName, config))
@@ -321,26 +322,26 @@ bool CPrimitiveClass::readChild(CChild &child, xmlNodePtr childNode, const char 
 // ---------------------------------------------------------------------------------------------
 // Configuration records
 
-bool CPrimitiveConfiguration::read(xmlNodePtr configurationNode, const char *fileName, const char *name,
-								   CKestConfig &config)
+bool CPrimitiveConfiguration::read(xmlNodePtr configurationNode, const char* fileName, const char* name,
+                                   CKestConfig& config)
 {
 	Name = name;
 	readColor(Color, configurationNode);
 	MatchGroups.reserve(KestXml::countChildren(configurationNode, "MATCH_GROUP"));
 	for (xmlNodePtr groupNode = KestXml::getFirstChildNode(configurationNode, "MATCH_GROUP"); groupNode;
-		 groupNode = KestXml::getNextChildNode(groupNode, "MATCH_GROUP"))
+	     groupNode = KestXml::getNextChildNode(groupNode, "MATCH_GROUP"))
 	{
 		MatchGroups.emplace_back();
-		TMatchGroup &group = MatchGroups.back();
+		TMatchGroup& group = MatchGroups.back();
 		group.reserve(KestXml::countChildren(groupNode, "MATCH"));
 		for (xmlNodePtr matchNode = KestXml::getFirstChildNode(groupNode, "MATCH"); matchNode;
-			 matchNode = KestXml::getNextChildNode(matchNode, "MATCH"))
+		     matchNode = KestXml::getNextChildNode(matchNode, "MATCH"))
 		{
 			group.emplace_back();
 			if (!config.readRequiredAttribute(group.back().first, fileName, matchNode, "NAME"))
 			{
 				config.reportSyntaxError(fileName, matchNode, "Missing match name in configuration (%s)",
-										 group.back().first.c_str());
+				                         group.back().first.c_str());
 				return false;
 			}
 			config.readRequiredAttribute(group.back().second, fileName, matchNode, "VALUE");
@@ -349,22 +350,22 @@ bool CPrimitiveConfiguration::read(xmlNodePtr configurationNode, const char *fil
 	return true;
 }
 
-bool CPrimitiveConfiguration::matches(const IPrimitive &primitive) const
+bool CPrimitiveConfiguration::matches(const IPrimitive& primitive) const
 {
-	for (const TMatchGroup &group : MatchGroups)
+	for (const TMatchGroup& group : MatchGroups)
 	{
 		bool all = true;
-		for (const auto &pair : group)
+		for (const auto& pair : group)
 		{
 			const std::string wanted = toLower(pair.second);
 			std::string value;
-			const std::vector<std::string> *values = nullptr;
+			const std::vector<std::string>* values = nullptr;
 			bool found = false;
 			if (primitive.getPropertyByName(pair.first.c_str(), value))
 				found = toLower(value) == wanted;
 			else if (primitive.getPropertyByName(pair.first.c_str(), values))
 			{
-				for (const std::string &v : *values)
+				for (const std::string& v : *values)
 				{
 					if (toLower(v) == wanted)
 					{
@@ -388,21 +389,21 @@ bool CPrimitiveConfiguration::matches(const IPrimitive &primitive) const
 // ---------------------------------------------------------------------------------------------
 // Parameters
 
-CPrimitiveClass::CParameter::CParameter(const IProperty &property, const char *name)
+CPrimitiveClass::CParameter::CParameter(const IProperty& property, const char* name)
 {
 	Name = name ? name : "";
-	Type = dynamic_cast<const CPropertyString *>(&property) ? String : StringArray;
+	Type = dynamic_cast<const CPropertyString*>(&property) ? String : StringArray;
 	Visible = true;
 	Filename = false;
 }
 
-bool CPrimitiveClass::CParameter::operator==(const CParameter &other) const
+bool CPrimitiveClass::CParameter::operator==(const CParameter& other) const
 {
 	return Type == other.Type && Name == other.Name && Visible == other.Visible && Filename == other.Filename &&
-		   ComboValues == other.ComboValues && DefaultValue == other.DefaultValue;
+	       ComboValues == other.ComboValues && DefaultValue == other.DefaultValue;
 }
 
-bool CPrimitiveClass::CParameter::operator<(const CParameter &other) const
+bool CPrimitiveClass::CParameter::operator<(const CParameter& other) const
 {
 	if (Name != other.Name)
 		return Name < other.Name;
@@ -423,15 +424,15 @@ namespace
 // a budget bounds the work of patterns that refer to one parameter many times over.
 struct CAutonameState
 {
-	std::vector<const CPrimitiveClass::CParameter *> Active;
+	std::vector<const CPrimitiveClass::CParameter*> Active;
 	uint32 Budget = 0;
 };
 thread_local CAutonameState AutonameState;
 constexpr uint32 AutonameReferenceBudget = 10000;
 } // namespace
 
-bool CPrimitiveClass::CParameter::computeDefaultValue(std::string &result, const IPrimitive &primitive,
-													  const CPrimitiveClass &primitiveClass, std::string *origin) const
+bool CPrimitiveClass::CParameter::computeDefaultValue(std::string& result, const IPrimitive& primitive,
+                                                      const CPrimitiveClass& primitiveClass, std::string* origin) const
 {
 	result.clear();
 	if (Autoname.empty())
@@ -447,13 +448,13 @@ bool CPrimitiveClass::CParameter::computeDefaultValue(std::string &result, const
 	return expandAutoname(result, primitive, primitiveClass);
 }
 
-bool CPrimitiveClass::CParameter::computeDefaultValues(std::vector<std::string> &result, const IPrimitive &primitive,
-													   const CPrimitiveClass &primitiveClass) const
+bool CPrimitiveClass::CParameter::computeDefaultValues(std::vector<std::string>& result, const IPrimitive& primitive,
+                                                       const CPrimitiveClass& primitiveClass) const
 {
 	if (Autoname.empty())
 	{
 		result.clear();
-		for (const CDefaultValue &value : DefaultValue)
+		for (const CDefaultValue& value : DefaultValue)
 			result.push_back(value.Value);
 		return true;
 	}
@@ -474,10 +475,10 @@ bool CPrimitiveClass::CParameter::computeDefaultValues(std::vector<std::string> 
 	return true;
 }
 
-bool CPrimitiveClass::CParameter::expandAutoname(std::string &result, const IPrimitive &primitive,
-												 const CPrimitiveClass &primitiveClass) const
+bool CPrimitiveClass::CParameter::expandAutoname(std::string& result, const IPrimitive& primitive,
+                                                 const CPrimitiveClass& primitiveClass) const
 {
-	CAutonameState &state = AutonameState;
+	CAutonameState& state = AutonameState;
 	const bool outermost = state.Active.empty();
 	if (outermost)
 		state.Budget = AutonameReferenceBudget;
@@ -501,8 +502,8 @@ bool CPrimitiveClass::CParameter::expandAutoname(std::string &result, const IPri
 		const std::string name = Autoname.substr(open + 1, close - open - 1);
 		pos = close + 1;
 
-		const CParameter *referenced = nullptr;
-		for (const CParameter &parameter : primitiveClass.Parameters)
+		const CParameter* referenced = nullptr;
+		for (const CParameter& parameter : primitiveClass.Parameters)
 		{
 			if (parameter.Name == name)
 			{
@@ -514,13 +515,13 @@ bool CPrimitiveClass::CParameter::expandAutoname(std::string &result, const IPri
 			continue;
 		--state.Budget;
 
-		const IProperty *property = nullptr;
-		const CPropertyString *propString = nullptr;
-		const CPropertyStringArray *propArray = nullptr;
+		const IProperty* property = nullptr;
+		const CPropertyString* propString = nullptr;
+		const CPropertyStringArray* propArray = nullptr;
 		if (primitive.getPropertyByName(name.c_str(), property))
 		{
-			propString = dynamic_cast<const CPropertyString *>(property);
-			propArray = dynamic_cast<const CPropertyStringArray *>(property);
+			propString = dynamic_cast<const CPropertyString*>(property);
+			propArray = dynamic_cast<const CPropertyStringArray*>(property);
 		}
 		if (propString && !propString->String.empty())
 			text += propString->String;
@@ -536,7 +537,7 @@ bool CPrimitiveClass::CParameter::expandAutoname(std::string &result, const IPri
 		else
 		{
 			bool active = false;
-			for (const CParameter *p : state.Active)
+			for (const CParameter* p : state.Active)
 				active = active || p == referenced;
 			if (!active)
 			{
@@ -555,22 +556,22 @@ bool CPrimitiveClass::CParameter::expandAutoname(std::string &result, const IPri
 // ---------------------------------------------------------------------------------------------
 // Combo choices
 
-void CPrimitiveClass::CComboValues::appendValues(std::vector<std::string> &list) const
+void CPrimitiveClass::CComboValues::appendValues(std::vector<std::string>& list) const
 {
 	list.insert(list.end(), Values.begin(), Values.end());
 }
 
-void CPrimitiveClass::CComboValues::appendChildNames(std::vector<std::string> &list,
-													 const std::vector<const IPrimitive *> &primitives) const
+void CPrimitiveClass::CComboValues::appendChildNames(std::vector<std::string>& list,
+                                                     const std::vector<const IPrimitive*>& primitives) const
 {
 	std::set<std::string> names;
-	for (const IPrimitive *primitive : primitives)
+	for (const IPrimitive* primitive : primitives)
 	{
 		if (!primitive)
 			continue;
 		for (uint32 i = 0; i < primitive->getNumChildren(); ++i)
 		{
-			const IPrimitive *child = nullptr;
+			const IPrimitive* child = nullptr;
 			std::string name;
 			if (primitive->getChild(child, i) && child->getPropertyByName("name", name))
 				names.insert(name);
@@ -579,17 +580,17 @@ void CPrimitiveClass::CComboValues::appendChildNames(std::vector<std::string> &l
 	list.insert(list.end(), names.begin(), names.end());
 }
 
-void CPrimitiveClass::CComboValues::resolvePrimitivePaths(std::vector<const IPrimitive *> &result,
-														  const std::vector<const IPrimitive *> &startPrimitives) const
+void CPrimitiveClass::CComboValues::resolvePrimitivePaths(std::vector<const IPrimitive*>& result,
+                                                          const std::vector<const IPrimitive*>& startPrimitives) const
 {
-	for (const std::string &path : PrimitivePaths)
+	for (const std::string& path : PrimitivePaths)
 	{
-		std::set<const IPrimitive *> found;
-		for (const IPrimitive *start : startPrimitives)
+		std::set<const IPrimitive*> found;
+		for (const IPrimitive* start : startPrimitives)
 		{
 			if (!start)
 				continue;
-			if (const IPrimitive *target = start->findByPath(path))
+			if (const IPrimitive* target = start->findByPath(path))
 				found.insert(target);
 		}
 		if (found.size() == 1)

@@ -18,17 +18,16 @@ namespace VXKEST
 
 namespace
 {
-const xmlChar *X(const char *text)
+const xmlChar* X(const char* text)
 {
-	return reinterpret_cast<const xmlChar *>(text);
+	return reinterpret_cast<const xmlChar*>(text);
 }
 
 // A primitive of a registered class; the class itself when the registration was not made.
-template <class T>
-IPrimitive *createPrimitive(const char *className)
+template <class T> IPrimitive* createPrimitive(const char* className)
 {
-	IClassable *object = CClassRegistry::create(className);
-	IPrimitive *primitive = dynamic_cast<IPrimitive *>(object);
+	IClassable* object = CClassRegistry::create(className);
+	IPrimitive* primitive = dynamic_cast<IPrimitive*>(object);
 	vxassert(primitive);
 	if (!primitive)
 	{
@@ -42,7 +41,7 @@ IPrimitive *createPrimitive(const char *className)
 // ---------------------------------------------------------------------------------------------
 // Construction, copy, destruction
 
-IPrimitive *CPrimitives::createRoot()
+IPrimitive* CPrimitives::createRoot()
 {
 	return createPrimitive<CPrimNode>("CPrimNode");
 }
@@ -53,13 +52,13 @@ CPrimitives::CPrimitives()
 	RootNode = createRoot();
 }
 
-CPrimitives::CPrimitives(const CPrimitives &other)
+CPrimitives::CPrimitives(const CPrimitives& other)
 {
 	RootNode = createRoot();
 	*this = other;
 }
 
-CPrimitives &CPrimitives::operator=(const CPrimitives &other)
+CPrimitives& CPrimitives::operator=(const CPrimitives& other)
 {
 	if (&other == this)
 		return *this;
@@ -72,8 +71,8 @@ CPrimitives &CPrimitives::operator=(const CPrimitives &other)
 	_LastGeneratedAlias = other._LastGeneratedAlias;
 	_KestConfig = CKestContext::instance().CurrentKestConfig;
 
-	CKestContext &ctx = CKestContext::instance();
-	CPrimitives *previous = ctx.CurrentPrimitive;
+	CKestContext& ctx = CKestContext::instance();
+	CPrimitives* previous = ctx.CurrentPrimitive;
 	ctx.CurrentPrimitive = this;
 	RootNode = other.RootNode->clone();
 	RootNode->linkBranch();
@@ -87,7 +86,7 @@ CPrimitives::~CPrimitives()
 	delete RootNode;
 	RootNode = nullptr;
 	// Aliases registered here from outside this tree no longer name this document.
-	for (auto &entry : _AliasInUse)
+	for (auto& entry : _AliasInUse)
 	{
 		if (entry.second && entry.second->_Container == this)
 			entry.second->_Container = nullptr;
@@ -97,12 +96,12 @@ CPrimitives::~CPrimitives()
 // ---------------------------------------------------------------------------------------------
 // XML form
 
-bool CPrimitives::read(xmlNodePtr xmlNode, const char *filename, CKestConfig &config)
+bool CPrimitives::read(xmlNodePtr xmlNode, const char* filename, CKestConfig& config)
 {
 	vxassert(xmlNode);
 	if (!xmlNode)
 		return false;
-	const char *name = filename ? filename : "";
+	const char* name = filename ? filename : "";
 
 	_Filename = CFile::getFilename(name);
 	if (_KestConfig)
@@ -111,7 +110,7 @@ bool CPrimitives::read(xmlNodePtr xmlNode, const char *filename, CKestConfig &co
 	RootNode->deleteChildren();
 	RootNode->deleteProperties();
 
-	if (std::strcmp(reinterpret_cast<const char *>(xmlNode->name), "PRIMITIVES") != 0)
+	if (std::strcmp(reinterpret_cast<const char*>(xmlNode->name), "PRIMITIVES") != 0)
 	{
 		NodeError(xmlNode, name, "This XML document is not a Vyx primitive file");
 		return false;
@@ -146,7 +145,7 @@ bool CPrimitives::read(xmlNodePtr xmlNode, const char *filename, CKestConfig &co
 	return true;
 }
 
-void CPrimitives::write(xmlDocPtr xmlDoc, const char *filename) const
+void CPrimitives::write(xmlDocPtr xmlDoc, const char* filename) const
 {
 	vxassert(xmlDoc);
 	if (!xmlDoc)
@@ -159,7 +158,7 @@ void CPrimitives::write(xmlDocPtr xmlDoc, const char *filename) const
 	write(root, filename);
 }
 
-void CPrimitives::write(xmlNodePtr root, const char *filename) const
+void CPrimitives::write(xmlNodePtr root, const char* filename) const
 {
 	vxassert(root);
 	if (!root)
@@ -174,7 +173,7 @@ void CPrimitives::write(xmlNodePtr root, const char *filename) const
 // ---------------------------------------------------------------------------------------------
 // Stream form
 
-void CPrimitives::serial(IStream &f)
+void CPrimitives::serial(IStream& f)
 {
 	f.serialVersion(1);
 	if (f.isReading())
@@ -183,7 +182,7 @@ void CPrimitives::serial(IStream &f)
 		RootNode->deleteChildren();
 		RootNode->deleteProperties();
 		// The root read replaces the one held, which is destroyed; a failed read keeps it.
-		IPrimitive *root = KestStreamRead::readOwned<IPrimitive>(f);
+		IPrimitive* root = KestStreamRead::readOwned<IPrimitive>(f);
 		delete RootNode;
 		RootNode = root;
 		f.serial(_Filename);
@@ -192,7 +191,7 @@ void CPrimitives::serial(IStream &f)
 	}
 	else
 	{
-		IStreamable *root = RootNode;
+		IStreamable* root = RootNode;
 		f.serialIStreamable(root);
 		f.serial(_Filename);
 	}
@@ -201,7 +200,7 @@ void CPrimitives::serial(IStream &f)
 // ---------------------------------------------------------------------------------------------
 // Older region files
 
-void CLegacyRegion::serial(IStream &f)
+void CLegacyRegion::serial(IStream& f)
 {
 	f.xmlPushBegin("REGION");
 	f.xmlSetAttrib("NAME");
@@ -243,13 +242,13 @@ void CLegacyRegion::serial(IStream &f)
 	f.xmlPop();
 }
 
-void CPrimitives::convertRegion(const CLegacyRegion &region)
+void CPrimitives::convertRegion(const CLegacyRegion& region)
 {
 	RootNode->deleteChildren();
 	RootNode->deleteProperties();
 
 	// The flag lists are stored apart from the primitive lists: a missing flag reads as shown.
-	auto hidden = [](const std::vector<bool> &flags, size_t i) { return i < flags.size() && flags[i]; };
+	auto hidden = [](const std::vector<bool>& flags, size_t i) { return i < flags.size() && flags[i]; };
 	for (size_t i = 0; i < region.VPoints.size(); ++i)
 		convertPrimitive(&region.VPoints[i], hidden(region.VHidePoints, i));
 	for (size_t i = 0; i < region.VPaths.size(); ++i)
@@ -258,51 +257,51 @@ void CPrimitives::convertRegion(const CLegacyRegion &region)
 		convertPrimitive(&region.VZones[i], hidden(region.VHideZones, i));
 }
 
-void CPrimitives::convertPrimitive(const IPrimitive *prim, bool hidden)
+void CPrimitives::convertPrimitive(const IPrimitive* prim, bool hidden)
 {
 	if (!prim)
 		return;
 
-	IPrimitive *group = createPrimitive<CPrimNode>("CPrimNode");
-	CPropertyString *groupName = new CPropertyString("");
+	IPrimitive* group = createPrimitive<CPrimNode>("CPrimNode");
+	CPropertyString* groupName = new CPropertyString("");
 	if (!group->addPropertyByName("name", groupName))
 		delete groupName;
 	RootNode->addChild(group);
 
-	IPrimitive *copy;
-	if (const CPrimPoint *point = dynamic_cast<const CPrimPoint *>(prim))
+	IPrimitive* copy;
+	if (const CPrimPoint* point = dynamic_cast<const CPrimPoint*>(prim))
 	{
 		copy = createPrimitive<CPrimPoint>("CPrimPoint");
 		copy->IPrimitive::operator=(*prim);
-		if (CPrimPoint *target = dynamic_cast<CPrimPoint *>(copy))
+		if (CPrimPoint* target = dynamic_cast<CPrimPoint*>(copy))
 		{
 			target->Point = point->Point;
 			target->Angle = point->Angle;
 		}
 	}
-	else if (const CPrimPath *path = dynamic_cast<const CPrimPath *>(prim))
+	else if (const CPrimPath* path = dynamic_cast<const CPrimPath*>(prim))
 	{
 		copy = createPrimitive<CPrimPath>("CPrimPath");
 		copy->IPrimitive::operator=(*prim);
-		if (CPrimPath *target = dynamic_cast<CPrimPath *>(copy))
+		if (CPrimPath* target = dynamic_cast<CPrimPath*>(copy))
 			target->Points = path->Points;
 	}
 	else
 	{
 		copy = createPrimitive<CPrimZone>("CPrimZone");
 		copy->IPrimitive::operator=(*prim);
-		const CPrimZone *zone = dynamic_cast<const CPrimZone *>(prim);
-		CPrimZone *target = dynamic_cast<CPrimZone *>(copy);
+		const CPrimZone* zone = dynamic_cast<const CPrimZone*>(prim);
+		CPrimZone* target = dynamic_cast<CPrimZone*>(copy);
 		if (zone && target)
 			target->Points = zone->Points;
 	}
 
-	CPropertyString *name = new CPropertyString("");
+	CPropertyString* name = new CPropertyString("");
 	if (!copy->addPropertyByName("name", name))
 		delete name;
 	if (hidden)
 	{
-		CPropertyString *hiddenProp = new CPropertyString("");
+		CPropertyString* hiddenProp = new CPropertyString("");
 		if (!copy->addPropertyByName("hidden", hiddenProp))
 			delete hiddenProp;
 	}

@@ -19,52 +19,52 @@ namespace VXKEST
 
 namespace
 {
-const char *safeText(const char *text)
+const char* safeText(const char* text)
 {
 	return text ? text : "";
 }
 
-const xmlChar *X(const char *text)
+const xmlChar* X(const char* text)
 {
-	return reinterpret_cast<const xmlChar *>(text);
+	return reinterpret_cast<const xmlChar*>(text);
 }
 
 // First child element of that name, or null; no message.
-xmlNodePtr firstChildElement(xmlNodePtr node, const char *name)
+xmlNodePtr firstChildElement(xmlNodePtr node, const char* name)
 {
 	if (!node)
 		return nullptr;
 	for (xmlNodePtr child = node->children; child; child = child->next)
 	{
-		if (child->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char *>(child->name), name) == 0)
+		if (child->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(child->name), name) == 0)
 			return child;
 	}
 	return nullptr;
 }
 
-xmlNodePtr nextSiblingElement(xmlNodePtr node, const char *name)
+xmlNodePtr nextSiblingElement(xmlNodePtr node, const char* name)
 {
 	for (xmlNodePtr sibling = node->next; sibling; sibling = sibling->next)
 	{
-		if (sibling->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char *>(sibling->name), name) == 0)
+		if (sibling->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(sibling->name), name) == 0)
 			return sibling;
 	}
 	return nullptr;
 }
 
 // The node's whole text content; false when the library gives none.
-bool nodeContent(std::string &result, xmlNodePtr node)
+bool nodeContent(std::string& result, xmlNodePtr node)
 {
-	xmlChar *content = xmlNodeGetContent(node);
+	xmlChar* content = xmlNodeGetContent(node);
 	if (!content)
 		return false;
-	result = reinterpret_cast<const char *>(content);
+	result = reinterpret_cast<const char*>(content);
 	xmlFree(content);
 	return true;
 }
 
 // A child element holding one text.
-xmlNodePtr addTextChild(xmlNodePtr parent, const char *name, const std::string &text)
+xmlNodePtr addTextChild(xmlNodePtr parent, const char* name, const std::string& text)
 {
 	xmlNodePtr child = xmlNewChild(parent, nullptr, X(name), nullptr);
 	xmlAddChild(child, xmlNewText(X(text.c_str())));
@@ -73,7 +73,7 @@ xmlNodePtr addTextChild(xmlNodePtr parent, const char *name, const std::string &
 
 // XML comments can hold neither "--" nor a final '-': such a comment would make the whole file
 // unreadable, so those dashes are kept apart by a blank.
-std::string commentText(const std::string &comment)
+std::string commentText(const std::string& comment)
 {
 	std::string result;
 	result.reserve(comment.size());
@@ -98,7 +98,7 @@ uint32 nodeLine(xmlNodePtr node)
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-void Error(const char *filename, const char *format, ...)
+void Error(const char* filename, const char* format, ...)
 {
 	char buffer[1024];
 	va_list args;
@@ -108,21 +108,21 @@ void Error(const char *filename, const char *format, ...)
 	vxwarning("In File (%s) %s", safeText(filename), buffer);
 }
 
-void NodeError(xmlNodePtr node, const char *filename, const char *format, ...)
+void NodeError(xmlNodePtr node, const char* filename, const char* format, ...)
 {
 	char buffer[1024];
 	va_list args;
 	va_start(args, format);
 	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
-	Error(filename, "node (%s), line (%08X) : %s", node ? reinterpret_cast<const char *>(node->name) : "",
-		  node ? nodeLine(node) : 0u, buffer);
+	Error(filename, "node (%s), line (%08X) : %s", node ? reinterpret_cast<const char*>(node->name) : "",
+	      node ? nodeLine(node) : 0u, buffer);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Element helpers
 
-bool FindChildNode(xmlNodePtr &result, xmlNodePtr node, const char *childName, const char *filename)
+bool FindChildNode(xmlNodePtr& result, xmlNodePtr node, const char* childName, const char* filename)
 {
 	xmlNodePtr child = firstChildElement(node, childName);
 	if (!child)
@@ -134,20 +134,20 @@ bool FindChildNode(xmlNodePtr &result, xmlNodePtr node, const char *childName, c
 	return true;
 }
 
-bool ReadAttribute(std::string &result, xmlNodePtr node, const char *name, const char *filename)
+bool ReadAttribute(std::string& result, xmlNodePtr node, const char* name, const char* filename)
 {
-	xmlChar *value = node ? xmlGetProp(node, X(name)) : nullptr;
+	xmlChar* value = node ? xmlGetProp(node, X(name)) : nullptr;
 	if (!value)
 	{
 		NodeError(node, filename, "Can't find XML node property (%s)", name);
 		return false;
 	}
-	result = reinterpret_cast<const char *>(value);
+	result = reinterpret_cast<const char*>(value);
 	xmlFree(value);
 	return true;
 }
 
-bool ReadIntAttribute(sint32 &result, xmlNodePtr node, const char *name, const char *filename)
+bool ReadIntAttribute(sint32& result, xmlNodePtr node, const char* name, const char* filename)
 {
 	std::string value;
 	if (!ReadAttribute(value, node, name, filename))
@@ -156,7 +156,7 @@ bool ReadIntAttribute(sint32 &result, xmlNodePtr node, const char *name, const c
 	return true;
 }
 
-bool ReadUIntAttribute(uint32 &result, xmlNodePtr node, const char *name, const char *filename)
+bool ReadUIntAttribute(uint32& result, xmlNodePtr node, const char* name, const char* filename)
 {
 	std::string value;
 	if (!ReadAttribute(value, node, name, filename))
@@ -165,7 +165,7 @@ bool ReadUIntAttribute(uint32 &result, xmlNodePtr node, const char *name, const 
 	return true;
 }
 
-bool ReadFloatAttribute(float &result, xmlNodePtr node, const char *name, const char *filename)
+bool ReadFloatAttribute(float& result, xmlNodePtr node, const char* name, const char* filename)
 {
 	std::string value;
 	if (!ReadAttribute(value, node, name, filename))
@@ -174,7 +174,7 @@ bool ReadFloatAttribute(float &result, xmlNodePtr node, const char *name, const 
 	return true;
 }
 
-bool ReadChildText(std::string &result, xmlNodePtr node, const char *childName, const char *filename)
+bool ReadChildText(std::string& result, xmlNodePtr node, const char* childName, const char* filename)
 {
 	xmlNodePtr child = firstChildElement(node, childName);
 	if (!child)
@@ -190,7 +190,7 @@ bool ReadChildText(std::string &result, xmlNodePtr node, const char *childName, 
 	return true;
 }
 
-bool ReadNodeText(std::string &result, xmlNodePtr node, const char *filename)
+bool ReadNodeText(std::string& result, xmlNodePtr node, const char* filename)
 {
 	if (!node || !nodeContent(result, node))
 	{
@@ -200,41 +200,41 @@ bool ReadNodeText(std::string &result, xmlNodePtr node, const char *filename)
 	return true;
 }
 
-bool ReadVertex(CPrimVertex &result, xmlNodePtr node, const char *filename)
+bool ReadVertex(CPrimVertex& result, xmlNodePtr node, const char* filename)
 {
 	if (!ReadFloatAttribute(result.x, node, "X", filename) || !ReadFloatAttribute(result.y, node, "Y", filename) ||
-		!ReadFloatAttribute(result.z, node, "Z", filename))
+	    !ReadFloatAttribute(result.z, node, "Z", filename))
 		return false;
-	xmlChar *selected = xmlGetProp(node, X("SELECTED"));
+	xmlChar* selected = xmlGetProp(node, X("SELECTED"));
 	if (selected)
 	{
-		if (std::strcmp(reinterpret_cast<const char *>(selected), "true") == 0)
+		if (std::strcmp(reinterpret_cast<const char*>(selected), "true") == 0)
 			result.Selected = true;
 		xmlFree(selected);
 	}
 	return true;
 }
 
-void WriteIntAttribute(xmlNodePtr node, const char *name, sint32 value)
+void WriteIntAttribute(xmlNodePtr node, const char* name, sint32 value)
 {
 	char buffer[32];
 	std::snprintf(buffer, sizeof(buffer), "%d", value);
 	xmlSetProp(node, X(name), X(buffer));
 }
 
-void WriteUIntAttribute(xmlNodePtr node, const char *name, uint32 value)
+void WriteUIntAttribute(xmlNodePtr node, const char* name, uint32 value)
 {
 	char buffer[32];
 	std::snprintf(buffer, sizeof(buffer), "%u", value);
 	xmlSetProp(node, X(name), X(buffer));
 }
 
-void WriteFloatAttribute(xmlNodePtr node, const char *name, float value)
+void WriteFloatAttribute(xmlNodePtr node, const char* name, float value)
 {
 	xmlSetProp(node, X(name), X(VXMISC::formatFixed(double(value)).c_str()));
 }
 
-void WriteVertex(xmlNodePtr node, const CPrimVertex &vertex)
+void WriteVertex(xmlNodePtr node, const CPrimVertex& vertex)
 {
 	WriteFloatAttribute(node, "X", vertex.x);
 	WriteFloatAttribute(node, "Y", vertex.y);
@@ -246,7 +246,7 @@ void WriteVertex(xmlNodePtr node, const CPrimVertex &vertex)
 // ---------------------------------------------------------------------------------------------
 // The element of a primitive
 
-bool IPrimitive::read(xmlNodePtr xmlNode, const char *filename, uint32 version, CKestConfig &config)
+bool IPrimitive::read(xmlNodePtr xmlNode, const char* filename, uint32 version, CKestConfig& config)
 {
 	deleteProperties();
 
@@ -261,13 +261,13 @@ bool IPrimitive::read(xmlNodePtr xmlNode, const char *filename, uint32 version, 
 	}
 
 	for (xmlNodePtr propNode = firstChildElement(xmlNode, "PROPERTY"); propNode;
-		 propNode = nextSiblingElement(propNode, "PROPERTY"))
+	     propNode = nextSiblingElement(propNode, "PROPERTY"))
 	{
 		std::string name, type;
 		if (!ReadChildText(name, propNode, "NAME", filename) || !ReadAttribute(type, propNode, "TYPE", filename))
 			return false;
 
-		IProperty *property = nullptr;
+		IProperty* property = nullptr;
 		if (type == "string")
 		{
 			std::string value;
@@ -277,9 +277,9 @@ bool IPrimitive::read(xmlNodePtr xmlNode, const char *filename, uint32 version, 
 		}
 		else if (type == "string_array")
 		{
-			CPropertyStringArray *propArray = new CPropertyStringArray;
+			CPropertyStringArray* propArray = new CPropertyStringArray;
 			for (xmlNodePtr stringNode = firstChildElement(propNode, "STRING"); stringNode;
-				 stringNode = nextSiblingElement(stringNode, "STRING"))
+			     stringNode = nextSiblingElement(stringNode, "STRING"))
 			{
 				std::string value;
 				if (!ReadNodeText(value, stringNode, filename))
@@ -295,13 +295,14 @@ bool IPrimitive::read(xmlNodePtr xmlNode, const char *filename, uint32 version, 
 				return false;
 			std::string r, g, b, a;
 			if (!ReadAttribute(r, colorNode, "R", filename) || !ReadAttribute(g, colorNode, "G", filename) ||
-				!ReadAttribute(b, colorNode, "B", filename) || !ReadAttribute(a, colorNode, "A", filename))
+			    !ReadAttribute(b, colorNode, "B", filename) || !ReadAttribute(a, colorNode, "A", filename))
 				return false;
-			auto channel = [](const std::string &text) {
+			auto channel = [](const std::string& text)
+			{
 				sint32 v = KestText::toInt(text.c_str());
 				return uint8(v < 0 ? 0 : (v > 255 ? 255 : v));
 			};
-			CPropertyColor *propColor = new CPropertyColor;
+			CPropertyColor* propColor = new CPropertyColor;
 			propColor->Color.set(channel(r), channel(g), channel(b), channel(a));
 			property = propColor;
 		}
@@ -319,7 +320,7 @@ bool IPrimitive::read(xmlNodePtr xmlNode, const char *filename, uint32 version, 
 	initDefaultValues(config);
 
 	for (xmlNodePtr childNode = firstChildElement(xmlNode, "CHILD"); childNode;
-		 childNode = nextSiblingElement(childNode, "CHILD"))
+	     childNode = nextSiblingElement(childNode, "CHILD"))
 	{
 		std::string type;
 		if (!ReadAttribute(type, childNode, "TYPE", filename))
@@ -335,8 +336,8 @@ bool IPrimitive::read(xmlNodePtr xmlNode, const char *filename, uint32 version, 
 		else if (type == "alias")
 			type = "CPrimAlias";
 
-		IClassable *object = CClassRegistry::create(type);
-		IPrimitive *primitive = dynamic_cast<IPrimitive *>(object);
+		IClassable* object = CClassRegistry::create(type);
+		IPrimitive* primitive = dynamic_cast<IPrimitive*>(object);
 		if (!primitive)
 		{
 			delete object;
@@ -350,7 +351,7 @@ bool IPrimitive::read(xmlNodePtr xmlNode, const char *filename, uint32 version, 
 	return true;
 }
 
-void IPrimitive::write(xmlNodePtr xmlNode, const char *filename) const
+void IPrimitive::write(xmlNodePtr xmlNode, const char* filename) const
 {
 	xmlSetProp(xmlNode, X("TYPE"), X(className().c_str()));
 
@@ -362,15 +363,15 @@ void IPrimitive::write(xmlNodePtr xmlNode, const char *filename) const
 			xmlAddChild(xmlNode, commentNode);
 	}
 
-	for (const auto &entry : _Properties)
+	for (const auto& entry : _Properties)
 	{
-		const IProperty *property = entry.second;
+		const IProperty* property = entry.second;
 		if (property->Default)
 			continue;
-		const char *type;
-		const CPropertyString *propString = dynamic_cast<const CPropertyString *>(property);
-		const CPropertyStringArray *propArray = dynamic_cast<const CPropertyStringArray *>(property);
-		const CPropertyColor *propColor = dynamic_cast<const CPropertyColor *>(property);
+		const char* type;
+		const CPropertyString* propString = dynamic_cast<const CPropertyString*>(property);
+		const CPropertyStringArray* propArray = dynamic_cast<const CPropertyStringArray*>(property);
+		const CPropertyColor* propColor = dynamic_cast<const CPropertyColor*>(property);
 		if (propString)
 			type = "string";
 		else if (propArray)
@@ -387,14 +388,14 @@ void IPrimitive::write(xmlNodePtr xmlNode, const char *filename) const
 			addTextChild(propNode, "STRING", propString->String);
 		else if (propArray)
 		{
-			for (const std::string &value : propArray->StringArray)
+			for (const std::string& value : propArray->StringArray)
 				addTextChild(propNode, "STRING", value);
 		}
 		else
 		{
 			xmlNodePtr colorNode = xmlNewChild(propNode, nullptr, X("COLOR"), nullptr);
 			const uint8 channels[4] = {propColor->Color.R, propColor->Color.G, propColor->Color.B, propColor->Color.A};
-			const char *names[4] = {"R", "G", "B", "A"};
+			const char* names[4] = {"R", "G", "B", "A"};
 			for (int i = 0; i < 4; ++i)
 			{
 				char buffer[8];
@@ -404,7 +405,7 @@ void IPrimitive::write(xmlNodePtr xmlNode, const char *filename) const
 		}
 	}
 
-	for (const IPrimitive *child : _Children)
+	for (const IPrimitive* child : _Children)
 	{
 		xmlNodePtr childNode = xmlNewChild(xmlNode, nullptr, X("CHILD"), nullptr);
 		child->write(childNode, filename);
@@ -414,7 +415,7 @@ void IPrimitive::write(xmlNodePtr xmlNode, const char *filename) const
 // ---------------------------------------------------------------------------------------------
 // Kinds
 
-bool CPrimPoint::read(xmlNodePtr xmlNode, const char *filename, uint32 version, CKestConfig &config)
+bool CPrimPoint::read(xmlNodePtr xmlNode, const char* filename, uint32 version, CKestConfig& config)
 {
 	xmlNodePtr ptNode;
 	if (!FindChildNode(ptNode, xmlNode, "PT", filename) || !ReadVertex(Point, ptNode, filename))
@@ -428,7 +429,7 @@ bool CPrimPoint::read(xmlNodePtr xmlNode, const char *filename, uint32 version, 
 	return IPrimitive::read(xmlNode, filename, version, config);
 }
 
-void CPrimPoint::write(xmlNodePtr xmlNode, const char *filename) const
+void CPrimPoint::write(xmlNodePtr xmlNode, const char* filename) const
 {
 	WriteVertex(xmlNewChild(xmlNode, nullptr, X("PT"), nullptr), Point);
 	if (Angle != 0.f)
@@ -438,7 +439,7 @@ void CPrimPoint::write(xmlNodePtr xmlNode, const char *filename) const
 
 namespace
 {
-bool readVertices(std::vector<CPrimVertex> &points, xmlNodePtr xmlNode, const char *filename)
+bool readVertices(std::vector<CPrimVertex>& points, xmlNodePtr xmlNode, const char* filename)
 {
 	points.clear();
 	for (xmlNodePtr ptNode = firstChildElement(xmlNode, "PT"); ptNode; ptNode = nextSiblingElement(ptNode, "PT"))
@@ -450,40 +451,40 @@ bool readVertices(std::vector<CPrimVertex> &points, xmlNodePtr xmlNode, const ch
 	return true;
 }
 
-void writeVertices(const std::vector<CPrimVertex> &points, xmlNodePtr xmlNode)
+void writeVertices(const std::vector<CPrimVertex>& points, xmlNodePtr xmlNode)
 {
-	for (const CPrimVertex &vertex : points)
+	for (const CPrimVertex& vertex : points)
 		WriteVertex(xmlNewChild(xmlNode, nullptr, X("PT"), nullptr), vertex);
 }
 } // namespace
 
-bool CPrimPath::read(xmlNodePtr xmlNode, const char *filename, uint32 version, CKestConfig &config)
+bool CPrimPath::read(xmlNodePtr xmlNode, const char* filename, uint32 version, CKestConfig& config)
 {
 	if (!readVertices(Points, xmlNode, filename))
 		return false;
 	return IPrimitive::read(xmlNode, filename, version, config);
 }
 
-void CPrimPath::write(xmlNodePtr xmlNode, const char *filename) const
+void CPrimPath::write(xmlNodePtr xmlNode, const char* filename) const
 {
 	writeVertices(Points, xmlNode);
 	IPrimitive::write(xmlNode, filename);
 }
 
-bool CPrimZone::read(xmlNodePtr xmlNode, const char *filename, uint32 version, CKestConfig &config)
+bool CPrimZone::read(xmlNodePtr xmlNode, const char* filename, uint32 version, CKestConfig& config)
 {
 	if (!readVertices(Points, xmlNode, filename))
 		return false;
 	return IPrimitive::read(xmlNode, filename, version, config);
 }
 
-void CPrimZone::write(xmlNodePtr xmlNode, const char *filename) const
+void CPrimZone::write(xmlNodePtr xmlNode, const char* filename) const
 {
 	writeVertices(Points, xmlNode);
 	IPrimitive::write(xmlNode, filename);
 }
 
-bool CPrimAlias::read(xmlNodePtr xmlNode, const char *filename, uint32 version, CKestConfig &config)
+bool CPrimAlias::read(xmlNodePtr xmlNode, const char* filename, uint32 version, CKestConfig& config)
 {
 	xmlNodePtr aliasNode = firstChildElement(xmlNode, "ALIAS");
 	if (!aliasNode)
@@ -501,7 +502,7 @@ bool CPrimAlias::read(xmlNodePtr xmlNode, const char *filename, uint32 version, 
 	return IPrimitive::read(xmlNode, filename, version, config);
 }
 
-void CPrimAlias::write(xmlNodePtr xmlNode, const char *filename) const
+void CPrimAlias::write(xmlNodePtr xmlNode, const char* filename) const
 {
 	WriteIntAttribute(xmlNewChild(xmlNode, nullptr, X("ALIAS"), nullptr), "VALUE", sint32(_DynamicAlias));
 	IPrimitive::write(xmlNode, filename);

@@ -13,11 +13,11 @@ namespace VXKEST
 namespace
 {
 template <class TVertex>
-void boundingRectangle(const std::vector<TVertex> &points, float &minX, float &minY, float &maxX, float &maxY)
+void boundingRectangle(const std::vector<TVertex>& points, float& minX, float& minY, float& maxX, float& maxY)
 {
 	minX = maxX = points[0].x;
 	minY = maxY = points[0].y;
-	for (const TVertex &p : points)
+	for (const TVertex& p : points)
 	{
 		if (p.x < minX)
 			minX = p.x;
@@ -30,8 +30,7 @@ void boundingRectangle(const std::vector<TVertex> &points, float &minX, float &m
 	}
 }
 
-template <class TVertex>
-bool outsideRectangle(const CVector &v, const std::vector<TVertex> &points)
+template <class TVertex> bool outsideRectangle(const CVector& v, const std::vector<TVertex>& points)
 {
 	float minX, minY, maxX, maxY;
 	boundingRectangle(points, minX, minY, maxX, maxY);
@@ -40,7 +39,7 @@ bool outsideRectangle(const CVector &v, const std::vector<TVertex> &points)
 
 // True when the edge (p, q) crosses the horizontal line through v strictly on the +x side of v.
 // An edge end at the height of v counts as below it.
-bool crosses(const CVector &v, const CVector &p, const CVector &q)
+bool crosses(const CVector& v, const CVector& p, const CVector& q)
 {
 	const float dp = p.y - v.y;
 	const float dq = q.y - v.y;
@@ -50,8 +49,7 @@ bool crosses(const CVector &v, const CVector &p, const CVector &q)
 	return v.x < x;
 }
 
-template <class TVertex>
-bool containsT(const CVector &v, const std::vector<TVertex> &points)
+template <class TVertex> bool containsT(const CVector& v, const std::vector<TVertex>& points)
 {
 	if (points.size() < 3)
 		return false;
@@ -68,11 +66,12 @@ bool containsT(const CVector &v, const std::vector<TVertex> &points)
 }
 
 template <class TVertex>
-bool containsT(const CVector &v, const std::vector<TVertex> &points, float &distance, CVector &nearest, bool isPath)
+bool containsT(const CVector& v, const std::vector<TVertex>& points, float& distance, CVector& nearest, bool isPath)
 {
 	float best = std::numeric_limits<float>::max();
 	// Among equal distances the first edge keeps its place.
-	auto measure = [&](const CVector &a, const CVector &b) {
+	auto measure = [&](const CVector& a, const CVector& b)
+	{
 		CVector candidate;
 		float d = CPrimZone::distanceToSegment(v, a, b, candidate);
 		if (d < best)
@@ -112,8 +111,8 @@ bool containsT(const CVector &v, const std::vector<TVertex> &points, float &dist
 	uint32 count = 0;
 	for (size_t i = 0; i < n; ++i)
 	{
-		const CVector &p = points[i];
-		const CVector &q = points[(i + 1) % n];
+		const CVector& p = points[i];
+		const CVector& q = points[(i + 1) % n];
 		measure(p, q);
 		if (crosses(v, p, q))
 			++count;
@@ -123,31 +122,31 @@ bool containsT(const CVector &v, const std::vector<TVertex> &points, float &dist
 }
 } // namespace
 
-bool CPrimZone::contains(const CVector &v, const std::vector<CPrimVertex> &points)
+bool CPrimZone::contains(const CVector& v, const std::vector<CPrimVertex>& points)
 {
 	return containsT(v, points);
 }
 
-bool CPrimZone::contains(const CVector &v, const std::vector<CVector> &points)
+bool CPrimZone::contains(const CVector& v, const std::vector<CVector>& points)
 {
 	return containsT(v, points);
 }
 
-bool CPrimZone::contains(const CVector &v, const std::vector<CPrimVertex> &points, float &distance, CVector &nearest,
-						 bool isPath)
+bool CPrimZone::contains(const CVector& v, const std::vector<CPrimVertex>& points, float& distance, CVector& nearest,
+                         bool isPath)
 {
 	HTIMER_SCOPE("VXKEST_Contains1");
 	return containsT(v, points, distance, nearest, isPath);
 }
 
-bool CPrimZone::contains(const CVector &v, const std::vector<CVector> &points, float &distance, CVector &nearest,
-						 bool isPath)
+bool CPrimZone::contains(const CVector& v, const std::vector<CVector>& points, float& distance, CVector& nearest,
+                         bool isPath)
 {
 	HTIMER_SCOPE("VXKEST_Contains2");
 	return containsT(v, points, distance, nearest, isPath);
 }
 
-float CPrimZone::distanceToSegment(CVector v, const CVector &p1, const CVector &p2, CVector &nearest)
+float CPrimZone::distanceToSegment(CVector v, const CVector& p1, const CVector& p2, CVector& nearest)
 {
 	const CVector d = p2 - p1;
 	const float length = d.norm();
@@ -176,17 +175,17 @@ CVector CPrimZone::getCentroid() const
 	if (Points.empty())
 		return CVector(0.f, 0.f, 0.f);
 	CVector sum(0.f, 0.f, 0.f);
-	for (const CPrimVertex &p : Points)
+	for (const CPrimVertex& p : Points)
 		sum += p;
 	return sum * (1.f / float(Points.size()));
 }
 
-void CPrimZone::getBoundingBox(CVector &cornerMin, CVector &cornerMax) const
+void CPrimZone::getBoundingBox(CVector& cornerMin, CVector& cornerMax) const
 {
 	const float largest = std::numeric_limits<float>::max();
 	cornerMin = CVector(largest, largest, 0.f);
 	cornerMax = CVector(-largest, -largest, 0.f);
-	for (const CPrimVertex &p : Points)
+	for (const CPrimVertex& p : Points)
 	{
 		if (p.x < cornerMin.x)
 			cornerMin.x = p.x;

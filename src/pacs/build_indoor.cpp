@@ -36,7 +36,8 @@ uint32 edgeTowards(const CCollisionFace& n, sint32 c)
 
 } // namespace
 
-void followBorder(CInteriorSurface& surface, uint32 first, uint32 edge, uint32 sens, std::vector<CVector>& vertices, bool& loop)
+void followBorder(CInteriorSurface& surface, uint32 first, uint32 edge, uint32 sens, std::vector<CVector>& vertices,
+                  bool& loop)
 {
 	CCollisionMeshBuild& cmb = *surface.CollisionMeshBuild;
 	sint32 c = sint32(surface.Faces[first]);
@@ -345,7 +346,8 @@ void linkExteriorToInterior(CLocalRetriever& lr)
 	lr._ExteriorEdgeMesh = mesh;
 }
 
-bool computeRetriever(CCollisionMeshBuild& cmb, CLocalRetriever& lr, CVector& translation, std::string& error, bool recenter)
+bool computeRetriever(CCollisionMeshBuild& cmb, CLocalRetriever& lr, CVector& translation, std::string& error,
+                      bool recenter)
 {
 	lr._Kind = CLocalRetriever::Interior;
 	if (recenter)
@@ -393,7 +395,8 @@ bool computeRetriever(CCollisionMeshBuild& cmb, CLocalRetriever& lr, CVector& tr
 
 	CAABBox box;
 	bool started = false;
-	auto add = [&](const CVector& p) {
+	auto add = [&](const CVector& p)
+	{
 		if (!started)
 			box.setCenter(p), box.setHalfSize(CVector::Zero), started = true;
 		else

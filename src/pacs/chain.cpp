@@ -14,8 +14,14 @@ namespace
 {
 
 // b follows a in the (x, y) order.
-bool follows(const CVector& b, const CVector& a) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
-bool sameXY(const CVector& a, const CVector& b) { return a.x == b.x && a.y == b.y; }
+bool follows(const CVector& b, const CVector& a)
+{
+	return a.x < b.x || (a.x == b.x && a.y < b.y);
+}
+bool sameXY(const CVector& a, const CVector& b)
+{
+	return a.x == b.x && a.y == b.y;
+}
 
 // The next strictly monotone run from first: its last vertex and direction. Repeated points are
 // stepped over (callers drop them; this only keeps the cut from stalling on one).
@@ -154,8 +160,8 @@ uint32 CChain::countRuns(const std::vector<CVector>& vertices)
 	return runs;
 }
 
-void CChain::make(const std::vector<CVector>& vertices, sint32 left, sint32 right, std::vector<CSubChain>& subChains, uint16 thisId,
-                  std::vector<CFullSubChain>& fullSubChains, std::vector<uint32>& freeIds)
+void CChain::make(const std::vector<CVector>& vertices, sint32 left, sint32 right, std::vector<CSubChain>& subChains,
+                  uint16 thisId, std::vector<CFullSubChain>& fullSubChains, std::vector<uint32>& freeIds)
 {
 	// Refused before anything changes, so a failed make leaves the arrays whole.
 	const uint64 room = freeIds.size() + (subChains.size() < 65536 ? 65536 - subChains.size() : 0);

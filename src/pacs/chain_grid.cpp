@@ -16,8 +16,14 @@ namespace
 
 const float CellSize = 4.f;
 
-sint32 floorCell(float v) { return cellCoord(std::floor(double(v) / CellSize)); }
-sint32 ceilCell(float v) { return cellCoord(std::ceil(double(v) / CellSize)); }
+sint32 floorCell(float v)
+{
+	return cellCoord(std::floor(double(v) / CellSize));
+}
+sint32 ceilCell(float v)
+{
+	return cellCoord(std::ceil(double(v) / CellSize));
+}
 
 void clampRange(sint32& a, sint32& b, uint32 size)
 {
@@ -44,7 +50,8 @@ void CChainGrid::clear()
 	_OriginX = _OriginY = 0;
 }
 
-void CChainGrid::getCellRange(const CVector2f& bmin, const CVector2f& bmax, sint32& x0, sint32& x1, sint32& y0, sint32& y1) const
+void CChainGrid::getCellRange(const CVector2f& bmin, const CVector2f& bmax, sint32& x0, sint32& x1, sint32& y0,
+                              sint32& y1) const
 {
 	x0 = floorCell(bmin.x) - _OriginX;
 	x1 = ceilCell(bmax.x) - _OriginX;
@@ -210,14 +217,16 @@ uint32 CChainGrid::selectEdges(const CVector& start, const CVector& end, CCollis
 		std::swap(sx, ex), std::swap(sy, ey);
 
 	const double gx0 = double(_OriginX) * CellSize, gy0 = double(_OriginY) * CellSize;
-	const double gx1 = double(_OriginX + sint32(_Width)) * CellSize, gy1 = double(_OriginY + sint32(_Height)) * CellSize;
+	const double gx1 = double(_OriginX + sint32(_Width)) * CellSize,
+	             gy1 = double(_OriginY + sint32(_Height)) * CellSize;
 	if (ex < gx0 || sx > gx1 || std::max(sy, ey) < gy0 || std::min(sy, ey) > gy1)
 		return 0;
 
 	// Clip to the rectangle, the ends sliding along the segment.
 	double t0 = 0.0, t1 = 1.0;
 	const double dx = ex - sx, dy = ey - sy;
-	auto clip = [&](double p, double q) {
+	auto clip = [&](double p, double q)
+	{
 		// p*t <= q
 		if (p == 0.0)
 			return q >= 0.0;

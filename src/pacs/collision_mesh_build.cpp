@@ -46,7 +46,8 @@ std::string faceText(const CCollisionMeshBuild& b, const char* label, sint32 fac
 	const CVector& v0 = b.Vertices[f.V[0]];
 	const CVector& v1 = b.Vertices[f.V[1]];
 	const CVector& v2 = b.Vertices[f.V[2]];
-	std::string s = toString("%s:%d: v0:(%.2f,%.2f) v1:(%.2f,%.2f), v2:(%.2f,%.2f)", label, face, v0.x, v0.y, v1.x, v1.y, v2.x, v2.y);
+	std::string s = toString("%s:%d: v0:(%.2f,%.2f) v1:(%.2f,%.2f), v2:(%.2f,%.2f)", label, face, v0.x, v0.y, v1.x,
+	                         v1.y, v2.x, v2.y);
 	if (withSurface)
 		s += toString(" surf=%d material=%d", f.Surface, f.Material);
 	return s;
@@ -69,11 +70,13 @@ void CCollisionMeshBuild::link(bool linkInterior, std::vector<std::string>& erro
 			const sint32 e = sint32((j + 2) % 3);
 			const CVector& va = Vertices[a];
 			const CVector& vb = Vertices[b];
-			const std::string head = toString("Edge issue: (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f) ", va.x, va.y, va.z, vb.x, vb.y, vb.z);
+			const std::string head =
+			    toString("Edge issue: (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f) ", va.x, va.y, va.z, vb.x, vb.y, vb.z);
 			auto same = edges.find({a, b});
 			if (same != edges.end())
 			{
-				errors.push_back(head + "[left face already found]\n" + faceText(*this, "left.0", same->second.LeftFace, true) + "\n" +
+				errors.push_back(head + "[left face already found]\n" +
+				                 faceText(*this, "left.0", same->second.LeftFace, true) + "\n" +
 				                 faceText(*this, "left.1", sint32(i), true));
 				continue;
 			}
@@ -87,7 +90,8 @@ void CCollisionMeshBuild::link(bool linkInterior, std::vector<std::string>& erro
 				}
 				else
 				{
-					errors.push_back(head + "[right face already found]\n" + faceText(*this, "right.0", rev->second.RightFace, false) + "\n" +
+					errors.push_back(head + "[right face already found]\n" +
+					                 faceText(*this, "right.0", rev->second.RightFace, false) + "\n" +
 					                 faceText(*this, "right.1", sint32(i), false));
 				}
 				continue;

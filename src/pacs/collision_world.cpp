@@ -10,7 +10,8 @@ using namespace VXMISC;
 namespace VXPACS
 {
 
-void takeInstanceGroupName(const std::string& groupName, const std::string& prefix, const std::string& suffix, std::string& igName)
+void takeInstanceGroupName(const std::string& groupName, const std::string& prefix, const std::string& suffix,
+                           std::string& igName)
 {
 	if (groupName.compare(0, prefix.size(), prefix) != 0)
 		return;
@@ -24,8 +25,8 @@ void takeInstanceGroupName(const std::string& groupName, const std::string& pref
 		igName = groupName.substr(prefix.size(), end - prefix.size());
 }
 
-void buildCollisionWorld(TCollisionMeshBuildList& builds, CRetrieverBank*& bank, CGlobalRetriever*& globalRetriever, const std::string& prefix,
-                         const std::string& suffix, std::string& igName)
+void buildCollisionWorld(TCollisionMeshBuildList& builds, CRetrieverBank*& bank, CGlobalRetriever*& globalRetriever,
+                         const std::string& prefix, const std::string& suffix, std::string& igName)
 {
 	bank = nullptr;
 	globalRetriever = nullptr;
@@ -63,7 +64,8 @@ void buildCollisionWorld(TCollisionMeshBuildList& builds, CRetrieverBank*& bank,
 				placed.emplace_back(newBank->addRetriever(lr), translation);
 			}
 			else
-				vxwarning("The collision group '%s' is left out of the collision world: %s", group.first.c_str(), error.c_str());
+				vxwarning("The collision group '%s' is left out of the collision world: %s", group.first.c_str(),
+				          error.c_str());
 		}
 		takeInstanceGroupName(group.first, prefix, suffix, igName);
 	}

@@ -12,7 +12,10 @@ namespace VXPACS
 namespace
 {
 
-int sgn(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
+int sgn(double v)
+{
+	return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
+}
 
 // The largest magnitude a scaled side value may take to convert to sint64.
 constexpr double MaxRational = 4.0e18;
@@ -109,7 +112,8 @@ CRational64 CEdgeCollide::testPointMove(const CVector2f& start, const CVector2f&
 	return r;
 }
 
-float CEdgeCollide::testCircleMoveVertex(const CVector2f& start, const CVector2f& delta, float radius, const CVector2f& point)
+float CEdgeCollide::testCircleMoveVertex(const CVector2f& start, const CVector2f& delta, float radius,
+                                         const CVector2f& point)
 {
 	const CVector2f q = start - point;
 	const float a = delta * delta;
@@ -135,7 +139,8 @@ float CEdgeCollide::testCircleMoveVertex(const CVector2f& start, const CVector2f
 	return b > 0.f ? 1.f : 0.f;
 }
 
-float CEdgeCollide::testCircleMove(const CVector2f& start, const CVector2f& delta, float radius, CVector2f& normal) const
+float CEdgeCollide::testCircleMove(const CVector2f& start, const CVector2f& delta, float radius,
+                                   CVector2f& normal) const
 {
 	if (delta.x == 0.f && delta.y == 0.f)
 		return 1.f;
@@ -186,8 +191,8 @@ float CEdgeCollide::testCircleMove(const CVector2f& start, const CVector2f& delt
 	return t;
 }
 
-bool CEdgeCollide::testEdgeMove(const CVector2f& q0, const CVector2f& q1, const CVector2f& delta, float& tMin, float& tMax,
-                                bool& normalOnBox) const
+bool CEdgeCollide::testEdgeMove(const CVector2f& q0, const CVector2f& q1, const CVector2f& delta, float& tMin,
+                                float& tMax, bool& normalOnBox) const
 {
 	const double eps = double(1e-5f);
 	const double qdx = double(q1.x) - q0.x, qdy = double(q1.y) - q0.y;
@@ -266,7 +271,8 @@ bool CEdgeCollide::testEdgeMove(const CVector2f& q0, const CVector2f& q1, const 
 	return true;
 }
 
-float CEdgeCollide::testBBoxMove(const CVector2f& start, const CVector2f& delta, const CVector2f corners[4], CVector2f& normal) const
+float CEdgeCollide::testBBoxMove(const CVector2f& start, const CVector2f& delta, const CVector2f corners[4],
+                                 CVector2f& normal) const
 {
 	const bool startSide = (Normal * start + LineOffset) > 0.f;
 	bool touched = false, onBoxAtMin = false;
@@ -333,8 +339,8 @@ bool CEdgeCollide::testBBoxCollide(const CVector2f corners[4]) const
 	return true;
 }
 
-bool CEdgeCollide::intersectSegments(const CFixedVector2& a0, const CFixedVector2& a1, const CFixedVector2& b0, const CFixedVector2& b1,
-                                     double* ta, double* tb)
+bool CEdgeCollide::intersectSegments(const CFixedVector2& a0, const CFixedVector2& a1, const CFixedVector2& b0,
+                                     const CFixedVector2& b1, double* ta, double* tb)
 {
 	const CVector2f fa0 = a0.unpack(), fa1 = a1.unpack(), fb0 = b0.unpack(), fb1 = b1.unpack();
 	const double dax = double(fa1.x) - fa0.x, day = double(fa1.y) - fa0.y;

@@ -19,7 +19,6 @@ namespace
 
 const float CellSize = 4.0f;
 
-
 } // namespace
 
 void CExteriorEdgeEntry::serial(IStream& f)
@@ -62,7 +61,8 @@ void CEdgeQuad::clear()
 	_OriginX = _OriginY = 0;
 }
 
-void CEdgeQuad::getGridBounds(sint32& x0, sint32& y0, sint32& x1, sint32& y1, const CVector& minP, const CVector& maxP) const
+void CEdgeQuad::getGridBounds(sint32& x0, sint32& y0, sint32& x1, sint32& y1, const CVector& minP,
+                              const CVector& maxP) const
 {
 	// In 64 bits: the origin of a read quad may be anywhere in the 32-bit range.
 	auto clampTo = [](sint64 v, sint64 hi) { return sint32(std::min(std::max(v, sint64(0)), hi)); };
@@ -72,7 +72,8 @@ void CEdgeQuad::getGridBounds(sint32& x0, sint32& y0, sint32& x1, sint32& y1, co
 	y1 = clampTo(sint64(cellCoord(std::ceil(maxP.y / CellSize))) - _OriginY, _Height);
 }
 
-void CEdgeQuad::build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, CCollisionScratch& scratch, sint32 thisInstance)
+void CEdgeQuad::build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, CCollisionScratch& scratch,
+                      sint32 thisInstance)
 {
 	const std::vector<CExteriorEdge>& edges = mesh.Edges;
 	_EdgeEntries.clear();
@@ -164,7 +165,8 @@ void CEdgeQuad::build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, C
 				const float ta = float(contacts[k].Time), tb = float(contacts[k + 1].Time);
 				const CVector p = l0 * (1 - ta) + l1 * ta;
 				const CVector q = l0 * (1 - tb) + l1 * tb;
-				CVector pmin(std::min(p.x, q.x), std::min(p.y, q.y), 0), pmax(std::max(p.x, q.x), std::max(p.y, q.y), 0);
+				CVector pmin(std::min(p.x, q.x), std::min(p.y, q.y), 0),
+				    pmax(std::max(p.x, q.x), std::max(p.y, q.y), 0);
 				if (pmin.x == pmax.x)
 					pmin.x -= 0.001f, pmax.x += 0.001f;
 				if (pmin.y == pmax.y)
@@ -216,13 +218,13 @@ void CEdgeQuad::build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, C
 		const CExteriorEdgeEntry& ee = _EdgeEntries[e];
 		if (edges[ee.EdgeId].Link == -1)
 			continue;
-		if (ee.Interior.RetrieverInstanceId == -1 || ee.Interior.SurfaceIndex == -1 || ee.Exterior.RetrieverInstanceId == -1 ||
-		    ee.Exterior.SurfaceIndex == -1)
+		if (ee.Interior.RetrieverInstanceId == -1 || ee.Interior.SurfaceIndex == -1 ||
+		    ee.Exterior.RetrieverInstanceId == -1 || ee.Exterior.SurfaceIndex == -1)
 			vxwarning("In VXPACS::CEdgeQuad::build(): exterior door %d has corrupted link", sint32(e));
 		else
-			vxinfo("Inst=%d ExtEdge=%d IntInst=%d IntSurf=%d IntChain=%d ExtInst=%d ExtSurf=%d", thisInstance, sint32(ee.EdgeId),
-			       ee.Interior.RetrieverInstanceId, ee.Interior.SurfaceIndex, sint32(ee.ChainId), ee.Exterior.RetrieverInstanceId,
-			       ee.Exterior.SurfaceIndex);
+			vxinfo("Inst=%d ExtEdge=%d IntInst=%d IntSurf=%d IntChain=%d ExtInst=%d ExtSurf=%d", thisInstance,
+			       sint32(ee.EdgeId), ee.Interior.RetrieverInstanceId, ee.Interior.SurfaceIndex, sint32(ee.ChainId),
+			       ee.Exterior.RetrieverInstanceId, ee.Exterior.SurfaceIndex);
 	}
 
 	uint64 words = 0;

@@ -38,7 +38,8 @@ void CFaceGrid::CFaceGridBuild::insert(const CVector2f& bmin, const CVector2f& b
 	if (Width == 0)
 		return;
 	const sint64 mask = sint64(Width) - 1;
-	auto span = [&](float lo, float hi, sint64& first, sint64& last) {
+	auto span = [&](float lo, float hi, sint64& first, sint64& last)
+	{
 		first = truncCell(lo, CellSize);
 		last = truncCell(hi, CellSize);
 		if (last - first < sint64(Width))

@@ -155,7 +155,8 @@ bool CGlobalRetriever::selectInstances(const CAABBox& box, CCollisionScratch& sc
 		if (id >= _Instances.size())
 			continue;
 		const CRetrieverInstance& inst = _Instances[id];
-		if ((kind == 1 && inst._Kind == CRetrieverInstance::Interior) || (kind == 2 && inst._Kind == CRetrieverInstance::Landscape))
+		if ((kind == 1 && inst._Kind == CRetrieverInstance::Interior) ||
+		    (kind == 2 && inst._Kind == CRetrieverInstance::Landscape))
 			continue;
 		if (!inst._Bounds.intersect(box))
 			continue;
@@ -189,14 +190,16 @@ void CGlobalRetriever::makeLinks(uint32 n)
 		catch (const Exception& e)
 		{
 			vxwarning("in VXPACS::CGlobalRetriever::makeLinks()");
-			vxwarning("caught an exception during linkage of %d and %d: %s", a._InstanceId, other._InstanceId, e.what());
+			vxwarning("caught an exception during linkage of %d and %d: %s", a._InstanceId, other._InstanceId,
+			          e.what());
 		}
 	}
 	CRetrieverInstance& a = _Instances[n];
 	// A retriever id outside the bank (read from a file) is a retriever that is not loaded.
 	// Unlinking forgot what lies beyond the doors of an interior: the edge quad is built again
 	// against the world as it is now, then linked.
-	if (_Bank != nullptr && _Bank->isLoaded(uint32(a._RetrieverId)) && getRetriever(a._RetrieverId)._Kind == CLocalRetriever::Interior)
+	if (_Bank != nullptr && _Bank->isLoaded(uint32(a._RetrieverId)) &&
+	    getRetriever(a._RetrieverId)._Kind == CLocalRetriever::Interior)
 	{
 		a.initEdgeQuad(*this);
 		a.linkEdgeQuad(*this);
@@ -267,8 +270,8 @@ void CGlobalRetriever::checkRead(IStream& f) const
 			if (!l.isUnset() && l.Instance >= count)
 				throw EInvalidDataStream(f, "link instance out of range");
 		for (const CExteriorEdgeEntry& e : inst._EdgeQuad._EdgeEntries)
-			if (e.Exterior.RetrieverInstanceId < -1 || e.Exterior.RetrieverInstanceId >= count || e.Interior.RetrieverInstanceId < -1 ||
-			    e.Interior.RetrieverInstanceId >= count)
+			if (e.Exterior.RetrieverInstanceId < -1 || e.Exterior.RetrieverInstanceId >= count ||
+			    e.Interior.RetrieverInstanceId < -1 || e.Interior.RetrieverInstanceId >= count)
 				throw EInvalidDataStream(f, "edge entry instance out of range");
 	}
 	(void)banked;
@@ -335,7 +338,8 @@ void CGlobalRetriever::check() const
 			const sint32 b = -256 - chain.Right;
 			if (b >= sint32(inst._BorderChainLinks.size()))
 			{
-				vxwarning("retriever %d, instance %d, chain %d: reference on right link is not valid", rid, inst._InstanceId, sj);
+				vxwarning("retriever %d, instance %d, chain %d: reference on right link is not valid", rid,
+				          inst._InstanceId, sj);
 				continue;
 			}
 			const CBorderChainLink& l = inst._BorderChainLinks[size_t(b)];
@@ -354,9 +358,11 @@ void CGlobalRetriever::check() const
 				}
 			}
 			if (!ok)
-				vxwarning("retriever %d, instance %d, link %d: reference on instance may be not valid [Inst=%d, Surf=%d, Chain=%d, "
+				vxwarning("retriever %d, instance %d, link %d: reference on instance may be not valid [Inst=%d, "
+				          "Surf=%d, Chain=%d, "
 				          "BorderChain=%d]",
-				          rid, inst._InstanceId, b, sint32(l.Instance), sint32(l.SurfaceId), sint32(l.ChainId), sint32(l.BorderChainIndex));
+				          rid, inst._InstanceId, b, sint32(l.Instance), sint32(l.SurfaceId), sint32(l.ChainId),
+				          sint32(l.BorderChainIndex));
 		}
 	}
 }
@@ -367,8 +373,8 @@ namespace
 {
 
 uint32 PacsRetrieveVerbose = 0;
-CVariablePtr<uint32> PacsRetrieveVerboseVariable("vyx", "PacsRetrieveVerbose", "Allow retrieve position to dump info (uint)",
-                                                 &PacsRetrieveVerbose);
+CVariablePtr<uint32> PacsRetrieveVerboseVariable("vyx", "PacsRetrieveVerbose",
+                                                 "Allow retrieve position to dump info (uint)", &PacsRetrieveVerbose);
 
 // x and y down to the 1/1024 grid; z kept.
 void snapEstimate(CVector& v)
@@ -421,7 +427,8 @@ bool CGlobalRetriever::isWallChain(const CCollidingChain& chain) const
 {
 	const CRetrieverSurface* left = getSurfaceRecord(chain.LeftSurface);
 	const CRetrieverSurface* right = getSurfaceRecord(chain.RightSurface);
-	return (left == nullptr || (!left->IsFloor && !left->IsCeiling)) && (right == nullptr || (!right->IsFloor && !right->IsCeiling));
+	return (left == nullptr || (!left->IsFloor && !left->IsCeiling)) &&
+	       (right == nullptr || (!right->IsFloor && !right->IsCeiling));
 }
 
 bool CGlobalRetriever::reservedQuery(uint32, uint32) const
@@ -479,7 +486,8 @@ UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& point, double
 	float best = 1.0e10f;
 	for (size_t w = 0; w < candidates.size(); ++w)
 	{
-		if (_Instances[candidates[w].Instance]._Kind == CRetrieverInstance::Interior && candidates[w].Distance < best + 6.f)
+		if (_Instances[candidates[w].Instance]._Kind == CRetrieverInstance::Interior &&
+		    candidates[w].Distance < best + 6.f)
 		{
 			chosen = w;
 			break;
@@ -523,7 +531,8 @@ void CGlobalRetriever::placeCandidate(const CSurfaceCandidate& c, const CDoubleV
 			        result.LocalPosition.Surface, point.x, point.y, point.z, sint32(calls - 1));
 		if (moved)
 			vxwarning("PACS: couldn't insure position (%.f,%.f) within the surface (surf=%d,inst=%d) after 100 retries",
-			          result.LocalPosition.Estimate.x, result.LocalPosition.Estimate.y, result.LocalPosition.Surface, result.InstanceId);
+			          result.LocalPosition.Estimate.x, result.LocalPosition.Estimate.y, result.LocalPosition.Surface,
+			          result.InstanceId);
 	}
 	inst.snap(result.LocalPosition, lr);
 }
@@ -567,7 +576,8 @@ UGlobalPos CGlobalRetriever::retrievePosition(const CVector& estimated) const
 float CGlobalRetriever::getGroundHeight(const UGlobalPos& pos) const
 {
 	const CLocalRetriever* lr = loadedRetriever(pos.InstanceId);
-	if (lr == nullptr || !validInstance(pos) || pos.LocalPosition.Surface < 0 || size_t(pos.LocalPosition.Surface) >= lr->_Surfaces.size())
+	if (lr == nullptr || !validInstance(pos) || pos.LocalPosition.Surface < 0 ||
+	    size_t(pos.LocalPosition.Surface) >= lr->_Surfaces.size())
 		return pos.LocalPosition.Estimate.z;
 	return lr->getGroundHeight(pos.LocalPosition);
 }
@@ -575,7 +585,8 @@ float CGlobalRetriever::getGroundHeight(const UGlobalPos& pos) const
 float CGlobalRetriever::getInteriorGroundHeight(const UGlobalPos& pos, float tolerance) const
 {
 	const CLocalRetriever* lr = loadedRetriever(pos.InstanceId);
-	if (lr == nullptr || !validInstance(pos) || pos.LocalPosition.Surface < 0 || size_t(pos.LocalPosition.Surface) >= lr->_Surfaces.size())
+	if (lr == nullptr || !validInstance(pos) || pos.LocalPosition.Surface < 0 ||
+	    size_t(pos.LocalPosition.Surface) >= lr->_Surfaces.size())
 		return pos.LocalPosition.Estimate.z;
 	return lr->getInteriorGroundHeight(pos.LocalPosition, tolerance);
 }
@@ -626,7 +637,8 @@ bool CGlobalRetriever::isInterior(const UGlobalPos& pos) const
 
 bool CGlobalRetriever::isWaterPosition(const UGlobalPos& pos, float& waterHeight) const
 {
-	const CRetrieverSurface* s = validInstance(pos) ? getSurfaceRecord(CSurfaceRef(pos.InstanceId, pos.LocalPosition.Surface)) : nullptr;
+	const CRetrieverSurface* s =
+	    validInstance(pos) ? getSurfaceRecord(CSurfaceRef(pos.InstanceId, pos.LocalPosition.Surface)) : nullptr;
 	if (s == nullptr)
 		return false;
 	waterHeight = s->WaterHeight;
@@ -766,7 +778,8 @@ const char* const PointMoveIssues[] = {"ParallelEdges", "StartOnEdge", "StopOnEd
 const uint32 MaxMoveRestarts = 64;
 
 // The corners of a box at s, and the gathering box of the four at z 0 and moved by delta.
-CAABBox boxCorners(const CVector2f& s, const CVector2f& locI, const CVector2f& locJ, const CVector& delta, CVector2f corners[4])
+CAABBox boxCorners(const CVector2f& s, const CVector2f& locI, const CVector2f& locJ, const CVector& delta,
+                   CVector2f corners[4])
 {
 	corners[0] = s - locI - locJ;
 	corners[1] = s + locI - locJ;
@@ -800,8 +813,8 @@ void CGlobalRetriever::findCollisionChains(CCollisionScratch& scratch, const CAA
 		const CLocalRetriever* lr = loadedRetriever(sint32(i));
 		if (lr == nullptr)
 		{
-			vxwarning("local retriever %d in %s not loaded, findCollisionChains in this retriever aborted", inst._RetrieverId,
-			          _Bank != nullptr ? _Bank->_BankName.c_str() : "");
+			vxwarning("local retriever %d in %s not loaded, findCollisionChains in this retriever aborted",
+			          inst._RetrieverId, _Bank != nullptr ? _Bank->_BankName.c_str() : "");
 			continue;
 		}
 		const CVector d = origin - inst._Origin;
@@ -824,7 +837,8 @@ void CGlobalRetriever::findCollisionChains(CCollisionScratch& scratch, const CAA
 			{
 				const size_t b = size_t(-256 - cc.RightSurface.SurfaceIndex);
 				// A link table shorter than the border chains (read from a file) links nothing.
-				const CBorderChainLink l = b < inst._BorderChainLinks.size() ? inst._BorderChainLinks[b] : CBorderChainLink();
+				const CBorderChainLink l =
+				    b < inst._BorderChainLinks.size() ? inst._BorderChainLinks[b] : CBorderChainLink();
 				cc.RightSurface.RetrieverInstanceId = sint16(l.Instance);
 				cc.RightSurface.SurfaceIndex = sint16(l.Instance) < 0 ? -1 : sint16(l.SurfaceId);
 			}
@@ -843,8 +857,8 @@ void CGlobalRetriever::findCollisionChains(CCollisionScratch& scratch, const CAA
 				for (size_t k = 0; k < first; ++k)
 				{
 					const CCollidingChain& ck = scratch.CollidingChains[k];
-					if (cj.LeftSurface.RetrieverInstanceId == cj.RightSurface.RetrieverInstanceId || cj.LeftSurface != ck.RightSurface ||
-					    cj.RightSurface != ck.LeftSurface)
+					if (cj.LeftSurface.RetrieverInstanceId == cj.RightSurface.RetrieverInstanceId ||
+					    cj.LeftSurface != ck.RightSurface || cj.RightSurface != ck.LeftSurface)
 						continue;
 					// A pair whose instance id is -1 is not joined.
 					if (cj.LeftSurface.RetrieverInstanceId < 0 || ck.LeftSurface.RetrieverInstanceId < 0)
@@ -853,9 +867,11 @@ void CGlobalRetriever::findCollisionChains(CCollisionScratch& scratch, const CAA
 					const CLocalRetriever* rk = loadedRetriever(ck.LeftSurface.RetrieverInstanceId);
 					if (rj == nullptr || rk == nullptr)
 					{
-						auto rid = [&](sint32 n) { return n >= 0 && n < count ? _Instances[size_t(n)]._RetrieverId : -1; };
-						vxwarning("using not loaded retriever %d or %d in bank '%s', aborted", rid(cj.LeftSurface.RetrieverInstanceId),
-						          rid(ck.LeftSurface.RetrieverInstanceId), _Bank != nullptr ? _Bank->_BankName.c_str() : "");
+						auto rid = [&](sint32 n)
+						{ return n >= 0 && n < count ? _Instances[size_t(n)]._RetrieverId : -1; };
+						vxwarning("using not loaded retriever %d or %d in bank '%s', aborted",
+						          rid(cj.LeftSurface.RetrieverInstanceId), rid(ck.LeftSurface.RetrieverInstanceId),
+						          _Bank != nullptr ? _Bank->_BankName.c_str() : "");
 						continue;
 					}
 					const bool borders = !cj.IsExteriorEdge && !ck.IsExteriorEdge && cj.ChainId < rj->_Chains.size() &&
@@ -864,10 +880,14 @@ void CGlobalRetriever::findCollisionChains(CCollisionScratch& scratch, const CAA
 					vxassert(borders);
 					if (!borders)
 						continue;
-					const std::vector<CBorderChainLink>& lj = _Instances[size_t(cj.LeftSurface.RetrieverInstanceId)]._BorderChainLinks;
-					const std::vector<CBorderChainLink>& lk = _Instances[size_t(ck.LeftSurface.RetrieverInstanceId)]._BorderChainLinks;
-					const size_t bj = size_t(-256 - rj->_Chains[cj.ChainId].Right), bk = size_t(-256 - rk->_Chains[ck.ChainId].Right);
-					if (bj < lj.size() && bk < lk.size() && lj[bj].ChainId == ck.ChainId && lk[bk].ChainId == cj.ChainId)
+					const std::vector<CBorderChainLink>& lj =
+					    _Instances[size_t(cj.LeftSurface.RetrieverInstanceId)]._BorderChainLinks;
+					const std::vector<CBorderChainLink>& lk =
+					    _Instances[size_t(ck.LeftSurface.RetrieverInstanceId)]._BorderChainLinks;
+					const size_t bj = size_t(-256 - rj->_Chains[cj.ChainId].Right),
+					             bk = size_t(-256 - rk->_Chains[ck.ChainId].Right);
+					if (bj < lj.size() && bk < lk.size() && lj[bj].ChainId == ck.ChainId &&
+					    lk[bk].ChainId == cj.ChainId)
 					{
 						if (j != last - 1)
 							std::swap(scratch.CollidingChains[j], scratch.CollidingChains[last - 1]);
@@ -883,16 +903,18 @@ void CGlobalRetriever::findCollisionChains(CCollisionScratch& scratch, const CAA
 	}
 }
 
-void CGlobalRetriever::testCollisionWithCollisionChains(CCollisionScratch& scratch, const CVector2f& start, const CVector2f& delta,
-                                                        sint32 startInstance, sint32 startSurface, float radius,
-                                                        const CVector2f corners[4], int kind) const
+void CGlobalRetriever::testCollisionWithCollisionChains(CCollisionScratch& scratch, const CVector2f& start,
+                                                        const CVector2f& delta, sint32 startInstance,
+                                                        sint32 startSurface, float radius, const CVector2f corners[4],
+                                                        int kind) const
 {
 	std::vector<CCollisionContact>& contacts = scratch.CollisionContacts;
 	contacts.clear();
 	for (CCollidingChain& c : scratch.CollidingChains)
 		c.Visited = false;
 	std::vector<std::pair<uint32, bool>> memory;
-	const CVector startOrigin = validInstance(startInstance) ? _Instances[size_t(startInstance)]._Origin : CVector::Zero;
+	const CVector startOrigin =
+	    validInstance(startInstance) ? _Instances[size_t(startInstance)]._Origin : CVector::Zero;
 	CSurfaceRef current(startInstance, startSurface);
 	size_t l = 0;
 	// Each pass visits chains not yet visited, so the passes end with the chains.
@@ -916,11 +938,13 @@ void CGlobalRetriever::testCollisionWithCollisionChains(CCollisionScratch& scrat
 			}
 			float t = 1.f;
 			CVector2f normal(0.f, 0.f);
-			for (sint32 n = c.FirstEdgeNode; n >= 0 && size_t(n) < scratch.EdgeNodes.size(); n = scratch.EdgeNodes[size_t(n)].Next)
+			for (sint32 n = c.FirstEdgeNode; n >= 0 && size_t(n) < scratch.EdgeNodes.size();
+			     n = scratch.EdgeNodes[size_t(n)].Next)
 			{
 				const CEdgeCollide& edge = scratch.EdgeNodes[size_t(n)].Edge;
 				CVector2f nn;
-				const float tn = kind == 0 ? edge.testCircleMove(start, delta, radius, nn) : edge.testBBoxMove(start, delta, corners, nn);
+				const float tn = kind == 0 ? edge.testCircleMove(start, delta, radius, nn)
+				                           : edge.testBBoxMove(start, delta, corners, nn);
 				if (tn < t)
 					t = tn, normal = nn;
 			}
@@ -931,8 +955,10 @@ void CGlobalRetriever::testCollisionWithCollisionChains(CCollisionScratch& scrat
 			{
 				// Leaving the interior: the surface beyond is the one under the point of contact.
 				const CVector2f p = start + delta * t;
-				const float h = getGroundHeight(UGlobalPos(current.RetrieverInstanceId, ULocalPos(current.SurfaceIndex, CVector(p.x, p.y, 0.f))));
-				const CDoubleVector world(double(startOrigin.x) + double(p.x), double(startOrigin.y) + double(p.y), double(h));
+				const float h = getGroundHeight(
+				    UGlobalPos(current.RetrieverInstanceId, ULocalPos(current.SurfaceIndex, CVector(p.x, p.y, 0.f))));
+				const CDoubleVector world(double(startOrigin.x) + double(p.x), double(startOrigin.y) + double(p.y),
+				                          double(h));
 				_ExcludedInstances.assign(1, uint32(current.RetrieverInstanceId));
 				const UGlobalPos beyond = retrievePosition(world);
 				collided = CSurfaceRef(beyond.InstanceId, beyond.LocalPosition.Surface);
@@ -990,8 +1016,10 @@ void CGlobalRetriever::testCollisionWithCollisionChains(CCollisionScratch& scrat
 	}
 }
 
-std::pair<sint32, sint32> CGlobalRetriever::testMovementWithCollisionChains(CCollisionScratch& scratch, const CVector2f& start,
-                                                                            const CVector2f& end, sint32 startInstance, sint32 startSurface,
+std::pair<sint32, sint32> CGlobalRetriever::testMovementWithCollisionChains(CCollisionScratch& scratch,
+                                                                            const CVector2f& start,
+                                                                            const CVector2f& end, sint32 startInstance,
+                                                                            sint32 startSurface,
                                                                             UGlobalPos& restart) const
 {
 	std::vector<std::pair<uint32, bool>>& memory = MoveExteriorEdges;
@@ -1002,7 +1030,8 @@ std::pair<sint32, sint32> CGlobalRetriever::testMovementWithCollisionChains(CCol
 	{
 		if (c.IsExteriorEdge && findEdgeKey(memory, edgeKey(c)) >= 0)
 			continue;
-		for (sint32 n = c.FirstEdgeNode; n >= 0 && size_t(n) < scratch.EdgeNodes.size(); n = scratch.EdgeNodes[size_t(n)].Next)
+		for (sint32 n = c.FirstEdgeNode; n >= 0 && size_t(n) < scratch.EdgeNodes.size();
+		     n = scratch.EdgeNodes[size_t(n)].Next)
 		{
 			const CEdgeCollide& edge = scratch.EdgeNodes[size_t(n)].Edge;
 			TPointMoveIssue issue = CEdgeCollide::ParallelEdges;
@@ -1034,7 +1063,8 @@ std::pair<sint32, sint32> CGlobalRetriever::testMovementWithCollisionChains(CCol
 	}
 	std::sort(crossings.begin(), crossings.end());
 
-	const CVector startOrigin = validInstance(startInstance) ? _Instances[size_t(startInstance)]._Origin : CVector::Zero;
+	const CVector startOrigin =
+	    validInstance(startInstance) ? _Instances[size_t(startInstance)]._Origin : CVector::Zero;
 	CSurfaceRef current(startInstance, startSurface);
 	for (const CMoveCrossing& x : crossings)
 	{
@@ -1057,8 +1087,10 @@ std::pair<sint32, sint32> CGlobalRetriever::testMovementWithCollisionChains(CCol
 				const float u = float(double(x.Time.Numerator) / double(x.Time.Denominator));
 				const CVector2f p = end * u + start * (1.f - u);
 				const float h = getInteriorGroundHeight(
-				    UGlobalPos(current.RetrieverInstanceId, ULocalPos(current.SurfaceIndex, CVector(p.x, p.y, 0.f))), 0.1f);
-				const CDoubleVector world(double(startOrigin.x) + double(p.x), double(startOrigin.y) + double(p.y), double(h));
+				    UGlobalPos(current.RetrieverInstanceId, ULocalPos(current.SurfaceIndex, CVector(p.x, p.y, 0.f))),
+				    0.1f);
+				const CDoubleVector world(double(startOrigin.x) + double(p.x), double(startOrigin.y) + double(p.y),
+				                          double(h));
 				_ExcludedInstances.assign(1, uint32(current.RetrieverInstanceId));
 				restart = retrievePosition(world);
 				return {-3, -3};
@@ -1092,7 +1124,8 @@ bool CGlobalRetriever::beginMove(const UGlobalPos& start, const CVector& delta, 
 	return true;
 }
 
-const std::vector<CCollisionContact>* CGlobalRetriever::testCylinderMovement(const UGlobalPos& start, const CVector& delta, float radius,
+const std::vector<CCollisionContact>* CGlobalRetriever::testCylinderMovement(const UGlobalPos& start,
+                                                                             const CVector& delta, float radius,
                                                                              CCollisionScratch& scratch) const
 {
 	if (!beginMove(start, delta, scratch))
@@ -1105,15 +1138,17 @@ const std::vector<CCollisionContact>* CGlobalRetriever::testCylinderMovement(con
 		box.extend(f - r);
 		box.extend(f + r);
 		findCollisionChains(scratch, box, _Instances[size_t(start.InstanceId)]._Origin);
-		const CVector2f corners[4] = {CVector2f(0.f, 0.f), CVector2f(0.f, 0.f), CVector2f(0.f, 0.f), CVector2f(0.f, 0.f)};
+		const CVector2f corners[4] = {CVector2f(0.f, 0.f), CVector2f(0.f, 0.f), CVector2f(0.f, 0.f),
+		                              CVector2f(0.f, 0.f)};
 		testCollisionWithCollisionChains(scratch, CVector2f(e.x, e.y), CVector2f(delta.x, delta.y), start.InstanceId,
 		                                 start.LocalPosition.Surface, radius, corners, 0);
 	}
 	return &scratch.CollisionContacts;
 }
 
-const std::vector<CCollisionContact>* CGlobalRetriever::testBoxMovement(const UGlobalPos& start, const CVector& delta, const CVector2f& locI,
-                                                                        const CVector2f& locJ, CCollisionScratch& scratch) const
+const std::vector<CCollisionContact>* CGlobalRetriever::testBoxMovement(const UGlobalPos& start, const CVector& delta,
+                                                                        const CVector2f& locI, const CVector2f& locJ,
+                                                                        CCollisionScratch& scratch) const
 {
 	if (!beginMove(start, delta, scratch))
 		return nullptr;
@@ -1130,7 +1165,8 @@ const std::vector<CCollisionContact>* CGlobalRetriever::testBoxMovement(const UG
 }
 
 const std::vector<CCollisionContact>* CGlobalRetriever::testBoxRotation(const UGlobalPos& start, const CVector2f& locI,
-                                                                        const CVector2f& locJ, CCollisionScratch& scratch) const
+                                                                        const CVector2f& locJ,
+                                                                        CCollisionScratch& scratch) const
 {
 	scratch.CollisionContacts.clear();
 	scratch.MoveValid = false;
@@ -1151,7 +1187,8 @@ void CGlobalRetriever::testRotationWithCollisionChains(CCollisionScratch& scratc
 	std::vector<CCollisionContact>& contacts = scratch.CollisionContacts;
 	contacts.clear();
 	for (const CCollidingChain& c : scratch.CollidingChains)
-		for (sint32 n = c.FirstEdgeNode; n >= 0 && size_t(n) < scratch.EdgeNodes.size(); n = scratch.EdgeNodes[size_t(n)].Next)
+		for (sint32 n = c.FirstEdgeNode; n >= 0 && size_t(n) < scratch.EdgeNodes.size();
+		     n = scratch.EdgeNodes[size_t(n)].Next)
 			if (scratch.EdgeNodes[size_t(n)].Edge.testBBoxCollide(corners))
 			{
 				CRotationContact r;
@@ -1195,7 +1232,8 @@ UGlobalPos CGlobalRetriever::doMove(const UGlobalPos& start, const CVector& delt
 	else
 	{
 		const UGlobalPos& m = scratch.MoveStart;
-		const bool same = scratch.MoveValid && m.InstanceId == start.InstanceId && m.LocalPosition.Surface == start.LocalPosition.Surface &&
+		const bool same = scratch.MoveValid && m.InstanceId == start.InstanceId &&
+		                  m.LocalPosition.Surface == start.LocalPosition.Surface &&
 		                  m.LocalPosition.Estimate == start.LocalPosition.Estimate && scratch.MoveDelta == delta;
 		if (!same)
 			return start;
@@ -1234,7 +1272,8 @@ UGlobalPos CGlobalRetriever::doMove(const UGlobalPos& start, const CVector& delt
 			return same;
 		}
 		UGlobalPos restart;
-		r = testMovementWithCollisionChains(scratch, CVector2f(s.x, s.y), CVector2f(e.x, e.y), curInstance, curSurface, restart);
+		r = testMovementWithCollisionChains(scratch, CVector2f(s.x, s.y), CVector2f(e.x, e.y), curInstance, curSurface,
+		                                    restart);
 		if (r.first == -3)
 		{
 			// Nothing under the door, or a door crossed too often: blocked.
@@ -1300,7 +1339,8 @@ CSurfaceNodeInfo* CGlobalRetriever::surfaceNode(sint32 instance, uint32 surface)
 	return surface < nodes.size() ? &nodes[surface] : nullptr;
 }
 
-void CGlobalRetriever::findAStarPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CSurfaceNodeRef>& path, uint32 forbidFlags)
+void CGlobalRetriever::findAStarPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CSurfaceNodeRef>& path,
+                                     uint32 forbidFlags)
 {
 	path.clear();
 	initSurfaceNodes();
@@ -1332,15 +1372,16 @@ void CGlobalRetriever::findAStarPath(const UGlobalPos& begin, const UGlobalPos& 
 	const size_t maxExaminations = 16 * total + 64;
 	size_t examinations = 0;
 
-	auto sameNode = [](const CSurfaceNodeRef& a, const CSurfaceNodeRef& o) { return a.Instance == o.Instance && a.Node == o.Node; };
+	auto sameNode = [](const CSurfaceNodeRef& a, const CSurfaceNodeRef& o)
+	{ return a.Instance == o.Instance && a.Node == o.Node; };
 	for (;;)
 	{
 		if (open.empty())
 			return;
 		if (++examinations > maxExaminations)
 		{
-			vxwarning("PACS: path search from (%d,%d) to (%d,%d) stopped after %u examinations", b.Instance, sint32(b.Node), e.Instance,
-			          sint32(e.Node), uint32(maxExaminations));
+			vxwarning("PACS: path search from (%d,%d) to (%d,%d) stopped after %u examinations", b.Instance,
+			          sint32(b.Node), e.Instance, sint32(e.Node), uint32(maxExaminations));
 			return;
 		}
 		const CSurfaceNodeRef node = open.begin()->second;
@@ -1381,7 +1422,8 @@ void CGlobalRetriever::findAStarPath(const UGlobalPos& begin, const UGlobalPos& 
 			const float cost = info.Cost + (mi->Position - info.Position).norm();
 			const float f = cost + (mi->Position - goal).norm();
 
-			auto inClose = std::find_if(close.begin(), close.end(), [&](const CSurfaceNodeRef& c) { return sameNode(c, m); });
+			auto inClose =
+			    std::find_if(close.begin(), close.end(), [&](const CSurfaceNodeRef& c) { return sameNode(c, m); });
 			auto inOpen = open.end();
 			for (auto it = open.begin(); it != open.end(); ++it)
 				if (sameNode(it->second, m))
@@ -1400,7 +1442,8 @@ void CGlobalRetriever::findAStarPath(const UGlobalPos& begin, const UGlobalPos& 
 			mi->Parent.Through = uint16(chain);
 			mi->Cost = cost;
 			mi->F = f;
-			vxinfo("  adding node (instance=%d,surf=%d) f=%g, through=%d", m.Instance, sint32(m.Node), double(f), sint32(i));
+			vxinfo("  adding node (instance=%d,surf=%d) f=%g, through=%d", m.Instance, sint32(m.Node), double(f),
+			       sint32(i));
 			open.emplace(f, m);
 		}
 		close.push_back(node);
@@ -1429,7 +1472,8 @@ void CGlobalRetriever::findAStarPath(const UGlobalPos& begin, const UGlobalPos& 
 	for (size_t k = 0; k < path.size(); ++k)
 	{
 		const CSurfaceNodeRef& p = path[k];
-		vxinfo("pathNode %d = (Inst=%d, Node=%d, Through=%d)", sint32(k), p.Instance, sint32(p.Node), sint32(p.Through));
+		vxinfo("pathNode %d = (Inst=%d, Node=%d, Through=%d)", sint32(k), p.Instance, sint32(p.Node),
+		       sint32(p.Through));
 		if (p.Through == 0xFFFF)
 			continue;
 		const CLocalRetriever& lr = *loadedRetriever(p.Instance);
@@ -1449,7 +1493,8 @@ void CGlobalRetriever::findAStarPath(const UGlobalPos& begin, const UGlobalPos& 
 	vxinfo("close.size()=%d", sint32(close.size()));
 }
 
-void CGlobalRetriever::findPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CPathStep>& path, uint32 forbidFlags)
+void CGlobalRetriever::findPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CPathStep>& path,
+                                uint32 forbidFlags)
 {
 	std::vector<CSurfaceNodeRef> route;
 	findAStarPath(begin, end, route, forbidFlags);
@@ -1509,7 +1554,8 @@ void CGlobalRetriever::findPath(const UGlobalPos& begin, const UGlobalPos& end, 
 
 // Loading around a position ---------------------------------------------------------------------
 
-void CGlobalRetriever::diffAround(const CVector& position, float radius, std::set<uint32>& toLoad, std::map<uint32, CVector>& positions)
+void CGlobalRetriever::diffAround(const CVector& position, float radius, std::set<uint32>& toLoad,
+                                  std::map<uint32, CVector>& positions)
 {
 	CAABBox box;
 	box.setCenter(position);
@@ -1630,7 +1676,8 @@ void CGlobalRetriever::finishPendingLoads()
 
 // The interface's factory -----------------------------------------------------------------------
 
-UGlobalRetriever* UGlobalRetriever::createGlobalRetriever(const char* globalRetriever, const CRetrieverBank* retrieverBank)
+UGlobalRetriever* UGlobalRetriever::createGlobalRetriever(const char* globalRetriever,
+                                                          const CRetrieverBank* retrieverBank)
 {
 	CIFile file;
 	if (!file.open(CPath::lookup(globalRetriever, true, true, true)))

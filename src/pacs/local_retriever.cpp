@@ -16,7 +16,10 @@ namespace VXPACS
 namespace
 {
 
-bool isBorder(sint32 right) { return right <= -256; }
+bool isBorder(sint32 right)
+{
+	return right <= -256;
+}
 
 // The segment lo, lo + 1 of the x-ordered vertices with x(lo) <= qx < x(hi); true for a vertical
 // piece, then widened over the vertices of the same x.
@@ -172,7 +175,8 @@ void CLocalRetriever::checkIndices(IStream& f) const
 	auto fail = [&f](const char* what) { throw EInvalidDataStream(f, std::string("Local retriever: ") + what); };
 	const size_t nSurf = _Surfaces.size(), nChain = _Chains.size(), nSub = _SubChains.size();
 	// The scratch tables hold one entry per surface, chain and subchain id.
-	if (nSurf > CCollisionScratch::LookupSize || nChain > CCollisionScratch::LookupSize || nSub > CCollisionScratch::LookupSize)
+	if (nSurf > CCollisionScratch::LookupSize || nChain > CCollisionScratch::LookupSize ||
+	    nSub > CCollisionScratch::LookupSize)
 		fail("too many surfaces, chains or subchains");
 	if (_FullSubChains.size() != nSub)
 		fail("the full subchains do not match the subchains");
@@ -216,8 +220,8 @@ void CLocalRetriever::checkIndices(IStream& f) const
 		if (r.First >= em.Edges.size() || r.Last >= em.Edges.size())
 			fail("exterior edge run out of range");
 	for (const CExteriorLink& l : em.ExteriorLinks)
-		if ((l.BorderChainIndex != 0xFFFF && l.BorderChainIndex >= _BorderChains.size()) || (l.ChainId != 0xFFFF && l.ChainId >= nChain) ||
-		    (l.SurfaceId != 0xFFFF && l.SurfaceId >= nSurf))
+		if ((l.BorderChainIndex != 0xFFFF && l.BorderChainIndex >= _BorderChains.size()) ||
+		    (l.ChainId != 0xFFFF && l.ChainId >= nChain) || (l.SurfaceId != 0xFFFF && l.SurfaceId >= nSurf))
 			fail("exterior link out of range");
 
 	for (const CInteriorTriangle& t : _InteriorTriangles)
@@ -238,9 +242,9 @@ void CLocalRetriever::checkIndices(IStream& f) const
 // =============================================================================================
 // Building
 
-uint32 CLocalRetriever::appendSurface(uint8 normalClass, uint8 orientationClass, uint8 material, uint8 characterClass, uint8 level,
-                                      bool isWater, float waterHeight, bool hint, const CVector& center, const CSurfaceQuadTree& heightTree,
-                                      sint8 heightClass)
+uint32 CLocalRetriever::appendSurface(uint8 normalClass, uint8 orientationClass, uint8 material, uint8 characterClass,
+                                      uint8 level, bool isWater, float waterHeight, bool hint, const CVector& center,
+                                      const CSurfaceQuadTree& heightTree, sint8 heightClass)
 {
 	if (_Surfaces.size() >= CCollisionScratch::LookupSize)
 		vxpacsfatal("in VXPACS::CLocalRetriever::appendSurface(): reached the maximum number of surfaces");
@@ -302,8 +306,8 @@ bool CLocalRetriever::cleanVertices(std::vector<CVector>& vertices, bool& outOfR
 	return vertices.size() >= 2 && !(vertices.size() == 2 && packed[0] == packed[1]);
 }
 
-void CLocalRetriever::storeChain(uint32 index, const std::vector<CVector>& vertices, sint32 left, sint32 right, std::vector<uint32>& freeIds,
-                                 bool addLinks)
+void CLocalRetriever::storeChain(uint32 index, const std::vector<CVector>& vertices, sint32 left, sint32 right,
+                                 std::vector<uint32>& freeIds, bool addLinks)
 {
 	if (left >= sint32(_Surfaces.size()))
 		vxpacsfatal("left surface id MUST be id<%d (id=%d)", sint32(_Surfaces.size()), left);
@@ -416,7 +420,8 @@ void CLocalRetriever::computeLoopsAndTips()
 					dumpSurface(s, CVector::Zero);
 					for (const CSurfaceChainLink& link : links)
 					{
-						const CVector a = getChainStart(uint32(link.Chain), ss), b = getChainEnd(uint32(link.Chain), ss);
+						const CVector a = getChainStart(uint32(link.Chain), ss),
+						              b = getChainEnd(uint32(link.Chain), ss);
 						vxinfo("surf=%d chain=%d", ss, link.Chain);
 						vxinfo("start=(%f,%f,%f)", a.x, a.y, a.z);
 						vxinfo("end=(%f,%f,%f)", b.x, b.y, b.z);
@@ -514,7 +519,10 @@ void CLocalRetriever::buildRegions()
 	}
 }
 
-void CLocalRetriever::buildChainGrid() { _ChainGrid.build(*this); }
+void CLocalRetriever::buildChainGrid()
+{
+	_ChainGrid.build(*this);
+}
 
 void CLocalRetriever::buildInteriorFaceGrid()
 {
@@ -537,7 +545,8 @@ void CLocalRetriever::replaceChain(uint32 chain, const std::vector<CChainSubstit
 {
 	if (chain >= _Chains.size())
 		return;
-	auto release = [this](uint32 c) {
+	auto release = [this](uint32 c)
+	{
 		for (uint16 id : _Chains[c].SubChains)
 		{
 			_FreeSubChainIds.push_back(id);
@@ -558,7 +567,8 @@ void CLocalRetriever::replaceChain(uint32 chain, const std::vector<CChainSubstit
 			if (b < _BorderChains.size())
 			{
 				if (!(_BorderChains[b] == chain && sub.Chain == chain))
-					vxwarning("replaceChain(): replacement of a border is forced whereas this border is already used and not replaced!");
+					vxwarning("replaceChain(): replacement of a border is forced whereas this border is already used "
+					          "and not replaced!");
 			}
 			else
 			{
@@ -708,15 +718,15 @@ void CLocalRetriever::dumpSurface(uint32 surface, const CVector& offset) const
 	{
 		const sint32 ci = s.ChainLinks[i].Chain;
 		const CChain& c = _Chains[ci];
-		vxinfo("-- chain %d[%d]: %d sub left=%d right=%d start=%d stop=%d", sint32(i), ci, sint32(c.SubChains.size()), c.Left, c.Right,
-		       sint32(c.StartTip), sint32(c.StopTip));
+		vxinfo("-- chain %d[%d]: %d sub left=%d right=%d start=%d stop=%d", sint32(i), ci, sint32(c.SubChains.size()),
+		       c.Left, c.Right, sint32(c.StartTip), sint32(c.StopTip));
 		for (size_t j = 0; j < c.SubChains.size(); ++j)
 		{
 			const uint16 id = c.SubChains[j];
 			const CSubChain& sub = _SubChains[id];
 			const CFullSubChain& full = _FullSubChains[id];
-			vxinfo("     subchain %d[%d]: fwd=%d parent=%d idx=%d", sint32(j), sint32(id), sub.Forward ? 1 : 0, sint32(sub.ParentId),
-			       sint32(sub.IndexInParent));
+			vxinfo("     subchain %d[%d]: fwd=%d parent=%d idx=%d", sint32(j), sint32(id), sub.Forward ? 1 : 0,
+			       sint32(sub.ParentId), sint32(sub.IndexInParent));
 			for (size_t k = 0; k < full.Vertices.size(); ++k)
 			{
 				const CVector v = full.Vertices[k] + offset;
@@ -794,7 +804,8 @@ void CLocalRetriever::buildPolygons(uint32 surface, std::vector<CPolygon>& polyg
 				const uint16 id = c.SubChains[onLeft ? k : n - 1 - k];
 				const CSubChain& sub = _SubChains[id];
 				const size_t count = full ? _FullSubChains[id].Vertices.size() : sub.Vertices.size();
-				auto vertex = [&](size_t i) { return full ? _FullSubChains[id].Vertices[i] : sub.Vertices[i].unpack3f(); };
+				auto vertex = [&](size_t i)
+				{ return full ? _FullSubChains[id].Vertices[i] : sub.Vertices[i].unpack3f(); };
 				if (count == 0)
 					continue;
 				if (sub.Forward == onLeft)
@@ -808,9 +819,15 @@ void CLocalRetriever::buildPolygons(uint32 surface, std::vector<CPolygon>& polyg
 	}
 }
 
-void CLocalRetriever::buildLoopPolygons(uint32 surface, std::vector<CPolygon>& polygons) const { buildPolygons(surface, polygons, false); }
+void CLocalRetriever::buildLoopPolygons(uint32 surface, std::vector<CPolygon>& polygons) const
+{
+	buildPolygons(surface, polygons, false);
+}
 
-void CLocalRetriever::buildFullLoopPolygons(uint32 surface, std::vector<CPolygon>& polygons) const { buildPolygons(surface, polygons, true); }
+void CLocalRetriever::buildFullLoopPolygons(uint32 surface, std::vector<CPolygon>& polygons) const
+{
+	buildPolygons(surface, polygons, true);
+}
 
 // =============================================================================================
 // Queries
@@ -862,9 +879,15 @@ sint32 CLocalRetriever::loopNeighbour(uint32 chain, sint32 surface, sint32 step)
 	return s.ChainLinks[s.Loops[size_t(l)].Links[size_t((p + n + step) % n)]].Chain;
 }
 
-sint32 CLocalRetriever::getLoopPredecessor(uint32 chain, sint32 surface) const { return loopNeighbour(chain, surface, -1); }
+sint32 CLocalRetriever::getLoopPredecessor(uint32 chain, sint32 surface) const
+{
+	return loopNeighbour(chain, surface, -1);
+}
 
-sint32 CLocalRetriever::getLoopSuccessor(uint32 chain, sint32 surface) const { return loopNeighbour(chain, surface, 1); }
+sint32 CLocalRetriever::getLoopSuccessor(uint32 chain, sint32 surface) const
+{
+	return loopNeighbour(chain, surface, 1);
+}
 
 void CLocalRetriever::markSurface(CCollisionScratch& scratch, sint32 surface) const
 {
@@ -946,7 +969,8 @@ void CLocalRetriever::countSurfaceCrossings(const CVector& point, CCollisionScra
 				below = false;
 			else
 			{
-				const sint32 y = sint32(v[lo].y) + (sint32(v[hi].y) - v[lo].y) * (qx - v[lo].x) / (sint32(v[hi].x) - v[lo].x);
+				const sint32 y =
+				    sint32(v[lo].y) + (sint32(v[hi].y) - v[lo].y) * (qx - v[lo].x) / (sint32(v[hi].x) - v[lo].x);
 				near = std::abs(qy - y) < 2.56f;
 				below = y < qy;
 			}
@@ -967,7 +991,8 @@ void CLocalRetriever::countSurfaceCrossings(const CVector& point, CCollisionScra
 	}
 }
 
-void CLocalRetriever::countSurfaceCrossingsExact(const CFixedVector2& point, CCollisionScratch& scratch, bool& onChain) const
+void CLocalRetriever::countSurfaceCrossingsExact(const CFixedVector2& point, CCollisionScratch& scratch,
+                                                 bool& onChain) const
 {
 	onChain = false;
 	if (!_IsLoaded)
@@ -1005,7 +1030,8 @@ void CLocalRetriever::countSurfaceCrossingsExact(const CFixedVector2& point, CCo
 			}
 			if (qx == v[hi].x)
 				continue;
-			const sint64 cross = sint64(qy - v[lo].y) * (sint32(v[hi].x) - v[lo].x) - sint64(qx - v[lo].x) * (sint32(v[hi].y) - v[lo].y);
+			const sint64 cross =
+			    sint64(qy - v[lo].y) * (sint32(v[hi].x) - v[lo].x) - sint64(qx - v[lo].x) * (sint32(v[hi].y) - v[lo].y);
 			if (cross == 0)
 				onChain = true;
 			below = cross > 0;
@@ -1092,7 +1118,8 @@ bool CLocalRetriever::insurePosition(ULocalPos& position) const
 	return moved;
 }
 
-bool CLocalRetriever::nearestInteriorHeight(const ULocalPos& position, float tolerance, bool unitNormals, float& height, float& distance) const
+bool CLocalRetriever::nearestInteriorHeight(const ULocalPos& position, float tolerance, bool unitNormals, float& height,
+                                            float& distance) const
 {
 	std::vector<uint32> ids;
 	_FaceGrid.select(position.Estimate, ids);
@@ -1106,7 +1133,8 @@ bool CLocalRetriever::nearestInteriorHeight(const ULocalPos& position, float tol
 		const CInteriorTriangle& t = _InteriorTriangles[id];
 		if (sint64(t.Surface) != sint64(position.Surface) && !(t.Surface == 0xFFFFFFFF && position.Surface == -1))
 			continue;
-		const CVector c[3] = {_InteriorVertices[t.Vertices[0]], _InteriorVertices[t.Vertices[1]], _InteriorVertices[t.Vertices[2]]};
+		const CVector c[3] = {_InteriorVertices[t.Vertices[0]], _InteriorVertices[t.Vertices[1]],
+		                      _InteriorVertices[t.Vertices[2]]};
 		bool outside = false;
 		for (int e = 0; e < 3 && !outside; ++e)
 		{
@@ -1202,7 +1230,8 @@ float CLocalRetriever::distanceToSurfaceBorder(const ULocalPos& position) const
 	return best;
 }
 
-void CLocalRetriever::gatherCollisionChains(CCollisionScratch& scratch, const CAABBox& box, const CVector2f& offset) const
+void CLocalRetriever::gatherCollisionChains(CCollisionScratch& scratch, const CAABBox& box,
+                                            const CVector2f& offset) const
 {
 	if (!_IsLoaded)
 		return;
@@ -1255,12 +1284,14 @@ void CLocalRetriever::gatherCollisionChains(CCollisionScratch& scratch, const CA
 
 // Path inside a surface -------------------------------------------------------------------------
 
-void CLocalRetriever::findPath(const ULocalPos& A, const ULocalPos& B, std::vector<CFixedVector2>& path, CCollisionScratch& scratch) const
+void CLocalRetriever::findPath(const ULocalPos& A, const ULocalPos& B, std::vector<CFixedVector2>& path,
+                               CCollisionScratch& scratch) const
 {
 	if (A.Surface != B.Surface)
 	{
 		vxwarning("in VXPACS::CLocalRetriever::findPath()");
-		vxpacsfatal("Try to find a path between 2 points that are not in the same surface (A=%d, B=%d)", A.Surface, B.Surface);
+		vxpacsfatal("Try to find a path between 2 points that are not in the same surface (A=%d, B=%d)", A.Surface,
+		            B.Surface);
 	}
 	const sint32 s = A.Surface;
 	if (s < 0 || size_t(s) >= _Surfaces.size())
@@ -1311,7 +1342,8 @@ void CLocalRetriever::findPath(const ULocalPos& A, const ULocalPos& B, std::vect
 	while (first < last && !crossings[last - 1].Entering && crossings[last - 1].Distance > 0.9999f)
 		--last;
 
-	auto loopOfChain = [&](const CChain& c, sint32& loop, sint32& index) {
+	auto loopOfChain = [&](const CChain& c, sint32& loop, sint32& index)
+	{
 		loop = c.Left == s ? c.LeftLoop : c.RightLoop;
 		index = c.Left == s ? c.LeftLoopIndex : c.RightLoopIndex;
 	};
@@ -1325,12 +1357,13 @@ void CLocalRetriever::findPath(const ULocalPos& A, const ULocalPos& B, std::vect
 		sint32 l0, l1, i0, i1;
 		loopOfChain(_Chains[_SubChains[crossings[i].SubChain].ParentId], l0, i0);
 		loopOfChain(_Chains[_SubChains[crossings[i + 1].SubChain].ParentId], l1, i1);
-		const char* fault = crossings[i].Entering       ? "Entered the surface before exited"
+		const char* fault = crossings[i].Entering        ? "Entered the surface before exited"
 		                    : !crossings[i + 1].Entering ? "Exited twice the surface"
 		                    : l0 != l1                   ? "Exited and rentered by a different loop"
 		                                                 : nullptr;
-		if (fault == nullptr && (size_t(l0) >= surface.Loops.size() || size_t(i0) >= surface.Loops[size_t(l0)].Links.size() ||
-		                         size_t(i1) >= surface.Loops[size_t(l0)].Links.size()))
+		if (fault == nullptr &&
+		    (size_t(l0) >= surface.Loops.size() || size_t(i0) >= surface.Loops[size_t(l0)].Links.size() ||
+		     size_t(i1) >= surface.Loops[size_t(l0)].Links.size()))
 			fault = "Crossed a chain outside the loops of the surface";
 		if (fault != nullptr)
 		{

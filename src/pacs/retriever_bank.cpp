@@ -9,7 +9,10 @@ using namespace VXMISC;
 namespace VXPACS
 {
 
-CRetrieverBank::CRetrieverBank(const std::string& bankName, uint32 count) : _Retrievers(count), _AllInMemory(false), _BankName(bankName) {}
+CRetrieverBank::CRetrieverBank(const std::string& bankName, uint32 count)
+    : _Retrievers(count), _AllInMemory(false), _BankName(bankName)
+{
+}
 
 const CLocalRetriever& CRetrieverBank::getRetriever(uint32 n) const
 {
@@ -34,7 +37,8 @@ void CRetrieverBank::loadRetriever(uint32 n, IStream& stream)
 {
 	if (_AllInMemory || n >= _Retrievers.size() || _Retrievers[n]._IsLoaded)
 	{
-		vxwarning("RetrieverBank '%s' asked to load retriever %d whereas not needed, aborted", _BankName.c_str(), sint32(n));
+		vxwarning("RetrieverBank '%s' asked to load retriever %d whereas not needed, aborted", _BankName.c_str(),
+		          sint32(n));
 		return;
 	}
 	_Retrievers[n].serial(stream);
@@ -45,7 +49,8 @@ void CRetrieverBank::unloadRetriever(uint32 n)
 {
 	if (_AllInMemory || n >= _Retrievers.size() || !_Retrievers[n]._IsLoaded)
 	{
-		vxwarning("RetrieverBank '%s' asked to unload retriever %d whereas not needed, aborted", _BankName.c_str(), sint32(n));
+		vxwarning("RetrieverBank '%s' asked to unload retriever %d whereas not needed, aborted", _BankName.c_str(),
+		          sint32(n));
 		return;
 	}
 	_Retrievers[n].reset();

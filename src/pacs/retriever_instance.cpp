@@ -12,8 +12,8 @@ using namespace VXMISC;
 namespace VXPACS
 {
 
-void CRetrieverInstance::make(sint32 instanceId, sint32 retrieverId, const CLocalRetriever& retriever, uint8 orientation,
-                              const CVector& origin)
+void CRetrieverInstance::make(sint32 instanceId, sint32 retrieverId, const CLocalRetriever& retriever,
+                              uint8 orientation, const CVector& origin)
 {
 	if (_InstanceId != -1 || _RetrieverId != -1)
 	{
@@ -165,7 +165,8 @@ void CRetrieverInstance::initEdgeQuad(CGlobalRetriever& global)
 {
 	const CLocalRetriever& lr = global.getRetriever(_RetrieverId);
 	if (lr._Kind != CLocalRetriever::Interior)
-		vxpacsfatal("Attempt to init the edgequad of instance %d whereas local retriever %d is not interior", _InstanceId, _RetrieverId);
+		vxpacsfatal("Attempt to init the edgequad of instance %d whereas local retriever %d is not interior",
+		            _InstanceId, _RetrieverId);
 	// Built apart: the instance may already be in the world, and its collisions must not see a
 	// half-built quad of its own.
 	_EdgeQuad.clear();
@@ -200,9 +201,10 @@ void CRetrieverInstance::linkEdgeQuad(CGlobalRetriever& global)
 		}
 		else
 		{
-			vxwarning("Instance %d, borderLink %d: link already set to inst=%d, surf=%d, try to set to inst=%d, surf=%d", _InstanceId,
-			          sint32(l.BorderChainIndex), sint32(k.Instance), sint32(k.SurfaceId), entry.Exterior.RetrieverInstanceId,
-			          entry.Exterior.SurfaceIndex);
+			vxwarning(
+			    "Instance %d, borderLink %d: link already set to inst=%d, surf=%d, try to set to inst=%d, surf=%d",
+			    _InstanceId, sint32(l.BorderChainIndex), sint32(k.Instance), sint32(k.SurfaceId),
+			    entry.Exterior.RetrieverInstanceId, entry.Exterior.SurfaceIndex);
 		}
 	}
 }
@@ -218,11 +220,16 @@ CVector CRetrieverInstance::getLocalPosition(const CVector& w) const
 	const CVector& o = _Origin;
 	switch (_Orientation)
 	{
-	case 0: return CVector(w.x - o.x, w.y - o.y, w.z - o.z);
-	case 1: return CVector(w.y - o.y, o.x - w.x, w.z - o.z);
-	case 2: return CVector(o.x - w.x, o.y - w.y, w.z - o.z);
-	case 3: return CVector(o.y - w.y, w.x - o.x, w.z - o.z);
-	default: badOrientation();
+		case 0:
+			return CVector(w.x - o.x, w.y - o.y, w.z - o.z);
+		case 1:
+			return CVector(w.y - o.y, o.x - w.x, w.z - o.z);
+		case 2:
+			return CVector(o.x - w.x, o.y - w.y, w.z - o.z);
+		case 3:
+			return CVector(o.y - w.y, w.x - o.x, w.z - o.z);
+		default:
+			badOrientation();
 	}
 	return CVector::Zero;
 }
@@ -232,11 +239,16 @@ CVector CRetrieverInstance::getLocalPosition(const CDoubleVector& w) const
 	const CDoubleVector o(_Origin);
 	switch (_Orientation)
 	{
-	case 0: return CDoubleVector(w.x - o.x, w.y - o.y, w.z - o.z).asVector();
-	case 1: return CDoubleVector(w.y - o.y, o.x - w.x, w.z - o.z).asVector();
-	case 2: return CDoubleVector(o.x - w.x, o.y - w.y, w.z - o.z).asVector();
-	case 3: return CDoubleVector(o.y - w.y, w.x - o.x, w.z - o.z).asVector();
-	default: badOrientation();
+		case 0:
+			return CDoubleVector(w.x - o.x, w.y - o.y, w.z - o.z).asVector();
+		case 1:
+			return CDoubleVector(w.y - o.y, o.x - w.x, w.z - o.z).asVector();
+		case 2:
+			return CDoubleVector(o.x - w.x, o.y - w.y, w.z - o.z).asVector();
+		case 3:
+			return CDoubleVector(o.y - w.y, w.x - o.x, w.z - o.z).asVector();
+		default:
+			badOrientation();
 	}
 	return CVector::Zero;
 }
@@ -246,11 +258,16 @@ CVector CRetrieverInstance::getGlobalPosition(const CVector& l) const
 	const CVector& o = _Origin;
 	switch (_Orientation)
 	{
-	case 0: return CVector(o.x + l.x, o.y + l.y, o.z + l.z);
-	case 1: return CVector(o.x - l.y, o.y + l.x, o.z + l.z);
-	case 2: return CVector(o.x - l.x, o.y - l.y, o.z + l.z);
-	case 3: return CVector(o.x + l.y, o.y - l.x, o.z + l.z);
-	default: badOrientation();
+		case 0:
+			return CVector(o.x + l.x, o.y + l.y, o.z + l.z);
+		case 1:
+			return CVector(o.x - l.y, o.y + l.x, o.z + l.z);
+		case 2:
+			return CVector(o.x - l.x, o.y - l.y, o.z + l.z);
+		case 3:
+			return CVector(o.x + l.y, o.y - l.x, o.z + l.z);
+		default:
+			badOrientation();
 	}
 	return CVector::Zero;
 }
@@ -260,23 +277,28 @@ CDoubleVector CRetrieverInstance::getDoubleGlobalPosition(const CVector& lf) con
 	const CDoubleVector o(_Origin), l(lf);
 	switch (_Orientation)
 	{
-	case 0: return CDoubleVector(o.x + l.x, o.y + l.y, o.z + l.z);
-	case 1: return CDoubleVector(o.x - l.y, o.y + l.x, o.z + l.z);
-	case 2: return CDoubleVector(o.x - l.x, o.y - l.y, o.z + l.z);
-	case 3: return CDoubleVector(o.x + l.y, o.y - l.x, o.z + l.z);
-	default: badOrientation();
+		case 0:
+			return CDoubleVector(o.x + l.x, o.y + l.y, o.z + l.z);
+		case 1:
+			return CDoubleVector(o.x - l.y, o.y + l.x, o.z + l.z);
+		case 2:
+			return CDoubleVector(o.x - l.x, o.y - l.y, o.z + l.z);
+		case 3:
+			return CDoubleVector(o.x + l.y, o.y - l.x, o.z + l.z);
+		default:
+			badOrientation();
 	}
 	return CDoubleVector();
 }
 
-void CRetrieverInstance::retrievePosition(const CVector& estimate, const CLocalRetriever& retriever, CCollisionScratch& scratch,
-                                          bool sortByDistance) const
+void CRetrieverInstance::retrievePosition(const CVector& estimate, const CLocalRetriever& retriever,
+                                          CCollisionScratch& scratch, bool sortByDistance) const
 {
 	retrievePosition(CDoubleVector(estimate), retriever, scratch, sortByDistance);
 }
 
-void CRetrieverInstance::retrievePosition(const CDoubleVector& estimate, const CLocalRetriever& retriever, CCollisionScratch& scratch,
-                                          bool sortByDistance) const
+void CRetrieverInstance::retrievePosition(const CDoubleVector& estimate, const CLocalRetriever& retriever,
+                                          CCollisionScratch& scratch, bool sortByDistance) const
 {
 	CVector p = getLocalPosition(estimate);
 	p.x = std::floor(float(p.x * 1024.0f)) / 1024.0f;
@@ -316,8 +338,8 @@ void CRetrieverInstance::retrievePosition(const CDoubleVector& estimate, const C
 		}
 		else if (look.Counter != 0)
 		{
-			vxwarning("PACS: unexpected surface (%d) count (%d) at instance %d (pos=(%f,%f,%f))", sint32(s), sint32(look.Counter), _InstanceId,
-			          estimate.x, estimate.y, estimate.z);
+			vxwarning("PACS: unexpected surface (%d) count (%d) at instance %d (pos=(%f,%f,%f))", sint32(s),
+			          sint32(look.Counter), _InstanceId, estimate.x, estimate.y, estimate.z);
 		}
 		look.Marked = 0;
 		look.NearEdge = 0;
@@ -373,7 +395,8 @@ void CRetrieverInstance::collideExteriorEdges(CCollisionScratch& scratch, const 
 		CCollidingChain& chain = scratch.CollidingChains[chainIndex];
 		scratch.EdgeNodes[size_t(node)].Next = chain.FirstEdgeNode;
 		chain.FirstEdgeNode = node;
-		scratch.EdgeNodes[size_t(node)].Edge.make(CVector2f(a.x + offset.x, a.y + offset.y), CVector2f(b.x + offset.x, b.y + offset.y));
+		scratch.EdgeNodes[size_t(node)].Edge.make(CVector2f(a.x + offset.x, a.y + offset.y),
+		                                          CVector2f(b.x + offset.x, b.y + offset.y));
 	}
 	for (size_t c = first; c < scratch.CollidingChains.size(); ++c)
 	{

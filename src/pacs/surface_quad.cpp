@@ -21,7 +21,10 @@ enum
 	BranchNode = 2
 };
 
-uint8 kindOf(const IQuadNode* node) { return node == nullptr ? NoNode : (node->isLeaf() ? LeafNode : BranchNode); }
+uint8 kindOf(const IQuadNode* node)
+{
+	return node == nullptr ? NoNode : (node->isLeaf() ? LeafNode : BranchNode);
+}
 
 // A new node of the given kind, ready to be read.
 std::unique_ptr<IQuadNode> makeNode(uint8 kind)
@@ -94,9 +97,15 @@ void IQuadNode::moveBy(const CVector& offset)
 	_MaxZ += offset.z;
 }
 
-bool IQuadNode::check() const { return _MinZ <= _MaxZ; }
+bool IQuadNode::check() const
+{
+	return _MinZ <= _MaxZ;
+}
 
-void IQuadNode::serial(IStream& f) { f.serial(_MinZ, _MaxZ, _Level, _Tolerance, _CenterX, _CenterY, _HalfSize); }
+void IQuadNode::serial(IStream& f)
+{
+	f.serial(_MinZ, _MaxZ, _Level, _Tolerance, _CenterX, _CenterY, _HalfSize);
+}
 
 uint IQuadNode::childOf(float x, float y) const
 {
@@ -248,7 +257,8 @@ void CQuadBranch::collapse(float tolerance)
 CSurfaceQuadTree::CSurfaceQuadTree() : _Tolerance(FLT_MAX) {}
 
 CSurfaceQuadTree::CSurfaceQuadTree(const CSurfaceQuadTree& other)
-    : _Root(other._Root ? other._Root->clone() : nullptr), _Tolerance(other._Tolerance), _MaxLevel(other._MaxLevel), _BBox(other._BBox)
+    : _Root(other._Root ? other._Root->clone() : nullptr), _Tolerance(other._Tolerance), _MaxLevel(other._MaxLevel),
+      _BBox(other._BBox)
 {
 }
 
@@ -347,7 +357,8 @@ float CSurfaceQuadTree::getInterpZ(const CVector& position) const
 	const IQuadNode* leaves[4 * 257 + 1];
 	std::vector<const IQuadNode*> extra;
 	uint count = 0;
-	auto append = [&](const IQuadNode* leaf) {
+	auto append = [&](const IQuadNode* leaf)
+	{
 		if (count < sizeof(leaves) / sizeof(leaves[0]))
 			leaves[count++] = leaf;
 		else
@@ -394,7 +405,8 @@ float CSurfaceQuadTree::getInterpZ(const CVector& position) const
 	}
 
 	float sum = 0.f, total = 0.f;
-	auto weigh = [&](const IQuadNode* leaf, float& result) {
+	auto weigh = [&](const IQuadNode* leaf, float& result)
+	{
 		const float dx = position.x - leaf->_CenterX, dy = position.y - leaf->_CenterY;
 		const float dist = float(std::sqrt(double(dx * dx + dy * dy)));
 		if (dist == 0.f)
@@ -418,7 +430,10 @@ float CSurfaceQuadTree::getInterpZ(const CVector& position) const
 	return sum / total;
 }
 
-bool CSurfaceQuadTree::check() const { return !_Root || _Root->check(); }
+bool CSurfaceQuadTree::check() const
+{
+	return !_Root || _Root->check();
+}
 
 void CSurfaceQuadTree::moveBy(const CVector& offset)
 {

@@ -36,7 +36,7 @@ void CAsyncFileManagerSound::loadFiles(const std::vector<std::string>& vFileName
 	if (vFileNames.size() != vPtrs.size())
 	{
 		vxwarning("CAsyncFileManagerSound::loadFiles : number of filenames and pointer differ ! (%u file, %u ptr)",
-			uint32(vFileNames.size()), uint32(vPtrs.size()));
+		          uint32(vFileNames.size()), uint32(vPtrs.size()));
 		return;
 	}
 	CAsyncFileManager::getInstance().queueMultipleFileLoad(vFileNames, vPtrs);
@@ -63,7 +63,7 @@ void CAsyncFileManagerSound::cancelSignal(bool* pSgn)
 }
 
 CAsyncFileManagerSound::CLoadWavFile::CLoadWavFile(IBuffer* pdestBuffer, const std::string& filename)
-	: _pDestbuffer(pdestBuffer), _Filename(filename)
+    : _pDestbuffer(pdestBuffer), _Filename(filename)
 {
 	if (_Filename.empty())
 		vxwarning("CAsyncFileManagerSound::CLoadWavFile::CLoadWavFile : file name is empty !");
@@ -132,7 +132,7 @@ void CAsyncFileManagerSound::CLoadWavFile::run()
 	catch (...)
 	{
 		vxwarning("CAsyncFileManagerSound::CLoadWavFile::run : Exeption detected during IDriver::loadWavFile(%p, %s)",
-			static_cast<void*>(_pDestbuffer), _Filename.c_str());
+		          static_cast<void*>(_pDestbuffer), _Filename.c_str());
 	}
 }
 

@@ -50,19 +50,19 @@ int CAudioDecoderVorbis::vorbisSeekFunc(void* datasource, ogg_int64_t offset, in
 	IStream::SeekOrigin origin;
 	switch (whence)
 	{
-	case SEEK_SET:
-		origin = IStream::begin;
-		// Offsets count from where the Ogg data begins.
-		offset += decoder->_StreamOffset;
-		break;
-	case SEEK_CUR:
-		origin = IStream::current;
-		break;
-	case SEEK_END:
-		origin = IStream::end;
-		break;
-	default:
-		return -1;
+		case SEEK_SET:
+			origin = IStream::begin;
+			// Offsets count from where the Ogg data begins.
+			offset += decoder->_StreamOffset;
+			break;
+		case SEEK_CUR:
+			origin = IStream::current;
+			break;
+		case SEEK_END:
+			origin = IStream::end;
+			break;
+		default:
+			return -1;
 	}
 	try
 	{
@@ -130,7 +130,7 @@ uint32 CAudioDecoderVorbis::getNextBytes(uint8* buffer, uint32 minimum, uint32 m
 		const int wordSize = getBitsPerSample() == 8 ? 1 : 2;
 		const int sgned = getBitsPerSample() == 8 ? 0 : 1;
 		const long r = ov_read(&_OggVorbisFile, reinterpret_cast<char*>(buffer + bytes), int(maximum - bytes), 0,
-			wordSize, sgned, &currentSection);
+		                       wordSize, sgned, &currentSection);
 		if (r > 0)
 		{
 			bytes += uint32(r);
@@ -151,18 +151,18 @@ uint32 CAudioDecoderVorbis::getNextBytes(uint8* buffer, uint32 minimum, uint32 m
 		{
 			switch (r)
 			{
-			case OV_HOLE:
-				vxwarning("ov_read returned OV_HOLE");
-				break;
-			case OV_EINVAL:
-				vxwarning("ov_read returned OV_EINVAL");
-				break;
-			case OV_EBADLINK:
-				vxwarning("ov_read returned OV_EBADLINK");
-				break;
-			default:
-				vxwarning("ov_read returned %d", int(r));
-				break;
+				case OV_HOLE:
+					vxwarning("ov_read returned OV_HOLE");
+					break;
+				case OV_EINVAL:
+					vxwarning("ov_read returned OV_EINVAL");
+					break;
+				case OV_EBADLINK:
+					vxwarning("ov_read returned OV_EBADLINK");
+					break;
+				default:
+					vxwarning("ov_read returned %d", int(r));
+					break;
 			}
 			// A persistent error ends the music instead of holding the caller.
 			if (++errors >= MaxReadErrors)

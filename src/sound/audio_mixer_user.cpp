@@ -145,7 +145,8 @@ void CAudioMixerUser::setPackedSheetPath(const std::string& path, bool update)
 // ---- set-up ----
 
 void CAudioMixerUser::init(uint32 maxTrack, bool useEax, bool useADPCM, IProgressCallback* progressCallBack,
-	bool autoLoadSample, ISoundDriver::TDriver driverType, bool forceSoftware, bool manualRolloff)
+                           bool autoLoadSample, ISoundDriver::TDriver driverType, bool forceSoftware,
+                           bool manualRolloff)
 {
 	CMixerInitInfo info;
 	info.MaxTrack = maxTrack;
@@ -215,7 +216,7 @@ void CAudioMixerUser::getDevices(std::vector<std::string>& devices)
 }
 
 void CAudioMixerUser::initDevice(const std::string& deviceName, const CMixerInitInfo& initInfo,
-	IProgressCallback* progressCallback)
+                                 IProgressCallback* progressCallback)
 {
 	if (!_SoundDriver)
 	{
@@ -327,8 +328,8 @@ void CAudioMixerUser::initDevice(const std::string& deviceName, const CMixerInit
 	_SoundBank->load(_PackedSheetPath, _UpdatePackedSheet);
 
 	vxinfo("AM: Initialized audio mixer with %u voices, %s and %s.", uint32(_Tracks.size()),
-		_UseEax ? "with EAX support" : "WITHOUT EAX",
-		_UseADPCM ? "with ADPCM sample source" : "with 16 bits PCM sample source");
+	       _UseEax ? "with EAX support" : "WITHOUT EAX",
+	       _UseADPCM ? "with ADPCM sample source" : "with 16 bits PCM sample source");
 
 	_SampleBankManager = new CSampleBankManager(this);
 
@@ -442,7 +443,8 @@ void CAudioMixerUser::changeMaxTrack(uint32 maxTrack)
 		return;
 	}
 
-	auto unfree = [this](CTrack* track) {
+	auto unfree = [this](CTrack* track)
+	{
 		auto found = std::find(_FreeTracks.begin(), _FreeTracks.end(), track);
 		if (found != _FreeTracks.end())
 			_FreeTracks.erase(found);
@@ -484,13 +486,13 @@ void CAudioMixerUser::changeMaxTrack(uint32 maxTrack)
 	}
 	if (_Tracks.size() != newMax)
 		vxwarning("AM: Failed to reduce number of tracks; MaxTrack is now %u instead of the requested %u",
-			uint32(_Tracks.size()), newMax);
+		          uint32(_Tracks.size()), newMax);
 }
 
 float CAudioMixerUser::getSourceAudibility(CSourceCommon* source) const
 {
-	const float d = source->getSourceRelativeMode() ? source->getPos().norm()
-													: (source->getPos() - _ListenerLocation).norm();
+	const float d =
+	    source->getSourceRelativeMode() ? source->getPos().norm() : (source->getPos() - _ListenerLocation).norm();
 	CSound* sound = source->getSound();
 	if (!sound)
 		return 0.f;
@@ -512,7 +514,8 @@ CTrack* CAudioMixerUser::getFreeTrack(CSourceCommon* source)
 	if (!cut && p != 0 && freeCount <= _SourcesWaitingForTrack.size())
 		cut = true;
 
-	auto take = [&]() {
+	auto take = [&]()
+	{
 		CTrack* track = _FreeTracks.back();
 		_FreeTracks.pop_back();
 		track->m_LogicalSource = source;
@@ -948,15 +951,15 @@ void CAudioMixerUser::writeProfile(std::string& out)
 	out += "\tUsed tracks: " + toString(tracks - freeTracks) + " \n";
 	out += "\tMuted sources: " + toString(sint32(_SilentPlayingCount)) + "\n";
 	out += "\tSources waiting for play: " + toString(uint32(_SourcesWaitingForTrack.size())) + " \n";
-	const char* const lines[NbSoundPriorities][2] = {{"\tHighestPri: ", " \n"}, {"\tHighPri:    ", "\n"},
-		{"\tMidPri:     ", " \n"}, {"\tLowPri:     ", " \n"}};
+	const char* const lines[NbSoundPriorities][2] = {
+	    {"\tHighestPri: ", " \n"}, {"\tHighPri:    ", "\n"}, {"\tMidPri:     ", " \n"}, {"\tLowPri:     ", " \n"}};
 	for (uint32 i = 0; i < NbSoundPriorities; ++i)
-		out += std::string(lines[i][0]) + toString(sint32(_ReserveUsage[i])) + " / " + toString(sint32(_PriorityReserve[i])) +
-			   lines[i][1];
+		out += std::string(lines[i][0]) + toString(sint32(_ReserveUsage[i])) + " / " +
+		       toString(sint32(_PriorityReserve[i])) + lines[i][1];
 	out += "\tFreeTracks: " + toString(freeTracks) + " / " + toString(tracks) + " \n";
 	out += toString("\tAverage update time: %lf msec\n", 1000.0 * _UpdateTime / (_UpdateCount ? _UpdateCount : 1));
-	out += toString(
-		"\tAverage create time: %lf msec\n", 1000.0 * _CreateSourceTime / (_CreateSourceCount ? _CreateSourceCount : 1));
+	out += toString("\tAverage create time: %lf msec\n",
+	                1000.0 * _CreateSourceTime / (_CreateSourceCount ? _CreateSourceCount : 1));
 	// No millisecond passed yet: no load measured.
 	const uint32 elapsed = uint32(uint64(CTime::getLocalTime() - _ProfileStartTime));
 	const double cpu = elapsed ? (_UpdateTime + _CreateSourceTime) * 100000.0 / elapsed : 0.0;
@@ -1059,35 +1062,35 @@ void CAudioMixerUser::readConfigFile(IProgressCallback* progress)
 std::span<const CAudioMixerUser::CPresetEnvironment> CAudioMixerUser::presetEnvironments()
 {
 	static const CPresetEnvironment Presets[] = {
-		{"GENERIC", {-10.0f, -1.0f, 1.49f, 0.83f, -26.02f, 0.007f, 2.0f, 0.011f, 100.0f, 100.0f}},
-		{"PADDEDCELL", {-10.0f, -60.0f, 0.17f, 0.1f, -12.04f, 0.001f, 2.07f, 0.002f, 100.0f, 100.0f}},
-		{"ROOM", {-10.0f, -4.54f, 0.4f, 0.83f, -16.46f, 0.002f, 0.53f, 0.003f, 100.0f, 100.0f}},
-		{"BATHROOM", {-10.0f, -12.0f, 1.49f, 0.54f, -3.7f, 0.007f, 10.3f, 0.011f, 100.0f, 60.0f}},
-		{"LIVINGROOM", {-10.0f, -60.0f, 0.5f, 0.1f, -13.76f, 0.003f, -11.04f, 0.004f, 100.0f, 100.0f}},
-		{"STONEROOM", {-10.0f, -3.0f, 2.31f, 0.64f, -7.11f, 0.012f, 0.83f, 0.017f, 100.0f, 100.0f}},
-		{"AUDITORIUM", {-10.0f, -4.76f, 4.32f, 0.59f, -7.89f, 0.02f, -2.89f, 0.03f, 100.0f, 100.0f}},
-		{"CONCERTHALL", {-10.0f, -5.0f, 3.92f, 0.7f, -12.3f, 0.02f, -0.02f, 0.029f, 100.0f, 100.0f}},
-		{"CAVE", {-10.0f, 0.0f, 2.91f, 1.3f, -6.02f, 0.015f, -3.02f, 0.022f, 100.0f, 100.0f}},
-		{"ARENA", {-10.0f, -6.98f, 7.24f, 0.33f, -11.66f, 0.02f, 0.16f, 0.03f, 100.0f, 100.0f}},
-		{"HANGAR", {-10.0f, -10.0f, 10.05f, 0.23f, -6.02f, 0.02f, 1.98f, 0.03f, 100.0f, 100.0f}},
-		{"CARPETEDHALLWAY", {-10.0f, -40.0f, 0.3f, 0.1f, -18.31f, 0.002f, -16.3f, 0.03f, 100.0f, 100.0f}},
-		{"HALLWAY", {-10.0f, -3.0f, 1.49f, 0.59f, -12.19f, 0.007f, 4.41f, 0.011f, 100.0f, 100.0f}},
-		{"STONECORRIDOR", {-10.0f, -2.37f, 2.7f, 0.79f, -12.14f, 0.013f, 3.95f, 0.02f, 100.0f, 100.0f}},
-		{"ALLEY", {-10.0f, -2.7f, 1.49f, 0.86f, -12.04f, 0.007f, -0.04f, 0.011f, 100.0f, 100.0f}},
-		{"FOREST", {-10.0f, -33.0f, 1.49f, 0.54f, -25.6f, 0.162f, -6.13f, 0.088f, 79.0f, 100.0f}},
-		{"CITY", {-10.0f, -8.0f, 1.49f, 0.67f, -22.73f, 0.007f, -22.17f, 0.011f, 50.0f, 100.0f}},
-		{"MOUNTAINS", {-10.0f, -25.0f, 1.49f, 0.21f, -27.8f, 0.3f, -20.14f, 0.1f, 27.0f, 100.0f}},
-		{"QUARRY", {-10.0f, -10.0f, 1.49f, 0.83f, -100.0f, 0.061f, 5.0f, 0.025f, 100.0f, 100.0f}},
-		{"PLAIN", {-10.0f, -20.0f, 1.49f, 0.5f, -24.66f, 0.179f, -25.14f, 0.1f, 21.0f, 100.0f}},
-		{"PARKINGLOT", {-10.0f, 0.0f, 1.65f, 1.5f, -13.63f, 0.008f, -11.53f, 0.012f, 100.0f, 100.0f}},
-		{"SEWERPIPE", {-10.0f, -10.0f, 2.81f, 0.14f, 4.29f, 0.014f, 6.48f, 0.021f, 80.0f, 60.0f}},
-		{"UNDERWATER", {-10.0f, -40.0f, 1.49f, 0.1f, -4.49f, 0.007f, 17.0f, 0.011f, 100.0f, 100.0f}},
-		{"SMALLROOM", {-10.0f, -6.0f, 1.1f, 0.83f, -4.0f, 0.005f, 5.0f, 0.01f, 100.0f, 100.0f}},
-		{"MEDIUMROOM", {-10.0f, -6.0f, 1.3f, 0.83f, -10.0f, 0.01f, -2.0f, 0.02f, 100.0f, 100.0f}},
-		{"LARGEROOM", {-10.0f, -6.0f, 1.5f, 0.83f, -16.0f, 0.02f, -10.0f, 0.04f, 100.0f, 100.0f}},
-		{"MEDIUMHALL", {-10.0f, -6.0f, 1.8f, 0.7f, -13.0f, 0.015f, -8.0f, 0.03f, 100.0f, 100.0f}},
-		{"LARGEHALL", {-10.0f, -6.0f, 1.8f, 0.7f, -20.0f, 0.03f, -14.0f, 0.06f, 100.0f, 100.0f}},
-		{"PLATE", {-10.0f, -2.0f, 1.3f, 0.9f, 0.0f, 0.002f, 0.0f, 0.01f, 100.0f, 75.0f}},
+	    {"GENERIC", {-10.0f, -1.0f, 1.49f, 0.83f, -26.02f, 0.007f, 2.0f, 0.011f, 100.0f, 100.0f}},
+	    {"PADDEDCELL", {-10.0f, -60.0f, 0.17f, 0.1f, -12.04f, 0.001f, 2.07f, 0.002f, 100.0f, 100.0f}},
+	    {"ROOM", {-10.0f, -4.54f, 0.4f, 0.83f, -16.46f, 0.002f, 0.53f, 0.003f, 100.0f, 100.0f}},
+	    {"BATHROOM", {-10.0f, -12.0f, 1.49f, 0.54f, -3.7f, 0.007f, 10.3f, 0.011f, 100.0f, 60.0f}},
+	    {"LIVINGROOM", {-10.0f, -60.0f, 0.5f, 0.1f, -13.76f, 0.003f, -11.04f, 0.004f, 100.0f, 100.0f}},
+	    {"STONEROOM", {-10.0f, -3.0f, 2.31f, 0.64f, -7.11f, 0.012f, 0.83f, 0.017f, 100.0f, 100.0f}},
+	    {"AUDITORIUM", {-10.0f, -4.76f, 4.32f, 0.59f, -7.89f, 0.02f, -2.89f, 0.03f, 100.0f, 100.0f}},
+	    {"CONCERTHALL", {-10.0f, -5.0f, 3.92f, 0.7f, -12.3f, 0.02f, -0.02f, 0.029f, 100.0f, 100.0f}},
+	    {"CAVE", {-10.0f, 0.0f, 2.91f, 1.3f, -6.02f, 0.015f, -3.02f, 0.022f, 100.0f, 100.0f}},
+	    {"ARENA", {-10.0f, -6.98f, 7.24f, 0.33f, -11.66f, 0.02f, 0.16f, 0.03f, 100.0f, 100.0f}},
+	    {"HANGAR", {-10.0f, -10.0f, 10.05f, 0.23f, -6.02f, 0.02f, 1.98f, 0.03f, 100.0f, 100.0f}},
+	    {"CARPETEDHALLWAY", {-10.0f, -40.0f, 0.3f, 0.1f, -18.31f, 0.002f, -16.3f, 0.03f, 100.0f, 100.0f}},
+	    {"HALLWAY", {-10.0f, -3.0f, 1.49f, 0.59f, -12.19f, 0.007f, 4.41f, 0.011f, 100.0f, 100.0f}},
+	    {"STONECORRIDOR", {-10.0f, -2.37f, 2.7f, 0.79f, -12.14f, 0.013f, 3.95f, 0.02f, 100.0f, 100.0f}},
+	    {"ALLEY", {-10.0f, -2.7f, 1.49f, 0.86f, -12.04f, 0.007f, -0.04f, 0.011f, 100.0f, 100.0f}},
+	    {"FOREST", {-10.0f, -33.0f, 1.49f, 0.54f, -25.6f, 0.162f, -6.13f, 0.088f, 79.0f, 100.0f}},
+	    {"CITY", {-10.0f, -8.0f, 1.49f, 0.67f, -22.73f, 0.007f, -22.17f, 0.011f, 50.0f, 100.0f}},
+	    {"MOUNTAINS", {-10.0f, -25.0f, 1.49f, 0.21f, -27.8f, 0.3f, -20.14f, 0.1f, 27.0f, 100.0f}},
+	    {"QUARRY", {-10.0f, -10.0f, 1.49f, 0.83f, -100.0f, 0.061f, 5.0f, 0.025f, 100.0f, 100.0f}},
+	    {"PLAIN", {-10.0f, -20.0f, 1.49f, 0.5f, -24.66f, 0.179f, -25.14f, 0.1f, 21.0f, 100.0f}},
+	    {"PARKINGLOT", {-10.0f, 0.0f, 1.65f, 1.5f, -13.63f, 0.008f, -11.53f, 0.012f, 100.0f, 100.0f}},
+	    {"SEWERPIPE", {-10.0f, -10.0f, 2.81f, 0.14f, 4.29f, 0.014f, 6.48f, 0.021f, 80.0f, 60.0f}},
+	    {"UNDERWATER", {-10.0f, -40.0f, 1.49f, 0.1f, -4.49f, 0.007f, 17.0f, 0.011f, 100.0f, 100.0f}},
+	    {"SMALLROOM", {-10.0f, -6.0f, 1.1f, 0.83f, -4.0f, 0.005f, 5.0f, 0.01f, 100.0f, 100.0f}},
+	    {"MEDIUMROOM", {-10.0f, -6.0f, 1.3f, 0.83f, -10.0f, 0.01f, -2.0f, 0.02f, 100.0f, 100.0f}},
+	    {"LARGEROOM", {-10.0f, -6.0f, 1.5f, 0.83f, -16.0f, 0.02f, -10.0f, 0.04f, 100.0f, 100.0f}},
+	    {"MEDIUMHALL", {-10.0f, -6.0f, 1.8f, 0.7f, -13.0f, 0.015f, -8.0f, 0.03f, 100.0f, 100.0f}},
+	    {"LARGEHALL", {-10.0f, -6.0f, 1.8f, 0.7f, -20.0f, 0.03f, -14.0f, 0.06f, 100.0f, 100.0f}},
+	    {"PLATE", {-10.0f, -2.0f, 1.3f, 0.9f, 0.0f, 0.002f, 0.0f, 0.01f, 100.0f, 75.0f}},
 	};
 	return Presets;
 }
@@ -1104,7 +1107,8 @@ void CAudioMixerUser::initUserVariables()
 {
 	_UserVarControls.clear();
 	std::map<std::string, CUserVarSerializer> records;
-	::loadForm("user_var_binding", _PackedSheetPath + "user_var_binding.packed_sheets", records, _UpdatePackedSheet, false);
+	::loadForm("user_var_binding", _PackedSheetPath + "user_var_binding.packed_sheets", records, _UpdatePackedSheet,
+	           false);
 	for (auto& record : records)
 		for (CControledSources& binding : record.second.Controlers)
 			_UserVarControls.emplace(binding.Name, binding);
@@ -1168,7 +1172,7 @@ namespace
 // Walks the sub-sounds, collecting the names of missing samples; true when a sound contains
 // itself (the one being created or any other on the way down), which would make the walk endless.
 bool collectMissing(CSound* sound, std::vector<std::string>& missing, std::unordered_set<CSound*>& onPath,
-	std::unordered_set<CSound*>& done)
+                    std::unordered_set<CSound*>& done)
 {
 	onPath.insert(sound);
 	std::vector<std::pair<std::string, CSound*>> subs;
@@ -1200,7 +1204,8 @@ std::unordered_set<std::string>& reportedBuffers()
 } // namespace
 
 USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-	VX3D::CCluster* cluster, CSoundContext* context, UGroupController* groupController)
+                                       VX3D::CCluster* cluster, CSoundContext* context,
+                                       UGroupController* groupController)
 {
 	const uint64 start = CTime::getPerformanceTicks();
 	if (!sound)
@@ -1243,63 +1248,65 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 	USource* result = nullptr;
 	switch (sound->getKind())
 	{
-	case CSound::KindSimple:
-	{
-		auto* simple = static_cast<CSimpleSound*>(sound);
-		if (simple->fetchBuffer() && simple->fetchBuffer()->isBufferLoaded())
-			result = new CSimpleSource(simple, spawn, cb, cbUserParam, cluster, group);
-		else
+		case CSound::KindSimple:
 		{
-			const std::string name = unmap(simple->getBuffername());
-			if (reportedBuffers().insert(name).second)
-				vxwarning("Can't create the sound '%s'", name.c_str());
-			return nullptr;
-		}
-		break;
-	}
-	case CSound::KindStream:
-		result = new CStreamSource(static_cast<CStreamSound*>(sound), spawn, cb, cbUserParam, cluster, group);
-		break;
-	case CSound::KindContext:
-	{
-		// A context sound whose variant is a context sound again plays it, within bounds.
-		thread_local uint32 depth = 0;
-		if (depth >= 8)
-		{
-			vxwarning("The sound %s contain an infinite recursion !", sound->getName().toString().c_str());
-			return nullptr;
-		}
-		CSoundContext defaultContext;
-		auto* ctx = static_cast<CContextSound*>(sound);
-		CSound* chosen = ctx->resolveSound(context ? *context : defaultContext);
-		if (chosen)
-		{
-			++depth;
-			result = createSource(chosen, spawn, cb, cbUserParam, cluster, context, groupController);
-			--depth;
-			if (result)
+			auto* simple = static_cast<CSimpleSound*>(sound);
+			if (simple->fetchBuffer() && simple->fetchBuffer()->isBufferLoaded())
+				result = new CSimpleSource(simple, spawn, cb, cbUserParam, cluster, group);
+			else
 			{
-				result->setGain(ctx->getGain() * result->getGain());
-				result->setPitch(ctx->getPitch() * result->getPitch());
+				const std::string name = unmap(simple->getBuffername());
+				if (reportedBuffers().insert(name).second)
+					vxwarning("Can't create the sound '%s'", name.c_str());
+				return nullptr;
 			}
+			break;
 		}
-		break;
-	}
-	case CSound::KindComplex:
-		result = new CComplexSource(static_cast<CComplexSound*>(sound), spawn, cb, cbUserParam, cluster, group);
-		break;
-	case CSound::KindStreamFile:
-		result = new CStreamFileSource(static_cast<CStreamFileSound*>(sound), spawn, cb, cbUserParam, cluster, group);
-		break;
-	case CSound::KindBackground:
-		result = new CBackgroundSource(static_cast<CBackgroundSound*>(sound), spawn, cb, cbUserParam, cluster, group);
-		break;
-	case CSound::KindMusic:
-		result = new CMusicSource(static_cast<CMusicSound*>(sound), spawn, cb, cbUserParam, cluster, group);
-		break;
-	default:
-		vxwarning("Unknow sound class : %u", uint32(sound->getKind()));
-		break;
+		case CSound::KindStream:
+			result = new CStreamSource(static_cast<CStreamSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+			break;
+		case CSound::KindContext:
+		{
+			// A context sound whose variant is a context sound again plays it, within bounds.
+			thread_local uint32 depth = 0;
+			if (depth >= 8)
+			{
+				vxwarning("The sound %s contain an infinite recursion !", sound->getName().toString().c_str());
+				return nullptr;
+			}
+			CSoundContext defaultContext;
+			auto* ctx = static_cast<CContextSound*>(sound);
+			CSound* chosen = ctx->resolveSound(context ? *context : defaultContext);
+			if (chosen)
+			{
+				++depth;
+				result = createSource(chosen, spawn, cb, cbUserParam, cluster, context, groupController);
+				--depth;
+				if (result)
+				{
+					result->setGain(ctx->getGain() * result->getGain());
+					result->setPitch(ctx->getPitch() * result->getPitch());
+				}
+			}
+			break;
+		}
+		case CSound::KindComplex:
+			result = new CComplexSource(static_cast<CComplexSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+			break;
+		case CSound::KindStreamFile:
+			result =
+			    new CStreamFileSource(static_cast<CStreamFileSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+			break;
+		case CSound::KindBackground:
+			result =
+			    new CBackgroundSource(static_cast<CBackgroundSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+			break;
+		case CSound::KindMusic:
+			result = new CMusicSource(static_cast<CMusicSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+			break;
+		default:
+			vxwarning("Unknow sound class : %u", uint32(sound->getKind()));
+			break;
 	}
 	_CreateSourceTime += CTime::ticksToSeconds(CTime::getPerformanceTicks() - start);
 	++_CreateSourceCount;
@@ -1307,7 +1314,8 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 }
 
 USource* CAudioMixerUser::createSource(const CSheetId& name, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-	VX3D::CCluster* cluster, CSoundContext* context, UGroupController* groupController)
+                                       VX3D::CCluster* cluster, CSoundContext* context,
+                                       UGroupController* groupController)
 {
 	return createSource(findSound(name), spawn, cb, cbUserParam, cluster, context, groupController);
 }
@@ -1368,7 +1376,7 @@ void CAudioMixerUser::debugLogEvent(const char* reason)
 	vxinfo("****** _Events: %d", int(_Events.size()));
 	for (const auto& e : _Events)
 		vxinfo("\t: %p - (%d,%p)", static_cast<void*>(e.first), int(uint32(e.second->first)),
-			static_cast<void*>(e.second->second));
+		       static_cast<void*>(e.second->second));
 }
 
 void CAudioMixerUser::update()
@@ -1462,7 +1470,8 @@ void CAudioMixerUser::update()
 			const SAudibleClusterStatus* status = _ClusteredSound->getAudibleClusterStatus(s->getCluster());
 			if (!status)
 				continue;
-			const CVector v = _ListenerLocation + status->Direction * (status->Dist + (status->Position - s->getPos()).norm());
+			const CVector v =
+			    _ListenerLocation + status->Direction * (status->Dist + (status->Position - s->getPos()).norm());
 			track->getPhysicalSource()->setPos(s->getPos() * (1.f - status->PosAlpha) + v * status->PosAlpha, true);
 			track->getPhysicalSource()->setGain(status->Gain * s->getGroupController()->getFinalGain() * s->getGain());
 		}
@@ -1488,7 +1497,7 @@ void CAudioMixerUser::getPlayingSoundPositions(bool virtualPos, std::vector<std:
 		if ((!simple && source->getType() != CSourceCommon::SOURCE_STREAM) || !source->isPlaying())
 			continue;
 		const bool noTrack = simple ? !static_cast<CSimpleSource*>(source)->hasTrack()
-									: !static_cast<CStreamSource*>(source)->hasTrack();
+		                            : !static_cast<CStreamSource*>(source)->hasTrack();
 		CVector pos = virtualPos ? source->getVirtualPos() : source->getPos();
 		if (!virtualPos && source->getSourceRelativeMode())
 			pos += _ListenerLocation;

@@ -79,8 +79,7 @@ bool inBox(const CVector& p, const CVector& bmin, const CVector& bmax)
 }
 
 // Element by element, so that a damaged count runs out of data before it allocates much.
-template <class T, class F>
-void serialVector(IStream& s, std::vector<T>& v, F each)
+template <class T, class F> void serialVector(IStream& s, std::vector<T>& v, F each)
 {
 	uint32 n = uint32(v.size());
 	s.serial(n);
@@ -113,43 +112,50 @@ void serialPoints(IStream& s, std::vector<CVector>& points)
 struct CZones
 {
 	std::vector<CBackgroundSoundManager::SBankZone> Banks;
-	std::vector<CBackgroundSoundManager::SBackgroundSoundData> Layers[CBackgroundSoundManager::BackgroundSoundLayerCount];
+	std::vector<CBackgroundSoundManager::SBackgroundSoundData>
+	    Layers[CBackgroundSoundManager::BackgroundSoundLayerCount];
 	std::vector<CBackgroundSoundManager::SFxZone> FxZones;
 
 	void serial(IStream& s)
 	{
-		serialVector(s, Banks, [&](CBackgroundSoundManager::SBankZone& z) {
-			serialVector(s, z.BankNames, [&](std::string& name) { s.serial(name); });
-			serialVec(s, z.BoxMin);
-			serialVec(s, z.BoxMax);
-			serialPoints(s, z.Points);
-		});
+		serialVector(s, Banks,
+		             [&](CBackgroundSoundManager::SBankZone& z)
+		             {
+			             serialVector(s, z.BankNames, [&](std::string& name) { s.serial(name); });
+			             serialVec(s, z.BoxMin);
+			             serialVec(s, z.BoxMax);
+			             serialPoints(s, z.Points);
+		             });
 		for (auto& layer : Layers)
-			serialVector(s, layer, [&](CBackgroundSoundManager::SBackgroundSoundData& d) {
-				d.SheetId.serialString(s, "sound");
-				serialVec(s, d.BoxMin);
-				serialVec(s, d.BoxMax);
-				s.serial(d.Area);
-				s.serial(d.MaxDistance);
-				s.serial(d.IsPath);
-				serialPoints(s, d.Points);
-				if (s.isReading())
-				{
-					CAudioMixerUser* m = mixer();
-					d.Sound = m && m->getSoundBank() ? m->getSoundBank()->getSound(d.SheetId) : nullptr;
-					d.Source = nullptr;
-					d.Active = false;
-				}
-			});
-		serialVector(s, FxZones, [&](CBackgroundSoundManager::SFxZone& z) {
-			std::string name = z.FxName ? *z.FxName : std::string();
-			s.serial(name);
-			if (s.isReading())
-				z.FxName = CStringIdMapper::getGlobalMapper().map(name);
-			serialPoints(s, z.Points);
-			serialVec(s, z.BoxMin);
-			serialVec(s, z.BoxMax);
-		});
+			serialVector(s, layer,
+			             [&](CBackgroundSoundManager::SBackgroundSoundData& d)
+			             {
+				             d.SheetId.serialString(s, "sound");
+				             serialVec(s, d.BoxMin);
+				             serialVec(s, d.BoxMax);
+				             s.serial(d.Area);
+				             s.serial(d.MaxDistance);
+				             s.serial(d.IsPath);
+				             serialPoints(s, d.Points);
+				             if (s.isReading())
+				             {
+					             CAudioMixerUser* m = mixer();
+					             d.Sound = m && m->getSoundBank() ? m->getSoundBank()->getSound(d.SheetId) : nullptr;
+					             d.Source = nullptr;
+					             d.Active = false;
+				             }
+			             });
+		serialVector(s, FxZones,
+		             [&](CBackgroundSoundManager::SFxZone& z)
+		             {
+			             std::string name = z.FxName ? *z.FxName : std::string();
+			             s.serial(name);
+			             if (s.isReading())
+				             z.FxName = CStringIdMapper::getGlobalMapper().map(name);
+			             serialPoints(s, z.Points);
+			             serialVec(s, z.BoxMin);
+			             serialVec(s, z.BoxMax);
+		             });
 	}
 };
 
@@ -383,7 +389,7 @@ void CBackgroundSoundManager::loadSamplesFromPrimitives(const IPrimitive& node)
 		const IPrimitive* child = nullptr;
 		const std::vector<std::string>* names = nullptr;
 		if (node.getChild(child, i) && child && primitiveClass(*child) == "sample_bank_zone" &&
-			child->getPropertyByName("bank_names", names) && names)
+		    child->getPropertyByName("bank_names", names) && names)
 			addSampleBankZone(*names, primitivePoints(*child));
 	}
 }
@@ -398,12 +404,13 @@ void CBackgroundSoundManager::loadEffectsFromPrimitives(const IPrimitive& node)
 		const IPrimitive* child = nullptr;
 		std::string fx;
 		if (node.getChild(child, i) && child && primitiveClass(*child) == "env_fx_zone" &&
-			child->getPropertyByName("fx_name", fx))
+		    child->getPropertyByName("fx_name", fx))
 			addFxZone(fx, primitivePoints(*child));
 	}
 }
 
-void CBackgroundSoundManager::addSound(const std::string& soundName, uint32 layer, const std::vector<CVector>& points, bool isPath)
+void CBackgroundSoundManager::addSound(const std::string& soundName, uint32 layer, const std::vector<CVector>& points,
+                                       bool isPath)
 {
 	SBackgroundSoundData d;
 	d.SheetId = CSheetId(soundName, "sound");
@@ -442,7 +449,8 @@ void CBackgroundSoundManager::addSound(const std::string& zoneName, const std::v
 		vxwarning("zone have the malformated name '%s", zoneName.c_str());
 }
 
-void CBackgroundSoundManager::addSampleBankZone(const std::vector<std::string>& bankNames, const std::vector<CVector>& points)
+void CBackgroundSoundManager::addSampleBankZone(const std::vector<std::string>& bankNames,
+                                                const std::vector<CVector>& points)
 {
 	SBankZone z;
 	for (const std::string& name : bankNames)
@@ -629,7 +637,8 @@ void CBackgroundSoundManager::updateBackgroundSound()
 				SSoundStatus& s = entry.second;
 				SBackgroundSoundData& d = *s.Data;
 				const CVector place(s.Position.x, s.Position.y, height);
-				auto create = [&]() {
+				auto create = [&]()
+				{
 					if (!d.Source)
 						d.Source = m->createSource(d.Sound, false, nullptr, nullptr, root, nullptr, nullptr);
 				};
@@ -701,7 +710,7 @@ void CBackgroundSoundManager::updateBackgroundSound()
 		for (auto& layer : _Layers)
 			for (SBackgroundSoundData& d : layer)
 				if (d.Active && d.Source &&
-					static_cast<CSourceCommon*>(d.Source)->getType() == CSourceCommon::SOURCE_BACKGROUND)
+				    static_cast<CSourceCommon*>(d.Source)->getType() == CSourceCommon::SOURCE_BACKGROUND)
 					static_cast<CBackgroundSource*>(d.Source)->updateFilterValues(_FilterValues);
 		if (!_DoFade)
 			registerForUpdates(false);

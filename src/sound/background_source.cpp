@@ -13,9 +13,9 @@ namespace VXSOUND
 {
 
 CBackgroundSource::CBackgroundSource(CBackgroundSound* backgroundSound, bool spawn, TSpawnEndCallback cb,
-	void* cbUserParam, VX3D::CCluster* cluster, CGroupController* groupController)
-	: CSourceCommon(backgroundSound, spawn, cb, cbUserParam, cluster, groupController),
-	  _BackgroundSound(backgroundSound)
+                                     void* cbUserParam, VX3D::CCluster* cluster, CGroupController* groupController)
+    : CSourceCommon(backgroundSound, spawn, cb, cbUserParam, cluster, groupController),
+      _BackgroundSound(backgroundSound)
 {
 }
 
@@ -41,7 +41,8 @@ void CBackgroundSource::play()
 		for (const CBackgroundSound::TBackgroundSubSound& info : _BackgroundSound->getSounds())
 		{
 			TSubSource sub;
-			sub.Source = mixer->createSource(info.SoundId, false, nullptr, nullptr, _Cluster, nullptr, _GroupController);
+			sub.Source =
+			    mixer->createSource(info.SoundId, false, nullptr, nullptr, _Cluster, nullptr, _GroupController);
 			if (sub.Source)
 				sub.Source->setPriority(_Priority);
 			sub.Status = SUB_STATUS_STOP;

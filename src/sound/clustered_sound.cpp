@@ -94,7 +94,7 @@ void reportSmallPortal(std::set<std::string>& reported, const CCluster* cluster,
 	std::lock_guard<std::mutex> guard(lock);
 	if (reported.insert(cluster->ClusterName).second)
 		vxwarning("Cluster [%s] contains a portal [%s] with less than 3 vertex !", cluster->ClusterName.c_str(),
-			portal->getName().empty() ? "no name" : portal->getName().c_str());
+		          portal->getName().empty() ? "no name" : portal->getName().c_str());
 }
 
 } // namespace
@@ -106,7 +106,7 @@ void CClusteredSound::init(VX3D::CScene* scene, float portalInterpolate, float m
 		CAudioMixerUser* mixer = CAudioMixerUser::instance();
 		SoundGroupSheets.clear();
 		::loadForm("sound_group", mixer->getPackedSheetPath() + "sound_groups.packed_sheets", SoundGroupSheets,
-			mixer->getPackedSheetUpdate(), false);
+		           mixer->getPackedSheetUpdate(), false);
 		for (const auto& sheet : SoundGroupSheets)
 			for (const auto& pair : sheet.second._SoundGroupAssoc)
 				_SoundGroupToSound.emplace(pair.first, pair.second);
@@ -157,9 +157,8 @@ void CClusteredSound::update(const CVector& listenerPos, const CVector& /* front
 		source.second.second = FLT_MAX;
 	CAudioMixerUser* mixer = CAudioMixerUser::isInitialized() ? CAudioMixerUser::instance() : nullptr;
 	std::unordered_map<TTextId, std::pair<USource*, float>> kept;
-	auto place = [&](USource* source, const SAudibleClusterStatus& s) {
-		source->setPos(listenerPos + s.Direction * s.Dist + CVector(0, 0, 2.f));
-	};
+	auto place = [&](USource* source, const SAudibleClusterStatus& s)
+	{ source->setPos(listenerPos + s.Direction * s.Dist + CVector(0, 0, 2.f)); };
 	for (const auto& audible : _AudibleClusters)
 	{
 		CCluster* cluster = audible.first;
@@ -183,7 +182,8 @@ void CClusteredSound::update(const CVector& listenerPos, const CVector& /* front
 			{
 				held->second.second = s.Dist;
 				place(held->second.first, s);
-				held->second.first->setRelativeGain(s.DistFactor < 1.f ? s.Gain * (1.f - std::pow(s.DistFactor, 4.f)) : s.Gain);
+				held->second.first->setRelativeGain(s.DistFactor < 1.f ? s.Gain * (1.f - std::pow(s.DistFactor, 4.f))
+				                                                       : s.Gain);
 			}
 			continue;
 		}
@@ -245,7 +245,8 @@ bool CClusteredSound::addAudibleCluster(CCluster* cluster, const SAudibleCluster
 }
 
 CVector CClusteredSound::interpolateSourceDirection(const SSoundTraverseContext& context, float distance,
-	const CVector& target, const CVector& listenerSide, CVector& previousDirection, float& alpha) const
+                                                    const CVector& target, const CVector& listenerSide,
+                                                    CVector& previousDirection, float& alpha) const
 {
 	const CVector t = (target - listenerSide).normed();
 	CVector direction;
@@ -344,7 +345,8 @@ void CClusteredSound::soundTraverse(const std::vector<CCluster*>& listenerCluste
 			const float listenerSide = (L - poly[0]) * n;
 			const float centreSide = (c->WorldBox.getCenter() - poly[0]) * n;
 			if (((listenerSide > 0.f && centreSide < 0.f) || (listenerSide < 0.f && centreSide > 0.f)) &&
-				std::find(listenerClusters.begin(), listenerClusters.end(), otherSide(portal, c)) != listenerClusters.end())
+			    std::find(listenerClusters.begin(), listenerClusters.end(), otherSide(portal, c)) !=
+			        listenerClusters.end())
 			{
 				rejected = true;
 				break;
@@ -373,13 +375,15 @@ void CClusteredSound::soundTraverse(const std::vector<CCluster*>& listenerCluste
 
 			// The status of a step to T, and the context it leaves with (null when not accepted).
 			auto step = [&](CCluster* target, const CVector& T, float dist, float gain, float interpolation,
-							SSoundTraverseContext& next) {
+			                SSoundTraverseContext& next)
+			{
 				SAudibleClusterStatus s;
 				s.Gain = gain;
 				s.Dist = dist;
 				s.DistFactor = dist / _MaxEarDistance;
 				next = X;
-				s.Direction = interpolateSourceDirection(X, interpolation, T, X.Position, next.PreviousDirection, next.Alpha);
+				s.Direction =
+				    interpolateSourceDirection(X, interpolation, T, X.Position, next.PreviousDirection, next.Alpha);
 				s.Position = T + s.Direction * dist;
 				s.PosAlpha = _PortalInterpolate > 0.f ? std::min(dist / _PortalInterpolate, 1.f) : 1.f;
 				if (!addAudibleCluster(target, s))

@@ -53,7 +53,8 @@ void CComplexSound::parseSequence(const std::string& text, std::vector<uint32>& 
 {
 	list.clear();
 	std::string item;
-	auto push = [&] {
+	auto push = [&]
+	{
 		uint32 v = 0;
 		fromString(item, v);
 		list.push_back(v * factor);
@@ -169,7 +170,8 @@ uint32 CComplexSound::getLength()
 					length += (n ? lengths[c % n] : 0) + byBeat(_DelaySeq[k]);
 			}
 			break;
-		default: return 0;
+		default:
+			return 0;
 	}
 	_PlayLength = length;
 	_PlayLengthValid = true;

@@ -25,8 +25,8 @@ CAudioMixerUser& mixer()
 } // namespace
 
 CComplexSource::CComplexSource(CComplexSound* soundPattern, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-	VX3D::CCluster* cluster, CGroupController* groupController)
-	: CSourceCommon(soundPattern, spawn, cb, cbUserParam, cluster, groupController), _PatternSound(soundPattern)
+                               VX3D::CCluster* cluster, CGroupController* groupController)
+    : CSourceCommon(soundPattern, spawn, cb, cbUserParam, cluster, groupController), _PatternSound(soundPattern)
 {
 	vxassert(soundPattern && soundPattern->getKind() == CSound::KindComplex);
 	if (_PatternSound)
@@ -115,73 +115,73 @@ void CComplexSource::playStuf()
 	const std::vector<uint32>& delays = _PatternSound->getDelaySeq();
 	switch (_PatternSound->getPatternMode())
 	{
-	case CComplexSound::ModeChained:
-	{
-		_SoundSeqIndex = 0;
-		_FadeFactor = 1.f;
-		if (seq.empty())
-			break;
-		CSound* sound = soundAt(seq[_SoundSeqIndex++]);
-		if (!sound)
-			return;
-		_FadeLength = _PatternSound->doFadeIn()
-						  ? std::min(sound->getLength() / 2, uint32(_PatternSound->getFadeLength() / _TicksPerSecond))
-						  : 0;
-		_Source2 = createSub(sound);
-		if (!_Source2)
-			return;
-		startSub(_Source2, 0.f);
-		_StartTime2 = t;
-		mixer().registerUpdate(this);
-		break;
-	}
-	case CComplexSound::ModeSparse:
-	{
-		_SoundSeqIndex = 0;
-		_DelaySeqIndex = 0;
-		if (!delays.empty() && delays[0] != 0)
+		case CComplexSound::ModeChained:
 		{
-			_LastSparseEvent = false;
-			mixer().addEvent(this, sint64(t + uint64(delays[0] / _TicksPerSecond)));
-			_DelaySeqIndex = 1;
+			_SoundSeqIndex = 0;
+			_FadeFactor = 1.f;
+			if (seq.empty())
+				break;
+			CSound* sound = soundAt(seq[_SoundSeqIndex++]);
+			if (!sound)
+				return;
+			_FadeLength = _PatternSound->doFadeIn() ? std::min(sound->getLength() / 2,
+			                                                   uint32(_PatternSound->getFadeLength() / _TicksPerSecond))
+			                                        : 0;
+			_Source2 = createSub(sound);
+			if (!_Source2)
+				return;
+			startSub(_Source2, 0.f);
+			_StartTime2 = t;
+			mixer().registerUpdate(this);
 			break;
 		}
-		if (!delays.empty())
-			_DelaySeqIndex = 1;
-		if (seq.empty())
-			break;
-		if (!startSparseSound(soundAt(seq[_SoundSeqIndex++]), t, cubed, true))
-			return;
-		break;
-	}
-	case CComplexSound::ModeAllInOne:
-	{
-		if (_AllSources.empty())
+		case CComplexSound::ModeSparse:
 		{
-			for (uint32 i = 0; i < _PatternSound->_SoundList.size(); ++i)
+			_SoundSeqIndex = 0;
+			_DelaySeqIndex = 0;
+			if (!delays.empty() && delays[0] != 0)
 			{
-				USource* s = createSub(mixer().findSound(_PatternSound->_SoundList[i]));
-				if (!s)
-					continue;
-				startSub(s, cubed);
-				_AllSources.push_back(s);
+				_LastSparseEvent = false;
+				mixer().addEvent(this, sint64(t + uint64(delays[0] / _TicksPerSecond)));
+				_DelaySeqIndex = 1;
+				break;
 			}
+			if (!delays.empty())
+				_DelaySeqIndex = 1;
+			if (seq.empty())
+				break;
+			if (!startSparseSound(soundAt(seq[_SoundSeqIndex++]), t, cubed, true))
+				return;
+			break;
 		}
-		else
-			for (USource* s : _AllSources)
+		case CComplexSound::ModeAllInOne:
+		{
+			if (_AllSources.empty())
 			{
-				s->setRelativeGain(cubed);
-				s->setPos(_Position);
-				s->setPitch(s->getSound()->getPitch() * _Pitch);
-				s->play();
+				for (uint32 i = 0; i < _PatternSound->_SoundList.size(); ++i)
+				{
+					USource* s = createSub(mixer().findSound(_PatternSound->_SoundList[i]));
+					if (!s)
+						continue;
+					startSub(s, cubed);
+					_AllSources.push_back(s);
+				}
 			}
-		if (!_Looping)
-			mixer().addEvent(this, sint64(t + _PatternSound->getLength()));
-		break;
-	}
-	default:
-		vxdebug("Unknow pattern mode. Can't play.");
-		break;
+			else
+				for (USource* s : _AllSources)
+				{
+					s->setRelativeGain(cubed);
+					s->setPos(_Position);
+					s->setPitch(s->getSound()->getPitch() * _Pitch);
+					s->play();
+				}
+			if (!_Looping)
+				mixer().addEvent(this, sint64(t + _PatternSound->getLength()));
+			break;
+		}
+		default:
+			vxdebug("Unknow pattern mode. Can't play.");
+			break;
 	}
 	_StartDeferred = false;
 }
@@ -222,7 +222,8 @@ void CComplexSource::onUpdate()
 		const uint32 length = current->getLength();
 		if (next)
 		{
-			_FadeLength = std::min({length / 2, next->getLength() / 2, uint32(_PatternSound->getFadeLength() / _TicksPerSecond)});
+			_FadeLength =
+			    std::min({length / 2, next->getLength() / 2, uint32(_PatternSound->getFadeLength() / _TicksPerSecond)});
 			_Source2 = createSub(next);
 			if (_Source2)
 			{
@@ -248,56 +249,56 @@ void CComplexSource::onEvent()
 	const float cubed = _Gain * _Gain * _Gain;
 	switch (_PatternSound->getPatternMode())
 	{
-	case CComplexSound::ModeChained:
-		if (_Source2)
-		{
-			_StartTime2 = t;
-			_Source2->setRelativeGain(0.f);
-			_Source2->setPitch(_Source2->getSound()->getPitch() * _Pitch);
-			_Source2->setPos(_Position);
-			_Source2->play();
-			mixer().registerUpdate(this);
-		}
-		else if (_PatternSound->doFadeOut())
-		{
-			_StartTime2 = t;
-			mixer().registerUpdate(this);
-		}
-		else
+		case CComplexSound::ModeChained:
+			if (_Source2)
+			{
+				_StartTime2 = t;
+				_Source2->setRelativeGain(0.f);
+				_Source2->setPitch(_Source2->getSound()->getPitch() * _Pitch);
+				_Source2->setPos(_Position);
+				_Source2->play();
+				mixer().registerUpdate(this);
+			}
+			else if (_PatternSound->doFadeOut())
+			{
+				_StartTime2 = t;
+				mixer().registerUpdate(this);
+			}
+			else
+			{
+				delete _Source1;
+				_Source1 = nullptr;
+				_Playing = false;
+			}
+			break;
+		case CComplexSound::ModeSparse:
 		{
 			delete _Source1;
 			_Source1 = nullptr;
-			_Playing = false;
+			const std::vector<uint32>& seq = _PatternSound->getSoundSeq();
+			const std::vector<uint32>& delays = _PatternSound->getDelaySeq();
+			if (_Looping && _DelaySeqIndex >= delays.size())
+				_DelaySeqIndex = 1;
+			if (seq.empty() || _LastSparseEvent)
+			{
+				stop();
+				return;
+			}
+			if (_SoundSeqIndex >= seq.size())
+				_SoundSeqIndex = 0;
+			if (!startSparseSound(soundAt(seq[_SoundSeqIndex++]), t, cubed, !_Looping))
+			{
+				stop();
+				return;
+			}
+			break;
 		}
-		break;
-	case CComplexSound::ModeSparse:
-	{
-		delete _Source1;
-		_Source1 = nullptr;
-		const std::vector<uint32>& seq = _PatternSound->getSoundSeq();
-		const std::vector<uint32>& delays = _PatternSound->getDelaySeq();
-		if (_Looping && _DelaySeqIndex >= delays.size())
-			_DelaySeqIndex = 1;
-		if (seq.empty() || _LastSparseEvent)
-		{
+		case CComplexSound::ModeAllInOne:
 			stop();
-			return;
-		}
-		if (_SoundSeqIndex >= seq.size())
-			_SoundSeqIndex = 0;
-		if (!startSparseSound(soundAt(seq[_SoundSeqIndex++]), t, cubed, !_Looping))
-		{
-			stop();
-			return;
-		}
-		break;
-	}
-	case CComplexSound::ModeAllInOne:
-		stop();
-		break;
-	default:
-		vxassert(false);
-		break;
+			break;
+		default:
+			vxassert(false);
+			break;
 	}
 }
 
@@ -334,8 +335,7 @@ uint32 CComplexSource::getTime()
 	return uint32(CTime::getLocalTime() - _PlayStart);
 }
 
-template <class F>
-void CComplexSource::forEachSub(F f)
+template <class F> void CComplexSource::forEachSub(F f)
 {
 	for (USource* s : {_Source1, _Source2})
 		if (s)

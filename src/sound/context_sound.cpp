@@ -43,12 +43,13 @@ uint32 readNumbers(const std::string& name, size_t& pos, uint32 count, uint32* o
 void reportClash(const CSound* added, const CSound* kept)
 {
 	vxwarning("Sound %s has the same context matcher as the sound %s", added->getName().toString().c_str(),
-		kept->getName().toString().c_str());
+	          kept->getName().toString().c_str());
 }
 
 void reportRandomPart(const CSound* sound)
 {
-	vxassertmsg(false, ("Error while adding sound '%s' into context sound container", sound->getName().toString().c_str()));
+	vxassertmsg(false,
+	            ("Error while adding sound '%s' into context sound container", sound->getName().toString().c_str()));
 }
 
 } // namespace ContextSoundDetail
@@ -56,12 +57,11 @@ void reportRandomPart(const CSound* sound)
 namespace
 {
 
-template <uint32 N>
-IContextSoundContainer* makeContainer(uint32 nbJoker, bool useRandom)
+template <uint32 N> IContextSoundContainer* makeContainer(uint32 nbJoker, bool useRandom)
 {
 	if (nbJoker == N)
 		return useRandom ? static_cast<IContextSoundContainer*>(new CContextSoundContainer<N, true, 5>)
-						 : new CContextSoundContainer<N, false, 5>;
+		                 : new CContextSoundContainer<N, false, 5>;
 	if constexpr (N < SoundContextNbArgs)
 		return makeContainer<N + 1>(nbJoker, useRandom);
 	return nullptr;
@@ -112,7 +112,8 @@ void CContextSound::init() const
 	uint32 nbJoker = 0;
 	bool parsing = false, random = false, refused = false;
 	std::string digits;
-	auto number = [&]() {
+	auto number = [&]()
+	{
 		uint32 value = 0;
 		fromString(digits, value);
 		if (random)
@@ -173,7 +174,7 @@ void CContextSound::init() const
 		{
 			const std::string name = id.toString();
 			if (name.size() <= _BaseName.size() || name.compare(0, base.size(), base) != 0 ||
-				!std::isdigit(static_cast<unsigned char>(name[_BaseName.size()])))
+			    !std::isdigit(static_cast<unsigned char>(name[_BaseName.size()])))
 				continue;
 			if (CSound* sound = mixer->getSoundBank()->getSound(id))
 				container->addSound(sound, _BaseName);

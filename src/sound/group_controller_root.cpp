@@ -53,7 +53,8 @@ CGroupController* CGroupControllerRoot::getGroupController(const std::string& pa
 		const std::string& piece = pieces[i];
 		for (const char* reserved : ReservedNames)
 			if (piece == reserved)
-				vxerror("Attempt to use reserved node name '%s' in group controller path '%s'", piece.c_str(), path.c_str());
+				vxerror("Attempt to use reserved node name '%s' in group controller path '%s'", piece.c_str(),
+				        path.c_str());
 		auto found = node->m_Children.find(piece);
 		if (found == node->m_Children.end())
 			found = node->m_Children.emplace(piece, new CGroupController(node)).first;

@@ -44,7 +44,7 @@ void CMusicSoundManager::update()
 		return;
 	const sint64 now = CTime::getLocalTime();
 	if (_TimeConstraintEnabled && _CurrentMusicPlaying &&
-		!(now > _PlayStartTime + _CurrentMusicPlaying->_MinimumPlayTime))
+	    !(now > _PlayStartTime + _CurrentMusicPlaying->_MinimumPlayTime))
 		return;
 
 	CMusicSound* best = _CurrentMusicPlaying;
@@ -58,7 +58,7 @@ void CMusicSoundManager::update()
 		if (_AlreadyPlayedSources.count(src))
 			continue;
 		if (_TimeConstraintEnabled && ms->_LastPlayTime > NeverStopped &&
-			!(now > ms->_LastPlayTime + ms->_TimeBeforeCanReplay))
+		    !(now > ms->_LastPlayTime + ms->_TimeBeforeCanReplay))
 			continue;
 		if (!best)
 		{
@@ -78,7 +78,7 @@ void CMusicSoundManager::update()
 				bestSrc = src;
 			}
 			else if (ms->getLooping() == best->getLooping() && best != _CurrentMusicPlaying &&
-					 fileNameOf(ms) > fileNameOf(best))
+			         fileNameOf(ms) > fileNameOf(best))
 			{
 				best = ms;
 				bestSrc = src;
@@ -116,7 +116,7 @@ void CMusicSoundManager::startMusic(CMusicSound* newMs, CMusicSource* newSrc)
 	if (_CurrentMusicPlaying)
 		fade = std::min(fade, _CurrentMusicPlaying->_FadeOutLength);
 	CAudioMixerUser::instance()->playMusicFile(fileNameOf(newMs), uint32(std::max<sint32>(fade, 0)), true,
-		newMs->getLooping());
+	                                           newMs->getLooping());
 	const sint64 now = CTime::getLocalTime();
 	if (_CurrentMusicPlaying)
 		_CurrentMusicPlaying->_LastPlayTime = now;
@@ -130,7 +130,8 @@ void CMusicSoundManager::stopMusic(bool allowFade)
 {
 	if (!_CurrentMusicPlaying)
 		return;
-	CAudioMixerUser::instance()->stopMusicFile(allowFade ? uint32(std::max<sint32>(_CurrentMusicPlaying->_FadeOutLength, 0)) : 0);
+	CAudioMixerUser::instance()->stopMusicFile(
+	    allowFade ? uint32(std::max<sint32>(_CurrentMusicPlaying->_FadeOutLength, 0)) : 0);
 	_CurrentMusicPlaying->_LastPlayTime = CTime::getLocalTime();
 	_CurrentMusicPlaying = nullptr;
 }

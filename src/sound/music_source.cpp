@@ -19,8 +19,8 @@ CMusicSoundManager* musicManager()
 } // namespace
 
 CMusicSource::CMusicSource(CMusicSound* musicSound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-	VX3D::CCluster* cluster, CGroupController* groupController)
-	: CSourceCommon(musicSound, spawn, cb, cbUserParam, cluster, groupController), _MusicSound(musicSound)
+                           VX3D::CCluster* cluster, CGroupController* groupController)
+    : CSourceCommon(musicSound, spawn, cb, cbUserParam, cluster, groupController), _MusicSound(musicSound)
 {
 }
 

@@ -65,7 +65,8 @@ CSampleBank::~CSampleBank()
 void CSampleBank::load(bool async)
 {
 	CAudioMixerUser* mixer = _Manager ? _Manager->_Mixer : nullptr;
-	if (const std::vector<CSampleBankManager::SFilteredBank>* members = _Manager ? _Manager->findVirtualBank(_Name) : nullptr)
+	if (const std::vector<CSampleBankManager::SFilteredBank>* members =
+	        _Manager ? _Manager->findVirtualBank(_Name) : nullptr)
 	{
 		vxinfo("Loading virtual sample bank %s", unmapName(_Name).c_str());
 		UAudioMixer::TBackgroundFlagStates flags;
@@ -99,27 +100,31 @@ void CSampleBank::load(bool async)
 		CSampleBankHeader header;
 		header.serial(file);
 		_LoadingDone = false;
-		readSampleBankBlocks(file, header, adpcm, [&](size_t i, const std::vector<uint8>& data) {
-			if (!driver)
-				return;
-			IBuffer* buffer = driver->createBuffer();
-			vxassert(buffer);
-			if (!buffer)
-				return;
-			const TStringId name = CStringIdMapper::getGlobalMapper().map(CFile::getFilenameWithoutExtension(header.Name[i]));
-			buffer->setName(name);
-			buffer->setFormat(adpcm ? IBuffer::FormatADPCM : IBuffer::FormatPCM, 1, 16, header.SampleRate[i]);
-			if (!buffer->fill(data.data(), uint32(data.size())))
-				vxwarning(adpcm ? "AM: ibuffer->fill returned false with FormatADPCM"
-								: "AM: ibuffer->fill returned false with FormatPCM");
-			_ByteSize += buffer->getSize();
-			IBuffer*& slot = _Samples[name];
-			if (slot && slot != buffer)
-				delete slot;
-			slot = buffer;
-			if (soundBank)
-				soundBank->onBufferLoaded(buffer);
-		});
+		readSampleBankBlocks(
+		    file, header, adpcm,
+		    [&](size_t i, const std::vector<uint8>& data)
+		    {
+			    if (!driver)
+				    return;
+			    IBuffer* buffer = driver->createBuffer();
+			    vxassert(buffer);
+			    if (!buffer)
+				    return;
+			    const TStringId name =
+			        CStringIdMapper::getGlobalMapper().map(CFile::getFilenameWithoutExtension(header.Name[i]));
+			    buffer->setName(name);
+			    buffer->setFormat(adpcm ? IBuffer::FormatADPCM : IBuffer::FormatPCM, 1, 16, header.SampleRate[i]);
+			    if (!buffer->fill(data.data(), uint32(data.size())))
+				    vxwarning(adpcm ? "AM: ibuffer->fill returned false with FormatADPCM"
+				                    : "AM: ibuffer->fill returned false with FormatPCM");
+			    _ByteSize += buffer->getSize();
+			    IBuffer*& slot = _Samples[name];
+			    if (slot && slot != buffer)
+				    delete slot;
+			    slot = buffer;
+			    if (soundBank)
+				    soundBank->onBufferLoaded(buffer);
+		    });
 		file.close();
 	}
 	catch (const Exception& e)
@@ -200,7 +205,7 @@ void CSampleBank::onUpdate()
 		for (uint32 i = 0; i < 10 && !_PendingFiles.empty(); ++i)
 		{
 			CAsyncFileManagerSound::getInstance().loadWavFile(_PendingFiles.front().first,
-				unmapName(_PendingFiles.front().second) + ".wav");
+			                                                  unmapName(_PendingFiles.front().second) + ".wav");
 			_PendingFiles.pop_front();
 		}
 		CAsyncFileManagerSound::getInstance().signal(&_SplitLoadDone);

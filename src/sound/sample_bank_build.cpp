@@ -16,7 +16,7 @@ namespace VXSOUND
 {
 
 void CSampleBankHeader::addSample(const std::string& name, uint32 sampleRate, uint32 nbSample, uint32 sizeMono16,
-	uint32 sizeAdpcm)
+                                  uint32 sizeAdpcm)
 {
 	const uint32 offset = OffsetAdpcm.empty() ? 0 : OffsetAdpcm.back() + SizeAdpcm.back();
 	Name.push_back(name);
@@ -45,13 +45,13 @@ void CSampleBankHeader::serial(IStream& s)
 	{
 		const size_t n = Name.size();
 		if (SampleRate.size() != n || NbSample.size() != n || OffsetMono16.size() != n || OffsetAdpcm.size() != n ||
-			SizeMono16.size() != n || SizeAdpcm.size() != n)
+		    SizeMono16.size() != n || SizeAdpcm.size() != n)
 			throw EInvalidDataStream(s, "Invalid data format");
 	}
 }
 
 void readSampleBankBlocks(IStream& s, const CSampleBankHeader& header, bool adpcm,
-	const std::function<void(size_t index, const std::vector<uint8>& block)>& onSample)
+                          const std::function<void(size_t index, const std::vector<uint8>& block)>& onSample)
 {
 	const uint64 dataStart = uint64(s.getPos());
 	const uint64 streamSize = s.getStreamSize();
@@ -138,7 +138,7 @@ bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 } // namespace
 
 std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleList, const std::string& bankDir,
-	const std::string& bankName)
+                                         const std::string& bankName)
 {
 	const size_t n = sampleList.size();
 	CSampleBankHeader header;
@@ -225,7 +225,7 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 }
 
 std::string UAudioMixer::buildSampleBank(const std::string& wavDir, const std::string& bankDir,
-	const std::string& bankName)
+                                         const std::string& bankName)
 {
 	std::vector<std::string> wavs;
 	for (const std::string& file : listFiles(wavDir))

@@ -15,9 +15,9 @@ namespace VXSOUND
 {
 
 CSimpleSource::CSimpleSource(CSimpleSound* simpleSound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-	VX3D::CCluster* cluster, CGroupController* groupController)
-	: CSourceCommon(simpleSound, spawn, cb, cbUserParam, cluster, groupController), _SimpleSound(simpleSound),
-	  _Alpha(simpleSound ? float(simpleSound->getAlpha()) : 0.f)
+                             VX3D::CCluster* cluster, CGroupController* groupController)
+    : CSourceCommon(simpleSound, spawn, cb, cbUserParam, cluster, groupController), _SimpleSound(simpleSound),
+      _Alpha(simpleSound ? float(simpleSound->getAlpha()) : 0.f)
 {
 	vxassert(_SimpleSound != 0);
 }

@@ -27,8 +27,9 @@ using VXDORVAIN::UFormElm;
 namespace VXSOUND
 {
 
-const char* const CSound::SoundTypeDfn[7] = {"simple_sound.dfn", "complex_sound.dfn", "background_sound.dfn",
-	"context_sound.dfn", "music_sound.dfn", "stream_sound.dfn", "stream_file_sound.dfn"};
+const char* const CSound::SoundTypeDfn[7] = {"simple_sound.dfn",     "complex_sound.dfn", "background_sound.dfn",
+                                             "context_sound.dfn",    "music_sound.dfn",   "stream_sound.dfn",
+                                             "stream_file_sound.dfn"};
 
 namespace
 {
@@ -57,11 +58,16 @@ CSound::TPriorityLevel sheetPriority(uint32 value)
 {
 	switch (value)
 	{
-		case 0: return CSound::PriorityLow;
-		case 1: return CSound::PriorityMedium;
-		case 2: return CSound::PriorityHigh;
-		case 3: return CSound::PriorityHighest;
-		default: return CSound::PriorityMedium;
+		case 0:
+			return CSound::PriorityLow;
+		case 1:
+			return CSound::PriorityMedium;
+		case 2:
+			return CSound::PriorityHigh;
+		case 3:
+			return CSound::PriorityHighest;
+		default:
+			return CSound::PriorityMedium;
 	}
 }
 
@@ -81,14 +87,22 @@ CSound* CSound::createSoundOfKind(uint32 kind)
 {
 	switch (kind)
 	{
-		case KindSimple: return new CSimpleSound;
-		case KindComplex: return new CComplexSound;
-		case KindBackground: return new CBackgroundSound;
-		case KindContext: return new CContextSound;
-		case KindMusic: return new CMusicSound;
-		case KindStream: return new CStreamSound;
-		case KindStreamFile: return new CStreamFileSound;
-		default: return nullptr;
+		case KindSimple:
+			return new CSimpleSound;
+		case KindComplex:
+			return new CComplexSound;
+		case KindBackground:
+			return new CBackgroundSound;
+		case KindContext:
+			return new CContextSound;
+		case KindMusic:
+			return new CMusicSound;
+		case KindStream:
+			return new CStreamSound;
+		case KindStreamFile:
+			return new CStreamFileSound;
+		default:
+			return nullptr;
 	}
 }
 

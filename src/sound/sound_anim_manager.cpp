@@ -84,7 +84,7 @@ CSoundAnimation* CSoundAnimManager::getAnimation(const std::string& name) const
 }
 
 void CSoundAnimManager::playAnimation(uint32 id, float lastTime, float curTime, VX3D::CCluster* cluster,
-	CSoundContext& context)
+                                      CSoundContext& context)
 {
 	if (id == NoId || id >= _Animations.size())
 		return;

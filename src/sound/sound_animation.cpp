@@ -49,7 +49,7 @@ void CSoundAnimation::load()
 	{
 		xmlNodePtr root = input.getRootNode();
 		for (xmlNodePtr m = root ? CIXml::getFirstChildNode(root, "MARKER") : nullptr; m;
-			 m = CIXml::getNextChildNode(m, "MARKER"))
+		     m = CIXml::getNextChildNode(m, "MARKER"))
 		{
 			std::string time;
 			if (!CIXml::getPropertyText(time, m, "time"))
@@ -95,7 +95,8 @@ void CSoundAnimation::save()
 				{
 					xmlNodePtr s = xmlNewChild(m, nullptr, reinterpret_cast<const xmlChar*>("SOUND"), nullptr);
 					const std::string name = id.toString();
-					xmlSetProp(s, reinterpret_cast<const xmlChar*>("name"), reinterpret_cast<const xmlChar*>(name.c_str()));
+					xmlSetProp(s, reinterpret_cast<const xmlChar*>("name"),
+					           reinterpret_cast<const xmlChar*>(name.c_str()));
 				}
 			}
 			output.flush();
@@ -106,7 +107,7 @@ void CSoundAnimation::save()
 }
 
 void CSoundAnimation::play(UAudioMixer* mixer, float lastTime, float curTime, VX3D::CCluster* cluster,
-	CSoundContext& context)
+                           CSoundContext& context)
 {
 	for (CSoundAnimMarker* marker : _Markers)
 	{

@@ -69,7 +69,8 @@ void CSoundBank::load(const std::string& packedSheetDir, bool update)
 		if (entry.second.Sound)
 			maxShortId = std::max(maxShortId, entry.second.Sound->getName().getShortId());
 	if (container.empty())
-		vxwarning("VXSOUND: No sound sheets have been loaded, missing sound sheet directory or packed sound sheets file");
+		vxwarning(
+		    "VXSOUND: No sound sheets have been loaded, missing sound sheet directory or packed sound sheets file");
 	else
 	{
 		vxassert(maxShortId < (container.size() * 8));

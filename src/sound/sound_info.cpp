@@ -29,8 +29,7 @@ IAudioMixerInfo* getAudioMixerInfo()
 class vyx_displaySoundInfoClass : public VXMISC::ICommand
 {
 public:
-	vyx_displaySoundInfoClass()
-	    : ICommand("vyx", "displaySoundInfo", "Display information about the audio mixer", "")
+	vyx_displaySoundInfoClass() : ICommand("vyx", "displaySoundInfo", "Display information about the audio mixer", "")
 	{
 	}
 	bool execute(const std::string&, const std::vector<std::string>& args, VXMISC::CLog& log, bool, bool) override
@@ -58,8 +57,8 @@ public:
 			if (!t.HasSource)
 				log.displayLine("    CSourceCommon is NULL");
 			else if (t.SimpleSource)
-				log.displayLine("    CSourceCommon is CSimpleSource is id %d buffer name '%s' pos %f %f %f", int(t.SoundId),
-				                t.BufferName.c_str(), t.Position.x, t.Position.y, t.Position.z);
+				log.displayLine("    CSourceCommon is CSimpleSource is id %d buffer name '%s' pos %f %f %f",
+				                int(t.SoundId), t.BufferName.c_str(), t.Position.x, t.Position.y, t.Position.z);
 			else
 				log.displayLine("    CSourceCommon is id %d pos %f %f %f", int(t.SoundId), t.Position.x, t.Position.y,
 				                t.Position.z);
@@ -72,8 +71,7 @@ static vyx_displaySoundInfoClass vyx_displaySoundInfoInstance;
 class vyx_displaySoundProfileClass : public VXMISC::ICommand
 {
 public:
-	vyx_displaySoundProfileClass()
-	    : ICommand("vyx", "displaySoundProfile", "Display information on sound driver", "")
+	vyx_displaySoundProfileClass() : ICommand("vyx", "displaySoundProfile", "Display information on sound driver", "")
 	{
 	}
 	bool execute(const std::string&, const std::vector<std::string>&, VXMISC::CLog& log, bool, bool) override

@@ -25,9 +25,9 @@ float clampGain(float g)
 } // namespace
 
 CSourceCommon::CSourceCommon(CSound* sound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-	VX3D::CCluster* cluster, CGroupController* groupController)
-	: _Spawn(spawn), _SpawnEndCallback(cb), _CallbackUserParam(cbUserParam), _Cluster(cluster),
-	  _GroupController(groupController)
+                             VX3D::CCluster* cluster, CGroupController* groupController)
+    : _Spawn(spawn), _SpawnEndCallback(cb), _CallbackUserParam(cbUserParam), _Cluster(cluster),
+      _GroupController(groupController)
 {
 	_UserVarController = sound ? sound->getUserVarControler() : nullptr;
 	if (!_GroupController && sound)

@@ -15,9 +15,9 @@ namespace VXSOUND
 {
 
 CStreamFileSource::CStreamFileSource(CStreamFileSound* streamFileSound, bool spawn, TSpawnEndCallback cb,
-	void* cbUserParam, VX3D::CCluster* cluster, CGroupController* groupController)
-	: CStreamSource(streamFileSound, spawn, cb, cbUserParam, cluster, groupController),
-	  m_StreamFileSound(streamFileSound)
+                                     void* cbUserParam, VX3D::CCluster* cluster, CGroupController* groupController)
+    : CStreamSource(streamFileSound, spawn, cb, cbUserParam, cluster, groupController),
+      m_StreamFileSound(streamFileSound)
 {
 	m_Thread = IThread::create(this);
 }
@@ -85,7 +85,7 @@ void CStreamFileSource::play()
 			CStreamSource::play();
 			if (!_Playing)
 				vxwarning("Failed to synchronously start playing a file stream source. This happens when all "
-						  "physical tracks are in use. Use a Highest Priority sound");
+				          "physical tracks are in use. Use a Highest Priority sound");
 		}
 	}
 	else
@@ -154,14 +154,15 @@ bool CStreamFileSource::prepareDecoder()
 	if (!m_AudioDecoder)
 	{
 		m_AudioDecoder = IAudioDecoder::createAudioDecoder(
-			m_StreamFileSound->getFilePath(), m_StreamFileSound->getAsync(), m_StreamFileSound->getLooping());
+		    m_StreamFileSound->getFilePath(), m_StreamFileSound->getAsync(), m_StreamFileSound->getLooping());
 		if (!m_AudioDecoder)
 		{
 			vxwarning("Failed to create IAudioDecoder, likely invalid format");
 			m_Length = 0.f;
 			return false;
 		}
-		setFormat(m_AudioDecoder->getChannels(), m_AudioDecoder->getBitsPerSample(), m_AudioDecoder->getSamplesPerSec());
+		setFormat(m_AudioDecoder->getChannels(), m_AudioDecoder->getBitsPerSample(),
+		          m_AudioDecoder->getSamplesPerSec());
 	}
 	m_Length = m_AudioDecoder->getLength();
 	uint32 samples = 0, bytes = 0;

@@ -16,9 +16,9 @@ namespace VXSOUND
 {
 
 CStreamSource::CStreamSource(CStreamSound* streamSound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-	VX3D::CCluster* cluster, CGroupController* groupController)
-	: CSourceCommon(streamSound, spawn, cb, cbUserParam, cluster, groupController), m_StreamSound(streamSound),
-	  m_Alpha(streamSound ? streamSound->getAlpha() : 0.f)
+                             VX3D::CCluster* cluster, CGroupController* groupController)
+    : CSourceCommon(streamSound, spawn, cb, cbUserParam, cluster, groupController), m_StreamSound(streamSound),
+      m_Alpha(streamSound ? streamSound->getAlpha() : 0.f)
 {
 	vxassert(m_StreamSound != 0);
 	ISoundDriver* driver = CAudioMixerUser::instance()->getSoundDriver();
@@ -87,7 +87,7 @@ void CStreamSource::refreshFreeBuffers() const
 {
 	if (m_Track)
 		const_cast<CStreamSource*>(this)->m_FreeBuffers =
-			3 - std::min<uint32>(3, m_Track->m_PhysicalSource->countStreamingBuffers());
+		    3 - std::min<uint32>(3, m_Track->m_PhysicalSource->countStreamingBuffers());
 }
 
 void CStreamSource::play()

@@ -39,7 +39,7 @@ class CProgramRecordDouble : public IProgramDrvInfos
 {
 public:
 	CProgramRecordDouble(IDriver* drv, ItGPUPrgDrvInfoPtrList it, IProgram::CSource* source)
-		: IProgramDrvInfos(drv, it), Source(source)
+	    : IProgramDrvInfos(drv, it), Source(source)
 	{
 	}
 	uint32 getUniformIndex(const char* name) const override
@@ -51,8 +51,7 @@ public:
 };
 
 // Driver copies of buffers in RAM, grown to the largest range locked.
-template <class TBase, class TBuffer, class TIterator, size_t UnitBytes>
-class CBufferRecordDouble : public TBase
+template <class TBase, class TBuffer, class TIterator, size_t UnitBytes> class CBufferRecordDouble : public TBase
 {
 public:
 	CBufferRecordDouble(IDriver* drv, TIterator it, TBuffer* owner) : TBase(drv, it, owner) {}
@@ -216,7 +215,10 @@ public:
 	void forbidPixelPrograms() override {}
 	void forbidFastVertexMemory() override {}
 	void forbidTextureShaders() override {}
-	bool setDisplay(vxWindow /* wnd */, const CDisplayMode& /* mode */, bool /* show */, bool /* resizeable */) override { return true; }
+	bool setDisplay(vxWindow /* wnd */, const CDisplayMode& /* mode */, bool /* show */, bool /* resizeable */) override
+	{
+		return true;
+	}
 	bool setMode(const CDisplayMode& /* mode */) override { return true; }
 	bool getModes(std::vector<CDisplayMode>& /* modes */) override { return true; }
 	void setWindowStyle(uint32 /* style */) override {}
@@ -247,22 +249,40 @@ public:
 	void setDepthRange(float /* znear */, float /* zfar */) override {}
 	void getDepthRange(float& /* znear */, float& /* zfar */) const override {}
 	bool isTexturePresent(ITexture& /* tex */) override { return true; }
-	bool setupTextureEx(ITexture& /* tex */, bool /* bUpload */, bool& /* bAllUploaded */, bool /* bMustRecreateSharedTexture */) override { return true; }
-	bool uploadTexture(ITexture& /* tex */, VXMISC::CIntRect& /* rect */, uint8 /* nNumMipMap */) override { return true; }
-	bool uploadTextureCube(ITexture& /* tex */, VXMISC::CIntRect& /* rect */, uint8 /* nNumMipMap */, uint8 /* nNumFace */) override { return true; }
+	bool setupTextureEx(ITexture& /* tex */, bool /* bUpload */, bool& /* bAllUploaded */,
+	                    bool /* bMustRecreateSharedTexture */) override
+	{
+		return true;
+	}
+	bool uploadTexture(ITexture& /* tex */, VXMISC::CIntRect& /* rect */, uint8 /* nNumMipMap */) override
+	{
+		return true;
+	}
+	bool uploadTextureCube(ITexture& /* tex */, VXMISC::CIntRect& /* rect */, uint8 /* nNumMipMap */,
+	                       uint8 /* nNumFace */) override
+	{
+		return true;
+	}
 	void forceCompressedUpload(bool /* force */) override {}
 	void setTextureAnisotropy(sint32 /* level */) override {}
 	void setTextureSizeDivisor(uint32 /* divisor */) override {}
 	void getTextureUnitCounts(uint32& /* textureUnits */, uint32& /* blurStages */) const override {}
 	bool usesTexelCoordinates(ITexture* /* tex */) override { return true; }
 	bool supportNonPowerOfTwoTextures() const override { return true; }
-	bool stretchRect(ITexture* /* srcText */, const VXMISC::CIntRect& /* srcRect */, ITexture* /* destText */, const VXMISC::CIntRect& /* destRect */) override { return true; }
+	bool stretchRect(ITexture* /* srcText */, const VXMISC::CIntRect& /* srcRect */, ITexture* /* destText */,
+	                 const VXMISC::CIntRect& /* destRect */) override
+	{
+		return true;
+	}
 	void beginSkinBatch() override {}
 	void endSkinBatch() override {}
 	void reservedSlot58() override {}
 	void reservedSlot59() override {}
 	void reservedSlot60() override {}
-	void setFrustum(float /* left */, float /* right */, float /* bottom */, float /* top */, float /* znear */, float /* zfar */, bool /* perspective */) override {}
+	void setFrustum(float /* left */, float /* right */, float /* bottom */, float /* top */, float /* znear */,
+	                float /* zfar */, bool /* perspective */) override
+	{
+	}
 	void setFrustumMatrix(const VXMISC::CMatrix& /* frust */) override {}
 	void setProjectionOffset(float /* offset */) override {}
 	VXMISC::CMatrix getFrustumMatrix() override { return VXMISC::CMatrix(); }
@@ -283,9 +303,15 @@ public:
 	bool renderLines(CMaterial& /* mat */, uint32 /* firstIndex */, uint32 /* nlines */) override { return true; }
 	bool renderTriangles(CMaterial& /* mat */, uint32 /* firstIndex */, uint32 /* ntris */) override { return true; }
 	bool renderSimpleTriangles(uint32 /* firstIndex */, uint32 /* ntris */) override { return true; }
-	bool renderRawPoints(CMaterial& /* mat */, uint32 /* startVertex */, uint32 /* numPoints */) override { return true; }
+	bool renderRawPoints(CMaterial& /* mat */, uint32 /* startVertex */, uint32 /* numPoints */) override
+	{
+		return true;
+	}
 	void reservedSlot86() override {}
-	bool renderRawTriangles(CMaterial& /* mat */, uint32 /* startVertex */, uint32 /* numTri */) override { return true; }
+	bool renderRawTriangles(CMaterial& /* mat */, uint32 /* startVertex */, uint32 /* numTri */) override
+	{
+		return true;
+	}
 	void reservedSlot88() override {}
 	void reservedSlot89() override {}
 	void routeStageToTexCoord(uint32 /* stage */, uint32 /* uvId */) override {}
@@ -326,18 +352,33 @@ public:
 	void setLowLatency(bool /* enable */) override {}
 	bool isSystemCursorCaptured() override { return true; }
 	void setCursorHotSpot(uint32 /* x */, uint32 /* y */) override {}
-	void setCursorShape(uint32 /* width */, uint32 /* height */, bool /* colored */, uint32 /* hotX */, uint32 /* hotY */, bool /* animated */) override {}
+	void setCursorShape(uint32 /* width */, uint32 /* height */, bool /* colored */, uint32 /* hotX */,
+	                    uint32 /* hotY */, bool /* animated */) override
+	{
+	}
 	void setGamma(float /* gamma */) override {}
 	void resetGamma() override {}
-	bool setRenderTarget(ITexture* /* tex */, uint32 /* x */, uint32 /* y */, uint32 /* width */, uint32 /* height */, uint32 /* mipmapLevel */, uint32 /* cubeFace */) override { return true; }
+	bool setRenderTarget(ITexture* /* tex */, uint32 /* x */, uint32 /* y */, uint32 /* width */, uint32 /* height */,
+	                     uint32 /* mipmapLevel */, uint32 /* cubeFace */) override
+	{
+		return true;
+	}
 	ITexture* getRenderTarget() const override { return nullptr; }
 	void reservedSlot133() override {}
-	bool copyFrameBufferToTexture(ITexture* /* tex */, uint32 /* level */, uint32 /* offsetx */, uint32 /* offsety */, uint32 /* x */, uint32 /* y */, uint32 /* width */, uint32 /* height */) override { return true; }
+	bool copyFrameBufferToTexture(ITexture* /* tex */, uint32 /* level */, uint32 /* offsetx */, uint32 /* offsety */,
+	                              uint32 /* x */, uint32 /* y */, uint32 /* width */, uint32 /* height */) override
+	{
+		return true;
+	}
 	uint32 getMaxLight() const override { return 0; }
 	void setLight(uint8 /* num */, const CLight& /* light */) override {}
 	void enableLight(uint8 /* num */, bool /* enable */) override {}
 	void setAmbientColor(VXMISC::CRGBA /* color */) override {}
-	bool preparePerPixelLighting(VXMISC::CRGBA /* diffuse */, VXMISC::CRGBA /* specular */, float /* shininess */) override { return true; }
+	bool preparePerPixelLighting(VXMISC::CRGBA /* diffuse */, VXMISC::CRGBA /* specular */,
+	                             float /* shininess */) override
+	{
+		return true;
+	}
 	void setAuxiliaryLight(bool /* enable */, const CLight& /* light */) override {}
 	bool isVertexProgramEmulated() const override { return true; }
 	bool supportVertexProgram(uint32 /* profile */) const override { return true; }
@@ -351,23 +392,56 @@ public:
 	void setProgramConstant1f(uint32 /* kind */, uint32 /* index */, float /* f0 */) override {}
 	void setProgramConstant2f(uint32 /* kind */, uint32 /* index */, float /* f0 */, float /* f1 */) override {}
 	void setProgramConstant3f(uint32 /* kind */, uint32 /* index */, const VXMISC::CVector& /* v */) override {}
-	void setProgramConstant3f(uint32 /* kind */, uint32 /* index */, float /* f0 */, float /* f1 */, float /* f2 */) override {}
+	void setProgramConstant3f(uint32 /* kind */, uint32 /* index */, float /* f0 */, float /* f1 */,
+	                          float /* f2 */) override
+	{
+	}
 	void setProgramConstant4f(uint32 /* kind */, uint32 /* index */, const VXMISC::CVector4& /* v */) override {}
-	void setProgramConstant4f(uint32 /* kind */, uint32 /* index */, const VXMISC::CVector& /* v */, float /* f3 */) override {}
-	void setProgramConstant4f(uint32 /* kind */, uint32 /* index */, float /* f0 */, float /* f1 */, float /* f2 */, float /* f3 */) override {}
+	void setProgramConstant4f(uint32 /* kind */, uint32 /* index */, const VXMISC::CVector& /* v */,
+	                          float /* f3 */) override
+	{
+	}
+	void setProgramConstant4f(uint32 /* kind */, uint32 /* index */, float /* f0 */, float /* f1 */, float /* f2 */,
+	                          float /* f3 */) override
+	{
+	}
 	void setProgramConstant1i(uint32 /* kind */, uint32 /* index */, sint32 /* i0 */) override {}
 	void setProgramConstant2i(uint32 /* kind */, uint32 /* index */, sint32 /* i0 */, sint32 /* i1 */) override {}
-	void setProgramConstant3i(uint32 /* kind */, uint32 /* index */, sint32 /* i0 */, sint32 /* i1 */, sint32 /* i2 */) override {}
-	void setProgramConstant4i(uint32 /* kind */, uint32 /* index */, sint32 /* i0 */, sint32 /* i1 */, sint32 /* i2 */, sint32 /* i3 */) override {}
+	void setProgramConstant3i(uint32 /* kind */, uint32 /* index */, sint32 /* i0 */, sint32 /* i1 */,
+	                          sint32 /* i2 */) override
+	{
+	}
+	void setProgramConstant4i(uint32 /* kind */, uint32 /* index */, sint32 /* i0 */, sint32 /* i1 */, sint32 /* i2 */,
+	                          sint32 /* i3 */) override
+	{
+	}
 	void setProgramConstant1u(uint32 /* kind */, uint32 /* index */, uint32 /* u0 */) override {}
 	void setProgramConstant2u(uint32 /* kind */, uint32 /* index */, uint32 /* u0 */, uint32 /* u1 */) override {}
-	void setProgramConstant3u(uint32 /* kind */, uint32 /* index */, uint32 /* u0 */, uint32 /* u1 */, uint32 /* u2 */) override {}
-	void setProgramConstant4u(uint32 /* kind */, uint32 /* index */, uint32 /* u0 */, uint32 /* u1 */, uint32 /* u2 */, uint32 /* u3 */) override {}
+	void setProgramConstant3u(uint32 /* kind */, uint32 /* index */, uint32 /* u0 */, uint32 /* u1 */,
+	                          uint32 /* u2 */) override
+	{
+	}
+	void setProgramConstant4u(uint32 /* kind */, uint32 /* index */, uint32 /* u0 */, uint32 /* u1 */, uint32 /* u2 */,
+	                          uint32 /* u3 */) override
+	{
+	}
 	void setProgramConstant4x4(uint32 /* kind */, uint32 /* index */, const VXMISC::CMatrix& /* m */) override {}
-	void setProgramConstantVectors(uint32 /* kind */, uint32 /* index */, uint32 /* num */, const float* /* src */) override {}
-	void setProgramConstantInts(uint32 /* kind */, uint32 /* index */, uint32 /* num */, const sint32* /* src */) override {}
-	void setProgramConstantUints(uint32 /* kind */, uint32 /* index */, uint32 /* num */, const uint32* /* src */) override {}
-	void setProgramConstantMatrix(uint32 /* kind */, uint32 /* index */, uint32 /* matrix */, uint32 /* transform */) override {}
+	void setProgramConstantVectors(uint32 /* kind */, uint32 /* index */, uint32 /* num */,
+	                               const float* /* src */) override
+	{
+	}
+	void setProgramConstantInts(uint32 /* kind */, uint32 /* index */, uint32 /* num */,
+	                            const sint32* /* src */) override
+	{
+	}
+	void setProgramConstantUints(uint32 /* kind */, uint32 /* index */, uint32 /* num */,
+	                             const uint32* /* src */) override
+	{
+	}
+	void setProgramConstantMatrix(uint32 /* kind */, uint32 /* index */, uint32 /* matrix */,
+	                              uint32 /* transform */) override
+	{
+	}
 	void setProgramConstantFog(uint32 /* kind */, uint32 /* index */) override {}
 	bool hasPerProgramConstants() const override { return true; }
 	bool supportCloudRenderPath() const override { return true; }

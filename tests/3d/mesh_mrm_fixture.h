@@ -10,7 +10,8 @@
 namespace VXTEST
 {
 
-inline void setPass(VX3D::CMeshMRMGeom::CRdrPass& pass, VXMISC::uint32 material, const std::vector<VXMISC::uint32>& indices)
+inline void setPass(VX3D::CMeshMRMGeom::CRdrPass& pass, VXMISC::uint32 material,
+                    const std::vector<VXMISC::uint32>& indices)
 {
 	pass.MaterialId = material;
 	pass.PBlock.setNumIndexes(VXMISC::uint32(indices.size()));

@@ -35,8 +35,7 @@ public:
 
 // An MRM instance bound to a skeleton of a scene, as the skeleton leaves it. Not the scene's
 // model: it leaves on its own.
-template <class TInstance>
-class CBoundInstance : public TInstance
+template <class TInstance> class CBoundInstance : public TInstance
 {
 public:
 	~CBoundInstance() override { bind(nullptr, nullptr); }
@@ -56,8 +55,7 @@ public:
 
 // A skeleton of the named bones, bone i with skin matrix skin(i). Bones only point to their
 // descriptions: these outlive every skeleton of the tests.
-template <class F>
-void skeletonWith(VX3D::CSkeletonModel& skeleton, const std::vector<std::string>& names, F skin)
+template <class F> void skeletonWith(VX3D::CSkeletonModel& skeleton, const std::vector<std::string>& names, F skin)
 {
 	static std::deque<VX3D::CBoneBase> descs;
 	for (size_t i = 0; i < names.size(); ++i)
@@ -166,8 +164,7 @@ struct CLodDrawCase
 	std::vector<VXMISC::uint32> Passes;
 };
 
-template <class TGeom>
-void expectLodChoices(const TGeom& g, const std::vector<CLodChoice>& choices)
+template <class TGeom> void expectLodChoices(const TGeom& g, const std::vector<CLodChoice>& choices)
 {
 	for (const CLodChoice& c : choices)
 	{

@@ -21,8 +21,7 @@ std::string writeTga(const std::string& name, VXMISC::uint32 width, VXMISC::uint
 std::string writeTga(const std::string& name, VXMISC::CBitmap& bitmap, VXMISC::uint32 depth = 32);
 
 // A bitmap filled from a function of (x, y).
-template <class F>
-VXMISC::CBitmap makeBitmap(VXMISC::uint32 width, VXMISC::uint32 height, F color)
+template <class F> VXMISC::CBitmap makeBitmap(VXMISC::uint32 width, VXMISC::uint32 height, F color)
 {
 	VXMISC::CBitmap b;
 	b.resize(VXMISC::sint32(width), VXMISC::sint32(height), VXMISC::CBitmap::RGBA);
@@ -41,8 +40,7 @@ VXMISC::CBitmap makeBitmap(VXMISC::uint32 width, VXMISC::uint32 height, F color)
 }
 
 // The bytes an object writes.
-template <class T>
-std::vector<VXMISC::uint8> writeBytes(T& object)
+template <class T> std::vector<VXMISC::uint8> writeBytes(T& object)
 {
 	VXMISC::CMemStream out(false);
 	object.serial(out);
@@ -50,8 +48,7 @@ std::vector<VXMISC::uint8> writeBytes(T& object)
 }
 
 // Reads an object back from bytes.
-template <class T>
-void readBytes(T& object, const std::vector<VXMISC::uint8>& bytes)
+template <class T> void readBytes(T& object, const std::vector<VXMISC::uint8>& bytes)
 {
 	VXMISC::CMemStream in(true);
 	in.fillFrom(bytes.data(), VXMISC::uint32(bytes.size()));

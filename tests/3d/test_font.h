@@ -39,8 +39,9 @@ inline std::string writeBitmapFont(const std::string& name, const std::vector<CT
 	{
 		char line[160];
 		const VXMISC::uint32 advance = g.Advance ? g.Advance : g.Width + 1;
-		std::snprintf(line, sizeof(line), "STARTCHAR u%04X\nENCODING %u\nSWIDTH 500 0\nDWIDTH %u 0\nBBX %u %u 0 %d\nBITMAP\n",
-		              g.Code, g.Code, advance, g.Width, g.Height, g.YOffset);
+		std::snprintf(line, sizeof(line),
+		              "STARTCHAR u%04X\nENCODING %u\nSWIDTH 500 0\nDWIDTH %u 0\nBBX %u %u 0 %d\nBITMAP\n", g.Code,
+		              g.Code, advance, g.Width, g.Height, g.YOffset);
 		text += line;
 		const VXMISC::uint32 bytes = (g.Width + 7) / 8;
 		std::string row;

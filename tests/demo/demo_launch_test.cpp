@@ -88,9 +88,9 @@ protected:
 		options.LightmapPath = Folder + "/lightmaps";
 		std::filesystem::create_directories(options.LightmapPath);
 		const std::string config = "search_pathes = { \"" + Folder + "\" };\nobject_light_test = \"Crate.shape\";\n";
-		const bool ok = launchViewerFromPanel(ip, VYX_EXPORT_PLUGIN, VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR,
-		                                      Folder + "/viewer", config, options, {"Floor", "Crate", "Pillar", "Chest"}, 3,
-		                                      shot, why);
+		const bool ok =
+		    launchViewerFromPanel(ip, VYX_EXPORT_PLUGIN, VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
+		                          config, options, {"Floor", "Crate", "Pillar", "Chest"}, 3, shot, why);
 		ip->ResetScene();
 		return ok ? std::string() : why;
 	}

@@ -41,9 +41,8 @@ protected:
 		Folder = Suite->folder();
 		VX3D::registerSerial3d();
 		std::vector<std::string> lines;
-		const int status =
-		    runHost({VYX_DEMO_PARTICLES, "--folder", Folder, "--driver-dir", VYX_OPENGL_DRIVER_DIR}, Folder,
-		            Folder + "/editor.log", lines);
+		const int status = runHost({VYX_DEMO_PARTICLES, "--folder", Folder, "--driver-dir", VYX_OPENGL_DRIVER_DIR},
+		                           Folder, Folder + "/editor.log", lines);
 		if (status != 0)
 		{
 			Error = "vyx_demo_particles exited " + std::to_string(status) + (lines.empty() ? "" : ": " + lines.back());
@@ -51,8 +50,8 @@ protected:
 		}
 		Summary = lines.empty() ? std::string() : lines.back();
 		VXWIN::CRegistry::instance().setStorageFile("");
-		if (!shootParticleSystem(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer", Folder + "/fountain.ps",
-		                         Shots, Error))
+		if (!shootParticleSystem(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
+		                         Folder + "/fountain.ps", Shots, Error))
 			Shots.clear();
 		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 	}

@@ -354,11 +354,21 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 	const auto exportZone = [&](const std::string& scene, std::vector<std::string>& lines)
 	{
 		const std::vector<std::string> args = {
-		    VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", utility, "--scene", scene,
-		    "--script", "print (VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + ")",
-		    "--script", "print (VyxKestSetDirectory " + VXDEMO::scriptString(Dir) + ")",
-		    "--script", "print (VyxKestExportZone " + VXDEMO::scriptNode(node) + " \"1_AA.kestzone\" #() false false)",
-		    "--script", "print (VyxKestGetErrorString (VyxKestGetErrorZoneTemplate #() #() #() 1))"};
+		    VYX_HOST,
+		    "--plugin",
+		    VYX_PATCH_CONVERTER,
+		    "--plugin",
+		    utility,
+		    "--scene",
+		    scene,
+		    "--script",
+		    "print (VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + ")",
+		    "--script",
+		    "print (VyxKestSetDirectory " + VXDEMO::scriptString(Dir) + ")",
+		    "--script",
+		    "print (VyxKestExportZone " + VXDEMO::scriptNode(node) + " \"1_AA.kestzone\" #() false false)",
+		    "--script",
+		    "print (VyxKestGetErrorString (VyxKestGetErrorZoneTemplate #() #() #() 1))"};
 		lines.clear();
 		return VXDEMO::runHost(args, Dir, Dir + "/host.log", lines);
 	};
@@ -443,7 +453,8 @@ TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 		       "if VyxSetTileBank bank and VyxKestSetDirectory folder then\n"
 		       "\tprint (VyxKestExportZone land \"1_AA.kestzone\" #() false false)\n";
 	}
-	const auto zoneOf = [&](const std::string& name, const std::vector<std::string>& input, std::vector<std::string>& lines)
+	const auto zoneOf =
+	    [&](const std::string& name, const std::vector<std::string>& input, std::vector<std::string>& lines)
 	{
 		const std::string folder = Dir + "/" + name;
 		for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
@@ -454,20 +465,21 @@ TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 			const VXTEST::CChildLeakCheckOff noLeakCheck;
 			EXPECT_EQ(VXDEMO::runHost(args, folder, folder + "/host.log", lines), 0);
 		}
-			std::ifstream in(folder + "/zones/1_AA.zone", std::ios::binary);
+		std::ifstream in(folder + "/zones/1_AA.zone", std::ios::binary);
 		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	};
 	std::vector<std::string> cppLines, scriptLines;
 	const std::string cppZone = zoneOf("cpp",
 	                                   {"--scene", Dir + "/cpp.vxs", "--script",
-	                                    "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + "; VyxKestSetDirectory " +
-	                                        VXDEMO::scriptString(Dir + "/cpp") +
+	                                    "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") +
+	                                        "; VyxKestSetDirectory " + VXDEMO::scriptString(Dir + "/cpp") +
 	                                        "; print (VyxKestExportZone $Land \"1_AA.kestzone\" #() false false)"},
 	                                   cppLines);
 	{
 		std::ofstream job(Dir + "/job.ms");
-		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank") << "\nfolder = " << VXDEMO::scriptString(Dir + "/script")
-		    << "\n" << road;
+		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank")
+		    << "\nfolder = " << VXDEMO::scriptString(Dir + "/script") << "\n"
+		    << road;
 	}
 	const std::string scriptZone = zoneOf("script", {"--script-file", Dir + "/job.ms"}, scriptLines);
 	ASSERT_FALSE(cppLines.empty());
@@ -510,7 +522,8 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 	fs::create_directories(Dir + "/paint");
 	fs::copy_file(plugin, Dir + "/paint/" + plugin.filename().string());
 	fs::copy_file(plugin.parent_path() / "keys.cfg", Dir + "/paint/keys.cfg");
-	static CPluginLibrary* painter = CPluginLibrary::Load(Dir + "/paint/" + plugin.filename().string(), &error).release();
+	static CPluginLibrary* painter =
+	    CPluginLibrary::Load(Dir + "/paint/" + plugin.filename().string(), &error).release();
 	ASSERT_TRUE(painter && painter->Class(0)) << error;
 	const std::string land = VXDEMO::buildLandscape(Ip, lib->Class(0), painter->Class(0), bank, 4, 40.f, error);
 	ASSERT_FALSE(land.empty()) << error;
@@ -530,8 +543,8 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 		const std::string folder = Dir + "/" + name;
 		for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
 			fs::create_directories(folder + "/" + sub);
-		std::vector<std::string> args = {VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", VYX_PATCH_PAINT_PLUGIN,
-		                                 "--plugin", utility};
+		std::vector<std::string> args = {
+		    VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", VYX_PATCH_PAINT_PLUGIN, "--plugin", utility};
 		args.insert(args.end(), input.begin(), input.end());
 		std::vector<std::string> lines;
 		{
@@ -546,14 +559,15 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 	std::string cppText, scriptText;
 	const std::string cppZone = run("cpp",
 	                                {"--scene", Dir + "/cpp.vxs", "--script",
-	                                 "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + "; VyxKestSetDirectory " +
-	                                     VXDEMO::scriptString(Dir + "/cpp") +
+	                                 "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") +
+	                                     "; VyxKestSetDirectory " + VXDEMO::scriptString(Dir + "/cpp") +
 	                                     "; print (VyxKestExportZone $Land \"1_AA.kestzone\" #() false false)"},
 	                                cppText);
 	{
 		std::ofstream job(Dir + "/job.ms");
-		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank") << "\nfolder = " << VXDEMO::scriptString(Dir + "/script")
-		    << "\n" << road;
+		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank")
+		    << "\nfolder = " << VXDEMO::scriptString(Dir + "/script") << "\n"
+		    << road;
 	}
 	const std::string scriptZone = run("script", {"--script-file", Dir + "/job.ms"}, scriptText);
 	EXPECT_NE(scriptText.find("Land at [80,80,0], 2 modifier(s)"), std::string::npos) << scriptText;

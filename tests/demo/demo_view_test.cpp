@@ -72,24 +72,26 @@ protected:
 			return;
 		{
 			const VXTEST::CChildLeakCheckOff noLeakCheck;
-			Exported = exportModel(Skin, {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
-			                              "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
-			                              "VyxExportAnimation #($'simple_skin (Z up)') " + scriptString(Folder + "/skin.anim") +
-			                                  " false"}) &&
-			           exportModel(Duck, {"VyxExportShape $'LOD3sp' " + scriptString(Folder + "/LOD3sp.shape"),
-			                              "VyxExportInstanceGroup #($'LOD3sp') " + scriptString(Folder + "/duck.ig")}) &&
-			           CFile::copyFile(Folder + "/duckCM.tga", Models + "/Collada/duckCM.tga") &&
-			           exportModel(Spider, {"VyxExportShape $'HLeib01' " + scriptString(Folder + "/HLeib01.shape")}) &&
-			           CFile::copyFile(Folder + "/SpiderTex.jpg", Models + "/OBJ/SpiderTex.jpg");
+			Exported =
+			    exportModel(Skin, {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
+			                       "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
+			                       "VyxExportAnimation #($'simple_skin (Z up)') " +
+			                           scriptString(Folder + "/skin.anim") + " false"}) &&
+			    exportModel(Duck, {"VyxExportShape $'LOD3sp' " + scriptString(Folder + "/LOD3sp.shape"),
+			                       "VyxExportInstanceGroup #($'LOD3sp') " + scriptString(Folder + "/duck.ig")}) &&
+			    CFile::copyFile(Folder + "/duckCM.tga", Models + "/Collada/duckCM.tga") &&
+			    exportModel(Spider, {"VyxExportShape $'HLeib01' " + scriptString(Folder + "/HLeib01.shape")}) &&
+			    CFile::copyFile(Folder + "/SpiderTex.jpg", Models + "/OBJ/SpiderTex.jpg");
 			// The character: three skinned meshes on one skeleton.
 			CharacterExported =
 			    std::filesystem::exists(Character) &&
-			    exportModel(Character, {"VyxExportShape $'Torso' " + scriptString(Folder + "/Torso.shape"),
-			                            "VyxExportShape $'Head' " + scriptString(Folder + "/Head.shape"),
-			                            "VyxExportShape $'Legs' " + scriptString(Folder + "/Legs.shape"),
-			                            "VyxExportSkeleton $'BCN_Epileptic (Z up)' " + scriptString(Folder + "/character.skel"),
-			                            "VyxExportAnimation #($'BCN_Epileptic (Z up)') " +
-			                                scriptString(Folder + "/character.anim") + " false"});
+			    exportModel(Character,
+			                {"VyxExportShape $'Torso' " + scriptString(Folder + "/Torso.shape"),
+			                 "VyxExportShape $'Head' " + scriptString(Folder + "/Head.shape"),
+			                 "VyxExportShape $'Legs' " + scriptString(Folder + "/Legs.shape"),
+			                 "VyxExportSkeleton $'BCN_Epileptic (Z up)' " + scriptString(Folder + "/character.skel"),
+			                 "VyxExportAnimation #($'BCN_Epileptic (Z up)') " +
+			                     scriptString(Folder + "/character.anim") + " false"});
 		}
 		VX3D::registerSerial3d();
 		CPath::addSearchPath(Folder, false, false);
@@ -292,7 +294,8 @@ TEST_F(DemoView, AnimationTimesDifferWhereTheMovingBonesVerticesProject)
 				ASSERT_GE(id, 0);
 				sum += bones[k][size_t(id)].mulPoint(CVector(p.x, p.y, p.z)) * weight;
 				const CVector a = bones[0][size_t(id)].getPos(), b = bones[1][size_t(id)].getPos();
-				if (k == 1 && ((a - b).norm() > 1e-4f || (bones[0][size_t(id)].getI() - bones[1][size_t(id)].getI()).norm() > 1e-4f))
+				if (k == 1 && ((a - b).norm() > 1e-4f ||
+				               (bones[0][size_t(id)].getI() - bones[1][size_t(id)].getI()).norm() > 1e-4f))
 					moves[size_t(v)] = true;
 			}
 			where[k].push_back(sum);
@@ -450,8 +453,10 @@ TEST(DemoContactSheet, HalvesTheFramesInReadingOrderAndWritesThemAsPNG)
 		frames[size_t(k)].resize(8, 6, CBitmap::RGBA);
 		for (uint32 i = 0; i < 8 * 6; ++i)
 			for (int c = 0; c < 4; ++c)
-				frames[size_t(k)].getPixels()[i * 4 + uint32(c)] =
-				    c == 0 ? colours[k].R : c == 1 ? colours[k].G : c == 2 ? colours[k].B : 255;
+				frames[size_t(k)].getPixels()[i * 4 + uint32(c)] = c == 0   ? colours[k].R
+				                                                   : c == 1 ? colours[k].G
+				                                                   : c == 2 ? colours[k].B
+				                                                            : 255;
 	}
 	// A pixel of each 2x2 block of the first frame apart: the mean of the four lands on the sheet.
 	frames[0].getPixels()[0] = 0;
@@ -593,9 +598,9 @@ TEST_F(DemoView, TheCharactersPlayedFrameDiffersFromItsRestPoseWhereItsBonesMove
 	CViewerShot rest, played;
 	std::string error;
 	const bool shot = shootPlayedInViewer(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
-	                                      "scene_light_enabled = 1;\nscene_light_sun_ambiant = { 90, 90, 90 };\n", shapes,
-	                                      Folder + "/character.skel", Folder + "/character.anim", pose.Frame, background,
-	                                      rest, played, error);
+	                                      "scene_light_enabled = 1;\nscene_light_sun_ambiant = { 90, 90, 90 };\n",
+	                                      shapes, Folder + "/character.skel", Folder + "/character.anim", pose.Frame,
+	                                      background, rest, played, error);
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 	ASSERT_TRUE(shot) << error;
 	const uint32_t w = rest.Picture.getWidth(), h = rest.Picture.getHeight();

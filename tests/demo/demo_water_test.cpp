@@ -53,7 +53,8 @@ protected:
 			return;
 		VXWIN::CRegistry::instance().setStorageFile("");
 		if (!shootWater(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
-		                {Folder + "/Floor.shape", Folder + "/Pool.shape"}, Folder + "/pools.wpf", DemoPoolId, Shots, Error))
+		                {Folder + "/Floor.shape", Folder + "/Pool.shape"}, Folder + "/pools.wpf", DemoPoolId, Shots,
+		                Error))
 			Shots.clear();
 		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 	}
@@ -216,8 +217,8 @@ TEST_F(DemoWater, TheViewerOpensTheExportedGroupThroughItsFileOpen)
 	std::vector<CViewerShot> shots;
 	std::string error;
 	VXWIN::CRegistry::instance().setStorageFile("");
-	const bool opened =
-	    shootInstanceGroup(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer_ig", Folder + "/floor.ig", shots, error);
+	const bool opened = shootInstanceGroup(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer_ig",
+	                                       Folder + "/floor.ig", shots, error);
 	std::vector<CViewerShot> none;
 	std::string missing;
 	const bool openedMissing = shootInstanceGroup(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer_ig",
@@ -229,8 +230,8 @@ TEST_F(DemoWater, TheViewerOpensTheExportedGroupThroughItsFileOpen)
 	std::vector<uint32_t> triangles;
 	ASSERT_TRUE(shapeTriangles(Folder + "/Floor.shape", vertices, triangles));
 	const CBitmap& frame = shots[0].Picture;
-	const std::vector<uint8_t> expected = silhouette(vertices, triangles, shots[0].View, shots[0].Projection,
-	                                                 frame.getWidth(), frame.getHeight(), false);
+	const std::vector<uint8_t> expected =
+	    silhouette(vertices, triangles, shots[0].View, shots[0].Projection, frame.getWidth(), frame.getHeight(), false);
 	const CSilhouetteMatch match = compareSilhouette(frame, CSkinOnLand::Background, expected);
 	EXPECT_GT(match.Covered, match.Compared / 20);
 	EXPECT_LE(match.Disagree, match.Compared / 10000);

@@ -16,22 +16,22 @@
 namespace VXTEST
 {
 
-inline void writeSheet(const std::string &path, const std::string &content)
+inline void writeSheet(const std::string& path, const std::string& content)
 {
 	std::string::size_type slash = path.rfind('/');
 	if (slash != std::string::npos)
 		mkdir(path.substr(0, slash).c_str(), 0755);
-	FILE *f = fopen(path.c_str(), "wb");
+	FILE* f = fopen(path.c_str(), "wb");
 	if (!f)
 		return;
 	fwrite(content.data(), 1, content.size(), f);
 	fclose(f);
 }
 
-inline std::string readSheet(const std::string &path)
+inline std::string readSheet(const std::string& path)
 {
 	std::string content;
-	FILE *f = fopen(path.c_str(), "rb");
+	FILE* f = fopen(path.c_str(), "rb");
 	if (!f)
 		return content;
 	char buffer[4096];
@@ -46,25 +46,25 @@ inline std::string readSheet(const std::string &path)
 class CXmlDoc
 {
 public:
-	explicit CXmlDoc(const std::string &text)
-		: Doc(xmlReadMemory(text.data(), int(text.size()), "test.xml", nullptr, XML_PARSE_NONET))
+	explicit CXmlDoc(const std::string& text)
+	    : Doc(xmlReadMemory(text.data(), int(text.size()), "test.xml", nullptr, XML_PARSE_NONET))
 	{
 	}
-	CXmlDoc() : Doc(xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0"))) {}
+	CXmlDoc() : Doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"))) {}
 	~CXmlDoc() { xmlFreeDoc(Doc); }
-	CXmlDoc(const CXmlDoc &) = delete;
-	CXmlDoc &operator=(const CXmlDoc &) = delete;
+	CXmlDoc(const CXmlDoc&) = delete;
+	CXmlDoc& operator=(const CXmlDoc&) = delete;
 	xmlNodePtr root() const { return Doc ? xmlDocGetRootElement(Doc) : nullptr; }
 	std::string text() const
 	{
-		xmlChar *mem = nullptr;
+		xmlChar* mem = nullptr;
 		int size = 0;
 		xmlDocDumpMemory(Doc, &mem, &size);
-		std::string s(reinterpret_cast<const char *>(mem), size_t(size));
+		std::string s(reinterpret_cast<const char*>(mem), size_t(size));
 		xmlFree(mem);
 		return s;
 	}
-	void save(const std::string &path) const { writeSheet(path, text()); }
+	void save(const std::string& path) const { writeSheet(path, text()); }
 	xmlDocPtr Doc;
 };
 
@@ -75,7 +75,7 @@ public:
 	std::vector<std::string> reports() const
 	{
 		std::vector<std::string> result;
-		for (const TLine &line : Lines)
+		for (const TLine& line : Lines)
 		{
 			std::string text = line.Text;
 			while (!text.empty() && text.back() == '\n')

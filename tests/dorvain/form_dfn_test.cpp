@@ -11,19 +11,25 @@ using VXTEST::writeSheet;
 namespace
 {
 
-std::string dfnText(const std::string &body) { return "<?xml version=\"1.0\"?>\n<DFN>\n" + body + "</DFN>\n"; }
+std::string dfnText(const std::string& body)
+{
+	return "<?xml version=\"1.0\"?>\n<DFN>\n" + body + "</DFN>\n";
+}
 
-std::string element(const char *name, const char *typ = "n.typ")
+std::string element(const char* name, const char* typ = "n.typ")
 {
 	return std::string("<ELEMENT Name=\"") + name + "\" Type=\"Type\" Filename=\"" + typ + "\"/>\n";
 }
 
-std::string parent(const char *name) { return std::string("<PARENT Name=\"") + name + "\"/>\n"; }
+std::string parent(const char* name)
+{
+	return std::string("<PARENT Name=\"") + name + "\"/>\n";
+}
 
-std::vector<std::string> names(const std::vector<CFormDfn *> &list)
+std::vector<std::string> names(const std::vector<CFormDfn*>& list)
 {
 	std::vector<std::string> result;
-	for (CFormDfn *dfn : list)
+	for (CFormDfn* dfn : list)
 		result.push_back(dfn->getFilename());
 	return result;
 }
@@ -47,7 +53,7 @@ TEST_F(DorvainDfn, ParentsFlattenDepthFirst)
 
 	CSmartPtr<CFormDfn> self = Loader.loadFormDfn("self.dfn");
 	ASSERT_TRUE(self);
-	std::vector<CFormDfn *> list;
+	std::vector<CFormDfn*> list;
 	self->getParentDfn(list);
 	EXPECT_EQ(names(list), (std::vector<std::string>{"q.dfn", "p.dfn", "self.dfn"}));
 	EXPECT_EQ(self->countParentDfn(), 3u);
@@ -94,11 +100,12 @@ TEST_F(DorvainDfn, OwnParentIsCutAtTheDepthLimit)
 		{
 			VXTEST::CDorvainReports log;
 			EXPECT_EQ(loop->countParentDfn(), 101u);
-			EXPECT_EQ(log.reports(), std::vector<std::string>{"Vyx::Dorvain (CFormDfn::countParentDfn) in form DFN (" + name +
-															  ") : Recursive call on the same DFN, look for loop inheritances."});
+			EXPECT_EQ(log.reports(),
+			          std::vector<std::string>{"Vyx::Dorvain (CFormDfn::countParentDfn) in form DFN (" + name +
+			                                   ") : Recursive call on the same DFN, look for loop inheritances."});
 		}
 		VXTEST::CDorvainReports log;
-		std::vector<CFormDfn *> list;
+		std::vector<CFormDfn*> list;
 		loop->getParentDfn(list);
 		EXPECT_EQ(list.size(), 101u);
 		EXPECT_EQ(log.reports().size(), 1u);
@@ -116,12 +123,13 @@ TEST_F(DorvainDfn, OwnParentIsCutAtTheDepthLimit)
 TEST_F(DorvainDfn, LoopsGoWithTheirLoaderOrLastHolder)
 {
 	writeSheet("parent.dfn", dfnText(parent("parent.dfn") + element("A")));
-	writeSheet("tree.dfn", dfnText(element("A") + "<ELEMENT Name=\"Kids\" Type=\"Dfn\" Filename=\"tree.dfn\" Array=\"true\"/>\n"));
+	writeSheet("tree.dfn",
+	           dfnText(element("A") + "<ELEMENT Name=\"Kids\" Type=\"Dfn\" Filename=\"tree.dfn\" Array=\"true\"/>\n"));
 	writeSheet("x.dfn", dfnText("<ELEMENT Name=\"Y\" Type=\"Dfn\" Filename=\"y.dfn\"/>\n"));
 	writeSheet("y.dfn", dfnText(parent("x.dfn") + element("B")));
 	writeSheet("plain.dfn", dfnText(parent("base.dfn")));
 	writeSheet("base.dfn", dfnText(element("C")));
-	for (const char *name : {"parent.dfn", "tree.dfn", "x.dfn"})
+	for (const char* name : {"parent.dfn", "tree.dfn", "x.dfn"})
 	{
 		SCOPED_TRACE(name);
 		// Released while the loader lives: freed with the loader.
@@ -144,9 +152,10 @@ TEST_F(DorvainDfn, LoopsGoWithTheirLoaderOrLastHolder)
 			plain = loader.loadFormDfn("plain.dfn");
 		}
 		ASSERT_TRUE(dfn);
-		CFormDfn *next = dfn->getNumParent() ? dfn->getParent(0) : dfn->getEntry(dfn->getEntryCount() - 1).getDfnPtr();
+		CFormDfn* next = dfn->getNumParent() ? dfn->getParent(0) : dfn->getEntry(dfn->getEntryCount() - 1).getDfnPtr();
 		ASSERT_TRUE(next);
-		CFormDfn *back = next->getNumParent() ? next->getParent(0) : next->getEntry(next->getEntryCount() - 1).getDfnPtr();
+		CFormDfn* back =
+		    next->getNumParent() ? next->getParent(0) : next->getEntry(next->getEntryCount() - 1).getDfnPtr();
 		EXPECT_EQ(back, dfn->getFilename() == "x.dfn" ? dfn.getPtr() : next);
 		std::set<std::string> deps;
 		dfn->getDependencies(deps);
@@ -165,10 +174,11 @@ TEST_F(DorvainDfn, LoopsGoWithTheirLoaderOrLastHolder)
 TEST_F(DorvainDfn, EntriesAndAccessors)
 {
 	writeSheet("sub.dfn", dfnText(element("X")));
-	writeSheet("e.dfn", dfnText(element("Count") + "<ELEMENT Name=\"Sub\" Type=\"dfn\" Filename=\"sub.dfn\" FilenameExt=\"*.sub\"/>\n"
-											   "<ELEMENT Name=\"Any\" Type=\"dfnpointer\" Filename=\"kept.dfn\" Array=\"TRUE\"/>\n"
-											   "<ELEMENT Name=\"Count\" Type=\"TYPE\" Filename=\"n.typ\" FilenameExt=\"*.*\" "
-											   "Array=\"yes\" Default=\"4\"/>\n"));
+	writeSheet("e.dfn", dfnText(element("Count") +
+	                            "<ELEMENT Name=\"Sub\" Type=\"dfn\" Filename=\"sub.dfn\" FilenameExt=\"*.sub\"/>\n"
+	                            "<ELEMENT Name=\"Any\" Type=\"dfnpointer\" Filename=\"kept.dfn\" Array=\"TRUE\"/>\n"
+	                            "<ELEMENT Name=\"Count\" Type=\"TYPE\" Filename=\"n.typ\" FilenameExt=\"*.*\" "
+	                            "Array=\"yes\" Default=\"4\"/>\n"));
 	CSmartPtr<CFormDfn> dfn = Loader.loadFormDfn("e.dfn");
 	ASSERT_TRUE(dfn);
 	ASSERT_EQ(dfn->getEntryCount(), 4u);
@@ -186,12 +196,12 @@ TEST_F(DorvainDfn, EntriesAndAccessors)
 	uint32 index;
 	EXPECT_TRUE(dfn->getEntryIndexByName(index, "Count"));
 	EXPECT_EQ(index, 0u) << "by index: the first";
-	const CFormDfn::CEntry *entry;
+	const CFormDfn::CEntry* entry;
 	ASSERT_TRUE(dfn->getEntryByName("Count", &entry));
 	EXPECT_EQ(entry, &dfn->getEntry(3)) << "by entry: the last";
 	EXPECT_FALSE(dfn->getEntryIndexByName(index, "None"));
 	EXPECT_EQ(index, 0xFFFFFFFFu);
-	UFormDfn *sub = nullptr;
+	UFormDfn* sub = nullptr;
 	EXPECT_TRUE(dfn->getEntryDfnByName("Sub", &sub));
 	EXPECT_EQ(sub, dfn->getEntry(1).getDfnPtr());
 	EXPECT_TRUE(dfn->isArrayEntryByName("Any"));
@@ -199,17 +209,40 @@ TEST_F(DorvainDfn, EntriesAndAccessors)
 	const struct
 	{
 		std::function<bool()> Call;
-		const char *Report;
+		const char* Report;
 	} failures[] = {
-		{[&] { UType *t; return dfn->getEntryType(1, &t); }, "(CFormDfn::getEntryType) in form DFN (e.dfn) : This entry is not a type."},
-		{[&] { UType *t; return dfn->getEntryType(5, &t); }, "(CFormDfn::getEntryType) in form DFN (e.dfn) : Wrong entry ID."},
-		{[&] { std::string s; return dfn->getEntryFilename(2, s); },
-		 "(CFormDfn::getEntryFilename) in form DFN (e.dfn) : The entry is a virtual DFN."},
-		{[&] { UFormDfn *d; return dfn->getEntryDfn(0, &d); }, "(CFormDfn::getEntryDfn) in form DFN (e.dfn) : This entry is not a DFN."},
-		{[&] { std::string s; return dfn->getParentFilename(0, s); },
-		 "(CFormDfn::getParentFilename) in form DFN (e.dfn) : Wrong parent ID."},
+	    {[&]
+	     {
+		     UType* t;
+		     return dfn->getEntryType(1, &t);
+	     },
+	     "(CFormDfn::getEntryType) in form DFN (e.dfn) : This entry is not a type."},
+	    {[&]
+	     {
+		     UType* t;
+		     return dfn->getEntryType(5, &t);
+	     },
+	     "(CFormDfn::getEntryType) in form DFN (e.dfn) : Wrong entry ID."},
+	    {[&]
+	     {
+		     std::string s;
+		     return dfn->getEntryFilename(2, s);
+	     },
+	     "(CFormDfn::getEntryFilename) in form DFN (e.dfn) : The entry is a virtual DFN."},
+	    {[&]
+	     {
+		     UFormDfn* d;
+		     return dfn->getEntryDfn(0, &d);
+	     },
+	     "(CFormDfn::getEntryDfn) in form DFN (e.dfn) : This entry is not a DFN."},
+	    {[&]
+	     {
+		     std::string s;
+		     return dfn->getParentFilename(0, s);
+	     },
+	     "(CFormDfn::getParentFilename) in form DFN (e.dfn) : Wrong parent ID."},
 	};
-	for (const auto &f : failures)
+	for (const auto& f : failures)
 	{
 		VXTEST::CDorvainReports log;
 		EXPECT_FALSE(f.Call());
@@ -246,19 +279,21 @@ TEST_F(DorvainDfn, ReadErrorsFailTheLoad)
 	const struct
 	{
 		std::string Body;
-		const char *Message;
+		const char* Message;
 	} cases[] = {
-		{"<ELEMENT Name=\"A\" Type=\"Type\"/>\n", "XML In block (ELEMENT) line 3, no filename found for the .typ file."},
-		{"<ELEMENT Name=\"A\" Type=\"Dfn\"/>\n", "XML In block (ELEMENT) line 3, no filename found for the .typ file."},
-		{"<ELEMENT Name=\"A\" Type=\"Type\" Filename=\"none.typ\"/>\n", "In XML block (ELEMENT) line 3, file not found none.typ."},
-		{"<ELEMENT Name=\"A\" Filename=\"n.typ\"/>\n",
-		 "XML Syntax error in block (ELEMENT) line 3, element has no type name attribut \"Type = [Type][Dfn][DfnPointer]\"."},
-		{"<ELEMENT Name=\"A\" Type=\"Atom\"/>\n",
-		 "XML Syntax error in block (ELEMENT) line 3, element has not a valid type name attribut \"Type = Atom\"."},
-		{"<PARENT/>\n", "XML Syntax error in block (PARENT) line 3, aguments Name not found."},
-		{"<PARENT Name=\"gone.dfn\"/>\n", "Can't load parent DFN file (gone.dfn)."},
+	    {"<ELEMENT Name=\"A\" Type=\"Type\"/>\n",
+	     "XML In block (ELEMENT) line 3, no filename found for the .typ file."},
+	    {"<ELEMENT Name=\"A\" Type=\"Dfn\"/>\n", "XML In block (ELEMENT) line 3, no filename found for the .typ file."},
+	    {"<ELEMENT Name=\"A\" Type=\"Type\" Filename=\"none.typ\"/>\n",
+	     "In XML block (ELEMENT) line 3, file not found none.typ."},
+	    {"<ELEMENT Name=\"A\" Filename=\"n.typ\"/>\n", "XML Syntax error in block (ELEMENT) line 3, element has no "
+	                                                   "type name attribut \"Type = [Type][Dfn][DfnPointer]\"."},
+	    {"<ELEMENT Name=\"A\" Type=\"Atom\"/>\n",
+	     "XML Syntax error in block (ELEMENT) line 3, element has not a valid type name attribut \"Type = Atom\"."},
+	    {"<PARENT/>\n", "XML Syntax error in block (PARENT) line 3, aguments Name not found."},
+	    {"<PARENT Name=\"gone.dfn\"/>\n", "Can't load parent DFN file (gone.dfn)."},
 	};
-	for (const auto &c : cases)
+	for (const auto& c : cases)
 	{
 		writeSheet("bad.dfn", "<?xml version=\"1.0\"?>\n<DFN>\n" + c.Body + "</DFN>\n");
 		VXTEST::CDorvainReports log;
@@ -266,17 +301,20 @@ TEST_F(DorvainDfn, ReadErrorsFailTheLoad)
 		std::vector<std::string> reports = log.reports();
 		ASSERT_FALSE(reports.empty());
 		EXPECT_EQ(reports.back(), std::string("Vyx::Dorvain (CFormLoader::loadFormDfn) : Error while loading the form "
-											  "(bad.dfn): Vyx::Dorvain (CFormDfn::read) in form DFN (bad.dfn) : ") +
-									  c.Message);
+		                                      "(bad.dfn): Vyx::Dorvain (CFormDfn::read) in form DFN (bad.dfn) : ") +
+		                              c.Message);
 	}
 	// Truncated and corrupted files.
-	for (const char *content : {"<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"A\" Ty", "<?xml version=\"1.0\"?>\n<DFN>\x01</DFX>"})
+	for (const char* content :
+	     {"<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"A\" Ty", "<?xml version=\"1.0\"?>\n<DFN>\x01</DFX>"})
 	{
 		writeSheet("bad.dfn", content);
 		VXTEST::CDorvainReports log;
 		EXPECT_EQ(Loader.loadFormDfn("bad.dfn"), nullptr);
 		ASSERT_EQ(log.reports().size(), 1u);
-		EXPECT_EQ(log.reports()[0].rfind("Vyx::Dorvain (CFormLoader::loadFormDfn) : Error while loading the form (bad.dfn): ", 0), 0u);
+		EXPECT_EQ(log.reports()[0].rfind(
+		              "Vyx::Dorvain (CFormLoader::loadFormDfn) : Error while loading the form (bad.dfn): ", 0),
+		          0u);
 	}
 }
 

@@ -10,16 +10,16 @@ using VXTEST::writeSheet;
 namespace
 {
 
-const char *const GoodType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"%s\"/>\n";
+const char* const GoodType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"%s\"/>\n";
 
-std::string typeText(const char *def)
+std::string typeText(const char* def)
 {
 	char buffer[256];
 	snprintf(buffer, sizeof(buffer), GoodType, def);
 	return buffer;
 }
 
-const char *const Prefix = "Vyx::Dorvain (CFormLoader::";
+const char* const Prefix = "Vyx::Dorvain (CFormLoader::";
 
 } // namespace
 
@@ -28,8 +28,8 @@ TEST(DorvainLoader, TypesAreCachedByLowerCasedFileName)
 	writeSheet("x.typ", typeText("1"));
 	writeSheet("dir1/x.typ", typeText("1"));
 	writeSheet("dir2/X.TYP", typeText("2"));
-	UFormLoader *loader = UFormLoader::createLoader();
-	CFormLoader *cl = static_cast<CFormLoader *>(loader);
+	UFormLoader* loader = UFormLoader::createLoader();
+	CFormLoader* cl = static_cast<CFormLoader*>(loader);
 	{
 		CSmartPtr<CType> first = cl->loadType("x.typ");
 		ASSERT_TRUE(first);
@@ -57,26 +57,27 @@ TEST(DorvainLoader, FailedTypesAreReportedAndNotCached)
 	const std::string good = typeText("3");
 	const struct
 	{
-		const char *Content;
-		const char *Report;
+		const char* Content;
+		const char* Report;
 	} cases[] = {
-		{"<?xml version=\"1.0\"?>\n<TYPE Type=\"Goblin\"/>",
-		 "loadType) : Error while loading the form (bad.typ): Vyx::Dorvain (CType::read) : XML Syntax error in TYPE "
-		 "block line 2, the Type value is unknown (Goblin)."},
-		// Truncated.
-		{"<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\"", "loadType) : Error while loading the form (bad.typ): "},
-		// Corrupted.
-		{"<?xml version=\"1.0\"?>\n<TYPE Ty\x01\xffpe=\"SignedInt\"/>", "loadType) : Error while loading the form (bad.typ): "},
-		// An empty file does not open.
-		{"", "loadType) : Can't open the form file (bad.typ)."},
-		{"<?xml version=\"1.0\"?>\n<DFN/>",
-		 "loadType) : Error while loading the form (bad.typ): Vyx::Dorvain (CType::read) : XML Syntax error in block "
-		 "line 2, node (DFN) should be TYPE."},
-		{"<?xml version=\"1.0\"?>\n<TYPE Type=\"String\">\n<DEFINITION Value=\"1\"/></TYPE>",
-		 "loadType) : Error while loading the form (bad.typ): Vyx::Dorvain (CType::read) : XML Syntax error in "
-		 "DEFINITION block line 3, the Label argument was not found."},
+	    {"<?xml version=\"1.0\"?>\n<TYPE Type=\"Goblin\"/>",
+	     "loadType) : Error while loading the form (bad.typ): Vyx::Dorvain (CType::read) : XML Syntax error in TYPE "
+	     "block line 2, the Type value is unknown (Goblin)."},
+	    // Truncated.
+	    {"<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\"", "loadType) : Error while loading the form (bad.typ): "},
+	    // Corrupted.
+	    {"<?xml version=\"1.0\"?>\n<TYPE Ty\x01\xffpe=\"SignedInt\"/>",
+	     "loadType) : Error while loading the form (bad.typ): "},
+	    // An empty file does not open.
+	    {"", "loadType) : Can't open the form file (bad.typ)."},
+	    {"<?xml version=\"1.0\"?>\n<DFN/>",
+	     "loadType) : Error while loading the form (bad.typ): Vyx::Dorvain (CType::read) : XML Syntax error in block "
+	     "line 2, node (DFN) should be TYPE."},
+	    {"<?xml version=\"1.0\"?>\n<TYPE Type=\"String\">\n<DEFINITION Value=\"1\"/></TYPE>",
+	     "loadType) : Error while loading the form (bad.typ): Vyx::Dorvain (CType::read) : XML Syntax error in "
+	     "DEFINITION block line 3, the Label argument was not found."},
 	};
-	for (const auto &c : cases)
+	for (const auto& c : cases)
 	{
 		writeSheet("bad.typ", c.Content);
 		CFormLoader loader;
@@ -85,8 +86,9 @@ TEST(DorvainLoader, FailedTypesAreReportedAndNotCached)
 			EXPECT_EQ(loader.loadType("bad.typ"), nullptr);
 			std::vector<std::string> reports = log.reports();
 			ASSERT_EQ(reports.size(), 1u) << c.Report;
-			EXPECT_EQ(reports[0].compare(0, std::string(Prefix).size() + strlen(c.Report), std::string(Prefix) + c.Report), 0)
-				<< reports[0];
+			EXPECT_EQ(
+			    reports[0].compare(0, std::string(Prefix).size() + strlen(c.Report), std::string(Prefix) + c.Report), 0)
+			    << reports[0];
 		}
 		// Mended on disk, the same loader reads it: nothing was cached.
 		writeSheet("bad.typ", good);
@@ -107,19 +109,24 @@ TEST(DorvainLoader, FormRefusals)
 	writeSheet("creature.dfn", "<?xml version=\"1.0\"?>\n<DFN/>\n");
 	const struct
 	{
-		const char *Name;
+		const char* Name;
 		bool WithDfn;
 		std::vector<std::string> Reports;
 	} cases[] = {
-		{"sheets/goblin", false,
-		 {"Vyx::Dorvain (CFormLoader::loadForm) : Form name is invalid (goblin). It should have the extension of its DFN "
-		  "type."}},
-		{"goblin.monster", false,
-		 {"Vyx::Dorvain (CFormLoader::loadFormDfn) : Can't open the form file (monster.dfn).",
-		  "Vyx::Dorvain (CFormLoader::loadForm) : Can't open the dfn file (monster.dfn)."}},
-		{"nowhere.creature", true, {"Vyx::Dorvain (CFormLoader::loadForm) : Can't open the form file (nowhere.creature)."}},
+	    {"sheets/goblin",
+	     false,
+	     {"Vyx::Dorvain (CFormLoader::loadForm) : Form name is invalid (goblin). It should have the extension of its "
+	      "DFN "
+	      "type."}},
+	    {"goblin.monster",
+	     false,
+	     {"Vyx::Dorvain (CFormLoader::loadFormDfn) : Can't open the form file (monster.dfn).",
+	      "Vyx::Dorvain (CFormLoader::loadForm) : Can't open the dfn file (monster.dfn)."}},
+	    {"nowhere.creature",
+	     true,
+	     {"Vyx::Dorvain (CFormLoader::loadForm) : Can't open the form file (nowhere.creature)."}},
 	};
-	for (const auto &c : cases)
+	for (const auto& c : cases)
 	{
 		CFormLoader loader;
 		CSmartPtr<CFormDfn> dfn = loader.loadFormDfn("creature.dfn");
@@ -135,11 +142,12 @@ TEST(DorvainLoader, FormRefusals)
 	VXTEST::CDorvainReports log;
 	EXPECT_EQ(loader.loadForm("orc.creature"), nullptr);
 	ASSERT_EQ(log.reports().size(), 1u);
-	EXPECT_EQ(log.reports()[0].rfind("Vyx::Dorvain (CFormLoader::loadForm) : Error while loading the form (orc.creature): "
-									 "Vyx::Dorvain ",
-									 0),
-			  0u)
-		<< log.reports()[0];
+	EXPECT_EQ(
+	    log.reports()[0].rfind("Vyx::Dorvain (CFormLoader::loadForm) : Error while loading the form (orc.creature): "
+	                           "Vyx::Dorvain ",
+	                           0),
+	    0u)
+	    << log.reports()[0];
 	// The shared definition stayed in the cache.
 	EXPECT_EQ(loader.loadFormDfn("CREATURE.DFN"), dfn.getPtr());
 }
@@ -148,7 +156,8 @@ TEST(DorvainLoader, NothingReadForAFailedFormOutlivesTheLoader)
 {
 	// The definition is read for the form, nobody holds it, and the form then fails: the loader
 	// frees it when it goes (the leak checker of the test build reports it otherwise).
-	writeSheet("beast.dfn", "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"size.typ\"/></DFN>\n");
+	writeSheet("beast.dfn",
+	           "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"size.typ\"/></DFN>\n");
 	writeSheet("size.typ", "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"3\"/>\n");
 	writeSheet("wolf.beast", "<?xml version=\"1.0\"?>\n<FORM><PARENT Filename=\"missing.beast\"/></FORM>\n");
 	{
@@ -176,5 +185,5 @@ TEST(DorvainLoader, AFormFileNamingItselfAsParentIsRefused)
 	EXPECT_EQ(loader.loadForm("echo.beast"), nullptr); // and nothing left holding itself
 	ASSERT_FALSE(log.reports().empty());
 	EXPECT_NE(log.reports()[0].find("Can't set the parent FORM named (echo.beast)."), std::string::npos)
-		<< log.reports()[0];
+	    << log.reports()[0];
 }

@@ -14,21 +14,21 @@ using VXTEST::writeSheet;
 namespace
 {
 
-const char *const Xml = "<?xml version=\"1.0\"?>\n";
+const char* const Xml = "<?xml version=\"1.0\"?>\n";
 
-std::string elm(const char *name, const char *kind, const char *file, const char *extra = "")
+std::string elm(const char* name, const char* kind, const char* file, const char* extra = "")
 {
 	return std::string("<ELEMENT Name=\"") + name + "\" Type=\"" + kind + "\" Filename=\"" + file + "\" " + extra +
-		   "/>\n";
+	       "/>\n";
 }
 
 struct CWalk
 {
-	const CFormDfn *ParentDfn = nullptr;
+	const CFormDfn* ParentDfn = nullptr;
 	uint32 Index = 0;
-	const CFormDfn *NodeDfn = nullptr;
-	const CType *NodeType = nullptr;
-	CFormElm *Node = nullptr;
+	const CFormDfn* NodeDfn = nullptr;
+	const CType* NodeType = nullptr;
+	CFormElm* Node = nullptr;
 	UFormDfn::TEntryType Type = UFormDfn::EntryType;
 	bool Array = false;
 	bool Created = false;
@@ -44,29 +44,29 @@ protected:
 		writeSheet("rgba.typ", std::string(Xml) + "<TYPE Type=\"Color\"/>\n");
 		writeSheet("inner.dfn", std::string(Xml) + "<DFN>\n" + elm("Deep", "Type", "int.typ") + "</DFN>\n");
 		writeSheet("sub.dfn", std::string(Xml) + "<DFN>\n" + elm("Gain", "Type", "int.typ") +
-								  elm("Inner", "Dfn", "inner.dfn") + "</DFN>\n");
+		                          elm("Inner", "Dfn", "inner.dfn") + "</DFN>\n");
 		writeSheet("creature.dfn",
-				   std::string(Xml) + "<DFN>\n" + elm("Name", "Type", "str.typ") + elm("Tint", "Type", "rgba.typ") +
-					   elm("List", "Type", "int.typ", "Array=\"true\"") +
-					   elm("Items", "Dfn", "sub.dfn", "Array=\"true\"") + elm("Sub", "Dfn", "sub.dfn") +
-					   elm("Anys", "DfnPointer", "", "Array=\"true\"") + elm("Ref", "Type", "str.typ") + "</DFN>\n");
+		           std::string(Xml) + "<DFN>\n" + elm("Name", "Type", "str.typ") + elm("Tint", "Type", "rgba.typ") +
+		               elm("List", "Type", "int.typ", "Array=\"true\"") +
+		               elm("Items", "Dfn", "sub.dfn", "Array=\"true\"") + elm("Sub", "Dfn", "sub.dfn") +
+		               elm("Anys", "DfnPointer", "", "Array=\"true\"") + elm("Ref", "Type", "str.typ") + "</DFN>\n");
 		writeSheet("a.creature", std::string(Xml) +
-									 "<FORM><STRUCT><ATOM Name=\"Name\" Value=\"7\"/>"
-									 "<ARRAY Name=\"List\"><ATOM Value=\"1\"/><ATOM Value=\"2\"/><ATOM Value=\"3\"/>"
-									 "</ARRAY></STRUCT></FORM>\n");
+		                             "<FORM><STRUCT><ATOM Name=\"Name\" Value=\"7\"/>"
+		                             "<ARRAY Name=\"List\"><ATOM Value=\"1\"/><ATOM Value=\"2\"/><ATOM Value=\"3\"/>"
+		                             "</ARRAY></STRUCT></FORM>\n");
 		Form = Loader.loadForm("a.creature");
 		ASSERT_TRUE(Form);
 	}
 
-	bool find(const char *path, CWalk &w, bool verbose = true)
+	bool find(const char* path, CWalk& w, bool verbose = true)
 	{
-		return Form->Root.getNodeByName(path, &w.ParentDfn, w.Index, &w.NodeDfn, &w.NodeType, &w.Node, w.Type,
-										w.Array, verbose, 0);
+		return Form->Root.getNodeByName(path, &w.ParentDfn, w.Index, &w.NodeDfn, &w.NodeType, &w.Node, w.Type, w.Array,
+		                                verbose, 0);
 	}
-	bool create(const char *path, CWalk &w)
+	bool create(const char* path, CWalk& w)
 	{
 		return Form->Root.createNodeByName(path, &w.ParentDfn, w.Index, &w.NodeDfn, &w.NodeType, &w.Node, w.Type,
-										   w.Array, w.Created);
+		                                   w.Array, w.Created);
 	}
 	uint32 listSize()
 	{
@@ -108,29 +108,29 @@ TEST_F(DorvainPath, ParsingAndItsErrors)
 
 	struct Case
 	{
-		const char *Path;
-		const char *Error;
+		const char* Path;
+		const char* Error;
 	};
 	const Case cases[] = {
-		{"List.", "Token (.) should be an array index."},
-		{"List[]", "Missing array index."},
-		{"List[x]", "Keyword (x) is not an array index."},
-		{"List]", "Syntax error at keyword (])."},
-		{"List[-1]", "Out of array bounds (-1 >= 3)."},
-		{"List[3]", "Out of array bounds (3 >= 3)."},
-		{"Name.X", "Not a struct element. Can't open the node (.)."},
-		{"Name[0]", "Not an array element. Can't open the node ([)."},
-		{"Nope", "Struct does not contain element named (Nope)."},
+	    {"List.", "Token (.) should be an array index."},
+	    {"List[]", "Missing array index."},
+	    {"List[x]", "Keyword (x) is not an array index."},
+	    {"List]", "Syntax error at keyword (])."},
+	    {"List[-1]", "Out of array bounds (-1 >= 3)."},
+	    {"List[3]", "Out of array bounds (3 >= 3)."},
+	    {"Name.X", "Not a struct element. Can't open the node (.)."},
+	    {"Name[0]", "Not an array element. Can't open the node ([)."},
+	    {"Nope", "Struct does not contain element named (Nope)."},
 	};
-	for (const Case &k : cases)
+	for (const Case& k : cases)
 	{
 		CDorvainReports log;
 		CWalk x;
 		EXPECT_FALSE(find(k.Path, x)) << k.Path;
 		ASSERT_EQ(log.reports().size(), 1u) << k.Path;
 		EXPECT_NE(log.reports()[0].find(std::string("Getting the node (") + k.Path + ") : " + k.Error),
-				  std::string::npos)
-			<< log.reports()[0];
+		          std::string::npos)
+		    << log.reports()[0];
 		CDorvainReports quiet;
 		EXPECT_FALSE(find(k.Path, x, false));
 		EXPECT_TRUE(quiet.reports().empty());
@@ -155,7 +155,7 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 	EXPECT_EQ(size, 6u);
 	for (uint32 i = 0; i < size; ++i)
 	{
-		const UFormElm *item = nullptr;
+		const UFormElm* item = nullptr;
 		ASSERT_TRUE(items.Node->getArrayNode(&item, i));
 		EXPECT_TRUE(item && item->isStruct());
 	}
@@ -175,7 +175,7 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 	}
 
 	// Typed writes and reads.
-	UFormElm &root = Form->Root;
+	UFormElm& root = Form->Root;
 	bool created = false;
 	EXPECT_TRUE(root.setValueByName(sint32(-4), "Sub.Inner.Deep", &created));
 	EXPECT_TRUE(created);
@@ -194,18 +194,18 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 		EXPECT_FALSE(root.setValueByName("1", "Sub"));
 		EXPECT_FALSE(root.getValueByName(text, "List"));
 		std::vector<std::string> expected = {
-			"Vyx::Dorvain (CFormElmStruct::setValueByName) on node () in form (a.creature) : The node (Sub) is not an "
-			"atom element. Can't set the value.",
-			"Vyx::Dorvain (CFormElmStruct::getValueByName) on node () in form (a.creature) : The node (List) is not an "
-			"atom element. Can't return a value.",
+		    "Vyx::Dorvain (CFormElmStruct::setValueByName) on node () in form (a.creature) : The node (Sub) is not an "
+		    "atom element. Can't set the value.",
+		    "Vyx::Dorvain (CFormElmStruct::getValueByName) on node () in form (a.creature) : The node (List) is not an "
+		    "atom element. Can't return a value.",
 		};
 		EXPECT_EQ(log.reports(), expected);
 	}
 
 	// Array edits: inserting before item 0 of an empty array gives two items.
-	CFormElm *node = nullptr;
+	CFormElm* node = nullptr;
 	const CFormDfn *pd, *nd;
-	const CType *nt;
+	const CType* nt;
 	uint32 index;
 	UFormDfn::TEntryType type;
 	bool array;
@@ -223,12 +223,12 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 
 TEST_F(DorvainPath, DeletionRemovesEmptiedAncestors)
 {
-	UFormElm &root = Form->Root;
+	UFormElm& root = Form->Root;
 	ASSERT_TRUE(root.setValueByName("5", "Sub.Inner.Deep"));
 	ASSERT_TRUE(root.setValueByName("6", "Items[0].Inner.Deep"));
 	CWalk w;
-	ASSERT_TRUE(Form->Root.deleteNodeByName("Sub.Inner.Deep", &w.ParentDfn, w.Index, &w.NodeDfn, &w.NodeType,
-											  &w.Node, w.Type, w.Array));
+	ASSERT_TRUE(Form->Root.deleteNodeByName("Sub.Inner.Deep", &w.ParentDfn, w.Index, &w.NodeDfn, &w.NodeType, &w.Node,
+	                                        w.Type, w.Array));
 	EXPECT_EQ(w.Node, nullptr);
 	CWalk sub;
 	ASSERT_TRUE(find("Sub", sub));
@@ -236,7 +236,7 @@ TEST_F(DorvainPath, DeletionRemovesEmptiedAncestors)
 	// Up to the array item, which stays.
 	CWalk item;
 	ASSERT_TRUE(Form->Root.deleteNodeByName("Items[0].Inner.Deep", &item.ParentDfn, item.Index, &item.NodeDfn,
-											  &item.NodeType, &item.Node, item.Type, item.Array));
+	                                        &item.NodeType, &item.Node, item.Type, item.Array));
 	CWalk kept;
 	ASSERT_TRUE(find("Items[0]", kept));
 	EXPECT_TRUE(kept.Node && kept.Node->isStruct());
@@ -248,9 +248,9 @@ TEST_F(DorvainPath, DeletionRemovesEmptiedAncestors)
 	Form->write(doc.Doc);
 	std::string text = doc.text();
 	EXPECT_EQ(text.find("Name=\"Sub\""), std::string::npos) << text;
-	CFormElm *node = nullptr;
+	CFormElm* node = nullptr;
 	const CFormDfn *pd, *nd;
-	const CType *nt;
+	const CType* nt;
 	uint32 index;
 	UFormDfn::TEntryType type;
 	bool array;
@@ -263,7 +263,7 @@ TEST_F(DorvainPath, DeletionRemovesEmptiedAncestors)
 
 TEST_F(DorvainPath, TemplatesThroughPaths)
 {
-	UFormElm &root = Form->Root;
+	UFormElm& root = Form->Root;
 	ASSERT_TRUE(root.setValueByName("\"Name\"", "Ref"));
 	std::string text;
 	EXPECT_TRUE(root.getValueByName(text, "Ref", UFormElm::EvalFull));
@@ -274,19 +274,19 @@ TEST_F(DorvainPath, TemplatesThroughPaths)
 	// Formulas: numbers, paths, '#' tests, widths and the file name's number.
 	struct Case
 	{
-		const char *Path;
-		const char *Value;
-		const char *Result;
+		const char* Path;
+		const char* Value;
+		const char* Result;
 	};
 	const Case cases[] = {
-		{"Sub.Gain", "2+3", "5.000000"},
-		{"Sub.Gain", "\"Name\"*2", "14.000000"},
-		{"Ref", "{\"Name\"*2}", "14"},
-		{"Ref", "{$z3\"Name\"*2}", "014"},
-		{"Ref", "{\"#Name\"}/{\"#Sub.Inner.Deep\"}", "1/1"},
-		{"Sub.Gain", "$filename", "0.000000"},
+	    {"Sub.Gain", "2+3", "5.000000"},
+	    {"Sub.Gain", "\"Name\"*2", "14.000000"},
+	    {"Ref", "{\"Name\"*2}", "14"},
+	    {"Ref", "{$z3\"Name\"*2}", "014"},
+	    {"Ref", "{\"#Name\"}/{\"#Sub.Inner.Deep\"}", "1/1"},
+	    {"Sub.Gain", "$filename", "0.000000"},
 	};
-	for (const Case &c : cases)
+	for (const Case& c : cases)
 	{
 		ASSERT_TRUE(root.setValueByName(c.Value, c.Path));
 		EXPECT_TRUE(root.getValueByName(text, c.Path, UFormElm::EvalFull)) << c.Value;
@@ -310,7 +310,7 @@ TEST_F(DorvainPath, TemplatesThroughPaths)
 	ASSERT_TRUE(root.setValueByName("\"Sub\"", "Ref"));
 	EXPECT_FALSE(root.getValueByName(text, "Ref", UFormElm::EvalFull));
 	std::string all;
-	for (const std::string &r : log.reports())
+	for (const std::string& r : log.reports())
 		all += r + "\n";
 	EXPECT_NE(all.find("Node is not an atom"), std::string::npos) << all;
 }
@@ -324,9 +324,9 @@ TEST_F(DorvainPath, SelfParentIsAnError)
 	VXTEST::CTextLogCapture log;
 	CWalk w;
 	EXPECT_FALSE(self->Root.getNodeByName("Name", &w.ParentDfn, w.Index, &w.NodeDfn, &w.NodeType, &w.Node, w.Type,
-										   w.Array, false, 0));
+	                                      w.Array, false, 0));
 	bool seen = false;
-	for (const auto &line : log.Lines)
+	for (const auto& line : log.Lines)
 		seen = seen || line.Text.find("parent is identical to current sheet self.creature!") != std::string::npos;
 	EXPECT_TRUE(seen);
 }

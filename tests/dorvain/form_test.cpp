@@ -17,12 +17,12 @@ using VXTEST::writeSheet;
 namespace
 {
 
-const char *const Xml = "<?xml version=\"1.0\"?>\n";
+const char* const Xml = "<?xml version=\"1.0\"?>\n";
 
-std::string elm(const char *name, const char *kind, const char *file, const char *extra = "")
+std::string elm(const char* name, const char* kind, const char* file, const char* extra = "")
 {
 	return std::string("<ELEMENT Name=\"") + name + "\" Type=\"" + kind + "\" Filename=\"" + file + "\" " + extra +
-		   "/>\n";
+	       "/>\n";
 }
 
 // Definitions and types shared by the tests: a creature with atoms, arrays, a nested struct and a
@@ -33,20 +33,20 @@ void writeDefinitions()
 	writeSheet("str.typ", std::string(Xml) + "<TYPE Type=\"String\"/>\n");
 	writeSheet("inner.dfn", std::string(Xml) + "<DFN>\n" + elm("Deep", "Type", "int.typ") + "</DFN>\n");
 	writeSheet("sub.dfn", std::string(Xml) + "<DFN>\n" + elm("Gain", "Type", "int.typ") +
-							  elm("SoundGroup", "Type", "str.typ", "Default=\"none\"") +
-							  elm("Inner", "Dfn", "inner.dfn") + "</DFN>\n");
+	                          elm("SoundGroup", "Type", "str.typ", "Default=\"none\"") +
+	                          elm("Inner", "Dfn", "inner.dfn") + "</DFN>\n");
 	writeSheet("creature.dfn", std::string(Xml) + "<DFN>\n" + elm("Name", "Type", "str.typ", "Default=\"nobody\"") +
-								   elm("Count", "Type", "int.typ") + elm("List", "Type", "int.typ", "Array=\"true\"") +
-								   elm("Items", "Dfn", "sub.dfn", "Array=\"true\"") + elm("Sub", "Dfn", "sub.dfn") +
-								   elm("Any", "DfnPointer", "") + "</DFN>\n");
+	                               elm("Count", "Type", "int.typ") + elm("List", "Type", "int.typ", "Array=\"true\"") +
+	                               elm("Items", "Dfn", "sub.dfn", "Array=\"true\"") + elm("Sub", "Dfn", "sub.dfn") +
+	                               elm("Any", "DfnPointer", "") + "</DFN>\n");
 }
 
-std::string formText(const std::string &body, const std::string &attributes = "")
+std::string formText(const std::string& body, const std::string& attributes = "")
 {
 	return std::string(Xml) + "<FORM" + attributes + ">\n" + body + "</FORM>\n";
 }
 
-std::string written(CForm &form)
+std::string written(CForm& form)
 {
 	CXmlDoc doc;
 	form.write(doc.Doc);
@@ -70,18 +70,18 @@ protected:
 TEST_F(DorvainForm, ReadWriteKeepsValuesAndLayout)
 {
 	writeSheet("a.creature",
-			   formText("<STRUCT>\n"
-						"  <ATOM Name=\"Name\" Value=\"orc\"/>\n"
-						"  <ATOM Name=\"Count\">5</ATOM>\n"
-						"  <ARRAY Name=\"List\"><ATOM Value=\"1\"/><ATOM Name=\"Blue\" Value=\"2\"/><ATOM/></ARRAY>\n"
-						"  <ARRAY Name=\"Items\"><STRUCT/><STRUCT><ATOM Name=\"Gain\" Value=\"7\"/></STRUCT></ARRAY>\n"
-						"  <STRUCT Name=\"Sub\"><ATOM Name=\"SoundGroup\" Value=\"two&#10;lines\"/></STRUCT>\n"
-						"  <VSTRUCT DfnName=\"inner.dfn\" Name=\"Any\"><ATOM Name=\"Deep\" Value=\"9\"/></VSTRUCT>\n"
-						"  <ATOM Name=\"Unknown\" Value=\"dropped\"/>\n"
-						"</STRUCT>\n"));
+	           formText("<STRUCT>\n"
+	                    "  <ATOM Name=\"Name\" Value=\"orc\"/>\n"
+	                    "  <ATOM Name=\"Count\">5</ATOM>\n"
+	                    "  <ARRAY Name=\"List\"><ATOM Value=\"1\"/><ATOM Name=\"Blue\" Value=\"2\"/><ATOM/></ARRAY>\n"
+	                    "  <ARRAY Name=\"Items\"><STRUCT/><STRUCT><ATOM Name=\"Gain\" Value=\"7\"/></STRUCT></ARRAY>\n"
+	                    "  <STRUCT Name=\"Sub\"><ATOM Name=\"SoundGroup\" Value=\"two&#10;lines\"/></STRUCT>\n"
+	                    "  <VSTRUCT DfnName=\"inner.dfn\" Name=\"Any\"><ATOM Name=\"Deep\" Value=\"9\"/></VSTRUCT>\n"
+	                    "  <ATOM Name=\"Unknown\" Value=\"dropped\"/>\n"
+	                    "</STRUCT>\n"));
 	CSmartPtr<CForm> form = Loader.loadForm("a.creature");
 	ASSERT_TRUE(form);
-	UFormElm &root = form->getRootNode();
+	UFormElm& root = form->getRootNode();
 	std::string s;
 	sint32 n = 0;
 	EXPECT_TRUE(root.getValueByName(s, ".Name"));
@@ -94,7 +94,7 @@ TEST_F(DorvainForm, ReadWriteKeepsValuesAndLayout)
 	EXPECT_EQ(n, 9);
 
 	// Accessors of each kind, and their refusals.
-	const UFormElm *list = nullptr;
+	const UFormElm* list = nullptr;
 	ASSERT_TRUE(root.getNodeByName(&list, "List", nullptr, true, 0));
 	ASSERT_TRUE(list && list->isArray());
 	uint32 size = 0;
@@ -114,32 +114,34 @@ TEST_F(DorvainForm, ReadWriteKeepsValuesAndLayout)
 		EXPECT_FALSE(list->getArrayValue(n, 9));
 		EXPECT_FALSE(list->getStructSize(size));
 		EXPECT_FALSE(root.getArraySize(size));
-		const UFormElm *node = nullptr;
+		const UFormElm* node = nullptr;
 		EXPECT_FALSE(root.getStructNode(7, &node));
 		EXPECT_FALSE(list->getArrayNodeName(s, 3));
 		std::vector<std::string> expected = {
-			"Vyx::Dorvain (CFormElmArray::getArrayValue) on node (.List) in form (a.creature) : Access out of bound, "
-			"trying to access array index 9, array size is 3.",
-			"Vyx::Dorvain (CFormElmArray::getArrayValue) on node (.List) in form (a.creature) : Access out of bound, "
-			"trying to access array index 9, array size is 3.",
-			"Vyx::Dorvain (CFormElmArray::getStructSize) on node (.List) in form (a.creature) : This node is not a struct.",
-			"Vyx::Dorvain (CFormElmStruct::getArraySize) on node () in form (a.creature) : This node is not an array.",
-			"Vyx::Dorvain (CFormElmStruct::getStructNode) on node () in form (a.creature) : Index (7) out of bound (6).",
-			"Vyx::Dorvain (CFormElmArray::getArrayNodeName) on node (.List) in form (a.creature) : Index (3) out of "
-			"bound (3).",
+		    "Vyx::Dorvain (CFormElmArray::getArrayValue) on node (.List) in form (a.creature) : Access out of bound, "
+		    "trying to access array index 9, array size is 3.",
+		    "Vyx::Dorvain (CFormElmArray::getArrayValue) on node (.List) in form (a.creature) : Access out of bound, "
+		    "trying to access array index 9, array size is 3.",
+		    "Vyx::Dorvain (CFormElmArray::getStructSize) on node (.List) in form (a.creature) : This node is not a "
+		    "struct.",
+		    "Vyx::Dorvain (CFormElmStruct::getArraySize) on node () in form (a.creature) : This node is not an array.",
+		    "Vyx::Dorvain (CFormElmStruct::getStructNode) on node () in form (a.creature) : Index (7) out of bound "
+		    "(6).",
+		    "Vyx::Dorvain (CFormElmArray::getArrayNodeName) on node (.List) in form (a.creature) : Index (3) out of "
+		    "bound (3).",
 		};
 		EXPECT_EQ(log.reports(), expected);
 	}
-	const UFormElm *items = nullptr;
+	const UFormElm* items = nullptr;
 	ASSERT_TRUE(root.getNodeByName(&items, ".Items", nullptr, true, 0));
 	{
 		CDorvainReports log;
 		EXPECT_FALSE(items->getArrayValue(s, 0));
 		ASSERT_EQ(log.reports().size(), 1u);
 		EXPECT_NE(log.reports()[0].find("This array is not an array of atom. This is an array of structure."),
-				  std::string::npos);
+		          std::string::npos);
 	}
-	const UFormElm *any = nullptr;
+	const UFormElm* any = nullptr;
 	ASSERT_TRUE(root.getNodeByName(&any, "Any", nullptr, true, 0));
 	ASSERT_TRUE(any->isVirtualStruct() && any->isStruct());
 	EXPECT_TRUE(any->getDfnName(s));
@@ -177,25 +179,25 @@ TEST_F(DorvainForm, ElementReadErrorsAndWarnings)
 {
 	struct Case
 	{
-		const char *Body;
+		const char* Body;
 		bool Loads;
-		const char *Report;
+		const char* Report;
 	};
 	const Case cases[] = {
-		{"<STRUCT>\n<ATOM Name=\"Count\" Value=\"1\"/>\n\n\n\n<ATOM Name=\"List\" Value=\"1\"/>\n</STRUCT>\n", true,
-		 "Vyx::Dorvain (CFormElmStruct::read) on node () in form (e.creature) : In block line 8, node (ATOM) type in "
-		 "DFN have changed."},
-		{"<STRUCT>\n<THING Name=\"Count\"/>\n</STRUCT>\n", false,
-		 "XML Syntax error in block line 4, node (THING) name should be STRUCT, ATOM or ARRAY."},
-		{"<STRUCT>\n<VSTRUCT Name=\"Any\"/>\n</STRUCT>\n", false,
-		 "XML Syntax error in virtual struct in block line 4, should have a DfnName property."},
-		{"<STRUCT>\n<VSTRUCT Name=\"Any\" DfnName=\"gone.dfn\"/>\n</STRUCT>\n", false,
-		 "Can't find DFN filename (gone.dfn)."},
-		{"", false, "Syntax error in block line 2, node (FORM) should have a STRUCT child node."},
-		{"<STRUCT/>\n<PARENT/>\n", true,
-		 "Vyx::Dorvain (CForm::read) in form (e.creature) : In block line 4, PARENT without Filename skipped."},
+	    {"<STRUCT>\n<ATOM Name=\"Count\" Value=\"1\"/>\n\n\n\n<ATOM Name=\"List\" Value=\"1\"/>\n</STRUCT>\n", true,
+	     "Vyx::Dorvain (CFormElmStruct::read) on node () in form (e.creature) : In block line 8, node (ATOM) type in "
+	     "DFN have changed."},
+	    {"<STRUCT>\n<THING Name=\"Count\"/>\n</STRUCT>\n", false,
+	     "XML Syntax error in block line 4, node (THING) name should be STRUCT, ATOM or ARRAY."},
+	    {"<STRUCT>\n<VSTRUCT Name=\"Any\"/>\n</STRUCT>\n", false,
+	     "XML Syntax error in virtual struct in block line 4, should have a DfnName property."},
+	    {"<STRUCT>\n<VSTRUCT Name=\"Any\" DfnName=\"gone.dfn\"/>\n</STRUCT>\n", false,
+	     "Can't find DFN filename (gone.dfn)."},
+	    {"", false, "Syntax error in block line 2, node (FORM) should have a STRUCT child node."},
+	    {"<STRUCT/>\n<PARENT/>\n", true,
+	     "Vyx::Dorvain (CForm::read) in form (e.creature) : In block line 4, PARENT without Filename skipped."},
 	};
-	for (const Case &c : cases)
+	for (const Case& c : cases)
 	{
 		writeSheet("e.creature", formText(c.Body));
 		CFormLoader loader;
@@ -204,7 +206,7 @@ TEST_F(DorvainForm, ElementReadErrorsAndWarnings)
 		CSmartPtr<CForm> form = loader.loadForm("e.creature");
 		EXPECT_EQ(bool(form), c.Loads) << c.Body;
 		std::string all;
-		for (const std::string &r : log.reports())
+		for (const std::string& r : log.reports())
 			all += r + "\n";
 		EXPECT_NE(all.find(c.Report), std::string::npos) << all;
 	}
@@ -226,13 +228,14 @@ TEST_F(DorvainForm, ElementReadErrorsAndWarnings)
 TEST_F(DorvainForm, ParentsAndDependencies)
 {
 	writeSheet("b.creature", formText("<STRUCT><ATOM Name=\"Count\" Value=\"2\"/>"
-									  "<ARRAY Name=\"Items\"><STRUCT/><STRUCT/><STRUCT>"
-									  "<ATOM Name=\"SoundGroup\" Value=\"bees\"/></STRUCT></ARRAY></STRUCT>\n"));
+	                                  "<ARRAY Name=\"Items\"><STRUCT/><STRUCT/><STRUCT>"
+	                                  "<ATOM Name=\"SoundGroup\" Value=\"bees\"/></STRUCT></ARRAY></STRUCT>\n"));
 	writeSheet("c.creature", formText("<STRUCT><ATOM Name=\"Count\" Value=\"3\"/><ATOM Name=\"Name\" "
-									  "Value=\"cee\"/></STRUCT>\n"));
+	                                  "Value=\"cee\"/></STRUCT>\n"));
 	writeSheet("d.creature", formText("<STRUCT/>\n"));
-	writeSheet("dir/a.creature", formText("<PARENT Filename=\"c.creature\"/>\n<STRUCT/>\n<PARENT Filename=\"d.creature\"/>\n",
-									  " Parent=\"b.creature\""));
+	writeSheet("dir/a.creature",
+	           formText("<PARENT Filename=\"c.creature\"/>\n<STRUCT/>\n<PARENT Filename=\"d.creature\"/>\n",
+	                    " Parent=\"b.creature\""));
 	CSmartPtr<CForm> a = Loader.loadForm("dir/a.creature");
 	ASSERT_TRUE(a);
 	EXPECT_EQ(a->getFilename(), "a.creature");
@@ -241,7 +244,7 @@ TEST_F(DorvainForm, ParentsAndDependencies)
 	EXPECT_EQ(a->getParentFilename(1), "c.creature");
 	EXPECT_EQ(a->getParentFilename(2), "d.creature");
 
-	UFormElm &root = a->getRootNode();
+	UFormElm& root = a->getRootNode();
 	sint32 n = 0;
 	std::string s;
 	UFormElm::TValueOrigin where = UFormElm::OriginForm;
@@ -269,7 +272,7 @@ TEST_F(DorvainForm, ParentsAndDependencies)
 	std::set<std::string> deps;
 	a->getDependencies(deps);
 	std::set<std::string> expected = {"a.creature", "b.creature", "c.creature", "d.creature", "creature.dfn",
-									  "sub.dfn", "inner.dfn", "int.typ", "str.typ"};
+	                                  "sub.dfn",    "inner.dfn",  "int.typ",    "str.typ"};
 	EXPECT_EQ(deps, expected);
 
 	// A missing parent fails the form.
@@ -277,12 +280,12 @@ TEST_F(DorvainForm, ParentsAndDependencies)
 	CDorvainReports log;
 	EXPECT_FALSE(Loader.loadForm("m.creature"));
 	std::string all;
-	for (const std::string &r : log.reports())
+	for (const std::string& r : log.reports())
 		all += r + "\n";
 	EXPECT_NE(all.find("Vyx::Dorvain (CForm::readParent) in form (m.creature) : Can't load the parent FORM named "
-					   "(gone.creature)."),
-			  std::string::npos)
-		<< all;
+	                   "(gone.creature)."),
+	          std::string::npos)
+	    << all;
 }
 
 TEST_F(DorvainForm, ParentsOfAnotherDefinitionOrInALoop)
@@ -294,7 +297,7 @@ TEST_F(DorvainForm, ParentsOfAnotherDefinitionOrInALoop)
 		CDorvainReports log;
 		EXPECT_FALSE(Loader.loadForm("a.creature"));
 		std::string all;
-		for (const std::string &r : log.reports())
+		for (const std::string& r : log.reports())
 			all += r + "\n";
 		EXPECT_NE(all.find("Can't insert parent form (x.other) that has not the same DFN."), std::string::npos);
 		EXPECT_NE(all.find("Can't set the parent FORM named (x.other)."), std::string::npos);
@@ -314,7 +317,7 @@ TEST_F(DorvainForm, ParentsOfAnotherDefinitionOrInALoop)
 	EXPECT_TRUE(p->getRootNode().getValueByName(s, "Name"));
 	EXPECT_EQ(s, "nobody");
 	std::string all;
-	for (const std::string &r : log.reports())
+	for (const std::string& r : log.reports())
 		all += r + "\n";
 	EXPECT_NE(all.find("look for loop references or inheritances."), std::string::npos) << all;
 	// The fixture's loader frees the loop when it goes.
@@ -353,7 +356,7 @@ TEST_F(DorvainForm, ParentLoopsGoWithTheirLoaderOrLastHolder)
 		kid = loader.loadForm("kid.creature");
 	}
 	ASSERT_TRUE(q);
-	CForm *p = q->getParent(0);
+	CForm* p = q->getParent(0);
 	ASSERT_TRUE(p);
 	EXPECT_EQ(p->getParent(0), q.getPtr());
 	EXPECT_EQ(p->getFilename(), "p.creature");
@@ -369,7 +372,7 @@ TEST_F(DorvainForm, ParentLoopsGoWithTheirLoaderOrLastHolder)
 TEST_F(DorvainForm, VirtualStructTakesItsDefinitionFromAParent)
 {
 	writeSheet("base.creature", formText("<STRUCT><VSTRUCT DfnName=\"inner.dfn\" Name=\"Any\">"
-										 "<ATOM Name=\"Deep\" Value=\"9\"/></VSTRUCT></STRUCT>\n"));
+	                                     "<ATOM Name=\"Deep\" Value=\"9\"/></VSTRUCT></STRUCT>\n"));
 	writeSheet("kid.creature", formText("<STRUCT/>\n", " Parent=\"base.creature\""));
 	CSmartPtr<CForm> kid = Loader.loadForm("kid.creature");
 	ASSERT_TRUE(kid);
@@ -379,7 +382,7 @@ TEST_F(DorvainForm, VirtualStructTakesItsDefinitionFromAParent)
 	EXPECT_EQ(n, 9);
 	EXPECT_EQ(where, UFormElm::OriginParentForm);
 	ASSERT_TRUE(kid->getRootNode().setValueByName(sint32(4), "Any.Deep"));
-	const UFormElm *any = nullptr;
+	const UFormElm* any = nullptr;
 	ASSERT_TRUE(kid->getRootNode().getNodeByName(&any, "Any", nullptr, true, 0));
 	ASSERT_TRUE(any && any->isVirtualStruct());
 	std::string dfnName;
@@ -394,8 +397,8 @@ TEST_F(DorvainForm, VirtualStructTakesItsDefinitionFromAParent)
 	CDorvainReports log;
 	EXPECT_FALSE(lone->getRootNode().setValueByName("1", "Any.Deep"));
 	std::string all;
-	for (const std::string &r : log.reports())
+	for (const std::string& r : log.reports())
 		all += r + "\n";
 	EXPECT_NE(all.find("Empty virtual struct element. Can't look into it while it is not defined."), std::string::npos)
-		<< all;
+	    << all;
 }

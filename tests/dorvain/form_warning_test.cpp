@@ -18,7 +18,7 @@ TEST(DorvainWarning, ThrowsOrLogsWithThePrefixAndTheLimit)
 		VXDORVAIN::warning(true, "%s", longText.c_str());
 		ADD_FAILURE() << "no exception";
 	}
-	catch (const VXMISC::EXmlParsingError &e)
+	catch (const VXMISC::EXmlParsingError& e)
 	{
 		std::string reason = e.what();
 		EXPECT_EQ(reason.size(), 1023u);

@@ -25,7 +25,7 @@ TEST(DorvainHeader, RoundTripAndDefaults)
 	EXPECT_EQ(header.Comments, "");
 
 	CXmlDoc written;
-	xmlNodePtr root = xmlNewDocNode(written.Doc, nullptr, reinterpret_cast<const xmlChar *>("DFN"), nullptr);
+	xmlNodePtr root = xmlNewDocNode(written.Doc, nullptr, reinterpret_cast<const xmlChar*>("DFN"), nullptr);
 	xmlDocSetRootElement(written.Doc, root);
 	header.write(root);
 	std::string text = written.text();
@@ -40,7 +40,7 @@ TEST(DorvainHeader, RoundTripAndDefaults)
 	header.setComments("a <comment> & more");
 	header.Log = "line one\nline two";
 	CXmlDoc full;
-	root = xmlNewDocNode(full.Doc, nullptr, reinterpret_cast<const xmlChar *>("DFN"), nullptr);
+	root = xmlNewDocNode(full.Doc, nullptr, reinterpret_cast<const xmlChar*>("DFN"), nullptr);
 	xmlDocSetRootElement(full.Doc, root);
 	header.write(root);
 	CXmlDoc back(full.text());
@@ -59,19 +59,19 @@ TEST(DorvainHeader, VersionAndStateRules)
 {
 	struct
 	{
-		const char *Attributes;
+		const char* Attributes;
 		bool Ok;
 		int Major, Minor;
-		const char *Error;
+		const char* Error;
 	} cases[] = {
-		{"Version=\"1.2.3\"", true, 1, 2, nullptr},
-		{"Version=\" -4.05x\" State=\"checked\"", true, -4, 5, nullptr},
-		{"Version=\"2\"", false, 0, 0, "the Version argument is invalid."},
-		{"Version=\"1.x\"", false, 0, 0, "the Version argument is invalid."},
-		{"State=\"Checked\"", false, 0, 0, "the State argument is invalid."},
-		{"State=\"\"", false, 0, 0, "the State argument is invalid."},
+	    {"Version=\"1.2.3\"", true, 1, 2, nullptr},
+	    {"Version=\" -4.05x\" State=\"checked\"", true, -4, 5, nullptr},
+	    {"Version=\"2\"", false, 0, 0, "the Version argument is invalid."},
+	    {"Version=\"1.x\"", false, 0, 0, "the Version argument is invalid."},
+	    {"State=\"Checked\"", false, 0, 0, "the State argument is invalid."},
+	    {"State=\"\"", false, 0, 0, "the State argument is invalid."},
 	};
-	for (const auto &c : cases)
+	for (const auto& c : cases)
 	{
 		CXmlDoc doc(std::string("<?xml version=\"1.0\"?>\n\n<TYPE ") + c.Attributes + "/>");
 		CFileHeader header;
@@ -87,11 +87,11 @@ TEST(DorvainHeader, VersionAndStateRules)
 			header.read(doc.root());
 			ADD_FAILURE() << c.Attributes << " read";
 		}
-		catch (const VXMISC::EXmlParsingError &e)
+		catch (const VXMISC::EXmlParsingError& e)
 		{
 			EXPECT_EQ(std::string(e.what()), std::string("Vyx::Dorvain (CFileHeader::read) : XML Syntax error in "
-														 "TYPE block line 3, ") +
-												 c.Error);
+			                                             "TYPE block line 3, ") +
+			                                     c.Error);
 		}
 	}
 }
@@ -106,17 +106,18 @@ TEST(DorvainHeader, AddLogDatesAndSigns)
 	ASSERT_NE(feed, std::string::npos);
 	EXPECT_EQ(header.Log.find('\n', feed + 1), std::string::npos);
 	std::string first = header.Log.substr(0, feed), second = header.Log.substr(feed + 1);
-	for (const std::string &entry : {first, second})
+	for (const std::string& entry : {first, second})
 	{
 		// "Wed Jan 02 02:03:55 1980 (login) text"
 		char day[4], month[4];
 		int date, h, m, s, year, used = 0;
 		ASSERT_EQ(sscanf(entry.c_str(), "%3s %3s %2d %2d:%2d:%2d %4d (%n", day, month, &date, &h, &m, &s, &year, &used),
-				  7)
-			<< entry;
+		          7)
+		    << entry;
 		ASSERT_GT(used, 0);
 		EXPECT_EQ(entry[8] == ' ' ? 0 : 1, 1) << "the day on two digits: " << entry;
-		const std::string days = "Sun Mon Tue Wed Thu Fri Sat", months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
+		const std::string days = "Sun Mon Tue Wed Thu Fri Sat",
+		                  months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
 		EXPECT_NE(days.find(day), std::string::npos) << entry;
 		EXPECT_NE(months.find(month), std::string::npos) << entry;
 		EXPECT_EQ(entry.substr(size_t(used)), user + ") " + (entry == first ? "first" : "second")) << entry;

@@ -25,17 +25,16 @@ int ReadCount = 0;
 bool FailWrite = false;
 
 // A record of one value of the sheet, with the version given by the instance.
-template <uint32 Version>
-struct CCountRecord
+template <uint32 Version> struct CCountRecord
 {
 	sint32 Count = -1;
 	static uint32 packedSheetVersion;
-	void readDorvain(CSmartPtr<VXDORVAIN::UForm> &form, const std::string &)
+	void readDorvain(CSmartPtr<VXDORVAIN::UForm>& form, const std::string&)
 	{
 		++ReadCount;
 		form->getRootNode().getValueByName(Count, "Count", VXDORVAIN::UFormElm::EvalDefinitions);
 	}
-	void serial(VXMISC::IStream &stream)
+	void serial(VXMISC::IStream& stream)
 	{
 		if (FailWrite && !stream.isReading())
 			throw VXMISC::Exception("disk full");
@@ -43,12 +42,11 @@ struct CCountRecord
 	}
 	void onSheetRemoved() { ++RemovedCount; }
 };
-template <uint32 Version>
-uint32 CCountRecord<Version>::packedSheetVersion = Version;
+template <uint32 Version> uint32 CCountRecord<Version>::packedSheetVersion = Version;
 
 typedef CCountRecord<3> TRecord;
 
-void setDate(const std::string &path, time_t when)
+void setDate(const std::string& path, time_t when)
 {
 	struct timeval times[2] = {{when, 0}, {when, 0}};
 	utimes(path.c_str(), times);
@@ -64,7 +62,7 @@ protected:
 		mkdir("sheets", 0755);
 		writeSheet("sheets/int.typ", "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"0\"/>\n");
 		writeSheet("sheets/creature.dfn", "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Count\" Type=\"Type\" "
-										  "Filename=\"int.typ\"/></DFN>\n");
+		                                  "Filename=\"int.typ\"/></DFN>\n");
 		for (int i = 0; i < 3; ++i)
 			sheet(i, i * 10);
 		VXMISC::CPath::addSearchPath("sheets", true, false);
@@ -85,13 +83,13 @@ protected:
 	{
 		std::string path = "sheets/s" + std::to_string(i) + ".creature";
 		writeSheet(path, "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Count\" Value=\"" +
-							 std::to_string(count) + "\"/></STRUCT></FORM>\n");
+		                     std::to_string(count) + "\"/></STRUCT></FORM>\n");
 		setDate(path, Base);
 	}
 	void ageAll()
 	{
-		for (const char *f : {"sheets/int.typ", "sheets/creature.dfn", "sheets/s0.creature", "sheets/s1.creature",
-							  "sheets/s2.creature"})
+		for (const char* f : {"sheets/int.typ", "sheets/creature.dfn", "sheets/s0.creature", "sheets/s1.creature",
+		                      "sheets/s2.creature"})
 			setDate(f, Base);
 		setDate(Packed, Base + 10);
 	}
@@ -178,7 +176,7 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 	struct Case
 	{
 		std::string Bytes;
-		const char *Reason;
+		const char* Reason;
 	};
 	std::string badHeader = good;
 	badHeader[0] = 'X';
@@ -186,16 +184,16 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 	badFormat[4] = 4;
 	// The first dependency index sits just before the sheet count, record version and records.
 	std::vector<Case> cases = {
-		{badHeader, "Invalid data format"},
-		{badFormat, "Invalid data format"},
-		{good.substr(0, good.size() / 2), ""},
-		{good.substr(0, 6), ""},
-		{std::string(), ""},
+	    {badHeader, "Invalid data format"},
+	    {badFormat, "Invalid data format"},
+	    {good.substr(0, good.size() / 2), ""},
+	    {good.substr(0, 6), ""},
+	    {std::string(), ""},
 	};
 	// Every truncation point of the file is refused, never a crash.
 	for (size_t cut = 0; cut < good.size(); cut += 3)
 		cases.push_back({good.substr(0, cut), ""});
-	for (const Case &c : cases)
+	for (const Case& c : cases)
 	{
 		writeSheet(Packed, c.Bytes);
 		VXTEST::CTextLogCapture log;
@@ -227,10 +225,10 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 	size_t pos = 17;
 	for (uint32 i = 0; i < dictCount; ++i)
 		pos += 4 + uint8(good[pos]);
-	pos += 4;									  // entry count
-	pos += 4 + uint8(good[pos]);				  // first sheet name
-	ASSERT_GT(uint8(good[pos]), 0u);			  // its dependency count
-	patched[pos + 4] = char(0xFF);				  // first index
+	pos += 4;                        // entry count
+	pos += 4 + uint8(good[pos]);     // first sheet name
+	ASSERT_GT(uint8(good[pos]), 0u); // its dependency count
+	patched[pos + 4] = char(0xFF);   // first index
 	writeSheet(Packed, patched);
 	{
 		VXTEST::CTextLogCapture log;

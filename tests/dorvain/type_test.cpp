@@ -12,18 +12,19 @@ using VXTEST::writeSheet;
 namespace
 {
 
-const char *const ColourType = "<?xml version=\"1.0\"?>\n"
-							   "<TYPE Type=\"String\" UI=\"BigEdit\" Default=\"none\" Min=\"a\" Max=\"z\" Increment=\"1\" "
-							   "Version=\"1.2\" State=\"checked\">\n"
-							   "  <DEFINITION Label=\"Red\" Value=\"255,0,0\"/>\n"
-							   "  <DEFINITION Label=\"Blue\" Value=\"0,0,255\"/>\n"
-							   "  <COMMENTS>colours by name</COMMENTS>\n"
-							   "</TYPE>\n";
+const char* const ColourType =
+    "<?xml version=\"1.0\"?>\n"
+    "<TYPE Type=\"String\" UI=\"BigEdit\" Default=\"none\" Min=\"a\" Max=\"z\" Increment=\"1\" "
+    "Version=\"1.2\" State=\"checked\">\n"
+    "  <DEFINITION Label=\"Red\" Value=\"255,0,0\"/>\n"
+    "  <DEFINITION Label=\"Blue\" Value=\"0,0,255\"/>\n"
+    "  <COMMENTS>colours by name</COMMENTS>\n"
+    "</TYPE>\n";
 
 // An entry "Field" of type t, with an optional default, to ask values through.
 struct CTypeFixture
 {
-	CTypeFixture(const char *typeText, const char *entryDefault)
+	CTypeFixture(const char* typeText, const char* entryDefault)
 	{
 		writeSheet("t.typ", typeText);
 		std::string dfn = "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Field\" Type=\"Type\" Filename=\"t.typ\"";
@@ -35,8 +36,8 @@ struct CTypeFixture
 		Type = Loader.loadType("t.typ");
 	}
 
-	bool value(std::string &result, const CFormElmAtom *atom, UFormElm::TEvalMode mode,
-			   UFormElm::TValueOrigin *where = nullptr, uint32 depth = 0)
+	bool value(std::string& result, const CFormElmAtom* atom, UFormElm::TEvalMode mode,
+	           UFormElm::TValueOrigin* where = nullptr, uint32 depth = 0)
 	{
 		return Type->getValue(result, &Form, atom, *Dfn, 0, mode, where, depth, "Field");
 	}
@@ -94,7 +95,8 @@ TEST(DorvainType, ReadWriteRoundTrip)
 
 	VXTEST::CDorvainReports log;
 	EXPECT_FALSE(type->getDefinition(2, label, value));
-	EXPECT_EQ(log.reports(), std::vector<std::string>{"Vyx::Dorvain (CType::getDefinition) : Index out of bounds (2 >= 2)"});
+	EXPECT_EQ(log.reports(),
+	          std::vector<std::string>{"Vyx::Dorvain (CType::getDefinition) : Index out of bounds (2 >= 2)"});
 }
 
 TEST(DorvainType, HintsAndNames)
@@ -148,7 +150,7 @@ TEST(DorvainType, RawValuesAndOrigins)
 	EXPECT_FALSE(noDefault.value(result, nullptr, UFormElm::EvalRaw, nullptr, 101));
 	EXPECT_EQ(result, "kept");
 	EXPECT_EQ(log.reports(), std::vector<std::string>{"Vyx::Dorvain (CType::getDefinition) : Recurcive call on the "
-													  "same DFN, look for loop inheritances."});
+	                                                  "same DFN, look for loop inheritances."});
 }
 
 TEST(DorvainType, StringTemplates)
@@ -160,24 +162,25 @@ TEST(DorvainType, StringTemplates)
 
 	const struct
 	{
-		const char *Value;
+		const char* Value;
 		bool Ok;
-		const char *Result;
-		const char *Report;
+		const char* Result;
+		const char* Report;
 	} cases[] = {
-		{"Red", true, "255,0,0", nullptr},
-		{"name: $filename!", true, "name: orc_12.creature!", nullptr},
-		{"$filenames", true, "orc_12.creatures", nullptr},
-		{"a\\\"b\\{c\\", true, "a\"b{c", nullptr},
-		// No path resolves while forms hold no elements: a quoted path fails without a report.
-		{"x \"Other\" y", false, nullptr, nullptr},
-		{"x \"Other", false, nullptr,
-		 "Vyx::Dorvain (CType::getValue) In form (orc_12.creature) in node (Field) : Missing double quote\nx "
-		 "\"Other\n--------^"},
-		{"ab{1+", false, nullptr,
-		 "Vyx::Dorvain (CType::getValue) In form (orc_12.creature) in node (Field) : Missing closing quote\nab{1+\n-----^"},
+	    {"Red", true, "255,0,0", nullptr},
+	    {"name: $filename!", true, "name: orc_12.creature!", nullptr},
+	    {"$filenames", true, "orc_12.creatures", nullptr},
+	    {"a\\\"b\\{c\\", true, "a\"b{c", nullptr},
+	    // No path resolves while forms hold no elements: a quoted path fails without a report.
+	    {"x \"Other\" y", false, nullptr, nullptr},
+	    {"x \"Other", false, nullptr,
+	     "Vyx::Dorvain (CType::getValue) In form (orc_12.creature) in node (Field) : Missing double quote\nx "
+	     "\"Other\n--------^"},
+	    {"ab{1+", false, nullptr,
+	     "Vyx::Dorvain (CType::getValue) In form (orc_12.creature) in node (Field) : Missing closing "
+	     "quote\nab{1+\n-----^"},
 	};
-	for (const auto &c : cases)
+	for (const auto& c : cases)
 	{
 		VXTEST::CDorvainReports log;
 		atom.setValue(c.Value);
@@ -198,15 +201,15 @@ TEST(DorvainType, StringTemplates)
 TEST(DorvainType, LabelLoopsStopAtTheDepthLimit)
 {
 	CTypeFixture f("<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"0\">\n"
-				   "  <DEFINITION Label=\"Self\" Value=\"self\"/>\n"
-				   "  <DEFINITION Label=\"A\" Value=\"B + 1\"/>\n"
-				   "  <DEFINITION Label=\"B\" Value=\"a\"/>\n"
-				   "  <DEFINITION Label=\"C\" Value=\"4\"/>\n"
-				   "</TYPE>\n",
-				   nullptr);
+	               "  <DEFINITION Label=\"Self\" Value=\"self\"/>\n"
+	               "  <DEFINITION Label=\"A\" Value=\"B + 1\"/>\n"
+	               "  <DEFINITION Label=\"B\" Value=\"a\"/>\n"
+	               "  <DEFINITION Label=\"C\" Value=\"4\"/>\n"
+	               "</TYPE>\n",
+	               nullptr);
 	ASSERT_TRUE(f.Type);
 	CFormElmAtom atom(&f.Form, nullptr, f.Dfn, 0);
-	for (const char *value : {"Self", "A", "2 * b"})
+	for (const char* value : {"Self", "A", "2 * b"})
 	{
 		SCOPED_TRACE(value);
 		VXTEST::CDorvainReports log;
@@ -216,7 +219,7 @@ TEST(DorvainType, LabelLoopsStopAtTheDepthLimit)
 		std::vector<std::string> reports = log.reports();
 		ASSERT_EQ(reports.size(), 2u);
 		EXPECT_EQ(reports[0], "Vyx::Dorvain (CType::getDefinition) : Recurcive call on the same DFN, look for loop "
-							  "inheritances.");
+		                      "inheritances.");
 		EXPECT_NE(reports[1].find("Syntax error in expression"), std::string::npos) << reports[1];
 	}
 	// A label that names a finished one still evaluates.

@@ -19,7 +19,8 @@ struct CSinkRecord
 	int Count = 0;
 	TConvertSink sink()
 	{
-		return [this](const char *message) {
+		return [this](const char* message)
+		{
 			Message = message;
 			++Count;
 		};
@@ -29,14 +30,13 @@ struct CSinkRecord
 // One integer conversion: the text, whether it converts, the value (as a double, for every width).
 struct CIntCase
 {
-	const char *Type;
-	const char *Text;
+	const char* Type;
+	const char* Text;
 	bool Ok;
 	double Expected;
 };
 
-template <class T>
-void checkInt(const CIntCase &c)
+template <class T> void checkInt(const CIntCase& c)
 {
 	CSinkRecord record;
 	T value = T(77);
@@ -59,28 +59,28 @@ void checkInt(const CIntCase &c)
 TEST(DorvainConversion, IntegersClampAndTruncate)
 {
 	const CIntCase cases[] = {
-		{"uint8", "300", true, 255},
-		{"uint8", "-5", true, 0},
-		{"uint8", "2.9", true, 2},
-		{"sint8", "-2.9", true, -2},
-		{"sint8", "-1000", true, -128},
-		{"sint16", "1e3", true, 1000},
-		{"sint16", "12abc", true, 12},
-		{"sint16", "  -7", true, -7},
-		{"sint16", "abc", false, 0},
-		{"sint16", "", false, 0},
-		{"uint16", "70000", true, 65535},
-		{"sint32", "2147483647", true, 2147483647.0},
-		{"sint32", "-1e20", true, -2147483648.0},
-		{"uint32", "4294967295", true, 4294967295.0},
-		{"uint32", "16777217", true, 16777216.0},
-		{"uint32", "inf", true, 4294967295.0},
-		// Not-a-number is refused, not cast.
-		{"uint32", "nan", false, 0},
-		{"sint8", "NAN", false, 0},
-		{"sint32", "-nan", false, 0},
+	    {"uint8", "300", true, 255},
+	    {"uint8", "-5", true, 0},
+	    {"uint8", "2.9", true, 2},
+	    {"sint8", "-2.9", true, -2},
+	    {"sint8", "-1000", true, -128},
+	    {"sint16", "1e3", true, 1000},
+	    {"sint16", "12abc", true, 12},
+	    {"sint16", "  -7", true, -7},
+	    {"sint16", "abc", false, 0},
+	    {"sint16", "", false, 0},
+	    {"uint16", "70000", true, 65535},
+	    {"sint32", "2147483647", true, 2147483647.0},
+	    {"sint32", "-1e20", true, -2147483648.0},
+	    {"uint32", "4294967295", true, 4294967295.0},
+	    {"uint32", "16777217", true, 16777216.0},
+	    {"uint32", "inf", true, 4294967295.0},
+	    // Not-a-number is refused, not cast.
+	    {"uint32", "nan", false, 0},
+	    {"sint8", "NAN", false, 0},
+	    {"sint32", "-nan", false, 0},
 	};
-	for (const CIntCase &c : cases)
+	for (const CIntCase& c : cases)
 	{
 		std::string type = c.Type;
 		if (type == "sint8")
@@ -121,15 +121,15 @@ TEST(DorvainConversion, Booleans)
 {
 	struct
 	{
-		const char *Text;
+		const char* Text;
 		bool Ok;
 		bool Value;
 	} cases[] = {
-		{"2", true, true},		 {"-1", true, true},	  {"0", true, false},	 {"TRUE", true, true},
-		{"False", true, false},	 {"7abc", true, true},	  {"yes", false, false}, {"true ", false, false},
-		{"99999999999999999999", false, false},
+	    {"2", true, true},     {"-1", true, true},      {"0", true, false},
+	    {"TRUE", true, true},  {"False", true, false},  {"7abc", true, true},
+	    {"yes", false, false}, {"true ", false, false}, {"99999999999999999999", false, false},
 	};
-	for (const auto &c : cases)
+	for (const auto& c : cases)
 	{
 		CSinkRecord record;
 		bool value = !c.Value;

@@ -160,8 +160,8 @@ TEST_F(AnimExportTest, BezierTangentsStepsAndRotations)
 	auto bezRot = key<IBezQuatKey>(0);
 	bezRot.val = rot.val;
 	EXPECT_FLOAT_EQ(
-		first(track<CTrackKeyFramerBezierQuat>(keyed(HYBRIDINTERP_ROTATION_CLASS_ID, {bezRot}), TrackRotation)).w,
-		-0.7071f);
+	    first(track<CTrackKeyFramerBezierQuat>(keyed(HYBRIDINTERP_ROTATION_CLASS_ID, {bezRot}), TrackRotation)).w,
+	    -0.7071f);
 
 	auto tcb = key<ITCBRotKey>(0);
 	tcb.val = AngAxis(Point3(0, 0, 1), 1.2f);
@@ -251,10 +251,10 @@ TEST_F(AnimExportTest, TrackNamesCarryThePrefixAndTheNodesOwnName)
 	CExportVyx e = exporter();
 	CAnimation animation;
 	e.addAnimation(animation, *root, "inst.", true);
-	const std::set<std::string> want = {"inst.scale",		 "inst.rotquat",	   "inst.pos",
-	                                    "inst.Child.scale",	 "inst.Child.rotquat", "inst.Child.pos",
-	                                    "inst.Grand.scale",	 "inst.Grand.rotquat", "inst.Grand.pos",
-	                                    "inst.Loose.scale",	 "inst.Loose.rotquat", "inst.Loose.pos"};
+	const std::set<std::string> want = {"inst.scale",       "inst.rotquat",       "inst.pos",
+	                                    "inst.Child.scale", "inst.Child.rotquat", "inst.Child.pos",
+	                                    "inst.Grand.scale", "inst.Grand.rotquat", "inst.Grand.pos",
+	                                    "inst.Loose.scale", "inst.Loose.rotquat", "inst.Loose.pos"};
 	EXPECT_EQ(names(animation), want);
 
 	// A second call adds nothing; the first call's tracks stay.

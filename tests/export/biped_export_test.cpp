@@ -198,11 +198,12 @@ TEST_F(BipedExportTest, TrackNamesOfBodySlavesAndProps)
 	// the prop keeps its own controller track.
 	EXPECT_EQ(names, (std::set<std::string>{"pos", "rotquat", "Bip01 Spine.pos", "Bip01 Spine.rotquat",
 	                                        "Bip01 L Arm.rotquat", "Sword.pos"}));
-	auto* armRot = dynamic_cast<CTrackKeyFramerLinearQuat*>(
-		animation.getTrack(animation.getIdTrackByName("Bip01 L Arm.rotquat")));
+	auto* armRot =
+	    dynamic_cast<CTrackKeyFramerLinearQuat*>(animation.getTrack(animation.getIdTrackByName("Bip01 L Arm.rotquat")));
 	ASSERT_NE(armRot, nullptr);
 	EXPECT_EQ(armRot->getKeys().size(), 7u);
-	auto* prop = dynamic_cast<CTrackKeyFramerLinearVector*>(animation.getTrack(animation.getIdTrackByName("Sword.pos")));
+	auto* prop =
+	    dynamic_cast<CTrackKeyFramerLinearVector*>(animation.getTrack(animation.getIdTrackByName("Sword.pos")));
 	ASSERT_NE(prop, nullptr);
 	EXPECT_TRUE(near(prop->getKeys().begin()->second.Value, CVector(0, 1, 0)));
 

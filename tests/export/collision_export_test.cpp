@@ -276,7 +276,8 @@ TEST_F(CollisionExport, WeldedAwayFacesAreReportedAndRemoved)
 	std::unique_ptr<CCollisionMeshBuild> built = build({a, b});
 	ASSERT_NE(built, nullptr);
 	EXPECT_EQ(built->Faces.size(), 3u);
-	const std::string report = "Warning(s) occured during collision export\n(defective links may result) error\nmesh:sliver face:1";
+	const std::string report =
+	    "Warning(s) occured during collision export\n(defective links may result) error\nmesh:sliver face:1";
 	EXPECT_EQ(theListener().Text(), report + ClipboardNote + "\n");
 	EXPECT_EQ(clipboardText(), report);
 
@@ -303,7 +304,10 @@ TEST_F(CollisionExport, EdgeIssuesDropTheBuild)
 	INode* good = node("good", floorMesh(CFloor()), 1, "fine");
 	EXPECT_EQ(build({bad}), nullptr);
 	const std::string text = clipboardText();
-	EXPECT_EQ(text.rfind("Error(s) occured during collision export\n(edge issues)\nERROR: Edge issue: (0.00,0.00,0.00)-(1.00,0.00,0.00) [left face already found]", 0), 0u)
+	EXPECT_EQ(text.rfind("Error(s) occured during collision export\n(edge issues)\nERROR: Edge issue: "
+	                     "(0.00,0.00,0.00)-(1.00,0.00,0.00) [left face already found]",
+	                     0),
+	          0u)
 	    << text;
 	EXPECT_EQ(theListener().Text(), text + ClipboardNote + "\n");
 

@@ -63,7 +63,10 @@ protected:
 		Maps.clear();
 		CExportTest::TearDown();
 	}
-	CExportVyx exporter(bool absolute = false) { return CExportVyx(false, false, absolute, &Ip, "Vyx Export", nullptr); }
+	CExportVyx exporter(bool absolute = false)
+	{
+		return CExportVyx(false, false, absolute, &Ip, "Vyx Export", nullptr);
+	}
 	BitmapTex* bitmap(const char* file)
 	{
 		Maps.push_back(std::make_unique<BitmapTex>());
@@ -142,10 +145,10 @@ TEST_F(EffectExportTest, WaterShapeFromTheWaterMaterial)
 	IParamBlock2* block = sand->GetParamBlock(0);
 	block->SetValue(ParamID(1), 0, 1); // "apply"
 	INode* pond = water(fan({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}), {{1, bitmap("sky.tga")},
-	                                                                       {2, bitmap("night.tga")},
-	                                                                       {5, bitmap("bump.tga")},
-	                                                                       {6, bitmap("wave.tga")},
-	                                                                       {7, sand}});
+	                                                                        {2, bitmap("night.tga")},
+	                                                                        {5, bitmap("bump.tga")},
+	                                                                        {6, bitmap("wave.tga")},
+	                                                                        {7, sand}});
 	shape = build<CWaterShape>(*pond);
 	ASSERT_NE(shape, nullptr);
 	EXPECT_NE(dynamic_cast<CTextureBlend*>(shape->getEnvMap(0)), nullptr);
@@ -190,8 +193,8 @@ TEST_F(EffectExportTest, WaterShapeErrorsGiveNoShape)
 	Maps.push_back(std::make_unique<Texmap>(Class_ID(0x1234, 0)));
 	Texmap* other = Maps.back().get();
 	other->AddParamBlock(0, "map");
-	INode* lake = water(fan({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}}),
-	                    {{1, bitmap("sky.tga")}, {5, other}, {6, bitmap("wave.tga")}});
+	INode* lake =
+	    water(fan({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}}), {{1, bitmap("sky.tga")}, {5, other}, {6, bitmap("wave.tga")}});
 	VXTEST::CTextLogCapture log;
 	EXPECT_EQ(build<IShape>(*lake), nullptr);
 	EXPECT_TRUE(log.contains("bump map is not a valid bitmap (when exporting water node : Lake)"));
@@ -331,9 +334,9 @@ TEST_F(EffectExportTest, VegetableSettingsAndCommand)
 		int AlphaBlend, OnLighted, OffLighted, DoubleSided, BestSided;
 		bool Lighted, Precomputed, Double, Best;
 	} cases[] = {
-	    {0, 0, 0, 0, 0, true, true, true, false},  // nothing set
+	    {0, 0, 0, 0, 0, true, true, true, false},   // nothing set
 	    {0, 1, 0, 0, 1, false, false, true, false}, // unlit under alpha blending: still double sided
-	    {1, 0, 1, 1, 1, true, false, true, false}, // dynamic lighting: no best side
+	    {1, 0, 1, 1, 1, true, false, true, false},  // dynamic lighting: no best side
 	    {1, 0, 2, 0, 0, false, false, false, false},
 	};
 	for (const auto& c : cases)

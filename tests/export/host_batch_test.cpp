@@ -59,9 +59,10 @@ protected:
 		args.insert(args.begin(), {VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN, "--scene", "scene.vxs"});
 		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
 		const char* asan = std::getenv("ASAN_OPTIONS");
-		return VXTEST::runProgram(args, Dir,
-								  {"TMPDIR=" + (Dir / "tmp").string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
-								   std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
+		return VXTEST::runProgram(
+		    args, Dir,
+		    {"TMPDIR=" + (Dir / "tmp").string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
+		     std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
 	}
 
 	fs::path Dir;
@@ -84,18 +85,22 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 		const char* Call;
 		const char* Why;
 	} cases[] = {
-		{"VyxExportShape $Box01 \"missing/box.shape\"", "returned false: Cannot write 'missing/box.shape': No such file or directory"},
-		{"VyxExportShape $Box01 \"/proc/box.shape\"", "returned false: Cannot write '/proc/box.shape': "},
-		{"VyxExportShape $Helper \"helper.shape\"", "returned false: 'Helper' "},
-		{"VyxExportInstanceGroup #($Box01, $Nope) \"x.ig\"", "returned false: no node named Nope"},
-		{"VyxExportSkeleton $Box01 \"missing/a.skel\"", "returned false: Cannot write 'missing/a.skel': No such file or directory"},
-		{"VyxExportAnimation #($Box01) \"missing/a.anim\" false", "returned false: Cannot write 'missing/a.anim': No such file or directory"},
+	    {"VyxExportShape $Box01 \"missing/box.shape\"",
+	     "returned false: Cannot write 'missing/box.shape': No such file or directory"},
+	    {"VyxExportShape $Box01 \"/proc/box.shape\"", "returned false: Cannot write '/proc/box.shape': "},
+	    {"VyxExportShape $Helper \"helper.shape\"", "returned false: 'Helper' "},
+	    {"VyxExportInstanceGroup #($Box01, $Nope) \"x.ig\"", "returned false: no node named Nope"},
+	    {"VyxExportSkeleton $Box01 \"missing/a.skel\"",
+	     "returned false: Cannot write 'missing/a.skel': No such file or directory"},
+	    {"VyxExportAnimation #($Box01) \"missing/a.anim\" false",
+	     "returned false: Cannot write 'missing/a.anim': No such file or directory"},
 	};
 	for (const CCase& c : cases)
 	{
 		SCOPED_TRACE(c.Call);
 		// The script goes on past the failed call; the failure is told at the end.
-		std::ofstream(Dir / "job.ms") << "VyxExportShape $Box01 \"before.shape\"\n" << c.Call << "\nVyxExportShape $Box01 \"after.shape\"\n";
+		std::ofstream(Dir / "job.ms") << "VyxExportShape $Box01 \"before.shape\"\n"
+		                              << c.Call << "\nVyxExportShape $Box01 \"after.shape\"\n";
 		fs::remove(Dir / "after.shape");
 		const VXTEST::CProgramRun r = run({"--script-file", "job.ms"});
 		EXPECT_EQ(r.Status, 1);
@@ -115,18 +120,20 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	// Told the same from a script text.
 	const VXTEST::CProgramRun r = run({"--script", "VyxExportShape $Box01 \"missing/box.shape\""});
 	EXPECT_EQ(r.Status, 1);
-	EXPECT_EQ(r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0), 0u)
-		<< r.Err;
+	EXPECT_EQ(
+	    r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0),
+	    0u)
+	    << r.Err;
 }
 
 TEST_F(HostBatch, AnErrorStopsTheScriptNamingItsLineAndWhatWasUndefined)
 {
 	std::ofstream(Dir / "job.ms") << "-- a job\nVyxExportShape $Box01 \"a.shape\"\nVyxExportShape $Box1 \"b.shape\"\n"
-								  << "VyxExportShape $Box01 \"c.shape\"\n";
+	                              << "VyxExportShape $Box01 \"c.shape\"\n";
 	VXTEST::CProgramRun r = run({"--script-file", "job.ms", "--save", "saved.vxs"});
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Err, "vyx_host: job.ms, line 3: VyxExportShape $Box1 \"b.shape\": no node named Box1; Type error: "
-					 "VyxExportShape [Object] [Filename.shape] got undefined, expected node\n");
+	                 "VyxExportShape [Object] [Filename.shape] got undefined, expected node\n");
 	EXPECT_TRUE(fs::exists(Dir / "a.shape"));
 	EXPECT_FALSE(fs::exists(Dir / "c.shape"));
 	EXPECT_FALSE(fs::exists(Dir / "saved.vxs"));
@@ -134,29 +141,33 @@ TEST_F(HostBatch, AnErrorStopsTheScriptNamingItsLineAndWhatWasUndefined)
 	// A wrong argument count names the primitive called.
 	r = run({"--script", "VyxExportSkeleton $Box01"});
 	EXPECT_EQ(r.Status, 1);
-	EXPECT_EQ(r.Err, "vyx_host: line 1: VyxExportSkeleton $Box01: Argument count error: VyxExportSkeleton wanted 2, got 1\n");
+	EXPECT_EQ(r.Err,
+	          "vyx_host: line 1: VyxExportSkeleton $Box01: Argument count error: VyxExportSkeleton wanted 2, got 1\n");
 }
 
 TEST_F(HostBatch, SuccessExitsZeroWithResultLinesAndTheLogInTheStateFolder)
 {
-	const VXTEST::CProgramRun r = run({"--script", "VyxExportShape $Box01 \"box.shape\"\nprint (VyxExportInstanceGroup #($Box01) \"box.ig\")"});
+	const VXTEST::CProgramRun r =
+	    run({"--script", "VyxExportShape $Box01 \"box.shape\"\nprint (VyxExportInstanceGroup #($Box01) \"box.ig\")"});
 	ASSERT_EQ(r.Status, 0) << r.Err;
 	EXPECT_EQ(r.Err, "");
 	const std::vector<std::string> out = lines(r.Out);
 	ASSERT_EQ(out.size(), 3u) << r.Out;
 	EXPECT_EQ(out[0], "VyxExportShape $Box01 \"box.shape\": true, wrote box.shape (" +
-						  std::to_string(fs::file_size(Dir / "box.shape")) + " bytes)");
+	                      std::to_string(fs::file_size(Dir / "box.shape")) + " bytes)");
 	EXPECT_EQ(out[1], "VyxExportInstanceGroup #($Box01) \"box.ig\": true, wrote box.ig (" +
-						  std::to_string(fs::file_size(Dir / "box.ig")) + " bytes)");
+	                      std::to_string(fs::file_size(Dir / "box.ig")) + " bytes)");
 	EXPECT_EQ(out[2], "true");
 	EXPECT_TRUE(entries(Dir / "tmp").empty());
 	// The log and the plug-ins' configuration in the state folder, nothing in the working folder.
 	EXPECT_NE(slurp(Dir / "state/vyx/log.log").find("Vyx Export: DllMain"), std::string::npos);
 	EXPECT_TRUE(fs::is_directory(Dir / "state/vyx/plugcfg"));
-	EXPECT_EQ(entries(Dir), (std::vector<std::string>{"box.ig", "box.shape", "program.err", "program.out", "scene.vxs", "state", "tmp"}));
+	EXPECT_EQ(entries(Dir), (std::vector<std::string>{"box.ig", "box.shape", "program.err", "program.out", "scene.vxs",
+	                                                  "state", "tmp"}));
 
 	// --verbose shows the engine's lines too; --state-dir names the folder.
-	const VXTEST::CProgramRun v = run({"--verbose", "--state-dir", "mine", "--script", "VyxExportShape $Box01 \"box.shape\""});
+	const VXTEST::CProgramRun v =
+	    run({"--verbose", "--state-dir", "mine", "--script", "VyxExportShape $Box01 \"box.shape\""});
 	ASSERT_EQ(v.Status, 0) << v.Err;
 	const std::vector<std::string> verbose = lines(v.Out);
 	EXPECT_TRUE(std::any_of(verbose.begin(), verbose.end(), engineLine)) << v.Out;
@@ -168,12 +179,23 @@ TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)
 {
 	// In-process: the plug-in's primitives as the test program registers them.
 	const std::pair<const char*, int> counts[] = {
-		{"VyxExportShape", 2},          {"VyxExportShapeEx", 11},        {"VyxExportSkeleton", 2},
-		{"VyxExportAnimation", 3},      {"VyxExportInstanceGroup", 2},   {"VyxExportSkeletonWeight", 2},
-		{"VyxViewShape", 0},            {"VyxTestFileDate", 2},          {"VyxExportVegetable", 3},
-		{"VyxReloadTexture", 1},        {"VyxExportCollision", 2},       {"VyxExportPACSPrimitives", 2},
-		{"VyxExportLodCharacter", 3},   {"VyxNodeProperties", 2},        {"VyxMirrorPhysique", 3},
-		{"VyxGetFileModificationDate", 1}, {"VyxSetFileModificationDate", 2},
+	    {"VyxExportShape", 2},
+	    {"VyxExportShapeEx", 11},
+	    {"VyxExportSkeleton", 2},
+	    {"VyxExportAnimation", 3},
+	    {"VyxExportInstanceGroup", 2},
+	    {"VyxExportSkeletonWeight", 2},
+	    {"VyxViewShape", 0},
+	    {"VyxTestFileDate", 2},
+	    {"VyxExportVegetable", 3},
+	    {"VyxReloadTexture", 1},
+	    {"VyxExportCollision", 2},
+	    {"VyxExportPACSPrimitives", 2},
+	    {"VyxExportLodCharacter", 3},
+	    {"VyxNodeProperties", 2},
+	    {"VyxMirrorPhysique", 3},
+	    {"VyxGetFileModificationDate", 1},
+	    {"VyxSetFileModificationDate", 2},
 	};
 	Value* none[12] = {};
 	for (auto [name, wanted] : counts)
@@ -188,13 +210,21 @@ TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)
 		catch (const ArgCountError& e)
 		{
 			EXPECT_EQ(std::string(e.what()), "Argument count error: " + std::string(name) + " wanted " +
-												 std::to_string(wanted) + ", got " + std::to_string(wanted + 1));
+			                                     std::to_string(wanted) + ", got " + std::to_string(wanted + 1));
 		}
 	}
 	// The usage of VyxExportShapeEx names its eleven arguments.
-	Value* args[11] = {new MAXNode(GetCOREInterface()->GetRootNode()), new String("x.shape"), true_value, true_value,
-					   new String(""), Integer::intern(0), Float::intern(1), Integer::intern(1), true_value, true_value,
-					   Integer::intern(0)};
+	Value* args[11] = {new MAXNode(GetCOREInterface()->GetRootNode()),
+	                   new String("x.shape"),
+	                   true_value,
+	                   true_value,
+	                   new String(""),
+	                   Integer::intern(0),
+	                   Float::intern(1),
+	                   Integer::intern(1),
+	                   true_value,
+	                   true_value,
+	                   Integer::intern(0)};
 	try
 	{
 		Primitive::Find("VyxExportShapeEx")->Fn()(args, 11);
@@ -226,23 +256,33 @@ TEST_F(HostBatch, TypeErrorsGiveEachPrimitivesOwnUsage)
 		const char* Usage;
 	};
 	const CCase cases[] = {
-		{"VyxExportShape", {number, number}, "VyxExportShape [Object] [Filename.shape]"},
-		{"VyxExportSkeleton", {number, number}, "VyxExportSkeleton [root node] [Filename]"},
-		{"VyxExportAnimation", {number, number, number}, "VyxExportAnimation [node array] [Filename.anim] [bool_scene_animation]"},
-		{"VyxExportAnimation", {numbers, new String("a.anim"), true_value}, "VyxExportAnimation [node array] [Filename.anim] [bool_scene_animation]"},
-		{"VyxExportInstanceGroup", {number, number}, "VyxExportInstanceGroup [Object array] [Filename]"},
-		{"VyxExportSkeletonWeight", {number, number}, "VyxExportSkeletonWeight [Object array] [Filename]"},
-		{"VyxTestFileDate", {number, number}, "VyxTestFileDate [DestFilename] [SrcFilename]"},
-		{"VyxExportVegetable", {number, number, number}, "VyxExportVegetable [node] [filename] [dialog error]"},
-		{"VyxExportCollision", {number, number}, "VyxExportCollision [node array] [output directory]"},
-		{"VyxExportCollision", {numbers, new String("out")}, "VyxExportCollision [node array] [output directory]"},
-		{"VyxExportPACSPrimitives", {number, number}, "VyxExportPACSPrimitves [node array] [output filename]"},
-		{"VyxExportLodCharacter", {number, number, number}, "VyxExportLodCharacter [node] [filename] [dialog error]"},
-		{"VyxNodeProperties", {number, number}, "VyxNodeProperties [node_array] [dialog error]"},
-		{"VyxMirrorPhysique", {number, number, number}, "VyxMirrorPhysique [node] [vert_list_in] [threshold]"},
-		{"VyxMirrorPhysique", {root, texts, Float::intern(0.5f)}, "VyxMirrorPhysique [node] [vert_list_in] [threshold]"},
-		{"VyxGetFileModificationDate", {number}, "date VyxGetFileModificationDate [filename] - If an error occured, returns undefined."},
-		{"VyxSetFileModificationDate", {number, number}, "bool VyxSetFileModificationDate [filename] [date] - If an error occured, returns false."},
+	    {"VyxExportShape", {number, number}, "VyxExportShape [Object] [Filename.shape]"},
+	    {"VyxExportSkeleton", {number, number}, "VyxExportSkeleton [root node] [Filename]"},
+	    {"VyxExportAnimation",
+	     {number, number, number},
+	     "VyxExportAnimation [node array] [Filename.anim] [bool_scene_animation]"},
+	    {"VyxExportAnimation",
+	     {numbers, new String("a.anim"), true_value},
+	     "VyxExportAnimation [node array] [Filename.anim] [bool_scene_animation]"},
+	    {"VyxExportInstanceGroup", {number, number}, "VyxExportInstanceGroup [Object array] [Filename]"},
+	    {"VyxExportSkeletonWeight", {number, number}, "VyxExportSkeletonWeight [Object array] [Filename]"},
+	    {"VyxTestFileDate", {number, number}, "VyxTestFileDate [DestFilename] [SrcFilename]"},
+	    {"VyxExportVegetable", {number, number, number}, "VyxExportVegetable [node] [filename] [dialog error]"},
+	    {"VyxExportCollision", {number, number}, "VyxExportCollision [node array] [output directory]"},
+	    {"VyxExportCollision", {numbers, new String("out")}, "VyxExportCollision [node array] [output directory]"},
+	    {"VyxExportPACSPrimitives", {number, number}, "VyxExportPACSPrimitves [node array] [output filename]"},
+	    {"VyxExportLodCharacter", {number, number, number}, "VyxExportLodCharacter [node] [filename] [dialog error]"},
+	    {"VyxNodeProperties", {number, number}, "VyxNodeProperties [node_array] [dialog error]"},
+	    {"VyxMirrorPhysique", {number, number, number}, "VyxMirrorPhysique [node] [vert_list_in] [threshold]"},
+	    {"VyxMirrorPhysique",
+	     {root, texts, Float::intern(0.5f)},
+	     "VyxMirrorPhysique [node] [vert_list_in] [threshold]"},
+	    {"VyxGetFileModificationDate",
+	     {number},
+	     "date VyxGetFileModificationDate [filename] - If an error occured, returns undefined."},
+	    {"VyxSetFileModificationDate",
+	     {number, number},
+	     "bool VyxSetFileModificationDate [filename] [date] - If an error occured, returns false."},
 	};
 	for (const CCase& c : cases)
 	{

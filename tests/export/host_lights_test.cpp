@@ -116,7 +116,8 @@ TEST_F(HostLightsTest, ModesColoursDirectionsConesAndAttenuation)
 
 TEST_F(HostLightsTest, WaterAndPerPixelShaderQueries)
 {
-	auto mtl = [this](int shader, int water) {
+	auto mtl = [this](int shader, int water)
+	{
 		auto* m = new Mtl(VYX_MATERIAL_CLASS_ID);
 		m->AddParamBlock(0, "params");
 		param(*m, "iShaderType", TYPE_INT, shader);

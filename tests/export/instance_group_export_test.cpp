@@ -41,8 +41,18 @@ protected:
 		std::vector<Point3> v;
 		for (int i = 0; i < 8; ++i)
 			v.push_back(Point3((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z));
-		return triangles(v, {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
-		                     {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}});
+		return triangles(v, {{0, 2, 3},
+		                     {0, 3, 1},
+		                     {4, 5, 7},
+		                     {4, 7, 6},
+		                     {0, 1, 5},
+		                     {0, 5, 4},
+		                     {2, 6, 7},
+		                     {2, 7, 3},
+		                     {0, 4, 6},
+		                     {0, 6, 2},
+		                     {1, 3, 7},
+		                     {1, 7, 5}});
 	}
 	INode* node(const char* name, Object* object, const Point3& pos, INode* parent = nullptr, int accel = 32)
 	{
@@ -96,10 +106,10 @@ TEST_F(InstanceGroupExportTest, InstancesClustersPortalsAndLights)
 	// Father visible, audible given apart: father audible only.
 	INode* clusterB = node("RoomB", box(Point3(10, 0, 0), Point3(20, 10, 10)), Point3(0, 0, 0), nullptr,
 	                       2 | (1 << 2) | (1 << 6) | (1 << 7));
-	INode* portal = node("Door",
-	                     triangles({Point3(10, 2, 2), Point3(10, 8, 2), Point3(10, 8, 8), Point3(10, 2, 8)},
-	                               {{0, 1, 2}, {0, 2, 3}}),
-	                     Point3(0, 0, 0), nullptr, 1 | (1 << 4));
+	INode* portal = node(
+	    "Door",
+	    triangles({Point3(10, 2, 2), Point3(10, 8, 2), Point3(10, 8, 8), Point3(10, 2, 8)}, {{0, 1, 2}, {0, 2, 3}}),
+	    Point3(0, 0, 0), nullptr, 1 | (1 << 4));
 	CExportVyx::setScriptAppData(*portal, VYX3D_APPDATA_INSTANCE_NAME, std::string("door"));
 	INode* lamp = light("Lamp", OMNI_LIGHT, Point3(5, 5, 8));
 	INode* spot = light("Spot", FSPOT_LIGHT, Point3(15, 5, 8));

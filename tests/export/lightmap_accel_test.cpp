@@ -171,14 +171,22 @@ TEST(LightAccelPoint, SharedSidePlanesClassifyFacesAsEachFacesOwnSides)
 		const float a = unit() * 4, b = unit() * 4, t = unit() < 0 ? -1.f : 1.f;
 		switch (kind % 8)
 		{
-		case 0: return CVector(a, t * a, b);
-		case 1: return CVector(b, a, t * a);
-		case 2: return CVector(a, b, t * a);
-		case 3: return CVector(a, t * a, t * a);
-		case 4: return CVector(0, 0, a);
-		case 5: return CVector(0, 0, 0);
-		case 6: return CVector(a, b, unit() < -0.9f ? inf : unit() * 4);
-		default: return CVector(a * 1e-30f, b * 1e-30f, unit() * 1e-30f);
+			case 0:
+				return CVector(a, t * a, b);
+			case 1:
+				return CVector(b, a, t * a);
+			case 2:
+				return CVector(a, b, t * a);
+			case 3:
+				return CVector(a, t * a, t * a);
+			case 4:
+				return CVector(0, 0, a);
+			case 5:
+				return CVector(0, 0, 0);
+			case 6:
+				return CVector(a, b, unit() < -0.9f ? inf : unit() * 4);
+			default:
+				return CVector(a * 1e-30f, b * 1e-30f, unit() * 1e-30f);
 		}
 	};
 	for (uint32 n = 0; n < 200000; ++n)
@@ -191,9 +199,9 @@ TEST(LightAccelPoint, SharedSidePlanesClassifyFacesAsEachFacesOwnSides)
 		CRTLightAccelPoint::classifyFaces(tri, shared);
 		CRTLightAccelPoint::classifyFacesPlain(tri, plain);
 		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
-			ASSERT_EQ(shared[f], plain[f]) << n << " face " << f << ": " << tri.V0.x << " " << tri.V0.y << " "
-			                               << tri.V0.z << " / " << tri.V1.x << " " << tri.V1.y << " " << tri.V1.z
-			                               << " / " << tri.V2.x << " " << tri.V2.y << " " << tri.V2.z;
+			ASSERT_EQ(shared[f], plain[f])
+			    << n << " face " << f << ": " << tri.V0.x << " " << tri.V0.y << " " << tri.V0.z << " / " << tri.V1.x
+			    << " " << tri.V1.y << " " << tri.V1.z << " / " << tri.V2.x << " " << tri.V2.y << " " << tri.V2.z;
 	}
 	// One wholly inside face 0's pyramid, one across the +X/+Z edge, one behind face 0.
 	uint8 first[CRTLightAccelPoint::FaceCount];
@@ -211,10 +219,10 @@ TEST(FlatShadowGrid, CellsOfBoxesAsTheQuadGridGivesThem)
 {
 	// Cell borders, halves, the grid's side and beyond, past 2^30 cells, infinities, not a number.
 	const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-	const float values[] = {0.f,    -0.f,   0.3f,  -0.3f,  1.f,        -1.f,   0.5f,   -0.5f,
-	                        31.5f,  63.99f, 64.f,  64.5f,  -64.5f,     128.f,  1e-40f, -1e-40f,
-	                        8388607.5f, 1e10f, -1e10f, 1073741824.f, -1073741824.f, 1.07374e9f, -1.07374e9f, 2e9f,
-	                        inf,    -inf,   nan};
+	const float values[] = {0.f,        -0.f,        0.3f,       -0.3f, 1.f,    -1.f,         0.5f,
+	                        -0.5f,      31.5f,       63.99f,     64.f,  64.5f,  -64.5f,       128.f,
+	                        1e-40f,     -1e-40f,     8388607.5f, 1e10f, -1e10f, 1073741824.f, -1073741824.f,
+	                        1.07374e9f, -1.07374e9f, 2e9f,       inf,   -inf,   nan};
 	const float scales[] = {64.f, 1.f, 0.37f, 1e-3f, 1e20f};
 	const uint32 sizes[] = {64, 16, 1};
 	uint32 seed = 5;

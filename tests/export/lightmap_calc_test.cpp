@@ -222,8 +222,8 @@ TEST_F(LightmapCalcTest, CastersHoldWhatTheShadowsReadOfTheExportersBuilds)
 	INode* textured = addNode("Textured", t);
 	textured->SetNodeTM(0, RotateZMatrix(0.3f) * ScaleMatrix(Point3(1.5f, 1, 2)) * TransMatrix(Point3(3, 1, 2)));
 	textured->SetObjOffset(TransMatrix(Point3(0.5f, -0.25f, 0)));
-	INode* child = addNode("Child", quadObject(Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0.2f), Point3(0, 1, 0)),
-	                       textured);
+	INode* child =
+	    addNode("Child", quadObject(Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0.2f), Point3(0, 1, 0)), textured);
 	child->SetNodeTM(0, RotateZMatrix(-0.7f) * TransMatrix(Point3(-1, 2, 4)));
 	BitmapTex map;
 	map.AddParamBlock(0, "map");
@@ -447,8 +447,8 @@ TEST_F(LightmapCalcTest, LumelLightOfPointDirectionalSpotAndAmbientLights)
 	    {"point at 11", light(SExportLight::PointLight, CVector(0, 0, 11), 2, 10), CVector(0, 0, 1), false, 0.f},
 	    {"behind a single-sided face", light(SExportLight::PointLight, CVector(0, 0, -1), 2, 10), CVector(0, 0, 1),
 	     false, 0.2f},
-	    {"behind a double-sided face", light(SExportLight::PointLight, CVector(0, 0, -1), 2, 10), CVector(0, 0, 1), true,
-	     1.2f},
+	    {"behind a double-sided face", light(SExportLight::PointLight, CVector(0, 0, -1), 2, 10), CVector(0, 0, 1),
+	     true, 1.2f},
 	    {"directional", light(SExportLight::DirectionalLight, CVector(0, 0, 0), 0, 0), CVector(0, 0, 1), false, 1.2f},
 	    {"spot between hotspot and falloff", spot, CVector(0, 0, 1), false, spotAtt * (0.2f + toSpot.z)},
 	    {"spot beyond the falloff", narrow, CVector(0, 0, 1), false, 0.f},
@@ -470,8 +470,8 @@ TEST_F(LightmapCalcTest, LumelLightOfPointDirectionalSpotAndAmbientLights)
 	SExportLight strong = light(SExportLight::PointLight, CVector(0, 0, 1), 2, 10);
 	strong.Multiplier = 1.5f;
 	uint8 code = 0;
-	const CRGBAF sum = computeLumelLight(CVector(0, 0, 0), CVector(0, 0, 0), CVector(0, 0, 1), {0, 1},
-	                                     {strong, strong}, w, false, true, code);
+	const CRGBAF sum = computeLumelLight(CVector(0, 0, 0), CVector(0, 0, 0), CVector(0, 0, 1), {0, 1}, {strong, strong},
+	                                     w, false, true, code);
 	EXPECT_EQ(sum.R, 2.f);
 	EXPECT_EQ(sum.G, 2.f);
 	EXPECT_EQ(sum.B, 2.f);
@@ -533,8 +533,8 @@ TEST_F(LightmapCalcTest, LightmapNamesAreOnePathComponent)
 	appendLightmapLog(log, "/lm/castle_wall_01_0.tga", {0, 1, 7}, {a, b});
 	log.close();
 	EXPECT_EQ(read(path("Castle_Wall_01.txt")), "/lm/castle_wall_01_0.tga :\n"
-	                                             "\tLamp (group 1, animation \"flicker\")\n"
-	                                             "\tSun (group 0, animation \"\")\n");
+	                                            "\tLamp (group 1, animation \"flicker\")\n"
+	                                            "\tSun (group 0, animation \"\")\n");
 
 	// A log that cannot open is a warning; the writes to it are warnings too.
 	VXTEST::CTextLogCapture capture;
@@ -849,7 +849,8 @@ TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirF
 	{
 		const Point3 c(unit() * 20 - 10, unit() * 20 - 10, unit() * 8);
 		const float r = 0.2f + unit() * 3;
-		auto corner = [&] { return Point3(c.x + (unit() - 0.5f) * r, c.y + (unit() - 0.5f) * r, c.z + (unit() - 0.5f) * r); };
+		auto corner = [&]
+		{ return Point3(c.x + (unit() - 0.5f) * r, c.y + (unit() - 0.5f) * r, c.z + (unit() - 0.5f) * r); };
 		TriObject* t = CreateNewTriObject();
 		Mesh& m = t->GetMesh();
 		m.setNumVerts(3);
@@ -907,9 +908,10 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 	}
 	const Point3 l0(lamps[0].x, lamps[0].y, lamps[0].z);
 	corners.push_back({l0, Point3(l0.x + 1, l0.y, l0.z + 2), Point3(l0.x, l0.y + 1, l0.z + 2)});
-	corners.push_back({Point3(l0.x + 1, l0.y - 1, l0.z + 1), Point3(l0.x + 1, l0.y + 1, l0.z + 1),
-	                   Point3(l0.x - 1, l0.y, l0.z + 1)});
-	corners.push_back({Point3(l0.x - 1, l0.y, l0.z + 1), Point3(l0.x + 1, l0.y, l0.z + 1), Point3(l0.x, l0.y, l0.z + 3)});
+	corners.push_back(
+	    {Point3(l0.x + 1, l0.y - 1, l0.z + 1), Point3(l0.x + 1, l0.y + 1, l0.z + 1), Point3(l0.x - 1, l0.y, l0.z + 1)});
+	corners.push_back(
+	    {Point3(l0.x - 1, l0.y, l0.z + 1), Point3(l0.x + 1, l0.y, l0.z + 1), Point3(l0.x, l0.y, l0.z + 3)});
 	TriObject* object = CreateNewTriObject();
 	Mesh& m = object->GetMesh();
 	m.setNumVerts(int(corners.size() * 3));
@@ -1082,13 +1084,22 @@ TEST(LumelWorkers, EveryIndexRunsOnceWhateverTheChunk)
 	{
 		SCOPED_TRACE(chunk);
 		std::vector<std::atomic<int>> calls(301);
-		workers.run(calls.size(), [&](size_t i) { ++calls[i]; }, chunk);
+		workers.run(
+		    calls.size(), [&](size_t i) { ++calls[i]; }, chunk);
 		for (size_t i = 0; i < calls.size(); ++i)
 			ASSERT_EQ(calls[i].load(), 1) << i;
 	}
 	// A job that throws: the rest are dropped, the error comes back, the next run is whole.
 	std::atomic<int> ran{0};
-	EXPECT_THROW(workers.run(1000, [&](size_t i) { if (i == 10) throw std::runtime_error("x"); ++ran; }, 1),
+	EXPECT_THROW(workers.run(
+	                 1000,
+	                 [&](size_t i)
+	                 {
+		                 if (i == 10)
+			                 throw std::runtime_error("x");
+		                 ++ran;
+	                 },
+	                 1),
 	             std::runtime_error);
 	EXPECT_LT(ran.load(), 1000);
 	ran = 0;
@@ -1141,18 +1152,19 @@ TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
 	auto runOnEveryThread = [&](CLumelWorkers& workers, int expected, int next)
 	{
 		std::atomic<uint32> started{0};
-		workers.run(Threads,
-		            [&](size_t)
-		            {
-			            ++started;
-			            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-			            while (started.load() < Threads && std::chrono::steady_clock::now() < deadline)
-				            std::this_thread::yield();
-			            if (expected != 0 && mark != expected)
-				            ++strangers;
-			            mark = next;
-		            },
-		            1);
+		workers.run(
+		    Threads,
+		    [&](size_t)
+		    {
+			    ++started;
+			    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+			    while (started.load() < Threads && std::chrono::steady_clock::now() < deadline)
+				    std::this_thread::yield();
+			    if (expected != 0 && mark != expected)
+				    ++strangers;
+			    mark = next;
+		    },
+		    1);
 		EXPECT_EQ(started.load(), Threads);
 	};
 	{

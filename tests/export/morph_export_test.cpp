@@ -17,7 +17,6 @@ using namespace VXEXPORTTEST;
 namespace
 {
 
-
 class MorphExportTest : public CExportTest
 {
 protected:

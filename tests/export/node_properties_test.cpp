@@ -45,7 +45,7 @@ protected:
 	// The page of that template, its tab shown so that the user can reach it.
 	static HWND page(HWND dialog, int templateId)
 	{
-		static const int tabs[] = {IDD_LOD,      IDD_ACCEL,          IDD_INSTANCE, IDD_LIGHTMAP, IDD_LIGHTMAP2,
+		static const int tabs[] = {IDD_LOD,       IDD_ACCEL,          IDD_INSTANCE, IDD_LIGHTMAP, IDD_LIGHTMAP2,
 		                           IDD_VEGETABLE, IDD_VERTEX_PROGRAM, IDD_MISC,     IDD_ANIMATION};
 		const int tab = templateId == IDD_VP_WIND_TREE ? IDD_VERTEX_PROGRAM : templateId;
 		for (int i = 0; i < 9; ++i)
@@ -75,23 +75,25 @@ TEST_F(NodePropertiesTest, OneNodeShowsAndWritesTheDialogDefaults)
 {
 	INode* shown = node("Rock");
 	INode* closed = node("Tree");
-	run({shown}, [](HWND dlg) {
-		EXPECT_EQ(VXUI::state(dlg).Text, "Node properties (Rock)");
-		HWND lod = page(dlg, IDD_LOD), accel = page(dlg, IDD_ACCEL), misc = page(dlg, IDD_MISC);
-		// Each page lies over the tab control, wherever the dialog is on the screen.
-		const RECT tab = VXUI::state(GetDlgItem(dlg, IDC_TAB)).Rect, at = VXUI::state(lod).Rect;
-		EXPECT_TRUE(at.left >= tab.left && at.top >= tab.top && at.right <= tab.right && at.bottom <= tab.bottom)
-			<< at.left << "," << at.top << " in " << tab.left << "," << tab.top;
-		EXPECT_EQ(IsDlgButtonChecked(accel, IDC_CLUSTERIZE), UINT(BST_CHECKED));
-		EXPECT_EQ(IsDlgButtonChecked(lod, IDC_SKIN_REDUCTION_MAX), UINT(BST_CHECKED));
-		EXPECT_EQ(text(lod, IDC_NB_LOD), "11");
-		EXPECT_EQ(text(lod, IDC_DIVISOR), "20");
-		EXPECT_EQ(text(lod, IDC_DIST_MAX), "1000");
-		EXPECT_EQ(text(misc, IDC_REMANENCE_SLICE_NUMBER), "16");
-		EXPECT_EQ(text(misc, IDC_REMANENCE_SAMPLING_PERIOD), "0.02");
-		EXPECT_EQ(IsDlgButtonChecked(misc, IDC_REMANENCE_SHIFTING_TEXTURE), UINT(BST_CHECKED));
-		ok(dlg);
-	});
+	run({shown},
+	    [](HWND dlg)
+	    {
+		    EXPECT_EQ(VXUI::state(dlg).Text, "Node properties (Rock)");
+		    HWND lod = page(dlg, IDD_LOD), accel = page(dlg, IDD_ACCEL), misc = page(dlg, IDD_MISC);
+		    // Each page lies over the tab control, wherever the dialog is on the screen.
+		    const RECT tab = VXUI::state(GetDlgItem(dlg, IDC_TAB)).Rect, at = VXUI::state(lod).Rect;
+		    EXPECT_TRUE(at.left >= tab.left && at.top >= tab.top && at.right <= tab.right && at.bottom <= tab.bottom)
+		        << at.left << "," << at.top << " in " << tab.left << "," << tab.top;
+		    EXPECT_EQ(IsDlgButtonChecked(accel, IDC_CLUSTERIZE), UINT(BST_CHECKED));
+		    EXPECT_EQ(IsDlgButtonChecked(lod, IDC_SKIN_REDUCTION_MAX), UINT(BST_CHECKED));
+		    EXPECT_EQ(text(lod, IDC_NB_LOD), "11");
+		    EXPECT_EQ(text(lod, IDC_DIVISOR), "20");
+		    EXPECT_EQ(text(lod, IDC_DIST_MAX), "1000");
+		    EXPECT_EQ(text(misc, IDC_REMANENCE_SLICE_NUMBER), "16");
+		    EXPECT_EQ(text(misc, IDC_REMANENCE_SAMPLING_PERIOD), "0.02");
+		    EXPECT_EQ(IsDlgButtonChecked(misc, IDC_REMANENCE_SHIFTING_TEXTURE), UINT(BST_CHECKED));
+		    ok(dlg);
+	    });
 	// The close box writes back the values as read, like OK without a change.
 	run({closed}, nullptr);
 	for (INode* n : {shown, closed})
@@ -122,39 +124,45 @@ TEST_F(NodePropertiesTest, MixedBoxesStayUntilClicked)
 	INode* a = node("A");
 	INode* b = node("B");
 	CExportVyx::setScriptAppData(*a, VYX3D_APPDATA_LOD_BLEND_IN, 1);
-	run({a, b}, [](HWND dlg) {
-		EXPECT_EQ(IsDlgButtonChecked(page(dlg, IDD_LOD), IDC_BLEND_IN), UINT(BST_INDETERMINATE));
-		ok(dlg);
-	});
+	run({a, b},
+	    [](HWND dlg)
+	    {
+		    EXPECT_EQ(IsDlgButtonChecked(page(dlg, IDD_LOD), IDC_BLEND_IN), UINT(BST_INDETERMINATE));
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(a, VYX3D_APPDATA_LOD_BLEND_IN), "1");
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_LOD_BLEND_IN), "(none)");
 
 	// A click settles a mixed box to checked, a second one to unchecked.
-	run({a, b}, [](HWND dlg) {
-		HWND lod = page(dlg, IDD_LOD);
-		VXUI::click(GetDlgItem(lod, IDC_BLEND_IN));
-		EXPECT_EQ(IsDlgButtonChecked(lod, IDC_BLEND_IN), UINT(BST_CHECKED));
-		VXUI::click(GetDlgItem(lod, IDC_BLEND_IN));
-		EXPECT_EQ(IsDlgButtonChecked(lod, IDC_BLEND_IN), UINT(BST_UNCHECKED));
-		VXUI::click(GetDlgItem(lod, IDC_BLEND_IN));
-		ok(dlg);
-	});
+	run({a, b},
+	    [](HWND dlg)
+	    {
+		    HWND lod = page(dlg, IDD_LOD);
+		    VXUI::click(GetDlgItem(lod, IDC_BLEND_IN));
+		    EXPECT_EQ(IsDlgButtonChecked(lod, IDC_BLEND_IN), UINT(BST_CHECKED));
+		    VXUI::click(GetDlgItem(lod, IDC_BLEND_IN));
+		    EXPECT_EQ(IsDlgButtonChecked(lod, IDC_BLEND_IN), UINT(BST_UNCHECKED));
+		    VXUI::click(GetDlgItem(lod, IDC_BLEND_IN));
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(a, VYX3D_APPDATA_LOD_BLEND_IN), "1");
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_LOD_BLEND_IN), "1");
 
 	// "Symmetry" cycles through its three states.
-	run({a}, [](HWND dlg) {
-		HWND misc = page(dlg, IDD_MISC);
-		HWND box = GetDlgItem(misc, IDC_ZONE_SYMMETRY);
-		std::vector<UINT> states;
-		for (int i = 0; i < 3; ++i)
-		{
-			VXUI::click(box);
-			states.push_back(IsDlgButtonChecked(misc, IDC_ZONE_SYMMETRY));
-		}
-		EXPECT_EQ(states, (std::vector<UINT>{BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}));
-		ok(dlg);
-	});
+	run({a},
+	    [](HWND dlg)
+	    {
+		    HWND misc = page(dlg, IDD_MISC);
+		    HWND box = GetDlgItem(misc, IDC_ZONE_SYMMETRY);
+		    std::vector<UINT> states;
+		    for (int i = 0; i < 3; ++i)
+		    {
+			    VXUI::click(box);
+			    states.push_back(IsDlgButtonChecked(misc, IDC_ZONE_SYMMETRY));
+		    }
+		    EXPECT_EQ(states, (std::vector<UINT>{BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}));
+		    ok(dlg);
+	    });
 }
 
 TEST_F(NodePropertiesTest, DifferentTextsAndListsAreLeftAlone)
@@ -166,15 +174,17 @@ TEST_F(NodePropertiesTest, DifferentTextsAndListsAreLeftAlone)
 	CExportVyx::setScriptAppData(*a, VYX3D_APPDATA_LOD_NAME, std::string("A_lod1"));
 	CExportVyx::setScriptAppData(*a, VYX3D_APPDATA_OCC_MODEL, std::string("THINDOOR"));
 	CExportVyx::setScriptAppData(*b, VYX3D_APPDATA_OCC_MODEL, std::string("CURTAIN"));
-	run({a, b}, [](HWND dlg) {
-		HWND lod = page(dlg, IDD_LOD);
-		EXPECT_EQ(text(lod, IDC_DIST_MAX), DIFFERENT_VALUE_STRING);
-		const VXUI::CWindowState list = VXUI::state(GetDlgItem(lod, IDC_LIST1));
-		EXPECT_TRUE(list.Items.empty());
-		EXPECT_FALSE(list.Enabled);
-		EXPECT_EQ(VXUI::state(GetDlgItem(page(dlg, IDD_ACCEL), IDC_OCC_MODEL)).CurSel, -1);
-		ok(dlg);
-	});
+	run({a, b},
+	    [](HWND dlg)
+	    {
+		    HWND lod = page(dlg, IDD_LOD);
+		    EXPECT_EQ(text(lod, IDC_DIST_MAX), DIFFERENT_VALUE_STRING);
+		    const VXUI::CWindowState list = VXUI::state(GetDlgItem(lod, IDC_LIST1));
+		    EXPECT_TRUE(list.Items.empty());
+		    EXPECT_FALSE(list.Enabled);
+		    EXPECT_EQ(VXUI::state(GetDlgItem(page(dlg, IDD_ACCEL), IDC_OCC_MODEL)).CurSel, -1);
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(a, VYX3D_APPDATA_LOD_DIST_MAX), "50");
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_LOD_DIST_MAX), "(none)");
 	EXPECT_EQ(chunk(a, VYX3D_APPDATA_LOD_NAME_COUNT), "1");
@@ -183,10 +193,12 @@ TEST_F(NodePropertiesTest, DifferentTextsAndListsAreLeftAlone)
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_OCC_MODEL), "CURTAIN");
 
 	// A typed value is stored as typed on both; readers take the decimal comma.
-	run({a, b}, [](HWND dlg) {
-		VXUI::typeText(GetDlgItem(page(dlg, IDD_LOD), IDC_DIST_MAX), "12,5");
-		ok(dlg);
-	});
+	run({a, b},
+	    [](HWND dlg)
+	    {
+		    VXUI::typeText(GetDlgItem(page(dlg, IDD_LOD), IDC_DIST_MAX), "12,5");
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(a, VYX3D_APPDATA_LOD_DIST_MAX), "12,5");
 	EXPECT_EQ(CExportVyx::getScriptAppData(*b, VYX3D_APPDATA_LOD_DIST_MAX, 0.f), 12.5f);
 }
@@ -204,15 +216,17 @@ TEST_F(NodePropertiesTest, LodListKeepsTenNames)
 	std::vector<std::string> picks = names;
 	picks.push_back("Owner");
 	Ip.ScriptHitByName(picks);
-	run({owner}, [](HWND dlg) {
-		HWND lod = page(dlg, IDD_LOD);
-		VXUI::click(GetDlgItem(lod, IDC_ADD));
-		EXPECT_EQ(VXUI::state(GetDlgItem(lod, IDC_LIST1)).Items.size(), 11u);
-		VXUI::selectItem(GetDlgItem(lod, IDC_LIST1), 1);
-		VXUI::click(GetDlgItem(lod, IDC_UP));
-		EXPECT_EQ(VXUI::state(GetDlgItem(lod, IDC_LIST1)).CurSel, 0);
-		ok(dlg);
-	});
+	run({owner},
+	    [](HWND dlg)
+	    {
+		    HWND lod = page(dlg, IDD_LOD);
+		    VXUI::click(GetDlgItem(lod, IDC_ADD));
+		    EXPECT_EQ(VXUI::state(GetDlgItem(lod, IDC_LIST1)).Items.size(), 11u);
+		    VXUI::selectItem(GetDlgItem(lod, IDC_LIST1), 1);
+		    VXUI::click(GetDlgItem(lod, IDC_UP));
+		    EXPECT_EQ(VXUI::state(GetDlgItem(lod, IDC_LIST1)).CurSel, 0);
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(owner, VYX3D_APPDATA_LOD_NAME_COUNT), "10");
 	EXPECT_EQ(chunk(owner, VYX3D_APPDATA_LOD_NAME), "Lod1");
 	EXPECT_EQ(chunk(owner, VYX3D_APPDATA_LOD_NAME + 1), "Lod0");
@@ -225,19 +239,21 @@ TEST_F(NodePropertiesTest, SeveralNodesInSceneOrder)
 	INode* second = node("Second");
 	CExportVyx::setScriptAppData(*first, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 1);
 	// Given backwards: the dialog still takes the scene's first node first.
-	run({second, first, second}, [](HWND dlg) {
-		EXPECT_EQ(VXUI::state(dlg).Text, "Node properties (First ...)");
-		HWND vp = page(dlg, IDD_VERTEX_PROGRAM);
-		const VXUI::CWindowState list = VXUI::state(GetDlgItem(vp, IDC_COMBO_VP));
-		EXPECT_TRUE(list.Items.empty());
-		EXPECT_FALSE(list.Enabled);
-		EXPECT_FALSE(VXUI::state(page(dlg, IDD_VP_WIND_TREE)).Visible);
-		// Two nodes without remanence settings show them mixed.
-		HWND misc = page(dlg, IDD_MISC);
-		EXPECT_EQ(text(misc, IDC_REMANENCE_SLICE_NUMBER), "");
-		EXPECT_EQ(text(misc, IDC_REMANENCE_SAMPLING_PERIOD), "");
-		ok(dlg);
-	});
+	run({second, first, second},
+	    [](HWND dlg)
+	    {
+		    EXPECT_EQ(VXUI::state(dlg).Text, "Node properties (First ...)");
+		    HWND vp = page(dlg, IDD_VERTEX_PROGRAM);
+		    const VXUI::CWindowState list = VXUI::state(GetDlgItem(vp, IDC_COMBO_VP));
+		    EXPECT_TRUE(list.Items.empty());
+		    EXPECT_FALSE(list.Enabled);
+		    EXPECT_FALSE(VXUI::state(page(dlg, IDD_VP_WIND_TREE)).Visible);
+		    // Two nodes without remanence settings show them mixed.
+		    HWND misc = page(dlg, IDD_MISC);
+		    EXPECT_EQ(text(misc, IDC_REMANENCE_SLICE_NUMBER), "");
+		    EXPECT_EQ(text(misc, IDC_REMANENCE_SAMPLING_PERIOD), "");
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(first, VYX3D_APPDATA_VERTEX_PROGRAM_ID), "1");
 	EXPECT_EQ(chunk(second, VYX3D_APPDATA_VERTEX_PROGRAM_ID), "(none)");
 	EXPECT_EQ(chunk(second, VYX3D_APPDATA_VPWT_FREQ_SCALE), "(none)");
@@ -250,37 +266,39 @@ TEST_F(NodePropertiesTest, SeveralNodesInSceneOrder)
 TEST_F(NodePropertiesTest, WindTreePage)
 {
 	INode* tree = node("Tree");
-	run({tree}, [](HWND dlg) {
-		HWND vp = page(dlg, IDD_VERTEX_PROGRAM);
-		HWND wt = page(dlg, IDD_VP_WIND_TREE);
-		EXPECT_FALSE(VXUI::state(wt).Visible);
-		VXUI::selectItem(GetDlgItem(vp, IDC_COMBO_VP), 1);
-		EXPECT_TRUE(VXUI::state(wt).Visible);
-		EXPECT_EQ(text(wt, 1104), "0.20"); // frequency, level 0
-		EXPECT_EQ(text(wt, 1105), "1.00"); // distance XY, level 0
-		EXPECT_EQ(text(wt, 1106), "0.00"); // bias, level 0
-		EXPECT_EQ(text(wt, IDC_EDIT_VPWT_FREQ_SCALE), "2.00");
-		EXPECT_EQ(text(wt, IDC_EDIT_VPWT_DIST_SCALE), "2.00");
+	run({tree},
+	    [](HWND dlg)
+	    {
+		    HWND vp = page(dlg, IDD_VERTEX_PROGRAM);
+		    HWND wt = page(dlg, IDD_VP_WIND_TREE);
+		    EXPECT_FALSE(VXUI::state(wt).Visible);
+		    VXUI::selectItem(GetDlgItem(vp, IDC_COMBO_VP), 1);
+		    EXPECT_TRUE(VXUI::state(wt).Visible);
+		    EXPECT_EQ(text(wt, 1104), "0.20"); // frequency, level 0
+		    EXPECT_EQ(text(wt, 1105), "1.00"); // distance XY, level 0
+		    EXPECT_EQ(text(wt, 1106), "0.00"); // bias, level 0
+		    EXPECT_EQ(text(wt, IDC_EDIT_VPWT_FREQ_SCALE), "2.00");
+		    EXPECT_EQ(text(wt, IDC_EDIT_VPWT_DIST_SCALE), "2.00");
 
-		HWND freq = GetDlgItem(wt, IDC_EDIT_VPWT_FREQ_SCALE);
-		VXUI::focus(freq);
-		EXPECT_EQ(VXUI::state(freq).SelEnd, 4); // the whole text selected
-		for (const char* refused : {"0", "-3", "abc"})
-		{
-			VXUI::typeText(freq, refused);
-			VXUI::focus(GetDlgItem(wt, IDC_EDIT_VPWT_DIST_SCALE));
-			EXPECT_EQ(text(wt, IDC_EDIT_VPWT_FREQ_SCALE), "2.00") << refused;
-		}
-		VXUI::typeText(freq, "4");
-		VXUI::pressEnter(freq); // commits without closing
-		EXPECT_TRUE(IsWindow(dlg));
-		EXPECT_EQ(text(wt, IDC_EDIT_VPWT_FREQ_SCALE), "4.00");
-		EXPECT_EQ(text(wt, 1104), "0.40");
-		EXPECT_EQ(text(wt, 1107), "0.00");
-		VXUI::dragTrackbar(GetDlgItem(wt, 1097), 30); // wind dependency, level 1
-		EXPECT_EQ(text(wt, 1112), "1.20");
-		ok(dlg);
-	});
+		    HWND freq = GetDlgItem(wt, IDC_EDIT_VPWT_FREQ_SCALE);
+		    VXUI::focus(freq);
+		    EXPECT_EQ(VXUI::state(freq).SelEnd, 4); // the whole text selected
+		    for (const char* refused : {"0", "-3", "abc"})
+		    {
+			    VXUI::typeText(freq, refused);
+			    VXUI::focus(GetDlgItem(wt, IDC_EDIT_VPWT_DIST_SCALE));
+			    EXPECT_EQ(text(wt, IDC_EDIT_VPWT_FREQ_SCALE), "2.00") << refused;
+		    }
+		    VXUI::typeText(freq, "4");
+		    VXUI::pressEnter(freq); // commits without closing
+		    EXPECT_TRUE(IsWindow(dlg));
+		    EXPECT_EQ(text(wt, IDC_EDIT_VPWT_FREQ_SCALE), "4.00");
+		    EXPECT_EQ(text(wt, 1104), "0.40");
+		    EXPECT_EQ(text(wt, 1107), "0.00");
+		    VXUI::dragTrackbar(GetDlgItem(wt, 1097), 30); // wind dependency, level 1
+		    EXPECT_EQ(text(wt, 1112), "1.20");
+		    ok(dlg);
+	    });
 	CVPWindTreeAppData wt;
 	CExportVyx::getScriptAppDataVPWT(*tree, wt);
 	EXPECT_EQ(chunk(tree, VYX3D_APPDATA_VERTEX_PROGRAM_ID), "1");
@@ -297,33 +315,38 @@ TEST_F(NodePropertiesTest, LmcMixedColourIsWrittenOnlyWhenPicked)
 	INode* b = node("B");
 	CExportVyx::setScriptAppData(*a, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE + 1, CRGBA(10, 20, 30, 40));
 	CExportVyx::setScriptAppData(*a, VYX3D_APPDATA_EXPORT_LMC_ENABLED, 1);
-	run({a, b}, [](HWND dlg) {
-		HWND lmc = page(dlg, IDD_LIGHTMAP2);
-		EXPECT_EQ(VXUI::state(GetDlgItem(lmc, IDC_LMC_DIFF1)).Colour, RGB(255, 0, 128));
-		// Mixed: the colours wait until a click checks the box.
-		EXPECT_FALSE(VXUI::state(GetDlgItem(lmc, IDC_LMC_DIFF1)).Enabled);
-		EXPECT_FALSE(VXUI::state(GetDlgItem(lmc, IDC_LMC_COPY_FROM)).Enabled);
-		VXUI::click(GetDlgItem(lmc, IDC_LMC_ENABLED));
-		EXPECT_EQ(IsDlgButtonChecked(lmc, IDC_LMC_ENABLED), UINT(BST_CHECKED));
-		EXPECT_TRUE(VXUI::state(GetDlgItem(lmc, IDC_LMC_DIFF1)).Enabled);
-		ok(dlg);
-	});
+	run({a, b},
+	    [](HWND dlg)
+	    {
+		    HWND lmc = page(dlg, IDD_LIGHTMAP2);
+		    EXPECT_EQ(VXUI::state(GetDlgItem(lmc, IDC_LMC_DIFF1)).Colour, RGB(255, 0, 128));
+		    // Mixed: the colours wait until a click checks the box.
+		    EXPECT_FALSE(VXUI::state(GetDlgItem(lmc, IDC_LMC_DIFF1)).Enabled);
+		    EXPECT_FALSE(VXUI::state(GetDlgItem(lmc, IDC_LMC_COPY_FROM)).Enabled);
+		    VXUI::click(GetDlgItem(lmc, IDC_LMC_ENABLED));
+		    EXPECT_EQ(IsDlgButtonChecked(lmc, IDC_LMC_ENABLED), UINT(BST_CHECKED));
+		    EXPECT_TRUE(VXUI::state(GetDlgItem(lmc, IDC_LMC_DIFF1)).Enabled);
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(a, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE + 1), "10 20 30 40");
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE + 1), "(none)");
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_EXPORT_LMC_ENABLED), "1");
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_EXPORT_LMC_AMBIENT), "0 0 0 255");
 
-	run({a, b}, [](HWND dlg) {
-		VXUI::pickColour(GetDlgItem(page(dlg, IDD_LIGHTMAP2), IDC_LMC_DIFF1), RGB(1, 2, 3));
-		ok(dlg);
-	});
+	run({a, b},
+	    [](HWND dlg)
+	    {
+		    VXUI::pickColour(GetDlgItem(page(dlg, IDD_LIGHTMAP2), IDC_LMC_DIFF1), RGB(1, 2, 3));
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(a, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE + 1), "1 2 3 255");
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE + 1), "1 2 3 255");
 }
 
 TEST_F(NodePropertiesTest, LmcAutoSetupAveragesTheLightmapLights)
 {
-	auto light = [&](const char* name, Point3 colour, int group, bool lightmap = true) {
+	auto light = [&](const char* name, Point3 colour, int group, bool lightmap = true)
+	{
 		auto* l = new GenLight(Class_ID(0x77, 0), OMNI_LIGHT);
 		l->GetParamBlock(0)->SetValue(GenLight::PColor, 0, colour);
 		INode* n = addNode(name, l);
@@ -340,10 +363,12 @@ TEST_F(NodePropertiesTest, LmcAutoSetupAveragesTheLightmapLights)
 	INode* n = node("Wall");
 	CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_EXPORT_LMC_ENABLED, 1);
 
-	run({n}, [](HWND dlg) {
-		VXUI::click(GetDlgItem(page(dlg, IDD_LIGHTMAP2), IDC_LMC_AUTO_SETUP_VISIBLE));
-		ok(dlg);
-	});
+	run({n},
+	    [](HWND dlg)
+	    {
+		    VXUI::click(GetDlgItem(page(dlg, IDD_LIGHTMAP2), IDC_LMC_AUTO_SETUP_VISIBLE));
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(n, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE + 2), "127 0 127 255");
 	EXPECT_EQ(chunk(n, VYX3D_APPDATA_EXPORT_LMC_AMBIENT + 1), "0 0 0 255"); // (0, 0, 0, 0), written opaque
 	EXPECT_EQ(chunk(n, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE + 1), "255 255 255 255");
@@ -367,20 +392,24 @@ TEST_F(NodePropertiesTest, LmcCopyFromTakesTheColoursAsked)
 	INode* target = node("Target");
 	CExportVyx::setScriptAppData(*target, VYX3D_APPDATA_EXPORT_LMC_ENABLED, 1);
 
-	VXUI::scriptDialog(IDD_LMC_COPY_FROM, [](HWND copy) {
-		EXPECT_FALSE(VXUI::state(GetDlgItem(copy, IDOK)).Enabled);
-		HWND list = GetDlgItem(copy, IDC_LMC_COPY_LIST);
-		EXPECT_EQ(VXUI::state(list).Items, (std::vector<std::string>{"Source", "Target"}));
-		VXUI::click(GetDlgItem(copy, IDC_LMC_COPY_CLEAR_ALL));
-		VXUI::click(GetDlgItem(copy, IDC_LMC_COPY_GET_AMB0));
-		VXUI::selectItem(list, 0);
-		EXPECT_EQ(VXUI::state(GetDlgItem(copy, IDC_LMC_COPY_AMB0)).Colour, RGB(9, 8, 7));
-		VXUI::click(GetDlgItem(copy, IDOK));
-	});
-	run({target}, [](HWND dlg) {
-		VXUI::click(GetDlgItem(page(dlg, IDD_LIGHTMAP2), IDC_LMC_COPY_FROM));
-		ok(dlg);
-	});
+	VXUI::scriptDialog(IDD_LMC_COPY_FROM,
+	                   [](HWND copy)
+	                   {
+		                   EXPECT_FALSE(VXUI::state(GetDlgItem(copy, IDOK)).Enabled);
+		                   HWND list = GetDlgItem(copy, IDC_LMC_COPY_LIST);
+		                   EXPECT_EQ(VXUI::state(list).Items, (std::vector<std::string>{"Source", "Target"}));
+		                   VXUI::click(GetDlgItem(copy, IDC_LMC_COPY_CLEAR_ALL));
+		                   VXUI::click(GetDlgItem(copy, IDC_LMC_COPY_GET_AMB0));
+		                   VXUI::selectItem(list, 0);
+		                   EXPECT_EQ(VXUI::state(GetDlgItem(copy, IDC_LMC_COPY_AMB0)).Colour, RGB(9, 8, 7));
+		                   VXUI::click(GetDlgItem(copy, IDOK));
+	                   });
+	run({target},
+	    [](HWND dlg)
+	    {
+		    VXUI::click(GetDlgItem(page(dlg, IDD_LIGHTMAP2), IDC_LMC_COPY_FROM));
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(target, VYX3D_APPDATA_EXPORT_LMC_AMBIENT), "9 8 7 255");
 	EXPECT_EQ(chunk(target, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE), "255 255 255 255");
 }
@@ -392,34 +421,40 @@ TEST_F(NodePropertiesTest, AcceleratorPageSoundGroupsAndEnabling)
 	CExportVyx::setScriptAppData(*a, VYX3D_APPDATA_SOUND_GROUP, std::string("wind"));
 	CExportVyx::setScriptAppData(*b, VYX3D_APPDATA_SOUND_GROUP, std::string("rain"));
 	CExportVyx::setScriptAppData(*a, VYX3D_APPDATA_ACCEL, 2); // a cluster
-	run({a, b}, [](HWND dlg) {
-		HWND accel = page(dlg, IDD_ACCEL);
-		const VXUI::CWindowState combo = VXUI::state(GetDlgItem(accel, IDC_SOUND_GROUP));
-		EXPECT_NE(std::find(combo.Items.begin(), combo.Items.end(), "rain"), combo.Items.end());
-		EXPECT_TRUE(std::is_sorted(combo.Items.begin(), combo.Items.end()));
-		EXPECT_EQ(combo.CurSel, -1); // mixed
-		// Mixed types: everything can be reached.
-		EXPECT_TRUE(VXUI::state(GetDlgItem(accel, IDC_CLUSTERIZE)).Enabled);
-		VXUI::click(GetDlgItem(accel, IDC_RADIOACCELCLUSTER));
-		EXPECT_FALSE(VXUI::state(GetDlgItem(accel, IDC_CLUSTERIZE)).Enabled);
-		EXPECT_FALSE(VXUI::state(GetDlgItem(accel, IDC_OCC_MODEL)).Enabled);
-		EXPECT_TRUE(VXUI::state(GetDlgItem(accel, IDC_SOUND_GROUP)).Enabled);
-		ok(dlg);
-	});
+	run({a, b},
+	    [](HWND dlg)
+	    {
+		    HWND accel = page(dlg, IDD_ACCEL);
+		    const VXUI::CWindowState combo = VXUI::state(GetDlgItem(accel, IDC_SOUND_GROUP));
+		    EXPECT_NE(std::find(combo.Items.begin(), combo.Items.end(), "rain"), combo.Items.end());
+		    EXPECT_TRUE(std::is_sorted(combo.Items.begin(), combo.Items.end()));
+		    EXPECT_EQ(combo.CurSel, -1); // mixed
+		    // Mixed types: everything can be reached.
+		    EXPECT_TRUE(VXUI::state(GetDlgItem(accel, IDC_CLUSTERIZE)).Enabled);
+		    VXUI::click(GetDlgItem(accel, IDC_RADIOACCELCLUSTER));
+		    EXPECT_FALSE(VXUI::state(GetDlgItem(accel, IDC_CLUSTERIZE)).Enabled);
+		    EXPECT_FALSE(VXUI::state(GetDlgItem(accel, IDC_OCC_MODEL)).Enabled);
+		    EXPECT_TRUE(VXUI::state(GetDlgItem(accel, IDC_SOUND_GROUP)).Enabled);
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(a, VYX3D_APPDATA_SOUND_GROUP), "wind");
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_SOUND_GROUP), "rain");
 	EXPECT_EQ(chunk(b, VYX3D_APPDATA_ACCEL), "34"); // cluster, clusterize kept
 
 	// A typed group is stored and offered from then on.
-	run({a}, [](HWND dlg) {
-		VXUI::typeText(GetDlgItem(page(dlg, IDD_ACCEL), IDC_SOUND_GROUP), "thunder");
-		ok(dlg);
-	});
+	run({a},
+	    [](HWND dlg)
+	    {
+		    VXUI::typeText(GetDlgItem(page(dlg, IDD_ACCEL), IDC_SOUND_GROUP), "thunder");
+		    ok(dlg);
+	    });
 	EXPECT_EQ(chunk(a, VYX3D_APPDATA_SOUND_GROUP), "thunder");
-	run({b}, [](HWND dlg) {
-		const VXUI::CWindowState combo = VXUI::state(GetDlgItem(page(dlg, IDD_ACCEL), IDC_SOUND_GROUP));
-		EXPECT_NE(std::find(combo.Items.begin(), combo.Items.end(), "thunder"), combo.Items.end());
-		EXPECT_EQ(combo.Text, "rain");
-		ok(dlg);
-	});
+	run({b},
+	    [](HWND dlg)
+	    {
+		    const VXUI::CWindowState combo = VXUI::state(GetDlgItem(page(dlg, IDD_ACCEL), IDC_SOUND_GROUP));
+		    EXPECT_NE(std::find(combo.Items.begin(), combo.Items.end(), "thunder"), combo.Items.end());
+		    EXPECT_EQ(combo.Text, "rain");
+		    ok(dlg);
+	    });
 }

@@ -88,21 +88,21 @@ TEST_F(NoteTracksTest, SpawnScriptCases)
 		Bones In;
 		Keys Want;
 	} cases[] = {
-		{"a name with a dot keeps it", {{"b", {{"wspawn fx/smoke.ps", 0.f}}}}, {{0.f, "objw 0 fx/smoke.ps\n"}}},
-		{"the bone is part of the key",
-		 {{"a", {{"wspawn tree", 0.f}, {"wkill tree", 1.f}}}, {"b", {{"wspawn tree", 0.f}}}},
-		 {{0.f, "objw 0 tree.shape\nobjw 1 tree.shape\n"}, {1.f, "objw 1 tree.shape\n"}}},
-		{"a line twice in one note counts once; lines end in CR LF",
-		 {{"b", {{"wspawn rock\r\nwspawn rock\r\nsome other text", 0.f}, {"wkill rock", 1.f}}}},
-		 {{0.f, "objw 0 rock.shape\n"}, {1.f, ""}}},
-		{"ids by first appearance, lines by shape",
-		 {{"b", {{"wspawn zeta\nlspawn alpha extra words", 0.f}}}},
-		 {{0.f, "objl 1 alpha.shape b\nobjw 0 zeta.shape\n"}}},
-		{"a spawn later gets an empty key at 0", {{"b", {{"wspawn x", 1.f}}}}, {{0.f, ""}, {1.f, "objw 0 x.shape\n"}}},
-		{"a spawn before 0", {{"b", {{"wspawn x", -1.f}}}}, {{-1.f, "objw 0 x.shape\n"}, {0.f, ""}}},
-		{"a kill of what never spawned", {{"b", {{"wkill x", 0.f}}}}, {{0.f, ""}}},
-		{"no command", {{"b", {{"wspawn", 0.f}, {"WSPAWN x", 0.f}, {"spawn x", 0.f}}}}, {}},
-		{"no bone", {}, {}},
+	    {"a name with a dot keeps it", {{"b", {{"wspawn fx/smoke.ps", 0.f}}}}, {{0.f, "objw 0 fx/smoke.ps\n"}}},
+	    {"the bone is part of the key",
+	     {{"a", {{"wspawn tree", 0.f}, {"wkill tree", 1.f}}}, {"b", {{"wspawn tree", 0.f}}}},
+	     {{0.f, "objw 0 tree.shape\nobjw 1 tree.shape\n"}, {1.f, "objw 1 tree.shape\n"}}},
+	    {"a line twice in one note counts once; lines end in CR LF",
+	     {{"b", {{"wspawn rock\r\nwspawn rock\r\nsome other text", 0.f}, {"wkill rock", 1.f}}}},
+	     {{0.f, "objw 0 rock.shape\n"}, {1.f, ""}}},
+	    {"ids by first appearance, lines by shape",
+	     {{"b", {{"wspawn zeta\nlspawn alpha extra words", 0.f}}}},
+	     {{0.f, "objl 1 alpha.shape b\nobjw 0 zeta.shape\n"}}},
+	    {"a spawn later gets an empty key at 0", {{"b", {{"wspawn x", 1.f}}}}, {{0.f, ""}, {1.f, "objw 0 x.shape\n"}}},
+	    {"a spawn before 0", {{"b", {{"wspawn x", -1.f}}}}, {{-1.f, "objw 0 x.shape\n"}, {0.f, ""}}},
+	    {"a kill of what never spawned", {{"b", {{"wkill x", 0.f}}}}, {{0.f, ""}}},
+	    {"no command", {{"b", {{"wspawn", 0.f}, {"WSPAWN x", 0.f}, {"spawn x", 0.f}}}}, {}},
+	    {"no bone", {}, {}},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(compiled(c.In), c.Want) << c.What;

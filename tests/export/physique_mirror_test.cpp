@@ -128,10 +128,10 @@ TEST_F(PhysiqueMirrorTest, MirrorBoneNames)
 		const char* Mirror;
 		const char* Found;
 	} cases[] = {
-		{"Arm R Hand", 1, "Arm L Hand", "Arm L Hand"},
-		{"Arm L Hand", -1, "Arm R Hand", "Arm R Hand"},
-		{"Spine", 0, "Spine", "Spine"},
-		{"Leg L", 0, "Leg L", "Leg L"}, // a side needs a space on both sides
+	    {"Arm R Hand", 1, "Arm L Hand", "Arm L Hand"},
+	    {"Arm L Hand", -1, "Arm R Hand", "Arm R Hand"},
+	    {"Spine", 0, "Spine", "Spine"},
+	    {"Leg L", 0, "Leg L", "Leg L"}, // a side needs a space on both sides
 	};
 	std::vector<INode*> skeleton;
 	for (auto& [name, node] : Bones)

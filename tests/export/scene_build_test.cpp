@@ -71,7 +71,7 @@ TEST_F(SceneBuildTest, ShapesGoToTheBankUnderTheirKeys)
 	box("Rock", "Rock.SHAPE"); // the extension test is case-sensitive
 	box("Stone", "stone");
 	INode* dummy = addNode("Group", new GenericObject(Class_ID(0x876234, 0), HELPER_CLASS_ID));
-	box("Hidden", "inner.shape", dummy); // below the root's children: left out
+	box("Hidden", "inner.shape", dummy);     // below the root's children: left out
 	box("Ghost", "ghost.shape")->Hide(TRUE); // hidden nodes are not built here
 	INode* portal = box("Portal", "portal.shape");
 	CExportVyx::setScriptAppData(*portal, VYX3D_APPDATA_ACCEL, 1); // an accelerator: no shape

@@ -38,8 +38,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-
-
 class ShapeExportTest : public CExportTest
 {
 protected:
@@ -79,10 +77,7 @@ protected:
 		return left;
 	}
 	CExportVyx exporter(bool view = false) { return CExportVyx(false, view, false, &Ip, "Vyx Export", nullptr); }
-	void useExporter()
-	{
-		theCVyxExport.init(false, false, &Ip, false);
-	}
+	void useExporter() { theCVyxExport.init(false, false, &Ip, false); }
 	fs::path Dir;
 };
 
@@ -324,7 +319,8 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 	const fs::path blocked = Dir / "blocked.shape";
 	fs::create_directories(blocked / "inside");
 	const std::set<std::string> before = checkedFiles();
-	for (auto [path, why] : {std::pair{blocked, "Is a directory"}, {Dir / "missing" / "x.shape", "No such file or directory"}})
+	for (auto [path, why] :
+	     {std::pair{blocked, "Is a directory"}, {Dir / "missing" / "x.shape", "No such file or directory"}})
 	{
 		VXTEST::CTextLogCapture log;
 		EXPECT_FALSE(theCVyxExport.exportMesh(path.string().c_str(), *box, 0));
@@ -354,7 +350,8 @@ TEST_F(ShapeExportTest, CheckedFileReplacesAcrossFileSystems)
 	writeAll(checked, "newer");
 	VXTEST::CTextLogCapture log;
 	EXPECT_FALSE(replaceWithCheckedFile((Dir / "missing" / "x.shape").string(), checked.string()));
-	EXPECT_TRUE(log.contains("Cannot write '" + (Dir / "missing" / "x.shape").string() + "': No such file or directory"));
+	EXPECT_TRUE(
+	    log.contains("Cannot write '" + (Dir / "missing" / "x.shape").string() + "': No such file or directory"));
 	EXPECT_FALSE(fs::exists(checked));
 	EXPECT_EQ(readAll(dest), "new");
 	EXPECT_FALSE(fs::exists(Dir / "missing"));

@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-
 std::unique_ptr<CAnimation> readAnimation(const fs::path& p)
 {
 	CIFile in;

@@ -130,7 +130,9 @@ TEST_F(SkeletonExportTest, SkeletonShapeHoldsThePoseWithTheRootAtTheOrigin)
 	// A son switches off no later than its father.
 	EXPECT_EQ(bones[2].BoneLodDistance, 12.5f);
 	for (const CBoneBase& b : bones)
-		EXPECT_EQ(b.ScaleNotInherited, CExportVyx::ignoresParentScale(b.BoneName == "Root" ? *root : b.BoneName == "Arm" ? *arm : *hand));
+		EXPECT_EQ(b.ScaleNotInherited, CExportVyx::ignoresParentScale(b.BoneName == "Root"  ? *root
+		                                                              : b.BoneName == "Arm" ? *arm
+		                                                                                    : *hand));
 }
 
 TEST_F(SkeletonExportTest, BipedScalesAndScaleInheritance)
@@ -209,8 +211,7 @@ TEST_F(SkeletonExportTest, ImportedSkinnedModelExportsAgreeingSkeletonSkinAndAni
 	ASSERT_TRUE(obj && obj->CanConvertToType(triObjectClassID));
 	auto* tri = static_cast<TriObject*>(obj->ConvertToType(0, triObjectClassID));
 	CMesh::CMeshBuild build;
-	e.buildMeshInterface(*tri, build, materials, maxBaseBuild, *body, 0, &map, CMatrix(), CMatrix(),
-	                     false);
+	e.buildMeshInterface(*tri, build, materials, maxBaseBuild, *body, 0, &map, CMatrix(), CMatrix(), false);
 	if (tri != obj)
 		tri->DeleteThis();
 	CExportVyx::setSkinModifierEnabled(*body, true);
@@ -231,7 +232,8 @@ TEST_F(SkeletonExportTest, ImportedSkinnedModelExportsAgreeingSkeletonSkinAndAni
 		const uint32 posId = animation.getIdTrackByName(prefix + "pos");
 		const uint32 rotId = animation.getIdTrackByName(prefix + "rotquat");
 		if (posId != CAnimation::NotFound)
-			for (const auto& [time, key] : dynamic_cast<CTrackKeyFramerLinearVector&>(*animation.getTrack(posId)).getKeys())
+			for (const auto& [time, key] :
+			     dynamic_cast<CTrackKeyFramerLinearVector&>(*animation.getTrack(posId)).getKeys())
 			{
 				CVector scale, position;
 				CQuat rotation;
@@ -240,7 +242,8 @@ TEST_F(SkeletonExportTest, ImportedSkinnedModelExportsAgreeingSkeletonSkinAndAni
 				++checked;
 			}
 		if (rotId != CAnimation::NotFound)
-			for (const auto& [time, key] : dynamic_cast<CTrackKeyFramerLinearQuat&>(*animation.getTrack(rotId)).getKeys())
+			for (const auto& [time, key] :
+			     dynamic_cast<CTrackKeyFramerLinearQuat&>(*animation.getTrack(rotId)).getKeys())
 			{
 				CVector scale, position;
 				CQuat rotation;

@@ -74,8 +74,7 @@ protected:
 		return e.buildSkinning(Build, Map, *Body);
 	}
 
-	INode *Top = nullptr, *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr, *Other = nullptr,
-	      *Body = nullptr;
+	INode *Top = nullptr, *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr, *Other = nullptr, *Body = nullptr;
 	IDerivedObject* Derived = nullptr;
 	ISkinModifier* Skin = nullptr;
 	IPhysiqueModifier* Phy = nullptr;

@@ -127,7 +127,8 @@ TEST_F(UtilityTest, CollisionExportWritesOneFilePerGroup)
 	delete list[0].second;
 
 	// A truncated file is refused with the stream's exception.
-	const std::string bytes = [&] {
+	const std::string bytes = [&]
+	{
 		std::ifstream in(Dir / "house.cmb", std::ios::binary);
 		return std::string(std::istreambuf_iterator<char>(in), {});
 	}();
@@ -212,7 +213,8 @@ TEST_F(PanelTest, NothingSelected)
 	press(IDC_EXPORT_SKELETON);
 	VXUI::scriptFolderDialog(Dir.string());
 	press(IDC_EXPORT_COLLISION);
-	EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Select the root node of the skeleton.", "Error during export collision"}));
+	EXPECT_EQ(boxTexts(),
+	          (std::vector<std::string>{"Select the root node of the skeleton.", "Error during export collision"}));
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx export");
 	EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), locale);
 
@@ -287,14 +289,25 @@ void setMtime(const fs::path& path, time_t seconds, long nanoseconds)
 
 TEST(ScriptFunctions, RegisterInOrder)
 {
-	const std::vector<std::string> order = {
-	    "VyxExportShape",          "VyxExportShapeEx",           "VyxExportSkeleton",
-	    "VyxExportAnimation",      "VyxExportInstanceGroup",     "VyxExportSkeletonWeight",
-	    "VyxViewShape",            "VyxTestFileDate",            "VyxExportVegetable",
-	    "VyxReloadTexture",        "VyxExportCollision",         "VyxExportPACSPrimitives",
-	    "VyxExportLodCharacter",   "VyxNodeProperties",          "VyxMirrorPhysique",
-	    "VyxGetFileModificationDate", "VyxSetFileModificationDate", "VyxForceQuitOnMsgDisplayer",
-	    "VyxForceQuitRightNow"};
+	const std::vector<std::string> order = {"VyxExportShape",
+	                                        "VyxExportShapeEx",
+	                                        "VyxExportSkeleton",
+	                                        "VyxExportAnimation",
+	                                        "VyxExportInstanceGroup",
+	                                        "VyxExportSkeletonWeight",
+	                                        "VyxViewShape",
+	                                        "VyxTestFileDate",
+	                                        "VyxExportVegetable",
+	                                        "VyxReloadTexture",
+	                                        "VyxExportCollision",
+	                                        "VyxExportPACSPrimitives",
+	                                        "VyxExportLodCharacter",
+	                                        "VyxNodeProperties",
+	                                        "VyxMirrorPhysique",
+	                                        "VyxGetFileModificationDate",
+	                                        "VyxSetFileModificationDate",
+	                                        "VyxForceQuitOnMsgDisplayer",
+	                                        "VyxForceQuitRightNow"};
 	std::vector<std::string> ours;
 	for (const std::string& name : Primitive::Names())
 		// The plug-in library may be loaded beside these objects: each name counts once.
@@ -330,16 +343,20 @@ TEST_F(UtilityTest, ArgumentErrors)
 	EXPECT_THROW(call("VyxExportCollision", {array({new Integer(3)}), new String("out")}), TypeError);
 	EXPECT_EQ(call("VyxExportInstanceGroup", {array({}), new String("x.ig")}), false_value);
 	EXPECT_EQ(call("VyxExportCollision", {array({}), new String(Dir.string())}), false_value);
-	EXPECT_THROW(call("VyxMirrorPhysique", {new MAXNode(nullptr), array({new Float(1.f)}), new Float(0.1f)}), TypeError);
+	EXPECT_THROW(call("VyxMirrorPhysique", {new MAXNode(nullptr), array({new Float(1.f)}), new Float(0.1f)}),
+	             TypeError);
 }
 
 TEST_F(UtilityTest, OptionsTexturesAndViewer)
 {
 	// The options come from the arguments, not from the file; a collision node then exports nothing.
 	INode* wall = collisionNode("Wall", nullptr, 0);
-	std::vector<Value*> args = {new MAXNode(wall), new String((Dir / "w.shape").string()), true_value, true_value,
-	                            new String("/lm"), new Integer(1), new Float(0.5f), new Integer(4), true_value,
-	                            true_value, true_value};
+	std::vector<Value*> args = {new MAXNode(wall), new String((Dir / "w.shape").string()),
+	                            true_value,        true_value,
+	                            new String("/lm"), new Integer(1),
+	                            new Float(0.5f),   new Integer(4),
+	                            true_value,        true_value,
+	                            true_value};
 	EXPECT_EQ(call("VyxExportShapeEx", args), false_value);
 	EXPECT_TRUE(theExportOptions.Shadow && theExportOptions.ExportLighting && theExportOptions.OutputLightmapLog);
 	EXPECT_EQ(theExportOptions.LightmapPath, "/lm");

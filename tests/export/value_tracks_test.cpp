@@ -109,9 +109,9 @@ TEST_F(ValueTracksTest, MaterialsSubMaterialsAndTextureStages)
 	CExportVyx e = exporter();
 	CAnimation animation;
 	e.addMaterialTracks(animation, *wood, "chair.");
-	EXPECT_EQ(names(animation), (std::set<std::string>{"chair.Wood.specular", "chair.Wood.opacity",
-	                                                   "chair.Bark.diffuse", "chair.Wood.UTrans0",
-	                                                   "chair.Wood.WRot0"}));
+	EXPECT_EQ(names(animation),
+	          (std::set<std::string>{"chair.Wood.specular", "chair.Wood.opacity", "chair.Bark.diffuse",
+	                                 "chair.Wood.UTrans0", "chair.Wood.WRot0"}));
 	// The specular colour takes the level.
 	auto* specular = trackOf<CTrackKeyFramerLinearRGBA>(animation, "chair.Wood.specular");
 	ASSERT_NE(specular, nullptr);
@@ -226,7 +226,7 @@ TEST_F(ValueTracksTest, MorphWeightsUnderTheirTargetsNames)
 TEST_F(ValueTracksTest, ImportedMorphAnimationExportsItsFactorTracks)
 {
 	const std::string model =
-		"/usr/share/assimp/models/glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf";
+	    "/usr/share/assimp/models/glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf";
 	if (!std::filesystem::exists(model))
 		GTEST_SKIP() << "assimp-testmodels is not installed";
 	registerSerial3d();
@@ -261,7 +261,7 @@ TEST_F(ValueTracksTest, ImportedMorphAnimationExportsItsFactorTracks)
 	for (const auto& [channel, target] : CExportVyx::getMorphTargets(*cube))
 	{
 		auto* t = dynamic_cast<CTrackKeyFramerLinearFloat*>(
-			read.getTrack(read.getIdTrackByName(std::string(target->GetName()) + "MorphFactor")));
+		    read.getTrack(read.getIdTrackByName(std::string(target->GetName()) + "MorphFactor")));
 		ASSERT_NE(t, nullptr) << channel;
 		for (const auto& [time, k] : t->getKeys())
 			peak = std::max(peak, k.Value);

@@ -37,7 +37,6 @@ void* findTestViewer()
 	return TestViewer.empty() ? nullptr : ::dlopen(TestViewer.c_str(), RTLD_NOLOAD | RTLD_LAZY);
 }
 
-
 class ViewerLaunchTest : public CExportTest
 {
 protected:
@@ -253,7 +252,8 @@ TEST_F(ViewerLaunchTest, TwoMeshesOfOneSkeletonShareOneSkeletonInstance)
 	INode* arm = addNode("Arm", nullptr, hips);
 	arm->SetNodeTM(0, TransMatrix(Point3(1, 0, 0)));
 	// Each box is skinned whole to one bone of the skeleton.
-	auto skinned = [&](const char* name, INode* bone) {
+	auto skinned = [&](const char* name, INode* bone)
+	{
 		IDerivedObject* stack = CreateDerivedObject(boxObject());
 		auto* skin = new ISkinModifier;
 		stack->AddModifier(skin);

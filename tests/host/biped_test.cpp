@@ -89,8 +89,8 @@ TEST_F(HostBiped, ControllersKeysAndTransforms)
 
 	// In place: x and y stay at the first key's, each mode alone or both at once.
 	for (auto [mode, want] : {std::pair{&BipedControl::InPlace, Point3(1, 2, 1)},
-							  {&BipedControl::InPlaceX, Point3(1, 6, 1)},
-							  {&BipedControl::InPlaceY, Point3(3, 2, 1)}})
+	                          {&BipedControl::InPlaceX, Point3(1, 6, 1)},
+	                          {&BipedControl::InPlaceY, Point3(3, 2, 1)}})
 	{
 		BodyControl->*mode = true;
 		EXPECT_EQ(bodyAt(480), want);
@@ -146,17 +146,18 @@ TEST_F(HostBiped, SceneFileKeepsBipedKeysModesAndLimbs)
 	EXPECT_EQ(body->GetLimbNode("tail"), nullptr);
 
 	// Damage is refused with its line.
-	auto replace = [&](const std::string& from, const std::string& to) {
+	auto replace = [&](const std::string& from, const std::string& to)
+	{
 		std::string t = text;
 		size_t at = t.find(from);
 		EXPECT_NE(at, std::string::npos) << from;
 		return t.replace(at, from.size(), to);
 	};
 	for (auto [from, to, why] : {std::tuple{"bk 480", "bk 0", "keys out of time order"},
-								 {"limb \"larm\"", "limb \"head\"", "unknown limb \"head\""},
-								 {"biped 0 0 1 2 2", "biped 0 0 1 2 5", "out of range"},
-								 {"biped 0 0 1 2 2", "biped 0 0 1 2", "takes 5 values"},
-								 {"control 37206 0 0 0", "control 37206 0 0 1", "only a transform controller"}})
+	                             {"limb \"larm\"", "limb \"head\"", "unknown limb \"head\""},
+	                             {"biped 0 0 1 2 2", "biped 0 0 1 2 5", "out of range"},
+	                             {"biped 0 0 1 2 2", "biped 0 0 1 2", "takes 5 values"},
+	                             {"control 37206 0 0 0", "control 37206 0 0 1", "only a transform controller"}})
 	{
 		EXPECT_FALSE(ReadSceneText(Ip, replace(from, to), "biped.vxs", false, &error)) << to;
 		EXPECT_NE(error.find(why), std::string::npos) << error;

@@ -32,7 +32,7 @@ CRun runHost(std::vector<std::string> args)
 {
 	args.insert(args.begin(), VYX_HOST_EXE);
 	return VXTEST::runProgram(args, std::filesystem::current_path(),
-							  {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string()});
+	                          {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string()});
 }
 
 int countNodes(INode* n)
@@ -58,11 +58,11 @@ TEST(HostCli, LoadsSceneAndPluginRunsScriptsPrintsListenerSaves)
 {
 	std::ofstream("job.ms") << "-- from a file\ntestSay \"from a file\"\nprint (testAdd 2 3)\n";
 	CRun r = runHost({"--scene", BoxScene, "--plugin", VYX_TEST_UTILITY, "--script", "testSay (testNodeName $Box01)",
-					  "--script-file", "job.ms", "--script", "print $.name", "--save", "out.vxs"});
+	                  "--script-file", "job.ms", "--script", "print $.name", "--save", "out.vxs"});
 	ASSERT_EQ(r.Status, 0) << r.Err;
 	// Each primitive call has its result line after what it printed.
 	EXPECT_EQ(r.Out, "testNodeName $Box01: \"Box01\"\nBox01\ntestSay (testNodeName $Box01): true\n"
-					 "from a file\ntestSay \"from a file\": true\ntestAdd 2 3: 5\n5\n\"Box01\"\n");
+	                 "from a file\ntestSay \"from a file\": true\ntestAdd 2 3: 5\n5\n\"Box01\"\n");
 	EXPECT_EQ(r.Err, "");
 
 	Interface* ip = GetCOREInterface();
@@ -83,15 +83,15 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 		std::vector<std::string> Args;
 		std::string Why;
 	} cases[] = {
-		{{"--scene", "missing.vxs"}, "missing.vxs: cannot be opened"},
-		{{"--scene", "cut.vxs"}, "cut.vxs:"},
-		{{"--plugin", VYX_TEST_BAD_VERSION}, "wrong plug-in version"},
-		{{"--plugin", VYX_TEST_MISSING_ENTRY}, "missing plug-in entry point"},
-		{{"--scene", BoxScene, "--script", "noSuchFunction 1"}, "unknown function noSuchFunction"},
-		{{"--plugin", VYX_TEST_UTILITY, "--script", "testAdd 1"}, "Argument count error"},
-		{{"--script", "mergeMAXFile \"cut.vxs\""}, "cut.vxs:"},
-		{{"--script-file", "missing.ms"}, "missing.ms: cannot be opened"},
-		{{"--import", "missing.obj"}, "missing.obj"},
+	    {{"--scene", "missing.vxs"}, "missing.vxs: cannot be opened"},
+	    {{"--scene", "cut.vxs"}, "cut.vxs:"},
+	    {{"--plugin", VYX_TEST_BAD_VERSION}, "wrong plug-in version"},
+	    {{"--plugin", VYX_TEST_MISSING_ENTRY}, "missing plug-in entry point"},
+	    {{"--scene", BoxScene, "--script", "noSuchFunction 1"}, "unknown function noSuchFunction"},
+	    {{"--plugin", VYX_TEST_UTILITY, "--script", "testAdd 1"}, "Argument count error"},
+	    {{"--script", "mergeMAXFile \"cut.vxs\""}, "cut.vxs:"},
+	    {{"--script-file", "missing.ms"}, "missing.ms: cannot be opened"},
+	    {{"--import", "missing.obj"}, "missing.obj"},
 	};
 	for (const CCase& c : cases)
 	{
@@ -114,13 +114,13 @@ TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
 		std::vector<std::string> Args;
 		std::string Why;
 	} cases[] = {
-		{{}, "usage: vyx_host"},
-		{{"--frobnicate", "x"}, "unknown option --frobnicate"},
-		{{"stray"}, "unexpected argument stray"},
-		{{"--scene"}, "--scene needs a value"},
-		{{"--scene", "a.vxs", "--import", "b.obj"}, "--scene and --import exclude each other"},
-		{{"--save", "a.vxs", "--save", "b.vxs"}, "--save is given twice"},
-		{{"--import", "b.obj", "--skin-as", "bones"}, "--skin-as takes skin or physique, not bones"},
+	    {{}, "usage: vyx_host"},
+	    {{"--frobnicate", "x"}, "unknown option --frobnicate"},
+	    {{"stray"}, "unexpected argument stray"},
+	    {{"--scene"}, "--scene needs a value"},
+	    {{"--scene", "a.vxs", "--import", "b.obj"}, "--scene and --import exclude each other"},
+	    {{"--save", "a.vxs", "--save", "b.vxs"}, "--save is given twice"},
+	    {{"--import", "b.obj", "--skin-as", "bones"}, "--skin-as takes skin or physique, not bones"},
 	};
 	for (const CCase& c : cases)
 	{
@@ -134,7 +134,8 @@ TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
 	{
 		CRun r = runHost({"--scene", "ignored.vxs", help});
 		EXPECT_EQ(r.Status, 0);
-		for (const char* option : {"--plugin", "--scene", "--import", "--list", "--script-file", "--state-dir", "--verbose"})
+		for (const char* option :
+		     {"--plugin", "--scene", "--import", "--list", "--script-file", "--state-dir", "--verbose"})
 			EXPECT_NE(r.Out.find(option), std::string::npos) << option;
 		EXPECT_EQ(r.Err, "");
 	}
@@ -179,9 +180,9 @@ TEST(HostImport, JoinsANodesMeshesWithChannels)
 	// first material's texture is named with the other separator, its black colour left to it.
 	std::ofstream("two.mtl") << "newmtl red\nKd 0 0 0\nmap_Kd .\\maps\\red.png\nnewmtl blue\nKd 0 0 1\nd 0.5\n";
 	std::ofstream("two.obj") << "mtllib two.mtl\no Pair\n"
-								"v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nv 1 1 0 1 1 1\n"
-								"vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"
-								"usemtl red\nf 1/1 2/2 3/3\nusemtl blue\nf 2/2 4/4 3/3\n";
+	                            "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nv 1 1 0 1 1 1\n"
+	                            "vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"
+	                            "usemtl red\nf 1/1 2/2 3/3\nusemtl blue\nf 2/2 4/4 3/3\n";
 	Interface* ip = GetCOREInterface();
 	ip->ResetScene();
 	ip->CreateObjectNode(nullptr)->SetName("Before");
@@ -242,7 +243,7 @@ namespace
 Matrix3 rowMatrix(const aiMatrix4x4& m)
 {
 	return Matrix3(Point3(m.a1, m.b1, m.c1), Point3(m.a2, m.b2, m.c2), Point3(m.a3, m.b3, m.c3),
-				   Point3(m.a4, m.b4, m.c4));
+	               Point3(m.a4, m.b4, m.c4));
 }
 
 // A glTF transform seen in the host's axes: +Y up turned to +Z up.
@@ -268,7 +269,8 @@ bool worldAt(const aiScene* s, const aiNode* n, double time, aiMatrix4x4& out)
 			aiVector3D scale, pos;
 			aiQuaternion rot;
 			local.Decompose(scale, rot, pos);
-			auto at = [&](auto* keys, unsigned count, auto& value) {
+			auto at = [&](auto* keys, unsigned count, auto& value)
+			{
 				if (count == 1) // one key holds for all times
 					value = keys[0].mValue;
 				if (count <= 1)
@@ -278,8 +280,8 @@ bool worldAt(const aiScene* s, const aiNode* n, double time, aiMatrix4x4& out)
 						return value = keys[k].mValue, true;
 				return false;
 			};
-			if (!at(ch->mPositionKeys, ch->mNumPositionKeys, pos) || !at(ch->mRotationKeys, ch->mNumRotationKeys, rot) ||
-				!at(ch->mScalingKeys, ch->mNumScalingKeys, scale))
+			if (!at(ch->mPositionKeys, ch->mNumPositionKeys, pos) ||
+			    !at(ch->mRotationKeys, ch->mNumRotationKeys, rot) || !at(ch->mScalingKeys, ch->mNumScalingKeys, scale))
 				return false;
 			local = aiMatrix4x4(scale, rot.Normalize(), pos); // the file's keys are not all of unit length
 		}
@@ -331,7 +333,7 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 			bool found = false;
 			for (int k = 0; k < c->GetNumAssignedBones(int(vw.mVertexId)); ++k)
 				found |= skin->GetBone(c->GetAssignedBone(int(vw.mVertexId), k)) == n &&
-						 c->GetBoneWeight(int(vw.mVertexId), k) == vw.mWeight;
+				         c->GetBoneWeight(int(vw.mVertexId), k) == vw.mWeight;
 			EXPECT_TRUE(found) << bone->mName.C_Str() << " " << vw.mVertexId;
 			++weights;
 		}
@@ -363,7 +365,7 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 			if (!worldAt(s, s->mRootNode->FindNode(na->mNodeName), na->mRotationKeys[k].mTime, expected))
 				continue;
 			Matrix3 want = turned(rowMatrix(expected)),
-					got = n->GetNodeTM(TimeValue(std::lround(na->mRotationKeys[k].mTime * 4800 / rate)));
+			        got = n->GetNodeTM(TimeValue(std::lround(na->mRotationKeys[k].mTime * 4800 / rate)));
 			for (int r = 0; r < 4; ++r)
 				EXPECT_LT(Length(got.GetRow(r) - want.GetRow(r)), 1e-4f) << na->mNodeName.C_Str() << " key " << k;
 			++checked;
@@ -379,8 +381,7 @@ TEST(HostImport, YUpModelComesInTheHostsAxes)
 	// every node stands in +Z-up axes itself, so a rigid node's own transform places it upright.
 	const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
 	std::ofstream("arm.bin", std::ios::binary).write(reinterpret_cast<const char*>(corners), sizeof corners);
-	std::ofstream("arm.gltf")
-		<< R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+	std::ofstream("arm.gltf") << R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
 		"nodes": [{"name": "Base", "translation": [0, 2, 0], "children": [1]},
 		          {"name": "Arm", "translation": [1, 0, 0], "rotation": [0, 0.70710678, 0, 0.70710678], "mesh": 0}],
 		"meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
@@ -401,7 +402,7 @@ TEST(HostImport, YUpModelComesInTheHostsAxes)
 	// The base: 2 up the host's Z, not turned.
 	const Matrix3 b = base->GetNodeTM(0);
 	EXPECT_TRUE(near(b.GetRow(0), Point3(1, 0, 0)) && near(b.GetRow(1), Point3(0, 1, 0)) &&
-				near(b.GetRow(2), Point3(0, 0, 1)) && near(b.GetTrans(), Point3(0, 0, 2)));
+	            near(b.GetRow(2), Point3(0, 0, 1)) && near(b.GetTrans(), Point3(0, 0, 2)));
 	// The arm, turned about the up: its own up is +Z; relative to the base, too.
 	const Matrix3 a = arm->GetNodeTM(0);
 	EXPECT_TRUE(near(a.GetRow(2), Point3(0, 0, 1))) << a.GetRow(2).x << " " << a.GetRow(2).y << " " << a.GetRow(2).z;
@@ -420,13 +421,16 @@ TEST(HostImport, YUpModelComesInTheHostsAxes)
 TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 {
 	// A triangle skinned to one bone; its weights written as Physique.
-	const std::string x = "xof 0303txt 0032\n"
-						  "Frame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n"
-						  " Frame Bone {\n  FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,2.0,0.0,1.0;; }\n }\n"
-						  " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
-						  "  SkinWeights {\n   \"Bone\";\n   2;\n   0,\n   1;\n   WEIGHT,\n   0.5;\n"
-						  "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,-2.0,0.0,1.0;;\n  }\n }\n}\n";
-	auto write = [&](const char* path, const std::string& weight, const std::string& bone) {
+	const std::string x =
+	    "xof 0303txt 0032\n"
+	    "Frame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n"
+	    " Frame Bone {\n  FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,2.0,0.0,1.0;; }\n "
+	    "}\n"
+	    " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
+	    "  SkinWeights {\n   \"Bone\";\n   2;\n   0,\n   1;\n   WEIGHT,\n   0.5;\n"
+	    "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,-2.0,0.0,1.0;;\n  }\n }\n}\n";
+	auto write = [&](const char* path, const std::string& weight, const std::string& bone)
+	{
 		std::string t = x;
 		t.replace(t.find("WEIGHT"), 6, weight);
 		t.replace(t.find("\"Bone\";"), 7, "\"" + bone + "\";");
@@ -480,8 +484,9 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 	{
 		write("bad.x", weight, name);
 		EXPECT_FALSE(ImportModel(ip, "bad.x", CImportOptions(), &error));
-		EXPECT_NE(error.find(std::string("bad.x: bone ") + (why[0] == '"' ? "" : "\"Bone\": ") + why), std::string::npos)
-			<< error;
+		EXPECT_NE(error.find(std::string("bad.x: bone ") + (why[0] == '"' ? "" : "\"Bone\": ") + why),
+		          std::string::npos)
+		    << error;
 		EXPECT_EQ(countNodes(ip->GetRootNode()), 1);
 	}
 	write("elsewhere.x", "1.0", "Elsewhere");
@@ -498,17 +503,19 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 TEST(HostCli, ListNamesEveryNodeAsAScriptWritesIt)
 {
 	// A triangle skinned to a bone under a root frame.
-	std::ofstream("listed.x") << "xof 0303txt 0032\n"
-								 "Frame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n"
-								 " Frame Bone {\n  FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,2.0,0.0,1.0;; }\n }\n"
-								 " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
-								 "  SkinWeights {\n   \"Bone\";\n   1;\n   0;\n   1.0;\n"
-								 "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,-2.0,0.0,1.0;;\n  }\n }\n}\n";
+	std::ofstream("listed.x")
+	    << "xof 0303txt 0032\n"
+	       "Frame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n"
+	       " Frame Bone {\n  FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,2.0,0.0,1.0;; "
+	       "}\n }\n"
+	       " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
+	       "  SkinWeights {\n   \"Bone\";\n   1;\n   0;\n   1.0;\n"
+	       "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,-2.0,0.0,1.0;;\n  }\n }\n}\n";
 	// Kept in its own axes, so that no turned group stands above it.
 	CRun r = runHost({"--import", "listed.x", "--up-axis", "z", "--list"});
 	ASSERT_EQ(r.Status, 0) << r.Err;
 	EXPECT_EQ(r.Out, "$'Root'\tskinned mesh\tparent none\t1 triangle\n"
-					 "$'Bone'\tbone\tparent $'Root'\t0 triangles\n");
+	                 "$'Bone'\tbone\tparent $'Root'\t0 triangles\n");
 
 	// Names a script cannot write bare, a dummy and a light; the names listed find their nodes.
 	Interface* ip = GetCOREInterface();
@@ -523,9 +530,10 @@ TEST(HostCli, ListNamesEveryNodeAsAScriptWritesIt)
 	r = runHost({"--scene", "listed.vxs", "--list"});
 	ASSERT_EQ(r.Status, 0) << r.Err;
 	EXPECT_EQ(r.Out, "$'Box01'\tmesh\tparent none\t1 triangle\n"
-					 "$'<it\\'s a \\\\ name>'\tdummy\tparent $'Box01'\t0 triangles\n"
-					 "$''\tlight\tparent none\t0 triangles\n");
-	r = runHost({"--scene", "listed.vxs", "--plugin", VYX_TEST_UTILITY, "--script", "testSay (testNodeName $'<it\\'s a \\\\ name>')"});
+	                 "$'<it\\'s a \\\\ name>'\tdummy\tparent $'Box01'\t0 triangles\n"
+	                 "$''\tlight\tparent none\t0 triangles\n");
+	r = runHost({"--scene", "listed.vxs", "--plugin", VYX_TEST_UTILITY, "--script",
+	             "testSay (testNodeName $'<it\\'s a \\\\ name>')"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("\n<it's a \\ name>\n"), std::string::npos) << r.Out;
 }

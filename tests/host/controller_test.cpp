@@ -53,9 +53,8 @@ TEST(HostController, KeysRangeAndOutOfRangeTypes)
 		int Ort;
 		TimeValue T;
 		float Want;
-	} cases[] = {{ORT_CONSTANT, 80, 1.f}, {ORT_CONSTANT, 0, 0.f},	{ORT_CONSTANT, 400, 4.f},
-				 {ORT_CONSTANT, -50, 0.f}, {ORT_CYCLE, 400, 1.f},	{ORT_LOOP, 480, 2.f},
-				 {ORT_LOOP, -80, 3.f},	   {ORT_CYCLE, 640, 0.f}};
+	} cases[] = {{ORT_CONSTANT, 80, 1.f}, {ORT_CONSTANT, 0, 0.f}, {ORT_CONSTANT, 400, 4.f}, {ORT_CONSTANT, -50, 0.f},
+	             {ORT_CYCLE, 400, 1.f},   {ORT_LOOP, 480, 2.f},   {ORT_LOOP, -80, 3.f},     {ORT_CYCLE, 640, 0.f}};
 	for (const auto& e : cases)
 	{
 		c->SetORT(e.Ort, ORT_BEFORE);
@@ -174,9 +173,9 @@ TEST(HostController, BezierAndTcbKeysReadBackAndMatchTheEngineTracks)
 	for (TimeValue t : {0, 480, 960, 1500, 2400, 3000})
 	{
 		auto v = engineAt<VX3D::CTrackKeyFramerBezierFloat, VX3D::CKeyBezier<float>>(
-			times, std::min(t, 2400) / 4800.f, [&](VX3D::CKeyBezier<float>& k, size_t i) {
-				k.Value = points[i].y, k.InTangent = -0.25f, k.OutTangent = 0.25f * float(i), k.Hold = i == 1;
-			});
+		    times, std::min(t, 2400) / 4800.f,
+		    [&](VX3D::CKeyBezier<float>& k, size_t i)
+		    { k.Value = points[i].y, k.InTangent = -0.25f, k.OutTangent = 0.25f * float(i), k.Hold = i == 1; });
 		EXPECT_NEAR(at(&bf, t), v.ValueFloat.Value, 1e-5f) << t;
 	}
 	EXPECT_EQ(at(&bf, 1500), 2.f); // held
@@ -204,10 +203,12 @@ TEST(HostController, BezierAndTcbKeysReadBackAndMatchTheEngineTracks)
 	Interval valid = FOREVER;
 	bp.GetValue(1700, &p, valid);
 	auto v = engineAt<VX3D::CTrackKeyFramerBezierVector, VX3D::CKeyBezier<VXMISC::CVector>>(
-		times, 1700 / 4800.f, [&](VX3D::CKeyBezier<VXMISC::CVector>& k, size_t i) {
-			k.Value = VXMISC::CVector(points[i].x, points[i].y, points[i].z);
-			k.InTangent = VXMISC::CVector(0.48f, 0, 0), k.OutTangent = VXMISC::CVector(0, 0.96f, 0);
-		});
+	    times, 1700 / 4800.f,
+	    [&](VX3D::CKeyBezier<VXMISC::CVector>& k, size_t i)
+	    {
+		    k.Value = VXMISC::CVector(points[i].x, points[i].y, points[i].z);
+		    k.InTangent = VXMISC::CVector(0.48f, 0, 0), k.OutTangent = VXMISC::CVector(0, 0.96f, 0);
+	    });
 	EXPECT_NEAR(p.x, v.ValueVector.Value.x, 1e-5f);
 	EXPECT_NEAR(p.y, v.ValueVector.Value.y, 1e-5f);
 	EXPECT_NEAR(p.z, v.ValueVector.Value.z, 1e-5f);
@@ -234,10 +235,12 @@ TEST(HostController, BezierAndTcbKeysReadBackAndMatchTheEngineTracks)
 		Quat q;
 		tr.GetValue(t, &q, valid);
 		auto e = engineAt<VX3D::CTrackKeyFramerTCBQuat, VX3D::CKeyTCB<VXMISC::CAngleAxis>>(
-			times, t / 4800.f, [&](VX3D::CKeyTCB<VXMISC::CAngleAxis>& k, size_t i) {
-				k.Value = VXMISC::CAngleAxis(VXMISC::CVector(0, 0, 1), -0.5f * float(i + 1));
-				k.Tension = tens[i], k.ArriveEase = ease[i], k.LeaveEase = ease[2 - i];
-			});
+		    times, t / 4800.f,
+		    [&](VX3D::CKeyTCB<VXMISC::CAngleAxis>& k, size_t i)
+		    {
+			    k.Value = VXMISC::CAngleAxis(VXMISC::CVector(0, 0, 1), -0.5f * float(i + 1));
+			    k.Tension = tens[i], k.ArriveEase = ease[i], k.LeaveEase = ease[2 - i];
+		    });
 		const VXMISC::CQuat& eq = e.ValueQuat.Value;
 		float dot = q.x * eq.x + q.y * eq.y + q.z * eq.z - q.w * eq.w;
 		EXPECT_NEAR(std::fabs(dot), 1.f, 1e-5f) << t;
@@ -266,12 +269,12 @@ TEST(HostController, BezierAndTcbKeysReadBackAndMatchTheEngineTracks)
 		VXMISC::CVector want;
 		if (cid == TCBINTERP_SCALE_CLASS_ID)
 			want = engineAt<VX3D::CTrackKeyFramerTCBVector, VX3D::CKeyTCB<VXMISC::CVector>>(
-					   {0, 960}, 0.1f, [&](VX3D::CKeyTCB<VXMISC::CVector>& k, size_t i) { k.Value = ends[i]; })
-					   .ValueVector.Value;
+			           {0, 960}, 0.1f, [&](VX3D::CKeyTCB<VXMISC::CVector>& k, size_t i) { k.Value = ends[i]; })
+			           .ValueVector.Value;
 		else
 			want = engineAt<VX3D::CTrackKeyFramerBezierVector, VX3D::CKeyBezier<VXMISC::CVector>>(
-					   {0, 960}, 0.1f, [&](VX3D::CKeyBezier<VXMISC::CVector>& k, size_t i) { k.Value = ends[i]; })
-					   .ValueVector.Value;
+			           {0, 960}, 0.1f, [&](VX3D::CKeyBezier<VXMISC::CVector>& k, size_t i) { k.Value = ends[i]; })
+			           .ValueVector.Value;
 		EXPECT_NEAR(s.s.x, want.x, 1e-5f);
 		EXPECT_NEAR(s.s.y, want.y, 1e-5f);
 		EXPECT_NE(s.s.y, 1.f);
@@ -292,10 +295,8 @@ TEST(HostController, BezierAndTcbKeysReadBackAndMatchTheEngineTracks)
 	tf.SetORT(ORT_LOOP, ORT_AFTER);
 	EXPECT_NEAR(at(&tf, 2400 + 500), at(&tf, 500), 1e-6f);
 	EXPECT_EQ(at(&tf, -100), 0.f);
-	auto e = engineAt<VX3D::CTrackKeyFramerTCBFloat, VX3D::CKeyTCB<float>>(times, 500 / 4800.f,
-																		   [&](VX3D::CKeyTCB<float>& k, size_t i) {
-																			   k.Value = points[i].z, k.Continuity = tens[i];
-																		   });
+	auto e = engineAt<VX3D::CTrackKeyFramerTCBFloat, VX3D::CKeyTCB<float>>(
+	    times, 500 / 4800.f, [&](VX3D::CKeyTCB<float>& k, size_t i) { k.Value = points[i].z, k.Continuity = tens[i]; });
 	EXPECT_NEAR(at(&tf, 500), e.ValueFloat.Value, 1e-5f);
 	tp.GetValue(5000, &p, valid);
 	EXPECT_EQ(p, points[2]);
@@ -375,7 +376,7 @@ TEST(HostController, BlockDescriptionsMakeBlocksTheOwnerHearsAndClones)
 {
 	CTestDesc desc;
 	ParamBlockDesc2 params(0, "params", P_AUTO_CONSTRUCT, 2, &desc,
-						   {{1, "fSize", TYPE_FLOAT}, {2, "tNames", TYPE_STRING_TAB, 2}});
+	                       {{1, "fSize", TYPE_FLOAT}, {2, "tNames", TYPE_STRING_TAB, 2}});
 	ParamBlockDesc2 manual(1, "manual", 0, 3, &desc, {{1, "iCount", TYPE_INT}});
 	ASSERT_EQ(desc.NumParamBlockDescs(), 2);
 	EXPECT_EQ(desc.GetParamBlockDescByID(1), &manual);

@@ -144,8 +144,8 @@ TEST_F(HostDeformer, EnabledSkinAndPhysiqueDeformTheWorldState)
 	Mid->SetNodeTM(0, TransMatrix(Point3(1, 0, 2)));
 	Tip->SetNodeTM(0, RotateZMatrix(float(M_PI / 2)) * TransMatrix(Point3(2, 0, 1)));
 	expectNear(point(0), Point3(1, 0, 1));
-	expectNear(point(2), Point3(2, 1, 0));			  // (3,0,1) about (2,0,1) in world
-	expectNear(point(1), Point3(2, 0, 0.5f));		  // half of each
+	expectNear(point(2), Point3(2, 1, 0));            // (3,0,1) about (2,0,1) in world
+	expectNear(point(1), Point3(2, 0, 0.5f));         // half of each
 	Mesh->SetNodeTM(0, TransMatrix(Point3(0, 0, 3))); // the result is in the node's object space
 	expectNear(point(0), Point3(1, 0, -1));
 	Mesh->SetNodeTM(0, TransMatrix(Point3(0, 0, 1)));
@@ -191,7 +191,8 @@ TEST_F(HostDeformer, PhysiqueExportReadsRigidAndBlendedVertices)
 	EXPECT_EQ(c->GetNumberVertices(), 4);
 	EXPECT_EQ(c->GetVertexInterface(4), nullptr);
 	EXPECT_EQ(c->GetVertexInterface(-1), nullptr);
-	auto rigidNode = [&](int i) {
+	auto rigidNode = [&](int i)
+	{
 		IPhyVertexExport* v = c->GetVertexInterface(i);
 		EXPECT_EQ(v->GetVertexType(), RIGID_TYPE);
 		INode* n = static_cast<IPhyRigidVertex*>(v)->GetNode();

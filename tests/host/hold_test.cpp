@@ -10,7 +10,7 @@ class CSet : public RestoreObj
 {
 public:
 	CSet(int& target, int to, std::vector<std::string>& log, std::string name)
-		: _Target(target), _Before(target), _After(to), _Log(log), _Name(std::move(name))
+	    : _Target(target), _Before(target), _After(to), _Log(log), _Name(std::move(name))
 	{
 		target = to;
 	}
@@ -215,8 +215,7 @@ TEST(HostNamedSets, ListOperationsAndChunks)
 			bad[at + 6] = 0xff;
 			break;
 		}
-	for (const std::vector<uint8_t>& bytes :
-		 {bad, std::vector<uint8_t>(s.Bytes().begin() + 6, s.Bytes().end() - 3)})
+	for (const std::vector<uint8_t>& bytes : {bad, std::vector<uint8_t>(s.Bytes().begin() + 6, s.Bytes().end() - 3)})
 	{
 		GenericNamedSelSetList damaged = list;
 		ILoad ld(bytes);

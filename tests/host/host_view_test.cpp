@@ -210,8 +210,10 @@ protected:
 	void exportModel(const std::string& model, const std::string& node, const std::string& stem,
 	                 const std::string& root = std::string())
 	{
-		std::vector<std::string> args = {"--plugin", VYX_EXPORT_PLUGIN, "--import", model, "--script",
-		                                 "VyxExportShape $'" + node + "' \"" + (Dir / (stem + ".shape")).string() + "\""};
+		std::vector<std::string> args = {
+		    "--plugin", VYX_EXPORT_PLUGIN,
+		    "--import", model,
+		    "--script", "VyxExportShape $'" + node + "' \"" + (Dir / (stem + ".shape")).string() + "\""};
 		if (!root.empty())
 			for (const std::string& s :
 			     {"VyxExportSkeleton $'" + root + "' \"" + (Dir / (stem + ".skel")).string() + "\"",
@@ -240,9 +242,9 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	EXPECT_GT(frame.Textured, frame.Model * 3 / 4);
 
 	// A later frame asked for is written as well.
-	ASSERT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "late.png").string(), "--frame", "12"},
-	               &err),
-	          0)
+	ASSERT_EQ(
+	    host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "late.png").string(), "--frame", "12"}, &err),
+	    0)
 	    << err;
 	EXPECT_GT(readFrame(Dir / "late.png").Textured, 0u);
 }
@@ -296,11 +298,13 @@ public:
 	CVirtualDisplay(const fs::path& dir)
 	{
 		for (int n = 150; n < 250 && Name.empty(); ++n)
-			if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+			if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+			    !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
 			{
-				Server = std::make_unique<CChild>(
-				    "/usr/bin/Xvfb", std::vector<std::string>{":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-				    std::vector<std::string>(), dir);
+				Server = std::make_unique<CChild>("/usr/bin/Xvfb",
+				                                  std::vector<std::string>{":" + std::to_string(n), "-screen", "0",
+				                                                           "1024x768x24", "-nolisten", "tcp"},
+				                                  std::vector<std::string>(), dir);
 				for (int k = 0; k < 100 && !X; ++k)
 				{
 					std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -38,12 +38,14 @@ void writeApexObj(const std::string& path)
 void writeApexDae(const std::string& path)
 {
 	std::ofstream(path)
-	    << "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+	    << "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+	       "version=\"1.4.1\">\n"
 	       "<asset><unit meter=\"1\"/><up_axis>Z_UP</up_axis></asset>\n"
 	       "<library_geometries><geometry id=\"g\"><mesh>\n"
 	       "<source id=\"p\"><float_array id=\"pa\" count=\"9\">-1 0 0 1 0 0 0 0 1</float_array>\n"
 	       "<technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/>"
-	       "<param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n"
+	       "<param name=\"Y\" type=\"float\"/><param name=\"Z\" "
+	       "type=\"float\"/></accessor></technique_common></source>\n"
 	       "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n"
 	       "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>\n"
 	       "</mesh></geometry></library_geometries>\n"
@@ -61,8 +63,8 @@ TEST(HostImportAxes, YUpFilesStandOnTheHostsZUnlessTold)
 	{
 		std::string File;
 		CImportOptions::TUpAxis Axis;
-		bool Group;   // hung under the "(Z up)" group
-		float Z, Y;   // the apex's height along each
+		bool Group; // hung under the "(Z up)" group
+		float Z, Y; // the apex's height along each
 	} cases[] = {
 	    {"apex.obj", CImportOptions::UpAxisOfFile, true, 1.f, 0.f},
 	    {"apex.obj", CImportOptions::ZUp, false, 0.f, 1.f},

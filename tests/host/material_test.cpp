@@ -156,9 +156,9 @@ TEST(HostMaterials, BlockDefaultsRangesResetAndClassReset)
 		int Resets = 0;
 	} desc;
 	ParamBlockDesc2 block(0, "parameters", P_AUTO_CONSTRUCT | P_AUTO_UI, 0, &desc,
-						  {{0, "color2", TYPE_RGBA, 1, Point3(0.5f, 0.5f, 0.5f)},
-						   {1, "alphaFrom", TYPE_INT, 1, 2, 0, 2},
-						   {2, "scale", TYPE_FLOAT, 1, std::nullopt, 0.f, 10.f}});
+	                      {{0, "color2", TYPE_RGBA, 1, Point3(0.5f, 0.5f, 0.5f)},
+	                       {1, "alphaFrom", TYPE_INT, 1, 2, 0, 2},
+	                       {2, "scale", TYPE_FLOAT, 1, std::nullopt, 0.f, 10.f}});
 	EXPECT_EQ(block.flags, DWORD_t(6));
 	ReferenceTarget owner;
 	desc.MakeAutoParamBlocks(&owner);

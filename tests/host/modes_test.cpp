@@ -28,7 +28,7 @@ public:
 	int proc(HWND, int msg, int point, int flags, IPoint2 m) override
 	{
 		_Log.push_back(std::to_string(msg) + "/" + std::to_string(point) + "/" + std::to_string(flags) + "@" +
-					   std::to_string(m.x));
+		               std::to_string(m.x));
 		return TRUE;
 	}
 
@@ -154,19 +154,19 @@ TEST_F(HostModes, ModeChangesAndTheMouseScript)
 	Ip->SetCommandMode(&a);
 	Ip->SetCommandMode(&b);
 	EXPECT_EQ(Log, (std::vector<std::string>{"fg 65738 from -1", "enter 65738", "exit 65738", "fg 65739 from 65738",
-											 "enter 65739"}));
+	                                         "enter 65739"}));
 	EXPECT_EQ(Ip->GetCommandMode(), &b);
 	Log.clear();
 	const int calls = Ip->RunMouseScript({{E::Move, {5, 0}},
-										  {E::Press, {10, 0}, MOUSE_CTRL},
-										  {E::Drag, {11, 0}},
-										  {E::Release, {12, 0}},
-										  {E::Press, {20, 0}},
-										  {E::RightClick, {21, 0}},
-										  {E::RightClick, {22, 0}}});
+	                                      {E::Press, {10, 0}, MOUSE_CTRL},
+	                                      {E::Drag, {11, 0}},
+	                                      {E::Release, {12, 0}},
+	                                      {E::Press, {20, 0}},
+	                                      {E::RightClick, {21, 0}},
+	                                      {E::RightClick, {22, 0}}});
 	EXPECT_EQ(calls, 7);
 	EXPECT_EQ(Log, (std::vector<std::string>{"6/0/0@5", "1/0/10@10", "2/1/8@11", "1/1/0@12", "1/0/8@20", "0/0/0@21",
-											 "8/0/32@22"}));
+	                                         "8/0/32@22"}));
 	// The standard modes; a deleted current mode gives way to select.
 	Ip->SetStdCommandMode(CID_OBJMOVE);
 	EXPECT_EQ(Ip->GetCommandMode()->ID(), CID_OBJMOVE);
@@ -231,8 +231,10 @@ TEST_F(HostModes, SelectModeAtASubObjectLevelSelectsTheClosestHit)
 	EXPECT_EQ(mod->Calls, (std::vector<std::string>{"clear 1", "sel all"}));
 	// A click on nothing clears, unless Ctrl is down.
 	mod->Calls.clear();
-	Ip->RunMouseScript({{E::Press, {50, 150}, MOUSE_CTRL}, {E::Release, {50, 150}, MOUSE_CTRL},
-						{E::Press, {50, 150}}, {E::Release, {50, 150}}});
+	Ip->RunMouseScript({{E::Press, {50, 150}, MOUSE_CTRL},
+	                    {E::Release, {50, 150}, MOUSE_CTRL},
+	                    {E::Press, {50, 150}},
+	                    {E::Release, {50, 150}}});
 	EXPECT_EQ(mod->Calls, (std::vector<std::string>{"clear 1"}));
 	// The standard move at this level is the modifier's; closing the panel drops its modes.
 	Ip->SetStdCommandMode(CID_OBJMOVE);

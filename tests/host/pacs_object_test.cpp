@@ -64,8 +64,9 @@ TEST_F(HostPacsObject, SizeThroughScriptsOnTheOneSelectedNode)
 	Object* o = box->GetObjectRef();
 	IParamBlock2* pacs = o->GetParamBlockByID(0);
 	ASSERT_NE(pacs, nullptr);
-	const char* names[] = {"Reaction", "Obstacle", "EnterTrigger", "ExitTrigger", "OverlapTrigger", "CollisionMask",
-						   "OcclusionMask", "UserData0", "UserData1", "UserData2", "UserData3", "Absorbtion"};
+	const char* names[] = {"Reaction",       "Obstacle",      "EnterTrigger",  "ExitTrigger",
+	                       "OverlapTrigger", "CollisionMask", "OcclusionMask", "UserData0",
+	                       "UserData1",      "UserData2",     "UserData3",     "Absorbtion"};
 	ASSERT_EQ(pacs->NumParams(), 12);
 	for (int p = 0; p < 12; ++p)
 		EXPECT_STREQ(pacs->GetParamDef(pacs->IndextoID(p)).int_name, names[p]);
@@ -76,8 +77,8 @@ TEST_F(HostPacsObject, SizeThroughScriptsOnTheOneSelectedNode)
 TEST_F(HostPacsObject, TheSceneFileKeepsThem)
 {
 	INode* box = add("Pbox", PACS_BOX_CLASS_ID);
-	box->GetObjectRef()->GetParamBlockByID(0)->SetValue(1, 0, 3);          // Reaction
-	box->GetObjectRef()->GetParamBlockByID(1)->SetValue(2, 0, 4.5f);       // width
+	box->GetObjectRef()->GetParamBlockByID(0)->SetValue(1, 0, 3);    // Reaction
+	box->GetObjectRef()->GetParamBlockByID(1)->SetValue(2, 0, 4.5f); // width
 	add("Pcyl", PACS_CYLINDER_CLASS_ID)->GetObjectRef()->GetParamBlockByID(1)->SetValue(2, 0, 0.25f);
 	const std::string text = WriteSceneText(Ip);
 	Ip->ResetScene();

@@ -43,7 +43,10 @@ struct CMapDesc : ClassDesc2
 struct CMap : Texmap
 {
 	int NumRefs() override { return 2; }
-	RefTargetHandle GetReference(int i) override { return i == 0 ? static_cast<RefTargetHandle>(Block) : i == 1 ? Sub : nullptr; }
+	RefTargetHandle GetReference(int i) override
+	{
+		return i == 0 ? static_cast<RefTargetHandle>(Block) : i == 1 ? Sub : nullptr;
+	}
 	void SetReference(int i, RefTargetHandle t) override
 	{
 		Texmap::SetReference(i, t); // the host's bookkeeping: the block's changes reach the map
@@ -70,24 +73,40 @@ protected:
 	{
 		VXUI::CModuleResources r;
 		r.Name = "param_map_owner";
-		r.Dialogs.push_back(VXUI::CDialogTemplate{DlgParams, "", WS_CHILD, 217, 133, "MS Sans Serif", 8,
-												  {{IdSwatch, VXUI::KindColorSwatch, "", 0, 41, 20, 31, 13},
-												   {IdMapButton, VXUI::KindCustButton, "", 0, 76, 20, 119, 12},
-												   {IdCheck, VXUI::KindButton, "", BS_AUTOCHECKBOX, 201, 22, 8, 10},
-												   {IdRadio0, VXUI::KindButton, "Map #1", BS_AUTORADIOBUTTON, 36, 77, 41, 10},
-												   {IdRadio1, VXUI::KindButton, "Map #2", BS_AUTORADIOBUTTON, 36, 91, 41, 10},
-												   {IdRadio2, VXUI::KindButton, "Multiply", BS_AUTORADIOBUTTON, 36, 106, 63, 10},
-												   {IdEdit, VXUI::KindCustEdit, "", 0, 10, 120, 30, 10},
-												   {IdSpinner, VXUI::KindSpinner, "", 0, 41, 120, 7, 10}}});
+		r.Dialogs.push_back(
+		    VXUI::CDialogTemplate{DlgParams,
+		                          "",
+		                          WS_CHILD,
+		                          217,
+		                          133,
+		                          "MS Sans Serif",
+		                          8,
+		                          {{IdSwatch, VXUI::KindColorSwatch, "", 0, 41, 20, 31, 13},
+		                           {IdMapButton, VXUI::KindCustButton, "", 0, 76, 20, 119, 12},
+		                           {IdCheck, VXUI::KindButton, "", BS_AUTOCHECKBOX, 201, 22, 8, 10},
+		                           {IdRadio0, VXUI::KindButton, "Map #1", BS_AUTORADIOBUTTON, 36, 77, 41, 10},
+		                           {IdRadio1, VXUI::KindButton, "Map #2", BS_AUTORADIOBUTTON, 36, 91, 41, 10},
+		                           {IdRadio2, VXUI::KindButton, "Multiply", BS_AUTORADIOBUTTON, 36, 106, 63, 10},
+		                           {IdEdit, VXUI::KindCustEdit, "", 0, 10, 120, 30, 10},
+		                           {IdSpinner, VXUI::KindSpinner, "", 0, 41, 120, 7, 10}}});
 		Desc.Module = VXUI::registerModule(r);
 		Block = std::make_unique<ParamBlockDesc2>(
-			0, "parameters", P_AUTO_CONSTRUCT | P_AUTO_UI, 0, &Desc,
-			std::vector<ParamSpec>{
-				{PColour, "color1", TYPE_RGBA, 1, Point3(0.5f, 0.25f, 0), 1, 0, P_ANIMATABLE, -1, {TYPE_COLORSWATCH, {IdSwatch}}},
-				{PMap, "map1", TYPE_TEXMAP, 1, std::nullopt, 1, 0, P_OWNERS_REF, 1, {TYPE_TEXMAPBUTTON, {IdMapButton}}},
-				{PEnabled, "map1Enabled", TYPE_BOOL, 1, 1, 1, 0, 0, -1, {TYPE_SINGLECHEKBOX, {IdCheck}}},
-				{PAlphaFrom, "alphaFrom", TYPE_INT, 1, 2, 0, 2, 0, -1, {TYPE_RADIO, {IdRadio0, IdRadio1, IdRadio2}}},
-				{PScale, "scale", TYPE_FLOAT, 1, 1.5f, 0, 10, P_ANIMATABLE, -1, {TYPE_SPINNER, {IdEdit, IdSpinner}}}});
+		    0, "parameters", P_AUTO_CONSTRUCT | P_AUTO_UI, 0, &Desc,
+		    std::vector<ParamSpec>{
+		        {PColour,
+		         "color1",
+		         TYPE_RGBA,
+		         1,
+		         Point3(0.5f, 0.25f, 0),
+		         1,
+		         0,
+		         P_ANIMATABLE,
+		         -1,
+		         {TYPE_COLORSWATCH, {IdSwatch}}},
+		        {PMap, "map1", TYPE_TEXMAP, 1, std::nullopt, 1, 0, P_OWNERS_REF, 1, {TYPE_TEXMAPBUTTON, {IdMapButton}}},
+		        {PEnabled, "map1Enabled", TYPE_BOOL, 1, 1, 1, 0, 0, -1, {TYPE_SINGLECHEKBOX, {IdCheck}}},
+		        {PAlphaFrom, "alphaFrom", TYPE_INT, 1, 2, 0, 2, 0, -1, {TYPE_RADIO, {IdRadio0, IdRadio1, IdRadio2}}},
+		        {PScale, "scale", TYPE_FLOAT, 1, 1.5f, 0, 10, P_ANIMATABLE, -1, {TYPE_SPINNER, {IdEdit, IdSpinner}}}});
 		Block->SetRollup(DlgParams, "Parameters");
 		Desc.MakeAutoParamBlocks(&Map);
 		Pb = Map.GetParamBlockByID(0);
@@ -249,7 +268,7 @@ TEST_F(HostParamMap, OlderBlockConvertsByParameterIdAfterLoad)
 	Interval valid = FOREVER;
 	ASSERT_TRUE(Pb->GetValue(PColour, 0, c, valid));
 	EXPECT_EQ(Pb->GetController(PColour), key); // the animation moves with the value
-	EXPECT_EQ(Pb->GetFloat(PScale), 1.5f); // another kind now: left at its default
+	EXPECT_EQ(Pb->GetFloat(PScale), 1.5f);      // another kind now: left at its default
 
 	// A version nobody describes is kept as it was read.
 	Map.SetOldParamBlock(0, new IParamBlock(7));

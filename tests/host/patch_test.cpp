@@ -91,7 +91,7 @@ TEST(HostPatchMesh, LinkagesOfAGridAndTheirRefusal)
 	EXPECT_EQ(centre.vectors.Count(), 4);
 
 	for (auto damage : {+[](Patch& p) { p.v[2] = 9; }, +[](Patch& p) { p.vec[5] = 1000; },
-						+[](Patch& p) { p.interior[0] = -7; }, +[](Patch& p) { p.type = PATCH_UNDEF; }})
+	                    +[](Patch& p) { p.interior[0] = -7; }, +[](Patch& p) { p.type = PATCH_UNDEF; }})
 	{
 		PatchMesh bad = m;
 		damage(bad.patches[3]);
@@ -118,9 +118,9 @@ TEST(HostPatchMesh, CopiesGoByPart)
 		DWORD_t parts;
 		bool geom, sel, level, disp, map;
 	} cases[] = {
-		{PART_GEOM, true, false, false, false, false},	  {PART_SELECT, false, true, false, false, false},
-		{PART_SUBSEL_TYPE, false, false, true, false, false}, {PART_DISPLAY, false, false, false, true, false},
-		{PART_TEXMAP, false, false, false, false, true},	  {PATCH_ALL_CHANNELS, true, true, true, true, true},
+	    {PART_GEOM, true, false, false, false, false},        {PART_SELECT, false, true, false, false, false},
+	    {PART_SUBSEL_TYPE, false, false, true, false, false}, {PART_DISPLAY, false, false, false, true, false},
+	    {PART_TEXMAP, false, false, false, false, true},      {PATCH_ALL_CHANNELS, true, true, true, true, true},
 	};
 	for (const auto& c : cases)
 	{

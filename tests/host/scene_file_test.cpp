@@ -377,7 +377,7 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 	EXPECT_EQ(geom->ClassID(), Class_ID(0x10, 0));
 	EXPECT_TRUE(geom->mesh == triangleMesh());
 	EXPECT_TRUE(std::signbit(geom->mesh.verts[1].y)); // -0 keeps its sign
-	EXPECT_EQ(geom->mesh.verts[1].z, 1e-40f);		   // a denormal reads back exactly
+	EXPECT_EQ(geom->mesh.verts[1].z, 1e-40f);         // a denormal reads back exactly
 	EXPECT_EQ(geom->mesh.verts[2].y, 1.0f / 3);
 	EXPECT_EQ(geom->mesh.faceSel.NumberSet(), 1);
 	EXPECT_EQ(geom->mesh.faces[0].getMatID(), 65535);
@@ -409,7 +409,7 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 	EXPECT_EQ(pb->GetInt(2), -2147483647 - 1);
 	EXPECT_STREQ(pb->GetStr(9), "line one\nline \"two\" \\");
 	EXPECT_EQ(pb->GetStr(10), nullptr); // unset stays unset
-	EXPECT_STREQ(pb->GetStr(11), "");	// set to empty stays set
+	EXPECT_STREQ(pb->GetStr(11), "");   // set to empty stays set
 	EXPECT_EQ(pb->GetTexmap(12), mix);
 	EXPECT_EQ(pb->Count(15), 0);
 	EXPECT_EQ(pb->GetStr(16, 0, 0), nullptr);
@@ -570,7 +570,8 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	ASSERT_GT(node, 0);
 	ASSERT_GT(plugin, 0);
 	// The class's name and library beside its ids.
-	EXPECT_NE(lineText(text, plugin).find("\"Saved Object\" \"libtest_saved_object_plugin.so\""), std::string::npos) << lineText(text, plugin);
+	EXPECT_NE(lineText(text, plugin).find("\"Saved Object\" \"libtest_saved_object_plugin.so\""), std::string::npos)
+	    << lineText(text, plugin);
 	// The plug-in's first chunk, its length made longer than the data.
 	std::string chunk = lineText(text, plugin + 1);
 	ASSERT_EQ(chunk.compare(chunk.find_first_not_of(' '), 6, "x 0001"), 0) << chunk;
@@ -581,76 +582,76 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		std::string Replacement;
 		std::string Why;
 	} cases[] = {
-		{1, "vyx-scene 9", "unknown scene file version"},
-		{mesh, "mesh 4000000000 2", "out of range"},
-		{mesh, "mesh 400000 2", "exceeds what the file holds"},
-		{face, "f 0 1 4 0 0", "value 4 out of range"},
-		{face, "f 0 1 2 0", "takes 5 values"},
-		{face, "f 0 1 x 0 0", "bad integer"},
-		{face, "g 0 1 2 0 0", "\"f\" expected"},
-		{mtl, "mtl 7", "material index 7 out of range"},
-		{lineOf(text, "oldblock"), "oldblock 70000 1 2", "out of range"},
-		{submaps, "submaps 2 -1 9", "map index 9 out of range"},
-		{node, "node 5 \"Box01\"", "parent comes before it"},
-		{node, "node -1 \"Box01", "text not closed"},
-		{node, "node -1 \"Box\\q\"", "unknown escape"},
-		{appdata, "appdata 81156184 382039325 4128 1970 9999999", "exceeds what the file holds"},
-		{plugin + 1, chunk, "refused its chunks"},
-		{plugin + 1, "x 0z", "bad hex digit"},
-		{plugin, "object plugin 16 1 2 0", "no loaded plug-in has the class 0x10 (0x1, 0x2)"},
-		{plugin, "object plugin 16 1 2 0 \"Vyx Land\" \"vyx_land.so\"",
-		 "no loaded plug-in has the class 0x10 (0x1, 0x2) \"Vyx Land\": load the plug-in vyx_land.so"},
-		{plugin, "object plugin 16 1 2 0 \"Vyx Land\"", "takes 7 values"},
-		{plugin, "object plugin 4128 95316145 1 0", "not an object class"},
-		{lineOf(text, "flags"), "flags 2 0 0 1 1", "out of range"},
-		{lineOf(text, "tm"), "tm 1 0 0 0 1 0 0 0 1 0 0 1,5", "bad number"},
-		{lineOf(text, "object tri"), "object cube", "unknown object kind"},
-		{lineOf(text, "end", 0), "fin", "unknown record"},
-		{lineOf(text, "scene"), "scene 7 0 0 0 0 0 0", "does not divide"},
-		{lineOf(text, "scene"), "scene 0 0 0 0 0 0 0", "out of range"},
-		{lineOf(text, "k 480"), "k 0 0 1.5 0 0 0 0 0 1", "keys out of time order"},
-		{lineOf(text, "control 8194 0 2 0"), "control 8194 0 2 1", "only a transform controller"},
-		{lineOf(text, "control 8197 0 0 3"), "control 8193 0 0 0", "not a transform controller"},
-		{lineOf(text, "control 8197 0 0 3"), "control 8197 0 1 3", "holds no keys"},
-		{lineOf(text, "control 8197 0 0 3"), "control 8197 0 0 3 1", "takes 4 values"},
-		{lineOf(text, "sub 2"), "sub 0", "given twice"},
-		{lineOf(text, "sub 2"), "sub 3", "does not fit its slot"},
-		{lineOf(text, "tm"), "tm 0 0 0 0 1 0 0 0 1 0 0 0", "cannot be inverted"},
-		{lineOf(text, "range -96"), "range -96 960 4 1", "out of range"},
-		{lineOf(text, "value", 1), "value 0 3", "unknown inheritance flags"},
-		{lineOf(text, "pcontrol"), "pcontrol 2 9 0", "no parameter 9"},
-		{lineOf(text, "pcontrol"), "pcontrol 2 1 1", "past the parameter's table"},
-		{lineOf(text, "exclude"), "exclude 1 2 0 99", "node index 99 out of range"},
-		{lineOf(text, "exclude"), "exclude 1 3 0 -1", "takes 5 values"},
-		{lineOf(text, "object light"), "object light 32 119 0", "is not a light's"},
-		{lineOf(text, "pixels"), "pixels 60000 60000", "exceeds what the file holds"},
-		{lineOf(text, "pixels"), "pixels 0 1", "out of range"},
-		{lineOf(text, "skinbone"), "skinbone 99 1 0 0 0 1 0 0 0 1 0 0 0", "node index 99 out of range"},
-		{lineOf(text, "skinbone"), "skinbone 0 1 0 0 0 1 0 0 0 1 0 0", "takes 13 values"},
-		{lineOf(text, "skin "), "skin -1 3 1 0 0 0 1 0 0 0 1 0 0 0", "out of range"},
-		{lineOf(text, "skin "), "skin 0 999999 1 0 0 0 1 0 0 0 1 0 0 0", "exceeds what the file holds"},
-		{lineOf(text, "pt 2"), "pt 2 0 0.25 3 0.75", "bone 3 out of range"},
-		{lineOf(text, "pt 2"), "pt 3 0 0.25 2 0.75", "fewer links than counted"},
-		{lineOf(text, "pt 2"), "pt 2 0 0.25 2 0.75 1", "takes 5 values"},
-		{lineOf(text, "pt 2"), "pt 2 0 0.25 2 x", "bad number"},
-		{lineOf(text, "pt 2"), "pv 2 0 0.25 2 0.75", "\"pt\" expected"},
-		{lineOf(text, "pv 0"), "pv 0 0 2 0 0.5 1 0.5", "a rigid vertex has one node"},
-		{lineOf(text, "pv 0"), "pv 2 0 1 1 1", "out of range"},
-		{lineOf(text, "morph"), "morph 100 1", "out of range"},
-		{lineOf(text, "morph", 1), "morph 0 1", "channel 0 given twice"},
-		{lineOf(text, "morph"), "skin 0 0 1 0 0 0 1 0 0 0 1 0 0 0", "unknown record \"skin\""},
-		{lineOf(text, "kx"), "k 960 0 100 0 0 0 0 0 1", "\"kx\" expected"},
-		{lineOf(text, "kx"), "kx 0 0 0 0 0 0 0 0 0 0 0", "takes 12 values"},
-		{lineOf(text, "notes"), "notes 255 0 9999999", "exceeds what the file holds"},
-		{lineOf(text, "subanim \"line\""), "subanim \"line\" node 99", "node index 99 out of range"},
-		{lineOf(text, "subanim \"line\""), "subanim \"line\" object 1", "unknown sub-animatable kind"},
-		{lineOf(text, "subanim \"line\""), "subanim line node 1", "quoted text expected"},
-		{lineOf(text, "subanim \"gone\""), "subanim \"gone\" none 1", "takes 2 values"},
-		{lineOf(text, "normal"), "normal 4 0 0 1", "value 4 out of range"},
-		{lineOf(text, "library"), "library 2 0 0 1 9", "map index 9 out of range"},
-		{lineOf(text, "library"), "library 3 0 0 1 1", "fewer entries than counted"},
-		{lineOf(text, "note "), "note 2 0 0 \"\"", "out of range"},
-		{lineOf(text, "note "), "note 1 0 0 7", "quoted text expected"},
+	    {1, "vyx-scene 9", "unknown scene file version"},
+	    {mesh, "mesh 4000000000 2", "out of range"},
+	    {mesh, "mesh 400000 2", "exceeds what the file holds"},
+	    {face, "f 0 1 4 0 0", "value 4 out of range"},
+	    {face, "f 0 1 2 0", "takes 5 values"},
+	    {face, "f 0 1 x 0 0", "bad integer"},
+	    {face, "g 0 1 2 0 0", "\"f\" expected"},
+	    {mtl, "mtl 7", "material index 7 out of range"},
+	    {lineOf(text, "oldblock"), "oldblock 70000 1 2", "out of range"},
+	    {submaps, "submaps 2 -1 9", "map index 9 out of range"},
+	    {node, "node 5 \"Box01\"", "parent comes before it"},
+	    {node, "node -1 \"Box01", "text not closed"},
+	    {node, "node -1 \"Box\\q\"", "unknown escape"},
+	    {appdata, "appdata 81156184 382039325 4128 1970 9999999", "exceeds what the file holds"},
+	    {plugin + 1, chunk, "refused its chunks"},
+	    {plugin + 1, "x 0z", "bad hex digit"},
+	    {plugin, "object plugin 16 1 2 0", "no loaded plug-in has the class 0x10 (0x1, 0x2)"},
+	    {plugin, "object plugin 16 1 2 0 \"Vyx Land\" \"vyx_land.so\"",
+	     "no loaded plug-in has the class 0x10 (0x1, 0x2) \"Vyx Land\": load the plug-in vyx_land.so"},
+	    {plugin, "object plugin 16 1 2 0 \"Vyx Land\"", "takes 7 values"},
+	    {plugin, "object plugin 4128 95316145 1 0", "not an object class"},
+	    {lineOf(text, "flags"), "flags 2 0 0 1 1", "out of range"},
+	    {lineOf(text, "tm"), "tm 1 0 0 0 1 0 0 0 1 0 0 1,5", "bad number"},
+	    {lineOf(text, "object tri"), "object cube", "unknown object kind"},
+	    {lineOf(text, "end", 0), "fin", "unknown record"},
+	    {lineOf(text, "scene"), "scene 7 0 0 0 0 0 0", "does not divide"},
+	    {lineOf(text, "scene"), "scene 0 0 0 0 0 0 0", "out of range"},
+	    {lineOf(text, "k 480"), "k 0 0 1.5 0 0 0 0 0 1", "keys out of time order"},
+	    {lineOf(text, "control 8194 0 2 0"), "control 8194 0 2 1", "only a transform controller"},
+	    {lineOf(text, "control 8197 0 0 3"), "control 8193 0 0 0", "not a transform controller"},
+	    {lineOf(text, "control 8197 0 0 3"), "control 8197 0 1 3", "holds no keys"},
+	    {lineOf(text, "control 8197 0 0 3"), "control 8197 0 0 3 1", "takes 4 values"},
+	    {lineOf(text, "sub 2"), "sub 0", "given twice"},
+	    {lineOf(text, "sub 2"), "sub 3", "does not fit its slot"},
+	    {lineOf(text, "tm"), "tm 0 0 0 0 1 0 0 0 1 0 0 0", "cannot be inverted"},
+	    {lineOf(text, "range -96"), "range -96 960 4 1", "out of range"},
+	    {lineOf(text, "value", 1), "value 0 3", "unknown inheritance flags"},
+	    {lineOf(text, "pcontrol"), "pcontrol 2 9 0", "no parameter 9"},
+	    {lineOf(text, "pcontrol"), "pcontrol 2 1 1", "past the parameter's table"},
+	    {lineOf(text, "exclude"), "exclude 1 2 0 99", "node index 99 out of range"},
+	    {lineOf(text, "exclude"), "exclude 1 3 0 -1", "takes 5 values"},
+	    {lineOf(text, "object light"), "object light 32 119 0", "is not a light's"},
+	    {lineOf(text, "pixels"), "pixels 60000 60000", "exceeds what the file holds"},
+	    {lineOf(text, "pixels"), "pixels 0 1", "out of range"},
+	    {lineOf(text, "skinbone"), "skinbone 99 1 0 0 0 1 0 0 0 1 0 0 0", "node index 99 out of range"},
+	    {lineOf(text, "skinbone"), "skinbone 0 1 0 0 0 1 0 0 0 1 0 0", "takes 13 values"},
+	    {lineOf(text, "skin "), "skin -1 3 1 0 0 0 1 0 0 0 1 0 0 0", "out of range"},
+	    {lineOf(text, "skin "), "skin 0 999999 1 0 0 0 1 0 0 0 1 0 0 0", "exceeds what the file holds"},
+	    {lineOf(text, "pt 2"), "pt 2 0 0.25 3 0.75", "bone 3 out of range"},
+	    {lineOf(text, "pt 2"), "pt 3 0 0.25 2 0.75", "fewer links than counted"},
+	    {lineOf(text, "pt 2"), "pt 2 0 0.25 2 0.75 1", "takes 5 values"},
+	    {lineOf(text, "pt 2"), "pt 2 0 0.25 2 x", "bad number"},
+	    {lineOf(text, "pt 2"), "pv 2 0 0.25 2 0.75", "\"pt\" expected"},
+	    {lineOf(text, "pv 0"), "pv 0 0 2 0 0.5 1 0.5", "a rigid vertex has one node"},
+	    {lineOf(text, "pv 0"), "pv 2 0 1 1 1", "out of range"},
+	    {lineOf(text, "morph"), "morph 100 1", "out of range"},
+	    {lineOf(text, "morph", 1), "morph 0 1", "channel 0 given twice"},
+	    {lineOf(text, "morph"), "skin 0 0 1 0 0 0 1 0 0 0 1 0 0 0", "unknown record \"skin\""},
+	    {lineOf(text, "kx"), "k 960 0 100 0 0 0 0 0 1", "\"kx\" expected"},
+	    {lineOf(text, "kx"), "kx 0 0 0 0 0 0 0 0 0 0 0", "takes 12 values"},
+	    {lineOf(text, "notes"), "notes 255 0 9999999", "exceeds what the file holds"},
+	    {lineOf(text, "subanim \"line\""), "subanim \"line\" node 99", "node index 99 out of range"},
+	    {lineOf(text, "subanim \"line\""), "subanim \"line\" object 1", "unknown sub-animatable kind"},
+	    {lineOf(text, "subanim \"line\""), "subanim line node 1", "quoted text expected"},
+	    {lineOf(text, "subanim \"gone\""), "subanim \"gone\" none 1", "takes 2 values"},
+	    {lineOf(text, "normal"), "normal 4 0 0 1", "value 4 out of range"},
+	    {lineOf(text, "library"), "library 2 0 0 1 9", "map index 9 out of range"},
+	    {lineOf(text, "library"), "library 3 0 0 1 1", "fewer entries than counted"},
+	    {lineOf(text, "note "), "note 2 0 0 \"\"", "out of range"},
+	    {lineOf(text, "note "), "note 1 0 0 7", "quoted text expected"},
 	};
 	for (const CCase& c : cases)
 	{
@@ -677,8 +678,8 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	EXPECT_EQ(WriteSceneText(Ip), text);
 	std::string error;
 	std::string deep = "vyx-scene 1\nscene 30 0 0 0 0 0 0\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"Deep\"\n"
-					   "tm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\nwire 0\n"
-					   "mtl -1\ntarget -1\n";
+	                   "tm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\nwire 0\n"
+	                   "mtl -1\ntarget -1\n";
 	for (int i = 0; i < 100000; ++i)
 		deep += "object derived\n";
 	EXPECT_FALSE(read(deep, false, &error));

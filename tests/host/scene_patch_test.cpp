@@ -218,10 +218,10 @@ TEST_F(HostScenePatch, DamagedChunksAreRefusedWithTheirLine)
 		int Line;
 		const char* Why;
 	} cases[] = {
-		{badSteps, patch + 1, "damaged"},
-		{badLocal, local + 1, "refused its local data"},
-		{badChunks, chunks + 1, "refused its chunks"},
-		{badVcolor, lineOf(good, "vcolor") + 1, "out of range"},
+	    {badSteps, patch + 1, "damaged"},
+	    {badLocal, local + 1, "refused its local data"},
+	    {badChunks, chunks + 1, "refused its chunks"},
+	    {badVcolor, lineOf(good, "vcolor") + 1, "out of range"},
 	};
 	Ip->ResetScene();
 	Ip->CreateObjectNode(nullptr)->SetName("Kept");

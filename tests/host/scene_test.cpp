@@ -266,18 +266,20 @@ TEST(HostScene, RollupPagesAreWindowsOfTheModel)
 {
 	VXUI::CModuleResources r;
 	r.Name = "rollup_owner";
-	r.Dialogs.push_back(VXUI::CDialogTemplate{101, "", WS_CHILD, 108, 40, "MS Sans Serif", 8,
-											  {{1000, VXUI::KindButton, "Export", 0, 4, 4, 50, 14}}});
+	r.Dialogs.push_back(VXUI::CDialogTemplate{
+	    101, "", WS_CHILD, 108, 40, "MS Sans Serif", 8, {{1000, VXUI::KindButton, "Export", 0, 4, 4, 50, 14}}});
 	HINSTANCE module = VXUI::registerModule(r);
 	Interface* ip = GetCOREInterface();
 	static int inits;
 	inits = 0;
-	HWND page = ip->AddRollupPage(module, MAKEINTRESOURCE(101),
-								  [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR {
-									  inits += msg == WM_INITDIALOG;
-									  return msg == WM_INITDIALOG;
-								  },
-								  "Parameters", 0, 0, ROLLUP_CAT_STANDARD);
+	HWND page = ip->AddRollupPage(
+	    module, MAKEINTRESOURCE(101),
+	    [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR
+	    {
+		    inits += msg == WM_INITDIALOG;
+		    return msg == WM_INITDIALOG;
+	    },
+	    "Parameters", 0, 0, ROLLUP_CAT_STANDARD);
 	ASSERT_NE(page, nullptr);
 	EXPECT_EQ(inits, 1);
 	EXPECT_EQ(ip->RollupPages().back().Title, "Parameters");

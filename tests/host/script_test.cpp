@@ -121,8 +121,7 @@ TEST_F(HostScript, EvaluatorForms)
 
 	ExecuteScript("print \"a \\\"quoted\\\" \\\\ text\"");
 	ExecuteScript("testSay \"from the plug-in\"");
-	EXPECT_EQ(theListener().Lines(),
-			  (std::vector<std::string>{"\"a \\\"quoted\\\" \\\\ text\"", "from the plug-in"}));
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"\"a \\\"quoted\\\" \\\\ text\"", "from the plug-in"}));
 
 	for (const char* bad : {"for i in 1 to 3 do print i", "print \"open", "testAdd 1 +", "$.", "#( 1 2 )"})
 		EXPECT_THROW(ExecuteScript(bad), CompileError) << bad;
@@ -133,10 +132,12 @@ TEST_F(HostScript, MergeGoesToTheSceneReader)
 {
 	EXPECT_THROW(ExecuteScript("mergeMAXFile \"x.vxs\" #noRedraw #mergeDups"), RuntimeError);
 	static std::string merged;
-	SetMergeSceneHandler([](const std::string& path, std::string*) {
-		merged = path;
-		return true;
-	});
+	SetMergeSceneHandler(
+	    [](const std::string& path, std::string*)
+	    {
+		    merged = path;
+		    return true;
+	    });
 	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"C:\\\\scenes\\\\x.vxs\" #noRedraw #mergeDups")->to_bool());
 	EXPECT_EQ(merged, "C:\\scenes\\x.vxs");
 	SetMergeSceneHandler(nullptr);
@@ -194,7 +195,7 @@ TEST(HostShared, TwoPluginsShareOneContext)
 	EXPECT_EQ(reinterpret_cast<GetFn>(b->Symbol("sharerGet"))("TestSingleton"), &token);
 	// Each library keeps its own library context over the one application context.
 	EXPECT_NE(reinterpret_cast<CtxFn>(a->Symbol("sharerOwnContext"))(),
-			  reinterpret_cast<CtxFn>(b->Symbol("sharerOwnContext"))());
+	          reinterpret_cast<CtxFn>(b->Symbol("sharerOwnContext"))());
 	// Engine plug-ins stay loaded for the process: the shared singletons they made live on.
 	KeptLibraries[0] = a.release();
 	KeptLibraries[1] = b.release();
@@ -238,7 +239,7 @@ TEST_F(HostScript, WatcherSeesEachCallWithItsLineTextAndWhatWasUndefined)
 			for (const std::string& s : c.Undefined)
 				u += " [" + s + "]";
 			Seen.push_back("result " + std::to_string(c.Line) + " " + c.Text + (c.IsPrimitive ? " = " : " (own) = ") +
-						   r->print() + " args " + std::to_string(c.Args.size()) + u);
+			               r->print() + " args " + std::to_string(c.Args.size()) + u);
 		}
 		void OnError(const ScriptCall& c, const std::exception& e) override
 		{
@@ -250,22 +251,25 @@ TEST_F(HostScript, WatcherSeesEachCallWithItsLineTextAndWhatWasUndefined)
 	} w;
 	// Nested calls each seen, the inner (an argument) first; a missing node named; the run goes on after it.
 	ExecuteScript("-- first\nprint (testAdd 2 3)\ntestArrayLen #($Box01, $Nope, $'It\\'s')\n", &w);
-	EXPECT_EQ(w.Seen, (std::vector<std::string>{
-						  "call 2 testAdd 2 3",
-						  "result 2 testAdd 2 3 = 5 args 2",
-						  "call 2 print (testAdd 2 3)",
-						  "result 2 print (testAdd 2 3) (own) = 5 args 1",
-						  "call 3 testArrayLen #($Box01, $Nope, $'It\\'s')",
-						  "result 3 testArrayLen #($Box01, $Nope, $'It\\'s') = 3 args 1 [no node named Nope] [no node named It's]",
-					  }));
+	EXPECT_EQ(
+	    w.Seen,
+	    (std::vector<std::string>{
+	        "call 2 testAdd 2 3",
+	        "result 2 testAdd 2 3 = 5 args 2",
+	        "call 2 print (testAdd 2 3)",
+	        "result 2 print (testAdd 2 3) (own) = 5 args 1",
+	        "call 3 testArrayLen #($Box01, $Nope, $'It\\'s')",
+	        "result 3 testArrayLen #($Box01, $Nope, $'It\\'s') = 3 args 1 [no node named Nope] [no node named It's]",
+	    }));
 
 	// An error is told once, from the innermost call, before it leaves the run.
-	for (auto [script, told] : {std::pair{"testSay \"a\"\n\ntestSay (testNodeName $Box2)",
-										  "error 3 testNodeName $Box2 [no node named Box2]: Type error: testNodeName <node> got "
-										  "undefined, expected node"},
-								{"testSay \"a\"; $Box01.nothing", "error 1 $Box01.nothing: Unknown property: \"nothing\" in $Box01"},
-								{"\ntestAdd 1", "error 2 testAdd 1: Argument count error: testAdd wanted 2, got 1"},
-								{"nothing 1", "error 1 nothing 1: Syntax error: unknown function nothing"}})
+	for (auto [script, told] :
+	     {std::pair{"testSay \"a\"\n\ntestSay (testNodeName $Box2)",
+	                "error 3 testNodeName $Box2 [no node named Box2]: Type error: testNodeName <node> got "
+	                "undefined, expected node"},
+	      {"testSay \"a\"; $Box01.nothing", "error 1 $Box01.nothing: Unknown property: \"nothing\" in $Box01"},
+	      {"\ntestAdd 1", "error 2 testAdd 1: Argument count error: testAdd wanted 2, got 1"},
+	      {"nothing 1", "error 1 nothing 1: Syntax error: unknown function nothing"}})
 	{
 		w.Seen.clear();
 		EXPECT_ANY_THROW(ExecuteScript(script, &w));
@@ -286,21 +290,21 @@ TEST_F(HostScript, LanguageForms)
 		const char* Text;
 		const char* Result;
 	} cases[] = {
-		{"x = 3; y = x * 2 + 1; y", "7"},
-		{"a = 7 / 2; b = 7 / 2.0; c = 2 - -1; #(a, b, c, -a)", "#(3, 3.5, 3, -3)"},
-		{"X = 1; x = x + 1; x", "2"}, // names are not case-sensitive
-		{"if 2 > 1 then \"yes\" else \"no\"", "\"yes\""},
-		{"if 1 >= 2 then \"yes\"\nelse \"no\"", "\"no\""},
-		{"if 1 > 2 then 5", "undefined"},
-		{"s = 0; for i in #(1, 2, 3) do s = s + i; s", "6"},
-		{"s = 0\nfor i = 1 to 10 by 3 do\n(\n\ts = s + i\n\tif i == 4 then s = s * 10\n)\ns", "67"},
-		{"n = 0; for x in #() do n = n + 1; n", "0"},
-		{"a = #(1, 2); a[2] = 5; a[4] = 9; a", "#(1, 5, undefined, 9)"},
-		{"p = [1, 2, 3] + [1, 1, 1] * 2; #(p.y, p[3], p)", "#(4.0, 5.0, [3,4,5])"},
-		{"true or nothingHere 1", "true"}, // the right side of a decided "or" does not run
-		{"not (1 == 2) and (\"a\" != \"b\")", "true"},
-		{"\"road\" + \"s\"", "\"roads\""},
-		{"#(#a == #A, 2 == 2.0, 2 < 2.5)", "#(true, true, true)"},
+	    {"x = 3; y = x * 2 + 1; y", "7"},
+	    {"a = 7 / 2; b = 7 / 2.0; c = 2 - -1; #(a, b, c, -a)", "#(3, 3.5, 3, -3)"},
+	    {"X = 1; x = x + 1; x", "2"}, // names are not case-sensitive
+	    {"if 2 > 1 then \"yes\" else \"no\"", "\"yes\""},
+	    {"if 1 >= 2 then \"yes\"\nelse \"no\"", "\"no\""},
+	    {"if 1 > 2 then 5", "undefined"},
+	    {"s = 0; for i in #(1, 2, 3) do s = s + i; s", "6"},
+	    {"s = 0\nfor i = 1 to 10 by 3 do\n(\n\ts = s + i\n\tif i == 4 then s = s * 10\n)\ns", "67"},
+	    {"n = 0; for x in #() do n = n + 1; n", "0"},
+	    {"a = #(1, 2); a[2] = 5; a[4] = 9; a", "#(1, 5, undefined, 9)"},
+	    {"p = [1, 2, 3] + [1, 1, 1] * 2; #(p.y, p[3], p)", "#(4.0, 5.0, [3,4,5])"},
+	    {"true or nothingHere 1", "true"}, // the right side of a decided "or" does not run
+	    {"not (1 == 2) and (\"a\" != \"b\")", "true"},
+	    {"\"road\" + \"s\"", "\"roads\""},
+	    {"#(#a == #A, 2 == 2.0, 2 < 2.5)", "#(true, true, true)"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(ExecuteScript(c.Text)->print(), c.Result) << c.Text;
@@ -322,16 +326,16 @@ TEST_F(HostScript, LanguageErrors)
 		const char* Text;
 		const char* Message;
 	} cases[] = {
-		{"for x in 3 do x", "is not a collection"},
-		{"1 / 0", "Divide by zero"},
-		{"2147483647 + 1", "Integer overflow"},
-		{"for i = 1 to 3 by 0 do i", "never ends"},
-		{"a = #(1); a[2]", "out of range"},
-		{"1 + \"a\"", "No \"+\" function"},
-		{"format \"% %\" 1", "more % than arguments"},
-		{"Box lengthh:3", "unknown keyword lengthh"},
-		{"Plane lengthsegs:0", "expected 1 to 1000"},
-		{"convertTo 1 PatchObject", "Type error"},
+	    {"for x in 3 do x", "is not a collection"},
+	    {"1 / 0", "Divide by zero"},
+	    {"2147483647 + 1", "Integer overflow"},
+	    {"for i = 1 to 3 by 0 do i", "never ends"},
+	    {"a = #(1); a[2]", "out of range"},
+	    {"1 + \"a\"", "No \"+\" function"},
+	    {"format \"% %\" 1", "more % than arguments"},
+	    {"Box lengthh:3", "unknown keyword lengthh"},
+	    {"Plane lengthsegs:0", "expected 1 to 1000"},
+	    {"convertTo 1 PatchObject", "Type error"},
 	};
 	for (const auto& c : cases)
 		try
@@ -387,9 +391,8 @@ print q.modifiers[#Test_Bend].angle
 print (convertTo q PatchObject)
 print q.modifiers.count
 )");
-	EXPECT_EQ(theListener().Lines(),
-			  (std::vector<std::string>{"Crate [1,2,3]", "Ground [0,0,0]", "QuadPatch [0,0,1]", "\"Crate\"",
-										"$Ground", "30.0", "$QuadPatch", "0"}));
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"Crate [1,2,3]", "Ground [0,0,0]", "QuadPatch [0,0,1]",
+	                                                           "\"Crate\"", "$Ground", "30.0", "$QuadPatch", "0"}));
 	INode* crate = Ip->GetINodeByName("Crate");
 	ASSERT_TRUE(crate);
 	EXPECT_EQ(static_cast<TriObject*>(crate->GetObjectRef())->mesh.getNumFaces(), 12);
@@ -431,19 +434,19 @@ public:
 	int proc(HWND, int msg, int point, int, IPoint2 m) override
 	{
 		Calls.push_back(std::to_string(msg) + "." + std::to_string(point) + " " + std::to_string(m.x) + "," +
-						std::to_string(m.y));
+		                std::to_string(m.y));
 		if (msg == MOUSE_POINT && point == 1 && OpensWindow)
 		{
 			HWND w = CreateWindowExA(0, "STATIC", "paint", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800, 600, nullptr, 0,
-									 nullptr, nullptr);
+			                         nullptr, nullptr);
 			for (int frame = 0; frame < 100; ++frame)
 			{
 				MSG message;
 				std::string read;
 				while (PeekMessageA(&message, w, 0, 0, PM_REMOVE))
 					read += (read.empty() ? "" : "+") + std::to_string(message.message) + "@" +
-							std::to_string(LOWORD(UINT_PTR(message.lParam))) + "," +
-							std::to_string(HIWORD(UINT_PTR(message.lParam))) + "/" + std::to_string(message.wParam);
+					        std::to_string(LOWORD(UINT_PTR(message.lParam))) + "," +
+					        std::to_string(HIWORD(UINT_PTR(message.lParam))) + "/" + std::to_string(message.wParam);
 				if (!read.empty())
 					Frames.push_back(read);
 				if (read.find("16@") == 0)
@@ -468,13 +471,13 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	Ip->GetActiveViewport()->SetView(640, 480, view, true, float(M_PI / 2));
 	ExecuteScript("viewportStroke #([0, 0, 0], [5, 0, 0]) keys:#(#space, \"w\")");
 	// The mode gets the press, the drags every few pixels and the release, as the viewport sends them.
-	EXPECT_EQ(mode.Calls, (std::vector<std::string>{"1.0 320,240", "2.1 324,240", "2.1 328,240", "2.1 332,240", "2.1 336,240",
-											  "1.1 336,240"}));
+	EXPECT_EQ(mode.Calls, (std::vector<std::string>{"1.0 320,240", "2.1 324,240", "2.1 328,240", "2.1 332,240",
+	                                                "2.1 336,240", "1.1 336,240"}));
 	// The window gets the same stroke, one message a frame, in its own pixels, the keys held
 	// around it, and is closed after it.
 	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"256@0,0/32", "256@0,0/87", "513@400,300/1", "512@405,300/1",
-													 "512@410,300/1", "512@415,300/1", "512@420,300/1", "514@420,300/0",
-													 "257@0,0/87", "257@0,0/32", "16@0,0/0"}));
+	                                                 "512@410,300/1", "512@415,300/1", "512@420,300/1", "514@420,300/0",
+	                                                 "257@0,0/87", "257@0,0/32", "16@0,0/0"}));
 
 	// Fractions of the view with screen:true, the right button; a mode that opens no window leaves the
 	// hand's input to no other window.
@@ -494,8 +497,8 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	EXPECT_TRUE(Ip->GetActiveViewport()->IsPerspView());
 
 	for (const char* bad : {"viewportStroke #()", "viewportStroke [1, 2, 3]", "viewportStroke #(1)",
-							"viewportStroke #([0, 0, 0]) button:#middle", "viewportStroke #([0, 0, 0]) keys:#(#nokey)",
-							"viewportStroke #([2, 0, 0]) screen:true", "viewportStroke #([0, 0, 0]) speed:2"})
+	                        "viewportStroke #([0, 0, 0]) button:#middle", "viewportStroke #([0, 0, 0]) keys:#(#nokey)",
+	                        "viewportStroke #([2, 0, 0]) screen:true", "viewportStroke #([0, 0, 0]) speed:2"})
 		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
 	Ip->SetStdCommandMode(CID_OBJMOVE);
 	Ip->GetActiveViewport()->SetView(640, 480, Matrix3(1), false, 10.f);
@@ -517,16 +520,16 @@ format "% % %\n" (sin 90) (cos 180) (sqrt 16)
 	ASSERT_EQ(m.getNumEdges(), 4);
 	const PatchEdge& e = m.edges[0];
 	EXPECT_EQ(theListener().Lines(),
-			  (std::vector<std::string>{"4 12 4 1",
-										"[1,2,3] [4,5,6] " + std::to_string(m.patches[0].v[2] + 1) + " " +
-											std::to_string(m.patches[0].interior[0] + 1),
-										"1.0 -1.0 4.0"}));
+	          (std::vector<std::string>{"4 12 4 1",
+	                                    "[1,2,3] [4,5,6] " + std::to_string(m.patches[0].v[2] + 1) + " " +
+	                                        std::to_string(m.patches[0].interior[0] + 1),
+	                                    "1.0 -1.0 4.0"}));
 	EXPECT_EQ(m.verts[0].p, Point3(1, 2, 3));
 	EXPECT_EQ(m.vecs[size_t(e.vec12)].p, Point3(4, 5, 6));
 
 	Ip->CreateObjectNode(CreateNewTriObject())->SetName("Mesh");
-	for (const char* bad : {"patch.getVert $Q 5", "patch.getVert $Q 0", "patch.getVert $Mesh 1", "patch.getVert 1 1",
-							"patch.getPatchVert $Q 1 5", "patch.getNumVerts $Q 1", "patch.nothing $Q", "sqrt -1",
-							"sin \"a\"", "cos 1 2"})
+	for (const char* bad :
+	     {"patch.getVert $Q 5", "patch.getVert $Q 0", "patch.getVert $Mesh 1", "patch.getVert 1 1",
+	      "patch.getPatchVert $Q 1 5", "patch.getNumVerts $Q 1", "patch.nothing $Q", "sqrt -1", "sin \"a\"", "cos 1 2"})
 		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
 }

@@ -120,10 +120,10 @@ TEST(HostViewport, MeshHitsRaysChunksAndDeltas)
 		DWORD_t Flags;
 		int Hits, First;
 	} cases[] = {
-		{pointRegion(201, 101), SUBHIT_VERTS, 1, 1},
-		{pointRegion(130, 80), SUBHIT_VERTS, 0, -1},
-		{pointRegion(130, 80), SUBHIT_FACES, 1, 0},
-		{pointRegion(150, 52), SUBHIT_EDGES, 1, 1}, // the hypotenuse, edge 1 of face 0
+	    {pointRegion(201, 101), SUBHIT_VERTS, 1, 1},
+	    {pointRegion(130, 80), SUBHIT_VERTS, 0, -1},
+	    {pointRegion(130, 80), SUBHIT_FACES, 1, 0},
+	    {pointRegion(150, 52), SUBHIT_EDGES, 1, 1}, // the hypotenuse, edge 1 of face 0
 	};
 	for (auto& c : cases)
 	{

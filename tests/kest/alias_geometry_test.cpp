@@ -28,16 +28,16 @@ struct CAliasFixture
 		CKestContext::instance().CurrentPrimitive = nullptr;
 		CKestContext::instance().CurrentKestConfig = nullptr;
 	}
-	CPrimAlias *addAlias()
+	CPrimAlias* addAlias()
 	{
-		CPrimNode *carrier = new CPrimNode;
-		CPrimAlias *alias = new CPrimAlias;
+		CPrimNode* carrier = new CPrimNode;
+		CPrimAlias* alias = new CPrimAlias;
 		carrier->addChild(alias);
 		Doc->RootNode->addChild(carrier);
 		return alias;
 	}
 	CKestConfig Config;
-	CPrimitives *Doc;
+	CPrimitives* Doc;
 };
 } // namespace
 
@@ -105,7 +105,7 @@ TEST(KestAlias, GenerationForceAndCopies)
 	// A copied document keeps the three numbers, owned by the copies.
 	CPrimitives copy(*f.Doc);
 	ASSERT_EQ(copy.getAliasInUse().size(), 3u);
-	for (const auto &entry : copy.getAliasInUse())
+	for (const auto& entry : copy.getAliasInUse())
 	{
 		EXPECT_EQ(entry.second->getContainer(), &copy);
 		EXPECT_EQ(entry.second->getDynamicAlias(), entry.first);
@@ -116,12 +116,12 @@ TEST(KestAlias, GenerationForceAndCopies)
 	EXPECT_EQ(copy.getAliasInUse().size(), 3u);
 
 	// Unlinking releases; relinking asks for the same number.
-	IPrimitive *carrier = a3->getParent();
+	IPrimitive* carrier = a3->getParent();
 	ASSERT_TRUE(carrier->unlinkChild(a3));
 	EXPECT_EQ(f.Doc->getAliasInUse().count(3), 0u);
 	carrier->addChild(a3);
 	EXPECT_EQ(a3->getDynamicAlias(), 3u);
-	std::map<uint32, IPrimitive *> list;
+	std::map<uint32, IPrimitive*> list;
 	f.Doc->buildPrimitiveWithAliasList(list);
 	EXPECT_EQ(list.at(0x00300003), carrier);
 
@@ -137,7 +137,7 @@ TEST(KestAlias, FullMaskNeverLoops)
 	for (uint32 bits : {0u, 2u})
 	{
 		CAliasFixture f(bits);
-		std::vector<CPrimAlias *> aliases;
+		std::vector<CPrimAlias*> aliases;
 		for (int i = 0; i < 4; ++i)
 			aliases.push_back(f.addAlias());
 		if (bits == 2)
@@ -147,13 +147,13 @@ TEST(KestAlias, FullMaskNeverLoops)
 		}
 		VXTEST::CAssertCounter asserts;
 		log.clear();
-		CPrimAlias *extra = f.addAlias();
+		CPrimAlias* extra = f.addAlias();
 		EXPECT_EQ(extra->getDynamicAlias(), 0u);
 		EXPECT_GE(asserts.count(), 1u);
 		EXPECT_TRUE(log.contains("every alias inside the mask"));
 		EXPECT_EQ(f.Doc->getAliasInUse().size(), bits == 0 ? 1u : 4u);
 		// Relinking the branch of the alias numbered 0 keeps its single entry.
-		IPrimitive *carrier = aliases[bits == 0 ? 0 : 3]->getParent();
+		IPrimitive* carrier = aliases[bits == 0 ? 0 : 3]->getParent();
 		ASSERT_TRUE(f.Doc->RootNode->unlinkChild(carrier));
 		const size_t before = f.Doc->getAliasInUse().size();
 		f.Doc->RootNode->addChild(carrier);
@@ -166,7 +166,7 @@ TEST(KestAlias, FullMaskNeverLoops)
 	CKestContext::instance().CurrentKestConfig = nullptr;
 	CPrimitives bare;
 	CKestContext::instance().CurrentPrimitive = &bare;
-	CPrimNode *carrier = new CPrimNode;
+	CPrimNode* carrier = new CPrimNode;
 	carrier->addChild(new CPrimAlias);
 	bare.RootNode->addChild(carrier);
 	EXPECT_TRUE(bare.getAliasInUse().empty());
@@ -181,7 +181,7 @@ TEST(KestGeometry, UnitSquare)
 {
 	using VXMISC::CVector;
 	const std::vector<CPrimVertex> square = {CPrimVertex(0, 0, 0), CPrimVertex(1, 0, 0), CPrimVertex(1, 1, 0),
-											 CPrimVertex(0, 1, 0)};
+	                                         CPrimVertex(0, 1, 0)};
 	float distance;
 	CVector nearest;
 	EXPECT_TRUE(CPrimZone::contains(CVector(0.5f, 0.5f, 0), square, distance, nearest, false));
@@ -199,7 +199,7 @@ TEST(KestGeometry, UnitSquare)
 	const std::vector<CVector> diamond = {CVector(0, -1, 0), CVector(1, 0, 0), CVector(0, 1, 0), CVector(-1, 0, 0)};
 	EXPECT_TRUE(CPrimZone::contains(CVector(0, 0, 0), diamond));
 	const std::vector<CVector> peak = {CVector(0, 0, 0), CVector(4, 0, 0), CVector(4, 2, 0), CVector(2, 1, 0),
-									   CVector(0, 2, 0)};
+	                                   CVector(0, 2, 0)};
 	EXPECT_TRUE(CPrimZone::contains(CVector(1, 1, 0), peak));
 	EXPECT_FALSE(CPrimZone::contains(CVector(5, 1, 0), peak));
 

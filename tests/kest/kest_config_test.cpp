@@ -11,15 +11,15 @@ using namespace VXKESTTEST;
 
 namespace
 {
-void writeFile(const std::string &name, const std::string &text)
+void writeFile(const std::string& name, const std::string& text)
 {
 	std::filesystem::create_directories(std::filesystem::path(name).parent_path().empty()
-											? std::filesystem::path(".")
-											: std::filesystem::path(name).parent_path());
+	                                        ? std::filesystem::path(".")
+	                                        : std::filesystem::path(name).parent_path());
 	std::ofstream(name, std::ios::binary) << text;
 }
 
-std::string classFile(const std::string &body)
+std::string classFile(const std::string& body)
 {
 	return "<?xml version=\"1.0\"?>\n<VYX_KEST_PRIMITIVE_CLASS>\n" + body + "</VYX_KEST_PRIMITIVE_CLASS>\n";
 }
@@ -27,7 +27,8 @@ std::string classFile(const std::string &body)
 
 TEST(KestConfig, EmptyClassFileNameAndContexts)
 {
-	writeFile("empty.cfg", "cell_size = 160.0;\nsnap = 1.5;\nzone_snapeshot_res = 128;\nprimitive_class_filename = \"\";\n");
+	writeFile("empty.cfg",
+	          "cell_size = 160.0;\nsnap = 1.5;\nzone_snapeshot_res = 128;\nprimitive_class_filename = \"\";\n");
 	CKestConfig config;
 	ASSERT_TRUE(config.readConfiguration("empty.cfg", false));
 	EXPECT_EQ(config.CellSize, 160.f);
@@ -42,7 +43,8 @@ TEST(KestConfig, EmptyClassFileNameAndContexts)
 </PRIMITIVE>
 <PRIMITIVE CLASS_NAME="a" TYPE="zone"/>
 )"));
-	writeFile("ctx.cfg", "cell_size = 1.0;\nsnap = 1.0;\nzone_snapeshot_res = 1;\nprimitive_class_filename = \"ctx.xml\";\n");
+	writeFile("ctx.cfg",
+	          "cell_size = 1.0;\nsnap = 1.0;\nzone_snapeshot_res = 1;\nprimitive_class_filename = \"ctx.xml\";\n");
 	VXTEST::CTextLogCapture log;
 	ASSERT_TRUE(config.readConfiguration("ctx.cfg", false));
 	EXPECT_EQ(config.getContextStrings(), (std::vector<std::string>{"default", "autumn", "winter"}));
@@ -59,26 +61,27 @@ TEST(KestConfig, ClassFileErrorsAndAliasBits)
 	VXTEST::CTextLogCapture log;
 	struct
 	{
-		const char *Body;
+		const char* Body;
 		bool Ok;
 		VXMISC::uint32 Bits;
-		const char *Message;
+		const char* Message;
 	} cases[] = {
-		{"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"40\"/><ALIAS_STATIC_FILE_ID FILE_NAME=\"none.cfg\"/>", true, 32, nullptr},
-		{"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"20\"/><ALIAS_STATIC_FILE_ID FILE_NAME=\"none.cfg\"/>", true, 20, nullptr},
-		{"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"-3\"/><ALIAS_STATIC_FILE_ID FILE_NAME=\"none.cfg\"/>", true, 0, nullptr},
-		{"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"ten\"/><ALIAS_STATIC_FILE_ID FILE_NAME=\"none.cfg\"/>", true, 0, nullptr},
-		{"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"20\"/>", true, 32, nullptr},
-		{"<PRIMITIVE TYPE=\"node\"/>", false, 32, "Missing XML node property (CLASS_NAME)"},
-		{"<PRIMITIVE CLASS_NAME=\"x\" TYPE=\"blob\"/>", false, 32, "Unknown primitive type (blob)"},
-		{"<PRIMITIVE CLASS_NAME=\"x\" PARENT_CLASS=\"later\" TYPE=\"node\"/><PRIMITIVE CLASS_NAME=\"later\" TYPE=\"node\"/>",
-		 false, 32, "Can't find parent class (later) for class (x)"},
-		{"<PRIMITIVE CLASS_NAME=\"x\" TYPE=\"node\"><PARAMETER NAME=\"p\" TYPE=\"int\"/></PRIMITIVE>", false, 32,
-		 "Unknown primitive parameter type (int)"},
-		{"<CONFIGURATION NAME=\"c\"><MATCH_GROUP><MATCH VALUE=\"v\"/></MATCH_GROUP></CONFIGURATION>", false, 32,
-		 "Missing match name in configuration ()"},
+	    {"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"40\"/><ALIAS_STATIC_FILE_ID FILE_NAME=\"none.cfg\"/>", true, 32, nullptr},
+	    {"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"20\"/><ALIAS_STATIC_FILE_ID FILE_NAME=\"none.cfg\"/>", true, 20, nullptr},
+	    {"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"-3\"/><ALIAS_STATIC_FILE_ID FILE_NAME=\"none.cfg\"/>", true, 0, nullptr},
+	    {"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"ten\"/><ALIAS_STATIC_FILE_ID FILE_NAME=\"none.cfg\"/>", true, 0, nullptr},
+	    {"<ALIAS_DYNAMIC_BITS BIT_COUNT=\"20\"/>", true, 32, nullptr},
+	    {"<PRIMITIVE TYPE=\"node\"/>", false, 32, "Missing XML node property (CLASS_NAME)"},
+	    {"<PRIMITIVE CLASS_NAME=\"x\" TYPE=\"blob\"/>", false, 32, "Unknown primitive type (blob)"},
+	    {"<PRIMITIVE CLASS_NAME=\"x\" PARENT_CLASS=\"later\" TYPE=\"node\"/><PRIMITIVE CLASS_NAME=\"later\" "
+	     "TYPE=\"node\"/>",
+	     false, 32, "Can't find parent class (later) for class (x)"},
+	    {"<PRIMITIVE CLASS_NAME=\"x\" TYPE=\"node\"><PARAMETER NAME=\"p\" TYPE=\"int\"/></PRIMITIVE>", false, 32,
+	     "Unknown primitive parameter type (int)"},
+	    {"<CONFIGURATION NAME=\"c\"><MATCH_GROUP><MATCH VALUE=\"v\"/></MATCH_GROUP></CONFIGURATION>", false, 32,
+	     "Missing match name in configuration ()"},
 	};
-	for (const auto &c : cases)
+	for (const auto& c : cases)
 	{
 		writeFile("case.xml", classFile(c.Body));
 		CKestConfig config;
@@ -101,7 +104,8 @@ TEST(KestConfig, ClassFileErrorsAndAliasBits)
 	CKestConfig config;
 	log.clear();
 	EXPECT_FALSE(config.readPrimitiveClass("root.xml", false));
-	EXPECT_TRUE(log.contains("(root.xml), node (OTHER), line (00000012) :\nWrong root node, should be VYX_KEST_PRIMITIVE_CLASS"));
+	EXPECT_TRUE(log.contains(
+	    "(root.xml), node (OTHER), line (00000012) :\nWrong root node, should be VYX_KEST_PRIMITIVE_CLASS"));
 
 	// A truncated and a corrupted class file are reported, never thrown.
 	writeFile("cut.xml", classFile("<PRIMITIVE CLASS_NAME=\"x\" TYPE=\"node\"/>").substr(0, 60));
@@ -153,11 +157,11 @@ TEST(KestConfig, ClassDefinitions)
 	ASSERT_TRUE(config.readPrimitiveClass("classes.xml", true));
 	EXPECT_TRUE(log.contains("Unknown (DELETABLE) parameter (yes), should be false or true"));
 
-	const CPrimitiveClass *base = config.getPrimitiveClass("base");
+	const CPrimitiveClass* base = config.getPrimitiveClass("base");
 	ASSERT_NE(base, nullptr);
 	EXPECT_EQ(base->Color, VXMISC::CRGBA(255, 0, 12, 255));
 	EXPECT_TRUE(base->Deletable);
-	const CPrimitiveClass *road = config.getPrimitiveClass("road");
+	const CPrimitiveClass* road = config.getPrimitiveClass("road");
 	ASSERT_NE(road, nullptr);
 	EXPECT_EQ(road->Color, base->Color); // no B: the inherited colour stays
 	ASSERT_EQ(road->Parameters.size(), base->Parameters.size());
@@ -168,8 +172,8 @@ TEST(KestConfig, ClassDefinitions)
 	EXPECT_TRUE(road->LinkBrothers);
 
 	// Combo files: the scan keeps a.zone and registers the context; the lookup names its path.
-	const CPrimitiveClass::CParameter *file = nullptr;
-	for (const auto &p : base->Parameters)
+	const CPrimitiveClass::CParameter* file = nullptr;
+	for (const auto& p : base->Parameters)
 		if (p.Name == "file")
 			file = &p;
 	ASSERT_NE(file, nullptr);
@@ -182,7 +186,7 @@ TEST(KestConfig, ClassDefinitions)
 	EXPECT_EQ(noScan.getPrimitiveClass("base")->Parameters.back().ComboValues.count("files"), 0u);
 
 	// Defaults and autonames of a new primitive.
-	CPrimPath *prim = make<CPrimPath>("base");
+	CPrimPath* prim = make<CPrimPath>("base");
 	prim->addPropertyByName("zone", str("north"));
 	prim->addPropertyByName("index", str(""));
 	CPrimNode root;
@@ -191,7 +195,7 @@ TEST(KestConfig, ClassDefinitions)
 	std::string value;
 	EXPECT_TRUE(prim->getPropertyByName("name", value));
 	EXPECT_EQ(value, "north_3");
-	IProperty *prop;
+	IProperty* prop;
 	ASSERT_TRUE(prim->getPropertyByName("index", prop));
 	EXPECT_TRUE(prop->Default);
 	ASSERT_TRUE(prim->getPropertyByName("zone", prop));
@@ -204,7 +208,7 @@ TEST(KestConfig, ClassDefinitions)
 	EXPECT_EQ(value, "a");
 	EXPECT_TRUE(prim->getPropertyByName("gen", value));
 	EXPECT_EQ(value, "");
-	const std::vector<std::string> *lines;
+	const std::vector<std::string>* lines;
 	ASSERT_TRUE(prim->getPropertyByName("lines", lines));
 	EXPECT_EQ(*lines, (std::vector<std::string>{"north", "x"}));
 
@@ -219,7 +223,7 @@ TEST(KestConfig, ClassDefinitions)
 	log.clear();
 	EXPECT_EQ(config.nextLinkedBrother(*prim), nullptr);
 	EXPECT_TRUE(log.contains("VXKEST::IPrimitive::getChild : invalid index (index : 1, size 1)."));
-	CPrimPath *mainRoad = make<CPrimPath>("road", "main");
+	CPrimPath* mainRoad = make<CPrimPath>("road", "main");
 	root.addChild(mainRoad);
 	EXPECT_EQ(config.nextLinkedBrother(*prim), mainRoad);
 	EXPECT_EQ(config.previousLinkedBrother(*mainRoad), prim);
@@ -232,7 +236,7 @@ TEST(KestConfig, ClassDefinitions)
 
 	// Configuration records match case-insensitively on a string or an array element.
 	ASSERT_EQ(config.getPrimitiveConfigurations().size(), 1u);
-	const CPrimitiveConfiguration &roads = config.getPrimitiveConfigurations()[0];
+	const CPrimitiveConfiguration& roads = config.getPrimitiveConfigurations()[0];
 	EXPECT_EQ(roads.Color, VXMISC::CRGBA(10, 20, 30, 255));
 	prim->addPropertyByName("type", str("road"));
 	mainRoad->addPropertyByName("type", new CPropertyStringArray({"x", "ROAD"}));

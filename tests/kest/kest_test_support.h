@@ -10,16 +10,15 @@
 namespace VXKESTTEST
 {
 
-inline VXKEST::CPropertyString *str(const char *value)
+inline VXKEST::CPropertyString* str(const char* value)
 {
 	return new VXKEST::CPropertyString(value);
 }
 
 // A primitive of a kind with a "class" and optionally a "name".
-template <class T>
-T *make(const char *className = nullptr, const char *name = nullptr)
+template <class T> T* make(const char* className = nullptr, const char* name = nullptr)
 {
-	T *p = new T;
+	T* p = new T;
 	if (className)
 		p->addPropertyByName("class", str(className));
 	if (name)

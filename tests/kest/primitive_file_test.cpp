@@ -17,7 +17,7 @@ namespace
 {
 typedef std::vector<VXMISC::uint8> TBytes;
 
-TBytes writeDocument(const CPrimitives &doc, const char *name)
+TBytes writeDocument(const CPrimitives& doc, const char* name)
 {
 	VXMISC::CMemStream out(false);
 	{
@@ -30,7 +30,7 @@ TBytes writeDocument(const CPrimitives &doc, const char *name)
 }
 
 // Parses and reads into doc, linked as the current document.
-bool readDocument(CPrimitives &doc, const TBytes &bytes, const char *name, CKestConfig &config)
+bool readDocument(CPrimitives& doc, const TBytes& bytes, const char* name, CKestConfig& config)
 {
 	VXMISC::CMemStream in(true);
 	in.fillFrom(bytes.data(), VXMISC::uint32(bytes.size()));
@@ -42,7 +42,7 @@ bool readDocument(CPrimitives &doc, const TBytes &bytes, const char *name, CKest
 	return ok;
 }
 
-std::string text(const TBytes &bytes)
+std::string text(const TBytes& bytes)
 {
 	return std::string(bytes.begin(), bytes.end());
 }
@@ -69,26 +69,26 @@ struct CConfigFixture
 	CKestConfig Config;
 };
 
-void fillDocument(CPrimitives &doc, CKestConfig &config)
+void fillDocument(CPrimitives& doc, CKestConfig& config)
 {
 	CKestContext::instance().CurrentPrimitive = &doc;
 	doc.RootNode->setComment("a -- comment-");
-	CPrimPoint *point = make<CPrimPoint>("thing", "p");
+	CPrimPoint* point = make<CPrimPoint>("thing", "p");
 	point->Point = CPrimVertex(1.5f, -2.f, 1e-7f);
 	point->Point.Selected = true;
 	point->Angle = 0.5f;
 	point->addPropertyByName("empty", str(""));
-	CPropertyColor *color = new CPropertyColor;
+	CPropertyColor* color = new CPropertyColor;
 	color->Color.set(1, 2, 3, 4);
 	point->addPropertyByName("color", color);
 	point->addPropertyByName("list", new CPropertyStringArray({"a<b", "", "&c"}));
 	point->initDefaultValues(config);
 	doc.RootNode->addChild(point);
-	CPrimZone *zone = make<CPrimZone>("area");
+	CPrimZone* zone = make<CPrimZone>("area");
 	zone->Points = {CPrimVertex(0, 0, 0), CPrimVertex(4, 0, 0), CPrimVertex(4, 4, 0)};
 	zone->addChild(new CPrimAlias);
 	doc.RootNode->addChild(zone);
-	CPrimPath *path = make<CPrimPath>("road");
+	CPrimPath* path = make<CPrimPath>("road");
 	path->addChild(new CPrimAlias);
 	doc.RootNode->addChild(path);
 	CKestContext::instance().CurrentPrimitive = nullptr;
@@ -107,9 +107,9 @@ TEST(KestFile, RealsIgnoreTheLocale)
 	EXPECT_NE(xml.find("X=\"1.500000\""), std::string::npos) << xml;
 	CPrimitives back;
 	ASSERT_TRUE(readDocument(back, bytes, "data/level.primitive", fixture.Config));
-	const IPrimitive *point;
+	const IPrimitive* point;
 	ASSERT_TRUE(back.RootNode->getChild(point, 0));
-	const CPrimPoint *p = dynamic_cast<const CPrimPoint *>(point);
+	const CPrimPoint* p = dynamic_cast<const CPrimPoint*>(point);
 	ASSERT_NE(p, nullptr);
 	EXPECT_EQ(p->Angle, 0.5f);
 	EXPECT_EQ(p->Point.x, 1.5f);
@@ -135,25 +135,25 @@ TEST(KestFile, RoundTripKeepsTreeAndText)
 	EXPECT_EQ(text(writeDocument(back, "data/level.primitive")), xml);
 	EXPECT_EQ(back.getAliasInUse().size(), 2u);
 
-	const IPrimitive *point;
+	const IPrimitive* point;
 	ASSERT_TRUE(back.RootNode->getChild(point, 0));
 	std::string kind;
 	ASSERT_TRUE(point->getPropertyByName("kind", kind));
 	EXPECT_EQ(kind, "basic");
-	const IProperty *prop;
+	const IProperty* prop;
 	ASSERT_TRUE(point->getPropertyByName("kind", prop));
 	EXPECT_TRUE(prop->Default);
 	ASSERT_TRUE(point->getPropertyByName("empty", prop));
-	EXPECT_EQ(dynamic_cast<const CPropertyString *>(prop)->String, "");
-	const std::vector<std::string> *list;
+	EXPECT_EQ(dynamic_cast<const CPropertyString*>(prop)->String, "");
+	const std::vector<std::string>* list;
 	ASSERT_TRUE(point->getPropertyByName("list", list));
 	EXPECT_EQ(*list, (std::vector<std::string>{"a<b", "", "&c"}));
-	const CPrimPoint *p = dynamic_cast<const CPrimPoint *>(point);
+	const CPrimPoint* p = dynamic_cast<const CPrimPoint*>(point);
 	EXPECT_EQ(p->Angle, 0.5f);
 	EXPECT_EQ(p->Point.z, 0.f); // six decimals
 
 	// The full alias of a read primitive finds its carrier.
-	const IPrimitive *zone;
+	const IPrimitive* zone;
 	ASSERT_TRUE(back.RootNode->getChild(zone, 1));
 	EXPECT_EQ(back.findPrimitiveByFullAlias(0x00300001), zone);
 	EXPECT_EQ(back.findPrimitiveByFullAlias(0x00400001), nullptr);
@@ -165,28 +165,28 @@ TEST(KestFile, RefusalsAndDamage)
 	VXTEST::CTextLogCapture log;
 	struct
 	{
-		const char *Xml;
+		const char* Xml;
 		bool Ok;
-		const char *Message;
+		const char* Message;
 	} cases[] = {
-		{"<primitives VERSION=\"1\"/>", false, "This XML document is not a Vyx primitive file"},
-		{"<PRIMITIVES VERSION=\"2\"/>", false, "CPrimitives::read : Unknown file version (2)"},
-		{"<PRIMITIVES VERSION=\"-1\"/>", false, "CPrimitives::read : Unknown file version (-1)"},
-		{"<PRIMITIVES/>", false, "Can't find XML node property (VERSION)"},
-		{"<PRIMITIVES VERSION=\"1\"/>", true, "Can't find XML node named (ROOT_PRIMITIVE)"},
-		{"<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE TYPE=\"CPrimNode\"><ALIAS/></ROOT_PRIMITIVE></PRIMITIVES>", true,
-		 "Can't find XML node property (LAST_GENERATED)"},
-		{"<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE><CHILD TYPE=\"point\"><PT X=\"x\" Z=\"1\"/></CHILD>"
-		 "</ROOT_PRIMITIVE></PRIMITIVES>",
-		 true, "Can't find XML node property (Y)"},
-		{"<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE><CHILD TYPE=\"node\"/><CHILD TYPE=\"CPropertyString\"/>"
-		 "<CHILD TYPE=\"node\"/></ROOT_PRIMITIVE></PRIMITIVES>",
-		 true, "IPrimitive::read : Unknown primitive type (CPropertyString)"},
-		{"<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE><PROPERTY TYPE=\"int\"><NAME>n</NAME></PROPERTY>"
-		 "</ROOT_PRIMITIVE></PRIMITIVES>",
-		 true, "IPrimitive::read : Unknown property type (int)"},
+	    {"<primitives VERSION=\"1\"/>", false, "This XML document is not a Vyx primitive file"},
+	    {"<PRIMITIVES VERSION=\"2\"/>", false, "CPrimitives::read : Unknown file version (2)"},
+	    {"<PRIMITIVES VERSION=\"-1\"/>", false, "CPrimitives::read : Unknown file version (-1)"},
+	    {"<PRIMITIVES/>", false, "Can't find XML node property (VERSION)"},
+	    {"<PRIMITIVES VERSION=\"1\"/>", true, "Can't find XML node named (ROOT_PRIMITIVE)"},
+	    {"<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE TYPE=\"CPrimNode\"><ALIAS/></ROOT_PRIMITIVE></PRIMITIVES>", true,
+	     "Can't find XML node property (LAST_GENERATED)"},
+	    {"<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE><CHILD TYPE=\"point\"><PT X=\"x\" Z=\"1\"/></CHILD>"
+	     "</ROOT_PRIMITIVE></PRIMITIVES>",
+	     true, "Can't find XML node property (Y)"},
+	    {"<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE><CHILD TYPE=\"node\"/><CHILD TYPE=\"CPropertyString\"/>"
+	     "<CHILD TYPE=\"node\"/></ROOT_PRIMITIVE></PRIMITIVES>",
+	     true, "IPrimitive::read : Unknown primitive type (CPropertyString)"},
+	    {"<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE><PROPERTY TYPE=\"int\"><NAME>n</NAME></PROPERTY>"
+	     "</ROOT_PRIMITIVE></PRIMITIVES>",
+	     true, "IPrimitive::read : Unknown property type (int)"},
 	};
-	for (const auto &c : cases)
+	for (const auto& c : cases)
 	{
 		std::string xml = std::string("<?xml version=\"1.0\"?>\n") + c.Xml;
 		CPrimitives doc;
@@ -204,8 +204,8 @@ TEST(KestFile, RefusalsAndDamage)
 
 	// Colour channels clamp, repeated property names keep the first, version 0 ignores ALIAS.
 	xml = "<?xml version=\"1.0\"?>\n<PRIMITIVES VERSION=\"0\"><ROOT_PRIMITIVE><ALIAS LAST_GENERATED=\"9\"/>"
-		  "<PROPERTY TYPE=\"color\"><NAME>c</NAME><COLOR R=\"300\" G=\"-4\" B=\"7\" A=\"255\"/></PROPERTY>"
-		  "<PROPERTY TYPE=\"string\"><NAME>c</NAME><STRING>x</STRING></PROPERTY></ROOT_PRIMITIVE></PRIMITIVES>";
+	      "<PROPERTY TYPE=\"color\"><NAME>c</NAME><COLOR R=\"300\" G=\"-4\" B=\"7\" A=\"255\"/></PROPERTY>"
+	      "<PROPERTY TYPE=\"string\"><NAME>c</NAME><STRING>x</STRING></PROPERTY></ROOT_PRIMITIVE></PRIMITIVES>";
 	ASSERT_TRUE(readDocument(doc, TBytes(xml.begin(), xml.end()), "f.primitive", fixture.Config));
 	EXPECT_EQ(doc.getLastGeneratedAlias(), 0u);
 	VXMISC::CRGBA color;
@@ -321,7 +321,7 @@ TEST(KestFile, StreamsAndLegacyRegion)
 	ASSERT_TRUE(group->getChild(prim, 0));
 	EXPECT_TRUE(group->hasProperty("name"));
 	EXPECT_TRUE(prim->hasProperty("hidden"));
-	EXPECT_EQ(dynamic_cast<const CPrimPoint *>(prim)->Angle, 2.f);
+	EXPECT_EQ(dynamic_cast<const CPrimPoint*>(prim)->Angle, 2.f);
 	ASSERT_TRUE(converted.RootNode->getChild(group, 3));
 	ASSERT_TRUE(group->getChild(prim, 0));
 	EXPECT_EQ(prim->getPointCount(), 1u);
@@ -333,8 +333,8 @@ TEST(KestFile, AliasValueMinusOne)
 	CKestConfig config; // 32 dynamic bits
 	CKestContext::instance().CurrentKestConfig = &config;
 	std::string xml = "<?xml version=\"1.0\"?>\n<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE><ALIAS LAST_GENERATED=\"0\"/>"
-					  "<CHILD TYPE=\"node\"><CHILD TYPE=\"alias\"><ALIAS VALUE=\"-1\"/></CHILD></CHILD>"
-					  "</ROOT_PRIMITIVE></PRIMITIVES>";
+	                  "<CHILD TYPE=\"node\"><CHILD TYPE=\"alias\"><ALIAS VALUE=\"-1\"/></CHILD></CHILD>"
+	                  "</ROOT_PRIMITIVE></PRIMITIVES>";
 	{
 		CPrimitives doc;
 		ASSERT_TRUE(readDocument(doc, TBytes(xml.begin(), xml.end()), "a.primitive", config));

@@ -11,23 +11,25 @@ using namespace VXKESTTEST;
 namespace
 {
 // A program using primitives starts its context and registers the classes once.
-VXTEST::StartHook RegisterClasses([] {
-	VXMISC::IVyxContext::getInstance();
-	registerPrimitiveClasses();
-});
+VXTEST::StartHook RegisterClasses(
+    []
+    {
+	    VXMISC::IVyxContext::getInstance();
+	    registerPrimitiveClasses();
+    });
 
 // Records the hooks it receives, in order, in a shared journal.
 class CHookNode : public CPrimNode
 {
 public:
-	CHookNode(const char *tag, std::vector<std::string> &journal) : Tag(tag), Journal(&journal) {}
-	IPrimitive *clone() const override { return new CHookNode(*this); }
+	CHookNode(const char* tag, std::vector<std::string>& journal) : Tag(tag), Journal(&journal) {}
+	IPrimitive* clone() const override { return new CHookNode(*this); }
 	void onAttachToParent() override { Journal->push_back(Tag + ":attach"); }
 	void onDetachFromParent() override { Journal->push_back(Tag + ":detach"); }
 	void onBranchLink() override { Journal->push_back(Tag + ":link"); }
 	void onBranchUnlink() override { Journal->push_back(Tag + ":unlink"); }
 	std::string Tag;
-	std::vector<std::string> *Journal;
+	std::vector<std::string>* Journal;
 };
 } // namespace
 
@@ -38,10 +40,10 @@ TEST(KestTree, InsertionRenumbersAndRefusesPastTheEnd)
 	ASSERT_TRUE(root.addChild(a));
 	ASSERT_TRUE(root.addChild(b));
 	ASSERT_TRUE(root.addChild(c, 2)); // index equal to the count appends
-	IPrimitive *front = new CPrimNode;
+	IPrimitive* front = new CPrimNode;
 	ASSERT_TRUE(root.addChild(front, 0));
 	uint32 index;
-	const IPrimitive *kids[] = {front, a, b, c};
+	const IPrimitive* kids[] = {front, a, b, c};
 	for (uint32 i = 0; i < 4; ++i)
 	{
 		ASSERT_TRUE(root.getChildIndex(index, kids[i]));
@@ -49,7 +51,7 @@ TEST(KestTree, InsertionRenumbersAndRefusesPastTheEnd)
 		EXPECT_EQ(kids[i]->getParent(), &root);
 	}
 
-	CPrimNode *late = new CPrimNode;
+	CPrimNode* late = new CPrimNode;
 	EXPECT_FALSE(root.addChild(late, 6));
 	EXPECT_EQ(root.getNumChildren(), 4u);
 	EXPECT_EQ(late->getParent(), nullptr);
@@ -58,7 +60,7 @@ TEST(KestTree, InsertionRenumbersAndRefusesPastTheEnd)
 	EXPECT_FALSE(late->addChild(a));
 	EXPECT_FALSE(root.addChild(&root));
 	ASSERT_TRUE(late->addChild(new CPrimNode));
-	IPrimitive *grandChild;
+	IPrimitive* grandChild;
 	ASSERT_TRUE(late->getChild(grandChild, 0));
 	EXPECT_FALSE(grandChild->addChild(late));
 	delete late;
@@ -75,7 +77,7 @@ TEST(KestTree, HooksOfUnlinkAndRemove)
 {
 	std::vector<std::string> journal;
 	CPrimNode root;
-	CHookNode *parent = new CHookNode("p", journal);
+	CHookNode* parent = new CHookNode("p", journal);
 	parent->addChild(new CHookNode("c1", journal));
 	parent->addChild(new CHookNode("c2", journal));
 	journal.clear();
@@ -101,12 +103,12 @@ TEST(KestTree, PropertiesByIndexAndName)
 	ASSERT_TRUE(p.addPropertyByName("b", str("B")));
 	ASSERT_TRUE(p.addPropertyByName("a", new CPropertyStringArray({"x", "y"})));
 	ASSERT_TRUE(p.addPropertyByName("c", new CPropertyColor));
-	CPropertyString *second = str("other");
+	CPropertyString* second = str("other");
 	EXPECT_FALSE(p.addPropertyByName("b", second));
 	delete second;
 
 	std::string name;
-	const IProperty *prop;
+	const IProperty* prop;
 	ASSERT_TRUE(p.getProperty(uint32(0), name, prop));
 	EXPECT_EQ(name, "a");
 	EXPECT_FALSE(p.getProperty(5, name, prop));
@@ -125,7 +127,7 @@ TEST(KestTree, PropertiesByIndexAndName)
 	EXPECT_TRUE(log.contains("property (b) in not a color."));
 
 	// Removal hands the object back.
-	IProperty *taken;
+	IProperty* taken;
 	ASSERT_TRUE(p.getPropertyByName("a", taken));
 	ASSERT_TRUE(p.removePropertyByName("a"));
 	delete taken;
@@ -137,9 +139,9 @@ TEST(KestTree, FindByPath)
 {
 	VXTEST::CTextLogCapture log;
 	CPrimNode root;
-	IPrimitive *group = make<CPrimNode>("Group");
-	IPrimitive *leaf = make<CPrimPoint>("leaf");
-	IPrimitive *odd = new CPrimNode;
+	IPrimitive* group = make<CPrimNode>("Group");
+	IPrimitive* leaf = make<CPrimPoint>("leaf");
+	IPrimitive* odd = new CPrimNode;
 	odd->addPropertyByName("class", new CPropertyStringArray({"LEAF"}));
 	root.addChild(group);
 	group->addChild(new CPrimNode); // no class: never matches
@@ -161,9 +163,9 @@ TEST(KestTree, CloneCopiesEverythingAndCallsNoHook)
 	std::vector<std::string> journal;
 	CPrimNode root;
 	root.setComment("top");
-	CPropertyString *def = new CPropertyString("d", true);
+	CPropertyString* def = new CPropertyString("d", true);
 	root.addPropertyByName("def", def);
-	CPrimPoint *point = make<CPrimPoint>("pt", "first");
+	CPrimPoint* point = make<CPrimPoint>("pt", "first");
 	point->Point = CPrimVertex(1.f, 2.f, 3.f);
 	point->Point.Selected = true;
 	point->Angle = 0.25f;
@@ -172,20 +174,20 @@ TEST(KestTree, CloneCopiesEverythingAndCallsNoHook)
 	root.addChild(new CHookNode("h", journal));
 	journal.clear();
 
-	IPrimitive *copy = root.clone();
+	IPrimitive* copy = root.clone();
 	EXPECT_TRUE(journal.empty());
 	EXPECT_EQ(copy->getComment(), "top");
-	IProperty *prop;
+	IProperty* prop;
 	ASSERT_TRUE(copy->getPropertyByName("def", prop));
 	EXPECT_NE(prop, def);
 	EXPECT_TRUE(prop->Default);
-	IPrimitive *child;
+	IPrimitive* child;
 	ASSERT_TRUE(copy->getChild(child, 1));
 	EXPECT_EQ(child->getParent(), copy);
 	uint32 index;
 	ASSERT_TRUE(copy->getChildIndex(index, child));
 	EXPECT_EQ(index, 1u);
-	CPrimPoint *copiedPoint = dynamic_cast<CPrimPoint *>(child);
+	CPrimPoint* copiedPoint = dynamic_cast<CPrimPoint*>(child);
 	ASSERT_NE(copiedPoint, nullptr);
 	EXPECT_EQ(copiedPoint->Point, point->Point);
 	EXPECT_TRUE(copiedPoint->Point.Selected);
@@ -194,9 +196,9 @@ TEST(KestTree, CloneCopiesEverythingAndCallsNoHook)
 	delete copy;
 
 	// Assigning a descendant into its ancestor copies it before the old tree goes.
-	IPrimitive *first;
+	IPrimitive* first;
 	ASSERT_TRUE(root.getChild(first, 1));
-	static_cast<IPrimitive &>(root) = *first;
+	static_cast<IPrimitive&>(root) = *first;
 	EXPECT_EQ(root.getNumChildren(), 0u);
 	EXPECT_EQ(root.getName(), "first");
 }
@@ -205,30 +207,31 @@ TEST(KestStream, BinaryRoundTripAndDamage)
 {
 	CPrimNode root;
 	root.addPropertyByName("name", str("r"));
-	CPrimZone *zone = make<CPrimZone>("z");
+	CPrimZone* zone = make<CPrimZone>("z");
 	zone->Points = {CPrimVertex(0, 0, 0), CPrimVertex(1, 0, 0), CPrimVertex(1, 1, 2)};
 	zone->Points[1].Selected = true;
-	CPropertyColor *color = new CPropertyColor;
+	CPropertyColor* color = new CPropertyColor;
 	color->Color.set(1, 2, 3, 4);
 	zone->addPropertyByName("color", color);
 	root.addChild(zone);
-	CPrimPath *path = make<CPrimPath>("p");
+	CPrimPath* path = make<CPrimPath>("p");
 	path->Points = {CPrimVertex(5, 6, 7)};
 	path->addPropertyByName("list", new CPropertyStringArray({"a", "", "b"}, true));
 	zone->addChild(path);
 	root.addChild(make<CPrimPoint>("pt"));
 
 	VXMISC::CMemStream out(false);
-	IPrimitive *w = &root;
-	VXMISC::IStreamable *ws = w;
+	IPrimitive* w = &root;
+	VXMISC::IStreamable* ws = w;
 	out.serialIStreamable(ws);
 	std::vector<VXMISC::uint8> bytes(out.buffer(), out.buffer() + out.length());
 
-	auto readBack = [](const std::vector<VXMISC::uint8> &data) {
+	auto readBack = [](const std::vector<VXMISC::uint8>& data)
+	{
 		VXMISC::CMemStream in(true);
 		in.fillFrom(data.data(), VXMISC::uint32(data.size()));
 		// The stream hands over the root it created even when its read fails.
-		VXMISC::IStreamable *p = nullptr;
+		VXMISC::IStreamable* p = nullptr;
 		try
 		{
 			in.serialIStreamable(p);
@@ -240,14 +243,14 @@ TEST(KestStream, BinaryRoundTripAndDamage)
 		}
 		return p;
 	};
-	VXMISC::IStreamable *readObject = readBack(bytes);
-	IPrimitive *read = dynamic_cast<IPrimitive *>(readObject);
+	VXMISC::IStreamable* readObject = readBack(bytes);
+	IPrimitive* read = dynamic_cast<IPrimitive*>(readObject);
 	ASSERT_NE(read, nullptr);
 	VXMISC::CMemStream again(false);
-	VXMISC::IStreamable *rs = read;
+	VXMISC::IStreamable* rs = read;
 	again.serialIStreamable(rs);
 	EXPECT_EQ(std::vector<VXMISC::uint8>(again.buffer(), again.buffer() + again.length()), bytes);
-	const IPrimitive *z;
+	const IPrimitive* z;
 	ASSERT_TRUE(read->getChild(z, 0));
 	EXPECT_EQ(z->getParent(), read);
 	delete readObject;
@@ -268,7 +271,7 @@ TEST(KestStream, BinaryRoundTripAndDamage)
 			{
 				delete readBack(damaged);
 			}
-			catch (const VXMISC::Exception &)
+			catch (const VXMISC::Exception&)
 			{
 			}
 		}
@@ -279,28 +282,28 @@ TEST(KestStream, NestingIsBounded)
 {
 	for (int depth : {200, 300})
 	{
-		CPrimNode *root = new CPrimNode;
-		IPrimitive *tip = root;
+		CPrimNode* root = new CPrimNode;
+		IPrimitive* tip = root;
 		for (int i = 1; i < depth; ++i)
 		{
-			IPrimitive *child = new CPrimNode;
+			IPrimitive* child = new CPrimNode;
 			tip->addChild(child);
 			tip = child;
 		}
 		VXMISC::CMemStream out(false);
-		VXMISC::IStreamable *ws = root;
+		VXMISC::IStreamable* ws = root;
 		out.serialIStreamable(ws);
 		delete root;
 
 		VXMISC::CMemStream in(true);
 		in.fillFrom(out.buffer(), out.length());
-		VXMISC::IStreamable *p = nullptr;
+		VXMISC::IStreamable* p = nullptr;
 		try
 		{
 			in.serialIStreamable(p);
 			EXPECT_EQ(depth, 200);
 		}
-		catch (const VXMISC::EInvalidDataStream &e)
+		catch (const VXMISC::EInvalidDataStream& e)
 		{
 			EXPECT_EQ(depth, 300);
 			EXPECT_NE(std::string(e.what()).find("Primitive tree too deep"), std::string::npos);

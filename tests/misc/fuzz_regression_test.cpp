@@ -27,7 +27,8 @@ std::vector<char> readAll(const std::filesystem::path& path)
 TEST(FuzzRegressionTest, JpegRowsPastAMarkerAreRefused)
 {
 	VXTEST::ensureContext();
-	std::vector<char> bytes = readAll(std::filesystem::path(VYX_FUZZ_REGRESSIONS_DIR) / "bitmap_jpeg" / "huge_rows_after_marker.jpg");
+	std::vector<char> bytes =
+	    readAll(std::filesystem::path(VYX_FUZZ_REGRESSIONS_DIR) / "bitmap_jpeg" / "huge_rows_after_marker.jpg");
 	ASSERT_FALSE(bytes.empty());
 	VXMISC::CMemStream s(true);
 	s.fillFrom(reinterpret_cast<const VXMISC::uint8*>(bytes.data()), VXMISC::uint32(bytes.size()));

@@ -73,7 +73,7 @@ class CRecordTask : public VXMISC::IRunnable
 {
 public:
 	CRecordTask(int id, std::vector<int>& order, std::mutex& mutex, CGate* gate = nullptr, bool selfDelete = false)
-		: Id(id), _Order(order), _Mutex(mutex), _Gate(gate), _SelfDelete(selfDelete)
+	    : Id(id), _Order(order), _Mutex(mutex), _Gate(gate), _SelfDelete(selfDelete)
 	{
 	}
 	void run() override

@@ -50,7 +50,7 @@ private:
 	static std::vector<VXMISC::CLog*> logs()
 	{
 		return {VXMISC::ErrorLog.getLog(), VXMISC::WarningLog.getLog(), VXMISC::InfoLog.getLog(),
-				VXMISC::DebugLog.getLog(), VXMISC::AssertLog.getLog()};
+		        VXMISC::DebugLog.getLog(), VXMISC::AssertLog.getLog()};
 	}
 };
 

@@ -18,12 +18,12 @@ public:
 
 	// knownSize false: the stream reports size 0 (unknown), as XML and network streams do.
 	explicit CVectorStream(bool input = false, std::vector<VXMISC::uint8> bytes = {}, bool knownSize = true,
-						   std::string name = "test.bin")
-		: IStream(input), Bytes(std::move(bytes)), KnownSize(knownSize), Name(std::move(name))
+	                       std::string name = "test.bin")
+	    : IStream(input), Bytes(std::move(bytes)), KnownSize(knownSize), Name(std::move(name))
 	{
 	}
 
-	void serialBuffer(VXMISC::uint8 *buf, VXMISC::uint32 len) override
+	void serialBuffer(VXMISC::uint8* buf, VXMISC::uint32 len) override
 	{
 		if (isReading())
 		{
@@ -37,7 +37,7 @@ public:
 			Bytes.insert(Bytes.end(), buf, buf + len);
 	}
 
-	void serialBit(bool &bit) override
+	void serialBit(bool& bit) override
 	{
 		VXMISC::uint8 b = bit ? 1 : 0;
 		serialBuffer(&b, 1);
@@ -72,14 +72,15 @@ public:
 class CRecordingXmlStream : public CVectorStream
 {
 public:
-	explicit CRecordingXmlStream(bool input = false, std::vector<VXMISC::uint8> bytes = {}) : CVectorStream(input, std::move(bytes))
+	explicit CRecordingXmlStream(bool input = false, std::vector<VXMISC::uint8> bytes = {})
+	    : CVectorStream(input, std::move(bytes))
 	{
 		setXmlMode(true);
 	}
 	std::vector<std::string> Events;
 
 protected:
-	bool xmlPushBeginInternal(const char *name) override
+	bool xmlPushBeginInternal(const char* name) override
 	{
 		Events.push_back(std::string("<") + name);
 		return true;
@@ -94,7 +95,7 @@ protected:
 		Events.push_back("/");
 		return true;
 	}
-	bool xmlSetAttribInternal(const char *name) override
+	bool xmlSetAttribInternal(const char* name) override
 	{
 		Events.push_back(std::string("@") + name);
 		return true;

@@ -33,11 +33,13 @@ TEST_F(AboutTest, HelpCommandShowsTheLibraryVersion)
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	std::string shown;
 	int runs = 0;
-	VXUI::scriptDialog(IDD_ABOUT, [&](HWND d) {
-		++runs;
-		shown = text(d, IDC_VERSION);
-		VXUI::click(::GetDlgItem(d, IDOK));
-	});
+	VXUI::scriptDialog(IDD_ABOUT,
+	                   [&](HWND d)
+	                   {
+		                   ++runs;
+		                   shown = text(d, IDC_VERSION);
+		                   VXUI::click(::GetDlgItem(d, IDOK));
+	                   });
 	frame().runCommand(32858);
 	EXPECT_EQ(runs, 1);
 	EXPECT_EQ(shown, "Version 1.0.0.103");
@@ -69,10 +71,12 @@ TEST_F(AboutTest, ModuleWithoutVersionKeepsTheTemplateText)
 	state.m_hCurrentInstanceHandle = module;
 	state.m_hCurrentResourceHandle = module;
 	std::string shown;
-	VXUI::scriptDialog(IDD_ABOUT, [&](HWND d) {
-		shown = text(d, IDC_VERSION);
-		VXUI::click(::GetDlgItem(d, IDOK));
-	});
+	VXUI::scriptDialog(IDD_ABOUT,
+	                   [&](HWND d)
+	                   {
+		                   shown = text(d, IDC_VERSION);
+		                   VXUI::click(::GetDlgItem(d, IDOK));
+	                   });
 	{
 		AFX_MANAGE_STATE(&state);
 		CAboutDialog about;

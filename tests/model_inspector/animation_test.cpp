@@ -59,7 +59,7 @@ TEST_F(AnimationTest, ClockTurnsMillisecondsIntoFramesWithinItsRange)
 	open();
 	CAnimationDlg& a = clock();
 	EXPECT_EQ(a.StartFrame, 0.f);
-	EXPECT_EQ(a.EndFrame, 100.f); // start-up's range
+	EXPECT_EQ(a.EndFrame, 100.f);            // start-up's range
 	ASSERT_TRUE(VXUI::click(item(a, 1043))); // Play
 	step(a, 1000);
 	EXPECT_FLOAT_EQ(a.CurrentPos, 30.f);
@@ -309,13 +309,15 @@ TEST_F(AnimationTest, ListChooserAnswersAndTheBoneDialogForAMisspeltBone)
 	// A known bone sticks without a dialog, a misspelt one asks: cancelled, unstuck.
 	int asked = 0;
 	std::string title;
-	VXUI::scriptDialog(1003, [&](HWND d) {
-		++asked;
-		char text[256] = {};
-		::GetWindowTextA(d, text, sizeof(text));
-		title = text;
-		::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
-	});
+	VXUI::scriptDialog(1003,
+	                   [&](HWND d)
+	                   {
+		                   ++asked;
+		                   char text[256] = {};
+		                   ::GetWindowTextA(d, text, sizeof(text));
+		                   title = text;
+		                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+	                   });
 	std::vector<std::string> none;
 	ASSERT_TRUE(viewer.loadMesh(none, writeSkeleton(Dir, "body.skel").c_str()));
 	std::vector<std::string> files = {writeStrip(Dir, "cup.shape")};
@@ -373,7 +375,8 @@ TEST_F(AnimationTest, AnimationSetWindowListsTheSetAndEditsThePlayList)
 	EXPECT_NE(VXUI::treeItem(tree, line)->Text.find("(0.000000 - 2.000000) 2 keys"), std::string::npos);
 
 	// Insert takes animations, not track lines; Up and Del edit the list, which the entry keeps.
-	const auto insert = [&](HTREEITEM at) {
+	const auto insert = [&](HTREEITEM at)
+	{
 		ASSERT_TRUE(VXUI::selectTreeItem(tree, at));
 		ASSERT_TRUE(VXUI::click(item(w, 1026)));
 	};

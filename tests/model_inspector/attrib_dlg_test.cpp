@@ -25,8 +25,7 @@ using VXMISC::uint32;
 namespace
 {
 // An attribute that is a constant or a scheme: writing the constant drops the scheme.
-template <class T>
-class CAttribute : public IPSWrapper<T>, public IPSSchemeWrapper<T>
+template <class T> class CAttribute : public IPSWrapper<T>, public IPSSchemeWrapper<T>
 {
 public:
 	T Constant{};
@@ -56,8 +55,7 @@ protected:
 		CSchemeManager::getInstance().swap(_SavedBank);
 		CWidgetTest::TearDown();
 	}
-	template <class D, class T>
-	void bind(D& dlg, CAttribute<T>& a)
+	template <class D, class T> void bind(D& dlg, CAttribute<T>& a)
 	{
 		dlg.setWrapper(&a);
 		dlg.setSchemeWrapper(&a);
@@ -110,19 +108,23 @@ TEST_F(AttribDlgTest, SwitchesBetweenConstantAndSchemeAndTalksToTheBank)
 	input.UserParamIndex = 2;
 	life.Scheme->setInput(input);
 	std::string shown;
-	VXUI::scriptDialog(1065, [&](HWND d) {
-		const VXUI::CWindowState list = VXUI::state(::GetDlgItem(d, 1070));
-		shown = list.Items.at(size_t(list.CurSel));
-		VXUI::selectItem(::GetDlgItem(d, 1070), 0);
-		::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
-	});
+	VXUI::scriptDialog(1065,
+	                   [&](HWND d)
+	                   {
+		                   const VXUI::CWindowState list = VXUI::state(::GetDlgItem(d, 1070));
+		                   shown = list.Items.at(size_t(list.CurSel));
+		                   VXUI::selectItem(::GetDlgItem(d, 1070), 0);
+		                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(item(dlg, 1147)));
 	EXPECT_EQ(shown, "3");
 	EXPECT_EQ(life.Scheme->getInput().UserParamIndex, 2u);
-	VXUI::scriptDialog(1065, [&](HWND d) {
-		VXUI::selectItem(::GetDlgItem(d, 1070), 3);
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1065,
+	                   [&](HWND d)
+	                   {
+		                   VXUI::selectItem(::GetDlgItem(d, 1070), 3);
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(item(dlg, 1147)));
 	EXPECT_EQ(life.Scheme->getInput().UserParamIndex, 3u);
 	ASSERT_TRUE(VXUI::selectItem(item(dlg, 1077), 1));
@@ -151,10 +153,12 @@ TEST_F(AttribDlgTest, SwitchesBetweenConstantAndSchemeAndTalksToTheBank)
 	VXUI::clearDialogScripts();
 	ASSERT_TRUE(VXUI::click(item(dlg, 1075)));
 	EXPECT_EQ(life.Scheme.get(), before);
-	VXUI::scriptDialog(1084, [](HWND d) {
-		VXUI::selectItem(::GetDlgItem(d, 1175), 0);
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1084,
+	                   [](HWND d)
+	                   {
+		                   VXUI::selectItem(::GetDlgItem(d, 1175), 0);
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(item(dlg, 1075)));
 	ASSERT_NE(dynamic_cast<VX3D::CPSFloatGradient*>(life.Scheme.get()), nullptr);
 	EXPECT_NE(life.Scheme.get(), stored[0].Scheme);
@@ -236,8 +240,7 @@ std::vector<std::string> installEach(D& dlg, CAttribute<T>& a, const std::functi
 	}
 	return names;
 }
-template <class T, class S>
-std::pair<T, T> ends(VX3D::CPSAttribMaker<T>* s)
+template <class T, class S> std::pair<T, T> ends(VX3D::CPSAttribMaker<T>* s)
 {
 	T a{}, b{};
 	dynamic_cast<S&>(*s).getFunctor().getValues(a, b);
@@ -251,10 +254,12 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	CAttribDlgFloat fd("F", &Node, 0.f, 10.f);
 	bind(fd, f);
 	EXPECT_EQ(installEach(fd, f,
-	                      [&](uint32 k) {
+	                      [&](uint32 k)
+	                      {
 		                      if (k == 0)
 		                      {
-			                      EXPECT_EQ((ends<float, VX3D::CPSFloatBlender>(f.Scheme.get())), std::make_pair(0.f, 10.f));
+			                      EXPECT_EQ((ends<float, VX3D::CPSFloatBlender>(f.Scheme.get())),
+			                                std::make_pair(0.f, 10.f));
 		                      }
 		                      if (k == 1)
 		                      {
@@ -277,7 +282,8 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	CAttribDlgInt id("I", &Node, -5, 5);
 	bind(id, i);
 	EXPECT_EQ(installEach(id, i,
-	                      [&](uint32 k) {
+	                      [&](uint32 k)
+	                      {
 		                      if (k == 0) // 0 to 10 whatever the range
 		                      {
 			                      EXPECT_EQ((ends<sint32, VX3D::CPSIntBlender>(i.Scheme.get())), std::make_pair(0, 10));
@@ -292,18 +298,21 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	CAttribute<uint32> u;
 	CAttribDlgUInt ud("U", &Node, 1, 7);
 	bind(ud, u);
-	installEach(ud, u, [&](uint32 k) {
-		if (k == 0)
-		{
-			EXPECT_EQ((ends<uint32, VX3D::CPSUIntBlender>(u.Scheme.get())), std::make_pair(1u, 7u));
-		}
-	});
+	installEach(ud, u,
+	            [&](uint32 k)
+	            {
+		            if (k == 0)
+		            {
+			            EXPECT_EQ((ends<uint32, VX3D::CPSUIntBlender>(u.Scheme.get())), std::make_pair(1u, 7u));
+		            }
+	            });
 
 	CAttribute<CRGBA> c;
 	CAttribDlgRGBA cd("C", &Node);
 	bind(cd, c);
 	EXPECT_EQ(installEach(cd, c,
-	                      [&](uint32 k) {
+	                      [&](uint32 k)
+	                      {
 		                      if (k == 0)
 		                      {
 			                      EXPECT_EQ((ends<CRGBA, VX3D::CPSColorBlender>(c.Scheme.get())),
@@ -316,13 +325,15 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	CAttribute<VX3D::CPlaneBasis> b;
 	CAttribDlgPlaneBasis bd("B", &Node);
 	bind(bd, b);
-	EXPECT_EQ(installEach(bd, b,
-	                      [&](uint32 k) {
-		                      if (k == 2)
-		                      {
-			                      EXPECT_EQ(dynamic_cast<VX3D::CPSBasisSpinner&>(*b.Scheme).getFunctor().getNumSamples(), 16u);
-		                      }
-	                      }),
+	EXPECT_EQ(installEach(
+	              bd, b,
+	              [&](uint32 k)
+	              {
+		              if (k == 2)
+		              {
+			              EXPECT_EQ(dynamic_cast<VX3D::CPSBasisSpinner&>(*b.Scheme).getFunctor().getNumSamples(), 16u);
+		              }
+	              }),
 	          (std::vector<std::string>{"basis gradient", "follow path", "spinner", "values computed from emitter",
 	                                    "binary operator"}));
 	bd.enableMemoryScheme(false);
@@ -518,7 +529,8 @@ TEST_F(AttribDlgTest, GradientListOperationsChangeTheSchemeDirectly)
 	auto* grad = dynamic_cast<CValueGradientDlg*>(dlg.getSchemeEditionDialog());
 	ASSERT_NE(grad, nullptr);
 	auto& f = scheme->getFunctor();
-	auto values = [&] {
+	auto values = [&]
+	{
 		std::vector<float> v(f.getNumValues());
 		f.getValues(v.data());
 		return v;

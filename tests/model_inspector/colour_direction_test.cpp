@@ -165,10 +165,10 @@ TEST_F(EditorsTest, DirectionPickerPicksInItsTwoViews)
 	    {CVector(0.6f, 0.8f, 0), {70, 70}, CVector(0, 1, 0)},
 	    {CVector(0.6f, -0.8f, 0), {70, 70}, CVector(0, -1, 0)},
 	    {CVector(1, 0, 0), {70, 70}, CVector(0, 0, 0)},
-	    {CVector(0, 0, 2), {130, 70}, CVector(0, 0, 1)},		   // outside: only normalised
-	    {CVector(0, 0, 1), {70 + 54, 70}, CVector(1, 0, 0)},	   // first view, +X
-	    {CVector(0, 0, 1), {70, 210 - 54}, CVector(0, 0, 1)},	   // second view, +Z
-	    {CVector(0, 3, 0), {100, 40}, CVector(0, 1, 0)},		   // hidden part beyond 1: finite
+	    {CVector(0, 0, 2), {130, 70}, CVector(0, 0, 1)},      // outside: only normalised
+	    {CVector(0, 0, 1), {70 + 54, 70}, CVector(1, 0, 0)},  // first view, +X
+	    {CVector(0, 0, 1), {70, 210 - 54}, CVector(0, 0, 1)}, // second view, +Z
+	    {CVector(0, 3, 0), {100, 40}, CVector(0, 1, 0)},      // hidden part beyond 1: finite
 	};
 	for (const CCase& c : cases)
 	{
@@ -202,20 +202,24 @@ TEST_F(EditorsTest, DirectionButtonsGlobalBindingAndPickerPopup)
 	attr.init(0, 0, &Parent);
 	ASSERT_TRUE(VXUI::state(item(attr, 1362)).Visible);
 
-	VXUI::scriptDialog(1085, [](HWND d) {
-		VXUI::typeText(::GetDlgItem(d, 1176), "WIND");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1085,
+	                   [](HWND d)
+	                   {
+		                   VXUI::typeText(::GetDlgItem(d, 1176), "WIND");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(item(attr, 1362)));
 	EXPECT_EQ(direction.Name, "WIND");
 	EXPECT_EQ(VX3D::CParticleSystem::getGlobalVectorValue("WIND"), CVector(1, 0, 0));
 	for (int id : {1128, 1129, 1130, 1131, 1134, 1135, 1132})
 		EXPECT_FALSE(VXUI::state(item(attr, id)).Enabled) << id;
 	EXPECT_TRUE(VXUI::state(item(attr, 1362)).Enabled);
-	VXUI::scriptDialog(1085, [](HWND d) {
-		VXUI::typeText(::GetDlgItem(d, 1176), "");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1085,
+	                   [](HWND d)
+	                   {
+		                   VXUI::typeText(::GetDlgItem(d, 1176), "");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(item(attr, 1362)));
 	EXPECT_EQ(direction.Name, "");
 	EXPECT_TRUE(VXUI::state(item(attr, 1128)).Enabled);

@@ -66,7 +66,8 @@ TEST_F(CViewerTest, PathsAndRemappingOfTheFile)
 {
 	std::filesystem::create_directories(Dir / "deep" / "below");
 	std::ofstream(Dir / "deep" / "below" / "deep_only.tga") << "x";
-	writeConfig("recursive_search_pathes = { \"" + (Dir / "deep").string() + "\" };\n"
+	writeConfig("recursive_search_pathes = { \"" + (Dir / "deep").string() +
+	            "\" };\n"
 	            "extensions_remapping = { \"dds\", \"tga\", \"png\" };\n");
 	VXTEST::CTextLogCapture log;
 	CModelInspector viewer;

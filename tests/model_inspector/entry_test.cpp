@@ -12,8 +12,7 @@ namespace
 {
 
 // The virtual-table index of a virtual member function (the ABI's pointer is 1 + its offset).
-template <class F>
-size_t slotOf(F f)
+template <class F> size_t slotOf(F f)
 {
 	ptrdiff_t offset = 0;
 	static_assert(sizeof(F) >= sizeof(offset));
@@ -57,7 +56,8 @@ TEST_F(CViewerTest, ExportsGiveViewersOfVersionFourOnly)
 	void* Module = ::dlopen(VYX_MODEL_INSPECTOR, RTLD_NOW | RTLD_LOCAL);
 	ASSERT_NE(Module, nullptr) << ::dlerror();
 	auto get = reinterpret_cast<TModelInspectorGetInterface>(::dlsym(Module, VYX_MODEL_INSPECTOR_GET_INTERFACE));
-	auto release = reinterpret_cast<TModelInspectorReleaseInterface>(::dlsym(Module, VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
+	auto release =
+	    reinterpret_cast<TModelInspectorReleaseInterface>(::dlsym(Module, VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
 	ASSERT_TRUE(get && release);
 	for (int version : {3, 5})
 		EXPECT_EQ(get(version), nullptr);
@@ -87,7 +87,8 @@ TEST_F(CViewerTest, CallbacksRunInRegistrationOrderAndLeaveByTheirFirstRegistrat
 	a.Pre = [&] { calls += "a<"; };
 	a.Post = [&] { calls += "a>"; };
 	b.Pre = [&] { calls += "b<"; };
-	b.Post = [&] {
+	b.Post = [&]
+	{
 		calls += "b>";
 		// Removed during the frame: the list of this frame's after-drawing calls is already taken.
 		viewer.removeMainLoopCallBack(&a);
@@ -98,7 +99,8 @@ TEST_F(CViewerTest, CallbacksRunInRegistrationOrderAndLeaveByTheirFirstRegistrat
 	viewer.addMainLoopCallBack(&a);
 	viewer.go();
 	// Two frames: the Escape posted in the first is seen after the second.
-	EXPECT_EQ(calls, "a<b<a<a>b>a>" "b<a<b>a>");
+	EXPECT_EQ(calls, "a<b<a<a>b>a>"
+	                 "b<a<b>a>");
 	// Both registrations of a went during the frames.
 	viewer.removeMainLoopCallBack(&b);
 	VXTEST::CAssertCounter asserts;

@@ -27,9 +27,15 @@ public:
 	bool buildInstance(const std::string&, const VXMISC::CDoubleVector&, VXMISC::sint32&) override { return false; }
 	void removeInstance(VXMISC::sint32) override {}
 	VXMISC::uint32 getMaterial(const UGlobalPos&) const override { return 0; }
-	UGlobalPos retrievePosition(const VXMISC::CDoubleVector& e, double) const override { return retrievePosition(e.asVector()); }
+	UGlobalPos retrievePosition(const VXMISC::CDoubleVector& e, double) const override
+	{
+		return retrievePosition(e.asVector());
+	}
 	UGlobalPos retrievePosition(const CVector& e, float) const override { return retrievePosition(e); }
-	UGlobalPos retrievePosition(const VXMISC::CDoubleVector& e) const override { return retrievePosition(e.asVector()); }
+	UGlobalPos retrievePosition(const VXMISC::CDoubleVector& e) const override
+	{
+		return retrievePosition(e.asVector());
+	}
 	UGlobalPos retrievePosition(const CVector& e) const override
 	{
 		++Finds;

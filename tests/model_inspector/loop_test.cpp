@@ -17,7 +17,8 @@ TEST_F(CViewerTest, EscapeInTheViewEndsTheLoopAfterTheFrame)
 	int frames = 0;
 	bool runningInside = false;
 	CCallback callback;
-	callback.Post = [&] {
+	callback.Post = [&]
+	{
 		runningInside = viewer.isInstanceRunning();
 		if (++frames == 3)
 			postKey(27);
@@ -52,7 +53,8 @@ TEST_F(CViewerTest, TheStatusLineCountsEachPrimitiveKindAndTheQuadsTwice)
 {
 	CModelInspector& viewer = open();
 	CCallback callback;
-	callback.Post = [&] {
+	callback.Post = [&]
+	{
 		VX3D::CPrimitiveProfile one;
 		one.NPoints = one.NLines = one.NTriangles = one.NQuads = one.NTriangleStrips = 1;
 		// The viewer's driver is the null driver module (its own copy of the class).
@@ -70,12 +72,13 @@ TEST_F(CViewerTest, TheStatusLineCountsEachPrimitiveKindAndTheQuadsTwice)
 TEST_F(CViewerTest, AnotherWindowInFrontStopsTheFramesUntilTheViewerComesBack)
 {
 	CModelInspector& viewer = open();
-	HWND host = ::CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, nullptr, 0,
-	                              nullptr, nullptr);
+	HWND host = ::CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, nullptr, 0, nullptr,
+	                              nullptr);
 	ASSERT_NE(host, nullptr);
 	int frames = 0, waits = 0;
 	CCallback callback;
-	callback.Post = [&] {
+	callback.Post = [&]
+	{
 		++frames;
 		if (frames == 1)
 			::SetForegroundWindow(host);
@@ -83,15 +86,17 @@ TEST_F(CViewerTest, AnotherWindowInFrontStopsTheFramesUntilTheViewerComesBack)
 			postKey(27);
 	};
 	// While the host is in front, the loop waits: the user clicks the viewer after two waits.
-	VXUI::setIdleHook([&] {
-		if (++waits == 2)
-		{
-			EXPECT_EQ(frames, 1);
-			::SetForegroundWindow(frame().m_hWnd);
-			::PostMessageA(frame().m_hWnd, WM_NULL, 0, 0);
-		}
-		return true;
-	});
+	VXUI::setIdleHook(
+	    [&]
+	    {
+		    if (++waits == 2)
+		    {
+			    EXPECT_EQ(frames, 1);
+			    ::SetForegroundWindow(frame().m_hWnd);
+			    ::PostMessageA(frame().m_hWnd, WM_NULL, 0, 0);
+		    }
+		    return true;
+	    });
 	viewer.addMainLoopCallBack(&callback);
 	viewer.go();
 	viewer.removeMainLoopCallBack(&callback);
@@ -107,7 +112,8 @@ TEST_F(CViewerTest, NumberKeysRunTheirWindowAndBringTheFrameForwardReloadDoesNot
 	int frames = 0;
 	HWND activeAfterR = nullptr;
 	CCallback callback;
-	callback.Post = [&] {
+	callback.Post = [&]
+	{
 		switch (++frames)
 		{
 			case 1:
@@ -118,8 +124,11 @@ TEST_F(CViewerTest, NumberKeysRunTheirWindowAndBringTheFrameForwardReloadDoesNot
 				activeAfterR = ::GetActiveWindow();
 				postKey('5');
 				break;
-			case 5: postKey(27); break;
-			default: break;
+			case 5:
+				postKey(27);
+				break;
+			default:
+				break;
 		}
 	};
 	viewer.addMainLoopCallBack(&callback);
@@ -188,7 +197,8 @@ TEST_F(CViewerTest, ShownOcclusionTestMeshesAreDrawnAfterTheScene)
 	viewer._OcclusionTestMeshsVisible = true;
 	int frames = 0;
 	CCallback callback;
-	callback.Post = [&] {
+	callback.Post = [&]
+	{
 		if (++frames == 2)
 			postKey(27);
 	};

@@ -72,14 +72,16 @@ TEST_F(ParticleDlgTest, LoadReportsTheFirstFailureOnceAndActivatesTheFirstLoaded
 	const std::string pws = writeWorkspace("w.pws", {"a.ps", "b.ps", "c.ps", "d.ps"});
 	int skippable = 0;
 	std::string text;
-	VXUI::scriptDialog(1143, [&](HWND d) {
-		++skippable;
-		char buffer[512];
-		::GetWindowTextA(::GetDlgItem(d, 3401), buffer, sizeof buffer);
-		text = buffer;
-		VXUI::click(::GetDlgItem(d, 3400));
-		VXUI::click(::GetDlgItem(d, IDOK));
-	});
+	VXUI::scriptDialog(1143,
+	                   [&](HWND d)
+	                   {
+		                   ++skippable;
+		                   char buffer[512];
+		                   ::GetWindowTextA(::GetDlgItem(d, 3401), buffer, sizeof buffer);
+		                   text = buffer;
+		                   VXUI::click(::GetDlgItem(d, 3400));
+		                   VXUI::click(::GetDlgItem(d, IDOK));
+	                   });
 	VXUI::scriptFileDialog(pws);
 	command(32969);
 	ASSERT_FALSE(VXUI::fileDialogCalls().empty());
@@ -102,13 +104,15 @@ TEST_F(ParticleDlgTest, LoadReportsTheFirstFailureOnceAndActivatesTheFirstLoaded
 	// loads there is no active system, and the workspace is open all the same.
 	writeStrip(Dir, "s.ps");
 	skippable = 0;
-	VXUI::scriptDialog(1143, [&](HWND d) {
-		++skippable;
-		char buffer[512];
-		::GetWindowTextA(::GetDlgItem(d, 3401), buffer, sizeof buffer);
-		text = buffer;
-		VXUI::click(::GetDlgItem(d, IDOK));
-	});
+	VXUI::scriptDialog(1143,
+	                   [&](HWND d)
+	                   {
+		                   ++skippable;
+		                   char buffer[512];
+		                   ::GetWindowTextA(::GetDlgItem(d, 3401), buffer, sizeof buffer);
+		                   text = buffer;
+		                   VXUI::click(::GetDlgItem(d, IDOK));
+	                   });
 	editor().loadWorkspace(writeWorkspace("bad.pws", {"s.ps", "missing.ps"}));
 	EXPECT_EQ(skippable, 2);
 	ASSERT_TRUE(editor().getWorkspace());
@@ -177,14 +181,16 @@ TEST_F(ParticleDlgTest, SaveAsksPerFileUntilSaveAllOrSaveNone)
 		CParticleWorkspace& ws = loadThree();
 		size_t asked = 0;
 		std::string text;
-		VXUI::scriptDialog(1138, [&](HWND d) {
-			char buffer[256];
-			::GetWindowTextA(::GetDlgItem(d, 3399), buffer, sizeof buffer);
-			if (asked == 0)
-				text = buffer;
-			VXUI::click(::GetDlgItem(d, c.Buttons[std::min(asked, c.Buttons.size() - 1)]));
-			++asked;
-		});
+		VXUI::scriptDialog(1138,
+		                   [&](HWND d)
+		                   {
+			                   char buffer[256];
+			                   ::GetWindowTextA(::GetDlgItem(d, 3399), buffer, sizeof buffer);
+			                   if (asked == 0)
+				                   text = buffer;
+			                   VXUI::click(::GetDlgItem(d, c.Buttons[std::min(asked, c.Buttons.size() - 1)]));
+			                   ++asked;
+		                   });
 		command(32970);
 		EXPECT_EQ(int(asked), c.Questions);
 		EXPECT_EQ(text, "a.ps has been modified, save it ?");
@@ -222,11 +228,13 @@ TEST_F(ParticleDlgTest, CreateMakesAndOpensAnEmptyWorkspace)
 	EXPECT_TRUE(Boxes.Calls.empty());
 	EXPECT_EQ(editor().getWorkspace()->getFilename(), (Dir / "w.pws").string());
 
-	VXUI::scriptDialog(1139, [this](HWND d) {
-		VXUI::typeText(::GetDlgItem(d, 3396), Dir.string());
-		VXUI::typeText(::GetDlgItem(d, 3400), "fresh");
-		VXUI::click(::GetDlgItem(d, IDOK));
-	});
+	VXUI::scriptDialog(1139,
+	                   [this](HWND d)
+	                   {
+		                   VXUI::typeText(::GetDlgItem(d, 3396), Dir.string());
+		                   VXUI::typeText(::GetDlgItem(d, 3400), "fresh");
+		                   VXUI::click(::GetDlgItem(d, IDOK));
+	                   });
 	command(32968);
 	ASSERT_TRUE(editor().getWorkspace());
 	EXPECT_EQ(editor().getWorkspace()->getFilename(), (Dir / "fresh.pws").string());
@@ -275,7 +283,8 @@ TEST_F(ParticleDlgTest, ActiveSystemBoxesGrowFromAReset)
 	ASSERT_TRUE(drv.setDisplay(0, VX3D::CDisplayMode(64, 64, 32, true, false, 0, -1), true, true));
 	VX3D::IDriver* viewerDriver = VX3D::CVYXU::Driver;
 	VX3D::CVYXU::Driver = &drv;
-	auto frame = [&] {
+	auto frame = [&]
+	{
 		drv.clearLogs();
 		editor().goPostRender();
 		std::vector<CRGBA> colours;
@@ -405,7 +414,8 @@ TEST_F(ParticleDlgTest, SavingAStaleAutoCountSystemWarnsFirst)
 	EXPECT_TRUE(node->isModified());
 	EXPECT_TRUE(editor().savePS(editor(), *node, false));
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text.rfind("a.ps uses auto count feature, and it has been modified. You should run", 0), 0u)
+	EXPECT_EQ(Boxes.Calls[0].Text.rfind("a.ps uses auto count feature, and it has been modified. You should run", 0),
+	          0u)
 	    << Boxes.Calls[0].Text;
 	EXPECT_EQ(Boxes.Calls[0].Caption, "WARNING");
 	EXPECT_FALSE(node->isModified());

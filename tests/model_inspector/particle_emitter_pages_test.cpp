@@ -63,14 +63,12 @@ protected:
 		Boxes.Calls.clear();
 	}
 	// The page shown as the editor's right pane, as the tree does.
-	template <class T>
-	T* show(CWnd* page)
+	template <class T> T* show(CWnd* page)
 	{
 		editor().setRightPane(page);
 		return dynamic_cast<T*>(page);
 	}
-	template <class B>
-	B* bind(B* bindable, VX3D::CPSLocated* loc = nullptr)
+	template <class B> B* bind(B* bindable, VX3D::CPSLocated* loc = nullptr)
 	{
 		EXPECT_TRUE((loc ? loc : Loc)->bind(bindable));
 		return bindable;
@@ -83,10 +81,7 @@ protected:
 		::GetDlgItemTextA(w->m_hWnd, id, buffer, sizeof(buffer));
 		return buffer;
 	}
-	static int selection(const CWnd* w, int id)
-	{
-		return int(::SendMessageA(item(w, id), CB_GETCURSEL, 0, 0));
-	}
+	static int selection(const CWnd* w, int id) { return int(::SendMessageA(item(w, id), CB_GETCURSEL, 0, 0)); }
 	// A value typed in a range editor and applied with its button.
 	static void typeValue(CWnd* range, const std::string& value)
 	{
@@ -189,7 +184,8 @@ TEST_F(EmitterPagesTest, EmitterMaximumCountTakesOneByteAndShowsARefusedCountBac
 		uint8 Kept;
 		bool Refused;
 	};
-	const CCase cases[] = {{"255", 255, false}, {"256", 255, true}, {"1000", 255, true}, {"0", 0, false}, {"7", 7, false}};
+	const CCase cases[] = {
+	    {"255", 255, false}, {"256", 255, true}, {"1000", 255, true}, {"0", 0, false}, {"7", 7, false}};
 	for (const CCase& c : cases)
 	{
 		SCOPED_TRACE(c.Typed);
@@ -224,7 +220,8 @@ TEST_F(EmitterPagesTest, EmitterEditorsFollowTheEmitterKind)
 		CPSEmitter* Emitter;
 		bool Direction, Radius;
 	};
-	const CCase cases[] = {{"omni", omni, false, false}, {"conic", conic, true, true}, {"rectangle", Rect, true, false}};
+	const CCase cases[] = {
+	    {"omni", omni, false, false}, {"conic", conic, true, true}, {"rectangle", Rect, true, false}};
 	for (const CCase& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
@@ -283,8 +280,10 @@ TEST_F(EmitterPagesTest, EmitterDirectionModesRoundTrip)
 		bool SpeedBasis, UseMatrix;
 		VX3D::TPSMatrixMode Mode;
 	};
-	const CCase cases[] = {{false, false, VX3D::PSUserMatrix}, {true, false, VX3D::PSUserMatrix},
-	                       {false, true, VX3D::PSWorldMatrix}, {false, true, VX3D::PSSystemMatrix},
+	const CCase cases[] = {{false, false, VX3D::PSUserMatrix},
+	                       {true, false, VX3D::PSUserMatrix},
+	                       {false, true, VX3D::PSWorldMatrix},
+	                       {false, true, VX3D::PSSystemMatrix},
 	                       {false, true, VX3D::PSUserMatrix}};
 	// From a frame that none of the items 0 and 1 sets, so that "unchanged" shows.
 	Rect->setDirectionMatrixMode(VX3D::PSUserMatrix);
@@ -333,17 +332,18 @@ TEST_F(EmitterPagesTest, EmitterRecountFollowsWhatChangesTheParticleCount)
 		bool Recount;
 	};
 	const CCase cases[] = {
-	    {"period", [&] { typeValue(constant(page->getPeriodDlg()), "0.5"); }, [&] { return conic->getPeriod() == 0.5f; }, true},
-	    {"generation number", [&] { typeValue(constant(page->getGenNbDlg()), "4"); }, [&] { return conic->getGenNb() == 4; },
-	     true},
-	    {"delay", [&] { typeValue(page->getDelayedEmissionDlg(), "2"); }, [&] { return conic->getEmissionDelay() == 2.f; },
-	     true},
+	    {"period", [&] { typeValue(constant(page->getPeriodDlg()), "0.5"); },
+	     [&] { return conic->getPeriod() == 0.5f; }, true},
+	    {"generation number", [&] { typeValue(constant(page->getGenNbDlg()), "4"); },
+	     [&] { return conic->getGenNb() == 4; }, true},
+	    {"delay", [&] { typeValue(page->getDelayedEmissionDlg(), "2"); },
+	     [&] { return conic->getEmissionDelay() == 2.f; }, true},
 	    {"maximum count", [&] { typeValue(page->getMaxEmissionCountDlg(), "3"); },
 	     [&] { return conic->getMaxEmissionCount() == 3; }, true},
 	    {"emission type", [&] { VXUI::selectItem(item(page, 1070), 2); },
 	     [&] { return conic->getEmissionType() == CPSEmitter::once; }, true},
-	    {"emitted group", [&] { VXUI::selectItem(item(page, 1101), 1); }, [&] { return conic->getEmittedType() == other; },
-	     true},
+	    {"emitted group", [&] { VXUI::selectItem(item(page, 1101), 1); },
+	     [&] { return conic->getEmittedType() == other; }, true},
 	    {"speed inheritance", [&] { typeValue(page->getSpeedInheritanceFactorDlg(), "0.25"); },
 	     [&] { return conic->getSpeedInheritanceFactor() == 0.25f; }, false},
 	    {"strength", [&] { typeValue(constant(page->getStrengthDlg()), "3"); },
@@ -452,10 +452,12 @@ TEST_F(EmitterPagesTest, SoundNameTakesTheDefaultTypeAndThePickerCanBeCancelled)
 	int listed = -1;
 	for (UINT answer : {UINT(IDCANCEL), UINT(IDOK)})
 	{
-		VXUI::scriptDialog(1081, [&](HWND d) {
-			listed = int(::SendMessageA(::GetDlgItem(d, 1168), LB_GETCOUNT, 0, 0));
-			::SendMessageA(d, WM_COMMAND, answer, 0);
-		});
+		VXUI::scriptDialog(1081,
+		                   [&](HWND d)
+		                   {
+			                   listed = int(::SendMessageA(::GetDlgItem(d, 1168), LB_GETCOUNT, 0, 0));
+			                   ::SendMessageA(d, WM_COMMAND, answer, 0);
+		                   });
 		ASSERT_TRUE(VXUI::click(item(page, 1159)));
 		EXPECT_EQ(listed, 0);
 		EXPECT_EQ(sound->getSoundName(), CSheetId("step.sound"));
@@ -558,7 +560,9 @@ TEST_F(EmitterPagesTest, MoverEditorsFollowTheSelectedObject)
 		VX3D::CPSLocatedBindable* Bindable;
 		bool Uniform, Axes, Direction;
 	};
-	const CCase cases[] = {{Rect, false, true, false}, {sphere, true, false, false}, {plane, false, false, true},
+	const CCase cases[] = {{Rect, false, true, false},
+	                       {sphere, true, false, false},
+	                       {plane, false, false, true},
 	                       {disc, true, false, true}};
 	for (int i = 0; i < int(listed.size()); ++i)
 	{
@@ -591,9 +595,8 @@ TEST_F(EmitterPagesTest, MoverEditorsFollowTheSelectedObject)
 			EXPECT_EQ(page->getUniformScaleDlg()->getRangeId(), "UNIFORM SCALE");
 		}
 	}
-	auto line = [&](const std::string& name) {
-		return int(std::find(listed.begin(), listed.end(), name) - listed.begin());
-	};
+	auto line = [&](const std::string& name)
+	{ return int(std::find(listed.begin(), listed.end(), name) - listed.begin()); };
 
 	// The x, y and z editors stacked, each where the one before ends; one axis edited at a time.
 	ASSERT_TRUE(VXUI::selectItem(item(page, 1119), line("rect")));
@@ -708,7 +711,8 @@ TEST_F(EmitterPagesTest, TreeShowsTheMoverOfAnInstanceAndRefreshesItAfterAMouseM
 	ASSERT_TRUE(tree && tree->m_hWnd);
 	HTREEITEM instance = nullptr;
 	for (const auto& [nt, treeItem] : tree->getNodeTypes())
-		if (nt->Type == CParticleTreeCtrl::CNodeType::locatedInstance && nt->Loc == Loc && nt->LocatedInstanceIndex == 1)
+		if (nt->Type == CParticleTreeCtrl::CNodeType::locatedInstance && nt->Loc == Loc &&
+		    nt->LocatedInstanceIndex == 1)
 			instance = treeItem;
 	ASSERT_NE(instance, nullptr);
 	ASSERT_TRUE(VXUI::selectTreeItem(tree->m_hWnd, instance));

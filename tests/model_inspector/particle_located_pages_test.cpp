@@ -98,7 +98,8 @@ TEST_F(ParticlePagesTest, SystemRangesKeepTheirBoundsAndOnlyTheStoredSettingsMar
 	    {page.getLODRatioDlg(), "1", "value too high", [&] { return ps->getLODRatio(); }, 0.5f},
 	    {page.getLODRatioDlg(), "0", "value too low", [&] { return ps->getLODRatio(); }, 0.5f},
 	    {page.getLODRatioDlg(), "0.25", nullptr, [&] { return ps->getLODRatio(); }, 0.25f},
-	    {page.getMaxIntegrationStepsDlg(), "0", "value too low", [&] { return float(ps->getMaxNbIntegrations()); }, 2.f},
+	    {page.getMaxIntegrationStepsDlg(), "0", "value too low", [&] { return float(ps->getMaxNbIntegrations()); },
+	     2.f},
 	    {page.getMaxIntegrationStepsDlg(), "3", nullptr, [&] { return float(ps->getMaxNbIntegrations()); }, 3.f},
 	    {page.getTimeThresholdDlg(), "0", "value too low", [&] { return ps->getTimeTheshold(); }, 0.03f},
 	    {page.getTimeThresholdDlg(), "0.05", nullptr, [&] { return ps->getTimeTheshold(); }, 0.05f},
@@ -327,10 +328,12 @@ TEST_F(ParticlePagesTest, SystemSwitchesAndPopups)
 	EXPECT_EQ(text(page, 1385), "Lock");
 	EXPECT_FALSE(node->isModified());
 	// A global value for user parameter 2, marked even when the name dialog is cancelled.
-	VXUI::scriptDialog(1085, [](HWND dlg) {
-		::SetDlgItemTextA(dlg, 1176, "wind");
-		::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1085,
+	                   [](HWND dlg)
+	                   {
+		                   ::SetDlgItemTextA(dlg, 1176, "wind");
+		                   ::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(item(page, 1362)));
 	EXPECT_EQ(ps->getGlobalValueName(1), "wind");
 	EXPECT_TRUE(node->isModified());
@@ -457,12 +460,14 @@ TEST_F(LocatedPageTest, AForeverLivingGroupOpensWithItsLifeControlsOff)
 	node->setModified(false);
 	for (int answer : {IDCANCEL, IDOK})
 	{
-		VXUI::scriptDialog(1080, [answer](HWND dlg) {
-			if (::IsDlgButtonChecked(dlg, 1165) != BST_CHECKED)
-				VXUI::click(::GetDlgItem(dlg, 1165));
-			VXUI::typeText(::GetDlgItem(dlg, 1166), "FIRE");
-			VXUI::click(::GetDlgItem(dlg, answer));
-		});
+		VXUI::scriptDialog(1080,
+		                   [answer](HWND dlg)
+		                   {
+			                   if (::IsDlgButtonChecked(dlg, 1165) != BST_CHECKED)
+				                   VXUI::click(::GetDlgItem(dlg, 1165));
+			                   VXUI::typeText(::GetDlgItem(dlg, 1166), "FIRE");
+			                   VXUI::click(::GetDlgItem(dlg, answer));
+		                   });
 		ASSERT_TRUE(VXUI::click(item(page, 1192)));
 		EXPECT_EQ(located()->getTriggerEmitterID() == CLBExternIDDlg::StringToID("FIRE"), answer == IDOK);
 		EXPECT_EQ(node->isModified(), answer == IDOK);
@@ -608,7 +613,8 @@ TEST_F(LocatedPageTest, ThePageLeavesTheFrameLoopWithItsWindow)
 	CCountingLocatedPage::Frames = 0;
 	int frames = 0;
 	CCallback callback;
-	callback.Post = [&] {
+	callback.Post = [&]
+	{
 		if (++frames == 1)
 			postKey(27);
 	};
@@ -742,11 +748,13 @@ TEST_F(TargetPageTest, EachKindStacksItsEditors)
 		VX3D::CPSTargetLocatedBindable* Bindable;
 		std::vector<std::string> Stack;
 	} cases[] = {
-	    {"vortex", new VX3D::CPSCylindricVortex,
-	     {"attrib FORCE INTENSITY", "range RADIAL_VISCOSITY 0..1", "label Radial viscosity : ",
-	      "range TANGENTIAL_VISCOSITY 0..1", "label Tangential Viscosity : "}},
+	    {"vortex",
+	     new VX3D::CPSCylindricVortex,
+	     {"attrib FORCE INTENSITY", "range RADIAL_VISCOSITY 0..1",
+	      "label Radial viscosity : ", "range TANGENTIAL_VISCOSITY 0..1", "label Tangential Viscosity : "}},
 	    {"directional", new VX3D::CPSDirectionnalForce, {"attrib FORCE INTENSITY", "direction"}},
-	    {"brownian", new VX3D::CPSBrownianForce,
+	    {"brownian",
+	     new VX3D::CPSBrownianForce,
 	     {"attrib FORCE INTENSITY", "range PARAMETRIC_FACTOR 0..64", "label Parametric factor : "}},
 	    {"zone", new VX3D::CPSZoneSphere, {"zone"}},
 	};

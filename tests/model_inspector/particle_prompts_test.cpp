@@ -24,11 +24,13 @@ protected:
 	// Types the location and name into the new-file dialog and pushes OK.
 	static void fill(const std::string& location, const std::string& name)
 	{
-		VXUI::scriptDialog(1139, [location, name](HWND d) {
-			VXUI::typeText(item(d, 3396), location);
-			VXUI::typeText(item(d, 3400), name);
-			VXUI::click(item(d, IDOK));
-		});
+		VXUI::scriptDialog(1139,
+		                   [location, name](HWND d)
+		                   {
+			                   VXUI::typeText(item(d, 3396), location);
+			                   VXUI::typeText(item(d, 3400), name);
+			                   VXUI::click(item(d, IDOK));
+		                   });
 	}
 };
 
@@ -82,21 +84,24 @@ TEST_F(ParticlePromptsTest, CreateFileFormsTheFullPathOrRefusesTheInput)
 	EXPECT_TRUE(std::filesystem::is_directory(Dir / "made"));
 	// Drive letters are roots; a relative location is taken from the current folder.
 	EXPECT_EQ(CCreateFileDlg::makeFullPath("C:\\fx", "fire"), "C:/fx/fire");
-	EXPECT_EQ(CCreateFileDlg::makeFullPath("fx\\sub", "fire"), std::filesystem::current_path().string() + "/fx/sub/fire");
+	EXPECT_EQ(CCreateFileDlg::makeFullPath("fx\\sub", "fire"),
+	          std::filesystem::current_path().string() + "/fx/sub/fire");
 }
 
 TEST_F(ParticlePromptsTest, CreateFileTakesItsTitleDefaultAndBrowsedLocation)
 {
 	std::string caption, location;
 	VXUI::scriptFolderDialog(Dir.string());
-	VXUI::scriptDialog(1139, [&](HWND d) {
-		char text[256];
-		::GetWindowTextA(d, text, sizeof text);
-		caption = text;
-		VXUI::click(item(d, 3398));
-		::GetWindowTextA(item(d, 3396), text, sizeof text);
-		location = text;
-	});
+	VXUI::scriptDialog(1139,
+	                   [&](HWND d)
+	                   {
+		                   char text[256];
+		                   ::GetWindowTextA(d, text, sizeof text);
+		                   caption = text;
+		                   VXUI::click(item(d, 3398));
+		                   ::GetWindowTextA(item(d, 3396), text, sizeof text);
+		                   location = text;
+	                   });
 	CCreateFileDlg dlg("Choose workspace file", "/default", "pws", &editor());
 	EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 	EXPECT_EQ(caption, "Choose workspace file");
@@ -137,21 +142,24 @@ TEST_F(ParticlePromptsTest, SaveOptionsAndSkippableBoxAnswerAsPushed)
 		int Button; // 0: Escape
 		CSaveOptionsDlg::TAnswer Answer;
 	};
-	for (const Case& c : {Case{1, CSaveOptionsDlg::Yes}, Case{4, CSaveOptionsDlg::No}, Case{3, CSaveOptionsDlg::SaveAll},
-	                      Case{2, CSaveOptionsDlg::SaveNone}, Case{0, CSaveOptionsDlg::SaveNone}})
+	for (const Case& c :
+	     {Case{1, CSaveOptionsDlg::Yes}, Case{4, CSaveOptionsDlg::No}, Case{3, CSaveOptionsDlg::SaveAll},
+	      Case{2, CSaveOptionsDlg::SaveNone}, Case{0, CSaveOptionsDlg::SaveNone}})
 	{
 		std::string caption, text;
-		VXUI::scriptDialog(1138, [&](HWND d) {
-			char buffer[256];
-			::GetWindowTextA(d, buffer, sizeof buffer);
-			caption = buffer;
-			::GetWindowTextA(item(d, 3399), buffer, sizeof buffer);
-			text = buffer;
-			if (c.Button)
-				VXUI::click(item(d, c.Button));
-			else
-				VXUI::pressEscape(d);
-		});
+		VXUI::scriptDialog(1138,
+		                   [&](HWND d)
+		                   {
+			                   char buffer[256];
+			                   ::GetWindowTextA(d, buffer, sizeof buffer);
+			                   caption = buffer;
+			                   ::GetWindowTextA(item(d, 3399), buffer, sizeof buffer);
+			                   text = buffer;
+			                   if (c.Button)
+				                   VXUI::click(item(d, c.Button));
+			                   else
+				                   VXUI::pressEscape(d);
+		                   });
 		CSaveOptionsDlg dlg("Save file", "a.ps has been modified, save it ?", &editor());
 		dlg.DoModal();
 		EXPECT_EQ(dlg.getSelection(), c.Answer) << c.Button;
@@ -160,20 +168,24 @@ TEST_F(ParticlePromptsTest, SaveOptionsAndSkippableBoxAnswerAsPushed)
 	}
 	for (bool tick : {false, true})
 	{
-		VXUI::scriptDialog(1143, [tick](HWND d) {
-			if (tick)
-				VXUI::click(item(d, 3400));
-			VXUI::click(item(d, IDOK));
-		});
+		VXUI::scriptDialog(1143,
+		                   [tick](HWND d)
+		                   {
+			                   if (tick)
+				                   VXUI::click(item(d, 3400));
+			                   VXUI::click(item(d, IDOK));
+		                   });
 		CSkippableMessageBox box("Error", "a.ps : missing", &editor());
 		box.DoModal();
 		EXPECT_EQ(box.getBypassFlag(), tick);
 	}
 	// Closed otherwise, the box does not silence the rest.
-	VXUI::scriptDialog(1143, [](HWND d) {
-		VXUI::click(item(d, 3400));
-		VXUI::pressEscape(d);
-	});
+	VXUI::scriptDialog(1143,
+	                   [](HWND d)
+	                   {
+		                   VXUI::click(item(d, 3400));
+		                   VXUI::pressEscape(d);
+	                   });
 	CSkippableMessageBox closed("Error", "x", &editor());
 	closed.DoModal();
 	EXPECT_FALSE(closed.getBypassFlag());
@@ -192,7 +204,8 @@ TEST_F(ParticlePromptsTest, ExternIdIsFourCharactersOrNone)
 		bool Checked = false, EditEnabled = false, OkEnabled = false, CheckEnabled = false;
 		std::string Text;
 	};
-	auto look = [](HWND d) {
+	auto look = [](HWND d)
+	{
 		Seen s;
 		s.Checked = ::IsDlgButtonChecked(d, 1165) == BST_CHECKED;
 		s.EditEnabled = ::IsWindowEnabled(item(d, 1166));
@@ -206,12 +219,14 @@ TEST_F(ParticlePromptsTest, ExternIdIsFourCharactersOrNone)
 
 	// No id: unchecked and empty; "Enable" proposes NONE.
 	Seen opened, enabled;
-	VXUI::scriptDialog(1080, [&](HWND d) {
-		opened = look(d);
-		VXUI::click(item(d, 1165));
-		enabled = look(d);
-		VXUI::click(item(d, IDOK));
-	});
+	VXUI::scriptDialog(1080,
+	                   [&](HWND d)
+	                   {
+		                   opened = look(d);
+		                   VXUI::click(item(d, 1165));
+		                   enabled = look(d);
+		                   VXUI::click(item(d, IDOK));
+	                   });
 	CLBExternIDDlg none(0);
 	ASSERT_EQ(none.DoModal(), IDOK);
 	EXPECT_FALSE(opened.Checked);
@@ -223,17 +238,19 @@ TEST_F(ParticlePromptsTest, ExternIdIsFourCharactersOrNone)
 
 	// ABCD: shown; a fifth letter is cut; an empty text greys OK and the box; unchecking removes.
 	Seen cut, empty, unchecked;
-	VXUI::scriptDialog(1080, [&](HWND d) {
-		opened = look(d);
-		VXUI::typeText(item(d, 1166), "WXYZQ");
-		cut = look(d);
-		VXUI::typeText(item(d, 1166), "");
-		empty = look(d);
-		VXUI::typeText(item(d, 1166), "AB");
-		VXUI::click(item(d, 1165));
-		unchecked = look(d);
-		VXUI::click(item(d, IDOK));
-	});
+	VXUI::scriptDialog(1080,
+	                   [&](HWND d)
+	                   {
+		                   opened = look(d);
+		                   VXUI::typeText(item(d, 1166), "WXYZQ");
+		                   cut = look(d);
+		                   VXUI::typeText(item(d, 1166), "");
+		                   empty = look(d);
+		                   VXUI::typeText(item(d, 1166), "AB");
+		                   VXUI::click(item(d, 1165));
+		                   unchecked = look(d);
+		                   VXUI::click(item(d, IDOK));
+	                   });
 	CLBExternIDDlg abcd(CLBExternIDDlg::StringToID("ABCD"));
 	ASSERT_EQ(abcd.DoModal(), IDOK);
 	EXPECT_TRUE(opened.Checked && opened.EditEnabled);

@@ -115,8 +115,7 @@ protected:
 		CRangeManager<sint32>::clearRanges();
 		CParticleEditorTest::TearDown();
 	}
-	template <class T>
-	T* bind(T* particle)
+	template <class T> T* bind(T* particle)
 	{
 		EXPECT_TRUE(Loc->bind(particle));
 		return particle;
@@ -190,7 +189,8 @@ TEST_F(TexturePagesTest, ChooserPreviewsTheTextureAsRgbaBytesAt10By10)
 		EXPECT_EQ(blit->BitmapBits, 32);
 		ASSERT_GE(blit->Bytes.size(), 4u);
 		if (tex == inUse)
-			EXPECT_EQ(std::vector<uint8>(blit->Bytes.begin(), blit->Bytes.begin() + 4), (std::vector<uint8>{1, 2, 3, 4}));
+			EXPECT_EQ(std::vector<uint8>(blit->Bytes.begin(), blit->Bytes.begin() + 4),
+			          (std::vector<uint8>{1, 2, 3, 4}));
 		else
 			EXPECT_EQ(std::vector<uint8>(blit->Bytes.begin(), blit->Bytes.begin() + 4),
 			          (std::vector<uint8>{200, 10, 30, 255}));
@@ -684,27 +684,29 @@ TEST_F(TextureGroupTest, ChooseTexturesRunsTheGradientDialogOverTheGroup)
 	size_t listed = 0;
 	bool chooserShown = false;
 	bool blitted = false;
-	VXUI::scriptDialog(1034, [&](HWND dialog) {
-		const VXUI::CDrawCall* blit = nullptr;
-		HWND list = ::GetDlgItem(dialog, 1098);
-		listed = VXUI::state(list).Items.size();
-		chooserShown = VXUI::findWindow(VXUI::KindButton, "choose texture") != nullptr;
-		VXUI::clearDrawCalls();
-		VXUI::paint(list);
-		for (const VXUI::CDrawCall& call : VXUI::drawCalls())
-			if (call.Op == "BitBlt" && !blit)
-				blit = &call;
-		blitted = blit != nullptr;
-		if (blit)
-		{
-			EXPECT_EQ(blit->Rect.right - blit->Rect.left, 20);
-			EXPECT_EQ(blit->BitmapWidth, 20);
-			ASSERT_GE(blit->Bytes.size(), 4u);
-			EXPECT_EQ(blit->Bytes[0], 9);
-		}
-		// Add: a copy of the last texture.
-		VXUI::click(::GetDlgItem(dialog, 1094));
-	});
+	VXUI::scriptDialog(1034,
+	                   [&](HWND dialog)
+	                   {
+		                   const VXUI::CDrawCall* blit = nullptr;
+		                   HWND list = ::GetDlgItem(dialog, 1098);
+		                   listed = VXUI::state(list).Items.size();
+		                   chooserShown = VXUI::findWindow(VXUI::KindButton, "choose texture") != nullptr;
+		                   VXUI::clearDrawCalls();
+		                   VXUI::paint(list);
+		                   for (const VXUI::CDrawCall& call : VXUI::drawCalls())
+			                   if (call.Op == "BitBlt" && !blit)
+				                   blit = &call;
+		                   blitted = blit != nullptr;
+		                   if (blit)
+		                   {
+			                   EXPECT_EQ(blit->Rect.right - blit->Rect.left, 20);
+			                   EXPECT_EQ(blit->BitmapWidth, 20);
+			                   ASSERT_GE(blit->Bytes.size(), 4u);
+			                   EXPECT_EQ(blit->Bytes[0], 9);
+		                   }
+		                   // Add: a copy of the last texture.
+		                   VXUI::click(::GetDlgItem(dialog, 1094));
+	                   });
 	ASSERT_TRUE(VXUI::click(item(page, 1140)));
 	EXPECT_EQ(listed, 2u);
 	EXPECT_TRUE(chooserShown);

@@ -76,7 +76,8 @@ protected:
 	std::vector<std::string> lines()
 	{
 		std::vector<std::string> out;
-		std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
+		std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth)
+		{
 			const VXUI::CTreeItemState s = *VXUI::treeItem(treeWnd(), item);
 			out.push_back(std::string(size_t(depth) * 2, ' ') + s.Text + " #" + std::to_string(s.Image));
 			for (HTREEITEM c : s.Children)
@@ -157,8 +158,8 @@ TEST_F(ParticleTreeTest, TreeListsSystemsLocatedsBoundObjectsThenInstancesAndKee
 	tree().buildTreeFromWorkspace(ws);
 	const std::string emitter = located()->getBoundObject(0)->getName();
 	EXPECT_EQ(lines(), (std::vector<std::string>{tree().computeCaption(ws) + " #9", "  fire - a.ps #6", "    loc #7",
-												 "      " + emitter + " #2", "      instance #8", "      instance #8",
-												 "      instance #8", "  b.ps #10"}));
+	                                             "      " + emitter + " #2", "      instance #8", "      instance #8",
+	                                             "      instance #8", "  b.ps #10"}));
 	HTREEITEM locItem = itemOf(located());
 	EXPECT_EQ(instances(locItem), (std::vector<uint32>{0, 1, 2}));
 	// Every item has one record and the tables find it.
@@ -200,12 +201,12 @@ TEST_F(ParticleTreeTest, CaptionsFollowNameModifiedTriggerAnimationSkeletonAndFi
 		const char* caption;
 	};
 	const Case cases[] = {
-		{true, false, "fire", "", false, "fire - a.ps"},
-		{false, false, "fire", "", false, "fire"},
-		{false, true, "fire", "", false, "* fire"},
-		{true, false, "", "", false, "a.ps"},
-		{true, true, "fire", "walk", false, "(walk) * fire - a.ps"},
-		{true, true, "fire", "walk", true, "(L) (walk) * fire - a.ps"},
+	    {true, false, "fire", "", false, "fire - a.ps"},
+	    {false, false, "fire", "", false, "fire"},
+	    {false, true, "fire", "", false, "* fire"},
+	    {true, false, "", "", false, "a.ps"},
+	    {true, true, "fire", "walk", false, "(walk) * fire - a.ps"},
+	    {true, true, "fire", "walk", true, "(L) (walk) * fire - a.ps"},
 	};
 	for (const Case& c : cases)
 	{
@@ -241,11 +242,12 @@ TEST_F(ParticleTreeTest, SelectingEachKindInstallsThePageOfItsRowAndSetsTheEdite
 	CPSLocatedBindable* light = bindOn(loc, 32957);
 	CPSLocatedBindable* dot = bindOn(loc, 32773);
 	ASSERT_TRUE(dynamic_cast<CPSGravity*>(gravity) && dynamic_cast<CPSZonePlane*>(plane) &&
-				dynamic_cast<CPSSound*>(sound) && dynamic_cast<CPSLight*>(light) && dynamic_cast<CPSDot*>(dot));
+	            dynamic_cast<CPSSound*>(sound) && dynamic_cast<CPSLight*>(light) && dynamic_cast<CPSDot*>(dot));
 	ws.getNode(1)->unload();
 	tree().buildTreeFromWorkspace(ws);
 	// A bound object's image is its type.
-	const std::pair<CPSLocatedBindable*, int> images[] = {{gravity, 0}, {dot, 1}, {emitter, 2}, {light, 3}, {plane, 4}, {sound, 5}};
+	const std::pair<CPSLocatedBindable*, int> images[] = {{gravity, 0}, {dot, 1},   {emitter, 2},
+	                                                      {light, 3},   {plane, 4}, {sound, 5}};
 	for (auto [object, image] : images)
 		EXPECT_EQ(VXUI::treeItem(treeWnd(), itemOf(object))->Image, image);
 	struct Case
@@ -255,17 +257,17 @@ TEST_F(ParticleTreeTest, SelectingEachKindInstallsThePageOfItsRowAndSetsTheEdite
 		const void* object;
 	};
 	const Case cases[] = {
-		{itemOf(loc), "CLocatedProperties", loc},
-		{tree().getTreeItem(&node(0)), "CParticleSystemEdit", &node(0)},
-		{tree().getTreeItem(&node(1)), "", nullptr},
-		{itemOf(emitter), "CEmitterDlg", emitter},
-		{itemOf(gravity), "CLocatedTargetDlg", gravity},
-		{itemOf(plane), "CLocatedTargetDlg", plane},
-		{itemOf(sound), "CEditPSSound", sound},
-		{itemOf(light), "CEditPSLight", light},
-		{itemOf(dot), "CLocatedBindableDialog", dot},
-		{itemOf(loc, 1), "CPSMoverDlg", loc},
-		{tree().GetRootItem(), "", nullptr},
+	    {itemOf(loc), "CLocatedProperties", loc},
+	    {tree().getTreeItem(&node(0)), "CParticleSystemEdit", &node(0)},
+	    {tree().getTreeItem(&node(1)), "", nullptr},
+	    {itemOf(emitter), "CEmitterDlg", emitter},
+	    {itemOf(gravity), "CLocatedTargetDlg", gravity},
+	    {itemOf(plane), "CLocatedTargetDlg", plane},
+	    {itemOf(sound), "CEditPSSound", sound},
+	    {itemOf(light), "CEditPSLight", light},
+	    {itemOf(dot), "CLocatedBindableDialog", dot},
+	    {itemOf(loc, 1), "CPSMoverDlg", loc},
+	    {tree().GetRootItem(), "", nullptr},
 	};
 	for (const Case& c : cases)
 	{
@@ -309,13 +311,15 @@ TEST_F(ParticleTreeTest, LabelEditsRenameByKindAndNeverLetTheControlApplyTheText
 		size_t boxes;
 	};
 	const Case cases[] = {
-		{"workspace", tree().GetRootItem(), "my ws", "* my ws", [&] { return ws.getName(); }, 0},
-		{"loaded system", tree().getTreeItem(&node(0)), "blaze", "* blaze", [&] { return node(0).getPSPointer()->getName(); }, 0},
-		{"cancelled", tree().getTreeItem(&node(0)), std::nullopt, "* blaze", [&] { return node(0).getPSPointer()->getName(); }, 0},
-		{"unloaded system", tree().getTreeItem(&node(1)), "x", "", [] { return std::string("-"); }, 1},
-		{"located", itemOf(loc), "group", "group", [&] { return loc->getName(); }, 0},
-		{"bound object", itemOf(emitter), "jet", "jet", [&] { return emitter->getName(); }, 0},
-		{"instance", itemOf(loc, 0), "zzz", "instance", [] { return std::string("-"); }, 0},
+	    {"workspace", tree().GetRootItem(), "my ws", "* my ws", [&] { return ws.getName(); }, 0},
+	    {"loaded system", tree().getTreeItem(&node(0)), "blaze", "* blaze",
+	     [&] { return node(0).getPSPointer()->getName(); }, 0},
+	    {"cancelled", tree().getTreeItem(&node(0)), std::nullopt, "* blaze",
+	     [&] { return node(0).getPSPointer()->getName(); }, 0},
+	    {"unloaded system", tree().getTreeItem(&node(1)), "x", "", [] { return std::string("-"); }, 1},
+	    {"located", itemOf(loc), "group", "group", [&] { return loc->getName(); }, 0},
+	    {"bound object", itemOf(emitter), "jet", "jet", [&] { return emitter->getName(); }, 0},
+	    {"instance", itemOf(loc, 0), "zzz", "instance", [] { return std::string("-"); }, 0},
 	};
 	for (const Case& c : cases)
 	{
@@ -405,7 +409,8 @@ TEST_F(ParticleTreeTest, PopupMenusByKindCheckTheLevelOfDetailAndGreyCopyAndPast
 	CPSLocatedBindable* emitter = loc->getBoundObject(0);
 	emitter->setLOD(PSLod1Only);
 	auto lastPopup = [] { return VXUI::popupCalls().back(); };
-	auto state = [](const VXUI::CPopupCall& call, UINT id) {
+	auto state = [](const VXUI::CPopupCall& call, UINT id)
+	{
 		for (const VXUI::CMenuItemState& s : call.States)
 			if (s.Id == id && !s.Popup)
 				return s;
@@ -417,18 +422,18 @@ TEST_F(ParticleTreeTest, PopupMenusByKindCheckTheLevelOfDetailAndGreyCopyAndPast
 		std::vector<std::string> items;
 	};
 	const Case cases[] = {
-		{itemOf(loc),
-		 {"&Instanciate", "", "Bind &particle...", "Bind &force...", "Bind &zone...", "Bind &emitter...", "Bind &sound",
-		  "Bind &light", "", "&Copy located", "&Paste bindable", "Delete"}},
-		{tree().getTreeItem(&node()),
-		 {"Set as acti&ve particle system", "&Save", "Save as ...", "&Clear content", "&Remove from workspace", "&Merge", "",
-		  "&New located", "&Paste located", "", "Bind &particle...", "Bind &force...", "Bind &zone...", "Bind &emitter...",
-		  "Bind s&ound", "Bind &l&ight", "", "Force &ZBias"}},
-		{itemOf(emitter), {"&Copy bindable", "Delete", "", "All LOD", "Lod 1", "Lod 2", "", "extern ID"}},
-		{itemOf(loc, 0), {"&Delete"}},
-		{tree().GetRootItem(),
-		 {"&Load", "&Save", "", "&Insert new particle system(s)", "&Create new particle system",
-		  "Remove &all particle systems from workspace", "", "Sort by &filename", "Sort by &name"}},
+	    {itemOf(loc),
+	     {"&Instanciate", "", "Bind &particle...", "Bind &force...", "Bind &zone...", "Bind &emitter...", "Bind &sound",
+	      "Bind &light", "", "&Copy located", "&Paste bindable", "Delete"}},
+	    {tree().getTreeItem(&node()),
+	     {"Set as acti&ve particle system", "&Save", "Save as ...", "&Clear content", "&Remove from workspace",
+	      "&Merge", "", "&New located", "&Paste located", "", "Bind &particle...", "Bind &force...", "Bind &zone...",
+	      "Bind &emitter...", "Bind s&ound", "Bind &l&ight", "", "Force &ZBias"}},
+	    {itemOf(emitter), {"&Copy bindable", "Delete", "", "All LOD", "Lod 1", "Lod 2", "", "extern ID"}},
+	    {itemOf(loc, 0), {"&Delete"}},
+	    {tree().GetRootItem(),
+	     {"&Load", "&Save", "", "&Insert new particle system(s)", "&Create new particle system",
+	      "Remove &all particle systems from workspace", "", "Sort by &filename", "Sort by &name"}},
 	};
 	for (const Case& c : cases)
 	{
@@ -625,11 +630,13 @@ TEST_F(ParticleTreeTest, LevelOfDetailAndForceZBiasSetTheSystem)
 	// The extern id through its dialog; cancelling keeps it.
 	for (bool ok : {true, false})
 	{
-		VXUI::scriptDialog(1080, [ok](HWND d) {
-			VXUI::click(::GetDlgItem(d, 1165));
-			VXUI::typeText(::GetDlgItem(d, 1166), ok ? "ABCD" : "WXYZ");
-			::SendMessageA(d, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
-		});
+		VXUI::scriptDialog(1080,
+		                   [ok](HWND d)
+		                   {
+			                   VXUI::click(::GetDlgItem(d, 1165));
+			                   VXUI::typeText(::GetDlgItem(d, 1166), ok ? "ABCD" : "WXYZ");
+			                   ::SendMessageA(d, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+		                   });
 		node().setModified(false);
 		commandOn(itemOf(dot), 32859);
 		EXPECT_EQ(dot->getExternID(), CLBExternIDDlg::StringToID("ABCD"));
@@ -645,13 +652,15 @@ TEST_F(ParticleTreeTest, LevelOfDetailAndForceZBiasSetTheSystem)
 	{
 		SCOPED_TRACE(c.typed);
 		std::string title;
-		VXUI::scriptDialog(1071, [&](HWND d) {
-			char buffer[256] = {};
-			::GetWindowTextA(d, buffer, sizeof(buffer));
-			title = buffer;
-			VXUI::typeText(::GetDlgItem(d, 1054), c.typed);
-			::SendMessageA(d, WM_COMMAND, IDOK, 0);
-		});
+		VXUI::scriptDialog(1071,
+		                   [&](HWND d)
+		                   {
+			                   char buffer[256] = {};
+			                   ::GetWindowTextA(d, buffer, sizeof(buffer));
+			                   title = buffer;
+			                   VXUI::typeText(::GetDlgItem(d, 1054), c.typed);
+			                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+		                   });
 		Boxes.Calls.clear();
 		commandOn(tree().getTreeItem(&node()), 32967);
 		EXPECT_EQ(title, "Force all object ZBias");

@@ -62,7 +62,8 @@ protected:
 	int siblingIndex(HTREEITEM item) const
 	{
 		int k = 0;
-		for (HTREEITEM i = tree->GetChildItem(tree->GetParentItem(item)); i && i != item; i = tree->GetNextSiblingItem(i))
+		for (HTREEITEM i = tree->GetChildItem(tree->GetParentItem(item)); i && i != item;
+		     i = tree->GetNextSiblingItem(i))
 			++k;
 		return k;
 	}
@@ -141,12 +142,14 @@ TEST_F(WsCommandsTest, InsertingThreeWithTheSecondPresentShowsOneSkippableBoxAnd
 	editor().setActiveNode(nullptr);
 	tree->setActiveNode(nullptr);
 	std::vector<std::string> texts;
-	VXUI::scriptDialog(1143, [&](HWND d) {
-		char buffer[512] = {};
-		::GetDlgItemTextA(d, 3401, buffer, sizeof(buffer));
-		texts.push_back(buffer);
-		VXUI::click(::GetDlgItem(d, IDOK));
-	});
+	VXUI::scriptDialog(1143,
+	                   [&](HWND d)
+	                   {
+		                   char buffer[512] = {};
+		                   ::GetDlgItemTextA(d, 3401, buffer, sizeof(buffer));
+		                   texts.push_back(buffer);
+		                   VXUI::click(::GetDlgItem(d, IDOK));
+	                   });
 	VXUI::scriptFileDialogFiles(Dir.string(), {"x.ps", "b.ps", "y.ps"});
 	EXPECT_TRUE(command(32972, root()));
 
@@ -182,12 +185,15 @@ TEST_F(WsCommandsTest, InsertingThreeWithTheSecondPresentShowsOneSkippableBoxAnd
 
 TEST_F(WsCommandsTest, CreatingANewSystemWritesAnEmptyOneUnlessTheNameIsPresent)
 {
-	auto script = [this](const std::string& name) {
-		VXUI::scriptDialog(1139, [this, name](HWND d) {
-			VXUI::typeText(::GetDlgItem(d, 3396), Dir.string());
-			VXUI::typeText(::GetDlgItem(d, 3400), name);
-			VXUI::click(::GetDlgItem(d, IDOK));
-		});
+	auto script = [this](const std::string& name)
+	{
+		VXUI::scriptDialog(1139,
+		                   [this, name](HWND d)
+		                   {
+			                   VXUI::typeText(::GetDlgItem(d, 3396), Dir.string());
+			                   VXUI::typeText(::GetDlgItem(d, 3400), name);
+			                   VXUI::click(::GetDlgItem(d, IDOK));
+		                   });
 	};
 	script("a.ps");
 	EXPECT_TRUE(command(32973, root()));
@@ -373,7 +379,8 @@ TEST_F(WsCommandsTest, MergeAddsTheSystemsOfAFileOrReportsWhyNot)
 	VXUI::scriptFileDialog((Dir / "b.ps").string());
 	EXPECT_TRUE(command(32864, tree->getTreeItem(a)));
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text.rfind("Can't perform operation : the system is flagged with 'No max nb steps'", 0), 0u);
+	EXPECT_EQ(Boxes.Calls[0].Text.rfind("Can't perform operation : the system is flagged with 'No max nb steps'", 0),
+	          0u);
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
 	EXPECT_EQ(a->getPSPointer()->getNbProcess(), 0u);
 	EXPECT_FALSE(a->isModified());

@@ -51,24 +51,28 @@ TEST_F(PromptsTest, MoveSpeedSceneRotationAndMovieSizePrompts)
 	// The prompts' templates are the library's.
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	std::string title, shown;
-	VXUI::scriptDialog(1071, [&](HWND d) {
-		char buffer[256] = {};
-		::GetWindowTextA(d, buffer, sizeof(buffer));
-		title = buffer;
-		shown = text(d, 1054);
-		VXUI::typeText(::GetDlgItem(d, 1054), "2.5");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1071,
+	                   [&](HWND d)
+	                   {
+		                   char buffer[256] = {};
+		                   ::GetWindowTextA(d, buffer, sizeof(buffer));
+		                   title = buffer;
+		                   shown = text(d, 1054);
+		                   VXUI::typeText(::GetDlgItem(d, 1054), "2.5");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	frame().MoveSpeed = 10.f;
 	frame().runCommand(32833);
 	EXPECT_EQ(title, "Select your move speed");
 	EXPECT_EQ(shown, "10.000000");
 	EXPECT_EQ(frame().MoveSpeed, 2.5f);
 
-	VXUI::scriptDialog(1122, [&](HWND d) {
-		VXUI::typeText(::GetDlgItem(d, 1347), "90");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1122,
+	                   [&](HWND d)
+	                   {
+		                   VXUI::typeText(::GetDlgItem(d, 1347), "90");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	frame().runCommand(32909);
 	EXPECT_EQ(frame().SceneRotZ, 90.f);
 	Viewer->getRootTransform()->updateMatrix();
@@ -77,11 +81,13 @@ TEST_F(PromptsTest, MoveSpeedSceneRotationAndMovieSizePrompts)
 
 	// The movie size offers 800 x 600 each time, whatever was answered before.
 	std::string sizes;
-	VXUI::scriptDialog(1124, [&](HWND d) {
-		sizes += text(d, 1364) + "x" + text(d, 1365) + " ";
-		VXUI::typeText(::GetDlgItem(d, 1364), "320");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1124,
+	                   [&](HWND d)
+	                   {
+		                   sizes += text(d, 1364) + "x" + text(d, 1365) + " ";
+		                   VXUI::typeText(::GetDlgItem(d, 1364), "320");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	for (int i = 0; i < 2; ++i)
 	{
 		CSelectMovieSize size(Viewer->getMainFrame());

@@ -120,7 +120,8 @@ TEST_F(SceneWindowsTest, LightGroupsBlendTheirTwoColours)
 TEST_F(SceneWindowsTest, ColourWindowsEditTheBackgroundAndTheSun)
 {
 	open();
-	auto typeRed = [](CColorEdit& edit, const char* value) {
+	auto typeRed = [](CColorEdit& edit, const char* value)
+	{
 		HWND red = ::GetDlgItem(edit.m_hWnd, 1318);
 		::SetWindowTextA(red, value);
 		ASSERT_TRUE(VXUI::pressKey(red, VK_RETURN));
@@ -142,7 +143,8 @@ TEST_F(SceneWindowsTest, ColourWindowsEditTheBackgroundAndTheSun)
 	{
 		CChooseSunColorDlg::TComponent Component;
 		const char* Red;
-	} edits[] = {{CChooseSunColorDlg::Diffuse, "11"}, {CChooseSunColorDlg::Ambient, "22"}, {CChooseSunColorDlg::Specular, "33"}};
+	} edits[] = {
+	    {CChooseSunColorDlg::Diffuse, "11"}, {CChooseSunColorDlg::Ambient, "22"}, {CChooseSunColorDlg::Specular, "33"}};
 	for (const auto& e : edits)
 	{
 		CColorEdit& edit = *sun.getEditor(e.Component);
@@ -189,7 +191,8 @@ TEST_F(SceneWindowsTest, FrameDelayFollowsTheLockedSystem)
 	EXPECT_EQ(::GetParent(range.m_hWnd), dlg.m_hWnd);
 	EXPECT_EQ(text(range.m_hWnd, 1055), "0");
 	EXPECT_EQ(text(range.m_hWnd, 1052), "500");
-	auto type = [&](const char* value) {
+	auto type = [&](const char* value)
+	{
 		VXUI::typeText(::GetDlgItem(range.m_hWnd, 1054), value);
 		VXUI::click(::GetDlgItem(range.m_hWnd, 1053));
 	};
@@ -230,12 +233,14 @@ TEST_F(SceneWindowsTest, FogPromptClampsWhatItStores)
 	open();
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	std::string shown;
-	VXUI::scriptDialog(1120, [&](HWND d) {
-		shown = text(d, 1343) + " " + text(d, 1344);
-		VXUI::typeText(::GetDlgItem(d, 1343), "-5");
-		VXUI::typeText(::GetDlgItem(d, 1344), "2500");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1120,
+	                   [&](HWND d)
+	                   {
+		                   shown = text(d, 1343) + " " + text(d, 1344);
+		                   VXUI::typeText(::GetDlgItem(d, 1343), "-5");
+		                   VXUI::typeText(::GetDlgItem(d, 1344), "2500");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	frame().runCommand(32891);
 	EXPECT_NE(shown.find("100"), std::string::npos);
 	EXPECT_EQ(frame().FogStart, 0.f);
@@ -248,16 +253,18 @@ TEST_F(SceneWindowsTest, PoolIdReadsALeadingNumberAndRefusesLetters)
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	bool disabled = false;
 	std::string shownId;
-	VXUI::scriptDialog(1092, [&](HWND d) {
-		shownId = text(d, 1219);
-		disabled = !::IsWindowEnabled(::GetDlgItem(d, 1219));
-		VXUI::typeText(::GetDlgItem(d, 1219), "abc");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-		// Refused: the dialog stays.
-		VXUI::typeText(::GetDlgItem(d, 1219), "12abc");
-		VXUI::typeText(::GetDlgItem(d, 1220), "lake");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1092,
+	                   [&](HWND d)
+	                   {
+		                   shownId = text(d, 1219);
+		                   disabled = !::IsWindowEnabled(::GetDlgItem(d, 1219));
+		                   VXUI::typeText(::GetDlgItem(d, 1219), "abc");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+		                   // Refused: the dialog stays.
+		                   VXUI::typeText(::GetDlgItem(d, 1219), "12abc");
+		                   VXUI::typeText(::GetDlgItem(d, 1220), "lake");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	CChoosePoolID dialog(false, Viewer->getMainFrame());
 	dialog.PoolID = 3;
 	EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -269,10 +276,12 @@ TEST_F(SceneWindowsTest, PoolIdReadsALeadingNumberAndRefusesLetters)
 	EXPECT_EQ(Boxes.Calls[0].Text, "Invalid value");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "error");
 
-	VXUI::scriptDialog(1092, [&](HWND d) {
-		disabled = !::IsWindowEnabled(::GetDlgItem(d, 1219));
-		::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
-	});
+	VXUI::scriptDialog(1092,
+	                   [&](HWND d)
+	                   {
+		                   disabled = !::IsWindowEnabled(::GetDlgItem(d, 1219));
+		                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+	                   });
 	CChoosePoolID locked(true, Viewer->getMainFrame());
 	EXPECT_EQ(locked.DoModal(), IDCANCEL);
 	EXPECT_TRUE(disabled);

@@ -144,42 +144,50 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 {
 	CSchemeManager& bank = CSchemeManager::getInstance();
 	// No scheme of the type: an empty list, and OK gives none.
-	EXPECT_EQ(run([](HWND d) {
-		          EXPECT_TRUE(listed(d).empty());
-		          ok(d);
-	          }),
+	EXPECT_EQ(run(
+	              [](HWND d)
+	              {
+		              EXPECT_TRUE(listed(d).empty());
+		              ok(d);
+	              }),
 	          nullptr);
 	bank.insertScheme("b", floatScheme(1.f));
 	bank.insertScheme("a", floatScheme(2.f));
 	bank.insertScheme("tint", new CTestColourScheme);
 
 	// Sorted names of the type only; Rename and Remove without a selection do nothing.
-	auto* picked = run([](HWND d) {
-		EXPECT_EQ(listed(d), (std::vector<std::string>{"a", "b"}));
-		VXUI::click(::GetDlgItem(d, 1176));
-		VXUI::click(::GetDlgItem(d, 1174));
-		EXPECT_EQ(listed(d).size(), 2u);
-		VXUI::selectItem(::GetDlgItem(d, 1175), 0);
-		ok(d);
-	});
+	auto* picked = run(
+	    [](HWND d)
+	    {
+		    EXPECT_EQ(listed(d), (std::vector<std::string>{"a", "b"}));
+		    VXUI::click(::GetDlgItem(d, 1176));
+		    VXUI::click(::GetDlgItem(d, 1174));
+		    EXPECT_EQ(listed(d).size(), 2u);
+		    VXUI::selectItem(::GetDlgItem(d, 1175), 0);
+		    ok(d);
+	    });
 	ASSERT_NE(picked, nullptr);
 	EXPECT_EQ(static_cast<CTestFloatScheme*>(picked)->Value, 2.f);
 
 	// A renamed item keeps its scheme; after Remove nothing is selected.
-	picked = run([](HWND d) {
-		VXUI::selectItem(::GetDlgItem(d, 1175), 1);
-		VXUI::scriptDialog(1085, [](HWND n) {
-			EXPECT_EQ(text(n, 1176), "b");
-			VXUI::typeText(::GetDlgItem(n, 1176), "c");
-			ok(n);
-		});
-		VXUI::click(::GetDlgItem(d, 1176));
-		EXPECT_EQ(listed(d), (std::vector<std::string>{"a", "c"}));
-		VXUI::selectItem(::GetDlgItem(d, 1175), 0);
-		VXUI::click(::GetDlgItem(d, 1174));
-		EXPECT_EQ(listed(d), (std::vector<std::string>{"c"}));
-		ok(d);
-	});
+	picked = run(
+	    [](HWND d)
+	    {
+		    VXUI::selectItem(::GetDlgItem(d, 1175), 1);
+		    VXUI::scriptDialog(1085,
+		                       [](HWND n)
+		                       {
+			                       EXPECT_EQ(text(n, 1176), "b");
+			                       VXUI::typeText(::GetDlgItem(n, 1176), "c");
+			                       ok(n);
+		                       });
+		    VXUI::click(::GetDlgItem(d, 1176));
+		    EXPECT_EQ(listed(d), (std::vector<std::string>{"a", "c"}));
+		    VXUI::selectItem(::GetDlgItem(d, 1175), 0);
+		    VXUI::click(::GetDlgItem(d, 1174));
+		    EXPECT_EQ(listed(d), (std::vector<std::string>{"c"}));
+		    ok(d);
+	    });
 	EXPECT_EQ(picked, nullptr);
 	std::vector<CSchemeManager::CSchemeInfo> left;
 	bank.getSchemes("float", left);
@@ -190,10 +198,12 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 	// Save to the chosen path; a damaged file then fails to load and leaves the bank.
 	const std::string path = (VXTEST::workDir() / "bank_dlg.scb").string();
 	VXUI::scriptFileDialog(path);
-	run([](HWND d) {
-		VXUI::click(::GetDlgItem(d, 1177));
-		ok(d);
-	});
+	run(
+	    [](HWND d)
+	    {
+		    VXUI::click(::GetDlgItem(d, 1177));
+		    ok(d);
+	    });
 	EXPECT_TRUE(Boxes.Calls.empty());
 	const std::string damaged = (VXTEST::workDir() / "bank_bad.scb").string();
 	{
@@ -204,31 +214,37 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 	}
 	bank.insertScheme("extra", floatScheme(5.f));
 	VXUI::scriptFileDialog(damaged);
-	run([](HWND d) {
-		VXUI::click(::GetDlgItem(d, 1178));
-		EXPECT_EQ(listed(d), (std::vector<std::string>{"c", "extra"}));
-		ok(d);
-	});
+	run(
+	    [](HWND d)
+	    {
+		    VXUI::click(::GetDlgItem(d, 1178));
+		    EXPECT_EQ(listed(d), (std::vector<std::string>{"c", "extra"}));
+		    ok(d);
+	    });
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Text.rfind("Error loading scheme bank :", 0), 0u);
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Model inspector");
 	// The saved file replaces the bank; nothing selected.
 	VXUI::scriptFileDialog(path);
-	picked = run([](HWND d) {
-		VXUI::selectItem(::GetDlgItem(d, 1175), 0);
-		VXUI::click(::GetDlgItem(d, 1178));
-		EXPECT_EQ(listed(d), (std::vector<std::string>{"c"}));
-		ok(d);
-	});
+	picked = run(
+	    [](HWND d)
+	    {
+		    VXUI::selectItem(::GetDlgItem(d, 1175), 0);
+		    VXUI::click(::GetDlgItem(d, 1178));
+		    EXPECT_EQ(listed(d), (std::vector<std::string>{"c"}));
+		    ok(d);
+	    });
 	EXPECT_EQ(picked, nullptr);
 	bank.getSchemes("CRGBA", left);
 	EXPECT_EQ(left.size(), 1u);
 	// A save that cannot write keeps the file it would replace.
 	VXUI::scriptFileDialog((VXTEST::workDir() / "missing_dir" / "x.scb").string());
-	run([](HWND d) {
-		VXUI::click(::GetDlgItem(d, 1177));
-		ok(d);
-	});
+	run(
+	    [](HWND d)
+	    {
+		    VXUI::click(::GetDlgItem(d, 1177));
+		    ok(d);
+	    });
 	ASSERT_EQ(Boxes.Calls.size(), 2u);
 	EXPECT_EQ(Boxes.Calls[1].Text.rfind("Error saving scheme bank :", 0), 0u);
 }

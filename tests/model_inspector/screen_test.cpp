@@ -28,7 +28,7 @@ using namespace VXMITEST;
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
 	return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
-		   "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libgio-2.0.so\n";
+	       "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libgio-2.0.so\n";
 }
 
 namespace
@@ -80,8 +80,9 @@ struct CWidgets
 			}
 			EXPECT_EQ(gtk_menu_item_get_label(GTK_MENU_ITEM(widgets[i])), label(items[i].Text));
 			EXPECT_EQ(gtk_widget_get_sensitive(widgets[i]) == FALSE, items[i].Grayed);
-			EXPECT_EQ(GTK_IS_CHECK_MENU_ITEM(widgets[i]) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widgets[i])),
-					  items[i].Checked);
+			EXPECT_EQ(GTK_IS_CHECK_MENU_ITEM(widgets[i]) &&
+			              gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widgets[i])),
+			          items[i].Checked);
 			if (items[i].Popup)
 				expectSameItems(gtk_menu_item_get_submenu(GTK_MENU_ITEM(widgets[i])), items[i].Popup);
 		}
@@ -96,7 +97,8 @@ struct CWidgets
 			if (items[i].Id == command && !items[i].Popup && !items[i].Separator)
 				return widgets[i];
 			if (items[i].Popup)
-				if (GtkWidget* w = menuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(widgets[i])), items[i].Popup, command))
+				if (GtkWidget* w =
+				        menuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(widgets[i])), items[i].Popup, command))
 					return w;
 		}
 		return nullptr;
@@ -189,7 +191,8 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 		EXPECT_EQ(GTK_IS_TOGGLE_TOOL_BUTTON(item), (style & TBBS_CHECKBOX) != 0);
 		if (GTK_IS_TOGGLE_TOOL_BUTTON(item))
 		{
-			EXPECT_EQ(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(item)) != FALSE, tools.IsButtonChecked(i) != FALSE);
+			EXPECT_EQ(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(item)) != FALSE,
+			          tools.IsButtonChecked(i) != FALSE);
 		}
 		if (!GTK_IS_SEPARATOR_TOOL_ITEM(item))
 		{
@@ -204,7 +207,8 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 	const std::vector<GtkWidget*> panes = children(status);
 	ASSERT_EQ(int(panes.size()), frame().statusBar().GetCount());
 	for (int i = 0; i < frame().statusBar().GetCount(); ++i)
-		EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(panes[size_t(i)]))), std::string(frame().statusBar().GetPaneText(i)));
+		EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(panes[size_t(i)]))),
+		          std::string(frame().statusBar().GetPaneText(i)));
 	EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(panes[0]))).find("Fps"), std::string::npos);
 	// The 3D view between the bars.
 	EXPECT_TRUE(GTK_IS_DRAWING_AREA(VXUI::screenWidget(view())));
@@ -241,7 +245,8 @@ TEST_F(ViewerScreenTest, ClicksOnTheBarsReachTheViewer)
 			gtk_menu_item_activate(GTK_MENU_ITEM(top));
 	fog = menuItem(bar, menu, 32890);
 	ASSERT_NE(fog, nullptr);
-	EXPECT_EQ(GTK_IS_CHECK_MENU_ITEM(fog) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(fog)), frame().FogActive);
+	EXPECT_EQ(GTK_IS_CHECK_MENU_ITEM(fog) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(fog)),
+	          frame().FogActive);
 }
 
 TEST_F(ViewerScreenTest, ClosingTheMainWindowEndsTheLoopAsEscapeDoes)
@@ -295,13 +300,16 @@ public:
 		_Ready = XTestQueryExtension(_Display, &event, &error, &major, &minor);
 	}
 	bool ready() const { return _Ready; }
-	static bool onScreen(GtkWidget* w) { return w && gtk_widget_get_mapped(w) && gtk_widget_get_allocated_width(w) > 1; }
+	static bool onScreen(GtkWidget* w)
+	{
+		return w && gtk_widget_get_mapped(w) && gtk_widget_get_allocated_width(w) > 1;
+	}
 	void click(GtkWidget* w)
 	{
 		GtkWidget* top = gtk_widget_get_toplevel(w);
 		int x = 0, y = 0, ox = 0, oy = 0;
-		gtk_widget_translate_coordinates(w, top, gtk_widget_get_allocated_width(w) / 2, gtk_widget_get_allocated_height(w) / 2,
-										 &x, &y);
+		gtk_widget_translate_coordinates(w, top, gtk_widget_get_allocated_width(w) / 2,
+		                                 gtk_widget_get_allocated_height(w) / 2, &x, &y);
 		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
 		XTestFakeMotionEvent(_Display, -1, ox + x, oy + y, 0);
 		XFlush(_Display);
@@ -356,10 +364,12 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(popup); }));
 	input.click(popup);
 	GtkWidget* command = nullptr;
-	ASSERT_TRUE(waitFor([&] {
-		command = menuItem(bar, menu, 32838);
-		return CXTest::onScreen(command);
-	}));
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    command = menuItem(bar, menu, 32838);
+		    return CXTest::onScreen(command);
+	    }));
 	input.click(command);
 	ASSERT_TRUE(waitFor([&] { return ::IsWindowVisible(editor().m_hWnd) && CXTest::onScreen(editorWindow()); }));
 	EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(editorWindow())), VXUI::state(editor().m_hWnd).Text);
@@ -407,7 +417,8 @@ TEST_F(ParticleEditorScreenTest, ItsQuestionAndFileChooserAreAnsweredOnScreen)
 		int Ticks = 0;
 		bool Done = false;
 	} user{Workspace, GTK_TYPE_FILE_CHOOSER_DIALOG, GTK_RESPONSE_ACCEPT};
-	auto answer = [](gpointer data) -> gboolean {
+	auto answer = [](gpointer data) -> gboolean
+	{
 		auto* u = static_cast<CUser*>(data);
 		GList* tops = gtk_window_list_toplevels();
 		for (GList* l = tops; l && !u->Done; l = l->next)

@@ -146,7 +146,10 @@ TEST_F(SkeletonScaleTest, TypedPercentagesAreRoundedAndKeptAboveZero)
 		const char* Typed;
 		float Stored;
 		const char* Shown;
-	} cases[] = {{"150", 1500.f, "150.0"}, {"33.33", 333.f, "33.3"}, {"0", 1.f, "0.1"}, {"123.45", 1235.f, "123.5"},
+	} cases[] = {{"150", 1500.f, "150.0"},
+	             {"33.33", 333.f, "33.3"},
+	             {"0", 1.f, "0.1"},
+	             {"123.45", 1235.f, "123.5"},
 	             // Not a number: nothing changes.
 	             {"abc", 1235.f, "123.5"},
 	             // Capped, so that the text holds.

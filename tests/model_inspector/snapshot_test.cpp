@@ -26,10 +26,12 @@ protected:
 	{
 		AFX_MANAGE_STATE(AfxGetStaticModuleState());
 		CSnapshotToolDlg dialog(Viewer.get(), nullptr);
-		VXUI::scriptDialog(1149, [&](HWND d) {
-			script(dialog, d);
-			::SendMessageA(d, WM_CLOSE, 0, 0);
-		});
+		VXUI::scriptDialog(1149,
+		                   [&](HWND d)
+		                   {
+			                   script(dialog, d);
+			                   ::SendMessageA(d, WM_CLOSE, 0, 0);
+		                   });
 		dialog.DoModal();
 	}
 	static void check(HWND d, int id, bool on) { ::SendMessageA(::GetDlgItem(d, id), BM_SETCHECK, on ? 1 : 0, 0); }
@@ -39,41 +41,40 @@ protected:
 TEST_F(SnapshotTest, DefaultsAndOutputNames)
 {
 	open();
-	run([&](CSnapshotToolDlg& t, HWND d) {
-		EXPECT_EQ(t.filters(), (std::vector<std::string>{"*.shape"}));
-		EXPECT_EQ(t.OutputWidth, 128u);
-		EXPECT_EQ(t.OutputHeight, 128u);
-		EXPECT_EQ(t.OutputPathOption, 1);
-		EXPECT_EQ(t.ViewFront, 1);
-		EXPECT_FALSE(VXUI::state(::GetDlgItem(d, 1042)).Enabled) << "Stop, while idle";
-		EXPECT_FALSE(VXUI::state(::GetDlgItem(d, 1345)).Enabled) << "output path, outside mode 0";
-		t.InputPath = "/in";
-		t.OutputPath = "/out";
-		struct
-		{
-			int Mode, Format, Postfix;
-			VXMISC::uint32 Set, Sets;
-			int View, Views;
-			const char* Name;
-		} const cases[] = {
-		    {2, 0, 0, 0, 1, 0, 1, "/in/sub/a.tga"},
-		    {2, 0, 0, 0, 1, 3, 2, "/in/sub/a_top.tga"},
-		    {2, 0, 1, 0, 1, 0, 1, "/in/sub/a_front.tga"},
-		    {2, 1, 0, 2, 3, 0, 2, "/in/sub/a_2_front.jpg"},
-		    {1, 0, 0, 0, 1, 0, 1, "/in/a.tga"},
-		    {0, 1, 0, 1, 2, 5, 1, "/out/a_1.jpg"},
-		};
-		for (const auto& c : cases)
-		{
-			t.OutputPathOption = c.Mode;
-			t.Format = c.Format;
-			t.PostFixViewName = c.Postfix;
-			EXPECT_EQ(t.outputFileName("/in/sub/a.shape", c.View, c.Set, c.Sets, c.Views), c.Name);
-		}
-		t.OutputPathOption = 2;
-		t.Format = 0;
-		EXPECT_EQ(t.outputFileName("/in/noext", 0, 0, 1, 1), "/in/noext.tga");
-	});
+	run(
+	    [&](CSnapshotToolDlg& t, HWND d)
+	    {
+		    EXPECT_EQ(t.filters(), (std::vector<std::string>{"*.shape"}));
+		    EXPECT_EQ(t.OutputWidth, 128u);
+		    EXPECT_EQ(t.OutputHeight, 128u);
+		    EXPECT_EQ(t.OutputPathOption, 1);
+		    EXPECT_EQ(t.ViewFront, 1);
+		    EXPECT_FALSE(VXUI::state(::GetDlgItem(d, 1042)).Enabled) << "Stop, while idle";
+		    EXPECT_FALSE(VXUI::state(::GetDlgItem(d, 1345)).Enabled) << "output path, outside mode 0";
+		    t.InputPath = "/in";
+		    t.OutputPath = "/out";
+		    struct
+		    {
+			    int Mode, Format, Postfix;
+			    VXMISC::uint32 Set, Sets;
+			    int View, Views;
+			    const char* Name;
+		    } const cases[] = {
+		        {2, 0, 0, 0, 1, 0, 1, "/in/sub/a.tga"},       {2, 0, 0, 0, 1, 3, 2, "/in/sub/a_top.tga"},
+		        {2, 0, 1, 0, 1, 0, 1, "/in/sub/a_front.tga"}, {2, 1, 0, 2, 3, 0, 2, "/in/sub/a_2_front.jpg"},
+		        {1, 0, 0, 0, 1, 0, 1, "/in/a.tga"},           {0, 1, 0, 1, 2, 5, 1, "/out/a_1.jpg"},
+		    };
+		    for (const auto& c : cases)
+		    {
+			    t.OutputPathOption = c.Mode;
+			    t.Format = c.Format;
+			    t.PostFixViewName = c.Postfix;
+			    EXPECT_EQ(t.outputFileName("/in/sub/a.shape", c.View, c.Set, c.Sets, c.Views), c.Name);
+		    }
+		    t.OutputPathOption = 2;
+		    t.Format = 0;
+		    EXPECT_EQ(t.outputFileName("/in/noext", 0, 0, 1, 1), "/in/noext.tga");
+	    });
 	EXPECT_EQ(CSnapshotToolDlg::viewToString(5), "back");
 	// Closing saved the settings.
 	EXPECT_EQ(dword(VXMI::registryPath("snapshot_dlg"), "OutputWidth"), 128u);
@@ -82,14 +83,16 @@ TEST_F(SnapshotTest, DefaultsAndOutputNames)
 TEST_F(SnapshotTest, ChecksBeforeABatch)
 {
 	open();
-	run([&](CSnapshotToolDlg&, HWND d) {
-		check(d, 1452, false);
-		::SendMessageA(d, WM_COMMAND, 1446, 0);
-		check(d, 1452, true);
-		::SendMessageA(d, WM_COMMAND, 1446, 0);
-		::SetDlgItemTextA(d, 1445, (Dir / "none").string().c_str());
-		::SendMessageA(d, WM_COMMAND, 1446, 0);
-	});
+	run(
+	    [&](CSnapshotToolDlg&, HWND d)
+	    {
+		    check(d, 1452, false);
+		    ::SendMessageA(d, WM_COMMAND, 1446, 0);
+		    check(d, 1452, true);
+		    ::SendMessageA(d, WM_COMMAND, 1446, 0);
+		    ::SetDlgItemTextA(d, 1445, (Dir / "none").string().c_str());
+		    ::SendMessageA(d, WM_COMMAND, 1446, 0);
+	    });
 	ASSERT_EQ(Boxes.Calls.size(), 3u);
 	EXPECT_EQ(Boxes.Calls[0].Text, "No views were selected ! No snapshot will be taken.");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Model inspector");
@@ -107,26 +110,30 @@ TEST_F(SnapshotTest, BatchRendersMatchingFilesAndGoesOnAfterACorruptOne)
 	std::ofstream(in / "corrupt.shape", std::ios::binary) << "SHAPjunk";
 	std::ofstream(in / "notes.txt") << "x";
 	std::vector<std::string> log;
-	run([&](CSnapshotToolDlg& t, HWND d) {
-		::SetDlgItemTextA(d, 1445, in.string().c_str());
-		VXUI::scriptDialog(1085, [](HWND n) {
-			::SetDlgItemTextA(n, 1176, "model*");
-			::SendMessageA(n, WM_COMMAND, IDOK, 0);
-		});
-		::SendMessageA(d, WM_COMMAND, 1438, 0);
-		EXPECT_EQ(t.filters(), (std::vector<std::string>{"*.shape", "model*"}));
-		check(d, 1452, true);
-		check(d, 1455, true);
-		::SendMessageA(d, WM_COMMAND, 1446, 0);
-		EXPECT_EQ(t.FilesToProcess.size(), 3u) << "Model.SHAPE once";
-		EXPECT_TRUE(VXUI::state(::GetDlgItem(d, 1042)).Enabled);
-		EXPECT_FALSE(VXUI::state(::GetDlgItem(d, 1446)).Enabled);
-		for (int i = 0; i < 3; ++i)
-			t.OnTimer(1);
-		log = t.log();
-		EXPECT_TRUE(t.FilesToProcess.empty());
-		EXPECT_TRUE(VXUI::state(::GetDlgItem(d, 1446)).Enabled);
-	});
+	run(
+	    [&](CSnapshotToolDlg& t, HWND d)
+	    {
+		    ::SetDlgItemTextA(d, 1445, in.string().c_str());
+		    VXUI::scriptDialog(1085,
+		                       [](HWND n)
+		                       {
+			                       ::SetDlgItemTextA(n, 1176, "model*");
+			                       ::SendMessageA(n, WM_COMMAND, IDOK, 0);
+		                       });
+		    ::SendMessageA(d, WM_COMMAND, 1438, 0);
+		    EXPECT_EQ(t.filters(), (std::vector<std::string>{"*.shape", "model*"}));
+		    check(d, 1452, true);
+		    check(d, 1455, true);
+		    ::SendMessageA(d, WM_COMMAND, 1446, 0);
+		    EXPECT_EQ(t.FilesToProcess.size(), 3u) << "Model.SHAPE once";
+		    EXPECT_TRUE(VXUI::state(::GetDlgItem(d, 1042)).Enabled);
+		    EXPECT_FALSE(VXUI::state(::GetDlgItem(d, 1446)).Enabled);
+		    for (int i = 0; i < 3; ++i)
+			    t.OnTimer(1);
+		    log = t.log();
+		    EXPECT_TRUE(t.FilesToProcess.empty());
+		    EXPECT_TRUE(VXUI::state(::GetDlgItem(d, 1446)).Enabled);
+	    });
 	ASSERT_GE(log.size(), 3u);
 	EXPECT_EQ(log[0], "Getting path content ...");
 	EXPECT_EQ(log[1], "3 files to process");
@@ -146,11 +153,13 @@ TEST_F(SnapshotTest, NoMatchingFile)
 	std::filesystem::create_directories(in);
 	std::ofstream(in / "notes.txt") << "x";
 	std::vector<std::string> log;
-	run([&](CSnapshotToolDlg& t, HWND d) {
-		::SetDlgItemTextA(d, 1445, in.string().c_str());
-		::SendMessageA(d, WM_COMMAND, 1446, 0);
-		log = t.log();
-	});
+	run(
+	    [&](CSnapshotToolDlg& t, HWND d)
+	    {
+		    ::SetDlgItemTextA(d, 1445, in.string().c_str());
+		    ::SendMessageA(d, WM_COMMAND, 1446, 0);
+		    log = t.log();
+	    });
 	EXPECT_EQ(log, (std::vector<std::string>{"Getting path content ...",
 	                                         "File(s) were found, but no file match the filters! Please check the path "
 	                                         "or the list or filters"}));

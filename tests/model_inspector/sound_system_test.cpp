@@ -60,16 +60,18 @@ TEST_F(SoundSystemTest, PickerListsTheNamesAndGivesThePickedOne)
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	std::vector<std::string> listed;
 	// OK untouched: the raw id 0.
-	VXUI::scriptDialog(1081, [&](HWND d) {
-		HWND list = ::GetDlgItem(d, 1168);
-		for (int i = 0; i < int(::SendMessageA(list, LB_GETCOUNT, 0, 0)); ++i)
-		{
-			char text[256] = {};
-			::SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
-			listed.push_back(text);
-		}
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1081,
+	                   [&](HWND d)
+	                   {
+		                   HWND list = ::GetDlgItem(d, 1168);
+		                   for (int i = 0; i < int(::SendMessageA(list, LB_GETCOUNT, 0, 0)); ++i)
+		                   {
+			                   char text[256] = {};
+			                   ::SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
+			                   listed.push_back(text);
+		                   }
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	{
 		CPickSound picker(names, Viewer->getMainFrame());
 		EXPECT_EQ(picker.DoModal(), IDOK);
@@ -79,14 +81,17 @@ TEST_F(SoundSystemTest, PickerListsTheNamesAndGivesThePickedOne)
 	EXPECT_EQ(listed, (std::vector<std::string>{"door.sound", "step.sound"}));
 
 	// A line picked and played: without a mixer nothing plays, the name is kept.
-	VXUI::scriptDialog(1081, [&](HWND d) {
-		HWND list = ::GetDlgItem(d, 1168);
-		const int line = int(::SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("door.sound")));
-		VXUI::selectItem(list, line);
-		VXUI::click(::GetDlgItem(d, 1171));
-		VXUI::advanceClock(250);
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1081,
+	                   [&](HWND d)
+	                   {
+		                   HWND list = ::GetDlgItem(d, 1168);
+		                   const int line =
+		                       int(::SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("door.sound")));
+		                   VXUI::selectItem(list, line);
+		                   VXUI::click(::GetDlgItem(d, 1171));
+		                   VXUI::advanceClock(250);
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	CPickSound picker(names, Viewer->getMainFrame());
 	EXPECT_EQ(picker.DoModal(), IDOK);
 	EXPECT_EQ(picker.getName(), names[1]);

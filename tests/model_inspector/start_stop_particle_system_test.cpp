@@ -49,17 +49,22 @@ protected:
 	{
 		switch (s)
 		{
-		case TState::Stopped: break;
-		case TState::PlayingOne: ctl->start(); break;
-		case TState::PlayingAll: ctl->startMultiple(); break;
-		case TState::PausedOne:
-			ctl->start();
-			ctl->pause();
-			break;
-		case TState::PausedAll:
-			ctl->startMultiple();
-			ctl->pause();
-			break;
+			case TState::Stopped:
+				break;
+			case TState::PlayingOne:
+				ctl->start();
+				break;
+			case TState::PlayingAll:
+				ctl->startMultiple();
+				break;
+			case TState::PausedOne:
+				ctl->start();
+				ctl->pause();
+				break;
+			case TState::PausedAll:
+				ctl->startMultiple();
+				ctl->pause();
+				break;
 		}
 		ASSERT_EQ(ctl->getState(), s);
 	}
@@ -70,7 +75,7 @@ protected:
 		for (uint32 k = 0; k < ws->getNumNode(); ++k)
 		{
 			CParticleWorkspace::CNode* n = ws->getNode(k);
-			out += !CStartStopParticleSystem::isRunning(*n)                 ? '-'
+			out += !CStartStopParticleSystem::isRunning(*n)          ? '-'
 			       : n->getPSModel()->isAutoGetEllapsedTimeEnabled() ? 'r'
 			                                                         : 'p';
 		}
@@ -145,11 +150,21 @@ TEST_F(StartStopTest, EveryOperationFromEveryState)
 		reach(c.From);
 		switch (c.Do)
 		{
-		case Start: ctl->start(); break;
-		case StartAll: ctl->startMultiple(); break;
-		case Stop: ctl->stop(); break;
-		case Pause: ctl->pause(); break;
-		case Toggle: ctl->toggle(); break;
+			case Start:
+				ctl->start();
+				break;
+			case StartAll:
+				ctl->startMultiple();
+				break;
+			case Stop:
+				ctl->stop();
+				break;
+			case Pause:
+				ctl->pause();
+				break;
+			case Toggle:
+				ctl->toggle();
+				break;
 		}
 		EXPECT_EQ(ctl->getState(), c.To);
 		EXPECT_EQ(running(), c.Running);
@@ -286,7 +301,8 @@ public:
 TEST_F(StartStopTest, PlayingRemovesTheTreesInstanceItemsAndStoppingRebuildsThem)
 {
 	CParticleTreeCtrl* tree = editor().getTree();
-	auto instances = [&](CParticleWorkspace::CNode* node) {
+	auto instances = [&](CParticleWorkspace::CNode* node)
+	{
 		int n = 0;
 		for (HTREEITEM loc = tree->GetChildItem(tree->getTreeItem(node)); loc; loc = tree->GetNextSiblingItem(loc))
 			for (HTREEITEM c = tree->GetChildItem(loc); c; c = tree->GetNextSiblingItem(c))
@@ -298,8 +314,8 @@ TEST_F(StartStopTest, PlayingRemovesTheTreesInstanceItemsAndStoppingRebuildsThem
 	EXPECT_EQ(instances(ws->getNode(0)), 0);
 	EXPECT_EQ(instances(ws->getNode(1)), 0);
 	// A particle born while playing goes with the restored state.
-	static_cast<VX3D::CPSLocated*>(ws->getNode(0)->getPSPointer()->getProcess(0))->newElement(CVector(5, 0, 0),
-	                                                                                        CVector(0, 0, 1));
+	static_cast<VX3D::CPSLocated*>(ws->getNode(0)->getPSPointer()->getProcess(0))
+	    ->newElement(CVector(5, 0, 0), CVector(0, 0, 1));
 	ctl->stop();
 	EXPECT_EQ(instances(ws->getNode(0)), 2);
 	EXPECT_EQ(instances(ws->getNode(1)), 2);
@@ -407,19 +423,23 @@ TEST_F(StartStopTest, LinkToSkeletonAndUnlinkWithTheirRefusals)
 	CParticleWorkspace::CNode* a = ws->getNode(0);
 	std::string title;
 	// Cancelled: nothing changes.
-	VXUI::scriptDialog(1003, [&](HWND d) {
-		char buffer[128] = {};
-		::GetWindowTextA(d, buffer, sizeof(buffer));
-		title = buffer;
-		::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
-	});
+	VXUI::scriptDialog(1003,
+	                   [&](HWND d)
+	                   {
+		                   char buffer[128] = {};
+		                   ::GetWindowTextA(d, buffer, sizeof(buffer));
+		                   title = buffer;
+		                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(link));
 	EXPECT_EQ(title, "Choose bone to stick particle system");
 	EXPECT_EQ(a->getParentSkel(), nullptr);
-	VXUI::scriptDialog(1003, [](HWND d) {
-		VXUI::selectItem(::GetDlgItem(d, 1023), 1);
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1003,
+	                   [](HWND d)
+	                   {
+		                   VXUI::selectItem(::GetDlgItem(d, 1023), 1);
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(link));
 	EXPECT_NE(a->getParentSkel(), nullptr);
 	EXPECT_EQ(a->getParentBoneName(), "hand");
@@ -438,18 +458,20 @@ TEST_F(StartStopTest, TheTriggerAnimationIsChosenAmongEveryInstanceAndCleared)
 	inst->AnimationSet.addAnimation("idle", new VX3D::CAnimation);
 	CParticleWorkspace::CNode* a = ws->getNode(0);
 	std::vector<std::string> offered;
-	VXUI::scriptDialog(1003, [&](HWND d) {
-		HWND list = ::GetDlgItem(d, 1023);
-		const int n = int(::SendMessageA(list, LB_GETCOUNT, 0, 0));
-		for (int k = 0; k < n; ++k)
-		{
-			char buffer[64] = {};
-			::SendMessageA(list, LB_GETTEXT, WPARAM(k), LPARAM(buffer));
-			offered.push_back(buffer);
-		}
-		VXUI::selectItem(list, 1);
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1003,
+	                   [&](HWND d)
+	                   {
+		                   HWND list = ::GetDlgItem(d, 1023);
+		                   const int n = int(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+		                   for (int k = 0; k < n; ++k)
+		                   {
+			                   char buffer[64] = {};
+			                   ::SendMessageA(list, LB_GETTEXT, WPARAM(k), LPARAM(buffer));
+			                   offered.push_back(buffer);
+		                   }
+		                   VXUI::selectItem(list, 1);
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(::GetDlgItem(ctl->m_hWnd, 3404)));
 	// Sorted byte-wise, without duplicates.
 	EXPECT_EQ(offered, (std::vector<std::string>{"idle", "walk"}));

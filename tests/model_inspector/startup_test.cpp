@@ -40,11 +40,11 @@ TEST_F(CViewerTest, StartUpMakesTheFrameItsBarsAndViewAndHiddenToolWindows)
 	EXPECT_EQ(view(), pane);
 	EXPECT_NE(dynamic_cast<CInspView*>(f.GetActiveView()), nullptr);
 	// Every tool window exists, hidden, none stored shown.
-	const std::vector<CWnd*> tools = {viewer._AnimationSetDlg, viewer._AnimationDlg, viewer._SlotDlg,
-	                                  viewer._ParticleDlg, viewer._WaterPoolDlg, viewer._DayNightDlg,
-	                                  viewer._VegetableDlg, viewer._GlobalWindDlg, viewer._SoundAnimDlg,
-	                                  viewer._LightGroupDlg, viewer._ChooseFrameDelayDlg, viewer._ChooseBGColorDlg,
-	                                  viewer._ChooseSunColorDlg, viewer._SkeletonScaleDlg, viewer._TuneMRMDlg};
+	const std::vector<CWnd*> tools = {viewer._AnimationSetDlg,   viewer._AnimationDlg,        viewer._SlotDlg,
+	                                  viewer._ParticleDlg,       viewer._WaterPoolDlg,        viewer._DayNightDlg,
+	                                  viewer._VegetableDlg,      viewer._GlobalWindDlg,       viewer._SoundAnimDlg,
+	                                  viewer._LightGroupDlg,     viewer._ChooseFrameDelayDlg, viewer._ChooseBGColorDlg,
+	                                  viewer._ChooseSunColorDlg, viewer._SkeletonScaleDlg,    viewer._TuneMRMDlg};
 	for (CWnd* w : tools)
 	{
 		ASSERT_TRUE(w && w->m_hWnd);

@@ -19,7 +19,8 @@ std::vector<uint8_t> fileBytes(const fs::path& path)
 }
 void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
-	std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+	std::ofstream(path, std::ios::binary)
+	    .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 CInstanceSave fullRecord()
@@ -62,15 +63,13 @@ bool sameSlot(const CSlotSetup& a, const CSlotSetup& b)
 	       a.WrapMode == b.WrapMode && a.SkeletonInverted == b.SkeletonInverted && a.Enable == b.Enable;
 }
 
-template <class T>
-std::vector<uint8_t> bytesOf(T& record)
+template <class T> std::vector<uint8_t> bytesOf(T& record)
 {
 	VXMISC::CMemStream out;
 	record.serial(out);
 	return std::vector<uint8_t>(out.buffer(), out.buffer() + out.length());
 }
-template <class T>
-void readFrom(const std::vector<uint8_t>& bytes, T& record)
+template <class T> void readFrom(const std::vector<uint8_t>& bytes, T& record)
 {
 	VXMISC::CMemStream in(true);
 	in.fillFrom(bytes.data(), VXMISC::uint32(bytes.size()));
@@ -117,7 +116,8 @@ TEST(InstanceSave, RoundTripsEveryFieldAndVersionZeroHasNoCamera)
 	for (size_t cut : {size_t(0), size_t(1), bytes.size() / 2, bytes.size() - 1})
 	{
 		CInstanceSave r;
-		EXPECT_THROW(readFrom(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)), r), VXMISC::EStream) << cut;
+		EXPECT_THROW(readFrom(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)), r), VXMISC::EStream)
+		    << cut;
 	}
 	std::vector<uint8_t> newer = bytes;
 	newer[0] = 2;
@@ -206,12 +206,14 @@ TEST_F(StateFileTest, SavedStateRebuildsTheEntriesAfterThoseShown)
 {
 	CModelInspector& viewer = open();
 	// A rigid shape with no bone of that name asks for one: the hand.
-	VXUI::scriptDialog(1003, [](HWND dialog) {
-		HWND list = ::GetDlgItem(dialog, 1023);
-		::SendMessageA(list, LB_SETCURSEL, 1, 0);
-		::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1023, LBN_SELCHANGE), LPARAM(list));
-		::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1003,
+	                   [](HWND dialog)
+	                   {
+		                   HWND list = ::GetDlgItem(dialog, 1023);
+		                   ::SendMessageA(list, LB_SETCURSEL, 1, 0);
+		                   ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1023, LBN_SELCHANGE), LPARAM(list));
+		                   ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+	                   });
 	fill(viewer);
 	EXPECT_EQ(viewer.getInstance(2)->Saved.BindBoneName, "hand");
 	const fs::path file = Dir / "state.micgf";
@@ -278,9 +280,8 @@ TEST_F(StateFileTest, OldVersionsLoadNothingAndDamagedFilesAreReported)
 	std::vector<uint8_t> magic = bytes, newer = bytes;
 	magic[0] = 'X';
 	newer[8] = 5;
-	const CCase cases[] = {{std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20), "truncated"},
-	                       {magic, "magic"},
-	                       {newer, "newer"}};
+	const CCase cases[] = {
+	    {std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20), "truncated"}, {magic, "magic"}, {newer, "newer"}};
 	for (const CCase& c : cases)
 	{
 		writeBytes(file, c.Bytes);

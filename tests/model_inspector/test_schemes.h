@@ -7,8 +7,7 @@
 namespace VXMITEST
 {
 
-template <class T>
-class CConstantScheme : public VX3D::CPSAttribMaker<T>
+template <class T> class CConstantScheme : public VX3D::CPSAttribMaker<T>
 {
 public:
 	T Value{};
@@ -24,7 +23,9 @@ public:
 	{
 		return dest;
 	}
-	void make4(VX3D::CPSLocated*, VXMISC::uint32, void*, VXMISC::uint32, VXMISC::uint32, VXMISC::uint32) const override {}
+	void make4(VX3D::CPSLocated*, VXMISC::uint32, void*, VXMISC::uint32, VXMISC::uint32, VXMISC::uint32) const override
+	{
+	}
 	void makeN(VX3D::CPSLocated*, VXMISC::uint32, void*, VXMISC::uint32, VXMISC::uint32, VXMISC::uint32,
 	           VXMISC::uint32) const override
 	{
@@ -47,7 +48,8 @@ public:
 
 inline void registerTestSchemes()
 {
-	static const bool once = [] {
+	static const bool once = []
+	{
 		VXMISC_REGISTER_CLASS(CTestFloatScheme);
 		VXMISC_REGISTER_CLASS(CTestColourScheme);
 		return true;

@@ -83,8 +83,8 @@ TEST_F(ValueEditorsTest, TypedBoxChecksReturnAndParsesTheLeadingNumber)
 		bool Valid;
 	};
 	const CCase cases[] = {
-	    {CEditEx::UIntType, "-5", false},   {CEditEx::UIntType, "12abc", true}, {CEditEx::UIntType, "12-", true},
-	    {CEditEx::FloatType, "abc", false}, {CEditEx::FloatType, "1.5e", true}, {CEditEx::SIntType, "-7", true},
+	    {CEditEx::UIntType, "-5", false},   {CEditEx::UIntType, "12abc", true},    {CEditEx::UIntType, "12-", true},
+	    {CEditEx::FloatType, "abc", false}, {CEditEx::FloatType, "1.5e", true},    {CEditEx::SIntType, "-7", true},
 	    {CEditEx::SIntType, "x1", false},   {CEditEx::TType(0), "anything", true},
 	};
 	for (const CCase& c : cases)
@@ -127,11 +127,13 @@ TEST_F(ValueEditorsTest, TypedBoxChecksReturnAndParsesTheLeadingNumber)
 
 TEST_F(ValueEditorsTest, NameEntryGivesTheTypedTextEvenEmpty)
 {
-	VXUI::scriptDialog(1085, [](HWND d) {
-		EXPECT_EQ(text(d, 1176), "new scheme");
-		VXUI::typeText(::GetDlgItem(d, 1176), "");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1085,
+	                   [](HWND d)
+	                   {
+		                   EXPECT_EQ(text(d, 1176), "new scheme");
+		                   VXUI::typeText(::GetDlgItem(d, 1176), "");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	CChooseName chooser("new scheme", &Parent);
 	ASSERT_EQ(chooser.DoModal(), IDOK);
 	EXPECT_EQ(chooser.getName(), "");
@@ -144,8 +146,7 @@ TEST_F(ValueEditorsTest, NameEntryGivesTheTypedTextEvenEmpty)
 namespace
 {
 // One editable range of each type over 0..10, shown in the parent.
-template <class T>
-struct CRangeFixture
+template <class T> struct CRangeFixture
 {
 	CValueWrapper<T> Wrapper;
 	CEditableRangeT<T> Range;
@@ -209,7 +210,8 @@ TEST_F(ValueEditorsTest, TypedValuesAreCheckedAgainstTextAndBounds)
 {
 	CRangeFixture<float> f(Parent, &Node, "TYPED", 0.f, 10.f, 1.f);
 	CRangeFixture<uint32> u(Parent, &Node, "TYPED", 0, 10, 1);
-	auto apply = [](HWND box, HWND button, const char* t) {
+	auto apply = [](HWND box, HWND button, const char* t)
+	{
 		VXUI::typeText(box, t);
 		VXUI::click(button);
 	};
@@ -283,17 +285,20 @@ TEST_F(ValueEditorsTest, RangesAreSharedPerIdAndTypeAndChosenThroughTheSelector)
 	}
 	// Refused selections keep the dialog open; the close box cancels it.
 	std::vector<std::pair<std::string, std::string>> refusals;
-	VXUI::scriptDialog(1016, [&](HWND d) {
-		EXPECT_EQ(text(d, 1064), "0");
-		EXPECT_EQ(text(d, 1065), "10");
-		for (auto ends : {std::make_pair("5", "5"), std::make_pair("a", "5"), std::make_pair("-2", "5")})
-		{
-			VXUI::typeText(::GetDlgItem(d, 1064), ends.first);
-			VXUI::typeText(::GetDlgItem(d, 1065), ends.second);
-			::SendMessageA(d, WM_COMMAND, IDOK, 0);
-			refusals.emplace_back(lastBox(), lastTitle());
-		}
-	});
+	VXUI::scriptDialog(
+	    1016,
+	    [&](HWND d)
+	    {
+		    EXPECT_EQ(text(d, 1064), "0");
+		    EXPECT_EQ(text(d, 1065), "10");
+		    for (auto ends : {std::make_pair("5", "5"), std::make_pair("a", "5"), std::make_pair("-2", "5")})
+		    {
+			    VXUI::typeText(::GetDlgItem(d, 1064), ends.first);
+			    VXUI::typeText(::GetDlgItem(d, 1065), ends.second);
+			    ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+			    refusals.emplace_back(lastBox(), lastTitle());
+		    }
+	    });
 	first.Range.enableLowerBound(0.f, false);
 	ASSERT_TRUE(VXUI::click(first.item(1051)));
 	const std::vector<std::pair<std::string, std::string>> expected = {
@@ -303,11 +308,13 @@ TEST_F(ValueEditorsTest, RangesAreSharedPerIdAndTypeAndChosenThroughTheSelector)
 	EXPECT_EQ(refusals, expected);
 	EXPECT_EQ(text(first.Range.m_hWnd, 1052), "10");
 
-	VXUI::scriptDialog(1016, [&](HWND d) {
-		VXUI::typeText(::GetDlgItem(d, 1064), "2");
-		VXUI::typeText(::GetDlgItem(d, 1065), "4");
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1016,
+	                   [&](HWND d)
+	                   {
+		                   VXUI::typeText(::GetDlgItem(d, 1064), "2");
+		                   VXUI::typeText(::GetDlgItem(d, 1065), "4");
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	ASSERT_TRUE(VXUI::click(first.item(1051)));
 	EXPECT_EQ(text(first.Range.m_hWnd, 1055), "2");
 	EXPECT_EQ(text(first.Range.m_hWnd, 1052), "4");

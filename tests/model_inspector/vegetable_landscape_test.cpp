@@ -49,8 +49,10 @@ protected:
 	}
 	std::string keys(const std::string& zones) const
 	{
-		return "search_pathes = {\"" + Dir.string() + "\"};\nveget_tile_bank = \"test.bank\";\n"
-		       "veget_tile_far_bank = \"test.farbank\";\nveget_landscape_zones = {" + zones + "};\n";
+		return "search_pathes = {\"" + Dir.string() +
+		       "\"};\nveget_tile_bank = \"test.bank\";\n"
+		       "veget_tile_far_bank = \"test.farbank\";\nveget_landscape_zones = {" +
+		       zones + "};\n";
 	}
 	VXTEST::CLandscapeGlobalsGuard Globals;
 };
@@ -63,9 +65,10 @@ TEST_F(VegetableLandscapeTest, KeysGiveTheSettingsWithTheirBounds)
 		const char* Config;
 		float Threshold;
 		CRGBA Diffuse;
-	} cases[] = {{"veget_landscape_threshold = 0.0001;\n", 0.001f, CRGBA(175, 175, 175, 255)},
-	             {"\n", 0.003f, CRGBA(175, 175, 175, 255)},
-	             {"veget_ambient = {100, 50, 200};\nveget_diffuse = {90, 250, 255};\n", 0.003f, CRGBA(0, 200, 55, 255)}};
+	} cases[] = {
+	    {"veget_landscape_threshold = 0.0001;\n", 0.001f, CRGBA(175, 175, 175, 255)},
+	    {"\n", 0.003f, CRGBA(175, 175, 175, 255)},
+	    {"veget_ambient = {100, 50, 200};\nveget_diffuse = {90, 250, 255};\n", 0.003f, CRGBA(0, 200, 55, 255)}};
 	for (const auto& c : cases)
 	{
 		CModelInspector viewer;
@@ -131,7 +134,8 @@ TEST_F(VegetableLandscapeTest, ABankMadeElsewhereIsFoundByBareCompressedNames)
 TEST_F(VegetableLandscapeTest, ZonesAimTheCameraAndItSnapsOntoTheGround)
 {
 	writeLandscapeFiles();
-	writeConfig(keys("\"z0.zone\", \"z1.zone\"") + "veget_landscape_threshold = 0.01;\nveget_landscape_tile_near = 30;\n");
+	writeConfig(keys("\"z0.zone\", \"z1.zone\"") +
+	            "veget_landscape_threshold = 0.01;\nveget_landscape_tile_near = 30;\n");
 	CModelInspector& viewer = open();
 	// The wind set before the build is only kept.
 	viewer.setVegetableWindPower(2.f);

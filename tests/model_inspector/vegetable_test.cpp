@@ -289,15 +289,17 @@ TEST_F(VegetableTest, CopyDialog)
 	ASSERT_TRUE(VXUI::selectItem(list(), 1));
 	// OK without a line: the error, the dialog stays; then the source line, subset: Rotate Z.
 	std::string error;
-	VXUI::scriptDialog(1100, [&](HWND d) {
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-		error = Boxes.Calls.empty() ? "" : Boxes.Calls.back().Text;
-		VXUI::click(::GetDlgItem(d, 1246));
-		EXPECT_TRUE(VXUI::state(::GetDlgItem(d, 1258)).Enabled);
-		VXUI::click(::GetDlgItem(d, 1174)); // Scale/Rot: All
-		VXUI::click(::GetDlgItem(d, 1057)); // but Scale X/Y
-		VXUI::doubleClickItem(::GetDlgItem(d, 1168), 0);
-	});
+	VXUI::scriptDialog(1100,
+	                   [&](HWND d)
+	                   {
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+		                   error = Boxes.Calls.empty() ? "" : Boxes.Calls.back().Text;
+		                   VXUI::click(::GetDlgItem(d, 1246));
+		                   EXPECT_TRUE(VXUI::state(::GetDlgItem(d, 1258)).Enabled);
+		                   VXUI::click(::GetDlgItem(d, 1174)); // Scale/Rot: All
+		                   VXUI::click(::GetDlgItem(d, 1057)); // but Scale X/Y
+		                   VXUI::doubleClickItem(::GetDlgItem(d, 1168), 0);
+	                   });
 	click(1245);
 	EXPECT_EQ(error, "Select a  vegetable to copy first");
 	CVegetable& dst = *Editor->getVegetable(1);
@@ -307,12 +309,14 @@ TEST_F(VegetableTest, CopyDialog)
 	EXPECT_EQ(lines()[1], "dst - 10m");
 	// The choices stay for the next time; a whole copy renames the line.
 	int subset = -1, scaleXY = -1;
-	VXUI::scriptDialog(1100, [&](HWND d) {
-		subset = int(::SendMessageA(::GetDlgItem(d, 1246), BM_GETCHECK, 0, 0));
-		scaleXY = int(::SendMessageA(::GetDlgItem(d, 1057), BM_GETCHECK, 0, 0));
-		VXUI::click(::GetDlgItem(d, 1246));
-		VXUI::doubleClickItem(::GetDlgItem(d, 1168), 0);
-	});
+	VXUI::scriptDialog(1100,
+	                   [&](HWND d)
+	                   {
+		                   subset = int(::SendMessageA(::GetDlgItem(d, 1246), BM_GETCHECK, 0, 0));
+		                   scaleXY = int(::SendMessageA(::GetDlgItem(d, 1057), BM_GETCHECK, 0, 0));
+		                   VXUI::click(::GetDlgItem(d, 1246));
+		                   VXUI::doubleClickItem(::GetDlgItem(d, 1168), 0);
+	                   });
 	click(1245);
 	EXPECT_EQ(subset, 1);
 	EXPECT_EQ(scaleXY, 0);

@@ -28,11 +28,13 @@ protected:
 	// The movie size prompt answered with that size.
 	static void answerMovieSize(int width, int height)
 	{
-		VXUI::scriptDialog(1124, [=](HWND d) {
-			VXUI::typeText(::GetDlgItem(d, 1364), std::to_string(width));
-			VXUI::typeText(::GetDlgItem(d, 1365), std::to_string(height));
-			::SendMessageA(d, WM_COMMAND, IDOK, 0);
-		});
+		VXUI::scriptDialog(1124,
+		                   [=](HWND d)
+		                   {
+			                   VXUI::typeText(::GetDlgItem(d, 1364), std::to_string(width));
+			                   VXUI::typeText(::GetDlgItem(d, 1365), std::to_string(height));
+			                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+		                   });
 	}
 	static std::vector<VXMISC::uint8> head(const std::filesystem::path& path)
 	{
@@ -102,7 +104,8 @@ TEST_F(ViewerOperationsTest, ShotPicturesAreUpright)
 	Viewer->setAnimTime(0.f, 0.f);
 	// The frame: red above, blue below.
 	CCallback callback;
-	callback.Post = [&] {
+	callback.Post = [&]
+	{
 		auto* null = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver);
 		uint32_t width = 0, height = 0;
 		null->getWindowSize(width, height);
@@ -194,7 +197,8 @@ TEST_F(ViewerOperationsTest, ReloadingTexturesMakesTheDriverForgetEveryStage)
 	VX3D::CTransformShape* model = Viewer->getInstance(VXMISC::uint32(entry))->TransformShape;
 	ASSERT_GE(model->getNumMaterial(), 1u);
 	VX3D::IDriver& driver = *VX3D::CVYXU::Driver;
-	std::vector<VX3D::ITexture*> textures = {model->getMaterial(0)->getTexture(0), model->getMaterial(0)->getTexture(3)};
+	std::vector<VX3D::ITexture*> textures = {model->getMaterial(0)->getTexture(0),
+	                                         model->getMaterial(0)->getTexture(3)};
 	for (VX3D::ITexture* texture : textures)
 	{
 		ASSERT_NE(texture, nullptr);

@@ -40,11 +40,13 @@ protected:
 	// The pool id prompt answering with an id and a name.
 	static void answerPoolId(const std::string& id, const std::string& name)
 	{
-		VXUI::scriptDialog(1092, [=](HWND d) {
-			::SetDlgItemTextA(d, 1219, id.c_str());
-			::SetDlgItemTextA(d, 1220, name.c_str());
-			::SendMessageA(d, WM_COMMAND, IDOK, 0);
-		});
+		VXUI::scriptDialog(1092,
+		                   [=](HWND d)
+		                   {
+			                   ::SetDlgItemTextA(d, 1219, id.c_str());
+			                   ::SetDlgItemTextA(d, 1220, name.c_str());
+			                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+		                   });
 	}
 	VX3D::CWaterPoolManager& Manager = VX3D::CWaterPoolManager::getInstance();
 };

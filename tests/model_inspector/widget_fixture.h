@@ -28,8 +28,7 @@ public:
 };
 
 // A value held by the wrapper itself; counts its writes.
-template <class T>
-class CValueWrapper : public VXMI::IPSWrapper<T>
+template <class T> class CValueWrapper : public VXMI::IPSWrapper<T>
 {
 public:
 	explicit CValueWrapper(T v = T()) : Value(v) {}

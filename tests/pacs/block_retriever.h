@@ -99,7 +99,8 @@ inline void buildBlockRetriever(VXPACS::CLocalRetriever& lr, const CBlockLayout&
 	lr.buildRegions();
 	lr.buildChainGrid();
 	VXMISC::CAABBox box;
-	box.setMinMax(blockPoint(l, 0, 0) - VXMISC::CVector(0.f, 0.f, 1.f), blockPoint(l, qx, qy) + VXMISC::CVector(0.f, 0.f, 1.f));
+	box.setMinMax(blockPoint(l, 0, 0) - VXMISC::CVector(0.f, 0.f, 1.f),
+	              blockPoint(l, qx, qy) + VXMISC::CVector(0.f, 0.f, 1.f));
 	lr.setBBox(box);
 	lr.setLoaded(true);
 }

@@ -28,8 +28,7 @@ struct ChainTest : VXTEST::PacsLogFixture
 	std::vector<CFixedVector2> points(uint16 sub) const { return Subs[sub].Vertices; }
 };
 
-template <class T>
-T roundTrip(T& value)
+template <class T> T roundTrip(T& value)
 {
 	CMemStream out;
 	out.serial(value);
@@ -104,7 +103,8 @@ TEST_F(ChainTest, LengthIsMeasuredOnQuantisedPoints)
 {
 	CChain c = make({CVector(0, 0, 0), CVector(1.009f, 0, 0), CVector(2.5f, 0.004f, 0)});
 	const CSubChain& s = Subs[c.SubChains[0]];
-	const float expected = std::sqrt((s.Vertices[1] - s.Vertices[0]).sqrnorm()) + std::sqrt((s.Vertices[2] - s.Vertices[1]).sqrnorm());
+	const float expected =
+	    std::sqrt((s.Vertices[1] - s.Vertices[0]).sqrnorm()) + std::sqrt((s.Vertices[2] - s.Vertices[1]).sqrnorm());
 	EXPECT_FLOAT_EQ(c.Length, expected);
 	EXPECT_FLOAT_EQ(c.Length, 2.5f);
 }
@@ -128,8 +128,10 @@ TEST_F(ChainTest, TooManySubchainsIsAFatalErrorBeforeAnyChange)
 	Subs.resize(65535);
 	Fulls.resize(65535);
 	CChain c;
-	EXPECT_THROW(c.make({CVector(0, 0, 0), CVector(1, 0, 0), CVector(0, 1, 0)}, 0, 1, Subs, 0, Fulls, FreeIds), EPacsError);
-	EXPECT_TRUE(hasAt(Errors, "in VXPACS::CChain::make(): reached the maximum number of ordered chains", "VXPACS::CChain::make"));
+	EXPECT_THROW(c.make({CVector(0, 0, 0), CVector(1, 0, 0), CVector(0, 1, 0)}, 0, 1, Subs, 0, Fulls, FreeIds),
+	             EPacsError);
+	EXPECT_TRUE(hasAt(Errors, "in VXPACS::CChain::make(): reached the maximum number of ordered chains",
+	                  "VXPACS::CChain::make"));
 	EXPECT_EQ(Subs.size(), 65535u);
 	EXPECT_TRUE(c.SubChains.empty());
 }

@@ -31,7 +31,8 @@ inline void addCmbGrid(VXPACS::CCollisionMeshBuild& b, const CCmbGrid& g)
 	for (uint32 y = 0; y < g.QuadsY; ++y)
 		for (uint32 x = 0; x < g.QuadsX; ++x)
 		{
-			const uint32 v0 = base + y * (g.QuadsX + 1) + x, v1 = v0 + 1, v2 = v0 + g.QuadsX + 2, v3 = v0 + g.QuadsX + 1;
+			const uint32 v0 = base + y * (g.QuadsX + 1) + x, v1 = v0 + 1, v2 = v0 + g.QuadsX + 2,
+			             v3 = v0 + g.QuadsX + 1;
 			VXPACS::CCollisionFace f;
 			f.Surface = g.Surface;
 			f.Material = g.Material ? g.Material(x, y) : 0;

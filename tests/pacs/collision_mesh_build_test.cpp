@@ -50,7 +50,8 @@ TEST(CollisionMeshBuild, IssuesOfOneEdgeRunTwiceAndThreeFaces)
 	std::vector<std::string> errors;
 	b.link(true, errors);
 	ASSERT_EQ(errors.size(), 1u);
-	EXPECT_NE(errors[0].find("[left face already found]\nleft.0:0: v0:(0.00,0.00) v1:(1.00,0.00), v2:(0.00,1.00) surf=0 material=0\nleft.1:1:"),
+	EXPECT_NE(errors[0].find("[left face already found]\nleft.0:0: v0:(0.00,0.00) v1:(1.00,0.00), v2:(0.00,1.00) "
+	                         "surf=0 material=0\nleft.1:1:"),
 	          std::string::npos);
 
 	b.Faces.pop_back();
@@ -122,7 +123,8 @@ TEST(CollisionMeshBuild, FileRoundTripsAndRefusesDamage)
 	EXPECT_EQ(r.Vertices, b.Vertices);
 	for (size_t i = 0; i < 4; ++i)
 	{
-		EXPECT_EQ(std::vector<uint32>(r.Faces[i].V, r.Faces[i].V + 3), std::vector<uint32>(b.Faces[i].V, b.Faces[i].V + 3));
+		EXPECT_EQ(std::vector<uint32>(r.Faces[i].V, r.Faces[i].V + 3),
+		          std::vector<uint32>(b.Faces[i].V, b.Faces[i].V + 3));
 		EXPECT_EQ(r.Faces[i].Material, b.Faces[i].Material);
 		EXPECT_EQ(r.Faces[i].Surface, 3);
 		EXPECT_EQ(r.Faces[i].Edge[0] | r.Faces[i].Edge[1] | r.Faces[i].Edge[2] | r.Faces[i].InternalSurface, 0);

@@ -41,8 +41,9 @@ TEST(CollisionWorldName, PrefixAndSuffixCutTheGroupName)
 		const char *Name, *Prefix, *Suffix, *Expected;
 	};
 	const Case cases[] = {
-	    {"ig_house_col", "ig_", "_col", "house"}, {"ig_house_col", "ig_", "", "house_col"}, {"ig_house_col", "", "", "ig_house_col"},
-	    {"ig_house", "ig_", "_col", "before"},    {"house_col", "ig_", "_col", "before"},   {"ig__col_col", "ig_", "_col", ""},
+	    {"ig_house_col", "ig_", "_col", "house"}, {"ig_house_col", "ig_", "", "house_col"},
+	    {"ig_house_col", "", "", "ig_house_col"}, {"ig_house", "ig_", "_col", "before"},
+	    {"house_col", "ig_", "_col", "before"},   {"ig__col_col", "ig_", "_col", ""},
 	};
 	for (const Case& c : cases)
 	{

@@ -146,7 +146,9 @@ TEST(CollisionScratch, StartsClearAndAllocatesNodes)
 {
 	CCollisionScratch s;
 	EXPECT_EQ(std::count(s.ChainLookup.begin(), s.ChainLookup.end(), 0xFFFF), 65536);
-	EXPECT_EQ(std::count_if(s.SurfaceLookup.begin(), s.SurfaceLookup.end(), [](const CSurfaceLookupEntry& e) { return e.isClear(); }), 65536);
+	EXPECT_EQ(std::count_if(s.SurfaceLookup.begin(), s.SurfaceLookup.end(),
+	                        [](const CSurfaceLookupEntry& e) { return e.isClear(); }),
+	          65536);
 	EXPECT_TRUE(s.EdgeRanges.empty() && s.CollidingChains.empty() && s.TouchedSurfaces.empty());
 	EXPECT_FALSE(s.MoveValid);
 	EXPECT_GE(s.EdgeRanges.capacity(), 1024u);

@@ -38,8 +38,7 @@ struct World : VXTEST::PacsLogFixture
 	}
 };
 
-template <class T>
-void roundTrip(T& in, T& out)
+template <class T> void roundTrip(T& in, T& out)
 {
 	CMemStream s;
 	s.serial(in);

@@ -63,8 +63,7 @@ std::string bytesOf(CChainGrid& g)
 	return std::string(reinterpret_cast<const char*>(out.buffer()), out.length());
 }
 
-template <class T>
-void readFrom(T& g, const std::string& bytes)
+template <class T> void readFrom(T& g, const std::string& bytes)
 {
 	CMemStream in(true);
 	in.fillFrom(reinterpret_cast<const uint8*>(bytes.data()), uint32(bytes.size()));
@@ -129,7 +128,8 @@ TEST(ChainGrid, SegmentSelection)
 		cells.push_back({{i, 0, 1}});
 	CChainGrid g = packGrid(3, 3, cells);
 	CCollisionScratch s;
-	auto picked = [&s]() {
+	auto picked = [&s]()
+	{
 		std::vector<uint16> r;
 		for (const CEdgeRange& e : s.EdgeRanges)
 			r.push_back(e.SubChain);

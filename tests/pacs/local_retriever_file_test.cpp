@@ -31,7 +31,8 @@ CLocalRetriever builtInterior()
 {
 	CLocalRetriever lr;
 	VXTEST::CBlockLayout l;
-	l.BlocksX = 2, l.BlocksY = 2, l.QuadsPerBlock = 2, l.QuadSize = 1.5f, l.OriginX = -3.f, l.Interior = true, l.GroundZ = 2.f;
+	l.BlocksX = 2, l.BlocksY = 2, l.QuadsPerBlock = 2, l.QuadSize = 1.5f, l.OriginX = -3.f, l.Interior = true,
+	l.GroundZ = 2.f;
 	VXTEST::buildBlockRetriever(lr, l);
 	lr.setIdentifier("room_a");
 	lr._ChainTips.resize(1);
@@ -63,13 +64,14 @@ TEST(LocalRetrieverFile, EmptyRetrieverWritesTheDocumentedSequence)
 	for (int i = 0; i < 6; ++i)
 		e.serial(zero);
 	e.serial(v0), e.serial(zero, zero, uzero, uzero, uzero), e.serial(uzero); // chain grid, 25 bytes
-	auto box = [&]() {
+	auto box = [&]()
+	{
 		e.serial(v0);
 		for (int i = 0; i < 6; ++i)
 			e.serial(f0);
 	};
 	box();
-	e.serial(zero); // kind
+	e.serial(zero);                                  // kind
 	e.serial(v0), e.serial(zero, zero, zero), box(); // exterior mesh, 38 bytes
 	e.serial(zero, zero);
 	e.serial(v0), e.serial(w0, w0, f0), e.serial(zero, zero); // face grid, 17 bytes

@@ -24,7 +24,10 @@ struct LocalRetrieverTest : VXTEST::PacsLogFixture
 		l.BlocksX = bx, l.BlocksY = by, l.Interior = interior;
 		VXTEST::buildBlockRetriever(Lr, l);
 	}
-	bool inside(sint32 surface, float x, float y) { return Lr.testPosition(ULocalPos(surface, CVector(x, y, 0)), Scratch); }
+	bool inside(sint32 surface, float x, float y)
+	{
+		return Lr.testPosition(ULocalPos(surface, CVector(x, y, 0)), Scratch);
+	}
 	bool scratchClear() const
 	{
 		for (const CSurfaceLookupEntry& e : Scratch.SurfaceLookup)
@@ -35,7 +38,10 @@ struct LocalRetrieverTest : VXTEST::PacsLogFixture
 				return false;
 		return true;
 	}
-	uint32 addSurface() { return Lr.appendSurface(0, 0, 0, 0, 0, false, 0.f, false, CVector::Zero, CSurfaceQuadTree()); }
+	uint32 addSurface()
+	{
+		return Lr.appendSurface(0, 0, 0, 0, 0, false, 0.f, false, CVector::Zero, CSurfaceQuadTree());
+	}
 };
 
 } // namespace
@@ -111,7 +117,8 @@ TEST_F(LocalRetrieverTest, InsurePositionPushesOffTheBorderAndSnaps)
 		float Y;
 		bool Moved;
 		float Expected;
-	} cases[] = {{0.01f, true, 22.f / 1024}, {-0.01f, true, 22.f / 1024}, {0.5f, false, 0.5f}, {0.3f, false, 307.f / 1024}};
+	} cases[] = {
+	    {0.01f, true, 22.f / 1024}, {-0.01f, true, 22.f / 1024}, {0.5f, false, 0.5f}, {0.3f, false, 307.f / 1024}};
 	for (const Case& c : cases)
 	{
 		ULocalPos p(0, CVector(2.0003f, c.Y, 7));
@@ -235,8 +242,9 @@ TEST_F(LocalRetrieverTest, AddChainRefusals)
 	addSurface();
 	EXPECT_EQ(Lr.addChain({CVector(0, 0, 0)}, 0, -1), -1);
 	EXPECT_TRUE(has(Warnings, "The chain has less than 2 vertices"));
-	for (const std::vector<CVector>& v : {std::vector<CVector>{CVector(1, 1, 0), CVector(1, 1, 0)},
-	                                      std::vector<CVector>{CVector(0, 0, 0), CVector(0.001f, 0.001f, 0), CVector(0.002f, 0, 0)}})
+	for (const std::vector<CVector>& v :
+	     {std::vector<CVector>{CVector(1, 1, 0), CVector(1, 1, 0)},
+	      std::vector<CVector>{CVector(0, 0, 0), CVector(0.001f, 0.001f, 0), CVector(0.002f, 0, 0)}})
 	{
 		Warnings.clear();
 		EXPECT_EQ(Lr.addChain(v, 0, -1), -1);
@@ -275,10 +283,12 @@ TEST_F(LocalRetrieverTest, BorderNumberingAndLinks)
 
 TEST_F(LocalRetrieverTest, LoopsCloseOrStop)
 {
-	auto loopWith = [this](float gap, bool withSecond) {
+	auto loopWith = [this](float gap, bool withSecond)
+	{
 		Lr.reset();
 		addSurface();
-		Lr.addChain({CVector(0, 0, 0), CVector(4, 0, 0), CVector(4, 4, 0), CVector(0, 4, 0), CVector(0, gap, 0)}, 0, -256);
+		Lr.addChain({CVector(0, 0, 0), CVector(4, 0, 0), CVector(4, 4, 0), CVector(0, 4, 0), CVector(0, gap, 0)}, 0,
+		            -256);
 		if (withSecond)
 			Lr.addChain({CVector(0, gap + 0.5f, 0), CVector(-1, 0.2f, 0), CVector(0, 0.0003f, 0)}, 0, -256);
 		Lr.computeLoopsAndTips();
@@ -356,8 +366,13 @@ TEST_F(LocalRetrieverTest, BoxesMovesAndExteriorRuns)
 	EXPECT_EQ(Lr._FullSubChains[0].Vertices[0], CVector(0, 0, 0));
 
 	CExteriorEdgeMesh m;
-	m.assignEdges({{CVector(0, 0, 0), 0}, {CVector(1, 0, 0), 0}, {CVector(2, 0, 0), 0}, {CVector(1, 1, 0), 0},
-	               {CVector(0, 1, 0), -2}, {CVector(5, 5, 0), -1}, {CVector(6, 5, 0), -2}});
+	m.assignEdges({{CVector(0, 0, 0), 0},
+	               {CVector(1, 0, 0), 0},
+	               {CVector(2, 0, 0), 0},
+	               {CVector(1, 1, 0), 0},
+	               {CVector(0, 1, 0), -2},
+	               {CVector(5, 5, 0), -1},
+	               {CVector(6, 5, 0), -2}});
 	ASSERT_EQ(m.Runs.size(), 3u);
 	EXPECT_EQ(m.Runs[0].First, 0u);
 	EXPECT_EQ(m.Runs[0].Last, 2u);

@@ -104,7 +104,9 @@ TEST_F(Movement, CylinderAndBoxTestsMeetTheChainsOnTheWay)
 	c = World.testBoxMovement(start, CVector(4, 0, 0), CVector2f(0.5f, 0), CVector2f(0, 0.5f), World._Scratch);
 	ASSERT_EQ(c->size(), 1u);
 	EXPECT_NEAR((*c)[0].Time, 1.5 / 4, 1e-5);
-	EXPECT_EQ(World.testBoxMovement(at(-1, 0, 2, 2), CVector(4, 0, 0), CVector2f(1, 0), CVector2f(0, 1), World._Scratch), nullptr);
+	EXPECT_EQ(
+	    World.testBoxMovement(at(-1, 0, 2, 2), CVector(4, 0, 0), CVector2f(1, 0), CVector2f(0, 1), World._Scratch),
+	    nullptr);
 
 	// A box turned in place over the chain between the surfaces touches both.
 	c = World.testBoxRotation(at(0, 0, 3.75f, 2), CVector2f(0.5f, 0), CVector2f(0, 0.5f), World._Scratch);
@@ -241,10 +243,12 @@ TEST_F(Movement, TheExteriorEdgeMemoryBelongsToItsThread)
 	world2.makeInstance(1, 0, CVector::Zero);
 	world2.makeAllLinks();
 	sint32 results[2] = {-2, -2};
-	std::thread t([&] {
-		for (int i = 0; i < 20; ++i)
-			results[1] = world2.doMove(in, CVector(0, -2.f, 0), 1.f, world2._Scratch, true).InstanceId;
-	});
+	std::thread t(
+	    [&]
+	    {
+		    for (int i = 0; i < 20; ++i)
+			    results[1] = world2.doMove(in, CVector(0, -2.f, 0), 1.f, world2._Scratch, true).InstanceId;
+	    });
 	for (int i = 0; i < 20; ++i)
 		results[0] = World.doMove(in, CVector(0, -2.f, 0), 1.f, World._Scratch, true).InstanceId;
 	t.join();

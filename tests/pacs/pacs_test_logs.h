@@ -40,7 +40,8 @@ struct PacsLogFixture : testing::Test
 	static bool hasAt(const CRecordingDisplayer& d, const std::string& text, const std::string& function)
 	{
 		for (const auto& l : d.Lines)
-			if (l.Text.find(text) != std::string::npos && l.Record.FunctionName != nullptr && function == l.Record.FunctionName)
+			if (l.Text.find(text) != std::string::npos && l.Record.FunctionName != nullptr &&
+			    function == l.Record.FunctionName)
 				return true;
 		return false;
 	}

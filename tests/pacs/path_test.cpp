@@ -20,7 +20,10 @@ struct Paths : VXTEST::PacsLogFixture
 		PacsLogFixture::SetUp();
 		World.resetWorld();
 	}
-	static UGlobalPos at(sint32 instance, sint32 surface, float x, float y) { return UGlobalPos(instance, ULocalPos(surface, CVector(x, y, 0))); }
+	static UGlobalPos at(sint32 instance, sint32 surface, float x, float y)
+	{
+		return UGlobalPos(instance, ULocalPos(surface, CVector(x, y, 0)));
+	}
 	std::vector<std::pair<sint32, sint32>> route(const UGlobalPos& a, const UGlobalPos& b, uint32 forbid = 0)
 	{
 		std::vector<CSurfaceNodeRef> path;
@@ -146,16 +149,19 @@ TEST_F(Paths, InsideASurfaceTheWalkGoesAroundHolesOnTheShorterSide)
 	std::vector<CFixedVector2> path;
 	// In by the left side, out by the bottom: round the corner between them.
 	lr.findPath(ULocalPos(0, CVector(0.5f, 1.75f, 0)), ULocalPos(0, CVector(1.75f, 0.5f, 0)), path, scratch);
-	EXPECT_EQ(path, (std::vector<CFixedVector2>{fixed(0.5f, 1.75f), fixed(1, 1.25f), fixed(1, 1), fixed(1.25f, 1), fixed(1.75f, 0.5f)}));
+	EXPECT_EQ(path, (std::vector<CFixedVector2>{fixed(0.5f, 1.75f), fixed(1, 1.25f), fixed(1, 1), fixed(1.25f, 1),
+	                                            fixed(1.75f, 0.5f)}));
 	path.clear();
 	lr.findPath(ULocalPos(0, CVector(2.5f, 1.25f, 0)), ULocalPos(0, CVector(1.25f, 2.5f, 0)), path, scratch);
-	EXPECT_EQ(path, (std::vector<CFixedVector2>{fixed(2.5f, 1.25f), fixed(2, 1.75f), fixed(2, 2), fixed(1.75f, 2), fixed(1.25f, 2.5f)}));
+	EXPECT_EQ(path, (std::vector<CFixedVector2>{fixed(2.5f, 1.25f), fixed(2, 1.75f), fixed(2, 2), fixed(1.75f, 2),
+	                                            fixed(1.25f, 2.5f)}));
 	// Through two opposite sides both ways measure the same: the walk passes two corners.
 	path.clear();
 	lr.findPath(ULocalPos(0, CVector(0.5f, 1.25f, 0)), ULocalPos(0, CVector(2.5f, 1.25f, 0)), path, scratch);
 	ASSERT_EQ(path.size(), 6u);
 	EXPECT_EQ(path[1], fixed(1, 1.25f));
-	EXPECT_TRUE((path[2] == fixed(1, 1) && path[3] == fixed(2, 1)) || (path[2] == fixed(1, 2) && path[3] == fixed(2, 2)));
+	EXPECT_TRUE((path[2] == fixed(1, 1) && path[3] == fixed(2, 1)) ||
+	            (path[2] == fixed(1, 2) && path[3] == fixed(2, 2)));
 	EXPECT_EQ(path[4], fixed(2, 1.25f));
 
 	// Clear of the hole, and from its border outwards: straight.
@@ -176,8 +182,10 @@ TEST_F(Paths, AWalkBetweenTwoSurfacesIsAFatalError)
 	const CLocalRetriever lr = VXTEST::blocks(2, 1);
 	CCollisionScratch scratch;
 	std::vector<CFixedVector2> path;
-	EXPECT_THROW(lr.findPath(ULocalPos(0, CVector(1, 1, 0)), ULocalPos(1, CVector(5, 1, 0)), path, scratch), EPacsError);
+	EXPECT_THROW(lr.findPath(ULocalPos(0, CVector(1, 1, 0)), ULocalPos(1, CVector(5, 1, 0)), path, scratch),
+	             EPacsError);
 	EXPECT_TRUE(has(Errors, "Try to find a path between 2 points that are not in the same surface (A=0, B=1)"));
 	EXPECT_TRUE(has(Warnings, "in VXPACS::CLocalRetriever::findPath()"));
-	EXPECT_THROW(lr.findPath(ULocalPos(7, CVector(1, 1, 0)), ULocalPos(7, CVector(5, 1, 0)), path, scratch), EPacsError);
+	EXPECT_THROW(lr.findPath(ULocalPos(7, CVector(1, 1, 0)), ULocalPos(7, CVector(5, 1, 0)), path, scratch),
+	             EPacsError);
 }

@@ -166,7 +166,8 @@ TEST_F(Retrieval, QueriesOfAPosition)
 
 	// No surface, and an instance or a surface beyond its table, count as none.
 	const CVector e(1, 2, 3);
-	for (const UGlobalPos& bad : {UGlobalPos(0, ULocalPos(-1, e)), UGlobalPos(0, ULocalPos(2, e)), UGlobalPos(5, ULocalPos(0, e))})
+	for (const UGlobalPos& bad :
+	     {UGlobalPos(0, ULocalPos(-1, e)), UGlobalPos(0, ULocalPos(2, e)), UGlobalPos(5, ULocalPos(0, e))})
 	{
 		EXPECT_EQ(World.getMaterial(bad), 0xFFFFFFFFu);
 		EXPECT_EQ(World.getGroundHeight(bad), 3.f);
@@ -193,7 +194,9 @@ TEST_F(Retrieval, VerboseRetrievalReportsMisses)
 	World.retrievePosition(CVector(6, 2, 0));
 	EXPECT_TRUE(has(Warnings, "PACS: unable to retrieve correct position (6.000000,2.000000,0.000000)"));
 	World.retrievePosition(CVector(2, 2, 0));
-	EXPECT_TRUE(has(Infos, "retrievePosition(2.000000,2.000000,0.000000) -> 0/0/(2.000000,2.000000,1.000000) - landscape/Landscape"));
+	EXPECT_TRUE(
+	    has(Infos,
+	        "retrievePosition(2.000000,2.000000,0.000000) -> 0/0/(2.000000,2.000000,1.000000) - landscape/Landscape"));
 	IVariable* v = dynamic_cast<IVariable*>(ICommand::findCommand("PacsRetrieveVerbose"));
 	ASSERT_NE(v, nullptr);
 	EXPECT_EQ(v->Category, "vyx");

@@ -16,8 +16,7 @@ namespace
 
 typedef VXTEST::PacsLogFixture SurfaceQuadTest;
 
-template <class T>
-std::unique_ptr<T> node(uint8 level, float cx, float cy, float half, float z0, float z1)
+template <class T> std::unique_ptr<T> node(uint8 level, float cx, float cy, float half, float z0, float z1)
 {
 	auto n = std::make_unique<T>();
 	n->_Level = level, n->_CenterX = cx, n->_CenterY = cy, n->_HalfSize = half, n->_MinZ = z0, n->_MaxZ = z1;
@@ -181,7 +180,8 @@ TEST_F(SurfaceQuadTest, RoundTripAndDamage)
 	bad[31] = 3;
 	EXPECT_THROW(readFrom(back, bad), EInvalidDataStream);
 	EXPECT_EQ(back.getRoot(), nullptr);
-	EXPECT_TRUE(hasAt(Errors, "While serializing (read) CQuadBranch: unknown child type", "VXPACS::CSurfaceQuadTree::serial"));
+	EXPECT_TRUE(
+	    hasAt(Errors, "While serializing (read) CQuadBranch: unknown child type", "VXPACS::CSurfaceQuadTree::serial"));
 
 	// The root's level (node byte 8) lowered to 1: its branch child is nested past its level.
 	bad = bytes;

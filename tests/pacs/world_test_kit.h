@@ -19,7 +19,8 @@ inline VXPACS::CLocalRetriever blocks(VXMISC::uint32 bx, VXMISC::uint32 by, bool
                                       VXMISC::uint32 quadsPerBlock = 1, float quadSize = 4.f)
 {
 	CBlockLayout l;
-	l.BlocksX = bx, l.BlocksY = by, l.Interior = interior, l.GroundZ = groundZ, l.QuadsPerBlock = quadsPerBlock, l.QuadSize = quadSize;
+	l.BlocksX = bx, l.BlocksY = by, l.Interior = interior, l.GroundZ = groundZ, l.QuadsPerBlock = quadsPerBlock,
+	l.QuadSize = quadSize;
 	VXPACS::CLocalRetriever lr;
 	buildBlockRetriever(lr, l);
 	VXMISC::CAABBox box = lr.getBBox();

@@ -37,12 +37,12 @@ protected:
 					for (int s = 0; s <= 4; ++s)
 						o->Data->setColorAt(p, s, t, CRGBA(255, 255, 255, 255));
 	}
-	void paintAt(int mesh, int tile, const CVector& at)
-	{
-		Colour.paintAt(mesh, tile, at, CVector(0, 0, 1), Meshes);
-	}
+	void paintAt(int mesh, int tile, const CVector& at) { Colour.paintAt(mesh, tile, at, CVector(0, 0, 1), Meshes); }
 	int red(int object, int patch, int s, int t) { return Objects[size_t(object)]->Data->getColorAt(patch, s, t).R; }
-	uint16_t zoneColor(int mesh, int patch, size_t index) { return Land.getZone(mesh)->getPatchColor(patch)[index].Color; }
+	uint16_t zoneColor(int mesh, int patch, size_t index)
+	{
+		return Land.getZone(mesh)->getPatchColor(patch)[index].Color;
+	}
 
 	CPaintColor Colour{nullptr, &Land, &Undo, &Proc};
 };
@@ -57,7 +57,7 @@ TEST_F(PaintColor, RadiusHardnessAndOpacityShapeTheBrush)
 
 	addScaled({Unit});
 	build();
-	paintState().Color1 = 0; // black
+	paintState().Color1 = 0;         // black
 	paintState().ColorBrushSize = 1; // radius 5: vertices at 0, 2.5, 5 and 7.5 along s
 	struct
 	{
@@ -158,7 +158,8 @@ TEST_F(PaintColor, EveryInstanceTakesTheColourMirroredOnesMirrored)
 	Meshes.push_back(instance);
 	paintSymmetrisations().resize(2);
 	CZone zone;
-	ASSERT_TRUE(Meshes[1].FMesh->exportZone(&mirrored, Meshes[1].PMesh, zone, paintSymmetrisations()[1], 1, 160.f, 1.f, false));
+	ASSERT_TRUE(
+	    Meshes[1].FMesh->exportZone(&mirrored, Meshes[1].PMesh, zone, paintSymmetrisations()[1], 1, 160.f, 1.f, false));
 	ASSERT_TRUE(Land.addZone(zone));
 	whiten();
 	paintState().Color1 = 0x0000FF; // red

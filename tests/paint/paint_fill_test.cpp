@@ -48,7 +48,8 @@ TEST_F(PaintFill, OtherSetsAcrossThePatchBorderLeaveItsBorderTilesEmpty)
 		const std::vector<int> got = sets(m, 0);
 		for (int v = 0; v < 4; ++v)
 			for (int u = 0; u < 4; ++u)
-				EXPECT_EQ(got[size_t(v * 4 + u)], u == 3 && neighbourSet[m] != A ? -1 : A) << m << ": " << u << "," << v;
+				EXPECT_EQ(got[size_t(v * 4 + u)], u == 3 && neighbourSet[m] != A ? -1 : A)
+				    << m << ": " << u << "," << v;
 	}
 	// The zone shows the fill.
 	int set, number;
@@ -139,8 +140,8 @@ TEST_F(PaintFill, ColourFillWritesEveryVertexOfEveryInstance)
 	for (size_t i = 0; i < 2; ++i)
 	{
 		CZone zone;
-		ASSERT_TRUE(Meshes[i].FMesh->exportZone(Meshes[i].Node, Meshes[i].PMesh, zone, paintSymmetrisations()[i], int(i),
-		                                        160.f, 1.f, false));
+		ASSERT_TRUE(Meshes[i].FMesh->exportZone(Meshes[i].Node, Meshes[i].PMesh, zone, paintSymmetrisations()[i],
+		                                        int(i), 160.f, 1.f, false));
 		ASSERT_TRUE(Land.addZone(zone));
 	}
 	CPaintColor colour(nullptr, &Land, &Undo, &Proc);

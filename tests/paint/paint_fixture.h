@@ -98,8 +98,8 @@ protected:
 		for (size_t i = 0; i < Meshes.size(); ++i)
 		{
 			VX3D::CZone zone;
-			ASSERT_TRUE(Meshes[i].FMesh->exportZone(Meshes[i].Node, Meshes[i].PMesh, zone,
-			                                        paintSymmetrisations()[i], int(i), 160.f, 1.f, false));
+			ASSERT_TRUE(Meshes[i].FMesh->exportZone(Meshes[i].Node, Meshes[i].PMesh, zone, paintSymmetrisations()[i],
+			                                        int(i), 160.f, 1.f, false));
 			ASSERT_TRUE(Land.addZone(zone));
 		}
 	}

@@ -117,7 +117,8 @@ protected:
 	FPO* result(INode* node) { return dynamic_cast<FPO*>(node->EvalWorldState(0).obj); }
 	PaintPatchData* data(INode* node)
 	{
-		return static_cast<PaintPatchData*>(static_cast<IDerivedObject*>(node->GetObjectRef())->GetModContext(0)->localData);
+		return static_cast<PaintPatchData*>(
+		    static_cast<IDerivedObject*>(node->GetObjectRef())->GetModContext(0)->localData);
 	}
 	std::vector<uint8_t> savedData(PaintPatchData& d)
 	{
@@ -332,7 +333,8 @@ TEST_F(PaintMod, EditPhaseCacheAndValidity)
 	ASSERT_NE(cached, nullptr);
 	EXPECT_NE(f, nullptr);
 	EXPECT_TRUE(d->tempData->IsPatchCached(0));
-	Mod->NotifyInputChanged(FOREVER, PART_GEOM, REFMSG_CHANGE, static_cast<IDerivedObject*>(node->GetObjectRef())->GetModContext(0));
+	Mod->NotifyInputChanged(FOREVER, PART_GEOM, REFMSG_CHANGE,
+	                        static_cast<IDerivedObject*>(node->GetObjectRef())->GetModContext(0));
 	EXPECT_FALSE(d->tempData->IsPatchCached(0));
 
 	d->BeginEdit(0);

@@ -122,7 +122,8 @@ TEST_F(PaintPass, OnePassIsOneHostUndoStepAndKeepsTheSettings)
 	const float half = 0.5f;
 	uint32_t halfBits;
 	std::memcpy(&halfBits, &half, 4);
-	VXWIN::CRegistry::instance().setValue(VXWIN::HKeyCurrentUser, Settings, "Opa1", VXWIN::CRegValue::fromDword(halfBits));
+	VXWIN::CRegistry::instance().setValue(VXWIN::HKeyCurrentUser, Settings, "Opa1",
+	                                      VXWIN::CRegValue::fromDword(halfBits));
 	click();
 	ASSERT_EQ(Window.Passes, 1);
 	ASSERT_EQ(Window.Meshes.size(), 1u);

@@ -53,9 +53,8 @@ TEST_F(PaintTileGraph, SharedEdgeLinksBothWays)
 TEST_F(PaintTileGraph, BigEdgeBoundToTwoSmallPatchesLinksHalves)
 {
 	// A 2 x 2 patch on the left; two 1 x 1 patches on its right edge, the middle vertex bound.
-	CPaintObject& o = addObject({{{{0, 0}, {0, 2}, {2, 2}, {2, 0}}},
-	                             {{{2, 0}, {2, 1}, {3, 1}, {3, 0}}},
-	                             {{{2, 1}, {2, 2}, {3, 2}, {3, 1}}}});
+	CPaintObject& o = addObject(
+	    {{{{0, 0}, {0, 2}, {2, 2}, {2, 0}}}, {{{2, 0}, {2, 1}, {3, 1}, {3, 0}}}, {{{2, 1}, {2, 2}, {3, 2}, {3, 1}}}});
 	o.Data->getUIPatch(0).Init(3, 3);
 	const int middle = VXPATCHTEST::vertexAt(o.Mesh, 2, 1);
 	ASSERT_GE(middle, 0);
@@ -175,7 +174,7 @@ TEST(PaintTileSetIndex, OrderByTileSetThenOneQuarterTurn)
 		tileSetIndex a, b;
 		bool less;
 	};
-	const Case cases[] = {{{0, 3}, {1, 0}, true}, {{1, 0}, {0, 0}, false}, {{2, 0}, {2, 1}, true},
+	const Case cases[] = {{{0, 3}, {1, 0}, true},  {{1, 0}, {0, 0}, false}, {{2, 0}, {2, 1}, true},
 	                      {{2, 1}, {2, 1}, false}, {{2, 1}, {2, 0}, false}, {{2, 3}, {2, 0}, true}};
 	for (const Case& c : cases)
 		EXPECT_EQ(c.a < c.b, c.less) << c.a.TileSet << "," << c.a.Rotate << " " << c.b.TileSet << "," << c.b.Rotate;

@@ -138,8 +138,8 @@ TEST_F(PatchChanger, TwoInstancesChangeTwoZones)
 	ASSERT_TRUE(Proc.buildTileGraph(Meshes, 0));
 	paintSymmetrisations().resize(2);
 	CZone zone;
-	ASSERT_TRUE(Meshes[1].FMesh->exportZone(&second, Meshes[1].PMesh, zone, paintSymmetrisations()[1], 1, 160.f, 1.f,
-	                                        false));
+	ASSERT_TRUE(
+	    Meshes[1].FMesh->exportZone(&second, Meshes[1].PMesh, zone, paintSymmetrisations()[1], 1, 160.f, 1.f, false));
 	ASSERT_TRUE(Land.addZone(zone));
 	ASSERT_TRUE(paint(tile(0, 0, 2, 1), A));
 	EXPECT_EQ(zoneTile(0, 0, 2, 1).Tile[0], desc(tile(0, 0, 2, 1)).Layer[0].Tile);

@@ -494,7 +494,11 @@ TEST_F(PaintWindow, ArrowKeysAndZoomMoveTheCameraByTheClock)
 	addNode();
 	std::vector<float> heights;
 	auto height = [] { return VX3D::CVYXU::Scene->getCam()->getMatrix().getPos().z; };
-	auto second = [](auto& in, uint32_t k) { in.keyDown(k); VXUI::advanceClock(1000); };
+	auto second = [](auto& in, uint32_t k)
+	{
+		in.keyDown(k);
+		VXUI::advanceClock(1000);
+	};
 	Script = {
 	    [&](auto&) { heights.push_back(height()); },
 	    // Forward one second along the view, which looks down.
@@ -649,10 +653,10 @@ TEST_F(PaintWindow, MeshesOnPutsTheScenesMeshesAndLightsOnTheDriver)
 	bool lit = false;
 	size_t shapes = 0;
 	Script = {[&](auto&)
-			  {
-				  lit = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver)->isLightEnabled(0);
-				  shapes = VX3D::CVYXU::Scene->getModels().size() - modelsWithoutMeshes();
-			  }};
+	          {
+		          lit = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver)->isLightEnabled(0);
+		          shapes = VX3D::CVYXU::Scene->getModels().size() - modelsWithoutMeshes();
+	          }};
 	pass();
 	EXPECT_TRUE(lit);
 	EXPECT_EQ(shapes, 1u); // the rock; the painted patch object is the landscape

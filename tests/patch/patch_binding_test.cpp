@@ -12,9 +12,8 @@ namespace
 // A 2 x 2 patch with two unit patches against its edge at x = 2 (its edge slot 2).
 PatchMesh hookMesh()
 {
-	return quadMesh({{{{0, 0}, {0, 2}, {2, 2}, {2, 0}}},
-	                 {{{2, 0}, {2, 1}, {3, 1}, {3, 0}}},
-	                 {{{2, 1}, {2, 2}, {3, 2}, {3, 1}}}});
+	return quadMesh(
+	    {{{{0, 0}, {0, 2}, {2, 2}, {2, 0}}}, {{{2, 0}, {2, 1}, {3, 1}, {3, 0}}}, {{{2, 1}, {2, 2}, {3, 2}, {3, 1}}}});
 }
 
 // A 4 x 4 patch with four unit patches against its edge at x = 4.
@@ -250,8 +249,8 @@ TEST_F(PatchBindingTest, HalvingSplitsMoveOrDropBindingsByEdge)
 
 TEST_F(PatchBindingTest, ExtrusionWallsTakeTheirOldNeighboursTileCounts)
 {
-	PatchMesh m = quadMesh({{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}}, {{{1, 0}, {1, 1}, {2, 1}, {2, 0}}},
-	                        {{{5, 5}, {5, 6}, {6, 6}, {6, 5}}}});
+	PatchMesh m = quadMesh(
+	    {{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}}, {{{1, 0}, {1, 1}, {2, 1}, {2, 0}}}, {{{5, 5}, {5, 6}, {6, 6}, {6, 5}}}});
 	FPatchMesh data;
 	data.SetUIPatchSize(1);
 	data.getUIPatch(0).Init(2, 3, false);

@@ -24,8 +24,7 @@ constexpr USHORT Chunk = 0x2000;
 struct CBytes
 {
 	std::vector<uint8_t> Data;
-	template <class T>
-	CBytes& put(T v)
+	template <class T> CBytes& put(T v)
 	{
 		for (size_t i = 0; i < sizeof(T); ++i)
 			Data.push_back(uint8_t(uint64_t(v) >> (8 * i)));
@@ -217,7 +216,8 @@ TEST_F(FPatchMeshTest, OlderRecordsAreConverted)
 TEST_F(FPatchMeshTest, DamagedRecordsLeaveTheObjectAsItWas)
 {
 	std::vector<std::pair<const char*, std::vector<uint8_t>>> cases;
-	auto patched = [&](const char* name, size_t at, uint8_t value) {
+	auto patched = [&](const char* name, size_t at, uint8_t value)
+	{
 		std::vector<uint8_t> r = oldRecord(9);
 		r[at] = value;
 		cases.emplace_back(name, r);
@@ -362,8 +362,8 @@ TEST_F(FPatchMeshTest, RegistryValuesOfTheTileTools)
 	EXPECT_EQ(GetBankPathFromRegistry(), "/data/banks/landscape.bank");
 	EXPECT_EQ(GetTileSetFromRegistry(), 7);
 	VXWIN::CRegValue raw;
-	ASSERT_TRUE(VXWIN::CRegistry::instance().queryValue(VXWIN::HKeyCurrentUser, TILE_BENCH_REGISTRY_KEY, "Bank Path",
-	                                                   raw));
+	ASSERT_TRUE(
+	    VXWIN::CRegistry::instance().queryValue(VXWIN::HKeyCurrentUser, TILE_BENCH_REGISTRY_KEY, "Bank Path", raw));
 	EXPECT_EQ(raw.Type, uint32(VXWIN::RegSz));
 	EXPECT_EQ(raw.Data.size(), std::strlen("/data/banks/landscape.bank") + 1);
 

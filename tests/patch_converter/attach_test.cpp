@@ -10,7 +10,10 @@ namespace
 class CTemporaryPatch : public PatchObject
 {
 public:
-	int CanConvertToType(Class_ID id) override { return id == FENWAPATCHOBJ_CLASS_ID || PatchObject::CanConvertToType(id); }
+	int CanConvertToType(Class_ID id) override
+	{
+		return id == FENWAPATCHOBJ_CLASS_ID || PatchObject::CanConvertToType(id);
+	}
 	Object* ConvertToType(TimeValue t, Class_ID id) override
 	{
 		return id == FENWAPATCHOBJ_CLASS_ID ? new FPO(*this) : PatchObject::ConvertToType(t, id);

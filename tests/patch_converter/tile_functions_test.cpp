@@ -94,15 +94,17 @@ TEST_F(TileFunctionsTest, TileNumbersByLayer)
 		int Patch, Tile, Layer;
 		const char* Message;
 	} errors[] = {
-	    {n, 1, 1, 0, "Error: layer must be 1, 2, or 3\n"}, {n, 1, 1, 4, "Error: layer must be 1, 2, or 3\n"},
+	    {n, 1, 1, 0, "Error: layer must be 1, 2, or 3\n"},   {n, 1, 1, 4, "Error: layer must be 1, 2, or 3\n"},
 	    {pot, 1, 1, 4, "Error: layer must be 1, 2, or 3\n"}, {n, 0, 1, 1, "Error: patch index is invalid.\n"},
-	    {n, 2, 1, 1, "Error: patch index is invalid.\n"}, {n, 1, 0, 1, "Error: tile index is invalid.\n"},
-	    {n, 1, 5, 1, "Error: tile index is invalid.\n"}, {pot, 1, 1, 1, ""},
+	    {n, 2, 1, 1, "Error: patch index is invalid.\n"},    {n, 1, 0, 1, "Error: tile index is invalid.\n"},
+	    {n, 1, 5, 1, "Error: tile index is invalid.\n"},     {pot, 1, 1, 1, ""},
 	};
 	for (const auto& e : errors)
 	{
 		theListener().Clear();
-		EXPECT_EQ(call("VyxGetTileTileNumber", {node(e.Node), integer(e.Patch), integer(e.Tile), integer(e.Layer)})->to_int(), -1);
+		EXPECT_EQ(
+		    call("VyxGetTileTileNumber", {node(e.Node), integer(e.Patch), integer(e.Tile), integer(e.Layer)})->to_int(),
+		    -1);
 		EXPECT_EQ(listened(), e.Message);
 	}
 	EXPECT_THROW(call("VyxGetTileTileNumber", {node(n), integer(1), new Float(1.f), integer(1)}), TypeError);

@@ -45,11 +45,11 @@ protected:
 		text = name;
 		accept = ok;
 		VXUI::scriptDialog(IDD_DETACH,
-						   [](HWND d)
-						   {
-							   SetDlgItemTextA(d, IDC_DETACH_NAME, text.c_str());
-							   SendMessageA(d, WM_COMMAND, accept ? IDOK : IDCANCEL, 0);
-						   });
+		                   [](HWND d)
+		                   {
+			                   SetDlgItemTextA(d, IDC_DETACH_NAME, text.c_str());
+			                   SendMessageA(d, WM_COMMAND, accept ? IDOK : IDCANCEL, 0);
+		                   });
 	}
 	// The rollup's control.
 	static HWND control(int id) { return GetDlgItem(EditPatchMod::hOpsPanel, id); }
@@ -178,16 +178,17 @@ TEST_F(CAttachTest, AttachMaterialOptionsCombineFitAndCondense)
 		int AttachMat;
 		BOOL Condense;
 		std::vector<int> Slots; // of A, B, C, D (3) or none (-1) in the node's material
-		std::vector<int> Ids; // strip patches, then the attached one
+		std::vector<int> Ids;   // strip patches, then the attached one
 	} cases[] = {{ATTACHMAT_IDTOMAT, TRUE, {0, 2, 3}, {0, 1, 2}},
-				 {ATTACHMAT_IDTOMAT, FALSE, {0, 1, 2, 3}, {0, 2, 3}},
-				 {ATTACHMAT_MATTOID, FALSE, {0, 1, 2, 3, -1}, {0, 2, 4}},
-				 {ATTACHMAT_NEITHER, FALSE, {0, 1, 2, 3}, {0, 2, 1}}};
+	             {ATTACHMAT_IDTOMAT, FALSE, {0, 1, 2, 3}, {0, 2, 3}},
+	             {ATTACHMAT_MATTOID, FALSE, {0, 1, 2, 3, -1}, {0, 2, 4}},
+	             {ATTACHMAT_NEITHER, FALSE, {0, 1, 2, 3}, {0, 2, 1}}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.AttachMat * 10 + c.Condense);
-		std::unique_ptr<StdMat> subs[4] = {std::unique_ptr<StdMat>(NewDefaultStdMat()), std::unique_ptr<StdMat>(NewDefaultStdMat()),
-										   std::unique_ptr<StdMat>(NewDefaultStdMat()), std::unique_ptr<StdMat>(NewDefaultStdMat())};
+		std::unique_ptr<StdMat> subs[4] = {
+		    std::unique_ptr<StdMat>(NewDefaultStdMat()), std::unique_ptr<StdMat>(NewDefaultStdMat()),
+		    std::unique_ptr<StdMat>(NewDefaultStdMat()), std::unique_ptr<StdMat>(NewDefaultStdMat())};
 		auto* multi = new Mtl(MULTI_CLASS_ID);
 		Ip->SceneMaterials().emplace_back(multi);
 		multi->SetNumSubMtls(3);
@@ -309,10 +310,10 @@ TEST_F(CAttachTest, GeometryRollupTiledModeAndLevelEnables)
 		int Level;
 		bool AddQuad, Subdivide, Extrude, Weld, Unhide;
 	} cases[] = {{EP_OBJECT, false, false, false, false, true},
-				 {EP_VERTEX, false, false, false, true, true},
-				 {EP_EDGE, true, true, false, false, true},
-				 {EP_PATCH, false, true, true, false, true},
-				 {EP_TILE, false, false, false, false, false}};
+	             {EP_VERTEX, false, false, false, true, true},
+	             {EP_EDGE, true, true, false, false, true},
+	             {EP_PATCH, false, true, true, false, true},
+	             {EP_TILE, false, false, false, false, false}};
 	for (const auto& c : cases)
 	{
 		Ip->SetSubObjectLevel(c.Level);
@@ -428,13 +429,13 @@ TEST_F(CAttachTest, SelectBySmoothGroupHidesUnusedGroups)
 	static bool hiddenTwo, shownThree;
 	hiddenTwo = shownThree = false;
 	VXUI::scriptDialog(IDD_SELECTBYSMOOTH,
-					   [](HWND d)
-					   {
-						   hiddenTwo = !VXUI::state(GetDlgItem(d, IDC_SMOOTH_GRP1 + 1)).Visible;
-						   shownThree = VXUI::state(GetDlgItem(d, IDC_SMOOTH_GRP1 + 2)).Visible;
-						   VXUI::click(GetDlgItem(d, IDC_SMOOTH_GRP1 + 2)); // group 3 on
-						   SendMessageA(d, WM_COMMAND, IDOK, 0);
-					   });
+	                   [](HWND d)
+	                   {
+		                   hiddenTwo = !VXUI::state(GetDlgItem(d, IDC_SMOOTH_GRP1 + 1)).Visible;
+		                   shownThree = VXUI::state(GetDlgItem(d, IDC_SMOOTH_GRP1 + 2)).Visible;
+		                   VXUI::click(GetDlgItem(d, IDC_SMOOTH_GRP1 + 2)); // group 3 on
+		                   SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	SendMessageA(EditPatchMod::hSurfPanel, WM_COMMAND, IDC_SELECT_BYSMOOTH, 0);
 	EXPECT_TRUE(hiddenTwo);
 	EXPECT_TRUE(shownThree);
@@ -491,7 +492,7 @@ TEST_F(CAttachTest, RollupsShowTheirGroupBoxes)
 		HWND Dialog;
 		std::vector<std::string> Captions;
 	} rollups[] = {{EditPatchMod::hOpsPanel, {"Surface", "Tiles", "Topology", "Subdivision", "Extrude && Bevel"}},
-				   {EditPatchMod::hSelectPanel, {"Filter", "Named Selections:"}}};
+	               {EditPatchMod::hSelectPanel, {"Filter", "Named Selections:"}}};
 	for (const auto& r : rollups)
 	{
 		ASSERT_NE(r.Dialog, nullptr);
@@ -505,7 +506,8 @@ TEST_F(CAttachTest, CursorsAndToolbarBitmapsComeFromTheModulesTables)
 	{
 		int Id;
 		POINT Hot;
-	} cursors[] = {{IDC_BIND_CUR, {0, 0}}, {IDC_EXTRUDECUR, {15, 15}}, {IDC_BEVELCUR, {15, 15}}, {IDC_ATTACH_CUR, {0, 0}}};
+	} cursors[] = {
+	    {IDC_BIND_CUR, {0, 0}}, {IDC_EXTRUDECUR, {15, 15}}, {IDC_BEVELCUR, {15, 15}}, {IDC_ATTACH_CUR, {0, 0}}};
 	for (const auto& c : cursors)
 	{
 		const std::optional<VXUI::CCursor> got = VXUI::cursorOf(LoadCursorA(hInstance(), MAKEINTRESOURCE(c.Id)));

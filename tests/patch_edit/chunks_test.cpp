@@ -82,7 +82,7 @@ TEST(PatchEditChunks, ModifierRoundTripsInItsOrder)
 	m.viewTessNormals = 1, m.prodTessNormals = 1, m.viewTessWeld = 1, m.dispTess.dist = 3.5f, m.meshAdaptive = 7;
 	const std::vector<uint8_t> bytes = saved(m);
 	EXPECT_EQ(chunkIds(bytes), (std::vector<USHORT>{0x1100, 0x1001, 0x1010, 0x1020, 0x1040, 0x10E0, 0x10F0, 0x1090,
-												   0x10A0, 0x10B0, 0x2000, 0x2002, 0x2001, 0x10C0, 0x10D0}));
+	                                                0x10A0, 0x10B0, 0x2000, 0x2002, 0x2001, 0x10C0, 0x10D0}));
 	EXPECT_EQ(chunkContent(bytes, 0x2000).size(), 6u);
 	const std::vector<uint8_t> steps = chunkContent(bytes, 0x1040);
 	ASSERT_EQ(steps.size(), 8u);
@@ -173,9 +173,9 @@ TEST(PatchEditChunks, LocalDataRoundTripsInItsOrder)
 	const std::vector<uint8_t> bytes = saved(m, *d);
 	ASSERT_EQ(chunkIds(bytes), std::vector<USHORT>{0x1000});
 	const std::vector<uint8_t> inner = chunkContent(bytes, 0x1000);
-	EXPECT_EQ(chunkIds(inner), (std::vector<USHORT>{0x1015, 0x1020, 0x1150, 0x1160, 0x1070, 0x1080, 0x1090, 0x1030,
-												   0x1110, 0x1120, 0x4000, 0x4003, 0x4002, 0x1040, 0x1130, 0x1140,
-												   0x4001}));
+	EXPECT_EQ(chunkIds(inner),
+	          (std::vector<USHORT>{0x1015, 0x1020, 0x1150, 0x1160, 0x1070, 0x1080, 0x1090, 0x1030, 0x1110, 0x1120,
+	                               0x4000, 0x4003, 0x4002, 0x1040, 0x1130, 0x1140, 0x4001}));
 	EXPECT_EQ(chunkContent(inner, 0x1020), (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
 	std::unique_ptr<EditPatchData> back;
 	ASSERT_EQ(load(m, bytes, back), IO_OK);
@@ -221,9 +221,9 @@ TEST(PatchEditChunks, VertexMapStoredFormAndItsDamage)
 	map.Save(&one);
 	const std::vector<uint8_t> bytes = one.Bytes();
 	ASSERT_EQ(bytes.size(), 6u + 8u + 32u);
-	EXPECT_EQ(bytes[6], 1);	  // vertex count
-	EXPECT_EQ(bytes[10], 1);  // base stored
-	EXPECT_EQ(bytes[14], 4);  // index
+	EXPECT_EQ(bytes[6], 1);  // vertex count
+	EXPECT_EQ(bytes[10], 1); // base stored
+	EXPECT_EQ(bytes[14], 4); // index
 	PatchVertexMap back;
 	back.vecs.resize(3);
 	ILoad l(bytes);
@@ -252,7 +252,7 @@ TEST(PatchEditChunks, DamagedMapNeverMakesAHugeMesh)
 	PatchMesh in = stripMesh(), edited = stripMesh();
 	PatchVertexMap map;
 	map.Build(in);
-	map.verts[0].index = 1000000000; // damage
+	map.verts[0].index = 1000000000;          // damage
 	map.verts[1].index = edited.numVerts + 2; // within what the map could have made
 	map.verts[1].delta = Point3(0, 0, 1);
 	map.UpdateAndApplyDeltas(in, edited);

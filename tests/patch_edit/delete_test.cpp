@@ -209,7 +209,7 @@ TEST_F(CDeleteTest, ResetPutsTheHandlesOfAFlatCornerBackInItsPlane)
 TEST(PatchEditDeleteParts, HooksFollowTheRenumbering)
 {
 	PatchMesh m = quadMesh({TQuad{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}}, TQuad{{{1, 0}, {1, 1}, {2, 1}, {2, 0}}},
-							TQuad{{{2, 0}, {2, 1}, {3, 1}, {3, 0}}}});
+	                        TQuad{{{2, 0}, {2, 1}, {3, 1}, {3, 0}}}});
 	// The hooked vertex and its edge: the last vertex, and the edge of the last patch from (2, 1) to
 	// (3, 1), both numbered after what the first patch takes away.
 	const int vert = vertexAt(m, 3, 0), gone = vertexAt(m, 0, 0);

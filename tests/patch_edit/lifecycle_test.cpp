@@ -99,9 +99,9 @@ TEST_F(CPatchEditTest, EditPhaseAddsRollupsAndModesAndTakesThemAway)
 	EXPECT_EQ(page(Ip, 1151), nullptr);
 	EXPECT_EQ(page(Ip, 1152), nullptr);
 	EXPECT_NE(data(node)->tempData, nullptr);
-	CommandMode* modes[] = {EditPatchMod::moveMode, EditPatchMod::rotMode, EditPatchMod::uscaleMode,
-							EditPatchMod::nuscaleMode, EditPatchMod::squashMode, EditPatchMod::selectMode,
-							EditPatchMod::extrudeMode, EditPatchMod::bevelMode, EditPatchMod::bindMode};
+	CommandMode* modes[] = {EditPatchMod::moveMode,    EditPatchMod::rotMode,    EditPatchMod::uscaleMode,
+	                        EditPatchMod::nuscaleMode, EditPatchMod::squashMode, EditPatchMod::selectMode,
+	                        EditPatchMod::extrudeMode, EditPatchMod::bevelMode,  EditPatchMod::bindMode};
 	for (CommandMode* m : modes)
 		EXPECT_NE(m, nullptr);
 	EXPECT_EQ(EditPatchMod::bindMode->ID(), 0x100CA);
@@ -155,12 +155,22 @@ TEST_F(CPatchEditTest, PatchOperationsPostTheirButtonsByLevel)
 		int Op, Level;
 		std::vector<WPARAM> Posted;
 	} cases[] = {
-		{0, EP_OBJECT, {IDC_UNBIND}}, {1, EP_OBJECT, {IDC_HIDE}},		 {2, EP_OBJECT, {IDC_UNHIDE}},
-		{3, EP_VERTEX, {IDC_WELD}},	  {3, EP_EDGE, {}},					 {4, EP_OBJECT, {}},
-		{4, EP_TILE, {IDC_PATCH_DELETE}}, {4, EP_EDGE, {IDC_PATCH_DELETE}}, {5, EP_EDGE, {IDC_SUBDIVIDE}},
-		{5, EP_PATCH, {IDC_SUBDIVIDE}}, {5, EP_VERTEX, {}},				 {5, EP_TILE, {}},
-		{6, EP_EDGE, {IDC_ADDTRI}},	  {7, EP_PATCH, {}},				 {8, EP_PATCH, {IDC_DETACH}},
-		{9, EP_PATCH, {}},
+	    {0, EP_OBJECT, {IDC_UNBIND}},
+	    {1, EP_OBJECT, {IDC_HIDE}},
+	    {2, EP_OBJECT, {IDC_UNHIDE}},
+	    {3, EP_VERTEX, {IDC_WELD}},
+	    {3, EP_EDGE, {}},
+	    {4, EP_OBJECT, {}},
+	    {4, EP_TILE, {IDC_PATCH_DELETE}},
+	    {4, EP_EDGE, {IDC_PATCH_DELETE}},
+	    {5, EP_EDGE, {IDC_SUBDIVIDE}},
+	    {5, EP_PATCH, {IDC_SUBDIVIDE}},
+	    {5, EP_VERTEX, {}},
+	    {5, EP_TILE, {}},
+	    {6, EP_EDGE, {IDC_ADDTRI}},
+	    {7, EP_PATCH, {}},
+	    {8, EP_PATCH, {IDC_DETACH}},
+	    {9, EP_PATCH, {}},
 	};
 	posted(EditPatchMod::hOpsPanel);
 	for (const auto& c : cases)

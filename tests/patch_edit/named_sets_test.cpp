@@ -104,11 +104,11 @@ TEST_F(CNamedSetTest, CopyAndPasteThroughTheClipboard)
 	data(Nodes[2])->vselSet.AppendSet(bits({5}), 0, "S");
 	Mod->AddSet("S", 1);
 	VXUI::scriptDialog(IDD_NAMEDSET_COPY,
-					   [](HWND d)
-					   {
-						   SendDlgItemMessageA(d, IDC_NS_LIST, LB_SETCURSEL, 0, 0);
-						   SendMessageA(d, WM_COMMAND, IDOK, 0);
-					   });
+	                   [](HWND d)
+	                   {
+		                   SendDlgItemMessageA(d, IDC_NS_LIST, LB_SETCURSEL, 0, 0);
+		                   SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	Mod->CopyNamedSelection();
 	PatchNamedSelClip* clip = Ip->GetPatchNamedSelClip(CLIP_P_VERT);
 	ASSERT_NE(clip, nullptr);
@@ -117,12 +117,12 @@ TEST_F(CNamedSetTest, CopyAndPasteThroughTheClipboard)
 	// The name is taken: asked until a free one is given.
 	int asked = 0;
 	VXUI::scriptDialog(IDD_NAMEDSET_PASTE,
-					   [&asked](HWND d)
-					   {
-						   if (++asked == 2)
-							   SetDlgItemTextA(d, IDC_NS_NAME, "T");
-						   SendMessageA(d, WM_COMMAND, IDOK, 0);
-					   });
+	                   [&asked](HWND d)
+	                   {
+		                   if (++asked == 2)
+			                   SetDlgItemTextA(d, IDC_NS_NAME, "T");
+		                   SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	Mod->PasteNamedSelection();
 	EXPECT_EQ(asked, 2);
 	ASSERT_EQ(Mod->FindSet("T", 1), 1);

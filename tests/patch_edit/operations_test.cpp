@@ -388,7 +388,7 @@ TEST_F(COperationsTest, UnbindWithoutVerticesPrompts)
 PatchMesh hookMesh()
 {
 	return quadMesh({TQuad{{{0, 0}, {0, 2}, {2, 2}, {2, 0}}}, TQuad{{{2, 0}, {2, 1}, {3, 1}, {3, 0}}},
-					 TQuad{{{2, 1}, {2, 2}, {3, 2}, {3, 1}}}});
+	                 TQuad{{{2, 1}, {2, 2}, {3, 2}, {3, 1}}}});
 }
 PatchMesh tripleMesh()
 {

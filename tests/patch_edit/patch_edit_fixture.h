@@ -142,7 +142,8 @@ protected:
 			delete Mod;
 		EditPatchMod::ResetClassParams();
 		EditPatchMod::lockHandles = FALSE;
-		EditPatchMod::rsSel = EditPatchMod::rsOps = EditPatchMod::rsSurf = EditPatchMod::rsTile = EditPatchMod::rsEdge = TRUE;
+		EditPatchMod::rsSel = EditPatchMod::rsOps = EditPatchMod::rsSurf = EditPatchMod::rsTile = EditPatchMod::rsEdge =
+		    TRUE;
 		EditPatchMod::handleMode = 0;
 		Ip->SetCoordCenter(ORIGIN_SELECTION);
 		VXUI::setKeyState(VK_SHIFT, false);

@@ -42,11 +42,11 @@ protected:
 	{
 		ISave s;
 		nestedChunk(s, PMD_LOCAL_DATA_CHUNK,
-					[&]
-					{
-						data(node)->Save(&s);
-						records(s);
-					});
+		            [&]
+		            {
+			            data(node)->Save(&s);
+			            records(s);
+		            });
 		LocalModData* loaded = nullptr;
 		ILoad l(s.Bytes());
 		ASSERT_EQ(Mod->LoadLocalData(&l, &loaded), IO_OK);
@@ -87,31 +87,53 @@ TEST(PatchEditRecords, EveryKindLoadsAndReplays)
 	auto none = [](ISave&) {};
 	auto any = [](const PatchMesh&) { return true; };
 	const CCase cases[] = {
-		{0x2000, [&](ISave& s) { bitsChunk(s, 0x1000, full); }, TRUE, [](const PatchMesh& m) { return m.vertSel.NumberSet() == 0; }},
-		{0x2001, none, TRUE, [&](const PatchMesh& m) { return m.vertSel.NumberSet() == nv; }},
-		{0x2002, [](ISave& s) { rawChunk(s, 0x1234, "x", 1); }, TRUE, [&](const PatchMesh& m) { return m.vertSel.NumberSet() == nv - 1 && !m.vertSel[v0]; }},
-		{0x2005, none, TRUE, [](const PatchMesh& m) { return m.edgeSel.NumberSet() == 0; }},
-		{0x2006, none, TRUE, [](const PatchMesh& m) { return m.edgeSel.NumberSet() == m.numEdges; }},
-		{0x2007, none, TRUE, [](const PatchMesh& m) { return m.edgeSel.NumberSet() == m.numEdges; }},
-		{0x2010, none, TRUE, [](const PatchMesh& m) { return m.patchSel.NumberSet() == 0; }},
-		{0x2011, none, TRUE, [](const PatchMesh& m) { return m.patchSel.NumberSet() == 2; }},
-		{0x2012, none, TRUE, [](const PatchMesh& m) { return m.patchSel.NumberSet() == 1 && m.patchSel[1]; }},
-		{0x2020, [&](ISave& s) { bitsChunk(s, 0x1010, full); }, TRUE, [](const PatchMesh& m) { return m.vertSel.NumberSet() == 1 && m.vertSel[1]; }},
-		{0x2025, [](ISave& s) { bitsChunk(s, 0x1010, BitArray(2)); }, FALSE, any},
-		{0x2030, [](ISave& s) { bitsChunk(s, 0x1010, BitArray(2)); }, TRUE, [](const PatchMesh& m) { return m.patchSel.NumberSet() == 0; }},
-		{0x2040, none, FALSE, any},
-		{0x2050, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 1 && m.patchSel.NumberSet() == 0; }},
-		{0x2060, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 1 && m.numVerts == 4; }},
-		{0x2070, [](ISave& s) { const int v[2] = {1, 0}; rawChunk(s, 0x1001, v, 8); }, TRUE, [](const PatchMesh& m) { return !m.patches[1].IsAuto(); }},
-		{0x2080, [](ISave& s) { const int v[2] = {2, 1}; rawChunk(s, 0x1001, v, 8); }, TRUE, [](const PatchMesh& m) { return m.verts[2].GetType() == PVERT_COPLANAR; }},
-		{0x2090, [](ISave& s) { valueChunk(s, 0x1000, 3); }, TRUE, any},
-		{0x20A0, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 2; }}, // no edge selected
-		{0x20B0, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 5; }}, // the first patch in four
-		{0x20C0, [](ISave& s) { valueChunk(s, 0x1010, 0.5f); }, TRUE, any},
-		{0x20D0, [&](ISave& s) { nestedChunk(s, 0x1010, [&] { strip.Save(&s); }); valueChunk(s, 0x1020, 4); }, TRUE,
-		 [&](const PatchMesh& m) { return m.numPatches == 4 && m.patches[3].getMatID() == 4; }},
-		{0x20E0, [](ISave& s) { valueChunk(s, 0x1000, 1); }, TRUE, any},
-		{0x20F0, [](ISave& s) { valueChunk(s, 0x1020, VXMISC::uint16(5)); }, TRUE, [](const PatchMesh& m) { return m.patches[0].getMatID() == 5; }},
+	    {0x2000, [&](ISave& s) { bitsChunk(s, 0x1000, full); }, TRUE,
+	     [](const PatchMesh& m) { return m.vertSel.NumberSet() == 0; }},
+	    {0x2001, none, TRUE, [&](const PatchMesh& m) { return m.vertSel.NumberSet() == nv; }},
+	    {0x2002, [](ISave& s) { rawChunk(s, 0x1234, "x", 1); }, TRUE,
+	     [&](const PatchMesh& m) { return m.vertSel.NumberSet() == nv - 1 && !m.vertSel[v0]; }},
+	    {0x2005, none, TRUE, [](const PatchMesh& m) { return m.edgeSel.NumberSet() == 0; }},
+	    {0x2006, none, TRUE, [](const PatchMesh& m) { return m.edgeSel.NumberSet() == m.numEdges; }},
+	    {0x2007, none, TRUE, [](const PatchMesh& m) { return m.edgeSel.NumberSet() == m.numEdges; }},
+	    {0x2010, none, TRUE, [](const PatchMesh& m) { return m.patchSel.NumberSet() == 0; }},
+	    {0x2011, none, TRUE, [](const PatchMesh& m) { return m.patchSel.NumberSet() == 2; }},
+	    {0x2012, none, TRUE, [](const PatchMesh& m) { return m.patchSel.NumberSet() == 1 && m.patchSel[1]; }},
+	    {0x2020, [&](ISave& s) { bitsChunk(s, 0x1010, full); }, TRUE,
+	     [](const PatchMesh& m) { return m.vertSel.NumberSet() == 1 && m.vertSel[1]; }},
+	    {0x2025, [](ISave& s) { bitsChunk(s, 0x1010, BitArray(2)); }, FALSE, any},
+	    {0x2030, [](ISave& s) { bitsChunk(s, 0x1010, BitArray(2)); }, TRUE,
+	     [](const PatchMesh& m) { return m.patchSel.NumberSet() == 0; }},
+	    {0x2040, none, FALSE, any},
+	    {0x2050, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 1 && m.patchSel.NumberSet() == 0; }},
+	    {0x2060, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 1 && m.numVerts == 4; }},
+	    {0x2070,
+	     [](ISave& s)
+	     {
+		     const int v[2] = {1, 0};
+		     rawChunk(s, 0x1001, v, 8);
+	     },
+	     TRUE, [](const PatchMesh& m) { return !m.patches[1].IsAuto(); }},
+	    {0x2080,
+	     [](ISave& s)
+	     {
+		     const int v[2] = {2, 1};
+		     rawChunk(s, 0x1001, v, 8);
+	     },
+	     TRUE, [](const PatchMesh& m) { return m.verts[2].GetType() == PVERT_COPLANAR; }},
+	    {0x2090, [](ISave& s) { valueChunk(s, 0x1000, 3); }, TRUE, any},
+	    {0x20A0, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 2; }}, // no edge selected
+	    {0x20B0, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 5; }}, // the first patch in four
+	    {0x20C0, [](ISave& s) { valueChunk(s, 0x1010, 0.5f); }, TRUE, any},
+	    {0x20D0,
+	     [&](ISave& s)
+	     {
+		     nestedChunk(s, 0x1010, [&] { strip.Save(&s); });
+		     valueChunk(s, 0x1020, 4);
+	     },
+	     TRUE, [&](const PatchMesh& m) { return m.numPatches == 4 && m.patches[3].getMatID() == 4; }},
+	    {0x20E0, [](ISave& s) { valueChunk(s, 0x1000, 1); }, TRUE, any},
+	    {0x20F0, [](ISave& s) { valueChunk(s, 0x1020, VXMISC::uint16(5)); }, TRUE,
+	     [](const PatchMesh& m) { return m.patches[0].getMatID() == 5; }},
 	};
 	ASSERT_EQ(std::size(cases), 24u);
 	for (const CCase& c : cases)
@@ -143,18 +165,19 @@ TEST(PatchEditRecords, EveryKindLoadsAndReplays)
 TEST(PatchEditRecords, FlagChunksOfSubdivideAndAdd)
 {
 	auto* plain = static_cast<PSubdivideRecord*>(loadRecord(0x20B0, [](ISave&) {}).release());
-	auto* propagating = static_cast<PSubdivideRecord*>(loadRecord(0x20B0, [](ISave& s) { rawChunk(s, 0x1000); }).release());
+	auto* propagating =
+	    static_cast<PSubdivideRecord*>(loadRecord(0x20B0, [](ISave& s) { rawChunk(s, 0x1000); }).release());
 	EXPECT_TRUE(plain->Patches);
 	EXPECT_FALSE(plain->propagate);
 	EXPECT_TRUE(propagating->propagate);
 	delete plain;
 	delete propagating;
 	std::unique_ptr<PModRecord> add = loadRecord(0x2090,
-												 [](ISave& s)
-												 {
-													 valueChunk(s, 0x1000, 3);
-													 rawChunk(s, 0x1020);
-												 });
+	                                             [](ISave& s)
+	                                             {
+		                                             valueChunk(s, 0x1000, 3);
+		                                             rawChunk(s, 0x1020);
+	                                             });
 	EXPECT_EQ(static_cast<PatchAddRecord*>(add.get())->type, 3);
 	EXPECT_TRUE(static_cast<PatchAddRecord*>(add.get())->postWeld);
 }
@@ -168,24 +191,24 @@ TEST(PatchEditRecords, MoveRecordAppliesACompatibleDelta)
 	auto table = [](ISave& s, USHORT id, const void* items, int count, size_t itemSize)
 	{
 		nestedChunk(s, id,
-					[&]
-					{
-						ULONG nb;
-						s.Write(&count, 4, &nb);
-						s.Write(items, ULONG(size_t(count) * itemSize), &nb);
-					});
+		            [&]
+		            {
+			            ULONG nb;
+			            s.Write(&count, 4, &nb);
+			            s.Write(items, ULONG(size_t(count) * itemSize), &nb);
+		            });
 	};
 	std::unique_ptr<PModRecord> rec = loadRecord(0x2040,
-												 [&](ISave& s)
-												 {
-													 nestedChunk(s, 0x1000,
-																 [&]
-																 {
-																	 table(s, 0x1000, vtx.data(), m.numVerts, 12);
-																	 table(s, 0x1010, vec.data(), m.numVecs, 12);
-																	 table(s, 0x1020, flips.data(), m.numVerts, 4);
-																 });
-												 });
+	                                             [&](ISave& s)
+	                                             {
+		                                             nestedChunk(s, 0x1000,
+		                                                         [&]
+		                                                         {
+			                                                         table(s, 0x1000, vtx.data(), m.numVerts, 12);
+			                                                         table(s, 0x1010, vec.data(), m.numVecs, 12);
+			                                                         table(s, 0x1020, flips.data(), m.numVerts, 4);
+		                                                         });
+	                                             });
 	const Point3 was = m.verts[0].p;
 	ASSERT_TRUE(rec->Redo(&m, nullptr, 0));
 	EXPECT_EQ(m.verts[0].p, was + Point3(1, 1, 1));
@@ -208,10 +231,7 @@ TEST_F(CRecordTest, SceneRecordsReplayOnceThenGo)
 {
 	INode* node = editedStrip();
 	reload(node,
-		   [](ISave& s)
-		   {
-			   nestedChunk(s, PATCHMTLRECORD_CHUNK, [&] { valueChunk(s, 0x1020, VXMISC::uint16(5)); });
-		   });
+	       [](ISave& s) { nestedChunk(s, PATCHMTLRECORD_CHUNK, [&] { valueChunk(s, 0x1020, VXMISC::uint16(5)); }); });
 	EXPECT_EQ(data(node)->changes.Count(), 1);
 	FPO* out = result(node);
 	EXPECT_EQ(out->patch.patches[0].flags, 0x50002u);
@@ -229,12 +249,12 @@ TEST_F(CRecordTest, FailingRecordDropsItselfAndLaterOnesKeepingEarlierEffects)
 	INode* node = editedStrip();
 	const int nv = Bases[0]->patch.numVerts;
 	reload(node,
-		   [nv](ISave& s)
-		   {
-			   nestedChunk(s, PATCHMTLRECORD_CHUNK, [&] { valueChunk(s, 0x1020, VXMISC::uint16(5)); });
-			   nestedChunk(s, VERTSELRECORD_CHUNK, [&] { bitsChunk(s, 0x1010, BitArray(nv - 1)); });
-			   nestedChunk(s, SETVERTSELRECORD_CHUNK, [] {});
-		   });
+	       [nv](ISave& s)
+	       {
+		       nestedChunk(s, PATCHMTLRECORD_CHUNK, [&] { valueChunk(s, 0x1020, VXMISC::uint16(5)); });
+		       nestedChunk(s, VERTSELRECORD_CHUNK, [&] { bitsChunk(s, 0x1010, BitArray(nv - 1)); });
+		       nestedChunk(s, SETVERTSELRECORD_CHUNK, [] {});
+	       });
 	EXPECT_EQ(data(node)->changes.Count(), 3);
 	FPO* out = result(node);
 	EXPECT_EQ(out->patch.patches[0].flags, 0x50002u);
@@ -248,17 +268,17 @@ TEST_F(CRecordTest, ReplayedAttachAndWeldKeepTheUserDataInStep)
 	// A quad beside the strip: its left corners lie on the strip's right ones.
 	PatchMesh other = quadMesh({TQuad{{{2, 0}, {2, 1}, {3, 1}, {3, 0}}}});
 	reload(node,
-		   [&](ISave& s)
-		   {
-			   nestedChunk(s, ATTACHRECORD_CHUNK,
-						   [&]
-						   {
-							   nestedChunk(s, 0x1010, [&] { other.Save(&s); });
-							   valueChunk(s, 0x1020, 1);
-						   });
-			   nestedChunk(s, SETVERTSELRECORD_CHUNK, [] {});
-			   nestedChunk(s, VERTWELDRECORD_CHUNK, [&] { valueChunk(s, 0x1010, 0.01f); });
-		   });
+	       [&](ISave& s)
+	       {
+		       nestedChunk(s, ATTACHRECORD_CHUNK,
+		                   [&]
+		                   {
+			                   nestedChunk(s, 0x1010, [&] { other.Save(&s); });
+			                   valueChunk(s, 0x1020, 1);
+		                   });
+		       nestedChunk(s, SETVERTSELRECORD_CHUNK, [] {});
+		       nestedChunk(s, VERTWELDRECORD_CHUNK, [&] { valueChunk(s, 0x1010, 0.01f); });
+	       });
 	FPO* out = result(node);
 	EXPECT_EQ(out->patch.numVerts, Bases[0]->patch.numVerts + other.numVerts - 2);
 	EXPECT_EQ(out->PatchData->getUIPatchSize(), out->patch.numPatches);

@@ -258,7 +258,7 @@ TEST_F(CSelectTest, ExtrudeAndBevelModesExtrudeOverTheSelectionAndSelectElsewher
 		int Cursor;
 		std::vector<std::string> Entries; // of the drive over the selection
 	} cases[] = {{EditPatchMod::extrudeMode, IDC_EXTRUDECUR, {"Extrude"}},
-				 {EditPatchMod::bevelMode, IDC_BEVELCUR, {"Extrude", "Bevel"}}};
+	             {EditPatchMod::bevelMode, IDC_BEVELCUR, {"Extrude", "Bevel"}}};
 	Ip->SetSubObjectLevel(EP_PATCH);
 	const IPoint2 left(50, 100), right(150, 100); // patch 0, patch 1
 	for (const auto& c : cases)

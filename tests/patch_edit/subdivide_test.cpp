@@ -96,8 +96,8 @@ TEST(PatchEditSubdivide, FlatSquareSplitsAtSixths)
 	// The middle of edge 0 at one half, with vectors at one sixth and five sixths of the edge.
 	const int mid = m.patches[0].v[1];
 	EXPECT_TRUE(near(m.verts[size_t(mid)].p, (square().verts[size_t(square().patches[0].v[0])].p +
-											  square().verts[size_t(square().patches[0].v[1])].p) /
-												 2.f));
+	                                          square().verts[size_t(square().patches[0].v[1])].p) /
+	                                             2.f));
 }
 
 TEST(PatchEditSubdivide, ManualInteriorsKeepTheSurface)
@@ -123,7 +123,7 @@ TEST(PatchEditSubdivide, ManualInteriorsKeepTheSurface)
 		EXPECT_FALSE(copy.patches[size_t(j)].IsAuto());
 		const Point3 c = copy.patches[size_t(j)].interp(&copy, 0.5f, 0.5f);
 		EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [&](const Point3& s) { return near(s, c, 1e-3f); }))
-			<< j << ": " << c.x << " " << c.y << " " << c.z;
+		    << j << ": " << c.x << " " << c.y << " " << c.z;
 	}
 	// Material id and smoothing of the old patch are not carried.
 	PatchMesh ids = square();
@@ -170,7 +170,7 @@ TEST(PatchEditSubdivide, PropagationOverAStripOfThree)
 	auto strip = []
 	{
 		return quadMesh({TQuad{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}}, TQuad{{{1, 0}, {1, 1}, {2, 1}, {2, 0}}},
-						 TQuad{{{2, 0}, {2, 1}, {3, 1}, {3, 0}}}});
+		                 TQuad{{{2, 0}, {2, 1}, {3, 1}, {3, 0}}}});
 	};
 	struct
 	{
@@ -178,10 +178,10 @@ TEST(PatchEditSubdivide, PropagationOverAStripOfThree)
 		BOOL Propagate;
 		int Patches;
 	} cases[] = {
-		{Point3(0, 0, 0), Point3(1, 0, 0), FALSE, 4}, // an open edge: only A, in two
-		{Point3(0, 0, 0), Point3(1, 0, 0), TRUE, 4},
-		{Point3(1, 0, 0), Point3(1, 1, 0), FALSE, 5}, // shared with B: A and B, C whole
-		{Point3(1, 0, 0), Point3(1, 1, 0), TRUE, 6}, // and C too
+	    {Point3(0, 0, 0), Point3(1, 0, 0), FALSE, 4}, // an open edge: only A, in two
+	    {Point3(0, 0, 0), Point3(1, 0, 0), TRUE, 4},
+	    {Point3(1, 0, 0), Point3(1, 1, 0), FALSE, 5}, // shared with B: A and B, C whole
+	    {Point3(1, 0, 0), Point3(1, 1, 0), TRUE, 6},  // and C too
 	};
 	for (const auto& c : cases)
 	{
@@ -245,8 +245,10 @@ TEST(PatchEditSubdivide, TriangleInFourWithDefaultUserData)
 		EXPECT_TRUE(f.getUIPatch(j) == fresh) << j; // not told: a new patch record
 	}
 	// A flat triangle away from the origin splits into pieces of its own plane and area.
-	auto inside = [](const Point3& p)
-	{ return p.z == 0.f && p.x >= 100.f - 1e-3f && p.x <= 103.f + 1e-3f && p.y >= 100.f - 1e-3f && p.y <= 103.f + 1e-3f; };
+	auto inside = [](const Point3& p) {
+		return p.z == 0.f && p.x >= 100.f - 1e-3f && p.x <= 103.f + 1e-3f && p.y >= 100.f - 1e-3f &&
+		       p.y <= 103.f + 1e-3f;
+	};
 	for (const Point3& p : vertPositions(m))
 		EXPECT_TRUE(inside(p)) << p.x << " " << p.y << " " << p.z;
 	for (const Point3& p : vecPositions(m))
@@ -265,9 +267,9 @@ TEST(PatchEditSubdivide, TrianglePiecesWithManualInteriorsKeepTheSurface)
 	// The pieces' corners in the old patch's weights of corners 1 and 2 (u, w), in the order the
 	// split makes them.
 	const float piece[4][3][2] = {{{0.5f, 0}, {1, 0}, {0.5f, 0.5f}},
-								  {{0.5f, 0.5f}, {0, 1}, {0, 0.5f}},
-								  {{0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}},
-								  {{0, 0}, {0.5f, 0}, {0, 0.5f}}};
+	                              {{0.5f, 0.5f}, {0, 1}, {0, 0.5f}},
+	                              {{0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}},
+	                              {{0, 0}, {0.5f, 0}, {0, 0.5f}}};
 	for (int j = 0; j < 4; ++j)
 	{
 		const Patch& p = m.patches[size_t(j)];
@@ -279,8 +281,9 @@ TEST(PatchEditSubdivide, TrianglePiecesWithManualInteriorsKeepTheSurface)
 				const float ou = a * piece[j][0][0] + u * piece[j][1][0] + w * piece[j][2][0];
 				const float ow = a * piece[j][0][1] + u * piece[j][1][1] + w * piece[j][2][1];
 				const Point3 got = p.interp(&m, u, w), want = old.interp(&before, ou, ow);
-				EXPECT_TRUE(near(got, want, 2e-3f)) << j << " (" << u << ", " << w << "): " << got.x << " " << got.y
-													<< " " << got.z << " for " << want.x << " " << want.y << " " << want.z;
+				EXPECT_TRUE(near(got, want, 2e-3f))
+				    << j << " (" << u << ", " << w << "): " << got.x << " " << got.y << " " << got.z << " for "
+				    << want.x << " " << want.y << " " << want.z;
 			}
 	}
 }

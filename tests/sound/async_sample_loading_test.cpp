@@ -176,7 +176,8 @@ TEST_F(AsyncSampleLoading, FailuresAreLoggedAndTheQueueGoesOn)
 	Sound->loadWavFile(ok, "ok.wav");
 	drain();
 	char line[128];
-	snprintf(line, sizeof(line), "Exeption detected during IDriver::loadWavFile(%p, gone.wav)", static_cast<void*>(missing));
+	snprintf(line, sizeof(line), "Exeption detected during IDriver::loadWavFile(%p, gone.wav)",
+	         static_cast<void*>(missing));
 	EXPECT_TRUE(log.contains(line));
 	EXPECT_TRUE(log.contains("IBuffer::readWav returned false !"));
 	EXPECT_TRUE(log.contains("dest buffer ptr is null!"));

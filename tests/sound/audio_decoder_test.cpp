@@ -84,7 +84,8 @@ TEST_F(AudioDecoder, ALoopingDecoderWrapsAndAlwaysFillsTheMinimum)
 TEST_F(AudioDecoder, AStreamAfterOtherDataDecodesAsTheBareFileAcrossALoop)
 {
 	const std::string ogg = VYXFUZZ::encodeOgg(1, 8000, 0.1);
-	auto decodeAll = [](IStream* s) {
+	auto decodeAll = [](IStream* s)
+	{
 		std::unique_ptr<IAudioDecoder> d(IAudioDecoder::createAudioDecoder("ogg", s, true));
 		std::vector<uint8> out;
 		if (!d)
@@ -129,9 +130,9 @@ TEST_F(AudioDecoder, FilesAreChosenByExtensionAndRefusedWithWarnings)
 		const char* File;
 		const char* Warning;
 	} refused[] = {
-		{"missing.ogg", "Music file missing.ogg does not exist!"},
-		{"tone.wav", "Music file type unknown: 'wav'"},
-		{"noise.ogg", "not a valid Ogg Vorbis stream"},
+	    {"missing.ogg", "Music file missing.ogg does not exist!"},
+	    {"tone.wav", "Music file type unknown: 'wav'"},
+	    {"noise.ogg", "not a valid Ogg Vorbis stream"},
 	};
 	for (const auto& r : refused)
 	{
@@ -147,7 +148,8 @@ TEST_F(AudioDecoder, FilesAreChosenByExtensionAndRefusedWithWarnings)
 TEST_F(AudioDecoder, InfoReadsTheTitleAndArtistTags)
 {
 	writeFile("plain.ogg", VYXFUZZ::encodeOgg(1, 8000, 0.1));
-	writeFile("tagged.ogg", VYXFUZZ::encodeOgg(1, 8000, 0.1, {{"TITLE", "Dawn"}, {"artist", "Quartet"}, {"title", "Second"}}));
+	writeFile("tagged.ogg",
+	          VYXFUZZ::encodeOgg(1, 8000, 0.1, {{"TITLE", "Dawn"}, {"artist", "Quartet"}, {"title", "Second"}}));
 	writeFile("tagged.mp3", "x");
 	std::string artist = "old", title = "old";
 	EXPECT_TRUE(IAudioDecoder::getInfo("plain.ogg", artist, title));

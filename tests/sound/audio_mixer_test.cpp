@@ -37,7 +37,7 @@ class CTestSource : public CSourceCommon
 {
 public:
 	CTestSource(CSound* sound, CGroupController* group = nullptr)
-		: CSourceCommon(sound, false, nullptr, nullptr, nullptr, group), _Sound(sound)
+	    : CSourceCommon(sound, false, nullptr, nullptr, nullptr, group), _Sound(sound)
 	{
 	}
 	~CTestSource() override
@@ -144,7 +144,8 @@ TEST_F(AudioMixer, SetUpMakesTheTracksAndHandsOutTrackZeroFirst)
 	auto init = Control->calls("initDevice");
 	ASSERT_EQ(init.size(), 1u);
 	EXPECT_EQ(uint32(init[0].Args[0]), 32u | 1u | 8u | 16u);
-	EXPECT_TRUE(log.contains("AM: Initialized audio mixer with 32 voices, with EAX support and with 16 bits PCM sample source."));
+	EXPECT_TRUE(log.contains(
+	    "AM: Initialized audio mixer with 32 voices, with EAX support and with 16 bits PCM sample source."));
 
 	CTestSource* s = source(sound(), 0.f);
 	s->play();
@@ -166,7 +167,8 @@ TEST_F(AudioMixer, RefusedOptionsAreGivenUpWithTheirWarnings)
 	Mixer->init(32, true, true, nullptr, true, ISoundDriver::DriverAuto, false, true);
 	EXPECT_TRUE(log.contains("AM: OptionEnvironmentEffects not available, _UseEax = false"));
 	EXPECT_TRUE(log.contains("AM: OptionAllowADPCM not available, _UseADPCM = false"));
-	EXPECT_TRUE(log.contains("AM: Initialized audio mixer with 32 voices, WITHOUT EAX and with 16 bits PCM sample source."));
+	EXPECT_TRUE(
+	    log.contains("AM: Initialized audio mixer with 32 voices, WITHOUT EAX and with 16 bits PCM sample source."));
 	EXPECT_FALSE(mixer().useEnvironmentEffects());
 	EXPECT_EQ(mixer().getReverbEffect(), nullptr);
 }
@@ -198,10 +200,12 @@ TEST_F(AudioMixer, ReverbGetsThePlainPreset)
 // Every preset in its registration order, each value inside the reverb guideline's range.
 TEST_F(AudioMixer, PresetEnvironmentsLieInTheGuidelinesRanges)
 {
-	static const char* const Names[] = {"GENERIC", "PADDEDCELL", "ROOM", "BATHROOM", "LIVINGROOM", "STONEROOM",
-		"AUDITORIUM", "CONCERTHALL", "CAVE", "ARENA", "HANGAR", "CARPETEDHALLWAY", "HALLWAY", "STONECORRIDOR",
-		"ALLEY", "FOREST", "CITY", "MOUNTAINS", "QUARRY", "PLAIN", "PARKINGLOT", "SEWERPIPE", "UNDERWATER",
-		"SMALLROOM", "MEDIUMROOM", "LARGEROOM", "MEDIUMHALL", "LARGEHALL", "PLATE"};
+	static const char* const Names[] = {
+	    "GENERIC",    "PADDEDCELL",    "ROOM",       "BATHROOM",  "LIVINGROOM", "STONEROOM",
+	    "AUDITORIUM", "CONCERTHALL",   "CAVE",       "ARENA",     "HANGAR",     "CARPETEDHALLWAY",
+	    "HALLWAY",    "STONECORRIDOR", "ALLEY",      "FOREST",    "CITY",       "MOUNTAINS",
+	    "QUARRY",     "PLAIN",         "PARKINGLOT", "SEWERPIPE", "UNDERWATER", "SMALLROOM",
+	    "MEDIUMROOM", "LARGEROOM",     "MEDIUMHALL", "LARGEHALL", "PLATE"};
 	initDefault();
 	const auto presets = CAudioMixerUser::presetEnvironments();
 	ASSERT_EQ(presets.size(), std::size(Names));
@@ -223,7 +227,7 @@ TEST_F(AudioMixer, PresetEnvironmentsLieInTheGuidelinesRanges)
 		EXPECT_TRUE(e.Density >= 0.f && e.Density <= 100.f) << e.Density;
 	}
 	EXPECT_EQ(mixer().getEnvironment("GENERIC"),
-		CReverbEnvironment(-10.0f, -1.0f, 1.49f, 0.83f, -26.02f, 0.007f, 2.0f, 0.011f, 100.0f, 100.0f));
+	          CReverbEnvironment(-10.0f, -1.0f, 1.49f, 0.83f, -26.02f, 0.007f, 2.0f, 0.011f, 100.0f, 100.0f));
 	EXPECT_FLOAT_EQ(mixer().getEnvironment("CITY").Reverb, -22.17f);
 	EXPECT_FLOAT_EQ(mixer().getEnvironment("SEWERPIPE").ReverbDelay, 0.021f);
 }
@@ -290,15 +294,16 @@ TEST_F(AudioMixer, TheConfigurationFormSetsReservesBanksAndFlags)
 	for (const auto& f : fs::directory_iterator(VYX_SOUND_DATA_DIR))
 		fs::copy_file(f.path(), VXTEST::workDir() / f.path().filename(), fs::copy_options::overwrite_existing);
 	std::ofstream(VXTEST::workDir() / "default.mixer_config")
-		<< "<?xml version=\"1.0\"?>\n<FORM><STRUCT>"
-		   "<ATOM Name=\"HighestPriorityReserve\" Value=\"100\"/><ATOM Name=\"LowPriorityReserve\" Value=\"3\"/>"
-		   "<ATOM Name=\"LowWaterMark\" Value=\"4\"/>"
-		   "<ARRAY Name=\"SampleBanks\"><ATOM Value=\"A\"/><ATOM Value=\"\"/><ATOM Value=\"B\"/></ARRAY>"
-		   "<ARRAY Name=\"BackgroundFlags\">"
-		   "<STRUCT><ATOM Name=\"InitialState\" Value=\"true\"/><ATOM Name=\"FadeIn\" Value=\"250\"/>"
-		   "<ATOM Name=\"FadeOut\" Value=\"500\"/><ATOM Name=\"Name\" Value=\"Rain\"/><ATOM Name=\"ShortName\" Value=\"R\"/></STRUCT>"
-		   "<STRUCT><ATOM Name=\"FadeIn\" Value=\"7\"/></STRUCT>"
-		   "</ARRAY></STRUCT></FORM>\n";
+	    << "<?xml version=\"1.0\"?>\n<FORM><STRUCT>"
+	       "<ATOM Name=\"HighestPriorityReserve\" Value=\"100\"/><ATOM Name=\"LowPriorityReserve\" Value=\"3\"/>"
+	       "<ATOM Name=\"LowWaterMark\" Value=\"4\"/>"
+	       "<ARRAY Name=\"SampleBanks\"><ATOM Value=\"A\"/><ATOM Value=\"\"/><ATOM Value=\"B\"/></ARRAY>"
+	       "<ARRAY Name=\"BackgroundFlags\">"
+	       "<STRUCT><ATOM Name=\"InitialState\" Value=\"true\"/><ATOM Name=\"FadeIn\" Value=\"250\"/>"
+	       "<ATOM Name=\"FadeOut\" Value=\"500\"/><ATOM Name=\"Name\" Value=\"Rain\"/><ATOM Name=\"ShortName\" "
+	       "Value=\"R\"/></STRUCT>"
+	       "<STRUCT><ATOM Name=\"FadeIn\" Value=\"7\"/></STRUCT>"
+	       "</ARRAY></STRUCT></FORM>\n";
 	VXTEST::writeSampleBank((VXTEST::workDir() / "A.sample_bank").string(), {});
 	VXTEST::writeSampleBank((VXTEST::workDir() / "B.sample_bank").string(), {{"tick.wav", {1, 2, 3, 4}}});
 	CPath::addSearchPath(VXTEST::workDir().string(), false, false);
@@ -443,7 +448,8 @@ TEST_F(AudioMixer, GainGroups)
 		EXPECT_EQ(gain->getPath(), "sound:gain");
 		EXPECT_TRUE(log.contains("Attempt to use reserved node name 'gain' in group controller path 'sound:gain'"));
 		EXPECT_EQ(root.getGroupController("music:game"), root.getGroupController("sound:game"));
-		EXPECT_TRUE(log.contains("Root node for group controller must always be 'sound', invalid group 'music:game' requested"));
+		EXPECT_TRUE(log.contains(
+		    "Root node for group controller must always be 'sound', invalid group 'music:game' requested"));
 	}
 
 	CGroupController* music = root.getGroupController("sound:music");

@@ -42,7 +42,8 @@ protected:
 	void SetUp() override
 	{
 		VXTEST::CNullMixerFixture::SetUp();
-		static const bool registered = [] {
+		static const bool registered = []
+		{
 			registerPrimitiveClasses();
 			return true;
 		}();
@@ -94,7 +95,8 @@ protected:
 		doc.RootNode->addChild(audio);
 		auto* sounds = node("sounds");
 		audio->addChild(sounds);
-		auto zone = [&](const char* name, const char* snd, const char* layer, const std::vector<CVector>& pts) {
+		auto zone = [&](const char* name, const char* snd, const char* layer, const std::vector<CVector>& pts)
+		{
 			auto* z = new CPrimZone;
 			props(z, "sound_zone", name);
 			if (snd)
@@ -309,10 +311,10 @@ TEST_F(BackgroundSound, SmallerZonesMaskLargerOnesAndSourcesFollowTheListener)
 		float Wind; // -1: not playing
 		float Drip;
 	} cases[] = {
-		{CVector(50, 50, 0), -1.f, 1.f}, // 10 inside the smaller zone: the larger is silent
-		{CVector(45, 50, 0), 0.5f, 1.f}, // 5 inside: half
-		{CVector(20, 50, 0), 1.f, 1.f},  // outside the small zone, 20 from it: its nearest edge
-		{CVector(20, 90, 0), 1.f, -1.f}, // beyond the drip's 30
+	    {CVector(50, 50, 0), -1.f, 1.f}, // 10 inside the smaller zone: the larger is silent
+	    {CVector(45, 50, 0), 0.5f, 1.f}, // 5 inside: half
+	    {CVector(20, 50, 0), 1.f, 1.f},  // outside the small zone, 20 from it: its nearest edge
+	    {CVector(20, 90, 0), 1.f, -1.f}, // beyond the drip's 30
 	};
 	for (const CCase& c : cases)
 	{

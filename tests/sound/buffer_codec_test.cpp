@@ -15,7 +15,7 @@ namespace
 {
 
 std::vector<uint8> wavOf(const std::vector<uint8>& data, IBuffer::TBufferFormat format = IBuffer::FormatPCM,
-	uint8 channels = 1, uint8 bits = 16, uint32 rate = 22050)
+                         uint8 channels = 1, uint8 bits = 16, uint32 rate = 22050)
 {
 	CMemStream out(false);
 	IBuffer::writeWav(data.data(), uint32(data.size()), format, channels, bits, rate, out);
@@ -80,12 +80,12 @@ TEST(BufferWav, Refusals)
 	put32(shortFmt, 16, 14);
 	std::vector<uint8> none = wavOf({}); // the data header ends exactly at the end of the list
 	const Case cases[] = {
-		{{'R', 'I', 'F'}, "WAV: Cannot find RIFF identifier"},
-		{empty4, "WAV: Empty RIFF file"},
-		{size5, "WAV: Cannot find 'fmt ' chunk"},
-		{notWave, "WAV: RIFF file does not contain WAVE data"},
-		{shortFmt, "WAV: The 'fmt ' chunk is incomplete"},
-		{none, "WAV: Cannot find 'data' chunk"},
+	    {{'R', 'I', 'F'}, "WAV: Cannot find RIFF identifier"},
+	    {empty4, "WAV: Empty RIFF file"},
+	    {size5, "WAV: Cannot find 'fmt ' chunk"},
+	    {notWave, "WAV: RIFF file does not contain WAVE data"},
+	    {shortFmt, "WAV: The 'fmt ' chunk is incomplete"},
+	    {none, "WAV: Cannot find 'data' chunk"},
 	};
 	for (const Case& c : cases)
 	{
@@ -139,7 +139,8 @@ TEST(BufferWav, ChunkWalkAndOversizeData)
 TEST(BufferConversion, ToMono16)
 {
 	std::vector<sint16> out;
-	auto pcm16 = [](std::vector<sint16> s) {
+	auto pcm16 = [](std::vector<sint16> s)
+	{
 		std::vector<uint8> b(s.size() * 2);
 		std::memcpy(b.data(), s.data(), b.size());
 		return b;
@@ -197,7 +198,8 @@ TEST(BufferADPCM, EncodeAndDecode)
 		EXPECT_NEAR(decoded[i], signal[i], 2500) << i;
 	// ADPCM through the converter: two samples a byte.
 	std::vector<sint16> viaConvert;
-	ASSERT_TRUE(IBuffer::convertToMono16PCM(coded.data(), uint32(coded.size()), viaConvert, IBuffer::FormatADPCM, 1, 16));
+	ASSERT_TRUE(
+	    IBuffer::convertToMono16PCM(coded.data(), uint32(coded.size()), viaConvert, IBuffer::FormatADPCM, 1, 16));
 	EXPECT_EQ(viaConvert, decoded);
 }
 

@@ -54,7 +54,7 @@ protected:
 		Scene.getRoot()->clipDelChild(c);
 		c->ClusterName = name;
 		c->_Volume = {CPlane(1, 0, 0, -bmax.x), CPlane(-1, 0, 0, bmin.x), CPlane(0, 1, 0, -bmax.y),
-			CPlane(0, -1, 0, bmin.y), CPlane(0, 0, 1, -bmax.z), CPlane(0, 0, -1, bmin.z)};
+		              CPlane(0, -1, 0, bmin.y), CPlane(0, 0, 1, -bmax.z), CPlane(0, 0, -1, bmin.z)};
 		c->WorldBox.setMinMax(bmin, bmax);
 		Scene.getClipTrav().insertClusterInGrid(c);
 		Clusters.push_back(c);
@@ -109,11 +109,11 @@ TEST_F(ClusteredSound, PortalTurnsCostGainAndPathsAddUp)
 		CCluster* Cluster;
 		float Dist, Gain;
 	} cases[] = {
-		{A, 0.f, 1.f},
-		{B, 5.f, 1.f},
-		{C, 15.f, 1.f},
-		{D, 10.f, float(std::pow(10.0, -0.25))},
-		{E, 6.f, float(std::pow(10.0, -0.5))},
+	    {A, 0.f, 1.f},
+	    {B, 5.f, 1.f},
+	    {C, 15.f, 1.f},
+	    {D, 10.f, float(std::pow(10.0, -0.25))},
+	    {E, 6.f, float(std::pow(10.0, -0.5))},
 	};
 	for (const CCase& c : cases)
 	{
@@ -174,8 +174,8 @@ TEST_F(ClusteredSound, GroupSourcesAndTheListenersEnvironment)
 	for (const auto& f : fs::directory_iterator(VYX_SOUND_DATA_DIR))
 		fs::copy_file(f.path(), dir / f.path().filename());
 	std::ofstream(dir / "rooms.sound_group")
-		<< "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ARRAY Name=\"Items\"><STRUCT><ATOM Name=\"SoundGroup\" "
-		   "Value=\"water\"/><ATOM Name=\"Sound\" Value=\"water.sound\"/></STRUCT></ARRAY></STRUCT></FORM>\n";
+	    << "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ARRAY Name=\"Items\"><STRUCT><ATOM Name=\"SoundGroup\" "
+	       "Value=\"water\"/><ATOM Name=\"Sound\" Value=\"water.sound\"/></STRUCT></ARRAY></STRUCT></FORM>\n";
 	CPath::addSearchPath(dir.string(), true, false);
 	Mixer.reset(UAudioMixer::createAudioMixer());
 	mixer().setPackedSheetPath(dir.string(), true);
@@ -250,7 +250,7 @@ TEST_F(ClusteredSound, SoundGroupRecordsRoundTripAndRefuseDamage)
 {
 	CSoundGroupSerializer a;
 	a._SoundGroupAssoc = {{CStringIdMapper::getGlobalMapper().map("water"), CSheetId("water.sound")},
-		{CStringIdMapper::getGlobalMapper().map("fire"), CSheetId("fire.sound")}};
+	                      {CStringIdMapper::getGlobalMapper().map("fire"), CSheetId("fire.sound")}};
 	CMemStream out(false);
 	a.serial(out);
 	CMemStream in(true);

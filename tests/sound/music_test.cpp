@@ -143,10 +143,12 @@ TEST_F(Music, TheEndOfAFileThatDoesNotLoopEndsTheSource)
 	CStreamFileSource& s = fileSource(fileSound("tune.ogg", false));
 	s.play();
 	// The test clock plays what the voice holds; the thread ends once all is drained.
-	EXPECT_TRUE(updateUntil([&] {
-		Clock.Now += 100;
-		return s.isEnded();
-	}));
+	EXPECT_TRUE(updateUntil(
+	    [&]
+	    {
+		    Clock.Now += 100;
+		    return s.isEnded();
+	    }));
 	EXPECT_FALSE(s.hasTrack());
 }
 

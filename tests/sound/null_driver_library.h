@@ -20,8 +20,9 @@ inline void openNullSoundDriver(VXSOUND::CNullSoundControl*& control)
 	CLibrary::clearLibrarySearchPaths();
 	CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
 	CLibrary lib;
-	ASSERT_TRUE(lib.loadLibrary(
-		std::string(VYX_NULL_SOUND_DRIVER_DIR) + "/" + CLibrary::decorateLibName("vyx_drv_xaudio2_win"), false, false, false));
+	ASSERT_TRUE(
+	    lib.loadLibrary(std::string(VYX_NULL_SOUND_DRIVER_DIR) + "/" + CLibrary::decorateLibName("vyx_drv_xaudio2_win"),
+	                    false, false, false));
 	auto get = reinterpret_cast<VXSOUND::CNullSoundControl* (*)()>(lib.getSymbolAddress("VXSOUND_nullDriverControl"));
 	ASSERT_NE(get, nullptr);
 	control = get();

@@ -46,8 +46,7 @@ public:
 };
 
 // Waits for a condition that another thread brings about (bounded, never a fixed sleep).
-template <class F>
-bool waitUntil(F condition)
+template <class F> bool waitUntil(F condition)
 {
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 	while (!condition())
@@ -106,13 +105,14 @@ struct CNullMixerFixture : testing::Test
 		return static_cast<CStreamFileSource&>(*Sources.back());
 	}
 	// Mixer updates until the condition holds.
-	template <class F>
-	bool updateUntil(F condition)
+	template <class F> bool updateUntil(F condition)
 	{
-		return waitUntil([&] {
-			Mixer->update();
-			return condition();
-		});
+		return waitUntil(
+		    [&]
+		    {
+			    Mixer->update();
+			    return condition();
+		    });
 	}
 
 	std::vector<std::string> SavedLibPaths = CLibrary::getLibrarySearchPaths();

@@ -100,7 +100,7 @@ TEST(SampleBankBuild, ABankHoldsEachWavAsMono16AndAdpcmInNameOrder)
 	CSampleBankHeader copy = h;
 	copy.serial(out);
 	EXPECT_EQ(std::vector<uint8>(out.buffer(), out.buffer() + out.length()),
-		std::vector<uint8>(bytes.begin(), bytes.begin() + start));
+	          std::vector<uint8>(bytes.begin(), bytes.begin() + start));
 }
 
 TEST(SampleBankBuild, TheHeaderIsWrittenInTheFilesFieldOrder)
@@ -113,7 +113,8 @@ TEST(SampleBankBuild, TheHeaderIsWrittenInTheFilesFieldOrder)
 	auto u32 = [](uint32 v) { return std::vector<uint8>{uint8(v), uint8(v >> 8), uint8(v >> 16), uint8(v >> 24)}; };
 	std::vector<uint8> expected;
 	auto add = [&](std::vector<uint8> bytes) { expected.insert(expected.end(), bytes.begin(), bytes.end()); };
-	auto vec = [&](uint32 a, uint32 b) {
+	auto vec = [&](uint32 a, uint32 b)
+	{
 		add(u32(2));
 		add(u32(a));
 		add(u32(b));
@@ -125,11 +126,11 @@ TEST(SampleBankBuild, TheHeaderIsWrittenInTheFilesFieldOrder)
 	add(u32(5));
 	add({'c', '.', 'w', 'a', 'v'});
 	vec(22050, 11025); // rates
-	vec(4, 6); // sample counts
-	vec(0, 10); // mono 16 offsets
-	vec(8, 22); // ADPCM offsets
-	vec(8, 12); // mono 16 sizes
-	vec(2, 3); // ADPCM sizes
+	vec(4, 6);         // sample counts
+	vec(0, 10);        // mono 16 offsets
+	vec(8, 22);        // ADPCM offsets
+	vec(8, 12);        // mono 16 sizes
+	vec(2, 3);         // ADPCM sizes
 	EXPECT_EQ(std::vector<uint8>(out.buffer(), out.buffer() + out.length()), expected);
 }
 
@@ -212,8 +213,9 @@ struct SampleBankList : CNullMixerFixture
 		VXTEST::CTextLogCapture log;
 		mixer().buildSampleBankList();
 		std::vector<std::string> lines;
-		for (const char* what : {"Compiling sample bank [alpha]", "Compiling sample bank [beta]",
-				 "Removing sample bank file [", "Need to update bank file [alpha]", "Need to update bank file [beta]"})
+		for (const char* what :
+		     {"Compiling sample bank [alpha]", "Compiling sample bank [beta]", "Removing sample bank file [",
+		      "Need to update bank file [alpha]", "Need to update bank file [beta]"})
 			if (log.contains(what))
 				lines.push_back(what);
 		return lines;
@@ -230,7 +232,7 @@ TEST_F(SampleBankList, BanksAreBuiltRemovedAndRebuiltWhenOutdated)
 	std::ofstream("bank/notes.txt") << "kept";
 	std::ofstream("bank/zz.sample_bank.old") << "kept";
 	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [alpha]", "Compiling sample bank [beta]",
-						  "Removing sample bank file ["}));
+	                                            "Removing sample bank file ["}));
 	EXPECT_TRUE(fs::exists("bank/alpha.sample_bank"));
 	EXPECT_TRUE(fs::exists("bank/beta.sample_bank"));
 	EXPECT_FALSE(fs::exists("bank/aaa.sample_bank"));
@@ -241,8 +243,9 @@ TEST_F(SampleBankList, BanksAreBuiltRemovedAndRebuiltWhenOutdated)
 	for (const char* f : {"wav/alpha/one.wav", "wav/beta/two.wav"})
 		CFile::setFileModificationDate(f, CFile::getFileModificationDate("bank/alpha.sample_bank"));
 	CFile::setFileModificationDate("bank/beta.sample_bank", CFile::getFileModificationDate("bank/alpha.sample_bank"));
-	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [alpha]", "Compiling sample bank [beta]",
-						  "Need to update bank file [alpha]", "Need to update bank file [beta]"}));
+	EXPECT_EQ(pass(),
+	          (std::vector<std::string>{"Compiling sample bank [alpha]", "Compiling sample bank [beta]",
+	                                    "Need to update bank file [alpha]", "Need to update bank file [beta]"}));
 	ageWavs();
 	EXPECT_TRUE(pass().empty());
 

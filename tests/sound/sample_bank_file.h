@@ -28,7 +28,7 @@ inline void writeSampleBank(const std::string& path, const std::vector<CTestSamp
 		std::vector<VXMISC::uint8> adpcm;
 		VXSOUND::IBuffer::convertMono16PCMToMonoADPCM(s.Pcm.data(), VXMISC::uint32(s.Pcm.size()), adpcm);
 		header.addSample(s.Name, s.Rate, VXMISC::uint32(s.Pcm.size()), VXMISC::uint32(s.Pcm.size() * 2),
-			VXMISC::uint32(adpcm.size()));
+		                 VXMISC::uint32(adpcm.size()));
 		const auto* pcm = reinterpret_cast<const VXMISC::uint8*>(s.Pcm.data());
 		data.insert(data.end(), pcm, pcm + s.Pcm.size() * 2);
 		data.insert(data.end(), adpcm.begin(), adpcm.end());

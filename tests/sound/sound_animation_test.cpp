@@ -196,7 +196,7 @@ TEST_F(SoundAnimations, FilesRoundTripWhateverTheLocale)
 
 	// A name without an extension reads as a sound; a second load of a name is refused.
 	std::ofstream(Dir / "jump.sound_anim") << "<?xml version=\"1.0\"?>\n<ANY><MARKER time=\"x\" other=\"1\"><SOUND "
-											  "name=\"footstep\"/><NOTE/></MARKER><TEXT/></ANY>\n";
+	                                          "name=\"footstep\"/><NOTE/></MARKER><TEXT/></ANY>\n";
 	CPath::addSearchFile((Dir / "jump.sound_anim").string());
 	ASSERT_NE(Manager->loadAnimation("jump"), CSoundAnimManager::NoId);
 	CSoundAnimation* jump = Manager->getAnimation("jump");
@@ -213,7 +213,7 @@ TEST_F(SoundAnimations, FilesRoundTripWhateverTheLocale)
 TEST_F(SoundAnimations, DamagedFilesAndFailedSavesKeepWhatWasThere)
 {
 	std::ofstream(Dir / "bad.sound_anim") << "<?xml version=\"1.0\"?>\n<SOUNDANIMATION><MARKER time=\"1\"/>"
-											 "<MARKER><SOUND name=\"a\"/></MARKER></SOUNDANIMATION>\n";
+	                                         "<MARKER><SOUND name=\"a\"/></MARKER></SOUNDANIMATION>\n";
 	std::ofstream(Dir / "broken.sound_anim") << "<?xml version=\"1.0\"?>\n<SOUNDANIMATION><MARKER";
 	std::ofstream(Dir / "cut.sound_anim") << "";
 	for (const char* f : {"bad", "broken", "cut"})

@@ -50,11 +50,11 @@ protected:
 
 	// A sound sheet: the common keys as given, the ".SoundType" struct of a definition.
 	void writeSheet(const std::string& name, const std::string& keys, const std::string& dfn = "simple_sound.dfn",
-		const std::string& typeKeys = "")
+	                const std::string& typeKeys = "")
 	{
-		std::ofstream(Dir / "sheets" / name) << "<?xml version=\"1.0\"?>\n<FORM><STRUCT>" << keys
-											 << "<VSTRUCT Name=\"SoundType\" DfnName=\"" << dfn << "\">" << typeKeys
-											 << "</VSTRUCT></STRUCT></FORM>\n";
+		std::ofstream(Dir / "sheets" / name)
+		    << "<?xml version=\"1.0\"?>\n<FORM><STRUCT>" << keys << "<VSTRUCT Name=\"SoundType\" DfnName=\"" << dfn
+		    << "\">" << typeKeys << "</VSTRUCT></STRUCT></FORM>\n";
 		CPath::addSearchFile((Dir / "sheets" / name).string());
 	}
 
@@ -101,13 +101,13 @@ TEST_F(SoundData, FactoryConvertsTheSheetKeys)
 		float Gain, Pitch, Inner;
 		CSound::TPriorityLevel Priority;
 	} cases[] = {
-		{atom("Gain", "6") + atom("Transpose", "12") + atom("Priority", "3") + atom("InternalConeAngle", "720"), 1.f, 2.f,
-			float(2 * M_PI), CSound::PriorityHighest},
-		{atom("Gain", "-20") + atom("Transpose", "-12") + atom("Priority", "4") + atom("InternalConeAngle", "90"), 0.1f,
-			0.5f, float(M_PI / 2), CSound::PriorityMedium},
-		{atom("Gain", "-200") + atom("Transpose", "7") + atom("Priority", "0"), 1e-5f, 1.4983071f, float(2 * M_PI),
-			CSound::PriorityLow},
-		{atom("Transpose", "0") + atom("Priority", "2"), 1.f, 1.f, float(2 * M_PI), CSound::PriorityHigh},
+	    {atom("Gain", "6") + atom("Transpose", "12") + atom("Priority", "3") + atom("InternalConeAngle", "720"), 1.f,
+	     2.f, float(2 * M_PI), CSound::PriorityHighest},
+	    {atom("Gain", "-20") + atom("Transpose", "-12") + atom("Priority", "4") + atom("InternalConeAngle", "90"), 0.1f,
+	     0.5f, float(M_PI / 2), CSound::PriorityMedium},
+	    {atom("Gain", "-200") + atom("Transpose", "7") + atom("Priority", "0"), 1e-5f, 1.4983071f, float(2 * M_PI),
+	     CSound::PriorityLow},
+	    {atom("Transpose", "0") + atom("Priority", "2"), 1.f, 1.f, float(2 * M_PI), CSound::PriorityHigh},
 	};
 	int n = 0;
 	for (const CCase& c : cases)
@@ -122,7 +122,8 @@ TEST_F(SoundData, FactoryConvertsTheSheetKeys)
 		EXPECT_FLOAT_EQ(s->getConeInnerAngle(), c.Inner) << name;
 		EXPECT_EQ(s->getPriority(), c.Priority) << name;
 		EXPECT_EQ(s->getName().toString(), name);
-		EXPECT_EQ(s->getGroupController(), CGroupControllerRoot::getInstance()->getGroupController("sound:effects:game"));
+		EXPECT_EQ(s->getGroupController(),
+		          CGroupControllerRoot::getInstance()->getGroupController("sound:effects:game"));
 		EXPECT_EQ(mixer().unmap(static_cast<CSimpleSound&>(*s).getBuffername()), "step");
 	}
 	std::unique_ptr<CSound> unit = import("case0.sound");
@@ -133,8 +134,8 @@ TEST_F(SoundData, FactoryConvertsTheSheetKeys)
 	VXTEST::CAssertCounter asserts;
 	writeSheet("stream.sound", "", "stream_sound.dfn");
 	writeSheet("upper.sound", "", "Simple_sound.dfn");
-	std::ofstream(Dir / "sheets" / "none.sound") << "<?xml version=\"1.0\"?>\n<FORM><STRUCT>" << atom("Gain", "0")
-												 << "</STRUCT></FORM>\n";
+	std::ofstream(Dir / "sheets" / "none.sound")
+	    << "<?xml version=\"1.0\"?>\n<FORM><STRUCT>" << atom("Gain", "0") << "</STRUCT></FORM>\n";
 	CPath::addSearchFile((Dir / "sheets" / "none.sound").string());
 	std::unique_ptr<CSound> stream = import("stream.sound");
 	ASSERT_NE(stream, nullptr);
@@ -150,7 +151,8 @@ TEST_F(SoundData, RecordsRoundTripAndRefuseDamage)
 {
 	init();
 	writeSheet("step.sound", atom("Gain", "-6") + atom("Loop", "true") + atom("Priority", "2"), "simple_sound.dfn",
-		atom("Filename", "sfx/step.wav") + atom("MinDistance", "2.5") + atom("MaxDistance", "40") + atom("Alpha", "0.25"));
+	           atom("Filename", "sfx/step.wav") + atom("MinDistance", "2.5") + atom("MaxDistance", "40") +
+	               atom("Alpha", "0.25"));
 	CSoundSheetSerializer written;
 	written.Sound = import("step.sound");
 	ASSERT_NE(written.Sound, nullptr);
@@ -329,7 +331,7 @@ TEST_F(SoundData, SampleBanksLoadTheirFileInTheMixersFormat)
 	for (size_t i = 0; i < tone.size(); ++i)
 		tone[i] = sint16(8000 * std::sin(double(i) / 8));
 	VXTEST::writeSampleBank((Dir / "forest.sample_bank").string(),
-		{{"data/bird.wav", tone, 22050}, {"wind.wav", std::vector<sint16>(100, 3), 11025}});
+	                        {{"data/bird.wav", tone, 22050}, {"wind.wav", std::vector<sint16>(100, 3), 11025}});
 	CPath::addSearchFile((Dir / "forest.sample_bank").string());
 	for (bool adpcm : {false, true})
 	{
@@ -416,7 +418,8 @@ TEST_F(SoundData, DamagedSampleBanksLoadNothingAndAreDeletedOnlyWhereTheBuilderW
 		std::ifstream f(built / "good.sample_bank", std::ios::binary);
 		bytes.assign(std::istreambuf_iterator<char>(f), {});
 	}
-	auto put = [&](const fs::path& p, std::string b) {
+	auto put = [&](const fs::path& p, std::string b)
+	{
 		std::ofstream(p, std::ios::binary) << b;
 		CPath::addSearchFile(p.string());
 	};
@@ -441,7 +444,7 @@ TEST_F(SoundData, DamagedSampleBanksLoadNothingAndAreDeletedOnlyWhereTheBuilderW
 	EXPECT_TRUE(log.contains("Exception"));
 	EXPECT_TRUE(log.contains("during loading of sample bank"));
 	EXPECT_FALSE(fs::exists(built / "checked.sample_bank")); // the builder makes it again
-	EXPECT_TRUE(fs::exists(Dir / "cut.sample_bank"));		 // not the builder's: kept
+	EXPECT_TRUE(fs::exists(Dir / "cut.sample_bank"));        // not the builder's: kept
 	EXPECT_TRUE(log.contains("lies outside the sample bank directory"));
 	EXPECT_EQ(Mixer->loadSampleBank(false, "absent"), 0u);
 	EXPECT_TRUE(log.contains("Could not find sample bank [absent.sample_bank]"));
@@ -452,27 +455,27 @@ TEST_F(SoundData, VirtualBanksLoadTheMembersWhoseFlagIsOn)
 	for (const char* name : {"rain", "sun"})
 	{
 		VXTEST::writeSampleBank((Dir / (std::string(name) + ".sample_bank")).string(),
-			{{std::string(name) + ".wav", std::vector<sint16>(32, 1)}});
+		                        {{std::string(name) + ".wav", std::vector<sint16>(32, 1)}});
 		CPath::addSearchFile((Dir / (std::string(name) + ".sample_bank")).string());
 	}
 	std::ofstream(Dir / "sheets" / "virtual_bank.dfn")
-		<< "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"VirtualName\" Type=\"Type\" Filename=\"mixer_string.typ\"/>"
-		   "<ELEMENT Name=\"FilteredBank\" Type=\"Dfn\" Filename=\"filtered_bank.dfn\" Array=\"true\"/></DFN>\n";
+	    << "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"VirtualName\" Type=\"Type\" Filename=\"mixer_string.typ\"/>"
+	       "<ELEMENT Name=\"FilteredBank\" Type=\"Dfn\" Filename=\"filtered_bank.dfn\" Array=\"true\"/></DFN>\n";
 	std::ofstream(Dir / "sheets" / "filtered_bank.dfn")
-		<< "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"SampleBank\" Type=\"Type\" Filename=\"mixer_string.typ\"/>"
-		   "<ELEMENT Name=\"Filter\" Type=\"Type\" Filename=\"mixer_uint32.typ\"/></DFN>\n";
+	    << "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"SampleBank\" Type=\"Type\" Filename=\"mixer_string.typ\"/>"
+	       "<ELEMENT Name=\"Filter\" Type=\"Type\" Filename=\"mixer_uint32.typ\"/></DFN>\n";
 	std::ofstream(Dir / "sheets" / "banks.dfn")
-		<< "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"VirtualBanks\" Type=\"Dfn\" Filename=\"virtual_bank.dfn\" "
-		   "Array=\"true\"/></DFN>\n";
+	    << "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"VirtualBanks\" Type=\"Dfn\" Filename=\"virtual_bank.dfn\" "
+	       "Array=\"true\"/></DFN>\n";
 	std::ofstream(Dir / "sheets" / "weather.banks")
-		<< "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ARRAY Name=\"VirtualBanks\">"
-		   "<STRUCT><ATOM Name=\"VirtualName\" Value=\"weather\"/><ARRAY Name=\"FilteredBank\">"
-		   "<STRUCT><ATOM Name=\"SampleBank\" Value=\"rain\"/><ATOM Name=\"Filter\" Value=\"0\"/></STRUCT>"
-		   "<STRUCT><ATOM Name=\"SampleBank\" Value=\"sun\"/><ATOM Name=\"Filter\" Value=\"1\"/></STRUCT>"
-		   "<STRUCT><ATOM Name=\"SampleBank\" Value=\"nowhere\"/><ATOM Name=\"Filter\" Value=\"0\"/></STRUCT>"
-		   "</ARRAY></STRUCT>"
-		   "<STRUCT><ATOM Name=\"VirtualName\" Value=\"empty\"/></STRUCT>"
-		   "</ARRAY></STRUCT></FORM>\n";
+	    << "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ARRAY Name=\"VirtualBanks\">"
+	       "<STRUCT><ATOM Name=\"VirtualName\" Value=\"weather\"/><ARRAY Name=\"FilteredBank\">"
+	       "<STRUCT><ATOM Name=\"SampleBank\" Value=\"rain\"/><ATOM Name=\"Filter\" Value=\"0\"/></STRUCT>"
+	       "<STRUCT><ATOM Name=\"SampleBank\" Value=\"sun\"/><ATOM Name=\"Filter\" Value=\"1\"/></STRUCT>"
+	       "<STRUCT><ATOM Name=\"SampleBank\" Value=\"nowhere\"/><ATOM Name=\"Filter\" Value=\"0\"/></STRUCT>"
+	       "</ARRAY></STRUCT>"
+	       "<STRUCT><ATOM Name=\"VirtualName\" Value=\"empty\"/></STRUCT>"
+	       "</ARRAY></STRUCT></FORM>\n";
 	CPath::addSearchPath((Dir / "sheets").string(), false, false);
 	init();
 	CSampleBankManager* banks = mixer().getSampleBankManager();
@@ -502,7 +505,7 @@ namespace
 {
 // A simple sound in the mixer's bank whose buffer lasts ms milliseconds (1000 Hz, 16 bits).
 CSimpleSound* lasting(CAudioMixerUser& mixer, const std::string& name, uint32 ms, float maxDistance = 50.f,
-	std::vector<std::unique_ptr<IBuffer>>* keep = nullptr)
+                      std::vector<std::unique_ptr<IBuffer>>* keep = nullptr)
 {
 	auto* s = new CSimpleSound;
 	s->setName(CSheetId(name));
@@ -535,13 +538,13 @@ TEST_F(SoundData, ComplexLengthsDistancesAndSequences)
 		float Beat;
 		uint32 Length;
 	} cases[] = {
-		{CComplexSound::ModeChained, {"l4000.sound", "l6000.sound"}, {0, 1}, {}, 1.f, 8000},
-		{CComplexSound::ModeChained, {"l4000.sound", "l6000.sound"}, {0, 1}, {}, 2.f, 8500},
-		{CComplexSound::ModeChained, {"l4000.sound", "l6000.sound"}, {0, 5}, {}, 1.f, 8000}, // 5 plays entry 1
-		{CComplexSound::ModeAllInOne, {"l1000.sound", "l7000.sound", "l3000.sound"}, {}, {}, 1.f, 7000},
-		{CComplexSound::ModeSparse, {"l1000.sound", "l2000.sound"}, {0, 1}, {500, 1000, 3000}, 2.f, 5500},
-		{CComplexSound::ModeSparse, {}, {0}, {500, 1000}, 1.f, 1500},
-		{CComplexSound::ModeAllInOne, {"none.sound"}, {}, {}, 1.f, 0},
+	    {CComplexSound::ModeChained, {"l4000.sound", "l6000.sound"}, {0, 1}, {}, 1.f, 8000},
+	    {CComplexSound::ModeChained, {"l4000.sound", "l6000.sound"}, {0, 1}, {}, 2.f, 8500},
+	    {CComplexSound::ModeChained, {"l4000.sound", "l6000.sound"}, {0, 5}, {}, 1.f, 8000}, // 5 plays entry 1
+	    {CComplexSound::ModeAllInOne, {"l1000.sound", "l7000.sound", "l3000.sound"}, {}, {}, 1.f, 7000},
+	    {CComplexSound::ModeSparse, {"l1000.sound", "l2000.sound"}, {0, 1}, {500, 1000, 3000}, 2.f, 5500},
+	    {CComplexSound::ModeSparse, {}, {0}, {500, 1000}, 1.f, 1500},
+	    {CComplexSound::ModeAllInOne, {"none.sound"}, {}, {}, 1.f, 0},
 	};
 	for (const CCase& c : cases)
 	{
@@ -569,8 +572,9 @@ TEST_F(SoundData, ComplexLengthsDistancesAndSequences)
 
 	// From a sheet, then through its record.
 	writeSheet("cx.sound", "", "complex_sound.dfn",
-		atom("Mode", "Sparse") + atom("Beat", "0") + atom("XFadeLength", "2") + atom("SoundSeq", "1;0") +
-			atom("DelaySeq", "1;2") + "<ARRAY Name=\"SoundList\"><ATOM Value=\"l1000.sound\"/><ATOM Value=\"l2000.sound\"/></ARRAY>");
+	           atom("Mode", "Sparse") + atom("Beat", "0") + atom("XFadeLength", "2") + atom("SoundSeq", "1;0") +
+	               atom("DelaySeq", "1;2") +
+	               "<ARRAY Name=\"SoundList\"><ATOM Value=\"l1000.sound\"/><ATOM Value=\"l2000.sound\"/></ARRAY>");
 	std::unique_ptr<CSound> imported = import("cx.sound");
 	auto* cx = dynamic_cast<CComplexSound*>(imported.get());
 	ASSERT_NE(cx, nullptr);
@@ -622,8 +626,8 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 	EXPECT_TRUE(back._SubSounds[1].Filter[3] && back._SubSounds[1].Filter[31] && !back._SubSounds[1].Filter[4]);
 
 	writeSheet("amb.sound", "", "background_sound.dfn",
-		"<ARRAY Name=\"Sounds\"><STRUCT><ATOM Name=\"Sound\" Value=\"wind.sound\"/><ATOM Name=\"Filter07\" "
-		"Value=\"true\"/></STRUCT></ARRAY>");
+	           "<ARRAY Name=\"Sounds\"><STRUCT><ATOM Name=\"Sound\" Value=\"wind.sound\"/><ATOM Name=\"Filter07\" "
+	           "Value=\"true\"/></STRUCT></ARRAY>");
 	std::unique_ptr<CSound> amb = import("amb.sound");
 	auto* ambient = dynamic_cast<CBackgroundSound*>(amb.get());
 	ASSERT_NE(ambient, nullptr);
@@ -633,7 +637,8 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 
 	// Music: the file name without its directories, no place, and an emptied list.
 	writeSheet("theme.sound", "", "music_sound.dfn",
-		atom("FileName", "music/main/theme.ogg") + atom("FadeInLength", "500") + atom("MinimumPlayTime", "3000"));
+	           atom("FileName", "music/main/theme.ogg") + atom("FadeInLength", "500") +
+	               atom("MinimumPlayTime", "3000"));
 	std::unique_ptr<CSound> theme = import("theme.sound");
 	auto* music = dynamic_cast<CMusicSound*>(theme.get());
 	ASSERT_NE(music, nullptr);
@@ -678,8 +683,7 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 
 namespace
 {
-template <uint32 N, bool R>
-bool isContainer(const CContextSound& s)
+template <uint32 N, bool R> bool isContainer(const CContextSound& s)
 {
 	return dynamic_cast<const CContextSoundContainer<N, R, 5>*>(s.getContainer()) != nullptr;
 }
@@ -698,13 +702,13 @@ TEST_F(SoundData, ContextPatternsChooseTheirTable)
 		uint32 Random;
 		bool (*Table)(const CContextSound&);
 	} cases[] = {
-		{"B%1_%r3", "B", 3, isContainer<1, true>},
-		{"B%1%r3", "B", 0, isContainer<1, false>}, // the second '%' ends the joker
-		{"C%2_%0", "C", 0, isContainer<2, false>},
-		{"B", "B", 0, isContainer<0, false>},
-		{"B%r1", "B", 1, isContainer<0, true>},
-		{"B%r1_2", "B", 12, isContainer<0, true>}, // every digit after the 'r' counts
-		{"B%0_%1_%2_%3_%4_%5_%6_%7_%8_%9", "B", 0, isContainer<10, false>},
+	    {"B%1_%r3", "B", 3, isContainer<1, true>},
+	    {"B%1%r3", "B", 0, isContainer<1, false>}, // the second '%' ends the joker
+	    {"C%2_%0", "C", 0, isContainer<2, false>},
+	    {"B", "B", 0, isContainer<0, false>},
+	    {"B%r1", "B", 1, isContainer<0, true>},
+	    {"B%r1_2", "B", 12, isContainer<0, true>}, // every digit after the 'r' counts
+	    {"B%0_%1_%2_%3_%4_%5_%6_%7_%8_%9", "B", 0, isContainer<10, false>},
 	};
 	for (const CCase& c : cases)
 	{

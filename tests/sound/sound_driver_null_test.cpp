@@ -63,12 +63,10 @@ TEST_F(NullSoundDriver, BufferDurationsFollowTheirFormat)
 		uint32 Rate, Bytes;
 		float Ms;
 	} cases[] = {
-		{IBuffer::FormatPCM, 1, 16, 44100, 88200, 1000.f},
-		{IBuffer::FormatPCM, 2, 16, 44100, 88200, 500.f},
-		{IBuffer::FormatPCM, 1, 8, 22050, 11025, 500.f},
-		{IBuffer::FormatADPCM, 1, 4, 22050, 11025, 1000.f},
-		{IBuffer::FormatPCM, 1, 16, 0, 88200, 0.f},   // no rate: no division
-		{IBuffer::FormatUnknown, 1, 16, 44100, 88200, 0.f},
+	    {IBuffer::FormatPCM, 1, 16, 44100, 88200, 1000.f},  {IBuffer::FormatPCM, 2, 16, 44100, 88200, 500.f},
+	    {IBuffer::FormatPCM, 1, 8, 22050, 11025, 500.f},    {IBuffer::FormatADPCM, 1, 4, 22050, 11025, 1000.f},
+	    {IBuffer::FormatPCM, 1, 16, 0, 88200, 0.f}, // no rate: no division
+	    {IBuffer::FormatUnknown, 1, 16, 44100, 88200, 0.f},
 	};
 	for (const Case& c : cases)
 	{
@@ -192,7 +190,8 @@ TEST_F(NullSoundDriver, DeferredPositionsWaitForTheCommit)
 TEST_F(NullSoundDriver, TheLogKeepsTheFrameTheLastCommitClosedUnlessAskedForMore)
 {
 	std::unique_ptr<ISource> v(Driver.createSource());
-	auto gains = [&] {
+	auto gains = [&]
+	{
 		std::vector<double> g;
 		for (const CNullSoundCall& c : Control.calls("setGain"))
 			g.push_back(c.Args[0]);
@@ -317,8 +316,8 @@ typedef ISoundDriver* (*TCreate)(ISoundDriver::IStringMapperProvider*);
 typedef uint32 (*TVersion)();
 typedef CNullSoundControl* (*TControl)();
 
-const char* const SoundDriverNames[] = {
-	"vyx_drv_xaudio2_win", "vyx_drv_fmod_win", "vyx_drv_openal_win", "vyx_drv_dsound_win"};
+const char* const SoundDriverNames[] = {"vyx_drv_xaudio2_win", "vyx_drv_fmod_win", "vyx_drv_openal_win",
+                                        "vyx_drv_dsound_win"};
 
 // Loaded as the sound runtime loads drivers: never freed.
 void* symbolOf(const std::string& dir, const std::string& name, const char* symbol)
@@ -340,7 +339,8 @@ TEST(NullSoundDriverLibrary, EachNameGivesANewDriverKeepingTheProvider)
 		auto version = reinterpret_cast<TVersion>(symbolOf(VYX_NULL_SOUND_DRIVER_DIR, name, VXSOUND_VERSION_PROC_NAME));
 		ASSERT_NE(version, nullptr) << name;
 		EXPECT_EQ(version(), 22u);
-		auto create = reinterpret_cast<TCreate>(symbolOf(VYX_NULL_SOUND_DRIVER_DIR, name, VXSOUND_CREATE_DRIVER_PROC_NAME));
+		auto create =
+		    reinterpret_cast<TCreate>(symbolOf(VYX_NULL_SOUND_DRIVER_DIR, name, VXSOUND_CREATE_DRIVER_PROC_NAME));
 		ASSERT_NE(create, nullptr);
 		std::unique_ptr<ISoundDriver> a(create(&provider)), b(create(&provider));
 		ASSERT_NE(a, nullptr);
@@ -350,7 +350,8 @@ TEST(NullSoundDriverLibrary, EachNameGivesANewDriverKeepingTheProvider)
 		EXPECT_EQ(null->getProvider(), &provider);
 
 		// The library's control object drives the drivers it made.
-		auto control = reinterpret_cast<TControl>(symbolOf(VYX_NULL_SOUND_DRIVER_DIR, name, "VXSOUND_nullDriverControl"));
+		auto control =
+		    reinterpret_cast<TControl>(symbolOf(VYX_NULL_SOUND_DRIVER_DIR, name, "VXSOUND_nullDriverControl"));
 		ASSERT_NE(control, nullptr);
 		control()->InitDeviceThrows = true;
 		EXPECT_THROW(a->initDevice("", 0), ESoundDriver); // caught across the library
@@ -362,12 +363,10 @@ TEST(NullSoundDriverLibrary, VariantsForTheLoadingChecks)
 {
 	const std::string dir = VYX_FAKE_SOUND_DRIVER_DIR;
 	const std::string name = "vyx_drv_openal_win";
-	auto version = [&](const char* variant) {
-		return reinterpret_cast<TVersion>(symbolOf(dir + "/" + variant, name, VXSOUND_VERSION_PROC_NAME));
-	};
-	auto create = [&](const char* variant) {
-		return reinterpret_cast<TCreate>(symbolOf(dir + "/" + variant, name, VXSOUND_CREATE_DRIVER_PROC_NAME));
-	};
+	auto version = [&](const char* variant)
+	{ return reinterpret_cast<TVersion>(symbolOf(dir + "/" + variant, name, VXSOUND_VERSION_PROC_NAME)); };
+	auto create = [&](const char* variant)
+	{ return reinterpret_cast<TCreate>(symbolOf(dir + "/" + variant, name, VXSOUND_CREATE_DRIVER_PROC_NAME)); };
 	ASSERT_NE(version("v21"), nullptr);
 	EXPECT_EQ(version("v21")(), 21u);
 	EXPECT_EQ(version("v23")(), 23u);

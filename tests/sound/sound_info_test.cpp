@@ -90,16 +90,17 @@ TEST_F(SoundCommands, InformationWithAndWithoutAMixer)
 	mixer.Profile = "line one\n\nline two\n";
 	VXSOUND::setAudioMixerInfo(&mixer);
 	EXPECT_TRUE(run("displaySoundInfo"));
-	EXPECT_EQ(Lines.texts(), (std::vector<std::string>{
-	                             "4 tracks, MAX_TRACKS = 32, contains:\n",
-	                             "Track 0 is NULL\n",
-	                             "Track 1 is available and is not playing.\n",
-	                             "    CSourceCommon is NULL\n",
-	                             "Track 2 is not available and is playing.\n",
-	                             "    CSourceCommon is CSimpleSource is id -3 buffer name 'step.wav' pos 1.000000 2.000000 3.000000\n",
-	                             "Track 3 is not available and is playing.\n",
-	                             "    CSourceCommon is id 7 pos 1.000000 2.000000 3.000000\n",
-	                         }));
+	EXPECT_EQ(Lines.texts(),
+	          (std::vector<std::string>{
+	              "4 tracks, MAX_TRACKS = 32, contains:\n",
+	              "Track 0 is NULL\n",
+	              "Track 1 is available and is not playing.\n",
+	              "    CSourceCommon is NULL\n",
+	              "Track 2 is not available and is playing.\n",
+	              "    CSourceCommon is CSimpleSource is id -3 buffer name 'step.wav' pos 1.000000 2.000000 3.000000\n",
+	              "Track 3 is not available and is playing.\n",
+	              "    CSourceCommon is id 7 pos 1.000000 2.000000 3.000000\n",
+	          }));
 	EXPECT_TRUE(run("displaySoundProfile ignored"));
 	EXPECT_EQ(Lines.texts(), (std::vector<std::string>{"line one\n", "line two\n"}));
 }

@@ -65,8 +65,7 @@ struct SoundSources : VXTEST::CNullMixerFixture
 		b->fill(bytes.data(), uint32(bytes.size()));
 		return b;
 	}
-	template <class T>
-	T& sound(float maxDist = 100.f)
+	template <class T> T& sound(float maxDist = 100.f)
 	{
 		auto s = std::make_unique<T>();
 		s->setDistances(1.f, maxDist);
@@ -82,7 +81,10 @@ struct SoundSources : VXTEST::CNullMixerFixture
 		s.setBuffername(mixer().map("step"));
 		return s;
 	}
-	CNullSoundSource* voiceOf(uint32 track) { return static_cast<CNullSoundSource*>(mixer().getTrack(track)->getPhysicalSource()); }
+	CNullSoundSource* voiceOf(uint32 track)
+	{
+		return static_cast<CNullSoundSource*>(mixer().getTrack(track)->getPhysicalSource());
+	}
 
 	std::vector<std::unique_ptr<IBuffer>> Buffers;
 };
@@ -189,7 +191,8 @@ TEST_F(SoundSources, StreamSourceBuffers)
 {
 	init();
 	CStreamSound& snd = sound<CStreamSound>();
-	auto make = [&]() { return std::unique_ptr<CStreamSource>(static_cast<CStreamSource*>(Mixer->createSource(&snd))); };
+	auto make = [&]()
+	{ return std::unique_ptr<CStreamSource>(static_cast<CStreamSource*>(Mixer->createSource(&snd))); };
 	std::unique_ptr<CStreamSource> s = make();
 	ASSERT_NE(s, nullptr);
 	s->setFormat(2, 16, 44100);
@@ -199,7 +202,8 @@ TEST_F(SoundSources, StreamSourceBuffers)
 	EXPECT_EQ(bytes, 7056u);
 	EXPECT_EQ(s->getBytesPerSecond(), 176400u);
 
-	auto write = [](CStreamSource& src, uint32 size) {
+	auto write = [](CStreamSource& src, uint32 size)
+	{
 		uint8* p = src.lock(size);
 		ASSERT_NE(p, nullptr);
 		std::fill(p, p + size, uint8(1));
@@ -392,10 +396,11 @@ TEST_F(SoundSources, UserVariablesFromTheirSheets)
 {
 	for (const auto& f : fs::directory_iterator(VYX_SOUND_DATA_DIR))
 		fs::copy_file(f.path(), VXTEST::workDir() / f.path().filename(), fs::copy_options::overwrite_existing);
-	auto sheet = [](const char* file, const char* name, const char* param, std::vector<const char*> sounds) {
+	auto sheet = [](const char* file, const char* name, const char* param, std::vector<const char*> sounds)
+	{
 		std::ofstream out(VXTEST::workDir() / file);
-		out << "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Name\" Value=\"" << name << "\"/><ATOM Name=\"ParamId\" Value=\""
-			<< param << "\"/><ARRAY Name=\"Sounds\">";
+		out << "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Name\" Value=\"" << name
+		    << "\"/><ATOM Name=\"ParamId\" Value=\"" << param << "\"/><ARRAY Name=\"Sounds\">";
 		for (const char* s : sounds)
 			out << "<ATOM Value=\"" << s << "\"/>";
 		out << "</ARRAY></STRUCT></FORM>\n";
@@ -410,7 +415,8 @@ TEST_F(SoundSources, UserVariablesFromTheirSheets)
 	Mixer->setPackedSheetPath(VXTEST::workDir().string(), true);
 	Mixer->initDriver("auto");
 	Mixer->initDevice("", CMixerInitInfo(), nullptr);
-	auto add = [&](const char* name, float gain) -> CSimpleSound& {
+	auto add = [&](const char* name, float gain) -> CSimpleSound&
+	{
 		auto* s = new CSimpleSound;
 		s->setName(CSheetId(name));
 		s->setGain(gain);
@@ -583,7 +589,7 @@ TEST_F(ComplexSource, SparseDelays)
 	EXPECT_FLOAT_EQ(s->getSource1()->getRelativeGain(), 0.125f);
 	run(1400);
 	EXPECT_EQ(playingSound(s->getSource1()), nullptr); // a ended, b waits for its delay
-	run(100); // 1 s + 500 ms
+	run(100);                                          // 1 s + 500 ms
 	EXPECT_EQ(playingSound(s->getSource1()), &b);
 	run(1700);
 	EXPECT_TRUE(s->isPlaying());

@@ -15,8 +15,7 @@ constexpr std::size_t NotVirtual = ~std::size_t(0);
 // For a class whose first virtual operation is its destructor. The common C++ ABI stores a
 // pointer to a virtual member as one plus its byte offset in the table, and gives a virtual
 // destructor two entries.
-template <class TMember>
-std::size_t virtualSlotOf(TMember member)
+template <class TMember> std::size_t virtualSlotOf(TMember member)
 {
 	static_assert(sizeof(TMember) == 2 * sizeof(std::uintptr_t));
 	std::uintptr_t raw[2];

@@ -85,13 +85,12 @@ TEST_F(StelvaneHostTest, ScriptExportsAZoneThroughTheLoadedPlugin)
 	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "z.vxs").string(), &error)) << error;
 
 	std::string out;
-	const int status = runHost(dir,
-	                           {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(),
-	                            "--scene", "z.vxs", "--script",
-	                            "VyxSetTileBank \"" + GetBankPathFromRegistry() + "\"", "--script",
-	                            "print (VyxKestExportZone $g \"o/g.kestzone\" #() false false)", "--script",
-	                            "print (VyxKestGetCellSize())"},
-	                           out);
+	const int status = runHost(
+	    dir,
+	    {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(), "--scene",
+	     "z.vxs", "--script", "VyxSetTileBank \"" + GetBankPathFromRegistry() + "\"", "--script",
+	     "print (VyxKestExportZone $g \"o/g.kestzone\" #() false false)", "--script", "print (VyxKestGetCellSize())"},
+	    out);
 	ASSERT_EQ(status, 0) << out;
 	EXPECT_NE(out.find("true"), std::string::npos) << out;
 	EXPECT_NE(out.find("3.0"), std::string::npos) << out;

@@ -17,7 +17,8 @@ const TSide Even = {0.25f, 0.75f};
 
 // One cell with vertices on each side at these fractions of the side, in the loop's direction
 // (bottom, right, top, left). Vertex ids: corners 0, 3, 6, 9, the sides' vertices between them.
-CZoneTemplate cell(const TSide& bottom = Even, const TSide& right = Even, const TSide& top = Even, const TSide& left = Even)
+CZoneTemplate cell(const TSide& bottom = Even, const TSide& right = Even, const TSide& top = Even,
+                   const TSide& left = Even)
 {
 	CBorder b;
 	b.Vertices.emplace_back(0.f, 0.f, 0.f);
@@ -193,7 +194,8 @@ TEST(KestTransition, RecordRoundTripsAndRefusesDamage)
 		CKestTransition back;
 		readBack(mem, back, xml);
 		for (uint32 k = 0; k < 4; ++k)
-			EXPECT_TRUE(sameVertices(back.getEdge(k).getVertices(), t.getEdge(k).getVertices(), xml ? 1e-5f : 0.f)) << k;
+			EXPECT_TRUE(sameVertices(back.getEdge(k).getVertices(), t.getEdge(k).getVertices(), xml ? 1e-5f : 0.f))
+			    << k;
 		CMemStream cut(false);
 		cut.serialBuffer(const_cast<uint8*>(mem.buffer()), mem.length() / 2);
 		EXPECT_THROW(readBack(cut, back, xml), Exception);

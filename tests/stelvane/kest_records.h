@@ -66,8 +66,7 @@ inline bool sameVertices(const std::vector<VXMISC::CVector>& a, const std::vecto
 }
 
 // The record written to a stream of that form and read back into out.
-template <class T>
-VXMISC::CMemStream written(T& record, bool xml)
+template <class T> VXMISC::CMemStream written(T& record, bool xml)
 {
 	VXMISC::CMemStream mem(false);
 	if (xml)
@@ -82,8 +81,7 @@ VXMISC::CMemStream written(T& record, bool xml)
 	return mem;
 }
 
-template <class T>
-void readBack(const VXMISC::CMemStream& mem, T& out, bool xml)
+template <class T> void readBack(const VXMISC::CMemStream& mem, T& out, bool xml)
 {
 	VXMISC::CMemStream in(true);
 	in.fillFrom(mem.buffer(), mem.length());

@@ -50,7 +50,8 @@ protected:
 	static Point3 fpoVertex(INode* n, int i) { return static_cast<FPO*>(n->GetObjectRef())->patch.verts[size_t(i)].p; }
 	Value* exportZone(INode* n, const std::string& file, std::vector<Value*> categories = {}, bool snapshot = false)
 	{
-		return call("VyxKestExportZone", {node(n), str(file), array(std::move(categories)), false_value, bool_result(snapshot)});
+		return call("VyxKestExportZone",
+		            {node(n), str(file), array(std::move(categories)), false_value, bool_result(snapshot)});
 	}
 	Value* nonPatchNode()
 	{
@@ -94,9 +95,10 @@ TEST_F(StelvaneScriptTest, EntryPointsAndArgumentErrors)
 	}
 	catch (const TypeError& e)
 	{
-		EXPECT_NE(std::string(e.what()).find(
-		              "VyxKestGetZoneMask [Object] [minx Array] [maxy Array] [miny Array] [maxy Array] [Error in dialog]"),
-		          std::string::npos);
+		EXPECT_NE(
+		    std::string(e.what()).find(
+		        "VyxKestGetZoneMask [Object] [minx Array] [maxy Array] [miny Array] [maxy Array] [Error in dialog]"),
+		    std::string::npos);
 	}
 	// Each category is an array of strings.
 	INode* z = addZone("z", {{0, 0}});
@@ -148,12 +150,14 @@ TEST_F(StelvaneScriptTest, ZoneExportWritesTheZoneAndItsElement)
 	INode* square = addZone("square", {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
 	// Both separators in, "/" out; the given file itself is not written.
 	const std::string name = d.string() + "\\g.kestzone";
-	ASSERT_EQ(exportZone(square, name, {array({str("Material"), str("Grass")}), array({str("zone"), str("G")})}), true_value)
+	ASSERT_EQ(exportZone(square, name, {array({str("Material"), str("Grass")}), array({str("zone"), str("G")})}),
+	          true_value)
 	    << theListener().Text();
 	EXPECT_EQ(filesIn(d), (std::set<std::string>{"zones/g.zone", "zoneKests/g.kestzone"}));
 	CKestZoneBankElement e = element(d / "zoneKests" / "g.kestzone");
-	EXPECT_EQ(e.getCategories(), (std::map<std::string, std::string>{
-	                                 {"material", "grass"}, {"zone", "g"}, {"filled", "yes"}, {"square", "yes"}, {"size", "2x2"}}));
+	EXPECT_EQ(e.getCategories(),
+	          (std::map<std::string, std::string>{
+	              {"material", "grass"}, {"zone", "g"}, {"filled", "yes"}, {"square", "yes"}, {"size", "2x2"}}));
 	EXPECT_EQ(e.getMask(), std::vector<bool>(4, true));
 	EXPECT_EQ(e.getSizeX(), 2);
 
@@ -206,8 +210,8 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	const fs::path noZones = freshDir("export_nozones", {"zoneKests"});
 	theListener().Clear();
 	EXPECT_EQ(exportZone(z, (noZones / "g.kestzone").string()), true_value);
-	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the Vyx zone file " + (noZones / "zones" / "g.zone").string() +
-	                                            " for writing."});
+	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the Vyx zone file " +
+	                                            (noZones / "zones" / "g.zone").string() + " for writing."});
 	EXPECT_EQ(filesIn(noZones), std::set<std::string>{"zoneKests/g.kestzone"});
 	// No zoneKests directory: false, the zone written.
 	const fs::path noKests = freshDir("export_nokests", {"zones"});
@@ -220,7 +224,8 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	const fs::path blockedZone = freshDir("export_blocked_zone", {"zones/g.zone", "zoneKests"});
 	theListener().Clear();
 	EXPECT_EQ(exportZone(z, (blockedZone / "g.kestzone").string()), false_value);
-	EXPECT_EQ(theListener().Text().rfind("Error while loading the file bank " + GetBankPathFromRegistry() + " : ", 0), 0u)
+	EXPECT_EQ(theListener().Text().rfind("Error while loading the file bank " + GetBankPathFromRegistry() + " : ", 0),
+	          0u)
 	    << theListener().Text();
 	const fs::path blockedElement = freshDir("export_blocked_element", {"zones", "zoneKests/g.kestzone"});
 	theListener().Clear();
@@ -232,7 +237,8 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 
 	// Not a patch object, or no node object at all.
 	theListener().Clear();
-	EXPECT_EQ(call("VyxKestExportZone", {nonPatchNode(), str("x.kestzone"), array(), false_value, false_value}), false_value);
+	EXPECT_EQ(call("VyxKestExportZone", {nonPatchNode(), str("x.kestzone"), array(), false_value, false_value}),
+	          false_value);
 	EXPECT_TRUE(said("Error: can't convert the object in 3ds Vyx patch mesh object"));
 }
 
@@ -305,8 +311,9 @@ TEST_F(StelvaneScriptTest, MaterialExportAndCheck)
 	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(1)})->to_int(), 9);
 
 	// In a directory that does not exist: said, and no zone file left either.
-	EXPECT_EQ(call("VyxKestExportMaterial", {node(z), str((d / "no" / "g.material").string()), false_value, false_value}),
-	          false_value);
+	EXPECT_EQ(
+	    call("VyxKestExportMaterial", {node(z), str((d / "no" / "g.material").string()), false_value, false_value}),
+	    false_value);
 	EXPECT_TRUE(said("Can't open the file " + (d / "no" / "g.material").string() + " for writing."));
 	EXPECT_EQ(filesIn(d).size(), 2u);
 	EXPECT_EQ(call("VyxKestExportMaterial", {nonPatchNode(), str(file), false_value, true_value}), false_value);
@@ -365,7 +372,8 @@ TEST_F(StelvaneScriptTest, ZoneMaskAndSize)
 	// Cell size 3: the zone of 2 x 1 cells with its lower-left corner at the origin.
 	INode* z = addZone("z", {{0, 0}, {1, 0}});
 	Array *mask = array(), *width = array(), *height = array();
-	ASSERT_EQ(call("VyxKestGetZoneMask", {node(z), mask, width, height, false_value}), true_value) << theListener().Text();
+	ASSERT_EQ(call("VyxKestGetZoneMask", {node(z), mask, width, height, false_value}), true_value)
+	    << theListener().Text();
 	EXPECT_EQ(width->get(1)->to_float(), 4.f);
 	EXPECT_EQ(height->get(1)->to_float(), 3.f);
 	ASSERT_EQ(mask->size(), 12);
@@ -376,7 +384,8 @@ TEST_F(StelvaneScriptTest, ZoneMaskAndSize)
 	EXPECT_EQ(width->size(), 2);
 
 	std::vector<Array*> bounds{array(), array(), array(), array()};
-	ASSERT_EQ(call("VyxKestGetZoneSize", {node(z), bounds[0], bounds[1], bounds[2], bounds[3], false_value}), true_value);
+	ASSERT_EQ(call("VyxKestGetZoneSize", {node(z), bounds[0], bounds[1], bounds[2], bounds[3], false_value}),
+	          true_value);
 	for (size_t i = 0; i < 4; ++i)
 		EXPECT_EQ(bounds[i]->get(1)->to_float(), (std::vector<float>{0, 2, 0, 1})[i]);
 
@@ -404,7 +413,8 @@ TEST_F(StelvaneScriptTest, SetDirectory)
 	EXPECT_EQ(call("VyxKestSetDirectory", {str(nowhere)}), false_value);
 	EXPECT_EQ(fs::current_path(), d);
 	EXPECT_EQ(exportZone(z, "1_AA.kestzone"), false_value);
-	EXPECT_TRUE(logged("Error: the export folder " + nowhere + " does not exist (VyxKestSetDirectory failed): nothing exported"));
+	EXPECT_TRUE(logged("Error: the export folder " + nowhere +
+	                   " does not exist (VyxKestSetDirectory failed): nothing exported"));
 	EXPECT_FALSE(fs::exists(d / "zones" / "1_AA.zone"));
 	EXPECT_FALSE(fs::exists(d / "zoneKests" / "1_AA.kestzone"));
 	EXPECT_EQ(call("VyxKestSetDirectory", {str(d.string())}), true_value);

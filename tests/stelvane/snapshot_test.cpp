@@ -69,8 +69,9 @@ TEST_F(SnapshotTest, SizesFollowTheCellsAndTheDisplay)
 		int PictureW, PictureH;
 		uint32 RenderW, RenderH;
 	};
-	for (const Case& k : {Case{0, 2, 0, 1, 1920, 1080, 128, 64, 512, 256}, Case{0, 20, 0, 1, 4096, 4096, 1280, 64, 2048, 256},
-	                      Case{0, 20, 0, 1, 1600, 1200, 1280, 64, 1600, 256}, Case{3, 4, -2, 2, 1920, 1080, 64, 256, 256, 1024}})
+	for (const Case& k :
+	     {Case{0, 2, 0, 1, 1920, 1080, 128, 64, 512, 256}, Case{0, 20, 0, 1, 4096, 4096, 1280, 64, 2048, 256},
+	      Case{0, 20, 0, 1, 1600, 1200, 1280, 64, 1600, 256}, Case{3, 4, -2, 2, 1920, 1080, 64, 256, 256, 1024}})
 	{
 		VXUI::setDisplayMode(k.DisplayW, k.DisplayH, 32);
 		const CSnapshotSize s = snapshotSize(k.XMin, k.XMax, k.YMin, k.YMax, c);
@@ -97,21 +98,24 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	ASSERT_TRUE(bank.loadElementFile((d / "Pic07.kestzone").string(), error)) << error;
 	const CKestZoneBankElement* e = bank.findElement("pic07");
 	ASSERT_NE(e, nullptr);
-	EXPECT_EQ(e->getCategories(), (std::map<std::string, std::string>{
-	                                  {"filled", "yes"}, {"square", "yes"}, {"size", "1x1"}, {"material", "sorvel"}, {"zone", "pic07"}}));
+	EXPECT_EQ(e->getCategories(),
+	          (std::map<std::string, std::string>{
+	              {"filled", "yes"}, {"square", "yes"}, {"size", "1x1"}, {"material", "sorvel"}, {"zone", "pic07"}}));
 	EXPECT_EQ(e->getMask(), std::vector<bool>{true});
 	EXPECT_TRUE(lines().empty()) << theListener().Text();
 	// An element that cannot take its place: told with the snapshot's file name.
 	fs::create_directories(d / "Pic08.kestzone" / "in");
 	const std::string blocked = d.string() + "\\Pic08.x";
 	EXPECT_EQ(snapshot(z, blocked, 0, 2, 0, 1), false_value);
-	EXPECT_EQ(theListener().Text().rfind("Error while loading the file " + blocked + " : ", 0), 0u) << theListener().Text();
+	EXPECT_EQ(theListener().Text().rfind("Error while loading the file " + blocked + " : ", 0), 0u)
+	    << theListener().Text();
 	theListener().Clear();
 
 	// A zone export with its picture.
 	const fs::path out = freshDir("snapshot_export", {"zones", "zoneKests", "zoneBitmaps"});
-	ASSERT_EQ(call("VyxKestExportZone", {node(z), str((out / "g.kestzone").string()), array(), false_value, true_value}),
-	          true_value)
+	ASSERT_EQ(
+	    call("VyxKestExportZone", {node(z), str((out / "g.kestzone").string()), array(), false_value, true_value}),
+	    true_value)
 	    << theListener().Text();
 	EXPECT_EQ(filesIn(out), (std::set<std::string>{"zones/g.zone", "zoneKests/g.kestzone", "zoneBitmaps/g.tga"}));
 	EXPECT_EQ(picture(out / "zoneBitmaps" / "g.tga").getWidth(), 128u);
@@ -136,8 +140,9 @@ TEST_F(SnapshotTest, FailuresLeaveNoPicture)
 	EXPECT_TRUE(filesIn(d).empty());
 	const fs::path out = freshDir("snapshot_fail_export", {"zones", "zoneKests", "zoneBitmaps"});
 	theListener().Clear();
-	EXPECT_EQ(call("VyxKestExportZone", {node(z), str((out / "g.kestzone").string()), array(), false_value, true_value}),
-	          false_value);
+	EXPECT_EQ(
+	    call("VyxKestExportZone", {node(z), str((out / "g.kestzone").string()), array(), false_value, true_value}),
+	    false_value);
 	EXPECT_NE(theListener().Text().find("Can't open the tga file " + (out / "zoneBitmaps" / "g.tga").string()),
 	          std::string::npos)
 	    << theListener().Text();

@@ -49,8 +49,8 @@ TEST(KestZoneBankElement, CategoriesAndSizes)
 		const char* Size;
 		uint8 X, Y;
 	};
-	for (const Case& c : {Case{"4x2", 4, 2}, Case{"300x1", 0, 1}, Case{"3", 3, 0}, Case{" +7x-1", 7, 0}, Case{"ax2", 0, 2},
-	                      Case{"", 0, 0}})
+	for (const Case& c : {Case{"4x2", 4, 2}, Case{"300x1", 0, 1}, Case{"3", 3, 0}, Case{" +7x-1", 7, 0},
+	                      Case{"ax2", 0, 2}, Case{"", 0, 0}})
 	{
 		CKestZoneBankElement s;
 		if (*c.Size)

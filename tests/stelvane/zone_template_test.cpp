@@ -103,7 +103,8 @@ TEST(ZoneEdge, SymmetryComparisonReverseAndMatrix)
 	EXPECT_TRUE(e.checkSameAs(e, c, r));
 	EXPECT_EQ(r.numVertexErrors(), 1u);
 	CZoneEdge five;
-	ASSERT_TRUE(five.build({{0, 0, 0}, {0.2f, 0, 0}, {0.4f, 0, 0}, {0.6f, 0, 0}, {1, 0, 0}}, {0, 1, 2, 3, 4}, 0, 0, 0, c, r));
+	ASSERT_TRUE(
+	    five.build({{0, 0, 0}, {0.2f, 0, 0}, {0.4f, 0, 0}, {0.6f, 0, 0}, {1, 0, 0}}, {0, 1, 2, 3, 4}, 0, 0, 0, c, r));
 	CZoneEdge six = five;
 	std::vector<CVector> v = five.getVertices();
 	v.insert(v.begin() + 1, CVector(0.1f, 0, 0));
@@ -187,14 +188,16 @@ TEST(ZoneTemplate, FailuresAndTheirReports)
 	CBorder twoLoops = border({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
 	const CBorder second = border({{3, 0}, {4, 0}, {4, 1}, {3, 1}});
 	for (const auto& p : second.Pairs)
-		twoLoops.Pairs.emplace_back(p.first + uint32(twoLoops.Vertices.size()), p.second + uint32(twoLoops.Vertices.size()));
+		twoLoops.Pairs.emplace_back(p.first + uint32(twoLoops.Vertices.size()),
+		                            p.second + uint32(twoLoops.Vertices.size()));
 	twoLoops.Vertices.insert(twoLoops.Vertices.end(), second.Vertices.begin(), second.Vertices.end());
 	CBorder plainCell;
 	plainCell.Vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 	plainCell.Pairs = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
 	CBorder sameCorner = border({{0, 0}, {0.01f, 0}, {1, 0}, {1, 1}, {0, 1}});
 	CBorder farCorners;
-	farCorners.Vertices = {{0, 0, 0}, {0.5f, 0, 0}, {1.5f, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1.5f, 1, 0}, {0.5f, 1, 0}, {0, 1, 0}};
+	farCorners.Vertices = {{0, 0, 0}, {0.5f, 0, 0}, {1.5f, 0, 0}, {2, 0, 0},
+	                       {2, 1, 0}, {1.5f, 1, 0}, {0.5f, 1, 0}, {0, 1, 0}};
 	for (uint32 i = 0; i < 8; ++i)
 		farCorners.Pairs.emplace_back(i, (i + 1) % 8);
 	// Corners whose clamped indices lie the whole 32-bit range apart.

@@ -33,14 +33,14 @@ public:
 		{
 			std::filesystem::create_directories(dir);
 			std::ofstream(dir / "vx_comma.src") << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
-												   "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
-												   "grouping 3;3\nEND LC_NUMERIC\n"
-												   "LC_COLLATE\ncopy \"POSIX\"\nEND LC_COLLATE\n"
-												   "LC_TIME\ncopy \"POSIX\"\nEND LC_TIME\n"
-												   "LC_MONETARY\ncopy \"POSIX\"\nEND LC_MONETARY\n"
-												   "LC_MESSAGES\ncopy \"POSIX\"\nEND LC_MESSAGES\n";
+			                                       "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
+			                                       "grouping 3;3\nEND LC_NUMERIC\n"
+			                                       "LC_COLLATE\ncopy \"POSIX\"\nEND LC_COLLATE\n"
+			                                       "LC_TIME\ncopy \"POSIX\"\nEND LC_TIME\n"
+			                                       "LC_MONETARY\ncopy \"POSIX\"\nEND LC_MONETARY\n"
+			                                       "LC_MESSAGES\ncopy \"POSIX\"\nEND LC_MESSAGES\n";
 			const std::string command = "localedef -c -i '" + (dir / "vx_comma.src").string() +
-										"' -f ANSI_X3.4-1968 '" + (dir / "vx_comma").string() + "' >/dev/null 2>&1";
+			                            "' -f ANSI_X3.4-1968 '" + (dir / "vx_comma").string() + "' >/dev/null 2>&1";
 			(void)std::system(command.c_str());
 		}
 		const char* old = std::getenv("LOCPATH");

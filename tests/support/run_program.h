@@ -27,7 +27,7 @@ struct CProgramRun
 // args[0] is the program's path; its standard output and error go to program.out and
 // program.err in dir and come back read. Each "NAME=value" of env replaces NAME's value.
 inline CProgramRun runProgram(std::vector<std::string> args, const std::filesystem::path& dir,
-							  const std::vector<std::string>& env = {})
+                              const std::vector<std::string>& env = {})
 {
 	std::vector<char*> argv;
 	for (std::string& a : args)
@@ -62,7 +62,8 @@ inline CProgramRun runProgram(std::vector<std::string> args, const std::filesyst
 		r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	}
 	posix_spawn_file_actions_destroy(&fa);
-	auto read = [](const std::string& path) {
+	auto read = [](const std::string& path)
+	{
 		std::ifstream in(path, std::ios::binary);
 		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	};

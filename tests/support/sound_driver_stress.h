@@ -24,29 +24,33 @@ inline unsigned churnVoicesWhileCommitting(VXSOUND::ISoundDriver& driver, int co
 {
 	std::atomic<bool> stop{false};
 	std::atomic<unsigned> made{0};
-	auto run = std::async(std::launch::async, [&] {
-		std::thread deleter([&] {
-			std::vector<std::unique_ptr<VXSOUND::ISource>> live;
-			unsigned next = 1;
-			while (!stop)
-			{
-				live.emplace_back(driver.createSource());
-				++made;
-				if (live.size() >= 24)
-				{
-					next = next * 1103515245u + 12345u;
-					live.erase(live.begin() + std::ptrdiff_t((next >> 16) % live.size()));
-				}
-			}
-		});
-		// The deletions under way first.
-		while (made < 32)
-			std::this_thread::yield();
-		for (int i = 0; i < commits; ++i)
-			driver.commit3DChanges();
-		stop = true;
-		deleter.join();
-	});
+	auto run = std::async(std::launch::async,
+	                      [&]
+	                      {
+		                      std::thread deleter(
+		                          [&]
+		                          {
+			                          std::vector<std::unique_ptr<VXSOUND::ISource>> live;
+			                          unsigned next = 1;
+			                          while (!stop)
+			                          {
+				                          live.emplace_back(driver.createSource());
+				                          ++made;
+				                          if (live.size() >= 24)
+				                          {
+					                          next = next * 1103515245u + 12345u;
+					                          live.erase(live.begin() + std::ptrdiff_t((next >> 16) % live.size()));
+				                          }
+			                          }
+		                          });
+		                      // The deletions under way first.
+		                      while (made < 32)
+			                      std::this_thread::yield();
+		                      for (int i = 0; i < commits; ++i)
+			                      driver.commit3DChanges();
+		                      stop = true;
+		                      deleter.join();
+	                      });
 	if (run.wait_for(std::chrono::minutes(1)) != std::future_status::ready)
 	{
 		std::fprintf(stderr, "Deadlock: voices deleted while the driver commits\n");

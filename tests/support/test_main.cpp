@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtime's count of live heap bytes (its header is not shipped with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();

@@ -11,7 +11,10 @@ namespace
 class RGBAddTest : public CTilesetTest
 {
 protected:
-	std::unique_ptr<RGBAdd> newMap() { return std::unique_ptr<RGBAdd>(static_cast<RGBAdd*>(GetRGBAddDesc()->Create(FALSE))); }
+	std::unique_ptr<RGBAdd> newMap()
+	{
+		return std::unique_ptr<RGBAdd>(static_cast<RGBAdd*>(GetRGBAddDesc()->Create(FALSE)));
+	}
 	static void setColors(RGBAdd& m, Point3 c1, Point3 c2)
 	{
 		m.pblock->SetValue(rgbadd_color1, 0, c1);
@@ -55,7 +58,10 @@ protected:
 		s.EndChunk();
 		return s.Bytes();
 	}
-	static std::vector<uint8_t> u32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+	static std::vector<uint8_t> u32(uint32_t v)
+	{
+		return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+	}
 	ShadeContext Sc;
 };
 

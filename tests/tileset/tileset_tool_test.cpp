@@ -52,10 +52,7 @@ protected:
 	{
 		SendMessageA(page, WM_COMMAND, WPARAM(MAKELONG(id, code)), LPARAM(GetDlgItem(page, id)));
 	}
-	static int tileSetValue()
-	{
-		return GetTileSetFromRegistry();
-	}
+	static int tileSetValue() { return GetTileSetFromRegistry(); }
 	INode* patchNode(const char* name)
 	{
 		PatchObject po;

@@ -43,8 +43,8 @@ class CTreePaintTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		static const bool attached = DllMain(
-		    VXUI::attachModule("vyx_vertex_tree_paint", "vyx_vertex_tree_paint.so"), DLL_PROCESS_ATTACH, nullptr);
+		static const bool attached = DllMain(VXUI::attachModule("vyx_vertex_tree_paint", "vyx_vertex_tree_paint.so"),
+		                                     DLL_PROCESS_ATTACH, nullptr);
 		static const bool registered = (ClassDirectory::Get().AddClass(GetVertexPaintDesc(), "tree_paint_tests"), true);
 		(void)attached;
 		(void)registered;

@@ -46,10 +46,10 @@ TEST_F(VertexPaintDataTest, SetColorBlendsOneComponent)
 		int Channel;
 		ColorData Stored;
 	} cases[] = {
-	    {0x00000000, 0.5f, RGB(255, 0, 0), 0, 0x0000007f},   // truncated, not rounded
-	    {0x00000010, 1.0f, RGB(200, 0, 0), 0, 0x000000c8},   {0xff123456, 0.f, RGB(255, 255, 255), 1, 0x00123456},
-	    {0x00000000, 0.5f, RGB(0, 255, 0), 1, 0x00007f00},   {0x00102030, 1.f, RGB(0, 0, 9), 2, 0x00092030},
-	    {0xff102030, 1.f, RGB(9, 9, 9), 3, 0xff102030},      // no such channel
+	    {0x00000000, 0.5f, RGB(255, 0, 0), 0, 0x0000007f}, // truncated, not rounded
+	    {0x00000010, 1.0f, RGB(200, 0, 0), 0, 0x000000c8}, {0xff123456, 0.f, RGB(255, 255, 255), 1, 0x00123456},
+	    {0x00000000, 0.5f, RGB(0, 255, 0), 1, 0x00007f00}, {0x00102030, 1.f, RGB(0, 0, 9), 2, 0x00092030},
+	    {0xff102030, 1.f, RGB(9, 9, 9), 3, 0xff102030}, // no such channel
 	};
 	for (const auto& c : cases)
 	{

@@ -110,8 +110,8 @@ TEST_F(ControlsTest, ListBoxes)
 	{
 		UINT Msg;
 		WPARAM W;
-	} bad[] = {{LB_GETITEMDATA, 9}, {LB_SETITEMDATA, 9}, {LB_GETTEXT, 9}, {LB_GETTEXTLEN, WPARAM(-2)},
-			   {LB_DELETESTRING, 4}, {LB_SETCURSEL, 4}, {LB_INSERTSTRING, 9}};
+	} bad[] = {{LB_GETITEMDATA, 9},  {LB_SETITEMDATA, 9}, {LB_GETTEXT, 9},     {LB_GETTEXTLEN, WPARAM(-2)},
+	           {LB_DELETESTRING, 4}, {LB_SETCURSEL, 4},   {LB_INSERTSTRING, 9}};
 	for (auto& b : bad)
 		EXPECT_EQ(SendMessageA(plain, b.Msg, b.W, reinterpret_cast<LPARAM>(text)), LB_ERR) << b.Msg;
 
@@ -129,8 +129,7 @@ TEST_F(ControlsTest, ComboSelectStringPicksTheFirstEntryStartingWithTheText)
 	char text[32];
 	GetWindowTextA(combo, text, sizeof(text));
 	EXPECT_STREQ(text, "SINGLEWINDOW");
-	EXPECT_EQ(SendMessageA(combo, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("<different values>")),
-			  CB_ERR);
+	EXPECT_EQ(SendMessageA(combo, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("<different values>")), CB_ERR);
 	EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1); // a failed select keeps the selection
 	EXPECT_TRUE(received().empty());
 	EXPECT_TRUE(selectItem(combo, 2));
@@ -189,7 +188,8 @@ TEST_F(ControlsTest, SubclassingAndPrivateMessages)
 	static WNDPROC previous = nullptr;
 	static std::vector<CReceived> sub;
 	sub.clear();
-	WNDPROC mine = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+	WNDPROC mine = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT
+	{
 		sub.push_back({h, m, w, l});
 		return CallWindowProcA(previous, h, m, w, l);
 	};

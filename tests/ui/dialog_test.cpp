@@ -33,7 +33,8 @@ INT_PTR detachProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 				return TRUE;
 			}
 			return FALSE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 
@@ -42,18 +43,20 @@ INT_PTR detachProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 TEST_F(UiTest, ModalDetachTypedNameAndOk)
 {
 	std::string initialText;
-	scriptDialog(DetachDialog, [&](HWND dlg) {
-		CWindowState s = state(dlg);
-		EXPECT_EQ(s.Text, "Detach");
-		EXPECT_EQ(s.Rect.right, dialogUnitsToPixelsX(165));
-		EXPECT_EQ(s.Rect.bottom, dialogUnitsToPixelsY(65));
-		initialText = state(GetDlgItem(dlg, 1055)).Text;
-		EXPECT_EQ(state(GetDlgItem(dlg, -1)).Text, "Detach as:");
-		EXPECT_TRUE(typeText(GetDlgItem(dlg, 1055), "Rock"));
-		EXPECT_TRUE(click(GetDlgItem(dlg, IDOK)));
-	});
+	scriptDialog(DetachDialog,
+	             [&](HWND dlg)
+	             {
+		             CWindowState s = state(dlg);
+		             EXPECT_EQ(s.Text, "Detach");
+		             EXPECT_EQ(s.Rect.right, dialogUnitsToPixelsX(165));
+		             EXPECT_EQ(s.Rect.bottom, dialogUnitsToPixelsY(65));
+		             initialText = state(GetDlgItem(dlg, 1055)).Text;
+		             EXPECT_EQ(state(GetDlgItem(dlg, -1)).Text, "Detach as:");
+		             EXPECT_TRUE(typeText(GetDlgItem(dlg, 1055), "Rock"));
+		             EXPECT_TRUE(click(GetDlgItem(dlg, IDOK)));
+	             });
 	INT_PTR r = DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, detachProc,
-								reinterpret_cast<LPARAM>("Object01"));
+	                            reinterpret_cast<LPARAM>("Object01"));
 	EXPECT_EQ(r, 1);
 	EXPECT_STREQ(DetachName, "Rock");
 	EXPECT_EQ(initialText, "Object01");
@@ -84,15 +87,19 @@ TEST_F(UiTest, UnknownTemplateOrModuleGivesMinusOne)
 TEST_F(UiTest, NestedModalRuns)
 {
 	INT_PTR inner = -5;
-	scriptDialog(ControlsDialog, [&](HWND outer) {
-		scriptDialog(DetachDialog, [](HWND dlg) {
-			typeText(GetDlgItem(dlg, 1055), "Inner");
-			click(GetDlgItem(dlg, IDOK));
-		});
-		inner = DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), outer, detachProc, 0);
-		EXPECT_TRUE(IsWindow(outer));
-		EndDialog(outer, 7);
-	});
+	scriptDialog(ControlsDialog,
+	             [&](HWND outer)
+	             {
+		             scriptDialog(DetachDialog,
+		                          [](HWND dlg)
+		                          {
+			                          typeText(GetDlgItem(dlg, 1055), "Inner");
+			                          click(GetDlgItem(dlg, IDOK));
+		                          });
+		             inner = DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), outer, detachProc, 0);
+		             EXPECT_TRUE(IsWindow(outer));
+		             EndDialog(outer, 7);
+	             });
 	EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_recording, 0), 7);
 	EXPECT_EQ(inner, 1);
 	EXPECT_STREQ(DetachName, "Inner");
@@ -147,8 +154,8 @@ INT_PTR panelProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 TEST_F(UiTest, ModelessDialogKeepsItsObjectAndDestroysParentFirst)
 {
 	CPanelObject obj;
-	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(PanelDialog), nullptr, panelProc,
-								  reinterpret_cast<LPARAM>(&obj));
+	HWND dlg =
+	    CreateDialogParamA(Module, MAKEINTRESOURCE(PanelDialog), nullptr, panelProc, reinterpret_cast<LPARAM>(&obj));
 	ASSERT_NE(dlg, nullptr);
 	EXPECT_EQ(reinterpret_cast<CPanelObject*>(GetWindowLongPtrA(dlg, GWLP_USERDATA)), &obj);
 	HWND child = GetDlgItem(dlg, 1002);
@@ -216,14 +223,16 @@ TEST_F(UiTest, GetMessageNeverWaits)
 	EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0)); // empty queue, no idle hook: quit
 	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(PanelDialog), nullptr, CALLBACK_recording, 0);
 	int idle = 0;
-	setIdleHook([&] {
-		++idle;
-		if (idle == 1)
-			PostMessageA(dlg, WM_USER, 0, 0);
-		if (idle == 2)
-			PostQuitMessage(3);
-		return true;
-	});
+	setIdleHook(
+	    [&]
+	    {
+		    ++idle;
+		    if (idle == 1)
+			    PostMessageA(dlg, WM_USER, 0, 0);
+		    if (idle == 2)
+			    PostQuitMessage(3);
+		    return true;
+	    });
 	int got = 0;
 	while (GetMessageA(&msg, nullptr, 0, 0))
 	{
@@ -287,10 +296,12 @@ TEST_F(UiTest, PostsFromOtherThreadsAreSafe)
 	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(PanelDialog), nullptr, CALLBACK_recording, 0);
 	std::vector<std::thread> threads;
 	for (int t = 0; t < 4; ++t)
-		threads.emplace_back([dlg] {
-			for (int i = 0; i < 500; ++i)
-				PostMessageA(dlg, WM_USER + 7, WPARAM(i), 0);
-		});
+		threads.emplace_back(
+		    [dlg]
+		    {
+			    for (int i = 0; i < 500; ++i)
+				    PostMessageA(dlg, WM_USER + 7, WPARAM(i), 0);
+		    });
 	for (auto& t : threads)
 		t.join();
 	received().clear();

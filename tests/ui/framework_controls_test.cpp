@@ -38,8 +38,14 @@ public:
 		DDX_Control(dx, 1002, Bar);
 		DDX_Control(dx, 1021, Tree);
 	}
-	void OnHScroll(UINT code, UINT pos, CScrollBar* bar) { Scrolls.push_back({WM_HSCROLL, code, pos, bar ? bar->m_hWnd : nullptr}); }
-	void OnVScroll(UINT code, UINT pos, CScrollBar* bar) { Scrolls.push_back({WM_VSCROLL, code, pos, bar ? bar->m_hWnd : nullptr}); }
+	void OnHScroll(UINT code, UINT pos, CScrollBar* bar)
+	{
+		Scrolls.push_back({WM_HSCROLL, code, pos, bar ? bar->m_hWnd : nullptr});
+	}
+	void OnVScroll(UINT code, UINT pos, CScrollBar* bar)
+	{
+		Scrolls.push_back({WM_VSCROLL, code, pos, bar ? bar->m_hWnd : nullptr});
+	}
 	void OnDeltaPos(NMHDR* hdr, LRESULT* result)
 	{
 		auto* nm = reinterpret_cast<NMUPDOWN*>(hdr);
@@ -242,7 +248,8 @@ TEST_F(FrameworkTest, OwnerDrawnListsAndButtonsDrawThroughTheirObjects)
 			fills.push_back(c.BrushColour);
 			EXPECT_EQ(c.Window, fixed.m_hWnd);
 		}
-	EXPECT_EQ(fills, (std::vector<COLORREF>{::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_HIGHLIGHT), ::GetSysColor(COLOR_WINDOW)}));
+	EXPECT_EQ(fills, (std::vector<COLORREF>{::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_HIGHLIGHT),
+	                                        ::GetSysColor(COLOR_WINDOW)}));
 	CString text;
 	fixed.GetText(2, text);
 	EXPECT_EQ(text, "head");
@@ -291,7 +298,8 @@ TEST_F(FrameworkTest, OwnerDrawnListsAndButtonsDrawThroughTheirObjects)
 	CColourStatic label;
 	ASSERT_TRUE(label.SubclassDlgItem(1347, &dlg));
 	CClientDC dc(&label);
-	LRESULT brush = dlg.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(label.m_hWnd));
+	LRESULT brush =
+	    dlg.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(label.m_hWnd));
 	EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), HBRUSH(label.Brush.m_hObject));
 
 	colour.UnsubclassWindow();
@@ -449,7 +457,7 @@ public:
 		dc.Polygon(tri, 3);
 		CFont font;
 		font.CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-						DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+		                DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
 		CFont* oldFont = dc.SelectObject(&font);
 		CRect label(10, 10, 50, 30);
 		dc.DrawText("walk", &label, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
@@ -559,7 +567,8 @@ TEST_F(FrameworkTest, PaintingIsRecordedWithItsStateAndBitmapBytesAsGiven)
 TEST_F(FrameworkTest, CommonDialogsAreScriptedAndLeaveTheCurrentDirectory)
 {
 	const auto cwd = std::filesystem::current_path();
-	CFileDialog save(FALSE, "pws", "*.pws", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "particle workspaces(*.pws)|*.pws||");
+	CFileDialog save(FALSE, "pws", "*.pws", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                 "particle workspaces(*.pws)|*.pws||");
 	VXUI::scriptFileDialog(std::string("/data/fx/fire.pws"));
 	ASSERT_EQ(save.DoModal(), IDOK);
 	EXPECT_EQ(save.GetPathName(), "/data/fx/fire.pws");
@@ -569,13 +578,15 @@ TEST_F(FrameworkTest, CommonDialogsAreScriptedAndLeaveTheCurrentDirectory)
 	ASSERT_EQ(VXUI::fileDialogCalls().size(), 1u);
 	const VXUI::CFileDialogCall& call = VXUI::fileDialogCalls()[0];
 	EXPECT_TRUE(call.Save);
-	EXPECT_EQ(call.Filters, (std::vector<std::pair<std::string, std::string>>{{"particle workspaces(*.pws)", "*.pws"}}));
+	EXPECT_EQ(call.Filters,
+	          (std::vector<std::pair<std::string, std::string>>{{"particle workspaces(*.pws)", "*.pws"}}));
 	EXPECT_EQ(call.DefaultExt, "pws");
 	EXPECT_EQ(call.InitialFile, "*.pws");
 	EXPECT_TRUE(call.Flags & OFN_OVERWRITEPROMPT);
 
 	// Several files in a large buffer: a folder, then its names.
-	CFileDialog open(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, "ps & shapes files(*.ps;*.shape)|*.ps; *.shape||");
+	CFileDialog open(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
+	                 "ps & shapes files(*.ps;*.shape)|*.ps; *.shape||");
 	std::vector<char> buffer(65535, 0);
 	open.m_ofn.lpstrFile = buffer.data();
 	open.m_ofn.nMaxFile = DWORD(buffer.size());

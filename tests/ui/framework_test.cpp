@@ -50,7 +50,7 @@ public:
 		if (CFrameWnd::OnCreate(cs) == -1)
 			return -1;
 		if (!ToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS) ||
-			!ToolBar.LoadToolBar(FailToolBar ? 4242 : MainToolBar))
+		    !ToolBar.LoadToolBar(FailToolBar ? 4242 : MainToolBar))
 			return -1;
 		for (int i : {0, 1, 2})
 			ToolBar.SetButtonStyle(i, TBBS_CHECKGROUP);
@@ -91,10 +91,11 @@ CTestFrame* makeFrame(CTestView** viewOut, bool failToolBar = false)
 {
 	auto* frame = new CTestFrame;
 	frame->FailToolBar = failToolBar;
-	HICON icon = static_cast<HICON>(LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCE(AppIcon), IMAGE_ICON, 16, 16, 0));
+	HICON icon =
+	    static_cast<HICON>(LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCE(AppIcon), IMAGE_ICON, 16, 16, 0));
 	const char* cls = AfxRegisterWndClass(0, nullptr, nullptr, icon);
 	if (!frame->Create(cls, "Vyx model inspector", WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE | FWS_PREFIXTITLE,
-					   CFrameWnd::rectDefault, nullptr, MAKEINTRESOURCE(MainMenu), WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE))
+	                   CFrameWnd::rectDefault, nullptr, MAKEINTRESOURCE(MainMenu), WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE))
 	{
 		delete frame;
 		return nullptr;
@@ -164,7 +165,8 @@ TEST_F(FrameworkTest, FrameHasItsClassMenuBarsAndAViewThatFillsTheClientArea)
 	// The view is pane 0xE900, active, between the tool bar and the status bar, and follows sizes.
 	EXPECT_EQ(view->GetDlgCtrlID(), int(AFX_IDW_PANE_FIRST));
 	EXPECT_EQ(frame->GetActiveView(), view);
-	auto check = [&](int w, int h) {
+	auto check = [&](int w, int h)
+	{
 		CRect client, pane;
 		frame->GetClientRect(&client);
 		::GetClientRect(view->m_hWnd, &pane);
@@ -333,21 +335,23 @@ public:
 TEST_F(FrameworkTest, ModalDialogWritesItsMembersAtInitAndReadsThemOnOk)
 {
 	CValueDlg dlg;
-	VXUI::scriptDialog(ValueDialog, [&](HWND h) {
-		// The members are in the controls once the dialog is up.
-		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1054)).Text, "0.25");
-		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1056)).Text, "64");
-		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1058)).Check, BST_CHECKED);
-		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1062)).Check, BST_CHECKED);
-		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1063)).CurSel, 1);
-		VXUI::typeText(GetDlgItem(h, 1054), "0.5");
-		VXUI::typeText(GetDlgItem(h, 1055), "-12");
-		VXUI::typeText(GetDlgItem(h, 1057), "walk");
-		VXUI::click(GetDlgItem(h, 1058));
-		VXUI::click(GetDlgItem(h, 1060));
-		VXUI::selectItem(GetDlgItem(h, 1063), 2);
-		VXUI::click(GetDlgItem(h, IDOK));
-	});
+	VXUI::scriptDialog(ValueDialog,
+	                   [&](HWND h)
+	                   {
+		                   // The members are in the controls once the dialog is up.
+		                   EXPECT_EQ(VXUI::state(GetDlgItem(h, 1054)).Text, "0.25");
+		                   EXPECT_EQ(VXUI::state(GetDlgItem(h, 1056)).Text, "64");
+		                   EXPECT_EQ(VXUI::state(GetDlgItem(h, 1058)).Check, BST_CHECKED);
+		                   EXPECT_EQ(VXUI::state(GetDlgItem(h, 1062)).Check, BST_CHECKED);
+		                   EXPECT_EQ(VXUI::state(GetDlgItem(h, 1063)).CurSel, 1);
+		                   VXUI::typeText(GetDlgItem(h, 1054), "0.5");
+		                   VXUI::typeText(GetDlgItem(h, 1055), "-12");
+		                   VXUI::typeText(GetDlgItem(h, 1057), "walk");
+		                   VXUI::click(GetDlgItem(h, 1058));
+		                   VXUI::click(GetDlgItem(h, 1060));
+		                   VXUI::selectItem(GetDlgItem(h, 1063), 2);
+		                   VXUI::click(GetDlgItem(h, IDOK));
+	                   });
 	EXPECT_EQ(dlg.DoModal(), IDOK);
 	EXPECT_EQ(dlg.Inits, 1);
 	EXPECT_FLOAT_EQ(dlg.Blend, 0.5f);
@@ -359,10 +363,12 @@ TEST_F(FrameworkTest, ModalDialogWritesItsMembersAtInitAndReadsThemOnOk)
 	EXPECT_EQ(dlg.m_hWnd, nullptr);
 
 	// Escape is Cancel, and Cancel reads nothing.
-	VXUI::scriptDialog(ValueDialog, [&](HWND h) {
-		VXUI::typeText(GetDlgItem(h, 1054), "0.75");
-		VXUI::pressEscape(GetDlgItem(h, 1054));
-	});
+	VXUI::scriptDialog(ValueDialog,
+	                   [&](HWND h)
+	                   {
+		                   VXUI::typeText(GetDlgItem(h, 1054), "0.75");
+		                   VXUI::pressEscape(GetDlgItem(h, 1054));
+	                   });
 	EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 	EXPECT_FLOAT_EQ(dlg.Blend, 0.5f);
 }
@@ -376,12 +382,12 @@ TEST_F(FrameworkTest, AFailedCheckShowsItsMessageFocusesTheControlAndKeepsTheDia
 		std::string Message;
 	};
 	const CCase cases[] = {
-		{1054, "1.7", rangeMessage("0", "1")},
-		{1054, "abc", NumberMessage},
-		{1055, "2.5", IntegerMessage},
-		{1056, "-1", IntegerMessage},
-		{1056, "2000", rangeMessage("1", "1024")},
-		{1056, "4294967296", IntegerMessage},
+	    {1054, "1.7", rangeMessage("0", "1")},
+	    {1054, "abc", NumberMessage},
+	    {1055, "2.5", IntegerMessage},
+	    {1056, "-1", IntegerMessage},
+	    {1056, "2000", rangeMessage("1", "1024")},
+	    {1056, "4294967296", IntegerMessage},
 	};
 	for (const CCase& c : cases)
 	{
@@ -389,18 +395,20 @@ TEST_F(FrameworkTest, AFailedCheckShowsItsMessageFocusesTheControlAndKeepsTheDia
 		Boxes.Calls.clear();
 		CValueDlg dlg;
 		bool stayed = false;
-		VXUI::scriptDialog(ValueDialog, [&](HWND h) {
-			// A field read before the failure is put back.
-			if (c.Control != 1054)
-				VXUI::typeText(GetDlgItem(h, 1054), "0.75");
-			VXUI::typeText(GetDlgItem(h, c.Control), c.Typed);
-			VXUI::click(GetDlgItem(h, IDOK));
-			stayed = IsWindow(h) && IsWindowVisible(h);
-			EXPECT_EQ(GetFocus(), GetDlgItem(h, c.Control));
-			VXUI::CWindowState s = VXUI::state(GetDlgItem(h, c.Control));
-			EXPECT_EQ(s.SelStart, 0);
-			EXPECT_EQ(s.SelEnd, int(std::string(c.Typed).size()));
-		});
+		VXUI::scriptDialog(ValueDialog,
+		                   [&](HWND h)
+		                   {
+			                   // A field read before the failure is put back.
+			                   if (c.Control != 1054)
+				                   VXUI::typeText(GetDlgItem(h, 1054), "0.75");
+			                   VXUI::typeText(GetDlgItem(h, c.Control), c.Typed);
+			                   VXUI::click(GetDlgItem(h, IDOK));
+			                   stayed = IsWindow(h) && IsWindowVisible(h);
+			                   EXPECT_EQ(GetFocus(), GetDlgItem(h, c.Control));
+			                   VXUI::CWindowState s = VXUI::state(GetDlgItem(h, c.Control));
+			                   EXPECT_EQ(s.SelStart, 0);
+			                   EXPECT_EQ(s.SelEnd, int(std::string(c.Typed).size()));
+		                   });
 		EXPECT_EQ(dlg.DoModal(), IDCANCEL); // closed by its close box after the script
 		EXPECT_TRUE(stayed);
 		ASSERT_EQ(Boxes.Calls.size(), 1u);
@@ -610,7 +618,10 @@ TEST_F(FrameworkTest, AWindowSystemBehindTheModelHearsOfItsWindowsAndFeedsTheQue
 	struct CObserver : VXUI::IWindowObserver
 	{
 		std::vector<std::string> Events;
-		void onSize(HWND, int w, int h) override { Events.push_back("size " + std::to_string(w) + "x" + std::to_string(h)); }
+		void onSize(HWND, int w, int h) override
+		{
+			Events.push_back("size " + std::to_string(w) + "x" + std::to_string(h));
+		}
 		void onShow(HWND, bool visible) override { Events.push_back(visible ? "show" : "hide"); }
 		void onText(HWND, const std::string& text) override { Events.push_back("text " + text); }
 		void onDestroy(HWND) override { Events.push_back("destroy"); }
@@ -628,11 +639,13 @@ TEST_F(FrameworkTest, AWindowSystemBehindTheModelHearsOfItsWindowsAndFeedsTheQue
 
 	// The source pumps first: at a peek without waiting, at a get on an empty queue with.
 	std::vector<bool> waits;
-	VXUI::setEventSourceHook([&](bool wait) {
-		waits.push_back(wait);
-		if (waits.size() == 2)
-			::PostMessageA(tool.m_hWnd, WM_USER + 7, 0, 0);
-	});
+	VXUI::setEventSourceHook(
+	    [&](bool wait)
+	    {
+		    waits.push_back(wait);
+		    if (waits.size() == 2)
+			    ::PostMessageA(tool.m_hWnd, WM_USER + 7, 0, 0);
+	    });
 	MSG msg;
 	EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 	EXPECT_TRUE(GetMessageA(&msg, nullptr, 0, 0));

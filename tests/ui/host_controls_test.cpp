@@ -58,10 +58,10 @@ TEST_F(HostControlsTest, SpinnerDragSendsDownChangesUp)
 	for (const CReceived& m : received())
 		seen.emplace_back(m.Msg, HIWORD(m.W));
 	EXPECT_EQ(seen, (std::vector<std::pair<UINT, WORD>>{{CC_SPINNER_BUTTONDOWN, 0},
-														 {CC_SPINNER_CHANGE, 1},
-														 {CC_SPINNER_CHANGE, 1},
-														 {CC_SPINNER_CHANGE, 1},
-														 {CC_SPINNER_BUTTONUP, 1}}));
+	                                                    {CC_SPINNER_CHANGE, 1},
+	                                                    {CC_SPINNER_CHANGE, 1},
+	                                                    {CC_SPINNER_CHANGE, 1},
+	                                                    {CC_SPINNER_BUTTONUP, 1}}));
 	EXPECT_FLOAT_EQ(spin->GetFVal(), 10.f);
 
 	spin->Disable();
@@ -75,12 +75,14 @@ TEST_F(HostControlsTest, LeftButtonUpToADraggingSpinnerEndsIt)
 	spinner = item(40);
 	changes = 0;
 	// A page procedure that releases the spinner on the first change, as a rollup does.
-	SetWindowLongPtrA(Page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-						  received().push_back({h, m, w, l});
-						  if (m == CC_SPINNER_CHANGE && ++changes == 1)
-							  SendMessageA(spinner, WM_LBUTTONUP, 0, 0);
-						  return 0;
-					  }));
+	SetWindowLongPtrA(Page, GWLP_WNDPROC,
+	                  reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT
+	                                             {
+		                                             received().push_back({h, m, w, l});
+		                                             if (m == CC_SPINNER_CHANGE && ++changes == 1)
+			                                             SendMessageA(spinner, WM_LBUTTONUP, 0, 0);
+		                                             return 0;
+	                                             }));
 	dragSpinner(spinner, {1.f, 2.f, 3.f});
 	EXPECT_EQ(changes, 1);
 	auto ups = receivedOf(CC_SPINNER_BUTTONUP);
@@ -123,12 +125,15 @@ TEST_F(HostControlsTest, CustomButtonEditToolbarSwatch)
 	EXPECT_TRUE(tb->GetICustButton(1100)->IsChecked());
 	EXPECT_EQ(tb->GetICustButton(9), nullptr);
 
-	SetWindowLongPtrA(Page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND, UINT m, WPARAM, LPARAM l) -> LRESULT {
-						  if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == TTN_NEEDTEXT)
-							  reinterpret_cast<TOOLTIPTEXTA*>(l)->lpszText = const_cast<char*>("Select");
-						  received().push_back({nullptr, m, 0, 0});
-						  return 0;
-					  }));
+	SetWindowLongPtrA(
+	    Page, GWLP_WNDPROC,
+	    reinterpret_cast<LONG_PTR>(+[](HWND, UINT m, WPARAM, LPARAM l) -> LRESULT
+	                               {
+		                               if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == TTN_NEEDTEXT)
+			                               reinterpret_cast<TOOLTIPTEXTA*>(l)->lpszText = const_cast<char*>("Select");
+		                               received().push_back({nullptr, m, 0, 0});
+		                               return 0;
+	                               }));
 	std::string tip;
 	EXPECT_TRUE(hoverTool(item(44), 1100, &tip));
 	EXPECT_EQ(tip, "Select");
@@ -147,7 +152,6 @@ TEST_F(HostControlsTest, CustomButtonEditToolbarSwatch)
 	EXPECT_TRUE(pickColour(item(1458), RGB(9, 9, 9)));
 	EXPECT_EQ(receivedOf(CC_COLOR_CHANGE).size(), 2u);
 }
-
 
 // Reals in custom edits and spinners read and write with a point whatever the process locale.
 TEST_F(HostControlsTest, EditRealsIgnoreTheLocale)

@@ -20,7 +20,7 @@ using namespace VXUI;
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
 	return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
-		   "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libgio-2.0.so\n";
+	       "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libgio-2.0.so\n";
 }
 
 namespace
@@ -91,12 +91,13 @@ protected:
 	static void acceptLater(GtkWidget* chooser)
 	{
 		g_timeout_add(
-			300,
-			[](gpointer w) -> gboolean {
-				gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
-				return G_SOURCE_REMOVE;
-			},
-			chooser);
+		    300,
+		    [](gpointer w) -> gboolean
+		    {
+			    gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+			    return G_SOURCE_REMOVE;
+		    },
+		    chooser);
 	}
 
 private:
@@ -125,10 +126,10 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 		int Id;
 		GType Type;
 	};
-	for (const CCase& c : {CCase{10, GTK_TYPE_CHECK_BUTTON}, CCase{20, GTK_TYPE_RADIO_BUTTON}, CCase{30, GTK_TYPE_SCROLLED_WINDOW},
-						   CCase{32, GTK_TYPE_COMBO_BOX_TEXT}, CCase{33, GTK_TYPE_NOTEBOOK}, CCase{34, GTK_TYPE_SCALE},
-						   CCase{35, GTK_TYPE_PROGRESS_BAR}, CCase{36, GTK_TYPE_SCROLLED_WINDOW}, CCase{24, GTK_TYPE_ENTRY},
-						   CCase{37, GTK_TYPE_BUTTON}})
+	for (const CCase& c : {CCase{10, GTK_TYPE_CHECK_BUTTON}, CCase{20, GTK_TYPE_RADIO_BUTTON},
+	                       CCase{30, GTK_TYPE_SCROLLED_WINDOW}, CCase{32, GTK_TYPE_COMBO_BOX_TEXT},
+	                       CCase{33, GTK_TYPE_NOTEBOOK}, CCase{34, GTK_TYPE_SCALE}, CCase{35, GTK_TYPE_PROGRESS_BAR},
+	                       CCase{36, GTK_TYPE_SCROLLED_WINDOW}, CCase{24, GTK_TYPE_ENTRY}, CCase{37, GTK_TYPE_BUTTON}})
 	{
 		SCOPED_TRACE(c.Id);
 		GtkWidget* w = widget<GtkWidget>(GetDlgItem(dlg, c.Id));
@@ -167,7 +168,8 @@ TEST_F(ScreenTest, WidgetInputGoesThroughTheModel)
 	ASSERT_FALSE(commandCodesOf(24).empty());
 	EXPECT_EQ(commandCodesOf(24).back(), EN_CHANGE);
 	// A multi-line edit's lines, broken as the model breaks them.
-	GtkTextBuffer* lines = gtk_text_view_get_buffer(GTK_TEXT_VIEW(gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)))));
+	GtkTextBuffer* lines =
+	    gtk_text_view_get_buffer(GTK_TEXT_VIEW(gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)))));
 	gtk_text_buffer_set_text(lines, "one\ntwo", -1);
 	EXPECT_EQ(state(GetDlgItem(dlg, 36)).Text, "one\r\ntwo");
 	ASSERT_FALSE(commandCodesOf(36).empty());
@@ -257,14 +259,15 @@ TEST_F(ScreenTest, ModelChangesShowInTheWidgets)
 
 TEST_F(ScreenTest, MessageBoxIsAnsweredOnScreen)
 {
-	CAnswer answer{GTK_TYPE_MESSAGE_DIALOG, [](GtkWidget* w) {
-					   // Its buttons are the box's.
-					   EXPECT_NE(gtk_dialog_get_widget_for_response(GTK_DIALOG(w), VXWIN::IdYes), nullptr);
-					   EXPECT_NE(gtk_dialog_get_widget_for_response(GTK_DIALOG(w), VXWIN::IdNo), nullptr);
-					   EXPECT_EQ(gtk_dialog_get_widget_for_response(GTK_DIALOG(w), VXWIN::IdOk), nullptr);
-					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Question");
-					   gtk_dialog_response(GTK_DIALOG(w), VXWIN::IdNo);
-				   }};
+	CAnswer answer{GTK_TYPE_MESSAGE_DIALOG, [](GtkWidget* w)
+	               {
+		               // Its buttons are the box's.
+		               EXPECT_NE(gtk_dialog_get_widget_for_response(GTK_DIALOG(w), VXWIN::IdYes), nullptr);
+		               EXPECT_NE(gtk_dialog_get_widget_for_response(GTK_DIALOG(w), VXWIN::IdNo), nullptr);
+		               EXPECT_EQ(gtk_dialog_get_widget_for_response(GTK_DIALOG(w), VXWIN::IdOk), nullptr);
+		               EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Question");
+		               gtk_dialog_response(GTK_DIALOG(w), VXWIN::IdNo);
+	               }};
 	g_timeout_add(10, &answerWhenShown, &answer);
 	EXPECT_EQ(VXWIN::messageBox(nullptr, "Save it?", "Question", VXWIN::MbYesNo | VXWIN::MbIconQuestion), VXWIN::IdNo);
 	EXPECT_TRUE(answer.Done);
@@ -308,20 +311,22 @@ TEST_F(ScreenTest, ScriptedAnswersStillWin)
 TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
 {
 	const std::string picked = (std::filesystem::current_path() / "picked.shape").string();
-	CAnswer answer{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w) {
-					   GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(w));
-					   EXPECT_EQ(g_slist_length(filters), 2u);
-					   if (filters)
-					   {
-						   EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "Shapes");
-					   }
+	CAnswer answer{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w)
+	               {
+		               GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(w));
+		               EXPECT_EQ(g_slist_length(filters), 2u);
+		               if (filters)
+		               {
+			               EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "Shapes");
+		               }
 
-					   g_slist_free(filters);
-					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Save shape");
-					   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), std::filesystem::current_path().c_str());
-					   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(w), "picked.shape");
-					   acceptLater(w);
-				   }};
+		               g_slist_free(filters);
+		               EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Save shape");
+		               gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w),
+		                                                   std::filesystem::current_path().c_str());
+		               gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(w), "picked.shape");
+		               acceptLater(w);
+	               }};
 	g_timeout_add(10, &answerWhenShown, &answer);
 	char buffer[4096] = "";
 	OPENFILENAMEA ofn{};
@@ -334,7 +339,8 @@ TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
 	EXPECT_TRUE(answer.Done);
 	EXPECT_EQ(std::string(buffer), picked);
 	// Cancelled: nothing written.
-	CAnswer cancel{GTK_TYPE_FILE_CHOOSER_DIALOG, [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); }};
+	CAnswer cancel{GTK_TYPE_FILE_CHOOSER_DIALOG,
+	               [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); }};
 	g_timeout_add(10, &answerWhenShown, &cancel);
 	std::strcpy(buffer, "kept");
 	EXPECT_FALSE(GetOpenFileNameA(&ofn));
@@ -351,23 +357,24 @@ TEST_F(ScreenTest, ModalDialogRunsUntilTheUserEndsIt)
 		int Ticks = 0;
 	} user;
 	g_timeout_add(
-		10,
-		[](gpointer data) -> gboolean {
-			auto* u = static_cast<CUser*>(data);
-			HWND dlg = findWindow(KindDialog, "Detach");
-			if (++u->Ticks > 500)
-			{
-				closeBox(dlg);
-				return G_SOURCE_REMOVE;
-			}
-			auto* ok = reinterpret_cast<GtkWidget*>(screenWidget(GetDlgItem(dlg, IDOK)));
-			if (!ok || !gtk_widget_get_mapped(ok))
-				return G_SOURCE_CONTINUE;
-			gtk_button_clicked(GTK_BUTTON(ok));
-			u->Clicked = true;
-			return G_SOURCE_REMOVE;
-		},
-		&user);
+	    10,
+	    [](gpointer data) -> gboolean
+	    {
+		    auto* u = static_cast<CUser*>(data);
+		    HWND dlg = findWindow(KindDialog, "Detach");
+		    if (++u->Ticks > 500)
+		    {
+			    closeBox(dlg);
+			    return G_SOURCE_REMOVE;
+		    }
+		    auto* ok = reinterpret_cast<GtkWidget*>(screenWidget(GetDlgItem(dlg, IDOK)));
+		    if (!ok || !gtk_widget_get_mapped(ok))
+			    return G_SOURCE_CONTINUE;
+		    gtk_button_clicked(GTK_BUTTON(ok));
+		    u->Clicked = true;
+		    return G_SOURCE_REMOVE;
+	    },
+	    &user);
 	EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, CALLBACK_recording, 0), IDOK);
 	EXPECT_TRUE(user.Clicked);
 }
@@ -375,12 +382,14 @@ TEST_F(ScreenTest, FolderAndColourDialogsAreChoosers)
 {
 	// The folder dialog: a file chooser in folder mode; Select gives the folder it shows.
 	const std::string here = std::filesystem::current_path().string();
-	CAnswer folder{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w) {
-					   EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(w)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
-					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Pick the data");
-					   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), here.c_str());
-					   acceptLater(w);
-				   }};
+	CAnswer folder{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w)
+	               {
+		               EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(w)),
+		                         GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+		               EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Pick the data");
+		               gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), here.c_str());
+		               acceptLater(w);
+	               }};
 	g_timeout_add(10, &answerWhenShown, &folder);
 	BROWSEINFOA info{};
 	char name[260] = "";
@@ -394,20 +403,22 @@ TEST_F(ScreenTest, FolderAndColourDialogsAreChoosers)
 	EXPECT_EQ(std::string(path), here);
 	EXPECT_EQ(std::string(name), std::filesystem::path(here).filename().string());
 	// Cancelled: none.
-	CAnswer cancel{GTK_TYPE_FILE_CHOOSER_DIALOG, [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); }};
+	CAnswer cancel{GTK_TYPE_FILE_CHOOSER_DIALOG,
+	               [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); }};
 	g_timeout_add(10, &answerWhenShown, &cancel);
 	EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
 
 	// The colour dialog: a colour chooser that starts on the caller's colour.
-	CAnswer colour{GTK_TYPE_COLOR_CHOOSER_DIALOG, [](GtkWidget* w) {
-					   GdkRGBA c;
-					   gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(w), &c);
-					   EXPECT_NEAR(c.red, 1.0, 0.01);
-					   EXPECT_NEAR(c.green, 0.0, 0.01);
-					   const GdkRGBA picked{0.0, 1.0, 0.0, 1.0};
-					   gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(w), &picked);
-					   gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
-				   }};
+	CAnswer colour{GTK_TYPE_COLOR_CHOOSER_DIALOG, [](GtkWidget* w)
+	               {
+		               GdkRGBA c;
+		               gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(w), &c);
+		               EXPECT_NEAR(c.red, 1.0, 0.01);
+		               EXPECT_NEAR(c.green, 0.0, 0.01);
+		               const GdkRGBA picked{0.0, 1.0, 0.0, 1.0};
+		               gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(w), &picked);
+		               gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+	               }};
 	g_timeout_add(10, &answerWhenShown, &colour);
 	CHOOSECOLORA cc{};
 	cc.rgbResult = RGB(255, 0, 0);
@@ -415,7 +426,8 @@ TEST_F(ScreenTest, FolderAndColourDialogsAreChoosers)
 	ASSERT_TRUE(ChooseColorA(&cc));
 	EXPECT_TRUE(colour.Done);
 	EXPECT_EQ(cc.rgbResult, RGB(0, 255, 0));
-	CAnswer closed{GTK_TYPE_COLOR_CHOOSER_DIALOG, [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); }};
+	CAnswer closed{GTK_TYPE_COLOR_CHOOSER_DIALOG,
+	               [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); }};
 	g_timeout_add(10, &answerWhenShown, &closed);
 	EXPECT_FALSE(ChooseColorA(&cc));
 	EXPECT_EQ(cc.rgbResult, RGB(0, 255, 0));
@@ -464,7 +476,8 @@ gboolean pressOn(GtkWidget* w, GdkEventType type, int x, int y)
 	event.x = x;
 	event.y = y;
 	gboolean handled = FALSE;
-	g_signal_emit_by_name(w, type == GDK_BUTTON_RELEASE ? "button-release-event" : "button-press-event", &event, &handled);
+	g_signal_emit_by_name(w, type == GDK_BUTTON_RELEASE ? "button-release-event" : "button-press-event", &event,
+	                      &handled);
 	return handled;
 }
 } // namespace
@@ -478,7 +491,8 @@ TEST_F(ScreenTest, CustomAndOwnerDrawnControlsArePaintedByTheModel)
 	ASSERT_NE(RegisterClassA(&cls), 0);
 	HWND area = CreateWindowExA(0, "VyxTestArea", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, dlg, 60, Module, nullptr);
 	SetWindowLongPtrA(area, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&areaProc));
-	HWND owner = CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 50, 0, 40, 20, dlg, 61, Module, nullptr);
+	HWND owner =
+	    CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 50, 0, 40, 20, dlg, 61, Module, nullptr);
 	pumpScreen();
 	GtkWidget* areaWidget = widget<GtkWidget>(area);
 	ASSERT_TRUE(areaWidget && GTK_IS_DRAWING_AREA(areaWidget));
@@ -520,8 +534,10 @@ TEST_F(ScreenTest, CustomAndOwnerDrawnControlsArePaintedByTheModel)
 TEST_F(ScreenTest, TreeItemsAndSelectionGoBothWays)
 {
 	HWND dlg = openControls();
-	HWND tree = CreateWindowExA(0, "SysTreeView32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, dlg, 50, Module, nullptr);
-	auto insert = [&](HTREEITEM parent, const char* text) {
+	HWND tree =
+	    CreateWindowExA(0, "SysTreeView32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, dlg, 50, Module, nullptr);
+	auto insert = [&](HTREEITEM parent, const char* text)
+	{
 		TVINSERTSTRUCTA is{};
 		is.hParent = parent;
 		is.hInsertAfter = TVI_LAST;
@@ -535,7 +551,8 @@ TEST_F(ScreenTest, TreeItemsAndSelectionGoBothWays)
 	pumpScreen();
 	GtkTreeView* view = GTK_TREE_VIEW(gtk_bin_get_child(widget<GtkBin>(tree)));
 	GtkTreeModel* store = gtk_tree_view_get_model(view);
-	auto textAt = [&](const char* at) {
+	auto textAt = [&](const char* at)
+	{
 		GtkTreeIter iter;
 		if (!gtk_tree_model_get_iter_from_string(store, &iter, at))
 			return std::string("(none)");

@@ -40,7 +40,7 @@ TEST_F(UiTest, VersionResourceReadsAsTheCallersFormatIt)
 	ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &len));
 	char text[64];
 	std::snprintf(text, sizeof(text), "Version %d.%d.%d.%d", HIWORD(info->dwFileVersionMS),
-				  LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
+	              LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
 	EXPECT_STREQ(text, "Version 0.10.0.0");
 
 	CModuleResources bare;
@@ -223,16 +223,16 @@ TEST_F(UiTest, ShellPathsRelateAndCombineInWindowsForm)
 		const char* Expected; // null: fails
 	};
 	const CRelative relatives[] = {
-		{"\\data\\fx\\", "\\data\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\a.ps"},
-		{"\\data\\fx\\", "\\data\\other\\b.ps", FILE_ATTRIBUTE_DIRECTORY, "..\\other\\b.ps"},
-		{"/data/fx/", "/data/fx/sub/a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\sub\\a.ps"},
-		// The drive letter matches in either case, folder names only with their own.
-		{"c:\\fx\\", "C:\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\a.ps"},
-		{"c:\\FX\\", "C:\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, "..\\fx\\a.ps"},
-		{"/d/fx/w.pws", "/D/FX/a.ps", FILE_ATTRIBUTE_NORMAL, "..\\..\\D\\FX\\a.ps"},
-		{"\\data\\fx\\work.pws", "\\data\\fx\\a.ps", FILE_ATTRIBUTE_NORMAL, ".\\a.ps"},
-		{"C:\\fx\\", "D:\\a.ps", FILE_ATTRIBUTE_DIRECTORY, nullptr},
-		{"fx\\", "fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, nullptr},
+	    {"\\data\\fx\\", "\\data\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\a.ps"},
+	    {"\\data\\fx\\", "\\data\\other\\b.ps", FILE_ATTRIBUTE_DIRECTORY, "..\\other\\b.ps"},
+	    {"/data/fx/", "/data/fx/sub/a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\sub\\a.ps"},
+	    // The drive letter matches in either case, folder names only with their own.
+	    {"c:\\fx\\", "C:\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\a.ps"},
+	    {"c:\\FX\\", "C:\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, "..\\fx\\a.ps"},
+	    {"/d/fx/w.pws", "/D/FX/a.ps", FILE_ATTRIBUTE_NORMAL, "..\\..\\D\\FX\\a.ps"},
+	    {"\\data\\fx\\work.pws", "\\data\\fx\\a.ps", FILE_ATTRIBUTE_NORMAL, ".\\a.ps"},
+	    {"C:\\fx\\", "D:\\a.ps", FILE_ATTRIBUTE_DIRECTORY, nullptr},
+	    {"fx\\", "fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, nullptr},
 	};
 	for (const CRelative& c : relatives)
 	{
@@ -250,14 +250,14 @@ TEST_F(UiTest, ShellPathsRelateAndCombineInWindowsForm)
 		const char *Directory, *File, *Expected;
 	};
 	const CCombine combines[] = {
-		{"\\data\\fx\\", ".\\a.ps", "\\data\\fx\\a.ps"},
-		{"\\data\\fx\\", "..\\other\\.\\b.ps", "\\data\\other\\b.ps"},
-		{"\\data\\fx\\", "\\abs\\c.ps", "\\abs\\c.ps"},
-		{"C:\\fx", "D:\\x\\..\\y.ps", "D:\\y.ps"},
-		{"C:\\fx\\..\\..", "a.ps", "C:\\a.ps"},
-		// A relative folder keeps what rises above it.
-		{"fx", "..\\..\\a.ps", "..\\a.ps"},
-		{"..\\fx", "..\\..\\b\\a.ps", "..\\..\\b\\a.ps"},
+	    {"\\data\\fx\\", ".\\a.ps", "\\data\\fx\\a.ps"},
+	    {"\\data\\fx\\", "..\\other\\.\\b.ps", "\\data\\other\\b.ps"},
+	    {"\\data\\fx\\", "\\abs\\c.ps", "\\abs\\c.ps"},
+	    {"C:\\fx", "D:\\x\\..\\y.ps", "D:\\y.ps"},
+	    {"C:\\fx\\..\\..", "a.ps", "C:\\a.ps"},
+	    // A relative folder keeps what rises above it.
+	    {"fx", "..\\..\\a.ps", "..\\a.ps"},
+	    {"..\\fx", "..\\..\\b\\a.ps", "..\\..\\b\\a.ps"},
 	};
 	for (const CCombine& c : combines)
 	{

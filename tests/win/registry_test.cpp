@@ -16,7 +16,8 @@ class RegistryTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		File = (VXTEST::workDir() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string() + "/registry.dat";
+		File = (VXTEST::workDir() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string() +
+		       "/registry.dat";
 		reg().setStorageFile(File);
 		reg().clear(HKeyLocalMachine);
 	}
@@ -225,10 +226,10 @@ TEST(RegistryFile, ItsOwnFolderComesFirstThenTheUsersConfiguration)
 		std::string expected;
 	};
 	const Case cases[] = {
-		{"/o", "/x", "/h", "/o/registry.dat"},
-		{"", "/x", "/h", "/x/vyx/registry.dat"},
-		{nullptr, nullptr, "/h", "/h/.config/vyx/registry.dat"},
-		{nullptr, nullptr, nullptr, ""},
+	    {"/o", "/x", "/h", "/o/registry.dat"},
+	    {"", "/x", "/h", "/x/vyx/registry.dat"},
+	    {nullptr, nullptr, "/h", "/h/.config/vyx/registry.dat"},
+	    {nullptr, nullptr, nullptr, ""},
 	};
 	const char* names[] = {"VYX_CONFIG_HOME", "XDG_CONFIG_HOME", "HOME"};
 	std::vector<std::pair<bool, std::string>> saved;

@@ -14,8 +14,12 @@ TEST(MessageBox, DefaultAnswerFollowsTheTypeAndAnUnofferedAnswerFallsBack)
 	{
 		uint32 Type;
 		sint32 Default;
-	} cases[] = {{MbOk, IdOk}, {MbOkCancel | MbDefButton2, IdCancel}, {MbYesNo | MbIconWarning, IdYes},
-	    {MbAbortRetryIgnore | MbDefButton3, IdIgnore}, {MbRetryCancel | MbDefButton3, IdRetry}, {MbYesNoCancel | MbDefButton2, IdNo}};
+	} cases[] = {{MbOk, IdOk},
+	             {MbOkCancel | MbDefButton2, IdCancel},
+	             {MbYesNo | MbIconWarning, IdYes},
+	             {MbAbortRetryIgnore | MbDefButton3, IdIgnore},
+	             {MbRetryCancel | MbDefButton3, IdRetry},
+	             {MbYesNoCancel | MbDefButton2, IdNo}};
 	for (const auto& c : cases)
 		EXPECT_EQ(messageBoxDefaultAnswer(c.Type), c.Default) << c.Type;
 
@@ -51,7 +55,8 @@ CReportWindow makeWindow(std::vector<std::string>& events)
 	w.control(ReportIgnoreBox).Style = WsChild | WsVisible | BsAutoCheckBox;
 	w.control(ReportHeader).Exists = true;
 	w.control(ReportHeader).ClassName = "STATIC";
-	w.OnClick = [&events](CReportWindow& win, TReportControl c) {
+	w.OnClick = [&events](CReportWindow& win, TReportControl c)
+	{
 		events.push_back("click " + std::to_string(c));
 		if (c == ReportDebugButton)
 			win.Done = true;
@@ -65,8 +70,8 @@ TEST(ReportWindowModel, ClicksReachOnlyExistingEnabledButtonsAndCheckBoxesToggle
 {
 	std::vector<std::string> events;
 	CReportWindow w = makeWindow(events);
-	EXPECT_FALSE(w.click(ReportHeader));      // static text
-	EXPECT_FALSE(w.click(ReportQuitButton));  // not created
+	EXPECT_FALSE(w.click(ReportHeader));     // static text
+	EXPECT_FALSE(w.click(ReportQuitButton)); // not created
 	w.control(ReportDebugButton).Enabled = false;
 	EXPECT_FALSE(w.click(ReportDebugButton)); // greyed
 	EXPECT_TRUE(w.click(ReportIgnoreBox));
@@ -100,7 +105,7 @@ TEST(ReportWindowModel, TheLoopAlwaysEndsAndTheScriptKeepsWhatIsLeft)
 	EXPECT_EQ(events, (std::vector<std::string>{"click 2", "click 3"}));
 	ASSERT_EQ(script.Shown.size(), 1u);
 	EXPECT_FALSE(script.Shown[0].control(ReportIgnoreBox).Checked); // as it was shown
-	EXPECT_EQ(script.Steps.size(), 1u);                              // the Escape waits
+	EXPECT_EQ(script.Steps.size(), 1u);                             // the Escape waits
 }
 
 TEST(Shell, TargetsTravelAsOneArgumentAndNothingRunsUnderTheDouble)

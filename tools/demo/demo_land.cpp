@@ -109,15 +109,14 @@ float cosDegrees(float d)
 float height(float x, float y, float extent)
 {
 	const float u = x / extent, v = y / extent;
-	const float hills = 14.f * sinDegrees(u * 177.6f) * sinDegrees(v * 131.8f + 22.9f) +
-	                    6.f * cosDegrees(u * 401.1f + v * 286.5f);
+	const float hills =
+	    14.f * sinDegrees(u * 177.6f) * sinDegrees(v * 131.8f + 22.9f) + 6.f * cosDegrees(u * 401.1f + v * 286.5f);
 	const float dx = x - extent / 2, dy = y - extent / 2;
 	// Flat over the middle patches (the nine vertices of a 4 × 4 grid's middle), hills from the edges.
 	const float d = std::sqrt(dx * dx + dy * dy) / extent;
 	const float r = std::clamp((d - 0.36f) / 0.26f, 0.f, 1.f), s = r * r * (3.f - 2.f * r);
 	return hills * s - 0.05f * (1.f - s);
 }
-
 
 // The tiles painted as a user's hand paints them, through the paint modifier open in the modify
 // panel on the node: its paint mode on, grass chosen in the paint window's palette (Space held)
@@ -164,13 +163,15 @@ bool paintLandscape(Interface* ip, INode* node, Modifier* painter, const CDemoBa
 	view->SetView(640, 480, Matrix3(1), false, 1.f);
 	constexpr WPARAM Space = 0x20, Fill0 = 0x74;
 	// A cell of the palette (8 x 6 cells, the bank's tile sets from the second at the bottom left).
-	const auto choose = [&](int set) { ip->ViewportStroke({Point3((float(set) + 1.5f) / 8.f, 1.f - 0.5f / 6.f, 0.f)}, false, {Space}, true); };
+	const auto choose = [&](int set)
+	{ ip->ViewportStroke({Point3((float(set) + 1.5f) / 8.f, 1.f - 0.5f / 6.f, 0.f)}, false, {Space}, true); };
 	const float extent = float(quads) * size, half = extent / 2;
 	choose(bank.GrassSet);
 	// Clicked from above the hills, straight down on the middle of a tile by the patch's middle.
 	for (int y = 0; y < quads; ++y)
 		for (int x = 0; x < quads; ++x)
-			ip->ViewportStroke({Point3(size * (float(x) + 0.5f) + size / 32 - half, size * (float(y) + 0.5f) + size / 32 - half, 20.f)},
+			ip->ViewportStroke({Point3(size * (float(x) + 0.5f) + size / 32 - half,
+			                           size * (float(y) + 0.5f) + size / 32 - half, 20.f)},
 			                   false, {Fill0});
 	choose(bank.RockSet);
 	// The hill tops of the north-west and the south-east, in 160ths of the grid.
@@ -493,7 +494,8 @@ bool standOnPoint(Interface* ip, const std::string& name, const Point3& point, s
 	}
 	float lowest = 0;
 	bool found = false;
-	const auto lower = [&](INode* n, const auto& self) -> void {
+	const auto lower = [&](INode* n, const auto& self) -> void
+	{
 		if (auto* tri = dynamic_cast<TriObject*>(n->EvalWorldState(0).obj))
 		{
 			const Matrix3 tm = n->GetObjectTM(0);

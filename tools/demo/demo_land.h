@@ -49,8 +49,8 @@ std::string chooseTileBank(Interface* ip, ClassDesc* tilesetTool, const std::str
 // A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0),
 // hills in z flattening around the middle, where the demo's character stands once the grid is
 // moved onto the Stelvane grid's first cell, built as the host's patch object under the converter's
-// modifier (16 × 16 tiles a patch) and the paint modifier (both classes of their loaded plug-ins), painted as a user's hand paints it in the
-// viewport through the paint modifier's paint mode (grass filled into every patch in 256 blocks,
+// modifier (16 × 16 tiles a patch) and the paint modifier (both classes of their loaded plug-ins), painted as a user's
+// hand paints it in the viewport through the paint modifier's paint mode (grass filled into every patch in 256 blocks,
 // then rock stroked over the hill tops, the borders between them propagated as transitions), its
 // stack then collapsed into the painted landscape patch object. The paint mode paints with the bank
 // it reads from the registry's tile bank path (chooseTileBank), its sets' numbers those of `bank`.

@@ -24,7 +24,8 @@ namespace VXDEMO
 
 namespace
 {
-using TTestHook = bool (*)(IModelInspector* viewer, const char* driverDir, void (*hook)(VX3D::IDriver*, void*), void* user);
+using TTestHook = bool (*)(IModelInspector* viewer, const char* driverDir, void (*hook)(VX3D::IDriver*, void*),
+                           void* user);
 
 constexpr UINT KeyDown = 0x100, Escape = 27, Command = 0x111, ExitCommand = 32824;
 

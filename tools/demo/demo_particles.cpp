@@ -62,7 +62,8 @@ bool writeSprite(const std::string& path)
 // nozzle where the last ones fade.
 const CAABBox& fountainBox()
 {
-	static const CAABBox box = [] {
+	static const CAABBox box = []
+	{
 		CAABBox b;
 		b.setMinMax(CVector(-1.4f, -1.4f, -0.3f), CVector(1.4f, 1.4f, 1.7f));
 		return b;
@@ -144,7 +145,8 @@ int main(int argc, char** argv)
 	{
 		if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
 		{
-			std::printf("%s\nMakes the demo's particle system through the particle editor and runs it in the viewer.\n", usage);
+			std::printf("%s\nMakes the demo's particle system through the particle editor and runs it in the viewer.\n",
+			            usage);
 			return 0;
 		}
 		if (!std::strcmp(argv[i], "--folder") && i + 1 < argc)

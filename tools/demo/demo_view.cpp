@@ -285,7 +285,8 @@ bool CDemoView::load(const CModelFiles& files, std::string& error)
 		_Begin = animation->getBeginTime();
 		_Length = std::max(0.f, animation->getEndTime() - animation->getBeginTime());
 		_AnimationSet = std::make_unique<CAnimationSet>();
-		const uint32 id = _AnimationSet->addAnimation(CFile::getFilenameWithoutExtension(files.Animation).c_str(), animation);
+		const uint32 id =
+		    _AnimationSet->addAnimation(CFile::getFilenameWithoutExtension(files.Animation).c_str(), animation);
 		_AnimationSet->build();
 		_Mixer = new CChannelMixer;
 		_Mixer->setAnimationSet(_AnimationSet.get());
@@ -307,7 +308,8 @@ CAABBox CDemoView::worldBox(const std::vector<double>& times)
 {
 	CAABBox box;
 	bool first = true;
-	auto add = [&](const CVector& p) {
+	auto add = [&](const CVector& p)
+	{
 		if (first)
 			box.setCenter(p), box.setHalfSize(CVector::Zero), first = false;
 		else
@@ -347,8 +349,10 @@ void CDemoView::frame(const CAABBox& box, bool zUp, float elevation)
 	const CVector upAxis = zUp ? CVector(0, 0, 1) : CVector(0, 1, 0);
 	const bool alongX = size.x >= (zUp ? size.y : size.z);
 	const float azimuth = 0.5f; // radians off the side view
-	CVector side = zUp ? (alongX ? CVector(0, -1, 0) : CVector(1, 0, 0)) : (alongX ? CVector(0, 0, 1) : CVector(1, 0, 0));
-	CVector across = zUp ? (alongX ? CVector(1, 0, 0) : CVector(0, 1, 0)) : (alongX ? CVector(1, 0, 0) : CVector(0, 0, -1));
+	CVector side =
+	    zUp ? (alongX ? CVector(0, -1, 0) : CVector(1, 0, 0)) : (alongX ? CVector(0, 0, 1) : CVector(1, 0, 0));
+	CVector across =
+	    zUp ? (alongX ? CVector(1, 0, 0) : CVector(0, 1, 0)) : (alongX ? CVector(1, 0, 0) : CVector(0, 0, -1));
 	CVector toCamera = side * std::cos(azimuth) + across * std::sin(azimuth);
 	toCamera = toCamera * std::cos(elevation) + upAxis * std::sin(elevation);
 	toCamera.normalize();

@@ -102,7 +102,7 @@ private:
 	VX3D::CSkeletonModel* _Skeleton = nullptr;
 	std::unique_ptr<VX3D::CAnimationSet> _AnimationSet;
 	std::unique_ptr<VX3D::CPlayListManager> _PlayLists;
-	VX3D::CChannelMixer* _Mixer = nullptr;        // owned by the play-list manager's deleteAll
+	VX3D::CChannelMixer* _Mixer = nullptr;         // owned by the play-list manager's deleteAll
 	VX3D::CAnimationPlaylist* _PlayList = nullptr; // likewise
 	double _Begin = 0, _Length = 0;
 	float _Fov = 0.9f;

@@ -31,7 +31,8 @@ namespace VXDEMO
 
 namespace
 {
-using TTestHook = bool (*)(IModelInspector* viewer, const char* driverDir, void (*hook)(VX3D::IDriver*, void*), void* user);
+using TTestHook = bool (*)(IModelInspector* viewer, const char* driverDir, void (*hook)(VX3D::IDriver*, void*),
+                           void* user);
 
 // The steps run after their frames, the frames kept, then the keys that end the loop.
 struct CSession
@@ -242,11 +243,13 @@ bool addWaterPoolInViewer(HWND view, uint32_t id, const std::string& name, const
 		return false;
 	const size_t before = VXUI::state(pools).Items.size();
 	// The pool id prompt.
-	VXUI::scriptDialog(1092, [id, name](HWND prompt) {
-		::SetDlgItemTextA(prompt, 1219, std::to_string(id).c_str());
-		::SetDlgItemTextA(prompt, 1220, name.c_str());
-		::SendMessageA(prompt, Command, IDOK, 0);
-	});
+	VXUI::scriptDialog(1092,
+	                   [id, name](HWND prompt)
+	                   {
+		                   ::SetDlgItemTextA(prompt, 1219, std::to_string(id).c_str());
+		                   ::SetDlgItemTextA(prompt, 1220, name.c_str());
+		                   ::SendMessageA(prompt, Command, IDOK, 0);
+	                   });
 	const bool added = clicked(dialog, 1218, "Add pool", error);
 	VXUI::clearDialogScripts();
 	if (!added)
@@ -298,7 +301,8 @@ bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir,
 		return false;
 	}
 	auto get = reinterpret_cast<TModelInspectorGetInterface>(::dlsym(module, VYX_MODEL_INSPECTOR_GET_INTERFACE));
-	auto release = reinterpret_cast<TModelInspectorReleaseInterface>(::dlsym(module, VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
+	auto release =
+	    reinterpret_cast<TModelInspectorReleaseInterface>(::dlsym(module, VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
 	auto hook = reinterpret_cast<TTestHook>(::dlsym(module, "VyxModelInspectorTestHook"));
 	if (!get || !release || !hook)
 	{
@@ -354,7 +358,8 @@ bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& d
 	const std::string skin = session.Shapes.empty() ? std::string() : CFile::getPath(session.Shapes[0]),
 	                  land = session.LandFolder, zones = session.ZoneFolder;
 	// The bank names its tiles compressed (.dds): the viewer finds the TGA ones under that name.
-	const std::string config = "search_pathes = { \"" + skin + "\", \"" + land + "\", \"" + zones + "\" };\n"
+	const std::string config = "search_pathes = { \"" + skin + "\", \"" + land + "\", \"" + zones +
+	                           "\" };\n"
 	                           "extensions_remapping = { \"tga\", \"dds\" };\n"
 	                           "scene_light_enabled = 1;\n"
 	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"
@@ -373,7 +378,8 @@ bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& d
 	camera.Fov = 1.1f;
 	std::vector<CViewerStep> steps(3);
 	steps[0].AtFrame = 1;
-	steps[0].Do = [&](IModelInspector& viewer, HWND view, std::string& why) {
+	steps[0].Do = [&](IModelInspector& viewer, HWND view, std::string& why)
+	{
 		if (!playAnimationInViewer(view, session.Animation, why) || !showViewerLandscape(view, why))
 			return false;
 		viewer.addCamera(camera, "demo_camera");
@@ -383,19 +389,18 @@ bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& d
 	// A frame drawn with what the step set, then one more with the camera the scene took at its end.
 	steps[1].AtFrame = 4;
 	steps[1].Keep = true;
-	steps[1].Do = [&](IModelInspector&, HWND view, std::string& why) {
-		return setViewerFrame(view, session.Frames[1], why);
-	};
+	steps[1].Do = [&](IModelInspector&, HWND view, std::string& why)
+	{ return setViewerFrame(view, session.Frames[1], why); };
 	steps[2].AtFrame = 6;
 	steps[2].Keep = true;
 	if (!session.WaterPoolBank.empty())
-		steps[2].Do = [&](IModelInspector&, HWND view, std::string& why) {
-			return addWaterPoolInViewer(view, 7, "demo_pool", session.WaterPoolBank, why);
-		};
+		steps[2].Do = [&](IModelInspector&, HWND view, std::string& why)
+		{ return addWaterPoolInViewer(view, 7, "demo_pool", session.WaterPoolBank, why); };
 	// The landscape alone, through the same camera.
 	CViewerStep bare;
 	bare.AtFrame = 7;
-	bare.Do = [&](IModelInspector& viewer, HWND view, std::string& why) {
+	bare.Do = [&](IModelInspector& viewer, HWND view, std::string& why)
+	{
 		viewer.removeAllInstancesFromScene();
 		viewer.addCamera(camera, "demo_camera");
 		return viewerCommand(view, 32914, why);
@@ -406,8 +411,8 @@ bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& d
 	keep.Keep = true;
 	steps.push_back(keep);
 	std::vector<std::string> boxes;
-	return runInViewer(viewerLibrary, driverDir, folder, config, session.Shapes, session.Skeleton, CSkinOnLand::Background,
-	                   steps, shots, boxes, error);
+	return runInViewer(viewerLibrary, driverDir, folder, config, session.Shapes, session.Skeleton,
+	                   CSkinOnLand::Background, steps, shots, boxes, error);
 }
 
 CFigure figureAgainst(const CBitmap& frame, const CBitmap& without)
@@ -445,7 +450,8 @@ bool shootParticleSystem(const std::string& viewerLibrary, const std::string& dr
 	std::vector<CViewerStep> steps(2);
 	steps[0].AtFrame = 3;
 	steps[0].Keep = true;
-	steps[0].Do = [](IModelInspector&, HWND, std::string&) {
+	steps[0].Do = [](IModelInspector&, HWND, std::string&)
+	{
 		// The system's time follows the clock: time for the particles to fly.
 		::usleep(600 * 1000);
 		return true;
@@ -469,7 +475,8 @@ bool shootViewerWindows(const std::string& viewerLibrary, const std::string& dri
 	steps[0].AtFrame = 1;
 	steps[0].Do = [](IModelInspector&, HWND view, std::string& why) { return viewerCommand(view, 32838, why); };
 	steps[1].AtFrame = 4;
-	steps[1].Do = [](IModelInspector&, HWND view, std::string& why) {
+	steps[1].Do = [](IModelInspector&, HWND view, std::string& why)
+	{
 		// The main window and the editor over its right side, alone: the tool windows an earlier
 		// session left open hidden.
 		const HWND frame = ::GetParent(view), editor = findDialog(VXUI::topLevelWindows(), 1006);
@@ -490,7 +497,8 @@ bool shootViewerWindows(const std::string& viewerLibrary, const std::string& dri
 	};
 	// Once the windows are laid out and the view drawn again a few times.
 	steps[2].AtFrame = 12;
-	steps[2].Do = [&](IModelInspector&, HWND, std::string& why) {
+	steps[2].Do = [&](IModelInspector&, HWND, std::string& why)
+	{
 		for (int i = 0; i < 10; ++i)
 		{
 			VXUI::pumpScreen();
@@ -509,8 +517,9 @@ bool shootViewerWindows(const std::string& viewerLibrary, const std::string& dri
 	};
 	std::vector<CViewerShot> shots;
 	std::vector<std::string> boxes;
-	const bool ok = runInViewer(viewerLibrary, driverDir, folder, "search_pathes = { \"" + CFile::getPath(ps) + "\" };\n",
-	                            {ps}, std::string(), ParticleBackground, steps, shots, boxes, error);
+	const bool ok =
+	    runInViewer(viewerLibrary, driverDir, folder, "search_pathes = { \"" + CFile::getPath(ps) + "\" };\n", {ps},
+	                std::string(), ParticleBackground, steps, shots, boxes, error);
 	VXUI::closeScreen();
 	return ok;
 }
@@ -532,7 +541,8 @@ bool shootInstanceGroup(const std::string& viewerLibrary, const std::string& dri
 	steps[0].Do = [&](IModelInspector&, HWND view, std::string& why) { return openInViewer(view, ig, why); };
 	steps[1].AtFrame = 4;
 	steps[1].Keep = true;
-	const std::string config = "search_pathes = { \"" + CFile::getPath(ig) + "\" };\n"
+	const std::string config = "search_pathes = { \"" + CFile::getPath(ig) +
+	                           "\" };\n"
 	                           "scene_light_enabled = 1;\n"
 	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"
 	                           "scene_light_sun_dir = { -1, 1, -1 };\n";
@@ -553,7 +563,8 @@ bool runThroughCamera(const std::string& viewerLibrary, const std::string& drive
 	if (camera)
 	{
 		CViewerStep look;
-		look.Do = [camera](IModelInspector& viewer, HWND view, std::string& why) {
+		look.Do = [camera](IModelInspector& viewer, HWND view, std::string& why)
+		{
 			viewer.addCamera(*camera, "demo_camera");
 			// The first scene camera.
 			return viewerCommand(view, 32914, why);
@@ -589,9 +600,8 @@ bool shootPlayedInViewer(const std::string& viewerLibrary, const std::string& dr
 	std::vector<CViewerStep> steps(2);
 	steps[0].AtFrame = 3;
 	steps[0].Keep = true;
-	steps[0].Do = [&](IModelInspector&, HWND view, std::string& why) {
-		return playAnimationInViewer(view, animation, why) && setViewerFrame(view, frame, why);
-	};
+	steps[0].Do = [&](IModelInspector&, HWND view, std::string& why)
+	{ return playAnimationInViewer(view, animation, why) && setViewerFrame(view, frame, why); };
 	steps[1].AtFrame = 6;
 	steps[1].Keep = true;
 	std::vector<CViewerShot> shots;
@@ -693,7 +703,8 @@ bool shapeTriangles(const std::string& shapeFile, std::vector<CVector>& vertices
 	place.rotateByQuat(base->getDefaultRotQuat()->getDefaultValue());
 	place.scaleByVector(base->getDefaultScale()->getDefaultValue());
 	place.translate(-pivot);
-	auto placed = [&]() {
+	auto placed = [&]()
+	{
 		for (CVector& v : vertices)
 			v = place.mulPoint(v);
 		return !triangles.empty();
@@ -881,7 +892,8 @@ CSilhouetteMatch compareSilhouette(const CBitmap& picture, CRGBA background, con
 	if (picture.getPixelFormat() != CBitmap::RGBA || expected.size() != size_t(w) * h)
 		return match;
 	const auto& pixels = picture.getPixels();
-	auto drawn = [&](uint32 x, uint32 y) {
+	auto drawn = [&](uint32 x, uint32 y)
+	{
 		// The read-back frame has its top row first.
 		const uint8* p = &pixels[(size_t(y) * w + x) * 4];
 		return std::abs(int(p[0]) - background.R) > 3 || std::abs(int(p[1]) - background.G) > 3 ||

@@ -29,7 +29,7 @@ struct CViewerShot
 	VXMISC::CBitmap Picture;
 	VXMISC::CMatrix View;       // the driver's view matrix (+Y forward, +Z up)
 	VXMISC::CMatrix Projection; // its projection, to clip space
-	uint32_t Frames = 0;         // its number among the frames the loop drew, from 1
+	uint32_t Frames = 0;        // its number among the frames the loop drew, from 1
 };
 
 // Copies the viewer library into folder with a model_inspector.cfg beside it (the folder and
@@ -149,7 +149,8 @@ struct CFigure
 	// Off the frame's edges by that many pixels.
 	bool inside(uint32_t width, uint32_t height, int margin) const
 	{
-		return Pixels && Left >= margin && Top >= margin && Right < int(width) - margin && Bottom < int(height) - margin;
+		return Pixels && Left >= margin && Top >= margin && Right < int(width) - margin &&
+		       Bottom < int(height) - margin;
 	}
 };
 CFigure figureAgainst(const VXMISC::CBitmap& frame, const VXMISC::CBitmap& without);
@@ -198,9 +199,9 @@ std::vector<uint8_t> silhouette(const std::vector<VXMISC::CVector>& vertices, co
 // band of one pixel around its edges.
 struct CSilhouetteMatch
 {
-	uint32_t Compared = 0;  // pixels outside the band
-	uint32_t Covered = 0;   // of them, inside the silhouette
-	uint32_t Disagree = 0;  // of them, drawn where not expected or not drawn where expected
+	uint32_t Compared = 0; // pixels outside the band
+	uint32_t Covered = 0;  // of them, inside the silhouette
+	uint32_t Disagree = 0; // of them, drawn where not expected or not drawn where expected
 };
 CSilhouetteMatch compareSilhouette(const VXMISC::CBitmap& picture, VXMISC::CRGBA background,
                                    const std::vector<uint8_t>& expected);

@@ -53,7 +53,8 @@ uint8 channel(float v)
 float ripples(float x, float y, int a, int b, int c)
 {
 	const float tau = 6.2831853f;
-	return 0.5f + 0.25f * std::sin(tau * (float(a) * x + float(b) * y)) + 0.25f * std::sin(tau * (float(c) * x - float(a) * y));
+	return 0.5f + 0.25f * std::sin(tau * (float(a) * x + float(b) * y)) +
+	       0.25f * std::sin(tau * (float(c) * x - float(a) * y));
 }
 
 BitmapTex* bitmap(Interface* ip, const std::string& file)
@@ -75,23 +76,30 @@ bool writeWaterMaps(const std::string& folder, CWaterMaps& maps, std::string& er
 	// The sky: deep blue to pale cyan with light bands of cloud; its second map greener.
 	const bool ok =
 	    writeMap(maps.Sky,
-	             [](float x, float y) {
+	             [](float x, float y)
+	             {
 		             const float cloud = 0.3f * ripples(x, y, 2, 3, 5);
-		             return CRGBA(channel(0.05f + 0.4f * y + cloud), channel(0.35f + 0.5f * y + cloud), channel(0.75f + cloud), 255);
+		             return CRGBA(channel(0.05f + 0.4f * y + cloud), channel(0.35f + 0.5f * y + cloud),
+		                          channel(0.75f + cloud), 255);
 	             }) &&
 	    writeMap(maps.Sky2,
-	             [](float x, float y) {
+	             [](float x, float y)
+	             {
 		             const float band = ripples(x, y, 1, 4, 3);
 		             return CRGBA(channel(0.1f * band), channel(0.45f + 0.35f * band), channel(0.55f + 0.3f * x), 255);
 	             }) &&
-	    writeMap(maps.Bump, [](float x, float y) {
-		    const uint8 h = channel(ripples(x, y, 3, 5, 7));
-		    return CRGBA(h, h, h, 255);
-	    }) &&
-	    writeMap(maps.Displace, [](float x, float y) {
-		    const uint8 h = channel(ripples(x, y, 1, 2, 2));
-		    return CRGBA(h, h, h, 255);
-	    });
+	    writeMap(maps.Bump,
+	             [](float x, float y)
+	             {
+		             const uint8 h = channel(ripples(x, y, 3, 5, 7));
+		             return CRGBA(h, h, h, 255);
+	             }) &&
+	    writeMap(maps.Displace,
+	             [](float x, float y)
+	             {
+		             const uint8 h = channel(ripples(x, y, 1, 2, 2));
+		             return CRGBA(h, h, h, 255);
+	             });
 	if (!ok)
 		error = "cannot write the water maps into " + folder;
 	return ok;
@@ -140,9 +148,8 @@ std::string addWaterPlane(Interface* ip, const CWaterMaps& maps, uint32_t poolId
 	IParamBlock2* b = mtl->GetParamBlock(0);
 	auto setBool = [&](const char* name, int value) { b->SetValue(b->NameToID(name), 0, value); };
 	auto setFloat = [&](const char* name, float value) { b->SetValue(b->NameToID(name), 0, value); };
-	auto setMap = [&](const char* name, const std::string& file) {
-		b->SetValue(b->NameToID(name), 0, static_cast<Texmap*>(bitmap(ip, file)));
-	};
+	auto setMap = [&](const char* name, const std::string& file)
+	{ b->SetValue(b->NameToID(name), 0, static_cast<Texmap*>(bitmap(ip, file))); };
 	setBool("bWater", 1);
 	for (const char* slot : {"bEnableSlot_1", "bEnableSlot_2", "bEnableSlot_5", "bEnableSlot_6"})
 		setBool(slot, 1);
@@ -173,7 +180,8 @@ std::string addWaterPlane(Interface* ip, const CWaterMaps& maps, uint32_t poolId
 
 std::string describeWaterShape(const VX3D::CWaterShape& shape)
 {
-	auto fileName = [](const VX3D::ITexture* t) -> std::string {
+	auto fileName = [](const VX3D::ITexture* t) -> std::string
+	{
 		if (auto* file = dynamic_cast<const VX3D::CTextureFile*>(t))
 			return file->getFileName();
 		if (auto* blend = dynamic_cast<const VX3D::CTextureBlend*>(t))

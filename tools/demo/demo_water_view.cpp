@@ -20,7 +20,8 @@ bool shootWater(const std::string& viewerLibrary, const std::string& driverDir, 
 {
 	std::vector<CViewerStep> steps(3);
 	steps[0].AtFrame = 1;
-	steps[0].Do = [&](IModelInspector&, HWND view, std::string& why) {
+	steps[0].Do = [&](IModelInspector&, HWND view, std::string& why)
+	{
 		// The water pool editor's Load, its file dialog answered with the bank.
 		HWND dialog = viewerToolWindow(view, 3666, 32873, why);
 		HWND pools = dialog ? ::GetDlgItem(dialog, 1211) : nullptr;
@@ -43,7 +44,8 @@ bool shootWater(const std::string& viewerLibrary, const std::string& driverDir, 
 			found = found || item.rfind(std::to_string(poolId) + " (", 0) == 0;
 		if (!found)
 		{
-			why = "the viewer's water pool editor lists no pool " + std::to_string(poolId) + " after loading " + poolBank;
+			why =
+			    "the viewer's water pool editor lists no pool " + std::to_string(poolId) + " after loading " + poolBank;
 			return false;
 		}
 		// The editor closed again: the frames show the scene alone.
@@ -51,7 +53,8 @@ bool shootWater(const std::string& viewerLibrary, const std::string& driverDir, 
 	};
 	steps[1].AtFrame = 3;
 	steps[1].Keep = true;
-	steps[1].Do = [](IModelInspector&, HWND, std::string&) {
+	steps[1].Do = [](IModelInspector&, HWND, std::string&)
+	{
 		// The water's height maps scroll with the clock.
 		::usleep(500 * 1000);
 		return true;
@@ -85,21 +88,23 @@ std::vector<uint8_t> waterMask(VX3D::CWaterShape& shape, const CViewerShot& shot
 		vertices.push_back(at + CVector(v.x, v.y, 0.f));
 	for (uint32_t k = 1; k + 1 < vertices.size(); ++k)
 		triangles.insert(triangles.end(), {0, k, k + 1});
-	return silhouette(vertices, triangles, shot.View, shot.Projection, shot.Picture.getWidth(), shot.Picture.getHeight());
+	return silhouette(vertices, triangles, shot.View, shot.Projection, shot.Picture.getWidth(),
+	                  shot.Picture.getHeight());
 }
 
 bool CWaterPixels::waterShows() const
 {
 	return std::abs(WaterMean.R - AroundMean.R) + std::abs(WaterMean.G - AroundMean.G) +
-	           std::abs(WaterMean.B - AroundMean.B) > 40;
+	           std::abs(WaterMean.B - AroundMean.B) >
+	       40;
 }
 
 CWaterPixels waterPixels(const CBitmap& first, const CBitmap& second, const std::vector<uint8_t>& mask)
 {
 	CWaterPixels px;
 	const uint32 w = first.getWidth(), h = first.getHeight();
-	if (first.getPixelFormat() != CBitmap::RGBA || second.getPixelFormat() != CBitmap::RGBA ||
-	    second.getWidth() != w || second.getHeight() != h || mask.size() != size_t(w) * h)
+	if (first.getPixelFormat() != CBitmap::RGBA || second.getPixelFormat() != CBitmap::RGBA || second.getWidth() != w ||
+	    second.getHeight() != h || mask.size() != size_t(w) * h)
 		return px;
 	// The band: pixels off the mask within a few pixels of it.
 	const int band = 6;
@@ -139,9 +144,8 @@ CWaterPixels waterPixels(const CBitmap& first, const CBitmap& second, const std:
 			}
 		}
 	}
-	auto mean = [](const uint64_t (&sum)[3], size_t n) {
-		return n ? CRGBA(uint8(sum[0] / n), uint8(sum[1] / n), uint8(sum[2] / n), 255) : CRGBA(0, 0, 0, 255);
-	};
+	auto mean = [](const uint64_t(&sum)[3], size_t n)
+	{ return n ? CRGBA(uint8(sum[0] / n), uint8(sum[1] / n), uint8(sum[2] / n), 255) : CRGBA(0, 0, 0, 255); };
 	px.WaterMean = mean(water, px.Inside);
 	px.AroundMean = mean(around, aroundCount);
 	return px;

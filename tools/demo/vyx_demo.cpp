@@ -150,7 +150,7 @@ bool exporterOnModel(Interface* ip, const std::string& outDir)
 	const std::string page = ip->RollupPages().empty() ? "none" : ip->RollupPages().back().Title;
 	utility->EndEditParams(ip, &iu);
 	std::printf("demo: loaded the plug-in \"%s\": utility \"%s\" in \"%s\", panel page \"%s\" opened and closed\n",
-				lib->Description().c_str(), desc->ClassName(), desc->Category(), page.c_str());
+	            lib->Description().c_str(), desc->ClassName(), desc->Category(), page.c_str());
 
 	// Every mesh node gets a shape name, an MRM switch and a LOD distance from its transform.
 	CExportVyx exporter(false, false, false, ip, "Vyx Export", nullptr);
@@ -186,13 +186,13 @@ bool exporterOnModel(Interface* ip, const std::string& outDir)
 			continue;
 		const auto& [name, distance] = tagged[next++];
 		same += node->GetName() == name && CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_MRM_ACTIVE, 0) == 1 &&
-				CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_LOD_DIST_MAX, 0.f) == distance &&
-				CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_INSTANCE_NAME, std::string()) == name;
+		        CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_LOD_DIST_MAX, 0.f) == distance &&
+		        CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_INSTANCE_NAME, std::string()) == name;
 	}
 	std::printf("demo: tagged %zu mesh nodes with export properties (first LOD distance %s), saved %s, "
-				"read %zu of them back: %s\n",
-				tagged.size(), tagged.empty() ? "none" : toStringEnglish(tagged[0].second).c_str(), scene.c_str(), same,
-				same == tagged.size() ? "identical" : "DIFFERENT");
+	            "read %zu of them back: %s\n",
+	            tagged.size(), tagged.empty() ? "none" : toStringEnglish(tagged[0].second).c_str(), scene.c_str(), same,
+	            same == tagged.size() ? "identical" : "DIFFERENT");
 	return same == tagged.size();
 }
 
@@ -220,15 +220,15 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 		exporter.buildMaterials(materials, base, node, 0);
 		VX3D::CMesh::CMeshBuild record;
 		exporter.buildMeshInterface(*meshes[i].second, record, materials, base, node, 0, nullptr, CMatrix(), CMatrix(),
-									false);
+		                            false);
 		faces += record.Faces.size();
 		for (uint s = 0; s < VX3D::CVertexBuffer::MaxStage; ++s)
 			uvSets += (record.VertexFlags & (VX3D::CVertexBuffer::TexCoord0Flag << s)) != 0;
 		textured += materials[0].getTexture(0) != nullptr;
 		built[i].build(record, uint32(materials.size()));
 	}
-	std::printf("demo: exported the materials and mesh builds of %zu nodes: %zu textured, %zu UV sets\n",
-				meshes.size(), textured, uvSets);
+	std::printf("demo: exported the materials and mesh builds of %zu nodes: %zu textured, %zu UV sets\n", meshes.size(),
+	            textured, uvSets);
 
 	const std::string path = outDir + "/model.geoms";
 	{
@@ -255,20 +255,20 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 		std::vector<CVector> v0, v1;
 		std::vector<uint32> t0, t1;
 		same = built[i].retrieveVertices(v0) && back.retrieveVertices(v1) && v0 == v1 &&
-			   built[i].retrieveTriangles(t0) && back.retrieveTriangles(t1) && t0 == t1;
+		       built[i].retrieveTriangles(t0) && back.retrieveTriangles(t1) && t0 == t1;
 		vertices += v1.size();
 		for (uint mb = 0; mb < back.getNbMatrixBlock(); ++mb)
 			passes += back.getNbRdrPass(mb);
 		const CVector lo = back.getBoundingBox().getMin(), hi = back.getBoundingBox().getMax();
 		std::printf("demo:   %-24s %6zu vertices, %6zu triangles, box (%s %s %s) to (%s %s %s)\n",
-					meshes[i].first->GetName(), v1.size(), t1.size() / 3, formatReal("%g", lo.x).c_str(),
-					formatReal("%g", lo.y).c_str(), formatReal("%g", lo.z).c_str(), formatReal("%g", hi.x).c_str(),
-					formatReal("%g", hi.y).c_str(), formatReal("%g", hi.z).c_str());
+		            meshes[i].first->GetName(), v1.size(), t1.size() / 3, formatReal("%g", lo.x).c_str(),
+		            formatReal("%g", lo.y).c_str(), formatReal("%g", lo.z).c_str(), formatReal("%g", hi.x).c_str(),
+		            formatReal("%g", hi.y).c_str(), formatReal("%g", hi.z).c_str());
 	}
 	std::printf("demo: built %zu faces into %zu vertices and %zu render passes, wrote %s (%u bytes), "
-				"read it back: %s\n",
-				faces, vertices, passes, path.c_str(), uint32(CFile::getFileSize(path)),
-				same ? "identical" : "DIFFERENT");
+	            "read it back: %s\n",
+	            faces, vertices, passes, path.c_str(), uint32(CFile::getFileSize(path)),
+	            same ? "identical" : "DIFFERENT");
 	const bool properties = exporterOnModel(ip, outDir);
 	ip->ResetScene();
 	return same && properties;
@@ -295,9 +295,9 @@ std::string inOut(const std::string& path, const std::string& outDir)
 // A model of the test models and what the demo exports of it.
 struct CDemoModel
 {
-	std::string Name;   // of its folder and pictures
-	std::string File;   // under the models folder
-	bool Skinned;       // its meshes, skeleton and animation, else every mesh node and an instance group
+	std::string Name; // of its folder and pictures
+	std::string File; // under the models folder
+	bool Skinned;     // its meshes, skeleton and animation, else every mesh node and an instance group
 	// One-sided and facing the host's front, which the viewer's reset camera sees from behind: a
 	// scene camera in front shows it in the viewer.
 	bool FromFront = false;
@@ -397,8 +397,7 @@ struct CPicture
 std::vector<CPicture> ViewerPictures;
 
 // A viewer session run from outDir/viewer, its output kept quiet in viewer.log there.
-template <class F>
-bool inViewerFolder(const std::string& outDir, F shoot)
+template <class F> bool inViewerFolder(const std::string& outDir, F shoot)
 {
 	const std::string viewerDir = outDir + "/viewer";
 	CFile::createDirectoryTree(viewerDir);
@@ -422,7 +421,8 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	if (ViewerLibrary.empty())
 		return;
 	const CRGBA background(0, 0, 160, 255);
-	const std::string config = "search_pathes = { \"" + folder + "\" };\n"
+	const std::string config = "search_pathes = { \"" + folder +
+	                           "\" };\n"
 	                           "scene_light_enabled = 1;\n"
 	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"
 	                           "scene_light_sun_dir = { -1, 1, -1 };\n";
@@ -445,14 +445,17 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	VXDEMO::CViewerShot shot, playedShot;
 	std::string error;
 	const std::string skeletonPath = skeleton.empty() ? std::string() : folder + "/" + skeleton;
-	const bool shotOk = inViewerFolder(outDir, [&](const std::string& viewerDir) {
-		if (played)
-			return VXDEMO::shootPlayedInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths, skeletonPath,
-			                                   folder + "/" + played->Animation, played->Frame, background, shot,
-			                                   playedShot, error, fromFront ? &front : nullptr);
-		return VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths, skeletonPath, background, shot,
-		                             error, fromFront ? &front : nullptr);
-	});
+	const bool shotOk = inViewerFolder(
+	    outDir,
+	    [&](const std::string& viewerDir)
+	    {
+		    if (played)
+			    return VXDEMO::shootPlayedInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths, skeletonPath,
+			                                       folder + "/" + played->Animation, played->Frame, background, shot,
+			                                       playedShot, error, fromFront ? &front : nullptr);
+		    return VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths, skeletonPath, background,
+		                                 shot, error, fromFront ? &front : nullptr);
+	    });
 	if (!shotOk)
 	{
 		report.fail("viewer picture of " + name, error);
@@ -475,24 +478,23 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 			expected[i] |= one[i];
 	}
 	const VXDEMO::CSilhouetteMatch match = VXDEMO::compareSilhouette(shot.Picture, background, expected);
-	ViewerPictures.push_back({inOut(path, outDir), name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") +
-	                                                    " in the viewer, " +
-	                                                    (fromFront ? "seen from the front through a scene camera"
-	                                                               : "framed by its camera reset") +
-	                                                    (played ? ", at frame " + std::to_string(played->Frame) +
-	                                                                  " of its animation"
-	                                                            : std::string())});
+	ViewerPictures.push_back(
+	    {inOut(path, outDir),
+	     name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") + " in the viewer, " +
+	         (fromFront ? "seen from the front through a scene camera" : "framed by its camera reset") +
+	         (played ? ", at frame " + std::to_string(played->Frame) + " of its animation" : std::string())});
 	std::printf("demo: opened %s in the viewer (%s%s)%s, headless: its frame %u written through its test "
 	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
 	            "edges disagree (%u covered)\n",
 	            name.c_str(), counted(shapes.size(), "shape").c_str(), skeleton.empty() ? "" : " and its skeleton",
-	            fromFront ? ", looked at from the front through a scene camera" : "",
-	            shot.Frames, inOut(path, outDir).c_str(), shot.Picture.getWidth(), shot.Picture.getHeight(),
+	            fromFront ? ", looked at from the front through a scene camera" : "", shot.Frames,
+	            inOut(path, outDir).c_str(), shot.Picture.getWidth(), shot.Picture.getHeight(),
 	            counted(triangles, "triangle").c_str(), match.Disagree, match.Compared, match.Covered);
 	// A few pixels may fall through the cracks of a mesh whose edges do not meet exactly.
 	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
-	else if (std::any_of(meshes.begin(), meshes.end(), [&](const auto& m) { return !VXDEMO::boxInShot(shot, m.first); }))
+	else if (std::any_of(meshes.begin(), meshes.end(),
+	                     [&](const auto& m) { return !VXDEMO::boxInShot(shot, m.first); }))
 		report.fail("viewer picture of " + name, "a shape's box does not lie wholly inside the frame");
 	if (!played)
 		return;
@@ -522,9 +524,9 @@ void groupViewerPicture(const std::string& name, const std::string& ig, const st
 	const CRGBA background = VXDEMO::CSkinOnLand::Background;
 	std::vector<VXDEMO::CViewerShot> shots;
 	std::string error;
-	const bool shotOk = inViewerFolder(outDir, [&](const std::string& viewerDir) {
-		return VXDEMO::shootInstanceGroup(ViewerLibrary, DriverDir, viewerDir, ig, shots, error);
-	});
+	const bool shotOk =
+	    inViewerFolder(outDir, [&](const std::string& viewerDir)
+	                   { return VXDEMO::shootInstanceGroup(ViewerLibrary, DriverDir, viewerDir, ig, shots, error); });
 	const std::string what = "viewer picture of " + name + "'s instance group";
 	if (!shotOk || shots.empty())
 	{
@@ -670,8 +672,8 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		                 "VyxExportInstanceGroup #(" + counted(nodeNames.size(), "node") + ")", ig});
 		files.InstanceGroup = ig;
 	}
-	const bool exported = exportThroughHost({host, "--plugin", plugin, "--import", source}, calls, model.Name, folder,
-	                                        outDir, report);
+	const bool exported =
+	    exportThroughHost({host, "--plugin", plugin, "--import", source}, calls, model.Name, folder, outDir, report);
 
 	// The textures the shapes name, beside them.
 	size_t copied = 0;
@@ -706,8 +708,8 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 	// The importer turns +Y-up models to the host's +Z up; the others keep their files' axes.
 	view->frame(box, IsYUpModel(source));
 	const CVector size = box.getHalfSize() * 2;
-	const std::string boxText = formatReal("%.3g", size.x) + " x " + formatReal("%.3g", size.y) + " x " +
-	                            formatReal("%.3g", size.z);
+	const std::string boxText =
+	    formatReal("%.3g", size.x) + " x " + formatReal("%.3g", size.y) + " x " + formatReal("%.3g", size.z);
 	std::vector<CBitmap> frames;
 	if (!model.Skinned)
 		times = {0};
@@ -727,8 +729,8 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 			            picture.getWidth(), picture.getHeight());
 		else
 			std::printf("demo: drew %s, %s in a box of %s, lit and textured, into %s (%ux%u)\n", model.Name.c_str(),
-			            counted(view->instances().size(), "instance").c_str(), boxText.c_str(), inOut(path, outDir).c_str(),
-			            picture.getWidth(), picture.getHeight());
+			            counted(view->instances().size(), "instance").c_str(), boxText.c_str(),
+			            inOut(path, outDir).c_str(), picture.getWidth(), picture.getHeight());
 		frames.push_back(std::move(picture));
 	}
 	if (model.Skinned && frames.size() == 4)
@@ -755,7 +757,6 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 	viewerPicture(model.Name, shapeFiles, files.Skeleton, model.FromFront, folder, outDir, report,
 	              playing ? &pose : nullptr);
 }
-
 
 // A host scene's box (Z up) framed from above, drawn and written as PNG; false and reported when
 // it cannot be.
@@ -793,8 +794,8 @@ bool writePattern(const std::string& path, CRGBA a, CRGBA b, int columns, int ro
 // The lit room built in the host: saved as a scene file, exported through the host and the
 // plug-in (shapes lit into lightmaps, the instance group with its light, the collision mesh), read
 // back, drawn from the files and opened in the viewer.
-void showLitRoom(const std::string& outDir, const std::string& host, const std::string& plugin,
-                 VXDEMO::CDemoView* view, CReport& report)
+void showLitRoom(const std::string& outDir, const std::string& host, const std::string& plugin, VXDEMO::CDemoView* view,
+                 CReport& report)
 {
 	const std::string name = "lit_room", folder = outDir + "/" + name;
 	CFile::createDirectoryTree(folder);
@@ -826,9 +827,10 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	std::printf("demo: built a room in the host (%s lightmapped on a floor, a shadow-casting omni light, a "
 	            "collision floor, a collision box over the pillar%s) and saved it as %s (%s)\n",
 	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(),
-	            water.empty() ? "" : (", a water plane \"" + water + "\" under the engine's water material in pool " +
-	                                  std::to_string(VXDEMO::DemoPoolId) + ", its sky and height maps generated as TGA")
-	                                     .c_str(),
+	            water.empty() ? ""
+	                          : (", a water plane \"" + water + "\" under the engine's water material in pool " +
+	                             std::to_string(VXDEMO::DemoPoolId) + ", its sky and height maps generated as TGA")
+	                                .c_str(),
 	            inOut(sceneFile, outDir).c_str(), sizeText(sceneFile).c_str());
 
 	std::vector<CCall> calls;
@@ -846,18 +848,21 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	}
 	all += VXDEMO::scriptNode(scene.Light);
 	calls.push_back({"VyxExportInstanceGroup #(" + all + ") " + VXDEMO::scriptString(folder + "/room.ig"),
-	                 "VyxExportInstanceGroup #(" + counted(scene.Meshes.size(), "mesh", "meshes") + " and the light)", "room.ig"});
-	calls.push_back({"VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ") " + VXDEMO::scriptString(folder),
-	                 "VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ")", "room.cmb"});
+	                 "VyxExportInstanceGroup #(" + counted(scene.Meshes.size(), "mesh", "meshes") + " and the light)",
+	                 "room.ig"});
+	calls.push_back(
+	    {"VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ") " + VXDEMO::scriptString(folder),
+	     "VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ")", "room.cmb"});
 	calls.push_back({"VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ") " +
 	                     VXDEMO::scriptString(folder + "/room.pacs_prim"),
 	                 "VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ")", "room.pacs_prim"});
 	if (!water.empty())
-		calls.push_back({"VyxExportShape " + VXDEMO::scriptNode(water) + " " + VXDEMO::scriptString(folder + "/" + water + ".shape"),
+		calls.push_back({"VyxExportShape " + VXDEMO::scriptNode(water) + " " +
+		                     VXDEMO::scriptString(folder + "/" + water + ".shape"),
 		                 "VyxExportShape " + VXDEMO::scriptNode(water) + " (water)", water + ".shape"});
 	files.InstanceGroup = "room.ig";
-	const bool exported = exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, calls, name, folder,
-	                                        outDir, report);
+	const bool exported =
+	    exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, calls, name, folder, outDir, report);
 	if (!exported || !view)
 		return;
 	// The instance group places the shapes; the shapes bring their lightmaps.
@@ -901,8 +906,8 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	std::printf("demo: wrote a tile bank of 2 tile sets (grass, rock), %s and %s, their bitmaps and the "
 	            "transitions' alpha beside it: %s (%s)\n",
 	            counted(bank.Grass.size() + bank.Rock.size(), "128 tile").c_str(),
-	            counted(bank.Grass256.size() + bank.Rock256.size(), "256 tile").c_str(), inOut(folder + "/demo.bank", outDir).c_str(),
-	            sizeText(folder + "/demo.bank").c_str());
+	            counted(bank.Grass256.size() + bank.Rock256.size(), "256 tile").c_str(),
+	            inOut(folder + "/demo.bank", outDir).c_str(), sizeText(folder + "/demo.bank").c_str());
 
 	// The bank chosen in the tileset tool's panel, which records it for the paint modifier and the
 	// converter; the tool, as the host loads it, keeps its logs in the log file.
@@ -969,7 +974,8 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	}
 	if (!loaded)
 	{
-		report.fail("patch converter", "cannot load " + converter + " with the paint modifier" + (error.empty() ? std::string() : ": " + error));
+		report.fail("patch converter", "cannot load " + converter + " with the paint modifier" +
+		                                   (error.empty() ? std::string() : ": " + error));
 		return;
 	}
 	if (node.empty())
@@ -977,13 +983,14 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 		report.fail("landscape scene", error);
 		return;
 	}
-	std::printf("demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
-	            "patch object by the converter's modifier \"%s\", painted its 16x16 tiles a patch as a hand paints "
-	            "them in the paint modifier's paint window with the registry's bank (grass filled into each patch, "
-	            "rock stroked over the hill tops, transitions between) and "
-	            "saved it as %s (%s), centred on the origin, and as %s (%s), moved onto the Stelvane grid's first cell\n",
-	            quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
-	            sizeText(sceneFile).c_str(), inOut(cellSceneFile, outDir).c_str(), sizeText(cellSceneFile).c_str());
+	std::printf(
+	    "demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
+	    "patch object by the converter's modifier \"%s\", painted its 16x16 tiles a patch as a hand paints "
+	    "them in the paint modifier's paint window with the registry's bank (grass filled into each patch, "
+	    "rock stroked over the hill tops, transitions between) and "
+	    "saved it as %s (%s), centred on the origin, and as %s (%s), moved onto the Stelvane grid's first cell\n",
+	    quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
+	    sizeText(sceneFile).c_str(), inOut(cellSceneFile, outDir).c_str(), sizeText(cellSceneFile).c_str());
 
 	// The far bank beside the bank, where the Stelvane utility's snapshot and the landscape read
 	// it: the bank's tiles reduced.
@@ -992,8 +999,8 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 		report.fail("far bank", error);
 		return;
 	}
-	std::printf("demo: reduced the bank's tiles into its far bank: %s (%s)\n", inOut(folder + "/demo.farbank", outDir).c_str(),
-	            sizeText(folder + "/demo.farbank").c_str());
+	std::printf("demo: reduced the bank's tiles into its far bank: %s (%s)\n",
+	            inOut(folder + "/demo.farbank", outDir).c_str(), sizeText(folder + "/demo.farbank").c_str());
 
 	// The Stelvane utility installed as a user installs it: the library in a plug-in folder of its
 	// own beside its stelvane.cfg, whose cells are the landscape's zones (a cell's sides need
@@ -1032,7 +1039,8 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	    {"VyxKestSetDirectory " + VXDEMO::scriptString(folder), "VyxKestSetDirectory (the landscape folder)", ""},
 	    {"VyxKestExportZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(zoneStem + ".kestzone") +
 	         " #(#(\"material\", \"grass\"), #(\"zone\", " + VXDEMO::scriptString(zoneStem) + ")) false true",
-	     "VyxKestExportZone " + VXDEMO::scriptNode(node) + " (on the first cell, with its snapshot)", "zones/" + zoneName}};
+	     "VyxKestExportZone " + VXDEMO::scriptNode(node) + " (on the first cell, with its snapshot)",
+	     "zones/" + zoneName}};
 	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report))
 		return;
 	// The snapshot renders on the OpenGL driver, which the utility finds through its run path.
@@ -1160,9 +1168,9 @@ void viewerWindowsPicture(const std::string& ps, const std::string& outDir, CRep
 	}
 	CBitmap picture;
 	std::string error;
-	const bool ok = inViewerFolder(outDir, [&](const std::string& viewerDir) {
-		return VXDEMO::shootViewerWindows(ViewerLibrary, DriverDir, viewerDir, ps, picture, error);
-	});
+	const bool ok =
+	    inViewerFolder(outDir, [&](const std::string& viewerDir)
+	                   { return VXDEMO::shootViewerWindows(ViewerLibrary, DriverDir, viewerDir, ps, picture, error); });
 	const std::string file = "viewer_editor.png";
 	if (ok && !VXDEMO::writePNG(picture, outDir + "/" + file))
 		error = "cannot write " + outDir + "/" + file;
@@ -1187,8 +1195,8 @@ void showParticles(const std::string& outDir, CReport& report)
 	                                   folder + "/editor.log", lines);
 	if (status != 0)
 	{
-		report.fail("particle system", lines.empty() ? "vyx_demo_particles exited " + std::to_string(status)
-		                                              : lines.back());
+		report.fail("particle system",
+		            lines.empty() ? "vyx_demo_particles exited " + std::to_string(status) : lines.back());
 		return;
 	}
 	const std::string ps = folder + "/fountain.ps", pws = folder + "/demo.pws";
@@ -1212,9 +1220,9 @@ void showParticles(const std::string& outDir, CReport& report)
 	// The viewer opens the system as a shape; its time runs with the frames.
 	std::vector<VXDEMO::CViewerShot> shots;
 	std::string error;
-	const bool ok = inViewerFolder(outDir, [&](const std::string& viewerDir) {
-		return VXDEMO::shootParticleSystem(ViewerLibrary, DriverDir, viewerDir, ps, shots, error);
-	});
+	const bool ok =
+	    inViewerFolder(outDir, [&](const std::string& viewerDir)
+	                   { return VXDEMO::shootParticleSystem(ViewerLibrary, DriverDir, viewerDir, ps, shots, error); });
 	if (!ok)
 	{
 		report.fail("viewer picture of " + name, error);
@@ -1265,7 +1273,8 @@ VXDEMO::CModelFiles placeSkinOnCell(const std::string& modelsDir, const std::str
 	if (!meshes.empty())
 	{
 		root = skeletonRoot(ip, meshes[0].first);
-		saved = VXDEMO::standOnPoint(ip, root, Point3(spot.x, spot.y, spot.z), error) && SaveSceneFile(ip, sceneFile, &error);
+		saved = VXDEMO::standOnPoint(ip, root, Point3(spot.x, spot.y, spot.z), error) &&
+		        SaveSceneFile(ip, sceneFile, &error);
 	}
 	std::vector<std::string> meshNames;
 	for (const auto& m : meshes)
@@ -1326,12 +1335,12 @@ void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir,
 	if (CFile::fileExists(wpf))
 		CFile::deleteFile(wpf);
 	session.WaterPoolBank = wpf;
-	const int (&frames)[2] = session.Frames;
+	const int(&frames)[2] = session.Frames;
 	std::vector<VXDEMO::CViewerShot> shots;
 	std::string error;
-	const bool ok = inViewerFolder(outDir, [&](const std::string& viewerDir) {
-		return VXDEMO::shootSkinOnLandscape(ViewerLibrary, DriverDir, viewerDir, session, shots, error);
-	});
+	const bool ok = inViewerFolder(
+	    outDir, [&](const std::string& viewerDir)
+	    { return VXDEMO::shootSkinOnLandscape(ViewerLibrary, DriverDir, viewerDir, session, shots, error); });
 	if (!ok)
 	{
 		report.fail("viewer picture of " + name, error);
@@ -1339,7 +1348,8 @@ void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir,
 	}
 	std::vector<std::string> files;
 	const std::vector<std::string> shows = {
-	    "the skinned character standing on the Stelvane utility's zone in the viewer, frame " + std::to_string(frames[0]),
+	    "the skinned character standing on the Stelvane utility's zone in the viewer, frame " +
+	        std::to_string(frames[0]),
 	    "the same at frame " + std::to_string(frames[1]) + " of its animation"};
 	// The bare landscape's frame tells where the model shows; it is no picture of its own.
 	const VXDEMO::CViewerShot bare = std::move(shots.back());
@@ -1372,18 +1382,19 @@ void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir,
 	const auto& pixels = shots[0].Picture.getPixels();
 	for (size_t i = 0; i + 3 < pixels.size(); i += 4)
 		ground += std::abs(pixels[i] - background.R) + std::abs(pixels[i + 1] - background.G) +
-		              std::abs(pixels[i + 2] - background.B) > 12;
+		              std::abs(pixels[i + 2] - background.B) >
+		          12;
 	const size_t total = pixels.size() / 4, moved = VXDEMO::figureAgainst(shots[0].Picture, shots[1].Picture).Pixels;
-	std::printf("demo: opened the placed %s's %s and skeleton (%s) in the viewer, added its animation "
-	            "through the animation set window and played it, built the viewer's test landscape from its veget_ keys "
-	            "(demo.bank, demo.farbank and the Stelvane utility's %s) through its vegetable window, looked "
-	            "through a scene camera at the model on the zone's middle: frames %d and %d of the animation into %s "
-	            "and %s (%ux%u); %zu%% of the pixels are off the sky, %zu pixels differ between the two\n",
-	            StandingModel.Name.c_str(), counted(skin.Shapes.size(), "shape").c_str(),
-	            inOut(CFile::getPath(skin.Skeleton), outDir).c_str(), inOut(zone, outDir).c_str(), frames[0], frames[1],
-	            files[0].c_str(),
-	            files[1].c_str(), shots[0].Picture.getWidth(),
-	            shots[0].Picture.getHeight(), ground * 100 / std::max<size_t>(total, 1), moved);
+	std::printf(
+	    "demo: opened the placed %s's %s and skeleton (%s) in the viewer, added its animation "
+	    "through the animation set window and played it, built the viewer's test landscape from its veget_ keys "
+	    "(demo.bank, demo.farbank and the Stelvane utility's %s) through its vegetable window, looked "
+	    "through a scene camera at the model on the zone's middle: frames %d and %d of the animation into %s "
+	    "and %s (%ux%u); %zu%% of the pixels are off the sky, %zu pixels differ between the two\n",
+	    StandingModel.Name.c_str(), counted(skin.Shapes.size(), "shape").c_str(),
+	    inOut(CFile::getPath(skin.Skeleton), outDir).c_str(), inOut(zone, outDir).c_str(), frames[0], frames[1],
+	    files[0].c_str(), files[1].c_str(), shots[0].Picture.getWidth(), shots[0].Picture.getHeight(),
+	    ground * 100 / std::max<size_t>(total, 1), moved);
 	std::printf("demo:   against the bare landscape through the same camera, the model covers %zu and %zu pixels, "
 	            "%d pixels tall at the first frame (its bind pose %d), its lowest %d pixels from where the ground "
 	            "under its spot projects\n",
@@ -1463,16 +1474,20 @@ void showWater(const std::string& outDir, CReport& report)
 	shapes.push_back(water);
 	std::vector<VXDEMO::CViewerShot> shots;
 	std::string error;
-	const bool ok = inViewerFolder(outDir, [&](const std::string& viewerDir) {
-		return VXDEMO::shootWater(ViewerLibrary, DriverDir, viewerDir, shapes, wpf, VXDEMO::DemoPoolId, shots, error);
-	});
+	const bool ok = inViewerFolder(outDir,
+	                               [&](const std::string& viewerDir) {
+		                               return VXDEMO::shootWater(ViewerLibrary, DriverDir, viewerDir, shapes, wpf,
+		                                                         VXDEMO::DemoPoolId, shots, error);
+	                               });
 	if (!ok)
 	{
 		report.fail("viewer picture of " + name, error);
 		return;
 	}
 	std::vector<std::string> files;
-	if (!writeShots(name, shots, {"the lit room with its pool of water in the viewer", "the same about 0.5 s later, the water's ripples moved"},
+	if (!writeShots(name, shots,
+	                {"the lit room with its pool of water in the viewer",
+	                 "the same about 0.5 s later, the water's ripples moved"},
 	                outDir, files, report))
 		return;
 	// Where the water's outline falls in the frames.
@@ -1492,13 +1507,14 @@ void showWater(const std::string& outDir, CReport& report)
 		mask = VXDEMO::waterMask(*ws, shots[0]);
 	}
 	const VXDEMO::CWaterPixels px = VXDEMO::waterPixels(shots[0].Picture, shots[1].Picture, mask);
-	std::printf("demo: loaded %s in the viewer's water pool editor, opened the room's shapes and %s in the viewer: frames "
-	            "%u and %u into %s and %s (%ux%u); the water covers %zu pixels, of mean colour %s against the floor's %s "
-	            "around it; %zu of them differ between the two frames, %zu outside it\n",
-	            inOut(wpf, outDir).c_str(), inOut(water, outDir).c_str(), shots[0].Frames, shots[1].Frames,
-	            files[0].c_str(), files[1].c_str(), shots[0].Picture.getWidth(), shots[0].Picture.getHeight(),
-	            px.Inside, VXDEMO::colourText(px.WaterMean).c_str(), VXDEMO::colourText(px.AroundMean).c_str(),
-	            px.MovedInside, px.MovedOutside);
+	std::printf(
+	    "demo: loaded %s in the viewer's water pool editor, opened the room's shapes and %s in the viewer: frames "
+	    "%u and %u into %s and %s (%ux%u); the water covers %zu pixels, of mean colour %s against the floor's %s "
+	    "around it; %zu of them differ between the two frames, %zu outside it\n",
+	    inOut(wpf, outDir).c_str(), inOut(water, outDir).c_str(), shots[0].Frames, shots[1].Frames, files[0].c_str(),
+	    files[1].c_str(), shots[0].Picture.getWidth(), shots[0].Picture.getHeight(), px.Inside,
+	    VXDEMO::colourText(px.WaterMean).c_str(), VXDEMO::colourText(px.AroundMean).c_str(), px.MovedInside,
+	    px.MovedOutside);
 	if (px.Inside < 1000)
 		report.fail("viewer picture of " + name, "the water's outline covers too little of the frame");
 	else if (!px.waterShows())
@@ -1518,11 +1534,13 @@ void showLaunch(const std::string& outDir, const std::string& plugin, CReport& r
 	const std::string name = "room_launch", folder = outDir + "/lit_room", sceneFile = folder + "/room.vxs";
 	const std::string viewerDir = outDir + "/viewer";
 	// The lighting test's object, snapped onto the collision floor and lit from the group's surfaces.
-	const std::string config = "search_pathes = { \"" + folder + "\" };\n"
+	const std::string config = "search_pathes = { \"" + folder +
+	                           "\" };\n"
 	                           "object_light_test = \"Crate.shape\";\n";
 	const std::vector<std::string> selection = {"Floor", "Crate", "Pillar", "Chest"};
 	Interface* ip = GetCOREInterface();
-	auto launch = [&](bool surfaceTest, VXDEMO::CLaunchShot& shot, std::string& error) {
+	auto launch = [&](bool surfaceTest, VXDEMO::CLaunchShot& shot, std::string& error)
+	{
 		ip->ResetScene();
 		if (!LoadSceneFile(ip, sceneFile, &error))
 		{
@@ -1564,7 +1582,8 @@ void showLaunch(const std::string& outDir, const std::string& plugin, CReport& r
 		report.fail("viewer launch", "cannot write " + outDir + "/" + file);
 		return;
 	}
-	ViewerPictures.push_back({file, "the room as the export utility's View builds it, lit, with the lighting test's object"});
+	ViewerPictures.push_back(
+	    {file, "the room as the export utility's View builds it, lit, with the lighting test's object"});
 	std::string entries;
 	for (const std::string& e : shot.Entries)
 		entries += (entries.empty() ? "" : ", ") + e;
@@ -1572,9 +1591,10 @@ void showLaunch(const std::string& outDir, const std::string& plugin, CReport& r
 	            "test) and clicked \"View the scene\" on its panel page \"%s\" with %s selected: the viewer it started "
 	            "lists %s (%s), the one instance group the launch built; its frame %u, %u "
 	            "triangles, into %s (%ux%u)\n",
-	            inOut(sceneFile, outDir).c_str(), shot.Panel.c_str(), counted(selection.size(), "mesh", "meshes").c_str(),
-	            counted(shot.Entries.size(), "instance").c_str(), entries.c_str(), shot.Shot.Frames, shot.Triangles,
-	            file.c_str(), shot.Shot.Picture.getWidth(), shot.Shot.Picture.getHeight());
+	            inOut(sceneFile, outDir).c_str(), shot.Panel.c_str(),
+	            counted(selection.size(), "mesh", "meshes").c_str(), counted(shot.Entries.size(), "instance").c_str(),
+	            entries.c_str(), shot.Shot.Frames, shot.Triangles, file.c_str(), shot.Shot.Picture.getWidth(),
+	            shot.Shot.Picture.getHeight());
 	// The retriever bank and the global retriever stay inside the launch; the viewer's
 	// dynamic-object lighting test runs only when it hands them over with the lit group.
 	const bool tested = shot.Triangles > plain.Triangles && (shot.Triangles - plain.Triangles) % 12 == 0;
@@ -1646,9 +1666,11 @@ int main(int argc, char** argv)
 		{
 			// Every option but --verbose takes a value: one that came last lacks it.
 			bool valued = false;
-			for (const char* o : {"--data", "--out", "--models", "--host", "--plugin", "--converter", "--driver-dir", "--viewer", "--particles"})
+			for (const char* o : {"--data", "--out", "--models", "--host", "--plugin", "--converter", "--driver-dir",
+			                      "--viewer", "--particles"})
 				valued = valued || !std::strcmp(argv[i], o);
-			std::fprintf(stderr, valued ? "vyx_demo: %s needs a value\n%s" : "vyx_demo: unknown option %s\n%s", argv[i], usage);
+			std::fprintf(stderr, valued ? "vyx_demo: %s needs a value\n%s" : "vyx_demo: unknown option %s\n%s", argv[i],
+			             usage);
 			return 2;
 		}
 	}

@@ -344,7 +344,6 @@ void CDriverBase::setCursorMode(uint32 mode)
 	note(toString("setCursorMode %u", mode));
 }
 
-
 TWindowProc CDriverBase::getWindowProcedure()
 {
 	return &nullWindowProc;

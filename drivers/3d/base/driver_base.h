@@ -61,8 +61,7 @@ public:
 
 private:
 	// The position of the last mouse event, and that position as relative mode reports it.
-	template <class TEvent, class... TMore>
-	void queueMouse(float x, float y, uint32 buttons, TMore... more);
+	template <class TEvent, class... TMore> void queueMouse(float x, float y, uint32 buttons, TMore... more);
 
 	std::deque<VXMISC::CInputEvent*> _Pending;
 	bool _Relative = false;
@@ -324,7 +323,8 @@ public:
 	// Paints rows [firstRow, endRow) of the frame, row 0 at the top (for tests of what reads it back).
 	void paintFrameRows(uint32 firstRow, uint32 endRow, VXMISC::CRGBA colour)
 	{
-		for (size_t i = size_t(firstRow) * _Mode.Width * 4; i < std::min(_Frame.size(), size_t(endRow) * _Mode.Width * 4); i += 4)
+		for (size_t i = size_t(firstRow) * _Mode.Width * 4;
+		     i < std::min(_Frame.size(), size_t(endRow) * _Mode.Width * 4); i += 4)
 		{
 			_Frame[i] = colour.R;
 			_Frame[i + 1] = colour.G;

@@ -65,17 +65,23 @@ void colorOf(CRGBA c, float out[4])
 
 GLenum blendOf(CMaterial::TBlend b)
 {
-	static const GLenum Factors[CMaterial::blendCount] = {
-	    GL_ONE,       GL_ZERO,           GL_SRC_ALPHA,           GL_ONE_MINUS_SRC_ALPHA,   GL_SRC_COLOR,
-	    GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_COLOR, GL_CONSTANT_ALPHA,
-	    GL_ONE_MINUS_CONSTANT_ALPHA};
+	static const GLenum Factors[CMaterial::blendCount] = {GL_ONE,
+	                                                      GL_ZERO,
+	                                                      GL_SRC_ALPHA,
+	                                                      GL_ONE_MINUS_SRC_ALPHA,
+	                                                      GL_SRC_COLOR,
+	                                                      GL_ONE_MINUS_SRC_COLOR,
+	                                                      GL_CONSTANT_COLOR,
+	                                                      GL_ONE_MINUS_CONSTANT_COLOR,
+	                                                      GL_CONSTANT_ALPHA,
+	                                                      GL_ONE_MINUS_CONSTANT_ALPHA};
 	return uint32(b) < CMaterial::blendCount ? Factors[b] : GL_ONE;
 }
 
 GLenum zFuncOf(CMaterial::TZFunc f)
 {
-	static const GLenum Funcs[CMaterial::zfuncCount] = {GL_ALWAYS, GL_NEVER,   GL_EQUAL,   GL_NOTEQUAL,
-	                                                    GL_LESS,   GL_LEQUAL,  GL_GREATER, GL_GEQUAL};
+	static const GLenum Funcs[CMaterial::zfuncCount] = {GL_ALWAYS, GL_NEVER,  GL_EQUAL,   GL_NOTEQUAL,
+	                                                    GL_LESS,   GL_LEQUAL, GL_GREATER, GL_GEQUAL};
 	return uint32(f) < CMaterial::zfuncCount ? Funcs[f] : GL_LEQUAL;
 }
 
@@ -181,10 +187,11 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 	EGLConfig config = nullptr;
 	EGLint count = 0;
 	eglChooseConfig(display, configAttribs, &config, 1, &count);
-	const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-	                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-	EGLContext context = eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
-	                                      contextAttribs);
+	const EGLint contextAttribs[] = {
+	    EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+	    EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+	EGLContext context =
+	    eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttribs);
 	if (context == EGL_NO_CONTEXT)
 	{
 		vxwarning("OpenGL driver: EGL makes no OpenGL 3.3 core context (error 0x%x)", unsigned(eglGetError()));
@@ -586,8 +593,8 @@ void CDriverGL::readRect(const CIntRect& rect, uint8* dest)
 	// Reads come from the frame, whatever target draws go to.
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, _Fbo);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
-	glReadPixels(rect.X, GLint(_Mode.Height) - rect.Y - rect.Height, rect.Width, rect.Height, GL_RGBA,
-	             GL_UNSIGNED_BYTE, rows.data());
+	glReadPixels(rect.X, GLint(_Mode.Height) - rect.Y - rect.Height, rect.Width, rect.Height, GL_RGBA, GL_UNSIGNED_BYTE,
+	             rows.data());
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, _TargetFbo ? _TargetFbo : _Fbo);
 	size_t stride = size_t(rect.Width) * 4;
 	for (sint32 y = 0; y < rect.Height; ++y)
@@ -706,7 +713,8 @@ void CDriverGL::collectTextures()
 
 void CDriverGL::collectBuffers()
 {
-	auto sweep = [](const std::set<uint32>& live, std::map<uint32, CGLBuffer>& buffers) {
+	auto sweep = [](const std::set<uint32>& live, std::map<uint32, CGLBuffer>& buffers)
+	{
 		for (auto it = buffers.begin(); it != buffers.end();)
 			if (!live.count(it->first))
 			{
@@ -820,9 +828,8 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 	bool whole = rect.X == 0 && rect.Y == 0 && uint32(rect.Width) == width && uint32(rect.Height) == height;
 
 	// DXTC goes as it is when GL takes it (GL makes no mipmaps of it: the file's levels are all).
-	GLenum compressed = _S3TC && !asksUncompressed(tex.getUploadFormat())
-	                        ? compressedFormatOf(image.getPixelFormat())
-	                        : 0;
+	GLenum compressed =
+	    _S3TC && !asksUncompressed(tex.getUploadFormat()) ? compressedFormatOf(image.getPixelFormat()) : 0;
 	if (compressed && image.getPixels(level).size() < compressedBytes(compressed, width, height))
 	{
 		vxwarning("OpenGL driver: level %u of a DXTC texture holds %u bytes, fewer than its %ux%u pixels need", level,
@@ -891,8 +898,8 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 		const CBitmap& rgba = *source;
 		if (rgba.getPixels(level).size() < size_t(width) * height * 4)
 		{
-			vxwarning("OpenGL driver: level %u of a texture holds fewer bytes than its %ux%u pixels need", level,
-			          width, height);
+			vxwarning("OpenGL driver: level %u of a texture holds fewer bytes than its %ux%u pixels need", level, width,
+			          height);
 			return;
 		}
 		const uint8* pixels = rgba.getPixels(level).getPtr();
@@ -932,12 +939,8 @@ uint32 CDriverGL::bindTexture(ITexture* tex, uint32 unit, uint32 cubeUnit)
 	glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapS);
 	glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapT);
 	glTexParameteri(target, GL_TEXTURE_MAG_FILTER, tex->getMagFilter() == ITexture::Nearest ? GL_NEAREST : GL_LINEAR);
-	static const GLint MinFilters[] = {GL_NEAREST,
-	                                   GL_NEAREST_MIPMAP_NEAREST,
-	                                   GL_NEAREST_MIPMAP_LINEAR,
-	                                   GL_LINEAR,
-	                                   GL_LINEAR_MIPMAP_NEAREST,
-	                                   GL_LINEAR_MIPMAP_LINEAR};
+	static const GLint MinFilters[] = {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR,
+	                                   GL_LINEAR,  GL_LINEAR_MIPMAP_NEAREST,  GL_LINEAR_MIPMAP_LINEAR};
 	uint32 minFilter = uint32(tex->getMinFilter());
 	glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter < 6 ? MinFilters[minFilter] : GL_LINEAR);
 	return target;
@@ -1038,7 +1041,6 @@ bool CDriverGL::renderRawQuads(CMaterial& mat, uint32 startVertex, uint32 numQua
 	return ok;
 }
 
-
 void CDriverGL::applyState(const CMaterial& mat)
 {
 	if (mat.getBlend())
@@ -1073,7 +1075,8 @@ void CDriverGL::applyState(const CMaterial& mat)
 	float w = float(targetWidth()), h = float(targetHeight());
 	sint32 x0 = _RenderTarget ? sint32(_TargetX) : 0, y0 = _RenderTarget ? sint32(_TargetY) : 0;
 	// Viewport and scissor count from the bottom of the view; a target's rows count from its top.
-	auto place = [&](float x, float y, float width, float height, GLint out[4]) {
+	auto place = [&](float x, float y, float width, float height, GLint out[4])
+	{
 		out[0] = x0 + GLint(x * w);
 		out[2] = GLsizei(width * w);
 		out[3] = GLsizei(height * h);
@@ -1120,10 +1123,13 @@ uint8 drawnShader(CMaterial::TShader shader, bool program)
 		case CMaterial::LightMap:
 		case CMaterial::Specular:
 		case CMaterial::Cloud:
-		case CMaterial::Water: return uint8(shader);
+		case CMaterial::Water:
+			return uint8(shader);
 		case CMaterial::PerPixelLighting:
-		case CMaterial::PerPixelLightingNoSpecular: return program ? uint8(shader) : uint8(CMaterial::Normal);
-		default: return uint8(CMaterial::Normal);
+		case CMaterial::PerPixelLightingNoSpecular:
+			return program ? uint8(shader) : uint8(CMaterial::Normal);
+		default:
+			return uint8(CMaterial::Normal);
 	}
 }
 } // namespace
@@ -1169,7 +1175,8 @@ CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, 
 				CMaterial::TTexAddressingMode mode = mat.getTexAddressingMode(uint8(s));
 				if (mode == CMaterial::TextureOff)
 					key.OffStages |= b;
-				else if (mode == CMaterial::OffsetTexture && s > 0 && !(bound.CubeStages & b) && !(key.OffStages & (b >> 1)))
+				else if (mode == CMaterial::OffsetTexture && s > 0 && !(bound.CubeStages & b) &&
+				         !(key.OffStages & (b >> 1)))
 					key.OffsetStages |= b;
 			}
 			uint32 opRGB = mat.getTexEnv(s).Env & 0xF;
@@ -1197,7 +1204,8 @@ CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, 
 		if (written & (1u << Code::PSIZ))
 			key.VPWrites |= CGLProgramKey::VPPointSize;
 	}
-	const bool perPixel = key.Shader == CMaterial::PerPixelLighting || key.Shader == CMaterial::PerPixelLightingNoSpecular;
+	const bool perPixel =
+	    key.Shader == CMaterial::PerPixelLighting || key.Shader == CMaterial::PerPixelLightingNoSpecular;
 	const uint8* routing = vb ? vb->getUVRouting() : nullptr;
 	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
 	{
@@ -1264,14 +1272,16 @@ void CDriverGL::setUniforms(const CMaterial& mat, const CGLProgram& program, con
                             const CBoundTextures& bound)
 {
 	const int* loc = program.Locations;
-	auto color = [&](TGLUniform u, CRGBA c) {
+	auto color = [&](TGLUniform u, CRGBA c)
+	{
 		if (loc[u] < 0)
 			return;
 		float f[4];
 		colorOf(c, f);
 		glUniform4fv(loc[u], 1, f);
 	};
-	auto integer = [&](TGLUniform u, int value) {
+	auto integer = [&](TGLUniform u, int value)
+	{
 		if (loc[u] >= 0)
 			glUniform1i(loc[u], value);
 	};
@@ -1343,7 +1353,8 @@ void CDriverGL::setUniforms(const CMaterial& mat, const CGLProgram& program, con
 				continue;
 			const CLight& l = _Lights[i];
 			types[count] = int(l.Type);
-			const float p[3] = {l.Position.x, l.Position.y, l.Position.z}, d[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
+			const float p[3] = {l.Position.x, l.Position.y, l.Position.z},
+			            d[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
 			const float a[3] = {l.AttConstant, l.AttLinear, l.AttQuadratic};
 			std::copy_n(p, 3, pos + count * 3);
 			std::copy_n(d, 3, dir + count * 3);
@@ -1453,11 +1464,14 @@ bool CDriverGL::setupAttributes(const CDrawRecord& record, bool program)
 	static const float ProgramDefault[4] = {0, 0, 0, 1};
 	if (program)
 	{
-		static const CVertexBuffer::TValue Inputs[16] = {
-		    CVertexBuffer::Position,     CVertexBuffer::Weight,         CVertexBuffer::Normal,    CVertexBuffer::PrimaryColor,
-		    CVertexBuffer::SecondaryColor, CVertexBuffer::Fog,          CVertexBuffer::PaletteSkin, None,
-		    CVertexBuffer::TexCoord0,    CVertexBuffer::TexCoord1,      CVertexBuffer::TexCoord2, CVertexBuffer::TexCoord3,
-		    CVertexBuffer::TexCoord4,    CVertexBuffer::TexCoord5,      CVertexBuffer::TexCoord6, CVertexBuffer::TexCoord7};
+		static const CVertexBuffer::TValue Inputs[16] = {CVertexBuffer::Position,       CVertexBuffer::Weight,
+		                                                 CVertexBuffer::Normal,         CVertexBuffer::PrimaryColor,
+		                                                 CVertexBuffer::SecondaryColor, CVertexBuffer::Fog,
+		                                                 CVertexBuffer::PaletteSkin,    None,
+		                                                 CVertexBuffer::TexCoord0,      CVertexBuffer::TexCoord1,
+		                                                 CVertexBuffer::TexCoord2,      CVertexBuffer::TexCoord3,
+		                                                 CVertexBuffer::TexCoord4,      CVertexBuffer::TexCoord5,
+		                                                 CVertexBuffer::TexCoord6,      CVertexBuffer::TexCoord7};
 		std::copy_n(Inputs, 16, values);
 	}
 	else
@@ -1487,18 +1501,47 @@ bool CDriverGL::setupAttributes(const CDrawRecord& record, bool program)
 		GLboolean normalized = GL_FALSE;
 		switch (type)
 		{
-			case CVertexBuffer::Double1: size = 1; glType = GL_DOUBLE; break;
-			case CVertexBuffer::Float1: size = 1; break;
-			case CVertexBuffer::Short1: size = 1; glType = GL_SHORT; break;
-			case CVertexBuffer::Double2: size = 2; glType = GL_DOUBLE; break;
-			case CVertexBuffer::Float2: size = 2; break;
-			case CVertexBuffer::Short2: size = 2; glType = GL_SHORT; break;
-			case CVertexBuffer::Double3: size = 3; glType = GL_DOUBLE; break;
-			case CVertexBuffer::Float3: size = 3; break;
-			case CVertexBuffer::Short3: size = 3; glType = GL_SHORT; break;
-			case CVertexBuffer::Double4: glType = GL_DOUBLE; break;
-			case CVertexBuffer::Float4: break;
-			case CVertexBuffer::Short4: glType = GL_SHORT; break;
+			case CVertexBuffer::Double1:
+				size = 1;
+				glType = GL_DOUBLE;
+				break;
+			case CVertexBuffer::Float1:
+				size = 1;
+				break;
+			case CVertexBuffer::Short1:
+				size = 1;
+				glType = GL_SHORT;
+				break;
+			case CVertexBuffer::Double2:
+				size = 2;
+				glType = GL_DOUBLE;
+				break;
+			case CVertexBuffer::Float2:
+				size = 2;
+				break;
+			case CVertexBuffer::Short2:
+				size = 2;
+				glType = GL_SHORT;
+				break;
+			case CVertexBuffer::Double3:
+				size = 3;
+				glType = GL_DOUBLE;
+				break;
+			case CVertexBuffer::Float3:
+				size = 3;
+				break;
+			case CVertexBuffer::Short3:
+				size = 3;
+				glType = GL_SHORT;
+				break;
+			case CVertexBuffer::Double4:
+				glType = GL_DOUBLE;
+				break;
+			case CVertexBuffer::Float4:
+				break;
+			case CVertexBuffer::Short4:
+				glType = GL_SHORT;
+				break;
 			default:
 				glType = GL_UNSIGNED_BYTE;
 				// Palette indices stay numbers; colours are fractions, in the buffer's channel order.

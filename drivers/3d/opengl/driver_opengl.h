@@ -218,8 +218,7 @@ private:
 	// Binds the GL copy of the draw's index buffer.
 	bool bindIndices(const CDrawRecord& record);
 	// The GL copy of a buffer record's memory, sent when the record was written since.
-	template <class TRecord>
-	uint32 bufferOf(std::map<uint32, CGLBuffer>& buffers, TRecord& record, uint32 target);
+	template <class TRecord> uint32 bufferOf(std::map<uint32, CGLBuffer>& buffers, TRecord& record, uint32 target);
 	// Binds an index buffer of the quad pattern covering n quads.
 	void bindQuadIndices(uint32 quads);
 	void uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, const VXMISC::CIntRect& rect, uint32 level,

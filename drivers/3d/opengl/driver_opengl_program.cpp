@@ -14,19 +14,62 @@ namespace
 constexpr uint8 ShaderUserColor = 2, ShaderLightMap = 3, ShaderSpecular = 4, ShaderPerPixel = 6,
                 ShaderPerPixelNoSpecular = 7, ShaderCloud = 8, ShaderWater = 9;
 
-const char* const UniformNames[UniformCount] = {
-    "uModel",         "uNormalMatrix",  "uViewProj",     "uView",           "uEye",
-    "uMatColor",      "uEmissive",      "uAmbient",      "uDiffuse",        "uSpecular",
-    "uShininess",     "uSceneAmbient",  "uLightPos",     "uLightDir",       "uLightAmbient",
-    "uLightDiffuse",  "uLightSpecular", "uLightAtt",     "uLightSpot",      "uTexMat",
-    "uConstant",      "uAlphaThreshold", "uFogRange",    "uFogColor",       "uLightMapFactor",
-    "uLightMapAmbient", "uLightMapScale", "uShader",     "uLit",            "uVertexColorLit",
-    "uHasColor",      "uLightCount",    "uLightType",    "uTexGen",         "uEnv",
-    "uStageCount",    "uIsCube",        "uLightMapCount", "uLightMapsDouble", "uAlphaTest",
-    "uFog",           "uTex0",          "uTex1",         "uTex2",           "uTex3",
-    "uCube0",         "uCube1",         "uCube2",        "uCube3",          "uLightMap",
-    "uBumpMat",       "uOffsetMat",     "uPPDiffuse",    "uPPSpecular",     "uPPShininess",
-    "c"};
+const char* const UniformNames[UniformCount] = {"uModel",
+                                                "uNormalMatrix",
+                                                "uViewProj",
+                                                "uView",
+                                                "uEye",
+                                                "uMatColor",
+                                                "uEmissive",
+                                                "uAmbient",
+                                                "uDiffuse",
+                                                "uSpecular",
+                                                "uShininess",
+                                                "uSceneAmbient",
+                                                "uLightPos",
+                                                "uLightDir",
+                                                "uLightAmbient",
+                                                "uLightDiffuse",
+                                                "uLightSpecular",
+                                                "uLightAtt",
+                                                "uLightSpot",
+                                                "uTexMat",
+                                                "uConstant",
+                                                "uAlphaThreshold",
+                                                "uFogRange",
+                                                "uFogColor",
+                                                "uLightMapFactor",
+                                                "uLightMapAmbient",
+                                                "uLightMapScale",
+                                                "uShader",
+                                                "uLit",
+                                                "uVertexColorLit",
+                                                "uHasColor",
+                                                "uLightCount",
+                                                "uLightType",
+                                                "uTexGen",
+                                                "uEnv",
+                                                "uStageCount",
+                                                "uIsCube",
+                                                "uLightMapCount",
+                                                "uLightMapsDouble",
+                                                "uAlphaTest",
+                                                "uFog",
+                                                "uTex0",
+                                                "uTex1",
+                                                "uTex2",
+                                                "uTex3",
+                                                "uCube0",
+                                                "uCube1",
+                                                "uCube2",
+                                                "uCube3",
+                                                "uLightMap",
+                                                "uBumpMat",
+                                                "uOffsetMat",
+                                                "uPPDiffuse",
+                                                "uPPSpecular",
+                                                "uPPShininess",
+                                                "c"};
 
 uint32 field(uint32 env, uint32 offset, uint32 width)
 {
@@ -48,9 +91,18 @@ uint32 argumentsOf(uint32 op)
 {
 	switch (op)
 	{
-		case 1: case 2: case 3: case 4: case 5: case 6: case 7: return 2;
-		case 9: return 3;
-		default: return 1;
+		case 1:
+		case 2:
+		case 3:
+		case 4:
+		case 5:
+		case 6:
+		case 7:
+			return 2;
+		case 9:
+			return 3;
+		default:
+			return 1;
 	}
 }
 
@@ -58,10 +110,14 @@ std::string sourceOf(uint32 src, uint32 stage)
 {
 	switch (src)
 	{
-		case 0: return "t" + str(stage);
-		case 1: return "c";
-		case 2: return "vDiffuse";
-		default: return "uConstant[" + str(stage) + "]";
+		case 0:
+			return "t" + str(stage);
+		case 1:
+			return "c";
+		case 2:
+			return "vDiffuse";
+		default:
+			return "uConstant[" + str(stage) + "]";
 	}
 }
 
@@ -69,10 +125,14 @@ std::string operandRGB(const std::string& v, uint32 op)
 {
 	switch (op)
 	{
-		case 0: return v + ".rgb";
-		case 1: return "(1.0 - " + v + ".rgb)";
-		case 2: return "vec3(" + v + ".a)";
-		default: return "vec3(1.0 - " + v + ".a)";
+		case 0:
+			return v + ".rgb";
+		case 1:
+			return "(1.0 - " + v + ".rgb)";
+		case 2:
+			return "vec3(" + v + ".a)";
+		default:
+			return "vec3(1.0 - " + v + ".a)";
 	}
 }
 
@@ -85,15 +145,24 @@ std::string combine(uint32 op, const std::string a[3], uint32 stage)
 {
 	switch (op)
 	{
-		case 1: return a[0] + " * " + a[1];
-		case 2: return a[0] + " + " + a[1];
-		case 3: return a[0] + " + " + a[1] + " - 0.5";
-		case 4: return "mix(" + a[1] + ", " + a[0] + ", t" + str(stage) + ".a)";
-		case 5: return "mix(" + a[1] + ", " + a[0] + ", c.a)";
-		case 6: return "mix(" + a[1] + ", " + a[0] + ", vDiffuse.a)";
-		case 7: return "mix(" + a[1] + ", " + a[0] + ", uConstant[" + str(stage) + "].a)";
-		case 9: return a[0] + " * " + a[1] + " + " + a[2];
-		default: return a[0];
+		case 1:
+			return a[0] + " * " + a[1];
+		case 2:
+			return a[0] + " + " + a[1];
+		case 3:
+			return a[0] + " + " + a[1] + " - 0.5";
+		case 4:
+			return "mix(" + a[1] + ", " + a[0] + ", t" + str(stage) + ".a)";
+		case 5:
+			return "mix(" + a[1] + ", " + a[0] + ", c.a)";
+		case 6:
+			return "mix(" + a[1] + ", " + a[0] + ", vDiffuse.a)";
+		case 7:
+			return "mix(" + a[1] + ", " + a[0] + ", uConstant[" + str(stage) + "].a)";
+		case 9:
+			return a[0] + " * " + a[1] + " + " + a[2];
+		default:
+			return a[0];
 	}
 }
 
@@ -151,14 +220,20 @@ bool CGLProgramKey::usesStage(uint32 stage) const
 		return false;
 	switch (Shader)
 	{
-		case ShaderUserColor: return stage == 0 && Stages > 0;
+		case ShaderUserColor:
+			return stage == 0 && Stages > 0;
 		// The lightmaps read the second coordinates.
-		case ShaderLightMap: return (stage == 0 && Stages > 0) || (stage == 1 && LightMaps > 0);
-		case ShaderSpecular: return stage < 2 && stage < Stages;
+		case ShaderLightMap:
+			return (stage == 0 && Stages > 0) || (stage == 1 && LightMaps > 0);
+		case ShaderSpecular:
+			return stage < 2 && stage < Stages;
 		// The light vector, the coordinates of stage 0, the half vector.
-		case ShaderPerPixel: return stage < 3;
-		case ShaderPerPixelNoSpecular: return stage < 2;
-		default: return stage < Stages && !bit(OffStages, stage);
+		case ShaderPerPixel:
+			return stage < 3;
+		case ShaderPerPixelNoSpecular:
+			return stage < 2;
+		default:
+			return stage < Stages && !bit(OffStages, stage);
 	}
 }
 
@@ -179,7 +254,8 @@ size_t CGLProgramKeyHash::operator()(const CGLProgramKey& key) const
 {
 	// FNV-1a over the fields.
 	uint64_t h = 1469598103934665603ull;
-	auto mix = [&](uint32 v) {
+	auto mix = [&](uint32 v)
+	{
 		for (int i = 0; i < 4; ++i, v >>= 8)
 			h = (h ^ (v & 0xFF)) * 1099511628211ull;
 	};
@@ -248,10 +324,11 @@ std::string fixedVertexStage(const CGLProgramKey& key)
 		if (lights)
 		{
 			std::string n = "[" + str(lights) + "]";
-			v += "uniform vec3 uLightDir" + n + ";\nuniform vec4 uLightAmbient" + n + ";\nuniform vec4 uLightDiffuse" + n +
-			     ";\nuniform vec4 uLightSpecular" + n + ";\n";
+			v += "uniform vec3 uLightDir" + n + ";\nuniform vec4 uLightAmbient" + n + ";\nuniform vec4 uLightDiffuse" +
+			     n + ";\nuniform vec4 uLightSpecular" + n + ";\n";
 			if (hasPointLight)
-				v += "uniform vec3 uLightPos" + n + ";\nuniform vec3 uLightAtt" + n + ";\nuniform vec2 uLightSpot" + n + ";\n";
+				v += "uniform vec3 uLightPos" + n + ";\nuniform vec3 uLightAtt" + n + ";\nuniform vec2 uLightSpot" + n +
+				     ";\n";
 		}
 	}
 	else if (!key.VertexColor)
@@ -278,18 +355,27 @@ std::string fixedVertexStage(const CGLProgramKey& key)
 		std::string c;
 		switch (key.TexGen[s])
 		{
-			case 0: c = "vec4(reflected, 1.0)"; break;
-			case 1: c = "vec4(aPosition, 1.0)"; break;
-			case 2: c = "vec4((uView * world).xyz, 1.0)"; break;
+			case 0:
+				c = "vec4(reflected, 1.0)";
+				break;
+			case 1:
+				c = "vec4(aPosition, 1.0)";
+				break;
+			case 2:
+				c = "vec4((uView * world).xyz, 1.0)";
+				break;
 			case 3:
 				// In GL eye space (x right, y up, z towards the viewer).
-				v += "\tvec3 r" + str(s) + " = (uView * vec4(reflected, 0.0)).xyz;\n\tr" + str(s) + " = vec3(r" + str(s) +
-				     ".x, r" + str(s) + ".z, -r" + str(s) + ".y);\n\tfloat m" + str(s) + " = 2.0 * sqrt(r" + str(s) +
-				     ".x * r" + str(s) + ".x + r" + str(s) + ".y * r" + str(s) + ".y + (r" + str(s) + ".z + 1.0) * (r" +
-				     str(s) + ".z + 1.0));\n";
-				c = "vec4(r" + str(s) + ".x / m" + str(s) + " + 0.5, 0.5 - r" + str(s) + ".y / m" + str(s) + ", 0.0, 1.0)";
+				v += "\tvec3 r" + str(s) + " = (uView * vec4(reflected, 0.0)).xyz;\n\tr" + str(s) + " = vec3(r" +
+				     str(s) + ".x, r" + str(s) + ".z, -r" + str(s) + ".y);\n\tfloat m" + str(s) + " = 2.0 * sqrt(r" +
+				     str(s) + ".x * r" + str(s) + ".x + r" + str(s) + ".y * r" + str(s) + ".y + (r" + str(s) +
+				     ".z + 1.0) * (r" + str(s) + ".z + 1.0));\n";
+				c = "vec4(r" + str(s) + ".x / m" + str(s) + " + 0.5, 0.5 - r" + str(s) + ".y / m" + str(s) +
+				    ", 0.0, 1.0)";
 				break;
-			default: c = "aTex" + str(s); break;
+			default:
+				c = "aTex" + str(s);
+				break;
 		}
 		if (bit(key.UserTexMats, s))
 			c = "(uTexMat[" + str(s) + "] * " + c + ")";
@@ -313,16 +399,19 @@ std::string fixedVertexStage(const CGLProgramKey& key)
 				v += "\tl = normalize(-uLightDir" + k + ");\n\tatt = 1.0;\n";
 			else
 			{
-				v += "\td = uLightPos" + k + " - world.xyz;\n\tdist = length(d);\n\tl = d / max(dist, 1e-6);\n"
-				     "\tatt = 1.0 / max(uLightAtt" + k + ".x + uLightAtt" + k + ".y * dist + uLightAtt" + k +
-				     ".z * dist * dist, 1e-6);\n";
+				v += "\td = uLightPos" + k +
+				     " - world.xyz;\n\tdist = length(d);\n\tl = d / max(dist, 1e-6);\n"
+				     "\tatt = 1.0 / max(uLightAtt" +
+				     k + ".x + uLightAtt" + k + ".y * dist + uLightAtt" + k + ".z * dist * dist, 1e-6);\n";
 				if (key.LightTypes[i] == 2)
-					v += "\t{\n\t\tfloat c = dot(-l, normalize(uLightDir" + k + "));\n\t\tatt *= c < cos(uLightSpot" + k +
-					     ".y) ? 0.0 : pow(max(c, 0.0), uLightSpot" + k + ".x);\n\t}\n";
+					v += "\t{\n\t\tfloat c = dot(-l, normalize(uLightDir" + k + "));\n\t\tatt *= c < cos(uLightSpot" +
+					     k + ".y) ? 0.0 : pow(max(c, 0.0), uLightSpot" + k + ".x);\n\t}\n";
 			}
 			v += "\tnl = max(dot(n, l), 0.0);\n\tsum += att * (uAmbient.rgb * uLightAmbient" + k +
-			     ".rgb + diffuse.rgb * uLightDiffuse" + k + ".rgb * nl);\n\tif (nl > 0.0)\n\t\tspec += att * uSpecular.rgb * "
-			     "uLightSpecular" + k + ".rgb * pow(max(dot(n, normalize(l + v)), 0.0), uShininess);\n";
+			     ".rgb + diffuse.rgb * uLightDiffuse" + k +
+			     ".rgb * nl);\n\tif (nl > 0.0)\n\t\tspec += att * uSpecular.rgb * "
+			     "uLightSpecular" +
+			     k + ".rgb * pow(max(dot(n, normalize(l + v)), 0.0), uShininess);\n";
 		}
 		v += "\tvDiffuse = vec4(min(sum, vec3(1.0)), diffuse.a);\n\tvSpecular = vec4(min(spec, vec3(1.0)), 0.0);\n";
 	}
@@ -337,7 +426,8 @@ bool backColors(const CGLProgramKey& key)
 
 bool secondaryColor(const CGLProgramKey& key)
 {
-	return key.Lit || (key.VertexProgram && (key.VPWrites & (CGLProgramKey::VPSecondary | CGLProgramKey::VPBackSecondary)));
+	return key.Lit ||
+	       (key.VertexProgram && (key.VPWrites & (CGLProgramKey::VPSecondary | CGLProgramKey::VPBackSecondary)));
 }
 
 // The vertex stage running a vertex program: its outputs become what the fragment stage of the
@@ -371,7 +461,11 @@ std::string programVertexStage(const CGLProgramKey& key, const CGLVertexProgramC
 		if (key.usesStage(s))
 		{
 			const char* type = varyingType(key, s);
-			v += "\tvTex" + str(s) + " = oTEX" + str(s) + (type[3] == '3' ? ".xyz" : type[3] == '2' ? ".xy" : "") + ";\n";
+			v += "\tvTex" + str(s) + " = oTEX" + str(s) +
+			     (type[3] == '3'   ? ".xyz"
+			      : type[3] == '2' ? ".xy"
+			                       : "") +
+			     ";\n";
 		}
 	if (key.Fog)
 		v += "\tvEyeDist = abs(oFOGC.x);\n";
@@ -452,17 +546,24 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 		case ShaderUserColor:
 		case ShaderLightMap:
 		case ShaderPerPixel:
-		case ShaderPerPixelNoSpecular: texels = key.Stages > 0 ? 1 : 0; break;
+		case ShaderPerPixelNoSpecular:
+			texels = key.Stages > 0 ? 1 : 0;
+			break;
 		case ShaderSpecular:
-		case ShaderCloud: texels = key.Stages < 2 ? key.Stages : 2; break;
-		default: texels = key.Stages; break;
+		case ShaderCloud:
+			texels = key.Stages < 2 ? key.Stages : 2;
+			break;
+		default:
+			texels = key.Stages;
+			break;
 	}
 	bool bumped = false;
 	for (uint32 s = 0; s < texels; ++s)
 	{
 		if (bit(key.OffStages, s))
 			continue;
-		f += std::string("uniform ") + (bit(key.CubeStages, s) ? "samplerCube uCube" : "sampler2D uTex") + str(s) + ";\n";
+		f += std::string("uniform ") + (bit(key.CubeStages, s) ? "samplerCube uCube" : "sampler2D uTex") + str(s) +
+		     ";\n";
 		bumped |= !offsetOf(key, s).empty();
 	}
 	if (bumped)
@@ -478,8 +579,8 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 	{
 		f += "uniform vec3 uLightMapAmbient;\nuniform float uLightMapScale;\n";
 		if (lightMaps)
-			f += "uniform sampler2D uLightMap[" + str(lightMaps) + "];\nuniform vec4 uLightMapFactor[" + str(lightMaps) +
-			     "];\n";
+			f += "uniform sampler2D uLightMap[" + str(lightMaps) + "];\nuniform vec4 uLightMapFactor[" +
+			     str(lightMaps) + "];\n";
 	}
 	if (key.AlphaTest)
 		f += "uniform float uAlphaThreshold;\n";

@@ -19,9 +19,8 @@ const struct
 {
 	const char* Name;
 	uint32 Index;
-} InputNames[] = {{"OPOS", 0}, {"WGHT", 1}, {"NRML", 2}, {"COL0", 3}, {"COL1", 4}, {"FOGC", 5},
-                  {"TEX0", 8}, {"TEX1", 9}, {"TEX2", 10}, {"TEX3", 11}, {"TEX4", 12}, {"TEX5", 13},
-                  {"TEX6", 14}, {"TEX7", 15}};
+} InputNames[] = {{"OPOS", 0}, {"WGHT", 1},  {"NRML", 2},  {"COL0", 3},  {"COL1", 4},  {"FOGC", 5},  {"TEX0", 8},
+                  {"TEX1", 9}, {"TEX2", 10}, {"TEX3", 11}, {"TEX4", 12}, {"TEX5", 13}, {"TEX6", 14}, {"TEX7", 15}};
 
 const char Components[] = "xyzw";
 
@@ -305,11 +304,16 @@ std::string operandCode(const Code::COperand& op)
 	std::string base;
 	switch (op.File)
 	{
-		case Code::Input: base = "v" + std::to_string(op.Index); break;
-		case Code::Constant:
-			base = op.Relative ? "vpRel(a0 + (" + std::to_string(op.Index) + "))" : "c[" + std::to_string(op.Index) + "]";
+		case Code::Input:
+			base = "v" + std::to_string(op.Index);
 			break;
-		default: base = "R" + std::to_string(op.Index); break;
+		case Code::Constant:
+			base =
+			    op.Relative ? "vpRel(a0 + (" + std::to_string(op.Index) + "))" : "c[" + std::to_string(op.Index) + "]";
+			break;
+		default:
+			base = "R" + std::to_string(op.Index);
+			break;
 	}
 	bool identity = op.Swizzle[0] == 0 && op.Swizzle[1] == 1 && op.Swizzle[2] == 2 && op.Swizzle[3] == 3;
 	if (!identity)
@@ -326,9 +330,20 @@ uint32 CGLVertexProgramCode::sourceCount(TOpcode op)
 {
 	switch (op)
 	{
-		case MUL: case ADD: case DP3: case DP4: case DST: case MIN: case MAX: case SLT: case SGE: return 2;
-		case MAD: return 3;
-		default: return 1;
+		case MUL:
+		case ADD:
+		case DP3:
+		case DP4:
+		case DST:
+		case MIN:
+		case MAX:
+		case SLT:
+		case SGE:
+			return 2;
+		case MAD:
+			return 3;
+		default:
+			return 1;
 	}
 }
 
@@ -364,7 +379,8 @@ bool CGLVertexProgramCode::parse(const char* text, size_t length, uint32& errorL
 			while (op < OpcodeCount && name != OpcodeNames[op])
 				++op;
 			if (op == OpcodeCount)
-				lex.fail(name.empty() ? "an instruction expected" + lex.found() : "unknown instruction \"" + name + "\"");
+				lex.fail(name.empty() ? "an instruction expected" + lex.found()
+				                      : "unknown instruction \"" + name + "\"");
 			CInstruction ins;
 			ins.Op = TOpcode(op);
 			ins.Line = line;
@@ -396,7 +412,8 @@ std::string CGLVertexProgramCode::glsl() const
 	for (uint32 i = 0; i < NumInputs; ++i)
 		if (InputsRead & (1u << i))
 			s += "layout(location = " + std::to_string(i) + ") in vec4 v" + std::to_string(i) + ";\n";
-	s += "vec4 oHPOS, oCOL0, oCOL1, oBFC0, oBFC1, oFOGC, oPSIZ, oTEX0, oTEX1, oTEX2, oTEX3, oTEX4, oTEX5, oTEX6, oTEX7;\n"
+	s += "vec4 oHPOS, oCOL0, oCOL1, oBFC0, oBFC1, oFOGC, oPSIZ, oTEX0, oTEX1, oTEX2, oTEX3, oTEX4, oTEX5, oTEX6, "
+	     "oTEX7;\n"
 	     "float vpInf() { return uintBitsToFloat(0x7F800000u); }\n"
 	     "vec4 vpRel(int i) { return i >= 0 && i < 96 ? c[i] : vec4(0.0); }\n"
 	     "float vpRcp(float x) { return x == 0.0 ? (floatBitsToUint(x) == 0u ? vpInf() : -vpInf()) : 1.0 / x; }\n"
@@ -421,24 +438,60 @@ std::string CGLVertexProgramCode::glsl() const
 		std::string e;
 		switch (ins.Op)
 		{
-			case ARL: s += "\ta0 = int(floor(" + a + ".x));\n"; continue;
-			case MOV: e = a; break;
-			case MUL: e = a + " * " + b; break;
-			case ADD: e = a + " + " + b; break;
-			case MAD: e = a + " * " + b + " + " + c; break;
-			case RCP: e = "vec4(vpRcp(" + a + ".x))"; break;
-			case RSQ: e = "vec4(vpRsq(" + a + ".x))"; break;
-			case DP3: e = "vec4(dot(" + a + ".xyz, " + b + ".xyz))"; break;
-			case DP4: e = "vec4(dot(" + a + ", " + b + "))"; break;
-			case DST: e = "vec4(1.0, " + a + ".y * " + b + ".y, " + a + ".z, " + b + ".w)"; break;
-			case MIN: e = "min(" + a + ", " + b + ")"; break;
-			case MAX: e = "max(" + a + ", " + b + ")"; break;
-			case SLT: e = "vec4(lessThan(" + a + ", " + b + "))"; break;
-			case SGE: e = "vec4(greaterThanEqual(" + a + ", " + b + "))"; break;
-			case EXP: e = "vpExp(" + a + ".x)"; break;
-			case LOG: e = "vpLog(" + a + ".x)"; break;
-			case LIT: e = "vpLit(" + a + ")"; break;
-			default: e = a; break;
+			case ARL:
+				s += "\ta0 = int(floor(" + a + ".x));\n";
+				continue;
+			case MOV:
+				e = a;
+				break;
+			case MUL:
+				e = a + " * " + b;
+				break;
+			case ADD:
+				e = a + " + " + b;
+				break;
+			case MAD:
+				e = a + " * " + b + " + " + c;
+				break;
+			case RCP:
+				e = "vec4(vpRcp(" + a + ".x))";
+				break;
+			case RSQ:
+				e = "vec4(vpRsq(" + a + ".x))";
+				break;
+			case DP3:
+				e = "vec4(dot(" + a + ".xyz, " + b + ".xyz))";
+				break;
+			case DP4:
+				e = "vec4(dot(" + a + ", " + b + "))";
+				break;
+			case DST:
+				e = "vec4(1.0, " + a + ".y * " + b + ".y, " + a + ".z, " + b + ".w)";
+				break;
+			case MIN:
+				e = "min(" + a + ", " + b + ")";
+				break;
+			case MAX:
+				e = "max(" + a + ", " + b + ")";
+				break;
+			case SLT:
+				e = "vec4(lessThan(" + a + ", " + b + "))";
+				break;
+			case SGE:
+				e = "vec4(greaterThanEqual(" + a + ", " + b + "))";
+				break;
+			case EXP:
+				e = "vpExp(" + a + ".x)";
+				break;
+			case LOG:
+				e = "vpLog(" + a + ".x)";
+				break;
+			case LIT:
+				e = "vpLit(" + a + ")";
+				break;
+			default:
+				e = a;
+				break;
 		}
 		std::string dest = ins.Dest.File == Output ? std::string("o") + OutputNames[ins.Dest.Index]
 		                                           : "R" + std::to_string(ins.Dest.Index);

@@ -67,33 +67,64 @@ WPARAM virtualKeyOf(KeySym sym)
 		return WPARAM(0x60 + (sym - XK_KP_0));
 	switch (sym)
 	{
-		case XK_BackSpace: return 8;
-		case XK_Tab: return 9;
-		case XK_Return: case XK_KP_Enter: return 13;
-		case XK_Shift_L: case XK_Shift_R: return 16;
-		case XK_Control_L: case XK_Control_R: return 17;
-		case XK_Alt_L: case XK_Alt_R: return 18;
-		case XK_Pause: return 19;
-		case XK_Caps_Lock: return 20;
-		case XK_Escape: return 27;
-		case XK_space: return 32;
-		case XK_Prior: return 33;
-		case XK_Next: return 34;
-		case XK_End: return 35;
-		case XK_Home: return 36;
-		case XK_Left: return 37;
-		case XK_Up: return 38;
-		case XK_Right: return 39;
-		case XK_Down: return 40;
-		case XK_Print: return 44;
-		case XK_Insert: return 45;
-		case XK_Delete: return 46;
-		case XK_KP_Multiply: return 106;
-		case XK_KP_Add: return 107;
-		case XK_KP_Subtract: return 109;
-		case XK_KP_Decimal: return 110;
-		case XK_KP_Divide: return 111;
-		default: return 0;
+		case XK_BackSpace:
+			return 8;
+		case XK_Tab:
+			return 9;
+		case XK_Return:
+		case XK_KP_Enter:
+			return 13;
+		case XK_Shift_L:
+		case XK_Shift_R:
+			return 16;
+		case XK_Control_L:
+		case XK_Control_R:
+			return 17;
+		case XK_Alt_L:
+		case XK_Alt_R:
+			return 18;
+		case XK_Pause:
+			return 19;
+		case XK_Caps_Lock:
+			return 20;
+		case XK_Escape:
+			return 27;
+		case XK_space:
+			return 32;
+		case XK_Prior:
+			return 33;
+		case XK_Next:
+			return 34;
+		case XK_End:
+			return 35;
+		case XK_Home:
+			return 36;
+		case XK_Left:
+			return 37;
+		case XK_Up:
+			return 38;
+		case XK_Right:
+			return 39;
+		case XK_Down:
+			return 40;
+		case XK_Print:
+			return 44;
+		case XK_Insert:
+			return 45;
+		case XK_Delete:
+			return 46;
+		case XK_KP_Multiply:
+			return 106;
+		case XK_KP_Add:
+			return 107;
+		case XK_KP_Subtract:
+			return 109;
+		case XK_KP_Decimal:
+			return 110;
+		case XK_KP_Divide:
+			return 111;
+		default:
+			return 0;
 	}
 }
 
@@ -145,11 +176,23 @@ LRESULT ownWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
 	switch (message)
 	{
-		case WM_KEYDOWN: case WM_KEYUP: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP:
-		case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WmMButtonDown: case WmMButtonUp: case WM_MOUSEWHEEL:
-		case WM_CLOSE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_SIZE:
+		case WM_KEYDOWN:
+		case WM_KEYUP:
+		case WM_MOUSEMOVE:
+		case WM_LBUTTONDOWN:
+		case WM_LBUTTONUP:
+		case WM_RBUTTONDOWN:
+		case WM_RBUTTONUP:
+		case WmMButtonDown:
+		case WmMButtonUp:
+		case WM_MOUSEWHEEL:
+		case WM_CLOSE:
+		case WM_SETFOCUS:
+		case WM_KILLFOCUS:
+		case WM_SIZE:
 			return LRESULT(glWindowProc(reinterpret_cast<vxWindow>(hwnd), message, wParam, lParam));
-		default: return DefWindowProcA(hwnd, message, wParam, lParam);
+		default:
+			return DefWindowProcA(hwnd, message, wParam, lParam);
 	}
 }
 } // namespace
@@ -163,7 +206,8 @@ std::atomic<::Display*> OpenedX{nullptr};
 void* glSharedXDisplay()
 {
 	// One connection for the process, opened at the first need and kept.
-	static ::Display* display = [] {
+	static ::Display* display = []
+	{
 		const char* name = std::getenv("DISPLAY");
 		if (!name || !*name)
 			return static_cast<::Display*>(nullptr);
@@ -261,8 +305,8 @@ bool CDriverGL::attachWindow(vxWindow& wnd, CDisplayMode& mode, bool show)
 	{
 		// A window of its own, top-level, of the mode's size.
 		DWORD style = DWORD(WS_CAPTION) | DWORD(WS_SYSMENU) | DWORD(WS_THICKFRAME) | (show ? DWORD(WS_VISIBLE) : 0u);
-		model = CreateWindowExA(0, "VyxDriverWindow", "", style, 0, 0,
-		                        mode.Width, mode.Height, nullptr, 0, nullptr, nullptr);
+		model = CreateWindowExA(0, "VyxDriverWindow", "", style, 0, 0, mode.Width, mode.Height, nullptr, 0, nullptr,
+		                        nullptr);
 		if (!model)
 		{
 			vxwarning("OpenGL driver: no window can be made for the display");
@@ -367,8 +411,8 @@ bool CDriverGL::presentWindow()
 		std::memcpy(pixels + i * 4, &word, 4);
 	}
 	const int screen = DefaultScreen(x);
-	XImage* image = XCreateImage(x, DefaultVisual(x, screen), uint32(DefaultDepth(x, screen)), ZPixmap, 0, pixels, w,
-	                             h, 32, int(w * 4));
+	XImage* image = XCreateImage(x, DefaultVisual(x, screen), uint32(DefaultDepth(x, screen)), ZPixmap, 0, pixels, w, h,
+	                             32, int(w * 4));
 	if (!image)
 	{
 		std::free(pixels);
@@ -490,7 +534,8 @@ void CDriverGL::readWindowSystem()
 				if (b.button == Button4 || b.button == Button5)
 				{
 					if (down)
-						PostMessageA(model, WM_MOUSEWHEEL, keys | (WPARAM(b.button == Button4 ? 120 : 0xFF88) << 16), at);
+						PostMessageA(model, WM_MOUSEWHEEL, keys | (WPARAM(b.button == Button4 ? 120 : 0xFF88) << 16),
+						             at);
 					break;
 				}
 				UINT message = b.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
@@ -511,13 +556,18 @@ void CDriverGL::readWindowSystem()
 					PostMessageA(model, WM_SIZE, 0, MAKELPARAM(_XWidth, _XHeight));
 				}
 				break;
-			case FocusIn: PostMessageA(model, WM_SETFOCUS, 0, 0); break;
-			case FocusOut: PostMessageA(model, WM_KILLFOCUS, 0, 0); break;
+			case FocusIn:
+				PostMessageA(model, WM_SETFOCUS, 0, 0);
+				break;
+			case FocusOut:
+				PostMessageA(model, WM_KILLFOCUS, 0, 0);
+				break;
 			case ClientMessage:
 				if (Atom(event.xclient.data.l[0]) == close)
 					PostMessageA(model, WM_CLOSE, 0, 0);
 				break;
-			default: break;
+			default:
+				break;
 		}
 	}
 }
@@ -550,21 +600,50 @@ intptr_t CDriverGL::handleMessage(uint32 message, uintptr_t wParam, intptr_t lPa
 		buttons |= shiftButton;
 	switch (message)
 	{
-		case WM_KEYDOWN: _Emitter.keyDown(uint32(wParam)); break;
-		case WM_KEYUP: _Emitter.keyUp(uint32(wParam)); break;
-		case WM_MOUSEMOVE: _Emitter.mouseMove(x, y, buttons); break;
-		case WM_LBUTTONDOWN: _Emitter.mouseDown(x, y, buttons | leftButton); break;
-		case WM_LBUTTONUP: _Emitter.mouseUp(x, y, (buttons & ~uint32(leftButton)) | leftButton); break;
-		case WM_RBUTTONDOWN: _Emitter.mouseDown(x, y, buttons | rightButton); break;
-		case WM_RBUTTONUP: _Emitter.mouseUp(x, y, rightButton); break;
-		case WmMButtonDown: _Emitter.mouseDown(x, y, buttons | middleButton); break;
-		case WmMButtonUp: _Emitter.mouseUp(x, y, middleButton); break;
-		case WM_MOUSEWHEEL: _Emitter.mouseWheel(x, y, buttons, sint16(HIWORD(wParam)) > 0); break;
-		case WM_SETFOCUS: _Emitter.setFocus(true); break;
-		case WM_KILLFOCUS: _Emitter.setFocus(false); break;
-		case WM_CLOSE: _Emitter.closeWindow(); break;
-		case WM_SIZE: resizeDisplay(LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam))); break;
-		default: break;
+		case WM_KEYDOWN:
+			_Emitter.keyDown(uint32(wParam));
+			break;
+		case WM_KEYUP:
+			_Emitter.keyUp(uint32(wParam));
+			break;
+		case WM_MOUSEMOVE:
+			_Emitter.mouseMove(x, y, buttons);
+			break;
+		case WM_LBUTTONDOWN:
+			_Emitter.mouseDown(x, y, buttons | leftButton);
+			break;
+		case WM_LBUTTONUP:
+			_Emitter.mouseUp(x, y, (buttons & ~uint32(leftButton)) | leftButton);
+			break;
+		case WM_RBUTTONDOWN:
+			_Emitter.mouseDown(x, y, buttons | rightButton);
+			break;
+		case WM_RBUTTONUP:
+			_Emitter.mouseUp(x, y, rightButton);
+			break;
+		case WmMButtonDown:
+			_Emitter.mouseDown(x, y, buttons | middleButton);
+			break;
+		case WmMButtonUp:
+			_Emitter.mouseUp(x, y, middleButton);
+			break;
+		case WM_MOUSEWHEEL:
+			_Emitter.mouseWheel(x, y, buttons, sint16(HIWORD(wParam)) > 0);
+			break;
+		case WM_SETFOCUS:
+			_Emitter.setFocus(true);
+			break;
+		case WM_KILLFOCUS:
+			_Emitter.setFocus(false);
+			break;
+		case WM_CLOSE:
+			_Emitter.closeWindow();
+			break;
+		case WM_SIZE:
+			resizeDisplay(LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam)));
+			break;
+		default:
+			break;
 	}
 	return 0;
 }

@@ -32,8 +32,8 @@ extern "C"
 	}
 
 #ifndef NULL_SOUND_NO_FACTORY
-	VX_EXPORT VXSOUND::ISoundDriver* VXSOUND_createISoundDriverInstance(
-		VXSOUND::ISoundDriver::IStringMapperProvider* provider)
+	VX_EXPORT VXSOUND::ISoundDriver*
+	VXSOUND_createISoundDriverInstance(VXSOUND::ISoundDriver::IStringMapperProvider* provider)
 	{
 #ifdef NULL_SOUND_NULL_FACTORY
 		(void)provider;

@@ -215,8 +215,8 @@ CNullSoundReverb::~CNullSoundReverb()
 void CNullSoundReverb::setEnvironment(const CReverbEnvironment& e, float roomSize)
 {
 	_Control.log("setEnvironment", this,
-		{e.Room, e.RoomHF, e.DecayTime, e.DecayHFRatio, e.Reflections, e.ReflectionsDelay, e.Reverb, e.ReverbDelay,
-			e.Diffusion, e.Density, roomSize});
+	             {e.Room, e.RoomHF, e.DecayTime, e.DecayHFRatio, e.Reflections, e.ReflectionsDelay, e.Reverb,
+	              e.ReverbDelay, e.Diffusion, e.Density, roomSize});
 	Environment = e;
 	RoomSize = roomSize;
 }
@@ -224,7 +224,7 @@ void CNullSoundReverb::setEnvironment(const CReverbEnvironment& e, float roomSiz
 // ---- source ----
 
 CNullSoundSource::CNullSoundSource(CNullSoundDriver* driver, CNullSoundControl& control)
-	: _Driver(driver), _Control(control)
+    : _Driver(driver), _Control(control)
 {
 }
 
@@ -623,7 +623,7 @@ void CNullMusicChannel::setVolume(float gain)
 const char* CNullSoundDriver::ProfileLine = "\tNull sound driver: no device, calls recorded\n";
 
 CNullSoundDriver::CNullSoundDriver(IStringMapperProvider* provider, CNullSoundControl& control)
-	: _Provider(provider), _Control(control)
+    : _Provider(provider), _Control(control)
 {
 	_Control.log("createDriver", this);
 }

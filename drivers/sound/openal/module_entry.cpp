@@ -16,8 +16,8 @@ VXMISC_DECL_LIBRARY_ENTRY(CSoundDriverALLibrary)
 
 extern "C"
 {
-	VX_EXPORT VXSOUND::ISoundDriver* VXSOUND_createISoundDriverInstance(
-		VXSOUND::ISoundDriver::IStringMapperProvider* provider)
+	VX_EXPORT VXSOUND::ISoundDriver*
+	VXSOUND_createISoundDriverInstance(VXSOUND::ISoundDriver::IStringMapperProvider* provider)
 	{
 		return new VXSOUND::CSoundDriverAL(provider);
 	}

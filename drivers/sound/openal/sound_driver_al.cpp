@@ -26,8 +26,7 @@ LPALGENAUXILIARYEFFECTSLOTS pGenAuxiliaryEffectSlots;
 LPALDELETEAUXILIARYEFFECTSLOTS pDeleteAuxiliaryEffectSlots;
 LPALAUXILIARYEFFECTSLOTI pAuxiliaryEffectSloti;
 
-template <class T>
-bool loadProc(T& proc, const char* name)
+template <class T> bool loadProc(T& proc, const char* name)
 {
 	proc = reinterpret_cast<T>(alGetProcAddress(name));
 	return proc != nullptr;
@@ -36,10 +35,10 @@ bool loadProc(T& proc, const char* name)
 bool loadEffectProcs()
 {
 	return loadProc(pGenEffects, "alGenEffects") && loadProc(pDeleteEffects, "alDeleteEffects") &&
-		   loadProc(pEffecti, "alEffecti") && loadProc(pEffectf, "alEffectf") &&
-		   loadProc(pGenAuxiliaryEffectSlots, "alGenAuxiliaryEffectSlots") &&
-		   loadProc(pDeleteAuxiliaryEffectSlots, "alDeleteAuxiliaryEffectSlots") &&
-		   loadProc(pAuxiliaryEffectSloti, "alAuxiliaryEffectSloti");
+	       loadProc(pEffecti, "alEffecti") && loadProc(pEffectf, "alEffectf") &&
+	       loadProc(pGenAuxiliaryEffectSlots, "alGenAuxiliaryEffectSlots") &&
+	       loadProc(pDeleteAuxiliaryEffectSlots, "alDeleteAuxiliaryEffectSlots") &&
+	       loadProc(pAuxiliaryEffectSloti, "alAuxiliaryEffectSloti");
 }
 
 ALenum alFormatOf(IBuffer::TBufferFormat format, uint8 channels, uint8 bits)
@@ -214,19 +213,20 @@ void CReverbAL::setEnvironment(const CReverbEnvironment& e, float /* roomSize */
 {
 	pEffectf(_Effect, AL_REVERB_GAIN, gainOfDb(e.Room, AL_REVERB_MIN_GAIN, AL_REVERB_MAX_GAIN));
 	pEffectf(_Effect, AL_REVERB_GAINHF, gainOfDb(e.RoomHF, AL_REVERB_MIN_GAINHF, AL_REVERB_MAX_GAINHF));
-	pEffectf(_Effect, AL_REVERB_DECAY_TIME, std::clamp(e.DecayTime, AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME));
+	pEffectf(_Effect, AL_REVERB_DECAY_TIME,
+	         std::clamp(e.DecayTime, AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME));
 	pEffectf(_Effect, AL_REVERB_DECAY_HFRATIO,
-		std::clamp(e.DecayHFRatio, AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO));
+	         std::clamp(e.DecayHFRatio, AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO));
 	pEffectf(_Effect, AL_REVERB_REFLECTIONS_GAIN,
-		gainOfDb(e.Reflections, AL_REVERB_MIN_REFLECTIONS_GAIN, AL_REVERB_MAX_REFLECTIONS_GAIN));
+	         gainOfDb(e.Reflections, AL_REVERB_MIN_REFLECTIONS_GAIN, AL_REVERB_MAX_REFLECTIONS_GAIN));
 	pEffectf(_Effect, AL_REVERB_REFLECTIONS_DELAY,
-		std::clamp(e.ReflectionsDelay, AL_REVERB_MIN_REFLECTIONS_DELAY, AL_REVERB_MAX_REFLECTIONS_DELAY));
+	         std::clamp(e.ReflectionsDelay, AL_REVERB_MIN_REFLECTIONS_DELAY, AL_REVERB_MAX_REFLECTIONS_DELAY));
 	pEffectf(_Effect, AL_REVERB_LATE_REVERB_GAIN,
-		gainOfDb(e.Reverb, AL_REVERB_MIN_LATE_REVERB_GAIN, AL_REVERB_MAX_LATE_REVERB_GAIN));
+	         gainOfDb(e.Reverb, AL_REVERB_MIN_LATE_REVERB_GAIN, AL_REVERB_MAX_LATE_REVERB_GAIN));
 	pEffectf(_Effect, AL_REVERB_LATE_REVERB_DELAY,
-		std::clamp(e.ReverbDelay, AL_REVERB_MIN_LATE_REVERB_DELAY, AL_REVERB_MAX_LATE_REVERB_DELAY));
+	         std::clamp(e.ReverbDelay, AL_REVERB_MIN_LATE_REVERB_DELAY, AL_REVERB_MAX_LATE_REVERB_DELAY));
 	pEffectf(_Effect, AL_REVERB_DIFFUSION,
-		std::clamp(e.Diffusion / 100.f, AL_REVERB_MIN_DIFFUSION, AL_REVERB_MAX_DIFFUSION));
+	         std::clamp(e.Diffusion / 100.f, AL_REVERB_MIN_DIFFUSION, AL_REVERB_MAX_DIFFUSION));
 	pEffectf(_Effect, AL_REVERB_DENSITY, std::clamp(e.Density / 100.f, AL_REVERB_MIN_DENSITY, AL_REVERB_MAX_DENSITY));
 	// The slot takes a copy of the effect's parameters.
 	pAuxiliaryEffectSloti(_Slot, AL_EFFECTSLOT_EFFECT, ALint(_Effect));
@@ -686,7 +686,7 @@ void CSoundDriverAL::writeProfile(std::string& out)
 	const ALchar* version = alGetString(AL_VERSION);
 	const ALchar* renderer = alGetString(AL_RENDERER);
 	out += "\tOpenAL device: " + _DeviceName + ", library " + (version ? version : "?") + " (" +
-		   (renderer ? renderer : "?") + ")\n";
+	       (renderer ? renderer : "?") + ")\n";
 }
 
 } // namespace VXSOUND

@@ -29,8 +29,7 @@ public:
 };
 
 // T = float, sint32, CVector, CQuat, CRGBA.
-template <class T>
-class CAnimatedValueBlendable : public IAnimatedValue
+template <class T> class CAnimatedValueBlendable : public IAnimatedValue
 {
 public:
 	T Value{};
@@ -43,8 +42,7 @@ public:
 };
 
 // T = bool, std::string: below one half the other value wins.
-template <class T>
-class CAnimatedValueNotBlendable : public IAnimatedValue
+template <class T> class CAnimatedValueNotBlendable : public IAnimatedValue
 {
 public:
 	T Value{};
@@ -60,16 +58,11 @@ public:
 	}
 };
 
-template <>
-void CAnimatedValueBlendable<float>::blend(const IAnimatedValue& other, float factor);
-template <>
-void CAnimatedValueBlendable<sint32>::blend(const IAnimatedValue& other, float factor);
-template <>
-void CAnimatedValueBlendable<CVector>::blend(const IAnimatedValue& other, float factor);
-template <>
-void CAnimatedValueBlendable<CQuat>::blend(const IAnimatedValue& other, float factor);
-template <>
-void CAnimatedValueBlendable<CRGBA>::blend(const IAnimatedValue& other, float factor);
+template <> void CAnimatedValueBlendable<float>::blend(const IAnimatedValue& other, float factor);
+template <> void CAnimatedValueBlendable<sint32>::blend(const IAnimatedValue& other, float factor);
+template <> void CAnimatedValueBlendable<CVector>::blend(const IAnimatedValue& other, float factor);
+template <> void CAnimatedValueBlendable<CQuat>::blend(const IAnimatedValue& other, float factor);
+template <> void CAnimatedValueBlendable<CRGBA>::blend(const IAnimatedValue& other, float factor);
 
 typedef CAnimatedValueNotBlendable<bool> CAnimatedValueBool;
 typedef CAnimatedValueBlendable<sint32> CAnimatedValueInt;

@@ -24,8 +24,7 @@ class IShape;
 class ITexture;
 
 // The slot value of a background load that failed: the pointer with all bits set.
-template <class T>
-T* asyncLoadFailedMarker()
+template <class T> T* asyncLoadFailedMarker()
 {
 	return reinterpret_cast<T*>(~uintptr_t(0));
 }

@@ -102,7 +102,6 @@ private:
 		bool operator<(const CTextureLodToSort& other) const { return Lod->Weight < other.Lod->Weight; }
 	};
 
-
 	uint32 _BaseLodLevel = 3;
 	uint32 _MaxLodLevel = 1;
 	uint32 _MaxUploadPerFrame = 65536;

@@ -52,8 +52,8 @@ public:
 	// holds it.
 	static void computeBillboardFrame(const VXMISC::CVector& viewer, const VXMISC::CVector& centre,
 	                                  const VXMISC::CVector& size, VXMISC::CVector& I, VXMISC::CVector& J,
-	                                  VXMISC::CVector& K, float& left, float& right, float& up, float& down, float& near,
-	                                  float& far);
+	                                  VXMISC::CVector& K, float& left, float& right, float& up, float& down,
+	                                  float& near, float& far);
 	// The slices of the box in place, top first.
 	void drawSlices(CMaterial& material);
 	void setup2DRendering();

@@ -62,10 +62,7 @@ public:
 	};
 
 	bool isSameLetterColors(const ULetterColors* letterColors) const override;
-	void pushLetterColor(uint32 index, VXMISC::CRGBA color) override
-	{
-		_Colors.push_back(CLetterColor{index, color});
-	}
+	void pushLetterColor(uint32 index, VXMISC::CRGBA color) override { _Colors.push_back(CLetterColor{index, color}); }
 	void clear() { _Colors.clear(); }
 	bool empty() const { return _Colors.empty(); }
 	uint32 size() const { return uint32(_Colors.size()); }

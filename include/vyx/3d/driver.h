@@ -85,7 +85,7 @@ class CTextureDrvShare : public VXMISC::CRefCount
 {
 public:
 	CTextureDrvShare(IDriver* drv, ItTexDrvSharePtrList it, ITexture* texture)
-		: _Driver(drv), _DriverIterator(it), TheTexture(texture)
+	    : _Driver(drv), _DriverIterator(it), TheTexture(texture)
 	{
 	}
 	virtual ~CTextureDrvShare();
@@ -130,8 +130,8 @@ public:
 	CDisplayMode() = default;
 	CDisplayMode(uint16 width, uint16 height, uint8 depth, bool windowed = true, bool offScreen = false,
 	             uint32 frequency = 0, sint8 antiAlias = -1)
-		: OffScreen(offScreen), Windowed(windowed), Width(width), Height(height), Depth(depth), Frequency(frequency),
-		  AntiAlias(antiAlias)
+	    : OffScreen(offScreen), Windowed(windowed), Width(width), Height(height), Depth(depth), Frequency(frequency),
+	      AntiAlias(antiAlias)
 	{
 	}
 };
@@ -272,7 +272,8 @@ public:
 	virtual void getDepthRange(float& znear, float& zfar) const = 0;
 	virtual bool isTexturePresent(ITexture& tex) = 0;
 	virtual bool setupTexture(ITexture& tex) = 0;
-	virtual bool setupTextureEx(ITexture& tex, bool bUpload, bool& bAllUploaded, bool bMustRecreateSharedTexture = false) = 0;
+	virtual bool setupTextureEx(ITexture& tex, bool bUpload, bool& bAllUploaded,
+	                            bool bMustRecreateSharedTexture = false) = 0;
 	virtual bool uploadTexture(ITexture& tex, VXMISC::CIntRect& rect, uint8 nNumMipMap) = 0;
 	virtual bool uploadTextureCube(ITexture& tex, VXMISC::CIntRect& rect, uint8 nNumMipMap, uint8 nNumFace) = 0;
 	virtual void forceCompressedUpload(bool force) = 0;
@@ -367,8 +368,7 @@ public:
 	virtual void setLowLatency(bool enable) = 0;
 	virtual bool isSystemCursorCaptured() = 0;
 	virtual void setCursorHotSpot(uint32 x, uint32 y) = 0;
-	virtual void setCursorShape(uint32 width, uint32 height, bool colored, uint32 hotX, uint32 hotY,
-	                            bool animated) = 0;
+	virtual void setCursorShape(uint32 width, uint32 height, bool colored, uint32 hotX, uint32 hotY, bool animated) = 0;
 	virtual void setGamma(float gamma) = 0;
 	virtual void resetGamma() = 0;
 	// Slot 131.
@@ -468,7 +468,10 @@ public:
 	// Whether the texture is addressed in texels; the texel-coordinate answer unless overridden.
 	virtual bool isTextureRectangle(ITexture* tex) { return usesTexelCoordinates(tex); }
 	// The depth values of a screen rectangle.
-	virtual void getZBufferPart(std::vector<float>& zbuffer, VXMISC::CIntRect& rect) { readDepthBufferRect(zbuffer, rect); }
+	virtual void getZBufferPart(std::vector<float>& zbuffer, VXMISC::CIntRect& rect)
+	{
+		readDepthBufferRect(zbuffer, rect);
+	}
 	// Bytes of video memory in 64 bits; the 32-bit answer unless overridden.
 	virtual uint64 getTotalVideoMemory() { return getVideoMemory(); }
 	// The display adapter and the monitor the next display opens on; a driver without the

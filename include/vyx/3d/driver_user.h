@@ -134,7 +134,8 @@ public:
 	void drawQuads(const std::vector<CQuadColorUV>& quads, UMaterial& mat) override;
 	void drawTriangles(const CTriangleColorUV* tris, uint32 nbTris, UMaterial& mat) override;
 	void drawTriangles(const std::vector<CTriangleColorUV>& tris, UMaterial& mat) override;
-	void drawBitmap(float x, float y, float width, float height, UTexture& texture, bool blend, VXMISC::CRGBA col) override;
+	void drawBitmap(float x, float y, float width, float height, UTexture& texture, bool blend,
+	                VXMISC::CRGBA col) override;
 	void drawWiredQuad(float xcenter, float ycenter, float radius, VXMISC::CRGBA col) override;
 	void drawWiredQuad(float x0, float y0, float x1, float y1, VXMISC::CRGBA col) override;
 	uint32 getMaxLight() const override;
@@ -161,7 +162,8 @@ public:
 	void setCursorShape(uint32 width, uint32 height, bool colored, uint32 hotX, uint32 hotY, bool animated) override;
 	void setGamma(float gamma) override;
 	void resetGamma() override;
-	TMessageBoxId systemMessageBox(const char* message, const char* title, TMessageBoxType type, TMessageBoxIcon icon) override;
+	TMessageBoxId systemMessageBox(const char* message, const char* title, TMessageBoxType type,
+	                               TMessageBoxIcon icon) override;
 	void setPolygonMode(TPolygonMode mode) override;
 	TPolygonMode getPolygonMode() override;
 	U3dMouseListener* create3dMouseListener() override;

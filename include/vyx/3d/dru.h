@@ -40,10 +40,10 @@ struct EDru : public VXMISC::Exception
 	explicit EDru(const std::string& reason) : VXMISC::Exception(reason) {}
 };
 
-#define VX3D_EDRU_CLASS(_name_, _text_)                                                                            \
-	struct _name_ : public EDru                                                                                    \
-	{                                                                                                              \
-		_name_() : EDru(_text_) {}                                                                                 \
+#define VX3D_EDRU_CLASS(_name_, _text_)                                                                                \
+	struct _name_ : public EDru                                                                                        \
+	{                                                                                                                  \
+		_name_() : EDru(_text_) {}                                                                                     \
 	}
 
 VX3D_EDRU_CLASS(EDruOpenglDriverNotFound, "vyx_drv_opengl_win not found");
@@ -86,8 +86,7 @@ public:
 	                     VXMISC::CRGBA col2, VXMISC::CRGBA col3, IDriver& driver, CViewport viewport);
 	static void drawWiredQuad(float x0, float y0, float x1, float y1, IDriver& driver, VXMISC::CRGBA col,
 	                          CViewport viewport);
-	static void drawWiredQuad(float x, float y, float halfSize, IDriver& driver, VXMISC::CRGBA col,
-	                          CViewport viewport);
+	static void drawWiredQuad(float x, float y, float halfSize, IDriver& driver, VXMISC::CRGBA col, CViewport viewport);
 
 	// Unlit 3D, under the driver's current matrices, viewport and frustum. Lists longer than
 	// 16-bit indices reach go out in several draws.

@@ -24,11 +24,11 @@ public:
 	                           VXMISC::sint32 dSat) const;
 
 	// Level 0 of an RGBA bitmap; the destination must have the source's size.
-	void convertRGBABitmap(VXMISC::CBitmap& dst, const VXMISC::CBitmap& src, VXMISC::uint8 dHue,
-	                       VXMISC::sint32 dLum, VXMISC::sint32 dSat) const;
+	void convertRGBABitmap(VXMISC::CBitmap& dst, const VXMISC::CBitmap& src, VXMISC::uint8 dHue, VXMISC::sint32 dLum,
+	                       VXMISC::sint32 dSat) const;
 	// Level 0 of a DXTC bitmap: the end colours of each block are recoloured.
-	void convertDDSBitmap(VXMISC::CBitmap& dst, const VXMISC::CBitmap& src, VXMISC::uint8 dHue,
-	                      VXMISC::sint32 dLum, VXMISC::sint32 dSat) const;
+	void convertDDSBitmap(VXMISC::CBitmap& dst, const VXMISC::CBitmap& src, VXMISC::uint8 dHue, VXMISC::sint32 dLum,
+	                      VXMISC::sint32 dSat) const;
 
 	// The HLS entry of a 5-6-5 colour: hue in 1/255 turns, lightness, saturation, 255.
 	const VXMISC::uint8* getHLSEntry(VXMISC::uint16 colour565) const { return _HLSTable[colour565]; }

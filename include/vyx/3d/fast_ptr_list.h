@@ -57,8 +57,7 @@ private:
 	std::vector<CFastPtrListNode*> _Nodes;
 };
 
-template <class T>
-class CFastPtrList : public CFastPtrListBase
+template <class T> class CFastPtrList : public CFastPtrListBase
 {
 public:
 	void insert(T* element, CFastPtrListNode* node) { CFastPtrListBase::insert(element, node); }

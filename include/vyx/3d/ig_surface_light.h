@@ -39,7 +39,8 @@ public:
 	// No grids, cell size 1.
 	void clear();
 	// Copies the grids and remaps their light ids through lightRemap.
-	void build(const TRetrieverGridMap& retrieverGridMap, float cellSize, const std::vector<VXMISC::uint32>& lightRemap);
+	void build(const TRetrieverGridMap& retrieverGridMap, float cellSize,
+	           const std::vector<VXMISC::uint32>& lightRemap);
 	// Version 1; a version 0 block's string-keyed grids are dropped.
 	void serial(VXMISC::IStream& f);
 

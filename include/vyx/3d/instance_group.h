@@ -39,7 +39,8 @@ class IInstanceShapeNamer
 {
 public:
 	virtual ~IInstanceShapeNamer() = default;
-	virtual std::string nameShape(VXMISC::uint32 instanceIndex, const std::string& nodeName, const std::string& shapeName) = 0;
+	virtual std::string nameShape(VXMISC::uint32 instanceIndex, const std::string& nodeName,
+	                              const std::string& shapeName) = 0;
 };
 
 class IGroupSceneObserver
@@ -108,11 +109,12 @@ public:
 
 	// Joins portals to the clusters that hold their polygon, regroups the point lights and
 	// remaps every light index to the new order.
-	void build(const VXMISC::CVector& globalPos, const TInstanceArray& instances, const std::vector<CCluster*>& clusters,
-	           const std::vector<CPortal>& portals, const std::vector<CPointLightNamed>& pointLights,
+	void build(const VXMISC::CVector& globalPos, const TInstanceArray& instances,
+	           const std::vector<CCluster*>& clusters, const std::vector<CPortal>& portals,
+	           const std::vector<CPointLightNamed>& pointLights,
 	           const CIGSurfaceLight::TRetrieverGridMap* retrieverGridMap = nullptr, float surfaceLightCellSize = 0);
-	void build(const VXMISC::CVector& globalPos, const TInstanceArray& instances, const std::vector<CCluster*>& clusters,
-	           const std::vector<CPortal>& portals);
+	void build(const VXMISC::CVector& globalPos, const TInstanceArray& instances,
+	           const std::vector<CCluster*>& clusters, const std::vector<CPortal>& portals);
 	// Copies out the records: portals without their clusters, new clusters without their portals
 	// (owned by the caller).
 	void extractContents(VXMISC::CVector& globalPos, TInstanceArray& instances, std::vector<CCluster*>& clusters,

@@ -175,8 +175,7 @@ public:
 private:
 	typedef CIGSurfaceLight::TRetrieverGridMap TDestGrids;
 
-	void computeSunContribution(const CLightDesc& lightDesc, std::vector<CTriangle>& obstacles,
-	                            CLandscape* landscape);
+	void computeSunContribution(const CLightDesc& lightDesc, std::vector<CTriangle>& obstacles, CLandscape* landscape);
 	// Chooses the two point lights and the ambient light at a point, for an owner (-1: a cell).
 	void computeLights(const VXMISC::CVector& point, VXMISC::sint32 owner, CPointLightRT* lights[2],
 	                   CPointLightRT*& ambient);

@@ -22,8 +22,7 @@ using VXMISC::IStream;
 using VXMISC::sint32;
 
 // T = float, CVector, CQuat, sint32, CRGBA, std::string, bool.
-template <class T>
-class CKey
+template <class T> class CKey
 {
 public:
 	typedef T TValueType;
@@ -62,8 +61,7 @@ protected:
 };
 
 // T = float, CVector.
-template <class T>
-class CKeyTCB : public CKeyTCBBase
+template <class T> class CKeyTCB : public CKeyTCBBase
 {
 public:
 	typedef T TValueType;
@@ -82,8 +80,7 @@ public:
 };
 
 // Rotation keys: each value is the step from the previous key.
-template <>
-class CKeyTCB<CAngleAxis> : public CKeyTCBBase
+template <> class CKeyTCB<CAngleAxis> : public CKeyTCBBase
 {
 public:
 	typedef CAngleAxis TValueType;
@@ -105,8 +102,7 @@ public:
 };
 
 // T = float, CVector. Tangents are value changes per unit time; InTangent points back in time.
-template <class T>
-class CKeyBezier
+template <class T> class CKeyBezier
 {
 public:
 	typedef T TValueType;
@@ -125,8 +121,7 @@ public:
 	}
 };
 
-template <>
-class CKeyBezier<CQuat>
+template <> class CKeyBezier<CQuat>
 {
 public:
 	typedef CQuat TValueType;

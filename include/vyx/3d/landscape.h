@@ -355,8 +355,8 @@ public:
 
 	// Draws the frame's passes: tiles (RGB0, RGB1, RGB2, LIGHTMAP, ADD when asked), the dynamic
 	// lightmaps, Far0, Far1 and the vegetation.
-	void render(const VXMISC::CVector& refineCenter, const VXMISC::CVector& frontVector, const VXMISC::CPlane pyramid[4],
-	            bool doTileAddPass = false);
+	void render(const VXMISC::CVector& refineCenter, const VXMISC::CVector& frontVector,
+	            const VXMISC::CPlane pyramid[4], bool doTileAddPass = false);
 	// Called when the scene profiles its render: the landscape adds nothing.
 	void reportRenderProfile() {}
 	// Render passes of the far textures, tiles and tile lightmaps.
@@ -373,14 +373,16 @@ public:
 	void freeFarRenderPass(CPatch* pPatch, CPatchRdrPass* pass, VXMISC::uint farIndex);
 	CPatchRdrPass* getTileRenderPass(VXMISC::uint16 tileId, bool additiveRdrPass);
 	// The tile must be loaded.
-	void getTileUvScaleBiasRot(VXMISC::uint16 tileId, TTileBitmap bitmap, VXMISC::CVector& uvScaleBias, VXMISC::uint8& rotAlpha);
+	void getTileUvScaleBiasRot(VXMISC::uint16 tileId, TTileBitmap bitmap, VXMISC::CVector& uvScaleBias,
+	                           VXMISC::uint8& rotAlpha);
 	// Tile lightmaps of 10 x 10 texels; an id is near texture index x 2601 + slot.
 	VXMISC::uint getTileLightMap(const VXMISC::CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE],
 	                             CPatchRdrPass*& lightmapRdrPass);
 	// (u bias, v bias, scale) of a tile: one texel inside the slot, 4 texels per tile.
 	void getTileLightMapUvScaleBias(VXMISC::uint tileLightMapId, VXMISC::CVector& uvScaleBias) const;
 	void releaseTileLightMap(VXMISC::uint tileLightMapId);
-	void refillTileLightMap(VXMISC::uint tileLightMapId, const VXMISC::CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE]);
+	void refillTileLightMap(VXMISC::uint tileLightMapId,
+	                        const VXMISC::CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE]);
 	VXMISC::sint32 getNumTileLightMaps() const { return _NumTileLightMaps; }
 	static constexpr VXMISC::uint NumTileLightMapsPerTexture = 2601;
 	// The far and near textures and their pixel totals.

@@ -32,8 +32,8 @@ public:
 	CVisualTileDescNode* select(const VXMISC::CVector& pos) const;
 
 private:
-	void addQuadToGrid(VXMISC::uint16 blockId, VXMISC::uint16 quadId, VXMISC::sint x0, VXMISC::sint x1,
-	                   VXMISC::sint y0, VXMISC::sint y1);
+	void addQuadToGrid(VXMISC::uint16 blockId, VXMISC::uint16 quadId, VXMISC::sint x0, VXMISC::sint x1, VXMISC::sint y0,
+	                   VXMISC::sint y1);
 
 	CVisualCollisionManager* _Owner;
 	bool _Cleared = true;

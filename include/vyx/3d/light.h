@@ -41,8 +41,8 @@ public:
 	                     const VXMISC::CVector& position, const VXMISC::CVector& direction, float constant = 1.f,
 	                     float linear = 0.f, float quadratic = 0.f);
 	void setupSpotLight(const VXMISC::CRGBA& ambient, const VXMISC::CRGBA& diffuse, const VXMISC::CRGBA& specular,
-	                    const VXMISC::CVector& position, const VXMISC::CVector& direction, float exponent,
-	                    float cutoff, float constant = 1.f, float linear = 0.f, float quadratic = 0.f);
+	                    const VXMISC::CVector& position, const VXMISC::CVector& direction, float exponent, float cutoff,
+	                    float constant = 1.f, float linear = 0.f, float quadratic = 0.f);
 	// The exponent that leaves 0.9 of the intensity at the hot-spot angle (radians). An angle of 0
 	// divides by 0.0001, which gives a negative exponent (about -1053.6), as lights made so far expect.
 	void setupSpotExponent(float hotSpotAngle);

@@ -46,8 +46,7 @@ public:
 	void registerToChannelMixer(CChannelMixer* chanMixer, const std::string& prefix) override;
 	void updateWorldMatrixRecurs() override;
 	void traverseAnimDetail() override;
-	bool fastIntersect(const CVector& p0, const CVector& dir, float& dist2D, float& distZ,
-	                   bool computeDist2D) override;
+	bool fastIntersect(const CVector& p0, const CVector& dir, float& dist2D, float& distZ, bool computeDist2D) override;
 
 	uint32 getNumMaterial() const override { return uint32(Materials.size()); }
 	const CMaterial* getMaterial(uint materialId) const override { return &Materials[materialId]; }

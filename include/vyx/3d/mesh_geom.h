@@ -140,8 +140,8 @@ protected:
 	static void computeBonesIdExtended(const CSkeletonModel* skeleton, const std::vector<sint32>& bonesId,
 	                                   std::vector<uint32>& bonesIdExtended);
 	// A bone past the skeleton is reported, then skipped, or, allOrNothing, ends the call before any change.
-	static void updateBonesUsage(CSkeletonModel* skeleton, const std::vector<uint32>& bonesIdExtended,
-	                             bool increment, bool allOrNothing);
+	static void updateBonesUsage(CSkeletonModel* skeleton, const std::vector<uint32>& bonesIdExtended, bool increment,
+	                             bool allOrNothing);
 	// What every pass of one draw shares.
 	struct CPassDraw
 	{
@@ -202,7 +202,6 @@ protected:
 				f(uint32(index));
 			}
 	}
-
 
 	sint32 _MeshBlockInstanceHead = -1;
 	CMeshBlockManager* _MeshBlockManager = nullptr;

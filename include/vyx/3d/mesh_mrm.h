@@ -43,8 +43,7 @@ struct CRawSkinVertex1
 	VXMISC::CUV UV;
 };
 
-template <uint N>
-struct CRawSkinVertexN
+template <uint N> struct CRawSkinVertexN
 {
 	uint32 MatrixId[N] = {};
 	float Weights[N] = {};
@@ -87,8 +86,8 @@ class CSkeletonModel;
 // Skins the cache into 32-byte position, normal, uv vertices at dest: the geomorph slots, then the
 // soft vertices, then the hard ones, with the bones of matrixInfluences. alphaLod is clamped to
 // [0, 1]. Counts that do not match the records skin nothing.
-void applyRawSkinCache(const std::vector<uint32>& matrixInfluences, CRawSkinCache& raw,
-                       const CSkeletonModel* skeleton, uint8* dest, float alphaLod);
+void applyRawSkinCache(const std::vector<uint32>& matrixInfluences, CRawSkinCache& raw, const CSkeletonModel* skeleton,
+                       uint8* dest, float alphaLod);
 
 // A LOD's triangles shifted into the skeleton's shared skin vertex stream.
 class CShiftedTriangleCache

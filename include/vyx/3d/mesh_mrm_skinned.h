@@ -262,8 +262,7 @@ public:
 	// Position, normal, one 2-component uv set and bones, no blend shape, and few enough vertices
 	// for the skeleton's shared skin stream.
 	static bool isCompatible(const CMesh::CMeshBuild& m);
-	void build(CMeshBase::CMeshBaseBuild& mbase, CMesh::CMeshBuild& m,
-	           const CMRMParameters& params = CMRMParameters());
+	void build(CMeshBase::CMeshBaseBuild& mbase, CMesh::CMeshBuild& m, const CMRMParameters& params = CMRMParameters());
 	void build(CMeshBase::CMeshBaseBuild& mbase, const CMeshMRMSkinnedGeom& mgeom);
 	// Drops the materials no pass uses; remap gets each old material's new index, or -1.
 	void optimizeMaterialUsage(std::vector<sint32>& remap);

@@ -27,8 +27,7 @@ public:
 	void compileMRM(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
 	                const CMRMParameters& params, CMeshMRMGeomBuild& mrmMesh, uint32 numMaxMaterial);
 	void compileMRM(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
-	                const CMRMParameters& params, CMeshMRMSkinnedGeom::CMeshBuildMRM& mrmMesh,
-	                uint32 numMaxMaterial);
+	                const CMRMParameters& params, CMeshMRMSkinnedGeom::CMeshBuildMRM& mrmMesh, uint32 numMaxMaterial);
 
 	// Working mesh.
 	void loadWorkMesh(const CMRMLevelMesh& baseMesh);
@@ -51,8 +50,7 @@ public:
 	void collapseEdges(sint32 wantedFaces);
 	sint32 collapseEdge(const CMRMEdgeKey& edge);
 	bool areFaceWedgesMergeable(const CMRMFaceBuild& face, sint32 attrib, sint32 a, sint32 b) const;
-	CMesh::CSkinWeight collapseSkinWeight(const CMesh::CSkinWeight& sw1, const CMesh::CSkinWeight& sw2,
-	                                      float t) const;
+	CMesh::CSkinWeight collapseSkinWeight(const CMesh::CSkinWeight& sw1, const CMesh::CSkinWeight& sw2, float t) const;
 
 	// LOD chain.
 	void saveCoarserMesh(CMRMLevelMesh& coarser);
@@ -62,8 +60,7 @@ public:
 	void buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
 	                  uint32 divisor);
 	// The same, the base mesh moved into the finest LOD.
-	void buildAllLods(CMRMLevelMesh&& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
-	                  uint32 divisor);
+	void buildAllLods(CMRMLevelMesh&& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods, uint32 divisor);
 	void buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& finalMRM);
 
 	// From the mesh build.
@@ -111,8 +108,7 @@ private:
 	};
 	float cachedNormalSpread(sint32 v) const;
 	VXMISC::CVector computeFaceNormal(sint32 face) const;
-	template <class TNormal>
-	float normalSpread(sint32 v, TNormal&& normal) const;
+	template <class TNormal> float normalSpread(sint32 v, TNormal&& normal) const;
 	bool cachedVertexSmooth(sint32 v) const;
 
 	mutable std::vector<CVertexCostCache> _VertexCosts;
@@ -124,8 +120,8 @@ private:
 	mutable std::vector<sint32> _Others;
 
 	template <class TRecord>
-	void compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
-	             const CMRMParameters& params, TRecord& mrmMesh, uint32 numMaxMaterial);
+	void compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList, const CMRMParameters& params,
+	             TRecord& mrmMesh, uint32 numMaxMaterial);
 	template <class TRecord>
 	void buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, uint32 flags, uint32 numMaxMaterial,
 	                 const CMesh::CMeshBuild& mb);

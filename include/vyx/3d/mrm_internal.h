@@ -50,8 +50,7 @@ public:
 	}
 	void reserve(size_t n);
 	// The id of a record of this hash that equal(id) accepts, else -1.
-	template <class TEqual>
-	sint32 find(uint32 hash, TEqual&& equal) const
+	template <class TEqual> sint32 find(uint32 hash, TEqual&& equal) const
 	{
 		if (_Slots.empty())
 			return -1;
@@ -253,10 +252,7 @@ struct CMRMFaceBuild : public CMRMLevelFace
 	void invalidAllEdgeIts();
 	// Whether the queue entry is the live one of its slot.
 	bool queued(const CMRMEdgeQueue::CEntry& e) const { return EdgeItValid[e.Slot] && QueueSeq[e.Slot] == e.Seq; }
-	bool hasVertex(sint32 v) const
-	{
-		return Corner[0].Vertex == v || Corner[1].Vertex == v || Corner[2].Vertex == v;
-	}
+	bool hasVertex(sint32 v) const { return Corner[0].Vertex == v || Corner[1].Vertex == v || Corner[2].Vertex == v; }
 	// The wedge of the attribute at the corner of vertex v, -1 when v is not a corner.
 	sint32 getAssociatedWedge(sint32 attrib, sint32 v) const
 	{

@@ -12,8 +12,7 @@
 namespace VX3D
 {
 
-template <class T>
-class COrderingTable
+template <class T> class COrderingTable
 {
 public:
 	struct CNode
@@ -100,8 +99,7 @@ private:
 	CNode* _Current = nullptr;
 };
 
-template <class T>
-class CLayeredOrderingTable
+template <class T> class CLayeredOrderingTable
 {
 public:
 	CLayeredOrderingTable() { _Layer2.shareAllocator(_Layer0); }
@@ -129,10 +127,18 @@ public:
 	{
 		switch (layer)
 		{
-		case 0: _Layer0.insert(entry, value); break;
-		case 1: _Layer1.push_back(value); break;
-		case 2: _Layer2.insert(entry, value); break;
-		default: vxassert(0); break;
+			case 0:
+				_Layer0.insert(entry, value);
+				break;
+			case 1:
+				_Layer1.push_back(value);
+				break;
+			case 2:
+				_Layer2.insert(entry, value);
+				break;
+			default:
+				vxassert(0);
+				break;
 		}
 	}
 	void shareAllocator(const CLayeredOrderingTable& other)
@@ -155,10 +161,15 @@ public:
 	{
 		switch (_CurrLayer)
 		{
-		case 0: return _Layer0.get();
-		case 1: return _IndexInLayer1 < _Layer1.size() ? _Layer1[_IndexInLayer1] : nullptr;
-		case 2: return _Layer2.get();
-		default: vxassert(0); return nullptr;
+			case 0:
+				return _Layer0.get();
+			case 1:
+				return _IndexInLayer1 < _Layer1.size() ? _Layer1[_IndexInLayer1] : nullptr;
+			case 2:
+				return _Layer2.get();
+			default:
+				vxassert(0);
+				return nullptr;
 		}
 	}
 	void next()

@@ -55,7 +55,8 @@ public:
 	                      VXMISC::CVector* normal = nullptr) const = 0;
 	// The triangles of the cells under a world XY polygon, each once. The 32-bit form empties the
 	// vector first, the 16-bit one appends.
-	virtual void selectTriangles(const VXMISC::CPolygon2D& polygon, std::vector<VXMISC::CTriangle>& triangles) const = 0;
+	virtual void selectTriangles(const VXMISC::CPolygon2D& polygon,
+	                             std::vector<VXMISC::CTriangle>& triangles) const = 0;
 };
 
 class CPackedZoneVertex
@@ -67,8 +68,7 @@ public:
 	bool operator==(const CPackedZoneVertex& o) const { return X == o.X && Y == o.Y && Z == o.Z; }
 };
 
-template <class TIndex>
-class CPackedZoneTri
+template <class TIndex> class CPackedZoneTri
 {
 public:
 	TIndex V0 = 0, V1 = 0, V2 = 0;
@@ -79,8 +79,7 @@ typedef CPackedZoneTri<VXMISC::uint32> CPackedZoneTri32;
 typedef CPackedZoneTri<VXMISC::uint16> CPackedZoneTri16;
 
 // Cells row by row: cell (x, y) at y x Width + x.
-template <class T>
-class CPackedZoneGrid
+template <class T> class CPackedZoneGrid
 {
 public:
 	VXMISC::uint32 Width = 0;
@@ -113,8 +112,7 @@ public:
 typedef std::map<std::string, CPackedZoneShapeEntry> CPackedZoneShapeCache;
 
 // The fields and queries of both forms; TIndex is the width of triangle and list indices.
-template <class TIndex>
-class CPackedZoneT : public CPackedZoneBase
+template <class TIndex> class CPackedZoneT : public CPackedZoneBase
 {
 public:
 	static constexpr TIndex ListEnd = TIndex(~TIndex(0));

@@ -24,8 +24,8 @@ class UAudioMixer;
 namespace VX3D
 {
 
-using VXMISC::uint64;
 using VXMISC::sint64;
+using VXMISC::uint64;
 
 class CParticleSystemShape;
 class CParticleSystemModel;

@@ -227,7 +227,8 @@ public:
 	VXMISC::uint8 getShadowValue(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y) const;
 	VXMISC::uint8 getLumel(const VXMISC::CVector2f& uv) const;
 	// The zone's point lights acting at uv, appended with their weights.
-	void appendTileLightInfluences(const VXMISC::CVector2f& uv, std::vector<CPointLightInfluence>& pointLightList) const;
+	void appendTileLightInfluences(const VXMISC::CVector2f& uv,
+	                               std::vector<CPointLightInfluence>& pointLightList) const;
 
 	// Colours of the lumels: tile-corner colours, point-light colours of the influence corners
 	// ((OrderS + 1) x (OrderT + 1) at half intensity for the far pictures), and lumels lit as
@@ -239,7 +240,8 @@ public:
 	void computeTileLumels(VXMISC::uint ts, VXMISC::uint tt, VXMISC::CRGBA* dst, VXMISC::uint stride) const;
 	void computeTileLumelsEdge(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint edge, VXMISC::CRGBA* dst,
 	                           VXMISC::uint stride, bool inverse) const;
-	void computeTileLumelsPixel(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y, VXMISC::CRGBA& texel) const;
+	void computeTileLumelsPixel(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y,
+	                            VXMISC::CRGBA& texel) const;
 	void computeTileLumelsAutoPixel(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y,
 	                                VXMISC::CRGBA& texel) const;
 	// A point (tile units) just past a corner, looked up across one more edge when lookAround.
@@ -357,7 +359,8 @@ private:
 	CTessBlock* tessBlockOf(VXMISC::uint index);
 	const VXMISC::uint8* lumelBlock(VXMISC::uint ts, VXMISC::uint tt) const;
 	void computeLumelColor(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y, VXMISC::uint8 shadow,
-	                       const VXMISC::CRGBA tliCorners[4], const VXMISC::CRGBA colorCorners[4], VXMISC::CRGBA& texel) const;
+	                       const VXMISC::CRGBA tliCorners[4], const VXMISC::CRGBA colorCorners[4],
+	                       VXMISC::CRGBA& texel) const;
 	void computeNewFar(const VXMISC::CBSphere& patchSphere, VXMISC::sint& newFar0, VXMISC::sint& newFar1);
 	void updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
 	void updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);

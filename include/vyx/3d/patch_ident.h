@@ -21,10 +21,7 @@ public:
 	CPatchIdent() = default;
 	CPatchIdent(VXMISC::uint32 zoneId, VXMISC::uint16 patchId) : ZoneId(zoneId), PatchId(patchId) {}
 	bool operator==(const CPatchIdent& o) const { return ZoneId == o.ZoneId && PatchId == o.PatchId; }
-	bool operator<(const CPatchIdent& o) const
-	{
-		return ZoneId != o.ZoneId ? ZoneId < o.ZoneId : PatchId < o.PatchId;
-	}
+	bool operator<(const CPatchIdent& o) const { return ZoneId != o.ZoneId ? ZoneId < o.ZoneId : PatchId < o.PatchId; }
 };
 
 // A collision triangle with the patch coordinates (s, t) of its corners.

@@ -35,8 +35,8 @@ public:
 	CPatchRdrPass() = default;
 	// A copy starts with its own count and takes a reference on each texture.
 	CPatchRdrPass(const CPatchRdrPass& o)
-		: VXMISC::CRefCount(), RefCount(o.RefCount), TextureDiffuse(o.TextureDiffuse), TextureAlpha(o.TextureAlpha),
-		  _NumRenderedFaces(o._NumRenderedFaces), _Far0ListRoot(o._Far0ListRoot), _Far1ListRoot(o._Far1ListRoot)
+	    : VXMISC::CRefCount(), RefCount(o.RefCount), TextureDiffuse(o.TextureDiffuse), TextureAlpha(o.TextureAlpha),
+	      _NumRenderedFaces(o._NumRenderedFaces), _Far0ListRoot(o._Far0ListRoot), _Far1ListRoot(o._Far1ListRoot)
 	{
 		for (int i = 0; i < NumTilePasses; ++i)
 			_TileListRoot[i] = o._TileListRoot[i];

@@ -19,7 +19,8 @@ public:
 	// Which of the neighbours along the edge covers the point.
 	VXMISC::uint selectPatch(const VXMISC::CVector2f& uvIn) const;
 	// The point in neighbour patchId (neighbour 0 whatever the index when there is one).
-	void locateUV(const VXMISC::CVector2f& uvIn, VXMISC::uint patchId, CPatch*& patchOut, VXMISC::CVector2f& uvOut) const;
+	void locateUV(const VXMISC::CVector2f& uvIn, VXMISC::uint patchId, CPatch*& patchOut,
+	              VXMISC::CVector2f& uvOut) const;
 
 	// Every neighbour has the centre patch's tile density along the edge.
 	bool sameEdgeOrder() const { return _SameEdgeOrder; }

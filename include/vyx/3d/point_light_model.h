@@ -27,7 +27,10 @@ public:
 	CPointLight PointLight;
 
 	// Where the light stands, from its skeleton, while sticked to a clipped skeleton.
-	void setDeltaPosToSkeletonWhenOutOfFrustum(const CVector& deltaPos) { _DeltaPosToSkeletonWhenOutOfFrustum = deltaPos; }
+	void setDeltaPosToSkeletonWhenOutOfFrustum(const CVector& deltaPos)
+	{
+		_DeltaPosToSkeletonWhenOutOfFrustum = deltaPos;
+	}
 	const CVector& getDeltaPosToSkeletonWhenOutOfFrustum() const { return _DeltaPosToSkeletonWhenOutOfFrustum; }
 	// The light also acts as the driver's light of dynamic lightmaps.
 	void setInfluenceLightMap(bool enable) { _InfluenceLightMap = enable; }

@@ -38,8 +38,7 @@ struct CRadiusPair
 namespace PSAttribDetail
 {
 // Bytes of one element in a binary stream, to check a stored count against what remains.
-template <class T>
-constexpr uint32 streamBytes()
+template <class T> constexpr uint32 streamBytes()
 {
 	// The stored types are plain floats and integers; the old collision element stores a version
 	// byte, a float and two vectors.
@@ -54,8 +53,7 @@ void checkStoredCount(VXMISC::IStream& f, uint32 count, uint32 elementBytes);
 [[noreturn]] void throwBadVersion(VXMISC::IStream& f, uint32 ver);
 } // namespace PSAttribDetail
 
-template <class T>
-class CPSAttrib
+template <class T> class CPSAttrib
 {
 public:
 	typedef typename std::vector<T>::iterator iterator;

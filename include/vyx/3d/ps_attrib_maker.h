@@ -63,36 +63,29 @@ struct CPSInputSource
 };
 
 // The fixed name of each value type (the editor's scheme bank groups schemes by it).
-template <class T>
-struct CPSTypeName;
-template <>
-struct CPSTypeName<float>
+template <class T> struct CPSTypeName;
+template <> struct CPSTypeName<float>
 {
 	static constexpr const char* Name = "float";
 };
-template <>
-struct CPSTypeName<uint32>
+template <> struct CPSTypeName<uint32>
 {
 	static constexpr const char* Name = "int32";
 };
-template <>
-struct CPSTypeName<sint32>
+template <> struct CPSTypeName<sint32>
 {
 	static constexpr const char* Name = "UNKNOWN";
 };
-template <>
-struct CPSTypeName<CRGBA>
+template <> struct CPSTypeName<CRGBA>
 {
 	static constexpr const char* Name = "CRGBA";
 };
-template <>
-struct CPSTypeName<CPlaneBasis>
+template <> struct CPSTypeName<CPlaneBasis>
 {
 	static constexpr const char* Name = "CPlaneBasis";
 };
 
-template <class T>
-class CPSAttribMaker : public CPSAttribMakerBase
+template <class T> class CPSAttribMaker : public CPSAttribMakerBase
 {
 public:
 	explicit CPSAttribMaker(float nbCycles = 1.f) : _NbCycles(nbCycles) {}
@@ -127,8 +120,8 @@ public:
 	virtual void make4(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count,
 	                   uint32 srcStep = (1 << 16)) const = 0;
 	// As make, each value written nbReplicate (at least 2) times in a row.
-	virtual void makeN(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count,
-	                   uint32 nbReplicate, uint32 srcStep = (1 << 16)) const = 0;
+	virtual void makeN(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
+	                   uint32 srcStep = (1 << 16)) const = 0;
 	virtual T getMinValue() const { return T(); }
 	virtual T getMaxValue() const { return T(); }
 
@@ -213,66 +206,63 @@ template <class T> T psWrapSub(T a, T b)
 
 // The range of a binary-operator scheme of float, uint32 or sint32 from its arguments' ranges.
 // An unsigned subtraction never wraps below 0.
-template <class T>
-T psBinOpMinValue(uint32 op, T min0, T max0, T min1, T max1)
+template <class T> T psBinOpMinValue(uint32 op, T min0, T max0, T min1, T max1)
 {
 	switch (op)
 	{
-	case CPSBinOp::selectArg1:
-		return min0;
-	case CPSBinOp::selectArg2:
-		return min1;
-	case CPSBinOp::modulate:
-		if constexpr (std::is_same_v<T, uint32>)
-			return min0 * min1;
-		else
-			return std::min(std::min(psWrapMul(min0, min1), psWrapMul(min0, max1)),
-			                std::min(psWrapMul(max0, min1), psWrapMul(max0, max1)));
-	case CPSBinOp::add:
-		return psWrapAdd(min0, min1);
-	case CPSBinOp::subtract:
-		if constexpr (std::is_same_v<T, uint32>)
-			return max1 > min0 ? 0 : min0 - max1;
-		else
-			return psWrapSub(min0, max1);
-	default:
-		vxassert(0);
-		return T(0);
+		case CPSBinOp::selectArg1:
+			return min0;
+		case CPSBinOp::selectArg2:
+			return min1;
+		case CPSBinOp::modulate:
+			if constexpr (std::is_same_v<T, uint32>)
+				return min0 * min1;
+			else
+				return std::min(std::min(psWrapMul(min0, min1), psWrapMul(min0, max1)),
+				                std::min(psWrapMul(max0, min1), psWrapMul(max0, max1)));
+		case CPSBinOp::add:
+			return psWrapAdd(min0, min1);
+		case CPSBinOp::subtract:
+			if constexpr (std::is_same_v<T, uint32>)
+				return max1 > min0 ? 0 : min0 - max1;
+			else
+				return psWrapSub(min0, max1);
+		default:
+			vxassert(0);
+			return T(0);
 	}
 }
 
-template <class T>
-T psBinOpMaxValue(uint32 op, T min0, T max0, T min1, T max1)
+template <class T> T psBinOpMaxValue(uint32 op, T min0, T max0, T min1, T max1)
 {
 	switch (op)
 	{
-	case CPSBinOp::selectArg1:
-		return max0;
-	case CPSBinOp::selectArg2:
-		return max1;
-	case CPSBinOp::modulate:
-		if constexpr (std::is_same_v<T, uint32>)
-			return max0 * max1;
-		else
-			return std::max(std::max(psWrapMul(min0, min1), psWrapMul(min0, max1)),
-			                std::max(psWrapMul(max0, min1), psWrapMul(max0, max1)));
-	case CPSBinOp::add:
-		return psWrapAdd(max0, max1);
-	case CPSBinOp::subtract:
-		if constexpr (std::is_same_v<T, uint32>)
-			return min1 > max0 ? 0 : max0 - min1;
-		else
-			return psWrapSub(max0, min1);
-	default:
-		vxassert(0);
-		return T(0);
+		case CPSBinOp::selectArg1:
+			return max0;
+		case CPSBinOp::selectArg2:
+			return max1;
+		case CPSBinOp::modulate:
+			if constexpr (std::is_same_v<T, uint32>)
+				return max0 * max1;
+			else
+				return std::max(std::max(psWrapMul(min0, min1), psWrapMul(min0, max1)),
+				                std::max(psWrapMul(max0, min1), psWrapMul(max0, max1)));
+		case CPSBinOp::add:
+			return psWrapAdd(max0, max1);
+		case CPSBinOp::subtract:
+			if constexpr (std::is_same_v<T, uint32>)
+				return min1 > max0 ? 0 : max0 - min1;
+			else
+				return psWrapSub(max0, min1);
+		default:
+			vxassert(0);
+			return T(0);
 	}
 }
 
 // Writes or reads an owned scheme as a polymorphic pointer (null allowed). On reading, the
 // pointer is replaced by what was read; the caller deletes what it held before.
-template <class T>
-void serialScheme(VXMISC::IStream& f, CPSAttribMaker<T>*& scheme)
+template <class T> void serialScheme(VXMISC::IStream& f, CPSAttribMaker<T>*& scheme)
 {
 	if (!f.isReading())
 	{

@@ -71,7 +71,10 @@ public:
 		return argNb < 2 ? _Arg[argNb] : nullptr;
 	}
 
-	T get(const CPSEmitterState& state) override { return single([&](CPSAttribMaker<T>* a) { return a->get(state); }); }
+	T get(const CPSEmitterState& state) override
+	{
+		return single([&](CPSAttribMaker<T>* a) { return a->get(state); });
+	}
 	T get(CPSLocated* loc, uint32 index) override
 	{
 		return single([&](CPSAttribMaker<T>* a) { return a->get(loc, index); });
@@ -108,8 +111,7 @@ public:
 		if (_Op == CPSBinOp::selectArg1 || _Op == CPSBinOp::selectArg2)
 			return _Arg[_Op]->makeN(loc, firstIndex, dest, stride, count, nbReplicate, srcStep);
 		chunks(loc, firstIndex, count, srcStep, false,
-		       [&](const T* a, const T* b, uint32 done, uint32 n)
-		       {
+		       [&](const T* a, const T* b, uint32 done, uint32 n) {
 			       PSBinOpBatchN(static_cast<uint8*>(dest) + size_t(done) * nbReplicate * stride, a, b, stride, n, _Op,
 			                     nbReplicate);
 		       });

@@ -13,17 +13,44 @@
 namespace VX3D
 {
 
-inline float PSBinOpModulate(float a, float b) { return psWrapMul(a, b); }
-inline float PSBinOpAdd(float a, float b) { return psWrapAdd(a, b); }
-inline float PSBinOpSubtract(float a, float b) { return psWrapSub(a, b); }
+inline float PSBinOpModulate(float a, float b)
+{
+	return psWrapMul(a, b);
+}
+inline float PSBinOpAdd(float a, float b)
+{
+	return psWrapAdd(a, b);
+}
+inline float PSBinOpSubtract(float a, float b)
+{
+	return psWrapSub(a, b);
+}
 
-inline uint32 PSBinOpModulate(uint32 a, uint32 b) { return psWrapMul(a, b); }
-inline uint32 PSBinOpAdd(uint32 a, uint32 b) { return psWrapAdd(a, b); }
-inline uint32 PSBinOpSubtract(uint32 a, uint32 b) { return a >= b ? a - b : 0; }
+inline uint32 PSBinOpModulate(uint32 a, uint32 b)
+{
+	return psWrapMul(a, b);
+}
+inline uint32 PSBinOpAdd(uint32 a, uint32 b)
+{
+	return psWrapAdd(a, b);
+}
+inline uint32 PSBinOpSubtract(uint32 a, uint32 b)
+{
+	return a >= b ? a - b : 0;
+}
 
-inline sint32 PSBinOpModulate(sint32 a, sint32 b) { return psWrapMul(a, b); }
-inline sint32 PSBinOpAdd(sint32 a, sint32 b) { return psWrapAdd(a, b); }
-inline sint32 PSBinOpSubtract(sint32 a, sint32 b) { return psWrapSub(a, b); }
+inline sint32 PSBinOpModulate(sint32 a, sint32 b)
+{
+	return psWrapMul(a, b);
+}
+inline sint32 PSBinOpAdd(sint32 a, sint32 b)
+{
+	return psWrapAdd(a, b);
+}
+inline sint32 PSBinOpSubtract(sint32 a, sint32 b)
+{
+	return psWrapSub(a, b);
+}
 
 inline CRGBA PSBinOpModulate(CRGBA a, CRGBA b)
 {
@@ -86,13 +113,15 @@ void batchByOp(void* dest, const T* src1, const T* src2, uint32 stride, uint32 n
 	switch (op)
 	{
 		case CPSBinOp::modulate:
-			batch(dest, src1, src2, stride, n, nbReplicate, [](const T& a, const T& b) { return PSBinOpModulate(a, b); });
+			batch(dest, src1, src2, stride, n, nbReplicate,
+			      [](const T& a, const T& b) { return PSBinOpModulate(a, b); });
 			break;
 		case CPSBinOp::add:
 			batch(dest, src1, src2, stride, n, nbReplicate, [](const T& a, const T& b) { return PSBinOpAdd(a, b); });
 			break;
 		case CPSBinOp::subtract:
-			batch(dest, src1, src2, stride, n, nbReplicate, [](const T& a, const T& b) { return PSBinOpSubtract(a, b); });
+			batch(dest, src1, src2, stride, n, nbReplicate,
+			      [](const T& a, const T& b) { return PSBinOpSubtract(a, b); });
 			break;
 		default:
 			break;

@@ -261,9 +261,9 @@ public:
 		{
 			if (!ignoreSite)
 			{
-				static const std::string function =
-				    "VX3D::CPSAttribMakerT<" + psTemplateArgs(CPSTypeText<T>::get(), CPSTypeText<F>::get()) +
-				    ">::makeNByIterator";
+				static const std::string function = "VX3D::CPSAttribMakerT<" +
+				                                    psTemplateArgs(CPSTypeText<T>::get(), CPSTypeText<F>::get()) +
+				                                    ">::makeNByIterator";
 				if (VXMISC::assertFailed(ignoreSite, __LINE__, __FILE__, function.c_str(), "nbReplicate > 1"))
 					VX_DEBUG_BREAK;
 			}
@@ -316,7 +316,7 @@ private:
 				loc->getLODVect(v, offset, loc->getMatrixMode());
 				const float d = pos * v + offset;
 				// The batch loops' input, then the cycles as for any other input.
-				const float t = _InputType.Kind == K::InputLOD         ? psLODInput<K::InputLOD>(d)
+				const float t = _InputType.Kind == K::InputLOD          ? psLODInput<K::InputLOD>(d)
 				                : _InputType.Kind == K::InputSquareLOD  ? psLODInput<K::InputSquareLOD>(d)
 				                : _InputType.Kind == K::InputClampedLOD ? psLODInput<K::InputClampedLOD>(d)
 				                                                        : psLODInput<K::InputClampedSquareLOD>(d);
@@ -412,7 +412,8 @@ private:
 				op(CPSRandomInputIterator{}, true);
 				break;
 			case K::InputUserParam:
-				op(CPSConstantInputIterator{count ? loc->getUserParam(std::min<uint32>(_InputType.UserParamIndex, 3)) : 0.f},
+				op(CPSConstantInputIterator{count ? loc->getUserParam(std::min<uint32>(_InputType.UserParamIndex, 3))
+				                                  : 0.f},
 				   false);
 				break;
 			case K::InputLOD:
@@ -500,7 +501,10 @@ namespace PSSchemeDetail
 {
 // Registers a scheme class under its name; its creator gives a new object in its default state
 // (null when the allocation fails).
-template <class C> VXMISC::IClassable* createScheme() { return new (std::nothrow) C; }
+template <class C> VXMISC::IClassable* createScheme()
+{
+	return new (std::nothrow) C;
+}
 template <class C> void registerScheme(const char* name)
 {
 	VXMISC::CClassRegistry::registerClass(name, createScheme<C>, typeid(C).name());

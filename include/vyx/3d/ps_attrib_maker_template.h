@@ -55,7 +55,10 @@ inline CPlaneBasis blendValues(const CPlaneBasis& a, const CPlaneBasis& b, float
 
 // The colour functors keep their colours in the driver's vertex colour order: 0 R, G, B, A;
 // 1 B, G, R, A.
-inline CRGBA psSwapRB(CRGBA c) { return CRGBA(c.B, c.G, c.R, c.A); }
+inline CRGBA psSwapRB(CRGBA c)
+{
+	return CRGBA(c.B, c.G, c.R, c.A);
+}
 
 template <class T> class CPSValueBlendFuncBase
 {
@@ -232,16 +235,28 @@ void computeGradient(const CRGBA* valueTab, uint32 numValues, uint32 nbStages, s
 
 // The lexicographic order of plane bases (X, then Y, each on x, y, z) and the numeric order
 // of the numbers; colours are not ordered.
-inline bool psValueLess(float a, float b) { return a < b; }
-inline bool psValueLess(sint32 a, sint32 b) { return a < b; }
-inline bool psValueLess(uint32 a, uint32 b) { return a < b; }
+inline bool psValueLess(float a, float b)
+{
+	return a < b;
+}
+inline bool psValueLess(sint32 a, sint32 b)
+{
+	return a < b;
+}
+inline bool psValueLess(uint32 a, uint32 b)
+{
+	return a < b;
+}
 inline bool psValueLess(const CPlaneBasis& a, const CPlaneBasis& b)
 {
 	if (a.X != b.X)
 		return a.X < b.X;
 	return a.Y < b.Y;
 }
-inline bool psValueLess(const CRGBA&, const CRGBA&) { return false; }
+inline bool psValueLess(const CRGBA&, const CRGBA&)
+{
+	return false;
+}
 
 // A table sampled from evenly spread keys: entry k × nbStages holds key k.
 template <class T> class CPSValueGradientFunc
@@ -460,7 +475,10 @@ template <class T> struct CPSTypeText<CPSValueBlendFunc<T>>
 };
 template <class T> struct CPSTypeText<CPSValueGradientFunc<T>>
 {
-	static std::string get() { return "class VX3D::CPSValueGradientFunc<" + psTemplateArgs(CPSTypeText<T>::get()) + ">"; }
+	static std::string get()
+	{
+		return "class VX3D::CPSValueGradientFunc<" + psTemplateArgs(CPSTypeText<T>::get()) + ">";
+	}
 };
 template <> struct CPSTypeText<CPSValueBlendFuncRGBA>
 {

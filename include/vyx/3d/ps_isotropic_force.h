@@ -9,8 +9,7 @@
 namespace VX3D
 {
 
-template <class F>
-class CIsotropicForceT : public CPSForce
+template <class F> class CIsotropicForceT : public CPSForce
 {
 public:
 	// Every instance of the force, one after the other, over every particle of the target.

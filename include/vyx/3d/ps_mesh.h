@@ -263,8 +263,8 @@ protected:
 	void prepareDisplayPasses(float t, CMeshDisplay& display, bool opaque);
 	void applyStageModulation(CMaterial& dest, const CMaterial& src) const;
 	static void renderDisplayPasses(IDriver& drv, uint32 count, CMeshDisplay& display, bool opaque);
-	void computeColors(CVertexBuffer& outVB, const CVertexBuffer& inVB, uint32 startIndex, uint32 size,
-	                   uint32 srcStep, CVertexBufferReadWrite& outLock, const CVertexBufferRead& inLock);
+	void computeColors(CVertexBuffer& outVB, const CVertexBuffer& inVB, uint32 startIndex, uint32 size, uint32 srcStep,
+	                   CVertexBufferReadWrite& outLock, const CVertexBufferRead& inLock);
 
 	std::vector<std::string> _MeshShapeFileName;
 	std::vector<VXMISC::CSmartPtr<CMesh>> _Meshes;

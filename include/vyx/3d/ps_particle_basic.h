@@ -218,7 +218,6 @@ protected:
 	CPlaneBasis _PlaneBasis;
 };
 
-
 class CTextureGrouped;
 
 // A texture per renderer: one texture, or a group of same-size textures with an index per
@@ -251,10 +250,7 @@ public:
 	void newTextureIndexElement(const CPSEmitterState& info);
 	void deleteTextureIndexElement(uint32 index);
 	void resizeTextureIndex(uint32 size);
-	void registerTextureIndexTable(CPSLocatedBindable& bindable)
-	{
-		bindable.registerInstanceTable(_TextureIndexTable);
-	}
+	void registerTextureIndexTable(CPSLocatedBindable& bindable) { bindable.registerInstanceTable(_TextureIndexTable); }
 	// The single texture, then the group, each when present.
 	void enumTexs(TPSTextureList& dest);
 	// Version 1; the renderer updates its material itself after reading.
@@ -409,8 +405,7 @@ struct CRotationConfig
 };
 
 // n rotations of random basis and axis, with speeds in [minAngularSpeed, maxAngularSpeed].
-void drawRotationConfigs(std::vector<CRotationConfig>& configs, uint32 n, float minAngularSpeed,
-                         float maxAngularSpeed);
+void drawRotationConfigs(std::vector<CRotationConfig>& configs, uint32 n, float minAngularSpeed, float maxAngularSpeed);
 // Every entry drawn among nbConfigs; the table first takes the owner's capacity when there is one.
 void drawConfigIndexes(std::vector<uint32>& indexes, uint32 nbConfigs, const CPSLocated* owner);
 // Each rotation turned about its axis by its speed times dt.

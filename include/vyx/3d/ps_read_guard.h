@@ -51,8 +51,7 @@ public:
 	// An owner link: a bound object's located, a located's system. In a guarded read the owner
 	// may first appear there, and the read frees what it made on a failure. An object read
 	// alone links back to an owner read before it, or to none: one it made would be nobody's.
-	template <class T>
-	static void serialOwner(VXMISC::IStream& f, T*& owner)
+	template <class T> static void serialOwner(VXMISC::IStream& f, T*& owner)
 	{
 		if (reading())
 			f.serialPtr(owner);

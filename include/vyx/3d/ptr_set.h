@@ -9,8 +9,7 @@
 namespace VX3D
 {
 
-template <class T>
-class CPtrSet
+template <class T> class CPtrSet
 {
 public:
 	CPtrSet() = default;

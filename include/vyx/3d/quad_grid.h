@@ -317,8 +317,8 @@ public:
 		boxToCellsOf(bmin, bmax, size, 1.f / eltSize, x0, x1, y0, y1);
 	}
 	// The same with oo, 1 / eltSize, given.
-	static void boxToCellsOf(VXMISC::CVector bmin, VXMISC::CVector bmax, uint32 size, float oo, sint32& x0,
-	                         sint32& x1, sint32& y0, sint32& y1)
+	static void boxToCellsOf(VXMISC::CVector bmin, VXMISC::CVector bmax, uint32 size, float oo, sint32& x0, sint32& x1,
+	                         sint32& y0, sint32& y1)
 	{
 		VXMISC::CVector lo, hi;
 		lo.minOf(bmin, bmax);

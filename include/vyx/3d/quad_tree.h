@@ -15,8 +15,7 @@
 namespace VX3D
 {
 
-template <class T>
-class CQuadTree
+template <class T> class CQuadTree
 {
 public:
 	// One element's links: the selection list and its lists in up to four quad nodes, one slot per

@@ -52,8 +52,8 @@ class IWaterInstanceListener
 {
 public:
 	virtual ~IWaterInstanceListener() {}
-	virtual void onWaterAdded(const std::vector<VXMISC::CVector>& polygon, const VXMISC::CMatrix& modelMatrix, bool splash,
-	                          bool usesSceneEnvMap) = 0;
+	virtual void onWaterAdded(const std::vector<VXMISC::CVector>& polygon, const VXMISC::CMatrix& modelMatrix,
+	                          bool splash, bool usesSceneEnvMap) = 0;
 	virtual void onWaterRemoved(bool usesSceneEnvMap) = 0;
 };
 
@@ -257,10 +257,7 @@ public:
 	size_t getNumWaitingInstances() const { return _WaitingInstances.size(); }
 	// Texture bytes uploaded per second of frame time for shapes loaded in the background.
 	static constexpr uint32 UploadBytesPerSecond = 100 * 256 * 256;
-	static uint32 uploadBudget(double systemTimeEllapsed)
-	{
-		return uint32(systemTimeEllapsed * UploadBytesPerSecond);
-	}
+	static uint32 uploadBudget(double systemTimeEllapsed) { return uint32(systemTimeEllapsed * UploadBytesPerSecond); }
 
 	// Light animations: the tracks "LightmapController.<light>" of the set's animations drive one
 	// animated lightmap per light name. A null set only clears them.
@@ -322,7 +319,10 @@ public:
 		return LoadBalancingTrav.getPolygonBalancingMode();
 	}
 	// The shadow receivers of the visual collision, and the statistics of a profiled frame.
-	void setVisualCollisionManagerForShadow(CVisualCollisionManager* manager) { _VisualCollisionManagerForShadow = manager; }
+	void setVisualCollisionManagerForShadow(CVisualCollisionManager* manager)
+	{
+		_VisualCollisionManagerForShadow = manager;
+	}
 	CVisualCollisionManager* getVisualCollisionManagerForShadow() const { return _VisualCollisionManagerForShadow; }
 	const std::map<uint32, uint32>& getBenchRenderMRM() const { return _BenchRenderMRM; }
 	const std::map<uint32, uint32>& getBenchRenderMesh() const { return _BenchRenderMesh; }

@@ -87,8 +87,8 @@ public:
 	IShape* addRef(const std::string& shapeName);
 	void release(IShape* shape);
 
-	void loadAsync(const std::string& shapeName, IDriver* driver, const VXMISC::CVector& position,
-	               bool* completionFlag, uint selectedTexture);
+	void loadAsync(const std::string& shapeName, IDriver* driver, const VXMISC::CVector& position, bool* completionFlag,
+	               uint selectedTexture);
 	void cancelLoadAsync(const std::string& shapeName);
 	void processWaitingShapes();
 	void setMaxBytesToUpload(uint32 bytes) { _MaxUploadPerFrame = bytes; }

@@ -29,13 +29,11 @@ public:
 	{
 		_ShapeBank.linkShapeToShapeCache(shapeName, cacheName);
 	}
-	void preLoadShapesFromDirectory(const std::string& cacheName, const std::string& path,
-	                                const std::string& wildCard, bool recurse = false,
-	                                VXMISC::IProgressCallback* progress = nullptr,
+	void preLoadShapesFromDirectory(const std::string& cacheName, const std::string& path, const std::string& wildCard,
+	                                bool recurse = false, VXMISC::IProgressCallback* progress = nullptr,
 	                                bool flushTextures = false) override;
-	void preLoadShapesFromBNP(const std::string& cacheName, const std::string& bigFileName,
-	                          const std::string& wildCard, VXMISC::IProgressCallback* progress = nullptr,
-	                          bool flushTextures = false) override;
+	void preLoadShapesFromBNP(const std::string& cacheName, const std::string& bigFileName, const std::string& wildCard,
+	                          VXMISC::IProgressCallback* progress = nullptr, bool flushTextures = false) override;
 	UShape getShape(const std::string& shapeName) override;
 	void buildCpuGeometryForShape(const std::string& shapeName) override
 	{
@@ -43,8 +41,8 @@ public:
 	}
 
 	// The file list handed to the bank's preload; empty lists load nothing.
-	void preloadList(const std::string& cacheName, const std::vector<std::string>& files,
-	                 const std::string& wildCard, VXMISC::IProgressCallback* progress, bool flushTextures);
+	void preloadList(const std::string& cacheName, const std::vector<std::string>& files, const std::string& wildCard,
+	                 VXMISC::IProgressCallback* progress, bool flushTextures);
 
 	CShapeBank _ShapeBank;
 	CDriverUser* _DriverUser = nullptr;

@@ -82,8 +82,7 @@ public:
 	void traverseAnimDetail() override;
 	void traverseRender() override;
 	void getLightHotSpotInWorld(CVector& modelPos, float& modelRadius) const override;
-	bool fastIntersect(const CVector& p0, const CVector& dir, float& dist2D, float& distZ,
-	                   bool computeDist2D) override;
+	bool fastIntersect(const CVector& p0, const CVector& dir, float& dist2D, float& distZ, bool computeDist2D) override;
 	void generateShadowMap(const CVector& lightDir) override;
 	CShadowMap* getShadowMap() override { return _ShadowMap; }
 	bool computeWorldBBoxForShadow(CAABBox& worldBB) override;

@@ -37,7 +37,8 @@ public:
 	// Per component (a + b) >> 1.
 	static CParamCoord midpoint(const CParamCoord& a, const CParamCoord& b)
 	{
-		return CParamCoord(VXMISC::uint16((VXMISC::uint32(a.S) + b.S) >> 1), VXMISC::uint16((VXMISC::uint32(a.T) + b.T) >> 1));
+		return CParamCoord(VXMISC::uint16((VXMISC::uint32(a.S) + b.S) >> 1),
+		                   VXMISC::uint16((VXMISC::uint32(a.T) + b.T) >> 1));
 	}
 	bool operator==(const CParamCoord& o) const { return S == o.S && T == o.T; }
 
@@ -226,7 +227,8 @@ public:
 	void copyTileUv(int idUv, const CTessFace* srcFace, int srcIdUv);
 	void heritTileUv(const CTessFace* baseFace);
 	void checkCreateFillTileVB(int idUv);
-	void computeTileUv(VXMISC::uint pass, VXMISC::uint stage, const CParamCoord& p, const CParamCoord& c, float uv[2]) const;
+	void computeTileUv(VXMISC::uint pass, VXMISC::uint stage, const CParamCoord& p, const CParamCoord& c,
+	                   float uv[2]) const;
 	void computeTileLightmapUv(const CParamCoord& p, const CParamCoord& c, float uv[2]) const;
 	void initTileUvDLM(const CParamCoord& p, float uv[2]) const;
 	void deleteTileUvs();

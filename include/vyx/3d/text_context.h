@@ -79,22 +79,20 @@ public:
 	// Positions are fractions of the window; a shaded string draws its shadow first.
 	void printAt(float x, float y, VXMISC::uint32 index);
 	void printAt(float x, float y, const VXMISC::ucstring& ucstr);
-	void printClipAt(CRenderStringBuffer& renderBuffer, float x, float y, VXMISC::uint32 index, float xmin,
-	                 float ymin, float xmax, float ymax);
+	void printClipAt(CRenderStringBuffer& renderBuffer, float x, float y, VXMISC::uint32 index, float xmin, float ymin,
+	                 float xmax, float ymax);
 	void printClipAtUnProjected(CRenderStringBuffer& renderBuffer, const CFrustum& frustum,
-	                            const VXMISC::CMatrix& scaleMatrix, float x, float y, float depth,
-	                            VXMISC::uint32 index, float xmin, float ymin, float xmax, float ymax);
+	                            const VXMISC::CMatrix& scaleMatrix, float x, float y, float depth, VXMISC::uint32 index,
+	                            float xmin, float ymin, float xmax, float ymax);
 
 	// Nothing for an index past the cache (false for the comparison).
 	void setLetterColors(const CLetterColors* letterColors, VXMISC::uint32 index);
 	bool isSameLetterColors(const CLetterColors* letterColors, VXMISC::uint32 index);
 
 private:
-	template <class TString>
-	VXMISC::uint32 pushString(const TString& str);
+	template <class TString> VXMISC::uint32 pushString(const TString& str);
 	// Draws the string once, or its shadow first when shaded.
-	template <class TDraw>
-	void drawShaded(CComputedString& str, float x, float y, const TDraw& draw);
+	template <class TDraw> void drawShaded(CComputedString& str, float x, float y, const TDraw& draw);
 
 	IDriver* _Driver = nullptr;
 	CFontManager* _FontManager = nullptr;

@@ -53,7 +53,8 @@ public:
 	void printClipAtUnProjected(URenderStringBuffer& renderBuffer, const CFrustum& frustum,
 	                            const VXMISC::CMatrix& scaleMatrix, float x, float y, float depth, VXMISC::uint32 index,
 	                            float xmin, float ymin, float xmax, float ymax) override;
-	void printClipAtNow(float x, float y, VXMISC::uint32 index, float xmin, float ymin, float xmax, float ymax) override;
+	void printClipAtNow(float x, float y, VXMISC::uint32 index, float xmin, float ymin, float xmax,
+	                    float ymax) override;
 	void printfAt(float x, float y, const char* format, ...) override;
 	void printf3D(const VXMISC::CMatrix& mat, const char* format, ...) override;
 	void print3D(const VXMISC::CMatrix& mat, const VXMISC::ucstring& ucstr) override;

@@ -17,9 +17,9 @@ namespace VX3D
 {
 
 using VXMISC::sint32;
+using VXMISC::uint;
 using VXMISC::uint16;
 using VXMISC::uint32;
-using VXMISC::uint;
 using VXMISC::uint8;
 
 class CTextureDrvShare;

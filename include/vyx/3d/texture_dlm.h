@@ -45,7 +45,8 @@ public:
 	// rectangle. The modulating ones leave the alpha as it was.
 	void copyRect(uint32 x, uint32 y, uint32 w, uint32 h, const VXMISC::CRGBA* textMap);
 	void fillRect(uint32 x, uint32 y, uint32 w, uint32 h, uint8 value);
-	void modulateAndFillRect565(uint32 x, uint32 y, uint32 w, uint32 h, const VXMISC::CRGBA* textMap, const uint16* modColor);
+	void modulateAndFillRect565(uint32 x, uint32 y, uint32 w, uint32 h, const VXMISC::CRGBA* textMap,
+	                            const uint16* modColor);
 	void modulateAndFillRect8888(uint32 x, uint32 y, uint32 w, uint32 h, const VXMISC::CRGBA* textMap,
 	                             const VXMISC::CRGBA* modColor);
 	void modulateConstantAndFillRect(uint32 x, uint32 y, uint32 w, uint32 h, const VXMISC::CRGBA* textMap,
@@ -67,7 +68,10 @@ private:
 		CDLMBlock* NextFree = nullptr;
 	};
 
-	static uint32 slotsPerBlock(const CDLMBlock& b) { return (VX_DLM_BLOCK_SIZE / b.Width) * (VX_DLM_BLOCK_SIZE / b.Height); }
+	static uint32 slotsPerBlock(const CDLMBlock& b)
+	{
+		return (VX_DLM_BLOCK_SIZE / b.Width) * (VX_DLM_BLOCK_SIZE / b.Height);
+	}
 	static uint64 fullMask(uint32 n) { return n >= 64 ? ~uint64(0) : (uint64(1) << n) - 1; }
 	void linkFreeBlock(uint32 lMapType, CDLMBlock* block);
 	void unlinkFreeBlock(uint32 lMapType, CDLMBlock* block);

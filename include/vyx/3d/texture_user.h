@@ -29,10 +29,7 @@ public:
 	void setWrapT(TWrapMode mode) override { _Texture->setWrapT(ITexture::TWrapMode(mode)); }
 	TWrapMode getWrapS() const override { return TWrapMode(_Texture->getWrapS()); }
 	TWrapMode getWrapT() const override { return TWrapMode(_Texture->getWrapT()); }
-	void setUploadFormat(TUploadFormat format) override
-	{
-		_Texture->setUploadFormat(ITexture::TUploadFormat(format));
-	}
+	void setUploadFormat(TUploadFormat format) override { _Texture->setUploadFormat(ITexture::TUploadFormat(format)); }
 	TUploadFormat getUploadFormat() const override { return TUploadFormat(_Texture->getUploadFormat()); }
 	void setFilterMode(TMagFilter magf, TMinFilter minf) override
 	{

@@ -72,8 +72,7 @@ public:
 };
 
 // The held value and its record: the version, then the value.
-template <class T>
-class CTrackDefaultValue : public ITrackDefault
+template <class T> class CTrackDefaultValue : public ITrackDefault
 {
 public:
 	void setDefaultValue(const T& value) { _Value = value; }
@@ -90,27 +89,25 @@ protected:
 };
 
 // T = float, CVector, CQuat, sint32, CRGBA.
-template <class T>
-class CTrackDefaultBlendable : public CTrackDefaultValue<T>
+template <class T> class CTrackDefaultBlendable : public CTrackDefaultValue<T>
 {
 };
 
 // T = std::string, bool.
-template <class T>
-class CTrackDefaultNotBlendable : public CTrackDefaultValue<T>
+template <class T> class CTrackDefaultNotBlendable : public CTrackDefaultValue<T>
 {
 };
 
-#define VX3D_DEFAULT_TRACK(_class_, _base_, _member_)                                                               \
-	class _class_ : public _base_                                                                                    \
-	{                                                                                                                \
-	public:                                                                                                          \
-		VXMISC_DECLARE_CLASS(_class_)                                                                                \
-		const IAnimatedValue& eval(const float&, CAnimatedValueSet& values) override                                 \
-		{                                                                                                            \
-			values._member_.Value = this->_Value;                                                                          \
-			return values._member_;                                                                                  \
-		}                                                                                                            \
+#define VX3D_DEFAULT_TRACK(_class_, _base_, _member_)                                                                  \
+	class _class_ : public _base_                                                                                      \
+	{                                                                                                                  \
+	public:                                                                                                            \
+		VXMISC_DECLARE_CLASS(_class_)                                                                                  \
+		const IAnimatedValue& eval(const float&, CAnimatedValueSet& values) override                                   \
+		{                                                                                                              \
+			values._member_.Value = this->_Value;                                                                      \
+			return values._member_;                                                                                    \
+		}                                                                                                              \
 	}
 
 VX3D_DEFAULT_TRACK(CTrackDefaultFloat, CTrackDefaultBlendable<float>, ValueFloat);

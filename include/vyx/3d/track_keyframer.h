@@ -53,8 +53,7 @@ public:
 
 // Keys, time range, loop and key search; the schemes add the interpolation of a segment. Derived
 // data (spans, tangents, ease terms) is recomputed by the first evaluation after a change.
-template <class KeyT>
-class ITrackKeyFramer : public ITrack, public UTrackKeyframer
+template <class KeyT> class ITrackKeyFramer : public ITrack, public UTrackKeyframer
 {
 public:
 	typedef KeyT TKey;
@@ -105,8 +104,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Schemes. TValue is the animated value class the track writes.
 
-template <class KeyT, class T, class TValue>
-class CTrackKeyFramerConst : public ITrackKeyFramer<KeyT>
+template <class KeyT, class T, class TValue> class CTrackKeyFramerConst : public ITrackKeyFramer<KeyT>
 {
 protected:
 	void evalSegment(const KeyT* previous, const KeyT* next, float datePrevious, float dateNext, float date,
@@ -118,8 +116,7 @@ using CTrackKeyFramerConstBlendable = CTrackKeyFramerConst<KeyT, T, CAnimatedVal
 template <class KeyT, class T>
 using CTrackKeyFramerConstNotBlendable = CTrackKeyFramerConst<KeyT, T, CAnimatedValueNotBlendable<T>>;
 
-template <class KeyT, class T>
-class CTrackKeyFramerLinear : public ITrackKeyFramer<KeyT>
+template <class KeyT, class T> class CTrackKeyFramerLinear : public ITrackKeyFramer<KeyT>
 {
 protected:
 	void evalSegment(const KeyT* previous, const KeyT* next, float datePrevious, float dateNext, float date,
@@ -127,8 +124,7 @@ protected:
 };
 
 // The TCB computations shared by the TCB tracks.
-template <class KeyT, class T, class MapT>
-class CTCBTools
+template <class KeyT, class T, class MapT> class CTCBTools
 {
 protected:
 	static void prepareEaseTerms(MapT& keys, bool loopMode);
@@ -154,8 +150,8 @@ protected:
 // Rotations: angle-axis steps accumulated into quaternions, interpolated by squad.
 template <>
 class CTrackKeyFramerTCB<CKeyTCB<CAngleAxis>, CAngleAxis>
-	: public ITrackKeyFramer<CKeyTCB<CAngleAxis>>,
-	  public CTCBTools<CKeyTCB<CAngleAxis>, CAngleAxis, ITrackKeyFramer<CKeyTCB<CAngleAxis>>::TMapTimeCKey>
+    : public ITrackKeyFramer<CKeyTCB<CAngleAxis>>,
+      public CTCBTools<CKeyTCB<CAngleAxis>, CAngleAxis, ITrackKeyFramer<CKeyTCB<CAngleAxis>>::TMapTimeCKey>
 {
 protected:
 	void precomputeKeys() override;
@@ -164,8 +160,7 @@ protected:
 };
 
 // KeyT = CKeyBezier<float>, CKeyBezier<CVector> or CKeyBezier<CQuat>; T as for the TCB tracks.
-template <class KeyT, class T>
-class CTrackKeyFramerBezier : public ITrackKeyFramer<KeyT>
+template <class KeyT, class T> class CTrackKeyFramerBezier : public ITrackKeyFramer<KeyT>
 {
 protected:
 	void precomputeKeys() override;
@@ -216,14 +211,14 @@ extern template class CTrackKeyFramerBezier<CKeyBezier<CVector>, CRGBA>;
 // The concrete tracks, created by name when an animation is read.
 
 // The class, the value set member it writes, then its scheme.
-#define VX3D_KEYFRAMER_TRACK(_class_, _member_, ...)                                                                \
-	class _class_ : public __VA_ARGS__                                                                               \
-	{                                                                                                                \
-	public:                                                                                                          \
-		VXMISC_DECLARE_CLASS(_class_)                                                                                \
-                                                                                                                     \
-	protected:                                                                                                       \
-		IAnimatedValue& selectValue(CAnimatedValueSet& values) override { return values._member_; }                  \
+#define VX3D_KEYFRAMER_TRACK(_class_, _member_, ...)                                                                   \
+	class _class_ : public __VA_ARGS__                                                                                 \
+	{                                                                                                                  \
+	public:                                                                                                            \
+		VXMISC_DECLARE_CLASS(_class_)                                                                                  \
+                                                                                                                       \
+	protected:                                                                                                         \
+		IAnimatedValue& selectValue(CAnimatedValueSet& values) override { return values._member_; }                    \
 	}
 
 VX3D_KEYFRAMER_TRACK(CTrackKeyFramerConstFloat, ValueFloat, CTrackKeyFramerConstBlendable<CKey<float>, float>);

@@ -74,15 +74,13 @@ protected:
 	uint32 getNumKeysInBlocks() const;
 	// The key vector after the timing: a count, then each key; reading refuses keys that the
 	// time blocks do not describe one for one.
-	template <class TKey>
-	void serialKeys(IStream& f, VXMISC::CObjectVector<TKey, false>& keys, uint32 keyBytes);
+	template <class TKey> void serialKeys(IStream& f, VXMISC::CObjectVector<TKey, false>& keys, uint32 keyBytes);
 	// The build of a concrete track: the timing, then store(key, source) for each key.
 	template <class TKey, class TSource, class TStore>
 	void buildKeys(const std::vector<uint16>& timeList, const std::vector<TSource>& keyList, float beginTime,
 	               float endTime, VXMISC::CObjectVector<TKey, false>& keys, TStore store);
 	// Thins the timing and keeps the keys it keeps.
-	template <class TKey>
-	void applySampleDivisorKeys(uint32 sampleDivisor, VXMISC::CObjectVector<TKey, false>& keys);
+	template <class TKey> void applySampleDivisorKeys(uint32 sampleDivisor, VXMISC::CObjectVector<TKey, false>& keys);
 
 	bool _LoopMode = true;
 	float _BeginTime = 0.f;
@@ -115,8 +113,8 @@ void CTrackSampledCommon::serialKeys(IStream& f, VXMISC::CObjectVector<TKey, fal
 
 template <class TKey, class TSource, class TStore>
 void CTrackSampledCommon::buildKeys(const std::vector<uint16>& timeList, const std::vector<TSource>& keyList,
-                                   float beginTime, float endTime, VXMISC::CObjectVector<TKey, false>& keys,
-                                   TStore store)
+                                    float beginTime, float endTime, VXMISC::CObjectVector<TKey, false>& keys,
+                                    TStore store)
 {
 	// clang-format off
 	vxassert(endTime>beginTime || (beginTime==endTime && keyList.size()<=1));

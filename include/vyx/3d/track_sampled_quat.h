@@ -34,8 +34,7 @@ public:
 	VXMISC_DECLARE_CLASS(CTrackSampledQuat)
 
 	// timeList: the frame of each key, from 0; the keys are packed.
-	void build(const std::vector<uint16>& timeList, const std::vector<CQuat>& keyList, float beginTime,
-	           float endTime);
+	void build(const std::vector<uint16>& timeList, const std::vector<CQuat>& keyList, float beginTime, float endTime);
 	void serial(IStream& f) override;
 	const IAnimatedValue& eval(const float& date, CAnimatedValueSet& values) override;
 	void applySampleDivisor(uint32 sampleDivisor) override;

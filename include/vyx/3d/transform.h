@@ -21,11 +21,11 @@ namespace VX3D
 
 using VXMISC::CAABBox;
 using VXMISC::CRGBA;
+using VXMISC::sint;
 using VXMISC::sint32;
 using VXMISC::sint64;
 using VXMISC::uint64;
 using VXMISC::uint8;
-using VXMISC::sint;
 
 class CScene;
 class CSkeletonModel;

@@ -22,8 +22,7 @@ public:
 
 	void setFrustum(const CFrustum& frustum) { camera()->setFrustum(frustum); }
 	CFrustum getFrustum() const { return camera()->getFrustum(); }
-	void setFrustum(float left, float right, float bottom, float top, float znear, float zfar,
-	                bool perspective = true)
+	void setFrustum(float left, float right, float bottom, float top, float znear, float zfar, bool perspective = true)
 	{
 		camera()->setFrustumPlanes(left, right, bottom, top, znear, zfar, perspective);
 	}

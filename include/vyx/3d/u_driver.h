@@ -59,7 +59,7 @@ struct CScreenMode
 	CScreenMode() = default;
 	CScreenMode(uint16 width, uint16 height, uint8 depth = 32, bool windowed = true, uint32 frequency = 0,
 	            sint8 antiAlias = -1)
-		: Windowed(windowed), Width(width), Height(height), Depth(depth), Frequency(frequency), AntiAlias(antiAlias)
+	    : Windowed(windowed), Width(width), Height(height), Depth(depth), Frequency(frequency), AntiAlias(antiAlias)
 	{
 	}
 };
@@ -91,8 +91,7 @@ struct CTriangleColorUV : public VXMISC::CTriangle
 struct CQuad
 {
 	VXMISC::CVector V0, V1, V2, V3;
-	void set(const VXMISC::CVector& v0, const VXMISC::CVector& v1, const VXMISC::CVector& v2,
-	         const VXMISC::CVector& v3)
+	void set(const VXMISC::CVector& v0, const VXMISC::CVector& v1, const VXMISC::CVector& v2, const VXMISC::CVector& v3)
 	{
 		V0 = v0;
 		V1 = v1;
@@ -263,7 +262,8 @@ public:
 	virtual void getDepthRange(float& znear, float& zfar) = 0;
 	virtual void setColorMask(bool bRed, bool bGreen, bool bBlue, bool bAlpha) = 0;
 
-	virtual void drawLine(float x0, float y0, float x1, float y1, VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
+	virtual void drawLine(float x0, float y0, float x1, float y1,
+	                      VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
 	virtual void drawLine(const CLineColorUV& tri, UMaterial& mat) = 0;
 	virtual void drawLine(const CLineUV& tri, UMaterial& mat) = 0;
 	virtual void drawLine(const CLineColor& tri, UMaterial& mat) = 0;
@@ -274,8 +274,10 @@ public:
 	virtual void drawTriangle(const CTriangleUV& tri, UMaterial& mat) = 0;
 	virtual void drawTriangle(const CTriangleColor& tri, UMaterial& mat) = 0;
 	virtual void drawTriangle(const CTriangle& tri, UMaterial& mat) = 0;
-	virtual void drawQuad(float xcenter, float ycenter, float radius, VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
-	virtual void drawQuad(float x0, float y0, float x1, float y1, VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
+	virtual void drawQuad(float xcenter, float ycenter, float radius,
+	                      VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
+	virtual void drawQuad(float x0, float y0, float x1, float y1,
+	                      VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
 	virtual void drawQuad(const CQuadColorUV& quad, UMaterial& mat) = 0;
 	virtual void drawQuad(const CQuadUV& quad, UMaterial& mat) = 0;
 	virtual void drawQuad(const CQuadColor& quad, UMaterial& mat) = 0;
@@ -288,8 +290,10 @@ public:
 	virtual void drawTriangles(const std::vector<CTriangleColorUV>& tris, UMaterial& mat) = 0;
 	virtual void drawBitmap(float x, float y, float width, float height, UTexture& texture, bool blend = true,
 	                        VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
-	virtual void drawWiredQuad(float xcenter, float ycenter, float radius, VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
-	virtual void drawWiredQuad(float x0, float y0, float x1, float y1, VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
+	virtual void drawWiredQuad(float xcenter, float ycenter, float radius,
+	                           VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
+	virtual void drawWiredQuad(float x0, float y0, float x1, float y1,
+	                           VXMISC::CRGBA col = VXMISC::CRGBA(255, 255, 255, 255)) = 0;
 
 	virtual uint32 getMaxLight() const = 0;
 	virtual uint32 getDriverVersion() = 0;

@@ -37,8 +37,7 @@ public:
 	virtual void appendVegetableDescSuffix(const char* suffix) = 0;
 
 	// Loads every zone around the position before returning.
-	virtual void loadAllZonesAround(const VXMISC::CVector& pos, float radius,
-	                                std::vector<std::string>& zonesAdded) = 0;
+	virtual void loadAllZonesAround(const VXMISC::CVector& pos, float radius, std::vector<std::string>& zonesAdded) = 0;
 	virtual void loadAllZonesAround(const VXMISC::CVector& pos, float radius) = 0;
 	// At most one zone added or removed per call; the names are the zone names without extension.
 	virtual void refreshZonesAround(const VXMISC::CVector& pos, float radius, std::string& zoneAdded,

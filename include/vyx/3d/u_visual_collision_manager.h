@@ -85,8 +85,9 @@ public:
 	virtual bool getRayCollision(const VXMISC::CVector& start, const VXMISC::CVector& end,
 	                             bool landscapeOnly = false) = 0;
 	// 0 for an empty mesh, which registers nothing.
-	virtual VXMISC::uint addMeshInstanceCollision(const UVisualCollisionMesh& mesh, const VXMISC::CMatrix& instanceMatrix,
-	                                              bool avoidCollisionWhenInside, bool avoidCollisionWhenOutside) = 0;
+	virtual VXMISC::uint addMeshInstanceCollision(const UVisualCollisionMesh& mesh,
+	                                              const VXMISC::CMatrix& instanceMatrix, bool avoidCollisionWhenInside,
+	                                              bool avoidCollisionWhenOutside) = 0;
 	virtual void removeMeshCollision(VXMISC::uint id) = 0;
 	virtual void getMeshes(const VXMISC::CAABBox& aabbox, std::vector<CMeshInstanceColInfo>& dest) = 0;
 };

@@ -83,7 +83,8 @@ public:
 	void setGlobalDensity(float density);
 	float getGlobalDensity() const { return _DensityFactor; }
 	void loadTexture(const std::string& textureFileName);
-	void setDirectionalLight(const VXMISC::CRGBA& ambient, const VXMISC::CRGBA& diffuse, const VXMISC::CVector& lightDir);
+	void setDirectionalLight(const VXMISC::CRGBA& ambient, const VXMISC::CRGBA& diffuse,
+	                         const VXMISC::CVector& lightDir);
 	void setWind(const VXMISC::CVector& windDir, float windFreq, float windPower, float windBendMin);
 	void setTime(double time) { _Time = time; }
 	void resetNumFacesRendered() { _NumFacesRendered = 0; }

@@ -57,10 +57,7 @@ public:
 	TVBType getType() const { return _Type; }
 	VXMISC::uint32 getMaxVertexInBufferHard() const { return _MaxVertexInBufferHard; }
 	VXMISC::uint32 getNumVerticesAllocated() const { return _VertexIds.getNumAllocated(); }
-	VXMISC::uint32 getNumUserVerticesAllocated() const
-	{
-		return _VertexIds.getNumInUse();
-	}
+	VXMISC::uint32 getNumUserVerticesAllocated() const { return _VertexIds.getNumInUse(); }
 	bool exceedMaxVertexInBufferHard(VXMISC::uint32 numAddVerts) const
 	{
 		return _MaxVertexInBufferHard < numAddVerts + getNumUserVerticesAllocated();

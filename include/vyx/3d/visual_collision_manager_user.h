@@ -55,7 +55,8 @@ public:
 	void deleteEntity(UVisualCollisionEntity* entity) override;
 	void setSunContributionPower(float power, float maxThreshold) override;
 	void setPlayerInside(bool state) override;
-	float getCameraCollision(const VXMISC::CVector& start, const VXMISC::CVector& end, float radius, bool cone) override;
+	float getCameraCollision(const VXMISC::CVector& start, const VXMISC::CVector& end, float radius,
+	                         bool cone) override;
 	bool getRayCollision(const VXMISC::CVector& start, const VXMISC::CVector& end, bool landscapeOnly = false) override;
 	VXMISC::uint addMeshInstanceCollision(const UVisualCollisionMesh& mesh, const VXMISC::CMatrix& instanceMatrix,
 	                                      bool avoidCollisionWhenInside, bool avoidCollisionWhenOutside) override;

@@ -104,9 +104,9 @@ public:
 	// Mirrors (symmetry) and turns (rotate quarter turns) a patch list in place, tiles, colours,
 	// smoothing and binds included, and fills the zone symmetrisation; false when a tile has no
 	// mirrored or turned counterpart.
-	static bool transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisation& zoneSymmetry,
-	                      const CTileBank& bank, bool symmetry, VXMISC::uint rotate, float snapCell,
-	                      float weldThreshold, const VXMISC::CMatrix& toOriginSpace);
+	static bool transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisation& zoneSymmetry, const CTileBank& bank,
+	                      bool symmetry, VXMISC::uint rotate, float snapCell, float weldThreshold,
+	                      const VXMISC::CMatrix& toOriginSpace);
 	// Adjusts a request for one tile: an oriented set's tiles are never turned. False for a tile
 	// outside the bank or its tile sets.
 	static bool getTileSymmetryRotate(const CTileBank& bank, VXMISC::uint tile, bool& symmetry, VXMISC::uint& rotate);

@@ -57,8 +57,8 @@ public:
 private:
 	bool setTileState(const std::vector<CPatchInfo>& patchInfo, VXMISC::uint patch, float snapCell, float snap,
 	                  const CTileBank& bank, const VXMISC::CMatrix& toOriginSpace);
-	bool setOrientedTileState(const std::vector<CPatchInfo>& patchInfo, VXMISC::uint patch, float snapCell,
-	                          float snap, const CTileBank& bank, const VXMISC::CMatrix& toOriginSpace);
+	bool setOrientedTileState(const std::vector<CPatchInfo>& patchInfo, VXMISC::uint patch, float snapCell, float snap,
+	                          const CTileBank& bank, const VXMISC::CMatrix& toOriginSpace);
 	bool propagateTileState(const std::vector<CPatchInfo>& patchInfo, VXMISC::uint patch, VXMISC::uint s,
 	                        VXMISC::uint t, const CTileBank& bank, bool forced);
 	void setLayerState(VXMISC::uint patch, VXMISC::uint tile, VXMISC::uint layer, TState state);

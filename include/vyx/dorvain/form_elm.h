@@ -16,19 +16,19 @@
 #include "vyx/misc/smart_ptr.h"
 
 // The typed array reads of every value type, as the element kinds override them.
-#define VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(T)                                                                       \
-	bool getArrayValue(T &result, uint32 index, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr)        \
-		const override;
-#define VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUES                                                                         \
-	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(sint8) \
-	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(uint8) \
-	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(sint16) \
-	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(uint16) \
-	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(sint32) \
-	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(uint32) \
-	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(float) \
-	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(double) \
-	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(bool) \
+#define VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(T)                                                                        \
+	bool getArrayValue(T& result, uint32 index, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr)          \
+	    const override;
+#define VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUES                                                                          \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(sint8)                                                                        \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(uint8)                                                                        \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(sint16)                                                                       \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(uint16)                                                                       \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(sint32)                                                                       \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(uint32)                                                                       \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(float)                                                                        \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(double)                                                                       \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(bool)                                                                         \
 	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(VXMISC::CRGBA)
 
 namespace VXDORVAIN
@@ -50,138 +50,137 @@ public:
 		DeleteNode,
 	};
 
-	CFormElm(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex);
+	CFormElm(CForm* form, CFormElm* parentNode, const CFormDfn* parentDfn, uint32 parentIndex);
 	~CFormElm() override;
 
 	// UFormElm
-	bool getNodeByName(UFormElm **result, const char *name, TValueOrigin *where, bool verbose,
-					   uint32 round) override;
-	bool getNodeByName(const UFormElm **result, const char *name, TValueOrigin *where, bool verbose,
-					   uint32 round) const override;
+	bool getNodeByName(UFormElm** result, const char* name, TValueOrigin* where, bool verbose, uint32 round) override;
+	bool getNodeByName(const UFormElm** result, const char* name, TValueOrigin* where, bool verbose,
+	                   uint32 round) const override;
 	bool isAtom() const override { return false; }
 	bool isArray() const override { return false; }
 	bool isStruct() const override { return false; }
 	bool isVirtualStruct() const override { return false; }
 
-	bool getValueByName(std::string &result, const char *name, TEvalMode evaluate = EvalDefinitions,
-						TValueOrigin *where = nullptr, uint32 round = 0) const override;
-	bool getValueByName(sint8 &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool getValueByName(uint8 &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool getValueByName(sint16 &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool getValueByName(uint16 &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool getValueByName(sint32 &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool getValueByName(uint32 &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool getValueByName(float &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool getValueByName(double &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool getValueByName(bool &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool getValueByName(VXMISC::CRGBA &result, const char *name, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr,
-						uint32 round = 0) const override;
-	bool setValueByName(const char *value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(sint8 value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(uint8 value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(sint16 value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(uint16 value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(sint32 value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(uint32 value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(float value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(double value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(bool value, const char *name, bool *created = nullptr) override;
-	bool setValueByName(VXMISC::CRGBA value, const char *name, bool *created = nullptr) override;
+	bool getValueByName(std::string& result, const char* name, TEvalMode evaluate = EvalDefinitions,
+	                    TValueOrigin* where = nullptr, uint32 round = 0) const override;
+	bool getValueByName(sint8& result, const char* name, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr,
+	                    uint32 round = 0) const override;
+	bool getValueByName(uint8& result, const char* name, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr,
+	                    uint32 round = 0) const override;
+	bool getValueByName(sint16& result, const char* name, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr,
+	                    uint32 round = 0) const override;
+	bool getValueByName(uint16& result, const char* name, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr,
+	                    uint32 round = 0) const override;
+	bool getValueByName(sint32& result, const char* name, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr,
+	                    uint32 round = 0) const override;
+	bool getValueByName(uint32& result, const char* name, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr,
+	                    uint32 round = 0) const override;
+	bool getValueByName(float& result, const char* name, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr,
+	                    uint32 round = 0) const override;
+	bool getValueByName(double& result, const char* name, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr,
+	                    uint32 round = 0) const override;
+	bool getValueByName(bool& result, const char* name, TEvalMode evaluate = EvalFull, TValueOrigin* where = nullptr,
+	                    uint32 round = 0) const override;
+	bool getValueByName(VXMISC::CRGBA& result, const char* name, TEvalMode evaluate = EvalFull,
+	                    TValueOrigin* where = nullptr, uint32 round = 0) const override;
+	bool setValueByName(const char* value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(sint8 value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(uint8 value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(sint16 value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(uint16 value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(sint32 value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(uint32 value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(float value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(double value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(bool value, const char* name, bool* created = nullptr) override;
+	bool setValueByName(VXMISC::CRGBA value, const char* name, bool* created = nullptr) override;
 
-	bool getArraySize(uint32 &size) const override;
-	bool getArrayNode(const UFormElm **result, uint32 index) const override;
-	bool getArrayNode(UFormElm **result, uint32 index) override;
-	bool getArrayNodeName(std::string &result, uint32 index) const override;
-	bool getArrayValue(std::string &result, uint32 index, TEvalMode evaluate = EvalDefinitions,
-					   TValueOrigin *where = nullptr) const override;
+	bool getArraySize(uint32& size) const override;
+	bool getArrayNode(const UFormElm** result, uint32 index) const override;
+	bool getArrayNode(UFormElm** result, uint32 index) override;
+	bool getArrayNodeName(std::string& result, uint32 index) const override;
+	bool getArrayValue(std::string& result, uint32 index, TEvalMode evaluate = EvalDefinitions,
+	                   TValueOrigin* where = nullptr) const override;
 	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUES
 
-	bool getStructSize(uint32 &size) const override;
-	bool getStructNodeName(uint32 element, std::string &result) const override;
-	bool getStructNode(uint32 element, const UFormElm **result) const override;
-	bool getStructNode(uint32 element, UFormElm **result) override;
-	const CFormDfn *getStructDfn() const override { return nullptr; }
-	bool getDfnName(std::string &) const override { return false; }
+	bool getStructSize(uint32& size) const override;
+	bool getStructNodeName(uint32 element, std::string& result) const override;
+	bool getStructNode(uint32 element, const UFormElm** result) const override;
+	bool getStructNode(uint32 element, UFormElm** result) override;
+	const CFormDfn* getStructDfn() const override { return nullptr; }
+	bool getDfnName(std::string&) const override { return false; }
 
-	const CType *getType() const override;
-	bool getValue(std::string &result, TEvalMode evaluate = EvalDefinitions) const override;
-	bool getValue(sint8 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(uint8 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(sint16 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(uint16 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(sint32 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(uint32 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(float &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(double &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(bool &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(VXMISC::CRGBA &result, TEvalMode evaluate = EvalFull) const override;
+	const CType* getType() const override;
+	bool getValue(std::string& result, TEvalMode evaluate = EvalDefinitions) const override;
+	bool getValue(sint8& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(uint8& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(sint16& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(uint16& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(sint32& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(uint32& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(float& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(double& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(bool& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(VXMISC::CRGBA& result, TEvalMode evaluate = EvalFull) const override;
 
 	// Element operations.
 	virtual void clean() {}
-	virtual bool isUsed(const CForm *form) const = 0;
-	virtual void getDependencies(std::set<std::string> &dependencies) const = 0;
-	virtual void unlink(CFormElm *child) = 0;
-	virtual xmlNodePtr write(xmlNodePtr root, const CForm *form, const char *structName = nullptr,
-							 bool forceWrite = false) const = 0;
+	virtual bool isUsed(const CForm* form) const = 0;
+	virtual void getDependencies(std::set<std::string>& dependencies) const = 0;
+	virtual void unlink(CFormElm* child) = 0;
+	virtual xmlNodePtr write(xmlNodePtr root, const CForm* form, const char* structName = nullptr,
+	                         bool forceWrite = false) const = 0;
 
-	bool createNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn, const CFormDfn **nodeDfn,
-						  const CType **nodeType, CFormElm **node, UFormDfn::TEntryType &type, bool &array,
-						  bool &created);
-	bool deleteNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn, const CFormDfn **nodeDfn,
-						  const CType **nodeType, CFormElm **node, UFormDfn::TEntryType &type, bool &array);
-	bool arrayInsertNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-							   const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-							   UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex);
-	bool arrayDeleteNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-							   const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-							   UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex);
+	bool createNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn, const CFormDfn** nodeDfn,
+	                      const CType** nodeType, CFormElm** node, UFormDfn::TEntryType& type, bool& array,
+	                      bool& created);
+	bool deleteNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn, const CFormDfn** nodeDfn,
+	                      const CType** nodeType, CFormElm** node, UFormDfn::TEntryType& type, bool& array);
+	bool arrayInsertNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn, const CFormDfn** nodeDfn,
+	                           const CType** nodeType, CFormElm** node, UFormDfn::TEntryType& type, bool& array,
+	                           bool verbose, uint32 arrayIndex);
+	bool arrayDeleteNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn, const CFormDfn** nodeDfn,
+	                           const CType** nodeType, CFormElm** node, UFormDfn::TEntryType& type, bool& array,
+	                           bool verbose, uint32 arrayIndex);
 
 	// Most items an array may be grown to by index.
 	static const uint32 MaxArrayGrowth = 1u << 20;
 
 	// The walk from this element: owner definition, entry index, node definition, node type,
 	// node, entry kind and array flag of what the path names.
-	bool getNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn, const CFormDfn **nodeDfn,
-					   const CType **nodeType, CFormElm **node, UFormDfn::TEntryType &type, bool &array,
-					   bool verbose, uint32 round) const;
+	bool getNodeByName(const char* name, const CFormDfn** parentDfn, uint32& indexDfn, const CFormDfn** nodeDfn,
+	                   const CType** nodeType, CFormElm** node, UFormDfn::TEntryType& type, bool& array, bool verbose,
+	                   uint32 round) const;
 
 	// The path parser and walk; the starting point is given by the in/out values.
-	static bool getInternalNodeByName(CForm *form, const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
-									  const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
-									  UFormDfn::TEntryType &type, bool &array, TPathAction action, bool &created,
-									  bool verbose, uint32 round);
+	static bool getInternalNodeByName(CForm* form, const char* name, const CFormDfn** parentDfn, uint32& indexDfn,
+	                                  const CFormDfn** nodeDfn, const CType** nodeType, CFormElm** node,
+	                                  UFormDfn::TEntryType& type, bool& array, TPathAction action, bool& created,
+	                                  bool verbose, uint32 round);
 
 	// Text to value; a failure is reported through warning ("convertValue").
-	bool convertValue(sint8 &result, const char *value) const;
-	bool convertValue(uint8 &result, const char *value) const;
-	bool convertValue(sint16 &result, const char *value) const;
-	bool convertValue(uint16 &result, const char *value) const;
-	bool convertValue(sint32 &result, const char *value) const;
-	bool convertValue(uint32 &result, const char *value) const;
-	bool convertValue(float &result, const char *value) const;
-	bool convertValue(double &result, const char *value) const;
-	bool convertValue(bool &result, const char *value) const;
-	bool convertValue(VXMISC::CRGBA &result, const char *value) const;
+	bool convertValue(sint8& result, const char* value) const;
+	bool convertValue(uint8& result, const char* value) const;
+	bool convertValue(sint16& result, const char* value) const;
+	bool convertValue(uint16& result, const char* value) const;
+	bool convertValue(sint32& result, const char* value) const;
+	bool convertValue(uint32& result, const char* value) const;
+	bool convertValue(float& result, const char* value) const;
+	bool convertValue(double& result, const char* value) const;
+	bool convertValue(bool& result, const char* value) const;
+	bool convertValue(VXMISC::CRGBA& result, const char* value) const;
 
 	// The element's path from its root (null child), or its parent's path and the child's step.
-	virtual void getFormName(std::string &result, const CFormElm *child = nullptr) const = 0;
-	CFormElm *getParent() const { return Parent; }
-	CForm *getForm() const { return Form; }
+	virtual void getFormName(std::string& result, const CFormElm* child = nullptr) const = 0;
+	CFormElm* getParent() const { return Parent; }
+	CForm* getForm() const { return Form; }
 
-	virtual void warning(bool exception, const char *function, const char *format, ...) const VX_PRINTF(4, 5);
+	virtual void warning(bool exception, const char* function, const char* format, ...) const VX_PRINTF(4, 5);
 
-	CForm *Form;
-	CFormElm *Parent;
-	const CFormDfn *OwnerDfn;
+	CForm* Form;
+	CFormElm* Parent;
+	const CFormDfn* OwnerDfn;
 	uint32 OwnerIndex;
 };
 
@@ -193,51 +192,51 @@ public:
 	public:
 		CMember() : Element(nullptr) {}
 		std::string Name;
-		CFormElm *Element;
+		CFormElm* Element;
 	};
 
-	CFormElmStruct(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex);
+	CFormElmStruct(CForm* form, CFormElm* parentNode, const CFormDfn* parentDfn, uint32 parentIndex);
 	~CFormElmStruct() override;
 
 	bool isStruct() const override { return true; }
-	bool getStructSize(uint32 &size) const override;
-	bool getStructNodeName(uint32 element, std::string &result) const override;
-	bool getStructNode(uint32 element, const UFormElm **result) const override;
-	bool getStructNode(uint32 element, UFormElm **result) override;
-	const CFormDfn *getStructDfn() const override;
+	bool getStructSize(uint32& size) const override;
+	bool getStructNodeName(uint32 element, std::string& result) const override;
+	bool getStructNode(uint32 element, const UFormElm** result) const override;
+	bool getStructNode(uint32 element, UFormElm** result) override;
+	const CFormDfn* getStructDfn() const override;
 
 	void clean() override;
-	bool isUsed(const CForm *form) const override;
-	void getFormName(std::string &result, const CFormElm *child = nullptr) const override;
-	void getDependencies(std::set<std::string> &dependencies) const override;
-	void unlink(CFormElm *child) override;
-	xmlNodePtr write(xmlNodePtr root, const CForm *form, const char *structName = nullptr,
-					 bool forceWrite = false) const override;
-	void warning(bool exception, const char *function, const char *format, ...) const override VX_PRINTF(4, 5);
+	bool isUsed(const CForm* form) const override;
+	void getFormName(std::string& result, const CFormElm* child = nullptr) const override;
+	void getDependencies(std::set<std::string>& dependencies) const override;
+	void unlink(CFormElm* child) override;
+	xmlNodePtr write(xmlNodePtr root, const CForm* form, const char* structName = nullptr,
+	                 bool forceWrite = false) const override;
+	void warning(bool exception, const char* function, const char* format, ...) const override VX_PRINTF(4, 5);
 
-	void build(const CFormDfn *dfn);
-	void read(xmlNodePtr node, CFormLoader &loader, const CFormDfn *dfn, CForm *form);
+	void build(const CFormDfn* dfn);
+	void read(xmlNodePtr node, CFormLoader& loader, const CFormDfn* dfn, CForm* form);
 
 	VXMISC::CSmartPtr<CFormDfn> FormDfn;
 	std::vector<CMember> Elements;
 
 protected:
-	xmlNodePtr writeAs(xmlNodePtr root, const char *nodeName, const char *dfnName, const char *structName) const;
+	xmlNodePtr writeAs(xmlNodePtr root, const char* nodeName, const char* dfnName, const char* structName) const;
 };
 
 class CFormElmVirtualStruct : public CFormElmStruct
 {
 public:
-	CFormElmVirtualStruct(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex);
+	CFormElmVirtualStruct(CForm* form, CFormElm* parentNode, const CFormDfn* parentDfn, uint32 parentIndex);
 
 	bool isVirtualStruct() const override { return true; }
-	bool getDfnName(std::string &dfnName) const override;
-	bool isUsed(const CForm *form) const override;
-	xmlNodePtr write(xmlNodePtr root, const CForm *form, const char *structName = nullptr,
-					 bool forceWrite = false) const override;
-	void warning(bool exception, const char *function, const char *format, ...) const override VX_PRINTF(4, 5);
+	bool getDfnName(std::string& dfnName) const override;
+	bool isUsed(const CForm* form) const override;
+	xmlNodePtr write(xmlNodePtr root, const CForm* form, const char* structName = nullptr,
+	                 bool forceWrite = false) const override;
+	void warning(bool exception, const char* function, const char* format, ...) const override VX_PRINTF(4, 5);
 
-	void read(xmlNodePtr node, CFormLoader &loader, CForm *form);
+	void read(xmlNodePtr node, CFormLoader& loader, CForm* form);
 
 	std::string DfnName;
 };
@@ -250,35 +249,35 @@ public:
 	public:
 		CElement() : Element(nullptr) {}
 		std::string Name;
-		CFormElm *Element;
+		CFormElm* Element;
 	};
 
-	CFormElmArray(CForm *form, const CFormDfn *formDfn, const CType *type, CFormElm *parentNode,
-				  const CFormDfn *parentDfn, uint32 parentIndex);
+	CFormElmArray(CForm* form, const CFormDfn* formDfn, const CType* type, CFormElm* parentNode,
+	              const CFormDfn* parentDfn, uint32 parentIndex);
 	~CFormElmArray() override;
 
 	bool isArray() const override { return true; }
-	bool getArraySize(uint32 &size) const override;
-	bool getArrayNode(const UFormElm **result, uint32 index) const override;
-	bool getArrayNode(UFormElm **result, uint32 index) override;
-	bool getArrayNodeName(std::string &result, uint32 index) const override;
-	bool getArrayValue(std::string &result, uint32 index, TEvalMode evaluate = EvalDefinitions,
-					   TValueOrigin *where = nullptr) const override;
+	bool getArraySize(uint32& size) const override;
+	bool getArrayNode(const UFormElm** result, uint32 index) const override;
+	bool getArrayNode(UFormElm** result, uint32 index) override;
+	bool getArrayNodeName(std::string& result, uint32 index) const override;
+	bool getArrayValue(std::string& result, uint32 index, TEvalMode evaluate = EvalDefinitions,
+	                   TValueOrigin* where = nullptr) const override;
 	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUES
 
 	void clean() override;
-	bool isUsed(const CForm *form) const override;
-	void getFormName(std::string &result, const CFormElm *child = nullptr) const override;
-	void getDependencies(std::set<std::string> &dependencies) const override;
-	void unlink(CFormElm *child) override;
-	xmlNodePtr write(xmlNodePtr root, const CForm *form, const char *structName = nullptr,
-					 bool forceWrite = false) const override;
-	void warning(bool exception, const char *function, const char *format, ...) const override VX_PRINTF(4, 5);
+	bool isUsed(const CForm* form) const override;
+	void getFormName(std::string& result, const CFormElm* child = nullptr) const override;
+	void getDependencies(std::set<std::string>& dependencies) const override;
+	void unlink(CFormElm* child) override;
+	xmlNodePtr write(xmlNodePtr root, const CForm* form, const char* structName = nullptr,
+	                 bool forceWrite = false) const override;
+	void warning(bool exception, const char* function, const char* format, ...) const override VX_PRINTF(4, 5);
 
-	void read(xmlNodePtr node, CFormLoader &loader, CForm *form);
+	void read(xmlNodePtr node, CFormLoader& loader, CForm* form);
 
 	VXMISC::CSmartPtr<CFormDfn> FormDfn;
-	const CType *Type;
+	const CType* Type;
 	std::vector<CElement> Elements;
 
 private:
@@ -288,36 +287,36 @@ private:
 class CFormElmAtom : public CFormElm
 {
 public:
-	CFormElmAtom(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex);
+	CFormElmAtom(CForm* form, CFormElm* parentNode, const CFormDfn* parentDfn, uint32 parentIndex);
 
 	bool isAtom() const override { return true; }
-	const CType *getType() const override { return Type; }
-	bool getValue(std::string &result, TEvalMode evaluate = EvalDefinitions) const override;
-	bool getValue(sint8 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(uint8 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(sint16 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(uint16 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(sint32 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(uint32 &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(float &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(double &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(bool &result, TEvalMode evaluate = EvalFull) const override;
-	bool getValue(VXMISC::CRGBA &result, TEvalMode evaluate = EvalFull) const override;
+	const CType* getType() const override { return Type; }
+	bool getValue(std::string& result, TEvalMode evaluate = EvalDefinitions) const override;
+	bool getValue(sint8& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(uint8& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(sint16& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(uint16& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(sint32& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(uint32& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(float& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(double& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(bool& result, TEvalMode evaluate = EvalFull) const override;
+	bool getValue(VXMISC::CRGBA& result, TEvalMode evaluate = EvalFull) const override;
 
-	bool isUsed(const CForm *form) const override { return Form == form; }
-	void getFormName(std::string &result, const CFormElm *child = nullptr) const override;
-	void getDependencies(std::set<std::string> &) const override {}
-	void unlink(CFormElm *child) override;
-	xmlNodePtr write(xmlNodePtr root, const CForm *form, const char *structName = nullptr,
-					 bool forceWrite = false) const override;
-	void warning(bool exception, const char *function, const char *format, ...) const override VX_PRINTF(4, 5);
+	bool isUsed(const CForm* form) const override { return Form == form; }
+	void getFormName(std::string& result, const CFormElm* child = nullptr) const override;
+	void getDependencies(std::set<std::string>&) const override {}
+	void unlink(CFormElm* child) override;
+	xmlNodePtr write(xmlNodePtr root, const CForm* form, const char* structName = nullptr,
+	                 bool forceWrite = false) const override;
+	void warning(bool exception, const char* function, const char* format, ...) const override VX_PRINTF(4, 5);
 
-	void read(xmlNodePtr node, CFormLoader &loader, const CType *type, CForm *form);
+	void read(xmlNodePtr node, CFormLoader& loader, const CType* type, CForm* form);
 
-	void setValue(const char *value) { Value = value ? value : ""; }
-	void getRawValue(std::string &result) const { result = Value; }
+	void setValue(const char* value) { Value = value ? value : ""; }
+	void getRawValue(std::string& result) const { result = Value; }
 
-	const CType *Type;
+	const CType* Type;
 	std::string Value;
 };
 

@@ -20,14 +20,14 @@ class CFormLoader : public UFormLoader
 public:
 	~CFormLoader() override;
 
-	CForm *loadForm(const char *filename) override;
-	CFormDfn *loadFormDfn(const char *filename) override;
-	UType *loadFormType(const char *filename) override;
+	CForm* loadForm(const char* filename) override;
+	CFormDfn* loadFormDfn(const char* filename) override;
+	UType* loadFormType(const char* filename) override;
 
-	CType *loadType(const char *filename);
+	CType* loadType(const char* filename);
 
 	// Reports with "(CFormLoader::%s) : %s"; the loader itself always passes false.
-	virtual void warning(bool exception, const char *function, const char *format, ...) const VX_PRINTF(4, 5);
+	virtual void warning(bool exception, const char* function, const char* format, ...) const VX_PRINTF(4, 5);
 
 private:
 	typedef std::map<std::string, VXMISC::CRefPtr<CType>> TTypeMap;

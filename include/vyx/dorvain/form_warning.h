@@ -9,7 +9,7 @@ namespace VXDORVAIN
 
 // Formats the message (at most 1023 characters kept). With exception set it throws
 // EXmlParsingError("Vyx::Dorvain <message>"); otherwise it writes that text on the warning log.
-void warning(bool exception, const char *format, ...) VX_PRINTF(2, 3);
+void warning(bool exception, const char* format, ...) VX_PRINTF(2, 3);
 
 } // namespace VXDORVAIN
 

@@ -29,12 +29,12 @@ public:
 	void write(xmlNodePtr root) const;
 
 	// Appends "<date> (<login>) <text>", on a new line when the log is not empty.
-	void addLog(const char *text);
-	void setComments(const char *text);
+	void addLog(const char* text);
+	void setComments(const char* text);
 
-	static const char *getStateString(TState state);
+	static const char* getStateString(TState state);
 
-	void warning(bool exception, const char *function, const char *format, ...) const VX_PRINTF(4, 5);
+	void warning(bool exception, const char* function, const char* format, ...) const VX_PRINTF(4, 5);
 
 	sint32 MajorVersion;
 	sint32 MinorVersion;

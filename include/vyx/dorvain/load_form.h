@@ -35,8 +35,8 @@ std::string packedSheetProgress(VXMISC::uint32 j, VXMISC::uint32 count, VXMISC::
 } // namespace VXDORVAIN
 
 template <class T>
-void loadForm(const std::vector<std::string> &extensions, const std::string &packedFilename,
-			  std::map<std::string, T> &container, bool updateFromSheets = true, bool fatalIfUnreadable = true)
+void loadForm(const std::vector<std::string>& extensions, const std::string& packedFilename,
+              std::map<std::string, T>& container, bool updateFromSheets = true, bool fatalIfUnreadable = true)
 {
 	using namespace VXMISC;
 	using namespace VXDORVAIN;
@@ -87,7 +87,7 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 				input.serial(sheet);
 				uint32 n = 0;
 				input.serial(n);
-				std::vector<uint32> &list = dependencies[sheet];
+				std::vector<uint32>& list = dependencies[sheet];
 				list.clear();
 				for (uint32 d = 0; d < n; ++d)
 				{
@@ -121,22 +121,22 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 		{
 			std::string sheet;
 			input.serial(sheet);
-			T &record = container[sheet];
+			T& record = container[sheet];
 			record.serial(input);
 		}
 		input.close();
 	}
-	catch (const Exception &e)
+	catch (const Exception& e)
 	{
 		container.clear();
 		if (!updateFromSheets)
 		{
 			if (fatalIfUnreadable)
 				vxerror("loadForm(): Exception during reading the packed file and can't reconstruct them (%s)",
-						e.what());
+				        e.what());
 			else
 				vxinfo("loadForm(): Exception during reading the packed file and can't reconstruct them (%s)",
-					   e.what());
+				       e.what());
 			return;
 		}
 		vxinfo("loadForm(): Exception during reading the packed file, I'll reconstruct it (%s)", e.what());
@@ -163,13 +163,13 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 	}
 
 	std::vector<std::string> sheetNames;
-	for (const std::string &extension : extensions)
+	for (const std::string& extension : extensions)
 		CPath::listFilesByExtension(extension, sheetNames);
 	if (sheetNames.empty())
 		return;
 
 	std::map<std::string, bool> sheetToRemove;
-	for (const auto &entry : container)
+	for (const auto& entry : container)
 		sheetToRemove[entry.first] = true;
 
 	uint32 packedDate = CFile::fileExists(packedPath) ? CFile::getFileModificationDate(packedPath) : 0;
@@ -187,7 +187,7 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 			continue;
 		}
 		vxassert(dependencies.find(sheetNames[k]) != dependencies.end());
-		const std::vector<uint32> &list = dependencies[sheetNames[k]];
+		const std::vector<uint32>& list = dependencies[sheetNames[k]];
 		for (uint32 index : list)
 		{
 			if (dependencyDates[index] > packedDate)
@@ -205,11 +205,11 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 	sint64 start = CTime::getLocalTime();
 	sint64 lastReport = start;
 	CSmartPtr<UForm> form;
-	UFormLoader *loader = nullptr;
-	const char *const filter = "CFormLoader: Can't open the form file";
+	UFormLoader* loader = nullptr;
+	const char* const filter = "CFormLoader: Can't open the form file";
 	for (uint32 j = 0; j < neededToRecompute.size(); ++j)
 	{
-		const std::string &sheet = sheetNames[neededToRecompute[j]];
+		const std::string& sheet = sheetNames[neededToRecompute[j]];
 		sint64 now = CTime::getLocalTime();
 		if (now > lastReport + 5000)
 		{
@@ -230,7 +230,7 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 		vxassert(dependFiles.find(sheet) != dependFiles.end());
 		dependFiles.erase(sheet);
 		std::vector<uint32> list;
-		for (const std::string &name : dependFiles)
+		for (const std::string& name : dependFiles)
 		{
 			std::string path = CPath::lookup(name, false, false, true);
 			if (path.empty())
@@ -249,7 +249,7 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 		changed = true;
 	}
 	vxinfo("%d seconds to recompute %d sheets", uint32((CTime::getLocalTime() - start) / 1000),
-		   int(neededToRecompute.size()));
+	       int(neededToRecompute.size()));
 	form = nullptr;
 	if (loader)
 	{
@@ -258,7 +258,7 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 	}
 
 	// Removal step.
-	for (const auto &mark : sheetToRemove)
+	for (const auto& mark : sheetToRemove)
 	{
 		if (!mark.second)
 			continue;
@@ -289,11 +289,11 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 		output.serial(blockSize);
 		uint32 count = uint32(dictionary.size());
 		output.serial(count);
-		for (std::string &name : dictionary)
+		for (std::string& name : dictionary)
 			output.serial(name);
 		uint32 entries = uint32(dependencies.size());
 		output.serial(entries);
-		for (auto &entry : dependencies)
+		for (auto& entry : dependencies)
 		{
 			std::string sheet = entry.first;
 			output.serial(sheet);
@@ -313,7 +313,7 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 		output.serial(recordVersion);
 		uint32 records = uint32(container.size());
 		output.serial(records);
-		for (auto &entry : container)
+		for (auto& entry : container)
 		{
 			std::string sheet = entry.first;
 			output.serial(sheet);
@@ -321,15 +321,15 @@ void loadForm(const std::vector<std::string> &extensions, const std::string &pac
 		}
 		output.close();
 	}
-	catch (const Exception &e)
+	catch (const Exception& e)
 	{
 		vxinfo("loadForm(): Exception during saving the packed file, it will be recreated next launch (%s)", e.what());
 	}
 }
 
 template <class T>
-void loadForm(const std::string &extension, const std::string &packedFilename, std::map<std::string, T> &container,
-			  bool updateFromSheets = true, bool fatalIfUnreadable = true)
+void loadForm(const std::string& extension, const std::string& packedFilename, std::map<std::string, T>& container,
+              bool updateFromSheets = true, bool fatalIfUnreadable = true)
 {
 	std::vector<std::string> extensions(1, extension);
 	loadForm(extensions, packedFilename, container, updateFromSheets, fatalIfUnreadable);

@@ -39,20 +39,20 @@ public:
 
 	// UType
 	TType getType() const override { return Type; }
-	const std::string &getDefault() const override { return Default; }
-	const std::string &getMin() const override { return Min; }
-	const std::string &getMax() const override { return Max; }
-	const std::string &getIncrement() const override { return Increment; }
+	const std::string& getDefault() const override { return Default; }
+	const std::string& getMin() const override { return Min; }
+	const std::string& getMax() const override { return Max; }
+	const std::string& getIncrement() const override { return Increment; }
 	uint32 getDefinitionCount() const override { return uint32(Definitions.size()); }
-	bool getDefinition(uint32 index, std::string &label, std::string &value) const override;
-	const std::string &getComment() const override { return Header.Comments; }
-	void getDependencies(std::set<std::string> &dependencies) const override;
+	bool getDefinition(uint32 index, std::string& label, std::string& value) const override;
+	const std::string& getComment() const override { return Header.Comments; }
+	void getDependencies(std::set<std::string>& dependencies) const override;
 
 	// Reports with "(CType::%s) In form (%s) in node (%s) : %s".
-	virtual void nodeWarning(bool exception, const char *nodeName, const char *formName, const char *function,
-							 const char *format, ...) const VX_PRINTF(6, 7);
+	virtual void nodeWarning(bool exception, const char* nodeName, const char* formName, const char* function,
+	                         const char* format, ...) const VX_PRINTF(6, 7);
 	// Reports with "(CType::%s) : %s".
-	virtual void warning(bool exception, const char *function, const char *format, ...) const VX_PRINTF(4, 5);
+	virtual void warning(bool exception, const char* function, const char* format, ...) const VX_PRINTF(4, 5);
 
 	// Fills the type from its TYPE root element; errors throw EXmlParsingError.
 	void read(xmlNodePtr root);
@@ -61,12 +61,12 @@ public:
 
 	// The value of an atom: the raw text (form, parent form, entry default, type default), turned
 	// into its final text by the mode. "where" receives the origin of the raw value.
-	bool getValue(std::string &result, const CForm *form, const CFormElmAtom *atom, const CFormDfn &parentDfn,
-				  uint32 parentIndex, UFormElm::TEvalMode evaluate, UFormElm::TValueOrigin *where, uint32 depth,
-				  const char *nodeName) const;
+	bool getValue(std::string& result, const CForm* form, const CFormElmAtom* atom, const CFormDfn& parentDfn,
+	              uint32 parentIndex, UFormElm::TEvalMode evaluate, UFormElm::TValueOrigin* where, uint32 depth,
+	              const char* nodeName) const;
 
-	static const char *getValueKindName(TValueKind kind);
-	static const char *getUIHintName(TUIHint hint);
+	static const char* getValueKindName(TValueKind kind);
+	static const char* getUIHintName(TUIHint hint);
 	static bool isUIHintCompatible(TValueKind kind, TUIHint hint);
 
 	CFileHeader Header;
@@ -85,11 +85,11 @@ public:
 class CMyEvalNumExpr : public VXMISC::CEvalNumExpr
 {
 public:
-	CMyEvalNumExpr(const CType *type, const CForm *form) : Form(form), Type(type) {}
-	TEvalError evalValue(const char *value, double &result, uint32 depth) override;
+	CMyEvalNumExpr(const CType* type, const CForm* form) : Form(form), Type(type) {}
+	TEvalError evalValue(const char* value, double& result, uint32 depth) override;
 
-	const CForm *Form;
-	const CType *Type;
+	const CForm* Form;
+	const CType* Type;
 };
 
 } // namespace VXDORVAIN

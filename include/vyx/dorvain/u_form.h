@@ -18,14 +18,14 @@ class UForm : public VXMISC::CRefCount
 {
 public:
 	virtual ~UForm() {}
-	virtual UFormElm &getRootNode() = 0;
-	virtual const UFormElm &getRootNode() const = 0;
-	virtual void write(VXMISC::IStream &stream) = 0;
+	virtual UFormElm& getRootNode() = 0;
+	virtual const UFormElm& getRootNode() const = 0;
+	virtual void write(VXMISC::IStream& stream) = 0;
 	virtual uint32 getParentCount() const = 0;
-	virtual UForm *getParentForm(uint32 parent) const = 0;
-	virtual const std::string &getFilename() const = 0;
-	virtual const std::string &getComment() const = 0;
-	virtual void getDependencies(std::set<std::string> &dependencies) const = 0;
+	virtual UForm* getParentForm(uint32 parent) const = 0;
+	virtual const std::string& getFilename() const = 0;
+	virtual const std::string& getComment() const = 0;
+	virtual void getDependencies(std::set<std::string>& dependencies) const = 0;
 };
 
 } // namespace VXDORVAIN

@@ -37,14 +37,14 @@ public:
 
 	virtual ~UType() {}
 	virtual TType getType() const = 0;
-	virtual const std::string &getDefault() const = 0;
-	virtual const std::string &getMin() const = 0;
-	virtual const std::string &getMax() const = 0;
-	virtual const std::string &getIncrement() const = 0;
+	virtual const std::string& getDefault() const = 0;
+	virtual const std::string& getMin() const = 0;
+	virtual const std::string& getMax() const = 0;
+	virtual const std::string& getIncrement() const = 0;
 	virtual uint32 getDefinitionCount() const = 0;
-	virtual bool getDefinition(uint32 index, std::string &label, std::string &value) const = 0;
-	virtual const std::string &getComment() const = 0;
-	virtual void getDependencies(std::set<std::string> &dependencies) const = 0;
+	virtual bool getDefinition(uint32 index, std::string& label, std::string& value) const = 0;
+	virtual const std::string& getComment() const = 0;
+	virtual void getDependencies(std::set<std::string>& dependencies) const = 0;
 };
 
 } // namespace VXDORVAIN

@@ -39,8 +39,8 @@ public:
 		// A value that tools generate: Value is empty.
 		bool GenId = false;
 
-		bool operator==(const CDefaultValue &other) const { return Value == other.Value && GenId == other.GenId; }
-		bool operator<(const CDefaultValue &other) const
+		bool operator==(const CDefaultValue& other) const { return Value == other.Value && GenId == other.GenId; }
+		bool operator<(const CDefaultValue& other) const
 		{
 			if (Value != other.Value)
 				return Value < other.Value;
@@ -56,15 +56,15 @@ public:
 		std::vector<std::string> PrimitivePaths;
 
 		// Combo values compare by their values alone.
-		bool operator==(const CComboValues &other) const { return Values == other.Values; }
-		bool operator<(const CComboValues &other) const { return Values < other.Values; }
+		bool operator==(const CComboValues& other) const { return Values == other.Values; }
+		bool operator<(const CComboValues& other) const { return Values < other.Values; }
 
-		void appendValues(std::vector<std::string> &list) const;
+		void appendValues(std::vector<std::string>& list) const;
 		// The distinct "name" properties of the children of the primitives, sorted.
-		void appendChildNames(std::vector<std::string> &list, const std::vector<const IPrimitive *> &primitives) const;
+		void appendChildNames(std::vector<std::string>& list, const std::vector<const IPrimitive*>& primitives) const;
 		// Each path that leads to exactly one primitive from the start primitives adds it.
-		void resolvePrimitivePaths(std::vector<const IPrimitive *> &result,
-								   const std::vector<const IPrimitive *> &startPrimitives) const;
+		void resolvePrimitivePaths(std::vector<const IPrimitive*>& result,
+		                           const std::vector<const IPrimitive*>& startPrimitives) const;
 	};
 
 	class CParameter
@@ -80,18 +80,19 @@ public:
 		};
 
 		CParameter() = default;
-		CParameter(const IProperty &property, const char *name);
+		CParameter(const IProperty& property, const char* name);
 
-		bool operator==(const CParameter &other) const;
-		bool operator<(const CParameter &other) const;
+		bool operator==(const CParameter& other) const;
+		bool operator<(const CParameter& other) const;
 
 		// The default value for a primitive: the first default value, or the expanded Autoname.
-		bool computeDefaultValue(std::string &result, const IPrimitive &primitive, const CPrimitiveClass &primitiveClass,
-								 std::string *origin = nullptr) const;
-		bool computeDefaultValues(std::vector<std::string> &result, const IPrimitive &primitive,
-								  const CPrimitiveClass &primitiveClass) const;
+		bool computeDefaultValue(std::string& result, const IPrimitive& primitive,
+		                         const CPrimitiveClass& primitiveClass, std::string* origin = nullptr) const;
+		bool computeDefaultValues(std::vector<std::string>& result, const IPrimitive& primitive,
+		                          const CPrimitiveClass& primitiveClass) const;
 		// Autoname with every $name$ replaced by that parameter's value for the primitive.
-		bool expandAutoname(std::string &result, const IPrimitive &primitive, const CPrimitiveClass &primitiveClass) const;
+		bool expandAutoname(std::string& result, const IPrimitive& primitive,
+		                    const CPrimitiveClass& primitiveClass) const;
 
 		std::string Name;
 		std::vector<CDefaultValue> DefaultValue;
@@ -127,9 +128,10 @@ public:
 	};
 
 	// Fills this class from a PRIMITIVE element.
-	bool read(xmlNodePtr primitiveNode, const char *fileName, const char *className, std::set<std::string> &contextNames,
-			  std::map<std::string, std::string> &contextFileLookup, CKestConfig &config, bool scanComboFiles);
-	bool readChild(CChild &child, xmlNodePtr childNode, const char *fileName, bool staticChild, CKestConfig &config);
+	bool read(xmlNodePtr primitiveNode, const char* fileName, const char* className,
+	          std::set<std::string>& contextNames, std::map<std::string, std::string>& contextFileLookup,
+	          CKestConfig& config, bool scanComboFiles);
+	bool readChild(CChild& child, xmlNodePtr childNode, const char* fileName, bool staticChild, CKestConfig& config);
 
 	PrimitiveType Type = Node;
 	std::string Name;
@@ -156,8 +158,8 @@ class CPrimitiveConfiguration
 public:
 	typedef std::vector<std::pair<std::string, std::string>> TMatchGroup;
 
-	bool read(xmlNodePtr configurationNode, const char *fileName, const char *name, CKestConfig &config);
-	bool matches(const IPrimitive &primitive) const;
+	bool read(xmlNodePtr configurationNode, const char* fileName, const char* name, CKestConfig& config);
+	bool matches(const IPrimitive& primitive) const;
 
 	std::string Name;
 	VXMISC::CRGBA Color = VXMISC::CRGBA(128, 0, 0, 128);

@@ -109,7 +109,10 @@ public:
 
 	void* getSingletonPointer(const std::string& n) override { return _ApplicationContext.getSingletonPointer(n); }
 	void setSingletonPointer(const std::string& n, void* p) override { _ApplicationContext.setSingletonPointer(n, p); }
-	void releaseSingletonPointer(const std::string& n, void* p) override { _ApplicationContext.releaseSingletonPointer(n, p); }
+	void releaseSingletonPointer(const std::string& n, void* p) override
+	{
+		_ApplicationContext.releaseSingletonPointer(n, p);
+	}
 	CLog* getErrorLog() override { return _ApplicationContext.getErrorLog(); }
 	void setErrorLog(CLog* log) override { _ApplicationContext.setErrorLog(log); }
 	CLog* getWarningLog() override { return _ApplicationContext.getWarningLog(); }
@@ -146,8 +149,7 @@ void* safeSingletonFind(const char* key);
 
 // The plain lookup (no context check): the module's cached pointer, else the object registered
 // under the key in the module's context, else a new object registered there.
-template <class T>
-T* findOrCreatePlainSingleton(const char* key, T*& cached)
+template <class T> T* findOrCreatePlainSingleton(const char* key, T*& cached)
 {
 	if (cached == nullptr)
 	{
@@ -171,37 +173,40 @@ T* findOrCreatePlainSingleton(const char* key, T*& cached)
 // In the class: VXMISC_SAFE_SINGLETON_DECL(CFoo) (key "CFoo") or
 // VXMISC_SAFE_SINGLETON_DECL_KEY(CFoo, "key"); in one source: VXMISC_SAFE_SINGLETON_IMPL(CFoo).
 // The macro leaves the class in private access.
-#define VXMISC_SAFE_SINGLETON_DECL_KEY(className, key)                                          \
-private:                                                                                        \
-	static className* _CachedInstance;                                                          \
-                                                                                                \
-public:                                                                                         \
-	static const char* singletonKey() { return key; }                                           \
-	static className& getInstance()                                                             \
-	{                                                                                           \
-		if (_CachedInstance == nullptr)                                                         \
-		{                                                                                       \
-			void* found = VXMISC::safeSingletonFind(key);                                       \
-			if (found != nullptr)                                                               \
-				_CachedInstance = static_cast<className*>(found);                               \
-			else                                                                                \
-			{                                                                                   \
-				_CachedInstance = new className;                                                \
-				VXMISC::IVyxContext::getInstance().setSingletonPointer(key, _CachedInstance);   \
-			}                                                                                   \
-		}                                                                                       \
-		return *_CachedInstance;                                                                \
-	}                                                                                           \
-	static void releaseInstance()                                                               \
-	{                                                                                           \
-		if (_CachedInstance != nullptr)                                                         \
-		{                                                                                       \
-			VXMISC::IVyxContext::getInstance().releaseSingletonPointer(key, _CachedInstance);   \
-			delete _CachedInstance;                                                             \
-			_CachedInstance = nullptr;                                                          \
-		}                                                                                       \
-	}                                                                                           \
-                                                                                                \
+#define VXMISC_SAFE_SINGLETON_DECL_KEY(className, key)                                                                 \
+private:                                                                                                               \
+	static className* _CachedInstance;                                                                                 \
+                                                                                                                       \
+public:                                                                                                                \
+	static const char* singletonKey()                                                                                  \
+	{                                                                                                                  \
+		return key;                                                                                                    \
+	}                                                                                                                  \
+	static className& getInstance()                                                                                    \
+	{                                                                                                                  \
+		if (_CachedInstance == nullptr)                                                                                \
+		{                                                                                                              \
+			void* found = VXMISC::safeSingletonFind(key);                                                              \
+			if (found != nullptr)                                                                                      \
+				_CachedInstance = static_cast<className*>(found);                                                      \
+			else                                                                                                       \
+			{                                                                                                          \
+				_CachedInstance = new className;                                                                       \
+				VXMISC::IVyxContext::getInstance().setSingletonPointer(key, _CachedInstance);                          \
+			}                                                                                                          \
+		}                                                                                                              \
+		return *_CachedInstance;                                                                                       \
+	}                                                                                                                  \
+	static void releaseInstance()                                                                                      \
+	{                                                                                                                  \
+		if (_CachedInstance != nullptr)                                                                                \
+		{                                                                                                              \
+			VXMISC::IVyxContext::getInstance().releaseSingletonPointer(key, _CachedInstance);                          \
+			delete _CachedInstance;                                                                                    \
+			_CachedInstance = nullptr;                                                                                 \
+		}                                                                                                              \
+	}                                                                                                                  \
+                                                                                                                       \
 private:
 
 #define VXMISC_SAFE_SINGLETON_DECL(className) VXMISC_SAFE_SINGLETON_DECL_KEY(className, #className)

@@ -19,11 +19,10 @@ namespace VXMISC
 inline constinit std::atomic<bool> CheckBlockMemoryOnPurge{true};
 
 // CtorDtor: allocate constructs the element in place and free destroys it.
-template <class T, bool CtorDtor = true>
-class CBlockMemory
+template <class T, bool CtorDtor = true> class CBlockMemory
 {
 	// A free slot keeps the link to the next free slot in its first word.
-	static_assert(sizeof(T) >= sizeof(void *), "an element must hold the free-list link");
+	static_assert(sizeof(T) >= sizeof(void*), "an element must hold the free-list link");
 	static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from the global allocator");
 
 public:
@@ -36,10 +35,10 @@ public:
 	}
 	~CBlockMemory() { purge(); }
 
-	CBlockMemory(const CBlockMemory &) = delete;
-	CBlockMemory &operator=(const CBlockMemory &) = delete;
+	CBlockMemory(const CBlockMemory&) = delete;
+	CBlockMemory& operator=(const CBlockMemory&) = delete;
 
-	T *allocate()
+	T* allocate()
 	{
 		CSpinMutexGuard guard(_Mutex);
 		if (_NextFreeElt == nullptr)
@@ -58,9 +57,9 @@ public:
 			_NextFreeElt = _Blocks.front().Data;
 		}
 		vxassert(_NextFreeElt);
-		uint8 *slot = _NextFreeElt;
+		uint8* slot = _NextFreeElt;
 		_NextFreeElt = nextOf(slot);
-		T *elt;
+		T* elt;
 		if constexpr (CtorDtor)
 		{
 			try
@@ -75,23 +74,23 @@ public:
 			}
 		}
 		else
-			elt = reinterpret_cast<T *>(slot);
+			elt = reinterpret_cast<T*>(slot);
 		++_NAllocatedElts;
 		return elt;
 	}
 
-	void free(T *ptr)
+	void free(T* ptr)
 	{
 		if (ptr == nullptr)
 			return;
 		CSpinMutexGuard guard(_Mutex);
-		vxassert(_NAllocatedElts>0);
+		vxassert(_NAllocatedElts > 0);
 		// Nothing is out: the pointer is not ours to take back.
 		if (_NAllocatedElts <= 0)
 			return;
 		if constexpr (CtorDtor)
 			ptr->~T();
-		uint8 *slot = reinterpret_cast<uint8 *>(ptr);
+		uint8* slot = reinterpret_cast<uint8*>(ptr);
 		setNext(slot, _NextFreeElt);
 		_NextFreeElt = slot;
 		--_NAllocatedElts;
@@ -102,7 +101,7 @@ public:
 	{
 		CSpinMutexGuard guard(_Mutex);
 		if (CheckBlockMemoryOnPurge.load())
-			vxassert(_NAllocatedElts==0);
+			vxassert(_NAllocatedElts == 0);
 		while (!_Blocks.empty())
 		{
 			::operator delete(_Blocks.front().Data);
@@ -129,23 +128,23 @@ public:
 private:
 	struct CBlock
 	{
-		uint8 *Data = nullptr;
+		uint8* Data = nullptr;
 	};
 
 	// Slots need not be pointer-aligned (a 12-byte element, say): the link is copied bytewise.
-	static uint8 *nextOf(const uint8 *slot)
+	static uint8* nextOf(const uint8* slot)
 	{
-		uint8 *next;
+		uint8* next;
 		std::memcpy(&next, slot, sizeof(next));
 		return next;
 	}
-	static void setNext(uint8 *slot, uint8 *next) { std::memcpy(slot, &next, sizeof(next)); }
+	static void setNext(uint8* slot, uint8* next) { std::memcpy(slot, &next, sizeof(next)); }
 
 	// One block's storage, its slots chained in increasing address order.
-	void buildFreeList(CBlock &block)
+	void buildFreeList(CBlock& block)
 	{
 		const size_t eltSize = _EltSize;
-		block.Data = static_cast<uint8 *>(::operator new(size_t(_BlockSize) * eltSize));
+		block.Data = static_cast<uint8*>(::operator new(size_t(_BlockSize) * eltSize));
 		for (size_t i = 0; i + 1 < _BlockSize; ++i)
 			setNext(block.Data + i * eltSize, block.Data + (i + 1) * eltSize);
 		setNext(block.Data + size_t(_BlockSize - 1) * eltSize, nullptr);
@@ -154,7 +153,7 @@ private:
 	uint32 _BlockSize;
 	uint32 _EltSize = uint32(sizeof(T));
 	sint32 _NAllocatedElts = 0;
-	uint8 *_NextFreeElt = nullptr;
+	uint8* _NextFreeElt = nullptr;
 	mutable CSpinMutex _Mutex;
 	std::list<CBlock> _Blocks;
 };

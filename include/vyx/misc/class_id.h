@@ -46,9 +46,9 @@ inline constexpr CClassId MouseWheelEventId(0x73ac4321, 0x4c273150);
 // Further event kinds of the same set that no listener here tells apart; a source sending one of
 // them uses these values.
 inline constexpr CClassId OtherEventIds[7] = {
-	CClassId(0x552255fe, 0x75a2373f), CClassId(0x49b5af8f, 0x7f52cd26), CClassId(0x7da66b0a, 0x1ef74519),
-	CClassId(0xb5cb1333, 0xd092e63a), CClassId(0x55a94cb3, 0x3e641517), CClassId(0x01751559, 0x25b52b3c),
-	CClassId(0x261f1ede, 0x1b0a6c3a),
+    CClassId(0x552255fe, 0x75a2373f), CClassId(0x49b5af8f, 0x7f52cd26), CClassId(0x7da66b0a, 0x1ef74519),
+    CClassId(0xb5cb1333, 0xd092e63a), CClassId(0x55a94cb3, 0x3e641517), CClassId(0x01751559, 0x25b52b3c),
+    CClassId(0x261f1ede, 0x1b0a6c3a),
 };
 
 } // namespace VXMISC
@@ -90,26 +90,26 @@ struct CModelClassInfo
 };
 
 inline constexpr CModelClassInfo BasicModelClasses[20] = {
-	{"CTransform", TransformClassId, CClassId::Null},
-	{"CCamera", CameraClassId, TransformClassId},
-	{"CMeshBaseInstance", MeshBaseInstanceClassId, TransformShapeClassId},
-	{"CMeshInstance", MeshInstanceClassId, MeshBaseInstanceClassId},
-	{"CMeshMRMInstance", MeshMRMInstanceClassId, MeshBaseInstanceClassId},
-	{"CMeshMRMSkinnedInstance", MeshMRMSkinnedInstanceClassId, MeshBaseInstanceClassId},
-	{"CLandscapeModel", LandscapeModelClassId, TransformClassId},
-	{"CTransformShape", TransformShapeClassId, TransformClassId},
-	{"CSkeletonModel", SkeletonModelClassId, TransformShapeClassId},
-	{"CParticleSystemModel", ParticleSystemModelClassId, TransformShapeClassId},
-	{"CMeshMultiLodInstance", MeshMultiLodInstanceClassId, MeshBaseInstanceClassId},
-	{"CCluster", ClusterClassId, CClassId::Null},
-	{"CFlareModel", FlareModelClassId, TransformShapeClassId},
-	{"CWaterModel", WaterModelClassId, TransformShapeClassId},
-	{"CWaveMakerModel", WaveMakerModelClassId, TransformShapeClassId},
-	{"CVegetableBlendLayerModel", VegetableBlendLayerModelClassId, TransformClassId},
-	{"CRootModel", RootModelClassId, CClassId::Null},
-	{"CPointLightModel", PointLightModelClassId, TransformClassId},
-	{"CSegRemanence", SegRemanenceClassId, TransformShapeClassId},
-	{"CQuadGridClipManager", QuadGridClipManagerClassId, TransformClassId},
+    {"CTransform", TransformClassId, CClassId::Null},
+    {"CCamera", CameraClassId, TransformClassId},
+    {"CMeshBaseInstance", MeshBaseInstanceClassId, TransformShapeClassId},
+    {"CMeshInstance", MeshInstanceClassId, MeshBaseInstanceClassId},
+    {"CMeshMRMInstance", MeshMRMInstanceClassId, MeshBaseInstanceClassId},
+    {"CMeshMRMSkinnedInstance", MeshMRMSkinnedInstanceClassId, MeshBaseInstanceClassId},
+    {"CLandscapeModel", LandscapeModelClassId, TransformClassId},
+    {"CTransformShape", TransformShapeClassId, TransformClassId},
+    {"CSkeletonModel", SkeletonModelClassId, TransformShapeClassId},
+    {"CParticleSystemModel", ParticleSystemModelClassId, TransformShapeClassId},
+    {"CMeshMultiLodInstance", MeshMultiLodInstanceClassId, MeshBaseInstanceClassId},
+    {"CCluster", ClusterClassId, CClassId::Null},
+    {"CFlareModel", FlareModelClassId, TransformShapeClassId},
+    {"CWaterModel", WaterModelClassId, TransformShapeClassId},
+    {"CWaveMakerModel", WaveMakerModelClassId, TransformShapeClassId},
+    {"CVegetableBlendLayerModel", VegetableBlendLayerModelClassId, TransformClassId},
+    {"CRootModel", RootModelClassId, CClassId::Null},
+    {"CPointLightModel", PointLightModelClassId, TransformClassId},
+    {"CSegRemanence", SegRemanenceClassId, TransformShapeClassId},
+    {"CQuadGridClipManager", QuadGridClipManagerClassId, TransformClassId},
 };
 
 } // namespace VX3D

@@ -25,12 +25,12 @@ public:
 class IStreamable : public IClassable
 {
 public:
-	virtual void serial(IStream &f) = 0;
+	virtual void serial(IStream& f) = 0;
 };
 
 struct ERegistry : public Exception
 {
-	explicit ERegistry(const std::string &reason) : Exception(reason) {}
+	explicit ERegistry(const std::string& reason) : Exception(reason) {}
 };
 
 struct ERegisteredClass : public ERegistry
@@ -47,19 +47,19 @@ struct EUnregisteredClass : public ERegistry
 class CClassRegistry
 {
 public:
-	using TCreateFunction = IClassable *(*)();
+	using TCreateFunction = IClassable* (*)();
 
 	static void initRegistry();
 	static void releaseRegistry();
 
 	// A second registration of a name keeps the first, reports a stop and throws ERegisteredClass.
-	static void registerClass(const std::string &className, TCreateFunction creator, const std::string &typeName);
+	static void registerClass(const std::string& className, TCreateFunction creator, const std::string& typeName);
 
 	// A new instance owned by the caller, or null when the name is not registered.
-	static IClassable *create(const std::string &className);
+	static IClassable* create(const std::string& className);
 
 	// True when the object's name is registered for the object's own dynamic type.
-	static bool checkClassType(IClassable *obj);
+	static bool checkClassType(IClassable* obj);
 
 	struct ClassEntry
 	{
@@ -68,16 +68,22 @@ public:
 	};
 
 private:
-	static std::unordered_map<std::string, ClassEntry> *Registry;
+	static std::unordered_map<std::string, ClassEntry>* Registry;
 };
 
 // In a registrable class: its name and creator.
-#define VXMISC_DECLARE_CLASS(_class_)                                                                       \
-	virtual std::string getClassName() override { return #_class_; }                                    \
-	static VXMISC::IClassable *creator() { return new _class_; }
+#define VXMISC_DECLARE_CLASS(_class_)                                                                                  \
+	virtual std::string getClassName() override                                                                        \
+	{                                                                                                                  \
+		return #_class_;                                                                                               \
+	}                                                                                                                  \
+	static VXMISC::IClassable* creator()                                                                               \
+	{                                                                                                                  \
+		return new _class_;                                                                                            \
+	}
 
 // Registers a class declared with VXMISC_DECLARE_CLASS.
-#define VXMISC_REGISTER_CLASS(_class_)                                                                      \
+#define VXMISC_REGISTER_CLASS(_class_)                                                                                 \
 	VXMISC::CClassRegistry::registerClass(#_class_, _class_::creator, typeid(_class_).name())
 
 } // namespace VXMISC

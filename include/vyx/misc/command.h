@@ -35,8 +35,8 @@ public:
 	ICommand& operator=(const ICommand&) = delete;
 
 	// The command's body; false means a wrong use.
-	virtual bool execute(const std::string& rawCommandString, const std::vector<std::string>& args, CLog& log, bool quiet,
-	                     bool human = true) = 0;
+	virtual bool execute(const std::string& rawCommandString, const std::vector<std::string>& args, CLog& log,
+	                     bool quiet, bool human = true) = 0;
 
 	const std::string& getName() const { return _Name; }
 
@@ -176,19 +176,18 @@ private:
 
 // A command object of class <category>_<name>Class; the body that follows is its execute, with
 // rawCommandString, args, log, quiet and human in scope.
-#define VXMISC_CATEGORISED_COMMAND(category, name, help, argsText)                                                   \
-	class category##_##name##Class : public VXMISC::ICommand                                                          \
-	{                                                                                                                 \
-	public:                                                                                                           \
-		category##_##name##Class() : VXMISC::ICommand(#category, #name, help, argsText) {}                            \
-		bool execute(const std::string& rawCommandString, const std::vector<std::string>& args, VXMISC::CLog& log,    \
-		             bool quiet, bool human) override;                                                                \
-	};                                                                                                                \
-	static category##_##name##Class category##_##name##Instance;                                                      \
-	bool category##_##name##Class::execute([[maybe_unused]] const std::string& rawCommandString,                      \
-	                                       [[maybe_unused]] const std::vector<std::string>& args,                     \
-	                                       [[maybe_unused]] VXMISC::CLog& log, [[maybe_unused]] bool quiet,            \
-	                                       [[maybe_unused]] bool human)
+#define VXMISC_CATEGORISED_COMMAND(category, name, help, argsText)                                                     \
+	class category##_##name##Class : public VXMISC::ICommand                                                           \
+	{                                                                                                                  \
+	public:                                                                                                            \
+		category##_##name##Class() : VXMISC::ICommand(#category, #name, help, argsText) {}                             \
+		bool execute(const std::string& rawCommandString, const std::vector<std::string>& args, VXMISC::CLog& log,     \
+		             bool quiet, bool human) override;                                                                 \
+	};                                                                                                                 \
+	static category##_##name##Class category##_##name##Instance;                                                       \
+	bool category##_##name##Class::execute(                                                                            \
+	    [[maybe_unused]] const std::string& rawCommandString, [[maybe_unused]] const std::vector<std::string>& args,   \
+	    [[maybe_unused]] VXMISC::CLog& log, [[maybe_unused]] bool quiet, [[maybe_unused]] bool human)
 
 // An engine command of the category "vyx".
 #define VXMISC_COMMAND(name, help, argsText) VXMISC_CATEGORISED_COMMAND(vyx, name, help, argsText)

@@ -53,18 +53,15 @@ inline uint32 readLE32(const uint8* p)
 	return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
 }
 
-template <class T>
-inline T maxof(const T& a, const T& b)
+template <class T> inline T maxof(const T& a, const T& b)
 {
 	return a > b ? a : b;
 }
-template <class T>
-inline T minof(const T& a, const T& b)
+template <class T> inline T minof(const T& a, const T& b)
 {
 	return a < b ? a : b;
 }
-template <class T>
-inline void clamp(T& v, const T& lo, const T& hi)
+template <class T> inline void clamp(T& v, const T& lo, const T& hi)
 {
 	if (v < lo)
 		v = lo;

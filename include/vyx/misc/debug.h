@@ -60,9 +60,11 @@ std::string getLogDirectory();
 void fatalError(const char* format, ...) VX_PRINTF(1, 2);
 
 // ignoreFlag: the site's own flag, read and set from any thread.
-void logAssertFailure(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText);
+void logAssertFailure(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function,
+                      const char* expressionText);
 bool getAssertBreak(std::atomic<bool>& ignoreFlag);
-bool assertFailed(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText);
+bool assertFailed(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function,
+                  const char* expressionText);
 void setAssertsEnabled(bool enabled);
 
 typedef std::string (*TCrashCallback)();
@@ -81,7 +83,8 @@ typedef void (*TAssertObserver)(const char* file, sint32 line, const char* funct
 TAssertObserver setAssertObserver(TAssertObserver observer);
 
 // Body of the logging macros: initDebugLogs, the position of the kind's log, one line.
-void logLineAt(CLog::TLogKind kind, sint32 line, const char* file, const char* function, const char* format, ...) VX_PRINTF(5, 6);
+void logLineAt(CLog::TLogKind kind, sint32 line, const char* file, const char* function, const char* format, ...)
+    VX_PRINTF(5, 6);
 // Sets the position of the kind's log after initDebugLogs (vxerror).
 void setLogPositionAt(CLog::TLogKind kind, sint32 line, const char* file, const char* function);
 
@@ -110,61 +113,72 @@ public:
 } // namespace VXMISC
 
 // The function of the site, shortened once per site.
-#define VX_FUNCTION ([](const char* vxPretty) { static const char* vxName = VXMISC::shortFunctionName(vxPretty); return vxName; }(__PRETTY_FUNCTION__))
+#define VX_FUNCTION                                                                                                    \
+	(                                                                                                                  \
+	    [](const char* vxPretty)                                                                                       \
+	    {                                                                                                              \
+		    static const char* vxName = VXMISC::shortFunctionName(vxPretty);                                           \
+		    return vxName;                                                                                             \
+	    }(__PRETTY_FUNCTION__))
 
 #define VX_DEBUG_BREAK VXMISC::debugBreakAt(__FILE__, __LINE__, VX_FUNCTION)
 
-#define vxdebug(...) (VXMISC::isVXDebugDisabled() ? (void)0 : VXMISC::logLineAt(VXMISC::CLog::LOG_DEBUG, __LINE__, __FILE__, VX_FUNCTION, __VA_ARGS__))
+#define vxdebug(...)                                                                                                   \
+	(VXMISC::isVXDebugDisabled()                                                                                       \
+	     ? (void)0                                                                                                     \
+	     : VXMISC::logLineAt(VXMISC::CLog::LOG_DEBUG, __LINE__, __FILE__, VX_FUNCTION, __VA_ARGS__))
 #define vxinfo(...) VXMISC::logLineAt(VXMISC::CLog::LOG_INFO, __LINE__, __FILE__, VX_FUNCTION, __VA_ARGS__)
 #define vxwarning(...) VXMISC::logLineAt(VXMISC::CLog::LOG_WARNING, __LINE__, __FILE__, VX_FUNCTION, __VA_ARGS__)
-#define vxerror(...) (VXMISC::setLogPositionAt(VXMISC::CLog::LOG_ERROR, __LINE__, __FILE__, VX_FUNCTION), VXMISC::fatalError(__VA_ARGS__))
+#define vxerror(...)                                                                                                   \
+	(VXMISC::setLogPositionAt(VXMISC::CLog::LOG_ERROR, __LINE__, __FILE__, VX_FUNCTION),                               \
+	 VXMISC::fatalError(__VA_ARGS__))
 
-#define vxassert(exp)                                                                                                \
-	do                                                                                                               \
-	{                                                                                                                \
-		static std::atomic<bool> vxIgnoreSite{false};                                                                \
-		if (!vxIgnoreSite && !(exp))                                                                                 \
-		{                                                                                                            \
-			if (VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #exp))                           \
-				VX_DEBUG_BREAK;                                                                                      \
-		}                                                                                                            \
+#define vxassert(exp)                                                                                                  \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                  \
+		if (!vxIgnoreSite && !(exp))                                                                                   \
+		{                                                                                                              \
+			if (VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #exp))                             \
+				VX_DEBUG_BREAK;                                                                                        \
+		}                                                                                                              \
 	} while (0)
 
-#define vxassertmsg(exp, str)                                                                                        \
-	do                                                                                                               \
-	{                                                                                                                \
-		static std::atomic<bool> vxIgnoreSite{false};                                                                \
-		if (!vxIgnoreSite && !(exp))                                                                                 \
-		{                                                                                                            \
-			VXMISC::logAssertFailure(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #exp);                           \
-			VXMISC::IVyxContext::getInstance().getAssertLog()->displayRawLine str;                                   \
-			if (VXMISC::getAssertBreak(vxIgnoreSite))                                                                \
-				VX_DEBUG_BREAK;                                                                                      \
-		}                                                                                                            \
+#define vxassertmsg(exp, str)                                                                                          \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                  \
+		if (!vxIgnoreSite && !(exp))                                                                                   \
+		{                                                                                                              \
+			VXMISC::logAssertFailure(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #exp);                             \
+			VXMISC::IVyxContext::getInstance().getAssertLog()->displayRawLine str;                                     \
+			if (VXMISC::getAssertBreak(vxIgnoreSite))                                                                  \
+				VX_DEBUG_BREAK;                                                                                        \
+		}                                                                                                              \
 	} while (0)
 
-#define vxstop                                                                                                       \
-	do                                                                                                               \
-	{                                                                                                                \
-		static std::atomic<bool> vxIgnoreSite{false};                                                                \
-		if (!vxIgnoreSite)                                                                                           \
-		{                                                                                                            \
-			if (VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, nullptr))                        \
-				VX_DEBUG_BREAK;                                                                                      \
-		}                                                                                                            \
+#define vxstop                                                                                                         \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                  \
+		if (!vxIgnoreSite)                                                                                             \
+		{                                                                                                              \
+			if (VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, nullptr))                          \
+				VX_DEBUG_BREAK;                                                                                        \
+		}                                                                                                              \
 	} while (0)
 
-#define vxstopmsg(str)                                                                                               \
-	do                                                                                                               \
-	{                                                                                                                \
-		static std::atomic<bool> vxIgnoreSite{false};                                                                \
-		if (!vxIgnoreSite)                                                                                           \
-		{                                                                                                            \
-			VXMISC::logAssertFailure(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, nullptr);                        \
-			VXMISC::IVyxContext::getInstance().getAssertLog()->displayRawLine str;                                   \
-			if (VXMISC::getAssertBreak(vxIgnoreSite))                                                                \
-				VX_DEBUG_BREAK;                                                                                      \
-		}                                                                                                            \
+#define vxstopmsg(str)                                                                                                 \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                  \
+		if (!vxIgnoreSite)                                                                                             \
+		{                                                                                                              \
+			VXMISC::logAssertFailure(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, nullptr);                          \
+			VXMISC::IVyxContext::getInstance().getAssertLog()->displayRawLine str;                                     \
+			if (VXMISC::getAssertBreak(vxIgnoreSite))                                                                  \
+				VX_DEBUG_BREAK;                                                                                        \
+		}                                                                                                              \
 	} while (0)
 
 #endif

@@ -70,7 +70,8 @@ protected:
 class CFileDisplayer : virtual public IDisplayer
 {
 public:
-	CFileDisplayer(const std::string& fileName, bool eraseLastLog = false, const char* displayerName = "", bool raw = false);
+	CFileDisplayer(const std::string& fileName, bool eraseLastLog = false, const char* displayerName = "",
+	               bool raw = false);
 	CFileDisplayer();
 	~CFileDisplayer() override;
 

@@ -15,13 +15,13 @@ public:
 	IEventListener() : _HookListener(nullptr) {}
 	virtual ~IEventListener() {}
 	// The hook listener's, when one is set; else process.
-	virtual void operator()(const CInputEvent &event);
-	virtual void process(const CInputEvent &event) = 0;
+	virtual void operator()(const CInputEvent& event);
+	virtual void process(const CInputEvent& event) = 0;
 
-	void setHookListener(IEventListener *hook) { _HookListener = hook; }
+	void setHookListener(IEventListener* hook) { _HookListener = hook; }
 
 protected:
-	IEventListener *_HookListener;
+	IEventListener* _HookListener;
 };
 
 // Keeps which keys are held and which presses have not been reported yet.
@@ -32,14 +32,14 @@ public:
 
 	CEventListenerAsync();
 
-	void addToServer(CEventServer &server);
-	void removeFromServer(CEventServer &server);
+	void addToServer(CEventServer& server);
+	void removeFromServer(CEventServer& server);
 	bool isKeyHeld(uint key) const;
 	// Each press is reported once (unless release is false).
 	bool isKeyPushed(uint key, bool release = true);
 	void reset();
 
-	void process(const CInputEvent &event) override;
+	void process(const CInputEvent& event) override;
 
 private:
 	CBitSet _KeysHeld;

@@ -129,7 +129,7 @@ class IEventSource
 public:
 	virtual ~IEventSource() {}
 	// Queues the pending events on the server (queueEvent).
-	virtual void emitEvents(CEventServer &server, bool flag) = 0;
+	virtual void emitEvents(CEventServer& server, bool flag) = 0;
 };
 
 // Owns neither its sources nor its listeners; owns the queued events.
@@ -139,23 +139,23 @@ public:
 	CEventServer();
 	virtual ~CEventServer();
 
-	void addEmitter(IEventSource *source);
-	void removeEmitter(IEventSource *source);
-	void addListener(CClassId id, IEventListener *listener);
-	void removeListener(CClassId id, IEventListener *listener);
-	void queueEvent(CInputEvent *event);
+	void addEmitter(IEventSource* source);
+	void removeEmitter(IEventSource* source);
+	void addListener(CClassId id, IEventListener* listener);
+	void removeListener(CClassId id, IEventListener* listener);
+	void queueEvent(CInputEvent* event);
 	// Not re-entrant.
 	void pump(bool flag = false);
 	// True when the server is to delete the event.
-	virtual bool pumpEvent(CInputEvent *event);
+	virtual bool pumpEvent(CInputEvent* event);
 
 private:
-	CEventServer(const CEventServer &) = delete;
-	CEventServer &operator=(const CEventServer &) = delete;
+	CEventServer(const CEventServer&) = delete;
+	CEventServer& operator=(const CEventServer&) = delete;
 
-	std::multimap<CClassId, IEventListener *> _Listeners;
-	std::list<IEventSource *> _Emitters;
-	std::list<CInputEvent *> _Events;
+	std::multimap<CClassId, IEventListener*> _Listeners;
+	std::list<IEventSource*> _Emitters;
+	std::list<CInputEvent*> _Events;
 	bool _Pumping;
 };
 

@@ -168,7 +168,6 @@ protected:
 	bool hasRawArithmetic() const override;
 
 public:
-
 	void readLine(char* buffer, uint32 bufferSize);
 	bool isAtEnd() const;
 	void flush();
@@ -225,7 +224,6 @@ protected:
 	bool hasRawArithmetic() const override;
 
 public:
-
 	void flush();
 	// Writes the data out to the disk now, as close does before a temporary file replaces the
 	// destination: close then has only the rest to do, unless more is written. False when it

@@ -50,7 +50,7 @@ public:
 		NumSortCriterion
 	};
 
-	explicit CHTimer(const char *name, bool isRoot = false);
+	explicit CHTimer(const char* name, bool isRoot = false);
 
 	void before()
 	{
@@ -64,7 +64,7 @@ public:
 	}
 	void doBefore();
 	void doAfter(bool displayAfter = false);
-	const char *getName() const { return _Name; }
+	const char* getName() const { return _Name; }
 
 	static void startBench(bool keepMeasures = false, bool quick = false, bool reset = true);
 	static void endBench();
@@ -72,17 +72,17 @@ public:
 	static void clear();
 
 	// A null log prints to the info log.
-	static void display(CLog *log, TSortCriterion criterion = TotalTime, bool displayInline = true,
+	static void display(CLog* log, TSortCriterion criterion = TotalTime, bool displayInline = true,
 	                    bool displayEx = true);
-	static void displayByExecutionPath(CLog *log, TSortCriterion criterion = TotalTime, bool displayInline = true,
+	static void displayByExecutionPath(CLog* log, TSortCriterion criterion = TotalTime, bool displayInline = true,
 	                                   bool alignPaths = true, bool displayEx = true);
-	static void displayHierarchical(CLog *log, bool displayEx = true, uint labelNumChar = 32, uint indentationStep = 2);
-	static void displayHierarchicalByExecutionPathSorted(CLog *log, TSortCriterion criterion = TotalTime,
+	static void displayHierarchical(CLog* log, bool displayEx = true, uint labelNumChar = 32, uint indentationStep = 2);
+	static void displayHierarchicalByExecutionPathSorted(CLog* log, TSortCriterion criterion = TotalTime,
 	                                                     bool displayEx = true, uint labelNumChar = 32,
 	                                                     uint indentationStep = 2);
-	static void displayHierarchicalByExecutionPath(CLog *log, bool displayEx = true, uint labelNumChar = 32,
+	static void displayHierarchicalByExecutionPath(CLog* log, bool displayEx = true, uint labelNumChar = 32,
 	                                               uint indentationStep = 2);
-	static void displaySummary(CLog *log, TSortCriterion criterion = TotalTime, bool displayEx = true,
+	static void displaySummary(CLog* log, TSortCriterion criterion = TotalTime, bool displayEx = true,
 	                           uint labelNumChar = 32, uint indentationStep = 2, uint maxDepth = 3);
 
 	// Test seam: a tick source other than the time-stamp counter, with its milliseconds per tick
@@ -94,14 +94,14 @@ public:
 
 	struct CNode
 	{
-		CNode(CHTimer *owner = nullptr, CNode *father = nullptr);
+		CNode(CHTimer* owner = nullptr, CNode* father = nullptr);
 		~CNode();
 		void releaseSons();
 		void reset();
 
-		CNode *Father;
-		std::vector<CNode *> Sons;
-		CHTimer *Owner;
+		CNode* Father;
+		std::vector<CNode*> Sons;
+		CHTimer* Owner;
 		uint64 TotalTime;
 		uint64 LastSonsTotalTime;
 		uint64 SonsTotalTime;
@@ -115,8 +115,8 @@ public:
 		CSimpleClock Clock;
 
 	private:
-		CNode(const CNode &) = delete;
-		CNode &operator=(const CNode &) = delete;
+		CNode(const CNode&) = delete;
+		CNode& operator=(const CNode&) = delete;
 	};
 
 	// Display statistics, in milliseconds.
@@ -131,46 +131,46 @@ public:
 		double MaxTime = 0;
 		double SessionMaxTime = 0;
 
-		void buildFromNodes(CNode **nodes, uint numNodes, double msPerTick);
+		void buildFromNodes(CNode** nodes, uint numNodes, double msPerTick);
 		// The statistics text of the displays (percentages of the root's total).
-		void getStats(std::string &dest, bool statEx, double rootTotalTime, bool withDeviation) const;
+		void getStats(std::string& dest, bool statEx, double rootTotalTime, bool withDeviation) const;
 	};
 	struct CNodeStats : public CMeasureStats
 	{
-		CNode *Node = nullptr;
+		CNode* Node = nullptr;
 	};
 	struct CTimerStats : public CMeasureStats
 	{
-		CHTimer *Timer = nullptr;
+		CHTimer* Timer = nullptr;
 	};
 	struct CStatSorter
 	{
 		explicit CStatSorter(TSortCriterion criterion = TotalTime) : Criterion(criterion) {}
 		TSortCriterion Criterion;
-		bool operator()(const CMeasureStats *lhs, const CMeasureStats *rhs) const;
+		bool operator()(const CMeasureStats* lhs, const CMeasureStats* rhs) const;
 	};
 
-	static const CNode &getRootNode() { return _RootNode; }
+	static const CNode& getRootNode() { return _RootNode; }
 
 private:
-	typedef std::map<CHTimer *, std::vector<CNode *>> TNodeMap;
+	typedef std::map<CHTimer*, std::vector<CNode*>> TNodeMap;
 	static void estimateAfterStopTime(bool quick);
-	static void walkTreeToCollectNodes(TNodeMap &result);
-	static void displayNodeTree(CLog &log, TSortCriterion criterion, bool displayEx, uint labelNumChar,
+	static void walkTreeToCollectNodes(TNodeMap& result);
+	static void displayNodeTree(CLog& log, TSortCriterion criterion, bool displayEx, uint labelNumChar,
 	                            uint indentationStep, uint maxDepth);
-	static void displayStatsBlock(CLog &log, const CMeasureStats &stats, bool displayEx, bool withDeviation);
-	static std::string label(const char *name, uint depth, uint labelNumChar, uint indentationStep);
-	static std::string nodePath(const CNode *node);
+	static void displayStatsBlock(CLog& log, const CMeasureStats& stats, bool displayEx, bool withDeviation);
+	static std::string label(const char* name, uint depth, uint labelNumChar, uint indentationStep);
+	static std::string nodePath(const CNode* node);
 
-	const char *_Name;
-	CHTimer *_Parent;
-	std::vector<CHTimer *> _Sons;
+	const char* _Name;
+	CHTimer* _Parent;
+	std::vector<CHTimer*> _Sons;
 	bool _IsRoot;
 
 	static CHTimer _RootTimer;
 	static CNode _RootNode;
-	static CNode *_CurrNode;
-	static CHTimer *_CurrTimer;
+	static CNode* _CurrNode;
+	static CHTimer* _CurrTimer;
 	static bool _Benching;
 	static bool _BenchStartedOnce;
 	static bool _KeepMeasures;
@@ -185,11 +185,11 @@ private:
 class CHTimerScope
 {
 public:
-	explicit CHTimerScope(CHTimer *timer) : _Timer(timer) { _Timer->before(); }
+	explicit CHTimerScope(CHTimer* timer) : _Timer(timer) { _Timer->before(); }
 	~CHTimerScope() { _Timer->after(); }
 
 private:
-	CHTimer *_Timer;
+	CHTimer* _Timer;
 };
 
 } // namespace VXMISC
@@ -198,8 +198,8 @@ private:
 #define VX_HTIMER_CAT(a, b) VX_HTIMER_CAT2(a, b)
 
 // Measures the rest of the enclosing block under the given name (a constant text).
-#define HTIMER_SCOPE(name)                                                                                    \
-	static VXMISC::CHTimer VX_HTIMER_CAT(vxHTimer_, __LINE__)(name);                                          \
+#define HTIMER_SCOPE(name)                                                                                             \
+	static VXMISC::CHTimer VX_HTIMER_CAT(vxHTimer_, __LINE__)(name);                                                   \
 	VXMISC::CHTimerScope VX_HTIMER_CAT(vxHTimerScope_, __LINE__)(&VX_HTIMER_CAT(vxHTimer_, __LINE__))
 
 #endif

@@ -18,7 +18,7 @@ namespace VXMISC
 
 struct EXmlParsingError : public EStream
 {
-	explicit EXmlParsingError(const std::string &reason) : EStream(reason) {}
+	explicit EXmlParsingError(const std::string& reason) : EStream(reason) {}
 };
 
 class CIXml : public IStream
@@ -28,12 +28,12 @@ public:
 	explicit CIXml(bool acceptBinary);
 	~CIXml() override;
 
-	CIXml(const CIXml &) = delete;
-	CIXml &operator=(const CIXml &) = delete;
+	CIXml(const CIXml&) = delete;
+	CIXml& operator=(const CIXml&) = delete;
 
 	// Loads and parses the whole stream (from its position to its end). Malformed XML throws
 	// EXmlParsingError with libxml2's messages. The stream must support seek and getPos.
-	bool init(IStream &stream);
+	bool init(IStream& stream);
 	// Frees the parsed document and forgets every node.
 	void release();
 
@@ -41,28 +41,28 @@ public:
 	xmlNodePtr getRootNode() const;
 
 	using IStream::serial;
-	void serial(ucstring &b) override;
-	void serial(std::string &b) override;
-	void serial(char &b) override;
-	void serial(bool &b) override;
-	void serial(double &b) override;
-	void serial(float &b) override;
-	void serial(sint64 &b) override;
-	void serial(uint64 &b) override;
-	void serial(sint32 &b) override;
-	void serial(uint32 &b) override;
-	void serial(sint16 &b) override;
-	void serial(uint16 &b) override;
-	void serial(sint8 &b) override;
-	void serial(uint8 &b) override;
+	void serial(ucstring& b) override;
+	void serial(std::string& b) override;
+	void serial(char& b) override;
+	void serial(bool& b) override;
+	void serial(double& b) override;
+	void serial(float& b) override;
+	void serial(sint64& b) override;
+	void serial(uint64& b) override;
+	void serial(sint32& b) override;
+	void serial(uint32& b) override;
+	void serial(sint16& b) override;
+	void serial(uint16& b) override;
+	void serial(sint8& b) override;
+	void serial(uint8& b) override;
 
 	using IStream::serialCont;
-	void serialCont(std::vector<bool> &cont) override;
-	void serialCont(std::vector<sint8> &cont) override;
-	void serialCont(std::vector<uint8> &cont) override;
+	void serialCont(std::vector<bool>& cont) override;
+	void serialCont(std::vector<sint8>& cont) override;
+	void serialCont(std::vector<uint8>& cont) override;
 
-	void serialBuffer(uint8 *buf, uint32 len) override;
-	void serialBit(bool &bit) override;
+	void serialBuffer(uint8* buf, uint32 len) override;
+	void serialBit(bool& bit) override;
 
 	// In the binary fallback these are the underlying stream's, so its size checks hold.
 	bool seek(sint32 offset, SeekOrigin origin) override;
@@ -72,49 +72,48 @@ public:
 
 	// The single source of every value: the waiting attribute in a header, else the next token
 	// (with checkSeparator) or the rest (without) of the current node's text.
-	void serialSeparatedBufferIn(std::string &value, bool checkSeparator = true);
+	void serialSeparatedBufferIn(std::string& value, bool checkSeparator = true);
 
-	const char *getErrorText() const { return _ErrorText.c_str(); }
+	const char* getErrorText() const { return _ErrorText.c_str(); }
 
 	// Node helpers (names compared exactly).
-	static xmlNodePtr getFirstChildNode(xmlNodePtr parent, const char *childName);
-	static xmlNodePtr getNextChildNode(xmlNodePtr last, const char *childName);
+	static xmlNodePtr getFirstChildNode(xmlNodePtr parent, const char* childName);
+	static xmlNodePtr getNextChildNode(xmlNodePtr last, const char* childName);
 	static xmlNodePtr getFirstChildNode(xmlNodePtr parent, xmlElementType type);
 	static xmlNodePtr getNextChildNode(xmlNodePtr last, xmlElementType type);
-	static uint32 countChildren(xmlNodePtr node, const char *childName);
+	static uint32 countChildren(xmlNodePtr node, const char* childName);
 	static uint32 countChildren(xmlNodePtr node, xmlElementType type);
 
-	static bool getPropertyText(std::string &result, xmlNodePtr node, const char *property);
-	static int getIntProperty(xmlNodePtr node, const char *property, int defaultValue);
-	static float getFloatProperty(xmlNodePtr node, const char *property, float defaultValue);
-	static std::string getStringProperty(xmlNodePtr node, const char *property, const std::string &defaultValue);
-	static bool getContentText(std::string &result, xmlNodePtr node);
+	static bool getPropertyText(std::string& result, xmlNodePtr node, const char* property);
+	static int getIntProperty(xmlNodePtr node, const char* property, int defaultValue);
+	static float getFloatProperty(xmlNodePtr node, const char* property, float defaultValue);
+	static std::string getStringProperty(xmlNodePtr node, const char* property, const std::string& defaultValue);
+	static bool getContentText(std::string& result, xmlNodePtr node);
 	// The same queries under the names the primitive code uses.
-	static bool getPropertyString(std::string &result, xmlNodePtr node, const char *property)
+	static bool getPropertyString(std::string& result, xmlNodePtr node, const char* property)
 	{
 		return getPropertyText(result, node, property);
 	}
-	static bool getContentString(std::string &result, xmlNodePtr node) { return getContentText(result, node); }
+	static bool getContentString(std::string& result, xmlNodePtr node) { return getContentText(result, node); }
 
 protected:
-	bool xmlPushBeginInternal(const char *name) override;
+	bool xmlPushBeginInternal(const char* name) override;
 	bool xmlPushEndInternal() override;
 	bool xmlPopInternal() override;
-	bool xmlSetAttribInternal(const char *name) override;
+	bool xmlSetAttribInternal(const char* name) override;
 	bool xmlBreakLineInternal() override;
-	bool xmlCommentInternal(const char *text) override;
+	bool xmlCommentInternal(const char* text) override;
 
 private:
 	// False, value untouched, when nothing can be read (reported).
-	bool readValue(std::string &value, bool checkSeparator);
+	bool readValue(std::string& value, bool checkSeparator);
 	uint32 readCount();
-	void readBufferNode(std::vector<uint8> &bytes, uint32 len);
+	void readBufferNode(std::vector<uint8>& bytes, uint32 len);
 	[[noreturn]] void throwMissingKeyword() const;
-	bool hasParser(const char *message) const;
+	bool hasParser(const char* message) const;
 	// Parses a value in the "C" conventions.
-	double parseDouble(const std::string &text) const;
-	template <class T, class Parse>
-	void serialNumber(T &b, Parse parse);
+	double parseDouble(const std::string& text) const;
+	template <class T, class Parse> void serialNumber(T& b, Parse parse);
 
 	xmlParserCtxtPtr _Parser;
 	// The parsed document, taken over from the parser; freed by release.
@@ -128,7 +127,7 @@ private:
 	uint32 _ContentIndex;
 	std::string _ErrorText;
 	bool _AcceptBinary;
-	IStream *_BinarySource;
+	IStream* _BinarySource;
 	// The name of the stream parsed, which the errors of the values read from it carry.
 	std::string _SourceName;
 };

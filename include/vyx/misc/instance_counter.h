@@ -62,7 +62,7 @@ public:
 // The parts of text between occurrences of separator (pieces is emptied first); empty parts
 // are kept unless skipEmpty.
 void splitString(const std::string& text, const std::string& separator, std::vector<std::string>& pieces,
-    bool skipEmpty = false);
+                 bool skipEmpty = false);
 
 } // namespace VXMISC
 

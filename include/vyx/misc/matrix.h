@@ -54,10 +54,7 @@ public:
 	static constexpr uint32 StateProjStored = 0x80;
 
 	// Identity: state 0 and translation (0,0,0); the other elements are not written.
-	CMatrix()
-	{
-		Elements[12] = Elements[13] = Elements[14] = 0.f;
-	}
+	CMatrix() { Elements[12] = Elements[13] = Elements[14] = 0.f; }
 	CMatrix(const CMatrix& m) { copyFrom(m); }
 	CMatrix& operator=(const CMatrix& m)
 	{
@@ -89,10 +86,7 @@ public:
 	bool hasScalePart() const { return (StateBits & (StateScaleUniform | StateScaleAny)) != 0; }
 	bool hasScaleUniform() const { return (StateBits & (StateScaleUniform | StateScaleAny)) == StateScaleUniform; }
 	bool hasProjectionPart() const { return (StateBits & StateProjection) != 0; }
-	bool hasAllParts() const
-	{
-		return has3x3() && (StateBits & StateTranslation) && (StateBits & StateProjection);
-	}
+	bool hasAllParts() const { return has3x3() && (StateBits & StateTranslation) && (StateBits & StateProjection); }
 	float getScaleUniform() const { return hasScaleUniform() ? UniformScale : 1.f; }
 	uint32 getStateBits() const { return StateBits; }
 
@@ -180,7 +174,8 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 	// Each case stores its own result: the 3x3 columns and the translation (the projection row,
 	// not stored, written as 0), then the scale and the state beside it in one store.
 	static_assert(offsetof(CMatrix, StateBits) == offsetof(CMatrix, UniformScale) + 4, "scale and state adjacent");
-	auto store = [this, e, both](__m128 c0, __m128 c1, __m128 c2, __m128 t, __m128 scale) {
+	auto store = [this, e, both](__m128 c0, __m128 c1, __m128 c2, __m128 t, __m128 scale)
+	{
 		_mm_storeu_ps(e, c0);
 		_mm_storeu_ps(e + 4, c1);
 		_mm_storeu_ps(e + 8, c2);
@@ -213,7 +208,8 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 	{
 		// Column c of the 3x3 product, summed in the order of the general code.
 		const __m128 a0 = load3(ea), a1 = load3(ea + 4), a2 = load3(ea + 8);
-		auto column = [&](const float* bc) {
+		auto column = [&](const float* bc)
+		{
 			__m128 s = _mm_mul_ps(a0, _mm_set1_ps(bc[0]));
 			s = _mm_add_ps(s, _mm_mul_ps(a1, _mm_set1_ps(bc[1])));
 			return _mm_add_ps(s, _mm_mul_ps(a2, _mm_set1_ps(bc[2])));

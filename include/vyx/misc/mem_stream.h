@@ -82,7 +82,6 @@ protected:
 	bool hasRawArithmetic() const override;
 
 public:
-
 	// Empties the stream: an output stream returns to its default capacity, an input stream to 0 bytes.
 	virtual void clear();
 	// Reading: the size of the bytes; writing: the bytes written so far.
@@ -113,8 +112,7 @@ protected:
 	CObjectVector<uint8, false>& reserveForWrite(uint32 n);
 	void readRaw(void* dst, uint32 n);
 	void writeRaw(const void* src, uint32 n);
-	template <class T>
-	void serialRaw(T& value)
+	template <class T> void serialRaw(T& value)
 	{
 		if (isReading())
 			readRaw(&value, sizeof(T));

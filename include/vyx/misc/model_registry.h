@@ -25,8 +25,7 @@ protected:
 // A registry of model classes keyed by class identifier alone: each entry holds the class's
 // identifier, its registered base and a creation function. One instance per library (the scene's
 // model registry is CModelRegistry<CTransform>::instance()). The bases are kept, never walked.
-template <class TModel>
-class CModelRegistry : private CModelRegistryBase
+template <class TModel> class CModelRegistry : private CModelRegistryBase
 {
 public:
 	typedef TModel* (*TCreator)();

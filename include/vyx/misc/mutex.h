@@ -123,8 +123,7 @@ private:
 };
 
 // A value reached only through an accessor that holds its lock.
-template <class T>
-class CSynchronizedValue
+template <class T> class CSynchronizedValue
 {
 public:
 	explicit CSynchronizedValue(const std::string& name) : _Mutex(name) {}

@@ -25,10 +25,7 @@ struct CNoiseGrid
 	CVector OctaveOffsets[3];
 
 	static const CNoiseGrid& get();
-	uint8 cell(sint32 x, sint32 y, sint32 z) const
-	{
-		return Table[(x & 31) + (y & 31) * 32 + (z & 31) * 1024];
-	}
+	uint8 cell(sint32 x, sint32 y, sint32 z) const { return Table[(x & 31) + (y & 31) * 32 + (z & 31) * 1024]; }
 	// The smooth noise of one octave, in [0, 1].
 	float smooth(const CVector& p) const;
 	// The three octaves, in [0, 1].

@@ -19,8 +19,8 @@ namespace XmlDetail
 // libxml2's generic error function is process-wide library state. A stream installs its text as
 // the receiver of the messages; the receiver is dropped (and the default function restored) when
 // the stream lets it go, so a message never reaches a stream that no longer exists.
-void installErrorText(std::string *text);
-void detachErrorText(std::string *text);
+void installErrorText(std::string* text);
+void detachErrorText(std::string* text);
 } // namespace XmlDetail
 
 class COXml : public IStream
@@ -30,12 +30,12 @@ public:
 	// Writes the document to the bound stream (errors are logged, never thrown).
 	~COXml() override;
 
-	COXml(const COXml &) = delete;
-	COXml &operator=(const COXml &) = delete;
+	COXml(const COXml&) = delete;
+	COXml& operator=(const COXml&) = delete;
 
 	// Binds the output stream; false (nothing else changed) for an input stream. The stream
 	// must outlive this one, since destruction writes to it.
-	bool init(IStream *stream, const char *version = "1.0");
+	bool init(IStream* stream, const char* version = "1.0");
 
 	// The document being built, created when it does not exist yet.
 	xmlDocPtr getXmlDocument();
@@ -44,41 +44,41 @@ public:
 	// propagate (the document is freed all the same).
 	void flush();
 
-	const char *getErrorText() const { return _ErrorText.c_str(); }
+	const char* getErrorText() const { return _ErrorText.c_str(); }
 
 	// False when text holds a line feed: such a value cannot go into an attribute.
-	static bool isAttributeSafe(const char *text);
+	static bool isAttributeSafe(const char* text);
 
 	using IStream::serial;
-	void serial(ucstring &b) override;
-	void serial(std::string &b) override;
-	void serial(char &b) override;
-	void serial(bool &b) override;
-	void serial(double &b) override;
-	void serial(float &b) override;
-	void serial(sint64 &b) override;
-	void serial(uint64 &b) override;
-	void serial(sint32 &b) override;
-	void serial(uint32 &b) override;
-	void serial(sint16 &b) override;
-	void serial(uint16 &b) override;
-	void serial(sint8 &b) override;
-	void serial(uint8 &b) override;
+	void serial(ucstring& b) override;
+	void serial(std::string& b) override;
+	void serial(char& b) override;
+	void serial(bool& b) override;
+	void serial(double& b) override;
+	void serial(float& b) override;
+	void serial(sint64& b) override;
+	void serial(uint64& b) override;
+	void serial(sint32& b) override;
+	void serial(uint32& b) override;
+	void serial(sint16& b) override;
+	void serial(uint16& b) override;
+	void serial(sint8& b) override;
+	void serial(uint8& b) override;
 
-	void serialBuffer(uint8 *buf, uint32 len) override;
-	void serialBit(bool &bit) override;
+	void serialBuffer(uint8* buf, uint32 len) override;
+	void serialBit(bool& bit) override;
 
 	// The one way a value reaches the tree: the waiting attribute in a header, else the text
 	// of the current node.
-	void serialSeparatedBufferOut(const char *value);
+	void serialSeparatedBufferOut(const char* value);
 
 protected:
-	bool xmlPushBeginInternal(const char *name) override;
+	bool xmlPushBeginInternal(const char* name) override;
 	bool xmlPushEndInternal() override;
 	bool xmlPopInternal() override;
-	bool xmlSetAttribInternal(const char *name) override;
+	bool xmlSetAttribInternal(const char* name) override;
 	bool xmlBreakLineInternal() override;
-	bool xmlCommentInternal(const char *text) override;
+	bool xmlCommentInternal(const char* text) override;
 
 private:
 	// The gathered text values become one text node of the current node.
@@ -86,7 +86,7 @@ private:
 	bool checkBound();
 	void forgetDocument();
 
-	IStream *_OutputStream;
+	IStream* _OutputStream;
 	xmlDocPtr _Document;
 	std::string _Version;
 	xmlNodePtr _CurrentNode;

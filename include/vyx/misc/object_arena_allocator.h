@@ -104,14 +104,17 @@ inline void CObjectArenaAllocator::free(void* object)
 } // namespace VXMISC
 
 // Routes a class's own new and delete to the shared arena.
-#define VX_USES_DEFAULT_ARENA_OBJECT_ALLOCATOR                                                                  \
-	void* operator new(size_t size)                                                                             \
-	{                                                                                                           \
-		void* p = VXMISC::CObjectArenaAllocator::getDefaultAllocator()->alloc(VXMISC::uint32(size));             \
-		if (!p)                                                                                                 \
-			throw std::bad_alloc();                                                                             \
-		return p;                                                                                               \
-	}                                                                                                           \
-	void operator delete(void* p) { VXMISC::CObjectArenaAllocator::getDefaultAllocator()->free(p); }
+#define VX_USES_DEFAULT_ARENA_OBJECT_ALLOCATOR                                                                         \
+	void* operator new(size_t size)                                                                                    \
+	{                                                                                                                  \
+		void* p = VXMISC::CObjectArenaAllocator::getDefaultAllocator()->alloc(VXMISC::uint32(size));                   \
+		if (!p)                                                                                                        \
+			throw std::bad_alloc();                                                                                    \
+		return p;                                                                                                      \
+	}                                                                                                                  \
+	void operator delete(void* p)                                                                                      \
+	{                                                                                                                  \
+		VXMISC::CObjectArenaAllocator::getDefaultAllocator()->free(p);                                                 \
+	}
 
 #endif

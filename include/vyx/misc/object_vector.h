@@ -21,19 +21,18 @@ struct EReallocationFailed : public Exception
 
 // Every resize reallocates to the exact size. With ObjectBehaviour the elements are constructed and
 // destroyed as they come and go; without it they are raw memory (byte buffers).
-template <class T, bool ObjectBehaviour = true>
-class CObjectVector
+template <class T, bool ObjectBehaviour = true> class CObjectVector
 {
 public:
 	CObjectVector() = default;
 
-	CObjectVector(const CObjectVector &other)
+	CObjectVector(const CObjectVector& other)
 	{
 		resize(other._Size);
 		copy(0, _Size, other._Data);
 	}
 
-	CObjectVector &operator=(const CObjectVector &other)
+	CObjectVector& operator=(const CObjectVector& other)
 	{
 		if (this != &other)
 		{
@@ -45,7 +44,7 @@ public:
 
 	~CObjectVector() { clear(); }
 
-	void swap(CObjectVector &other) noexcept
+	void swap(CObjectVector& other) noexcept
 	{
 		std::swap(_Data, other._Data);
 		std::swap(_Size, other._Size);
@@ -63,7 +62,7 @@ public:
 		}
 		if (uint64(n) * sizeof(T) > std::numeric_limits<size_t>::max() / 2)
 			throw EReallocationFailed();
-		T *block = static_cast<T *>(::operator new(size_t(n) * sizeof(T), std::align_val_t(16), std::nothrow));
+		T* block = static_cast<T*>(::operator new(size_t(n) * sizeof(T), std::align_val_t(16), std::nothrow));
 		if (!block)
 			throw EReallocationFailed();
 		uint32 keep = n < _Size ? n : _Size;
@@ -90,7 +89,7 @@ public:
 		{
 			static_assert(std::is_trivially_copyable_v<T>, "raw CObjectVector needs trivially copyable elements");
 			if (keep)
-				std::memcpy(static_cast<void *>(block), _Data, size_t(keep) * sizeof(T));
+				std::memcpy(static_cast<void*>(block), _Data, size_t(keep) * sizeof(T));
 		}
 		freeBlock();
 		_Data = block;
@@ -108,9 +107,9 @@ public:
 
 	// Copies dstLast - dstFirst elements of src to the elements from dstFirst on; never writes past
 	// the vector's elements.
-	void copy(uint32 dstFirst, uint32 dstLast, const T *src)
+	void copy(uint32 dstFirst, uint32 dstLast, const T* src)
 	{
-		vxassert(dstLast<=_Size);
+		vxassert(dstLast <= _Size);
 		if (dstLast > _Size)
 			dstLast = _Size;
 		if (dstFirst >= dstLast)
@@ -121,15 +120,15 @@ public:
 				_Data[i] = src[i - dstFirst];
 		}
 		else
-			std::memmove(static_cast<void *>(_Data + dstFirst), src, size_t(dstLast - dstFirst) * sizeof(T));
+			std::memmove(static_cast<void*>(_Data + dstFirst), src, size_t(dstLast - dstFirst) * sizeof(T));
 	}
 
 	uint32 size() const { return _Size; }
 	bool empty() const { return _Size == 0; }
-	T *getPtr() { return _Data; }
-	const T *getPtr() const { return _Data; }
-	T &operator[](uint32 i) { return _Data[i]; }
-	const T &operator[](uint32 i) const { return _Data[i]; }
+	T* getPtr() { return _Data; }
+	const T* getPtr() const { return _Data; }
+	T& operator[](uint32 i) { return _Data[i]; }
+	const T& operator[](uint32 i) const { return _Data[i]; }
 
 private:
 	void destroyAll()
@@ -140,10 +139,10 @@ private:
 	void freeBlock()
 	{
 		if (_Data)
-			::operator delete(static_cast<void *>(_Data), std::align_val_t(16));
+			::operator delete(static_cast<void*>(_Data), std::align_val_t(16));
 	}
 
-	T *_Data = nullptr;
+	T* _Data = nullptr;
 	uint32 _Size = 0;
 };
 

@@ -56,30 +56,30 @@ public:
 	// Search paths and lookup.
 	void addSearchPath(const std::string& path, bool recurse, bool alternative, IProgressCallback* progress = nullptr);
 	void addSearchFile(const std::string& file, bool remap = false, const std::string& virtual_ext = "",
-					   IProgressCallback* progress = nullptr);
+	                   IProgressCallback* progress = nullptr);
 	void addSearchListFile(const std::string& filename, bool recurse, bool alternative);
 	std::string lookup(const std::string& filename, bool throwException = true, bool displayWarning = true,
-					   bool lookupInLocalDirectory = true);
+	                   bool lookupInLocalDirectory = true);
 	bool contains(const std::string& filename);
 	void listFilesByExtension(const std::string& extension, std::vector<std::string>& filenames);
 	void listFilesByNamePart(const std::string& extension, const std::string& namePart,
-							 std::vector<std::string>& filenames);
+	                         std::vector<std::string>& filenames);
 	void listFilesByPathPart(const std::string& extension, const std::string& pathPart,
-							 std::vector<std::string>& filenames);
+	                         std::vector<std::string>& filenames);
 	void aliasFile(const std::string& filename, const std::string& target);
 	void loadFileAliases(const std::string& aliasFile);
 
 	// The one way an entry enters the map.
 	void insertFileInMap(const std::string& filename, const std::string& filepath, bool remap,
-						 const std::string& extension);
+	                     const std::string& extension);
 
 	// Maintenance: extension remapping, archives, the packed read-only form, display, clearing.
 	void remapExtension(const std::string& ext1, const std::string& ext2, bool substitute);
 	sint32 findRemap(const std::string& ext1, const std::string& ext2) const;
 	void addSearchBigFile(const std::string& filename, bool recurse, bool alternative,
-						  IProgressCallback* progress = nullptr);
+	                      IProgressCallback* progress = nullptr);
 	void addSearchXmlpackFile(const std::string& sXmlpackFilename, bool recurse, bool alternative,
-							  IProgressCallback* progress = nullptr);
+	                          IProgressCallback* progress = nullptr);
 	void removeBigFiles(const std::vector<std::string>& bnpFilenames);
 	void memoryCompress();
 	void memoryExpand();
@@ -96,8 +96,8 @@ public:
 	bool setCurrentPath(const std::string& path);
 	std::string makeAbsolutePath(const std::string& path, bool addFinalSlash = true) const;
 	void listPathContent(const std::string& path, bool recurse, bool wantDir, bool wantFile,
-						 std::vector<std::string>& result, IProgressCallback* progress = nullptr,
-						 bool showEverything = false);
+	                     std::vector<std::string>& result, IProgressCallback* progress = nullptr,
+	                     bool showEverything = false);
 	std::string getWindowsDirectory() const;
 	std::string appDataDirectory(const std::string& subFolder = "");
 	std::string tempDirectory();
@@ -140,20 +140,19 @@ private:
 		ListByPathPart
 	};
 	void listPacked(TListKind kind, const std::string& extension, const std::string& part,
-					std::vector<std::string>& filenames);
+	                std::vector<std::string>& filenames);
 
 	// The location string of a place: its directory, archive@ or pack@@ part.
 	static std::string locationOf(const std::string& place);
 	// The place of an entry, in either form.
-	template <class TLocation>
-	std::string placeOf(const TLocation& location);
+	template <class TLocation> std::string placeOf(const TLocation& location);
 	// Interns a location and an extension; false when an id field cannot hold them.
 	bool internIds(const std::string& location, const std::string& extension, uint32& pathId, uint32& extId,
-				   const char* context);
+	               const char* context);
 	const CFileLocation* findEntry(const std::string& key) const;
 	void listPathContentRec(const std::string& path, bool recurse, bool wantDir, bool wantFile,
-							std::vector<std::string>& result, IProgressCallback* progress, bool showEverything,
-							std::vector<std::pair<uint64, uint64>>& ancestors);
+	                        std::vector<std::string>& result, IProgressCallback* progress, bool showEverything,
+	                        std::vector<std::pair<uint64, uint64>>& ancestors);
 
 	std::vector<std::string> _AltPaths;
 	std::vector<std::string> _QuietDuplicates;
@@ -176,12 +175,12 @@ public:
 	static void releaseInstance();
 
 	static void addSearchPath(const std::string& path, bool recurse, bool alternative,
-							  IProgressCallback* progress = nullptr)
+	                          IProgressCallback* progress = nullptr)
 	{
 		getInstance().addSearchPath(path, recurse, alternative, progress);
 	}
 	static void addSearchFile(const std::string& file, bool remap = false, const std::string& virtual_ext = "",
-							  IProgressCallback* progress = nullptr)
+	                          IProgressCallback* progress = nullptr)
 	{
 		getInstance().addSearchFile(file, remap, virtual_ext, progress);
 	}
@@ -190,7 +189,7 @@ public:
 		getInstance().addSearchListFile(filename, recurse, alternative);
 	}
 	static std::string lookup(const std::string& filename, bool throwException = true, bool displayWarning = true,
-							  bool lookupInLocalDirectory = true)
+	                          bool lookupInLocalDirectory = true)
 	{
 		return getInstance().lookup(filename, throwException, displayWarning, lookupInLocalDirectory);
 	}
@@ -200,12 +199,12 @@ public:
 		getInstance().listFilesByExtension(extension, filenames);
 	}
 	static void listFilesByNamePart(const std::string& extension, const std::string& namePart,
-									std::vector<std::string>& filenames)
+	                                std::vector<std::string>& filenames)
 	{
 		getInstance().listFilesByNamePart(extension, namePart, filenames);
 	}
 	static void listFilesByPathPart(const std::string& extension, const std::string& pathPart,
-									std::vector<std::string>& filenames)
+	                                std::vector<std::string>& filenames)
 	{
 		getInstance().listFilesByPathPart(extension, pathPart, filenames);
 	}
@@ -220,12 +219,12 @@ public:
 		getInstance().remapExtension(ext1, ext2, substitute);
 	}
 	static void addSearchBigFile(const std::string& filename, bool recurse, bool alternative,
-								 IProgressCallback* progress = nullptr)
+	                             IProgressCallback* progress = nullptr)
 	{
 		getInstance().addSearchBigFile(filename, recurse, alternative, progress);
 	}
 	static void addSearchXmlpackFile(const std::string& sXmlpackFilename, bool recurse, bool alternative,
-									 IProgressCallback* progress = nullptr)
+	                                 IProgressCallback* progress = nullptr)
 	{
 		getInstance().addSearchXmlpackFile(sXmlpackFilename, recurse, alternative, progress);
 	}
@@ -252,8 +251,8 @@ public:
 		return getInstance().makeAbsolutePath(path, addFinalSlash);
 	}
 	static void listPathContent(const std::string& path, bool recurse, bool wantDir, bool wantFile,
-								std::vector<std::string>& result, IProgressCallback* progress = nullptr,
-								bool showEverything = false)
+	                            std::vector<std::string>& result, IProgressCallback* progress = nullptr,
+	                            bool showEverything = false)
 	{
 		getInstance().listPathContent(path, recurse, wantDir, wantFile, result, progress, showEverything);
 	}

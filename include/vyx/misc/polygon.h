@@ -51,8 +51,7 @@ public:
 };
 
 // Cyclic stepping through a container.
-template <class It, class C>
-It Next(const It& it, C& cont)
+template <class It, class C> It Next(const It& it, C& cont)
 {
 	vxassert(cont.size() != 0);
 	It next = it;
@@ -60,8 +59,7 @@ It Next(const It& it, C& cont)
 	return next == cont.end() ? cont.begin() : next;
 }
 
-template <class It, class C>
-It Prev(const It& it, C& cont)
+template <class It, class C> It Prev(const It& it, C& cont)
 {
 	vxassert(cont.size() != 0);
 	if (it == cont.begin())

@@ -21,8 +21,7 @@ namespace VXMISC
 {
 
 // Pairs sorted on first lookup after additions; find is a binary search on the key.
-template <class K, class V, class Less = std::less<K>>
-class CSortedTable
+template <class K, class V, class Less = std::less<K>> class CSortedTable
 {
 public:
 	typedef std::pair<K, V> TPair;

@@ -8,8 +8,7 @@
 namespace VXMISC
 {
 
-template <class T>
-class CManualSingleton
+template <class T> class CManualSingleton
 {
 public:
 	// The registered object; asserts that one exists (and still gives null after the report).

@@ -48,8 +48,7 @@ public:
 };
 
 // Strong pointer: keeps the object alive, deletes it with the last holder.
-template <class T>
-class CSmartPtr
+template <class T> class CSmartPtr
 {
 public:
 	CSmartPtr() : _Target(nullptr) {}
@@ -64,8 +63,7 @@ public:
 			++_Target->StrongRefs;
 	}
 	// From a pointer to a derived class.
-	template <class U>
-	CSmartPtr(const CSmartPtr<U>& other) : _Target(other.getPtr())
+	template <class U> CSmartPtr(const CSmartPtr<U>& other) : _Target(other.getPtr())
 	{
 		if (_Target)
 			++_Target->StrongRefs;
@@ -92,8 +90,7 @@ public:
 		other._Target = t;
 	}
 	friend void swap(CSmartPtr& a, CSmartPtr& b) noexcept { a.swap(b); }
-	template <class U>
-	CSmartPtr& operator=(const CSmartPtr<U>& other)
+	template <class U> CSmartPtr& operator=(const CSmartPtr<U>& other)
 	{
 		T* p = other.getPtr(); // only an implicit (upward) conversion
 		return *this = p;
@@ -121,8 +118,7 @@ private:
 };
 
 // Weak pointer: keeps nothing alive and reads null once its object is gone.
-template <class T>
-class CRefPtr
+template <class T> class CRefPtr
 {
 public:
 	CRefPtr() : _Record(&CRefCount::NullWeakRecord), _Cached(nullptr) {}
@@ -195,8 +191,7 @@ private:
 };
 
 // Compares a weak pointer with the literal null; any other integer is a caller error.
-template <class T>
-bool operator==(const CRefPtr<T>& p, int null)
+template <class T> bool operator==(const CRefPtr<T>& p, int null)
 {
 	vxassert(null == 0);
 	return p.get() == nullptr;

@@ -115,7 +115,7 @@ public:
 	CSString cutAtSeparator(char separator, bool angle, bool slash, bool repeat) const;
 	CSString cutAtSeparatorOutsideQuotes(char separator, bool truncate, bool slash, bool repeat, bool dropSeparator);
 	CSString cutAtAnySeparator(const CSString& separators, bool truncate, bool angle, bool slash, bool repeat,
-							   bool dropSeparator, bool stopAtBracket);
+	                           bool dropSeparator, bool stopAtBracket);
 	CSString cutAtAnySeparator(const CSString& separators, bool angle, bool slash, bool repeat) const;
 	CSString cutAtLineComment(bool truncate, bool slash);
 	CSString extractToken(const char* separators, bool smart, bool angle, bool slash, bool repeat);
@@ -130,9 +130,9 @@ public:
 	// Splitting; results are appended; false when a step makes no progress.
 	bool splitIntoWordsOrQuoted(std::vector<CSString>& pieces, bool slash, bool repeat) const;
 	bool splitAtSeparator(char separator, std::vector<CSString>& pieces, bool angle, bool slash, bool repeat,
-						  bool skipBlank) const;
+	                      bool skipBlank) const;
 	bool splitAtAnySeparator(const CSString& separators, std::vector<CSString>& pieces, bool angle, bool slash,
-							 bool repeat, bool keepSeparators, bool skipBlank) const;
+	                         bool repeat, bool keepSeparators, bool skipBlank) const;
 
 	// Quoting.
 	CSString quoted(bool slash, bool repeat) const;

@@ -41,50 +41,50 @@ class CMemStream;
 struct EStream : public Exception
 {
 	EStream();
-	explicit EStream(const std::string &reason);
-	explicit EStream(const IStream &f);
-	EStream(const IStream &f, const std::string &text);
+	explicit EStream(const std::string& reason);
+	explicit EStream(const IStream& f);
+	EStream(const IStream& f, const std::string& text);
 
 	// The name of the stream that failed (empty when not built from a stream).
 	std::string SourceName;
 
 protected:
 	// The reason as it is, and the stream's name.
-	EStream(const std::string &reason, const IStream &f);
+	EStream(const std::string& reason, const IStream& f);
 };
 
 struct EStreamOverflow : public EStream
 {
 	EStreamOverflow();
 	// A printf format with one %u and its value.
-	EStreamOverflow(const char *format, uint32 value);
+	EStreamOverflow(const char* format, uint32 value);
 	// A size read from f that is more than the bytes that remain.
-	EStreamOverflow(const IStream &f, uint32 size, uint32 remaining);
+	EStreamOverflow(const IStream& f, uint32 size, uint32 remaining);
 	// A read past the end of f.
-	EStreamOverflow(const IStream &f, const std::string &text);
+	EStreamOverflow(const IStream& f, const std::string& text);
 };
 
 struct EInvalidDataStream : public EStream
 {
-	EInvalidDataStream(const IStream &f, const std::string &text);
-	EInvalidDataStream(const char *format, uint32 value);
+	EInvalidDataStream(const IStream& f, const std::string& text);
+	EInvalidDataStream(const char* format, uint32 value);
 };
 
 struct EOlderStream : public EStream
 {
 	// The version stored and the oldest this build reads.
-	EOlderStream(const IStream &f, uint32 stored, uint32 current);
+	EOlderStream(const IStream& f, uint32 stored, uint32 current);
 };
 
 struct ENewerStream : public EStream
 {
 	// The version stored and the newest this build reads.
-	ENewerStream(const IStream &f, uint32 stored, uint32 current);
+	ENewerStream(const IStream& f, uint32 stored, uint32 current);
 };
 
 struct ESeekNotSupported : public EStream
 {
-	explicit ESeekNotSupported(const IStream &f);
+	explicit ESeekNotSupported(const IStream& f);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -92,26 +92,30 @@ struct ESeekNotSupported : public EStream
 namespace StreamDetail
 {
 template <class C>
-concept MapLike = requires(C c, typename C::key_type k) {
+concept MapLike = requires(C c, typename C::key_type k)
+{
 	typename C::mapped_type;
 	c[k];
 	c.clear();
 };
 template <class C>
-concept SetLike = !MapLike<C> && requires(C c, typename C::value_type v) {
+concept SetLike = !MapLike<C> && requires(C c, typename C::value_type v)
+{
 	typename C::key_type;
 	c.insert(v);
 	c.clear();
 };
 template <class C>
-concept VectorLike = requires(C c, typename C::size_type n) {
+concept VectorLike = requires(C c, typename C::size_type n)
+{
 	c.resize(n);
 	c.reserve(n);
 	c.emplace_back();
 	c.clear();
 };
 template <class C>
-concept SequenceLike = !VectorLike<C> && !MapLike<C> && !SetLike<C> && requires(C c) {
+concept SequenceLike = !VectorLike<C> && !MapLike<C> && !SetLike<C> && requires(C c)
+{
 	c.emplace_back();
 	c.clear();
 	c.begin();
@@ -120,8 +124,7 @@ template <class C>
 concept Container = MapLike<C> || SetLike<C> || VectorLike<C> || SequenceLike<C>;
 
 // Vectors whose elements are stored as their raw little-endian bytes, one after the other.
-template <class C>
-struct IsRawVector : std::false_type
+template <class C> struct IsRawVector : std::false_type
 {
 };
 template <class T, class A>
@@ -145,12 +148,12 @@ public:
 
 	explicit IStream(bool inputStream);
 	// Copies the direction only; XML mode off and a fresh pointer table.
-	IStream(const IStream &other);
+	IStream(const IStream& other);
 	// Copies the direction and resets the pointer table; the XML mode is kept.
-	IStream &operator=(const IStream &other);
+	IStream& operator=(const IStream& other);
 	virtual ~IStream();
 
-	void swap(IStream &other);
+	void swap(IStream& other);
 
 	bool isReading() const { return _Input; }
 	void setReading(bool inputStream) { _Input = inputStream; }
@@ -158,33 +161,33 @@ public:
 	void setXmlMode(bool on) { _XmlMode = on; }
 
 	static void setVersionPolicy(bool throwOnOlder, bool throwOnNewer);
-	static void getVersionPolicy(bool &throwOnOlder, bool &throwOnNewer);
+	static void getVersionPolicy(bool& throwOnOlder, bool& throwOnNewer);
 
 	// Empties the pointer table; the next object written gets id 1.
 	void resetPointerTable();
 
 	// Basic values.
-	virtual void serial(ucstring &b);
-	virtual void serial(std::string &b);
-	virtual void serial(char &b);
-	virtual void serial(bool &b);
-	virtual void serial(double &b);
-	virtual void serial(float &b);
-	virtual void serial(sint64 &b);
-	virtual void serial(uint64 &b);
-	virtual void serial(sint32 &b);
-	virtual void serial(uint32 &b);
-	virtual void serial(sint16 &b);
-	virtual void serial(uint16 &b);
-	virtual void serial(sint8 &b);
-	virtual void serial(uint8 &b);
+	virtual void serial(ucstring& b);
+	virtual void serial(std::string& b);
+	virtual void serial(char& b);
+	virtual void serial(bool& b);
+	virtual void serial(double& b);
+	virtual void serial(float& b);
+	virtual void serial(sint64& b);
+	virtual void serial(uint64& b);
+	virtual void serial(sint32& b);
+	virtual void serial(uint32& b);
+	virtual void serial(sint16& b);
+	virtual void serial(uint16& b);
+	virtual void serial(sint8& b);
+	virtual void serial(uint8& b);
 
 	// A memory stream's bytes: uint32 length then the bytes (defined with the memory stream).
-	virtual void serialMemStream(CMemStream &b);
+	virtual void serialMemStream(CMemStream& b);
 
-	virtual void serialCont(std::vector<bool> &cont);
-	virtual void serialCont(std::vector<sint8> &cont);
-	virtual void serialCont(std::vector<uint8> &cont);
+	virtual void serialCont(std::vector<bool>& cont);
+	virtual void serialCont(std::vector<sint8>& cont);
+	virtual void serialCont(std::vector<uint8>& cont);
 
 	// Streams that cannot seek throw ESeekNotSupported.
 	virtual bool seek(sint32 offset, SeekOrigin origin);
@@ -196,37 +199,34 @@ public:
 	virtual uint32 getStreamSize() const;
 
 	// Reads or writes len raw bytes.
-	virtual void serialBuffer(uint8 *buf, uint32 len) = 0;
-	virtual void serialBit(bool &bit) = 0;
+	virtual void serialBuffer(uint8* buf, uint32 len) = 0;
+	virtual void serialBit(bool& bit) = 0;
 	// uint32 length then the bytes. On reading, a length larger than len is refused
 	// (EInvalidDataStream) and the caller's buffer is left untouched.
-	virtual void serialSizedBuffer(uint8 *buf, uint32 len);
+	virtual void serialSizedBuffer(uint8* buf, uint32 len);
 
 	// Objects: their own serial; standard containers: serialCont; classes derived from the string
 	// types (the rich string): as those strings.
-	template <class T>
-	void serial(T &obj)
+	template <class T> void serial(T& obj)
 	{
 		if constexpr (std::is_base_of_v<std::string, T>)
-			serial(static_cast<std::string &>(obj));
+			serial(static_cast<std::string&>(obj));
 		else if constexpr (std::is_base_of_v<ucstring, T>)
-			serial(static_cast<ucstring &>(obj));
+			serial(static_cast<ucstring&>(obj));
 		else if constexpr (StreamDetail::Container<T>)
 			serialCont(obj);
 		else
 			obj.serial(*this);
 	}
 
-	template <class T0, class T1, class... Rest>
-	void serial(T0 &a, T1 &b, Rest &...rest)
+	template <class T0, class T1, class... Rest> void serial(T0& a, T1& b, Rest&... rest)
 	{
 		serial(a);
 		serial(b, rest...);
 	}
 
 	// An enumerated value as a sint32.
-	template <class E>
-	void serialEnum(E &e)
+	template <class E> void serialEnum(E& e)
 	{
 		sint32 v;
 		if (isReading())
@@ -245,8 +245,7 @@ public:
 	uint32 serialVersion(uint32 currentVersion);
 
 	// File tags: reading compares with the value, EInvalidDataStream "Invalid data format".
-	template <class T>
-	void serialCheckValue(const T &value)
+	template <class T> void serialCheckValue(const T& value)
 	{
 		xmlPush("CHECK");
 		if (isReading())
@@ -266,8 +265,8 @@ public:
 
 	// Containers (vector, list, deque, set, map, ...).
 	template <class C>
-		requires StreamDetail::Container<C>
-	void serialCont(C &cont)
+	requires StreamDetail::Container<C>
+	void serialCont(C& cont)
 	{
 		if constexpr (StreamDetail::MapLike<C>)
 			serialMap(cont);
@@ -277,8 +276,7 @@ public:
 			serialSTLContPrivate(cont);
 	}
 
-	template <class V>
-	void serialVector(V &cont)
+	template <class V> void serialVector(V& cont)
 	{
 		if constexpr (StreamDetail::IsRawVector<V>::value)
 		{
@@ -295,7 +293,8 @@ public:
 				{
 					sint32 n = checkedWriteCount(cont.size());
 					serial(n);
-					writeRawElements(reinterpret_cast<const uint8 *>(cont.data()), uint64(cont.size()) * sizeof(cont[0]));
+					writeRawElements(reinterpret_cast<const uint8*>(cont.data()),
+					                 uint64(cont.size()) * sizeof(cont[0]));
 				}
 				return;
 			}
@@ -323,7 +322,7 @@ public:
 			sint32 n = checkedWriteCount(cont.size());
 			serial(n);
 			xmlPushEnd();
-			for (auto &e : cont)
+			for (auto& e : cont)
 			{
 				xmlPush("ELM");
 				serialElement(e);
@@ -334,41 +333,29 @@ public:
 	}
 
 	// Pointers (ids shared by both forms within one stream, between two table resets).
-	template <class T>
-	void serialPtr(T *&ptr);
+	template <class T> void serialPtr(T*& ptr);
 	// The same, for a link back to an object read earlier in this stream (an owner read before
 	// what it owns): on reading, an id not met before is damaged data, not an object to make.
-	template <class T>
-	void serialBackPtr(T *&ptr);
-	void serialIStreamable(IStreamable *&ptr);
+	template <class T> void serialBackPtr(T*& ptr);
+	void serialIStreamable(IStreamable*& ptr);
 	// The same; created tells whether this call made the object rather than found an earlier
 	// one, so that a reader refusing it knows whether it is its own to free.
-	void serialIStreamable(IStreamable *&ptr, bool &created);
+	void serialIStreamable(IStreamable*& ptr, bool& created);
 	// The same; on reading, accept sees each object made before it reads anything. A refused one
 	// is freed unread and false returned (ptr null), so that a slot of one kind never reads the
 	// graph of another; the caller throws.
-	using TStreamableAccept = bool (*)(const IStreamable &object);
-	bool serialIStreamable(IStreamable *&ptr, bool &created, TStreamableAccept accept);
-	template <class T>
-	static bool isStreamableOf(const IStreamable &object)
+	using TStreamableAccept = bool (*)(const IStreamable& object);
+	bool serialIStreamable(IStreamable*& ptr, bool& created, TStreamableAccept accept);
+	template <class T> static bool isStreamableOf(const IStreamable& object)
 	{
-		return dynamic_cast<const T *>(&object) != nullptr;
+		return dynamic_cast<const T*>(&object) != nullptr;
 	}
 
 	// Vectors of plain or polymorphic pointers.
-	template <class C>
-	void serialPointerCont(C &cont)
-	{
-		serialPtrVector<false>(cont);
-	}
-	template <class C>
-	void serialStreamableCont(C &cont)
-	{
-		serialPtrVector<true>(cont);
-	}
+	template <class C> void serialPointerCont(C& cont) { serialPtrVector<false>(cont); }
+	template <class C> void serialStreamableCont(C& cont) { serialPtrVector<true>(cont); }
 
-	template <class T>
-	void xmlSerial(T &value, const char *nodeName)
+	template <class T> void xmlSerial(T& value, const char* nodeName)
 	{
 		xmlPush(nodeName);
 		serial(value);
@@ -380,12 +367,12 @@ public:
 
 	// Reads len bytes into dst (resized to len). Checked against what remains; a stream of unknown
 	// size is read in bounded chunks, so a damaged length never allocates more than what was read.
-	void readBoundedBlock(std::vector<uint8> &dst, uint32 len);
+	void readBoundedBlock(std::vector<uint8>& dst, uint32 len);
 
 	// XML structure hooks: nothing on a binary stream.
-	bool xmlPushBegin(const char *name) { return _XmlMode ? xmlPushBeginInternal(name) : true; }
+	bool xmlPushBegin(const char* name) { return _XmlMode ? xmlPushBeginInternal(name) : true; }
 	bool xmlPushEnd() { return _XmlMode ? xmlPushEndInternal() : true; }
-	bool xmlPush(const char *name)
+	bool xmlPush(const char* name)
 	{
 		if (!_XmlMode)
 			return true;
@@ -394,42 +381,41 @@ public:
 		return false;
 	}
 	bool xmlPop() { return _XmlMode ? xmlPopInternal() : true; }
-	bool xmlSetAttrib(const char *name) { return _XmlMode ? xmlSetAttribInternal(name) : true; }
+	bool xmlSetAttrib(const char* name) { return _XmlMode ? xmlSetAttribInternal(name) : true; }
 	bool xmlBreakLine() { return _XmlMode ? xmlBreakLineInternal() : true; }
-	bool xmlComment(const char *text) { return _XmlMode ? xmlCommentInternal(text) : true; }
+	bool xmlComment(const char* text) { return _XmlMode ? xmlCommentInternal(text) : true; }
 
 protected:
 	// True when this stream writes and reads each integer and floating-point value as its raw
 	// little-endian bytes through serialBuffer, so that a vector of them can go in one block.
 	virtual bool hasRawArithmetic() const;
 
-	virtual bool xmlPushBeginInternal(const char *name);
+	virtual bool xmlPushBeginInternal(const char* name);
 	virtual bool xmlPushEndInternal();
 	virtual bool xmlPopInternal();
-	virtual bool xmlSetAttribInternal(const char *name);
+	virtual bool xmlSetAttribInternal(const char* name);
 	virtual bool xmlBreakLineInternal();
-	virtual bool xmlCommentInternal(const char *text);
+	virtual bool xmlCommentInternal(const char* text);
 
 private:
 	// One object met while reading: its address, the static type it was created as, and its
 	// IStreamable face when it has one (so both pointer forms can share it safely).
 	struct CReadEntry
 	{
-		void *Object;
-		const std::type_info *Type;
-		IStreamable *Streamable;
+		void* Object;
+		const std::type_info* Type;
+		IStreamable* Streamable;
 	};
 	// An object met before, as a T: one of another class is damaged data.
-	template <class T>
-	T *readEntryAs(const CReadEntry &entry)
+	template <class T> T* readEntryAs(const CReadEntry& entry)
 	{
-		T *found = nullptr;
+		T* found = nullptr;
 		if (*entry.Type == typeid(T))
-			found = static_cast<T *>(entry.Object);
+			found = static_cast<T*>(entry.Object);
 		else if constexpr (std::is_base_of_v<IStreamable, T>)
 		{
 			if (entry.Streamable)
-				found = dynamic_cast<T *>(entry.Streamable);
+				found = dynamic_cast<T*>(entry.Streamable);
 		}
 		if (!found)
 			throwInvalidData();
@@ -437,8 +423,7 @@ private:
 	}
 
 	// The bulk form of vectors of arithmetic values: n elements checked against what remains.
-	template <class V>
-	void readRawElements(V &cont, uint32 n)
+	template <class V> void readRawElements(V& cont, uint32 n)
 	{
 		typedef typename V::value_type T;
 		const uint64 bytes = uint64(n) * sizeof(T);
@@ -451,11 +436,11 @@ private:
 		{
 			uint32 count = std::min(n - done, step);
 			cont.resize(size_t(done) + count);
-			serialBuffer(reinterpret_cast<uint8 *>(cont.data() + done), uint32(uint64(count) * sizeof(T)));
+			serialBuffer(reinterpret_cast<uint8*>(cont.data() + done), uint32(uint64(count) * sizeof(T)));
 			done += count;
 		}
 	}
-	void writeRawElements(const uint8 *data, uint64 bytes);
+	void writeRawElements(const uint8* data, uint64 bytes);
 	static constexpr uint32 RawChunk = 64 * 1024;
 
 	[[noreturn]] void throwInvalidData() const;
@@ -464,8 +449,7 @@ private:
 	uint32 readCount();
 	static sint32 checkedWriteCount(size_t n);
 
-	template <class E>
-	void serialElement(E &e)
+	template <class E> void serialElement(E& e)
 	{
 		if constexpr (std::is_same_v<E, const typename std::remove_const_t<E>>)
 		{
@@ -477,8 +461,7 @@ private:
 			serial(e);
 	}
 
-	template <class C>
-	void serialSTLContPrivate(C &cont)
+	template <class C> void serialSTLContPrivate(C& cont)
 	{
 		xmlPushBegin("CONTAINER");
 		xmlSetAttrib("size");
@@ -509,7 +492,7 @@ private:
 			sint32 n = checkedWriteCount(cont.size());
 			serial(n);
 			xmlPushEnd();
-			for (auto &e : cont)
+			for (auto& e : cont)
 			{
 				xmlPush("ELM");
 				serialElement(e);
@@ -519,8 +502,7 @@ private:
 		xmlPop();
 	}
 
-	template <class M>
-	void serialMap(M &cont)
+	template <class M> void serialMap(M& cont)
 	{
 		xmlPushBegin("MAP");
 		xmlSetAttrib("size");
@@ -546,7 +528,7 @@ private:
 			sint32 n = checkedWriteCount(cont.size());
 			serial(n);
 			xmlPushEnd();
-			for (auto &e : cont)
+			for (auto& e : cont)
 			{
 				xmlPush("KEY");
 				serialElement(e.first);
@@ -559,10 +541,10 @@ private:
 		xmlPop();
 	}
 
-	template <bool Polymorphic, class C>
-	void serialPtrVector(C &cont)
+	template <bool Polymorphic, class C> void serialPtrVector(C& cont)
 	{
-		auto serialOne = [this](typename C::value_type &p) {
+		auto serialOne = [this](typename C::value_type& p)
+		{
 			if constexpr (Polymorphic)
 				serialStreamableAs(p);
 			else
@@ -588,7 +570,7 @@ private:
 			sint32 n = checkedWriteCount(cont.size());
 			serial(n);
 			xmlPushEnd();
-			for (auto &p : cont)
+			for (auto& p : cont)
 			{
 				typename C::value_type tmp = p;
 				serialOne(tmp);
@@ -598,13 +580,12 @@ private:
 	}
 
 	// A polymorphic pointer of a type derived from IStreamable.
-	template <class T>
-	void serialStreamableAs(T *&ptr);
+	template <class T> void serialStreamableAs(T*& ptr);
 
 	// Pointer-table helpers shared by both pointer forms.
-	bool writePtrId(uintptr_t address, uint64 &id);
-	const CReadEntry *findReadEntry(uint64 id) const;
-	void addReadEntry(uint64 id, void *object, const std::type_info &type, IStreamable *streamable);
+	bool writePtrId(uintptr_t address, uint64& id);
+	const CReadEntry* findReadEntry(uint64 id) const;
+	void addReadEntry(uint64 id, void* object, const std::type_info& type, IStreamable* streamable);
 
 	bool _Input;
 	bool _XmlMode;
@@ -623,8 +604,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Pointer templates
 
-template <class T>
-void IStream::serialPtr(T *&ptr)
+template <class T> void IStream::serialPtr(T*& ptr)
 {
 	xmlPushBegin("PTR");
 	xmlSetAttrib("id");
@@ -635,7 +615,7 @@ void IStream::serialPtr(T *&ptr)
 		xmlPushEnd();
 		if (id == 0)
 			ptr = nullptr;
-		else if (const CReadEntry *entry = findReadEntry(id))
+		else if (const CReadEntry* entry = findReadEntry(id))
 			ptr = readEntryAs<T>(*entry);
 		else
 		{
@@ -643,13 +623,13 @@ void IStream::serialPtr(T *&ptr)
 			{
 				ptr = new T;
 			}
-			catch (const std::bad_alloc &)
+			catch (const std::bad_alloc&)
 			{
 				throwOutOfMemory();
 			}
-			IStreamable *streamable = nullptr;
+			IStreamable* streamable = nullptr;
 			if constexpr (std::is_base_of_v<IStreamable, T>)
-				streamable = static_cast<IStreamable *>(ptr);
+				streamable = static_cast<IStreamable*>(ptr);
 			addReadEntry(id, ptr, typeid(T), streamable);
 			ptr->serial(*this);
 		}
@@ -666,8 +646,7 @@ void IStream::serialPtr(T *&ptr)
 	xmlPop();
 }
 
-template <class T>
-void IStream::serialBackPtr(T *&ptr)
+template <class T> void IStream::serialBackPtr(T*& ptr)
 {
 	if (!isReading())
 	{
@@ -682,7 +661,7 @@ void IStream::serialBackPtr(T *&ptr)
 	ptr = nullptr;
 	if (id != 0)
 	{
-		const CReadEntry *entry = findReadEntry(id);
+		const CReadEntry* entry = findReadEntry(id);
 		if (!entry)
 			throw EInvalidDataStream(*this, "a link back to an object not read before it");
 		ptr = readEntryAs<T>(*entry);
@@ -690,15 +669,14 @@ void IStream::serialBackPtr(T *&ptr)
 	xmlPop();
 }
 
-template <class T>
-void IStream::serialStreamableAs(T *&ptr)
+template <class T> void IStream::serialStreamableAs(T*& ptr)
 {
 	if constexpr (std::is_same_v<T, IStreamable>)
 		serialIStreamable(ptr);
 	else
 	{
 		static_assert(std::is_base_of_v<IStreamable, T>, "serialStreamableCont needs IStreamable pointers");
-		IStreamable *tmp = ptr;
+		IStreamable* tmp = ptr;
 		bool created = false;
 		// An object of a class that does not fit the container: damaged data (one to make is
 		// refused before it reads).
@@ -706,7 +684,7 @@ void IStream::serialStreamableAs(T *&ptr)
 			throwInvalidData();
 		if (isReading())
 		{
-			T *p = dynamic_cast<T *>(tmp);
+			T* p = dynamic_cast<T*>(tmp);
 			if (tmp && !p)
 				throwInvalidData();
 			ptr = p;

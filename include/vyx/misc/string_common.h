@@ -30,8 +30,7 @@ sint32 formatToBuffer(char* buffer, uint32 size, const char* format, ...) VX_PRI
 // The one fixed-buffer formatter under all the above: printf-style into size bytes, keeping at most
 // size - 1 characters and always the terminator. A null format or a formatting error gives the
 // empty text. Returns the number of characters kept; cut, when given, tells whether any were lost.
-uint32 formatAndCut(char* buffer, uint32 size, const char* format, va_list args, bool* cut = nullptr)
-    VX_PRINTF(3, 0);
+uint32 formatAndCut(char* buffer, uint32 size, const char* format, va_list args, bool* cut = nullptr) VX_PRINTF(3, 0);
 
 // Decimal text to a 32-bit number: leading blanks and '+' accepted, trailing text ignored;
 // false (and 0) when there is no digit or the value is out of range (and for uint32 when the

@@ -29,7 +29,7 @@ class ITaskPriorityCallback
 {
 public:
 	virtual ~ITaskPriorityCallback() {}
-	virtual float computeTaskPriority(const IRunnable &runnable) = 0;
+	virtual float computeTaskPriority(const IRunnable& runnable) = 0;
 };
 
 // The manager never deletes a task: queued, run or removed, it stays the caller's.
@@ -50,16 +50,16 @@ public:
 	// The worker loop.
 	void run() override;
 
-	void addTask(IRunnable *task, float priority = 0);
+	void addTask(IRunnable* task, float priority = 0);
 	// False when the task is not waiting (never queued, being run or already run).
-	bool deleteTask(IRunnable *task);
+	bool deleteTask(IRunnable* task);
 	uint getWaitingTaskCount();
 	// Returns once the worker runs no task; may be called holding the queue's lock, never from a task.
 	void waitCurrentTaskToComplete();
-	void dump(std::vector<std::string> &result);
+	void dump(std::vector<std::string>& result);
 	void clearDump();
 	// Null removes it.
-	void registerTaskPriorityCallback(ITaskPriorityCallback *callback);
+	void registerTaskPriorityCallback(ITaskPriorityCallback* callback);
 
 	// The number of finished-task descriptions kept.
 	static const uint32 MaxDoneTasks = 20;
@@ -67,23 +67,23 @@ public:
 protected:
 	struct CWaitingTask
 	{
-		CWaitingTask(IRunnable *task, float priority) : Task(task), Priority(priority) {}
-		IRunnable *Task;
+		CWaitingTask(IRunnable* task, float priority) : Task(task), Priority(priority) {}
+		IRunnable* Task;
 		float Priority;
 	};
 
-	ITaskPriorityCallback *_PriorityCallback;
+	ITaskPriorityCallback* _PriorityCallback;
 	CSynchronizedValue<std::string> _RunningTask;
 	CSynchronizedValue<std::list<CWaitingTask>> _TaskQueue;
 	CSynchronizedValue<std::deque<std::string>> _DoneTasks;
-	IThread *_Thread;
+	IThread* _Thread;
 	std::mutex _ThreadMutex;
 	std::atomic<bool> _RunFlag;
 	std::atomic<bool> _TaskRunning;
 
 private:
-	CTaskManager(const CTaskManager &) = delete;
-	CTaskManager &operator=(const CTaskManager &) = delete;
+	CTaskManager(const CTaskManager&) = delete;
+	CTaskManager& operator=(const CTaskManager&) = delete;
 };
 
 } // namespace VXMISC

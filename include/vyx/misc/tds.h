@@ -14,11 +14,11 @@ public:
 	~CTDS();
 
 	// The calling thread's value; null for a thread that never set it.
-	void *getPointer() const;
-	void setPointer(void *pointer);
+	void* getPointer() const;
+	void setPointer(void* pointer);
 
-	CTDS(const CTDS &) = delete;
-	CTDS &operator=(const CTDS &) = delete;
+	CTDS(const CTDS&) = delete;
+	CTDS& operator=(const CTDS&) = delete;
 
 private:
 	pthread_key_t _Handle;

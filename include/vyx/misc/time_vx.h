@@ -24,8 +24,8 @@ class ITimerSource
 {
 public:
 	virtual ~ITimerSource() {}
-	virtual bool queryFrequency(sint64 &frequency) = 0;
-	virtual bool queryCounter(sint64 &counter) = 0;
+	virtual bool queryFrequency(sint64& frequency) = 0;
+	virtual bool queryCounter(sint64& counter) = 0;
 	// Milliseconds since an arbitrary origin, 64-bit and monotonic.
 	virtual uint64 milliseconds() = 0;
 	// Gives up the processor (between probe samples).
@@ -36,7 +36,7 @@ class CTime
 {
 public:
 	// Tests the high-resolution counter, reports it, and switches getLocalTime to it when usable.
-	static void probeTimerInfo(CTimerProbeResult &result);
+	static void probeTimerInfo(CTimerProbeResult& result);
 
 	// Milliseconds from an arbitrary origin; 64-bit and monotonic, it never wraps.
 	static sint64 getLocalTime();
@@ -50,7 +50,7 @@ public:
 	static uint64 fileTimeOfEpoch();
 
 	// Replaces the clock source (null restores the system's); the high-precision switch is reset.
-	static void setTimerSource(ITimerSource *source);
+	static void setTimerSource(ITimerSource* source);
 
 	// ticks × 1000 / frequency without overflowing for large tick counts.
 	static sint64 ticksToMilliseconds(sint64 ticks, sint64 frequency);

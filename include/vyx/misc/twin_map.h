@@ -9,8 +9,7 @@
 namespace VXMISC
 {
 
-template <class A, class B>
-class CTwinMap
+template <class A, class B> class CTwinMap
 {
 public:
 	typedef std::map<A, B> TAToBMap;

@@ -18,10 +18,7 @@ public:
 	ucstring(const ucstringbase& str) : ucstringbase(str) {}
 	ucstring(const ucchar* str) : ucstringbase(str) {}
 	ucstring(size_type count, ucchar c) : ucstringbase(count, c) {}
-	template <class It>
-	ucstring(It first, It last) : ucstringbase(first, last)
-	{
-	}
+	template <class It> ucstring(It first, It last) : ucstringbase(first, last) {}
 	// Widened byte per character (ISO 8859-1).
 	ucstring(const std::string& str) { fromString(str); }
 	ucstring(const char* str) { fromString(str ? std::string(str) : std::string()); }

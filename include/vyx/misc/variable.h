@@ -17,8 +17,8 @@ class IVariable : public ICommand
 public:
 	typedef void (*TChangeCallback)(IVariable& var);
 
-	IVariable(const char* categoryName, const char* commandName, const char* commandHelp, const char* commandArgs = "[<value>]",
-	          bool configFileBound = false, TChangeCallback onChange = nullptr);
+	IVariable(const char* categoryName, const char* commandName, const char* commandHelp,
+	          const char* commandArgs = "[<value>]", bool configFileBound = false, TChangeCallback onChange = nullptr);
 
 	bool execute(const std::string& rawCommandString, const std::vector<std::string>& args, CLog& log, bool quiet,
 	             bool human = true) override;
@@ -88,8 +88,7 @@ inline std::string variableToString(const std::string& value)
 }
 
 // A variable bound to a value that lives elsewhere.
-template <class T>
-class CVariablePtr : public IVariable
+template <class T> class CVariablePtr : public IVariable
 {
 public:
 	CVariablePtr(const char* categoryName, const char* commandName, const char* commandHelp, T* valuePtr,
@@ -117,8 +116,7 @@ private:
 };
 
 // The recent values of a variable: a ring of slots and the number of values recorded.
-template <class T>
-class CValueHistory
+template <class T> class CValueHistory
 {
 public:
 	explicit CValueHistory(uint32 slotCount = 0) : _Slots(slotCount, T()) {}
@@ -154,8 +152,7 @@ private:
 };
 
 // A variable that owns its value and keeps the smallest and largest values it was given.
-template <class T>
-class CVariable : public IVariable
+template <class T> class CVariable : public IVariable
 {
 public:
 	CVariable(const char* categoryName, const char* commandName, const char* commandHelp, const T& defaultValue,
@@ -204,8 +201,8 @@ public:
 
 	std::string toString(bool /* human */ = false) const override { return variableToString(_Value); }
 
-	bool execute(const std::string& /* rawCommandString */, const std::vector<std::string>& args, CLog& log,
-	             bool quiet, bool human = true) override
+	bool execute(const std::string& /* rawCommandString */, const std::vector<std::string>& args, CLog& log, bool quiet,
+	             bool human = true) override
 	{
 		if (args.size() > 1)
 			return false;

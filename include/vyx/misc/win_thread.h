@@ -20,12 +20,12 @@ public:
 	// Must not let an exception escape (one that does is logged and ends the thread).
 	virtual void run() = 0;
 	virtual ~IRunnable() {}
-	virtual void getName(std::string &result) const { result = "NoName"; }
+	virtual void getName(std::string& result) const { result = "NoName"; }
 };
 
 struct EThread : public Exception
 {
-	explicit EThread(const char *reason) : Exception(std::string(reason)) {}
+	explicit EThread(const char* reason) : Exception(std::string(reason)) {}
 };
 
 class IThread
@@ -36,7 +36,7 @@ public:
 	virtual bool isRunning() = 0;
 	virtual void terminate() = 0;
 	virtual void wait() = 0;
-	virtual IRunnable *getRunnable() = 0;
+	virtual IRunnable* getRunnable() = 0;
 	virtual bool setCPUMask(uint64 cpuMask) = 0;
 	virtual uint64 getCPUMask() = 0;
 	virtual void setPriority(int priority) = 0;
@@ -44,17 +44,17 @@ public:
 
 	// A new thread object for the runnable, not started; the caller owns it (the runnable stays
 	// the caller's). stackSize 0 gives the system's default.
-	static IThread *create(IRunnable *runnable, uint32 stackSize = 0);
+	static IThread* create(IRunnable* runnable, uint32 stackSize = 0);
 
 	// The calling thread's object: the started thread's, the main-thread wrapper on the thread
 	// that loaded the library, null on any other thread.
-	static IThread *getCurrentThread();
+	static IThread* getCurrentThread();
 };
 
 class CWinThread : public IThread
 {
 public:
-	explicit CWinThread(IRunnable *runnable, uint32 stackSize = 0);
+	explicit CWinThread(IRunnable* runnable, uint32 stackSize = 0);
 	// The main-thread wrapper of the calling thread (only the library builds it).
 	CWinThread(pthread_t threadHandle, uint32 threadId);
 	// A thread still running is never killed: this warns and waits for it.
@@ -65,7 +65,7 @@ public:
 	// There is no safe way to kill a thread here: this warns and waits for the thread to end.
 	void terminate() override;
 	void wait() override;
-	IRunnable *getRunnable() override { return Runnable; }
+	IRunnable* getRunnable() override { return Runnable; }
 	bool setCPUMask(uint64 cpuMask) override;
 	uint64 getCPUMask() override;
 	// Recorded only: threads under the normal scheduler have no settable priority.
@@ -85,7 +85,7 @@ public:
 	bool isMainThreadWrapper() const { return _MainThread; }
 	uint32 getThreadId() const { return ThreadId; }
 
-	IRunnable *Runnable;
+	IRunnable* Runnable;
 
 private:
 	struct CHandle
@@ -93,11 +93,11 @@ private:
 		pthread_t Thread;
 	};
 
-	static void *ProxyFunc(void *param);
+	static void* ProxyFunc(void* param);
 
 	std::atomic<sint32> _SuspendCount;
 	// Null while there is no system thread.
-	CHandle *ThreadHandle;
+	CHandle* ThreadHandle;
 	std::atomic<uint32> ThreadId;
 	bool _MainThread;
 
@@ -114,7 +114,7 @@ public:
 	virtual uint64 getCPUMask() = 0;
 	virtual bool setCPUMask(uint64 mask) = 0;
 
-	static IProcess *getCurrentProcess();
+	static IProcess* getCurrentProcess();
 };
 
 // The process table. Modules are the files mapped into a process (/proc/<id>/maps).
@@ -127,12 +127,12 @@ public:
 	uint64 getCPUMask() override;
 	bool setCPUMask(uint64 mask) override;
 
-	static bool enumProcessesId(std::vector<uint32> &processesId);
-	static bool getProcessModules(uint32 processId, std::vector<std::string> &moduleNames);
-	static uint32 findProcessIdByModuleName(const std::string &moduleFileName);
+	static bool enumProcessesId(std::vector<uint32>& processesId);
+	static bool getProcessModules(uint32 processId, std::vector<std::string>& moduleNames);
+	static uint32 findProcessIdByModuleName(const std::string& moduleFileName);
 	// Kills the process; the exit code cannot be chosen from outside on this system.
 	static bool terminateProcess(uint32 processId, uint exitCode = 0);
-	static bool terminateProcessByModuleName(const std::string &moduleFileName, uint exitCode = 0);
+	static bool terminateProcessByModuleName(const std::string& moduleFileName, uint exitCode = 0);
 
 private:
 	uint32 _ProcessHandle;
@@ -142,11 +142,11 @@ private:
 struct CPSAPILib
 {
 	// Fills ids (bytes long) with process ids; *bytesUsed receives the bytes written.
-	using TEnumProcesses = bool (*)(uint32 *ids, uint32 bytes, uint32 *bytesUsed);
+	using TEnumProcesses = bool (*)(uint32* ids, uint32 bytes, uint32* bytesUsed);
 	// Fills the module handles of a process; *bytesNeeded receives the bytes the whole list needs.
-	using TEnumProcessModules = bool (*)(uint32 processId, uint32 *modules, uint32 bytes, uint32 *bytesNeeded);
+	using TEnumProcessModules = bool (*)(uint32 processId, uint32* modules, uint32 bytes, uint32* bytesNeeded);
 	// Copies a module's full file name (zero-terminated, cut to size); returns its length, 0 on failure.
-	using TGetModuleFileNameExA = uint32 (*)(uint32 processId, uint32 module, char *name, uint32 size);
+	using TGetModuleFileNameExA = uint32 (*)(uint32 processId, uint32 module, char* name, uint32 size);
 	// Whether a process can be opened for information query and memory read.
 	using TOpenProcess = bool (*)(uint32 processId);
 

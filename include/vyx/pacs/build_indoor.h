@@ -32,10 +32,12 @@ public:
 
 // False with the edge issues in error (one a line) when the build does not link; the build is
 // then not moved.
-bool computeRetriever(CCollisionMeshBuild& cmb, CLocalRetriever& lr, VXMISC::CVector& translation, std::string& error, bool recenter);
+bool computeRetriever(CCollisionMeshBuild& cmb, CLocalRetriever& lr, VXMISC::CVector& translation, std::string& error,
+                      bool recenter);
 void buildSurfaces(CCollisionMeshBuild& cmb, CLocalRetriever& lr);
 void computeSurfaceBorders(CInteriorSurface& surface, std::vector<CInteriorBorder>& borders);
-void followBorder(CInteriorSurface& surface, uint32 first, uint32 edge, uint32 sens, std::vector<VXMISC::CVector>& vertices, bool& loop);
+void followBorder(CInteriorSurface& surface, uint32 first, uint32 edge, uint32 sens,
+                  std::vector<VXMISC::CVector>& vertices, bool& loop);
 void buildExteriorMesh(CCollisionMeshBuild& cmb, CExteriorEdgeMesh& mesh);
 void linkExteriorToInterior(CLocalRetriever& lr);
 

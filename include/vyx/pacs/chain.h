@@ -61,8 +61,9 @@ public:
 	uint8 RightLoopIndex = 0;
 
 	// Cuts the vertices into monotone subchains appended to the two arrays (or into freed slots).
-	void make(const std::vector<VXMISC::CVector>& vertices, sint32 left, sint32 right, std::vector<CSubChain>& subChains, uint16 thisId,
-	          std::vector<CFullSubChain>& fullSubChains, std::vector<uint32>& freeIds);
+	void make(const std::vector<VXMISC::CVector>& vertices, sint32 left, sint32 right,
+	          std::vector<CSubChain>& subChains, uint16 thisId, std::vector<CFullSubChain>& fullSubChains,
+	          std::vector<uint32>& freeIds);
 	// Makes consecutive subchains share exactly their end points.
 	void unify(std::vector<CSubChain>& subChains);
 

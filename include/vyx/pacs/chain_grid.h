@@ -46,7 +46,8 @@ public:
 	void serial(VXMISC::IStream& f);
 
 	// Cell rectangle [x0, x1) x [y0, y1) of a 2D box, clamped to the grid.
-	void getCellRange(const VXMISC::CVector2f& bmin, const VXMISC::CVector2f& bmax, sint32& x0, sint32& x1, sint32& y0, sint32& y1) const;
+	void getCellRange(const VXMISC::CVector2f& bmin, const VXMISC::CVector2f& bmax, sint32& x0, sint32& x1, sint32& y0,
+	                  sint32& y1) const;
 	static void addEdge(std::vector<CEdgeRange>& cell, uint16 subChain, uint16 edge);
 
 private:

@@ -20,7 +20,10 @@ public:
 
 	CSurfaceRef() = default;
 	CSurfaceRef(sint32 instance, sint32 surface) : RetrieverInstanceId(instance), SurfaceIndex(surface) {}
-	bool operator==(const CSurfaceRef& o) const { return RetrieverInstanceId == o.RetrieverInstanceId && SurfaceIndex == o.SurfaceIndex; }
+	bool operator==(const CSurfaceRef& o) const
+	{
+		return RetrieverInstanceId == o.RetrieverInstanceId && SurfaceIndex == o.SurfaceIndex;
+	}
 	bool operator!=(const CSurfaceRef& o) const { return !(*this == o); }
 };
 
@@ -82,8 +85,14 @@ public:
 	uint16 EndEdge = 0;
 
 	CEdgeRange() = default;
-	CEdgeRange(uint16 subChain, uint16 firstEdge, uint16 endEdge) : SubChain(subChain), FirstEdge(firstEdge), EndEdge(endEdge) {}
-	bool operator==(const CEdgeRange& o) const { return SubChain == o.SubChain && FirstEdge == o.FirstEdge && EndEdge == o.EndEdge; }
+	CEdgeRange(uint16 subChain, uint16 firstEdge, uint16 endEdge)
+	    : SubChain(subChain), FirstEdge(firstEdge), EndEdge(endEdge)
+	{
+	}
+	bool operator==(const CEdgeRange& o) const
+	{
+		return SubChain == o.SubChain && FirstEdge == o.FirstEdge && EndEdge == o.EndEdge;
+	}
 };
 
 class CSurfaceCandidate

@@ -19,13 +19,14 @@ typedef std::vector<std::pair<std::string, CCollisionMeshBuild*>> TCollisionMesh
 // When the group name starts with prefix, igName takes the text after it up to the first
 // suffix after it (to the end for an empty suffix); otherwise, or when the suffix is not
 // found, igName is left as it is.
-void takeInstanceGroupName(const std::string& groupName, const std::string& prefix, const std::string& suffix, std::string& igName);
+void takeInstanceGroupName(const std::string& groupName, const std::string& prefix, const std::string& suffix,
+                           std::string& igName);
 
 // Builds the world of the list, in order, and deletes every build (the list is emptied). A
 // group whose retriever cannot be built is left out with a warning. The caller owns the bank
 // and the global retriever; both stay null for an empty list.
-void buildCollisionWorld(TCollisionMeshBuildList& builds, CRetrieverBank*& bank, CGlobalRetriever*& globalRetriever, const std::string& prefix,
-                         const std::string& suffix, std::string& igName);
+void buildCollisionWorld(TCollisionMeshBuildList& builds, CRetrieverBank*& bank, CGlobalRetriever*& globalRetriever,
+                         const std::string& prefix, const std::string& suffix, std::string& igName);
 
 } // namespace VXPACS
 

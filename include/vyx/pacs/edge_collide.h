@@ -53,17 +53,19 @@ public:
 
 	void make(const VXMISC::CVector2f& p0, const VXMISC::CVector2f& p1);
 
-	CRational64 testPointMove(const VXMISC::CVector2f& start, const VXMISC::CVector2f& end, TPointMoveIssue& issue) const;
-	float testCircleMove(const VXMISC::CVector2f& start, const VXMISC::CVector2f& delta, float radius, VXMISC::CVector2f& normal) const;
-	bool testEdgeMove(const VXMISC::CVector2f& q0, const VXMISC::CVector2f& q1, const VXMISC::CVector2f& delta, float& tMin, float& tMax,
-	                  bool& normalOnBox) const;
+	CRational64 testPointMove(const VXMISC::CVector2f& start, const VXMISC::CVector2f& end,
+	                          TPointMoveIssue& issue) const;
+	float testCircleMove(const VXMISC::CVector2f& start, const VXMISC::CVector2f& delta, float radius,
+	                     VXMISC::CVector2f& normal) const;
+	bool testEdgeMove(const VXMISC::CVector2f& q0, const VXMISC::CVector2f& q1, const VXMISC::CVector2f& delta,
+	                  float& tMin, float& tMax, bool& normalOnBox) const;
 	// Corners counter-clockwise, as at the start of the move.
-	float testBBoxMove(const VXMISC::CVector2f& start, const VXMISC::CVector2f& delta, const VXMISC::CVector2f corners[4],
-	                   VXMISC::CVector2f& normal) const;
+	float testBBoxMove(const VXMISC::CVector2f& start, const VXMISC::CVector2f& delta,
+	                   const VXMISC::CVector2f corners[4], VXMISC::CVector2f& normal) const;
 	bool testBBoxCollide(const VXMISC::CVector2f corners[4]) const;
 
-	static bool intersectSegments(const CFixedVector2& a0, const CFixedVector2& a1, const CFixedVector2& b0, const CFixedVector2& b1,
-	                              double* ta, double* tb);
+	static bool intersectSegments(const CFixedVector2& a0, const CFixedVector2& a1, const CFixedVector2& b0,
+	                              const CFixedVector2& b1, double* ta, double* tb);
 
 private:
 	static float testCircleMoveVertex(const VXMISC::CVector2f& start, const VXMISC::CVector2f& delta, float radius,

@@ -46,11 +46,13 @@ public:
 	~CEdgeQuad() = default;
 
 	void clear();
-	void build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, CCollisionScratch& scratch, sint32 thisInstance);
+	void build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, CCollisionScratch& scratch,
+	           sint32 thisInstance);
 	// The number of entries under the box (local frame); their indices in scratch.ExteriorEdgeHits.
 	sint32 selectEdges(const VXMISC::CAABBox& box, CCollisionScratch& scratch) const;
 	sint32 selectEdges(const VXMISC::CVector& start, const VXMISC::CVector& end, CCollisionScratch& scratch) const;
-	void getGridBounds(sint32& x0, sint32& y0, sint32& x1, sint32& y1, const VXMISC::CVector& minP, const VXMISC::CVector& maxP) const;
+	void getGridBounds(sint32& x0, sint32& y0, sint32& x1, sint32& y1, const VXMISC::CVector& minP,
+	                   const VXMISC::CVector& maxP) const;
 	// Damage (cells, offsets, entry indices) is refused by EInvalidDataStream.
 	void serial(VXMISC::IStream& f);
 

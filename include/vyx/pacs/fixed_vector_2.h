@@ -16,10 +16,10 @@ using VXMISC::sint16;
 using VXMISC::sint32;
 using VXMISC::sint64;
 using VXMISC::sint8;
+using VXMISC::uint;
 using VXMISC::uint16;
 using VXMISC::uint32;
 using VXMISC::uint64;
-using VXMISC::uint;
 using VXMISC::uint8;
 
 // The low 16 bits of a float truncated toward zero (what a 32-bit conversion then a cast keeps);

@@ -95,24 +95,27 @@ public:
 	bool isWallChain(const CCollidingChain& chain) const;
 
 	// Collision and movement. The box is in the frame whose world place is origin.
-	void findCollisionChains(CCollisionScratch& scratch, const VXMISC::CAABBox& box, const VXMISC::CVector& origin) const;
+	void findCollisionChains(CCollisionScratch& scratch, const VXMISC::CAABBox& box,
+	                         const VXMISC::CVector& origin) const;
 	// Kind 0 sweeps a circle of the radius, kind 1 the quadrilateral of the corners.
-	void testCollisionWithCollisionChains(CCollisionScratch& scratch, const VXMISC::CVector2f& start, const VXMISC::CVector2f& delta,
-	                                      sint32 startInstance, sint32 startSurface, float radius, const VXMISC::CVector2f corners[4],
-	                                      int kind) const;
+	void testCollisionWithCollisionChains(CCollisionScratch& scratch, const VXMISC::CVector2f& start,
+	                                      const VXMISC::CVector2f& delta, sint32 startInstance, sint32 startSurface,
+	                                      float radius, const VXMISC::CVector2f corners[4], int kind) const;
 	// The surface reached, or (-1, -1) blocked, (-2, -2) a precision problem, (-3, -3) out of an
 	// interior with restart set.
-	std::pair<sint32, sint32> testMovementWithCollisionChains(CCollisionScratch& scratch, const VXMISC::CVector2f& start,
-	                                                          const VXMISC::CVector2f& end, sint32 startInstance, sint32 startSurface,
-	                                                          UGlobalPos& restart) const;
+	std::pair<sint32, sint32> testMovementWithCollisionChains(CCollisionScratch& scratch,
+	                                                          const VXMISC::CVector2f& start,
+	                                                          const VXMISC::CVector2f& end, sint32 startInstance,
+	                                                          sint32 startSurface, UGlobalPos& restart) const;
 	// The contacts in time order, or null when start is on no instance.
-	const std::vector<CCollisionContact>* testCylinderMovement(const UGlobalPos& start, const VXMISC::CVector& delta, float radius,
-	                                                          CCollisionScratch& scratch) const;
+	const std::vector<CCollisionContact>* testCylinderMovement(const UGlobalPos& start, const VXMISC::CVector& delta,
+	                                                           float radius, CCollisionScratch& scratch) const;
 	const std::vector<CCollisionContact>* testBoxMovement(const UGlobalPos& start, const VXMISC::CVector& delta,
 	                                                      const VXMISC::CVector2f& locI, const VXMISC::CVector2f& locJ,
 	                                                      CCollisionScratch& scratch) const;
 	const std::vector<CCollisionContact>* testBoxRotation(const UGlobalPos& start, const VXMISC::CVector2f& locI,
-	                                                      const VXMISC::CVector2f& locJ, CCollisionScratch& scratch) const;
+	                                                      const VXMISC::CVector2f& locJ,
+	                                                      CCollisionScratch& scratch) const;
 	void testRotationWithCollisionChains(CCollisionScratch& scratch, const CSurfaceRef& startSurface,
 	                                     const VXMISC::CVector2f corners[4]) const;
 	// Moves start by delta x t through the surfaces; a blocked move answers start.
@@ -121,7 +124,8 @@ public:
 
 	// Path search over the surfaces of the instances; an empty route when there is none. The
 	// search records of loaded instances are made first.
-	void findAStarPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CSurfaceNodeRef>& path, uint32 forbidFlags);
+	void findAStarPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CSurfaceNodeRef>& path,
+	                   uint32 forbidFlags);
 	// The route walked inside each surface; the surfaces' own faults throw EPacsError.
 	void findPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CPathStep>& path, uint32 forbidFlags);
 
@@ -132,7 +136,8 @@ public:
 	const std::string& getIdentifier(const UGlobalPos& pos) const override;
 	sint32 findLocalRetriever(const std::string& identifier) const override;
 	sint32 getLocalRetrieverId(const UGlobalPos& pos) const override;
-	bool buildInstance(const std::string& identifier, const VXMISC::CDoubleVector& position, sint32& instanceId) override;
+	bool buildInstance(const std::string& identifier, const VXMISC::CDoubleVector& position,
+	                   sint32& instanceId) override;
 	void removeInstance(sint32 instanceId) override;
 	uint32 getMaterial(const UGlobalPos& pos) const override;
 	UGlobalPos retrievePosition(const VXMISC::CDoubleVector& estimated, double threshold) const override;

@@ -213,9 +213,9 @@ public:
 
 	// Building ------------------------------------------------------------------------------
 
-	uint32 appendSurface(uint8 normalClass, uint8 orientationClass, uint8 material, uint8 characterClass, uint8 level, bool isWater,
-	                     float waterHeight, bool hint, const VXMISC::CVector& center, const CSurfaceQuadTree& heightTree,
-	                     sint8 heightClass = 0);
+	uint32 appendSurface(uint8 normalClass, uint8 orientationClass, uint8 material, uint8 characterClass, uint8 level,
+	                     bool isWater, float waterHeight, bool hint, const VXMISC::CVector& center,
+	                     const CSurfaceQuadTree& heightTree, sint8 heightClass = 0);
 	// The new chain's index, or -1 when the chain is refused.
 	sint32 addChain(const std::vector<VXMISC::CVector>& vertices, sint32 left, sint32 right);
 	void computeLoopsAndTips();
@@ -251,11 +251,13 @@ public:
 	float getGroundHeight(const ULocalPos& position) const;
 	float getInteriorGroundHeight(const ULocalPos& position, float outsideTolerance) const;
 	float distanceToSurfaceBorder(const ULocalPos& position) const;
-	void gatherCollisionChains(CCollisionScratch& scratch, const VXMISC::CAABBox& box, const VXMISC::CVector2f& offset) const;
+	void gatherCollisionChains(CCollisionScratch& scratch, const VXMISC::CAABBox& box,
+	                           const VXMISC::CVector2f& offset) const;
 	// Appends the walk from A to B inside their surface, around the holes and bays the straight
 	// segment leaves through; throws EPacsError (after the error log) on two surfaces or a
 	// surface whose loops are inconsistent.
-	void findPath(const ULocalPos& A, const ULocalPos& B, std::vector<CFixedVector2>& path, CCollisionScratch& scratch) const;
+	void findPath(const ULocalPos& A, const ULocalPos& B, std::vector<CFixedVector2>& path,
+	              CCollisionScratch& scratch) const;
 
 private:
 	// Throws EInvalidDataStream when a stored index does not fit its table.
@@ -264,15 +266,16 @@ private:
 	void markSurface(CCollisionScratch& scratch, sint32 surface) const;
 	// The nearest triangle plane of the surface on the vertical through the estimate, within the
 	// given outside tolerance of its edges (negative: none, edges unit-length normals).
-	bool nearestInteriorHeight(const ULocalPos& position, float tolerance, bool unitNormals, float& height, float& distance) const;
+	bool nearestInteriorHeight(const ULocalPos& position, float tolerance, bool unitNormals, float& height,
+	                           float& distance) const;
 	void loopOf(uint32 chain, sint32 surface, sint32& loop, sint32& index) const;
 	sint32 loopNeighbour(uint32 chain, sint32 surface, sint32 step) const;
 	void setLoopOf(uint32 chain, sint32 surface, uint32 loop, uint32 index);
 	void buildPolygons(uint32 surface, std::vector<VXMISC::CPolygon>& polygons, bool full) const;
 	// Splits the chain into slot index (and appends it to its surfaces' links); the limits are
 	// checked before anything changes.
-	void storeChain(uint32 index, const std::vector<VXMISC::CVector>& vertices, sint32 left, sint32 right, std::vector<uint32>& freeIds,
-	                bool addLinks);
+	void storeChain(uint32 index, const std::vector<VXMISC::CVector>& vertices, sint32 left, sint32 right,
+	                std::vector<uint32>& freeIds, bool addLinks);
 	// Drops repeated quantised points; false when the chain collapses or leaves the 16-bit range.
 	static bool cleanVertices(std::vector<VXMISC::CVector>& vertices, bool& outOfRange);
 };

@@ -17,8 +17,7 @@
 namespace VXPACS
 {
 
-template <class T>
-class CQuadGrid
+template <class T> class CQuadGrid
 {
 public:
 	struct CQuadGridNode
@@ -188,8 +187,10 @@ private:
 	VXMISC::CMatrix _ChangeBasis;
 	CQuadGridNode _SelectedList;
 
-	size_t cellIndex(sint32 x, sint32 y) const { return size_t(uint32(x) & (_Size - 1)) + (size_t(uint32(y) & (_Size - 1)) << _SizePower); }
-
+	size_t cellIndex(sint32 x, sint32 y) const
+	{
+		return size_t(uint32(x) & (_Size - 1)) + (size_t(uint32(y) & (_Size - 1)) << _SizePower);
+	}
 
 	void wrap(sint32& v0, sint32& v1) const
 	{

@@ -43,7 +43,10 @@ public:
 	uint16 ChainId = 0xFFFF;
 	uint16 SurfaceId = 0xFFFF;
 
-	bool isUnset() const { return Instance == 0xFFFF && BorderChainIndex == 0xFFFF && ChainId == 0xFFFF && SurfaceId == 0xFFFF; }
+	bool isUnset() const
+	{
+		return Instance == 0xFFFF && BorderChainIndex == 0xFFFF && ChainId == 0xFFFF && SurfaceId == 0xFFFF;
+	}
 	void reset() { *this = CBorderChainLink(); }
 	void serial(VXMISC::IStream& f) { f.serial(Instance, BorderChainIndex, ChainId, SurfaceId); }
 };
@@ -80,7 +83,8 @@ public:
 	const std::vector<CBorderChainLink>& getBorderChainLinks() const { return _BorderChainLinks; }
 	const CEdgeQuad& getEdgeQuad() const { return _EdgeQuad; }
 
-	void make(sint32 instanceId, sint32 retrieverId, const CLocalRetriever& retriever, uint8 orientation, const VXMISC::CVector& origin);
+	void make(sint32 instanceId, sint32 retrieverId, const CLocalRetriever& retriever, uint8 orientation,
+	          const VXMISC::CVector& origin);
 	void initLinks(const CLocalRetriever& retriever);
 	void reset();
 	void resetLinks();
@@ -91,8 +95,8 @@ public:
 	void initEdgeQuad(CGlobalRetriever& global);
 	void linkEdgeQuad(CGlobalRetriever& global);
 
-	void retrievePosition(const VXMISC::CDoubleVector& estimate, const CLocalRetriever& retriever, CCollisionScratch& scratch,
-	                      bool sortByDistance = false) const;
+	void retrievePosition(const VXMISC::CDoubleVector& estimate, const CLocalRetriever& retriever,
+	                      CCollisionScratch& scratch, bool sortByDistance = false) const;
 	void retrievePosition(const VXMISC::CVector& estimate, const CLocalRetriever& retriever, CCollisionScratch& scratch,
 	                      bool sortByDistance = false) const;
 	void snap(ULocalPos& position, const CLocalRetriever& retriever) const;

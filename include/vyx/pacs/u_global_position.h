@@ -27,7 +27,9 @@ public:
 	ULocalPos LocalPosition;
 
 	UGlobalPos() = default;
-	UGlobalPos(sint32 instanceId, const ULocalPos& localPosition) : InstanceId(instanceId), LocalPosition(localPosition) {}
+	UGlobalPos(sint32 instanceId, const ULocalPos& localPosition) : InstanceId(instanceId), LocalPosition(localPosition)
+	{
+	}
 };
 
 } // namespace VXPACS

@@ -36,7 +36,8 @@ public:
 	virtual const std::string& getIdentifier(const UGlobalPos& pos) const = 0;
 	virtual sint32 findLocalRetriever(const std::string& identifier) const = 0;
 	virtual sint32 getLocalRetrieverId(const UGlobalPos& pos) const = 0;
-	virtual bool buildInstance(const std::string& identifier, const VXMISC::CDoubleVector& position, sint32& instanceId) = 0;
+	virtual bool buildInstance(const std::string& identifier, const VXMISC::CDoubleVector& position,
+	                           sint32& instanceId) = 0;
 	virtual void removeInstance(sint32 instanceId) = 0;
 	virtual uint32 getMaterial(const UGlobalPos& pos) const = 0;
 	virtual UGlobalPos retrievePosition(const VXMISC::CDoubleVector& estimated, double threshold) const = 0;

@@ -31,9 +31,9 @@ class CSourceCommon;
 class CTrack;
 
 class CAudioMixerUser : public UAudioMixer,
-						public ISoundDriver::IStringMapperProvider,
-						public VXMISC::CManualSingleton<CAudioMixerUser>,
-						public IAudioMixerInfo
+                        public ISoundDriver::IStringMapperProvider,
+                        public VXMISC::CManualSingleton<CAudioMixerUser>,
+                        public IAudioMixerInfo
 {
 public:
 	// Objects served by every update.
@@ -75,11 +75,11 @@ public:
 	void setSamplePaths(const std::string& wavAssetPath, const std::string& bankBuildPath) override;
 	void setPackedSheetPath(const std::string& path, bool update) override;
 	void init(uint32 maxTrack, bool useEax, bool useADPCM, VXMISC::IProgressCallback* progressCallBack,
-		bool autoLoadSample, ISoundDriver::TDriver driverType, bool forceSoftware, bool manualRolloff) override;
+	          bool autoLoadSample, ISoundDriver::TDriver driverType, bool forceSoftware, bool manualRolloff) override;
 	void initDriver(const std::string& driverName) override;
 	void getDevices(std::vector<std::string>& devices) override;
 	void initDevice(const std::string& deviceName, const CMixerInitInfo& initInfo,
-		VXMISC::IProgressCallback* progressCallback) override;
+	                VXMISC::IProgressCallback* progressCallback) override;
 	void initClusteredSound(VX3D::CScene* scene, float minGain, float maxDistance, float portalInterpolate) override;
 	void initClusteredSound(VX3D::UScene* scene, float minGain, float maxDistance, float portalInterpolate) override;
 	void setPriorityReserve(TSoundPriority priorityChannel, uint32 reserve) override;
@@ -96,10 +96,10 @@ public:
 	void listLoadedSampleBanks(std::vector<std::pair<std::string, uint32>>& result) override;
 	CSound* findSound(const VXMISC::CSheetId& soundName) override;
 	UGroupController* getGroupController(const std::string& path) override;
-	USource* createSource(CSound* sound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-		VX3D::CCluster* cluster, CSoundContext* context, UGroupController* groupController) override;
+	USource* createSource(CSound* sound, bool spawn, TSpawnEndCallback cb, void* cbUserParam, VX3D::CCluster* cluster,
+	                      CSoundContext* context, UGroupController* groupController) override;
 	USource* createSource(const VXMISC::CSheetId& name, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-		VX3D::CCluster* cluster, CSoundContext* context, UGroupController* groupController) override;
+	                      VX3D::CCluster* cluster, CSoundContext* context, UGroupController* groupController) override;
 	void moveListener(const VXMISC::CVector& pos) override;
 	UListener* getListener() override { return &_Listener; }
 	void selectEnvironment(const std::string& name) override;

@@ -22,7 +22,7 @@ namespace VXKEST
 {
 class CKestConfig;
 class IPrimitive;
-}
+} // namespace VXKEST
 
 namespace VXSOUND
 {
@@ -80,7 +80,8 @@ public:
 	void loadSoundsFromPrimitives(const VXKEST::IPrimitive& node);
 	void loadSamplesFromPrimitives(const VXKEST::IPrimitive& node);
 	void loadEffectsFromPrimitives(const VXKEST::IPrimitive& node);
-	void addSound(const std::string& soundName, VXMISC::uint32 layer, const std::vector<VXMISC::CVector>& points, bool isPath);
+	void addSound(const std::string& soundName, VXMISC::uint32 layer, const std::vector<VXMISC::CVector>& points,
+	              bool isPath);
 	// The sheet name and layer written in the zone name: "x-sheet-y" (layer 0) or "x-L-sheet-y"
 	// (L a to e for layers 0 to 4).
 	void addSound(const std::string& zoneName, const std::vector<VXMISC::CVector>& points, bool isPath);
@@ -102,7 +103,10 @@ public:
 	const float* getFilterValues() const { return _FilterValues; }
 	void setFilterValue(VXMISC::uint32 i, float value) { _FilterValues[i & 31] = value; }
 
-	const std::vector<SBackgroundSoundData>& getLayer(VXMISC::uint32 layer) const { return _Layers[layer % BackgroundSoundLayerCount]; }
+	const std::vector<SBackgroundSoundData>& getLayer(VXMISC::uint32 layer) const
+	{
+		return _Layers[layer % BackgroundSoundLayerCount];
+	}
 	const std::vector<SBankZone>& getBankZones() const { return _Banks; }
 	const std::vector<SFxZone>& getFxZones() const { return _FxZones; }
 	const std::set<std::string>& getLoadedBanks() const { return _LoadedBanks; }

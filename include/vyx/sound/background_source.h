@@ -31,7 +31,7 @@ public:
 	};
 
 	CBackgroundSource(CBackgroundSound* backgroundSound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-		VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
+	                  VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
 	~CBackgroundSource() override;
 
 	// A background source exposes no sound description.

@@ -24,7 +24,7 @@ namespace VX3D
 {
 class CCluster;
 class CScene;
-}
+} // namespace VX3D
 
 namespace VXSOUND
 {
@@ -90,8 +90,8 @@ public:
 	void soundTraverse(const std::vector<VX3D::CCluster*>& listenerClusters, const SSoundTraverseContext& start);
 	bool addAudibleCluster(VX3D::CCluster* cluster, const SAudibleClusterStatus& status);
 	VXMISC::CVector interpolateSourceDirection(const SSoundTraverseContext& context, float distance,
-		const VXMISC::CVector& target, const VXMISC::CVector& listenerSide, VXMISC::CVector& previousDirection,
-		float& alpha) const;
+	                                           const VXMISC::CVector& target, const VXMISC::CVector& listenerSide,
+	                                           VXMISC::CVector& previousDirection, float& alpha) const;
 	VX3D::CCluster* getRootCluster() const { return _RootCluster; }
 	// Null when the cluster was not reached by the last walk.
 	const SAudibleClusterStatus* getAudibleClusterStatus(VX3D::CCluster* cluster) const;

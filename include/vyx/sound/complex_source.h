@@ -18,7 +18,7 @@ class CComplexSource : public CSourceCommon, public CAudioMixerUser::IMixerEvent
 {
 public:
 	CComplexSource(CComplexSound* soundPattern, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-		VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
+	               VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
 	~CComplexSource() override;
 
 	CSound* getSound() override;
@@ -55,8 +55,7 @@ private:
 	bool startSparseSound(CSound* sound, VXMISC::uint64 t, float relativeGain, bool lastWithoutDelay);
 	void applyGains(bool relativeToAll);
 	// Calls f on every sub-source.
-	template <class F>
-	void forEachSub(F f);
+	template <class F> void forEachSub(F f);
 
 	CComplexSound* _PatternSound;
 	USource* _Source1 = nullptr;

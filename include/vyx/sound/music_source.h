@@ -15,7 +15,7 @@ class CMusicSource : public CSourceCommon
 {
 public:
 	CMusicSource(CMusicSound* musicSound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-		VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
+	             VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
 	~CMusicSource() override;
 
 	CSound* getSound() override;

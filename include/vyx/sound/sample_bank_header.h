@@ -24,7 +24,7 @@ public:
 
 	// Offsets follow from the sizes already present.
 	void addSample(const std::string& name, VXMISC::uint32 sampleRate, VXMISC::uint32 nbSample,
-		VXMISC::uint32 sizeMono16, VXMISC::uint32 sizeAdpcm);
+	               VXMISC::uint32 sizeMono16, VXMISC::uint32 sizeAdpcm);
 	// Reading throws EInvalidDataStream on another check value or vectors of unequal sizes.
 	void serial(VXMISC::IStream& s);
 
@@ -41,7 +41,7 @@ public:
 // right after the header, one reused block at a time, in sample order. Every block is checked
 // to lie inside the stream before anything is read (EInvalidDataStream otherwise).
 void readSampleBankBlocks(VXMISC::IStream& s, const CSampleBankHeader& header, bool adpcm,
-	const std::function<void(size_t index, const std::vector<VXMISC::uint8>& block)>& onSample);
+                          const std::function<void(size_t index, const std::vector<VXMISC::uint8>& block)>& onSample);
 
 } // namespace VXSOUND
 

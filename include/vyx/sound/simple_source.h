@@ -17,7 +17,7 @@ class CSimpleSource : public CSourceCommon, public CAudioMixerUser::IMixerEvent
 {
 public:
 	CSimpleSource(CSimpleSound* simpleSound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-		VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
+	              VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
 	~CSimpleSource() override;
 
 	CSound* getSound() override;

@@ -42,7 +42,7 @@ public:
 	virtual VXMISC::uint32 getAnimationId(const std::string& name) const;
 	virtual CSoundAnimation* getAnimation(const std::string& name) const;
 	virtual void playAnimation(VXMISC::uint32 id, float lastTime, float curTime, VX3D::CCluster* cluster,
-		CSoundContext& context);
+	                           CSoundContext& context);
 	// Five operations that nothing calls, kept for the slot order.
 	virtual VXMISC::uint32 reserved1() { return 0; }
 	virtual VXMISC::uint32 reserved2() { return 0; }

@@ -44,7 +44,8 @@ public:
 	virtual bool isDirty() const { return _Dirty; }
 	virtual void setDirty(bool dirty) { _Dirty = dirty; }
 	// Plays the markers whose time lies in [lastTime, curTime).
-	virtual void play(UAudioMixer* mixer, float lastTime, float curTime, VX3D::CCluster* cluster, CSoundContext& context);
+	virtual void play(UAudioMixer* mixer, float lastTime, float curTime, VX3D::CCluster* cluster,
+	                  CSoundContext& context);
 	virtual void markersChanged() {}
 
 	VXMISC::uint32 getId() const { return _Id; }

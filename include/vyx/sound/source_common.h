@@ -34,7 +34,7 @@ public:
 
 	// groupController null: the sound's own.
 	CSourceCommon(CSound* sound, bool spawn, TSpawnEndCallback cb, void* cbUserParam, VX3D::CCluster* cluster,
-		CGroupController* groupController);
+	              CGroupController* groupController);
 	~CSourceCommon() override;
 
 	void setPriority(uint32 priority) override { _Priority = priority; }

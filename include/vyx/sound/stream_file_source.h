@@ -18,7 +18,7 @@ class CStreamFileSource : public CStreamSource, private VXMISC::IRunnable
 {
 public:
 	CStreamFileSource(CStreamFileSound* streamFileSound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-		VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
+	                  VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
 	~CStreamFileSource() override;
 
 	void play() override;

@@ -18,7 +18,7 @@ class CStreamSource : public CSourceCommon
 {
 public:
 	CStreamSource(CStreamSound* streamSound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
-		VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
+	              VX3D::CCluster* cluster = nullptr, CGroupController* groupController = nullptr);
 	~CStreamSource() override;
 
 	CSound* getSound() override;

@@ -19,18 +19,18 @@ namespace VXMISC
 {
 class CLog;
 class IProgressCallback;
-}
+} // namespace VXMISC
 namespace VX3D
 {
 class CCluster;
 class CScene;
 class UScene;
-}
+} // namespace VX3D
 namespace VXKEST
 {
 class CKestConfig;
 class IPrimitive;
-}
+} // namespace VXKEST
 
 namespace VXSOUND
 {
@@ -91,10 +91,10 @@ public:
 	// Builds bankDir/bankName.sample_bank from the WAV files in list order; returns its path, or ""
 	// (nothing written) when no sample could be converted.
 	static std::string buildSampleBank(const std::vector<std::string>& sampleList, const std::string& bankDir,
-		const std::string& bankName);
+	                                   const std::string& bankName);
 	// The same over the ".wav" files of a directory, sorted byte-wise.
 	static std::string buildSampleBank(const std::string& wavDir, const std::string& bankDir,
-		const std::string& bankName);
+	                                   const std::string& bankName);
 	// Refreshes "sounds.packed_sheets" in the directory and returns its path; needs no mixer.
 	static std::string buildSoundBank(const std::string& packedSheetDir);
 
@@ -102,14 +102,14 @@ public:
 	virtual void setSamplePaths(const std::string& wavAssetPath, const std::string& bankBuildPath) = 0;
 	virtual void setPackedSheetPath(const std::string& path, bool update) = 0;
 	virtual void init(VXMISC::uint32 maxTrack = 32, bool useEax = true, bool useADPCM = true,
-		VXMISC::IProgressCallback* progressCallBack = nullptr, bool autoLoadSample = false,
-		ISoundDriver::TDriver driverType = ISoundDriver::DriverAuto, bool forceSoftware = false,
-		bool manualRolloff = true) = 0;
+	                  VXMISC::IProgressCallback* progressCallBack = nullptr, bool autoLoadSample = false,
+	                  ISoundDriver::TDriver driverType = ISoundDriver::DriverAuto, bool forceSoftware = false,
+	                  bool manualRolloff = true) = 0;
 	// Throws ESoundDriver when the driver cannot be loaded.
 	virtual void initDriver(const std::string& driverName) = 0;
 	virtual void getDevices(std::vector<std::string>& devices) = 0;
 	virtual void initDevice(const std::string& deviceName, const CMixerInitInfo& initInfo,
-		VXMISC::IProgressCallback* progressCallback) = 0;
+	                        VXMISC::IProgressCallback* progressCallback) = 0;
 	virtual void initClusteredSound(VX3D::CScene* scene, float minGain, float maxDistance, float portalInterpolate) = 0;
 	virtual void initClusteredSound(VX3D::UScene* scene, float minGain, float maxDistance, float portalInterpolate) = 0;
 	virtual void setPriorityReserve(TSoundPriority priorityChannel, VXMISC::uint32 reserve) = 0;
@@ -118,7 +118,7 @@ public:
 	virtual void reset() = 0;
 	virtual void enable(bool b) = 0;
 	virtual VXMISC::uint32 loadSampleBank(bool async, const std::string& name,
-		std::vector<std::string>* notFoundFiles = nullptr) = 0;
+	                                      std::vector<std::string>* notFoundFiles = nullptr) = 0;
 	virtual bool releaseSampleBank(const std::string& name) = 0;
 	virtual void reloadAllSampleBanks(bool async) = 0;
 	virtual VXMISC::uint32 getLoadedSampleBytes() = 0;
@@ -126,11 +126,11 @@ public:
 	virtual CSound* findSound(const VXMISC::CSheetId& soundName) = 0;
 	virtual UGroupController* getGroupController(const std::string& path) = 0;
 	virtual USource* createSource(CSound* sound, bool spawn = false, TSpawnEndCallback cb = nullptr,
-		void* cbUserParam = nullptr, VX3D::CCluster* cluster = nullptr, CSoundContext* context = nullptr,
-		UGroupController* groupController = nullptr) = 0;
+	                              void* cbUserParam = nullptr, VX3D::CCluster* cluster = nullptr,
+	                              CSoundContext* context = nullptr, UGroupController* groupController = nullptr) = 0;
 	virtual USource* createSource(const VXMISC::CSheetId& name, bool spawn = false, TSpawnEndCallback cb = nullptr,
-		void* cbUserParam = nullptr, VX3D::CCluster* cluster = nullptr, CSoundContext* context = nullptr,
-		UGroupController* groupController = nullptr) = 0;
+	                              void* cbUserParam = nullptr, VX3D::CCluster* cluster = nullptr,
+	                              CSoundContext* context = nullptr, UGroupController* groupController = nullptr) = 0;
 	virtual void moveListener(const VXMISC::CVector& pos) = 0;
 	virtual UListener* getListener() = 0;
 	virtual void selectEnvironment(const std::string& name) = 0;
@@ -143,7 +143,8 @@ public:
 	virtual VXMISC::uint32 getBusyTrackCount() const = 0;
 	virtual VXMISC::uint32 getSilentPlayingCount() const = 0;
 	virtual std::string describeSources() = 0;
-	virtual void getPlayingSoundPositions(bool virtualPos, std::vector<std::pair<bool, VXMISC::CVector>>& positions) = 0;
+	virtual void getPlayingSoundPositions(bool virtualPos,
+	                                      std::vector<std::pair<bool, VXMISC::CVector>>& positions) = 0;
 	virtual void writeProfile(std::string& out) = 0;
 	virtual void setBackgroundFlagName(VXMISC::uint32 flagIndex, const std::string& flagName) = 0;
 	virtual void setBackgroundFlagShortName(VXMISC::uint32 flagIndex, const std::string& flagShortName) = 0;
@@ -163,7 +164,7 @@ public:
 	virtual void finishDriverBench() = 0;
 	virtual void printDriverBench(VXMISC::CLog* log) = 0;
 	virtual bool playMusicFile(const std::string& fileName, VXMISC::uint32 xFadeTime = 2000, bool async = true,
-		bool loop = true) = 0;
+	                           bool loop = true) = 0;
 	virtual void stopMusicFile(VXMISC::uint32 xFadeTime = 2000) = 0;
 	virtual void pauseMusicFile() = 0;
 	virtual void resumeMusicFile() = 0;
@@ -174,7 +175,7 @@ public:
 	virtual void enableMusicManager(bool enable) = 0;
 	virtual void enableMusicTimeConstraint(bool enable) = 0;
 	virtual bool playEventMusicFile(const std::string& fileName, VXMISC::uint32 xFadeTime = 0, bool async = true,
-		bool loop = false) = 0;
+	                                bool loop = false) = 0;
 	virtual void stopEventMusicFile(VXMISC::uint32 xFadeTime = 0) = 0;
 	virtual void setEventMusicFileVolume(float gain) = 0;
 	virtual bool isEventMusicFileEnded() = 0;

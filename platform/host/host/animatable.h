@@ -33,7 +33,7 @@ struct VXHOST_API AppDataChunk
 	unsigned long length;
 	void* data; // owned (MAX_malloc)
 	AppDataChunk(Class_ID c, SClass_ID s, unsigned long sub, unsigned long len, void* d)
-		: classID(c), superClassID(s), subID(sub), length(len), data(d)
+	    : classID(c), superClassID(s), subID(sub), length(len), data(d)
 	{
 	}
 	~AppDataChunk();
@@ -46,12 +46,12 @@ using RefMessage = unsigned int;
 using PartID = unsigned long;
 constexpr RefResult REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3;
 constexpr RefMessage REFMSG_CHANGE = 0x50, REFMSG_TARGET_DELETED = 0x20, REFMSG_BEGIN_EDIT = 0x90,
-					 REFMSG_END_EDIT = 0xA0, REFMSG_MOD_DISPLAY_ON = 0xF2, REFMSG_MOD_DISPLAY_OFF = 0xF3,
-					 REFMSG_MOD_EVAL = 0xF4, REFMSG_TEST_DEPENDENCY = 0x107;
+                     REFMSG_END_EDIT = 0xA0, REFMSG_MOD_DISPLAY_ON = 0xF2, REFMSG_MOD_DISPLAY_OFF = 0xF3,
+                     REFMSG_MOD_EVAL = 0xF4, REFMSG_TEST_DEPENDENCY = 0x107;
 // Change parts: one per object channel, and their usual unions.
 constexpr PartID PART_TOPO = 0x1, PART_GEOM = 0x2, PART_TEXMAP = 0x4, PART_MTL = 0x8, PART_SELECT = 0x10,
-				 PART_SUBSEL_TYPE = 0x20, PART_DISPLAY = 0x40, PART_VERTCOLOR = 0x80, PART_OBJ = 0x77,
-				 PART_ALL = 0x800037FF, PART_CLONE = 0x800027FF;
+                 PART_SUBSEL_TYPE = 0x20, PART_DISPLAY = 0x40, PART_VERTCOLOR = 0x80, PART_OBJ = 0x77,
+                 PART_ALL = 0x800037FF, PART_CLONE = 0x800027FF;
 // Animatable flags the host and the modifiers set.
 constexpr DWORD_t A_MOD_BEING_EDITED = 0x40, A_HELD = 0x1000, A_RESCALE_GUARD = 0x10000000;
 // Set on every dependent a dependency test (REFMSG_TEST_DEPENDENCY) reaches.
@@ -87,7 +87,7 @@ public:
 	virtual int NumSubs() { return int(_Subs.size()); }
 	virtual Animatable* SubAnim(int i);
 	virtual MSTR SubAnimName(int i);
-	void AddSubAnim(const std::string& name, Animatable* sub); // not owned
+	void AddSubAnim(const std::string& name, Animatable* sub);   // not owned
 	void AdoptSubAnim(const std::string& name, Animatable* sub); // owned from then on
 	const std::vector<std::pair<std::string, Animatable*>>& AddedSubAnims() const { return _Subs; }
 	void SetAddedSubAnim(size_t i, Animatable* sub) // not owned
@@ -153,7 +153,7 @@ public:
 	RefResult ReplaceReference(int i, RefTargetHandle target);
 	void DeleteAllRefsFromMe();
 	virtual RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle target, PartID& partID,
-									   RefMessage message, BOOL propagate);
+	                                   RefMessage message, BOOL propagate);
 	// A plug-in class's own data in the scene file, as chunks.
 	virtual IOResult Save(ISave*) { return IO_OK; }
 	virtual IOResult Load(ILoad*) { return IO_OK; }
@@ -170,7 +170,7 @@ public:
 	~ReferenceTarget() override;
 	// Tells every maker that references this target.
 	RefResult NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message,
-							   SClass_ID sclass = 0xfffffff0, BOOL propagate = TRUE);
+	                           SClass_ID sclass = 0xfffffff0, BOOL propagate = TRUE);
 	virtual RefTargetHandle Clone(RemapDir&) { return nullptr; }
 	const std::vector<ReferenceMaker*>& Dependents() const { return _Dependents; }
 	// Every NotifyDependents call made on this target, by its message, and their part masks.
@@ -299,18 +299,18 @@ public:
 constexpr ULONG I_KEYCONTROL = 0x1060;
 
 // Super classes of controllers, by the value they give.
-constexpr SClass_ID CTRL_POSITION_CLASS_ID = 0x900b, CTRL_ROTATION_CLASS_ID = 0x900c,
-					CTRL_SCALE_CLASS_ID = 0x900d, CTRL_MATRIX3_CLASS_ID = 0x9008, CTRL_POINT3_CLASS_ID = 0x9005;
+constexpr SClass_ID CTRL_POSITION_CLASS_ID = 0x900b, CTRL_ROTATION_CLASS_ID = 0x900c, CTRL_SCALE_CLASS_ID = 0x900d,
+                    CTRL_MATRIX3_CLASS_ID = 0x9008, CTRL_POINT3_CLASS_ID = 0x9005;
 // Linear key controllers.
 constexpr Class_ID LININTERP_FLOAT_CLASS_ID(0x2001, 0), LININTERP_POSITION_CLASS_ID(0x2002, 0),
-	LININTERP_ROTATION_CLASS_ID(0x2003, 0), LININTERP_SCALE_CLASS_ID(0x2004, 0);
+    LININTERP_ROTATION_CLASS_ID(0x2003, 0), LININTERP_SCALE_CLASS_ID(0x2004, 0);
 // Bezier and TCB key controllers.
 constexpr Class_ID HYBRIDINTERP_FLOAT_CLASS_ID(0x2007, 0), HYBRIDINTERP_POSITION_CLASS_ID(0x2008, 0),
-	HYBRIDINTERP_ROTATION_CLASS_ID(0x2009, 0), HYBRIDINTERP_POINT3_CLASS_ID(0x200a, 0),
-	HYBRIDINTERP_SCALE_CLASS_ID(0x2010, 0);
+    HYBRIDINTERP_ROTATION_CLASS_ID(0x2009, 0), HYBRIDINTERP_POINT3_CLASS_ID(0x200a, 0),
+    HYBRIDINTERP_SCALE_CLASS_ID(0x2010, 0);
 constexpr Class_ID TCBINTERP_FLOAT_CLASS_ID(0x442311, 0), TCBINTERP_POSITION_CLASS_ID(0x442312, 0),
-	TCBINTERP_ROTATION_CLASS_ID(0x442313, 0), TCBINTERP_POINT3_CLASS_ID(0x442314, 0),
-	TCBINTERP_SCALE_CLASS_ID(0x442315, 0);
+    TCBINTERP_ROTATION_CLASS_ID(0x442313, 0), TCBINTERP_POINT3_CLASS_ID(0x442314, 0),
+    TCBINTERP_SCALE_CLASS_ID(0x442315, 0);
 // The position-rotation-scale transform controller and the look-at one.
 constexpr Class_ID PRS_CONTROL_CLASS_ID(0x2005, 0), LOOKAT_CONTROL_CLASS_ID(0x2006, 0);
 

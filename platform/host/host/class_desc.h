@@ -40,7 +40,7 @@ enum ControlType2
 {
 	TYPE_NO_UI = 0,
 	TYPE_SPINNER = 1, // controls: the edit, then the spinner
-	TYPE_RADIO = 2, // one button per value
+	TYPE_RADIO = 2,   // one button per value
 	TYPE_SINGLECHEKBOX = 3,
 	TYPE_COLORSWATCH = 4,
 	TYPE_TEXMAPBUTTON = 5
@@ -85,7 +85,8 @@ constexpr DWORD_t P_AUTO_CONSTRUCT = 0x2, P_AUTO_UI = 0x4;
 class VXHOST_API ParamBlockDesc2
 {
 public:
-	ParamBlockDesc2(short id, const char* intName, DWORD_t flags, int refNo, ClassDesc2* cd, std::vector<ParamSpec> params);
+	ParamBlockDesc2(short id, const char* intName, DWORD_t flags, int refNo, ClassDesc2* cd,
+	                std::vector<ParamSpec> params);
 	short ID;
 	std::string int_name;
 	DWORD_t flags;
@@ -110,7 +111,10 @@ class VXHOST_API ClassDesc2 : public ClassDesc
 public:
 	void AddParamBlockDesc(ParamBlockDesc2* d);
 	int NumParamBlockDescs() const { return int(_Descs.size()); }
-	ParamBlockDesc2* GetParamBlockDesc(int i) { return i >= 0 && size_t(i) < _Descs.size() ? _Descs[size_t(i)] : nullptr; }
+	ParamBlockDesc2* GetParamBlockDesc(int i)
+	{
+		return i >= 0 && size_t(i) < _Descs.size() ? _Descs[size_t(i)] : nullptr;
+	}
 	ParamBlockDesc2* GetParamBlockDescByID(short id);
 	// Makes the auto-constructed blocks of the owner: owned by it, its references by their
 	// numbers and sub-animatables by their names; each parameter at its default.

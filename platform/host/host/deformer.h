@@ -13,8 +13,7 @@
 
 class INode;
 
-constexpr Class_ID SKIN_CLASSID(0x95c723, 0x15666), PHYSIQUE_CLASS_ID(0x100, 0),
-	MR3_CLASS_ID(0x17bb6854, 0xa5cba2a3);
+constexpr Class_ID SKIN_CLASSID(0x95c723, 0x15666), PHYSIQUE_CLASS_ID(0x100, 0), MR3_CLASS_ID(0x17bb6854, 0xa5cba2a3);
 constexpr ULONG I_SKIN = 0x00010000, I_PHYEXPORT = 0x00100100, I_PHYIMPORT = 0x00100101;
 
 // Skin
@@ -225,7 +224,6 @@ public:
 	CNodeData* find(INode* node);
 
 private:
-
 	std::vector<Matrix3> _InitTMs; // per bone; the bones are references 0..n-1
 	std::vector<std::pair<INode*, std::unique_ptr<CNodeData>>> _Data;
 	std::multimap<const void*, std::function<void()>> _Handed;

@@ -100,8 +100,8 @@ public:
 
 	// Windows, panels, redraws
 	HWND GetMAXHWnd() { return _MainWindow; }
-	HWND AddRollupPage(HINSTANCE module, const char* templateName, DLGPROC proc, const char* title,
-					   LPARAM param = 0, DWORD_t flags = 0, int category = ROLLUP_CAT_STANDARD);
+	HWND AddRollupPage(HINSTANCE module, const char* templateName, DLGPROC proc, const char* title, LPARAM param = 0,
+	                   DWORD_t flags = 0, int category = ROLLUP_CAT_STANDARD);
 	void DeleteRollupPage(HWND page);
 	void RollupMouseMessage(HWND page, UINT msg, WPARAM w, LPARAM l);
 	const std::vector<CRollupPage>& RollupPages() const { return _Pages; }
@@ -154,7 +154,7 @@ public:
 	// view turn it to look down on them. The viewport sends the stroke to the active command mode;
 	// a window that mode opens gets it too, one message a frame, and is closed after it.
 	void ViewportStroke(const std::vector<Point3>& points, bool right = false, const std::vector<WPARAM>& keys = {},
-						bool screen = false);
+	                    bool screen = false);
 	// The control of the modify panel's pages with this text (a button's), null when none has it.
 	HWND PanelControl(const std::string& text) const;
 

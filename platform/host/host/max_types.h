@@ -28,7 +28,10 @@ constexpr TimeValue TIME_PosInfinity = TimeValue(0x7fffffff);
 inline int GetTicksPerFrame();
 VXHOST_API int GetFrameRate();
 VXHOST_API void SetFrameRate(int fps);
-inline int GetTicksPerFrame() { return TIME_TICKSPERSEC / GetFrameRate(); }
+inline int GetTicksPerFrame()
+{
+	return TIME_TICKSPERSEC / GetFrameRate();
+}
 
 class VXHOST_API Interval
 {
@@ -120,14 +123,26 @@ public:
 	float LengthSquared() const { return x * x + y * y + z * z; }
 	Point3 Normalize() const;
 };
-inline Point3 operator*(float f, const Point3& p) { return p * f; }
-inline float DotProd(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Point3 operator*(float f, const Point3& p)
+{
+	return p * f;
+}
+inline float DotProd(const Point3& a, const Point3& b)
+{
+	return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Point3 CrossProd(const Point3& a, const Point3& b)
 {
 	return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline Point3 Normalize(const Point3& p) { return p.Normalize(); }
-inline float Length(const Point3& p) { return p.Length(); }
+inline Point3 Normalize(const Point3& p)
+{
+	return p.Normalize();
+}
+inline float Length(const Point3& p)
+{
+	return p.Length();
+}
 using UVVert = Point3;
 using VertColor = Point3;
 
@@ -338,8 +353,7 @@ private:
 };
 
 // The SDK's table: a growable array of plain elements.
-template <class T>
-class Tab
+template <class T> class Tab
 {
 public:
 	int Count() const { return int(_Items.size()); }

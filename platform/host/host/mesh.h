@@ -8,7 +8,6 @@
 
 #include "host/max_types.h"
 
-
 constexpr int MAX_MESHMAPS = 100;
 constexpr unsigned EDGE_A = 0x1, EDGE_B = 0x2, EDGE_C = 0x4, EDGE_ALL = 0x7, FACE_HIDDEN = 0x8;
 constexpr unsigned FACE_MATID_SHIFT = 16;
@@ -71,8 +70,8 @@ public:
 class RVertex
 {
 public:
-	DWORD_t rFlags = 0; // low 8 bits: number of normals; SPECIFIED_NORMAL when set by hand
-	RNormal rn;			// the normal when there is exactly one
+	DWORD_t rFlags = 0;       // low 8 bits: number of normals; SPECIFIED_NORMAL when set by hand
+	RNormal rn;               // the normal when there is exactly one
 	std::vector<RNormal> ern; // every normal when there are several
 };
 
@@ -152,7 +151,7 @@ public:
 	// Hits of vertices (SUBHIT_VERTS), faces (SUBHIT_FACES) or edges (SUBHIT_EDGES) in the region,
 	// through the window's transform and view; back faces are passed over while it culls them.
 	BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD_t flags, SubObjHitList& hitList,
-						  int numMat = 1);
+	                      int numMat = 1);
 	// Draws the mesh: recorded by the window as "mesh render <faces> <compFlags>".
 	void render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat = 1);
 	// Chunks in the caller's chunk; a damaged stream gives IO_ERROR and an empty mesh.
@@ -182,7 +181,8 @@ public:
 	void Apply(Mesh& m);
 	bool IsEmpty() const
 	{
-		return _Moves.empty() && _NewVerts.empty() && _NewFaces.empty() && _DeleteFaces.NumberSet() == 0 && _MapOps.empty();
+		return _Moves.empty() && _NewVerts.empty() && _NewFaces.empty() && _DeleteFaces.NumberSet() == 0 &&
+		       _MapOps.empty();
 	}
 
 	// Map channel edits, applied after the rest by the faces' indices before it: support added,

@@ -17,9 +17,9 @@ class Modifier;
 
 // Mouse messages and flags.
 constexpr int MOUSE_ABORT = 0, MOUSE_POINT = 1, MOUSE_MOVE = 2, MOUSE_DBLCLICK = 3, MOUSE_INIT = 4, MOUSE_UNINIT = 5,
-			  MOUSE_FREEMOVE = 6, MOUSE_KEYBOARD = 7, MOUSE_PROPCLICK = 8;
+              MOUSE_FREEMOVE = 6, MOUSE_KEYBOARD = 7, MOUSE_PROPCLICK = 8;
 constexpr int MOUSE_SHIFT = 0x1, MOUSE_CTRL = 0x2, MOUSE_ALT = 0x4, MOUSE_LBUTTON = 0x8, MOUSE_MBUTTON = 0x10,
-			  MOUSE_RBUTTON = 0x20;
+              MOUSE_RBUTTON = 0x20;
 
 class VXHOST_API MouseCallBack
 {
@@ -47,11 +47,11 @@ class VXHOST_API ChangeFGObject : public ChangeForegroundCallback
 
 // Mode classes and the standard modes' ids.
 constexpr int VIEWPORT_COMMAND = 1, MOVE_COMMAND = 2, ROTATE_COMMAND = 3, SCALE_COMMAND = 4, USCALE_COMMAND = 5,
-			  SQUASH_COMMAND = 6, SELECT_COMMAND = 7, HIERARCHY_COMMAND = 8, CREATE_COMMAND = 9, MODIFY_COMMAND = 10,
-			  MOTION_COMMAND = 11, ANIMATION_COMMAND = 12, CAMERA_COMMAND = 13, NULL_COMMAND = 14, DISPLAY_COMMAND = 15,
-			  SPOTLIGHT_COMMAND = 16, PICK_COMMAND = 17;
+              SQUASH_COMMAND = 6, SELECT_COMMAND = 7, HIERARCHY_COMMAND = 8, CREATE_COMMAND = 9, MODIFY_COMMAND = 10,
+              MOTION_COMMAND = 11, ANIMATION_COMMAND = 12, CAMERA_COMMAND = 13, NULL_COMMAND = 14, DISPLAY_COMMAND = 15,
+              SPOTLIGHT_COMMAND = 16, PICK_COMMAND = 17;
 constexpr int CID_OBJMOVE = 1, CID_OBJROTATE = 2, CID_OBJSCALE = 3, CID_OBJUSCALE = 4, CID_OBJSQUASH = 5,
-			  CID_OBJSELECT = 6, CID_STDPICK = 710;
+              CID_OBJSELECT = 6, CID_STDPICK = 710;
 
 class VXHOST_API CommandMode
 {
@@ -100,12 +100,12 @@ class VXHOST_API XFormModes
 public:
 	XFormModes() = default;
 	XFormModes(CommandMode* move, CommandMode* rotate, CommandMode* uscale, CommandMode* nuscale, CommandMode* squash,
-			   CommandMode* select)
-		: move(move), rotate(rotate), uscale(uscale), nuscale(nuscale), squash(squash), select(select)
+	           CommandMode* select)
+	    : move(move), rotate(rotate), uscale(uscale), nuscale(nuscale), squash(squash), select(select)
 	{
 	}
 	CommandMode *move = nullptr, *rotate = nullptr, *uscale = nullptr, *nuscale = nullptr, *squash = nullptr,
-				*select = nullptr;
+	            *select = nullptr;
 };
 
 // The host's sub-object modes of a modifier: they record what the mouse does (tests call the
@@ -282,7 +282,10 @@ public:
 class VXHOST_API GenSubObjType : public ISubObjType
 {
 public:
-	GenSubObjType(const char* name, const char* images, int index) : Name(name ? name : ""), Images(images ? images : ""), Index(index) {}
+	GenSubObjType(const char* name, const char* images, int index)
+	    : Name(name ? name : ""), Images(images ? images : ""), Index(index)
+	{
+	}
 	explicit GenSubObjType(int index) : Images("SubObjectIcons"), Index(index) {}
 	MSTR GetName() override { return Name; }
 	void SetName(const char* n) { Name = n ? n : ""; }

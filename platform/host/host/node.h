@@ -109,8 +109,7 @@ private:
 	std::vector<Material> _Mtls;
 	INode* _Target = nullptr;
 	bool _InLookAt = false; // a look-at being evaluated (targets aiming at each other)
-	bool _Hidden = false, _Frozen = false, _Selected = false, _CastShadows = true, _RcvShadows = true,
-		 _IsRoot = false;
+	bool _Hidden = false, _Frozen = false, _Selected = false, _CastShadows = true, _RcvShadows = true, _IsRoot = false;
 	DWORD_t _Wire = 0;
 	int _CVertMode = 0, _ShadeCVerts = 0, _CVertType = 0;
 	std::shared_ptr<int> _Life = std::make_shared<int>(0);

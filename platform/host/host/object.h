@@ -25,13 +25,14 @@ class IDerivedObject;
 using ChannelMask = DWORD_t;
 constexpr int NUM_OBJ_CHANNELS = 11;
 constexpr int TOPO_CHAN_NUM = 0, GEOM_CHAN_NUM = 1, TEXMAP_CHAN_NUM = 2, MTL_CHAN_NUM = 3, SELECT_CHAN_NUM = 4,
-			  SUBSEL_TYPE_CHAN_NUM = 5, DISP_ATTRIB_CHAN_NUM = 6, VERT_COLOR_CHAN_NUM = 7, GFX_DATA_CHAN_NUM = 8,
-			  DISP_APPROX_CHAN_NUM = 9, EXTENSION_CHAN_NUM = 10;
+              SUBSEL_TYPE_CHAN_NUM = 5, DISP_ATTRIB_CHAN_NUM = 6, VERT_COLOR_CHAN_NUM = 7, GFX_DATA_CHAN_NUM = 8,
+              DISP_APPROX_CHAN_NUM = 9, EXTENSION_CHAN_NUM = 10;
 constexpr ChannelMask TOPO_CHANNEL = 0x1, GEOM_CHANNEL = 0x2, TEXMAP_CHANNEL = 0x4, MTL_CHANNEL = 0x8,
-					  SELECT_CHANNEL = 0x10, SUBSEL_TYPE_CHANNEL = 0x20, DISP_ATTRIB_CHANNEL = 0x40,
-					  VERTCOLOR_CHANNEL = 0x80, GFX_DATA_CHANNEL = 0x100, DISP_APPROX_CHANNEL = 0x200,
-					  EXTENSION_CHANNEL = 0x2000, ALL_CHANNELS = 0x23ff, OBJ_CHANNELS = 0x77;
-inline constexpr ChannelMask chMask[NUM_OBJ_CHANNELS] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x2000};
+                      SELECT_CHANNEL = 0x10, SUBSEL_TYPE_CHANNEL = 0x20, DISP_ATTRIB_CHANNEL = 0x40,
+                      VERTCOLOR_CHANNEL = 0x80, GFX_DATA_CHANNEL = 0x100, DISP_APPROX_CHANNEL = 0x200,
+                      EXTENSION_CHANNEL = 0x2000, ALL_CHANNELS = 0x23ff, OBJ_CHANNELS = 0x77;
+inline constexpr ChannelMask chMask[NUM_OBJ_CHANNELS] = {0x1,  0x2,  0x4,   0x8,   0x10,  0x20,
+                                                         0x40, 0x80, 0x100, 0x200, 0x2000};
 
 constexpr Class_ID patchObjectClassID(0x1030, 0);
 constexpr Class_ID EDITTRIOBJ_CLASS_ID(0xe44f10b3, 0);
@@ -115,7 +116,7 @@ public:
 
 private:
 	Interval _Valid[NUM_OBJ_CHANNELS] = {FOREVER, FOREVER, FOREVER, FOREVER, FOREVER, FOREVER,
-										 FOREVER, FOREVER, FOREVER, FOREVER, FOREVER};
+	                                     FOREVER, FOREVER, FOREVER, FOREVER, FOREVER};
 	ChannelMask _Locks = 0;
 	bool _ObjectLocked = false;
 };
@@ -217,11 +218,11 @@ constexpr int ATTACHMAT_IDTOMAT = 0, ATTACHMAT_MATTOID = 1, ATTACHMAT_NEITHER = 
 // A patch object: a patch mesh with its tessellation settings. It converts to itself for its own
 // class and the default one, and to a triangle object through the patches' surfaces.
 class VXHOST_API PatchObject : public GeomObject,
-								public IPatchOps,
-								public IPatchSelect,
-								public IPatchSelectData,
-								public ISubMtlAPI,
-								public AttachMatDlgUser
+                               public IPatchOps,
+                               public IPatchSelect,
+                               public IPatchSelectData,
+                               public ISubMtlAPI,
+                               public AttachMatDlgUser
 {
 public:
 	PatchObject();
@@ -305,7 +306,10 @@ public:
 	BOOL GetProdTessWeld() const { return _ProdWeld; }
 	void SetProdTessWeld(BOOL on) { _ProdWeld = on != 0; }
 	BOOL ShowLattice() const { return (patch.dispFlags & DISP_LATTICE) != 0; }
-	void SetShowLattice(BOOL on) { patch.dispFlags = on ? patch.dispFlags | DISP_LATTICE : patch.dispFlags & ~DISP_LATTICE; }
+	void SetShowLattice(BOOL on)
+	{
+		patch.dispFlags = on ? patch.dispFlags | DISP_LATTICE : patch.dispFlags & ~DISP_LATTICE;
+	}
 	bool SettingsEqual(const PatchObject& o) const;
 
 	PatchMesh patch;
@@ -319,8 +323,6 @@ private:
 	int _AttachMat = ATTACHMAT_IDTOMAT;
 	bool _Condense = true;
 };
-
-
 
 // Plain geometry of another class (a box, a plug-in's object) that converts to a triangle object
 // by copying its mesh; the class id is the object's own.
@@ -380,8 +382,7 @@ public:
 	virtual BOOL proc(ModContext* mc) = 0; // FALSE stops
 };
 
-constexpr ULONG BEGIN_EDIT_CREATE = 0x1, BEGIN_EDIT_MOTION = 0x2, BEGIN_EDIT_HIERARCHY = 0x3,
-				END_EDIT_REMOVEUI = 0x1;
+constexpr ULONG BEGIN_EDIT_CREATE = 0x1, BEGIN_EDIT_MOTION = 0x2, BEGIN_EDIT_HIERARCHY = 0x3, END_EDIT_REMOVEUI = 0x1;
 
 // A modifier of a stack. The pipeline hands ModifyObject its input converted to InputType, the
 // channels in ChannelsChanged readied; a modifier that changes no channel is passed over. The
@@ -485,7 +486,7 @@ public:
 	Object* ConvertToType(TimeValue t, Class_ID cid) override;
 	RefTargetHandle Clone(RemapDir& remap) override;
 	RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle target, PartID& partID, RefMessage message,
-							   BOOL propagate) override;
+	                           BOOL propagate) override;
 	// The node this stack belongs to (set by the node).
 	INode* GetOwner() { return _Owner; }
 	void SetOwner(INode* n) { _Owner = n; }

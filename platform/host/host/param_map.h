@@ -54,7 +54,7 @@ public:
 	IMtlParams& operator=(const IMtlParams&) = delete;
 	virtual TimeValue GetTime() { return Time; }
 	virtual HWND AddRollupPage(HINSTANCE module, const char* templateName, DLGPROC proc, const char* title,
-							   LPARAM param = 0, DWORD_t flags = 0, int category = 4000);
+	                           LPARAM param = 0, DWORD_t flags = 0, int category = 4000);
 	virtual void DeleteRollupPage(HWND page);
 	// A map tells the editor it changed (its sample is redrawn).
 	virtual void MtlChanged() { ++Changes; }
@@ -76,12 +76,12 @@ private:
 // Maps on the command panel (modifiers, utilities) and in the material editor. The map belongs to
 // the caller, who destroys it with the matching call; destroying takes the page away.
 VXHOST_API IParamMap2* CreateCPParamMap2(IParamBlock2* pb, Interface* ip, HINSTANCE module, int dialogId,
-										 const char* title, DWORD_t flags, ParamMap2UserDlgProc* proc = nullptr,
-										 HWND oldRollup = nullptr, int category = 4000);
+                                         const char* title, DWORD_t flags, ParamMap2UserDlgProc* proc = nullptr,
+                                         HWND oldRollup = nullptr, int category = 4000);
 VXHOST_API void DestroyCPParamMap2(IParamMap2* map);
 VXHOST_API IParamMap2* CreateMParamMap2(IParamBlock2* pb, IMtlParams* ip, HINSTANCE module, HWND mtlEditor,
-										int dialogId, const char* title, DWORD_t flags,
-										ParamMap2UserDlgProc* proc = nullptr);
+                                        int dialogId, const char* title, DWORD_t flags,
+                                        ParamMap2UserDlgProc* proc = nullptr);
 VXHOST_API void DestroyMParamMap2(IParamMap2* map);
 
 // The map browser a map button opens: the map the (scripted) user picks, or null for none
@@ -117,7 +117,7 @@ class VXHOST_API ParamBlock2PLCB : public PostLoadCallback
 {
 public:
 	ParamBlock2PLCB(ParamVersionDesc* versions, int count, ParamBlockDesc2* pbdesc, ReferenceTarget* targ, int refNum)
-		: _Versions(versions), _Count(count), _Desc(pbdesc), _Target(targ), _Ref(refNum)
+	    : _Versions(versions), _Count(count), _Desc(pbdesc), _Target(targ), _Ref(refNum)
 	{
 	}
 	void proc(ILoad* iload) override;

@@ -28,7 +28,7 @@ constexpr DWORD_t PVERT_CORNER = 0x0, PVERT_COPLANAR = 0x1, PVERT_TYPE_MASK = 0x
 constexpr DWORD_t PATCH_OBJECT = 1, PATCH_VERTEX = 2, PATCH_PATCH = 4, PATCH_EDGE = 8;
 // Display flags.
 constexpr DWORD_t DISP_VERTTICKS_P = 0x1, DISP_SELVERTS_P = 0x400, DISP_SELPATCHES = 0x800, DISP_SELEDGES = 0x1000,
-				  DISP_LATTICE = 0x10000, DISP_VERTS = 0x20000;
+                  DISP_LATTICE = 0x10000, DISP_VERTS = 0x20000;
 // Copies of a patch mesh go by change parts (PART_TOPO, PART_GEOM, PART_TEXMAP, PART_SELECT,
 // PART_SUBSEL_TYPE, PART_DISPLAY): PATCH_ALL_CHANNELS is all of them.
 constexpr DWORD_t PATCH_ALL_CHANNELS = 0x77;
@@ -125,10 +125,7 @@ public:
 	int handles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 	int interiors[4] = {-1, -1, -1, -1};
 	void Init() { *this = TVPatch(); }
-	void setTVerts(int a, int b, int c, int d = 0)
-	{
-		tv[0] = a, tv[1] = b, tv[2] = c, tv[3] = d;
-	}
+	void setTVerts(int a, int b, int c, int d = 0) { tv[0] = a, tv[1] = b, tv[2] = c, tv[3] = d; }
 	bool operator==(const TVPatch& o) const = default;
 };
 
@@ -278,12 +275,12 @@ public:
 	// window's transform and view; back faces are passed over while it culls them. A vector hit
 	// is remembered in hitVec.
 	BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD_t flags, SubPatchHitList& hitList,
-						  int numMat = 1);
+	                      int numMat = 1);
 	// Draws the lattice and the surface's grid lines (recorded by the window).
 	void render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat = 1);
 	// A planar mapping in the xy plane of tm: map vertices at the mesh's vertices.
 	void ApplyUVWMap(int type, float utile, float vtile, float wtile, int uflip, int vflip, int wflip, int cap,
-					 const Matrix3& tm, int channel = 1);
+	                 const Matrix3& tm, int channel = 1);
 
 private:
 	struct CMap

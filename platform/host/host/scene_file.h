@@ -13,7 +13,7 @@ VXHOST_API std::string WriteSceneText(Interface* ip);
 // Reads scene-file text into the scene: in place of it, or merged into it. On damage, false with
 // "<source>:<line>: <reason>" in error, and the scene stays as it was.
 VXHOST_API bool ReadSceneText(Interface* ip, const std::string& text, const std::string& source, bool merge,
-							  std::string* error);
+                              std::string* error);
 
 VXHOST_API bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error);
 // Loading replaces the scene and makes the file the current one; merging adds to the scene.

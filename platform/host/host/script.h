@@ -38,7 +38,7 @@ private:
 };
 // References, so that a module's copy of the data still names the library's object.
 extern VXHOST_API ValueMetaClass &Undefined_class, &Boolean_class, &Integer_class, &Float_class, &String_class,
-	&Name_class, &Array_class, &MAXNode_class, &MAXTexture_class, &Point3_class;
+    &Name_class, &Array_class, &MAXNode_class, &MAXTexture_class, &Point3_class;
 
 // Values live until the next collection (collectValues), as in a garbage-collected script.
 class VXHOST_API Value
@@ -198,16 +198,43 @@ public:
 extern VXHOST_API Value* const undefined;
 extern VXHOST_API Value* const true_value;
 extern VXHOST_API Value* const false_value;
-inline Value* bool_result(bool b) { return b ? true_value : false_value; }
+inline Value* bool_result(bool b)
+{
+	return b ? true_value : false_value;
+}
 
-inline bool is_node(Value* v) { return v && v->kind() == ValueKind::Node; }
-inline bool is_string(Value* v) { return v && v->kind() == ValueKind::String; }
-inline bool is_array(Value* v) { return v && v->kind() == ValueKind::Array; }
-inline bool is_integer(Value* v) { return v && v->kind() == ValueKind::Integer; }
-inline bool is_float(Value* v) { return v && v->kind() == ValueKind::Float; }
-inline bool is_bool(Value* v) { return v && v->kind() == ValueKind::Boolean; }
-inline bool is_texmap(Value* v) { return v && v->kind() == ValueKind::TextureMap; }
-inline bool is_name(Value* v) { return v && v->kind() == ValueKind::Name; }
+inline bool is_node(Value* v)
+{
+	return v && v->kind() == ValueKind::Node;
+}
+inline bool is_string(Value* v)
+{
+	return v && v->kind() == ValueKind::String;
+}
+inline bool is_array(Value* v)
+{
+	return v && v->kind() == ValueKind::Array;
+}
+inline bool is_integer(Value* v)
+{
+	return v && v->kind() == ValueKind::Integer;
+}
+inline bool is_float(Value* v)
+{
+	return v && v->kind() == ValueKind::Float;
+}
+inline bool is_bool(Value* v)
+{
+	return v && v->kind() == ValueKind::Boolean;
+}
+inline bool is_texmap(Value* v)
+{
+	return v && v->kind() == ValueKind::TextureMap;
+}
+inline bool is_name(Value* v)
+{
+	return v && v->kind() == ValueKind::Name;
+}
 
 VXHOST_API void collectValues();
 VXHOST_API size_t liveValues();
@@ -312,10 +339,10 @@ VXHOST_API std::string ScriptNodeName(const std::string& name);
 struct ScriptCall
 {
 	int Line = 0;
-	std::string Text;                    // as the script writes it
-	bool IsPrimitive = false;            // a plug-in's primitive, not one of the evaluator's own
-	std::vector<Value*> Args;            // live until the next collection
-	std::vector<std::string> Undefined;  // what its arguments named that does not exist
+	std::string Text;                   // as the script writes it
+	bool IsPrimitive = false;           // a plug-in's primitive, not one of the evaluator's own
+	std::vector<Value*> Args;           // live until the next collection
+	std::vector<std::string> Undefined; // what its arguments named that does not exist
 };
 
 // Told of every call of a script run; an error is told once, with the innermost call it came

@@ -19,7 +19,7 @@ namespace
 Matrix3 toMatrix(const aiMatrix4x4& m)
 {
 	return Matrix3(Point3(m.a1, m.b1, m.c1), Point3(m.a2, m.b2, m.c2), Point3(m.a3, m.b3, m.c3),
-				   Point3(m.a4, m.b4, m.c4));
+	               Point3(m.a4, m.b4, m.c4));
 }
 
 TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& up)
@@ -82,9 +82,10 @@ TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& u
 			if (face.mNumIndices != 3)
 				continue; // points and lines
 			bool inside = face.mIndices[0] < m->mNumVertices && face.mIndices[1] < m->mNumVertices &&
-						  face.mIndices[2] < m->mNumVertices;
-			DWORD_t a = DWORD_t(v0 + (inside ? face.mIndices[0] : 0)), b = DWORD_t(v0 + (inside ? face.mIndices[1] : 0)),
-					c = DWORD_t(v0 + (inside ? face.mIndices[2] : 0));
+			              face.mIndices[2] < m->mNumVertices;
+			DWORD_t a = DWORD_t(v0 + (inside ? face.mIndices[0] : 0)),
+			        b = DWORD_t(v0 + (inside ? face.mIndices[1] : 0)),
+			        c = DWORD_t(v0 + (inside ? face.mIndices[2] : 0));
 			Face& out = mesh.faces[f0];
 			out.setVerts(int(a), int(b), int(c));
 			out.setSmGroup(1);
@@ -346,9 +347,10 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 				const aiVertexWeight& vw = bone->mWeights[w];
 				if (vw.mVertexId >= m->mNumVertices)
 					refuse(std::string("bone \"") + bone->mName.C_Str() + "\": vertex " + std::to_string(vw.mVertexId) +
-						   " is past the mesh's " + std::to_string(m->mNumVertices));
+					       " is past the mesh's " + std::to_string(m->mNumVertices));
 				if (!std::isfinite(vw.mWeight) || vw.mWeight < 0 || vw.mWeight > 1.001f)
-					refuse(std::string("bone \"") + bone->mName.C_Str() + "\": bad weight " + std::to_string(vw.mWeight));
+					refuse(std::string("bone \"") + bone->mName.C_Str() + "\": bad weight " +
+					       std::to_string(vw.mWeight));
 				addWeight(links[v0 + vw.mVertexId], boneNode, vw.mWeight);
 			}
 		}
@@ -506,7 +508,7 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 			if (am && am->mVertices && am->mNumVertices == m->mNumVertices)
 				for (unsigned v = 0; v < m->mNumVertices; ++v)
 					tri->mesh.verts[v0 + v] =
-						Point3(am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z) * built.Up;
+					    Point3(am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z) * built.Up;
 			if (am && name.empty())
 				name = am->mName.C_Str();
 			v0 += m->mNumVertices;
@@ -575,8 +577,9 @@ bool isYUp(const aiScene* scene, const std::string& path)
 	if (scene->mMetaData && scene->mMetaData->Get("UpAxis", up))
 		return up == 1;
 	const size_t dot = path.find_last_of('.');
-	std::string ext = dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos ? std::string()
-	                                                                                                 : path.substr(dot + 1);
+	std::string ext = dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos
+	                      ? std::string()
+	                      : path.substr(dot + 1);
 	std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
 	return ext != "blend" && ext != "stl" && ext != "hmp";
 }
@@ -609,15 +612,16 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
 	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;
-	const bool yUp = options.UpAxis == CImportOptions::UpAxisOfFile ? isYUp(scene, path)
-	                                                                : options.UpAxis == CImportOptions::YUp;
+	const bool yUp =
+	    options.UpAxis == CImportOptions::UpAxisOfFile ? isYUp(scene, path) : options.UpAxis == CImportOptions::YUp;
 	if (yUp)
 	{
 		built.Up = YUpToZUp;
 		built.Down = ZUpToYUp;
 		top = new INode;
 		holder.AttachChild(top, 0);
-		std::string stem = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+		std::string stem =
+		    path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
 		stem = stem.substr(0, stem.find_last_of('.'));
 		top->SetName((stem + " (Z up)").c_str());
 	}

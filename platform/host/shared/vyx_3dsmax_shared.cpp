@@ -18,8 +18,8 @@ void InitSharedLogs(const std::string& folder, bool standardOutput)
 		return;
 	VXMISC::initDebugLogs(folder.c_str(), true, false);
 	if (!standardOutput)
-		for (VXMISC::CLogAccessor* log : {&VXMISC::DebugLog, &VXMISC::InfoLog, &VXMISC::WarningLog, &VXMISC::AssertLog,
-		                                  &VXMISC::ErrorLog})
+		for (VXMISC::CLogAccessor* log :
+		     {&VXMISC::DebugLog, &VXMISC::InfoLog, &VXMISC::WarningLog, &VXMISC::AssertLog, &VXMISC::ErrorLog})
 			(*log)->removeDisplayer(VXMISC::DefaultStdDisplayer);
 }
 

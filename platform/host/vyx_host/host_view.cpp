@@ -20,10 +20,10 @@
 using namespace VXMISC;
 
 const char* const ViewUsage =
-	"  --up-axis y|z            with --import: the model's up axis (default: what the file says)\n"
-	"\nViewing exported files (a window, or headless with --shot):\n"
-	"  vyx_host --view a.shape [b.shape ...] [--skeleton s.skel] [--anim a.anim]...\n"
-	"           [--shot out.png [--frame N]]\n";
+    "  --up-axis y|z            with --import: the model's up axis (default: what the file says)\n"
+    "\nViewing exported files (a window, or headless with --shot):\n"
+    "  vyx_host --view a.shape [b.shape ...] [--skeleton s.skel] [--anim a.anim]...\n"
+    "           [--shot out.png [--frame N]]\n";
 
 namespace
 {
@@ -267,9 +267,10 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	CLibrary* library = loadViewerLibrary(error);
 	if (!library)
 		return false;
-	auto get = reinterpret_cast<TModelInspectorGetInterface>(library->getSymbolAddress(VYX_MODEL_INSPECTOR_GET_INTERFACE));
+	auto get =
+	    reinterpret_cast<TModelInspectorGetInterface>(library->getSymbolAddress(VYX_MODEL_INSPECTOR_GET_INTERFACE));
 	auto release = reinterpret_cast<TModelInspectorReleaseInterface>(
-		library->getSymbolAddress(VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
+	    library->getSymbolAddress(VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
 	auto frameHook = reinterpret_cast<TFrameHook>(library->getSymbolAddress("VyxModelInspectorTestHook"));
 	if (!get || !release || (headless && !frameHook))
 	{
@@ -320,8 +321,8 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	if (ok && headless && !shot.Written)
 	{
 		error = !shot.Error.empty() ? shot.Error
-		                            : "the viewer ended after " + std::to_string(shot.Frames) + " frames, before frame " +
-		                                  std::to_string(shot.Wanted);
+		                            : "the viewer ended after " + std::to_string(shot.Frames) +
+		                                  " frames, before frame " + std::to_string(shot.Wanted);
 		ok = false;
 	}
 	return ok;

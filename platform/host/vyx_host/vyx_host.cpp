@@ -64,55 +64,59 @@ std::string once(std::string& field, const std::string& value, const char* optio
 }
 
 const COption Options[] = {
-	{"--plugin", "LIB.so", "load a plug-in; repeatable, loaded in order before the scene",
-	 [](COptions& o, const std::string& v) -> std::string {
-		 o.Plugins.push_back(v);
-		 return std::string();
-	 }},
-	{"--scene", "FILE.vxs", "load a scene file of the host",
-	 [](COptions& o, const std::string& v) -> std::string {
-		 return o.Model.empty() ? once(o.Scene, v, "--scene") : "--scene and --import exclude each other";
-	 }},
-	{"--import", "MODEL", "import a model file (any format the importer reads) as the scene",
-	 [](COptions& o, const std::string& v) -> std::string {
-		 return o.Scene.empty() ? once(o.Model, v, "--import") : "--scene and --import exclude each other";
-	 }},
-	{"--skin-as", "skin|physique", "the modifier an imported skin becomes (default skin)",
-	 [](COptions& o, const std::string& v) -> std::string {
-		 if (o.SkinAs)
-			 return "--skin-as is given twice";
-		 if (v != "skin" && v != "physique")
-			 return "--skin-as takes skin or physique, not " + v;
-		 o.Import.SkinAsPhysique = v == "physique";
-		 o.SkinAs = true;
-		 return std::string();
-	 }},
-	{"--list", nullptr, "print the scene's nodes: name as a script writes it, kind, parent, triangles",
-	 [](COptions& o, const std::string&) -> std::string {
-		 o.List = true;
-		 return std::string();
-	 }},
-	{"--script", "TEXT", "run a script text; repeatable, run in order",
-	 [](COptions& o, const std::string& v) -> std::string {
-		 o.Scripts.push_back(CScript{false, v});
-		 return std::string();
-	 }},
-	{"--script-file", "FILE", "run the script of a file; repeatable, run in order with --script",
-	 [](COptions& o, const std::string& v) -> std::string {
-		 o.Scripts.push_back(CScript{true, v});
-		 return std::string();
-	 }},
-	{"--save", "OUT.vxs", "save the scene when every script has run",
-	 [](COptions& o, const std::string& v) -> std::string { return once(o.Save, v, "--save"); }},
-	{"--state-dir", "DIR",
-	 "the folder of the log (log.log) and of the plug-ins' configuration (plugcfg/); default "
-	 "$XDG_STATE_HOME/vyx, or ~/.local/state/vyx",
-	 [](COptions& o, const std::string& v) -> std::string { return once(o.StateDir, v, "--state-dir"); }},
-	{"--verbose", nullptr, "show the engine's log lines on standard output too",
-	 [](COptions& o, const std::string&) -> std::string {
-		 o.Verbose = true;
-		 return std::string();
-	 }},
+    {"--plugin", "LIB.so", "load a plug-in; repeatable, loaded in order before the scene",
+     [](COptions& o, const std::string& v) -> std::string
+     {
+	     o.Plugins.push_back(v);
+	     return std::string();
+     }},
+    {"--scene", "FILE.vxs", "load a scene file of the host",
+     [](COptions& o, const std::string& v) -> std::string
+     { return o.Model.empty() ? once(o.Scene, v, "--scene") : "--scene and --import exclude each other"; }},
+    {"--import", "MODEL", "import a model file (any format the importer reads) as the scene",
+     [](COptions& o, const std::string& v) -> std::string
+     { return o.Scene.empty() ? once(o.Model, v, "--import") : "--scene and --import exclude each other"; }},
+    {"--skin-as", "skin|physique", "the modifier an imported skin becomes (default skin)",
+     [](COptions& o, const std::string& v) -> std::string
+     {
+	     if (o.SkinAs)
+		     return "--skin-as is given twice";
+	     if (v != "skin" && v != "physique")
+		     return "--skin-as takes skin or physique, not " + v;
+	     o.Import.SkinAsPhysique = v == "physique";
+	     o.SkinAs = true;
+	     return std::string();
+     }},
+    {"--list", nullptr, "print the scene's nodes: name as a script writes it, kind, parent, triangles",
+     [](COptions& o, const std::string&) -> std::string
+     {
+	     o.List = true;
+	     return std::string();
+     }},
+    {"--script", "TEXT", "run a script text; repeatable, run in order",
+     [](COptions& o, const std::string& v) -> std::string
+     {
+	     o.Scripts.push_back(CScript{false, v});
+	     return std::string();
+     }},
+    {"--script-file", "FILE", "run the script of a file; repeatable, run in order with --script",
+     [](COptions& o, const std::string& v) -> std::string
+     {
+	     o.Scripts.push_back(CScript{true, v});
+	     return std::string();
+     }},
+    {"--save", "OUT.vxs", "save the scene when every script has run",
+     [](COptions& o, const std::string& v) -> std::string { return once(o.Save, v, "--save"); }},
+    {"--state-dir", "DIR",
+     "the folder of the log (log.log) and of the plug-ins' configuration (plugcfg/); default "
+     "$XDG_STATE_HOME/vyx, or ~/.local/state/vyx",
+     [](COptions& o, const std::string& v) -> std::string { return once(o.StateDir, v, "--state-dir"); }},
+    {"--verbose", nullptr, "show the engine's log lines on standard output too",
+     [](COptions& o, const std::string&) -> std::string
+     {
+	     o.Verbose = true;
+	     return std::string();
+     }},
 };
 
 std::string usage()
@@ -121,7 +125,8 @@ std::string usage()
 	                "Loads plug-ins, builds a scene, runs scripts in the host's evaluator and prints the listener.\n"
 	                "Exits 0 when every primitive call succeeded, 1 when one failed (each named on standard\n"
 	                "error), 2 on a wrong command line.\n\n";
-	auto line = [&u](std::string left, const char* help) {
+	auto line = [&u](std::string left, const char* help)
+	{
 		left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
 		u += "  " + left + " " + help + "\n";
 	};
@@ -145,7 +150,8 @@ int parse(int argc, char** argv, COptions& options)
 		std::fputs(usage().c_str(), stderr);
 		return 2;
 	}
-	auto wrong = [](const std::string& why) {
+	auto wrong = [](const std::string& why)
+	{
 		std::fprintf(stderr, "vyx_host: %s (vyx_host --help lists the options)\n", why.c_str());
 		return 2;
 	};
@@ -238,7 +244,8 @@ bool skinned(INode* n)
 	{
 		auto* derived = static_cast<IDerivedObject*>(o);
 		for (int m = 0; m < derived->NumModifiers(); ++m)
-			if (dynamic_cast<ISkinModifier*>(derived->GetModifier(m)) || dynamic_cast<IPhysiqueModifier*>(derived->GetModifier(m)))
+			if (dynamic_cast<ISkinModifier*>(derived->GetModifier(m)) ||
+			    dynamic_cast<IPhysiqueModifier*>(derived->GetModifier(m)))
 				return true;
 		o = derived->GetObjRef();
 	}
@@ -269,8 +276,8 @@ void listNodes(INode* n, const std::set<INode*>& bones)
 			kind = "camera";
 		else if (object && object->SuperClassID() != HELPER_CLASS_ID)
 			kind = "object";
-		std::printf("%s\t%s\tparent %s\t%d triangle%s\n", scriptName(n).c_str(), kind, scriptName(n->GetParentNode()).c_str(),
-		            triangles, triangles == 1 ? "" : "s");
+		std::printf("%s\t%s\tparent %s\t%d triangle%s\n", scriptName(n).c_str(), kind,
+		            scriptName(n->GetParentNode()).c_str(), triangles, triangles == 1 ? "" : "s");
 	}
 	for (int i = 0; i < n->NumberOfChildren(); ++i)
 		listNodes(n->GetChildNode(i), bones);
@@ -313,7 +320,8 @@ protected:
 		const std::string function = record.FunctionName ? record.FunctionName : "";
 		const bool ownReport = record.LogType == VXMISC::CLog::LOG_WARNING && line.rfind("ERROR", 0) == 0 &&
 		                       function.size() > 3 && function.compare(function.size() - 3, 3, "_cf") == 0;
-		_Error = _Error || ownReport || record.LogType == VXMISC::CLog::LOG_ERROR || record.LogType == VXMISC::CLog::LOG_ASSERT;
+		_Error = _Error || ownReport || record.LogType == VXMISC::CLog::LOG_ERROR ||
+		         record.LogType == VXMISC::CLog::LOG_ASSERT;
 		if (!line.empty())
 			_Lines.push_back(line);
 	}
@@ -405,15 +413,17 @@ public:
 			if (is_string(a) && s < _Before.size())
 			{
 				const CFileState before = _Before[s++], after = fileState(a->to_string());
-				if (after.Exists && (!before.Exists || before.Size != after.Size || before.Time.tv_sec != after.Time.tv_sec ||
-				                     before.Time.tv_nsec != after.Time.tv_nsec))
+				if (after.Exists &&
+				    (!before.Exists || before.Size != after.Size || before.Time.tv_sec != after.Time.tv_sec ||
+				     before.Time.tv_nsec != after.Time.tv_nsec))
 					line += ", wrote " + std::string(a->to_string()) + " (" + std::to_string(after.Size) + " bytes)";
 			}
 		std::printf("%s\n", line.c_str());
 		if (result == false_value || error)
 		{
 			std::string why = reasons(call, logged);
-			Failures.push_back(at(call) + call.Text + ": " + (result == false_value ? "returned false" : "reported an error") +
+			Failures.push_back(at(call) + call.Text + ": " +
+			                   (result == false_value ? "returned false" : "reported an error") +
 			                   (why.empty() ? std::string() : ": " + why));
 		}
 	}
@@ -497,8 +507,8 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		listNodes(ip->GetRootNode(), bones);
 	}
 	int inlineScripts = 0;
-	const bool severalInline = std::count_if(options.Scripts.begin(), options.Scripts.end(),
-	                                         [](const CScript& s) { return !s.FromFile; }) > 1;
+	const bool severalInline =
+	    std::count_if(options.Scripts.begin(), options.Scripts.end(), [](const CScript& s) { return !s.FromFile; }) > 1;
 	std::vector<std::string> failures;
 	bool stopped = false;
 	for (const CScript& s : options.Scripts)

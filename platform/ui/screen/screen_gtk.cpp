@@ -68,11 +68,11 @@ struct CControlView
 	HWND Window = nullptr;
 	GtkWidget* Widget = nullptr;
 	GtkWidget* Holder = nullptr; // the place it is put in
-	GtkWidget* Inner = nullptr; // the widget that holds the state (a list's tree view)
+	GtkWidget* Inner = nullptr;  // the widget that holds the state (a list's tree view)
 	std::string Kind;
 	CWindowState Shown; // what the widget shows now
 	bool Fresh = true;
-	int Painted = -1; // a painted area: the window's paint count after its last paint for the screen
+	int Painted = -1;      // a painted area: the window's paint count after its last paint for the screen
 	std::string TreeShape; // a tree: its items (handle, parent, text) as the store has them
 };
 
@@ -429,7 +429,8 @@ void drawBitmap(cairo_t* cr, const CDrawCall& call)
 		}
 	cairo_surface_mark_dirty(image);
 	cairo_save(cr);
-	cairo_rectangle(cr, call.Rect.left, call.Rect.top, call.Rect.right - call.Rect.left, call.Rect.bottom - call.Rect.top);
+	cairo_rectangle(cr, call.Rect.left, call.Rect.top, call.Rect.right - call.Rect.left,
+	                call.Rect.bottom - call.Rect.top);
 	cairo_clip(cr);
 	cairo_set_source_surface(cr, image, call.Rect.left - call.A, call.Rect.top - call.B);
 	cairo_paint(cr);
@@ -448,9 +449,8 @@ void replay(cairo_t* cr, HWND hwnd, const std::vector<CDrawCall>& calls)
 		cairo_save(cr);
 		cairo_translate(cr, call.Origin.x, call.Origin.y);
 		// The raster operations that invert show as a difference.
-		cairo_set_operator(cr, call.Rop == R2_XORPEN || call.Rop == R2_NOT
-								   ? CAIRO_OPERATOR_DIFFERENCE
-								   : CAIRO_OPERATOR_OVER);
+		cairo_set_operator(cr, call.Rop == R2_XORPEN || call.Rop == R2_NOT ? CAIRO_OPERATOR_DIFFERENCE
+		                                                                   : CAIRO_OPERATOR_OVER);
 		const RECT& r = call.Rect;
 		if (call.Op == "MoveToEx")
 		{
@@ -525,7 +525,8 @@ gboolean onAreaDraw(GtkWidget* area, cairo_t* cr, gpointer data)
 		auto& draw = model().Draw;
 		if (draw.size() > before)
 		{
-			calls.assign(std::make_move_iterator(draw.begin() + std::ptrdiff_t(before)), std::make_move_iterator(draw.end()));
+			calls.assign(std::make_move_iterator(draw.begin() + std::ptrdiff_t(before)),
+			             std::make_move_iterator(draw.end()));
 			draw.resize(before);
 		}
 	}
@@ -614,7 +615,8 @@ GtkWidget* paintedArea(HWND hwnd, CControlView& cv)
 {
 	GtkWidget* w = gtk_drawing_area_new();
 	g_object_set_data(G_OBJECT(w), "vyx-view", &cv);
-	gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK);
+	gtk_widget_add_events(w,
+	                      GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK);
 	g_signal_connect(w, "draw", G_CALLBACK(onAreaDraw), hwnd);
 	g_signal_connect(w, "button-press-event", G_CALLBACK(onAreaButton), hwnd);
 	g_signal_connect(w, "button-release-event", G_CALLBACK(onAreaButton), hwnd);
@@ -678,7 +680,7 @@ void fillMenu(GtkWidget* shell, HMENU menu, HWND owner)
 			// Filled when it opens, and once now so that its items can be read.
 			fillMenu(sub, item.Popup, owner);
 			g_signal_connect_data(w, "activate", G_CALLBACK(onPopupOpen), new CMenuLink{item.Popup, owner, 0}, freeLink,
-								  GConnectFlags(0));
+			                      GConnectFlags(0));
 		}
 		else
 		{
@@ -689,8 +691,8 @@ void fillMenu(GtkWidget* shell, HMENU menu, HWND owner)
 			}
 			else
 				w = gtk_menu_item_new_with_mnemonic(gtkLabel(item.Text).c_str());
-			g_signal_connect_data(w, "activate", G_CALLBACK(onMenuCommand), new CMenuLink{menu, owner, item.Id}, freeLink,
-								  GConnectFlags(0));
+			g_signal_connect_data(w, "activate", G_CALLBACK(onMenuCommand), new CMenuLink{menu, owner, item.Id},
+			                      freeLink, GConnectFlags(0));
 			screen().MenuWidgets[{menu, item.Id}] = w;
 		}
 		gtk_widget_set_sensitive(w, !item.Grayed);
@@ -850,7 +852,7 @@ void buildFrame(CTopView& top, HWND frame)
 	if (top.ViewWindow)
 		GetClientRect(top.ViewWindow, &client);
 	gtk_widget_set_size_request(top.View, std::max<int>(1, client.right - client.left),
-								std::max<int>(1, client.bottom - client.top));
+	                            std::max<int>(1, client.bottom - client.top));
 	gtk_box_pack_start(GTK_BOX(box), top.View, TRUE, TRUE, 0);
 	g_signal_connect(top.View, "size-allocate", G_CALLBACK(onViewSize), frame);
 	top.Line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
@@ -874,7 +876,7 @@ bool isRadio(const CWindowState& s)
 bool isOwnerDrawn(const CWindowState& s)
 {
 	return (s.Kind == KindButton && (s.Style & BS_TYPEMASK) == BS_OWNERDRAW) ||
-		   (s.Kind == KindListBox && (s.Style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)));
+	       (s.Kind == KindListBox && (s.Style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)));
 }
 
 // A radio button in the GTK group of the radio buttons before it in its model group (from the
@@ -914,8 +916,8 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	{
 		if (s.Kind == KindButton && type == BS_GROUPBOX)
 			w = gtk_frame_new(s.Text.c_str());
-		else if (s.Kind == KindButton && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
-										  type == BS_AUTO3STATE))
+		else if (s.Kind == KindButton &&
+		         (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE))
 			w = gtk_check_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
 		else if (isRadio(s))
 			w = makeRadio(hwnd, s, top, fixed);
@@ -933,8 +935,9 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text)), "changed", G_CALLBACK(onBufferChanged), hwnd);
 		w = gtk_scrolled_window_new(nullptr, nullptr);
 		// Scroll bars only where the edit has them; without, it keeps the size of its place.
-		gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w), (s.Style & WS_HSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL,
-									   (s.Style & WS_VSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL);
+		gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w),
+		                               (s.Style & WS_HSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL,
+		                               (s.Style & WS_VSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL);
 		gtk_container_add(GTK_CONTAINER(w), text);
 		gtk_widget_show(text);
 		cv.Inner = text;
@@ -957,12 +960,12 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else if (s.Kind == KindListBox || s.Kind == KindTree)
 	{
 		GtkTreeModel* store = s.Kind == KindTree ? GTK_TREE_MODEL(gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_POINTER))
-												 : GTK_TREE_MODEL(gtk_list_store_new(1, G_TYPE_STRING));
+		                                         : GTK_TREE_MODEL(gtk_list_store_new(1, G_TYPE_STRING));
 		GtkWidget* tree = gtk_tree_view_new_with_model(store);
 		g_object_unref(store);
 		gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
-		gtk_tree_view_append_column(GTK_TREE_VIEW(tree),
-									gtk_tree_view_column_new_with_attributes("", gtk_cell_renderer_text_new(), "text", 0, nullptr));
+		gtk_tree_view_append_column(GTK_TREE_VIEW(tree), gtk_tree_view_column_new_with_attributes(
+		                                                     "", gtk_cell_renderer_text_new(), "text", 0, nullptr));
 		GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(tree));
 		if (s.Kind == KindTree)
 		{
@@ -981,7 +984,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else if (s.Kind == KindTrackbar || s.Kind == KindScrollBar)
 	{
 		const bool vertical = s.Kind == KindTrackbar ? (s.Style & TBS_VERT) != 0
-													: s.Rect.bottom - s.Rect.top > s.Rect.right - s.Rect.left;
+		                                             : s.Rect.bottom - s.Rect.top > s.Rect.right - s.Rect.left;
 		GtkOrientation o = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
 		w = s.Kind == KindTrackbar ? gtk_scale_new_with_range(o, 0, 100, 1) : gtk_scrollbar_new(o, nullptr);
 		if (GTK_IS_SCALE(w))
@@ -1033,15 +1036,17 @@ void syncTree(CControlView& cv)
 	};
 	std::vector<CRow> rows;
 	std::string shape;
-	std::function<void(const std::vector<HTREEITEM>&, std::vector<int>)> walk = [&](const std::vector<HTREEITEM>& items,
-																				   std::vector<int> path) {
+	std::function<void(const std::vector<HTREEITEM>&, std::vector<int>)> walk =
+	    [&](const std::vector<HTREEITEM>& items, std::vector<int> path)
+	{
 		path.push_back(0);
 		for (HTREEITEM item : items)
 		{
 			const std::optional<CTreeItemState> node = treeItem(cv.Window, item);
 			if (!node)
 				continue;
-			shape += std::to_string(reinterpret_cast<UINT_PTR>(item)) + ':' + std::to_string(path.size()) + ':' + node->Text + '\n';
+			shape += std::to_string(reinterpret_cast<UINT_PTR>(item)) + ':' + std::to_string(path.size()) + ':' +
+			         node->Text + '\n';
 			rows.push_back({item, path, (node->State & TVIS_EXPANDED) != 0, !node->Children.empty()});
 			if (path.size() < 256)
 				walk(node->Children, path);
@@ -1061,7 +1066,8 @@ void syncTree(CControlView& cv)
 			GtkTreeIter iter;
 			const size_t depth = row.Path.size();
 			gtk_tree_store_append(store, &iter, depth > 1 ? &last[depth - 1] : nullptr);
-			gtk_tree_store_set(store, &iter, TreeText, treeItem(cv.Window, row.Item)->Text.c_str(), TreeHandle, row.Item, -1);
+			gtk_tree_store_set(store, &iter, TreeText, treeItem(cv.Window, row.Item)->Text.c_str(), TreeHandle,
+			                   row.Item, -1);
 			last[depth] = iter;
 		}
 		cv.TreeShape = shape;
@@ -1147,7 +1153,8 @@ void syncItems(CControlView& cv, const CWindowState& s)
 				gtk_notebook_append_page(book, page, gtk_label_new(item.c_str()));
 			}
 		}
-		if (s.CurSel >= 0 && s.CurSel < gtk_notebook_get_n_pages(book) && gtk_notebook_get_current_page(book) != s.CurSel)
+		if (s.CurSel >= 0 && s.CurSel < gtk_notebook_get_n_pages(book) &&
+		    gtk_notebook_get_current_page(book) != s.CurSel)
 			gtk_notebook_set_current_page(book, s.CurSel);
 	}
 }
@@ -1162,8 +1169,9 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 	if (fresh || s.Rect.left != cv.Shown.Rect.left || s.Rect.top != cv.Shown.Rect.top)
 		gtk_fixed_move(GTK_FIXED(fixed), w, s.Rect.left, s.Rect.top);
 	if (fresh || s.Rect.right - s.Rect.left != cv.Shown.Rect.right - cv.Shown.Rect.left ||
-		s.Rect.bottom - s.Rect.top != cv.Shown.Rect.bottom - cv.Shown.Rect.top)
-		gtk_widget_set_size_request(w, std::max<int>(1, s.Rect.right - s.Rect.left), std::max<int>(1, s.Rect.bottom - s.Rect.top));
+	    s.Rect.bottom - s.Rect.top != cv.Shown.Rect.bottom - cv.Shown.Rect.top)
+		gtk_widget_set_size_request(w, std::max<int>(1, s.Rect.right - s.Rect.left),
+		                            std::max<int>(1, s.Rect.bottom - s.Rect.top));
 	if (cv.Kind == KindStatusBar)
 	{
 		std::string panes;
@@ -1223,7 +1231,8 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 	{
 		const double value = cv.Kind == KindUpDown ? double(s.Pos) : double(s.FloatValue);
 		if (cv.Kind == KindUpDown && (fresh || s.RangeMin != cv.Shown.RangeMin || s.RangeMax != cv.Shown.RangeMax))
-			gtk_spin_button_set_range(GTK_SPIN_BUTTON(w), std::min(s.RangeMin, s.RangeMax), std::max(s.RangeMin, s.RangeMax));
+			gtk_spin_button_set_range(GTK_SPIN_BUTTON(w), std::min(s.RangeMin, s.RangeMax),
+			                          std::max(s.RangeMin, s.RangeMax));
 		if (cv.Kind == KindSpinner)
 			gtk_spin_button_set_digits(GTK_SPIN_BUTTON(w), 3);
 		if (gtk_spin_button_get_value(GTK_SPIN_BUTTON(w)) != value)
@@ -1245,8 +1254,8 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 				waiting = waiting || (m.hwnd == cv.Window && m.message == WM_PAINT);
 		}
 		if (waiting || s.PaintCount != cv.Painted || s.Items != cv.Shown.Items || s.CurSel != cv.Shown.CurSel ||
-			s.Selected != cv.Shown.Selected || s.Pushed != cv.Shown.Pushed || s.Text != cv.Shown.Text ||
-			s.Enabled != cv.Shown.Enabled || s.Check != cv.Shown.Check)
+		    s.Selected != cv.Shown.Selected || s.Pushed != cv.Shown.Pushed || s.Text != cv.Shown.Text ||
+		    s.Enabled != cv.Shown.Enabled || s.Check != cv.Shown.Check)
 			gtk_widget_queue_draw(w);
 	}
 	if (fresh || s.Enabled != cv.Shown.Enabled)
@@ -1329,7 +1338,8 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 		// The dialog's client size, as the model lays its controls out.
 		RECT client{};
 		GetClientRect(hwnd, &client);
-		const int width = std::max<int>(1, client.right - client.left), height = std::max<int>(1, client.bottom - client.top);
+		const int width = std::max<int>(1, client.right - client.left),
+		          height = std::max<int>(1, client.bottom - client.top);
 		if (width != top.Width || height != top.Height)
 		{
 			gtk_widget_set_size_request(top.Fixed, width, height);
@@ -1362,7 +1372,8 @@ void dropTop(HWND hwnd)
 	if (it == tops.end())
 		return;
 	for (auto w = screen().Widgets.begin(); w != screen().Widgets.end();)
-		w = w->first == hwnd || rootOf(w->first) == hwnd || !IsWindow(w->first) ? screen().Widgets.erase(w) : std::next(w);
+		w = w->first == hwnd || rootOf(w->first) == hwnd || !IsWindow(w->first) ? screen().Widgets.erase(w)
+		                                                                        : std::next(w);
 	for (auto m = screen().MenuWidgets.begin(); m != screen().MenuWidgets.end();)
 		m = !IsMenu(m->first.first) || m->first.first == it->second.Menu ? screen().MenuWidgets.erase(m) : std::next(m);
 	if (it->second.EmbeddedX)
@@ -1456,17 +1467,28 @@ public:
 		GtkMessageType type = GTK_MESSAGE_OTHER;
 		switch (call.Type & VXWIN::MbIconMask)
 		{
-			case VXWIN::MbIconError: type = GTK_MESSAGE_ERROR; break;
-			case VXWIN::MbIconQuestion: type = GTK_MESSAGE_QUESTION; break;
-			case VXWIN::MbIconWarning: type = GTK_MESSAGE_WARNING; break;
-			case VXWIN::MbIconInformation: type = GTK_MESSAGE_INFO; break;
-			default: break;
+			case VXWIN::MbIconError:
+				type = GTK_MESSAGE_ERROR;
+				break;
+			case VXWIN::MbIconQuestion:
+				type = GTK_MESSAGE_QUESTION;
+				break;
+			case VXWIN::MbIconWarning:
+				type = GTK_MESSAGE_WARNING;
+				break;
+			case VXWIN::MbIconInformation:
+				type = GTK_MESSAGE_INFO;
+				break;
+			default:
+				break;
 		}
-		GtkWidget* box = gtk_message_dialog_new(ownerWindow(static_cast<HWND>(call.Owner)), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", call.Text.c_str());
+		GtkWidget* box = gtk_message_dialog_new(ownerWindow(static_cast<HWND>(call.Owner)), GTK_DIALOG_MODAL, type,
+		                                        GTK_BUTTONS_NONE, "%s", call.Text.c_str());
 		gtk_window_set_title(GTK_WINDOW(box), call.Caption.c_str());
 		static const std::map<VXWIN::sint32, const char*> names = {
-			{VXWIN::IdOk, "_OK"},	  {VXWIN::IdCancel, "_Cancel"}, {VXWIN::IdAbort, "_Abort"}, {VXWIN::IdRetry, "_Retry"},
-			{VXWIN::IdIgnore, "_Ignore"}, {VXWIN::IdYes, "_Yes"},	{VXWIN::IdNo, "_No"}};
+		    {VXWIN::IdOk, "_OK"},       {VXWIN::IdCancel, "_Cancel"}, {VXWIN::IdAbort, "_Abort"},
+		    {VXWIN::IdRetry, "_Retry"}, {VXWIN::IdIgnore, "_Ignore"}, {VXWIN::IdYes, "_Yes"},
+		    {VXWIN::IdNo, "_No"}};
 		const std::vector<VXWIN::sint32> buttons = VXWIN::messageBoxButtons(call.Type);
 		for (VXWIN::sint32 b : buttons)
 			gtk_dialog_add_button(GTK_DIALOG(box), names.at(b), b);
@@ -1506,9 +1528,9 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 {
 	GtkWindow* owner = ownerWindow(call.Owner);
 	const char* title = call.Title.empty() ? (call.Save ? "Save" : "Open") : call.Title.c_str();
-	GtkWidget* chooser = gtk_file_chooser_dialog_new(title, owner, call.Save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-													 "_Cancel", GTK_RESPONSE_CANCEL, call.Save ? "_Save" : "_Open",
-													 GTK_RESPONSE_ACCEPT, nullptr);
+	GtkWidget* chooser = gtk_file_chooser_dialog_new(
+	    title, owner, call.Save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+	    GTK_RESPONSE_CANCEL, call.Save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
 	for (const auto& [name, patterns] : call.Filters)
 	{
 		if (patterns.empty())
@@ -1532,17 +1554,17 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 	if (call.Save && !call.InitialFile.empty())
 		gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), call.InitialFile.c_str());
 	if (call.Save)
-		gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), (call.Flags & OFN_OVERWRITEPROMPT) != 0);
+		gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser),
+		                                               (call.Flags & OFN_OVERWRITEPROMPT) != 0);
 	return runChooser(chooser, answer);
 }
 
 // The folder dialog as a file chooser in folder mode.
 bool chooseFolder(HWND owner, const std::string& title, std::optional<std::string>& answer)
 {
-	GtkWidget* chooser =
-		gtk_file_chooser_dialog_new(title.empty() ? "Choose a folder" : title.c_str(), ownerWindow(owner),
-									GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select",
-									GTK_RESPONSE_ACCEPT, nullptr);
+	GtkWidget* chooser = gtk_file_chooser_dialog_new(
+	    title.empty() ? "Choose a folder" : title.c_str(), ownerWindow(owner), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+	    "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
 	return runChooser(chooser, answer);
 }
 
@@ -1581,16 +1603,17 @@ bool openScreen()
 	if (!s.Style)
 	{
 		s.Style = gtk_css_provider_new();
-		gtk_css_provider_load_from_data(s.Style,
-										"* { font-size: 8pt; }"
-										"button, entry, spinbutton, combobox button, notebook tab, scale { min-height: 0; "
-										"min-width: 0; padding: 0 4px; }"
-										"spinbutton button { padding: 0 2px; }"
-										"textview, entry { padding: 0 2px; }",
-										-1, nullptr);
+		gtk_css_provider_load_from_data(
+		    s.Style,
+		    "* { font-size: 8pt; }"
+		    "button, entry, spinbutton, combobox button, notebook tab, scale { min-height: 0; "
+		    "min-width: 0; padding: 0 4px; }"
+		    "spinbutton button { padding: 0 2px; }"
+		    "textview, entry { padding: 0 2px; }",
+		    -1, nullptr);
 	}
 	gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style),
-											  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+	                                          GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 	screenHooks().Pump = &pumpHook;
 	screenHooks().ChooseFile = &chooseFile;
 	screenHooks().ChooseFolder = &chooseFolder;
@@ -1699,7 +1722,7 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height)
 		for (int x = 0; x < width; ++x)
 			for (int c = 0; c < std::min(channels, 4); ++c)
 				rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] =
-					pixels[size_t(y) * size_t(stride) + size_t(x) * size_t(channels) + size_t(c)];
+				    pixels[size_t(y) * size_t(stride) + size_t(x) * size_t(channels) + size_t(c)];
 	g_object_unref(picture);
 	return true;
 }

@@ -3,10 +3,22 @@
 
 namespace VXUI
 {
-bool openScreen() { return false; }
-bool screenOpen() { return false; }
+bool openScreen()
+{
+	return false;
+}
+bool screenOpen()
+{
+	return false;
+}
 void closeScreen() {}
 void pumpScreen() {}
-void* screenWidget(HWND) { return nullptr; }
-bool screenPicture(std::vector<uint8_t>&, int&, int&) { return false; }
+void* screenWidget(HWND)
+{
+	return nullptr;
+}
+bool screenPicture(std::vector<uint8_t>&, int&, int&)
+{
+	return false;
+}
 } // namespace VXUI

@@ -88,7 +88,10 @@ struct VXUI_CLASS CRect : RECT
 	void OffsetRect(int dx, int dy) { left += dx, right += dx, top += dy, bottom += dy; }
 	void InflateRect(int dx, int dy) { left -= dx, right += dx, top -= dy, bottom += dy; }
 	void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
-	bool operator==(const RECT& o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
+	bool operator==(const RECT& o) const
+	{
+		return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+	}
 	bool operator!=(const RECT& o) const { return !(*this == o); }
 	operator RECT*() { return this; }
 	operator const RECT*() const { return this; }
@@ -192,22 +195,28 @@ public:
 };
 
 #define RUNTIME_CLASS(cls) (cls::GetThisClass())
-#define DECLARE_DYNAMIC(cls) \
-public: \
-	static const CRuntimeClass* GetThisClass(); \
-	const CRuntimeClass* GetRuntimeClass() const override { return GetThisClass(); }
-#define DECLARE_DYNCREATE(cls) \
-	DECLARE_DYNAMIC(cls) \
+#define DECLARE_DYNAMIC(cls)                                                                                           \
+public:                                                                                                                \
+	static const CRuntimeClass* GetThisClass();                                                                        \
+	const CRuntimeClass* GetRuntimeClass() const override                                                              \
+	{                                                                                                                  \
+		return GetThisClass();                                                                                         \
+	}
+#define DECLARE_DYNCREATE(cls)                                                                                         \
+	DECLARE_DYNAMIC(cls)                                                                                               \
 	static CObject* CreateObject();
-#define IMPLEMENT_RUNTIMECLASS(cls, base, create) \
-	const CRuntimeClass* cls::GetThisClass() \
-	{ \
-		static const CRuntimeClass c{#cls, create, &base::GetThisClass}; \
-		return &c; \
+#define IMPLEMENT_RUNTIMECLASS(cls, base, create)                                                                      \
+	const CRuntimeClass* cls::GetThisClass()                                                                           \
+	{                                                                                                                  \
+		static const CRuntimeClass c{#cls, create, &base::GetThisClass};                                               \
+		return &c;                                                                                                     \
 	}
 #define IMPLEMENT_DYNAMIC(cls, base) IMPLEMENT_RUNTIMECLASS(cls, base, nullptr)
-#define IMPLEMENT_DYNCREATE(cls, base) \
-	CObject* cls::CreateObject() { return new cls; } \
+#define IMPLEMENT_DYNCREATE(cls, base)                                                                                 \
+	CObject* cls::CreateObject()                                                                                       \
+	{                                                                                                                  \
+		return new cls;                                                                                                \
+	}                                                                                                                  \
 	IMPLEMENT_RUNTIMECLASS(cls, base, &cls::CreateObject)
 
 // Message maps: each class's table of handled messages, chained to its base's.
@@ -228,46 +237,81 @@ struct AFX_MSGMAP
 	const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-#define DECLARE_MESSAGE_MAP() \
-protected: \
-	static const AFX_MSGMAP* GetThisMessageMap(); \
+#define DECLARE_MESSAGE_MAP()                                                                                          \
+protected:                                                                                                             \
+	static const AFX_MSGMAP* GetThisMessageMap();                                                                      \
 	const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass) \
-	const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-	const AFX_MSGMAP* theClass::GetThisMessageMap() \
-	{ \
-		using ThisClass = theClass; \
-		using TheBaseClass = baseClass; \
-		(void)static_cast<ThisClass*>(nullptr); \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                         \
+	const AFX_MSGMAP* theClass::GetMessageMap() const                                                                  \
+	{                                                                                                                  \
+		return GetThisMessageMap();                                                                                    \
+	}                                                                                                                  \
+	const AFX_MSGMAP* theClass::GetThisMessageMap()                                                                    \
+	{                                                                                                                  \
+		using ThisClass = theClass;                                                                                    \
+		using TheBaseClass = baseClass;                                                                                \
+		(void)static_cast<ThisClass*>(nullptr);                                                                        \
 		static const AFX_MSGMAP_ENTRY afxEntries[] = {
-#define END_MESSAGE_MAP() \
-	{0, 0, 0, 0, nullptr} \
-	} \
-	; \
-	static const AFX_MSGMAP afxMap = {&TheBaseClass::GetThisMessageMap, afxEntries}; \
-	return &afxMap; \
+#define END_MESSAGE_MAP()                                                                                              \
+	{                                                                                                                  \
+		0, 0, 0, 0, nullptr                                                                                            \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	;                                                                                                                  \
+	static const AFX_MSGMAP afxMap = {&TheBaseClass::GetThisMessageMap, afxEntries};                                   \
+	return &afxMap;                                                                                                    \
 	}
 
-#define AFX_THUNK \
-	[](CCmdTarget * afxTarget, [[maybe_unused]] WPARAM wParam, [[maybe_unused]] LPARAM lParam, \
+#define AFX_THUNK                                                                                                      \
+	[](CCmdTarget * afxTarget, [[maybe_unused]] WPARAM wParam, [[maybe_unused]] LPARAM lParam,                         \
 	   [[maybe_unused]] void* afxExtra) -> LRESULT
 #define AFX_THIS (static_cast<ThisClass*>(afxTarget))
-#define AFX_MSG(msg, call) {msg, 0, 0, 0, AFX_THUNK { call; }},
+#define AFX_MSG(msg, call)                                                                                             \
+	{msg, 0, 0, 0, AFX_THUNK{call;                                                                                     \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
 
 // Handlers are named as members: ON_COMMAND(ID_X, &CMyFrame::OnX).
-#define ON_COMMAND(id, fn) {WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AFX_THUNK { (AFX_THIS->*(fn))(); return TRUE; }},
-#define ON_COMMAND_RANGE(id, idLast, fn) \
-	{WM_COMMAND, CN_COMMAND, UINT(id), UINT(idLast), AFX_THUNK { (AFX_THIS->*(fn))(UINT(wParam)); return TRUE; }},
-#define ON_UPDATE_COMMAND_UI(id, fn) \
-	{WM_COMMAND, CN_UPDATE_COMMAND_UI, UINT(id), UINT(id), \
-	 AFX_THUNK { (AFX_THIS->*(fn))(static_cast<CCmdUI*>(afxExtra)); return TRUE; }},
-#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, fn) \
-	{WM_COMMAND, CN_UPDATE_COMMAND_UI, UINT(id), UINT(idLast), \
-	 AFX_THUNK { (AFX_THIS->*(fn))(static_cast<CCmdUI*>(afxExtra)); return TRUE; }},
-#define ON_CONTROL(code, id, fn) {WM_COMMAND, UINT(code), UINT(id), UINT(id), AFX_THUNK { (AFX_THIS->*(fn))(); return TRUE; }},
-#define ON_CONTROL_RANGE(code, id, idLast, fn) \
-	{WM_COMMAND, UINT(code), UINT(id), UINT(idLast), AFX_THUNK { (AFX_THIS->*(fn))(UINT(wParam)); return TRUE; }},
+#define ON_COMMAND(id, fn)                                                                                             \
+	{WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AFX_THUNK{(AFX_THIS->*(fn))();                                        \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_COMMAND_RANGE(id, idLast, fn)                                                                               \
+	{WM_COMMAND, CN_COMMAND, UINT(id), UINT(idLast), AFX_THUNK{(AFX_THIS->*(fn))(UINT(wParam));                        \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_UPDATE_COMMAND_UI(id, fn)                                                                                   \
+	{WM_COMMAND, CN_UPDATE_COMMAND_UI, UINT(id), UINT(id),                                                             \
+	 AFX_THUNK{(AFX_THIS->*(fn))(static_cast<CCmdUI*>(afxExtra));                                                      \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, fn)                                                                     \
+	{WM_COMMAND, CN_UPDATE_COMMAND_UI, UINT(id), UINT(idLast),                                                         \
+	 AFX_THUNK{(AFX_THIS->*(fn))(static_cast<CCmdUI*>(afxExtra));                                                      \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_CONTROL(code, id, fn)                                                                                       \
+	{WM_COMMAND, UINT(code), UINT(id), UINT(id), AFX_THUNK{(AFX_THIS->*(fn))();                                        \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_CONTROL_RANGE(code, id, idLast, fn)                                                                         \
+	{WM_COMMAND, UINT(code), UINT(id), UINT(idLast), AFX_THUNK{(AFX_THIS->*(fn))(UINT(wParam));                        \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
@@ -276,35 +320,66 @@ protected: \
 #define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
 #define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
-#define ON_NOTIFY(code, id, fn) \
-	{WM_NOTIFY, UINT(code), UINT(id), UINT(id), \
-	 AFX_THUNK { (AFX_THIS->*(fn))(reinterpret_cast<NMHDR*>(lParam), static_cast<LRESULT*>(afxExtra)); return TRUE; }},
-#define ON_NOTIFY_RANGE(code, id, idLast, fn) \
-	{WM_NOTIFY, UINT(code), UINT(id), UINT(idLast), \
-	 AFX_THUNK { (AFX_THIS->*(fn))(UINT(wParam), reinterpret_cast<NMHDR*>(lParam), static_cast<LRESULT*>(afxExtra)); return TRUE; }},
-#define ON_NOTIFY_REFLECT(code, fn) \
-	{WM_REFLECT_BASE + WM_NOTIFY, UINT(code), 0, 0, \
-	 AFX_THUNK { (AFX_THIS->*(fn))(reinterpret_cast<NMHDR*>(lParam), static_cast<LRESULT*>(afxExtra)); return TRUE; }},
-#define ON_CONTROL_REFLECT(code, fn) \
-	{WM_REFLECT_BASE + WM_COMMAND, UINT(code), 0, 0, AFX_THUNK { (AFX_THIS->*(fn))(); return TRUE; }},
-#define ON_MESSAGE(msg, fn) {UINT(msg), 0, 0, 0, AFX_THUNK { return (AFX_THIS->*(fn))(wParam, lParam); }},
-#define ON_WM_CTLCOLOR_REFLECT() \
-	{WM_REFLECT_BASE + WM_CTLCOLORSTATIC, 0, 0, 0, \
-	 AFX_THUNK { return reinterpret_cast<LRESULT>(AFX_THIS->CtlColor(static_cast<CDC*>(afxExtra), UINT(wParam))); }},
+#define ON_NOTIFY(code, id, fn)                                                                                        \
+	{WM_NOTIFY, UINT(code), UINT(id), UINT(id),                                                                        \
+	 AFX_THUNK{(AFX_THIS->*(fn))(reinterpret_cast<NMHDR*>(lParam), static_cast<LRESULT*>(afxExtra));                   \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_NOTIFY_RANGE(code, id, idLast, fn)                                                                          \
+	{WM_NOTIFY, UINT(code), UINT(id), UINT(idLast),                                                                    \
+	 AFX_THUNK{(AFX_THIS->*(fn))(UINT(wParam), reinterpret_cast<NMHDR*>(lParam), static_cast<LRESULT*>(afxExtra));     \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_NOTIFY_REFLECT(code, fn)                                                                                    \
+	{WM_REFLECT_BASE + WM_NOTIFY, UINT(code), 0, 0,                                                                    \
+	 AFX_THUNK{(AFX_THIS->*(fn))(reinterpret_cast<NMHDR*>(lParam), static_cast<LRESULT*>(afxExtra));                   \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_CONTROL_REFLECT(code, fn)                                                                                   \
+	{WM_REFLECT_BASE + WM_COMMAND, UINT(code), 0, 0, AFX_THUNK{(AFX_THIS->*(fn))();                                    \
+	return TRUE;                                                                                                       \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_MESSAGE(msg, fn)                                                                                            \
+	{UINT(msg), 0, 0, 0, AFX_THUNK{return (AFX_THIS->*(fn))(wParam, lParam);                                           \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
+#define ON_WM_CTLCOLOR_REFLECT()                                                                                       \
+	{WM_REFLECT_BASE + WM_CTLCOLORSTATIC, 0, 0, 0,                                                                     \
+	 AFX_THUNK{return reinterpret_cast<LRESULT>(AFX_THIS->CtlColor(static_cast<CDC*>(afxExtra), UINT(wParam)));        \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	,
 
 #define ON_WM_CREATE() AFX_MSG(WM_CREATE, return AFX_THIS->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)))
 #define ON_WM_DESTROY() AFX_MSG(WM_DESTROY, AFX_THIS->OnDestroy(); return 0)
 #define ON_WM_NCDESTROY() AFX_MSG(WM_NCDESTROY, AFX_THIS->OnNcDestroy(); return 0)
 #define ON_WM_CLOSE() AFX_MSG(WM_CLOSE, AFX_THIS->OnClose(); return 0)
-#define ON_WM_SIZE() AFX_MSG(WM_SIZE, AFX_THIS->OnSize(UINT(wParam), SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))); return 0)
-#define ON_WM_MOVE() AFX_MSG(WM_MOVE, AFX_THIS->OnMove(SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))); return 0)
-#define ON_WM_GETMINMAXINFO() AFX_MSG(WM_GETMINMAXINFO, AFX_THIS->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); return 0)
+#define ON_WM_SIZE()                                                                                                   \
+	AFX_MSG(WM_SIZE, AFX_THIS->OnSize(UINT(wParam), SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))); \
+	        return 0)
+#define ON_WM_MOVE()                                                                                                   \
+	AFX_MSG(WM_MOVE, AFX_THIS->OnMove(SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))); return 0)
+#define ON_WM_GETMINMAXINFO()                                                                                          \
+	AFX_MSG(WM_GETMINMAXINFO, AFX_THIS->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); return 0)
 #define ON_WM_SHOWWINDOW() AFX_MSG(WM_SHOWWINDOW, AFX_THIS->OnShowWindow(BOOL(wParam), UINT(lParam)); return 0)
-#define ON_WM_CHAR() AFX_MSG(WM_CHAR, AFX_THIS->OnChar(UINT(wParam), LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam))); return 0)
-#define ON_WM_KEYDOWN() AFX_MSG(WM_KEYDOWN, AFX_THIS->OnKeyDown(UINT(wParam), LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam))); return 0)
-#define ON_WM_KEYUP() AFX_MSG(WM_KEYUP, AFX_THIS->OnKeyUp(UINT(wParam), LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam))); return 0)
+#define ON_WM_CHAR()                                                                                                   \
+	AFX_MSG(WM_CHAR, AFX_THIS->OnChar(UINT(wParam), LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam))); return 0)
+#define ON_WM_KEYDOWN()                                                                                                \
+	AFX_MSG(WM_KEYDOWN, AFX_THIS->OnKeyDown(UINT(wParam), LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam))); return 0)
+#define ON_WM_KEYUP()                                                                                                  \
+	AFX_MSG(WM_KEYUP, AFX_THIS->OnKeyUp(UINT(wParam), LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam))); return 0)
 #define ON_WM_PAINT() AFX_MSG(WM_PAINT, AFX_THIS->OnPaint(); return 0)
-#define ON_WM_ERASEBKGND() AFX_MSG(WM_ERASEBKGND, return AFX_THIS->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam))))
+#define ON_WM_ERASEBKGND()                                                                                             \
+	AFX_MSG(WM_ERASEBKGND, return AFX_THIS->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam))))
 #define AFX_MOUSE(msg, fn) AFX_MSG(msg, AFX_THIS->fn(UINT(wParam), CPoint(lParam)); return 0)
 #define ON_WM_LBUTTONDOWN() AFX_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
 #define ON_WM_LBUTTONUP() AFX_MOUSE(WM_LBUTTONUP, OnLButtonUp)
@@ -312,20 +387,40 @@ protected: \
 #define ON_WM_RBUTTONDOWN() AFX_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
 #define ON_WM_RBUTTONUP() AFX_MOUSE(WM_RBUTTONUP, OnRButtonUp)
 #define ON_WM_MOUSEMOVE() AFX_MOUSE(WM_MOUSEMOVE, OnMouseMove)
-#define ON_WM_HSCROLL() \
-	AFX_MSG(WM_HSCROLL, AFX_THIS->OnHScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam)))); return 0)
-#define ON_WM_VSCROLL() \
-	AFX_MSG(WM_VSCROLL, AFX_THIS->OnVScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam)))); return 0)
+#define ON_WM_HSCROLL()                                                                                                \
+	AFX_MSG(WM_HSCROLL,                                                                                                \
+	        AFX_THIS->OnHScroll(LOWORD(wParam), HIWORD(wParam),                                                        \
+	                            reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))));      \
+	        return 0)
+#define ON_WM_VSCROLL()                                                                                                \
+	AFX_MSG(WM_VSCROLL,                                                                                                \
+	        AFX_THIS->OnVScroll(LOWORD(wParam), HIWORD(wParam),                                                        \
+	                            reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))));      \
+	        return 0)
 #define ON_WM_TIMER() AFX_MSG(WM_TIMER, AFX_THIS->OnTimer(UINT_PTR(wParam)); return 0)
-#define ON_WM_CAPTURECHANGED() AFX_MSG(WM_CAPTURECHANGED, AFX_THIS->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0)
-#define ON_WM_SETFOCUS() AFX_MSG(WM_SETFOCUS, AFX_THIS->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); return 0)
-#define ON_WM_KILLFOCUS() AFX_MSG(WM_KILLFOCUS, AFX_THIS->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); return 0)
-#define ON_WM_DRAWITEM() AFX_MSG(WM_DRAWITEM, AFX_THIS->OnDrawItem(int(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); return TRUE)
-#define ON_WM_MEASUREITEM() AFX_MSG(WM_MEASUREITEM, AFX_THIS->OnMeasureItem(int(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); return TRUE)
-#define ON_WM_CONTEXTMENU() AFX_MSG(WM_CONTEXTMENU, AFX_THIS->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), CPoint(lParam)); return 0)
-#define ON_WM_CTLCOLOR() \
-	AFX_MSG(WM_CTLCOLORSTATIC, return reinterpret_cast<LRESULT>(AFX_THIS->OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), UINT(CTLCOLOR_STATIC))))
-#define ON_WM_INITMENUPOPUP() AFX_MSG(WM_INITMENUPOPUP, AFX_THIS->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)), UINT(LOWORD(UINT_PTR(lParam))), BOOL(HIWORD(UINT_PTR(lParam)))); return 0)
+#define ON_WM_CAPTURECHANGED()                                                                                         \
+	AFX_MSG(WM_CAPTURECHANGED, AFX_THIS->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0)
+#define ON_WM_SETFOCUS()                                                                                               \
+	AFX_MSG(WM_SETFOCUS, AFX_THIS->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); return 0)
+#define ON_WM_KILLFOCUS()                                                                                              \
+	AFX_MSG(WM_KILLFOCUS, AFX_THIS->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); return 0)
+#define ON_WM_DRAWITEM()                                                                                               \
+	AFX_MSG(WM_DRAWITEM, AFX_THIS->OnDrawItem(int(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); return TRUE)
+#define ON_WM_MEASUREITEM()                                                                                            \
+	AFX_MSG(WM_MEASUREITEM, AFX_THIS->OnMeasureItem(int(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));       \
+	        return TRUE)
+#define ON_WM_CONTEXTMENU()                                                                                            \
+	AFX_MSG(WM_CONTEXTMENU, AFX_THIS->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), CPoint(lParam)); \
+	        return 0)
+#define ON_WM_CTLCOLOR()                                                                                               \
+	AFX_MSG(WM_CTLCOLORSTATIC, return reinterpret_cast<LRESULT>(AFX_THIS->OnCtlColor(                                  \
+	                               CDC::FromHandle(reinterpret_cast<HDC>(wParam)),                                     \
+	                               CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), UINT(CTLCOLOR_STATIC))))
+#define ON_WM_INITMENUPOPUP()                                                                                          \
+	AFX_MSG(WM_INITMENUPOPUP,                                                                                          \
+	        AFX_THIS->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)),                              \
+	                                  UINT(LOWORD(UINT_PTR(lParam))), BOOL(HIWORD(UINT_PTR(lParam))));                 \
+	        return 0)
 
 enum : UINT
 {
@@ -381,7 +476,7 @@ VXUI_API CWinApp* AfxGetApp();
 VXUI_API CWnd* AfxGetMainWnd();
 // The window class for frames and views: a name made of its parts, registered once.
 VXUI_API const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
-										 HICON icon = nullptr);
+                                         HICON icon = nullptr);
 // A message box titled with the application's name, owned by the main window.
 VXUI_API int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);
 VXUI_API int AfxMessageBox(UINT promptId, UINT type = MB_OK, UINT helpId = UINT(-1));
@@ -485,9 +580,9 @@ public:
 	HWND UnsubclassWindow();
 
 	virtual BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
-						UINT id, void* context = nullptr);
+	                    UINT id, void* context = nullptr);
 	virtual BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
-						  CWnd* parent, UINT id, void* param = nullptr);
+	                      CWnd* parent, UINT id, void* param = nullptr);
 	virtual BOOL DestroyWindow();
 	virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
 	virtual void PreSubclassWindow() {}
@@ -584,7 +679,10 @@ public:
 	{
 		return ::SendDlgItemMessageA(m_hWnd, id, msg, wParam, lParam);
 	}
-	UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
+	UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr)
+	{
+		return ::SetTimer(m_hWnd, id, elapse, proc);
+	}
 	BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 	CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
 	static CWnd* GetCapture() { return FromHandle(::GetCapture()); }
@@ -661,8 +759,8 @@ public:
 	using CWnd::Create;
 	// Loads the menu (a missing one fails), creates the window and gives it the menu.
 	virtual BOOL Create(const char* className, const char* windowName, DWORD style = WS_OVERLAPPEDWINDOW,
-						const RECT& rect = rectDefault, CWnd* parent = nullptr, const char* menuName = nullptr,
-						DWORD exStyle = 0, CCreateContext* context = nullptr);
+	                    const RECT& rect = rectDefault, CWnd* parent = nullptr, const char* menuName = nullptr,
+	                    DWORD exStyle = 0, CCreateContext* context = nullptr);
 	virtual void ActivateFrame(int cmdShow = -1);
 	virtual void RecalcLayout(BOOL notify = TRUE);
 	// A view of the context's class made by dynamic creation, as the pane id.
@@ -698,7 +796,7 @@ class VXUI_CLASS CView : public CWnd
 	DECLARE_DYNAMIC(CView)
 public:
 	BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-				void* context = nullptr) override;
+	            void* context = nullptr) override;
 	virtual void OnDraw(CDC*) {}
 	BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
 	void PostNcDestroy() override { delete this; }
@@ -726,7 +824,7 @@ public:
 	using CWnd::Create;
 	using CWnd::CreateEx;
 	BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = TBSTYLE_FLAT, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP,
-				  CRect borders = CRect(0, 0, 0, 0), UINT id = AFX_IDW_TOOLBAR);
+	              CRect borders = CRect(0, 0, 0, 0), UINT id = AFX_IDW_TOOLBAR);
 	BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
 	// The tool bar resource of the current module; false when it has none.
 	BOOL LoadToolBar(UINT id);
@@ -808,7 +906,10 @@ public:
 	int GetMenuString(UINT id, CString& text, UINT flags) const;
 	UINT CheckMenuItem(UINT id, UINT check) { return UINT(::CheckMenuItem(m_hMenu, id, check)); }
 	UINT EnableMenuItem(UINT id, UINT enable) { return UINT(::EnableMenuItem(m_hMenu, id, enable)); }
-	BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const char* text = nullptr) { return ::AppendMenuA(m_hMenu, flags, id, text); }
+	BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const char* text = nullptr)
+	{
+		return ::AppendMenuA(m_hMenu, flags, id, text);
+	}
 	BOOL ModifyMenu(UINT position, UINT flags, UINT_PTR id = 0, const char* text = nullptr)
 	{
 		return ::ModifyMenuA(m_hMenu, position, flags, id, text);
@@ -946,7 +1047,7 @@ VXUI_API void DDV_MinMaxDouble(CDataExchange* dx, double value, double min, doub
 VXUI_API void DDV_MaxChars(CDataExchange* dx, const CString& value, int count);
 // This face's messages, for tests and callers that show the same.
 VXUI_API std::string rangeMessage(const std::string& min, const std::string& max);
-VXUI_API extern const char* const NumberMessage;	 // "Enter a number."
+VXUI_API extern const char* const NumberMessage;  // "Enter a number."
 VXUI_API extern const char* const IntegerMessage; // "Enter a whole number."
 
 // Controls.
@@ -955,8 +1056,14 @@ class VXUI_CLASS CStatic : public CWnd
 public:
 	using CWnd::Create;
 	BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
-	HBITMAP SetBitmap(HBITMAP bitmap) { return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap))); }
-	HICON SetIcon(HICON icon) { return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon))); }
+	HBITMAP SetBitmap(HBITMAP bitmap)
+	{
+		return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+	}
+	HICON SetIcon(HICON icon)
+	{
+		return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
+	}
 };
 
 class VXUI_CLASS CButton : public CWnd
@@ -968,7 +1075,10 @@ public:
 	void SetCheck(int check) { SendMessage(BM_SETCHECK, WPARAM(check)); }
 	UINT GetState() const { return UINT(SendMessage(BM_GETSTATE)); }
 	void SetState(BOOL pushed) { SendMessage(BM_SETSTATE, WPARAM(pushed)); }
-	HBITMAP SetBitmap(HBITMAP bitmap) { return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap))); }
+	HBITMAP SetBitmap(HBITMAP bitmap)
+	{
+		return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+	}
 	HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(BM_GETIMAGE, IMAGE_BITMAP)); }
 	UINT GetButtonStyle() const { return GetStyle() & 0xFF; }
 	// Owner-drawn buttons draw here (reflected from the parent).
@@ -1000,7 +1110,10 @@ public:
 	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	int AddString(const char* text) { return int(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
-	int InsertString(int index, const char* text) { return int(SendMessage(LB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text))); }
+	int InsertString(int index, const char* text)
+	{
+		return int(SendMessage(LB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text)));
+	}
 	int DeleteString(UINT index) { return int(SendMessage(LB_DELETESTRING, index)); }
 	void ResetContent() { SendMessage(LB_RESETCONTENT); }
 	int GetCount() const { return int(SendMessage(LB_GETCOUNT)); }
@@ -1009,18 +1122,36 @@ public:
 	int GetSel(int index) const { return int(SendMessage(LB_GETSEL, WPARAM(index))); }
 	int SetSel(int index, BOOL select = TRUE) { return int(SendMessage(LB_SETSEL, WPARAM(select), LPARAM(index))); }
 	int GetSelCount() const { return int(SendMessage(LB_GETSELCOUNT)); }
-	int GetSelItems(int max, int* items) const { return int(SendMessage(LB_GETSELITEMS, WPARAM(max), reinterpret_cast<LPARAM>(items))); }
-	int GetText(int index, char* buffer) const { return int(SendMessage(LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(buffer))); }
+	int GetSelItems(int max, int* items) const
+	{
+		return int(SendMessage(LB_GETSELITEMS, WPARAM(max), reinterpret_cast<LPARAM>(items)));
+	}
+	int GetText(int index, char* buffer) const
+	{
+		return int(SendMessage(LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(buffer)));
+	}
 	void GetText(int index, CString& text) const;
 	int GetTextLen(int index) const { return int(SendMessage(LB_GETTEXTLEN, WPARAM(index))); }
 	LPARAM GetItemData(int index) const { return SendMessage(LB_GETITEMDATA, WPARAM(index)); }
 	int SetItemData(int index, LPARAM data) { return int(SendMessage(LB_SETITEMDATA, WPARAM(index), data)); }
-	int FindString(int start, const char* text) const { return int(SendMessage(LB_FINDSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text))); }
-	int FindStringExact(int start, const char* text) const { return int(SendMessage(LB_FINDSTRINGEXACT, WPARAM(start), reinterpret_cast<LPARAM>(text))); }
-	int SetItemHeight(int index, UINT height) { return int(SendMessage(LB_SETITEMHEIGHT, WPARAM(index), LPARAM(height))); }
+	int FindString(int start, const char* text) const
+	{
+		return int(SendMessage(LB_FINDSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+	}
+	int FindStringExact(int start, const char* text) const
+	{
+		return int(SendMessage(LB_FINDSTRINGEXACT, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+	}
+	int SetItemHeight(int index, UINT height)
+	{
+		return int(SendMessage(LB_SETITEMHEIGHT, WPARAM(index), LPARAM(height)));
+	}
 	int GetItemHeight(int index) const { return int(SendMessage(LB_GETITEMHEIGHT, WPARAM(index))); }
 	void SetColumnWidth(int width) { SendMessage(LB_SETCOLUMNWIDTH, WPARAM(width)); }
-	int GetItemRect(int index, RECT* rect) const { return int(SendMessage(LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(rect))); }
+	int GetItemRect(int index, RECT* rect) const
+	{
+		return int(SendMessage(LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(rect)));
+	}
 	int GetTopIndex() const { return int(SendMessage(LB_GETTOPINDEX)); }
 	// The item under a client point; outside is set when no item holds it.
 	UINT ItemFromPoint(CPoint point, BOOL& outside) const;
@@ -1037,7 +1168,10 @@ public:
 	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	int AddString(const char* text) { return int(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
-	int InsertString(int index, const char* text) { return int(SendMessage(CB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text))); }
+	int InsertString(int index, const char* text)
+	{
+		return int(SendMessage(CB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text)));
+	}
 	int DeleteString(UINT index) { return int(SendMessage(CB_DELETESTRING, index)); }
 	void ResetContent() { SendMessage(CB_RESETCONTENT); }
 	int GetCount() const { return int(SendMessage(CB_GETCOUNT)); }
@@ -1047,8 +1181,14 @@ public:
 	int GetLBTextLen(int index) const { return int(SendMessage(CB_GETLBTEXTLEN, WPARAM(index))); }
 	LPARAM GetItemData(int index) const { return SendMessage(CB_GETITEMDATA, WPARAM(index)); }
 	int SetItemData(int index, LPARAM data) { return int(SendMessage(CB_SETITEMDATA, WPARAM(index), data)); }
-	int FindStringExact(int start, const char* text) const { return int(SendMessage(CB_FINDSTRINGEXACT, WPARAM(start), reinterpret_cast<LPARAM>(text))); }
-	int SelectString(int start, const char* text) { return int(SendMessage(CB_SELECTSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text))); }
+	int FindStringExact(int start, const char* text) const
+	{
+		return int(SendMessage(CB_FINDSTRINGEXACT, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+	}
+	int SelectString(int start, const char* text)
+	{
+		return int(SendMessage(CB_SELECTSTRING, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+	}
 };
 
 class VXUI_CLASS CScrollBar : public CWnd
@@ -1060,7 +1200,10 @@ public:
 	void GetScrollRange(int* min, int* max) const { ::GetScrollRange(m_hWnd, SB_CTL, min, max); }
 	int SetScrollPos(int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
 	int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
-	BOOL SetScrollInfo(SCROLLINFO* info, BOOL redraw = TRUE) { return ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw) != 0 || info; }
+	BOOL SetScrollInfo(SCROLLINFO* info, BOOL redraw = TRUE)
+	{
+		return ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw) != 0 || info;
+	}
 	BOOL GetScrollInfo(SCROLLINFO* info, UINT mask = SIF_ALL) const;
 	// The highest position a page still fits at.
 	int GetScrollLimit() const;
@@ -1094,7 +1237,11 @@ public:
 	void GetRange(int& lower, int& upper) const;
 	int SetPos(int pos) { return int(SendMessage(UDM_SETPOS32, 0, LPARAM(pos))); }
 	int GetPos() const { return int(SendMessage(UDM_GETPOS32)); }
-	CWnd* SetBuddy(CWnd* buddy) { return FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr)))); }
+	CWnd* SetBuddy(CWnd* buddy)
+	{
+		return FromHandle(reinterpret_cast<HWND>(
+		    SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr))));
+	}
 	CWnd* GetBuddy() const { return FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY))); }
 };
 
@@ -1134,7 +1281,7 @@ public:
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	HTREEITEM InsertItem(const char* text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
 	HTREEITEM InsertItem(const char* text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
-						 HTREEITEM after = TVI_LAST);
+	                     HTREEITEM after = TVI_LAST);
 	HTREEITEM InsertItem(const TVINSERTSTRUCT* insert)
 	{
 		return reinterpret_cast<HTREEITEM>(SendMessage(TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(insert)));
@@ -1164,17 +1311,26 @@ public:
 	HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
 	HTREEITEM GetFirstVisibleItem() const { return GetNextItem(nullptr, TVGN_FIRSTVISIBLE); }
 	BOOL ItemHasChildren(HTREEITEM item) const { return GetChildItem(item) != nullptr; }
-	BOOL SelectItem(HTREEITEM item) { return BOOL(SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item))); }
+	BOOL SelectItem(HTREEITEM item)
+	{
+		return BOOL(SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)));
+	}
 	// Scrolls the item to the top.
 	BOOL SelectSetFirstVisible(HTREEITEM item)
 	{
 		return BOOL(SendMessage(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(item)));
 	}
-	BOOL Expand(HTREEITEM item, UINT code) { return BOOL(SendMessage(TVM_EXPAND, code, reinterpret_cast<LPARAM>(item))); }
+	BOOL Expand(HTREEITEM item, UINT code)
+	{
+		return BOOL(SendMessage(TVM_EXPAND, code, reinterpret_cast<LPARAM>(item)));
+	}
 	HTREEITEM HitTest(CPoint point, UINT* flags = nullptr) const;
 	BOOL GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const;
 	CImageList* SetImageList(CImageList* list, int kind);
-	CEdit* GetEditControl() const { return FromHandleAs<CEdit>(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL))); }
+	CEdit* GetEditControl() const
+	{
+		return FromHandleAs<CEdit>(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL)));
+	}
 };
 
 // Drawing.
@@ -1221,8 +1377,8 @@ class VXUI_CLASS CFont : public CGdiObject
 {
 public:
 	BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
-					BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-					BYTE pitchAndFamily, const char* face);
+	                BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+	                BYTE pitchAndFamily, const char* face);
 	operator HFONT() const { return m_hObject; }
 };
 
@@ -1267,7 +1423,10 @@ public:
 	BOOL LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
 	BOOL LineTo(POINT p) { return LineTo(p.x, p.y); }
 	BOOL TextOut(int x, int y, const CString& text) { return ::TextOutA(m_hDC, x, y, text, text.GetLength()); }
-	int DrawText(const CString& text, RECT* rect, UINT format) { return ::DrawTextA(m_hDC, text, text.GetLength(), rect, format); }
+	int DrawText(const CString& text, RECT* rect, UINT format)
+	{
+		return ::DrawTextA(m_hDC, text, text.GetLength(), rect, format);
+	}
 	CPoint SetViewportOrg(int x, int y);
 	CPoint SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
 	COLORREF SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
@@ -1307,8 +1466,8 @@ class VXUI_CLASS CFileDialog : public CDialog
 public:
 	// The filter's pairs are written "name|pattern|...||".
 	explicit CFileDialog(BOOL openFileDialog, const char* defExt = nullptr, const char* fileName = nullptr,
-						 DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* filter = nullptr,
-						 CWnd* parent = nullptr);
+	                     DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* filter = nullptr,
+	                     CWnd* parent = nullptr);
 	INT_PTR DoModal() override;
 	CString GetPathName() const;
 	CString GetFileName() const;
@@ -1349,7 +1508,7 @@ private:
 	__attribute__((visibility("hidden"))) static COLORREF* savedCustomColours()
 	{
 		static COLORREF colours[16] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
-									   0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+		                               0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
 		return colours;
 	}
 };

@@ -99,7 +99,7 @@ struct ToolButtonItem
 	int w, h;
 	int id;
 	ToolButtonItem(ToolButtonType t, int outEn, int inEn, int outDis, int inDis, int width, int height, int toolId)
-		: type(t), iOutEn(outEn), iInEn(inEn), iOutDis(outDis), iInDis(inDis), w(width), h(height), id(toolId)
+	    : type(t), iOutEn(outEn), iInEn(inEn), iOutDis(outDis), iInDis(inDis), w(width), h(height), id(toolId)
 	{
 	}
 };

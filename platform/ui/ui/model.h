@@ -18,26 +18,26 @@ namespace VXUI
 {
 
 // Control kinds, as template entries name them; any other kind is kept as a plain window.
-extern VXUI_API const char* const KindDialog;	 // "dialog"
-extern VXUI_API const char* const KindButton;	 // "button"
-extern VXUI_API const char* const KindEdit;		 // "edit"
-extern VXUI_API const char* const KindStatic;	 // "static"
-extern VXUI_API const char* const KindListBox;	 // "listbox"
-extern VXUI_API const char* const KindComboBox;	 // "combobox"
-extern VXUI_API const char* const KindTab;		 // "tab"
-extern VXUI_API const char* const KindTrackbar;	 // "trackbar"
-extern VXUI_API const char* const KindProgress;	 // "progress"
-extern VXUI_API const char* const KindSpinner;	 // "spinner"
-extern VXUI_API const char* const KindCustButton; // "custbutton"
-extern VXUI_API const char* const KindCustEdit;	 // "custedit"
-extern VXUI_API const char* const KindToolbar;	 // "toolbar"
+extern VXUI_API const char* const KindDialog;      // "dialog"
+extern VXUI_API const char* const KindButton;      // "button"
+extern VXUI_API const char* const KindEdit;        // "edit"
+extern VXUI_API const char* const KindStatic;      // "static"
+extern VXUI_API const char* const KindListBox;     // "listbox"
+extern VXUI_API const char* const KindComboBox;    // "combobox"
+extern VXUI_API const char* const KindTab;         // "tab"
+extern VXUI_API const char* const KindTrackbar;    // "trackbar"
+extern VXUI_API const char* const KindProgress;    // "progress"
+extern VXUI_API const char* const KindSpinner;     // "spinner"
+extern VXUI_API const char* const KindCustButton;  // "custbutton"
+extern VXUI_API const char* const KindCustEdit;    // "custedit"
+extern VXUI_API const char* const KindToolbar;     // "toolbar"
 extern VXUI_API const char* const KindColorSwatch; // "colorswatch"
-extern VXUI_API const char* const KindScrollBar;	 // "scrollbar"
-extern VXUI_API const char* const KindUpDown;	 // "updown" (spin button)
-extern VXUI_API const char* const KindTree;		 // "tree"
-extern VXUI_API const char* const KindStatusBar;	 // "statusbar"
+extern VXUI_API const char* const KindScrollBar;   // "scrollbar"
+extern VXUI_API const char* const KindUpDown;      // "updown" (spin button)
+extern VXUI_API const char* const KindTree;        // "tree"
+extern VXUI_API const char* const KindStatusBar;   // "statusbar"
 extern VXUI_API const char* const KindToolBarCtrl; // "toolbarctrl" (the framework's tool bar)
-extern VXUI_API const char* const KindWindow;	 // "window" (a registered class of the program)
+extern VXUI_API const char* const KindWindow;      // "window" (a registered class of the program)
 
 // Dialog templates: C++ tables, one list per library.
 struct CControlTemplate
@@ -45,7 +45,7 @@ struct CControlTemplate
 	int Id;
 	const char* Kind;
 	const char* Text;
-	DWORD Style; // WS_VISIBLE is implied unless the template clears it with Hidden
+	DWORD Style;             // WS_VISIBLE is implied unless the template clears it with Hidden
 	int X, Y, Width, Height; // dialog units
 	bool Hidden = false;
 };
@@ -125,8 +125,14 @@ VXUI_API HINSTANCE attachModule(const std::string& name, const std::string& path
 VXUI_API const CDialogTemplate* findTemplate(HINSTANCE module, int id);
 
 // The one rule from dialog units to pixels (an 8-point font's base units).
-constexpr int dialogUnitsToPixelsX(int du) { return du * 6 / 4; }
-constexpr int dialogUnitsToPixelsY(int du) { return du * 13 / 8; }
+constexpr int dialogUnitsToPixelsX(int du)
+{
+	return du * 6 / 4;
+}
+constexpr int dialogUnitsToPixelsY(int du)
+{
+	return du * 13 / 8;
+}
 
 // Everything a test reads of a window.
 struct CWindowState
@@ -160,13 +166,13 @@ struct CWindowState
 	int PaintCount = 0;
 	std::vector<HWND> Children;
 	DWORD ExStyle = 0;
-	bool Pushed = false;	   // a push button held down
-	int BitmapId = 0;		   // a bitmap button's image
-	int Page = 0;			   // scroll bars: the page size
-	int LineSize = 1;		   // sliders
-	HWND Buddy = nullptr;	   // spin buttons
+	bool Pushed = false;          // a push button held down
+	int BitmapId = 0;             // a bitmap button's image
+	int Page = 0;                 // scroll bars: the page size
+	int LineSize = 1;             // sliders
+	HWND Buddy = nullptr;         // spin buttons
 	std::vector<int> ItemHeights; // owner-drawn variable list boxes, as measured
-	std::string ClassName;	   // windows of a registered class
+	std::string ClassName;        // windows of a registered class
 };
 
 VXUI_API CWindowState state(HWND hwnd);
@@ -288,7 +294,7 @@ public:
 	virtual void onDestroy(HWND) {}
 };
 VXUI_API void setWindowObserver(HWND hwnd, IWindowObserver* observer); // not owned
-VXUI_API IWindowObserver* windowObserver(HWND hwnd); // null when none
+VXUI_API IWindowObserver* windowObserver(HWND hwnd);                   // null when none
 VXUI_API void setNativeHandle(HWND hwnd, void* native);
 VXUI_API void* nativeHandle(HWND hwnd);
 // PeekMessage and GetMessage call this first, so that a window system pumps its events and

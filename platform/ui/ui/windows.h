@@ -79,15 +79,42 @@ struct NMHDR
 	UINT code;
 };
 
-constexpr WORD LOWORD(UINT_PTR v) { return WORD(v & 0xffff); }
-constexpr WORD HIWORD(UINT_PTR v) { return WORD((v >> 16) & 0xffff); }
-constexpr WPARAM MAKEWPARAM(UINT lo, UINT hi) { return WPARAM((lo & 0xffff) | ((hi & 0xffff) << 16)); }
-constexpr LPARAM MAKELPARAM(UINT lo, UINT hi) { return LPARAM(DWORD((lo & 0xffff) | ((hi & 0xffff) << 16))); }
-constexpr LONG MAKELONG(UINT lo, UINT hi) { return LONG(DWORD((lo & 0xffff) | ((hi & 0xffff) << 16))); }
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
-constexpr BYTE GetRValue(COLORREF c) { return BYTE(c & 0xff); }
-constexpr BYTE GetGValue(COLORREF c) { return BYTE((c >> 8) & 0xff); }
-constexpr BYTE GetBValue(COLORREF c) { return BYTE((c >> 16) & 0xff); }
+constexpr WORD LOWORD(UINT_PTR v)
+{
+	return WORD(v & 0xffff);
+}
+constexpr WORD HIWORD(UINT_PTR v)
+{
+	return WORD((v >> 16) & 0xffff);
+}
+constexpr WPARAM MAKEWPARAM(UINT lo, UINT hi)
+{
+	return WPARAM((lo & 0xffff) | ((hi & 0xffff) << 16));
+}
+constexpr LPARAM MAKELPARAM(UINT lo, UINT hi)
+{
+	return LPARAM(DWORD((lo & 0xffff) | ((hi & 0xffff) << 16)));
+}
+constexpr LONG MAKELONG(UINT lo, UINT hi)
+{
+	return LONG(DWORD((lo & 0xffff) | ((hi & 0xffff) << 16)));
+}
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
+{
+	return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
+}
+constexpr BYTE GetRValue(COLORREF c)
+{
+	return BYTE(c & 0xff);
+}
+constexpr BYTE GetGValue(COLORREF c)
+{
+	return BYTE((c >> 8) & 0xff);
+}
+constexpr BYTE GetBValue(COLORREF c)
+{
+	return BYTE((c >> 16) & 0xff);
+}
 #define MAKEINTRESOURCE(i) (reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(WORD(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<UINT_PTR>(p) >> 16) == 0)
 
@@ -356,7 +383,7 @@ enum : int
 
 // Window creation, destruction, tree.
 VXUI_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, int x, int y, int w, int h,
-							  HWND parent, UINT_PTR id, HINSTANCE module, void* param);
+                              HWND parent, UINT_PTR id, HINSTANCE module, void* param);
 VXUI_API BOOL DestroyWindow(HWND hwnd);
 VXUI_API BOOL IsWindow(HWND hwnd);
 VXUI_API HWND GetParent(HWND hwnd);
@@ -809,8 +836,8 @@ VXUI_API BOOL DestroyMenu(HMENU menu);
 VXUI_API BOOL IsMenu(HMENU menu);
 VXUI_API HMENU GetSubMenu(HMENU menu, int position);
 VXUI_API int GetMenuItemCount(HMENU menu);
-VXUI_API UINT GetMenuItemID(HMENU menu, int position); // -1 for a popup or a bad position
-VXUI_API UINT GetMenuState(HMENU menu, UINT item, UINT flags); // -1 when there is no such item
+VXUI_API UINT GetMenuItemID(HMENU menu, int position);           // -1 for a popup or a bad position
+VXUI_API UINT GetMenuState(HMENU menu, UINT item, UINT flags);   // -1 when there is no such item
 VXUI_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags); // the previous state, or -1
 VXUI_API BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags); // the previous state, or -1
 VXUI_API BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
@@ -1007,8 +1034,8 @@ VXUI_API HBRUSH CreateSolidBrush(COLORREF colour);
 VXUI_API HBRUSH GetSysColorBrush(int index);
 VXUI_API DWORD GetSysColor(int index);
 VXUI_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-						   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-						   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
+                           DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                           DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 // A bitmap from bytes, kept as given (planes × bits per pixel per pixel, rows top first).
 VXUI_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 VXUI_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);

@@ -12,8 +12,8 @@
 namespace VXWIN
 {
 
-using VXMISC::uint8;
 using VXMISC::uint32;
+using VXMISC::uint8;
 
 enum : uint32
 {

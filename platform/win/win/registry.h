@@ -15,8 +15,8 @@
 namespace VXWIN
 {
 
-using VXMISC::uint8;
 using VXMISC::uint32;
+using VXMISC::uint8;
 
 enum TRegRoot
 {
@@ -54,7 +54,7 @@ struct VX_EXPORT CRegValue
 struct VX_EXPORT CRegKey
 {
 	std::string Name;
-	std::map<std::string, CRegKey> SubKeys;                        // by lower-case name
+	std::map<std::string, CRegKey> SubKeys;                          // by lower-case name
 	std::map<std::string, std::pair<std::string, CRegValue>> Values; // lower-case -> (name, value)
 
 	bool operator==(const CRegKey& other) const;

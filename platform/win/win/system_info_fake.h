@@ -93,7 +93,7 @@ public:
 		return true;
 	}
 	TRegRead readMachineValue(TRegRoot root, const std::string& key, const std::string& value, std::string& out,
-							  uint32_t maxLen) override
+	                          uint32_t maxLen) override
 	{
 		bool opens = false;
 		for (const auto& k : OpenableKeys)

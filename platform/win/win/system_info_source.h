@@ -127,8 +127,8 @@ public:
 	virtual bool hasDisplayEnumeration() = 0;
 	virtual bool enumDisplayDevice(uint32_t index, CDisplayDevice& device) = 0;
 	// A string value of the system's registry, at most maxLen bytes.
-	virtual TRegRead readMachineValue(TRegRoot root, const std::string& key, const std::string& value,
-									  std::string& out, uint32_t maxLen) = 0;
+	virtual TRegRead readMachineValue(TRegRoot root, const std::string& key, const std::string& value, std::string& out,
+	                                  uint32_t maxLen) = 0;
 	virtual std::string windowsDirectory() = 0;
 	virtual std::string systemDirectory() = 0;
 	virtual TFileVersionRead getFileVersion(const std::string& path, uint32_t& versionMS, uint32_t& versionLS) = 0;

@@ -37,11 +37,26 @@ const char* texMatName(uint32 part, uint stage)
 
 } // namespace
 
-const char* CAnimatedMaterial::getTexMatUTransName(uint stage) { return texMatName(0, stage); }
-const char* CAnimatedMaterial::getTexMatVTransName(uint stage) { return texMatName(1, stage); }
-const char* CAnimatedMaterial::getTexMatUScaleName(uint stage) { return texMatName(2, stage); }
-const char* CAnimatedMaterial::getTexMatVScaleName(uint stage) { return texMatName(3, stage); }
-const char* CAnimatedMaterial::getTexMatWRotName(uint stage) { return texMatName(4, stage); }
+const char* CAnimatedMaterial::getTexMatUTransName(uint stage)
+{
+	return texMatName(0, stage);
+}
+const char* CAnimatedMaterial::getTexMatVTransName(uint stage)
+{
+	return texMatName(1, stage);
+}
+const char* CAnimatedMaterial::getTexMatUScaleName(uint stage)
+{
+	return texMatName(2, stage);
+}
+const char* CAnimatedMaterial::getTexMatVScaleName(uint stage)
+{
+	return texMatName(3, stage);
+}
+const char* CAnimatedMaterial::getTexMatWRotName(uint stage)
+{
+	return texMatName(4, stage);
+}
 
 CAnimatedMaterial::CAnimatedMaterial(CMeshBase::CMaterialBase* baseMat)
 {
@@ -114,8 +129,8 @@ void CAnimatedMaterial::update()
 		const CTexMatAnimatedValues& v = _TexMatValues[s];
 		const float c = std::cos(v.WRot.Value), d = std::sin(v.WRot.Value);
 		VXMISC::CMatrix m;
-		m.setRot(CVector(c * v.UScale.Value, d * v.VScale.Value, 0.f), CVector(-d * v.UScale.Value, c * v.VScale.Value, 0.f),
-		         CVector::AxisK);
+		m.setRot(CVector(c * v.UScale.Value, d * v.VScale.Value, 0.f),
+		         CVector(-d * v.UScale.Value, c * v.VScale.Value, 0.f), CVector::AxisK);
 		const CVector shift(-0.5f - v.UTrans.Value, -0.5f - v.VTrans.Value, 0.f);
 		m.setPos(m.mulVector(shift) + CVector(0.5f, 0.5f, 0.f));
 		VXMISC::CMatrix half, result;
@@ -130,14 +145,22 @@ IAnimatedValue* CAnimatedMaterial::getValue(uint32 valueId)
 {
 	switch (valueId)
 	{
-	case AmbientValue: return &_Ambient;
-	case DiffuseValue: return &_Diffuse;
-	case SpecularValue: return &_Specular;
-	case ShininessValue: return &_Shininess;
-	case EmissiveValue: return &_Emissive;
-	case OpacityValue: return &_Opacity;
-	case TextureValue: return &_Texture;
-	default: break;
+		case AmbientValue:
+			return &_Ambient;
+		case DiffuseValue:
+			return &_Diffuse;
+		case SpecularValue:
+			return &_Specular;
+		case ShininessValue:
+			return &_Shininess;
+		case EmissiveValue:
+			return &_Emissive;
+		case OpacityValue:
+			return &_Opacity;
+		case TextureValue:
+			return &_Texture;
+		default:
+			break;
 	}
 	if (valueId >= TextureMatValues && valueId < AnimValueLast)
 	{
@@ -153,14 +176,22 @@ const char* CAnimatedMaterial::getValueName(uint32 valueId) const
 {
 	switch (valueId)
 	{
-	case AmbientValue: return "ambient";
-	case DiffuseValue: return "diffuse";
-	case SpecularValue: return "specular";
-	case ShininessValue: return "shininess";
-	case EmissiveValue: return "emissive";
-	case OpacityValue: return "opacity";
-	case TextureValue: return "texture";
-	default: break;
+		case AmbientValue:
+			return "ambient";
+		case DiffuseValue:
+			return "diffuse";
+		case SpecularValue:
+			return "specular";
+		case ShininessValue:
+			return "shininess";
+		case EmissiveValue:
+			return "emissive";
+		case OpacityValue:
+			return "opacity";
+		case TextureValue:
+			return "texture";
+		default:
+			break;
 	}
 	if (valueId >= TextureMatValues && valueId < AnimValueLast)
 		return texMatName((valueId - TextureMatValues) % 5, (valueId - TextureMatValues) / 5);
@@ -176,14 +207,22 @@ ITrack* CAnimatedMaterial::getDefaultTrack(uint32 valueId)
 		return nullptr;
 	switch (valueId)
 	{
-	case AmbientValue: return &base->DefaultAmbient;
-	case DiffuseValue: return &base->DefaultDiffuse;
-	case SpecularValue: return &base->DefaultSpecular;
-	case ShininessValue: return &base->DefaultShininess;
-	case EmissiveValue: return &base->DefaultEmissive;
-	case OpacityValue: return &base->DefaultOpacity;
-	case TextureValue: return &base->DefaultTexture;
-	default: break;
+		case AmbientValue:
+			return &base->DefaultAmbient;
+		case DiffuseValue:
+			return &base->DefaultDiffuse;
+		case SpecularValue:
+			return &base->DefaultSpecular;
+		case ShininessValue:
+			return &base->DefaultShininess;
+		case EmissiveValue:
+			return &base->DefaultEmissive;
+		case OpacityValue:
+			return &base->DefaultOpacity;
+		case TextureValue:
+			return &base->DefaultTexture;
+		default:
+			break;
 	}
 	if (valueId >= TextureMatValues && valueId < AnimValueLast)
 	{

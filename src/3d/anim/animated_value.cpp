@@ -17,36 +17,31 @@ sint32 truncateToSint32(float v)
 	return sint32(v);
 }
 
-template <>
-void CAnimatedValueBlendable<float>::blend(const IAnimatedValue& other, float factor)
+template <> void CAnimatedValueBlendable<float>::blend(const IAnimatedValue& other, float factor)
 {
 	const float o = static_cast<const CAnimatedValueBlendable<float>&>(other).Value;
 	Value = Value * factor + (1.f - factor) * o;
 }
 
-template <>
-void CAnimatedValueBlendable<sint32>::blend(const IAnimatedValue& other, float factor)
+template <> void CAnimatedValueBlendable<sint32>::blend(const IAnimatedValue& other, float factor)
 {
 	const sint32 o = static_cast<const CAnimatedValueBlendable<sint32>&>(other).Value;
 	Value = truncateToSint32(float(Value) * factor + float(o) * (1.f - factor));
 }
 
-template <>
-void CAnimatedValueBlendable<CVector>::blend(const IAnimatedValue& other, float factor)
+template <> void CAnimatedValueBlendable<CVector>::blend(const IAnimatedValue& other, float factor)
 {
 	const CVector& o = static_cast<const CAnimatedValueBlendable<CVector>&>(other).Value;
 	Value = Value * factor + o * (1.f - factor);
 }
 
-template <>
-void CAnimatedValueBlendable<CQuat>::blend(const IAnimatedValue& other, float factor)
+template <> void CAnimatedValueBlendable<CQuat>::blend(const IAnimatedValue& other, float factor)
 {
 	const CQuat& o = static_cast<const CAnimatedValueBlendable<CQuat>&>(other).Value;
 	Value = CQuat::slerp(Value, o, 1.f - factor);
 }
 
-template <>
-void CAnimatedValueBlendable<CRGBA>::blend(const IAnimatedValue& other, float factor)
+template <> void CAnimatedValueBlendable<CRGBA>::blend(const IAnimatedValue& other, float factor)
 {
 	const CRGBA& o = static_cast<const CAnimatedValueBlendable<CRGBA>&>(other).Value;
 	// The weight of this colour in 256ths; kept within 0..256 so that no channel overflows.

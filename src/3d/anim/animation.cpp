@@ -153,8 +153,7 @@ void CAnimation::applyAnimHeaderCompression(CAnimationSet* animationSetOwner,
 		if (itChan != channelMap.end() && entry.second < pairs.size())
 			pairs[entry.second].first = uint16(itChan->second);
 	}
-	std::stable_sort(pairs.begin(), pairs.end(),
-	                 [](const auto& a, const auto& b) { return a.first < b.first; });
+	std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 	_IdByChannelId.resize(pairs.size());
 	for (uint32 i = 0; i < pairs.size(); ++i)
 	{

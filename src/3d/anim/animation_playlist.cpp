@@ -46,7 +46,10 @@ void CAnimationPlaylist::setAnimation(uint8 slot, uint32 animation)
 		_Animations[slot] = animation;
 }
 
-uint32 CAnimationPlaylist::getAnimation(uint8 slot) const { return ok(slot) ? _Animations[slot] : uint32(empty); }
+uint32 CAnimationPlaylist::getAnimation(uint8 slot) const
+{
+	return ok(slot) ? _Animations[slot] : uint32(empty);
+}
 
 void CAnimationPlaylist::setSkeletonWeight(uint8 slot, uint32 skeletonId, bool inverted)
 {
@@ -73,7 +76,10 @@ void CAnimationPlaylist::setTimeOrigin(uint8 slot, double timeOrigin)
 		_TimeOrigins[slot] = timeOrigin;
 }
 
-double CAnimationPlaylist::getTimeOrigin(uint8 slot) const { return ok(slot) ? _TimeOrigins[slot] : 0.0; }
+double CAnimationPlaylist::getTimeOrigin(uint8 slot) const
+{
+	return ok(slot) ? _TimeOrigins[slot] : 0.0;
+}
 
 void CAnimationPlaylist::setSpeedFactor(uint8 slot, float speedFactor)
 {
@@ -81,7 +87,10 @@ void CAnimationPlaylist::setSpeedFactor(uint8 slot, float speedFactor)
 		_SpeedFactors[slot] = speedFactor;
 }
 
-float CAnimationPlaylist::getSpeedFactor(uint8 slot) const { return ok(slot) ? _SpeedFactors[slot] : 1.f; }
+float CAnimationPlaylist::getSpeedFactor(uint8 slot) const
+{
+	return ok(slot) ? _SpeedFactors[slot] : 1.f;
+}
 
 void CAnimationPlaylist::setStartWeight(uint8 slot, float startWeight, double time)
 {
@@ -117,7 +126,10 @@ void CAnimationPlaylist::setWeightSmoothness(uint8 slot, float smoothness)
 		_Smoothness[slot] = smoothness;
 }
 
-float CAnimationPlaylist::getWeightSmoothness(uint8 slot) const { return ok(slot) ? _Smoothness[slot] : 0.f; }
+float CAnimationPlaylist::getWeightSmoothness(uint8 slot) const
+{
+	return ok(slot) ? _Smoothness[slot] : 0.f;
+}
 
 void CAnimationPlaylist::setWrapMode(uint8 slot, TWrapMode wrapMode)
 {
@@ -142,26 +154,26 @@ float CAnimationPlaylist::getLocalTime(uint8 slot, double globalTime, const CAni
 	float t = begin + float((globalTime - _TimeOrigins[slot]) * double(_SpeedFactors[slot]));
 	switch (_WrapModes[slot])
 	{
-	case Clamp:
-		if (begin > t)
-			t = begin;
-		if (end < t)
-			t = end;
-		break;
-	case Repeat:
-	{
-		const float length = end - begin;
-		// An empty range has no remainder: the begin time.
-		if (!(length > 0.f))
-			t = begin;
-		else if (t >= begin)
-			t = begin + std::fmod(t - begin, length);
-		else
-			t = begin + std::fmod(t - begin, length) + length;
-		break;
-	}
-	default:
-		break;
+		case Clamp:
+			if (begin > t)
+				t = begin;
+			if (end < t)
+				t = end;
+			break;
+		case Repeat:
+		{
+			const float length = end - begin;
+			// An empty range has no remainder: the begin time.
+			if (!(length > 0.f))
+				t = begin;
+			else if (t >= begin)
+				t = begin + std::fmod(t - begin, length);
+			else
+				t = begin + std::fmod(t - begin, length) + length;
+			break;
+		}
+		default:
+			break;
 	}
 	return t;
 }

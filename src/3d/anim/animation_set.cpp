@@ -25,8 +25,7 @@ constexpr uint32 fourCC(char a, char b, char c, char d)
 }
 
 // Reads a vector of owned pointers: each one fresh and non-null, so that every object has one owner.
-template <class T>
-void readOwned(IStream& f, std::vector<T*>& cont, const char* what)
+template <class T> void readOwned(IStream& f, std::vector<T*>& cont, const char* what)
 {
 	uint32 n = 0;
 	f.serial(n);
@@ -55,8 +54,7 @@ void readOwned(IStream& f, std::vector<T*>& cont, const char* what)
 	}
 }
 
-template <class T>
-void writePtrs(IStream& f, std::vector<T*>& cont)
+template <class T> void writePtrs(IStream& f, std::vector<T*>& cont)
 {
 	uint32 n = uint32(cont.size());
 	f.serial(n);
@@ -75,7 +73,10 @@ void checkMap(IStream& f, const std::map<std::string, uint32>& map, size_t size,
 
 CAnimationSet::CAnimationSet(bool headerOptim) : _AnimHeaderOptimisation(headerOptim) {}
 
-CAnimationSet::~CAnimationSet() { deleteAll(); }
+CAnimationSet::~CAnimationSet()
+{
+	deleteAll();
+}
 
 const std::string& CAnimationSet::emptyName()
 {
@@ -171,7 +172,8 @@ void CAnimationSet::serial(IStream& f)
 	deleteAll();
 	// An animation's tracks belong to it alone: a track object met twice in one file is given up
 	// by its later holders, so that nothing is freed twice.
-	auto dropSharedTracks = [this]() {
+	auto dropSharedTracks = [this]()
+	{
 		std::unordered_set<ITrack*> seen;
 		bool shared = false;
 		for (CAnimation* animation : _Animation)
@@ -253,7 +255,8 @@ void CAnimationSet::preloadSSShapes(IDriver& drv, CShapeBank& shapeBank)
 	{
 		const std::string name = VXMISC::toLower(shape);
 		shapeBank.linkShapeToShapeCache(name, cacheName);
-		if (shapeBank.getPresentState(name) == CShapeBank::NotPresent && shapeBank.getShapeCacheFreeSpace(cacheName) > 0)
+		if (shapeBank.getPresentState(name) == CShapeBank::NotPresent &&
+		    shapeBank.getShapeCacheFreeSpace(cacheName) > 0)
 		{
 			shapeBank.load(name);
 			if (shapeBank.getPresentState(name) == CShapeBank::Present)

@@ -23,7 +23,10 @@ CAnimatedValueSet& scratchValues()
 
 CChannelMixer::CChannelMixer() = default;
 
-CChannelMixer::~CChannelMixer() { _Channels.clear(); }
+CChannelMixer::~CChannelMixer()
+{
+	_Channels.clear();
+}
 
 bool CChannelMixer::checkSlot(uint32 slot) const
 {
@@ -294,7 +297,8 @@ void CChannelMixer::refreshBindings()
 
 void CChannelMixer::rebuildEvalLists()
 {
-	auto fill = [this](std::vector<CChannel*>& list, CChannel* first) {
+	auto fill = [this](std::vector<CChannel*>& list, CChannel* first)
+	{
 		list.clear();
 		list.reserve(_Channels.size());
 		for (CChannel* chan = first; chan; chan = chan->NextInList)
@@ -393,7 +397,8 @@ void CChannelMixer::evalSingleChannel(CChannel& chan, const uint32* activeSlot, 
 		{
 			if (chan.IsQuat)
 			{
-				CAnimatedValueQuat& quat = const_cast<CAnimatedValueQuat&>(static_cast<const CAnimatedValueQuat&>(result));
+				CAnimatedValueQuat& quat =
+				    const_cast<CAnimatedValueQuat&>(static_cast<const CAnimatedValueQuat&>(result));
 				if (CQuat::dotProduct(quat.Value, reference) < 0.f)
 					quat.Value = -quat.Value;
 			}

@@ -21,24 +21,20 @@ inline float clampUnit(float t)
 }
 
 // The animated value class a track of value kind T writes.
-template <class T>
-struct TValueOf
+template <class T> struct TValueOf
 {
 	typedef CAnimatedValueBlendable<T> Type;
 };
-template <>
-struct TValueOf<bool>
+template <> struct TValueOf<bool>
 {
 	typedef CAnimatedValueNotBlendable<bool> Type;
 };
-template <>
-struct TValueOf<std::string>
+template <> struct TValueOf<std::string>
 {
 	typedef CAnimatedValueNotBlendable<std::string> Type;
 };
 
-template <class T>
-T& valueOf(IAnimatedValue& result)
+template <class T> T& valueOf(IAnimatedValue& result)
 {
 	return static_cast<typename TValueOf<T>::Type&>(result).Value;
 }

@@ -14,8 +14,7 @@ VXMISC::CHTimer InterpolateTimer("VX3D_UTrack_interpolate");
 // The value set the interpolations evaluate into, shared by every track.
 CAnimatedValueSet InterpolateValues;
 
-template <class TValue, class T>
-bool interpolateAs(ITrack& track, const float& time, T& res)
+template <class TValue, class T> bool interpolateAs(ITrack& track, const float& time, T& res)
 {
 	VXMISC::CHTimerScope scope(&InterpolateTimer);
 	const TValue* value = dynamic_cast<const TValue*>(&track.eval(time, InterpolateValues));

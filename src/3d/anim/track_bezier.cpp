@@ -6,8 +6,7 @@ namespace VX3D
 
 using namespace KeyFramer;
 
-template <class KeyT, class T>
-void CTrackKeyFramerBezier<KeyT, T>::precomputeKeys()
+template <class KeyT, class T> void CTrackKeyFramerBezier<KeyT, T>::precomputeKeys()
 {
 	ITrackKeyFramer<KeyT>::precomputeKeys();
 	if constexpr (std::is_same_v<T, CQuat>)

@@ -13,8 +13,7 @@ using namespace KeyFramer;
 // ---------------------------------------------------------------------------------------------
 // Keys, range and search
 
-template <class KeyT>
-void ITrackKeyFramer<KeyT>::insertKey(const KeyT& key, float time)
+template <class KeyT> void ITrackKeyFramer<KeyT>::insertKey(const KeyT& key, float time)
 {
 	// A NaN time has no place in the ordered map.
 	vxassert(time == time);
@@ -24,8 +23,7 @@ void ITrackKeyFramer<KeyT>::insertKey(const KeyT& key, float time)
 	_KeysChanged = true;
 }
 
-template <class KeyT>
-void ITrackKeyFramer<KeyT>::setRange(float begin, float end)
+template <class KeyT> void ITrackKeyFramer<KeyT>::setRange(float begin, float end)
 {
 	_RangeFromKeys = false;
 	_RangeBeginTime = begin;
@@ -33,15 +31,13 @@ void ITrackKeyFramer<KeyT>::setRange(float begin, float end)
 	_KeysChanged = true;
 }
 
-template <class KeyT>
-void ITrackKeyFramer<KeyT>::enableLoop(bool loop)
+template <class KeyT> void ITrackKeyFramer<KeyT>::enableLoop(bool loop)
 {
 	_LoopMode = loop;
 	_KeysChanged = true;
 }
 
-template <class KeyT>
-void ITrackKeyFramer<KeyT>::getKeysInRange(float t1, float t2, std::vector<float>& result)
+template <class KeyT> void ITrackKeyFramer<KeyT>::getKeysInRange(float t1, float t2, std::vector<float>& result)
 {
 	result.clear();
 	vxassert(t1 <= t2);
@@ -52,8 +48,7 @@ void ITrackKeyFramer<KeyT>::getKeysInRange(float t1, float t2, std::vector<float
 		result.push_back(it->first);
 }
 
-template <class KeyT>
-void ITrackKeyFramer<KeyT>::serial(IStream& f)
+template <class KeyT> void ITrackKeyFramer<KeyT>::serial(IStream& f)
 {
 	f.serialVersion(0);
 	// Set first, so that a track read in part still recomputes what it holds.
@@ -74,8 +69,7 @@ void ITrackKeyFramer<KeyT>::serial(IStream& f)
 	f.serial(_RangeFromKeys, _RangeBeginTime, _RangeEndTime, _LoopMode);
 }
 
-template <class KeyT>
-float ITrackKeyFramer<KeyT>::getBeginTime()
+template <class KeyT> float ITrackKeyFramer<KeyT>::getBeginTime()
 {
 	if (_KeysChanged)
 	{
@@ -85,8 +79,7 @@ float ITrackKeyFramer<KeyT>::getBeginTime()
 	return _RangeBeginTime;
 }
 
-template <class KeyT>
-float ITrackKeyFramer<KeyT>::getEndTime()
+template <class KeyT> float ITrackKeyFramer<KeyT>::getEndTime()
 {
 	if (_KeysChanged)
 	{
@@ -96,8 +89,7 @@ float ITrackKeyFramer<KeyT>::getEndTime()
 	return _RangeEndTime;
 }
 
-template <class KeyT>
-void ITrackKeyFramer<KeyT>::precomputeKeys()
+template <class KeyT> void ITrackKeyFramer<KeyT>::precomputeKeys()
 {
 	float first = 0.f, last = 0.f;
 	if (!_MapKey.empty())
@@ -129,14 +121,12 @@ void ITrackKeyFramer<KeyT>::precomputeKeys()
 	}
 }
 
-template <class KeyT>
-float ITrackKeyFramer<KeyT>::segmentTime(const KeyT& previous, float datePrevious, float date)
+template <class KeyT> float ITrackKeyFramer<KeyT>::segmentTime(const KeyT& previous, float datePrevious, float date)
 {
 	return clampUnit((date - datePrevious) * previous.InvDeltaTime);
 }
 
-template <class KeyT>
-const IAnimatedValue& ITrackKeyFramer<KeyT>::eval(const float& time, CAnimatedValueSet& values)
+template <class KeyT> const IAnimatedValue& ITrackKeyFramer<KeyT>::eval(const float& time, CAnimatedValueSet& values)
 {
 	float date = time;
 	if (_KeysChanged)

@@ -22,8 +22,7 @@ constexpr double HalfTurn = Pi - 1e-6;
 // ---------------------------------------------------------------------------------------------
 // TCB computations
 
-template <class KeyT, class T, class MapT>
-void CTCBTools<KeyT, T, MapT>::prepareEaseTerms(MapT& keys, bool loopMode)
+template <class KeyT, class T, class MapT> void CTCBTools<KeyT, T, MapT>::prepareEaseTerms(MapT& keys, bool loopMode)
 {
 	for (auto it = keys.begin(); it != keys.end(); ++it)
 	{
@@ -54,8 +53,7 @@ void CTCBTools<KeyT, T, MapT>::prepareEaseTerms(MapT& keys, bool loopMode)
 	}
 }
 
-template <class KeyT, class T, class MapT>
-float CTCBTools<KeyT, T, MapT>::easeTime(const KeyT& key, float t)
+template <class KeyT, class T, class MapT> float CTCBTools<KeyT, T, MapT>::easeTime(const KeyT& key, float t)
 {
 	if (t == 0.f || t == 1.f || key.EaseScale == 0.5f)
 		return t;
@@ -68,9 +66,9 @@ float CTCBTools<KeyT, T, MapT>::easeTime(const KeyT& key, float t)
 }
 
 template <class KeyT, class T, class MapT>
-void CTCBTools<KeyT, T, MapT>::tcbFactors(const KeyT& key, float timeBefore, float time, float timeAfter,
-                                          float loopGap, bool firstKey, bool lastKey, bool loopMode, float& a,
-                                          float& b, float& c, float& d)
+void CTCBTools<KeyT, T, MapT>::tcbFactors(const KeyT& key, float timeBefore, float time, float timeAfter, float loopGap,
+                                          bool firstKey, bool lastKey, bool loopMode, float& a, float& b, float& c,
+                                          float& d)
 {
 	float fp, fn;
 	if (!loopMode && (firstKey || lastKey))
@@ -124,8 +122,7 @@ void CTCBTools<KeyT, T, MapT>::hermiteWeights(float s, float& h1, float& h2, flo
 // ---------------------------------------------------------------------------------------------
 // Float and vector keys
 
-template <class KeyT, class T>
-void CTrackKeyFramerTCB<KeyT, T>::precomputeKeys()
+template <class KeyT, class T> void CTrackKeyFramerTCB<KeyT, T>::precomputeKeys()
 {
 	ITrackKeyFramer<KeyT>::precomputeKeys();
 	auto& keys = this->_MapKey;
@@ -293,8 +290,7 @@ void CTrackKeyFramerTCB<TKeyRot, CAngleAxis>::precomputeKeys()
 }
 
 void CTrackKeyFramerTCB<TKeyRot, CAngleAxis>::evalSegment(const TKeyRot* previous, const TKeyRot* next,
-                                                          float datePrevious, float, float date,
-                                                          IAnimatedValue& result)
+                                                          float datePrevious, float, float date, IAnimatedValue& result)
 {
 	CQuat& out = valueOf<CQuat>(result);
 	if (!previous || !next)

@@ -99,8 +99,7 @@ struct CBufferMemory
 	static uint fillRange(const CIndexBuffer& b, size_t /* bytes */) { return b._NbIndexes; }
 	static uint fillRange(const CVertexBuffer&, size_t bytes) { return uint(bytes); }
 
-	template <class TBuffer>
-	static void reserve(TBuffer& b, uint32 n)
+	template <class TBuffer> static void reserve(TBuffer& b, uint32 n)
 	{
 		auto isLocked = [&b] { return b.isLocked(); };
 		vxassert(!isLocked());
@@ -112,8 +111,7 @@ struct CBufferMemory
 		}
 	}
 
-	template <class TBuffer>
-	static void setCount(TBuffer& b, uint32 n)
+	template <class TBuffer> static void setCount(TBuffer& b, uint32 n)
 	{
 		if (b._Capacity < n)
 			b.reserve(n);
@@ -124,8 +122,7 @@ struct CBufferMemory
 		}
 	}
 
-	template <class TBuffer>
-	static void deleteAll(TBuffer& b)
+	template <class TBuffer> static void deleteAll(TBuffer& b)
 	{
 		auto isLocked = [&b] { return b.isLocked(); };
 		const auto& DrvInfos = b.DrvInfos;
@@ -156,8 +153,7 @@ struct CBufferMemory
 		}
 	}
 
-	template <class TBuffer>
-	static void restoreLocalMemory(TBuffer& b)
+	template <class TBuffer> static void restoreLocalMemory(TBuffer& b)
 	{
 		b.setLocation(CVertexBuffer::NotResident);
 		if (b.DrvInfos)
@@ -167,21 +163,18 @@ struct CBufferMemory
 		}
 	}
 
-	template <class TBuffer>
-	static bool isResident(const TBuffer& b)
+	template <class TBuffer> static bool isResident(const TBuffer& b)
 	{
 		return b._Location != CVertexBuffer::NotResident && b.DrvInfos != 0;
 	}
 
-	template <class TBuffer>
-	static bool checkLockedBuffer(const TBuffer& b)
+	template <class TBuffer> static bool checkLockedBuffer(const TBuffer& b)
 	{
 		return b._LockedBuffer || (!b.isResident() && local(b).empty());
 	}
 
 	// Points a lock object at its buffer, releasing whatever it held.
-	template <class TLock, class TBuffer>
-	static void attach(TLock& lockObject, TBuffer* parent)
+	template <class TLock, class TBuffer> static void attach(TLock& lockObject, TBuffer* parent)
 	{
 		if (lockObject._Parent)
 			lockObject.unlock();
@@ -190,8 +183,7 @@ struct CBufferMemory
 		lockObject._Last = 0;
 	}
 
-	template <class TBuffer>
-	static void lockInternal(const TBuffer& b, uint first, uint last, bool readOnly)
+	template <class TBuffer> static void lockInternal(const TBuffer& b, uint first, uint last, bool readOnly)
 	{
 		uint8*& _LockedBuffer = b._LockedBuffer;
 		if (b._LockCounter != 0)
@@ -217,8 +209,7 @@ struct CBufferMemory
 		++b._LockCounter;
 	}
 
-	template <class TBuffer>
-	static void unlock(const TBuffer& b)
+	template <class TBuffer> static void unlock(const TBuffer& b)
 	{
 		checkUnlock(b);
 		if (b._LockCounter)
@@ -232,8 +223,7 @@ struct CBufferMemory
 		}
 	}
 
-	template <class TBuffer>
-	static void setLocation(TBuffer& b, CVertexBuffer::TLocation newLocation)
+	template <class TBuffer> static void setLocation(TBuffer& b, CVertexBuffer::TLocation newLocation)
 	{
 		const size_t eb = elementBytes(b);
 		std::vector<uint8>& mem = local(b);
@@ -265,8 +255,8 @@ struct CBufferMemory
 			vxassert(DrvInfos);
 			if (!b.DrvInfos)
 				return;
-			bool isVolatile = b._PreferredMemory == CVertexBuffer::RAMVolatile ||
-			                  b._PreferredMemory == CVertexBuffer::AGPVolatile;
+			bool isVolatile =
+			    b._PreferredMemory == CVertexBuffer::RAMVolatile || b._PreferredMemory == CVertexBuffer::AGPVolatile;
 			const uint32 n = isVolatile ? count(b) : b._Capacity;
 			const size_t size = eb * n;
 			if (b._Location != CVertexBuffer::NotResident)
@@ -285,8 +275,7 @@ struct CBufferMemory
 		}
 	}
 
-	template <class TBuffer>
-	static void fillBuffer(TBuffer& b)
+	template <class TBuffer> static void fillBuffer(TBuffer& b)
 	{
 		if (b.DrvInfos && b._KeepLocalMemory)
 		{

@@ -235,8 +235,8 @@ bool CComputedString::appendClipped(IDriver& driver, CRenderStringBuffer& rdrBuf
 	if (XMin + px > xmax || XMax + px < xmin || ZMin + pz > ymax || ZMax + pz < ymin)
 		return false;
 	const float tol = unProjected ? 0.001f : 0.f;
-	const bool allIn = XMin + px >= xmin - tol && XMax + px <= xmax + tol && ZMin + pz >= ymin - tol &&
-	                   ZMax + pz <= ymax + tol;
+	const bool allIn =
+	    XMin + px >= xmin - tol && XMax + px <= xmax + tol && ZMin + pz >= ymin - tol && ZMax + pz <= ymax + tol;
 
 	uint32 first, n;
 	selectedQuads(first, n);

@@ -14,9 +14,7 @@ namespace VX3D
 
 using namespace VXMISC;
 
-ITextureDrvInfos::ITextureDrvInfos(IDriver* drv, ItTexDrvInfoPtrMap it) : _Driver(drv), _DriverIterator(it)
-{
-}
+ITextureDrvInfos::ITextureDrvInfos(IDriver* drv, ItTexDrvInfoPtrMap it) : _Driver(drv), _DriverIterator(it) {}
 
 ITextureDrvInfos::~ITextureDrvInfos()
 {
@@ -39,7 +37,7 @@ IMaterialDrvInfos::~IMaterialDrvInfos()
 }
 
 IDriver::IDriver()
-	: _SyncTexDrvInfos("IDriver::_SyncTexDrvInfos"), _PolygonMode(Filled), _ReservedCounter(0), _ReservedFlag(false)
+    : _SyncTexDrvInfos("IDriver::_SyncTexDrvInfos"), _PolygonMode(Filled), _ReservedCounter(0), _ReservedFlag(false)
 {
 }
 
@@ -132,9 +130,9 @@ namespace
 {
 
 const char* const UploadFormatLabels[ITexture::UploadFormatCount] = {
-	"Format: Auto",   "Format: RGBA8888", "Format: RGBA4444",  "Format: RGBA5551",  "Format: RGB888",
-	"Format: RGB565", "Format: DXTC1",    "Format: DXTC1Alpha", "Format: DXTC3",    "Format: DXTC5",
-	"Format: Luminance", "Format: Alpha", "Format: AlphaLuminance", "Format: DsDt",
+    "Format: Auto",      "Format: RGBA8888", "Format: RGBA4444",       "Format: RGBA5551", "Format: RGB888",
+    "Format: RGB565",    "Format: DXTC1",    "Format: DXTC1Alpha",     "Format: DXTC3",    "Format: DXTC5",
+    "Format: Luminance", "Format: Alpha",    "Format: AlphaLuminance", "Format: DsDt",
 };
 
 // "%.1f" without the process locale.
@@ -178,9 +176,8 @@ void IDriver::profileTextureUsage(std::vector<std::string>& result)
 		uint32 size = gltext->getTextureMemoryUsed();
 		total += size;
 		std::string typeName = text->getClassName();
-		buckets[key].push_back(
-			{size, toString("Type: %15s. ShareName: %s. Size: %d Ko", typeName.c_str(), shareName.c_str(),
-		                    sint32(size / 1024))});
+		buckets[key].push_back({size, toString("Type: %15s. ShareName: %s. Size: %d Ko", typeName.c_str(),
+		                                       shareName.c_str(), sint32(size / 1024))});
 	}
 
 	result.clear();
@@ -218,11 +215,11 @@ IDriver::TMessageBoxId IDriver::systemMessageBox(const char* message, const char
                                                  TMessageBoxIcon icon)
 {
 	static const char* const IconPrefixes[iconCount] = {
-		"", "WAIT:\n", "QUESTION:\n", "HEY!\n", "", "WARNING!\n", "ERROR!\n", "INFORMATION:\n", "STOP:\n",
+	    "", "WAIT:\n", "QUESTION:\n", "HEY!\n", "", "WARNING!\n", "ERROR!\n", "INFORMATION:\n", "STOP:\n",
 	};
 	static const char* const Prompts[typeCount] = {
-		"Press any key...",           "(O)k or (C)ancel ?",     "(Y)es or (N)o ?",
-		"(A)bort (R)etry (I)gnore ?", "(Y)es (N)o (C)ancel ?", "(R)etry (C)ancel ?",
+	    "Press any key...",           "(O)k or (C)ancel ?",    "(Y)es or (N)o ?",
+	    "(A)bort (R)etry (I)gnore ?", "(Y)es (N)o (C)ancel ?", "(R)etry (C)ancel ?",
 	};
 	// The first button of each type, the answer once no input is left.
 	static const TMessageBoxId FirstAnswers[typeCount] = {okId, okId, yesId, abortId, yesId, retryId};
@@ -319,8 +316,7 @@ namespace
 {
 // A buffer gets its content back into its own memory (its record goes with it), so that
 // vertices and indices survive a change of driver; a record without a buffer is deleted.
-template <class TList>
-void releaseBufferList(TList& records)
+template <class TList> void releaseBufferList(TList& records)
 {
 	while (!records.empty())
 	{

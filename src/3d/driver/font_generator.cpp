@@ -24,7 +24,12 @@ namespace
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {e, s},
 #define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST {0, nullptr}};
+#define FT_ERROR_END_LIST                                                                                              \
+	{                                                                                                                  \
+		0, nullptr                                                                                                     \
+	}                                                                                                                  \
+	}                                                                                                                  \
+	;
 const struct
 {
 	int Code;
@@ -32,7 +37,7 @@ const struct
 } ErrorTexts[] =
 #include FT_ERRORS_H
 
-const char* errorText(FT_Error code)
+    const char * errorText(FT_Error code)
 {
 	for (const auto& e : ErrorTexts)
 		if (e.Text && e.Code == code)
@@ -90,8 +95,8 @@ CFontGenerator::CFontGenerator(const std::string& fontFileName, const std::strin
 
 	std::string metrics = fontExFileName;
 	if (metrics.empty())
-		metrics = VXMISC::CPath::lookup(
-		    VXMISC::CFile::getFilenameWithoutExtension(fontFileName) + ".afm", false, false);
+		metrics =
+		    VXMISC::CPath::lookup(VXMISC::CFile::getFilenameWithoutExtension(fontFileName) + ".afm", false, false);
 	if (!metrics.empty())
 	{
 		error = FT_Attach_File(f, metrics.c_str());
@@ -246,8 +251,7 @@ void CFontGenerator::getKerning(ucchar left, ucchar right, sint32& kernx)
 		return;
 	FT_Vector kerning;
 	// Kerning is between glyphs, not characters.
-	FT_Error error =
-	    FT_Get_Kerning(face(_Face), getCharIndex(left), getCharIndex(right), FT_KERNING_DEFAULT, &kerning);
+	FT_Error error = FT_Get_Kerning(face(_Face), getCharIndex(left), getCharIndex(right), FT_KERNING_DEFAULT, &kerning);
 	if (error)
 	{
 		vxerror("FT_Get_Kerning() failed: %s", errorText(error));

@@ -15,8 +15,7 @@ inline bool generateHeightMap(ITexture& heightMap, bool async)
 }
 
 // Calls f(x, y, xLeft, xRight, yUp, yDown) on each texel of a map whose edges wrap round.
-template <class TFunc>
-void forEachWrappedTexel(VXMISC::sint32 width, VXMISC::sint32 height, TFunc&& f)
+template <class TFunc> void forEachWrappedTexel(VXMISC::sint32 width, VXMISC::sint32 height, TFunc&& f)
 {
 	for (VXMISC::sint32 y = 0; y < height; ++y)
 	{

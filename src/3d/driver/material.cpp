@@ -18,8 +18,7 @@ const CRGBA OpaqueBlack(0, 0, 0, 255);
 const CRGBA OpaqueWhite(255, 255, 255, 255);
 
 // An enumeration read from a file must be one of its values.
-template <class E>
-void serialCheckedEnum(IStream& f, E& value, sint32 count)
+template <class E> void serialCheckedEnum(IStream& f, E& value, sint32 count)
 {
 	if (f.isReading())
 	{
@@ -59,10 +58,10 @@ void CMaterial::CLightMap::serial2(IStream& f)
 }
 
 CMaterial::CMaterial()
-	: _ShaderType(Normal), _Flags(IDRV_MAT_Z_WRITE), _SrcBlend(BlendSrcAlpha), _DstBlend(BlendInvSrcAlpha),
-	  _ZFunction(ZLessEqual), _ZBias(0), _Color(255, 255, 255, 255), _Emissive(0, 0, 0, 0), _Ambient(0, 0, 0, 0),
-	  _Diffuse(0, 0, 0, 0), _Specular(0, 0, 0, 0), _Shininess(0), _AlphaTestThreshold(0.5f), _Touched(0),
-	  _StainedGlassWindow(false), _TexCoordGenMode(0), _LightMapsDouble(false)
+    : _ShaderType(Normal), _Flags(IDRV_MAT_Z_WRITE), _SrcBlend(BlendSrcAlpha), _DstBlend(BlendInvSrcAlpha),
+      _ZFunction(ZLessEqual), _ZBias(0), _Color(255, 255, 255, 255), _Emissive(0, 0, 0, 0), _Ambient(0, 0, 0, 0),
+      _Diffuse(0, 0, 0, 0), _Specular(0, 0, 0, 0), _Shininess(0), _AlphaTestThreshold(0.5f), _Touched(0),
+      _StainedGlassWindow(false), _TexCoordGenMode(0), _LightMapsDouble(false)
 {
 	// Unset until enableTexAddrMode; zero so that a new material always writes the same bytes.
 	std::fill(std::begin(_TexAddrMode), std::end(_TexAddrMode), uint8(0));
@@ -292,8 +291,7 @@ void CMaterial::setColor(CRGBA rgba)
 	}
 }
 
-void CMaterial::setLighting(bool active, CRGBA emissive, CRGBA ambient, CRGBA diffuse, CRGBA specular,
-                            float shininess)
+void CMaterial::setLighting(bool active, CRGBA emissive, CRGBA ambient, CRGBA diffuse, CRGBA specular, float shininess)
 {
 	if (active)
 		_Flags |= IDRV_MAT_LIT;
@@ -588,8 +586,7 @@ const CMatrix& CMaterial::getUserTexMat(uint stage) const
 	return _TexUserMat->TexMat[stage];
 }
 
-void CMaterial::decompUserTexMat(uint stage, float& uTrans, float& vTrans, float& wRot, float& uScale,
-                                 float& vScale)
+void CMaterial::decompUserTexMat(uint stage, float& uTrans, float& vTrans, float& wRot, float& uScale, float& vScale)
 {
 	vxassert(stage < IDRV_MAT_MAXTEXTURES);
 	vxassert(isUserTexMatEnabled(stage));
@@ -789,7 +786,8 @@ void CMaterial::serial(IStream& f)
 			continue;
 		}
 		// One byte per field, masked to its width on reading.
-		auto field = [&](CTexEnv::TField which) {
+		auto field = [&](CTexEnv::TField which)
+		{
 			uint8 b = uint8(env.get(which));
 			f.serial(b);
 			if (f.isReading())

@@ -9,24 +9,22 @@ namespace VX3D
 {
 
 const char* const IProgram::BuiltinParameterNames[IProgram::NumBuiltinParameters] = {
-	"modelView",
-	"modelViewInverse",
-	"modelViewTranspose",
-	"modelViewInverseTranspose",
-	"projection",
-	"projectionInverse",
-	"projectionTranspose",
-	"projectionInverseTranspose",
-	"modelViewProjection",
-	"modelViewProjectionInverse",
-	"modelViewProjectionTranspose",
-	"modelViewProjectionInverseTranspose",
-	"fog",
+    "modelView",
+    "modelViewInverse",
+    "modelViewTranspose",
+    "modelViewInverseTranspose",
+    "projection",
+    "projectionInverse",
+    "projectionTranspose",
+    "projectionInverseTranspose",
+    "modelViewProjection",
+    "modelViewProjectionInverse",
+    "modelViewProjectionTranspose",
+    "modelViewProjectionInverseTranspose",
+    "fog",
 };
 
-IProgramDrvInfos::IProgramDrvInfos(IDriver* drv, ItGPUPrgDrvInfoPtrList it) : _Driver(drv), _DriverIterator(it)
-{
-}
+IProgramDrvInfos::IProgramDrvInfos(IDriver* drv, ItGPUPrgDrvInfoPtrList it) : _Driver(drv), _DriverIterator(it) {}
 
 IProgramDrvInfos::~IProgramDrvInfos()
 {

@@ -13,15 +13,15 @@ namespace VX3D
 using namespace VXMISC;
 
 ITexture::ITexture()
-	: _Touched(false), _FilterOrWrapModeTouched(false), _GoodGenerate(false), _Releasable(true), _RenderTarget(false),
-	  _UploadFormat(Auto), _WrapS(Repeat), _WrapT(Repeat), _MinFilter(LinearMipMapLinear), _MagFilter(Linear)
+    : _Touched(false), _FilterOrWrapModeTouched(false), _GoodGenerate(false), _Releasable(true), _RenderTarget(false),
+      _UploadFormat(Auto), _WrapS(Repeat), _WrapT(Repeat), _MinFilter(LinearMipMapLinear), _MagFilter(Linear)
 {
 }
 
 ITexture::ITexture(const ITexture& other)
-	: CBitmap(), CRefCount(), IStreamable(), _Touched(false), _FilterOrWrapModeTouched(false), _GoodGenerate(false),
-	  _Releasable(true), _RenderTarget(false), _UploadFormat(Auto), _WrapS(Repeat), _WrapT(Repeat),
-	  _MinFilter(LinearMipMapLinear), _MagFilter(Linear)
+    : CBitmap(), CRefCount(), IStreamable(), _Touched(false), _FilterOrWrapModeTouched(false), _GoodGenerate(false),
+      _Releasable(true), _RenderTarget(false), _UploadFormat(Auto), _WrapS(Repeat), _WrapT(Repeat),
+      _MinFilter(LinearMipMapLinear), _MagFilter(Linear)
 {
 	operator=(other);
 }
@@ -139,8 +139,7 @@ namespace
 {
 
 // An enumeration read from a file must be one of its values.
-template <class E>
-void serialBoundedEnum(IStream& f, E& value, sint32 count)
+template <class E> void serialBoundedEnum(IStream& f, E& value, sint32 count)
 {
 	if (f.isReading())
 	{

@@ -8,9 +8,7 @@ namespace VX3D
 
 using namespace VXMISC;
 
-CTextureBlend::CTextureBlend() : _BlendFactor(0), _SharingEnabled(true)
-{
-}
+CTextureBlend::CTextureBlend() : _BlendFactor(0), _SharingEnabled(true) {}
 
 bool CTextureBlend::setBlendFactor(uint16 factor)
 {

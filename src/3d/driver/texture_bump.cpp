@@ -17,7 +17,7 @@ std::map<std::string, CTextureBump::CNormalizationInfo> CTextureBump::Normalizat
 std::mutex CTextureBump::NormalizationMapMutex;
 
 CTextureBump::CTextureBump()
-	: _NormalizationFactor(nullptr), _ForceNormalize(true), _FactorInMap(false), _OwnFactor(1.f)
+    : _NormalizationFactor(nullptr), _ForceNormalize(true), _FactorInMap(false), _OwnFactor(1.f)
 {
 	setFilterModeNoTouch(Linear, LinearMipMapOff);
 }
@@ -87,14 +87,16 @@ void CTextureBump::doGenerate(bool async)
 	// The differences themselves, before they wrap into bytes.
 	std::vector<sint16> diffs(size_t(width) * height * 2);
 	sint32 maxDiff = 0;
-	forEachWrappedTexel(width, height, [&](sint32 x, sint32 y, sint32 xLeft, sint32 xRight, sint32 yUp, sint32 yDown) {
-		const sint32 du = h(xRight, y) - h(xLeft, y);
-		const sint32 dv = h(x, yDown) - h(x, yUp);
-		const size_t i = size_t(y) * width + x;
-		diffs[i * 2] = sint16(du);
-		diffs[i * 2 + 1] = sint16(dv);
-		maxDiff = std::max(maxDiff, std::max(std::abs(du), std::abs(dv)));
-	});
+	forEachWrappedTexel(width, height,
+	                    [&](sint32 x, sint32 y, sint32 xLeft, sint32 xRight, sint32 yUp, sint32 yDown)
+	                    {
+		                    const sint32 du = h(xRight, y) - h(xLeft, y);
+		                    const sint32 dv = h(x, yDown) - h(x, yUp);
+		                    const size_t i = size_t(y) * width + x;
+		                    diffs[i * 2] = sint16(du);
+		                    diffs[i * 2 + 1] = sint16(dv);
+		                    maxDiff = std::max(maxDiff, std::max(std::abs(du), std::abs(dv)));
+	                    });
 
 	float factor = 1.f;
 	float scale = 1.f;

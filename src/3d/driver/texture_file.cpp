@@ -18,13 +18,13 @@ using namespace VXMISC;
 std::atomic<bool> CTextureFile::SupportNonPowerOfTwoTextures{false};
 
 CTextureFile::CTextureFile()
-	: _AllowDegradation(true), _SupportSharing(true), _ExpandCanvasNonPOW2(false), _MipMapSkipAtLoad(0)
+    : _AllowDegradation(true), _SupportSharing(true), _ExpandCanvasNonPOW2(false), _MipMapSkipAtLoad(0)
 {
 }
 
 CTextureFile::CTextureFile(const std::string& fileName)
-	: _FileName(fileName), _AllowDegradation(true), _SupportSharing(true), _ExpandCanvasNonPOW2(false),
-	  _MipMapSkipAtLoad(0)
+    : _FileName(fileName), _AllowDegradation(true), _SupportSharing(true), _ExpandCanvasNonPOW2(false),
+      _MipMapSkipAtLoad(0)
 {
 	touch();
 }
@@ -133,7 +133,8 @@ void applyUserColor(CBitmap& dest, const std::string& fileName, const std::strin
 	uint32 count = dest.getWidth() * dest.getHeight();
 	if (pixels.size() < count * 4 || mask.size() < count)
 		return;
-	auto store = [](float v) -> uint8 {
+	auto store = [](float v) -> uint8
+	{
 		float s = std::floor(v * 255.f + 0.5f);
 		return uint8(std::clamp(s, 0.f, 255.f));
 	};

@@ -13,7 +13,7 @@ namespace VX3D
 using namespace VXMISC;
 
 const CTextureFont::CCategory CTextureFont::Categories[TEXTUREFONT_NBCATEGORY] = {
-	{8, 8, 128, 0}, {16, 24, 64, 64}, {24, 16, 42, 448}, {32, 4, 32, 832}, {64, 1, 16, 960},
+    {8, 8, 128, 0}, {16, 24, 64, 64}, {24, 16, 42, 448}, {32, 4, 32, 832}, {64, 1, 16, 960},
 };
 
 CTextureFont::SLetterKey::TValue CTextureFont::SLetterKey::getVal() const

@@ -12,15 +12,15 @@ namespace VX3D
 using namespace VXMISC;
 
 CTextureMem::CTextureMem()
-	: _Data(nullptr), _DataSize(0), _Delete(false), _IsFile(false), _AllowDegradation(false), _TexType(CBitmap::RGBA),
-	  _TexWidth(0), _TexHeight(0)
+    : _Data(nullptr), _DataSize(0), _Delete(false), _IsFile(false), _AllowDegradation(false), _TexType(CBitmap::RGBA),
+      _TexWidth(0), _TexHeight(0)
 {
 }
 
 CTextureMem::CTextureMem(uint8* data, uint32 length, bool del, bool isFile, uint width, uint height,
                          CBitmap::TPixelFormat texType)
-	: _Data(data), _DataSize(length), _Delete(del), _IsFile(isFile), _AllowDegradation(false), _TexType(texType),
-	  _TexWidth(width), _TexHeight(height)
+    : _Data(data), _DataSize(length), _Delete(del), _IsFile(isFile), _AllowDegradation(false), _TexType(texType),
+      _TexWidth(width), _TexHeight(height)
 {
 	setTouched();
 }
@@ -101,7 +101,8 @@ void CTextureMem::serial(IStream& /* f */)
 ITexture* CTextureMem::getWhitePixelTexture()
 {
 	static uint8 whitePixel[4] = {255, 255, 255, 255};
-	static CSmartPtr<CTextureMem> texture = [] {
+	static CSmartPtr<CTextureMem> texture = []
+	{
 		CTextureMem* t = new CTextureMem(whitePixel, 4, false, false, 1, 1, CBitmap::RGBA);
 		t->setShareName("#WhitePix1x1");
 		return CSmartPtr<CTextureMem>(t);

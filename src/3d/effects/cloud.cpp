@@ -16,7 +16,8 @@ namespace VX3D
 
 using namespace VXMISC;
 
-CCloud::CCloud(CCloudScape* cloudScape) : _CloudScape(cloudScape), _Driver(cloudScape ? cloudScape->getDriver() : nullptr)
+CCloud::CCloud(CCloudScape* cloudScape)
+    : _CloudScape(cloudScape), _Driver(cloudScape ? cloudScape->getDriver() : nullptr)
 {
 }
 
@@ -101,7 +102,8 @@ void CCloud::buildDensity(CCloudNoise3D& noise)
 	CCloudSliceTextures& vt = *_VolumeTextures;
 	const uint32 aw = _Width * _NbW, ah = _Height * _NbH;
 	_Driver->setRenderTarget(vt.SliceAtlas, 0, 0, aw, ah);
-	_Driver->setFrustum(0.f, float(vt.SliceAtlas->getWidth()), 0.f, float(vt.SliceAtlas->getHeight()), -1.f, 1.f, false);
+	_Driver->setFrustum(0.f, float(vt.SliceAtlas->getWidth()), 0.f, float(vt.SliceAtlas->getHeight()), -1.f, 1.f,
+	                    false);
 	setup2DRendering();
 
 	const CVector atlas[4] = {CVector(0.f, 0.f, 0.f), CVector(float(aw), 0.f, 0.f), CVector(float(aw), float(ah), 0.f),
@@ -136,7 +138,8 @@ void CCloud::computeLighting()
 	if (!_Driver || !_VolumeTextures)
 		return;
 	CCloudSliceTextures& vt = *_VolumeTextures;
-	const CVector unit[4] = {CVector(0.f, 0.f, 0.f), CVector(1.f, 0.f, 0.f), CVector(1.f, 1.f, 0.f), CVector(0.f, 1.f, 0.f)};
+	const CVector unit[4] = {CVector(0.f, 0.f, 0.f), CVector(1.f, 0.f, 0.f), CVector(1.f, 1.f, 0.f),
+	                         CVector(0.f, 1.f, 0.f)};
 	setQuad(unit);
 	_Driver->setRenderTarget(vt.SliceBuffer, 0, 0, _Width, _Height);
 	setup2DRendering();
@@ -196,7 +199,7 @@ void CCloud::computeBillboardFrame(const CVector& viewer, const CVector& centre,
 {
 	J = (centre - viewer).normed();
 	const CVector K0 = std::fabs(centre.y - viewer.y) <= std::fabs(centre.z - viewer.z) ? CVector(0.f, 1.f, 0.f)
-	                                                                                 : CVector(0.f, 0.f, 1.f);
+	                                                                                    : CVector(0.f, 0.f, 1.f);
 	I = (J ^ K0).normed();
 	K = (I ^ J).normed();
 	CMatrix m;
@@ -241,7 +244,8 @@ void CCloud::drawSlices(CMaterial& material)
 			const uint32 k = i * _NbW + j;
 			const float z = _Pos.z + _Size.z * float(n - k) / float(n);
 			const CVector quad[4] = {CVector(_Pos.x, _Pos.y, z), CVector(_Pos.x + _Size.x, _Pos.y, z),
-			                         CVector(_Pos.x + _Size.x, _Pos.y + _Size.y, z), CVector(_Pos.x, _Pos.y + _Size.y, z)};
+			                         CVector(_Pos.x + _Size.x, _Pos.y + _Size.y, z),
+			                         CVector(_Pos.x, _Pos.y + _Size.y, z)};
 			setQuad(quad);
 			setQuadUV(float(j) * cw, float(i) * ch, float(j + 1) * cw, float(i + 1) * ch);
 			drawQuad(material);
@@ -284,7 +288,8 @@ void CCloud::clearBillboards(CCamera*)
 		_OldBillSize = 4;
 		_TexOldBill = makeBillboard(_OldBillSize, _OldBillMem);
 	}
-	const CVector quad[4] = {CVector(0.f, 0.f, 0.f), CVector(5.f, 0.f, 0.f), CVector(5.f, 5.f, 0.f), CVector(0.f, 5.f, 0.f)};
+	const CVector quad[4] = {CVector(0.f, 0.f, 0.f), CVector(5.f, 0.f, 0.f), CVector(5.f, 5.f, 0.f),
+	                         CVector(0.f, 5.f, 0.f)};
 	setQuad(quad);
 	CMaterial& clear = _CloudScape->getQuadMaterial();
 	clear.setColor(CRGBA(0, 0, 0, 0));
@@ -320,7 +325,8 @@ void CCloud::renderBillboard(CCamera*, uint32 billSize)
 	_Driver->getViewport(saved);
 	_Driver->setRenderTarget(_TexBill, 0, 0, billSize, billSize);
 	CViewport vp;
-	vp.init(0.f, 0.f, float(billSize + 1) / float(_TexBill->getWidth()), float(billSize + 1) / float(_TexBill->getHeight()));
+	vp.init(0.f, 0.f, float(billSize + 1) / float(_TexBill->getWidth()),
+	        float(billSize + 1) / float(_TexBill->getHeight()));
 	_Driver->setupViewport(vp);
 
 	CVector I, J, K;
@@ -332,7 +338,8 @@ void CCloud::renderBillboard(CCamera*, uint32 billSize)
 	_Driver->setFrustum(0.f, 1.f, 0.f, 1.f, -1.f, 1.f, false);
 	_Driver->setupViewMatrix(CMatrix());
 	_Driver->setupModelMatrix(CMatrix());
-	const CVector flat[4] = {CVector(0.f, 0.f, 0.f), CVector(1.f, 0.f, 0.f), CVector(1.f, 0.f, 1.f), CVector(0.f, 0.f, 1.f)};
+	const CVector flat[4] = {CVector(0.f, 0.f, 0.f), CVector(1.f, 0.f, 0.f), CVector(1.f, 0.f, 1.f),
+	                         CVector(0.f, 0.f, 1.f)};
 	setQuad(flat);
 	CMaterial& clear = _CloudScape->getQuadMaterial();
 	clear.setColor(CRGBA(0, 0, 0, 0));
@@ -369,7 +376,8 @@ void CCloud::drawBillboard(CCamera*)
 		_Elapsed = std::min(_Elapsed, _Duration);
 		t = std::clamp(_Elapsed / _Duration, 0.0, 1.0);
 	}
-	const auto quadOf = [this](const CVector& centre, CVector (&q)[4]) {
+	const auto quadOf = [this](const CVector& centre, CVector(&q)[4])
+	{
 		CVector I, J, K;
 		float left, right, up, down, near, far;
 		computeBillboardFrame(_BillViewer, centre, _Size, I, J, K, left, right, up, down, near, far);
@@ -396,7 +404,8 @@ void CCloud::drawBillboard(CCamera*)
 
 	if (_CloudScape->isDebugDisplay())
 	{
-		static CMaterial debug = [] {
+		static CMaterial debug = []
+		{
 			CMaterial m;
 			m.initUnlit();
 			m.setBlend(false);
@@ -425,7 +434,8 @@ void CCloud::debugDrawDensity()
 {
 	if (!_Driver || !_VolumeTextures || !_VolumeTextures->SliceAtlas)
 		return;
-	static CMaterial density = [] {
+	static CMaterial density = []
+	{
 		CMaterial m;
 		m.initUnlit();
 		m.texEnvOpRGB(0, CMaterial::Replace);

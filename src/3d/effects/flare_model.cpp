@@ -126,9 +126,15 @@ CFlareModel::CFlareModel()
 	setRenderFilterType(RenderFilterFlag);
 }
 
-CFlareModel::~CFlareModel() { releaseQueries(); }
+CFlareModel::~CFlareModel()
+{
+	releaseQueries();
+}
 
-CFlareShape* CFlareModel::flareShape() const { return dynamic_cast<CFlareShape*>(Shape.getPtr()); }
+CFlareShape* CFlareModel::flareShape() const
+{
+	return dynamic_cast<CFlareShape*>(Shape.getPtr());
+}
 
 uint CFlareModel::currentContext() const
 {
@@ -195,9 +201,11 @@ void CFlareModel::traverseRender()
 	drv->getWindowSize(width, height);
 	const sint halfW = sint(width / 2), halfH = sint(height / 2);
 	const sint sx =
-	    halfW + sint(std::trunc(float(width) * (fr.Near * V.x / V.y - (fr.Left + fr.Right) / 2) / (fr.Right - fr.Left)));
+	    halfW +
+	    sint(std::trunc(float(width) * (fr.Near * V.x / V.y - (fr.Left + fr.Right) / 2) / (fr.Right - fr.Left)));
 	const sint sy =
-	    halfH - sint(std::trunc(float(height) * (fr.Near * V.z / V.y - (fr.Bottom + fr.Top) / 2) / (fr.Top - fr.Bottom)));
+	    halfH -
+	    sint(std::trunc(float(height) * (fr.Near * V.z / V.y - (fr.Bottom + fr.Top) / 2) / (fr.Top - fr.Bottom)));
 
 	const uint64 f = drv->getFrameCount();
 	CMesh* mesh = scene->getShapeBank() ? shape->getOcclusionTestMesh(*scene->getShapeBank()) : nullptr;
@@ -212,28 +220,30 @@ void CFlareModel::traverseRender()
 	{
 		switch (q1->getResultState())
 		{
-		case IOcclusionQuery::NotAvailable: issue = false; break;
-		case IOcclusionQuery::Occluded:
-			v = 0.f;
-			known = true;
-			break;
-		case IOcclusionQuery::NotOccluded:
-			if (!mesh || !d1)
-			{
-				v = 1.f;
+			case IOcclusionQuery::NotAvailable:
+				issue = false;
+				break;
+			case IOcclusionQuery::Occluded:
+				v = 0.f;
 				known = true;
-			}
-			else if (d1->getResultState() != IOcclusionQuery::NotAvailable)
-			{
-				const uint32 total = d1->getPassedSampleCount();
-				// No pixel counted at all: the ratio says nothing.
-				if (total != 0)
+				break;
+			case IOcclusionQuery::NotOccluded:
+				if (!mesh || !d1)
 				{
-					v = std::clamp(float(q1->getPassedSampleCount()) / float(total), 0.f, 1.f);
+					v = 1.f;
 					known = true;
 				}
-			}
-			break;
+				else if (d1->getResultState() != IOcclusionQuery::NotAvailable)
+				{
+					const uint32 total = d1->getPassedSampleCount();
+					// No pixel counted at all: the ratio says nothing.
+					if (total != 0)
+					{
+						v = std::clamp(float(q1->getPassedSampleCount()) / float(total), 0.f, 1.f);
+						known = true;
+					}
+				}
+				break;
 		}
 	}
 	if (issue)
@@ -300,7 +310,8 @@ void CFlareModel::drawFlares(IDriver& drv, const CRenderTrav& trav, sint sx, sin
 	const float yScale = -(fr.Top - fr.Bottom) / float(height) * r, yOffset = fr.Top * r;
 
 	const sint halfW = sint(width / 2), halfH = sint(height / 2);
-	const float dist = std::sqrt(float((sx - halfW) * (sx - halfW) + (sy - halfH) * (sy - halfH))) / float(halfW ? halfW : 1);
+	const float dist =
+	    std::sqrt(float((sx - halfW) * (sx - halfW) + (sy - halfH) * (sy - halfH))) / float(halfW ? halfW : 1);
 	float factor;
 	if (shape->getAttenuable())
 	{
@@ -356,7 +367,8 @@ void CFlareModel::drawFlares(IDriver& drv, const CRenderTrav& trav, sint sx, sin
 			Z = CVector(0, 0, 1);
 		}
 		const CVector base = lookAt ? P : CVector(0, 0, 0);
-		drawQuad(drv, first, base + size * (X + Z), base + size * (X - Z), base + size * (-X - Z), base + size * (-X + Z));
+		drawQuad(drv, first, base + size * (X + Z), base + size * (X - Z), base + size * (-X - Z),
+		         base + size * (-X + Z));
 	}
 
 	drv.setupModelMatrix(CMatrix());
@@ -370,7 +382,8 @@ void CFlareModel::drawFlares(IDriver& drv, const CRenderTrav& trav, sint sx, sin
 		const float vy = (rel * yDelta + float(sy)) * yScale + yOffset;
 		const CVector centre = camPos + vx * I + m * J + vy * K;
 		const float s = shape->getSize(i) * m * fr.Near;
-		drawQuad(drv, texture, centre + s * (I + K), centre + s * (I - K), centre + s * (-I - K), centre + s * (-I + K));
+		drawQuad(drv, texture, centre + s * (I + K), centre + s * (I - K), centre + s * (-I - K),
+		         centre + s * (-I + K));
 	}
 }
 

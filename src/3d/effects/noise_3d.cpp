@@ -103,7 +103,8 @@ void CCloudNoise3D::appendCell(CVertexBufferReadWrite& vba, uint32 first, const 
 	const uint32 s1 = s + 1 == _Depth ? 0 : s + 1;
 	const float a = 1.f - frac(float(_Depth) * p);
 	uint32 v = first;
-	const auto quad = [&](uint32 slice, uint32 slice1, uint8 alpha) {
+	const auto quad = [&](uint32 slice, uint32 slice1, uint8 alpha)
+	{
 		for (uint32 k = 0; k < 4; ++k, ++v)
 		{
 			vba.setVertexCoord(v, corners[k]);
@@ -143,9 +144,9 @@ void CCloudNoise3D::drawGrid(uint32 nbw, uint32 nbh, uint32 w, uint32 h, float u
 	for (uint32 i = 0; i < nbh; ++i)
 		for (uint32 j = 0; j < nbw; ++j)
 		{
-			const CVector corners[4] = {CVector(float(j * w), float(i * h), 0.f), CVector(float((j + 1) * w), float(i * h), 0.f),
-			                            CVector(float((j + 1) * w), float((i + 1) * h), 0.f),
-			                            CVector(float(j * w), float((i + 1) * h), 0.f)};
+			const CVector corners[4] = {
+			    CVector(float(j * w), float(i * h), 0.f), CVector(float((j + 1) * w), float(i * h), 0.f),
+			    CVector(float((j + 1) * w), float((i + 1) * h), 0.f), CVector(float(j * w), float((i + 1) * h), 0.f)};
 			appendCell(vba, (j + i * nbw) * verticesPerCell(), corners, uvs,
 			           wStart + float(j + i * nbw) * dw / float(nbw * nbh), intensity);
 		}

@@ -22,7 +22,8 @@ namespace
 // The buffers every trail is rebuilt into in turn.
 CVertexBuffer& sharedVB()
 {
-	static CVertexBuffer vb = [] {
+	static CVertexBuffer vb = []
+	{
 		CVertexBuffer b;
 		b.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag);
 		b.setPreferredMemory(CVertexBuffer::AGPVolatile, false);
@@ -34,7 +35,8 @@ CVertexBuffer& sharedVB()
 
 CIndexBuffer& sharedIB()
 {
-	static CIndexBuffer ib = [] {
+	static CIndexBuffer ib = []
+	{
 		CIndexBuffer b;
 		b.setFormat(CIndexBuffer::Indices16);
 		b.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
@@ -44,7 +46,10 @@ CIndexBuffer& sharedIB()
 	return ib;
 }
 
-CVector lerp(const CVector& a, const CVector& b, float t) { return a + (b - a) * t; }
+CVector lerp(const CVector& a, const CVector& b, float t)
+{
+	return a + (b - a) * t;
+}
 } // namespace
 
 void CSegRemanence::registerBasic()
@@ -62,7 +67,10 @@ CSegRemanence::CSegRemanence()
 
 CSegRemanence::~CSegRemanence() = default;
 
-CSegRemanenceShape* CSegRemanence::trailShape() const { return dynamic_cast<CSegRemanenceShape*>(Shape.getPtr()); }
+CSegRemanenceShape* CSegRemanence::trailShape() const
+{
+	return dynamic_cast<CSegRemanenceShape*>(Shape.getPtr());
+}
 
 ITrack* CSegRemanence::getDefaultTrack(uint32 valueId)
 {
@@ -70,10 +78,14 @@ ITrack* CSegRemanence::getDefaultTrack(uint32 valueId)
 	if (shape)
 		switch (valueId)
 		{
-		case PosValueId: return shape->getDefaultPos();
-		case RotQuatValueId: return shape->getDefaultRotQuat();
-		case ScaleValueId: return shape->getDefaultScale();
-		default: break;
+			case PosValueId:
+				return shape->getDefaultPos();
+			case RotQuatValueId:
+				return shape->getDefaultRotQuat();
+			case ScaleValueId:
+				return shape->getDefaultScale();
+			default:
+				break;
 		}
 	return CTransformShape::getDefaultTrack(valueId);
 }
@@ -114,7 +126,10 @@ void CSegRemanence::restart()
 	_Stopping = false;
 }
 
-void CSegRemanence::stop() { _Stopping = true; }
+void CSegRemanence::stop()
+{
+	_Stopping = true;
+}
 
 void CSegRemanence::stopWithoutRollup()
 {
@@ -292,8 +307,7 @@ void CSegRemanence::render(IDriver* drv, CMaterial& mat)
 				u = 1.f;
 			for (uint32 k = 0; k < C; ++k, ++index)
 			{
-				const CVector pos =
-				    row < S ? getPos(row, k) : getPos(S, k) * (1.f - p) + getPos(S - 1, k) * p;
+				const CVector pos = row < S ? getPos(row, k) : getPos(S, k) * (1.f - p) + getPos(S - 1, k) * p;
 				vxassertmsg(index < numVertices, ("datas <= endDatas"));
 				vba.setVertexCoord(index, pos);
 				vba.setTexCoord(index, 0, u, float(k) / float(C - 1));

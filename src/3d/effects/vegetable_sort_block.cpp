@@ -43,9 +43,9 @@ std::vector<uint32>& gatherScratch()
 
 } // namespace
 
-const CVector CVegetableQuadrant::Dirs[VX3D_VEGETABLE_NUM_QUADRANT] = {
-    quadrantDir(0), quadrantDir(1), quadrantDir(2), quadrantDir(3),
-    quadrantDir(4), quadrantDir(5), quadrantDir(6), quadrantDir(7)};
+const CVector CVegetableQuadrant::Dirs[VX3D_VEGETABLE_NUM_QUADRANT] = {quadrantDir(0), quadrantDir(1), quadrantDir(2),
+                                                                       quadrantDir(3), quadrantDir(4), quadrantDir(5),
+                                                                       quadrantDir(6), quadrantDir(7)};
 
 CVegetableSortBlock::CVegetableSortBlock() : _SortedTriangleArray("CVegetableSortBlock") {}
 

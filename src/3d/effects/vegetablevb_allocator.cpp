@@ -11,9 +11,7 @@ using namespace VXMISC;
 namespace VX3D
 {
 
-CVegetableVBAllocator::CVegetableVBAllocator() : _VBSoft("CVegetableVBAllocator"), _VBHard("VegetableVB")
-{
-}
+CVegetableVBAllocator::CVegetableVBAllocator() : _VBSoft("CVegetableVBAllocator"), _VBHard("VegetableVB") {}
 
 CVegetableVBAllocator::~CVegetableVBAllocator()
 {
@@ -120,7 +118,7 @@ void CVegetableVBAllocator::deleteVertexBufferHard()
 	unlockBuffer();
 	if (_VBHard.getNumVertices() > 0)
 	{
-		vxassert(_Driver!=NULL);
+		vxassert(_Driver != NULL);
 		_VBHard.deleteAllVertices();
 	}
 }
@@ -148,7 +146,7 @@ void CVegetableVBAllocator::allocateVertexBufferAndFillVBHard(uint32 numVertices
 	{
 		if (_VBHard.getNumVertices() > 0)
 		{
-			vxassert(_Driver!=NULL);
+			vxassert(_Driver != NULL);
 			_VBHard.deleteAllVertices();
 		}
 		if (numVertices <= _MaxVertexInBufferHard && _Driver)

@@ -97,22 +97,34 @@ struct CFlattenMesh
 						// The outer ring reaches the square's border along its direction.
 						switch (i / 8)
 						{
-						case 0: x = x / y, y = 1; break;
-						case 1: y = -y / x, x = -1; break;
-						case 2: x = -x / y, y = -1; break;
-						case 3: y = y / x, x = 1; break;
-						default: vxassert(0); break;
+							case 0:
+								x = x / y, y = 1;
+								break;
+							case 1:
+								y = -y / x, x = -1;
+								break;
+							case 2:
+								x = -x / y, y = -1;
+								break;
+							case 3:
+								y = y / x, x = 1;
+								break;
+							default:
+								vxassert(0);
+								break;
 						}
 					}
 					const double e = std::acos(std::min(double(j) / 9, 1.0));
-					const CVector d(float(std::cos(a) * std::cos(e)), float(std::sin(a) * std::cos(e)), float(std::sin(e)));
+					const CVector d(float(std::cos(a) * std::cos(e)), float(std::sin(a) * std::cos(e)),
+					                float(std::sin(e)));
 					const uint32 v = CWaterEnvMap::getFVBVertex(j, i);
 					vba.setValueFloat3Ex(CVertexBuffer::Position, v, float(x), 0.5f, float(y));
 					vba.setValueFloat3Ex(CVertexBuffer::TexCoord0, v, -d.x, d.z, -d.y);
 					if (j < CWaterEnvMap::FVBNumSections)
 					{
 						const uint32 index = i * 60 + j * 6;
-						iba.setTri(index, v, CWaterEnvMap::getFVBVertex(j + 1, i + 1), CWaterEnvMap::getFVBVertex(j + 1, i));
+						iba.setTri(index, v, CWaterEnvMap::getFVBVertex(j + 1, i + 1),
+						           CWaterEnvMap::getFVBVertex(j + 1, i));
 						iba.setTri(index + 3, v, CWaterEnvMap::getFVBVertex(j, i + 1),
 						           CWaterEnvMap::getFVBVertex(j + 1, i + 1));
 					}
@@ -120,7 +132,8 @@ struct CFlattenMesh
 			}
 		}
 		Material.initUnlit();
-		Material.setLighting(false, CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255), 10.f);
+		Material.setLighting(false, CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255),
+		                     10.f);
 		Material.texEnvOpRGB(0, CMaterial::Replace);
 		Material.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::SrcColor);
 		Material.texEnvOpAlpha(0, CMaterial::Replace);

@@ -239,18 +239,18 @@ void CWaterHeightMap::emitWaves(float deltaT)
 		const sint32 along = place();
 		switch (border)
 		{
-		case 0:
-			perturbate(_NewX + along, _NewY, radius, _WaveIntensity);
-			break;
-		case 1:
-			perturbate(_NewX + along, _NewY + sint32(s) - 1, radius, _WaveIntensity);
-			break;
-		case 2:
-			perturbate(_NewX + sint32(s) - 1, _NewY + along, radius, _WaveIntensity);
-			break;
-		default:
-			perturbate(_NewX, _NewY + along, radius, _WaveIntensity);
-			break;
+			case 0:
+				perturbate(_NewX + along, _NewY, radius, _WaveIntensity);
+				break;
+			case 1:
+				perturbate(_NewX + along, _NewY + sint32(s) - 1, radius, _WaveIntensity);
+				break;
+			case 2:
+				perturbate(_NewX + sint32(s) - 1, _NewY + along, radius, _WaveIntensity);
+				break;
+			default:
+				perturbate(_NewX, _NewY + along, radius, _WaveIntensity);
+				break;
 		}
 	}
 }
@@ -387,9 +387,8 @@ void CWaterHeightMap::makeCpy(uint map, uint32 dX, uint32 dY, uint32 sX, uint32 
 	if (uint64(dX) + width > s2 || uint64(sX) + width > s2 || uint64(dY) + height > s2 || uint64(sY) + height > s2)
 		return;
 	float* m = _Maps[map].data();
-	auto copyRow = [&](uint32 r) {
-		std::memmove(m + (dY + r) * s2 + dX, m + (sY + r) * s2 + sX, width * sizeof(float));
-	};
+	auto copyRow = [&](uint32 r)
+	{ std::memmove(m + (dY + r) * s2 + dX, m + (sY + r) * s2 + sX, width * sizeof(float)); };
 	if (sY < dY)
 		for (uint32 r = height; r-- > 0;)
 			copyRow(r);

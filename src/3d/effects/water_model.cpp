@@ -216,14 +216,14 @@ ITrack* CWaterModel::getDefaultTrack(uint32 valueId)
 		return CTransform::getDefaultTrack(valueId);
 	switch (valueId)
 	{
-	case PosValueId:
-		return shape->getDefaultPos();
-	case RotQuatValueId:
-		return shape->getDefaultRotQuat();
-	case ScaleValueId:
-		return shape->getDefaultScale();
-	default:
-		return CTransform::getDefaultTrack(valueId);
+		case PosValueId:
+			return shape->getDefaultPos();
+		case RotQuatValueId:
+			return shape->getDefaultRotQuat();
+		case ScaleValueId:
+			return shape->getDefaultScale();
+		default:
+			return CTransform::getDefaultTrack(valueId);
 	}
 }
 
@@ -410,7 +410,8 @@ uint32 CWaterModel::getNumWantedVertices()
 	}
 
 	uint32 count = 0;
-	auto clipCell = [&](sint32 x, sint32 y) {
+	auto clipCell = [&](sint32 x, sint32 y)
+	{
 		CellQuad.Vertices = {CVector(float(x), float(y), 0.f), CVector(float(x + 1), float(y), 0.f),
 		                     CVector(float(x + 1), float(y + 1), 0.f), CVector(float(x), float(y + 1), 0.f)};
 		CellQuad.clip(EdgePlanes.data(), uint32(EdgePlanes.size()));
@@ -467,8 +468,8 @@ void CWaterModel::setupWaterVB(CVertexBuffer& vb, uint32 numWantedVertices, IDri
 {
 	if (numWantedVertices == 0)
 		return;
-	const uint32 format =
-	    drv.supportWaterShader() ? CVertexBuffer::PositionFlag : CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag;
+	const uint32 format = drv.supportWaterShader() ? CVertexBuffer::PositionFlag
+	                                               : CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag;
 	// Also made again when the driver's answer changed: the fill writes the vertices of that answer.
 	if (vb.getNumVertices() == 0 || WaterVBDriver.get() != &drv || vb.getVertexFormat() != format)
 	{
@@ -498,9 +499,8 @@ void CWaterModel::updateColorMapMatrix(bool force)
 	// The 2D part of the inverse world matrix: columns (a, b, 0), (c, d, 0), (tx, ty, 1).
 	const CMatrix inv = getWorldMatrix().inverted();
 	const CVector wi = inv.getI(), wj = inv.getJ(), wt = inv.getPos();
-	auto apply = [&](float x, float y, float w) {
-		return CVector2f(c0.x * x + c1.x * y + pos.x * w, c0.y * x + c1.y * y + pos.y * w);
-	};
+	auto apply = [&](float x, float y, float w)
+	{ return CVector2f(c0.x * x + c1.x * y + pos.x * w, c0.y * x + c1.y * y + pos.y * w); };
 	_ColorMapMat[0] = apply(wi.x, wi.y, 0.f);
 	_ColorMapMat[1] = apply(wj.x, wj.y, 0.f);
 	_ColorMapMat[2] = apply(wt.x, wt.y, 1.f);

@@ -267,8 +267,8 @@ CRGBA CWaterShape::getMeanEnvMapColor()
 		for (uint32 i = 0; i < count; ++i)
 			for (uint c = 0; c < 4; ++c)
 				sum[c] += p[i * 4 + c];
-		_MeanEnvMapColor = CRGBA(uint8(sum[0] / count), uint8(sum[1] / count), uint8(sum[2] / count),
-		                         uint8(sum[3] / count));
+		_MeanEnvMapColor =
+		    CRGBA(uint8(sum[0] / count), uint8(sum[1] / count), uint8(sum[2] / count), uint8(sum[3] / count));
 	}
 	map->release();
 	return _MeanEnvMapColor;
@@ -364,9 +364,7 @@ void CWaterShape::render(IDriver*, CTransformShape*, bool)
 	// The water model draws through the scene's water buffer.
 }
 
-void CWaterShape::flushTextures(IDriver&, uint)
-{
-}
+void CWaterShape::flushTextures(IDriver&, uint) {}
 
 void CWaterShape::getAABBox(CAABBox& bbox) const
 {

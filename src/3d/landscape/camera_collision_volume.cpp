@@ -14,7 +14,10 @@ namespace VX3D
 namespace
 {
 
-CVector divided(const CVector& p, float z) { return CVector(p.x / z, p.y / z, p.z / z); }
+CVector divided(const CVector& p, float z)
+{
+	return CVector(p.x / z, p.y / z, p.z / z);
+}
 
 CAABBox boxOfSegment(const CVector& a, const CVector& b, float grow)
 {
@@ -107,7 +110,8 @@ void CCameraCollisionVolume::buildTransformed(const CCameraCollisionVolume& src,
 	build(start, end, radius, src.Cone);
 }
 
-void CCameraCollisionVolume::minimizeSqrDistance(const CVector& t0, const CVector& t1, const CVector& t2, float& sqrDist)
+void CCameraCollisionVolume::minimizeSqrDistance(const CVector& t0, const CVector& t1, const CVector& t2,
+                                                 float& sqrDist)
 {
 	if (SimpleRay)
 	{
@@ -191,7 +195,8 @@ void CCameraCollisionVolume::minimizeSqrDistance(const CVector& t0, const CVecto
 float CCameraCollisionVolume::sampleCone(sint32 count, const CVector* poly) const
 {
 	float zMin = Length, zMax = 0.f, perimeter = 0.f;
-	auto lateral = [&](const CVector& p) {
+	auto lateral = [&](const CVector& p)
+	{
 		const float z = p * Direction;
 		return z > 0.f ? divided(p, z) - Direction : -Direction;
 	};

@@ -466,8 +466,7 @@ void CLandscape::refreshGlobalsAndLock(const CVector& refineCenter)
 	CLandscapeGlobals::TileTexelBias256 = 0.5f / 256.f;
 	CLandscapeGlobals::TileTexelScale256 = 1.f - 1.f / 256.f;
 	CLandscapeGlobals::Threshold = _RefineThreshold;
-	CLandscapeGlobals::OOThreshold =
-	    _RefineThreshold == 0 ? std::numeric_limits<float>::max() : 1.f / _RefineThreshold;
+	CLandscapeGlobals::OOThreshold = _RefineThreshold == 0 ? std::numeric_limits<float>::max() : 1.f / _RefineThreshold;
 	CLandscapeGlobals::RefineOrigin = refineCenter;
 	CLandscapeGlobals::FarTileBounds = CBSphere(refineCenter, CLandscapeGlobals::TileFarDistance);
 	CLandscapeGlobals::NearTileBounds = CBSphere(refineCenter, CLandscapeGlobals::TileNearDistance);
@@ -647,7 +646,7 @@ void CLandscape::rebuildAllTileUvs()
 CPatchRdrPass* CLandscape::getFarRenderPass(CPatch* pPatch, uint farIndex, float& farUScale, float& farUBias,
                                             float& farVScale, float& farVBias, bool& bRot)
 {
-	vxassert(farIndex>0);
+	vxassert(farIndex > 0);
 	farUScale = farVScale = farUBias = farVBias = 0;
 	bRot = false;
 	if (!pPatch || farIndex == 0 || farIndex > 3)
@@ -697,7 +696,7 @@ void CLandscape::freeFarRenderPass(CPatch* pPatch, CPatchRdrPass* pass, uint far
 		return;
 	const uint w = (uint(pPatch->OrderS) * 4) >> (farIndex - 1), h = (uint(pPatch->OrderT) * 4) >> (farIndex - 1);
 	_ULTotalFarPixels -= sint32(w * h);
-	vxassert(_ULTotalFarPixels>=0);
+	vxassert(_ULTotalFarPixels >= 0);
 	if (CTextureFar* tex = dynamic_cast<CTextureFar*>(pass->TextureDiffuse.getPtr()))
 		tex->removePatch(pPatch, farIndex);
 }
@@ -716,9 +715,10 @@ uint CLandscape::getTileLightMap(const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE
 	}
 	sint textNum = 0;
 	while (textNum < sint(_TextureNears.size()) &&
-	       static_cast<CTextureNear*>(_TextureNears[size_t(textNum)]->TextureDiffuse.getPtr())->getNbAvailableTiles() == 0)
+	       static_cast<CTextureNear*>(_TextureNears[size_t(textNum)]->TextureDiffuse.getPtr())->getNbAvailableTiles() ==
+	           0)
 		++textNum;
-	vxassert(textNum<(sint)_TextureNears.size());
+	vxassert(textNum < (sint)_TextureNears.size());
 	if (textNum >= sint(_TextureNears.size()))
 	{
 		lightmapRdrPass = nullptr;
@@ -745,7 +745,7 @@ void CLandscape::getTileLightMapUvScaleBias(uint tileLightMapId, CVector& uvScal
 void CLandscape::releaseTileLightMap(uint tileLightMapId)
 {
 	const uint textNum = tileLightMapId / NumTileLightMapsPerTexture;
-	vxassert(textNum<_TextureNears.size());
+	vxassert(textNum < _TextureNears.size());
 	if (textNum >= _TextureNears.size())
 		return;
 	static_cast<CTextureNear*>(_TextureNears[textNum]->TextureDiffuse.getPtr())
@@ -758,7 +758,7 @@ void CLandscape::releaseTileLightMap(uint tileLightMapId)
 void CLandscape::refillTileLightMap(uint tileLightMapId, const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE])
 {
 	const uint textNum = tileLightMapId / NumTileLightMapsPerTexture;
-	vxassert(textNum<_TextureNears.size());
+	vxassert(textNum < _TextureNears.size());
 	if (textNum >= _TextureNears.size())
 		return;
 	static_cast<CTextureNear*>(_TextureNears[textNum]->TextureDiffuse.getPtr())
@@ -903,8 +903,7 @@ namespace
 {
 
 // Each context whose patch passes the test writes its lightmap in the mode.
-template <class F>
-void copyDLMContexts(CTessList<CPatchDLMContext>& list, uint mode, CRGBA color, F test)
+template <class F> void copyDLMContexts(CTessList<CPatchDLMContext>& list, uint mode, CRGBA color, F test)
 {
 	for (CPatchDLMContext* ctx = list.Root; ctx; ctx = CTessList<CPatchDLMContext>::next(ctx))
 	{
@@ -926,39 +925,39 @@ void CLandscape::setupTilePassMaterial(uint pass)
 	m.setTexEnvMode(1, m.getTexEnvMode(0));
 	switch (pass)
 	{
-	case VX3D_TILE_PASS_RGB0:
-		m.setBlend(false);
-		break;
-	case VX3D_TILE_PASS_RGB1:
-	case VX3D_TILE_PASS_RGB2:
-		m.setBlend(true);
-		m.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendInvSrcAlpha);
-		m.texEnvOpRGB(1, CMaterial::Replace);
-		m.texEnvArg0RGB(1, CMaterial::Previous, CMaterial::SrcColor);
-		m.texEnvOpAlpha(1, CMaterial::Replace);
-		m.texEnvArg0Alpha(1, CMaterial::Texture, CMaterial::SrcAlpha);
-		break;
-	case VX3D_TILE_PASS_ADD:
-		m.setBlend(true);
-		m.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendOne);
-		m.texEnvArg0Alpha(0, CMaterial::Constant, CMaterial::SrcAlpha);
-		m.texConstantColor(0, CRGBA(255, 255, 255, 255));
-		m.texEnvOpRGB(1, CMaterial::Replace);
-		m.texEnvArg0RGB(1, CMaterial::Previous, CMaterial::SrcColor);
-		m.texEnvOpAlpha(1, CMaterial::Modulate);
-		m.texEnvArg0Alpha(1, CMaterial::Texture, CMaterial::SrcAlpha);
-		m.texEnvArg1Alpha(1, CMaterial::Previous, CMaterial::SrcAlpha);
-		break;
-	case VX3D_TILE_PASS_LIGHTMAP:
-		m.setBlend(true);
-		m.setBlendFunc(CMaterial::BlendZero, CMaterial::BlendSrcColor);
-		m.texEnvOpRGB(1, CMaterial::Add);
-		m.texEnvArg0RGB(1, CMaterial::Texture, CMaterial::SrcColor);
-		m.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcColor);
-		break;
-	default:
-		vxstop;
-		break;
+		case VX3D_TILE_PASS_RGB0:
+			m.setBlend(false);
+			break;
+		case VX3D_TILE_PASS_RGB1:
+		case VX3D_TILE_PASS_RGB2:
+			m.setBlend(true);
+			m.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendInvSrcAlpha);
+			m.texEnvOpRGB(1, CMaterial::Replace);
+			m.texEnvArg0RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+			m.texEnvOpAlpha(1, CMaterial::Replace);
+			m.texEnvArg0Alpha(1, CMaterial::Texture, CMaterial::SrcAlpha);
+			break;
+		case VX3D_TILE_PASS_ADD:
+			m.setBlend(true);
+			m.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendOne);
+			m.texEnvArg0Alpha(0, CMaterial::Constant, CMaterial::SrcAlpha);
+			m.texConstantColor(0, CRGBA(255, 255, 255, 255));
+			m.texEnvOpRGB(1, CMaterial::Replace);
+			m.texEnvArg0RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+			m.texEnvOpAlpha(1, CMaterial::Modulate);
+			m.texEnvArg0Alpha(1, CMaterial::Texture, CMaterial::SrcAlpha);
+			m.texEnvArg1Alpha(1, CMaterial::Previous, CMaterial::SrcAlpha);
+			break;
+		case VX3D_TILE_PASS_LIGHTMAP:
+			m.setBlend(true);
+			m.setBlendFunc(CMaterial::BlendZero, CMaterial::BlendSrcColor);
+			m.texEnvOpRGB(1, CMaterial::Add);
+			m.texEnvArg0RGB(1, CMaterial::Texture, CMaterial::SrcColor);
+			m.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+			break;
+		default:
+			vxstop;
+			break;
 	}
 }
 
@@ -1208,10 +1207,13 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 	// Vegetation takes the dynamic lightmap of its tiles in one constant colour.
 	if (isVegetableActive())
 	{
-		const auto channel = [&](uint8 veg, uint8 mat) { return uint8(std::min(255u, uint(veg) * 256 / (uint(mat) + 1))); };
-		const CRGBA c(channel(_DLMVegetationColor.R, _PointLightDiffuse.R), channel(_DLMVegetationColor.G, _PointLightDiffuse.G),
+		const auto channel = [&](uint8 veg, uint8 mat)
+		{ return uint8(std::min(255u, uint(veg) * 256 / (uint(mat) + 1))); };
+		const CRGBA c(channel(_DLMVegetationColor.R, _PointLightDiffuse.R),
+		              channel(_DLMVegetationColor.G, _PointLightDiffuse.G),
 		              channel(_DLMVegetationColor.B, _PointLightDiffuse.B), 255);
-		copyDLMContexts(_PatchDLMContextList, 2, c, [](const CPatch& p) { return p.MasterBlock.TileMaterialCount > 0; });
+		copyDLMContexts(_PatchDLMContextList, 2, c,
+		                [](const CPatch& p) { return p.MasterBlock.TileMaterialCount > 0; });
 	}
 	_Vegetables->resetNumFacesRendered();
 	if (isVegetableActive())

@@ -108,7 +108,8 @@ void CLandscapeCollisionGrid::addQuadToGrid(uint16 blockId, uint16 quadId, sint 
 	x1 = (x1 >> 1) + 1;
 	y0 >>= 1;
 	y1 = (y1 >> 1) + 1;
-	auto wrap = [](sint& a, sint& b) {
+	auto wrap = [](sint& a, sint& b)
+	{
 		if (b - a >= VX_COLGRID_SIZE)
 		{
 			a = 0;

@@ -26,7 +26,7 @@ template <class TZone> auto* patchOf(TZone* zone, const CPatchIdent& patchId)
 {
 	if (!zone)
 		return decltype(zone->getPatch(0))(nullptr);
-	vxassert(patchId.PatchId<zone->getNumPatchs());
+	vxassert(patchId.PatchId < zone->getNumPatchs());
 	if (patchId.PatchId >= zone->getNumPatchs())
 		return decltype(zone->getPatch(0))(nullptr);
 	return zone->getPatch(patchId.PatchId);
@@ -151,8 +151,8 @@ void CLandscape::buildCollideFaces(sint zoneId, sint patch, std::vector<CTriangl
 	const CZone* zone = getZone(zoneId);
 	if (!zone)
 		return;
-	vxassert(patch>=0);
-	vxassert(patch<zone->getNumPatchs());
+	vxassert(patch >= 0);
+	vxassert(patch < zone->getNumPatchs());
 	if (patch < 0 || patch >= zone->getNumPatchs())
 		return;
 	appendPatchFaces(*zone->getPatch(patch), faces, nullptr);
@@ -219,10 +219,9 @@ void CLandscape::buildHeightField(const CHeightMap& heightMap)
 	const auto z = [&](sint x, sint y) { return heightMap.getZ(uint32(x), uint32(y)); };
 	const auto inside = [&](sint x, sint y) { return x >= 0 && x < w && y >= 0 && y < h; };
 	// Tangent k: its vertex, the vertex it points to, the point beyond its vertex.
-	static const sint Offsets[8][3][2] = {{{0, 0}, {0, 1}, {0, -1}}, {{0, 1}, {0, 0}, {0, 2}},
-	                                      {{0, 1}, {1, 1}, {-1, 1}}, {{1, 1}, {0, 1}, {2, 1}},
-	                                      {{1, 1}, {1, 0}, {1, 2}},  {{1, 0}, {1, 1}, {1, -1}},
-	                                      {{1, 0}, {0, 0}, {2, 0}},  {{0, 0}, {1, 0}, {-1, 0}}};
+	static const sint Offsets[8][3][2] = {
+	    {{0, 0}, {0, 1}, {0, -1}}, {{0, 1}, {0, 0}, {0, 2}},  {{0, 1}, {1, 1}, {-1, 1}}, {{1, 1}, {0, 1}, {2, 1}},
+	    {{1, 1}, {1, 0}, {1, 2}},  {{1, 0}, {1, 1}, {1, -1}}, {{1, 0}, {0, 0}, {2, 0}},  {{0, 0}, {1, 0}, {-1, 0}}};
 	for (sint y = 0; y < hf.Height; ++y)
 		for (sint x = 0; x < hf.Width; ++x)
 		{

@@ -174,18 +174,18 @@ CVertexProgramLandscape::CVertexProgramLandscape(int type, bool lightmap)
 	std::string text = GeomorphPart;
 	switch (type)
 	{
-	case CLandscapeVBAllocator::Far0:
-		name += "/far0";
-		text += std::string(PositionEnd) + Far0End;
-		break;
-	case CLandscapeVBAllocator::Far1:
-		name += "/far1";
-		text += std::string(Far1Alpha) + PositionEnd + Far0End;
-		break;
-	default:
-		name += "/tile";
-		text += std::string(PositionEnd) + (lightmap ? LightmapEnd : Far0End);
-		break;
+		case CLandscapeVBAllocator::Far0:
+			name += "/far0";
+			text += std::string(PositionEnd) + Far0End;
+			break;
+		case CLandscapeVBAllocator::Far1:
+			name += "/far1";
+			text += std::string(Far1Alpha) + PositionEnd + Far0End;
+			break;
+		default:
+			name += "/tile";
+			text += std::string(PositionEnd) + (lightmap ? LightmapEnd : Far0End);
+			break;
 	}
 	if (lightmap)
 		name += "/lightmap";
@@ -219,7 +219,7 @@ void CVertexProgramLandscape::buildInfo()
 // The allocator.
 
 CLandscapeVBAllocator::CLandscapeVBAllocator(TType type, const std::string& vbName)
-	: _Type(type), _VertexBufferName(vbName)
+    : _Type(type), _VertexBufferName(vbName)
 {
 }
 
@@ -237,7 +237,8 @@ void CLandscapeVBAllocator::updateDriver(IDriver* driver)
 	_VB.deleteAllVertices();
 	_Driver = driver;
 	deleteVertexProgram();
-	setupVBFormatAndVertexProgram(!driver->isVertexProgramEmulated() && driver->supportVertexProgram(CVertexProgram::vyxvp));
+	setupVBFormatAndVertexProgram(!driver->isVertexProgramEmulated() &&
+	                              driver->supportVertexProgram(CVertexProgram::vyxvp));
 	if (_VertexIds.getNumAllocated() > 0)
 		allocateVertexBuffer(_VertexIds.getNumAllocated());
 }
@@ -264,7 +265,7 @@ void CLandscapeVBAllocator::deleteVertex(uint32 vid)
 
 void CLandscapeVBAllocator::lockBuffer(CFarVertexBufferInfo& farInfo)
 {
-	vxassert(_Type==Far0 || _Type==Far1);
+	vxassert(_Type == Far0 || _Type == Far1);
 	unlockBuffer();
 	_LockedFarInfo = &farInfo;
 	farInfo.setupVertexBuffer(_VB, _VertexProgram[0] != nullptr);
@@ -273,7 +274,7 @@ void CLandscapeVBAllocator::lockBuffer(CFarVertexBufferInfo& farInfo)
 
 void CLandscapeVBAllocator::lockBuffer(CNearVertexBufferInfo& nearInfo)
 {
-	vxassert(_Type==Tile);
+	vxassert(_Type == Tile);
 	unlockBuffer();
 	_LockedNearInfo = &nearInfo;
 	nearInfo.setupVertexBuffer(_VB, _VertexProgram[0] != nullptr);
@@ -332,17 +333,18 @@ void CLandscapeVBAllocator::setupVBFormatAndVertexProgram(bool withVertexProgram
 	{
 		switch (_Type)
 		{
-		case Far0:
-			_VB.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag | CVertexBuffer::TexCoord1Flag);
-			break;
-		case Far1:
-			_VB.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag | CVertexBuffer::TexCoord1Flag |
-			                    CVertexBuffer::PrimaryColorFlag);
-			break;
-		default:
-			_VB.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag | CVertexBuffer::TexCoord1Flag |
-			                    CVertexBuffer::TexCoord2Flag);
-			break;
+			case Far0:
+				_VB.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag |
+				                    CVertexBuffer::TexCoord1Flag);
+				break;
+			case Far1:
+				_VB.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag |
+				                    CVertexBuffer::TexCoord1Flag | CVertexBuffer::PrimaryColorFlag);
+				break;
+			default:
+				_VB.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag |
+				                    CVertexBuffer::TexCoord1Flag | CVertexBuffer::TexCoord2Flag);
+				break;
 		}
 		return;
 	}

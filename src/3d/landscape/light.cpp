@@ -7,8 +7,8 @@ using namespace VXMISC;
 namespace VX3D
 {
 
-void CLight::setupDirectional(const CRGBA& ambient, const CRGBA& diffuse, const CRGBA& specular, const CVector& direction,
-                              float constant, float linear, float quadratic)
+void CLight::setupDirectional(const CRGBA& ambient, const CRGBA& diffuse, const CRGBA& specular,
+                              const CVector& direction, float constant, float linear, float quadratic)
 {
 	Type = DirectionalLight;
 	AmbientColor = ambient;

@@ -53,8 +53,7 @@ void CPackedZoneVertex::serial(IStream& f)
 	f.serial(Z);
 }
 
-template <class TIndex>
-void CPackedZoneTri<TIndex>::serial(IStream& f)
+template <class TIndex> void CPackedZoneTri<TIndex>::serial(IStream& f)
 {
 	f.serial(V0);
 	f.serial(V1);
@@ -66,17 +65,16 @@ template class CPackedZoneTri<uint16>;
 
 // Fields and queries shared by both forms.
 
-template <class TIndex>
-void CPackedZoneT<TIndex>::computeUnpackScale()
+template <class TIndex> void CPackedZoneT<TIndex>::computeUnpackScale()
 {
 	auto unpack = [](float p) { return p == 0.f ? 0.f : 1.f / (p * 4095.f); };
 	UnpackScale = CVector(unpack(PackScale.x), unpack(PackScale.y), unpack(PackScale.z));
 }
 
-template <class TIndex>
-void CPackedZoneT<TIndex>::unpackTriangle(const TTri& tri, CTriangle& result) const
+template <class TIndex> void CPackedZoneT<TIndex>::unpackTriangle(const TTri& tri, CTriangle& result) const
 {
-	auto decode = [this](TIndex i) {
+	auto decode = [this](TIndex i)
+	{
 		const CPackedZoneVertex& v = Vertices[i];
 		return CVector(GridOrigin.x + UnpackScale.x * float(v.X), GridOrigin.y + UnpackScale.y * float(v.Y),
 		               GridOrigin.z + UnpackScale.z * float(v.Z));
@@ -201,7 +199,8 @@ void CPackedZoneT<TIndex>::render(CVertexBuffer& vb, IDriver& drv, CMaterial& ma
 	for (const auto& q : Faces)
 		addQuadToRaster(corners[q[0]], corners[q[1]], corners[q[2]], corners[q[3]], raster, minY, CellSize);
 
-	auto draw = [&](uint32 count) {
+	auto draw = [&](uint32 count)
+	{
 		drv.setPolygonMode(IDriver::Filled);
 		drv.activeVertexBuffer(vb);
 		drv.renderRawTriangles(material, 0, count);
@@ -245,8 +244,7 @@ void CPackedZoneT<TIndex>::render(CVertexBuffer& vb, IDriver& drv, CMaterial& ma
 	drv.setPolygonMode(oldMode);
 }
 
-template <class TIndex>
-void CPackedZoneT<TIndex>::checkRead(const IStream& f) const
+template <class TIndex> void CPackedZoneT<TIndex>::checkRead(const IStream& f) const
 {
 	const size_t numVertices = Vertices.size();
 	for (const TTri& t : Triangles)
@@ -263,14 +261,12 @@ void CPackedZoneT<TIndex>::checkRead(const IStream& f) const
 		if (start != ListEnd && (start >= CellTriLists.size() || (start > 0 && CellTriLists[start - 1] != ListEnd)))
 			invalid(f);
 	// The queries divide by the cell size and walk cells from the box.
-	if (!CellGrid.Cells.empty() &&
-	    (!(CellSize > 0.f) || !std::isfinite(CellSize) || !finite(BBox.getCenter()) ||
-	     !finite(BBox.getHalfSize()) || !finite(GridOrigin) || !finite(PackScale)))
+	if (!CellGrid.Cells.empty() && (!(CellSize > 0.f) || !std::isfinite(CellSize) || !finite(BBox.getCenter()) ||
+	                                !finite(BBox.getHalfSize()) || !finite(GridOrigin) || !finite(PackScale)))
 		invalid(f);
 }
 
-template <class TIndex>
-void CPackedZoneT<TIndex>::assignFields(CPackedZoneT& from)
+template <class TIndex> void CPackedZoneT<TIndex>::assignFields(CPackedZoneT& from)
 {
 	BBox = from.BBox;
 	ZoneCoordX = from.ZoneCoordX;
@@ -295,13 +291,15 @@ uint32 CPackedZone32::addVertex(const CVector& v, CPackedZoneGrid<std::vector<ui
 	const CVector rel((v.x - GridOrigin.x) * PackScale.x, (v.y - GridOrigin.y) * PackScale.y,
 	                  (v.z - GridOrigin.z) * PackScale.z);
 	// Inside the box rel is in [0, 1]; the clamps only keep a point of a loose shape box in.
-	auto cell = [](float r, uint32 size) {
+	auto cell = [](float r, uint32 size)
+	{
 		const float c = float(size) * r;
 		if (!(c > 0.f))
 			return uint32(0);
 		return c >= float(size) ? size - 1 : std::min(uint32(c), size - 1);
 	};
-	auto quantise = [](float r) {
+	auto quantise = [](float r)
+	{
 		const float q = r * 4095.f;
 		if (!(q > 0.f))
 			return uint16(0);
@@ -440,8 +438,8 @@ void CPackedZone32::build(const std::vector<const CTessFace*>& leaves, float cel
 		addTriangle(face->VBase->EndPos, face->VLeft->EndPos, face->VRight->EndPos, vertexGrid, triangleGrid);
 	for (const auto& inst : instances)
 		for (const CTriangle& t : inst.first->Triangles)
-			addTriangle(inst.second.mulPoint(t.V0), inst.second.mulPoint(t.V1), inst.second.mulPoint(t.V2),
-			            vertexGrid, triangleGrid);
+			addTriangle(inst.second.mulPoint(t.V0), inst.second.mulPoint(t.V1), inst.second.mulPoint(t.V2), vertexGrid,
+			            triangleGrid);
 
 	for (uint32 y = 0; y < height; ++y)
 		for (uint32 x = 0; x < width; ++x)
@@ -463,8 +461,8 @@ void CPackedZone32::build(const std::vector<const CTessFace*>& leaves, float cel
 CSmartPtr<CPackedZone16> CPackedZone32::toPackedZone16() const
 {
 	// 0xFFFF is the 16-bit ListEnd; a size past 65535 could not be stored in the 16-bit record.
-	if (Vertices.size() > 65535 || Triangles.size() > 65534 || CellTriLists.size() > 65534 ||
-	    CellGrid.Width > 65535 || CellGrid.Height > 65535)
+	if (Vertices.size() > 65535 || Triangles.size() > 65534 || CellTriLists.size() > 65534 || CellGrid.Width > 65535 ||
+	    CellGrid.Height > 65535)
 		return nullptr;
 	CSmartPtr<CPackedZone16> pz(new CPackedZone16);
 	pz->BBox = BBox;
@@ -622,7 +620,8 @@ void computeRastersUnion(const CPolygon2D::TRowBorders& inRaster0, sint32 minY0,
 	const sint64 end = std::max(sint64(minY0) + sint64(inRaster0.size()), sint64(minY1) + sint64(inRaster1.size()));
 	outMinY = sint32(first);
 	outRaster.assign(size_t(end - first), std::make_pair(sint32(INT_MAX), sint32(INT_MIN)));
-	auto unite = [&](const CPolygon2D::TRowBorders& in, sint32 minY) {
+	auto unite = [&](const CPolygon2D::TRowBorders& in, sint32 minY)
+	{
 		for (size_t r = 0; r < in.size(); ++r)
 		{
 			// An empty input row adds nothing.

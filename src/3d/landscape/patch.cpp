@@ -260,7 +260,8 @@ namespace
 {
 
 const CParamCoord CornerParams[4] = {CParamCoord(uint16(0), uint16(0)), CParamCoord(uint16(0), uint16(0x8000)),
-                                     CParamCoord(uint16(0x8000), uint16(0x8000)), CParamCoord(uint16(0x8000), uint16(0))};
+                                     CParamCoord(uint16(0x8000), uint16(0x8000)),
+                                     CParamCoord(uint16(0x8000), uint16(0))};
 const float CornerST[4][2] = {{0.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}, {1.f, 0.f}};
 
 } // namespace
@@ -425,18 +426,26 @@ CTessVertex* CPatch::getRootVertexForEdge(sint edge) const
 	{
 		switch (edge)
 		{
-		case 0: return Son0->VBase;
-		case 1: return Son0->VLeft;
-		case 2: return Son1->VBase;
-		default: return Son0->VRight;
+			case 0:
+				return Son0->VBase;
+			case 1:
+				return Son0->VLeft;
+			case 2:
+				return Son1->VBase;
+			default:
+				return Son0->VRight;
 		}
 	}
 	switch (edge)
 	{
-	case 0: return Son0->VRight;
-	case 1: return Son0->VBase;
-	case 2: return Son0->VLeft;
-	default: return Son1->VBase;
+		case 0:
+			return Son0->VRight;
+		case 1:
+			return Son0->VBase;
+		case 2:
+			return Son0->VLeft;
+		default:
+			return Son1->VBase;
 	}
 }
 
@@ -511,12 +520,13 @@ void CPatch::bind(CBindInfo bindInfos[4], bool rebind)
 	for (int e = 0; e < 4; ++e)
 	{
 		CBindInfo& bind = bindInfos[e];
-		vxassert(bind.NPatchs==0 || bind.NPatchs==1 || bind.NPatchs==2 || bind.NPatchs==4 || bind.NPatchs==5);
+		vxassert(bind.NPatchs == 0 || bind.NPatchs == 1 || bind.NPatchs == 2 || bind.NPatchs == 4 || bind.NPatchs == 5);
 		const sint n = bind.NPatchs;
 		// A neighbour the zone could not find binds nothing on that edge.
 		bool complete = n >= 1 && n <= 5;
 		for (sint k = 0; complete && k < (n == 5 ? 1 : n); ++k)
-			complete = bind.Next[k] && bind.Next[k]->Son0 && bind.Next[k]->Son1 && bind.Edge[k] >= 0 && bind.Edge[k] <= 3;
+			complete =
+			    bind.Next[k] && bind.Next[k]->Son0 && bind.Next[k]->Son1 && bind.Edge[k] >= 0 && bind.Edge[k] <= 3;
 		if (!complete)
 			continue;
 		CTessFace* root = getRootFaceForEdge(e);
@@ -566,7 +576,7 @@ void CPatch::bind(CBindInfo bindInfos[4], bool rebind)
 				continue;
 			CBindInfo bindInfo;
 			getBindNeighbor(uint(e), bindInfo);
-			vxassert(bindInfo.Zone!=NULL && bindInfo.NPatchs==1);
+			vxassert(bindInfo.Zone != NULL && bindInfo.NPatchs == 1);
 			if (!bindInfo.Zone || bindInfo.NPatchs != 1)
 				continue;
 			CPatchUVLocator locator;
@@ -876,7 +886,8 @@ void CPatch::copyTileFlagsFromPatch(const CPatch* src)
 
 void CPatch::setupColorsFromTileFlags(const CRGBA colors[4])
 {
-	if (OrderS == 0 || OrderT == 0 || Tiles.size() != size_t(OrderS) * OrderT || TileColors.size() != size_t(OrderS + 1) * (OrderT + 1))
+	if (OrderS == 0 || OrderT == 0 || Tiles.size() != size_t(OrderS) * OrderT ||
+	    TileColors.size() != size_t(OrderS + 1) * (OrderT + 1))
 		return;
 	for (uint j = 0; j <= OrderT; ++j)
 		for (uint i = 0; i <= OrderS; ++i)

@@ -66,8 +66,8 @@ void addTileTrianglesInBBox(const CPatch& pa, CPatchIdent patchId, const CAABBox
 }
 
 void addTrianglesInBBoxRecurs(const CPatch& pa, CPatchIdent patchId, const CAABBox& bbox,
-                              std::vector<CTrianglePatch>& triangles, uint8 tessLevel, const CBezierPatch& bp,
-                              uint s0, uint s1, uint t0, uint t1)
+                              std::vector<CTrianglePatch>& triangles, uint8 tessLevel, const CBezierPatch& bp, uint s0,
+                              uint s1, uint t0, uint t1)
 {
 	const uint lenS = s1 - s0, lenT = t1 - t0;
 	vxassert(s1 > s0 && lenS > 0);
@@ -140,7 +140,8 @@ void addPatchBlocksInBBoxRecurs(const CPatch& pa, CPatchIdent patchId, const CAA
 void CPatch::buildBBoxFromBezierPatch(const CBezierPatch& p, CAABBox& bbox)
 {
 	CVector bmin = p.Vertices[0], bmax = p.Vertices[0];
-	auto widen = [&](const CVector& v) {
+	auto widen = [&](const CVector& v)
+	{
 		bmin.minOf(bmin, v);
 		bmax.maxOf(bmax, v);
 	};
@@ -169,8 +170,7 @@ void CPatch::addTrianglesInBBox(CPatchIdent patchId, const CAABBox& bbox, std::v
 	addTrianglesInBBoxRecurs(*this, patchId, bbox, triangles, tileTessLevel, bp, 0, OrderS, 0, OrderT);
 }
 
-void CPatch::addPatchBlocksInBBox(CPatchIdent patchId, const CAABBox& bbox,
-                                  std::vector<CPatchBlockIdent>& blocks) const
+void CPatch::addPatchBlocksInBBox(CPatchIdent patchId, const CAABBox& bbox, std::vector<CPatchBlockIdent>& blocks) const
 {
 	if (OrderS == 0 || OrderT == 0)
 		return;
@@ -190,8 +190,8 @@ void CPatch::fillPatchQuadBlock(CPatchQuadBlock& quadBlock) const
 	vxassert(pbId.T0 < pbId.T1);
 	vxassert(lenS <= VX_PATCH_BLOCK_MAX_QUAD);
 	vxassert(lenT <= VX_PATCH_BLOCK_MAX_QUAD);
-	if (pbId.OrderS != OrderS || pbId.OrderT != OrderT || pbId.S1 > OrderS || pbId.T1 > OrderT ||
-	    pbId.S0 >= pbId.S1 || pbId.T0 >= pbId.T1 || lenS > VX_PATCH_BLOCK_MAX_QUAD || lenT > VX_PATCH_BLOCK_MAX_QUAD)
+	if (pbId.OrderS != OrderS || pbId.OrderT != OrderT || pbId.S1 > OrderS || pbId.T1 > OrderT || pbId.S0 >= pbId.S1 ||
+	    pbId.T0 >= pbId.T1 || lenS > VX_PATCH_BLOCK_MAX_QUAD || lenT > VX_PATCH_BLOCK_MAX_QUAD)
 		return;
 	// The orders are powers of two: the border coordinates come out exactly 0 or 1.
 	const float ds = 1.f / float(OrderS), dt = 1.f / float(OrderT);

@@ -72,8 +72,8 @@ void tileError()
 
 } // namespace
 
-bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisation& zoneSymmetry,
-                           const CTileBank& bank, bool symmetry, uint rotate, float snapCell, float weldThreshold,
+bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisation& zoneSymmetry, const CTileBank& bank,
+                           bool symmetry, uint rotate, float snapCell, float weldThreshold,
                            const CMatrix& toOriginSpace)
 {
 	std::vector<std::string> errors;
@@ -106,8 +106,8 @@ bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisati
 				{
 					if (dst.Tile[layer] == EmptyTile)
 						continue;
-					const bool reversed =
-						symmetry && zoneSymmetry.getTileState(uint(i), srcIndex, uint(layer)) == CZoneSymmetrisation::TileStateSwapped;
+					const bool reversed = symmetry && zoneSymmetry.getTileState(uint(i), srcIndex, uint(layer)) ==
+					                                      CZoneSymmetrisation::TileStateSwapped;
 					uint tile = dst.Tile[layer];
 					bool sym = symmetry;
 					uint rot = rotate;
@@ -130,8 +130,8 @@ bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisati
 				dst.getTile256Info(is256, offset);
 				if (dst.Tile[0] != EmptyTile && is256)
 				{
-					const bool reversed =
-						symmetry && zoneSymmetry.getTileState(uint(i), srcIndex, 0) == CZoneSymmetrisation::TileStateSwapped;
+					const bool reversed = symmetry && zoneSymmetry.getTileState(uint(i), srcIndex, 0) ==
+					                                      CZoneSymmetrisation::TileStateSwapped;
 					bool sym = symmetry;
 					uint rot = rotate;
 					getTileSymmetryRotate(bank, dst.Tile[0], sym, rot);
@@ -183,10 +183,10 @@ bool CPatchInfo::transformTile(const CTileBank& bank, uint& tile, uint& tileRota
 		const auto transition = CTileSet::TTransition(number);
 		using B = CTileBorder;
 		CTileSet::TBorder border[4] = {
-			CTileSet::getOrientedBorder(B::left, CTileSet::getEdgeType(transition, B::left)),
-			CTileSet::getOrientedBorder(B::bottom, CTileSet::getEdgeType(transition, B::bottom)),
-			CTileSet::getOrientedBorder(B::right, CTileSet::getEdgeType(transition, B::right)),
-			CTileSet::getOrientedBorder(B::top, CTileSet::getEdgeType(transition, B::top))};
+		    CTileSet::getOrientedBorder(B::left, CTileSet::getEdgeType(transition, B::left)),
+		    CTileSet::getOrientedBorder(B::bottom, CTileSet::getEdgeType(transition, B::bottom)),
+		    CTileSet::getOrientedBorder(B::right, CTileSet::getEdgeType(transition, B::right)),
+		    CTileSet::getOrientedBorder(B::top, CTileSet::getEdgeType(transition, B::top))};
 		if (symmetry)
 		{
 			if (((tileRotation & 1) != 0) != reversed)
@@ -288,10 +288,18 @@ bool CPatchInfo::getNeighborTile(uint patchId, uint edge, sint position, uint& p
 	const CPatchInfo& n = patchInfo[patchOut];
 	switch (neighborEdge)
 	{
-		case 0: sOut = 0, tOut = q; break;
-		case 1: sOut = q, tOut = sint(n.OrderT) - 1; break;
-		case 2: sOut = sint(n.OrderS) - 1, tOut = sint(n.OrderT) - q - 1; break;
-		default: sOut = sint(n.OrderS) - q - 1, tOut = 0; break;
+		case 0:
+			sOut = 0, tOut = q;
+			break;
+		case 1:
+			sOut = q, tOut = sint(n.OrderT) - 1;
+			break;
+		case 2:
+			sOut = sint(n.OrderS) - 1, tOut = sint(n.OrderT) - q - 1;
+			break;
+		default:
+			sOut = sint(n.OrderS) - q - 1, tOut = 0;
+			break;
 	}
 	return true;
 }

@@ -98,10 +98,20 @@ void CPatch::computeNoiseUV(float s, float t, uint& u, uint& v) const
 	float x = a, y = b;
 	switch (NoiseRotation & 3)
 	{
-	case 1: x = 32 - b; y = a; break;
-	case 2: x = 32 - a; y = 32 - b; break;
-	case 3: x = b; y = 32 - a; break;
-	default: break;
+		case 1:
+			x = 32 - b;
+			y = a;
+			break;
+		case 2:
+			x = 32 - a;
+			y = 32 - b;
+			break;
+		case 3:
+			x = b;
+			y = 32 - a;
+			break;
+		default:
+			break;
 	}
 	u = uint(sint(std::floor(x))) & 31;
 	v = uint(sint(std::floor(y))) & 31;
@@ -146,7 +156,7 @@ void CPatch::noiseTileCentre(float s, float t, float& sc, float& tc) const
 
 float CPatch::computeDisplaceEdgeSmooth(float s, float t, sint bx, sint by) const
 {
-	vxassert((bx==0) != (by==0));
+	vxassert((bx == 0) != (by == 0));
 	const CEdgeNeighbor nb(this, noiseEdge(bx, by));
 	if (!nb.Valid)
 		return computeDisplaceInnerSmooth(s, t);
@@ -166,8 +176,9 @@ float CPatch::computeDisplaceEdgeSmooth(float s, float t, sint bx, sint by) cons
 		return computeDisplaceTileRaw(sc, tc, s, t) * w.Ws * w.Wt +
 		       computeDisplaceTileRaw(sc, tc + w.Dt, s, t) * w.Ws * w.Wt1 + across(sc + float(bx), tc) * w.Ws1 * w.Wt +
 		       across(sc + float(bx), tc + w.Dt) * w.Ws1 * w.Wt1;
-	return computeDisplaceTileRaw(sc, tc, s, t) * w.Ws * w.Wt + computeDisplaceTileRaw(sc + w.Ds, tc, s, t) * w.Ws1 * w.Wt +
-	       across(sc, tc + float(by)) * w.Ws * w.Wt1 + across(sc + w.Ds, tc + float(by)) * w.Ws1 * w.Wt1;
+	return computeDisplaceTileRaw(sc, tc, s, t) * w.Ws * w.Wt +
+	       computeDisplaceTileRaw(sc + w.Ds, tc, s, t) * w.Ws1 * w.Wt + across(sc, tc + float(by)) * w.Ws * w.Wt1 +
+	       across(sc + w.Ds, tc + float(by)) * w.Ws1 * w.Wt1;
 }
 
 float CPatch::computeDisplaceAcrossEdge(float tileS, float tileT, float pointS, float pointT) const
@@ -194,7 +205,7 @@ float CPatch::computeDisplaceAcrossEdge(float tileS, float tileT, float pointS, 
 
 float CPatch::computeDisplaceCornerSmooth(float s, float t, sint bx, sint by) const
 {
-	vxassert((bx!=0) && (by!=0));
+	vxassert((bx != 0) && (by != 0));
 	const CEdgeNeighbor nbX(this, bx < 0 ? 0u : 2u), nbY(this, by > 0 ? 1u : 3u);
 	if (!nbX.Valid || !nbY.Valid)
 		return computeDisplaceInnerSmooth(s, t);
@@ -219,16 +230,28 @@ float CPatch::computeDisplaceCornerSmooth(float s, float t, sint bx, sint by) co
 
 CVector CPatch::computeNormalEdgeSmooth(float s, float t, sint bx, sint by) const
 {
-	vxassert((bx==0) != (by==0));
+	vxassert((bx == 0) != (by == 0));
 	const uint edge = noiseEdge(bx, by);
 	float d = 0;
 	CVector2f line(s, t);
 	switch (edge)
 	{
-	case 0: line.x = std::floor(s); d = s - line.x; break;
-	case 2: line.x = std::ceil(s); d = line.x - s; break;
-	case 3: line.y = std::floor(t); d = t - line.y; break;
-	default: line.y = std::ceil(t); d = line.y - t; break;
+		case 0:
+			line.x = std::floor(s);
+			d = s - line.x;
+			break;
+		case 2:
+			line.x = std::ceil(s);
+			d = line.x - s;
+			break;
+		case 3:
+			line.y = std::floor(t);
+			d = t - line.y;
+			break;
+		default:
+			line.y = std::ceil(t);
+			d = line.y - t;
+			break;
 	}
 	const CVector own = normalAt(this, s, t);
 	if (!getSmoothFlag(edge))
@@ -266,7 +289,7 @@ CVector CPatch::computeNormalAcrossEdge(float s, float t, sint excludedEdge) con
 
 CVector CPatch::computeNormalCornerSmooth(float s, float t, sint bx, sint by) const
 {
-	vxassert((bx!=0) && (by!=0));
+	vxassert((bx != 0) && (by != 0));
 	const uint corner = bx < 0 ? (by < 0 ? 0u : 1u) : (by > 0 ? 2u : 3u);
 	const float sx = bx > 0 ? std::ceil(s) : std::floor(s);
 	const float ty = by > 0 ? std::ceil(t) : std::floor(t);
@@ -289,7 +312,8 @@ CVector CPatch::computeNormalCornerSmooth(float s, float t, sint bx, sint by) co
 	CPatch* py = nullptr;
 	CVector2f outX, outY, unused;
 	uint idY = 0;
-	if (!nbX.carry(cornerPoint, cornerPoint, px, outX, unused) || !nbY.carry(cornerPoint, cornerPoint, py, outY, unused, &idY))
+	if (!nbX.carry(cornerPoint, cornerPoint, px, outX, unused) ||
+	    !nbY.carry(cornerPoint, cornerPoint, py, outY, unused, &idY))
 		return own;
 	const CVector normalX = normalAt(px, outX.x, outX.y);
 	const CVector normalY = normalAt(py, outY.x, outY.y);

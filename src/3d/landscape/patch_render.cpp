@@ -67,8 +67,8 @@ void CPatch::addRefTessBlocks()
 	if (!TessBlocks.empty())
 		return;
 	const uint os = OrderS / 2, ot = OrderT / 2;
-	vxassert(os>0);
-	vxassert(ot>0);
+	vxassert(os > 0);
+	vxassert(ot > 0);
 	TessBlocks.resize(size_t(os) * ot);
 	for (CTessBlock& b : TessBlocks)
 		b.setPatch(this);
@@ -82,7 +82,7 @@ void CPatch::decRefTessBlocks()
 	--TessBlockRefCount;
 	if (TessBlockRefCount == 0)
 		clearTessBlocks();
-	vxassert(TessBlockRefCount>=0);
+	vxassert(TessBlockRefCount >= 0);
 	if (TessBlockRefCount < 0)
 		TessBlockRefCount = 0;
 }
@@ -130,7 +130,7 @@ void CPatch::resetMasterBlock()
 	MasterBlock.FarVertexList.clear();
 	MasterBlock.FaceList.clear();
 	NumRenderableFaces = 0;
-	vxassert(MasterBlock.NearVertexList.size()==0);
+	vxassert(MasterBlock.NearVertexList.size() == 0);
 }
 
 uint CPatch::getNumTessBlock(const CTessFace* face) const
@@ -201,7 +201,7 @@ void CPatch::appendFaceToRenderList(CTessFace* face)
 void CPatch::removeFaceFromRenderList(CTessFace* face)
 {
 	--NumRenderableFaces;
-	vxassert(NumRenderableFaces>=0);
+	vxassert(NumRenderableFaces >= 0);
 	if (sint32(face->Level) < TessBlockLimitLevel)
 	{
 		MasterBlock.FaceList.remove(face);
@@ -441,7 +441,8 @@ void CPatch::getTileUvInfo(sint tileId, uint pass, bool alpha, uint8& orient, CV
 	orient = te.getTileOrient(int(layer));
 	te.getTile256Info(is256x256, uvOff);
 	const CLandscape::TTileBitmap bitmap =
-	    alpha ? CLandscape::TileAlpha : (pass == VX3D_TILE_PASS_ADD ? CLandscape::TileAdditive : CLandscape::TileDiffuse);
+	    alpha ? CLandscape::TileAlpha
+	          : (pass == VX3D_TILE_PASS_ADD ? CLandscape::TileAdditive : CLandscape::TileDiffuse);
 	uint8 rot = 0;
 	land->getTileUvScaleBiasRot(n, bitmap, uvScaleBias, rot);
 	if (alpha)
@@ -486,9 +487,9 @@ void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& new
 	CPatchRdrPass* oldPassFar0 = _PatchRdrPassFar0;
 	CPatchRdrPass* oldPassFar1 = _PatchRdrPassFar1;
 	if (!oldPassFar0)
-		vxassert(Far0<=0);
+		vxassert(Far0 <= 0);
 	if (!oldPassFar1)
-		vxassert(Far1<=0);
+		vxassert(Far1 <= 0);
 	const float oldFar0UScale = Far0UScale, oldFar0VScale = Far0VScale, oldFar0UBias = Far0UBias,
 	            oldFar0VBias = Far0VBias;
 	const bool oldFar0Rotated = (Flags & Far0Rotated) != 0;
@@ -548,7 +549,8 @@ void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& new
 				Flags = uint8((Flags & ~Far1Rotated) | (rot ? Far1Rotated : 0));
 			}
 			vxassert(_PatchRdrPassFar1);
-			const float dist = newFar1 == 1 ? G::TileNearDistance : (newFar1 == 2 ? G::FarLevel2Distance : G::FarLevel3Distance);
+			const float dist =
+			    newFar1 == 1 ? G::TileNearDistance : (newFar1 == 2 ? G::FarLevel2Distance : G::FarLevel3Distance);
 			const float s = dist - G::FarTransitionDistance;
 			TransitionSqrMin = s * s;
 			OOTransitionSqrDelta = 1.f / (dist * dist - TransitionSqrMin);
@@ -900,7 +902,8 @@ void CPatch::fillVBFarsDLMUvOnly()
 			if (idx >= info.NumVertices)
 				continue;
 			const float s = fv->Param.getS(), t = fv->Param.getT();
-			writeFloat2(info.TexCoordPointer1 + idx * info.VertexSize, ctx ? s * us + ub : 1.f, ctx ? t * vs + vb : 1.f);
+			writeFloat2(info.TexCoordPointer1 + idx * info.VertexSize, ctx ? s * us + ub : 1.f,
+			            ctx ? t * vs + vb : 1.f);
 		}
 	};
 	if (Far0 > 0 && !G::CurrentFar0VBAllocator->reallocationOccurs())
@@ -1003,7 +1006,8 @@ void CPatch::preRender(const CBSphere& patchSphere)
 	sint newFar0, newFar1;
 	computeNewFar(patchSphere, newFar0, newFar1);
 	const sint oldFar0 = Far0, oldFar1 = Far1;
-	const bool tileModeChange = (oldFar0 != newFar0 && (oldFar0 == 0 || newFar0 == 0)) || oldFar0 == -1 || oldFar1 == -1;
+	const bool tileModeChange =
+	    (oldFar0 != newFar0 && (oldFar0 == 0 || newFar0 == 0)) || oldFar0 == -1 || oldFar1 == -1;
 
 	if (tileModeChange)
 		deleteVBAndFaceVector();
@@ -1162,7 +1166,8 @@ void CPatch::computeSoftGeomorph()
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleTile())
 				for (CTessNearVertex* nv = b.NearVertexList.Root; nv; nv = nextOf(nv))
-					writePos(info.VertexCoordPointer, nv->TileIndex, info.VertexSize, info.NumVertices, nv->Source->Pos);
+					writePos(info.VertexCoordPointer, nv->TileIndex, info.VertexSize, info.NumVertices,
+					         nv->Source->Pos);
 	}
 }
 

@@ -22,7 +22,7 @@ namespace VX3D
 
 void CPatchDLMPointLight::compile(const CPointLight& pl, CRGBA landDiffMat, float maxAttEnd)
 {
-	vxassert(maxAttEnd>0);
+	vxassert(maxAttEnd > 0);
 	if (!(maxAttEnd > 0))
 		maxAttEnd = 1;
 	const CRGBA diff = pl.getDiffuse();
@@ -217,7 +217,7 @@ void CPatchDLMContext::buildClusters()
 	size_t iDstCluster = 0;
 	const auto emit = [&](auto& self, size_t level, uint32 cx, uint32 cy) -> void
 	{
-		vxassert(iDstCluster<_Clusters.size());
+		vxassert(iDstCluster < _Clusters.size());
 		if (iDstCluster >= _Clusters.size())
 			return;
 		const CLevel& lv = levels[level];
@@ -254,7 +254,7 @@ void CPatchDLMContext::clearLightMap()
 void CPatchDLMContext::addPointLightInfluence(const CPatchDLMPointLight& pl)
 {
 	const size_t nverts = _Vertices.size();
-	vxassert(nverts==_LightMap.size());
+	vxassert(nverts == _LightMap.size());
 	if (nverts == 0 || nverts != _LightMap.size())
 		return;
 
@@ -284,10 +284,7 @@ void CPatchDLMContext::addPointLightInfluence(const CPatchDLMPointLight& pl)
 
 	const uint32 x0 = 2 * minX, x1 = std::min(2 * maxX + 3, Width);
 	const uint32 y0 = 2 * minY, y1 = std::min(2 * maxY + 3, Height);
-	const auto add = [](uint8& dst, float c, float f)
-	{
-		dst = uint8(std::min(255.f, float(dst) + std::floor(c * f)));
-	};
+	const auto add = [](uint8& dst, float c, float f) { dst = uint8(std::min(255.f, float(dst) + std::floor(c * f))); };
 	for (uint32 y = y0; y < y1; ++y)
 		for (uint32 x = x0; x < x1; ++x)
 		{
@@ -344,10 +341,23 @@ void CPatchDLMContext::computeFarColors()
 				sint32 stepS = 1, stepT = n;
 				switch (te.getTileOrient(k) & 3)
 				{
-				case 1: start += 1; stepS = n; stepT = -1; break;
-				case 2: start += n + 1; stepS = -1; stepT = -n; break;
-				case 3: start += n; stepS = -n; stepT = 1; break;
-				default: break;
+					case 1:
+						start += 1;
+						stepS = n;
+						stepT = -1;
+						break;
+					case 2:
+						start += n + 1;
+						stepS = -1;
+						stepT = -n;
+						break;
+					case 3:
+						start += n;
+						stepS = -n;
+						stepT = 1;
+						break;
+					default:
+						break;
 				}
 				const CRGBA px[4] = {src[start], src[start + stepS], src[start + stepT], src[start + stepS + stepT]};
 				CRGBA* out[4] = {dst, dst + 1, dst + w2, dst + w2 + 1};

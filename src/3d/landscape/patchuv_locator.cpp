@@ -64,22 +64,22 @@ void CPatchUVLocator::build(const CPatch* patchCenter, sint edgeCenter, const CP
 		CUVBasis& basis = _NeighborBasis[i];
 		switch ((e - f) & 3)
 		{
-		case 0:
-			basis.U = CVector2f(-b, 0);
-			basis.V = CVector2f(0, -c);
-			break;
-		case 1:
-			basis.U = CVector2f(0, -c);
-			basis.V = CVector2f(b, 0);
-			break;
-		case 2:
-			basis.U = CVector2f(b, 0);
-			basis.V = CVector2f(0, c);
-			break;
-		default:
-			basis.U = CVector2f(0, c);
-			basis.V = CVector2f(-b, 0);
-			break;
+			case 0:
+				basis.U = CVector2f(-b, 0);
+				basis.V = CVector2f(0, -c);
+				break;
+			case 1:
+				basis.U = CVector2f(0, -c);
+				basis.V = CVector2f(b, 0);
+				break;
+			case 2:
+				basis.U = CVector2f(b, 0);
+				basis.V = CVector2f(0, c);
+				break;
+			default:
+				basis.U = CVector2f(0, c);
+				basis.V = CVector2f(-b, 0);
+				break;
 		}
 
 		// Where this neighbour's part of the edge starts on the centre patch ...
@@ -87,10 +87,18 @@ void CPatchUVLocator::build(const CPatch* patchCenter, sint edgeCenter, const CP
 		CVector2f p0;
 		switch (e)
 		{
-		case 0: p0 = CVector2f(0, h * ot); break;
-		case 1: p0 = CVector2f(h * os, ot); break;
-		case 2: p0 = CVector2f(os, (1 - h) * ot); break;
-		default: p0 = CVector2f((1 - h) * os, 0); break;
+			case 0:
+				p0 = CVector2f(0, h * ot);
+				break;
+			case 1:
+				p0 = CVector2f(h * os, ot);
+				break;
+			case 2:
+				p0 = CVector2f(os, (1 - h) * ot);
+				break;
+			default:
+				p0 = CVector2f((1 - h) * os, 0);
+				break;
 		}
 		// ... and where that point lies on the neighbour (the end of its matching part).
 		const float w = m != 0 ? float(sint(m) - sint(bindInfo.MultipleBindId) - 1) / float(m) : 0.f;
@@ -98,10 +106,18 @@ void CPatchUVLocator::build(const CPatch* patchCenter, sint edgeCenter, const CP
 		CVector2f p1;
 		switch (f)
 		{
-		case 0: p1 = CVector2f(0, (1 - w) * not_); break;
-		case 1: p1 = CVector2f((1 - w) * nos, not_); break;
-		case 2: p1 = CVector2f(nos, w * not_); break;
-		default: p1 = CVector2f(w * nos, 0); break;
+			case 0:
+				p1 = CVector2f(0, (1 - w) * not_);
+				break;
+			case 1:
+				p1 = CVector2f((1 - w) * nos, not_);
+				break;
+			case 2:
+				p1 = CVector2f(nos, w * not_);
+				break;
+			default:
+				p1 = CVector2f(w * nos, 0);
+				break;
 		}
 		basis.O = p1 - CVector2f(p0.x * basis.U.x + p0.y * basis.V.x, p0.x * basis.U.y + p0.y * basis.V.y);
 	}
@@ -115,10 +131,18 @@ uint CPatchUVLocator::selectPatch(const CVector2f& uvIn) const
 	float p;
 	switch (_CenterPatchEdge)
 	{
-	case 0: p = uvIn.y / ot; break;
-	case 1: p = uvIn.x / os; break;
-	case 2: p = (ot - uvIn.y) / ot; break;
-	default: p = (os - uvIn.x) / os; break;
+		case 0:
+			p = uvIn.y / ot;
+			break;
+		case 1:
+			p = uvIn.x / os;
+			break;
+		case 2:
+			p = (ot - uvIn.y) / ot;
+			break;
+		default:
+			p = (os - uvIn.x) / os;
+			break;
 	}
 	const float sel = std::floor(float(_NPatchs) * p);
 	// NaN and points before the edge go to the first neighbour.

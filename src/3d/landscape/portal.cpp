@@ -16,7 +16,10 @@ namespace
 
 const char* const NoOcclusion = "no occlusion";
 
-CStringIdMapper& mapper() { return CStringIdMapper::getGlobalMapper(); }
+CStringIdMapper& mapper()
+{
+	return CStringIdMapper::getGlobalMapper();
+}
 
 // Every v strictly negative or every v strictly positive, v = ((b - a) ^ n) * (p - a) per edge.
 bool insideEdges(const std::vector<CVector>& poly, const CVector& origin, const CVector& n, const CVector& p)
@@ -58,9 +61,15 @@ bool CPortal::attachCluster(CCluster* cluster)
 	return false;
 }
 
-int CPortal::clusterCount() const { return (_Sides[0] ? 1 : 0) + (_Sides[1] ? 1 : 0); }
+int CPortal::clusterCount() const
+{
+	return (_Sides[0] ? 1 : 0) + (_Sides[1] ? 1 : 0);
+}
 
-void CPortal::clearClusters() { _Sides[0] = _Sides[1] = nullptr; }
+void CPortal::clearClusters()
+{
+	_Sides[0] = _Sides[1] = nullptr;
+}
 
 bool CPortal::setPolygon(const std::vector<CVector>& poly)
 {
@@ -76,13 +85,25 @@ bool CPortal::setPolygon(const std::vector<CVector>& poly)
 	return true;
 }
 
-void CPortal::setOcclusionModel(const std::string& name) { _OcclusionModel = mapper().map(name); }
+void CPortal::setOcclusionModel(const std::string& name)
+{
+	_OcclusionModel = mapper().map(name);
+}
 
-void CPortal::setOpenOcclusionModel(const std::string& name) { _OpenOcclusionModel = mapper().map(name); }
+void CPortal::setOpenOcclusionModel(const std::string& name)
+{
+	_OpenOcclusionModel = mapper().map(name);
+}
 
-std::string CPortal::getOcclusionModel() const { return mapper().unmap(_OcclusionModel); }
+std::string CPortal::getOcclusionModel() const
+{
+	return mapper().unmap(_OcclusionModel);
+}
 
-std::string CPortal::getOpenOcclusionModel() const { return mapper().unmap(_OpenOcclusionModel); }
+std::string CPortal::getOpenOcclusionModel() const
+{
+	return mapper().unmap(_OpenOcclusionModel);
+}
 
 bool CPortal::narrowPyramid(const CVector& observer, std::vector<CPlane>& pyramid) const
 {

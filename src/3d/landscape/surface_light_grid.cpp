@@ -42,14 +42,16 @@ void CSurfaceLightGrid::getStaticLightSetup(CRGBA sunAmbient, const CVector& loc
                                             const CIGSurfaceLight& owner, CRGBA& localAmbient) const
 {
 	static_assert(NumLightPerCorner == 2, "CSurfaceLightGrid::NumLightPerCorner==2");
-	static_assert(CLightInfluenceInterpolator::NumLightPerCorner == 2, "CLightInfluenceInterpolator::NumLightPerCorner==2");
+	static_assert(CLightInfluenceInterpolator::NumLightPerCorner == 2,
+	              "CLightInfluenceInterpolator::NumLightPerCorner==2");
 	if (Width < 2 || Height < 2 || Cells.size() < size_t(Width) * Height)
 		return;
 
 	const float px = (localPos.x - Origin.x) * owner.getInvGridCellSize();
 	const float py = (localPos.y - Origin.y) * owner.getInvGridCellSize();
 	// Fixed point 24.8, clamped to the grid; NaN clamps to 0.
-	const auto toFixed = [](float v, uint32 size) {
+	const auto toFixed = [](float v, uint32 size)
+	{
 		const double f = std::floor(double(v) * 256);
 		const double hi = double(size - 1) * 256;
 		return sint32(f > 0 ? std::min(f, hi) : 0);
@@ -97,9 +99,8 @@ void CSurfaceLightGrid::getStaticLightSetup(CRGBA sunAmbient, const CVector& loc
 
 	sunContribution = uint8(sun >> 16);
 	const uint32 rest = 256 - (coverage >> 16);
-	const auto channel = [rest](uint8 sunChannel, uint32 acc) {
-		return uint8(std::min<uint32>(255, ((sunChannel * rest) >> 8) + (acc >> 16)));
-	};
+	const auto channel = [rest](uint8 sunChannel, uint32 acc)
+	{ return uint8(std::min<uint32>(255, ((sunChannel * rest) >> 8) + (acc >> 16))); };
 	localAmbient.R = channel(sunAmbient.R, ambR);
 	localAmbient.G = channel(sunAmbient.G, ambG);
 	localAmbient.B = channel(sunAmbient.B, ambB);

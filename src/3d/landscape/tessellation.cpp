@@ -50,8 +50,9 @@ CLandscape& landscapeOf(const CPatch* patch)
 // The smallest squared distance from the refine centre to the end positions of the three vertices.
 float nearestVertexSqrDist(const CTessFace& f)
 {
-	return std::min((f.VBase->EndPos - G::RefineOrigin).sqrnorm(),
-	                std::min((f.VLeft->EndPos - G::RefineOrigin).sqrnorm(), (f.VRight->EndPos - G::RefineOrigin).sqrnorm()));
+	return std::min(
+	    (f.VBase->EndPos - G::RefineOrigin).sqrnorm(),
+	    std::min((f.VLeft->EndPos - G::RefineOrigin).sqrnorm(), (f.VRight->EndPos - G::RefineOrigin).sqrnorm()));
 }
 
 } // namespace
@@ -118,8 +119,9 @@ void CTessFace::computeSplitCenter()
 		SplitCenter = (VLeft->EndPos + VBase->EndPos) * 0.5f;
 	else
 		SplitCenter = (VLeft->EndPos + VRight->EndPos) * 0.5f;
-	const float r = std::max((VBase->EndPos - SplitCenter).sqrnorm(),
-	                         std::max((VLeft->EndPos - SplitCenter).sqrnorm(), (VRight->EndPos - SplitCenter).sqrnorm()));
+	const float r =
+	    std::max((VBase->EndPos - SplitCenter).sqrnorm(),
+	             std::max((VLeft->EndPos - SplitCenter).sqrnorm(), (VRight->EndPos - SplitCenter).sqrnorm()));
 	SplitRadius = std::sqrt(r);
 }
 
@@ -966,7 +968,7 @@ void CTessFace::deleteTileFaces()
 			TileFaces[i] = nullptr;
 		}
 		else
-			vxassert(TileFaces[i]==NULL);
+			vxassert(TileFaces[i] == NULL);
 	}
 }
 
@@ -1082,20 +1084,20 @@ void CTessFace::computeTileUv(uint pass, uint stage, const CParamCoord& p, const
 	float ru = u, rv = v;
 	switch (orient & 3)
 	{
-	case 1:
-		ru = 1 - v;
-		rv = u;
-		break;
-	case 2:
-		ru = 1 - u;
-		rv = 1 - v;
-		break;
-	case 3:
-		ru = v;
-		rv = 1 - u;
-		break;
-	default:
-		break;
+		case 1:
+			ru = 1 - v;
+			rv = u;
+			break;
+		case 2:
+			ru = 1 - u;
+			rv = 1 - v;
+			break;
+		case 3:
+			ru = v;
+			rv = 1 - u;
+			break;
+		default:
+			break;
 	}
 	if (is256)
 	{
@@ -1139,12 +1141,13 @@ void CTessFace::computeTileMaterial()
 	const uint tt = std::min((uint(centre.T) * orderT) >> 15, orderT - 1);
 	TileId = uint8(ts + tt * orderS);
 
-	vxassert(!FBase || FBase->Patch!=Patch || FBase->Level<=Patch->TileLimitLevel);
-	const bool shared = FBase && FBase->Patch == Patch && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial;
+	vxassert(!FBase || FBase->Patch != Patch || FBase->Level <= Patch->TileLimitLevel);
+	const bool shared =
+	    FBase && FBase->Patch == Patch && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial;
 	if (shared)
 	{
 		TileMaterial = FBase->TileMaterial;
-		vxassert(FBase->TileId== TileId);
+		vxassert(FBase->TileId == TileId);
 	}
 	else
 	{
@@ -1173,7 +1176,7 @@ void CTessFace::computeTileMaterial()
 		}
 		for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
 		{
-			vxassert(i!=VX3D_TILE_PASS_LIGHTMAP);
+			vxassert(i != VX3D_TILE_PASS_LIGHTMAP);
 			if (!TileFaces[i])
 				continue;
 			computeTileUv(i, 0, p, centre, TileFaces[i]->V[id]->Uv0);
@@ -1206,7 +1209,7 @@ void CTessFace::releaseTileMaterial()
 		return;
 	if (TileFaces[VX3D_TILE_PASS_RGB0])
 		deleteTileUv(CTileFace::IdUvBase);
-	vxassert(!FBase || FBase->Level<=Patch->TileLimitLevel);
+	vxassert(!FBase || FBase->Level <= Patch->TileLimitLevel);
 	if (FBase && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial == TileMaterial)
 		deleteTileFaces();
 	else
@@ -1265,7 +1268,8 @@ void CTessFace::deleteTileUvs()
 		else if (sint32(SonLeft->Level) > Patch->TileLimitLevel && SonLeft->TileMaterial)
 		{
 			vxassert(!FBase || !FBase->isLeaf());
-			const bool freedByBase = FBase && !FBase->isLeaf() && FBase->SonLeft->emptyTileFaces() && sameTile(this, FBase);
+			const bool freedByBase =
+			    FBase && !FBase->isLeaf() && FBase->SonLeft->emptyTileFaces() && sameTile(this, FBase);
 			if (!freedByBase && SonLeft->TileFaces[VX3D_TILE_PASS_RGB0])
 				SonLeft->deleteTileUv(CTileFace::IdUvBase);
 			SonLeft->deleteTileFaces();

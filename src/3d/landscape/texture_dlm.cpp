@@ -192,7 +192,8 @@ void CTextureDLM::fillRect(uint32 x, uint32 y, uint32 w, uint32 h, uint8 value)
 	touchRect(CIntRect(sint32(x), sint32(y), sint32(w), sint32(h)));
 }
 
-void CTextureDLM::modulateAndFillRect565(uint32 x, uint32 y, uint32 w, uint32 h, const CRGBA* textMap, const uint16* modColor)
+void CTextureDLM::modulateAndFillRect565(uint32 x, uint32 y, uint32 w, uint32 h, const CRGBA* textMap,
+                                         const uint16* modColor)
 {
 	if (!clipRect(x, y, w, h))
 		return;
@@ -212,7 +213,8 @@ void CTextureDLM::modulateAndFillRect565(uint32 x, uint32 y, uint32 w, uint32 h,
 	touchRect(CIntRect(sint32(x), sint32(y), sint32(w), sint32(h)));
 }
 
-void CTextureDLM::modulateAndFillRect8888(uint32 x, uint32 y, uint32 w, uint32 h, const CRGBA* textMap, const CRGBA* modColor)
+void CTextureDLM::modulateAndFillRect8888(uint32 x, uint32 y, uint32 w, uint32 h, const CRGBA* textMap,
+                                          const CRGBA* modColor)
 {
 	if (!clipRect(x, y, w, h))
 		return;
@@ -231,7 +233,8 @@ void CTextureDLM::modulateAndFillRect8888(uint32 x, uint32 y, uint32 w, uint32 h
 	touchRect(CIntRect(sint32(x), sint32(y), sint32(w), sint32(h)));
 }
 
-void CTextureDLM::modulateConstantAndFillRect(uint32 x, uint32 y, uint32 w, uint32 h, const CRGBA* textMap, CRGBA modColor)
+void CTextureDLM::modulateConstantAndFillRect(uint32 x, uint32 y, uint32 w, uint32 h, const CRGBA* textMap,
+                                              CRGBA modColor)
 {
 	if (!clipRect(x, y, w, h))
 		return;

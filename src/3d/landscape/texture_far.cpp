@@ -42,7 +42,7 @@ void expandLine(const CRGBA* src, uint n, CRGBA* dst, uint w)
 	{
 		const uint pos = j * step;
 		const uint srcIndex = pos >> 8;
-		vxassert(srcIndex<n-1);
+		vxassert(srcIndex < n - 1);
 		dst[j] = blendLine(src[std::min(srcIndex, n - 2)], src[std::min(srcIndex, n - 2) + 1], pos & 255);
 	}
 }
@@ -73,7 +73,8 @@ void expandGrid(const CRGBA* grid, uint width, uint height, uint w, uint h, CRGB
 void VX3D_expandLightmap(const CExpandLightmapParams& p)
 {
 	const uint w = (p.Width - 1) * p.MulFactor, h = (p.Height - 1) * p.MulFactor;
-	vxassert(p.Width >= 2 && p.Height >= 2 && w <= MaxPatchTiles * MaxPixelsPerTile && h <= MaxPatchTiles * MaxPixelsPerTile);
+	vxassert(p.Width >= 2 && p.Height >= 2 && w <= MaxPatchTiles * MaxPixelsPerTile &&
+	         h <= MaxPatchTiles * MaxPixelsPerTile);
 	vxassert(p.MulFactor == 1 || p.MulFactor == 2 || p.MulFactor == 4);
 	if (p.Width < 2 || p.Height < 2 || w < 2 || h < 2 || w > MaxPatchTiles * MaxPixelsPerTile ||
 	    h > MaxPatchTiles * MaxPixelsPerTile || (p.MulFactor != 1 && p.MulFactor != 2 && p.MulFactor != 4))
@@ -136,7 +137,7 @@ CTextureFar::CTextureFar()
 
 CTextureFar::~CTextureFar()
 {
-	vxassert(_ULPrec==this && _ULNext==this);
+	vxassert(_ULPrec == this && _ULNext == this);
 }
 
 void CTextureFar::getPatchRectangle(const CPatch* patch, uint farIndex, uint& width, uint& height, bool& rotated)
@@ -152,10 +153,10 @@ void CTextureFar::getPatchRectangle(const CPatch* patch, uint farIndex, uint& wi
 
 uint CTextureFar::getFreeListId(uint width, uint height)
 {
-	vxassert(width>=height);
+	vxassert(width >= height);
 	vxassert(isPowerOf2(sint(width)));
 	vxassert(isPowerOf2(sint(height)));
-	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
+	vxassert(width <= VX_MAX_FAR_PATCH_EDGE);
 	const uint sizeIndex = ceilLog2(VX_MAX_FAR_PATCH_EDGE / std::max(width, 1u));
 	const uint aspectRatioIndex = ceilLog2(width / std::max(height, 1u));
 	vxassert(sizeIndex < VX_NUM_FAR_PATCH_EDGE_LEVEL);
@@ -166,10 +167,10 @@ uint CTextureFar::getFreeListId(uint width, uint height)
 
 bool CTextureFar::getUpperSize(uint& width, uint& height)
 {
-	vxassert(width>=height);
+	vxassert(width >= height);
 	vxassert(isPowerOf2(sint(width)));
 	vxassert(isPowerOf2(sint(height)));
-	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
+	vxassert(width <= VX_MAX_FAR_PATCH_EDGE);
 	if (width == height)
 	{
 		if (width > 63)
@@ -336,7 +337,8 @@ void CTextureFar::doGenerate(bool)
 	// Pixels that this generation leaves alone keep what they last showed (zero at first), so
 	// that a full upload never shows garbage.
 	const uint size = VX_FAR_TEXTURE_EDGE_SIZE;
-	if (getPixelFormat() != RGBA || getWidth(0) != size || getHeight(0) != size || getPixels(0).size() != size * size * 4)
+	if (getPixelFormat() != RGBA || getWidth(0) != size || getHeight(0) != size ||
+	    getPixels(0).size() != size * size * 4)
 		resize(sint32(size), sint32(size), RGBA, true);
 	if (isAllInvalidated() || !touched())
 	{
@@ -387,18 +389,26 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 {
 	CPatch* patch = pid.Patch;
 	vxassert(patch);
-	vxassert(getPixelFormat()==RGBA);
-	vxassert(getPixels().size()!=0);
+	vxassert(getPixelFormat() == RGBA);
+	vxassert(getPixels().size() != 0);
 	if (!patch || getPixelFormat() != RGBA || getPixels().size() == 0)
 		return;
 	const uint nS = patch->OrderS, nT = patch->OrderT;
 	uint bankLevel, p;
 	switch (pid.FarIndex)
 	{
-	case 1: bankLevel = 0, p = 4; break;
-	case 2: bankLevel = 1, p = 2; break;
-	case 3: bankLevel = 2, p = 1; break;
-	default: vxassert(0); return;
+		case 1:
+			bankLevel = 0, p = 4;
+			break;
+		case 2:
+			bankLevel = 1, p = 2;
+			break;
+		case 3:
+			bankLevel = 2, p = 1;
+			break;
+		default:
+			vxassert(0);
+			return;
 	}
 	vxassert(_Bank);
 	CLandscape* land = patch->getLandscape();
@@ -483,14 +493,23 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 						uint col, row;
 						switch (orient)
 						{
-						case 0: col = a, row = b; break;
-						case 1: col = p - 1 - b, row = a; break;
-						case 2: col = p - 1 - a, row = p - 1 - b; break;
-						default: col = b, row = p - 1 - a; break;
+							case 0:
+								col = a, row = b;
+								break;
+							case 1:
+								col = p - 1 - b, row = a;
+								break;
+							case 2:
+								col = p - 1 - a, row = p - 1 - b;
+								break;
+							default:
+								col = b, row = p - 1 - a;
+								break;
 						}
 						const uint si = (row + rowOff) * srcSide + col + colOff;
 						const uint u = j * p + a, v = i * p + b;
-						drawPixel(dest(u, v), diffuse[si], additive ? additive + si : nullptr, lighting[v * lightW + u], l == 0);
+						drawPixel(dest(u, v), diffuse[si], additive ? additive + si : nullptr, lighting[v * lightW + u],
+						          l == 0);
 					}
 			}
 		}

@@ -63,10 +63,14 @@ uint8 component(const CBGRA& p, int c)
 {
 	switch (c)
 	{
-	case 0: return p.R;
-	case 1: return p.G;
-	case 2: return p.B;
-	default: return p.A;
+		case 0:
+			return p.R;
+		case 1:
+			return p.G;
+		case 2:
+			return p.B;
+		default:
+			return p.A;
 	}
 }
 
@@ -369,32 +373,32 @@ void CTile::serial(IStream& f)
 	}
 	switch (ver)
 	{
-	case 0:
-	case 1:
-	{
-		bool isFree = false;
-		if (ver == 1)
+		case 0:
+		case 1:
+		{
+			bool isFree = false;
+			if (ver == 1)
+				f.serial(isFree);
 			f.serial(isFree);
-		f.serial(isFree);
-		std::string dropped;
-		f.serial(_BitmapName[diffuse], _BitmapName[additive], dropped);
-		_BitmapName[alpha].clear();
-		_Flags = isFree ? VX3D_CTILE_FREE_FLAG : 0;
-		break;
-	}
-	case 2:
-	case 3:
-	case 4:
-		f.serial(_Flags);
-		f.serial(_BitmapName[diffuse], _BitmapName[additive], _BitmapName[alpha]);
-		if (ver == 2)
-			_Flags = (_Flags & 0xff) | ((_Flags & 0x100) ? VX3D_CTILE_FREE_FLAG : 0);
-		else if (ver == 3)
-			_Flags = (_Flags & 0xfff) | ((_Flags & 0x1000) ? VX3D_CTILE_FREE_FLAG : 0);
-		break;
-	default:
-		// A newer record while the stream lets newer versions through: nothing more is known of it.
-		break;
+			std::string dropped;
+			f.serial(_BitmapName[diffuse], _BitmapName[additive], dropped);
+			_BitmapName[alpha].clear();
+			_Flags = isFree ? VX3D_CTILE_FREE_FLAG : 0;
+			break;
+		}
+		case 2:
+		case 3:
+		case 4:
+			f.serial(_Flags);
+			f.serial(_BitmapName[diffuse], _BitmapName[additive], _BitmapName[alpha]);
+			if (ver == 2)
+				_Flags = (_Flags & 0xff) | ((_Flags & 0x100) ? VX3D_CTILE_FREE_FLAG : 0);
+			else if (ver == 3)
+				_Flags = (_Flags & 0xfff) | ((_Flags & 0x1000) ? VX3D_CTILE_FREE_FLAG : 0);
+			break;
+		default:
+			// A newer record while the stream lets newer versions through: nothing more is known of it.
+			break;
 	}
 }
 
@@ -586,8 +590,8 @@ void CTileSet::setBorder(CTile::TBitmap type, const CTileBorder& border)
 	_Border256[type].doubleSize();
 }
 
-void CTileSet::setTileTransition(TTransition transition, const std::string& name, CTile::TBitmap type,
-                                 CTileBank& bank, const CTileBorder& border)
+void CTileSet::setTileTransition(TTransition transition, const std::string& name, CTile::TBitmap type, CTileBank& bank,
+                                 const CTileBorder& border)
 {
 	vxassert(type != CTile::alpha);
 	if (type == CTile::alpha || !validTransition(transition))
@@ -628,9 +632,8 @@ int CTileSet::findTransition(int transition, CTile::TBitmap type, TBorder top, T
 	return -1;
 }
 
-CTileSet::TError CTileSet::checkTileTransition(TTransition transition, CTile::TBitmap type,
-                                               const CTileBorder& border, int& indexError, int& pixel,
-                                               int& composante)
+CTileSet::TError CTileSet::checkTileTransition(TTransition transition, CTile::TBitmap type, const CTileBorder& border,
+                                               int& indexError, int& pixel, int& composante)
 {
 	vxassert(transition >= 0);
 	vxassert(transition < count);
@@ -871,13 +874,21 @@ CTileSet::TBorder CTileSet::getComplementaryBorder(TBorder border)
 {
 	switch (border)
 	{
-	case _1111: return _0000;
-	case _0111: return _1000;
-	case _1110: return _0001;
-	case _0001: return _1110;
-	case _1000: return _0111;
-	case _0000: return _1111;
-	default: vxassert(0); return _0000;
+		case _1111:
+			return _0000;
+		case _0111:
+			return _1000;
+		case _1110:
+			return _0001;
+		case _0001:
+			return _1110;
+		case _1000:
+			return _0111;
+		case _0000:
+			return _1111;
+		default:
+			vxassert(0);
+			return _0000;
 	}
 }
 
@@ -885,13 +896,21 @@ CTileSet::TBorder CTileSet::getInvertBorder(TBorder border)
 {
 	switch (border)
 	{
-	case _1111: return _1111;
-	case _0111: return _1110;
-	case _1110: return _0111;
-	case _0001: return _1000;
-	case _1000: return _0001;
-	case _0000: return _0000;
-	default: vxassert(0); return _0000;
+		case _1111:
+			return _1111;
+		case _0111:
+			return _1110;
+		case _1110:
+			return _0111;
+		case _0001:
+			return _1000;
+		case _1000:
+			return _0001;
+		case _0000:
+			return _0000;
+		default:
+			vxassert(0);
+			return _0000;
 	}
 }
 
@@ -899,11 +918,15 @@ CTileSet::TBorder CTileSet::getOrientedBorder(CTileBorder::TBorder where, TBorde
 {
 	switch (where)
 	{
-	case CTileBorder::top:
-	case CTileBorder::right: return getInvertBorder(border);
-	case CTileBorder::bottom:
-	case CTileBorder::left: return border;
-	default: vxassert(0); return _0000;
+		case CTileBorder::top:
+		case CTileBorder::right:
+			return getInvertBorder(border);
+		case CTileBorder::bottom:
+		case CTileBorder::left:
+			return border;
+		default:
+			vxassert(0);
+			return _0000;
 	}
 }
 

@@ -143,7 +143,8 @@ void CVegetable::generateGroupFromEdges(const CVector& posInWorld, const CVector
 	generateGroupEx((edgeX + edgeY) / 2.f, posInWorld, surfaceNormal, vegetSeed, instances);
 
 	// Positions on the thin side of the tile move to the thick side.
-	auto mirror = [](float v, float edge, float c0, float c1, float r) {
+	auto mirror = [](float v, float edge, float c0, float c1, float r)
+	{
 		if (edge <= 1.f)
 			return smoothTowardsMiddle(smoothTowardsMiddle(v));
 		const float dv = (1.f - v) * c0 + v * c1;
@@ -198,8 +199,8 @@ void CVegetable::generateInstance(CVegetableInstanceGroup* ig, const CMatrix& po
 	const float bendFactor = BendFactor.eval(pos);
 	const float bendPhase = BendPhase.eval(pos);
 	if (_Shape)
-		_Manager->addInstance(ig, _Shape, m, ambient, diffuse, bendFactor, bendPhase, BendFrequencyFactor,
-		                      blendDistMax, vegetWaterState, dlmUV);
+		_Manager->addInstance(ig, _Shape, m, ambient, diffuse, bendFactor, bendPhase, BendFrequencyFactor, blendDistMax,
+		                      vegetWaterState, dlmUV);
 }
 
 void CVegetable::serial(IStream& f)

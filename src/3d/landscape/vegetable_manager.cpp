@@ -92,8 +92,9 @@ struct CInstanceWrite
 	// The point lights' colours are the lights' modulated by the instance's diffuse colour.
 	CInstanceWrite(CVegetableVBAllocator& alloc, CVertexBuffer& shapeVB, CRGBA primary, CRGBA secondary,
 	               const CVegetableLightInfo& lights, CRGBA diffuse)
-	    : Keep(alloc), DstVB(alloc.getSoftwareVertexBuffer()),
-	      Colours{primary, secondary, {CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255)}}
+	    : Keep(alloc),
+	      DstVB(alloc.getSoftwareVertexBuffer()), Colours{
+	                                                  primary, secondary, {CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255)}}
 	{
 		for (uint32 i = 0; i < lights.NumLights && i < 2; ++i)
 		{
@@ -167,7 +168,7 @@ CVegetableManager::~CVegetableManager()
 
 bool CVegetableManager::doubleSidedRdrPass(uint32 rdrPass)
 {
-	vxassert(rdrPass<VX3D_VEGETABLE_NRDRPASS);
+	vxassert(rdrPass < VX3D_VEGETABLE_NRDRPASS);
 	return rdrPass == VX3D_VEGETABLE_RDRPASS_LIGHTED_2SIDED || rdrPass == VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED ||
 	       rdrPass == VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT;
 }
@@ -286,7 +287,8 @@ void CVegetableManager::deleteSortBlock(CVegetableSortBlock* sortBlock)
 	for (auto* v : {&_ZSortModelLayers, &_ZSortModelLayersUW})
 		for (CVegetableBlendLayerModel* m : *v)
 			if (m)
-				m->SortBlocks.erase(std::remove(m->SortBlocks.begin(), m->SortBlocks.end(), sortBlock), m->SortBlocks.end());
+				m->SortBlocks.erase(std::remove(m->SortBlocks.begin(), m->SortBlocks.end(), sortBlock),
+				                    m->SortBlocks.end());
 	sortBlock->_Owner->_SortBlockList.remove(sortBlock);
 	_SortBlockPool.free(sortBlock);
 }
@@ -369,8 +371,8 @@ CVegetableShape* CVegetableManager::getVegetableShape(const std::string& shapeNa
 	}
 	catch (const Exception& e)
 	{
-		vxwarning("CVegetableManager::getVegetableShape error while loading shape file '%s' : '%s'",
-		          shapeName.c_str(), e.what());
+		vxwarning("CVegetableManager::getVegetableShape error while loading shape file '%s' : '%s'", shapeName.c_str(),
+		          e.what());
 		return nullptr;
 	}
 	CVegetableShape* ret = shape.get();
@@ -404,7 +406,8 @@ void CVegetableManager::reserveIgAddInstances(CVegetableInstanceGroupReserve& re
 	if (!shape)
 		return;
 	bool lighted, doubleSided, zsort, destLighted, precompute;
-	const uint32 pass = getRdrPassInfoForShape(shape, vegetWaterState, lighted, doubleSided, zsort, destLighted, precompute);
+	const uint32 pass =
+	    getRdrPassInfoForShape(shape, vegetWaterState, lighted, doubleSided, zsort, destLighted, precompute);
 	auto& r = reserve._RdrPass[pass];
 	r.NVertices += numInstances * shape->VB.getNumVertices();
 	r.NTriangles += (numInstances * shape->getNumIndices()) / 3;
@@ -419,13 +422,13 @@ void CVegetableManager::reserveIgCompile(CVegetableInstanceGroup* ig, const CVeg
 		return;
 	for (const CVegetableRdrPass& vegetRdrPass : ig->_RdrPass)
 	{
-		vxassert(vegetRdrPass.TriangleIndices.getNumIndexes()==0);
-		vxassert(vegetRdrPass.TriangleLocalIndices.size()==0);
-		vxassert(vegetRdrPass.Vertices.size()==0);
-		vxassert(vegetRdrPass.LightedInstances.size()==0);
+		vxassert(vegetRdrPass.TriangleIndices.getNumIndexes() == 0);
+		vxassert(vegetRdrPass.TriangleLocalIndices.size() == 0);
+		vxassert(vegetRdrPass.Vertices.size() == 0);
+		vxassert(vegetRdrPass.LightedInstances.size() == 0);
 	}
-	vxassert(ig->_TriangleQuadrantOrderArray.size()==0);
-	vxassert(ig->_TriangleQuadrantOrderNumTriangles==0);
+	vxassert(ig->_TriangleQuadrantOrderArray.size() == 0);
+	vxassert(ig->_TriangleQuadrantOrderNumTriangles == 0);
 
 	for (uint32 pass = 0; pass < VX3D_VEGETABLE_NRDRPASS; ++pass)
 	{
@@ -584,7 +587,8 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 				_ZSortPositions[i] = world;
 
 			CRGBA color = colours.Primary;
-			const CVector n = shapeHasNormals ? *static_cast<const CVector*>(src.getNormalCoordPointer(i)) : CVector(0, 0, 1);
+			const CVector n =
+			    shapeHasNormals ? *static_cast<const CVector*>(src.getNormalCoordPointer(i)) : CVector(0, 0, 1);
 			if (precomputeLighting)
 			{
 				vxassert(!destLighted);
@@ -634,13 +638,14 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 			sb->_UnderWater = true;
 		const uint32 offset = ig->_TriangleQuadrantOrderNumTriangles;
 		ig->_TriangleQuadrantOrderNumTriangles += numNewTris;
-		vxassert(ig->_TriangleQuadrantOrderNumTriangles * VX3D_VEGETABLE_NUM_QUADRANT <= ig->_TriangleQuadrantOrderArray.size());
+		vxassert(ig->_TriangleQuadrantOrderNumTriangles * VX3D_VEGETABLE_NUM_QUADRANT <=
+		         ig->_TriangleQuadrantOrderArray.size());
 		const float scale = sb->_Radius > 0.f ? 32768.f / (sb->_Radius * 16.f) : 0.f;
 		for (uint32 j = 0; j < numNewTris; ++j)
 		{
 			const uint32* t = &shape->TriangleIndices[size_t(j) * 3];
-			const CVector c = (_ZSortPositions[t[0]] + _ZSortPositions[t[1]] + _ZSortPositions[t[2]]) * (1.f / 3.f) -
-			                  sb->_Center;
+			const CVector c =
+			    (_ZSortPositions[t[0]] + _ZSortPositions[t[1]] + _ZSortPositions[t[2]]) * (1.f / 3.f) - sb->_Center;
 			for (uint q = 0; q < VX3D_VEGETABLE_NUM_QUADRANT; ++q)
 				ig->_TriangleQuadrantOrders[q][offset + j] = sortValue(scale * (c * CVegetableQuadrant::Dirs[q]));
 		}
@@ -652,7 +657,8 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 	vxassert(offVertex + numNewVertices <= vegetRdrPass.Vertices.size());
 	vxassert(offTriIdx + numNewIndices <= vegetRdrPass.TriangleIndices.getNumIndexes());
 	vxassert(offTriIdx + numNewIndices <= vegetRdrPass.TriangleLocalIndices.size());
-	std::copy(shape->InstanceVertices.begin(), shape->InstanceVertices.end(), vegetRdrPass.Vertices.begin() + offVertex);
+	std::copy(shape->InstanceVertices.begin(), shape->InstanceVertices.end(),
+	          vegetRdrPass.Vertices.begin() + offVertex);
 	{
 		CIndexBufferReadWrite iba;
 		vegetRdrPass.TriangleIndices.lock(iba);
@@ -715,8 +721,9 @@ void CVegetableManager::swapIgRdrPassHardMode(CVegetableInstanceGroup* ig, uint3
 		uint8* d = static_cast<uint8*>(dst.getVertexCoordPointer(0));
 		// Between buffers of different colour orders the colours are turned over.
 		const bool turnColors = srcAllocator.isBGRA() != dstAllocator.isBGRA();
-		const uint32 colorOffs[2] = {dstAllocator.getSoftwareVertexBuffer().getValueOffEx(CVertexBuffer::PrimaryColor),
-		                             dstAllocator.getSoftwareVertexBuffer().getValueOffEx(CVertexBuffer::SecondaryColor)};
+		const uint32 colorOffs[2] = {
+		    dstAllocator.getSoftwareVertexBuffer().getValueOffEx(CVertexBuffer::PrimaryColor),
+		    dstAllocator.getSoftwareVertexBuffer().getValueOffEx(CVertexBuffer::SecondaryColor)};
 		for (uint32 i = 0; i < vegetRdrPass.NVertices; ++i)
 		{
 			uint8* out = d + size_t(newIds[i]) * vbSize;
@@ -846,7 +853,8 @@ bool CVegetableManager::updateLightingIGPart()
 		}
 		const CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[_LightUpdatePass];
 		// Only the records that were filled: a reservation larger than what was added leaves empty ones.
-		const uint32 numInstances = std::min(vegetRdrPass.NLightedInstances, uint32(vegetRdrPass.LightedInstances.size()));
+		const uint32 numInstances =
+		    std::min(vegetRdrPass.NLightedInstances, uint32(vegetRdrPass.LightedInstances.size()));
 		if (_LightUpdateInstance < numInstances)
 		{
 			_LightUpdateBudget -= float(updateInstanceLighting(ig, _LightUpdatePass, _LightUpdateInstance));
@@ -868,11 +876,11 @@ bool CVegetableManager::updateLightingIGPart()
 uint32 CVegetableManager::updateInstanceLighting(CVegetableInstanceGroup* ig, uint32 rdrPassId, uint32 instanceId)
 {
 	vxassert(ig);
-	vxassert(rdrPassId<VX3D_VEGETABLE_NRDRPASS);
+	vxassert(rdrPassId < VX3D_VEGETABLE_NRDRPASS);
 	if (!ig || rdrPassId >= VX3D_VEGETABLE_NRDRPASS)
 		return 0;
 	CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[rdrPassId];
-	vxassert(instanceId<vegetRdrPass.LightedInstances.size());
+	vxassert(instanceId < vegetRdrPass.LightedInstances.size());
 	if (instanceId >= vegetRdrPass.LightedInstances.size())
 		return 0;
 	const CVegetableLightedInstance& record = vegetRdrPass.LightedInstances[instanceId];
@@ -910,8 +918,8 @@ uint32 CVegetableManager::updateInstanceLighting(CVegetableInstanceGroup* ig, ui
 			const CVector nn = record.NormalMat.mulVector(n).normed();
 			CRGBA color;
 			if (bestSided)
-				computeVertexLightingBestSided(nn, _DirectionalLight, colours.Primary, colours.Secondary,
-				                               ig->LightInfo, colours.PointLights, &color);
+				computeVertexLightingBestSided(nn, _DirectionalLight, colours.Primary, colours.Secondary, ig->LightInfo,
+				                               colours.PointLights, &color);
 			else
 				computeVertexLighting(nn, _DirectionalLight, colours.Primary, colours.Secondary, ig->LightInfo,
 				                      colours.PointLights, &color);
@@ -956,7 +964,8 @@ CRGBA addLight(CRGBA c, CRGBA light, uint32 k)
 void vertexLighting(const CVector& normal, const CVector& lightDir, CRGBA primaryRGBA, CRGBA secondaryRGBA,
                     const CVegetableLightInfo& lightInfo, const CRGBA pointLightColors[2], CRGBA* dst, bool bestSided)
 {
-	auto factor = [&](const CVector& dir) {
+	auto factor = [&](const CVector& dir)
+	{
 		const float d = normal * dir;
 		return lightFactor(bestSided ? std::fabs(d) : -d);
 	};
@@ -997,8 +1006,8 @@ void CVegetableManager::createVegetableBlendLayersModels(CScene* scene)
 	_Scene = scene;
 	for (uint32 i = 0; i < _NumBlendLayers; ++i)
 	{
-		vxassert(_ZSortModelLayers[i]==NULL);
-		vxassert(_ZSortModelLayersUW[i]==NULL);
+		vxassert(_ZSortModelLayers[i] == NULL);
+		vxassert(_ZSortModelLayersUW[i] == NULL);
 		if (_ZSortModelLayers[i] || _ZSortModelLayersUW[i])
 			continue;
 		auto* above = dynamic_cast<CVegetableBlendLayerModel*>(scene->createModel(VegetableBlendLayerModelClassId));
@@ -1033,8 +1042,8 @@ void CVegetableManager::clearBlendLayers()
 				m->SortBlocks.clear();
 }
 
-void CVegetableManager::render(const CVector& viewCenter, const CVector& frontVector, const std::vector<CPlane>& pyramid,
-                               ITexture* textureDLM, IDriver* driver)
+void CVegetableManager::render(const CVector& viewCenter, const CVector& frontVector,
+                               const std::vector<CPlane>& pyramid, ITexture* textureDLM, IDriver* driver)
 {
 	HTIMER_SCOPE("VX3D_Vegetable_Render");
 	// What a layer was given and did not draw (a frame without its transparent part) is dropped:
@@ -1077,8 +1086,7 @@ void CVegetableManager::render(const CVector& viewCenter, const CVector& frontVe
 	_AngleAxis = CVector(-_WindDir.y, _WindDir.x, 0.f);
 	for (uint i = 0; i < 64; ++i)
 	{
-		const float f =
-		    (2.f * _WindBendMin + (1.f - _WindBendMin) * (_CosTable[(i + 32) % 64] + 1.f)) * _WindPower;
+		const float f = (2.f * _WindBendMin + (1.f - _WindBendMin) * (_CosTable[(i + 32) % 64] + 1.f)) * _WindPower;
 		_WindLut[i] = CVector2f(f * _WindDir.x, f * _WindDir.y);
 	}
 	for (uint i = 0; i < 64; ++i)
@@ -1128,7 +1136,8 @@ void CVegetableManager::render(const CVector& viewCenter, const CVector& frontVe
 			driver->setupMaterial(_Material);
 			alloc.activate();
 			for (CVegetableClipBlock* cb = rootToRender; cb; cb = cb->_RenderNext)
-				for (CVegetableSortBlock* sb = cb->_SortBlockList.Root; sb; sb = CTessList<CVegetableSortBlock>::next(sb))
+				for (CVegetableSortBlock* sb = cb->_SortBlockList.Root; sb;
+				     sb = CTessList<CVegetableSortBlock>::next(sb))
 					for (CVegetableInstanceGroup* ig = sb->_InstanceGroupList.Root; ig;
 					     ig = CTessList<CVegetableInstanceGroup>::next(ig))
 					{
@@ -1252,8 +1261,8 @@ void CVegetableManager::setupVertexProgramConstants(IDriver* driver, bool fogEna
 	if (!vp)
 		return;
 	const CVertexProgramVeget::CIdx& idx = vp->m_Idx;
-	driver->setProgramConstantMatrix(0, vp->getBuiltinIndex(IProgram::ModelViewProjection), IDriver::ModelViewProjection,
-	                                 IDriver::Identity);
+	driver->setProgramConstantMatrix(0, vp->getBuiltinIndex(IProgram::ModelViewProjection),
+	                                 IDriver::ModelViewProjection, IDriver::Identity);
 	if (fogEnabled)
 		driver->setProgramConstantFog(0, vp->getBuiltinIndex(IProgram::Fog));
 	driver->setProgramConstant4f(0, idx.ProgramConstants0, 0.f, 1.f, 0.5f, 2.f);

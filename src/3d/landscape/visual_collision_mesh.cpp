@@ -217,7 +217,8 @@ float CVisualCollisionMesh::getCameraCollision(const CMatrix& instanceMatrix, co
 	for (uint32 i = 0; i < n; ++i)
 	{
 		const uint16* tri = &_CollisionTriangles[size_t(CameraSelection[i]) * 3];
-		local.minimizeSqrDistance(_CollisionVertices[tri[0]], _CollisionVertices[tri[1]], _CollisionVertices[tri[2]], d2);
+		local.minimizeSqrDistance(_CollisionVertices[tri[0]], _CollisionVertices[tri[1]], _CollisionVertices[tri[2]],
+		                          d2);
 	}
 	if (d2 == FLT_MAX || !(local.Length > 0.f))
 		return 1.f;

@@ -136,8 +136,8 @@ std::string CZone::checkInvariants() const
 	for (size_t i = 0; i < BorderVertices.size(); ++i)
 	{
 		if (sint32(BorderVertices[i].CurrentVertex) >= NumVertices)
-			return toString("border vertex %u is base vertex %u of %d", uint32(i), uint32(BorderVertices[i].CurrentVertex),
-			                NumVertices);
+			return toString("border vertex %u is base vertex %u of %d", uint32(i),
+			                uint32(BorderVertices[i].CurrentVertex), NumVertices);
 		if (BorderVertices[i].NeighborZoneId == ZoneId)
 			return toString("border vertex %u names its own zone", uint32(i));
 	}
@@ -183,7 +183,8 @@ std::string CZone::checkInvariants() const
 				if (tli.LightIds[l] == 0xFF)
 					break;
 				if (tli.LightIds[l] >= numLights)
-					return toString("patch %u names point light %u of %u", uint32(p), uint32(tli.LightIds[l]), numLights);
+					return toString("patch %u names point light %u of %u", uint32(p), uint32(tli.LightIds[l]),
+					                numLights);
 			}
 	}
 	return std::string();
@@ -302,8 +303,8 @@ void unpackBezier(const CPatch& pa, CBezierPatch& p, const CVector& bias, float 
 
 } // namespace
 
-void CZone::build(uint16 zoneId, const std::vector<CPatchInfo>& patchs, const std::vector<CBorderVertex>& borderVertices,
-                  uint32 numVertexMax)
+void CZone::build(uint16 zoneId, const std::vector<CPatchInfo>& patchs,
+                  const std::vector<CBorderVertex>& borderVertices, uint32 numVertexMax)
 {
 	CZoneDesc desc;
 	desc.ZoneId = zoneId;
@@ -548,7 +549,8 @@ void CZone::compile(CLandscape* landscape, TZoneMap& loadedZones)
 		const CPatchConnect& pc = PatchConnects[j];
 		CTessVertex* corners[4];
 		for (int k = 0; k < 4; ++k)
-			corners[k] = pc.BaseVertices[k] < SharedVertices.size() ? &SharedVertices[pc.BaseVertices[k]]->Vertex : nullptr;
+			corners[k] =
+			    pc.BaseVertices[k] < SharedVertices.size() ? &SharedVertices[pc.BaseVertices[k]]->Vertex : nullptr;
 		Patchs[j].compile(this, uint(j), Patchs[j].OrderS, Patchs[j].OrderT, corners, pc.TessErrorSize);
 	}
 

@@ -40,16 +40,27 @@ sint tileSetOf(const CTileBank& bank, uint tile)
 }
 
 // The tiles along edge e, as (s, t) pairs.
-template <class F>
-void forEdgeTiles(const CPatchInfo& p, uint e, F f)
+template <class F> void forEdgeTiles(const CPatchInfo& p, uint e, F f)
 {
 	const uint os = p.OrderS, ot = p.OrderT;
 	switch (e)
 	{
-		case 0: for (uint t = 0; t < ot; ++t) f(0u, t); break;
-		case 1: for (uint s = 0; s < os; ++s) f(s, ot - 1); break;
-		case 2: for (uint t = 0; t < ot; ++t) f(os - 1, t); break;
-		default: for (uint s = 0; s < os; ++s) f(s, 0u); break;
+		case 0:
+			for (uint t = 0; t < ot; ++t)
+				f(0u, t);
+			break;
+		case 1:
+			for (uint s = 0; s < os; ++s)
+				f(s, ot - 1);
+			break;
+		case 2:
+			for (uint t = 0; t < ot; ++t)
+				f(os - 1, t);
+			break;
+		default:
+			for (uint s = 0; s < os; ++s)
+				f(s, 0u);
+			break;
 	}
 }
 
@@ -58,7 +69,8 @@ void edgeAlignments(const CPatchInfo& p, float cell, float snap, const CMatrix& 
                     bool yAligned[4])
 {
 	sint32 ix[4], iy[4];
-	auto index = [cell, snap](float c) {
+	auto index = [cell, snap](float c)
+	{
 		if (!CZoneSymmetrisation::snapOnGrid(c, cell, snap))
 			return OffGrid;
 		// Floor, so that lines on either side of 0 keep their own indices.
@@ -128,8 +140,8 @@ bool CZoneSymmetrisation::snapOnGrid(float& value, float cellSize, float snap)
 	return false;
 }
 
-bool CZoneSymmetrisation::setTileState(const std::vector<CPatchInfo>& patchInfo, uint patch, float snapCell,
-                                       float snap, const CTileBank& bank, const CMatrix& toOriginSpace)
+bool CZoneSymmetrisation::setTileState(const std::vector<CPatchInfo>& patchInfo, uint patch, float snapCell, float snap,
+                                       const CTileBank& bank, const CMatrix& toOriginSpace)
 {
 	const CPatchInfo& p = patchInfo[patch];
 	if (p.Tiles.size() != size_t(p.OrderS) * p.OrderT)
@@ -155,27 +167,30 @@ bool CZoneSymmetrisation::setTileState(const std::vector<CPatchInfo>& patchInfo,
 	bool ok = true;
 	for (uint e = 0; e < 4 && ok; ++e)
 		if (border[e])
-			forEdgeTiles(p, e, [&](uint s, uint t) {
-				if (!ok)
-					return;
-				const uint tile = s + t * p.OrderS;
-				setLayerState(patch, tile, 3, state);
-				for (uint l = 0; l < 3 && ok; ++l)
-				{
-					const uint16 number = p.Tiles[tile].Tile[l];
-					if (number == EmptyTile)
-						continue;
-					const sint tileSet = tileSetOf(bank, number);
-					if (tileSet < 0)
-					{
-						vxwarning("CZoneSymmetrisation::setTileState : tile %d has an unknown tileSet (%d)", int(number),
-						          int(tileSet));
-						ok = false;
-					}
-					else if (!bank.getTileSet(tileSet)->getOriented())
-						setLayerState(patch, tile, l, state);
-				}
-			});
+			forEdgeTiles(p, e,
+			             [&](uint s, uint t)
+			             {
+				             if (!ok)
+					             return;
+				             const uint tile = s + t * p.OrderS;
+				             setLayerState(patch, tile, 3, state);
+				             for (uint l = 0; l < 3 && ok; ++l)
+				             {
+					             const uint16 number = p.Tiles[tile].Tile[l];
+					             if (number == EmptyTile)
+						             continue;
+					             const sint tileSet = tileSetOf(bank, number);
+					             if (tileSet < 0)
+					             {
+						             vxwarning(
+						                 "CZoneSymmetrisation::setTileState : tile %d has an unknown tileSet (%d)",
+						                 int(number), int(tileSet));
+						             ok = false;
+					             }
+					             else if (!bank.getTileSet(tileSet)->getOriented())
+						             setLayerState(patch, tile, l, state);
+				             }
+			             });
 	return ok;
 }
 
@@ -200,27 +215,30 @@ bool CZoneSymmetrisation::setOrientedTileState(const std::vector<CPatchInfo>& pa
 		if (!border[e])
 			continue;
 		const TState state = (e & 1) ? TileStateSwapped : TileStateAligned;
-		forEdgeTiles(p, e, [&](uint s, uint t) {
-			if (!ok)
-				return;
-			const uint tile = s + t * p.OrderS;
-			setLayerState(patch, tile, 4, state);
-			for (uint l = 0; l < 3 && ok; ++l)
-			{
-				const uint16 number = p.Tiles[tile].Tile[l];
-				if (number == EmptyTile)
-					continue;
-				const sint tileSet = tileSetOf(bank, number);
-				if (tileSet < 0)
-				{
-					vxwarning("CZoneSymmetrisation::setOrientedTileState : tile %d has an unknown tileSet (%d)",
-					          int(number), int(tileSet));
-					ok = false;
-				}
-				else if (bank.getTileSet(tileSet)->getOriented())
-					setLayerState(patch, tile, l, state);
-			}
-		});
+		forEdgeTiles(p, e,
+		             [&](uint s, uint t)
+		             {
+			             if (!ok)
+				             return;
+			             const uint tile = s + t * p.OrderS;
+			             setLayerState(patch, tile, 4, state);
+			             for (uint l = 0; l < 3 && ok; ++l)
+			             {
+				             const uint16 number = p.Tiles[tile].Tile[l];
+				             if (number == EmptyTile)
+					             continue;
+				             const sint tileSet = tileSetOf(bank, number);
+				             if (tileSet < 0)
+				             {
+					             vxwarning(
+					                 "CZoneSymmetrisation::setOrientedTileState : tile %d has an unknown tileSet (%d)",
+					                 int(number), int(tileSet));
+					             ok = false;
+				             }
+				             else if (bank.getTileSet(tileSet)->getOriented())
+					             setLayerState(patch, tile, l, state);
+			             }
+		             });
 	}
 	if (!ok)
 		return false;

@@ -51,8 +51,7 @@ bool CInstanceLighter::isPacsPrimName(const std::string& shapeName)
 
 uint32 CInstanceLighter::checkOverSampling(uint32 overSampling)
 {
-	vxassertmsg(overSampling == 0 || overSampling == 2 || overSampling == 4 || overSampling == 8 ||
-	                overSampling == 16,
+	vxassertmsg(overSampling == 0 || overSampling == 2 || overSampling == 4 || overSampling == 8 || overSampling == 16,
 	            ("lightDesc.OverSampling==0 || lightDesc.OverSampling==2 || lightDesc.OverSampling==4 || "
 	             "lightDesc.OverSampling==8 || lightDesc.OverSampling==16"));
 	for (uint32 n : {16u, 8u, 4u, 2u})
@@ -127,9 +126,9 @@ void CInstanceLighter::addShapeTriangles(const IShape* shape, const CMatrix& wor
 	}
 	triangles.reserve(triangles.size() + local.size());
 	for (const VXMISC::CTriangle& t : local)
-		triangles.emplace_back(VXMISC::CTriangle(worldMatrix.mulPoint(t.V0), worldMatrix.mulPoint(t.V1),
-		                                         worldMatrix.mulPoint(t.V2)),
-		                       instanceId);
+		triangles.emplace_back(
+		    VXMISC::CTriangle(worldMatrix.mulPoint(t.V0), worldMatrix.mulPoint(t.V1), worldMatrix.mulPoint(t.V2)),
+		    instanceId);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,34 +142,34 @@ uint32 localSamples(uint32 overSampling, const CVector& c, const CVector& q, CVe
 {
 	switch (overSampling)
 	{
-	case 2:
-		samples[0] = c + CVector(0, 0, q.z);
-		samples[1] = c - CVector(0, 0, q.z);
-		return 2;
-	case 4:
-		samples[0] = c + CVector(-q.x, -q.y, -q.z);
-		samples[1] = c + CVector(q.x, -q.y, q.z);
-		samples[2] = c + CVector(-q.x, q.y, q.z);
-		samples[3] = c + CVector(q.x, q.y, -q.z);
-		return 4;
-	case 8:
-	case 16:
-	{
-		for (uint32 k = 0; k < 8; ++k)
-			samples[k] = c + CVector((k & 1) ? q.x : -q.x, (k & 2) ? q.y : -q.y, (k & 4) ? q.z : -q.z);
-		if (overSampling == 8)
-			return 8;
-		const CVector e = q * 0.5f;
-		for (uint32 k = 0; k < 8; ++k)
+		case 2:
+			samples[0] = c + CVector(0, 0, q.z);
+			samples[1] = c - CVector(0, 0, q.z);
+			return 2;
+		case 4:
+			samples[0] = c + CVector(-q.x, -q.y, -q.z);
+			samples[1] = c + CVector(q.x, -q.y, q.z);
+			samples[2] = c + CVector(-q.x, q.y, q.z);
+			samples[3] = c + CVector(q.x, q.y, -q.z);
+			return 4;
+		case 8:
+		case 16:
 		{
-			samples[8 + k] = samples[k] + e;
-			samples[k] = samples[k] - e;
+			for (uint32 k = 0; k < 8; ++k)
+				samples[k] = c + CVector((k & 1) ? q.x : -q.x, (k & 2) ? q.y : -q.y, (k & 4) ? q.z : -q.z);
+			if (overSampling == 8)
+				return 8;
+			const CVector e = q * 0.5f;
+			for (uint32 k = 0; k < 8; ++k)
+			{
+				samples[8 + k] = samples[k] + e;
+				samples[k] = samples[k] - e;
+			}
+			return 16;
 		}
-		return 16;
-	}
-	default:
-		samples[0] = c;
-		return 1;
+		default:
+			samples[0] = c;
+			return 1;
 	}
 }
 
@@ -339,8 +338,7 @@ void CInstanceLighter::light(const CInstanceGroup& igIn, CInstanceGroup& igOut, 
 		o.Plane.makeFromPoints(o.Triangle.V0, o.Triangle.V1, o.Triangle.V2);
 
 	computeSunContribution(lightDesc, obstacles, landscape);
-	buildPointLightGrids(lightDesc.ObstacleGridSize, lightDesc.ObstacleGridCellSize, obstacles,
-	                     lightDesc.CastShadows);
+	buildPointLightGrids(lightDesc.ObstacleGridSize, lightDesc.ObstacleGridCellSize, obstacles, lightDesc.CastShadows);
 	pointLights.clear();
 	processIGPointLightRT(pointLights);
 	if (_IGSurfaceLightBuild)
@@ -428,8 +426,7 @@ void CInstanceLighter::computeSunContribution(const CLightDesc& lightDesc, std::
 		return;
 	}
 
-	CSunShadowGrid grid(lightDesc.SunDirection, lightDesc.ObstacleGridSize, lightDesc.ObstacleGridCellSize,
-	                    obstacles);
+	CSunShadowGrid grid(lightDesc.SunDirection, lightDesc.ObstacleGridSize, lightDesc.ObstacleGridCellSize, obstacles);
 	for (uint32 i = 0; i < numInstances; ++i)
 	{
 		progress("Compute SunContribution on Instances", float(i) / float(numInstances));

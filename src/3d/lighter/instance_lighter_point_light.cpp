@@ -270,7 +270,9 @@ CSurfaceLightGrid& CInstanceLighter::currentGrid()
 
 CIGSurfaceSampleCell& CInstanceLighter::currentSampleCell(uint32 index)
 {
-	return _IGSurfaceLightBuild->RetrieverGridMap.at(sint32(_ItRetriever->first)).Grids.at(_ItCurrentGrid).Cells.at(index);
+	return _IGSurfaceLightBuild->RetrieverGridMap.at(sint32(_ItRetriever->first))
+	    .Grids.at(_ItCurrentGrid)
+	    .Cells.at(index);
 }
 
 void CInstanceLighter::skipEmptyGrids()

@@ -51,12 +51,19 @@ ITrack* CMeshBaseInstance::getDefaultTrack(uint32 valueId)
 		return nullptr;
 	switch (valueId)
 	{
-	case PosValueId: return mb->getDefaultPos();
-	case RotEulerValueId: return mb->getDefaultRotEuler();
-	case RotQuatValueId: return mb->getDefaultRotQuat();
-	case ScaleValueId: return mb->getDefaultScale();
-	case PivotValueId: return mb->getDefaultPivot();
-	default: vxstop; return nullptr;
+		case PosValueId:
+			return mb->getDefaultPos();
+		case RotEulerValueId:
+			return mb->getDefaultRotEuler();
+		case RotQuatValueId:
+			return mb->getDefaultRotQuat();
+		case ScaleValueId:
+			return mb->getDefaultScale();
+		case PivotValueId:
+			return mb->getDefaultPivot();
+		default:
+			vxstop;
+			return nullptr;
 	}
 }
 

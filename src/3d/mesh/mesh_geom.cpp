@@ -188,7 +188,6 @@ void CMeshGeom::initInstance(CMeshBaseInstance* mbi)
 		_MeshVertexProgram->initInstance(mbi);
 }
 
-
 void CMeshGeom::optimizeTriangleOrder()
 {
 	_SkinRunsVertices = NoSkinRuns;

@@ -116,7 +116,8 @@ void CMesh::CMeshBuild::checkFaceVertices() const
 	for (size_t f = 0; f < Faces.size(); ++f)
 		for (const CCorner& c : Faces[f].Corner)
 			if (c.Vertex < 0 || size_t(c.Vertex) >= Vertices.size())
-				throw Exception("Mesh build: face %u uses vertex %d of %u", uint32(f), c.Vertex, uint32(Vertices.size()));
+				throw Exception("Mesh build: face %u uses vertex %d of %u", uint32(f), c.Vertex,
+				                uint32(Vertices.size()));
 }
 
 // Refuses what would make the build write past its passes or its bone names.

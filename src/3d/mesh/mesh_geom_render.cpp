@@ -91,8 +91,7 @@ sint32 IMeshGeom::CBoneCompaction::find(uint32 buildId) const
 
 bool IMeshGeom::passSelected(const CMaterial& material, uint32 rdrFlags)
 {
-	return material.getBlend() ? (rdrFlags & RdrFlagTransparentMaterial) != 0
-	                           : (rdrFlags & RdrFlagOpaqueMaterial) != 0;
+	return material.getBlend() ? (rdrFlags & RdrFlagTransparentMaterial) != 0 : (rdrFlags & RdrFlagOpaqueMaterial) != 0;
 }
 
 CMaterial* IMeshGeom::instanceMaterial(CMeshBaseInstance* mi, uint32 materialId)
@@ -249,8 +248,8 @@ void CMeshGeom::render(IDriver* drv, CTransformShape* trans, float /* polygonCou
 				for (CMatrixBlock& mb : _MatrixBlocks)
 					for (CRdrPass& pass : mb.RdrPass)
 						if (CMaterial* m = instanceMaterial(mi, pass.MaterialId))
-							m->setLighting(true, m->getEmissive(), m->getAmbient(), m->getDiffuse(),
-							               m->getSpecular(), 10.f);
+							m->setLighting(true, m->getEmissive(), m->getAmbient(), m->getDiffuse(), m->getSpecular(),
+							               10.f);
 			mi->_WindTreeFallbackDone = true;
 		}
 	}
@@ -412,8 +411,7 @@ void CMeshGeom::computeMeshVBHeap(void* dst, uint indexStart)
 		CVertexBufferRead vba;
 		_VBuffer.lock(vba);
 		if (_VBuffer.getNumVertices())
-			std::memcpy(dst, vba.getVertexCoordPointer(),
-			            size_t(_VBuffer.getNumVertices()) * _VBuffer.getVertexSize());
+			std::memcpy(dst, vba.getVertexCoordPointer(), size_t(_VBuffer.getNumVertices()) * _VBuffer.getVertexSize());
 	}
 	for (CRdrPass& pass : _MatrixBlocks[0].RdrPass)
 		copyHeapIndices(pass.PBlock, pass.VBHeapPBlock, indexStart);

@@ -159,7 +159,8 @@ struct CSkinSource
 };
 
 // w × (M·v + t) or w × M·v.
-template <bool Point> [[gnu::always_inline]] inline __m128 skinTerm(const CSkinColumns& m, const CSkinSource& s, __m128 w)
+template <bool Point>
+[[gnu::always_inline]] inline __m128 skinTerm(const CSkinColumns& m, const CSkinSource& s, __m128 w)
 {
 	__m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.C[0], s.X), _mm_mul_ps(m.C[1], s.Y)), _mm_mul_ps(m.C[2], s.Z));
 	if (Point)
@@ -191,8 +192,7 @@ template <bool Normals, bool Tangents> struct CSkinVertex
 	CSkinSource P, N, T;
 	__m128 OutP, OutN, OutT;
 
-	CSkinVertex(const CVector& p, const CVector* n, const CVector* t)
-	    : P(p), N(Normals ? *n : p), T(Tangents ? *t : p)
+	CSkinVertex(const CVector& p, const CVector* n, const CVector* t) : P(p), N(Normals ? *n : p), T(Tangents ? *t : p)
 	{
 	}
 	void blend(const CSkinColumns* const m[4], const float w[4], uint used)
@@ -247,7 +247,8 @@ bool hasNegativeZero(const CVector& v)
 	return (v.x == 0 && std::signbit(v.x)) || (v.y == 0 && std::signbit(v.y)) || (v.z == 0 && std::signbit(v.z));
 }
 
-template <bool Point> void skinBlend(const CMatrix3x4* const m[4], const float w[4], uint used, const CVector& src, CVector& out)
+template <bool Point>
+void skinBlend(const CMatrix3x4* const m[4], const float w[4], uint used, const CVector& src, CVector& out)
 {
 	if (Point)
 		m[0]->mulSetPoint(src, w[0], out);
@@ -493,8 +494,8 @@ void IMeshGeom::CBoneBoxes::getSpheres(std::vector<CBSphere>& spheres) const
 {
 	spheres.resize(_Boxes.size());
 	for (size_t i = 0; i < _Boxes.size(); ++i)
-		spheres[i] = _Set[i] ? CBSphere(_Boxes[i].getCenter(), _Boxes[i].getHalfSize().norm())
-		                     : CBSphere(CVector(0, 0, 0), -1);
+		spheres[i] =
+		    _Set[i] ? CBSphere(_Boxes[i].getCenter(), _Boxes[i].getHalfSize().norm()) : CBSphere(CVector(0, 0, 0), -1);
 }
 
 void CMeshGeom::updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)

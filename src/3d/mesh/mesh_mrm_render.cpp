@@ -136,8 +136,7 @@ float CMeshMRMGeom::getNumTriangles(float distance)
 	return _LevelDetail.getNumTriangles(distance);
 }
 
-void CMeshMRMGeom::render(IDriver* drv, CTransformShape* trans, float polygonCount, uint32 rdrFlags,
-                          float globalAlpha)
+void CMeshMRMGeom::render(IDriver* drv, CTransformShape* trans, float polygonCount, uint32 rdrFlags, float globalAlpha)
 {
 	vxassert(drv);
 	auto* mi = dynamic_cast<CMeshBaseInstance*>(trans);
@@ -158,8 +157,7 @@ void CMeshMRMGeom::render(IDriver* drv, CTransformShape* trans, float polygonCou
 		if (_Skinned)
 		{
 			_MeshMorpher.setSkinnedBuffers(&_VBufferOriginal, &_VBufferFinal, useTangentSpace, &_OriginalSkinVertices,
-			                               &_OriginalSkinNormals, useTangentSpace ? &_OriginalTGSpace : nullptr,
-			                               false);
+			                               &_OriginalSkinNormals, useTangentSpace ? &_OriginalTGSpace : nullptr, false);
 			_MeshMorpher.updateSkinned(&mi->_AnimatedMorphFactors);
 		}
 		else
@@ -197,8 +195,7 @@ void CMeshMRMGeom::render(IDriver* drv, CTransformShape* trans, float polygonCou
 	drv->enableNormalize(bkupNormalize);
 }
 
-void CMeshMRMGeom::profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, float polygonCount,
-                                      uint32 rdrFlags)
+void CMeshMRMGeom::profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, float polygonCount, uint32 rdrFlags)
 {
 	auto* mi = dynamic_cast<CMeshBaseInstance*>(trans);
 	if (!rdrTrav || !mi || _Lods.empty() || _NumLodLoaded == 0)
@@ -319,12 +316,14 @@ bool CMeshMRMGeom::buildGeometryForLod(uint32 lodId, std::vector<CVector>& verti
 	for (const CRdrPass& pass : lod.RdrPasses)
 	{
 		bool inRange = true;
-		forEachIndex(pass.PBlock, [&](uint32 idx) {
-			if (idx < numVerts)
-				remap[idx] = sint32(idx);
-			else
-				inRange = false;
-		});
+		forEachIndex(pass.PBlock,
+		             [&](uint32 idx)
+		             {
+			             if (idx < numVerts)
+				             remap[idx] = sint32(idx);
+			             else
+				             inRange = false;
+		             });
 		if (!inRange)
 			return false;
 		numTotalIndices += pass.PBlock.getNumIndexes();
@@ -368,11 +367,13 @@ bool CMeshMRMGeom::buildGeometryForLod(uint32 lodId, std::vector<CVector>& verti
 
 	triangles.reserve(numTotalIndices);
 	for (const CRdrPass& pass : lod.RdrPasses)
-		forEachIndex(pass.PBlock, [&](uint32 idx) {
-			const sint32 out = remap[idx];
-			vxassertmsg(out >= 0 && uint32(out) < vertices.size(), ("remapedIdx<vertices.size()"));
-			triangles.push_back(out >= 0 ? uint32(out) : 0);
-		});
+		forEachIndex(pass.PBlock,
+		             [&](uint32 idx)
+		             {
+			             const sint32 out = remap[idx];
+			             vxassertmsg(out >= 0 && uint32(out) < vertices.size(), ("remapedIdx<vertices.size()"));
+			             triangles.push_back(out >= 0 ? uint32(out) : 0);
+		             });
 	vxassert(triangles.size() == numTotalIndices);
 	return true;
 }

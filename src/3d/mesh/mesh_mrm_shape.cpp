@@ -54,8 +54,7 @@ void CMeshMRM::render(IDriver* drv, CTransformShape* trans, bool opaquePass)
 {
 	if (!trans)
 		return;
-	_MeshMRMGeom.render(drv, trans, trans->LoadBalancedFaceCount,
-	                    shapeRdrFlags(opaquePass), 1.f);
+	_MeshMRMGeom.render(drv, trans, trans->LoadBalancedFaceCount, shapeRdrFlags(opaquePass), 1.f);
 }
 
 void CMeshMRM::getAABBox(CAABBox& bbox) const
@@ -67,8 +66,7 @@ void CMeshMRM::profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, 
 {
 	if (!trans)
 		return;
-	_MeshMRMGeom.profileSceneRender(rdrTrav, trans, trans->LoadBalancedFaceCount,
-	                                shapeRdrFlags(opaquePass));
+	_MeshMRMGeom.profileSceneRender(rdrTrav, trans, trans->LoadBalancedFaceCount, shapeRdrFlags(opaquePass));
 }
 
 IMeshGeom* CMeshMRM::supportMeshBlockRendering(CTransformShape* trans, float& polygonCount) const

@@ -20,8 +20,7 @@ namespace VX3D
 namespace
 {
 
-template <class TRecord>
-void fillRecord(TRecord& r, const CMesh::CSkinWeight& w, uint numMatrix)
+template <class TRecord> void fillRecord(TRecord& r, const CMesh::CSkinWeight& w, uint numMatrix)
 {
 	for (uint j = 0; j < numMatrix; ++j)
 	{
@@ -160,10 +159,18 @@ void CMeshMRMGeom::updateRawSkinNormal(bool enabled, CMeshMRMInstance* mi, sint 
 			};
 			switch (i)
 			{
-			case 0: fill(raw.Vertices1[index]); break;
-			case 1: fill(raw.Vertices2[index]); break;
-			case 2: fill(raw.Vertices3[index]); break;
-			default: fill(raw.Vertices4[index]); break;
+				case 0:
+					fill(raw.Vertices1[index]);
+					break;
+				case 1:
+					fill(raw.Vertices2[index]);
+					break;
+				case 2:
+					fill(raw.Vertices3[index]);
+					break;
+				default:
+					fill(raw.Vertices4[index]);
+					break;
 			}
 		}
 	}
@@ -187,11 +194,13 @@ void CMeshMRMGeom::updateRawSkinNormal(bool enabled, CMeshMRMInstance* mi, sint 
 		dst.setNumIndexes(src.getNumIndexes());
 		std::vector<uint32> indices;
 		indices.reserve(src.getNumIndexes());
-		forEachIndex(src, [&](uint32 idx) {
-			if (idx >= numGeoms)
-				idx = idx < numVerts && outNumber[idx] != NoOutput ? outNumber[idx] + numGeoms : 0;
-			indices.push_back(idx);
-		});
+		forEachIndex(src,
+		             [&](uint32 idx)
+		             {
+			             if (idx >= numGeoms)
+				             idx = idx < numVerts && outNumber[idx] != NoOutput ? outNumber[idx] + numGeoms : 0;
+			             indices.push_back(idx);
+		             });
 		dst.restoreFromSerialVector(indices);
 	}
 
@@ -206,10 +215,18 @@ void CMeshMRMGeom::updateRawSkinNormal(bool enabled, CMeshMRMInstance* mi, sint 
 			const uint32 index = r & 0x3fffffff;
 			switch (r >> 30)
 			{
-			case 0: raw.VertexRemap[v] = &raw.Vertices1[index].Vertex.x; break;
-			case 1: raw.VertexRemap[v] = &raw.Vertices2[index].Vertex.x; break;
-			case 2: raw.VertexRemap[v] = &raw.Vertices3[index].Vertex.x; break;
-			default: raw.VertexRemap[v] = &raw.Vertices4[index].Vertex.x; break;
+				case 0:
+					raw.VertexRemap[v] = &raw.Vertices1[index].Vertex.x;
+					break;
+				case 1:
+					raw.VertexRemap[v] = &raw.Vertices2[index].Vertex.x;
+					break;
+				case 2:
+					raw.VertexRemap[v] = &raw.Vertices3[index].Vertex.x;
+					break;
+				default:
+					raw.VertexRemap[v] = &raw.Vertices4[index].Vertex.x;
+					break;
 			}
 		}
 	}

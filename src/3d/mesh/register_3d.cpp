@@ -39,7 +39,10 @@ namespace
 // Clear at load, set once the last class is registered.
 std::atomic<bool> Registered{false};
 
-#define VX3D_CLASS(_class_) {#_class_, _class_::creator, typeid(_class_).name()}
+#define VX3D_CLASS(_class_)                                                                                            \
+	{                                                                                                                  \
+#_class_, _class_::creator, typeid(_class_).name()                                                             \
+	}
 
 } // namespace
 
@@ -47,72 +50,72 @@ std::atomic<bool> Registered{false};
 std::span<const CSerial3dClass> serial3dClasses()
 {
 	static const CSerial3dClass Classes[] = {
-		VX3D_CLASS(CTextureFile),
-		VX3D_CLASS(CTextureBlank),
-		VX3D_CLASS(CTextureMem),
-		VX3D_CLASS(CTextureFont),
-		VX3D_CLASS(CTextureGrouped),
-		VX3D_CLASS(CTextureCube),
-		VX3D_CLASS(CTextureBump),
-		VX3D_CLASS(CTextureEmboss),
-		VX3D_CLASS(CTextureBlend),
-		VX3D_CLASS(CTextureMultiFile),
+	    VX3D_CLASS(CTextureFile),
+	    VX3D_CLASS(CTextureBlank),
+	    VX3D_CLASS(CTextureMem),
+	    VX3D_CLASS(CTextureFont),
+	    VX3D_CLASS(CTextureGrouped),
+	    VX3D_CLASS(CTextureCube),
+	    VX3D_CLASS(CTextureBump),
+	    VX3D_CLASS(CTextureEmboss),
+	    VX3D_CLASS(CTextureBlend),
+	    VX3D_CLASS(CTextureMultiFile),
 
-		VX3D_CLASS(CTrackKeyFramerTCBFloat),
-		VX3D_CLASS(CTrackKeyFramerTCBVector),
-		VX3D_CLASS(CTrackKeyFramerTCBQuat),
-		VX3D_CLASS(CTrackKeyFramerTCBInt),
-		VX3D_CLASS(CTrackKeyFramerTCBRGBA),
+	    VX3D_CLASS(CTrackKeyFramerTCBFloat),
+	    VX3D_CLASS(CTrackKeyFramerTCBVector),
+	    VX3D_CLASS(CTrackKeyFramerTCBQuat),
+	    VX3D_CLASS(CTrackKeyFramerTCBInt),
+	    VX3D_CLASS(CTrackKeyFramerTCBRGBA),
 
-		VX3D_CLASS(CTrackKeyFramerBezierFloat),
-		VX3D_CLASS(CTrackKeyFramerBezierVector),
-		VX3D_CLASS(CTrackKeyFramerBezierQuat),
-		VX3D_CLASS(CTrackKeyFramerBezierInt),
-		VX3D_CLASS(CTrackKeyFramerBezierRGBA),
+	    VX3D_CLASS(CTrackKeyFramerBezierFloat),
+	    VX3D_CLASS(CTrackKeyFramerBezierVector),
+	    VX3D_CLASS(CTrackKeyFramerBezierQuat),
+	    VX3D_CLASS(CTrackKeyFramerBezierInt),
+	    VX3D_CLASS(CTrackKeyFramerBezierRGBA),
 
-		VX3D_CLASS(CTrackKeyFramerLinearFloat),
-		VX3D_CLASS(CTrackKeyFramerLinearVector),
-		VX3D_CLASS(CTrackKeyFramerLinearQuat),
-		VX3D_CLASS(CTrackKeyFramerLinearInt),
-		VX3D_CLASS(CTrackKeyFramerLinearRGBA),
+	    VX3D_CLASS(CTrackKeyFramerLinearFloat),
+	    VX3D_CLASS(CTrackKeyFramerLinearVector),
+	    VX3D_CLASS(CTrackKeyFramerLinearQuat),
+	    VX3D_CLASS(CTrackKeyFramerLinearInt),
+	    VX3D_CLASS(CTrackKeyFramerLinearRGBA),
 
-		VX3D_CLASS(CTrackKeyFramerConstFloat),
-		VX3D_CLASS(CTrackKeyFramerConstVector),
-		VX3D_CLASS(CTrackKeyFramerConstQuat),
-		VX3D_CLASS(CTrackKeyFramerConstInt),
-		VX3D_CLASS(CTrackKeyFramerConstString),
-		VX3D_CLASS(CTrackKeyFramerConstBool),
-		VX3D_CLASS(CTrackKeyFramerConstRGBA),
+	    VX3D_CLASS(CTrackKeyFramerConstFloat),
+	    VX3D_CLASS(CTrackKeyFramerConstVector),
+	    VX3D_CLASS(CTrackKeyFramerConstQuat),
+	    VX3D_CLASS(CTrackKeyFramerConstInt),
+	    VX3D_CLASS(CTrackKeyFramerConstString),
+	    VX3D_CLASS(CTrackKeyFramerConstBool),
+	    VX3D_CLASS(CTrackKeyFramerConstRGBA),
 
-		VX3D_CLASS(CTrackDefaultFloat),
-		VX3D_CLASS(CTrackDefaultVector),
-		VX3D_CLASS(CTrackDefaultQuat),
-		VX3D_CLASS(CTrackDefaultInt),
-		VX3D_CLASS(CTrackDefaultString),
-		VX3D_CLASS(CTrackDefaultBool),
-		VX3D_CLASS(CTrackDefaultRGBA),
+	    VX3D_CLASS(CTrackDefaultFloat),
+	    VX3D_CLASS(CTrackDefaultVector),
+	    VX3D_CLASS(CTrackDefaultQuat),
+	    VX3D_CLASS(CTrackDefaultInt),
+	    VX3D_CLASS(CTrackDefaultString),
+	    VX3D_CLASS(CTrackDefaultBool),
+	    VX3D_CLASS(CTrackDefaultRGBA),
 
-		VX3D_CLASS(CTrackSampledQuat),
-		VX3D_CLASS(CTrackSampledVector),
+	    VX3D_CLASS(CTrackSampledQuat),
+	    VX3D_CLASS(CTrackSampledVector),
 
-		VX3D_CLASS(CMesh),
-		VX3D_CLASS(CMeshGeom),
-		VX3D_CLASS(CSkeletonShape),
-		VX3D_CLASS(CMeshMRM),
-		VX3D_CLASS(CMeshMRMGeom),
-		VX3D_CLASS(CMeshMRMSkinned),
-		VX3D_CLASS(CMeshMRMSkinnedGeom),
-		VX3D_CLASS(CMeshMultiLod),
-		VX3D_CLASS(CFlareShape),
-		VX3D_CLASS(CWaterShape),
-		VX3D_CLASS(CWaveMakerShape),
-		VX3D_CLASS(CSegRemanenceShape),
+	    VX3D_CLASS(CMesh),
+	    VX3D_CLASS(CMeshGeom),
+	    VX3D_CLASS(CSkeletonShape),
+	    VX3D_CLASS(CMeshMRM),
+	    VX3D_CLASS(CMeshMRMGeom),
+	    VX3D_CLASS(CMeshMRMSkinned),
+	    VX3D_CLASS(CMeshMRMSkinnedGeom),
+	    VX3D_CLASS(CMeshMultiLod),
+	    VX3D_CLASS(CFlareShape),
+	    VX3D_CLASS(CWaterShape),
+	    VX3D_CLASS(CWaveMakerShape),
+	    VX3D_CLASS(CSegRemanenceShape),
 
-		VX3D_CLASS(CMeshVPWindTree),
-		VX3D_CLASS(CMeshVPPerPixelLight),
+	    VX3D_CLASS(CMeshVPWindTree),
+	    VX3D_CLASS(CMeshVPPerPixelLight),
 
-		VX3D_CLASS(CPackedZone16),
-		VX3D_CLASS(CPackedZone32),
+	    VX3D_CLASS(CPackedZone16),
+	    VX3D_CLASS(CPackedZone32),
 	};
 	static_assert(std::size(Classes) == 57);
 	return Classes;

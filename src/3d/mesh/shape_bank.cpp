@@ -20,7 +20,10 @@ namespace
 
 std::atomic<IAsyncShapeLoader*> AsyncLoader{nullptr};
 
-bool holdsShape(IShape* shape) { return shape && shape != CAsyncShapeSlot::failed(); }
+bool holdsShape(IShape* shape)
+{
+	return shape && shape != CAsyncShapeSlot::failed();
+}
 
 } // namespace
 
@@ -39,14 +42,20 @@ void CAsyncShapeSlot::publish(IShape* shape)
 		delete previous;
 }
 
-void CShapeBank::setAsyncLoader(IAsyncShapeLoader* loader) { AsyncLoader.store(loader); }
+void CShapeBank::setAsyncLoader(IAsyncShapeLoader* loader)
+{
+	AsyncLoader.store(loader);
+}
 IAsyncShapeLoader* CShapeBank::getAsyncLoader()
 {
 	IAsyncShapeLoader* loader = AsyncLoader.load();
 	return loader ? loader : &CAsyncFileManager3D::getInstance();
 }
 
-CShapeBank::CShapeBank() { addShapeCache("default"); }
+CShapeBank::CShapeBank()
+{
+	addShapeCache("default");
+}
 
 CShapeBank::~CShapeBank()
 {
@@ -243,54 +252,54 @@ void CShapeBank::processWaitingShapes()
 		CWaitingShape& ws = it->second;
 		switch (ws.State)
 		{
-		case AsyncLoadShape:
-		{
-			IShape* shape = ws.Slot->get();
-			if (shape == CAsyncShapeSlot::failed())
-				ws.State = AsyncLoadError;
-			else if (shape)
-				ws.State = AsyncLoadTexture;
-			break;
-		}
-		case AsyncLoadTexture:
-			if (totalUploaded <= _MaxUploadPerFrame)
+			case AsyncLoadShape:
 			{
-				processWaitingShapeTextures(ws, ws.Slot->get(), totalUploaded);
+				IShape* shape = ws.Slot->get();
+				if (shape == CAsyncShapeSlot::failed())
+					ws.State = AsyncLoadError;
+				else if (shape)
+					ws.State = AsyncLoadTexture;
+				break;
+			}
+			case AsyncLoadTexture:
 				if (totalUploaded <= _MaxUploadPerFrame)
-					ws.State = AsyncLoadReady;
-			}
-			break;
-		case AsyncLoadReady:
-		{
-			IShape* shape = ws.Slot->take();
-			add(it->first, shape);
-			if (ShapePtrToShapeInfo.find(shape) == ShapePtrToShapeInfo.end())
-				delete shape;
-			ws.State = AsyncLoadDone;
-			break;
-		}
-		case AsyncLoadError:
-		case AsyncLoadDone:
-			if (--ws.RefCounter == 0)
-			{
-				for (bool* flag : ws.Signal)
 				{
-					if (!flag)
-						continue;
-					bool shared = false;
-					for (const auto& other : WaitingShapes)
-						if (&other.second != &ws && other.second.Signal.count(flag))
-							shared = true;
-					if (!shared)
-						*flag = true;
+					processWaitingShapeTextures(ws, ws.Slot->get(), totalUploaded);
+					if (totalUploaded <= _MaxUploadPerFrame)
+						ws.State = AsyncLoadReady;
 				}
-				it = WaitingShapes.erase(it);
-				continue;
+				break;
+			case AsyncLoadReady:
+			{
+				IShape* shape = ws.Slot->take();
+				add(it->first, shape);
+				if (ShapePtrToShapeInfo.find(shape) == ShapePtrToShapeInfo.end())
+					delete shape;
+				ws.State = AsyncLoadDone;
+				break;
 			}
-			break;
-		default:
-			vxstop;
-			break;
+			case AsyncLoadError:
+			case AsyncLoadDone:
+				if (--ws.RefCounter == 0)
+				{
+					for (bool* flag : ws.Signal)
+					{
+						if (!flag)
+							continue;
+						bool shared = false;
+						for (const auto& other : WaitingShapes)
+							if (&other.second != &ws && other.second.Signal.count(flag))
+								shared = true;
+						if (!shared)
+							*flag = true;
+					}
+					it = WaitingShapes.erase(it);
+					continue;
+				}
+				break;
+			default:
+				vxstop;
+				break;
 		}
 		++it;
 	}
@@ -303,7 +312,8 @@ void CShapeBank::processWaitingShapeTextures(CWaitingShape& ws, IShape* shape, u
 	if (!mesh || !_Driver)
 		return;
 	uint32 slot = 0;
-	auto handle = [&](ITexture* texture) -> bool {
+	auto handle = [&](ITexture* texture) -> bool
+	{
 		// false: stop for this call.
 		const uint32 index = slot++;
 		if (index < ws.UpTextProgress || !texture)

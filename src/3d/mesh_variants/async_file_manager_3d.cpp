@@ -38,16 +38,16 @@ bool openForWorker(VXMISC::CIFile& file, const std::string& name)
 // ---------------------------------------------------------------------------------------------
 
 CAsyncFileManager3D::CMeshLoad::CMeshLoad(const std::string& shapeName, IShape** slot, IDriver* driver,
-                                         const VXMISC::CVector& position, uint32 selectedTexture)
-	: _Slot(slot), _Driver(driver), _SelectedTexture(selectedTexture), _ShapeName(shapeName)
+                                          const VXMISC::CVector& position, uint32 selectedTexture)
+    : _Slot(slot), _Driver(driver), _SelectedTexture(selectedTexture), _ShapeName(shapeName)
 {
 	Position = position;
 }
 
 CAsyncFileManager3D::CMeshLoad::CMeshLoad(const std::string& shapeName, std::shared_ptr<CAsyncShapeSlot> slot,
-                                         IDriver* driver, const VXMISC::CVector& position, uint32 selectedTexture)
-	: _Slot(nullptr), _SharedSlot(std::move(slot)), _Driver(driver), _SelectedTexture(selectedTexture),
-	  _ShapeName(shapeName)
+                                          IDriver* driver, const VXMISC::CVector& position, uint32 selectedTexture)
+    : _Slot(nullptr), _SharedSlot(std::move(slot)), _Driver(driver), _SelectedTexture(selectedTexture),
+      _ShapeName(shapeName)
 {
 	Position = position;
 }
@@ -74,7 +74,8 @@ void CAsyncFileManager3D::CMeshLoad::readAheadTextures(IShape* shape)
 	}
 	// Share names generated in this run: a texture on several stages or materials goes once.
 	std::set<std::string> handled;
-	auto prepare = [&](ITexture* texture, bool selectSet) {
+	auto prepare = [&](ITexture* texture, bool selectSet)
+	{
 		if (!texture || !texture->supportSharing())
 			return;
 		if (selectSet)
@@ -230,8 +231,8 @@ void CAsyncFileManager3D::CIGLoadUser::getName(std::string& result) const
 // ---------------------------------------------------------------------------------------------
 
 CAsyncFileManager3D::CTextureLoad::CTextureLoad(ITexture* texture, std::atomic<bool>* done,
-                                               const VXMISC::CVector& position)
-	: _Texture(texture), _Done(done)
+                                                const VXMISC::CVector& position)
+    : _Texture(texture), _Done(done)
 {
 	Position = position;
 }
@@ -312,8 +313,8 @@ void CAsyncFileManager3D::loadMesh(const std::string& shapeName, IShape*& slot, 
 	baseManager().addLoadTask(new CMeshLoad(shapeName, &slot, driver, position, selectedTexture));
 }
 
-void CAsyncFileManager3D::loadMesh(const std::string& shapeName, std::shared_ptr<CAsyncShapeSlot> slot,
-                                   IDriver* driver, const VXMISC::CVector& position, uint selectedTexture)
+void CAsyncFileManager3D::loadMesh(const std::string& shapeName, std::shared_ptr<CAsyncShapeSlot> slot, IDriver* driver,
+                                   const VXMISC::CVector& position, uint selectedTexture)
 {
 	if (shapeName.empty())
 		vxwarning("Can't load an empty filename");

@@ -33,9 +33,7 @@ void CAsyncTextureManager::CTextureEntry::createCoarseBitmap()
 	CoarseBitmap.releaseMipMaps();
 }
 
-CAsyncTextureManager::CAsyncTextureManager() : _TextureCategory(new CTextureGroup("ASYNC ENTITY MANAGER"))
-{
-}
+CAsyncTextureManager::CAsyncTextureManager() : _TextureCategory(new CTextureGroup("ASYNC ENTITY MANAGER")) {}
 
 CAsyncTextureManager::~CAsyncTextureManager()
 {
@@ -289,8 +287,10 @@ bool CAsyncTextureManager::canUseAsyncUpload(const ITexture* text)
 		case CBitmap::DXTC1:
 		case CBitmap::DXTC1Alpha:
 		case CBitmap::DXTC3:
-		case CBitmap::DXTC5: return true;
-		default: return false;
+		case CBitmap::DXTC5:
+			return true;
+		default:
+			return false;
 	}
 }
 

@@ -73,12 +73,19 @@ ITrack* CBone::getDefaultTrack(uint32 valueId)
 		return nullptr;
 	switch (valueId)
 	{
-	case PosValueId: return &base->DefaultPosTrack;
-	case RotEulerValueId: return &base->DefaultRotEulerTrack;
-	case RotQuatValueId: return &base->DefaultRotQuatTrack;
-	case ScaleValueId: return &base->DefaultScaleTrack;
-	case PivotValueId: return &base->DefaultPivotTrack;
-	default: vxstop; return nullptr;
+		case PosValueId:
+			return &base->DefaultPosTrack;
+		case RotEulerValueId:
+			return &base->DefaultRotEulerTrack;
+		case RotQuatValueId:
+			return &base->DefaultRotQuatTrack;
+		case ScaleValueId:
+			return &base->DefaultScaleTrack;
+		case PivotValueId:
+			return &base->DefaultPivotTrack;
+		default:
+			vxstop;
+			return nullptr;
 	}
 }
 

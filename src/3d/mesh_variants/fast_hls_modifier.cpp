@@ -73,8 +73,7 @@ uint16 CFastHLSModifier::applyHLSMod(uint16 colour565, uint8 dHue, sint32 dLum, 
 	return applyHLSMod(h, l, s).toRGB565();
 }
 
-void CFastHLSModifier::convertRGBABitmap(CBitmap& dst, const CBitmap& src, uint8 dHue, sint32 dLum,
-                                         sint32 dSat) const
+void CFastHLSModifier::convertRGBABitmap(CBitmap& dst, const CBitmap& src, uint8 dHue, sint32 dLum, sint32 dSat) const
 {
 	vxassert(src.getPixelFormat() == dst.getPixelFormat());
 	vxassert(src.getPixelFormat() == CBitmap::RGBA);
@@ -106,8 +105,7 @@ inline void writeLE16(uint8* p, uint16 v)
 }
 } // namespace
 
-void CFastHLSModifier::convertDDSBitmap(CBitmap& dst, const CBitmap& src, uint8 dHue, sint32 dLum,
-                                        sint32 dSat) const
+void CFastHLSModifier::convertDDSBitmap(CBitmap& dst, const CBitmap& src, uint8 dHue, sint32 dLum, sint32 dSat) const
 {
 	vxassert(src.getPixelFormat() == dst.getPixelFormat());
 	vxassert(src.getWidth() == dst.getWidth() && src.getHeight() == dst.getHeight());

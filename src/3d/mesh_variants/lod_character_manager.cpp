@@ -26,7 +26,8 @@ constexpr uint32 NumSlots = SlotsPerRow * SlotsPerRow;
 // The id of an instance bound without a slot.
 constexpr sint32 NoSlot = sint32(NumSlots);
 
-constexpr uint32 VertexFormat = CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag | CVertexBuffer::PrimaryColorFlag;
+constexpr uint32 VertexFormat =
+    CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag | CVertexBuffer::PrimaryColorFlag;
 
 // Scratch arrays of the batch fill and the picking, grown only: not reentrant.
 std::vector<uint8> AlphaScratch;
@@ -301,7 +302,8 @@ bool CLodCharacterManager::addRenderCharacterKey(CLodCharacterInstance& instance
 	if (normalPtr == nullptr || uvPtr == nullptr || instance._UVs.size() != numVertices)
 		return true;
 
-	if (_CurrentVertexId + numVertices > _MaxNumVertices || _CurrentVertexId + numVertices > _VertexStream.getMaxVertices())
+	if (_CurrentVertexId + numVertices > _MaxNumVertices ||
+	    _CurrentVertexId + numVertices > _VertexStream.getMaxVertices())
 		return false;
 
 	const uint8* alphas;

@@ -15,8 +15,8 @@ namespace
 {
 
 // The file tags, as their four bytes read.
-constexpr uint32 TagVyx = 0x5F585956;  // "VYX_"
-constexpr uint32 TagClod = 0x444F4C43; // "CLOD"
+constexpr uint32 TagVyx = 0x5F585956;   // "VYX_"
+constexpr uint32 TagClod = 0x444F4C43;  // "CLOD"
 constexpr uint32 TagBuild = 0x444C5542; // "BULD"
 constexpr uint32 TagShape = 0x50414853; // "SHAP"
 
@@ -319,7 +319,8 @@ bool CLodCharacterShape::addAnim(const CAnimBuild& animBuild)
 	dstAnim.UnpackScale = bound * (1.f / 32767.f);
 	const double factor[3] = {1.0 / double(dstAnim.UnpackScale.x), 1.0 / double(dstAnim.UnpackScale.y),
 	                          1.0 / double(dstAnim.UnpackScale.z)};
-	auto pack = [](float v, double f) {
+	auto pack = [](float v, double f)
+	{
 		float p = float(double(v) * f);
 		// Never -32768, so that the range is symmetric; NaN packs to the low end.
 		if (!(p >= -32767.f))

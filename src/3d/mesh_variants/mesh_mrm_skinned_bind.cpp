@@ -33,8 +33,7 @@ uint usedSlots(const CPackedVertex& v)
 	return n;
 }
 
-template <class TRecord>
-void fillWeights(TRecord& r, const CPackedVertex& v, uint n)
+template <class TRecord> void fillWeights(TRecord& r, const CPackedVertex& v, uint n)
 {
 	for (uint i = 0; i < n; ++i)
 	{
@@ -205,15 +204,24 @@ void CMeshMRMSkinnedGeom::updateRawSkinNormal(bool enabled, CMeshMRMSkinnedInsta
 			{
 				fillWeights(record, pv, i + 1);
 				record.Vertex = packedPosition(pv, scale);
-				record.Normal = CVector(float(pv.Normal[0]), float(pv.Normal[1]), float(pv.Normal[2])) * (1.f / 32767.f);
+				record.Normal =
+				    CVector(float(pv.Normal[0]), float(pv.Normal[1]), float(pv.Normal[2])) * (1.f / 32767.f);
 				record.UV = CUV(float(pv.UV[0]) * (1.f / 8192.f), float(pv.UV[1]) * (1.f / 8192.f));
 			};
 			switch (i)
 			{
-			case 0: fill(raw.Vertices1[index]); break;
-			case 1: fill(raw.Vertices2[index]); break;
-			case 2: fill(raw.Vertices3[index]); break;
-			default: fill(raw.Vertices4[index]); break;
+				case 0:
+					fill(raw.Vertices1[index]);
+					break;
+				case 1:
+					fill(raw.Vertices2[index]);
+					break;
+				case 2:
+					fill(raw.Vertices3[index]);
+					break;
+				default:
+					fill(raw.Vertices4[index]);
+					break;
 			}
 		}
 	}

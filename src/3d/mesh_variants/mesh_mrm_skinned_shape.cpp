@@ -63,8 +63,7 @@ void CMeshMRMSkinned::render(IDriver* drv, CTransformShape* trans, bool opaquePa
 {
 	if (!trans)
 		return;
-	_MeshMRMGeom.render(drv, trans, trans->LoadBalancedFaceCount,
-	                    shapeRdrFlags(opaquePass), 1.f);
+	_MeshMRMGeom.render(drv, trans, trans->LoadBalancedFaceCount, shapeRdrFlags(opaquePass), 1.f);
 }
 
 void CMeshMRMSkinned::getAABBox(CAABBox& bbox) const
@@ -76,8 +75,7 @@ void CMeshMRMSkinned::profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* 
 {
 	if (!trans)
 		return;
-	_MeshMRMGeom.profileSceneRender(rdrTrav, trans, trans->LoadBalancedFaceCount,
-	                                shapeRdrFlags(opaquePass));
+	_MeshMRMGeom.profileSceneRender(rdrTrav, trans, trans->LoadBalancedFaceCount, shapeRdrFlags(opaquePass));
 }
 
 } // namespace VX3D

@@ -415,8 +415,7 @@ void CMeshMultiLod::render(IDriver* drv, CTransformShape* trans, bool passOpaque
 		vxassert(passOpaque==false);
 		// clang-format on
 		if (!passOpaque && inst->_Lod0 < numSlots)
-			renderMeshGeom(inst->_Lod0, drv, inst, inst->_PolygonCountLod0, FlagsBlendOut, inst->BlendFactor,
-			               manager);
+			renderMeshGeom(inst->_Lod0, drv, inst, inst->_PolygonCountLod0, FlagsBlendOut, inst->BlendFactor, manager);
 		return;
 	}
 	if (inst->_Lod0 >= numSlots)
@@ -456,8 +455,7 @@ void CMeshMultiLod::renderMeshGeom(uint slot, IDriver* drv, CMeshMultiLodInstanc
 	setup.restoreCoarseMaterial(material, drv, noZWrite);
 }
 
-void CMeshMultiLod::renderCoarseMesh(uint slot, IDriver* drv, CMeshMultiLodInstance* trans,
-                                     CCoarseMeshManager* manager)
+void CMeshMultiLod::renderCoarseMesh(uint slot, IDriver* drv, CMeshMultiLodInstance* trans, CCoarseMeshManager* manager)
 {
 	CScene* scene = trans->getOwnerScene();
 	if (!manager || !scene || !(scene->getFilterRenderFlags() & FilterCoarseMesh))
@@ -547,8 +545,8 @@ void CMeshMultiLod::profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* tr
 	                passOpaque ? FlagsOpaquePass : FlagsTransparentPass);
 }
 
-void CMeshMultiLod::profileMeshGeom(uint slot, CRenderTrav* rdrTrav, CMeshMultiLodInstance* trans,
-                                    float polygonCount, uint32 rdrFlags)
+void CMeshMultiLod::profileMeshGeom(uint slot, CRenderTrav* rdrTrav, CMeshMultiLodInstance* trans, float polygonCount,
+                                    uint32 rdrFlags)
 {
 	const CMeshSlot& slotRef = _MeshVector[slot];
 	if (!slotRef.MeshGeom)

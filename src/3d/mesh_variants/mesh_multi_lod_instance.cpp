@@ -31,8 +31,7 @@ float CMeshMultiLodInstance::getNumTriangles(float distance)
 	return shape ? shape->getNumTrianglesWithCoarsestDist(distance, _CoarseMeshDist) : 0.f;
 }
 
-void CMeshMultiLodInstance::changeMRMDistanceSetup(float distanceFinest, float distanceMiddle,
-                                                   float distanceCoarsest)
+void CMeshMultiLodInstance::changeMRMDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest)
 {
 	CMeshMultiLod* shape = getMultiLod();
 	if (!shape || shape->getNumSlotMesh() == 0)
@@ -76,8 +75,8 @@ void CMeshMultiLodInstance::chooseLod()
 	const CMeshSlot& slot = shape->_MeshVector[lod0];
 
 	// A flat line has no inverse: its end distance stands for it.
-	const float dist = slot.PolygonCountSlope == 0.f ? slot.DistMax
-	                                                 : (budget - slot.PolygonCountOffset) / slot.PolygonCountSlope;
+	const float dist =
+	    slot.PolygonCountSlope == 0.f ? slot.DistMax : (budget - slot.PolygonCountOffset) / slot.PolygonCountSlope;
 	if (slot.MeshGeom)
 		_PolygonCountLod0 = slot.MeshGeom->getNumTriangles(dist);
 
@@ -100,7 +99,7 @@ void CMeshMultiLodInstance::chooseLod()
 	BlendFactor = (slot.DistMax - dist) / (slot.DistMax - startBlend);
 	if (BlendFactor < 0)
 		BlendFactor = 0;
-	vxassert(BlendFactor<=1);
+	vxassert(BlendFactor <= 1);
 	BlendFactor = std::min(BlendFactor, 1.f);
 
 	if (!slot.MeshGeom)
@@ -151,8 +150,8 @@ namespace
 {
 
 // The vertices of the coarse copy a source buffer fills; 0 when they do not fit it.
-uint32 coarseVertexCount(const CVertexBuffer& vbSrc, uint32 expected, size_t dstSize, uint vtDstSize,
-                         uint dstOff, uint valueBytes)
+uint32 coarseVertexCount(const CVertexBuffer& vbSrc, uint32 expected, size_t dstSize, uint vtDstSize, uint dstOff,
+                         uint valueBytes)
 {
 	// clang-format off
 	vxassert(vbSrc.getVertexFormat() & (CVertexBuffer::PositionFlag|CVertexBuffer::TexCoord0Flag));
@@ -169,8 +168,7 @@ uint32 coarseVertexCount(const CVertexBuffer& vbSrc, uint32 expected, size_t dst
 void CMeshMultiLodInstance::setUVCoarseMesh(CMeshGeom& geom, uint vtDstSize, uint dstUvOff)
 {
 	const CVertexBuffer& vbSrc = geom.getVertexBuffer();
-	const uint32 n =
-	    coarseVertexCount(vbSrc, _LastCoarseMeshNumVertices, _CoarseMeshVB.size(), vtDstSize, dstUvOff, 8);
+	const uint32 n = coarseVertexCount(vbSrc, _LastCoarseMeshNumVertices, _CoarseMeshVB.size(), vtDstSize, dstUvOff, 8);
 	if (n == 0 || !vbSrc.hasValueEx(CVertexBuffer::TexCoord0))
 		return;
 	CVertexBufferRead vba;

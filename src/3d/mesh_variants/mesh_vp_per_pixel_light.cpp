@@ -210,22 +210,22 @@ bool CMeshVPPerPixelLight::begin(IDriver* drv, CScene* scene, CMeshBaseInstance*
 	const sint strongest = renderTrav.getStrongestLightIndex();
 	if (strongest == -1)
 		return false;
-	vxassert(strongest >= 0 && strongest < VX3D_MAX_LIGHT_CONTRIBUTION+1);
+	vxassert(strongest >= 0 && strongest < VX3D_MAX_LIGHT_CONTRIBUTION + 1);
 	const CLight& light = renderTrav.getDriverLight(uint(strongest));
 
 	// The variant came from the type seen last; this one counts from the next choice on.
 	switch (light.Type)
 	{
-	case CLight::DirectionalLight:
-		drv->setProgramConstant3f(Kind, program->m_Idx.StrongestLight, invertedModelMat.mulVector(light.Direction));
-		_IsPointLight = false;
-		break;
-	case CLight::PointLight:
-		drv->setProgramConstant3f(Kind, program->m_Idx.StrongestLight, invertedModelMat.mulPoint(light.Position));
-		_IsPointLight = true;
-		break;
-	default:
-		return false;
+		case CLight::DirectionalLight:
+			drv->setProgramConstant3f(Kind, program->m_Idx.StrongestLight, invertedModelMat.mulVector(light.Direction));
+			_IsPointLight = false;
+			break;
+		case CLight::PointLight:
+			drv->setProgramConstant3f(Kind, program->m_Idx.StrongestLight, invertedModelMat.mulPoint(light.Position));
+			_IsPointLight = true;
+			break;
+		default:
+			return false;
 	}
 	if (SpecularLighting)
 		drv->setProgramConstant3f(Kind, program->m_Idx.ViewerPos, invertedModelMat.mulPoint(viewerPos));

@@ -69,8 +69,8 @@ CVertexProgramWindTree::CVertexProgramWindTree(uint32 numPls, bool specular, boo
 	              normalize ? "normalize" : "nonormalize");
 	source->DisplayName = name;
 	source->Profile = vyxvp;
-	source->setSource(std::string(WindTreeBody) + CRenderTrav::getLightVPFragmentVyxVP(numPls, 24, specular, normalize) +
-	                  WindTreeEnd);
+	source->setSource(std::string(WindTreeBody) +
+	                  CRenderTrav::getLightVPFragmentVyxVP(numPls, 24, specular, normalize) + WindTreeEnd);
 	source->ParamIndices["modelViewProjection"] = 0;
 	source->ParamIndices["fog"] = 6;
 	addSource(source);
@@ -119,7 +119,7 @@ CVertexProgramWindTree* CMeshVPWindTree::getVariant(uint32 index)
 void CMeshVPWindTree::serial(IStream& f)
 {
 	f.serialVersion(0);
-	vxassert(HrcDepth==3);
+	vxassert(HrcDepth == 3);
 	for (uint32 i = 0; i < HrcDepth; ++i)
 	{
 		f.serial(Frequency[i]);
@@ -172,8 +172,7 @@ void CMeshVPWindTree::end(IDriver* drv)
 	_ActiveVertexProgram = nullptr;
 }
 
-void CMeshVPWindTree::setupForMaterial(const CMaterial& mat, IDriver* /* drv */, CScene* scene,
-                                       CVertexBuffer* /* vb */)
+void CMeshVPWindTree::setupForMaterial(const CMaterial& mat, IDriver* /* drv */, CScene* scene, CVertexBuffer* /* vb */)
 {
 	scene->getRenderTrav().changeVPLightSetupMaterial(mat, false);
 }

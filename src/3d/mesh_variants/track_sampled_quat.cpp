@@ -57,8 +57,8 @@ void CQuatPack::unpack(CQuat& q) const
 	q.set(float(c[0]), float(c[1]), float(c[2]), float(c[3]));
 }
 
-void CTrackSampledQuat::build(const std::vector<uint16>& timeList, const std::vector<CQuat>& keyList,
-                              float beginTime, float endTime)
+void CTrackSampledQuat::build(const std::vector<uint16>& timeList, const std::vector<CQuat>& keyList, float beginTime,
+                              float endTime)
 {
 	buildKeys(timeList, keyList, beginTime, endTime, _Keys, [](CQuatPack& k, const CQuat& q) { k.pack(q); });
 }
@@ -167,9 +167,18 @@ void CTrackSampledQuatSmallHeader::serial(IStream&)
 	vxstop;
 }
 
-float CTrackSampledQuatSmallHeader::getBeginTime() { return header().BeginTime; }
-float CTrackSampledQuatSmallHeader::getEndTime() { return header().EndTime; }
-bool CTrackSampledQuatSmallHeader::getLoopMode() { return header().LoopMode; }
+float CTrackSampledQuatSmallHeader::getBeginTime()
+{
+	return header().BeginTime;
+}
+float CTrackSampledQuatSmallHeader::getEndTime()
+{
+	return header().EndTime;
+}
+bool CTrackSampledQuatSmallHeader::getLoopMode()
+{
+	return header().LoopMode;
+}
 
 uint32 CTrackSampledQuatSmallHeader::evalTime(const float& date, uint32& keyId0, uint32& keyId1, float& blend)
 {

@@ -233,8 +233,8 @@ void CMeshMorpher::updateRawSkin(CVertexBuffer* vbOri, const std::vector<float*>
 {
 	if (!vbOri || BlendShapes.empty())
 		return;
-	const bool layoutOk =
-	    vbOri->getVertexFormat() == (CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag);
+	const bool layoutOk = vbOri->getVertexFormat() ==
+	                      (CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag);
 	vxassert(layoutOk);
 	if (!layoutOk)
 		return;

@@ -63,8 +63,7 @@ void skinVector(const std::vector<CMatrix3x4>& m, const uint32* ids, const float
 	}
 }
 
-template <uint K>
-bool bonesKnown(const std::vector<CMatrix3x4>& m, const uint32* ids)
+template <uint K> bool bonesKnown(const std::vector<CMatrix3x4>& m, const uint32* ids)
 {
 	for (uint i = 0; i < K; ++i)
 		if (ids[i] >= m.size())
@@ -140,12 +139,22 @@ void skinLod(CMeshMRMGeom::CLod& lod, const CSkinSource& src, std::vector<CMatri
 
 // Raw records of one influence count into consecutive 32-byte vertices; a record naming an
 // unknown bone leaves its vertex as it is.
-inline const uint32* recordIds(const CRawSkinVertex1& r) { return &r.MatrixId; }
-inline const float* recordWeights(const CRawSkinVertex1&) { return nullptr; }
-template <uint N>
-const uint32* recordIds(const CRawSkinVertexN<N>& r) { return r.MatrixId; }
-template <uint N>
-const float* recordWeights(const CRawSkinVertexN<N>& r) { return r.Weights; }
+inline const uint32* recordIds(const CRawSkinVertex1& r)
+{
+	return &r.MatrixId;
+}
+inline const float* recordWeights(const CRawSkinVertex1&)
+{
+	return nullptr;
+}
+template <uint N> const uint32* recordIds(const CRawSkinVertexN<N>& r)
+{
+	return r.MatrixId;
+}
+template <uint N> const float* recordWeights(const CRawSkinVertexN<N>& r)
+{
+	return r.Weights;
+}
 
 template <uint K, class TRecord>
 uint8* skinRawGroup(const TRecord* records, uint32 count, const std::vector<CMatrix3x4>& m, uint8* dst)
@@ -265,7 +274,8 @@ void applyRawSkinCache(const std::vector<uint32>& matrixInfluences, CRawSkinCach
 		else
 		{
 			const float a = std::clamp(alphaLod, 0.f, 1.f);
-			CMeshMRMGeom::applyGeomorphPosNormalUV0(raw.Geomorphs, scratch.data(), dest, VX3D_RAWSKIN_VERTEX_SIZE, a, 1.f - a);
+			CMeshMRMGeom::applyGeomorphPosNormalUV0(raw.Geomorphs, scratch.data(), dest, VX3D_RAWSKIN_VERTEX_SIZE, a,
+			                                        1.f - a);
 		}
 	}
 	if (raw.TotalHardVertices > 0)

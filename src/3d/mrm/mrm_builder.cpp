@@ -64,8 +64,7 @@ public:
 	}
 
 	// The final wedge of the corner; make() gives it the first time.
-	template <class TMake>
-	sint32 find(const CMRMLevelCorner& c, TMake&& make)
+	template <class TMake> sint32 find(const CMRMLevelCorner& c, TMake&& make)
 	{
 		sint32& head = _Head[size_t(c.Vertex)];
 		for (sint32 e = head; e >= 0; e = _Entries[size_t(e)].Next)
@@ -287,8 +286,7 @@ CVector CMRMBuilder::computeFaceNormal(sint32 face) const
 	return n;
 }
 
-template <class TNormal>
-float CMRMBuilder::normalSpread(sint32 v, TNormal&& normal) const
+template <class TNormal> float CMRMBuilder::normalSpread(sint32 v, TNormal&& normal) const
 {
 	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
 	if (faces.size() < 2)
@@ -345,7 +343,8 @@ float CMRMBuilder::cachedNormalSpread(sint32 v) const
 	if (c.SpreadEpoch != _CostEpoch)
 	{
 		// Face normals are kept until a collapse moves or renames a corner of the face.
-		c.Spread = normalSpread(v, [this](sint32 f) -> const CVector&
+		c.Spread = normalSpread(v,
+		                        [this](sint32 f) -> const CVector&
 		                        {
 			                        if (!_FaceNormalValid[size_t(f)])
 			                        {
@@ -667,19 +666,19 @@ CMesh::CSkinWeight CMRMBuilder::collapseSkinWeight(const CMesh::CSkinWeight& sw1
 	uint kept = 0;
 	switch (_SkinReduction)
 	{
-	case CMRMParameters::SkinReductionMin:
-		kept = std::min(count1, count2);
-		break;
-	case CMRMParameters::SkinReductionMax:
-		kept = std::max(count1, count2);
-		break;
-	case CMRMParameters::SkinReductionBest:
-		kept = std::min(VX3D_MESH_SKINNING_MAX_MATRIX, size);
-		break;
-	default:
-		vxstop;
-		kept = 0;
-		break;
+		case CMRMParameters::SkinReductionMin:
+			kept = std::min(count1, count2);
+			break;
+		case CMRMParameters::SkinReductionMax:
+			kept = std::max(count1, count2);
+			break;
+		case CMRMParameters::SkinReductionBest:
+			kept = std::min(VX3D_MESH_SKINNING_MAX_MATRIX, size);
+			break;
+		default:
+			vxstop;
+			kept = 0;
+			break;
 	}
 	kept = std::min(kept, size);
 	vxassertmsg(kept <= VX3D_MESH_SKINNING_MAX_MATRIX, ("nbMatsOut<=VX3D_MESH_SKINNING_MAX_MATRIX"));
@@ -1338,10 +1337,22 @@ namespace
 {
 
 // The two LOD records name their fields differently.
-std::vector<CMeshMRMGeom::CRdrPass>& passesOf(CMeshMRMGeom::CLod& lod) { return lod.RdrPasses; }
-std::vector<CMeshMRMSkinnedGeom::CRdrPass>& passesOf(CMeshMRMSkinnedGeom::CLod& lod) { return lod.RdrPass; }
-std::vector<uint32>* groupsOf(CMeshMRMGeom::CLod& lod) { return lod.InfluencedVertices; }
-std::vector<uint32>* groupsOf(CMeshMRMSkinnedGeom::CLod& lod) { return lod.SkinnedVertices; }
+std::vector<CMeshMRMGeom::CRdrPass>& passesOf(CMeshMRMGeom::CLod& lod)
+{
+	return lod.RdrPasses;
+}
+std::vector<CMeshMRMSkinnedGeom::CRdrPass>& passesOf(CMeshMRMSkinnedGeom::CLod& lod)
+{
+	return lod.RdrPass;
+}
+std::vector<uint32>* groupsOf(CMeshMRMGeom::CLod& lod)
+{
+	return lod.InfluencedVertices;
+}
+std::vector<uint32>* groupsOf(CMeshMRMSkinnedGeom::CLod& lod)
+{
+	return lod.SkinnedVertices;
+}
 
 void preparePass(CMeshMRMGeom::CRdrPass& pass, uint32 numFaces, bool wide)
 {

@@ -186,8 +186,8 @@ void CMRMSewingMesh::build(const CMesh::CInterface& meshInterface, uint nWantedL
 	const uint nMin = std::max(n / divisor, 3u);
 	for (uint lod = nWantedLods - 1; lod > 0; --lod)
 	{
-		const float fTarget = std::floor(float(nMin) + 0.5f + float(lod - 1) * float(sint(n) - sint(nMin)) /
-		                                                          float(nWantedLods - 1));
+		const float fTarget =
+		    std::floor(float(nMin) + 0.5f + float(lod - 1) * float(sint(n) - sint(nMin)) / float(nWantedLods - 1));
 		const uint target = uint(std::max(fTarget, 3.f));
 		while (ring.size() > target)
 		{

@@ -30,8 +30,7 @@ constexpr size_t Slot = 8;
 // How many triangles ahead of the input position the lists of their vertices are fetched.
 constexpr uint32 Ahead = 2;
 
-template <bool Slotted>
-class CCacheOrder
+template <bool Slotted> class CCacheOrder
 {
 public:
 	// counts: per vertex, its corners; most: the highest count.
@@ -498,8 +497,7 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 		}
 		else
 		{
-			vxassertmsg(iba.getFormat() == CIndexBuffer::Indices16,
-			            ("ibaRead.getFormat() == CIndexBuffer::Indices16"));
+			vxassertmsg(iba.getFormat() == CIndexBuffer::Indices16, ("ibaRead.getFormat() == CIndexBuffer::Indices16"));
 			const uint16* p = static_cast<const uint16*>(iba.getPtr());
 			std::copy(p, p + corners.size(), corners.begin());
 		}

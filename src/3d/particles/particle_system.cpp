@@ -48,8 +48,9 @@ const CMatrix& identityMatrix()
 }
 
 const char* const PresetNames[CParticleSystem::PresetLast] = {
-	"Environment FX",      "Running Environment FX", "Spell FX", "Looping Spell FX", "Minor transitory FX",
-	"User defined",        "Moving Looping FX",      "Spawned Environment FX", "Ground FX", "Projectile FX",
+    "Environment FX",      "Running Environment FX", "Spell FX",          "Looping Spell FX",
+    "Minor transitory FX", "User defined",           "Moving Looping FX", "Spawned Environment FX",
+    "Ground FX",           "Projectile FX",
 };
 } // namespace
 
@@ -97,8 +98,7 @@ CParticleSystem::~CParticleSystem()
 namespace
 {
 // Reads a 32-bit enum, refusing values outside [0, count).
-template <class E>
-void serialCheckedEnum(VXMISC::IStream& f, E& value, sint32 count, const char* what)
+template <class E> void serialCheckedEnum(VXMISC::IStream& f, E& value, sint32 count, const char* what)
 {
 	if (!f.isReading())
 	{
@@ -393,8 +393,9 @@ bool CParticleSystem::hasFiniteDuration(CPSLocatedBindable** lastingForeverObj)
 		for (uint32 k = 0; k < loc->getNbBoundObjects(); ++k)
 		{
 			CPSLocatedBindable* lb = loc->getBoundObject(k);
-			const bool endless = (lb->getType() == PSBindableEmitter && static_cast<CPSEmitter*>(lb)->testEmitForever()) ||
-			                     lb->getType() == PSBindableParticle;
+			const bool endless =
+			    (lb->getType() == PSBindableEmitter && static_cast<CPSEmitter*>(lb)->testEmitForever()) ||
+			    lb->getType() == PSBindableParticle;
 			if (endless)
 			{
 				if (lastingForeverObj)
@@ -469,16 +470,16 @@ void CParticleSystem::applyPresetBehaviour(uint32 preset)
 		bool ForceLife;
 	};
 	static const CPreset presets[PresetLast] = {
-		{false, none, false, AnimVisible, false, false},
-		{false, none, false, AnimInCluster, false, false},
-		{true, noMoreParticles, false, AnimAlways, true, false},
-		{false, noMoreParticles, false, AnimVisible, false, false},
-		{true, noMoreParticles, true, AnimVisible, false, false},
-		{false, none, false, AnimVisible, false, false}, // user defined: not applied
-		{false, none, false, AnimVisible, false, true},
-		{true, noMoreParticles, false, AnimAlways, false, false},
-		{false, none, false, AnimAlways, false, true},
-		{false, noMoreParticles, false, AnimVisible, false, true},
+	    {false, none, false, AnimVisible, false, false},
+	    {false, none, false, AnimInCluster, false, false},
+	    {true, noMoreParticles, false, AnimAlways, true, false},
+	    {false, noMoreParticles, false, AnimVisible, false, false},
+	    {true, noMoreParticles, true, AnimVisible, false, false},
+	    {false, none, false, AnimVisible, false, false}, // user defined: not applied
+	    {false, none, false, AnimVisible, false, true},
+	    {true, noMoreParticles, false, AnimAlways, false, false},
+	    {false, none, false, AnimAlways, false, true},
+	    {false, noMoreParticles, false, AnimVisible, false, true},
 	};
 	if (preset < PresetLast && preset != UserBehaviour)
 	{
@@ -520,8 +521,8 @@ void CParticleSystem::setReleaseRscWhenHidden(bool on)
 	checkPreset();
 }
 
-void CParticleSystem::setAccurateIntegrationParams(TAnimationTime threshold, uint32 maxNbIntegrations,
-                                                   bool canSlowDown, bool keepEllapsedTimeForLifeUpdate)
+void CParticleSystem::setAccurateIntegrationParams(TAnimationTime threshold, uint32 maxNbIntegrations, bool canSlowDown,
+                                                   bool keepEllapsedTimeForLifeUpdate)
 {
 	_TimeThreshold = threshold;
 	_MaxSteps = maxNbIntegrations;
@@ -535,8 +536,7 @@ void CParticleSystem::setAccurateIntegrationParams(TAnimationTime threshold, uin
 namespace
 {
 // Calls f on every bound object of every located; stops when f answers true.
-template <class F>
-bool anyBound(const std::vector<CParticleSystemProcess*>& processes, F f)
+template <class F> bool anyBound(const std::vector<CParticleSystemProcess*>& processes, F f)
 {
 	for (const CParticleSystemProcess* p : processes)
 	{
@@ -577,35 +577,35 @@ bool CParticleSystem::locatedsHaveParticles() const
 
 bool CParticleSystem::hasOpaqueObjects() const
 {
-	return anyBound(_ProcessVect, [](const CPSLocated&, CPSLocatedBindable& lb) {
-		return lb.getType() == PSBindableParticle && static_cast<CPSParticle&>(lb).hasOpaqueFaces();
-	});
+	return anyBound(_ProcessVect, [](const CPSLocated&, CPSLocatedBindable& lb)
+	                { return lb.getType() == PSBindableParticle && static_cast<CPSParticle&>(lb).hasOpaqueFaces(); });
 }
 
 bool CParticleSystem::hasTransparentObjects() const
 {
-	return anyBound(_ProcessVect, [](const CPSLocated&, CPSLocatedBindable& lb) {
-		return lb.getType() == PSBindableParticle && static_cast<CPSParticle&>(lb).hasTransparentFaces();
-	});
+	return anyBound(
+	    _ProcessVect, [](const CPSLocated&, CPSLocatedBindable& lb)
+	    { return lb.getType() == PSBindableParticle && static_cast<CPSParticle&>(lb).hasTransparentFaces(); });
 }
 
 bool CParticleSystem::hasLightableObjects() const
 {
 	if (_ForceGlobalLighting)
 		return true;
-	return anyBound(_ProcessVect, [](const CPSLocated&, CPSLocatedBindable& lb) {
-		if (lb.getType() != PSBindableParticle)
-			return false;
-		auto& p = static_cast<CPSParticle&>(lb);
-		return p.hasLightableFaces() || p.usesGlobalColorLighting();
-	});
+	return anyBound(_ProcessVect,
+	                [](const CPSLocated&, CPSLocatedBindable& lb)
+	                {
+		                if (lb.getType() != PSBindableParticle)
+			                return false;
+		                auto& p = static_cast<CPSParticle&>(lb);
+		                return p.hasLightableFaces() || p.usesGlobalColorLighting();
+	                });
 }
 
 bool CParticleSystem::hasActiveEmitters() const
 {
-	return anyBound(_ProcessVect, [](const CPSLocated&, CPSLocatedBindable& lb) {
-		return lb.getType() == PSBindableEmitter && lb.isActive();
-	});
+	return anyBound(_ProcessVect, [](const CPSLocated&, CPSLocatedBindable& lb)
+	                { return lb.getType() == PSBindableEmitter && lb.isActive(); });
 }
 
 bool CParticleSystem::hasBoundEmitters() const
@@ -617,22 +617,26 @@ bool CParticleSystem::hasBoundEmitters() const
 uint32 CParticleSystem::getMaxParticleCount() const
 {
 	uint32 total = 0;
-	anyBound(_ProcessVect, [&total](const CPSLocated& loc, CPSLocatedBindable& lb) {
-		if (lb.getType() == PSBindableParticle)
-			total += loc.getMaxSize();
-		return false;
-	});
+	anyBound(_ProcessVect,
+	         [&total](const CPSLocated& loc, CPSLocatedBindable& lb)
+	         {
+		         if (lb.getType() == PSBindableParticle)
+			         total += loc.getMaxSize();
+		         return false;
+	         });
 	return total;
 }
 
 uint32 CParticleSystem::getParticleCount() const
 {
 	uint32 total = 0;
-	anyBound(_ProcessVect, [&total](const CPSLocated& loc, CPSLocatedBindable& lb) {
-		if (lb.getType() == PSBindableParticle)
-			total += loc.getSize();
-		return false;
-	});
+	anyBound(_ProcessVect,
+	         [&total](const CPSLocated& loc, CPSLocatedBindable& lb)
+	         {
+		         if (lb.getType() == PSBindableParticle)
+			         total += loc.getSize();
+		         return false;
+	         });
 	return total;
 }
 
@@ -665,11 +669,13 @@ void CParticleSystem::onShow(bool shown)
 
 void CParticleSystem::setEmittersActive(bool active)
 {
-	anyBound(_ProcessVect, [active](const CPSLocated&, CPSLocatedBindable& lb) {
-		if (lb.getType() == PSBindableEmitter)
-			lb.setActive(active);
-		return false;
-	});
+	anyBound(_ProcessVect,
+	         [active](const CPSLocated&, CPSLocatedBindable& lb)
+	         {
+		         if (lb.getType() == PSBindableEmitter)
+			         lb.setActive(active);
+		         return false;
+	         });
 }
 
 void CParticleSystem::setSystemDate(float date)
@@ -693,8 +699,7 @@ void CParticleSystem::shrinkToCurrentSizes()
 
 namespace
 {
-template <class F>
-void forEachSound(std::vector<CParticleSystemProcess*>& processes, F f)
+template <class F> void forEachSound(std::vector<CParticleSystemProcess*>& processes, F f)
 {
 	for (CParticleSystemProcess* p : processes)
 	{
@@ -731,7 +736,8 @@ void CParticleSystem::recomputeBBox(VXMISC::CAABBox& aabbox)
 		if (!p->computeBBox(box))
 			continue;
 		if (p->getMatrixMode() != PSSystemMatrix)
-			box = VXMISC::CAABBox::transformAABBox(CPSLocated::getConversionMatrix(*this, PSSystemMatrix, p->getMatrixMode()), box);
+			box = VXMISC::CAABBox::transformAABBox(
+			    CPSLocated::getConversionMatrix(*this, PSSystemMatrix, p->getMatrixMode()), box);
 		result = first ? box : VXMISC::CAABBox::computeAABBoxUnion(result, box);
 		first = false;
 	}
@@ -966,9 +972,13 @@ bool CParticleSystem::isDestroyConditionVerified() const
 		return false;
 	switch (_DestroyCondition)
 	{
-		case noMoreParticles: return !hasParticles();
-		case noMoreParticlesAndEmitters: return !hasParticles() && !hasEmitters();
-		default: vxassert(0); return false;
+		case noMoreParticles:
+			return !hasParticles();
+		case noMoreParticlesAndEmitters:
+			return !hasParticles() && !hasEmitters();
+		default:
+			vxassert(0);
+			return false;
 	}
 }
 
@@ -1039,7 +1049,8 @@ float CParticleSystem::estimateDuration() const
 						start = date + em->getEmissionDelay();
 					else
 					{
-						const float period = em->getPeriodScheme() ? em->getPeriodScheme()->getMaxValue() : em->getPeriod();
+						const float period =
+						    em->getPeriodScheme() ? em->getPeriodScheme()->getMaxValue() : em->getPeriod();
 						start = date + em->getEmissionDelay() + float(em->getMaxEmissionCount()) * period;
 					}
 				}
@@ -1078,7 +1089,8 @@ void CParticleSystem::setUserMatrix(const CMatrix* m)
 	CCoordSystemInfo& info = _UserCoordSystemInfo->CoordSystemInfo;
 	info.Matrix = m;
 	if (_SystemDate == 0.f)
-		info.OldPos = m ? m->getPos() : (_CoordSystemInfo.Matrix ? _CoordSystemInfo.Matrix->getPos() : CVector(0, 0, 0));
+		info.OldPos =
+		    m ? m->getPos() : (_CoordSystemInfo.Matrix ? _CoordSystemInfo.Matrix->getPos() : CVector(0, 0, 0));
 	if (m)
 	{
 		info.InvMatrix = m->inverted();
@@ -1172,7 +1184,8 @@ void CParticleSystem::matrixModeChanged(CParticleSystemProcess* proc, TPSMatrixM
 void CParticleSystem::interpolateFXPosDelta(CVector& dest, TAnimationTime deltaT)
 {
 	vxassert(_CoordSystemInfo.Matrix);
-	dest = _CoordSystemInfo.CurrentDeltaPos - (getSysMat().getPos() - _CoordSystemInfo.OldPos) * (deltaT * InvFrameTime);
+	dest =
+	    _CoordSystemInfo.CurrentDeltaPos - (getSysMat().getPos() - _CoordSystemInfo.OldPos) * (deltaT * InvFrameTime);
 }
 
 void CParticleSystem::interpolateUserPosDelta(CVector& dest, TAnimationTime deltaT)
@@ -1214,7 +1227,8 @@ void CParticleSystem::getLODVect(CVector& v, float& offset, TPSMatrixMode matrix
 	CVector pos = _InvertedViewMat.getPos();
 	switch (matrixMode)
 	{
-		case PSWorldMatrix: break;
+		case PSWorldMatrix:
+			break;
 		case PSSystemMatrix:
 			dir = getInvertedSysMat().mulVector(dir);
 			pos = getInvertedSysMat().mulPoint(pos);
@@ -1226,7 +1240,9 @@ void CParticleSystem::getLODVect(CVector& v, float& offset, TPSMatrixMode matrix
 			pos = inv.mulPoint(pos);
 			break;
 		}
-		default: vxassert(0); return;
+		default:
+			vxassert(0);
+			return;
 	}
 	v = dir * _InvCurrentViewDist;
 	offset = -(pos * v);
@@ -1552,7 +1568,8 @@ void CParticleSystem::getSortingByEmitterPrecedence(std::vector<uint32>& result)
 {
 	const uint32 n = uint32(_ProcessVect.size());
 	std::vector<uint32> degree(n, 0);
-	auto forEachEmitted = [&](uint32 k, auto&& fn) {
+	auto forEachEmitted = [&](uint32 k, auto&& fn)
+	{
 		if (!_ProcessVect[k]->isLocated())
 			return;
 		const auto* loc = static_cast<const CPSLocated*>(_ProcessVect[k]);
@@ -1580,14 +1597,16 @@ void CParticleSystem::getSortingByEmitterPrecedence(std::vector<uint32>& result)
 		const uint32 p = buckets[0].front();
 		buckets[0].pop_front();
 		result.push_back(p);
-		forEachEmitted(p, [&](uint32 t) {
-			vxassert(degree[t] != 0);
-			if (degree[t] == 0)
-				return;
-			buckets[degree[t]].erase(place[t]);
-			--degree[t];
-			place[t] = buckets[degree[t]].insert(buckets[degree[t]].end(), t);
-		});
+		forEachEmitted(p,
+		               [&](uint32 t)
+		               {
+			               vxassert(degree[t] != 0);
+			               if (degree[t] == 0)
+				               return;
+			               buckets[degree[t]].erase(place[t]);
+			               --degree[t];
+			               place[t] = buckets[degree[t]].insert(buckets[degree[t]].end(), t);
+		               });
 	}
 }
 

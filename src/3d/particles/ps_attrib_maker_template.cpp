@@ -12,8 +12,14 @@ namespace
 
 // Where a segment starts: its first blend. A number next to an infinite key would blend to NaN
 // there, so it starts on the key itself.
-template <class T> T segmentStart(const T& a, const T& b) { return blendValues(a, b, 0.f); }
-float segmentStart(float a, float b) { return std::isinf(a) || std::isinf(b) ? a : blendValues(a, b, 0.f); }
+template <class T> T segmentStart(const T& a, const T& b)
+{
+	return blendValues(a, b, 0.f);
+}
+float segmentStart(float a, float b)
+{
+	return std::isinf(a) || std::isinf(b) ? a : blendValues(a, b, 0.f);
+}
 
 template <class T>
 void sampleGradient(const T* valueTab, uint32 numValues, uint32 nbStages, std::vector<T>& grad, T& minValue,
@@ -43,7 +49,10 @@ void sampleGradient(const T* valueTab, uint32 numValues, uint32 nbStages, std::v
 	}
 }
 
-sint16 saturate16(int v) { return sint16(std::clamp(v, -32768, 32767)); }
+sint16 saturate16(int v)
+{
+	return sint16(std::clamp(v, -32768, 32767));
+}
 
 } // namespace
 

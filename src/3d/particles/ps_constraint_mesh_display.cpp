@@ -95,9 +95,8 @@ void CPSConstraintMesh::CMeshDisplayShare::clear()
 	_NumDisplays = 0;
 }
 
-CPSConstraintMesh::CMeshDisplay& CPSConstraintMesh::CMeshDisplayShare::getMeshDisplay(const CMesh* mesh,
-                                                                                      const CVertexBuffer& meshVb,
-                                                                                      uint32 format)
+CPSConstraintMesh::CMeshDisplay&
+CPSConstraintMesh::CMeshDisplayShare::getMeshDisplay(const CMesh* mesh, const CVertexBuffer& meshVb, uint32 format)
 {
 	vxassert(mesh);
 	for (auto it = _Entries.begin(); it != _Entries.end(); ++it)
@@ -124,7 +123,7 @@ CPSConstraintMesh::CMeshDisplay& CPSConstraintMesh::CMeshDisplayShare::getMeshDi
 }
 
 void CPSConstraintMesh::CMeshDisplayShare::buildRdrPassSet(std::vector<std::unique_ptr<CDisplayPass>>& passes,
-                                                          const CMesh& m)
+                                                           const CMesh& m)
 {
 	vxassert(m.getNbMatrixBlock() == 1);
 	passes.clear();
@@ -143,8 +142,7 @@ void CPSConstraintMesh::CMeshDisplayShare::buildRdrPassSet(std::vector<std::uniq
 	}
 }
 
-void CPSConstraintMesh::CMeshDisplayShare::buildVB(CVertexBuffer& dest, const CVertexBuffer& meshVb,
-                                                   uint32 destFormat)
+void CPSConstraintMesh::CMeshDisplayShare::buildVB(CVertexBuffer& dest, const CVertexBuffer& meshVb, uint32 destFormat)
 {
 	const uint32 meshFormat = meshVb.getVertexFormat();
 	vxassert(destFormat == meshVb.getVertexFormat() ||
@@ -205,8 +203,8 @@ const CVertexBuffer* CPSConstraintMesh::getMeshVB(uint32 index)
 	{
 		// The driver holds it: read a copy made the first time, which keeps the buffer's own
 		// memory and is never resident.
-		std::string name = _BuildValid && index < _MeshShapeFileName.size() ? _MeshShapeFileName[index]
-		                                                                      : DummyConstraintMeshShapeName;
+		std::string name =
+		    _BuildValid && index < _MeshShapeFileName.size() ? _MeshShapeFileName[index] : DummyConstraintMeshShapeName;
 		// Copies are never dropped (other constraint meshes may read them): another layout under
 		// the same name gets a copy of its own.
 		auto it = _NonResidentVBCopies.find(name);
@@ -286,8 +284,7 @@ void CPSConstraintMesh::prepareDisplayPasses(float t, CMeshDisplay& display, boo
 		if (!depthMatches(pass->Material, opaque))
 			continue;
 		applyStageModulation(pass->Material, pass->SourceMaterial);
-		const bool wanted =
-		    _ColorScheme && (_ForceVertexColorLighting || pass->SourceMaterial.getLightedVertexColor());
+		const bool wanted = _ColorScheme && (_ForceVertexColorLighting || pass->SourceMaterial.getLightedVertexColor());
 		if (pass->Material.getLightedVertexColor() != wanted)
 			pass->Material.setVertexColorLit(wanted);
 		if (_GlobalAnimationEnabled && _GlobalTexAnims)
@@ -317,9 +314,8 @@ void CPSConstraintMesh::renderDisplayPasses(IDriver& drv, uint32 count, CMeshDis
 	}
 }
 
-void CPSConstraintMesh::computeColors(CVertexBuffer& outVB, const CVertexBuffer& inVB, uint32 startIndex,
-                                      uint32 size, uint32 srcStep, CVertexBufferReadWrite& outLock,
-                                      const CVertexBufferRead& inLock)
+void CPSConstraintMesh::computeColors(CVertexBuffer& outVB, const CVertexBuffer& inVB, uint32 startIndex, uint32 size,
+                                      uint32 srcStep, CVertexBufferReadWrite& outLock, const CVertexBufferRead& inLock)
 {
 	vxassert(_ColorScheme);
 	if (!_ColorScheme || size == 0)
@@ -367,8 +363,7 @@ public:
 		if (!vb || !drv || !m._Meshes[0] || !owner.getOwner())
 			return;
 		m.setupDriverModelMatrix();
-		const uint32 format =
-		    vb->getVertexFormat() | (m._ColorScheme ? uint32(CVertexBuffer::PrimaryColorFlag) : 0);
+		const uint32 format = vb->getVertexFormat() | (m._ColorScheme ? uint32(CVertexBuffer::PrimaryColorFlag) : 0);
 		CPSConstraintMesh::CMeshDisplay& display =
 		    CPSConstraintMesh::_DisplayCache.getMeshDisplay(m._Meshes[0], *vb, format);
 		m.prepareDisplayPasses(float(owner.getOwner()->getSystemDate()) - m._GlobalAnimStartDate, display, opaque);
@@ -404,8 +399,7 @@ public:
 		}
 	}
 
-	template <bool UnitStep>
-	static void drawMeshs(CPSConstraintMesh& m, uint32 size, uint32 srcStep, bool opaque)
+	template <bool UnitStep> static void drawMeshs(CPSConstraintMesh& m, uint32 size, uint32 srcStep, bool opaque)
 	{
 		CPSLocated& owner = *m._Owner;
 		const CVector* pos = &owner.getPos()[0];
@@ -453,8 +447,7 @@ public:
 			            for (uint32 k = 0; k < c; ++k, sizes += sizeInc, bases += basisInc, morphs += morphInc)
 			            {
 				            const uint32 j = first + k;
-				            const uint32 i =
-				                std::min(UnitStep ? j : uint32((uint64(j) * srcStep) >> 16), lastParticle);
+				            const uint32 i = std::min(UnitStep ? j : uint32((uint64(j) * srcStep) >> 16), lastParticle);
 				            const CVector& P = pos[i];
 				            CMatrix R;
 				            R.setRot(bases->X, bases->Y, bases->X ^ bases->Y);
@@ -535,7 +528,7 @@ public:
 
 	// Each configuration's vertices turned into the pre-rotated buffer.
 	static CVertexBuffer& buildRotatedConfigVB(CPSConstraintMesh& m, const CVertexBuffer& vb,
-	                                          const CVertexBufferRead& in)
+	                                           const CVertexBufferRead& in)
 	{
 		const bool normals = (vb.getVertexFormat() & CVertexBuffer::NormalFlag) != 0;
 		CVertexBuffer& rotated =
@@ -621,8 +614,7 @@ public:
 			            for (uint32 k = 0; k < c; ++k, sizes += sizeInc)
 			            {
 				            const uint32 j = first + k;
-				            const uint32 i =
-				                std::min(UnitStep ? j : uint32((uint64(j) * srcStep) >> 16), lastParticle);
+				            const uint32 i = std::min(UnitStep ? j : uint32((uint64(j) * srcStep) >> 16), lastParticle);
 				            uint32 config = i < m._ConfigIndexes.size() ? m._ConfigIndexes[i] : 0;
 				            if (config >= nbConfigs)
 					            config = 0;

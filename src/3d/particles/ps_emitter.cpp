@@ -77,14 +77,18 @@ void CPSEmitter::serial(VXMISC::IStream& f)
 		// Another class is refused before it reads; a located half read is the read guard's.
 		try
 		{
-			CPSReadGuard::readLinks(f, [&]() {
-				VXMISC::IStreamable* read = nullptr;
-				bool created = false;
-				const bool accepted = f.serialIStreamable(read, created, &VXMISC::IStream::isStreamableOf<CPSLocated>);
-				_EmittedType = dynamic_cast<CPSLocated*>(read);
-				if (!accepted || (read && !_EmittedType))
-					throw VXMISC::EInvalidDataStream(f, "particle emitted type is not a located");
-			});
+			CPSReadGuard::readLinks(
+			    f,
+			    [&]()
+			    {
+				    VXMISC::IStreamable* read = nullptr;
+				    bool created = false;
+				    const bool accepted =
+				        f.serialIStreamable(read, created, &VXMISC::IStream::isStreamableOf<CPSLocated>);
+				    _EmittedType = dynamic_cast<CPSLocated*>(read);
+				    if (!accepted || (read && !_EmittedType))
+					    throw VXMISC::EInvalidDataStream(f, "particle emitted type is not a located");
+			    });
 		}
 		catch (...)
 		{
@@ -306,11 +310,12 @@ bool CPSEmitter::setMaxEmissionCount(uint8 count)
 		_MaxEmissionCount = old;
 		if (forever)
 		{
-			vxwarning("<CPSEmitter::setMaxEmissionCount> can't set max emission count to %d  \t\t\t\t\t   with the "
-			          "current configuration : the system has been flagged with     \t\t\t\t\t   "
-			          "'BypassMaxNumIntegrationSteps', and should have a finite duration.    \t\t\t\t\t   The new value "
-			          "is not set",
-			          int(count));
+			vxwarning(
+			    "<CPSEmitter::setMaxEmissionCount> can't set max emission count to %d  \t\t\t\t\t   with the "
+			    "current configuration : the system has been flagged with     \t\t\t\t\t   "
+			    "'BypassMaxNumIntegrationSteps', and should have a finite duration.    \t\t\t\t\t   The new value "
+			    "is not set",
+			    int(count));
 			return false;
 		}
 	}
@@ -415,10 +420,15 @@ bool CPSEmitter::testEmitForever() const
 	{
 		case regular:
 		case onBounce:
-		case externEmit: return _MaxEmissionCount == 0;
-		case onDeath: return true;
-		case once: return false;
-		default: vxassert(0); return false;
+		case externEmit:
+			return _MaxEmissionCount == 0;
+		case onDeath:
+			return true;
+		case once:
+			return false;
+		default:
+			vxassert(0);
+			return false;
 	}
 }
 
@@ -607,8 +617,9 @@ void CPSEmitter::processEmit(uint32 index, sint32 nbToGenerate)
 	for (uint32 k = 0; k < n; ++k)
 	{
 		emit(srcPos, index, EmittedPos, EmittedSpeed);
-		_EmittedType->postNewElement(EmittedPos, settleSpeed(EmittedSpeed, setup.SpeedBasis, setup.Basis, setup.Inherited),
-		                             *_Owner, index, setup.Mode, 0.f);
+		_EmittedType->postNewElement(EmittedPos,
+		                             settleSpeed(EmittedSpeed, setup.SpeedBasis, setup.Basis, setup.Inherited), *_Owner,
+		                             index, setup.Mode, 0.f);
 	}
 }
 
@@ -624,8 +635,9 @@ void CPSEmitter::processEmitConsistent(const CVector& srcPos, uint32 index, sint
 	for (uint32 k = 0; k < n; ++k)
 	{
 		emit(src, index, EmittedPos, EmittedSpeed);
-		_EmittedType->postNewElement(EmittedPos, settleSpeed(EmittedSpeed, setup.SpeedBasis, setup.Basis, setup.Inherited),
-		                             *_Owner, index, setup.Mode, deltaT);
+		_EmittedType->postNewElement(EmittedPos,
+		                             settleSpeed(EmittedSpeed, setup.SpeedBasis, setup.Basis, setup.Inherited), *_Owner,
+		                             index, setup.Mode, deltaT);
 	}
 }
 
@@ -677,8 +689,8 @@ void CPSEmitter::updateEmitTrigger()
 			for (uint32 start = 0; start < size; start += 1024)
 			{
 				const uint32 batch = std::min<uint32>(1024, size - start);
-				auto* values = static_cast<const uint32*>(
-					_GenNbScheme->make(_Owner, start, counts, sizeof(uint32), batch, true));
+				auto* values =
+				    static_cast<const uint32*>(_GenNbScheme->make(_Owner, start, counts, sizeof(uint32), batch, true));
 				for (uint32 k = 0; k < batch; ++k)
 					processEmit(start + k, sint32(std::max(1.f, std::min(float(values[k]) * lod, 2147483520.f))));
 			}
@@ -736,8 +748,9 @@ void CPSEmitter::doEmitOnce(uint32 firstInstanceIndex)
 			const uint32 n = uint32(std::min(number, float(capacity)));
 			if (!n)
 				continue;
-			const CVector startPos = parametric ? _Owner->getParametricInfos()[k].Pos
-			                                    : _Owner->getPos()[k] - CParticleSystem::StepEllapsedTime * _Owner->getSpeed()[k];
+			const CVector startPos =
+			    parametric ? _Owner->getParametricInfos()[k].Pos
+			               : _Owner->getPos()[k] - CParticleSystem::StepEllapsedTime * _Owner->getSpeed()[k];
 			float& age = _Owner->getTime()[k];
 			const float savedAge = age;
 			age = 0.f;
@@ -834,8 +847,8 @@ void CPSEmitter::processRegularEmissionT(uint32 firstInstanceIndex, float emitLO
 	const float dtLOD = dt * emitLOD;
 	const float step = WithLOD ? dtLOD : dt;
 	const float delay = _EmissionDelay;
-	const uint8 limit = WithLOD ? uint8(std::max<uint32>(1, uint8(uint32(float(_MaxEmissionCount) * emitLOD))))
-	                            : _MaxEmissionCount;
+	const uint8 limit =
+	    WithLOD ? uint8(std::max<uint32>(1, uint8(uint32(float(_MaxEmissionCount) * emitLOD)))) : _MaxEmissionCount;
 	const uint32 maxBursts = _EmittedType->getMaxSize();
 
 	float periods[512];
@@ -925,8 +938,8 @@ void CPSEmitter::processRegularEmissionT(uint32 firstInstanceIndex, float emitLO
 			if (!number)
 				continue;
 			const float between = WithLOD ? p * inverseEmitLOD : p;
-			const uint32 n = computeBurstPositions(k, std::max<uint32>(1, std::min(bursts, maxBursts)), deltaT, between,
-			                                       WithLOD, p);
+			const uint32 n =
+			    computeBurstPositions(k, std::max<uint32>(1, std::min(bursts, maxBursts)), deltaT, between, WithLOD, p);
 			for (uint32 i = n; i-- > 0;)
 			{
 				processEmitConsistent(BurstPositions[i], k, toRequest(number), deltaT);

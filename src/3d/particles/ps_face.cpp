@@ -117,8 +117,8 @@ template <bool UnitStep> void CPSFace::drawFaces(uint32 size, uint32 srcStep)
 		uint32 basisInc = 0;
 		if (!nbConfigs && _PlaneBasisScheme)
 		{
-			bases = static_cast<const CPlaneBasis*>(_PlaneBasisScheme->make(
-			    _Owner, first, FaceBasisBuf, sizeof(CPlaneBasis), batch, true, srcStep, false));
+			bases = static_cast<const CPlaneBasis*>(
+			    _PlaneBasisScheme->make(_Owner, first, FaceBasisBuf, sizeof(CPlaneBasis), batch, true, srcStep, false));
 			basisInc = 1;
 		}
 		CVertexBufferReadWrite vba;

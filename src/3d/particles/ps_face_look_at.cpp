@@ -51,8 +51,8 @@ void CPSFaceLookAt::serial(VXMISC::IStream& f)
 		initMaterialState();
 }
 
-void CPSFaceLookAt::computeOrientationVectors(const CVector* speeds, const CVector& I, const CVector& K,
-                                              CVector* dest, uint32 size)
+void CPSFaceLookAt::computeOrientationVectors(const CVector* speeds, const CVector& I, const CVector& K, CVector* dest,
+                                              uint32 size)
 {
 	vxassert(size > 0);
 	for (uint32 k = 0; k < size; ++k, dest += 2)
@@ -165,8 +165,8 @@ template <bool UnitStep> void CPSFaceLookAt::drawLookAt(uint32 size, uint32 srcS
 		uint32 size2Inc = 0;
 		if (twoSizes && _SecondSize._SizeScheme)
 		{
-			sizes2 = static_cast<const float*>(_SecondSize._SizeScheme->make(_Owner, first, SecondSizeBuf,
-			                                                                 sizeof(float), batch, true, srcStep, false));
+			sizes2 = static_cast<const float*>(_SecondSize._SizeScheme->make(
+			    _Owner, first, SecondSizeBuf, sizeof(float), batch, true, srcStep, false));
 			size2Inc = 1;
 		}
 		const float* angles = &_Angle2D;
@@ -191,9 +191,7 @@ template <bool UnitStep> void CPSFaceLookAt::drawLookAt(uint32 size, uint32 srcS
 		// The angle's table entry: truncated for a constant or two sizes, floored for a scheme
 		// with one size; negative angles wrap.
 		auto angleIndex = [&](float a) -> uint32
-		{
-			return uint32(sint32(_Angle2DScheme && !twoSizes ? std::floor(a) : a)) & 0xff;
-		};
+		{ return uint32(sint32(_Angle2DScheme && !twoSizes ? std::floor(a) : a)) & 0xff; };
 
 		if (motionBlur)
 		{

@@ -255,8 +255,7 @@ class CPSFanLightHelper
 {
 public:
 	template <bool UnitStep>
-	static void drawFanLight(const CVector* positions, const float* times, CPSFanLight& f, uint32 size,
-	                         uint32 srcStep)
+	static void drawFanLight(const CVector* positions, const float* times, CPSFanLight& f, uint32 size, uint32 srcStep)
 	{
 		vxassert(f._RandomPhaseTabInitialized);
 		if (!f._RandomPhaseTabInitialized || !f._Owner)
@@ -326,8 +325,7 @@ public:
 				for (uint32 k = 0; k < n; ++k, sizes += sizeInc, angles += angleInc)
 				{
 					const uint32 j = first + k;
-					const uint32 i =
-					    std::min(UnitStep ? j : uint32((uint64(j) * srcStep) >> 16), lastParticle);
+					const uint32 i = std::min(UnitStep ? j : uint32((uint64(j) * srcStep) >> 16), lastParticle);
 					const CVector& P = positions[i];
 					auto put = [&](const CVector& v)
 					{

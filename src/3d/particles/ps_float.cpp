@@ -56,12 +56,14 @@ void CPSFloatCurveFunctor::setSmoothing(bool smoothing)
 void CPSFloatCurveFunctor::sortCtrlPoints()
 {
 	// A NaN date would break the order the sort relies on: it sorts first.
-	std::stable_sort(_CtrlPoints.begin(), _CtrlPoints.end(), [](const CCtrlPoint& a, const CCtrlPoint& b) {
-		const bool an = std::isnan(a.Date), bn = std::isnan(b.Date);
-		if (an || bn)
-			return an && !bn;
-		return a.Date < b.Date;
-	});
+	std::stable_sort(_CtrlPoints.begin(), _CtrlPoints.end(),
+	                 [](const CCtrlPoint& a, const CCtrlPoint& b)
+	                 {
+		                 const bool an = std::isnan(a.Date), bn = std::isnan(b.Date);
+		                 if (an || bn)
+			                 return an && !bn;
+		                 return a.Date < b.Date;
+	                 });
 }
 
 float CPSFloatCurveFunctor::getTangent(uint32 i) const

@@ -308,8 +308,8 @@ void CPSGravity::show()
 	const float s = 0.2f;
 	const CVector I = _Owner->computeI();
 	const CVector K(0, 0, 1);
-	const CVector vertices[6] = {-s * I, s * I, CVector(0, 0, 0), -6.f * s * K, -s * I - 5.f * s * K,
-	                             s * I - 5.f * s * K};
+	const CVector vertices[6] = {
+	    -s * I, s * I, CVector(0, 0, 0), -6.f * s * K, -s * I - 5.f * s * K, s * I - 5.f * s * K};
 	static const uint32 lines[8] = {0, 1, 2, 3, 4, 3, 3, 5};
 	CFontGenerator* fg = getFontGenerator();
 	CFontManager* fm = getFontManager();
@@ -370,9 +370,9 @@ void CPSCentralGravity::computeForces(CPSLocated& target)
 
 void CPSCentralGravity::show()
 {
-	static const CVector square[12] = {CVector(-1, -1, 0), CVector(1, -1, 0), CVector(-1, 1, 0), CVector(1, 1, 0),
-	                                   CVector(1, -1, 0),  CVector(1, 1, 0),  CVector(-1, -1, 0), CVector(-1, 1, 0),
-	                                   CVector(1, 1, 0),   CVector(-1, -1, 0), CVector(1, -1, 0), CVector(-1, 1, 0)};
+	static const CVector square[12] = {CVector(-1, -1, 0), CVector(1, -1, 0),  CVector(-1, 1, 0),  CVector(1, 1, 0),
+	                                   CVector(1, -1, 0),  CVector(1, 1, 0),   CVector(-1, -1, 0), CVector(-1, 1, 0),
+	                                   CVector(1, 1, 0),   CVector(-1, -1, 0), CVector(1, -1, 0),  CVector(-1, 1, 0)};
 	displayIcon2d(square, 6, 0.08f);
 }
 
@@ -758,9 +758,8 @@ uint32 pathIndex(float x)
 }
 } // namespace
 
-void CPSBrownianForce::integrate(float date, CPSLocated* src, uint32 startIndex, uint32 numObjects,
-                                 CVector* destPos, CVector* destSpeed, bool accumulate, uint32 posStride,
-                                 uint32 speedStride) const
+void CPSBrownianForce::integrate(float date, CPSLocated* src, uint32 startIndex, uint32 numObjects, CVector* destPos,
+                                 CVector* destSpeed, bool accumulate, uint32 posStride, uint32 speedStride) const
 {
 	if (!destPos && !destSpeed)
 		return;
@@ -793,8 +792,7 @@ void CPSBrownianForce::integrate(float date, CPSLocated* src, uint32 startIndex,
 }
 
 void CPSBrownianForce::integrateSingle(float startDate, float deltaT, uint32 numStep, const CPSLocated* src,
-                                       uint32 indexInLocated, CVector* destPos, bool accumulate,
-                                       uint32 stride) const
+                                       uint32 indexInLocated, CVector* destPos, bool accumulate, uint32 stride) const
 {
 	vxassert(src->isParametricMotionEnabled());
 	vxassert(numStep > 0);

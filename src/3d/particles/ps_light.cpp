@@ -139,15 +139,17 @@ void CPSLight::step(TPSProcessPass pass)
 	for (uint32 first = 0; first < size; first += LightBatchSize)
 	{
 		const uint32 n = std::min(size - first, LightBatchSize);
-		const CRGBA* col = _ColorScheme ? static_cast<const CRGBA*>(_ColorScheme->make(_Owner, first, colors,
-		                                                                               sizeof(CRGBA), n, true))
-		                                : nullptr;
-		const float* st = _AttenStartScheme ? static_cast<const float*>(_AttenStartScheme->make(
-		                                          _Owner, first, starts, sizeof(float), n, true))
-		                                    : nullptr;
-		const float* en = _AttenEndScheme ? static_cast<const float*>(
-		                                        _AttenEndScheme->make(_Owner, first, ends, sizeof(float), n, true))
-		                                  : nullptr;
+		const CRGBA* col =
+		    _ColorScheme ? static_cast<const CRGBA*>(_ColorScheme->make(_Owner, first, colors, sizeof(CRGBA), n, true))
+		                 : nullptr;
+		const float* st =
+		    _AttenStartScheme
+		        ? static_cast<const float*>(_AttenStartScheme->make(_Owner, first, starts, sizeof(float), n, true))
+		        : nullptr;
+		const float* en =
+		    _AttenEndScheme
+		        ? static_cast<const float*>(_AttenEndScheme->make(_Owner, first, ends, sizeof(float), n, true))
+		        : nullptr;
 		for (uint32 k = 0; k < n; ++k)
 		{
 			const uint32 index = first + k;
@@ -199,12 +201,15 @@ void CPSLight::show()
 	uint32 editedIndex = 0;
 	_Owner->getOwner()->getCurrentEditedElement(editedLoc, editedIndex, editedBindable);
 	const CMatrix& toWorld = _Owner->getLocalToWorldMatrix();
-	const CMatrix axes[3] = {CMatrix(), [] {
+	const CMatrix axes[3] = {CMatrix(),
+	                         []
+	                         {
 		                         CMatrix m;
 		                         m.setRot(CVector(0, 1, 0), CVector(0, 0, 1), CVector(1, 0, 0), true);
 		                         return m;
 	                         }(),
-	                         [] {
+	                         []
+	                         {
 		                         CMatrix m;
 		                         m.setRot(CVector(0, 0, 1), CVector(1, 0, 0), CVector(0, 1, 0), true);
 		                         return m;

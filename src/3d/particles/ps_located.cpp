@@ -596,7 +596,8 @@ void CPSLocated::postNewElement(const CVector& pos, const CVector& speed, CPSLoc
 		emitterLife = age;
 	else if (emitterLocated._LifeScheme)
 	{
-		emitterLife = age - CParticleSystem::RealToStepTimeRatio * lifeTime * emitterLocated._TimeIncrement[indexInEmitter];
+		emitterLife =
+		    age - CParticleSystem::RealToStepTimeRatio * lifeTime * emitterLocated._TimeIncrement[indexInEmitter];
 		if (emitterLife >= 1.f)
 			return;
 	}
@@ -895,9 +896,12 @@ const CMatrix& CPSLocated::getLocalToWorldMatrix() const
 		return identityMatrix();
 	switch (_MatrixMode)
 	{
-		case PSSystemMatrix: return _Owner->getSysMat();
-		case PSUserMatrix: return _Owner->getUserMatrix();
-		default: return identityMatrix();
+		case PSSystemMatrix:
+			return _Owner->getSysMat();
+		case PSUserMatrix:
+			return _Owner->getUserMatrix();
+		default:
+			return identityMatrix();
 	}
 }
 
@@ -908,9 +912,12 @@ const CMatrix& CPSLocated::getWorldToLocalMatrix() const
 		return identityMatrix();
 	switch (_MatrixMode)
 	{
-		case PSSystemMatrix: return _Owner->getInvertedSysMat();
-		case PSUserMatrix: return _Owner->getInvertedUserMatrix();
-		default: return identityMatrix();
+		case PSSystemMatrix:
+			return _Owner->getInvertedSysMat();
+		case PSUserMatrix:
+			return _Owner->getInvertedUserMatrix();
+		default:
+			return identityMatrix();
 	}
 }
 
@@ -938,7 +945,8 @@ const CMatrix& CPSLocated::getConversionMatrix(const CParticleSystem& ps, TPSMat
 			if (srcMode == PSWorldMatrix)
 				return ps.getInvertedUserMatrix();
 			break;
-		default: break;
+		default:
+			break;
 	}
 	vxassert(0);
 	return identityMatrix();

@@ -287,16 +287,19 @@ void CPSTargetLocatedBindable::serial(VXMISC::IStream& f)
 	_Targets.clear();
 	try
 	{
-		CPSReadGuard::readLinks(f, [&]() {
-			f.serialStreamableCont(_Targets);
-			for (size_t i = 0; i < _Targets.size(); ++i)
-			{
-				if (!_Targets[i])
-					throw VXMISC::EInvalidDataStream(f, "particle target missing");
-				if (std::find(_Targets.begin(), _Targets.begin() + i, _Targets[i]) != _Targets.begin() + i)
-					throw VXMISC::EInvalidDataStream(f, "particle target listed twice");
-			}
-		});
+		CPSReadGuard::readLinks(f,
+		                        [&]()
+		                        {
+			                        f.serialStreamableCont(_Targets);
+			                        for (size_t i = 0; i < _Targets.size(); ++i)
+			                        {
+				                        if (!_Targets[i])
+					                        throw VXMISC::EInvalidDataStream(f, "particle target missing");
+				                        if (std::find(_Targets.begin(), _Targets.begin() + i, _Targets[i]) !=
+				                            _Targets.begin() + i)
+					                        throw VXMISC::EInvalidDataStream(f, "particle target listed twice");
+			                        }
+		                        });
 	}
 	catch (...)
 	{

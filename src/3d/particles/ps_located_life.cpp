@@ -133,7 +133,8 @@ void CPSLocated::removeOldParticles()
 			{
 				// Killed by a zone: what remains of the step after the collision.
 				e = timeAfterCollision(index, getAgeInSeconds(index));
-				const float lowered = _LifeScheme ? e * _TimeIncrement[index] : e / (_InitialLife != 0.f ? _InitialLife : 1.f);
+				const float lowered =
+				    _LifeScheme ? e * _TimeIncrement[index] : e / (_InitialLife != 0.f ? _InitialLife : 1.f);
 				_Time[index] = std::clamp(_Time[index] - lowered, 0.f, 1.f);
 			}
 			else if (_Time[index] > 1.f)
@@ -145,7 +146,8 @@ void CPSLocated::removeOldParticles()
 					_Pos[index] -= (excess * r) * _Speed[index];
 				else
 				{
-					const float date = CParticleSystem::RealEllapsedTime + (_Owner ? _Owner->getSystemDate() : 0.f) - excess;
+					const float date =
+					    CParticleSystem::RealEllapsedTime + (_Owner ? _Owner->getSystemDate() : 0.f) - excess;
 					integrateSingle(date, 1.f, 1, index, &_Pos[index]);
 				}
 				e = _CollisionNextPos ? excess : excess * r;

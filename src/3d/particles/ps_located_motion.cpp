@@ -146,8 +146,8 @@ TAnimationTime CPSLocated::timeAfterCollision(uint32 index, TAnimationTime ageIn
 	if (index >= records.size() || CParticleSystem::RealToStepTimeRatio == 0.f)
 		return 0.f;
 	const CPSCollisionRecord& rec = records[index];
-	const float before = std::max(0.f, CParticleSystem::RealEllapsedTime - ageInSeconds) /
-	                     CParticleSystem::RealToStepTimeRatio;
+	const float before =
+	    std::max(0.f, CParticleSystem::RealEllapsedTime - ageInSeconds) / CParticleSystem::RealToStepTimeRatio;
 	const float speed = rec.NewSpeed.norm();
 	if (speed == 0.f)
 		return 0.f;

@@ -253,8 +253,8 @@ void CPSMesh::updatePos()
 		uint32 basisInc = 0;
 		if (_PlaneBasisScheme)
 		{
-			bases = static_cast<const CPlaneBasis*>(_PlaneBasisScheme->make(
-			    _Owner, first, MeshBasisBuf, sizeof(CPlaneBasis), count, true, 1 << 16, false));
+			bases = static_cast<const CPlaneBasis*>(
+			    _PlaneBasisScheme->make(_Owner, first, MeshBasisBuf, sizeof(CPlaneBasis), count, true, 1 << 16, false));
 			basisInc = 1;
 		}
 		for (uint32 k = 0; k < count; ++k, sizes += sizeInc, angles += angleInc, bases += basisInc)

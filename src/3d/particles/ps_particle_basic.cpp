@@ -468,8 +468,7 @@ CVector makeRandomUnitVector()
 }
 } // namespace
 
-void drawRotationConfigs(std::vector<CRotationConfig>& configs, uint32 n, float minAngularSpeed,
-                         float maxAngularSpeed)
+void drawRotationConfigs(std::vector<CRotationConfig>& configs, uint32 n, float minAngularSpeed, float maxAngularSpeed)
 {
 	configs.resize(n);
 	for (CRotationConfig& config : configs)

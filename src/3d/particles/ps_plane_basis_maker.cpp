@@ -151,8 +151,7 @@ void* CPSPlaneBasisFollowSpeed::make(CPSLocated* loc, uint32 firstIndex, void* d
 		vxstop;
 		return dest;
 	}
-	fill(loc, firstIndex, dest, stride, count, 1, srcStep,
-	     [plane](const CVector& s) { return projected(s, plane); });
+	fill(loc, firstIndex, dest, stride, count, 1, srcStep, [plane](const CVector& s) { return projected(s, plane); });
 	return dest;
 }
 

@@ -16,10 +16,10 @@ CVertexBuffer QuadVBs[14];
 } // namespace
 
 CVertexBuffer* const CPSQuad::_VbTab[VBFullMask + 1] = {
-    &QuadVBs[0],  &QuadVBs[1],  &QuadVBs[2],  &QuadVBs[3],  nullptr,     nullptr,     &QuadVBs[4],  &QuadVBs[5],
-    nullptr,      nullptr,      &QuadVBs[6],  &QuadVBs[7],  nullptr,     nullptr,     &QuadVBs[8],  &QuadVBs[9],
-    nullptr,      nullptr,      nullptr,      nullptr,      nullptr,     nullptr,     nullptr,      nullptr,
-    nullptr,      nullptr,      &QuadVBs[10], &QuadVBs[11], nullptr,     nullptr,     &QuadVBs[12], &QuadVBs[13]};
+    &QuadVBs[0], &QuadVBs[1], &QuadVBs[2],  &QuadVBs[3],  nullptr, nullptr, &QuadVBs[4],  &QuadVBs[5],
+    nullptr,     nullptr,     &QuadVBs[6],  &QuadVBs[7],  nullptr, nullptr, &QuadVBs[8],  &QuadVBs[9],
+    nullptr,     nullptr,     nullptr,      nullptr,      nullptr, nullptr, nullptr,      nullptr,
+    nullptr,     nullptr,     &QuadVBs[10], &QuadVBs[11], nullptr, nullptr, &QuadVBs[12], &QuadVBs[13]};
 
 void SetupQuadVBTexCoords(CVertexBuffer& vb, uint32 texCoordSet)
 {
@@ -245,8 +245,7 @@ void ScrollQuadTexCoordsByAge(uint8* dest, uint32 stride, const VXMISC::CVector2
 }
 } // namespace
 
-void CPSQuad::updateVbColNUVForRender(CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep,
-                                      IDriver& drv)
+void CPSQuad::updateVbColNUVForRender(CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep, IDriver& drv)
 {
 	vxassert(_Owner);
 	if (!_Owner || size == 0)

@@ -300,7 +300,8 @@ void CPSReadGuard::readSystem(CParticleSystem& root, VXMISC::IStream& f, const s
 	}
 	guardedRead(
 	    f, body, [&](const CTracker& t) { return checkGraph(&root, t, CPSReadGuardAccess::processes(root)); },
-	    [&]() {
+	    [&]()
+	    {
 		    CPSReadGuardAccess::disarm(root);
 		    // The root's scheme is its own; it goes now so that the sweep cannot free it twice.
 		    CPSAttribMaker<CRGBA>*& scheme = CPSReadGuardAccess::colorScheme(root);
@@ -319,7 +320,8 @@ void CPSReadGuard::readLocated(CPSLocated& root, VXMISC::IStream& f, const std::
 	}
 	guardedRead(
 	    f, body, [&](const CTracker& t) { return checkGraph(nullptr, t, {&root}); },
-	    [&]() {
+	    [&]()
+	    {
 		    CPSReadGuardAccess::disarm(root);
 		    CPSReadGuardAccess::dropSchemes(root);
 	    },
@@ -335,9 +337,8 @@ void CPSReadGuard::readLinks(VXMISC::IStream& f, const std::function<void()>& bo
 	}
 	guardedRead(
 	    f, body,
-	    [](const CTracker& t) {
-		    return t.Systems.empty() && t.Locateds.empty() && t.Bindables.empty() && t.Schemes.empty();
-	    },
+	    [](const CTracker& t)
+	    { return t.Systems.empty() && t.Locateds.empty() && t.Bindables.empty() && t.Schemes.empty(); },
 	    []() {}, "particle link to a located not read before it");
 }
 

@@ -15,8 +15,8 @@ namespace VX3D
 
 const CVector CPSRibbon::Triangle[3] = {CVector(0, 1, 0), CVector(1, -1, 0), CVector(-1, -1, 0)};
 const CVector CPSRibbon::Quad[4] = {CVector(0, 1, 0), CVector(1, 0, 0), CVector(0, -1, 0), CVector(-1, 0, 0)};
-const CVector CPSRibbon::Octogon[8] = {CVector(-0.5f, 1, 0), CVector(0.5f, 1, 0),   CVector(1, 0.5f, 0),
-                                       CVector(1, -0.5f, 0), CVector(0.5f, -1, 0),  CVector(-0.5f, -1, 0),
+const CVector CPSRibbon::Octogon[8] = {CVector(-0.5f, 1, 0),  CVector(0.5f, 1, 0),  CVector(1, 0.5f, 0),
+                                       CVector(1, -0.5f, 0),  CVector(0.5f, -1, 0), CVector(-0.5f, -1, 0),
                                        CVector(-1, -0.5f, 0), CVector(-1, 0.5f, 0)};
 const CVector CPSRibbon::Pentagram[5] = {CVector(0, 1, 0), CVector(1, -1, 0), CVector(-1, 0, 0), CVector(1, 0, 0),
                                          CVector(-1, -1, 0)};
@@ -42,17 +42,21 @@ ITexture* gradient(VXMISC::CRefPtr<ITexture>& holder)
 		holder = CPSRibbonBase::createGradientTexture();
 	return holder;
 }
-ITexture* untexturedGradient() { return gradient(UntexturedGradient); }
+ITexture* untexturedGradient()
+{
+	return gradient(UntexturedGradient);
+}
 
 // Writes the S + 1 slices of one ribbon from its trail points (newest first); returns the vertex
 // after the last one written.
-uint8* computeRibbonMesh(uint8* dest, uint32 vertexSize, const CVector* trail, uint32 S, const CVector* shape,
-                         uint32 n, float size, float decrement, CPSRibbon::TOrientation orientation, bool textured)
+uint8* computeRibbonMesh(uint8* dest, uint32 vertexSize, const CVector* trail, uint32 S, const CVector* shape, uint32 n,
+                         float size, float decrement, CPSRibbon::TOrientation orientation, bool textured)
 {
 	CMatrix m;
 	// Until a direction is known the section collapses onto the trail point.
 	m.setRot(CVector(0, 0, 0), CVector(0, 0, 0), CVector(0, 0, 0));
-	auto put = [&dest, vertexSize](const CVector& v) {
+	auto put = [&dest, vertexSize](const CVector& v)
+	{
 		*reinterpret_cast<CVector*>(dest) = v;
 		dest += vertexSize;
 	};
@@ -79,7 +83,8 @@ uint8* computeRibbonMesh(uint8* dest, uint32 vertexSize, const CVector* trail, u
 				}
 				break;
 			}
-			default: break;
+			default:
+				break;
 		}
 		if (orientation == CPSRibbon::Identity)
 			for (uint32 k = 0; k < n; ++k)
@@ -280,8 +285,7 @@ CPSRibbon::CVBnPB& CPSRibbon::getVBnPB()
 	const bool schemeAndFading = scheme && _ColorFading;
 	CVertexBuffer& vb = entry->VB;
 	vb.setPreferredMemory(CVertexBuffer::AGPVolatile, true);
-	vb.setVertexFormat(CVertexBuffer::PositionFlag |
-	                   (scheme || _ColorFading ? CVertexBuffer::PrimaryColorFlag : 0) |
+	vb.setVertexFormat(CVertexBuffer::PositionFlag | (scheme || _ColorFading ? CVertexBuffer::PrimaryColorFlag : 0) |
 	                   (textured || schemeAndFading ? CVertexBuffer::TexCoord0Flag : 0) |
 	                   (textured && schemeAndFading ? CVertexBuffer::TexCoord1Flag : 0));
 	vb.setNumVertices((S + 1) * m * v);
@@ -300,7 +304,8 @@ CPSRibbon::CVBnPB& CPSRibbon::getVBnPB()
 		{
 			const float x = float(j) / float(S);
 			const uint8 grey = uint8((1.f - x) * 255.f);
-			auto fade = [&](uint32 vertex) {
+			auto fade = [&](uint32 vertex)
+			{
 				if (!_ColorFading)
 					return;
 				if (scheme)
@@ -326,7 +331,8 @@ CPSRibbon::CVBnPB& CPSRibbon::getVBnPB()
 	CIndexBufferReadWrite iba;
 	pb.lock(iba);
 	uint32 index = 0;
-	auto tri = [&](uint32 a, uint32 b, uint32 c) {
+	auto tri = [&](uint32 a, uint32 b, uint32 c)
+	{
 		iba.setTri(index, a, b, c);
 		index += 3;
 	};
@@ -371,12 +377,14 @@ void CPSRibbon::setupMaterial()
 
 void CPSRibbon::setupTexturedMaterial(bool scheme, bool global)
 {
-	auto tex1 = [this](uint count) {
+	auto tex1 = [this](uint count)
+	{
 		_Mat.setTexture(0, _Tex);
 		forceTexturedMaterialStages(count);
 		modulateStage(_Mat, 0, CMaterial::Texture, CMaterial::Diffuse);
 	};
-	auto tex2 = [this](uint count) {
+	auto tex2 = [this](uint count)
+	{
 		ITexture* grad = gradient(TexturedGradient);
 		grad->setWrapS(ITexture::Clamp);
 		grad->setWrapT(ITexture::Clamp);

@@ -34,8 +34,7 @@ inline void fill(CVector* dest, uint32 stride, uint32 count, const CVector& v)
 inline CVector hermite(float l, const CVector& p0, const CVector& t0, const CVector& p1, const CVector& t1)
 {
 	const float l2 = l * l, l3 = l2 * l;
-	return (2.f * l3 - 3.f * l2 + 1.f) * p0 + (l3 - 2.f * l2 + l) * t0 + (-2.f * l3 + 3.f * l2) * p1 +
-	       (l3 - l2) * t1;
+	return (2.f * l3 - 3.f * l2 + 1.f) * p0 + (l3 - 2.f * l2 + l) * t0 + (-2.f * l3 + 3.f * l2) * p1 + (l3 - l2) * t1;
 }
 } // namespace
 
@@ -536,7 +535,9 @@ void CPSRibbonBase::computeRibbon(uint32 index, CVector* dest, uint32 stride)
 			else
 				computeHermitteCstSizeRibbon(index, dest, stride);
 			break;
-		default: vxassert(0); break;
+		default:
+			vxassert(0);
+			break;
 	}
 }
 

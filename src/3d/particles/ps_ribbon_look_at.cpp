@@ -37,13 +37,13 @@ inline void project(const CMatrix& localToEye, const CVector& p, CVector& proj)
 
 // The two vertices of trail point c between its predecessor p and successor n.
 void makeLookAtVertices(uint8* dest, uint32 vertexSize, const CTrailPoint& p, const CTrailPoint& c,
-                        const CTrailPoint& n, float size, const CVector& I, const CVector& K,
-                        const CMatrix& localToEye)
+                        const CTrailPoint& n, float size, const CVector& I, const CVector& K, const CMatrix& localToEye)
 {
 	const float near = CPSRibbonLookAt::NearDepth;
 	CVector* v0 = reinterpret_cast<CVector*>(dest);
 	CVector* v1 = reinterpret_cast<CVector*>(dest + vertexSize);
-	auto halfWidth = [&](CVector d) {
+	auto halfWidth = [&](CVector d)
+	{
 		d.y = 0.f;
 		const float l = d.norm();
 		const float a = std::fabs(l) > 1e-7f ? 1.f / l : 1.f;

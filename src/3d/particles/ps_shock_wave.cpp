@@ -308,8 +308,7 @@ public:
 				for (uint32 k = 0; k < n; ++k, sizes += sizeInc, bases += basisInc, angles += angleInc)
 				{
 					const uint32 j = first + k;
-					const uint32 i =
-					    std::min(UnitStep ? j : uint32((uint64(j) * srcStep) >> 16), lastParticle);
+					const uint32 i = std::min(UnitStep ? j : uint32((uint64(j) * srcStep) >> 16), lastParticle);
 					const CVector& P = positions[i];
 					const float sz = *sizes;
 					const float ratio = std::fabs(sz) > 0.00001f ? (sz - s._RadiusCut) / sz : 0.f;

@@ -106,8 +106,9 @@ void CPSSound::newElement(const CPSEmitterState& emitterInfo)
 	else
 		pitch = _PitchScheme ? _PitchScheme->get(_Owner, 0) : _Pitch;
 	const float gain = _GainScheme ? _GainScheme->get(_Owner, 0) : _Gain;
-	const CVector pos = index < _Owner->getPos().getSize() ? _Owner->getLocalToWorldMatrix().mulPoint(_Owner->getPos()[index])
-	                                                       : _Owner->getLocalToWorldMatrix().getPos();
+	const CVector pos = index < _Owner->getPos().getSize()
+	                        ? _Owner->getLocalToWorldMatrix().mulPoint(_Owner->getPos()[index])
+	                        : _Owner->getLocalToWorldMatrix().getPos();
 	const CVector speed = index < _Owner->getSpeed().getSize() ? _Owner->getSpeed()[index] : CVector(0, 0, 0);
 	instance->setParams(gain, pos, speed, pitch);
 	instance->play();
@@ -357,9 +358,8 @@ UPSSoundInstance* CPSSoundServImpl::createSound(const VXMISC::CSheetId& soundNam
 	if (!_AudioMixer)
 		return nullptr;
 	auto* instance = new CPSSoundInstanceImpl;
-	VXSOUND::USource* source = _AudioMixer->createSource(soundName, spawned,
-	                                                     &CPSSoundInstanceImpl::spawnedSourceEndedCallback, instance,
-	                                                     nullptr, nullptr, nullptr);
+	VXSOUND::USource* source = _AudioMixer->createSource(
+	    soundName, spawned, &CPSSoundInstanceImpl::spawnedSourceEndedCallback, instance, nullptr, nullptr, nullptr);
 	if (!source)
 	{
 		delete instance;

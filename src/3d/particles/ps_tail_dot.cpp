@@ -99,8 +99,7 @@ CPSTailDot::CVBnPB& CPSTailDot::getVBnPB()
 	const uint32 m = getNumTailDotsPerVB(S);
 	CVertexBuffer& vb = entry->VB;
 	vb.setPreferredMemory(CVertexBuffer::AGPVolatile, true);
-	vb.setVertexFormat(CVertexBuffer::PositionFlag |
-	                   (scheme || _ColorFading ? CVertexBuffer::PrimaryColorFlag : 0) |
+	vb.setVertexFormat(CVertexBuffer::PositionFlag | (scheme || _ColorFading ? CVertexBuffer::PrimaryColorFlag : 0) |
 	                   (scheme && _ColorFading ? CVertexBuffer::TexCoord0Flag : 0));
 	vb.setNumVertices((S + 1) * m);
 	vb.setName("CPSTailDot");

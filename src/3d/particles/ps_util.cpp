@@ -53,14 +53,12 @@ bool CPSUtil::_NoiseTableInitialized = false;
 
 namespace
 {
-template <class T>
-void registerParticleClass(const char* name, VXMISC::IClassable* (*creator)())
+template <class T> void registerParticleClass(const char* name, VXMISC::IClassable* (*creator)())
 {
 	VXMISC::CClassRegistry::registerClass(name, creator, typeid(T).name());
 }
 
-template <class T>
-VXMISC::IClassable* createDefault()
+template <class T> VXMISC::IClassable* createDefault()
 {
 	return new T;
 }
@@ -213,8 +211,8 @@ void drawSegments(IDriver& driver, const std::vector<CLine>& lines, CRGBA col)
 }
 } // namespace
 
-void CPSUtil::print(IDriver* driver, const std::string& text, CFontGenerator& fg, CFontManager& fm,
-                    const CVector& pos, float size, CRGBA col)
+void CPSUtil::print(IDriver* driver, const std::string& text, CFontGenerator& fg, CFontManager& fm, const CVector& pos,
+                    float size, CRGBA col)
 {
 	vxassert(driver);
 	if (!driver)
@@ -347,8 +345,8 @@ void CPSUtil::drawWireSphere(IDriver& driver, float radius, const CVector& cente
 		for (uint32 j = 0; j < nbSubdiv; ++j)
 			for (uint32 k = 0; k < nbSubdiv; ++k)
 			{
-				const CVector s = n + (2.f * float(j) / float(nbSubdiv) - 1.f) * u +
-				                  (2.f * float(k) / float(nbSubdiv) - 1.f) * w;
+				const CVector s =
+				    n + (2.f * float(j) / float(nbSubdiv) - 1.f) * u + (2.f * float(k) / float(nbSubdiv) - 1.f) * w;
 				const CVector p = s + cell * u;
 				const CVector q = s + cell * w;
 				const CVector a = center + radius * s.normed();
@@ -359,8 +357,8 @@ void CPSUtil::drawWireSphere(IDriver& driver, float radius, const CVector& cente
 	drawSegments(driver, lines, col);
 }
 
-void CPSUtil::drawWireDisc(IDriver& driver, float radius, const CVector& center, const CMatrix& basis,
-                           uint32 nbSubdiv, CRGBA col)
+void CPSUtil::drawWireDisc(IDriver& driver, float radius, const CVector& center, const CMatrix& basis, uint32 nbSubdiv,
+                           CRGBA col)
 {
 	if (nbSubdiv == 0)
 		return;
@@ -384,9 +382,8 @@ void CPSUtil::drawWireCylinder(IDriver& driver, const CVector& center, const CMa
 		return;
 	const float step = 6.2831855f / float(nbSubdiv);
 	const CVector I = basis.getI(), J = basis.getJ(), K = basis.getK();
-	auto at = [&](float theta, float side) {
-		return center + side * dim.z * K + dim.x * std::cos(theta) * I + dim.y * std::sin(theta) * J;
-	};
+	auto at = [&](float theta, float side)
+	{ return center + side * dim.z * K + dim.x * std::cos(theta) * I + dim.y * std::sin(theta) * J; };
 	std::vector<CLine> lines;
 	float theta = 0.f;
 	for (uint32 k = 0; k < nbSubdiv; ++k)
@@ -408,8 +405,8 @@ void CPSUtil::drawLines(IDriver& driver, const CVector* ends, uint32 nbLines, CR
 	drawSegments(driver, lines, col);
 }
 
-void CPSUtil::drawWireQuad(IDriver& driver, const CVector& p1, const CVector& p2, const CVector& p3,
-                           const CVector& p4, CRGBA col)
+void CPSUtil::drawWireQuad(IDriver& driver, const CVector& p1, const CVector& p2, const CVector& p3, const CVector& p4,
+                           CRGBA col)
 {
 	const std::vector<CLine> lines = {CLine(p1, p2), CLine(p2, p3), CLine(p3, p4), CLine(p4, p1)};
 	drawSegments(driver, lines, col);

@@ -202,8 +202,7 @@ void CPSZonePlane::computeCollisions(CPSLocated& target, uint32 firstInstanceInd
 			if (!crossesPlane(n, d, posBefore[j], posAfter[j], alpha))
 				continue;
 			const CVector move = alpha * (posAfter[j] - posBefore[j]);
-			record(j, move.norm(), posBefore[j] + move + CollisionEpsilon * n,
-			       _BounceFactor * reflect(speed[j], n));
+			record(j, move.norm(), posBefore[j] + move + CollisionEpsilon * n, _BounceFactor * reflect(speed[j], n));
 		}
 	}
 }
@@ -535,7 +534,8 @@ void CPSZoneCylinder::computeCollisions(CPSLocated& target, uint32 firstInstance
 		const CVector c = m.mulPoint(_Owner->getPos()[k]);
 		const CVector& dim = _Dim[k];
 		const float dx2 = dim.x * dim.x, dy2 = dim.y * dim.y;
-		auto inside = [&](const CVector& p) {
+		auto inside = [&](const CVector& p)
+		{
 			const CVector l = p - c;
 			const float h = l * K;
 			if (!(h < dim.z && h > -dim.z))
@@ -719,8 +719,7 @@ void CPSZoneRectangle::computeCollisions(CPSLocated& target, uint32 firstInstanc
 {
 	const CMatrix& m = target.getConversionMatrix(*_Owner);
 	const CPSAttrib<CVector>& speed = target.getSpeed();
-	const uint32 count =
-	    instanceCount(_Owner, std::min({_Basis.getSize(), _Width.getSize(), _Height.getSize()}));
+	const uint32 count = instanceCount(_Owner, std::min({_Basis.getSize(), _Width.getSize(), _Height.getSize()}));
 	for (uint32 k = 0; k < count; ++k)
 	{
 		const CVector I = m.mulVector(_Basis[k].X);
@@ -744,8 +743,7 @@ void CPSZoneRectangle::computeCollisions(CPSLocated& target, uint32 firstInstanc
 void CPSZoneRectangle::show()
 {
 	vxassert(_Owner);
-	const uint32 count =
-	    instanceCount(_Owner, std::min({_Basis.getSize(), _Width.getSize(), _Height.getSize()}));
+	const uint32 count = instanceCount(_Owner, std::min({_Basis.getSize(), _Width.getSize(), _Height.getSize()}));
 	IDriver* driver = count ? getDriver() : nullptr;
 	if (!driver)
 		return;

@@ -26,14 +26,14 @@ const std::string& noName()
 } // namespace
 
 CAnimationSetUser::CAnimationSetUser(CDriverUser* owner, bool headerOptim)
-	: _AnimationSet(new CAnimationSet(headerOptim)), _Owner(owner)
+    : _AnimationSet(new CAnimationSet(headerOptim)), _Owner(owner)
 {
 	static_assert((uint)UAnimationSet::NotFound == (uint)CAnimationSet::NotFound);
 	vxassert(owner);
 }
 
 CAnimationSetUser::CAnimationSetUser(CDriverUser* owner, IStream& f)
-	: _AnimationSet(new CAnimationSet(false)), _Owner(owner)
+    : _AnimationSet(new CAnimationSet(false)), _Owner(owner)
 {
 	vxassert(owner);
 	_AnimationSet->serial(f);

@@ -57,7 +57,6 @@ struct CUIScope : VXMISC::CHTimerScope
 	CUIScope() : CHTimerScope(&UIDriverTimer) {}
 };
 
-
 } // namespace
 
 // Handles.
@@ -94,8 +93,8 @@ void CShapeBankUser::preloadList(const std::string& cacheName, const std::vector
 }
 
 void CShapeBankUser::preLoadShapesFromDirectory(const std::string& cacheName, const std::string& path,
-                                                const std::string& wildCard, bool recurse,
-                                                IProgressCallback* progress, bool flushTextures)
+                                                const std::string& wildCard, bool recurse, IProgressCallback* progress,
+                                                bool flushTextures)
 {
 	std::vector<std::string> files;
 	CPath::listPathContent(path, recurse, false, true, files);
@@ -103,8 +102,7 @@ void CShapeBankUser::preLoadShapesFromDirectory(const std::string& cacheName, co
 }
 
 void CShapeBankUser::preLoadShapesFromBNP(const std::string& cacheName, const std::string& bigFileName,
-                                          const std::string& wildCard, IProgressCallback* progress,
-                                          bool flushTextures)
+                                          const std::string& wildCard, IProgressCallback* progress, bool flushTextures)
 {
 	std::vector<std::string> files;
 	CBigFile::getInstance().listEntries(bigFileName, files);
@@ -152,18 +150,18 @@ CDriverUser::CDriverUser(uintptr_t windowIcon, TDriverType driverType, emptyProc
 
 	switch (driverType)
 	{
-	case Direct3D:
-		_Driver = CDRU::createD3DDriver();
-		break;
-	case OpenGL:
-		_Driver = CDRU::createGlDriver();
-		break;
-	case OpenGLES:
-		_Driver = CDRU::createGlEsDriver();
-		break;
-	default:
-		// No driver to initialise: refused before anything is made.
-		throw EDru(toString("Unknown driver type %d", int(driverType)));
+		case Direct3D:
+			_Driver = CDRU::createD3DDriver();
+			break;
+		case OpenGL:
+			_Driver = CDRU::createGlDriver();
+			break;
+		case OpenGLES:
+			_Driver = CDRU::createGlEsDriver();
+			break;
+		default:
+			// No driver to initialise: refused before anything is made.
+			throw EDru(toString("Unknown driver type %d", int(driverType)));
 	}
 	vxassert(_Driver);
 	_Driver->init(windowIcon, exitFunc);
@@ -234,11 +232,31 @@ void CDriverUser::setupVertexBuffer(CVertexBuffer& vb, uint32 format, uint32 num
 
 // Display.
 
-bool CDriverUser::isLost() const { CUIScope scope; return _Driver->isLost(); }
-void CDriverUser::forbidVertexPrograms() { CUIScope scope; _Driver->forbidVertexPrograms(); }
-void CDriverUser::forbidPixelPrograms() { CUIScope scope; _Driver->forbidPixelPrograms(); }
-void CDriverUser::forbidFastVertexMemory() { CUIScope scope; _Driver->forbidFastVertexMemory(); }
-void CDriverUser::forbidTextureShaders() { CUIScope scope; _Driver->forbidTextureShaders(); }
+bool CDriverUser::isLost() const
+{
+	CUIScope scope;
+	return _Driver->isLost();
+}
+void CDriverUser::forbidVertexPrograms()
+{
+	CUIScope scope;
+	_Driver->forbidVertexPrograms();
+}
+void CDriverUser::forbidPixelPrograms()
+{
+	CUIScope scope;
+	_Driver->forbidPixelPrograms();
+}
+void CDriverUser::forbidFastVertexMemory()
+{
+	CUIScope scope;
+	_Driver->forbidFastVertexMemory();
+}
+void CDriverUser::forbidTextureShaders()
+{
+	CUIScope scope;
+	_Driver->forbidTextureShaders();
+}
 
 bool CDriverUser::setDisplay(vxWindow wnd, const CScreenMode& mode, bool show, bool resizeable)
 {
@@ -308,12 +326,36 @@ bool CDriverUser::getCurrentScreenMode(CScreenMode& mode)
 	return result;
 }
 
-void CDriverUser::setWindowStyle(uint32 style) { CUIScope scope; _Driver->setWindowStyle(style); }
-void CDriverUser::setWindowIcon(uint32 iconId) { CUIScope scope; _Driver->setWindowIcon(iconId); }
-void CDriverUser::setWindowPos(sint32 x, sint32 y) { CUIScope scope; _Driver->setWindowPos(x, y); }
-void CDriverUser::showWindow(bool show) { CUIScope scope; _Driver->showWindow(show); }
-void CDriverUser::beginDialogMode() { CUIScope scope; _Driver->beginDialogMode(); }
-void CDriverUser::endDialogMode() { CUIScope scope; _Driver->endDialogMode(); }
+void CDriverUser::setWindowStyle(uint32 style)
+{
+	CUIScope scope;
+	_Driver->setWindowStyle(style);
+}
+void CDriverUser::setWindowIcon(uint32 iconId)
+{
+	CUIScope scope;
+	_Driver->setWindowIcon(iconId);
+}
+void CDriverUser::setWindowPos(sint32 x, sint32 y)
+{
+	CUIScope scope;
+	_Driver->setWindowPos(x, y);
+}
+void CDriverUser::showWindow(bool show)
+{
+	CUIScope scope;
+	_Driver->showWindow(show);
+}
+void CDriverUser::beginDialogMode()
+{
+	CUIScope scope;
+	_Driver->beginDialogMode();
+}
+void CDriverUser::endDialogMode()
+{
+	CUIScope scope;
+	_Driver->endDialogMode();
+}
 
 void CDriverUser::release()
 {
@@ -332,9 +374,21 @@ void CDriverUser::release()
 	_DisplayOpen = false;
 }
 
-bool CDriverUser::activate() { CUIScope scope; return _Driver->activate(); }
-bool CDriverUser::isActive() { CUIScope scope; return _Driver->isActive(); }
-vxWindow CDriverUser::getDisplay() { CUIScope scope; return _Driver->getDisplay(); }
+bool CDriverUser::activate()
+{
+	CUIScope scope;
+	return _Driver->activate();
+}
+bool CDriverUser::isActive()
+{
+	CUIScope scope;
+	return _Driver->isActive();
+}
+vxWindow CDriverUser::getDisplay()
+{
+	CUIScope scope;
+	return _Driver->getDisplay();
+}
 
 void CDriverUser::clearRGBABuffer(CRGBA col)
 {
@@ -362,24 +416,92 @@ void CDriverUser::swapBuffers()
 	_Driver->swapBuffers();
 }
 
-void CDriverUser::beginFrameProfile() { VXMISC::CHTimerScope scope(&SwapBufferTimer); _Driver->beginFrameProfile(); }
-void CDriverUser::endFrameProfile() { VXMISC::CHTimerScope scope(&SwapBufferTimer); _Driver->endFrameProfile(); }
-void CDriverUser::setSwapInterval(uint32 interval) { CUIScope scope; _Driver->setSwapInterval(interval); }
-uint32 CDriverUser::getSwapInterval() { CUIScope scope; return _Driver->getSwapInterval(); }
+void CDriverUser::beginFrameProfile()
+{
+	VXMISC::CHTimerScope scope(&SwapBufferTimer);
+	_Driver->beginFrameProfile();
+}
+void CDriverUser::endFrameProfile()
+{
+	VXMISC::CHTimerScope scope(&SwapBufferTimer);
+	_Driver->endFrameProfile();
+}
+void CDriverUser::setSwapInterval(uint32 interval)
+{
+	CUIScope scope;
+	_Driver->setSwapInterval(interval);
+}
+uint32 CDriverUser::getSwapInterval()
+{
+	CUIScope scope;
+	return _Driver->getSwapInterval();
+}
 
-bool CDriverUser::fogEnabled() { CUIScope scope; return _Driver->isFogActive(); }
-void CDriverUser::enableFog(bool enable) { CUIScope scope; _Driver->enableFog(enable); }
-void CDriverUser::setupFog(float start, float end, CRGBA color) { CUIScope scope; _Driver->setupFog(start, end, color); }
-void CDriverUser::setLight(uint8 num, const ULight& light) { CUIScope scope; _Driver->setLight(num, light.getLight()); }
-void CDriverUser::enableLight(uint8 num, bool enable) { CUIScope scope; _Driver->enableLight(num, enable); }
-void CDriverUser::setAmbientColor(CRGBA color) { CUIScope scope; _Driver->setAmbientColor(color); }
-void CDriverUser::setCullMode(uint32 mode) { CUIScope scope; _Driver->setCullMode(mode); }
-uint32 CDriverUser::getCullMode() const { CUIScope scope; return _Driver->getCullMode(); }
-void CDriverUser::enableStencilTest(bool enable) { CUIScope scope; _Driver->enableStencilTest(enable); }
-bool CDriverUser::isStencilTestEnabled() const { CUIScope scope; return _Driver->isStencilTestEnabled(); }
-void CDriverUser::stencilFunc(uint32 function, sint32 ref, uint32 mask) { CUIScope scope; _Driver->stencilFunc(function, ref, mask); }
-void CDriverUser::stencilOp(uint32 fail, uint32 zfail, uint32 zpass) { CUIScope scope; _Driver->stencilOp(fail, zfail, zpass); }
-void CDriverUser::stencilMask(uint32 mask) { CUIScope scope; _Driver->stencilMask(mask); }
+bool CDriverUser::fogEnabled()
+{
+	CUIScope scope;
+	return _Driver->isFogActive();
+}
+void CDriverUser::enableFog(bool enable)
+{
+	CUIScope scope;
+	_Driver->enableFog(enable);
+}
+void CDriverUser::setupFog(float start, float end, CRGBA color)
+{
+	CUIScope scope;
+	_Driver->setupFog(start, end, color);
+}
+void CDriverUser::setLight(uint8 num, const ULight& light)
+{
+	CUIScope scope;
+	_Driver->setLight(num, light.getLight());
+}
+void CDriverUser::enableLight(uint8 num, bool enable)
+{
+	CUIScope scope;
+	_Driver->enableLight(num, enable);
+}
+void CDriverUser::setAmbientColor(CRGBA color)
+{
+	CUIScope scope;
+	_Driver->setAmbientColor(color);
+}
+void CDriverUser::setCullMode(uint32 mode)
+{
+	CUIScope scope;
+	_Driver->setCullMode(mode);
+}
+uint32 CDriverUser::getCullMode() const
+{
+	CUIScope scope;
+	return _Driver->getCullMode();
+}
+void CDriverUser::enableStencilTest(bool enable)
+{
+	CUIScope scope;
+	_Driver->enableStencilTest(enable);
+}
+bool CDriverUser::isStencilTestEnabled() const
+{
+	CUIScope scope;
+	return _Driver->isStencilTestEnabled();
+}
+void CDriverUser::stencilFunc(uint32 function, sint32 ref, uint32 mask)
+{
+	CUIScope scope;
+	_Driver->stencilFunc(function, ref, mask);
+}
+void CDriverUser::stencilOp(uint32 fail, uint32 zfail, uint32 zpass)
+{
+	CUIScope scope;
+	_Driver->stencilOp(fail, zfail, zpass);
+}
+void CDriverUser::stencilMask(uint32 mask)
+{
+	CUIScope scope;
+	_Driver->stencilMask(mask);
+}
 
 // Objects.
 
@@ -472,26 +594,26 @@ UTextureMem* CDriverUser::createTextureMem(uint32 width, uint32 height, CBitmap:
 	uint64 bits;
 	switch (uint32(texType))
 	{
-	case CBitmap::RGBA:
-		bits = 32;
-		break;
-	case CBitmap::Luminance:
-	case CBitmap::Alpha:
-	case CBitmap::DXTC3:
-	case CBitmap::DXTC5:
-		bits = 8;
-		break;
-	case CBitmap::AlphaLuminance:
-	case CBitmap::DsDt:
-		bits = 16;
-		break;
-	case CBitmap::DXTC1:
-	case CBitmap::DXTC1Alpha:
-		bits = 4;
-		break;
-	default:
-		bits = 0;
-		break;
+		case CBitmap::RGBA:
+			bits = 32;
+			break;
+		case CBitmap::Luminance:
+		case CBitmap::Alpha:
+		case CBitmap::DXTC3:
+		case CBitmap::DXTC5:
+			bits = 8;
+			break;
+		case CBitmap::AlphaLuminance:
+		case CBitmap::DsDt:
+			bits = 16;
+			break;
+		case CBitmap::DXTC1:
+		case CBitmap::DXTC1Alpha:
+			bits = 4;
+			break;
+		default:
+			bits = 0;
+			break;
 	}
 	// In 64 bits: a size that a 32-bit count cannot hold is refused, never wrapped around.
 	const uint64 size = uint64(width) * uint64(height) * bits / 8;
@@ -561,7 +683,11 @@ void CDriverUser::setScissor(const CScissor& scissor)
 	restoreMatrixContext();
 }
 
-CScissor CDriverUser::getScissor() { CUIScope scope; return _CurrentContext.Scissor; }
+CScissor CDriverUser::getScissor()
+{
+	CUIScope scope;
+	return _CurrentContext.Scissor;
+}
 
 void CDriverUser::setViewport(const CViewport& viewport)
 {
@@ -570,7 +696,11 @@ void CDriverUser::setViewport(const CViewport& viewport)
 	restoreMatrixContext();
 }
 
-CViewport CDriverUser::getViewport() { CUIScope scope; return _CurrentContext.Viewport; }
+CViewport CDriverUser::getViewport()
+{
+	CUIScope scope;
+	return _CurrentContext.Viewport;
+}
 
 void CDriverUser::setFrustum(const CFrustum& frust)
 {
@@ -579,10 +709,25 @@ void CDriverUser::setFrustum(const CFrustum& frust)
 	restoreMatrixContext();
 }
 
-CFrustum CDriverUser::getFrustum() { CUIScope scope; return _CurrentContext.Frustum; }
-void CDriverUser::setFrustumMatrix(CMatrix& frust) { CUIScope scope; _Driver->setFrustumMatrix(frust); }
-CMatrix CDriverUser::getFrustumMatrix() { CUIScope scope; return _Driver->getFrustumMatrix(); }
-CMatrix CDriverUser::getDriverViewMatrix() const { return _Driver->getViewMatrix(); }
+CFrustum CDriverUser::getFrustum()
+{
+	CUIScope scope;
+	return _CurrentContext.Frustum;
+}
+void CDriverUser::setFrustumMatrix(CMatrix& frust)
+{
+	CUIScope scope;
+	_Driver->setFrustumMatrix(frust);
+}
+CMatrix CDriverUser::getFrustumMatrix()
+{
+	CUIScope scope;
+	return _Driver->getFrustumMatrix();
+}
+CMatrix CDriverUser::getDriverViewMatrix() const
+{
+	return _Driver->getViewMatrix();
+}
 
 void CDriverUser::setViewMatrix(const CMatrix& mat)
 {
@@ -591,7 +736,11 @@ void CDriverUser::setViewMatrix(const CMatrix& mat)
 	restoreMatrixContext();
 }
 
-CMatrix CDriverUser::getViewMatrix() { CUIScope scope; return _CurrentContext.ViewMatrix; }
+CMatrix CDriverUser::getViewMatrix()
+{
+	CUIScope scope;
+	return _CurrentContext.ViewMatrix;
+}
 
 void CDriverUser::setModelMatrix(const CMatrix& mat)
 {
@@ -600,7 +749,11 @@ void CDriverUser::setModelMatrix(const CMatrix& mat)
 	restoreMatrixContext();
 }
 
-CMatrix CDriverUser::getModelMatrix() { CUIScope scope; return _CurrentContext.ModelMatrix; }
+CMatrix CDriverUser::getModelMatrix()
+{
+	CUIScope scope;
+	return _CurrentContext.ModelMatrix;
+}
 
 void CDriverUser::setMatrixMode2D(const CFrustum& frust)
 {
@@ -620,8 +773,16 @@ void CDriverUser::setMatrixMode3D(UCamera& camera)
 	setFrustum(camera.getFrustum());
 }
 
-void CDriverUser::setDepthRange(float znear, float zfar) { CUIScope scope; _Driver->setDepthRange(znear, zfar); }
-void CDriverUser::getDepthRange(float& znear, float& zfar) { CUIScope scope; _Driver->getDepthRange(znear, zfar); }
+void CDriverUser::setDepthRange(float znear, float zfar)
+{
+	CUIScope scope;
+	_Driver->setDepthRange(znear, zfar);
+}
+void CDriverUser::getDepthRange(float& znear, float& zfar)
+{
+	CUIScope scope;
+	_Driver->getDepthRange(znear, zfar);
+}
 void CDriverUser::setColorMask(bool bRed, bool bGreen, bool bBlue, bool bAlpha)
 {
 	_Driver->setColorMask(bRed, bGreen, bBlue, bAlpha);
@@ -819,8 +980,14 @@ inline void putUV(uint8* dst, const CUV& uv)
 	std::memcpy(dst + sizeof(float), &uv.v, sizeof(float));
 }
 
-inline const CUV* secondSet(const CQuadColorUV2& q) { return &q.Uv02; }
-inline const CUV* secondSet(const CQuadColorUV&) { return nullptr; }
+inline const CUV* secondSet(const CQuadColorUV2& q)
+{
+	return &q.Uv02;
+}
+inline const CUV* secondSet(const CQuadColorUV&)
+{
+	return nullptr;
+}
 
 } // namespace
 
@@ -959,8 +1126,8 @@ void CDriverUser::drawWiredQuad(float x0, float y0, float x1, float y1, CRGBA co
 	drawLine(x0, y0, x1, y0, col);
 }
 
-bool CDriverUser::setRenderTarget(UTexture& uTex, uint32 x, uint32 y, uint32 width, uint32 height,
-                                  uint32 mipmapLevel, uint32 cubeFace)
+bool CDriverUser::setRenderTarget(UTexture& uTex, uint32 x, uint32 y, uint32 width, uint32 height, uint32 mipmapLevel,
+                                  uint32 cubeFace)
 {
 	return setRenderTargetTexture(engineTexture(uTex), x, y, width, height, mipmapLevel, cubeFace);
 }
@@ -1014,11 +1181,31 @@ bool CDriverUser::stretchRect(UScene* scene, UTexture& srcText, CRect& srcRect, 
 
 // Queries.
 
-uint32 CDriverUser::getMaxLight() const { CUIScope scope; return _Driver->getMaxLight(); }
-uint32 CDriverUser::getDriverVersion() { CUIScope scope; return _Driver->getDriverVersion(); }
-uint32 CDriverUser::getVideoMemory() { CUIScope scope; return _Driver->getVideoMemory(); }
-uint32 CDriverUser::getNbTextureStages() { CUIScope scope; return _Driver->getNumTextureStages(); }
-void CDriverUser::getWindowSize(uint32& width, uint32& height) { CUIScope scope; _Driver->getWindowSize(width, height); }
+uint32 CDriverUser::getMaxLight() const
+{
+	CUIScope scope;
+	return _Driver->getMaxLight();
+}
+uint32 CDriverUser::getDriverVersion()
+{
+	CUIScope scope;
+	return _Driver->getDriverVersion();
+}
+uint32 CDriverUser::getVideoMemory()
+{
+	CUIScope scope;
+	return _Driver->getVideoMemory();
+}
+uint32 CDriverUser::getNbTextureStages()
+{
+	CUIScope scope;
+	return _Driver->getNumTextureStages();
+}
+void CDriverUser::getWindowSize(uint32& width, uint32& height)
+{
+	CUIScope scope;
+	_Driver->getWindowSize(width, height);
+}
 
 uint32 CDriverUser::getWindowWidth()
 {
@@ -1036,14 +1223,44 @@ uint32 CDriverUser::getWindowHeight()
 	return height;
 }
 
-void CDriverUser::getWindowPos(uint32& x, uint32& y) { CUIScope scope; _Driver->getWindowPos(x, y); }
-const char* CDriverUser::getVideocardName() { return _Driver->getVideocardName(); }
-uint64 CDriverUser::getFrameCount() const { return _Driver->getFrameCount(); }
-void CDriverUser::getBuffer(CBitmap& bitmap) { CUIScope scope; _Driver->getBuffer(bitmap); }
-void CDriverUser::getZBuffer(std::vector<float>& zbuffer) { CUIScope scope; _Driver->getZBuffer(zbuffer); }
-void CDriverUser::getBufferPart(CBitmap& bitmap, CRect& rect) { CUIScope scope; _Driver->getBufferPart(bitmap, rect); }
-void CDriverUser::getZBufferPart(std::vector<float>& zbuffer, CRect& rect) { CUIScope scope; _Driver->getZBufferPart(zbuffer, rect); }
-bool CDriverUser::fillBuffer(CBitmap& bitmap) { CUIScope scope; return _Driver->fillBuffer(bitmap); }
+void CDriverUser::getWindowPos(uint32& x, uint32& y)
+{
+	CUIScope scope;
+	_Driver->getWindowPos(x, y);
+}
+const char* CDriverUser::getVideocardName()
+{
+	return _Driver->getVideocardName();
+}
+uint64 CDriverUser::getFrameCount() const
+{
+	return _Driver->getFrameCount();
+}
+void CDriverUser::getBuffer(CBitmap& bitmap)
+{
+	CUIScope scope;
+	_Driver->getBuffer(bitmap);
+}
+void CDriverUser::getZBuffer(std::vector<float>& zbuffer)
+{
+	CUIScope scope;
+	_Driver->getZBuffer(zbuffer);
+}
+void CDriverUser::getBufferPart(CBitmap& bitmap, CRect& rect)
+{
+	CUIScope scope;
+	_Driver->getBufferPart(bitmap, rect);
+}
+void CDriverUser::getZBufferPart(std::vector<float>& zbuffer, CRect& rect)
+{
+	CUIScope scope;
+	_Driver->getZBufferPart(zbuffer, rect);
+}
+bool CDriverUser::fillBuffer(CBitmap& bitmap)
+{
+	CUIScope scope;
+	return _Driver->fillBuffer(bitmap);
+}
 
 bool CDriverUser::setMouseRelative(bool enable)
 {
@@ -1053,24 +1270,52 @@ bool CDriverUser::setMouseRelative(bool enable)
 	return emitter ? emitter->setMouseRelative(enable) : false;
 }
 
-void CDriverUser::showCursor(bool show) { CUIScope scope; _Driver->showCursor(show); }
-void CDriverUser::setMousePos(float x, float y) { CUIScope scope; _Driver->setMousePos(x, y); }
-void CDriverUser::setCapture(bool capture) { CUIScope scope; _Driver->setCapture(capture); }
-bool CDriverUser::isSystemCursorCaptured() { CUIScope scope; return _Driver->isSystemCursorCaptured(); }
-void CDriverUser::setCursorHotSpot(uint32 x, uint32 y) { CUIScope scope; _Driver->setCursorHotSpot(x, y); }
+void CDriverUser::showCursor(bool show)
+{
+	CUIScope scope;
+	_Driver->showCursor(show);
+}
+void CDriverUser::setMousePos(float x, float y)
+{
+	CUIScope scope;
+	_Driver->setMousePos(x, y);
+}
+void CDriverUser::setCapture(bool capture)
+{
+	CUIScope scope;
+	_Driver->setCapture(capture);
+}
+bool CDriverUser::isSystemCursorCaptured()
+{
+	CUIScope scope;
+	return _Driver->isSystemCursorCaptured();
+}
+void CDriverUser::setCursorHotSpot(uint32 x, uint32 y)
+{
+	CUIScope scope;
+	_Driver->setCursorHotSpot(x, y);
+}
 void CDriverUser::setCursorShape(uint32 width, uint32 height, bool colored, uint32 hotX, uint32 hotY, bool animated)
 {
 	CUIScope scope;
 	_Driver->setCursorShape(width, height, colored, hotX, hotY, animated);
 }
-void CDriverUser::setGamma(float gamma) { CUIScope scope; _Driver->setGamma(gamma); }
-void CDriverUser::resetGamma() { CUIScope scope; _Driver->resetGamma(); }
+void CDriverUser::setGamma(float gamma)
+{
+	CUIScope scope;
+	_Driver->setGamma(gamma);
+}
+void CDriverUser::resetGamma()
+{
+	CUIScope scope;
+	_Driver->resetGamma();
+}
 
 UDriver::TMessageBoxId CDriverUser::systemMessageBox(const char* message, const char* title, TMessageBoxType type,
-                                                      TMessageBoxIcon icon)
+                                                     TMessageBoxIcon icon)
 {
-	return TMessageBoxId(_Driver->systemMessageBox(message, title, IDriver::TMessageBoxType(type),
-	                                               IDriver::TMessageBoxIcon(icon)));
+	return TMessageBoxId(
+	    _Driver->systemMessageBox(message, title, IDriver::TMessageBoxType(type), IDriver::TMessageBoxIcon(icon)));
 }
 
 void CDriverUser::setPolygonMode(TPolygonMode mode)
@@ -1078,19 +1323,19 @@ void CDriverUser::setPolygonMode(TPolygonMode mode)
 	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	switch (mode)
 	{
-	case Filled:
-		_Driver->setPolygonMode(IDriver::Filled);
-		break;
-	case Line:
-		_Driver->setPolygonMode(IDriver::Line);
-		break;
-	case Point:
-		_Driver->setPolygonMode(IDriver::Point);
-		break;
-	default:
-		vxstop;
-		_Driver->setPolygonMode(IDriver::Filled);
-		break;
+		case Filled:
+			_Driver->setPolygonMode(IDriver::Filled);
+			break;
+		case Line:
+			_Driver->setPolygonMode(IDriver::Line);
+			break;
+		case Point:
+			_Driver->setPolygonMode(IDriver::Point);
+			break;
+		default:
+			vxstop;
+			_Driver->setPolygonMode(IDriver::Filled);
+			break;
 	}
 }
 
@@ -1099,15 +1344,15 @@ UDriver::TPolygonMode CDriverUser::getPolygonMode()
 	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	switch (_Driver->getPolygonMode())
 	{
-	case IDriver::Filled:
-		return Filled;
-	case IDriver::Line:
-		return Line;
-	case IDriver::Point:
-		return Point;
-	default:
-		vxstop;
-		return Filled;
+		case IDriver::Filled:
+			return Filled;
+		case IDriver::Line:
+			return Line;
+		case IDriver::Point:
+			return Point;
+		default:
+			vxstop;
+			return Filled;
 	}
 }
 
@@ -1129,28 +1374,83 @@ void CDriverUser::delete3dMouseListener(U3dMouseListener* listener)
 	delete engine;
 }
 
-void CDriverUser::forceCompressedUpload(bool force) { CUIScope scope; _Driver->forceCompressedUpload(force); }
-void CDriverUser::setMaxAnisotropy(uint32 level) { CUIScope scope; _Driver->setMaxAnisotropy(level); }
-void CDriverUser::setTextureSizeDivisor(uint32 divisor) { CUIScope scope; _Driver->setTextureSizeDivisor(divisor); }
-bool CDriverUser::supportTextureAddrMode(uint32 mode) { CUIScope scope; return _Driver->supportTextureAddrMode(mode); }
-UShapeBank* CDriverUser::getShapeBank() { return &_ShapeBank; }
+void CDriverUser::forceCompressedUpload(bool force)
+{
+	CUIScope scope;
+	_Driver->forceCompressedUpload(force);
+}
+void CDriverUser::setMaxAnisotropy(uint32 level)
+{
+	CUIScope scope;
+	_Driver->setMaxAnisotropy(level);
+}
+void CDriverUser::setTextureSizeDivisor(uint32 divisor)
+{
+	CUIScope scope;
+	_Driver->setTextureSizeDivisor(divisor);
+}
+bool CDriverUser::supportTextureAddrMode(uint32 mode)
+{
+	CUIScope scope;
+	return _Driver->supportTextureAddrMode(mode);
+}
+UShapeBank* CDriverUser::getShapeBank()
+{
+	return &_ShapeBank;
+}
 
 void CDriverUser::profileRenderedPrimitives(CPrimitiveProfile& pIn, CPrimitiveProfile& pOut)
 {
 	_Driver->profileRenderedPrimitives(pIn, pOut);
 }
-uint32 CDriverUser::profileAllocatedTextureMemory() { return _Driver->profileAllocatedTextureMemory(); }
-uint32 CDriverUser::profileMaterialSetups() { return _Driver->profileMaterialSetups(); }
-void CDriverUser::resetProfileCounters() { _Driver->resetProfileCounters(); }
-void CDriverUser::enableUsedTextureMemorySum(bool enable) { _Driver->enableUsedTextureMemorySum(enable); }
-uint32 CDriverUser::profileUsedTextureMemory() { return _Driver->profileUsedTextureMemory(); }
-void CDriverUser::beginVertexLockProfile() { _Driver->beginVertexLockProfile(); }
-void CDriverUser::endVertexLockProfile(std::vector<std::string>& result) { _Driver->endVertexLockProfile(result); }
-void CDriverUser::profileVertexAllocation(std::vector<std::string>& result) { _Driver->profileVertexAllocation(result); }
-void CDriverUser::beginIndexLockProfile() { _Driver->beginIndexLockProfile(); }
-void CDriverUser::endIndexLockProfile(std::vector<std::string>& result) { _Driver->endIndexLockProfile(result); }
-void CDriverUser::profileIndexAllocation(std::vector<std::string>& result) { _Driver->profileIndexAllocation(result); }
-void CDriverUser::profileTextureUsage(std::vector<std::string>& result) { _Driver->profileTextureUsage(result); }
+uint32 CDriverUser::profileAllocatedTextureMemory()
+{
+	return _Driver->profileAllocatedTextureMemory();
+}
+uint32 CDriverUser::profileMaterialSetups()
+{
+	return _Driver->profileMaterialSetups();
+}
+void CDriverUser::resetProfileCounters()
+{
+	_Driver->resetProfileCounters();
+}
+void CDriverUser::enableUsedTextureMemorySum(bool enable)
+{
+	_Driver->enableUsedTextureMemorySum(enable);
+}
+uint32 CDriverUser::profileUsedTextureMemory()
+{
+	return _Driver->profileUsedTextureMemory();
+}
+void CDriverUser::beginVertexLockProfile()
+{
+	_Driver->beginVertexLockProfile();
+}
+void CDriverUser::endVertexLockProfile(std::vector<std::string>& result)
+{
+	_Driver->endVertexLockProfile(result);
+}
+void CDriverUser::profileVertexAllocation(std::vector<std::string>& result)
+{
+	_Driver->profileVertexAllocation(result);
+}
+void CDriverUser::beginIndexLockProfile()
+{
+	_Driver->beginIndexLockProfile();
+}
+void CDriverUser::endIndexLockProfile(std::vector<std::string>& result)
+{
+	_Driver->endIndexLockProfile(result);
+}
+void CDriverUser::profileIndexAllocation(std::vector<std::string>& result)
+{
+	_Driver->profileIndexAllocation(result);
+}
+void CDriverUser::profileTextureUsage(std::vector<std::string>& result)
+{
+	_Driver->profileTextureUsage(result);
+}
 
 // Asynchronous textures.
 
@@ -1209,14 +1509,28 @@ void CDriverUser::loadHLSBank(const std::string& fileName)
 	_AsyncTextureManager.HLSManager.addBank(bank.release());
 }
 
-bool CDriverUser::supportBumpEnvMap() const { CUIScope scope; return _Driver->supportBumpEnvMap(); }
-bool CDriverUser::supportOcclusionQuery() const { CUIScope scope; return _Driver->supportOcclusionQuery(); }
+bool CDriverUser::supportBumpEnvMap() const
+{
+	CUIScope scope;
+	return _Driver->supportBumpEnvMap();
+}
+bool CDriverUser::supportOcclusionQuery() const
+{
+	CUIScope scope;
+	return _Driver->supportOcclusionQuery();
+}
 void CDriverUser::setCaptureOptions(bool frames, bool depth, bool stencil)
 {
 	_Driver->setCaptureOptions(frames, depth, stencil);
 }
-void CDriverUser::resetCaptureOptions() { _Driver->resetCaptureOptions(); }
-void CDriverUser::setCaptureLimit(uint32 frames) { _Driver->setCaptureLimit(frames); }
+void CDriverUser::resetCaptureOptions()
+{
+	_Driver->resetCaptureOptions();
+}
+void CDriverUser::setCaptureLimit(uint32 frames)
+{
+	_Driver->setCaptureLimit(frames);
+}
 
 UWaterEnvMap* CDriverUser::createWaterEnvMap()
 {
@@ -1229,8 +1543,18 @@ void CDriverUser::deleteWaterEnvMap(UWaterEnvMap* map)
 	delete map;
 }
 
-uint64 CDriverUser::getTotalVideoMemory() { CUIScope scope; return _Driver->getTotalVideoMemory(); }
-bool CDriverUser::setAdapter(uint32 index) { return _Driver->setAdapter(index); }
-bool CDriverUser::setMonitor(uint32 index) { return _Driver->setMonitor(index); }
+uint64 CDriverUser::getTotalVideoMemory()
+{
+	CUIScope scope;
+	return _Driver->getTotalVideoMemory();
+}
+bool CDriverUser::setAdapter(uint32 index)
+{
+	return _Driver->setAdapter(index);
+}
+bool CDriverUser::setMonitor(uint32 index)
+{
+	return _Driver->setMonitor(index);
+}
 
 } // namespace VX3D

@@ -266,8 +266,7 @@ void CLandscapeUser::refreshZonesAround(const CVector& pos, float radius)
 	refreshZonesAround(pos, radius, added, removed, nullptr);
 }
 
-void CLandscapeUser::loadAndRemoveAllZonesAround(const CVector& pos, float radius,
-                                                 std::vector<std::string>& zonesAdded,
+void CLandscapeUser::loadAndRemoveAllZonesAround(const CVector& pos, float radius, std::vector<std::string>& zonesAdded,
                                                  std::vector<std::string>& zonesRemoved, IProgressCallback& progress,
                                                  const std::vector<uint16>* validZoneIds)
 {

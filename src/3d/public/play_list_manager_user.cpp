@@ -30,8 +30,7 @@ UPlayList* CPlayListManagerUser::createPlayList(UAnimationSet* animSet)
 		vxerror("createPlayList(): animSet==NULL");
 		return nullptr;
 	}
-	CPlayListUser* playList =
-	    new CPlayListUser(static_cast<CAnimationSetUser*>(animSet)->getAnimationSetPtr());
+	CPlayListUser* playList = new CPlayListUser(static_cast<CAnimationSetUser*>(animSet)->getAnimationSetPtr());
 	_PlayLists.insert(playList);
 	_PlayListManager.addPlaylist(&playList->getPlayList(), &playList->getChannelMixer());
 	return playList;

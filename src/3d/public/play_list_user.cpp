@@ -18,7 +18,7 @@ CHTimer UIPlayListTimer("VX3D_UI_PlayList");
 } // namespace
 
 CPlayListUser::CPlayListUser(CSmartPtr<CAnimationSet> animationSet)
-	: _PlayList(new CAnimationPlaylist), _ChannelMixer(new CChannelMixer), _AnimationSet(animationSet)
+    : _PlayList(new CAnimationPlaylist), _ChannelMixer(new CChannelMixer), _AnimationSet(animationSet)
 {
 	static_assert((uint)UPlayList::empty == (uint)CAnimationPlaylist::empty);
 	static_assert((uint)UPlayList::WrapModeCount == (uint)CAnimationPlaylist::WrapModeCount);

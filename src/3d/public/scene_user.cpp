@@ -61,7 +61,9 @@ void dropWaitingGroup(CSceneUser& scene, CSceneUser::CWaitingIG& record)
 		return;
 	switch (group->getAddToSceneState())
 	{
-		case UInstanceGroup::StateNotAdded: delete group; break;
+		case UInstanceGroup::StateNotAdded:
+			delete group;
+			break;
 		case UInstanceGroup::StateAdding:
 			group->stopAddToSceneAsync();
 			delete group;
@@ -70,7 +72,8 @@ void dropWaitingGroup(CSceneUser& scene, CSceneUser::CWaitingIG& record)
 			group->removeFromScene(scene);
 			delete group;
 			break;
-		default: break;
+		default:
+			break;
 	}
 }
 } // namespace
@@ -197,7 +200,9 @@ void CSceneUser::updateWaitingInstances()
 				group->addToSceneAsync(*this, _DriverUser, it->SelectedTexture);
 				++it;
 				break;
-			case UInstanceGroup::StateAdding: ++it; break;
+			case UInstanceGroup::StateAdding:
+				++it;
+				break;
 			case UInstanceGroup::StateAdded:
 				group->setPos(it->Offset);
 				group->setRotQuat(it->Rotation);

@@ -66,8 +66,7 @@ void CTextContext::computeStringInfo(const VXMISC::ucstring& s, CComputedString&
 		_FontManager->computeStringInfo(s, _FontGen.get(), _Color, _FontSize, _Driver, output, _Keep800x600Ratio);
 }
 
-template <class TString>
-uint32 CTextContext::pushString(const TString& str)
+template <class TString> uint32 CTextContext::pushString(const TString& str)
 {
 	vxassert(_FontGen);
 	if (_CacheFreeStringsCount == 0)
@@ -121,8 +120,7 @@ void CTextContext::clear()
 	_CacheStrings.clear();
 }
 
-template <class TDraw>
-void CTextContext::drawShaded(CComputedString& str, float x, float y, const TDraw& draw)
+template <class TDraw> void CTextContext::drawShaded(CComputedString& str, float x, float y, const TDraw& draw)
 {
 	if (_Shaded)
 	{
@@ -144,9 +142,9 @@ void CTextContext::printAt(float x, float y, uint32 index)
 	// clang-format on
 	if (index >= _CacheStrings.size() || !_Driver)
 		return;
-	drawShaded(_CacheStrings[index], x, y, [this](CComputedString& s, float px, float py) {
-		s.render2D(*_Driver, px, py, _HotSpot, _ScaleX, _ScaleY);
-	});
+	drawShaded(_CacheStrings[index], x, y,
+	           [this](CComputedString& s, float px, float py)
+	           { s.render2D(*_Driver, px, py, _HotSpot, _ScaleX, _ScaleY); });
 }
 
 void CTextContext::printAt(float x, float y, const VXMISC::ucstring& ucstr)
@@ -155,9 +153,9 @@ void CTextContext::printAt(float x, float y, const VXMISC::ucstring& ucstr)
 	if (!_FontGen || !_Driver)
 		return;
 	computeString(ucstr, _TempString);
-	drawShaded(_TempString, x, y, [this](CComputedString& s, float px, float py) {
-		s.render2D(*_Driver, px, py, _HotSpot, _ScaleX, _ScaleY);
-	});
+	drawShaded(_TempString, x, y,
+	           [this](CComputedString& s, float px, float py)
+	           { s.render2D(*_Driver, px, py, _HotSpot, _ScaleX, _ScaleY); });
 }
 
 void CTextContext::printClipAt(CRenderStringBuffer& renderBuffer, float x, float y, uint32 index, float xmin,
@@ -168,9 +166,9 @@ void CTextContext::printClipAt(CRenderStringBuffer& renderBuffer, float x, float
 	// clang-format on
 	if (index >= _CacheStrings.size() || !_Driver)
 		return;
-	drawShaded(_CacheStrings[index], x, y, [&](CComputedString& s, float px, float py) {
-		s.render2DClip(*_Driver, renderBuffer, px, py, xmin, ymin, xmax, ymax);
-	});
+	drawShaded(_CacheStrings[index], x, y,
+	           [&](CComputedString& s, float px, float py)
+	           { s.render2DClip(*_Driver, renderBuffer, px, py, xmin, ymin, xmax, ymax); });
 }
 
 void CTextContext::printClipAtUnProjected(CRenderStringBuffer& renderBuffer, const CFrustum& frustum,
@@ -183,9 +181,10 @@ void CTextContext::printClipAtUnProjected(CRenderStringBuffer& renderBuffer, con
 	if (index >= _CacheStrings.size() || !_Driver)
 		return;
 	CFrustum frust = frustum;
-	drawShaded(_CacheStrings[index], x, y, [&](CComputedString& s, float px, float py) {
-		s.render2DUnProjected(*_Driver, renderBuffer, frust, scaleMatrix, px, py, depth, xmin, ymin, xmax, ymax);
-	});
+	drawShaded(
+	    _CacheStrings[index], x, y,
+	    [&](CComputedString& s, float px, float py)
+	    { s.render2DUnProjected(*_Driver, renderBuffer, frust, scaleMatrix, px, py, depth, xmin, ymin, xmax, ymax); });
 }
 
 void CTextContext::setLetterColors(const CLetterColors* letterColors, uint32 index)

@@ -58,9 +58,9 @@ void UTextContext::CStringInfo::multiplyByWindowSize(UDriver* drv)
 
 // The context.
 
-CTextContextUser::CTextContextUser(const std::string& fontFileName, const std::string& fontExFileName,
-                                   CDriverUser* drv, CFontManager* fmg)
-	: _DriverUser(drv), _Driver(nullptr), _InfoString(true)
+CTextContextUser::CTextContextUser(const std::string& fontFileName, const std::string& fontExFileName, CDriverUser* drv,
+                                   CFontManager* fmg)
+    : _DriverUser(drv), _Driver(nullptr), _InfoString(true)
 {
 	static_assert((uint)UTextContext::HotSpotCount == (uint)CComputedString::HotSpotCount);
 	vxassert(drv);

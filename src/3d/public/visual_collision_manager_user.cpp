@@ -73,8 +73,9 @@ bool CVisualCollisionManagerUser::getRayCollision(const CVector& start, const CV
 	return _Manager.testRayCollision(start, end, landscapeOnly);
 }
 
-uint CVisualCollisionManagerUser::addMeshInstanceCollision(const UVisualCollisionMesh& mesh, const CMatrix& instanceMatrix,
-                                                           bool avoidCollisionWhenInside, bool avoidCollisionWhenOutside)
+uint CVisualCollisionManagerUser::addMeshInstanceCollision(const UVisualCollisionMesh& mesh,
+                                                           const CMatrix& instanceMatrix, bool avoidCollisionWhenInside,
+                                                           bool avoidCollisionWhenOutside)
 {
 	if (mesh.empty())
 		return 0;
@@ -104,7 +105,7 @@ void CVisualCollisionManagerUser::getMeshes(const CAABBox& aabbox, std::vector<C
 // Entity.
 
 CVisualCollisionEntityUser::CVisualCollisionEntityUser(CVisualCollisionManagerUser* manager)
-	: _ManagerOf(manager), _Entity(manager->getManager()->createEntity())
+    : _ManagerOf(manager), _Entity(manager->getManager()->createEntity())
 {
 }
 

@@ -27,13 +27,27 @@ CMatrix CWaterEnvMapRenderHelper::faceMatrix(uint face)
 	CMatrix m;
 	switch (face)
 	{
-		case 0: m.setRot(J, -I, -K); break;
-		case 1: m.setRot(-J, I, -K); break;
-		case 2: m.setRot(I, J, -K); break;
-		case 3: m.setRot(-I, -J, -K); break;
-		case 4: m.setRot(-I, K, -J); break;
-		case 5: m.setRot(-I, -K, J); break;
-		default: vxassert(0); break;
+		case 0:
+			m.setRot(J, -I, -K);
+			break;
+		case 1:
+			m.setRot(-J, I, -K);
+			break;
+		case 2:
+			m.setRot(I, J, -K);
+			break;
+		case 3:
+			m.setRot(-I, -J, -K);
+			break;
+		case 4:
+			m.setRot(-I, K, -J);
+			break;
+		case 5:
+			m.setRot(-I, -K, J);
+			break;
+		default:
+			vxassert(0);
+			break;
 	}
 	return m;
 }

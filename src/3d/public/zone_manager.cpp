@@ -22,8 +22,7 @@ namespace
 std::string zoneName(sint64 row, sint64 column)
 {
 	char name[64];
-	std::snprintf(name, sizeof(name), "%d_%c%c.zonel", int(row + 1), char('A' + column / 26),
-	              char('A' + column % 26));
+	std::snprintf(name, sizeof(name), "%d_%c%c.zonel", int(row + 1), char('A' + column / 26), char('A' + column % 26));
 	return name;
 }
 
@@ -196,8 +195,8 @@ void CZoneManager::clear()
 
 CZoneLoadingTask::CZoneLoadingTask(const std::string& zoneName, std::atomic<CZone*>* zone, const CVector& position,
                                    bool tileColorMono, float tileColorFactor)
-	: _ZoneName(zoneName), _Zone(zone), _TileColorMono(tileColorMono),
-	  _TileColorFactor(tileColorFactor < 0.f ? 0.f : tileColorFactor)
+    : _ZoneName(zoneName), _Zone(zone), _TileColorMono(tileColorMono),
+      _TileColorFactor(tileColorFactor < 0.f ? 0.f : tileColorFactor)
 {
 	Position = position;
 	_Zone->store(nullptr, std::memory_order_relaxed);

@@ -21,7 +21,10 @@ namespace
 const float ClusterTolerance = 0.005f;
 const char* const NoFx = "no fx";
 
-CStringIdMapper& mapper() { return CStringIdMapper::getGlobalMapper(); }
+CStringIdMapper& mapper()
+{
+	return CStringIdMapper::getGlobalMapper();
+}
 
 // A plane as its record: four floats.
 struct CPlaneRecord

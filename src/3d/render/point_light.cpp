@@ -229,8 +229,8 @@ void CPointLight::setupDriverLight(CLight& light, uint8 factor) const
 void CPointLight::setupDriverLightUserAttenuation(CLight& light, uint8 factor) const
 {
 	const uint32 g = uint32(factor) + (factor >> 7);
-	light.setupPointLight(scaled(_Ambient, g), scaled(_Diffuse, g), scaled(_Specular, g), _Position, CVector::Zero,
-	                      1.f, 0.f, 0.f);
+	light.setupPointLight(scaled(_Ambient, g), scaled(_Diffuse, g), scaled(_Specular, g), _Position, CVector::Zero, 1.f,
+	                      0.f, 0.f);
 }
 
 CPointLight::ItTransformList CPointLight::appendLightedModel(CTransform* model)

@@ -50,7 +50,8 @@ void CPointLightModel::traverseLight()
 			if (_TimeFromLastClippedSpotDirection <= 0.f)
 				PointLight.setupSpotDirection(j);
 			else
-				PointLight.setupSpotDirection(_LastWorldSpotDirectionWhenOutOfFrustum * _TimeFromLastClippedSpotDirection +
+				PointLight.setupSpotDirection(_LastWorldSpotDirectionWhenOutOfFrustum *
+				                                  _TimeFromLastClippedSpotDirection +
 				                              j * (1.f - _TimeFromLastClippedSpotDirection));
 		}
 	}

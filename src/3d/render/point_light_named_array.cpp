@@ -90,11 +90,13 @@ void CPointLightNamedArray::build(const std::vector<CPointLightNamed>& pointLigh
 	order.reserve(pointLights.size());
 	for (uint32 i = 0; i < uint32(pointLights.size()); ++i)
 		order.emplace_back(&pointLights[i], i);
-	std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-		if (a.first->AnimatedLightName != b.first->AnimatedLightName)
-			return a.first->AnimatedLightName < b.first->AnimatedLightName;
-		return a.first->LightGroup < b.first->LightGroup;
-	});
+	std::stable_sort(order.begin(), order.end(),
+	                 [](const auto& a, const auto& b)
+	                 {
+		                 if (a.first->AnimatedLightName != b.first->AnimatedLightName)
+			                 return a.first->AnimatedLightName < b.first->AnimatedLightName;
+		                 return a.first->LightGroup < b.first->LightGroup;
+	                 });
 
 	_PointLights.clear();
 	_PointLights.reserve(order.size());

@@ -93,9 +93,9 @@ void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 		if (_MeshSkinManager && _MeshSkinManager->getDriver() != _Driver)
 		{
 			_MeshSkinManager->release();
-			_MeshSkinManager->init(_Driver, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag |
-			                                    CVertexBuffer::TexCoord0Flag,
-			                       5000, 8, "MRMSkinVB", true);
+			_MeshSkinManager->init(
+			    _Driver, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag, 5000,
+			    8, "MRMSkinVB", true);
 		}
 		if (_ShadowMeshSkinManager && _ShadowMeshSkinManager->getDriver() != _Driver)
 		{
@@ -116,7 +116,8 @@ void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 				continue;
 			const float z = std::sqrt((model->getWorldMatrix().getPos() - CamPos).norm() / farDist);
 			// Clamped into the table; also catches a null far distance.
-			auto entryOf = [z](uint32 size) {
+			auto entryOf = [z](uint32 size)
+			{
 				if (size == 0)
 					return uint32(0);
 				const float e = std::floor(z * float(size));
@@ -260,9 +261,8 @@ void CRenderTrav::changeLightSetup(CLightContribution* lightContribution, bool u
 		_LastSunFactor = sunFactor;
 		_LastFinalAmbient = finalAmbient;
 		const uint32 g = uint32(sunFactor) + (sunFactor >> 7);
-		auto scale = [g](CRGBA c) {
-			return CRGBA(uint8((c.R * g) >> 8), uint8((c.G * g) >> 8), uint8((c.B * g) >> 8), c.A);
-		};
+		auto scale = [g](CRGBA c)
+		{ return CRGBA(uint8((c.R * g) >> 8), uint8((c.G * g) >> 8), uint8((c.B * g) >> 8), c.A); };
 		_DriverLight[0].setupDirectional(finalAmbient, scale(SunDiffuse), scale(SunSpecular), _SunDirection);
 		_Driver->setLight(0, _DriverLight[0]);
 	}

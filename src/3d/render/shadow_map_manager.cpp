@@ -125,7 +125,8 @@ CShadowMapManager::CShadowMapManager()
 			data[i * 4 + 3] = uint8(smoothStep(float(i) / 32.f) * 255.f);
 		for (uint32 j = 0; j < 128; ++j)
 			data[(FadeTextureWidth - 1 - j) * 4 + 3] = uint8(smoothStep(float(j) / 128.f) * 255.f);
-		CTextureMem* fade = new CTextureMem(data, FadeTextureWidth * 4, true, false, FadeTextureWidth, 1, CBitmap::RGBA);
+		CTextureMem* fade =
+		    new CTextureMem(data, FadeTextureWidth * 4, true, false, FadeTextureWidth, 1, CBitmap::RGBA);
 		_FadeTexture = fade;
 		fade->setWrapS(ITexture::Clamp);
 		fade->setWrapT(ITexture::Clamp);
@@ -273,7 +274,7 @@ void CShadowMapManager::releaseTexture(ITexture* text)
 	if (!text)
 		return;
 	ItShadowTextureMap it = _ShadowTextureMap.find(text);
-	vxassert(it!=_ShadowTextureMap.end());
+	vxassert(it != _ShadowTextureMap.end());
 	if (it == _ShadowTextureMap.end())
 		return;
 	_FreeTextures.push_back(it);
@@ -640,7 +641,8 @@ void CShadowMapManager::computeShadowLighting(CScene* scene, CTransform* caster,
 
 CRGBA CShadowMapManager::computeShadowColor(CRGBA ambient, CRGBA diffuse, float finalFade)
 {
-	auto component = [finalFade](int amb, int dif) {
+	auto component = [finalFade](int amb, int dif)
+	{
 		const int a = std::max(amb, 10);
 		const int total = std::clamp(a + dif / 2, 1, 256);
 		int c = std::clamp(int(float(a * 256) / float(total)), 0, 255);
@@ -651,7 +653,8 @@ CRGBA CShadowMapManager::computeShadowColor(CRGBA ambient, CRGBA diffuse, float 
 		}
 		return uint8(c);
 	};
-	return CRGBA(component(ambient.R, diffuse.R), component(ambient.G, diffuse.G), component(ambient.B, diffuse.B), 255);
+	return CRGBA(component(ambient.R, diffuse.R), component(ambient.G, diffuse.G), component(ambient.B, diffuse.B),
+	             255);
 }
 
 void CShadowMapManager::renderProject(CScene* scene)

@@ -136,10 +136,10 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 
 void CShadowPolyReceiver::removeTriangle(uint32 id)
 {
-	vxassert(id<_Triangles.size());
+	vxassert(id < _Triangles.size());
 	if (id >= _Triangles.size())
 		return;
-	vxassert(_Triangles[id]!=_TriangleGrid.end());
+	vxassert(_Triangles[id] != _TriangleGrid.end());
 	if (_Triangles[id] == _TriangleGrid.end())
 		return;
 	const CTriangleId tri = *_Triangles[id];
@@ -175,10 +175,10 @@ uint32 CShadowPolyReceiver::allocateVertex(const CVector& v)
 
 void CShadowPolyReceiver::releaseVertex(uint32 id)
 {
-	vxassert(id<_Vertices.size());
+	vxassert(id < _Vertices.size());
 	if (id >= _Vertices.size())
 		return;
-	vxassert(_Vertices[id].RefCount>0);
+	vxassert(_Vertices[id].RefCount > 0);
 	if (_Vertices[id].RefCount == 0)
 		return;
 	if (--_Vertices[id].RefCount > 0)
@@ -280,7 +280,7 @@ void CShadowPolyReceiver::unmapVertex(uint32 id)
 
 void CShadowPolyReceiver::incVertexRefCount(uint32 id)
 {
-	vxassert(id<_Vertices.size());
+	vxassert(id < _Vertices.size());
 	vxassert(_Vertices[id].RefCount < VX3D_SPR_MAX_REF_COUNT);
 	if (id < _Vertices.size() && _Vertices[id].RefCount < VX3D_SPR_MAX_REF_COUNT)
 		++_Vertices[id].RefCount;
@@ -363,7 +363,8 @@ void CShadowPolyReceiver::renderSelectedTriangles(IDriver* drv, CMaterial& shado
 	CIndexBufferReadWrite iba;
 	_VB.lock(vba);
 	_IB.lock(iba);
-	auto flush = [&]() {
+	auto flush = [&]()
+	{
 		vba.unlock();
 		iba.unlock();
 		if (drv && numIndices > 0)
@@ -493,7 +494,7 @@ void CShadowPolyReceiver::computeClippedTrisWithPolyClip(const CShadowMap* shado
 			for (const CPlane& plane : planes)
 			{
 				count = plane.clipPolygonBack(pIn, wIn, pOut, wOut, count);
-				vxassert(count <= (sint) corner1.size());
+				vxassert(count <= (sint)corner1.size());
 				if (count < 3)
 				{
 					count = 0;
@@ -520,7 +521,8 @@ void CShadowPolyReceiver::computeClippedTrisWithPolyClip(const CShadowMap* shado
 		for (const CTriangleId& tri : kept)
 		{
 			CPolygon clipped;
-			clipped.Vertices = {_Vertices[tri.Vertex[0]].Pos, _Vertices[tri.Vertex[1]].Pos, _Vertices[tri.Vertex[2]].Pos};
+			clipped.Vertices = {_Vertices[tri.Vertex[0]].Pos, _Vertices[tri.Vertex[1]].Pos,
+			                    _Vertices[tri.Vertex[2]].Pos};
 			clipped.clipByPlanes(planes);
 			const size_t count = clipped.Vertices.size();
 			for (size_t k = 0; k + 2 < count; ++k)

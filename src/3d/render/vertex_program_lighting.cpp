@@ -131,17 +131,18 @@ const CVPLine SpecularStartLines[] = {
 };
 
 // The lines shared by the three specular point lights, up to their colour accumulation.
-#define VX3D_SPECULAR_POINT_LIGHT(index, posCt)                                                                      \
-	{"", "", "# Diffuse-Specular PointLight " #index "."},                                                           \
-	    {"", "", "# Compute R0= (lightPos-vertex).normed()."},                                                       \
-	    {"ADD", "R0.xyz, c[CTS+" #posCt "], -R5;", "# R0= lightPos-vertex"},                                         \
-	    {"DP3", "R1.w, R0, R0;", "# normalize R0."}, {"RSQ", "R1.w, R1.w;", ""}, {"MUL", "R0.xyz, R0, R1.w;", ""},  \
-	    {"", "", "# Compute R1= halfAngleVector= (R0+R4).normed()."},                                                \
-	    {"ADD", "R1.xyz, R0, R4;", "# R1= halfAngleVector"}, {"DP3", "R1.w, R1, R1;", "# normalize R1."},           \
-	    {"RSQ", "R1.w, R1.w;", ""}, {"MUL", "R1.xyz, R1, R1.w;", ""}, {"", "", "# Compute Factors and colors."},    \
-	    {"DP3", "R0.x, R6, R0;", "# R0.x= normal*lightDir"},                                                         \
-	    {"DP3", "R0.yz, R6, R1;", "# R0.yz= normal*halfAngleVector"},                                                \
-	    {"LIT", "R0.yz, R0;", "# R0.y= R0.x clamped, R0.z= pow(spec, R0.w) clamp"}
+#define VX3D_SPECULAR_POINT_LIGHT(index, posCt)                                                                        \
+	{"", "", "# Diffuse-Specular PointLight " #index "."}, {"", "", "# Compute R0= (lightPos-vertex).normed()."},      \
+	    {"ADD", "R0.xyz, c[CTS+" #posCt "], -R5;", "# R0= lightPos-vertex"},                                           \
+	    {"DP3", "R1.w, R0, R0;", "# normalize R0."}, {"RSQ", "R1.w, R1.w;", ""}, {"MUL", "R0.xyz, R0, R1.w;", ""},     \
+	    {"", "", "# Compute R1= halfAngleVector= (R0+R4).normed()."},                                                  \
+	    {"ADD", "R1.xyz, R0, R4;", "# R1= halfAngleVector"}, {"DP3", "R1.w, R1, R1;", "# normalize R1."},              \
+	    {"RSQ", "R1.w, R1.w;", ""}, {"MUL", "R1.xyz, R1, R1.w;", ""}, {"", "", "# Compute Factors and colors."},       \
+	    {"DP3", "R0.x, R6, R0;", "# R0.x= normal*lightDir"},                                                           \
+	    {"DP3", "R0.yz, R6, R1;", "# R0.yz= normal*halfAngleVector"},                                                  \
+	{                                                                                                                  \
+		"LIT", "R0.yz, R0;", "# R0.y= R0.x clamped, R0.z= pow(spec, R0.w) clamp"                                       \
+	}
 
 const CVPLine SpecularPointLight0Lines[] = {
     VX3D_SPECULAR_POINT_LIGHT(0, 12),
@@ -241,7 +242,7 @@ void CVertexProgramLighted::buildInfo()
 std::string CRenderTrav::getLightVPFragmentVyxVP(uint32 numActivePointLights, uint32 ctStart, bool supportSpecular,
                                                  bool normalize)
 {
-	vxassert(numActivePointLights<=MaxVPLight-1);
+	vxassert(numActivePointLights <= MaxVPLight - 1);
 	numActivePointLights = std::min(numActivePointLights, MaxVPLight - 1);
 	std::string ret;
 	if (normalize)
@@ -275,7 +276,7 @@ std::string CRenderTrav::getLightVPFragmentVyxVP(uint32 numActivePointLights, ui
 			ret.replace(pos, fromLen, to);
 	}
 	using std::string;
-	vxassert(ret.find("CTS+")==string::npos);
+	vxassert(ret.find("CTS+") == string::npos);
 	return ret;
 }
 

@@ -61,10 +61,14 @@ IAnimatedValue* CCamera::getValue(uint32 valueId)
 {
 	switch (valueId)
 	{
-	case FovValue: return &_Fov;
-	case TargetValue: return &_Target;
-	case RollValue: return &_Roll;
-	default: return CTransform::getValue(valueId);
+		case FovValue:
+			return &_Fov;
+		case TargetValue:
+			return &_Target;
+		case RollValue:
+			return &_Roll;
+		default:
+			return CTransform::getValue(valueId);
 	}
 }
 
@@ -72,10 +76,14 @@ const char* CCamera::getValueName(uint32 valueId) const
 {
 	switch (valueId)
 	{
-	case FovValue: return "fov";
-	case TargetValue: return "target";
-	case RollValue: return "roll";
-	default: return CTransform::getValueName(valueId);
+		case FovValue:
+			return "fov";
+		case TargetValue:
+			return "target";
+		case RollValue:
+			return "roll";
+		default:
+			return CTransform::getValueName(valueId);
 	}
 }
 
@@ -83,11 +91,16 @@ ITrack* CCamera::getDefaultTrack(uint32 valueId)
 {
 	switch (valueId)
 	{
-	case PosValueId: return &_DefaultPosTrack;
-	case FovValue: return &cameraTracks().Fov;
-	case TargetValue: return &_DefaultTargetTrack;
-	case RollValue: return &cameraTracks().Roll;
-	default: return CTransform::getDefaultTrack(valueId);
+		case PosValueId:
+			return &_DefaultPosTrack;
+		case FovValue:
+			return &cameraTracks().Fov;
+		case TargetValue:
+			return &_DefaultTargetTrack;
+		case RollValue:
+			return &cameraTracks().Roll;
+		default:
+			return CTransform::getDefaultTrack(valueId);
 	}
 }
 
@@ -172,8 +185,7 @@ void CCamera::update()
 			setPerspectiveFrustum(_Fov.Value, _FovAspectRatio, _Frustum.Near, _Frustum.Far);
 			clearFlag(FovValue);
 		}
-		if (_TargetAnimationEnabled &&
-		    (isTouched(TargetValue) || isTouched(RollValue) || isTouched(PosValueId)))
+		if (_TargetAnimationEnabled && (isTouched(TargetValue) || isTouched(RollValue) || isTouched(PosValueId)))
 		{
 			lookAt(getPos(), _Target.Value, -_Roll.Value);
 			clearFlag(TargetValue);

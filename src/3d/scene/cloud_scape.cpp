@@ -92,7 +92,8 @@ void CCloudSliceTextures::init(uint32 width, uint32 height, uint32 depth)
 
 	initWorkMaterial(BillboardMaterial);
 	BillboardMaterial.setTexture(0, SliceAtlas);
-	replaceStage0(BillboardMaterial, CMaterial::Diffuse, CMaterial::SrcColor, CMaterial::Texture, CMaterial::InvSrcAlpha);
+	replaceStage0(BillboardMaterial, CMaterial::Diffuse, CMaterial::SrcColor, CMaterial::Texture,
+	              CMaterial::InvSrcAlpha);
 	BillboardMaterial.setColor(CRGBA(0, 0, 0, 255));
 	BillboardMaterial.setBlend(false);
 
@@ -142,7 +143,8 @@ void CCloudMaskTexture::init(uint32 width, uint32 height, uint32 depth, const st
 				for (uint32 l = 0; l < Height; ++l)
 					for (uint32 k = 0; k < Width; ++k)
 					{
-						const float dz = float(s) + 0.5f - d / 2, dx = float(k) + 0.5f - w / 2, dy = float(l) + 0.5f - h / 2;
+						const float dz = float(s) + 0.5f - d / 2, dx = float(k) + 0.5f - w / 2,
+						            dy = float(l) + 0.5f - h / 2;
 						const float g = dz * dz / (d * d / 4) + dx * dx / (w * w / 4) + dy * dy / (h * h / 4);
 						Mem[k + Width * (i + (l + j * Height) * NbW)] = g < 1.f ? uint8(g * 223 + 32) : 255;
 					}
@@ -195,7 +197,8 @@ void CRunningAverage::addValue(float value)
 
 CCloudScape::CCloudScape(IDriver* driver) : _Noise(driver), _Driver(driver), _VertexBuffer("CloudScape")
 {
-	_VertexBuffer.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag | CVertexBuffer::TexCoord1Flag);
+	_VertexBuffer.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag |
+	                              CVertexBuffer::TexCoord1Flag);
 	_VertexBuffer.setNumVertices(4);
 
 	initWorkMaterial(_MatClear);
@@ -222,7 +225,8 @@ CCloudScape::CCloudScape(IDriver* driver) : _Noise(driver), _Driver(driver), _Ve
 
 bool CCloudScape::billboardLost(const CCloud& c)
 {
-	return (c._TexBill && !c._TexBill->TextureDrvShare.get()) || (c._TexOldBill && !c._TexOldBill->TextureDrvShare.get());
+	return (c._TexBill && !c._TexBill->TextureDrvShare.get()) ||
+	       (c._TexOldBill && !c._TexOldBill->TextureDrvShare.get());
 }
 
 float CCloudScape::centreDistance(const CCloud& c)
@@ -290,7 +294,8 @@ void CCloudScape::init(const SCloudScapeSetup* setup, CCamera* camera)
 			for (uint j = 0; j < i && !again; ++j)
 			{
 				const CCloud& o = _AllClouds[j];
-				if (std::fabs(centre.x - o._Pos.x) < size.x / 2 + o._Size.x / 2 && std::fabs(centre.y - o._Pos.y) < size.y / 2 + o._Size.y / 2 &&
+				if (std::fabs(centre.x - o._Pos.x) < size.x / 2 + o._Size.x / 2 &&
+				    std::fabs(centre.y - o._Pos.y) < size.y / 2 + o._Size.y / 2 &&
 				    std::fabs(centre.z - o._Pos.z) < size.z / 2 + o._Size.z / 2)
 					again = true;
 			}
@@ -387,7 +392,8 @@ void CCloudScape::anim(double dt, CCamera* camera)
 		                           lerp(_OldCS.Ambient.B, _NewCS.Ambient.B), lerp(_OldCS.Ambient.A, _NewCS.Ambient.A));
 		_CurrentCS.Diffuse = CRGBA(lerp(_OldCS.Diffuse.R, _NewCS.Diffuse.R), lerp(_OldCS.Diffuse.G, _NewCS.Diffuse.G),
 		                           lerp(_OldCS.Diffuse.B, _NewCS.Diffuse.B), lerp(_OldCS.Diffuse.A, _NewCS.Diffuse.A));
-		const uint32 a = std::min<uint32>(_OldCS.CloudCount, MaxClouds), b = std::min<uint32>(_NewCS.CloudCount, MaxClouds);
+		const uint32 a = std::min<uint32>(_OldCS.CloudCount, MaxClouds),
+		             b = std::min<uint32>(_NewCS.CloudCount, MaxClouds);
 		const double fade = 3. * T / 4.;
 		if (a < b)
 		{
@@ -459,7 +465,8 @@ void CCloudScape::makeHalfCloud()
 		const std::list<SCloudSchedulerEntry>::iterator frontIt = _CloudScheduler.begin();
 		sint32 chosen = -1;
 		if (front.CloudIndex >= 0 && _ShouldProcessCloud[front.CloudIndex] &&
-		    (!_CloudSchedulerLastAdded[front.CloudIndex].ValidPos || _CloudSchedulerLastAdded[front.CloudIndex].Pos == frontIt))
+		    (!_CloudSchedulerLastAdded[front.CloudIndex].ValidPos ||
+		     _CloudSchedulerLastAdded[front.CloudIndex].Pos == frontIt))
 		{
 			chosen = front.CloudIndex;
 			front.StepsToNext = sint32(ScheduleSize);
@@ -473,7 +480,8 @@ void CCloudScape::makeHalfCloud()
 				{
 					const CCloud& c = _AllClouds[i];
 					const float x = c._LastX + 2.f * float(half * double(ScheduleSize)) * _CurrentCS.WindSpeed;
-					const float d = CVector(x + c._Size.x / 2, c._Pos.y + c._Size.y / 2, c._Pos.z + c._Size.z / 2).norm();
+					const float d =
+					    CVector(x + c._Size.x / 2, c._Pos.y + c._Size.y / 2, c._Pos.z + c._Size.z / 2).norm();
 					_ExtrapolatedPriorities[i] = 1.f / (d * std::sqrt(d));
 					sum += _ExtrapolatedPriorities[i];
 				}
@@ -504,7 +512,9 @@ void CCloudScape::makeHalfCloud()
 				if (_ShouldProcessCloud[i])
 				{
 					const SCloudSchedulerAccel& acc = _CloudSchedulerLastAdded[i];
-					const sint32 lateness = acc.ValidPos ? sint32(_FrameCounter - acc.Pos->Frame) - sint32(float(ScheduleSize) / _ExtrapolatedPriorities[i]) : 10000;
+					const sint32 lateness = acc.ValidPos ? sint32(_FrameCounter - acc.Pos->Frame) -
+					                                           sint32(float(ScheduleSize) / _ExtrapolatedPriorities[i])
+					                                     : 10000;
 					if (lateness > greatest)
 					{
 						greatest = lateness;
@@ -527,7 +537,8 @@ void CCloudScape::makeHalfCloud()
 		}
 		appendEntry(chosen);
 
-		if (front.CloudIndex >= 0 && _CloudSchedulerLastAdded[front.CloudIndex].ValidPos && _CloudSchedulerLastAdded[front.CloudIndex].Pos == frontIt)
+		if (front.CloudIndex >= 0 && _CloudSchedulerLastAdded[front.CloudIndex].ValidPos &&
+		    _CloudSchedulerLastAdded[front.CloudIndex].Pos == frontIt)
 			_CloudSchedulerLastAdded[front.CloudIndex].ValidPos = false;
 		_CloudScheduler.pop_front();
 		++_FrameCounter;

@@ -136,8 +136,7 @@ void prepareIndices(CIndexBuffer& ib, const char* name, uint32 numIndexes)
 }
 
 // One quad of the screen plane, corner i coloured by cols[i] when given.
-void drawScreenQuad(CVertexBuffer& vb, CMaterial& mat, const float (&corners)[4][2], const CRGBA* cols,
-                    IDriver& driver)
+void drawScreenQuad(CVertexBuffer& vb, CMaterial& mat, const float (&corners)[4][2], const CRGBA* cols, IDriver& driver)
 {
 	const uint32 format = CVertexBuffer::PositionFlag | (cols ? CVertexBuffer::PrimaryColorFlag : 0);
 	prepareVertices(vb, "CDRU::drawQuad", format, 4);

@@ -65,10 +65,17 @@ void CEvent3dMouseListener::enableModelTranslationAxis(uint axis, bool enabled)
 {
 	switch (axis)
 	{
-		case xAxis: _TranslateXModel = enabled; break;
-		case yAxis: _TranslateYModel = enabled; break;
-		case zAxis: _TranslateZModel = enabled; break;
-		default: break;
+		case xAxis:
+			_TranslateXModel = enabled;
+			break;
+		case yAxis:
+			_TranslateYModel = enabled;
+			break;
+		case zAxis:
+			_TranslateZModel = enabled;
+			break;
+		default:
+			break;
 	}
 }
 
@@ -76,10 +83,14 @@ bool CEvent3dMouseListener::isModelTranslationEnabled(uint axis) const
 {
 	switch (axis)
 	{
-		case xAxis: return _TranslateXModel;
-		case yAxis: return _TranslateYModel;
-		case zAxis: return _TranslateZModel;
-		default: return false;
+		case xAxis:
+			return _TranslateXModel;
+		case yAxis:
+			return _TranslateYModel;
+		case zAxis:
+			return _TranslateZModel;
+		default:
+			return false;
 	}
 }
 
@@ -184,7 +195,9 @@ void CEvent3dMouseListener::orbit(float x, float y)
 	}
 	else
 	{
-		CVector axis = _ModelMatrixAxis == xAxis ? _ModelMatrix.getI() : (_ModelMatrixAxis == yAxis ? _ModelMatrix.getJ() : _ModelMatrix.getK());
+		CVector axis = _ModelMatrixAxis == xAxis
+		                   ? _ModelMatrix.getI()
+		                   : (_ModelMatrixAxis == yAxis ? _ModelMatrix.getJ() : _ModelMatrix.getK());
 		axis.normalize();
 		CQuat q;
 		q.setAngleAxis(axis, 2.f * Pi * (_X - x));
@@ -254,7 +267,8 @@ void CEvent3dMouseListener::translate(TAction action, float x, float y)
 			}
 			break;
 		}
-		default: break;
+		default:
+			break;
 	}
 }
 
@@ -269,7 +283,7 @@ const CMatrix& CEvent3dMouseListener::getViewMatrix()
 		{
 			uint Key;
 			CVector Dir;
-		} keys[] = {{38, CVector(0, 1, 0)}, {40, CVector(0, -1, 0)}, {39, CVector(1, 0, 0)},
+		} keys[] = {{38, CVector(0, 1, 0)},  {40, CVector(0, -1, 0)}, {39, CVector(1, 0, 0)},
 		            {37, CVector(-1, 0, 0)}, {34, CVector(0, 0, -1)}, {33, CVector(0, 0, 1)}};
 		for (const auto& k : keys)
 			if (_AsyncListener.isKeyHeld(k.Key))

@@ -131,7 +131,7 @@ void CInstanceGroup::drawClusterDebug(IDriver* drv, CTextContext* txtCtx)
 	vb.setNumVertices(MaxDebugVertices);
 	vb.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
 	CIndexBuffer volumeTris("ClusterVolumeTriangles"), volumeLines("ClusterVolumeLines"),
-		portalTris("ClusterPortalTriangles"), portalLines("ClusterPortalLines");
+	    portalTris("ClusterPortalTriangles"), portalLines("ClusterPortalLines");
 	// The faces of one cluster; kept from call to call.
 	static std::vector<CPolygon> faces;
 
@@ -161,7 +161,7 @@ void CInstanceGroup::drawClusterDebug(IDriver* drv, CTextContext* txtCtx)
 		std::vector<CVector> vertices;
 		vertices.reserve(total);
 		CDebugIndices vTris(MaxDebugTriIndices, 3), vLines(MaxDebugLineIndices, 2), pTris(MaxDebugTriIndices, 3),
-			pLines(MaxDebugLineIndices, 2);
+		    pLines(MaxDebugLineIndices, 2);
 		for (uint32 j = 0; j < numPlanes; ++j)
 			if (faces[j].Vertices.size() > 2)
 				addPolygon(faces[j].Vertices, vertices, vTris, vLines);

@@ -29,13 +29,15 @@ void CIGSurfaceLight::clear()
 	_InvGridCellSize = 1.f;
 }
 
-void CIGSurfaceLight::build(const TRetrieverGridMap& retrieverGridMap, float cellSize, const std::vector<uint32>& lightRemap)
+void CIGSurfaceLight::build(const TRetrieverGridMap& retrieverGridMap, float cellSize,
+                            const std::vector<uint32>& lightRemap)
 {
 	_SurfaceGrids = retrieverGridMap;
 	vxassert(cellSize > 0);
 	_GridCellSize = cellSize;
 	_InvGridCellSize = 1.f / cellSize;
-	const auto remap = [&lightRemap](uint8& id) {
+	const auto remap = [&lightRemap](uint8& id)
+	{
 		vxassert(id < lightRemap.size());
 		if (id < lightRemap.size())
 			id = uint8(lightRemap[id]);
@@ -70,9 +72,9 @@ void CIGSurfaceLight::serial(IStream& f)
 	}
 }
 
-bool CIGSurfaceLight::getStaticLightSetup(CRGBA sunAmbient, uint32 retrieverId, sint32 surfaceId, const CVector& localPos,
-                                          std::vector<CPointLightInfluence>& pointLightList, uint8& sunContribution,
-                                          CRGBA& localAmbient) const
+bool CIGSurfaceLight::getStaticLightSetup(CRGBA sunAmbient, uint32 retrieverId, sint32 surfaceId,
+                                          const CVector& localPos, std::vector<CPointLightInfluence>& pointLightList,
+                                          uint8& sunContribution, CRGBA& localAmbient) const
 {
 	vxassert(_Owner);
 	sunContribution = 255;
@@ -82,8 +84,8 @@ bool CIGSurfaceLight::getStaticLightSetup(CRGBA sunAmbient, uint32 retrieverId, 
 		return false;
 	if (surfaceId < 0 || uint32(surfaceId) >= it->second.PerSurface.size())
 		return false;
-	it->second.PerSurface[uint32(surfaceId)].getStaticLightSetup(sunAmbient, localPos, pointLightList, sunContribution, *this,
-	                                                              localAmbient);
+	it->second.PerSurface[uint32(surfaceId)].getStaticLightSetup(sunAmbient, localPos, pointLightList, sunContribution,
+	                                                             *this, localAmbient);
 	return true;
 }
 

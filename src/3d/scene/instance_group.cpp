@@ -130,8 +130,9 @@ CInstanceGroup::CInstanceGroup()
 
 CInstanceGroup::~CInstanceGroup() = default;
 
-void CInstanceGroup::build(const CVector& globalPos, const TInstanceArray& instances, const std::vector<CCluster*>& clusters,
-                           const std::vector<CPortal>& portals, const std::vector<CPointLightNamed>& pointLights,
+void CInstanceGroup::build(const CVector& globalPos, const TInstanceArray& instances,
+                           const std::vector<CCluster*>& clusters, const std::vector<CPortal>& portals,
+                           const std::vector<CPointLightNamed>& pointLights,
                            const CIGSurfaceLight::TRetrieverGridMap* retrieverGridMap, float surfaceLightCellSize)
 {
 	_GlobalPosition = globalPos;
@@ -171,8 +172,8 @@ void CInstanceGroup::build(const CVector& globalPos, const TInstanceArray& insta
 		_SurfaceLight.build(*retrieverGridMap, surfaceLightCellSize, remap);
 }
 
-void CInstanceGroup::build(const CVector& globalPos, const TInstanceArray& instances, const std::vector<CCluster*>& clusters,
-                           const std::vector<CPortal>& portals)
+void CInstanceGroup::build(const CVector& globalPos, const TInstanceArray& instances,
+                           const std::vector<CCluster*>& clusters, const std::vector<CPortal>& portals)
 {
 	build(globalPos, instances, clusters, portals, std::vector<CPointLightNamed>());
 }
@@ -182,7 +183,8 @@ void CInstanceGroup::buildPointLightList(const std::vector<CPointLightNamed>& po
 	_PointLightArray.build(pointLights, remap);
 	const uint32 numLights = _PointLightArray.getNumPointLights();
 	// An id past the lights is the exporter's fault: it is kept as it was.
-	const auto remapId = [&](uint8& id) {
+	const auto remapId = [&](uint8& id)
+	{
 		vxassert(id < numLights);
 		if (id < numLights && id < remap.size())
 			id = uint8(remap[id]);
@@ -294,7 +296,8 @@ void CInstanceGroup::serialPortalLinks(IStream& f)
 		{
 			const uint32 index = indices[j];
 			if (index >= numPortals)
-				throw EInvalidDataStream(f, toString("CInstanceGroup: a cluster links portal %u of %u", index, numPortals));
+				throw EInvalidDataStream(
+				    f, toString("CInstanceGroup: a cluster links portal %u of %u", index, numPortals));
 			cluster->Portals[j] = &_PortalRecords[index];
 			_PortalRecords[index].attachCluster(cluster.get());
 		}
@@ -309,13 +312,15 @@ void CInstanceGroup::checkLightIds(IStream& f) const
 	{
 		const CInstance& inst = _InstanceRecords[i];
 		if (inst.HasStaticLight && (bad(inst.Light[0]) || bad(inst.Light[1]) || bad(inst.LocalAmbientId)))
-			throw EInvalidDataStream(f, toString("CInstanceGroup: instance %u names a light past the %u point lights", i, numLights));
+			throw EInvalidDataStream(
+			    f, toString("CInstanceGroup: instance %u names a light past the %u point lights", i, numLights));
 	}
 	for (const auto& entry : _SurfaceLight.getGrids())
 		for (const CSurfaceLightGrid& grid : entry.second.PerSurface)
 			for (const CSurfaceLightGrid::CCellCorner& c : grid.Cells)
 				if (bad(c.LightIds[0]) || bad(c.LightIds[1]) || bad(c.AmbientLightId))
-					throw EInvalidDataStream(f, toString("CInstanceGroup: a surface light corner of retriever %u names a light past the %u point lights",
+					throw EInvalidDataStream(f, toString("CInstanceGroup: a surface light corner of retriever %u names "
+					                                     "a light past the %u point lights",
 					                                     entry.first, numLights));
 }
 
@@ -499,7 +504,8 @@ bool CInstanceGroup::addToSceneWhenAllShapesLoaded(CScene& scene, IDriver* drive
 		{
 			if (index < 0 || uint32(index) >= _ClusterInstances.size())
 			{
-				vxwarning("IG: BUG: Cluster infos size %u, indexing %u", uint32(_ClusterInstances.size()), uint32(index));
+				vxwarning("IG: BUG: Cluster infos size %u, indexing %u", uint32(_ClusterInstances.size()),
+				          uint32(index));
 				continue;
 			}
 			_ClusterInstances[uint32(index)]->clipAddChild(model);

@@ -65,8 +65,9 @@ void CQuadGridClipClusterQTreeNode::init(CQuadGridClipCluster* owner, uint depth
 		LeafNode = false;
 		const CVector c = area.getCenter();
 		const CVector hs = area.getHalfSize() * 0.5f;
-		const CVector corners[4] = {CVector(area.getMin().x, area.getMin().y, 0.f), CVector(area.getMax().x, area.getMin().y, 0.f),
-		                            CVector(area.getMin().x, area.getMax().y, 0.f), CVector(area.getMax().x, area.getMax().y, 0.f)};
+		const CVector corners[4] = {
+		    CVector(area.getMin().x, area.getMin().y, 0.f), CVector(area.getMax().x, area.getMin().y, 0.f),
+		    CVector(area.getMin().x, area.getMax().y, 0.f), CVector(area.getMax().x, area.getMax().y, 0.f)};
 		for (uint i = 0; i < 4; ++i)
 		{
 			CAABBox sonArea;

@@ -133,7 +133,7 @@ void CScene::initQuadGridClipManager()
 
 CTransform* CScene::createModel(const CClassId& idModel)
 {
-	vxassert(idModel!=CClassId::Null);
+	vxassert(idModel != CClassId::Null);
 	CTransform* m = CSceneModelRegistry::instance().createModel(idModel);
 	if (!m)
 		return nullptr;
@@ -625,7 +625,7 @@ void CScene::renderOcclusionTestMeshs()
 	m.setZWrite(false);
 	m.setZFunc(CMaterial::ZAlways);
 	const std::pair<CRGBA, IDriver::TPolygonMode> passes[2] = {{CRGBA(255, 255, 255, 127), IDriver::Filled},
-	                                                          {CRGBA(0, 0, 0, 255), IDriver::Line}};
+	                                                           {CRGBA(0, 0, 0, 255), IDriver::Line}};
 	for (const auto& pass : passes)
 	{
 		m.setColor(pass.first);

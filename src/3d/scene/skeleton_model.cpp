@@ -30,8 +30,7 @@ constexpr uint32 MaxNumBones = 256;
 
 // Calls f on bone i, then on each father up to the root. Fathers come first in the list, so the
 // walk ends; the step count guards a bad list.
-template <class F>
-void forBoneAndFathers(const std::vector<CBone>& bones, uint i, F&& f)
+template <class F> void forBoneAndFathers(const std::vector<CBone>& bones, uint i, F&& f)
 {
 	for (size_t steps = 0; steps <= bones.size(); ++steps)
 	{
@@ -345,8 +344,7 @@ void CSkeletonModel::rebuildComputedBoneList()
 			cb.Bone = &Bones[i];
 			cb.FatherBone = hasFather ? &Bones[uint32(father)] : nullptr;
 			cb.BlendWithFather = next && _BoneLodBlendMultiplier > 0.f && i < next->BoneEnabled.size() &&
-			                     next->BoneEnabled[i] == 0 && r.StickUsage == 0 && r.CLodStickUsage == 0 &&
-			                     hasFather;
+			                     next->BoneEnabled[i] == 0 && r.StickUsage == 0 && r.CLodStickUsage == 0 && hasFather;
 			_ComputedBones.push_back(cb);
 		}
 		else
@@ -469,7 +467,7 @@ bool CSkeletonModel::forceComputeBone(uint boneId)
 		for (uint32 steps = 0; currBoneIndex >= 0 && uint32(currBoneIndex) < skel->Bones.size() && steps < MaxNumBones;
 		     ++steps)
 		{
-			vxassert((uint) currBoneIndex < skel->Bones.size());
+			vxassert((uint)currBoneIndex < skel->Bones.size());
 			const CBone& bone = skel->Bones[uint32(currBoneIndex)];
 			for (uint32 v = PosValueId; v <= PivotValueId; ++v)
 				if (bone.getChannelId(v) >= 0)
@@ -526,7 +524,8 @@ bool CSkeletonModel::forceComputeBone(uint boneId)
 		{
 			CBone& bone = skel->Bones[bones[n]];
 			const sint32 father = bone.getFatherId();
-			CBone* fatherBone = father >= 0 && uint32(father) < skel->Bones.size() ? &skel->Bones[uint32(father)] : nullptr;
+			CBone* fatherBone =
+			    father >= 0 && uint32(father) < skel->Bones.size() ? &skel->Bones[uint32(father)] : nullptr;
 			bone.compute(fatherBone, skel->_WorldMatrix, nullptr);
 		}
 		fatherMatrix = skel->Bones[stick].getWorldMatrix();

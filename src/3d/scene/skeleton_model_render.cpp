@@ -125,8 +125,7 @@ void CSkeletonModel::updateSkinRenderLists()
 			{
 				_SkinsLevelDetail.DistanceFinest = std::max(_SkinsLevelDetail.DistanceFinest, ld->DistanceFinest);
 				_SkinsLevelDetail.DistanceMiddle = std::max(_SkinsLevelDetail.DistanceMiddle, ld->DistanceMiddle);
-				_SkinsLevelDetail.DistanceCoarsest =
-				    std::max(_SkinsLevelDetail.DistanceCoarsest, ld->DistanceCoarsest);
+				_SkinsLevelDetail.DistanceCoarsest = std::max(_SkinsLevelDetail.DistanceCoarsest, ld->DistanceCoarsest);
 			}
 		}
 
@@ -325,7 +324,8 @@ void CSkeletonModel::drawSkinList(const std::vector<CTransform*>& list, float le
 		if (!specular.empty())
 		{
 			std::stable_sort(specular.begin(), specular.end(),
-			          [](const CSkinSpecularRdrPass& a, const CSkinSpecularRdrPass& b) { return a.SpecId < b.SpecId; });
+			                 [](const CSkinSpecularRdrPass& a, const CSkinSpecularRdrPass& b)
+			                 { return a.SpecId < b.SpecId; });
 			drv->beginSkinBatch();
 			for (const CSkinSpecularRdrPass& pass : specular)
 				if (pass.SkinIndex < skins.size())
@@ -371,7 +371,8 @@ float CSkeletonModel::getLodCharacterPriority(const CVector& cameraPos) const
 {
 	if (!(_CLodRange > 0.f) || !hasLodCharacterShape())
 		return 0.f;
-	const CTransform* ref = getAncestorSkeletonModel() ? static_cast<const CTransform*>(getAncestorSkeletonModel()) : this;
+	const CTransform* ref =
+	    getAncestorSkeletonModel() ? static_cast<const CTransform*>(getAncestorSkeletonModel()) : this;
 	if (!ref->isClipVisible())
 		return 0.f;
 	return (ref->getWorldMatrix().getPos() - cameraPos).norm() * _CLodRangeInv;
@@ -388,7 +389,8 @@ void CSkeletonModel::setShownAsCLod(bool shown)
 
 void CSkeletonModel::updateCLodVertexAlpha(CLodCharacterManager* manager)
 {
-	const CLodCharacterShape* shape = manager && hasLodCharacterShape() ? manager->getShape(_CLodInstance.ShapeId) : nullptr;
+	const CLodCharacterShape* shape =
+	    manager && hasLodCharacterShape() ? manager->getShape(_CLodInstance.ShapeId) : nullptr;
 	if (!shape)
 		return;
 	shape->startBoneAlpha(_CLodInstance.VertexAlpha);
@@ -398,7 +400,8 @@ void CSkeletonModel::updateCLodVertexAlpha(CLodCharacterManager* manager)
 	for (size_t i = 0; i < Bones.size(); ++i)
 		remap[i] = shape->getBoneIdByName(Bones[i].getBoneName());
 
-	auto addBone = [&](sint32 boneId) {
+	auto addBone = [&](sint32 boneId)
+	{
 		if (boneId >= 0 && size_t(boneId) < remap.size() && remap[size_t(boneId)] >= 0)
 			shape->addBoneAlpha(uint32(remap[size_t(boneId)]), _CLodInstance.VertexAlpha);
 	};

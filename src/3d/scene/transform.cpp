@@ -97,7 +97,7 @@ CTransform::~CTransform()
 		clipDelChild(*_ClipSons.begin());
 
 	vxassert(_HrcSons.empty());
-	vxassert(_HrcParent==NULL);
+	vxassert(_HrcParent == NULL);
 	vxassert(_ClipSons.empty());
 	vxassert(_ClipParents.empty());
 }
@@ -107,12 +107,19 @@ ITrack* CTransform::getDefaultTrack(uint32 valueId)
 	CTransformDefaultTracks& t = defaultTracks();
 	switch (valueId)
 	{
-	case PosValueId: return &t.Pos;
-	case RotEulerValueId: return &t.RotEuler;
-	case RotQuatValueId: return &t.RotQuat;
-	case ScaleValueId: return &t.Scale;
-	case PivotValueId: return &t.Pivot;
-	default: vxstop; return nullptr;
+		case PosValueId:
+			return &t.Pos;
+		case RotEulerValueId:
+			return &t.RotEuler;
+		case RotQuatValueId:
+			return &t.RotQuat;
+		case ScaleValueId:
+			return &t.Scale;
+		case PivotValueId:
+			return &t.Pivot;
+		default:
+			vxstop;
+			return nullptr;
 	}
 }
 
@@ -696,13 +703,12 @@ void CTransform::traverseLight()
 			if (!pl)
 				break;
 			float dist = (pl->getPosition() - center).norm();
-			_LightContribution.AttFactor[i] =
-			    uint8(std::floor(255.f * pl->computeLinearAttenuation(center, dist)));
+			_LightContribution.AttFactor[i] = uint8(std::floor(255.f * pl->computeLinearAttenuation(center, dist)));
 		}
 		setStateFlag(IsNeedUpdateFrozenStaticLightSetup, false);
 	}
-	_OwnerScene->getLightTrav().LightingManager.computeModelLightContributions(
-	    _OwnerScene->getSunAmbient(), this, _LightContribution, _LogicInfo);
+	_OwnerScene->getLightTrav().LightingManager.computeModelLightContributions(_OwnerScene->getSunAmbient(), this,
+	                                                                           _LightContribution, _LogicInfo);
 	setStateFlag(IsNeedUpdateLighting, false);
 }
 

@@ -834,7 +834,8 @@ void CParser::applyStatement(const std::string& name, bool append, const CParseV
 
 	// Replaces the existing variable by n, keeping its callback; the callback sees the new value
 	// when it differs. The callback may change the list, so the variable is found again after it.
-	auto replace = [&](CConfigVar& nv) {
+	auto replace = [&](CConfigVar& nv)
+	{
 		nv.Callback = _Vars[size_t(e)].Callback;
 		if (nv != _Vars[size_t(e)] && nv.Callback)
 			nv.Callback(nv);

@@ -80,7 +80,8 @@ void CConfigFile::reparse(bool lookupPaths)
 
 		if (CPath::lookup(name, false, true, true).empty())
 		{
-			vxwarning("CF: Config file '%s' not found in the path '%s'", name.c_str(), CPath::normalizePath(CPath::currentDirectory(), true).c_str());
+			vxwarning("CF: Config file '%s' not found in the path '%s'", name.c_str(),
+			          CPath::normalizePath(CPath::currentDirectory(), true).c_str());
 			throw EFileNotFound(name);
 		}
 
@@ -100,8 +101,9 @@ void CConfigFile::reparse(bool lookupPaths)
 				vxwarning("CF: Can't write '%s': %s", debugName.c_str(), e.what());
 			}
 			const std::string where = st.ParseFileName ? *st.ParseFileName : name;
-			vxwarning("CF: Parsing error in file %s line %d, look in '%s' for a preprocessed version of the config file",
-			          where.c_str(), st.ParseLine, debugName.c_str());
+			vxwarning(
+			    "CF: Parsing error in file %s line %d, look in '%s' for a preprocessed version of the config file",
+			    where.c_str(), st.ParseLine, debugName.c_str());
 			const sint32 line = st.ParseLine;
 			st.Text.clear();
 			throw EParseError(name, line);
@@ -137,8 +139,9 @@ void CConfigFile::reparse(bool lookupPaths)
 		{
 			if (sameFile(r, done))
 			{
-				vxwarning("CF: Root config file '%s' named in '%s' was already read, the chain of root files is a cycle",
-				          r.c_str(), name.c_str());
+				vxwarning(
+				    "CF: Root config file '%s' named in '%s' was already read, the chain of root files is a cycle",
+				    r.c_str(), name.c_str());
 				throw ERootConfigCycle(name, r);
 			}
 		}

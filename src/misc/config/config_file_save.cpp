@@ -27,10 +27,14 @@ std::string valueText(const CConfigFile::CConfigVar& var, size_t i)
 {
 	switch (var.Type)
 	{
-		case CConfigFile::CConfigVar::TypeInt: return std::to_string(var.IntValues[i]);
-		case CConfigFile::CConfigVar::TypeString: return "\"" + var.StrValues[i] + "\"";
-		case CConfigFile::CConfigVar::TypeReal: return formatFixed(var.RealValues[i], 10);
-		default: return std::string();
+		case CConfigFile::CConfigVar::TypeInt:
+			return std::to_string(var.IntValues[i]);
+		case CConfigFile::CConfigVar::TypeString:
+			return "\"" + var.StrValues[i] + "\"";
+		case CConfigFile::CConfigVar::TypeReal:
+			return formatFixed(var.RealValues[i], 10);
+		default:
+			return std::string();
 	}
 }
 
@@ -38,10 +42,14 @@ size_t valueCount(const CConfigFile::CConfigVar& var)
 {
 	switch (var.Type)
 	{
-		case CConfigFile::CConfigVar::TypeInt: return var.IntValues.size();
-		case CConfigFile::CConfigVar::TypeString: return var.StrValues.size();
-		case CConfigFile::CConfigVar::TypeReal: return var.RealValues.size();
-		default: return 0;
+		case CConfigFile::CConfigVar::TypeInt:
+			return var.IntValues.size();
+		case CConfigFile::CConfigVar::TypeString:
+			return var.StrValues.size();
+		case CConfigFile::CConfigVar::TypeReal:
+			return var.RealValues.size();
+		default:
+			return 0;
 	}
 }
 
@@ -102,7 +110,7 @@ void CConfigFile::display(CLog* log)
 		return;
 	uint32 roots = FileNames.empty() ? 0 : uint32(FileNames.size() - 1);
 	log->displayRawLine("Config file %s have %u variables and %u root config file:", getFilename().c_str(),
-						uint32(Variables.size()), roots);
+	                    uint32(Variables.size()), roots);
 	log->displayRaw("Root config files: ");
 	for (size_t i = 1; i < FileNames.size(); ++i)
 		log->displayRawString(FileNames[i].c_str());
@@ -124,9 +132,15 @@ void CConfigFile::display(CLog* log)
 			for (size_t i = 0; i < n; ++i)
 				switch (var.Type)
 				{
-					case CConfigVar::TypeInt: log->displayRaw("'%d' ", var.IntValues[i]); break;
-					case CConfigVar::TypeString: log->displayRaw("\"%s\" ", var.StrValues[i].c_str()); break;
-					default: log->displayRaw("`%s` ", formatFixed(var.RealValues[i]).c_str()); break;
+					case CConfigVar::TypeInt:
+						log->displayRaw("'%d' ", var.IntValues[i]);
+						break;
+					case CConfigVar::TypeString:
+						log->displayRaw("\"%s\" ", var.StrValues[i].c_str());
+						break;
+					default:
+						log->displayRaw("`%s` ", formatFixed(var.RealValues[i]).c_str());
+						break;
 				}
 			log->displayRawLine("}");
 			continue;
@@ -190,7 +204,7 @@ void CConfigFile::checkConfigFiles()
 		{
 			if (files[index]) // not destroyed by a callback of its own read
 				vxwarning("CF: Exception will re-read modified config file '%s': %s", cf->getFilename().c_str(),
-						  e.what());
+				          e.what());
 		}
 	}
 }

@@ -22,8 +22,10 @@ bool DisableVXDebug = false;
 namespace
 {
 
-CVariablePtr<bool> DisableVXDebugVariable("vyx", "DisableVXDebug",
-    "Disables generation and output of vxdebug logs (no code associated with the log generation is executed)", &DisableVXDebug, true);
+CVariablePtr<bool> DisableVXDebugVariable(
+    "vyx", "DisableVXDebug",
+    "Disables generation and output of vxdebug logs (no code associated with the log generation is executed)",
+    &DisableVXDebug, true);
 
 // Read by nothing in the engine: a switch for console front ends.
 CVariable<bool> StdDisplayerColor("vyx", "StdDisplayerColor", "Enable colors in std displayer", true, 0, true);
@@ -86,111 +88,127 @@ bool displayFilter(CLog* source, const std::vector<std::string>& args, CLog& out
 }
 
 CDebugCommand DisplayInstanceCounter("displayInstanceCounter", "display the instance counters", "[<filter>]",
-    [](const std::vector<std::string>& args, CLog& log) {
-	    if (args.size() > 1)
-		    return false;
-	    std::vector<std::string> lines;
-	    splitString(CInstanceCounterManager::getInstance().displayCounters(), "\n", lines);
-	    for (const std::string& line : lines)
-		    if (args.empty() || line.find(args[0]) != std::string::npos)
-			    log.displayLine("%s", line.c_str());
-	    return true;
-    });
+                                     [](const std::vector<std::string>& args, CLog& log)
+                                     {
+	                                     if (args.size() > 1)
+		                                     return false;
+	                                     std::vector<std::string> lines;
+	                                     splitString(CInstanceCounterManager::getInstance().displayCounters(), "\n",
+	                                                 lines);
+	                                     for (const std::string& line : lines)
+		                                     if (args.empty() || line.find(args[0]) != std::string::npos)
+			                                     log.displayLine("%s", line.c_str());
+	                                     return true;
+                                     });
 
 CDebugCommand ResetInstanceCounterDelta("resetInstanceCounterDelta", "reset the delta value for instance counter", "",
-    [](const std::vector<std::string>&, CLog&) {
-	    CInstanceCounterManager::getInstance().resetDeltaCounter();
-	    return true;
-    });
+                                        [](const std::vector<std::string>&, CLog&)
+                                        {
+	                                        CInstanceCounterManager::getInstance().resetDeltaCounter();
+	                                        return true;
+                                        });
 
 CDebugCommand DisplayMemlog("displayMemlog", "displays the last N line of the log in memory", "[<NbLines>]",
-    [](const std::vector<std::string>& args, CLog& log) {
-	    uint32 count = 100;
-	    if (args.size() > 1)
-		    return false;
-	    if (args.size() == 1 && !fromString(args[0], count))
-		    count = 0;
-	    if (DefaultMemDisplayer == nullptr)
-		    return false;
-	    const std::deque<std::string>& lines = DefaultMemDisplayer->lockLines();
-	    size_t first = lines.size() > count ? lines.size() - count : 0;
-	    for (size_t i = first; i < lines.size(); ++i)
-		    log.displayRawUnfiltered("%s", lines[i].c_str());
-	    DefaultMemDisplayer->unlockLines();
-	    return true;
-    });
+                            [](const std::vector<std::string>& args, CLog& log)
+                            {
+	                            uint32 count = 100;
+	                            if (args.size() > 1)
+		                            return false;
+	                            if (args.size() == 1 && !fromString(args[0], count))
+		                            count = 0;
+	                            if (DefaultMemDisplayer == nullptr)
+		                            return false;
+	                            const std::deque<std::string>& lines = DefaultMemDisplayer->lockLines();
+	                            size_t first = lines.size() > count ? lines.size() - count : 0;
+	                            for (size_t i = first; i < lines.size(); ++i)
+		                            log.displayRawUnfiltered("%s", lines[i].c_str());
+	                            DefaultMemDisplayer->unlockLines();
+	                            return true;
+                            });
 
 CDebugCommand ResetFilters("resetFilters", "disable all filters on Vyx loggers", "[debug|info|warning|error|assert]",
-    [](const std::vector<std::string>& args, CLog&) {
-	    if (args.size() > 1)
-		    return false;
-	    if (args.empty())
-	    {
-		    resetLogFilters(DebugLog);
-		    resetLogFilters(InfoLog);
-		    resetLogFilters(WarningLog);
-		    resetLogFilters(ErrorLog);
-		    resetLogFilters(AssertLog);
-	    }
-	    else if (args[0] == "debug")
-		    resetLogFilters(DebugLog);
-	    else if (args[0] == "info")
-		    resetLogFilters(InfoLog);
-	    else if (args[0] == "warning")
-		    resetLogFilters(WarningLog);
-	    else if (args[0] == "error")
-		    resetLogFilters(ErrorLog);
-	    else if (args[0] == "assert")
-		    resetLogFilters(AssertLog);
-	    return true;
-    });
+                           [](const std::vector<std::string>& args, CLog&)
+                           {
+	                           if (args.size() > 1)
+		                           return false;
+	                           if (args.empty())
+	                           {
+		                           resetLogFilters(DebugLog);
+		                           resetLogFilters(InfoLog);
+		                           resetLogFilters(WarningLog);
+		                           resetLogFilters(ErrorLog);
+		                           resetLogFilters(AssertLog);
+	                           }
+	                           else if (args[0] == "debug")
+		                           resetLogFilters(DebugLog);
+	                           else if (args[0] == "info")
+		                           resetLogFilters(InfoLog);
+	                           else if (args[0] == "warning")
+		                           resetLogFilters(WarningLog);
+	                           else if (args[0] == "error")
+		                           resetLogFilters(ErrorLog);
+	                           else if (args[0] == "assert")
+		                           resetLogFilters(AssertLog);
+	                           return true;
+                           });
 
 CDebugCommand AddPositiveFilterDebug("addPositiveFilterDebug", "add a positive filter on DebugLog", "<filterstr>",
-    [](const std::vector<std::string>& args, CLog&) { return addFilter(DebugLog, args, true); });
+                                     [](const std::vector<std::string>& args, CLog&)
+                                     { return addFilter(DebugLog, args, true); });
 CDebugCommand AddNegativeFilterDebug("addNegativeFilterDebug", "add a negative filter on DebugLog", "<filterstr>",
-    [](const std::vector<std::string>& args, CLog&) { return addFilter(DebugLog, args, false); });
+                                     [](const std::vector<std::string>& args, CLog&)
+                                     { return addFilter(DebugLog, args, false); });
 CDebugCommand RemoveFilterDebug("removeFilterDebug", "remove a filter on DebugLog", "[<filterstr>]",
-    [](const std::vector<std::string>& args, CLog&) { return removeFilter(DebugLog, args); });
+                                [](const std::vector<std::string>& args, CLog&)
+                                { return removeFilter(DebugLog, args); });
 CDebugCommand DisplayFilterDebug("displayFilterDebug", "display filter on DebugLog", "",
-    [](const std::vector<std::string>& args, CLog& log) { return displayFilter(DebugLog, args, log); });
+                                 [](const std::vector<std::string>& args, CLog& log)
+                                 { return displayFilter(DebugLog, args, log); });
 
 CDebugCommand AddPositiveFilterInfo("addPositiveFilterInfo", "add a positive filter on InfoLog", "<filterstr>",
-    [](const std::vector<std::string>& args, CLog&) { return addFilter(InfoLog, args, true); });
+                                    [](const std::vector<std::string>& args, CLog&)
+                                    { return addFilter(InfoLog, args, true); });
 CDebugCommand AddNegativeFilterInfo("addNegativeFilterInfo", "add a negative filter on InfoLog", "<filterstr>",
-    [](const std::vector<std::string>& args, CLog&) { return addFilter(InfoLog, args, false); });
+                                    [](const std::vector<std::string>& args, CLog&)
+                                    { return addFilter(InfoLog, args, false); });
 CDebugCommand RemoveFilterInfo("removeFilterInfo", "remove a filter on InfoLog", "[<filterstr>]",
-    [](const std::vector<std::string>& args, CLog&) { return removeFilter(InfoLog, args); });
+                               [](const std::vector<std::string>& args, CLog&) { return removeFilter(InfoLog, args); });
 CDebugCommand DisplayFilterInfo("displayFilterInfo", "display filter on InfoLog", "[d|i|w|e]",
-    [](const std::vector<std::string>& args, CLog& log) {
-	    if (args.size() > 1)
-		    return false;
-	    CLog* target = &log;
-	    if (args.size() == 1)
-	    {
-		    if (args[0] == "d")
-			    target = DebugLog;
-		    else if (args[0] == "i")
-			    target = InfoLog;
-		    else if (args[0] == "w")
-			    target = WarningLog;
-		    else if (args[0] == "e")
-			    target = ErrorLog;
-		    else
-			    return false;
-	    }
-	    if (InfoLog && target)
-		    InfoLog->displayFilters(*target);
-	    return true;
-    });
+                                [](const std::vector<std::string>& args, CLog& log)
+                                {
+	                                if (args.size() > 1)
+		                                return false;
+	                                CLog* target = &log;
+	                                if (args.size() == 1)
+	                                {
+		                                if (args[0] == "d")
+			                                target = DebugLog;
+		                                else if (args[0] == "i")
+			                                target = InfoLog;
+		                                else if (args[0] == "w")
+			                                target = WarningLog;
+		                                else if (args[0] == "e")
+			                                target = ErrorLog;
+		                                else
+			                                return false;
+	                                }
+	                                if (InfoLog && target)
+		                                InfoLog->displayFilters(*target);
+	                                return true;
+                                });
 
 CDebugCommand AddPositiveFilterWarning("addPositiveFilterWarning", "add a positive filter on WarningLog", "<filterstr>",
-    [](const std::vector<std::string>& args, CLog&) { return addFilter(WarningLog, args, true); });
+                                       [](const std::vector<std::string>& args, CLog&)
+                                       { return addFilter(WarningLog, args, true); });
 CDebugCommand AddNegativeFilterWarning("addNegativeFilterWarning", "add a negative filter on WarningLog", "<filterstr>",
-    [](const std::vector<std::string>& args, CLog&) { return addFilter(WarningLog, args, false); });
+                                       [](const std::vector<std::string>& args, CLog&)
+                                       { return addFilter(WarningLog, args, false); });
 CDebugCommand RemoveFilterWarning("removeFilterWarning", "remove a filter on WarningLog", "[<filterstr>]",
-    [](const std::vector<std::string>& args, CLog&) { return removeFilter(WarningLog, args); });
+                                  [](const std::vector<std::string>& args, CLog&)
+                                  { return removeFilter(WarningLog, args); });
 CDebugCommand DisplayFilterWarning("displayFilterWarning", "display filter on WarningLog", "",
-    [](const std::vector<std::string>& args, CLog& log) { return displayFilter(WarningLog, args, log); });
+                                   [](const std::vector<std::string>& args, CLog& log)
+                                   { return displayFilter(WarningLog, args, log); });
 
 } // namespace
 
@@ -215,39 +233,45 @@ VXMISC_COMMAND(stop, "generate a vxstop()", "")
 namespace
 {
 
-CDebugCommand AbortCommand("abort", "generate a abort()", "", [](const std::vector<std::string>& args, CLog&) {
-	if (!args.empty())
-		return false;
-	std::abort();
-	return true;
-});
+CDebugCommand AbortCommand("abort", "generate a abort()", "",
+                           [](const std::vector<std::string>& args, CLog&)
+                           {
+	                           if (!args.empty())
+		                           return false;
+	                           std::abort();
+	                           return true;
+                           });
 
-CDebugCommand DivByZero("divbyzero", "generate a divide by zero", "", [](const std::vector<std::string>& args, CLog&) {
-	if (!args.empty())
-		return false;
-	volatile float zero = 0.0f;
-	volatile float result = 10.0f / zero;
-	(void)result;
-	return true;
-});
+CDebugCommand DivByZero("divbyzero", "generate a divide by zero", "",
+                        [](const std::vector<std::string>& args, CLog&)
+                        {
+	                        if (!args.empty())
+		                        return false;
+	                        volatile float zero = 0.0f;
+	                        volatile float result = 10.0f / zero;
+	                        (void)result;
+	                        return true;
+                        });
 
 // These two exist to exercise the crash path from a console; they read their arguments as
 // always but never touch the address they are given.
 CDebugCommand WriteAccess("writeaccess", "write a uint8 value in an invalid address", "[<adr> [<value>]]",
-    [](const std::vector<std::string>& args, CLog&) {
-	    uint32 address;
-	    uint8 value;
-	    readWriteAccessArgs(args, address, value);
-	    return true;
-    });
+                          [](const std::vector<std::string>& args, CLog&)
+                          {
+	                          uint32 address;
+	                          uint8 value;
+	                          readWriteAccessArgs(args, address, value);
+	                          return true;
+                          });
 
 CDebugCommand ReadAccess("readaccess", "read a uint8 value in an invalid address", "[<adr>]",
-    [](const std::vector<std::string>& args, CLog& log) {
-	    (void)readReadAccessArgs(args);
-	    uint8 value = 0;
-	    log.displayLine("value is %hu", (unsigned short)value);
-	    return true;
-    });
+                         [](const std::vector<std::string>& args, CLog& log)
+                         {
+	                         (void)readReadAccessArgs(args);
+	                         uint8 value = 0;
+	                         log.displayLine("value is %hu", (unsigned short)value);
+	                         return true;
+                         });
 
 } // namespace
 

@@ -51,24 +51,24 @@ struct CFunctionName
 
 // Sorted in increasing byte order, searched by halves.
 constexpr CFunctionName FunctionNames[FunctionCount] = {
-    {"abs", false},   {"acos", false},     {"asin", false},  {"atan", false},  {"atan2", true}, {"ceil", false},
-    {"cos", false},   {"cosh", false},     {"exp", false},   {"exponent", false}, {"floor", false}, {"int", false},
-    {"log", false},   {"log10", false},    {"mantissa", false}, {"max", true},  {"min", true},   {"pow", true},
-    {"rand", true},   {"round", false},    {"sin", false},   {"sinh", false},  {"sq", false},   {"sqrt", false},
-    {"tan", false},   {"tanh", false},
+    {"abs", false}, {"acos", false},  {"asin", false},     {"atan", false},     {"atan2", true},  {"ceil", false},
+    {"cos", false}, {"cosh", false},  {"exp", false},      {"exponent", false}, {"floor", false}, {"int", false},
+    {"log", false}, {"log10", false}, {"mantissa", false}, {"max", true},       {"min", true},    {"pow", true},
+    {"rand", true}, {"round", false}, {"sin", false},      {"sinh", false},     {"sq", false},    {"sqrt", false},
+    {"tan", false}, {"tanh", false},
 };
 
 // Binding level of the binary operators (lower binds tighter); the unary ones never reach a
 // reduction legitimately.
 constexpr int OperatorLevel[CEvalNumExpr::OperatorCount] = {
-    0,  0,           // ! ~
-    1,  1,  1,       // * / %
-    2,  2,           // + -
-    3,  3,  3,  3,   // << >> <- ->
-    4,  4,  4,  4,   // < <= > >=
-    5,  5,           // == !=
-    6,  7,  8,       // & | ^
-    9,  10, 11,      // && || ^^
+    0, 0,         // ! ~
+    1, 1,  1,     // * / %
+    2, 2,         // + -
+    3, 3,  3,  3, // << >> <- ->
+    4, 4,  4,  4, // < <= > >=
+    5, 5,         // == !=
+    6, 7,  8,     // & | ^
+    9, 10, 11,    // && || ^^
 };
 
 constexpr const char* ErrorStrings[CEvalNumExpr::EvalErrorCount] = {
@@ -134,8 +134,7 @@ sint32 truncToS32(double x)
 }
 
 // Small list that keeps its first entries in place and grows beyond them.
-template <class T>
-class CShortList
+template <class T> class CShortList
 {
 public:
 	CShortList() = default;
@@ -163,7 +162,7 @@ private:
 	T* data() { return _Heap ? _Heap : _Local; }
 	bool grow()
 	{
-		uint32 cap = (_Size) * 2;
+		uint32 cap = (_Size)*2;
 		T* h = new T[cap];
 		for (uint32 k = 0; k < _Size; ++k)
 			h[k] = data()[k];
@@ -303,7 +302,8 @@ CEvalNumExpr::TEvalError CEvalNumExpr::readNumber()
 	}
 
 	// Decimal: digits, an optional fraction of at least one digit; the exponent takes the same form.
-	auto readDecimal = [&](double& out, bool needDigit) -> bool {
+	auto readDecimal = [&](double& out, bool needDigit) -> bool
+	{
 		double v = 0;
 		bool any = false;
 		for (; isDigit(*c); ++c)
@@ -365,7 +365,8 @@ CEvalNumExpr::TEvalError CEvalNumExpr::readToken()
 		++_Cursor;
 	const char c = *_Cursor;
 	const char next = c ? _Cursor[1] : '\0';
-	auto op = [&](TOperator o, int length) {
+	auto op = [&](TOperator o, int length)
+	{
 		_Token = Operator;
 		_Op = o;
 		_Cursor += length;
@@ -373,74 +374,74 @@ CEvalNumExpr::TEvalError CEvalNumExpr::readToken()
 	};
 	switch (c)
 	{
-	case '\0':
-		_Token = End;
-		return EvalOk;
-	case '~':
-		return op(Tilde, 1);
-	case '*':
-		return op(Mul, 1);
-	case '/':
-		return op(Div, 1);
-	case '%':
-		return op(Remainder, 1);
-	case '+':
-		return op(Plus, 1);
-	case '!':
-		return next == '=' ? op(NotEqual, 2) : op(Not, 1);
-	case '&':
-		return next == '&' ? op(LogicalAnd, 2) : op(And, 1);
-	case '-':
-		return next == '>' ? op(SRightShift, 2) : op(Minus, 1);
-	case '<':
-		if (next == '<')
-			return op(ULeftShift, 2);
-		if (next == '=')
-			return op(InferiorEqual, 2);
-		if (next == '-')
-			return op(SLeftShift, 2);
-		return op(Inferior, 1);
-	case '=':
-		if (next == '=')
-			return op(Equal, 2);
-		return EvalUnknownOperator;
-	case '>':
-		if (next == '>')
-			return op(URightShift, 2);
-		if (next == '=')
-			return op(SuperiorEqual, 2);
-		return op(Superior, 1);
-	case '^':
-		return next == '^' ? op(LogicalXor, 2) : op(Xor, 1);
-	case '|':
-		return next == '|' ? op(LogicalOr, 2) : op(Or, 1);
-	case '"':
-	{
-		const char* close = std::strchr(_Cursor + 1, '"');
-		if (close == nullptr)
+		case '\0':
+			_Token = End;
+			return EvalOk;
+		case '~':
+			return op(Tilde, 1);
+		case '*':
+			return op(Mul, 1);
+		case '/':
+			return op(Div, 1);
+		case '%':
+			return op(Remainder, 1);
+		case '+':
+			return op(Plus, 1);
+		case '!':
+			return next == '=' ? op(NotEqual, 2) : op(Not, 1);
+		case '&':
+			return next == '&' ? op(LogicalAnd, 2) : op(And, 1);
+		case '-':
+			return next == '>' ? op(SRightShift, 2) : op(Minus, 1);
+		case '<':
+			if (next == '<')
+				return op(ULeftShift, 2);
+			if (next == '=')
+				return op(InferiorEqual, 2);
+			if (next == '-')
+				return op(SLeftShift, 2);
+			return op(Inferior, 1);
+		case '=':
+			if (next == '=')
+				return op(Equal, 2);
+			return EvalUnknownOperator;
+		case '>':
+			if (next == '>')
+				return op(URightShift, 2);
+			if (next == '=')
+				return op(SuperiorEqual, 2);
+			return op(Superior, 1);
+		case '^':
+			return next == '^' ? op(LogicalXor, 2) : op(Xor, 1);
+		case '|':
+			return next == '|' ? op(LogicalOr, 2) : op(Or, 1);
+		case '"':
 		{
-			_Cursor += std::strlen(_Cursor);
-			return EvalNeedQuote;
+			const char* close = std::strchr(_Cursor + 1, '"');
+			if (close == nullptr)
+			{
+				_Cursor += std::strlen(_Cursor);
+				return EvalNeedQuote;
+			}
+			setName(_Cursor + 1, size_t(close - _Cursor - 1));
+			_Cursor = close + 1;
+			_Token = String;
+			return EvalOk;
 		}
-		setName(_Cursor + 1, size_t(close - _Cursor - 1));
-		_Cursor = close + 1;
-		_Token = String;
-		return EvalOk;
-	}
-	case '(':
-		_Token = Open;
-		++_Cursor;
-		return EvalOk;
-	case ')':
-		_Token = Close;
-		++_Cursor;
-		return EvalOk;
-	case ',':
-		_Token = Coma;
-		++_Cursor;
-		return EvalOk;
-	default:
-		break;
+		case '(':
+			_Token = Open;
+			++_Cursor;
+			return EvalOk;
+		case ')':
+			_Token = Close;
+			++_Cursor;
+			return EvalOk;
+		case ',':
+			_Token = Coma;
+			++_Cursor;
+			return EvalOk;
+		default:
+			break;
 	}
 	if (c == '.' || (c >= '0' && c <= '9'))
 		return readNumber();
@@ -493,42 +494,67 @@ double callBuiltin(uint32 f, double a, double b)
 {
 	switch (f)
 	{
-	case FAbs: return std::fabs(a);
-	case FAcos: return std::acos(a);
-	case FAsin: return std::asin(a);
-	case FAtan: return std::atan(a);
-	case FAtan2: return std::atan2(a, b);
-	case FCeil: return std::ceil(a);
-	case FCos: return std::cos(a);
-	case FCosh: return std::cosh(a);
-	case FExp: return std::exp(a);
-	case FExponent:
-	{
-		int e = 0;
-		std::frexp(a, &e);
-		return e;
-	}
-	case FFloor: return std::floor(a);
-	case FInt: return truncToS32(a);
-	case FLog: return std::log(a);
-	case FLog10: return std::log10(a);
-	case FMantissa:
-	{
-		int e = 0;
-		return std::frexp(a, &e);
-	}
-	case FMax: return a > b ? a : b;
-	case FMin: return a < b ? a : b;
-	case FPow: return std::pow(a, b);
-	case FRand: return a + double(crtRand()) * (b - a) / 32768.0;
-	case FRound: return std::floor(a + 0.5);
-	case FSin: return std::sin(a);
-	case FSinh: return std::sinh(a);
-	case FSq: return a * a;
-	case FSqrt: return std::sqrt(a);
-	case FTan: return std::tan(a);
-	case FTanh: return std::tanh(a);
-	default: return 0;
+		case FAbs:
+			return std::fabs(a);
+		case FAcos:
+			return std::acos(a);
+		case FAsin:
+			return std::asin(a);
+		case FAtan:
+			return std::atan(a);
+		case FAtan2:
+			return std::atan2(a, b);
+		case FCeil:
+			return std::ceil(a);
+		case FCos:
+			return std::cos(a);
+		case FCosh:
+			return std::cosh(a);
+		case FExp:
+			return std::exp(a);
+		case FExponent:
+		{
+			int e = 0;
+			std::frexp(a, &e);
+			return e;
+		}
+		case FFloor:
+			return std::floor(a);
+		case FInt:
+			return truncToS32(a);
+		case FLog:
+			return std::log(a);
+		case FLog10:
+			return std::log10(a);
+		case FMantissa:
+		{
+			int e = 0;
+			return std::frexp(a, &e);
+		}
+		case FMax:
+			return a > b ? a : b;
+		case FMin:
+			return a < b ? a : b;
+		case FPow:
+			return std::pow(a, b);
+		case FRand:
+			return a + double(crtRand()) * (b - a) / 32768.0;
+		case FRound:
+			return std::floor(a + 0.5);
+		case FSin:
+			return std::sin(a);
+		case FSinh:
+			return std::sinh(a);
+		case FSq:
+			return a * a;
+		case FSqrt:
+			return std::sqrt(a);
+		case FTan:
+			return std::tan(a);
+		case FTanh:
+			return std::tanh(a);
+		default:
+			return 0;
 	}
 }
 
@@ -537,34 +563,77 @@ CEvalNumExpr::TEvalError applyBinary(CEvalNumExpr::TOperator op, double a, doubl
 	typedef CEvalNumExpr E;
 	switch (op)
 	{
-	case E::Not:
-	case E::Tilde: return E::EvalNotUnary;
-	case E::Mul: r = a * b; break;
-	case E::Div:
-		if (b == 0.0)
-			return E::EvalDivideByZero;
-		r = a / b;
-		break;
-	case E::Remainder: r = std::fmod(a, b); break;
-	case E::Plus: r = a + b; break;
-	case E::Minus: r = a - b; break;
-	case E::ULeftShift: r = double(uint32(roundToU32(a) << (roundToU32(b) & 31))); break;
-	case E::URightShift: r = double(roundToU32(a) >> (roundToU32(b) & 31)); break;
-	case E::SLeftShift: r = double(sint32(uint32(roundToU32(a) << (roundToU32(b) & 31)))); break;
-	case E::SRightShift: r = double(roundToS32(a) >> (roundToU32(b) & 31)); break;
-	case E::Inferior: r = a < b; break;
-	case E::InferiorEqual: r = a <= b; break;
-	case E::Superior: r = a > b; break;
-	case E::SuperiorEqual: r = a >= b; break;
-	case E::Equal: r = a == b; break;
-	case E::NotEqual: r = a != b; break;
-	case E::And: r = double(roundToU32(a) & roundToU32(b)); break;
-	case E::Or: r = double(roundToU32(a) | roundToU32(b)); break;
-	case E::Xor: r = double(roundToU32(a) ^ roundToU32(b)); break;
-	case E::LogicalAnd: r = (roundToInt(a) != 0 && roundToInt(b) != 0); break;
-	case E::LogicalOr: r = (roundToInt(a) != 0 || roundToInt(b) != 0); break;
-	case E::LogicalXor: r = ((roundToInt(a) != 0) != (roundToInt(b) != 0)); break;
-	default: r = 0; break;
+		case E::Not:
+		case E::Tilde:
+			return E::EvalNotUnary;
+		case E::Mul:
+			r = a * b;
+			break;
+		case E::Div:
+			if (b == 0.0)
+				return E::EvalDivideByZero;
+			r = a / b;
+			break;
+		case E::Remainder:
+			r = std::fmod(a, b);
+			break;
+		case E::Plus:
+			r = a + b;
+			break;
+		case E::Minus:
+			r = a - b;
+			break;
+		case E::ULeftShift:
+			r = double(uint32(roundToU32(a) << (roundToU32(b) & 31)));
+			break;
+		case E::URightShift:
+			r = double(roundToU32(a) >> (roundToU32(b) & 31));
+			break;
+		case E::SLeftShift:
+			r = double(sint32(uint32(roundToU32(a) << (roundToU32(b) & 31))));
+			break;
+		case E::SRightShift:
+			r = double(roundToS32(a) >> (roundToU32(b) & 31));
+			break;
+		case E::Inferior:
+			r = a < b;
+			break;
+		case E::InferiorEqual:
+			r = a <= b;
+			break;
+		case E::Superior:
+			r = a > b;
+			break;
+		case E::SuperiorEqual:
+			r = a >= b;
+			break;
+		case E::Equal:
+			r = a == b;
+			break;
+		case E::NotEqual:
+			r = a != b;
+			break;
+		case E::And:
+			r = double(roundToU32(a) & roundToU32(b));
+			break;
+		case E::Or:
+			r = double(roundToU32(a) | roundToU32(b));
+			break;
+		case E::Xor:
+			r = double(roundToU32(a) ^ roundToU32(b));
+			break;
+		case E::LogicalAnd:
+			r = (roundToInt(a) != 0 && roundToInt(b) != 0);
+			break;
+		case E::LogicalOr:
+			r = (roundToInt(a) != 0 || roundToInt(b) != 0);
+			break;
+		case E::LogicalXor:
+			r = ((roundToInt(a) != 0) != (roundToInt(b) != 0));
+			break;
+		default:
+			r = 0;
+			break;
 	}
 	return E::EvalOk;
 }
@@ -596,102 +665,108 @@ CEvalNumExpr::TEvalError CEvalNumExpr::evalOneExpression(double& result, uint32 
 		double value = 0;
 		switch (_Token)
 		{
-		case Open:
-			if ((error = evalOneExpression(value, depth + 1)) != EvalOk)
-				return error;
-			if (_Token != Close)
-				return EvalNeedClose;
-			if ((error = readToken()) != EvalOk)
-				return error;
-			break;
-		case Function1:
-		case Function2:
-		{
-			const bool two = _Token == Function2;
-			const uint32 function = _Function;
-			if ((error = readToken()) != EvalOk)
-				return error;
-			if (_Token != Open)
-				return EvalNeedOpen;
-			double a = 0, b = 0;
-			if ((error = evalOneExpression(a, depth + 1)) != EvalOk)
-				return error;
-			if (two)
-			{
-				if (_Token != Coma)
-					return EvalNeedComma;
-				if ((error = evalOneExpression(b, depth + 1)) != EvalOk)
+			case Open:
+				if ((error = evalOneExpression(value, depth + 1)) != EvalOk)
 					return error;
-			}
-			if (_Token != Close)
-				return EvalNeedClose;
-			value = callBuiltin(function, a, b);
-			if ((error = readToken()) != EvalOk)
-				return error;
-			break;
-		}
-		case Number:
-			value = _Value;
-			if ((error = readToken()) != EvalOk)
-				return error;
-			break;
-		case String:
-		{
-			// The next token may be a name too: keep this one.
-			char shortName[32];
-			std::string longName;
-			const char* name;
-			if (_NameIsLong)
+				if (_Token != Close)
+					return EvalNeedClose;
+				if ((error = readToken()) != EvalOk)
+					return error;
+				break;
+			case Function1:
+			case Function2:
 			{
-				longName = _LongName;
-				name = longName.c_str();
-			}
-			else
-			{
-				std::memcpy(shortName, _ShortName, sizeof(shortName));
-				name = shortName;
-			}
-			if ((error = readToken()) != EvalOk)
-				return error;
-			if (_Token == Open)
-			{
+				const bool two = _Token == Function2;
+				const uint32 function = _Function;
+				if ((error = readToken()) != EvalOk)
+					return error;
+				if (_Token != Open)
+					return EvalNeedOpen;
 				double a = 0, b = 0;
 				if ((error = evalOneExpression(a, depth + 1)) != EvalOk)
 					return error;
-				if (_Token == Coma)
+				if (two)
 				{
+					if (_Token != Coma)
+						return EvalNeedComma;
 					if ((error = evalOneExpression(b, depth + 1)) != EvalOk)
 						return error;
-					if (_Token != Close)
-						return EvalNeedClose;
-					if ((error = evalFunction(name, a, b, value)) != EvalOk)
-						return error;
+				}
+				if (_Token != Close)
+					return EvalNeedClose;
+				value = callBuiltin(function, a, b);
+				if ((error = readToken()) != EvalOk)
+					return error;
+				break;
+			}
+			case Number:
+				value = _Value;
+				if ((error = readToken()) != EvalOk)
+					return error;
+				break;
+			case String:
+			{
+				// The next token may be a name too: keep this one.
+				char shortName[32];
+				std::string longName;
+				const char* name;
+				if (_NameIsLong)
+				{
+					longName = _LongName;
+					name = longName.c_str();
 				}
 				else
 				{
-					if (_Token != Close)
-						return EvalNeedClose;
-					if ((error = evalFunction(name, a, value)) != EvalOk)
-						return error;
+					std::memcpy(shortName, _ShortName, sizeof(shortName));
+					name = shortName;
 				}
 				if ((error = readToken()) != EvalOk)
 					return error;
+				if (_Token == Open)
+				{
+					double a = 0, b = 0;
+					if ((error = evalOneExpression(a, depth + 1)) != EvalOk)
+						return error;
+					if (_Token == Coma)
+					{
+						if ((error = evalOneExpression(b, depth + 1)) != EvalOk)
+							return error;
+						if (_Token != Close)
+							return EvalNeedClose;
+						if ((error = evalFunction(name, a, b, value)) != EvalOk)
+							return error;
+					}
+					else
+					{
+						if (_Token != Close)
+							return EvalNeedClose;
+						if ((error = evalFunction(name, a, value)) != EvalOk)
+							return error;
+					}
+					if ((error = readToken()) != EvalOk)
+						return error;
+				}
+				else if ((error = evalValue(name, value, _UserData)) != EvalOk)
+					return error;
+				break;
 			}
-			else if ((error = evalValue(name, value, _UserData)) != EvalOk)
-				return error;
-			break;
-		}
-		default:
-			return EvalNeedExpression;
+			default:
+				return EvalNeedExpression;
 		}
 
 		for (uint32 i = unary.size(); i-- > 0;)
 		{
 			switch (unary[i])
 			{
-			case Not: value = roundToInt(value) == 0 ? 1.0 : 0.0; break;
-			case Tilde: value = double(uint32(~roundToU32(value))); break;
-			default: value = -value; break;
+				case Not:
+					value = roundToInt(value) == 0 ? 1.0 : 0.0;
+					break;
+				case Tilde:
+					value = double(uint32(~roundToU32(value)));
+					break;
+				default:
+					value = -value;
+					break;
 			}
 		}
 

@@ -90,7 +90,8 @@ const ucstring& CI18N::get(const std::string& label)
 	if (it != _MainTable.end())
 		return it->second;
 	if (reported.insert(label).second)
-		vxwarning("I18N: The string %s did not exist in language %s (display once)", label.c_str(), _SelectedLanguageCode.c_str());
+		vxwarning("I18N: The string %s did not exist in language %s (display once)", label.c_str(),
+		          _SelectedLanguageCode.c_str());
 	auto fb = _FallbackTable.find(label);
 	if (fb != _FallbackTable.end())
 		return fb->second;
@@ -128,7 +129,8 @@ bool CI18N::loadFileIntoMap(const std::string& fileName, StrMapContainer& dest)
 		std::string label;
 		if (!parseLabel(first, last, label))
 		{
-			vxwarning("I18N: Error reading label field in %s. Stop reading after %s.", fileName.c_str(), lastReadLabel.c_str());
+			vxwarning("I18N: Error reading label field in %s. Stop reading after %s.", fileName.c_str(),
+			          lastReadLabel.c_str());
 			return false;
 		}
 		lastReadLabel = label;

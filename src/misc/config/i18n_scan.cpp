@@ -286,7 +286,8 @@ uint64 CI18N::stringToHash(const std::string& text)
 	vxassert(text.size() == 16);
 	if (text.size() != 16)
 		return 0;
-	auto hex8 = [](const char* p) {
+	auto hex8 = [](const char* p)
+	{
 		uint32 v = 0;
 		for (int i = 0; i < 8; ++i)
 		{

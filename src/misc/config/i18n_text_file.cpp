@@ -43,8 +43,8 @@ void CI18N::readTextBuffer(const uint8* buffer, uint32 size, ucstring& result, b
 {
 	static const uint8 utf8Header[] = {0xEF, 0xBB, 0xBF};
 	result.clear();
-	const bool hasUtf8Bom = size >= 3 && buffer[0] == utf8Header[0] && buffer[1] == utf8Header[1] &&
-	                        buffer[2] == utf8Header[2];
+	const bool hasUtf8Bom =
+	    size >= 3 && buffer[0] == utf8Header[0] && buffer[1] == utf8Header[1] && buffer[2] == utf8Header[2];
 	if (forceUtf8 || hasUtf8Bom)
 	{
 		const uint32 skip = hasUtf8Bom ? 3 : 0;

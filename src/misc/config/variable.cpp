@@ -5,9 +5,10 @@
 namespace VXMISC
 {
 
-IVariable::IVariable(const char* categoryName, const char* commandName, const char* commandHelp, const char* commandArgs,
-                     bool configFileBound, TChangeCallback onChange)
-    : ICommand(categoryName, commandName, commandHelp, commandArgs), ConfigFileBound(configFileBound), OnChange(onChange)
+IVariable::IVariable(const char* categoryName, const char* commandName, const char* commandHelp,
+                     const char* commandArgs, bool configFileBound, TChangeCallback onChange)
+    : ICommand(categoryName, commandName, commandHelp, commandArgs), ConfigFileBound(configFileBound),
+      OnChange(onChange)
 {
 	Kind = Variable;
 }

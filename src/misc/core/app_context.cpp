@@ -99,10 +99,11 @@ void* safeSingletonFind(const char* key)
 {
 	if (!IVyxContext::isContextInitialised())
 	{
-		vxassertmsg(VXMISC::IVyxContext::isContextInitialised(),
-		            ("You are trying to access a safe singleton without having initialized a Vyx context. The simplest "
-		             "correction is to add 'VXMISC::CApplicationContext myApplicationContext;' at the very beginning of "
-		             "your application."));
+		vxassertmsg(
+		    VXMISC::IVyxContext::isContextInitialised(),
+		    ("You are trying to access a safe singleton without having initialized a Vyx context. The simplest "
+		     "correction is to add 'VXMISC::CApplicationContext myApplicationContext;' at the very beginning of "
+		     "your application."));
 	}
 	return IVyxContext::getInstance().getSingletonPointer(key);
 }

@@ -143,9 +143,7 @@ namespace VXMISC
 // ---------------------------------------------------------------------------------------------
 // Exception
 
-Exception::Exception() : _ReasonText("Unknown Exception")
-{
-}
+Exception::Exception() : _ReasonText("Unknown Exception") {}
 
 Exception::Exception(const std::string& reason) : _ReasonText(reason)
 {
@@ -344,10 +342,17 @@ uint32 readableToBytes(const std::string& text)
 	{
 		switch (text[text.size() - 2])
 		{
-		case 'K': factor = 1024; break;
-		case 'M': factor = 1048576; break;
-		case 'G': factor = 1073741824; break;
-		default: break;
+			case 'K':
+				factor = 1024;
+				break;
+			case 'M':
+				factor = 1048576;
+				break;
+			case 'G':
+				factor = 1073741824;
+				break;
+			default:
+				break;
 		}
 	}
 	return saturatedProduct(value, factor);
@@ -376,22 +381,36 @@ uint32 readableToNumber(const std::string& text)
 	uint64 factor = 1;
 	switch (text[text.size() - 1])
 	{
-	case 'b':
-		if (text.size() >= 2)
-		{
-			switch (text[text.size() - 2])
+		case 'b':
+			if (text.size() >= 2)
 			{
-			case 'k': factor = 1024; break;
-			case 'm': factor = 1048576; break;
-			case 'g': factor = 1073741824; break;
-			default: break;
+				switch (text[text.size() - 2])
+				{
+					case 'k':
+						factor = 1024;
+						break;
+					case 'm':
+						factor = 1048576;
+						break;
+					case 'g':
+						factor = 1073741824;
+						break;
+					default:
+						break;
+				}
 			}
-		}
-		break;
-	case 'd': factor = 86400; break;
-	case 'h': factor = 3600; break;
-	case 'n': factor = 60; break;
-	default: break;
+			break;
+		case 'd':
+			factor = 86400;
+			break;
+		case 'h':
+			factor = 3600;
+			break;
+		case 'n':
+			factor = 60;
+			break;
+		default:
+			break;
 	}
 	return saturatedProduct(number, factor);
 }
@@ -406,28 +425,28 @@ int seekFile64(FILE* file, sint64 offset, int origin)
 	sint64 start = 0;
 	switch (origin)
 	{
-	case SEEK_SET:
-		start = 0;
-		break;
-	case SEEK_CUR:
-	{
-		off_t pos = ftello(file);
-		if (pos < 0)
+		case SEEK_SET:
+			start = 0;
+			break;
+		case SEEK_CUR:
+		{
+			off_t pos = ftello(file);
+			if (pos < 0)
+				return -1;
+			start = pos;
+			break;
+		}
+		case SEEK_END:
+		{
+			fflush(file);
+			struct stat st;
+			if (fstat(fileno(file), &st) != 0)
+				return -1;
+			start = st.st_size;
+			break;
+		}
+		default:
 			return -1;
-		start = pos;
-		break;
-	}
-	case SEEK_END:
-	{
-		fflush(file);
-		struct stat st;
-		if (fstat(fileno(file), &st) != 0)
-			return -1;
-		start = st.st_size;
-		break;
-	}
-	default:
-		return -1;
 	}
 	sint64 target = start + offset;
 	if (target < 0)
@@ -485,20 +504,24 @@ bool launchProgram(const std::string& programName, const std::string& arguments)
 	argv.push_back(nullptr);
 
 	pid_t pid = 0;
-	int err = programName.empty() ? ENOENT : posix_spawn(&pid, programName.c_str(), nullptr, nullptr, argv.data(), environ);
+	int err =
+	    programName.empty() ? ENOENT : posix_spawn(&pid, programName.c_str(), nullptr, nullptr, argv.data(), environ);
 	if (err != 0)
 	{
-		vxwarning("LAUNCH: Failed launched '%s' with arg '%s' err %d: '%s'", programName.c_str(), arguments.c_str(), err,
-		          formatSystemError(err).c_str());
+		vxwarning("LAUNCH: Failed launched '%s' with arg '%s' err %d: '%s'", programName.c_str(), arguments.c_str(),
+		          err, formatSystemError(err).c_str());
 		return false;
 	}
 	// The caller never waits; a detached reaper keeps the ended program from lingering.
-	std::thread([pid] {
-		int status;
-		while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-		{
-		}
-	}).detach();
+	std::thread(
+	    [pid]
+	    {
+		    int status;
+		    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+		    {
+		    }
+	    })
+	    .detach();
 	return true;
 }
 

@@ -47,11 +47,11 @@ struct TLogSlot
 	void (IVyxContext::*Set)(CLog*);
 };
 const TLogSlot LogSlots[] = {
-	{CLog::LOG_ERROR, &IVyxContext::getErrorLog, &IVyxContext::setErrorLog},
-	{CLog::LOG_WARNING, &IVyxContext::getWarningLog, &IVyxContext::setWarningLog},
-	{CLog::LOG_INFO, &IVyxContext::getInfoLog, &IVyxContext::setInfoLog},
-	{CLog::LOG_DEBUG, &IVyxContext::getDebugLog, &IVyxContext::setDebugLog},
-	{CLog::LOG_ASSERT, &IVyxContext::getAssertLog, &IVyxContext::setAssertLog},
+    {CLog::LOG_ERROR, &IVyxContext::getErrorLog, &IVyxContext::setErrorLog},
+    {CLog::LOG_WARNING, &IVyxContext::getWarningLog, &IVyxContext::setWarningLog},
+    {CLog::LOG_INFO, &IVyxContext::getInfoLog, &IVyxContext::setInfoLog},
+    {CLog::LOG_DEBUG, &IVyxContext::getDebugLog, &IVyxContext::setDebugLog},
+    {CLog::LOG_ASSERT, &IVyxContext::getAssertLog, &IVyxContext::setAssertLog},
 };
 
 CLog* logOfKind(IVyxContext& context, CLog::TLogKind kind)
@@ -104,7 +104,8 @@ void initDebugLogs(const char* logPath, bool writeFile, bool eraseFlag)
 		DefaultFileDisplayer = new CFileDisplayer(fileName, eraseFlag, "DEFAULT_FD");
 	}
 	DefaultMemDisplayer = new CMemDisplayer("DEFAULT_MD");
-	for (CLog* log : {context.getDebugLog(), context.getInfoLog(), context.getWarningLog(), context.getAssertLog(), context.getErrorLog()})
+	for (CLog* log : {context.getDebugLog(), context.getInfoLog(), context.getWarningLog(), context.getAssertLog(),
+	                  context.getErrorLog()})
 	{
 		log->addDisplayer(DefaultStdDisplayer);
 		log->addDisplayer(DefaultMemDisplayer, true);
@@ -198,7 +199,8 @@ void fatalError(const char* format, ...)
 		VX_DEBUG_BREAK;
 }
 
-void logAssertFailure(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
+void logAssertFailure(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function,
+                      const char* expressionText)
 {
 	TAssertObserver observer = AssertObserver.load();
 	if (observer)
@@ -229,7 +231,8 @@ bool getAssertBreak(std::atomic<bool>& ignoreFlag)
 	return IVyxContext::getInstance().getAssertBreakRequested();
 }
 
-bool assertFailed(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
+bool assertFailed(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function,
+                  const char* expressionText)
 {
 	logAssertFailure(ignoreFlag, line, file, function, expressionText);
 	return getAssertBreak(ignoreFlag);

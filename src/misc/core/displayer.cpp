@@ -22,9 +22,7 @@
 namespace VXMISC
 {
 
-IDisplayer::IDisplayer(const char* displayerName) : _Name(displayerName ? displayerName : ""), _Mutex(_Name + "DISP")
-{
-}
+IDisplayer::IDisplayer(const char* displayerName) : _Name(displayerName ? displayerName : ""), _Mutex(_Name + "DISP") {}
 
 IDisplayer::~IDisplayer() = default;
 
@@ -73,7 +71,8 @@ std::string IDisplayer::headerText(const CDisplayRecord& record, std::initialize
                                    const char* threadFormat)
 {
 	std::string text;
-	auto add = [&text](const std::string& element) {
+	auto add = [&text](const std::string& element)
+	{
 		if (!text.empty())
 			text += ' ';
 		text += element;
@@ -203,9 +202,7 @@ CFileDisplayer::CFileDisplayer(const std::string& fileName, bool eraseLastLog, c
 	setParam(fileName, eraseLastLog);
 }
 
-CFileDisplayer::CFileDisplayer() : IDisplayer("")
-{
-}
+CFileDisplayer::CFileDisplayer() : IDisplayer("") {}
 
 CFileDisplayer::~CFileDisplayer()
 {
@@ -250,7 +247,8 @@ void CFileDisplayer::doDisplay(const CDisplayRecord& record, const char* message
 	if (!_Raw)
 	{
 		const std::string header = headerText(
-		    record, {HeaderDate, HeaderKind, HeaderThread, HeaderProcess, HeaderFile, HeaderLine, HeaderFunction}, "%4x");
+		    record, {HeaderDate, HeaderKind, HeaderThread, HeaderProcess, HeaderFile, HeaderLine, HeaderFunction},
+		    "%4x");
 		if (!header.empty())
 			line = header + " : ";
 	}
@@ -310,11 +308,13 @@ void CFileDisplayer::doDisplay(const CDisplayRecord& record, const char* message
 
 void CMsgBoxDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
 {
-	const std::string header = headerText(record, {HeaderDate, HeaderKind, HeaderProcess, HeaderFile, HeaderLine, HeaderFunction});
+	const std::string header =
+	    headerText(record, {HeaderDate, HeaderKind, HeaderProcess, HeaderFile, HeaderLine, HeaderFunction});
 	std::string line = header.empty() ? std::string(message) : header + ": " + message;
 	CSystemUtils::putClipboardText(ucstring(line));
 
-	static const char* const explanations[] = {"", "A fatal error occurs. The program must quit", "", "", "", "", "A failed assertion occurs", ""};
+	static const char* const explanations[] = {
+	    "", "A fatal error occurs. The program must quit", "", "", "", "", "A failed assertion occurs", ""};
 	int kind = int(record.LogType);
 	std::string body = (kind >= 0 && kind <= 7 ? explanations[kind] : "");
 	body += "\n";
@@ -322,7 +322,8 @@ void CMsgBoxDisplayer::doDisplay(const CDisplayRecord& record, const char* messa
 	body += "Date: " + dateText(record.Date) + "\n";
 	body += record.FileName ? "File: " + std::string(record.FileName) + "\n" : std::string("File: <Unknown>\n");
 	body += "Line: " + toString(record.Line) + "\n";
-	body += record.FunctionName ? "FuncName: " + std::string(record.FunctionName) + "\n" : std::string("FuncName: <Unknown>\n");
+	body += record.FunctionName ? "FuncName: " + std::string(record.FunctionName) + "\n"
+	                            : std::string("FuncName: <Unknown>\n");
 	body += "Reason: " + std::string(message).substr(0, 2047);
 	body += record.AppendedText;
 
@@ -336,14 +337,15 @@ void CMsgBoxDisplayer::doDisplay(const CDisplayRecord& record, const char* messa
 		if (dash != std::string::npos)
 			program.resize(dash);
 	}
-	std::string subject = program + " Vyx " + logTypeText(record.LogType) + " " + (record.FileName ? record.FileName : "") +
-	                      " " + toString(record.Line) + " " + (record.FunctionName ? record.FunctionName : "");
+	std::string subject = program + " Vyx " + logTypeText(record.LogType) + " " +
+	                      (record.FileName ? record.FileName : "") + " " + toString(record.Line) + " " +
+	                      (record.FunctionName ? record.FunctionName : "");
 
 	if (std::getenv("VYX_IGNORE_ASSERT") != nullptr)
 		return;
 	std::string title = record.ProcessName + " Vyx " + logTypeText(record.LogType, true);
 	TReportAnswer answer = showReport(title, "", subject, body, true, 2, true, 1, !isCrashReported(), IgnoreNext,
-	    getLogDirectory() + "vyx_debug.dmp");
+	                                  getLogDirectory() + "vyx_debug.dmp");
 	if (answer == AnswerDebug)
 		IVyxContext::getInstance().setAssertBreakRequested(true);
 	setCrashReported(true);

@@ -21,7 +21,7 @@ namespace
 {
 std::string lastDlError()
 {
-	const char *text = dlerror();
+	const char* text = dlerror();
 	return text != nullptr ? std::string(text) : std::string();
 }
 
@@ -32,8 +32,8 @@ std::vector<std::string> loaderSearchPaths()
 {
 	std::vector<std::string> dirs;
 	Dl_info info{};
-	void *self = nullptr;
-	if (dladdr(reinterpret_cast<void *>(&loaderSearchPaths), &info) && info.dli_fname && *info.dli_fname)
+	void* self = nullptr;
+	if (dladdr(reinterpret_cast<void*>(&loaderSearchPaths), &info) && info.dli_fname && *info.dli_fname)
 		self = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
 	if (self == nullptr)
 		self = dlopen(nullptr, RTLD_LAZY);
@@ -43,7 +43,7 @@ std::vector<std::string> loaderSearchPaths()
 	if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo))
 	{
 		std::vector<unsigned char> buffer(size.dls_size);
-		auto *paths = reinterpret_cast<Dl_serinfo *>(buffer.data());
+		auto* paths = reinterpret_cast<Dl_serinfo*>(buffer.data());
 		*paths = size;
 		if (dlinfo(self, RTLD_DI_SERINFO, paths) == 0)
 			for (unsigned i = 0; i < paths->dls_cnt; ++i)
@@ -55,7 +55,7 @@ std::vector<std::string> loaderSearchPaths()
 }
 } // namespace
 
-TLibHandle vxLoadLibrary(const std::string &libName)
+TLibHandle vxLoadLibrary(const std::string& libName)
 {
 	dlerror();
 	TLibHandle handle = dlopen(libName.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -64,10 +64,10 @@ TLibHandle vxLoadLibrary(const std::string &libName)
 	return handle;
 }
 
-void *vxGetSymbolAddress(TLibHandle libHandle, const std::string &symbolName)
+void* vxGetSymbolAddress(TLibHandle libHandle, const std::string& symbolName)
 {
 	dlerror();
-	void *result = dlsym(libHandle, symbolName.c_str());
+	void* result = dlsym(libHandle, symbolName.c_str());
 	if (result == nullptr)
 		vxwarning("Getting symbol address of '%s' failed: %s", symbolName.c_str(), lastDlError().c_str());
 	return result;
@@ -80,7 +80,7 @@ bool vxFreeLibrary(TLibHandle libHandle)
 
 // ---------------------------------------------------------------------------------------------
 
-void IVyxLibrary::_onLibraryLoaded(IVyxContext &vyxContext)
+void IVyxLibrary::_onLibraryLoaded(IVyxContext& vyxContext)
 {
 	++_LoadingCounter;
 	if (_LoadingCounter == 1)
@@ -119,23 +119,23 @@ IVyxLibrary::~IVyxLibrary()
 CLibrary::CLibrary() : _LibHandle(nullptr), _Ownership(true), _LibInterface(nullptr) {}
 
 CLibrary::CLibrary(TLibHandle libHandle, bool ownership)
-	: _LibHandle(libHandle), _LibName("unknown"), _Ownership(ownership), _LibInterface(nullptr)
+    : _LibHandle(libHandle), _LibName("unknown"), _Ownership(ownership), _LibInterface(nullptr)
 {
 }
 
-CLibrary::CLibrary(const std::string &libName, bool decorate, bool search, bool ownership)
-	: _LibHandle(nullptr), _Ownership(true), _LibInterface(nullptr)
+CLibrary::CLibrary(const std::string& libName, bool decorate, bool search, bool ownership)
+    : _LibHandle(nullptr), _Ownership(true), _LibInterface(nullptr)
 {
 	loadLibrary(libName, decorate, search, ownership);
 	vxassert(_LibHandle != NULL);
 }
 
-CLibrary::CLibrary(const CLibrary &) : _LibHandle(nullptr), _Ownership(false), _LibInterface(nullptr)
+CLibrary::CLibrary(const CLibrary&) : _LibHandle(nullptr), _Ownership(false), _LibInterface(nullptr)
 {
 	vxassert(false);
 }
 
-CLibrary &CLibrary::operator=(const CLibrary &)
+CLibrary& CLibrary::operator=(const CLibrary&)
 {
 	vxassert(false);
 	return *this;
@@ -147,7 +147,7 @@ CLibrary::~CLibrary()
 		vxFreeLibrary(_LibHandle);
 }
 
-bool CLibrary::loadLibrary(const std::string &libName, bool decorate, bool search, bool ownership)
+bool CLibrary::loadLibrary(const std::string& libName, bool decorate, bool search, bool ownership)
 {
 	_Ownership = ownership;
 	std::string name = decorate ? decorateLibName(libName) : libName;
@@ -157,7 +157,7 @@ bool CLibrary::loadLibrary(const std::string &libName, bool decorate, bool searc
 		// The registered paths, then where the loading module finds its own libraries.
 		const std::string fileName = CFile::getFilename(name);
 		bool found = false;
-		for (const std::string &dir : _LibSearchPaths)
+		for (const std::string& dir : _LibSearchPaths)
 		{
 			if (CFile::fileExists(dir + fileName))
 			{
@@ -167,7 +167,7 @@ bool CLibrary::loadLibrary(const std::string &libName, bool decorate, bool searc
 			}
 		}
 		if (!found && fileName == name)
-			for (const std::string &dir : loaderSearchPaths())
+			for (const std::string& dir : loaderSearchPaths())
 				if (CFile::fileExists(dir + fileName))
 				{
 					name = dir + fileName;
@@ -182,10 +182,10 @@ bool CLibrary::loadLibrary(const std::string &libName, bool decorate, bool searc
 	if (_LibHandle != nullptr)
 	{
 		// A variable of the library holds the address of its interface.
-		void *entry = getSymbolAddress("VyxLibraryEntry");
+		void* entry = getSymbolAddress("VyxLibraryEntry");
 		if (entry != nullptr)
 		{
-			_LibInterface = *static_cast<IVyxLibrary **>(entry);
+			_LibInterface = *static_cast<IVyxLibrary**>(entry);
 			if (_LibInterface != nullptr)
 				_LibInterface->_onLibraryLoaded(IVyxContext::getInstance());
 		}
@@ -212,7 +212,7 @@ void CLibrary::freeLibrary()
 	_LibName.clear();
 }
 
-void *CLibrary::getSymbolAddress(const std::string &symbolName)
+void* CLibrary::getSymbolAddress(const std::string& symbolName)
 {
 	vxassert(_LibHandle != NULL);
 	if (_LibHandle == nullptr)
@@ -230,17 +230,17 @@ bool CLibrary::hasLibraryInterface() const
 	return _LibHandle != nullptr && _LibInterface != nullptr;
 }
 
-IVyxLibrary *CLibrary::getLibraryInterface()
+IVyxLibrary* CLibrary::getLibraryInterface()
 {
 	return hasLibraryInterface() ? _LibInterface : nullptr;
 }
 
-std::string CLibrary::decorateLibName(const std::string &baseName)
+std::string CLibrary::decorateLibName(const std::string& baseName)
 {
 	return LibPrefix + baseName + LibSuffix + LibExtension;
 }
 
-std::string CLibrary::undecorateLibName(const std::string &libName)
+std::string CLibrary::undecorateLibName(const std::string& libName)
 {
 	std::string name = CFile::getFilenameWithoutExtension(libName);
 	if (!LibPrefix.empty() && name.compare(0, LibPrefix.size(), LibPrefix) == 0)
@@ -251,18 +251,18 @@ std::string CLibrary::undecorateLibName(const std::string &libName)
 	return name;
 }
 
-void CLibrary::addLibrarySearchPath(const std::string &path)
+void CLibrary::addLibrarySearchPath(const std::string& path)
 {
 	const std::string normalized = CPath::normalizePath(path);
-	for (const std::string &known : _LibSearchPaths)
+	for (const std::string& known : _LibSearchPaths)
 		if (known == normalized)
 			return;
 	_LibSearchPaths.push_back(normalized);
 }
 
-void CLibrary::addLibrarySearchPaths(const std::vector<std::string> &paths)
+void CLibrary::addLibrarySearchPaths(const std::vector<std::string>& paths)
 {
-	for (const std::string &path : paths)
+	for (const std::string& path : paths)
 		addLibrarySearchPath(path);
 }
 

@@ -3,7 +3,7 @@
 namespace VXMISC
 {
 
-void IEventListener::operator()(const CInputEvent &event)
+void IEventListener::operator()(const CInputEvent& event)
 {
 	if (_HookListener != nullptr)
 		(*_HookListener)(event);
@@ -13,14 +13,14 @@ void IEventListener::operator()(const CInputEvent &event)
 
 CEventListenerAsync::CEventListenerAsync() : _KeysHeld(NumKeys), _KeysPushed(NumKeys), _KeysReported(NumKeys) {}
 
-void CEventListenerAsync::addToServer(CEventServer &server)
+void CEventListenerAsync::addToServer(CEventServer& server)
 {
 	server.addListener(KeyDownEventId, this);
 	server.addListener(FocusEventId, this);
 	server.addListener(KeyUpEventId, this);
 }
 
-void CEventListenerAsync::removeFromServer(CEventServer &server)
+void CEventListenerAsync::removeFromServer(CEventServer& server)
 {
 	server.removeListener(KeyUpEventId, this);
 	server.removeListener(KeyDownEventId, this);
@@ -56,26 +56,26 @@ uint32 genericModifier(uint32 key)
 {
 	switch (key)
 	{
-	case KeyLShift:
-	case KeyRShift:
-		return KeyShift;
-	case KeyLControl:
-	case KeyRControl:
-		return KeyControl;
-	case KeyLMenu:
-	case KeyRMenu:
-		return KeyMenu;
-	default:
-		return 0;
+		case KeyLShift:
+		case KeyRShift:
+			return KeyShift;
+		case KeyLControl:
+		case KeyRControl:
+			return KeyControl;
+		case KeyLMenu:
+		case KeyRMenu:
+			return KeyMenu;
+		default:
+			return 0;
 	}
 }
 } // namespace
 
-void CEventListenerAsync::process(const CInputEvent &event)
+void CEventListenerAsync::process(const CInputEvent& event)
 {
 	if (event.ClassId == KeyDownEventId)
 	{
-		const uint32 key = static_cast<const CEventKeyDown &>(event).Key;
+		const uint32 key = static_cast<const CEventKeyDown&>(event).Key;
 		if (key >= NumKeys)
 			return;
 		_KeysHeld.set(sint32(key), true);
@@ -88,7 +88,7 @@ void CEventListenerAsync::process(const CInputEvent &event)
 	}
 	else if (event.ClassId == KeyUpEventId)
 	{
-		const uint32 key = static_cast<const CEventKeyUp &>(event).Key;
+		const uint32 key = static_cast<const CEventKeyUp&>(event).Key;
 		if (key >= NumKeys)
 			return;
 		_KeysHeld.set(sint32(key), false);
@@ -114,7 +114,7 @@ void CEventListenerAsync::process(const CInputEvent &event)
 	}
 	else if (event.ClassId == FocusEventId)
 	{
-		if (!static_cast<const CEventSetFocus &>(event).Gained)
+		if (!static_cast<const CEventSetFocus&>(event).Gained)
 			reset();
 	}
 }

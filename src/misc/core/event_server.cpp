@@ -10,28 +10,28 @@ CEventServer::CEventServer() : _Pumping(false) {}
 
 CEventServer::~CEventServer()
 {
-	for (CInputEvent *event : _Events)
+	for (CInputEvent* event : _Events)
 		delete event;
 	_Events.clear();
 }
 
-void CEventServer::addEmitter(IEventSource *source)
+void CEventServer::addEmitter(IEventSource* source)
 {
 	_Emitters.push_back(source);
 }
 
-void CEventServer::removeEmitter(IEventSource *source)
+void CEventServer::removeEmitter(IEventSource* source)
 {
 	_Emitters.remove(source);
 }
 
-void CEventServer::addListener(CClassId id, IEventListener *listener)
+void CEventServer::addListener(CClassId id, IEventListener* listener)
 {
 	// Equal keys keep their insertion order.
 	_Listeners.insert(std::make_pair(id, listener));
 }
 
-void CEventServer::removeListener(CClassId id, IEventListener *listener)
+void CEventServer::removeListener(CClassId id, IEventListener* listener)
 {
 	auto range = _Listeners.equal_range(id);
 	for (auto it = range.first; it != range.second; ++it)
@@ -42,7 +42,7 @@ void CEventServer::removeListener(CClassId id, IEventListener *listener)
 		}
 }
 
-void CEventServer::queueEvent(CInputEvent *event)
+void CEventServer::queueEvent(CInputEvent* event)
 {
 	_Events.push_back(event);
 }
@@ -54,13 +54,13 @@ void CEventServer::pump(bool flag)
 		return;
 	_Pumping = true;
 
-	for (IEventSource *source : _Emitters)
+	for (IEventSource* source : _Emitters)
 		source->emitEvents(*this, flag);
 
 	// Listeners may queue further events: they are dispatched in this pump.
 	while (!_Events.empty())
 	{
-		CInputEvent *event = _Events.front();
+		CInputEvent* event = _Events.front();
 		_Events.pop_front();
 		if (pumpEvent(event))
 			delete event;
@@ -69,15 +69,15 @@ void CEventServer::pump(bool flag)
 	_Pumping = false;
 }
 
-bool CEventServer::pumpEvent(CInputEvent *event)
+bool CEventServer::pumpEvent(CInputEvent* event)
 {
 	// Listeners registered during the dispatch wait for the next event; the copy keeps the walk
 	// valid when one of them removes itself.
-	std::vector<IEventListener *> listeners;
+	std::vector<IEventListener*> listeners;
 	auto range = _Listeners.equal_range(event->ClassId);
 	for (auto it = range.first; it != range.second; ++it)
 		listeners.push_back(it->second);
-	for (IEventListener *listener : listeners)
+	for (IEventListener* listener : listeners)
 		(*listener)(*event);
 	return true;
 }

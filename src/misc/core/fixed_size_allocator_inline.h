@@ -9,7 +9,6 @@
 namespace VXMISC
 {
 
-
 class CFixedSizeAllocator::CExclusive
 {
 public:

@@ -26,11 +26,11 @@ namespace VXMISC
 namespace
 {
 const uint64 NoMinTime = std::numeric_limits<uint64>::max();
-const char *const Rule = "HTIMER: =========================================================================";
-const char *const Heading =
-	" |      total |      local |       visits |  loc%/ glb% | sessn max |       min |       max |      mean";
+const char* const Rule = "HTIMER: =========================================================================";
+const char* const Heading =
+    " |      total |      local |       visits |  loc%/ glb% | sessn max |       min |       max |      mean";
 
-CLog &logOrInfo(CLog *log)
+CLog& logOrInfo(CLog* log)
 {
 	return log != nullptr ? *log : *InfoLog.getLog();
 }
@@ -41,8 +41,8 @@ bool CSimpleClock::_Calibrated = false;
 
 CHTimer CHTimer::_RootTimer("root", true);
 CHTimer::CNode CHTimer::_RootNode;
-CHTimer::CNode *CHTimer::_CurrNode = &CHTimer::_RootNode;
-CHTimer *CHTimer::_CurrTimer = &CHTimer::_RootTimer;
+CHTimer::CNode* CHTimer::_CurrNode = &CHTimer::_RootNode;
+CHTimer* CHTimer::_CurrTimer = &CHTimer::_RootTimer;
 bool CHTimer::_Benching = false;
 bool CHTimer::_BenchStartedOnce = false;
 bool CHTimer::_KeepMeasures = false;
@@ -114,7 +114,7 @@ void CHTimer::setTickSource(TTickSource source, double msPerTick)
 // ---------------------------------------------------------------------------------------------
 // Nodes
 
-CHTimer::CNode::CNode(CHTimer *owner, CNode *father) : Father(father), Owner(owner)
+CHTimer::CNode::CNode(CHTimer* owner, CNode* father) : Father(father), Owner(owner)
 {
 	reset();
 }
@@ -126,7 +126,7 @@ CHTimer::CNode::~CNode()
 
 void CHTimer::CNode::releaseSons()
 {
-	for (CNode *son : Sons)
+	for (CNode* son : Sons)
 		delete son;
 	Sons.clear();
 }
@@ -141,16 +141,15 @@ void CHTimer::CNode::reset()
 
 namespace
 {
-template <class F>
-void forEachNode(CHTimer::CNode &root, F f)
+template <class F> void forEachNode(CHTimer::CNode& root, F f)
 {
-	std::vector<CHTimer::CNode *> stack(1, &root);
+	std::vector<CHTimer::CNode*> stack(1, &root);
 	while (!stack.empty())
 	{
-		CHTimer::CNode *node = stack.back();
+		CHTimer::CNode* node = stack.back();
 		stack.pop_back();
 		f(*node);
-		for (CHTimer::CNode *son : node->Sons)
+		for (CHTimer::CNode* son : node->Sons)
 			stack.push_back(son);
 	}
 }
@@ -159,15 +158,15 @@ void forEachNode(CHTimer::CNode &root, F f)
 // ---------------------------------------------------------------------------------------------
 // Measures
 
-CHTimer::CHTimer(const char *name, bool isRoot) : _Name(name), _Parent(nullptr), _IsRoot(isRoot) {}
+CHTimer::CHTimer(const char* name, bool isRoot) : _Name(name), _Parent(nullptr), _IsRoot(isRoot) {}
 
 void CHTimer::doBefore()
 {
 	_OverheadClock.start();
 	if (!_IsRoot)
 	{
-		CNode *node = nullptr;
-		for (CNode *son : _CurrNode->Sons)
+		CNode* node = nullptr;
+		for (CNode* son : _CurrNode->Sons)
 			if (son->Owner == this)
 			{
 				node = son;
@@ -197,10 +196,11 @@ void CHTimer::doBefore()
 
 void CHTimer::doAfter(bool displayAfter)
 {
-	CNode *node = _CurrNode;
+	CNode* node = _CurrNode;
 	node->Clock.stop();
 	_OverheadClock.start();
-	sint64 signedVisit = sint64(node->Clock._NumTicks) - sint64(node->SonsOverhead) - sint64(CSimpleClock::_StartStopTicks);
+	sint64 signedVisit =
+	    sint64(node->Clock._NumTicks) - sint64(node->SonsOverhead) - sint64(CSimpleClock::_StartStopTicks);
 	uint64 visit = signedVisit > 0 ? uint64(signedVisit) : 0;
 	// A node never shows less time than its sons.
 	if (node->TotalTime + visit < node->SonsTotalTime)
@@ -261,7 +261,8 @@ void CHTimer::estimateAfterStopTime(bool quick)
 	}
 	_RootTimer.after();
 	_Benching = false;
-	const uint64 own = _RootNode.TotalTime > _RootNode.SonsTotalTime ? _RootNode.TotalTime - _RootNode.SonsTotalTime : 0;
+	const uint64 own =
+	    _RootNode.TotalTime > _RootNode.SonsTotalTime ? _RootNode.TotalTime - _RootNode.SonsTotalTime : 0;
 	_AfterStopTicks = own / 1000;
 	_AfterStopEstimated = true;
 	clear();
@@ -279,9 +280,9 @@ void CHTimer::startBench(bool keepMeasures, bool quick, bool reset)
 		clear();
 		_MsPerTick = msPerTickFor(quick, _TickSource, _SourceMsPerTick);
 		CSimpleClock::calibrate();
-		forEachNode(_RootNode, [](CNode &node) { node.SessionTime = node.SessionMaxTime = 0; });
+		forEachNode(_RootNode, [](CNode& node) { node.SessionTime = node.SessionMaxTime = 0; });
 	}
-	forEachNode(_RootNode, [](CNode &node) { node.SessionTime = 0; });
+	forEachNode(_RootNode, [](CNode& node) { node.SessionTime = 0; });
 	_Benching = true;
 	_BenchStartedOnce = true;
 	_RootNode.Owner = &_RootTimer;
@@ -299,7 +300,7 @@ void CHTimer::endBench()
 		vxwarning("HTIMER: Stopping the bench inside a benched functions !");
 	_Benching = false;
 	if (_RootNode.SessionTime > _RootNode.SessionMaxTime)
-		forEachNode(_RootNode, [](CNode &node) { node.SessionMaxTime = node.SessionTime; });
+		forEachNode(_RootNode, [](CNode& node) { node.SessionMaxTime = node.SessionTime; });
 }
 
 void CHTimer::clear()
@@ -313,14 +314,14 @@ void CHTimer::clear()
 // ---------------------------------------------------------------------------------------------
 // Statistics
 
-void CHTimer::CMeasureStats::buildFromNodes(CNode **nodes, uint numNodes, double msPerTick)
+void CHTimer::CMeasureStats::buildFromNodes(CNode** nodes, uint numNodes, double msPerTick)
 {
 	uint64 total = 0, totalWithoutSons = 0, minTime = NoMinTime, maxTime = 0, sessionMax = 0;
 	NumVisits = 0;
 	uint numMeasures = 0;
 	for (uint i = 0; i < numNodes; ++i)
 	{
-		const CNode &node = *nodes[i];
+		const CNode& node = *nodes[i];
 		total += node.TotalTime;
 		totalWithoutSons += node.TotalTime - node.LastSonsTotalTime;
 		NumVisits += node.NumVisits;
@@ -346,7 +347,7 @@ void CHTimer::CMeasureStats::buildFromNodes(CNode **nodes, uint numNodes, double
 	}
 }
 
-void CHTimer::CMeasureStats::getStats(std::string &dest, bool statEx, double rootTotalTime, bool withDeviation) const
+void CHTimer::CMeasureStats::getStats(std::string& dest, bool statEx, double rootTotalTime, bool withDeviation) const
 {
 	char visits[32];
 	snprintf(visits, sizeof(visits), "%" PRIu64, NumVisits);
@@ -372,18 +373,27 @@ void CHTimer::CMeasureStats::getStats(std::string &dest, bool statEx, double roo
 	dest = buf;
 }
 
-bool CHTimer::CStatSorter::operator()(const CMeasureStats *lhs, const CMeasureStats *rhs) const
+bool CHTimer::CStatSorter::operator()(const CMeasureStats* lhs, const CMeasureStats* rhs) const
 {
 	switch (Criterion)
 	{
-	case TotalTime: return lhs->TotalTime > rhs->TotalTime;
-	case TotalTimeWithoutSons: return lhs->TotalTimeWithoutSons > rhs->TotalTimeWithoutSons;
-	case MeanTime: return lhs->MeanTime > rhs->MeanTime;
-	case NumVisits: return lhs->NumVisits > rhs->NumVisits;
-	case MaxTime: return lhs->MaxTime > rhs->MaxTime;
-	case MinTime: return lhs->MinTime < rhs->MinTime;
-	case MaxSession: return lhs->SessionMaxTime > rhs->SessionMaxTime;
-	default: vxassert(0); return false;
+		case TotalTime:
+			return lhs->TotalTime > rhs->TotalTime;
+		case TotalTimeWithoutSons:
+			return lhs->TotalTimeWithoutSons > rhs->TotalTimeWithoutSons;
+		case MeanTime:
+			return lhs->MeanTime > rhs->MeanTime;
+		case NumVisits:
+			return lhs->NumVisits > rhs->NumVisits;
+		case MaxTime:
+			return lhs->MaxTime > rhs->MaxTime;
+		case MinTime:
+			return lhs->MinTime < rhs->MinTime;
+		case MaxSession:
+			return lhs->SessionMaxTime > rhs->SessionMaxTime;
+		default:
+			vxassert(0);
+			return false;
 	}
 }
 
@@ -392,7 +402,7 @@ bool CHTimer::CStatSorter::operator()(const CMeasureStats *lhs, const CMeasureSt
 
 namespace
 {
-bool hasMeasures(CHTimer::CNode *const *nodes, size_t numNodes)
+bool hasMeasures(CHTimer::CNode* const* nodes, size_t numNodes)
 {
 	for (size_t i = 0; i < numNodes; ++i)
 		if (!nodes[i]->Measures.empty())
@@ -404,21 +414,21 @@ bool hasMeasures(CHTimer::CNode *const *nodes, size_t numNodes)
 class CDisplayOverhead
 {
 public:
-	explicit CDisplayOverhead(CHTimer::CNode &node) : _Node(node) { _Start = CHTimer::readTicks(); }
+	explicit CDisplayOverhead(CHTimer::CNode& node) : _Node(node) { _Start = CHTimer::readTicks(); }
 	~CDisplayOverhead() { _Node.SonsOverhead += CHTimer::readTicks() - _Start; }
 
 private:
-	CHTimer::CNode &_Node;
+	CHTimer::CNode& _Node;
 	uint64 _Start;
 };
 } // namespace
 
-void CHTimer::walkTreeToCollectNodes(TNodeMap &result)
+void CHTimer::walkTreeToCollectNodes(TNodeMap& result)
 {
-	forEachNode(_RootNode, [&result](CNode &node) { result[node.Owner].push_back(&node); });
+	forEachNode(_RootNode, [&result](CNode& node) { result[node.Owner].push_back(&node); });
 }
 
-std::string CHTimer::label(const char *name, uint depth, uint labelNumChar, uint indentationStep)
+std::string CHTimer::label(const char* name, uint depth, uint labelNumChar, uint indentationStep)
 {
 	std::string result(labelNumChar, '.');
 	const uint64 pos = uint64(depth) * indentationStep;
@@ -431,18 +441,18 @@ std::string CHTimer::label(const char *name, uint depth, uint labelNumChar, uint
 	return result;
 }
 
-std::string CHTimer::nodePath(const CNode *node)
+std::string CHTimer::nodePath(const CNode* node)
 {
 	std::string path;
 	for (; node != nullptr; node = node->Father)
 	{
-		const char *name = node->Owner != nullptr ? node->Owner->_Name : "root";
+		const char* name = node->Owner != nullptr ? node->Owner->_Name : "root";
 		path = path.empty() ? std::string(name) : std::string(name) + "::" + path;
 	}
 	return path;
 }
 
-void CHTimer::displayStatsBlock(CLog &log, const CMeasureStats &stats, bool displayEx, bool withDeviation)
+void CHTimer::displayStatsBlock(CLog& log, const CMeasureStats& stats, bool displayEx, bool withDeviation)
 {
 	log.displayRawLine("HTIMER: Total time                = %.3f ms", stats.TotalTime);
 	log.displayRawLine("HTIMER: Total time without sons   = %.3f ms", stats.TotalTimeWithoutSons);
@@ -458,19 +468,19 @@ void CHTimer::displayStatsBlock(CLog &log, const CMeasureStats &stats, bool disp
 	}
 }
 
-void CHTimer::display(CLog *logPtr, TSortCriterion criterion, bool displayInline, bool displayEx)
+void CHTimer::display(CLog* logPtr, TSortCriterion criterion, bool displayInline, bool displayEx)
 {
 	if (!_BenchStartedOnce)
 		return;
 	CDisplayOverhead overhead(*_CurrNode);
-	CLog &log = logOrInfo(logPtr);
+	CLog& log = logOrInfo(logPtr);
 	log.displayLine("%s", Rule);
 	log.displayRawLine("HTIMER: Bench cumuled results");
 
 	TNodeMap nodeMap;
 	walkTreeToCollectNodes(nodeMap);
 	std::vector<CTimerStats> stats(nodeMap.size());
-	std::vector<CMeasureStats *> order;
+	std::vector<CMeasureStats*> order;
 	size_t i = 0, maxName = 0;
 	for (TNodeMap::iterator it = nodeMap.begin(); it != nodeMap.end(); ++it, ++i)
 	{
@@ -482,7 +492,7 @@ void CHTimer::display(CLog *logPtr, TSortCriterion criterion, bool displayInline
 	if (criterion != NoSort)
 		std::sort(order.begin(), order.end(), CStatSorter(criterion));
 	CNodeStats rootStats;
-	CNode *root = &_RootNode;
+	CNode* root = &_RootNode;
 	rootStats.buildFromNodes(&root, 1, _MsPerTick);
 
 	std::string text;
@@ -492,10 +502,10 @@ void CHTimer::display(CLog *logPtr, TSortCriterion criterion, bool displayInline
 		char buf[2048];
 		formatToBuffer(buf, sizeof(buf), format.c_str(), "", Heading);
 		log.displayRawLine("%s", buf);
-		for (CMeasureStats *s : order)
+		for (CMeasureStats* s : order)
 		{
-			CTimerStats &ts = *static_cast<CTimerStats *>(s);
-			const std::vector<CNode *> &nodes = nodeMap[ts.Timer];
+			CTimerStats& ts = *static_cast<CTimerStats*>(s);
+			const std::vector<CNode*>& nodes = nodeMap[ts.Timer];
 			ts.getStats(text, displayEx, rootStats.TotalTime, hasMeasures(nodes.data(), nodes.size()));
 			formatToBuffer(buf, sizeof(buf), format.c_str(), ts.Timer->_Name, text.c_str());
 			log.displayRawLine("%s", buf);
@@ -504,10 +514,10 @@ void CHTimer::display(CLog *logPtr, TSortCriterion criterion, bool displayInline
 	else
 	{
 		log.displayRawLine("%s", "");
-		for (CMeasureStats *s : order)
+		for (CMeasureStats* s : order)
 		{
-			CTimerStats &ts = *static_cast<CTimerStats *>(s);
-			const std::vector<CNode *> &nodes = nodeMap[ts.Timer];
+			CTimerStats& ts = *static_cast<CTimerStats*>(s);
+			const std::vector<CNode*>& nodes = nodeMap[ts.Timer];
 			log.displayRawLine("HTIMER: =================================");
 			log.displayRawLine("HTIMER: Node %s", ts.Timer->_Name);
 			displayStatsBlock(log, ts, displayEx, hasMeasures(nodes.data(), nodes.size()));
@@ -515,21 +525,21 @@ void CHTimer::display(CLog *logPtr, TSortCriterion criterion, bool displayInline
 	}
 }
 
-void CHTimer::displayByExecutionPath(CLog *logPtr, TSortCriterion criterion, bool displayInline, bool alignPaths,
+void CHTimer::displayByExecutionPath(CLog* logPtr, TSortCriterion criterion, bool displayInline, bool alignPaths,
                                      bool displayEx)
 {
 	CDisplayOverhead overhead(*_CurrNode);
-	CLog &log = logOrInfo(logPtr);
+	CLog& log = logOrInfo(logPtr);
 	log.displayLine("%s", Rule);
 	log.displayRawLine("HTIMER: Bench by execution path");
 	vxassert(_BenchStartedOnce);
 	if (!_BenchStartedOnce)
 		return;
 
-	std::vector<CNode *> nodes;
-	forEachNode(_RootNode, [&nodes](CNode &node) { nodes.push_back(&node); });
+	std::vector<CNode*> nodes;
+	forEachNode(_RootNode, [&nodes](CNode& node) { nodes.push_back(&node); });
 	std::vector<CNodeStats> stats(nodes.size());
-	std::vector<CMeasureStats *> order;
+	std::vector<CMeasureStats*> order;
 	std::vector<std::string> paths(nodes.size());
 	size_t maxPath = 0;
 	for (size_t i = 0; i < nodes.size(); ++i)
@@ -543,17 +553,17 @@ void CHTimer::displayByExecutionPath(CLog *logPtr, TSortCriterion criterion, boo
 	if (criterion != NoSort)
 		std::sort(order.begin(), order.end(), CStatSorter(criterion));
 	CNodeStats rootStats;
-	CNode *root = &_RootNode;
+	CNode* root = &_RootNode;
 	rootStats.buildFromNodes(&root, 1, _MsPerTick);
 
 	const std::string format =
-		alignPaths ? "HTIMER: %-" + toString(uint32(maxPath)) + "s %s" : std::string("HTIMER: %s %s");
+	    alignPaths ? "HTIMER: %-" + toString(uint32(maxPath)) + "s %s" : std::string("HTIMER: %s %s");
 	std::string text;
 	char buf[2048];
-	for (CMeasureStats *s : order)
+	for (CMeasureStats* s : order)
 	{
-		CNodeStats &ns = *static_cast<CNodeStats *>(s);
-		const std::string &path = paths[size_t(&ns - stats.data())];
+		CNodeStats& ns = *static_cast<CNodeStats*>(s);
+		const std::string& path = paths[size_t(&ns - stats.data())];
 		if (displayInline)
 		{
 			ns.getStats(text, displayEx, rootStats.TotalTime, !ns.Node->Measures.empty());
@@ -569,10 +579,10 @@ void CHTimer::displayByExecutionPath(CLog *logPtr, TSortCriterion criterion, boo
 	}
 }
 
-void CHTimer::displayHierarchical(CLog *logPtr, bool displayEx, uint labelNumChar, uint indentationStep)
+void CHTimer::displayHierarchical(CLog* logPtr, bool displayEx, uint labelNumChar, uint indentationStep)
 {
 	CDisplayOverhead overhead(*_CurrNode);
-	CLog &log = logOrInfo(logPtr);
+	CLog& log = logOrInfo(logPtr);
 	log.displayLine("%s", Rule);
 	log.displayRawLine("HTIMER: Hierarchical display of bench");
 	vxassert(_BenchStartedOnce);
@@ -582,16 +592,16 @@ void CHTimer::displayHierarchical(CLog *logPtr, bool displayEx, uint labelNumCha
 	TNodeMap nodeMap;
 	walkTreeToCollectNodes(nodeMap);
 	CNodeStats rootStats;
-	CNode *root = &_RootNode;
+	CNode* root = &_RootNode;
 	rootStats.buildFromNodes(&root, 1, _MsPerTick);
 	log.displayRawLine("HTIMER: %*s%s", int(labelNumChar), "", Heading);
 
-	std::vector<std::pair<CHTimer *, uint>> stack(1, std::make_pair(&_RootTimer, 0u));
-	std::set<CHTimer *> seen;
+	std::vector<std::pair<CHTimer*, uint>> stack(1, std::make_pair(&_RootTimer, 0u));
+	std::set<CHTimer*> seen;
 	std::string text;
 	while (!stack.empty())
 	{
-		CHTimer *timer = stack.back().first;
+		CHTimer* timer = stack.back().first;
 		const uint depth = stack.back().second;
 		stack.pop_back();
 		if (!seen.insert(timer).second)
@@ -603,28 +613,29 @@ void CHTimer::displayHierarchical(CLog *logPtr, bool displayEx, uint labelNumCha
 			ts.Timer = timer;
 			ts.buildFromNodes(it->second.data(), uint(it->second.size()), _MsPerTick);
 			ts.getStats(text, displayEx, rootStats.TotalTime, hasMeasures(it->second.data(), it->second.size()));
-			log.displayRawLine("HTIMER: %s", (label(timer->_Name, depth, labelNumChar, indentationStep) + text).c_str());
+			log.displayRawLine("HTIMER: %s",
+			                   (label(timer->_Name, depth, labelNumChar, indentationStep) + text).c_str());
 		}
 		for (size_t i = timer->_Sons.size(); i-- > 0;)
 			stack.push_back(std::make_pair(timer->_Sons[i], depth + 1));
 	}
 }
 
-void CHTimer::displayNodeTree(CLog &log, TSortCriterion criterion, bool displayEx, uint labelNumChar,
+void CHTimer::displayNodeTree(CLog& log, TSortCriterion criterion, bool displayEx, uint labelNumChar,
                               uint indentationStep, uint maxDepth)
 {
 	log.displayRawLine("%s", Rule);
 	log.displayRawLine("HTIMER: Hierarchical display of bench by execution path");
 	log.displayRawLine("HTIMER: %*s%s", int(labelNumChar), "", Heading);
 	CNodeStats rootStats;
-	CNode *root = &_RootNode;
+	CNode* root = &_RootNode;
 	rootStats.buildFromNodes(&root, 1, _MsPerTick);
 
-	std::vector<std::pair<CNode *, uint>> stack(1, std::make_pair(&_RootNode, 0u));
+	std::vector<std::pair<CNode*, uint>> stack(1, std::make_pair(&_RootNode, 0u));
 	std::string text;
 	while (!stack.empty())
 	{
-		CNode *node = stack.back().first;
+		CNode* node = stack.back().first;
 		const uint depth = stack.back().second;
 		stack.pop_back();
 
@@ -632,13 +643,13 @@ void CHTimer::displayNodeTree(CLog &log, TSortCriterion criterion, bool displayE
 		ns.Node = node;
 		ns.buildFromNodes(&node, 1, _MsPerTick);
 		ns.getStats(text, displayEx, rootStats.TotalTime, !node->Measures.empty());
-		const char *name = node->Owner != nullptr ? node->Owner->_Name : "root";
+		const char* name = node->Owner != nullptr ? node->Owner->_Name : "root";
 		log.displayRawLine("HTIMER: %s", (label(name, depth, labelNumChar, indentationStep) + text).c_str());
 
 		if (depth + 1 >= maxDepth)
 			continue;
 		std::vector<CNodeStats> sons(node->Sons.size());
-		std::vector<CMeasureStats *> order;
+		std::vector<CMeasureStats*> order;
 		for (size_t i = 0; i < node->Sons.size(); ++i)
 		{
 			sons[i].Node = node->Sons[i];
@@ -648,31 +659,31 @@ void CHTimer::displayNodeTree(CLog &log, TSortCriterion criterion, bool displayE
 		if (criterion != NoSort)
 			std::sort(order.begin(), order.end(), CStatSorter(criterion));
 		for (size_t i = order.size(); i-- > 0;)
-			stack.push_back(std::make_pair(static_cast<CNodeStats *>(order[i])->Node, depth + 1));
+			stack.push_back(std::make_pair(static_cast<CNodeStats*>(order[i])->Node, depth + 1));
 	}
 }
 
-void CHTimer::displayHierarchicalByExecutionPathSorted(CLog *logPtr, TSortCriterion criterion, bool displayEx,
+void CHTimer::displayHierarchicalByExecutionPathSorted(CLog* logPtr, TSortCriterion criterion, bool displayEx,
                                                        uint labelNumChar, uint indentationStep)
 {
 	CDisplayOverhead overhead(*_CurrNode);
-	CLog &log = logOrInfo(logPtr);
+	CLog& log = logOrInfo(logPtr);
 	vxassert(_BenchStartedOnce);
 	if (!_BenchStartedOnce)
 		return;
 	displayNodeTree(log, criterion, displayEx, labelNumChar, indentationStep, std::numeric_limits<uint>::max());
 }
 
-void CHTimer::displayHierarchicalByExecutionPath(CLog *log, bool displayEx, uint labelNumChar, uint indentationStep)
+void CHTimer::displayHierarchicalByExecutionPath(CLog* log, bool displayEx, uint labelNumChar, uint indentationStep)
 {
 	displayHierarchicalByExecutionPathSorted(log, NoSort, displayEx, labelNumChar, indentationStep);
 }
 
-void CHTimer::displaySummary(CLog *logPtr, TSortCriterion criterion, bool displayEx, uint labelNumChar,
+void CHTimer::displaySummary(CLog* logPtr, TSortCriterion criterion, bool displayEx, uint labelNumChar,
                              uint indentationStep, uint maxDepth)
 {
 	CDisplayOverhead overhead(*_CurrNode);
-	CLog &log = logOrInfo(logPtr);
+	CLog& log = logOrInfo(logPtr);
 	vxassert(_BenchStartedOnce);
 	if (!_BenchStartedOnce)
 		return;
@@ -700,21 +711,21 @@ VXMISC_COMMAND(displayMeasures, "display hierarchical timer",
 
 	struct CCriterion
 	{
-		const char *Name;
+		const char* Name;
 		int Code;
 		CHTimer::TSortCriterion Criterion;
 	};
 	static const CCriterion criteria[] = {
-		{"NoSort", -3, CHTimer::NoSort},
-		{"TotalTime", -2, CHTimer::TotalTime},
-		{"TotalTimeWithoutSons", -4, CHTimer::TotalTimeWithoutSons},
-		{"MeanTime", -5, CHTimer::MeanTime},
-		{"NumVisits", -6, CHTimer::NumVisits},
-		{"MaxTime", -7, CHTimer::MaxTime},
-		{"MinTime", -8, CHTimer::MinTime},
-		{"MaxSession", -9, CHTimer::MaxSession},
+	    {"NoSort", -3, CHTimer::NoSort},
+	    {"TotalTime", -2, CHTimer::TotalTime},
+	    {"TotalTimeWithoutSons", -4, CHTimer::TotalTimeWithoutSons},
+	    {"MeanTime", -5, CHTimer::MeanTime},
+	    {"NumVisits", -6, CHTimer::NumVisits},
+	    {"MaxTime", -7, CHTimer::MaxTime},
+	    {"MinTime", -8, CHTimer::MinTime},
+	    {"MaxSession", -9, CHTimer::MaxSession},
 	};
-	for (const CCriterion &c : criteria)
+	for (const CCriterion& c : criteria)
 	{
 		if (args[0] == c.Name || (hasNumber && depth == c.Code))
 		{

@@ -93,7 +93,7 @@ std::string CInstanceCounterManager::displayCounters() const
 	std::string text = toString("Listing %u Instance counters :\n", uint32(merged.size()));
 	for (const auto& m : merged)
 		text += toString("  Class '%-20s', \t%10d instances, \t%10d delta\n", m.first.c_str(), m.second.Count,
-		    m.second.Count - m.second.DeltaBase);
+		                 m.second.Count - m.second.DeltaBase);
 	return text;
 }
 
@@ -124,7 +124,8 @@ sint32 CInstanceCounterManager::getInstanceCounterDelta(const std::string& class
 	return sum;
 }
 
-void splitString(const std::string& text, const std::string& separator, std::vector<std::string>& pieces, bool skipEmpty)
+void splitString(const std::string& text, const std::string& separator, std::vector<std::string>& pieces,
+                 bool skipEmpty)
 {
 	pieces.clear();
 	if (separator.empty())

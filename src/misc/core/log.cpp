@@ -18,9 +18,7 @@ namespace VXMISC
 
 std::string* CLog::_ProcessName = nullptr;
 
-CLog::CLog(TLogKind kind) : _LogType(kind), _Mutex("LOG" + toString(uint32(kind)))
-{
-}
+CLog::CLog(TLogKind kind) : _LogType(kind), _Mutex("LOG" + toString(uint32(kind))) {}
 
 CLog::~CLog() = default;
 
@@ -87,7 +85,8 @@ IDisplayer* CLog::getDisplayer(const char* name)
 bool CLog::hasDisplayer(IDisplayer* displayer) const
 {
 	return std::find(_Displayers.begin(), _Displayers.end(), displayer) != _Displayers.end() ||
-	       std::find(_UnfilteredDisplayers.begin(), _UnfilteredDisplayers.end(), displayer) != _UnfilteredDisplayers.end();
+	       std::find(_UnfilteredDisplayers.begin(), _UnfilteredDisplayers.end(), displayer) !=
+	           _UnfilteredDisplayers.end();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,7 +214,8 @@ void CLog::displayLineInternal(const char* text, bool raw)
 	// the pending line consistent for displays made without a position.
 	_Mutex.enter();
 
-	auto freshRecord = [&]() {
+	auto freshRecord = [&]()
+	{
 		CDisplayRecord r;
 		if (!raw)
 		{

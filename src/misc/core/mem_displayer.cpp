@@ -34,7 +34,8 @@ void CMemDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
 		line = logStartText();
 		_BannerPending = false;
 	}
-	const std::string header = headerText(record, {HeaderDate, HeaderProcess, HeaderKind, HeaderThread, HeaderFile, HeaderLine});
+	const std::string header =
+	    headerText(record, {HeaderDate, HeaderProcess, HeaderKind, HeaderThread, HeaderFile, HeaderLine});
 	if (!header.empty())
 		line += header + " : ";
 	line += message;
@@ -53,7 +54,8 @@ void CMemDisplayer::dumpToLog(CLog* log, bool quiet)
 	if (!quiet)
 	{
 		log->displayRawUnfiltered("%s", rule);
-		log->displayRawUnfiltered("%s", "----------------------------------------- display MemDisplayer history -------\n");
+		log->displayRawUnfiltered("%s",
+		                          "----------------------------------------- display MemDisplayer history -------\n");
 		log->displayRawUnfiltered("%s", rule);
 	}
 	// A copy: the log may reach this displayer, whose store would then change under the loop.
@@ -156,8 +158,8 @@ void displayCallStack(CLog* log)
 {
 	if (log == nullptr)
 		return;
-	static const std::string symbolPath =
-	    callStackSymbolPath(std::getenv("_NT_SYMBOL_PATH"), std::getenv("_NT_ALTERNATE_SYMBOL_PATH"), std::getenv("SYSTEMROOT"));
+	static const std::string symbolPath = callStackSymbolPath(
+	    std::getenv("_NT_SYMBOL_PATH"), std::getenv("_NT_ALTERNATE_SYMBOL_PATH"), std::getenv("SYSTEMROOT"));
 	void* frames[128];
 	int count = backtrace(frames, 128);
 	if (count <= 0)

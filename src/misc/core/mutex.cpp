@@ -175,9 +175,7 @@ CUnfairMutex::CUnfairMutex() : _Mutex(createSystemMutex(false))
 	vxassert(_Mutex != NULL);
 }
 
-CUnfairMutex::CUnfairMutex(const std::string&) : CUnfairMutex()
-{
-}
+CUnfairMutex::CUnfairMutex(const std::string&) : CUnfairMutex() {}
 
 CUnfairMutex::~CUnfairMutex()
 {

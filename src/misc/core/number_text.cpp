@@ -148,8 +148,12 @@ bool appendReal(std::string& out, double value, const CSpec& spec)
 		std::to_chars_result r{};
 		switch (lower)
 		{
-			case 'f': r = std::to_chars(b, e, a, std::chars_format::fixed, p < 0 ? 6 : p); break;
-			case 'e': r = std::to_chars(b, e, a, std::chars_format::scientific, p < 0 ? 6 : p); break;
+			case 'f':
+				r = std::to_chars(b, e, a, std::chars_format::fixed, p < 0 ? 6 : p);
+				break;
+			case 'e':
+				r = std::to_chars(b, e, a, std::chars_format::scientific, p < 0 ? 6 : p);
+				break;
 			case 'g':
 			{
 				const int P = p < 0 ? 6 : (p == 0 ? 1 : p);
@@ -171,9 +175,10 @@ bool appendReal(std::string& out, double value, const CSpec& spec)
 			case 'a':
 				prefix = "0x";
 				r = p < 0 ? std::to_chars(b, e, a, std::chars_format::hex)
-						  : std::to_chars(b, e, a, std::chars_format::hex, p);
+				          : std::to_chars(b, e, a, std::chars_format::hex, p);
 				break;
-			default: return false;
+			default:
+				return false;
 		}
 		if (r.ec != std::errc())
 			return false;
@@ -237,8 +242,7 @@ std::string specText(const CSpec& spec)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-template <class T>
-bool appendC(std::string& out, const std::string& spec, T value)
+template <class T> bool appendC(std::string& out, const std::string& spec, T value)
 {
 	char small[128];
 	const int n = std::snprintf(small, sizeof(small), spec.c_str(), value);
@@ -300,13 +304,16 @@ bool appendOther(std::string& out, const CSpec& spec, va_list* args, int savedEr
 			if (isLength(spec, "l"))
 				return appendC(out, text, va_arg(*args, wint_t));
 			return appendC(out, text, va_arg(*args, int));
-		case 'C': return appendC(out, text, va_arg(*args, wint_t));
+		case 'C':
+			return appendC(out, text, va_arg(*args, wint_t));
 		case 's':
 			if (isLength(spec, "l"))
 				return appendC(out, text, va_arg(*args, const wchar_t*));
 			return appendC(out, text, va_arg(*args, const char*));
-		case 'S': return appendC(out, text, va_arg(*args, const wchar_t*));
-		case 'p': return appendC(out, text, va_arg(*args, void*));
+		case 'S':
+			return appendC(out, text, va_arg(*args, const wchar_t*));
+		case 'p':
+			return appendC(out, text, va_arg(*args, void*));
 		case 'm':
 			errno = savedErrno;
 			return appendC(out, text, 0);
@@ -332,7 +339,8 @@ bool appendOther(std::string& out, const CSpec& spec, va_list* args, int savedEr
 				*static_cast<int*>(where) = int(count);
 			return true;
 		}
-		default: return false;
+		default:
+			return false;
 	}
 }
 
@@ -410,8 +418,7 @@ bool tooLarge(const char* begin, const char* end, bool hex)
 	return magnitude > 0;
 }
 
-template <class T>
-T scanReal(const char* text, const char** end)
+template <class T> T scanReal(const char* text, const char** end)
 {
 	if (end)
 		*end = text;
@@ -459,7 +466,7 @@ std::string formatReal(const char* conversion, double value)
 	const char* p = conversion + 1;
 	CSpec spec;
 	if (!parseSpec(p, spec, nullptr) || *p != 0 || !isRealConversion(spec.Conversion) ||
-		!(spec.Length[0] == 0 || isLength(spec, "l") || isLength(spec, "L")))
+	    !(spec.Length[0] == 0 || isLength(spec, "l") || isLength(spec, "L")))
 		return out;
 	if (!appendReal(out, value, spec))
 		out.clear();
@@ -504,7 +511,9 @@ int vformatC(char* buffer, size_t size, const char* format, va_list args)
 			continue;
 		}
 		CSpec spec;
-		if (!parseSpec(p, spec, &ap) || !std::strchr("diouxXcCsSpmn" "fFeEgGaA", spec.Conversion))
+		if (!parseSpec(p, spec, &ap) || !std::strchr("diouxXcCsSpmn"
+		                                             "fFeEgGaA",
+		                                             spec.Conversion))
 		{
 			// Not a conversion: its text as it stands, as the C library writes it.
 			if (!spec.Conversion)

@@ -96,7 +96,8 @@ uint32 CObjectArenaAllocator::countAllocatedBlocks() const
 
 const CFixedSizeAllocator* CObjectArenaAllocator::getSizeClassAllocator(uint32 entry) const
 {
-	return entry < _ObjectSizeToAllocator.size() ? _ObjectSizeToAllocator[entry].load(std::memory_order_acquire) : nullptr;
+	return entry < _ObjectSizeToAllocator.size() ? _ObjectSizeToAllocator[entry].load(std::memory_order_acquire)
+	                                             : nullptr;
 }
 
 CObjectArenaAllocator* CObjectArenaAllocator::getDefaultAllocator()

@@ -17,8 +17,9 @@ namespace
 const char* const ClassName = "VXReportWindow";
 const char* const DefaultTitle = "Vyx report";
 const char* const DefaultHeader = "This application stopped to display this report.";
-const char* const MailSentence = " Send report will only email the contents of the box below. Please, send it to help us "
-                                 "(it could take few minutes to send the email, be patient).";
+const char* const MailSentence =
+    " Send report will only email the contents of the box below. Please, send it to help us "
+    "(it could take few minutes to send the email, be patient).";
 
 // The report on screen; one per call, so that a report raised while another is open (from the
 // mailer, say) does not clobber it.
@@ -61,24 +62,29 @@ void onClick(CReportState& s, VXWIN::TReportControl c)
 {
 	switch (c)
 	{
-	case VXWIN::ReportIgnoreBox: s.IgnoreState = !s.IgnoreState; break;
-	case VXWIN::ReportDebugButton:
-		answer(s, AnswerDebug);
-		if (s.DebugBreaks)
-			VXWIN::debugBreak(__FILE__, __LINE__, "VXMISC::showReport");
-		break;
-	case VXWIN::ReportIgnoreButton: answer(s, AnswerIgnore); break;
-	case VXWIN::ReportQuitButton:
-		answer(s, AnswerQuit);
-		if (s.QuitEnds)
-			std::abort();
-		break;
-	default: break;
+		case VXWIN::ReportIgnoreBox:
+			s.IgnoreState = !s.IgnoreState;
+			break;
+		case VXWIN::ReportDebugButton:
+			answer(s, AnswerDebug);
+			if (s.DebugBreaks)
+				VXWIN::debugBreak(__FILE__, __LINE__, "VXMISC::showReport");
+			break;
+		case VXWIN::ReportIgnoreButton:
+			answer(s, AnswerIgnore);
+			break;
+		case VXWIN::ReportQuitButton:
+			answer(s, AnswerQuit);
+			if (s.QuitEnds)
+				std::abort();
+			break;
+		default:
+			break;
 	}
 }
 
 VXWIN::CWinControl& makeControl(CReportState& s, VXWIN::TReportControl id, const char* className, const ucstring& text,
-    sint32 x, sint32 y, sint32 w, sint32 h, uint32 style)
+                                sint32 x, sint32 y, sint32 w, sint32 h, uint32 style)
 {
 	VXWIN::CWinControl& c = s.Window.control(id);
 	c = VXWIN::CWinControl();
@@ -106,8 +112,8 @@ void setReportMailer(TReportMailer mailer)
 }
 
 TReportAnswer showReport(const std::string& title, const std::string& header, const std::string& subject,
-    const std::string& body, bool allowIgnoreBox, uint32 debugMode, bool ignoreEnabled, sint32 quitMode,
-    bool mailAllowed, bool& ignoreState, const std::string& attachment)
+                         const std::string& body, bool allowIgnoreBox, uint32 debugMode, bool ignoreEnabled,
+                         sint32 quitMode, bool mailAllowed, bool& ignoreState, const std::string& attachment)
 {
 	std::lock_guard<std::recursive_mutex> lock(ReportMutex);
 	if (!ClassRegistered)
@@ -129,23 +135,24 @@ TReportAnswer showReport(const std::string& title, const std::string& header, co
 	s.Attachment = attachment;
 
 	s.Body = addCarriageReturns(body);
-	VXWIN::CWinControl& edit = makeControl(s, VXWIN::ReportBody, "EDIT", ucstring(s.Body), 7, 70, 429, 212,
-	    VXWIN::WsBorder | VXWIN::WsVScroll | VXWIN::WsHScroll | VXWIN::EsReadOnly | VXWIN::EsMultiline);
+	VXWIN::CWinControl& edit =
+	    makeControl(s, VXWIN::ReportBody, "EDIT", ucstring(s.Body), 7, 70, 429, 212,
+	                VXWIN::WsBorder | VXWIN::WsVScroll | VXWIN::WsHScroll | VXWIN::EsReadOnly | VXWIN::EsMultiline);
 	edit.TextLimitRaised = true;
 
 	if (allowIgnoreBox)
 		makeControl(s, VXWIN::ReportIgnoreBox, "BUTTON", ucstring("Don't display this report again"), 7, 290, 429, 18,
-		    VXWIN::BsAutoCheckBox)
+		            VXWIN::BsAutoCheckBox)
 		    .Checked = ignoreState;
 
 	makeControl(s, VXWIN::ReportDebugButton, "BUTTON", ucstring("Debug"), 7, 315, 75, 25, VXWIN::BsPushButton).Enabled =
 	    debugMode != 0;
-	makeControl(s, VXWIN::ReportIgnoreButton, "BUTTON", ucstring("Ignore"), 89, 315, 75, 25, VXWIN::BsPushButton).Enabled =
-	    ignoreEnabled;
+	makeControl(s, VXWIN::ReportIgnoreButton, "BUTTON", ucstring("Ignore"), 89, 315, 75, 25, VXWIN::BsPushButton)
+	    .Enabled = ignoreEnabled;
 	makeControl(s, VXWIN::ReportQuitButton, "BUTTON", ucstring("Quit"), 171, 315, 75, 25, VXWIN::BsPushButton).Enabled =
 	    quitMode != 0;
-	VXWIN::CWinControl& send =
-	    makeControl(s, VXWIN::ReportSendBox, "BUTTON", ucstring("Don't send the report"), 7, 347, 429, 18, VXWIN::BsAutoCheckBox);
+	VXWIN::CWinControl& send = makeControl(s, VXWIN::ReportSendBox, "BUTTON", ucstring("Don't send the report"), 7, 347,
+	                                       429, 18, VXWIN::BsAutoCheckBox);
 
 	std::string headerText = header.empty() ? std::string(DefaultHeader) : header;
 	s.MailPossible = mailAllowed && Mailer != nullptr;
@@ -169,7 +176,8 @@ TReportAnswer showReport(const std::string& title, const std::string& header, co
 	w.Foreground = true;
 
 	w.OnClick = [&s](VXWIN::CReportWindow&, VXWIN::TReportControl c) { onClick(s, c); };
-	w.OnChar = [&s](VXWIN::CReportWindow&, ucchar c) {
+	w.OnChar = [&s](VXWIN::CReportWindow&, ucchar c)
+	{
 		if (c == 27)
 			answer(s, AnswerIgnore);
 	};

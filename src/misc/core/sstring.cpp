@@ -217,7 +217,8 @@ std::string::size_type CSString::findCaseless(const char* text, uint32 start) co
 	for (std::size_t i = start; i + len <= size(); ++i)
 	{
 		std::size_t j = 0;
-		while (j < len && std::tolower((unsigned char)std::string::operator[](i + j)) == std::tolower((unsigned char)text[j]))
+		while (j < len &&
+		       std::tolower((unsigned char)std::string::operator[](i + j)) == std::tolower((unsigned char)text[j]))
 			++j;
 		if (j == len)
 			return i;
@@ -559,7 +560,7 @@ bool CSString::readFromFile(const CSString& fileName)
 		std::fclose(f);
 		clear();
 		vxwarning("Failed to read file contents (requested %llu bytes, more than a string holds) for file:%s",
-				  (unsigned long long)size, fileName.c_str());
+		          (unsigned long long)size, fileName.c_str());
 		return false;
 	}
 	try
@@ -571,7 +572,7 @@ bool CSString::readFromFile(const CSString& fileName)
 		std::fclose(f);
 		clear();
 		vxwarning("Failed to read file contents (requested %llu bytes, no memory for them) for file:%s",
-				  (unsigned long long)size, fileName.c_str());
+		          (unsigned long long)size, fileName.c_str());
 		return false;
 	}
 	std::size_t read = size ? std::fread(data(), 1, size_t(size), f) : 0;
@@ -580,7 +581,7 @@ bool CSString::readFromFile(const CSString& fileName)
 	{
 		resize(read);
 		vxwarning("Failed to read file contents (requested %llu bytes but fread returned %llu) for file:%s",
-				  (unsigned long long)size, (unsigned long long)read, fileName.c_str());
+		          (unsigned long long)size, (unsigned long long)read, fileName.c_str());
 		return false;
 	}
 	return true;
@@ -604,7 +605,7 @@ bool CSString::writeToFile(const CSString& fileName) const
 	{
 		std::remove(toDiskPath(tmpName).c_str());
 		vxwarning("Failed to write file contents (requested %u bytes but fwrite returned %u) for file:%s",
-				  (unsigned)size(), (unsigned)(closed ? written : 0), fileName.c_str());
+		          (unsigned)size(), (unsigned)(closed ? written : 0), fileName.c_str());
 		return false;
 	}
 	if (!CFile::replaceFile(toDiskPath(tmpName), toDiskPath(fileName)))
@@ -625,7 +626,7 @@ bool CSString::writeToFileIfDifferent(const CSString& fileName) const
 		if (old.readFromFile(fileName) && old.size() == size() && static_cast<const std::string&>(old) == *this)
 		{
 			vxdebug("CSSWTF Request to write data to file %s IGNORED because file already contains correct data",
-					fileName.c_str());
+			        fileName.c_str());
 			return true;
 		}
 	}

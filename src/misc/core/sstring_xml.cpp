@@ -65,7 +65,7 @@ bool opensBlock(char c, TBlockKind kind, bool angle)
 bool CSString::isDelimiterPair(char open, char close)
 {
 	return (open == '(' && close == ')') || (open == '[' && close == ']') || (open == '{' && close == '}') ||
-		   (open == '<' && close == '>') || (open == '"' && close == '"') || (open == '\'' && close == '\'');
+	       (open == '<' && close == '>') || (open == '"' && close == '"') || (open == '\'' && close == '\'');
 }
 
 uint32 CSString::findMatchingDelimiter(bool angle, bool slash, bool repeat, uint32 start) const
@@ -119,8 +119,7 @@ uint32 CSString::findMatchingDelimiter(bool angle, bool slash, bool repeat, uint
 
 bool CSString::isOneDelimitedBlock(bool angle, bool slash, bool repeat) const
 {
-	return !empty() && findMatchingDelimiter(angle, slash, repeat, 0) == size() - 1 &&
-		   isDelimiterPair(front(), back());
+	return !empty() && findMatchingDelimiter(angle, slash, repeat, 0) == size() - 1 && isDelimiterPair(front(), back());
 }
 
 CSString CSString::removeBlockDelimiters(bool angle, bool slash, bool repeat) const
@@ -158,7 +157,7 @@ namespace
 // The length of the piece before the first separator outside blocks.
 template <class IsSeparator>
 uint32 scanPiece(const CSString& s, IsSeparator isSeparator, TBlockKind kind, bool angle, bool slash, bool repeat,
-				 bool stopAtBracket)
+                 bool stopAtBracket)
 {
 	const uint32 n = uint32(s.size());
 	uint32 i = 0;
@@ -197,7 +196,7 @@ CSString cutPiece(CSString& s, IsSeparator isSeparator, uint32 i, bool truncate,
 } // namespace
 
 CSString CSString::cutAtSeparator(char separator, bool truncate, bool angle, bool slash, bool repeat,
-								  bool dropSeparator)
+                                  bool dropSeparator)
 {
 	auto isSep = [separator](char c) { return c == separator; };
 	uint32 i = scanPiece(*this, isSep, BracketsAndQuotes, angle, slash, repeat, false);
@@ -211,7 +210,7 @@ CSString CSString::cutAtSeparator(char separator, bool angle, bool slash, bool r
 }
 
 CSString CSString::cutAtSeparatorOutsideQuotes(char separator, bool truncate, bool slash, bool repeat,
-											   bool dropSeparator)
+                                               bool dropSeparator)
 {
 	auto isSep = [separator](char c) { return c == separator; };
 	uint32 i = scanPiece(*this, isSep, QuotesOnly, false, slash, repeat, false);
@@ -219,7 +218,7 @@ CSString CSString::cutAtSeparatorOutsideQuotes(char separator, bool truncate, bo
 }
 
 CSString CSString::cutAtAnySeparator(const CSString& separators, bool truncate, bool angle, bool slash, bool repeat,
-									 bool dropSeparator, bool stopAtBracket)
+                                     bool dropSeparator, bool stopAtBracket)
 {
 	auto isSep = [&separators](char c) { return c != '\0' && separators.contains(c); };
 	uint32 i = scanPiece(*this, isSep, BracketsAndQuotes, angle, slash, repeat, stopAtBracket);
@@ -357,7 +356,7 @@ bool CSString::splitIntoWordsOrQuoted(std::vector<CSString>& pieces, bool slash,
 }
 
 bool CSString::splitAtSeparator(char separator, std::vector<CSString>& pieces, bool angle, bool slash, bool repeat,
-								bool skipBlank) const
+                                bool skipBlank) const
 {
 	CSString copy = *this;
 	while (!copy.empty())
@@ -373,7 +372,7 @@ bool CSString::splitAtSeparator(char separator, std::vector<CSString>& pieces, b
 }
 
 bool CSString::splitAtAnySeparator(const CSString& separators, std::vector<CSString>& pieces, bool angle, bool slash,
-								   bool repeat, bool keepSeparators, bool skipBlank) const
+                                   bool repeat, bool keepSeparators, bool skipBlank) const
 {
 	CSString copy = *this;
 	if (skipBlank && !keepSeparators)
@@ -413,24 +412,42 @@ CSString CSString::quoted(bool slash, bool repeat) const
 		{
 			switch (c)
 			{
-			case 7: result += "\\a"; break;
-			case 8: result += "\\b"; break;
-			case 9: result += "\\t"; break;
-			case 10: result += "\\n"; break;
-			case 11: result += "\\v"; break;
-			case 12: result += "\\f"; break;
-			case 13: result += "\\r"; break;
-			case '"': result += "\\\""; break;
-			case '\\': result += "\\\\"; break;
-			default:
-				if (u < 32 || u >= 128)
-				{
-					char hex[8];
-					snprintf(hex, sizeof(hex), "\\x%02x", unsigned(u));
-					result += hex;
-				}
-				else
-					result += c;
+				case 7:
+					result += "\\a";
+					break;
+				case 8:
+					result += "\\b";
+					break;
+				case 9:
+					result += "\\t";
+					break;
+				case 10:
+					result += "\\n";
+					break;
+				case 11:
+					result += "\\v";
+					break;
+				case 12:
+					result += "\\f";
+					break;
+				case 13:
+					result += "\\r";
+					break;
+				case '"':
+					result += "\\\"";
+					break;
+				case '\\':
+					result += "\\\\";
+					break;
+				default:
+					if (u < 32 || u >= 128)
+					{
+						char hex[8];
+						snprintf(hex, sizeof(hex), "\\x%02x", unsigned(u));
+						result += hex;
+					}
+					else
+						result += c;
 			}
 		}
 		else if (c == '"' && repeat)
@@ -514,14 +531,30 @@ CSString CSString::unquoted(bool slash, bool repeat) const
 			}
 			switch (d)
 			{
-			case 'a': result += char(7); break;
-			case 'b': result += char(8); break;
-			case 'f': result += char(12); break;
-			case 'n': result += char(10); break;
-			case 'r': result += char(13); break;
-			case 't': result += char(9); break;
-			case 'v': result += char(11); break;
-			default: result += d; break;
+				case 'a':
+					result += char(7);
+					break;
+				case 'b':
+					result += char(8);
+					break;
+				case 'f':
+					result += char(12);
+					break;
+				case 'n':
+					result += char(10);
+					break;
+				case 'r':
+					result += char(13);
+					break;
+				case 't':
+					result += char(9);
+					break;
+				case 'v':
+					result += char(11);
+					break;
+				default:
+					result += d;
+					break;
 			}
 			i += 2;
 		}
@@ -584,19 +617,27 @@ CSString CSString::encodeXML(bool isParameter) const
 		const unsigned char u = static_cast<unsigned char>(c);
 		switch (c)
 		{
-		case '"': result += "&quot;"; break;
-		case '&': result += "&amp;"; break;
-		case '<': result += "&lt;"; break;
-		case '>': result += "&gt;"; break;
-		default:
-			if ((u < 32 && (isParameter || (c != '\t' && c != '\n' && c != '\r'))) || u >= 128)
-			{
-				char entity[8];
-				snprintf(entity, sizeof(entity), "&#x%02X;", unsigned(u));
-				result += entity;
-			}
-			else
-				result += c;
+			case '"':
+				result += "&quot;";
+				break;
+			case '&':
+				result += "&amp;";
+				break;
+			case '<':
+				result += "&lt;";
+				break;
+			case '>':
+				result += "&gt;";
+				break;
+			default:
+				if ((u < 32 && (isParameter || (c != '\t' && c != '\n' && c != '\r'))) || u >= 128)
+				{
+					char entity[8];
+					snprintf(entity, sizeof(entity), "&#x%02X;", unsigned(u));
+					result += entity;
+				}
+				else
+					result += c;
 		}
 	}
 	return result;
@@ -646,7 +687,7 @@ CSString CSString::decodeXML() const
 				const std::string used = digits.size() > 2 ? digits.substr(digits.size() - 2) : digits;
 				if (digits.size() > 2)
 					vxwarning("Truncating extended char code '%s' => using %s", substr(i, j - i + 1).c_str(),
-							  used.c_str());
+					          used.c_str());
 				unsigned value = 0;
 				for (char h : used)
 					value = value * 16 + unsigned(hexDigitValue(h));

@@ -254,8 +254,7 @@ std::string printableFromBytes(const std::vector<uint8>& bytes, bool limited)
 
 namespace
 {
-template <class T>
-void splitNonEmpty(const T& text, const T& separator, std::vector<T>& pieces)
+template <class T> void splitNonEmpty(const T& text, const T& separator, std::vector<T>& pieces)
 {
 	pieces.clear();
 	if (separator.empty())

@@ -153,9 +153,7 @@ void CStaticStringMapper::serial(IStream& stream, std::vector<uint32>& ids)
 // ---------------------------------------------------------------------------------------------
 // CStringIdMapper
 
-CStringIdMapper::CStringIdMapper() : _EmptyText(new std::string())
-{
-}
+CStringIdMapper::CStringIdMapper() : _EmptyText(new std::string()) {}
 
 CStringIdMapper::~CStringIdMapper()
 {

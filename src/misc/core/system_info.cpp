@@ -25,33 +25,60 @@ const char* editionText(uint32 type)
 {
 	switch (type)
 	{
-		case 1: return " Ultimate Edition";
-		case 2: return " Home Basic Edition";
-		case 3: return " Home Premium Edition";
-		case 4: return " Enterprise Edition";
-		case 5: return " Home Basic N Edition";
-		case 6: return " Business Edition";
-		case 7: return " Standard Edition";
-		case 8: return " Datacenter Edition";
-		case 9: return " Small Business Server";
-		case 10: return " Enterprise Edition";
-		case 11: return " Starter Edition";
-		case 12: return " Datacenter Edition (core installation)";
-		case 13: return " Standard Edition (core installation)";
-		case 14: return " Enterprise Edition (core installation)";
-		case 15: return " Enterprise Edition for Itanium-based Systems";
-		case 16: return " Business N Edition";
-		case 17: return " Web Server Edition";
-		case 18: return " Cluster Server Edition";
-		case 19: return " Home Server Edition";
-		case 20: return " Storage Server Express Edition";
-		case 21: return " Storage Server Standard Edition";
-		case 22: return " Storage Server Workgroup Edition";
-		case 23: return " Storage Server Enterprise Edition";
-		case 24: return " Essential Server Solutions Edition";
-		case 25: return " Small Business Server Premium Edition";
-		case 0xABCDABCD: return " Unlicensed";
-		default: return nullptr;
+		case 1:
+			return " Ultimate Edition";
+		case 2:
+			return " Home Basic Edition";
+		case 3:
+			return " Home Premium Edition";
+		case 4:
+			return " Enterprise Edition";
+		case 5:
+			return " Home Basic N Edition";
+		case 6:
+			return " Business Edition";
+		case 7:
+			return " Standard Edition";
+		case 8:
+			return " Datacenter Edition";
+		case 9:
+			return " Small Business Server";
+		case 10:
+			return " Enterprise Edition";
+		case 11:
+			return " Starter Edition";
+		case 12:
+			return " Datacenter Edition (core installation)";
+		case 13:
+			return " Standard Edition (core installation)";
+		case 14:
+			return " Enterprise Edition (core installation)";
+		case 15:
+			return " Enterprise Edition for Itanium-based Systems";
+		case 16:
+			return " Business N Edition";
+		case 17:
+			return " Web Server Edition";
+		case 18:
+			return " Cluster Server Edition";
+		case 19:
+			return " Home Server Edition";
+		case 20:
+			return " Storage Server Express Edition";
+		case 21:
+			return " Storage Server Standard Edition";
+		case 22:
+			return " Storage Server Workgroup Edition";
+		case 23:
+			return " Storage Server Enterprise Edition";
+		case 24:
+			return " Essential Server Solutions Edition";
+		case 25:
+			return " Small Business Server Premium Edition";
+		case 0xABCDABCD:
+			return " Unlicensed";
+		default:
+			return nullptr;
 	}
 }
 
@@ -116,10 +143,18 @@ std::string CSystemInfo::osDescription()
 		{
 			switch (v.Minor)
 			{
-				case 2: os += workstation ? " Windows 8" : " Windows Server 2012"; break;
-				case 1: os += workstation ? " Windows 7" : " Windows Server 2008 R2"; break;
-				case 0: os += workstation ? " Windows Vista" : " Windows Server 2008"; break;
-				default: os += " Windows (not released)"; break;
+				case 2:
+					os += workstation ? " Windows 8" : " Windows Server 2012";
+					break;
+				case 1:
+					os += workstation ? " Windows 7" : " Windows Server 2008 R2";
+					break;
+				case 0:
+					os += workstation ? " Windows Vista" : " Windows Server 2008";
+					break;
+				default:
+					os += " Windows (not released)";
+					break;
 			}
 			uint32 type = 0;
 			if (src.getProductInfo(v.Major, v.Minor, v.ServicePackMajor, v.ServicePackMinor, type))
@@ -231,11 +266,10 @@ std::string CSystemInfo::processorDescription()
 	if (src.getProcessorKey(0, key))
 	{
 		// The texts are read into 1024-byte buffers.
-		auto value = [](const std::string& s, const char* missing) {
-			return s.empty() ? std::string(missing) : s.substr(0, 1023);
-		};
+		auto value = [](const std::string& s, const char* missing)
+		{ return s.empty() ? std::string(missing) : s.substr(0, 1023); };
 		proc = value(key.NameString, "UnknownProc") + " / " + value(key.Identifier, "UnknownIdentifier") + " / " +
-			   value(key.VendorIdentifier, "UnknownVendor") + " / ";
+		       value(key.VendorIdentifier, "UnknownVendor") + " / ";
 		if (key.MHz >= 0)
 			proc += toString("%uMHz", uint32(key.MHz) / 10 * 10);
 		else
@@ -398,8 +432,7 @@ namespace
 {
 
 // Opens a key written as the system writes it: a kernel path or a named root, else the machine root.
-VXWIN::TRegRead readKeyValue(VXWIN::ISystemInfoSource& src, std::string key, const std::string& value,
-							 std::string& out)
+VXWIN::TRegRead readKeyValue(VXWIN::ISystemInfoSource& src, std::string key, const std::string& value, std::string& out)
 {
 	static const std::string kernelMachine = "\\registry\\machine";
 	if (startsWithNoCase(key, kernelMachine))
@@ -409,10 +442,13 @@ VXWIN::TRegRead readKeyValue(VXWIN::ISystemInfoSource& src, std::string key, con
 		const char* Prefix;
 		VXWIN::TRegRoot Root;
 	} roots[] = {
-		{"HKEY_CLASSES_ROOT\\", VXWIN::HKeyClassesRoot},	 {"HKEY_CURRENT_CONFIG\\", VXWIN::HKeyCurrentConfig},
-		{"HKEY_CURRENT_USER\\", VXWIN::HKeyCurrentUser},	 {"HKEY_LOCAL_MACHINE\\", VXWIN::HKeyLocalMachine},
-		{"HKEY_USERS\\", VXWIN::HKeyUsers},				 {"HKEY_PERFORMANCE_DATA\\", VXWIN::HKeyPerformanceData},
-		{"HKEY_DYN_DATA\\", VXWIN::HKeyDynData},
+	    {"HKEY_CLASSES_ROOT\\", VXWIN::HKeyClassesRoot},
+	    {"HKEY_CURRENT_CONFIG\\", VXWIN::HKeyCurrentConfig},
+	    {"HKEY_CURRENT_USER\\", VXWIN::HKeyCurrentUser},
+	    {"HKEY_LOCAL_MACHINE\\", VXWIN::HKeyLocalMachine},
+	    {"HKEY_USERS\\", VXWIN::HKeyUsers},
+	    {"HKEY_PERFORMANCE_DATA\\", VXWIN::HKeyPerformanceData},
+	    {"HKEY_DYN_DATA\\", VXWIN::HKeyDynData},
 	};
 	VXWIN::TRegRoot root = VXWIN::HKeyLocalMachine;
 	for (const auto& r : roots)
@@ -529,9 +565,12 @@ bool CSystemInfo::getVideoInfo(std::string& deviceName, uint64& driverVersion)
 			case VXWIN::VerOk:
 				driverVersion = (uint64(ms) << 32) | ls;
 				return true;
-			case VXWIN::VerNoLibrary: vxwarning("CSystemInfo::getVideoInfo : No version dll"); break;
+			case VXWIN::VerNoLibrary:
+				vxwarning("CSystemInfo::getVideoInfo : No version dll");
+				break;
 			case VXWIN::VerNoFunctions:
-				vxwarning("CSystemInfo::getVideoInfo : No VerQuery, GetFileVersionInfoSize, GetFileVersionInfo functions");
+				vxwarning(
+				    "CSystemInfo::getVideoInfo : No VerQuery, GetFileVersionInfoSize, GetFileVersionInfo functions");
 				break;
 			case VXWIN::VerSizeZero:
 				vxwarning("CSystemInfo::getVideoInfo : GetFileVersionInfoSize == 0 (%s)", file.c_str());
@@ -587,8 +626,7 @@ private:
 namespace
 {
 // A memory figure in the human-readable byte form; writing it changes nothing.
-template <uint64 (*Figure)()>
-class CMemoryFigureVariable : public IVariable
+template <uint64 (*Figure)()> class CMemoryFigureVariable : public IVariable
 {
 public:
 	CMemoryFigureVariable(const char* name, const char* help) : IVariable("vyx", name, help, "[<value>]") {}
@@ -609,7 +647,10 @@ public:
 class TotalPhysicalMemoryClass : public CMemoryFigureVariable<&CSystemInfo::totalPhysicalMemory>
 {
 public:
-	TotalPhysicalMemoryClass() : CMemoryFigureVariable("TotalPhysicalMemory", "Total physical memory on this computer in bytes") {}
+	TotalPhysicalMemoryClass()
+	    : CMemoryFigureVariable("TotalPhysicalMemory", "Total physical memory on this computer in bytes")
+	{
+	}
 };
 
 class ProcessUsedMemoryClass : public CMemoryFigureVariable<&CSystemInfo::processUsedMemory>

@@ -1,6 +1,5 @@
 #include "vyx/misc/system_utils.h"
 
-
 #include "vyx/misc/debug.h"
 #include "win/clipboard.h"
 #include "win/desktop.h"

@@ -10,7 +10,7 @@ namespace VXMISC
 
 namespace
 {
-std::string describe(const IRunnable &task, float priority)
+std::string describe(const IRunnable& task, float priority)
 {
 	std::string name;
 	task.getName(name);
@@ -19,8 +19,8 @@ std::string describe(const IRunnable &task, float priority)
 } // namespace
 
 CTaskManager::CTaskManager()
-	: _PriorityCallback(nullptr), _RunningTask(""), _TaskQueue(""), _DoneTasks(""), _Thread(nullptr),
-	  _RunFlag(true), _TaskRunning(false)
+    : _PriorityCallback(nullptr), _RunningTask(""), _TaskQueue(""), _DoneTasks(""), _Thread(nullptr), _RunFlag(true),
+      _TaskRunning(false)
 {
 	CSynchronizedValue<std::string>::CAccess running(_RunningTask);
 	running.value().clear();
@@ -37,7 +37,7 @@ void CTaskManager::start()
 	if (_Thread != nullptr)
 		return;
 	// The worker calls run() through this object: it starts only once the object is whole.
-	IThread *thread = IThread::create(this);
+	IThread* thread = IThread::create(this);
 	try
 	{
 		thread->start();
@@ -72,15 +72,15 @@ void CTaskManager::run()
 {
 	while (_RunFlag)
 	{
-		IRunnable *task = nullptr;
+		IRunnable* task = nullptr;
 		float priority = 0;
 		{
 			CSynchronizedValue<std::list<CWaitingTask>>::CAccess queue(_TaskQueue);
-			std::list<CWaitingTask> &tasks = queue.value();
+			std::list<CWaitingTask>& tasks = queue.value();
 			if (!tasks.empty())
 			{
 				if (_PriorityCallback != nullptr)
-					for (CWaitingTask &waiting : tasks)
+					for (CWaitingTask& waiting : tasks)
 						waiting.Priority = _PriorityCallback->computeTaskPriority(*waiting.Task);
 				std::list<CWaitingTask>::iterator best = tasks.begin();
 				for (std::list<CWaitingTask>::iterator it = tasks.begin(); it != tasks.end(); ++it)
@@ -108,7 +108,7 @@ void CTaskManager::run()
 		{
 			task->run();
 		}
-		catch (const std::exception &e)
+		catch (const std::exception& e)
 		{
 			// A task must not throw; the worker goes on with the next one.
 			vxwarning("TaskManager: a task ended with the exception '%s'", e.what());
@@ -133,7 +133,7 @@ void CTaskManager::run()
 	_RunFlag = true;
 }
 
-void CTaskManager::addTask(IRunnable *task, float priority)
+void CTaskManager::addTask(IRunnable* task, float priority)
 {
 	{
 		CSynchronizedValue<std::list<CWaitingTask>>::CAccess queue(_TaskQueue);
@@ -142,7 +142,7 @@ void CTaskManager::addTask(IRunnable *task, float priority)
 	start();
 }
 
-bool CTaskManager::deleteTask(IRunnable *task)
+bool CTaskManager::deleteTask(IRunnable* task)
 {
 	CSynchronizedValue<std::list<CWaitingTask>>::CAccess queue(_TaskQueue);
 	for (std::list<CWaitingTask>::iterator it = queue.value().begin(); it != queue.value().end(); ++it)
@@ -166,7 +166,7 @@ void CTaskManager::waitCurrentTaskToComplete()
 		sleepMs(10);
 }
 
-void CTaskManager::dump(std::vector<std::string> &result)
+void CTaskManager::dump(std::vector<std::string>& result)
 {
 	CSynchronizedValue<std::string>::CAccess running(_RunningTask);
 	CSynchronizedValue<std::list<CWaitingTask>>::CAccess queue(_TaskQueue);
@@ -174,11 +174,11 @@ void CTaskManager::dump(std::vector<std::string> &result)
 
 	result.clear();
 	result.reserve(queue.value().size() + done.value().size() + 1);
-	for (const std::string &description : done.value())
+	for (const std::string& description : done.value())
 		result.push_back("Done : " + description);
 	if (!running.value().empty())
 		result.push_back("Current : " + running.value());
-	for (const CWaitingTask &waiting : queue.value())
+	for (const CWaitingTask& waiting : queue.value())
 		result.push_back("Waiting : " + describe(*waiting.Task, waiting.Priority));
 }
 
@@ -188,7 +188,7 @@ void CTaskManager::clearDump()
 	done.value().clear();
 }
 
-void CTaskManager::registerTaskPriorityCallback(ITaskPriorityCallback *callback)
+void CTaskManager::registerTaskPriorityCallback(ITaskPriorityCallback* callback)
 {
 	CSynchronizedValue<std::list<CWaitingTask>>::CAccess queue(_TaskQueue);
 	_PriorityCallback = callback;

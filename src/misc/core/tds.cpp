@@ -22,12 +22,12 @@ CTDS::~CTDS()
 	}
 }
 
-void *CTDS::getPointer() const
+void* CTDS::getPointer() const
 {
 	return _Allocated ? pthread_getspecific(_Handle) : nullptr;
 }
 
-void CTDS::setPointer(void *pointer)
+void CTDS::setPointer(void* pointer)
 {
 	bool stored = _Allocated && pthread_setspecific(_Handle, pointer) == 0;
 	vxassert(stored);

@@ -25,12 +25,12 @@ sint64 monotonicNanoseconds()
 class CSystemTimerSource : public ITimerSource
 {
 public:
-	bool queryFrequency(sint64 &frequency) override
+	bool queryFrequency(sint64& frequency) override
 	{
 		frequency = 1000000000;
 		return true;
 	}
-	bool queryCounter(sint64 &counter) override
+	bool queryCounter(sint64& counter) override
 	{
 		counter = monotonicNanoseconds();
 		return true;
@@ -44,9 +44,9 @@ public:
 };
 
 CSystemTimerSource SystemSource;
-std::atomic<ITimerSource *> Source{&SystemSource};
+std::atomic<ITimerSource*> Source{&SystemSource};
 
-ITimerSource &source()
+ITimerSource& source()
 {
 	return *Source.load(std::memory_order_acquire);
 }
@@ -60,7 +60,7 @@ std::atomic<sint64> MeasuredTickRate{0};
 
 } // namespace
 
-void CTime::setTimerSource(ITimerSource *timerSource)
+void CTime::setTimerSource(ITimerSource* timerSource)
 {
 	Source.store(timerSource ? timerSource : &SystemSource, std::memory_order_release);
 	HighPrecision = false;
@@ -105,7 +105,7 @@ double CTime::ticksToSeconds(uint64 ticks)
 	if (rate == 0)
 	{
 		// Measure the counter against the millisecond clock over a little more than a second.
-		ITimerSource &src = source();
+		ITimerSource& src = source();
 		sint64 ticksBefore = sint64(getPerformanceTicks());
 		uint64 timeBefore = src.milliseconds(), timeAfter = timeBefore;
 		sint64 ticksAfter = ticksBefore;
@@ -138,12 +138,12 @@ std::string CTime::relativeTimeText(sint64 seconds)
 	struct Unit
 	{
 		uint64 Seconds;
-		const char *Name;
+		const char* Name;
 	};
 	static const Unit units[] = {{31536000, " years "}, {2592000, " months "}, {604800, " weeks "},
-								 {86400, " days "},     {3600, " hours "},     {60, " minutes "}};
+	                             {86400, " days "},     {3600, " hours "},     {60, " minutes "}};
 	std::string text;
-	for (const Unit &u : units)
+	for (const Unit& u : units)
 	{
 		uint64 n = rest / u.Seconds;
 		rest %= u.Seconds;
@@ -161,9 +161,9 @@ uint64 CTime::fileTimeOfEpoch()
 	return 116444736000000000ULL;
 }
 
-void CTime::probeTimerInfo(CTimerProbeResult &result)
+void CTime::probeTimerInfo(CTimerProbeResult& result)
 {
-	ITimerSource &src = source();
+	ITimerSource& src = source();
 
 	sint64 frequency = 0;
 	if (src.queryFrequency(frequency))
@@ -191,7 +191,7 @@ void CTime::probeTimerInfo(CTimerProbeResult &result)
 		previous = sint64(src.milliseconds());
 
 	uint64 processMask = IProcess::getCurrentProcess()->getCPUMask();
-	IThread *thread = IThread::getCurrentThread();
+	IThread* thread = IThread::getCurrentThread();
 	uint64 threadMask = thread ? thread->getCPUMask() : 0;
 
 	uint32 identical = 0, backwards = 0, regular = 0, skipping = 0, frequencyBug = 0;
@@ -243,8 +243,8 @@ void CTime::probeTimerInfo(CTimerProbeResult &result)
 		thread->setCPUMask(threadMask);
 
 	vxdebug("Timer resolution: %i Hz", int(result.Resolution));
-	vxdebug("Time identical: %i, backwards: %i, regular: %i, skipping: %i, frequency bug: %i", int(identical), int(backwards),
-			int(regular), int(skipping), int(frequencyBug));
+	vxdebug("Time identical: %i, backwards: %i, regular: %i, skipping: %i, frequency bug: %i", int(identical),
+	        int(backwards), int(regular), int(skipping), int(frequencyBug));
 	if (identical > regular)
 		vxwarning("The system timer is of relatively low resolution, you may experience issues");
 	if (backwards || frequencyBug)

@@ -49,12 +49,12 @@ bool allocateThreadSlot()
 	return true;
 }
 
-bool setThreadSlot(void *value)
+bool setThreadSlot(void* value)
 {
 	return pthread_setspecific(TLSKey, value) == 0;
 }
 
-uint64 maskFromSet(const cpu_set_t &set)
+uint64 maskFromSet(const cpu_set_t& set)
 {
 	uint64 mask = 0;
 	for (int i = 0; i < 64; ++i)
@@ -85,20 +85,20 @@ namespace
 CWinThread MainThreadWrapper(pthread_self(), systemThreadId());
 } // namespace
 
-IThread *IThread::create(IRunnable *runnable, uint32 stackSize)
+IThread* IThread::create(IRunnable* runnable, uint32 stackSize)
 {
 	return new CWinThread(runnable, stackSize);
 }
 
-IThread *IThread::getCurrentThread()
+IThread* IThread::getCurrentThread()
 {
 	vxassert(TLSThreadPointer != 0xffffffff);
 	if (TLSThreadPointer == 0xffffffff)
 		return nullptr;
-	return static_cast<IThread *>(pthread_getspecific(TLSKey));
+	return static_cast<IThread*>(pthread_getspecific(TLSKey));
 }
 
-IProcess *IProcess::getCurrentProcess()
+IProcess* IProcess::getCurrentProcess()
 {
 	// Built on first use, so that other libraries' start-up code may already ask for it.
 	static CWinProcess currentProcess{uint32(::getpid())};
@@ -108,18 +108,18 @@ IProcess *IProcess::getCurrentProcess()
 // ---------------------------------------------------------------------------------------------
 // CWinThread
 
-CWinThread::CWinThread(IRunnable *runnable, uint32 stackSize)
-	: Runnable(runnable), _SuspendCount(-1), ThreadHandle(nullptr), ThreadId(0), _MainThread(false), _StackSize(stackSize),
-	  _Finished(false), _Priority(0), _PriorityBoost(false)
+CWinThread::CWinThread(IRunnable* runnable, uint32 stackSize)
+    : Runnable(runnable), _SuspendCount(-1), ThreadHandle(nullptr), ThreadId(0), _MainThread(false),
+      _StackSize(stackSize), _Finished(false), _Priority(0), _PriorityBoost(false)
 {
 }
 
 CWinThread::CWinThread(pthread_t threadHandle, uint32 threadId)
-	: Runnable(nullptr), _SuspendCount(0), ThreadHandle(new CHandle{threadHandle}), ThreadId(threadId), _MainThread(true),
-	  _StackSize(0), _Finished(false), _Priority(0), _PriorityBoost(true)
+    : Runnable(nullptr), _SuspendCount(0), ThreadHandle(new CHandle{threadHandle}), ThreadId(threadId),
+      _MainThread(true), _StackSize(0), _Finished(false), _Priority(0), _PriorityBoost(true)
 {
 	bool slot = allocateThreadSlot();
-	vxassert(TLSThreadPointer!=0xffffffff);
+	vxassert(TLSThreadPointer != 0xffffffff);
 	if (slot)
 	{
 		bool stored = setThreadSlot(this);
@@ -138,7 +138,7 @@ CWinThread::~CWinThread()
 {
 	if (_MainThread)
 	{
-		vxassert(TLSThreadPointer!=0xffffffff);
+		vxassert(TLSThreadPointer != 0xffffffff);
 		if (TLSThreadPointer != 0xffffffff)
 		{
 			pthread_key_delete(TLSKey);
@@ -158,9 +158,9 @@ CWinThread::~CWinThread()
 	}
 }
 
-void *CWinThread::ProxyFunc(void *param)
+void* CWinThread::ProxyFunc(void* param)
 {
-	CWinThread *parent = static_cast<CWinThread *>(param);
+	CWinThread* parent = static_cast<CWinThread*>(param);
 	parent->ThreadId = systemThreadId();
 	parent->ThreadId.notify_all();
 	vxassert(TLSThreadPointer != 0xffffffff);
@@ -170,7 +170,7 @@ void *CWinThread::ProxyFunc(void *param)
 	{
 		parent->Runnable->run();
 	}
-	catch (const std::exception &e)
+	catch (const std::exception& e)
 	{
 		vxwarning("Exception left a thread's run: %s", e.what());
 	}
@@ -186,7 +186,8 @@ void *CWinThread::ProxyFunc(void *param)
 void CWinThread::start()
 {
 	if (isRunning())
-		throw EThread("Starting a thread that is already started, existing thread will continue running, this should not happen");
+		throw EThread(
+		    "Starting a thread that is already started, existing thread will continue running, this should not happen");
 	// A thread that ended but was not waited for is collected first.
 	if (ThreadHandle && !_MainThread)
 		wait();
@@ -196,10 +197,11 @@ void CWinThread::start()
 	pthread_attr_t attr;
 	pthread_attr_init(&attr);
 	if (_StackSize != 0)
-		pthread_attr_setstacksize(&attr, _StackSize < PTHREAD_STACK_MIN ? size_t(PTHREAD_STACK_MIN) : size_t(_StackSize));
+		pthread_attr_setstacksize(&attr,
+		                          _StackSize < PTHREAD_STACK_MIN ? size_t(PTHREAD_STACK_MIN) : size_t(_StackSize));
 	_Finished = false;
 	ThreadId = 0;
-	CHandle *handle = new CHandle;
+	CHandle* handle = new CHandle;
 	int res = pthread_create(&handle->Thread, &attr, ProxyFunc, this);
 	pthread_attr_destroy(&attr);
 	if (res != 0)
@@ -288,10 +290,10 @@ std::string CWinThread::getUserName()
 {
 	std::vector<char> buf(16384);
 	passwd pw;
-	passwd *result = nullptr;
+	passwd* result = nullptr;
 	if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_name)
 		return std::string(result->pw_name).substr(0, 511);
-	const char *env = std::getenv("USER");
+	const char* env = std::getenv("USER");
 	if (!env || !*env)
 		env = std::getenv("LOGNAME");
 	return env ? std::string(env).substr(0, 511) : std::string();
@@ -352,13 +354,13 @@ bool CWinProcess::setCPUMask(uint64 mask)
 	// Affinity belongs to threads here: set it on every thread of the process.
 	cpu_set_t set = setFromMask(mask);
 	std::string dir = "/proc/" + toString("%u", _ProcessHandle) + "/task";
-	DIR *d = opendir(dir.c_str());
+	DIR* d = opendir(dir.c_str());
 	if (!d)
 		return sched_setaffinity(pid_t(_ProcessHandle), sizeof(set), &set) == 0;
 	bool ok = true;
-	while (dirent *e = readdir(d))
+	while (dirent* e = readdir(d))
 	{
-		char *end = nullptr;
+		char* end = nullptr;
 		long tid = std::strtol(e->d_name, &end, 10);
 		if (tid <= 0 || *end)
 			continue;
@@ -372,15 +374,15 @@ bool CWinProcess::setCPUMask(uint64 mask)
 namespace
 {
 
-bool procEnumProcesses(uint32 *ids, uint32 bytes, uint32 *bytesUsed)
+bool procEnumProcesses(uint32* ids, uint32 bytes, uint32* bytesUsed)
 {
-	DIR *d = opendir("/proc");
+	DIR* d = opendir("/proc");
 	if (!d)
 		return false;
 	uint32 capacity = bytes / 4, n = 0;
-	while (dirent *e = readdir(d))
+	while (dirent* e = readdir(d))
 	{
-		char *end = nullptr;
+		char* end = nullptr;
 		unsigned long pid = std::strtoul(e->d_name, &end, 10);
 		if (!*e->d_name || *end || pid == 0 || pid > 0xffffffffu)
 			continue;
@@ -393,10 +395,10 @@ bool procEnumProcesses(uint32 *ids, uint32 bytes, uint32 *bytesUsed)
 }
 
 // The mapped files of a process, in order of first appearance.
-bool readModules(uint32 processId, std::vector<std::string> &modules)
+bool readModules(uint32 processId, std::vector<std::string>& modules)
 {
 	std::string path = "/proc/" + toString("%u", processId) + "/maps";
-	FILE *f = std::fopen(path.c_str(), "r");
+	FILE* f = std::fopen(path.c_str(), "r");
 	if (!f)
 		return false;
 	modules.clear();
@@ -407,11 +409,11 @@ bool readModules(uint32 processId, std::vector<std::string> &modules)
 		bool complete = len && line[len - 1] == '\n';
 		if (complete)
 			line[--len] = 0;
-		const char *name = std::strchr(line.data(), '/');
+		const char* name = std::strchr(line.data(), '/');
 		if (name && (modules.empty() || modules.back() != name))
 		{
 			bool seen = false;
-			for (const std::string &m : modules)
+			for (const std::string& m : modules)
 				if (m == name)
 				{
 					seen = true;
@@ -436,7 +438,7 @@ std::mutex ModuleCacheMutex;
 uint32 ModuleCachePid = 0;
 std::vector<std::string> ModuleCache;
 
-bool procEnumProcessModules(uint32 processId, uint32 *modules, uint32 bytes, uint32 *bytesNeeded)
+bool procEnumProcessModules(uint32 processId, uint32* modules, uint32 bytes, uint32* bytesNeeded)
 {
 	std::lock_guard<std::mutex> lock(ModuleCacheMutex);
 	ModuleCachePid = 0;
@@ -450,7 +452,7 @@ bool procEnumProcessModules(uint32 processId, uint32 *modules, uint32 bytes, uin
 	return true;
 }
 
-uint32 procGetModuleFileName(uint32 processId, uint32 module, char *name, uint32 size)
+uint32 procGetModuleFileName(uint32 processId, uint32 module, char* name, uint32 size)
 {
 	std::lock_guard<std::mutex> lock(ModuleCacheMutex);
 	if (ModuleCachePid != processId)
@@ -462,7 +464,7 @@ uint32 procGetModuleFileName(uint32 processId, uint32 module, char *name, uint32
 	}
 	if (module >= ModuleCache.size() || size == 0)
 		return 0;
-	const std::string &m = ModuleCache[module];
+	const std::string& m = ModuleCache[module];
 	uint32 len = uint32(std::min<size_t>(m.size(), size - 1));
 	std::memcpy(name, m.data(), len);
 	name[len] = 0;
@@ -479,13 +481,13 @@ bool procOpenProcess(uint32 processId)
 	return true;
 }
 
-std::string fileNamePart(const std::string &path)
+std::string fileNamePart(const std::string& path)
 {
 	size_t pos = path.find_last_of("/\\");
 	return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
-bool sameTextIgnoringCase(const std::string &a, const std::string &b)
+bool sameTextIgnoringCase(const std::string& a, const std::string& b)
 {
 	if (a.size() != b.size())
 		return false;
@@ -537,7 +539,7 @@ bool CPSAPILib::init()
 	return true;
 }
 
-bool CWinProcess::enumProcessesId(std::vector<uint32> &processesId)
+bool CWinProcess::enumProcessesId(std::vector<uint32>& processesId)
 {
 	if (!CPSAPILib::init() || !CPSAPILib::EnumProcesses)
 		return false;
@@ -561,7 +563,7 @@ bool CWinProcess::enumProcessesId(std::vector<uint32> &processesId)
 	return true;
 }
 
-bool CWinProcess::getProcessModules(uint32 processId, std::vector<std::string> &moduleNames)
+bool CWinProcess::getProcessModules(uint32 processId, std::vector<std::string>& moduleNames)
 {
 	if (!CPSAPILib::init() || !CPSAPILib::EnumProcessModules || !CPSAPILib::GetModuleFileNameExA)
 		return false;
@@ -588,7 +590,7 @@ bool CWinProcess::getProcessModules(uint32 processId, std::vector<std::string> &
 	return true;
 }
 
-uint32 CWinProcess::findProcessIdByModuleName(const std::string &moduleFileName)
+uint32 CWinProcess::findProcessIdByModuleName(const std::string& moduleFileName)
 {
 	std::vector<uint32> ids;
 	if (!enumProcessesId(ids))
@@ -598,7 +600,7 @@ uint32 CWinProcess::findProcessIdByModuleName(const std::string &moduleFileName)
 	{
 		if (!getProcessModules(id, modules))
 			continue;
-		for (const std::string &m : modules)
+		for (const std::string& m : modules)
 			if (sameTextIgnoringCase(fileNamePart(m), moduleFileName))
 				return id;
 	}
@@ -615,7 +617,7 @@ bool CWinProcess::terminateProcess(uint32 processId, uint /*exitCode*/)
 	return ::kill(pid_t(processId), SIGKILL) == 0;
 }
 
-bool CWinProcess::terminateProcessByModuleName(const std::string &moduleFileName, uint exitCode)
+bool CWinProcess::terminateProcessByModuleName(const std::string& moduleFileName, uint exitCode)
 {
 	return terminateProcess(findProcessIdByModuleName(moduleFileName), exitCode);
 }

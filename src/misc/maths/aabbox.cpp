@@ -99,8 +99,7 @@ bool CAABBox::intersect(const CBSphere& s) const
 
 namespace
 {
-template <class F>
-bool anyCorner(const CAABBox& box, F test)
+template <class F> bool anyCorner(const CAABBox& box, F test)
 {
 	const CVector& c = box.Center;
 	const CVector& h = box.HalfSize;

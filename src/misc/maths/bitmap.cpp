@@ -9,20 +9,18 @@
 namespace VXMISC
 {
 
-ESeekFailed::ESeekFailed(const std::string& reason) : EStream(reason)
-{
-}
+ESeekFailed::ESeekFailed(const std::string& reason) : EStream(reason) {}
 
 const uint32 CBitmap::bitPerPixels[ModeCount] = {
-	32, // RGBA
-	8,  // Luminance
-	8,  // Alpha
-	16, // AlphaLuminance
-	4,  // DXTC1
-	4,  // DXTC1Alpha
-	8,  // DXTC3
-	8,  // DXTC5
-	16, // DsDt
+    32, // RGBA
+    8,  // Luminance
+    8,  // Alpha
+    16, // AlphaLuminance
+    4,  // DXTC1
+    4,  // DXTC1Alpha
+    8,  // DXTC3
+    8,  // DXTC5
+    16, // DsDt
 };
 
 CBitmap::CBitmap() = default;
@@ -114,19 +112,19 @@ uint32 CBitmap::getFullMipMapCount() const
 
 CObjectVector<uint8, false>& CBitmap::getPixels(uint32 numMipMap)
 {
-	vxassert(numMipMap<MAX_MIPMAP);
+	vxassert(numMipMap < MAX_MIPMAP);
 	return _Data[numMipMap < MAX_MIPMAP ? numMipMap : 0];
 }
 
 const CObjectVector<uint8, false>& CBitmap::getPixels(uint32 numMipMap) const
 {
-	vxassert(numMipMap<MAX_MIPMAP);
+	vxassert(numMipMap < MAX_MIPMAP);
 	return _Data[numMipMap < MAX_MIPMAP ? numMipMap : 0];
 }
 
 void CBitmap::resizeMipMap(uint32 numMipMap, sint32 width, sint32 height, bool reset)
 {
-	vxassert(numMipMap<MAX_MIPMAP);
+	vxassert(numMipMap < MAX_MIPMAP);
 	if (numMipMap >= MAX_MIPMAP)
 		return;
 	_Data[numMipMap].clear();
@@ -243,15 +241,14 @@ struct CGlyphRow
 
 // One 16x16 glyph per pattern, rows 0 to 15.
 const CGlyphRow ArrowGlyph[16] = {
-	{1, 0, 1, 0},  {7, 7, 1, 0},  {6, 8, 1, 0},  {6, 8, 1, 0},  {5, 9, 1, 0},  {5, 9, 1, 0},
-	{4, 10, 1, 0}, {4, 10, 1, 0}, {3, 11, 1, 0}, {6, 8, 1, 0},  {6, 8, 1, 0},  {6, 8, 1, 0},
-	{6, 8, 1, 0},  {6, 8, 1, 0},  {6, 8, 1, 0},  {1, 0, 1, 0},
+    {1, 0, 1, 0},  {7, 7, 1, 0}, {6, 8, 1, 0}, {6, 8, 1, 0}, {5, 9, 1, 0}, {5, 9, 1, 0}, {4, 10, 1, 0}, {4, 10, 1, 0},
+    {3, 11, 1, 0}, {6, 8, 1, 0}, {6, 8, 1, 0}, {6, 8, 1, 0}, {6, 8, 1, 0}, {6, 8, 1, 0}, {6, 8, 1, 0},  {1, 0, 1, 0},
 };
 
 const CGlyphRow TwoGlyph[16] = {
-	{1, 0, 1, 0}, {1, 0, 1, 0},  {6, 9, 1, 0},  {5, 10, 1, 0}, {4, 6, 10, 11}, {4, 5, 10, 11},
-	{10, 11, 1, 0}, {9, 10, 1, 0}, {8, 10, 1, 0}, {7, 9, 1, 0},  {6, 8, 1, 0},   {5, 7, 1, 0},
-	{4, 11, 1, 0}, {4, 11, 1, 0}, {1, 0, 1, 0},  {1, 0, 1, 0},
+    {1, 0, 1, 0},   {1, 0, 1, 0},  {6, 9, 1, 0},  {5, 10, 1, 0}, {4, 6, 10, 11}, {4, 5, 10, 11},
+    {10, 11, 1, 0}, {9, 10, 1, 0}, {8, 10, 1, 0}, {7, 9, 1, 0},  {6, 8, 1, 0},   {5, 7, 1, 0},
+    {4, 11, 1, 0},  {4, 11, 1, 0}, {1, 0, 1, 0},  {1, 0, 1, 0},
 };
 
 // The glyph repeated four times in a 32x32 byte pattern.

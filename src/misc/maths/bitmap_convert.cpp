@@ -19,8 +19,7 @@ namespace
 #ifdef VX_PIXEL_ROWS_SSSE3
 // Four pixels per shuffle; 16 bytes read for 12, so it stops two pixels before the row's end.
 // In place (src = dst + width) each store lands on bytes already read.
-__attribute__((target("ssse3"))) uint32 expandRow3To4Ssse3(const uint8* src, uint32 width, uint8* dst,
-                                                          bool swapRedBlue)
+__attribute__((target("ssse3"))) uint32 expandRow3To4Ssse3(const uint8* src, uint32 width, uint8* dst, bool swapRedBlue)
 {
 	const __m128i order = swapRedBlue ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
 	                                  : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -35,7 +34,8 @@ __attribute__((target("ssse3"))) uint32 expandRow3To4Ssse3(const uint8* src, uin
 	return x;
 }
 
-const bool HasSsse3 = [] {
+const bool HasSsse3 = []
+{
 	__builtin_cpu_init();
 	return __builtin_cpu_supports("ssse3") != 0;
 }();
@@ -68,37 +68,71 @@ void convertPixel(CBitmap::TPixelFormat from, CBitmap::TPixelFormat to, const ui
 		case CBitmap::RGBA:
 			switch (from)
 			{
-				case CBitmap::Luminance: d[0] = d[1] = d[2] = s[0]; d[3] = 255; break;
-				case CBitmap::Alpha: d[0] = d[1] = d[2] = 255; d[3] = s[0]; break;
-				case CBitmap::AlphaLuminance: d[0] = d[1] = d[2] = s[0]; d[3] = s[1]; break;
-				default: break;
+				case CBitmap::Luminance:
+					d[0] = d[1] = d[2] = s[0];
+					d[3] = 255;
+					break;
+				case CBitmap::Alpha:
+					d[0] = d[1] = d[2] = 255;
+					d[3] = s[0];
+					break;
+				case CBitmap::AlphaLuminance:
+					d[0] = d[1] = d[2] = s[0];
+					d[3] = s[1];
+					break;
+				default:
+					break;
 			}
 			break;
 		case CBitmap::AlphaLuminance:
 			switch (from)
 			{
-				case CBitmap::RGBA: d[0] = grey(s[0], s[1], s[2]); d[1] = s[3]; break;
-				case CBitmap::Luminance: d[0] = s[0]; d[1] = 255; break;
-				case CBitmap::Alpha: d[0] = 0; d[1] = s[0]; break;
-				default: break;
+				case CBitmap::RGBA:
+					d[0] = grey(s[0], s[1], s[2]);
+					d[1] = s[3];
+					break;
+				case CBitmap::Luminance:
+					d[0] = s[0];
+					d[1] = 255;
+					break;
+				case CBitmap::Alpha:
+					d[0] = 0;
+					d[1] = s[0];
+					break;
+				default:
+					break;
 			}
 			break;
 		case CBitmap::Luminance:
 			switch (from)
 			{
-				case CBitmap::RGBA: d[0] = grey(s[0], s[1], s[2]); break;
-				case CBitmap::Alpha: d[0] = s[0]; break;
-				case CBitmap::AlphaLuminance: d[0] = s[0]; break;
-				default: break;
+				case CBitmap::RGBA:
+					d[0] = grey(s[0], s[1], s[2]);
+					break;
+				case CBitmap::Alpha:
+					d[0] = s[0];
+					break;
+				case CBitmap::AlphaLuminance:
+					d[0] = s[0];
+					break;
+				default:
+					break;
 			}
 			break;
 		case CBitmap::Alpha:
 			switch (from)
 			{
-				case CBitmap::RGBA: d[0] = s[3]; break;
-				case CBitmap::Luminance: d[0] = s[0]; break;
-				case CBitmap::AlphaLuminance: d[0] = s[1]; break;
-				default: break;
+				case CBitmap::RGBA:
+					d[0] = s[3];
+					break;
+				case CBitmap::Luminance:
+					d[0] = s[0];
+					break;
+				case CBitmap::AlphaLuminance:
+					d[0] = s[1];
+					break;
+				default:
+					break;
 			}
 			break;
 		default:
@@ -146,12 +180,18 @@ bool CBitmap::convertToType(TPixelFormat type)
 		return true;
 	switch (type)
 	{
-		case RGBA: return convertToRGBA();
-		case Luminance: return convertToLuminance();
-		case Alpha: return convertToAlpha();
-		case AlphaLuminance: return convertToAlphaLuminance();
-		case DXTC5: return convertToDXTC5();
-		default: return false;
+		case RGBA:
+			return convertToRGBA();
+		case Luminance:
+			return convertToLuminance();
+		case Alpha:
+			return convertToAlpha();
+		case AlphaLuminance:
+			return convertToAlphaLuminance();
+		case DXTC5:
+			return convertToDXTC5();
+		default:
+			return false;
 	}
 }
 
@@ -159,15 +199,22 @@ bool CBitmap::convertToRGBA()
 {
 	switch (PixelFormat)
 	{
-		case RGBA: return true;
+		case RGBA:
+			return true;
 		case Luminance:
 		case Alpha:
-		case AlphaLuminance: return convertUncompressed(*this, RGBA);
-		case DXTC1: return decodeDXTC1(false);
-		case DXTC1Alpha: return decodeDXTC1(true);
-		case DXTC3: return decodeDXTC3();
-		case DXTC5: return decodeDXTC5();
-		default: return false;
+		case AlphaLuminance:
+			return convertUncompressed(*this, RGBA);
+		case DXTC1:
+			return decodeDXTC1(false);
+		case DXTC1Alpha:
+			return decodeDXTC1(true);
+		case DXTC3:
+			return decodeDXTC3();
+		case DXTC5:
+			return decodeDXTC5();
+		default:
+			return false;
 	}
 }
 

@@ -10,9 +10,7 @@
 namespace VXMISC
 {
 
-EDDSBadHeader::EDDSBadHeader() : EStream("Bad or unrecognized DDS file header")
-{
-}
+EDDSBadHeader::EDDSBadHeader() : EStream("Bad or unrecognized DDS file header") {}
 
 namespace
 {
@@ -242,8 +240,8 @@ uint8 CBitmap::readDDS(IStream& f, uint32 mipMapSkip)
 
 namespace
 {
-bool decodeLevels(CBitmap& bitmap, CObjectVector<uint8, false>* data, uint32 mipMapCount, uint32 width,
-                  uint32 height, CBitmap::TPixelFormat format)
+bool decodeLevels(CBitmap& bitmap, CObjectVector<uint8, false>* data, uint32 mipMapCount, uint32 width, uint32 height,
+                  CBitmap::TPixelFormat format)
 {
 	// Every level is decoded aside and swapped in at the end, as the DDS reader does: a failure
 	// on any level (an allocation) leaves the bitmap whole in its old format.
@@ -278,8 +276,7 @@ bool decodeLevels(CBitmap& bitmap, CObjectVector<uint8, false>* data, uint32 mip
 		{
 			decoded[i].resize(w * h * 4);
 			for (uint32 y = 0; y < h; ++y)
-				std::memcpy(decoded[i].getPtr() + size_t(y) * w * 4, work.getPtr() + size_t(y) * W * 4,
-							size_t(w) * 4);
+				std::memcpy(decoded[i].getPtr() + size_t(y) * w * 4, work.getPtr() + size_t(y) * W * 4, size_t(w) * 4);
 		}
 	}
 	for (uint32 i = 0; i < count; ++i)
@@ -382,7 +379,7 @@ void flipColourIndices(uint8* colour, bool vertical, uint32 side)
 
 void CBitmap::flipDXTCMipMap(bool vertical, uint32 mm, TDXTCBlock type)
 {
-	vxassert(mm<MAX_MIPMAP);
+	vxassert(mm < MAX_MIPMAP);
 	if (mm >= MAX_MIPMAP)
 		return;
 	const uint32 w = getWidth(mm), h = getHeight(mm);
@@ -390,7 +387,7 @@ void CBitmap::flipDXTCMipMap(bool vertical, uint32 mm, TDXTCBlock type)
 		return;
 	const uint32 wBlock = (w + 3) / 4, hBlock = (h + 3) / 4;
 	const uint32 blockSizeU32 = type == DXT1Block ? 2 : 4;
-	vxassert(_Data[mm].size()==wBlock*hBlock*blockSizeU32*4);
+	vxassert(_Data[mm].size() == wBlock * hBlock * blockSizeU32 * 4);
 	if (uint64(_Data[mm].size()) != uint64(wBlock) * hBlock * blockSizeU32 * 4)
 		return;
 	if ((vertical && h == 1) || (!vertical && w == 1))
@@ -459,10 +456,17 @@ void CBitmap::flipDXTCLevels(bool vertical)
 	switch (PixelFormat)
 	{
 		case DXTC1:
-		case DXTC1Alpha: type = DXT1Block; break;
-		case DXTC3: type = DXT3Block; break;
-		case DXTC5: type = DXT5Block; break;
-		default: return;
+		case DXTC1Alpha:
+			type = DXT1Block;
+			break;
+		case DXTC3:
+			type = DXT3Block;
+			break;
+		case DXTC5:
+			type = DXT5Block;
+			break;
+		default:
+			return;
 	}
 	if (!isPowerOf2(sint32(getWidth())) || !isPowerOf2(sint32(getHeight())))
 		return;

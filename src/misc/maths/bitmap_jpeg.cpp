@@ -400,7 +400,7 @@ struct TJpegWrite
 	uint32 BytesPerPixel; // of the source pixels
 	uint32 Components;    // 3 (RGB) or 1 (grey)
 	int Quality;
-	uint8* Row;           // malloc'ed row buffer
+	uint8* Row; // malloc'ed row buffer
 	const char* Failure;
 };
 
@@ -512,11 +512,18 @@ bool CBitmap::writeJPG(IStream& f, uint8 quality)
 	uint32 bpp, components;
 	switch (PixelFormat)
 	{
-		case RGBA: bpp = 4, components = 3; break;
+		case RGBA:
+			bpp = 4, components = 3;
+			break;
 		case Luminance:
-		case Alpha: bpp = 1, components = 1; break;
-		case AlphaLuminance: bpp = 2, components = 1; break;
-		default: return false;
+		case Alpha:
+			bpp = 1, components = 1;
+			break;
+		case AlphaLuminance:
+			bpp = 2, components = 1;
+			break;
+		default:
+			return false;
 	}
 	const uint32 width = getWidth(), height = getHeight();
 	if (width == 0 || height == 0 || uint64(_Data[0].size()) < uint64(width) * height * bpp)

@@ -13,9 +13,9 @@ namespace VXMISC
 
 namespace
 {
-const uint32 DDS_HEADER = 0x20534444;  // "DDS "
-const uint32 PNG_HEADER = 0x474E5089;  // 0x89 "PNG"
-const uint32 JPG_HEADER = 0xE0FFD8FF;  // start of image, then APP0
+const uint32 DDS_HEADER = 0x20534444; // "DDS "
+const uint32 PNG_HEADER = 0x474E5089; // 0x89 "PNG"
+const uint32 JPG_HEADER = 0xE0FFD8FF; // start of image, then APP0
 const uint32 DDSD_LINEARSIZE = 0x80000;
 
 bool isTGAType(uint8 type)

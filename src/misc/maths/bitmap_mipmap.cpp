@@ -27,8 +27,7 @@ CRGBAF toFloat(const CRGBA& c)
 	return CRGBAF(c.R / 255.f, c.G / 255.f, c.B / 255.f, c.A / 255.f);
 }
 
-template <class TReal>
-CRGBAF scaled(const CRGBAF& c, TReal f)
+template <class TReal> CRGBAF scaled(const CRGBAF& c, TReal f)
 {
 	return CRGBAF(float(c.R * f), float(c.G * f), float(c.B * f), float(c.A * f));
 }
@@ -53,7 +52,7 @@ void resampleLine(const CRGBAF* src, sint32 srcStride, sint32 n, CRGBAF* dst, si
 			const sint32 i = sint32(std::floor(p));
 			const TStep t = p - TStep(i);
 			const TStep fVirgule = t;
-			vxassert(fVirgule>=0.f);
+			vxassert(fVirgule >= 0.f);
 			CRGBAF r;
 			if (t < TStep(0.5))
 			{
@@ -77,12 +76,12 @@ void resampleLine(const CRGBAF* src, sint32 srcStride, sint32 n, CRGBAF* dst, si
 	if (isX)
 	{
 		const double fXdelta = d;
-		vxassert(fXdelta>1.f);
+		vxassert(fXdelta > 1.f);
 	}
 	else
 	{
 		const double fYdelta = d;
-		vxassert(fYdelta>1.f);
+		vxassert(fYdelta > 1.f);
 	}
 	double p = 0;
 	for (sint32 k = 0; k < m; ++k)
@@ -185,8 +184,8 @@ void CBitmap::resample(sint32 nNewWidth, sint32 nNewHeight)
 		buildMipMaps();
 }
 
-void CBitmap::resamplePicture32(const CRGBA* pSrc, CRGBA* pDest, sint32 nSrcWidth, sint32 nSrcHeight,
-                                sint32 nDestWidth, sint32 nDestHeight)
+void CBitmap::resamplePicture32(const CRGBA* pSrc, CRGBA* pDest, sint32 nSrcWidth, sint32 nSrcHeight, sint32 nDestWidth,
+                                sint32 nDestHeight)
 {
 	if (nSrcWidth <= 0 || nSrcHeight <= 0 || nDestWidth <= 0 || nDestHeight <= 0)
 		return;
@@ -204,8 +203,8 @@ void CBitmap::resamplePicture32(const CRGBA* pSrc, CRGBA* pDest, sint32 nSrcWidt
 		source[i] = toFloat(pSrc[i]);
 	std::vector<CRGBAF> work(workCount);
 	for (sint32 y = 0; y < nSrcHeight; ++y)
-		resampleLine<float>(&source[size_t(y) * nSrcWidth], 1, nSrcWidth, &work[size_t(y) * nDestWidth], 1,
-		                    nDestWidth, true);
+		resampleLine<float>(&source[size_t(y) * nSrcWidth], 1, nSrcWidth, &work[size_t(y) * nDestWidth], 1, nDestWidth,
+		                    true);
 	std::vector<CRGBAF> column{};
 	column.resize(size_t(nDestHeight));
 	for (sint32 x = 0; x < nDestWidth; ++x)

@@ -53,7 +53,8 @@ void CBitmap::blit(const CBitmap& src, sint32 srcX, sint32 srcY, sint32 srcWidth
 	// 64-bit so that extreme arguments cannot overflow.
 	sint64 sx = srcX, sy = srcY, sw = srcWidth, sh = srcHeight, dx = destX, dy = destY;
 	const sint64 srcW = src.getWidth(), srcH = src.getHeight(), dstW = getWidth(), dstH = getHeight();
-	auto clipAxis = [](sint64& s, sint64& size, sint64& d, sint64 srcSide, sint64 dstSide) {
+	auto clipAxis = [](sint64& s, sint64& size, sint64& d, sint64 srcSide, sint64 dstSide)
+	{
 		if (s < 0)
 		{
 			size += s;
@@ -194,7 +195,8 @@ void CBitmap::blend(CBitmap& Bm0, CBitmap& Bm1, uint16 factor, bool inputBitmapI
 	CBitmap copy0, copy1;
 	CBitmap* src0 = &Bm0;
 	CBitmap* src1 = &Bm1;
-	auto toRGBA = [&](CBitmap*& bm, CBitmap& copy) {
+	auto toRGBA = [&](CBitmap*& bm, CBitmap& copy)
+	{
 		if (bm->PixelFormat == RGBA)
 			return true;
 		if (!inputBitmapIsMutable)
@@ -393,7 +395,8 @@ CRGBAF CBitmap::getColor(float x, float y, bool tileU, bool tileV) const
 		return CRGBAF(0, 0, 0, 0);
 
 	// Sample cells and weight on one axis.
-	auto axis = [](float v, uint32 side, bool tile, uint32& c0, uint32& c1, float& t) {
+	auto axis = [](float v, uint32 side, bool tile, uint32& c0, uint32& c1, float& t)
+	{
 		if (!tile)
 		{
 			if (!(v >= 0.f))

@@ -79,18 +79,18 @@ struct TPngRead
 	png_structp Png;
 	png_infop Info;
 	png_bytepp Rows;
-	png_bytep Block; // the decoded rows when they do not go straight to the bitmap
+	png_bytep Block;   // the decoded rows when they do not go straight to the bitmap
 	png_bytep Scratch; // one row of 16-bit samples, for Gamma16
 	png_size_t RowBytes;
 	uint32 Width;
 	uint32 Height;
 	uint32 Channels;
 	int ColorType;
-	bool ExpandRGB; // 8-bit RGB rows made RGBA here rather than by libpng's filler
-	bool ExpandPalette; // 8-bit palette rows made RGBA here rather than by libpng's expansion
+	bool ExpandRGB;       // 8-bit RGB rows made RGBA here rather than by libpng's filler
+	bool ExpandPalette;   // 8-bit palette rows made RGBA here rather than by libpng's expansion
 	const uint8* Gamma16; // 16-bit RGBA rows made 8-bit here through these tables (see gamma16Tables)
-	uint32 Palette[256]; // for ExpandPalette: R G B A of each index, in memory order
-	uint64 DecodedLimit; // 0: not bounded
+	uint32 Palette[256];  // for ExpandPalette: R G B A of each index, in memory order
+	uint64 DecodedLimit;  // 0: not bounded
 	const char* Failure;
 };
 
@@ -534,10 +534,18 @@ bool encodePng(TPngWrite* w, TPngIo* io)
 	int colorType;
 	switch (w->Depth)
 	{
-		case 8: colorType = PNG_COLOR_TYPE_GRAY; break;
-		case 16: colorType = PNG_COLOR_TYPE_GRAY_ALPHA; break;
-		case 24: colorType = PNG_COLOR_TYPE_RGB; break;
-		default: colorType = PNG_COLOR_TYPE_RGB_ALPHA; break;
+		case 8:
+			colorType = PNG_COLOR_TYPE_GRAY;
+			break;
+		case 16:
+			colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+			break;
+		case 24:
+			colorType = PNG_COLOR_TYPE_RGB;
+			break;
+		default:
+			colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+			break;
 	}
 	png_set_IHDR(w->Png, w->Info, w->Width, w->Height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
 	             PNG_FILTER_TYPE_DEFAULT);
@@ -592,10 +600,17 @@ uint8 CBitmap::readPNG(IStream& f)
 		{
 			case PNG_COLOR_TYPE_RGB_ALPHA:
 			case PNG_COLOR_TYPE_RGB:
-			case PNG_COLOR_TYPE_PALETTE: format = RGBA, bpp = 4; break;
-			case PNG_COLOR_TYPE_GRAY: format = _GreyAsAlpha ? Alpha : Luminance, bpp = 1; break;
-			case PNG_COLOR_TYPE_GRAY_ALPHA: format = AlphaLuminance, bpp = 2; break;
-			default: break;
+			case PNG_COLOR_TYPE_PALETTE:
+				format = RGBA, bpp = 4;
+				break;
+			case PNG_COLOR_TYPE_GRAY:
+				format = _GreyAsAlpha ? Alpha : Luminance, bpp = 1;
+				break;
+			case PNG_COLOR_TYPE_GRAY_ALPHA:
+				format = AlphaLuminance, bpp = 2;
+				break;
+			default:
+				break;
 		}
 		// The filler makes every colour type at least as wide as the bytes taken from it.
 		const bool usable = bpp != 0 && r.Channels >= bpp && uint64(r.Width) * r.Height * bpp <= 0xffffffffu;
@@ -653,11 +668,18 @@ bool CBitmap::writePNG(IStream& f, uint32 depth)
 	uint32 sourceBpp;
 	switch (PixelFormat)
 	{
-		case RGBA: sourceBpp = 4; break;
+		case RGBA:
+			sourceBpp = 4;
+			break;
 		case Luminance:
-		case Alpha: sourceBpp = 1; break;
-		case AlphaLuminance: sourceBpp = 2; break;
-		default: return false;
+		case Alpha:
+			sourceBpp = 1;
+			break;
+		case AlphaLuminance:
+			sourceBpp = 2;
+			break;
+		default:
+			return false;
 	}
 	const uint32 width = getWidth(), height = getHeight();
 	if (width == 0 || height == 0 || uint64(_Data[0].size()) < uint64(width) * height * sourceBpp)

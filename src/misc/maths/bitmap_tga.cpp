@@ -57,9 +57,9 @@ void decodeRowBGRA(const uint8* src, uint32 width, uint8* dst)
 	for (; x + 4 <= width; x += 4)
 	{
 		const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(x) * 4));
-		const __m128i swapped = _mm_or_si128(_mm_and_si128(v, keep),
-		                                     _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
-		                                                  _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+		const __m128i swapped =
+		    _mm_or_si128(_mm_and_si128(v, keep), _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+		                                                      _mm_slli_epi32(_mm_and_si128(v, low), 16)));
 		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(x) * 4), swapped);
 	}
 #endif
@@ -352,7 +352,8 @@ bool CBitmap::writeTGA(IStream& f, uint32 depth, bool upsideDown)
 						break;
 					default: // 16
 					{
-						const uint32 word = (uint32(src[0] >> 3) << 10) | (uint32(src[1] >> 3) << 5) | uint32(src[2] >> 3);
+						const uint32 word =
+						    (uint32(src[0] >> 3) << 10) | (uint32(src[1] >> 3) << 5) | uint32(src[2] >> 3);
 						*dst++ = uint8(word & 0xff);
 						*dst++ = uint8(word >> 8);
 						break;

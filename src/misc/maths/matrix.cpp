@@ -861,20 +861,20 @@ CVector CMatrix::mulPoint(const CVector& p) const
 CVector4 CMatrix::operator*(const CVector4& v) const
 {
 	const float* e = get();
-	return CVector4(e[0] * v.x + e[4] * v.y + e[8] * v.z + e[12] * v.w,
-	                e[1] * v.x + e[5] * v.y + e[9] * v.z + e[13] * v.w,
-	                e[2] * v.x + e[6] * v.y + e[10] * v.z + e[14] * v.w,
-	                e[3] * v.x + e[7] * v.y + e[11] * v.z + e[15] * v.w);
+	return CVector4(
+	    e[0] * v.x + e[4] * v.y + e[8] * v.z + e[12] * v.w, e[1] * v.x + e[5] * v.y + e[9] * v.z + e[13] * v.w,
+	    e[2] * v.x + e[6] * v.y + e[10] * v.z + e[14] * v.w, e[3] * v.x + e[7] * v.y + e[11] * v.z + e[15] * v.w);
 }
 
 CPlane operator*(const CPlane& p, const CMatrix& m)
 {
 	const float* e = m.get();
 	const uint32 bits = m.StateBits;
-	if (bits & (CMatrix::StateRotation | CMatrix::StateScaleUniform | CMatrix::StateScaleAny | CMatrix::StateProjection))
-		return CPlane(p.a * e[0] + p.b * e[1] + p.c * e[2] + p.d * e[3], p.a * e[4] + p.b * e[5] + p.c * e[6] + p.d * e[7],
-		              p.a * e[8] + p.b * e[9] + p.c * e[10] + p.d * e[11],
-		              p.a * e[12] + p.b * e[13] + p.c * e[14] + p.d * e[15]);
+	if (bits &
+	    (CMatrix::StateRotation | CMatrix::StateScaleUniform | CMatrix::StateScaleAny | CMatrix::StateProjection))
+		return CPlane(
+		    p.a * e[0] + p.b * e[1] + p.c * e[2] + p.d * e[3], p.a * e[4] + p.b * e[5] + p.c * e[6] + p.d * e[7],
+		    p.a * e[8] + p.b * e[9] + p.c * e[10] + p.d * e[11], p.a * e[12] + p.b * e[13] + p.c * e[14] + p.d * e[15]);
 	if (bits & CMatrix::StateTranslation)
 		return CPlane(p.a, p.b, p.c, p.a * e[12] + p.b * e[13] + p.c * e[14] + p.d * e[15]);
 	return p;

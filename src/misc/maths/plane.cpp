@@ -33,8 +33,7 @@ CVector CPlane::intersect(const CVector& p0, const CVector& p1) const
 namespace
 {
 // Keeps the part of the segment on the side that keep accepts; false when none of it is.
-template <class TKeep>
-bool clipSegmentTo(const CPlane& plane, CVector& p0, CVector& p1, TKeep keep)
+template <class TKeep> bool clipSegmentTo(const CPlane& plane, CVector& p0, CVector& p1, TKeep keep)
 {
 	const float d0 = plane * p0;
 	const float d1 = plane * p1;
@@ -53,8 +52,7 @@ bool clipSegmentTo(const CPlane& plane, CVector& p0, CVector& p1, TKeep keep)
 
 // The walk of the convex polygon clips: each kept vertex, and a crossing wherever the edge from
 // the previous vertex enters or leaves the kept side.
-template <class TKept, class TCross, class TTake>
-void clipPolygonWalk(sint32 nIn, TKept kept, TCross cross, TTake take)
+template <class TKept, class TCross, class TTake> void clipPolygonWalk(sint32 nIn, TKept kept, TCross cross, TTake take)
 {
 	sint32 prev = nIn - 1;
 	for (sint32 j = 0; j < nIn; ++j)
@@ -110,7 +108,8 @@ sint32 CPlane::clipPolygonBack(const CVector* in, const CUV* inUV, CVector* out,
 	if (nIn <= 2)
 		return 0;
 	sint32 count = 0;
-	auto cross = [&](sint32 p, sint32 j) {
+	auto cross = [&](sint32 p, sint32 j)
+	{
 		const float dPrev = *this * in[p];
 		const float dCur = *this * in[j];
 		float t = dPrev / (dPrev - dCur);
@@ -120,12 +119,14 @@ sint32 CPlane::clipPolygonBack(const CVector* in, const CUV* inUV, CVector* out,
 		outUV[count] = inUV[j] * t + inUV[p] * (1.f - t);
 		++count;
 	};
-	auto take = [&](sint32 j) {
+	auto take = [&](sint32 j)
+	{
 		out[count] = in[j];
 		outUV[count] = inUV[j];
 		++count;
 	};
-	clipPolygonWalk(nIn, [&](sint32 j) { return (*this * in[j]) < 0.f; }, cross, take);
+	clipPolygonWalk(
+	    nIn, [&](sint32 j) { return (*this * in[j]) < 0.f; }, cross, take);
 	return count;
 }
 

@@ -79,8 +79,7 @@ namespace
 {
 // The three distinct indices of largest measure, the first found among equals; the indices stay
 // as given when no measure is above 0.
-template <class TMeasure>
-void bestTriplet(uint32 n, uint32& index0, uint32& index1, uint32& index2, TMeasure measureOf)
+template <class TMeasure> void bestTriplet(uint32 n, uint32& index0, uint32& index1, uint32& index2, TMeasure measureOf)
 {
 	float best = 0.f;
 	for (uint32 i = 0; i < n; ++i)
@@ -108,9 +107,9 @@ void bestTriplet(uint32 n, uint32& index0, uint32& index1, uint32& index2, TMeas
 void CPolygon::getBestTriplet(uint32& index0, uint32& index1, uint32& index2) const
 {
 	vxassert(Vertices.size() >= 3);
-	bestTriplet(uint32(Vertices.size()), index0, index1, index2, [this](uint32 i, uint32 j, uint32 k) {
-		return ((Vertices[j] - Vertices[i]) ^ (Vertices[k] - Vertices[i])).norm();
-	});
+	bestTriplet(uint32(Vertices.size()), index0, index1, index2,
+	            [this](uint32 i, uint32 j, uint32 k)
+	            { return ((Vertices[j] - Vertices[i]) ^ (Vertices[k] - Vertices[i])).norm(); });
 }
 
 void CPolygon::buildBasis(CMatrix& dest) const
@@ -189,12 +188,14 @@ void CPolygon2D::getBoundingRect(CVector2f& minCorner, CVector2f& maxCorner) con
 void CPolygon2D::getBestTriplet(uint32& index0, uint32& index1, uint32& index2) const
 {
 	vxassert(Vertices.size() >= 3);
-	bestTriplet(uint32(Vertices.size()), index0, index1, index2, [this](uint32 i, uint32 j, uint32 k) {
-		const CVector2f& vi = Vertices[i];
-		const CVector2f& vj = Vertices[j];
-		const CVector2f& vk = Vertices[k];
-		return std::fabs((vj.x - vi.x) * (vk.y - vi.y) - (vj.y - vi.y) * (vk.x - vi.x));
-	});
+	bestTriplet(uint32(Vertices.size()), index0, index1, index2,
+	            [this](uint32 i, uint32 j, uint32 k)
+	            {
+		            const CVector2f& vi = Vertices[i];
+		            const CVector2f& vj = Vertices[j];
+		            const CVector2f& vk = Vertices[k];
+		            return std::fabs((vj.x - vi.x) * (vk.y - vi.y) - (vj.y - vi.y) * (vk.x - vi.x));
+	            });
 }
 
 bool CPolygon2D::isCCWOriented() const
@@ -302,7 +303,8 @@ void CPolygon2D::buildConvexHull(CPolygon2D& dest) const
 			r = i;
 	leftIndex.erase(r);
 
-	auto unitDir = [this](const CVector2f& from, uint32 to) {
+	auto unitDir = [this](const CVector2f& from, uint32 to)
+	{
 		CVector2f d = Vertices[to] - from;
 		d.normalize();
 		return d;

@@ -87,8 +87,7 @@ CBounds scan(const CPolygon2D::TVec2fVect& v)
 }
 
 // Walks both chains of a polygon that is not flat: edge(upper, lower, isLeft) for each edge.
-template <class F>
-void walkChains(const CPolygon2D::TVec2fVect& v, const CBounds& b, bool doublePrecisionSide, F edge)
+template <class F> void walkChains(const CPolygon2D::TVec2fVect& v, const CBounds& b, bool doublePrecisionSide, F edge)
 {
 	const size_t n = v.size();
 	TIt e = b.Top;
@@ -133,7 +132,6 @@ void walkChains(const CPolygon2D::TVec2fVect& v, const CBounds& b, bool doublePr
 	}
 }
 
-
 // An edge of a chain over the rows of the outer and inner borders: the rows from the one of its top
 // point to the one of its bottom point, and the fixed-point x where it crosses the first row line
 // below its top point.
@@ -158,14 +156,15 @@ struct CEdgeRows
 };
 
 // The chains' edges that cross at least one row, each with its rows.
-template <class F>
-void walkEdgeRows(const CPolygon2D::TVec2fVect& v, const CBounds& b, sint32 firstRow, F edge)
+template <class F> void walkEdgeRows(const CPolygon2D::TVec2fVect& v, const CBounds& b, sint32 firstRow, F edge)
 {
-	walkChains(v, b, true, [&](const CVector2f& p0, const CVector2f& p1, bool left) {
-		const CEdgeRows e(p0, p1, firstRow);
-		if (e.Count > 0)
-			edge(e, p0, p1, left);
-	});
+	walkChains(v, b, true,
+	           [&](const CVector2f& p0, const CVector2f& p1, bool left)
+	           {
+		           const CEdgeRows e(p0, p1, firstRow);
+		           if (e.Count > 0)
+			           edge(e, p0, p1, left);
+	           });
 }
 
 // Moves one border of row `row` to value when that widens it (outer) or narrows it (inner); rows
@@ -227,27 +226,29 @@ void CPolygon2D::computeBorders(TRowBorders& borders, sint32& minRow) const
 	}
 	borders.resize(size_t(rows), std::pair<sint32, sint32>(0, 0));
 	const sint32 firstRow = minRow;
-	walkChains(Vertices, b, false, [&](const CVector2f& p0, const CVector2f& p1, bool left) {
-		const sint32 startRow = ceilInt(p0.y);
-		const sint32 count = truncToInt(double(ceilInt(p1.y)) - double(startRow));
-		if (count <= 0)
-			return;
-		const float slope = (p1.x - p0.x) / (p1.y - p0.y);
-		TFixed x = toFixed((float(startRow) - p0.y) * slope + p0.x);
-		const TFixed step = toFixed(slope);
-		if (left)
-			x += 0xFFFF;
-		for (sint32 i = 0; i < count; ++i, x += step)
-		{
-			const sint64 row = sint64(startRow) - firstRow + i;
-			if (row < 0 || row >= sint64(borders.size()))
-				continue;
-			if (left)
-				borders[size_t(row)].first = cell(x);
-			else
-				borders[size_t(row)].second = cell(x);
-		}
-	});
+	walkChains(Vertices, b, false,
+	           [&](const CVector2f& p0, const CVector2f& p1, bool left)
+	           {
+		           const sint32 startRow = ceilInt(p0.y);
+		           const sint32 count = truncToInt(double(ceilInt(p1.y)) - double(startRow));
+		           if (count <= 0)
+			           return;
+		           const float slope = (p1.x - p0.x) / (p1.y - p0.y);
+		           TFixed x = toFixed((float(startRow) - p0.y) * slope + p0.x);
+		           const TFixed step = toFixed(slope);
+		           if (left)
+			           x += 0xFFFF;
+		           for (sint32 i = 0; i < count; ++i, x += step)
+		           {
+			           const sint64 row = sint64(startRow) - firstRow + i;
+			           if (row < 0 || row >= sint64(borders.size()))
+				           continue;
+			           if (left)
+				           borders[size_t(row)].first = cell(x);
+			           else
+				           borders[size_t(row)].second = cell(x);
+		           }
+	           });
 }
 
 void CPolygon2D::computeOuterBorders(TRowBorders& borders, sint32& minRow) const
@@ -271,28 +272,30 @@ void CPolygon2D::computeOuterBorders(TRowBorders& borders, sint32& minRow) const
 	}
 	for (auto& r : borders)
 		r = std::pair<sint32, sint32>(right0, left0);
-	walkEdgeRows(Vertices, b, minRow, [&](const CEdgeRows& e, const CVector2f& p0, const CVector2f& p1, bool left) {
-		const sint32 count = e.Count;
-		const TFixed step = e.Step;
-		TFixed x = e.X;
-		if (std::floor(p0.y) == p0.y)
-			x += step;
-		auto take = [&](sint32 i, sint32 value) { pushBorder(borders, e.First + i, value, left, true); };
-		// Whether the extreme point of the edge within a row lies on the row's bottom line.
-		const bool extremeAtBottom = left ? (e.Dx < 0.f) : (e.Dx >= 0.f);
-		if (extremeAtBottom)
-		{
-			for (sint32 i = 0; i < count - 1; ++i, x += step)
-				take(i, cell(x));
-			take(count - 1, floorInt(p1.x));
-		}
-		else
-		{
-			take(0, floorInt(p0.x));
-			for (sint32 i = 1; i < count; ++i, x += step)
-				take(i, cell(x));
-		}
-	});
+	walkEdgeRows(Vertices, b, minRow,
+	             [&](const CEdgeRows& e, const CVector2f& p0, const CVector2f& p1, bool left)
+	             {
+		             const sint32 count = e.Count;
+		             const TFixed step = e.Step;
+		             TFixed x = e.X;
+		             if (std::floor(p0.y) == p0.y)
+			             x += step;
+		             auto take = [&](sint32 i, sint32 value) { pushBorder(borders, e.First + i, value, left, true); };
+		             // Whether the extreme point of the edge within a row lies on the row's bottom line.
+		             const bool extremeAtBottom = left ? (e.Dx < 0.f) : (e.Dx >= 0.f);
+		             if (extremeAtBottom)
+		             {
+			             for (sint32 i = 0; i < count - 1; ++i, x += step)
+				             take(i, cell(x));
+			             take(count - 1, floorInt(p1.x));
+		             }
+		             else
+		             {
+			             take(0, floorInt(p0.x));
+			             for (sint32 i = 1; i < count; ++i, x += step)
+				             take(i, cell(x));
+		             }
+	             });
 }
 
 void CPolygon2D::computeInnerBorders(TRowBorders& borders, sint32& minRow) const
@@ -313,44 +316,46 @@ void CPolygon2D::computeInnerBorders(TRowBorders& borders, sint32& minRow) const
 		return;
 	}
 	borders.resize(size_t(rows), std::pair<sint32, sint32>(floorInt(b.MinX) - 1, ceilInt(b.MaxX)));
-	walkEdgeRows(Vertices, b, minRow, [&](const CEdgeRows& e, const CVector2f& p0, const CVector2f& p1, bool left) {
-		const sint32 count = e.Count;
-		const TFixed step = e.Step;
-		TFixed x = e.X + (left ? 0xFFFF : -0xFFFF);
-		const bool partial = std::floor(p0.y) != p0.y;
-		auto take = [&](sint32 i, sint32 value) { pushBorder(borders, e.First + i, value, left, false); };
-		// Whether the inner limit of the edge within a row lies on the row's top line.
-		const bool limitAtTop = left ? (e.Dx < 0.f) : (e.Dx >= 0.f);
-		sint32 i = 0;
-		if (limitAtTop)
-		{
-			if (partial)
-			{
-				take(0, left ? ceilInt(p0.x) : floorInt(p0.x) - 1);
-				i = 1;
-			}
-			for (; i < count; ++i, x += step)
-				take(i, cell(x));
-		}
-		else
-		{
-			if (partial)
-			{
-				take(0, cell(x));
-				i = 1;
-			}
-			for (; i < count; ++i)
-			{
-				if (i == count - 1)
-					take(i, left ? ceilInt(p1.x) : floorInt(p1.x) - 1);
-				else
-				{
-					x += step;
-					take(i, cell(x));
-				}
-			}
-		}
-	});
+	walkEdgeRows(Vertices, b, minRow,
+	             [&](const CEdgeRows& e, const CVector2f& p0, const CVector2f& p1, bool left)
+	             {
+		             const sint32 count = e.Count;
+		             const TFixed step = e.Step;
+		             TFixed x = e.X + (left ? 0xFFFF : -0xFFFF);
+		             const bool partial = std::floor(p0.y) != p0.y;
+		             auto take = [&](sint32 i, sint32 value) { pushBorder(borders, e.First + i, value, left, false); };
+		             // Whether the inner limit of the edge within a row lies on the row's top line.
+		             const bool limitAtTop = left ? (e.Dx < 0.f) : (e.Dx >= 0.f);
+		             sint32 i = 0;
+		             if (limitAtTop)
+		             {
+			             if (partial)
+			             {
+				             take(0, left ? ceilInt(p0.x) : floorInt(p0.x) - 1);
+				             i = 1;
+			             }
+			             for (; i < count; ++i, x += step)
+				             take(i, cell(x));
+		             }
+		             else
+		             {
+			             if (partial)
+			             {
+				             take(0, cell(x));
+				             i = 1;
+			             }
+			             for (; i < count; ++i)
+			             {
+				             if (i == count - 1)
+					             take(i, left ? ceilInt(p1.x) : floorInt(p1.x) - 1);
+				             else
+				             {
+					             x += step;
+					             take(i, cell(x));
+				             }
+			             }
+		             }
+	             });
 	if (std::floor(b.MinY) != b.MinY)
 		borders.front() = std::pair<sint32, sint32>(1, 0);
 	if (std::floor(b.MaxY) != b.MaxY)

@@ -242,7 +242,8 @@ template <bool Packed>
 void colourLoop(TColourOp op, uint8* dest, const uint8* s1, const uint8* s2, uint numColors, uint srcStride,
                 uint destStride, uint dup)
 {
-	auto compute = [op](const uint8* a, const uint8* b) {
+	auto compute = [op](const uint8* a, const uint8* b)
+	{
 #ifdef VX_PACKED_COLOURS
 		if constexpr (Packed)
 			return packedOp(op, loadColour(a), loadColour(b));

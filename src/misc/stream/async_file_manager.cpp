@@ -13,18 +13,18 @@ namespace VXMISC
 
 VXMISC_SAFE_SINGLETON_IMPL(CAsyncFileManager)
 
-void CAsyncFileManager::addLoadTask(IRunnable *task)
+void CAsyncFileManager::addLoadTask(IRunnable* task)
 {
 	addTask(task, 0);
 }
 
-void CAsyncFileManager::queueFileLoad(const std::string &fileName, uint8 **destination)
+void CAsyncFileManager::queueFileLoad(const std::string& fileName, uint8** destination)
 {
 	addTask(new CFileLoad(fileName, destination), 0);
 }
 
-void CAsyncFileManager::queueMultipleFileLoad(const std::vector<std::string> &fileNames,
-                                              const std::vector<uint8 **> &destinations)
+void CAsyncFileManager::queueMultipleFileLoad(const std::vector<std::string>& fileNames,
+                                              const std::vector<uint8**>& destinations)
 {
 	if (fileNames.size() != destinations.size())
 	{
@@ -35,20 +35,20 @@ void CAsyncFileManager::queueMultipleFileLoad(const std::vector<std::string> &fi
 	addTask(new CMultipleFileLoad(fileNames, destinations), 0);
 }
 
-void CAsyncFileManager::queueSignal(bool *flag)
+void CAsyncFileManager::queueSignal(bool* flag)
 {
 	publishAsyncResult(flag, false);
 	addTask(new CSignal(flag), 0);
 }
 
-bool CAsyncFileManager::cancelLoadTask(const ICancelCallback &callback)
+bool CAsyncFileManager::cancelLoadTask(const ICancelCallback& callback)
 {
 	CSynchronizedValue<std::list<CWaitingTask>>::CAccess queue(_TaskQueue);
-	std::list<CWaitingTask> &tasks = queue.value();
+	std::list<CWaitingTask>& tasks = queue.value();
 	for (std::list<CWaitingTask>::iterator it = tasks.begin(); it != tasks.end(); ++it)
 		if (callback.shouldCancel(it->Task))
 		{
-			IRunnable *task = it->Task;
+			IRunnable* task = it->Task;
 			tasks.erase(it);
 			delete task;
 			return true;
@@ -59,13 +59,13 @@ bool CAsyncFileManager::cancelLoadTask(const ICancelCallback &callback)
 	return false;
 }
 
-void CAsyncFileManager::cancelQueuedSignal(bool *flag)
+void CAsyncFileManager::cancelQueuedSignal(bool* flag)
 {
 	CSynchronizedValue<std::list<CWaitingTask>>::CAccess queue(_TaskQueue);
-	std::list<CWaitingTask> &tasks = queue.value();
+	std::list<CWaitingTask>& tasks = queue.value();
 	for (std::list<CWaitingTask>::iterator it = tasks.begin(); it != tasks.end(); ++it)
 	{
-		CSignal *signal = dynamic_cast<CSignal *>(it->Task);
+		CSignal* signal = dynamic_cast<CSignal*>(it->Task);
 		if (signal != nullptr && signal->_Flag == flag)
 		{
 			tasks.erase(it);
@@ -75,16 +75,16 @@ void CAsyncFileManager::cancelQueuedSignal(bool *flag)
 	}
 }
 
-uint8 *CAsyncFileManager::loadWholeFile(const std::string &fileName)
+uint8* CAsyncFileManager::loadWholeFile(const std::string& fileName)
 {
-	FILE *f = fopen(toDiskPath(fileName).c_str(), "rb");
+	FILE* f = fopen(toDiskPath(fileName).c_str(), "rb");
 	if (f == nullptr)
 	{
 		vxwarning("AFM: Couldn't load '%s'", fileName.c_str());
 		return asyncLoadFailed();
 	}
 
-	uint8 *result = nullptr;
+	uint8* result = nullptr;
 	const uint64 size = CFile::getFileSize(f);
 	try
 	{
@@ -93,7 +93,7 @@ uint8 *CAsyncFileManager::loadWholeFile(const std::string &fileName)
 			throw std::bad_alloc();
 		result = new uint8[size_t(size)];
 	}
-	catch (const std::bad_alloc &)
+	catch (const std::bad_alloc&)
 	{
 		fclose(f);
 		vxwarning("AFM: Couldn't read '%s'", fileName.c_str());
@@ -116,8 +116,8 @@ uint8 *CAsyncFileManager::loadWholeFile(const std::string &fileName)
 	return result;
 }
 
-CAsyncFileManager::CFileLoad::CFileLoad(const std::string &fileName, uint8 **destination)
-	: _FileName(fileName), _Destination(destination)
+CAsyncFileManager::CFileLoad::CFileLoad(const std::string& fileName, uint8** destination)
+    : _FileName(fileName), _Destination(destination)
 {
 }
 
@@ -127,14 +127,14 @@ void CAsyncFileManager::CFileLoad::run()
 	delete this;
 }
 
-void CAsyncFileManager::CFileLoad::getName(std::string &result) const
+void CAsyncFileManager::CFileLoad::getName(std::string& result) const
 {
 	result = "FileLoad (" + _FileName + ")";
 }
 
-CAsyncFileManager::CMultipleFileLoad::CMultipleFileLoad(const std::vector<std::string> &fileNames,
-                                                        const std::vector<uint8 **> &destinations)
-	: _FileNames(fileNames), _Destinations(destinations)
+CAsyncFileManager::CMultipleFileLoad::CMultipleFileLoad(const std::vector<std::string>& fileNames,
+                                                        const std::vector<uint8**>& destinations)
+    : _FileNames(fileNames), _Destinations(destinations)
 {
 }
 
@@ -145,7 +145,7 @@ void CAsyncFileManager::CMultipleFileLoad::run()
 	delete this;
 }
 
-void CAsyncFileManager::CMultipleFileLoad::getName(std::string &result) const
+void CAsyncFileManager::CMultipleFileLoad::getName(std::string& result) const
 {
 	result = "MultipleFileLoad (";
 	for (size_t i = 0; i < _FileNames.size(); ++i)
@@ -157,7 +157,7 @@ void CAsyncFileManager::CMultipleFileLoad::getName(std::string &result) const
 	result += ")";
 }
 
-CAsyncFileManager::CSignal::CSignal(bool *flag) : _Flag(flag) {}
+CAsyncFileManager::CSignal::CSignal(bool* flag) : _Flag(flag) {}
 
 void CAsyncFileManager::CSignal::run()
 {
@@ -165,7 +165,7 @@ void CAsyncFileManager::CSignal::run()
 	delete this;
 }
 
-void CAsyncFileManager::CSignal::getName(std::string &result) const
+void CAsyncFileManager::CSignal::getName(std::string& result) const
 {
 	result = "Signal";
 }

@@ -32,9 +32,7 @@ bool byteLess(const char* a, const std::string& b)
 
 VXMISC_SAFE_SINGLETON_IMPL(CBigFile)
 
-CBigFile::CBigFile() : _NextHandleSlot(0)
-{
-}
+CBigFile::CBigFile() : _NextHandleSlot(0) {}
 
 CBigFile::~CBigFile()
 {
@@ -122,7 +120,8 @@ bool CBigFile::readTable(FILE* file, const std::string& path, std::vector<CTable
 	// Records are read one by one through the stream's buffer: a damaged table never makes
 	// anything bigger than one name allocated.
 	uint64 remaining = fileSize - 4 - tablePos;
-	auto take = [&](void* dst, uint32 n) {
+	auto take = [&](void* dst, uint32 n)
+	{
 		if (remaining < n || (n && std::fread(dst, n, 1, file) != 1))
 			return false;
 		remaining -= n;
@@ -151,8 +150,8 @@ bool CBigFile::readTable(FILE* file, const std::string& path, std::vector<CTable
 		CTableRecord record{std::string(nameBytes, len), readLE32(fields), readLE32(fields + 4)};
 		if (uint64(record.Offset) + record.Size > fileSize)
 		{
-			vxwarning("CBigFile::add : '%s' has a damaged table (entry '%s' lies beyond the file), refused", path.c_str(),
-			          lowerName(record.Name).c_str());
+			vxwarning("CBigFile::add : '%s' has a damaged table (entry '%s' lies beyond the file), refused",
+			          path.c_str(), lowerName(record.Name).c_str());
 			return false;
 		}
 		if (record.Name.find('\0') != std::string::npos)
@@ -290,7 +289,8 @@ FILE* CBigFile::getFile(const std::string& name, uint32& size, uint32& offset, b
 			if (!slot)
 			{
 				int err = errno;
-				vxwarning("bnp: can't fopen big file '%s' error %d '%s'", archive->Path.c_str(), err, std::strerror(err));
+				vxwarning("bnp: can't fopen big file '%s' error %d '%s'", archive->Path.c_str(), err,
+				          std::strerror(err));
 				return nullptr;
 			}
 		}

@@ -32,7 +32,7 @@ CLog* orInfoLog(CLog* log)
 // Construction
 
 CBitMemStream::CBitMemStream(bool inputStream, uint32 defaultCapacity)
-	: CMemStream(inputStream, false, defaultCapacity), _FreeBits(8), _WriteFreeBits(8)
+    : CMemStream(inputStream, false, defaultCapacity), _FreeBits(8), _WriteFreeBits(8)
 {
 	resetBufPos();
 }
@@ -73,7 +73,7 @@ uint32 CBitMemStream::length() const
 
 void CBitMemStream::resetBufPos()
 {
-	vxassert(! ((!isReading()) && _Buffer.getBuffer().empty()));
+	vxassert(!((!isReading()) && _Buffer.getBuffer().empty()));
 	_Buffer.Pos = 0;
 	if (!isReading())
 	{
@@ -270,8 +270,7 @@ void CBitMemStream::serialBit(bool& bit)
 
 namespace
 {
-template <class T>
-void serialAsBits(CBitMemStream& s, T& b, uint nbits)
+template <class T> void serialAsBits(CBitMemStream& s, T& b, uint nbits)
 {
 	uint32 v = 0;
 	if (!s.isReading())
@@ -281,8 +280,7 @@ void serialAsBits(CBitMemStream& s, T& b, uint nbits)
 		std::memcpy(&b, &v, sizeof(T));
 }
 
-template <class T>
-void serialAs64(CBitMemStream& s, T& b)
+template <class T> void serialAs64(CBitMemStream& s, T& b)
 {
 	static_assert(sizeof(T) == 8);
 	uint64 v = 0;
@@ -550,7 +548,7 @@ void CBitMemStream::_serialAndLog(const char* argName, uint64& value, uint nbits
 	serial(value, nbits);
 	if (verboseAllTraffic())
 		vxdebug("TRAFFIC/%p/%s: %s: %u bits at bitpos %d (%" PRIu64 ")", (void*)this, dir(), argName, nbits, bitPos,
-				value);
+		        value);
 }
 
 void CBitMemStream::_serialBitAndLog(const char* argName, bool& bit)
@@ -559,7 +557,7 @@ void CBitMemStream::_serialBitAndLog(const char* argName, bool& bit)
 	serialBit(bit);
 	if (verboseAllTraffic())
 		vxdebug("TRAFFIC/%p/%s: %s: 1 bit at bitpos %d (%hu)", (void*)this, dir(), argName, bitPos,
-				(unsigned short)bit);
+		        (unsigned short)bit);
 }
 
 void CBitMemStream::reserveBits(uint nbits)
@@ -677,7 +675,8 @@ void CBitMemStream::append(const CBitMemStream& other)
 	const uint32 whole = uint32(other.getPos());
 	const uint32 partBits = 8 - other._FreeBits;
 	uint8 part = 0;
-	std::vector<uint8> bytes(other.buffer(), other.buffer() + std::min<uint32>(whole, other._Buffer.getBuffer().size()));
+	std::vector<uint8> bytes(other.buffer(),
+	                         other.buffer() + std::min<uint32>(whole, other._Buffer.getBuffer().size()));
 	if (partBits && whole < other._Buffer.getBuffer().size())
 		part = other.buffer()[whole];
 	if (!bytes.empty())
@@ -758,7 +757,8 @@ std::string CBitMemStream::getItemText(const CBitItemInfo& item)
 					s += std::isalnum(c) ? char(c) : '?';
 				return s + "]";
 			}
-			default: return std::string();
+			default:
+				return std::string();
 		}
 	}
 	catch (const EStreamOverflow&)
@@ -784,9 +784,9 @@ void CBitMemStream::displayStream(const char* title, CLog* log)
 		return;
 	}
 	const uint32 size = _Buffer.getBuffer().size();
-	log->displayLine("%s", (prefix + toString("BitPos=%d Pos=%u FreeBits=%u Size=%u ", getPosInBit(), _Buffer.Pos,
-												   _FreeBits, size))
-							   .c_str());
+	log->displayLine(
+	    "%s", (prefix + toString("BitPos=%d Pos=%u FreeBits=%u Size=%u ", getPosInBit(), _Buffer.Pos, _FreeBits, size))
+	              .c_str());
 	const uint32 last = isReading() ? size : std::min(_Buffer.Pos + 1, size);
 	const uint32 markBit = uint32(getPosInBit());
 	std::string line;

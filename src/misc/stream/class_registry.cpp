@@ -5,7 +5,7 @@
 namespace VXMISC
 {
 
-std::unordered_map<std::string, CClassRegistry::ClassEntry> *CClassRegistry::Registry = nullptr;
+std::unordered_map<std::string, CClassRegistry::ClassEntry>* CClassRegistry::Registry = nullptr;
 
 void CClassRegistry::initRegistry()
 {
@@ -19,7 +19,7 @@ void CClassRegistry::releaseRegistry()
 	Registry = nullptr;
 }
 
-void CClassRegistry::registerClass(const std::string &className, TCreateFunction creator, const std::string &typeName)
+void CClassRegistry::registerClass(const std::string& className, TCreateFunction creator, const std::string& typeName)
 {
 	initRegistry();
 	bool inserted = Registry->emplace(className, ClassEntry{typeName, creator}).second;
@@ -30,7 +30,7 @@ void CClassRegistry::registerClass(const std::string &className, TCreateFunction
 	}
 }
 
-IClassable *CClassRegistry::create(const std::string &className)
+IClassable* CClassRegistry::create(const std::string& className)
 {
 	initRegistry();
 	auto it = Registry->find(className);
@@ -39,7 +39,7 @@ IClassable *CClassRegistry::create(const std::string &className)
 	return it->second.CreateFunction();
 }
 
-bool CClassRegistry::checkClassType(IClassable *obj)
+bool CClassRegistry::checkClassType(IClassable* obj)
 {
 	initRegistry();
 	if (!obj)

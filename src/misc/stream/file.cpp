@@ -357,18 +357,18 @@ bool CIFile::seek(sint32 offset, IStream::SeekOrigin origin)
 		return false;
 	switch (origin)
 	{
-	case IStream::begin:
-		_ReadPos = offset;
-		break;
-	case IStream::current:
-		_ReadPos = sint32(uint32(_ReadPos) + uint32(offset));
-		break;
-	case IStream::end:
-		_ReadPos = sint32(_FileSize + uint32(offset));
-		break;
-	default:
-		vxstop;
-		return false;
+		case IStream::begin:
+			_ReadPos = offset;
+			break;
+		case IStream::current:
+			_ReadPos = sint32(uint32(_ReadPos) + uint32(offset));
+			break;
+		case IStream::end:
+			_ReadPos = sint32(_FileSize + uint32(offset));
+			break;
+		default:
+			vxstop;
+			return false;
 	}
 	if (_Cache)
 		return true;
@@ -423,9 +423,7 @@ bool CIFile::isAtEnd() const
 // =============================================================================================
 // COFile
 
-COFile::COFile() : IStream(false), _File(nullptr)
-{
-}
+COFile::COFile() : IStream(false), _File(nullptr) {}
 
 COFile::COFile(const std::string& path, bool append, bool text, bool useTempFile) : COFile()
 {
@@ -501,7 +499,8 @@ void COFile::internalClose(bool commit)
 			}
 			else
 			{
-				written = std::fflush(_File) == 0 && (_TempFileName.empty() || CFile::syncFile(fileno(_File), _TempFileName));
+				written =
+				    std::fflush(_File) == 0 && (_TempFileName.empty() || CFile::syncFile(fileno(_File), _TempFileName));
 				if (!written)
 					err = errno;
 			}
@@ -546,8 +545,8 @@ void COFile::internalClose(bool commit)
 					if (retry == 999)
 					{
 						int e = errno;
-						vxwarning("PATH: CopyMoveFile error: can't link/move '%s' into '%s', error %u (%s)", tempName.c_str(),
-						          _FileName.c_str(), uint32(e), errnoText(e).c_str());
+						vxwarning("PATH: CopyMoveFile error: can't link/move '%s' into '%s', error %u (%s)",
+						          tempName.c_str(), _FileName.c_str(), uint32(e), errnoText(e).c_str());
 					}
 					sched_yield();
 				}
@@ -613,18 +612,18 @@ bool COFile::seek(sint32 offset, IStream::SeekOrigin origin)
 	int whence;
 	switch (origin)
 	{
-	case IStream::begin:
-		whence = SEEK_SET;
-		break;
-	case IStream::current:
-		whence = SEEK_CUR;
-		break;
-	case IStream::end:
-		whence = SEEK_END;
-		break;
-	default:
-		vxstop;
-		return false;
+		case IStream::begin:
+			whence = SEEK_SET;
+			break;
+		case IStream::current:
+			whence = SEEK_CUR;
+			break;
+		case IStream::end:
+			whence = SEEK_END;
+			break;
+		default:
+			vxstop;
+			return false;
 	}
 	return fseeko(_File, off_t(sint64(offset)), whence) == 0;
 }
@@ -677,22 +676,22 @@ public:
 		CAccessLog& a = accessLog();
 		switch (_Action)
 		{
-		case Start:
-			a.Enabled = true;
-			if (a.StartTime.load() == 0)
-				a.StartTime = CTime::getPerformanceTicks();
-			break;
-		case Stop:
-			a.Enabled = false;
-			break;
-		case Clear:
-			a.Mutex.enter();
-			a.Opens.clear();
-			a.Mutex.leave();
-			break;
-		case Display:
-			display(a, log);
-			break;
+			case Start:
+				a.Enabled = true;
+				if (a.StartTime.load() == 0)
+					a.StartTime = CTime::getPerformanceTicks();
+				break;
+			case Stop:
+				a.Enabled = false;
+				break;
+			case Clear:
+				a.Mutex.enter();
+				a.Opens.clear();
+				a.Mutex.leave();
+				break;
+			case Display:
+				display(a, log);
+				break;
 		}
 		return true;
 	}
@@ -708,7 +707,8 @@ private:
 		{
 			size_t at = e.first.find('@');
 			if (at != std::string::npos)
-				log.display("%d,%s,%s,", int(e.second.size()), e.first.substr(0, at).c_str(), e.first.substr(at + 1).c_str());
+				log.display("%d,%s,%s,", int(e.second.size()), e.first.substr(0, at).c_str(),
+				            e.first.substr(at + 1).c_str());
 			else
 				log.display("%d,,%s,", int(e.second.size()), e.first.c_str());
 			for (uint64 t : e.second)
@@ -722,9 +722,11 @@ private:
 	TAction _Action;
 };
 
-CFileAccessLogCommand iFileAccessLogStart("iFileAccessLogStart", "Start file access logging", CFileAccessLogCommand::Start);
+CFileAccessLogCommand iFileAccessLogStart("iFileAccessLogStart", "Start file access logging",
+                                          CFileAccessLogCommand::Start);
 CFileAccessLogCommand iFileAccessLogStop("iFileAccessLogStop", "Stop file access logging", CFileAccessLogCommand::Stop);
-CFileAccessLogCommand iFileAccessLogClear("iFileAccessLogClear", "Clear file access logs", CFileAccessLogCommand::Clear);
+CFileAccessLogCommand iFileAccessLogClear("iFileAccessLogClear", "Clear file access logs",
+                                          CFileAccessLogCommand::Clear);
 CFileAccessLogCommand iFileAccessLogDisplay("iFileAccessLogDisplay", "Display file access logs",
                                             CFileAccessLogCommand::Display);
 

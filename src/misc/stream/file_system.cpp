@@ -235,7 +235,8 @@ uint32 CFile::getFileCreationDate(const std::string& name)
 {
 	std::string fn = archiveFileOf(name, false);
 	struct statx stx;
-	if (fn.empty() || statx(AT_FDCWD, toDiskPath(fn).c_str(), 0, STATX_BTIME, &stx) != 0 || !(stx.stx_mask & STATX_BTIME))
+	if (fn.empty() || statx(AT_FDCWD, toDiskPath(fn).c_str(), 0, STATX_BTIME, &stx) != 0 ||
+	    !(stx.stx_mask & STATX_BTIME))
 		return 0; // the file system does not know when the file was born
 	return uint32(stx.stx_btime.tv_sec);
 }
@@ -289,7 +290,8 @@ void CFile::removeFileChangeCallback(const std::string& name)
 	{
 		if (it->FileName == fn)
 		{
-			vxinfo("PATH: CFile::removeFileChangeCallback: '%s' is removed from checked files modification", fn.c_str());
+			vxinfo("PATH: CFile::removeFileChangeCallback: '%s' is removed from checked files modification",
+			       fn.c_str());
 			entries.erase(it);
 			return;
 		}
@@ -331,7 +333,8 @@ namespace
 
 // Copies src to dst; with exclusive, dst must not exist. Read, write, flush and close errors
 // are failures.
-bool copyContents(const std::string& dest, const std::string& src, bool exclusive, bool sync, IProgressCallback* progress)
+bool copyContents(const std::string& dest, const std::string& src, bool exclusive, bool sync,
+                  IProgressCallback* progress)
 {
 	uint64 total = progress ? CFile::getFileSize(src) : 0;
 	FILE* fp1 = std::fopen(src.c_str(), "rb");
@@ -362,7 +365,8 @@ bool copyContents(const std::string& dest, const std::string& src, bool exclusiv
 		if (std::fwrite(buffer, n, 1, fp2) != 1)
 		{
 			int err = errno;
-			vxwarning("Error copying '%s' to '%s', trying to write %u bytes failed.", src.c_str(), dest.c_str(), uint32(n));
+			vxwarning("Error copying '%s' to '%s', trying to write %u bytes failed.", src.c_str(), dest.c_str(),
+			          uint32(n));
 			std::fclose(fp1);
 			std::fclose(fp2);
 			vxwarning("Errno = %d", err);
@@ -456,7 +460,9 @@ bool CFile::syncFile(int fd, const std::string& path)
 bool CFile::syncFolderOf(const std::string& path)
 {
 	size_t slash = path.find_last_of('/');
-	std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+	std::string folder = slash == std::string::npos ? std::string(".")
+	                     : slash == 0               ? std::string("/")
+	                                                : path.substr(0, slash);
 	observeSync("folder", folder);
 	int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)

@@ -21,23 +21,23 @@ namespace VXMISC
 namespace
 {
 
-const char *nodeName(const xmlNode *node)
+const char* nodeName(const xmlNode* node)
 {
-	return node && node->name ? reinterpret_cast<const char *>(node->name) : "";
+	return node && node->name ? reinterpret_cast<const char*>(node->name) : "";
 }
 
-int nodeLine(const xmlNode *node)
+int nodeLine(const xmlNode* node)
 {
 	return node ? int(node->line) : 0;
 }
 
-bool isNamed(const xmlNode *node, const char *name)
+bool isNamed(const xmlNode* node, const char* name)
 {
-	return node && node->name && name && std::strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
+	return node && node->name && name && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-std::string formatReason(const char *format, ...) VX_PRINTF(1, 2);
-std::string formatReason(const char *format, ...)
+std::string formatReason(const char* format, ...) VX_PRINTF(1, 2);
+std::string formatReason(const char* format, ...)
 {
 	char buffer[512];
 	va_list args;
@@ -48,7 +48,7 @@ std::string formatReason(const char *format, ...)
 }
 
 // atoi as the original runtime gives it: saturated to the int range.
-int textToInt(const std::string &text)
+int textToInt(const std::string& text)
 {
 	long v = std::strtol(text.c_str(), nullptr, 10);
 	if (v > INT_MAX)
@@ -59,10 +59,10 @@ int textToInt(const std::string &text)
 }
 
 // strtoul in the 32-bit range of the original runtime: saturated at its largest value.
-uint32 textToUint32(const std::string &text)
+uint32 textToUint32(const std::string& text)
 {
 	unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-	const char *p = text.c_str();
+	const char* p = text.c_str();
 	while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
 		++p;
 	if (*p == '-')
@@ -80,7 +80,7 @@ bool isTokenBlank(char c)
 }
 
 // The name of the file parsed, when it has one, in front of the parser's text.
-[[noreturn]] void throwSyntax(const std::string &source, const std::string &reason)
+[[noreturn]] void throwSyntax(const std::string& source, const std::string& reason)
 {
 	EXmlParsingError e(source.empty() ? reason : source + ": " + reason);
 	e.SourceName = source;
@@ -92,9 +92,8 @@ bool isTokenBlank(char c)
 CIXml::CIXml() : CIXml(false) {}
 
 CIXml::CIXml(bool acceptBinary)
-	: IStream(true), _Parser(nullptr), _Document(nullptr), _CurrentElement(nullptr), _CurrentNode(nullptr),
-	  _InHeader(false), _HasNextAttribute(false), _ContentIndex(0), _AcceptBinary(acceptBinary),
-	  _BinarySource(nullptr)
+    : IStream(true), _Parser(nullptr), _Document(nullptr), _CurrentElement(nullptr), _CurrentNode(nullptr),
+      _InHeader(false), _HasNextAttribute(false), _ContentIndex(0), _AcceptBinary(acceptBinary), _BinarySource(nullptr)
 {
 }
 
@@ -130,7 +129,7 @@ void CIXml::release()
 	resetPointerTable();
 }
 
-bool CIXml::init(IStream &stream)
+bool CIXml::init(IStream& stream)
 {
 	release();
 	xmlInitParser();
@@ -151,7 +150,7 @@ bool CIXml::init(IStream &stream)
 	stream.seek(start, IStream::begin);
 
 	char head[4];
-	stream.serialBuffer(reinterpret_cast<uint8 *>(head), 4);
+	stream.serialBuffer(reinterpret_cast<uint8*>(head), 4);
 	length -= 4;
 
 	if (_AcceptBinary && strncasecmp(head, "<?xm", 4) != 0)
@@ -191,13 +190,13 @@ bool CIXml::init(IStream &stream)
 		bool failed = false;
 		while (!failed && length > 1023)
 		{
-			stream.serialBuffer(reinterpret_cast<uint8 *>(chunk), 1024);
+			stream.serialBuffer(reinterpret_cast<uint8*>(chunk), 1024);
 			length -= 1024;
 			failed = xmlParseChunk(_Parser, chunk, 1024, 0) != 0;
 		}
 		if (!failed)
 		{
-			stream.serialBuffer(reinterpret_cast<uint8 *>(chunk), uint32(length));
+			stream.serialBuffer(reinterpret_cast<uint8*>(chunk), uint32(length));
 			failed = xmlParseChunk(_Parser, chunk, int(length), 1) != 0;
 		}
 		if (failed || _Parser->myDoc == nullptr)
@@ -208,7 +207,7 @@ bool CIXml::init(IStream &stream)
 			throwSyntax(source, reason);
 		}
 	}
-	catch (const EXmlParsingError &)
+	catch (const EXmlParsingError&)
 	{
 		throw;
 	}
@@ -228,7 +227,7 @@ xmlNodePtr CIXml::getRootNode() const
 	return _Document ? xmlDocGetRootElement(_Document) : nullptr;
 }
 
-bool CIXml::hasParser(const char *message) const
+bool CIXml::hasParser(const char* message) const
 {
 	if (_Document == nullptr)
 	{
@@ -249,12 +248,12 @@ void CIXml::throwMissingKeyword() const
 	                 nodeLine(_CurrentElement), nodeName(_CurrentElement)));
 }
 
-void CIXml::serialSeparatedBufferIn(std::string &value, bool checkSeparator)
+void CIXml::serialSeparatedBufferIn(std::string& value, bool checkSeparator)
 {
 	readValue(value, checkSeparator);
 }
 
-bool CIXml::readValue(std::string &value, bool checkSeparator)
+bool CIXml::readValue(std::string& value, bool checkSeparator)
 {
 	vxassert(isReading());
 	if (!hasParser("Output stream has not been initialized"))
@@ -278,7 +277,7 @@ bool CIXml::readValue(std::string &value, bool checkSeparator)
 				_CurrentNode = _CurrentNode->next;
 			if (_CurrentNode)
 			{
-				_ContentText = _CurrentNode->content ? reinterpret_cast<const char *>(_CurrentNode->content) : "";
+				_ContentText = _CurrentNode->content ? reinterpret_cast<const char*>(_CurrentNode->content) : "";
 				_ContentIndex = 0;
 			}
 		}
@@ -325,14 +324,13 @@ bool CIXml::readValue(std::string &value, bool checkSeparator)
 	return true;
 }
 
-double CIXml::parseDouble(const std::string &text) const
+double CIXml::parseDouble(const std::string& text) const
 {
 	return scanDouble(text.c_str());
 }
 
 // A number: the binary source's own, else the next token through parse; untouched when none.
-template <class T, class Parse>
-void CIXml::serialNumber(T &b, Parse parse)
+template <class T, class Parse> void CIXml::serialNumber(T& b, Parse parse)
 {
 	if (_BinarySource)
 		return _BinarySource->serial(b);
@@ -342,64 +340,64 @@ void CIXml::serialNumber(T &b, Parse parse)
 	b = parse(token);
 }
 
-void CIXml::serial(uint8 &b)
+void CIXml::serial(uint8& b)
 {
-	serialNumber(b, [](const std::string &t) { return uint8(textToInt(t)); });
+	serialNumber(b, [](const std::string& t) { return uint8(textToInt(t)); });
 }
 
-void CIXml::serial(sint8 &b)
+void CIXml::serial(sint8& b)
 {
-	serialNumber(b, [](const std::string &t) { return sint8(textToInt(t)); });
+	serialNumber(b, [](const std::string& t) { return sint8(textToInt(t)); });
 }
 
-void CIXml::serial(uint16 &b)
+void CIXml::serial(uint16& b)
 {
-	serialNumber(b, [](const std::string &t) { return uint16(textToInt(t)); });
+	serialNumber(b, [](const std::string& t) { return uint16(textToInt(t)); });
 }
 
-void CIXml::serial(sint16 &b)
+void CIXml::serial(sint16& b)
 {
-	serialNumber(b, [](const std::string &t) { return sint16(textToInt(t)); });
+	serialNumber(b, [](const std::string& t) { return sint16(textToInt(t)); });
 }
 
-void CIXml::serial(uint32 &b)
+void CIXml::serial(uint32& b)
 {
-	serialNumber(b, [](const std::string &t) { return textToUint32(t); });
+	serialNumber(b, [](const std::string& t) { return textToUint32(t); });
 }
 
-void CIXml::serial(sint32 &b)
+void CIXml::serial(sint32& b)
 {
-	serialNumber(b, [](const std::string &t) { return sint32(textToInt(t)); });
+	serialNumber(b, [](const std::string& t) { return sint32(textToInt(t)); });
 }
 
-void CIXml::serial(uint64 &b)
+void CIXml::serial(uint64& b)
 {
-	serialNumber(b, [](const std::string &t) { return uint64(atoiInt64(t.c_str(), 10)); });
+	serialNumber(b, [](const std::string& t) { return uint64(atoiInt64(t.c_str(), 10)); });
 }
 
-void CIXml::serial(sint64 &b)
+void CIXml::serial(sint64& b)
 {
-	serialNumber(b, [](const std::string &t) { return atoiInt64(t.c_str(), 10); });
+	serialNumber(b, [](const std::string& t) { return atoiInt64(t.c_str(), 10); });
 }
 
-void CIXml::serial(float &b)
+void CIXml::serial(float& b)
 {
-	serialNumber(b, [this](const std::string &t) { return float(parseDouble(t)); });
+	serialNumber(b, [this](const std::string& t) { return float(parseDouble(t)); });
 }
 
-void CIXml::serial(double &b)
+void CIXml::serial(double& b)
 {
-	serialNumber(b, [this](const std::string &t) { return parseDouble(t); });
+	serialNumber(b, [this](const std::string& t) { return parseDouble(t); });
 }
 
-void CIXml::serial(bool &b)
+void CIXml::serial(bool& b)
 {
 	if (_BinarySource)
 		return _BinarySource->serial(b);
 	serialBit(b);
 }
 
-void CIXml::serial(char &b)
+void CIXml::serial(char& b)
 {
 	if (_BinarySource)
 		return _BinarySource->serial(b);
@@ -413,7 +411,7 @@ void CIXml::serial(char &b)
 	b = token[0];
 }
 
-void CIXml::serial(std::string &b)
+void CIXml::serial(std::string& b)
 {
 	if (_BinarySource)
 		return _BinarySource->serial(b);
@@ -428,7 +426,7 @@ void CIXml::serial(std::string &b)
 	}
 }
 
-void CIXml::serial(ucstring &b)
+void CIXml::serial(ucstring& b)
 {
 	if (_BinarySource)
 		return _BinarySource->serial(b);
@@ -438,7 +436,7 @@ void CIXml::serial(ucstring &b)
 	b.fromUtf8(utf8);
 }
 
-void CIXml::serialBuffer(uint8 *buf, uint32 len)
+void CIXml::serialBuffer(uint8* buf, uint32 len)
 {
 	if (_BinarySource)
 		return _BinarySource->serialBuffer(buf, len);
@@ -452,7 +450,7 @@ void CIXml::serialBuffer(uint8 *buf, uint32 len)
 	xmlPop();
 }
 
-void CIXml::serialBit(bool &bit)
+void CIXml::serialBit(bool& bit)
 {
 	if (_BinarySource)
 		return _BinarySource->serialBit(bit);
@@ -470,7 +468,7 @@ uint32 CIXml::readCount()
 	return uint32(count);
 }
 
-void CIXml::readBufferNode(std::vector<uint8> &bytes, uint32 len)
+void CIXml::readBufferNode(std::vector<uint8>& bytes, uint32 len)
 {
 	// One BUFFER node holds the bytes; a count it cannot hold is refused before allocating.
 	xmlPush("BUFFER");
@@ -486,7 +484,7 @@ void CIXml::readBufferNode(std::vector<uint8> &bytes, uint32 len)
 	xmlPop();
 }
 
-void CIXml::serialCont(std::vector<uint8> &cont)
+void CIXml::serialCont(std::vector<uint8>& cont)
 {
 	if (_BinarySource)
 		return _BinarySource->serialCont(cont);
@@ -496,7 +494,7 @@ void CIXml::serialCont(std::vector<uint8> &cont)
 		readBufferNode(cont, n);
 }
 
-void CIXml::serialCont(std::vector<sint8> &cont)
+void CIXml::serialCont(std::vector<sint8>& cont)
 {
 	if (_BinarySource)
 		return _BinarySource->serialCont(cont);
@@ -505,7 +503,7 @@ void CIXml::serialCont(std::vector<sint8> &cont)
 	cont.assign(bytes.begin(), bytes.end());
 }
 
-void CIXml::serialCont(std::vector<bool> &cont)
+void CIXml::serialCont(std::vector<bool>& cont)
 {
 	if (_BinarySource)
 		return _BinarySource->serialCont(cont);
@@ -551,7 +549,7 @@ uint32 CIXml::getStreamSize() const
 // ---------------------------------------------------------------------------------------------
 // Structure
 
-bool CIXml::xmlPushBeginInternal(const char *name)
+bool CIXml::xmlPushBeginInternal(const char* name)
 {
 	vxassert(isReading());
 	if (_BinarySource)
@@ -641,7 +639,7 @@ bool CIXml::xmlPopInternal()
 	return true;
 }
 
-bool CIXml::xmlSetAttribInternal(const char *name)
+bool CIXml::xmlSetAttribInternal(const char* name)
 {
 	vxassert(isReading());
 	if (_BinarySource)
@@ -663,7 +661,7 @@ bool CIXml::xmlBreakLineInternal()
 	return true;
 }
 
-bool CIXml::xmlCommentInternal(const char *)
+bool CIXml::xmlCommentInternal(const char*)
 {
 	return true;
 }
@@ -674,7 +672,7 @@ bool CIXml::xmlCommentInternal(const char *)
 namespace
 {
 // The first node from node on, along its siblings, that has the name or the type.
-xmlNodePtr firstFrom(xmlNodePtr node, const char *name)
+xmlNodePtr firstFrom(xmlNodePtr node, const char* name)
 {
 	while (node && !isNamed(node, name))
 		node = node->next;
@@ -688,8 +686,7 @@ xmlNodePtr firstFrom(xmlNodePtr node, xmlElementType type)
 	return node;
 }
 
-template <class TKey>
-uint32 countFrom(xmlNodePtr node, TKey key)
+template <class TKey> uint32 countFrom(xmlNodePtr node, TKey key)
 {
 	uint32 n = 0;
 	for (node = firstFrom(node, key); node; node = firstFrom(node->next, key))
@@ -698,12 +695,12 @@ uint32 countFrom(xmlNodePtr node, TKey key)
 }
 } // namespace
 
-xmlNodePtr CIXml::getFirstChildNode(xmlNodePtr parent, const char *childName)
+xmlNodePtr CIXml::getFirstChildNode(xmlNodePtr parent, const char* childName)
 {
 	return parent ? firstFrom(parent->children, childName) : nullptr;
 }
 
-xmlNodePtr CIXml::getNextChildNode(xmlNodePtr last, const char *childName)
+xmlNodePtr CIXml::getNextChildNode(xmlNodePtr last, const char* childName)
 {
 	return last ? firstFrom(last->next, childName) : nullptr;
 }
@@ -718,7 +715,7 @@ xmlNodePtr CIXml::getNextChildNode(xmlNodePtr last, xmlElementType type)
 	return last ? firstFrom(last->next, type) : nullptr;
 }
 
-uint32 CIXml::countChildren(xmlNodePtr node, const char *childName)
+uint32 CIXml::countChildren(xmlNodePtr node, const char* childName)
 {
 	return node ? countFrom(node->children, childName) : 0;
 }
@@ -728,19 +725,19 @@ uint32 CIXml::countChildren(xmlNodePtr node, xmlElementType type)
 	return node ? countFrom(node->children, type) : 0;
 }
 
-bool CIXml::getPropertyText(std::string &result, xmlNodePtr node, const char *property)
+bool CIXml::getPropertyText(std::string& result, xmlNodePtr node, const char* property)
 {
 	if (node == nullptr || property == nullptr)
 		return false;
-	xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(property));
+	xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(property));
 	if (value == nullptr)
 		return false;
-	result = reinterpret_cast<const char *>(value);
+	result = reinterpret_cast<const char*>(value);
 	xmlFree(value);
 	return true;
 }
 
-int CIXml::getIntProperty(xmlNodePtr node, const char *property, int defaultValue)
+int CIXml::getIntProperty(xmlNodePtr node, const char* property, int defaultValue)
 {
 	std::string text;
 	if (!getPropertyText(text, node, property))
@@ -755,7 +752,7 @@ int CIXml::getIntProperty(xmlNodePtr node, const char *property, int defaultValu
 	return value;
 }
 
-float CIXml::getFloatProperty(xmlNodePtr node, const char *property, float defaultValue)
+float CIXml::getFloatProperty(xmlNodePtr node, const char* property, float defaultValue)
 {
 	std::string text;
 	if (!getPropertyText(text, node, property))
@@ -763,7 +760,7 @@ float CIXml::getFloatProperty(xmlNodePtr node, const char *property, float defau
 	return float(CSString(text).trim().parseDouble());
 }
 
-std::string CIXml::getStringProperty(xmlNodePtr node, const char *property, const std::string &defaultValue)
+std::string CIXml::getStringProperty(xmlNodePtr node, const char* property, const std::string& defaultValue)
 {
 	std::string text;
 	if (!getPropertyText(text, node, property))
@@ -771,14 +768,14 @@ std::string CIXml::getStringProperty(xmlNodePtr node, const char *property, cons
 	return text;
 }
 
-bool CIXml::getContentText(std::string &result, xmlNodePtr node)
+bool CIXml::getContentText(std::string& result, xmlNodePtr node)
 {
 	if (node == nullptr)
 		return false;
-	xmlChar *content = xmlNodeGetContent(node);
+	xmlChar* content = xmlNodeGetContent(node);
 	if (content == nullptr)
 		return false;
-	result = reinterpret_cast<const char *>(content);
+	result = reinterpret_cast<const char*>(content);
 	xmlFree(content);
 	return true;
 }

@@ -93,7 +93,7 @@ CObjectVector<uint8, false>& CStreamBuffer::getEmptyBufferForWrite()
 // Construction
 
 CMemStream::CMemStream(bool inputStream, bool stringMode, uint32 defaultCapacity)
-	: IStream(inputStream), _StringMode(stringMode), _DefaultCapacity(defaultCapacity < 16 ? 16 : defaultCapacity)
+    : IStream(inputStream), _StringMode(stringMode), _DefaultCapacity(defaultCapacity < 16 ? 16 : defaultCapacity)
 {
 	// An input stream holds only what it is filled with: a capacity would be bytes nobody wrote.
 	if (!inputStream)

@@ -27,13 +27,13 @@ namespace
 
 std::mutex ErrorTextMutex;
 // Receivers that are alive; a message for any other context is dropped.
-std::set<std::string *> &liveErrorTexts()
+std::set<std::string*>& liveErrorTexts()
 {
-	static std::set<std::string *> texts;
+	static std::set<std::string*> texts;
 	return texts;
 }
 
-void collectXmlError(void *ctx, const char *msg, ...)
+void collectXmlError(void* ctx, const char* msg, ...)
 {
 	char buffer[2048];
 	va_list args;
@@ -42,7 +42,7 @@ void collectXmlError(void *ctx, const char *msg, ...)
 	va_end(args);
 
 	std::lock_guard<std::mutex> lock(ErrorTextMutex);
-	std::string *text = static_cast<std::string *>(ctx);
+	std::string* text = static_cast<std::string*>(ctx);
 	if (text && liveErrorTexts().count(text))
 		text->append(buffer);
 }
@@ -52,7 +52,7 @@ void collectXmlError(void *ctx, const char *msg, ...)
 namespace XmlDetail
 {
 
-void installErrorText(std::string *text)
+void installErrorText(std::string* text)
 {
 	{
 		std::lock_guard<std::mutex> lock(ErrorTextMutex);
@@ -61,7 +61,7 @@ void installErrorText(std::string *text)
 	xmlSetGenericErrorFunc(text, collectXmlError);
 }
 
-void detachErrorText(std::string *text)
+void detachErrorText(std::string* text)
 {
 	bool wasInstalled;
 	{
@@ -80,28 +80,28 @@ void detachErrorText(std::string *text)
 namespace
 {
 
-const xmlChar *xc(const char *s)
+const xmlChar* xc(const char* s)
 {
-	return reinterpret_cast<const xmlChar *>(s);
+	return reinterpret_cast<const xmlChar*>(s);
 }
 
 // Output buffer callbacks: each block goes to the bound stream.
 struct CWriteContext
 {
-	IStream *Stream;
+	IStream* Stream;
 	std::exception_ptr Error;
 };
 
-int writeToStream(void *context, const char *buffer, int len)
+int writeToStream(void* context, const char* buffer, int len)
 {
-	CWriteContext *ctx = static_cast<CWriteContext *>(context);
+	CWriteContext* ctx = static_cast<CWriteContext*>(context);
 	if (len <= 0)
 		return 0;
 	if (ctx->Error)
 		return -1;
 	try
 	{
-		ctx->Stream->serialBuffer(reinterpret_cast<uint8 *>(const_cast<char *>(buffer)), uint32(len));
+		ctx->Stream->serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(buffer)), uint32(len));
 	}
 	catch (...)
 	{
@@ -112,7 +112,7 @@ int writeToStream(void *context, const char *buffer, int len)
 	return len;
 }
 
-int closeNothing(void *)
+int closeNothing(void*)
 {
 	return 0;
 }
@@ -120,8 +120,8 @@ int closeNothing(void *)
 } // namespace
 
 COXml::COXml()
-	: IStream(false), _OutputStream(nullptr), _Document(nullptr), _Version("1.0"), _CurrentNode(nullptr),
-	  _InHeader(false), _HasNextAttribute(false)
+    : IStream(false), _OutputStream(nullptr), _Document(nullptr), _Version("1.0"), _CurrentNode(nullptr),
+      _InHeader(false), _HasNextAttribute(false)
 {
 	setXmlMode(true);
 }
@@ -132,7 +132,7 @@ COXml::~COXml()
 	{
 		flush();
 	}
-	catch (const std::exception &e)
+	catch (const std::exception& e)
 	{
 		vxwarning("XML: Could not write the document: %s", e.what());
 	}
@@ -140,7 +140,7 @@ COXml::~COXml()
 	XmlDetail::detachErrorText(&_ErrorText);
 }
 
-bool COXml::init(IStream *stream, const char *version)
+bool COXml::init(IStream* stream, const char* version)
 {
 	resetPointerTable();
 	if (stream == nullptr || stream->isReading())
@@ -208,7 +208,7 @@ void COXml::flush()
 	vxassert(res != -1);
 }
 
-bool COXml::isAttributeSafe(const char *text)
+bool COXml::isAttributeSafe(const char* text)
 {
 	return text == nullptr || std::strchr(text, '\n') == nullptr;
 }
@@ -216,7 +216,7 @@ bool COXml::isAttributeSafe(const char *text)
 // ---------------------------------------------------------------------------------------------
 // Values
 
-void COXml::serialSeparatedBufferOut(const char *value)
+void COXml::serialSeparatedBufferOut(const char* value)
 {
 	vxassert(!isReading());
 	if (_OutputStream == nullptr)
@@ -245,68 +245,68 @@ void COXml::serialSeparatedBufferOut(const char *value)
 		vxerror("Error, the stream don't use XML streaming properly");
 }
 
-void COXml::serial(uint8 &b)
+void COXml::serial(uint8& b)
 {
 	serialSeparatedBufferOut(toString("%hu", (unsigned short)b).c_str());
 }
 
-void COXml::serial(sint8 &b)
+void COXml::serial(sint8& b)
 {
 	serialSeparatedBufferOut(toString("%hd", (short)b).c_str());
 }
 
-void COXml::serial(uint16 &b)
+void COXml::serial(uint16& b)
 {
 	serialSeparatedBufferOut(toString("%hu", (unsigned short)b).c_str());
 }
 
-void COXml::serial(sint16 &b)
+void COXml::serial(sint16& b)
 {
 	serialSeparatedBufferOut(toString("%hd", (short)b).c_str());
 }
 
-void COXml::serial(uint32 &b)
+void COXml::serial(uint32& b)
 {
 	serialSeparatedBufferOut(toString("%u", (unsigned)b).c_str());
 }
 
-void COXml::serial(sint32 &b)
+void COXml::serial(sint32& b)
 {
 	serialSeparatedBufferOut(toString("%d", (int)b).c_str());
 }
 
-void COXml::serial(uint64 &b)
+void COXml::serial(uint64& b)
 {
 	serialSeparatedBufferOut(toString("%" PRIu64, b).c_str());
 }
 
-void COXml::serial(sint64 &b)
+void COXml::serial(sint64& b)
 {
 	serialSeparatedBufferOut(toString("%" PRId64, b).c_str());
 }
 
-void COXml::serial(float &b)
+void COXml::serial(float& b)
 {
 	serialSeparatedBufferOut(formatFixed(double(b)).c_str());
 }
 
-void COXml::serial(double &b)
+void COXml::serial(double& b)
 {
 	serialSeparatedBufferOut(formatFixed(b).c_str());
 }
 
-void COXml::serial(bool &b)
+void COXml::serial(bool& b)
 {
 	serialBit(b);
 }
 
-void COXml::serial(char &b)
+void COXml::serial(char& b)
 {
 	char text[2] = {b, '\0'};
 	serialSeparatedBufferOut(text);
 }
 
-void COXml::serial(std::string &b)
+void COXml::serial(std::string& b)
 {
 	vxassert(!isReading());
 	if (_InHeader)
@@ -319,14 +319,14 @@ void COXml::serial(std::string &b)
 	}
 }
 
-void COXml::serial(ucstring &b)
+void COXml::serial(ucstring& b)
 {
 	vxassert(!isReading());
 	std::string utf8 = b.toUtf8();
 	serial(utf8);
 }
 
-void COXml::serialBuffer(uint8 *buf, uint32 len)
+void COXml::serialBuffer(uint8* buf, uint32 len)
 {
 	xmlPush("BUFFER");
 	for (uint32 i = 0; i < len; ++i)
@@ -338,7 +338,7 @@ void COXml::serialBuffer(uint8 *buf, uint32 len)
 	xmlPop();
 }
 
-void COXml::serialBit(bool &bit)
+void COXml::serialBit(bool& bit)
 {
 	uint8 u = bit ? 1 : 0;
 	serial(u);
@@ -369,7 +369,7 @@ void COXml::flushContentString()
 	_ContentText.clear();
 }
 
-bool COXml::xmlPushBeginInternal(const char *name)
+bool COXml::xmlPushBeginInternal(const char* name)
 {
 	if (!checkBound())
 		return false;
@@ -437,7 +437,7 @@ bool COXml::xmlPopInternal()
 	return true;
 }
 
-bool COXml::xmlSetAttribInternal(const char *name)
+bool COXml::xmlSetAttribInternal(const char* name)
 {
 	if (!checkBound())
 		return false;
@@ -464,7 +464,7 @@ bool COXml::xmlBreakLineInternal()
 	return true;
 }
 
-bool COXml::xmlCommentInternal(const char *text)
+bool COXml::xmlCommentInternal(const char* text)
 {
 	if (!checkBound())
 		return false;

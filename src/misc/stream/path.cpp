@@ -214,7 +214,7 @@ bool CFileContainer::setCurrentPath(const std::string& path)
 	{
 		int err = errno;
 		vxwarning("Cannot change current path to '%s' (current path is '%s') res: %d errno: %d (%s)", path.c_str(),
-				  currentDirectory().c_str(), res, err, std::strerror(err));
+		          currentDirectory().c_str(), res, err, std::strerror(err));
 		return false;
 	}
 	return true;
@@ -240,16 +240,15 @@ std::string CFileContainer::makeAbsolutePath(const std::string& path, bool addFi
 }
 
 void CFileContainer::listPathContent(const std::string& path, bool recurse, bool wantDir, bool wantFile,
-									 std::vector<std::string>& result, IProgressCallback* progress,
-									 bool showEverything)
+                                     std::vector<std::string>& result, IProgressCallback* progress, bool showEverything)
 {
 	std::vector<std::pair<uint64, uint64>> ancestors;
 	listPathContentRec(path, recurse, wantDir, wantFile, result, progress, showEverything, ancestors);
 }
 
 void CFileContainer::listPathContentRec(const std::string& path, bool recurse, bool wantDir, bool wantFile,
-										std::vector<std::string>& result, IProgressCallback* progress,
-										bool showEverything, std::vector<std::pair<uint64, uint64>>& ancestors)
+                                        std::vector<std::string>& result, IProgressCallback* progress,
+                                        bool showEverything, std::vector<std::pair<uint64, uint64>>& ancestors)
 {
 	if (path.empty())
 		return;
@@ -403,9 +402,7 @@ void CPath::releaseInstance()
 // ---------------------------------------------------------------------------------------------
 // The database
 
-CFileContainer::CFileContainer() : _MemoryCompressed(false)
-{
-}
+CFileContainer::CFileContainer() : _MemoryCompressed(false) {}
 
 CFileContainer::~CFileContainer() = default;
 
@@ -421,8 +418,7 @@ std::string CFileContainer::locationOf(const std::string& place)
 	return p == std::string::npos ? std::string() : place.substr(0, p + 1);
 }
 
-template <class TLocation>
-std::string CFileContainer::placeOf(const TLocation& location)
+template <class TLocation> std::string CFileContainer::placeOf(const TLocation& location)
 {
 	const char* path = _PathMapper.get(location.PathId);
 	std::string result = path ? path : "";
@@ -436,20 +432,20 @@ std::string CFileContainer::placeOf(const TLocation& location)
 	return result;
 }
 
-bool CFileContainer::internIds(const std::string& location, const std::string& extension, uint32& pathId,
-							   uint32& extId, const char* context)
+bool CFileContainer::internIds(const std::string& location, const std::string& extension, uint32& pathId, uint32& extId,
+                               const char* context)
 {
 	// Ids past the width of their bit field would name another directory or extension.
 	if (!_PathMapper.isAdded(location) && _PathMapper.getCount() > MaxPathId)
 	{
 		vxwarning("PATH: %s: too many distinct locations (more than %u), '%s' not added", context, MaxPathId + 1,
-				  location.c_str());
+		          location.c_str());
 		return false;
 	}
 	if (!_ExtMapper.isAdded(extension) && _ExtMapper.getCount() > MaxExtId)
 	{
 		vxwarning("PATH: %s: too many distinct extensions (more than %u), '%s' not added", context, MaxExtId + 1,
-				  extension.c_str());
+		          extension.c_str());
 		return false;
 	}
 	pathId = _PathMapper.add(location);
@@ -458,7 +454,7 @@ bool CFileContainer::internIds(const std::string& location, const std::string& e
 }
 
 void CFileContainer::insertFileInMap(const std::string& filename, const std::string& filepath, bool remap,
-									 const std::string& extension)
+                                     const std::string& extension)
 {
 	vxassert(!_MemoryCompressed);
 	if (_MemoryCompressed)
@@ -486,8 +482,8 @@ void CFileContainer::insertFileInMap(const std::string& filename, const std::str
 	if (oldLocation.find('@') != std::string::npos && filepath.find('@') == std::string::npos)
 	{
 		vxinfo("PATH: CPath::insertFileInMap(%s, %s, %d, %s): already inserted from '%s' but special case so override "
-			   "it",
-			   filename.c_str(), filepath.c_str(), remap ? 1 : 0, extension.c_str(), oldLocation.c_str());
+		       "it",
+		       filename.c_str(), filepath.c_str(), remap ? 1 : 0, extension.c_str(), oldLocation.c_str());
 		uint32 pathId, extId;
 		if (!internIds(locationOf(filepath), extension, pathId, extId, "CPath::insertFileInMap"))
 			return;
@@ -501,14 +497,13 @@ void CFileContainer::insertFileInMap(const std::string& filename, const std::str
 	if (std::find(_QuietDuplicates.begin(), _QuietDuplicates.end(), filename) != _QuietDuplicates.end())
 		return;
 	const std::string newLocation =
-		filepath.find('@') == std::string::npos ? CFile::getPath(filepath) : locationOf(filepath);
+	    filepath.find('@') == std::string::npos ? CFile::getPath(filepath) : locationOf(filepath);
 	if (newLocation != oldLocation)
 		vxwarning("PATH: CPath::insertFileInMap(%s, %s, %d, %s): already inserted from '%s', skip it", filename.c_str(),
-				  filepath.c_str(), remap ? 1 : 0, extension.c_str(), oldLocation.c_str());
+		          filepath.c_str(), remap ? 1 : 0, extension.c_str(), oldLocation.c_str());
 }
 
-void CFileContainer::addSearchPath(const std::string& path, bool recurse, bool alternative,
-								   IProgressCallback* progress)
+void CFileContainer::addSearchPath(const std::string& path, bool recurse, bool alternative, IProgressCallback* progress)
 {
 	vxassert(!_MemoryCompressed);
 	if (_MemoryCompressed)
@@ -517,25 +512,25 @@ void CFileContainer::addSearchPath(const std::string& path, bool recurse, bool a
 	if (path.empty())
 	{
 		vxwarning("PATH: CPath::addSearchPath(%s, %s, %s): can't add empty directory, skip it", path.c_str(),
-				  recText(recurse), altText(alternative));
+		          recText(recurse), altText(alternative));
 		return;
 	}
 	if (!CFile::isDirectory(path))
 	{
 		vxinfo("PATH: CPath::addSearchPath(%s, %s, %s): '%s' is not a directory, I'll call addSearchFile()",
-			   path.c_str(), recText(recurse), altText(alternative), path.c_str());
+		       path.c_str(), recText(recurse), altText(alternative), path.c_str());
 		addSearchFile(path, false, "", progress);
 		return;
 	}
 	const std::string newPath = normalizePath(path, true);
 	if (!CFile::fileExists(newPath))
 	{
-		vxwarning("PATH: CPath::addSearchPath(%s, %s, %s): '%s' is not found, skip it", path.c_str(),
-				  recText(recurse), altText(alternative), newPath.c_str());
+		vxwarning("PATH: CPath::addSearchPath(%s, %s, %s): '%s' is not found, skip it", path.c_str(), recText(recurse),
+		          altText(alternative), newPath.c_str());
 		return;
 	}
 	vxinfo("PATH: CPath::addSearchPath(%s, %d, %d): adding the path '%s'", path.c_str(), recurse ? 1 : 0,
-		   alternative ? 1 : 0, newPath.c_str());
+	       alternative ? 1 : 0, newPath.c_str());
 
 	if (alternative)
 	{
@@ -550,7 +545,7 @@ void CFileContainer::addSearchPath(const std::string& path, bool recurse, bool a
 				_AltPaths.push_back(dir);
 			else
 				vxwarning("PATH: CPath::addSearchPath(%s, %s, %s): path '%s' already added", newPath.c_str(),
-						  recText(recurse), altText(alternative), dir.c_str());
+				          recText(recurse), altText(alternative), dir.c_str());
 		}
 		return;
 	}
@@ -570,7 +565,7 @@ void CFileContainer::addSearchPath(const std::string& path, bool recurse, bool a
 }
 
 void CFileContainer::addSearchFile(const std::string& file, bool remap, const std::string& virtual_ext,
-								   IProgressCallback* progress)
+                                   IProgressCallback* progress)
 {
 	vxassert(!_MemoryCompressed);
 	if (_MemoryCompressed)
@@ -580,19 +575,19 @@ void CFileContainer::addSearchFile(const std::string& file, bool remap, const st
 	if (newFile.empty())
 	{
 		vxwarning("PATH: CPath::addSearchFile(%s, %d, '%s'): can't add empty file, skip it", file.c_str(),
-				  remap ? 1 : 0, virtual_ext.c_str());
+		          remap ? 1 : 0, virtual_ext.c_str());
 		return;
 	}
 	if (!CFile::fileExists(newFile))
 	{
 		vxwarning("PATH: CPath::addSearchFile(%s, %d, '%s'): '%s' is not found, skip it (current dir is '%s'",
-				  file.c_str(), remap ? 1 : 0, virtual_ext.c_str(), newFile.c_str(), currentDirectory().c_str());
+		          file.c_str(), remap ? 1 : 0, virtual_ext.c_str(), newFile.c_str(), currentDirectory().c_str());
 		return;
 	}
 	if (CFile::isDirectory(newFile))
 	{
-		vxwarning("PATH: CPath::addSearchFile(%s, %d, '%s'): '%s' is not a file, skip it", file.c_str(),
-				  remap ? 1 : 0, virtual_ext.c_str(), newFile.c_str());
+		vxwarning("PATH: CPath::addSearchFile(%s, %d, '%s'): '%s' is not a file, skip it", file.c_str(), remap ? 1 : 0,
+		          virtual_ext.c_str(), newFile.c_str());
 		return;
 	}
 
@@ -638,19 +633,19 @@ void CFileContainer::addSearchListFile(const std::string& filename, bool recurse
 	if (filename.empty())
 	{
 		vxwarning("PATH: CPath::addSearchListFile(%s, %d, %d): can't add empty file, skip it", filename.c_str(),
-				  recurse ? 1 : 0, alternative ? 1 : 0);
+		          recurse ? 1 : 0, alternative ? 1 : 0);
 		return;
 	}
 	if (!CFile::fileExists(filename))
 	{
 		vxwarning("PATH: CPath::addSearchListFile(%s, %d, %d): '%s' is not found, skip it", filename.c_str(),
-				  recurse ? 1 : 0, alternative ? 1 : 0, filename.c_str());
+		          recurse ? 1 : 0, alternative ? 1 : 0, filename.c_str());
 		return;
 	}
 	if (CFile::isDirectory(filename))
 	{
 		vxwarning("PATH: CPath::addSearchListFile(%s, %d, %d): '%s' is not a file, skip it", filename.c_str(),
-				  recurse ? 1 : 0, alternative ? 1 : 0, filename.c_str());
+		          recurse ? 1 : 0, alternative ? 1 : 0, filename.c_str());
 		return;
 	}
 	// A list file adds nothing.
@@ -663,7 +658,7 @@ const CFileContainer::CFileLocation* CFileContainer::findEntry(const std::string
 }
 
 std::string CFileContainer::lookup(const std::string& filename, bool throwException, bool displayWarning,
-								   bool lookupInLocalDirectory)
+                                   bool lookupInLocalDirectory)
 {
 	if (filename.find('@') != std::string::npos)
 		return filename;
@@ -732,7 +727,7 @@ void CFileContainer::listFilesByExtension(const std::string& extension, std::vec
 }
 
 void CFileContainer::listFilesByNamePart(const std::string& extension, const std::string& namePart,
-										 std::vector<std::string>& filenames)
+                                         std::vector<std::string>& filenames)
 {
 	if (_MemoryCompressed)
 		return listPacked(ListByNamePart, extension, namePart, filenames);
@@ -750,7 +745,7 @@ void CFileContainer::listFilesByNamePart(const std::string& extension, const std
 }
 
 void CFileContainer::listFilesByPathPart(const std::string& extension, const std::string& pathPart,
-										 std::vector<std::string>& filenames)
+                                         std::vector<std::string>& filenames)
 {
 	if (_MemoryCompressed)
 		return listPacked(ListByPathPart, extension, pathPart, filenames);
@@ -794,8 +789,8 @@ void CFileContainer::loadFileAliases(const std::string& aliasFileName)
 			if (line.find(',') == std::string::npos)
 				continue;
 			line.erase(std::remove_if(line.begin(), line.end(),
-									  [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }),
-					   line.end());
+			                          [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }),
+			           line.end());
 			if (line.empty())
 				continue;
 			std::string::size_type comma = line.find(',');
@@ -805,7 +800,7 @@ void CFileContainer::loadFileAliases(const std::string& aliasFileName)
 	catch (const Exception& e)
 	{
 		vxwarning("PATH: CPath::loadFileAliases(%s): can't read '%s': %s", aliasFileName.c_str(), path.c_str(),
-				  e.what());
+		          e.what());
 	}
 }
 

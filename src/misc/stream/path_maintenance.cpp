@@ -60,13 +60,13 @@ void CFileContainer::remapExtension(const std::string& ext1, const std::string& 
 	if (e.empty() || f.empty())
 	{
 		vxwarning("PATH: CPath::remapExtension(%s, %s, %d): can't remap empty extension", e.c_str(), f.c_str(),
-				  substitute ? 1 : 0);
+		          substitute ? 1 : 0);
 		return;
 	}
 	if (e == "bnp" || f == "bnp")
 	{
 		vxwarning("PATH: CPath::remapExtension(%s, %s, %d): you can't remap a big file", e.c_str(), f.c_str(),
-				  substitute ? 1 : 0);
+		          substitute ? 1 : 0);
 		return;
 	}
 
@@ -99,8 +99,8 @@ void CFileContainer::remapExtension(const std::string& ext1, const std::string& 
 			if (!ext || e != toLower(ext) || dot == std::string::npos)
 				continue;
 			const char* path = _PathMapper.get(location.PathId);
-			twins.push_back({fileName.substr(0, dot + 1) + f, std::string(path ? path : "") + fileName,
-							 fileName.substr(dot + 1)});
+			twins.push_back(
+			    {fileName.substr(0, dot + 1) + f, std::string(path ? path : "") + fileName, fileName.substr(dot + 1)});
 		}
 		for (const CTwin& twin : twins)
 			insertFileInMap(twin.Name, twin.Place, true, twin.Extension);
@@ -121,7 +121,7 @@ void CFileContainer::remapExtension(const std::string& ext1, const std::string& 
 		const char* ext = _ExtMapper.get(location.ExtId);
 		const std::string& key = it->first;
 		if (location.IsRemapped && ext && e == toLower(ext) && key.size() > suffix.size() &&
-			key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+		    key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
 			it = _Entries.erase(it);
 		else
 			++it;
@@ -132,7 +132,7 @@ void CFileContainer::remapExtension(const std::string& ext1, const std::string& 
 // Archives
 
 void CFileContainer::addSearchBigFile(const std::string& sBigFilename, bool recurse, bool alternative,
-									  IProgressCallback* progress)
+                                      IProgressCallback* progress)
 {
 	const int rec = recurse ? 1 : 0, alt = alternative ? 1 : 0;
 	const char* name = sBigFilename.c_str();
@@ -196,7 +196,7 @@ void CFileContainer::addSearchBigFile(const std::string& sBigFilename, bool recu
 }
 
 void CFileContainer::addSearchXmlpackFile(const std::string& sXmlpackFilename, bool recurse, bool alternative,
-										  IProgressCallback* progress)
+                                          IProgressCallback* progress)
 {
 	const int rec = recurse ? 1 : 0, alt = alternative ? 1 : 0;
 	const char* name = sXmlpackFilename.c_str();
@@ -244,7 +244,7 @@ void CFileContainer::addSearchXmlpackFile(const std::string& sXmlpackFilename, b
 		for (const std::pair<std::string, std::string>& r : _ExtensionRemaps)
 			if (r.first == ext)
 				insertFileInMap(CFile::getFilenameWithoutExtension(names[i]) + "." + r.second, place, true,
-								CFile::getExtension(names[i]));
+				                CFile::getExtension(names[i]));
 	}
 	std::fclose(handle);
 }
@@ -303,7 +303,7 @@ void CFileContainer::memoryCompress()
 	_ExtMapper.memoryCompress();
 	_PathMapper.memoryCompress();
 	vxinfo("PATH: Number of file: %d, extension: %d, path: %d", int(_Entries.size()), int(_ExtMapper.getCount()),
-		   int(_PathMapper.getCount()));
+	       int(_PathMapper.getCount()));
 
 	// Names of big-file entries are the reader's own; every other name goes to the block. An
 	// entry the reader does not know keeps a copy of its name.
@@ -379,18 +379,16 @@ const CFileContainer::CPackedLocation* CFileContainer::MCfind(const std::string&
 	vxassert(_MemoryCompressed);
 	if (!_MemoryCompressed)
 		return nullptr;
-	std::vector<CPackedLocation>::const_iterator it =
-		std::lower_bound(_PackedEntries.begin(), _PackedEntries.end(), key,
-						 [](const CPackedLocation& p, const std::string& k) {
-							 return caselessCompare(p.FileName, k.c_str()) < 0;
-						 });
+	std::vector<CPackedLocation>::const_iterator it = std::lower_bound(
+	    _PackedEntries.begin(), _PackedEntries.end(), key,
+	    [](const CPackedLocation& p, const std::string& k) { return caselessCompare(p.FileName, k.c_str()) < 0; });
 	if (it != _PackedEntries.end() && caselessCompare(it->FileName, key.c_str()) == 0)
 		return &*it;
 	return nullptr;
 }
 
 void CFileContainer::listPacked(TListKind kind, const std::string& extension, const std::string& part,
-								std::vector<std::string>& filenames)
+                                std::vector<std::string>& filenames)
 {
 	for (const CPackedLocation& p : _PackedEntries)
 	{
@@ -421,7 +419,8 @@ void CFileContainer::display()
 	vxinfo("PATH: Contents of the map:");
 	vxinfo("PATH: %-25s %-5s %-5s %s", "filename", "ext", "remap", "full path");
 	vxinfo("PATH: ----------------------------------------------------");
-	auto line = [this](const char* name, uint32 pathId, uint32 extId, uint32 remapped) {
+	auto line = [this](const char* name, uint32 pathId, uint32 extId, uint32 remapped)
+	{
 		const char* ext = _ExtMapper.get(extId);
 		const char* path = _PathMapper.get(pathId);
 		vxinfo("PATH: %-25s %-5s %-5d %s", name, ext ? ext : "", int(remapped), path ? path : "");

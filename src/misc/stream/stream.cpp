@@ -16,13 +16,13 @@ constexpr uint32 MaxStringLength = 1000000;
 // Bytes read per step from a stream of unknown size.
 constexpr uint32 UncheckedChunk = 64 * 1024;
 
-std::string streamFrame(const IStream &f, const std::string &text)
+std::string streamFrame(const IStream& f, const std::string& text)
 {
 	return "In Stream: " + f.getStreamName() + ": " + text;
 }
 
 // The reason of an error met reading a named stream: its name and cause first.
-std::string inFile(const IStream &f, const std::string &cause, const std::string &reason)
+std::string inFile(const IStream& f, const std::string& cause, const std::string& reason)
 {
 	const std::string name = f.isReading() ? f.getStreamName() : std::string();
 	return name.empty() ? reason : name + ": " + cause + " (" + reason + ")";
@@ -41,14 +41,14 @@ std::string grouped(uint32 value)
 	return r;
 }
 
-std::string versionCause(const char *which, const char *bound, uint32 stored, uint32 current)
+std::string versionCause(const char* which, const char* bound, uint32 stored, uint32 current)
 {
 	return std::string("written by ") + which + " version (record version " + std::to_string(stored) +
 	       ", this build reads " + bound + " " + std::to_string(current) + ")";
 }
 
-const char *const OlderText = "The version in stream is older than the class";
-const char *const NewerText = "The version in stream is newer than the class";
+const char* const OlderText = "The version in stream is older than the class";
+const char* const NewerText = "The version in stream is newer than the class";
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -56,44 +56,47 @@ const char *const NewerText = "The version in stream is newer than the class";
 
 EStream::EStream() : Exception(std::string("Stream Error")) {}
 
-EStream::EStream(const std::string &reason) : Exception(reason) {}
+EStream::EStream(const std::string& reason) : Exception(reason) {}
 
-EStream::EStream(const std::string &reason, const IStream &f) : Exception(reason), SourceName(f.getStreamName()) {}
+EStream::EStream(const std::string& reason, const IStream& f) : Exception(reason), SourceName(f.getStreamName()) {}
 
-EStream::EStream(const IStream &f) : EStream(inFile(f, "damaged", streamFrame(f, "Stream Error")), f) {}
+EStream::EStream(const IStream& f) : EStream(inFile(f, "damaged", streamFrame(f, "Stream Error")), f) {}
 
-EStream::EStream(const IStream &f, const std::string &text) : EStream(inFile(f, "damaged", streamFrame(f, text)), f) {}
+EStream::EStream(const IStream& f, const std::string& text) : EStream(inFile(f, "damaged", streamFrame(f, text)), f) {}
 
 EStreamOverflow::EStreamOverflow() : EStream(std::string("Stream Overflow Error")) {}
 
-EStreamOverflow::EStreamOverflow(const char *format, uint32 value) : EStream(toString(format, value)) {}
+EStreamOverflow::EStreamOverflow(const char* format, uint32 value) : EStream(toString(format, value)) {}
 
-EStreamOverflow::EStreamOverflow(const IStream &f, uint32 size, uint32 remaining)
-	: EStream(inFile(f,
-	                 "truncated or damaged: a size of " + std::to_string(size) + " bytes where " + grouped(remaining) +
-	                     " remain",
-	                 toString("stream does not contain at least %u bytes for check", size)),
-	          f)
+EStreamOverflow::EStreamOverflow(const IStream& f, uint32 size, uint32 remaining)
+    : EStream(inFile(f,
+                     "truncated or damaged: a size of " + std::to_string(size) + " bytes where " + grouped(remaining) +
+                         " remain",
+                     toString("stream does not contain at least %u bytes for check", size)),
+              f)
 {
 }
 
-EStreamOverflow::EStreamOverflow(const IStream &f, const std::string &text) : EStream(inFile(f, "truncated", text), f) {}
-
-EInvalidDataStream::EInvalidDataStream(const IStream &f, const std::string &text) : EStream(f, text) {}
-
-EInvalidDataStream::EInvalidDataStream(const char *format, uint32 value) : EStream(toString(format, value)) {}
-
-EOlderStream::EOlderStream(const IStream &f, uint32 stored, uint32 current)
-	: EStream(inFile(f, versionCause("an older", "from", stored, current), streamFrame(f, OlderText)), f)
+EStreamOverflow::EStreamOverflow(const IStream& f, const std::string& text) : EStream(inFile(f, "truncated", text), f)
 {
 }
 
-ENewerStream::ENewerStream(const IStream &f, uint32 stored, uint32 current)
-	: EStream(inFile(f, versionCause("a newer", "up to", stored, current), streamFrame(f, NewerText)), f)
+EInvalidDataStream::EInvalidDataStream(const IStream& f, const std::string& text) : EStream(f, text) {}
+
+EInvalidDataStream::EInvalidDataStream(const char* format, uint32 value) : EStream(toString(format, value)) {}
+
+EOlderStream::EOlderStream(const IStream& f, uint32 stored, uint32 current)
+    : EStream(inFile(f, versionCause("an older", "from", stored, current), streamFrame(f, OlderText)), f)
 {
 }
 
-ESeekNotSupported::ESeekNotSupported(const IStream &f) : EStream(streamFrame(f, "Seek fonctionnality is not supported"), f)
+ENewerStream::ENewerStream(const IStream& f, uint32 stored, uint32 current)
+    : EStream(inFile(f, versionCause("a newer", "up to", stored, current), streamFrame(f, NewerText)), f)
+{
+}
+
+ESeekNotSupported::ESeekNotSupported(const IStream& f)
+    : EStream(streamFrame(f, "Seek fonctionnality is not supported"), f)
 {
 }
 
@@ -108,12 +111,12 @@ IStream::IStream(bool inputStream) : _Input(inputStream), _XmlMode(false), _Next
 	resetPointerTable();
 }
 
-IStream::IStream(const IStream &other) : _Input(other._Input), _XmlMode(false), _NextPtrId(1)
+IStream::IStream(const IStream& other) : _Input(other._Input), _XmlMode(false), _NextPtrId(1)
 {
 	resetPointerTable();
 }
 
-IStream &IStream::operator=(const IStream &other)
+IStream& IStream::operator=(const IStream& other)
 {
 	if (this != &other)
 	{
@@ -125,7 +128,7 @@ IStream &IStream::operator=(const IStream &other)
 
 IStream::~IStream() = default;
 
-void IStream::swap(IStream &other)
+void IStream::swap(IStream& other)
 {
 	if (this == &other)
 		return;
@@ -143,7 +146,7 @@ void IStream::setVersionPolicy(bool throwOnOlder, bool throwOnNewer)
 	_NewerVersionThrows = throwOnNewer;
 }
 
-void IStream::getVersionPolicy(bool &throwOnOlder, bool &throwOnNewer)
+void IStream::getVersionPolicy(bool& throwOnOlder, bool& throwOnNewer)
 {
 	throwOnOlder = _OlderVersionThrows;
 	throwOnNewer = _NewerVersionThrows;
@@ -196,11 +199,12 @@ uint32 IStream::readCount()
 sint32 IStream::checkedWriteCount(size_t n)
 {
 	if (n > size_t(std::numeric_limits<sint32>::max()))
-		throw EInvalidDataStream("IStream: Trying to write a container of %u elements", uint32(std::min<size_t>(n, 0xffffffffu)));
+		throw EInvalidDataStream("IStream: Trying to write a container of %u elements",
+		                         uint32(std::min<size_t>(n, 0xffffffffu)));
 	return sint32(n);
 }
 
-void IStream::readBoundedBlock(std::vector<uint8> &dst, uint32 len)
+void IStream::readBoundedBlock(std::vector<uint8>& dst, uint32 len)
 {
 	checkAvailableSize(len);
 	if (getStreamSize() != 0)
@@ -225,22 +229,22 @@ void IStream::readBoundedBlock(std::vector<uint8> &dst, uint32 len)
 // ---------------------------------------------------------------------------------------------
 // Basic values
 
-void IStream::serial(uint8 &b)
+void IStream::serial(uint8& b)
 {
 	serialBuffer(&b, 1);
 }
 
-void IStream::serial(sint8 &b)
+void IStream::serial(sint8& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 1);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 1);
 }
 
-void IStream::serial(char &b)
+void IStream::serial(char& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 1);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 1);
 }
 
-void IStream::serial(bool &b)
+void IStream::serial(bool& b)
 {
 	serialBit(b);
 }
@@ -248,47 +252,47 @@ void IStream::serial(bool &b)
 // Raw little-endian bytes; this host is little-endian (checked below).
 static_assert(std::endian::native == std::endian::little, "the serial format is little-endian");
 
-void IStream::serial(uint16 &b)
+void IStream::serial(uint16& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 2);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 2);
 }
 
-void IStream::serial(sint16 &b)
+void IStream::serial(sint16& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 2);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 2);
 }
 
-void IStream::serial(uint32 &b)
+void IStream::serial(uint32& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 4);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 4);
 }
 
-void IStream::serial(sint32 &b)
+void IStream::serial(sint32& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 4);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 4);
 }
 
-void IStream::serial(uint64 &b)
+void IStream::serial(uint64& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 8);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 8);
 }
 
-void IStream::serial(sint64 &b)
+void IStream::serial(sint64& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 8);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 8);
 }
 
-void IStream::serial(float &b)
+void IStream::serial(float& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 4);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 4);
 }
 
-void IStream::serial(double &b)
+void IStream::serial(double& b)
 {
-	serialBuffer(reinterpret_cast<uint8 *>(&b), 8);
+	serialBuffer(reinterpret_cast<uint8*>(&b), 8);
 }
 
-void IStream::serial(std::string &b)
+void IStream::serial(std::string& b)
 {
 	if (isReading())
 	{
@@ -299,7 +303,7 @@ void IStream::serial(std::string &b)
 		{
 			b.resize(len);
 			if (len)
-				serialBuffer(reinterpret_cast<uint8 *>(b.data()), len);
+				serialBuffer(reinterpret_cast<uint8*>(b.data()), len);
 		}
 		else
 		{
@@ -309,7 +313,7 @@ void IStream::serial(std::string &b)
 			{
 				uint32 step = std::min(len - done, UncheckedChunk);
 				b.resize(size_t(done) + step);
-				serialBuffer(reinterpret_cast<uint8 *>(b.data()) + done, step);
+				serialBuffer(reinterpret_cast<uint8*>(b.data()) + done, step);
 				done += step;
 			}
 		}
@@ -317,15 +321,16 @@ void IStream::serial(std::string &b)
 	else
 	{
 		if (b.size() > MaxStringLength)
-			throw EInvalidDataStream("IStream: Trying to write a string of %u bytes", uint32(std::min<size_t>(b.size(), 0xffffffffu)));
+			throw EInvalidDataStream("IStream: Trying to write a string of %u bytes",
+			                         uint32(std::min<size_t>(b.size(), 0xffffffffu)));
 		uint32 len = uint32(b.size());
 		serial(len);
 		if (len)
-			serialBuffer(reinterpret_cast<uint8 *>(b.data()), len);
+			serialBuffer(reinterpret_cast<uint8*>(b.data()), len);
 	}
 }
 
-void IStream::serial(ucstring &b)
+void IStream::serial(ucstring& b)
 {
 	if (isReading())
 	{
@@ -350,7 +355,8 @@ void IStream::serial(ucstring &b)
 	else
 	{
 		if (b.size() > MaxStringLength)
-			throw EInvalidDataStream("IStream: Trying to write an ucstring of %u bytes", uint32(std::min<size_t>(b.size(), 0xffffffffu)));
+			throw EInvalidDataStream("IStream: Trying to write an ucstring of %u bytes",
+			                         uint32(std::min<size_t>(b.size(), 0xffffffffu)));
 		uint32 len = uint32(b.size());
 		serial(len);
 		for (uint32 i = 0; i < len; ++i)
@@ -364,7 +370,7 @@ void IStream::serial(ucstring &b)
 // ---------------------------------------------------------------------------------------------
 // Byte and bool vectors
 
-void IStream::serialCont(std::vector<uint8> &cont)
+void IStream::serialCont(std::vector<uint8>& cont)
 {
 	if (isReading())
 	{
@@ -380,7 +386,7 @@ void IStream::serialCont(std::vector<uint8> &cont)
 	}
 }
 
-void IStream::serialCont(std::vector<sint8> &cont)
+void IStream::serialCont(std::vector<sint8>& cont)
 {
 	if (isReading())
 	{
@@ -393,11 +399,11 @@ void IStream::serialCont(std::vector<sint8> &cont)
 		sint32 n = checkedWriteCount(cont.size());
 		serial(n);
 		if (n)
-			serialBuffer(reinterpret_cast<uint8 *>(cont.data()), uint32(n));
+			serialBuffer(reinterpret_cast<uint8*>(cont.data()), uint32(n));
 	}
 }
 
-void IStream::serialCont(std::vector<bool> &cont)
+void IStream::serialCont(std::vector<bool>& cont)
 {
 	if (isReading())
 	{
@@ -467,7 +473,7 @@ uint32 IStream::serialVersion(uint32 currentVersion)
 	return v;
 }
 
-void IStream::serialSizedBuffer(uint8 *buf, uint32 len)
+void IStream::serialSizedBuffer(uint8* buf, uint32 len)
 {
 	if (isReading())
 	{
@@ -492,7 +498,7 @@ void IStream::serialSizedBuffer(uint8 *buf, uint32 len)
 
 // The real body lives with the memory stream, whose definition replaces this weak one; a program
 // that links no memory stream can never reach it.
-__attribute__((weak)) void IStream::serialMemStream(CMemStream &)
+__attribute__((weak)) void IStream::serialMemStream(CMemStream&)
 {
 	throw EStream(*this, "no memory stream in this program");
 }
@@ -522,20 +528,20 @@ bool IStream::hasRawArithmetic() const
 	return false;
 }
 
-void IStream::writeRawElements(const uint8 *data, uint64 bytes)
+void IStream::writeRawElements(const uint8* data, uint64 bytes)
 {
 	// serialBuffer takes 32-bit lengths.
 	constexpr uint64 MaxStep = uint64(1) << 30;
 	while (bytes)
 	{
 		uint32 step = uint32(std::min(bytes, MaxStep));
-		serialBuffer(const_cast<uint8 *>(data), step);
+		serialBuffer(const_cast<uint8*>(data), step);
 		data += step;
 		bytes -= step;
 	}
 }
 
-bool IStream::xmlPushBeginInternal(const char *)
+bool IStream::xmlPushBeginInternal(const char*)
 {
 	return true;
 }
@@ -550,7 +556,7 @@ bool IStream::xmlPopInternal()
 	return true;
 }
 
-bool IStream::xmlSetAttribInternal(const char *)
+bool IStream::xmlSetAttribInternal(const char*)
 {
 	return true;
 }
@@ -560,7 +566,7 @@ bool IStream::xmlBreakLineInternal()
 	return true;
 }
 
-bool IStream::xmlCommentInternal(const char *)
+bool IStream::xmlCommentInternal(const char*)
 {
 	return true;
 }
@@ -568,7 +574,7 @@ bool IStream::xmlCommentInternal(const char *)
 // ---------------------------------------------------------------------------------------------
 // Pointer table
 
-bool IStream::writePtrId(uintptr_t address, uint64 &id)
+bool IStream::writePtrId(uintptr_t address, uint64& id)
 {
 	auto it = _PtrTable.find(address);
 	if (it != _PtrTable.end())
@@ -581,7 +587,7 @@ bool IStream::writePtrId(uintptr_t address, uint64 &id)
 	return true;
 }
 
-const IStream::CReadEntry *IStream::findReadEntry(uint64 id) const
+const IStream::CReadEntry* IStream::findReadEntry(uint64 id) const
 {
 	if (id - 1 < _ReadPtrList.size())
 		return &_ReadPtrList[size_t(id - 1)];
@@ -592,7 +598,7 @@ const IStream::CReadEntry *IStream::findReadEntry(uint64 id) const
 }
 
 // Only called for an id that findReadEntry does not know.
-void IStream::addReadEntry(uint64 id, void *object, const std::type_info &type, IStreamable *streamable)
+void IStream::addReadEntry(uint64 id, void* object, const std::type_info& type, IStreamable* streamable)
 {
 	const CReadEntry entry{object, &type, streamable};
 	if (id == _ReadPtrList.size() + 1)
@@ -601,18 +607,18 @@ void IStream::addReadEntry(uint64 id, void *object, const std::type_info &type, 
 		_ReadPtrTable[id] = entry;
 }
 
-void IStream::serialIStreamable(IStreamable *&ptr)
+void IStream::serialIStreamable(IStreamable*& ptr)
 {
 	bool created = false;
 	serialIStreamable(ptr, created);
 }
 
-void IStream::serialIStreamable(IStreamable *&ptr, bool &created)
+void IStream::serialIStreamable(IStreamable*& ptr, bool& created)
 {
 	serialIStreamable(ptr, created, nullptr);
 }
 
-bool IStream::serialIStreamable(IStreamable *&ptr, bool &created, TStreamableAccept accept)
+bool IStream::serialIStreamable(IStreamable*& ptr, bool& created, TStreamableAccept accept)
 {
 	created = false;
 	xmlPushBegin("POLYPTR");
@@ -626,7 +632,7 @@ bool IStream::serialIStreamable(IStreamable *&ptr, bool &created, TStreamableAcc
 			ptr = nullptr;
 			xmlPushEnd();
 		}
-		else if (const CReadEntry *entry = findReadEntry(id))
+		else if (const CReadEntry* entry = findReadEntry(id))
 		{
 			// A back reference to an object that has no polymorphic face: damaged data.
 			if (!entry->Streamable)
@@ -640,8 +646,8 @@ bool IStream::serialIStreamable(IStreamable *&ptr, bool &created, TStreamableAcc
 			std::string className;
 			serial(className);
 			xmlPushEnd();
-			IClassable *obj = CClassRegistry::create(className);
-			IStreamable *streamable = dynamic_cast<IStreamable *>(obj);
+			IClassable* obj = CClassRegistry::create(className);
+			IStreamable* streamable = dynamic_cast<IStreamable*>(obj);
 			if (!streamable)
 			{
 				delete obj;

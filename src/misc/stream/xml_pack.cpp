@@ -103,15 +103,17 @@ bool scanPack(const std::string& path, const std::vector<char>& text, CXMLPack::
 		}
 		if (!s.expect("name") || !s.expect("=") || !s.expect("\""))
 		{
-			vxwarning("Error : invalid pack file sub header at line %u in '%s', can't found attribute 'name'", s.Line, p);
+			vxwarning("Error : invalid pack file sub header at line %u in '%s', can't found attribute 'name'", s.Line,
+			          p);
 			return false;
 		}
 		const char* nameBegin = s.Pos;
 		uint32 headerLine = s.Line;
 		if (!s.findChar('"'))
 		{
-			vxwarning("Error : invalid pack file sub header at line %u in '%s', can't found attribute closing quote for name",
-			          headerLine, p);
+			vxwarning(
+			    "Error : invalid pack file sub header at line %u in '%s', can't found attribute closing quote for name",
+			    headerLine, p);
 			return false;
 		}
 		std::string name(nameBegin, s.Pos);
@@ -123,7 +125,8 @@ bool scanPack(const std::string& path, const std::vector<char>& text, CXMLPack::
 		++s.Pos;
 		if (!s.findChar('>'))
 		{
-			vxwarning("Error : invalid pack file sub header at line %u in '%s', can't found element closing '>'", s.Line, p);
+			vxwarning("Error : invalid pack file sub header at line %u in '%s', can't found element closing '>'",
+			          s.Line, p);
 			return false;
 		}
 		s.skipLine();
@@ -134,8 +137,9 @@ bool scanPack(const std::string& path, const std::vector<char>& text, CXMLPack::
 		uint32 contentEnd = s.offset();
 		if (s.Pos >= s.End)
 		{
-			vxwarning("Error : invalid sub file at line %u in '%s', reach end of file without closing file and pack elements",
-			          s.Line, p);
+			vxwarning(
+			    "Error : invalid sub file at line %u in '%s', reach end of file without closing file and pack elements",
+			    s.Line, p);
 			return false;
 		}
 
@@ -149,8 +153,9 @@ bool scanPack(const std::string& path, const std::vector<char>& text, CXMLPack::
 		s.skipLine();
 		if (s.Pos >= s.End)
 		{
-			vxwarning("Error : invalid sub file at line %u in '%s', reach end of file without closing file and pack elements",
-			          s.Line, p);
+			vxwarning(
+			    "Error : invalid sub file at line %u in '%s', reach end of file without closing file and pack elements",
+			    s.Line, p);
 			return false;
 		}
 		if (s.lineStartsWith("</vyx:packed_xml>"))
@@ -190,7 +195,8 @@ bool CXMLPack::add(const std::string& packPath)
 	CPack pack;
 	if (!scanPack(packPath, text, pack))
 		return false;
-	vxdebug("XMLPack : xml_pack '%s' added to the collection with %u files", packPath.c_str(), uint32(pack.Files.size()));
+	vxdebug("XMLPack : xml_pack '%s' added to the collection with %u files", packPath.c_str(),
+	        uint32(pack.Files.size()));
 	_XMLPacks.emplace(packId, std::move(pack));
 	return true;
 }
@@ -210,22 +216,25 @@ FILE* CXMLPack::getFile(const std::string& name, uint32& size, uint32& offset, b
 	splitStringNonEmpty(name, "@@", pieces);
 	if (pieces.size() != 2)
 	{
-		vxwarning("CXMLPack::getFile : Can't extract pack and filename from '%s', found %u part instead of 2 when spliting "
-		          "apart from '@@'",
-		          name.c_str(), uint32(pieces.size()));
+		vxwarning(
+		    "CXMLPack::getFile : Can't extract pack and filename from '%s', found %u part instead of 2 when spliting "
+		    "apart from '@@'",
+		    name.c_str(), uint32(pieces.size()));
 		return nullptr;
 	}
 	CStringIdMapper& mapper = CStringIdMapper::getGlobalMapper();
 	auto pack = _XMLPacks.find(mapper.map(pieces[0]));
 	if (pack == _XMLPacks.end())
 	{
-		vxwarning("CXMLPack::getFile : Can't find xml pack file named '%s' to open '%s'", pieces[0].c_str(), name.c_str());
+		vxwarning("CXMLPack::getFile : Can't find xml pack file named '%s' to open '%s'", pieces[0].c_str(),
+		          name.c_str());
 		return nullptr;
 	}
 	auto file = pack->second.Files.find(mapper.map(pieces[1]));
 	if (file == pack->second.Files.end())
 	{
-		vxwarning("CXMLPack::getFile : Can't find xml file named '%s' in pack '%s'", pieces[1].c_str(), pieces[0].c_str());
+		vxwarning("CXMLPack::getFile : Can't find xml file named '%s' in pack '%s'", pieces[1].c_str(),
+		          pieces[0].c_str());
 		return nullptr;
 	}
 	size = file->second.Size;

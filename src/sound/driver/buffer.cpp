@@ -15,11 +15,13 @@ namespace VXSOUND
 namespace
 {
 
-const sint16 StepTable[89] = {7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55,
-	60, 66, 73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544,
-	598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066, 2272, 2499, 2749, 3024, 3327, 3660,
-	4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630, 9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500,
-	20350, 22385, 24623, 27086, 29794, 32767};
+const sint16 StepTable[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+                              25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+                              88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+                              307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+                              1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+                              3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+                              12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 const sint8 IndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
 uint32 read32(const uint8* p)
@@ -57,8 +59,8 @@ int clampIndex(int index)
 
 } // namespace
 
-bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format,
-	uint8& channels, uint8& bitsPerSample, uint32& frequency)
+bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
+                          uint8& bitsPerSample, uint32& frequency)
 {
 	std::vector<uint8> data;
 	{
@@ -73,8 +75,8 @@ bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, T
 	return readWav(data.data(), uint32(data.size()), result, format, channels, bitsPerSample, frequency);
 }
 
-bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format,
-	uint8& channels, uint8& bitsPerSample, uint32& frequency)
+bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
+                      uint8& bitsPerSample, uint32& frequency)
 {
 	if (!wav || size < 8 || std::memcmp(wav, "RIFF", 4) != 0)
 	{
@@ -132,10 +134,11 @@ bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result,
 }
 
 bool IBuffer::writeWav(const uint8* data, uint32 size, TBufferFormat format, uint8 channels, uint8 bitsPerSample,
-	uint32 frequency, IStream& out)
+                       uint32 frequency, IStream& out)
 {
 	vxassert(!out.isReading());
-	auto tag = [&out](const char* t) {
+	auto tag = [&out](const char* t)
+	{
 		uint8 b[4];
 		std::memcpy(b, t, 4);
 		out.serialBuffer(b, 4);
@@ -171,7 +174,7 @@ bool IBuffer::writeWav(const uint8* data, uint32 size, TBufferFormat format, uin
 }
 
 bool IBuffer::convertToMono16PCM(const uint8* data, uint32 size, std::vector<sint16>& result, TBufferFormat format,
-	uint8 channels, uint8 bitsPerSample)
+                                 uint8 channels, uint8 bitsPerSample)
 {
 	if (size == 0 || channels == 0 || bitsPerSample == 0 || !data)
 		return false;
@@ -343,21 +346,33 @@ void IBuffer::getFormat(TSampleFormat& format, uint32& frequency) const
 }
 
 void sampleFormatToBufferFormat(TSampleFormat sampleFormat, IBuffer::TBufferFormat& bufferFormat, uint8& channels,
-	uint8& bitsPerSample)
+                                uint8& bitsPerSample)
 {
 	switch (sampleFormat)
 	{
-	case SampleMono8: bufferFormat = IBuffer::FormatPCM, channels = 1, bitsPerSample = 8; break;
-	case SampleMono16ADPCM: bufferFormat = IBuffer::FormatADPCM, channels = 1, bitsPerSample = 16; break;
-	case SampleMono16: bufferFormat = IBuffer::FormatPCM, channels = 1, bitsPerSample = 16; break;
-	case SampleStereo8: bufferFormat = IBuffer::FormatPCM, channels = 2, bitsPerSample = 8; break;
-	case SampleStereo16: bufferFormat = IBuffer::FormatPCM, channels = 2, bitsPerSample = 16; break;
-	default: bufferFormat = IBuffer::TBufferFormat(0), channels = 0, bitsPerSample = 0; break;
+		case SampleMono8:
+			bufferFormat = IBuffer::FormatPCM, channels = 1, bitsPerSample = 8;
+			break;
+		case SampleMono16ADPCM:
+			bufferFormat = IBuffer::FormatADPCM, channels = 1, bitsPerSample = 16;
+			break;
+		case SampleMono16:
+			bufferFormat = IBuffer::FormatPCM, channels = 1, bitsPerSample = 16;
+			break;
+		case SampleStereo8:
+			bufferFormat = IBuffer::FormatPCM, channels = 2, bitsPerSample = 8;
+			break;
+		case SampleStereo16:
+			bufferFormat = IBuffer::FormatPCM, channels = 2, bitsPerSample = 16;
+			break;
+		default:
+			bufferFormat = IBuffer::TBufferFormat(0), channels = 0, bitsPerSample = 0;
+			break;
 	}
 }
 
 void bufferFormatToSampleFormat(IBuffer::TBufferFormat bufferFormat, uint8 channels, uint8 bitsPerSample,
-	TSampleFormat& sampleFormat)
+                                TSampleFormat& sampleFormat)
 {
 	if (bufferFormat == IBuffer::FormatPCM)
 	{

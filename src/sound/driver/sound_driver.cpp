@@ -43,12 +43,18 @@ const char* ISoundDriver::getDriverTypeName(TDriver type)
 {
 	switch (type)
 	{
-	case DriverAuto: return "AUTO";
-	case DriverFMod: return "FMod";
-	case DriverOpenAl: return "OpenAL";
-	case DriverDSound: return "DSound";
-	case DriverXAudio2: return "XAudio2";
-	default: return "UNKNOWN";
+		case DriverAuto:
+			return "AUTO";
+		case DriverFMod:
+			return "FMod";
+		case DriverOpenAl:
+			return "OpenAL";
+		case DriverDSound:
+			return "DSound";
+		case DriverXAudio2:
+			return "XAudio2";
+		default:
+			return "UNKNOWN";
 	}
 }
 
@@ -56,10 +62,14 @@ const char* ISoundDriver::getDriverLibraryName(TDriver type)
 {
 	switch (type)
 	{
-	case DriverFMod: return "vyx_drv_fmod_win";
-	case DriverOpenAl: return "vyx_drv_openal_win";
-	case DriverDSound: return "vyx_drv_dsound_win";
-	default: return "vyx_drv_xaudio2_win";
+		case DriverFMod:
+			return "vyx_drv_fmod_win";
+		case DriverOpenAl:
+			return "vyx_drv_openal_win";
+		case DriverDSound:
+			return "vyx_drv_dsound_win";
+		default:
+			return "vyx_drv_xaudio2_win";
 	}
 }
 

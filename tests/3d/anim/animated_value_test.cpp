@@ -9,8 +9,7 @@ using namespace VX3D;
 namespace
 {
 
-template <class TValue, class T>
-T blended(const T& self, const T& other, float factor)
+template <class TValue, class T> T blended(const T& self, const T& other, float factor)
 {
 	TValue a, b;
 	a.Value = self;

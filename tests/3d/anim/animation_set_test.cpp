@@ -40,7 +40,10 @@ struct AnimationSetFile : ::testing::Test
 	void SetUp() override { VYXFUZZ::ensureSampledTrackClasses(); }
 };
 
-std::vector<uint8> bytes(const CMemStream& s) { return std::vector<uint8>(s.buffer(), s.buffer() + s.length()); }
+std::vector<uint8> bytes(const CMemStream& s)
+{
+	return std::vector<uint8>(s.buffer(), s.buffer() + s.length());
+}
 
 } // namespace
 
@@ -135,7 +138,8 @@ TEST_F(AnimationSetFile, RoundTripsAndReadsVersionZero)
 
 TEST_F(AnimationSetFile, NullOrSharedEntriesAndStrayIdsAreRefused)
 {
-	auto write = [](std::vector<CAnimation*> anims, std::map<std::string, uint32> animIds) {
+	auto write = [](std::vector<CAnimation*> anims, std::map<std::string, uint32> animIds)
+	{
 		CMemStream out(false);
 		uint32 t0 = 0x5f585956, t1 = 0x4d494e41, t2 = 0x5445535f;
 		out.serial(t0, t1, t2);

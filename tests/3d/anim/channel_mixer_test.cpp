@@ -55,8 +55,7 @@ public:
 	}
 };
 
-template <class TTrack, class T>
-TTrack* constant(const T& v)
+template <class TTrack, class T> TTrack* constant(const T& v)
 {
 	auto* t = new TTrack;
 	t->setDefaultValue(v);
@@ -289,8 +288,8 @@ TEST(Playlist, WeightRamp)
 	{
 		double Time;
 		float Smooth, Weight;
-	} cases[] = {{1, 0, 0}, {2, 0, 0.5f}, {2, 1, 0.5f}, {1.5, 0, 0.25f}, {1.5, 1, 0.15625f}, {3, 1, 1}, {0, 1, 0},
-	             {1.5, 0.00009f, 0.25f}};
+	} cases[] = {{1, 0, 0},          {2, 0, 0.5f}, {2, 1, 0.5f}, {1.5, 0, 0.25f},
+	             {1.5, 1, 0.15625f}, {3, 1, 1},    {0, 1, 0},    {1.5, 0.00009f, 0.25f}};
 	for (const auto& c : cases)
 		EXPECT_FLOAT_EQ(CAnimationPlaylist::getWeightValue(1, 3, c.Time, 0, 1, c.Smooth), c.Weight) << c.Time;
 	EXPECT_NE(CAnimationPlaylist::getWeightValue(1, 3, 1.5, 0, 1, 0.0001f), 0.25f);

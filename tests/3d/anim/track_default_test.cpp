@@ -20,8 +20,7 @@ protected:
 	void SetUp() override { VX3DTEST::registerTrackClasses(); }
 };
 
-template <class TTrack, class T>
-std::unique_ptr<ITrack> makeDefault(const T& value)
+template <class TTrack, class T> std::unique_ptr<ITrack> makeDefault(const T& value)
 {
 	auto track = std::make_unique<TTrack>();
 	track->setDefaultValue(value);

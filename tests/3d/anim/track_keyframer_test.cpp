@@ -235,13 +235,13 @@ TEST_F(KeyFramer, TrackRecordMatchesItsBytes)
 	VXMISC::CMemStream out;
 	track.serial(out);
 	const std::vector<uint8> expected = {
-		0,                                               // version
-		2,    0,    0,    0,                             // key count
-		0,    0,    0,    0,    0,    0,    0, 0, 0,     // time 0: version, value 0
-		0,    0,    0xa0, 0x40, 0,    0,    0, 0x20, 0x41, // time 5: version, value 10
-		0,                                               // range not from the keys
-		0,    0,    0,    0,    0,    0,    0xa0, 0x41,  // range 0 to 20
-		1,                                               // loop
+	    0,                                        // version
+	    2, 0, 0,    0,                            // key count
+	    0, 0, 0,    0,    0, 0, 0,    0,    0,    // time 0: version, value 0
+	    0, 0, 0xa0, 0x40, 0, 0, 0,    0x20, 0x41, // time 5: version, value 10
+	    0,                                        // range not from the keys
+	    0, 0, 0,    0,    0, 0, 0xa0, 0x41,       // range 0 to 20
+	    1,                                        // loop
 	};
 	EXPECT_EQ(VX3DTEST::bytesOf(out), expected);
 }
@@ -252,7 +252,8 @@ namespace
 // The value of a track at a date as text, whatever its kind; floats by their bits.
 std::string evalText(ITrack& track, float date)
 {
-	auto bits = [](float f) {
+	auto bits = [](float f)
+	{
 		VXMISC::uint32 u;
 		std::memcpy(&u, &f, 4);
 		return std::to_string(u) + " ";
@@ -288,8 +289,7 @@ CQuat turnZ(float angle)
 	return q;
 }
 
-template <class TTrack, class T>
-std::unique_ptr<ITrack> makeTrack(const std::vector<T>& values, bool loop)
+template <class TTrack, class T> std::unique_ptr<ITrack> makeTrack(const std::vector<T>& values, bool loop)
 {
 	auto track = std::make_unique<TTrack>();
 	float time = 0.f;
@@ -338,7 +338,8 @@ std::vector<std::unique_ptr<ITrack>> everyKeyFramer(bool loop)
 	t.push_back(makeTrack<CTrackKeyFramerLinearVector>(vectors, loop));
 	t.push_back(makeTrack<CTrackKeyFramerLinearQuat>(quats, loop));
 	t.push_back(makeTrack<CTrackKeyFramerLinearInt>(std::vector<sint32>{10, -20, 30}, loop));
-	t.push_back(makeTrack<CTrackKeyFramerLinearRGBA>(std::vector<CRGBA>{CRGBA(0, 0, 0, 0), CRGBA(255, 128, 3, 9)}, loop));
+	t.push_back(
+	    makeTrack<CTrackKeyFramerLinearRGBA>(std::vector<CRGBA>{CRGBA(0, 0, 0, 0), CRGBA(255, 128, 3, 9)}, loop));
 	t.push_back(makeTrack<CTrackKeyFramerTCBFloat>(floats, loop));
 	t.push_back(makeTrack<CTrackKeyFramerTCBVector>(vectors, loop));
 	t.push_back(makeTrack<CTrackKeyFramerTCBQuat>(steps, loop));

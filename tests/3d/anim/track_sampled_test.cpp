@@ -68,7 +68,7 @@ TEST(TrackSampled, EvaluationFindsKeysAndWraps)
 	{
 		float Date, X;
 	} cases[] = {
-	    {0.f, 0.f},     {0.125f, 0.5f}, {0.3125f, 1.25f}, {0.625f, 2.5f}, // 2 frames apart: a fraction of the gap
+	    {0.f, 0.f},    {0.125f, 0.5f}, {0.3125f, 1.25f}, {0.625f, 2.5f}, // 2 frames apart: a fraction of the gap
 	    {1.f, 0.f},                                                      // loops at the end time to key 0
 	    {-0.25f, 3.f},                                                   // a quarter before: three quarters in
 	};
@@ -198,8 +198,10 @@ TEST(TrackSampled, QuatPackRoundsNormalisedComponents)
 		CQuat In;
 		sint16 X, Y, Z, W;
 	} cases[] = {
-	    {CQuat(0, 0, 0, 0), 0, 0, 0, 32767}, {CQuat(-1, 0, 0, 0), -32767, 0, 0, 0},
-	    {CQuat(1, 0, 0, 0), 32767, 0, 0, 0}, {CQuat(0, 0, 0, 2), 0, 0, 0, 32767},
+	    {CQuat(0, 0, 0, 0), 0, 0, 0, 32767},
+	    {CQuat(-1, 0, 0, 0), -32767, 0, 0, 0},
+	    {CQuat(1, 0, 0, 0), 32767, 0, 0, 0},
+	    {CQuat(0, 0, 0, 2), 0, 0, 0, 32767},
 	    {CQuat(0.5f, 0.5f, -0.5f, -0.5f), 16384, 16384, -16383, -16383},
 	};
 	for (const auto& c : cases)

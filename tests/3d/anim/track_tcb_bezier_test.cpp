@@ -155,7 +155,8 @@ TEST(TCBTrack, RotationStepsAccumulate)
 
 TEST(TCBTrack, FullTurnStepsTakeTheirOwnPath)
 {
-	auto make = [](float step) {
+	auto make = [](float step)
+	{
 		auto track = std::make_unique<CTrackKeyFramerTCBQuat>();
 		CKeyTCB<CAngleAxis> key;
 		key.Value = CAngleAxis(CVector(0, 0, 1), 0.f);
@@ -220,7 +221,8 @@ TEST(BezierTrack, HoldAndTangents)
 
 TEST(BezierTrack, OppositeHemisphereKeyIsNegated)
 {
-	auto make = [](const CQuat& second) {
+	auto make = [](const CQuat& second)
+	{
 		auto track = std::make_unique<CTrackKeyFramerBezierQuat>();
 		CKeyBezier<CQuat> key;
 		key.Value = CQuat::Identity;

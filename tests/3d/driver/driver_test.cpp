@@ -119,18 +119,18 @@ TEST(DriverTextures, ReportRunningTotalsPerBucket)
 	std::vector<std::string> report;
 	driver.profileTextureUsage(report);
 	std::vector<std::string> expected = {
-		"**** . Format: Auto ****",
-		"Type:     CTextureMem. ShareName: half. Size: 512 Ko",
-		"---- 0.5 Mo",
-		"**** LANDSCAPE TILES. Format: Auto ****",
-		"Type:     CTextureMem. ShareName: a. Size: 768 Ko",
-		"Type:     CTextureMem. ShareName: b. Size: 768 Ko",
-		"---- 1.5 Mo",
-		"Type:     CTextureMem. ShareName: c. Size: 768 Ko",
-		"Type:     CTextureMem. ShareName: d. Size: 768 Ko",
-		"---- 3.0 Mo",
-		"**** Total ****",
-		"Total: 3584 Ko",
+	    "**** . Format: Auto ****",
+	    "Type:     CTextureMem. ShareName: half. Size: 512 Ko",
+	    "---- 0.5 Mo",
+	    "**** LANDSCAPE TILES. Format: Auto ****",
+	    "Type:     CTextureMem. ShareName: a. Size: 768 Ko",
+	    "Type:     CTextureMem. ShareName: b. Size: 768 Ko",
+	    "---- 1.5 Mo",
+	    "Type:     CTextureMem. ShareName: c. Size: 768 Ko",
+	    "Type:     CTextureMem. ShareName: d. Size: 768 Ko",
+	    "---- 3.0 Mo",
+	    "**** Total ****",
+	    "Total: 3584 Ko",
 	};
 	EXPECT_EQ(report, expected);
 	textures.clear();
@@ -265,18 +265,18 @@ TEST(DriverMessageBox, AnswersOnlyWhatTheTypeOffers)
 		size_t Prompts;
 	};
 	const Case cases[] = {
-		{IDriver::retryCancelType, "R", IDriver::retryId, 1},
-		{IDriver::retryCancelType, "r", IDriver::retryId, 1},
-		{IDriver::retryCancelType, "C", IDriver::cancelId, 1},
-		{IDriver::retryCancelType, "x\nyc", IDriver::cancelId, 4},
-		{IDriver::okType, "z", IDriver::okId, 1},
-		{IDriver::okCancelType, "o", IDriver::okId, 1},
-		{IDriver::yesNoType, "cN", IDriver::noId, 2},
-		{IDriver::yesNoCancelType, "y", IDriver::yesId, 1},
-		{IDriver::abortRetryIgnoreType, "Ci", IDriver::ignoreId, 2},
-		{IDriver::abortRetryIgnoreType, "A", IDriver::abortId, 1},
-		// No input left: the type's first answer, instead of asking for ever.
-		{IDriver::yesNoCancelType, "q", IDriver::yesId, 2},
+	    {IDriver::retryCancelType, "R", IDriver::retryId, 1},
+	    {IDriver::retryCancelType, "r", IDriver::retryId, 1},
+	    {IDriver::retryCancelType, "C", IDriver::cancelId, 1},
+	    {IDriver::retryCancelType, "x\nyc", IDriver::cancelId, 4},
+	    {IDriver::okType, "z", IDriver::okId, 1},
+	    {IDriver::okCancelType, "o", IDriver::okId, 1},
+	    {IDriver::yesNoType, "cN", IDriver::noId, 2},
+	    {IDriver::yesNoCancelType, "y", IDriver::yesId, 1},
+	    {IDriver::abortRetryIgnoreType, "Ci", IDriver::ignoreId, 2},
+	    {IDriver::abortRetryIgnoreType, "A", IDriver::abortId, 1},
+	    // No input left: the type's first answer, instead of asking for ever.
+	    {IDriver::yesNoCancelType, "q", IDriver::yesId, 2},
 	};
 	for (const Case& c : cases)
 	{

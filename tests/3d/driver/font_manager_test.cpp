@@ -32,8 +32,9 @@ protected:
 	{
 		IVyxContext::getInstance();
 		// 'A' and 'B' stand on the baseline, 'g' goes 3 pixels below it.
-		VX3DTEST::writeBitmapFont("text.bdf", {{'A', 6, 10, 0, 8}, {'B', 5, 10, 0, 7}, {'g', 5, 8, -3, 6},
-		                                       {' ', 0, 0, 0, 4}, {0xE9, 4, 4, 0, 5}});
+		VX3DTEST::writeBitmapFont(
+		    "text.bdf",
+		    {{'A', 6, 10, 0, 8}, {'B', 5, 10, 0, 7}, {'g', 5, 8, -3, 6}, {' ', 0, 0, 0, 4}, {0xE9, 4, 4, 0, 5}});
 	}
 	void SetUp() override
 	{
@@ -232,8 +233,9 @@ TEST_F(FontManager, HotSpots)
 	CComputedString s;
 	s.StringWidth = 10;
 	s.StringHeight = 4;
-	const CVector expected[CComputedString::HotSpotCount] = {
-	    {0, 0, 0}, {0, 0, -2}, {0, 0, -4}, {-5, 0, 0}, {-5, 0, -2}, {-5, 0, -4}, {-10, 0, 0}, {-10, 0, -2}, {-10, 0, -4}};
+	const CVector expected[CComputedString::HotSpotCount] = {{0, 0, 0},   {0, 0, -2},   {0, 0, -4},
+	                                                         {-5, 0, 0},  {-5, 0, -2},  {-5, 0, -4},
+	                                                         {-10, 0, 0}, {-10, 0, -2}, {-10, 0, -4}};
 	for (uint32 h = 0; h < CComputedString::HotSpotCount; ++h)
 		EXPECT_EQ(s.getHotSpotVector(CComputedString::THotSpot(h)), expected[h]) << h;
 }

@@ -34,8 +34,7 @@ protected:
 };
 
 // A shared raw-pixel texture of one colour per texel function.
-template <class F>
-CSmartPtr<CTextureMem> memTexture(const std::string& name, uint32 w, uint32 h, F color)
+template <class F> CSmartPtr<CTextureMem> memTexture(const std::string& name, uint32 w, uint32 h, F color)
 {
 	CBitmap b = makeBitmap(w, h, color);
 	uint32 size = w * h * 4;
@@ -241,10 +240,12 @@ TEST_F(GeneratedTextureTest, BumpMapsFromHeightMaps)
 
 	// Columns 0-3 at 0 and 4-7 at 255: differences of 255 either side of each step.
 	CSmartPtr<CTextureBump> step = new CTextureBump;
-	step->setHeightMap(memTexture("step", 8, 8, [](uint32 x, uint32) {
-		uint8 g = x < 4 ? 0 : 255;
-		return CRGBA(0, g, 0, 255);
-	}));
+	step->setHeightMap(memTexture("step", 8, 8,
+	                              [](uint32 x, uint32)
+	                              {
+		                              uint8 g = x < 4 ? 0 : 255;
+		                              return CRGBA(0, g, 0, 255);
+	                              }));
 	EXPECT_FLOAT_EQ(step->getNormalizationFactor(), 255.f / 127.f);
 	step->generate();
 	const uint8* t = step->getPixels(0).getPtr();

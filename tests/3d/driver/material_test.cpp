@@ -37,13 +37,12 @@ std::vector<uint8> oldMaterialBytes(uint32 version, uint32 flags, const std::vec
 {
 	CMemStream out(false);
 	out.serialVersion(version);
-	sint32 shader = CMaterial::Normal, src = CMaterial::BlendOne, dst = CMaterial::BlendZero,
-	       zfunc = CMaterial::ZLess;
+	sint32 shader = CMaterial::Normal, src = CMaterial::BlendOne, dst = CMaterial::BlendZero, zfunc = CMaterial::ZLess;
 	out.serial(shader, flags, src, dst, zfunc);
 	float zbias = 0.25f, shininess = 7, threshold = 0.75f;
 	out.serial(zbias);
 	CRGBA color(1, 2, 3, 4), emissive(5, 6, 7, 8), ambient(9, 10, 11, 12), diffuse(13, 14, 15, 16),
-		specular(17, 18, 19, 20);
+	    specular(17, 18, 19, 20);
 	out.serial(color, emissive, ambient, diffuse, specular);
 	if (version >= 2)
 		out.serial(shininess);
@@ -208,8 +207,7 @@ TEST_F(MaterialTest, DamagedStreamsAreRefused)
 	for (size_t cut = 0; cut < bytes.size(); ++cut)
 	{
 		CMaterial back;
-		EXPECT_THROW(readBytes(back, std::vector<uint8>(bytes.begin(), bytes.begin() + cut)), VXMISC::EStream)
-			<< cut;
+		EXPECT_THROW(readBytes(back, std::vector<uint8>(bytes.begin(), bytes.begin() + cut)), VXMISC::EStream) << cut;
 	}
 	struct Case
 	{
@@ -218,10 +216,10 @@ TEST_F(MaterialTest, DamagedStreamsAreRefused)
 		std::vector<uint8> Patch;
 	};
 	const Case cases[] = {
-		{"newer version", 0, {10}},
-		{"shader out of range", 1, {99, 0, 0, 0}},
-		{"blend out of range", 9, {0xFF, 0xFF, 0xFF, 0xFF}},
-		{"lightmap count beyond the stream", AfterStages, {0xFF, 0xFF, 0xFF, 0x0F}},
+	    {"newer version", 0, {10}},
+	    {"shader out of range", 1, {99, 0, 0, 0}},
+	    {"blend out of range", 9, {0xFF, 0xFF, 0xFF, 0xFF}},
+	    {"lightmap count beyond the stream", AfterStages, {0xFF, 0xFF, 0xFF, 0x0F}},
 	};
 	for (const Case& c : cases)
 	{
@@ -359,12 +357,12 @@ TEST_F(MaterialTest, DriverSupport)
 		bool Supported;
 	};
 	const Case cases[] = {
-		{"stages 0 and 2 use one", 1, {0, 2}, false, true},
-		{"two stages on one", 1, {0, 1}, false, false},
-		{"three stages count as two", 3, {0, 1}, false, true},
-		{"three stages refuse three", 3, {0, 1, 2}, false, false},
-		{"base caps keep two", 4, {0, 1, 2}, true, false},
-		{"four on four", 4, {0, 1, 2, 3}, false, true},
+	    {"stages 0 and 2 use one", 1, {0, 2}, false, true},
+	    {"two stages on one", 1, {0, 1}, false, false},
+	    {"three stages count as two", 3, {0, 1}, false, true},
+	    {"three stages refuse three", 3, {0, 1, 2}, false, false},
+	    {"base caps keep two", 4, {0, 1, 2}, true, false},
+	    {"four on four", 4, {0, 1, 2, 3}, false, true},
 	};
 	for (const Case& c : cases)
 	{
@@ -396,9 +394,11 @@ TEST_F(MaterialTest, DriverSupport)
 	untextured.texEnvOpRGB(2, CMaterial::InterpolateConstant);
 	EXPECT_TRUE(untextured.isSupportedByDriver(driver, false));
 
-	const std::pair<CMaterial::TShader, bool> shaders[] = {
-		{CMaterial::Reserved1, false}, {CMaterial::Reserved5, false}, {CMaterial::Water, true},
-		{CMaterial::PerPixelLighting, false}, {CMaterial::PerPixelLightingNoSpecular, true}};
+	const std::pair<CMaterial::TShader, bool> shaders[] = {{CMaterial::Reserved1, false},
+	                                                       {CMaterial::Reserved5, false},
+	                                                       {CMaterial::Water, true},
+	                                                       {CMaterial::PerPixelLighting, false},
+	                                                       {CMaterial::PerPixelLightingNoSpecular, true}};
 	driver.PerPixelSpecular = false;
 	for (auto [shader, supported] : shaders)
 	{

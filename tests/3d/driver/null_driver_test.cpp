@@ -353,8 +353,8 @@ TEST_F(NullDriver, ADriverKeepingNoDrawsChecksTheDrawnIndicesAsOneThatKeepsThem)
 		bool Ok;
 		sint32 Rewrite = -1; // Index 1 set to this before the draw.
 	};
-	const Step steps[] = {{0, 2, true}, {0, 3, false}, {6, 1, false}, {3, 1, true}, {0, 2, true},
-	                      {0, 1, false, 5}, {3, 1, true}, {0, 2, false}, {0, 2, true, 1}, {0, 3, false}};
+	const Step steps[] = {{0, 2, true},     {0, 3, false}, {6, 1, false}, {3, 1, true},    {0, 2, true},
+	                      {0, 1, false, 5}, {3, 1, true},  {0, 2, false}, {0, 2, true, 1}, {0, 3, false}};
 	for (CIndexBuffer::TFormat format : {CIndexBuffer::Indices16, CIndexBuffer::Indices32})
 	{
 		CDriverNull keeping;

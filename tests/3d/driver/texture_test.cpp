@@ -208,17 +208,21 @@ TEST_F(TextureFileTest, SidesThatAreNotPowersOfTwo)
 
 TEST_F(TextureFileTest, UserColorCompanion)
 {
-	CBitmap texture = makeBitmap(2, 2, [](uint32 x, uint32 y) {
-		const CRGBA colors[4] = {CRGBA(255, 255, 255, 255), CRGBA(0, 0, 0, 255), CRGBA(200, 100, 50, 255),
-		                         CRGBA(30, 60, 90, 128)};
-		return colors[y * 2 + x];
-	});
+	CBitmap texture = makeBitmap(2, 2,
+	                             [](uint32 x, uint32 y)
+	                             {
+		                             const CRGBA colors[4] = {CRGBA(255, 255, 255, 255), CRGBA(0, 0, 0, 255),
+		                                                      CRGBA(200, 100, 50, 255), CRGBA(30, 60, 90, 128)};
+		                             return colors[y * 2 + x];
+	                             });
 	writeTga("rock.tga", texture);
 	// Mask 0 on the first three texels, 255 on the last.
-	CBitmap mask = makeBitmap(2, 2, [](uint32 x, uint32 y) {
-		uint8 m = (x == 1 && y == 1) ? 255 : 0;
-		return CRGBA(m, m, m, 255);
-	});
+	CBitmap mask = makeBitmap(2, 2,
+	                          [](uint32 x, uint32 y)
+	                          {
+		                          uint8 m = (x == 1 && y == 1) ? 255 : 0;
+		                          return CRGBA(m, m, m, 255);
+	                          });
 	mask.convertToType(CBitmap::Luminance);
 	writeTga("rock_usercolor.tga", mask, 8);
 

@@ -106,7 +106,9 @@ TEST(CloudNoise3D, SizesSliceGridsAndBytesFromTheGenerator)
 	{
 		uint32 W, H, D, Width, Height, Depth, NbW, NbH;
 	};
-	const Case cases[] = {{100, 3, 32, 64, 4, 32, 4, 8}, {64, 64, 16, 64, 64, 16, 4, 4}, {5, 8, 8, 8, 8, 8, 2, 4},
+	const Case cases[] = {{100, 3, 32, 64, 4, 32, 4, 8},
+	                      {64, 64, 16, 64, 64, 16, 4, 4},
+	                      {5, 8, 8, 8, 8, 8, 2, 4},
 	                      {1, 1, 1, 4, 4, 4, 2, 2}};
 	for (const Case& c : cases)
 	{

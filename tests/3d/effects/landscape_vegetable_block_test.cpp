@@ -160,7 +160,8 @@ TEST_F(LandscapeVegetableBlock, TilesThatGrowNothing)
 
 TEST_F(LandscapeVegetableBlock, TilesGeneratedInAnyOrderMatch)
 {
-	auto positions = [this](uint tile) {
+	auto positions = [this](uint tile)
+	{
 		const CVegetableInstanceGroup* ig = Block->getInstanceGroup(tile, 3);
 		const CVegetableRdrPass& p = ig->getRdrPass(VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED);
 		CVertexBuffer& vb = Land.getVegetableManager()
@@ -170,8 +171,9 @@ TEST_F(LandscapeVegetableBlock, TilesGeneratedInAnyOrderMatch)
 		vb.lock(vba);
 		std::vector<CVector> out;
 		for (uint32 i = 0; i < p.NVertices; ++i)
-			out.push_back(*reinterpret_cast<const CVector*>(static_cast<const uint8*>(vba.getVertexCoordPointer(p.Vertices[i])) +
-			                                                vb.getValueOffEx(CVertexBuffer::TexCoord2)));
+			out.push_back(
+			    *reinterpret_cast<const CVector*>(static_cast<const uint8*>(vba.getVertexCoordPointer(p.Vertices[i])) +
+			                                      vb.getValueOffEx(CVertexBuffer::TexCoord2)));
 		return out;
 	};
 	viewFrom(35.f);
@@ -228,8 +230,14 @@ protected:
 	}
 	CPatch& patch(uint16 zone) { return *Land.getZone(zone)->getPatch(0); }
 	// The tess blocks of the patch that have their vegetable block, and those that have tiles drawn.
-	uint blocks(uint16 zone) { return count(zone, [](const CTessBlock& b) { return b.VegetableBlock != nullptr; }); }
-	uint drawn(uint16 zone) { return count(zone, [](const CTessBlock& b) { return b.TileMaterialCount != 0; }); }
+	uint blocks(uint16 zone)
+	{
+		return count(zone, [](const CTessBlock& b) { return b.VegetableBlock != nullptr; });
+	}
+	uint drawn(uint16 zone)
+	{
+		return count(zone, [](const CTessBlock& b) { return b.TileMaterialCount != 0; });
+	}
 	template <class F> uint count(uint16 zone, F f)
 	{
 		uint n = 0;
@@ -365,8 +373,9 @@ TEST_F(LandscapeVegetableBlock, LumelsModulateLitInstances)
 		{
 			CVertexBufferRead vba;
 			vb.lock(vba);
-			const CRGBA col = *reinterpret_cast<const CRGBA*>(
-			    static_cast<const uint8*>(vba.getVertexCoordPointer(p.Vertices[0])) + vb.getValueOffEx(CVertexBuffer::PrimaryColor));
+			const CRGBA col =
+			    *reinterpret_cast<const CRGBA*>(static_cast<const uint8*>(vba.getVertexCoordPointer(p.Vertices[0])) +
+			                                    vb.getValueOffEx(CVertexBuffer::PrimaryColor));
 			EXPECT_EQ(col.R, c.Primary) << int(c.Shade);
 		}
 		viewFrom(60.f);

@@ -111,7 +111,8 @@ TEST(VegetableShape, FileStartsWithVersionAndWordsAndRoundTrips)
 
 	CVegetableShape back;
 	readInto(back, bytes);
-	EXPECT_TRUE(back.Lighted && back.DoubleSided && back.PrecomputedLighting && back.AlphaBlend && back.BestSidedLighting);
+	EXPECT_TRUE(back.Lighted && back.DoubleSided && back.PrecomputedLighting && back.AlphaBlend &&
+	            back.BestSidedLighting);
 	EXPECT_EQ(back.BendCenterMode, BendCenterZ);
 	EXPECT_EQ(back.TriangleIndices, s.TriangleIndices);
 	EXPECT_EQ(back.VB.getNumVertices(), 4u);
@@ -146,7 +147,8 @@ TEST(VegetableShape, DamagedFilesAreRefused)
 	EXPECT_THROW(readInto(w, word), EStream);
 
 	// Indices past the vertices, a count that is not a multiple of 3, a lit shape without normals.
-	auto refused = [](CVegetableShape& shape) {
+	auto refused = [](CVegetableShape& shape)
+	{
 		const std::vector<uint8> b = bytesOf(shape);
 		CVegetableShape t;
 		EXPECT_THROW(readInto(t, b), EStream);

@@ -136,9 +136,8 @@ TEST_F(WaterEnvMapTest, TheFlattenMeshLooksUpTheUpperHalf)
 		EXPECT_LT(i, CWaterEnvMap::FVBNumVertices);
 	ASSERT_EQ(draw->VertexSize, 24u);
 	ASSERT_GE(draw->Vertices.size(), size_t(24) * CWaterEnvMap::FVBNumVertices);
-	const auto vertex = [&](uint32 ring, uint32 sector, float (&out)[6]) {
-		std::memcpy(out, draw->Vertices.data() + 24 * CWaterEnvMap::getFVBVertex(ring, sector), sizeof(out));
-	};
+	const auto vertex = [&](uint32 ring, uint32 sector, float(&out)[6])
+	{ std::memcpy(out, draw->Vertices.data() + 24 * CWaterEnvMap::getFVBVertex(ring, sector), sizeof(out)); };
 	for (uint32 sector = 0; sector < CWaterEnvMap::FVBNumSectors; ++sector)
 		for (uint32 ring = 0; ring <= CWaterEnvMap::FVBNumSections; ++ring)
 		{
@@ -148,8 +147,9 @@ TEST_F(WaterEnvMapTest, TheFlattenMeshLooksUpTheUpperHalf)
 			// Unit directions of the upper half: cube-space y is the world's z.
 			EXPECT_NEAR(v[3] * v[3] + v[4] * v[4] + v[5] * v[5], 1.f, 1e-5f);
 			EXPECT_GE(v[4], -1e-6f);
-			const float radius = ring == CWaterEnvMap::FVBNumSections ? std::max(std::fabs(v[0]), std::fabs(v[2]))
-			                                                           : std::hypot(v[0], v[2]) * 9.f / float(std::max(ring, 1u));
+			const float radius = ring == CWaterEnvMap::FVBNumSections
+			                         ? std::max(std::fabs(v[0]), std::fabs(v[2]))
+			                         : std::hypot(v[0], v[2]) * 9.f / float(std::max(ring, 1u));
 			EXPECT_NEAR(radius, ring == 0 ? 0.f : 1.f, 1e-5f) << ring << " " << sector;
 		}
 	// The centre looks straight up; the horizon ring at radius 1 looks along its direction.

@@ -270,8 +270,8 @@ TEST_F(WaterModelTest, TheWaterProgramTakesItsConstants)
 	EXPECT_EQ(d->Material.Textures[3], shape->getColorMap());
 	EXPECT_EQ(Drv.getProgramConstantMatrix(0, 0), std::make_pair(uint32(IDriver::ModelViewProjection), 0u));
 	EXPECT_TRUE(Drv.isProgramConstantFog(0, 4));
-	const CVector4 expected[] = {{2, 3, 0, 0}, {0, 0, 0, 1}, {0.5f, 0.25f, 0, 0}, {0, 0, 0, 1},
-	                             {0, 0, 10, 1}, {0.5f, 0.5f, 0, 1}, {1, 0, 0, -3}, {0, 1, 0, -4}};
+	const CVector4 expected[] = {{2, 3, 0, 0},  {0, 0, 0, 1},       {0.5f, 0.25f, 0, 0}, {0, 0, 0, 1},
+	                             {0, 0, 10, 1}, {0.5f, 0.5f, 0, 1}, {1, 0, 0, -3},       {0, 1, 0, -4}};
 	for (uint32 c = 5; c <= 12; ++c)
 	{
 		const CVector4 v = Drv.getProgramConstant(0, c);
@@ -348,8 +348,8 @@ TEST_F(WaterModelTest, EnvironmentMapsFollowTheSideOfTheViewer)
 		bool WithUnder;
 		const ITexture* Expected;
 	};
-	for (const Case& c : {Case{10.f, true, above.getPtr()}, Case{-10.f, false, above.getPtr()},
-	                      Case{-10.f, true, under.getPtr()}})
+	for (const Case& c :
+	     {Case{10.f, true, above.getPtr()}, Case{-10.f, false, above.getPtr()}, Case{-10.f, true, under.getPtr()}})
 	{
 		shape->setEnvMap(1, c.WithUnder ? under.getPtr() : nullptr);
 		placeCamera(c.CamZ);

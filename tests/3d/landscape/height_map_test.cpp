@@ -12,9 +12,8 @@ using namespace VXMISC;
 TEST(HeightMap, FromABitmapBottomRowFirst)
 {
 	// Top-left white: the last row's first sample.
-	CBitmap b = VX3DTEST::makeBitmap(2, 2, [](uint32 x, uint32 y) {
-		return x == 0 && y == 0 ? CRGBA(255, 255, 255, 255) : CRGBA(0, 0, 0, 255);
-	});
+	CBitmap b = VX3DTEST::makeBitmap(
+	    2, 2, [](uint32 x, uint32 y) { return x == 0 && y == 0 ? CRGBA(255, 255, 255, 255) : CRGBA(0, 0, 0, 255); });
 	CHeightMap map;
 	map.MaxZ = 10;
 	map.buildFromBitmap(b);
@@ -25,9 +24,11 @@ TEST(HeightMap, FromABitmapBottomRowFirst)
 	EXPECT_EQ(map.getZ(1, 1), 0.f);
 
 	// An RGBA picture gives its luminance: grey stays grey, and a colour its weighted mean.
-	CBitmap c = VX3DTEST::makeBitmap(3, 1, [](uint32 x, uint32) {
-		return x == 0 ? CRGBA(51, 51, 51, 255) : x == 1 ? CRGBA(255, 0, 0, 255) : CRGBA(0, 0, 255, 255);
-	});
+	CBitmap c = VX3DTEST::makeBitmap(
+	    3, 1,
+	    [](uint32 x, uint32) {
+		    return x == 0 ? CRGBA(51, 51, 51, 255) : x == 1 ? CRGBA(255, 0, 0, 255) : CRGBA(0, 0, 255, 255);
+	    });
 	CBitmap lum = c;
 	lum.convertToType(CBitmap::Luminance);
 	map.MaxZ = 255;

@@ -211,10 +211,18 @@ private:
 	static void restore(const CGlobals& g)
 	{
 		using G = VX3D::CLandscapeGlobals;
-		float* dst[] = {&G::FarTransitionDistance, &G::TileNearDistance, &G::TileFarDistance,
-		                &G::TileNearDistanceSq,    &G::TileFarDistanceSq, &G::OOTileDistanceDeltaSq,
-		                &G::TileTexelSize,         &G::TileTexelBias128, &G::TileTexelScale128,
-		                &G::TileTexelBias256,      &G::TileTexelScale256, &G::Threshold,
+		float* dst[] = {&G::FarTransitionDistance,
+		                &G::TileNearDistance,
+		                &G::TileFarDistance,
+		                &G::TileNearDistanceSq,
+		                &G::TileFarDistanceSq,
+		                &G::OOTileDistanceDeltaSq,
+		                &G::TileTexelSize,
+		                &G::TileTexelBias128,
+		                &G::TileTexelScale128,
+		                &G::TileTexelBias256,
+		                &G::TileTexelScale256,
+		                &G::Threshold,
 		                &G::OOThreshold};
 		for (size_t i = 0; i < sizeof(dst) / sizeof(dst[0]); ++i)
 			*dst[i] = g.Floats[i];

@@ -342,9 +342,10 @@ TEST_F(Landscape, BindErrorTextBreaksEveryFourEntries)
 		e.BindErrors.emplace_back(0x0101, i);
 	const EBadBind copy(e);
 	const std::string text = copy.what();
-	EXPECT_EQ(text, std::string("Landscape Bind Error in (3DSMax indices!! (+1) ): ") +
-	                    "\nzone  2_AB.patch  1;   zone  2_AB.patch  2;   zone  2_AB.patch  3;   zone  2_AB.patch  4;   " +
-	                    "\nzone  2_AB.patch  5;   ");
+	EXPECT_EQ(text,
+	          std::string("Landscape Bind Error in (3DSMax indices!! (+1) ): ") +
+	              "\nzone  2_AB.patch  1;   zone  2_AB.patch  2;   zone  2_AB.patch  3;   zone  2_AB.patch  4;   " +
+	              "\nzone  2_AB.patch  5;   ");
 }
 
 TEST_F(Landscape, ClippingTellsOnlyThePatchesThatChange)
@@ -419,8 +420,8 @@ TEST_F(Landscape, TileColoursScaleWithoutOverflowing)
 		bool Monochrome;
 		float Factor;
 		uint16 In, Out;
-	} cases[] = {{false, 1.f, 0x1234, 0x1234}, {false, 2.f, 0x0821, 0x1042}, {false, 2.f, 0xFFFF, 0xFFFF},
-	             {false, 0.5f, 0xFFFF, 0x7BEF}, {true, 0.f, 0x1234, 0},         {true, 1.f, 0xFFFF, 0xFFDF},
+	} cases[] = {{false, 1.f, 0x1234, 0x1234},  {false, 2.f, 0x0821, 0x1042}, {false, 2.f, 0xFFFF, 0xFFFF},
+	             {false, 0.5f, 0xFFFF, 0x7BEF}, {true, 0.f, 0x1234, 0},       {true, 1.f, 0xFFFF, 0xFFDF},
 	             {true, 1.f, 0xF800, 0x2104},   {true, 1.f, 0x001F, 0x4228}};
 	for (const Case& c : cases)
 	{

@@ -159,10 +159,10 @@ TEST_F(SurfaceLightGridTest, PositionsClampToTheGrid)
 	};
 	// Cell size 2: corner x at 10, 12, 14; rows at 20, 22. Sun factors 0 40 80 / 120 160 200.
 	const Case cases[] = {
-	    {CVector(0.f, 0.f, 0.f), 0, 0.f},       // left of and below the grid: corner (0, 0)
-	    {CVector(99.f, 99.f, 0.f), 200, 1.f},   // beyond: the last cell, fx = fy = 256
-	    {CVector(13.f, 21.f, 0.f), 120, 0.5f},  // middle of cell (1, 0): 40 80 160 200
-	    {CVector(14.f, 20.f, 0.f), 80, 0.f},    // last corner of the first row
+	    {CVector(0.f, 0.f, 0.f), 0, 0.f},      // left of and below the grid: corner (0, 0)
+	    {CVector(99.f, 99.f, 0.f), 200, 1.f},  // beyond: the last cell, fx = fy = 256
+	    {CVector(13.f, 21.f, 0.f), 120, 0.5f}, // middle of cell (1, 0): 40 80 160 200
+	    {CVector(14.f, 20.f, 0.f), 80, 0.f},   // last corner of the first row
 	};
 	for (const Case& c : cases)
 	{

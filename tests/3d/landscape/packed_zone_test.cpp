@@ -45,8 +45,7 @@ struct CLeaves
 		Leaves.push_back(&f);
 	}
 	// An n x m grid of unit squares, two triangles each, at height h(x, y).
-	template <class F>
-	void grid(uint32 n, uint32 m, F h)
+	template <class F> void grid(uint32 n, uint32 m, F h)
 	{
 		auto p = [&](uint32 x, uint32 y) { return CVector(float(x), float(y), h(float(x), float(y))); };
 		for (uint32 y = 0; y < m; ++y)
@@ -67,8 +66,7 @@ CSmartPtr<CPackedZone32> buildGrid(uint32 n, uint32 m, float cellSize)
 	return z;
 }
 
-template <class TZone>
-void expectSameZone(const TZone& a, const TZone& b)
+template <class TZone> void expectSameZone(const TZone& a, const TZone& b)
 {
 	EXPECT_EQ(a.BBox.getCenter(), b.BBox.getCenter());
 	EXPECT_EQ(a.BBox.getHalfSize(), b.BBox.getHalfSize());
@@ -87,8 +85,7 @@ void expectSameZone(const TZone& a, const TZone& b)
 }
 
 // Every run ascending, closed, and started by exactly the cells that list it.
-template <class TZone>
-void expectWellFormed(const TZone& z)
+template <class TZone> void expectWellFormed(const TZone& z)
 {
 	ASSERT_EQ(z.CellGrid.Cells.size(), size_t(z.CellGrid.Width) * z.CellGrid.Height);
 	size_t runs = 0;
@@ -275,8 +272,8 @@ TEST(PackedZoneConvert, SixteenBitLimits)
 		uint32 Width;
 		bool Converts;
 	} cases[] = {
-	    {65535, 1, 2, 1, true},   {65536, 1, 2, 1, false}, {3, 65534, 2, 1, true}, {3, 65535, 2, 1, false},
-	    {3, 1, 65534, 1, true},   {3, 1, 65535, 1, false}, {3, 1, 2, 65535, true}, {3, 1, 2, 70000, false},
+	    {65535, 1, 2, 1, true}, {65536, 1, 2, 1, false}, {3, 65534, 2, 1, true}, {3, 65535, 2, 1, false},
+	    {3, 1, 65534, 1, true}, {3, 1, 65535, 1, false}, {3, 1, 2, 65535, true}, {3, 1, 2, 70000, false},
 	};
 	for (const auto& c : cases)
 	{
@@ -285,8 +282,8 @@ TEST(PackedZoneConvert, SixteenBitLimits)
 		big.Triangles.resize(c.Triangles);
 		big.CellTriLists.assign(c.Lists, 0);
 		big.CellGrid.init(c.Width, 1, CPackedZone32::ListEnd);
-		EXPECT_EQ(big.toPackedZone16() != nullptr, c.Converts) << c.Vertices << " " << c.Triangles << " " << c.Lists
-		                                                      << " " << c.Width;
+		EXPECT_EQ(big.toPackedZone16() != nullptr, c.Converts)
+		    << c.Vertices << " " << c.Triangles << " " << c.Lists << " " << c.Width;
 	}
 }
 
@@ -590,7 +587,8 @@ TEST(PackedZoneQuery, RenderInBatches)
 	for (int i = 0; i < 8; ++i)
 		away[i] = box[i] + CVector(50, 50, 0);
 
-	auto triangleDraws = [&drv]() {
+	auto triangleDraws = [&drv]()
+	{
 		std::vector<uint32> counts;
 		for (const CDriverNull::CDrawRecord& d : drv.getDraws())
 			if (d.Kind == CDriverNull::DrawRawTriangles)
@@ -604,11 +602,7 @@ TEST(PackedZoneQuery, RenderInBatches)
 		std::vector<uint32> Draws;
 	} cases[] = {
 	    // Each cell's run: two cells, both listing the middle triangles.
-	    {100, box, {}},
-	    {1, box, {}},
-	    {3, box, {}},
-	    {0, box, {}},
-	    {100, away, {}},
+	    {100, box, {}}, {1, box, {}}, {3, box, {}}, {0, box, {}}, {100, away, {}},
 	};
 	// Triangles drawn once per listing cell.
 	uint32 listed = 0;

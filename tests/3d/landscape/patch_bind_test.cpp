@@ -169,8 +169,8 @@ protected:
 
 TEST_F(PatchBind, RootFacesAndVerticesOfEachEdgeFollowTheShapeOfThePatch)
 {
-	for (const std::pair<uint8, uint8>& orders : {std::make_pair(uint8(2), uint8(4)), std::make_pair(uint8(4), uint8(2)),
-	                                              std::make_pair(uint8(4), uint8(4))})
+	for (const std::pair<uint8, uint8>& orders :
+	     {std::make_pair(uint8(2), uint8(4)), std::make_pair(uint8(4), uint8(2)), std::make_pair(uint8(4), uint8(4))})
 	{
 		CZone zone;
 		zone.build(1, {VXTEST::makeSquarePatchInfo(0, 0, 10, orders.first, orders.second)}, {});
@@ -189,7 +189,8 @@ TEST_F(PatchBind, RootFacesAndVerticesOfEachEdgeFollowTheShapeOfThePatch)
 			const std::set<const CTessVertex*> corners = {pa.BaseVertices[e], pa.BaseVertices[(e + 1) & 3]};
 			pa.changeEdgeNeighbor(e, &marker);
 			const std::pair<const CTessVertex*, const CTessVertex*> edge =
-			    root->FLeft == &marker ? std::make_pair(root->VBase, root->VLeft) : std::make_pair(root->VBase, root->VRight);
+			    root->FLeft == &marker ? std::make_pair(root->VBase, root->VLeft)
+			                           : std::make_pair(root->VBase, root->VRight);
 			EXPECT_TRUE(root->FLeft == &marker || root->FRight == &marker);
 			EXPECT_EQ((std::set<const CTessVertex*>{edge.first, edge.second}), corners);
 			pa.changeEdgeNeighbor(e, nullptr);

@@ -19,8 +19,7 @@ namespace
 {
 
 // The lumels of a patch of orders s x t, one value a lumel from f(lumel x, lumel y).
-template <class F>
-std::vector<uint8> shadowMap(uint8 s, uint8 t, F f)
+template <class F> std::vector<uint8> shadowMap(uint8 s, uint8 t, F f)
 {
 	std::vector<uint8> m(size_t(s) * t * 16);
 	for (uint y = 0; y < 4u * t; ++y)
@@ -96,12 +95,14 @@ TEST(LumelBlock, EqualValuesAreExactAndTheMinMaxOrderWinsTies)
 	// values; tile (1, 1) the eight-value palette's.
 	const uint8 six[8] = {0, 255, 51, 102, 153, 204, 0, 255};
 	const uint8 eight[8] = {0, 255, 218, 182, 145, 109, 72, 36};
-	const std::vector<uint8> m = shadowMap(2, 2, [&](uint x, uint y) -> uint {
-		const uint k = (y % 4) * 4 + x % 4;
-		if (y < 4)
-			return x < 4 ? 77 : (k % 3 ? 255 : 0);
-		return x < 4 ? six[k % 8] : eight[k % 8];
-	});
+	const std::vector<uint8> m = shadowMap(2, 2,
+	                                       [&](uint x, uint y) -> uint
+	                                       {
+		                                       const uint k = (y % 4) * 4 + x % 4;
+		                                       if (y < 4)
+			                                       return x < 4 ? 77 : (k % 3 ? 255 : 0);
+		                                       return x < 4 ? six[k % 8] : eight[k % 8];
+	                                       });
 	pa.packShadowMap(m.data());
 	ASSERT_EQ(pa.CompressedLumels.size(), 32u);
 	std::vector<uint8> back(64);

@@ -43,10 +43,12 @@ protected:
 		CTileBank bank;
 		for (char m : {'a', 'b', 'c'})
 		{
-			CBitmap grey = VX3DTEST::makeBitmap(32, 32, [m](uint32 x, uint32 y) {
-				const uint8 v = mapByte(m, x, y);
-				return CRGBA(v, v, v, 255);
-			});
+			CBitmap grey = VX3DTEST::makeBitmap(32, 32,
+			                                    [m](uint32 x, uint32 y)
+			                                    {
+				                                    const uint8 v = mapByte(m, x, y);
+				                                    return CRGBA(v, v, v, 255);
+			                                    });
 			grey.convertToType(CBitmap::Luminance);
 			const std::string file = std::string("noise_") + m + ".tga";
 			VX3DTEST::writeTga(file, grey, 8);
@@ -157,7 +159,8 @@ TEST_F(PatchNoise, RotationTurnsTheMapCoordinates)
 		uint32 U, V;
 	};
 	// Points inside the border tiles, where every tile around is map c.
-	const Case cases[] = {{0, 0.25f, 0, 1, 0}, {2, 0, 0, 0, 0}, {2, 0.25f, 0, 31, 0}, {1, 0.25f, 0.5f, 30, 1}, {3, 0.25f, 0.5f, 2, 31}};
+	const Case cases[] = {
+	    {0, 0.25f, 0, 1, 0}, {2, 0, 0, 0, 0}, {2, 0.25f, 0, 31, 0}, {1, 0.25f, 0.5f, 30, 1}, {3, 0.25f, 0.5f, 2, 31}};
 	for (const Case& c : cases)
 	{
 		pa.NoiseRotation = c.Rotation;

@@ -113,11 +113,14 @@ protected:
 			}
 		}
 		if (far0.size() != Land.getFar0VBAllocator().getNumVerticesInUse())
-			err << "Far0: " << far0.size() << " visible, " << Land.getFar0VBAllocator().getNumVerticesInUse() << " slots\n";
+			err << "Far0: " << far0.size() << " visible, " << Land.getFar0VBAllocator().getNumVerticesInUse()
+			    << " slots\n";
 		if (far1.size() != Land.getFar1VBAllocator().getNumVerticesInUse())
-			err << "Far1: " << far1.size() << " visible, " << Land.getFar1VBAllocator().getNumVerticesInUse() << " slots\n";
+			err << "Far1: " << far1.size() << " visible, " << Land.getFar1VBAllocator().getNumVerticesInUse()
+			    << " slots\n";
 		if (tile.size() != Land.getTileVBAllocator().getNumVerticesInUse())
-			err << "tile: " << tile.size() << " visible, " << Land.getTileVBAllocator().getNumVerticesInUse() << " slots\n";
+			err << "tile: " << tile.size() << " visible, " << Land.getTileVBAllocator().getNumVerticesInUse()
+			    << " slots\n";
 		return err.str();
 	}
 
@@ -397,9 +400,18 @@ TEST_F(PatchRender, FormatsAndProgramsFollowTheDriver)
 	};
 	using V = CVertexBuffer;
 	const Case cases[] = {
-	    {CLandscapeVBAllocator::Far0, 13, {V::Position, V::TexCoord0, V::TexCoord1, V::TexCoord2, V::TexCoord3}, "Landscape/vyxvp/far0"},
-	    {CLandscapeVBAllocator::Far1, 1037, {V::Position, V::TexCoord0, V::TexCoord1, V::TexCoord2, V::TexCoord3, V::TexCoord4}, "Landscape/vyxvp/far1"},
-	    {CLandscapeVBAllocator::Tile, 29, {V::Position, V::TexCoord0, V::TexCoord1, V::TexCoord4, V::TexCoord2, V::TexCoord3}, "Landscape/vyxvp/tile"},
+	    {CLandscapeVBAllocator::Far0,
+	     13,
+	     {V::Position, V::TexCoord0, V::TexCoord1, V::TexCoord2, V::TexCoord3},
+	     "Landscape/vyxvp/far0"},
+	    {CLandscapeVBAllocator::Far1,
+	     1037,
+	     {V::Position, V::TexCoord0, V::TexCoord1, V::TexCoord2, V::TexCoord3, V::TexCoord4},
+	     "Landscape/vyxvp/far1"},
+	    {CLandscapeVBAllocator::Tile,
+	     29,
+	     {V::Position, V::TexCoord0, V::TexCoord1, V::TexCoord4, V::TexCoord2, V::TexCoord3},
+	     "Landscape/vyxvp/tile"},
 	};
 	for (const Case& c : cases)
 	{
@@ -469,8 +481,8 @@ TEST_F(PatchRender, FarLevelsFollowTheDistanceOfTheSpheresEdge)
 		sint far0, far1;
 	};
 	// Tile-near 100, transition 10: Far1 starts when the far side passes the next start - 10.
-	for (const Case& c : {Case{99.f, 0, 1}, Case{100.f, 1, 0}, Case{180.f, 1, 0}, Case{186.f, 1, 2}, Case{399.99f, 2, 3},
-	                      Case{400.f, 3, 0}, Case{1000.f, 3, 0}})
+	for (const Case& c : {Case{99.f, 0, 1}, Case{100.f, 1, 0}, Case{180.f, 1, 0}, Case{186.f, 1, 2},
+	                      Case{399.99f, 2, 3}, Case{400.f, 3, 0}, Case{1000.f, 3, 0}})
 	{
 		Land.refreshGlobalsAndLock(CVector(c.edge + 5, 0, 0));
 		pa.preRender(sphere);
@@ -538,15 +550,16 @@ TEST_F(PatchRender, SoftwareFar1AlphaGrowsWithTheSquaredDistance)
 		float sqrDist;
 		uint8 alpha;
 	};
-	for (const Case& c : {Case{s * s, 0}, Case{s * s - 50, 0}, Case{(s * s + 200 * 200) / 2, 127}, Case{200 * 200 + 1, 255}})
+	for (const Case& c :
+	     {Case{s * s, 0}, Case{s * s - 50, 0}, Case{(s * s + 200 * 200) / 2, 127}, Case{200 * 200 + 1, 255}})
 	{
 		Land.refreshGlobalsAndLock(p + CVector(std::sqrt(c.sqrDist), 0, 0));
 		pa.computeSoftGeomorph();
 		const CFarVertexBufferInfo& info = G::CurrentFar1VBInfo;
 		ASSERT_NE(info.ColorPointer, nullptr);
 		const CRGBA col = *reinterpret_cast<const CRGBA*>(info.ColorPointer + fv->Far1Index * info.VertexSize);
-		const float pos[3] = {reinterpret_cast<const float*>(info.VertexCoordPointer + fv->Far1Index * info.VertexSize)[0],
-		                      0, 0};
+		const float pos[3] = {
+		    reinterpret_cast<const float*>(info.VertexCoordPointer + fv->Far1Index * info.VertexSize)[0], 0, 0};
 		Land.unlockRenderBuffers(true);
 		EXPECT_EQ(col.A, c.alpha) << c.sqrDist;
 		EXPECT_EQ(pos[0], fv->Source->Pos.x - G::PZBModelPosition.x);
@@ -595,11 +608,13 @@ void plainSoftGeomorph(CPatch& pa)
 				f(b.FarVertexList);
 	};
 	if (pa.Far0 > 0)
-		lists(&CTessBlock::visibleFar0, [&](FarList& l) {
-			const CFarVertexBufferInfo& info = G::CurrentFar0VBInfo;
-			for (CTessFarVertex* fv = l.Root; fv; fv = FarList::next(fv))
-				write(info.VertexCoordPointer, fv->Far0Index, info.VertexSize, info.NumVertices, fv->Source->Pos);
-		});
+		lists(&CTessBlock::visibleFar0,
+		      [&](FarList& l)
+		      {
+			      const CFarVertexBufferInfo& info = G::CurrentFar0VBInfo;
+			      for (CTessFarVertex* fv = l.Root; fv; fv = FarList::next(fv))
+				      write(info.VertexCoordPointer, fv->Far0Index, info.VertexSize, info.NumVertices, fv->Source->Pos);
+		      });
 	else if (pa.Far0 == 0)
 		for (CTessBlock& b : pa.TessBlocks)
 			if (b.visibleTile())
@@ -609,21 +624,23 @@ void plainSoftGeomorph(CPatch& pa)
 					write(info.VertexCoordPointer, nv->TileIndex, info.VertexSize, info.NumVertices, nv->Source->Pos);
 				}
 	if (pa.Far1 > 0)
-		lists(&CTessBlock::visibleFar1, [&](FarList& l) {
-			const CFarVertexBufferInfo& info = G::CurrentFar1VBInfo;
-			for (CTessFarVertex* fv = l.Root; fv; fv = FarList::next(fv))
-			{
-				const CVector& p = fv->Source->Pos;
-				write(info.VertexCoordPointer, fv->Far1Index, info.VertexSize, info.NumVertices, p);
-				if (info.ColorPointer && fv->Far1Index < info.NumVertices)
-				{
-					float a = ((p - G::RefineOrigin).sqrnorm() - pa.TransitionSqrMin) * pa.OOTransitionSqrDelta;
-					a = std::min(1.f, std::max(0.f, a));
-					*reinterpret_cast<CRGBA*>(info.ColorPointer + fv->Far1Index * info.VertexSize) =
-					    CRGBA(255, 255, 255, uint8(255 * a));
-				}
-			}
-		});
+		lists(&CTessBlock::visibleFar1,
+		      [&](FarList& l)
+		      {
+			      const CFarVertexBufferInfo& info = G::CurrentFar1VBInfo;
+			      for (CTessFarVertex* fv = l.Root; fv; fv = FarList::next(fv))
+			      {
+				      const CVector& p = fv->Source->Pos;
+				      write(info.VertexCoordPointer, fv->Far1Index, info.VertexSize, info.NumVertices, p);
+				      if (info.ColorPointer && fv->Far1Index < info.NumVertices)
+				      {
+					      float a = ((p - G::RefineOrigin).sqrnorm() - pa.TransitionSqrMin) * pa.OOTransitionSqrDelta;
+					      a = std::min(1.f, std::max(0.f, a));
+					      *reinterpret_cast<CRGBA*>(info.ColorPointer + fv->Far1Index * info.VertexSize) =
+					          CRGBA(255, 255, 255, uint8(255 * a));
+				      }
+			      }
+		      });
 }
 
 } // namespace
@@ -654,7 +671,8 @@ TEST_F(PatchRender, SoftwareGeomorphWritesWhatThePlainOneDoes)
 	zone.build(1, infos, {});
 	ASSERT_TRUE(Land.addZone(zone));
 
-	std::vector<CVector> eyes = {CVector(60, 60, 10), CVector(20, 100, 5), CVector(-150, 60, 30), CVector(300, 300, 50)};
+	std::vector<CVector> eyes = {CVector(60, 60, 10), CVector(20, 100, 5), CVector(-150, 60, 30),
+	                             CVector(300, 300, 50)};
 	std::uniform_real_distribution<float> place(-120.f, 240.f), height(2.f, 40.f);
 	for (int i = 0; i < 24; ++i)
 		eyes.emplace_back(place(rng), place(rng), height(rng));
@@ -669,9 +687,12 @@ TEST_F(PatchRender, SoftwareGeomorphWritesWhatThePlainOneDoes)
 		const auto snapshot = [&]
 		{
 			std::vector<std::vector<uint8>> all = {
-			    bytes(G::CurrentFar0VBInfo.VertexCoordPointer, G::CurrentFar0VBInfo.NumVertices, G::CurrentFar0VBInfo.VertexSize),
-			    bytes(G::CurrentFar1VBInfo.VertexCoordPointer, G::CurrentFar1VBInfo.NumVertices, G::CurrentFar1VBInfo.VertexSize),
-			    bytes(G::CurrentTileVBInfo.VertexCoordPointer, G::CurrentTileVBInfo.NumVertices, G::CurrentTileVBInfo.VertexSize)};
+			    bytes(G::CurrentFar0VBInfo.VertexCoordPointer, G::CurrentFar0VBInfo.NumVertices,
+			          G::CurrentFar0VBInfo.VertexSize),
+			    bytes(G::CurrentFar1VBInfo.VertexCoordPointer, G::CurrentFar1VBInfo.NumVertices,
+			          G::CurrentFar1VBInfo.VertexSize),
+			    bytes(G::CurrentTileVBInfo.VertexCoordPointer, G::CurrentTileVBInfo.NumVertices,
+			          G::CurrentTileVBInfo.VertexSize)};
 			return all;
 		};
 		const auto written = snapshot();
@@ -809,7 +830,8 @@ TEST_F(PatchRender, PassesAreDrawnInOrderAndAddOnlyWhenAsked)
 		EXPECT_EQ(G::PassProfile[VX3D_TILE_PASS_ADD], additive ? 8u : 0u);
 		EXPECT_EQ(G::PassProfile[G::ProfileFar0Patches], 2u);
 		const CZone* far = Land.getZone(2);
-		EXPECT_EQ(G::PassProfile[G::ProfileFar0], uint32(far->getPatch(0)->NumRenderableFaces + Land.getZone(3)->getPatch(0)->NumRenderableFaces));
+		EXPECT_EQ(G::PassProfile[G::ProfileFar0],
+		          uint32(far->getPatch(0)->NumRenderableFaces + Land.getZone(3)->getPatch(0)->NumRenderableFaces));
 	}
 }
 

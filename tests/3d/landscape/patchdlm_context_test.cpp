@@ -103,7 +103,8 @@ TEST_F(PatchDLMContext, ClustersVerticesAndTextureSpace)
 		size_t Clusters;
 		uint32 TopSkip;
 	};
-	const Case cases[] = {{16, 16, 64 + 16 + 4, 20}, {8, 8, 16 + 4, 4}, {4, 4, 4, 0}, {2, 2, 1, 0}, {16, 2, 8 + 4 + 2, 6}};
+	const Case cases[] = {
+	    {16, 16, 64 + 16 + 4, 20}, {8, 8, 16 + 4, 4}, {4, 4, 4, 0}, {2, 2, 1, 0}, {16, 2, 8 + 4 + 2, 6}};
 	uint16 id = 1;
 	for (const Case& c : cases)
 	{

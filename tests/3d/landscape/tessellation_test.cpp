@@ -114,8 +114,7 @@ protected:
 						err << "one-way link at level " << int(f->Level) << "; ";
 				}
 				// A base pair shares its base edge, ends swapped.
-				if (f->FBase && f->FBase->FBase == f &&
-				    (f->VLeft != f->FBase->VRight || f->VRight != f->FBase->VLeft))
+				if (f->FBase && f->FBase->FBase == f && (f->VLeft != f->FBase->VRight || f->VRight != f->FBase->VLeft))
 					err << "base pair on different vertices; ";
 				const CVector p = pa->computeVertex(f->ParamBase.getS(), f->ParamBase.getT());
 				if ((p - f->VBase->EndPos).norm() > 1e-3f)
@@ -221,7 +220,8 @@ TEST_F(Tessellation, ThePositionOnTheTessellationFollowsItsLeaves)
 	for (const CVector& viewer : {CVector(5000, 0, 0), CVector(5, 5, 0)})
 	{
 		Land.refine(viewer);
-		for (const CVector2f& uv : {CVector2f(0.25f, 0.75f), CVector2f(0.5f, 0.5f), CVector2f(0.9f, 0.1f), CVector2f(0, 1)})
+		for (const CVector2f& uv :
+		     {CVector2f(0.25f, 0.75f), CVector2f(0.5f, 0.5f), CVector2f(0.9f, 0.1f), CVector2f(0, 1)})
 		{
 			const CVector p = pa.getTesselatedPos(uv);
 			EXPECT_NEAR(p.x, 10 * uv.x, 1e-3f);

@@ -114,7 +114,8 @@ TEST(TextureDLM, TheThirtySeventhSmallLightmapOpensABlock)
 TEST(TextureDLM, RectangleWritesModulateAndKeepAlpha)
 {
 	CTextureDLM dlm(64, 32);
-	const CRGBA lightmap[4] = {CRGBA(255, 128, 64, 9), CRGBA(100, 100, 100, 9), CRGBA(0, 0, 0, 9), CRGBA(255, 255, 255, 9)};
+	const CRGBA lightmap[4] = {CRGBA(255, 128, 64, 9), CRGBA(100, 100, 100, 9), CRGBA(0, 0, 0, 9),
+	                           CRGBA(255, 255, 255, 9)};
 	dlm.copyRect(2, 3, 2, 2, lightmap);
 	EXPECT_EQ(texelAt(dlm, 3, 3), lightmap[1]);
 	EXPECT_EQ(texelAt(dlm, 2, 4), lightmap[2]);

@@ -18,14 +18,13 @@ using namespace VXMISC;
 namespace
 {
 
-const std::vector<uint8> EmptyBank = {
-    0x04, 0, 0, 0, 'B', 'A', 'N', 'K', 0x04, 0x01, 0, 0, 0, 0x00, 0x14, 0, 0, 0, 'E', 'm', 'p', 't', 'y',
-    'D', 'i', 's', 'p', 'l', 'a', 'c', 'e', 'm', 'e', 'n', 't', 'M', 'a', 'p', 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0};
+const std::vector<uint8> EmptyBank = {0x04, 0,   0,   0,   'B', 'A', 'N', 'K', 0x04, 0x01, 0,   0,   0,   0x00,
+                                      0x14, 0,   0,   0,   'E', 'm', 'p', 't', 'y',  'D',  'i', 's', 'p', 'l',
+                                      'a',  'c', 'e', 'm', 'e', 'n', 't', 'M', 'a',  'p',  0,   0,   0,   0,
+                                      0,    0,   0,   0,   0,   0,   0,   0,   0,    0,    0,   0};
 
 // A square bitmap's pixels from a function of (x, y).
-template <class F>
-std::vector<CBGRA> picture(sint size, F f)
+template <class F> std::vector<CBGRA> picture(sint size, F f)
 {
 	std::vector<CBGRA> p;
 	for (sint y = 0; y < size; ++y)
@@ -38,16 +37,18 @@ std::vector<CBGRA> picture(sint size, F f)
 CTileBorder seamless(sint size, uint8 seed = 0)
 {
 	CTileBorder b;
-	b.set(size, size, picture(size, [&](sint x, sint y) {
-		const sint i = (x == size - 1 ? 0 : x) + (y == size - 1 ? 0 : y);
-		return CBGRA(uint8(seed + i), uint8(2 * i), uint8(3 * i), 255);
-	}));
+	b.set(size, size,
+	      picture(size,
+	              [&](sint x, sint y)
+	              {
+		              const sint i = (x == size - 1 ? 0 : x) + (y == size - 1 ? 0 : y);
+		              return CBGRA(uint8(seed + i), uint8(2 * i), uint8(3 * i), 255);
+	              }));
 	return b;
 }
 
 // Bytes from a writer function over an output memory stream.
-template <class F>
-std::vector<uint8> bytesOf(F write)
+template <class F> std::vector<uint8> bytesOf(F write)
 {
 	CMemStream out(false);
 	write(out);
@@ -197,22 +198,24 @@ TEST(TileBank, VersionTwoDropsTransitionArtworkAndVersionThreeKeepsNoMap)
 	// The same content under versions 2 and 3: check, version, [absolute path], lands, sets, tiles.
 	for (uint32 version : {2u, 3u})
 	{
-		const std::vector<uint8> bytes = bytesOf([&](CMemStream& f) {
-			f.serialCheckValue(std::string("BANK"));
-			f.serialVersion(version);
-			std::string path = "maps/";
-			if (version == 3)
-				f.serial(path);
-			std::vector<CTileLand> lands(1);
-			lands[0].setName("l");
-			f.serialCont(lands);
-			std::vector<CTileSet> sets = {source};
-			f.serialCont(sets);
-			std::vector<CTile> tiles;
-			for (sint i = 0; i < bank.getTileCount(); ++i)
-				tiles.push_back(*bank.getTile(i));
-			f.serialCont(tiles);
-		});
+		const std::vector<uint8> bytes = bytesOf(
+		    [&](CMemStream& f)
+		    {
+			    f.serialCheckValue(std::string("BANK"));
+			    f.serialVersion(version);
+			    std::string path = "maps/";
+			    if (version == 3)
+				    f.serial(path);
+			    std::vector<CTileLand> lands(1);
+			    lands[0].setName("l");
+			    f.serialCont(lands);
+			    std::vector<CTileSet> sets = {source};
+			    f.serialCont(sets);
+			    std::vector<CTile> tiles;
+			    for (sint i = 0; i < bank.getTileCount(); ++i)
+				    tiles.push_back(*bank.getTile(i));
+			    f.serialCont(tiles);
+		    });
 		CTileBank read;
 		read.clear();
 		readBytes(read, bytes);
@@ -239,7 +242,8 @@ TEST(TileBank, OldTileRecordsAreConverted)
 		const char* Alpha;
 	};
 	const std::vector<uint8> names = {1, 0, 0, 0, 'd', 1, 0, 0, 0, 'a', 1, 0, 0, 0, 'x'};
-	auto with = [&](std::vector<uint8> head) {
+	auto with = [&](std::vector<uint8> head)
+	{
 		head.insert(head.end(), names.begin(), names.end());
 		return head;
 	};
@@ -275,38 +279,40 @@ TEST(TileBank, OldTileSetRecordsDropWhatTheyNoLongerHold)
 	const CTileBorder transitionBorder = seamless(4);
 	for (uint32 version : {0u, 1u})
 	{
-		const std::vector<uint8> bytes = bytesOf([&](CMemStream& f) {
-			f.serialVersion(version);
-			if (version == 1)
-				for (int i = 0; i < 16; ++i)
-				{
-					std::string dropped = "slot" + std::to_string(i);
-					f.serial(dropped);
-				}
-			std::string name = "old";
-			f.serial(name);
-			std::vector<sint32> t128 = {5}, t256;
-			f.serialCont(t128);
-			f.serialCont(t256);
-			for (int i = 0; i < CTileSet::count; ++i)
-			{
-				f.serialVersion(version == 0 ? 0 : 1);
-				sint32 tile = i;
-				f.serial(tile);
-				if (version == 0)
-				{
-					bool dropped = true;
-					f.serial(dropped);
-				}
-			}
-			std::set<std::string> children;
-			f.serialCont(children);
-			CTileBorder b = transitionBorder, none;
-			for (int i = 0; i < (version == 0 ? 6 : 4); ++i)
-				none.serial(f);
-			for (int i = 0; i < CTileSet::count * 3; ++i)
-				b.serial(f);
-		});
+		const std::vector<uint8> bytes = bytesOf(
+		    [&](CMemStream& f)
+		    {
+			    f.serialVersion(version);
+			    if (version == 1)
+				    for (int i = 0; i < 16; ++i)
+				    {
+					    std::string dropped = "slot" + std::to_string(i);
+					    f.serial(dropped);
+				    }
+			    std::string name = "old";
+			    f.serial(name);
+			    std::vector<sint32> t128 = {5}, t256;
+			    f.serialCont(t128);
+			    f.serialCont(t256);
+			    for (int i = 0; i < CTileSet::count; ++i)
+			    {
+				    f.serialVersion(version == 0 ? 0 : 1);
+				    sint32 tile = i;
+				    f.serial(tile);
+				    if (version == 0)
+				    {
+					    bool dropped = true;
+					    f.serial(dropped);
+				    }
+			    }
+			    std::set<std::string> children;
+			    f.serialCont(children);
+			    CTileBorder b = transitionBorder, none;
+			    for (int i = 0; i < (version == 0 ? 6 : 4); ++i)
+				    none.serial(f);
+			    for (int i = 0; i < CTileSet::count * 3; ++i)
+				    b.serial(f);
+		    });
 		CTileSet set;
 		readBytes(set, bytes);
 		EXPECT_EQ(set.getName(), "old");
@@ -531,10 +537,12 @@ TEST(TileSet, ChecksOf128And256Tiles)
 	CTileSet only128;
 	CTileBorder b128 = seamless(128);
 	only128.setBorder(CTile::additive, b128);
-	std::vector<CBGRA> big = picture(256, [&](sint x, sint y) {
-		const sint i = (x % 128 == 127 ? 0 : x % 128) + (y % 128 == 127 ? 0 : y % 128);
-		return CBGRA(uint8(i), uint8(2 * i), uint8(3 * i), 255);
-	});
+	std::vector<CBGRA> big = picture(256,
+	                                 [&](sint x, sint y)
+	                                 {
+		                                 const sint i = (x % 128 == 127 ? 0 : x % 128) + (y % 128 == 127 ? 0 : y % 128);
+		                                 return CBGRA(uint8(i), uint8(2 * i), uint8(3 * i), 255);
+	                                 });
 	// Same side pixels as the 128 tile repeated: the 128 picture's last row equals its first.
 	CTileBorder b256;
 	b256.set(256, 256, big);
@@ -544,8 +552,7 @@ TEST(TileSet, ChecksOf128And256Tiles)
 
 TEST(TileSet, TransitionTable)
 {
-	EXPECT_EQ(CTileSet::getTransitionTile(CTileSet::_0000, CTileSet::_1111, CTileSet::dontcare, CTileSet::dontcare),
-	          0);
+	EXPECT_EQ(CTileSet::getTransitionTile(CTileSet::_0000, CTileSet::_1111, CTileSet::dontcare, CTileSet::dontcare), 0);
 	// The complement and quarter-turn columns of the table.
 	const int complementary[48] = {30, 10, 8,  33, 31, 11, 24, 28, 2,  27, 1,  5,  36, 37, 18, 39,
 	                               40, 45, 14, 20, 19, 38, 23, 22, 6,  34, 32, 9,  7,  35, 0,  4,
@@ -588,8 +595,7 @@ TEST(TileSet, TransitionChecksMatchNeighbours)
 
 	// Transition 1 (1, 0, 1, 0) shares the bottom kind 0 of transition 0: their bottoms must match.
 	set.setTileTransitionAlpha(CTileSet::TTransition(0), "a0.tga", bank, opaque, 0);
-	EXPECT_EQ(set.checkTileTransition(CTileSet::TTransition(1), CTile::alpha, seamless(4, 50), index, pixel,
-	                                  component),
+	EXPECT_EQ(set.checkTileTransition(CTileSet::TTransition(1), CTile::alpha, seamless(4, 50), index, pixel, component),
 	          CTileSet::bottomInterfaceProblem);
 	EXPECT_EQ(index, 0);
 
@@ -653,10 +659,13 @@ TEST_F(TileNoiseTest, EmptyMapNeedsNoFile)
 
 TEST_F(TileNoiseTest, GreyImagesMapToSignedHeights)
 {
-	CBitmap grey = makeBitmap(32, 32, [](uint32 x, uint32 y) {
-		const uint8 v = x == 0 && y == 0 ? 0 : x == 1 && y == 0 ? 128 : x == 2 && y == 0 ? 255 : 64;
-		return CRGBA(v, v, v, 255);
-	});
+	CBitmap grey =
+	    makeBitmap(32, 32,
+	               [](uint32 x, uint32 y)
+	               {
+		               const uint8 v = x == 0 && y == 0 ? 0 : x == 1 && y == 0 ? 128 : x == 2 && y == 0 ? 255 : 64;
+		               return CRGBA(v, v, v, 255);
+	               });
 	grey.convertToType(CBitmap::Luminance);
 	writeTga("noise.tga", grey, 8);
 	CTileBank bank = bankWithMap("noise.tga");

@@ -169,7 +169,8 @@ TEST_F(VegetableLighting, PrecomputedColoursAreRewrittenLikeAdded)
 	CVegetableShape best = makeVegetableQuad(true, true, true, false, true);
 	CVegetableInstanceGroup* ig = group(pre, 2);
 	CVegetableInstanceGroup* ig2 = group(best, 1);
-	auto expected = [&](bool bestSided) {
+	auto expected = [&](bool bestSided)
+	{
 		CRGBA primary(199, 99, 49, 7);
 		CRGBA secondary(4, 4, 4, 9); // 127 x 10 >> 8
 		const CRGBA none[2] = {CRGBA(0, 0, 0), CRGBA(0, 0, 0)};

@@ -147,7 +147,8 @@ TEST_F(VegetableManager, RenderPassComesFromTheShapeAndTheWater)
 		// Set after the build, which drops single-sided blending.
 		s.AlphaBlend = c.Alpha;
 		bool lighted, doubleSided, zsort, destLighted, precompute;
-		EXPECT_EQ(Mgr.getRdrPassInfoForShape(&s, c.Water, lighted, doubleSided, zsort, destLighted, precompute), c.Pass);
+		EXPECT_EQ(Mgr.getRdrPassInfoForShape(&s, c.Water, lighted, doubleSided, zsort, destLighted, precompute),
+		          c.Pass);
 		EXPECT_EQ(precompute, c.Lighted && c.Precomputed);
 		EXPECT_EQ(CVegetableManager::doubleSidedRdrPass(c.Pass), c.Double);
 	}
@@ -162,8 +163,8 @@ TEST_F(VegetableManager, RenderPassComesFromTheShapeAndTheWater)
 	EXPECT_EQ(Mgr.getULRootIg(), ig);
 	EXPECT_EQ(Mgr.getLightUpdateTotalVertices(), 4u);
 	// Blend term of the z-sort pass.
-	EXPECT_FLOAT_EQ(vertexValue(VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT, true, p4.Vertices[0], CVertexBuffer::TexCoord1)[3],
-	                3.f);
+	EXPECT_FLOAT_EQ(
+	    vertexValue(VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT, true, p4.Vertices[0], CVertexBuffer::TexCoord1)[3], 3.f);
 }
 
 TEST_F(VegetableManager, ClipBlockIsRenderedWhileItHoldsGroups)
@@ -198,7 +199,9 @@ TEST_F(VegetableManager, AddingPastTheHardCapacityMovesThePassToSoftMode)
 	EXPECT_FALSE(p2.HardMode);
 	EXPECT_EQ(p2.TriangleIndices.getFormat(), CIndexBuffer::Indices32);
 	EXPECT_EQ(p2.NVertices, 8u);
-	EXPECT_EQ(Mgr.getVBAllocatorForRdrPassAndVBHardMode(VX3D_VEGETABLE_RDRPASS_UNLIT, true).getNumUserVerticesAllocated(), 0u);
+	EXPECT_EQ(
+	    Mgr.getVBAllocatorForRdrPassAndVBHardMode(VX3D_VEGETABLE_RDRPASS_UNLIT, true).getNumUserVerticesAllocated(),
+	    0u);
 	// Every vertex kept its place, and the indices point at the new slots.
 	EXPECT_FLOAT_EQ(vertexValue(VX3D_VEGETABLE_RDRPASS_UNLIT, false, p2.Vertices[1], CVertexBuffer::TexCoord2)[0], 1.f);
 	EXPECT_FLOAT_EQ(vertexValue(VX3D_VEGETABLE_RDRPASS_UNLIT, false, p2.Vertices[1], CVertexBuffer::Position)[0], 1.f);
@@ -233,7 +236,8 @@ TEST_F(VegetableManager, BendFrequencyIsRoundedToSixteenths)
 	{
 		CVegetableInstanceGroup* ig = group({&unlit}, {CVector(0, 0, 0)}, WaterAbove, in);
 		const CVegetableRdrPass& p = ig->getRdrPass(VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED);
-		const float* tc1 = vertexValue(VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED, p.HardMode, p.Vertices[0], CVertexBuffer::TexCoord1);
+		const float* tc1 =
+		    vertexValue(VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED, p.HardMode, p.Vertices[0], CVertexBuffer::TexCoord1);
 		EXPECT_EQ(tc1[2], out) << in;
 		EXPECT_EQ(tc1[1], 0.25f);
 		Read.unlock();
@@ -251,12 +255,13 @@ TEST_F(VegetableManager, SortBlockKeepsEightBackToFrontOrders)
 	ASSERT_EQ(Sort->getNTriangles(), 4u);
 	const CVegetableRdrPass& p4 = ig->getRdrPass(VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT);
 	const std::vector<uint32> a(p4.Vertices.begin(), p4.Vertices.begin() + 4);
-	auto firstTriangleIsA = [&](uint q) {
+	auto firstTriangleIsA = [&](uint q)
+	{
 		CIndexBufferRead iba;
 		Sort->getSortedTriangleArray().lock(iba);
 		const uint32 i = Sort->getSortedTriangleIndex(q);
 		const uint32 first = iba.getFormat() == CIndexBuffer::Indices16 ? static_cast<const uint16*>(iba.getPtr())[i]
-		                                                                  : static_cast<const uint32*>(iba.getPtr())[i];
+		                                                                : static_cast<const uint32*>(iba.getPtr())[i];
 		return std::find(a.begin(), a.end(), first) != a.end();
 	};
 	// Quadrant 0 looks along +y, quadrant 4 along -y.
@@ -408,7 +413,8 @@ TEST(VegetableManagerColours, WrittenInTheOrderOfTheDrawnBuffer)
 	mgr.reserveIgAddInstances(reserve, &shape, WaterAbove, 2);
 	mgr.reserveIgCompile(ig, reserve);
 	const CVegetableRdrPass& p = ig->getRdrPass(VX3D_VEGETABLE_RDRPASS_UNLIT);
-	auto firstColor = [&]() {
+	auto firstColor = [&]()
+	{
 		CVertexBuffer& vb = mgr.getVBAllocatorForRdrPassAndVBHardMode(VX3D_VEGETABLE_RDRPASS_UNLIT, p.HardMode)
 		                        .getSoftwareVertexBuffer();
 		CVertexBufferRead vba;

@@ -91,10 +91,7 @@ protected:
 		return sb;
 	}
 
-	void render(ITexture* dlm = nullptr)
-	{
-		Mgr.render(CVector(0, 0, 0), CVector(0, 1, 0), {}, dlm, &Drv);
-	}
+	void render(ITexture* dlm = nullptr) { Mgr.render(CVector(0, 0, 0), CVector(0, 1, 0), {}, dlm, &Drv); }
 
 	// The pass whose program drew, -1 when none.
 	int passOf(CVertexProgram* vp, bool fog) const

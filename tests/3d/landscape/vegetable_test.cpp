@@ -70,11 +70,16 @@ TEST_F(Vegetable, SlopeRules)
 		float A, B;
 		float NormalZ, Factor;
 	} cases[] = {
-	    {0, 0.f, 0.f, 1.f, 1.f}, {0, 0.f, 0.f, 0.5f, 0.75f}, {0, 0.f, 0.f, 0.f, 0.f},
-	    {1, 0.f, 0.f, -1.f, 1.f}, {1, 0.f, 0.f, 0.f, 0.f},
+	    {0, 0.f, 0.f, 1.f, 1.f},
+	    {0, 0.f, 0.f, 0.5f, 0.75f},
+	    {0, 0.f, 0.f, 0.f, 0.f},
+	    {1, 0.f, 0.f, -1.f, 1.f},
+	    {1, 0.f, 0.f, 0.f, 0.f},
 	    // Equal bounds: no slope limit at all.
-	    {2, 0.3f, 0.3f, -1.f, 1.f}, {2, 0.3f, 0.3f, 1.f, 1.f},
-	    {2, -0.5f, 0.5f, 0.f, 1.f}, {2, -0.5f, 0.5f, 0.5f, 0.f},
+	    {2, 0.3f, 0.3f, -1.f, 1.f},
+	    {2, 0.3f, 0.3f, 1.f, 1.f},
+	    {2, -0.5f, 0.5f, 0.f, 1.f},
+	    {2, -0.5f, 0.5f, 0.5f, 0.f},
 	};
 	for (const auto& c : cases)
 	{
@@ -159,7 +164,8 @@ TEST_F(Vegetable, PositionsDependOnlyOnPlaceAndSeed)
 	v.Density = CNoiseValue(3.f, 2.f, 0.3f);
 	v.registerToManager(&Mgr);
 	const CVector up(0, 0, 1);
-	auto tile = [&](float x, float y, uint32 seed) {
+	auto tile = [&](float x, float y, uint32 seed)
+	{
 		const CVector c(x + 1, y + 1, 0);
 		const CVector b[4] = {CVector(x, y + 1, 0), CVector(x + 2, y + 1, 0), CVector(x + 1, y, 0),
 		                      CVector(x + 1, y + 2, 0)};
@@ -287,8 +293,8 @@ TEST_F(Vegetable, InstancesAreColouredBentAndScaledByTheirNoise)
 	Mgr.unlockBuffers();
 	const CVegetableRdrPass& p = ig->getRdrPass(VX3D_VEGETABLE_RDRPASS_UNLIT);
 	ASSERT_EQ(p.NVertices, 4u);
-	CVertexBuffer& vb = Mgr.getVBAllocatorForRdrPassAndVBHardMode(VX3D_VEGETABLE_RDRPASS_UNLIT, p.HardMode)
-	                        .getSoftwareVertexBuffer();
+	CVertexBuffer& vb =
+	    Mgr.getVBAllocatorForRdrPassAndVBHardMode(VX3D_VEGETABLE_RDRPASS_UNLIT, p.HardMode).getSoftwareVertexBuffer();
 	{
 		CVertexBufferRead vba;
 		vb.lock(vba);

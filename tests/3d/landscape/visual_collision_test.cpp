@@ -114,13 +114,17 @@ TEST_F(VisualCollision, InsideAndOutsideFlagsFollowTheViewer)
 	{
 		bool SkipInside, SkipOutside, ViewerInside, Hit;
 	};
-	const Case cases[] = {{true, false, true, false},  {true, false, false, true}, {false, true, true, true},
-	                      {false, true, false, false}, {false, false, true, true}};
+	const Case cases[] = {{true, false, true, false},
+	                      {true, false, false, true},
+	                      {false, true, true, true},
+	                      {false, true, false, false},
+	                      {false, false, true, true}};
 	for (const Case& c : cases)
 	{
 		const uint32 id = Mgr.addMeshInstance(&mesh, CMatrix(), c.SkipInside, c.SkipOutside);
 		Mgr.setViewerInside(c.ViewerInside);
-		EXPECT_EQ(Mgr.testRayCollision(CVector(0, 0, 0), CVector(5, 0, 0), false), c.Hit) << c.SkipInside << c.ViewerInside;
+		EXPECT_EQ(Mgr.testRayCollision(CVector(0, 0, 0), CVector(5, 0, 0), false), c.Hit)
+		    << c.SkipInside << c.ViewerInside;
 		EXPECT_EQ(Mgr.testCameraCollision(CVector(0, 0, 0), CVector(5, 0, 0), 0.1f, false) < 1.f, c.Hit);
 		// Listed whatever the side.
 		std::vector<CVisualCollisionManager::CMeshInstanceInfo> found;

@@ -12,8 +12,8 @@
 
 using namespace VXMISC;
 using namespace VX3D;
-using VXTEST::buildRowZone;
 using VXTEST::buildBigAndSplitZones;
+using VXTEST::buildRowZone;
 using VXTEST::makeSquarePatchInfo;
 
 namespace
@@ -182,14 +182,21 @@ TEST_F(ZoneCompile, ZonesThatBreakTheirInvariantsAreRefused)
 	} cases[] = {
 	    {"bind of three", [](CPatchInfo& p, std::vector<CBorderVertex>&) { p.BindEdges[1].NPatchs = 3; }},
 	    {"inner neighbour past the patches",
-	     [](CPatchInfo& p, std::vector<CBorderVertex>&)
-	     {
+	     [](CPatchInfo& p, std::vector<CBorderVertex>&) {
 		     p.BindEdges[1] = {1, 1, {4, 0, 0, 0}, {0, 0, 0, 0}};
 	     }},
-	    {"neighbour edge 7", [](CPatchInfo& p, std::vector<CBorderVertex>&) { p.BindEdges[1] = {1, 9, {0}, {7}}; }},
+	    {"neighbour edge 7",
+	     [](CPatchInfo& p, std::vector<CBorderVertex>&) {
+		     p.BindEdges[1] = {1, 9, {0}, {7}};
+	     }},
 	    {"border vertex past the vertices",
-	     [](CPatchInfo&, std::vector<CBorderVertex>& b) { b.push_back({4, 9, 0}); }},
-	    {"border vertex of its own zone", [](CPatchInfo&, std::vector<CBorderVertex>& b) { b.push_back({0, 1, 0}); }},
+	     [](CPatchInfo&, std::vector<CBorderVertex>& b) {
+		     b.push_back({4, 9, 0});
+	     }},
+	    {"border vertex of its own zone",
+	     [](CPatchInfo&, std::vector<CBorderVertex>& b) {
+		     b.push_back({0, 1, 0});
+	     }},
 	    {"order 3", [](CPatchInfo& p, std::vector<CBorderVertex>&) { p.OrderS = 3; }},
 	};
 	for (const Case& c : cases)

@@ -125,8 +125,7 @@ TEST(ZoneSymmetrisation, EdgesOnCellLinesSeedTheirTiles)
 	    {"edge 1 on x", patch({170, 10}, {159.9f, 10}, {160, 20}, {170, 20}), 1, Z::TileStateSwapped,
 	     Z::TileStateSwapped},
 	    // Edge 0 on y = 320.
-	    {"edge 0 on y", patch({10, 320}, {20, 320}, {20, 330}, {10, 330}), 0, Z::TileStateSwapped,
-	     Z::TileStateAligned},
+	    {"edge 0 on y", patch({10, 320}, {20, 320}, {20, 330}, {10, 330}), 0, Z::TileStateSwapped, Z::TileStateAligned},
 	};
 	for (const auto& c : cases)
 	{

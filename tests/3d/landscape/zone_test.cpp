@@ -450,7 +450,8 @@ TEST(ZoneFile, PointLightArrayRoundTripsAndBadOnesAreRefused)
 	array.build(lights, remap);
 	CMemStream out(false);
 	array.serial(out);
-	const TBytes withLights = [&] {
+	const TBytes withLights = [&]
+	{
 		TBytes b = bytes;
 		b.insert(b.end(), out.buffer(), out.buffer() + out.length());
 		return b;

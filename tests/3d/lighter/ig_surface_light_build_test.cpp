@@ -168,7 +168,10 @@ TEST_F(SurfaceLightBuildTest, PointLightColoursFollowTheLightCount)
 	WarningLog->removeDisplayer(&warnings);
 	const std::vector<std::string> texts = warnings.texts();
 	auto has = [&](const std::string& t)
-	{ return std::any_of(texts.begin(), texts.end(), [&](const std::string& s) { return s.find(t) != std::string::npos; }); };
+	{
+		return std::any_of(texts.begin(), texts.end(),
+		                   [&](const std::string& s) { return s.find(t) != std::string::npos; });
+	};
 	EXPECT_TRUE(has("buildPLDebugMesh fails to find retriever '5' in igOut"));
 	EXPECT_TRUE(has("buildPLDebugMesh find retriever '6' in igOut, but with bad size: excepting: 1, get: 2"));
 }

@@ -25,9 +25,9 @@ typedef CInstanceLighter::CTriangle TObstacle;
 // A small triangle at height z over (x, y), owned by owner.
 TObstacle roof(float x, float y, float z, sint32 owner = -1, float size = 0.2f)
 {
-	return TObstacle(VXMISC::CTriangle(CVector(x - size, y - size, z), CVector(x + size, y - size, z),
-	                                   CVector(x, y + size, z)),
-	                 owner);
+	return TObstacle(
+	    VXMISC::CTriangle(CVector(x - size, y - size, z), CVector(x + size, y - size, z), CVector(x, y + size, z)),
+	    owner);
 }
 
 struct InstanceLighterTest : public ::testing::Test
@@ -134,9 +134,8 @@ TEST_F(InstanceLighterTest, IsLitAtSphereConeAndOccluders)
 	spot.setType(CPointLight::SpotLight);
 	spot.setupSpotDirection(CVector(1, 0, 0));
 	spot.setupSpotAngle(0.2f, 0.4f);
-	CInstanceLighter::CPointLightRT point(makePointLight(CVector::Zero, 10)), ambient(makePointLight(CVector::Zero, 10, 0,
-	                                                                                                 CPointLight::AmbientLight)),
-	    cone(spot);
+	CInstanceLighter::CPointLightRT point(makePointLight(CVector::Zero, 10)),
+	    ambient(makePointLight(CVector::Zero, 10, 0, CPointLight::AmbientLight)), cone(spot);
 	// A wall owned by instance 3 between the light and x = 5.
 	const TObstacle wall(VXMISC::CTriangle(CVector(3, -5, -5), CVector(3, 5, -5), CVector(3, 0, 5)), 3);
 	TObstacle planed = wall;

@@ -327,8 +327,8 @@ TEST(MeshGeomSkin, RaysMeetTheSkinnedShadow)
 	EXPECT_FALSE(g.intersectSkin(nullptr, CMatrix(), dist2D, distZ, false));
 	mi.bindTo(&skeleton);
 
-	// The ray is +z in ray space; the answer is its distances. Block 0 skins by bone 0 (x + 10); the missing bone skins with
-	// bone 0 too, so the unit quad lies at x 10 to 11.
+	// The ray is +z in ray space; the answer is its distances. Block 0 skins by bone 0 (x + 10); the missing bone skins
+	// with bone 0 too, so the unit quad lies at x 10 to 11.
 	struct Case
 	{
 		float X, Y;
@@ -623,7 +623,9 @@ TEST(MeshGeomSkin, SkinningGivesTheBitsOfThePlainBlend)
 		std::function<float(uint32, uint32)> Vertex, Bone;
 	} cases[] = {
 	    {"smooth", smooth,
-	     [](uint32 b, uint32 i) { return i % 5 == 0 ? 1.f : i >= 12 ? 0.1f * float(b) : 0.01f * float(b + i); }},
+	     [](uint32 b, uint32 i) { return i % 5 == 0 ? 1.f
+		                                 : i >= 12  ? 0.1f * float(b)
+		                                            : 0.01f * float(b + i); }},
 	    {"random", random, [&](uint32, uint32) { return pick(); }},
 	};
 	for (const bool tangents : {false, true})

@@ -218,11 +218,13 @@ namespace
 
 void skeletonOf(CSkeletonModel& skeleton, const std::vector<std::string>& names, float shift = 0.f)
 {
-	VXTEST::skeletonWith(skeleton, names, [shift](uint32) {
-		CMatrix skin;
-		skin.setPos(CVector(shift, 0, 0));
-		return skin;
-	});
+	VXTEST::skeletonWith(skeleton, names,
+	                     [shift](uint32)
+	                     {
+		                     CMatrix skin;
+		                     skin.setPos(CVector(shift, 0, 0));
+		                     return skin;
+	                     });
 }
 
 } // namespace

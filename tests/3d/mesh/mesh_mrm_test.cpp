@@ -571,19 +571,30 @@ TEST(MeshMRMGeom, DamagedFilesAreRefused)
 	const Case cases[] = {
 	    {"truncated", cut},
 	    {"newer version", newer},
-	    {"index beyond the LOD's vertices",
-	     damaged([](CMRMFixture& fx, CGeom&, bool) { VXTEST::setPass(fx.Record.Lods[0].RdrPasses[0], 0, {0, 1, 3}); })},
+	    {"index beyond the LOD's vertices", damaged(
+	                                            [](CMRMFixture& fx, CGeom&, bool) {
+		                                            VXTEST::setPass(fx.Record.Lods[0].RdrPasses[0], 0, {0, 1, 3});
+	                                            })},
 	    {"LOD larger than the buffer", lodWedges(2, 7)},
 	    {"LOD smaller than its passes", lodWedges(1, 3)},
-	    {"geomorph beyond the LOD", damaged([](CMRMFixture& fx, CGeom&, bool) { fx.Record.Lods[1].Geomorphs[0].End = 5; })},
+	    {"geomorph beyond the LOD",
+	     damaged([](CMRMFixture& fx, CGeom&, bool) { fx.Record.Lods[1].Geomorphs[0].End = 5; })},
 	    {"influenced vertex beyond the LOD",
 	     damaged([](CMRMFixture& fx, CGeom&, bool) { fx.Record.Lods[0].InfluencedVertices[3] = {3}; })},
 	    {"matrix influence of no bone",
 	     damaged([](CMRMFixture& fx, CGeom&, bool) { fx.Record.Lods[1].MatrixInfluences.push_back(9); })},
-	    {"shadow vertex of no bone",
-	     damaged([](CMRMFixture&, CGeom& g, bool built) { if (built) g.setShadowMesh({{CVector(), 2}}, {}); })},
-	    {"shadow triangle beyond the shadow vertices",
-	     damaged([](CMRMFixture&, CGeom& g, bool built) { if (built) g.setShadowMesh({{CVector(), 0}}, {0, 0, 1}); })},
+	    {"shadow vertex of no bone", damaged(
+	                                     [](CMRMFixture&, CGeom& g, bool built)
+	                                     {
+		                                     if (built)
+			                                     g.setShadowMesh({{CVector(), 2}}, {});
+	                                     })},
+	    {"shadow triangle beyond the shadow vertices", damaged(
+	                                                       [](CMRMFixture&, CGeom& g, bool built)
+	                                                       {
+		                                                       if (built)
+			                                                       g.setShadowMesh({{CVector(), 0}}, {0, 0, 1});
+	                                                       })},
 	    {"skin weight of no bone", patchBefore(good, marker, 2)},
 	    {"LOD offset inside the table", entry(4)},
 	    {"LOD offset past the end", entry(sint32(good.size()))},

@@ -310,10 +310,10 @@ TEST_F(PlainRenderTest, GlobalAlphaFloorsToEightBits)
 		mesh.getMeshGeom().render(&Drv, mi, 0.f, IMeshGeom::RdrFlagOpaqueMaterial | IMeshGeom::RdrFlagGlobalAlpha,
 		                          alpha);
 		EXPECT_EQ(Drv.getCallLog().end() - std::find(Drv.getCallLog().begin(), Drv.getCallLog().end(),
-		                                               std::string("setConstantBlendColor 0 0 0 ") + expected),
+		                                             std::string("setConstantBlendColor 0 0 0 ") + expected),
 		          Drv.getCallLog().end() - std::find_if(Drv.getCallLog().begin(), Drv.getCallLog().end(),
-		                                                  [](const std::string& s)
-		                                                  { return s.rfind("setConstantBlendColor", 0) == 0; }));
+		                                                [](const std::string& s)
+		                                                { return s.rfind("setConstantBlendColor", 0) == 0; }));
 		ASSERT_EQ(Drv.getDraws().size(), 1u);
 		// Drawn blended, then the material comes back.
 		EXPECT_TRUE(Drv.getDraws()[0].Material.Flags & IDRV_MAT_BLENDING);
@@ -620,7 +620,8 @@ TEST_F(MeshInstanceTest, TextureSetsInTheAsyncModeChangeOnlyTheWantedNames)
 	CSmartPtr<CMesh> meshRef = stripMesh(b);
 	CMesh& mesh = *meshRef;
 	auto* mi = static_cast<CMeshBaseInstance*>(mesh.createInstance(Scene));
-	auto fileOf = [mi](uint32 mat) { return static_cast<CTextureFile*>(mi->Materials[mat].getTexture(0))->getFileName(); };
+	auto fileOf = [mi](uint32 mat)
+	{ return static_cast<CTextureFile*>(mi->Materials[mat].getTexture(0))->getFileName(); };
 	EXPECT_EQ(fileOf(1), "day.tga");
 	mi->selectTextureSet(1);
 	EXPECT_EQ(fileOf(1), "night.tga");

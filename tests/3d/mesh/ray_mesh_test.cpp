@@ -20,8 +20,8 @@ using VXMISC::uint32;
 TEST(RayMesh, TrianglesInRaySpace)
 {
 	// Triangle A at z = 5 around the ray; B, the same shape at z = 2, wound the other way.
-	const std::vector<CVector> vertices = {CVector(-1, -1, 5), CVector(1, -1, 5), CVector(0, 1, 5),
-	                                       CVector(-1, -1, 2), CVector(0, 1, 2),  CVector(1, -1, 2),
+	const std::vector<CVector> vertices = {CVector(-1, -1, 5), CVector(1, -1, 5), CVector(0, 1, 5), CVector(-1, -1, 2),
+	                                       CVector(0, 1, 2), CVector(1, -1, 2),
 	                                       // A triangle with a corner on the ray, and one with an edge along x = 0.
 	                                       CVector(0, 0, 3), CVector(1, 0, 3), CVector(1, 1, 3), CVector(0, -1, 4),
 	                                       CVector(0, 1, 4), CVector(1, 0, 4)};
@@ -98,7 +98,7 @@ TEST(RayMesh, FastIntersectPlacesTheGeometry)
 		float dist;
 	};
 	const Case cases[] = {
-	    {CVector(10, 0, 0), CVector(0, 0, 0), true, 7},  // a null direction is +Z
+	    {CVector(10, 0, 0), CVector(0, 0, 0), true, 7}, // a null direction is +Z
 	    {CVector(10, 0, 0), CVector(0, 0, 3), true, 7},
 	    {CVector(10, 0, 10), CVector(0, 0, -1), true, 3},
 	    {CVector(0, 0, 0), CVector(0, 0, 1), false, std::sqrt(82.f)}, // nearest: the corner (9, -1)

@@ -72,7 +72,8 @@ public:
 	std::vector<std::string> Loads, Cancels;
 	std::vector<std::shared_ptr<CAsyncShapeSlot>> Slots;
 	std::function<IShape*()> Make = [] { return new CTestShape; };
-	void loadMesh(const std::string& name, std::shared_ptr<CAsyncShapeSlot> slot, IDriver*, const CVector&, uint) override
+	void loadMesh(const std::string& name, std::shared_ptr<CAsyncShapeSlot> slot, IDriver*, const CVector&,
+	              uint) override
 	{
 		Loads.push_back(name);
 		if (Immediate)
@@ -258,7 +259,8 @@ TEST_F(ShapeBank, TextureUploadFollowsTheByteBudget)
 	CSmartPtr<ITexture> texture = new CTestTexture;
 	texture->resize(256, 256, CBitmap::RGBA);
 	texture->setFilterMode(ITexture::Linear, ITexture::LinearMipMapOff);
-	Loader.Make = [&] {
+	Loader.Make = [&]
+	{
 		auto* shape = new CTestShape;
 		shape->addMaterial(texture);
 		return shape;

@@ -181,10 +181,7 @@ protected:
 			std::this_thread::yield();
 		}
 	}
-	void holdWorker(VXTEST::CGate& g, std::atomic<bool>& flag)
-	{
-		loader->addLoadTask(new VXTEST::CHoldTask(g, flag));
-	}
+	void holdWorker(VXTEST::CGate& g, std::atomic<bool>& flag) { loader->addLoadTask(new VXTEST::CHoldTask(g, flag)); }
 	static void waitFlag(const std::atomic<bool>& flag)
 	{
 		while (!flag)
@@ -207,7 +204,8 @@ protected:
 			}
 		} inside;
 		bool result = true;
-		inside.Run = [&] {
+		inside.Run = [&]
+		{
 			gates[i].open();
 			result = cancel();
 		};
@@ -254,8 +252,9 @@ TEST_F(AsyncFileManager3DTest, MissingOrDamagedFilesGiveTheFailureMarkerAndTheWo
 	writeBytes("loader_corrupted.shape", corrupted);
 	writeBytes("loader_empty.shape", "SHAP");
 
-	const char* names[] = {"loader_missing.shape", "loader_truncated.shape", "loader_corrupted.shape",
-	                       "loader_empty.shape", "", "loader_good.shape"};
+	const char* names[] = {
+	    "loader_missing.shape", "loader_truncated.shape", "loader_corrupted.shape", "loader_empty.shape", "",
+	    "loader_good.shape"};
 	IShape* slots[6] = {};
 	for (int i = 0; i < 6; ++i)
 		files->loadMesh(names[i], slots[i], nullptr, CVector::Zero, 0);

@@ -42,7 +42,7 @@ std::string writeDds(const std::string& name, uint32 side, bool chain = true)
 		h += le32(0);
 	h += le32(32) + le32(0x4) + "DXT5" + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
 	h += le32(0x1000 | 0x400000 | 0x8) + le32(0) + le32(0) + le32(0) + le32(0);
-	for (uint32 level = 0, s = side; level < levels; ++level, s = s > 1 ? s / 2 : 1)
+	for (uint32 level = 0, s = side; level<levels; ++level, s = s> 1 ? s / 2 : 1)
 	{
 		const uint32 blocks = std::max(1u, s / 4) * std::max(1u, s / 4);
 		h += std::string(size_t(blocks) * 16, char(0x40 + level));
@@ -50,7 +50,6 @@ std::string writeDds(const std::string& name, uint32 side, bool chain = true)
 	std::ofstream(name, std::ios::binary) << h;
 	return name;
 }
-
 
 class AsyncTextureManager : public testing::Test
 {
@@ -266,7 +265,8 @@ TEST_F(AsyncTextureManager, HighDefinitionVersionsFollowTheBudget)
 	EXPECT_EQ(manager->getCoarseBitmap(nearId)->getWidth(), 16u);
 
 	// Each pass loads one version, the most wanted (nearest) first, and swaps it in once up.
-	auto pass = [&] {
+	auto pass = [&]
+	{
 		waitWorker();
 		manager->update(&drv);
 	};

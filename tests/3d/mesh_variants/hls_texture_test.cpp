@@ -100,7 +100,8 @@ TEST(FastHLSModifier, HueWrapsOn565ButClampsOnRGBA)
 	EXPECT_EQ(hls().applyHLSMod(c, 0, -400, 0), 0);
 
 	// Pure green has hue 120 degrees, 85 on the 256 scale: 200 + 85 clamps to 255.
-	CBitmap src = VX3DTEST::makeBitmap(2, 1, [](uint32 x, uint32) { return x ? CRGBA(0, 255, 0, 9) : CRGBA(90, 90, 90, 9); });
+	CBitmap src =
+	    VX3DTEST::makeBitmap(2, 1, [](uint32 x, uint32) { return x ? CRGBA(0, 255, 0, 9) : CRGBA(90, 90, 90, 9); });
 	CBitmap dst = src;
 	hls().convertRGBABitmap(dst, src, 200, 0, 0);
 	const uint8* p = dst.getPixels(0).getPtr();
@@ -112,13 +113,15 @@ TEST(FastHLSModifier, HueWrapsOn565ButClampsOnRGBA)
 TEST(FastHLSModifier, DXTC1BlocksKeepTheirMode)
 {
 	// 8x4: two blocks.
-	auto block = [](uint16 c0, uint16 c1, uint32 indices) {
+	auto block = [](uint16 c0, uint16 c1, uint32 indices)
+	{
 		std::vector<uint8> b(8);
 		b[0] = uint8(c0), b[1] = uint8(c0 >> 8), b[2] = uint8(c1), b[3] = uint8(c1 >> 8);
 		std::memcpy(&b[4], &indices, 4);
 		return b;
 	};
-	auto convert = [](const std::vector<uint8>& blk, uint8 dHue, sint32 dLum) {
+	auto convert = [](const std::vector<uint8>& blk, uint8 dHue, sint32 dLum)
+	{
 		CBitmap src;
 		src.resize(8, 4, CBitmap::DXTC1);
 		std::memcpy(src.getPixels(0).getPtr(), blk.data(), 8);
@@ -218,7 +221,8 @@ TEST(HLSColorTexture, ThresholdAndMixedBlocks)
 	const uint8* s = src.getPixels(0).getPtr();
 	CRGBA colours[16], first[16], second[16];
 	CHLSColorTexture::decodeColorBlock(s + 8, colours);
-	auto recoloured = [&](const CHLSColorDelta& d, CRGBA out16[16]) {
+	auto recoloured = [&](const CHLSColorDelta& d, CRGBA out16[16])
+	{
 		uint8 blk[8];
 		std::memcpy(blk, s + 8, 8);
 		const uint16 c0 = hls().applyHLSMod(readLE16(s + 8), d.DHue, 2 * d.DLum, 2 * d.DSat);

@@ -86,7 +86,8 @@ protected:
 		std::vector<CVertex> r;
 		const auto& d = drv->getDraws().back();
 		EXPECT_EQ(d.VertexSize, VX3D_CLOD_VERTEX_SIZE);
-		for (size_t o = 0; o + VX3D_CLOD_VERTEX_SIZE <= d.Vertices.size() && r.size() < count; o += VX3D_CLOD_VERTEX_SIZE)
+		for (size_t o = 0; o + VX3D_CLOD_VERTEX_SIZE <= d.Vertices.size() && r.size() < count;
+		     o += VX3D_CLOD_VERTEX_SIZE)
 		{
 			CVertex v;
 			std::memcpy(&v.Pos.x, &d.Vertices[o], 12);
@@ -298,7 +299,8 @@ TEST_F(LodCharacterManager, TextureComputeKeepsTheBestQuality)
 	EXPECT_EQ(slot[31 * 512 + 31], CRGBA(255, 255, 255, 255));
 
 	manager->getTmpBitmap(0).build(CRGBA(10, 20, 30, 40));
-	manager->getTmpBitmap(1).build(VX3DTEST::makeBitmap(3, 2, [](uint32 x, uint32 y) { return CRGBA(uint8(x * 100), uint8(y * 100), 7, 255); }));
+	manager->getTmpBitmap(1).build(
+	    VX3DTEST::makeBitmap(3, 2, [](uint32 x, uint32 y) { return CRGBA(uint8(x * 100), uint8(y * 100), 7, 255); }));
 	CLodCharacterTexture tex;
 	tex.Texture.resize(VX3D_CLOD_TEXT_SIZE);
 	tex.Texture[0] = {0, 0, 0, 254};

@@ -228,7 +228,8 @@ struct CShapeRecord
 	std::vector<CLodBoneInfluence> Bones = {{"root", {{0, 1.f}, {2, 0.5f}}}};
 	std::map<std::string, uint32> BoneMap = {{"root", 0}};
 	std::vector<uint32> Indices = {0, 1, 2};
-	std::vector<CLodCharacterShape::CAnim> Anims = {{"walk", 2, 1.f, 1.f, CVector(1, 1, 1), std::vector<CLodPackedKey>(6)}};
+	std::vector<CLodCharacterShape::CAnim> Anims = {
+	    {"walk", 2, 1.f, 1.f, CVector(1, 1, 1), std::vector<CLodPackedKey>(6)}};
 	std::map<std::string, uint32> AnimMap = {{"walk", 0}};
 	std::vector<CTexCoord> UVs = std::vector<CTexCoord>(3);
 	std::vector<CVector> Normals = std::vector<CVector>(3);
@@ -406,7 +407,11 @@ TEST(LodCharacterShape, RecordReaderRefusesDamage)
 	    [](CShapeRecord& r) { r.AnimMap["run"] = 1; },
 	    [](CShapeRecord& r) { r.UVs.pop_back(); },
 	    [](CShapeRecord& r) { r.Normals.emplace_back(); },
-	    [](CShapeRecord& r) { r.Version = 0, r.NumVertices = 0x7fffffff, r.Indices.clear(), r.NumTriangles = 0, r.Anims.clear(), r.AnimMap.clear(), r.Bones[0].InfluencedVertices.clear(); },
+	    [](CShapeRecord& r)
+	    {
+		    r.Version = 0, r.NumVertices = 0x7fffffff, r.Indices.clear(), r.NumTriangles = 0, r.Anims.clear(),
+		    r.AnimMap.clear(), r.Bones[0].InfluencedVertices.clear();
+	    },
 	};
 	for (size_t i = 0; i < std::size(damages); ++i)
 	{

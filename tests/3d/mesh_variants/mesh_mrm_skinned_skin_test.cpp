@@ -263,7 +263,8 @@ TEST_F(SkinnedMRMGroupTest, HardVerticesAreWeightedBoneSumsFromOffsetZero)
 		// And within quantisation of the unpacked mesh.
 		CVector exact(0, 0, 0);
 		for (uint j = 0; j < 4; ++j)
-			exact += boneSkin(w[order[k]].MatrixId[j]).mulPoint(VXTEST::skinnedPosition(order[k])) * w[order[k]].Weights[j];
+			exact +=
+			    boneSkin(w[order[k]].MatrixId[j]).mulPoint(VXTEST::skinnedPosition(order[k])) * w[order[k]].Weights[j];
 		expectNear(vectorAt(dest, k), exact, 0.05f, "exact " + std::to_string(k));
 		float uv[2];
 		std::memcpy(uv, dest.data() + k * VX3D_RAWSKIN_VERTEX_SIZE + VX3D_RAWSKIN_UV_OFF, sizeof(uv));
@@ -358,9 +359,9 @@ TEST_F(SkinnedMRMGroupTest, LodSwitchRebuildsTheCacheFromEmpty)
 	auto counts = [&]
 	{
 		const CRawSkinCache& raw = *mi._RawSkinCache;
-		return std::vector<uint32>{uint32(raw.LodId), raw.HardVertices[0], raw.HardVertices[1], raw.SoftVertices[0],
-		                           raw.TotalSoftVertices, raw.TotalHardVertices, uint32(raw.Geomorphs.size()),
-		                           uint32(raw.RdrPasses.size())};
+		return std::vector<uint32>{
+		    uint32(raw.LodId),     raw.HardVertices[0],   raw.HardVertices[1],          raw.SoftVertices[0],
+		    raw.TotalSoftVertices, raw.TotalHardVertices, uint32(raw.Geomorphs.size()), uint32(raw.RdrPasses.size())};
 	};
 	g.updateRawSkinNormal(true, &mi, 2);
 	const std::vector<uint32> finest = counts();
@@ -412,8 +413,8 @@ TEST_F(SkinnedMRMGroupTest, ShadowSkinGroupsDrawsAndRayTests)
 {
 	CMeshMRMSkinnedGeom g;
 	buildHundred(g);
-	const std::vector<std::pair<uint32, bool>> groupable = {{0, false}, {1, true}, {2999, true}, {3000, true},
-	                                                        {3001, false}};
+	const std::vector<std::pair<uint32, bool>> groupable = {
+	    {0, false}, {1, true}, {2999, true}, {3000, true}, {3001, false}};
 	for (const auto& [n, expected] : groupable)
 	{
 		g.setShadowMesh(std::vector<CShadowVertex>(n), {});
@@ -448,8 +449,7 @@ TEST_F(SkinnedMRMGroupTest, ShadowSkinGroupsDrawsAndRayTests)
 	ASSERT_EQ(Drv.getDraws().size(), 1u);
 	EXPECT_EQ(Drv.getDraws()[0].Count, 2u);
 	EXPECT_EQ(Drv.getDraws()[0].Indices, (std::vector<uint32>{500, 501, 502, 502, 501, 649}));
-	EXPECT_EQ(Drv.getDraws()[0].IndexBuffer->getName(),
-	          "CMeshMRMSkinnedGeom::renderShadowSkinPrimitives::shiftedTris");
+	EXPECT_EQ(Drv.getDraws()[0].IndexBuffer->getName(), "CMeshMRMSkinnedGeom::renderShadowSkinPrimitives::shiftedTris");
 	EXPECT_EQ(g.getShadowSkin().Triangles, tris);
 
 	// The ray along +z from (1, 0, -10) in bone 0's space meets the first triangle.

@@ -40,8 +40,8 @@ bool sameVertex(const CPackedVertex& a, const CPackedVertex& b)
 
 bool sameLod(const CLod& a, const CLod& b)
 {
-	if (a.NumWedges != b.NumWedges || a.MatrixInfluences != b.MatrixInfluences || a.RdrPass.size() != b.RdrPass.size() ||
-	    a.Geomorphs.size() != b.Geomorphs.size())
+	if (a.NumWedges != b.NumWedges || a.MatrixInfluences != b.MatrixInfluences ||
+	    a.RdrPass.size() != b.RdrPass.size() || a.Geomorphs.size() != b.Geomorphs.size())
 		return false;
 	for (size_t i = 0; i < a.RdrPass.size(); ++i)
 		if (a.RdrPass[i].MaterialId != b.RdrPass[i].MaterialId || a.RdrPass[i].PBlock != b.RdrPass[i].PBlock)
@@ -225,13 +225,31 @@ TEST(SkinnedMRMGeom, QuantisationRoundsAndClamps)
 		uint8 Weights[4];
 	} cases[] = {
 	    // Within 8 of the origin the scale stays 8/32767.
-	    {{CVector(1, 0, 0), CVector(-1, 0, 0), 4.f, -4.f, {1, 0, 0, 0}}, CVector(8, -8, 8), float(8.0 / 32767.0), 4096,
-	     -32767, 32767, -32768, {255, 0, 0, 0}},
+	    {{CVector(1, 0, 0), CVector(-1, 0, 0), 4.f, -4.f, {1, 0, 0, 0}},
+	     CVector(8, -8, 8),
+	     float(8.0 / 32767.0),
+	     4096,
+	     -32767,
+	     32767,
+	     -32768,
+	     {255, 0, 0, 0}},
 	    // One vertex at x = 100 sets the scale and packs to the top.
-	    {{CVector(100, 0, 0), CVector(0, 1, 0), 0.5f, 0.25f, {1.f / 3, 1.f / 3, 1.f / 3, 0}}, CVector(1, 1, 1),
-	     float(100.0 / 32767.0), 32767, 0, 4096, 2048, {85, 85, 85, 0}},
-	    {{CVector(-50, 0, 0), CVector(0.5f, 0, 0), 0, 0, {0.5f, 0.5f, 0, 0}}, CVector(1, 1, 1), float(50.0 / 32767.0),
-	     -32767, 16384, 0, 0, {127, 128, 0, 0}},
+	    {{CVector(100, 0, 0), CVector(0, 1, 0), 0.5f, 0.25f, {1.f / 3, 1.f / 3, 1.f / 3, 0}},
+	     CVector(1, 1, 1),
+	     float(100.0 / 32767.0),
+	     32767,
+	     0,
+	     4096,
+	     2048,
+	     {85, 85, 85, 0}},
+	    {{CVector(-50, 0, 0), CVector(0.5f, 0, 0), 0, 0, {0.5f, 0.5f, 0, 0}},
+	     CVector(1, 1, 1),
+	     float(50.0 / 32767.0),
+	     -32767,
+	     16384,
+	     0,
+	     0,
+	     {127, 128, 0, 0}},
 	};
 	for (const auto& c : cases)
 	{
@@ -408,7 +426,10 @@ TEST(SkinnedMRMGeom, RefusesTruncatedAndDamagedFiles)
 	    {"an index past the LOD", [](CRawGeom& r) { r.Lods[0].RdrPass[0].PBlock[2] = 3; }},
 	    {"more wedges than vertices", [](CRawGeom& r) { r.Lods[2].NumWedges = 7; }},
 	    {"a geomorph past the LOD", [](CRawGeom& r) { r.Lods[1].Geomorphs[0].End = 5; }},
-	    {"more geomorphs than wedges", [](CRawGeom& r) { r.Lods[0].Geomorphs.assign(4, CMRMGeomorph{0, 1}); }},
+	    {"more geomorphs than wedges",
+	     [](CRawGeom& r) {
+		     r.Lods[0].Geomorphs.assign(4, CMRMGeomorph{0, 1});
+	     }},
 	    {"a skinned vertex past the LOD", [](CRawGeom& r) { r.Lods[0].SkinnedVertices[3] = {3}; }},
 	    {"a vertex of an unknown bone", [](CRawGeom& r) { r.Vertices[4].Matrices[0] = 2; }},
 	    {"a weighted slot of an unknown bone",
@@ -485,7 +506,10 @@ TEST(SkinnedMRMGeom, IntegerGeomorphBlendsThePackedSlots)
 	{
 		float Alpha;
 		sint16 X, Y, Z, U;
-	} cases[] = {{0.5f, 0, 0, -1, 15}, {1.f, 100, 1, -1, 20}, {2.f, 100, 1, -1, 20}, {0.f, -100, 0, 0, 10},
+	} cases[] = {{0.5f, 0, 0, -1, 15},
+	             {1.f, 100, 1, -1, 20},
+	             {2.f, 100, 1, -1, 20},
+	             {0.f, -100, 0, 0, 10},
 	             {-1.f, -100, 0, 0, 10}};
 	for (const auto& c : cases)
 	{

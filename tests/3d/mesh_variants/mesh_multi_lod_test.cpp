@@ -43,7 +43,9 @@ public:
 		bool operator==(const CCall& o) const { return Polygons == o.Polygons && Flags == o.Flags && Alpha == o.Alpha; }
 	};
 
-	CLineGeom(float count0, float perMetre, int* deaths = nullptr) : Count0(count0), PerMetre(perMetre), Deaths(deaths) {}
+	CLineGeom(float count0, float perMetre, int* deaths = nullptr) : Count0(count0), PerMetre(perMetre), Deaths(deaths)
+	{
+	}
 	~CLineGeom() override
 	{
 		if (Deaths)
@@ -222,7 +224,7 @@ TEST_F(MultiLodTest, BuildSortsSlotsAndFitsPolygonLines)
 		float Distance, Coarsest, Count;
 	} cases[] = {
 	    {25, -1, 750}, {75, -1, 350}, {150, -1, 150}, {300, -1, 0}, // past the end: the last line
-	    {25, 0, 750},  {25, 50, 200}, // the last slot at 50 m: 25 m counts as 100 m
+	    {25, 0, 750},  {25, 50, 200},                               // the last slot at 50 m: 25 m counts as 100 m
 	};
 	for (const Case& c : cases)
 		EXPECT_FLOAT_EQ(Shape->getNumTrianglesWithCoarsestDist(c.Distance, c.Coarsest), c.Count)
@@ -282,10 +284,9 @@ TEST_F(MultiLodTest, TheBudgetPicksTheSlotAndTheBlendZoneFades)
 		float Blend;
 		bool Transparent, Opaque;
 	} cases[] = {
-	    {10, 0, -1, false, 0, false, true},    // above slot 0's end count
-	    {45, 0, 1, true, 0.5f, true, false},   // G0 fades out, G1 in
-	    {42, 0, 1, true, 0.8f, true, false},
-	    {75, 1, -1, false, 0, false, false},   // G1 has no opacity bits
+	    {10, 0, -1, false, 0, false, true},                                          // above slot 0's end count
+	    {45, 0, 1, true, 0.5f, true, false},                                         // G0 fades out, G1 in
+	    {42, 0, 1, true, 0.8f, true, false},    {75, 1, -1, false, 0, false, false}, // G1 has no opacity bits
 	    {190, 2, -1, false, 0.5f, false, true}, // the last slot fades on its own length, without BlendOut
 	    {400, 2, -1, false, 0, false, true},    // below every end count; never below 0
 	};
@@ -302,9 +303,10 @@ TEST_F(MultiLodTest, TheBudgetPicksTheSlotAndTheBlendZoneFades)
 		}
 		EXPECT_EQ(mi->getStateFlag(CTransform::IsTransparent) != 0, c.Transparent);
 		EXPECT_EQ(mi->getStateFlag(CTransform::IsOpaque) != 0, c.Opaque);
-		EXPECT_NEAR(mi->_PolygonCountLod0, Shape->getMeshGeom(c.Lod0) == G0   ? 1000 - 4 * c.Distance
-		                                   : Shape->getMeshGeom(c.Lod0) == G1 ? 600 - 2 * c.Distance
-		                                                                     : 300 - c.Distance,
+		EXPECT_NEAR(mi->_PolygonCountLod0,
+		            Shape->getMeshGeom(c.Lod0) == G0   ? 1000 - 4 * c.Distance
+		            : Shape->getMeshGeom(c.Lod0) == G1 ? 600 - 2 * c.Distance
+		                                               : 300 - c.Distance,
 		            1e-2f);
 		Scene.deleteModel(mi);
 	}

@@ -131,8 +131,7 @@ TEST(MeshVPVariants, TablesOfSixteenAndEight)
 		const bool s = i & 1, m = i & 2;
 		EXPECT_EQ(CMeshVPWindTree::variantIndex(n, s, m), i);
 		EXPECT_EQ(p->getSource(0)->DisplayName, "vyxvp/MeshVPWindTree/" + std::to_string(n) + "/" +
-		                                            (s ? "spec" : "nospec") + "/" +
-		                                            (m ? "normalize" : "nonormalize"));
+		                                            (s ? "spec" : "nospec") + "/" + (m ? "normalize" : "nonormalize"));
 		const std::string text = p->getSource(0)->SourceText;
 		EXPECT_EQ(text.rfind("!!VP1.0\n", 0), 0u);
 		EXPECT_EQ(text.substr(text.size() - 4), "END\n");
@@ -212,8 +211,8 @@ TEST_F(MeshVP, WindTreeChoosesItsVariantByLightsAndSends)
 	EXPECT_EQ(constant(8), CVector4(0, 1, 0.5f, 2));
 	EXPECT_EQ(constant(9), CVector4(3, 0, -1, -2));
 	EXPECT_EQ(constant(10), CVector4(3.99f, 0, 0, 0));
-	EXPECT_EQ(drv.getProgramConstantMatrix(Kind, 0), std::make_pair(uint32(IDriver::ModelViewProjection),
-	                                                                uint32(IDriver::Identity)));
+	EXPECT_EQ(drv.getProgramConstantMatrix(Kind, 0),
+	          std::make_pair(uint32(IDriver::ModelViewProjection), uint32(IDriver::Identity)));
 	EXPECT_TRUE(drv.isProgramConstantFog(Kind, 6));
 
 	// Time 0 advanced nothing: zero deltas.

@@ -52,22 +52,81 @@ TEST(VectorPacker, WritesTheNarrowestFormat)
 		std::string Bits; // after the count, trailing zero bits included
 	} cases[] = {
 	    // 10 whole, then two single differences of 1 in format 0.
-	    {{10, 11, 12}, Widths16, "0000000000001010" "00" "01" "00" "01"},
+	    {{10, 11, 12},
+	     Widths16,
+	     "0000000000001010"
+	     "00"
+	     "01"
+	     "00"
+	     "01"},
 	    // A difference of 2 does not fit 2 bits; -2 does.
-	    {{0, 2}, Widths16, "0000000000000000" "01" "0010" "00"},
-	    {{2, 0}, Widths16, "0000000000000010" "00" "10" "0000"},
+	    {{0, 2},
+	     Widths16,
+	     "0000000000000000"
+	     "01"
+	     "0010"
+	     "00"},
+	    {{2, 0},
+	     Widths16,
+	     "0000000000000010"
+	     "00"
+	     "10"
+	     "0000"},
 	    // Four differences stay singles, five make a run: 3, 1, format, count, values.
-	    {{0, 1, 2, 3, 4}, Widths16, "0000000000000000" "0001000100010001"},
-	    {{0, 1, 2, 3, 4, 5}, Widths16, "0000000000000000" "11" "1" "00" "00000101" "0101010101" "0"},
+	    {{0, 1, 2, 3, 4},
+	     Widths16,
+	     "0000000000000000"
+	     "0001000100010001"},
+	    {{0, 1, 2, 3, 4, 5},
+	     Widths16,
+	     "0000000000000000"
+	     "11"
+	     "1"
+	     "00"
+	     "00000101"
+	     "0101010101"
+	     "0"},
 	    // 300 is wider than 9 bits: stored whole in 12, after 3 and a 0 bit.
-	    {{0, 300}, Widths12, "000000000000" "11" "0" "000100101100" "00000"},
+	    {{0, 300},
+	     Widths12,
+	     "000000000000"
+	     "11"
+	     "0"
+	     "000100101100"
+	     "00000"},
 	    // Coordinate widths: -2 in format 0, 2 in 1, -256 in 2, 256 stored whole.
-	    {{10, 8}, Widths12, "000000001010" "00" "10"},
-	    {{8, 10}, Widths12, "000000001000" "01" "000010" "0000"},
-	    {{300, 44}, Widths12, "000100101100" "10" "100000000" "0"},
-	    {{0, 256}, Widths12, "000000000000" "11" "0" "000100000000" "00000"},
+	    {{10, 8},
+	     Widths12,
+	     "000000001010"
+	     "00"
+	     "10"},
+	    {{8, 10},
+	     Widths12,
+	     "000000001000"
+	     "01"
+	     "000010"
+	     "0000"},
+	    {{300, 44},
+	     Widths12,
+	     "000100101100"
+	     "10"
+	     "100000000"
+	     "0"},
+	    {{0, 256},
+	     Widths12,
+	     "000000000000"
+	     "11"
+	     "0"
+	     "000100000000"
+	     "00000"},
 	    // A fall of 65535 fits no difference width.
-	    {{65535, 0}, Widths16, "1111111111111111" "11" "0" "0000000000000000" "00000"},
+	    {{65535, 0},
+	     Widths16,
+	     "1111111111111111"
+	     "11"
+	     "0"
+	     "0000000000000000"
+	     "00000"},
 	};
 	for (const auto& c : cases)
 	{
@@ -109,7 +168,10 @@ TEST(VectorPacker, ConstantListPacksAsRunsOfZeroDifferences)
 	size_t at = 16;
 	for (const char* count : {"11111111", "11111111", "11111111", "11101010"})
 	{
-		EXPECT_EQ(bits.substr(at, 13), std::string("11" "1" "00") + count);
+		EXPECT_EQ(bits.substr(at, 13), std::string("11"
+		                                           "1"
+		                                           "00") +
+		                                   count);
 		at += 13 + 2 * (std::string(count) == "11101010" ? 234 : 255);
 	}
 	EXPECT_EQ(bytes.size(), 8 + (at + 7) / 8);

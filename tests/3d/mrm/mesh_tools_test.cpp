@@ -72,8 +72,8 @@ CBlendShape shape(std::vector<uint32> refs, std::vector<CVector> pos)
 	return bs;
 }
 
-constexpr uint32 FullFormat = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag |
-                              CVertexBuffer::TexCoord0Flag | CVertexBuffer::PrimaryColorFlag;
+constexpr uint32 FullFormat = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag |
+                              CVertexBuffer::PrimaryColorFlag;
 
 } // namespace
 
@@ -193,7 +193,8 @@ TEST(MeshMorpher, RawSkinRebuildsUsedBlocks)
 	float blocks[2][8] = {};
 	std::vector<float*> table = {blocks[0], nullptr, blocks[1], nullptr};
 	CMeshMorpher m;
-	m.BlendShapes.push_back(shape({0, 1, 2, 7}, {CVector(0, 1, 0), CVector(0, 1, 0), CVector(0, 2, 0), CVector(1, 1, 1)}));
+	m.BlendShapes.push_back(
+	    shape({0, 1, 2, 7}, {CVector(0, 1, 0), CVector(0, 1, 0), CVector(0, 2, 0), CVector(1, 1, 1)}));
 	CFactors f({50});
 	m.updateRawSkin(&ori, table, &f.Morphs);
 	EXPECT_EQ(blocks[0][0], 0.f);

@@ -129,7 +129,8 @@ TEST_F(PSSystemTest, RefusedMergeLeavesTheListAsItWas)
 	ps.setBypassMaxNumIntegrationSteps(true);
 	ASSERT_TRUE(ps.getBypassMaxNumIntegrationSteps());
 	bool refusedDestroyed = false;
-	shape.Factory = [&refusedDestroyed]() {
+	shape.Factory = [&refusedDestroyed]()
+	{
 		auto* other = new CParticleSystem;
 		other->attach(finiteWithRenderer());
 		other->attach(endlessWithRenderer(&refusedDestroyed));
@@ -140,10 +141,12 @@ TEST_F(PSSystemTest, RefusedMergeLeavesTheListAsItWas)
 	EXPECT_EQ(ps.getProcess(0), own);
 	EXPECT_EQ(own->getIndex(), 0u);
 	EXPECT_TRUE(refusedDestroyed);
-	EXPECT_EQ(warnings().back(), "<CParticleSystem::merge> Can't do the merge : this causes the system to last forever, "
-	                             "and it has been flagged with 'BypassMaxNumIntegrationSteps'. Merge is not done.");
+	EXPECT_EQ(warnings().back(),
+	          "<CParticleSystem::merge> Can't do the merge : this causes the system to last forever, "
+	          "and it has been flagged with 'BypassMaxNumIntegrationSteps'. Merge is not done.");
 
-	shape.Factory = []() {
+	shape.Factory = []()
+	{
 		auto* other = new CParticleSystem;
 		other->attach(finiteWithRenderer());
 		other->attach(finiteWithRenderer());
@@ -172,15 +175,15 @@ TEST_F(PSSystemTest, PresetsSetTheLifeManagement)
 	};
 	typedef CParticleSystem P;
 	const Case cases[] = {
-		{0, false, P::none, false, P::AnimVisible, false, false},
-		{1, false, P::none, false, P::AnimInCluster, false, false},
-		{2, true, P::noMoreParticles, false, P::AnimAlways, true, false},
-		{3, false, P::noMoreParticles, false, P::AnimVisible, false, false},
-		{4, true, P::noMoreParticles, true, P::AnimVisible, false, false},
-		{6, false, P::none, false, P::AnimVisible, false, true},
-		{7, true, P::noMoreParticles, false, P::AnimAlways, false, false},
-		{8, false, P::none, false, P::AnimAlways, false, true},
-		{9, false, P::noMoreParticles, false, P::AnimVisible, false, true},
+	    {0, false, P::none, false, P::AnimVisible, false, false},
+	    {1, false, P::none, false, P::AnimInCluster, false, false},
+	    {2, true, P::noMoreParticles, false, P::AnimAlways, true, false},
+	    {3, false, P::noMoreParticles, false, P::AnimVisible, false, false},
+	    {4, true, P::noMoreParticles, true, P::AnimVisible, false, false},
+	    {6, false, P::none, false, P::AnimVisible, false, true},
+	    {7, true, P::noMoreParticles, false, P::AnimAlways, false, false},
+	    {8, false, P::none, false, P::AnimAlways, false, true},
+	    {9, false, P::noMoreParticles, false, P::AnimVisible, false, true},
 	};
 	for (const Case& c : cases)
 	{
@@ -307,13 +310,13 @@ TEST_P(PSStepTest, TimeIsSlicedUnderTheThreshold)
 	EXPECT_EQ(shape.getProcessOrder(), std::vector<uint32>{0});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-	Cases, PSStepTest,
-	::testing::Values(StepCase{"SlowedDown", true, false, false, 2, 0.15f, 1.f / 0.3f, 0.15f},
-	                  StepCase{"NotSlowedDown", false, false, false, 2, 0.5f, 1.f, 0.5f},
-	                  StepCase{"Bypassed", true, true, false, 7, 1.f / 7.f, 1.f, 1.f / 7.f},
-	                  StepCase{"LifeKeepsRealTime", true, false, true, 2, 0.15f, 1.f / 0.3f, 0.5f}),
-	[](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PSStepTest,
+                         ::testing::Values(StepCase{"SlowedDown", true, false, false, 2, 0.15f, 1.f / 0.3f, 0.15f},
+                                           StepCase{"NotSlowedDown", false, false, false, 2, 0.5f, 1.f, 0.5f},
+                                           StepCase{"Bypassed", true, true, false, 7, 1.f / 7.f, 1.f, 1.f / 7.f},
+                                           StepCase{"LifeKeepsRealTime", true, false, true, 2, 0.15f, 1.f / 0.3f,
+                                                    0.5f}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(PSSystemTest, ZeroTimeChangesNothing)
 {
@@ -456,7 +459,8 @@ TEST_F(PSSystemTest, PositionDeltasSpreadTheFrameMotion)
 	auto* lb = new CRecordingBindable;
 	loc->bind(lb);
 	std::vector<CVector> now, halfBefore;
-	lb->OnStep = [&]() {
+	lb->OnStep = [&]()
+	{
 		CVector d;
 		ps.interpolateFXPosDelta(d, 0.f);
 		now.push_back(d);

@@ -70,11 +70,8 @@ TEST_F(PSFillTest, WhichParticleEachValueReads)
 		std::vector<float> Read;
 	};
 	const CRow rows[] = {
-	    {3, 0x10000, {3, 4}},
-	    {2, 0x18000, {3, 4, 6, 7, 9}},
-	    {3, 0x8000, {1, 2, 2, 3, 3}},
-	    {0, 0x10001, {0, 1, 2}},
-	    {5, 0x10000, {5, 6, 7}},
+	    {3, 0x10000, {3, 4}},    {2, 0x18000, {3, 4, 6, 7, 9}}, {3, 0x8000, {1, 2, 2, 3, 3}},
+	    {0, 0x10001, {0, 1, 2}}, {5, 0x10000, {5, 6, 7}},
 	};
 	for (const CRow& r : rows)
 	{
@@ -405,8 +402,8 @@ TEST_F(PSFillTest, EveryCopyLoopReportsUnderItsScheme)
 	PreviousObserver = VXMISC::setAssertObserver(recordFunction);
 	CPSFloatBlender f;
 	float out[4];
-	const K::TInputKind kinds[] = {K::InputDate,   K::InputPosition, K::InputInverseMass, K::InputSpeed,
-	                               K::InputRandom, K::InputUserParam, K::InputLOD,        K::InputSquareLOD,
+	const K::TInputKind kinds[] = {K::InputDate,       K::InputPosition,        K::InputInverseMass, K::InputSpeed,
+	                               K::InputRandom,     K::InputUserParam,       K::InputLOD,         K::InputSquareLOD,
 	                               K::InputClampedLOD, K::InputClampedSquareLOD};
 	for (K::TInputKind kind : kinds)
 		for (uint32 step : {0x10000u, 0x8000u})
@@ -427,7 +424,8 @@ TEST_F(PSFillTest, EveryCopyLoopReportsUnderItsScheme)
 	VXMISC::setAssertObserver(PreviousObserver);
 	ASSERT_EQ(ReportedFunctions.size(), 25u);
 	for (size_t k = 0; k < 20; ++k)
-		EXPECT_EQ(ReportedFunctions[k], "VX3D::CPSAttribMakerT<float,class VX3D::CPSValueBlendFunc<float> >::makeNByIterator");
+		EXPECT_EQ(ReportedFunctions[k],
+		          "VX3D::CPSAttribMakerT<float,class VX3D::CPSValueBlendFunc<float> >::makeNByIterator");
 	const char* others[] = {
 	    "VX3D::CPSAttribMakerT<int,class VX3D::CPSValueBlendFunc<int> >::makeNByIterator",
 	    "VX3D::CPSAttribMakerT<unsigned int,class VX3D::CPSValueBlendFunc<unsigned int> >::makeNByIterator",
@@ -522,7 +520,8 @@ private:
 bool eachCopyLoopIgnoresOnItsOwn(CPSLocated* loc)
 {
 	bool ok = true;
-	auto check = [&ok](bool good, const char* what) {
+	auto check = [&ok](bool good, const char* what)
+	{
 		if (!good)
 			std::fprintf(stderr, "%s\n", what);
 		ok = ok && good;
@@ -551,10 +550,18 @@ bool eachCopyLoopIgnoresOnItsOwn(CPSLocated* loc)
 		uint32 Step;
 	};
 	const CLoop others[] = {
-	    {K::InputDate, 0x8000},        {K::InputPosition, 0x10000},      {K::InputSpeed, 0x8000},
-	    {K::InputRandom, 0x10000},     {K::InputUserParam, 0x8000},      {K::InputLOD, 0x10000},
-	    {K::InputSquareLOD, 0x10000},  {K::InputClampedLOD, 0x10000},    {K::InputClampedSquareLOD, 0x10000},
-	    {K::InputLOD, 0x8000},         {K::InputSquareLOD, 0x8000},      {K::InputClampedLOD, 0x8000},
+	    {K::InputDate, 0x8000},
+	    {K::InputPosition, 0x10000},
+	    {K::InputSpeed, 0x8000},
+	    {K::InputRandom, 0x10000},
+	    {K::InputUserParam, 0x8000},
+	    {K::InputLOD, 0x10000},
+	    {K::InputSquareLOD, 0x10000},
+	    {K::InputClampedLOD, 0x10000},
+	    {K::InputClampedSquareLOD, 0x10000},
+	    {K::InputLOD, 0x8000},
+	    {K::InputSquareLOD, 0x8000},
+	    {K::InputClampedLOD, 0x8000},
 	    {K::InputClampedSquareLOD, 0x8000},
 	};
 	for (const CLoop& l : others)
@@ -640,14 +647,14 @@ TEST_F(PSFillTest, CurveEntries)
 		float Entry;
 	};
 	const CRow rows[] = {
-	    {128, K::InputDate, 0.f, 1, false, 0},      {128, K::InputDate, 0.5f, 1, false, 64},
-	    {128, K::InputDate, 0.999f, 1, false, 127}, {128, K::InputDate, 1.f, 1, false, 128},
-	    {3, K::InputDate, 0.5f, 1, false, 1},       {10, K::InputDate, 0.7f, 1, false, 7},
-	    {1, K::InputDate, 0.99f, 1, false, 0},      {1, K::InputDate, 1.f, 1, false, 1},
-	    {128, K::InputInverseMass, 1.f, 1, false, 0}, {128, K::InputInverseMass, 2.25f, 1, false, 32},
+	    {128, K::InputDate, 0.f, 1, false, 0},          {128, K::InputDate, 0.5f, 1, false, 64},
+	    {128, K::InputDate, 0.999f, 1, false, 127},     {128, K::InputDate, 1.f, 1, false, 128},
+	    {3, K::InputDate, 0.5f, 1, false, 1},           {10, K::InputDate, 0.7f, 1, false, 7},
+	    {1, K::InputDate, 0.99f, 1, false, 0},          {1, K::InputDate, 1.f, 1, false, 1},
+	    {128, K::InputInverseMass, 1.f, 1, false, 0},   {128, K::InputInverseMass, 2.25f, 1, false, 32},
 	    {128, K::InputInverseMass, 3.7f, 1, true, 128}, {128, K::InputDate, 0.75f, 2, true, 128},
-	    {128, K::InputDate, 0.75f, 2, false, 64},   {128, K::InputDate, 0.75f, 0, false, 0},
-	    {128, K::InputInverseMass, -3.f, 1, true, 0},  {128, K::InputDate, 1.5f, 1, false, 128},
+	    {128, K::InputDate, 0.75f, 2, false, 64},       {128, K::InputDate, 0.75f, 0, false, 0},
+	    {128, K::InputInverseMass, -3.f, 1, true, 0},   {128, K::InputDate, 1.5f, 1, false, 128},
 	};
 	for (const CRow& r : rows)
 	{
@@ -678,9 +685,14 @@ TEST_F(PSFillTest, IntegerBlends)
 		sint32 Expected;
 	};
 	const CSigned rows[] = {
-	    {0, 10, 0.25f, 2},       {0, 10, 0.75f, 7},     {0, -10, 0.25f, -2},
-	    {0, -10, 0.75f, -7},     {10, 0, 0.25f, 7},     {-3, 3, 0.25f, -1},
-	    {-3, 3, 0.5f, 0},        {std::numeric_limits<sint32>::min(), std::numeric_limits<sint32>::max(), 0.5f, 0},
+	    {0, 10, 0.25f, 2},
+	    {0, 10, 0.75f, 7},
+	    {0, -10, 0.25f, -2},
+	    {0, -10, 0.75f, -7},
+	    {10, 0, 0.25f, 7},
+	    {-3, 3, 0.25f, -1},
+	    {-3, 3, 0.5f, 0},
+	    {std::numeric_limits<sint32>::min(), std::numeric_limits<sint32>::max(), 0.5f, 0},
 	    {0, 100000000, 0.3f, 30000001},
 	};
 	for (const CSigned& r : rows)
@@ -840,8 +852,19 @@ TEST_F(PSFillTest, GradientFillsGiveTheFunctorsBytes)
 		seed = seed * 1103515245u + 12345u;
 		return seed;
 	};
-	std::vector<float> inputs = {-std::numeric_limits<float>::infinity(), -1.f, -0.f, 0.f, 1e-45f, 1e-8f, 0.5f,
-	                             0.99999994f, 1.f, 1.0000001f, 2.f, 1e30f, std::numeric_limits<float>::infinity(),
+	std::vector<float> inputs = {-std::numeric_limits<float>::infinity(),
+	                             -1.f,
+	                             -0.f,
+	                             0.f,
+	                             1e-45f,
+	                             1e-8f,
+	                             0.5f,
+	                             0.99999994f,
+	                             1.f,
+	                             1.0000001f,
+	                             2.f,
+	                             1e30f,
+	                             std::numeric_limits<float>::infinity(),
 	                             std::numeric_limits<float>::quiet_NaN()};
 	for (int k = 0; k < 2000; ++k)
 	{

@@ -126,11 +126,8 @@ TEST_F(PSAttribMakerTTest, DispatchReadsTheParticlesOfTheStep)
 		std::vector<uint32> Particles;
 	};
 	const CRow rows[] = {
-	    {65536, 3, 2, {3, 4}},
-	    {32768, 4, 4, {2, 2, 3, 3}},
-	    {32768, 3, 5, {1, 2, 2, 3, 3}},
-	    {131072, 1, 3, {2, 4, 6}},
-	    {65536, 0, 0, {}},
+	    {65536, 3, 2, {3, 4}},     {32768, 4, 4, {2, 2, 3, 3}}, {32768, 3, 5, {1, 2, 2, 3, 3}},
+	    {131072, 1, 3, {2, 4, 6}}, {65536, 0, 0, {}},
 	};
 	for (const CRow& row : rows)
 	{

@@ -17,7 +17,10 @@ namespace VX3DTEST
 namespace
 {
 
-CRGBA grey(uint8 v) { return CRGBA(v, v, v, v); }
+CRGBA grey(uint8 v)
+{
+	return CRGBA(v, v, v, v);
+}
 
 // Restores the process-wide MMX flag.
 class MMXFlag
@@ -415,10 +418,10 @@ TEST(PSGradientTest, Record)
 		return b;
 	};
 	const std::vector<std::vector<uint8>> bad{
-	    with(0, 2),                // no stages
-	    with(3, 1),                // one key
-	    with(3, 1000),             // more keys than remain
-	    with(0x10000, 0x10000),    // a table past the limit
+	    with(0, 2),             // no stages
+	    with(3, 1),             // one key
+	    with(3, 1000),          // more keys than remain
+	    with(0x10000, 0x10000), // a table past the limit
 	    with(0xffffffff, 0xffffffff),
 	};
 	for (const auto& b : bad)

@@ -70,8 +70,7 @@ TEST(PSAttrib, ResizeKeepsElementsAndReleaseStartsAgain)
 	EXPECT_EQ(t.getMaxSize(), 1u);
 }
 
-template <class T>
-void expectRoundTrip(const std::vector<T>& elements, uint32 maxSize)
+template <class T> void expectRoundTrip(const std::vector<T>& elements, uint32 maxSize)
 {
 	CPSAttrib<T> t;
 	t.resize(maxSize);
@@ -187,13 +186,13 @@ TEST(PSAttrib, DamagedRecordsAreRefusedBeforeAllocating)
 	std::vector<uint8> good = record(5, {4, 3}, {1, 2, 3});
 	std::vector<uint8> truncated(good.begin(), good.end() - 8);
 	const Case cases[] = {
-		{"version 2", record(2, {}, {})},
-		{"newer version", record(6, {1, 0}, {})},
-		{"maximum 65536", record(5, {65536, 0}, {})},
-		{"count 65536", record(5, {4, 65536}, {})},
-		{"count beyond the data", record(5, {4, 60000}, {1})},
-		{"old count beyond the data", record(4, {4, 60000}, {1})},
-		{"truncated", truncated},
+	    {"version 2", record(2, {}, {})},
+	    {"newer version", record(6, {1, 0}, {})},
+	    {"maximum 65536", record(5, {65536, 0}, {})},
+	    {"count 65536", record(5, {4, 65536}, {})},
+	    {"count beyond the data", record(5, {4, 60000}, {1})},
+	    {"old count beyond the data", record(4, {4, 60000}, {1})},
+	    {"truncated", truncated},
 	};
 	for (const Case& c : cases)
 	{
@@ -224,11 +223,9 @@ TEST(PSPlaneBasis, BuiltFromANormal)
 	}
 }
 
-
 // The colour and plane-basis tables: the insert limit after resize(2), and a version-4 record of
 // five elements with a maximum of three keeps three and consumes the other two.
-template <class T>
-void expectLimitsAndOldRecord(const std::vector<T>& five)
+template <class T> void expectLimitsAndOldRecord(const std::vector<T>& five)
 {
 	CPSAttrib<T> t;
 	t.resize(2);

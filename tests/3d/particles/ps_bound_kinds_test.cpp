@@ -411,8 +411,9 @@ TEST_F(PSBoundKinds, RectangleEmitterOutline)
 	for (const auto& s : drv.Segments)
 		corners.push_back(s.A);
 	for (const CVector& c : {CVector(4, 7, 0), CVector(6, 7, 0), CVector(6, 3, 0), CVector(4, 3, 0)})
-		EXPECT_NE(std::find_if(corners.begin(), corners.end(), [&](const CVector& v) { return (v - c).norm() < 1e-5f; }),
-		          corners.end())
+		EXPECT_NE(
+		    std::find_if(corners.begin(), corners.end(), [&](const CVector& v) { return (v - c).norm() < 1e-5f; }),
+		    corners.end())
 		    << c.x << " " << c.y;
 }
 

@@ -37,8 +37,7 @@ struct CCallLog
 };
 
 // A bound object of any kind with one per-particle table that must stay aligned with its owner.
-template <class TBase>
-class CRecording : public TBase
+template <class TBase> class CRecording : public TBase
 {
 public:
 	explicit CRecording(CCallLog* log = nullptr, bool* destroyed = nullptr) : Log(log), Destroyed(destroyed) {}
@@ -212,8 +211,8 @@ public:
 	void integrate(float date, CPSLocated*, uint32 start, uint32 count, CVector* destPos, CVector*, bool accumulate,
 	               uint32, uint32) const override
 	{
-		Calls.push_back("integrate " + std::to_string(date) + " " + std::to_string(start) + " " + std::to_string(count) +
-		                (accumulate ? " +" : ""));
+		Calls.push_back("integrate " + std::to_string(date) + " " + std::to_string(start) + " " +
+		                std::to_string(count) + (accumulate ? " +" : ""));
 		for (uint32 k = 0; k < count; ++k)
 			destPos[k] = accumulate ? destPos[k] + Offset : Offset;
 	}
@@ -245,8 +244,7 @@ public:
 };
 
 // A scheme of per-particle values (the last one repeats), without memory.
-template <class T>
-class CTableScheme : public CPSAttribMaker<T>
+template <class T> class CTableScheme : public CPSAttribMaker<T>
 {
 public:
 	explicit CTableScheme(std::vector<T> values) : Values(std::move(values)) {}

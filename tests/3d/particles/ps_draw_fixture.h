@@ -61,7 +61,10 @@ protected:
 		obj.serial(s);
 		return std::vector<uint8>(s.buffer(), s.buffer() + s.length());
 	}
-	static std::vector<uint8> bytes(const CMemStream& s) { return std::vector<uint8>(s.buffer(), s.buffer() + s.length()); }
+	static std::vector<uint8> bytes(const CMemStream& s)
+	{
+		return std::vector<uint8>(s.buffer(), s.buffer() + s.length());
+	}
 	template <class T> static void readInto(T& obj, const std::vector<uint8>& data)
 	{
 		CMemStream in(true);

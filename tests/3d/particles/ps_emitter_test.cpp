@@ -35,7 +35,8 @@ protected:
 		return loc;
 	}
 	// An emitter bound to owner, emitting into target.
-	CFixedEmitter* makeEmitter(CPSLocated* owner, CPSLocated* target, CPSEmitter::TEmissionType type = CPSEmitter::regular)
+	CFixedEmitter* makeEmitter(CPSLocated* owner, CPSLocated* target,
+	                           CPSEmitter::TEmissionType type = CPSEmitter::regular)
 	{
 		auto* em = new CFixedEmitter;
 		em->setEmissionType(type);
@@ -62,10 +63,7 @@ protected:
 		camera.setPos(CVector(0, (1.f - ratio) * ps.getMaxViewDist(), 0));
 		ps.setViewMatrix(camera.inverted());
 	}
-	void animate(float t)
-	{
-		ps.step(PSMotion, t, shape, model);
-	}
+	void animate(float t) { ps.step(PSMotion, t, shape, model); }
 
 	CParticleSystem ps;
 	CMatrix sysMat;
@@ -180,10 +178,10 @@ TEST_F(PSEmitterTest, EmittingForeverDependsOnTypeMaximumAndOwner)
 		bool Forever;
 	};
 	const CCase cases[] = {
-		{CPSEmitter::regular, 0, true, true},    {CPSEmitter::regular, 1, true, false},
-		{CPSEmitter::onBounce, 0, true, true},   {CPSEmitter::externEmit, 2, true, false},
-		{CPSEmitter::onDeath, 3, true, true},    {CPSEmitter::once, 0, true, false},
-		{CPSEmitter::regular, 0, false, false}, {CPSEmitter::onDeath, 0, false, false},
+	    {CPSEmitter::regular, 0, true, true},   {CPSEmitter::regular, 1, true, false},
+	    {CPSEmitter::onBounce, 0, true, true},  {CPSEmitter::externEmit, 2, true, false},
+	    {CPSEmitter::onDeath, 3, true, true},   {CPSEmitter::once, 0, true, false},
+	    {CPSEmitter::regular, 0, false, false}, {CPSEmitter::onDeath, 0, false, false},
 	};
 	for (const CCase& c : cases)
 	{
@@ -237,9 +235,10 @@ TEST_F(PSEmitterTest, ALoopIsRefusedAndTheOldTargetKept)
 	EXPECT_EQ(b->getDtorObservers().size(), 1u);
 	EXPECT_TRUE(a->getDtorObservers().empty());
 	ASSERT_EQ(warnings().size(), 1u);
-	EXPECT_EQ(warnings()[0], "<CPSLocated::setEmittedType> Can't set new emitted type : this causes the system to last "
-	                         "forever, and it has been flagged with 'BypassMaxNumIntegrationSteps'. New emitted type is "
-	                         "not set");
+	EXPECT_EQ(warnings()[0],
+	          "<CPSLocated::setEmittedType> Can't set new emitted type : this causes the system to last "
+	          "forever, and it has been flagged with 'BypassMaxNumIntegrationSteps'. New emitted type is "
+	          "not set");
 	// The emitted type going away leaves the emitter without one.
 	ps.remove(b);
 	EXPECT_EQ(em->getEmittedType(), nullptr);
@@ -270,7 +269,8 @@ TEST_F(PSEmitterTest, FlaggedSystemRefusesEndlessSettingsWithTheirTexts)
 	ASSERT_EQ(warnings().size(), 2u);
 	const std::string countRefusal = "<CPSEmitter::setMaxEmissionCount> can't set max emission count to 0  " + tabs5 +
 	                                 "   with the current configuration : the system has been flagged with     " +
-	                                 tabs5 + "   'BypassMaxNumIntegrationSteps', and should have a finite duration.    " +
+	                                 tabs5 +
+	                                 "   'BypassMaxNumIntegrationSteps', and should have a finite duration.    " +
 	                                 tabs5 + "   The new value is not set";
 	// The log keeps the first 254 characters of a line.
 	EXPECT_EQ(warnings()[1], countRefusal.substr(0, 254));
@@ -365,8 +365,8 @@ TEST_F(PSEmitterTest, TriggerEmitsForEveryInstanceAtTheEmissionLOD)
 		bool Scheme;
 		uint32 PerInstance;
 	};
-	const CCase cases[] = {{1, 0.3f, false, 1}, {10, 0.35f, false, 3}, {0, 1.f, false, 1}, {10, 0.35f, true, 3},
-	                       {4, 1.f, true, 4}};
+	const CCase cases[] = {
+	    {1, 0.3f, false, 1}, {10, 0.35f, false, 3}, {0, 1.f, false, 1}, {10, 0.35f, true, 3}, {4, 1.f, true, 4}};
 	for (const CCase& c : cases)
 	{
 		placeViewerForEmitRatio(c.Ratio);
@@ -467,12 +467,12 @@ TEST_F(PSEmitterTest, EmittedSpeedsAndTheirBases)
 		TPSMatrixMode Mode;
 	};
 	const CCase cases[] = {
-		{0.5f, false, false, CVector(2, 0, 0), CVector(0, 1, 0), CVector(1, 1, 0), PSSystemMatrix},
-		{0.5f, false, true, CVector(2, 0, 0), CVector(0, 1, 0), CVector(1, 1, 0), PSSystemMatrix},
-		{0.f, true, true, CVector(3, 0, 0), CVector(0, 0, 1), CVector(1, 0, 0), PSSystemMatrix},
-		{1.f, true, false, CVector(0, 2, 0), CVector(0, 0, 2), CVector(0, 4, 0), PSSystemMatrix},
-		{0.f, false, true, CVector(2, 0, 0), CVector(0, 1, 0), CVector(0, 1, 0), PSWorldMatrix},
-		{0.f, false, false, CVector(2, 0, 0), CVector(0, 1, 0), CVector(0, 1, 0), PSSystemMatrix},
+	    {0.5f, false, false, CVector(2, 0, 0), CVector(0, 1, 0), CVector(1, 1, 0), PSSystemMatrix},
+	    {0.5f, false, true, CVector(2, 0, 0), CVector(0, 1, 0), CVector(1, 1, 0), PSSystemMatrix},
+	    {0.f, true, true, CVector(3, 0, 0), CVector(0, 0, 1), CVector(1, 0, 0), PSSystemMatrix},
+	    {1.f, true, false, CVector(0, 2, 0), CVector(0, 0, 2), CVector(0, 4, 0), PSSystemMatrix},
+	    {0.f, false, true, CVector(2, 0, 0), CVector(0, 1, 0), CVector(0, 1, 0), PSWorldMatrix},
+	    {0.f, false, false, CVector(2, 0, 0), CVector(0, 1, 0), CVector(0, 1, 0), PSSystemMatrix},
 	};
 	CPSLocated* owner = makeLocated(2, 1);
 	CPSLocated* target = makeLocated(20, 0);

@@ -33,8 +33,7 @@ protected:
 		target->resize(8);
 	}
 	// Binds em to the owner, emitting into the target.
-	template <class T>
-	T* bound(T* em)
+	template <class T> T* bound(T* em)
 	{
 		EXPECT_TRUE(owner->bind(em));
 		em->setEmittedType(target);
@@ -267,12 +266,12 @@ TEST_F(PSEmittersTest, NamesAndClasses)
 		const char* DefaultName;
 	};
 	const CCase cases[] = {
-		{[] { return new CPSEmitterOmni; }, "CPSEmitterOmni", "EmitterOmni"},
-		{[] { return new CPSEmitterDirectionnal; }, "CPSEmitterDirectionnal", "DirectionnalEmitter"},
-		{[] { return new CPSRadialEmitter; }, "CPSRadialEmitter", "RadialEmitter"},
-		{[] { return new CPSEmitterConic; }, "CPSEmitterConic", "EmitterConic"},
-		{[] { return new CPSEmitterRectangle; }, "CPSEmitterRectangle", "EmitterRectangle"},
-		{[] { return new CPSSphericalEmitter; }, "CPSSphericalEmitter", "spherical emitter"},
+	    {[] { return new CPSEmitterOmni; }, "CPSEmitterOmni", "EmitterOmni"},
+	    {[] { return new CPSEmitterDirectionnal; }, "CPSEmitterDirectionnal", "DirectionnalEmitter"},
+	    {[] { return new CPSRadialEmitter; }, "CPSRadialEmitter", "RadialEmitter"},
+	    {[] { return new CPSEmitterConic; }, "CPSEmitterConic", "EmitterConic"},
+	    {[] { return new CPSEmitterRectangle; }, "CPSEmitterRectangle", "EmitterRectangle"},
+	    {[] { return new CPSSphericalEmitter; }, "CPSSphericalEmitter", "spherical emitter"},
 	};
 	for (const CCase& c : cases)
 	{

@@ -250,10 +250,10 @@ TEST(PSFloatCurveTest, RecordRoundTripAndDamage)
 		return b;
 	};
 	const std::vector<std::vector<uint8>> bad = {
-	    damaged(1, {0x01, 0x00, 0x10, 0x00}), // 2^20 + 1 samples
+	    damaged(1, {0x01, 0x00, 0x10, 0x00}),  // 2^20 + 1 samples
 	    damaged(10, {0x00, 0x00, 0xc0, 0x7f}), // a NaN date
 	    damaged(10, {0x00, 0x00, 0x00, 0x40}), // date 2
-	    damaged(6, {0xff, 0xff, 0x00, 0x00}), // 65535 points
+	    damaged(6, {0xff, 0xff, 0x00, 0x00}),  // 65535 points
 	};
 	for (const std::vector<uint8>& b : bad)
 	{

@@ -387,7 +387,7 @@ TEST_F(PSForcesTest, RecordsRoundTripAndDamagedOnesAreRefused)
 {
 	Src->newElement(CVector(0, 0, 0));
 	std::vector<CPSForceIntensityHelper*> forces = {
-	    new CPSDirectionnalForce(2.f), new CPSGravity(3.f),       new CPSCentralGravity(4.f), new CPSSpring(5.f),
+	    new CPSDirectionnalForce(2.f), new CPSGravity(3.f),         new CPSCentralGravity(4.f), new CPSSpring(5.f),
 	    new CPSMagneticForce(6.f),     new CPSCylindricVortex(7.f), new CPSBrownianForce(8.f)};
 	static_cast<CPSDirectionnalForce*>(forces[0])->setDirection(CVector(1, 2, 3));
 	static_cast<CPSBrownianForce*>(forces[6])->setParametricFactor(0.25f);
@@ -456,7 +456,8 @@ TEST_F(PSForcesTest, OlderAndInconsistentRecords)
 	const std::vector<uint8> g = record(gravity);
 	const std::vector<uint8> forceRecord(g.begin() + 2, g.end() - 6);
 	const std::vector<uint8> intensity(g.end() - 6, g.end());
-	auto append = [](std::vector<uint8>& dst, const std::vector<uint8>& src) { dst.insert(dst.end(), src.begin(), src.end()); };
+	auto append = [](std::vector<uint8>& dst, const std::vector<uint8>& src)
+	{ dst.insert(dst.end(), src.begin(), src.end()); };
 	// Version 1: a byte, the force record, a byte, the intensity; the factor stays 1.
 	std::vector<uint8> v1 = {1, 0};
 	append(v1, forceRecord);

@@ -21,8 +21,8 @@ TEST(PSIntGradientTest, DefaultGradientLookups)
 	for (int type = 0; type < 2; ++type)
 	{
 		SCOPED_TRACE(type);
-		std::unique_ptr<IClassable> object(
-		    type ? static_cast<IClassable*>(new CPSUIntGradient) : static_cast<IClassable*>(new CPSIntGradient));
+		std::unique_ptr<IClassable> object(type ? static_cast<IClassable*>(new CPSUIntGradient)
+		                                        : static_cast<IClassable*>(new CPSIntGradient));
 		auto value = [&](float x) -> int64_t
 		{
 			if (type)
@@ -75,10 +75,8 @@ TEST(PSIntGradientTest, Sampling)
 		sint32 Min, Max;
 	};
 	const CRow rows[] = {
-	    {{0, 100}, 4, {0, 25, 50, 75, 100}, 0, 100},
-	    {{10, -10, 30}, 2, {10, 0, -10, 10, 30}, -10, 30},
-	    {{0, 10}, 3, {0, 3, 6, 10}, 0, 10},
-	    {{0, -10}, 3, {0, -3, -6, -10}, -10, 0},
+	    {{0, 100}, 4, {0, 25, 50, 75, 100}, 0, 100}, {{10, -10, 30}, 2, {10, 0, -10, 10, 30}, -10, 30},
+	    {{0, 10}, 3, {0, 3, 6, 10}, 0, 10},          {{0, -10}, 3, {0, -3, -6, -10}, -10, 0},
 	    {{4, -1, 8}, 1, {4, -1, 8}, -1, 8},
 	};
 	for (const CRow& r : rows)

@@ -312,10 +312,13 @@ TEST_F(PSMotionTest, ViewerAxesAndConversionsByBasis)
 		CVector Expected;
 	};
 	const CCase cases[] = {
-		{PSWorldMatrix, PSSystemMatrix, CVector(12, 4, 6)}, {PSSystemMatrix, PSWorldMatrix, CVector(-4.5f, 1, 1.5f)},
-		{PSUserMatrix, PSWorldMatrix, CVector(-4.5f, 1, 1.5f)}, {PSWorldMatrix, PSUserMatrix, CVector(12, 4, 6)},
-		{PSSystemMatrix, PSUserMatrix, p},                      {PSUserMatrix, PSSystemMatrix, p},
-		{PSWorldMatrix, PSWorldMatrix, p},
+	    {PSWorldMatrix, PSSystemMatrix, CVector(12, 4, 6)},
+	    {PSSystemMatrix, PSWorldMatrix, CVector(-4.5f, 1, 1.5f)},
+	    {PSUserMatrix, PSWorldMatrix, CVector(-4.5f, 1, 1.5f)},
+	    {PSWorldMatrix, PSUserMatrix, CVector(12, 4, 6)},
+	    {PSSystemMatrix, PSUserMatrix, p},
+	    {PSUserMatrix, PSSystemMatrix, p},
+	    {PSWorldMatrix, PSWorldMatrix, p},
 	};
 	for (const CCase& c : cases)
 	{
@@ -337,9 +340,9 @@ TEST_F(PSMotionTest, BasisFromAVector)
 		CVector V, I, J, K;
 	};
 	const CCase cases[] = {
-		{CVector(2, 0, 0), CVector(0, 0, 1), CVector(0, -1, 0), CVector(1, 0, 0)},
-		{CVector(0, 0, 1), CVector(0, 1, 0), CVector(-1, 0, 0), CVector(0, 0, 1)},
-		{CVector(0, 3, 0), CVector(0, 0, -1), CVector(-1, 0, 0), CVector(0, 1, 0)},
+	    {CVector(2, 0, 0), CVector(0, 0, 1), CVector(0, -1, 0), CVector(1, 0, 0)},
+	    {CVector(0, 0, 1), CVector(0, 1, 0), CVector(-1, 0, 0), CVector(0, 0, 1)},
+	    {CVector(0, 3, 0), CVector(0, 0, -1), CVector(-1, 0, 0), CVector(0, 1, 0)},
 	};
 	for (const CCase& c : cases)
 	{

@@ -81,8 +81,8 @@ TEST_F(PSLocatedTest, BindUnbindAndDeleteKeepTheObjectsAligned)
 	log.Calls.clear();
 	CPSLocatedBindable* back = loc->unbind(loc->getIndexOf(lb));
 	EXPECT_EQ(back, lb);
-	EXPECT_EQ(log.Calls, (std::vector<std::string>{"releaseAllRef", "delete 0", "delete 0", "delete 0", "delete 0",
-	                                               "delete 0"}));
+	EXPECT_EQ(log.Calls,
+	          (std::vector<std::string>{"releaseAllRef", "delete 0", "delete 0", "delete 0", "delete 0", "delete 0"}));
 	EXPECT_EQ(lb->Tags.getSize(), 0u);
 	EXPECT_EQ(lb->getOwner(), nullptr);
 	EXPECT_EQ(loc->getNbBoundObjects(), 0u);
@@ -280,11 +280,11 @@ TEST_F(PSLocatedTest, CreationConvertsBetweenBases)
 		CVector Expected;
 	};
 	const Case cases[] = {
-		{PSSystemMatrix, PSSystemMatrix, CVector(1, 2, 3)}, {PSSystemMatrix, PSWorldMatrix, CVector(11, 2, 3)},
-		{PSSystemMatrix, PSUserMatrix, CVector(11, -3, 3)}, {PSWorldMatrix, PSSystemMatrix, CVector(-9, 2, 3)},
-		{PSWorldMatrix, PSWorldMatrix, CVector(1, 2, 3)},   {PSWorldMatrix, PSUserMatrix, CVector(1, -3, 3)},
-		{PSUserMatrix, PSSystemMatrix, CVector(-9, 7, 3)},  {PSUserMatrix, PSWorldMatrix, CVector(1, 7, 3)},
-		{PSUserMatrix, PSUserMatrix, CVector(1, 2, 3)},
+	    {PSSystemMatrix, PSSystemMatrix, CVector(1, 2, 3)}, {PSSystemMatrix, PSWorldMatrix, CVector(11, 2, 3)},
+	    {PSSystemMatrix, PSUserMatrix, CVector(11, -3, 3)}, {PSWorldMatrix, PSSystemMatrix, CVector(-9, 2, 3)},
+	    {PSWorldMatrix, PSWorldMatrix, CVector(1, 2, 3)},   {PSWorldMatrix, PSUserMatrix, CVector(1, -3, 3)},
+	    {PSUserMatrix, PSSystemMatrix, CVector(-9, 7, 3)},  {PSUserMatrix, PSWorldMatrix, CVector(1, 7, 3)},
+	    {PSUserMatrix, PSUserMatrix, CVector(1, 2, 3)},
 	};
 	for (const Case& c : cases)
 	{

@@ -73,7 +73,8 @@ std::vector<CVector> positionsOf(const CVertexBuffer& vb, bool normals = false)
 	vb.lock(lock);
 	std::vector<CVector> out;
 	for (uint32 v = 0; v < vb.getNumVertices(); ++v)
-		out.push_back(*static_cast<const CVector*>(normals ? lock.getNormalCoordPointer(v) : lock.getVertexCoordPointer(v)));
+		out.push_back(
+		    *static_cast<const CVector*>(normals ? lock.getNormalCoordPointer(v) : lock.getVertexCoordPointer(v)));
 	return out;
 }
 
@@ -192,7 +193,8 @@ TEST_F(PSMeshTest, InstancesPlacedByPositionSizeAndTurnedBasis)
 		float Angle;
 		CVector I, J;
 	};
-	for (const CRow& row : {CRow{0.f, CVector(2, 0, 0), CVector(0, 2, 0)}, CRow{64.f, CVector(0, 2, 0), CVector(-2, 0, 0)}})
+	for (const CRow& row :
+	     {CRow{0.f, CVector(2, 0, 0), CVector(0, 2, 0)}, CRow{64.f, CVector(0, 2, 0), CVector(-2, 0, 0)}})
 	{
 		SCOPED_TRACE(row.Angle);
 		mesh->setAngle2D(row.Angle);
@@ -295,8 +297,8 @@ TEST_F(PSMeshSceneTest, AFrameCreatesAndDeletesAThousandInstances)
 	const size_t before = models();
 	frame();
 	ASSERT_NE(model->getPS(), nullptr);
-	const auto* mesh = dynamic_cast<const CPSMesh*>(
-	    static_cast<CPSLocated*>(model->getPS()->getProcess(0))->getBoundObject(0));
+	const auto* mesh =
+	    dynamic_cast<const CPSMesh*>(static_cast<CPSLocated*>(model->getPS()->getProcess(0))->getBoundObject(0));
 	ASSERT_NE(mesh, nullptr);
 	EXPECT_EQ(models(), before + 1000);
 	uint32 shown = 0;
@@ -368,7 +370,10 @@ TEST_F(PSMeshTest, ConstraintMeshChecksItsShapes)
 	    {{"m8", "m12"}, {8, 12}, false, {"Num vertices differs between meshs"}},
 	    {{"m8", "m8plain"}, {8, 8}, false, {"Vertex format differs between meshs"}},
 	    {{"m600"}, {-3}, false, {"Tried to bind a mesh that has more than 512 vertices to a particle mesh: m600"}},
-	    {{"notamesh", "m8"}, {-2, 8}, false, {"Tried to bind a shape that is not a mesh to a mesh particle : notamesh"}},
+	    {{"notamesh", "m8"},
+	     {-2, 8},
+	     false,
+	     {"Tried to bind a shape that is not a mesh to a mesh particle : notamesh"}},
 	    {{"nowhere"}, {-1}, false, {"mesh not found : nowhere; used as a constraint mesh particle"}},
 	};
 	for (const CRow& row : rows)
@@ -518,7 +523,8 @@ TEST_F(PSMeshTest, ConstraintMeshBatchesAndTheDisplayCache)
 	cm->setColorScheme(new CTableScheme<CRGBA>({CRGBA(10, 20, 30, 255)}));
 	cm->step(PSSolidRender);
 	EXPECT_EQ(cm->getDisplayCache().getNumDisplays(), 2u);
-	EXPECT_TRUE(cm->getDisplayCache().holds(m8, m8->getVertexBuffer().getVertexFormat() | CVertexBuffer::PrimaryColorFlag));
+	EXPECT_TRUE(
+	    cm->getDisplayCache().holds(m8, m8->getVertexBuffer().getVertexFormat() | CVertexBuffer::PrimaryColorFlag));
 	cm->setColor(CRGBA::White);
 
 	// The 17th pair pushes out the least recently used; drawing it again builds it again.
@@ -544,8 +550,10 @@ TEST_F(PSMeshTest, ConstraintMeshBatchesAndTheDisplayCache)
 
 TEST_F(PSMeshTest, ConstraintMeshMorphsBetweenMeshes)
 {
-	CMesh* a = addMesh("a", CMeshSpec{3, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag, 0.f, CVector(0, 0, 1)});
-	CMesh* b = addMesh("b", CMeshSpec{3, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag, 4.f, CVector(0, 1, 0)});
+	CMesh* a =
+	    addMesh("a", CMeshSpec{3, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag, 0.f, CVector(0, 0, 1)});
+	CMesh* b =
+	    addMesh("b", CMeshSpec{3, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag, 4.f, CVector(0, 1, 0)});
 	const std::vector<CVector> pa = positionsOf(a->getVertexBuffer()), pb = positionsOf(b->getVertexBuffer());
 	auto* cm = new CPSConstraintMesh;
 	Loc->bind(cm);
@@ -611,8 +619,8 @@ TEST_F(PSMeshTest, ConstraintMeshColoursAndStages)
 	EXPECT_EQ(colorAt(0), expected0);
 	EXPECT_EQ(colorAt(8 + 3), expected1);
 	// Stage 1 alone modulates its texture by the diffuse colour; turning it off restores it.
-	const CMaterial& source = Bank.getShape("coloured") ? static_cast<CMesh*>(Bank.getShape("coloured"))->getMaterial(0)
-	                                                     : CMaterial();
+	const CMaterial& source =
+	    Bank.getShape("coloured") ? static_cast<CMesh*>(Bank.getShape("coloured"))->getMaterial(0) : CMaterial();
 	CMaterial modulated = source;
 	modulated.texEnvOpRGB(1, CMaterial::Modulate);
 	modulated.texEnvArg0RGB(1, CMaterial::Texture, CMaterial::SrcColor);

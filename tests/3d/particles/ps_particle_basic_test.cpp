@@ -95,8 +95,14 @@ public:
 	struct COwnTable : public IPSInstanceTable
 	{
 		void newElement(const CPSEmitterState&, CPSLocated* owner) override { note("own new", owner); }
-		void deleteElement(uint32 index, CPSLocated* owner) override { note("own delete " + std::to_string(index), owner); }
-		void resize(uint32 capacity, CPSLocated* owner) override { note("own resize " + std::to_string(capacity), owner); }
+		void deleteElement(uint32 index, CPSLocated* owner) override
+		{
+			note("own delete " + std::to_string(index), owner);
+		}
+		void resize(uint32 capacity, CPSLocated* owner) override
+		{
+			note("own resize " + std::to_string(capacity), owner);
+		}
 		void note(const std::string& what, CPSLocated* owner)
 		{
 			Log->push_back(what + " of " + std::to_string(owner ? owner->getSize() : 0));
@@ -238,8 +244,9 @@ TEST_F(PSParticleBasicTest, BinaryOperatorRanges)
 		uint32 Op, Min0, Max0, Min1, Max1, Min, Max;
 	};
 	const CUnsignedRow unsignedRows[] = {
-	    {CPSBinOp::subtract, 2, 10, 1, 5, 0, 9}, {CPSBinOp::subtract, 8, 10, 1, 5, 3, 9}, {CPSBinOp::subtract, 2, 3, 4, 5, 0, 0},
-	    {CPSBinOp::modulate, 2, 3, 4, 5, 8, 15}, {CPSBinOp::add, 2, 3, 4, 5, 6, 8},
+	    {CPSBinOp::subtract, 2, 10, 1, 5, 0, 9}, {CPSBinOp::subtract, 8, 10, 1, 5, 3, 9},
+	    {CPSBinOp::subtract, 2, 3, 4, 5, 0, 0},  {CPSBinOp::modulate, 2, 3, 4, 5, 8, 15},
+	    {CPSBinOp::add, 2, 3, 4, 5, 6, 8},
 	};
 	for (const CUnsignedRow& r : unsignedRows)
 	{

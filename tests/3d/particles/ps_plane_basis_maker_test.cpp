@@ -30,20 +30,29 @@ void expectNear(const CVector& v, const CVector& expected, float eps = 1e-5f)
 
 void expectBasis(const CPlaneBasis& b, const CVector& x, const CVector& y, float eps = 1e-5f)
 {
-	SCOPED_TRACE(testing::Message() << "X " << b.X.x << " " << b.X.y << " " << b.X.z << ", Y " << b.Y.x << " "
-	                                << b.Y.y << " " << b.Y.z);
+	SCOPED_TRACE(testing::Message() << "X " << b.X.x << " " << b.X.y << " " << b.X.z << ", Y " << b.Y.x << " " << b.Y.y
+	                                << " " << b.Y.z);
 	expectNear(b.X, x, eps);
 	expectNear(b.Y, y, eps);
 }
 
-bool sameBytes(const CPlaneBasis& a, const CPlaneBasis& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBytes(const CRGBA& a, const CRGBA& b) { return a == b; }
+bool sameBytes(const CPlaneBasis& a, const CPlaneBasis& b)
+{
+	return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool sameBytes(const CRGBA& a, const CRGBA& b)
+{
+	return a == b;
+}
 // Within float rounding: a loop's input worked out by hand is not always the float it computes.
 bool nearly(const CPlaneBasis& a, const CPlaneBasis& b)
 {
 	return (a.X - b.X).norm() < 1e-5f && (a.Y - b.Y).norm() < 1e-5f;
 }
-bool nearly(const CRGBA& a, const CRGBA& b) { return a == b; }
+bool nearly(const CRGBA& a, const CRGBA& b)
+{
+	return a == b;
+}
 
 TEST(PSSpinnerTest, SamplesAndLookups)
 {
@@ -277,8 +286,8 @@ TEST_F(PSPlaneBasisTest, FollowSpeedRecord)
 
 TEST_F(PSPlaneBasisTest, ClassesByName)
 {
-	const char* names[] = {"CPSPlaneBasisBlender",     "CPSPlaneBasisGradient", "CPSPlaneBasisMemory",
-	                       "CPSPlaneBasisBinOp",       "CPSPlaneBasisFollowSpeed", "CPSBasisSpinner"};
+	const char* names[] = {"CPSPlaneBasisBlender", "CPSPlaneBasisGradient",    "CPSPlaneBasisMemory",
+	                       "CPSPlaneBasisBinOp",   "CPSPlaneBasisFollowSpeed", "CPSBasisSpinner"};
 	for (const char* name : names)
 	{
 		std::unique_ptr<IClassable> object(CClassRegistry::create(name));
@@ -354,16 +363,16 @@ template <class S> void checkLoops(CPSLocated* loc, S& scheme)
 		bool Rounded = false; // X is the exact value, compared within float rounding
 	};
 	const CCase cases[] = {
-	    {K::InputDate, 1.f, 0.5f, false, false, 0.5f},             // direct
+	    {K::InputDate, 1.f, 0.5f, false, false, 0.5f},               // direct
 	    {K::InputInverseMass, 0.8f, 1.5f, false, false, 0.2f, true}, // 1.2 wraps
 	    {K::InputInverseMass, 0.8f, 1.5f, true, false, 1.f},
-	    {K::InputInverseMass, 3.f, 1.f, false, true, 1.f},          // forceClamp
-	    {K::InputInverseMass, 1.f, 1.f, false, false, 0.f},         // exactly 1 wraps to the first
+	    {K::InputInverseMass, 3.f, 1.f, false, true, 1.f},  // forceClamp
+	    {K::InputInverseMass, 1.f, 1.f, false, false, 0.f}, // exactly 1 wraps to the first
 	    {K::InputInverseMass, 1.25f, 1.f, false, false, 0.25f},
 	    {K::InputInverseMass, 0.5f, 3.f, false, false, 0.5f},
 	    {K::InputInverseMass, 0.5f, 3.f, true, false, 1.f},
 	    {K::InputInverseMass, 0.2f, 3.f, false, false, 0.6f, true},
-	    {K::InputInverseMass, -0.25f, 1.f, true, false, -0.25f},    // held below by the functor
+	    {K::InputInverseMass, -0.25f, 1.f, true, false, -0.25f}, // held below by the functor
 	    {K::InputLOD, -0.3f, 1.f, false, false, 0.3f},
 	    {K::InputClampedLOD, -0.3f, 1.f, false, false, 1.f},
 	    {K::InputSquareLOD, -0.5f, 1.f, false, false, 0.25f},
@@ -475,7 +484,7 @@ TEST_F(PSPlaneBasisTest, ReplicatedGradientEntries)
 		bool Clamp;
 		uint32 Entry;
 	};
-	const CRow rows[] = {{1.5f, 1.f, true, 64},  {1.f, 1.f, false, 0},   {1.25f, 1.f, false, 16},
+	const CRow rows[] = {{1.5f, 1.f, true, 64},   {1.f, 1.f, false, 0},   {1.25f, 1.f, false, 16},
 	                     {0.75f, 2.f, false, 32}, {0.75f, 2.f, true, 64}, {0.9f, 1.5f, false, 22}};
 	for (const CRow& r : rows)
 	{

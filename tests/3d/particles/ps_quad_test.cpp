@@ -76,7 +76,8 @@ protected:
 	void SetUp() override
 	{
 		CPSRecordFixture::SetUp();
-		static const bool registered = [] {
+		static const bool registered = []
+		{
 			CClassRegistry::registerClass("CPSTestStoredSint", CStoredSint::creator, typeid(CStoredSint).name());
 			return true;
 		}();
@@ -383,7 +384,8 @@ TEST_F(PSQuadTest, SharedBufferTable)
 	CVertexBuffer* vb11 = CPSQuad::getVbTab(11);
 	CVertexBufferRead vba;
 	vb11->lock(vba);
-	EXPECT_EQ(static_cast<const uint8*>(vba.getColorPointer(0)) - static_cast<const uint8*>(vba.getVertexCoordPointer(0)),
+	EXPECT_EQ(static_cast<const uint8*>(vba.getColorPointer(0)) -
+	              static_cast<const uint8*>(vba.getVertexCoordPointer(0)),
 	          28);
 	EXPECT_EQ(CPSQuad::getVbTab(32), nullptr);
 }

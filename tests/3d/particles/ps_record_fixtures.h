@@ -119,8 +119,7 @@ inline void expectDamagedSystemsHandled(const std::string& bytes, size_t step)
 	}
 }
 
-template <class T>
-T* findBound(CPSLocated& loc)
+template <class T> T* findBound(CPSLocated& loc)
 {
 	for (uint32 k = 0; k < loc.getNbBoundObjects(); ++k)
 		if (auto* t = dynamic_cast<T*>(loc.getBoundObject(k)))
@@ -145,8 +144,12 @@ inline CParticleSystem* makeSampleSystem()
 	a->resize(4);
 	b->resize(8);
 	auto* omni = new CPSEmitterOmni;
-	CPSEmitter* emitters[] = {omni, new CPSEmitterDirectionnal, new CPSRadialEmitter, new CPSEmitterConic,
-	                          new CPSEmitterRectangle, new CPSSphericalEmitter};
+	CPSEmitter* emitters[] = {omni,
+	                          new CPSEmitterDirectionnal,
+	                          new CPSRadialEmitter,
+	                          new CPSEmitterConic,
+	                          new CPSEmitterRectangle,
+	                          new CPSSphericalEmitter};
 	for (CPSEmitter* em : emitters)
 	{
 		a->bind(em);
@@ -262,8 +265,7 @@ inline void writeSystemTail(CMemStream& s, uint32 version, sint32 preset, sint32
 	}
 }
 
-template <class T>
-void writeTable(CMemStream& s, uint32 maxSize, uint32 count, const T& value)
+template <class T> void writeTable(CMemStream& s, uint32 maxSize, uint32 count, const T& value)
 {
 	CPSAttrib<T> table;
 	table.resize(std::min<uint32>(maxSize, 65535));
@@ -426,7 +428,8 @@ protected:
 	{
 		CPSFixture::SetUp();
 		registerSerial3d();
-		static const bool registered = [] {
+		static const bool registered = []
+		{
 			VXMISC::CClassRegistry::registerClass("CPSTestStoredFloat", CStoredFloat::creator,
 			                                      typeid(CStoredFloat).name());
 			return true;

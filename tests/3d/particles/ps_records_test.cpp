@@ -108,7 +108,7 @@ TEST_F(PSRecords, OlderSystemVersionsReadWithTheirDefaults)
 		sint32 AnimType;
 		bool OldAnimAlways;
 		sint32 Destroy;
-	} cases[] = {{2, 5, 0, false, 0},  {7, 5, 0, true, 0},  {12, 2, 0, false, 0},
+	} cases[] = {{2, 5, 0, false, 0},  {7, 5, 0, true, 0},   {12, 2, 0, false, 0},
 	             {17, 5, 0, false, 0}, {19, 5, 1, false, 1}, {19, 12, 1, false, 1}};
 	for (const CCase& c : cases)
 	{
@@ -332,7 +332,8 @@ TEST_F(PSRecords, InconsistentRecordsAreRefused)
 	    {"maximum of 65536", [](CMemStream& s) { writeOldLocated(s, 7, false, 0, 65536); }},
 	    {"size above the maximum", [](CMemStream& s) { writeOldLocated(s, 7, false, 0, 1, 2); }},
 	    {"bad emission type",
-	     [](CMemStream& s) {
+	     [](CMemStream& s)
+	     {
 		     writeOldLocated(s, 7, false, 1);
 		     writeOldOmni(s, 6, CPSEmitter::TEmissionType(9), true);
 		     writeLocatedEnd(s, 7);
@@ -370,8 +371,7 @@ std::string writeAlone(IStreamable* object)
 
 // Reads it back: an engine exception frees what the read made (the sanitizer's leak check sees
 // the rest).
-template <class T>
-std::unique_ptr<T> readAlone(const std::string& bytes)
+template <class T> std::unique_ptr<T> readAlone(const std::string& bytes)
 {
 	CMemStream s(true);
 	s.fillFrom(reinterpret_cast<const uint8*>(bytes.data()), uint32(bytes.size()));

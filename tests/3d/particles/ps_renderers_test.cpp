@@ -199,7 +199,8 @@ TEST_F(PSRenderersTest, SchemeColoursReachABgraDriverInItsOrderFromTheFirstFrame
 		const char* Name;
 		std::function<CPSParticle*(CPSAttribMaker<CRGBA>*)> Make;
 	};
-	auto colored = [](auto* renderer, CPSAttribMaker<CRGBA>* scheme) {
+	auto colored = [](auto* renderer, CPSAttribMaker<CRGBA>* scheme)
+	{
 		renderer->setColorScheme(scheme);
 		return renderer;
 	};
@@ -309,14 +310,16 @@ TEST_F(PSRenderersTest, LookAtBatchesAndCorners)
 	};
 	const CVector Q(0, 0, 0);
 	const CRow rows[] = {
-	    {"quarter turn", [&] { la->setAngle2D(64); }, {Q + s * (-I - K), Q + s * (K - I), Q + s * (I + K), Q + s * (I - K)}},
-	    {"a full turn", [&] { la->setAngle2D(256); }, {Q + s * (K - I), Q + s * (I + K), Q + s * (I - K), Q - s * (I + K)}},
+	    {"quarter turn",
+	     [&] { la->setAngle2D(64); },
+	     {Q + s * (-I - K), Q + s * (K - I), Q + s * (I + K), Q + s * (I - K)}},
+	    {"a full turn",
+	     [&] { la->setAngle2D(256); },
+	     {Q + s * (K - I), Q + s * (I + K), Q + s * (I - K), Q - s * (I + K)}},
 	    {"constant -0.5 reads entry 0",
 	     [&] { la->setAngle2D(-0.5f); },
 	     {Q + s * (K - I), Q + s * (I + K), Q + s * (I - K), Q - s * (I + K)}},
-	    {"scheme -0.5 reads entry 255",
-	     [&] { la->setAngle2DScheme(new CTableScheme<float>({-0.5f})); },
-	     {}},
+	    {"scheme -0.5 reads entry 255", [&] { la->setAngle2DScheme(new CTableScheme<float>({-0.5f})); }, {}},
 	    {"two sizes",
 	     [&]
 	     {

@@ -24,10 +24,10 @@ class PSServices : public CPSRecordFixture
 
 TEST_F(PSServices, EveryRegisteredNameCreatesItsClass)
 {
-	const char* names[] = {"CPSLocated",         "CParticleSystemShape", "CPSSound",
-	                       "CPSLight",           "CPSFluidFriction",     "CPSTurbul",
-	                       "CPSEmitterOmni",     "CPSEmitterDirectionnal", "CPSEmitterRectangle",
-	                       "CPSEmitterConic",    "CPSSphericalEmitter",  "CPSRadialEmitter"};
+	const char* names[] = {"CPSLocated",      "CParticleSystemShape",   "CPSSound",
+	                       "CPSLight",        "CPSFluidFriction",       "CPSTurbul",
+	                       "CPSEmitterOmni",  "CPSEmitterDirectionnal", "CPSEmitterRectangle",
+	                       "CPSEmitterConic", "CPSSphericalEmitter",    "CPSRadialEmitter"};
 	for (const char* name : names)
 	{
 		SCOPED_TRACE(name);
@@ -192,7 +192,8 @@ TEST_F(PSServices, GlobalVectors)
 
 TEST_F(PSServices, ProcessesOrderedByEmitterPrecedence)
 {
-	auto link = [](CPSLocated* from, CPSLocated* to) {
+	auto link = [](CPSLocated* from, CPSLocated* to)
+	{
 		auto* em = new CFixedEmitter;
 		from->bind(em);
 		em->setEmittedType(to);
@@ -212,8 +213,7 @@ TEST_F(PSServices, ProcessesOrderedByEmitterPrecedence)
 	{
 		// D receives from two emitters; X and Y emit into each other and are left out.
 		CParticleSystem ps;
-		auto *d = new CPSLocated, *e1 = new CPSLocated, *e2 = new CPSLocated, *x = new CPSLocated,
-		     *y = new CPSLocated;
+		auto *d = new CPSLocated, *e1 = new CPSLocated, *e2 = new CPSLocated, *x = new CPSLocated, *y = new CPSLocated;
 		for (CPSLocated* l : {d, e1, e2, x, y})
 			ps.attach(l);
 		link(e2, d);
@@ -346,7 +346,11 @@ public:
 			Velocity = v;
 			Pitch = pitch;
 		}
-		void play() override { Playing = true; ++Plays; }
+		void play() override
+		{
+			Playing = true;
+			++Plays;
+		}
 		bool isPlaying() const override { return Playing; }
 		void stop() override { Playing = false; }
 		void release() override { delete this; }

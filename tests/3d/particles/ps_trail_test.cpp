@@ -28,8 +28,7 @@ public:
 	void serial(VXMISC::IStream&) override {}
 	CRGBA get(CPSLocated*, uint32 i) override { return CRGBA(uint8(i), 10, 20, 30); }
 	CRGBA get(const CPSEmitterState&) override { return CRGBA::White; }
-	void* make(CPSLocated*, uint32 first, void* tab, uint32 stride, uint32 n, bool, uint32 srcStep,
-	           bool) const override
+	void* make(CPSLocated*, uint32 first, void* tab, uint32 stride, uint32 n, bool, uint32 srcStep, bool) const override
 	{
 		for (uint32 k = 0; k < n; ++k)
 			*reinterpret_cast<CRGBA*>(static_cast<uint8*>(tab) + k * stride) =
@@ -37,8 +36,7 @@ public:
 		return tab;
 	}
 	void make4(CPSLocated*, uint32, void*, uint32, uint32, uint32) const override {}
-	void makeN(CPSLocated*, uint32 first, void* tab, uint32 stride, uint32 n, uint32 rep,
-	           uint32 srcStep) const override
+	void makeN(CPSLocated*, uint32 first, void* tab, uint32 stride, uint32 n, uint32 rep, uint32 srcStep) const override
 	{
 		for (uint32 k = 0; k < n; ++k)
 			for (uint32 r = 0; r < rep; ++r)
@@ -163,8 +161,8 @@ TEST_F(PSTrailTest, TimeSpacedTrailsFollowThePath)
 	dot->setInterpolationMode(CPSRibbonBase::Linear);
 	dot->setSegDuration(0.0625f);
 	dot->updateLOD();
-	expectPoints(trail(0), {CVector(6, 0, 0), CVector(5.5f, 0, 0), CVector(5, 0, 0), CVector(4.5f, 0, 0),
-	                        CVector(4, 0, 0)});
+	expectPoints(trail(0),
+	             {CVector(6, 0, 0), CVector(5.5f, 0, 0), CVector(5, 0, 0), CVector(4.5f, 0, 0), CVector(4, 0, 0)});
 }
 
 TEST_F(PSTrailTest, DistanceSpacedTrailsKeepTheirLength)
@@ -183,8 +181,8 @@ TEST_F(PSTrailTest, DistanceSpacedTrailsKeepTheirLength)
 	dot->setInterpolationMode(CPSRibbonBase::Linear);
 	dot->setRibbonLength(40.f);
 	dot->updateLOD();
-	expectPoints(trail(0), std::vector<CVector>{CVector(6, 0, 0), CVector(1, 0, 0), CVector(1, 0, 0),
-	                                            CVector(1, 0, 0), CVector(1, 0, 0)});
+	expectPoints(trail(0), std::vector<CVector>{CVector(6, 0, 0), CVector(1, 0, 0), CVector(1, 0, 0), CVector(1, 0, 0),
+	                                            CVector(1, 0, 0)});
 
 	// A particle that never moved: every point is the oldest ring point, its position.
 	loc->newElement(CVector(7, 7, 7));
@@ -224,10 +222,10 @@ TEST_F(PSTrailTest, LevelOfDetailDropsSegmentsAndStretchesTheSpacing)
 		uint32 Segs;
 		float Divider;
 	} rows[] = {
-	    {0.f, 0.f, 10, 1.f},     // near
-	    {10.f, 1.f, 10, 1.f},    // far without degradation
-	    {10.f, 0.f, 0, 0.001f},  // far, every segment dropped
-	    {10.f, 0.5f, 5, 0.5f},   // far, half kept
+	    {0.f, 0.f, 10, 1.f},      // near
+	    {10.f, 1.f, 10, 1.f},     // far without degradation
+	    {10.f, 0.f, 0, 0.001f},   // far, every segment dropped
+	    {10.f, 0.5f, 5, 0.5f},    // far, half kept
 	    {5.f, 0.f, 0, 0.015625f}, // r = 0.5: r^6 of the segments
 	};
 	for (const CRow& row : rows)
@@ -449,8 +447,8 @@ TEST_F(PSTrailTest, OlderAndDamagedTailDotRecords)
 		bool Copy;
 		sint32 Segs; // -1: refused
 	} rows[] = {
-	    {1, 0, true, 2},  {1, 3, true, 2},     {1, 9, true, 4},     {2, 6, false, 6},
-	    {3, 6, true, 6},  {3, 0, true, -1},    {3, 65536, true, -1}, {1, 200000, true, -1},
+	    {1, 0, true, 2}, {1, 3, true, 2},  {1, 9, true, 4},      {2, 6, false, 6},
+	    {3, 6, true, 6}, {3, 0, true, -1}, {3, 65536, true, -1}, {1, 200000, true, -1},
 	};
 	for (const CRow& row : rows)
 	{
@@ -719,26 +717,29 @@ protected:
 TEST_F(PSRibbonTest, OlderAndRefusedRibbonRecords)
 {
 	// Ribbon version 1 with a stored segment value s: s / 2 segments, 2 for 0 or 1.
-	auto ribbonV1 = [](uint32 stored, uint32 shapePoints) {
-		return oldTrailSystem("CPSRibbon", [=](CMemStream& s) {
-			uint8 ver = 1;
-			s.serial(ver);
-			writeOldParticleHeader(s);
-			CPSRibbon parts;
-			parts.serialColorScheme(s);
-			parts.serialSizeScheme(s);
-			CDroppedAngle angle;
-			angle.serialAngle2DScheme(s);
-			bool b = false;
-			s.serial(b, b);
-			static_cast<CPSMaterial&>(parts).serial(s);
-			uint32 value = stored;
-			s.serial(b, value);
-			uint64 noTexture = 0;
-			s.serial(noTexture);
-			std::vector<CVector> shape(CPSRibbon::Octogon, CPSRibbon::Octogon + shapePoints);
-			s.serialCont(shape);
-		});
+	auto ribbonV1 = [](uint32 stored, uint32 shapePoints)
+	{
+		return oldTrailSystem("CPSRibbon",
+		                      [=](CMemStream& s)
+		                      {
+			                      uint8 ver = 1;
+			                      s.serial(ver);
+			                      writeOldParticleHeader(s);
+			                      CPSRibbon parts;
+			                      parts.serialColorScheme(s);
+			                      parts.serialSizeScheme(s);
+			                      CDroppedAngle angle;
+			                      angle.serialAngle2DScheme(s);
+			                      bool b = false;
+			                      s.serial(b, b);
+			                      static_cast<CPSMaterial&>(parts).serial(s);
+			                      uint32 value = stored;
+			                      s.serial(b, value);
+			                      uint64 noTexture = 0;
+			                      s.serial(noTexture);
+			                      std::vector<CVector> shape(CPSRibbon::Octogon, CPSRibbon::Octogon + shapePoints);
+			                      s.serialCont(shape);
+		                      });
 	};
 	for (uint32 stored : {0u, 1u, 9u})
 	{
@@ -754,21 +755,24 @@ TEST_F(PSRibbonTest, OlderAndRefusedRibbonRecords)
 	EXPECT_THROW(delete readBinary(ribbonV1(2 * 9000, 8)), VXMISC::EStream);
 
 	// Look-at version 3: no trail base part; duration and count in fields of their own.
-	auto lookAtV3 = [](uint32 nbSegs) {
-		return oldTrailSystem("CPSRibbonLookAt", [=](CMemStream& s) {
-			uint8 ver = 3;
-			s.serial(ver);
-			writeParticle(s);
-			CPSRibbonLookAt parts;
-			parts.serialColorScheme(s);
-			parts.serialSizeScheme(s);
-			static_cast<CPSMaterial&>(parts).serial(s);
-			float duration = 0.25f;
-			uint32 n = nbSegs, dropped = 0;
-			bool parametric = false;
-			uint64 noTexture = 0;
-			s.serial(duration, n, dropped, parametric, noTexture);
-		});
+	auto lookAtV3 = [](uint32 nbSegs)
+	{
+		return oldTrailSystem("CPSRibbonLookAt",
+		                      [=](CMemStream& s)
+		                      {
+			                      uint8 ver = 3;
+			                      s.serial(ver);
+			                      writeParticle(s);
+			                      CPSRibbonLookAt parts;
+			                      parts.serialColorScheme(s);
+			                      parts.serialSizeScheme(s);
+			                      static_cast<CPSMaterial&>(parts).serial(s);
+			                      float duration = 0.25f;
+			                      uint32 n = nbSegs, dropped = 0;
+			                      bool parametric = false;
+			                      uint64 noTexture = 0;
+			                      s.serial(duration, n, dropped, parametric, noTexture);
+		                      });
 	};
 	{
 		std::unique_ptr<CParticleSystem> back(readBinary(lookAtV3(6)));
@@ -782,27 +786,30 @@ TEST_F(PSRibbonTest, OlderAndRefusedRibbonRecords)
 		EXPECT_THROW(delete readBinary(lookAtV3(bad)), VXMISC::EStream) << bad;
 
 	// A current ribbon whose brace shape has an odd count, or whose count is 0.
-	auto ribbonV3 = [](uint32 nbSegs, uint32 shapePoints) {
-		return oldTrailSystem("CPSRibbon", [=](CMemStream& s) {
-			uint8 ver = 3, baseVer = 2;
-			s.serial(ver);
-			writeParticle(s);
-			s.serial(baseVer);
-			sint32 mode = 0, interp = 0, matrixMode = 3;
-			uint32 n = nbSegs;
-			float duration = 0.1f, degradation = 1.f;
-			s.serial(mode, interp, n, duration, degradation, matrixMode);
-			CPSRibbon parts;
-			parts.serialColorScheme(s);
-			parts.serialSizeScheme(s);
-			static_cast<CPSMaterial&>(parts).serial(s);
-			std::vector<CVector> shape(CPSRibbon::Octogon, CPSRibbon::Octogon + shapePoints);
-			s.serialCont(shape);
-			bool fading = true, brace = true;
-			uint64 noTexture = 0;
-			sint32 orientation = 0;
-			s.serial(fading, n, noTexture, brace, orientation);
-		});
+	auto ribbonV3 = [](uint32 nbSegs, uint32 shapePoints)
+	{
+		return oldTrailSystem("CPSRibbon",
+		                      [=](CMemStream& s)
+		                      {
+			                      uint8 ver = 3, baseVer = 2;
+			                      s.serial(ver);
+			                      writeParticle(s);
+			                      s.serial(baseVer);
+			                      sint32 mode = 0, interp = 0, matrixMode = 3;
+			                      uint32 n = nbSegs;
+			                      float duration = 0.1f, degradation = 1.f;
+			                      s.serial(mode, interp, n, duration, degradation, matrixMode);
+			                      CPSRibbon parts;
+			                      parts.serialColorScheme(s);
+			                      parts.serialSizeScheme(s);
+			                      static_cast<CPSMaterial&>(parts).serial(s);
+			                      std::vector<CVector> shape(CPSRibbon::Octogon, CPSRibbon::Octogon + shapePoints);
+			                      s.serialCont(shape);
+			                      bool fading = true, brace = true;
+			                      uint64 noTexture = 0;
+			                      sint32 orientation = 0;
+			                      s.serial(fading, n, noTexture, brace, orientation);
+		                      });
 	};
 	EXPECT_NO_THROW(delete readBinary(ribbonV3(3, 4)));
 	EXPECT_THROW(delete readBinary(ribbonV3(3, 3)), VXMISC::EStream);

@@ -31,8 +31,7 @@ protected:
 		return loc;
 	}
 	// A zone with one instance at pos, targeting the target.
-	template <class Z>
-	Z* makeZone(const CVector& pos = CVector(0, 0, 0), CPSLocated* owner = nullptr)
+	template <class Z> Z* makeZone(const CVector& pos = CVector(0, 0, 0), CPSLocated* owner = nullptr)
 	{
 		if (!owner)
 			owner = makeLocated(4);
@@ -77,8 +76,8 @@ protected:
 			if (!rec)
 				continue;
 			EXPECT_NEAR(rec->Dist, c.Dist, 1e-5f);
-			EXPECT_NEAR((rec->NewPos - c.NewPos).norm(), 0.f, 1e-5f) << rec->NewPos.x << " " << rec->NewPos.y << " "
-			                                                         << rec->NewPos.z;
+			EXPECT_NEAR((rec->NewPos - c.NewPos).norm(), 0.f, 1e-5f)
+			    << rec->NewPos.x << " " << rec->NewPos.y << " " << rec->NewPos.z;
 			EXPECT_NEAR((rec->NewSpeed - c.NewSpeed).norm(), 0.f, 1e-5f);
 			EXPECT_EQ(rec->CollisionZone, &zone);
 		}
@@ -105,13 +104,15 @@ TEST_F(PSZoneTest, PlaneCatchesFrontToBackMovesOnly)
 	              });
 	// A tilted normal of any length is normalised; the plane goes through the instance.
 	plane->setNormal(0, CVector(0, 0, 3));
-	plane->setMatrix(0, [] {
-		CMatrix m;
-		m.setPos(CVector(0, 0, 1));
-		return m;
-	}());
-	check(*plane, {{"moved", CVector(0, 0, 2), CVector(0, 0, 0), down, true, 1.f, CVector(0, 0, 1.01f),
-	                CVector(0, 0, 0.5f)}});
+	plane->setMatrix(0,
+	                 []
+	                 {
+		                 CMatrix m;
+		                 m.setPos(CVector(0, 0, 1));
+		                 return m;
+	                 }());
+	check(*plane,
+	      {{"moved", CVector(0, 0, 2), CVector(0, 0, 0), down, true, 1.f, CVector(0, 0, 1.01f), CVector(0, 0, 0.5f)}});
 }
 
 TEST_F(PSZoneTest, DiscAndRectangleBoundTheirPlanes)
@@ -153,8 +154,8 @@ TEST_F(PSZoneTest, SphereCatchesEntriesFromOutside)
 	sphere->setScale(0, 2.f);
 	EXPECT_EQ(sphere->getRadius()[0], (CRadiusPair{2.f, 4.f}));
 	EXPECT_EQ(sphere->getScale(0), CVector(2, 2, 2));
-	check(*sphere, {{"scaled", CVector(0, 0, 3), CVector(0, 0, 0), down, true, 1.f, CVector(0, 0, 2.01f),
-	                 CVector(0, 0, 0.5f)}});
+	check(*sphere,
+	      {{"scaled", CVector(0, 0, 3), CVector(0, 0, 0), down, true, 1.f, CVector(0, 0, 2.01f), CVector(0, 0, 0.5f)}});
 }
 
 TEST_F(PSZoneTest, CylinderCapsSideAndFullReflection)
@@ -187,8 +188,8 @@ TEST_F(PSZoneTest, ZonesConvertTheirInstancesIntoTheTargetBasis)
 	CPSLocated* worldOwner = makeLocated(2);
 	worldOwner->setMatrixMode(PSWorldMatrix);
 	auto* plane = makeZone<CPSZonePlane>(CVector(0, 0, 5), worldOwner);
-	check(*plane, {{"through", CVector(0, 0, 1), CVector(0, 0, -1), CVector(0, 0, -1), true, 1.f,
-	                CVector(0, 0, 0.01f), CVector(0, 0, 0.5f)}});
+	check(*plane, {{"through", CVector(0, 0, 1), CVector(0, 0, -1), CVector(0, 0, -1), true, 1.f, CVector(0, 0, 0.01f),
+	                CVector(0, 0, 0.5f)}});
 }
 
 TEST_F(PSZoneTest, NearestZoneWinsAndDestroyOnlyWhenNearest)

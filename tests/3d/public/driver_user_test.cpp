@@ -149,7 +149,7 @@ TEST_F(DriverUser, ReleaseDeletesTexturesTextContextsAndScenesOnly)
 	Driver->deleteMaterial(mat);
 	EXPECT_TRUE(mat.empty());
 	Driver->deleteMaterial(mat); // empty: nothing
-	EXPECT_TRUE(open()); // opens anew
+	EXPECT_TRUE(open());         // opens anew
 }
 
 TEST_F(DriverUser, DeletesOfNullDoNothingAndRepeatedOnesAreFatalErrors)
@@ -175,16 +175,16 @@ TEST_F(DriverUser, DeletesOfNullDoNothingAndRepeatedOnesAreFatalErrors)
 	CTextureFileUser file("missing.tga");
 	CTextureMemUser mem(new CTextureMem);
 	const Case cases[] = {
-		{[&] { Driver->deleteTextContext(U().createTextContext("")); }, [&] { Driver->deleteTextContext(&text); },
-		 "deleteTextContext: Bad TextContext"},
-		{[&] { Driver->deleteScene(Driver->createScene(true)); }, [&] { Driver->deleteScene(&scene); },
-		 "deleteScene(): Bad scene ptr"},
-		{[&] { Driver->deleteAnimationSet(Driver->createAnimationSet(false)); },
-		 [&] { Driver->deleteAnimationSet(&set); }, "deleteAnimationSet(): Bad AnimationSet ptr"},
-		{[&] { Driver->deleteTextureFile(Driver->createTextureFile("a.tga")); },
-		 [&] { Driver->deleteTextureFile(&file); }, "deleteTextureFile: Bad textfile"},
-		{[&] { Driver->deleteTextureMem(Driver->createTextureMem(2, 2, CBitmap::RGBA)); },
-		 [&] { Driver->deleteTextureMem(&mem); }, "deleteTextureMem: Bad pTx"},
+	    {[&] { Driver->deleteTextContext(U().createTextContext("")); }, [&] { Driver->deleteTextContext(&text); },
+	     "deleteTextContext: Bad TextContext"},
+	    {[&] { Driver->deleteScene(Driver->createScene(true)); }, [&] { Driver->deleteScene(&scene); },
+	     "deleteScene(): Bad scene ptr"},
+	    {[&] { Driver->deleteAnimationSet(Driver->createAnimationSet(false)); },
+	     [&] { Driver->deleteAnimationSet(&set); }, "deleteAnimationSet(): Bad AnimationSet ptr"},
+	    {[&] { Driver->deleteTextureFile(Driver->createTextureFile("a.tga")); },
+	     [&] { Driver->deleteTextureFile(&file); }, "deleteTextureFile: Bad textfile"},
+	    {[&] { Driver->deleteTextureMem(Driver->createTextureMem(2, 2, CBitmap::RGBA)); },
+	     [&] { Driver->deleteTextureMem(&mem); }, "deleteTextureMem: Bad pTx"},
 	};
 	for (const Case& c : cases)
 	{
@@ -265,7 +265,8 @@ TEST_F(DriverUser, QuadListColoursFollowTheBufferColourOrder)
 		EXPECT_EQ(draw.Count, 3u);
 		const CVertexBuffer& vb = *draw.VertexBuffer;
 		const uint8* color = draw.Vertices.data() + vb.getValueOffEx(CVertexBuffer::PrimaryColor);
-		const std::vector<uint8> expected = format ? std::vector<uint8>{0, 0, 255, 128} : std::vector<uint8>{255, 0, 0, 128};
+		const std::vector<uint8> expected =
+		    format ? std::vector<uint8>{0, 0, 255, 128} : std::vector<uint8>{255, 0, 0, 128};
 		EXPECT_EQ(std::vector<uint8>(color, color + 4), expected) << format;
 		Driver->deleteMaterial(mat);
 	}
@@ -352,8 +353,11 @@ TEST_F(DriverUser, RefusedStretchRectDrawsTheUnitQuad)
 
 TEST_F(DriverUser, MemoryTexturesSizeByFormatAndRefuseOverflow)
 {
-	const std::pair<CBitmap::TPixelFormat, uint32> cases[] = {
-		{CBitmap::RGBA, 64}, {CBitmap::DXTC1, 8}, {CBitmap::DXTC5, 16}, {CBitmap::DsDt, 32}, {CBitmap::TPixelFormat(9), 0}};
+	const std::pair<CBitmap::TPixelFormat, uint32> cases[] = {{CBitmap::RGBA, 64},
+	                                                          {CBitmap::DXTC1, 8},
+	                                                          {CBitmap::DXTC5, 16},
+	                                                          {CBitmap::DsDt, 32},
+	                                                          {CBitmap::TPixelFormat(9), 0}};
 	for (const auto& c : cases)
 	{
 		UTextureMem* tex = Driver->createTextureMem(4, 4, c.first);
@@ -464,7 +468,8 @@ TEST_F(DriverUser, ALongRunKeepsTheRecordsOfOneFrame)
 {
 	ASSERT_TRUE(open());
 	UScene* scene = Driver->createScene(false);
-	auto frame = [&] {
+	auto frame = [&]
+	{
 		U().clearBuffers(CRGBA(0, 0, 0));
 		scene->render();
 		U().drawQuad(0.1f, 0.1f, 0.2f, 0.2f, CRGBA(255, 0, 0));
@@ -583,13 +588,13 @@ TEST_F(DriverUser, ColourBanksLoadAndDamagedOnesAreRefused)
 	std::vector<uint8> corrupt = good;
 	corrupt[0] = 0xFF; // version
 	const std::pair<std::vector<uint8>, bool> cases[] = {
-		{std::vector<uint8>(good.begin(), good.begin() + good.size() / 2), false}, {corrupt, false}, {good, true}};
+	    {std::vector<uint8>(good.begin(), good.begin() + good.size() / 2), false}, {corrupt, false}, {good, true}};
 	const CHLSTextureManager& manager = Driver->getAsyncTextureManager().HLSManager;
 	for (const auto& c : cases)
 	{
 		const std::string path = (VXTEST::workDir() / "bank.hlsbank").string();
-		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.first.data()),
-		                                            std::streamsize(c.first.size()));
+		std::ofstream(path, std::ios::binary)
+		    .write(reinterpret_cast<const char*>(c.first.data()), std::streamsize(c.first.size()));
 		if (c.second)
 		{
 			EXPECT_NO_THROW(Driver->loadHLSBank(path));

@@ -53,7 +53,8 @@ TEST(InstanceGroupUser, SynchronousCreationGivesNullForWhatCannotLoad)
 	{
 		const char* Name;
 		bool Loads;
-	} cases[] = {{"present.ig", true}, {"", false}, {"missing.ig", false}, {"a_directory.ig", false}, {"damaged.ig", false}};
+	} cases[] = {
+	    {"present.ig", true}, {"", false}, {"missing.ig", false}, {"a_directory.ig", false}, {"damaged.ig", false}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
@@ -77,7 +78,6 @@ public:
 private:
 	bool& _Deleted;
 };
-
 
 class InstanceGroupUserAsync : public testing::Test
 {

@@ -50,10 +50,12 @@ protected:
 	std::pair<std::string, std::string> nextChange(const CVector& pos, float radius)
 	{
 		std::string added, removed;
-		VXTEST::waitUntil([&] {
-			Land->refreshZonesAround(pos, radius, added, removed);
-			return !added.empty() || !removed.empty();
-		});
+		VXTEST::waitUntil(
+		    [&]
+		    {
+			    Land->refreshZonesAround(pos, radius, added, removed);
+			    return !added.empty() || !removed.empty();
+		    });
 		return {added, removed};
 	}
 	std::vector<std::string> loadedNames()
@@ -177,10 +179,12 @@ TEST_F(LandscapeUser, LoadAllZonesAroundAppliesARemovalMetInItsLoop)
 	std::atomic<bool> held{false};
 	CAsyncFileManager::getInstance().addTask(new VXTEST::CHoldTask(gate, held), 0);
 	ASSERT_TRUE(VXTEST::waitUntil([&] { return held.load(); }));
-	std::thread opener([&gate] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		gate.open();
-	});
+	std::thread opener(
+	    [&gate]
+	    {
+		    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		    gate.open();
+	    });
 	VXTEST::CAssertCounter asserts;
 	std::vector<std::string> added;
 	Land->loadAllZonesAround(CVector(330, -10, 0), 0, added);

@@ -98,10 +98,12 @@ protected:
 	// Updates the scene until the caller's group pointer is written.
 	bool waitForGroup(UInstanceGroup*& group)
 	{
-		return VXTEST::waitUntil([&] {
-			Scene->updateWaitingInstances(0.01);
-			return group != nullptr;
-		});
+		return VXTEST::waitUntil(
+		    [&]
+		    {
+			    Scene->updateWaitingInstances(0.01);
+			    return group != nullptr;
+		    });
 	}
 
 	VXTEST::CRecordingDisplayer Errors;
@@ -198,12 +200,14 @@ TEST_F(SceneUser, GroupsLoadedInTheBackgroundJoinTheSceneNewestFirst)
 	Scene->createInstanceGroupAndAddToSceneAsync("single.ig", &single, CVector(), CQuat(0, 0, 0, 1), 0, &loads);
 	Scene->createInstanceGroupAndAddToSceneAsync("missing.ig", &missing, CVector(), CQuat(0, 0, 0, 1), 0);
 	// Both files read before the scene looks at them: the newest is added first.
-	ASSERT_TRUE(VXTEST::waitUntil([&] {
-		for (const CSceneUser::CWaitingIG& record : Scene->getWaitingIGs())
-			if (readAsyncResult(&record.LoadedGroup) == nullptr)
-				return false;
-		return true;
-	}));
+	ASSERT_TRUE(VXTEST::waitUntil(
+	    [&]
+	    {
+		    for (const CSceneUser::CWaitingIG& record : Scene->getWaitingIGs())
+			    if (readAsyncResult(&record.LoadedGroup) == nullptr)
+				    return false;
+		    return true;
+	    }));
 	ASSERT_TRUE(waitForGroup(pair));
 	ASSERT_TRUE(waitForGroup(single));
 	EXPECT_EQ(missing, failed());

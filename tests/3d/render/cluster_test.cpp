@@ -418,8 +418,8 @@ TEST_F(ClusterTest, CameraClusterSystemFromARay)
 	CInstanceGroup group;
 	CCluster* room = cluster();
 	room->OwnerGroup = &group;
-	room->_LocalVolume = {CPlane(-1, 0, 0, 0), CPlane(1, 0, 0, -10), CPlane(0, -1, 0, 0),
-	                      CPlane(0, 1, 0, -10), CPlane(0, 0, -1, 0), CPlane(0, 0, 1, -10)};
+	room->_LocalVolume = {CPlane(-1, 0, 0, 0),  CPlane(1, 0, 0, -10), CPlane(0, -1, 0, 0),
+	                      CPlane(0, 1, 0, -10), CPlane(0, 0, -1, 0),  CPlane(0, 0, 1, -10)};
 	room->LocalBox.setMinMax(CVector(0, 0, 0), CVector(10, 10, 10));
 	CMatrix id;
 	id.identity();

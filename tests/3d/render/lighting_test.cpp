@@ -213,7 +213,10 @@ class LightingManagerTest : public ::testing::Test
 protected:
 	CLightingManager Manager{false};
 	CLitProbe Model;
-	void choose() { Manager.computeModelLightContributions(CRGBA(9, 9, 9, 255), &Model, Model.getLightContribution(), nullptr); }
+	void choose()
+	{
+		Manager.computeModelLightContributions(CRGBA(9, 9, 9, 255), &Model, Model.getLightContribution(), nullptr);
+	}
 	CLightContribution& lc() { return Model.getLightContribution(); }
 	// Drops the model's light links, as the model does before it chooses again.
 	void TearDown() override { Model.resetLighting(); }

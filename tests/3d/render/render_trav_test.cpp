@@ -303,7 +303,8 @@ TEST(LoadBalancingTest, RatiosAndSmoothing)
 	CLoadBalancingGroup* g = trav.getLoadBalancingGroup("G");
 	EXPECT_EQ(trav.getGroupNbFaceWanted("G"), 20000u);
 	EXPECT_EQ(trav.getGroupNbFaceAsked("Missing"), 0.f);
-	auto step = [&](CLoadBalancingGroup::TPolygonBalancingMode mode, float asked) {
+	auto step = [&](CLoadBalancingGroup::TPolygonBalancingMode mode, float asked)
+	{
 		g->NbFaceAsked = asked;
 		g->computeRatioAndSmooth(mode);
 		return g->getFaceRatio();
@@ -346,7 +347,8 @@ TEST(ClipTravTest, ViewPlanesPerspectiveAndOrthographic)
 		trav.setCamMatrix(m);
 		trav.update();
 		trav.buildPyramid();
-		auto inside = [&](const CVector& p) {
+		auto inside = [&](const CVector& p)
+		{
 			for (const CPlane& pl : trav.WorldPlanes)
 				if (pl * (p + CVector(10, 0, 0)) > 0)
 					return false;

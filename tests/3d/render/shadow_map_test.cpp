@@ -214,7 +214,8 @@ TEST(ShadowMapTest, CasterCameraAndProjectionVolume)
 	EXPECT_NEAR(map.ProjectionMatrix.getPos().y, 1.f, 1e-5f);
 	EXPECT_NEAR(map.ProjectionMatrix.getJ().y, 8.f, 1e-5f);
 	ASSERT_EQ(map.ClipPlanes.size(), 6u);
-	auto inside = [&](const CVector& p) {
+	auto inside = [&](const CVector& p)
+	{
 		for (const CPlane& pl : map.ClipPlanes)
 			if (pl * p > 1e-4f)
 				return false;

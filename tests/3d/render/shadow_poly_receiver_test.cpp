@@ -201,7 +201,8 @@ TEST(ShadowPolyReceiverTest, SharesVerticesAsThePlainMapDoes)
 
 	std::mt19937 rng(7);
 	std::uniform_int_distribution<int> coord(-3, 3), choice(0, 9);
-	const auto point = [&] { return CVector(float(coord(rng)) * 0.5f, float(coord(rng)) * 0.5f, float(coord(rng) % 2)); };
+	const auto point = [&]
+	{ return CVector(float(coord(rng)) * 0.5f, float(coord(rng)) * 0.5f, float(coord(rng) % 2)); };
 	for (int step = 0; step < 6000; ++step)
 	{
 		if (!live.empty() && choice(rng) < 4)
@@ -231,7 +232,8 @@ TEST(ShadowPolyReceiverTest, ReleasingASecondVertexAtAPlaceKeepsTheFirst)
 	r.releaseVertex(second);
 	WarningLog->removeDisplayer(&warnings);
 	ASSERT_EQ(warnings.texts().size(), 1u);
-	EXPECT_NE(warnings.texts()[0].find("vertex 3 doesn't exist in _VertexMap, this should not happen"), std::string::npos);
+	EXPECT_NE(warnings.texts()[0].find("vertex 3 doesn't exist in _VertexMap, this should not happen"),
+	          std::string::npos);
 	r.insertTriangle(tri(0, 0, 2, 0, 0, 2));
 	EXPECT_EQ(r.getVertices()[0].RefCount, 2);
 	EXPECT_EQ(r.getNumUsedVertices(), 5u);

@@ -296,8 +296,7 @@ TEST_F(TransformShapeTest, LoadBalancingPassesAndScaleCorrection)
 	} cases[] = {
 	    {CVector(3, 1, 2), false, 100, 1800},  // 3 × max(600, 100)
 	    {CVector(3, 1, 1), false, 1000, 3000}, // 3 × max(600, 1000)
-	    {CVector(1, 1, 1), false, 100, 100},
-	    {CVector(0.5f, 0.2f, 1), false, 100, 100},
+	    {CVector(1, 1, 1), false, 100, 100},   {CVector(0.5f, 0.2f, 1), false, 100, 100},
 	    {CVector(3, 3, 3), true, 100, 100}, // a direct matrix keeps its count
 	};
 	for (const Case& c : cases)

@@ -60,7 +60,8 @@ TEST(VertexProgramLighting, FragmentText)
 	          "\tMAD\to[COL0], R2, c[19].zzzx, c[19].xxxw;\n");
 
 	const std::string normalized = CRenderTrav::getLightVPFragmentVyxVP(2, 0, false, true);
-	EXPECT_EQ(normalized.find("\t# normalize normal\n\tDP3\tR6.w, R6, R6;\n\tRSQ\tR6.w, R6.w;\n\tMUL\tR6, R6, R6.w;\n"), 0u);
+	EXPECT_EQ(normalized.find("\t# normalize normal\n\tDP3\tR6.w, R6, R6;\n\tRSQ\tR6.w, R6.w;\n\tMUL\tR6, R6, R6.w;\n"),
+	          0u);
 	EXPECT_EQ(count(normalized, "# Diffuse PointLight"), 2u);
 	EXPECT_NE(normalized.find("ADD\tR0, c[7], -R5;"), std::string::npos);
 	EXPECT_EQ(normalized.find("c[8]"), std::string::npos);

@@ -203,11 +203,15 @@ TEST_F(CloudScapeTest, SharedTexturesAndMaterialsAreMadeOnce)
 		CMaterial::TBlend Src, Dst;
 		const ITexture* Stage0;
 	} materials[] = {
-		{&slices.LightingMaterial, CRGBA(0, 0, 0, 255), true, CMaterial::BlendInvSrcAlpha, CMaterial::BlendSrcAlpha, slices.SliceAtlas},
-		{&slices.BillboardMaterial, CRGBA(0, 0, 0, 255), false, CMaterial::BlendOne, CMaterial::BlendZero, slices.SliceAtlas},
-		// The slices take the ambient colour of the last cloud drawn.
-		{&slices.MultiplyMaterial, CRGBA(120, 140, 160, 255), true, CMaterial::BlendOne, CMaterial::BlendInvSrcAlpha, slices.SecondAtlas},
-		{&slices.ClearMaterial, CRGBA(255, 255, 255, 255), false, CMaterial::BlendOne, CMaterial::BlendZero, slices.SliceBuffer},
+	    {&slices.LightingMaterial, CRGBA(0, 0, 0, 255), true, CMaterial::BlendInvSrcAlpha, CMaterial::BlendSrcAlpha,
+	     slices.SliceAtlas},
+	    {&slices.BillboardMaterial, CRGBA(0, 0, 0, 255), false, CMaterial::BlendOne, CMaterial::BlendZero,
+	     slices.SliceAtlas},
+	    // The slices take the ambient colour of the last cloud drawn.
+	    {&slices.MultiplyMaterial, CRGBA(120, 140, 160, 255), true, CMaterial::BlendOne, CMaterial::BlendInvSrcAlpha,
+	     slices.SecondAtlas},
+	    {&slices.ClearMaterial, CRGBA(255, 255, 255, 255), false, CMaterial::BlendOne, CMaterial::BlendZero,
+	     slices.SliceBuffer},
 	};
 	for (const auto& m : materials)
 	{
@@ -259,9 +263,11 @@ TEST_F(CloudScapeTest, ADriverResetRebuildsTheBillboardsOfActiveClouds)
 	ASSERT_TRUE(drv.init(0, nullptr));
 	CCloudScape scape(&drv);
 	scape.init(nullptr, nullptr);
-	auto lost = [&](uint i) {
+	auto lost = [&](uint i)
+	{
 		const CCloud& c = scape.getCloud(i);
-		return (c._TexBill && !c._TexBill->TextureDrvShare.get()) || (c._TexOldBill && !c._TexOldBill->TextureDrvShare.get());
+		return (c._TexBill && !c._TexBill->TextureDrvShare.get()) ||
+		       (c._TexOldBill && !c._TexOldBill->TextureDrvShare.get());
 	};
 	for (uint i = 0; i < 25; ++i)
 	{

@@ -134,18 +134,28 @@ TEST_F(DruDraw, EachScreenFunctionDrawsItsShape)
 	const std::vector<CCase> cases = {
 	    {"CDRU::drawTriangle",
 	     [&](IDriver& d, const CViewport& v) { CDRU::drawTriangle(0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, d, c, v); },
-	     CDriverNull::DrawTriangles, pos, {{0.1f, 0, 0.2f}, {0.3f, 0, 0.4f}, {0.5f, 0, 0.6f}}},
-	    {"CDRU::drawQuad", [&](IDriver& d, const CViewport& v) { CDRU::drawQuad(0.1f, 0.2f, 0.3f, 0.4f, d, c, v); },
-	     CDriverNull::DrawRawQuads, pos, {{0.1f, 0, 0.2f}, {0.3f, 0, 0.2f}, {0.3f, 0, 0.4f}, {0.1f, 0, 0.4f}}},
-	    {"CDRU::drawQuad", [&](IDriver& d, const CViewport& v) { CDRU::drawQuad(0.5f, 0.5f, 0.25f, d, c, v); },
-	     CDriverNull::DrawRawQuads, pos, {{0.25f, 0, 0.25f}, {0.75f, 0, 0.25f}, {0.75f, 0, 0.75f}, {0.25f, 0, 0.75f}}},
+	     CDriverNull::DrawTriangles,
+	     pos,
+	     {{0.1f, 0, 0.2f}, {0.3f, 0, 0.4f}, {0.5f, 0, 0.6f}}},
+	    {"CDRU::drawQuad",
+	     [&](IDriver& d, const CViewport& v) { CDRU::drawQuad(0.1f, 0.2f, 0.3f, 0.4f, d, c, v); },
+	     CDriverNull::DrawRawQuads,
+	     pos,
+	     {{0.1f, 0, 0.2f}, {0.3f, 0, 0.2f}, {0.3f, 0, 0.4f}, {0.1f, 0, 0.4f}}},
+	    {"CDRU::drawQuad",
+	     [&](IDriver& d, const CViewport& v) { CDRU::drawQuad(0.5f, 0.5f, 0.25f, d, c, v); },
+	     CDriverNull::DrawRawQuads,
+	     pos,
+	     {{0.25f, 0, 0.25f}, {0.75f, 0, 0.25f}, {0.75f, 0, 0.75f}, {0.25f, 0, 0.75f}}},
 	    {"CDRU::drawQuad",
 	     [&](IDriver& d, const CViewport& v)
 	     {
 		     CDRU::drawQuad(0, 0, 1, 1, CRGBA(255, 0, 0, 255), CRGBA(0, 255, 0, 255), CRGBA(0, 0, 255, 255),
 		                    CRGBA(9, 9, 9, 9), d, v);
 	     },
-	     CDriverNull::DrawRawQuads, pos | CVertexBuffer::PrimaryColorFlag, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
+	     CDriverNull::DrawRawQuads,
+	     pos | CVertexBuffer::PrimaryColorFlag,
+	     {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
 	};
 	CViewport viewport;
 	viewport.initLetterbox();
@@ -225,10 +235,8 @@ TEST_F(DruDraw, WiredShapesDrawTheirEdges)
 	CDRU::drawWiredQuad(0.5f, 0.5f, 0.25f, drv, CRGBA(255, 255, 255, 255), CViewport());
 	ASSERT_EQ(drv.getDraws().size(), 4u);
 	const CVector a(0.25f, 0, 0.25f), b(0.75f, 0, 0.75f);
-	const std::pair<CVector, CVector> edges[4] = {{a, CVector(a.x, 0, b.z)},
-	                                              {CVector(b.x, 0, a.z), b},
-	                                              {CVector(a.x, 0, b.z), b},
-	                                              {a, CVector(b.x, 0, a.z)}};
+	const std::pair<CVector, CVector> edges[4] = {
+	    {a, CVector(a.x, 0, b.z)}, {CVector(b.x, 0, a.z), b}, {CVector(a.x, 0, b.z), b}, {a, CVector(b.x, 0, a.z)}};
 	for (uint i = 0; i < 4; ++i)
 	{
 		auto s = segments(drv.getDraws()[i]);
@@ -306,8 +314,9 @@ TEST_F(DruDraw, UnlitListsNeverWrapTheirIndices)
 			const uint32 last = first + k.Batches[b] - 1;
 			EXPECT_EQ(position(d, d.Indices.back()), tris[last].V2);
 			float uv[2];
-			std::memcpy(uv, d.Vertices.data() + size_t(d.Indices[d.Indices.size() - 2]) * d.VertexSize +
-			                    d.VertexBuffer->getTexCoordOff(0),
+			std::memcpy(uv,
+			            d.Vertices.data() + size_t(d.Indices[d.Indices.size() - 2]) * d.VertexSize +
+			                d.VertexBuffer->getTexCoordOff(0),
 			            sizeof(uv));
 			EXPECT_EQ(uv[1], float(last));
 			first += k.Batches[b];
@@ -365,8 +374,7 @@ TEST(Viewport, InitClampsIntoTheWindow)
 	EXPECT_EQ(std::vector<float>({v.getX(), v.getY(), v.getWidth(), v.getHeight()}),
 	          std::vector<float>({0, 0.125f, 1, 0.75f}));
 	v.initFullScreen();
-	EXPECT_EQ(std::vector<float>({v.getX(), v.getY(), v.getWidth(), v.getHeight()}),
-	          std::vector<float>({0, 0, 1, 1}));
+	EXPECT_EQ(std::vector<float>({v.getX(), v.getY(), v.getWidth(), v.getHeight()}), std::vector<float>({0, 0, 1, 1}));
 }
 
 TEST(Viewport, APointGivesTheCameraRayThroughTheNearPlane)

@@ -35,8 +35,7 @@ protected:
 		CLibrary::clearLibrarySearchPaths();
 		CLibrary::addLibrarySearchPath(std::string(VYX_FAKE_DRIVER_DIR) + "/" + dir);
 	}
-	template <class E>
-	static std::string reasonOf(const std::function<IDriver*()>& create)
+	template <class E> static std::string reasonOf(const std::function<IDriver*()>& create)
 	{
 		try
 		{
@@ -81,7 +80,8 @@ TEST_F(DruTest, AcceptedModulesGiveANewDriverEachCall)
 		InfoLog->removeDisplayer(&rd);
 		EXPECT_TRUE(a && b) << dir;
 		EXPECT_NE(a.get(), b.get());
-		std::string path = std::string(VYX_FAKE_DRIVER_DIR) + "/" + dir + "/" + CLibrary::decorateLibName("vyx_drv_opengl_win");
+		std::string path =
+		    std::string(VYX_FAKE_DRIVER_DIR) + "/" + dir + "/" + CLibrary::decorateLibName("vyx_drv_opengl_win");
 		bool named = false;
 		for (const std::string& t : rd.texts())
 			named |= t.find("Using the library 'vyx_drv_opengl_win' that is in the directory: '" + path + "'") !=

@@ -122,8 +122,8 @@ TEST_F(ClusterDebugDisplay, BoxFacesPortalsAndNamesWithTheFontSizeRestored)
 	                 CVector(0, 0, 0), CVector(1, 1, 1), "hall");
 	auto empty = cluster({CPlane(1, 0, 0, -1)}, CVector(0, 0, 0), CVector(1, 1, 1));
 	CPortal door;
-	ASSERT_TRUE(door.setPolygon({CVector(1, -0.5f, -0.5f), CVector(1, 0.5f, -0.5f), CVector(1, 0.5f, 0.5f),
-	                             CVector(1, -0.5f, 0.5f)}));
+	ASSERT_TRUE(door.setPolygon(
+	    {CVector(1, -0.5f, -0.5f), CVector(1, 0.5f, -0.5f), CVector(1, 0.5f, 0.5f), CVector(1, -0.5f, 0.5f)}));
 	CMatrix identity;
 	identity.identity();
 	door.applyMatrix(identity);

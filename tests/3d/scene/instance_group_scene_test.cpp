@@ -125,9 +125,9 @@ protected:
 TEST_F(InstanceGroupSceneTest, AddThenRemove)
 {
 	VXTEST::CTextLogCapture capture;
-	CInstanceGroup::TInstanceArray records = {record("box"),        record("tree.shape", 0), record("x.PACS_PRIM"),
-	                                          record("missing.shape"), record("box.shape", 9), record("box.shape", 5),
-	                                          record("box.shape", 3), record("")};
+	CInstanceGroup::TInstanceArray records = {
+	    record("box"),          record("tree.shape", 0), record("x.PACS_PRIM"),  record("missing.shape"),
+	    record("box.shape", 9), record("box.shape", 5),  record("box.shape", 3), record("")};
 	records[5].ParentIndex = 6; // 5 and 6 close a loop
 	records[6].ParentIndex = 5;
 	records[1].ClusterIndices = {1, 7};
@@ -262,7 +262,8 @@ TEST_F(InstanceGroupSceneTest, PortalWithOneClusterRefusesTheGroup)
 	build(g, {record("box.shape")}, false);
 	const size_t modelsBefore = Scene.getModels().size();
 	EXPECT_FALSE(g.addToScene(Scene));
-	EXPECT_TRUE(capture.contains("Portal 0 (name:door) is not linked to 2 clusters. Instance Group Not Added To Scene."));
+	EXPECT_TRUE(
+	    capture.contains("Portal 0 (name:door) is not linked to 2 clusters. Instance Group Not Added To Scene."));
 	EXPECT_EQ(g.getAddState(), CInstanceGroup::NotInScene);
 	EXPECT_EQ(Scene.getModels().size(), modelsBefore);
 	EXPECT_EQ(g.getRootModel(), nullptr);

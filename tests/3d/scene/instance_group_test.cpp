@@ -233,7 +233,8 @@ TEST(InstanceGroup, XmlFormRoundTripsTheClustersAndTheirLinks)
 	// The four clusters, and the one-portal link list of each of the first three.
 	EXPECT_NE(text.find("<VECTOR size=\"4\""), std::string::npos) << text.substr(0, 400);
 	size_t links = 0;
-	for (size_t at = text.find("<VECTOR size=\"1\""); at != std::string::npos; at = text.find("<VECTOR size=\"1\"", at + 1))
+	for (size_t at = text.find("<VECTOR size=\"1\""); at != std::string::npos;
+	     at = text.find("<VECTOR size=\"1\"", at + 1))
 		++links;
 	EXPECT_GE(links, 3u);
 
@@ -343,7 +344,8 @@ TEST(InstanceGroup, SurfaceLightQueryMissesLeaveTheDefaults)
 		std::vector<CPointLightInfluence> lights;
 		uint8 sun = 0;
 		CRGBA local(0, 0, 0, 0);
-		EXPECT_EQ(fx.Group.getSurfaceLight().getStaticLightSetup(ambient, c.Retriever, c.Surface, CVector(), lights, sun, local),
+		EXPECT_EQ(fx.Group.getSurfaceLight().getStaticLightSetup(ambient, c.Retriever, c.Surface, CVector(), lights,
+		                                                         sun, local),
 		          c.Found);
 		if (c.Found)
 			continue;

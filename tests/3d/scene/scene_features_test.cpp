@@ -24,8 +24,7 @@ using namespace VXMISC;
 namespace
 {
 
-template <class TTrack, class T>
-TTrack* constant(const T& v)
+template <class TTrack, class T> TTrack* constant(const T& v)
 {
 	auto* t = new TTrack;
 	t->setDefaultValue(v);
@@ -215,7 +214,8 @@ TEST(PlayListManager, WeakNodesSetupAndDeleteAll)
 	set.build();
 
 	CAnimatedLightmap light(0);
-	auto make = [&](CChannelMixer*& mixer, CAnimationPlaylist*& plist) {
+	auto make = [&](CChannelMixer*& mixer, CAnimationPlaylist*& plist)
+	{
 		mixer = new CChannelMixer;
 		mixer->setAnimationSet(&set);
 		mixer->addChannel("x", &light, light.getValue(1), light.getDefaultTrack(1), 1, 0, false);

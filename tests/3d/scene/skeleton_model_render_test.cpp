@@ -67,7 +67,8 @@ public:
 	{
 		return uint32(NumVertices) > remainingVertices ? -1 : NumVertices;
 	}
-	void renderSkinGroupPrimitives(uint32 baseVertex, std::vector<CSkinSpecularRdrPass>& passes, uint32 skinIndex) override
+	void renderSkinGroupPrimitives(uint32 baseVertex, std::vector<CSkinSpecularRdrPass>& passes,
+	                               uint32 skinIndex) override
 	{
 		events().push_back(Name + " at " + std::to_string(baseVertex));
 		for (size_t i = 0; i < SpecIds.size(); ++i)
@@ -633,7 +634,8 @@ TEST_F(SkeletonRenderTest, LodCharacterLightingTakesTheStrongerPointLightOnly)
 	skel->getLightContribution().Factor[0] = 255;
 
 	// The first vertex's colour (the quad faces +Z, lit fully from above).
-	auto colourWith = [&](CRGBA plDiffuse) {
+	auto colourWith = [&](CRGBA plDiffuse)
+	{
 		light.setDiffuse(plDiffuse);
 		Drv->clearLogs();
 		Clod->beginRender(Drv, CVector::Zero);

@@ -61,8 +61,7 @@ CBoneBase bone(const std::string& name, sint32 father, float dist, const CVector
 	return b;
 }
 
-template <class TTrack, class T>
-TTrack* constant(const T& v)
+template <class TTrack, class T> TTrack* constant(const T& v)
 {
 	auto* t = new TTrack;
 	t->setDefaultValue(v);

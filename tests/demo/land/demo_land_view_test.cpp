@@ -75,7 +75,8 @@ protected:
 		session.WaterPoolBank = Folder + "/pools.wpf";
 		Frames[0] = session.Frames[0];
 		Frames[1] = session.Frames[1];
-		if (!shootSkinOnLandscape(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer", session, Shots, Error))
+		if (!shootSkinOnLandscape(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer", session, Shots,
+		                          Error))
 			Shots.clear();
 		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 	}
@@ -115,7 +116,8 @@ protected:
 		for (const char* m : Meshes)
 			scripts.push_back("VyxExportShape " + scriptNode(m) + " " + scriptString(Folder + "/" + m + ".shape"));
 		scripts.push_back("VyxExportSkeleton " + scriptNode(Root) + " " + scriptString(Folder + "/skin.skel"));
-		scripts.push_back("VyxExportAnimation #(" + scriptNode(Root) + ") " + scriptString(Folder + "/skin.anim") + " false");
+		scripts.push_back("VyxExportAnimation #(" + scriptNode(Root) + ") " + scriptString(Folder + "/skin.anim") +
+		                  " false");
 		why = runScripts({VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--scene", skinScene}, scripts);
 		if (!why.empty())
 			return why;
@@ -142,9 +144,10 @@ protected:
 		const std::string utility = installStelvane(land, VYX_STELVANE_PLUGIN, 160, why);
 		if (utility.empty())
 			return why;
-		why = runScripts({VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", utility, "--scene", land + "/land_cell.vxs"},
-		                 {"VyxSetTileBank " + scriptString(land + "/demo.bank"), "VyxKestSetDirectory " + scriptString(land),
-		                  "VyxKestExportZone " + scriptNode(node) + " \"1_AA.kestzone\" #() false false"});
+		why = runScripts(
+		    {VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", utility, "--scene", land + "/land_cell.vxs"},
+		    {"VyxSetTileBank " + scriptString(land + "/demo.bank"), "VyxKestSetDirectory " + scriptString(land),
+		     "VyxKestExportZone " + scriptNode(node) + " \"1_AA.kestzone\" #() false false"});
 		if (!why.empty())
 			return why;
 		writeFarBank(land, "demo.bank", "demo.farbank", why);

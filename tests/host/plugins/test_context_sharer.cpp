@@ -7,40 +7,40 @@ using namespace VXMISC;
 
 extern "C"
 {
-VXHOST_API int DllMain(HINSTANCE, ULONG reason, void*)
-{
-	if (reason == DLL_PROCESS_ATTACH && !IVyxContext::isContextInitialised())
-		new CLibraryContext(*GetSharedVyxContext());
-	if (reason == DLL_PROCESS_DETACH && IVyxContext::isContextInitialised())
-		delete &IVyxContext::getInstance(); // the library context goes with the library
-	return 1;
-}
-VXHOST_API const char* LibDescription()
-{
-	return SHARER_NAME;
-}
-VXHOST_API int LibNumberClasses()
-{
-	return 0;
-}
-VXHOST_API ClassDesc* LibClassDesc(int)
-{
-	return nullptr;
-}
-VXHOST_API ULONG LibVersion()
-{
-	return VERSION_3DSMAX;
-}
-VXHOST_API void sharerSet(const char* name, void* p)
-{
-	IVyxContext::getInstance().setSingletonPointer(name, p);
-}
-VXHOST_API void* sharerGet(const char* name)
-{
-	return IVyxContext::getInstance().getSingletonPointer(name);
-}
-VXHOST_API void* sharerOwnContext()
-{
-	return &IVyxContext::getInstance();
-}
+	VXHOST_API int DllMain(HINSTANCE, ULONG reason, void*)
+	{
+		if (reason == DLL_PROCESS_ATTACH && !IVyxContext::isContextInitialised())
+			new CLibraryContext(*GetSharedVyxContext());
+		if (reason == DLL_PROCESS_DETACH && IVyxContext::isContextInitialised())
+			delete &IVyxContext::getInstance(); // the library context goes with the library
+		return 1;
+	}
+	VXHOST_API const char* LibDescription()
+	{
+		return SHARER_NAME;
+	}
+	VXHOST_API int LibNumberClasses()
+	{
+		return 0;
+	}
+	VXHOST_API ClassDesc* LibClassDesc(int)
+	{
+		return nullptr;
+	}
+	VXHOST_API ULONG LibVersion()
+	{
+		return VERSION_3DSMAX;
+	}
+	VXHOST_API void sharerSet(const char* name, void* p)
+	{
+		IVyxContext::getInstance().setSingletonPointer(name, p);
+	}
+	VXHOST_API void* sharerGet(const char* name)
+	{
+		return IVyxContext::getInstance().getSingletonPointer(name);
+	}
+	VXHOST_API void* sharerOwnContext()
+	{
+		return &IVyxContext::getInstance();
+	}
 }

@@ -3,16 +3,16 @@
 
 extern "C"
 {
-VXHOST_API const char* LibDescription()
-{
-	return "Broken";
-}
-VXHOST_API int LibNumberClasses()
-{
-	return 0;
-}
-VXHOST_API ULONG LibVersion()
-{
-	return VERSION_3DSMAX;
-}
+	VXHOST_API const char* LibDescription()
+	{
+		return "Broken";
+	}
+	VXHOST_API int LibNumberClasses()
+	{
+		return 0;
+	}
+	VXHOST_API ULONG LibVersion()
+	{
+		return VERSION_3DSMAX;
+	}
 }

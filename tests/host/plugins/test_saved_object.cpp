@@ -76,37 +76,37 @@ public:
 
 extern "C"
 {
-VXHOST_API const char* LibDescription()
-{
-	return "Saved object";
-}
-VXHOST_API int LibNumberClasses()
-{
-	return 1;
-}
-VXHOST_API ClassDesc* LibClassDesc(int i)
-{
-	return i == 0 ? &Desc : nullptr;
-}
-VXHOST_API ULONG LibVersion()
-{
-	return VERSION_3DSMAX;
-}
-// The tests set and read the object's data through these.
-VXHOST_API void savedObjectSet(Object* o, const char* text, const int* values, int n)
-{
-	auto* s = dynamic_cast<CSavedObject*>(o);
-	s->Text = text;
-	s->Values.assign(values, values + n);
-}
-VXHOST_API const char* savedObjectText(Object* o)
-{
-	auto* s = dynamic_cast<CSavedObject*>(o);
-	return s ? s->Text.c_str() : nullptr;
-}
-VXHOST_API int savedObjectValue(Object* o, int i)
-{
-	auto* s = dynamic_cast<CSavedObject*>(o);
-	return s && i >= 0 && size_t(i) < s->Values.size() ? s->Values[size_t(i)] : -1;
-}
+	VXHOST_API const char* LibDescription()
+	{
+		return "Saved object";
+	}
+	VXHOST_API int LibNumberClasses()
+	{
+		return 1;
+	}
+	VXHOST_API ClassDesc* LibClassDesc(int i)
+	{
+		return i == 0 ? &Desc : nullptr;
+	}
+	VXHOST_API ULONG LibVersion()
+	{
+		return VERSION_3DSMAX;
+	}
+	// The tests set and read the object's data through these.
+	VXHOST_API void savedObjectSet(Object* o, const char* text, const int* values, int n)
+	{
+		auto* s = dynamic_cast<CSavedObject*>(o);
+		s->Text = text;
+		s->Values.assign(values, values + n);
+	}
+	VXHOST_API const char* savedObjectText(Object* o)
+	{
+		auto* s = dynamic_cast<CSavedObject*>(o);
+		return s ? s->Text.c_str() : nullptr;
+	}
+	VXHOST_API int savedObjectValue(Object* o, int i)
+	{
+		auto* s = dynamic_cast<CSavedObject*>(o);
+		return s && i >= 0 && size_t(i) < s->Values.size() ? s->Values[size_t(i)] : -1;
+	}
 }

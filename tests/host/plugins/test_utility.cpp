@@ -66,46 +66,46 @@ def_visible_primitive(testSay, "testSay");
 
 extern "C"
 {
-VXHOST_API int DllMain(HINSTANCE, ULONG reason, void*)
-{
-	if (reason == DLL_PROCESS_ATTACH)
-		++Attached;
-	return 1;
-}
-VXHOST_API const char* LibDescription()
-{
-	return "Test utility";
-}
-VXHOST_API int LibNumberClasses()
-{
-	return 1;
-}
-VXHOST_API ClassDesc* LibClassDesc(int i)
-{
-	return i == 0 ? &Desc : nullptr;
-}
-VXHOST_API ULONG LibVersion()
-{
+	VXHOST_API int DllMain(HINSTANCE, ULONG reason, void*)
+	{
+		if (reason == DLL_PROCESS_ATTACH)
+			++Attached;
+		return 1;
+	}
+	VXHOST_API const char* LibDescription()
+	{
+		return "Test utility";
+	}
+	VXHOST_API int LibNumberClasses()
+	{
+		return 1;
+	}
+	VXHOST_API ClassDesc* LibClassDesc(int i)
+	{
+		return i == 0 ? &Desc : nullptr;
+	}
+	VXHOST_API ULONG LibVersion()
+	{
 #ifdef TEST_BAD_VERSION
-	return 0x12345678;
+		return 0x12345678;
 #else
-	return VERSION_3DSMAX;
+		return VERSION_3DSMAX;
 #endif
-}
-VXHOST_API int LibInit()
-{
-	return 1;
-}
-VXHOST_API int testAttachCount()
-{
-	return Attached;
-}
-VXHOST_API int testBeginCount()
-{
-	return BeginCount;
-}
-VXHOST_API int testEndCount()
-{
-	return EndCount;
-}
+	}
+	VXHOST_API int LibInit()
+	{
+		return 1;
+	}
+	VXHOST_API int testAttachCount()
+	{
+		return Attached;
+	}
+	VXHOST_API int testBeginCount()
+	{
+		return BeginCount;
+	}
+	VXHOST_API int testEndCount()
+	{
+		return EndCount;
+	}
 }

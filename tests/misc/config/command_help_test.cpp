@@ -92,9 +92,9 @@ TEST_F(HelpFixture, ListsCategoriesAndCategoryContents)
 	EXPECT_EQ(top[top.size() - 2], "- help <wildcard>");
 	EXPECT_EQ(top.back(), "- help <command name>");
 
-	EXPECT_EQ(help("zzcat"), (std::vector<std::string>{"Displaying commands and variables from category: zzcat",
-	                                                   " 0 zzfirst        : first help",
-	                                                   " 1 zzsecond       : second help"}));
+	EXPECT_EQ(help("zzcat"),
+	          (std::vector<std::string>{"Displaying commands and variables from category: zzcat",
+	                                    " 0 zzfirst        : first help", " 1 zzsecond       : second help"}));
 
 	// A name that is both a category and a command shows the category.
 	CHelpSubject both("zzboth", "zzboth", "a command", "");
@@ -114,7 +114,8 @@ TEST_F(HelpFixture, CommandUsageAndUnknownNames)
 	EXPECT_EQ(help("zztwolines"), (std::vector<std::string>{"two lines", "usage: zztwolines <a>", "<b>"}));
 	EXPECT_EQ(help("zznoargs"), (std::vector<std::string>{"no args", "usage: zznoargs "}));
 	EXPECT_EQ(help("zznothing"),
-	          (std::vector<std::string>{"'zznothing' is not a command, category or wildcard. Type 'help' for more information"}));
+	          (std::vector<std::string>{
+	              "'zznothing' is not a command, category or wildcard. Type 'help' for more information"}));
 }
 
 TEST_F(HelpFixture, HandlerClassesObjectsAndWildcards)
@@ -123,13 +124,15 @@ TEST_F(HelpFixture, HandlerClassesObjectsAndWildcards)
 	robo.registerHandler();
 
 	EXPECT_EQ(help("CRobotHelp"),
-	          (std::vector<std::string>{"CRobotHelp      :", "  walk           : walk around", "  zzhalt         : stop at once",
+	          (std::vector<std::string>{"CRobotHelp      :", "  walk           : walk around",
+	                                    "  zzhalt         : stop at once",
 	                                    " Here is a list of the 1 named instance of this class", "  zzrobo         "}));
 	EXPECT_EQ(help("zzrobo"),
 	          (std::vector<std::string>{"  walk           : walk around", "  zzhalt         : stop at once"}));
 	EXPECT_EQ(help("CRobotHelp.zzhalt"),
 	          (std::vector<std::string>{"CRobotHelp::zzhalt", "usage: <instanceName>.zzhalt  : stop at once"}));
-	EXPECT_EQ(help("zzrobo.zzhalt"), (std::vector<std::string>{"zzrobo.zzhalt", "usage: zzrobo.zzhalt  : stop at once"}));
+	EXPECT_EQ(help("zzrobo.zzhalt"),
+	          (std::vector<std::string>{"zzrobo.zzhalt", "usage: zzrobo.zzhalt  : stop at once"}));
 	// A class command reached by its bare name.
 	EXPECT_EQ(help("walk"), (std::vector<std::string>{"walk around", "usage: walk <steps>", "<speed>"}));
 	// A class, a dot and a command it lacks falls through to the end.
@@ -137,11 +140,11 @@ TEST_F(HelpFixture, HandlerClassesObjectsAndWildcards)
 	          "'CRobotHelp.fly' is not a command, category or wildcard. Type 'help' for more information");
 
 	CHelpSubject z("zzcat", "zzwild", "wild one", "");
-	EXPECT_EQ(help("zz*"), (std::vector<std::string>{"Displaying commands, variables and objects matching wildcard: 'zz*'",
-	                                                 " Global commands and variables :", " 0 zzwild         : wild one",
-	                                                 " Named objects instances : <name> : <className>",
-	                                                 "  zzrobo         : 'CRobotHelp'", " Class commands :",
-	                                                 "  CRobotHelp::zzhalt         : stop at once"}));
+	EXPECT_EQ(help("zz*"), (std::vector<std::string>{
+	                           "Displaying commands, variables and objects matching wildcard: 'zz*'",
+	                           " Global commands and variables :", " 0 zzwild         : wild one",
+	                           " Named objects instances : <name> : <className>", "  zzrobo         : 'CRobotHelp'",
+	                           " Class commands :", "  CRobotHelp::zzhalt         : stop at once"}));
 
 	const std::vector<std::string> all = help("all");
 	const size_t count = CCommandRegistry::getInstance().getCommands().size();

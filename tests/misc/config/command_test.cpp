@@ -85,7 +85,8 @@ TEST_F(CommandFixture, SplittingQuotesEscapesAndSemicolons)
 	    {"", {}},
 	    {" \t\r\n", {}},
 	    {"a; b \"x y\"; c", {{"a", "a", {}}, {"b", " b \"x y\"", {"x y"}}, {"c", " c", {}}}},
-	    {"e a\\;b \"c;d\" x\\\\y \"\\n\\\"\"", {{"e", "e a\\;b \"c;d\" x\\\\y \"\\n\\\"\"", {"a;b", "c;d", "x\\y", "\n\""}}}},
+	    {"e a\\;b \"c;d\" x\\\\y \"\\n\\\"\"",
+	     {{"e", "e a\\;b \"c;d\" x\\\\y \"\\n\\\"\"", {"a;b", "c;d", "x\\y", "\n\""}}}},
 	    {"e \"q\"rest \"\" z", {{"e", "e \"q\"rest \"\" z", {"q", "rest", "z"}}}},
 	    {";; a;;b;", {{"a", " a", {}}, {"b", "b", {}}}},
 	    {"e x;y", {{"e", "e x", {"x"}}, {"y", "y", {}}}},
@@ -129,7 +130,7 @@ TEST_F(CommandFixture, ExecutingLinesRunsEveryCommandAndReports)
 	CEcho a("a"), b("b"), c("c");
 	EXPECT_TRUE(ICommand::executeLine("a; b \"x y\"; c", Log, false));
 	EXPECT_EQ(Out.texts(), (std::vector<std::string>{"Executing command : 'a; b \"x y\"; c'\n", "echo 0\n", "echo 1\n",
-	                                                   "echo 0\n"}));
+	                                                 "echo 0\n"}));
 	EXPECT_EQ(b.Raw, " b \"x y\"");
 	EXPECT_EQ(b.Args, std::vector<std::string>{"x y"});
 	EXPECT_EQ(c.Raw, " c");
@@ -147,10 +148,10 @@ TEST_F(CommandFixture, ExecutingLinesRunsEveryCommandAndReports)
 	EXPECT_FALSE(run("badUse x"));
 	EXPECT_FALSE(run("badUse x", true));
 	EXPECT_FALSE(ICommand::executeLine("thrower", Log, true));
-	EXPECT_EQ(Out.texts(), (std::vector<std::string>{"Missing end quote character \"\n", "Command 'nowhere%s' not found, try 'help'\n",
-	                                                   "echo 0\n", "echo 1\n", "Bad command usage, try 'help badUse'\n",
-	                                                   "echo 1\n", "Command 'thrower' thrown an exception :\n",
-	                                                   "boom\n"}));
+	EXPECT_EQ(Out.texts(), (std::vector<std::string>{"Missing end quote character \"\n",
+	                                                 "Command 'nowhere%s' not found, try 'help'\n", "echo 0\n",
+	                                                 "echo 1\n", "Bad command usage, try 'help badUse'\n", "echo 1\n",
+	                                                 "Command 'thrower' thrown an exception :\n", "boom\n"}));
 }
 
 namespace
@@ -313,7 +314,8 @@ TEST_F(CommandFixture, RegistrationRules)
 	EXPECT_EQ(registry.findCommand("shared"), &mine);
 	EXPECT_EQ(counter.count(), 1u);
 
-	for (auto [name, form] : std::vector<std::pair<std::string, bool>>{{"", false}, {"Help", false}, {"help", true}, {"1st", true}})
+	for (auto [name, form] :
+	     std::vector<std::pair<std::string, bool>>{{"", false}, {"Help", false}, {"help", true}, {"1st", true}})
 		EXPECT_EQ(CCommandRegistry::hasCommandNameForm(name), form) << name;
 }
 
@@ -350,7 +352,7 @@ TEST_F(CommandFixture, BoolVariableReadsItsWordsAndCallsBack)
 		bool flag;
 		const char* printed;
 	} cases[] = {
-	    {"TestFlag", false, "Variable TestFlag = 0\n"}, {"TestFlag true", true, "Variable TestFlag = 1\n"},
+	    {"TestFlag", false, "Variable TestFlag = 0\n"},   {"TestFlag true", true, "Variable TestFlag = 1\n"},
 	    {"TestFlag 0", false, "Variable TestFlag = 0\n"}, {"TestFlag yes", false, "Variable TestFlag = 0\n"},
 	    {"TestFlag 1", true, "Variable TestFlag = 1\n"},  {"TestFlag false", false, "Variable TestFlag = 0\n"},
 	};
@@ -383,9 +385,12 @@ TEST_F(CommandFixture, UtilityCommands)
 		const char* line;
 		const char* printed;
 	} cases[] = {
-	    {"btohr 8192", "8192 -> 8KB\n"},        {"btohr -1", "-1 -> 16777215TB\n"},
-	    {"hrtob 10KB", "10KB -> 10240\n"},      {"stohr 180", "180 -> 3mn\n"},
-	    {"stohr x", "x -> 0s\n"},               {"sleep 0", "Sleeping during 0 seconds\n"},
+	    {"btohr 8192", "8192 -> 8KB\n"},
+	    {"btohr -1", "-1 -> 16777215TB\n"},
+	    {"hrtob 10KB", "10KB -> 10240\n"},
+	    {"stohr 180", "180 -> 3mn\n"},
+	    {"stohr x", "x -> 0s\n"},
+	    {"sleep 0", "Sleeping during 0 seconds\n"},
 	    {"sleep -5", "Sleeping during -5 seconds\n"},
 	};
 	for (auto& c : cases)
@@ -395,8 +400,8 @@ TEST_F(CommandFixture, UtilityCommands)
 		EXPECT_EQ(Out.texts(), std::vector<std::string>{c.printed}) << c.line;
 	}
 	// One argument too many: false and nothing printed by the command itself.
-	for (const char* line : {"btohr 1 2", "hrtob 1 2", "stohr 1 2", "sleep 1 2", "system a b", "launchProgram a b c",
-	                         "killProgram 1 2"})
+	for (const char* line :
+	     {"btohr 1 2", "hrtob 1 2", "stohr 1 2", "sleep 1 2", "system a b", "launchProgram a b c", "killProgram 1 2"})
 	{
 		Out.clear();
 		EXPECT_FALSE(run(line, true)) << line;
@@ -409,10 +414,9 @@ TEST_F(CommandFixture, UtilityCommands)
 	std::getline(std::ifstream("system.txt"), text);
 	EXPECT_EQ(text, "done");
 	EXPECT_TRUE(run("system \"exit 3\""));
-	EXPECT_EQ(Out.texts(), (std::vector<std::string>{"Executing 'echo done > system.txt'\n",
-	                                                   "End of Execution of 'echo done > system.txt'\n",
-	                                                   "Executing 'exit 3'\n",
-	                                                   "Execution of 'exit 3' failed with error code 3\n"}));
+	EXPECT_EQ(Out.texts(), (std::vector<std::string>{
+	                           "Executing 'echo done > system.txt'\n", "End of Execution of 'echo done > system.txt'\n",
+	                           "Executing 'exit 3'\n", "Execution of 'exit 3' failed with error code 3\n"}));
 }
 
 TEST_F(CommandFixture, OwnedBoolVariableKeepsItsStatistics)
@@ -430,10 +434,14 @@ TEST_F(CommandFixture, OwnedBoolVariableKeepsItsStatistics)
 		const char* Printed;
 	};
 	const Case cases[] = {
-	    {"TestOwned", false, "Variable TestOwned = 1\n"},   {"TestOwned 0", false, "Variable TestOwned = 0\n"},
-	    {"TestOwned min", false, "Variable TestOwned = 0\n"}, {"TestOwned max", true, "1\n"},
-	    {"TestOwned mean", true, "0\n"},                     {"TestOwned yes", false, "Variable TestOwned = 0\n"},
-	    {"TestOwned MIN", true, "0\n"},                      {"TestOwned stat", false, "TestOwned=0 Min=0 Max=1\n"},
+	    {"TestOwned", false, "Variable TestOwned = 1\n"},
+	    {"TestOwned 0", false, "Variable TestOwned = 0\n"},
+	    {"TestOwned min", false, "Variable TestOwned = 0\n"},
+	    {"TestOwned max", true, "1\n"},
+	    {"TestOwned mean", true, "0\n"},
+	    {"TestOwned yes", false, "Variable TestOwned = 0\n"},
+	    {"TestOwned MIN", true, "0\n"},
+	    {"TestOwned stat", false, "TestOwned=0 Min=0 Max=1\n"},
 	};
 	for (const Case& c : cases)
 	{
@@ -447,7 +455,8 @@ TEST_F(CommandFixture, OwnedBoolVariableKeepsItsStatistics)
 	EXPECT_FALSE(var.get());
 
 	// A statistics text above 80 characters comes in lines of at most 80.
-	CVariable<bool> longName("test", "TestAVariableWhoseNameIsLongEnoughToPushItsStatisticsTextOverEightyChars", "", false);
+	CVariable<bool> longName("test", "TestAVariableWhoseNameIsLongEnoughToPushItsStatisticsTextOverEightyChars", "",
+	                         false);
 	Out.clear();
 	EXPECT_TRUE(run("TestAVariableWhoseNameIsLongEnoughToPushItsStatisticsTextOverEightyChars stat"));
 	const std::string stat = longName.statText();

@@ -107,7 +107,8 @@ TEST_F(ReaderFixture, MissingAndEmptyNames)
 TEST_F(ReaderFixture, IncludeAndRootChainKeepTheMainFilesPrecedence)
 {
 	const std::string main = Dir + "cfg/main.cfg";
-	writeBytes(main, "#include \"common.cfg\"\nA = 1;\nL = {1};\nS += {\"main\"};\nRootConfigFilename = \"root.cfg\";\n");
+	writeBytes(main,
+	           "#include \"common.cfg\"\nA = 1;\nL = {1};\nS += {\"main\"};\nRootConfigFilename = \"root.cfg\";\n");
 	writeBytes(Dir + "cfg/common.cfg", "C = 3;\n");
 	writeBytes(Dir + "cfg/root.cfg",
 	           "A = 2;\nB = 5;\nL += {0};\nS += {\"root\"};\nRootConfigFilename = \"root2.cfg\";\n");

@@ -35,9 +35,7 @@ void onReload()
 {
 	++Reloads;
 }
-void noop(CConfigFile::CConfigVar&)
-{
-}
+void noop(CConfigFile::CConfigVar&) {}
 CConfigFile* Victim = nullptr;
 void destroyVictim(CConfigFile::CConfigVar&)
 {
@@ -78,7 +76,7 @@ TEST_F(SaveFixture, SavesValuesInTheLanguage)
 {
 	writeBytes("root.cfg", "FromRoot = 9;\n");
 	writeBytes("main.cfg", "// a comment that is not kept\nX = 5;\nHalf = 1.5;\nName = \"box\";\nE = {};\n"
-						   "A = {1, 2, 3, 4, 5, 6, 7, 8};\nRootConfigFilename = \"root.cfg\";\n");
+	                       "A = {1, 2, 3, 4, 5, 6, 7, 8};\nRootConfigFilename = \"root.cfg\";\n");
 	CConfigFile cf;
 	cf.load("main.cfg");
 	cf.setCallback("Placeholder", noop);

@@ -92,7 +92,8 @@ TEST(ConfigVar, IndexAndTypeErrorsLeaveTheVariableAlone)
 	EXPECT_EQ(v.IntValues[0], 9);
 
 	EXPECT_EQ(messageOf([&] { v.setAsInt(7, 4); }), "Trying to access to the index 4 but the variable \"N\" size is 3");
-	EXPECT_EQ(messageOf([&] { v.setAsInt(7, -1); }), "Trying to access to the index -1 but the variable \"N\" size is 3");
+	EXPECT_EQ(messageOf([&] { v.setAsInt(7, -1); }),
+	          "Trying to access to the index -1 but the variable \"N\" size is 3");
 	EXPECT_EQ(messageOf([&] { (void)v.asInt(3); }), "Trying to access to the index 3 but the variable \"N\" size is 3");
 	EXPECT_EQ(v.IntValues.size(), 3u);
 
@@ -103,9 +104,11 @@ TEST(ConfigVar, IndexAndTypeErrorsLeaveTheVariableAlone)
 	          "Bad variable type, variable \"Str\" is a String and not a Float");
 	EXPECT_EQ(s.StrValues, (std::vector<std::string>{"a"}));
 	CConfigVar u = makeVar("P", CConfigVar::TypeUnknown);
-	EXPECT_EQ(messageOf([&] { u.setAsString("x"); }), "Bad variable type, variable \"P\" is a Unknown and not a String");
+	EXPECT_EQ(messageOf([&] { u.setAsString("x"); }),
+	          "Bad variable type, variable \"P\" is a Unknown and not a String");
 	// An unknown variable reads an empty vector.
-	EXPECT_EQ(messageOf([&] { (void)u.asString(); }), "Trying to access to the index 0 but the variable \"P\" size is 0");
+	EXPECT_EQ(messageOf([&] { (void)u.asString(); }),
+	          "Trying to access to the index 0 but the variable \"P\" size is 0");
 }
 
 TEST(ConfigVar, SettersForceEqualityAndAdd)

@@ -81,10 +81,13 @@ TEST_F(EngineCommands, ConversionOutputs)
 		const char* line;
 		const char* printed;
 	} cases[] = {
-	    {"btohr 1048576", "1048576 -> 1024KB\n"}, {"btohr 7", "7 -> 7B\n"},
+	    {"btohr 1048576", "1048576 -> 1024KB\n"},
+	    {"btohr 7", "7 -> 7B\n"},
 	    {"btohr 18446744073709551615", "18446744073709551615 -> 16777215TB\n"},
-	    {"hrtob 2MB", "2MB -> 2097152\n"},        {"hrtob MB", "MB -> 0\n"},
-	    {"stohr 3600", "3600 -> 60mn\n"},         {"stohr 259200", "259200 -> 3d\n"},
+	    {"hrtob 2MB", "2MB -> 2097152\n"},
+	    {"hrtob MB", "MB -> 0\n"},
+	    {"stohr 3600", "3600 -> 60mn\n"},
+	    {"stohr 259200", "259200 -> 3d\n"},
 	};
 	for (const auto& c : cases)
 	{
@@ -102,8 +105,9 @@ TEST_F(EngineCommands, LaunchProgramReportsTheEndOnlyWhenStarted)
 
 	// The argument text is handed over as words, not to a shell.
 	EXPECT_TRUE(run("launchProgram /bin/echo \"a;touch injected.txt\""));
-	EXPECT_EQ(Lines.texts(), (std::vector<std::string>{"Executing '/bin/echo' with argument 'a;touch injected.txt'\n",
-	                                                   "End of Execution of '/bin/echo' with argument 'a;touch injected.txt'\n"}));
+	EXPECT_EQ(Lines.texts(),
+	          (std::vector<std::string>{"Executing '/bin/echo' with argument 'a;touch injected.txt'\n",
+	                                    "End of Execution of '/bin/echo' with argument 'a;touch injected.txt'\n"}));
 	EXPECT_FALSE(std::filesystem::exists("injected.txt"));
 }
 

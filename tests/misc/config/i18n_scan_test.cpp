@@ -47,16 +47,16 @@ TEST(I18NScan, RemoveComments)
 		const char* In;
 		const char* Out;
 	} cases[] = {
-		{"ab // c\nde", "ab de"},
-		{"a/**/b", "ab"},
-		{"a/*/b", "ab"},
-		{"a/*/ */b", "a */b"},
-		{"[x // y /* z]w", "[x // y /* z]w"},
-		{"a/b", "a/b"},
-		{"a/", "a/"},
-		{"ab /* open", "ab "},
-		{"ab [open // x", "ab [open // x"},
-		{"a//*b*/c\nd", "ad"},
+	    {"ab // c\nde", "ab de"},
+	    {"a/**/b", "ab"},
+	    {"a/*/b", "ab"},
+	    {"a/*/ */b", "a */b"},
+	    {"[x // y /* z]w", "[x // y /* z]w"},
+	    {"a/b", "a/b"},
+	    {"a/", "a/"},
+	    {"ab /* open", "ab "},
+	    {"ab [open // x", "ab [open // x"},
+	    {"a//*b*/c\nd", "ad"},
 	};
 	for (const auto& c : cases)
 	{
@@ -124,17 +124,17 @@ TEST_F(ScanFixture, ParseMarkedString)
 		const char* Out;
 		const char* Warning;
 	} cases[] = {
-		{"[a\\nb]", true, true, "a\nb", nullptr},
-		{"[a\\tb\\d\\]\\[\\\\]", true, true, "a\tb\b][\\", nullptr},
-		{"[a\tb\rc]", true, true, "abc", nullptr},
-		{"[a\nb]", true, true, "ab", nullptr},
-		{"[a\nb]", false, false, "a", "I18N: Missing end of delimited string (Delimiters : '[' - ']')\n"},
-		{"[a\\qb]", true, false, "a", "I18N: Ignoring unknown escape code \\q (char value : 113)\n"},
-		{"[a[b]", true, false, "a",
-		 "I18N: Found a non escaped openmark [ in a delimited string (Delimiters : '[' - ']')\n"},
-		{"[ab", true, false, "ab", "I18N: Missing end of delimited string (Delimiters : '[' - ']')\n"},
-		{"x[ab]", true, false, "", "I18N: Malformed or non existent delimited string (Delimiters : '[' - ']')\n"},
-		{"[ab\\", true, false, "ab\\", "I18N: Missing end of delimited string (Delimiters : '[' - ']')\n"},
+	    {"[a\\nb]", true, true, "a\nb", nullptr},
+	    {"[a\\tb\\d\\]\\[\\\\]", true, true, "a\tb\b][\\", nullptr},
+	    {"[a\tb\rc]", true, true, "abc", nullptr},
+	    {"[a\nb]", true, true, "ab", nullptr},
+	    {"[a\nb]", false, false, "a", "I18N: Missing end of delimited string (Delimiters : '[' - ']')\n"},
+	    {"[a\\qb]", true, false, "a", "I18N: Ignoring unknown escape code \\q (char value : 113)\n"},
+	    {"[a[b]", true, false, "a",
+	     "I18N: Found a non escaped openmark [ in a delimited string (Delimiters : '[' - ']')\n"},
+	    {"[ab", true, false, "ab", "I18N: Missing end of delimited string (Delimiters : '[' - ']')\n"},
+	    {"x[ab]", true, false, "", "I18N: Malformed or non existent delimited string (Delimiters : '[' - ']')\n"},
+	    {"[ab\\", true, false, "ab\\", "I18N: Missing end of delimited string (Delimiters : '[' - ']')\n"},
 	};
 	for (const auto& c : cases)
 	{
@@ -162,7 +162,8 @@ TEST(I18NScan, MarkedStringsRoundTrip)
 	// Backslashes and opening marks are escaped, so that every text reads back as written.
 	EXPECT_EQ(n(CI18N::makeMarkedString('[', ']', u("a\\n["))), "[a\\\\n\\[]");
 
-	const char* texts[] = {"", "plain", "a\\nb", "[x]", "tab\tand\nline", "\\", "end\\", "\"q\"", "\xC3\xA9\xE2\x82\xAC"};
+	const char* texts[] = {
+	    "", "plain", "a\\nb", "[x]", "tab\tand\nline", "\\", "end\\", "\"q\"", "\xC3\xA9\xE2\x82\xAC"};
 	const ucchar marks[][2] = {{'[', ']'}, {'"', '"'}};
 	for (const auto& m : marks)
 	{

@@ -53,8 +53,10 @@ TEST_F(I18NLoad, LanguageLists)
 TEST_F(I18NLoad, LoadWithFallbackAndPlaceholders)
 {
 	writeText("en.uxt", "LanguageName [English]\nuiOnlyEnglish [Fallback text]\nuiBoth [in English]\n");
-	writeText("fr.uxt", "\xEF\xBB\xBF// comment\nLanguageName [Fran\xC3\xA7" "ais]\n"
-	                    "uiBoth [en fran\xC3\xA7" "ais] /* block */\n"
+	writeText("fr.uxt", "\xEF\xBB\xBF// comment\nLanguageName [Fran\xC3\xA7"
+	                    "ais]\n"
+	                    "uiBoth [en fran\xC3\xA7"
+	                    "ais] /* block */\n"
 	                    "uiEscapes [a\\nb\\tc\\d\\]\\[\\\\]\n"
 	                    "uiLong [one\n two\n three]\n"
 	                    "uiBracket [x\\] y] // the rest goes\n"
@@ -62,8 +64,10 @@ TEST_F(I18NLoad, LoadWithFallbackAndPlaceholders)
 	VXTEST::CTextLogCapture log;
 	CI18N::load("fr", "en");
 	EXPECT_EQ(CI18N::getCurrentLanguageCode(), "fr");
-	EXPECT_EQ(CI18N::getCurrentLanguageName().toUtf8(), "Fran\xC3\xA7" "ais");
-	EXPECT_EQ(CI18N::get("uiBoth").toUtf8(), "en fran\xC3\xA7" "ais");
+	EXPECT_EQ(CI18N::getCurrentLanguageName().toUtf8(), "Fran\xC3\xA7"
+	                                                    "ais");
+	EXPECT_EQ(CI18N::get("uiBoth").toUtf8(), "en fran\xC3\xA7"
+	                                         "ais");
 	const std::u16string escapes = {u'a', u'\n', u'b', u'\t', u'c', 8, u']', u'[', u'\\'};
 	EXPECT_EQ(std::u16string(CI18N::get("uiEscapes").begin(), CI18N::get("uiEscapes").end()), escapes);
 	EXPECT_EQ(CI18N::get("uiLong").toString(), "one two three");
@@ -141,7 +145,9 @@ TEST_F(I18NLoad, MergingAndDamagedFiles)
 	EXPECT_EQ(CI18N::get("uiA").toString(), "<NotExist:uiA>");
 
 	// A truncated UTF-16 file and random bytes never stop the program.
-	writeText("odd.uxt", std::string("\xFF\xFE" "L\0a\0b\0 \0[\0x", 13));
+	writeText("odd.uxt", std::string("\xFF\xFE"
+	                                 "L\0a\0b\0 \0[\0x",
+	                                 13));
 	EXPECT_FALSE(CI18N::loadFileIntoMap("odd.uxt", table));
 	std::string noise;
 	for (int i = 0; i < 512; ++i)

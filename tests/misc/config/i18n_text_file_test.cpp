@@ -90,18 +90,18 @@ TEST(TextBuffer, SignaturesAndEightBitText)
 		bool ForceUtf8;
 		const char* Chars;
 	} cases[] = {
-		{"\xEF\xBB\xBF\x41"s, false, "0041"},
-		{"\xFF\xFE\x41\x00\x42\x00"s, false, "0041 0042"},
-		{"\xFE\xFF\x00\x41"s, false, "0041"},
-		{"\xFF\xFE\x3D\xD8\x00\xDE"s, false, "D83D DE00"},
-		{"\xC3\xA9"s, false, "00C3 00A9"},
-		{"\xC3\xA9"s, true, "00E9"},
-		{"\xEF\xBB\xBF\xC3\xA9"s, true, "00E9"},
-		{"\xFF\xFE"s, false, ""},
-		{""s, false, ""},
-		{"\xEF\xBB"s, false, "00EF 00BB"},
-		// Not UTF-8: widened byte per byte.
-		{"\x41\xE9\x42"s, true, "0041 00E9 0042"},
+	    {"\xEF\xBB\xBF\x41"s, false, "0041"},
+	    {"\xFF\xFE\x41\x00\x42\x00"s, false, "0041 0042"},
+	    {"\xFE\xFF\x00\x41"s, false, "0041"},
+	    {"\xFF\xFE\x3D\xD8\x00\xDE"s, false, "D83D DE00"},
+	    {"\xC3\xA9"s, false, "00C3 00A9"},
+	    {"\xC3\xA9"s, true, "00E9"},
+	    {"\xEF\xBB\xBF\xC3\xA9"s, true, "00E9"},
+	    {"\xFF\xFE"s, false, ""},
+	    {""s, false, ""},
+	    {"\xEF\xBB"s, false, "00EF 00BB"},
+	    // Not UTF-8: widened byte per byte.
+	    {"\x41\xE9\x42"s, true, "0041 00E9 0042"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(decode(c.Bytes, c.ForceUtf8), c.Chars);
@@ -151,7 +151,8 @@ TEST_F(TextFileFixture, WriteAndReadBack)
 	Warnings.clear();
 	CI18N::readTextFile(Dir + "none.bnp@file.txt", r, false, false, false, CI18N::LineEndingAsIs, true);
 	EXPECT_TRUE(r.empty());
-	EXPECT_FALSE(warned("CI18N::readTextFile : file '" + Dir + "none.bnp@file.txt' does not exist, returning empty string"));
+	EXPECT_FALSE(
+	    warned("CI18N::readTextFile : file '" + Dir + "none.bnp@file.txt' does not exist, returning empty string"));
 }
 
 TEST_F(TextFileFixture, ConditionalBlocksAndMarkers)
@@ -188,9 +189,9 @@ TEST_F(TextFileFixture, IncludesShareSymbolsAndBlocks)
 	// Relative to the including file's directory when not found from the current one.
 	writeBytes(inc, "#define FROM_INC\n#include \"deep.cfg\" trailing text\n");
 	writeBytes(deep, "d\n");
-	EXPECT_EQ(preprocessed(main), marker(main, 1) + "a\n" + marker(inc, 1) + marker(inc, 2) + marker(deep, 1) +
-	                                  "d\n" + marker(inc, 3) + marker(main, 3) + marker(main, 4) + "b\n" +
-	                                  marker(main, 7) + "c\n");
+	EXPECT_EQ(preprocessed(main), marker(main, 1) + "a\n" + marker(inc, 1) + marker(inc, 2) + marker(deep, 1) + "d\n" +
+	                                  marker(inc, 3) + marker(main, 3) + marker(main, 4) + "b\n" + marker(main, 7) +
+	                                  "c\n");
 	EXPECT_FALSE(warned("Preprocess: In file " + main + "(6) : Cannot include optional file 'nothing.cfg'"));
 
 	writeBytes(main, "#include \"missing.cfg\"\n#include missing.cfg\nx\n");
@@ -214,15 +215,15 @@ TEST(TextLineEndings, Conversions)
 		CI18N::TLineEnding Le;
 		const char* Out;
 	} cases[] = {
-		{"a\r\nb", CI18N::LineEndingLF, "a\nb"},
-		{"a\rb", CI18N::LineEndingLF, "a\nb"},
-		{"a\r", CI18N::LineEndingLF, "a\n"},
-		{"a\r\r\nb", CI18N::LineEndingLF, "a\n\nb"},
-		{"a\nb", CI18N::LineEndingCRLF, "a\r\nb"},
-		{"a\rb", CI18N::LineEndingCRLF, "a\r\nb"},
-		{"a\r\nb", CI18N::LineEndingCRLF, "a\r\nb"},
-		{"\na\r", CI18N::LineEndingCRLF, "\r\na\r\n"},
-		{"a\r\nb\r", CI18N::LineEndingAsIs, "a\r\nb\r"},
+	    {"a\r\nb", CI18N::LineEndingLF, "a\nb"},
+	    {"a\rb", CI18N::LineEndingLF, "a\nb"},
+	    {"a\r", CI18N::LineEndingLF, "a\n"},
+	    {"a\r\r\nb", CI18N::LineEndingLF, "a\n\nb"},
+	    {"a\nb", CI18N::LineEndingCRLF, "a\r\nb"},
+	    {"a\rb", CI18N::LineEndingCRLF, "a\r\nb"},
+	    {"a\r\nb", CI18N::LineEndingCRLF, "a\r\nb"},
+	    {"\na\r", CI18N::LineEndingCRLF, "\r\na\r\n"},
+	    {"a\r\nb\r", CI18N::LineEndingAsIs, "a\r\nb\r"},
 	};
 	for (const auto& c : cases)
 	{

@@ -17,7 +17,8 @@ typedef std::vector<std::pair<uint32, std::string>> TEntries;
 std::vector<uint8> sheetIdBytes(const TEntries& entries)
 {
 	std::vector<uint8> b;
-	auto put32 = [&](uint32 v) {
+	auto put32 = [&](uint32 v)
+	{
 		for (int i = 0; i < 4; ++i)
 			b.push_back(uint8(v >> (8 * i)));
 	};
@@ -39,8 +40,8 @@ void writeFile(const std::string& name, const std::vector<uint8>& bytes)
 
 // Types: 1 "creature", 2 "sound", 3 "item".
 const TEntries Sheets = {
-    {0x101, "Goblin.creature"}, {0x201, "troll.creature"}, {0x102, "FOO.sound"}, {0x202, "bar.sound"},
-    {0x103, "sword.item"},      {0x203, "noext"},
+    {0x101, "Goblin.creature"}, {0x201, "troll.creature"}, {0x102, "FOO.sound"},
+    {0x202, "bar.sound"},       {0x103, "sword.item"},     {0x203, "noext"},
 };
 
 class SheetId : public ::testing::Test
@@ -86,7 +87,8 @@ TEST_F(SheetId, NamesResolveThroughTheFile)
 		VXTEST::CTextLogCapture log;
 		const CSheetId missing("nowhere.creature");
 		EXPECT_EQ(missing, CSheetId::Unknown);
-		EXPECT_TRUE(log.contains("SHEETID: The sheet 'nowhere.creature' is not in sheet_id.bin, setting it to Unknown"));
+		EXPECT_TRUE(
+		    log.contains("SHEETID: The sheet 'nowhere.creature' is not in sheet_id.bin, setting it to Unknown"));
 		const CSheetId empty(std::string(""));
 		EXPECT_TRUE(log.contains("SHEETID: Try to create an CSheetId with empty name. TODO: check why."));
 	}

@@ -92,11 +92,7 @@ struct CContextLib
 	{
 		// The libraries stay loaded: their contexts and static objects live for the process.
 	}
-	template <class F>
-	void bind(F& f, const char* name)
-	{
-		f = reinterpret_cast<F>(dlsym(Handle, name));
-	}
+	template <class F> void bind(F& f, const char* name) { f = reinterpret_cast<F>(dlsym(Handle, name)); }
 	bool complete() const { return Handle && init && hasContext && context && bumpCounter && failAssert && release; }
 };
 
@@ -257,5 +253,6 @@ TEST(AppContext, TwoLibrariesKeepTheirStateAndShareOneContextWhenTold)
 	shared.releaseSingletonPointer("SharedThing", &marker);
 	// The library's commands leave the shared registry; the test module's stay.
 	b.release();
-	EXPECT_FALSE(static_cast<CCommandRegistry*>(shared.getSingletonPointer("CCommandRegistry"))->commandExists("libCommand"));
+	EXPECT_FALSE(
+	    static_cast<CCommandRegistry*>(shared.getSingletonPointer("CCommandRegistry"))->commandExists("libCommand"));
 }

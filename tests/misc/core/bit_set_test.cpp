@@ -81,7 +81,7 @@ TEST(BitSet, FlipAndCombinations)
 	EXPECT_EQ((longer & shorter).toString(), "0110000000" + std::string(30, '0')); // extra words cleared
 	longer.set(35, false);
 	CBitSet orred = bitsOf(40, {35}) | shorter;
-	EXPECT_EQ(orred.toString(), "0110000000" + std::string(25, '0') + "10000");  // extra words kept
+	EXPECT_EQ(orred.toString(), "0110000000" + std::string(25, '0') + "10000"); // extra words kept
 	EXPECT_EQ((bitsOf(4, {0, 1}) ^ bitsOf(4, {1, 2})).toString(), "1010");
 	EXPECT_EQ((shorter | longer).size(), 10u); // the result has this set's size
 	EXPECT_EQ((shorter | longer).toString(), "1111111111");
@@ -110,7 +110,7 @@ TEST(BitSet, StreamFormRoundTrip)
 	const uint8 expected[] = {0, 33, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
 	ASSERT_EQ(out.length(), sizeof(expected));
 	EXPECT_EQ(std::vector<uint8>(out.buffer(), out.buffer() + out.length()),
-			  std::vector<uint8>(expected, expected + sizeof(expected)));
+	          std::vector<uint8>(expected, expected + sizeof(expected)));
 	out.switchMode();
 	CBitSet back(5);
 	out.serial(back);
@@ -142,11 +142,11 @@ TEST(BitSet, DamagedStreamsAreRefused)
 	std::vector<uint8> newer(good, good + sizeof(good));
 	newer[0] = 1;
 	const Case cases[] = {
-		{"truncated", std::vector<uint8>(good, good + 12)},
-		{"fewer words than bits", fewWords},
-		{"huge bit count", hugeBits},
-		{"newer version", newer},
-		{"huge word count", {0, 40, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
+	    {"truncated", std::vector<uint8>(good, good + 12)},
+	    {"fewer words than bits", fewWords},
+	    {"huge bit count", hugeBits},
+	    {"newer version", newer},
+	    {"huge word count", {0, 40, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
 	};
 	for (const Case& c : cases)
 	{

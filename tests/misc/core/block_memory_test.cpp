@@ -31,7 +31,7 @@ struct COdd
 	uint32 A = 1, B = 2, C = 3;
 };
 
-uintptr_t addr(const void *p)
+uintptr_t addr(const void* p)
 {
 	return reinterpret_cast<uintptr_t>(p);
 }
@@ -49,20 +49,20 @@ TEST(BlockMemory, FillsOneBlockInAddressOrderThenAddsAnother)
 {
 	CBlockMemory<uint64> pool(4);
 	EXPECT_EQ(pool.getNumBlocks(), 0u);
-	std::vector<uint64 *> elts;
+	std::vector<uint64*> elts;
 	for (int i = 0; i < 4; ++i)
 		elts.push_back(pool.allocate());
 	EXPECT_EQ(pool.getNumBlocks(), 1u);
 	for (int i = 1; i < 4; ++i)
 		EXPECT_EQ(addr(elts[i]), addr(elts[i - 1]) + sizeof(uint64));
 
-	uint64 *fifth = pool.allocate();
+	uint64* fifth = pool.allocate();
 	EXPECT_EQ(pool.getNumBlocks(), 2u);
 	EXPECT_TRUE(addr(fifth) < addr(elts[0]) || addr(fifth) > addr(elts[3]));
 	EXPECT_EQ(pool.getNumAllocatedElements(), 5);
 
 	elts.push_back(fifth);
-	for (uint64 *p : elts)
+	for (uint64* p : elts)
 		pool.free(p);
 	EXPECT_EQ(pool.getNumAllocatedElements(), 0);
 }
@@ -71,16 +71,16 @@ TEST(BlockMemory, LastFreedSlotComesBackFirstAndFreedElementsAreDestroyed)
 {
 	CCounted::Live = 0;
 	CBlockMemory<CCounted> pool(8);
-	CCounted *a = pool.allocate();
-	CCounted *b = pool.allocate();
-	CCounted *c = pool.allocate();
+	CCounted* a = pool.allocate();
+	CCounted* b = pool.allocate();
+	CCounted* c = pool.allocate();
 	EXPECT_EQ(CCounted::Live, 3);
 
 	pool.free(b);
 	EXPECT_EQ(CCounted::Live, 2);
 	// The destroyed element's first word now links to the rest of the free list.
 	uint64 firstWord;
-	std::memcpy(&firstWord, static_cast<void *>(b), sizeof(firstWord));
+	std::memcpy(&firstWord, static_cast<void*>(b), sizeof(firstWord));
 	EXPECT_EQ(firstWord, uint64(addr(c) + sizeof(CCounted)));
 	pool.free(a);
 	EXPECT_EQ(pool.allocate(), a);
@@ -99,9 +99,9 @@ TEST(BlockMemory, LastFreedSlotComesBackFirstAndFreedElementsAreDestroyed)
 
 TEST(BlockMemory, BlockSizeOneMakesABlockPerElement)
 {
-	CBlockMemory<void *> pool(1);
-	void **a = pool.allocate();
-	void **b = pool.allocate();
+	CBlockMemory<void*> pool(1);
+	void** a = pool.allocate();
+	void** b = pool.allocate();
 	EXPECT_EQ(pool.getNumBlocks(), 2u);
 	pool.free(a);
 	EXPECT_EQ(pool.allocate(), a);
@@ -112,18 +112,18 @@ TEST(BlockMemory, BlockSizeOneMakesABlockPerElement)
 TEST(BlockMemory, PurgeReleasesEverythingAndLeavesAUsableAllocator)
 {
 	CBlockMemory<COdd> pool(3);
-	std::vector<COdd *> elts;
+	std::vector<COdd*> elts;
 	for (int i = 0; i < 7; ++i)
 		elts.push_back(pool.allocate());
 	EXPECT_EQ(pool.getNumBlocks(), 3u);
-	for (COdd *p : elts)
+	for (COdd* p : elts)
 		pool.free(p);
 
 	CAssertCounter asserts;
 	pool.purge();
 	EXPECT_EQ(asserts.count(), 0u);
 	EXPECT_EQ(pool.getNumBlocks(), 0u);
-	COdd *p = pool.allocate();
+	COdd* p = pool.allocate();
 	EXPECT_EQ(pool.getNumBlocks(), 1u);
 	EXPECT_EQ(p->C, 3u);
 	pool.free(p);
@@ -132,7 +132,7 @@ TEST(BlockMemory, PurgeReleasesEverythingAndLeavesAUsableAllocator)
 TEST(BlockMemory, MisuseAssertsWithoutCorruptingTheCount)
 {
 	CBlockMemory<uint64> pool(2);
-	uint64 *p = pool.allocate();
+	uint64* p = pool.allocate();
 	{
 		CAssertCounter asserts;
 		pool.purge();
@@ -160,40 +160,42 @@ TEST(BlockMemory, ThreadsAllocatingAndFreeingTogetherKeepTheCount)
 {
 	CBlockMemory<uint64> pool(64);
 	const int threads = 4, rounds = 2000;
-	std::vector<std::vector<uint64 *>> kept(threads);
+	std::vector<std::vector<uint64*>> kept(threads);
 	std::vector<std::thread> workers;
 	for (int t = 0; t < threads; ++t)
-		workers.emplace_back([&, t] {
-			std::vector<uint64 *> live;
-			for (int i = 0; i < rounds; ++i)
-			{
-				uint64 *p = pool.allocate();
-				*p = uint64(t) << 32 | uint64(i);
-				live.push_back(p);
-				if (i % 3 == 2)
-				{
-					pool.free(live.front());
-					live.erase(live.begin());
-				}
-			}
-			for (uint64 *p : live)
-				EXPECT_EQ(*p >> 32, uint64(t));
-			kept[t] = live;
-		});
-	for (std::thread &w : workers)
+		workers.emplace_back(
+		    [&, t]
+		    {
+			    std::vector<uint64*> live;
+			    for (int i = 0; i < rounds; ++i)
+			    {
+				    uint64* p = pool.allocate();
+				    *p = uint64(t) << 32 | uint64(i);
+				    live.push_back(p);
+				    if (i % 3 == 2)
+				    {
+					    pool.free(live.front());
+					    live.erase(live.begin());
+				    }
+			    }
+			    for (uint64* p : live)
+				    EXPECT_EQ(*p >> 32, uint64(t));
+			    kept[t] = live;
+		    });
+	for (std::thread& w : workers)
 		w.join();
 
-	std::set<uint64 *> distinct;
+	std::set<uint64*> distinct;
 	size_t total = 0;
-	for (const auto &live : kept)
+	for (const auto& live : kept)
 	{
 		total += live.size();
 		distinct.insert(live.begin(), live.end());
 	}
 	EXPECT_EQ(distinct.size(), total);
 	EXPECT_EQ(pool.getNumAllocatedElements(), sint32(total));
-	for (const auto &live : kept)
-		for (uint64 *p : live)
+	for (const auto& live : kept)
+		for (uint64* p : live)
 			pool.free(p);
 	EXPECT_EQ(pool.getNumAllocatedElements(), 0);
 }

@@ -21,10 +21,10 @@ TEST(ClassId, ValueAndUnsignedOrder)
 	{
 		CClassId A, B;
 	} ordered[] = {
-		{CClassId(1, 0xffffffff), CClassId(2, 0)},          // the high half decides
-		{CClassId(0x7fffffff, 0), CClassId(0x80000000, 0)}, // unsigned high halves
-		{CClassId(5, 0x7fffffff), CClassId(5, 0x80000000)}, // unsigned low halves
-		{CClassId(0, 0), CClassId(0, 1)},
+	    {CClassId(1, 0xffffffff), CClassId(2, 0)},          // the high half decides
+	    {CClassId(0x7fffffff, 0), CClassId(0x80000000, 0)}, // unsigned high halves
+	    {CClassId(5, 0x7fffffff), CClassId(5, 0x80000000)}, // unsigned low halves
+	    {CClassId(0, 0), CClassId(0, 1)},
 	};
 	for (const Case& c : ordered)
 	{
@@ -38,7 +38,7 @@ TEST(ClassId, ValueAndUnsignedOrder)
 
 TEST(ClassId, TheThirtyFiveIdentifiersAreDistinct)
 {
-	std::vector<CClassId> all = {KeyDownEventId,   KeyUpEventId,   FocusEventId,       CloseWindowEventId,
+	std::vector<CClassId> all = {KeyDownEventId,   KeyUpEventId,     FocusEventId,   CloseWindowEventId,
 	                             MouseMoveEventId, MouseDownEventId, MouseUpEventId, MouseWheelEventId};
 	for (const CClassId& id : OtherEventIds)
 		all.push_back(id);

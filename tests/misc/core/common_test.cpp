@@ -65,8 +65,9 @@ TEST(Numbers, AtoiInt64AndInt64ToText)
 		sint64 base;
 		sint64 value;
 	} reads[] = {
-	    {"12x", 10, 12}, {"ff", 16, 255}, {"FF", 10, 0}, {"-0", 10, 0}, {"+-5", 10, -5},
-	    {"", 10, 0},     {"9", 8, 9},     {"z", 36, 35}, {"18446744073709551617", 10, 1}, // wraps
+	    {"12x", 10, 12}, {"ff", 16, 255}, {"FF", 10, 0},
+	    {"-0", 10, 0},   {"+-5", 10, -5}, {"", 10, 0},
+	    {"9", 8, 9},     {"z", 36, 35},   {"18446744073709551617", 10, 1}, // wraps
 	};
 	for (auto& r : reads)
 		EXPECT_EQ(atoiInt64(r.text, r.base), r.value) << r.text;
@@ -123,7 +124,7 @@ TEST(Readable, BytesSecondsAndBack)
 	{
 		uint64 bytes;
 		const char* text;
-	} bytes[] = {{8191, "8191B"},   {8192, "8KB"}, {10000, "9KB"}, {1048575, "1023KB"}, {8388608, "8MB"},
+	} bytes[] = {{8191, "8191B"},           {8192, "8KB"}, {10000, "9KB"}, {1048575, "1023KB"}, {8388608, "8MB"},
 	             {1ull << 63, "8388608TB"}, {0, "0B"}};
 	for (auto& b : bytes)
 		EXPECT_EQ(bytesToReadable(b.bytes), b.text) << b.bytes;
@@ -133,8 +134,14 @@ TEST(Readable, BytesSecondsAndBack)
 	{
 		const char* text;
 		uint32 value;
-	} toBytes[] = {{"10KB", 10240}, {"1.5MB", 1048576}, {"5B", 5},           {"12kb", 12},
-	               {"KB", 0},       {"", 0},            {"3GB", 3221225472u}, {"4GB", 4294967295u},
+	} toBytes[] = {{"10KB", 10240},
+	               {"1.5MB", 1048576},
+	               {"5B", 5},
+	               {"12kb", 12},
+	               {"KB", 0},
+	               {"", 0},
+	               {"3GB", 3221225472u},
+	               {"4GB", 4294967295u},
 	               {"99999999999GB", 4294967295u}};
 	for (auto& t : toBytes)
 		EXPECT_EQ(readableToBytes(t.text), t.value) << t.text;
@@ -143,8 +150,8 @@ TEST(Readable, BytesSecondsAndBack)
 	{
 		uint32 seconds;
 		const char* text;
-	} seconds[] = {{0, "0s"}, {2, "2s"}, {179, "179s"}, {180, "3mn"}, {10799, "179mn"}, {10800, "3h"},
-	               {259199, "71h"}, {259200, "3d"}, {4294967295u, "49710d"}};
+	} seconds[] = {{0, "0s"},     {2, "2s"},       {179, "179s"},  {180, "3mn"},           {10799, "179mn"},
+	               {10800, "3h"}, {259199, "71h"}, {259200, "3d"}, {4294967295u, "49710d"}};
 	for (auto& s : seconds)
 		EXPECT_EQ(secondsToReadable(s.seconds), s.text) << s.seconds;
 
@@ -152,9 +159,9 @@ TEST(Readable, BytesSecondsAndBack)
 	{
 		const char* text;
 		uint32 value;
-	} numbers[] = {{"2h", 7200}, {"3mn", 180},  {"1d", 86400},           {"10kb", 10240},
-	               {"10KB", 10}, {"-5", 0},     {"", 0},                 {"b", 0},
-	               {"7s", 7},    {"4gb", 4294967295u}, {"100000d", 4294967295u}};
+	} numbers[] = {
+	    {"2h", 7200}, {"3mn", 180}, {"1d", 86400},        {"10kb", 10240},         {"10KB", 10}, {"-5", 0}, {"", 0},
+	    {"b", 0},     {"7s", 7},    {"4gb", 4294967295u}, {"100000d", 4294967295u}};
 	for (auto& n : numbers)
 		EXPECT_EQ(readableToNumber(n.text), n.value) << n.text;
 }
@@ -184,8 +191,9 @@ TEST(Processes, LaunchGetsAnArgumentVectorAndNoMarker)
 {
 	setenv("VYX_SE_TRANS", "1", 1);
 	// The shell's own syntax in the arguments reaches the program as plain words.
-	ASSERT_TRUE(launchProgram("/bin/sh", "-c \"printf '%s|' \\\"$0\\\" \\\"$1\\\" \\\"$VYX_SE_TRANS\\\" > launched.txt\" "
-	                                     "\"a b;touch injected\" 'x"));
+	ASSERT_TRUE(launchProgram("/bin/sh",
+	                          "-c \"printf '%s|' \\\"$0\\\" \\\"$1\\\" \\\"$VYX_SE_TRANS\\\" > launched.txt\" "
+	                          "\"a b;touch injected\" 'x"));
 	EXPECT_EQ(getenv("VYX_SE_TRANS"), nullptr);
 	std::string text;
 	for (int i = 0; i < 200 && text.empty(); ++i)
@@ -251,7 +259,8 @@ TEST(Shell, RegisteredCommandsGetTheTargetAsOneArgument)
 {
 	using namespace VXWIN;
 	CRegistry& reg = CRegistry::instance();
-	auto setDefault = [&](const std::string& key, const std::string& text) {
+	auto setDefault = [&](const std::string& key, const std::string& text)
+	{
 		ASSERT_TRUE(reg.createKey(HKeyClassesRoot, key));
 		ASSERT_TRUE(reg.setValue(HKeyClassesRoot, key, "", CRegValue::fromString(text)));
 	};
@@ -296,7 +305,8 @@ TEST(Shell, RegisteredCommandsGetTheTargetAsOneArgument)
 	setDefault(".txt", "txtfile");
 	setDefault("txtfile\\shell\\open\\command", "editor \"%1\"");
 	EXPECT_FALSE(openDocument("notes $(x).txt")); // the runner refuses both
-	EXPECT_EQ(runner.Calls, (std::vector<std::vector<std::string>>{{"xdg-open", "notes $(x).txt"}, {"editor", "notes $(x).txt"}}));
+	EXPECT_EQ(runner.Calls,
+	          (std::vector<std::vector<std::string>>{{"xdg-open", "notes $(x).txt"}, {"editor", "notes $(x).txt"}}));
 
 	setShellRunner(previous);
 	for (const char* key : {".html", "htmlfile", ".txt", "txtfile"})

@@ -120,7 +120,8 @@ TEST(CrashContext, UserCallbackAndItsNestedFailure)
 	EXPECT_EQ(CallbackDepth, 1);
 	std::string inner = sep + "\n" + "No log\n" + sep + "User Crash Callback:\n" + sep +
 	                    "******* WARNING: crashed in the user crash callback *******\n" + sep;
-	EXPECT_EQ(withCallback, sep + "\n" + "No log\n" + sep + "User Crash Callback:\n" + sep + "callback text\n" + inner + sep);
+	EXPECT_EQ(withCallback,
+	          sep + "\n" + "No log\n" + sep + "User Crash Callback:\n" + sep + "callback text\n" + inner + sep);
 }
 
 TEST(DebugNames, FunctionNamesAreQualifiedWithoutSignature)

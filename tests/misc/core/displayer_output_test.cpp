@@ -322,10 +322,12 @@ TEST_F(MsgBoxFixture, SubjectUsesTheProgramNameOfTheProcess)
 	// The subject reaches the mailer only; a mailer shows it.
 	static std::string subject;
 	subject.clear();
-	setReportMailer([](std::string&, std::string&, std::string&, std::string& s, std::string&, std::string&, bool) {
-		subject = s;
-		return true;
-	});
+	setReportMailer(
+	    [](std::string&, std::string&, std::string&, std::string& s, std::string&, std::string&, bool)
+	    {
+		    subject = s;
+		    return true;
+	    });
 	struct
 	{
 		const char* Process;

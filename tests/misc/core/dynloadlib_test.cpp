@@ -23,11 +23,11 @@ TEST(DynLoadLib, DecorationRoundTrips)
 		const char* in;
 		const char* out;
 	} cases[] = {
-		{"libvyx_drv_direct3d_win_r.so", "vyx_drv_direct3d_win"},
-		{"/some/dir/libvyx_drv_direct3d_win_r.so", "vyx_drv_direct3d_win"},
-		{"plain.so", "plain"},
-		{"lib_r.so", ""},
-		{"x", "x"}, // shorter than the suffix
+	    {"libvyx_drv_direct3d_win_r.so", "vyx_drv_direct3d_win"},
+	    {"/some/dir/libvyx_drv_direct3d_win_r.so", "vyx_drv_direct3d_win"},
+	    {"plain.so", "plain"},
+	    {"lib_r.so", ""},
+	    {"x", "x"}, // shorter than the suffix
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(CLibrary::undecorateLibName(c.in), c.out) << c.in;
@@ -172,7 +172,7 @@ TEST(DynLoadLib, LibraryWithoutOwnershipStaysLoaded)
 	}
 	void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
 	ASSERT_NE(still, nullptr);
-	dlclose(still); // the reference NOLOAD took
+	dlclose(still);              // the reference NOLOAD took
 	CLibrary owner(still, true); // wraps the handle left behind, and frees it
 	EXPECT_EQ(owner.getLibName(), "unknown");
 	EXPECT_FALSE(owner.hasLibraryInterface());

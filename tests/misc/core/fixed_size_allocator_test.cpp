@@ -101,7 +101,8 @@ TEST(FixedSizeAllocator, DestroyedWithALiveBlockReleasesNothing)
 TEST(FixedSizeAllocator, ConcurrentUseKeepsTheListsSound)
 {
 	CFixedSizeAllocator a(24, 8);
-	auto work = [&a] {
+	auto work = [&a]
+	{
 		std::vector<void*> mine;
 		for (int round = 0; round < 2000; ++round)
 		{
@@ -128,7 +129,8 @@ TEST(FixedSizeAllocator, ConcurrentUseKeepsTheListsSound)
 	std::vector<void*> kept;
 	for (int i = 0; i < 100; ++i)
 		kept.push_back(b.alloc());
-	auto churn = [&b] {
+	auto churn = [&b]
+	{
 		for (int round = 0; round < 3000; ++round)
 		{
 			void* p = b.alloc();
@@ -159,7 +161,7 @@ TEST(ObjectArenaAllocator, SizeClassesAndLargeRequests)
 	EXPECT_EQ(arena.getSizeClassAllocator(8)->getNumAllocatedBlocks(), 2u);
 
 	void* last = arena.alloc(32767); // the last size class
-	void* big = arena.alloc(32768);	 // the system's aligned allocation
+	void* big = arena.alloc(32768);  // the system's aligned allocation
 	ASSERT_NE(arena.getSizeClassAllocator(8192), nullptr);
 	EXPECT_EQ(arena.countAllocatedBlocks(), 3u);
 	for (void* p : {a, b, last, big})
@@ -208,18 +210,22 @@ TEST(ObjectArenaAllocator, OwnerAndLockedPathsHandOutTheSameBlocks)
 	const uint32 sizes[] = {1, 24, 24, 60, 100, 255, 256, 1000};
 	const uint32 maxSize = 256;
 	CObjectArenaAllocator owned(maxSize, 4), shared(maxSize, 4);
-	std::thread([&shared, &sizes] {
-		for (uint32 size : sizes)
-			shared.free(shared.alloc(size));
-	}).join();
+	std::thread(
+	    [&shared, &sizes]
+	    {
+		    for (uint32 size : sizes)
+			    shared.free(shared.alloc(size));
+	    })
+	    .join();
 	struct CRun
 	{
 		CObjectArenaAllocator* Arena;
 		std::vector<std::pair<void*, uint32>> Live; // block and size
-		std::vector<void*> Freed; // freed to the arena, oldest first
-		std::vector<size_t> Trace; // of the step
+		std::vector<void*> Freed;                   // freed to the arena, oldest first
+		std::vector<size_t> Trace;                  // of the step
 	} runs[] = {{&owned, {}, {}, {}}, {&shared, {}, {}, {}}};
-	auto chunks = [](const CObjectArenaAllocator& arena) {
+	auto chunks = [](const CObjectArenaAllocator& arena)
+	{
 		uint32 count = 0;
 		for (uint32 i = 0; i < arena.getNumSizeClasses(); ++i)
 			if (const CFixedSizeAllocator* cls = arena.getSizeClassAllocator(i))
@@ -288,7 +294,8 @@ TEST(ObjectArenaAllocator, DefaultArenaServesClassNewAndIsShared)
 
 	const uint32 before = arena->countAllocatedBlocks();
 	std::vector<CPooled*> objects;
-	auto work = [&] {
+	auto work = [&]
+	{
 		for (int i = 0; i < 500; ++i)
 		{
 			CPooled* p = new CPooled;

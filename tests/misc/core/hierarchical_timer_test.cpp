@@ -208,13 +208,13 @@ TEST_F(HTimerTest, DisplayMeasuresCommandChoosesTheLayout)
 		size_t bodyLines;               // lines after the title lines and heading (0: not checked)
 	};
 	const Case cases[] = {
-		{"displayMeasures MeanTime", "HTIMER: Bench cumuled results", 0},
-		{"displayMeasures -8", "HTIMER: Bench cumuled results", 0},
-		{"displayMeasures MeanTime -5", "HTIMER: Bench cumuled results", 0},
-		{"displayMeasures MeanTime 2", "HTIMER: Hierarchical display of bench by execution path", 3},
-		{"displayMeasures 3", "HTIMER: Hierarchical display of bench by execution path", 5},
-		{"displayMeasures 1", "HTIMER: Hierarchical display of bench by execution path", 1},
-		{"displayMeasures -1", "HTIMER: Hierarchical display of bench by execution path", 5},
+	    {"displayMeasures MeanTime", "HTIMER: Bench cumuled results", 0},
+	    {"displayMeasures -8", "HTIMER: Bench cumuled results", 0},
+	    {"displayMeasures MeanTime -5", "HTIMER: Bench cumuled results", 0},
+	    {"displayMeasures MeanTime 2", "HTIMER: Hierarchical display of bench by execution path", 3},
+	    {"displayMeasures 3", "HTIMER: Hierarchical display of bench by execution path", 5},
+	    {"displayMeasures 1", "HTIMER: Hierarchical display of bench by execution path", 1},
+	    {"displayMeasures -1", "HTIMER: Hierarchical display of bench by execution path", 5},
 	};
 	for (const Case& c : cases)
 	{
@@ -231,7 +231,8 @@ TEST_F(HTimerTest, DisplayMeasuresCommandChoosesTheLayout)
 	// By mean time: branchB (mean 10) before leaf (4) before branchA (3).
 	CCommandRegistry::getInstance().executeLine("displayMeasures MeanTime", log, true);
 	std::vector<std::string> out = take();
-	auto at = [&](const char* prefix) {
+	auto at = [&](const char* prefix)
+	{
 		for (size_t i = 0; i < out.size(); ++i)
 			if (out[i].rfind(prefix, 0) == 0)
 				return i;

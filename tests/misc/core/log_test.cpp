@@ -124,9 +124,9 @@ TEST_F(LogFixture, FiltersSelectTheLinesOfFilteredDisplayers)
 		const char* line;
 		bool passes;
 	} cases[] = {
-	    {"foo", "foobar", "a foo line", true},   {"foo", "foobar", "a foobar line", false},
-	    {"foo", "foobar", "neither", false},     {"", nullptr, "anything", true},
-	    {nullptr, "", "anything", false},        {nullptr, nullptr, "anything", true},
+	    {"foo", "foobar", "a foo line", true}, {"foo", "foobar", "a foobar line", false},
+	    {"foo", "foobar", "neither", false},   {"", nullptr, "anything", true},
+	    {nullptr, "", "anything", false},      {nullptr, nullptr, "anything", true},
 	    {"Foo", nullptr, "foo", false},
 	};
 	for (auto& c : cases)
@@ -155,7 +155,8 @@ TEST_F(LogFixture, FiltersSelectTheLinesOfFilteredDisplayers)
 	CRecordingDisplayer listing;
 	out.addDisplayer(&listing);
 	Log.displayFilters(out);
-	EXPECT_EQ(listing.texts(), (std::vector<std::string>{"Positive Filter(s):\n", "'foo'\n", "Negative Filter(s):\n", "'bar'\n"}));
+	EXPECT_EQ(listing.texts(),
+	          (std::vector<std::string>{"Positive Filter(s):\n", "'foo'\n", "Negative Filter(s):\n", "'bar'\n"}));
 	Log.removeFilter("foo");
 	Log.removeFilter("bar");
 	EXPECT_TRUE(Log.passesFilters("x"));
@@ -207,7 +208,7 @@ TEST_F(LogFixture, DisplayersByPointerAndName)
 	CRecordingDisplayer sameName{"UNFILTERED"};
 	Log.addDisplayer(&sameName);
 	EXPECT_EQ(Log.getDisplayer("UNFILTERED"), &sameName); // the filtered list first
-	Log.addDisplayer(&Filtered, true);                     // one displayer may sit in both lists
+	Log.addDisplayer(&Filtered, true);                    // one displayer may sit in both lists
 	Log.removeDisplayer("UNFILTERED");
 	EXPECT_FALSE(Log.hasDisplayer(&sameName));
 	EXPECT_FALSE(Log.hasDisplayer(&Unfiltered));
@@ -236,9 +237,9 @@ TEST(LogWarnings, DuplicateAndNullDisplayersAreRefused)
 	EXPECT_EQ(log.getDisplayer(""), nullptr);
 	WarningLog->removeDisplayer(&warnings);
 	EXPECT_EQ(warnings.texts(), (std::vector<std::string>{"LOG: Couldn't add the displayer, it was already added\n",
-	                                                        "LOG: Trying to remove a NULL displayer\n",
-	                                                        "LOG: Trying to remove an empty displayer name\n",
-	                                                        "LOG: Trying to get an empty displayer name\n"}));
+	                                                      "LOG: Trying to remove a NULL displayer\n",
+	                                                      "LOG: Trying to remove an empty displayer name\n",
+	                                                      "LOG: Trying to get an empty displayer name\n"}));
 }
 
 TEST(LogProcessName, SetOnceAndShared)
@@ -261,14 +262,16 @@ TEST(LogThreads, PositionedLinesOfSeveralThreadsStayWhole)
 	log.addDisplayer(&d);
 	std::vector<std::thread> threads;
 	for (int t = 0; t < 4; ++t)
-		threads.emplace_back([&log, t] {
-			for (int i = 0; i < 200; ++i)
-			{
-				log.setPosition(t, "thread.cpp", "worker");
-				log.display("%d:", t);
-				log.displayLine("%d", i);
-			}
-		});
+		threads.emplace_back(
+		    [&log, t]
+		    {
+			    for (int i = 0; i < 200; ++i)
+			    {
+				    log.setPosition(t, "thread.cpp", "worker");
+				    log.display("%d:", t);
+				    log.displayLine("%d", i);
+			    }
+		    });
 	for (auto& th : threads)
 		th.join();
 	ASSERT_EQ(d.Lines.size(), 800u);

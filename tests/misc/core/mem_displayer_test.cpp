@@ -158,7 +158,8 @@ TEST(CallStack, FrameTextsFromATable)
 	    {"f(int)", 3, false, "f(int) + 3 bytes"},
 	};
 	for (const auto& c : cases)
-		EXPECT_EQ(callStackFunctionText(c.Symbol, c.Displacement, c.Words ? &words : nullptr), c.Text) << (c.Symbol ? c.Symbol : "null");
+		EXPECT_EQ(callStackFunctionText(c.Symbol, c.Displacement, c.Words ? &words : nullptr), c.Text)
+		    << (c.Symbol ? c.Symbol : "null");
 
 	EXPECT_EQ(callStackModuleText("viewer", 0x401a2bULL), "viewer!0x401A2B");
 	EXPECT_EQ(callStackModuleText(nullptr, 0x10), "<NoModule>!0x10");
@@ -166,7 +167,8 @@ TEST(CallStack, FrameTextsFromATable)
 	EXPECT_EQ(callStackSymbolPath(nullptr, nullptr, nullptr), ".");
 	EXPECT_EQ(callStackSymbolPath("srv", nullptr, "C:\\W"), ".;srv;C:\\W;C:\\W\\system32");
 	EXPECT_EQ(callStackSymbolPath("a", "b", nullptr), ".;a;b");
-	EXPECT_EQ(callStackSymbolPath(std::string(2000, 's').c_str(), nullptr, nullptr), "." + std::string(";") + std::string(1023, 's'));
+	EXPECT_EQ(callStackSymbolPath(std::string(2000, 's').c_str(), nullptr, nullptr),
+	          "." + std::string(";") + std::string(1023, 's'));
 }
 
 TEST(CallStack, LiveStackNamesModulesAndDemangledSymbols)
@@ -209,8 +211,9 @@ TEST(CallStack, LiveStackNamesHiddenFunctionsOfTheEngineAndTheProgram)
 		if (line.find("misc_tests!0x") == std::string::npos)
 			continue;
 		engine |= line.find(" : VXMISC::CMemDisplayer::dumpToLog(VXMISC::CLog*, bool) + ") != std::string::npos;
-		program |= line.find(" : CallStack_LiveStackNamesHiddenFunctionsOfTheEngineAndTheProgram_Test::TestBody() + ") !=
-		           std::string::npos;
+		program |=
+		    line.find(" : CallStack_LiveStackNamesHiddenFunctionsOfTheEngineAndTheProgram_Test::TestBody() + ") !=
+		    std::string::npos;
 	}
 	EXPECT_TRUE(engine) << testing::PrintToString(out.texts());
 	EXPECT_TRUE(program) << testing::PrintToString(out.texts());
@@ -230,10 +233,13 @@ TEST(CallStack, SymbolTablesOfAModuleImage)
 		const char* Name; // null: nothing found
 		uint64_t Start;
 	} cases[] = {
-	    {0x1000, "_ZN6VXMISC6hiddenEv", 0x1000}, {0x103f, "_ZN6VXMISC6hiddenEv", 0x1000},
-	    {0x1040, "_Z4mainv", 0x1040},             {0x1060, nullptr, 0}, // an object, not a function
-	    {0x2008, "exported_entry", 0x2000},      // only in the dynamic table
-	    {0x2010, nullptr, 0},                    {0, nullptr, 0},
+	    {0x1000, "_ZN6VXMISC6hiddenEv", 0x1000},
+	    {0x103f, "_ZN6VXMISC6hiddenEv", 0x1000},
+	    {0x1040, "_Z4mainv", 0x1040},
+	    {0x1060, nullptr, 0},               // an object, not a function
+	    {0x2008, "exported_entry", 0x2000}, // only in the dynamic table
+	    {0x2010, nullptr, 0},
+	    {0, nullptr, 0},
 	};
 	for (const auto& c : cases)
 	{
@@ -259,7 +265,8 @@ TEST(CallStack, TruncatedOrDamagedImagesFindNothing)
 	EXPECT_FALSE(VXWIN::findImageSymbol(nullptr, 0, 0x1000, match));
 	// The section headers come last: every cut loses them.
 	for (size_t size = 0; size < image.size(); ++size)
-		EXPECT_FALSE(VXWIN::findImageSymbol(reinterpret_cast<const uint8_t*>(image.data()), size, 0x1000, match)) << size;
+		EXPECT_FALSE(VXWIN::findImageSymbol(reinterpret_cast<const uint8_t*>(image.data()), size, 0x1000, match))
+		    << size;
 
 	Elf64_Ehdr header;
 	std::memcpy(&header, image.data(), sizeof(header));
@@ -285,7 +292,8 @@ TEST(CallStack, TruncatedOrDamagedImagesFindNothing)
 	    {"string table size", [&](std::string& s) { put64(s, strtab + offsetof(Elf64_Shdr, sh_size), 1ull << 40); }},
 	    {"name offset", [&](std::string& s) { put32(s, firstSymbol + offsetof(Elf64_Sym, st_name), 1u << 30); }},
 	    {"unended names",
-	     [&](std::string& s) {
+	     [&](std::string& s)
+	     {
 		     // The table ends inside the first name.
 		     put64(s, strtab + offsetof(Elf64_Shdr, sh_size), 5);
 	     }},
@@ -294,7 +302,8 @@ TEST(CallStack, TruncatedOrDamagedImagesFindNothing)
 	{
 		std::string damaged = image;
 		c.Damage(damaged);
-		EXPECT_FALSE(VXWIN::findImageSymbol(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(), 0x1000, match))
+		EXPECT_FALSE(
+		    VXWIN::findImageSymbol(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(), 0x1000, match))
 		    << c.What;
 	}
 }

@@ -67,11 +67,13 @@ TEST(FairMutex, NamedRecursiveAndExclusive)
 	m.enter();
 	m.enter(); // re-entrant for its owner
 	std::atomic<bool> taken{false};
-	std::thread other([&] {
-		m.enter();
-		taken = true;
-		m.leave();
-	});
+	std::thread other(
+	    [&]
+	    {
+		    m.enter();
+		    taken = true;
+		    m.leave();
+	    });
 	sleepMs(20);
 	EXPECT_FALSE(taken);
 	m.leave();
@@ -87,13 +89,15 @@ TEST(SynchronizedValue, AccessHoldsTheLock)
 	CSynchronizedValue<int> value("counter");
 	std::vector<std::thread> threads;
 	for (int t = 0; t < 4; ++t)
-		threads.emplace_back([&] {
-			for (int i = 0; i < 1000; ++i)
-			{
-				CSynchronizedValue<int>::CAccess access(value);
-				access.value()++;
-			}
-		});
+		threads.emplace_back(
+		    [&]
+		    {
+			    for (int i = 0; i < 1000; ++i)
+			    {
+				    CSynchronizedValue<int>::CAccess access(value);
+				    access.value()++;
+			    }
+		    });
 	for (auto& t : threads)
 		t.join();
 	CSynchronizedValue<int>::CAccess access(value);
@@ -113,10 +117,12 @@ TEST(SpinMutex, BackOffSequenceAndExclusion)
 	CSpinMutex::setSleepFunction(recordSleep);
 	spin.enter();
 	std::atomic<bool> taken{false};
-	std::thread waiter([&] {
-		CSpinMutexGuard guard(spin);
-		taken = true;
-	});
+	std::thread waiter(
+	    [&]
+	    {
+		    CSpinMutexGuard guard(spin);
+		    taken = true;
+	    });
 	// Hold until the waiter has grown its sleeps to 128 ms.
 	for (int i = 0; i < 2000; ++i)
 	{
@@ -139,13 +145,15 @@ TEST(SpinMutex, BackOffSequenceAndExclusion)
 	int counter = 0;
 	std::vector<std::thread> threads;
 	for (int t = 0; t < 4; ++t)
-		threads.emplace_back([&] {
-			for (int i = 0; i < 10000; ++i)
-			{
-				CSpinMutexGuard g(spin);
-				++counter;
-			}
-		});
+		threads.emplace_back(
+		    [&]
+		    {
+			    for (int i = 0; i < 10000; ++i)
+			    {
+				    CSpinMutexGuard g(spin);
+				    ++counter;
+			    }
+		    });
 	for (auto& t : threads)
 		t.join();
 	EXPECT_EQ(counter, 40000);
@@ -159,21 +167,25 @@ TEST_F(MutexFixture, DeadLockIsReportedAndTheCallerStillWaits)
 	CUnfairMutex m;
 	std::atomic<bool> release{false};
 	std::atomic<bool> held{false};
-	std::thread owner([&] {
-		m.enter();
-		held = true;
-		while (!release)
-			sleepMs(1);
-		m.leave();
-	});
+	std::thread owner(
+	    [&]
+	    {
+		    m.enter();
+		    held = true;
+		    while (!release)
+			    sleepMs(1);
+		    m.leave();
+	    });
 	while (!held)
 		sleepMs(1);
 	std::atomic<bool> acquired{false};
-	std::thread waiter([&] {
-		m.enter();
-		acquired = true;
-		m.leave();
-	});
+	std::thread waiter(
+	    [&]
+	    {
+		    m.enter();
+		    acquired = true;
+		    m.leave();
+	    });
 	// The limit passes: one report, yet the waiter does not enter without the mutex.
 	for (int i = 0; i < 500 && Errors.empty(); ++i)
 		sleepMs(2);
@@ -183,7 +195,8 @@ TEST_F(MutexFixture, DeadLockIsReportedAndTheCallerStillWaits)
 	owner.join();
 	waiter.join();
 	EXPECT_TRUE(acquired);
-	EXPECT_EQ(Errors.texts(), std::vector<std::string>{"Dead lock in a mutex (or more that 10s for the critical section\n"});
+	EXPECT_EQ(Errors.texts(),
+	          std::vector<std::string>{"Dead lock in a mutex (or more that 10s for the critical section\n"});
 }
 
 TEST_F(MutexFixture, AbandonedMutexIsHandedOverAndReported)
@@ -228,11 +241,13 @@ TEST_F(MutexFixture, NamedMutexesShareOneMutexByName)
 	a.enter();
 	c.enter(); // another name, another mutex
 	std::atomic<bool> taken{false};
-	std::thread t([&] {
-		b.enter();
-		taken = true;
-		b.leave();
-	});
+	std::thread t(
+	    [&]
+	    {
+		    b.enter();
+		    taken = true;
+		    b.leave();
+	    });
 	sleepMs(20);
 	EXPECT_FALSE(taken);
 	a.enter(); // re-entrant for its owner, whatever the handle
@@ -289,7 +304,8 @@ TEST_F(MutexFixture, NamedMutexIsSharedWithAChildProcess)
 	close(toParent[0]);
 	// The 100 ms limit passes while the child holds it: one report, then the wait goes on.
 	mine.enter();
-	EXPECT_EQ(Errors.texts(), std::vector<std::string>{"Dead lock in a mutex (or more that 10s for the critical section\n"});
+	EXPECT_EQ(Errors.texts(),
+	          std::vector<std::string>{"Dead lock in a mutex (or more that 10s for the critical section\n"});
 	int status = -1;
 	ASSERT_EQ(waitpid(child, &status, 0), child);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -20,33 +20,32 @@ namespace
 {
 
 const double Values[] = {0.0,
-						 -0.0,
-						 1.0,
-						 -1.5,
-						 0.1,
-						 2.0 / 3.0,
-						 123456789.125,
-						 1e-5,
-						 9.9999995e-5,
-						 0.00012345,
-						 1e15,
-						 1e300,
-						 -1e308,
-						 4.9e-324,
-						 2.2250738585072014e-308,
-						 0.5,
-						 2.5,
-						 1234.5678,
-						 std::numeric_limits<double>::infinity(),
-						 -std::numeric_limits<double>::infinity(),
-						 std::numeric_limits<double>::quiet_NaN(),
-						 -std::numeric_limits<double>::quiet_NaN()};
+                         -0.0,
+                         1.0,
+                         -1.5,
+                         0.1,
+                         2.0 / 3.0,
+                         123456789.125,
+                         1e-5,
+                         9.9999995e-5,
+                         0.00012345,
+                         1e15,
+                         1e300,
+                         -1e308,
+                         4.9e-324,
+                         2.2250738585072014e-308,
+                         0.5,
+                         2.5,
+                         1234.5678,
+                         std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN(),
+                         -std::numeric_limits<double>::quiet_NaN()};
 
-const char* const Conversions[] = {"%f",	"%.0f",	 "%.10f", "%#.0f", "%12.3f", "%-12.3f", "%012.3f", "%+f",
-								   "% f",	"%F",	 "%e",	  "%.0e",  "%#.0e",	 "%E",		 "%+.3e",	"%g",
-								   "%.0g",	"%.10g", "%#g",	  "%#.3g", "%G",	 "%08g",	 "%-8g",	"%a",
-								   "%.3a",	"%A",	 "%#a",	  "%20a",  "%020a",	 "%lf",		 "%Lf",		"%00g",
-								   "%03g",	"%05.1f"};
+const char* const Conversions[] = {"%f",   "%.0f",  "%.10f", "%#.0f", "%12.3f", "%-12.3f", "%012.3f", "%+f",  "% f",
+                                   "%F",   "%e",    "%.0e",  "%#.0e", "%E",     "%+.3e",   "%g",      "%.0g", "%.10g",
+                                   "%#g",  "%#.3g", "%G",    "%08g",  "%-8g",   "%a",      "%.3a",    "%A",   "%#a",
+                                   "%20a", "%020a", "%lf",   "%Lf",   "%00g",   "%03g",    "%05.1f"};
 
 std::string cLibrary(const char* conversion, double value)
 {
@@ -83,10 +82,9 @@ TEST(NumberText, FormatCIsVsnprintfWithCReals)
 {
 	char ours[64], theirs[64];
 	const int n = formatC(ours, sizeof(ours), "%s=%5.2f %d %u %x %c %ld %lld %zu %% %*.*f %-4s| %05d %p", "v", 3.14159,
-						  -7, 7u, 255u, 'q', -8L, -9LL, size_t(10), 8, 3, 2.5, "ab", 42, (void*)nullptr);
-	const int m = std::snprintf(theirs, sizeof(theirs), "%s=%5.2f %d %u %x %c %ld %lld %zu %% %*.*f %-4s| %05d %p",
-								"v", 3.14159, -7, 7u, 255u, 'q', -8L, -9LL, size_t(10), 8, 3, 2.5, "ab", 42,
-								(void*)nullptr);
+	                      -7, 7u, 255u, 'q', -8L, -9LL, size_t(10), 8, 3, 2.5, "ab", 42, (void*)nullptr);
+	const int m = std::snprintf(theirs, sizeof(theirs), "%s=%5.2f %d %u %x %c %ld %lld %zu %% %*.*f %-4s| %05d %p", "v",
+	                            3.14159, -7, 7u, 255u, 'q', -8L, -9LL, size_t(10), 8, 3, 2.5, "ab", 42, (void*)nullptr);
 	EXPECT_EQ(n, m);
 	EXPECT_STREQ(ours, theirs);
 
@@ -111,11 +109,37 @@ TEST(NumberText, FormatCIsVsnprintfWithCReals)
 
 TEST(NumberText, ScanningAsStrtodInTheCLocale)
 {
-	const char* const texts[] = {"0",	   "  -2.5e3xyz", "+.5",	   "1.",		"1e",	 "1e+",	  "1e-400",
-								 "-1e-400", "1e400",	  "-1e400",	   "0x1.8p3",	"0X1P-2", "0x",	  "0xg",
-								 "-0x.8",  "inf",		  "-Infinity", "nan",		"nan(12)", "nanx",  "",
-								 "abc",	   "--1",		  "+-1",	   " \t\n 42",	".",	 "-.e1", "4.9e-324",
-								 "2e-324", "123456789012345678901234567890", "0.000000000000000000000000000001e30"};
+	const char* const texts[] = {"0",
+	                             "  -2.5e3xyz",
+	                             "+.5",
+	                             "1.",
+	                             "1e",
+	                             "1e+",
+	                             "1e-400",
+	                             "-1e-400",
+	                             "1e400",
+	                             "-1e400",
+	                             "0x1.8p3",
+	                             "0X1P-2",
+	                             "0x",
+	                             "0xg",
+	                             "-0x.8",
+	                             "inf",
+	                             "-Infinity",
+	                             "nan",
+	                             "nan(12)",
+	                             "nanx",
+	                             "",
+	                             "abc",
+	                             "--1",
+	                             "+-1",
+	                             " \t\n 42",
+	                             ".",
+	                             "-.e1",
+	                             "4.9e-324",
+	                             "2e-324",
+	                             "123456789012345678901234567890",
+	                             "0.000000000000000000000000000001e30"};
 	for (const char* t : texts)
 	{
 		char* cEnd = nullptr;

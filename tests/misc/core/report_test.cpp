@@ -19,7 +19,7 @@ void countBreak(const char*, int, const char*)
 int Mails = 0;
 std::string MailedSubject, MailedBody, MailedAttachment;
 bool recordMail(std::string& server, std::string& from, std::string& to, std::string& subject, std::string& body,
-    std::string& attachment, bool onlyCheck)
+                std::string& attachment, bool onlyCheck)
 {
 	EXPECT_TRUE(server.empty() && from.empty() && to.empty());
 	EXPECT_FALSE(onlyCheck);
@@ -48,11 +48,11 @@ protected:
 		setReportMailer(nullptr);
 	}
 	TReportAnswer show(uint32 debugMode = 2, sint32 quitMode = 2, bool allowIgnoreBox = true, bool ignoreEnabled = true,
-	    bool mailAllowed = true, const std::string& title = "tool Vyx Assert", const std::string& header = "",
-	    const std::string& body = "a\nb\r\nc")
+	                   bool mailAllowed = true, const std::string& title = "tool Vyx Assert",
+	                   const std::string& header = "", const std::string& body = "a\nb\r\nc")
 	{
-		return showReport(title, header, "subject", body, allowIgnoreBox, debugMode, ignoreEnabled, quitMode, mailAllowed,
-		    IgnoreState, "logs/vyx_debug.dmp");
+		return showReport(title, header, "subject", body, allowIgnoreBox, debugMode, ignoreEnabled, quitMode,
+		                  mailAllowed, IgnoreState, "logs/vyx_debug.dmp");
 	}
 	const CReportWindow& shown() { return Script.Shown.back(); }
 
@@ -110,7 +110,7 @@ TEST_F(ReportTest, TheWindowShowsTheLayoutTextsAndDefaults)
 	}
 	const CWinControl& body = w.control(ReportBody);
 	EXPECT_EQ(body.Style & (EsReadOnly | EsMultiline | WsVScroll | WsHScroll | WsBorder),
-	    uint32(EsReadOnly | EsMultiline | WsVScroll | WsHScroll | WsBorder));
+	          uint32(EsReadOnly | EsMultiline | WsVScroll | WsHScroll | WsBorder));
 	EXPECT_TRUE(body.TextLimitRaised);
 	EXPECT_EQ(w.control(ReportIgnoreBox).Style & 0xF, uint32(BsAutoCheckBox));
 	// No mailer: no mail sentence and the send box greyed.
@@ -139,7 +139,8 @@ TEST_F(ReportTest, ButtonModesGreyOrAnswer)
 	};
 	for (const auto& c : cases)
 	{
-		SCOPED_TRACE(testing::Message() << c.DebugMode << " " << c.IgnoreEnabled << " " << c.QuitMode << " " << c.Click);
+		SCOPED_TRACE(testing::Message() << c.DebugMode << " " << c.IgnoreEnabled << " " << c.QuitMode << " "
+		                                << c.Click);
 		Breaks = 0;
 		Script.Steps.clear();
 		Script.click(c.Click);
@@ -190,9 +191,11 @@ TEST_F(ReportTest, MailingGoesWithIgnoreEscapeAndTheSendBox)
 	EXPECT_EQ(show(), AnswerIgnore);
 	const CReportWindow& w = shown();
 	EXPECT_TRUE(w.control(ReportSendBox).Enabled);
-	EXPECT_EQ(w.control(ReportHeader).Text,
-	    std::u16string(u"This application stopped to display this report. Send report will only email the contents of the box "
-	                   u"below. Please, send it to help us (it could take few minutes to send the email, be patient)."));
+	EXPECT_EQ(
+	    w.control(ReportHeader).Text,
+	    std::u16string(
+	        u"This application stopped to display this report. Send report will only email the contents of the box "
+	        u"below. Please, send it to help us (it could take few minutes to send the email, be patient)."));
 	EXPECT_EQ(Mails, 1);
 	EXPECT_EQ(MailedSubject, "subject");
 	EXPECT_EQ(MailedBody, "a\r\nb\r\nc");
@@ -215,11 +218,13 @@ TEST_F(ReportTest, SettingAMailerWhileOpenGreysTheSendBox)
 {
 	setReportMailer(recordMail);
 	bool enabledBefore = false, enabledAfter = true;
-	Script.call([&](CReportWindow& w) {
-		enabledBefore = w.control(ReportSendBox).Enabled;
-		setReportMailer(recordMail);
-		enabledAfter = w.control(ReportSendBox).Enabled;
-	});
+	Script.call(
+	    [&](CReportWindow& w)
+	    {
+		    enabledBefore = w.control(ReportSendBox).Enabled;
+		    setReportMailer(recordMail);
+		    enabledAfter = w.control(ReportSendBox).Enabled;
+	    });
 	Script.click(ReportIgnoreButton);
 	show();
 	EXPECT_TRUE(enabledBefore);

@@ -21,21 +21,15 @@ TEST(SStringStructure, FindMatchingDelimiter)
 		bool angle, slash, repeat;
 		uint32 expected;
 	} cases[] = {
-		{"(a[b]c)", false, false, false, 6},
-		{"(a]b)", false, false, false, 0},
-		{"(abc", false, false, false, 4},
-		{"abc", false, false, false, 0},
-		{"\"a\\\"b\"", false, true, false, 5},
-		{"\"a\\\"b\"", false, false, false, 3},
-		{"\"a\"\"b\"", false, false, true, 5},
-		{"\"a\"\"b\"", false, false, false, 2},
-		{"(a\")\")", false, false, false, 5},
-		{"(a(b]c)", false, false, false, 0},
-		{"<a>", true, false, false, 2},
-		{"<a>", false, false, false, 0},
-		{"{'x'}", false, false, false, 4},
+	    {"(a[b]c)", false, false, false, 6},   {"(a]b)", false, false, false, 0},
+	    {"(abc", false, false, false, 4},      {"abc", false, false, false, 0},
+	    {"\"a\\\"b\"", false, true, false, 5}, {"\"a\\\"b\"", false, false, false, 3},
+	    {"\"a\"\"b\"", false, false, true, 5}, {"\"a\"\"b\"", false, false, false, 2},
+	    {"(a\")\")", false, false, false, 5},  {"(a(b]c)", false, false, false, 0},
+	    {"<a>", true, false, false, 2},        {"<a>", false, false, false, 0},
+	    {"{'x'}", false, false, false, 4},
 	};
-	for (const Case &c : cases)
+	for (const Case& c : cases)
 		EXPECT_EQ(CSString(c.text).findMatchingDelimiter(c.angle, c.slash, c.repeat, 0), c.expected) << c.text;
 
 	EXPECT_TRUE(CSString("<a>").isOneDelimitedBlock(true, false, false));
@@ -129,13 +123,13 @@ TEST(SStringStructure, Splitting)
 		bool keep, skip;
 		TPieces expected;
 	} any[] = {
-		{"a,;b", false, false, {"a", "", "b"}},
-		{"a,;b", false, true, {"a", "b"}},
-		{"a,;b", true, false, {"a", ",", ";", "b"}},
-		{"a,;b", true, true, {"a", ",", ";", "b"}},
-		{",a", false, true, {"a"}},
+	    {"a,;b", false, false, {"a", "", "b"}},
+	    {"a,;b", false, true, {"a", "b"}},
+	    {"a,;b", true, false, {"a", ",", ";", "b"}},
+	    {"a,;b", true, true, {"a", ",", ";", "b"}},
+	    {",a", false, true, {"a"}},
 	};
-	for (const Case &c : any)
+	for (const Case& c : any)
 	{
 		TPieces pieces;
 		EXPECT_TRUE(CSString(c.text).splitAtAnySeparator(",;", pieces, false, false, false, c.keep, c.skip));
@@ -169,10 +163,10 @@ TEST(SStringStructure, Quoting)
 		std::string text;
 		std::string expected;
 	} unquoting[] = {
-		{"\\x41B", "AB"}, {"\\101B", "AB"}, {"\\q", "q"},   {"\\xZ", "xZ"},  {"end\\", "end\\"},
-		{"\\7777", "?77"}, {"\\n\\t", "\n\t"}, {"\"in\"", "in"}, {"(br)", "br"},
+	    {"\\x41B", "AB"},  {"\\101B", "AB"},   {"\\q", "q"},     {"\\xZ", "xZ"}, {"end\\", "end\\"},
+	    {"\\7777", "?77"}, {"\\n\\t", "\n\t"}, {"\"in\"", "in"}, {"(br)", "br"},
 	};
-	for (const Case &c : unquoting)
+	for (const Case& c : unquoting)
 	{
 		std::string expected = c.expected;
 		if (c.text == "\\7777")
@@ -199,7 +193,7 @@ TEST(SStringStructure, Quoting)
 	EXPECT_EQ(CSString("\"already\"").quotedUnlessQuoted(false, false), "\"already\"");
 	EXPECT_EQ(CSString("\"a\" b").quotedUnlessQuoted(true, false), "\"\\\"a\\\" b\"");
 
-	for (const char *atomic : {"12", "-12", "-", "data/file.txt", "_x", "\"q\""})
+	for (const char* atomic : {"12", "-12", "-", "data/file.txt", "_x", "\"q\""})
 		EXPECT_EQ(CSString(atomic).quotedUnlessAtomic(true, false), atomic) << atomic;
 	EXPECT_EQ(CSString("1.5").quotedUnlessAtomic(true, false), "\"1.5\"");
 	EXPECT_EQ(CSString("a b").quotedUnlessAtomic(true, false), "\"a b\"");

@@ -88,9 +88,11 @@ TEST(Parsing, FromStringChecksThe32BitRange)
 		bool ok;
 		uint32 value;
 	} unsignedCases[] = {
-	    {"42", true, 42},   {" 42abc", true, 42}, {"4-2", false, 0},          {"-1", false, 0},
-	    {"4294967296", false, 0}, {"4294967295", true, 4294967295u}, {"", false, 0}, {"+7", true, 7},
-	    {"abc", false, 0},  {"99999999999999999999", false, 0},
+	    {"42", true, 42},         {" 42abc", true, 42},
+	    {"4-2", false, 0},        {"-1", false, 0},
+	    {"4294967296", false, 0}, {"4294967295", true, 4294967295u},
+	    {"", false, 0},           {"+7", true, 7},
+	    {"abc", false, 0},        {"99999999999999999999", false, 0},
 	};
 	for (auto& c : unsignedCases)
 	{
@@ -117,7 +119,10 @@ TEST(Parsing, FromStringChecksThe32BitRange)
 
 TEST(CaseConversion, OnlyAsciiLetters)
 {
-	EXPECT_EQ(toLower("\xC4" "BC"), "\xC4" "bc");
+	EXPECT_EQ(toLower("\xC4"
+	                  "BC"),
+	          "\xC4"
+	          "bc");
 	EXPECT_EQ(toUpper("a\xE4z1"), "A\xE4Z1");
 	EXPECT_EQ(toLower('Q'), 'q');
 	char text[] = "MiXeD \xC4";
@@ -181,11 +186,11 @@ TEST(Wildcard, FollowsItsOwnRules)
 		const char* pattern;
 		bool match;
 	} cases[] = {
-	    {"abc", "a*c", true},  {"abc", "*", true},     {"", "*", true},     {"abc", "a*?", false},
-	    {"abcbc", "a*bc", true}, {"ab", "ab?", false}, {"a*b", "a*", false}, {"abc", "A*", false},
-	    {"abc", "abc", true},  {"abc", "a?c", true},   {"", "", true},       {"a", "", false},
-	    {"abcd", "*cd", true}, {"abxcd", "a*c*d", true}, {"xaxb", "*a*b", true}, {"abc", "a**c", false}, {"abc", "*?", false}, {"a", "a*", true},
-	    {"abab", "*ab", true},
+	    {"abc", "a*c", true},    {"abc", "*", true},       {"", "*", true},        {"abc", "a*?", false},
+	    {"abcbc", "a*bc", true}, {"ab", "ab?", false},     {"a*b", "a*", false},   {"abc", "A*", false},
+	    {"abc", "abc", true},    {"abc", "a?c", true},     {"", "", true},         {"a", "", false},
+	    {"abcd", "*cd", true},   {"abxcd", "a*c*d", true}, {"xaxb", "*a*b", true}, {"abc", "a**c", false},
+	    {"abc", "*?", false},    {"a", "a*", true},        {"abab", "*ab", true},
 	};
 	for (auto& c : cases)
 		EXPECT_EQ(matchWildcard(std::string(c.text), std::string(c.pattern)), c.match) << c.text << " ~ " << c.pattern;
@@ -261,7 +266,9 @@ TEST(UcString, Utf8BothWays)
 	} decodes[] = {
 	    {"\x41\xE9\x42", u"\u0041\u00e9\u0042"}, // Latin-1 inside ASCII: byte widening
 	    {"\xC3", u"\u00c3"},                     // cut sequence
-	    {"\x80" "abc", u"\u0080abc"},
+	    {"\x80"
+	     "abc",
+	     u"\u0080abc"},
 	    {"\xFF", u"\u00ff"},
 	    {"\xC0\x80", std::u16string(1, char16_t(0))}, // overlong forms decode to their value
 	    {"\xF8\x88\x80\x80\x80", u"\ufffd"},          // beyond Unicode
@@ -328,7 +335,8 @@ TEST(I18N, StringFilesThroughTheLoadProxy)
 	VXTEST::CRecordingDisplayer warnings;
 	WarningLog->addDisplayer(&warnings);
 	CFixedTexts proxy;
-	proxy.Files["fr.uxt"] = "// comment\nLanguageName [Fran\xC3\xA7" "ais]\nuiThousandsSeparator [ ]\n"
+	proxy.Files["fr.uxt"] = "// comment\nLanguageName [Fran\xC3\xA7"
+	                        "ais]\nuiThousandsSeparator [ ]\n"
 	                        "multi [a\nb\\tc\\]]\ndup [1] dup [2]  \n/* tail */ ";
 	proxy.Files["bad.uxt"] = "LanguageName [x] label [y] -oops [z]";
 	proxy.Files["blank.uxt"] = "  \n ";
@@ -337,7 +345,8 @@ TEST(I18N, StringFilesThroughTheLoadProxy)
 
 	CI18N::StrMapContainer table;
 	EXPECT_TRUE(CI18N::loadFileIntoMap("fr.uxt", table));
-	EXPECT_EQ(table["LanguageName"].toUtf8(), "Fran\xC3\xA7" "ais");
+	EXPECT_EQ(table["LanguageName"].toUtf8(), "Fran\xC3\xA7"
+	                                          "ais");
 	EXPECT_EQ(table["uiThousandsSeparator"].toString(), " ");
 	EXPECT_EQ(table["multi"].toString(), "ab\tc]");
 	EXPECT_EQ(table["dup"].toString(), "1");
@@ -353,7 +362,8 @@ TEST(I18N, StringFilesThroughTheLoadProxy)
 
 	EXPECT_EQ(proxy.Asked, (std::vector<std::string>{"fr.uxt", "bad.uxt", "blank.uxt", "open.uxt"}));
 	std::vector<std::string> texts = warnings.texts();
-	auto has = [&](const std::string& line) { return std::find(texts.begin(), texts.end(), line + "\n") != texts.end(); };
+	auto has = [&](const std::string& line)
+	{ return std::find(texts.begin(), texts.end(), line + "\n") != texts.end(); };
 	EXPECT_TRUE(has("I18N: Error in fr.uxt, the label dup exists twice !"));
 	EXPECT_TRUE(has("I18N: Error reading label field in bad.uxt. Stop reading after label."));
 	EXPECT_TRUE(has("I18N: Error reading label field in blank.uxt. Stop reading after nothing."));

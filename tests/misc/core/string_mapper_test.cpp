@@ -12,8 +12,7 @@ namespace
 {
 
 // Writes through a file stream and returns the bytes.
-template <class F>
-std::string written(F write)
+template <class F> std::string written(F write)
 {
 	{
 		COFile out("mapper.bin");
@@ -23,8 +22,7 @@ std::string written(F write)
 	return VXTEST::readBytes("mapper.bin");
 }
 
-template <class F>
-void readBack(const std::string& bytes, F read)
+template <class F> void readBack(const std::string& bytes, F read)
 {
 	VXTEST::writeBytes("mapper.bin", bytes);
 	CIFile in("mapper.bin");
@@ -81,18 +79,30 @@ TEST(StaticStringMapper, IdsTravelAsTexts)
 	VXTEST::ensureContext();
 	CStaticStringMapper writer;
 	uint32 id = writer.add("a");
-	EXPECT_EQ(written([&](IStream& s) { writer.serial(s, id); }), std::string("\x01\x00\x00\x00" "a", 5));
+	EXPECT_EQ(written([&](IStream& s) { writer.serial(s, id); }), std::string("\x01\x00\x00\x00"
+	                                                                          "a",
+	                                                                          5));
 
 	std::vector<uint32> ids{0, 1};
-	const std::string vec("\x02\x00\x00\x00" "\x00\x00\x00\x00" "\x01\x00\x00\x00" "a", 13);
+	const std::string vec("\x02\x00\x00\x00"
+	                      "\x00\x00\x00\x00"
+	                      "\x01\x00\x00\x00"
+	                      "a",
+	                      13);
 	EXPECT_EQ(written([&](IStream& s) { writer.serial(s, ids); }), vec);
 
 	CStaticStringMapper fresh, other;
 	other.add("b");
 	other.add("a");
 	uint32 read1 = 99, read2 = 99;
-	readBack(std::string("\x01\x00\x00\x00" "a", 5), [&](IStream& s) { fresh.serial(s, read1); });
-	readBack(std::string("\x01\x00\x00\x00" "a", 5), [&](IStream& s) { other.serial(s, read2); });
+	readBack(std::string("\x01\x00\x00\x00"
+	                     "a",
+	                     5),
+	         [&](IStream& s) { fresh.serial(s, read1); });
+	readBack(std::string("\x01\x00\x00\x00"
+	                     "a",
+	                     5),
+	         [&](IStream& s) { other.serial(s, read2); });
 	EXPECT_EQ(read1, 1u);
 	EXPECT_EQ(read2, 2u); // the reader's own id of "a"
 
@@ -102,7 +112,10 @@ TEST(StaticStringMapper, IdsTravelAsTexts)
 
 	// A truncated text is a stream error, not a wrong id.
 	uint32 bad = 99;
-	readBack(std::string("\x05\x00\x00\x00" "ab", 6), [&](IStream& s) { EXPECT_THROW(fresh.serial(s, bad), EStream); });
+	readBack(std::string("\x05\x00\x00\x00"
+	                     "ab",
+	                     6),
+	         [&](IStream& s) { EXPECT_THROW(fresh.serial(s, bad), EStream); });
 	EXPECT_EQ(bad, 99u);
 }
 
@@ -126,8 +139,13 @@ TEST(StringIdMapper, UniqueCopiesAndTheirSerial)
 	TTextId back = abc;
 	readBack(std::string(4, '\0'), [&](IStream& s) { global.serial(s, back); });
 	EXPECT_EQ(back, nullptr);
-	EXPECT_EQ(written([&](IStream& s) { global.serial(s, abc); }), std::string("\x03\x00\x00\x00" "abc", 7));
-	readBack(std::string("\x03\x00\x00\x00" "abc", 7), [&](IStream& s) { global.serial(s, back); });
+	EXPECT_EQ(written([&](IStream& s) { global.serial(s, abc); }), std::string("\x03\x00\x00\x00"
+	                                                                           "abc",
+	                                                                           7));
+	readBack(std::string("\x03\x00\x00\x00"
+	                     "abc",
+	                     7),
+	         [&](IStream& s) { global.serial(s, back); });
 	EXPECT_EQ(back, abc);
 }
 
@@ -137,10 +155,12 @@ TEST(StringIdMapper, ThreadsAgreeOnIds)
 	std::vector<std::vector<TTextId>> seen(4);
 	std::vector<std::thread> threads;
 	for (size_t t = 0; t < seen.size(); ++t)
-		threads.emplace_back([&, t] {
-			for (int i = 0; i < 500; ++i)
-				seen[t].push_back(m->map("name" + std::to_string(i % 50)));
-		});
+		threads.emplace_back(
+		    [&, t]
+		    {
+			    for (int i = 0; i < 500; ++i)
+				    seen[t].push_back(m->map("name" + std::to_string(i % 50)));
+		    });
 	for (auto& t : threads)
 		t.join();
 	for (size_t t = 1; t < seen.size(); ++t)

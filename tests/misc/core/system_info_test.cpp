@@ -62,39 +62,39 @@ TEST_F(SystemInfoFixture, OsDescriptionFromVersionRecords)
 {
 	using namespace VXWIN;
 	const OsCase cases[] = {
-		{2, 6, 1, 7601, "Service Pack 1", 1, 0, ArchX64, true, 1, false,
-		 "Microsoft Windows 7 Ultimate Edition 64-bit Service Pack 1 (Build 7601) (6.1 7601)"},
-		{1, 4, 10, 0x040A08AE, " A ", 0, 0, ArchX86, false, 0, false, "Microsoft Windows 98 SE (4.10 2222)"},
-		{2, 6, 0, 6002, "Service Pack 2", 1, 0, ArchX86, true, 0x99, false,
-		 "Microsoft Windows Vista Unknown Edition (0x0099) 32-bit Service Pack 2 (Build 6002) (6.0 6002)"},
-		{2, 6, 2, 9200, "", 3, 0, ArchX64, true, 0xABCDABCD, false,
-		 "Microsoft Windows Server 2012 Unlicensed 64-bit (Build 9200) (6.2 9200)"},
-		{2, 5, 2, 3790, "Service Pack 2", 3, 0x2, ArchX64, false, 0, false,
-		 "Microsoft Windows Server 2003 Enterprise x64 Edition Service Pack 2 (Build 3790) (5.2 3790)"},
-		{2, 5, 2, 3790, "", 3, 0x80, ArchIA64, false, 0, false,
-		 "Microsoft Windows Server 2003 Datacenter Edition for Itanium-based Systems (Build 3790) (5.2 3790)"},
-		{2, 5, 2, 3790, "", 3, 0, ArchX86, false, 0, true,
-		 "Microsoft Windows Server 2003 R2 Standard Edition (Build 3790) (5.2 3790)"},
-		{2, 5, 2, 3790, "", 3, 0x400, ArchX86, false, 0, false,
-		 "Microsoft Windows Server 2003 Web Edition (Build 3790) (5.2 3790)"},
-		{2, 5, 2, 3790, "", 1, 0, ArchX64, false, 0, false,
-		 "Microsoft Windows XP Professional x64 Edition (Build 3790) (5.2 3790)"},
-		{2, 5, 2, 3790, "", 3, 0x2000, ArchX86, false, 0, false,
-		 "Microsoft Windows Storage Server 2003 Standard Edition (Build 3790) (5.2 3790)"},
-		{2, 5, 1, 2600, "Service Pack 3", 1, 0x200, ArchX86, false, 0, false,
-		 "Microsoft Windows XP Home Edition Service Pack 3 (Build 2600) (5.1 2600)"},
-		{2, 5, 0, 2195, "", 3, 0x2, ArchX86, false, 0, false,
-		 "Microsoft Windows 2000 Advanced Server (Build 2195) (5.0 2195)"},
-		{2, 5, 0, 2195, "", 1, 0, ArchX86, false, 0, false,
-		 "Microsoft Windows 2000 Professional (Build 2195) (5.0 2195)"},
-		{2, 5, 3, 1, "", 1, 0, ArchX86, false, 0, false, "Microsoft Unknown Windows (Build 1) (5.3 1)"},
-		{2, 10, 0, 19045, "", 1, 0, ArchX64, true, 1, false,
-		 "Microsoft Windows (not released) (Build 19045) (10.0 19045)"},
-		{2, 4, 0, 1381, "Service Pack 6", 1, 0, ArchX86, false, 0, false, "Microsoft Windows 4.0 (4.0 1381)"},
-		{1, 4, 0, 950, " B", 0, 0, ArchX86, false, 0, false, "Microsoft Windows 95 OSR2 (4.0 950)"},
-		{1, 4, 90, 3000, "", 0, 0, ArchX86, false, 0, false, "Microsoft Windows Millennium Edition (4.90 3000)"},
-		{1, 4, 3, 1, "", 0, 0, ArchX86, false, 0, false, "Microsoft Windows 9x (4.3 1)"},
-		{0, 3, 10, 0, "", 0, 0, ArchX86, false, 0, false, "Microsoft Windows 3.10 + Win32s (3.10 0)"},
+	    {2, 6, 1, 7601, "Service Pack 1", 1, 0, ArchX64, true, 1, false,
+	     "Microsoft Windows 7 Ultimate Edition 64-bit Service Pack 1 (Build 7601) (6.1 7601)"},
+	    {1, 4, 10, 0x040A08AE, " A ", 0, 0, ArchX86, false, 0, false, "Microsoft Windows 98 SE (4.10 2222)"},
+	    {2, 6, 0, 6002, "Service Pack 2", 1, 0, ArchX86, true, 0x99, false,
+	     "Microsoft Windows Vista Unknown Edition (0x0099) 32-bit Service Pack 2 (Build 6002) (6.0 6002)"},
+	    {2, 6, 2, 9200, "", 3, 0, ArchX64, true, 0xABCDABCD, false,
+	     "Microsoft Windows Server 2012 Unlicensed 64-bit (Build 9200) (6.2 9200)"},
+	    {2, 5, 2, 3790, "Service Pack 2", 3, 0x2, ArchX64, false, 0, false,
+	     "Microsoft Windows Server 2003 Enterprise x64 Edition Service Pack 2 (Build 3790) (5.2 3790)"},
+	    {2, 5, 2, 3790, "", 3, 0x80, ArchIA64, false, 0, false,
+	     "Microsoft Windows Server 2003 Datacenter Edition for Itanium-based Systems (Build 3790) (5.2 3790)"},
+	    {2, 5, 2, 3790, "", 3, 0, ArchX86, false, 0, true,
+	     "Microsoft Windows Server 2003 R2 Standard Edition (Build 3790) (5.2 3790)"},
+	    {2, 5, 2, 3790, "", 3, 0x400, ArchX86, false, 0, false,
+	     "Microsoft Windows Server 2003 Web Edition (Build 3790) (5.2 3790)"},
+	    {2, 5, 2, 3790, "", 1, 0, ArchX64, false, 0, false,
+	     "Microsoft Windows XP Professional x64 Edition (Build 3790) (5.2 3790)"},
+	    {2, 5, 2, 3790, "", 3, 0x2000, ArchX86, false, 0, false,
+	     "Microsoft Windows Storage Server 2003 Standard Edition (Build 3790) (5.2 3790)"},
+	    {2, 5, 1, 2600, "Service Pack 3", 1, 0x200, ArchX86, false, 0, false,
+	     "Microsoft Windows XP Home Edition Service Pack 3 (Build 2600) (5.1 2600)"},
+	    {2, 5, 0, 2195, "", 3, 0x2, ArchX86, false, 0, false,
+	     "Microsoft Windows 2000 Advanced Server (Build 2195) (5.0 2195)"},
+	    {2, 5, 0, 2195, "", 1, 0, ArchX86, false, 0, false,
+	     "Microsoft Windows 2000 Professional (Build 2195) (5.0 2195)"},
+	    {2, 5, 3, 1, "", 1, 0, ArchX86, false, 0, false, "Microsoft Unknown Windows (Build 1) (5.3 1)"},
+	    {2, 10, 0, 19045, "", 1, 0, ArchX64, true, 1, false,
+	     "Microsoft Windows (not released) (Build 19045) (10.0 19045)"},
+	    {2, 4, 0, 1381, "Service Pack 6", 1, 0, ArchX86, false, 0, false, "Microsoft Windows 4.0 (4.0 1381)"},
+	    {1, 4, 0, 950, " B", 0, 0, ArchX86, false, 0, false, "Microsoft Windows 95 OSR2 (4.0 950)"},
+	    {1, 4, 90, 3000, "", 0, 0, ArchX86, false, 0, false, "Microsoft Windows Millennium Edition (4.90 3000)"},
+	    {1, 4, 3, 1, "", 0, 0, ArchX86, false, 0, false, "Microsoft Windows 9x (4.3 1)"},
+	    {0, 3, 10, 0, "", 0, 0, ArchX86, false, 0, false, "Microsoft Windows 3.10 + Win32s (3.10 0)"},
 	};
 	for (const OsCase& c : cases)
 	{
@@ -141,17 +141,18 @@ TEST_F(SystemInfoFixture, ProcessorDescriptionAndCount)
 	key.MHz = 2399;
 	Fake.ProcessorKeys = {key, key};
 	EXPECT_EQ(CSystemInfo::processorDescription(),
-			  "Test CPU 3000 / x86 Family 6 Model 15 Stepping 6 / GenuineIntel / 2390MHz / 2 Processors found");
+	          "Test CPU 3000 / x86 Family 6 Model 15 Stepping 6 / GenuineIntel / 2390MHz / 2 Processors found");
 
 	// Missing values, and no more than 8 processors counted.
 	Fake.ProcessorKeys.assign(12, VXWIN::CProcessorKey());
 	EXPECT_EQ(CSystemInfo::processorDescription(),
-			  "UnknownProc / UnknownIdentifier / UnknownVendor / UnknownFreq / 8 Processors found");
+	          "UnknownProc / UnknownIdentifier / UnknownVendor / UnknownFreq / 8 Processors found");
 }
 
 TEST_F(SystemInfoFixture, ProcessorFeatureBits)
 {
-	auto vendorLeaf = [](const char* vendor) {
+	auto vendorLeaf = [](const char* vendor)
+	{
 		uint32 r[4] = {1, 0, 0, 0};
 		std::memcpy(&r[1], vendor, 4);
 		std::memcpy(&r[3], vendor + 4, 4);
@@ -162,20 +163,20 @@ TEST_F(SystemInfoFixture, ProcessorFeatureBits)
 	{
 		bool Cpuid;
 		const char* Vendor;
-		uint32 Version; // leaf 1 EAX
+		uint32 Version;  // leaf 1 EAX
 		uint32 Features; // leaf 1 EDX
 		bool SseRuns;
 		bool Mmx, Sse, HyperThreading;
 	};
 	const uint32 mmx = 1u << 23, sse = 1u << 25, ht = 1u << 28;
 	const Case cases[] = {
-		{false, "GenuineIntel", 0xF00, mmx | sse | ht, true, false, false, false},
-		{true, "GenuineIntel", 0xF29, mmx | sse | ht, true, true, true, true},
-		{true, "GenuineIntel", 0x06F6, mmx | sse | ht, true, true, true, false}, // family 6, no extended family
-		{true, "GenuineIntel", 0x106A5, mmx | ht, true, true, false, false},     // extended model only
-		{true, "GenuineIntel", 0x00100600, ht, true, false, false, true}, // extended family set
-		{true, "AuthenticAMD", 0xF00, mmx | sse | ht, true, true, true, false},
-		{true, "GenuineIntel", 0x6F6, sse, false, false, false, false},           // the SSE instruction faults
+	    {false, "GenuineIntel", 0xF00, mmx | sse | ht, true, false, false, false},
+	    {true, "GenuineIntel", 0xF29, mmx | sse | ht, true, true, true, true},
+	    {true, "GenuineIntel", 0x06F6, mmx | sse | ht, true, true, true, false}, // family 6, no extended family
+	    {true, "GenuineIntel", 0x106A5, mmx | ht, true, true, false, false},     // extended model only
+	    {true, "GenuineIntel", 0x00100600, ht, true, false, false, true},        // extended family set
+	    {true, "AuthenticAMD", 0xF00, mmx | sse | ht, true, true, true, false},
+	    {true, "GenuineIntel", 0x6F6, sse, false, false, false, false}, // the SSE instruction faults
 	};
 	for (const Case& c : cases)
 	{
@@ -217,11 +218,11 @@ TEST_F(SystemInfoFixture, VideoInfoFollowsTheDriverKeys)
 	CDisplayDevice mirror{"Mirror", "\\Registry\\Machine\\System\\Mirror\\0000", true, true, true};
 	CDisplayDevice secondary{"Second", "\\Registry\\Machine\\System\\Second\\0000", false, true, false};
 	CDisplayDevice primary{"Test Adapter", "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{G}\\0000",
-						   true, true, false};
+	                       true, true, false};
 	Fake.Devices = {mirror, secondary, primary};
 	Fake.Registry[{HKeyLocalMachine, "System\\CurrentControlSet\\Control\\Video\\{G}\\Video", "Service"}] = "tdrv";
 	Fake.Registry[{HKeyLocalMachine, "System\\CurrentControlSet\\Services\\tdrv", "ImagePath"}] =
-		"System32\\drivers\\tdrv.sys";
+	    "System32\\drivers\\tdrv.sys";
 	Fake.FileVersions["C:\\WINDOWS\\System32\\drivers\\tdrv.sys"] = {0x00080011, 0x00020003};
 
 	std::string name;
@@ -236,7 +237,8 @@ TEST_F(SystemInfoFixture, VideoInfoFollowsTheDriverKeys)
 	Fake.OpenableKeys.push_back({HKeyLocalMachine, "System\\CurrentControlSet\\Services\\tdrv"});
 	Fake.VersionQueries.clear();
 	EXPECT_FALSE(CSystemInfo::getVideoInfo(name, version));
-	EXPECT_TRUE(warned("CSystemInfo::getVideoInfo : can't query ImagePath in key System\\CurrentControlSet\\Services\\tdrv"));
+	EXPECT_TRUE(
+	    warned("CSystemInfo::getVideoInfo : can't query ImagePath in key System\\CurrentControlSet\\Services\\tdrv"));
 	EXPECT_TRUE(Fake.VersionQueries.empty());
 	EXPECT_FALSE(warned("No primary display device found"));
 
@@ -313,12 +315,12 @@ TEST_F(SystemInfoFixture, ConsoleVariables)
 		const char* Printed;
 	};
 	const Case cases[] = {
-		{"TotalPhysicalMemory", false, "Variable TotalPhysicalMemory = 2048MB\n"},
-		{"AvailablePhysicalMemory 5", false, "Variable AvailablePhysicalMemory = 9KB\n"}, // the write is ignored
-		{"ProcessUsedMemory", true, "8MB\n"},
-		{"OS", false, "Variable OS = Linux 6.1 #1 x86_64\n"},
-		{"AvailableHDSpace c:", false, "Variable AvailableHDSpace = NoInfo\n"},
-		{"AvailableHDSpace", true, "NoInfo\n"},
+	    {"TotalPhysicalMemory", false, "Variable TotalPhysicalMemory = 2048MB\n"},
+	    {"AvailablePhysicalMemory 5", false, "Variable AvailablePhysicalMemory = 9KB\n"}, // the write is ignored
+	    {"ProcessUsedMemory", true, "8MB\n"},
+	    {"OS", false, "Variable OS = Linux 6.1 #1 x86_64\n"},
+	    {"AvailableHDSpace c:", false, "Variable AvailableHDSpace = NoInfo\n"},
+	    {"AvailableHDSpace", true, "NoInfo\n"},
 	};
 	for (const Case& c : cases)
 	{

@@ -14,7 +14,9 @@ namespace
 {
 
 // Settings written by tests stay in the test's directory.
-VXTEST::StartHook RegistryInWorkDir([] { VXWIN::CRegistry::instance().setStorageFile((VXTEST::workDir() / "registry.dat").string()); });
+VXTEST::StartHook
+    RegistryInWorkDir([]
+                      { VXWIN::CRegistry::instance().setStorageFile((VXTEST::workDir() / "registry.dat").string()); });
 
 class SystemUtilsTest : public ::testing::Test
 {
@@ -184,7 +186,8 @@ TEST_F(SystemUtilsTest, DesktopHelpers)
 	{
 		VXWIN::uint32 Layout;
 		bool Azerty;
-	} layouts[] = {{0x040C, true}, {0x080C, true}, {0x0C0C, false}, {0x100C, false}, {0x0409, false}, {0xF002040C, true}};
+	} layouts[] = {{0x040C, true},  {0x080C, true},  {0x0C0C, false},
+	               {0x100C, false}, {0x0409, false}, {0xF002040C, true}};
 	for (const auto& l : layouts)
 	{
 		VXWIN::setKeyboardLayout(l.Layout);
@@ -195,9 +198,11 @@ TEST_F(SystemUtilsTest, DesktopHelpers)
 	VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
 	EXPECT_FALSE(CSystemUtils::screensaverConfigured());
 	ASSERT_TRUE(reg.createKey(VXWIN::HKeyCurrentUser, "Control Panel\\Desktop"));
-	ASSERT_TRUE(reg.setValue(VXWIN::HKeyCurrentUser, "Control Panel\\Desktop", "SCRNSAVE.EXE", VXWIN::CRegValue::fromString("")));
+	ASSERT_TRUE(reg.setValue(VXWIN::HKeyCurrentUser, "Control Panel\\Desktop", "SCRNSAVE.EXE",
+	                         VXWIN::CRegValue::fromString("")));
 	EXPECT_FALSE(CSystemUtils::screensaverConfigured());
-	ASSERT_TRUE(reg.setValue(VXWIN::HKeyCurrentUser, "Control Panel\\Desktop", "SCRNSAVE.EXE", VXWIN::CRegValue::fromString("s.scr")));
+	ASSERT_TRUE(reg.setValue(VXWIN::HKeyCurrentUser, "Control Panel\\Desktop", "SCRNSAVE.EXE",
+	                         VXWIN::CRegValue::fromString("s.scr")));
 	EXPECT_TRUE(CSystemUtils::screensaverConfigured());
 
 	EXPECT_TRUE(CSystemUtils::setScreensaverActive(false));

@@ -61,10 +61,10 @@ TEST_F(TaskManagerTest, RunsSmallestPriorityFirstAndEqualOnesInQueueOrder)
 		std::vector<int> expected; // ids (indices into priorities) in running order
 	};
 	const Case cases[] = {
-		{{3, 1, 2}, {1, 2, 0}},
-		{{0, 0, 0, 0}, {0, 1, 2, 3}},
-		{{2, 1, 2, 1}, {1, 3, 0, 2}},
-		{{-1.5f, 7, -2}, {2, 0, 1}},
+	    {{3, 1, 2}, {1, 2, 0}},
+	    {{0, 0, 0, 0}, {0, 1, 2, 3}},
+	    {{2, 1, 2, 1}, {1, 3, 0, 2}},
+	    {{-1.5f, 7, -2}, {2, 0, 1}},
 	};
 	for (const Case& c : cases)
 	{
@@ -187,10 +187,12 @@ TEST_F(TaskManagerTest, DestructionWaitsForTheRunningTaskAndNeverStartsQueuedOne
 
 	// Opens the gate once the destructor has asked the worker to stop.
 	CTaskManager* raw = manager.get();
-	std::thread opener([&] {
-		waitUntil([&] { return !CTestTaskManager::runFlag(raw); });
-		gate.open();
-	});
+	std::thread opener(
+	    [&]
+	    {
+		    waitUntil([&] { return !CTestTaskManager::runFlag(raw); });
+		    gate.open();
+	    });
 	VXTEST::CAssertCounter asserts;
 	manager.reset();
 	opener.join();

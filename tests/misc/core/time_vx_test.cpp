@@ -22,12 +22,12 @@ public:
 	uint64 Ms = 0;
 	int CounterReads = 0;
 
-	bool queryFrequency(sint64 &f) override
+	bool queryFrequency(sint64& f) override
 	{
 		f = Frequency;
 		return HasFrequency;
 	}
-	bool queryCounter(sint64 &c) override
+	bool queryCounter(sint64& c) override
 	{
 		++CounterReads;
 		Counter += Step;
@@ -39,7 +39,7 @@ public:
 
 struct CSourceScope
 {
-	explicit CSourceScope(ITimerSource *s) { CTime::setTimerSource(s); }
+	explicit CSourceScope(ITimerSource* s) { CTime::setTimerSource(s); }
 	~CSourceScope() { CTime::setTimerSource(nullptr); }
 };
 
@@ -62,15 +62,15 @@ int expectedSamples()
 
 TEST(Time, RelativeTimeText)
 {
-	const std::pair<sint64, const char *> cases[] = {
-		{0, "0 seconds "},
-		{3661, "1 hours 1 minutes 1 seconds "},
-		{-60, "1 minutes "},
-		{86400, "1 days "},
-		{34128000, "1 years 1 months "},
-		{604800 + 2 * 86400 + 5, "1 weeks 2 days 5 seconds "},
+	const std::pair<sint64, const char*> cases[] = {
+	    {0, "0 seconds "},
+	    {3661, "1 hours 1 minutes 1 seconds "},
+	    {-60, "1 minutes "},
+	    {86400, "1 days "},
+	    {34128000, "1 years 1 months "},
+	    {604800 + 2 * 86400 + 5, "1 weeks 2 days 5 seconds "},
 	};
-	for (const auto &c : cases)
+	for (const auto& c : cases)
 		EXPECT_EQ(CTime::relativeTimeText(c.first), c.second) << c.first;
 }
 

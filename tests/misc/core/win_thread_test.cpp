@@ -22,14 +22,13 @@
 
 using namespace VXMISC;
 
-extern char **environ;
+extern char** environ;
 
 namespace
 {
 
 // Waits (bounded) until the condition holds.
-template <class F>
-bool eventually(F condition)
+template <class F> bool eventually(F condition)
 {
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 	while (!condition())
@@ -46,7 +45,7 @@ class CProbe : public IRunnable
 {
 public:
 	std::atomic<int> Runs{0};
-	std::atomic<IThread *> Seen{nullptr};
+	std::atomic<IThread*> Seen{nullptr};
 	std::atomic<bool> Hold{false};
 	std::atomic<bool> Started{false};
 	std::atomic<bool> Ended{false};
@@ -63,16 +62,16 @@ public:
 		if (Throw)
 			throw std::runtime_error("from run");
 	}
-	void getName(std::string &result) const override { result = "probe"; }
+	void getName(std::string& result) const override { result = "probe"; }
 };
 
 } // namespace
 
 TEST(Thread, CurrentThreadOnEachKindOfThread)
 {
-	IThread *main = IThread::getCurrentThread();
+	IThread* main = IThread::getCurrentThread();
 	ASSERT_NE(main, nullptr);
-	auto *wrapper = dynamic_cast<CWinThread *>(main);
+	auto* wrapper = dynamic_cast<CWinThread*>(main);
 	ASSERT_NE(wrapper, nullptr);
 	EXPECT_TRUE(wrapper->isMainThreadWrapper());
 	EXPECT_EQ(wrapper->getRunnable(), nullptr);
@@ -82,12 +81,12 @@ TEST(Thread, CurrentThreadOnEachKindOfThread)
 	std::unique_ptr<IThread> thread(IThread::create(&probe));
 	EXPECT_FALSE(thread->isRunning());
 	thread->start();
-	EXPECT_NE(static_cast<CWinThread *>(thread.get())->getThreadId(), 0u);
+	EXPECT_NE(static_cast<CWinThread*>(thread.get())->getThreadId(), 0u);
 	thread->wait();
 	EXPECT_EQ(probe.Seen.load(), thread.get());
 	EXPECT_EQ(thread->getRunnable(), &probe);
 
-	IThread *foreign = main;
+	IThread* foreign = main;
 	std::thread([&] { foreign = IThread::getCurrentThread(); }).join();
 	EXPECT_EQ(foreign, nullptr);
 }
@@ -104,9 +103,11 @@ TEST(Thread, StartTwiceThrowsAndRestartAfterWait)
 		thread->start();
 		ADD_FAILURE() << "second start accepted";
 	}
-	catch (const EThread &e)
+	catch (const EThread& e)
 	{
-		EXPECT_STREQ(e.what(), "Starting a thread that is already started, existing thread will continue running, this should not happen");
+		EXPECT_STREQ(
+		    e.what(),
+		    "Starting a thread that is already started, existing thread will continue running, this should not happen");
 	}
 	EXPECT_TRUE(thread->isRunning());
 	probe.Hold = false;
@@ -140,13 +141,15 @@ TEST(Thread, DeletingARunningThreadWaitsInsteadOfKilling)
 {
 	CProbe probe;
 	probe.Hold = true;
-	IThread *thread = IThread::create(&probe);
+	IThread* thread = IThread::create(&probe);
 	thread->start();
 	ASSERT_TRUE(eventually([&] { return probe.Started.load(); }));
-	std::thread releaser([&] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-		probe.Hold = false;
-	});
+	std::thread releaser(
+	    [&]
+	    {
+		    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		    probe.Hold = false;
+	    });
 	initDebugLogs();
 	VXTEST::CRecordingDisplayer warnings;
 	WarningLog->addDisplayer(&warnings);
@@ -267,11 +270,14 @@ TEST(Tds, EachThreadHasItsOwnValue)
 	int a = 1, b = 2;
 	EXPECT_EQ(slot.getPointer(), nullptr);
 	slot.setPointer(&a);
-	void *seen = &b;
-	std::thread([&] {
-		seen = slot.getPointer();
-		slot.setPointer(&b);
-	}).join();
+	void* seen = &b;
+	std::thread(
+	    [&]
+	    {
+		    seen = slot.getPointer();
+		    slot.setPointer(&b);
+	    })
+	    .join();
 	EXPECT_EQ(seen, nullptr);
 	EXPECT_EQ(slot.getPointer(), &a);
 }
@@ -282,16 +288,16 @@ namespace
 std::map<uint32, std::vector<std::string>> FakeTable;
 uint32 FakeUnreadable = 0;
 
-bool fakeEnumProcesses(uint32 *ids, uint32 bytes, uint32 *used)
+bool fakeEnumProcesses(uint32* ids, uint32 bytes, uint32* used)
 {
 	uint32 n = 0;
-	for (auto &p : FakeTable)
+	for (auto& p : FakeTable)
 		if (n < bytes / 4)
 			ids[n++] = p.first;
 	*used = n * 4;
 	return true;
 }
-bool fakeEnumModules(uint32 pid, uint32 *modules, uint32 bytes, uint32 *needed)
+bool fakeEnumModules(uint32 pid, uint32* modules, uint32 bytes, uint32* needed)
 {
 	auto it = FakeTable.find(pid);
 	if (it == FakeTable.end())
@@ -301,9 +307,9 @@ bool fakeEnumModules(uint32 pid, uint32 *modules, uint32 bytes, uint32 *needed)
 	*needed = uint32(it->second.size() * 4);
 	return true;
 }
-uint32 fakeModuleName(uint32 pid, uint32 module, char *name, uint32 size)
+uint32 fakeModuleName(uint32 pid, uint32 module, char* name, uint32 size)
 {
-	const std::string &m = FakeTable.at(pid).at(module);
+	const std::string& m = FakeTable.at(pid).at(module);
 	if (m.empty())
 		return 0;
 	snprintf(name, size, "%s", m.c_str());
@@ -383,7 +389,7 @@ TEST(Process, RealProcessTable)
 
 	// Another test binary of this name may run at the same time: any process found has the module.
 	std::string name = std::string(exe).substr(std::string(exe).rfind('/') + 1);
-	for (char &c : name)
+	for (char& c : name)
 		c = char(toupper(static_cast<unsigned char>(c)));
 	uint32 found = CWinProcess::findProcessIdByModuleName(name);
 	EXPECT_NE(found, 0u);
@@ -394,7 +400,7 @@ TEST(Process, RealProcessTable)
 	pid_t child;
 	char sleepPath[] = "/bin/sleep";
 	char seconds[] = "30";
-	char *argv[] = {sleepPath, seconds, nullptr};
+	char* argv[] = {sleepPath, seconds, nullptr};
 	ASSERT_EQ(posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
 	EXPECT_TRUE(CWinProcess::terminateProcess(uint32(child), 3));
 	int status = 0;

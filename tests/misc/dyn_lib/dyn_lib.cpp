@@ -29,25 +29,25 @@ VXMISC_DECL_LIBRARY_ENTRY(CDynTestLibrary)
 
 extern "C"
 {
-VX_EXPORT TLibraryEntryFunc libraryEntry = &entry;
+	VX_EXPORT TLibraryEntryFunc libraryEntry = &entry;
 
-VX_EXPORT void dynlibCounts(int* out)
-{
-	for (int i = 0; i < 4; ++i)
-		out[i] = Counts[i];
-	out[4] = EntryCalls;
-}
+	VX_EXPORT void dynlibCounts(int* out)
+	{
+		for (int i = 0; i < 4; ++i)
+			out[i] = Counts[i];
+		out[4] = EntryCalls;
+	}
 
-VX_EXPORT IVyxContext* dynlibEntryContext()
-{
-	return EntryContext;
-}
+	VX_EXPORT IVyxContext* dynlibEntryContext()
+	{
+		return EntryContext;
+	}
 
-// The singleton registered under name in the library's context (null without a context).
-VX_EXPORT void* dynlibSingleton(const char* name)
-{
-	if (!IVyxContext::isContextInitialised())
-		return nullptr;
-	return IVyxContext::getInstance().getSingletonPointer(name);
-}
+	// The singleton registered under name in the library's context (null without a context).
+	VX_EXPORT void* dynlibSingleton(const char* name)
+	{
+		if (!IVyxContext::isContextInitialised())
+			return nullptr;
+		return IVyxContext::getInstance().getSingletonPointer(name);
+	}
 }

@@ -157,7 +157,7 @@ TEST(DDSCodec, BlockDecodingTable)
 		ASSERT_EQ(loadBytes(b, makeDDS(c.FourCC, 4, 4, 1, c.Block, c.RgbBits)), c.Depth) << c.FourCC;
 		const CRGBA texel = b.getDXTCTexel(0, 0);
 		CBitmap decoded = b;
-		ASSERT_TRUE(b.getPixelFormat() == CBitmap::DXTC5 ? decoded.decodeDXTC5()
+		ASSERT_TRUE(b.getPixelFormat() == CBitmap::DXTC5   ? decoded.decodeDXTC5()
 		            : b.getPixelFormat() == CBitmap::DXTC3 ? decoded.decodeDXTC3()
 		                                                   : decoded.decodeDXTC1(c.RgbBits != 0));
 		EXPECT_EQ(decoded.getPixelFormat(), CBitmap::RGBA);
@@ -179,7 +179,8 @@ TEST(DDSCodec, TexelQueryMatchesWholeLevelDecoding)
 		const char* FourCC;
 		uint32 Width, Height, Levels;
 	};
-	const Case cases[] = {{"DXT1", 8, 8, 4}, {"DXT3", 8, 4, 4}, {"DXT5", 16, 8, 5}, {"DXT1", 6, 5, 3}, {"DXT5", 13, 7, 4}};
+	const Case cases[] = {
+	    {"DXT1", 8, 8, 4}, {"DXT3", 8, 4, 4}, {"DXT5", 16, 8, 5}, {"DXT1", 6, 5, 3}, {"DXT5", 13, 7, 4}};
 	for (const Case& c : cases)
 	{
 		const uint32 blockBytes = std::string(c.FourCC) == "DXT1" ? 8 : 16;
@@ -187,7 +188,8 @@ TEST(DDSCodec, TexelQueryMatchesWholeLevelDecoding)
 		for (uint32 i = 0, w = c.Width, h = c.Height; i < c.Levels; ++i, w = (w + 1) / 2, h = (h + 1) / 2)
 			total += size_t(std::max(1u, (w + 3) / 4)) * std::max(1u, (h + 3) / 4) * blockBytes;
 		CBitmap b;
-		ASSERT_NE(loadBytes(b, makeDDS(c.FourCC, c.Width, c.Height, c.Levels, randomBytes(total, c.Width))), 0) << c.FourCC;
+		ASSERT_NE(loadBytes(b, makeDDS(c.FourCC, c.Width, c.Height, c.Levels, randomBytes(total, c.Width))), 0)
+		    << c.FourCC;
 		ASSERT_EQ(b.getMipMapCount(), c.Levels);
 		CBitmap decoded = b;
 		if (b.getPixelFormat() == CBitmap::DXTC5)
@@ -203,7 +205,8 @@ TEST(DDSCodec, TexelQueryMatchesWholeLevelDecoding)
 			for (uint32 y = 0; y < h; ++y)
 				for (uint32 x = 0; x < w; ++x)
 					ASSERT_EQ(b.getDXTCTexel(x, y, level), pixel(decoded, x, y, level))
-					    << c.FourCC << " " << c.Width << "x" << c.Height << " level " << level << " at " << x << "," << y;
+					    << c.FourCC << " " << c.Width << "x" << c.Height << " level " << level << " at " << x << ","
+					    << y;
 		}
 	}
 }
@@ -305,14 +308,15 @@ TEST(DDSCodec, FlippingCompressedLevels)
 				for (uint32 x = 0; x < w; ++x)
 				{
 					CRGBA mirrored = vertical ? pixel(a, x, h - 1 - y, level) : pixel(a, w - 1 - x, y, level);
-					ASSERT_EQ(pixel(c, x, y, level), mirrored) << vertical << " level " << level << " " << x << "," << y;
+					ASSERT_EQ(pixel(c, x, y, level), mirrored)
+					    << vertical << " level " << level << " " << x << "," << y;
 				}
 		}
 		flipped.flipDXTCLevels(vertical);
 		for (uint32 level = 0; level < 2 && !vertical; ++level) // at side 4 and more the flip is its own inverse
 			EXPECT_EQ(std::memcmp(flipped.getPixels(level).getPtr(), original.getPixels(level).getPtr(),
-				                      original.getPixels(level).size()),
-				          0);
+			                      original.getPixels(level).size()),
+			          0);
 	}
 	// A 2x2 DXT1 level flipped horizontally clears columns 2 and 3 of its index rows.
 	CBitmap two;
@@ -591,7 +595,7 @@ TEST(JPEGCodec, RowsMatchTheLibrarysPlainDecodeOnBothStreamKinds)
 		uint32 Width, Height;
 		CBitmap::TPixelFormat Format;
 		uint8 Quality;
-	} cases[] = {{1, 1, CBitmap::RGBA, 90}, {37, 23, CBitmap::RGBA, 75}, {300, 260, CBitmap::RGBA, 95},
+	} cases[] = {{1, 1, CBitmap::RGBA, 90},     {37, 23, CBitmap::RGBA, 75},      {300, 260, CBitmap::RGBA, 95},
 	             {640, 480, CBitmap::RGBA, 90}, {50, 41, CBitmap::Luminance, 90}, {1100, 1000, CBitmap::Luminance, 60}};
 	std::vector<TBytes> files;
 	for (const Case& c : cases)
@@ -694,20 +698,18 @@ TEST(JPEGCodec, ArithmeticCodedRowsMadeUpPastTheEndAreRefused)
 	// 213 bytes that declare 48105 x 16411 pixels: the arithmetic decoder meets the end marker
 	// at once and would make up every row of a 3 GB image.
 	const TBytes bomb = {
-	    0xff, 0xd8, 0xff, 0x00, 0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x28, 0x1c, 0x1e,
-	    0x23, 0x19, 0x1e, 0x21, 0x23, 0x28, 0x23, 0x28, 0x2d, 0x2b, 0x30, 0x3c, 0x64, 0x41, 0x3c, 0x37,
-	    0x36, 0x3c, 0x7b, 0x58, 0x5d, 0xcd, 0x64, 0x91, 0x80, 0x99, 0x96, 0x8f, 0x80, 0x8c, 0x8a, 0xa0,
-	    0xb4, 0xe6, 0xc3, 0xa0, 0xaa, 0xda, 0xad, 0x8a, 0x6d, 0xc8, 0xff, 0xcb, 0xda, 0x01, 0x00, 0x00,
-	    0x00, 0x69, 0x6c, 0x6c, 0x50, 0x72, 0xff, 0xfa, 0x7f, 0xe6, 0xfd, 0xff, 0xee, 0xff, 0xdb, 0x00,
-	    0x43, 0x01, 0x2b, 0x2d, 0x2d, 0xf9, 0x3c, 0x30, 0x61, 0x64, 0x72, 0x3c, 0x49, 0x41, 0x76, 0x41,
-	    0x64, 0x76, 0x03, 0x5a, 0x8c, 0x77, 0xf8, 0xf8, 0xf8, 0x02, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00,
-	    0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x29, 0xff, 0xff, 0x19, 0xa1, 0xf8, 0xf8, 0xf8, 0xe7, 0xe8,
-	    0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0x00, 0x00, 0xff, 0xda, 0x00, 0x0c, 0x24, 0x03,
-	    0x01, 0x00, 0xf8, 0xf8, 0xf8, 0x77, 0x7f, 0x72, 0x69, 0x74, 0xf8, 0xf8, 0xff, 0xc9, 0x00, 0x11,
-	    0x08, 0x40, 0x1b, 0xbb, 0xe9, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xf8,
-	    0xf9, 0xfa, 0xff, 0xda, 0x00, 0x0c, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3f, 0x00,
-	    0xb9, 0x0d, 0x0d, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x84, 0x09, 0x0d, 0xf9, 0xf9, 0xf9,
-	    0x70, 0x0d, 0x07, 0xff, 0xd9,
+	    0xff, 0xd8, 0xff, 0x00, 0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x28, 0x1c, 0x1e, 0x23, 0x19,
+	    0x1e, 0x21, 0x23, 0x28, 0x23, 0x28, 0x2d, 0x2b, 0x30, 0x3c, 0x64, 0x41, 0x3c, 0x37, 0x36, 0x3c, 0x7b, 0x58,
+	    0x5d, 0xcd, 0x64, 0x91, 0x80, 0x99, 0x96, 0x8f, 0x80, 0x8c, 0x8a, 0xa0, 0xb4, 0xe6, 0xc3, 0xa0, 0xaa, 0xda,
+	    0xad, 0x8a, 0x6d, 0xc8, 0xff, 0xcb, 0xda, 0x01, 0x00, 0x00, 0x00, 0x69, 0x6c, 0x6c, 0x50, 0x72, 0xff, 0xfa,
+	    0x7f, 0xe6, 0xfd, 0xff, 0xee, 0xff, 0xdb, 0x00, 0x43, 0x01, 0x2b, 0x2d, 0x2d, 0xf9, 0x3c, 0x30, 0x61, 0x64,
+	    0x72, 0x3c, 0x49, 0x41, 0x76, 0x41, 0x64, 0x76, 0x03, 0x5a, 0x8c, 0x77, 0xf8, 0xf8, 0xf8, 0x02, 0x41, 0x00,
+	    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x29, 0xff, 0xff, 0x19, 0xa1, 0xf8, 0xf8, 0xf8,
+	    0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0x00, 0x00, 0xff, 0xda, 0x00, 0x0c, 0x24, 0x03,
+	    0x01, 0x00, 0xf8, 0xf8, 0xf8, 0x77, 0x7f, 0x72, 0x69, 0x74, 0xf8, 0xf8, 0xff, 0xc9, 0x00, 0x11, 0x08, 0x40,
+	    0x1b, 0xbb, 0xe9, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xf8, 0xf9, 0xfa, 0xff, 0xda,
+	    0x00, 0x0c, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3f, 0x00, 0xb9, 0x0d, 0x0d, 0x01, 0x00, 0x00,
+	    0x00, 0x00, 0x00, 0x00, 0x84, 0x09, 0x0d, 0xf9, 0xf9, 0xf9, 0x70, 0x0d, 0x07, 0xff, 0xd9,
 	};
 	CBitmap b = marker();
 	CByteStream in(bomb);
@@ -799,7 +801,8 @@ TBytes buildPNG(uint32 w, uint32 h, int bitDepth, int colorType, const std::vect
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	png_infop info = png_create_info_struct(png);
 	png_set_write_fn(png, &out, appendBytes, nullptr);
-	png_set_IHDR(png, info, w, h, bitDepth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_set_IHDR(png, info, w, h, bitDepth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+	             PNG_FILTER_TYPE_DEFAULT);
 	if (!palette.empty())
 		png_set_PLTE(png, info, palette.data(), int(palette.size()));
 	if (!trans.empty())
@@ -878,7 +881,7 @@ TEST(PNGCodec, PaletteImagesMatchLibpngsOwnExpansion)
 		uint32 Colours, Alphas, Width, Height;
 		bool Interlaced, Gamma;
 	} cases[] = {{256, 0, 64, 9, false, false}, {256, 256, 33, 5, false, false}, {3, 2, 9, 4, false, false},
-	             {1, 1, 1, 1, false, false},    {200, 17, 8, 3, false, false},    {16, 0, 7, 7, false, false},
+	             {1, 1, 1, 1, false, false},    {200, 17, 8, 3, false, false},   {16, 0, 7, 7, false, false},
 	             {40, 40, 17, 6, true, false},  {40, 10, 12, 5, false, true}};
 	for (const auto& c : cases)
 	{
@@ -931,7 +934,7 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 		int SigBits[4];
 		uint32 Width, Height;
 		bool Interlaced, SRGB;
-	} cases[] = {{45455, {0, 0, 0, 0}, 256, 257, false, false}, {100000, {0, 0, 0, 0}, 33, 5, false, false},
+	} cases[] = {{45455, {0, 0, 0, 0}, 256, 257, false, false},  {100000, {0, 0, 0, 0}, 33, 5, false, false},
 	             {66667, {16, 16, 16, 16}, 17, 9, false, false}, {22000, {10, 12, 11, 8}, 9, 7, false, false},
 	             {45455, {0, 0, 0, 0}, 1, 1, false, false},      {55000, {0, 0, 0, 0}, 13, 6, true, false},
 	             {45455, {0, 0, 0, 0}, 12, 4, false, true}};

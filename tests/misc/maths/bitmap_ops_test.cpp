@@ -190,7 +190,8 @@ TEST(BitmapOps, RefusedRotationsWarn)
 	} cases[] = {
 	    {CBitmap::DXTC5, &CBitmap::rotateCounterClockwise, "rotateCounterClockwise: a bitmap of format"},
 	    {CBitmap::DXTC1, &CBitmap::rotateQuarterClockwise, "rotateQuarterClockwise: only an RGBA bitmap is rotated"},
-	    {CBitmap::Luminance, &CBitmap::rotateQuarterCounterClockwise, "rotateQuarterCounterClockwise: only an RGBA bitmap"},
+	    {CBitmap::Luminance, &CBitmap::rotateQuarterCounterClockwise,
+	     "rotateQuarterCounterClockwise: only an RGBA bitmap"},
 	};
 	for (const auto& c : cases)
 	{

@@ -49,10 +49,10 @@ TEST(Bitmap, NewBitmapAndLevelSizes)
 		sint32 W, H;
 		std::vector<uint32> Widths, Heights; // levels 0, 1, 2, ...
 	} cases[] = {
-		{1, 1, {1, 1, 0, 0}, {1, 1, 0, 0}},
-		{4, 1, {4, 2, 1, 0}, {1, 1, 1, 0}},
-		{5, 3, {5, 3, 2, 1, 0}, {3, 2, 1, 1, 0}},
-		{0, 0, {0, 0, 0}, {0, 0, 0}},
+	    {1, 1, {1, 1, 0, 0}, {1, 1, 0, 0}},
+	    {4, 1, {4, 2, 1, 0}, {1, 1, 1, 0}},
+	    {5, 3, {5, 3, 2, 1, 0}, {3, 2, 1, 1, 0}},
+	    {0, 0, {0, 0, 0}, {0, 0, 0}},
 	};
 	for (const Case& c : cases)
 	{
@@ -198,8 +198,23 @@ namespace
 std::vector<uint8> tgaHeader(uint8 imageType, uint16 w, uint16 h, uint8 depth, uint8 descriptor, uint8 idLength = 0,
                              uint8 colorMapType = 0, uint16 colorMapLength = 0, uint8 colorMapEntrySize = 0)
 {
-	return {idLength, colorMapType, imageType, 0, 0, uint8(colorMapLength & 0xff), uint8(colorMapLength >> 8),
-	        colorMapEntrySize, 0, 0, 0, 0, uint8(w & 0xff), uint8(w >> 8), uint8(h & 0xff), uint8(h >> 8), depth,
+	return {idLength,
+	        colorMapType,
+	        imageType,
+	        0,
+	        0,
+	        uint8(colorMapLength & 0xff),
+	        uint8(colorMapLength >> 8),
+	        colorMapEntrySize,
+	        0,
+	        0,
+	        0,
+	        0,
+	        uint8(w & 0xff),
+	        uint8(w >> 8),
+	        uint8(h & 0xff),
+	        uint8(h >> 8),
+	        depth,
 	        descriptor};
 }
 
@@ -255,7 +270,9 @@ TEST(TGA, SixteenBitWords)
 	{
 		uint16 Word;
 		CRGBA Colour;
-	} cases[] = {{0x7fff, CRGBA(255, 255, 255, 255)}, {0x8000, CRGBA(0, 0, 0, 255)}, {0x03e0, CRGBA(0, 255, 0, 255)},
+	} cases[] = {{0x7fff, CRGBA(255, 255, 255, 255)},
+	             {0x8000, CRGBA(0, 0, 0, 255)},
+	             {0x03e0, CRGBA(0, 255, 0, 255)},
 	             {0x0421, CRGBA(8, 8, 8, 255)}};
 	for (const Case& c : cases)
 	{
@@ -278,8 +295,8 @@ TEST(TGA, RunLength)
 
 	// A raw packet then a run, bottom-up: same as the uncompressed picture.
 	CBitmap mixed;
-	EXPECT_EQ(readTGA(mixed, concat(tgaHeader(10, 2, 2, 24, 0), {0x01, 255, 0, 0, 0, 255, 0, 0x00, 0, 0, 255, 0x00,
-	                                                                255, 255, 255})),
+	EXPECT_EQ(readTGA(mixed, concat(tgaHeader(10, 2, 2, 24, 0),
+	                                {0x01, 255, 0, 0, 0, 255, 0, 0x00, 0, 0, 255, 0x00, 255, 255, 255})),
 	          24);
 	EXPECT_EQ(rgbaPixels(mixed), ExpectedRGBA);
 
@@ -449,9 +466,9 @@ TEST(TGA, TruncatedAndCorruptedFiles)
 	EXPECT_THROW(readTGA(cutRun, concat(tgaHeader(10, 200, 1, 24, 0), {0x7f, 1, 2})), EStream);
 
 	// Every single-byte corruption of a small run-length file either decodes in bounds or fails cleanly.
-	const std::vector<uint8> rle = concat(tgaHeader(10, 3, 3, 32, 0), {0x82, 1, 2, 3, 4, 0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9,
-	                                                                  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-	                                                                  23, 24});
+	const std::vector<uint8> rle =
+	    concat(tgaHeader(10, 3, 3, 32, 0), {0x82, 1,  2,  3,  4,  0x05, 1,  2,  3,  4,  5,  6,  7,  8,  9,
+	                                        10,   11, 12, 13, 14, 15,   16, 17, 18, 19, 20, 21, 22, 23, 24});
 	for (size_t i = 0; i < rle.size(); ++i)
 		for (uint8 v : {uint8(0), uint8(0x7f), uint8(0x80), uint8(0xff)})
 		{
@@ -567,8 +584,11 @@ TEST(TGA, WriteRefusals)
 		const char* Name;
 		CBitmap* Bitmap;
 		uint32 Depth;
-	} cases[] = {{"alpha at 16", &alpha, 16}, {"rgba at 8", &rgba, 8},  {"rgba at 12", &rgba, 12},
-	             {"dxtc", &dxt, 0},          {"too wide", &big, 8}};
+	} cases[] = {{"alpha at 16", &alpha, 16},
+	             {"rgba at 8", &rgba, 8},
+	             {"rgba at 12", &rgba, 12},
+	             {"dxtc", &dxt, 0},
+	             {"too wide", &big, 8}};
 	for (const Case& c : cases)
 	{
 		VXTEST::CByteStream s;

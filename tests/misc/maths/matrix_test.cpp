@@ -51,75 +51,85 @@ struct CKind
 std::vector<CKind> kinds()
 {
 	return {
-		{"identity", [] { return CMatrix(); }},
-		{"stale identity",
-		 [] {
-			 CMatrix m;
-			 m.setRot(CVector(5, 6, 7), CVector(8, 9, 1), CVector(2, 3, 4));
-			 m.identity();
-			 return m;
-		 }},
-		{"translation",
-		 [] {
-			 CMatrix m;
-			 m.setPos(CVector(1, -2, 3));
-			 return m;
-		 }},
-		{"rotation",
-		 [] {
-			 CMatrix m;
-			 m.rotateX(0.3f);
-			 m.rotateZ(-1.1f);
-			 return m;
-		 }},
-		{"uniform scale",
-		 [] {
-			 CMatrix m;
-			 m.setScale(2.5f);
-			 return m;
-		 }},
-		{"any scale",
-		 [] {
-			 CMatrix m;
-			 m.setScale(CVector(2, 3, 0.5f));
-			 return m;
-		 }},
-		{"rotation, uniform scale, translation",
-		 [] {
-			 CMatrix m;
-			 m.setPos(CVector(4, 5, 6));
-			 m.rotateY(0.7f);
-			 m.scale(3.f);
-			 return m;
-		 }},
-		{"rotation, any scale, translation",
-		 [] {
-			 CMatrix m;
-			 m.setPos(CVector(-1, 0.5f, 2));
-			 m.rotateZ(0.4f);
-			 m.scaleByVector(CVector(1, 2, 3));
-			 return m;
-		 }},
-		{"projection",
-		 [] {
-			 CMatrix m;
-			 m.setProj(CVector4(0.1f, 0.2f, -0.3f, 1.5f));
-			 return m;
-		 }},
-		{"full",
-		 [] {
-			 const float v[16] = {1, 0.5f, -2, 0.25f, 3, 1, 0, -0.5f, 0, 2, 1, 0.75f, 7, -3, 2, 2};
-			 CMatrix m;
-			 m.set(v);
-			 return m;
-		 }},
-		{"rotation, translation",
-		 [] {
-			 CMatrix m;
-			 m.setPos(CVector(-3, 0.5f, 8));
-			 m.rotateY(0.9f);
-			 return m;
-		 }},
+	    {"identity", [] { return CMatrix(); }},
+	    {"stale identity",
+	     []
+	     {
+		     CMatrix m;
+		     m.setRot(CVector(5, 6, 7), CVector(8, 9, 1), CVector(2, 3, 4));
+		     m.identity();
+		     return m;
+	     }},
+	    {"translation",
+	     []
+	     {
+		     CMatrix m;
+		     m.setPos(CVector(1, -2, 3));
+		     return m;
+	     }},
+	    {"rotation",
+	     []
+	     {
+		     CMatrix m;
+		     m.rotateX(0.3f);
+		     m.rotateZ(-1.1f);
+		     return m;
+	     }},
+	    {"uniform scale",
+	     []
+	     {
+		     CMatrix m;
+		     m.setScale(2.5f);
+		     return m;
+	     }},
+	    {"any scale",
+	     []
+	     {
+		     CMatrix m;
+		     m.setScale(CVector(2, 3, 0.5f));
+		     return m;
+	     }},
+	    {"rotation, uniform scale, translation",
+	     []
+	     {
+		     CMatrix m;
+		     m.setPos(CVector(4, 5, 6));
+		     m.rotateY(0.7f);
+		     m.scale(3.f);
+		     return m;
+	     }},
+	    {"rotation, any scale, translation",
+	     []
+	     {
+		     CMatrix m;
+		     m.setPos(CVector(-1, 0.5f, 2));
+		     m.rotateZ(0.4f);
+		     m.scaleByVector(CVector(1, 2, 3));
+		     return m;
+	     }},
+	    {"projection",
+	     []
+	     {
+		     CMatrix m;
+		     m.setProj(CVector4(0.1f, 0.2f, -0.3f, 1.5f));
+		     return m;
+	     }},
+	    {"full",
+	     []
+	     {
+		     const float v[16] = {1, 0.5f, -2, 0.25f, 3, 1, 0, -0.5f, 0, 2, 1, 0.75f, 7, -3, 2, 2};
+		     CMatrix m;
+		     m.set(v);
+		     return m;
+	     }},
+	    {"rotation, translation",
+	     []
+	     {
+		     CMatrix m;
+		     m.setPos(CVector(-3, 0.5f, 8));
+		     m.rotateY(0.9f);
+		     return m;
+	     }},
 	};
 }
 } // namespace
@@ -166,19 +176,25 @@ TEST(Matrix, FastProductsMatchTheGeneralCodeToTheBit)
 
 	// Random matrices of every state, with zeros of both signs among the elements.
 	uint32 seed = 7;
-	auto next = [&seed] {
+	auto next = [&seed]
+	{
 		seed = seed * 214013u + 2531011u;
 		return (seed >> 16) & 0x7fff;
 	};
-	auto value = [&next] {
+	auto value = [&next]
+	{
 		switch (next() % 6)
 		{
-			case 0: return 0.f;
-			case 1: return -0.f;
-			default: return std::ldexp(float(next()) - 16384.f, int(next() % 20) - 14);
+			case 0:
+				return 0.f;
+			case 1:
+				return -0.f;
+			default:
+				return std::ldexp(float(next()) - 16384.f, int(next() % 20) - 14);
 		}
 	};
-	auto randomMatrix = [&] {
+	auto randomMatrix = [&]
+	{
 		CMatrix m;
 		const uint32 parts = next();
 		if (parts & 1)
@@ -217,11 +233,13 @@ TEST(Matrix, FullProductsOfRandomMatricesAreBitExact)
 	// Random elements of every magnitude and sign, zeros and infinities among them: the product
 	// of two full matrices is the plain 4 x 4 sum to the bit, with the state of the general code.
 	uint32 seed = 99;
-	auto next = [&seed] {
+	auto next = [&seed]
+	{
 		seed = seed * 214013u + 2531011u;
 		return (seed >> 16) & 0x7fff;
 	};
-	auto randomFloat = [&next] {
+	auto randomFloat = [&next]
+	{
 		uint32 pick = next() % 16;
 		if (pick == 0)
 			return 0.f;
@@ -498,7 +516,8 @@ TEST(Matrix, AxisRotationsElementByElement)
 TEST(Matrix, NormalizeInEveryOrder)
 {
 	const CVector i0(1.f, 0.2f, -0.1f), j0(0.3f, 2.f, 0.4f), k0(-0.2f, 0.1f, 3.f);
-	auto unit = [](CVector v) {
+	auto unit = [](CVector v)
+	{
 		v.normalize();
 		return v;
 	};

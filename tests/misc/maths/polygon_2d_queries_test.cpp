@@ -67,9 +67,9 @@ TEST(Polygon2DQueries, ContainsConvex)
 		CVector2f p;
 		bool inside;
 	} cases[] = {
-		{CVector2f(0.5f, 0.5f), true},  {CVector2f(1, 0.5f), true},  {CVector2f(1.5f, 0.5f), false},
-		{CVector2f(0, 0), true},        {CVector2f(-1, 0), false}, // on the first edge's line, outside
-		{CVector2f(3, 0), false},       {CVector2f(0.5f, -0.1f), false},
+	    {CVector2f(0.5f, 0.5f), true}, {CVector2f(1, 0.5f), true},      {CVector2f(1.5f, 0.5f), false},
+	    {CVector2f(0, 0), true},       {CVector2f(-1, 0), false}, // on the first edge's line, outside
+	    {CVector2f(3, 0), false},      {CVector2f(0.5f, -0.1f), false},
 	};
 	for (const Case& c : cases)
 	{
@@ -77,7 +77,8 @@ TEST(Polygon2DQueries, ContainsConvex)
 		EXPECT_EQ(cw.contains(c.p, true), c.inside) << c.p.x << "," << c.p.y;
 	}
 	// Null first segments are skipped; a single point contains only itself.
-	EXPECT_TRUE(poly2({CVector2f(0, 0), CVector2f(0, 0), CVector2f(1, 0), CVector2f(1, 1)}).contains(CVector2f(0.7f, 0.2f)));
+	EXPECT_TRUE(
+	    poly2({CVector2f(0, 0), CVector2f(0, 0), CVector2f(1, 0), CVector2f(1, 1)}).contains(CVector2f(0.7f, 0.2f)));
 	const CPolygon2D point = poly2({CVector2f(2, 3), CVector2f(2, 3)});
 	EXPECT_TRUE(point.contains(CVector2f(2, 3)));
 	EXPECT_FALSE(point.contains(CVector2f(2, 3.5f)));
@@ -92,9 +93,8 @@ TEST(Polygon2DQueries, ContainsEvenOdd)
 		CVector2f p;
 		bool inside;
 	} cases[] = {
-		{CVector2f(1, 1), true}, {CVector2f(1, 0), true}, {CVector2f(2, 1), true},
-		{CVector2f(1, 2), true}, {CVector2f(3, 1), false}, {CVector2f(3, 2), false},
-		{CVector2f(-0.5f, 1), false},
+	    {CVector2f(1, 1), true},  {CVector2f(1, 0), true},  {CVector2f(2, 1), true},      {CVector2f(1, 2), true},
+	    {CVector2f(3, 1), false}, {CVector2f(3, 2), false}, {CVector2f(-0.5f, 1), false},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(sq.contains(c.p, false), c.inside) << c.p.x << "," << c.p.y;
@@ -116,9 +116,9 @@ TEST(Polygon2DQueries, ContainsEvenOdd)
 TEST(Polygon2DQueries, Intersect)
 {
 	const CPolygon2D a = box(0, 0, 1, 1);
-	EXPECT_FALSE(a.intersect(box(1, 0, 2, 1)));              // shared edge only
-	EXPECT_TRUE(a.intersect(box(0.5f, 0.5f, 1.5f, 1.5f)));   // overlapping
-	EXPECT_TRUE(a.intersect(box(-1, -1, 2, 2)));              // inside the other
+	EXPECT_FALSE(a.intersect(box(1, 0, 2, 1)));            // shared edge only
+	EXPECT_TRUE(a.intersect(box(0.5f, 0.5f, 1.5f, 1.5f))); // overlapping
+	EXPECT_TRUE(a.intersect(box(-1, -1, 2, 2)));           // inside the other
 	EXPECT_FALSE(a.intersect(box(3, 3, 4, 4)));
 	// A one-point polygon lying inside the other.
 	const CPolygon2D point = poly2({CVector2f(0.5f, 0.5f)});
@@ -149,6 +149,6 @@ TEST(Polygon2DQueries, SelfIntersect)
 	// Collinear overlapping edges do not count either.
 	EXPECT_FALSE(poly2({CVector2f(0, 0), CVector2f(2, 0), CVector2f(1, 0), CVector2f(3, 0)}).selfIntersect());
 	// A crossing between edges far apart in the list.
-	EXPECT_TRUE(poly2({CVector2f(0, 0), CVector2f(4, 0), CVector2f(4, 4), CVector2f(2, -1), CVector2f(0, 4)})
-	                .selfIntersect());
+	EXPECT_TRUE(
+	    poly2({CVector2f(0, 0), CVector2f(4, 0), CVector2f(4, 4), CVector2f(2, -1), CVector2f(0, 4)}).selfIntersect());
 }

@@ -26,10 +26,10 @@ std::vector<CPolygon> pieces(const std::list<CPolygon>& l)
 TEST(PolygonDecompose, ConvexPolygonsComeBackWhole)
 {
 	const CPolygon shapes[] = {
-		poly3({CVector(0, 0, 0), CVector(1, 0, 0), CVector(0, 1, 0)}),
-		poly3({CVector(0, 0, 0), CVector(1, 0, 0), CVector(1, 1, 0), CVector(0, 1, 0)}),
-		poly3({CVector(0, 0, 0), CVector(2, 0, 0), CVector(3, 1, 0), CVector(2, 2, 0), CVector(0, 2, 0),
-		       CVector(-1, 1, 0)}),
+	    poly3({CVector(0, 0, 0), CVector(1, 0, 0), CVector(0, 1, 0)}),
+	    poly3({CVector(0, 0, 0), CVector(1, 0, 0), CVector(1, 1, 0), CVector(0, 1, 0)}),
+	    poly3({CVector(0, 0, 0), CVector(2, 0, 0), CVector(3, 1, 0), CVector(2, 2, 0), CVector(0, 2, 0),
+	           CVector(-1, 1, 0)}),
 	};
 	for (const CPolygon& p : shapes)
 	{
@@ -42,8 +42,8 @@ TEST(PolygonDecompose, ConvexPolygonsComeBackWhole)
 
 TEST(PolygonDecompose, LShapeSplitsIntoTwoPieces)
 {
-	CPolygon l = poly3({CVector(0, 0, 0), CVector(2, 0, 0), CVector(2, 1, 0), CVector(1, 1, 0), CVector(1, 2, 0),
-	                    CVector(0, 2, 0)});
+	CPolygon l = poly3(
+	    {CVector(0, 0, 0), CVector(2, 0, 0), CVector(2, 1, 0), CVector(1, 1, 0), CVector(1, 2, 0), CVector(0, 2, 0)});
 	std::list<CPolygon> out;
 	ASSERT_TRUE(l.toConvexPolygons(out, CMatrix()));
 	std::vector<CPolygon> got = pieces(out);
@@ -92,15 +92,15 @@ TEST(PolygonDecompose, BackwardGrowthRunsPastTheForwardEnd)
 	// backward through (-2,-1) and on to (-8,1), the vertex after its end. That piece takes the
 	// whole remaining list; its two ends are left and make no piece of their own.
 	CPolygon p = poly3({CVector(-8, 1, 0), CVector(-8, -1, 0), CVector(-2, -1, 0), CVector(-4, -7, 0),
-						CVector(1, -2, 0), CVector(8, -2, 0)});
+	                    CVector(1, -2, 0), CVector(8, -2, 0)});
 	std::list<CPolygon> out;
 	ASSERT_TRUE(p.toConvexPolygons(out, CMatrix()));
 	const std::vector<CPolygon> got = pieces(out);
 	ASSERT_EQ(got.size(), 3u);
 	EXPECT_EQ(got[0].Vertices, (std::vector<CVector>{CVector(-8, 1, 0), CVector(-8, -1, 0), CVector(-2, -1, 0)}));
 	EXPECT_EQ(got[1].Vertices, (std::vector<CVector>{CVector(-2, -1, 0), CVector(-4, -7, 0), CVector(1, -2, 0)}));
-	EXPECT_EQ(got[2].Vertices, (std::vector<CVector>{CVector(-8, 1, 0), CVector(-2, -1, 0), CVector(1, -2, 0),
-													 CVector(8, -2, 0)}));
+	EXPECT_EQ(got[2].Vertices,
+	          (std::vector<CVector>{CVector(-8, 1, 0), CVector(-2, -1, 0), CVector(1, -2, 0), CVector(8, -2, 0)}));
 }
 
 TEST(PolygonDecompose, FailuresAppendNothing)
@@ -118,8 +118,8 @@ TEST(PolygonDecompose, FailuresAppendNothing)
 	// A vertex that is not a number ends the search too.
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	std::list<CPolygon> anyOut;
-	(void)poly3({CVector(0, 0, 0), CVector(2, 0, 0), CVector(nan, 1, 0), CVector(1, 1, 0), CVector(1, 2, 0),
-	             CVector(0, 2, 0)})
+	(void)poly3(
+	    {CVector(0, 0, 0), CVector(2, 0, 0), CVector(nan, 1, 0), CVector(1, 1, 0), CVector(1, 2, 0), CVector(0, 2, 0)})
 	    .toConvexPolygons(anyOut, CMatrix());
 	CPolygon outer = poly3({CVector(0, 0, 0), CVector(4, 0, 0), CVector(4, 4, 0), CVector(0, 4, 0)});
 	(void)outer.mergeHoles({poly3({CVector(nan, 1, 0), CVector(1, 2, 0), CVector(2, 2, 0)})}, CMatrix());
@@ -148,7 +148,8 @@ TEST(PolygonMergeHoles, HoleBridgedThroughALaterHole)
 	// The first hole is enclosed by the second (an inner ring), so it can only reach the outer
 	// boundary through it.
 	CPolygon outer = poly3({CVector(0, 0, 0), CVector(10, 0, 0), CVector(10, 10, 0), CVector(0, 10, 0)});
-	CPolygon inner = poly3({CVector(4.2f, 4.4f, 0), CVector(4.2f, 5.3f, 0), CVector(5.1f, 5.3f, 0), CVector(5.1f, 4.4f, 0)});
+	CPolygon inner =
+	    poly3({CVector(4.2f, 4.4f, 0), CVector(4.2f, 5.3f, 0), CVector(5.1f, 5.3f, 0), CVector(5.1f, 4.4f, 0)});
 	// A ring around the inner hole open towards it only through its own boundary.
 	CPolygon ring = poly3({CVector(2, 2, 0), CVector(2, 8, 0), CVector(8, 8, 0), CVector(8, 2, 0)});
 	std::vector<CPolygon> holes = {inner, ring};
@@ -161,7 +162,8 @@ TEST(PolygonMergeHoles, UnreachableHoleLeavesPolygonUnchanged)
 {
 	CPolygon outer = poly3({CVector(0, 0, 0), CVector(10, 0, 0), CVector(10, 10, 0), CVector(0, 10, 0)});
 	const CPolygon before = outer;
-	CPolygon inner = poly3({CVector(4.2f, 4.4f, 0), CVector(4.2f, 5.3f, 0), CVector(5.1f, 5.3f, 0), CVector(5.1f, 4.4f, 0)});
+	CPolygon inner =
+	    poly3({CVector(4.2f, 4.4f, 0), CVector(4.2f, 5.3f, 0), CVector(5.1f, 5.3f, 0), CVector(5.1f, 4.4f, 0)});
 	CPolygon ring = poly3({CVector(2, 2, 0), CVector(2, 8, 0), CVector(8, 8, 0), CVector(8, 2, 0)});
 	// The enclosed hole comes last: it can reach no later hole and no outer vertex.
 	std::vector<CPolygon> holes = {ring, inner};

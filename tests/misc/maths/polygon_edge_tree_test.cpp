@@ -16,8 +16,8 @@ CPolygon poly3(std::initializer_list<CVector> v)
 
 CPolygon lShape()
 {
-	return poly3({CVector(0, 0, 0), CVector(2, 0, 0), CVector(2, 1, 0), CVector(1, 1, 0), CVector(1, 2, 0),
-	              CVector(0, 2, 0)});
+	return poly3(
+	    {CVector(0, 0, 0), CVector(2, 0, 0), CVector(2, 1, 0), CVector(1, 1, 0), CVector(1, 2, 0), CVector(0, 2, 0)});
 }
 
 uint32 countNodes(const CEdgeBSPNode* n)
@@ -33,18 +33,18 @@ TEST(PolygonEdgeTree, SegmentsCross2D)
 		CVector a0, a1, b0, b1;
 		bool cross;
 	} cases[] = {
-		{CVector(0, 0, 0), CVector(2, 2, 0), CVector(0, 2, 0), CVector(2, 0, 0), true},
-		{CVector(0, 0, 0), CVector(1, 1, 0), CVector(1, 1, 0), CVector(2, 0, 0), false}, // shared end
-		{CVector(0, 0, 0), CVector(0, 2, 0), CVector(0, 1, 0), CVector(0, 3, 0), false}, // both vertical
-		{CVector(1, -1, 0), CVector(1, 1, 0), CVector(0, 0, 0), CVector(2, 0, 0), true},  // a vertical
-		{CVector(0, 0, 0), CVector(2, 0, 0), CVector(1, -1, 0), CVector(1, 1, 0), true},  // b vertical
-		{CVector(0, 0, 0), CVector(2, 0, 0), CVector(0, 1, 0), CVector(2, 1, 0), false},  // parallel
-		{CVector(0, 0, 0), CVector(1, 0, 0), CVector(2, -1, 0), CVector(2, 1, 0), false}, // beyond a's end
-		{CVector(0, 0, 0), CVector(2, 0, 0), CVector(1, 0, 0), CVector(1, 1, 0), false},  // T touching
+	    {CVector(0, 0, 0), CVector(2, 2, 0), CVector(0, 2, 0), CVector(2, 0, 0), true},
+	    {CVector(0, 0, 0), CVector(1, 1, 0), CVector(1, 1, 0), CVector(2, 0, 0), false},  // shared end
+	    {CVector(0, 0, 0), CVector(0, 2, 0), CVector(0, 1, 0), CVector(0, 3, 0), false},  // both vertical
+	    {CVector(1, -1, 0), CVector(1, 1, 0), CVector(0, 0, 0), CVector(2, 0, 0), true},  // a vertical
+	    {CVector(0, 0, 0), CVector(2, 0, 0), CVector(1, -1, 0), CVector(1, 1, 0), true},  // b vertical
+	    {CVector(0, 0, 0), CVector(2, 0, 0), CVector(0, 1, 0), CVector(2, 1, 0), false},  // parallel
+	    {CVector(0, 0, 0), CVector(1, 0, 0), CVector(2, -1, 0), CVector(2, 1, 0), false}, // beyond a's end
+	    {CVector(0, 0, 0), CVector(2, 0, 0), CVector(1, 0, 0), CVector(1, 1, 0), false},  // T touching
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(segmentsCross2D(c.a0, c.a1, c.b0, c.b1), c.cross)
-			<< c.a0.x << "," << c.a0.y << " " << c.a1.x << "," << c.a1.y << " / " << c.b0.x << "," << c.b0.y;
+		    << c.a0.x << "," << c.a0.y << " " << c.a1.x << "," << c.a1.y << " / " << c.b0.x << "," << c.b0.y;
 }
 
 TEST(PolygonEdgeTree, ProjectionAndTree)
@@ -66,10 +66,10 @@ TEST(PolygonEdgeTree, ProjectionAndTree)
 	EXPECT_LT(root.Plane * CVector(0.5f, 0.5f, 0), 0.f);
 
 	// A chord crossing an edge is found, except for edges at the chord's own vertices.
-	EXPECT_TRUE(root.intersect(CVector(0.5f, 0.5f, 0), CVector(2, 0.5f, 0), CEdgeBSPNode::NoIndex,
-	                           CEdgeBSPNode::NoIndex));
-	EXPECT_FALSE(root.intersect(CVector(0.5f, 0.5f, 0), CVector(0.6f, 0.5f, 0), CEdgeBSPNode::NoIndex,
-	                            CEdgeBSPNode::NoIndex));
+	EXPECT_TRUE(
+	    root.intersect(CVector(0.5f, 0.5f, 0), CVector(2, 0.5f, 0), CEdgeBSPNode::NoIndex, CEdgeBSPNode::NoIndex));
+	EXPECT_FALSE(
+	    root.intersect(CVector(0.5f, 0.5f, 0), CVector(0.6f, 0.5f, 0), CEdgeBSPNode::NoIndex, CEdgeBSPNode::NoIndex));
 	EXPECT_FALSE(root.intersect(CVector(0.5f, 0.5f, 0), CVector(2, 0.5f, 0), 2, CEdgeBSPNode::NoIndex));
 }
 
@@ -82,8 +82,7 @@ TEST(PolygonEdgeTree, SplitFragmentsStillFound)
 	p.buildProjectedPolygon(proj, root, CMatrix());
 	EXPECT_GT(countNodes(&root), 5u);
 	// A segment crossing only the far fragment of the split edge.
-	EXPECT_TRUE(root.intersect(CVector(-2, 1.4f, 0), CVector(-2, 3, 0), CEdgeBSPNode::NoIndex,
-	                           CEdgeBSPNode::NoIndex));
+	EXPECT_TRUE(root.intersect(CVector(-2, 1.4f, 0), CVector(-2, 3, 0), CEdgeBSPNode::NoIndex, CEdgeBSPNode::NoIndex));
 	EXPECT_FALSE(root.intersect(CVector(-2, 1.4f, 0), CVector(-2, 3, 0), 2, CEdgeBSPNode::NoIndex));
 	// And one crossing only its near fragment.
 	EXPECT_TRUE(root.intersect(CVector(2, 3, 0), CVector(2, 4, 0), CEdgeBSPNode::NoIndex, CEdgeBSPNode::NoIndex));
@@ -144,6 +143,6 @@ TEST(PolygonEdgeTree, LargePolygonTreeIsFreedWithoutDeepRecursion)
 	CPolygon proj;
 	CEdgeBSPNode root;
 	p.buildProjectedPolygon(proj, root, CMatrix());
-	EXPECT_FALSE(root.intersect(CVector(0.5f, -1, 0), CVector(1.5f, -1, 0), CEdgeBSPNode::NoIndex,
-	                            CEdgeBSPNode::NoIndex));
+	EXPECT_FALSE(
+	    root.intersect(CVector(0.5f, -1, 0), CVector(1.5f, -1, 0), CEdgeBSPNode::NoIndex, CEdgeBSPNode::NoIndex));
 }

@@ -55,7 +55,8 @@ TEST(Polygon, ClipByPlanes)
 	CPolygon sq = square(2);
 	const CPlane x1(1, 0, 0, -1);
 	sq.clip(&x1, 1);
-	EXPECT_EQ(sq.Vertices, (std::vector<CVector>{CVector(0, 0, 0), CVector(1, 0, 0), CVector(1, 2, 0), CVector(0, 2, 0)}));
+	EXPECT_EQ(sq.Vertices,
+	          (std::vector<CVector>{CVector(0, 0, 0), CVector(1, 0, 0), CVector(1, 2, 0), CVector(0, 2, 0)}));
 
 	CPolygon same = square(2);
 	same.clip(&x1, 0);
@@ -91,7 +92,8 @@ TEST(Polygon, ClipsOnSeveralThreadsAtOnce)
 	box.setHalfSize(CVector(1, 1, 1));
 	CPlane planes[6];
 	box.makePlanes(planes);
-	auto ring = [](int n) {
+	auto ring = [](int n)
+	{
 		CPolygon p;
 		for (int i = 0; i < n; ++i)
 		{
@@ -110,14 +112,16 @@ TEST(Polygon, ClipsOnSeveralThreadsAtOnce)
 	std::vector<int> wrong(6, 0);
 	std::vector<std::thread> threads;
 	for (int t = 0; t < 6; ++t)
-		threads.emplace_back([&, t] {
-			for (int i = 0; i < 300; ++i)
-			{
-				CPolygon p = ring(8 + 40 * t);
-				p.clip(planes, 6);
-				wrong[t] += p.Vertices != expected[t];
-			}
-		});
+		threads.emplace_back(
+		    [&, t]
+		    {
+			    for (int i = 0; i < 300; ++i)
+			    {
+				    CPolygon p = ring(8 + 40 * t);
+				    p.clip(planes, 6);
+				    wrong[t] += p.Vertices != expected[t];
+			    }
+		    });
 	for (std::thread& t : threads)
 		t.join();
 	EXPECT_EQ(wrong, std::vector<int>(6, 0));
@@ -298,14 +302,38 @@ TEST(Polygon2D, Rasterisation)
 	};
 	const Case cases[] = {
 	    {"unit square", poly2({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), 0, {R(0, 1)}, 0, {R(0, 1), R(1, 0)}, 0, {R(0, 0)}},
-	    {"offset square", poly2({{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 2.5f}, {0.5f, 2.5f}}), 1, {R(1, 2), R(1, 2)}, 0,
-	     {R(0, 2), R(0, 2), R(0, 2)}, 0, {R(1, 0), R(1, 1), R(1, 0)}},
-	    {"offset square reversed", poly2({{0.5f, 2.5f}, {2.5f, 2.5f}, {2.5f, 0.5f}, {0.5f, 0.5f}}), 1,
-	     {R(1, 2), R(1, 2)}, 0, {R(0, 2), R(0, 2), R(0, 2)}, 0, {R(1, 0), R(1, 1), R(1, 0)}},
-	    {"triangle", poly2({{0, 0}, {4, 0}, {2, 2}}), 0, {R(0, 4), R(1, 3)}, 0, {R(0, 4), R(1, 3), R(4, 0)}, 0,
+	    {"offset square",
+	     poly2({{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 2.5f}, {0.5f, 2.5f}}),
+	     1,
+	     {R(1, 2), R(1, 2)},
+	     0,
+	     {R(0, 2), R(0, 2), R(0, 2)},
+	     0,
+	     {R(1, 0), R(1, 1), R(1, 0)}},
+	    {"offset square reversed",
+	     poly2({{0.5f, 2.5f}, {2.5f, 2.5f}, {2.5f, 0.5f}, {0.5f, 0.5f}}),
+	     1,
+	     {R(1, 2), R(1, 2)},
+	     0,
+	     {R(0, 2), R(0, 2), R(0, 2)},
+	     0,
+	     {R(1, 0), R(1, 1), R(1, 0)}},
+	    {"triangle",
+	     poly2({{0, 0}, {4, 0}, {2, 2}}),
+	     0,
+	     {R(0, 4), R(1, 3)},
+	     0,
+	     {R(0, 4), R(1, 3), R(4, 0)},
+	     0,
 	     {R(1, 2), R(2, 1)}},
-	    {"triangle reversed", poly2({{2, 2}, {4, 0}, {0, 0}}), 0, {R(0, 4), R(1, 3)}, 0, {R(0, 4), R(1, 3), R(4, 0)},
-	     0, {R(1, 2), R(2, 1)}},
+	    {"triangle reversed",
+	     poly2({{2, 2}, {4, 0}, {0, 0}}),
+	     0,
+	     {R(0, 4), R(1, 3)},
+	     0,
+	     {R(0, 4), R(1, 3), R(4, 0)},
+	     0,
+	     {R(1, 2), R(2, 1)}},
 	};
 	for (const Case& c : cases)
 	{

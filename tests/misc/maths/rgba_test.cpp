@@ -139,7 +139,7 @@ TEST(RGBA, HLS)
 	CRGBA c(0, 0, 0, 77);
 	c.buildFromHLS(0, 0.5f, 1);
 	EXPECT_EQ(c, CRGBA(255, 0, 0, 77)); // alpha untouched
-	c.buildFromHLS(200, 1.5f, 0.7f);     // lightness clamped to 1: white
+	c.buildFromHLS(200, 1.5f, 0.7f);    // lightness clamped to 1: white
 	EXPECT_EQ(c, CRGBA(255, 255, 255, 77));
 	c.buildFromHLS(0, 0.5f, 0);
 	EXPECT_EQ(c, CRGBA(127, 127, 127, 77));
@@ -172,8 +172,7 @@ TEST(RGBA, TextAndSerial)
 	out.serial(rgba, bgra, f);
 	const std::vector<uint8> written = out.bytes();
 	EXPECT_EQ(written.size(), 4u + 4 + 16);
-	EXPECT_EQ((std::vector<uint8>(written.begin(), written.begin() + 8)),
-	          (std::vector<uint8>{1, 2, 3, 4, 3, 2, 1, 4}));
+	EXPECT_EQ((std::vector<uint8>(written.begin(), written.begin() + 8)), (std::vector<uint8>{1, 2, 3, 4, 3, 2, 1, 4}));
 	out.rewindForReading();
 	CRGBA rgba2;
 	CBGRA bgra2;

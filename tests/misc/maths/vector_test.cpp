@@ -49,9 +49,9 @@ TEST(Vector, LexicographicOrder)
 		CVector a, b;
 		bool less;
 	} cases[] = {
-		{{1, 5, 5}, {2, 0, 0}, true},   {{1, 2, 3}, {1, 2, 3}, false}, {{1, 2, 3}, {1, 2, 4}, true},
-		{{1, 3, 0}, {1, 2, 9}, false},  {{nan, 0, 0}, {1, 0, 0}, false}, {{1, 0, 0}, {nan, 0, 0}, false},
-		{{0, nan, 0}, {0, 1, -5}, false},
+	    {{1, 5, 5}, {2, 0, 0}, true},     {{1, 2, 3}, {1, 2, 3}, false},   {{1, 2, 3}, {1, 2, 4}, true},
+	    {{1, 3, 0}, {1, 2, 9}, false},    {{nan, 0, 0}, {1, 0, 0}, false}, {{1, 0, 0}, {nan, 0, 0}, false},
+	    {{0, nan, 0}, {0, 1, -5}, false},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(c.a < c.b, c.less) << c.a.toString() << " < " << c.b.toString();

@@ -222,14 +222,16 @@ TEST_F(BigFileTest, EachThreadReadsThroughItsOwnHandle)
 	mine.serial(first);
 
 	std::string other;
-	std::thread t([&] {
-		{
-			CIFile f("thr.bnp@t.bin");
-			other.resize(f.getStreamSize());
-			f.serialBuffer(reinterpret_cast<uint8*>(other.data()), uint32(other.size()));
-		}
-		CBigFile::getInstance().currentThreadFinished();
-	});
+	std::thread t(
+	    [&]
+	    {
+		    {
+			    CIFile f("thr.bnp@t.bin");
+			    other.resize(f.getStreamSize());
+			    f.serialBuffer(reinterpret_cast<uint8*>(other.data()), uint32(other.size()));
+		    }
+		    CBigFile::getInstance().currentThreadFinished();
+	    });
 	t.join();
 	EXPECT_EQ(other, "thread data");
 	char second;

@@ -188,12 +188,9 @@ TEST(BitMemStream, Errors)
 		int Kind;
 	};
 	const Case cases[] = {
-		{"string", {0, 0, 0, 9, 'a'}, 0},
-		{"sub-stream", {0, 0, 1, 0, 'a'}, 1},
-		{"bool vector", {0, 0, 1, 0, 0xFF}, 2},
-		{"negative bool count", {0x80, 0, 0, 0, 0xFF}, 2},
-		{"truncated string", {0, 0, 0}, 0},
-		{"byte vector", {0x7F, 0, 0, 0, 1}, 3},
+	    {"string", {0, 0, 0, 9, 'a'}, 0},       {"sub-stream", {0, 0, 1, 0, 'a'}, 1},
+	    {"bool vector", {0, 0, 1, 0, 0xFF}, 2}, {"negative bool count", {0x80, 0, 0, 0, 0xFF}, 2},
+	    {"truncated string", {0, 0, 0}, 0},     {"byte vector", {0x7F, 0, 0, 0, 1}, 3},
 	};
 	for (const Case& c : cases)
 	{
@@ -204,10 +201,18 @@ TEST(BitMemStream, Errors)
 		std::vector<uint8> bytes;
 		switch (c.Kind)
 		{
-			case 0: EXPECT_THROW(bad.serial(str), EStream) << c.Name; break;
-			case 1: EXPECT_THROW(bad.serialMemStream(sub), EInvalidDataStream) << c.Name; break;
-			case 2: EXPECT_THROW(bad.serialCont(flags), EInvalidDataStream) << c.Name; break;
-			case 3: EXPECT_THROW(bad.serialCont(bytes), EStreamOverflow) << c.Name; break;
+			case 0:
+				EXPECT_THROW(bad.serial(str), EStream) << c.Name;
+				break;
+			case 1:
+				EXPECT_THROW(bad.serialMemStream(sub), EInvalidDataStream) << c.Name;
+				break;
+			case 2:
+				EXPECT_THROW(bad.serialCont(flags), EInvalidDataStream) << c.Name;
+				break;
+			case 3:
+				EXPECT_THROW(bad.serialCont(bytes), EStreamOverflow) << c.Name;
+				break;
 		}
 	}
 	CBitMemStream out;
@@ -294,13 +299,10 @@ TEST(BitMemStream, ItemTextsAndDisplay)
 		const char* Expected;
 	};
 	const Case cases[] = {
-		{{0, 1, CBitItemInfo::Bool}, "TRUE"},
-		{{1, 9, CBitItemInfo::Uint32}, "300"},
-		{{1, 9, CBitItemInfo::Uint64}, "300"},
-		{{10, 32, CBitItemInfo::Float}, "2.5"},
-		{{0, 4, CBitItemInfo::BitField}, "0011"}, // the first stream bit is the field's high bit
-		{{42, 16, CBitItemInfo::Buffer}, "[a?]"},
-		{{40, 100000, CBitItemInfo::Uint32}, "<Stream Overflow>"},
+	    {{0, 1, CBitItemInfo::Bool}, "TRUE"},     {{1, 9, CBitItemInfo::Uint32}, "300"},
+	    {{1, 9, CBitItemInfo::Uint64}, "300"},    {{10, 32, CBitItemInfo::Float}, "2.5"},
+	    {{0, 4, CBitItemInfo::BitField}, "0011"}, // the first stream bit is the field's high bit
+	    {{42, 16, CBitItemInfo::Buffer}, "[a?]"}, {{40, 100000, CBitItemInfo::Uint32}, "<Stream Overflow>"},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(s.getItemText(c.Item), c.Expected);

@@ -27,7 +27,7 @@ Bytes idBytes(uint8 id)
 Bytes cat(std::initializer_list<Bytes> parts)
 {
 	Bytes all;
-	for (const Bytes &p : parts)
+	for (const Bytes& p : parts)
 		all.insert(all.end(), p.begin(), p.end());
 	return all;
 }
@@ -36,8 +36,8 @@ Bytes cat(std::initializer_list<Bytes> parts)
 struct CNode
 {
 	uint32 Value = 0;
-	CNode *Other = nullptr;
-	void serial(IStream &f)
+	CNode* Other = nullptr;
+	void serial(IStream& f)
 	{
 		f.serial(Value);
 		f.serialPtr(Other);
@@ -49,19 +49,19 @@ struct CNode
 class CTracked : public IStreamable
 {
 public:
-	static inline std::set<CTracked *> Live;
+	static inline std::set<CTracked*> Live;
 	CTracked() { Live.insert(this); }
 	~CTracked() override { Live.erase(this); }
 };
 
 // Frees the tracked objects created after `before` was taken.
-void freeCreatedSince(const std::set<CTracked *> &before)
+void freeCreatedSince(const std::set<CTracked*>& before)
 {
-	std::vector<CTracked *> created;
-	for (CTracked *t : CTracked::Live)
+	std::vector<CTracked*> created;
+	for (CTracked* t : CTracked::Live)
 		if (!before.count(t))
 			created.push_back(t);
-	for (CTracked *t : created)
+	for (CTracked* t : created)
 		delete t;
 }
 
@@ -70,16 +70,16 @@ class CTestShape : public CTracked
 public:
 	VXMISC_DECLARE_CLASS(CTestShape)
 	uint16 Size = 0;
-	void serial(IStream &f) override { f.serial(Size); }
+	void serial(IStream& f) override { f.serial(Size); }
 };
 
 class CTestGroup : public CTracked
 {
 public:
 	VXMISC_DECLARE_CLASS(CTestGroup)
-	std::vector<CTracked *> Children;
-	IStreamable *Self = nullptr;
-	void serial(IStream &f) override
+	std::vector<CTracked*> Children;
+	IStreamable* Self = nullptr;
+	void serial(IStream& f) override
 	{
 		f.serialStreamableCont(Children);
 		f.serialIStreamable(Self);
@@ -91,7 +91,7 @@ class CImpostor : public IStreamable
 {
 public:
 	std::string getClassName() override { return "CTestShape"; }
-	void serial(IStream &) override {}
+	void serial(IStream&) override {}
 };
 
 // Classable but not serialisable.
@@ -122,7 +122,7 @@ TEST(ClassRegistry, CreatesRegisteredClassesByName)
 	std::unique_ptr<IClassable> b(CClassRegistry::create("CTestShape"));
 	ASSERT_NE(a, nullptr);
 	EXPECT_NE(a.get(), b.get());
-	EXPECT_NE(dynamic_cast<CTestShape *>(a.get()), nullptr);
+	EXPECT_NE(dynamic_cast<CTestShape*>(a.get()), nullptr);
 	EXPECT_EQ(CClassRegistry::create("ctestshape"), nullptr);
 
 	EXPECT_TRUE(CClassRegistry::checkClassType(a.get()));
@@ -139,14 +139,14 @@ TEST(ClassRegistry, SecondRegistrationKeepsTheFirst)
 		CClassRegistry::registerClass("CTestShape", CTestGroup::creator, typeid(CTestGroup).name());
 		ADD_FAILURE() << "second registration accepted";
 	}
-	catch (const ERegisteredClass &e)
+	catch (const ERegisteredClass& e)
 	{
 		EXPECT_STREQ(e.what(), "Class already registered");
 	}
 	EXPECT_EQ(asserts.count(), 1u);
 	EXPECT_EQ(VXTEST::lastAssertExpression(), "STOP");
 	std::unique_ptr<IClassable> obj(CClassRegistry::create("CTestShape"));
-	EXPECT_NE(dynamic_cast<CTestShape *>(obj.get()), nullptr);
+	EXPECT_NE(dynamic_cast<CTestShape*>(obj.get()), nullptr);
 }
 
 TEST(ClassRegistry, WorksAfterARelease)
@@ -163,7 +163,7 @@ TEST(ClassRegistry, WorksAfterARelease)
 
 TEST(StreamPointers, NullAndSharedPlainPointers)
 {
-	CNode *null = nullptr;
+	CNode* null = nullptr;
 	CVectorStream out;
 	out.serialPtr(null);
 	EXPECT_EQ(out.Bytes, idBytes(0));
@@ -191,7 +191,7 @@ TEST(StreamPointers, NullAndSharedPlainPointers)
 	again.serialPtr(a);
 	again.resetPointerTable();
 	CNode other;
-	CNode *c = &other;
+	CNode* c = &other;
 	again.serialPtr(c);
 	EXPECT_EQ(Bytes(again.Bytes.begin() + 20, again.Bytes.begin() + 28), idBytes(1));
 }
@@ -200,11 +200,21 @@ TEST(StreamPointers, IdsInAnyOrderResolve)
 {
 	// Ids not in the order a writer hands them out (7, 2, then 1), each referenced back after.
 	CVectorStream s;
-	s.Bytes = cat({idBytes(7), {1, 0, 0, 0}, idBytes(0), idBytes(2), {2, 0, 0, 0}, idBytes(7), idBytes(1),
-	               {3, 0, 0, 0}, idBytes(2), idBytes(7), idBytes(2), idBytes(1)});
+	s.Bytes = cat({idBytes(7),
+	               {1, 0, 0, 0},
+	               idBytes(0),
+	               idBytes(2),
+	               {2, 0, 0, 0},
+	               idBytes(7),
+	               idBytes(1),
+	               {3, 0, 0, 0},
+	               idBytes(2),
+	               idBytes(7),
+	               idBytes(2),
+	               idBytes(1)});
 	s.rewindForReading();
-	CNode *read[3] = {};
-	for (CNode *&p : read)
+	CNode* read[3] = {};
+	for (CNode*& p : read)
 		s.serialPtr(p);
 	CNode *seven = read[0], *two = read[1], *one = read[2];
 	ASSERT_TRUE(seven && two && one);
@@ -213,9 +223,9 @@ TEST(StreamPointers, IdsInAnyOrderResolve)
 	EXPECT_EQ(two->Other, seven);
 	EXPECT_EQ(one->Value, 3u);
 	EXPECT_EQ(one->Other, two);
-	for (CNode *expected : {seven, two, one})
+	for (CNode* expected : {seven, two, one})
 	{
-		CNode *back = nullptr;
+		CNode* back = nullptr;
 		s.serialPtr(back);
 		EXPECT_EQ(back, expected);
 	}
@@ -229,12 +239,12 @@ TEST(StreamPointers, SelfReferenceRoundTrips)
 	CNode loop;
 	loop.Value = 5;
 	loop.Other = &loop;
-	CNode *p = &loop;
+	CNode* p = &loop;
 	CVectorStream s;
 	s.serialPtr(p);
 	EXPECT_EQ(s.Bytes, cat({idBytes(1), {5, 0, 0, 0}, idBytes(1)}));
 	s.rewindForReading();
-	CNode *read = nullptr;
+	CNode* read = nullptr;
 	s.serialPtr(read);
 	ASSERT_NE(read, nullptr);
 	EXPECT_EQ(read->Other, read);
@@ -246,7 +256,7 @@ TEST(StreamPointers, PolymorphicRecordsCarryTheClassName)
 	registerTestClasses();
 	CTestShape shape;
 	shape.Size = 0x0102;
-	IStreamable *p = &shape;
+	IStreamable* p = &shape;
 	CVectorStream s;
 	s.serialIStreamable(p);
 	const std::string name = "CTestShape";
@@ -254,10 +264,10 @@ TEST(StreamPointers, PolymorphicRecordsCarryTheClassName)
 	EXPECT_EQ(s.Bytes, expected);
 
 	s.rewindForReading();
-	IStreamable *read = nullptr;
+	IStreamable* read = nullptr;
 	s.serialIStreamable(read);
 	std::unique_ptr<IStreamable> owner(read);
-	auto *readShape = dynamic_cast<CTestShape *>(read);
+	auto* readShape = dynamic_cast<CTestShape*>(read);
 	ASSERT_NE(readShape, nullptr);
 	EXPECT_EQ(readShape->Size, 0x0102);
 }
@@ -271,27 +281,33 @@ TEST(StreamPointers, VectorOfPolymorphicPointersWithARepeat)
 	CTestGroup group;
 	group.Children = {&first, &first, &second};
 	group.Self = &group;
-	IStreamable *p = &group;
+	IStreamable* p = &group;
 	CVectorStream s;
 	s.serialIStreamable(p);
 
-	auto record = [](uint8 id, const std::string &n, Bytes body) {
+	auto record = [](uint8 id, const std::string& n, Bytes body) {
 		return cat({idBytes(id), {uint8(n.size()), 0, 0, 0}, Bytes(n.begin(), n.end()), body});
 	};
-	Bytes expected = cat({idBytes(1), {10, 0, 0, 0}, Bytes{'C', 'T', 'e', 's', 't', 'G', 'r', 'o', 'u', 'p'}, {3, 0, 0, 0},
-						  record(2, "CTestShape", {1, 0}), idBytes(2), record(3, "CTestShape", {2, 0}), idBytes(1)});
+	Bytes expected = cat({idBytes(1),
+	                      {10, 0, 0, 0},
+	                      Bytes{'C', 'T', 'e', 's', 't', 'G', 'r', 'o', 'u', 'p'},
+	                      {3, 0, 0, 0},
+	                      record(2, "CTestShape", {1, 0}),
+	                      idBytes(2),
+	                      record(3, "CTestShape", {2, 0}),
+	                      idBytes(1)});
 	EXPECT_EQ(s.Bytes, expected);
 
 	s.rewindForReading();
-	const std::set<CTracked *> before = CTracked::Live;
-	IStreamable *read = nullptr;
+	const std::set<CTracked*> before = CTracked::Live;
+	IStreamable* read = nullptr;
 	s.serialIStreamable(read);
-	auto *g = dynamic_cast<CTestGroup *>(read);
+	auto* g = dynamic_cast<CTestGroup*>(read);
 	ASSERT_NE(g, nullptr);
 	ASSERT_EQ(g->Children.size(), 3u);
 	EXPECT_EQ(g->Children[0], g->Children[1]);
 	EXPECT_NE(g->Children[0], g->Children[2]);
-	EXPECT_EQ(dynamic_cast<CTestShape *>(g->Children[2])->Size, 2);
+	EXPECT_EQ(dynamic_cast<CTestShape*>(g->Children[2])->Size, 2);
 	EXPECT_EQ(g->Self, g);
 	EXPECT_EQ(CTracked::Live.size(), before.size() + 3);
 	freeCreatedSince(before);
@@ -300,19 +316,19 @@ TEST(StreamPointers, VectorOfPolymorphicPointersWithARepeat)
 TEST(StreamPointers, BadPolymorphicRecords)
 {
 	registerTestClasses();
-	auto recordOf = [](const std::string &n) {
+	auto recordOf = [](const std::string& n) {
 		return cat({idBytes(1), {uint8(n.size()), 0, 0, 0}, Bytes(n.begin(), n.end()), {0, 0}});
 	};
-	for (const char *name : {"CUnknownClass", "CNotStreamable", ""})
+	for (const char* name : {"CUnknownClass", "CNotStreamable", ""})
 	{
 		CVectorStream in(true, recordOf(name));
-		IStreamable *p = nullptr;
+		IStreamable* p = nullptr;
 		try
 		{
 			in.serialIStreamable(p);
 			ADD_FAILURE() << name << " accepted";
 		}
-		catch (const EUnregisteredClass &e)
+		catch (const EUnregisteredClass& e)
 		{
 			EXPECT_STREQ(e.what(), "Class not registered") << name;
 		}
@@ -325,24 +341,24 @@ TEST(StreamPointers, BothFormsShareIdsAndRefuseMismatchedBackReferences)
 	registerTestClasses();
 	CTestShape shape;
 	shape.Size = 3;
-	CTestShape *plain = &shape;
-	IStreamable *poly = &shape;
+	CTestShape* plain = &shape;
+	IStreamable* poly = &shape;
 	CVectorStream s;
 	s.serialPtr(plain);
 	s.serialIStreamable(poly);
 	EXPECT_EQ(s.Bytes, cat({idBytes(1), {3, 0}, idBytes(1)}));
 	s.rewindForReading();
-	CTestShape *readPlain = nullptr;
-	IStreamable *readPoly = nullptr;
+	CTestShape* readPlain = nullptr;
+	IStreamable* readPoly = nullptr;
 	s.serialPtr(readPlain);
 	s.serialIStreamable(readPoly);
-	EXPECT_EQ(static_cast<IStreamable *>(readPlain), readPoly);
+	EXPECT_EQ(static_cast<IStreamable*>(readPlain), readPoly);
 	delete readPlain;
 
 	// A back reference to an object of another class is damaged data, not a type pun.
 	CVectorStream bad(true, cat({idBytes(1), {7, 0, 0, 0}, idBytes(0), idBytes(1), idBytes(1)}));
-	CNode *node = nullptr;
-	CTestShape *wrong = nullptr;
+	CNode* node = nullptr;
+	CTestShape* wrong = nullptr;
 	bad.serialPtr(node);
 	EXPECT_THROW(bad.serialPtr(wrong), EInvalidDataStream);
 	EXPECT_THROW(bad.serialIStreamable(readPoly), EInvalidDataStream);
@@ -372,12 +388,12 @@ TEST(StreamPointers, BackPointersOnlyFindObjectsReadBefore)
 
 	// An id not met before, or one of another class, makes nothing.
 	CVectorStream unknown(true, cat({idBytes(1), {5, 0, 0, 0}, idBytes(0)}));
-	CNode *made = nullptr;
+	CNode* made = nullptr;
 	EXPECT_THROW(unknown.serialBackPtr(made), EInvalidDataStream);
 	EXPECT_EQ(made, nullptr);
 	CVectorStream mismatch(true, cat({idBytes(1), {5, 0, 0, 0}, idBytes(0), idBytes(1)}));
-	CNode *node = nullptr;
-	CTestShape *wrong = nullptr;
+	CNode* node = nullptr;
+	CTestShape* wrong = nullptr;
 	mismatch.serialPtr(node);
 	EXPECT_THROW(mismatch.serialBackPtr(wrong), EInvalidDataStream);
 	EXPECT_EQ(wrong, nullptr);
@@ -393,15 +409,16 @@ TEST(StreamPointers, TruncatedAndCorruptedGraphsThrow)
 	CTestGroup group;
 	group.Children = {&a, &b, &a};
 	group.Self = &group;
-	IStreamable *p = &group;
+	IStreamable* p = &group;
 	CVectorStream out;
 	out.serialIStreamable(p);
 	const Bytes bytes = out.Bytes;
 
-	auto readAll = [](const Bytes &data) {
-		const std::set<CTracked *> before = CTracked::Live;
+	auto readAll = [](const Bytes& data)
+	{
+		const std::set<CTracked*> before = CTracked::Live;
 		CVectorStream in(true, data);
-		IStreamable *read = nullptr;
+		IStreamable* read = nullptr;
 		try
 		{
 			in.serialIStreamable(read);
@@ -423,10 +440,10 @@ TEST(StreamPointers, TruncatedAndCorruptedGraphsThrow)
 		{
 			readAll(damaged);
 		}
-		catch (const EStream &)
+		catch (const EStream&)
 		{
 		}
-		catch (const ERegistry &)
+		catch (const ERegistry&)
 		{
 		}
 	}
@@ -436,13 +453,13 @@ TEST(StreamPointers, XmlNodesOfPointers)
 {
 	registerTestClasses();
 	CTestShape shape;
-	IStreamable *p = &shape;
-	CNode *null = nullptr;
+	IStreamable* p = &shape;
+	CNode* null = nullptr;
 	CRecordingXmlStream out;
 	out.serialIStreamable(p);
 	out.serialIStreamable(p);
 	out.serialPtr(null);
-	const std::vector<std::string> expected = {"<POLYPTR", "@id", "@class", ">", "/", "<POLYPTR", "@id", ">", "/",
-											   "<PTR",     "@id", ">",      "/"};
+	const std::vector<std::string> expected = {"<POLYPTR", "@id", "@class", ">",   "/", "<POLYPTR", "@id",
+	                                           ">",        "/",   "<PTR",   "@id", ">", "/"};
 	EXPECT_EQ(out.Events, expected);
 }

@@ -287,7 +287,7 @@ TEST_F(FileTest, SizesPastFourGigabytesAreNotWrapped)
 	FILE* f = std::fopen("huge.bin", "wb");
 	ASSERT_NE(f, nullptr);
 	const bool made = ftruncate(fileno(f), off_t(size - 5)) == 0 && std::fseek(f, 0, SEEK_END) == 0 &&
-					  std::fwrite("12345", 5, 1, f) == 1;
+	                  std::fwrite("12345", 5, 1, f) == 1;
 	std::fclose(f);
 	if (!made)
 		GTEST_SKIP() << "no file of more than 4 GiB here";
@@ -501,22 +501,25 @@ TEST_F(FileTest, ReplacingWritersSyncTheTemporaryBeforeTheRenameAndTheFolderAfte
 		std::vector<std::string> steps;
 	};
 	const Case cases[] = {
-		{"COFile",
-		 [] {
-			 COFile out("old.bin", false, false, true);
-			 writeString(out, "new");
-			 out.close();
-			 return true;
-		 },
-		 {"sync old.bin.tmp0", "rename old.bin", "folder ."}},
-		{"CSString", [] { return CSString("new").writeToFile("old.bin"); },
-		 {"sync old.bin.tmp0", "rename old.bin", "folder ."}},
-		{"copyFile",
-		 [] {
-			 writeBytes("src.bin", "new");
-			 return CFile::copyFile("old.bin", "src.bin");
-		 },
-		 {"sync old.bin"}},
+	    {"COFile",
+	     []
+	     {
+		     COFile out("old.bin", false, false, true);
+		     writeString(out, "new");
+		     out.close();
+		     return true;
+	     },
+	     {"sync old.bin.tmp0", "rename old.bin", "folder ."}},
+	    {"CSString",
+	     [] { return CSString("new").writeToFile("old.bin"); },
+	     {"sync old.bin.tmp0", "rename old.bin", "folder ."}},
+	    {"copyFile",
+	     []
+	     {
+		     writeBytes("src.bin", "new");
+		     return CFile::copyFile("old.bin", "src.bin");
+	     },
+	     {"sync old.bin"}},
 	};
 	CFile::setSyncObserver(recordSyncStep);
 	for (const Case& c : cases)
@@ -782,7 +785,8 @@ TEST_F(FileTest, AccessLogCommands)
 	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogDisplay", out));
 	ASSERT_EQ(lines.Lines.size(), 5u) << lines.all();
 	// One line per name: the count, the name's parts, then one tick value per open.
-	auto hasRecord = [&](const std::string& head, size_t opens) {
+	auto hasRecord = [&](const std::string& head, size_t opens)
+	{
 		for (const std::string& l : lines.Lines)
 		{
 			size_t at = l.find(head);

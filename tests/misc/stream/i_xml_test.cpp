@@ -25,7 +25,7 @@ public:
 	VXMISC_DECLARE_CLASS(CXmlShape)
 	sint32 Corners = 0;
 	std::string Name;
-	void serial(IStream &f) override
+	void serial(IStream& f) override
 	{
 		f.serialVersion(1);
 		f.serial(Corners, Name);
@@ -57,8 +57,8 @@ struct CRecord
 	std::map<std::string, sint32> Names;
 	std::vector<uint8> Bytes;
 	std::vector<bool> Bits;
-	IStreamable *Shape = nullptr;
-	IStreamable *SameShape = nullptr;
+	IStreamable* Shape = nullptr;
+	IStreamable* SameShape = nullptr;
 
 	~CRecord()
 	{
@@ -67,7 +67,7 @@ struct CRecord
 		delete Shape;
 	}
 
-	void serial(IStream &f)
+	void serial(IStream& f)
 	{
 		uint32 version = f.serialVersion(3);
 		EXPECT_EQ(version, 3u);
@@ -99,14 +99,14 @@ struct CRecord
 		Names = {{"a", -1}, {"b c", 2}};
 		Bytes = {0, 255, 10};
 		Bits = {true, false, true, true, false, false, false, false, true, true};
-		CXmlShape *shape = new CXmlShape;
+		CXmlShape* shape = new CXmlShape;
 		shape->Corners = 4;
 		shape->Name = "square";
 		Shape = shape;
 		SameShape = shape;
 	}
 
-	void expectEqual(const CRecord &o) const
+	void expectEqual(const CRecord& o) const
 	{
 		EXPECT_EQ(F, o.F);
 		EXPECT_EQ(D, o.D);
@@ -123,8 +123,8 @@ struct CRecord
 		EXPECT_EQ(Names, o.Names);
 		EXPECT_EQ(Bytes, o.Bytes);
 		EXPECT_EQ(Bits, o.Bits);
-		const CXmlShape *a = dynamic_cast<const CXmlShape *>(Shape);
-		const CXmlShape *b = dynamic_cast<const CXmlShape *>(o.Shape);
+		const CXmlShape* a = dynamic_cast<const CXmlShape*>(Shape);
+		const CXmlShape* b = dynamic_cast<const CXmlShape*>(o.Shape);
 		ASSERT_NE(a, nullptr);
 		ASSERT_NE(b, nullptr);
 		EXPECT_EQ(a->Corners, b->Corners);
@@ -133,7 +133,7 @@ struct CRecord
 	}
 };
 
-std::vector<uint8> writeXml(CRecord &r)
+std::vector<uint8> writeXml(CRecord& r)
 {
 	CMemStream out;
 	{
@@ -146,12 +146,12 @@ std::vector<uint8> writeXml(CRecord &r)
 	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
 }
 
-std::vector<uint8> bytesOf(const std::string &s)
+std::vector<uint8> bytesOf(const std::string& s)
 {
 	return std::vector<uint8>(s.begin(), s.end());
 }
 
-std::unique_ptr<CMemStream> inputOf(const std::vector<uint8> &bytes)
+std::unique_ptr<CMemStream> inputOf(const std::vector<uint8>& bytes)
 {
 	auto in = std::make_unique<CMemStream>(true);
 	if (!bytes.empty())
@@ -159,7 +159,7 @@ std::unique_ptr<CMemStream> inputOf(const std::vector<uint8> &bytes)
 	return in;
 }
 
-void readXml(const std::vector<uint8> &bytes, CRecord &r, bool acceptBinary = false)
+void readXml(const std::vector<uint8>& bytes, CRecord& r, bool acceptBinary = false)
 {
 	std::unique_ptr<CMemStream> in = inputOf(bytes);
 	CIXml xml(acceptBinary);
@@ -172,7 +172,7 @@ void readXml(const std::vector<uint8> &bytes, CRecord &r, bool acceptBinary = fa
 // A reader positioned inside the root of doc.
 struct CReader
 {
-	explicit CReader(const std::string &doc, const char *root = "R") : In(inputOf(bytesOf(doc)))
+	explicit CReader(const std::string& doc, const char* root = "R") : In(inputOf(bytesOf(doc)))
 	{
 		EXPECT_TRUE(Xml.init(*In));
 		EXPECT_TRUE(Xml.xmlPush(root));
@@ -191,9 +191,10 @@ TEST(IXml, ObjectRoundTripsThroughXmlAndBinary)
 
 	std::vector<uint8> xmlBytes = writeXml(original);
 	std::string text(xmlBytes.begin(), xmlBytes.end());
-	for (const char *node : {"<VERSION>3</VERSION>", "<CHECK>305419896</CHECK>", "<VECTOR size=\"3\"><ELM>1</ELM>",
-							 "<MAP size=\"2\"><KEY><S>a</S></KEY><ELM>-1</ELM>", "<POLYPTR id=\"1\" class=\"CXmlShape\">",
-							 "<POLYPTR id=\"1\"/>", "<BUFFER><ELM>0</ELM><ELM>255</ELM>", "<S>two words</S>"})
+	for (const char* node :
+	     {"<VERSION>3</VERSION>", "<CHECK>305419896</CHECK>", "<VECTOR size=\"3\"><ELM>1</ELM>",
+	      "<MAP size=\"2\"><KEY><S>a</S></KEY><ELM>-1</ELM>", "<POLYPTR id=\"1\" class=\"CXmlShape\">",
+	      "<POLYPTR id=\"1\"/>", "<BUFFER><ELM>0</ELM><ELM>255</ELM>", "<S>two words</S>"})
 		EXPECT_NE(text.find(node), std::string::npos) << node << "\n" << text;
 
 	CRecord fromXml;
@@ -310,9 +311,10 @@ TEST(IXml, NumbersOutOfRangeAndCharErrors)
 		r.Xml.serial(c);
 		ADD_FAILURE() << "no throw";
 	}
-	catch (const EXmlParsingError &e)
+	catch (const EXmlParsingError& e)
 	{
-		EXPECT_EQ(std::string(e.what()), "Vyx XML Syntax error in block line 1 \nValue is not a char in the node named R");
+		EXPECT_EQ(std::string(e.what()),
+		          "Vyx XML Syntax error in block line 1 \nValue is not a char in the node named R");
 	}
 }
 
@@ -320,33 +322,56 @@ TEST(IXml, StructureErrors)
 {
 	struct Case
 	{
-		const char *doc;
-		std::function<void(CIXml &)> read;
+		const char* doc;
+		std::function<void(CIXml&)> read;
 		std::string message;
 	} cases[] = {
-		{"<?xml version=\"1.0\"?>\n<OTHER/>", [](CIXml &x) { x.xmlPush("R"); },
-		 "Vyx XML Syntax error : root node has the wrong name : \"OTHER\" should have \"R\""},
-		{"<R>\n<A/></R>", [](CIXml &x) { x.xmlPush("R"); x.xmlPush("B"); },
-		 "Vyx XML Syntax error in block line 1 \nCan't open the node named B in node named R"},
-		{"<R><A/></R>", [](CIXml &x) { x.xmlPush("R"); x.xmlPush("A"); x.xmlPush("B"); },
-		 "Vyx XML Syntax error in block line 1 \nCan't open the node named B in node named A"},
-		{"<R>\n<N a=\"1\"/></R>",
-		 [](CIXml &x) {
-			 x.xmlPush("R");
-			 x.xmlPushBegin("N");
-			 x.xmlSetAttrib("size");
-			 uint32 v;
-			 x.serial(v);
-		 },
-		 "Vyx XML Syntax error in block line 2\nAttribute \"size\" is missing in node \"N\""},
-		{"<R>1</R>", [](CIXml &x) { x.xmlPush("R"); uint32 a, b; x.serial(a, b); },
-		 "Vyx XML Syntax error in block line 1 \nMissing keywords in text child node in the node R"},
-		// A byte vector announcing more bytes than its node holds.
-		{"<R>1000000000<BUFFER><ELM>1</ELM></BUFFER></R>",
-		 [](CIXml &x) { x.xmlPush("R"); std::vector<uint8> v; x.serialCont(v); },
-		 "Vyx XML Syntax error in block line 1 \nMissing keywords in text child node in the node BUFFER"},
+	    {"<?xml version=\"1.0\"?>\n<OTHER/>", [](CIXml& x) { x.xmlPush("R"); },
+	     "Vyx XML Syntax error : root node has the wrong name : \"OTHER\" should have \"R\""},
+	    {"<R>\n<A/></R>",
+	     [](CIXml& x)
+	     {
+		     x.xmlPush("R");
+		     x.xmlPush("B");
+	     },
+	     "Vyx XML Syntax error in block line 1 \nCan't open the node named B in node named R"},
+	    {"<R><A/></R>",
+	     [](CIXml& x)
+	     {
+		     x.xmlPush("R");
+		     x.xmlPush("A");
+		     x.xmlPush("B");
+	     },
+	     "Vyx XML Syntax error in block line 1 \nCan't open the node named B in node named A"},
+	    {"<R>\n<N a=\"1\"/></R>",
+	     [](CIXml& x)
+	     {
+		     x.xmlPush("R");
+		     x.xmlPushBegin("N");
+		     x.xmlSetAttrib("size");
+		     uint32 v;
+		     x.serial(v);
+	     },
+	     "Vyx XML Syntax error in block line 2\nAttribute \"size\" is missing in node \"N\""},
+	    {"<R>1</R>",
+	     [](CIXml& x)
+	     {
+		     x.xmlPush("R");
+		     uint32 a, b;
+		     x.serial(a, b);
+	     },
+	     "Vyx XML Syntax error in block line 1 \nMissing keywords in text child node in the node R"},
+	    // A byte vector announcing more bytes than its node holds.
+	    {"<R>1000000000<BUFFER><ELM>1</ELM></BUFFER></R>",
+	     [](CIXml& x)
+	     {
+		     x.xmlPush("R");
+		     std::vector<uint8> v;
+		     x.serialCont(v);
+	     },
+	     "Vyx XML Syntax error in block line 1 \nMissing keywords in text child node in the node BUFFER"},
 	};
-	for (const Case &c : cases)
+	for (const Case& c : cases)
 	{
 		std::unique_ptr<CMemStream> in = inputOf(bytesOf(c.doc));
 		CIXml xml;
@@ -356,7 +381,7 @@ TEST(IXml, StructureErrors)
 			c.read(xml);
 			ADD_FAILURE() << "no throw for " << c.doc;
 		}
-		catch (const EXmlParsingError &e)
+		catch (const EXmlParsingError& e)
 		{
 			EXPECT_EQ(std::string(e.what()), c.message) << c.doc;
 		}
@@ -381,7 +406,7 @@ TEST(IXml, MalformedTruncatedAndCorruptedDocuments)
 	std::vector<uint8> good = writeXml(original);
 
 	// Not XML at all, and an empty stream.
-	for (const std::string &doc : {std::string("<?xml version=\"1.0\"?><R><A></R>"), std::string("<R>&undefined;</R>")})
+	for (const std::string& doc : {std::string("<?xml version=\"1.0\"?><R><A></R>"), std::string("<R>&undefined;</R>")})
 	{
 		std::unique_ptr<CMemStream> in = inputOf(bytesOf(doc));
 		CIXml xml;
@@ -404,10 +429,10 @@ TEST(IXml, MalformedTruncatedAndCorruptedDocuments)
 			readXml(cut, r);
 			ADD_FAILURE() << "truncated at " << len << " was read";
 		}
-		catch (const EStream &)
+		catch (const EStream&)
 		{
 		}
-		catch (const ERegistry &)
+		catch (const ERegistry&)
 		{
 		}
 	}
@@ -424,7 +449,7 @@ TEST(IXml, MalformedTruncatedAndCorruptedDocuments)
 			{
 				readXml(damaged, r);
 			}
-			catch (const Exception &)
+			catch (const Exception&)
 			{
 			}
 		}
@@ -435,13 +460,13 @@ TEST(IXml, ExternalEntitiesAreNotExpanded)
 {
 	const std::string secret = "secret_of_the_disk";
 	{
-		FILE *f = fopen("xml_entity_target.txt", "wb");
+		FILE* f = fopen("xml_entity_target.txt", "wb");
 		ASSERT_NE(f, nullptr);
 		fputs(secret.c_str(), f);
 		fclose(f);
 	}
 	const std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE R [<!ENTITY ext SYSTEM \"xml_entity_target.txt\">]>\n"
-							"<R>&ext;<S>x</S></R>";
+	                        "<R>&ext;<S>x</S></R>";
 	std::unique_ptr<CMemStream> in = inputOf(bytesOf(doc));
 	CIXml xml;
 	ASSERT_TRUE(xml.init(*in));
@@ -512,7 +537,7 @@ TEST(IXml, ErrorHandlerNeverOutlivesItsStream)
 			xml.init(*in);
 			ADD_FAILURE();
 		}
-		catch (const EXmlParsingError &e)
+		catch (const EXmlParsingError& e)
 		{
 			EXPECT_NE(std::string(e.what()).find("mismatch"), std::string::npos) << e.what();
 		}

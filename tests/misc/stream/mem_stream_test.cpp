@@ -59,8 +59,8 @@ struct CSample
 	bool operator==(const CSample& o) const
 	{
 		return U8 == o.U8 && S8 == o.S8 && U16 == o.U16 && S16 == o.S16 && U32 == o.U32 && S32 == o.S32 &&
-			   U64 == o.U64 && S64 == o.S64 && F == o.F && D == o.D && B == o.B && C == o.C && Str == o.Str &&
-			   UStr == o.UStr && Bytes == o.Bytes && Flags == o.Flags && Map == o.Map;
+		       U64 == o.U64 && S64 == o.S64 && F == o.F && D == o.D && B == o.B && C == o.C && Str == o.Str &&
+		       UStr == o.UStr && Bytes == o.Bytes && Flags == o.Flags && Map == o.Map;
 	}
 };
 
@@ -195,12 +195,12 @@ TEST(MemStream, StringModeDamage)
 		int Kind; // 0 uint8, 1 uint32, 2 string, 3 sint32
 	};
 	const Case cases[] = {
-		{"token too long for a uint8", "1234 ", 0},
-		{"no separator at the end", "12", 1},
-		{"empty", "", 1},
-		{"string longer than the stream", "99 ab ", 2},
-		{"string without its trailing blank", "2 ab", 2},
-		{"token too long for a sint32", "-123456789012 ", 3},
+	    {"token too long for a uint8", "1234 ", 0},
+	    {"no separator at the end", "12", 1},
+	    {"empty", "", 1},
+	    {"string longer than the stream", "99 ab ", 2},
+	    {"string without its trailing blank", "2 ab", 2},
+	    {"token too long for a sint32", "-123456789012 ", 3},
 	};
 	for (const Case& c : cases)
 	{
@@ -214,10 +214,18 @@ TEST(MemStream, StringModeDamage)
 		std::string s;
 		switch (c.Kind)
 		{
-			case 0: EXPECT_THROW(in.serial(u8), EStreamOverflow) << c.Name; break;
-			case 1: EXPECT_THROW(in.serial(u32), EStreamOverflow) << c.Name; break;
-			case 2: EXPECT_THROW(in.serial(s), EStreamOverflow) << c.Name; break;
-			case 3: EXPECT_THROW(in.serial(s32), EStreamOverflow) << c.Name; break;
+			case 0:
+				EXPECT_THROW(in.serial(u8), EStreamOverflow) << c.Name;
+				break;
+			case 1:
+				EXPECT_THROW(in.serial(u32), EStreamOverflow) << c.Name;
+				break;
+			case 2:
+				EXPECT_THROW(in.serial(s), EStreamOverflow) << c.Name;
+				break;
+			case 3:
+				EXPECT_THROW(in.serial(s32), EStreamOverflow) << c.Name;
+				break;
 		}
 	}
 	// Out-of-range numbers saturate as a 32-bit runtime does.

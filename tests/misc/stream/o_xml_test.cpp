@@ -19,14 +19,13 @@ using namespace VXMISC;
 namespace
 {
 
-std::string docText(const CMemStream &out)
+std::string docText(const CMemStream& out)
 {
-	return std::string(reinterpret_cast<const char *>(out.buffer()), out.length());
+	return std::string(reinterpret_cast<const char*>(out.buffer()), out.length());
 }
 
 // Writes through f inside a root node and returns the document text.
-template <class F>
-std::string writeDoc(F f)
+template <class F> std::string writeDoc(F f)
 {
 	CMemStream out;
 	{
@@ -41,7 +40,7 @@ std::string writeDoc(F f)
 
 // The root element's content between its tags, without the indentation the writer adds
 // around elements that hold no text.
-std::string rootContent(const std::string &doc)
+std::string rootContent(const std::string& doc)
 {
 	std::string::size_type b = doc.find("<ROOT>");
 	std::string::size_type e = doc.rfind("</ROOT>");
@@ -71,7 +70,7 @@ class CXmlPolyItem : public IStreamable
 public:
 	VXMISC_DECLARE_CLASS(CXmlPolyItem)
 	sint32 Value = 0;
-	void serial(IStream &f) override { f.serial(Value); }
+	void serial(IStream& f) override { f.serial(Value); }
 };
 
 void registerPolyItem()
@@ -87,55 +86,169 @@ TEST(OXml, ValueTexts)
 {
 	struct Case
 	{
-		const char *name;
-		std::function<void(COXml &)> write;
+		const char* name;
+		std::function<void(COXml&)> write;
 		std::string content;
 	} cases[] = {
-		{"uint32 max", [](COXml &x) { uint32 v = 4294967295u; x.serial(v); }, "4294967295"},
-		{"sint8 -1", [](COXml &x) { sint8 v = -1; x.serial(v); }, "-1"},
-		{"uint8 255", [](COXml &x) { uint8 v = 255; x.serial(v); }, "255"},
-		{"sint16 min", [](COXml &x) { sint16 v = -32768; x.serial(v); }, "-32768"},
-		{"uint64 max", [](COXml &x) { uint64 v = ~0ull; x.serial(v); }, "18446744073709551615"},
-		{"sint64 min", [](COXml &x) { sint64 v = -9223372036854775807ll - 1; x.serial(v); }, "-9223372036854775808"},
-		{"float 0.1", [](COXml &x) { float v = 0.1f; x.serial(v); }, "0.100000"},
-		{"double 1e-7", [](COXml &x) { double v = 1e-7; x.serial(v); }, "0.000000"},
-		{"double -2.5", [](COXml &x) { double v = -2.5; x.serial(v); }, "-2.500000"},
-		{"bools", [](COXml &x) { bool t = true, f = false; x.serial(t, f); }, "1 0"},
-		{"char", [](COXml &x) { char c = 'q'; x.serial(c); }, "q"},
-		{"three uint8", [](COXml &x) { uint8 a = 1, b = 2, c = 3; x.serial(a, b, c); }, "1 2 3"},
-		{"break line", [](COXml &x) { uint8 a = 1, b = 2; x.serial(a); x.xmlBreakLine(); x.serial(b); }, "1\n2"},
-		{"empty string", [](COXml &x) { std::string s; x.serial(s); }, "<S/>"},
-		{"string", [](COXml &x) { std::string s = "a b<&"; x.serial(s); }, "<S>a b&lt;&amp;</S>"},
-		{"ucstring", [](COXml &x) { ucstring u; u.push_back(char16_t(0xe9)); x.serial(u); }, "<S>&#xE9;</S>"},
-		{"buffer", [](COXml &x) { uint8 b[2] = {7, 200}; x.serialBuffer(b, 2); },
-		 "<BUFFER><ELM>7</ELM><ELM>200</ELM></BUFFER>"},
-		{"comment before waiting text", [](COXml &x) { uint8 a = 4; x.serial(a); x.xmlComment("c"); },
-		 "<!--c-->4"},
-		{"attribute", [](COXml &x) {
-			 x.xmlPushBegin("N");
-			 x.xmlSetAttrib("size");
-			 uint32 n = 3;
-			 x.serial(n);
-			 x.xmlSetAttrib("name");
-			 std::string s = "a\"b";
-			 x.serial(s);
-			 x.xmlPushEnd();
-			 x.xmlPop();
-		 },
-		 "<N size=\"3\" name=\"a&quot;b\"/>"},
+	    {"uint32 max",
+	     [](COXml& x)
+	     {
+		     uint32 v = 4294967295u;
+		     x.serial(v);
+	     },
+	     "4294967295"},
+	    {"sint8 -1",
+	     [](COXml& x)
+	     {
+		     sint8 v = -1;
+		     x.serial(v);
+	     },
+	     "-1"},
+	    {"uint8 255",
+	     [](COXml& x)
+	     {
+		     uint8 v = 255;
+		     x.serial(v);
+	     },
+	     "255"},
+	    {"sint16 min",
+	     [](COXml& x)
+	     {
+		     sint16 v = -32768;
+		     x.serial(v);
+	     },
+	     "-32768"},
+	    {"uint64 max",
+	     [](COXml& x)
+	     {
+		     uint64 v = ~0ull;
+		     x.serial(v);
+	     },
+	     "18446744073709551615"},
+	    {"sint64 min",
+	     [](COXml& x)
+	     {
+		     sint64 v = -9223372036854775807ll - 1;
+		     x.serial(v);
+	     },
+	     "-9223372036854775808"},
+	    {"float 0.1",
+	     [](COXml& x)
+	     {
+		     float v = 0.1f;
+		     x.serial(v);
+	     },
+	     "0.100000"},
+	    {"double 1e-7",
+	     [](COXml& x)
+	     {
+		     double v = 1e-7;
+		     x.serial(v);
+	     },
+	     "0.000000"},
+	    {"double -2.5",
+	     [](COXml& x)
+	     {
+		     double v = -2.5;
+		     x.serial(v);
+	     },
+	     "-2.500000"},
+	    {"bools",
+	     [](COXml& x)
+	     {
+		     bool t = true, f = false;
+		     x.serial(t, f);
+	     },
+	     "1 0"},
+	    {"char",
+	     [](COXml& x)
+	     {
+		     char c = 'q';
+		     x.serial(c);
+	     },
+	     "q"},
+	    {"three uint8",
+	     [](COXml& x)
+	     {
+		     uint8 a = 1, b = 2, c = 3;
+		     x.serial(a, b, c);
+	     },
+	     "1 2 3"},
+	    {"break line",
+	     [](COXml& x)
+	     {
+		     uint8 a = 1, b = 2;
+		     x.serial(a);
+		     x.xmlBreakLine();
+		     x.serial(b);
+	     },
+	     "1\n2"},
+	    {"empty string",
+	     [](COXml& x)
+	     {
+		     std::string s;
+		     x.serial(s);
+	     },
+	     "<S/>"},
+	    {"string",
+	     [](COXml& x)
+	     {
+		     std::string s = "a b<&";
+		     x.serial(s);
+	     },
+	     "<S>a b&lt;&amp;</S>"},
+	    {"ucstring",
+	     [](COXml& x)
+	     {
+		     ucstring u;
+		     u.push_back(char16_t(0xe9));
+		     x.serial(u);
+	     },
+	     "<S>&#xE9;</S>"},
+	    {"buffer",
+	     [](COXml& x)
+	     {
+		     uint8 b[2] = {7, 200};
+		     x.serialBuffer(b, 2);
+	     },
+	     "<BUFFER><ELM>7</ELM><ELM>200</ELM></BUFFER>"},
+	    {"comment before waiting text",
+	     [](COXml& x)
+	     {
+		     uint8 a = 4;
+		     x.serial(a);
+		     x.xmlComment("c");
+	     },
+	     "<!--c-->4"},
+	    {"attribute",
+	     [](COXml& x)
+	     {
+		     x.xmlPushBegin("N");
+		     x.xmlSetAttrib("size");
+		     uint32 n = 3;
+		     x.serial(n);
+		     x.xmlSetAttrib("name");
+		     std::string s = "a\"b";
+		     x.serial(s);
+		     x.xmlPushEnd();
+		     x.xmlPop();
+	     },
+	     "<N size=\"3\" name=\"a&quot;b\"/>"},
 	};
-	for (const Case &c : cases)
+	for (const Case& c : cases)
 		EXPECT_EQ(rootContent(writeDoc(c.write)), c.content) << c.name;
 }
 
 TEST(OXml, DocumentOfAVersionedObject)
 {
-	std::string doc = writeDoc([](COXml &x) {
-		x.serialVersion(2);
-		float f = 1.5f;
-		std::string s = "abc";
-		x.serial(f, s);
-	});
+	std::string doc = writeDoc(
+	    [](COXml& x)
+	    {
+		    x.serialVersion(2);
+		    float f = 1.5f;
+		    std::string s = "abc";
+		    x.serial(f, s);
+	    });
 	EXPECT_EQ(doc, "<?xml version=\"1.0\"?>\n<ROOT><VERSION>2</VERSION>1.500000<S>abc</S></ROOT>\n");
 }
 
@@ -144,11 +257,13 @@ TEST(OXml, PolymorphicPointerNodes)
 	registerPolyItem();
 	CXmlPolyItem item;
 	item.Value = 9;
-	std::string doc = writeDoc([&](COXml &x) {
-		IStreamable *p = &item;
-		x.serialIStreamable(p);
-		x.serialIStreamable(p);
-	});
+	std::string doc = writeDoc(
+	    [&](COXml& x)
+	    {
+		    IStreamable* p = &item;
+		    x.serialIStreamable(p);
+		    x.serialIStreamable(p);
+	    });
 	EXPECT_NE(doc.find("<POLYPTR id=\"1\" class=\"CXmlPolyItem\">9</POLYPTR>"), std::string::npos) << doc;
 	EXPECT_NE(doc.find("<POLYPTR id=\"1\"/>"), std::string::npos) << doc;
 }
@@ -216,9 +331,9 @@ TEST(OXml, ApplicationNodesThroughTheDocument)
 	ASSERT_TRUE(xml.init(&out));
 	xmlDocPtr doc = xml.getXmlDocument();
 	ASSERT_NE(doc, nullptr);
-	xmlNodePtr root = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar *>("FORM"), nullptr);
+	xmlNodePtr root = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("FORM"), nullptr);
 	xmlDocSetRootElement(doc, root);
-	xmlSetProp(root, reinterpret_cast<const xmlChar *>("Revision"), reinterpret_cast<const xmlChar *>("1.2"));
+	xmlSetProp(root, reinterpret_cast<const xmlChar*>("Revision"), reinterpret_cast<const xmlChar*>("1.2"));
 	xml.flush();
 	EXPECT_EQ(docText(out), "<?xml version=\"1.0\"?>\n<FORM Revision=\"1.2\"/>\n");
 }
@@ -230,8 +345,8 @@ class CFailingOutput : public IStream
 {
 public:
 	CFailingOutput() : IStream(false) {}
-	void serialBuffer(uint8 *, uint32) override { throw EStream("disk full"); }
-	void serialBit(bool &) override {}
+	void serialBuffer(uint8*, uint32) override { throw EStream("disk full"); }
+	void serialBit(bool&) override {}
 };
 } // namespace
 

@@ -20,24 +20,24 @@ namespace fs = std::filesystem;
 namespace
 {
 
-void touch(const std::string &name, const std::string &content = "x")
+void touch(const std::string& name, const std::string& content = "x")
 {
 	fs::create_directories(fs::path(name).parent_path());
 	VXTEST::writeBytes(name, content);
 }
 
-std::string readWhole(const std::string &place)
+std::string readWhole(const std::string& place)
 {
 	CIFile f;
 	if (!f.open(place))
 		return "<not opened>";
 	std::string s(f.getStreamSize(), '\0');
 	if (!s.empty())
-		f.serialBuffer(reinterpret_cast<uint8 *>(s.data()), uint32(s.size()));
+		f.serialBuffer(reinterpret_cast<uint8*>(s.data()), uint32(s.size()));
 	return s;
 }
 
-std::vector<std::string> allNames(CFileContainer &c)
+std::vector<std::string> allNames(CFileContainer& c)
 {
 	std::vector<std::string> names;
 	c.listFilesByExtension("", names);
@@ -100,7 +100,7 @@ TEST(PathMaintenance, RemapKeepsTheSpellingOnDiskInEitherOrder)
 		touch(root + "/tree/Foo.dds", "foo");
 		touch(root + "/tree/Bar.DDS", "bar");
 		touch(root + "/d/p.xml_pack", "<vyx:packed_xml>\n<vyx:xml_file name=\"Leaf.XML\">\n<leaf/>\n</vyx:xml_file>\n"
-									  "</vyx:packed_xml>\n");
+		                              "</vyx:packed_xml>\n");
 		CFileContainer c;
 		if (remapFirst)
 		{
@@ -120,15 +120,15 @@ TEST(PathMaintenance, RemapKeepsTheSpellingOnDiskInEitherOrder)
 		EXPECT_EQ(c.lookup("leaf.cfg"), root + "/d/p.xml_pack@@Leaf.XML") << remapFirst;
 		EXPECT_EQ(readWhole(c.lookup("leaf.cfg")), "<leaf/>\n") << remapFirst;
 		std::vector<std::string> names = allNames(c);
-		EXPECT_EQ(names, (std::vector<std::string>{"bar.dds", "bar.tga", "foo.dds", "foo.tga", "leaf.cfg",
-												   "leaf.xml", "p.xml_pack"}))
-			<< remapFirst;
+		EXPECT_EQ(names, (std::vector<std::string>{"bar.dds", "bar.tga", "foo.dds", "foo.tga", "leaf.cfg", "leaf.xml",
+		                                           "p.xml_pack"}))
+		    << remapFirst;
 
 		// Removing the pairs removes those twins whatever the order they came in.
 		c.remapExtension("dds", "tga", false);
 		c.remapExtension("xml", "cfg", false);
 		EXPECT_EQ(allNames(c), (std::vector<std::string>{"bar.dds", "foo.dds", "leaf.xml", "p.xml_pack"}))
-			<< remapFirst;
+		    << remapFirst;
 	}
 }
 
@@ -150,17 +150,17 @@ TEST(PathMaintenance, BigFileEntriesDiskOverrideCompressAndRemove)
 	c.addSearchPath("pm_tree", true, false);
 	EXPECT_TRUE(log.contains("PATH: CPath::addSearchBigFile(pm_tree/Data.bnp, 0, 0): can't add empty file, skip it"));
 	EXPECT_TRUE(log.contains("PATH: CPath::insertFileInMap(note.txt, pm_tree/sub/note.txt, 0, txt): already inserted "
-							 "from 'Data.bnp@' but special case so override it"));
+	                         "from 'Data.bnp@' but special case so override it"));
 
 	struct Expect
 	{
-		const char *name;
-		const char *place;
+		const char* name;
+		const char* place;
 	} expected[] = {
-		{"tex.dds", "Data.bnp@tex.dds"}, {"TEX.TGA", "Data.bnp@tex.dds"},   {"data.bnp", "pm_tree/Data.bnp"},
-		{"note.txt", "pm_tree/sub/note.txt"}, {"Plain.tga", "pm_tree/sub/plain.tga"},
+	    {"tex.dds", "Data.bnp@tex.dds"},      {"TEX.TGA", "Data.bnp@tex.dds"},        {"data.bnp", "pm_tree/Data.bnp"},
+	    {"note.txt", "pm_tree/sub/note.txt"}, {"Plain.tga", "pm_tree/sub/plain.tga"},
 	};
-	for (const Expect &e : expected)
+	for (const Expect& e : expected)
 		EXPECT_EQ(c.lookup(e.name), e.place) << e.name;
 	EXPECT_EQ(readWhole(c.lookup("tex.tga")), "texture bytes");
 	c.aliasFile("alias.dds", "tex.dds");
@@ -173,7 +173,7 @@ TEST(PathMaintenance, BigFileEntriesDiskOverrideCompressAndRemove)
 	c.memoryCompress();
 	EXPECT_TRUE(c.isMemoryCompressed());
 	EXPECT_TRUE(log.contains("PATH: Number of file: 5, extension: "));
-	for (const Expect &e : expected)
+	for (const Expect& e : expected)
 		EXPECT_EQ(c.lookup(e.name), e.place) << e.name;
 	EXPECT_EQ(c.lookup("Note.TXT"), "pm_tree/sub/note.txt");
 	EXPECT_EQ(c.lookup("alias.dds"), "Data.bnp@tex.dds");
@@ -257,13 +257,16 @@ TEST(PathMaintenance, BigFileRefusedAndUnknownWhenPacked)
 	c.addSearchBigFile("", false, false);
 	EXPECT_TRUE(log.contains("PATH: CPath::addSearchBigFile(, 0, 0): can't add empty file, skip it"));
 	c.addSearchBigFile("pm_bad/none.bnp", true, false);
-	EXPECT_TRUE(log.contains("PATH: CPath::addSearchBigFile(pm_bad/none.bnp, 1, 0): 'pm_bad/none.bnp' is not found, skip it"));
+	EXPECT_TRUE(
+	    log.contains("PATH: CPath::addSearchBigFile(pm_bad/none.bnp, 1, 0): 'pm_bad/none.bnp' is not found, skip it"));
 	c.addSearchBigFile("pm_bad/dir.bnp", false, true);
-	EXPECT_TRUE(log.contains("PATH: CPath::addSearchBigFile(pm_bad/dir.bnp, 0, 1): 'pm_bad/dir.bnp' is not a file, skip it"));
-	for (const char *bad : {"pm_bad/cut.bnp", "pm_bad/corrupt.bnp"})
+	EXPECT_TRUE(
+	    log.contains("PATH: CPath::addSearchBigFile(pm_bad/dir.bnp, 0, 1): 'pm_bad/dir.bnp' is not a file, skip it"));
+	for (const char* bad : {"pm_bad/cut.bnp", "pm_bad/corrupt.bnp"})
 	{
 		c.addSearchBigFile(bad, false, false);
-		EXPECT_TRUE(log.contains(std::string("PATH: CPath::addSearchBigFile(") + bad + ", 0, 0): can't add the big file"));
+		EXPECT_TRUE(
+		    log.contains(std::string("PATH: CPath::addSearchBigFile(") + bad + ", 0, 0): can't add the big file"));
 	}
 	EXPECT_TRUE(allNames(c).empty());
 
@@ -282,7 +285,7 @@ TEST(PathMaintenance, XmlPackEntries)
 {
 	VXTEST::ensureContext();
 	touch("pm_pack/d/p.xml_pack", "<vyx:packed_xml>\n<vyx:xml_file name=\"A.xml\">\n<a/>\n</vyx:xml_file>\n"
-								  "</vyx:packed_xml>\n");
+	                              "</vyx:packed_xml>\n");
 	CFileContainer c;
 	c.remapExtension("xml", "cfg", true);
 	c.addSearchPath("pm_pack", true, false);
@@ -294,7 +297,8 @@ TEST(PathMaintenance, XmlPackEntries)
 	VXTEST::CTextLogCapture log;
 	touch("pm_pack/broken.xml_pack", "<vyx:packed_xml>\n<vyx:xml_file name=\"b.xml\">\n");
 	c.addSearchXmlpackFile("pm_pack/broken.xml_pack", false, false);
-	EXPECT_TRUE(log.contains("PATH: CPath::addSearchXmlpackFile(pm_pack/broken.xml_pack, 0, 0): can't add the xml pack file"));
+	EXPECT_TRUE(
+	    log.contains("PATH: CPath::addSearchXmlpackFile(pm_pack/broken.xml_pack, 0, 0): can't add the xml pack file"));
 	EXPECT_EQ(c.lookup("b.xml", false, false), "");
 	c.addSearchXmlpackFile("pm_pack/none.xml_pack", false, false);
 	EXPECT_TRUE(log.contains("'pm_pack/none.xml_pack' is not found, skip it"));
@@ -310,15 +314,15 @@ TEST(PathMaintenance, DisplayClearAndQuietDuplicates)
 	VXTEST::CCapture info(InfoLog.getLog());
 	c.display();
 	const std::vector<std::string> expected = {
-		"PATH: Contents of the map:\n",
-		"PATH: filename                  ext   remap full path\n",
-		"PATH: ----------------------------------------------------\n",
-		"PATH: x.tga                     tga   0     pm_disp/d/\n",
-		"PATH: \n",
-		"PATH: Contents of the alternative directory:\n",
-		"PATH: \n",
-		"PATH: Contents of the remapped entension table:\n",
-		"PATH: End of display\n",
+	    "PATH: Contents of the map:\n",
+	    "PATH: filename                  ext   remap full path\n",
+	    "PATH: ----------------------------------------------------\n",
+	    "PATH: x.tga                     tga   0     pm_disp/d/\n",
+	    "PATH: \n",
+	    "PATH: Contents of the alternative directory:\n",
+	    "PATH: \n",
+	    "PATH: Contents of the remapped entension table:\n",
+	    "PATH: End of display\n",
 	};
 	EXPECT_EQ(info.Lines, expected);
 

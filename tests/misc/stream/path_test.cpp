@@ -61,14 +61,14 @@ TEST(PathStrings, CurrentAndAbsolute)
 		bool slash;
 		std::string expected;
 	} cases[] = {
-		{"", true, cur + "/"},
-		{".", false, cur + "/"},
-		{"./", true, cur + "/"},
-		{"sub\\x", true, cur + "/sub/x/"},
-		{"sub/x", false, cur + "/sub/x"},
-		{"C:\\data", false, "C:/data"},
-		{"\\\\server\\share", false, "//server/share"},
-		{"/abs/x", false, "/abs/x"},
+	    {"", true, cur + "/"},
+	    {".", false, cur + "/"},
+	    {"./", true, cur + "/"},
+	    {"sub\\x", true, cur + "/sub/x/"},
+	    {"sub/x", false, cur + "/sub/x"},
+	    {"C:\\data", false, "C:/data"},
+	    {"\\\\server\\share", false, "//server/share"},
+	    {"/abs/x", false, "/abs/x"},
 	};
 	for (const Case& t : cases)
 		EXPECT_EQ(c.makeAbsolutePath(t.path, t.slash), t.expected) << t.path;
@@ -81,7 +81,7 @@ TEST(PathStrings, CurrentAndAbsolute)
 	VXTEST::CTextLogCapture capture;
 	EXPECT_FALSE(c.setCurrentPath("no_such_dir"));
 	EXPECT_TRUE(capture.contains("Cannot change current path to 'no_such_dir' (current path is '" + cur +
-								 "') res: -1 errno: 2 ("));
+	                             "') res: -1 errno: 2 ("));
 	EXPECT_EQ(c.currentDirectory(), cur);
 }
 
@@ -159,7 +159,7 @@ TEST(ListPathContent, FiltersAndShowEverything)
 	std::vector<std::string> all;
 	c.listPathContent("lp", true, false, true, all, nullptr, true);
 	EXPECT_EQ(all, (std::vector<std::string>{"lp/.svn/entries", "lp/CVS/entries", "lp/a.LOG", "lp/keep.txt",
-											 "lp/run.log", "lp/sub/in.txt"}));
+	                                         "lp/run.log", "lp/sub/in.txt"}));
 
 	std::vector<std::string> dirs{"zz_existing"};
 	c.listPathContent("lp\\", false, true, false, dirs);
@@ -210,8 +210,8 @@ TEST(ListPathContent, ProgressOverSubdirectories)
 	c.listPathContent("pg", true, false, true, files, &progress);
 	EXPECT_EQ(files.size(), 3u);
 	const float t = 1.f / 3, tt = 2.f / 3;
-	const std::vector<std::array<float, 3>> expected{{0, 0, 1}, {0, 0, t},	{t, 0, 1},
-													 {t, t, tt}, {tt, 0, 1}, {tt, tt, 1}};
+	const std::vector<std::array<float, 3>> expected{{0, 0, 1},  {0, 0, t},  {t, 0, 1},
+	                                                 {t, t, tt}, {tt, 0, 1}, {tt, tt, 1}};
 	ASSERT_EQ(progress.Reports.size(), expected.size());
 	for (std::size_t i = 0; i < expected.size(); ++i)
 		for (int k = 0; k < 3; ++k)
@@ -248,32 +248,32 @@ TEST(PathStringsDeathTest, EnvironmentOfTheCaches)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(
-		{
-			::unsetenv("TEMP");
-			::setenv("TMP", "D:\\tmp", 1);
-			CFileContainer c;
-			std::exit(c.tempDirectory() == "D:/tmp/" ? 0 : 1);
-		},
-		::testing::ExitedWithCode(0), "");
+	    {
+		    ::unsetenv("TEMP");
+		    ::setenv("TMP", "D:\\tmp", 1);
+		    CFileContainer c;
+		    std::exit(c.tempDirectory() == "D:/tmp/" ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode(0), "");
 	EXPECT_EXIT(
-		{
-			::unsetenv("TEMP");
-			::unsetenv("TMP");
-			::unsetenv("TMPDIR");
-			CFileContainer c;
-			std::exit(c.tempDirectory() == "/tmp/" ? 0 : 1);
-		},
-		::testing::ExitedWithCode(0), "");
+	    {
+		    ::unsetenv("TEMP");
+		    ::unsetenv("TMP");
+		    ::unsetenv("TMPDIR");
+		    CFileContainer c;
+		    std::exit(c.tempDirectory() == "/tmp/" ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode(0), "");
 	EXPECT_EXIT(
-		{
-			const std::string home = VXTEST::workDir().string() + "/cfg";
-			::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-			CFileContainer c;
-			bool ok = c.appDataDirectory("") == home + "/" && fs::is_directory(home) &&
-					  c.appDataDirectory("tool") == home + "/tool/";
-			std::exit(ok ? 0 : 1);
-		},
-		::testing::ExitedWithCode(0), "");
+	    {
+		    const std::string home = VXTEST::workDir().string() + "/cfg";
+		    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+		    CFileContainer c;
+		    bool ok = c.appDataDirectory("") == home + "/" && fs::is_directory(home) &&
+		              c.appDataDirectory("tool") == home + "/tool/";
+		    std::exit(ok ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -336,7 +336,7 @@ TEST(SearchPath, FirstDirectoryWins)
 	EXPECT_FALSE(capture.contains("skip it"));
 	c.addSearchPath("dup/b", false, false);
 	EXPECT_TRUE(capture.contains(
-		"PATH: CPath::insertFileInMap(x.tga, dup/b/x.tga, 0, tga): already inserted from 'dup/a/', skip it"));
+	    "PATH: CPath::insertFileInMap(x.tga, dup/b/x.tga, 0, tga): already inserted from 'dup/a/', skip it"));
 	EXPECT_EQ(c.lookup("x.tga"), "dup/a/x.tga");
 
 	// Within one recursive add, the first full path in byte order wins.
@@ -355,7 +355,7 @@ TEST(SearchPath, DiskFilesReplaceArchiveEntries)
 		EXPECT_EQ(c.lookup("x.tga"), "data.bnp@x.tga");
 		c.addSearchPath("ov", false, false);
 		EXPECT_TRUE(capture.contains("PATH: CPath::insertFileInMap(x.tga, ov/x.tga, 0, tga): already inserted from "
-									 "'data.bnp@' but special case so override it"));
+		                             "'data.bnp@' but special case so override it"));
 		EXPECT_EQ(c.lookup("x.tga"), "ov/x.tga");
 	}
 	{
@@ -364,7 +364,7 @@ TEST(SearchPath, DiskFilesReplaceArchiveEntries)
 		c.addSearchPath("ov", false, false);
 		c.insertFileInMap("x.tga", "data.bnp@x.tga", false, "tga");
 		EXPECT_TRUE(capture.contains(
-			"PATH: CPath::insertFileInMap(x.tga, data.bnp@x.tga, 0, tga): already inserted from 'ov/', skip it"));
+		    "PATH: CPath::insertFileInMap(x.tga, data.bnp@x.tga, 0, tga): already inserted from 'ov/', skip it"));
 		c.insertFileInMap("a.xml", "d/p.xml_pack@@a.xml", false, "xml");
 		EXPECT_EQ(c.lookup("x.tga"), "ov/x.tga");
 		EXPECT_EQ(c.lookup("A.XML"), "d/p.xml_pack@@a.xml");
@@ -412,7 +412,7 @@ TEST(SearchPath, AlternativeDirectoriesIgnoreCase)
 
 	c.addSearchPath("alt/one/deep", false, true);
 	EXPECT_TRUE(capture.contains("PATH: CPath::addSearchPath(alt/one/deep/, not recursive, alternative): path "
-								 "'alt/one/deep/' already added"));
+	                             "'alt/one/deep/' already added"));
 }
 
 TEST(SearchPath, RefusedArguments)
@@ -425,13 +425,13 @@ TEST(SearchPath, RefusedArguments)
 
 	c.addSearchPath("", true, false);
 	EXPECT_TRUE(capture.contains(
-		"PATH: CPath::addSearchPath(, recursive, not alternative): can't add empty directory, skip it"));
+	    "PATH: CPath::addSearchPath(, recursive, not alternative): can't add empty directory, skip it"));
 	c.addSearchPath("ra/none", false, true);
 	EXPECT_TRUE(capture.contains("PATH: CPath::addSearchPath(ra/none, not recursive, alternative): 'ra/none' is not "
-								 "a directory, I'll call addSearchFile()"));
+	                             "a directory, I'll call addSearchFile()"));
 	EXPECT_TRUE(capture.contains("PATH: CPath::addSearchFile(ra/none, 0, ''): 'ra/none' is not found, skip it "
-								 "(current dir is '" +
-								 cur + "'"));
+	                             "(current dir is '" +
+	                             cur + "'"));
 	c.addSearchPath("ra/file.txt", false, false);
 	EXPECT_EQ(c.lookup("file.txt"), "ra/file.txt");
 
@@ -480,16 +480,16 @@ TEST(SearchPath, Listings)
 		const char* part;
 		std::vector<std::string> expected;
 	} cases[] = {
-		{0, "", "", {"one.tga", "three.tga", "two.dds"}},
-		{0, "tga", "", {"one.tga", "three.tga"}},
-		{0, "TGA", "", {}},
-		{1, "dds", "", {"one.tga", "three.tga", "two.dds"}},
-		{1, "", "t", {"one.tga", "three.tga", "two.dds"}},
-		{1, "tga", "t", {"one.tga", "three.tga"}},
-		{1, "", "T", {}},
-		{2, "", "ls/a/", {"one.tga", "two.dds"}},
-		{2, "tga", "ls/a/", {"one.tga"}},
-		{2, "dds", "", {"one.tga", "three.tga", "two.dds"}},
+	    {0, "", "", {"one.tga", "three.tga", "two.dds"}},
+	    {0, "tga", "", {"one.tga", "three.tga"}},
+	    {0, "TGA", "", {}},
+	    {1, "dds", "", {"one.tga", "three.tga", "two.dds"}},
+	    {1, "", "t", {"one.tga", "three.tga", "two.dds"}},
+	    {1, "tga", "t", {"one.tga", "three.tga"}},
+	    {1, "", "T", {}},
+	    {2, "", "ls/a/", {"one.tga", "two.dds"}},
+	    {2, "tga", "ls/a/", {"one.tga"}},
+	    {2, "dds", "", {"one.tga", "three.tga", "two.dds"}},
 	};
 	for (const Case& t : cases)
 	{

@@ -44,8 +44,7 @@ uint64 nextBits()
 }
 
 // Edge values of the type, then random bit patterns (NaNs and denormals included for floats).
-template <class T>
-std::vector<T> valuesOf(size_t randomCount)
+template <class T> std::vector<T> valuesOf(size_t randomCount)
 {
 	std::vector<T> v = {T(0), T(1), std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
 	                    std::numeric_limits<T>::lowest()};
@@ -66,14 +65,12 @@ std::vector<T> valuesOf(size_t randomCount)
 	return v;
 }
 
-template <class T>
-bool sameBits(const std::vector<T> &a, const std::vector<T> &b)
+template <class T> bool sameBits(const std::vector<T>& a, const std::vector<T>& b)
 {
 	return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
-template <class T>
-void checkType()
+template <class T> void checkType()
 {
 	SCOPED_TRACE(typeid(T).name());
 	// Sizes around the chunk of a stream of unknown size.
@@ -124,7 +121,7 @@ void checkType()
 	std::vector<uint8> cut(plain.Bytes.begin(), plain.Bytes.end() - 1);
 	std::vector<uint8> inflated = plain.Bytes;
 	inflated[1] = 0x10; // count + 4096
-	for (const std::vector<uint8> *bad : {&cut, &inflated})
+	for (const std::vector<uint8>* bad : {&cut, &inflated})
 	{
 		for (bool known : {true, false})
 		{
@@ -138,7 +135,7 @@ void checkType()
 		EXPECT_THROW(mem.serialCont(back), EStream);
 		{
 			COFile out("bulk.bin");
-			out.serialBuffer(const_cast<uint8 *>(bad->data()), uint32(bad->size()));
+			out.serialBuffer(const_cast<uint8*>(bad->data()), uint32(bad->size()));
 		}
 		CIFile in("bulk.bin");
 		EXPECT_THROW(in.serialCont(back), EStream);
@@ -183,8 +180,8 @@ TEST(StreamBulk, StringModeAndXmlModeKeepTheElementForm)
 	text.serialCont(values);
 	CPlainMemStream plainText(false, true);
 	plainText.serialCont(values);
-	EXPECT_EQ(std::string(reinterpret_cast<const char *>(text.buffer()), text.length()),
-	          std::string(reinterpret_cast<const char *>(plainText.buffer()), plainText.length()));
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.buffer()), text.length()),
+	          std::string(reinterpret_cast<const char*>(plainText.buffer()), plainText.length()));
 	text.switchMode();
 	std::vector<uint32> back;
 	text.serialCont(back);

@@ -26,7 +26,7 @@ namespace
 
 using Bytes = std::vector<uint8>;
 
-Bytes writeBytes(const std::function<void(IStream &)> &write)
+Bytes writeBytes(const std::function<void(IStream&)>& write)
 {
 	CVectorStream s;
 	write(s);
@@ -45,13 +45,13 @@ struct CInner
 {
 	uint32 A = 0;
 	std::string B;
-	void serial(IStream &f)
+	void serial(IStream& f)
 	{
 		f.serialVersion(1);
 		f.serial(A, B);
 	}
-	bool operator==(const CInner &o) const = default;
-	bool operator<(const CInner &o) const { return A < o.A || (A == o.A && B < o.B); }
+	bool operator==(const CInner& o) const = default;
+	bool operator<(const CInner& o) const { return A < o.A || (A == o.A && B < o.B); }
 };
 
 // One of everything the stream encodes.
@@ -83,7 +83,7 @@ struct CEverything
 	std::vector<std::vector<sint16>> Grid;
 	std::set<CInner> InnerSet;
 
-	void serial(IStream &f)
+	void serial(IStream& f)
 	{
 		if (f.serialVersion(3) < 3)
 			throw EInvalidDataStream(f, "layout too old for this test");
@@ -102,7 +102,7 @@ struct CEverything
 		f.serial(Grid);
 		f.serialCont(InnerSet);
 	}
-	bool operator==(const CEverything &o) const = default;
+	bool operator==(const CEverything& o) const = default;
 };
 
 CEverything sample()
@@ -138,10 +138,12 @@ CEverything sample()
 
 Bytes sampleBytes()
 {
-	return writeBytes([](IStream &f) {
-		CEverything e = sample();
-		f.serial(e);
-	});
+	return writeBytes(
+	    [](IStream& f)
+	    {
+		    CEverything e = sample();
+		    f.serial(e);
+	    });
 }
 
 } // namespace
@@ -150,48 +152,121 @@ TEST(Stream, BasicValuesHaveTheirExactBytes)
 {
 	struct Case
 	{
-		const char *Name;
-		std::function<void(IStream &)> Write;
+		const char* Name;
+		std::function<void(IStream&)> Write;
 		Bytes Expected;
 	};
 	const Case cases[] = {
-		{"version 254", [](IStream &f) { f.serialVersion(254); }, {0xfe}},
-		{"version 255", [](IStream &f) { f.serialVersion(255); }, {0xff, 0xff, 0, 0, 0}},
-		{"version 300", [](IStream &f) { f.serialVersion(300); }, {0xff, 0x2c, 0x01, 0, 0}},
-		{"empty string", [](IStream &f) { std::string s; f.serial(s); }, {0, 0, 0, 0}},
-		{"string ab", [](IStream &f) { std::string s = "ab"; f.serial(s); }, {2, 0, 0, 0, 0x61, 0x62}},
-		{"derived string",
-		 [](IStream &f) {
-			 struct CRich : public std::string
-			 {
-			 } s;
-			 s.assign("ab");
-			 f.serial(s);
-		 },
-		 {2, 0, 0, 0, 0x61, 0x62}},
-		{"ucstring e acute", [](IStream &f) { ucstring s(1, ucchar(0xe9)); f.serial(s); }, {1, 0, 0, 0, 0xe9, 0}},
-		{"enum 3", [](IStream &f) { TColour c = Black; f.serialEnum(c); }, {3, 0, 0, 0}},
-		{"check value", [](IStream &f) { f.serialCheckValue(uint32(0x12345678)); }, {0x78, 0x56, 0x34, 0x12}},
-		{"bool vector",
-		 [](IStream &f) {
-			 std::vector<bool> v(10, false);
-			 v[0] = v[8] = v[9] = true;
-			 f.serialCont(v);
-		 },
-		 {0x0a, 0, 0, 0, 0x01, 0x03}},
-		{"empty bool vector", [](IStream &f) { std::vector<bool> v; f.serialCont(v); }, {0, 0, 0, 0}},
-		{"vector of two uint32", [](IStream &f) { std::vector<uint32> v = {1, 2}; f.serialCont(v); },
-		 {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}},
-		{"map", [](IStream &f) { std::map<uint32, std::string> m = {{5, "z"}}; f.serialCont(m); },
-		 {1, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 'z'}},
-		{"uint16 sint16", [](IStream &f) { uint16 a = 0x1234; sint16 b = -2; f.serial(a, b); }, {0x34, 0x12, 0xfe, 0xff}},
-		{"sint64", [](IStream &f) { sint64 v = -2; f.serial(v); }, {0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
-		{"float double", [](IStream &f) { float a = 1.0f; double b = 2.0; f.serial(a, b); },
-		 {0, 0, 0x80, 0x3f, 0, 0, 0, 0, 0, 0, 0, 0x40}},
-		{"bool", [](IStream &f) { bool a = true, b = false; f.serial(a, b); }, {1, 0}},
-		{"sized buffer", [](IStream &f) { uint8 buf[3] = {7, 8, 9}; f.serialSizedBuffer(buf, 3); }, {3, 0, 0, 0, 7, 8, 9}},
+	    {"version 254", [](IStream& f) { f.serialVersion(254); }, {0xfe}},
+	    {"version 255", [](IStream& f) { f.serialVersion(255); }, {0xff, 0xff, 0, 0, 0}},
+	    {"version 300", [](IStream& f) { f.serialVersion(300); }, {0xff, 0x2c, 0x01, 0, 0}},
+	    {"empty string",
+	     [](IStream& f)
+	     {
+		     std::string s;
+		     f.serial(s);
+	     },
+	     {0, 0, 0, 0}},
+	    {"string ab",
+	     [](IStream& f)
+	     {
+		     std::string s = "ab";
+		     f.serial(s);
+	     },
+	     {2, 0, 0, 0, 0x61, 0x62}},
+	    {"derived string",
+	     [](IStream& f)
+	     {
+		     struct CRich : public std::string
+		     {
+		     } s;
+		     s.assign("ab");
+		     f.serial(s);
+	     },
+	     {2, 0, 0, 0, 0x61, 0x62}},
+	    {"ucstring e acute",
+	     [](IStream& f)
+	     {
+		     ucstring s(1, ucchar(0xe9));
+		     f.serial(s);
+	     },
+	     {1, 0, 0, 0, 0xe9, 0}},
+	    {"enum 3",
+	     [](IStream& f)
+	     {
+		     TColour c = Black;
+		     f.serialEnum(c);
+	     },
+	     {3, 0, 0, 0}},
+	    {"check value", [](IStream& f) { f.serialCheckValue(uint32(0x12345678)); }, {0x78, 0x56, 0x34, 0x12}},
+	    {"bool vector",
+	     [](IStream& f)
+	     {
+		     std::vector<bool> v(10, false);
+		     v[0] = v[8] = v[9] = true;
+		     f.serialCont(v);
+	     },
+	     {0x0a, 0, 0, 0, 0x01, 0x03}},
+	    {"empty bool vector",
+	     [](IStream& f)
+	     {
+		     std::vector<bool> v;
+		     f.serialCont(v);
+	     },
+	     {0, 0, 0, 0}},
+	    {"vector of two uint32",
+	     [](IStream& f)
+	     {
+		     std::vector<uint32> v = {1, 2};
+		     f.serialCont(v);
+	     },
+	     {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}},
+	    {"map",
+	     [](IStream& f)
+	     {
+		     std::map<uint32, std::string> m = {{5, "z"}};
+		     f.serialCont(m);
+	     },
+	     {1, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 'z'}},
+	    {"uint16 sint16",
+	     [](IStream& f)
+	     {
+		     uint16 a = 0x1234;
+		     sint16 b = -2;
+		     f.serial(a, b);
+	     },
+	     {0x34, 0x12, 0xfe, 0xff}},
+	    {"sint64",
+	     [](IStream& f)
+	     {
+		     sint64 v = -2;
+		     f.serial(v);
+	     },
+	     {0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
+	    {"float double",
+	     [](IStream& f)
+	     {
+		     float a = 1.0f;
+		     double b = 2.0;
+		     f.serial(a, b);
+	     },
+	     {0, 0, 0x80, 0x3f, 0, 0, 0, 0, 0, 0, 0, 0x40}},
+	    {"bool",
+	     [](IStream& f)
+	     {
+		     bool a = true, b = false;
+		     f.serial(a, b);
+	     },
+	     {1, 0}},
+	    {"sized buffer",
+	     [](IStream& f)
+	     {
+		     uint8 buf[3] = {7, 8, 9};
+		     f.serialSizedBuffer(buf, 3);
+	     },
+	     {3, 0, 0, 0, 7, 8, 9}},
 	};
-	for (const Case &c : cases)
+	for (const Case& c : cases)
 		EXPECT_EQ(writeBytes(c.Write), c.Expected) << c.Name;
 }
 
@@ -240,11 +315,12 @@ TEST(Stream, TruncatedAndCorruptedDataThrowStreamErrors)
 				{
 					in.serial(e);
 				}
-				catch (const EStream &)
+				catch (const EStream&)
 				{
 				}
-				EXPECT_LT(e.Str.capacity() + e.Values.capacity() + e.Raw.capacity() + e.Inners.capacity(), size_t(1) << 22)
-					<< "byte " << at;
+				EXPECT_LT(e.Str.capacity() + e.Values.capacity() + e.Raw.capacity() + e.Inners.capacity(), size_t(1)
+				                                                                                               << 22)
+				    << "byte " << at;
 			}
 		}
 }
@@ -263,7 +339,7 @@ TEST(Stream, CountsAreCheckedAgainstWhatRemains)
 			in.serialCont(v);
 			FAIL() << "no overflow";
 		}
-		catch (const EStreamOverflow &e)
+		catch (const EStreamOverflow& e)
 		{
 			EXPECT_STREQ(e.what(), "test.bin: truncated or damaged: a size of 1000 bytes where 96 remain "
 			                       "(stream does not contain at least 1000 bytes for check)");
@@ -296,12 +372,12 @@ TEST(Stream, HugeLengthsInAStreamOfUnknownSizeAllocateOnlyWhatIsRead)
 	std::vector<bool> bools;
 	std::vector<CInner> inners;
 	ucstring us;
-	const std::function<void(IStream &)> reads[] = {
-		[&](IStream &f) { f.serial(s); },        [&](IStream &f) { f.serialCont(raw); },
-		[&](IStream &f) { f.serialCont(bools); }, [&](IStream &f) { f.serialCont(inners); },
-		[&](IStream &f) { f.serial(us); },
+	const std::function<void(IStream&)> reads[] = {
+	    [&](IStream& f) { f.serial(s); },         [&](IStream& f) { f.serialCont(raw); },
+	    [&](IStream& f) { f.serialCont(bools); }, [&](IStream& f) { f.serialCont(inners); },
+	    [&](IStream& f) { f.serial(us); },
 	};
-	for (const auto &read : reads)
+	for (const auto& read : reads)
 	{
 		CVectorStream in(true, huge, false);
 		EXPECT_THROW(read(in), EStream);
@@ -318,7 +394,7 @@ TEST(Stream, VersionPolicy)
 	struct CVersioned
 	{
 		uint32 Read = 0;
-		void serial(IStream &f) { Read = f.serialVersion(2); }
+		void serial(IStream& f) { Read = f.serialVersion(2); }
 	};
 	{
 		CVectorStream in(true, {3});
@@ -328,7 +404,7 @@ TEST(Stream, VersionPolicy)
 			in.serial(v);
 			FAIL() << "newer version accepted";
 		}
-		catch (const ENewerStream &e)
+		catch (const ENewerStream& e)
 		{
 			EXPECT_STREQ(e.what(), "test.bin: written by a newer version (record version 3, this build reads up to 2) "
 			                       "(In Stream: test.bin: The version in stream is newer than the class)");
@@ -354,7 +430,7 @@ TEST(Stream, VersionPolicy)
 			in.serial(v);
 			ADD_FAILURE() << "older version accepted";
 		}
-		catch (const EOlderStream &e)
+		catch (const EOlderStream& e)
 		{
 			EXPECT_STREQ(e.what(), "test.bin: written by an older version (record version 1, this build reads from 2) "
 			                       "(In Stream: test.bin: The version in stream is older than the class)");
@@ -373,7 +449,7 @@ TEST(Stream, CheckValueMismatchIsInvalidData)
 		in.serialCheckValue(uint32(0x12345678));
 		FAIL() << "mismatch accepted";
 	}
-	catch (const EInvalidDataStream &e)
+	catch (const EInvalidDataStream& e)
 	{
 		EXPECT_STREQ(e.what(), "In Stream: : Invalid data format");
 	}
@@ -394,7 +470,7 @@ TEST(Stream, StringsUpToAMillionBytesAreWritten)
 		out2.serial(tooLong);
 		FAIL();
 	}
-	catch (const EInvalidDataStream &e)
+	catch (const EInvalidDataStream& e)
 	{
 		EXPECT_STREQ(e.what(), "IStream: Trying to write a string of 1000001 bytes");
 	}
@@ -403,7 +479,7 @@ TEST(Stream, StringsUpToAMillionBytesAreWritten)
 		out2.serial(tooLongU);
 		FAIL();
 	}
-	catch (const EInvalidDataStream &e)
+	catch (const EInvalidDataStream& e)
 	{
 		EXPECT_STREQ(e.what(), "IStream: Trying to write an ucstring of 1000001 bytes");
 	}
@@ -443,15 +519,15 @@ TEST(Stream, ExceptionReasons)
 	struct CNoSeek : public IStream
 	{
 		CNoSeek() : IStream(true) {}
-		void serialBuffer(uint8 *, uint32) override {}
-		void serialBit(bool &) override {}
+		void serialBuffer(uint8*, uint32) override {}
+		void serialBit(bool&) override {}
 	} noSeek;
 	try
 	{
 		noSeek.getPos();
 		FAIL();
 	}
-	catch (const ESeekNotSupported &e)
+	catch (const ESeekNotSupported& e)
 	{
 		EXPECT_STREQ(e.what(), "In Stream: : Seek fonctionnality is not supported");
 	}
@@ -471,10 +547,9 @@ TEST(Stream, XmlHooksNameTheStructure)
 	std::map<uint8, uint8> m = {{1, 2}};
 	out.serialCont(m);
 	const std::vector<std::string> expected = {
-		"<VERSION", ">", "/", "<CHECK", ">", "/",
-		"<VECTOR", "@size", ">", "<ELM", ">", "/", "<ELM", ">", "/", "/",
-		"<CONTAINER", "@size", ">", "<ELM", ">", "/", "/",
-		"<MAP", "@size", ">", "<KEY", ">", "/", "<ELM", ">", "/", "/"};
+	    "<VERSION", ">",    "/",     "<CHECK", ">",    "/",          "<VECTOR", "@size", ">",    "<ELM", ">",
+	    "/",        "<ELM", ">",     "/",      "/",    "<CONTAINER", "@size",   ">",     "<ELM", ">",    "/",
+	    "/",        "<MAP", "@size", ">",      "<KEY", ">",          "/",       "<ELM",  ">",    "/",    "/"};
 	EXPECT_EQ(out.Events, expected);
 	// The byte vectors open no node.
 	out.Events.clear();
@@ -493,7 +568,7 @@ TEST(Stream, CopyAssignAndSwap)
 	EXPECT_FALSE(copy.isXmlMode());
 
 	CRecordingXmlStream assigned(false);
-	static_cast<IStream &>(assigned) = static_cast<const IStream &>(plain);
+	static_cast<IStream&>(assigned) = static_cast<const IStream&>(plain);
 	EXPECT_FALSE(assigned.isReading());
 	EXPECT_TRUE(assigned.isXmlMode());
 
@@ -513,9 +588,9 @@ struct CCounted
 	static inline int Alive = 0;
 	int V = 7;
 	CCounted() { ++Alive; }
-	CCounted(const CCounted &o) : V(o.V) { ++Alive; }
-	CCounted(CCounted &&o) noexcept : V(o.V) { ++Alive; }
-	CCounted &operator=(const CCounted &) = default;
+	CCounted(const CCounted& o) : V(o.V) { ++Alive; }
+	CCounted(CCounted&& o) noexcept : V(o.V) { ++Alive; }
+	CCounted& operator=(const CCounted&) = default;
 	~CCounted() { --Alive; }
 };
 } // namespace
@@ -568,7 +643,7 @@ struct CGridRecord
 {
 	std::string Name;
 	uint32 Size = 0;
-	void serial(IStream &f)
+	void serial(IStream& f)
 	{
 		f.xmlPush("GRID");
 		f.serialVersion(5);
@@ -587,26 +662,26 @@ TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
 	CGridRecord damaged{"g", 100};
 	Bytes hugeName = {5, 0xd2, 0x84, 0xeb, 0x82};
 	hugeName.resize(hugeName.size() + 1204, 0);
-	auto writeRaw = [&](const Bytes &bytes)
+	auto writeRaw = [&](const Bytes& bytes)
 	{
 		COFile out(binary);
-		out.serialBuffer(const_cast<uint8 *>(bytes.data()), uint32(bytes.size()));
+		out.serialBuffer(const_cast<uint8*>(bytes.data()), uint32(bytes.size()));
 	};
-	auto writeText = [&](const std::string &text)
+	auto writeText = [&](const std::string& text)
 	{
 		COFile out(xml);
-		out.serialBuffer(reinterpret_cast<uint8 *>(const_cast<char *>(text.data())), uint32(text.size()));
+		out.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(text.data())), uint32(text.size()));
 	};
 	const std::string badXml = "<?xml version=\"1.0\"?>\n<GRID></X>";
 	std::string parserText;
 	try
 	{
 		CMemStream unnamed(true);
-		unnamed.fillFrom(reinterpret_cast<const uint8 *>(badXml.data()), uint32(badXml.size()));
+		unnamed.fillFrom(reinterpret_cast<const uint8*>(badXml.data()), uint32(badXml.size()));
 		CIXml x;
 		x.init(unnamed);
 	}
-	catch (const EXmlParsingError &e)
+	catch (const EXmlParsingError& e)
 	{
 		parserText = e.what();
 	}
@@ -620,9 +695,9 @@ TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
 	};
 	struct SCase
 	{
-		const char *Why;
+		const char* Why;
 		std::function<void()> Write;
-		const std::string &Path;
+		const std::string& Path;
 		EVia Via;
 		std::string Message;
 	};
@@ -633,12 +708,16 @@ TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
 	    {"newer version", [&] { writeRaw({7}); }, binary, EVia::File,
 	     binary + ": written by a newer version (record version 7, this build reads up to 5) (In Stream: " + binary +
 	         ": The version in stream is newer than the class)"},
-	    {"the class's own damage", [&] {
+	    {"the class's own damage",
+	     [&]
+	     {
 		     COFile out(binary);
 		     out.serial(damaged);
 	     },
 	     binary, EVia::File, binary + ": damaged (In Stream: " + binary + ": CGridRecord: bad grid size)"},
-	    {"the class's own damage in XML", [&] {
+	    {"the class's own damage in XML",
+	     [&]
+	     {
 		     COFile out(xml);
 		     COXml x;
 		     ASSERT_TRUE(x.init(&out));
@@ -649,10 +728,13 @@ TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
 	    {"XML of another record", [&] { writeText("<?xml version=\"1.0\"?>\n<OTHER/>"); }, xml, EVia::Xml,
 	     xml + ": Vyx XML Syntax error : root node has the wrong name : \"OTHER\" should have \"GRID\""},
 	    {"malformed XML", [&] { writeText(badXml); }, xml, EVia::Xml, xml + ": " + parserText},
-	    {"truncated in memory", [&] { writeRaw({5, 4, 0}); }, binary, EVia::Memory,
-	     binary + ": truncated (Stream Overflow Error)"},
+	    {"truncated in memory",
+	     [&] {
+		     writeRaw({5, 4, 0});
+	     },
+	     binary, EVia::Memory, binary + ": truncated (Stream Overflow Error)"},
 	};
-	for (const SCase &c : cases)
+	for (const SCase& c : cases)
 	{
 		SCOPED_TRACE(c.Why);
 		c.Write();
@@ -678,7 +760,7 @@ TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
 				in.serial(back);
 			ADD_FAILURE() << "read";
 		}
-		catch (const EStream &e)
+		catch (const EStream& e)
 		{
 			EXPECT_EQ(std::string(e.what()), c.Message);
 			EXPECT_EQ(e.SourceName, c.Path);

@@ -72,23 +72,25 @@ TEST_F(SoundPickerTest, PlayKeepsTheLastPreviewAndClosingRestoresTheListener)
 	const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId("step.sound"), VXMISC::CSheetId("door.sound")};
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	CPickSound* picker = nullptr;
-	VXUI::scriptDialog(1081, [&](HWND d) {
-		// Previews at full level, without the listener's motion.
-		EXPECT_FLOAT_EQ(listener->getGain(), 1.f);
-		VXMISC::CVector v;
-		listener->getVelocity(v);
-		EXPECT_EQ(v, VXMISC::CVector(0, 0, 0));
-		play(d, "step.sound");
-		ASSERT_NE(picker->getPreview(), nullptr);
-		EXPECT_EQ(picker->getPreview()->getSound()->getName(), names[0]);
-		play(d, "door.sound");
-		ASSERT_NE(picker->getPreview(), nullptr);
-		EXPECT_EQ(picker->getPreview()->getSound()->getName(), names[1]);
-		EXPECT_TRUE(picker->getPreview()->isPlaying());
-		EXPECT_EQ(CSoundSystem::getMixer()->getPlayingSourceCount(), 1u); // the first one stopped
-		VXUI::advanceClock(250);
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1081,
+	                   [&](HWND d)
+	                   {
+		                   // Previews at full level, without the listener's motion.
+		                   EXPECT_FLOAT_EQ(listener->getGain(), 1.f);
+		                   VXMISC::CVector v;
+		                   listener->getVelocity(v);
+		                   EXPECT_EQ(v, VXMISC::CVector(0, 0, 0));
+		                   play(d, "step.sound");
+		                   ASSERT_NE(picker->getPreview(), nullptr);
+		                   EXPECT_EQ(picker->getPreview()->getSound()->getName(), names[0]);
+		                   play(d, "door.sound");
+		                   ASSERT_NE(picker->getPreview(), nullptr);
+		                   EXPECT_EQ(picker->getPreview()->getSound()->getName(), names[1]);
+		                   EXPECT_TRUE(picker->getPreview()->isPlaying());
+		                   EXPECT_EQ(CSoundSystem::getMixer()->getPlayingSourceCount(), 1u); // the first one stopped
+		                   VXUI::advanceClock(250);
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	CPickSound dialog(names, Viewer->getMainFrame());
 	picker = &dialog;
 	EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -107,11 +109,13 @@ TEST_F(SoundPickerTest, AnUnplayableNameSaysSo)
 	const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId("ghost.sound")};
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	CPickSound* picker = nullptr;
-	VXUI::scriptDialog(1081, [&](HWND d) {
-		play(d, "ghost.sound");
-		EXPECT_EQ(picker->getPreview(), nullptr);
-		::SendMessageA(d, WM_COMMAND, IDOK, 0);
-	});
+	VXUI::scriptDialog(1081,
+	                   [&](HWND d)
+	                   {
+		                   play(d, "ghost.sound");
+		                   EXPECT_EQ(picker->getPreview(), nullptr);
+		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	                   });
 	CPickSound dialog(names, Viewer->getMainFrame());
 	picker = &dialog;
 	EXPECT_EQ(dialog.DoModal(), IDOK);

@@ -12,8 +12,14 @@ VXUI::CModuleResources libraryResources()
 	r.Name = "ui_framework_lib";
 	r.Path = "/opt/vyx/ui_framework_lib.so";
 	r.Strings = {{AFX_IDS_APP_TITLE, "Library title"}};
-	r.Dialogs.push_back(CDialogTemplate{500, "From the library", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 60, "MS Sans Serif", 8,
-										{{IDOK, KindButton, "OK", BS_DEFPUSHBUTTON, 6, 40, 40, 14}}});
+	r.Dialogs.push_back(CDialogTemplate{500,
+	                                    "From the library",
+	                                    WS_POPUP | WS_CAPTION | WS_VISIBLE,
+	                                    100,
+	                                    60,
+	                                    "MS Sans Serif",
+	                                    8,
+	                                    {{IDOK, KindButton, "OK", BS_DEFPUSHBUTTON, 6, 40, 40, 14}}});
 	return r;
 }
 

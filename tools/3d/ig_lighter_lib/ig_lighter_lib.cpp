@@ -23,8 +23,8 @@ namespace
 {
 
 // The shapes of the instances that cast interior shadows, as obstacles.
-void addObstacles(CInstanceLighter& lighter, const CInstanceGroup& igIn,
-                  const CInstanceLighter::CLightDesc& lightDesc, std::vector<CInstanceLighter::CTriangle>& obstacles)
+void addObstacles(CInstanceLighter& lighter, const CInstanceGroup& igIn, const CInstanceLighter::CLightDesc& lightDesc,
+                  std::vector<CInstanceLighter::CTriangle>& obstacles)
 {
 	CInstanceLighter::CShapeCache shapes(lightDesc.PreloadedShapes);
 	const uint32 n = igIn.getNumInstance();
@@ -96,8 +96,8 @@ void sampleSurfaces(CInstanceLighter& lighter, const CInstanceLighter::CLightDes
 				for (uint32 l = 0; l < grid.Width; ++l)
 				{
 					CIGSurfaceLightBuild::CSampleCell& cell = grid.Cells[size_t(k) * grid.Width + l];
-					ULocalPos pos(sint32(j), CVector(grid.OriginX + float(l) * cellSize,
-					                                 grid.OriginY + float(k) * cellSize, c.z));
+					ULocalPos pos(sint32(j),
+					              CVector(grid.OriginX + float(l) * cellSize, grid.OriginY + float(k) * cellSize, c.z));
 					const CVector estimate = pos.Estimate;
 					bool found = false;
 					retriever.snapToInteriorFloor(pos, found);
@@ -186,8 +186,7 @@ void CIgLighterLib::lightIg(CInstanceLighter& lighter, const CInstanceGroup& igI
 
 void CIgLighterLib::overSampleCell(CIGSurfaceLightBuild::CSampleCell& cell, uint32 nSampleReq,
                                    const CLocalRetriever& retriever, const CGlobalRetriever& world,
-                                   sint32 retrieverInstance, const ULocalPos& position, float cellSize,
-                                   float rayDeltaZ)
+                                   sint32 retrieverInstance, const ULocalPos& position, float cellSize, float rayDeltaZ)
 {
 	vxassertmsg(nSampleReq == 2 || nSampleReq == 4 || nSampleReq == 8 || nSampleReq == 16,
 	            ("nSampleReq==2 || nSampleReq==4 || nSampleReq==8 || nSampleReq==16"));
@@ -201,33 +200,33 @@ void CIgLighterLib::overSampleCell(CIGSurfaceLightBuild::CSampleCell& cell, uint
 	float offsets[CInstanceLighter::MaxOverSamples][2];
 	switch (nSampleReq)
 	{
-	case 2:
-	{
-		const float o[2][2] = {{-q, -q}, {q, q}};
-		std::copy(&o[0][0], &o[0][0] + 4, &offsets[0][0]);
-		break;
-	}
-	case 4:
-	{
-		const float o[4][2] = {{-q, -q}, {q, -q}, {-q, q}, {q, q}};
-		std::copy(&o[0][0], &o[0][0] + 8, &offsets[0][0]);
-		break;
-	}
-	default:
-	{
-		// A 4 x 4 lattice at -3/8, -1/8, 1/8, 3/8 of the cell; 8 takes the points with i + j even.
-		uint32 n = 0;
-		for (uint32 k = 0; k < 16; ++k)
+		case 2:
 		{
-			const uint32 i = k % 4, j = k / 4;
-			if (nSampleReq == 8 && (i + j) % 2 != 0)
-				continue;
-			offsets[n][0] = e - h + float(i) * q;
-			offsets[n][1] = e - h + float(j) * q;
-			++n;
+			const float o[2][2] = {{-q, -q}, {q, q}};
+			std::copy(&o[0][0], &o[0][0] + 4, &offsets[0][0]);
+			break;
 		}
-		break;
-	}
+		case 4:
+		{
+			const float o[4][2] = {{-q, -q}, {q, -q}, {-q, q}, {q, q}};
+			std::copy(&o[0][0], &o[0][0] + 8, &offsets[0][0]);
+			break;
+		}
+		default:
+		{
+			// A 4 x 4 lattice at -3/8, -1/8, 1/8, 3/8 of the cell; 8 takes the points with i + j even.
+			uint32 n = 0;
+			for (uint32 k = 0; k < 16; ++k)
+			{
+				const uint32 i = k % 4, j = k / 4;
+				if (nSampleReq == 8 && (i + j) % 2 != 0)
+					continue;
+				offsets[n][0] = e - h + float(i) * q;
+				offsets[n][1] = e - h + float(j) * q;
+				++n;
+			}
+			break;
+		}
 	}
 
 	for (uint32 k = 0; k < nSampleReq; ++k)

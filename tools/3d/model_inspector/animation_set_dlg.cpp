@@ -214,7 +214,8 @@ void CAnimationSetDlg::OnAddAnimation()
 	const sint32 selected = ObjView->getSelectedInstance();
 	if (selected < 0 || !ObjView->getInstance(uint32(selected)))
 		return;
-	CFileDialog dialog(TRUE, "*.anim", nullptr, OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY,
+	CFileDialog dialog(TRUE, "*.anim", nullptr,
+	                   OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY,
 	                   "Vyx Animation Files (*.anim)|*.anim|All Files (*.*)|*.*||", this);
 	if (dialog.DoModal() != IDOK)
 		return;

@@ -12,20 +12,20 @@ namespace VXMI
 
 namespace
 {
-const char* const InputNames[] = {"Date", "Position", "Inverse Mass", "Speed", "Random", "User param",
-                                  "LOD", "square LOD", "clamped LOD", "clamped square LOD"};
+const char* const InputNames[] = {"Date",       "Position", "Inverse Mass", "Speed",       "Random",
+                                  "User param", "LOD",      "square LOD",   "clamped LOD", "clamped square LOD"};
 }
 
 BEGIN_MESSAGE_MAP(CAttribDlg, CDialog)
-	ON_CBN_SELCHANGE(1070, &CAttribDlg::OnSelChangeUseScheme)
-	ON_CBN_SELCHANGE(1073, &CAttribDlg::OnSelChangeScheme)
-	ON_CBN_SELCHANGE(1077, &CAttribDlg::OnSelChangeSrc)
-	ON_BN_CLICKED(1076, &CAttribDlg::OnClamp)
-	ON_BN_CLICKED(1074, &CAttribDlg::OnEditScheme)
-	ON_BN_CLICKED(1147, &CAttribDlg::OnEditUserParam)
-	ON_BN_CLICKED(1079, &CAttribDlg::OnPutScheme)
-	ON_BN_CLICKED(1075, &CAttribDlg::OnGetScheme)
-	ON_WM_DESTROY()
+ON_CBN_SELCHANGE(1070, &CAttribDlg::OnSelChangeUseScheme)
+ON_CBN_SELCHANGE(1073, &CAttribDlg::OnSelChangeScheme)
+ON_CBN_SELCHANGE(1077, &CAttribDlg::OnSelChangeSrc)
+ON_BN_CLICKED(1076, &CAttribDlg::OnClamp)
+ON_BN_CLICKED(1074, &CAttribDlg::OnEditScheme)
+ON_BN_CLICKED(1147, &CAttribDlg::OnEditUserParam)
+ON_BN_CLICKED(1079, &CAttribDlg::OnPutScheme)
+ON_BN_CLICKED(1075, &CAttribDlg::OnGetScheme)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CAttribDlg::CAttribDlg(const std::string& valueID, IWorkspaceNode* node, bool enableConstantValue)

@@ -112,8 +112,7 @@ protected:
 };
 
 // The attribute dialog of one value type: the scheme forwarding over its two wrappers.
-template <class T>
-class CAttribDlgT : public CAttribDlg
+template <class T> class CAttribDlgT : public CAttribDlg
 {
 public:
 	CAttribDlgT(const std::string& valueID, IWorkspaceNode* node) : CAttribDlg(valueID, node, true) {}

@@ -111,8 +111,8 @@ void anglesFromBasis(const VX3D::CPlaneBasis& basis, float& psi, float& theta, f
 }
 
 BEGIN_MESSAGE_MAP(CBasisEdit, CEditAttribDlg)
-	ON_WM_PAINT()
-	ON_WM_HSCROLL()
+ON_WM_PAINT()
+ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
 void CBasisEdit::DoDataExchange(CDataExchange* dx)
@@ -188,7 +188,8 @@ void CBasisEdit::OnPaint()
 	CBrush grey(RGB(119, 119, 119));
 	dc.FillRect(&square, &grey);
 	const COLORREF white[3] = {RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
-	drawBasisRotation(dc, CPoint(20, 20), 18.f, CBasisRotation{CVector(1, 0, 0), CVector(0, 1, 0), CVector(0, 0, 1)}, white);
+	drawBasisRotation(dc, CPoint(20, 20), 18.f, CBasisRotation{CVector(1, 0, 0), CVector(0, 1, 0), CVector(0, 0, 1)},
+	                  white);
 	const VX3D::CPlaneBasis b = _Wrapper->get();
 	const COLORREF colours[3] = {RGB(0, 255, 0), RGB(0, 255, 0), RGB(255, 0, 0)};
 	drawBasisRotation(dc, CPoint(20, 20), 18.f, CBasisRotation{b.X, b.Y, b.X ^ b.Y}, colours);

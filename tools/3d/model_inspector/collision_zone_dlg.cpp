@@ -26,7 +26,7 @@ void CCollisionZoneDlg::CBounceFactorWrapper::set(const float& v)
 }
 
 BEGIN_MESSAGE_MAP(CCollisionZoneDlg, CDialog)
-	ON_CBN_SELCHANGE(IdCollisionBehaviour, &CCollisionZoneDlg::OnSelchangeCollisionBehaviour)
+ON_CBN_SELCHANGE(IdCollisionBehaviour, &CCollisionZoneDlg::OnSelchangeCollisionBehaviour)
 END_MESSAGE_MAP()
 
 CCollisionZoneDlg::CCollisionZoneDlg(CParticleWorkspace::CNode* ownerNode, VX3D::CPSZone* zone,

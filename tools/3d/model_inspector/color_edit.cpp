@@ -19,7 +19,7 @@ void CColorButton::DrawItem(LPDRAWITEMSTRUCT item)
 }
 
 BEGIN_MESSAGE_MAP(CColorStatic, CStatic)
-	ON_WM_CTLCOLOR_REFLECT()
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 CColorStatic::CColorStatic() : _BackgroundColor(::GetSysColor(COLOR_BTNFACE))
@@ -62,17 +62,16 @@ HBRUSH CColorStatic::CtlColor(CDC* dc, UINT)
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CColorEdit, CEditAttribDlg)
-	ON_WM_HSCROLL()
-	ON_BN_CLICKED(1089, &CColorEdit::OnBrowse)
+ON_WM_HSCROLL()
+ON_BN_CLICKED(1089, &CColorEdit::OnBrowse)
 END_MESSAGE_MAP()
 
 COLORREF* CColorEdit::customColors()
 {
-	static COLORREF colours[16] = {
-	    RGB(0, 0, 0),		RGB(0, 0, 255),		RGB(0, 255, 0),		RGB(0, 255, 255),
-	    RGB(255, 0, 0),		RGB(255, 0, 255),	RGB(255, 255, 0),	RGB(255, 255, 255),
-	    RGB(127, 127, 127), RGB(127, 127, 255), RGB(127, 255, 127), RGB(127, 255, 255),
-	    RGB(255, 127, 127), RGB(255, 127, 255), RGB(255, 255, 127), RGB(0, 127, 255)};
+	static COLORREF colours[16] = {RGB(0, 0, 0),       RGB(0, 0, 255),     RGB(0, 255, 0),     RGB(0, 255, 255),
+	                               RGB(255, 0, 0),     RGB(255, 0, 255),   RGB(255, 255, 0),   RGB(255, 255, 255),
+	                               RGB(127, 127, 127), RGB(127, 127, 255), RGB(127, 255, 127), RGB(127, 255, 255),
+	                               RGB(255, 127, 127), RGB(255, 127, 255), RGB(255, 255, 127), RGB(0, 127, 255)};
 	return colours;
 }
 
@@ -137,11 +136,20 @@ void CColorEdit::OnHScroll(UINT code, UINT pos, CScrollBar* bar)
 	const uint8 value = uint8(std::min<UINT>(pos, 255));
 	switch (bar->GetDlgCtrlID())
 	{
-		case 1002: c.R = value; break;
-		case 1003: c.G = value; break;
-		case 1004: c.B = value; break;
-		case 1005: c.A = value; break;
-		default: return;
+		case 1002:
+			c.R = value;
+			break;
+		case 1003:
+			c.G = value;
+			break;
+		case 1004:
+			c.B = value;
+			break;
+		case 1005:
+			c.A = value;
+			break;
+		default:
+			return;
 	}
 	GetDlgItemAs<CScrollBar>(bar->GetDlgCtrlID())->SetScrollPos(int(value));
 	_Color.setColor(c);

@@ -82,7 +82,8 @@ void CModelInspector::loadConfigFile()
 		CConfigFile config;
 		config.load(getModulePath());
 		// Each of these keys may be missing.
-		auto optional = [&](const char* name, auto&& read) {
+		auto optional = [&](const char* name, auto&& read)
+		{
 			try
 			{
 				CConfigFile::CConfigVar& var = config.getVar(name);
@@ -92,30 +93,37 @@ void CModelInspector::loadConfigFile()
 			{
 			}
 		};
-		optional("search_pathes", [](CConfigFile::CConfigVar& var) {
-			for (uint32 i = 0; i < var.size(); ++i)
-				CPath::addSearchPath(var.asString(sint32(i)), false, true);
-		});
-		optional("recursive_search_pathes", [](CConfigFile::CConfigVar& var) {
-			for (uint32 i = 0; i < var.size(); ++i)
-				CPath::addSearchPath(var.asString(sint32(i)), true, false);
-		});
-		optional("extensions_remapping", [](CConfigFile::CConfigVar& var) {
-			if (var.size() % 2 != 0)
-			{
-				vxwarning("extensions_remapping must have a multiple of 2 entries (ex: "
-				          "extensions_remapping={\"dds\",\"tga\"};)");
-				return;
-			}
-			for (uint32 i = 0; i < var.size(); i += 2)
-				CPath::remapExtension(var.asString(sint32(i)), var.asString(sint32(i + 1)), true);
-		});
-		optional("sample_path", [&](CConfigFile::CConfigVar& var) {
-			CSoundSystem::setSamplePath(CPath::normalizePath(var.asString(), true));
-			optional("packed_sheet_path", [](CConfigFile::CConfigVar& packed) {
-				CSoundSystem::setPackedSheetPath(CPath::normalizePath(packed.asString(), true));
-			});
-		});
+		optional("search_pathes",
+		         [](CConfigFile::CConfigVar& var)
+		         {
+			         for (uint32 i = 0; i < var.size(); ++i)
+				         CPath::addSearchPath(var.asString(sint32(i)), false, true);
+		         });
+		optional("recursive_search_pathes",
+		         [](CConfigFile::CConfigVar& var)
+		         {
+			         for (uint32 i = 0; i < var.size(); ++i)
+				         CPath::addSearchPath(var.asString(sint32(i)), true, false);
+		         });
+		optional("extensions_remapping",
+		         [](CConfigFile::CConfigVar& var)
+		         {
+			         if (var.size() % 2 != 0)
+			         {
+				         vxwarning("extensions_remapping must have a multiple of 2 entries (ex: "
+				                   "extensions_remapping={\"dds\",\"tga\"};)");
+				         return;
+			         }
+			         for (uint32 i = 0; i < var.size(); i += 2)
+				         CPath::remapExtension(var.asString(sint32(i)), var.asString(sint32(i + 1)), true);
+		         });
+		optional("sample_path",
+		         [&](CConfigFile::CConfigVar& var)
+		         {
+			         CSoundSystem::setSamplePath(CPath::normalizePath(var.asString(), true));
+			         optional("packed_sheet_path", [](CConfigFile::CConfigVar& packed)
+			                  { CSoundSystem::setPackedSheetPath(CPath::normalizePath(packed.asString(), true)); });
+		         });
 		optional("camera_focal", [&](CConfigFile::CConfigVar& var) { _CameraFocal = var.asFloat(); });
 		optional("scene_light_enabled", [&](CConfigFile::CConfigVar& var) { _SceneLightEnabled = var.asInt() != 0; });
 		optional("scene_light_sun_ambiant",
@@ -124,26 +132,30 @@ void CModelInspector::loadConfigFile()
 		         [&](CConfigFile::CConfigVar& var) { _SceneLightSunDiffuse = colourOf(var, _SceneLightSunDiffuse); });
 		optional("scene_light_sun_specular",
 		         [&](CConfigFile::CConfigVar& var) { _SceneLightSunSpecular = colourOf(var, _SceneLightSunSpecular); });
-		optional("scene_light_sun_dir", [&](CConfigFile::CConfigVar& var) {
-			CVector dir(var.asFloat(0), var.asFloat(1), var.asFloat(2));
-			// A null vector stays null.
-			if (dir.norm() > 0.f)
-				dir.normalize();
-			_SceneLightSunDir = dir;
-		});
+		optional("scene_light_sun_dir",
+		         [&](CConfigFile::CConfigVar& var)
+		         {
+			         CVector dir(var.asFloat(0), var.asFloat(1), var.asFloat(2));
+			         // A null vector stays null.
+			         if (dir.norm() > 0.f)
+				         dir.normalize();
+			         _SceneLightSunDir = dir;
+		         });
 		optional("object_light_test", [&](CConfigFile::CConfigVar& var) { _ObjectLightTestShape = var.asString(); });
 		loadVegetableConfig(config);
 		bool automatic = false;
-		optional("automatic_animation_path", [&](CConfigFile::CConfigVar& var) {
-			automatic = true;
-			auto* set = new VX3D::CAnimationSet;
-			if (!set->loadFromFiles(var.asString(), true, "anim", true))
-				vxwarning("Unable to load all automatic animation");
-			if (VX3D::CVYXU::Scene)
-				VX3D::CVYXU::Scene->setAutomaticAnimationSet(set);
-			else
-				delete set;
-		});
+		optional("automatic_animation_path",
+		         [&](CConfigFile::CConfigVar& var)
+		         {
+			         automatic = true;
+			         auto* set = new VX3D::CAnimationSet;
+			         if (!set->loadFromFiles(var.asString(), true, "anim", true))
+				         vxwarning("Unable to load all automatic animation");
+			         if (VX3D::CVYXU::Scene)
+				         VX3D::CVYXU::Scene->setAutomaticAnimationSet(set);
+			         else
+				         delete set;
+		         });
 		if (!automatic)
 			vxwarning("No automatic animation path specified");
 		optional("character_scale_pos", [&](CConfigFile::CConfigVar& var) { _CharacterScalePos = var.asFloat(); });

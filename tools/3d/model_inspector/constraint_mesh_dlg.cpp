@@ -30,11 +30,11 @@ void mark(IWorkspaceNode* node)
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CConstraintMeshDlg, CDialog)
-	ON_BN_CLICKED(1295, &CConstraintMeshDlg::OnForceStage0)
-	ON_BN_CLICKED(1296, &CConstraintMeshDlg::OnForceStage1)
-	ON_BN_CLICKED(1297, &CConstraintMeshDlg::OnForceStage2)
-	ON_BN_CLICKED(1298, &CConstraintMeshDlg::OnForceStage3)
-	ON_BN_CLICKED(1299, &CConstraintMeshDlg::OnForceVertexColorLighting)
+ON_BN_CLICKED(1295, &CConstraintMeshDlg::OnForceStage0)
+ON_BN_CLICKED(1296, &CConstraintMeshDlg::OnForceStage1)
+ON_BN_CLICKED(1297, &CConstraintMeshDlg::OnForceStage2)
+ON_BN_CLICKED(1298, &CConstraintMeshDlg::OnForceStage3)
+ON_BN_CLICKED(1299, &CConstraintMeshDlg::OnForceVertexColorLighting)
 END_MESSAGE_MAP()
 
 CConstraintMeshDlg::CConstraintMeshDlg(VX3D::CPSConstraintMesh* cm, CWnd* parent, IWorkspaceNode* ownerNode)
@@ -76,10 +76,22 @@ void CConstraintMeshDlg::forceStage(uint32 stage)
 	mark(_Node);
 }
 
-void CConstraintMeshDlg::OnForceStage0() { forceStage(0); }
-void CConstraintMeshDlg::OnForceStage1() { forceStage(1); }
-void CConstraintMeshDlg::OnForceStage2() { forceStage(2); }
-void CConstraintMeshDlg::OnForceStage3() { forceStage(3); }
+void CConstraintMeshDlg::OnForceStage0()
+{
+	forceStage(0);
+}
+void CConstraintMeshDlg::OnForceStage1()
+{
+	forceStage(1);
+}
+void CConstraintMeshDlg::OnForceStage2()
+{
+	forceStage(2);
+}
+void CConstraintMeshDlg::OnForceStage3()
+{
+	forceStage(3);
+}
 
 void CConstraintMeshDlg::OnForceVertexColorLighting()
 {
@@ -125,10 +137,9 @@ BOOL CConstraintMeshGlobalTexAnimDlg::OnInitDialog()
 	if (!_CM)
 		return TRUE;
 	const VX3D::CPSConstraintMesh::CStageTexAnim& a = _CM->getGlobalTexAnim(_Stage);
-	const float values[14] = {a.TranslationStart.x, a.TranslationStart.y, a.TranslationSpeed.x,
-	                          a.TranslationSpeed.y, a.TranslationAccel.x, a.TranslationAccel.y,
-	                          a.ScaleStart.x,       a.ScaleStart.y,       a.ScaleSpeed.x,
-	                          a.ScaleSpeed.y,       a.ScaleAccel.x,       a.ScaleAccel.y,
+	const float values[14] = {a.TranslationStart.x, a.TranslationStart.y, a.TranslationSpeed.x, a.TranslationSpeed.y,
+	                          a.TranslationAccel.x, a.TranslationAccel.y, a.ScaleStart.x,       a.ScaleStart.y,
+	                          a.ScaleSpeed.x,       a.ScaleSpeed.y,       a.ScaleAccel.x,       a.ScaleAccel.y,
 	                          a.RotationSpeed,      a.RotationAccel};
 	for (int k = 0; k < 14; ++k)
 		_Boxes[k].setFloat(values[k]);
@@ -158,9 +169,9 @@ void CConstraintMeshGlobalTexAnimDlg::editExValueChanged(CEditEx*)
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CConstraintMeshTexDlg, CDialog)
-	ON_CBN_SELCHANGE(1307, &CConstraintMeshTexDlg::OnSelchangeTexAnimType)
-	ON_CBN_SELCHANGE(1070, &CConstraintMeshTexDlg::OnSelchangeStage)
-	ON_BN_CLICKED(1308, &CConstraintMeshTexDlg::OnReinitWhenNewElement)
+ON_CBN_SELCHANGE(1307, &CConstraintMeshTexDlg::OnSelchangeTexAnimType)
+ON_CBN_SELCHANGE(1070, &CConstraintMeshTexDlg::OnSelchangeStage)
+ON_BN_CLICKED(1308, &CConstraintMeshTexDlg::OnReinitWhenNewElement)
 END_MESSAGE_MAP()
 
 CConstraintMeshTexDlg::CConstraintMeshTexDlg(VX3D::CPSConstraintMesh* cm, CWnd* parent, IWorkspaceNode* ownerNode)

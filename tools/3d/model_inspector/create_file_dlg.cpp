@@ -22,9 +22,11 @@ enum : int
 
 bool sameNoCase(const std::string& a, const std::string& b)
 {
-	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-		       return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) == (y >= 'A' && y <= 'Z' ? char(y - 'A' + 'a') : y);
-	       });
+	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+	                                          [](char x, char y) {
+		                                          return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) ==
+		                                                 (y >= 'A' && y <= 'Z' ? char(y - 'A' + 'a') : y);
+	                                          });
 }
 
 bool isRooted(const std::string& path)
@@ -133,8 +135,8 @@ bool CCreateFileDlg::touchFile()
 {
 	if (CFile::fileExists(_FullPath))
 	{
-		if (localizedMessageBox(m_hWnd, (_Filename + getStrRsc(32895)).c_str(), 32863, MB_OKCANCEL | MB_ICONEXCLAMATION) ==
-		    IDCANCEL)
+		if (localizedMessageBox(m_hWnd, (_Filename + getStrRsc(32895)).c_str(), 32863,
+		                        MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL)
 			return false;
 	}
 	COFile file;

@@ -13,23 +13,23 @@ namespace VXMI
 {
 
 BEGIN_MESSAGE_MAP(CurveEdit, CDialog)
-	ON_WM_PAINT()
-	ON_WM_LBUTTONDOWN()
-	ON_WM_LBUTTONUP()
-	ON_WM_MOUSEMOVE()
-	ON_BN_CLICKED(1183, &CurveEdit::OnZoomIn)
-	ON_BN_CLICKED(1171, &CurveEdit::OnZoomOut)
-	ON_BN_CLICKED(1172, &CurveEdit::OnGoUp)
-	ON_BN_CLICKED(1173, &CurveEdit::OnGoDown)
-	ON_BN_CLICKED(1174, &CurveEdit::OnCenter)
-	ON_BN_CLICKED(1186, &CurveEdit::OnMoveMode)
-	ON_BN_CLICKED(1184, &CurveEdit::OnAddMode)
-	ON_BN_CLICKED(1185, &CurveEdit::OnRemoveMode)
-	ON_BN_CLICKED(1055, &CurveEdit::OnDisplayInterpolation)
-	ON_BN_CLICKED(1187, &CurveEdit::OnSmoothingOn)
-	ON_BN_CLICKED(1188, &CurveEdit::OnLastEqualFirst)
-	ON_BN_CLICKED(1175, &CurveEdit::OnFirstEqualLast)
-	ON_WM_CLOSE()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_BN_CLICKED(1183, &CurveEdit::OnZoomIn)
+ON_BN_CLICKED(1171, &CurveEdit::OnZoomOut)
+ON_BN_CLICKED(1172, &CurveEdit::OnGoUp)
+ON_BN_CLICKED(1173, &CurveEdit::OnGoDown)
+ON_BN_CLICKED(1174, &CurveEdit::OnCenter)
+ON_BN_CLICKED(1186, &CurveEdit::OnMoveMode)
+ON_BN_CLICKED(1184, &CurveEdit::OnAddMode)
+ON_BN_CLICKED(1185, &CurveEdit::OnRemoveMode)
+ON_BN_CLICKED(1055, &CurveEdit::OnDisplayInterpolation)
+ON_BN_CLICKED(1187, &CurveEdit::OnSmoothingOn)
+ON_BN_CLICKED(1188, &CurveEdit::OnLastEqualFirst)
+ON_BN_CLICKED(1175, &CurveEdit::OnFirstEqualLast)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CurveEdit::CurveEdit(VX3D::CPSFloatCurveFunctor* curve, IWorkspaceNode* node, IPopupNotify* notify, CWnd* parent)
@@ -200,7 +200,8 @@ void CurveEdit::OnLButtonDown(UINT flags, CPoint point)
 			markModified();
 			Invalidate();
 			break;
-		default: break;
+		default:
+			break;
 	}
 	CDialog::OnLButtonDown(flags, point);
 }

@@ -273,8 +273,8 @@ CDialogTemplate animationSetWindow()
 CDialogTemplate selectStringPrompt()
 {
 	return dialog(1003, "", Modal, 180, 160,
-	              {at(push(3, "Empty"), 4, 140, 50, 14), at(list(1023), 4, 4, 172, 130), at(push(1, "OK"), 70, 140, 50, 14),
-	               at(push(2, "Cancel"), 126, 140, 50, 14)});
+	              {at(push(3, "Empty"), 4, 140, 50, 14), at(list(1023), 4, 4, 172, 130),
+	               at(push(1, "OK"), 70, 140, 50, 14), at(push(2, "Cancel"), 126, 140, 50, 14)});
 }
 
 CDialogTemplate animationWindow()
@@ -366,7 +366,10 @@ CDialogTemplate copyVegetable()
 	     1254,
 	     1171,
 	     {{1055, "Vegetable Mesh"}, {1247, "Distance"}, {1249, "Density"}, {1248, "MaxDensity"}, {1250, "AngleSetup"}}},
-	    {"Apperance", 1172, 1173, {{1056, "BendPhase"}, {1251, "BendFactor"}, {1253, "Color Noise"}, {1252, "Color Setup"}}},
+	    {"Apperance",
+	     1172,
+	     1173,
+	     {{1056, "BendPhase"}, {1251, "BendFactor"}, {1253, "Color Noise"}, {1252, "Color Setup"}}},
 	    {"Scale/Rot",
 	     1174,
 	     1175,
@@ -437,7 +440,8 @@ CDialogTemplate lightGroupWindow()
 	{
 		const char* Name;
 		int A, Factor, B;
-	} groups[] = {{"Light group 1", 1402, 1198, 1396}, {"Light group 2", 1403, 1199, 1397}, {"Light group 3", 1404, 1200, 1398}};
+	} groups[] = {
+	    {"Light group 1", 1402, 1198, 1396}, {"Light group 2", 1403, 1199, 1397}, {"Light group 3", 1404, 1200, 1398}};
 	std::vector<CControlTemplate> c;
 	int y = 4;
 	for (const auto& g : groups)
@@ -483,11 +487,12 @@ CDialogTemplate skeletonScaleWindow()
 			c.push_back(text("%", x + 21, 118, 6));
 		}
 	}
-	const std::pair<int, const char*> buttons[] = {{1418, "Undo"},      {1426, "Redo"},      {1427, "Mirror Selected"},
-	                                               {1416, "Save"},      {1417, "Save As..."}, {1428, "Load .scale"},
-	                                               {1429, "Save .scale"}};
+	const std::pair<int, const char*> buttons[] = {
+	    {1418, "Undo"},       {1426, "Redo"},        {1427, "Mirror Selected"}, {1416, "Save"},
+	    {1417, "Save As..."}, {1428, "Load .scale"}, {1429, "Save .scale"}};
 	for (size_t i = 0; i < std::size(buttons); ++i)
-		c.push_back(at(push(buttons[i].first, buttons[i].second), 130 + 52 * int(i % 4), 150 + 18 * int(i / 4), 50, 14));
+		c.push_back(
+		    at(push(buttons[i].first, buttons[i].second), 130 + 52 * int(i % 4), 150 + 18 * int(i / 4), 50, 14));
 	return dialog(1146, "Skeleton Scale Edition", Tool, 344, 188, std::move(c));
 }
 
@@ -530,8 +535,8 @@ CDialogTemplate snapshotWindow()
 CDialogTemplate pickSoundPrompt()
 {
 	return dialog(1081, "Pick a sound", Modal, 200, 160,
-	              {at(list(1168, LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 4,
-	                  130, 152),
+	              {at(list(1168, LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4,
+	                  4, 130, 152),
 	               at(push(1171, "&Play"), 146, 10, 44, 14),
 	               at(button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), 146, 30, 44, 14),
 	               at(push(2, "Cancel"), 146, 48, 44, 14), group(-1, "", 140, 0, 56, 70)});
@@ -541,9 +546,10 @@ CDialogTemplate tuneMrmWindow()
 {
 	return dialog(1148, "Tune MRM", Tool, 250, 80,
 	              {text("Choose The maximum faces in scene", 4, 4, 240),
-	               text("Max (specify the max value for the bar below)", 4, 18, 190), at(trackbar(1199), 4, 28, 190, 14),
-	               at(label(1430), 198, 31, 48), text("Current (real final max polygon value)", 4, 48, 190),
-	               at(trackbar(1198), 4, 58, 190, 14), at(label(1431), 198, 61, 48)});
+	               text("Max (specify the max value for the bar below)", 4, 18, 190),
+	               at(trackbar(1199), 4, 28, 190, 14), at(label(1430), 198, 31, 48),
+	               text("Current (real final max polygon value)", 4, 48, 190), at(trackbar(1198), 4, 58, 190, 14),
+	               at(label(1431), 198, 61, 48)});
 }
 
 } // namespace

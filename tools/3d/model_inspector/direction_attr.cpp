@@ -24,11 +24,11 @@ const CView Views[2] = {{10, 10, "X", "Z"}, {10, 150, "Y", "Z"}};
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDirectionEdit, CDialog)
-	ON_WM_PAINT()
-	ON_WM_LBUTTONDOWN()
-	ON_WM_MOUSEMOVE()
-	ON_WM_LBUTTONUP()
-	ON_WM_CLOSE()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CDirectionEdit::CDirectionEdit(IPSWrapper<CVector>* wrapper) : CDialog(1052), _Wrapper(wrapper)
@@ -77,7 +77,8 @@ void CDirectionEdit::pickAt(CPoint p)
 {
 	CVector d = _Wrapper->get();
 	// The two shown components scaled so that the hidden one keeps its value on a unit vector.
-	auto fit = [](float& a, float& b, float hidden) {
+	auto fit = [](float& a, float& b, float hidden)
+	{
 		const float n = a * a + b * b;
 		if (n > 0.01f)
 		{
@@ -140,20 +141,18 @@ void CDirectionEdit::OnClose()
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDirectionAttr, CEditAttribDlg)
-	ON_BN_CLICKED(1128, &CDirectionAttr::OnPlusI)
-	ON_BN_CLICKED(1129, &CDirectionAttr::OnMinusI)
-	ON_BN_CLICKED(1130, &CDirectionAttr::OnPlusJ)
-	ON_BN_CLICKED(1131, &CDirectionAttr::OnMinusJ)
-	ON_BN_CLICKED(1134, &CDirectionAttr::OnPlusK)
-	ON_BN_CLICKED(1135, &CDirectionAttr::OnMinusK)
-	ON_BN_CLICKED(1132, &CDirectionAttr::OnCustom)
-	ON_BN_CLICKED(1362, &CDirectionAttr::OnGlobal)
-	ON_WM_DESTROY()
+ON_BN_CLICKED(1128, &CDirectionAttr::OnPlusI)
+ON_BN_CLICKED(1129, &CDirectionAttr::OnMinusI)
+ON_BN_CLICKED(1130, &CDirectionAttr::OnPlusJ)
+ON_BN_CLICKED(1131, &CDirectionAttr::OnMinusJ)
+ON_BN_CLICKED(1134, &CDirectionAttr::OnPlusK)
+ON_BN_CLICKED(1135, &CDirectionAttr::OnMinusK)
+ON_BN_CLICKED(1132, &CDirectionAttr::OnCustom)
+ON_BN_CLICKED(1362, &CDirectionAttr::OnGlobal)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CDirectionAttr::CDirectionAttr(const std::string& id) : CEditAttribDlg(1051), _Id(id)
-{
-}
+CDirectionAttr::CDirectionAttr(const std::string& id) : CEditAttribDlg(1051), _Id(id) {}
 
 CDirectionAttr::~CDirectionAttr()
 {

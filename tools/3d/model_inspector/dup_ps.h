@@ -22,8 +22,7 @@ namespace VXMI
 
 // A new object of the same class (the caller owns it); stream errors are thrown, and so is a
 // read that makes an object of another kind.
-template <class T>
-T* DupSerializable(const T* in)
+template <class T> T* DupSerializable(const T* in)
 {
 	VXMISC::CMemStream ms;
 	vxassert(!ms.isReading());

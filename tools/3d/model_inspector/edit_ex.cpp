@@ -40,8 +40,8 @@ bool scanLeadingInt(const char* text, sint32& out)
 }
 
 BEGIN_MESSAGE_MAP(CEditEx, CEdit)
-	ON_WM_KEYDOWN()
-	ON_WM_SETFOCUS()
+ON_WM_KEYDOWN()
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 void CEditEx::setType(TType type)
@@ -117,7 +117,8 @@ bool CEditEx::isValid() const
 			sint32 v;
 			return scanLeadingInt(t.c_str(), v) && v >= 0;
 		}
-		default: return true;
+		default:
+			return true;
 	}
 }
 
@@ -143,9 +144,7 @@ void CEditEx::OnSetFocus(CWnd* old)
 	Invalidate();
 }
 
-CChooseName::CChooseName(const std::string& name, CWnd* parent) : CDialog(1085, parent), _Name(name)
-{
-}
+CChooseName::CChooseName(const std::string& name, CWnd* parent) : CDialog(1085, parent), _Name(name) {}
 
 void CChooseName::DoDataExchange(CDataExchange* dx)
 {

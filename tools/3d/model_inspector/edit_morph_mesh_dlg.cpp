@@ -53,17 +53,17 @@ void CEditMorphMeshDlg::CMorphSchemeWrapper::setScheme(VX3D::CPSAttribMaker<floa
 }
 
 BEGIN_MESSAGE_MAP(CEditMorphMeshDlg, CDialog)
-	ON_WM_CLOSE()
-	ON_BN_CLICKED(1313, &CEditMorphMeshDlg::OnAdd)
-	ON_BN_CLICKED(1174, &CEditMorphMeshDlg::OnRemove)
-	ON_BN_CLICKED(1172, &CEditMorphMeshDlg::OnChange)
-	ON_BN_CLICKED(1173, &CEditMorphMeshDlg::OnInsert)
-	ON_BN_CLICKED(1175, &CEditMorphMeshDlg::OnUp)
-	ON_BN_CLICKED(1176, &CEditMorphMeshDlg::OnDown)
+ON_WM_CLOSE()
+ON_BN_CLICKED(1313, &CEditMorphMeshDlg::OnAdd)
+ON_BN_CLICKED(1174, &CEditMorphMeshDlg::OnRemove)
+ON_BN_CLICKED(1172, &CEditMorphMeshDlg::OnChange)
+ON_BN_CLICKED(1173, &CEditMorphMeshDlg::OnInsert)
+ON_BN_CLICKED(1175, &CEditMorphMeshDlg::OnUp)
+ON_BN_CLICKED(1176, &CEditMorphMeshDlg::OnDown)
 END_MESSAGE_MAP()
 
-CEditMorphMeshDlg::CEditMorphMeshDlg(CParticleWorkspace::CNode* ownerNode, VX3D::CPSConstraintMesh* cm,
-                                     CWnd* parent, CParticleDlg* particleDlg, IPopupNotify* pn)
+CEditMorphMeshDlg::CEditMorphMeshDlg(CParticleWorkspace::CNode* ownerNode, VX3D::CPSConstraintMesh* cm, CWnd* parent,
+                                     CParticleDlg* particleDlg, IPopupNotify* pn)
     : CDialog(IDD, parent), _Node(ownerNode), _CM(cm), _ParticleDlg(particleDlg), _PN(pn)
 {
 	vxassertmsg(cm, ("cm"));

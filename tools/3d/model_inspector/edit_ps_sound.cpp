@@ -17,12 +17,12 @@ namespace VXMI
 {
 
 BEGIN_MESSAGE_MAP(CEditPSSound, CDialog)
-	ON_BN_CLICKED(1159, &CEditPSSound::OnBrowse)
-	ON_EN_CHANGE(1158, &CEditPSSound::OnChangeSoundName)
-	ON_BN_CLICKED(1169, &CEditPSSound::OnSpawn)
-	ON_BN_CLICKED(1171, &CEditPSSound::OnMute)
-	ON_BN_CLICKED(1170, &CEditPSSound::OnPlaySound)
-	ON_BN_CLICKED(1392, &CEditPSSound::OnKeepOriginalPitch)
+ON_BN_CLICKED(1159, &CEditPSSound::OnBrowse)
+ON_EN_CHANGE(1158, &CEditPSSound::OnChangeSoundName)
+ON_BN_CLICKED(1169, &CEditPSSound::OnSpawn)
+ON_BN_CLICKED(1171, &CEditPSSound::OnMute)
+ON_BN_CLICKED(1170, &CEditPSSound::OnPlaySound)
+ON_BN_CLICKED(1392, &CEditPSSound::OnKeepOriginalPitch)
 END_MESSAGE_MAP()
 
 CEditPSSound::CEditPSSound(CParticleWorkspace::CNode* ownerNode, VX3D::CPSSound* sound)

@@ -13,11 +13,9 @@ using namespace VXMISC;
 namespace VXMI
 {
 
-template <class T>
-std::map<std::string, std::pair<T, T>> CRangeManager<T>::_RangeMap;
+template <class T> std::map<std::string, std::pair<T, T>> CRangeManager<T>::_RangeMap;
 
-template <class T>
-std::pair<T, T> CRangeManager<T>::GetRange(const std::string& id, T defaultMin, T defaultMax)
+template <class T> std::pair<T, T> CRangeManager<T>::GetRange(const std::string& id, T defaultMin, T defaultMax)
 {
 	vxassertmsg(!id.empty(), ("!id.empty()"));
 	auto it = _RangeMap.find(id);
@@ -26,8 +24,7 @@ std::pair<T, T> CRangeManager<T>::GetRange(const std::string& id, T defaultMin, 
 	return it->second;
 }
 
-template <class T>
-void CRangeManager<T>::SetRange(const std::string& id, T min, T max)
+template <class T> void CRangeManager<T>::SetRange(const std::string& id, T min, T max)
 {
 	vxassertmsg(!id.empty(), ("!id.empty()"));
 	_RangeMap[id] = std::make_pair(min, max);
@@ -40,12 +37,12 @@ template class CRangeManager<sint32>;
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CEditableRange, CEditAttribDlg)
-	ON_NOTIFY(NM_RELEASEDCAPTURE, 1050, &CEditableRange::OnReleasedCaptureSlider)
-	ON_WM_HSCROLL()
-	ON_BN_CLICKED(1053, &CEditableRange::OnUpdateValue)
-	ON_BN_CLICKED(1051, &CEditableRange::OnSelectRange)
-	ON_EN_CHANGE(1054, &CEditableRange::OnChangeValue)
-	ON_EN_SETFOCUS(1054, &CEditableRange::OnSetFocusValue)
+ON_NOTIFY(NM_RELEASEDCAPTURE, 1050, &CEditableRange::OnReleasedCaptureSlider)
+ON_WM_HSCROLL()
+ON_BN_CLICKED(1053, &CEditableRange::OnUpdateValue)
+ON_BN_CLICKED(1051, &CEditableRange::OnSelectRange)
+ON_EN_CHANGE(1054, &CEditableRange::OnChangeValue)
+ON_EN_SETFOCUS(1054, &CEditableRange::OnSetFocusValue)
 END_MESSAGE_MAP()
 
 CEditableRange::CEditableRange(const std::string& id, IWorkspaceNode* node) : CEditAttribDlg(1007), _Id(id), _Node(node)
@@ -181,29 +178,24 @@ bool scanLeadingInt64(const char* text, long long& out)
 }
 } // namespace
 
-template <>
-std::string CEditableRangeT<float>::toText(float value)
+template <> std::string CEditableRangeT<float>::toText(float value)
 {
 	return formatReal("%g", double(value));
 }
-template <>
-std::string CEditableRangeT<uint32>::toText(uint32 value)
+template <> std::string CEditableRangeT<uint32>::toText(uint32 value)
 {
 	return toString(value);
 }
-template <>
-std::string CEditableRangeT<sint32>::toText(sint32 value)
+template <> std::string CEditableRangeT<sint32>::toText(sint32 value)
 {
 	return toString(value);
 }
 
-template <>
-const char* CEditableRangeT<float>::fromText(const char* text, float& value)
+template <> const char* CEditableRangeT<float>::fromText(const char* text, float& value)
 {
 	return scanLeadingFloat(text, value) ? nullptr : "invalid value";
 }
-template <>
-const char* CEditableRangeT<uint32>::fromText(const char* text, uint32& value)
+template <> const char* CEditableRangeT<uint32>::fromText(const char* text, uint32& value)
 {
 	long long v = 0;
 	if (!scanLeadingInt64(text, v))
@@ -213,8 +205,7 @@ const char* CEditableRangeT<uint32>::fromText(const char* text, uint32& value)
 	value = uint32(v > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : v);
 	return nullptr;
 }
-template <>
-const char* CEditableRangeT<sint32>::fromText(const char* text, sint32& value)
+template <> const char* CEditableRangeT<sint32>::fromText(const char* text, sint32& value)
 {
 	return scanLeadingInt(text, value) ? nullptr : "invalid value";
 }
@@ -248,8 +239,7 @@ sint32 fromShare(sint32 lo, sint32 hi, double f)
 }
 } // namespace
 
-template <class T>
-void CEditableRangeT<T>::showValue(T value)
+template <class T> void CEditableRangeT<T>::showValue(T value)
 {
 	_Value = toText(value).c_str();
 	const int smin = _Slider.m_hWnd ? _Slider.GetRangeMin() : 0, smax = _Slider.m_hWnd ? _Slider.GetRangeMax() : 100;
@@ -265,8 +255,7 @@ void CEditableRangeT<T>::showValue(T value)
 	pushToControls();
 }
 
-template <class T>
-void CEditableRangeT<T>::refreshRange()
+template <class T> void CEditableRangeT<T>::refreshRange()
 {
 	_Range = CRangeManager<T>::GetRange(_Id, _Range.first, _Range.second);
 	_MinRange = toText(_Range.first).c_str();
@@ -274,15 +263,13 @@ void CEditableRangeT<T>::refreshRange()
 	pushToControls();
 }
 
-template <class T>
-void CEditableRangeT<T>::refreshValueFromWrapper()
+template <class T> void CEditableRangeT<T>::refreshValueFromWrapper()
 {
 	if (_Wrapper)
 		showValue(_Wrapper->get());
 }
 
-template <class T>
-void CEditableRangeT<T>::updateValueFromSlider(double fraction)
+template <class T> void CEditableRangeT<T>::updateValueFromSlider(double fraction)
 {
 	vxassertmsg(_Wrapper, ("_Wrapper"));
 	if (!_Wrapper)
@@ -293,8 +280,7 @@ void CEditableRangeT<T>::updateValueFromSlider(double fraction)
 	pushToControls();
 }
 
-template <class T>
-void CEditableRangeT<T>::applyValueText()
+template <class T> void CEditableRangeT<T>::applyValueText()
 {
 	vxassertmsg(_Wrapper, ("_Wrapper"));
 	if (!_Wrapper)
@@ -318,8 +304,7 @@ void CEditableRangeT<T>::applyValueText()
 	showValue(_Wrapper->get());
 }
 
-template <class T>
-bool CEditableRangeT<T>::validateRange(const CString& lower, const CString& upper)
+template <class T> bool CEditableRangeT<T>::validateRange(const CString& lower, const CString& upper)
 {
 	T ends[2]{};
 	const CString* texts[2] = {&lower, &upper};
@@ -347,8 +332,7 @@ bool CEditableRangeT<T>::validateRange(const CString& lower, const CString& uppe
 	return true;
 }
 
-template <class T>
-void CEditableRangeT<T>::chooseRange()
+template <class T> void CEditableRangeT<T>::chooseRange()
 {
 	CRangeSelector selector(toText(_Range.first).c_str(), toText(_Range.second).c_str(), this, this);
 	if (selector.DoModal() != IDOK)
@@ -369,8 +353,8 @@ template class CEditableRangeT<sint32>;
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRangeSelector, CDialog)
-	ON_EN_SETFOCUS(1064, &CRangeSelector::OnSetFocusLower)
-	ON_EN_SETFOCUS(1065, &CRangeSelector::OnSetFocusUpper)
+ON_EN_SETFOCUS(1064, &CRangeSelector::OnSetFocusLower)
+ON_EN_SETFOCUS(1065, &CRangeSelector::OnSetFocusUpper)
 END_MESSAGE_MAP()
 
 CRangeSelector::CRangeSelector(const CString& lower, const CString& upper, CEditableRange* range, CWnd* parent)

@@ -16,8 +16,7 @@ namespace VXMI
 {
 
 // Refuses values beyond an upper or a lower limit; an excluded limit refuses the limit itself.
-template <class T>
-class CBoundChecker
+template <class T> class CBoundChecker
 {
 public:
 	void enableUpperBound(T bound, bool excluded)
@@ -65,8 +64,7 @@ protected:
 };
 
 // The ranges chosen per id, for the life of the process.
-template <class T>
-class CRangeManager
+template <class T> class CRangeManager
 {
 public:
 	// Stores the default for a new id first.
@@ -119,8 +117,7 @@ protected:
 	CString _Value, _MinRange, _MaxRange;
 };
 
-template <class T>
-class CEditableRangeT : public CEditableRange, public CBoundChecker<T>
+template <class T> class CEditableRangeT : public CEditableRange, public CBoundChecker<T>
 {
 public:
 	CEditableRangeT(const std::string& id, IWorkspaceNode* node, T defaultMin, T defaultMax)

@@ -48,11 +48,11 @@ int clientHeight(CWnd* wnd)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CEmitterDlg, CDialog)
-	ON_CBN_SELCHANGE(1101, &CEmitterDlg::OnSelchangeEmittedType)
-	ON_CBN_SELCHANGE(1070, &CEmitterDlg::OnSelchangeTypeOfEmission)
-	ON_CBN_SELCHANGE(1391, &CEmitterDlg::OnSelchangeDirectionMode)
-	ON_BN_CLICKED(1340, &CEmitterDlg::OnConsistentEmission)
-	ON_BN_CLICKED(1055, &CEmitterDlg::OnBypassAutoLOD)
+ON_CBN_SELCHANGE(1101, &CEmitterDlg::OnSelchangeEmittedType)
+ON_CBN_SELCHANGE(1070, &CEmitterDlg::OnSelchangeTypeOfEmission)
+ON_CBN_SELCHANGE(1391, &CEmitterDlg::OnSelchangeDirectionMode)
+ON_BN_CLICKED(1340, &CEmitterDlg::OnConsistentEmission)
+ON_BN_CLICKED(1055, &CEmitterDlg::OnBypassAutoLOD)
 END_MESSAGE_MAP()
 
 CEmitterDlg::CEmitterDlg(CParticleWorkspace::CNode* ownerNode, CPSEmitter* emitter, CParticleDlg* particleDlg)
@@ -123,8 +123,8 @@ BOOL CEmitterDlg::OnInitDialog()
 		mode->AddString(name);
 
 	CStartStopParticleSystem* ssps = _ParticleDlg ? _ParticleDlg->getStartStopDlg() : nullptr;
-	for (CRecountRequest* r : std::initializer_list<CRecountRequest*>{&_PeriodWrapper, &_GenNbWrapper,
-	                                                                  &_DelayedEmissionWrapper, &_MaxEmissionCountWrapper})
+	for (CRecountRequest* r : std::initializer_list<CRecountRequest*>{
+	         &_PeriodWrapper, &_GenNbWrapper, &_DelayedEmissionWrapper, &_MaxEmissionCountWrapper})
 	{
 		r->Emitter = _Emitter;
 		r->Node = _Node;
@@ -220,10 +220,18 @@ BOOL CEmitterDlg::OnInitDialog()
 	{
 		switch (_Emitter->getDirectionMatrixMode())
 		{
-		case VX3D::PSSystemMatrix: modeItem = 3; break;
-		case VX3D::PSWorldMatrix: modeItem = 2; break;
-		case VX3D::PSUserMatrix: modeItem = 4; break;
-		default: vxassertmsg(false, ("direction frame 0, 1 or 2")); break;
+			case VX3D::PSSystemMatrix:
+				modeItem = 3;
+				break;
+			case VX3D::PSWorldMatrix:
+				modeItem = 2;
+				break;
+			case VX3D::PSUserMatrix:
+				modeItem = 4;
+				break;
+			default:
+				vxassertmsg(false, ("direction frame 0, 1 or 2"));
+				break;
 		}
 	}
 	mode->SetCurSel(modeItem);
@@ -274,10 +282,8 @@ void CEmitterDlg::OnSelchangeEmittedType()
 	if (item >= 0 && size_t(item) < _EmittedTypes.size() && !_Emitter->setEmittedType(_EmittedTypes[size_t(item)]))
 	{
 		VX3D::CParticleSystem* ps = _Emitter->getOwner() ? _Emitter->getOwner()->getOwner() : nullptr;
-		const bool finite =
-		    ps && (ps->getBypassMaxNumIntegrationSteps() || ps->getBehaviourType() == SpellFXPreset);
-		MessageBox(finite ? FiniteDurationLoopText : "Loops with emitters are forbidden.", "Error",
-		           MB_ICONEXCLAMATION);
+		const bool finite = ps && (ps->getBypassMaxNumIntegrationSteps() || ps->getBehaviourType() == SpellFXPreset);
+		MessageBox(finite ? FiniteDurationLoopText : "Loops with emitters are forbidden.", "Error", MB_ICONEXCLAMATION);
 		updateEmittedTypeList();
 	}
 	requestRecount();
@@ -306,30 +312,31 @@ void CEmitterDlg::OnSelchangeDirectionMode()
 	vxassertmsg(_Emitter, ("_Emitter"));
 	switch (combo(1391)->GetCurSel())
 	{
-	case 0:
-		_Emitter->setEmitInSpeedBasis(false);
-		_Emitter->setUseDirectionMatrixMode(false);
-		break;
-	case 1:
-		_Emitter->setEmitInSpeedBasis(true);
-		_Emitter->setUseDirectionMatrixMode(false);
-		break;
-	case 2:
-		_Emitter->setEmitInSpeedBasis(false);
-		_Emitter->setUseDirectionMatrixMode(true);
-		_Emitter->setDirectionMatrixMode(VX3D::PSWorldMatrix);
-		break;
-	case 3:
-		_Emitter->setEmitInSpeedBasis(false);
-		_Emitter->setUseDirectionMatrixMode(true);
-		_Emitter->setDirectionMatrixMode(VX3D::PSSystemMatrix);
-		break;
-	case 4:
-		_Emitter->setEmitInSpeedBasis(false);
-		_Emitter->setUseDirectionMatrixMode(true);
-		_Emitter->setDirectionMatrixMode(VX3D::PSUserMatrix);
-		break;
-	default: return;
+		case 0:
+			_Emitter->setEmitInSpeedBasis(false);
+			_Emitter->setUseDirectionMatrixMode(false);
+			break;
+		case 1:
+			_Emitter->setEmitInSpeedBasis(true);
+			_Emitter->setUseDirectionMatrixMode(false);
+			break;
+		case 2:
+			_Emitter->setEmitInSpeedBasis(false);
+			_Emitter->setUseDirectionMatrixMode(true);
+			_Emitter->setDirectionMatrixMode(VX3D::PSWorldMatrix);
+			break;
+		case 3:
+			_Emitter->setEmitInSpeedBasis(false);
+			_Emitter->setUseDirectionMatrixMode(true);
+			_Emitter->setDirectionMatrixMode(VX3D::PSSystemMatrix);
+			break;
+		case 4:
+			_Emitter->setEmitInSpeedBasis(false);
+			_Emitter->setUseDirectionMatrixMode(true);
+			_Emitter->setDirectionMatrixMode(VX3D::PSUserMatrix);
+			break;
+		default:
+			return;
 	}
 	setModified();
 	UpdateData(FALSE);

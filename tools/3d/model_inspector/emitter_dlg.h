@@ -80,7 +80,8 @@ public:
 		VX3D::CPSAttribMaker<float>* getScheme() const override;
 		void setScheme(VX3D::CPSAttribMaker<float>* s) override;
 	};
-	class CGenNbWrapper : public IPSWrapper<VXMISC::uint32>, public IPSSchemeWrapper<VXMISC::uint32>,
+	class CGenNbWrapper : public IPSWrapper<VXMISC::uint32>,
+	                      public IPSSchemeWrapper<VXMISC::uint32>,
 	                      public CRecountRequest
 	{
 	public:

@@ -125,9 +125,9 @@ extern "C"
 	// after each frame of that viewer's loop, once the scene is drawn. A null viewer sets the hook
 	// of every viewer the library makes from then on (a null hook: none). False for a viewer that
 	// is not this library's.
-	__attribute__((visibility("default"))) bool VyxModelInspectorTestHook(IModelInspector* viewer, const char* driverDir,
-	                                                                      void (*hook)(VX3D::IDriver* driver, void* user),
-	                                                                      void* user)
+	__attribute__((visibility("default"))) bool
+	VyxModelInspectorTestHook(IModelInspector* viewer, const char* driverDir,
+	                          void (*hook)(VX3D::IDriver* driver, void* user), void* user)
 	{
 		AFX_MANAGE_STATE(AfxGetStaticModuleState());
 		auto* own = dynamic_cast<CModelInspector*>(viewer);

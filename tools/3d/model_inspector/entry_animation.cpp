@@ -89,9 +89,8 @@ void CModelInspector::setAnimTime(float animStart, float animEnd)
 		_SoundAnimDlg->setAnimTime(animStart, animEnd);
 }
 
-void CModelInspector::accumulateRootMotion(CMatrix& m, VX3D::CAnimation*, float nextTime, float time,
-                                           VX3D::ITrack* pos, VX3D::ITrack* rot, VX3D::ITrack* nextPos,
-                                           VX3D::ITrack* nextRot, bool chain)
+void CModelInspector::accumulateRootMotion(CMatrix& m, VX3D::CAnimation*, float nextTime, float time, VX3D::ITrack* pos,
+                                           VX3D::ITrack* rot, VX3D::ITrack* nextPos, VX3D::ITrack* nextRot, bool chain)
 {
 	if (_AnimationDlg && _AnimationDlg->InPlace)
 	{
@@ -149,8 +148,10 @@ void CModelInspector::setupInstancesAnimation(float t)
 			}
 			if (e->Camera)
 			{
-				auto* pos = dynamic_cast<VX3D::CTrackDefaultVector*>(e->Camera->getDefaultTrack(VX3D::ITransformable::PosValueId));
-				auto* target = dynamic_cast<VX3D::CTrackDefaultVector*>(e->Camera->getDefaultTrack(VX3D::CCamera::TargetValue));
+				auto* pos = dynamic_cast<VX3D::CTrackDefaultVector*>(
+				    e->Camera->getDefaultTrack(VX3D::ITransformable::PosValueId));
+				auto* target =
+				    dynamic_cast<VX3D::CTrackDefaultVector*>(e->Camera->getDefaultTrack(VX3D::CCamera::TargetValue));
 				if (pos)
 					e->Camera->setPos(pos->getDefaultValue());
 				if (target)
@@ -254,7 +255,8 @@ void CModelInspector::evalSoundTrack(float lastTime, float currentTime)
 			for (int i = 0; i < 4; ++i)
 			{
 				char text[1025] = {};
-				HWND edit = _SoundAnimDlg && _SoundAnimDlg->m_hWnd ? ::GetDlgItem(_SoundAnimDlg->m_hWnd, 1358 + i) : nullptr;
+				HWND edit =
+				    _SoundAnimDlg && _SoundAnimDlg->m_hWnd ? ::GetDlgItem(_SoundAnimDlg->m_hWnd, 1358 + i) : nullptr;
 				vxassertmsg(edit || !_SoundAnimDlg, ("edit"));
 				if (edit)
 					::GetWindowTextA(edit, text, sizeof(text));
@@ -335,7 +337,8 @@ void CModelInspector::enableRootChannels()
 
 void CModelInspector::enableFXs(bool start)
 {
-	auto apply = [start](VX3D::CTransformShape* model) {
+	auto apply = [start](VX3D::CTransformShape* model)
+	{
 		if (auto* trail = dynamic_cast<VX3D::CSegRemanence*>(model))
 		{
 			if (start)
@@ -403,8 +406,8 @@ void CModelInspector::loadAnimation(const char* fileName, uint32 instance)
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr, toString("Can't open the file %s for reading.", fileName).c_str(),
-		              Title, MB_OK | MB_ICONWARNING);
+		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr,
+		              toString("Can't open the file %s for reading.", fileName).c_str(), Title, MB_OK | MB_ICONWARNING);
 		return;
 	}
 	auto animation = std::make_unique<VX3D::CAnimation>();
@@ -420,8 +423,8 @@ void CModelInspector::loadSWT(const char* fileName, uint32 instance)
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr, toString("Can't open the file %s for reading.", fileName).c_str(),
-		              Title, MB_OK | MB_ICONWARNING);
+		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr,
+		              toString("Can't open the file %s for reading.", fileName).c_str(), Title, MB_OK | MB_ICONWARNING);
 		return;
 	}
 	auto weight = std::make_unique<VX3D::CSkeletonWeight>();

@@ -237,7 +237,10 @@ public:
 
 	// Entries.
 	VXMISC::uint32 getNumInstance() const { return VXMISC::uint32(_Instances.size()); }
-	CInstanceEntry* getInstance(VXMISC::uint32 index) { return index < _Instances.size() ? _Instances[index] : nullptr; }
+	CInstanceEntry* getInstance(VXMISC::uint32 index)
+	{
+		return index < _Instances.size() ? _Instances[index] : nullptr;
+	}
 	VXMISC::sint32 getSelectedInstance() const { return _SelectedInstance; }
 	void setSelectedInstance(VXMISC::sint32 index) { _SelectedInstance = index; }
 	const std::vector<VXMISC::uint32>& getCameras() const { return _Cameras; }

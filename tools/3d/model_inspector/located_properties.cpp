@@ -97,13 +97,13 @@ void CLocatedProperties::CLifeWrapper::setScheme(VX3D::CPSAttribMaker<float>* sc
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CLocatedProperties, CDialog)
-	ON_BN_CLICKED(IdLimitedLifeTime, &CLocatedProperties::OnLimitedLifeTime)
-	ON_BN_CLICKED(IdDisgradeWithLod, &CLocatedProperties::OnDisgradeWithLod)
-	ON_BN_CLICKED(IdParametricMotion, &CLocatedProperties::OnParametricMotion)
-	ON_BN_CLICKED(IdEditTriggerOnDeath, &CLocatedProperties::OnEditTriggerOnDeath)
-	ON_BN_CLICKED(IdTriggerOnDeath, &CLocatedProperties::OnTriggerOnDeath)
-	ON_BN_CLICKED(IdAssignCount, &CLocatedProperties::OnAssignCount)
-	ON_CBN_SELCHANGE(IdMatrixMode, &CLocatedProperties::OnSelchangeMatrixMode)
+ON_BN_CLICKED(IdLimitedLifeTime, &CLocatedProperties::OnLimitedLifeTime)
+ON_BN_CLICKED(IdDisgradeWithLod, &CLocatedProperties::OnDisgradeWithLod)
+ON_BN_CLICKED(IdParametricMotion, &CLocatedProperties::OnParametricMotion)
+ON_BN_CLICKED(IdEditTriggerOnDeath, &CLocatedProperties::OnEditTriggerOnDeath)
+ON_BN_CLICKED(IdTriggerOnDeath, &CLocatedProperties::OnTriggerOnDeath)
+ON_BN_CLICKED(IdAssignCount, &CLocatedProperties::OnAssignCount)
+ON_CBN_SELCHANGE(IdMatrixMode, &CLocatedProperties::OnSelchangeMatrixMode)
 END_MESSAGE_MAP()
 
 CLocatedProperties::CLocatedProperties(CParticleWorkspace::CNode* ownerNode, VX3D::CPSLocated* located,
@@ -263,9 +263,10 @@ void CLocatedProperties::OnLimitedLifeTime()
 		for (VX3D::CPSTargetLocatedBindable* t : targeters)
 			forced = forced || t->getType() == VX3D::PSBindableForce;
 		if (forced &&
-		    MessageBox("The object has force(s) applied on it. If it last forever, its motion can become instable after "
-		               "a while. Continue anyway ? (clue : you've been warned ..)",
-		               "WARNING", MB_OKCANCEL) != IDOK)
+		    MessageBox(
+		        "The object has force(s) applied on it. If it last forever, its motion can become instable after "
+		        "a while. Continue anyway ? (clue : you've been warned ..)",
+		        "WARNING", MB_OKCANCEL) != IDOK)
 		{
 			m_LimitedLifeTime = 1;
 			UpdateData(FALSE);

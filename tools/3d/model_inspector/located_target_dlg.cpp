@@ -58,8 +58,8 @@ void CLocatedTargetDlg::CForceIntensityWrapper::setScheme(VX3D::CPSAttribMaker<f
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CLocatedTargetDlg, CDialog)
-	ON_BN_CLICKED(IdAddTarget, &CLocatedTargetDlg::OnAddTarget)
-	ON_BN_CLICKED(IdRemoveTarget, &CLocatedTargetDlg::OnRemoveTarget)
+ON_BN_CLICKED(IdAddTarget, &CLocatedTargetDlg::OnAddTarget)
+ON_BN_CLICKED(IdRemoveTarget, &CLocatedTargetDlg::OnRemoveTarget)
 END_MESSAGE_MAP()
 
 CLocatedTargetDlg::CLocatedTargetDlg(CParticleWorkspace::CNode* ownerNode, VX3D::CPSTargetLocatedBindable* lbTarget,
@@ -126,7 +126,8 @@ BOOL CLocatedTargetDlg::OnInitDialog()
 
 	int y = EditorsTop;
 	CRect client;
-	auto label = [this](const char* text, int top, int bottom) {
+	auto label = [this](const char* text, int top, int bottom)
+	{
 		auto* s = new CStatic;
 		s->Create(text, SS_LEFT, CRect(5, top, 144, bottom), this);
 		s->SetFont(GetFont());

@@ -69,11 +69,16 @@ int textureSetOf(UINT id)
 {
 	switch (id)
 	{
-		case 32875: return 0;
-		case 32877: return 1;
-		case 32878: return 2;
-		case 32876: return 3;
-		default: return int(id - 32879) + 4;
+		case 32875:
+			return 0;
+		case 32877:
+			return 1;
+		case 32878:
+			return 2;
+		case 32876:
+			return 3;
+		default:
+			return int(id - 32879) + 4;
 	}
 }
 
@@ -103,22 +108,38 @@ CWnd* toolWindowOf(CModelInspector& v, UINT command)
 {
 	switch (command)
 	{
-		case 32845: return v._AnimationDlg;
-		case 32836: return v._AnimationSetDlg;
-		case 32837: return v._SlotDlg;
-		case 32838: return v._ParticleDlg;
-		case 32871: return v._DayNightDlg;
-		case 32873: return v._WaterPoolDlg;
-		case 32872: return v._VegetableDlg;
-		case 32883: return v._GlobalWindDlg;
-		case 32902: return v._SoundAnimDlg;
-		case 32912: return v._LightGroupDlg;
-		case 32955: return v._ChooseFrameDelayDlg;
-		case 32956: return v._ChooseBGColorDlg;
-		case 32961: return v._ChooseSunColorDlg;
-		case 32984: return v._SkeletonScaleDlg;
-		case 32985: return v._TuneMRMDlg;
-		default: return nullptr;
+		case 32845:
+			return v._AnimationDlg;
+		case 32836:
+			return v._AnimationSetDlg;
+		case 32837:
+			return v._SlotDlg;
+		case 32838:
+			return v._ParticleDlg;
+		case 32871:
+			return v._DayNightDlg;
+		case 32873:
+			return v._WaterPoolDlg;
+		case 32872:
+			return v._VegetableDlg;
+		case 32883:
+			return v._GlobalWindDlg;
+		case 32902:
+			return v._SoundAnimDlg;
+		case 32912:
+			return v._LightGroupDlg;
+		case 32955:
+			return v._ChooseFrameDelayDlg;
+		case 32956:
+			return v._ChooseBGColorDlg;
+		case 32961:
+			return v._ChooseSunColorDlg;
+		case 32984:
+			return v._SkeletonScaleDlg;
+		case 32985:
+			return v._TuneMRMDlg;
+		default:
+			return nullptr;
 	}
 }
 
@@ -234,7 +255,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 	if (CFrameWnd::OnCreate(cs) == -1)
 		return -1;
 	if (!ToolBar.CreateEx(this, TBSTYLE_FLAT,
-	                      WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC) ||
+	                      WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY |
+	                          CBRS_SIZE_DYNAMIC) ||
 	    !ToolBar.LoadToolBar(1069))
 		return -1;
 	const UINT indicators[] = {ID_SEPARATOR};
@@ -416,7 +438,8 @@ void CMainFrame::setMoveMode(int mode)
 			listener.setModelMatrix(ObjView->getFXUserMatrix());
 			listener.setModelSpaceMatrix(CMatrix());
 			break;
-		default: break;
+		default:
+			break;
 	}
 }
 
@@ -438,7 +461,8 @@ void CMainFrame::OnFileOpen()
 	{
 		const std::string path = dialog.GetNextPathName(position).GetString();
 		// An instance group by its extension (a name that only holds ".ig" elsewhere is a shape).
-		std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+		std::string ext =
+		    path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
 		for (char& c : ext)
 			c = char(std::tolower(static_cast<unsigned char>(c)));
 		if (ext == ".ig")
@@ -451,8 +475,8 @@ void CMainFrame::OnFileOpen()
 	}
 	if (shapes.empty())
 		return;
-	CFileDialog skeleton(TRUE, ".skel", nullptr, OFN_HIDEREADONLY, "Vyx Skeleton Files (*.skel)|*.skel|All Files (*.*)|*.*||",
-	                     this);
+	CFileDialog skeleton(TRUE, ".skel", nullptr, OFN_HIDEREADONLY,
+	                     "Vyx Skeleton Files (*.skel)|*.skel|All Files (*.*)|*.*||", this);
 	const std::string skeletonName = skeleton.DoModal() == IDOK ? std::string(skeleton.GetPathName().GetString()) : "";
 	if (ObjView->loadMesh(shapes, skeletonName.c_str()))
 		resetCamera();
@@ -730,10 +754,18 @@ void CMainFrame::OnUpdateShow(CCmdUI* cmd)
 	bool shown = false;
 	switch (cmd->m_nID)
 	{
-		case 32964: shown = ObjView->_SceneMatrixVisible; break;
-		case 32965: shown = ObjView->_FXMatrixVisible; break;
-		case 32966: shown = ObjView->_FXUserMatrixVisible; break;
-		default: shown = ObjView->_OcclusionTestMeshsVisible; break;
+		case 32964:
+			shown = ObjView->_SceneMatrixVisible;
+			break;
+		case 32965:
+			shown = ObjView->_FXMatrixVisible;
+			break;
+		case 32966:
+			shown = ObjView->_FXUserMatrixVisible;
+			break;
+		default:
+			shown = ObjView->_OcclusionTestMeshsVisible;
+			break;
 	}
 	cmd->SetCheck(shown ? 1 : 0);
 }

@@ -59,9 +59,9 @@ void touchPSModel(CParticleWorkspace::CNode* node)
 }
 
 BEGIN_MESSAGE_MAP(CMeshDlg, CDialog)
-	ON_BN_CLICKED(1126, &CMeshDlg::OnBrowseShape)
-	ON_BN_CLICKED(1309, &CMeshDlg::OnEnableMorphing)
-	ON_BN_CLICKED(1310, &CMeshDlg::OnEditMorph)
+ON_BN_CLICKED(1126, &CMeshDlg::OnBrowseShape)
+ON_BN_CLICKED(1309, &CMeshDlg::OnEnableMorphing)
+ON_BN_CLICKED(1310, &CMeshDlg::OnEditMorph)
 END_MESSAGE_MAP()
 
 CMeshDlg::CMeshDlg(CParticleWorkspace::CNode* ownerNode, VX3D::CPSShapeParticle* sp, CParticleDlg* particleDlg)

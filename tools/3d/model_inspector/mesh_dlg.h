@@ -27,8 +27,7 @@ std::string shapeErrorText(VXMISC::sint32 code);
 // The vertex count codes of the mesh's shapes (loading them again); false when they cannot be
 // used. A shape file that cannot be read counts as not loaded; error, when given, gets the
 // reader's message.
-bool checkMeshShapes(VX3D::CPSConstraintMesh& cm, std::vector<VXMISC::sint32>& numVerts,
-                     std::string* error = nullptr);
+bool checkMeshShapes(VX3D::CPSConstraintMesh& cm, std::vector<VXMISC::sint32>& numVerts, std::string* error = nullptr);
 // Marks the node's system model for new opacity and lighting information, when it has one.
 void touchPSModel(CParticleWorkspace::CNode* node);
 

@@ -390,7 +390,8 @@ void CModelInspector::bindToSkeleton(uint32 entryIndex, uint32 skeletonEntry, co
 	std::vector<std::string> names;
 	for (const VX3D::CBone& bone : skeleton->Bones)
 		names.push_back(bone.getBoneName());
-	CSelectString dialog(names, "Select a bone to stick " + CFile::getFilenameWithoutExtension(entry->Saved.ShapeFilename),
+	CSelectString dialog(names,
+	                     "Select a bone to stick " + CFile::getFilenameWithoutExtension(entry->Saved.ShapeFilename),
 	                     _MainFrame, false);
 	if (dialog.DoModal() == IDOK && dialog.Selection >= 0 && size_t(dialog.Selection) < names.size())
 	{
@@ -614,9 +615,11 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	CWnd* parentWnd = parent ? CWnd::FromHandle(parent) : nullptr;
 	_MainFrame = new CMainFrame(this, windowProc);
 	_MainFrame->persistSettings(true);
-	const char* className = AfxRegisterWndClass(0, nullptr, nullptr, ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(1074)));
-	if (!_MainFrame->Create(className, Title, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE | FWS_PREFIXTITLE, CFrameWnd::rectDefault,
-	                        parentWnd, MAKEINTRESOURCE(1065), WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE))
+	const char* className =
+	    AfxRegisterWndClass(0, nullptr, nullptr, ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(1074)));
+	if (!_MainFrame->Create(className, Title, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE | FWS_PREFIXTITLE,
+	                        CFrameWnd::rectDefault, parentWnd, MAKEINTRESOURCE(1065),
+	                        WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE))
 	{
 		vxwarning("Model inspector: the main frame cannot be made");
 		return false;
@@ -647,8 +650,9 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	_UIOpened = true;
 	try
 	{
-		if (!CVYXU::init(uint(std::max<LONG>(client.right - client.left, 1)), uint(std::max<LONG>(client.bottom - client.top, 1)),
-		                 viewport, 32, true, VX3D::vxWindow(view->m_hWnd), false, _Direct3d))
+		if (!CVYXU::init(uint(std::max<LONG>(client.right - client.left, 1)),
+		                 uint(std::max<LONG>(client.bottom - client.top, 1)), viewport, 32, true,
+		                 VX3D::vxWindow(view->m_hWnd), false, _Direct3d))
 			return false;
 	}
 	catch (const Exception& e)
@@ -669,7 +673,8 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	_MainFrame->resetCamera();
 
 	// The tool windows, each placed from its key with its own size.
-	auto make = [](auto* window, CWnd* parentOfWindow) {
+	auto make = [](auto* window, CWnd* parentOfWindow)
+	{
 		window->createWindow(parentOfWindow);
 		return window;
 	};
@@ -684,7 +689,8 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	_SoundAnimDlg = make(new CSoundAnimDlg(this, _AnimationDlg, _MainFrame), _MainFrame);
 	_LightGroupDlg = make(new CLightGroupFactor(_MainFrame), _MainFrame);
 	_ChooseFrameDelayDlg = make(new CChooseFrameDelay(this, _MainFrame), _MainFrame);
-	_ChooseFrameDelayDlg->ActiveSystem = [this]() -> VX3D::CParticleSystem* {
+	_ChooseFrameDelayDlg->ActiveSystem = [this]() -> VX3D::CParticleSystem*
+	{
 		CParticleWorkspace::CNode* activeNode = _ParticleDlg ? _ParticleDlg->getActiveNode() : nullptr;
 		if (!activeNode)
 			return nullptr;
@@ -794,7 +800,8 @@ void CModelInspector::updateCameraFrustums()
 	CVYXU::Camera->setPerspectiveFrustum(3.14159265358979f * _CameraFocal / 180.f, aspect, _CameraNear, _CameraFar);
 	for (uint32 index : _Cameras)
 		// A camera without a field of view of its own keeps its frustum.
-		if (index < _Instances.size() && _Instances[index]->Camera && _Instances[index]->Camera->isFovAnimationEnabled())
+		if (index < _Instances.size() && _Instances[index]->Camera &&
+		    _Instances[index]->Camera->isFovAnimationEnabled())
 		{
 			VX3D::CCamera* camera = _Instances[index]->Camera;
 			camera->setPerspectiveFrustum(camera->getFov(), aspect, _CameraNear, _CameraFar);
@@ -932,19 +939,19 @@ bool CModelInspector::goFrame()
 	const uint32 triangles = in.NPoints + in.NLines + in.NTriangles + 2 * in.NQuads + in.NTriangleStrips;
 	const float distance = (CVYXU::Camera->getMatrix().getPos() - _SceneCenter).norm();
 	// The numbers through the engine's locale-free formatter, whatever the host's locale.
-	const std::string status = std::string(_Direct3d ? "Direct3d" : "OpenGL") + " - Nb tri: " +
-	                           std::to_string(triangles) + " -Texture used (Mo): " +
-	                           formatReal("%5.2f", double(driver->profileUsedTextureMemory()) / 1048576.0) +
-	                           " - Texture allocated (Mo): " +
-	                           formatReal("%5.2f", double(driver->profileAllocatedTextureMemory()) / 1048576.0) +
-	                           " - Distance: " + formatReal("%5.0f", double(distance)) + " - Sounds: " +
-	                           std::to_string(tracks) + "/" + std::to_string(playing) + " - Fps: " +
-	                           formatReal("%03.1f", fps);
+	const std::string status =
+	    std::string(_Direct3d ? "Direct3d" : "OpenGL") + " - Nb tri: " + std::to_string(triangles) +
+	    " -Texture used (Mo): " + formatReal("%5.2f", double(driver->profileUsedTextureMemory()) / 1048576.0) +
+	    " - Texture allocated (Mo): " +
+	    formatReal("%5.2f", double(driver->profileAllocatedTextureMemory()) / 1048576.0) +
+	    " - Distance: " + formatReal("%5.0f", double(distance)) + " - Sounds: " + std::to_string(tracks) + "/" +
+	    std::to_string(playing) + " - Fps: " + formatReal("%03.1f", fps);
 	_StatusText = status;
 	_MainFrame->setStatusText(status.c_str());
 	if (_VegetableDlg && _VegetableDlg->m_hWnd)
 		_VegetableDlg->SetDlgItemText(
-		    1267, _VegetLandscape ? std::to_string(_VegetLandscape->Landscape.getNumVegetableFaceRendered()).c_str() : "0");
+		    1267,
+		    _VegetLandscape ? std::to_string(_VegetLandscape->Landscape.getNumVegetableFaceRendered()).c_str() : "0");
 
 	driver->swapBuffers();
 
@@ -976,8 +983,12 @@ bool CModelInspector::goFrame()
 			if (_ParticleDlg)
 				_ParticleDlg->setPSWorldMatrix(_MouseListener.getModelMatrix());
 			break;
-		case 5: _FXUserMatrix = _MouseListener.getModelMatrix(); break;
-		case 3: _ObjectLightTestMatrix = _MouseListener.getModelMatrix(); break;
+		case 5:
+			_FXUserMatrix = _MouseListener.getModelMatrix();
+			break;
+		case 3:
+			_ObjectLightTestMatrix = _MouseListener.getModelMatrix();
+			break;
 		case 1:
 			if (_RootTransform)
 			{

@@ -56,15 +56,15 @@ void CMultiTexDlg::CAlternateTexWrapper::set(VX3D::ITexture* texture)
 }
 
 BEGIN_MESSAGE_MAP(CMultiTexDlg, CDialog)
-	ON_WM_CLOSE()
-	ON_BN_CLICKED(1287, &CMultiTexDlg::OnUpdateSpeed)
-	ON_BN_CLICKED(1171, &CMultiTexDlg::OnUpdateSpeedAlternate)
-	ON_BN_CLICKED(1289, &CMultiTexDlg::OnEnableAlternate)
-	ON_BN_CLICKED(1293, &CMultiTexDlg::OnForceBasicCaps)
-	ON_BN_CLICKED(1294, &CMultiTexDlg::OnUseParticleDateAlternate)
-	ON_BN_CLICKED(1295, &CMultiTexDlg::OnUseParticleDate)
-	ON_CBN_SELCHANGE(1070, &CMultiTexDlg::OnSelchangeMainOp)
-	ON_CBN_SELCHANGE(1071, &CMultiTexDlg::OnSelchangeAlternateOp)
+ON_WM_CLOSE()
+ON_BN_CLICKED(1287, &CMultiTexDlg::OnUpdateSpeed)
+ON_BN_CLICKED(1171, &CMultiTexDlg::OnUpdateSpeedAlternate)
+ON_BN_CLICKED(1289, &CMultiTexDlg::OnEnableAlternate)
+ON_BN_CLICKED(1293, &CMultiTexDlg::OnForceBasicCaps)
+ON_BN_CLICKED(1294, &CMultiTexDlg::OnUseParticleDateAlternate)
+ON_BN_CLICKED(1295, &CMultiTexDlg::OnUseParticleDate)
+ON_CBN_SELCHANGE(1070, &CMultiTexDlg::OnSelchangeMainOp)
+ON_CBN_SELCHANGE(1071, &CMultiTexDlg::OnSelchangeAlternateOp)
 END_MESSAGE_MAP()
 
 CMultiTexDlg::CMultiTexDlg(IWorkspaceNode* ownerNode, CPSMultiTexturedParticle* mtp, IPopupNotify* popupNotify,
@@ -116,7 +116,8 @@ BOOL CMultiTexDlg::OnInitDialog()
 	_MainTexWrapper.WorkspaceNode = _Node;
 	_AlternateTexWrapper.WorkspaceNode = _Node;
 
-	auto place = [this](CTextureChooser*& chooser, IPSWrapperTexture& wrapper, int groupId) {
+	auto place = [this](CTextureChooser*& chooser, IPSWrapperTexture& wrapper, int groupId)
+	{
 		chooser = new CTextureChooser(nullptr, _Node);
 		chooser->setWrapper(&wrapper);
 		CRect r;

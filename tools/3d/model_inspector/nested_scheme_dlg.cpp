@@ -14,8 +14,8 @@ const char* const OpNames[VX3D::CPSBinOp::BinOpLast] = {"selectArg1", "selectArg
 }
 
 BEGIN_MESSAGE_MAP(CBinOpDlg, CDialog)
-	ON_CBN_SELCHANGE(1070, &CBinOpDlg::OnSelchangeOp)
-	ON_WM_CLOSE()
+ON_CBN_SELCHANGE(1070, &CBinOpDlg::OnSelchangeOp)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 void CBinOpDlg::OnSelchangeOp()
@@ -48,8 +48,7 @@ CBinOpDlgT<T>::CBinOpDlgT(VX3D::CPSAttribMakerBinOp<T>* editedScheme, CAttribDlg
 	}
 }
 
-template <class T>
-CBinOpDlgT<T>::~CBinOpDlgT()
+template <class T> CBinOpDlgT<T>::~CBinOpDlgT()
 {
 	for (CAttribDlgT<T>*& d : _AttrbDlg)
 	{
@@ -58,8 +57,7 @@ CBinOpDlgT<T>::~CBinOpDlgT()
 	}
 }
 
-template <class T>
-void CBinOpDlgT<T>::init(CWnd* parent)
+template <class T> void CBinOpDlgT<T>::init(CWnd* parent)
 {
 	Create(1068, parent);
 	ShowWindow(SW_SHOW);
@@ -86,8 +84,7 @@ void CBinOpDlgT<T>::init(CWnd* parent)
 	UpdateData(FALSE);
 }
 
-template <class T>
-void CBinOpDlgT<T>::newOp(VX3D::TPSBinOp op)
+template <class T> void CBinOpDlgT<T>::newOp(VX3D::TPSBinOp op)
 {
 	vxassertmsg(_EditedScheme, ("_EditedScheme"));
 	if (_EditedScheme)
@@ -103,7 +100,7 @@ template class CBinOpDlgT<VX3D::CPlaneBasis>;
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CValueFromEmitterDlg, CDialog)
-	ON_WM_CLOSE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 void CValueFromEmitterDlg::OnClose()
@@ -122,15 +119,13 @@ CValueFromEmitterDlgT<T>::CValueFromEmitterDlgT(VX3D::CPSAttribMakerMemoryBase<T
 	_SchemeWrapper.S = editedScheme;
 }
 
-template <class T>
-CValueFromEmitterDlgT<T>::~CValueFromEmitterDlgT()
+template <class T> CValueFromEmitterDlgT<T>::~CValueFromEmitterDlgT()
 {
 	destroyPopup(_AttrDlg);
 	_AttrDlg = nullptr;
 }
 
-template <class T>
-void CValueFromEmitterDlgT<T>::init(CWnd* parent)
+template <class T> void CValueFromEmitterDlgT<T>::init(CWnd* parent)
 {
 	Create(1060, parent);
 	ShowWindow(SW_SHOW);

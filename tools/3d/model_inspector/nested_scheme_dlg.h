@@ -11,8 +11,7 @@ namespace VXMI
 {
 
 // The value wrapper of nested attribute dialogs, which show no constant: never used.
-template <class T>
-class CNestedDummyWrapper : public IPSWrapper<T>
+template <class T> class CNestedDummyWrapper : public IPSWrapper<T>
 {
 public:
 	T get() const override
@@ -39,8 +38,7 @@ protected:
 	IPopupNotify* _Notify;
 };
 
-template <class T>
-class CBinOpDlgT : public CBinOpDlg
+template <class T> class CBinOpDlgT : public CBinOpDlg
 {
 public:
 	class CSchemeWrapper : public IPSSchemeWrapper<T>
@@ -52,8 +50,8 @@ public:
 		void setScheme(VX3D::CPSAttribMaker<T>* s) override { S->setArg(Arg, s); }
 	};
 
-	CBinOpDlgT(VX3D::CPSAttribMakerBinOp<T>* editedScheme, CAttribDlgT<T>** attrbDlg, IPopupNotify* notify, HBITMAP bitmap,
-	           CWnd* parent = nullptr);
+	CBinOpDlgT(VX3D::CPSAttribMakerBinOp<T>* editedScheme, CAttribDlgT<T>** attrbDlg, IPopupNotify* notify,
+	           HBITMAP bitmap, CWnd* parent = nullptr);
 	~CBinOpDlgT() override;
 	void init(CWnd* parent) override;
 	void newOp(VX3D::TPSBinOp op) override;
@@ -81,8 +79,7 @@ protected:
 	IPopupNotify* _Notify;
 };
 
-template <class T>
-class CValueFromEmitterDlgT : public CValueFromEmitterDlg
+template <class T> class CValueFromEmitterDlgT : public CValueFromEmitterDlg
 {
 public:
 	class CSchemeWrapper : public IPSSchemeWrapper<T>

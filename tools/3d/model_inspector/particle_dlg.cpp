@@ -229,9 +229,14 @@ void CParticleDlg::setActiveNode(CParticleWorkspace::CNode* node)
 	CParticleSystemModel* psm = node ? node->getPSModel() : nullptr;
 	switch (MainFrame->MoveMode)
 	{
-		case 4: _InspView->getMouseListener().setModelMatrix(psm ? psm->getMatrix() : CMatrix()); break;
-		case 5: _InspView->getMouseListener().setModelMatrix(psm ? psm->getUserMatrix() : CMatrix()); break;
-		default: break;
+		case 4:
+			_InspView->getMouseListener().setModelMatrix(psm ? psm->getMatrix() : CMatrix());
+			break;
+		case 5:
+			_InspView->getMouseListener().setModelMatrix(psm ? psm->getUserMatrix() : CMatrix());
+			break;
+		default:
+			break;
 	}
 }
 
@@ -377,15 +382,20 @@ bool CParticleDlg::loadPS(CWnd& parent, CParticleWorkspace::CNode& psNode, TRepo
 	}
 	switch (reportMode)
 	{
-		case Silent: return false;
-		case ReportError: localizedMessageBox(parent.m_hWnd, error.c_str(), 32861, Warning); return true;
+		case Silent:
+			return false;
+		case ReportError:
+			localizedMessageBox(parent.m_hWnd, error.c_str(), 32861, Warning);
+			return true;
 		case ReportErrorSkippable:
 		{
 			CSkippableMessageBox smb(getStrRsc(32861), error, &parent);
 			smb.DoModal();
 			return !smb.getBypassFlag();
 		}
-		default: vxassert(0); return false;
+		default:
+			vxassert(0);
+			return false;
 	}
 }
 
@@ -469,8 +479,7 @@ void CParticleDlg::checkModifiedWorkspace()
 {
 	if (!_PW)
 		return;
-	if (_PW->isModified() &&
-	    localizedMessageBox(m_hWnd, 32883, 32900, MB_YESNO | MB_ICONQUESTION) == IDYES)
+	if (_PW->isModified() && localizedMessageBox(m_hWnd, 32883, 32900, MB_YESNO | MB_ICONQUESTION) == IDYES)
 		saveWorkspaceStructure();
 	if (_PW && _PW->isContentModified())
 		saveWorkspaceContent(true);

@@ -17,7 +17,7 @@ class CPSTargetLocatedBindable;
 class CPSSound;
 class CPSLight;
 class CEvent3dMouseListener;
-}
+} // namespace VX3D
 
 namespace VXMI
 {
@@ -42,8 +42,8 @@ CWnd* createLightPage(CParticleWorkspace::CNode* node, VX3D::CPSLight* light, CP
 CWnd* createBindablePage(CParticleWorkspace::CNode* node, VX3D::CPSLocatedBindable* bindable, CParticleDlg* dlg);
 // One particle of a located group: the instance mover.
 CPSMoverDlg* createMoverPage(CParticleWorkspace::CNode* node, CParticleTreeCtrl* tree,
-							 VX3D::CEvent3dMouseListener* mouseListener, VX3D::CPSLocated* located,
-							 VXMISC::uint32 index, CParticleDlg* dlg);
+                             VX3D::CEvent3dMouseListener* mouseListener, VX3D::CPSLocated* located,
+                             VXMISC::uint32 index, CParticleDlg* dlg);
 
 } // namespace VXMI
 

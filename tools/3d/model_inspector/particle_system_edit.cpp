@@ -124,8 +124,8 @@ void CParticleSystemEdit::CUserParamWrapper::set(const float& v)
 	PS->setUserParam(Index, v);
 }
 
-void CParticleSystemEdit::setIntegrationParams(VX3D::CParticleSystem& ps, float threshold, uint32 steps,
-                                               bool slowDown, bool forceLifeTime)
+void CParticleSystemEdit::setIntegrationParams(VX3D::CParticleSystem& ps, float threshold, uint32 steps, bool slowDown,
+                                               bool forceLifeTime)
 {
 	const bool lifeTimeChanged = ps.getForceLifeTimeUpdate() != forceLifeTime;
 	ps.setAccurateIntegrationParams(threshold, steps, slowDown, forceLifeTime);
@@ -136,37 +136,37 @@ void CParticleSystemEdit::setIntegrationParams(VX3D::CParticleSystem& ps, float 
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CParticleSystemEdit, CDialog)
-	ON_BN_CLICKED(IdAccurateIntegration, &CParticleSystemEdit::OnAccurateIntegration)
-	ON_BN_CLICKED(IdEnableSlowDown, &CParticleSystemEdit::OnEnableSlowDown)
-	ON_BN_CLICKED(IdBypassMaxNumSteps, &CParticleSystemEdit::OnBypassMaxNumSteps)
-	ON_BN_CLICKED(IdForceLifeTimeUpdate, &CParticleSystemEdit::OnForceLifeTimeUpdate)
-	ON_BN_CLICKED(IdEnableLoadBalancing, &CParticleSystemEdit::OnEnableLoadBalancing)
-	ON_BN_CLICKED(IdForceGlobalLighting, &CParticleSystemEdit::OnForceGlobalLighting)
-	ON_BN_CLICKED(IdLock, &CParticleSystemEdit::OnLockFrameDelay)
-	ON_BN_CLICKED(IdGlobalUserParam1, &CParticleSystemEdit::OnGlobalUserParam1)
-	ON_BN_CLICKED(IdGlobalUserParam1 + 1, &CParticleSystemEdit::OnGlobalUserParam2)
-	ON_BN_CLICKED(IdGlobalUserParam1 + 2, &CParticleSystemEdit::OnGlobalUserParam3)
-	ON_BN_CLICKED(IdGlobalUserParam1 + 3, &CParticleSystemEdit::OnGlobalUserParam4)
-	ON_BN_CLICKED(IdPrecomputedBBox, &CParticleSystemEdit::OnPrecomputedBBox)
-	ON_BN_CLICKED(IdAutoBBox, &CParticleSystemEdit::OnAutoBBox)
-	ON_BN_CLICKED(IdResetBBox, &CParticleSystemEdit::OnResetBBox)
-	ON_EN_CHANGE(IdBBoxX, &CParticleSystemEdit::OnChangeBBoxX)
-	ON_EN_CHANGE(IdBBoxY, &CParticleSystemEdit::OnChangeBBoxY)
-	ON_EN_CHANGE(IdBBoxZ, &CParticleSystemEdit::OnChangeBBoxZ)
-	ON_BN_CLICKED(IdIncBBox, &CParticleSystemEdit::OnIncBBox)
-	ON_BN_CLICKED(IdDecBBox, &CParticleSystemEdit::OnDecBBox)
-	ON_BN_CLICKED(IdEnableGlobalColor, &CParticleSystemEdit::OnEnableGlobalColor)
-	ON_BN_CLICKED(IdEditGlobalColor, &CParticleSystemEdit::OnEditGlobalColor)
-	ON_CBN_SELCHANGE(IdPreset, &CParticleSystemEdit::OnSelchangePreset)
-	ON_BN_CLICKED(IdSharable, &CParticleSystemEdit::OnSharable)
-	ON_BN_CLICKED(IdAutoLOD, &CParticleSystemEdit::OnAutoLOD)
-	ON_BN_CLICKED(IdSettingsAutoLOD, &CParticleSystemEdit::OnSettingsAutoLOD)
-	ON_BN_CLICKED(IdDestroyModelOutOfRange, &CParticleSystemEdit::OnDestroyModelOutOfRange)
-	ON_BN_CLICKED(IdReleaseRscWhenHidden, &CParticleSystemEdit::OnReleaseRscWhenHidden)
-	ON_CBN_SELCHANGE(IdAnimType, &CParticleSystemEdit::OnSelchangeAnimType)
-	ON_CBN_SELCHANGE(IdDieOnEvent, &CParticleSystemEdit::OnSelchangeDieOnEvent)
-	ON_BN_CLICKED(IdAutoDelay, &CParticleSystemEdit::OnAutoDelay)
-	ON_EN_CHANGE(IdApplyAfterDelay, &CParticleSystemEdit::OnChangeApplyAfterDelay)
+ON_BN_CLICKED(IdAccurateIntegration, &CParticleSystemEdit::OnAccurateIntegration)
+ON_BN_CLICKED(IdEnableSlowDown, &CParticleSystemEdit::OnEnableSlowDown)
+ON_BN_CLICKED(IdBypassMaxNumSteps, &CParticleSystemEdit::OnBypassMaxNumSteps)
+ON_BN_CLICKED(IdForceLifeTimeUpdate, &CParticleSystemEdit::OnForceLifeTimeUpdate)
+ON_BN_CLICKED(IdEnableLoadBalancing, &CParticleSystemEdit::OnEnableLoadBalancing)
+ON_BN_CLICKED(IdForceGlobalLighting, &CParticleSystemEdit::OnForceGlobalLighting)
+ON_BN_CLICKED(IdLock, &CParticleSystemEdit::OnLockFrameDelay)
+ON_BN_CLICKED(IdGlobalUserParam1, &CParticleSystemEdit::OnGlobalUserParam1)
+ON_BN_CLICKED(IdGlobalUserParam1 + 1, &CParticleSystemEdit::OnGlobalUserParam2)
+ON_BN_CLICKED(IdGlobalUserParam1 + 2, &CParticleSystemEdit::OnGlobalUserParam3)
+ON_BN_CLICKED(IdGlobalUserParam1 + 3, &CParticleSystemEdit::OnGlobalUserParam4)
+ON_BN_CLICKED(IdPrecomputedBBox, &CParticleSystemEdit::OnPrecomputedBBox)
+ON_BN_CLICKED(IdAutoBBox, &CParticleSystemEdit::OnAutoBBox)
+ON_BN_CLICKED(IdResetBBox, &CParticleSystemEdit::OnResetBBox)
+ON_EN_CHANGE(IdBBoxX, &CParticleSystemEdit::OnChangeBBoxX)
+ON_EN_CHANGE(IdBBoxY, &CParticleSystemEdit::OnChangeBBoxY)
+ON_EN_CHANGE(IdBBoxZ, &CParticleSystemEdit::OnChangeBBoxZ)
+ON_BN_CLICKED(IdIncBBox, &CParticleSystemEdit::OnIncBBox)
+ON_BN_CLICKED(IdDecBBox, &CParticleSystemEdit::OnDecBBox)
+ON_BN_CLICKED(IdEnableGlobalColor, &CParticleSystemEdit::OnEnableGlobalColor)
+ON_BN_CLICKED(IdEditGlobalColor, &CParticleSystemEdit::OnEditGlobalColor)
+ON_CBN_SELCHANGE(IdPreset, &CParticleSystemEdit::OnSelchangePreset)
+ON_BN_CLICKED(IdSharable, &CParticleSystemEdit::OnSharable)
+ON_BN_CLICKED(IdAutoLOD, &CParticleSystemEdit::OnAutoLOD)
+ON_BN_CLICKED(IdSettingsAutoLOD, &CParticleSystemEdit::OnSettingsAutoLOD)
+ON_BN_CLICKED(IdDestroyModelOutOfRange, &CParticleSystemEdit::OnDestroyModelOutOfRange)
+ON_BN_CLICKED(IdReleaseRscWhenHidden, &CParticleSystemEdit::OnReleaseRscWhenHidden)
+ON_CBN_SELCHANGE(IdAnimType, &CParticleSystemEdit::OnSelchangeAnimType)
+ON_CBN_SELCHANGE(IdDieOnEvent, &CParticleSystemEdit::OnSelchangeDieOnEvent)
+ON_BN_CLICKED(IdAutoDelay, &CParticleSystemEdit::OnAutoDelay)
+ON_EN_CHANGE(IdApplyAfterDelay, &CParticleSystemEdit::OnChangeApplyAfterDelay)
 END_MESSAGE_MAP()
 
 CParticleSystemEdit::CParticleSystemEdit(CParticleWorkspace::CNode* node, CParticleTreeCtrl* tree)
@@ -178,7 +178,8 @@ CParticleSystemEdit::CParticleSystemEdit(CParticleWorkspace::CNode* node, CParti
 
 CParticleSystemEdit::~CParticleSystemEdit()
 {
-	auto drop = [](auto*& range) {
+	auto drop = [](auto*& range)
+	{
 		destroyPopup(range);
 		range = nullptr;
 	};
@@ -285,7 +286,8 @@ void CParticleSystemEdit::init(CWnd* parent)
 		_UserParamDlg[i] = range;
 	}
 
-	auto fill = [this](int id, std::initializer_list<const char*> items) {
+	auto fill = [this](int id, std::initializer_list<const char*> items)
+	{
 		if (CComboBox* combo = GetDlgItemAs<CComboBox>(id))
 		{
 			combo->ResetContent();

@@ -72,37 +72,37 @@ struct CBindCommand
 };
 
 const CBindCommand BindCommands[] = {
-    {32773, 2000, [] () -> CPSLocatedBindable* { return new CPSDot; }},
-    {32774, 2001, [] () -> CPSLocatedBindable* { return new CPSFaceLookAt(nullptr); }},
-    {32775, 2002, [] () -> CPSLocatedBindable* { return new CPSFanLight(7); }},
-    {32776, 2003, [] () -> CPSLocatedBindable* { return new CPSRibbon; }},
-    {32777, 2004, [] () -> CPSLocatedBindable* { return new CPSTailDot; }},
-    {32778, 2005, [] () -> CPSLocatedBindable* { return new CPSMesh(""); }},
-    {32779, 2006, [] () -> CPSLocatedBindable* { return new CPSConstraintMesh; }},
-    {32780, 2007, [] () -> CPSLocatedBindable* { return new CPSFace(nullptr); }},
-    {32813, 2008, [] () -> CPSLocatedBindable* { return new CPSShockWave(9, 0.8f, nullptr); }},
-    {32865, 32866, [] () -> CPSLocatedBindable* { return new CPSRibbonLookAt; }},
-    {32786, 2009, [] () -> CPSLocatedBindable* { return new CPSGravity(9.8f); }},
-    {32820, 2010, [] () -> CPSLocatedBindable* { return new CPSDirectionnalForce(1.f); }},
-    {32787, 2011, [] () -> CPSLocatedBindable* { return new CPSSpring(1.f); }},
-    {32816, 2012, [] () -> CPSLocatedBindable* { return new CPSFluidFriction(1.f); }},
-    {32821, 2013, [] () -> CPSLocatedBindable* { return new CPSCentralGravity(1.f); }},
-    {32818, 2014, [] () -> CPSLocatedBindable* { return new CPSCylindricVortex(1.f); }},
-    {32822, 2015, [] () -> CPSLocatedBindable* { return new CPSBrownianForce(1.f); }},
-    {32867, 32868, [] () -> CPSLocatedBindable* { return new CPSMagneticForce(1.f); }},
-    {32788, 2016, [] () -> CPSLocatedBindable* { return new CPSZonePlane; }},
-    {32789, 2017, [] () -> CPSLocatedBindable* { return new CPSZoneSphere; }},
-    {32790, 2018, [] () -> CPSLocatedBindable* { return new CPSZoneRectangle; }},
-    {32791, 2019, [] () -> CPSLocatedBindable* { return new CPSZoneDisc; }},
-    {32792, 2020, [] () -> CPSLocatedBindable* { return new CPSZoneCylinder; }},
-    {32781, 2021, [] () -> CPSLocatedBindable* { return new CPSEmitterDirectionnal; }},
-    {32782, 2022, [] () -> CPSLocatedBindable* { return new CPSEmitterOmni; }},
-    {32783, 2023, [] () -> CPSLocatedBindable* { return new CPSEmitterRectangle; }},
-    {32784, 2024, [] () -> CPSLocatedBindable* { return new CPSEmitterConic; }},
-    {32819, 2025, [] () -> CPSLocatedBindable* { return new CPSSphericalEmitter; }},
-    {32869, 32870, [] () -> CPSLocatedBindable* { return new CPSRadialEmitter; }},
-    {32857, 2026, [] () -> CPSLocatedBindable* { return new CPSSound; }},
-    {32957, 32958, [] () -> CPSLocatedBindable* { return new CPSLight; }},
+    {32773, 2000, []() -> CPSLocatedBindable* { return new CPSDot; }},
+    {32774, 2001, []() -> CPSLocatedBindable* { return new CPSFaceLookAt(nullptr); }},
+    {32775, 2002, []() -> CPSLocatedBindable* { return new CPSFanLight(7); }},
+    {32776, 2003, []() -> CPSLocatedBindable* { return new CPSRibbon; }},
+    {32777, 2004, []() -> CPSLocatedBindable* { return new CPSTailDot; }},
+    {32778, 2005, []() -> CPSLocatedBindable* { return new CPSMesh(""); }},
+    {32779, 2006, []() -> CPSLocatedBindable* { return new CPSConstraintMesh; }},
+    {32780, 2007, []() -> CPSLocatedBindable* { return new CPSFace(nullptr); }},
+    {32813, 2008, []() -> CPSLocatedBindable* { return new CPSShockWave(9, 0.8f, nullptr); }},
+    {32865, 32866, []() -> CPSLocatedBindable* { return new CPSRibbonLookAt; }},
+    {32786, 2009, []() -> CPSLocatedBindable* { return new CPSGravity(9.8f); }},
+    {32820, 2010, []() -> CPSLocatedBindable* { return new CPSDirectionnalForce(1.f); }},
+    {32787, 2011, []() -> CPSLocatedBindable* { return new CPSSpring(1.f); }},
+    {32816, 2012, []() -> CPSLocatedBindable* { return new CPSFluidFriction(1.f); }},
+    {32821, 2013, []() -> CPSLocatedBindable* { return new CPSCentralGravity(1.f); }},
+    {32818, 2014, []() -> CPSLocatedBindable* { return new CPSCylindricVortex(1.f); }},
+    {32822, 2015, []() -> CPSLocatedBindable* { return new CPSBrownianForce(1.f); }},
+    {32867, 32868, []() -> CPSLocatedBindable* { return new CPSMagneticForce(1.f); }},
+    {32788, 2016, []() -> CPSLocatedBindable* { return new CPSZonePlane; }},
+    {32789, 2017, []() -> CPSLocatedBindable* { return new CPSZoneSphere; }},
+    {32790, 2018, []() -> CPSLocatedBindable* { return new CPSZoneRectangle; }},
+    {32791, 2019, []() -> CPSLocatedBindable* { return new CPSZoneDisc; }},
+    {32792, 2020, []() -> CPSLocatedBindable* { return new CPSZoneCylinder; }},
+    {32781, 2021, []() -> CPSLocatedBindable* { return new CPSEmitterDirectionnal; }},
+    {32782, 2022, []() -> CPSLocatedBindable* { return new CPSEmitterOmni; }},
+    {32783, 2023, []() -> CPSLocatedBindable* { return new CPSEmitterRectangle; }},
+    {32784, 2024, []() -> CPSLocatedBindable* { return new CPSEmitterConic; }},
+    {32819, 2025, []() -> CPSLocatedBindable* { return new CPSSphericalEmitter; }},
+    {32869, 32870, []() -> CPSLocatedBindable* { return new CPSRadialEmitter; }},
+    {32857, 2026, []() -> CPSLocatedBindable* { return new CPSSound; }},
+    {32957, 32958, []() -> CPSLocatedBindable* { return new CPSLight; }},
 };
 
 const CBindCommand* findBind(UINT id)
@@ -130,14 +130,17 @@ bool isSystemOrWorkspaceId(UINT id)
 		case 32973:
 		case 32981:
 		case 32977:
-		case 32978: return true;
-		default: return false;
+		case 32978:
+			return true;
+		default:
+			return false;
 	}
 }
 
-const char* const BindRefusedText = "The system is flagged with 'No max Nb steps',  or uses the preset 'Spell FX'. System "
-                                    "must have finite duration. Can't add object. To solve this,  set a limited life time "
-                                    "for the father.";
+const char* const BindRefusedText =
+    "The system is flagged with 'No max Nb steps',  or uses the preset 'Spell FX'. System "
+    "must have finite duration. Can't add object. To solve this,  set a limited life time "
+    "for the father.";
 
 // A C-library scan of "%f\n%d": a number, blanks, then an integer.
 bool scanFloatThenInt(const std::string& text, float& value)
@@ -152,8 +155,7 @@ bool scanFloatThenInt(const std::string& text, float& value)
 }
 
 // The clipboard's copy gives way to a copy of source, made by dup (null when it fails).
-template <class T>
-void replaceCopy(T*& clipboard, const T* source, T* (*dup)(const T*))
+template <class T> void replaceCopy(T*& clipboard, const T* source, T* (*dup)(const T*))
 {
 	if (!source)
 		return;
@@ -220,16 +222,28 @@ void CParticleTreeCtrl::OnRButtonDown(UINT, CPoint point)
 				menu.CheckMenuItem(id, MF_BYCOMMAND | MF_UNCHECKED);
 			switch (nt->Bind->getLOD())
 			{
-				case PSLodBoth: menu.CheckMenuItem(CmdAllLOD, MF_BYCOMMAND | MF_CHECKED); break;
-				case PSLod1Only: menu.CheckMenuItem(CmdLOD1, MF_BYCOMMAND | MF_CHECKED); break;
-				case PSLod2Only: menu.CheckMenuItem(CmdLOD2, MF_BYCOMMAND | MF_CHECKED); break;
-				default: break;
+				case PSLodBoth:
+					menu.CheckMenuItem(CmdAllLOD, MF_BYCOMMAND | MF_CHECKED);
+					break;
+				case PSLod1Only:
+					menu.CheckMenuItem(CmdLOD1, MF_BYCOMMAND | MF_CHECKED);
+					break;
+				case PSLod2Only:
+					menu.CheckMenuItem(CmdLOD2, MF_BYCOMMAND | MF_CHECKED);
+					break;
+				default:
+					break;
 			}
 			menu.EnableMenuItem(CmdCopyBindable, MF_BYCOMMAND | enable);
 			break;
-		case CNodeType::locatedInstance: menu.LoadMenu(MenuInstance); break;
-		case CNodeType::workspace: menu.LoadMenu(MenuWorkspace); break;
-		default: return;
+		case CNodeType::locatedInstance:
+			menu.LoadMenu(MenuInstance);
+			break;
+		case CNodeType::workspace:
+			menu.LoadMenu(MenuWorkspace);
+			break;
+		default:
+			return;
 	}
 	CMenu* popup = menu.GetSubMenu(0);
 	if (!popup)
@@ -256,15 +270,19 @@ BOOL CParticleTreeCtrl::OnCmdMsg(UINT id, int code, void* extra, void* handlerIn
 		case CmdDeleteLocated:
 		case CmdDeleteBindable:
 		case CmdDeleteInstance:
-		case CmdRemoveFromWorkspace: deleteSelection(); return TRUE;
-		default: break;
+		case CmdRemoveFromWorkspace:
+			deleteSelection();
+			return TRUE;
+		default:
+			break;
 	}
 	if (nt)
 	{
 		if (const CBindCommand* bind = findBind(id))
 		{
 			const bool fromSystem = bind->SystemId == id;
-			if (fromSystem ? nt->Type == CNodeType::particleSystem && nt->PS->isLoaded() : nt->Type == CNodeType::located)
+			if (fromSystem ? nt->Type == CNodeType::particleSystem && nt->PS->isLoaded()
+			               : nt->Type == CNodeType::located)
 				bindNewObject(id, *nt);
 		}
 		else
@@ -282,16 +300,35 @@ BOOL CParticleTreeCtrl::OnCmdMsg(UINT id, int code, void* extra, void* handlerIn
 						Invalidate();
 					}
 					break;
-				case CmdCopyLocated: copyLocated(*nt); break;
-				case CmdCopyBindable: copyBindable(*nt); break;
-				case CmdPasteLocated: pasteLocated(*nt); break;
-				case CmdPasteBindable: pasteBindable(*nt); break;
-				case CmdAllLOD: setLOD(*nt, PSLodBoth); break;
-				case CmdLOD1: setLOD(*nt, PSLod1Only); break;
-				case CmdLOD2: setLOD(*nt, PSLod2Only); break;
-				case CmdExternID: editExternID(*nt); break;
-				case CmdForceZBias: forceZBias(*nt); break;
-				default: break;
+				case CmdCopyLocated:
+					copyLocated(*nt);
+					break;
+				case CmdCopyBindable:
+					copyBindable(*nt);
+					break;
+				case CmdPasteLocated:
+					pasteLocated(*nt);
+					break;
+				case CmdPasteBindable:
+					pasteBindable(*nt);
+					break;
+				case CmdAllLOD:
+					setLOD(*nt, PSLodBoth);
+					break;
+				case CmdLOD1:
+					setLOD(*nt, PSLod1Only);
+					break;
+				case CmdLOD2:
+					setLOD(*nt, PSLod2Only);
+					break;
+				case CmdExternID:
+					editExternID(*nt);
+					break;
+				case CmdForceZBias:
+					forceZBias(*nt);
+					break;
+				default:
+					break;
 			}
 	}
 	return CTreeCtrl::OnCmdMsg(id, code, extra, handlerInfo);
@@ -585,7 +622,8 @@ void CParticleTreeCtrl::deleteSelection()
 			rebuildLocatedInstance(*ownerNode);
 			return;
 		}
-		case CNodeType::workspace: return;
+		case CNodeType::workspace:
+			return;
 	}
 	vxassert(0);
 }

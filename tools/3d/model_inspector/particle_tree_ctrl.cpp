@@ -53,10 +53,14 @@ CParticleSystem* CParticleTreeCtrl::CNodeType::getOwnerPS() const
 	switch (Type)
 	{
 		case located:
-		case locatedInstance: return Loc ? Loc->getOwner() : nullptr;
-		case particleSystem: return PS ? PS->getPSPointer() : nullptr;
-		case locatedBindable: return Bind && Bind->getOwner() ? Bind->getOwner()->getOwner() : nullptr;
-		case workspace: return nullptr;
+		case locatedInstance:
+			return Loc ? Loc->getOwner() : nullptr;
+		case particleSystem:
+			return PS ? PS->getPSPointer() : nullptr;
+		case locatedBindable:
+			return Bind && Bind->getOwner() ? Bind->getOwner()->getOwner() : nullptr;
+		case workspace:
+			return nullptr;
 	}
 	vxassert(0);
 	return nullptr;
@@ -260,7 +264,7 @@ void CParticleTreeCtrl::createNodeFromLocatedBindable(CPSLocatedBindable* lb, HT
 }
 
 std::pair<CParticleTreeCtrl::CNodeType*, HTREEITEM> CParticleTreeCtrl::createLocated(CParticleSystem* ps,
-                                                                                      HTREEITEM parent)
+                                                                                     HTREEITEM parent)
 {
 	vxassert(ps);
 	if (!ps)
@@ -378,7 +382,8 @@ void CParticleTreeCtrl::updateRightPane(CNodeType& nt)
 			if (listener && inspector->getMainFrame() && inspector->getMainFrame()->isMoveElement())
 				listener->setModelMatrix(getElementMatrix());
 			if (ps)
-				ps->setCurrentEditedElement(nt.Loc, nt.LocatedInstanceIndex, page ? page->getLocatedBindable() : nullptr);
+				ps->setCurrentEditedElement(nt.Loc, nt.LocatedInstanceIndex,
+				                            page ? page->getLocatedBindable() : nullptr);
 			return;
 		}
 		case CNodeType::workspace:
@@ -391,8 +396,7 @@ void CParticleTreeCtrl::updateRightPane(CNodeType& nt)
 
 // Captions
 
-std::string CParticleTreeCtrl::computeCaption(const std::string& path, const std::string& userName,
-                                              bool modified) const
+std::string CParticleTreeCtrl::computeCaption(const std::string& path, const std::string& userName, bool modified) const
 {
 	std::string caption = modified ? "* " : "";
 	if (!userName.empty())
@@ -408,9 +412,9 @@ std::string CParticleTreeCtrl::computeCaption(const std::string& path, const std
 
 std::string CParticleTreeCtrl::computeCaption(CParticleWorkspace::CNode& node) const
 {
-	std::string caption = node.isLoaded()
-	                          ? computeCaption(node.getRelativePath(), node.getPSPointer()->getName(), node.isModified())
-	                          : computeCaption(node.getRelativePath(), std::string(), false);
+	std::string caption =
+	    node.isLoaded() ? computeCaption(node.getRelativePath(), node.getPSPointer()->getName(), node.isModified())
+	                    : computeCaption(node.getRelativePath(), std::string(), false);
 	if (!node.getTriggerAnim().empty())
 		caption = "(" + node.getTriggerAnim() + ") " + caption;
 	if (node.getParentSkel())
@@ -519,9 +523,14 @@ void CParticleTreeCtrl::moveElement(const CMatrix& mat)
 	CMatrix m;
 	switch (nt->Loc->getMatrixMode())
 	{
-		case PSSystemMatrix: m.setMulMatrix(_ParticleDlg->getPSWorldMatrix().inverted(), mat); break;
-		case PSWorldMatrix: m = mat; break;
-		default: return;
+		case PSSystemMatrix:
+			m.setMulMatrix(_ParticleDlg->getPSWorldMatrix().inverted(), mat);
+			break;
+		case PSWorldMatrix:
+			m = mat;
+			break;
+		default:
+			return;
 	}
 	auto* mover = dynamic_cast<CPSMoverDlg*>(_ParticleDlg->getRightPane());
 	if (!mover)
@@ -558,13 +567,20 @@ void CParticleTreeCtrl::OnBeginlabeledit(NMHDR* hdr, LRESULT* result)
 		return;
 	switch (nt->Type)
 	{
-		case CNodeType::located: edit->SetWindowText(nt->Loc->getName().c_str()); break;
+		case CNodeType::located:
+			edit->SetWindowText(nt->Loc->getName().c_str());
+			break;
 		case CNodeType::particleSystem:
 			edit->SetWindowText(nt->PS->isLoaded() ? nt->PS->getPSPointer()->getName().c_str() : "");
 			break;
-		case CNodeType::locatedBindable: edit->SetWindowText(nt->Bind->getName().c_str()); break;
-		case CNodeType::workspace: edit->SetWindowText(nt->WS->getName().c_str()); break;
-		case CNodeType::locatedInstance: break;
+		case CNodeType::locatedBindable:
+			edit->SetWindowText(nt->Bind->getName().c_str());
+			break;
+		case CNodeType::workspace:
+			edit->SetWindowText(nt->WS->getName().c_str());
+			break;
+		case CNodeType::locatedInstance:
+			break;
 	}
 }
 
@@ -613,7 +629,8 @@ void CParticleTreeCtrl::OnEndlabeledit(NMHDR* hdr, LRESULT* result)
 			nt->Bind->setName(text);
 			break;
 		}
-		case CNodeType::locatedInstance: break;
+		case CNodeType::locatedInstance:
+			break;
 	}
 }
 

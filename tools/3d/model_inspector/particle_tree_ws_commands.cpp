@@ -63,7 +63,6 @@ enum : UINT
 constexpr UINT Warning = MB_OK | MB_ICONEXCLAMATION;
 const char* const PSFilter = "ps & shapes files(*.ps;*.shape)|*.ps; *.shape||";
 
-
 // Where a rebuilt item goes: after the old one's previous sibling, first when it had none.
 HTREEITEM insertPlace(HTREEITEM previous)
 {
@@ -90,7 +89,8 @@ void saveSystemAs(CParticleTreeCtrl& tree, CParticleWorkspace::CNode& node)
 	CParticleDlg& dlg = *tree.getParticleDlg();
 	if (node.isAutoCountStale() && node.isLoaded() && node.getPSPointer()->getAutoCountFlag())
 	{
-		localizedMessageBox(tree.m_hWnd, (node.getFilename() + getStrRsc(StrAutoCountStale)).c_str(), StrWarning, Warning);
+		localizedMessageBox(tree.m_hWnd, (node.getFilename() + getStrRsc(StrAutoCountStale)).c_str(), StrWarning,
+		                    Warning);
 		return;
 	}
 	dlg.getStartStopDlg()->stop();
@@ -216,7 +216,8 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 		playback->stop();
 	if (CTransform* root = dlg.getModelInspector()->getRootTransform())
 		root->hrcLinkSon(psm);
-	const bool merged = owner->getPSPointer()->merge(static_cast<CParticleSystemShape*>(static_cast<IShape*>(psm->Shape)));
+	const bool merged =
+	    owner->getPSPointer()->merge(static_cast<CParticleSystemShape*>(static_cast<IShape*>(psm->Shape)));
 	{
 		CSceneShapeBank swap(scene, bank.get());
 		scene.deleteInstance(psm);
@@ -270,74 +271,79 @@ bool CParticleTreeCtrl::onSystemOrWorkspaceCommand(UINT id, CNodeType* nt)
 
 	switch (id)
 	{
-	case CmdSetActive:
-		vxassertmsg(nt && nt->Type == CNodeType::particleSystem, ("nt->Type == CNodeType::particleSystem"));
-		if (nt && nt->Type == CNodeType::particleSystem)
-		{
-			setActiveNode(nt->PS);
-			_ParticleDlg->setActiveNode(nt->PS);
-		}
-		return true;
-	case CmdSave:
-	{
-		CParticleWorkspace::CNode* owner = getOwnerNode(nt);
-		vxassertmsg(owner, ("getOwnerNode(nt)"));
-		if (owner)
-			_ParticleDlg->savePS(*this, *owner, false);
-		return true;
-	}
-	case CmdSaveAs:
-		if (CParticleWorkspace::CNode* node = getOwnerNode(nt))
-			saveSystemAs(*this, *node);
-		return true;
-	case CmdClearContent:
-		if (nt && clearContent(*this, *nt))
-			_LastActivePS = nullptr;
-		return true;
-	case CmdReload:
-		vxassertmsg(nt && nt->Type == CNodeType::particleSystem && !nt->PS->isLoaded(), ("!nt->PS->isLoaded()"));
-		if (nt && nt->Type == CNodeType::particleSystem && !nt->PS->isLoaded())
-			reloadSystem(*this, *nt->PS);
-		return true;
-	case CmdMerge:
-	{
-		bool done = false;
-		const bool handled = nt ? mergeSystem(*this, *nt, done) : true;
-		if (done)
-			_LastActivePS = nullptr;
-		return handled;
-	}
-	case CmdLoadWorkspace: _ParticleDlg->OnLoadPSWorkspace(); return true;
-	case CmdSaveWorkspace: _ParticleDlg->OnSavePsWorkspace(); return true;
-	case CmdInsert:
-	case CmdCreate:
-	case CmdRemoveAll:
-	case CmdSortByFilename:
-	case CmdSortByName:
-	{
-		vxassertmsg(nt && nt->Type == CNodeType::workspace, ("nt->Type == CNodeType::workspace"));
-		if (!nt || nt->Type != CNodeType::workspace || !nt->WS)
+		case CmdSetActive:
+			vxassertmsg(nt && nt->Type == CNodeType::particleSystem, ("nt->Type == CNodeType::particleSystem"));
+			if (nt && nt->Type == CNodeType::particleSystem)
+			{
+				setActiveNode(nt->PS);
+				_ParticleDlg->setActiveNode(nt->PS);
+			}
 			return true;
-		CParticleWorkspace& ws = *nt->WS;
-		if (id == CmdInsert)
-			insertNewPS(ws);
-		else if (id == CmdCreate)
-			createNewPS(ws);
-		else if (id == CmdRemoveAll)
-			removeAllPS(ws);
-		else if (id == CmdSortByFilename)
+		case CmdSave:
 		{
-			CSortByFilename byFilename;
-			sortWorkspace(ws, byFilename);
+			CParticleWorkspace::CNode* owner = getOwnerNode(nt);
+			vxassertmsg(owner, ("getOwnerNode(nt)"));
+			if (owner)
+				_ParticleDlg->savePS(*this, *owner, false);
+			return true;
 		}
-		else
+		case CmdSaveAs:
+			if (CParticleWorkspace::CNode* node = getOwnerNode(nt))
+				saveSystemAs(*this, *node);
+			return true;
+		case CmdClearContent:
+			if (nt && clearContent(*this, *nt))
+				_LastActivePS = nullptr;
+			return true;
+		case CmdReload:
+			vxassertmsg(nt && nt->Type == CNodeType::particleSystem && !nt->PS->isLoaded(), ("!nt->PS->isLoaded()"));
+			if (nt && nt->Type == CNodeType::particleSystem && !nt->PS->isLoaded())
+				reloadSystem(*this, *nt->PS);
+			return true;
+		case CmdMerge:
 		{
-			CSortByName byName;
-			sortWorkspace(ws, byName);
+			bool done = false;
+			const bool handled = nt ? mergeSystem(*this, *nt, done) : true;
+			if (done)
+				_LastActivePS = nullptr;
+			return handled;
 		}
-		return true;
-	}
-	default: return false;
+		case CmdLoadWorkspace:
+			_ParticleDlg->OnLoadPSWorkspace();
+			return true;
+		case CmdSaveWorkspace:
+			_ParticleDlg->OnSavePsWorkspace();
+			return true;
+		case CmdInsert:
+		case CmdCreate:
+		case CmdRemoveAll:
+		case CmdSortByFilename:
+		case CmdSortByName:
+		{
+			vxassertmsg(nt && nt->Type == CNodeType::workspace, ("nt->Type == CNodeType::workspace"));
+			if (!nt || nt->Type != CNodeType::workspace || !nt->WS)
+				return true;
+			CParticleWorkspace& ws = *nt->WS;
+			if (id == CmdInsert)
+				insertNewPS(ws);
+			else if (id == CmdCreate)
+				createNewPS(ws);
+			else if (id == CmdRemoveAll)
+				removeAllPS(ws);
+			else if (id == CmdSortByFilename)
+			{
+				CSortByFilename byFilename;
+				sortWorkspace(ws, byFilename);
+			}
+			else
+			{
+				CSortByName byName;
+				sortWorkspace(ws, byName);
+			}
+			return true;
+		}
+		default:
+			return false;
 	}
 }
 

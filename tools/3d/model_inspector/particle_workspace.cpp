@@ -31,9 +31,11 @@ namespace
 
 bool sameNoCase(const std::string& a, const std::string& b)
 {
-	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-		       return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) == (y >= 'A' && y <= 'Z' ? char(y - 'A' + 'a') : y);
-	       });
+	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+	                                          [](char x, char y) {
+		                                          return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) ==
+		                                                 (y >= 'A' && y <= 'Z' ? char(y - 'A' + 'a') : y);
+	                                          });
 }
 
 std::string withBackslashes(std::string s)
@@ -233,8 +235,7 @@ void CParticleWorkspace::CNode::savePSAs(const std::string& fullPath)
 	file.close();
 }
 
-void CParticleWorkspace::CNode::stickPSToSkeleton(CSkeletonModel* skel, uint32 bone,
-                                                  const std::string& parentSkelName,
+void CParticleWorkspace::CNode::stickPSToSkeleton(CSkeletonModel* skel, uint32 bone, const std::string& parentSkelName,
                                                   const std::string& parentBoneName)
 {
 	vxassert(_WS);

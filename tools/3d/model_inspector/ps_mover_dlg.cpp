@@ -19,10 +19,10 @@ namespace VXMI
 {
 
 BEGIN_MESSAGE_MAP(CPSMoverDlg, CDialog)
-	ON_BN_CLICKED(1116, &CPSMoverDlg::OnUpdateXpos)
-	ON_BN_CLICKED(1117, &CPSMoverDlg::OnUpdateYpos)
-	ON_BN_CLICKED(1118, &CPSMoverDlg::OnUpdateZpos)
-	ON_LBN_SELCHANGE(1119, &CPSMoverDlg::OnSelchangeSubComponent)
+ON_BN_CLICKED(1116, &CPSMoverDlg::OnUpdateXpos)
+ON_BN_CLICKED(1117, &CPSMoverDlg::OnUpdateYpos)
+ON_BN_CLICKED(1118, &CPSMoverDlg::OnUpdateZpos)
+ON_LBN_SELCHANGE(1119, &CPSMoverDlg::OnSelchangeSubComponent)
 END_MESSAGE_MAP()
 
 CPSMoverDlg::CPSMoverDlg(CParticleWorkspace::CNode* node, CParticleTreeCtrl* tree,
@@ -141,8 +141,7 @@ CStatic* CPSMoverDlg::makeLabel(const char* text, int y)
 
 void CPSMoverDlg::cleanScaleCtrl()
 {
-	destroyPopups(_Scale, _XScale, _YScale, _ZScale, _ScaleText, _XScaleText, _YScaleText, _ZScaleText,
-	              _DirectionDlg);
+	destroyPopups(_Scale, _XScale, _YScale, _ZScale, _ScaleText, _XScaleText, _YScaleText, _ZScaleText, _DirectionDlg);
 }
 
 void CPSMoverDlg::createScaleControls()

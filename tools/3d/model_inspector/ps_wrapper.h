@@ -14,8 +14,7 @@
 
 namespace VX3D
 {
-template <class T>
-class CPSAttribMaker;
+template <class T> class CPSAttribMaker;
 class CParticleSystem;
 class ITexture;
 } // namespace VX3D
@@ -34,8 +33,7 @@ public:
 	virtual VX3D::CParticleSystem* getPSPointer() const = 0;
 };
 
-template <class T>
-class IPSWrapper
+template <class T> class IPSWrapper
 {
 public:
 	virtual ~IPSWrapper() = default;
@@ -51,8 +49,7 @@ public:
 	}
 };
 
-template <class T>
-class IPSSchemeWrapper
+template <class T> class IPSSchemeWrapper
 {
 public:
 	virtual ~IPSSchemeWrapper() = default;
@@ -70,8 +67,7 @@ public:
 };
 
 // A value of an edited object E, read and written through its getter and setter.
-template <class T, class O, auto Get, auto Set>
-class CPSMemberWrapper : public IPSWrapper<T>
+template <class T, class O, auto Get, auto Set> class CPSMemberWrapper : public IPSWrapper<T>
 {
 public:
 	O* E = nullptr;
@@ -89,9 +85,8 @@ public:
 };
 
 // The direction of an emitter or a force, for the direction editor.
-using CPSDirectionWrapper =
-    CPSMemberWrapper<VXMISC::CVector, VX3D::CPSDirection, &VX3D::CPSDirection::getDirection,
-                     &VX3D::CPSDirection::setDirection>;
+using CPSDirectionWrapper = CPSMemberWrapper<VXMISC::CVector, VX3D::CPSDirection, &VX3D::CPSDirection::getDirection,
+                                             &VX3D::CPSDirection::setDirection>;
 
 class IPSWrapperTexture
 {
@@ -143,8 +138,7 @@ bool createPage(CDialog& page, UINT templateId, CWnd* parent);
 
 // A page's popup told it closed: when child is the popup, it is destroyed and the pointer
 // cleared, and true returned.
-template <class W>
-bool destroyClosedPopup(CWnd* child, W*& popup)
+template <class W> bool destroyClosedPopup(CWnd* child, W*& popup)
 {
 	vxassertmsg(child == popup, ("child == popup"));
 	if (child != popup)
@@ -155,8 +149,7 @@ bool destroyClosedPopup(CWnd* child, W*& popup)
 }
 
 // Destroys the popups a page owns in order, each pointer cleared before any goes.
-template <class... W>
-void destroyPopups(W*&... popups)
+template <class... W> void destroyPopups(W*&... popups)
 {
 	CWnd* owned[] = {popups...};
 	((popups = nullptr), ...);

@@ -48,10 +48,7 @@ public:
 	{
 		IDD = 1092
 	};
-	CChoosePoolID(bool disableIdEdit, CWnd* parent = nullptr)
-	    : CDialog(IDD, parent), DisableIdEdit(disableIdEdit)
-	{
-	}
+	CChoosePoolID(bool disableIdEdit, CWnd* parent = nullptr) : CDialog(IDD, parent), DisableIdEdit(disableIdEdit) {}
 	int PoolID = 0;
 	std::string Name;
 	bool DisableIdEdit;

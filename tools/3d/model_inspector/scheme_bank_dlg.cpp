@@ -26,16 +26,14 @@ std::string folderOf(const std::string& path)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CSchemeBankDlg, CDialog)
-	ON_LBN_SELCHANGE(1175, &CSchemeBankDlg::OnSelChangeList)
-	ON_BN_CLICKED(1174, &CSchemeBankDlg::OnRemove)
-	ON_BN_CLICKED(1176, &CSchemeBankDlg::OnRename)
-	ON_BN_CLICKED(1177, &CSchemeBankDlg::OnSave)
-	ON_BN_CLICKED(1178, &CSchemeBankDlg::OnLoad)
+ON_LBN_SELCHANGE(1175, &CSchemeBankDlg::OnSelChangeList)
+ON_BN_CLICKED(1174, &CSchemeBankDlg::OnRemove)
+ON_BN_CLICKED(1176, &CSchemeBankDlg::OnRename)
+ON_BN_CLICKED(1177, &CSchemeBankDlg::OnSave)
+ON_BN_CLICKED(1178, &CSchemeBankDlg::OnLoad)
 END_MESSAGE_MAP()
 
-CSchemeBankDlg::CSchemeBankDlg(const std::string& type, CWnd* parent) : CDialog(1084, parent), _Type(type)
-{
-}
+CSchemeBankDlg::CSchemeBankDlg(const std::string& type, CWnd* parent) : CDialog(1084, parent), _Type(type) {}
 
 CListBox* CSchemeBankDlg::list()
 {
@@ -155,7 +153,7 @@ void CSchemeBankDlg::OnLoad()
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CEditUserParam, CDialog)
-	ON_CBN_SELCHANGE(1070, &CEditUserParam::OnSelChange)
+ON_CBN_SELCHANGE(1070, &CEditUserParam::OnSelChange)
 END_MESSAGE_MAP()
 
 BOOL CEditUserParam::OnInitDialog()

@@ -18,8 +18,7 @@ constexpr uint32 tag(const char (&s)[5])
 	return uint32(uint8(s[0])) | uint32(uint8(s[1])) << 8 | uint32(uint8(s[2])) << 16 | uint32(uint8(s[3])) << 24;
 }
 
-template <class T>
-bool typeNameIf(const VX3D::CPSAttribMakerBase& scheme, std::string& name)
+template <class T> bool typeNameIf(const VX3D::CPSAttribMakerBase& scheme, std::string& name)
 {
 	if (auto* maker = dynamic_cast<const VX3D::CPSAttribMaker<T>*>(&scheme))
 	{
@@ -28,8 +27,7 @@ bool typeNameIf(const VX3D::CPSAttribMakerBase& scheme, std::string& name)
 	}
 	return false;
 }
-template <class T>
-bool cloneIf(const VX3D::CPSAttribMakerBase& scheme, VX3D::CPSAttribMakerBase*& copy)
+template <class T> bool cloneIf(const VX3D::CPSAttribMakerBase& scheme, VX3D::CPSAttribMakerBase*& copy)
 {
 	if (auto* maker = dynamic_cast<const VX3D::CPSAttribMaker<T>*>(&scheme))
 	{

@@ -70,12 +70,18 @@ float& CSkeletonScaleDlg::component(CBoneScaleState& bone, int sid)
 {
 	switch (sid)
 	{
-		case SidBoneX: return bone.BoneScale.x;
-		case SidBoneY: return bone.BoneScale.y;
-		case SidBoneZ: return bone.BoneScale.z;
-		case SidSkinX: return bone.SkinScale.x;
-		case SidSkinY: return bone.SkinScale.y;
-		default: return bone.SkinScale.z;
+		case SidBoneX:
+			return bone.BoneScale.x;
+		case SidBoneY:
+			return bone.BoneScale.y;
+		case SidBoneZ:
+			return bone.BoneScale.z;
+		case SidSkinX:
+			return bone.SkinScale.x;
+		case SidSkinY:
+			return bone.SkinScale.y;
+		default:
+			return bone.SkinScale.z;
 	}
 }
 
@@ -217,7 +223,8 @@ void CSkeletonScaleDlg::pushUndoState(const std::vector<CBoneScaleState>& previo
 
 void CSkeletonScaleDlg::undo()
 {
-	vxassertmsg(_UndoQueue.size() + _RedoQueue.size() <= MaxUndoRedo, ("_UndoQueue.size()+_RedoQueue.size()<=MaxUndoRedo"));
+	vxassertmsg(_UndoQueue.size() + _RedoQueue.size() <= MaxUndoRedo,
+	            ("_UndoQueue.size()+_RedoQueue.size()<=MaxUndoRedo"));
 	if (_UndoQueue.empty())
 		return;
 	_RedoQueue.push_front(_Bones);
@@ -232,7 +239,8 @@ void CSkeletonScaleDlg::undo()
 
 void CSkeletonScaleDlg::redo()
 {
-	vxassertmsg(_UndoQueue.size() + _RedoQueue.size() <= MaxUndoRedo, ("_UndoQueue.size()+_RedoQueue.size()<=MaxUndoRedo"));
+	vxassertmsg(_UndoQueue.size() + _RedoQueue.size() <= MaxUndoRedo,
+	            ("_UndoQueue.size()+_RedoQueue.size()<=MaxUndoRedo"));
 	if (_RedoQueue.empty())
 		return;
 	_UndoQueue.push_back(_Bones);
@@ -709,7 +717,8 @@ void CSkeletonScaleDlg::OnSaveScale()
 	if (!_SkeletonModel)
 		return;
 	const std::string initial = scaleFileName();
-	const auto path = askFileToSave(this, {"scale", initial.c_str(), OFN_HIDEREADONLY, ScaleFilter, "Save As Skeleton Scale File"});
+	const auto path =
+	    askFileToSave(this, {"scale", initial.c_str(), OFN_HIDEREADONLY, ScaleFilter, "Save As Skeleton Scale File"});
 	if (!path)
 		return;
 	COFile file;

@@ -164,9 +164,10 @@ void CSlotDlg::syncSetup(bool load)
 		}
 		updateAnimationLength();
 		const BOOL enable = hasNoAnimation() ? FALSE : TRUE;
-		for (int id : {IdStartWeight, IdStartWeightSpin, IdEndWeight, IdEndWeightSpin, IdStartBlend, IdStartBlendSpin,
-		               IdEndBlend, IdEndBlendSpin, IdSpeed, IdSpeedSpin, IdSmooth, IdSmoothSpin, IdOffset, IdOffsetSpin,
-		               IdScroll, IdAlign, IdInvert, IdClamp, IdRepeat, IdDisable})
+		for (int id : {IdStartWeight,    IdStartWeightSpin, IdEndWeight,    IdEndWeightSpin, IdStartBlend,
+		               IdStartBlendSpin, IdEndBlend,        IdEndBlendSpin, IdSpeed,         IdSpeedSpin,
+		               IdSmooth,         IdSmoothSpin,      IdOffset,       IdOffsetSpin,    IdScroll,
+		               IdAlign,          IdInvert,          IdClamp,        IdRepeat,        IdDisable})
 			if (CWnd* control = m_hWnd ? GetDlgItem(id) : nullptr)
 				control->EnableWindow(enable);
 		updateTitle();
@@ -304,14 +305,29 @@ void CSlotDlg::OnSpin(NMHDR* header, LRESULT* result)
 	UpdateData(TRUE);
 	switch (header->idFrom)
 	{
-		case IdStartWeightSpin: StartWeight += 0.1f * float(up); break;
-		case IdEndWeightSpin: EndWeight += 0.1f * float(up); break;
-		case IdSmoothSpin: Smoothness += 0.1f * float(up); break;
-		case IdSpeedSpin: SpeedFactor += 0.1f * float(up); break;
-		case IdStartBlendSpin: StartBlendTime += up; break;
-		case IdEndBlendSpin: EndBlendTime += up; break;
-		case IdOffsetSpin: Offset += up; break;
-		default: break;
+		case IdStartWeightSpin:
+			StartWeight += 0.1f * float(up);
+			break;
+		case IdEndWeightSpin:
+			EndWeight += 0.1f * float(up);
+			break;
+		case IdSmoothSpin:
+			Smoothness += 0.1f * float(up);
+			break;
+		case IdSpeedSpin:
+			SpeedFactor += 0.1f * float(up);
+			break;
+		case IdStartBlendSpin:
+			StartBlendTime += up;
+			break;
+		case IdEndBlendSpin:
+			EndBlendTime += up;
+			break;
+		case IdOffsetSpin:
+			Offset += up;
+			break;
+		default:
+			break;
 	}
 	clampValues(UINT(header->idFrom));
 	if (header->idFrom == IdSpeedSpin || header->idFrom == IdOffsetSpin)
@@ -417,21 +433,33 @@ BOOL CSlotDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 			case IdSpeed:
 			case IdStartBlend:
 			case IdEndBlend:
-			case IdOffset: OnEditChange(id); return TRUE;
-			default: break;
+			case IdOffset:
+				OnEditChange(id);
+				return TRUE;
+			default:
+				break;
 		}
 	if (code == BN_CLICKED)
 		switch (id)
 		{
-			case IdAlign: OnAlignBlend(); return TRUE;
-			case IdSetAnim: OnSetAnim(); return TRUE;
-			case IdSetSkel: OnSetSkel(); return TRUE;
+			case IdAlign:
+				OnAlignBlend();
+				return TRUE;
+			case IdSetAnim:
+				OnSetAnim();
+				return TRUE;
+			case IdSetSkel:
+				OnSetSkel();
+				return TRUE;
 			case IdClamp:
 			case IdRepeat:
 			case IdDisable:
 			case IdInvert:
-			case IdEnable: OnControlClick(id); return TRUE;
-			default: break;
+			case IdEnable:
+				OnControlClick(id);
+				return TRUE;
+			default:
+				break;
 		}
 	return CDialog::OnCommand(wParam, lParam);
 }

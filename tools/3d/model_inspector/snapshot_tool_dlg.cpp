@@ -55,8 +55,8 @@ std::string readString(const std::string& key, const char* name, const std::stri
 uint32 readDword(const std::string& key, const char* name, uint32 def)
 {
 	VXWIN::CRegValue v;
-	if (!VXWIN::CRegistry::instance().queryValue(VXWIN::HKeyCurrentUser, key, name, v) ||
-	    v.Type != VXWIN::RegDword || v.Data.size() != 4)
+	if (!VXWIN::CRegistry::instance().queryValue(VXWIN::HKeyCurrentUser, key, name, v) || v.Type != VXWIN::RegDword ||
+	    v.Data.size() != 4)
 		return def;
 	return uint32(v.Data[0]) | uint32(v.Data[1]) << 8 | uint32(v.Data[2]) << 16 | uint32(v.Data[3]) << 24;
 }
@@ -143,7 +143,8 @@ BOOL CSnapshotToolDlg::OnInitDialog()
 	format->AddString("JPEG");
 	CComboBox* mode = GetDlgItemAs<CComboBox>(1070);
 	mode->ResetContent();
-	for (const char* m : {"Custom output path", "Use root input path as output path", "Use current shape path as output path"})
+	for (const char* m :
+	     {"Custom output path", "Use root input path as output path", "Use current shape path as output path"})
 		mode->AddString(m);
 	loadSettings();
 	SetTimer(1, 10);
@@ -191,12 +192,10 @@ void CSnapshotToolDlg::saveSettings()
 	VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
 	if (!reg.createKey(VXWIN::HKeyCurrentUser, key))
 		return;
-	auto str = [&](const char* name, const std::string& v) {
-		reg.setValue(VXWIN::HKeyCurrentUser, key, name, VXWIN::CRegValue::fromString(v));
-	};
-	auto dword = [&](const char* name, uint32 v) {
-		reg.setValue(VXWIN::HKeyCurrentUser, key, name, VXWIN::CRegValue::fromDword(v));
-	};
+	auto str = [&](const char* name, const std::string& v)
+	{ reg.setValue(VXWIN::HKeyCurrentUser, key, name, VXWIN::CRegValue::fromString(v)); };
+	auto dword = [&](const char* name, uint32 v)
+	{ reg.setValue(VXWIN::HKeyCurrentUser, key, name, VXWIN::CRegValue::fromDword(v)); };
 	str("InputPath", InputPath.str());
 	str("OutputPath", OutputPath.str());
 	std::string joined;
@@ -453,9 +452,12 @@ std::string CSnapshotToolDlg::outputFileName(const std::string& shapePath, int v
 	n += Format == 1 ? ".jpg" : ".tga";
 	switch (OutputPathOption)
 	{
-		case 0: return OutputPath.str() + "/" + fileNamePart(n);
-		case 1: return InputPath.str() + "/" + fileNamePart(n);
-		default: return n;
+		case 0:
+			return OutputPath.str() + "/" + fileNamePart(n);
+		case 1:
+			return InputPath.str() + "/" + fileNamePart(n);
+		default:
+			return n;
 	}
 }
 
@@ -478,9 +480,10 @@ void CSnapshotToolDlg::setCamFromView(uint32 view, VX3D::CCamera* camera, const 
 			camera->setTransformMode(VX3D::ITransformable::DirectMatrix);
 			camera->setMatrix(m);
 			return;
-		default: break;
+		default:
+			break;
 	}
-	static const CVector dirs[6] = {CVector(0, -1, 0), CVector(1, 0, 0), CVector(-1, 0, 0),
+	static const CVector dirs[6] = {CVector(0, -1, 0), CVector(1, 0, 0),  CVector(-1, 0, 0),
 	                                CVector(0, 0, 1),  CVector(0, 0, -1), CVector(0, 1, 0)};
 	const float dist = 3.f * std::max({h.x, h.y, h.z});
 	camera->lookAt(c + dirs[view < 6 ? view : 0] * dist, c, 0.f);

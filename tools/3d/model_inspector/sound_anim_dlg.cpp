@@ -155,15 +155,30 @@ void CSoundAnimDlg::OnHScroll(UINT code, UINT pos, CScrollBar*)
 	int position = ::GetScrollPos(bar, SB_CTL);
 	switch (code)
 	{
-		case SB_LINELEFT: position = std::max(minimum, position - 5); break;
-		case SB_LINERIGHT: position = std::min(maximum, position + 5); break;
-		case SB_PAGEUP: position = std::max(minimum, position - int(info.nPage)); break;
-		case SB_PAGEDOWN: position = std::min(maximum, position + int(info.nPage)); break;
+		case SB_LINELEFT:
+			position = std::max(minimum, position - 5);
+			break;
+		case SB_LINERIGHT:
+			position = std::min(maximum, position + 5);
+			break;
+		case SB_PAGEUP:
+			position = std::max(minimum, position - int(info.nPage));
+			break;
+		case SB_PAGEDOWN:
+			position = std::min(maximum, position + int(info.nPage));
+			break;
 		case SB_THUMBPOSITION:
-		case SB_THUMBTRACK: position = int(pos); break;
-		case SB_TOP: position = minimum; break;
-		case SB_BOTTOM: position = maximum; break;
-		default: break;
+		case SB_THUMBTRACK:
+			position = int(pos);
+			break;
+		case SB_TOP:
+			position = minimum;
+			break;
+		case SB_BOTTOM:
+			position = maximum;
+			break;
+		default:
+			break;
 	}
 	::SetScrollPos(bar, SB_CTL, position, TRUE);
 	View.setScroll(position);

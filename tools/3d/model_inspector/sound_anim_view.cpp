@@ -35,7 +35,8 @@ struct CViewResources
 	CViewResources()
 	    : ClassName(AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorA(nullptr, IDC_ARROW),
 	                                    HBRUSH(::GetStockObject(WHITE_BRUSH)))),
-	      Empty(RGB(230, 245, 245)), Marker(RGB(0, 0, 0)), Selected(RGB(0, 210, 210)), Cursor(PS_SOLID, 1, RGB(255, 0, 0))
+	      Empty(RGB(230, 245, 245)), Marker(RGB(0, 0, 0)), Selected(RGB(0, 210, 210)),
+	      Cursor(PS_SOLID, 1, RGB(255, 0, 0))
 	{
 		Font.CreateFont(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
 		                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
@@ -89,7 +90,8 @@ void CSoundAnimView::refresh()
 	{
 		const uint32 id = entry->AnimationSet.getAnimationIdByName(name);
 		// A name the set does not hold takes no time.
-		VX3D::CAnimation* animation = id == VX3D::CAnimationSet::NotFound ? nullptr : entry->AnimationSet.getAnimation(id);
+		VX3D::CAnimation* animation =
+		    id == VX3D::CAnimationSet::NotFound ? nullptr : entry->AnimationSet.getAnimation(id);
 		const float end = animation ? start + animation->getEndTime() - animation->getBeginTime() : start;
 		if (!manager->getAnimation(name))
 		{

@@ -83,7 +83,8 @@ VXSOUND::USource* CSoundSystem::createSource(const std::string& name, bool spawn
 	VXSOUND::USource* source = _AudioMixer->createSource(CSheetId(name, "sound"), spawn);
 	if (!source)
 	{
-		::MessageBoxA(nullptr, "Can't play the sound (perhaps it's contextual sound)", "warning", MB_OK | MB_ICONWARNING);
+		::MessageBoxA(nullptr, "Can't play the sound (perhaps it's contextual sound)", "warning",
+		              MB_OK | MB_ICONWARNING);
 		return nullptr;
 	}
 	source->setLooping(false);

@@ -29,7 +29,7 @@ void CEditSpinner::CAxisWrapper::set(const CVector& axis)
 }
 
 BEGIN_MESSAGE_MAP(CEditSpinner, CDialog)
-	ON_WM_CLOSE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CEditSpinner::CEditSpinner(VX3D::CPSBasisSpinner* spinner, IWorkspaceNode* node, CWnd* parent, IPopupNotify* notify)
@@ -83,8 +83,8 @@ void CEditSpinner::OnClose()
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CEditFollowPath, CDialog)
-	ON_CBN_SELCHANGE(1070, &CEditFollowPath::OnSelchangeProjectionMode)
-	ON_WM_CLOSE()
+ON_CBN_SELCHANGE(1070, &CEditFollowPath::OnSelchangeProjectionMode)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CEditFollowPath::CEditFollowPath(VX3D::CPSPlaneBasisFollowSpeed* followPath, IWorkspaceNode* node, CWnd* parent,

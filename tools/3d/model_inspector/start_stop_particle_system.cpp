@@ -66,11 +66,14 @@ bool inImage(int image, int x, int y)
 {
 	switch (image)
 	{
-	case 0: return inTriangle(x, y, 4, 2, 12); // start: a play triangle
-	case 1: return y >= 3 && y <= 12 && ((x >= 4 && x <= 6) || (x >= 9 && x <= 11)); // pause: two bars
-	case 2: return x >= 4 && x <= 11 && y >= 4 && y <= 11; // stop: a square
-	default: // start all: three small play triangles on a diagonal
-		return inTriangle(x, y, 0, 0, 5) || inTriangle(x, y, 5, 5, 5) || inTriangle(x, y, 10, 10, 5);
+		case 0:
+			return inTriangle(x, y, 4, 2, 12); // start: a play triangle
+		case 1:
+			return y >= 3 && y <= 12 && ((x >= 4 && x <= 6) || (x >= 9 && x <= 11)); // pause: two bars
+		case 2:
+			return x >= 4 && x <= 11 && y >= 4 && y <= 11; // stop: a square
+		default:                                           // start all: three small play triangles on a diagonal
+			return inTriangle(x, y, 0, 0, 5) || inTriangle(x, y, 5, 5, 5) || inTriangle(x, y, 10, 10, 5);
 	}
 }
 
@@ -89,7 +92,8 @@ void drawImage(CBitmap& bitmap, int image)
 	bitmap.CreateBitmap(ImageSize, ImageSize, 1, 1, bits);
 }
 
-const char* const LoopText = "The particle system has a loop of emitters. You must break the loop before you can play it.";
+const char* const LoopText =
+    "The particle system has a loop of emitters. You must break the loop before you can play it.";
 } // namespace
 
 BEGIN_MESSAGE_MAP(CStartStopParticleSystem, CDialog)
@@ -233,32 +237,33 @@ void CStartStopParticleSystem::start()
 		UpdateData(TRUE);
 	switch (_State)
 	{
-	case Stopped:
-		if (_ActiveNode)
-		{
-			if (checkHasLoop(*_ActiveNode))
-				return;
-			play(*_ActiveNode);
-			_PlayingNodes.push_back(_ActiveNode);
-		}
-		if (m_hWnd)
-			if (CWnd* reset = GetDlgItem(IdResetAutoCount))
-				reset->EnableWindow(TRUE);
-		break;
-	case PlayingOne: return;
-	case PlayingAll:
-		stop();
-		start();
-		return;
-	case PausedOne:
-		if (_ActiveNode)
-			unpause(*_ActiveNode);
-		break;
-	case PausedAll:
-		forEachPlaying([this](CParticleWorkspace::CNode& n) { unpause(n); });
-		stop();
-		start();
-		return;
+		case Stopped:
+			if (_ActiveNode)
+			{
+				if (checkHasLoop(*_ActiveNode))
+					return;
+				play(*_ActiveNode);
+				_PlayingNodes.push_back(_ActiveNode);
+			}
+			if (m_hWnd)
+				if (CWnd* reset = GetDlgItem(IdResetAutoCount))
+					reset->EnableWindow(TRUE);
+			break;
+		case PlayingOne:
+			return;
+		case PlayingAll:
+			stop();
+			start();
+			return;
+		case PausedOne:
+			if (_ActiveNode)
+				unpause(*_ActiveNode);
+			break;
+		case PausedAll:
+			forEachPlaying([this](CParticleWorkspace::CNode& n) { unpause(n); });
+			stop();
+			start();
+			return;
 	}
 	_State = PlayingOne;
 	updateUIFromState();
@@ -272,35 +277,38 @@ void CStartStopParticleSystem::startMultiple()
 		UpdateData(TRUE);
 	switch (_State)
 	{
-	case Stopped:
-	{
-		CParticleWorkspace* ws = _ParticleDlg->getWorkspace();
-		if (!ws)
-			return;
-		for (VXMISC::uint32 k = 0; k < ws->getNumNode(); ++k)
-			if (ws->getNode(k)->isLoaded() && checkHasLoop(*ws->getNode(k)))
-				return;
-		for (VXMISC::uint32 k = 0; k < ws->getNumNode(); ++k)
+		case Stopped:
 		{
-			CParticleWorkspace::CNode* node = ws->getNode(k);
-			if (!node->isLoaded())
-				continue;
-			if (node->getTriggerAnim().empty())
-				play(*node);
-			_PlayingNodes.push_back(node);
+			CParticleWorkspace* ws = _ParticleDlg->getWorkspace();
+			if (!ws)
+				return;
+			for (VXMISC::uint32 k = 0; k < ws->getNumNode(); ++k)
+				if (ws->getNode(k)->isLoaded() && checkHasLoop(*ws->getNode(k)))
+					return;
+			for (VXMISC::uint32 k = 0; k < ws->getNumNode(); ++k)
+			{
+				CParticleWorkspace::CNode* node = ws->getNode(k);
+				if (!node->isLoaded())
+					continue;
+				if (node->getTriggerAnim().empty())
+					play(*node);
+				_PlayingNodes.push_back(node);
+			}
+			if (m_hWnd)
+				if (CWnd* reset = GetDlgItem(IdResetAutoCount))
+					reset->EnableWindow(TRUE);
+			break;
 		}
-		if (m_hWnd)
-			if (CWnd* reset = GetDlgItem(IdResetAutoCount))
-				reset->EnableWindow(TRUE);
-		break;
-	}
-	case PlayingOne:
-	case PausedOne:
-		stop();
-		startMultiple();
-		return;
-	case PlayingAll: return;
-	case PausedAll: forEachPlaying([this](CParticleWorkspace::CNode& n) { unpause(n); }); break;
+		case PlayingOne:
+		case PausedOne:
+			stop();
+			startMultiple();
+			return;
+		case PlayingAll:
+			return;
+		case PausedAll:
+			forEachPlaying([this](CParticleWorkspace::CNode& n) { unpause(n); });
+			break;
 	}
 	_State = PlayingAll;
 	updateUIFromState();
@@ -326,16 +334,17 @@ void CStartStopParticleSystem::pause()
 {
 	switch (_State)
 	{
-	case PlayingOne:
-		if (_ActiveNode)
-			pause(*_ActiveNode);
-		_State = PausedOne;
-		break;
-	case PlayingAll:
-		forEachPlaying([this](CParticleWorkspace::CNode& n) { pause(n); });
-		_State = PausedAll;
-		break;
-	default: return;
+		case PlayingOne:
+			if (_ActiveNode)
+				pause(*_ActiveNode);
+			_State = PausedOne;
+			break;
+		case PlayingAll:
+			forEachPlaying([this](CParticleWorkspace::CNode& n) { pause(n); });
+			_State = PausedAll;
+			break;
+		default:
+			return;
 	}
 	updateUIFromState();
 	if (_LinkPlayToScenePlay && _AnimationDlg)
@@ -346,11 +355,18 @@ void CStartStopParticleSystem::toggle()
 {
 	switch (_State)
 	{
-	case PlayingOne:
-	case PlayingAll: pause(); break;
-	case PausedOne: start(); break;
-	case PausedAll: startMultiple(); break;
-	case Stopped: break;
+		case PlayingOne:
+		case PlayingAll:
+			pause();
+			break;
+		case PausedOne:
+			start();
+			break;
+		case PausedAll:
+			startMultiple();
+			break;
+		case Stopped:
+			break;
 	}
 }
 
@@ -378,10 +394,12 @@ void CStartStopParticleSystem::restartPlayingSystems()
 	if (_State == PlayingAll || _State == PausedAll)
 		forEachPlaying([this](CParticleWorkspace::CNode& n) { stop(n); });
 	else
-		forEachPlaying([this](CParticleWorkspace::CNode& n) {
-			stop(n);
-			play(n);
-		});
+		forEachPlaying(
+		    [this](CParticleWorkspace::CNode& n)
+		    {
+			    stop(n);
+			    play(n);
+		    });
 }
 
 // Speed ----------------------------------------------------------------------------------------
@@ -444,11 +462,13 @@ void CStartStopParticleSystem::updateUIFromState()
 {
 	if (!m_hWnd)
 		return;
-	auto enable = [this](int id, bool on) {
+	auto enable = [this](int id, bool on)
+	{
 		if (CWnd* w = GetDlgItem(id))
 			w->EnableWindow(on ? TRUE : FALSE);
 	};
-	auto showItem = [this](int id, bool on) {
+	auto showItem = [this](int id, bool on)
+	{
 		if (CWnd* w = GetDlgItem(id))
 			w->ShowWindow(on ? SW_SHOW : SW_HIDE);
 	};
@@ -546,28 +566,30 @@ void CStartStopParticleSystem::goPreRender()
 			if (!name.empty())
 				playingAnims.insert(name);
 		}
-		forEachPlaying([&](CParticleWorkspace::CNode& node) {
-			if (!node.isLoaded())
-				return;
-			const std::string& trigger = node.getTriggerAnim();
-			const bool triggered = trigger.empty() || playingAnims.count(trigger) != 0;
-			VX3D::CParticleSystemModel* psm = node.getPSModel();
-			if (isRunning(node) && psm->hasActiveEmitters())
-			{
-				// Its animation went: no more emission, the system dies out by itself.
-				if (!triggered)
-					psm->activateEmitters(false);
-				return;
-			}
-			if (triggered)
-			{
-				if (!psm->hasActiveEmitters())
-					stop(node);
-				play(node);
-			}
-			else if (!node.getPSPointer()->hasParticles())
-				stop(node);
-		});
+		forEachPlaying(
+		    [&](CParticleWorkspace::CNode& node)
+		    {
+			    if (!node.isLoaded())
+				    return;
+			    const std::string& trigger = node.getTriggerAnim();
+			    const bool triggered = trigger.empty() || playingAnims.count(trigger) != 0;
+			    VX3D::CParticleSystemModel* psm = node.getPSModel();
+			    if (isRunning(node) && psm->hasActiveEmitters())
+			    {
+				    // Its animation went: no more emission, the system dies out by itself.
+				    if (!triggered)
+					    psm->activateEmitters(false);
+				    return;
+			    }
+			    if (triggered)
+			    {
+				    if (!psm->hasActiveEmitters())
+					    stop(node);
+				    play(node);
+			    }
+			    else if (!node.getPSPointer()->hasParticles())
+				    stop(node);
+		    });
 	}
 
 	if (m_hWnd)

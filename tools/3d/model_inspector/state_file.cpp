@@ -172,8 +172,8 @@ void CModelInspector::saveStateFile(const std::string& path)
 	CParticleWorkspace* ws = _ParticleDlg ? _ParticleDlg->getWorkspace() : nullptr;
 	if (ws && ws->getNumNode() != 0 &&
 	    ::MessageBoxA(_MainFrame && _MainFrame->m_hWnd ? _MainFrame->m_hWnd : nullptr,
-	                  "Would you like to include information about the current particle workspace ?",
-	                  "Model inspector", MB_YESNO | MB_ICONQUESTION) == IDYES)
+	                  "Would you like to include information about the current particle workspace ?", "Model inspector",
+	                  MB_YESNO | MB_ICONQUESTION) == IDYES)
 		_WorkspaceFileName = ws->getFilename();
 	// Through a temporary file: a failed save keeps the old file.
 	COFile file;

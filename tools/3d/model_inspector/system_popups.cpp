@@ -33,9 +33,9 @@ void CAutoLODDlg::CMaxDistLODBiasWrapper::set(const float& v)
 }
 
 BEGIN_MESSAGE_MAP(CAutoLODDlg, CDialog)
-	ON_CBN_SELCHANGE(1070, &CAutoLODDlg::OnSelchangeDegradationExponent)
-	ON_BN_CLICKED(1335, &CAutoLODDlg::OnSkipParticles)
-	ON_WM_CLOSE()
+ON_CBN_SELCHANGE(1070, &CAutoLODDlg::OnSelchangeDegradationExponent)
+ON_BN_CLICKED(1335, &CAutoLODDlg::OnSkipParticles)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CAutoLODDlg::CAutoLODDlg(IWorkspaceNode* node, VX3D::CParticleSystem* ps, IPopupNotify* notify, CWnd* parent)
@@ -128,7 +128,7 @@ void CPSGlobalColorDlg::CGlobalColorWrapper::setScheme(VX3D::CPSAttribMaker<CRGB
 }
 
 BEGIN_MESSAGE_MAP(CPSGlobalColorDlg, CDialog)
-	ON_WM_CLOSE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CPSGlobalColorDlg::CPSGlobalColorDlg(IWorkspaceNode* node, IPopupNotify* notify, CWnd* parent)

@@ -130,7 +130,7 @@ void CTextureAnimDlg::CGradientInterface::CTextureWrapper::set(ITexture* texture
 }
 
 CEditAttribDlg* CTextureAnimDlg::CGradientInterface::createDialog(uint32 index, CValueGradientDlg* grad,
-                                                                 IWorkspaceNode* node)
+                                                                  IWorkspaceNode* node)
 {
 	auto* chooser = new CTextureChooser(nullptr, node);
 	TW.P = P;
@@ -151,7 +151,8 @@ void CTextureAnimDlg::CGradientInterface::modifyGradient(TAction action, uint32 
 	auto textures = groupTextures(group);
 	// A texture of any kind, copied through its own file form; one made in memory, which has
 	// none, by its bytes.
-	auto copyOf = [](const CSmartPtr<ITexture>& t) -> CSmartPtr<ITexture> {
+	auto copyOf = [](const CSmartPtr<ITexture>& t) -> CSmartPtr<ITexture>
+	{
 		if (auto* mem = dynamic_cast<VX3D::CTextureMem*>(static_cast<ITexture*>(t)))
 		{
 			auto* data = new uint8[mem->getLength()];
@@ -218,10 +219,10 @@ void CTextureAnimDlg::CGradientInterface::setNbSteps(uint32)
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTextureAnimDlg, CDialog)
-	ON_BN_CLICKED(1139, &CTextureAnimDlg::OnEnableTextureAnim)
-	ON_BN_CLICKED(1140, &CTextureAnimDlg::OnChooseTextures)
-	ON_BN_CLICKED(1291, &CTextureAnimDlg::OnMultitexturing)
-	ON_BN_CLICKED(1288, &CTextureAnimDlg::OnEditMultitexturing)
+ON_BN_CLICKED(1139, &CTextureAnimDlg::OnEnableTextureAnim)
+ON_BN_CLICKED(1140, &CTextureAnimDlg::OnChooseTextures)
+ON_BN_CLICKED(1291, &CTextureAnimDlg::OnMultitexturing)
+ON_BN_CLICKED(1288, &CTextureAnimDlg::OnEditMultitexturing)
 END_MESSAGE_MAP()
 
 CTextureAnimDlg::CTextureAnimDlg(CParticleWorkspace::CNode* ownerNode, VX3D::CPSTexturedParticle* p,

@@ -38,11 +38,11 @@ void drawPreview(CDC& dc, ::CBitmap& bitmap, int x, int y, int size)
 }
 
 BEGIN_MESSAGE_MAP(CTextureChooser, CEditAttribDlg)
-	ON_WM_PAINT()
-	ON_BN_CLICKED(1104, &CTextureChooser::OnBrowseTexture)
-	ON_BN_CLICKED(1105, &CTextureChooser::OnRemoveTexture)
-	ON_BN_CLICKED(1290, &CTextureChooser::OnEnableMultitexturing)
-	ON_BN_CLICKED(1106, &CTextureChooser::OnEditMultitexturing)
+ON_WM_PAINT()
+ON_BN_CLICKED(1104, &CTextureChooser::OnBrowseTexture)
+ON_BN_CLICKED(1105, &CTextureChooser::OnRemoveTexture)
+ON_BN_CLICKED(1290, &CTextureChooser::OnEnableMultitexturing)
+ON_BN_CLICKED(1106, &CTextureChooser::OnEditMultitexturing)
 END_MESSAGE_MAP()
 
 CTextureChooser::CTextureChooser(VX3D::CPSMultiTexturedParticle* multiTexturedParticle, IWorkspaceNode* ownerNode)

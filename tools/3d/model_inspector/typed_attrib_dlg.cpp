@@ -23,10 +23,8 @@ namespace VXMI
 namespace
 {
 // The scheme classes of a numeric type, in list order.
-template <class T>
-struct CKinds;
-template <>
-struct CKinds<float>
+template <class T> struct CKinds;
+template <> struct CKinds<float>
 {
 	using Blender = CPSFloatBlender;
 	using Gradient = CPSFloatGradient;
@@ -38,8 +36,7 @@ struct CKinds<float>
 	static constexpr const char* BlenderSuffix = "%%FLOAT_BLENDER";
 	static constexpr const char* GradientSuffix = "%%FLOAT GRADIENT";
 };
-template <>
-struct CKinds<uint32>
+template <> struct CKinds<uint32>
 {
 	using Blender = CPSUIntBlender;
 	using Gradient = CPSUIntGradient;
@@ -51,8 +48,7 @@ struct CKinds<uint32>
 	static constexpr const char* BlenderSuffix = "%%UINT_BLENDER";
 	static constexpr const char* GradientSuffix = "%%UINT GRADIENT";
 };
-template <>
-struct CKinds<sint32>
+template <> struct CKinds<sint32>
 {
 	using Blender = CPSIntBlender;
 	using Gradient = CPSIntGradient;
@@ -65,20 +61,17 @@ struct CKinds<sint32>
 	static constexpr const char* GradientSuffix = "%%INT GRADIENT";
 };
 
-template <class T>
-constexpr uint32 kindCount()
+template <class T> constexpr uint32 kindCount()
 {
 	return uint32(std::size(CKinds<T>::Names));
 }
 
-template <class S, class T>
-bool is(const CPSAttribMaker<T>* scheme)
+template <class S, class T> bool is(const CPSAttribMaker<T>* scheme)
 {
 	return scheme && dynamic_cast<const S*>(scheme) != nullptr;
 }
 
-template <class T>
-CPSAttribMaker<T>* blender(T from, T to)
+template <class T> CPSAttribMaker<T>* blender(T from, T to)
 {
 	auto* b = new typename CKinds<T>::Blender;
 	b->getFunctor().setValues(from, to);
@@ -89,8 +82,7 @@ CPSAttribMaker<T>* blender(T from, T to)
 namespace
 {
 // The gradient dialog over a client it owns, opened by an attribute dialog.
-template <class T>
-CWnd* openGradient(CValueGradientDlgClientT<T>* client, CAttribDlg* owner, IWorkspaceNode* node)
+template <class T> CWnd* openGradient(CValueGradientDlgClientT<T>* client, CAttribDlg* owner, IWorkspaceNode* node)
 {
 	auto* dlg = new CValueGradientDlg(client, node, true, owner, owner, true, 2);
 	client->GradDlg = dlg;
@@ -99,22 +91,19 @@ CWnd* openGradient(CValueGradientDlgClientT<T>* client, CAttribDlg* owner, IWork
 }
 } // namespace
 
-template <class T>
-uint32 CAttribDlgNumber<T>::getNumScheme() const
+template <class T> uint32 CAttribDlgNumber<T>::getNumScheme() const
 {
 	// Without memory schemes: the kinds before "computed from emitter".
 	return this->_DisableMemoryScheme ? kindCount<T>() - 2 : kindCount<T>();
 }
 
-template <class T>
-std::string CAttribDlgNumber<T>::getSchemeName(uint32 index) const
+template <class T> std::string CAttribDlgNumber<T>::getSchemeName(uint32 index) const
 {
 	vxassertmsg(index < kindCount<T>(), ("index < %u", kindCount<T>()));
 	return index < kindCount<T>() ? CKinds<T>::Names[index] : std::string();
 }
 
-template <class T>
-void CAttribDlgNumber<T>::setCurrentScheme(uint32 index)
+template <class T> void CAttribDlgNumber<T>::setCurrentScheme(uint32 index)
 {
 	vxassertmsg(index < kindCount<T>(), ("index < %u", kindCount<T>()));
 	// The curve exists for floats only: the integer kinds after the gradient shift by one.
@@ -159,14 +148,14 @@ void CAttribDlgNumber<T>::setCurrentScheme(uint32 index)
 			scheme = op;
 			break;
 		}
-		default: return;
+		default:
+			return;
 	}
 	if (scheme)
 		this->_SchemeWrapper->setSchemeAndUpdateModifiedFlag(scheme);
 }
 
-template <class T>
-sint32 CAttribDlgNumber<T>::getCurrentScheme() const
+template <class T> sint32 CAttribDlgNumber<T>::getCurrentScheme() const
 {
 	const CPSAttribMaker<T>* s = this->scheme();
 	if (is<typename CKinds<T>::Blender>(s))
@@ -184,8 +173,7 @@ sint32 CAttribDlgNumber<T>::getCurrentScheme() const
 	return -1;
 }
 
-template <class T>
-CWnd* CAttribDlgNumber<T>::editScheme()
+template <class T> CWnd* CAttribDlgNumber<T>::editScheme()
 {
 	if (auto* b = dynamic_cast<typename CKinds<T>::Blender*>(this->scheme()))
 	{
@@ -233,16 +221,14 @@ CWnd* CAttribDlgNumber<T>::editScheme()
 	return nullptr;
 }
 
-template <class T>
-CAttribDlgT<T>* CAttribDlgNumber<T>::nested() const
+template <class T> CAttribDlgT<T>* CAttribDlgNumber<T>::nested() const
 {
 	auto* dlg = new CAttribDlgNumber<T>(_CstValueId, this->_WorkspaceNode, _MinRange, _MaxRange);
 	dlg->duplicateBoundChecker(*this);
 	return dlg;
 }
 
-template <class T>
-CEditAttribDlg* CAttribDlgNumber<T>::createConstantValueDialog()
+template <class T> CEditAttribDlg* CAttribDlgNumber<T>::createConstantValueDialog()
 {
 	auto* range = new CEditableRangeT<T>(_CstValueId, this->_WorkspaceNode, _MinRange, _MaxRange);
 	range->setWrapper(this->_Wrapper);
@@ -282,14 +268,18 @@ void CAttribDlgRGBA::setCurrentScheme(uint32 index)
 	CPSAttribMaker<CRGBA>* scheme = nullptr;
 	switch (index)
 	{
-		case 0: scheme = new CPSColorBlender(White, Black); break;
+		case 0:
+			scheme = new CPSColorBlender(White, Black);
+			break;
 		case 1:
 		{
 			const CRGBA values[2] = {Black, White};
 			scheme = new CPSColorGradient(values, 2, 16);
 			break;
 		}
-		case 2: scheme = new CPSColorBlenderExact(White, Black); break;
+		case 2:
+			scheme = new CPSColorBlenderExact(White, Black);
+			break;
 		case 3:
 		{
 			auto* memory = new CPSColorMemory;
@@ -306,7 +296,8 @@ void CAttribDlgRGBA::setCurrentScheme(uint32 index)
 			scheme = op;
 			break;
 		}
-		default: return;
+		default:
+			return;
 	}
 	_SchemeWrapper->setSchemeAndUpdateModifiedFlag(scheme);
 }
@@ -340,7 +331,8 @@ CWnd* CAttribDlgRGBA::editScheme()
 	}
 	if (auto* memory = dynamic_cast<CPSColorMemory*>(scheme()))
 	{
-		auto* dlg = new CValueFromEmitterDlgT<CRGBA>(memory, new CAttribDlgRGBA(_CstValueId, _WorkspaceNode), this, _Bitmap);
+		auto* dlg =
+		    new CValueFromEmitterDlgT<CRGBA>(memory, new CAttribDlgRGBA(_CstValueId, _WorkspaceNode), this, _Bitmap);
 		dlg->init(this);
 		return dlg;
 	}
@@ -394,7 +386,9 @@ void CAttribDlgPlaneBasis::setCurrentScheme(uint32 index)
 			scheme = new CPSPlaneBasisGradient(values, 2, 16);
 			break;
 		}
-		case 1: scheme = new CPSPlaneBasisFollowSpeed; break;
+		case 1:
+			scheme = new CPSPlaneBasisFollowSpeed;
+			break;
 		case 2:
 		{
 			auto* spinner = new CPSBasisSpinner;
@@ -418,7 +412,8 @@ void CAttribDlgPlaneBasis::setCurrentScheme(uint32 index)
 			scheme = op;
 			break;
 		}
-		default: return;
+		default:
+			return;
 	}
 	_SchemeWrapper->setSchemeAndUpdateModifiedFlag(scheme);
 }
@@ -456,8 +451,8 @@ CWnd* CAttribDlgPlaneBasis::editScheme()
 	}
 	if (auto* memory = dynamic_cast<CPSPlaneBasisMemory*>(s))
 	{
-		auto* dlg = new CValueFromEmitterDlgT<CPlaneBasis>(memory, new CAttribDlgPlaneBasis(_CstValueId, _WorkspaceNode),
-		                                                   this, _Bitmap);
+		auto* dlg = new CValueFromEmitterDlgT<CPlaneBasis>(
+		    memory, new CAttribDlgPlaneBasis(_CstValueId, _WorkspaceNode), this, _Bitmap);
 		dlg->init(this);
 		return dlg;
 	}

@@ -11,8 +11,7 @@ namespace VXMI
 {
 
 // float, uint32 and sint32: a default range and a bound checker copied into their range editors.
-template <class T>
-class CAttribDlgNumber : public CAttribDlgT<T>, public CBoundChecker<T>
+template <class T> class CAttribDlgNumber : public CAttribDlgT<T>, public CBoundChecker<T>
 {
 public:
 	CAttribDlgNumber(const std::string& valueID, IWorkspaceNode* node, T minRange, T maxRange)

@@ -14,7 +14,7 @@ CEditAttribDlg* CRGBABlenderDlgClient::newDialog(const std::string&, IPSWrapper<
 }
 
 BEGIN_MESSAGE_MAP(CValueBlenderDlg, CDialog)
-	ON_WM_CLOSE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CValueBlenderDlg::CValueBlenderDlg(IValueBlenderDlgClient* client, bool destroyClient, CWnd* parent,

@@ -21,8 +21,7 @@ public:
 	virtual ~IValueBlenderDlgClient() = default;
 };
 
-template <class T>
-class CValueBlenderDlgClientT : public IValueBlenderDlgClient
+template <class T> class CValueBlenderDlgClientT : public IValueBlenderDlgClient
 {
 public:
 	// One of the two values of the blend functor.
@@ -64,8 +63,7 @@ protected:
 };
 
 // The numeric clients: range editors with the client's default range and bounds.
-template <class T>
-class CNumberBlenderDlgClient : public CValueBlenderDlgClientT<T>, public CBoundChecker<T>
+template <class T> class CNumberBlenderDlgClient : public CValueBlenderDlgClientT<T>, public CBoundChecker<T>
 {
 public:
 	T MinRange{}, MaxRange{};

@@ -32,13 +32,13 @@ void CAttribListBox::DrawItem(LPDRAWITEMSTRUCT item)
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CValueGradientDlg, CDialog)
-	ON_LBN_SELCHANGE(1098, &CValueGradientDlg::OnSelchangeGradientList)
-	ON_BN_CLICKED(1094, &CValueGradientDlg::OnAddValue)
-	ON_BN_CLICKED(1093, &CValueGradientDlg::OnInsertValue)
-	ON_BN_CLICKED(1097, &CValueGradientDlg::OnRemoveValue)
-	ON_BN_CLICKED(1095, &CValueGradientDlg::OnValueUp)
-	ON_BN_CLICKED(1096, &CValueGradientDlg::OnValueDown)
-	ON_WM_CLOSE()
+ON_LBN_SELCHANGE(1098, &CValueGradientDlg::OnSelchangeGradientList)
+ON_BN_CLICKED(1094, &CValueGradientDlg::OnAddValue)
+ON_BN_CLICKED(1093, &CValueGradientDlg::OnInsertValue)
+ON_BN_CLICKED(1097, &CValueGradientDlg::OnRemoveValue)
+ON_BN_CLICKED(1095, &CValueGradientDlg::OnValueUp)
+ON_BN_CLICKED(1096, &CValueGradientDlg::OnValueDown)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CValueGradientDlg::CValueGradientDlg(IValueGradientDlgClient* client, IWorkspaceNode* node, bool destroyClient,
@@ -196,8 +196,7 @@ void CValueGradientDlg::OnClose()
 
 // --------------------------------------------------------------------------------------------
 
-template <class T>
-void CNumberGradientDlgWrapper<T>::displayValue(CDC* dc, uint32 index, sint32 x, sint32 y)
+template <class T> void CNumberGradientDlgWrapper<T>::displayValue(CDC* dc, uint32 index, sint32 x, sint32 y)
 {
 	const T v = this->Scheme->getValue(index);
 	const std::string text = std::is_same_v<T, float> ? formatReal("%g", double(v)) : toString(v);

@@ -97,8 +97,7 @@ private:
 	CAttribListBox _GradientList;
 };
 
-template <class T>
-class CValueGradientDlgClientT : public IValueGradientDlgClient, public IPSWrapper<T>
+template <class T> class CValueGradientDlgClientT : public IValueGradientDlgClient, public IPSWrapper<T>
 {
 public:
 	std::string Id;
@@ -169,8 +168,7 @@ protected:
 	VXMISC::uint32 _CurrentEditedIndex = 0;
 };
 
-template <class T>
-class CNumberGradientDlgWrapper : public CValueGradientDlgClientT<T>, public CBoundChecker<T>
+template <class T> class CNumberGradientDlgWrapper : public CValueGradientDlgClientT<T>, public CBoundChecker<T>
 {
 public:
 	T MinRange{}, MaxRange{};

@@ -77,8 +77,8 @@ void CValueHistoryGraph::draw(VX3D::IDriver& driver)
 	auto heightOf = [&](float v) { return MaxValue > 0.f ? std::min(v * Height / MaxValue, Height) : Height; };
 	Peak = 0.f;
 	float sum = 0.f;
-	const CRGBA sampleColor = LineMode ? CRGBA(BackColor.R, BackColor.G, BackColor.B, 255)
-	                                   : CRGBA(255, 255, 255, BackColor.A);
+	const CRGBA sampleColor =
+	    LineMode ? CRGBA(BackColor.R, BackColor.G, BackColor.B, 255) : CRGBA(255, 255, 255, BackColor.A);
 	float x = X + Width - 1.f;
 	for (auto it = Values.rbegin(); it != Values.rend(); ++it)
 	{

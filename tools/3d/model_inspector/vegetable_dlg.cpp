@@ -56,8 +56,7 @@ void scaleRotations(CVegetable& v, float factor)
 }
 
 // A record written to path: a copy, as serial does not take a constant.
-template <class T>
-void saveRecord(const T& record, const std::string& path)
+template <class T> void saveRecord(const T& record, const std::string& path)
 {
 	COFile f;
 	if (!f.open(path, false, false, true))
@@ -68,8 +67,7 @@ void saveRecord(const T& record, const std::string& path)
 }
 
 // A record read from path over read; the destination takes it only when it is whole.
-template <class T>
-void loadRecord(const std::string& path, T& record, T read)
+template <class T> void loadRecord(const std::string& path, T& record, T read)
 {
 	CIFile f;
 	if (!f.open(path))
@@ -252,13 +250,26 @@ BOOL CVegetableListBox::OnCmdMsg(UINT id, int code, void* extra, void* handlerIn
 				Invalidate();
 				dlg.onVegetableEdited();
 				return TRUE;
-			case 32892: dlg.OnAdd(); return TRUE;
-			case 32894: dlg.OnInsert(); return TRUE;
-			case 32893: dlg.OnRemove(); return TRUE;
-			case 32895: dlg.OnCopy(); return TRUE;
-			case 32896: dlg.OnLoadDesc(); return TRUE;
-			case 32897: dlg.OnSaveDesc(); return TRUE;
-			default: break;
+			case 32892:
+				dlg.OnAdd();
+				return TRUE;
+			case 32894:
+				dlg.OnInsert();
+				return TRUE;
+			case 32893:
+				dlg.OnRemove();
+				return TRUE;
+			case 32895:
+				dlg.OnCopy();
+				return TRUE;
+			case 32896:
+				dlg.OnLoadDesc();
+				return TRUE;
+			case 32897:
+				dlg.OnSaveDesc();
+				return TRUE;
+			default:
+				break;
 		}
 	}
 	return CListBox::OnCmdMsg(id, code, extra, handlerInfo);
@@ -513,7 +524,8 @@ void CVegetableDlg::OnCopy()
 
 void CVegetableDlg::OnLoadDesc()
 {
-	const auto path = askFileToOpen(this, {".vegetdesc", "*.vegetdesc", OFN_HIDEREADONLY, nullptr, "Open Vegetable Descriptor"});
+	const auto path =
+	    askFileToOpen(this, {".vegetdesc", "*.vegetdesc", OFN_HIDEREADONLY, nullptr, "Open Vegetable Descriptor"});
 	if (!path)
 		return;
 	CIFile f;
@@ -695,11 +707,11 @@ struct CCopyCheck
 	int CVegetableCopyDlg::CChoices::*Field;
 };
 using CC = CVegetableCopyDlg::CChoices;
-const CCopyCheck CopyChecks[] = {{1055, &CC::Mesh},		   {1247, &CC::Distance},	{1249, &CC::Density},
-								 {1248, &CC::MaxDensity},  {1250, &CC::AngleSetup}, {1056, &CC::BendPhase},
-								 {1251, &CC::BendFactor},  {1253, &CC::ColorNoise}, {1252, &CC::ColorSetup},
-								 {1057, &CC::ScaleXY},	   {1255, &CC::ScaleZ},		{1257, &CC::RotateX},
-								 {1256, &CC::RotateY},	   {1258, &CC::RotateZ}};
+const CCopyCheck CopyChecks[] = {{1055, &CC::Mesh},       {1247, &CC::Distance},   {1249, &CC::Density},
+                                 {1248, &CC::MaxDensity}, {1250, &CC::AngleSetup}, {1056, &CC::BendPhase},
+                                 {1251, &CC::BendFactor}, {1253, &CC::ColorNoise}, {1252, &CC::ColorSetup},
+                                 {1057, &CC::ScaleXY},    {1255, &CC::ScaleZ},     {1257, &CC::RotateX},
+                                 {1256, &CC::RotateY},    {1258, &CC::RotateZ}};
 // The check boxes of each group box, for its All and None buttons.
 const int GroupGeneral[] = {1055, 1247, 1249, 1248, 1250};
 const int GroupAppearance[] = {1056, 1251, 1253, 1252};
@@ -732,9 +744,15 @@ void CVegetableCopyDlg::copyVegetable(const CChoices& c, const CVegetable& sourc
 	{
 		switch (source.getAngleMode())
 		{
-			case CVegetable::AngleFloor: target.setAngleFloor(source.getNormalZMin()); break;
-			case CVegetable::AngleCeiling: target.setAngleCeiling(source.getNormalZMax()); break;
-			default: target.setAngleWall(source.getNormalZMin(), source.getNormalZMax()); break;
+			case CVegetable::AngleFloor:
+				target.setAngleFloor(source.getNormalZMin());
+				break;
+			case CVegetable::AngleCeiling:
+				target.setAngleCeiling(source.getNormalZMax());
+				break;
+			default:
+				target.setAngleWall(source.getNormalZMin(), source.getNormalZMax());
+				break;
 		}
 	}
 	if (c.BendPhase)
@@ -799,11 +817,11 @@ void CVegetableCopyDlg::OnGroup(UINT id)
 		UINT Check;
 	};
 	const CGroupButton buttons[] = {{1254, GroupGeneral, std::size(GroupGeneral), BST_CHECKED},
-									{1171, GroupGeneral, std::size(GroupGeneral), BST_UNCHECKED},
-									{1172, GroupAppearance, std::size(GroupAppearance), BST_CHECKED},
-									{1173, GroupAppearance, std::size(GroupAppearance), BST_UNCHECKED},
-									{1174, GroupScaleRot, std::size(GroupScaleRot), BST_CHECKED},
-									{1175, GroupScaleRot, std::size(GroupScaleRot), BST_UNCHECKED}};
+	                                {1171, GroupGeneral, std::size(GroupGeneral), BST_UNCHECKED},
+	                                {1172, GroupAppearance, std::size(GroupAppearance), BST_CHECKED},
+	                                {1173, GroupAppearance, std::size(GroupAppearance), BST_UNCHECKED},
+	                                {1174, GroupScaleRot, std::size(GroupScaleRot), BST_CHECKED},
+	                                {1175, GroupScaleRot, std::size(GroupScaleRot), BST_UNCHECKED}};
 	for (const CGroupButton& b : buttons)
 		if (b.Id == id)
 			for (size_t i = 0; i < b.Count; ++i)
@@ -887,7 +905,8 @@ BOOL CVegetableWindDlg::OnInitDialog()
 
 void CVegetableWindDlg::updateView()
 {
-	auto show = [&](int slider, int label, float value, float max) {
+	auto show = [&](int slider, int label, float value, float max)
+	{
 		CString text;
 		text.Format("%.2f", double(value));
 		SetDlgItemText(label, text);
@@ -923,7 +942,8 @@ void CVegetableWindDlg::applyPosition(int sliderId, int position)
 			value = ObjView->getVegetableWindFrequency();
 			label = 1263;
 			break;
-		default: return;
+		default:
+			return;
 	}
 	CString text;
 	text.Format("%.2f", double(value));

@@ -139,7 +139,8 @@ bool CModelInspector::createVegetableLandscape()
 				total += uint32(bank.getTileSet(int(s))->getNumTile128() + bank.getTileSet(int(s))->getNumTile256()) +
 				         VX3D::CTileSet::count;
 			uint32 done = 0;
-			auto flush = [&](sint32 tile) {
+			auto flush = [&](sint32 tile)
+			{
 				if (tile >= 0)
 					landscape.flushTiles(CVYXU::Driver, uint32(tile), 1);
 				++done;

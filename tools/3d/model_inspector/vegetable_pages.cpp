@@ -23,8 +23,7 @@ namespace
 {
 constexpr double Pi = 3.14159265358979323846;
 
-template <class T>
-void destroyWidget(T*& widget)
+template <class T> void destroyWidget(T*& widget)
 {
 	if (!widget)
 		return;
@@ -642,7 +641,8 @@ bool joinReturn(CWnd* page, int editId)
 	char first[256] = {}, second[256] = {};
 	const int n1 = edit->GetLine(0, first, 255);
 	const int n2 = edit->GetLine(1, second, 255);
-	const std::string joined = std::string(first, size_t(std::max(n1, 0))) + std::string(second, size_t(std::max(n2, 0)));
+	const std::string joined =
+	    std::string(first, size_t(std::max(n1, 0))) + std::string(second, size_t(std::max(n2, 0)));
 	edit->SetWindowText(joined.c_str());
 	return true;
 }
@@ -883,7 +883,8 @@ void CVegetableDlg::createPages()
 	_AppearancePage = new CVegetableApperancePage();
 	_ScalePage = new CVegetableScalePage();
 	_RotatePage = new CVegetableRotatePage();
-	for (CVegetablePage* p : std::initializer_list<CVegetablePage*>{_DensityPage, _AppearancePage, _ScalePage, _RotatePage})
+	for (CVegetablePage* p :
+	     std::initializer_list<CVegetablePage*>{_DensityPage, _AppearancePage, _ScalePage, _RotatePage})
 	{
 		p->VegetableDlg = this;
 		_PropertySheet->AddPage(p);
@@ -896,7 +897,8 @@ void CVegetableDlg::createPages()
 
 void CVegetableDlg::destroyPages()
 {
-	for (CVegetablePage* p : std::initializer_list<CVegetablePage*>{_DensityPage, _AppearancePage, _ScalePage, _RotatePage})
+	for (CVegetablePage* p :
+	     std::initializer_list<CVegetablePage*>{_DensityPage, _AppearancePage, _ScalePage, _RotatePage})
 		if (p && p->m_hWnd)
 			p->DestroyWindow();
 	if (_PropertySheet && _PropertySheet->m_hWnd)
@@ -917,7 +919,8 @@ void CVegetableDlg::bindPagesToVegetable(CVegetable* vegetable)
 {
 	if (CWnd* text = GetDlgItem(1230))
 		text->ShowWindow(vegetable ? SW_HIDE : SW_SHOW);
-	for (CVegetablePage* p : std::initializer_list<CVegetablePage*>{_DensityPage, _AppearancePage, _ScalePage, _RotatePage})
+	for (CVegetablePage* p :
+	     std::initializer_list<CVegetablePage*>{_DensityPage, _AppearancePage, _ScalePage, _RotatePage})
 		if (p)
 			p->editVegetable(vegetable);
 	if (_PropertySheet && _PropertySheet->m_hWnd)

@@ -47,8 +47,9 @@ void CModelInspector::shootScene()
 	VX3D::IDriver* driver = CVYXU::Driver;
 	if (!driver || !_MainFrame || !_AnimationDlg)
 		return;
-	const auto picked = askFileToSave(_MainFrame, {".tga", "*.tga", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-	                                               "Targa Files (*.tga)|*.tga|Jpeg Files (*.jpg)|*.jpg|All Files (*.*)|*.*||"});
+	const auto picked =
+	    askFileToSave(_MainFrame, {".tga", "*.tga", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                               "Targa Files (*.tga)|*.tga|Jpeg Files (*.jpg)|*.jpg|All Files (*.*)|*.*||"});
 	if (!picked)
 		return;
 	CSelectMovieSize movieSize(_MainFrame);

@@ -24,8 +24,7 @@ const uint32 MapSizes[] = {16, 32, 64, 128, 256, 512};
 constexpr int tabSize = int(std::size(MapSizes));
 const char* const Caption = "Vyx model inspector";
 
-template <class W>
-CWaterHeightMap& whm(const W& w)
+template <class W> CWaterHeightMap& whm(const W& w)
 {
 	vxassertmsg(w.Whm != nullptr, ("Whm"));
 	return *w.Whm;
@@ -33,25 +32,37 @@ CWaterHeightMap& whm(const W& w)
 } // namespace
 
 // The wrappers: each reads and writes one parameter of the selected pool.
-float CWaterPoolEditor::CDampingWrapper::get() const { return Whm ? whm(*this).getDamping() : 0.f; }
+float CWaterPoolEditor::CDampingWrapper::get() const
+{
+	return Whm ? whm(*this).getDamping() : 0.f;
+}
 void CWaterPoolEditor::CDampingWrapper::set(const float& v)
 {
 	if (Whm)
 		whm(*this).setDamping(v);
 }
-float CWaterPoolEditor::CWaterUnitSizeWrapper::get() const { return Whm ? whm(*this).getUnitSize() : 0.f; }
+float CWaterPoolEditor::CWaterUnitSizeWrapper::get() const
+{
+	return Whm ? whm(*this).getUnitSize() : 0.f;
+}
 void CWaterPoolEditor::CWaterUnitSizeWrapper::set(const float& v)
 {
 	if (Whm)
 		whm(*this).setUnitSize(v);
 }
-float CWaterPoolEditor::CFilterWeightWrapper::get() const { return Whm ? whm(*this).getFilterWeight() : 0.f; }
+float CWaterPoolEditor::CFilterWeightWrapper::get() const
+{
+	return Whm ? whm(*this).getFilterWeight() : 0.f;
+}
 void CWaterPoolEditor::CFilterWeightWrapper::set(const float& v)
 {
 	if (Whm)
 		whm(*this).setFilterWeight(v);
 }
-float CWaterPoolEditor::CImpulsionStrenghtWrapper::get() const { return Whm ? whm(*this).getWaveIntensity() : 0.f; }
+float CWaterPoolEditor::CImpulsionStrenghtWrapper::get() const
+{
+	return Whm ? whm(*this).getWaveIntensity() : 0.f;
+}
 void CWaterPoolEditor::CImpulsionStrenghtWrapper::set(const float& v)
 {
 	if (!Whm)
@@ -59,7 +70,10 @@ void CWaterPoolEditor::CImpulsionStrenghtWrapper::set(const float& v)
 	CWaterHeightMap& m = whm(*this);
 	m.setWaves(v, m.getWavePeriod(), m.getWaveImpulsionRadius(), m.getBorderWaves());
 }
-float CWaterPoolEditor::CWavePeriodWrapper::get() const { return Whm ? whm(*this).getWavePeriod() : 0.f; }
+float CWaterPoolEditor::CWavePeriodWrapper::get() const
+{
+	return Whm ? whm(*this).getWavePeriod() : 0.f;
+}
 void CWaterPoolEditor::CWavePeriodWrapper::set(const float& v)
 {
 	if (!Whm)
@@ -78,7 +92,10 @@ void CWaterPoolEditor::CWaveImpulsionRadiusWrapper::set(const uint32& v)
 	CWaterHeightMap& m = whm(*this);
 	m.setWaves(m.getWaveIntensity(), m.getWavePeriod(), v, m.getBorderWaves());
 }
-float CWaterPoolEditor::CPropagationTimeWrapper::get() const { return Whm ? Whm->getPropagationTime() : 0.f; }
+float CWaterPoolEditor::CPropagationTimeWrapper::get() const
+{
+	return Whm ? Whm->getPropagationTime() : 0.f;
+}
 void CWaterPoolEditor::CPropagationTimeWrapper::set(const float& v)
 {
 	if (Whm)
@@ -107,7 +124,7 @@ CWaterPoolEditor::CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame*
 CWaterPoolEditor::~CWaterPoolEditor()
 {
 	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Damping, _FilterWeight, _UnitSize, _Intensity,
-	                                                                 _Period, _PropagationTime, _Radius})
+	                                                                _Period, _PropagationTime, _Radius})
 		delete e;
 }
 
@@ -154,8 +171,8 @@ BOOL CWaterPoolEditor::OnInitDialog()
 	_Radius = new CEditableRangeUInt("WAVE_IMPULSION_RADIUS", nullptr, 2, 5);
 	_Radius->enableLowerBound(0, true);
 	_Radius->setWrapper(&_RadiusWrapper);
-	const CEditorPlace places[] = {{_Damping, 1213},   {_FilterWeight, 1214},	  {_UnitSize, 1212}, {_Intensity, 1215},
-								   {_Period, 1216},	   {_PropagationTime, 1219}, {_Radius, 1217}};
+	const CEditorPlace places[] = {{_Damping, 1213}, {_FilterWeight, 1214},    {_UnitSize, 1212}, {_Intensity, 1215},
+	                               {_Period, 1216},  {_PropagationTime, 1219}, {_Radius, 1217}};
 	for (const CEditorPlace& p : places)
 	{
 		const CPoint at = controlOrigin(this, p.Placeholder);
@@ -170,7 +187,7 @@ BOOL CWaterPoolEditor::OnInitDialog()
 void CWaterPoolEditor::OnDestroy()
 {
 	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Damping, _FilterWeight, _UnitSize, _Intensity,
-	                                                                 _Period, _PropagationTime, _Radius})
+	                                                                _Period, _PropagationTime, _Radius})
 		if (e && e->m_hWnd)
 			e->DestroyWindow();
 	CToolWindow::OnDestroy();
@@ -227,7 +244,7 @@ void CWaterPoolEditor::fillPoolList()
 void CWaterPoolEditor::refreshEditors()
 {
 	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Damping, _FilterWeight, _UnitSize, _Intensity,
-	                                                                 _Period, _PropagationTime, _Radius})
+	                                                                _Period, _PropagationTime, _Radius})
 		if (e && e->m_hWnd)
 			e->refresh();
 }

@@ -25,8 +25,7 @@ public:
 	VX3D::CWaterPoolManager* Manager;
 
 	// The wrappers of the selected pool's parameters.
-	template <class T>
-	struct CPoolWrapper : public IPSWrapper<T>
+	template <class T> struct CPoolWrapper : public IPSWrapper<T>
 	{
 		VX3D::CWaterHeightMap* Whm = nullptr;
 	};

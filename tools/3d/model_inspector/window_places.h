@@ -21,8 +21,7 @@ void saveWindowPosition(CWnd* window, const char* subKey);
 // is missing or one of its four values is missing or not a 4-byte number.
 void loadWindowPosition(CWnd* window, const char* subKey, bool resize);
 // Destroys the window (when it has one) and deletes its object; null does nothing.
-template <class T>
-void destroyAndDeleteWindow(T*& window)
+template <class T> void destroyAndDeleteWindow(T*& window)
 {
 	if (!window)
 		return;

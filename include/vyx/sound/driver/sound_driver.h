@@ -16,14 +16,14 @@ namespace VXMISC
 {
 class CLog;
 class IStream;
-}
+} // namespace VXMISC
 
 namespace VXSOUND
 {
 
-using VXMISC::uint8;
-using VXMISC::uint32;
 using VXMISC::sint32;
+using VXMISC::uint32;
+using VXMISC::uint8;
 
 // A sample or buffer name: the engine's unique-text pointer, null for the empty text.
 typedef VXMISC::CStringIdMapper::TTextId TStringId;
@@ -50,7 +50,7 @@ class VX_EXPORT ESoundDriverCorrupted : public ESoundDriver
 {
 public:
 	explicit ESoundDriverCorrupted(const std::string& name)
-		: ESoundDriver("Can't get VXSOUND_createISoundDriverInstance from " + name + " (Bad dll?)")
+	    : ESoundDriver("Can't get VXSOUND_createISoundDriverInstance from " + name + " (Bad dll?)")
 	{
 	}
 	~ESoundDriverCorrupted() override;
@@ -61,7 +61,7 @@ class VX_EXPORT ESoundDriverOldVersion : public ESoundDriver
 {
 public:
 	explicit ESoundDriverOldVersion(const std::string& name)
-		: ESoundDriver(name + " is a too old version. Ask for a more recent file")
+	    : ESoundDriver(name + " is a too old version. Ask for a more recent file")
 	{
 	}
 	~ESoundDriverOldVersion() override;
@@ -72,7 +72,7 @@ class VX_EXPORT ESoundDriverUnknownVersion : public ESoundDriver
 {
 public:
 	explicit ESoundDriverUnknownVersion(const std::string& name)
-		: ESoundDriver(name + " is more recent than the application")
+	    : ESoundDriver(name + " is more recent than the application")
 	{
 	}
 	~ESoundDriverUnknownVersion() override;
@@ -103,10 +103,10 @@ struct CReverbEnvironment
 
 	CReverbEnvironment() = default;
 	CReverbEnvironment(float room, float roomHF, float decayTime, float decayHFRatio, float reflections,
-		float reflectionsDelay, float reverb, float reverbDelay, float diffusion, float density)
-		: Room(room), RoomHF(roomHF), DecayTime(decayTime), DecayHFRatio(decayHFRatio), Reflections(reflections),
-		  ReflectionsDelay(reflectionsDelay), Reverb(reverb), ReverbDelay(reverbDelay), Diffusion(diffusion),
-		  Density(density)
+	                   float reflectionsDelay, float reverb, float reverbDelay, float diffusion, float density)
+	    : Room(room), RoomHF(roomHF), DecayTime(decayTime), DecayHFRatio(decayHFRatio), Reflections(reflections),
+	      ReflectionsDelay(reflectionsDelay), Reverb(reverb), ReverbDelay(reverbDelay), Diffusion(diffusion),
+	      Density(density)
 	{
 	}
 	bool operator==(const CReverbEnvironment&) const = default;
@@ -173,15 +173,15 @@ public:
 	// A WAV file in memory: true when a format and a data chunk were found. Never reads outside
 	// the input.
 	static bool readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format,
-		uint8& channels, uint8& bitsPerSample, uint32& frequency);
+	                    uint8& channels, uint8& bitsPerSample, uint32& frequency);
 	// The same, of a whole file; throws Exception when the file cannot be opened or read.
-	static bool readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format,
-		uint8& channels, uint8& bitsPerSample, uint32& frequency);
+	static bool readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
+	                        uint8& bitsPerSample, uint32& frequency);
 	// The canonical 44-byte header, then the data.
 	static bool writeWav(const uint8* data, uint32 size, TBufferFormat format, uint8 channels, uint8 bitsPerSample,
-		uint32 frequency, VXMISC::IStream& out);
+	                     uint32 frequency, VXMISC::IStream& out);
 	static bool convertToMono16PCM(const uint8* data, uint32 size, std::vector<VXMISC::sint16>& result,
-		TBufferFormat format, uint8 channels, uint8 bitsPerSample);
+	                               TBufferFormat format, uint8 channels, uint8 bitsPerSample);
 	static bool convertMono16PCMToMonoADPCM(const VXMISC::sint16* data, uint32 count, std::vector<uint8>& result);
 	// Two samples a byte, the first in the high nibble; out holds (count + 1) / 2 bytes.
 	static void encodeADPCM(const VXMISC::sint16* indata, uint8* outdata, uint32 count, TADPCMState& state);
@@ -189,9 +189,9 @@ public:
 };
 
 void sampleFormatToBufferFormat(TSampleFormat sampleFormat, IBuffer::TBufferFormat& bufferFormat, uint8& channels,
-	uint8& bitsPerSample);
+                                uint8& bitsPerSample);
 void bufferFormatToSampleFormat(IBuffer::TBufferFormat bufferFormat, uint8 channels, uint8 bitsPerSample,
-	TSampleFormat& sampleFormat);
+                                TSampleFormat& sampleFormat);
 uint32 getPCMSizeFromDuration(float duration, uint8 channels, uint8 bitsPerSample, uint32 frequency);
 float getDurationFromPCMSize(uint32 size, uint8 channels, uint8 bitsPerSample, uint32 frequency);
 

@@ -75,20 +75,55 @@ struct CReference
 			Vec a = read(ins.Src[0]), b = read(ins.Src[1]), c = read(ins.Src[2]), t{};
 			switch (ins.Op)
 			{
-				case Code::ARL: A0 = int(std::floor(a[0])); continue;
-				case Code::MOV: t = a; break;
-				case Code::MUL: for (int k = 0; k < 4; ++k) t[k] = a[k] * b[k]; break;
-				case Code::ADD: for (int k = 0; k < 4; ++k) t[k] = a[k] + b[k]; break;
-				case Code::MAD: for (int k = 0; k < 4; ++k) t[k] = a[k] * b[k] + c[k]; break;
-				case Code::RCP: t = all(a[0] == 0 ? std::copysign(Inf, a[0]) : 1 / a[0]); break;
-				case Code::RSQ: t = all(a[0] == 0 ? Inf : 1 / std::sqrt(std::fabs(a[0]))); break;
-				case Code::DP3: t = all(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]); break;
-				case Code::DP4: t = all(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]); break;
-				case Code::DST: t = {1, a[1] * b[1], a[2], b[3]}; break;
-				case Code::MIN: for (int k = 0; k < 4; ++k) t[k] = std::min(a[k], b[k]); break;
-				case Code::MAX: for (int k = 0; k < 4; ++k) t[k] = std::max(a[k], b[k]); break;
-				case Code::SLT: for (int k = 0; k < 4; ++k) t[k] = a[k] < b[k] ? 1.f : 0.f; break;
-				case Code::SGE: for (int k = 0; k < 4; ++k) t[k] = a[k] >= b[k] ? 1.f : 0.f; break;
+				case Code::ARL:
+					A0 = int(std::floor(a[0]));
+					continue;
+				case Code::MOV:
+					t = a;
+					break;
+				case Code::MUL:
+					for (int k = 0; k < 4; ++k)
+						t[k] = a[k] * b[k];
+					break;
+				case Code::ADD:
+					for (int k = 0; k < 4; ++k)
+						t[k] = a[k] + b[k];
+					break;
+				case Code::MAD:
+					for (int k = 0; k < 4; ++k)
+						t[k] = a[k] * b[k] + c[k];
+					break;
+				case Code::RCP:
+					t = all(a[0] == 0 ? std::copysign(Inf, a[0]) : 1 / a[0]);
+					break;
+				case Code::RSQ:
+					t = all(a[0] == 0 ? Inf : 1 / std::sqrt(std::fabs(a[0])));
+					break;
+				case Code::DP3:
+					t = all(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+					break;
+				case Code::DP4:
+					t = all(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
+					break;
+				case Code::DST:
+					t = {1, a[1] * b[1], a[2], b[3]};
+					break;
+				case Code::MIN:
+					for (int k = 0; k < 4; ++k)
+						t[k] = std::min(a[k], b[k]);
+					break;
+				case Code::MAX:
+					for (int k = 0; k < 4; ++k)
+						t[k] = std::max(a[k], b[k]);
+					break;
+				case Code::SLT:
+					for (int k = 0; k < 4; ++k)
+						t[k] = a[k] < b[k] ? 1.f : 0.f;
+					break;
+				case Code::SGE:
+					for (int k = 0; k < 4; ++k)
+						t[k] = a[k] >= b[k] ? 1.f : 0.f;
+					break;
 				case Code::EXP:
 				{
 					float f = std::floor(a[0]);
@@ -115,7 +150,8 @@ struct CReference
 					t = {1, x, x > 0 ? p : 0.f, 1};
 					break;
 				}
-				default: break;
+				default:
+					break;
 			}
 			Vec& d = ins.Dest.File == Code::Output ? O[ins.Dest.Index] : R[ins.Dest.Index];
 			for (int k = 0; k < 4; ++k)
@@ -210,7 +246,7 @@ CSmartPtr<CTextureMem> texture(uint32 width, uint32 height, const std::vector<CR
 	uint8* data = new uint8[width * height * 4];
 	for (size_t i = 0; i < pixels.size(); ++i)
 		data[i * 4] = pixels[i].R, data[i * 4 + 1] = pixels[i].G, data[i * 4 + 2] = pixels[i].B,
-		data[i * 4 + 3] = pixels[i].A;
+		         data[i * 4 + 3] = pixels[i].A;
 	CSmartPtr<CTextureMem> tex = new CTextureMem(data, width * height * 4, true, false, width, height, CBitmap::RGBA);
 	tex->setFilterMode(ITexture::Nearest, ITexture::NearestMipMapOff);
 	tex->setWrapS(ITexture::Clamp);
@@ -234,8 +270,8 @@ CSmartPtr<CTextureMem> offsets(sint8 du, sint8 dv)
 // Eight columns of eight colours across a 64-texel texture.
 CSmartPtr<CTextureMem> columns()
 {
-	static const CRGBA Colors[8] = {CRGBA(255, 0, 0, 255),   CRGBA(0, 255, 0, 255),   CRGBA(0, 0, 255, 255),
-	                                CRGBA(255, 255, 0, 255), CRGBA(0, 255, 255, 255), CRGBA(255, 0, 255, 255),
+	static const CRGBA Colors[8] = {CRGBA(255, 0, 0, 255),     CRGBA(0, 255, 0, 255),    CRGBA(0, 0, 255, 255),
+	                                CRGBA(255, 255, 0, 255),   CRGBA(0, 255, 255, 255),  CRGBA(255, 0, 255, 255),
 	                                CRGBA(128, 128, 128, 255), CRGBA(255, 255, 255, 255)};
 	std::vector<CRGBA> pixels;
 	for (uint32 y = 0; y < 4; ++y)
@@ -341,8 +377,8 @@ TEST_F(OpenGLShaders, RunsEveryInstructionAsTheReferenceEvaluator)
 				for (uint32 k = 0; k < 4; ++k)
 				{
 					EXPECT_TRUE(close(got[k], ref.O[o][k]))
-					    << "vertex " << n << " o[" << Code::outputName(o) << "]." << "xyzw"[k] << ": " << got[k]
-					    << " against " << ref.O[o][k];
+					    << "vertex " << n << " o[" << Code::outputName(o) << "]."
+					    << "xyzw"[k] << ": " << got[k] << " against " << ref.O[o][k];
 				}
 			}
 			if (n == 0 && c.Output != ~0u)
@@ -453,7 +489,8 @@ TEST_F(OpenGLShaders, TracksMatricesAndTheFogRowInTheRegisters)
 	Driver->setProgramConstantMatrix(0, 0, IDriver::ModelViewProjection, IDriver::Identity);
 	Driver->setProgramConstantMatrix(0, 30, IDriver::Projection, IDriver::Identity);
 	Driver->setProgramConstantFog(0, 6);
-	auto rows = [&](uint32 index) {
+	auto rows = [&](uint32 index)
+	{
 		float c[Code::NumConstants * 4];
 		Driver->getVertexProgramConstants(c);
 		CMatrix m;
@@ -464,7 +501,8 @@ TEST_F(OpenGLShaders, TracksMatricesAndTheFogRowInTheRegisters)
 		m.set(e);
 		return m;
 	};
-	auto expectMatrix = [](const CMatrix& got, const CMatrix& want) {
+	auto expectMatrix = [](const CMatrix& got, const CMatrix& want)
+	{
 		for (int i = 0; i < 16; ++i)
 			EXPECT_NEAR(got.get()[i], want.get()[i], 1e-4f) << i;
 	};
@@ -518,7 +556,8 @@ TEST_F(OpenGLShaders, DrawsThroughAProgramLinkedWithTheMaterialsStages)
 	Driver->setProgramConstantMatrix(0, 0, IDriver::ModelViewProjection, IDriver::Identity);
 	drawQuad(vb, mat);
 	ASSERT_TRUE(Driver->getBuffer(fixed));
-	CSmartPtr<CVertexProgram> vp = program(std::string("!!VP1.0\n") + Transform + "MOV o[COL0], v[3];\nMOV o[TEX0], v[8];\nEND");
+	CSmartPtr<CVertexProgram> vp =
+	    program(std::string("!!VP1.0\n") + Transform + "MOV o[COL0], v[3];\nMOV o[TEX0], v[8];\nEND");
 	Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
 	drawQuad(vb, mat);
 	ASSERT_TRUE(Driver->getBuffer(programmed));
@@ -528,8 +567,9 @@ TEST_F(OpenGLShaders, DrawsThroughAProgramLinkedWithTheMaterialsStages)
 
 	// Fog by the program's own coordinate: c[6] gives 5 everywhere, halfway through a fog from 0 to 10.
 	Driver->setProgramConstant4f(0, 6, 0, 0, 0, 5);
-	CSmartPtr<CVertexProgram> fogged = program(std::string("!!VP1.0\n") + Transform +
-	                                            "MOV o[COL0], v[3];\nMOV o[TEX0], v[8];\nDP4 o[FOGC].x, c[6], v[0];\nEND");
+	CSmartPtr<CVertexProgram> fogged =
+	    program(std::string("!!VP1.0\n") + Transform +
+	            "MOV o[COL0], v[3];\nMOV o[TEX0], v[8];\nDP4 o[FOGC].x, c[6], v[0];\nEND");
 	Driver->enableFog(true);
 	Driver->setupFog(0, 10, CRGBA(0, 0, 255, 255));
 	drawQuad(vb, mat);
@@ -538,9 +578,9 @@ TEST_F(OpenGLShaders, DrawsThroughAProgramLinkedWithTheMaterialsStages)
 	// A back colour is taken for faces seen from behind.
 	mat.setTexture(0, nullptr);
 	mat.setDoubleSided(true);
-	CSmartPtr<CVertexProgram> flipped = program(
-	    "!!VP1.0\nDP4 o[HPOS].x, -c[0], v[0];\nDP4 o[HPOS].y, c[1], v[0];\nDP4 o[HPOS].z, c[2], v[0];\n"
-	    "DP4 o[HPOS].w, c[3], v[0];\nMOV o[COL0], v[3];\nMOV o[BFC0], c[7];\nEND");
+	CSmartPtr<CVertexProgram> flipped =
+	    program("!!VP1.0\nDP4 o[HPOS].x, -c[0], v[0];\nDP4 o[HPOS].y, c[1], v[0];\nDP4 o[HPOS].z, c[2], v[0];\n"
+	            "DP4 o[HPOS].w, c[3], v[0];\nMOV o[COL0], v[3];\nMOV o[BFC0], c[7];\nEND");
 	Driver->setProgramConstant4f(0, 7, 0, 1, 0, 1);
 	drawQuad(vb, mat);
 	expectNear(pixel(30, 30), CRGBA(0, 255, 0, 255));
@@ -600,8 +640,8 @@ TEST_F(OpenGLShaders, LightsPerPixelByTheLightAndHalfVectors)
 	Driver->setProgramConstant4f(0, 4, std::sqrt(3.f) / 2, 0, 0.5f, 0);
 	Driver->setProgramConstant4f(0, 5, 0, 0, 1, 0);
 	CSmartPtr<CVertexProgram> vp = program(std::string("!!VP1.0\n") + Transform +
-	                                        "MOV o[TEX0], c[4];\nMOV o[TEX1], v[8];\nMOV o[TEX2], c[5];\n"
-	                                        "MOV o[COL0], v[3];\nEND");
+	                                       "MOV o[TEX0], c[4];\nMOV o[TEX1], v[8];\nMOV o[TEX2], c[5];\n"
+	                                       "MOV o[COL0], v[3];\nEND");
 	for (CMaterial::TShader shader : {CMaterial::PerPixelLightingNoSpecular, CMaterial::PerPixelLighting})
 	{
 		CMaterial mat;

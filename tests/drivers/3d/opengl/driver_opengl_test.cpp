@@ -356,8 +356,8 @@ TEST_F(OpenGLDriver, BlendsAndAlphaTests)
 		float Threshold;
 		bool Drawn;
 	};
-	const AlphaCase alphaCases[] = {{128, 0.55f, false}, {128, 0.45f, true}, {128, 128 / 255.f, false},
-	                                {128, 127 / 255.f, true}, {128, 0.5f, true}, {127, 0.5f, false}};
+	const AlphaCase alphaCases[] = {{128, 0.55f, false},      {128, 0.45f, true}, {128, 128 / 255.f, false},
+	                                {128, 127 / 255.f, true}, {128, 0.5f, true},  {127, 0.5f, false}};
 	CSmartPtr<CTextureMem> white = texture(1, 1, {CRGBA(255, 255, 255, 255)});
 	for (const AlphaCase& c : alphaCases)
 		for (bool textured : {false, true})
@@ -381,21 +381,32 @@ TEST_F(OpenGLDriver, BlendsAndAlphaTests)
 TEST_F(OpenGLDriver, BlendsByEveryFactorPair)
 {
 	const CRGBA src(200, 100, 50, 160), dst(100, 150, 200, 120), constant(50, 100, 150, 80);
-	auto factor = [&](CMaterial::TBlend b, int channel) {
+	auto factor = [&](CMaterial::TBlend b, int channel)
+	{
 		auto f = [](uint8 v) { return v / 255.0; };
 		const uint8 s[4] = {src.R, src.G, src.B, src.A}, k[4] = {constant.R, constant.G, constant.B, constant.A};
 		switch (b)
 		{
-			case CMaterial::BlendOne: return 1.0;
-			case CMaterial::BlendZero: return 0.0;
-			case CMaterial::BlendSrcAlpha: return f(src.A);
-			case CMaterial::BlendInvSrcAlpha: return 1 - f(src.A);
-			case CMaterial::BlendSrcColor: return f(s[channel]);
-			case CMaterial::BlendInvSrcColor: return 1 - f(s[channel]);
-			case CMaterial::BlendConstantColor: return f(k[channel]);
-			case CMaterial::BlendInvConstantColor: return 1 - f(k[channel]);
-			case CMaterial::BlendConstantAlpha: return f(constant.A);
-			default: return 1 - f(constant.A);
+			case CMaterial::BlendOne:
+				return 1.0;
+			case CMaterial::BlendZero:
+				return 0.0;
+			case CMaterial::BlendSrcAlpha:
+				return f(src.A);
+			case CMaterial::BlendInvSrcAlpha:
+				return 1 - f(src.A);
+			case CMaterial::BlendSrcColor:
+				return f(s[channel]);
+			case CMaterial::BlendInvSrcColor:
+				return 1 - f(s[channel]);
+			case CMaterial::BlendConstantColor:
+				return f(k[channel]);
+			case CMaterial::BlendInvConstantColor:
+				return 1 - f(k[channel]);
+			case CMaterial::BlendConstantAlpha:
+				return f(constant.A);
+			default:
+				return 1 - f(constant.A);
 		}
 	};
 	CVertexBuffer vb("tri");
@@ -413,8 +424,8 @@ TEST_F(OpenGLDriver, BlendsByEveryFactorPair)
 			const uint8 s[4] = {src.R, src.G, src.B, src.A}, d[4] = {dst.R, dst.G, dst.B, dst.A};
 			uint8 want[4];
 			for (int c = 0; c < 4; ++c)
-				want[c] = uint8(std::lround(std::min(
-				    255.0, s[c] * factor(CMaterial::TBlend(sf), c) + d[c] * factor(CMaterial::TBlend(df), c))));
+				want[c] = uint8(std::lround(std::min(255.0, s[c] * factor(CMaterial::TBlend(sf), c) +
+				                                                d[c] * factor(CMaterial::TBlend(df), c))));
 			expectNear(pixel(Size / 2, Size / 2), CRGBA(want[0], want[1], want[2], want[3]));
 		}
 	// A colour set before the context exists reaches it too.
@@ -441,7 +452,8 @@ TEST_F(OpenGLDriver, LightsADirectionalLightByItsAngle)
 		float a = degrees * float(M_PI) / 180;
 		CLight light;
 		// Towards +Y (onto the face, whose normal is -Y), tilted in the XY plane.
-		light.setupDirectional(CRGBA(0, 0, 0), CRGBA(255, 255, 255), CRGBA(0, 0, 0), CVector(std::sin(a), std::cos(a), 0));
+		light.setupDirectional(CRGBA(0, 0, 0), CRGBA(255, 255, 255), CRGBA(0, 0, 0),
+		                       CVector(std::sin(a), std::cos(a), 0));
 		Driver->setLight(0, light);
 		Driver->enableLight(0, true);
 		Driver->setAmbientColor(CRGBA(0, 0, 0, 255));
@@ -687,7 +699,7 @@ TEST_F(OpenGLDriver, SendsDXTCCompressedWhenTheContextTakesIt)
 
 TEST_F(OpenGLDriver, ReflectsIntoCubeMapsAndMapsCoordinatesByUserMatrices)
 {
-	const CRGBA faces[6] = {CRGBA(255, 0, 0, 255), CRGBA(0, 255, 0, 255),   CRGBA(0, 0, 255, 255),
+	const CRGBA faces[6] = {CRGBA(255, 0, 0, 255),   CRGBA(0, 255, 0, 255),   CRGBA(0, 0, 255, 255),
 	                        CRGBA(255, 255, 0, 255), CRGBA(0, 255, 255, 255), CRGBA(255, 0, 255, 255)};
 	CSmartPtr<CTextureCube> cube = new CTextureCube;
 	for (uint32 f = 0; f < 6; ++f)
@@ -864,8 +876,9 @@ TEST_F(OpenGLDriver, CountsSamplesOfOcclusionQueries)
 TEST(OpenGLDriverModule, LoadsAndCreatesAWorkingDriver)
 {
 	CLibrary lib;
-	ASSERT_TRUE(lib.loadLibrary(std::string(VYX_OPENGL_DRIVER_DIR) + "/" + CLibrary::decorateLibName("vyx_drv_opengl_win"),
-	                            false, false, false));
+	ASSERT_TRUE(
+	    lib.loadLibrary(std::string(VYX_OPENGL_DRIVER_DIR) + "/" + CLibrary::decorateLibName("vyx_drv_opengl_win"),
+	                    false, false, false));
 	auto create = reinterpret_cast<IDriver* (*)()>(lib.getSymbolAddress("VX3D_createIDriverInstance"));
 	auto version = reinterpret_cast<uint32 (*)()>(lib.getSymbolAddress("VX3D_interfaceVersion"));
 	ASSERT_NE(create, nullptr);
@@ -994,7 +1007,8 @@ CRGBA anyColour(std::mt19937& rng)
 
 CSmartPtr<ITexture> anyTexture(std::mt19937& rng, bool cube)
 {
-	auto flat = [&]() {
+	auto flat = [&]()
+	{
 		CSmartPtr<CTextureMem> tex = texture(2, 2, {anyColour(rng), anyColour(rng), anyColour(rng), anyColour(rng)});
 		tex->setFilterMode(ITexture::Linear, ITexture::LinearMipMapOff);
 		tex->setWrapS(rng() % 2 ? ITexture::Clamp : ITexture::Repeat);
@@ -1015,8 +1029,8 @@ CMaterial anyMaterial(CDriverGL& driver, std::mt19937& rng, uint32 n)
 	std::uniform_real_distribution<float> unit(0, 1), signedUnit(-1, 1);
 	CMaterial mat;
 	mat.initUnlit();
-	const CMaterial::TShader shaders[] = {CMaterial::Normal, CMaterial::Normal, CMaterial::Normal, CMaterial::UserColor,
-	                                      CMaterial::LightMap, CMaterial::Specular};
+	const CMaterial::TShader shaders[] = {CMaterial::Normal,    CMaterial::Normal,   CMaterial::Normal,
+	                                      CMaterial::UserColor, CMaterial::LightMap, CMaterial::Specular};
 	CMaterial::TShader shader = n % 2 ? shaders[rng() % 6] : CMaterial::Normal;
 	mat.setShader(shader);
 	mat.setDoubleSided(true);
@@ -1084,7 +1098,9 @@ CMaterial anyMaterial(CDriverGL& driver, std::mt19937& rng, uint32 n)
 		CVector pos(signedUnit(rng) * 2, unit(rng), signedUnit(rng) * 2);
 		switch (rng() % 3)
 		{
-			case 0: light.setupDirectional(anyColour(rng), anyColour(rng), anyColour(rng), dir); break;
+			case 0:
+				light.setupDirectional(anyColour(rng), anyColour(rng), anyColour(rng), dir);
+				break;
 			case 1:
 				light.setupPointLight(anyColour(rng), anyColour(rng), anyColour(rng), pos, dir, 1, unit(rng) * 0.3f,
 				                      unit(rng) * 0.1f);
@@ -1183,16 +1199,29 @@ TEST_F(OpenGLDriver, MakesOneProgramPerStateAndSendsValuesAsUniforms)
 	    {"constant colour", [](CMaterial& m) { m.texConstantColor(0, CRGBA(1, 2, 3, 4)); }, false},
 	    {"alpha threshold", [](CMaterial& m) { m.setAlphaTestThreshold(0.2f); }, false},
 	    {"texture matrix", [](CMaterial& m) { m.setUserTexMat(0, CMatrix()); }, false},
-	    {"light colour", [&](CMaterial&) { sun.DiffuseColor = CRGBA(0, 255, 0); Driver->setLight(0, sun); }, false},
+	    {"light colour",
+	     [&](CMaterial&)
+	     {
+		     sun.DiffuseColor = CRGBA(0, 255, 0);
+		     Driver->setLight(0, sun);
+	     },
+	     false},
 	    {"fog range", [&](CMaterial&) { Driver->setupFog(0, 1, CRGBA(255, 0, 0)); }, false},
 	    // Modulate takes two arguments: the third is no part of its state.
-	    {"unused argument", [](CMaterial& m) { m.texEnvArg2RGB(0, CMaterial::Constant, CMaterial::InvSrcColor); }, false},
+	    {"unused argument", [](CMaterial& m) { m.texEnvArg2RGB(0, CMaterial::Constant, CMaterial::InvSrcColor); },
+	     false},
 	    {"same texture kind", [&](CMaterial& m) { m.setTexture(0, texture(1, 1, {CRGBA(1, 1, 1, 255)})); }, false},
 	    {"operator", [](CMaterial& m) { m.texEnvOpRGB(0, CMaterial::Add); }, true},
 	    {"source", [](CMaterial& m) { m.texEnvArg0RGB(0, CMaterial::Constant, CMaterial::SrcColor); }, true},
 	    {"operand", [](CMaterial& m) { m.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::InvSrcAlpha); }, true},
 	    {"unlit", [](CMaterial& m) { m.setLighting(false); }, true},
-	    {"second light", [&](CMaterial&) { Driver->setLight(1, sun); Driver->enableLight(1, true); }, true},
+	    {"second light",
+	     [&](CMaterial&)
+	     {
+		     Driver->setLight(1, sun);
+		     Driver->enableLight(1, true);
+	     },
+	     true},
 	    {"point light", [&](CMaterial&) { Driver->setLight(0, lamp); }, true},
 	    {"fog", [&](CMaterial&) { Driver->enableFog(true); }, true},
 	    {"no alpha test", [](CMaterial& m) { m.setAlphaTest(false); }, true},
@@ -1201,9 +1230,17 @@ TEST_F(OpenGLDriver, MakesOneProgramPerStateAndSendsValuesAsUniforms)
 	    {"no texture matrix", [](CMaterial& m) { m.enableUserTexMat(0, false); }, true},
 	    {"second stage", [&](CMaterial& m) { m.setTexture(1, tex); }, true},
 	    {"cube map", [&](CMaterial& m) { m.setTexture(0, cube); }, true},
-	    {"lightmap shader", [&](CMaterial& m) { m.setShader(CMaterial::LightMap); m.setTexture(0, tex); m.setLightMap(0, tex); }, true},
+	    {"lightmap shader",
+	     [&](CMaterial& m)
+	     {
+		     m.setShader(CMaterial::LightMap);
+		     m.setTexture(0, tex);
+		     m.setLightMap(0, tex);
+	     },
+	     true},
 	};
-	auto base = [&]() {
+	auto base = [&]()
+	{
 		CMaterial m;
 		m.initLit();
 		m.setLighting(true, CRGBA(0, 0, 0), CRGBA(0, 0, 0), CRGBA(200, 200, 200, 255), CRGBA(0, 0, 0));
@@ -1213,7 +1250,8 @@ TEST_F(OpenGLDriver, MakesOneProgramPerStateAndSendsValuesAsUniforms)
 		m.enableUserTexMat(0, true);
 		return m;
 	};
-	auto reset = [&]() {
+	auto reset = [&]()
+	{
 		sun.DiffuseColor = CRGBA(255, 255, 255);
 		Driver->setLight(0, sun);
 		Driver->enableLight(0, true);

@@ -80,8 +80,8 @@ protected:
 	// hook would.
 	HWND window(int width, int height)
 	{
-		HWND hwnd = CreateWindowExA(0, "VyxTestFrame", "view", WS_VISIBLE, 10, 10, width, height, nullptr, 0, nullptr,
-		                            nullptr);
+		HWND hwnd =
+		    CreateWindowExA(0, "VyxTestFrame", "view", WS_VISIBLE, 10, 10, width, height, nullptr, 0, nullptr, nullptr);
 		SetWindowLongPtrA(hwnd, GWLP_WNDPROC, LONG_PTR(&frameProc));
 		return hwnd;
 	}
@@ -293,12 +293,13 @@ TEST_F(OpenGLWindow, FollowsTheFramesVisibilityAndTheViewsEnd)
 	if (!x)
 		GTEST_SKIP() << "no X server (DISPLAY)";
 	HWND frame = CreateWindowExA(0, "VyxTestFrame", "frame", 0, 20, 20, 60, 40, nullptr, 0, nullptr, nullptr);
-	HWND view = CreateWindowExA(0, "VyxTestView", "view", WS_CHILD | WS_VISIBLE, 0, 0, 60, 40, frame, 0, nullptr,
-	                            nullptr);
+	HWND view =
+	    CreateWindowExA(0, "VyxTestView", "view", WS_CHILD | WS_VISIBLE, 0, 0, 60, 40, frame, 0, nullptr, nullptr);
 	display(view, false);
 	::Window xw = Driver->getXWindow();
 	ASSERT_NE(xw, 0u);
-	auto mapped = [&] {
+	auto mapped = [&]
+	{
 		XSync(x, False);
 		XWindowAttributes attributes{};
 		XGetWindowAttributes(x, xw, &attributes);

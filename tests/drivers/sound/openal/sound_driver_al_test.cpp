@@ -176,7 +176,8 @@ struct OpenALDriver : testing::Test
 	void SetUp() override
 	{
 		Driver = std::make_unique<CSoundDriverAL>(nullptr);
-		ASSERT_NO_THROW(Driver->initDevice("", ISoundDriver::OptionBufferStreaming | ISoundDriver::OptionManualRolloff));
+		ASSERT_NO_THROW(
+		    Driver->initDevice("", ISoundDriver::OptionBufferStreaming | ISoundDriver::OptionManualRolloff));
 		Listener.reset(Driver->createListener());
 		Listener->setPos(CVector(0, 0, 0));
 		Listener->setOrientation(CVector(0, 1, 0), CVector(0, 0, 1));
@@ -333,7 +334,7 @@ TEST(OpenALDriverEffects, ReverbWhenTheLibraryHasItsEffects)
 	ASSERT_FALSE(devices.empty());
 	// A name from the list opens as the default does.
 	driver.initDevice(devices[0], ISoundDriver::OptionEnvironmentEffects | ISoundDriver::OptionBufferStreaming |
-		ISoundDriver::OptionAllowADPCM);
+	                                  ISoundDriver::OptionAllowADPCM);
 	EXPECT_TRUE(driver.getOption(ISoundDriver::OptionAllowADPCM));
 	EXPECT_THROW(driver.initDevice("", 0), ESoundDriver);
 	if (!driver.hasEffects())
@@ -347,7 +348,8 @@ TEST(OpenALDriverEffects, ReverbWhenTheLibraryHasItsEffects)
 	ASSERT_NE(reverb, nullptr);
 	alGetError();
 	// Values past the library's ranges are clamped, not refused.
-	reverb->setEnvironment(CReverbEnvironment(-10.f, -20.f, 1.49f, 0.5f, -24.66f, 0.179f, -25.14f, 0.1f, 21.f, 100.f), 7.5f);
+	reverb->setEnvironment(CReverbEnvironment(-10.f, -20.f, 1.49f, 0.5f, -24.66f, 0.179f, -25.14f, 0.1f, 21.f, 100.f),
+	                       7.5f);
 	reverb->setEnvironment(CReverbEnvironment(100.f, 100.f, 99.f, 9.f, 100.f, 9.f, 100.f, 9.f, 900.f, -5.f), 7.5f);
 	EXPECT_EQ(alGetError(), AL_NO_ERROR);
 	std::unique_ptr<ISource> v(driver.createSource());
@@ -458,7 +460,7 @@ TEST_F(OpenALMixer, ASimpleSoundFromABankPlaysIntoTheWaveOutput)
 	CMemStream wav(false);
 	IBuffer::writeWav(pcm.data(), uint32(pcm.size()), IBuffer::FormatPCM, 1, 16, Rate, wav);
 	const std::string wavPath =
-		file("a440.wav", std::string(reinterpret_cast<const char*>(wav.buffer()), wav.length()));
+	    file("a440.wav", std::string(reinterpret_cast<const char*>(wav.buffer()), wav.length()));
 	ASSERT_FALSE(UAudioMixer::buildSampleBank(std::vector<std::string>{wavPath}, Dir.string(), "tones").empty());
 	CPath::addSearchPath(Dir.string(), false, false);
 	ASSERT_GT(Mixer->loadSampleBank(false, "tones"), 0u);

@@ -29,7 +29,8 @@ const char* const ExportTitle = "Vyx Kest export zone";
 
 // Reads a record of an XML file; the message of a file that does not open or read.
 template <class TRecord>
-bool readRecord(TRecord& record, const std::string& fileName, const std::string& openError, Interface* ip, bool inDialog)
+bool readRecord(TRecord& record, const std::string& fileName, const std::string& openError, Interface* ip,
+                bool inDialog)
 {
 	try
 	{
@@ -46,7 +47,8 @@ bool readRecord(TRecord& record, const std::string& fileName, const std::string&
 	}
 	catch (const Exception& e)
 	{
-		CMaxToKest::errorMessage("Error while loading the file " + fileName + " : " + e.what(), CheckTitle, ip, inDialog);
+		CMaxToKest::errorMessage("Error while loading the file " + fileName + " : " + e.what(), CheckTitle, ip,
+		                         inDialog);
 		return false;
 	}
 }

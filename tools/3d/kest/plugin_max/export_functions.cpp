@@ -259,7 +259,8 @@ Value* export_transition_cf(Value** arg_list, int count)
 			{
 				if (!files.open(outputName))
 				{
-					CMaxToKest::errorMessage("Can't open the file " + outputName + " for writing.", title, ip, inDialog);
+					CMaxToKest::errorMessage("Can't open the file " + outputName + " for writing.", title, ip,
+					                         inDialog);
 					ok = false;
 				}
 				else
@@ -275,7 +276,8 @@ Value* export_transition_cf(Value** arg_list, int count)
 						    makePath(parts.Drive, parts.Dir, parts.Name + "-" + toString(sint32(k)), ".zone");
 						if (!files.open(path))
 						{
-							CMaxToKest::errorMessage("Can't open the file " + path + " for writing.", title, ip, inDialog);
+							CMaxToKest::errorMessage("Can't open the file " + path + " for writing.", title, ip,
+							                         inDialog);
 							ok = false;
 							continue;
 						}
@@ -291,7 +293,8 @@ Value* export_transition_cf(Value** arg_list, int count)
 			}
 			catch (const Exception& e)
 			{
-				CMaxToKest::errorMessage("Error while save the file " + outputName + " : " + e.what(), title, ip, inDialog);
+				CMaxToKest::errorMessage("Error while save the file " + outputName + " : " + e.what(), title, ip,
+				                         inDialog);
 				ok = false;
 			}
 		}
@@ -333,8 +336,7 @@ namespace
 {
 
 // Reads a bank file into a new object; false when the file does not open.
-template <class TBank>
-bool readBank(const std::string& path, std::unique_ptr<TBank>& slot)
+template <class TBank> bool readBank(const std::string& path, std::unique_ptr<TBank>& slot)
 {
 	CIFile file;
 	if (!file.open(path))
@@ -468,7 +470,8 @@ Value* export_zone_cf(Value** arg_list, int count)
 	}
 	if (!masked)
 	{
-		CMaxToKest::errorMessage("Error: the zone lies too far from the grid origin for a cell mask", title, ip, inDialog);
+		CMaxToKest::errorMessage("Error: the zone lies too far from the grid origin for a cell mask", title, ip,
+		                         inDialog);
 		return false_value;
 	}
 
@@ -484,7 +487,8 @@ Value* export_zone_cf(Value** arg_list, int count)
 			CBitmap bitmap;
 			if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, width, height, config, inDialog))
 			{
-				CMaxToKest::errorMessage("Can't open the tga file " + picturePath + " for writing.", title, ip, inDialog);
+				CMaxToKest::errorMessage("Can't open the tga file " + picturePath + " for writing.", title, ip,
+				                         inDialog);
 				return false_value;
 			}
 			COFile picture;
@@ -498,7 +502,8 @@ Value* export_zone_cf(Value** arg_list, int count)
 		{
 			COFile zoneFile;
 			if (!zoneFile.open(zonePath, false, false, true))
-				CMaxToKest::errorMessage("Can't open the Vyx zone file " + zonePath + " for writing.", title, ip, inDialog);
+				CMaxToKest::errorMessage("Can't open the Vyx zone file " + zonePath + " for writing.", title, ip,
+				                         inDialog);
 			else
 			{
 				zone.serial(zoneFile);
@@ -522,7 +527,8 @@ Value* export_zone_cf(Value** arg_list, int count)
 		COFile elementFile;
 		if (!elementFile.open(elementPath, false, false, true))
 		{
-			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing.", title, ip, inDialog);
+			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing.", title, ip,
+			                         inDialog);
 			return false_value;
 		}
 		{
@@ -537,9 +543,11 @@ Value* export_zone_cf(Value** arg_list, int count)
 	catch (const Exception& e)
 	{
 		if (writingElement)
-			CMaxToKest::errorMessage("Error while writing the file " + elementPath + " : " + e.what(), title, ip, inDialog);
+			CMaxToKest::errorMessage("Error while writing the file " + elementPath + " : " + e.what(), title, ip,
+			                         inDialog);
 		else
-			CMaxToKest::errorMessage("Error while loading the file bank " + GetBankPathFromRegistry() + " : " + e.what(),
+			CMaxToKest::errorMessage("Error while loading the file bank " + GetBankPathFromRegistry() + " : " +
+			                             e.what(),
 			                         title, ip, inDialog);
 		return false_value;
 	}

@@ -19,7 +19,7 @@ namespace VXKEST
 {
 class CKestConfig;
 struct CBankSlots;
-}
+} // namespace VXKEST
 
 Value* export_material_cf(Value** arg_list, int count);
 Value* export_transition_cf(Value** arg_list, int count);
@@ -44,8 +44,8 @@ std::string& missingExportDirectory();
 
 // Every cell of the rectangle that the zone's patch corners reach from the grid origin; false
 // (no mask) for a rectangle of more than MaxMaskCells cells.
-bool buildFullZoneMask(const VX3D::CZone& zone, std::vector<bool>& mask, VXMISC::sint32& width,
-                       VXMISC::sint32& height, float cellSize);
+bool buildFullZoneMask(const VX3D::CZone& zone, std::vector<bool>& mask, VXMISC::sint32& width, VXMISC::sint32& height,
+                       float cellSize);
 
 // Fills the slots' tile bank when empty and, when asked, reads their far bank again; the message
 // of a bank file that does not open, under the title. Engine exceptions pass to the caller.

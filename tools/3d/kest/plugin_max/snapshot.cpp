@@ -74,8 +74,9 @@ CSnapshotSize snapshotSize(sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, c
 	return s;
 }
 
-bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank, sint32 xMin,
-                        sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config, bool errorInDialog)
+bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
+                        sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config,
+                        bool errorInDialog)
 {
 	using VX3D::CVYXU;
 	Interface* ip = MAXScript_interface;
@@ -132,8 +133,8 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 	return true;
 }
 
-bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank, sint32 width,
-                        sint32 height, const CKestConfig& config, bool errorInDialog)
+bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
+                        sint32 width, sint32 height, const CKestConfig& config, bool errorInDialog)
 {
 	return renderZoneSnapshot(bitmap, tileBank, farBank, 0, width, 0, height, config, errorInDialog);
 }

@@ -100,7 +100,8 @@ bool CZoneTemplate::build(const std::vector<CVector>& vertices, const std::vecto
 	std::vector<uint32> flags(vertices.size(), 0);
 	for (size_t i = 0; i < vertices.size(); ++i)
 		flags[i] = (onGrid(vertices[i].x, config) ? OnGridX : 0) | (onGrid(vertices[i].y, config) ? OnGridY : 0);
-	auto index = [&](uint32 v, bool y) { return getSnappedIndex(y ? vertices[v].y : vertices[v].x, config.CellSize, config.Snap); };
+	auto index = [&](uint32 v, bool y)
+	{ return getSnappedIndex(y ? vertices[v].y : vertices[v].x, config.CellSize, config.Snap); };
 
 	// 2. Boundary edges: the pairs along a grid line.
 	std::map<uint32, uint32> edgePair, edgePairReverse;
@@ -274,7 +275,8 @@ bool CZoneTemplate::build(const std::vector<CVector>& vertices, const std::vecto
 		CMatrix m;
 		_Edges[i].computeMatrix(m, config);
 		const CVector p = m.mulPoint(_Edges[i].getVertices().front());
-		const sint32 xi = getSnappedIndex(p.x, config.CellSize, config.Snap), yi = getSnappedIndex(p.y, config.CellSize, config.Snap);
+		const sint32 xi = getSnappedIndex(p.x, config.CellSize, config.Snap),
+		             yi = getSnappedIndex(p.y, config.CellSize, config.Snap);
 		if (xi < bestX || (xi == bestX && yi > bestY))
 		{
 			best = i;

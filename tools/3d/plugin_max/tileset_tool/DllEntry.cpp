@@ -67,12 +67,12 @@ extern "C"
 	{
 		switch (i)
 		{
-		case 0:
-			return GetTileset_toolDesc();
-		case 1:
-			return GetRGBAddDesc();
-		default:
-			return nullptr;
+			case 0:
+				return GetTileset_toolDesc();
+			case 1:
+				return GetRGBAddDesc();
+			default:
+				return nullptr;
 		}
 	}
 

@@ -42,7 +42,8 @@ ParamUI checkBox(int id)
 ParamBlockDesc2 ParamsDesc(
     0, "parameters", P_AUTO_CONSTRUCT | P_AUTO_UI, 0, &RGBAddDesc,
     {ParamSpec{rgbadd_color1, "color1", TYPE_RGBA, 1, Point3(0, 0, 0), 1, 0, P_ANIMATABLE, -1, swatch(IDC_COLOR1)},
-     ParamSpec{rgbadd_color2, "color2", TYPE_RGBA, 1, Point3(0.5f, 0.5f, 0.5f), 1, 0, P_ANIMATABLE, -1, swatch(IDC_COLOR2)},
+     ParamSpec{rgbadd_color2, "color2", TYPE_RGBA, 1, Point3(0.5f, 0.5f, 0.5f), 1, 0, P_ANIMATABLE, -1,
+               swatch(IDC_COLOR2)},
      ParamSpec{rgbadd_map1, "map1", TYPE_TEXMAP, 1, std::nullopt, 1, 0, P_OWNERS_REF, 1, mapButton(IDC_MAP1)},
      ParamSpec{rgbadd_map2, "map2", TYPE_TEXMAP, 1, std::nullopt, 1, 0, P_OWNERS_REF, 2, mapButton(IDC_MAP2)},
      ParamSpec{rgbadd_map1_on, "map1Enabled", TYPE_BOOL, 1, 1, 1, 0, 0, -1, checkBox(IDC_MAP1_ON)},
@@ -52,7 +53,8 @@ ParamBlockDesc2 ParamsDesc(
 const bool ParamsRollup = (ParamsDesc.SetRollup(IDD_RGBADD, "RGB Additif Parameters"), true);
 
 // The block of scenes made before it had the map switches and the alpha choice.
-ParamBlockDescID BlockVersion1[] = {{TYPE_RGBA, nullptr, TRUE, rgbadd_color1}, {TYPE_RGBA, nullptr, TRUE, rgbadd_color2}};
+ParamBlockDescID BlockVersion1[] = {{TYPE_RGBA, nullptr, TRUE, rgbadd_color1},
+                                    {TYPE_RGBA, nullptr, TRUE, rgbadd_color2}};
 ParamVersionDesc OldVersions[] = {{BlockVersion1, 2, 1}};
 
 // Clears the old-reference flag once the scene is read.
@@ -317,31 +319,31 @@ IOResult RGBAdd::Load(ILoad* iload)
 		ULONG read = 0;
 		switch (iload->CurChunkID())
 		{
-		case MTLBASE_CHUNK:
-			res = MtlBase::Load(iload);
-			break;
-		case RGBADD_MAP1_OFF_CHUNK:
-			mapOn[0] = FALSE;
-			break;
-		case RGBADD_MAP2_OFF_CHUNK:
-			mapOn[1] = FALSE;
-			break;
-		case RGBADD_ALPHA_CHUNK:
-		{
-			int32_t v = 2;
-			res = iload->Read(&v, sizeof(v), &read);
-			if (res == IO_OK)
-				alphaFrom = v;
-			break;
-		}
-		case RGBADD_VERSION_CHUNK:
-			OldRefs = false;
-			break;
-		case RGBADD_PARAM2_CHUNK:
-			Transfer = false;
-			break;
-		default:
-			break;
+			case MTLBASE_CHUNK:
+				res = MtlBase::Load(iload);
+				break;
+			case RGBADD_MAP1_OFF_CHUNK:
+				mapOn[0] = FALSE;
+				break;
+			case RGBADD_MAP2_OFF_CHUNK:
+				mapOn[1] = FALSE;
+				break;
+			case RGBADD_ALPHA_CHUNK:
+			{
+				int32_t v = 2;
+				res = iload->Read(&v, sizeof(v), &read);
+				if (res == IO_OK)
+					alphaFrom = v;
+				break;
+			}
+			case RGBADD_VERSION_CHUNK:
+				OldRefs = false;
+				break;
+			case RGBADD_PARAM2_CHUNK:
+				Transfer = false;
+				break;
+			default:
+				break;
 		}
 		iload->CloseChunk();
 		if (res != IO_OK)

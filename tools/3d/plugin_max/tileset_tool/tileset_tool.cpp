@@ -84,8 +84,8 @@ void Tileset_tool::BeginEditParams(Interface* hostIp, IUtil* util)
 	ip = hostIp;
 	const char* text = GetString(IDS_PARAMS);
 	const std::string title = text ? text : "Parameters";
-	hPanel = ip->AddRollupPage(tilesetModule(), MAKEINTRESOURCE(IDD_PANEL), Tileset_toolDlgProc, title.c_str(), 0,
-	                           0, ROLLUP_CAT_STANDARD);
+	hPanel = ip->AddRollupPage(tilesetModule(), MAKEINTRESOURCE(IDD_PANEL), Tileset_toolDlgProc, title.c_str(), 0, 0,
+	                           ROLLUP_CAT_STANDARD);
 	SetupUI();
 }
 
@@ -282,40 +282,41 @@ INT_PTR Tileset_toolDlgProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
 	switch (msg)
 	{
-	case WM_INITDIALOG:
-		SetDlgItemTextA(hWnd, IDC_VERSION, tilesetVersionLine().c_str());
-		return TRUE;
-	case WM_COMMAND:
-		switch (LOWORD(wParam))
-		{
-		case IDC_BANK_BUTTON:
-			theTileset_tool.ChooseBank();
-			break;
-		case IDC_LAND_LIST:
-			if (HIWORD(wParam) == CBN_SELCHANGE)
+		case WM_INITDIALOG:
+			SetDlgItemTextA(hWnd, IDC_VERSION, tilesetVersionLine().c_str());
+			return TRUE;
+		case WM_COMMAND:
+			switch (LOWORD(wParam))
 			{
-				const int nCur = int(SendDlgItemMessageA(hWnd, IDC_LAND_LIST, CB_GETCURSEL, 0, 0));
-				vxassert(nCur >= 0);
-				vxassert(nCur < theTileset_tool.Bank.getLandCount());
-				theTileset_tool.SetLand(nCur);
-				theTileset_tool.SetupUI();
+				case IDC_BANK_BUTTON:
+					theTileset_tool.ChooseBank();
+					break;
+				case IDC_LAND_LIST:
+					if (HIWORD(wParam) == CBN_SELCHANGE)
+					{
+						const int nCur = int(SendDlgItemMessageA(hWnd, IDC_LAND_LIST, CB_GETCURSEL, 0, 0));
+						vxassert(nCur >= 0);
+						vxassert(nCur < theTileset_tool.Bank.getLandCount());
+						theTileset_tool.SetLand(nCur);
+						theTileset_tool.SetupUI();
+					}
+					break;
+				case IDC_SETUP_MATERIAL:
+					if (!theTileset_tool.SetupMaterial())
+						MessageBoxA(nullptr, "Select some vyx patch object..", "Fenwa tile",
+						            MB_OK | MB_ICONEXCLAMATION);
+					break;
+				default:
+					break;
 			}
-			break;
-		case IDC_SETUP_MATERIAL:
-			if (!theTileset_tool.SetupMaterial())
-				MessageBoxA(nullptr, "Select some vyx patch object..", "Fenwa tile", MB_OK | MB_ICONEXCLAMATION);
-			break;
+			return TRUE;
+		case WM_MOUSEMOVE:
+		case WM_LBUTTONDOWN:
+		case WM_LBUTTONUP:
+			if (theTileset_tool.ip)
+				theTileset_tool.ip->RollupMouseMessage(hWnd, msg, wParam, lParam);
+			return TRUE;
 		default:
-			break;
-		}
-		return TRUE;
-	case WM_MOUSEMOVE:
-	case WM_LBUTTONDOWN:
-	case WM_LBUTTONUP:
-		if (theTileset_tool.ip)
-			theTileset_tool.ip->RollupMouseMessage(hWnd, msg, wParam, lParam);
-		return TRUE;
-	default:
-		return FALSE;
+			return FALSE;
 	}
 }

@@ -206,12 +206,14 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		delete shape;
 
 		VX3D::IShape* back = nullptr;
-		const bool checked = verifyExportedFile(tempName, "shape", [&back](VXMISC::IStream& input) {
-			VX3D::CShapeStream stream;
-			stream.serial(input);
-			back = stream.getShapePointer();
-			vxdebug("Shape serialized");
-		});
+		const bool checked = verifyExportedFile(tempName, "shape",
+		                                        [&back](VXMISC::IStream& input)
+		                                        {
+			                                        VX3D::CShapeStream stream;
+			                                        stream.serial(input);
+			                                        back = stream.getShapePointer();
+			                                        vxdebug("Shape serialized");
+		                                        });
 		if (back)
 		{
 			delete back;

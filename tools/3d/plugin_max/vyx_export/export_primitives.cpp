@@ -32,8 +32,7 @@ struct CSite
 
 // Runs an export; an engine exception or any other one is a warning naming the script function,
 // and false.
-template <class F>
-bool guarded(const char* name, const CSite& site, F&& f)
+template <class F> bool guarded(const char* name, const CSite& site, F&& f)
 {
 	try
 	{
@@ -70,10 +69,12 @@ Value* exportShape(INode& node, const std::string& path, const char* name, const
 	    CExportVyx::getScriptAppData(node, VYX3D_APPDATA_COLLISION, 0) == 1)
 		return false_value;
 	Interface* ip = MAXScript_interface;
-	const bool ret = guarded(name, site, [&] {
-		theCVyxExport._ExportVyx->deleteLM(node);
-		return theCVyxExport.exportMesh(path.c_str(), node, ip->GetTime());
-	});
+	const bool ret = guarded(name, site,
+	                         [&]
+	                         {
+		                         theCVyxExport._ExportVyx->deleteLM(node);
+		                         return theCVyxExport.exportMesh(path.c_str(), node, ip->GetTime());
+	                         });
 	logLineAt(CLog::LOG_INFO, site.Line, __FILE__, site.Function, "ret");
 	return bool_result(ret);
 }
@@ -101,8 +102,9 @@ static Value* export_shape_ex_cf(Value** arg_list, int count)
 	                       "VyxExportShapeEx [Object] [Filename.shape] [bShadow] [bExportLighting] [sLightmapPath] "
 	                       "[nLightingLimit] [fLumelSize] [nOverSampling] [bExcludeNonSelected] [bShowLumel] "
 	                       "[bOutputLightmapLog]",
-	                       {&MAXNode_class, &String_class, &Boolean_class, &Boolean_class, &String_class, &Integer_class,
-	                        &Float_class, &Integer_class, &Boolean_class, &Boolean_class, &Boolean_class});
+	                       {&MAXNode_class, &String_class, &Boolean_class, &Boolean_class, &String_class,
+	                        &Integer_class, &Float_class, &Integer_class, &Boolean_class, &Boolean_class,
+	                        &Boolean_class});
 	INode* node = args.node(0);
 	vxassert(node);
 	if (!node)
@@ -126,27 +128,31 @@ static Value* export_shape_ex_cf(Value** arg_list, int count)
 
 static Value* export_ig_cf(Value** arg_list, int count)
 {
-	const CScriptArgs args(arg_list, count, "VyxExportInstanceGroup", "VyxExportInstanceGroup [Object array] [Filename]",
-	                       {&Array_class, &String_class});
+	const CScriptArgs args(arg_list, count, "VyxExportInstanceGroup",
+	                       "VyxExportInstanceGroup [Object array] [Filename]", {&Array_class, &String_class});
 	const std::string path = args.toString(1);
 	theCVyxExport.init(false, false, MAXScript_interface, true);
 	// A bad element is caught here: a warning and false, no script error.
-	return bool_result(guarded("VyxExportInstanceGroup", VX_SITE, [&] {
-		const std::vector<INode*> nodes = nodesOf(args, 0);
-		return !nodes.empty() && theCVyxExport.exportInstanceGroup(path, nodes);
-	}));
+	return bool_result(guarded("VyxExportInstanceGroup", VX_SITE,
+	                           [&]
+	                           {
+		                           const std::vector<INode*> nodes = nodesOf(args, 0);
+		                           return !nodes.empty() && theCVyxExport.exportInstanceGroup(path, nodes);
+	                           }));
 }
 
 static Value* export_skeleton_weight_cf(Value** arg_list, int count)
 {
-	const CScriptArgs args(arg_list, count, "VyxExportSkeletonWeight", "VyxExportSkeletonWeight [Object array] [Filename]",
-	                       {&Array_class, &String_class});
+	const CScriptArgs args(arg_list, count, "VyxExportSkeletonWeight",
+	                       "VyxExportSkeletonWeight [Object array] [Filename]", {&Array_class, &String_class});
 	const std::string path = args.toString(1);
 	theCVyxExport.init(false, false, MAXScript_interface, true);
-	return bool_result(guarded("VyxExportSkeletonWeight", VX_SITE, [&] {
-		const std::vector<INode*> nodes = nodesOf(args, 0);
-		return !nodes.empty() && theCVyxExport.exportSWT(path.c_str(), nodes);
-	}));
+	return bool_result(guarded("VyxExportSkeletonWeight", VX_SITE,
+	                           [&]
+	                           {
+		                           const std::vector<INode*> nodes = nodesOf(args, 0);
+		                           return !nodes.empty() && theCVyxExport.exportSWT(path.c_str(), nodes);
+	                           }));
 }
 
 static Value* view_shape_cf(Value** arg_list, int count)
@@ -218,8 +224,8 @@ static Value* exportNodeWithDialogChoice(Value** arg_list, int count, const char
 static Value* export_vegetable_cf(Value** arg_list, int count)
 {
 	return exportNodeWithDialogChoice(arg_list, count, "VyxExportVegetable",
-	                                  "VyxExportVegetable [node] [filename] [dialog error]", &CVyxExport::exportVegetable,
-	                                  VX_SITE);
+	                                  "VyxExportVegetable [node] [filename] [dialog error]",
+	                                  &CVyxExport::exportVegetable, VX_SITE);
 }
 
 static Value* reload_texture_cf(Value** arg_list, int count)
@@ -245,8 +251,8 @@ static Value* export_collision_cf(Value** arg_list, int count)
 	const std::string folder = args.toString(1);
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
-	return bool_result(
-	    guarded("VyxExportCollision", VX_SITE, [&] { return theCVyxExport.exportCollision(folder, nodes, ip->GetTime()); }));
+	return bool_result(guarded("VyxExportCollision", VX_SITE,
+	                           [&] { return theCVyxExport.exportCollision(folder, nodes, ip->GetTime()); }));
 }
 
 static Value* export_pacs_primitives_cf(Value** arg_list, int count)
@@ -331,7 +337,10 @@ static bool readHex32(const char*& text, uint32& value)
 	for (; digits < 8; ++digits, ++text)
 	{
 		const char c = *text;
-		const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+		const int d = c >= '0' && c <= '9'   ? c - '0'
+		              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+		              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+		                                     : -1;
 		if (d < 0)
 			break;
 		value = value * 16 + uint32(d);

@@ -40,9 +40,9 @@ bool CVyxExport::exportZone(const char* path, INode& node, TimeValue time)
 	FPO* patchObject = dynamic_cast<FPO*>(converted);
 	VX3D::CZone zone;
 	VX3D::CZoneSymmetrisation symmetry;
-	const bool built = patchObject && patchObject->PatchData &&
-	                   patchObject->PatchData->exportZone(&node, &patchObject->patch, zone, symmetry, 0, 160.f, 1.f,
-	                                                      false);
+	const bool built =
+	    patchObject && patchObject->PatchData &&
+	    patchObject->PatchData->exportZone(&node, &patchObject->patch, zone, symmetry, 0, 160.f, 1.f, false);
 	if (converted && converted != obj)
 		converted->DeleteThis();
 	if (!built)

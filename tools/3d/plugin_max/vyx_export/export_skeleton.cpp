@@ -86,11 +86,13 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 			vxdebug("Serialize the animation");
 			animation->serial(output);
 			output.close();
-			success = verifyExportedFile(tempName, "anim", [](IStream& input) {
-				VX3D::CAnimation back;
-				back.serial(input);
-				vxdebug("Anim serialized");
-			});
+			success = verifyExportedFile(tempName, "anim",
+			                             [](IStream& input)
+			                             {
+				                             VX3D::CAnimation back;
+				                             back.serial(input);
+				                             vxdebug("Anim serialized");
+			                             });
 		}
 		catch (const Exception& e)
 		{

@@ -31,8 +31,6 @@ void setRGB(CRGBA& c, COLORREF ref)
 	c.B = GetBValue(ref);
 }
 
-
-
 void bind(HWND page, int id, CLmcColourEntry& entry)
 {
 	entry.Ctrl = GetIColorSwatch(GetDlgItem(page, id), toColorRef(entry.Colour), nullptr);
@@ -140,7 +138,8 @@ INT_PTR LMCCopyFromDialogCallback(HWND dialog, UINT message, WPARAM wParam, LPAR
 					const int len = int(SendDlgItemMessageA(dialog, IDC_LMC_COPY_LIST, LB_GETTEXTLEN, WPARAM(sel), 0));
 					if (len <= 0 || len >= int(sizeof(name)))
 						return TRUE;
-					SendDlgItemMessageA(dialog, IDC_LMC_COPY_LIST, LB_GETTEXT, WPARAM(sel), reinterpret_cast<LPARAM>(name));
+					SendDlgItemMessageA(dialog, IDC_LMC_COPY_LIST, LB_GETTEXT, WPARAM(sel),
+					                    reinterpret_cast<LPARAM>(name));
 					Interface* ip = exportInterface();
 					if (INode* node = ip ? ip->GetINodeByName(name) : nullptr)
 						for (uint32 g = 0; g < Groups; ++g)
@@ -172,11 +171,16 @@ INT_PTR LMCCopyFromDialogCallback(HWND dialog, UINT message, WPARAM wParam, LPAR
 					}
 					EndDialog(dialog, IDOK);
 					return TRUE;
-				case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
-				default: return FALSE;
+				case IDCANCEL:
+					EndDialog(dialog, IDCANCEL);
+					return TRUE;
+				default:
+					return FALSE;
 			}
 		}
-		case WM_CLOSE: EndDialog(dialog, IDCANCEL); return TRUE;
+		case WM_CLOSE:
+			EndDialog(dialog, IDCANCEL);
+			return TRUE;
 		case WM_DESTROY:
 			if (c)
 				for (uint32 g = 0; g < Groups; ++g)
@@ -186,7 +190,8 @@ INT_PTR LMCCopyFromDialogCallback(HWND dialog, UINT message, WPARAM wParam, LPAR
 					c->AmbValue[g].Ctrl = c->DiffValue[g].Ctrl = nullptr;
 				}
 			return TRUE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 
@@ -279,10 +284,17 @@ INT_PTR Lightmap2DialogCallback(HWND page, UINT message, WPARAM wParam, LPARAM l
 					settleClick(page, IDC_LMC_ENABLED);
 					enableColours(page);
 					return TRUE;
-				case IDC_LMC_AUTO_SETUP: autoSetup(page, *p, false); return TRUE;
-				case IDC_LMC_AUTO_SETUP_VISIBLE: autoSetup(page, *p, true); return TRUE;
-				case IDC_LMC_COPY_FROM: copyFrom(page, *p); return TRUE;
-				default: return FALSE;
+				case IDC_LMC_AUTO_SETUP:
+					autoSetup(page, *p, false);
+					return TRUE;
+				case IDC_LMC_AUTO_SETUP_VISIBLE:
+					autoSetup(page, *p, true);
+					return TRUE;
+				case IDC_LMC_COPY_FROM:
+					copyFrom(page, *p);
+					return TRUE;
+				default:
+					return FALSE;
 			}
 		case WM_DESTROY:
 			if (p)
@@ -293,7 +305,8 @@ INT_PTR Lightmap2DialogCallback(HWND page, UINT message, WPARAM wParam, LPARAM l
 					p->LMCAmbient[g].Ctrl = p->LMCDiffuse[g].Ctrl = nullptr;
 				}
 			return TRUE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 
@@ -319,7 +332,8 @@ void averageLmcLights(const std::vector<CLmcLight>& lights, CRGBA ambient[3], CR
 	for (uint32 g = 0; g < Groups; ++g)
 	{
 		ambient[g] = ambientCount[g] ? CRGBA(ambientSum[g] * (1.f / float(ambientCount[g]))) : CRGBA(0, 0, 0, 0);
-		diffuse[g] = diffuseCount[g] ? CRGBA(diffuseSum[g] * (1.f / float(diffuseCount[g]))) : CRGBA(255, 255, 255, 255);
+		diffuse[g] =
+		    diffuseCount[g] ? CRGBA(diffuseSum[g] * (1.f / float(diffuseCount[g]))) : CRGBA(255, 255, 255, 255);
 	}
 }
 

@@ -79,9 +79,9 @@ enum class TTextSource
 	Float, // "%g"
 	Int    // "%d"
 };
-constexpr unsigned SkipEmpty = 1;        // an empty text leaves the nodes' value
-constexpr unsigned OneNodeAlways = 2;    // with one node, written whatever it reads
-constexpr unsigned MixedIsEmpty = 4;     // mixed shows as an empty text
+constexpr unsigned SkipEmpty = 1;     // an empty text leaves the nodes' value
+constexpr unsigned OneNodeAlways = 2; // with one node, written whatever it reads
+constexpr unsigned MixedIsEmpty = 4;  // mixed shows as an empty text
 
 struct CTextProperty
 {
@@ -93,7 +93,8 @@ struct CTextProperty
 	unsigned Flags;
 };
 
-#define VX_TEXT(member) [](P& p) -> std::string& { return p.member; }
+#define VX_TEXT(member)                                                                                                \
+	[](P& p) -> std::string& { return p.member; }
 
 const CTextProperty TextProperties[] = {
     {VYX3D_APPDATA_LOD_DIST_MAX, VX_TEXT(DistMax), TTextSource::Float, "", 1000.f, 0},
@@ -103,17 +104,20 @@ const CTextProperty TextProperties[] = {
     {VYX3D_APPDATA_MRM_DIST_FINEST, VX_TEXT(DistanceFinest), TTextSource::Float, "", 5.f, 0},
     {VYX3D_APPDATA_MRM_DIST_MIDDLE, VX_TEXT(DistanceMiddle), TTextSource::Float, "", 30.f, 0},
     {VYX3D_APPDATA_MRM_DIST_COARSEST, VX_TEXT(DistanceCoarsest), TTextSource::Float, "", 200.f, 0},
-    {VYX3D_APPDATA_OCC_MODEL, VX_TEXT(OcclusionModel), TTextSource::String, VYX3D_APPDATA_OCC_MODEL_DEFAULT, 0, SkipEmpty},
+    {VYX3D_APPDATA_OCC_MODEL, VX_TEXT(OcclusionModel), TTextSource::String, VYX3D_APPDATA_OCC_MODEL_DEFAULT, 0,
+     SkipEmpty},
     {VYX3D_APPDATA_OPEN_OCC_MODEL, VX_TEXT(OpenOcclusionModel), TTextSource::String, VYX3D_APPDATA_OCC_MODEL_DEFAULT, 0,
      SkipEmpty},
-    {VYX3D_APPDATA_SOUND_GROUP, VX_TEXT(SoundGroup), TTextSource::String, VYX3D_APPDATA_SOUND_GROUP_DEFAULT, 0, SkipEmpty},
+    {VYX3D_APPDATA_SOUND_GROUP, VX_TEXT(SoundGroup), TTextSource::String, VYX3D_APPDATA_SOUND_GROUP_DEFAULT, 0,
+     SkipEmpty},
     {VYX3D_APPDATA_ENV_FX, VX_TEXT(EnvironmentFx), TTextSource::String, VYX3D_APPDATA_ENV_FX_DEFAULT, 0,
      SkipEmpty | MixedIsEmpty},
     {VYX3D_APPDATA_INSTANCE_SHAPE, VX_TEXT(InstanceShape), TTextSource::String, "", 0, OneNodeAlways},
     {VYX3D_APPDATA_INSTANCE_NAME, VX_TEXT(InstanceName), TTextSource::String, "", 0, 0},
     {VYX3D_APPDATA_INSTANCE_GROUP_NAME, VX_TEXT(InstanceGroupName), TTextSource::String, "", 0, 0},
     {VYX3D_APPDATA_INTERFACE_FILE, VX_TEXT(InterfaceFile), TTextSource::String, "", 0, SkipEmpty | MixedIsEmpty},
-    {VYX3D_APPDATA_LUMEL_SIZE_MUL, VX_TEXT(LumelSizeMul), TTextSource::String, VYX3D_APPDATA_LUMEL_SIZE_MUL_DEFAULT, 0, 0},
+    {VYX3D_APPDATA_LUMEL_SIZE_MUL, VX_TEXT(LumelSizeMul), TTextSource::String, VYX3D_APPDATA_LUMEL_SIZE_MUL_DEFAULT, 0,
+     0},
     {VYX3D_APPDATA_SOFT_SHADOW_RADIUS, VX_TEXT(SoftShadowRadius), TTextSource::String, nullptr,
      VYX3D_APPDATA_SOFT_SHADOW_RADIUS_DEFAULT, 0},
     {VYX3D_APPDATA_SOFT_SHADOW_CONE_HEIGHT, VX_TEXT(SoftShadowConeHeight), TTextSource::String, nullptr,
@@ -137,8 +141,10 @@ std::string textOf(INode& node, const CTextProperty& p)
 {
 	switch (p.Source)
 	{
-		case TTextSource::Float: return toStringEnglish(CExportVyx::getScriptAppData(node, p.Key, p.NumberDefault));
-		case TTextSource::Int: return toStringEnglish(CExportVyx::getScriptAppData(node, p.Key, int(p.NumberDefault)));
+		case TTextSource::Float:
+			return toStringEnglish(CExportVyx::getScriptAppData(node, p.Key, p.NumberDefault));
+		case TTextSource::Int:
+			return toStringEnglish(CExportVyx::getScriptAppData(node, p.Key, int(p.NumberDefault)));
 		case TTextSource::String:
 		default:
 			return CExportVyx::getScriptAppData(
@@ -154,8 +160,8 @@ struct CAccelFlag
 	bool Inverted;
 };
 const CAccelFlag AccelFlags[] = {
-    {&P::FatherVisible, 0x4, false},  {&P::VisibleFromFather, 0x8, false}, {&P::DynamicPortal, 0x10, false},
-    {&P::Clusterize, 0x20, false},    {&P::AudibleLikeVisible, 0x40, true}, {&P::FatherAudible, 0x80, false},
+    {&P::FatherVisible, 0x4, false},       {&P::VisibleFromFather, 0x8, false},  {&P::DynamicPortal, 0x10, false},
+    {&P::Clusterize, 0x20, false},         {&P::AudibleLikeVisible, 0x40, true}, {&P::FatherAudible, 0x80, false},
     {&P::AudibleFromFather, 0x100, false},
 };
 
@@ -187,12 +193,14 @@ std::vector<INode*> sceneOrder(const std::vector<INode*>& nodes, INode* root)
 	for (INode* n : nodes)
 		if (n && std::find(ordered.begin(), ordered.end(), n) == ordered.end())
 			ordered.push_back(n);
-	std::stable_sort(ordered.begin(), ordered.end(), [&](INode* a, INode* b) {
-		auto ra = rank.find(a), rb = rank.find(b);
-		const size_t ia = ra == rank.end() ? rank.size() : ra->second;
-		const size_t ib = rb == rank.end() ? rank.size() : rb->second;
-		return ia < ib;
-	});
+	std::stable_sort(ordered.begin(), ordered.end(),
+	                 [&](INode* a, INode* b)
+	                 {
+		                 auto ra = rank.find(a), rb = rank.find(b);
+		                 const size_t ia = ra == rank.end() ? rank.size() : ra->second;
+		                 const size_t ib = rb == rank.end() ? rank.size() : rb->second;
+		                 return ia < ib;
+	                 });
 	return ordered;
 }
 
@@ -266,8 +274,8 @@ void readNodeProperties(CNodePropertiesParam& param, const std::vector<INode*>& 
 		for (uint32 g = 0; g < VYX3D_APPDATA_LIGHT_GROUP_COUNT; ++g)
 		{
 			CLmcColourEntry& a0 = param.LMCAmbient[g];
-			if (!a0.Different &&
-			    CExportVyx::getScriptAppData(node, VYX3D_APPDATA_EXPORT_LMC_AMBIENT + g, CRGBA(0, 0, 0, 255)) != a0.Colour)
+			if (!a0.Different && CExportVyx::getScriptAppData(node, VYX3D_APPDATA_EXPORT_LMC_AMBIENT + g,
+			                                                  CRGBA(0, 0, 0, 255)) != a0.Colour)
 			{
 				a0.Different = true;
 				a0.Colour = marker;

@@ -21,8 +21,6 @@ constexpr int TextSize = 512;
 int LastPage = 0;
 std::set<std::string> SoundGroups;
 
-
-
 std::string itemText(HWND page, int id, int size = TextSize)
 {
 	std::vector<char> text(size_t(size), 0);
@@ -74,7 +72,8 @@ struct CPage
 	void (*Ok)(HWND, P&) = nullptr;
 };
 
-#define VX_TEXT(member) [](P& p) -> std::string& { return p.member; }
+#define VX_TEXT(member)                                                                                                \
+	[](P& p) -> std::string& { return p.member; }
 
 int radioIndex(HWND page, const CRadios& r)
 {
@@ -137,7 +136,8 @@ INT_PTR pageProc(const CPage& desc, HWND page, UINT message, WPARAM wParam, LPAR
 			}
 			return FALSE;
 		}
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 
@@ -290,10 +290,10 @@ const CPage LodPage{
 const char* const OcclusionModels[] = {"",          "no occlusion", "SINGLEWINDOW", "DOUBLEWINDOW", "THINDOOR",
                                        "THICKDOOR", "WOODWALL",     "BRICKWALL",    "STONEWALL",    "CURTAIN"};
 const char* const EnvironmentFxs[] = {
-    "",          "no fx",       "GENERIC", "PADDEDCELL", "ROOM",    "BATHROOM",   "LIVINGROOM",      "STONEROOM",
-    "AUDITORIUM", "CONCERTHALL", "CAVE",    "ARENA",      "HANGAR",  "CARPETEDHALLWAY", "HALLWAY",   "STONECORRIDOR",
-    "ALLEY",     "FOREST",      "CITY",    "MOUNTAINS",  "QUARRY",  "PLAIN",      "PARKINGLOT",      "SEWERPIPE",
-    "UNDERWATER", "DRUGGED",    "DIZZY",   "PSYCHOTIC"};
+    "",          "no fx",         "GENERIC",     "PADDEDCELL", "ROOM",    "BATHROOM",  "LIVINGROOM",
+    "STONEROOM", "AUDITORIUM",    "CONCERTHALL", "CAVE",       "ARENA",   "HANGAR",    "CARPETEDHALLWAY",
+    "HALLWAY",   "STONECORRIDOR", "ALLEY",       "FOREST",     "CITY",    "MOUNTAINS", "QUARRY",
+    "PLAIN",     "PARKINGLOT",    "SEWERPIPE",   "UNDERWATER", "DRUGGED", "DIZZY",     "PSYCHOTIC"};
 
 void addSoundGroups(INode& node)
 {
@@ -387,19 +387,20 @@ void instanceEnable(HWND page, P&)
 	enable(page, IDC_CHECK_COLLISION_EXTERIOR, !unchecked(page, IDC_CHECK_COLLISION));
 }
 
-const CPage InstancePage{
-    {{IDC_DONT_ADD_TO_SCENE, &P::DontAddToScene},
-     {IDC_CHECK_DONT_EXPORT, &P::DontExport},
-     {IDC_CHECK_COLLISION, &P::Collision},
-     {IDC_CHECK_COLLISION_EXTERIOR, &P::CollisionExterior}},
-    {{{IDC_CAMERA_COL_AUTO, IDC_CAMERA_COL_DISABLE, IDC_CAMERA_COL_FORCE, IDC_CAMERA_COL_ONLY}, &P::CameraCollision, true}},
-    {{IDC_EDIT_INSTANCE_SHAPE, VX_TEXT(InstanceShape)},
-     {IDC_EDIT_INSTANCE_NAME, VX_TEXT(InstanceName)},
-     {IDC_EDIT_INSTANCE_GROUP_NAME, VX_TEXT(InstanceGroupName)}},
-    nullptr,
-    instanceEnable,
-    nullptr,
-    nullptr};
+const CPage InstancePage{{{IDC_DONT_ADD_TO_SCENE, &P::DontAddToScene},
+                          {IDC_CHECK_DONT_EXPORT, &P::DontExport},
+                          {IDC_CHECK_COLLISION, &P::Collision},
+                          {IDC_CHECK_COLLISION_EXTERIOR, &P::CollisionExterior}},
+                         {{{IDC_CAMERA_COL_AUTO, IDC_CAMERA_COL_DISABLE, IDC_CAMERA_COL_FORCE, IDC_CAMERA_COL_ONLY},
+                           &P::CameraCollision,
+                           true}},
+                         {{IDC_EDIT_INSTANCE_SHAPE, VX_TEXT(InstanceShape)},
+                          {IDC_EDIT_INSTANCE_NAME, VX_TEXT(InstanceName)},
+                          {IDC_EDIT_INSTANCE_GROUP_NAME, VX_TEXT(InstanceGroupName)}},
+                         nullptr,
+                         instanceEnable,
+                         nullptr,
+                         nullptr};
 
 // Lighting --------------------------------------------------------------------------------------
 
@@ -444,7 +445,8 @@ void vegetableEnable(HWND page, P&)
 	for (int id : {IDC_VEGETABLE_AB_OFF_LIGHTED_PRECOMPUTED, IDC_VEGETABLE_AB_OFF_LIGHTED_DYNAMIC,
 	               IDC_VEGETABLE_AB_OFF_UNLIGHTED, IDC_VEGETABLE_AB_OFF_DOUBLE_SIDED})
 		enable(page, id, on && !blendOn);
-	const int precomputed = blendOn ? IDC_VEGETABLE_AB_ON_LIGHTED_PRECOMPUTED : IDC_VEGETABLE_AB_OFF_LIGHTED_PRECOMPUTED;
+	const int precomputed =
+	    blendOn ? IDC_VEGETABLE_AB_ON_LIGHTED_PRECOMPUTED : IDC_VEGETABLE_AB_OFF_LIGHTED_PRECOMPUTED;
 	enable(page, IDC_VEGETABLE_FORCE_BEST_SIDED_LIGHTING, on && isChecked(page, precomputed));
 }
 
@@ -453,7 +455,9 @@ const CPage VegetablePage{
      {IDC_VEGETABLE_AB_OFF_DOUBLE_SIDED, &P::VegetableDoubleSided},
      {IDC_VEGETABLE_FORCE_BEST_SIDED_LIGHTING, &P::VegetableForceBestSidedLighting}},
     {{{IDC_VEGETABLE_ALPHA_BLEND_ON, IDC_VEGETABLE_ALPHA_BLEND_OFF}, &P::VegetableAlphaBlend, false},
-     {{IDC_VEGETABLE_AB_ON_LIGHTED_PRECOMPUTED, IDC_VEGETABLE_AB_ON_UNLIGHTED}, &P::VegetableAlphaBlendOnLighted, false},
+     {{IDC_VEGETABLE_AB_ON_LIGHTED_PRECOMPUTED, IDC_VEGETABLE_AB_ON_UNLIGHTED},
+      &P::VegetableAlphaBlendOnLighted,
+      false},
      {{IDC_VEGETABLE_AB_OFF_LIGHTED_PRECOMPUTED, IDC_VEGETABLE_AB_OFF_LIGHTED_DYNAMIC, IDC_VEGETABLE_AB_OFF_UNLIGHTED},
       &P::VegetableAlphaBlendOffLighted,
       false},
@@ -534,13 +538,34 @@ const CPage AnimationPage{{{IDC_EXPORT_NODE_ANIMATION, &P::ExportNodeAnimation},
 
 #undef VX_TEXT
 
-INT_PTR LodDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l) { return pageProc(LodPage, h, m, w, l); }
-INT_PTR AccelDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l) { return pageProc(AccelPage, h, m, w, l); }
-INT_PTR InstanceDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l) { return pageProc(InstancePage, h, m, w, l); }
-INT_PTR LightmapDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l) { return pageProc(LightingPage, h, m, w, l); }
-INT_PTR VegetableDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l) { return pageProc(VegetablePage, h, m, w, l); }
-INT_PTR MiscDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l) { return pageProc(MiscPage, h, m, w, l); }
-INT_PTR AnimationDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l) { return pageProc(AnimationPage, h, m, w, l); }
+INT_PTR LodDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+	return pageProc(LodPage, h, m, w, l);
+}
+INT_PTR AccelDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+	return pageProc(AccelPage, h, m, w, l);
+}
+INT_PTR InstanceDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+	return pageProc(InstancePage, h, m, w, l);
+}
+INT_PTR LightmapDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+	return pageProc(LightingPage, h, m, w, l);
+}
+INT_PTR VegetableDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+	return pageProc(VegetablePage, h, m, w, l);
+}
+INT_PTR MiscDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+	return pageProc(MiscPage, h, m, w, l);
+}
+INT_PTR AnimationDialogCallback(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+	return pageProc(AnimationPage, h, m, w, l);
+}
 
 struct CTab
 {
@@ -613,7 +638,8 @@ INT_PTR NodePropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 					LPSTR pszText;
 				} item{1 /* text */, 0, 0, const_cast<LPSTR>(Tabs[i].Label)};
 				SendMessageA(tab, TCM_INSERTITEM, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-				p.SubDlg[i] = CreateDialogParamA(exportModule(), MAKEINTRESOURCE(Tabs[i].Dialog), dialog, Tabs[i].Proc, lParam);
+				p.SubDlg[i] =
+				    CreateDialogParamA(exportModule(), MAKEINTRESOURCE(Tabs[i].Dialog), dialog, Tabs[i].Proc, lParam);
 				MoveWindow(p.SubDlg[i], area.left + 5, area.top + 30, area.right - area.left - 10,
 				           area.bottom - area.top - 35, FALSE);
 			}
@@ -638,14 +664,18 @@ INT_PTR NodePropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 							SendMessageA(page, WM_COMMAND, IDOK, 0);
 					EndDialog(dialog, IDOK);
 					return TRUE;
-				case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
-				default: return FALSE;
+				case IDCANCEL:
+					EndDialog(dialog, IDCANCEL);
+					return TRUE;
+				default:
+					return FALSE;
 			}
 		case WM_CLOSE:
 			// The values as read go back, as after OK without a change.
 			EndDialog(dialog, IDOK);
 			return TRUE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 
@@ -657,8 +687,9 @@ void CVyxExport::OnNodeProperties(const std::vector<INode*>& nodes)
 		return;
 	CNodePropertiesParam param;
 	readNodeProperties(param, ordered, ip ? ip->GetTime() : 0);
-	const INT_PTR result = DialogBoxParamA(exportModule(), MAKEINTRESOURCE(IDD_NODE_PROPERTIES), ip ? ip->GetMAXHWnd() : nullptr,
-	                                       NodePropertiesDialogProc, reinterpret_cast<LPARAM>(&param));
+	const INT_PTR result =
+	    DialogBoxParamA(exportModule(), MAKEINTRESOURCE(IDD_NODE_PROPERTIES), ip ? ip->GetMAXHWnd() : nullptr,
+	                    NodePropertiesDialogProc, reinterpret_cast<LPARAM>(&param));
 	if (result == IDOK)
 		writeNodeProperties(param, ordered);
 }

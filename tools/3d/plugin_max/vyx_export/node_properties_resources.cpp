@@ -107,8 +107,8 @@ CDialogTemplate instancePage()
 	    .labelled("Instance shape", IDC_EDIT_INSTANCE_SHAPE)
 	    .labelled("Instance name", IDC_EDIT_INSTANCE_NAME)
 	    .labelled("Instance group name", IDC_EDIT_INSTANCE_GROUP_NAME)
-	    .add(IDC_DONT_ADD_TO_SCENE, VXUI::KindButton, "Don't add to scene. If checked, this instance will not be added in the scene.",
-	         Three)
+	    .add(IDC_DONT_ADD_TO_SCENE, VXUI::KindButton,
+	         "Don't add to scene. If checked, this instance will not be added in the scene.", Three)
 	    .add(IDC_CHECK_DONT_EXPORT, VXUI::KindButton,
 	         "Don't export the shape. If checked, no shape file will be exported from this object.", Three)
 	    .add(IDC_CHECK_COLLISION, VXUI::KindButton, "Collision Mesh", Three)
@@ -209,8 +209,10 @@ CDialogTemplate vertexProgramPage()
 	CDialogTemplate d = page(IDD_VERTEX_PROGRAM);
 	d.Controls = {
 	    CControlTemplate{IDC_STATIC_VP, VXUI::KindStatic, "VertexProgram :", SS_LEFT, 7, 7, 60, 8},
-	    CControlTemplate{IDC_COMBO_VP, VXUI::KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 5, 100, 12},
-	    CControlTemplate{IDC_STATIC_VP_CANT, VXUI::KindStatic, "Can't use vp (needed by material shader)", SS_LEFT, 180, 7, 150, 8},
+	    CControlTemplate{IDC_COMBO_VP, VXUI::KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 5, 100,
+	                     12},
+	    CControlTemplate{IDC_STATIC_VP_CANT, VXUI::KindStatic, "Can't use vp (needed by material shader)", SS_LEFT, 180,
+	                     7, 150, 8},
 	};
 	return d;
 }
@@ -268,14 +270,21 @@ CDialogTemplate lmcPage()
 CDialogTemplate lmcCopyFrom()
 {
 	const char* swatch = VXUI::KindColorSwatch;
-	CDialogTemplate d{IDD_LMC_COPY_FROM, "Choose LMC setup from object", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-	                  300, 200, "MS Sans Serif", 8, {}};
+	CDialogTemplate d{IDD_LMC_COPY_FROM,
+	                  "Choose LMC setup from object",
+	                  DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+	                  300,
+	                  200,
+	                  "MS Sans Serif",
+	                  8,
+	                  {}};
 	d.Controls.push_back({-1, VXUI::KindStatic, "List of objects in LMC mode.", SS_LEFT, 7, 7, 120, 8});
-	d.Controls.push_back({IDC_LMC_COPY_LIST, VXUI::KindListBox, "", LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-	                      7, 18, 120, 150});
+	d.Controls.push_back({IDC_LMC_COPY_LIST, VXUI::KindListBox, "",
+	                      LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 18, 120, 150});
 	// One row per light group: the ambient and diffuse swatches, each with its Get box below.
-	const int swatches[3][2] = {
-	    {IDC_LMC_COPY_AMB0, IDC_LMC_COPY_DIFF0}, {IDC_LMC_COPY_AMB1, IDC_LMC_COPY_DIFF1}, {IDC_LMC_COPY_AMB2, IDC_LMC_COPY_DIFF2}};
+	const int swatches[3][2] = {{IDC_LMC_COPY_AMB0, IDC_LMC_COPY_DIFF0},
+	                            {IDC_LMC_COPY_AMB1, IDC_LMC_COPY_DIFF1},
+	                            {IDC_LMC_COPY_AMB2, IDC_LMC_COPY_DIFF2}};
 	const int gets[3][2] = {{IDC_LMC_COPY_GET_AMB0, IDC_LMC_COPY_GET_DIFF0},
 	                        {IDC_LMC_COPY_GET_AMB1, IDC_LMC_COPY_GET_DIFF1},
 	                        {IDC_LMC_COPY_GET_AMB2, IDC_LMC_COPY_GET_DIFF2}};
@@ -305,20 +314,20 @@ const CWindTreeRow WindTreeRows[5] = {
 
 void addNodePropertiesDialogs(VXUI::CModuleResources& r)
 {
-	r.Dialogs.push_back(CDialogTemplate{IDD_NODE_PROPERTIES,
-	                                    "Node properties",
-	                                    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-	                                    384,
-	                                    290,
-	                                    "MS Sans Serif",
-	                                    8,
-	                                    {
-	                                        CControlTemplate{IDC_TAB, VXUI::KindTab, "", WS_TABSTOP, 7, 7, 370, 255},
-	                                        CControlTemplate{IDOK, VXUI::KindButton, "Ok", BS_DEFPUSHBUTTON | WS_TABSTOP, 270, 269, 50, 14},
-	                                        CControlTemplate{IDCANCEL, VXUI::KindButton, "Cancel", Push, 327, 269, 50, 14},
-	                                    }});
+	r.Dialogs.push_back(CDialogTemplate{
+	    IDD_NODE_PROPERTIES,
+	    "Node properties",
+	    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+	    384,
+	    290,
+	    "MS Sans Serif",
+	    8,
+	    {
+	        CControlTemplate{IDC_TAB, VXUI::KindTab, "", WS_TABSTOP, 7, 7, 370, 255},
+	        CControlTemplate{IDOK, VXUI::KindButton, "Ok", BS_DEFPUSHBUTTON | WS_TABSTOP, 270, 269, 50, 14},
+	        CControlTemplate{IDCANCEL, VXUI::KindButton, "Cancel", Push, 327, 269, 50, 14},
+	    }});
 	for (CDialogTemplate (*make)() : {lodPage, accelPage, instancePage, lightingPage, lmcPage, vegetablePage,
-	                                   vertexProgramPage, miscPage, animationPage, windTreePage, lmcCopyFrom})
+	                                  vertexProgramPage, miscPage, animationPage, windTreePage, lmcCopyFrom})
 		r.Dialogs.push_back(make());
 }
-

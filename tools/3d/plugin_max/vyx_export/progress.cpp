@@ -38,8 +38,8 @@ void CProgressBar::initProgressBar(uint32 totalSteps, Interface&)
 {
 	_StartTime = nowSeconds();
 	_Total = totalSteps;
-	_Window = CreateDialogParamA(VXUI::findModule("vyx_export"), MAKEINTRESOURCE(IDD_CALCULATING), nullptr, ProgressDlgProc,
-	                             LPARAM(this));
+	_Window = CreateDialogParamA(VXUI::findModule("vyx_export"), MAKEINTRESOURCE(IDD_CALCULATING), nullptr,
+	                             ProgressDlgProc, LPARAM(this));
 }
 
 void CProgressBar::uninitProgressBar()
@@ -79,45 +79,45 @@ INT_PTR ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 	auto* bar = reinterpret_cast<CProgressBar*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 	switch (message)
 	{
-	case WM_INITDIALOG:
-		bar = reinterpret_cast<CProgressBar*>(lParam);
-		SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-		CenterWindow(dialog, theCVyxExport._Ip ? theCVyxExport._Ip->GetMAXHWnd() : nullptr);
-		ShowWindow(dialog, SW_SHOWNORMAL);
-		if (bar)
-		{
-			bar->_Progress = 0.f;
-			bar->_Interrupted = false;
-		}
-		return TRUE;
-	case WM_PAINT:
-	{
-		if (!bar)
+		case WM_INITDIALOG:
+			bar = reinterpret_cast<CProgressBar*>(lParam);
+			SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+			CenterWindow(dialog, theCVyxExport._Ip ? theCVyxExport._Ip->GetMAXHWnd() : nullptr);
+			ShowWindow(dialog, SW_SHOWNORMAL);
+			if (bar)
+			{
+				bar->_Progress = 0.f;
+				bar->_Interrupted = false;
+			}
 			return TRUE;
-		SendDlgItemMessageA(dialog, IDC_PROGRESS1, PBM_SETPOS, WPARAM(int(bar->_Progress * 100.f)), 0);
-		if (bar->_Progress > 0.f)
+		case WM_PAINT:
 		{
-			const std::string text = bar->_Interrupted ? "INTERRUPTED - Finishing current object..."
-			                                           : CProgressBar::remainingTimeText(now - bar->_StartTime,
-			                                                                             bar->_Progress);
-			SetDlgItemTextA(dialog, IDC_STATICTIMELEFT, text.c_str());
-			SendMessageA(GetDlgItem(dialog, IDC_BUTTONCANCEL), WM_PAINT, 0, 0);
+			if (!bar)
+				return TRUE;
+			SendDlgItemMessageA(dialog, IDC_PROGRESS1, PBM_SETPOS, WPARAM(int(bar->_Progress * 100.f)), 0);
+			if (bar->_Progress > 0.f)
+			{
+				const std::string text = bar->_Interrupted
+				                             ? "INTERRUPTED - Finishing current object..."
+				                             : CProgressBar::remainingTimeText(now - bar->_StartTime, bar->_Progress);
+				SetDlgItemTextA(dialog, IDC_STATICTIMELEFT, text.c_str());
+				SendMessageA(GetDlgItem(dialog, IDC_BUTTONCANCEL), WM_PAINT, 0, 0);
+			}
+			std::string all;
+			for (const std::string& line : bar->_Lines)
+				all += line + "\n";
+			SetDlgItemTextA(dialog, IDC_STATICINFO, all.c_str());
+			return TRUE;
 		}
-		std::string all;
-		for (const std::string& line : bar->_Lines)
-			all += line + "\n";
-		SetDlgItemTextA(dialog, IDC_STATICINFO, all.c_str());
-		return TRUE;
-	}
-	case WM_COMMAND:
-		if (bar && LOWORD(wParam) == IDC_BUTTONCANCEL && HIWORD(wParam) == BN_CLICKED)
-			bar->_Interrupted = true;
-		return TRUE;
-	case WM_DESTROY:
-		if (bar)
-			bar->_Interrupted = true;
-		return TRUE;
-	default:
-		return FALSE;
+		case WM_COMMAND:
+			if (bar && LOWORD(wParam) == IDC_BUTTONCANCEL && HIWORD(wParam) == BN_CLICKED)
+				bar->_Interrupted = true;
+			return TRUE;
+		case WM_DESTROY:
+			if (bar)
+				bar->_Interrupted = true;
+			return TRUE;
+		default:
+			return FALSE;
 	}
 }

@@ -95,7 +95,8 @@ void exportModels(HWND panel, TimeValue time)
 		{
 			filter = ShapeFilter;
 			failure = "Error exporting the mesh %s in the file\n%s";
-			run = [](const char* p, INode& n, TimeValue t) {
+			run = [](const char* p, INode& n, TimeValue t)
+			{
 				// The lightmap images of an earlier export go first.
 				theCVyxExport._ExportVyx->deleteLM(n);
 				return theCVyxExport.exportMesh(p, n, t);
@@ -153,10 +154,17 @@ void testInterfaces(HWND panel, TimeValue time)
 
 void command(HWND panel, int id)
 {
-	static const int Commands[] = {IDC_EXPORT_MODEL,   IDC_EXPORT_MODEL_ANIMATION, IDC_EXPORT_SCENE_ANIMATION,
-	                               IDC_EXPORT_SKELETON, IDC_VIEW,                  IDC_EXPORT_SWT,
-	                               IDC_EXPORT_INSTANCE_GROUP, IDC_NODE_PROPERTIES, IDC_EXPORT_COLLISION,
-	                               IDC_TEST_INTERFACE_MESH,   IDC_OPTIONS};
+	static const int Commands[] = {IDC_EXPORT_MODEL,
+	                               IDC_EXPORT_MODEL_ANIMATION,
+	                               IDC_EXPORT_SCENE_ANIMATION,
+	                               IDC_EXPORT_SKELETON,
+	                               IDC_VIEW,
+	                               IDC_EXPORT_SWT,
+	                               IDC_EXPORT_INSTANCE_GROUP,
+	                               IDC_NODE_PROPERTIES,
+	                               IDC_EXPORT_COLLISION,
+	                               IDC_TEST_INTERFACE_MESH,
+	                               IDC_OPTIONS};
 	if (std::find(std::begin(Commands), std::end(Commands), id) == std::end(Commands))
 		return;
 	vxassert(theIP);
@@ -167,7 +175,9 @@ void command(HWND panel, int id)
 	std::vector<INode*> nodes;
 	switch (id)
 	{
-		case IDC_EXPORT_MODEL: exportModels(panel, time); break;
+		case IDC_EXPORT_MODEL:
+			exportModels(panel, time);
+			break;
 		case IDC_EXPORT_MODEL_ANIMATION:
 		case IDC_EXPORT_SCENE_ANIMATION:
 		{
@@ -176,8 +186,7 @@ void command(HWND panel, int id)
 				break;
 			const std::string name = nodes.front()->GetName();
 			const std::string path = chooseFile(panel, "Save animations...", AnimationFilter, name);
-			if (!path.empty() &&
-			    !theCVyxExport.exportAnim(path.c_str(), nodes, time, id == IDC_EXPORT_SCENE_ANIMATION))
+			if (!path.empty() && !theCVyxExport.exportAnim(path.c_str(), nodes, time, id == IDC_EXPORT_SCENE_ANIMATION))
 				warn(panel, filled("Error exporting animation %s in the file\n%s", name, path));
 			break;
 		}
@@ -194,7 +203,9 @@ void command(HWND panel, int id)
 				warn(panel, filled("Error exporting skeleton %s in the file\n%s", root.GetName(), path));
 			break;
 		}
-		case IDC_VIEW: theCVyxExport.viewMesh(time); break;
+		case IDC_VIEW:
+			theCVyxExport.viewMesh(time);
+			break;
 		case IDC_EXPORT_SWT:
 		{
 			theCVyxExport.getSelectedNode(nodes);
@@ -211,7 +222,8 @@ void command(HWND panel, int id)
 			theCVyxExport.getSelectedNode(nodes);
 			if (nodes.empty())
 				break;
-			const std::string path = chooseFile(panel, "Save Instance group", InstanceGroupFilter, nodes.front()->GetName());
+			const std::string path =
+			    chooseFile(panel, "Save Instance group", InstanceGroupFilter, nodes.front()->GetName());
 			if (!path.empty() && !theCVyxExport.exportInstanceGroup(path, nodes))
 				warn(panel, filled("Error exporting instance group %s", path));
 			break;
@@ -220,14 +232,19 @@ void command(HWND panel, int id)
 			theCVyxExport.getSelectedNode(nodes);
 			theCVyxExport.OnNodeProperties(nodes);
 			break;
-		case IDC_EXPORT_COLLISION: exportCollision(panel, time); break;
-		case IDC_TEST_INTERFACE_MESH: testInterfaces(panel, time); break;
+		case IDC_EXPORT_COLLISION:
+			exportCollision(panel, time);
+			break;
+		case IDC_TEST_INTERFACE_MESH:
+			testInterfaces(panel, time);
+			break;
 		case IDC_OPTIONS:
-			if (DialogBoxParamA(exportModule(),
-			                    MAKEINTRESOURCE(IDD_OPTIONS), theIP->GetMAXHWnd(), OptionsDialogProc, 0) != 0)
+			if (DialogBoxParamA(exportModule(), MAKEINTRESOURCE(IDD_OPTIONS), theIP->GetMAXHWnd(), OptionsDialogProc,
+			                    0) != 0)
 				saveExportOptions();
 			break;
-		default: break;
+		default:
+			break;
 	}
 }
 
@@ -237,15 +254,21 @@ INT_PTR CVyxExportDlgProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
 {
 	switch (message)
 	{
-		case WM_INITDIALOG: SetDlgItemTextA(panel, IDC_VERSION, versionLine().c_str()); return TRUE;
-		case WM_DESTROY: return TRUE;
+		case WM_INITDIALOG:
+			SetDlgItemTextA(panel, IDC_VERSION, versionLine().c_str());
+			return TRUE;
+		case WM_DESTROY:
+			return TRUE;
 		case WM_MOUSEMOVE:
 		case WM_LBUTTONDOWN:
 		case WM_LBUTTONUP:
 			if (theIP)
 				theIP->RollupMouseMessage(panel, message, wParam, lParam);
 			return TRUE;
-		case WM_COMMAND: command(panel, LOWORD(wParam)); return TRUE;
-		default: return FALSE;
+		case WM_COMMAND:
+			command(panel, LOWORD(wParam));
+			return TRUE;
+		default:
+			return FALSE;
 	}
 }

@@ -19,16 +19,18 @@ using TLevels = int (CVPWindTreeAppData::*)[CVPWindTreeAppData::HrcDepth];
 const TLevels RowFields[5] = {&CVPWindTreeAppData::Frequency, &CVPWindTreeAppData::FrequencyWindDep,
                               &CVPWindTreeAppData::DistXY, &CVPWindTreeAppData::DistZ, &CVPWindTreeAppData::Bias};
 
-
 float shownValue(const CVPWindTreeAppData& wt, int row, int position)
 {
 	switch (row)
 	{
 		case 0:
-		case 1: return float(position) * wt.FreqScale / 100.f;
+		case 1:
+			return float(position) * wt.FreqScale / 100.f;
 		case 2:
-		case 3: return float(position) * wt.DistScale / 100.f;
-		default: return float(position) * 4.f / 100.f - 2.f;
+		case 3:
+			return float(position) * wt.DistScale / 100.f;
+		default:
+			return float(position) * 4.f / 100.f - 2.f;
 	}
 }
 
@@ -173,11 +175,13 @@ INT_PTR VPWindTreeCallback(HWND page, UINT message, WPARAM wParam, LPARAM lParam
 				if (text[first] == '\r' && second < text.size() && text[second] == '\n')
 					++second;
 				const size_t end = text.find_first_of("\r\n", second);
-				commitScale(page, wt, id, text.substr(0, first) + text.substr(second, end == std::string::npos ? end : end - second));
+				commitScale(page, wt, id,
+				            text.substr(0, first) + text.substr(second, end == std::string::npos ? end : end - second));
 			}
 			return TRUE;
 		}
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 
@@ -211,7 +215,8 @@ INT_PTR VertexProgramDialogCallback(HWND page, UINT message, WPARAM wParam, LPAR
 				else
 					EnableWindow(list, FALSE);
 			}
-			p->SubVPDlg = CreateDialogParamA(exportModule(), MAKEINTRESOURCE(IDD_VP_WIND_TREE), page, VPWindTreeCallback, lParam);
+			p->SubVPDlg =
+			    CreateDialogParamA(exportModule(), MAKEINTRESOURCE(IDD_VP_WIND_TREE), page, VPWindTreeCallback, lParam);
 			RECT client{};
 			GetClientRect(page, &client);
 			MoveWindow(p->SubVPDlg, client.left + 2, client.top + 25, client.right - client.left - 4,
@@ -235,6 +240,7 @@ INT_PTR VertexProgramDialogCallback(HWND page, UINT message, WPARAM wParam, LPAR
 				return TRUE;
 			}
 			return FALSE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }

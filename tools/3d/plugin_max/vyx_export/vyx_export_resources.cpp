@@ -14,27 +14,28 @@ VXUI::CModuleResources pluginResources()
 	VXUI::CModuleResources r;
 	r.Name = "vyx_export";
 	r.Strings = {{IDS_LIBDESCRIPTION, "Geometry Export/View"}, {IDS_PARAMS, "Parameters"}};
-	r.Dialogs.push_back({IDD_PANEL,
-	                     "",
-	                     WS_CHILD,
-	                     108,
-	                     251,
-	                     "MS Sans Serif",
-	                     8,
-	                     {
-	                         CControlTemplate{IDC_EXPORT_MODEL, button, "Export model", push, 10, 10, 85, 15},
-	                         CControlTemplate{IDC_EXPORT_SKELETON, button, "Export skeleton", push, 10, 30, 85, 15},
-	                         CControlTemplate{IDC_EXPORT_SWT, button, "Export skeleton weights", push, 10, 50, 85, 15},
-	                         CControlTemplate{IDC_EXPORT_INSTANCE_GROUP, button, "Export Instance Group", push, 10, 70, 85, 15},
-	                         CControlTemplate{IDC_EXPORT_MODEL_ANIMATION, button, "Export model animations", push, 10, 90, 85, 15},
-	                         CControlTemplate{IDC_EXPORT_SCENE_ANIMATION, button, "Export scene animations", push, 10, 110, 85, 15},
-	                         CControlTemplate{IDC_EXPORT_COLLISION, button, "Export Collision", push, 10, 131, 85, 15},
-	                         CControlTemplate{IDC_VIEW, button, "View the scene", push, 10, 152, 85, 15},
-	                         CControlTemplate{IDC_OPTIONS, button, "Options", push, 10, 173, 85, 15},
-	                         CControlTemplate{IDC_NODE_PROPERTIES, button, "Node properties", push, 10, 194, 85, 15},
-	                         CControlTemplate{IDC_TEST_INTERFACE_MESH, button, "Test interface mesh", push, 10, 215, 85, 15},
-	                         CControlTemplate{IDC_VERSION, label, "Can't read the version", SS_CENTER, 15, 234, 75, 10},
-	                     }});
+	r.Dialogs.push_back(
+	    {IDD_PANEL,
+	     "",
+	     WS_CHILD,
+	     108,
+	     251,
+	     "MS Sans Serif",
+	     8,
+	     {
+	         CControlTemplate{IDC_EXPORT_MODEL, button, "Export model", push, 10, 10, 85, 15},
+	         CControlTemplate{IDC_EXPORT_SKELETON, button, "Export skeleton", push, 10, 30, 85, 15},
+	         CControlTemplate{IDC_EXPORT_SWT, button, "Export skeleton weights", push, 10, 50, 85, 15},
+	         CControlTemplate{IDC_EXPORT_INSTANCE_GROUP, button, "Export Instance Group", push, 10, 70, 85, 15},
+	         CControlTemplate{IDC_EXPORT_MODEL_ANIMATION, button, "Export model animations", push, 10, 90, 85, 15},
+	         CControlTemplate{IDC_EXPORT_SCENE_ANIMATION, button, "Export scene animations", push, 10, 110, 85, 15},
+	         CControlTemplate{IDC_EXPORT_COLLISION, button, "Export Collision", push, 10, 131, 85, 15},
+	         CControlTemplate{IDC_VIEW, button, "View the scene", push, 10, 152, 85, 15},
+	         CControlTemplate{IDC_OPTIONS, button, "Options", push, 10, 173, 85, 15},
+	         CControlTemplate{IDC_NODE_PROPERTIES, button, "Node properties", push, 10, 194, 85, 15},
+	         CControlTemplate{IDC_TEST_INTERFACE_MESH, button, "Test interface mesh", push, 10, 215, 85, 15},
+	         CControlTemplate{IDC_VERSION, label, "Can't read the version", SS_CENTER, 15, 234, 75, 10},
+	     }});
 	r.Dialogs.push_back(
 	    {IDD_OPTIONS,
 	     "Options",
@@ -71,20 +72,21 @@ VXUI::CModuleResources pluginResources()
 	         CControlTemplate{IDOK, button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 115, 173, 50, 14},
 	         CControlTemplate{IDCANCEL, button, "Cancel", push, 115, 190, 50, 14},
 	     }});
-	r.Dialogs.push_back({IDD_CALCULATING,
-	                     "Calculating...",
-	                     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-	                     186,
-	                     181,
-	                     "MS Sans Serif",
-	                     8,
-	                     {
-	                         CControlTemplate{IDC_STATICTIMELEFT, label, "Please wait intializing...", SS_LEFT, 7, 7, 172, 8},
-	                         CControlTemplate{IDC_BUTTONCANCEL, button, "Interrupt", push, 129, 23, 50, 14},
-	                         CControlTemplate{-1, label, "Object progression", SS_LEFT, 7, 28, 79, 8},
-	                         CControlTemplate{IDC_PROGRESS1, VXUI::KindProgress, "", 0, 7, 41, 172, 14},
-	                         CControlTemplate{IDC_STATICINFO, label, "Lightmaps Information...", SS_LEFT, 7, 60, 172, 114},
-	                     }});
+	r.Dialogs.push_back(
+	    {IDD_CALCULATING,
+	     "Calculating...",
+	     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+	     186,
+	     181,
+	     "MS Sans Serif",
+	     8,
+	     {
+	         CControlTemplate{IDC_STATICTIMELEFT, label, "Please wait intializing...", SS_LEFT, 7, 7, 172, 8},
+	         CControlTemplate{IDC_BUTTONCANCEL, button, "Interrupt", push, 129, 23, 50, 14},
+	         CControlTemplate{-1, label, "Object progression", SS_LEFT, 7, 28, 79, 8},
+	         CControlTemplate{IDC_PROGRESS1, VXUI::KindProgress, "", 0, 7, 41, 172, 14},
+	         CControlTemplate{IDC_STATICINFO, label, "Lightmaps Information...", SS_LEFT, 7, 60, 172, 114},
+	     }});
 	addNodePropertiesDialogs(r);
 	return r;
 }

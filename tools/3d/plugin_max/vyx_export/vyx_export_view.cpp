@@ -114,7 +114,8 @@ void regsiterMIPath()
 		CPath::addSearchPath(path, true, false);
 	const std::vector<std::string> remap = configValues(config, "extensions_remapping");
 	if (remap.size() % 2 != 0)
-		vxwarning("extensions_remapping must have a multiple of 2 entries (ex: extensions_remapping={\"dds\",\"tga\"};)");
+		vxwarning(
+		    "extensions_remapping must have a multiple of 2 entries (ex: extensions_remapping={\"dds\",\"tga\"};)");
 	else
 		for (size_t i = 0; i < remap.size(); i += 2)
 			CPath::remapExtension(remap[i], remap[i + 1], true);
@@ -127,12 +128,13 @@ void CVyxExport::viewMesh(TimeValue time)
 
 	// The library's two exports, from the loaded module.
 	void* module = viewerModule();
-	auto getInterface = module ? reinterpret_cast<TModelInspectorGetInterface>(
-	                                 ::dlsym(module, VYX_MODEL_INSPECTOR_GET_INTERFACE))
-	                           : nullptr;
-	auto releaseInterface = module ? reinterpret_cast<TModelInspectorReleaseInterface>(
-	                                     ::dlsym(module, VYX_MODEL_INSPECTOR_RELEASE_INTERFACE))
-	                               : nullptr;
+	auto getInterface =
+	    module ? reinterpret_cast<TModelInspectorGetInterface>(::dlsym(module, VYX_MODEL_INSPECTOR_GET_INTERFACE))
+	           : nullptr;
+	auto releaseInterface =
+	    module
+	        ? reinterpret_cast<TModelInspectorReleaseInterface>(::dlsym(module, VYX_MODEL_INSPECTOR_RELEASE_INTERFACE))
+	        : nullptr;
 	if (module)
 		::dlclose(module);
 	if (!getInterface || !releaseInterface)
@@ -153,9 +155,10 @@ void CVyxExport::viewMesh(TimeValue time)
 	viewer->setWaterPoolManager(VX3D::CWaterPoolManager::getInstance());
 	if (!viewer->initUI(nullptr))
 	{
-		MessageBoxA(nullptr,
-		            "Failed to initialize model inspector ui, this may be a driver init issue, check your log.log files",
-		            "Vyx Export", MB_OK | MB_ICONEXCLAMATION);
+		MessageBoxA(
+		    nullptr,
+		    "Failed to initialize model inspector ui, this may be a driver init issue, check your log.log files",
+		    "Vyx Export", MB_OK | MB_ICONEXCLAMATION);
 		releaseInterface(viewer);
 		return;
 	}
@@ -237,8 +240,8 @@ void CVyxExport::viewMesh(TimeValue time)
 				if (skeleton != mapSkeletonShape.end())
 					if (VX3D::IShape* shape = _ExportVyx->buildShape(*node, time, &skeleton->second.BoneMap, true))
 					{
-						const sint32 instance = viewer->addMesh(shape, node->GetName(),
-						                                        skeleton->second.SkeletonInstance, nullptr, true);
+						const sint32 instance =
+						    viewer->addMesh(shape, node->GetName(), skeleton->second.SkeletonInstance, nullptr, true);
 						if (instance != IModelInspector::NoInstance)
 						{
 							auto* animation = new VX3D::CAnimation;
@@ -309,8 +312,8 @@ void CVyxExport::viewMesh(TimeValue time)
 	{
 		if (options.ExportLighting)
 		{
-			VX3D::CInstanceGroup* lit = lightViewerGroup(*_ExportVyx, *_Ip, *group, igShapeMap, sunDirection, time, bank,
-			                                             world);
+			VX3D::CInstanceGroup* lit =
+			    lightViewerGroup(*_ExportVyx, *_Ip, *group, igShapeMap, sunDirection, time, bank, world);
 			delete group;
 			group = lit;
 		}

@@ -206,7 +206,7 @@ ITrack* CExportVyx::buildKeyTrack(Control& controller, TTrackValueKind kind, con
 			                                                                                   desc, controller);
 		else if (id == LININTERP_POSITION_CLASS_ID && vector)
 			track = buildKeyFramerTrack<CTrackKeyFramerLinearVector, CKey<CVector>, ILinPoint3Key>(
-				*keys, tps, range, ort, desc, controller);
+			    *keys, tps, range, ort, desc, controller);
 		else if (id == LININTERP_POSITION_CLASS_ID && color)
 			track = buildKeyFramerTrack<CTrackKeyFramerLinearRGBA, CKey<CRGBA>, ILinPoint3Key>(*keys, tps, range, ort,
 			                                                                                   desc, controller);
@@ -215,37 +215,37 @@ ITrack* CExportVyx::buildKeyTrack(Control& controller, TTrackValueKind kind, con
 			                                                                                desc, controller);
 		else if (id == LININTERP_SCALE_CLASS_ID && vector)
 			track = buildKeyFramerTrack<CTrackKeyFramerLinearVector, CKey<CVector>, ILinScaleKey>(
-				*keys, tps, range, ort, desc, controller);
+			    *keys, tps, range, ort, desc, controller);
 		else if (id == HYBRIDINTERP_FLOAT_CLASS_ID && kind == TrackFloat)
 			track = buildKeyFramerTrack<CTrackKeyFramerBezierFloat, CKeyBezier<float>, IBezFloatKey>(
-				*keys, tps, range, ort, desc, controller);
+			    *keys, tps, range, ort, desc, controller);
 		else if ((id == HYBRIDINTERP_POSITION_CLASS_ID || id == HYBRIDINTERP_POINT3_CLASS_ID) && vector)
 			track = buildKeyFramerTrack<CTrackKeyFramerBezierVector, CKeyBezier<CVector>, IBezPoint3Key>(
-				*keys, tps, range, ort, desc, controller);
+			    *keys, tps, range, ort, desc, controller);
 		else if ((id == HYBRIDINTERP_POSITION_CLASS_ID || id == HYBRIDINTERP_POINT3_CLASS_ID) && color)
 			track = buildKeyFramerTrack<CTrackKeyFramerBezierRGBA, CKeyBezier<CVector>, IBezPoint3Key>(
-				*keys, tps, range, ort, desc, controller);
+			    *keys, tps, range, ort, desc, controller);
 		else if (id == HYBRIDINTERP_ROTATION_CLASS_ID && kind == TrackRotation)
 			track = buildKeyFramerTrack<CTrackKeyFramerBezierQuat, CKeyBezier<CQuat>, IBezQuatKey>(
-				*keys, tps, range, ort, desc, controller);
+			    *keys, tps, range, ort, desc, controller);
 		else if (id == HYBRIDINTERP_SCALE_CLASS_ID && vector)
 			track = buildKeyFramerTrack<CTrackKeyFramerBezierVector, CKeyBezier<CVector>, IBezScaleKey>(
-				*keys, tps, range, ort, desc, controller);
+			    *keys, tps, range, ort, desc, controller);
 		else if (id == TCBINTERP_FLOAT_CLASS_ID && kind == TrackFloat)
 			track = buildKeyFramerTrack<CTrackKeyFramerTCBFloat, CKeyTCB<float>, ITCBFloatKey>(*keys, tps, range, ort,
 			                                                                                   desc, controller);
 		else if ((id == TCBINTERP_POSITION_CLASS_ID || id == TCBINTERP_POINT3_CLASS_ID) && vector)
 			track = buildKeyFramerTrack<CTrackKeyFramerTCBVector, CKeyTCB<CVector>, ITCBPoint3Key>(
-				*keys, tps, range, ort, desc, controller);
+			    *keys, tps, range, ort, desc, controller);
 		else if ((id == TCBINTERP_POSITION_CLASS_ID || id == TCBINTERP_POINT3_CLASS_ID) && color)
-			track = buildKeyFramerTrack<CTrackKeyFramerTCBRGBA, CKeyTCB<CVector>, ITCBPoint3Key>(
-				*keys, tps, range, ort, desc, controller);
+			track = buildKeyFramerTrack<CTrackKeyFramerTCBRGBA, CKeyTCB<CVector>, ITCBPoint3Key>(*keys, tps, range, ort,
+			                                                                                     desc, controller);
 		else if (id == TCBINTERP_ROTATION_CLASS_ID && kind == TrackRotation)
-			track = buildKeyFramerTrack<CTrackKeyFramerTCBQuat, CKeyTCB<CAngleAxis>, ITCBRotKey>(
-				*keys, tps, range, ort, desc, controller);
+			track = buildKeyFramerTrack<CTrackKeyFramerTCBQuat, CKeyTCB<CAngleAxis>, ITCBRotKey>(*keys, tps, range, ort,
+			                                                                                     desc, controller);
 		else if (id == TCBINTERP_SCALE_CLASS_ID && vector)
 			track = buildKeyFramerTrack<CTrackKeyFramerTCBVector, CKeyTCB<CVector>, ITCBScaleKey>(
-				*keys, tps, range, ort, desc, controller);
+			    *keys, tps, range, ort, desc, controller);
 	}
 	return track;
 }
@@ -338,7 +338,8 @@ void CExportVyx::addNodeTracks(CAnimation& animation, INode& node, const char* p
 	const std::string p = prefix;
 	if (Control* transform = node.GetTMController())
 	{
-		auto offer = [&](Control* source, TTrackValueKind kind, const char* name, INode& animated) {
+		auto offer = [&](Control* source, TTrackValueKind kind, const char* name, INode& animated)
+		{
 			if (source)
 				addTrackOnce(animation, p + name,
 				             buildControllerTrack(*source, kind, animated, CTrackBuildDesc(), context, bodyBiped));
@@ -411,8 +412,9 @@ Control* checkedBipedController(INode& node)
 	vxassert(transform);
 	if (!transform)
 		return nullptr;
-	vxassertmsg(isBipedClass(transform), ("(transform->ClassID() == BIPSLAVE_CONTROL_CLASS_ID) || (transform->ClassID() "
-	                                      "== BIPBODY_CONTROL_CLASS_ID)"));
+	vxassertmsg(isBipedClass(transform),
+	            ("(transform->ClassID() == BIPSLAVE_CONTROL_CLASS_ID) || (transform->ClassID() "
+	             "== BIPBODY_CONTROL_CLASS_ID)"));
 	return isBipedClass(transform) ? transform : nullptr;
 }
 
@@ -427,7 +429,7 @@ bool CExportVyx::getBipedControllerBool(const std::string& nodeName, const std::
 void CExportVyx::setBipedControllerBool(const std::string& nodeName, const std::string& property, bool value)
 {
 	const std::string script =
-		"$'" + quotedNodeName(nodeName) + "'.controller." + property + " = " + (value ? "true" : "false");
+	    "$'" + quotedNodeName(nodeName) + "'.controller." + property + " = " + (value ? "true" : "false");
 	if (fits(script))
 		scriptEvaluate(script, nullptr, ScriptNoResult);
 }
@@ -522,7 +524,8 @@ void CExportVyx::overSampleBipedAnimation(CAnimationBuildCtx& context, uint32 ov
 	}
 
 	// A step that computes to no tick would never advance: one tick at least.
-	const uint32 step = std::max<uint32>(1, uint32(overSampleValue * uint32(GetTicksPerFrame()) / uint32(GetFrameRate())));
+	const uint32 step =
+	    std::max<uint32>(1, uint32(overSampleValue * uint32(GetTicksPerFrame()) / uint32(GetFrameRate())));
 	std::vector<bool> withPos(context.Nodes.size());
 	for (size_t i = 0; i < context.Nodes.size(); ++i)
 		withPos[i] = context.exportsBipedPos(context.Nodes[i].Node);
@@ -577,7 +580,8 @@ void CExportVyx::createBipedKeyFramer(ITrack*& rotationTrack, ITrack*& positionT
 	auto* rotation = wantRotation ? new CTrackKeyFramerLinearQuat : nullptr;
 	auto* position = wantPosition ? new CTrackKeyFramerLinearVector : nullptr;
 	const bool fromKeys = rangeFromKeys(range);
-	auto setRange = [&](float begin, float end) {
+	auto setRange = [&](float begin, float end)
+	{
 		if (rotation)
 			rotation->setRange(begin, end);
 		if (position)

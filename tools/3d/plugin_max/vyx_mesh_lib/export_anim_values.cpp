@@ -51,8 +51,7 @@ void CExportVyx::addMaterialTracks(CAnimation& animation, Mtl& material, const c
 			addMaterialTracks(animation, *sub, prefix);
 
 	int exportMatrix = 0;
-	if (!getValueByNameUsingParamBlock2(material, "bExportTextureMatrix", TYPE_BOOL, &exportMatrix, 0) ||
-	    !exportMatrix)
+	if (!getValueByNameUsingParamBlock2(material, "bExportTextureMatrix", TYPE_BOOL, &exportMatrix, 0) || !exportMatrix)
 		return;
 	for (uint32 slot = 1; slot <= 4; ++slot)
 	{

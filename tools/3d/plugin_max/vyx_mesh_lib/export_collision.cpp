@@ -23,14 +23,14 @@ namespace
 {
 
 // Runs the call even where its assertion site is ignored; its failure clears ok.
-#define vxassertcall(ok, call)                                                                               \
-	do                                                                                                       \
-	{                                                                                                        \
-		const bool vxDone = (call);                                                                          \
-		ok = ok && vxDone;                                                                                   \
-		static std::atomic<bool> vxIgnoreSite{false};                                                        \
-		if (!vxDone && !vxIgnoreSite && VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #call)) \
-			VX_DEBUG_BREAK;                                                                                  \
+#define vxassertcall(ok, call)                                                                                         \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		const bool vxDone = (call);                                                                                    \
+		ok = ok && vxDone;                                                                                             \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                  \
+		if (!vxDone && !vxIgnoreSite && VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #call))    \
+			VX_DEBUG_BREAK;                                                                                            \
 	} while (0)
 
 constexpr float WeldThreshold = 0.005f;
@@ -93,7 +93,8 @@ void weldVertices(CCollisionMeshBuild& build, const std::vector<uint32>& vertexN
 		for (auto it = grid.begin(); it != grid.end(); ++it)
 		{
 			const uint32 k = *it;
-			if (k > u && vertexNode[k] != vertexNode[u] && remap[k] == k && (build.Vertices[k] - p).norm() <= WeldThreshold)
+			if (k > u && vertexNode[k] != vertexNode[u] && remap[k] == k &&
+			    (build.Vertices[k] - p).norm() <= WeldThreshold)
 				remap[k] = u;
 		}
 	}
@@ -195,7 +196,8 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 	{
 		const CCollisionFace& face = build->Faces[f];
 		if (face.V[0] == face.V[1] || face.V[1] == face.V[2] || face.V[2] == face.V[0])
-			warnings.push_back("mesh:" + nodeNames[faceSource[f].first] + " face:" + std::to_string(faceSource[f].second));
+			warnings.push_back("mesh:" + nodeNames[faceSource[f].first] +
+			                   " face:" + std::to_string(faceSource[f].second));
 		else
 			kept.push_back(face);
 	}
@@ -235,9 +237,10 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 	return build.release();
 }
 
-bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time, TCollisionMeshBuildList& meshBuildList)
+bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
+                                              TCollisionMeshBuildList& meshBuildList)
 {
-	vxassert(meshBuildList.size()==0);
+	vxassert(meshBuildList.size() == 0);
 	for (INode* node : nodes)
 		if (!node->EvalWorldState(time).obj)
 			return false;
@@ -348,15 +351,15 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 		bool sized = true;
 		if (isBox)
 		{
-			vxassertcall(sized, scriptEvaluate ("$.box.height", &height, scriptFloat));
-			vxassertcall(sized, scriptEvaluate ("$.box.width", &length0, scriptFloat));
-			vxassertcall(sized, scriptEvaluate ("$.box.length", &length1, scriptFloat));
+			vxassertcall(sized, scriptEvaluate("$.box.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate("$.box.width", &length0, scriptFloat));
+			vxassertcall(sized, scriptEvaluate("$.box.length", &length1, scriptFloat));
 			orientation = planarAngle(tm.getI());
 		}
 		else
 		{
-			vxassertcall(sized, scriptEvaluate ("$.cylinder.height", &height, scriptFloat));
-			vxassertcall(sized, scriptEvaluate ("$.cylinder.radius", &length0, scriptFloat));
+			vxassertcall(sized, scriptEvaluate("$.cylinder.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate("$.cylinder.radius", &length0, scriptFloat));
 		}
 		if (!found || !sized)
 		{
@@ -372,7 +375,8 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 		desc.Attenuation = absorbtion;
 		desc.Type = isBox ? CPrimitiveDesc::OrientedBox : CPrimitiveDesc::Cylinder;
 		desc.Reaction = CPrimitiveDesc::TReaction((reaction - 1) * 16);
-		desc.Trigger = CPrimitiveDesc::TTrigger((enter ? CPrimitiveDesc::EnterTrigger : 0) | (exit ? CPrimitiveDesc::ExitTrigger : 0) |
+		desc.Trigger = CPrimitiveDesc::TTrigger((enter ? CPrimitiveDesc::EnterTrigger : 0) |
+		                                        (exit ? CPrimitiveDesc::ExitTrigger : 0) |
 		                                        (overlap ? CPrimitiveDesc::OverlapTrigger : 0));
 		desc.Obstacle = obstacle != 0;
 		desc.CollisionMask = uint32(collisionMask);
@@ -384,8 +388,8 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 		{
 			// Each value keeps its own 16 bits.
 			if (user[u] < 0 || user[u] > 0xFFFF)
-				vxwarning("The user value %d of \"%s\" is %d, outside 0 to 65535: only its low 16 bits are kept", u, name.c_str(),
-				          user[u]);
+				vxwarning("The user value %d of \"%s\" is %d, outside 0 to 65535: only its low 16 bits are kept", u,
+				          name.c_str(), user[u]);
 			desc.UserData |= uint64(uint32(user[u]) & 0xFFFF) << (16 * u);
 		}
 	}

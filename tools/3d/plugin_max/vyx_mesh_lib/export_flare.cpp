@@ -31,9 +31,8 @@ CFlareShape* CExportVyx::buildFlare(INode& node, TimeValue time)
 {
 	auto* flare = new CFlareShape;
 	// The node's parameters include its object's; all are read at time 0.
-	auto read = [&node](const char* name, ParamType2 type, void* value) {
-		return getValueByNameUsingParamBlock2(node, name, type, value, 0);
-	};
+	auto read = [&node](const char* name, ParamType2 type, void* value)
+	{ return getValueByNameUsingParamBlock2(node, name, type, value, 0); };
 
 	// The flare object always has these; neutral values stand in when one is missing.
 	Point3 color(1.f, 1.f, 1.f);

@@ -332,9 +332,10 @@ SFaceSides SCubeFaces::classify(const CTriangle& tri) const
 	const __m128 zero = _mm_setzero_ps();
 	auto group = [&](const SCubeFace::SSides& p, const CVector& v, uint32 g)
 	{
-		const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p.A, _mm_set1_ps(v.x)), _mm_mul_ps(p.B, _mm_set1_ps(v.y))),
-		                                       _mm_mul_ps(p.C, _mm_set1_ps(v.z))),
-		                            p.D);
+		const __m128 r =
+		    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p.A, _mm_set1_ps(v.x)), _mm_mul_ps(p.B, _mm_set1_ps(v.y))),
+		                          _mm_mul_ps(p.C, _mm_set1_ps(v.z))),
+		               p.D);
 		return uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, zero))) << (4 * g) |
 		       uint32(_mm_movemask_ps(_mm_cmplt_ps(r, zero))) << (16 + 4 * g);
 	};
@@ -622,7 +623,8 @@ void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis, s
 	_Basis = basis;
 	const float* e = basis.get();
 	std::copy(e, e + 16, _E);
-	_Has3x3 = (basis.getStateBits() & (CMatrix::StateRotation | CMatrix::StateScaleUniform | CMatrix::StateScaleAny)) != 0;
+	_Has3x3 =
+	    (basis.getStateBits() & (CMatrix::StateRotation | CMatrix::StateScaleUniform | CMatrix::StateScaleAny)) != 0;
 	_HasTranslation = (basis.getStateBits() & CMatrix::StateTranslation) != 0;
 	_Boxes.clear();
 	_Boxes.reserve(expected);
@@ -704,7 +706,8 @@ void CFlatShadowGrid::build()
 			const __m128i limit = _mm_set1_epi32(sint32(x1));
 			for (uint32 x = x0; x < x1; x += FillChunk)
 			{
-				const __m128i in = _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(sint32(x)), _mm_setr_epi32(0, 1, 2, 3)), limit);
+				const __m128i in =
+				    _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(sint32(x)), _mm_setr_epi32(0, 1, 2, 3)), limit);
 				__m128i* const at = reinterpret_cast<__m128i*>(row + x);
 				const __m128i slots = _mm_add_epi32(_mm_loadu_si128(at), in);
 				_mm_storeu_si128(at, slots);

@@ -190,7 +190,8 @@ public:
 
 private:
 	// As the quad grid wraps a range of cells round the grid's side.
-	static void wrapCells(VXMISC::sint32& a, VXMISC::sint32& b, VXMISC::sint32 lo, VXMISC::sint32 hi, VXMISC::uint32 size)
+	static void wrapCells(VXMISC::sint32& a, VXMISC::sint32& b, VXMISC::sint32 lo, VXMISC::sint32 hi,
+	                      VXMISC::uint32 size)
 	{
 		if (lo == hi)
 			++hi;
@@ -226,9 +227,9 @@ private:
 	float _E[16] = {};
 	bool _Has3x3 = false, _HasTranslation = false;
 	std::vector<SBox> _Boxes;
-	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last (more while building)
+	std::vector<VXMISC::uint32> _Starts;      // per cell, and one past the last (more while building)
 	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them (the first spare), set by build
-	size_t _Expected = 0; // the boxes to expect
+	size_t _Expected = 0;                     // the boxes to expect
 };
 
 // The part of a directional light's disc, seen from a lumel, that no occluder hides. The lumel

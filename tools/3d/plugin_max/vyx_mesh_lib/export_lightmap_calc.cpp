@@ -165,7 +165,8 @@ void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseB
 // What lightGroupPlanes does to each smoothing group's planes, for all the groups at once on the
 // workers' threads: a light group at a time (the planes of a smoothing group share its faces,
 // which oversampling scales), every smoothing group of it together.
-void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<std::vector<SLightmapPlane*>>& faceGroups,
+void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base,
+                       const std::vector<std::vector<SLightmapPlane*>>& faceGroups,
                        const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const TLightGroups& groups,
                        const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
 {
@@ -278,8 +279,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	const std::string nodeName = getName(node);
 
 	// Settings of the node and of the export.
-	const float lumelMultiplier =
-	    toFloatEnglish(getScriptAppData(node, VYX3D_APPDATA_LUMEL_SIZE_MUL, std::string(VYX3D_APPDATA_LUMEL_SIZE_MUL_DEFAULT)));
+	const float lumelMultiplier = toFloatEnglish(
+	    getScriptAppData(node, VYX3D_APPDATA_LUMEL_SIZE_MUL, std::string(VYX3D_APPDATA_LUMEL_SIZE_MUL_DEFAULT)));
 	const bool eightBits = getScriptAppData(node, VYX3D_APPDATA_EXPORT_LMC_ENABLED, 0) == 1;
 	CRGBA lmcAmbient[VYX3D_APPDATA_LIGHT_GROUP_COUNT], lmcDiffuse[VYX3D_APPDATA_LIGHT_GROUP_COUNT];
 	for (uint32 g = 0; g < VYX3D_APPDATA_LIGHT_GROUP_COUNT; ++g)
@@ -291,9 +292,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (lumelMultiplier > 0.f)
 		theLightmapOptions.LumelSize *= lumelMultiplier;
 	const sint32 overSampling = std::max(theLightmapOptions.OverSampling, sint32(1));
-	setProgressLine(1, "LumelSize = " + formatReal("%f", theLightmapOptions.LumelSize) +
-	                       (theLightmapOptions.Shadow ? ",Shadow On" : ",Shadow Off") +
-	                       ",OverSampling = " + std::to_string(overSampling * overSampling),
+	setProgressLine(1,
+	                "LumelSize = " + formatReal("%f", theLightmapOptions.LumelSize) +
+	                    (theLightmapOptions.Shadow ? ",Shadow On" : ",Shadow Off") +
+	                    ",OverSampling = " + std::to_string(overSampling * overSampling),
 	                false);
 
 	CRayTraceWorld world(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
@@ -515,8 +517,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		file->setFileName(_AbsolutePath ? path : name);
 		// With workers the older lightmaps are removed on a helper while this one is written,
 		// before it takes their place.
-		CLumelWorkers::CTask deleted = l == 0 && workers ? workers->start([&path] { deleteOlderLightmaps(path); })
-		                                                 : CLumelWorkers::CTask();
+		CLumelWorkers::CTask deleted =
+		    l == 0 && workers ? workers->start([&path] { deleteOlderLightmaps(path); }) : CLumelWorkers::CTask();
 		if (l == 0 && !workers)
 			deleteOlderLightmaps(path);
 		if (eightBits)
@@ -560,7 +562,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			{
 				auto compress = [](uint8 c) { return uint8((uint32(c) * 127) >> 8); };
 				material.setLightMapColors(
-				    k, CRGBA(compress(ambient.R), compress(ambient.G), compress(ambient.B), compress(ambient.A)), diffuse);
+				    k, CRGBA(compress(ambient.R), compress(ambient.G), compress(ambient.B), compress(ambient.A)),
+				    diffuse);
 				material.setLMCColors(true);
 			}
 			const SExportLight& first = lights[groups[l][0]];

@@ -24,8 +24,7 @@ VXMISC::uint32 transformMeshBuildToWorld(VX3D::CMesh::CMeshBuild& mesh, const VX
 VX3D::CMeshBase::CMeshBaseBuild getWorldPlacement(INode& node, TimeValue time);
 // Scales the plane and its faces' lightmap coordinates; rasterize marks the faces again. The
 // plane's rows are scaled on the threads of workers when given.
-void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize,
-                               CLumelWorkers* workers = nullptr);
+void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize, CLumelWorkers* workers = nullptr);
 // Largest first; equal areas keep their order.
 void sortPlanesByArea(std::vector<SLightmapPlane*>& planes);
 // Finds a place for the plane in big, growing big up to the largest lightmap, and copies it in.

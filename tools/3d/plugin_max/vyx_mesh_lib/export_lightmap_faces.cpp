@@ -160,8 +160,7 @@ namespace
 // around a vertex in increasing order.
 using TVertexFaces = std::vector<std::pair<sint32, uint32>>;
 
-template <class TFaces>
-TVertexFaces facesByVertex(const TFaces& faces, uint32 count)
+template <class TFaces> TVertexFaces facesByVertex(const TFaces& faces, uint32 count)
 {
 	TVertexFaces byVertex;
 	if (count == 0)
@@ -201,8 +200,8 @@ TVertexFaces facesByVertex(const TFaces& faces, uint32 count)
 }
 
 // The faces from `from` on around vertex.
-std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator>
-facesAround(const TVertexFaces& byVertex, sint32 vertex, uint32 from = 0)
+std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> facesAround(const TVertexFaces& byVertex,
+                                                                                  sint32 vertex, uint32 from = 0)
 {
 	const auto begin = std::lower_bound(byVertex.begin(), byVertex.end(), std::make_pair(vertex, from));
 	const auto end = std::upper_bound(begin, byVertex.end(), vertex,

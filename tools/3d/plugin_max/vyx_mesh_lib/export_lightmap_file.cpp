@@ -31,8 +31,8 @@ std::string lightmapDirectory(const std::string& directory)
 
 std::string getLightmapTextureName(const std::string& sceneBaseName, const std::string& nodeName, uint32 k)
 {
-	std::string name = lightmapPathComponent(sceneBaseName) + "_" + lightmapPathComponent(nodeName) + "_" +
-	                   std::to_string(k) + ".tga";
+	std::string name =
+	    lightmapPathComponent(sceneBaseName) + "_" + lightmapPathComponent(nodeName) + "_" + std::to_string(k) + ".tga";
 	for (char& c : name)
 	{
 		if (c >= 'A' && c <= 'Z')
@@ -111,7 +111,8 @@ void deleteOlderLightmaps(const std::string& texturePath)
 			    name.compare(name.size() - 4, 4, ".tga") != 0)
 				continue;
 			const std::string number = name.substr(stem.size(), name.size() - stem.size() - 4);
-			if (number.size() > 3 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+			if (number.size() > 3 ||
+			    !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
 				continue;
 			const int n = std::stoi(number);
 			if (n < 256 && std::to_string(n) == number)

@@ -294,8 +294,8 @@ CRGBAF computeLumelLight(const CVector& shadowPoint, const CVector& lightPoint, 
 					const float tanFalloff = std::tan(light.Falloff);
 					const float s = (x / tanFalloff + 1.f) / 2.f, t = (y / tanFalloff + 1.f) / 2.f;
 					const CRGBAF texel = light.ProjectorBitmap.getColor(s, t);
-					diffuse = CRGBAF(diffuse.R * texel.R, diffuse.G * texel.G, diffuse.B * texel.B,
-					                 diffuse.A * texel.A);
+					diffuse =
+					    CRGBAF(diffuse.R * texel.R, diffuse.G * texel.G, diffuse.B * texel.B, diffuse.A * texel.A);
 				}
 				break;
 			}
@@ -321,8 +321,9 @@ CRGBAF computeLumelLight(const CVector& shadowPoint, const CVector& lightPoint, 
 // Face pass ---------------------------------------------------------------------------------------
 
 void lightPlaneFaces(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild& base, SLightmapPlane& plane,
-                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const std::vector<uint32>& group,
-                     const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world)
+                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
+                     const std::vector<uint32>& group, const std::vector<SExportLight>& lights, uint32 layer,
+                     CRayTraceWorld& world)
 {
 	if (layer >= plane.LayerCount)
 		return;
@@ -349,8 +350,8 @@ void lightPlaneFaces(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild& 
 				const CVector p = setup.Interpolator.getPosition(u, v);
 				const CVector n = setup.Interpolator.getNormal(u, v);
 				const CRGBAF color = setup.Interpolator.getColor(u, v);
-				const CRGBAF light = computeLumelLight(p, p, n, group, lights, world, setup.TwoSided,
-				                                       base.bRcvShadows, plane.ShadowCodes[i]);
+				const CRGBAF light = computeLumelLight(p, p, n, group, lights, world, setup.TwoSided, base.bRcvShadows,
+				                                       plane.ShadowCodes[i]);
 				plane.LumelColors[i + size_t(plane.Width) * plane.Height * layer] =
 				    lumelColor(color, light, setup.MatColor);
 				plane.Mask[i] = MaskLitByFace;
@@ -392,8 +393,8 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 				const CVector n = setup.Interpolator.getNormal(u, v);
 				const CRGBAF color = setup.Interpolator.getColor(x + 0.5, y + 0.5);
 				const CVector clamped = setup.Interpolator.getClampedPosition(u, v, f);
-				const CRGBAF light = computeLumelLight(clamped, pos, n, group, lights, world, setup.TwoSided,
-				                                       base.bRcvShadows, code);
+				const CRGBAF light =
+				    computeLumelLight(clamped, pos, n, group, lights, world, setup.TwoSided, base.bRcvShadows, code);
 				return lumelColor(color, light, setup.MatColor);
 			};
 
@@ -579,8 +580,8 @@ void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 r
 		faceBounds(*f, x0, x1, y0, y1);
 		if (y1 < bandY0 || y0 > bandY1)
 			continue;
-		if (!std::all_of(std::begin(f->Corner), std::end(f->Corner), [&](const CMesh::CCorner& c)
-		                 { return c.Vertex >= 0 && size_t(c.Vertex) < vertices.size(); }))
+		if (!std::all_of(std::begin(f->Corner), std::end(f->Corner),
+		                 [&](const CMesh::CCorner& c) { return c.Vertex >= 0 && size_t(c.Vertex) < vertices.size(); }))
 			continue;
 		const CMesh::CFace& face = *f;
 		const sint32 yb = sint32(std::max<sint64>(y0, bandY0)), ye = sint32(std::min<sint64>(y1, bandY1));
@@ -728,7 +729,6 @@ void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, s
 				}
 		}
 	}
-
 }
 
 // The border pass's averages of the lumels that only samples lit.
@@ -762,8 +762,8 @@ void averageBorders(std::vector<SLightmapPlane*>& planes, uint32 planeCount, uin
 
 void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
-                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers,
-                    const std::function<void(size_t)>& then)
+                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world,
+                    CLumelWorkers& workers, const std::function<void(size_t)>& then)
 {
 	// The face walk of every plane, band after band of rows on the threads: a face only claims
 	// lumels of its own plane, in the plane's order of faces within each band.
@@ -837,7 +837,8 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 			    return;
 		    }
 		    const size_t block = j - sets.size();
-		    const size_t b = size_t(std::upper_bound(firstBlock.begin(), firstBlock.end(), block) - firstBlock.begin()) - 1;
+		    const size_t b =
+		        size_t(std::upper_bound(firstBlock.begin(), firstBlock.end(), block) - firstBlock.begin()) - 1;
 		    const std::vector<SFaceJob>& jobs = bandJobs[b];
 		    const size_t first = (block - firstBlock[b]) * FaceBlock, last = std::min(jobs.size(), first + FaceBlock);
 		    for (size_t f = first; f < last; ++f)

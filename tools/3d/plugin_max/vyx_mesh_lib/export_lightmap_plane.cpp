@@ -266,8 +266,9 @@ void SLightmapPlane::scale(double factor, CLumelWorkers* workers)
 	constexpr uint32 BandRows = 8;
 	const size_t bands = (size_t(nh) + BandRows - 1) / BandRows;
 	if (workers && bands > 1)
-		workers->run(bands, [&](size_t b)
-		             { rows(uint32(b * BandRows), uint32(std::min<size_t>(nh, b * BandRows + BandRows))); }, 1);
+		workers->run(
+		    bands, [&](size_t b) { rows(uint32(b * BandRows), uint32(std::min<size_t>(nh, b * BandRows + BandRows))); },
+		    1);
 	else
 		rows(0, nh);
 	Mask.swap(mask);
@@ -383,8 +384,10 @@ void SLightmapPlane::markShadowBorders(CLumelWorkers* workers)
 	constexpr uint32 BandRows = 16;
 	const size_t bands = (size_t(Height) + BandRows - 1) / BandRows;
 	if (workers && bands > 1)
-		workers->run(bands, [&](size_t b)
-		             { rows(uint32(b * BandRows), uint32(std::min<size_t>(Height, b * BandRows + BandRows))); }, 1);
+		workers->run(
+		    bands,
+		    [&](size_t b) { rows(uint32(b * BandRows), uint32(std::min<size_t>(Height, b * BandRows + BandRows))); },
+		    1);
 	else
 		rows(0, Height);
 	ShadowCodes.swap(marks);

@@ -9,7 +9,10 @@ using namespace VXMISC;
 namespace
 {
 
-uint32 resolvedThreads(uint32 threads) { return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency()); }
+uint32 resolvedThreads(uint32 threads)
+{
+	return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+}
 
 // The workers kept between uses, when none is using them. Made on first use, so that they are
 // stopped before the thread layer at exit.
@@ -137,8 +140,7 @@ void CLumelWorkers::CHelper::run()
 		// The jobs of one calculation come in runs a few milliseconds apart: a helper keeps
 		// watching for the next for a while before it sleeps, so as not to wake late for it.
 		const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(1500);
-		while (_Owner._Published.load(std::memory_order_acquire) == seen &&
-		       std::chrono::steady_clock::now() < spinEnd)
+		while (_Owner._Published.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < spinEnd)
 			std::this_thread::yield();
 		{
 			std::unique_lock<std::mutex> lock(_Owner._Mutex);
@@ -196,7 +198,7 @@ void CLumelWorkers::work(SRun& run)
 }
 
 std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<void(size_t)>& job, size_t count,
-                                                             size_t chunk, std::function<void(size_t)> owned)
+                                                            size_t chunk, std::function<void(size_t)> owned)
 {
 	auto current = std::make_shared<SRun>();
 	current->Owned = std::move(owned);

@@ -57,7 +57,7 @@ void buildCasterMesh(CExportVyx& exporter, INode& node, TimeValue time, std::uni
 	if (!tri)
 		return;
 	std::unique_ptr<TriObject, void (*)(TriObject*)> converted(tri != obj ? tri : nullptr,
-	                                                            [](TriObject* t) { t->DeleteThis(); });
+	                                                           [](TriObject* t) { t->DeleteThis(); });
 	Matrix3 local;
 	CExportVyx::getLocalMatrix(local, node, time);
 	CMatrix basis;
@@ -196,9 +196,9 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, 
 		info.Direction = light.Direction;
 		info.SoftShadowRadius = light.SoftShadowRadius;
 		info.SoftShadowConeLength = light.SoftShadowConeLength;
-		info.Kind = light.Type == SExportLight::DirectionalLight ? 2
+		info.Kind = light.Type == SExportLight::DirectionalLight                                      ? 2
 		            : light.Type == SExportLight::PointLight || light.Type == SExportLight::SpotLight ? 1
-		                                                                                               : 0;
+		                                                                                              : 0;
 	}
 	if (!Plain)
 	{
@@ -213,21 +213,19 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, 
 			auto accel = std::make_unique<CRTLightAccelDir>();
 			accel->create(AccelGridSize, light.DirectionalRadius / float(AccelGridSize), light.Direction);
 			const float dd = light.Direction * light.Direction;
-			forEachCasterTriangle(light,
-			                      [&](const CVector t[3], const SGridCell& cell)
-			                      {
-				                      const CVector c = (t[0] + t[1] + t[2]) * 0.33333334f;
-				                      const float r =
-				                          std::max({(c - t[0]).norm(), (c - t[1]).norm(), (c - t[2]).norm()});
-				                      if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction,
-				                                                   light.DirectionalRadius))
-					                      return;
-				                      const float along =
-				                          dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
-				                      accel->MinDistance = std::min(accel->MinDistance, along - r);
-				                      accel->MaxDistance = std::max(accel->MaxDistance, along + r);
-				                      accel->insert(CTriangle(t[0], t[1], t[2]), cell);
-			                      });
+			forEachCasterTriangle(
+			    light,
+			    [&](const CVector t[3], const SGridCell& cell)
+			    {
+				    const CVector c = (t[0] + t[1] + t[2]) * 0.33333334f;
+				    const float r = std::max({(c - t[0]).norm(), (c - t[1]).norm(), (c - t[2]).norm()});
+				    if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction, light.DirectionalRadius))
+					    return;
+				    const float along = dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
+				    accel->MinDistance = std::min(accel->MinDistance, along - r);
+				    accel->MaxDistance = std::max(accel->MaxDistance, along + r);
+				    accel->insert(CTriangle(t[0], t[1], t[2]), cell);
+			    });
 			Accelerators[i] = accel.release();
 		}
 		else if (light.Type == SExportLight::PointLight || light.Type == SExportLight::SpotLight)
@@ -235,15 +233,14 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, 
 			// Spot lights are traced as point lights.
 			auto accel = std::make_unique<CRTLightAccelPoint>();
 			accel->create(AccelGridSize);
-			forEachCasterTriangle(light,
-			                      [&](const CVector t[3], const SGridCell& cell)
-			                      {
-				                      const CTriangle tri(t[0] - light.Position, t[1] - light.Position,
-				                                          t[2] - light.Position);
-				                      if (doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0),
-				                                                  light.AttenuationEnd))
-					                      accel->insert(tri, cell);
-			                      });
+			forEachCasterTriangle(
+			    light,
+			    [&](const CVector t[3], const SGridCell& cell)
+			    {
+				    const CTriangle tri(t[0] - light.Position, t[1] - light.Position, t[2] - light.Position);
+				    if (doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0), light.AttenuationEnd))
+					    accel->insert(tri, cell);
+			    });
 			Accelerators[i] = accel.release();
 		}
 	}
@@ -313,68 +310,68 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 	};
 	ShadowGrids.clear();
 	ShadowGrids.resize(lights.size());
-	forEach(lights.size(), [&](size_t i)
-	{
-		const SExportLight& light = lights[i];
-		SShadowLightGrids& grids = ShadowGrids[i];
-		if (LightInfos[i].Kind == 2)
-		{
-			// As CRTLightAccelDir::create and insert.
-			grids.GridSize = AccelGridSize;
-			grids.HalfCell = light.DirectionalRadius / float(AccelGridSize);
-			const float cell = 2.f * grids.HalfCell;
-			CMatrix identity;
-			identity.identity();
-			grids.Faces[0].create(AccelGridSize, cell > 0.f ? cell : 1.f, identity, ShadowTriangles.size());
-			grids.ToLightSpace = lightFrameAlong(light.Direction).inverted();
-			const float dd = light.Direction * light.Direction;
-			forEachTriangle(light,
-			                [&](const SShadowTriangle& s, uint32 index)
-			                {
-				                const CVector c = (s.V0 + s.V1 + s.V2) * 0.33333334f;
-				                const float r = std::max({(c - s.V0).norm(), (c - s.V1).norm(), (c - s.V2).norm()});
-				                if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction,
-				                                             light.DirectionalRadius))
-					                return;
-				                const float along = dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
-				                grids.MinDistance = std::min(grids.MinDistance, along - r);
-				                const CVector a = grids.ToLightSpace.mulPoint(s.V0),
-				                              b = grids.ToLightSpace.mulPoint(s.V1),
-				                              d = grids.ToLightSpace.mulPoint(s.V2);
-				                CVector bmin, bmax;
-				                bmin.minOf(a, b);
-				                bmin.minOf(bmin, d);
-				                bmax.maxOf(a, b);
-				                bmax.maxOf(bmax, d);
-				                grids.Faces[0].insert(bmin, bmax, index);
-				                grids.Inserted.push_back(index);
-			                });
-		}
-		else if (LightInfos[i].Kind == 1)
-		{
-			for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
-				grids.Faces[f].create(AccelGridSize, 1.f / float(AccelGridSize), CRTLightAccelPoint::faceBasis(f),
-				                      ShadowTriangles.size() / 2);
-			forEachTriangle(light,
-			                [&](const SShadowTriangle& s, uint32 index)
-			                {
-				                const CTriangle tri(s.V0 - light.Position, s.V1 - light.Position,
-				                                    s.V2 - light.Position);
-				                if (!doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0),
-				                                             light.AttenuationEnd))
-					                return;
-				                CVector bmin[CRTLightAccelPoint::FaceCount], bmax[CRTLightAccelPoint::FaceCount];
-				                for (uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax); reached;
-				                     reached &= reached - 1)
-				                {
-					                const uint32 f = uint32(__builtin_ctz(reached));
-					                grids.Faces[f].insert(bmin[f], bmax[f], index);
-				                }
-			                });
-		}
-	});
-	forEach(lights.size() * CRTLightAccelPoint::FaceCount,
-	        [&](size_t k) { ShadowGrids[k / CRTLightAccelPoint::FaceCount].Faces[k % CRTLightAccelPoint::FaceCount].build(); });
+	forEach(
+	    lights.size(),
+	    [&](size_t i)
+	    {
+		    const SExportLight& light = lights[i];
+		    SShadowLightGrids& grids = ShadowGrids[i];
+		    if (LightInfos[i].Kind == 2)
+		    {
+			    // As CRTLightAccelDir::create and insert.
+			    grids.GridSize = AccelGridSize;
+			    grids.HalfCell = light.DirectionalRadius / float(AccelGridSize);
+			    const float cell = 2.f * grids.HalfCell;
+			    CMatrix identity;
+			    identity.identity();
+			    grids.Faces[0].create(AccelGridSize, cell > 0.f ? cell : 1.f, identity, ShadowTriangles.size());
+			    grids.ToLightSpace = lightFrameAlong(light.Direction).inverted();
+			    const float dd = light.Direction * light.Direction;
+			    forEachTriangle(
+			        light,
+			        [&](const SShadowTriangle& s, uint32 index)
+			        {
+				        const CVector c = (s.V0 + s.V1 + s.V2) * 0.33333334f;
+				        const float r = std::max({(c - s.V0).norm(), (c - s.V1).norm(), (c - s.V2).norm()});
+				        if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction, light.DirectionalRadius))
+					        return;
+				        const float along = dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
+				        grids.MinDistance = std::min(grids.MinDistance, along - r);
+				        const CVector a = grids.ToLightSpace.mulPoint(s.V0), b = grids.ToLightSpace.mulPoint(s.V1),
+				                      d = grids.ToLightSpace.mulPoint(s.V2);
+				        CVector bmin, bmax;
+				        bmin.minOf(a, b);
+				        bmin.minOf(bmin, d);
+				        bmax.maxOf(a, b);
+				        bmax.maxOf(bmax, d);
+				        grids.Faces[0].insert(bmin, bmax, index);
+				        grids.Inserted.push_back(index);
+			        });
+		    }
+		    else if (LightInfos[i].Kind == 1)
+		    {
+			    for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+				    grids.Faces[f].create(AccelGridSize, 1.f / float(AccelGridSize), CRTLightAccelPoint::faceBasis(f),
+				                          ShadowTriangles.size() / 2);
+			    forEachTriangle(
+			        light,
+			        [&](const SShadowTriangle& s, uint32 index)
+			        {
+				        const CTriangle tri(s.V0 - light.Position, s.V1 - light.Position, s.V2 - light.Position);
+				        if (!doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0), light.AttenuationEnd))
+					        return;
+				        CVector bmin[CRTLightAccelPoint::FaceCount], bmax[CRTLightAccelPoint::FaceCount];
+				        for (uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax); reached;
+				             reached &= reached - 1)
+				        {
+					        const uint32 f = uint32(__builtin_ctz(reached));
+					        grids.Faces[f].insert(bmin[f], bmax[f], index);
+				        }
+			        });
+		    }
+	    });
+	forEach(lights.size() * CRTLightAccelPoint::FaceCount, [&](size_t k)
+	        { ShadowGrids[k / CRTLightAccelPoint::FaceCount].Faces[k % CRTLightAccelPoint::FaceCount].build(); });
 }
 
 void CRayTraceWorld::addNodeTree(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes, TimeValue time,
@@ -678,10 +675,10 @@ void CRayTraceWorld::attenuateByMaterial(CRGBAF& factor, const SGridCell& cell, 
 	if (ITexture* texture = m->getTexture(0))
 	{
 		CVector gradU, gradV;
-		tri.computeGradient(face.Corner[0].TexCoords[0].U, face.Corner[1].TexCoords[0].U,
-		                    face.Corner[2].TexCoords[0].U, gradU);
-		tri.computeGradient(face.Corner[0].TexCoords[0].V, face.Corner[1].TexCoords[0].V,
-		                    face.Corner[2].TexCoords[0].V, gradV);
+		tri.computeGradient(face.Corner[0].TexCoords[0].U, face.Corner[1].TexCoords[0].U, face.Corner[2].TexCoords[0].U,
+		                    gradU);
+		tri.computeGradient(face.Corner[0].TexCoords[0].V, face.Corner[1].TexCoords[0].V, face.Corner[2].TexCoords[0].V,
+		                    gradV);
 		const float u = wrapUnit(gradU * (hit - tri.V0) + face.Corner[0].TexCoords[0].U);
 		const float v = wrapUnit(gradV * (hit - tri.V0) + face.Corner[0].TexCoords[0].V);
 		{

@@ -71,7 +71,7 @@ class CRayTraceWorld
 public:
 	typedef std::set<INode*> TNodeSet;
 
-	std::vector<VX3D::CMesh::CMeshBuild*> MeshBuilds;         // owned
+	std::vector<VX3D::CMesh::CMeshBuild*> MeshBuilds;             // owned
 	std::vector<VX3D::CMeshBase::CMeshBaseBuild*> MeshBaseBuilds; // owned
 	std::vector<INode*> Nodes;
 	std::vector<IRTLightAccel*> Accelerators; // owned; null for lights of kind 0

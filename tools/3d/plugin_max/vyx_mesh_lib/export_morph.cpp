@@ -120,9 +120,10 @@ void CExportVyx::buildMeshMorph(CMesh::CMeshBuild& buildMesh, INode& node, TimeV
 		if (mismatch)
 		{
 			char text[512];
-			std::snprintf(text, sizeof(text),
-			              "The morph target \"%s\" in slot %d has not the same %s count than the original object \"%s\".",
-			              targetNode->GetName(), channel + 1, mismatch, node.GetName());
+			std::snprintf(
+			    text, sizeof(text),
+			    "The morph target \"%s\" in slot %d has not the same %s count than the original object \"%s\".",
+			    targetNode->GetName(), channel + 1, mismatch, node.GetName());
 			outputErrorMessage(text);
 			continue;
 		}

@@ -22,8 +22,8 @@ CMesh::CMeshBuild* CExportVyx::buildNodeMeshBuild(INode& node, TimeValue time, C
 	convertMatrix(basis, local);
 	CMaxBaseBuild maxBaseBuild;
 	buildBaseMeshInterface(*baseBuild, maxBaseBuild, node, time, basis);
-	buildMeshInterface(*tri, *meshBuild, baseBuild->Materials, maxBaseBuild, node, time, nullptr, CMatrix(),
-	                   finalSpace, isMorphTarget);
+	buildMeshInterface(*tri, *meshBuild, baseBuild->Materials, maxBaseBuild, node, time, nullptr, CMatrix(), finalSpace,
+	                   isMorphTarget);
 	if (tri != obj)
 		tri->DeleteThis();
 	return meshBuild;

@@ -56,7 +56,8 @@ CSegRemanenceShape* CExportVyx::buildRemanence(INode& node, TimeValue time)
 	for (int i = 0; i <= pieces; ++i)
 	{
 		CVector corner;
-		convertVector(corner, i == 0 ? spline.InterpPiece3D(time, 0, 0, 0.f) : spline.InterpPiece3D(time, 0, i - 1, 1.f));
+		convertVector(corner,
+		              i == 0 ? spline.InterpPiece3D(time, 0, 0, 0.f) : spline.InterpPiece3D(time, 0, i - 1, 1.f));
 		shape->setCorner(uint(i), offset.mulPoint(corner));
 	}
 	shape->setShiftTexture(getScriptAppData(node, VYX3D_APPDATA_REMANENCE_SHIFTING_TEXTURE, 0) != 0);

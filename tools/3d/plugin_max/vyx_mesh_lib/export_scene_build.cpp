@@ -40,8 +40,7 @@ public:
 	{
 		if (!_Progress)
 			return;
-		_Progress->setLine(0, std::string(message ? message : "") + " " + toStringEnglish(int(fraction * 100.f)) +
-		                          "%");
+		_Progress->setLine(0, std::string(message ? message : "") + " " + toStringEnglish(int(fraction * 100.f)) + "%");
 		_Progress->update();
 	}
 
@@ -88,8 +87,8 @@ uint32 lighterOverSampling(sint32 option)
 }
 
 CInstanceGroup* CExportVyx::buildScene(CScene& scene, CShapeBank& shapeBank, IDriver& driver, TimeValue time,
-                            CLandscape* landscape, IProgress* progress, bool buildHidden, bool onlySelected,
-                            bool buildLods)
+                                       CLandscape* landscape, IProgress* progress, bool buildHidden, bool onlySelected,
+                                       bool buildLods)
 {
 	CScene::registerBasics();
 	_Options.Progress = progress;
@@ -129,7 +128,8 @@ CInstanceGroup* CExportVyx::buildScene(CScene& scene, CShapeBank& shapeBank, IDr
 				}
 			continue;
 		}
-		if (!isMesh(*node, time, true) || (getScriptAppData(*node, VYX3D_APPDATA_ACCEL, VYX3D_APPDATA_ACCEL_DEFAULT) & 3))
+		if (!isMesh(*node, time, true) ||
+		    (getScriptAppData(*node, VYX3D_APPDATA_ACCEL, VYX3D_APPDATA_ACCEL_DEFAULT) & 3))
 			continue;
 		IShape* shape = buildShape(*node, time, nullptr, buildLods);
 		if (!shape)

@@ -46,13 +46,19 @@ bool CExportVyx::convertHostLight(LightObject& light, VX3D::CLight& out, INode& 
 	using VX3D::CLight;
 	switch (state.type)
 	{
-		case OMNI_LIGHT: out.Type = CLight::PointLight; break;
+		case OMNI_LIGHT:
+			out.Type = CLight::PointLight;
+			break;
 		case DIR_LIGHT:
-		case TDIR_LIGHT: out.Type = CLight::DirectionalLight; break;
-		default: out.Type = CLight::SpotLight; break;
+		case TDIR_LIGHT:
+			out.Type = CLight::DirectionalLight;
+			break;
+		default:
+			out.Type = CLight::SpotLight;
+			break;
 	}
-	const CRGBA colour(CRGBAF(state.color.r * state.intens, state.color.g * state.intens,
-	                          state.color.b * state.intens, 1.f));
+	const CRGBA colour(
+	    CRGBAF(state.color.r * state.intens, state.color.g * state.intens, state.color.b * state.intens, 1.f));
 	const CRGBA black(0, 0, 0, 255);
 	if (state.ambientOnly)
 	{

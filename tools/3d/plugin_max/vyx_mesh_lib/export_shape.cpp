@@ -51,9 +51,8 @@ void CExportVyx::buildBaseMeshInterface(CMeshBase::CMeshBaseBuild& buildMesh, CM
 	buildMesh.bCastShadows = node.CastShadows() != 0;
 	buildMesh.bRcvShadows = node.RcvShadows() != 0;
 	uint32 shader = 0;
-	buildMesh.UseLightingLocalAttenuation =
-	    !findPerPixelLightingShader(node, time, shader) &&
-	    getScriptAppData(node, VYX3D_APPDATA_VERTEX_LIGHT_ATTENUATION, 0) == 1;
+	buildMesh.UseLightingLocalAttenuation = !findPerPixelLightingShader(node, time, shader) &&
+	                                        getScriptAppData(node, VYX3D_APPDATA_VERTEX_LIGHT_ATTENUATION, 0) == 1;
 	const int collision = getScriptAppData(node, VYX3D_APPDATA_CAMERA_COLLISION_MESH_GENERATION, 0);
 	buildMesh.CollisionMeshGeneration = uint32(std::clamp(collision, 0, 2));
 	buildMaterials(buildMesh.Materials, maxBaseBuild, node, time);
@@ -83,8 +82,7 @@ void CExportVyx::buildMRMParameters(Animatable& node, CMRMParameters& parameters
 		vxassert(0);
 	parameters.DistanceFinest = getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_FINEST, parameters.DistanceFinest);
 	parameters.DistanceMiddle = getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_MIDDLE, parameters.DistanceMiddle);
-	parameters.DistanceCoarsest =
-	    getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_COARSEST, parameters.DistanceCoarsest);
+	parameters.DistanceCoarsest = getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_COARSEST, parameters.DistanceCoarsest);
 }
 
 namespace

@@ -270,7 +270,8 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 	const size_t vertexCount = buildMesh.Vertices.size();
 
 	// Writes one vertex: 0, or the result that ends the operation.
-	auto writeVertex = [&](size_t v, TInfluences& influences) -> uint32 {
+	auto writeVertex = [&](size_t v, TInfluences& influences) -> uint32
+	{
 		if (influences.empty())
 			return 1;
 		std::stable_sort(influences.begin(), influences.end(),
@@ -313,7 +314,8 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 			TInfluences influences;
 			const int count = data.GetNumAssignedBones(int(v));
 			for (int k = 0; k < count; ++k)
-				influences.emplace_back(data.GetBoneWeight(int(v), k), skin.skin()->GetBone(data.GetAssignedBone(int(v), k)));
+				influences.emplace_back(data.GetBoneWeight(int(v), k),
+				                        skin.skin()->GetBone(data.GetAssignedBone(int(v), k)));
 			if (const uint32 result = writeVertex(v, influences))
 				return result;
 		}

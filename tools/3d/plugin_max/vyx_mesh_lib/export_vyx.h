@@ -344,7 +344,8 @@ public:
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
 	// The node's mesh build with its local matrix as basis; both builds are new and the caller's.
 	// They stay empty when the node gives no triangle mesh.
-	VX3D::CMesh::CMeshBuild* buildNodeMeshBuild(INode& node, TimeValue time, VX3D::CMeshBase::CMeshBaseBuild*& baseBuild,
+	VX3D::CMesh::CMeshBuild* buildNodeMeshBuild(INode& node, TimeValue time,
+	                                            VX3D::CMeshBase::CMeshBaseBuild*& baseBuild,
 	                                            const VXMISC::CMatrix& finalSpace, bool isMorphTarget = false);
 	// Lights the node's lightmapped faces and binds the lightmaps written to its materials from
 	// firstMaterial on; false when the mesh has no usable lightmapped face.
@@ -393,9 +394,8 @@ public:
 	// A new track of the keys of a linear, Bezier or TCB controller (the caller owns it), or null.
 	static VX3D::ITrack* buildKeyTrack(Control& controller, TTrackValueKind kind, const CTrackBuildDesc& desc);
 	// Offers the track of the owner's controller of that name, when it gives one.
-	void addValueTrack(VX3D::CAnimation& animation, Animatable& owner, const char* controllerName,
-	                   TTrackValueKind kind, const std::string& trackName,
-	                   const CTrackBuildDesc& desc = CTrackBuildDesc());
+	void addValueTrack(VX3D::CAnimation& animation, Animatable& owner, const char* controllerName, TTrackValueKind kind,
+	                   const std::string& trackName, const CTrackBuildDesc& desc = CTrackBuildDesc());
 	// The animation takes the track unless it has one of that name (then it is deleted); null: nothing.
 	static void addTrackOnce(VX3D::CAnimation& animation, const std::string& name, VX3D::ITrack* track);
 	void collectBipedNodes(CAnimationBuildCtx& context, INode& node);
@@ -462,9 +462,9 @@ public:
 	// real-time lights, lit with the lighting option and added to the scene, with the host's sun
 	// and ambient light. Only the scene root's direct children are visited. The group added (null
 	// when none) stays in the scene; it is the caller's, to remove and delete with the scene.
-	VX3D::CInstanceGroup* buildScene(VX3D::CScene& scene, VX3D::CShapeBank& shapeBank, VX3D::IDriver& driver, TimeValue time,
-	                VX3D::CLandscape* landscape, IProgress* progress, bool buildHidden, bool onlySelected,
-	                bool buildLods);
+	VX3D::CInstanceGroup* buildScene(VX3D::CScene& scene, VX3D::CShapeBank& shapeBank, VX3D::IDriver& driver,
+	                                 TimeValue time, VX3D::CLandscape* landscape, IProgress* progress, bool buildHidden,
+	                                 bool onlySelected, bool buildLods);
 	// Mirrors the Physique weights of the selected vertices onto their mirror vertices (within
 	// the threshold); false when it cannot.
 	bool mirrorPhysiqueSelection(INode& node, TimeValue time, const std::vector<VXMISC::uint32>& vertices,
@@ -478,8 +478,9 @@ public:
 	bool buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes, VXPACS::CPrimitiveBlock& block);
 	// The collision world of the scene's collision nodes; both null when there is none. The
 	// caller owns the bank and the global retriever.
-	void computeCollisionRetriever(TimeValue time, VXPACS::CRetrieverBank*& bank, VXPACS::CGlobalRetriever*& globalRetriever,
-	                               const std::string& prefix, const std::string& suffix, std::string& igName);
+	void computeCollisionRetriever(TimeValue time, VXPACS::CRetrieverBank*& bank,
+	                               VXPACS::CGlobalRetriever*& globalRetriever, const std::string& prefix,
+	                               const std::string& suffix, std::string& igName);
 	// One build per instance group of the collision nodes (the list must be empty); true when one
 	// was made. The caller deletes the builds.
 	bool createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,

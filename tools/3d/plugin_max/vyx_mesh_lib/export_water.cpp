@@ -80,17 +80,17 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 		return nullptr;
 	}
 	vxassertmsg(material->NumSubMtls() == 0, ("pNodeMat->NumSubMtls() == 0"));
-	auto readMaterial = [material, time](const char* param, ParamType2 type, void* value) {
-		return getValueByNameUsingParamBlock2(*material, param, type, value, time);
-	};
+	auto readMaterial = [material, time](const char* param, ParamType2 type, void* value)
+	{ return getValueByNameUsingParamBlock2(*material, param, type, value, time); };
 	int slotOn[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 	for (int s = 1; s <= 7; ++s)
 		readMaterial(("bEnableSlot_" + std::to_string(s)).c_str(), TYPE_BOOL, &slotOn[s]);
 	if (!slotOn[1] || !slotOn[5] || !slotOn[6])
 	{
-		vxinfo("ERROR : BuildWaterShape : didn't found all required map when exporting water node %s , see material.txt "
-		       "for help",
-		       name.c_str());
+		vxinfo(
+		    "ERROR : BuildWaterShape : didn't found all required map when exporting water node %s , see material.txt "
+		    "for help",
+		    name.c_str());
 		return nullptr;
 	}
 	Texmap* maps[8] = {};
@@ -101,7 +101,7 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 		int Slot;
 		bool Required;
 		const char* What;
-	} const checks[] = {{6, true, "displace"}, {5, true, "bump"},	   {1, true, "env"},	{7, false, "diffuse"},
+	} const checks[] = {{6, true, "displace"},    {5, true, "bump"},     {1, true, "env"},     {7, false, "diffuse"},
 	                    {2, false, "refraction"}, {3, false, "spcular"}, {4, false, "opacity"}};
 	for (const auto& c : checks)
 		if ((c.Required || maps[c.Slot]) && !isBitmap(maps[c.Slot]))
@@ -111,7 +111,8 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 			return nullptr;
 		}
 
-	auto texture = [this, time](Texmap* map) -> ITexture* {
+	auto texture = [this, time](Texmap* map) -> ITexture*
+	{
 		if (!map)
 			return nullptr;
 		CTextureUVSource uv;
@@ -126,7 +127,8 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 		return nullptr;
 	}
 	// An environment map, or the blend of two.
-	auto environment = [&texture](Texmap* first, Texmap* second) -> ITexture* {
+	auto environment = [&texture](Texmap* first, Texmap* second) -> ITexture*
+	{
 		if (!first)
 			return nullptr;
 		ITexture* map = texture(first);
@@ -146,9 +148,8 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 
 	float bumpScale[2] = {1.f, 1.f}, bumpSpeed[2] = {0.f, 0.f}, displaceScale[2] = {1.f, 1.f},
 	      displaceSpeed[2] = {0.f, 0.f};
-	auto readAtZero = [material](const char* param, float& value) {
-		getValueByNameUsingParamBlock2(*material, param, TYPE_FLOAT, &value, 0);
-	};
+	auto readAtZero = [material](const char* param, float& value)
+	{ getValueByNameUsingParamBlock2(*material, param, TYPE_FLOAT, &value, 0); };
 	readAtZero("fBumpUScale", bumpScale[0]);
 	readAtZero("fBumpVScale", bumpScale[1]);
 	readAtZero("fBumpUSpeed", bumpSpeed[0]);

@@ -69,12 +69,12 @@ extern "C"
 	{
 		switch (i)
 		{
-		case 0:
-			return GetPO2FPODesc();
-		case 1:
-			return GetFPODesc();
-		default:
-			return nullptr;
+			case 0:
+				return GetPO2FPODesc();
+			case 1:
+				return GetFPODesc();
+			default:
+				return nullptr;
 		}
 	}
 

@@ -35,13 +35,13 @@ INT_PTR rollupProc(HWND dialog, UINT msg, WPARAM, LPARAM)
 {
 	switch (msg)
 	{
-	case WM_INITDIALOG:
-		SetDlgItemTextA(dialog, IDC_VERSION, converterVersionLine().c_str());
-		return TRUE;
-	case WM_COMMAND:
-		return TRUE;
-	default:
-		return FALSE;
+		case WM_INITDIALOG:
+			SetDlgItemTextA(dialog, IDC_VERSION, converterVersionLine().c_str());
+			return TRUE;
+		case WM_COMMAND:
+			return TRUE;
+		default:
+			return FALSE;
 	}
 }
 

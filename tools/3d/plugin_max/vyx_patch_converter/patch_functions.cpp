@@ -35,14 +35,14 @@ Value* selection(INode* node, ESelection which)
 		return undefined;
 	switch (which)
 	{
-	case ESelection::Vertex:
-		return selectionArray(fpo->patch.vertSel);
-	case ESelection::Edge:
-		return selectionArray(fpo->patch.edgeSel);
-	case ESelection::Patch:
-		return selectionArray(fpo->patch.patchSel);
-	case ESelection::Tile:
-		return fpo->PatchData ? selectionArray(fpo->PatchData->TileSel) : undefined;
+		case ESelection::Vertex:
+			return selectionArray(fpo->patch.vertSel);
+		case ESelection::Edge:
+			return selectionArray(fpo->patch.edgeSel);
+		case ESelection::Patch:
+			return selectionArray(fpo->patch.patchSel);
+		case ESelection::Tile:
+			return fpo->PatchData ? selectionArray(fpo->PatchData->TileSel) : undefined;
 	}
 	return undefined;
 }
@@ -66,7 +66,10 @@ Value* edgeIndex(INode* node, Value* edgeArg, EEdgeEnd which)
 		if (edge >= 1 && edge <= m.numEdges && size_t(edge) <= m.edges.size())
 		{
 			const PatchEdge& e = m.edges[size_t(edge - 1)];
-			result = which == EEdgeEnd::Vert1 ? e.v1 : which == EEdgeEnd::Vert2 ? e.v2 : which == EEdgeEnd::Vect1 ? e.vec12 : e.vec21;
+			result = which == EEdgeEnd::Vert1   ? e.v1
+			         : which == EEdgeEnd::Vert2 ? e.v2
+			         : which == EEdgeEnd::Vect1 ? e.vec12
+			                                    : e.vec21;
 		}
 	}
 	return Integer::intern(result);

@@ -13,15 +13,15 @@ VXUI::CModuleResources pluginResources()
 	             {IDS_CLASS_NAME, "Fenwa Patchmesh Converter"},
 	             {IDS_PARAMS, "Parameters"},
 	             {IDS_SPIN, "Spin"}};
-	r.Dialogs.push_back({IDD_PANEL,
-	                     "",
-	                     WS_CHILD | WS_VISIBLE | DS_SETFONT,
-	                     108,
-	                     17,
-	                     "MS Sans Serif",
-	                     8,
-	                     {VXUI::CControlTemplate{IDC_VERSION, VXUI::KindStatic, "Can't read version", SS_CENTER, 10, 5,
-	                                             90, 10}}});
+	r.Dialogs.push_back(
+	    {IDD_PANEL,
+	     "",
+	     WS_CHILD | WS_VISIBLE | DS_SETFONT,
+	     108,
+	     17,
+	     "MS Sans Serif",
+	     8,
+	     {VXUI::CControlTemplate{IDC_VERSION, VXUI::KindStatic, "Can't read version", SS_CENTER, 10, 5, 90, 10}}});
 	r.Version = std::array<WORD, 4>{0, 10, 0, 0};
 	return r;
 }

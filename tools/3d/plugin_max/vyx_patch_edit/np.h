@@ -265,7 +265,9 @@ public:
 class EPM_CommandMode : public CommandMode, public MouseCallBack
 {
 public:
-	EPM_CommandMode(EditPatchMod* mod, IObjParam* ip, int id, int button) : pobj(mod), ip(ip), _Id(id), _Button(button) {}
+	EPM_CommandMode(EditPatchMod* mod, IObjParam* ip, int id, int button) : pobj(mod), ip(ip), _Id(id), _Button(button)
+	{
+	}
 	int Class() override { return MODIFY_COMMAND; }
 	int SuperClass() override { return 0; }
 	int ID() override { return _Id; }
@@ -346,7 +348,7 @@ class EPM_ExtrudeCMode : public EPM_CommandMode
 {
 public:
 	EPM_ExtrudeCMode(EditPatchMod* mod, IObjParam* ip)
-		: EPM_CommandMode(mod, ip, CID_EP_EXTRUDE, IDC_EP_EXTRUDE), eproc(mod, ip), mouseProc(&eproc, mod, ip)
+	    : EPM_CommandMode(mod, ip, CID_EP_EXTRUDE, IDC_EP_EXTRUDE), eproc(mod, ip), mouseProc(&eproc, mod, ip)
 	{
 	}
 	MouseCallBack* MouseProc(int* numPoints) override
@@ -355,7 +357,10 @@ public:
 			*numPoints = 2;
 		return &mouseProc;
 	}
-	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override { return mouseProc.proc(hwnd, msg, point, flags, m); }
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override
+	{
+		return mouseProc.proc(hwnd, msg, point, flags, m);
+	}
 	void ExitMode() override;
 	EPM_ExtrudeMouseProc eproc;
 	EPM_ExtrudeSelectionProcessor mouseProc;
@@ -364,7 +369,7 @@ class EPM_BevelCMode : public EPM_CommandMode
 {
 public:
 	EPM_BevelCMode(EditPatchMod* mod, IObjParam* ip)
-		: EPM_CommandMode(mod, ip, CID_EP_BEVEL, IDC_EP_BEVEL), eproc(mod, ip), mouseProc(&eproc, mod, ip)
+	    : EPM_CommandMode(mod, ip, CID_EP_BEVEL, IDC_EP_BEVEL), eproc(mod, ip), mouseProc(&eproc, mod, ip)
 	{
 	}
 	MouseCallBack* MouseProc(int* numPoints) override
@@ -373,7 +378,10 @@ public:
 			*numPoints = 3;
 		return &mouseProc;
 	}
-	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override { return mouseProc.proc(hwnd, msg, point, flags, m); }
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override
+	{
+		return mouseProc.proc(hwnd, msg, point, flags, m);
+	}
 	void ExitMode() override;
 	EPM_BevelMouseProc eproc;
 	EPM_BevelSelectionProcessor mouseProc;
@@ -401,9 +409,9 @@ void SubdivideSelected(int level, BOOL propagate, PatchMesh* patch, FPatchMesh* 
 // outputs get the four inner points of the two halves); of a row of the control net at one half;
 // of a triangle's corner and centre pieces; the cubic vectors of a quartic edge Q0..Q4.
 Point3 PatchEdgeSplit(PatchMesh* patch, int p, float t, int i, int j, int k, int l, Point3* o0 = nullptr,
-					  Point3* o1 = nullptr, Point3* o2 = nullptr, Point3* o3 = nullptr);
+                      Point3* o1 = nullptr, Point3* o2 = nullptr, Point3* o3 = nullptr);
 Point3 SplitPatchRow(PatchMesh* patch, int p, int a, int b, int c, int d, Point3* ab = nullptr, Point3* abc = nullptr,
-					 Point3* bcd = nullptr, Point3* cd = nullptr);
+                     Point3* bcd = nullptr, Point3* cd = nullptr);
 void TriCornerPoints(PatchMesh* patch, int p, int corner, Point3& o1, Point3& o2, Point3& o3);
 void TriCornerInteriors(PatchMesh* patch, int p, int corner, Point3& o1, Point3& o2, Point3& o3);
 void TriCentreInteriors(PatchMesh* patch, int p, Point3& o1, Point3& o2, Point3& o3);
@@ -414,9 +422,9 @@ void InitSplitRecord(int record[8]);
 struct CPatchOperation
 {
 	CPatchOperation(std::function<bool(PatchMesh&)> qualifies, const char* label,
-					std::function<bool(PatchMesh&, FPatchMesh*)> work, PartID parts, TSTR accepted, TSTR noneQualified)
-		: Qualifies(std::move(qualifies)), Label(label), Work(std::move(work)), Parts(parts), Accepted(std::move(accepted)),
-		  NoneQualified(std::move(noneQualified))
+	                std::function<bool(PatchMesh&, FPatchMesh*)> work, PartID parts, TSTR accepted, TSTR noneQualified)
+	    : Qualifies(std::move(qualifies)), Label(label), Work(std::move(work)), Parts(parts),
+	      Accepted(std::move(accepted)), NoneQualified(std::move(noneQualified))
 	{
 	}
 	// Whether a node's mesh takes part.
@@ -425,9 +433,9 @@ struct CPatchOperation
 	// The change; false when it changed nothing after all (nothing is committed then).
 	std::function<bool(PatchMesh&, FPatchMesh*)> Work;
 	PartID Parts;
-	TSTR Accepted; // the undo entry's text
-	TSTR NoneQualified; // the prompt when no node took part
-	TSTR NothingChanged; // the prompt when nodes took part but none changed
+	TSTR Accepted;             // the undo entry's text
+	TSTR NoneQualified;        // the prompt when no node took part
+	TSTR NothingChanged;       // the prompt when nodes took part but none changed
 	bool AlwaysAccept = false; // accepted, and never prompting, whatever happened
 	// Off for edits that keep the topology: no tags, no before-change step, no resolve.
 	bool Topology = true;
@@ -499,10 +507,10 @@ INT_PTR SelectByMatDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
 INT_PTR SelectBySmoothDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 class EditPatchMod : public CPatchModifier<EditPatchMod, EditPatchData>,
-					 public IPatchOps,
-					 public IPatchSelect,
-					 public ISubMtlAPI,
-					 public AttachMatDlgUser
+                     public IPatchOps,
+                     public IPatchSelect,
+                     public ISubMtlAPI,
+                     public AttachMatDlgUser
 {
 public:
 	EditPatchMod();
@@ -568,7 +576,10 @@ public:
 	void DeleteThis() override { delete this; }
 	IOResult Save(ISave* isave) override;
 	IOResult Load(ILoad* iload) override;
-	RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override { return REF_SUCCEED; }
+	RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override
+	{
+		return REF_SUCCEED;
+	}
 	RefTargetHandle Clone(RemapDir& remap) override;
 
 	// Modifier
@@ -597,7 +608,7 @@ public:
 	ISubObjType* GetSubObjType(int i) override;
 	void ActivateSubobjSel(int level, XFormModes& modes) override;
 	int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
-				ModContext* mc) override;
+	            ModContext* mc) override;
 	void SelectSubComponent(HitRecord* hitRec, BOOL selected, BOOL all, BOOL invert = FALSE) override;
 	void ClearSelection(int level) override;
 	void SelectAll(int level) override;
@@ -824,7 +835,7 @@ class ChangeNamedSetRestore : public RestoreObj
 {
 public:
 	ChangeNamedSetRestore(GenericNamedSelSetList* list, int index, const BitArray& old)
-		: before(old), index(index), list(list)
+	    : before(old), index(index), list(list)
 	{
 	}
 	void Restore(int isUndo) override;

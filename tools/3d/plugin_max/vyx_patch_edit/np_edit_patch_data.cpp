@@ -6,22 +6,22 @@
 using namespace VXMISC;
 
 EditPatchData::EditPatchData(EditPatchMod* mod)
-	: meshSteps(mod->meshSteps), meshStepsRender(mod->meshStepsRender), showInterior(mod->showInterior),
-	  tileLevel(mod->tileLevel), tileMode(mod->tileMode), spareTileFlag(mod->spareTileFlag),
-	  keepMapping(mod->keepMapping), transitionType(mod->transitionType), viewTess(mod->viewTess),
-	  prodTess(mod->prodTess), dispTess(mod->dispTess), viewTessNormals(mod->viewTessNormals),
-	  prodTessNormals(mod->prodTessNormals), viewTessWeld(mod->viewTessWeld), prodTessWeld(mod->prodTessWeld),
-	  displaySurface(mod->displaySurface), displayLattice(mod->displayLattice)
+    : meshSteps(mod->meshSteps), meshStepsRender(mod->meshStepsRender), showInterior(mod->showInterior),
+      tileLevel(mod->tileLevel), tileMode(mod->tileMode), spareTileFlag(mod->spareTileFlag),
+      keepMapping(mod->keepMapping), transitionType(mod->transitionType), viewTess(mod->viewTess),
+      prodTess(mod->prodTess), dispTess(mod->dispTess), viewTessNormals(mod->viewTessNormals),
+      prodTessNormals(mod->prodTessNormals), viewTessWeld(mod->viewTessWeld), prodTessWeld(mod->prodTessWeld),
+      displaySurface(mod->displaySurface), displayLattice(mod->displayLattice)
 {
 }
 
 EditPatchData::EditPatchData(const EditPatchData& o)
-	: CPatchModData(o), meshSteps(o.meshSteps), meshStepsRender(o.meshStepsRender), showInterior(o.showInterior),
-	  tileLevel(o.tileLevel), tileMode(o.tileMode), spareTileFlag(o.spareTileFlag), keepMapping(o.keepMapping),
-	  transitionType(o.transitionType), viewTess(o.viewTess), prodTess(o.prodTess), dispTess(o.dispTess),
-	  viewTessNormals(o.viewTessNormals), prodTessNormals(o.prodTessNormals), viewTessWeld(o.viewTessWeld),
-	  prodTessWeld(o.prodTessWeld), displaySurface(o.displaySurface), displayLattice(o.displayLattice),
-	  vertMap(o.vertMap)
+    : CPatchModData(o), meshSteps(o.meshSteps), meshStepsRender(o.meshStepsRender), showInterior(o.showInterior),
+      tileLevel(o.tileLevel), tileMode(o.tileMode), spareTileFlag(o.spareTileFlag), keepMapping(o.keepMapping),
+      transitionType(o.transitionType), viewTess(o.viewTess), prodTess(o.prodTess), dispTess(o.dispTess),
+      viewTessNormals(o.viewTessNormals), prodTessNormals(o.prodTessNormals), viewTessWeld(o.viewTessWeld),
+      prodTessWeld(o.prodTessWeld), displaySurface(o.displaySurface), displayLattice(o.displayLattice),
+      vertMap(o.vertMap)
 {
 }
 
@@ -37,7 +37,8 @@ void setUserData(FPO* o, const FPatchMesh& from)
 }
 
 // Display flags and the mesh's selection level by sub-object level.
-const DWORD_t LevelDispFlags[5] = {0, DISP_VERTTICKS_P | DISP_SELVERTS_P | DISP_VERTS, DISP_SELEDGES, DISP_SELPATCHES, 0};
+const DWORD_t LevelDispFlags[5] = {0, DISP_VERTTICKS_P | DISP_SELVERTS_P | DISP_VERTS, DISP_SELEDGES, DISP_SELPATCHES,
+                                   0};
 const DWORD_t LevelMeshSel[5] = {PATCH_OBJECT, PATCH_VERTEX, PATCH_EDGE, PATCH_PATCH, PATCH_OBJECT};
 
 } // namespace
@@ -167,12 +168,12 @@ namespace
 {
 
 constexpr USHORT EPD_FLAGS_OLD_CHUNK = 0x1000, EPD_FLAGS_CHUNK = 0x1015, EPD_STEPS_CHUNK = 0x1020,
-				 EPD_DISPLAY_CHUNK = 0x1030, EPD_VSEL_CHUNK = 0x1040, EPD_ESEL_CHUNK = 0x1050, EPD_PSEL_CHUNK = 0x1060,
-				 EPD_VIEWTESS_CHUNK = 0x1070, EPD_PRODTESS_CHUNK = 0x1080, EPD_DISPTESS_CHUNK = 0x1090,
-				 EPD_NORMALS_CHUNK = 0x1110, EPD_WELD_CHUNK = 0x1120, EPD_VERTMAP_CHUNK = 0x1130,
-				 EPD_PATCH_CHUNK = 0x1140, EPD_RENDERSTEPS_CHUNK = 0x1150, EPD_SHOWINTERIOR_CHUNK = 0x1160,
-				 EPD_TILE_CHUNK = 0x4000, EPD_FPATCH_CHUNK = 0x4001, EPD_TRANSITION_CHUNK = 0x4002,
-				 EPD_SPARE_CHUNK = 0x4003;
+                 EPD_DISPLAY_CHUNK = 0x1030, EPD_VSEL_CHUNK = 0x1040, EPD_ESEL_CHUNK = 0x1050, EPD_PSEL_CHUNK = 0x1060,
+                 EPD_VIEWTESS_CHUNK = 0x1070, EPD_PRODTESS_CHUNK = 0x1080, EPD_DISPTESS_CHUNK = 0x1090,
+                 EPD_NORMALS_CHUNK = 0x1110, EPD_WELD_CHUNK = 0x1120, EPD_VERTMAP_CHUNK = 0x1130,
+                 EPD_PATCH_CHUNK = 0x1140, EPD_RENDERSTEPS_CHUNK = 0x1150, EPD_SHOWINTERIOR_CHUNK = 0x1160,
+                 EPD_TILE_CHUNK = 0x4000, EPD_FPATCH_CHUNK = 0x4001, EPD_TRANSITION_CHUNK = 0x4002,
+                 EPD_SPARE_CHUNK = 0x4003;
 
 } // namespace
 
@@ -188,7 +189,8 @@ IOResult EditPatchData::Save(ISave* isave)
 	}
 	saveChunk(isave, EPD_RENDERSTEPS_CHUNK, meshStepsRender);
 	saveChunk(isave, EPD_SHOWINTERIOR_CHUNK, showInterior);
-	saveTessChunks(isave, {{EPD_VIEWTESS_CHUNK, &viewTess}, {EPD_PRODTESS_CHUNK, &prodTess}, {EPD_DISPTESS_CHUNK, &dispTess}});
+	saveTessChunks(isave,
+	               {{EPD_VIEWTESS_CHUNK, &viewTess}, {EPD_PRODTESS_CHUNK, &prodTess}, {EPD_DISPTESS_CHUNK, &dispTess}});
 	saveChunk(isave, EPD_DISPLAY_CHUNK, displaySurface, displayLattice);
 	saveChunk(isave, EPD_NORMALS_CHUNK, viewTessNormals, prodTessNormals);
 	saveChunk(isave, EPD_WELD_CHUNK, viewTessWeld, prodTessWeld);
@@ -196,7 +198,7 @@ IOResult EditPatchData::Save(ISave* isave)
 	saveChunk(isave, EPD_SPARE_CHUNK, spareTileFlag);
 	saveChunk(isave, EPD_TRANSITION_CHUNK, transitionType);
 	const std::pair<USHORT, GenericNamedSelSetList*> sets[] = {
-		{EPD_VSEL_CHUNK, &vselSet}, {EPD_ESEL_CHUNK, &eselSet}, {EPD_PSEL_CHUNK, &pselSet}};
+	    {EPD_VSEL_CHUNK, &vselSet}, {EPD_ESEL_CHUNK, &eselSet}, {EPD_PSEL_CHUNK, &pselSet}};
 	for (const auto& [id, list] : sets)
 		if (list->Count())
 		{
@@ -228,19 +230,45 @@ IOResult EditPatchData::Load(ILoad* iload)
 				iload->SetObsolete();
 				res = loadChunkValues(iload, flags);
 				break;
-			case EPD_FLAGS_CHUNK: res = loadChunkValues(iload, flags); break;
-			case EPD_STEPS_CHUNK: res = loadChunkValues(iload, meshSteps, meshAdaptive); break;
-			case EPD_DISPLAY_CHUNK: res = loadChunkValues(iload, displaySurface, displayLattice); break;
-			case EPD_VSEL_CHUNK: res = vselSet.Load(iload); break;
-			case EPD_ESEL_CHUNK: res = eselSet.Load(iload); break;
-			case EPD_PSEL_CHUNK: res = pselSet.Load(iload); break;
-			case EPD_VIEWTESS_CHUNK: res = viewTess.Load(iload); break;
-			case EPD_PRODTESS_CHUNK: res = prodTess.Load(iload); break;
-			case EPD_DISPTESS_CHUNK: res = dispTess.Load(iload); break;
-			case EPD_NORMALS_CHUNK: res = loadChunkValues(iload, viewTessNormals, prodTessNormals); break;
-			case EPD_WELD_CHUNK: res = loadChunkValues(iload, viewTessWeld, prodTessWeld); break;
-			case EPD_VERTMAP_CHUNK: res = vertMap.Load(iload); break;
-			case EPD_PATCH_CHUNK: res = finalPatch.Load(iload); break;
+			case EPD_FLAGS_CHUNK:
+				res = loadChunkValues(iload, flags);
+				break;
+			case EPD_STEPS_CHUNK:
+				res = loadChunkValues(iload, meshSteps, meshAdaptive);
+				break;
+			case EPD_DISPLAY_CHUNK:
+				res = loadChunkValues(iload, displaySurface, displayLattice);
+				break;
+			case EPD_VSEL_CHUNK:
+				res = vselSet.Load(iload);
+				break;
+			case EPD_ESEL_CHUNK:
+				res = eselSet.Load(iload);
+				break;
+			case EPD_PSEL_CHUNK:
+				res = pselSet.Load(iload);
+				break;
+			case EPD_VIEWTESS_CHUNK:
+				res = viewTess.Load(iload);
+				break;
+			case EPD_PRODTESS_CHUNK:
+				res = prodTess.Load(iload);
+				break;
+			case EPD_DISPTESS_CHUNK:
+				res = dispTess.Load(iload);
+				break;
+			case EPD_NORMALS_CHUNK:
+				res = loadChunkValues(iload, viewTessNormals, prodTessNormals);
+				break;
+			case EPD_WELD_CHUNK:
+				res = loadChunkValues(iload, viewTessWeld, prodTessWeld);
+				break;
+			case EPD_VERTMAP_CHUNK:
+				res = vertMap.Load(iload);
+				break;
+			case EPD_PATCH_CHUNK:
+				res = finalPatch.Load(iload);
+				break;
 			case EPD_RENDERSTEPS_CHUNK:
 				res = loadChunkValues(iload, meshStepsRender);
 				if (meshStepsRender < 0 || meshStepsRender > 100)
@@ -249,11 +277,21 @@ IOResult EditPatchData::Load(ILoad* iload)
 					vxassert(0);
 				}
 				break;
-			case EPD_SHOWINTERIOR_CHUNK: res = loadChunkValues(iload, showInterior); break;
-			case EPD_TILE_CHUNK: res = loadChunkValues(iload, tileMode, tileLevel, keepMapping); break;
-			case EPD_FPATCH_CHUNK: res = finalFPatch.Load(iload); break;
-			case EPD_TRANSITION_CHUNK: res = loadChunkValues(iload, transitionType); break;
-			case EPD_SPARE_CHUNK: res = loadChunkValues(iload, spareTileFlag); break;
+			case EPD_SHOWINTERIOR_CHUNK:
+				res = loadChunkValues(iload, showInterior);
+				break;
+			case EPD_TILE_CHUNK:
+				res = loadChunkValues(iload, tileMode, tileLevel, keepMapping);
+				break;
+			case EPD_FPATCH_CHUNK:
+				res = finalFPatch.Load(iload);
+				break;
+			case EPD_TRANSITION_CHUNK:
+				res = loadChunkValues(iload, transitionType);
+				break;
+			case EPD_SPARE_CHUNK:
+				res = loadChunkValues(iload, spareTileFlag);
+				break;
 			default:
 				if (PModRecord* rec = newRecordOfChunk(id))
 				{

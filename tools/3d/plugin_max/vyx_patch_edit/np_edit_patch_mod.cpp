@@ -7,9 +7,9 @@
 
 IObjParam* EditPatchMod::ip = nullptr;
 HWND EditPatchMod::hSelectPanel = nullptr, EditPatchMod::hOpsPanel = nullptr, EditPatchMod::hSurfPanel = nullptr,
-	 EditPatchMod::hTilePanel = nullptr, EditPatchMod::hEdgePanel = nullptr;
+     EditPatchMod::hTilePanel = nullptr, EditPatchMod::hEdgePanel = nullptr;
 BOOL EditPatchMod::rsSel = TRUE, EditPatchMod::rsOps = TRUE, EditPatchMod::rsSurf = TRUE, EditPatchMod::rsTile = TRUE,
-	 EditPatchMod::rsEdge = TRUE;
+     EditPatchMod::rsEdge = TRUE;
 BOOL EditPatchMod::surfUIValid = TRUE, EditPatchMod::tileUIValid = TRUE, EditPatchMod::edgeUIValid = TRUE;
 MoveModBoxCMode* EditPatchMod::moveMode = nullptr;
 RotateModBoxCMode* EditPatchMod::rotMode = nullptr;
@@ -33,7 +33,6 @@ namespace
 
 // The four sub-object types; named on the first query.
 GenSubObjType SOT_Vertex(6), SOT_Edge(7), SOT_Patch(8), SOT_Tile(34);
-
 
 } // namespace
 
@@ -72,10 +71,14 @@ void* EditPatchMod::GetInterface(ULONG id)
 {
 	switch (id)
 	{
-		case I_SUBMTLAPI: return static_cast<ISubMtlAPI*>(this);
-		case I_PATCHSELECT: return static_cast<IPatchSelect*>(this);
-		case I_PATCHOPS: return static_cast<IPatchOps*>(this);
-		default: return Modifier::GetInterface(id);
+		case I_SUBMTLAPI:
+			return static_cast<ISubMtlAPI*>(this);
+		case I_PATCHSELECT:
+			return static_cast<IPatchSelect*>(this);
+		case I_PATCHOPS:
+			return static_cast<IPatchOps*>(this);
+		default:
+			return Modifier::GetInterface(id);
 	}
 }
 
@@ -130,11 +133,16 @@ ISubObjType* EditPatchMod::GetSubObjType(int i)
 			if (GetSubObjectLevel() > 0)
 				return GetSubObjType(GetSubObjectLevel() - 1);
 			return nullptr;
-		case 0: return &SOT_Vertex;
-		case 1: return &SOT_Edge;
-		case 2: return &SOT_Patch;
-		case 3: return &SOT_Tile;
-		default: return nullptr;
+		case 0:
+			return &SOT_Vertex;
+		case 1:
+			return &SOT_Edge;
+		case 2:
+			return &SOT_Patch;
+		case 3:
+			return &SOT_Tile;
+		default:
+			return nullptr;
 	}
 }
 
@@ -149,27 +157,28 @@ void EditPatchMod::addRollups()
 		return std::string(s ? s : fallback);
 	};
 	const std::string selTitle = title(IDS_TH_SELECTION, "Selection"), opsTitle = title(IDS_TH_GEOMETRY, "Geometry"),
-					  surfTitle = title(IDS_TH_SURFACE_PROPERTIES, "Surface Properties");
-	hSelectPanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_SELECT), PatchSelectDlgProc,
-									 selTitle.c_str(), LPARAM(this), rsSel ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
+	                  surfTitle = title(IDS_TH_SURFACE_PROPERTIES, "Surface Properties");
+	hSelectPanel =
+	    ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_SELECT), PatchSelectDlgProc, selTitle.c_str(),
+	                      LPARAM(this), rsSel ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
 	hOpsPanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_OPS), PatchOpsDlgProc, opsTitle.c_str(),
-								  LPARAM(this), rsOps ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
+	                              LPARAM(this), rsOps ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
 	if (selLevel == EP_PATCH)
 	{
-		hSurfPanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_SURF), PatchSurfDlgProc,
-									   surfTitle.c_str(), LPARAM(this), rsSurf ? 0 : APPENDROLL_CLOSED,
-									   ROLLUP_CAT_STANDARD);
+		hSurfPanel =
+		    ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_SURF), PatchSurfDlgProc, surfTitle.c_str(),
+		                      LPARAM(this), rsSurf ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
 	}
 	else
 		hSurfPanel = nullptr;
-	hTilePanel = selLevel == EP_TILE ? ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_TILE), PatchTileDlgProc,
-														 "Tile Properties", LPARAM(this),
-														 rsTile ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD)
-									 : nullptr;
-	hEdgePanel = selLevel == EP_EDGE ? ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_EDGE), PatchEdgeDlgProc,
-														 "Edge Properties", LPARAM(this),
-														 rsEdge ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD)
-									 : nullptr;
+	hTilePanel = selLevel == EP_TILE ? ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_TILE),
+	                                                     PatchTileDlgProc, "Tile Properties", LPARAM(this),
+	                                                     rsTile ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD)
+	                                 : nullptr;
+	hEdgePanel = selLevel == EP_EDGE ? ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_EDGE),
+	                                                     PatchEdgeDlgProc, "Edge Properties", LPARAM(this),
+	                                                     rsEdge ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD)
+	                                 : nullptr;
 }
 
 void EditPatchMod::BeginEditParams(IObjParam* iop, ULONG, Animatable*)
@@ -203,7 +212,8 @@ void EditPatchMod::EndEditParams(IObjParam* iop, ULONG, Animatable*)
 	{
 		HWND& Window;
 		BOOL& Open;
-	} pages[] = {{hSelectPanel, rsSel}, {hOpsPanel, rsOps}, {hSurfPanel, rsSurf}, {hTilePanel, rsTile}, {hEdgePanel, rsEdge}};
+	} pages[] = {
+	    {hSelectPanel, rsSel}, {hOpsPanel, rsOps}, {hSurfPanel, rsSurf}, {hTilePanel, rsTile}, {hEdgePanel, rsEdge}};
 	for (auto& p : pages)
 		if (p.Window)
 		{
@@ -219,7 +229,8 @@ void EditPatchMod::EndEditParams(IObjParam* iop, ULONG, Animatable*)
 	ClearAFlag(A_MOD_BEING_EDITED);
 	DeleteTempDataOfContexts();
 	ip = nullptr;
-	CommandMode* modes[] = {moveMode, rotMode, uscaleMode, nuscaleMode, squashMode, selectMode, extrudeMode, bevelMode, bindMode};
+	CommandMode* modes[] = {moveMode,   rotMode,     uscaleMode, nuscaleMode, squashMode,
+	                        selectMode, extrudeMode, bevelMode,  bindMode};
 	for (CommandMode* m : modes)
 		iop->DeleteMode(m);
 	for (CommandMode* m : modes)
@@ -245,9 +256,15 @@ void EditPatchMod::ButtonOp(int op)
 {
 	switch (op)
 	{
-		case 0: postOp(IDC_UNBIND); break;
-		case 1: postOp(IDC_HIDE); break;
-		case 2: postOp(IDC_UNHIDE); break;
+		case 0:
+			postOp(IDC_UNBIND);
+			break;
+		case 1:
+			postOp(IDC_HIDE);
+			break;
+		case 2:
+			postOp(IDC_UNHIDE);
+			break;
 		case 3:
 			if (selLevel == EP_VERTEX)
 				postOp(IDC_WELD);
@@ -272,7 +289,8 @@ void EditPatchMod::ButtonOp(int op)
 			if (selLevel == EP_PATCH)
 				postOp(IDC_DETACH);
 			break;
-		default: break;
+		default:
+			break;
 	}
 }
 
@@ -647,11 +665,14 @@ int EditPatchMod::SubObjectIndex(HitRecord* hitRec)
 		return 0;
 	switch (selLevel)
 	{
-		case EP_VERTEX: return hit->type == PATCH_HIT_VERTEX ? hit->index : 0;
+		case EP_VERTEX:
+			return hit->type == PATCH_HIT_VERTEX ? hit->index : 0;
 		case EP_EDGE:
 		case EP_PATCH:
-		case EP_TILE: return hit->index;
-		default: return 0;
+		case EP_TILE:
+			return hit->index;
+		default:
+			return 0;
 	}
 }
 
@@ -698,7 +719,9 @@ void EditPatchMod::GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INod
 			}
 			break;
 		}
-		default: cb->Center(tm.GetTrans(), 0); break;
+		default:
+			cb->Center(tm.GetTrans(), 0);
+			break;
 	}
 }
 
@@ -749,7 +772,8 @@ void EditPatchMod::GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* n
 					cb->TM(tileTm, 0);
 			}
 			break;
-		default: break;
+		default:
+			break;
 	}
 }
 
@@ -827,4 +851,3 @@ void EditPatchMod::ResolveTopologyChanges()
 	}
 	clearLocalDataFlags(c.List, PMD_DONE);
 }
-

@@ -100,8 +100,8 @@ void addPatchOnEdge(int type, PatchMesh* patch, FPatchMesh* userData, int e, int
 		const Point3 n1 = p1 - d * ua, n2 = p2 - d * ub;
 		patch->setVert(v, n1);
 		patch->setVert(v + 1, n2);
-		const Point3 vecs[6] = {p1 - ta, n1 - (n1 - p1) / 3.0f, n1 + (v12 - p1), n2 + (v21 - p2), n2 + (p2 - n2) / 3.0f,
-								p2 - tb};
+		const Point3 vecs[6] = {p1 - ta,         n1 - (n1 - p1) / 3.0f, n1 + (v12 - p1),
+		                        n2 + (v21 - p2), n2 + (p2 - n2) / 3.0f, p2 - tb};
 		for (int i = 0; i < 6; ++i)
 			patch->setVec(c + i, vecs[i]);
 		np.setVerts(edge.v2, edge.v1, v, v + 1);
@@ -169,12 +169,13 @@ BOOL PatchAddRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
 void EditPatchMod::DoPatchAdd(int type)
 {
 	CPatchOperation op([](PatchMesh& m) { return m.edgeSel.NumberSet() > 0; }, "DoPatchAdd",
-					   [type](PatchMesh& m, FPatchMesh* f)
-					   {
-						   AddPatchesOnOpenEdges(type, &m, f, true);
-						   return true;
-					   },
-					   PART_TOPO, text(IDS_TH_PATCHADD, "Patch Add"), text(IDS_TH_NOVALIDEDGESSEL, "No valid edges selected"));
+	                   [type](PatchMesh& m, FPatchMesh* f)
+	                   {
+		                   AddPatchesOnOpenEdges(type, &m, f, true);
+		                   return true;
+	                   },
+	                   PART_TOPO, text(IDS_TH_PATCHADD, "Patch Add"),
+	                   text(IDS_TH_NOVALIDEDGESSEL, "No valid edges selected"));
 	RunOperation(op);
 }
 
@@ -190,26 +191,26 @@ void EditPatchMod::DoEdgeSubdivide()
 {
 	const BOOL prop = propagate;
 	RunOperation(CPatchOperation([](PatchMesh& m) { return m.edgeSel.NumberSet() > 0; }, "DoEdgeSubdivide",
-								 [prop](PatchMesh& m, FPatchMesh* f)
-								 {
-									 SubdivideSelected(0, prop, &m, f);
-									 return true;
-								 },
-								 PART_TOPO, text(IDS_TH_EDGESUBDIVIDE, "Edge Subdivide"),
-								 text(IDS_TH_NOVALIDEDGESSEL, "No valid edges selected")));
+	                             [prop](PatchMesh& m, FPatchMesh* f)
+	                             {
+		                             SubdivideSelected(0, prop, &m, f);
+		                             return true;
+	                             },
+	                             PART_TOPO, text(IDS_TH_EDGESUBDIVIDE, "Edge Subdivide"),
+	                             text(IDS_TH_NOVALIDEDGESSEL, "No valid edges selected")));
 }
 
 void EditPatchMod::DoPatchSubdivide()
 {
 	const BOOL prop = propagate;
 	RunOperation(CPatchOperation([](PatchMesh& m) { return m.patchSel.NumberSet() > 0; }, "DoPatchSubdivide",
-								 [prop](PatchMesh& m, FPatchMesh* f)
-								 {
-									 SubdivideSelected(1, prop, &m, f);
-									 return true;
-								 },
-								 PART_TOPO, text(IDS_TH_PATCHSUBDIVIDE, "Patch Subdivide"),
-								 text(IDS_TH_NOPATCHESSEL, "No patches selected")));
+	                             [prop](PatchMesh& m, FPatchMesh* f)
+	                             {
+		                             SubdivideSelected(1, prop, &m, f);
+		                             return true;
+	                             },
+	                             PART_TOPO, text(IDS_TH_PATCHSUBDIVIDE, "Patch Subdivide"),
+	                             text(IDS_TH_NOPATCHESSEL, "No patches selected")));
 }
 
 void TurnPatch(PatchMesh* patch, FPatchMesh* userData, BOOL ccw)
@@ -241,13 +242,13 @@ void TurnPatch(PatchMesh* patch, FPatchMesh* userData, BOOL ccw)
 void EditPatchMod::DoTurnPatch(BOOL ccw)
 {
 	RunOperation(CPatchOperation([](PatchMesh& m) { return m.patchSel.NumberSet() > 0; }, "DoTurnPatch",
-								 [ccw](PatchMesh& m, FPatchMesh* f)
-								 {
-									 TurnPatch(&m, f, ccw);
-									 return true;
-								 },
-								 PART_TOPO, text(IDS_TH_PATCHCHANGE, "Patch Change"),
-								 text(IDS_TH_NOPATCHESSEL, "No patches selected")));
+	                             [ccw](PatchMesh& m, FPatchMesh* f)
+	                             {
+		                             TurnPatch(&m, f, ccw);
+		                             return true;
+	                             },
+	                             PART_TOPO, text(IDS_TH_PATCHCHANGE, "Patch Change"),
+	                             text(IDS_TH_NOPATCHESSEL, "No patches selected")));
 }
 
 bool HidePatches(PatchMesh& m, int level)
@@ -291,7 +292,8 @@ bool HidePatches(PatchMesh& m, int level)
 			setCornersHidden(m, false);
 			m.edgeSel.ClearAll();
 			return true;
-		default: return false;
+		default:
+			return false;
 	}
 }
 
@@ -322,21 +324,22 @@ void EditPatchMod::DoHide()
 			qualifies = [](PatchMesh& m) { return m.patchSel.NumberSet() > 0; };
 			prompt = text(IDS_TH_NOPATCHESSEL, "No patches selected");
 			break;
-		default: return;
+		default:
+			return;
 	}
-	RunOperation(CPatchOperation(qualifies, "",
-								 [level](PatchMesh& m, FPatchMesh*) { return HidePatches(m, level); }, PART_TOPO,
-								 text(IDS_TH_PATCHCHANGE, "Patch Change"), prompt));
+	RunOperation(CPatchOperation(
+	    qualifies, "", [level](PatchMesh& m, FPatchMesh*) { return HidePatches(m, level); }, PART_TOPO,
+	    text(IDS_TH_PATCHCHANGE, "Patch Change"), prompt));
 }
 
 void EditPatchMod::DoUnhideAll()
 {
 	RunOperation(CPatchOperation([](PatchMesh&) { return true; }, "",
-								 [](PatchMesh& m, FPatchMesh*)
-								 {
-									 UnhideAllPatches(m);
-									 return true;
-								 },
-								 PART_TOPO, text(IDS_TH_PATCHCHANGE, "Patch Change"),
-								 text(IDS_TH_NOPATCHESSEL, "No patches selected")));
+	                             [](PatchMesh& m, FPatchMesh*)
+	                             {
+		                             UnhideAllPatches(m);
+		                             return true;
+	                             },
+	                             PART_TOPO, text(IDS_TH_PATCHCHANGE, "Patch Change"),
+	                             text(IDS_TH_NOPATCHESSEL, "No patches selected")));
 }

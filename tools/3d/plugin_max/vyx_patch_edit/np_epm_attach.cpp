@@ -132,7 +132,8 @@ INT_PTR detachDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
 				return TRUE;
 			}
 			return FALSE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 

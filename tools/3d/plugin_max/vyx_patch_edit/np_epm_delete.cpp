@@ -46,7 +46,7 @@ void EditPatchMod::RunOperation(const CPatchOperation& op)
 			qualified = true;
 			if (theHold.Holding())
 				theHold.Put(op.SelectionRecord ? static_cast<RestoreObj*>(new PatchSelRestore(d, this, patch))
-											   : new PatchRestore(d, this, patch, fpatch, op.Label));
+				                               : new PatchRestore(d, this, patch, fpatch, op.Label));
 			if (op.Work(*patch, fpatch))
 			{
 				changed = true;
@@ -78,65 +78,76 @@ void EditPatchMod::DeleteSelection()
 {
 	switch (selLevel)
 	{
-		case EP_VERTEX: DoVertDelete(); break;
-		case EP_EDGE: DoEdgeDelete(); break;
-		case EP_PATCH: DoPatchDelete(); break;
-		default: break;
+		case EP_VERTEX:
+			DoVertDelete();
+			break;
+		case EP_EDGE:
+			DoEdgeDelete();
+			break;
+		case EP_PATCH:
+			DoPatchDelete();
+			break;
+		default:
+			break;
 	}
 }
 
 void EditPatchMod::DoPatchDelete()
 {
 	RunOperation(CPatchOperation([](PatchMesh& m) { return m.patchSel.NumberSet() > 0; }, "DoPatchDelete",
-				  [](PatchMesh& m, FPatchMesh* f)
-				  {
-					  DeleteSelectedPatches(&m, f);
-					  return true;
-				  },
-				  PART_TOPO, text(IDS_TH_PATCHDELETE, "Delete Patch"), text(IDS_TH_NOPATCHESSEL, "No patches selected")));
+	                             [](PatchMesh& m, FPatchMesh* f)
+	                             {
+		                             DeleteSelectedPatches(&m, f);
+		                             return true;
+	                             },
+	                             PART_TOPO, text(IDS_TH_PATCHDELETE, "Delete Patch"),
+	                             text(IDS_TH_NOPATCHESSEL, "No patches selected")));
 }
 
 void EditPatchMod::DoVertDelete()
 {
 	RunOperation(CPatchOperation([](PatchMesh& m) { return m.vertSel.NumberSet() > 0; }, "DoVertDelete",
-				  [](PatchMesh& m, FPatchMesh* f)
-				  {
-					  DeleteSelectedVertices(&m, f);
-					  return true;
-				  },
-				  PART_TOPO, text(IDS_TH_VERTEXDELETE, "Delete Vertex"), text(IDS_TH_NOVERTSSEL, "No vertices selected")));
+	                             [](PatchMesh& m, FPatchMesh* f)
+	                             {
+		                             DeleteSelectedVertices(&m, f);
+		                             return true;
+	                             },
+	                             PART_TOPO, text(IDS_TH_VERTEXDELETE, "Delete Vertex"),
+	                             text(IDS_TH_NOVERTSSEL, "No vertices selected")));
 }
 
 void EditPatchMod::DoEdgeDelete()
 {
 	RunOperation(CPatchOperation([](PatchMesh& m) { return m.edgeSel.NumberSet() > 0; }, "DoEdgeDelete",
-				  [](PatchMesh& m, FPatchMesh* f)
-				  {
-					  BitArray patches(m.numPatches), verts(m.numVerts);
-					  for (int e = 0; e < m.numEdges && size_t(e) < m.edges.size(); ++e)
-						  if (m.edgeSel[e])
-							  for (int k = 0; k < m.edges[size_t(e)].patches.Count(); ++k)
-								  patches.Set(m.edges[size_t(e)].patches[k]);
-					  DeleteMeshParts(&m, f, verts, patches);
-					  m.computeInteriors();
-					  return true;
-				  },
-				  PART_TOPO, text(IDS_TH_EDGEDELETE, "Delete Edge"), text(IDS_TH_NOEDGESSEL, "No edges selected")));
+	                             [](PatchMesh& m, FPatchMesh* f)
+	                             {
+		                             BitArray patches(m.numPatches), verts(m.numVerts);
+		                             for (int e = 0; e < m.numEdges && size_t(e) < m.edges.size(); ++e)
+			                             if (m.edgeSel[e])
+				                             for (int k = 0; k < m.edges[size_t(e)].patches.Count(); ++k)
+					                             patches.Set(m.edges[size_t(e)].patches[k]);
+		                             DeleteMeshParts(&m, f, verts, patches);
+		                             m.computeInteriors();
+		                             return true;
+	                             },
+	                             PART_TOPO, text(IDS_TH_EDGEDELETE, "Delete Edge"),
+	                             text(IDS_TH_NOEDGESSEL, "No edges selected")));
 }
 
 void EditPatchMod::DoVertWeld()
 {
 	CPatchOperation op([](PatchMesh& m) { return m.vertSel.NumberSet() >= 2; }, "DoVertWeld",
-					   [](PatchMesh& m, FPatchMesh* f)
-					   {
-						   if (!m.Weld(weldThreshold, FALSE, 0))
-							   return false;
-						   // The tags the frame recorded survive the weld: the user data follows them.
-						   if (f)
-							   f->RemapFromTopologyTags(m);
-						   return true;
-					   },
-					   PART_TOPO, text(IDS_TH_WELDVERTS, "Weld Vertex"), text(IDS_TH_NOVERTSSEL, "No vertices selected"));
+	                   [](PatchMesh& m, FPatchMesh* f)
+	                   {
+		                   if (!m.Weld(weldThreshold, FALSE, 0))
+			                   return false;
+		                   // The tags the frame recorded survive the weld: the user data follows them.
+		                   if (f)
+			                   f->RemapFromTopologyTags(m);
+		                   return true;
+	                   },
+	                   PART_TOPO, text(IDS_TH_WELDVERTS, "Weld Vertex"),
+	                   text(IDS_TH_NOVERTSSEL, "No vertices selected"));
 	op.NothingChanged = text(IDS_TH_NOWELDPERFORMED, "No vertices within weld threshold.");
 	RunOperation(op);
 }
@@ -144,12 +155,12 @@ void EditPatchMod::DoVertWeld()
 void EditPatchMod::DoVertReset()
 {
 	CPatchOperation op([](PatchMesh& m) { return m.vertSel.NumberSet() > 0; }, "DoVertReset",
-					   [](PatchMesh& m, FPatchMesh*)
-					   {
-						   ResetVertexHandles(&m);
-						   return true;
-					   },
-					   PART_GEOM, "Reset Vertex", "");
+	                   [](PatchMesh& m, FPatchMesh*)
+	                   {
+		                   ResetVertexHandles(&m);
+		                   return true;
+	                   },
+	                   PART_GEOM, "Reset Vertex", "");
 	op.AlwaysAccept = true;
 	RunOperation(op);
 }

@@ -49,7 +49,7 @@ int smoothing(int first)
 CPatchOperation patchChange(const char* label, std::function<bool(PatchMesh&, FPatchMesh*)> work)
 {
 	return CPatchOperation([](PatchMesh& m) { return m.patchSel.NumberSet() > 0; }, label, std::move(work), PART_TOPO,
-						   text(IDS_TH_PATCHCHANGE, "Patch Change"), text(IDS_TH_NOPATCHESSEL, "No patches selected"));
+	                       text(IDS_TH_PATCHCHANGE, "Patch Change"), text(IDS_TH_NOPATCHESSEL, "No patches selected"));
 }
 
 } // namespace
@@ -65,23 +65,23 @@ float DragAmount(ViewExp* vpt, IPoint2 press, IPoint2 m)
 void EditPatchMod::CreateExtrudePatches()
 {
 	RunOperation(patchChange("",
-							 [](PatchMesh& m, FPatchMesh* f)
-							 {
-								 m.CreateExtrusion(4, FALSE);
-								 if (f)
-									 f->CreateExtrusion(&m);
-								 return true;
-							 }));
+	                         [](PatchMesh& m, FPatchMesh* f)
+	                         {
+		                         m.CreateExtrusion(4, FALSE);
+		                         if (f)
+			                         f->CreateExtrusion(&m);
+		                         return true;
+	                         }));
 }
 
 void EditPatchMod::CreateBevelOutline()
 {
 	RunOperation(patchChange("",
-							 [](PatchMesh& m, FPatchMesh*)
-							 {
-								 m.CreateBevel();
-								 return true;
-							 }));
+	                         [](PatchMesh& m, FPatchMesh*)
+	                         {
+		                         m.CreateBevel();
+		                         return true;
+	                         }));
 }
 
 void EditPatchMod::StartExtrude(TimeValue)
@@ -99,12 +99,12 @@ void EditPatchMod::ApplyExtrude(TimeValue, float amount, int local)
 	if (!inExtrude)
 		return;
 	CPatchOperation op = patchChange("",
-									 [amount, local](PatchMesh& m, FPatchMesh*)
-									 {
-										 m.MoveNormal(amount, local, 4);
-										 m.InvalidateGeomCache();
-										 return true;
-									 });
+	                                 [amount, local](PatchMesh& m, FPatchMesh*)
+	                                 {
+		                                 m.MoveNormal(amount, local, 4);
+		                                 m.InvalidateGeomCache();
+		                                 return true;
+	                                 });
 	op.OwnHold = false;
 	RunOperation(op);
 }
@@ -138,11 +138,11 @@ void EditPatchMod::ApplyBevel(TimeValue, float amount, int smoothStart, int smoo
 	if (!inBevel)
 		return;
 	CPatchOperation op = patchChange("",
-									 [=](PatchMesh& m, FPatchMesh*)
-									 {
-										 m.Bevel(amount, smoothStart, smoothEnd);
-										 return true;
-									 });
+	                                 [=](PatchMesh& m, FPatchMesh*)
+	                                 {
+		                                 m.Bevel(amount, smoothStart, smoothEnd);
+		                                 return true;
+	                                 });
 	op.OwnHold = false;
 	RunOperation(op);
 }
@@ -191,20 +191,23 @@ int EPM_ExtrudeMouseProc::proc(HWND hwnd, int msg, int point, int, IPoint2 m)
 			ip->RedrawViews(t, REDRAW_INTERACTIVE);
 			break;
 		}
-		case MOUSE_PROPCLICK: ip->SetStdCommandMode(CID_OBJMOVE); break;
-		default: break;
+		case MOUSE_PROPCLICK:
+			ip->SetStdCommandMode(CID_OBJMOVE);
+			break;
+		default:
+			break;
 	}
 	ip->ReleaseViewport(vpt);
 	return TRUE;
 }
 
 EPM_ExtrudeSelectionProcessor::EPM_ExtrudeSelectionProcessor(EPM_ExtrudeMouseProc* mc, EditPatchMod* mod, IObjParam* ip)
-	: GenModSelectionProcessor(mc, mod, ip)
+    : GenModSelectionProcessor(mc, mod, ip)
 {
 }
 
 EPM_BevelSelectionProcessor::EPM_BevelSelectionProcessor(EPM_BevelMouseProc* mc, EditPatchMod* mod, IObjParam* ip)
-	: GenModSelectionProcessor(mc, mod, ip)
+    : GenModSelectionProcessor(mc, mod, ip)
 {
 }
 
@@ -273,8 +276,11 @@ int EPM_BevelMouseProc::proc(HWND hwnd, int msg, int point, int, IPoint2 m)
 				ip->RedrawViews(t, REDRAW_INTERACTIVE);
 			}
 			break;
-		case MOUSE_PROPCLICK: ip->SetStdCommandMode(CID_OBJMOVE); break;
-		default: break;
+		case MOUSE_PROPCLICK:
+			ip->SetStdCommandMode(CID_OBJMOVE);
+			break;
+		default:
+			break;
 	}
 	ip->ReleaseViewport(vpt);
 	return TRUE;
@@ -352,7 +358,9 @@ int EPM_BindCMode::proc(HWND hwnd, int msg, int point, int, IPoint2 m)
 	int v0 = -1, v1 = -1, v2 = -1, v3 = -1;
 	switch (msg)
 	{
-		case MOUSE_ABORT: drawLine(hwnd); break;
+		case MOUSE_ABORT:
+			drawLine(hwnd);
+			break;
 		case MOUSE_POINT:
 			if (point == 0)
 			{
@@ -399,9 +407,14 @@ int EPM_BindCMode::proc(HWND hwnd, int msg, int point, int, IPoint2 m)
 			SetCursor(bindable ? bindCursor : arrow);
 			break;
 		}
-		case MOUSE_FREEMOVE: SetCursor(hitTest(hwnd, m, EP_VERTEX) >= 0 ? bindCursor : arrow); break;
-		case MOUSE_PROPCLICK: ip->SetStdCommandMode(CID_OBJMOVE); break;
-		default: break;
+		case MOUSE_FREEMOVE:
+			SetCursor(hitTest(hwnd, m, EP_VERTEX) >= 0 ? bindCursor : arrow);
+			break;
+		case MOUSE_PROPCLICK:
+			ip->SetStdCommandMode(CID_OBJMOVE);
+			break;
+		default:
+			break;
 	}
 	return TRUE;
 }
@@ -416,22 +429,23 @@ void EditPatchMod::DoAddHook(PatchMesh* patch, int nMid0, int nVert, int nMid1, 
 			return;
 	}
 	CPatchOperation op([patch](PatchMesh& m) { return &m == patch; }, "",
-					   [=](PatchMesh& m, FPatchMesh* f)
-					   {
-						   if (!f)
-							   return false;
-						   if (kind == 0)
-							   f->AddHook(nVert, nSeg, m);
-						   else if (kind == 1)
-							   f->AddHook(nMid0, nVert, nMid1, nSeg, m);
-						   else
-						   {
-							   vxassert(0);
-							   return false;
-						   }
-						   return true;
-					   },
-					   PART_TOPO, text(IDS_TH_PATCHCHANGE, "Patch Change"), text(IDS_TH_NOPATCHESSEL, "No patches selected"));
+	                   [=](PatchMesh& m, FPatchMesh* f)
+	                   {
+		                   if (!f)
+			                   return false;
+		                   if (kind == 0)
+			                   f->AddHook(nVert, nSeg, m);
+		                   else if (kind == 1)
+			                   f->AddHook(nMid0, nVert, nMid1, nSeg, m);
+		                   else
+		                   {
+			                   vxassert(0);
+			                   return false;
+		                   }
+		                   return true;
+	                   },
+	                   PART_TOPO, text(IDS_TH_PATCHCHANGE, "Patch Change"),
+	                   text(IDS_TH_NOPATCHESSEL, "No patches selected"));
 	op.Topology = false;
 	RunOperation(op);
 }
@@ -439,13 +453,13 @@ void EditPatchMod::DoAddHook(PatchMesh* patch, int nMid0, int nVert, int nMid1, 
 void EditPatchMod::DoUnbind()
 {
 	RunOperation(CPatchOperation([](PatchMesh& m) { return m.vertSel.NumberSet() > 0; }, "",
-								 [](PatchMesh& m, FPatchMesh* f)
-								 {
-									 if (!f)
-										 return false;
-									 f->UnbindSelectedVertices(m);
-									 return true;
-								 },
-								 PART_TOPO, text(IDS_TH_PATCHCHANGE, "Patch Change"),
-								 text(IDS_TH_NOVERTSSEL, "No vertices selected")));
+	                             [](PatchMesh& m, FPatchMesh* f)
+	                             {
+		                             if (!f)
+			                             return false;
+		                             f->UnbindSelectedVertices(m);
+		                             return true;
+	                             },
+	                             PART_TOPO, text(IDS_TH_PATCHCHANGE, "Patch Change"),
+	                             text(IDS_TH_NOVERTSSEL, "No vertices selected")));
 }

@@ -18,7 +18,6 @@ int clipType(int level)
 	return level == EP_VERTEX ? CLIP_P_VERT : level == EP_EDGE ? CLIP_P_EDGE : CLIP_P_PATCH;
 }
 
-
 } // namespace
 
 GenericNamedSelSetList& EditPatchData::NamedSetList(EditPatchMod* mod)
@@ -64,8 +63,8 @@ void EPSelSetNameRestore::Redo()
 }
 
 PatchSelRestore::PatchSelRestore(EditPatchData* d, EditPatchMod* m, PatchMesh* patch)
-	: oldVSel(patch->vertSel), oldESel(patch->edgeSel), oldPSel(patch->patchSel), t(GetCOREInterface()->GetTime()),
-	  data(d), mod(m)
+    : oldVSel(patch->vertSel), oldESel(patch->edgeSel), oldPSel(patch->patchSel), t(GetCOREInterface()->GetTime()),
+      data(d), mod(m)
 {
 }
 
@@ -148,11 +147,17 @@ BitArray* EditPatchMod::GetLevelSelectionSet(PatchMesh* patch, FPatchMesh* fpatc
 {
 	switch (selLevel)
 	{
-		case EP_VERTEX: return &patch->vertSel;
-		case EP_EDGE: return &patch->edgeSel;
-		case EP_PATCH: return &patch->patchSel;
-		case EP_TILE: return fpatch ? &fpatch->TileSel : nullptr;
-		default: vxassert(0); return nullptr;
+		case EP_VERTEX:
+			return &patch->vertSel;
+		case EP_EDGE:
+			return &patch->edgeSel;
+		case EP_PATCH:
+			return &patch->patchSel;
+		case EP_TILE:
+			return fpatch ? &fpatch->TileSel : nullptr;
+		default:
+			vxassert(0);
+			return nullptr;
 	}
 }
 
@@ -239,7 +244,8 @@ INT_PTR copyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 			auto* names = reinterpret_cast<Tab<TSTR*>*>(lParam);
 			for (int i = 0; i < names->Count(); ++i)
 			{
-				const LRESULT at = SendDlgItemMessageA(hDlg, IDC_NS_LIST, LB_ADDSTRING, 0, LPARAM((*names)[i]->c_str()));
+				const LRESULT at =
+				    SendDlgItemMessageA(hDlg, IDC_NS_LIST, LB_ADDSTRING, 0, LPARAM((*names)[i]->c_str()));
 				SendDlgItemMessageA(hDlg, IDC_NS_LIST, LB_SETITEMDATA, WPARAM(at), LPARAM(i));
 			}
 			return TRUE;
@@ -248,7 +254,9 @@ INT_PTR copyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 			if (LOWORD(wParam) == IDOK || (LOWORD(wParam) == IDC_NS_LIST && HIWORD(wParam) == LBN_DBLCLK))
 			{
 				const LRESULT sel = SendDlgItemMessageA(hDlg, IDC_NS_LIST, LB_GETCURSEL, 0, 0);
-				EndDialog(hDlg, sel < 0 ? -1 : INT_PTR(SendDlgItemMessageA(hDlg, IDC_NS_LIST, LB_GETITEMDATA, WPARAM(sel), 0)));
+				EndDialog(hDlg, sel < 0
+				                    ? -1
+				                    : INT_PTR(SendDlgItemMessageA(hDlg, IDC_NS_LIST, LB_GETITEMDATA, WPARAM(sel), 0)));
 				return TRUE;
 			}
 			if (LOWORD(wParam) == IDCANCEL)
@@ -257,8 +265,11 @@ INT_PTR copyDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 				return TRUE;
 			}
 			break;
-		case WM_CLOSE: EndDialog(hDlg, -1); return TRUE;
-		default: break;
+		case WM_CLOSE:
+			EndDialog(hDlg, -1);
+			return TRUE;
+		default:
+			break;
 	}
 	return FALSE;
 }
@@ -287,8 +298,11 @@ INT_PTR pasteDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 				return TRUE;
 			}
 			break;
-		case WM_CLOSE: EndDialog(hDlg, 0); return TRUE;
-		default: break;
+		case WM_CLOSE:
+			EndDialog(hDlg, 0);
+			return TRUE;
+		default:
+			break;
 	}
 	return FALSE;
 }
@@ -300,8 +314,8 @@ void EditPatchMod::CopyNamedSelection()
 	CopySetNamesToLocalData();
 	if (selLevel < 1 || selLevel > 3 || !ip)
 		return;
-	const INT_PTR index = DialogBoxParamA(hInstance(), MAKEINTRESOURCE(IDD_NAMEDSET_COPY), ip->GetMAXHWnd(), copyDlgProc,
-										  LPARAM(&setNames[selLevel]));
+	const INT_PTR index = DialogBoxParamA(hInstance(), MAKEINTRESOURCE(IDD_NAMEDSET_COPY), ip->GetMAXHWnd(),
+	                                      copyDlgProc, LPARAM(&setNames[selLevel]));
 	if (index < 0 || index >= setNames[selLevel].Count())
 		return;
 	const TSTR name = *setNames[selLevel][int(index)];
@@ -329,7 +343,7 @@ void EditPatchMod::PasteNamedSelection()
 	TSTR name = clip->name;
 	while (FindSet(name, selLevel) >= 0)
 		if (DialogBoxParamA(hInstance(), MAKEINTRESOURCE(IDD_NAMEDSET_PASTE), ip->GetMAXHWnd(), pasteDlgProc,
-							LPARAM(&name)) != 1)
+		                    LPARAM(&name)) != 1)
 			return;
 	AddSet(name, selLevel);
 	CModContexts c;
@@ -452,9 +466,10 @@ void EditPatchMod::ShowSelectionCount()
 	}
 	static const int one[5] = {0, IDS_TH_NUMVERTSEL1, IDS_TH_NUMEDGESEL1, IDS_TH_NUMPATCHSEL1, 0};
 	static const int many[5] = {0, IDS_TH_NUMVERTSEL, IDS_TH_NUMEDGESEL, IDS_TH_NUMPATCHSEL, 0};
-	static const char* const oneText[5] = {"", "Vertex %d Selected", "Edge %d Selected", "Patch %d Selected", "Tile %d Selected"};
+	static const char* const oneText[5] = {"", "Vertex %d Selected", "Edge %d Selected", "Patch %d Selected",
+	                                       "Tile %d Selected"};
 	static const char* const manyText[5] = {"", "%d Vertices Selected", "%d Edges Selected", "%d Patches Selected",
-											"%d Tiles Selected"};
+	                                        "%d Tiles Selected"};
 	const int level = std::clamp(selLevel, 1, 4);
 	int value = total;
 	TSTR format;

@@ -8,8 +8,10 @@ BOOL EditPatchMod::filterVerts = TRUE, EditPatchMod::filterVecs = TRUE;
 namespace
 {
 
-const DWORD_t HitLevelFlags[5] = {0, SUBHIT_PATCH_VERTS | SUBHIT_PATCH_VECS, SUBHIT_PATCH_EDGES, SUBHIT_PATCH_PATCHES, 0};
-const DWORD_t LevelDispFlags[5] = {0, DISP_VERTTICKS_P | DISP_SELVERTS_P | DISP_VERTS, DISP_SELEDGES, DISP_SELPATCHES, 0};
+const DWORD_t HitLevelFlags[5] = {0, SUBHIT_PATCH_VERTS | SUBHIT_PATCH_VECS, SUBHIT_PATCH_EDGES, SUBHIT_PATCH_PATCHES,
+                                  0};
+const DWORD_t LevelDispFlags[5] = {0, DISP_VERTTICKS_P | DISP_SELVERTS_P | DISP_VERTS, DISP_SELEDGES, DISP_SELPATCHES,
+                                   0};
 const DWORD_t LevelMeshSel[5] = {PATCH_OBJECT, PATCH_VERTEX, PATCH_EDGE, PATCH_PATCH, PATCH_OBJECT};
 constexpr ULONG HIT_INFO = 123456;
 
@@ -21,7 +23,7 @@ int levelIndex(int level)
 } // namespace
 
 int EditPatchMod::HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
-						  ModContext* mc)
+                          ModContext* mc)
 {
 	GraphicsWindow* gw = vpt->getGW();
 	HitRegion hr;
@@ -42,8 +44,9 @@ int EditPatchMod::HitTest(TimeValue t, INode* node, int type, int crossing, int 
 		const DWORD_t levelBits = HitLevelFlags[levelIndex(hitLevelOverride ? hitLevelOverride : selLevel)];
 		SubPatchHitList hits;
 		if (selLevel == EP_TILE)
-			res = fpatch ? fpatch->SubObjectHitTest(gw, gw->getMaterial(), &hr, DWORD_t(flags) | levelBits, hits, t, *patch)
-						 : 0;
+			res = fpatch ? fpatch->SubObjectHitTest(gw, gw->getMaterial(), &hr, DWORD_t(flags) | levelBits, hits, t,
+			                                        *patch)
+			             : 0;
 		else
 			res = patch->SubObjectHitTest(gw, gw->getMaterial(), &hr, DWORD_t(flags) | levelBits, hits, 1);
 		for (PatchSubHitRec* rec = hits.First(); rec; rec = rec->Next())
@@ -133,20 +136,20 @@ void EditPatchMod::UpdateLevelPanels()
 				pg.Window = nullptr;
 			}
 		if (selLevel == EP_EDGE)
-			hEdgePanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_EDGE), PatchEdgeDlgProc,
-										   "Edge Properties", LPARAM(this), rsEdge ? 0 : APPENDROLL_CLOSED,
-										   ROLLUP_CAT_STANDARD);
+			hEdgePanel =
+			    ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_EDGE), PatchEdgeDlgProc, "Edge Properties",
+			                      LPARAM(this), rsEdge ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
 		else if (selLevel == EP_PATCH)
 		{
 			const char* s = GetString(IDS_TH_SURFACE_PROPERTIES);
 			hSurfPanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_SURF), PatchSurfDlgProc,
-										   s ? s : "Surface Properties", LPARAM(this), rsSurf ? 0 : APPENDROLL_CLOSED,
-										   ROLLUP_CAT_STANDARD);
+			                               s ? s : "Surface Properties", LPARAM(this), rsSurf ? 0 : APPENDROLL_CLOSED,
+			                               ROLLUP_CAT_STANDARD);
 		}
 		else if (selLevel == EP_TILE)
-			hTilePanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_TILE), PatchTileDlgProc,
-										   "Tile Properties", LPARAM(this), rsTile ? 0 : APPENDROLL_CLOSED,
-										   ROLLUP_CAT_STANDARD);
+			hTilePanel =
+			    ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_TILE), PatchTileDlgProc, "Tile Properties",
+			                      LPARAM(this), rsTile ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
 		SetOpsDlgEnables();
 		SetSurfDlgEnables();
 	}
@@ -162,7 +165,10 @@ void EditPatchMod::UpdatePasteButton()
 	ICustButton* but = GetICustButton(GetDlgItem(hSelectPanel, IDC_NS_PASTE));
 	if (!but)
 		return;
-	const int clip = selLevel == EP_VERTEX ? CLIP_P_VERT : selLevel == EP_EDGE ? CLIP_P_EDGE : selLevel == EP_PATCH ? CLIP_P_PATCH : 0;
+	const int clip = selLevel == EP_VERTEX  ? CLIP_P_VERT
+	                 : selLevel == EP_EDGE  ? CLIP_P_EDGE
+	                 : selLevel == EP_PATCH ? CLIP_P_PATCH
+	                                        : 0;
 	but->Disable();
 	if (clip && ip->GetPatchNamedSelClip(clip))
 		but->Enable();
@@ -184,7 +190,8 @@ void DeselectHidden(int level, PatchMesh& patch)
 			for (int i = 0; i < patch.numEdges; ++i)
 			{
 				const PatchEdge& e = patch.edges[size_t(i)];
-				if ((patch.verts[size_t(e.v1)].flags & PVERT_HIDDEN) && (patch.verts[size_t(e.v2)].flags & PVERT_HIDDEN))
+				if ((patch.verts[size_t(e.v1)].flags & PVERT_HIDDEN) &&
+				    (patch.verts[size_t(e.v2)].flags & PVERT_HIDDEN))
 					patch.edgeSel.Clear(i);
 			}
 			break;
@@ -193,7 +200,8 @@ void DeselectHidden(int level, PatchMesh& patch)
 				if (patch.patches[size_t(i)].flags & PATCH_HIDDEN)
 					patch.patchSel.Clear(i);
 			break;
-		default: break;
+		default:
+			break;
 	}
 }
 
@@ -215,11 +223,16 @@ BitArray* levelSelection(int level, PatchMesh& patch, FPatchMesh* fpatch)
 {
 	switch (level)
 	{
-		case EP_VERTEX: return &patch.vertSel;
-		case EP_EDGE: return &patch.edgeSel;
-		case EP_PATCH: return &patch.patchSel;
-		case EP_TILE: return fpatch ? &fpatch->TileSel : nullptr;
-		default: return nullptr;
+		case EP_VERTEX:
+			return &patch.vertSel;
+		case EP_EDGE:
+			return &patch.edgeSel;
+		case EP_PATCH:
+			return &patch.patchSel;
+		case EP_TILE:
+			return fpatch ? &fpatch->TileSel : nullptr;
+		default:
+			return nullptr;
 	}
 }
 } // namespace
@@ -358,7 +371,9 @@ void EditPatchMod::MatchNamedSelection()
 			PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
 			if (!patch)
 				continue;
-			GenericNamedSelSetList& sets = selLevel == EP_VERTEX ? d->vselSet : selLevel == EP_EDGE ? d->eselSet : d->pselSet;
+			GenericNamedSelSetList& sets = selLevel == EP_VERTEX ? d->vselSet
+			                               : selLevel == EP_EDGE ? d->eselSet
+			                                                     : d->pselSet;
 			if (BitArray* set = sets.GetSet(*names[n]))
 			{
 				if (SameBits(*set, *levelSelection(selLevel, *patch, fpatch)))
@@ -464,7 +479,8 @@ void EditPatchMod::changeRemembered(bool patches, int type)
 		d->BeginEdit(t);
 		theHold.Begin();
 		if (theHold.Holding())
-			theHold.Put(new PatchRestore(d, this, patch, fpatch, patches ? "ChangeRememberedPatch" : "ChangeRememberedVert"));
+			theHold.Put(
+			    new PatchRestore(d, this, patch, fpatch, patches ? "ChangeRememberedPatch" : "ChangeRememberedVert"));
 		if (patches)
 			SetPatchInteriorType(patch, rememberedIndex, type);
 		else
@@ -533,8 +549,9 @@ int EditPatchMod::rememberAt(bool patches, HWND hWnd, IPoint2 m)
 			continue;
 		gw->setTransform(c.Nodes[i]->GetObjectTM(t));
 		SubPatchHitList hits;
-		if (!patch->SubObjectHitTest(gw, gw->getMaterial(), &hr, patches ? SUBHIT_PATCH_PATCHES : SUBHIT_PATCH_VERTS, hits, 1) ||
-			!hits.First())
+		if (!patch->SubObjectHitTest(gw, gw->getMaterial(), &hr, patches ? SUBHIT_PATCH_PATCHES : SUBHIT_PATCH_VERTS,
+		                             hits, 1) ||
+		    !hits.First())
 		{
 			d->flags |= PMD_DONE;
 			continue;
@@ -542,14 +559,13 @@ int EditPatchMod::rememberAt(bool patches, HWND hWnd, IPoint2 m)
 		res = 1;
 		BitArray& sel = patches ? patch->patchSel : patch->vertSel;
 		auto typeOf = [&](int index)
-		{
-			return int((patches ? patch->patches[size_t(index)].flags : patch->verts[size_t(index)].flags) & 1);
-		};
+		{ return int((patches ? patch->patches[size_t(index)].flags : patch->verts[size_t(index)].flags) & 1); };
 		bool selectedHit = false;
 		for (PatchSubHitRec* h = hits.First(); h; h = h->Next())
 			if (sel[h->index])
 			{
-				rememberedType = (patches ? patch->SelPatchesSameType() : patch->SelVertsSameType()) ? typeOf(h->index) : -1;
+				rememberedType =
+				    (patches ? patch->SelPatchesSameType() : patch->SelVertsSameType()) ? typeOf(h->index) : -1;
 				selectedHit = true;
 				break;
 			}

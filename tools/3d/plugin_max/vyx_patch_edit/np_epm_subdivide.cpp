@@ -34,11 +34,11 @@ std::array<Point3, 7> seven(const Point3& a, const Point3& b, const Point3& c, c
 } // namespace
 
 Point3 PatchEdgeSplit(PatchMesh* patch, int p, float t, int i, int j, int k, int l, Point3* o0, Point3* o1, Point3* o2,
-					  Point3* o3)
+                      Point3* o3)
 {
 	const Patch& pa = patch->patches[size_t(p)];
 	const Point3 p0 = vertAt(patch, pa.v[i]), p1 = vecAt(patch, pa.vec[j]), p2 = vecAt(patch, pa.vec[k]),
-				 p3 = vertAt(patch, pa.v[l]);
+	             p3 = vertAt(patch, pa.v[l]);
 	const Point3 q0 = p0 + (p1 - p0) * t, q1 = p1 + (p2 - p1) * t, q2 = p2 + (p3 - p2) * t;
 	const Point3 r0 = q0 + (q1 - q0) * t, r1 = q1 + (q2 - q1) * t;
 	Point3* outs[4] = {o0, o1, o2, o3};
@@ -49,11 +49,12 @@ Point3 PatchEdgeSplit(PatchMesh* patch, int p, float t, int i, int j, int k, int
 	return r0 + (r1 - r0) * t;
 }
 
-Point3 SplitPatchRow(PatchMesh* patch, int p, int a, int b, int c, int d, Point3* ab, Point3* abc, Point3* bcd, Point3* cd)
+Point3 SplitPatchRow(PatchMesh* patch, int p, int a, int b, int c, int d, Point3* ab, Point3* abc, Point3* bcd,
+                     Point3* cd)
 {
 	const Patch& pa = patch->patches[size_t(p)];
-	const std::array<Point3, 5> h =
-		halve(vecAt(patch, pa.vec[a]), vecAt(patch, pa.interior[b]), vecAt(patch, pa.interior[c]), vecAt(patch, pa.vec[d]));
+	const std::array<Point3, 5> h = halve(vecAt(patch, pa.vec[a]), vecAt(patch, pa.interior[b]),
+	                                      vecAt(patch, pa.interior[c]), vecAt(patch, pa.vec[d]));
 	Point3* outs[4] = {ab, abc, bcd, cd};
 	const Point3 values[4] = {h[0], h[1], h[3], h[4]};
 	for (int n = 0; n < 4; ++n)
@@ -81,7 +82,7 @@ void TriCornerPoints(PatchMesh* patch, int p, int a, Point3& o1, Point3& o2, Poi
 	const Point3 v = t.V(a);
 	o1 = (v + t.X(A) + t.X(A + 6) + t.X(A + 5)) / 16.f + (t.X(A + 8) + t.X(A + 7) + t.I(a) + t.I(a + 2)) * 3.f / 16.f;
 	o2 = v / 16.f + t.X(A) / 8.f + t.X(A + 1) / 16.f + t.X(A + 8) / 8.f + t.X(A + 7) / 16.f + t.X(A + 4) / 16.f +
-		 t.I(a) / 4.f + t.I(a + 1) / 8.f + t.I(a + 2) / 8.f;
+	     t.I(a) / 4.f + t.I(a + 1) / 8.f + t.I(a + 2) / 8.f;
 	o3 = (v + t.X(A + 8) + t.X(A + 2) + t.X(A + 3)) / 16.f + (t.X(A) + t.X(A + 1) + t.I(a) + t.I(a + 1)) * 3.f / 16.f;
 }
 
@@ -103,7 +104,8 @@ void TriCentreInteriors(PatchMesh* patch, int p, Point3& o1, Point3& o2, Point3&
 	{
 		const int K = 3 * k;
 		*outs[k] = t.X(K) / 16.f + t.X(K + 1) / 8.f + t.X(K + 2) / 16.f + t.X(K + 3) / 16.f + t.X(K + 4) / 16.f +
-				   t.X(K + 7) / 16.f + t.X(K + 8) / 16.f + t.I(k) * 3.f / 16.f + t.I(k + 1) * 3.f / 16.f + t.I(k + 2) / 8.f;
+		           t.X(K + 7) / 16.f + t.X(K + 8) / 16.f + t.I(k) * 3.f / 16.f + t.I(k + 1) * 3.f / 16.f +
+		           t.I(k + 2) / 8.f;
 	}
 }
 
@@ -196,7 +198,8 @@ void CSubdivide::run(int level, BOOL propagate)
 	if ((level == 0 ? M->edgeSel : M->patchSel).NumberSet() == 0)
 		return;
 	const size_t edgeCount = static_cast<size_t>(ne), patchCount = static_cast<size_t>(np);
-	std::vector<bool> esplit(edgeCount, false), psplit(patchCount, false), eprop(edgeCount, false), pprop(patchCount, false);
+	std::vector<bool> esplit(edgeCount, false), psplit(patchCount, false), eprop(edgeCount, false),
+	    pprop(patchCount, false);
 	auto edgeOf = [&](int p, int k) { return M->patches[size_t(p)].edge[k]; };
 	auto markEdge = [&](int e)
 	{
@@ -321,7 +324,7 @@ void CSubdivide::run(int level, BOOL propagate)
 			continue;
 		const PatchEdge& edge = M->edges[size_t(e)];
 		const std::array<Point3, 5> h =
-			halve(vertAt(M, edge.v1), vecAt(M, edge.vec12), vecAt(M, edge.vec21), vertAt(M, edge.v2));
+		    halve(vertAt(M, edge.v1), vecAt(M, edge.vec12), vecAt(M, edge.vec21), vertAt(M, edge.v2));
 		const int mid = NextVert++;
 		M->verts[size_t(mid)].p = h[2];
 		TRecord& r = Records[size_t(e)];
@@ -383,25 +386,26 @@ void CSubdivide::quadBoth(int p, std::vector<int>& pieces)
 	for (int j = 0; j < 4; ++j)
 	{
 		const int prev = (j + 3) % 4;
-		pieces.push_back(addPatch(PATCH_QUAD, {old.v[j], m[j], c, m[prev]},
-								  {half(p, j, true), inner[j], {inner[prev].second, inner[prev].first}, half(p, prev, false)}));
+		pieces.push_back(
+		    addPatch(PATCH_QUAD, {old.v[j], m[j], c, m[prev]},
+		             {half(p, j, true), inner[j], {inner[prev].second, inner[prev].first}, half(p, prev, false)}));
 	}
 	if (!old.IsAuto())
 	{
 		// The 7 x 7 net of the old patch split both ways.
 		const Point3 net4[4][4] = {
-			{vertAt(M, old.v[0]), vecAt(M, old.vec[0]), vecAt(M, old.vec[1]), vertAt(M, old.v[1])},
-			{vecAt(M, old.vec[7]), vecAt(M, old.interior[0]), vecAt(M, old.interior[1]), vecAt(M, old.vec[2])},
-			{vecAt(M, old.vec[6]), vecAt(M, old.interior[3]), vecAt(M, old.interior[2]), vecAt(M, old.vec[3])},
-			{vertAt(M, old.v[3]), vecAt(M, old.vec[5]), vecAt(M, old.vec[4]), vertAt(M, old.v[2])}};
+		    {vertAt(M, old.v[0]), vecAt(M, old.vec[0]), vecAt(M, old.vec[1]), vertAt(M, old.v[1])},
+		    {vecAt(M, old.vec[7]), vecAt(M, old.interior[0]), vecAt(M, old.interior[1]), vecAt(M, old.vec[2])},
+		    {vecAt(M, old.vec[6]), vecAt(M, old.interior[3]), vecAt(M, old.interior[2]), vecAt(M, old.vec[3])},
+		    {vertAt(M, old.v[3]), vecAt(M, old.vec[5]), vecAt(M, old.vec[4]), vertAt(M, old.v[2])}};
 		std::array<std::array<Point3, 7>, 4> rows;
 		for (int r = 0; r < 4; ++r)
 			rows[size_t(r)] = seven(net4[r][0], net4[r][1], net4[r][2], net4[r][3]);
 		Point3 net[7][7];
 		for (int col = 0; col < 7; ++col)
 		{
-			const std::array<Point3, 7> s = seven(rows[0][size_t(col)], rows[1][size_t(col)], rows[2][size_t(col)],
-												  rows[3][size_t(col)]);
+			const std::array<Point3, 7> s =
+			    seven(rows[0][size_t(col)], rows[1][size_t(col)], rows[2][size_t(col)], rows[3][size_t(col)]);
 			for (int r = 0; r < 7; ++r)
 				net[r][col] = s[size_t(r)];
 		}
@@ -410,7 +414,8 @@ void CSubdivide::quadBoth(int p, std::vector<int>& pieces)
 		for (int j = 0; j < 4; ++j)
 		{
 			const int prev = (j + 3) % 4;
-			const int at[4][2] = {{corner[j][0], corner[j][1]}, {mid[j][0], mid[j][1]}, {3, 3}, {mid[prev][0], mid[prev][1]}};
+			const int at[4][2] = {
+			    {corner[j][0], corner[j][1]}, {mid[j][0], mid[j][1]}, {3, 3}, {mid[prev][0], mid[prev][1]}};
 			const int r0 = std::min({at[0][0], at[1][0], at[2][0], at[3][0]});
 			const int c0 = std::min({at[0][1], at[1][1], at[2][1], at[3][1]});
 			std::vector<Point3> interiors;
@@ -435,9 +440,9 @@ void CSubdivide::quadOneWay(int p, bool through02, std::vector<int>& pieces)
 		const Point3 r2 = SplitPatchRow(M, p, 6, 3, 2, 3, &ab[1], &abc[1], &bcd[1], &cd[1]);
 		const int near0 = newVector(r1), near2 = newVector(r2);
 		pieces.push_back(addPatch(PATCH_QUAD, {old.v[0], m0, m2, old.v[3]},
-								  {half(p, 0, true), {near0, near2}, half(p, 2, false), oldEdge(p, 3)}));
+		                          {half(p, 0, true), {near0, near2}, half(p, 2, false), oldEdge(p, 3)}));
 		pieces.push_back(addPatch(PATCH_QUAD, {m0, old.v[1], old.v[2], m2},
-								  {half(p, 0, false), oldEdge(p, 1), half(p, 2, true), {near2, near0}}));
+		                          {half(p, 0, false), oldEdge(p, 1), half(p, 2, true), {near2, near0}}));
 		if (F)
 			F->SubdivideV(p, m0, m2, first, *M);
 	}
@@ -448,9 +453,9 @@ void CSubdivide::quadOneWay(int p, bool through02, std::vector<int>& pieces)
 		const Point3 c1 = SplitPatchRow(M, p, 0, 0, 3, 5, &ab[1], &abc[1], &bcd[1], &cd[1]);
 		const int near1 = newVector(c2), near3 = newVector(c1);
 		pieces.push_back(addPatch(PATCH_QUAD, {old.v[1], m1, m3, old.v[0]},
-								  {half(p, 1, true), {near1, near3}, half(p, 3, false), oldEdge(p, 0)}));
+		                          {half(p, 1, true), {near1, near3}, half(p, 3, false), oldEdge(p, 0)}));
 		pieces.push_back(addPatch(PATCH_QUAD, {m1, old.v[2], old.v[3], m3},
-								  {half(p, 1, false), oldEdge(p, 2), half(p, 3, true), {near3, near1}}));
+		                          {half(p, 1, false), oldEdge(p, 2), half(p, 3, true), {near3, near1}}));
 		if (F)
 			F->SubdivideU(p, m1, m3, first, *M);
 	}
@@ -478,10 +483,13 @@ void CSubdivide::triangle(int p, std::vector<int>& pieces)
 		return std::make_pair(na, nb);
 	};
 	const std::pair<int, int> e01 = inner(m0, 1, m1), e12 = inner(m1, 2, m2), e20 = inner(m2, 0, m0);
-	pieces.push_back(addPatch(PATCH_TRI, {m0, old.v[1], m1}, {half(p, 0, false), half(p, 1, true), {e01.second, e01.first}}));
-	pieces.push_back(addPatch(PATCH_TRI, {m1, old.v[2], m2}, {half(p, 1, false), half(p, 2, true), {e12.second, e12.first}}));
+	pieces.push_back(
+	    addPatch(PATCH_TRI, {m0, old.v[1], m1}, {half(p, 0, false), half(p, 1, true), {e01.second, e01.first}}));
+	pieces.push_back(
+	    addPatch(PATCH_TRI, {m1, old.v[2], m2}, {half(p, 1, false), half(p, 2, true), {e12.second, e12.first}}));
 	pieces.push_back(addPatch(PATCH_TRI, {m0, m1, m2}, {e01, e12, e20}));
-	pieces.push_back(addPatch(PATCH_TRI, {old.v[0], m0, m2}, {half(p, 0, true), {e20.second, e20.first}, half(p, 2, false)}));
+	pieces.push_back(
+	    addPatch(PATCH_TRI, {old.v[0], m0, m2}, {half(p, 0, true), {e20.second, e20.first}, half(p, 2, false)}));
 	if (!old.IsAuto())
 	{
 		Point3 c[3][3], centre[3];
@@ -525,9 +533,9 @@ void CSubdivide::textures(int p, const std::vector<int>& pieces, int kind)
 			for (int k = 0; k < 4; ++k)
 				tm[k] = mid(k, (k + 1) % 4);
 			const int tc = NextTVert[size_t(ci)]++;
-			M->mapVerts(c)[tc] = (M->mapVerts(c)[old.tv[0]].p + M->mapVerts(c)[old.tv[1]].p + M->mapVerts(c)[old.tv[2]].p +
-								  M->mapVerts(c)[old.tv[3]].p) /
-								 4.f;
+			M->mapVerts(c)[tc] = (M->mapVerts(c)[old.tv[0]].p + M->mapVerts(c)[old.tv[1]].p +
+			                      M->mapVerts(c)[old.tv[2]].p + M->mapVerts(c)[old.tv[3]].p) /
+			                     4.f;
 			for (int j = 0; j < 4; ++j)
 				set(pieces[size_t(j)], {old.tv[j], tm[j], tc, tm[(j + 3) % 4]});
 		}

@@ -50,7 +50,7 @@ template <class F> int sharedValue(EditPatchMod* mod, F each)
 
 // The tile-frame operation: an edit that keeps the topology, one per selected element.
 CPatchOperation tileOperation(std::function<bool(PatchMesh&)> qualifies, const char* label,
-							  std::function<bool(PatchMesh&, FPatchMesh*)> work, TSTR accepted, TSTR prompt)
+                              std::function<bool(PatchMesh&, FPatchMesh*)> work, TSTR accepted, TSTR prompt)
 {
 	CPatchOperation op(std::move(qualifies), label, std::move(work), PART_TOPO, std::move(accepted), std::move(prompt));
 	op.Topology = false;
@@ -76,64 +76,65 @@ int otherPatch(const PatchMesh& m, int e, int p)
 int EditPatchMod::GetSelMatIndex()
 {
 	return sharedValue(this,
-					   [](PatchMesh& m, FPatchMesh*, auto& visit)
-					   {
-						   for (int p = 0; p < m.numPatches; ++p)
-							   if (m.patchSel[p] && !visit(m.getPatchMtlIndex(p)))
-								   return;
-					   });
+	                   [](PatchMesh& m, FPatchMesh*, auto& visit)
+	                   {
+		                   for (int p = 0; p < m.numPatches; ++p)
+			                   if (m.patchSel[p] && !visit(m.getPatchMtlIndex(p)))
+				                   return;
+	                   });
 }
 
 void EditPatchMod::SetSelMatIndex(int id)
 {
-	RunOperation(tileOperation(hasPatchSel, "SetSelMatIndex",
-							   [id](PatchMesh& m, FPatchMesh*)
-							   {
-								   for (int p = 0; p < m.numPatches; ++p)
-									   if (m.patchSel[p])
-										   m.setPatchMtlIndex(p, id);
-								   return true;
-							   },
-							   text(IDS_TH_PATCHMTLCHANGE, "Patch material ID change"),
-							   text(IDS_TH_NOPATCHESSEL, "No patches selected")));
+	RunOperation(tileOperation(
+	    hasPatchSel, "SetSelMatIndex",
+	    [id](PatchMesh& m, FPatchMesh*)
+	    {
+		    for (int p = 0; p < m.numPatches; ++p)
+			    if (m.patchSel[p])
+				    m.setPatchMtlIndex(p, id);
+		    return true;
+	    },
+	    text(IDS_TH_PATCHMTLCHANGE, "Patch material ID change"), text(IDS_TH_NOPATCHESSEL, "No patches selected")));
 	InvalidateSurfaceUI();
 }
 
 int EditPatchMod::GetSelTessU()
 {
 	return sharedValue(this,
-					   [](PatchMesh& m, FPatchMesh* f, auto& visit)
-					   {
-						   for (int p = 0; f && p < std::min(m.numPatches, f->getUIPatchSize()); ++p)
-							   if (m.patchSel[p] && !visit(f->getUIPatch(p).Log2TilesU))
-								   return;
-					   });
+	                   [](PatchMesh& m, FPatchMesh* f, auto& visit)
+	                   {
+		                   for (int p = 0; f && p < std::min(m.numPatches, f->getUIPatchSize()); ++p)
+			                   if (m.patchSel[p] && !visit(f->getUIPatch(p).Log2TilesU))
+				                   return;
+	                   });
 }
 
 int EditPatchMod::GetSelTessV()
 {
 	return sharedValue(this,
-					   [](PatchMesh& m, FPatchMesh* f, auto& visit)
-					   {
-						   for (int p = 0; f && p < std::min(m.numPatches, f->getUIPatchSize()); ++p)
-							   if (m.patchSel[p] && !visit(f->getUIPatch(p).Log2TilesV))
-								   return;
-					   });
+	                   [](PatchMesh& m, FPatchMesh* f, auto& visit)
+	                   {
+		                   for (int p = 0; f && p < std::min(m.numPatches, f->getUIPatchSize()); ++p)
+			                   if (m.patchSel[p] && !visit(f->getUIPatch(p).Log2TilesV))
+				                   return;
+	                   });
 }
 
 void EditPatchMod::SetSelTess(int u, int v)
 {
-	RunOperation(tileOperation(hasPatchSel, "SetSelTess",
-							   [u, v](PatchMesh& m, FPatchMesh* f)
-							   {
-								   if (!f)
-									   return false;
-								   for (int p = 0; p < std::min(m.numPatches, f->getUIPatchSize()); ++p)
-									   if (m.patchSel[p])
-										   f->getUIPatch(p).Init(u, v, true);
-								   return true;
-							   },
-							   "Tile count in U and V change", text(IDS_TH_NOPATCHESSEL, "No patches selected")));
+	RunOperation(tileOperation(
+	    hasPatchSel, "SetSelTess",
+	    [u, v](PatchMesh& m, FPatchMesh* f)
+	    {
+		    if (!f)
+			    return false;
+		    for (int p = 0; p < std::min(m.numPatches, f->getUIPatchSize()); ++p)
+			    if (m.patchSel[p])
+				    f->getUIPatch(p).Init(u, v, true);
+		    return true;
+	    },
+	    "Tile count in U and V change", text(IDS_TH_NOPATCHESSEL, "No patches selected")));
 	InvalidateSurfaceUI();
 }
 
@@ -192,15 +193,16 @@ void BalanceTiles(PatchMesh& m, FPatchMesh& f)
 
 void EditPatchMod::BalanceSelPatch()
 {
-	RunOperation(tileOperation(hasPatchSel, "SetSelTess",
-							   [](PatchMesh& m, FPatchMesh* f)
-							   {
-								   if (!f)
-									   return false;
-								   BalanceTiles(m, *f);
-								   return true;
-							   },
-							   "Balance tile", text(IDS_TH_NOPATCHESSEL, "No patches selected")));
+	RunOperation(tileOperation(
+	    hasPatchSel, "SetSelTess",
+	    [](PatchMesh& m, FPatchMesh* f)
+	    {
+		    if (!f)
+			    return false;
+		    BalanceTiles(m, *f);
+		    return true;
+	    },
+	    "Balance tile", text(IDS_TH_NOPATCHESSEL, "No patches selected")));
 	InvalidateSurfaceUI();
 }
 
@@ -245,44 +247,44 @@ int EditPatchMod::GetSelSmoothFlags()
 void EditPatchMod::SetSmoothFlags(int flag)
 {
 	RunOperation(tileOperation([](PatchMesh& m) { return m.edgeSel.NumberSet() > 0; }, "SetSmoothFlags",
-							   [flag](PatchMesh& m, FPatchMesh* f)
-							   {
-								   if (!f)
-									   return false;
-								   for (int e = 0; e < m.numEdges && size_t(e) < m.edges.size(); ++e)
-								   {
-									   if (!m.edgeSel[e])
-										   continue;
-									   const Tab<int>& users = m.edges[size_t(e)].patches;
-									   for (int k = 0; k < users.Count(); ++k)
-									   {
-										   const int p = users[k];
-										   if (p < 0 || p >= f->getUIPatchSize())
-											   continue;
-										   const int s = WhereIsTheEdge(p, e, m);
-										   if (s >= 0)
-											   f->getUIPatch(p).setEdgeFlag(s, flag != 0);
-									   }
-								   }
-								   return true;
-							   },
-							   "Edge smoothing change", text(IDS_TH_NOEDGESSEL, "No edges selected")));
+	                           [flag](PatchMesh& m, FPatchMesh* f)
+	                           {
+		                           if (!f)
+			                           return false;
+		                           for (int e = 0; e < m.numEdges && size_t(e) < m.edges.size(); ++e)
+		                           {
+			                           if (!m.edgeSel[e])
+				                           continue;
+			                           const Tab<int>& users = m.edges[size_t(e)].patches;
+			                           for (int k = 0; k < users.Count(); ++k)
+			                           {
+				                           const int p = users[k];
+				                           if (p < 0 || p >= f->getUIPatchSize())
+					                           continue;
+				                           const int s = WhereIsTheEdge(p, e, m);
+				                           if (s >= 0)
+					                           f->getUIPatch(p).setEdgeFlag(s, flag != 0);
+			                           }
+		                           }
+		                           return true;
+	                           },
+	                           "Edge smoothing change", text(IDS_TH_NOEDGESSEL, "No edges selected")));
 	InvalidateEdgeUI();
 }
 
 void EditPatchMod::SelectByMat(int id, BOOL clear)
 {
 	CPatchOperation op([](PatchMesh&) { return true; }, "",
-					   [=](PatchMesh& m, FPatchMesh*)
-					   {
-						   if (clear)
-							   m.patchSel.ClearAll();
-						   for (int p = 0; p < m.numPatches; ++p)
-							   if (m.getPatchMtlIndex(p) == id)
-								   m.patchSel.Set(p);
-						   return true;
-					   },
-					   PART_SELECT, text(IDS_TH_SELECTBYMATID, "Select By Material ID"), "");
+	                   [=](PatchMesh& m, FPatchMesh*)
+	                   {
+		                   if (clear)
+			                   m.patchSel.ClearAll();
+		                   for (int p = 0; p < m.numPatches; ++p)
+			                   if (m.getPatchMtlIndex(p) == id)
+				                   m.patchSel.Set(p);
+		                   return true;
+	                   },
+	                   PART_SELECT, text(IDS_TH_SELECTBYMATID, "Select By Material ID"), "");
 	op.Topology = false;
 	op.AlwaysAccept = true;
 	op.SelectionRecord = true;

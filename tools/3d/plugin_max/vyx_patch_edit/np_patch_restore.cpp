@@ -37,31 +37,56 @@ PModRecord* newRecordOfChunk(USHORT id)
 {
 	switch (id)
 	{
-		case CLEARVERTSELRECORD_CHUNK: return new PSelAllRecord(0, PSelAllRecord::ClearAll);
-		case SETVERTSELRECORD_CHUNK: return new PSelAllRecord(0, PSelAllRecord::SetAll);
-		case INVERTVERTSELRECORD_CHUNK: return new PSelAllRecord(0, PSelAllRecord::InvertAll);
-		case CLEAREDGESELRECORD_CHUNK: return new PSelAllRecord(1, PSelAllRecord::ClearAll);
-		case SETEDGESELRECORD_CHUNK: return new PSelAllRecord(1, PSelAllRecord::SetAll);
-		case INVERTEDGESELRECORD_CHUNK: return new PSelAllRecord(1, PSelAllRecord::InvertAll);
-		case CLEARPATCHSELRECORD_CHUNK: return new PSelAllRecord(2, PSelAllRecord::ClearAll);
-		case SETPATCHSELRECORD_CHUNK: return new PSelAllRecord(2, PSelAllRecord::SetAll);
-		case INVERTPATCHSELRECORD_CHUNK: return new PSelAllRecord(2, PSelAllRecord::InvertAll);
-		case VERTSELRECORD_CHUNK: return new PSelRecord(0);
-		case EDGESELRECORD_CHUNK: return new PSelRecord(1);
-		case PATCHSELRECORD_CHUNK: return new PSelRecord(2);
-		case VERTMOVERECORD_CHUNK: return new PVertMoveRecord;
-		case PATCHDELETERECORD_CHUNK: return new PatchDeleteRecord;
-		case VERTDELETERECORD_CHUNK: return new PVertDeleteRecord;
-		case PATCHCHANGERECORD_CHUNK: return new PatchChangeRecord;
-		case VERTCHANGERECORD_CHUNK: return new PVertChangeRecord;
-		case PATCHADDRECORD_CHUNK: return new PatchAddRecord;
-		case EDGESUBDIVIDERECORD_CHUNK: return new PSubdivideRecord(false);
-		case PATCHSUBDIVIDERECORD_CHUNK: return new PSubdivideRecord(true);
-		case VERTWELDRECORD_CHUNK: return new PVertWeldRecord;
-		case ATTACHRECORD_CHUNK: return new PAttachRecord;
-		case PATCHDETACHRECORD_CHUNK: return new PatchDetachRecord;
-		case PATCHMTLRECORD_CHUNK: return new PatchMtlRecord;
-		default: return nullptr;
+		case CLEARVERTSELRECORD_CHUNK:
+			return new PSelAllRecord(0, PSelAllRecord::ClearAll);
+		case SETVERTSELRECORD_CHUNK:
+			return new PSelAllRecord(0, PSelAllRecord::SetAll);
+		case INVERTVERTSELRECORD_CHUNK:
+			return new PSelAllRecord(0, PSelAllRecord::InvertAll);
+		case CLEAREDGESELRECORD_CHUNK:
+			return new PSelAllRecord(1, PSelAllRecord::ClearAll);
+		case SETEDGESELRECORD_CHUNK:
+			return new PSelAllRecord(1, PSelAllRecord::SetAll);
+		case INVERTEDGESELRECORD_CHUNK:
+			return new PSelAllRecord(1, PSelAllRecord::InvertAll);
+		case CLEARPATCHSELRECORD_CHUNK:
+			return new PSelAllRecord(2, PSelAllRecord::ClearAll);
+		case SETPATCHSELRECORD_CHUNK:
+			return new PSelAllRecord(2, PSelAllRecord::SetAll);
+		case INVERTPATCHSELRECORD_CHUNK:
+			return new PSelAllRecord(2, PSelAllRecord::InvertAll);
+		case VERTSELRECORD_CHUNK:
+			return new PSelRecord(0);
+		case EDGESELRECORD_CHUNK:
+			return new PSelRecord(1);
+		case PATCHSELRECORD_CHUNK:
+			return new PSelRecord(2);
+		case VERTMOVERECORD_CHUNK:
+			return new PVertMoveRecord;
+		case PATCHDELETERECORD_CHUNK:
+			return new PatchDeleteRecord;
+		case VERTDELETERECORD_CHUNK:
+			return new PVertDeleteRecord;
+		case PATCHCHANGERECORD_CHUNK:
+			return new PatchChangeRecord;
+		case VERTCHANGERECORD_CHUNK:
+			return new PVertChangeRecord;
+		case PATCHADDRECORD_CHUNK:
+			return new PatchAddRecord;
+		case EDGESUBDIVIDERECORD_CHUNK:
+			return new PSubdivideRecord(false);
+		case PATCHSUBDIVIDERECORD_CHUNK:
+			return new PSubdivideRecord(true);
+		case VERTWELDRECORD_CHUNK:
+			return new PVertWeldRecord;
+		case ATTACHRECORD_CHUNK:
+			return new PAttachRecord;
+		case PATCHDETACHRECORD_CHUNK:
+			return new PatchDetachRecord;
+		case PATCHMTLRECORD_CHUNK:
+			return new PatchMtlRecord;
+		default:
+			return nullptr;
 	}
 }
 
@@ -72,9 +97,15 @@ BOOL PSelAllRecord::Redo(PatchMesh* patch, FPatchMesh*, int reRecord)
 		sel = s;
 	switch (Op)
 	{
-		case ClearAll: s.ClearAll(); break;
-		case SetAll: s.SetAll(); break;
-		case InvertAll: s = ~s; break;
+		case ClearAll:
+			s.ClearAll();
+			break;
+		case SetAll:
+			s.SetAll();
+			break;
+		case InvertAll:
+			s = ~s;
+			break;
 	}
 	return TRUE;
 }
@@ -98,14 +129,14 @@ BOOL PSelRecord::Redo(PatchMesh* patch, FPatchMesh*, int)
 IOResult PSelRecord::Load(ILoad* iload)
 {
 	return readSubChunks(iload,
-						 [&](USHORT id)
-						 {
-							 if (id == 0x1000)
-								 return oldSel.Load(iload);
-							 if (id == 0x1010)
-								 return newSel.Load(iload);
-							 return IO_OK;
-						 });
+	                     [&](USHORT id)
+	                     {
+		                     if (id == 0x1000)
+			                     return oldSel.Load(iload);
+		                     if (id == 0x1010)
+			                     return newSel.Load(iload);
+		                     return IO_OK;
+	                     });
 }
 
 BOOL PVertMoveRecord::Redo(PatchMesh* patch, FPatchMesh*, int)
@@ -157,24 +188,24 @@ BOOL PVertChangeRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
 IOResult PVertChangeRecord::Load(ILoad* iload)
 {
 	return readSubChunks(iload,
-						 [&](USHORT id)
-						 {
-							 if (id != 0x1001)
-								 return IO_OK;
-							 const IOResult r = read(iload, index);
-							 return r == IO_OK ? read(iload, type) : r;
-						 });
+	                     [&](USHORT id)
+	                     {
+		                     if (id != 0x1001)
+			                     return IO_OK;
+		                     const IOResult r = read(iload, index);
+		                     return r == IO_OK ? read(iload, type) : r;
+	                     });
 }
 
 IOResult PatchAddRecord::Load(ILoad* iload)
 {
 	return readSubChunks(iload,
-						 [&](USHORT id)
-						 {
-							 if (id == 0x1020)
-								 postWeld = TRUE;
-							 return id == 0x1000 ? read(iload, type) : IO_OK;
-						 });
+	                     [&](USHORT id)
+	                     {
+		                     if (id == 0x1020)
+			                     postWeld = TRUE;
+		                     return id == 0x1000 ? read(iload, type) : IO_OK;
+	                     });
 }
 
 BOOL PSubdivideRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
@@ -188,12 +219,12 @@ BOOL PSubdivideRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
 IOResult PSubdivideRecord::Load(ILoad* iload)
 {
 	return readSubChunks(iload,
-						 [&](USHORT id)
-						 {
-							 if (id == 0x1000)
-								 propagate = TRUE;
-							 return IO_OK;
-						 });
+	                     [&](USHORT id)
+	                     {
+		                     if (id == 0x1000)
+			                     propagate = TRUE;
+		                     return IO_OK;
+	                     });
 }
 
 BOOL PVertWeldRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
@@ -229,16 +260,20 @@ BOOL PAttachRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
 IOResult PAttachRecord::Load(ILoad* iload)
 {
 	return readSubChunks(iload,
-						 [&](USHORT id)
-						 {
-							 switch (id)
-							 {
-								 case 0x1001: return read(iload, oldPatchCount);
-								 case 0x1010: return attPatch.Load(iload);
-								 case 0x1020: return read(iload, mtlOffset);
-								 default: return IO_OK;
-							 }
-						 });
+	                     [&](USHORT id)
+	                     {
+		                     switch (id)
+		                     {
+			                     case 0x1001:
+				                     return read(iload, oldPatchCount);
+			                     case 0x1010:
+				                     return attPatch.Load(iload);
+			                     case 0x1020:
+				                     return read(iload, mtlOffset);
+			                     default:
+				                     return IO_OK;
+		                     }
+	                     });
 }
 
 // A detach that moved the patches out removes them; a copy changes nothing.
@@ -374,14 +409,18 @@ template <class T> IOResult readTable(ILoad* iload, std::vector<T>& table, size_
 IOResult PatchVertexDelta::Load(ILoad* iload)
 {
 	return readSubChunks(iload,
-						 [&](USHORT id)
-						 {
-							 switch (id)
-							 {
-								 case 0x1000: return readTable(iload, vtx, 12);
-								 case 0x1010: return readTable(iload, vec, 12);
-								 case 0x1020: return readTable(iload, flip, 4);
-								 default: return IO_OK;
-							 }
-						 });
+	                     [&](USHORT id)
+	                     {
+		                     switch (id)
+		                     {
+			                     case 0x1000:
+				                     return readTable(iload, vtx, 12);
+			                     case 0x1010:
+				                     return readTable(iload, vec, 12);
+			                     case 0x1020:
+				                     return readTable(iload, flip, 4);
+			                     default:
+				                     return IO_OK;
+		                     }
+	                     });
 }

@@ -18,9 +18,10 @@ EditPatchMod* modOf(HWND dlg)
 
 // The Geometry rollup's held spinners.
 ISpinnerControl *WeldSpin = nullptr, *StepsSpin = nullptr, *TileSpin = nullptr, *TransitionSpin = nullptr,
-				*RenderSpin = nullptr;
+                *RenderSpin = nullptr;
 
-ISpinnerControl* setupSpinner(HWND dlg, int spin, int edit, int lo, int hi, EditSpinnerType type, float value, bool asFloat)
+ISpinnerControl* setupSpinner(HWND dlg, int spin, int edit, int lo, int hi, EditSpinnerType type, float value,
+                              bool asFloat)
 {
 	ISpinnerControl* s = GetISpinner(GetDlgItem(dlg, spin));
 	if (!s)
@@ -126,12 +127,16 @@ void geometryCommand(HWND dlg, EditPatchMod* ep, int id)
 	const bool on = IsDlgButtonChecked(dlg, id) == BST_CHECKED;
 	switch (id)
 	{
-		case IDC_SHOW_INTERIOR_FACES: ep->SetShowInterior(on); break;
+		case IDC_SHOW_INTERIOR_FACES:
+			ep->SetShowInterior(on);
+			break;
 		case IDC_TILEMODE:
 			ep->SetTileMode(on);
 			tiledModeEnables(dlg);
 			break;
-		case IDC_KEEP_MAPPING: ep->SetKeepMapping(on); break;
+		case IDC_KEEP_MAPPING:
+			ep->SetKeepMapping(on);
+			break;
 		case IDC_ADDTRI:
 			if (ep->GetSubObjectLevel() == EP_EDGE)
 				ep->DoPatchAdd(PATCH_TRI);
@@ -140,10 +145,18 @@ void geometryCommand(HWND dlg, EditPatchMod* ep, int id)
 			if (ep->GetSubObjectLevel() == EP_EDGE)
 				ep->DoPatchAdd(PATCH_QUAD);
 			break;
-		case IDC_WELD: ep->DoVertWeld(); break;
-		case IDC_DETACH: ep->DoPatchDetach(EditPatchMod::detachCopy, EditPatchMod::detachReorient); break;
-		case IDC_DETACHREORIENT: EditPatchMod::detachReorient = on; break;
-		case IDC_DETACHCOPY: EditPatchMod::detachCopy = on; break;
+		case IDC_WELD:
+			ep->DoVertWeld();
+			break;
+		case IDC_DETACH:
+			ep->DoPatchDetach(EditPatchMod::detachCopy, EditPatchMod::detachReorient);
+			break;
+		case IDC_DETACHREORIENT:
+			EditPatchMod::detachReorient = on;
+			break;
+		case IDC_DETACHCOPY:
+			EditPatchMod::detachCopy = on;
+			break;
 		case IDC_ATTACH:
 			if (ip->GetCommandMode() && ip->GetCommandMode()->ID() == CID_STDPICK)
 			{
@@ -156,23 +169,46 @@ void geometryCommand(HWND dlg, EditPatchMod* ep, int id)
 				ip->SetPickMode(&EditPatchMod::pickCB);
 			}
 			break;
-		case IDC_ATTACHREORIENT: EditPatchMod::attachReorient = on; break;
-		case IDC_PATCH_DELETE: ep->DeleteSelection(); break;
-		case IDC_VERTRESET: ep->DoVertReset(); break;
-		case IDC_HIDE: ep->DoHide(); break;
-		case IDC_UNHIDE: ep->DoUnhideAll(); break;
+		case IDC_ATTACHREORIENT:
+			EditPatchMod::attachReorient = on;
+			break;
+		case IDC_PATCH_DELETE:
+			ep->DeleteSelection();
+			break;
+		case IDC_VERTRESET:
+			ep->DoVertReset();
+			break;
+		case IDC_HIDE:
+			ep->DoHide();
+			break;
+		case IDC_UNHIDE:
+			ep->DoUnhideAll();
+			break;
 		case IDC_EP_TURN:
 		case IDC_EP_TURN2:
 			vxassert(ep->GetSubObjectLevel() == EP_PATCH);
 			ep->DoTurnPatch(id == IDC_EP_TURN);
 			break;
-		case IDC_SUBDIVIDE: ep->DoSubdivide(); break;
-		case IDC_PROPAGATE: ep->SetPropagate(on); break;
-		case IDC_BIND: toggleMode(ep, EditPatchMod::bindMode); break;
-		case IDC_UNBIND: ep->DoUnbind(); break;
-		case IDC_EP_EXTRUDE: toggleMode(ep, EditPatchMod::extrudeMode); break;
-		case IDC_EP_BEVEL: toggleMode(ep, EditPatchMod::bevelMode); break;
-		default: break;
+		case IDC_SUBDIVIDE:
+			ep->DoSubdivide();
+			break;
+		case IDC_PROPAGATE:
+			ep->SetPropagate(on);
+			break;
+		case IDC_BIND:
+			toggleMode(ep, EditPatchMod::bindMode);
+			break;
+		case IDC_UNBIND:
+			ep->DoUnbind();
+			break;
+		case IDC_EP_EXTRUDE:
+			toggleMode(ep, EditPatchMod::extrudeMode);
+			break;
+		case IDC_EP_BEVEL:
+			toggleMode(ep, EditPatchMod::bevelMode);
+			break;
+		default:
+			break;
 	}
 }
 
@@ -226,7 +262,8 @@ void geometrySpinner(HWND dlg, EditPatchMod* ep, UINT message, WPARAM wParam)
 				ep->StartBevel(t);
 				began = true;
 			}
-			ep->ApplyBevel(t, spinnerValue(dlg, id), radioValue(dlg, IDC_EP_SM_SMOOTH), radioValue(dlg, IDC_EP_SM_SMOOTH2));
+			ep->ApplyBevel(t, spinnerValue(dlg, id), radioValue(dlg, IDC_EP_SM_SMOOTH),
+			               radioValue(dlg, IDC_EP_SM_SMOOTH2));
 			if (began)
 			{
 				ep->FinishBevel(t, TRUE);
@@ -263,7 +300,9 @@ void geometrySpinner(HWND dlg, EditPatchMod* ep, UINT message, WPARAM wParam)
 			ep->SetMeshSteps(value);
 			topology();
 			break;
-		case IDC_STEPSRENDERSPINNER: ep->SetMeshStepsRender(value); break;
+		case IDC_STEPSRENDERSPINNER:
+			ep->SetMeshStepsRender(value);
+			break;
 		case IDC_TILESTEPSSPINNER:
 			ep->SetTileSteps(value);
 			topology();
@@ -272,8 +311,11 @@ void geometrySpinner(HWND dlg, EditPatchMod* ep, UINT message, WPARAM wParam)
 			ep->SetTransitionType(value);
 			topology();
 			break;
-		case IDC_THRESHSPINNER: EditPatchMod::weldThreshold = fvalue; break;
-		default: break;
+		case IDC_THRESHSPINNER:
+			EditPatchMod::weldThreshold = fvalue;
+			break;
+		default:
+			break;
 	}
 }
 
@@ -347,9 +389,10 @@ void EditPatchMod::SetOpsDlgEnables()
 		enableControl(hOpsPanel, id, edge || patch);
 	for (int id : {IDC_ADDTRI, IDC_ADDQUAD})
 		enableControl(hOpsPanel, id, edge);
-	for (int id : {IDC_DETACH, IDC_DETACHREORIENT, IDC_DETACHCOPY, IDC_EP_EXTRUDE, IDC_EP_BEVEL, IDC_EP_TURN, IDC_EP_TURN2,
-				   IDC_EP_EXTRUDESPINNER, IDC_EP_OUTLINESPINNER, IDC_EP_NORMAL_GROUP, IDC_EP_NORMAL_LOCAL, IDC_EP_SM_SMOOTH,
-				   IDC_EP_SM_LINEAR, IDC_EP_SM_NONE, IDC_EP_SM_SMOOTH2, IDC_EP_SM_LINEAR2, IDC_EP_SM_NONE2})
+	for (int id :
+	     {IDC_DETACH, IDC_DETACHREORIENT, IDC_DETACHCOPY, IDC_EP_EXTRUDE, IDC_EP_BEVEL, IDC_EP_TURN, IDC_EP_TURN2,
+	      IDC_EP_EXTRUDESPINNER, IDC_EP_OUTLINESPINNER, IDC_EP_NORMAL_GROUP, IDC_EP_NORMAL_LOCAL, IDC_EP_SM_SMOOTH,
+	      IDC_EP_SM_LINEAR, IDC_EP_SM_NONE, IDC_EP_SM_SMOOTH2, IDC_EP_SM_LINEAR2, IDC_EP_SM_NONE2})
 		enableControl(hOpsPanel, id, patch);
 	for (int id : {IDC_PATCH_DELETE, IDC_HIDE})
 		enableControl(hOpsPanel, id, vert || edge || patch);
@@ -482,7 +525,7 @@ INT_PTR PatchSelectDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 			{
 				LevelImages = ImageList_Create(24, 23, ILC_COLOR24 | ILC_MASK, 6, 0);
 				ImageList_Add(LevelImages, LoadBitmapA(hInstance(), MAKEINTRESOURCE(IDB_SELTYPES)),
-							  LoadBitmapA(hInstance(), MAKEINTRESOURCE(IDB_SELMASK)));
+				              LoadBitmapA(hInstance(), MAKEINTRESOURCE(IDB_SELMASK)));
 			}
 			if (ICustToolbar* bar = GetICustToolbar(GetDlgItem(dlg, IDC_SELTYPE)))
 			{
@@ -512,11 +555,20 @@ INT_PTR PatchSelectDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 			const char* s = nullptr;
 			switch (tip->hdr.idFrom)
 			{
-				case 1: s = GetString(IDS_TH_VERTEX); break;
-				case 2: s = GetString(IDS_TH_EDGE); break;
-				case 3: s = GetString(IDS_TH_PATCH); break;
-				case 4: s = "Tile"; break;
-				default: break;
+				case 1:
+					s = GetString(IDS_TH_VERTEX);
+					break;
+				case 2:
+					s = GetString(IDS_TH_EDGE);
+					break;
+				case 3:
+					s = GetString(IDS_TH_PATCH);
+					break;
+				case 4:
+					s = "Tile";
+					break;
+				default:
+					break;
 			}
 			if (s)
 				tip->lpszText = const_cast<LPSTR>(s);
@@ -536,8 +588,12 @@ INT_PTR PatchSelectDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 					ep->NotifyDependents(FOREVER, PART_DISPLAY, REFMSG_CHANGE);
 					ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL);
 					break;
-				case IDC_NS_COPY: ep->CopyNamedSelection(); break;
-				case IDC_NS_PASTE: ep->PasteNamedSelection(); break;
+				case IDC_NS_COPY:
+					ep->CopyNamedSelection();
+					break;
+				case IDC_NS_PASTE:
+					ep->PasteNamedSelection();
+					break;
 				case IDC_FILTVERTS:
 					EditPatchMod::filterVerts = on;
 					EnableWindow(GetDlgItem(dlg, IDC_FILTVECS), on);
@@ -546,8 +602,11 @@ INT_PTR PatchSelectDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 					EditPatchMod::filterVecs = on;
 					EnableWindow(GetDlgItem(dlg, IDC_FILTVERTS), on);
 					break;
-				case IDC_LOCK_HANDLES: EditPatchMod::lockHandles = on; break;
-				default: break;
+				case IDC_LOCK_HANDLES:
+					EditPatchMod::lockHandles = on;
+					break;
+				default:
+					break;
 			}
 			return FALSE;
 		}
@@ -574,18 +633,20 @@ INT_PTR PatchOpsDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 			CheckDlgButton(dlg, IDC_DETACHCOPY, EditPatchMod::detachCopy);
 			CheckDlgButton(dlg, IDC_DETACHREORIENT, EditPatchMod::detachReorient);
 			CheckDlgButton(dlg, IDC_PROPAGATE, ep->propagate);
-			StepsSpin = setupSpinner(dlg, IDC_STEPSSPINNER, IDC_STEPS, 0, 100, EDITTYPE_POS_INT, float(ep->meshSteps), false);
-			TileSpin = setupSpinner(dlg, IDC_TILESTEPSSPINNER, IDC_TILESTEPS, -5, 5, EDITTYPE_INT, float(ep->tileLevel), false);
+			StepsSpin =
+			    setupSpinner(dlg, IDC_STEPSSPINNER, IDC_STEPS, 0, 100, EDITTYPE_POS_INT, float(ep->meshSteps), false);
+			TileSpin = setupSpinner(dlg, IDC_TILESTEPSSPINNER, IDC_TILESTEPS, -5, 5, EDITTYPE_INT, float(ep->tileLevel),
+			                        false);
 			TransitionSpin = setupSpinner(dlg, IDC_TRANSITIONSPINNER, IDC_TRANSITION, 1, 3, EDITTYPE_INT,
-										  float(ep->transitionType), false);
+			                              float(ep->transitionType), false);
 			RenderSpin = setupSpinner(dlg, IDC_STEPSRENDERSPINNER, IDC_STEPS_RENDER, 0, 100, EDITTYPE_POS_INT,
-									  float(ep->meshStepsRender), false);
+			                          float(ep->meshStepsRender), false);
 			CheckDlgButton(dlg, IDC_TILEMODE, ep->tileMode);
 			CheckDlgButton(dlg, IDC_SHOW_INTERIOR_FACES, ep->showInterior);
 			CheckDlgButton(dlg, IDC_KEEP_MAPPING, ep->keepMapping);
 			tiledModeEnables(dlg);
 			WeldSpin = setupSpinner(dlg, IDC_THRESHSPINNER, IDC_WELDTHRESH, 0, 999999, EDITTYPE_UNIVERSE,
-									EditPatchMod::weldThreshold, true);
+			                        EditPatchMod::weldThreshold, true);
 			CheckDlgButton(dlg, IDC_EP_NORMAL_LOCAL, BST_CHECKED);
 			CheckDlgButton(dlg, IDC_EP_SM_SMOOTH, BST_CHECKED);
 			CheckDlgButton(dlg, IDC_EP_SM_SMOOTH2, BST_CHECKED);
@@ -611,7 +672,9 @@ INT_PTR PatchOpsDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 			return FALSE;
 		case CC_SPINNER_BUTTONDOWN:
 		case CC_SPINNER_CHANGE:
-		case CC_SPINNER_BUTTONUP: geometrySpinner(dlg, ep, message, wParam); return FALSE;
+		case CC_SPINNER_BUTTONUP:
+			geometrySpinner(dlg, ep, message, wParam);
+			return FALSE;
 		case WM_COMMAND:
 			// The radio columns keep one button each.
 			if (LOWORD(wParam) >= IDC_EP_SM_SMOOTH && LOWORD(wParam) <= IDC_EP_SM_NONE)
@@ -646,13 +709,16 @@ INT_PTR PatchTileDlgProc(HWND dlg, UINT message, WPARAM, LPARAM lParam)
 			if (EditPatchMod::hTilePanel)
 				vxassert(EditPatchMod::ip);
 			return TRUE;
-		case WM_PAINT: EditPatchMod::tileUIValid = TRUE; return FALSE;
+		case WM_PAINT:
+			EditPatchMod::tileUIValid = TRUE;
+			return FALSE;
 		case WM_DESTROY:
 			ReleaseISpinner(tileSpin);
 			ReleaseISpinner(rotateSpin);
 			tileSpin = rotateSpin = nullptr;
 			return FALSE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 
@@ -675,7 +741,10 @@ INT_PTR PatchEdgeDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 				if (box && IsWindowEnabled(box))
 				{
 					const int state = ep->GetSelSmoothFlags();
-					CheckDlgButton(dlg, IDC_NO_SMOOTH, state == 1 ? BST_CHECKED : state == 2 ? BST_INDETERMINATE : BST_UNCHECKED);
+					CheckDlgButton(dlg, IDC_NO_SMOOTH,
+					               state == 1   ? BST_CHECKED
+					               : state == 2 ? BST_INDETERMINATE
+					                            : BST_UNCHECKED);
 				}
 				EditPatchMod::edgeUIValid = TRUE;
 			}
@@ -688,6 +757,7 @@ INT_PTR PatchEdgeDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 				ep->SetSmoothFlags(IsDlgButtonChecked(dlg, IDC_NO_SMOOTH) == BST_CHECKED);
 			}
 			return FALSE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }

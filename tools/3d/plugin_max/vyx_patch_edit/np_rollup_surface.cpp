@@ -138,7 +138,8 @@ INT_PTR SelectByMatDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
 				return TRUE;
 			}
 			return FALSE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 
@@ -174,7 +175,8 @@ INT_PTR SelectBySmoothDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
 			}
 			return FALSE;
 		}
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 
@@ -237,16 +239,16 @@ DWORD_t EditPatchMod::GetUsedSmoothBits()
 void EditPatchMod::SelectBySmoothGroup(DWORD_t bits, BOOL clear)
 {
 	CPatchOperation op([](PatchMesh&) { return true; }, "",
-					   [=](PatchMesh& m, FPatchMesh*)
-					   {
-						   if (clear)
-							   m.patchSel.ClearAll();
-						   for (int p = 0; p < m.numPatches; ++p)
-							   if (m.patches[size_t(p)].smGroup & bits)
-								   m.patchSel.Set(p);
-						   return true;
-					   },
-					   PART_SELECT, text(IDS_TH_SELECTBYSMOOTH, "Select By Smooth Groups"), "");
+	                   [=](PatchMesh& m, FPatchMesh*)
+	                   {
+		                   if (clear)
+			                   m.patchSel.ClearAll();
+		                   for (int p = 0; p < m.numPatches; ++p)
+			                   if (m.patches[size_t(p)].smGroup & bits)
+				                   m.patchSel.Set(p);
+		                   return true;
+	                   },
+	                   PART_SELECT, text(IDS_TH_SELECTBYSMOOTH, "Select By Smooth Groups"), "");
 	op.Topology = false;
 	op.AlwaysAccept = true;
 	op.SelectionRecord = true;
@@ -257,17 +259,17 @@ void EditPatchMod::SelectBySmoothGroup(DWORD_t bits, BOOL clear)
 void EditPatchMod::SetSelSmoothBits(DWORD_t bits, DWORD_t which)
 {
 	CPatchOperation op([](PatchMesh&) { return true; }, "SetSelSmoothBits",
-					   [=](PatchMesh& m, FPatchMesh*)
-					   {
-						   for (int p = 0; p < m.numPatches; ++p)
-							   if (m.patchSel[p])
-							   {
-								   DWORD_t& g = m.patches[size_t(p)].smGroup;
-								   g = (g & ~which) | (bits & which);
-							   }
-						   return true;
-					   },
-					   PART_TOPO, text(IDS_TH_ASSIGNSMOOTH, "Assign Smooth Group"), "");
+	                   [=](PatchMesh& m, FPatchMesh*)
+	                   {
+		                   for (int p = 0; p < m.numPatches; ++p)
+			                   if (m.patchSel[p])
+			                   {
+				                   DWORD_t& g = m.patches[size_t(p)].smGroup;
+				                   g = (g & ~which) | (bits & which);
+			                   }
+		                   return true;
+	                   },
+	                   PART_TOPO, text(IDS_TH_ASSIGNSMOOTH, "Assign Smooth Group"), "");
 	op.Topology = false;
 	op.AlwaysAccept = true;
 	RunOperation(op);
@@ -296,8 +298,9 @@ void EditPatchMod::SetSurfDlgEnables()
 
 INT_PTR PatchSurfDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
-	EditPatchMod* ep = message == WM_INITDIALOG ? reinterpret_cast<EditPatchMod*>(lParam)
-												: reinterpret_cast<EditPatchMod*>(GetWindowLongPtrA(dlg, GWLP_USERDATA));
+	EditPatchMod* ep = message == WM_INITDIALOG
+	                       ? reinterpret_cast<EditPatchMod*>(lParam)
+	                       : reinterpret_cast<EditPatchMod*>(GetWindowLongPtrA(dlg, GWLP_USERDATA));
 	if (!ep)
 		return FALSE;
 	IObjParam* ip = EditPatchMod::ip;
@@ -353,22 +356,25 @@ INT_PTR PatchSurfDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 			switch (id)
 			{
 				case IDC_SELECT_BYID:
-					if (DialogBoxParamA(hInstance(), MAKEINTRESOURCE(IDD_SELECTBYMAT), ip->GetMAXHWnd(), SelectByMatDlgProc,
-										LPARAM(&MatSelect)) == 1)
+					if (DialogBoxParamA(hInstance(), MAKEINTRESOURCE(IDD_SELECTBYMAT), ip->GetMAXHWnd(),
+					                    SelectByMatDlgProc, LPARAM(&MatSelect)) == 1)
 						ep->SelectByMat(MatSelect.Id - 1, MatSelect.Clear);
 					return TRUE;
 				case IDC_SELECT_BYSMOOTH:
 					SmoothSelect.Absent = ~ep->GetUsedSmoothBits();
 					if (DialogBoxParamA(hInstance(), MAKEINTRESOURCE(IDD_SELECTBYSMOOTH), ip->GetMAXHWnd(),
-										SelectBySmoothDlgProc, LPARAM(&SmoothSelect)) == 1)
+					                    SelectBySmoothDlgProc, LPARAM(&SmoothSelect)) == 1)
 						ep->SelectBySmoothGroup(SmoothSelect.Bits, SmoothSelect.Clear);
 					return TRUE;
-				case IDC_SMOOTH_CLEAR: ep->SetSelSmoothBits(0, 0xFFFFFFFF); return TRUE;
+				case IDC_SMOOTH_CLEAR:
+					ep->SetSelSmoothBits(0, 0xFFFFFFFF);
+					return TRUE;
 				case IDC_BALANCE_SELECTED:
 					ep->BalanceSelPatch();
 					ip->RedrawViews(ip->GetTime(), REDRAW_END);
 					return TRUE;
-				default: return FALSE;
+				default:
+					return FALSE;
 			}
 		}
 		case CC_SPINNER_CHANGE:

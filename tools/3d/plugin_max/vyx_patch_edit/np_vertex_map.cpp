@@ -72,7 +72,7 @@ IOResult readEntries(ILoad* l, std::vector<PatchVertexMapEntry>& map, size_t& le
 	{
 		float f[6];
 		if (l->Read(&e.baseStored, 4, &nb) != IO_OK || l->Read(&e.index, 4, &nb) != IO_OK ||
-			l->Read(f, sizeof(f), &nb) != IO_OK)
+		    l->Read(f, sizeof(f), &nb) != IO_OK)
 			return IO_ERROR;
 		e.base = Point3(f[0], f[1], f[2]);
 		e.delta = Point3(f[3], f[4], f[5]);
@@ -153,11 +153,11 @@ void PatchVertexMap::UpdateAndApplyDeltas(const PatchMesh& incoming, PatchMesh& 
 	// Entries the input no longer has keep their last input position: the element stays where
 	// the edits left it.
 	applyDeltas(
-		verts, [&] { return edited.numVerts; }, [&](int n) { edited.setNumVerts(n, TRUE); },
-		[&](int i) -> Point3& { return edited.verts[size_t(i)].p; });
+	    verts, [&] { return edited.numVerts; }, [&](int n) { edited.setNumVerts(n, TRUE); },
+	    [&](int i) -> Point3& { return edited.verts[size_t(i)].p; });
 	applyDeltas(
-		vecs, [&] { return edited.numVecs; }, [&](int n) { edited.setNumVecs(n, TRUE); },
-		[&](int i) -> Point3& { return edited.vecs[size_t(i)].p; });
+	    vecs, [&] { return edited.numVecs; }, [&](int n) { edited.setNumVecs(n, TRUE); },
+	    [&](int i) -> Point3& { return edited.vecs[size_t(i)].p; });
 }
 
 void PatchVertexMap::RescaleWorldUnits(float factor)

@@ -127,14 +127,18 @@ Interval FPO::ChannelValidity(TimeValue, int nchan)
 {
 	switch (nchan)
 	{
-	case TOPO_CHAN_NUM: return TopologyValidity;
-	case GEOM_CHAN_NUM: return GeometryValidity;
-	case TEXMAP_CHAN_NUM: return MappingValidity;
-	case SELECT_CHAN_NUM: return SelectionValidity;
-	default:
-		if (nchan < 0 || nchan >= NUM_OBJ_CHANNELS)
-			return NEVER;
-		return (ChannelBits & chMask[nchan]) ? FOREVER : NEVER;
+		case TOPO_CHAN_NUM:
+			return TopologyValidity;
+		case GEOM_CHAN_NUM:
+			return GeometryValidity;
+		case TEXMAP_CHAN_NUM:
+			return MappingValidity;
+		case SELECT_CHAN_NUM:
+			return SelectionValidity;
+		default:
+			if (nchan < 0 || nchan >= NUM_OBJ_CHANNELS)
+				return NEVER;
+			return (ChannelBits & chMask[nchan]) ? FOREVER : NEVER;
 	}
 }
 
@@ -142,17 +146,25 @@ void FPO::SetChannelValidity(int nchan, Interval v)
 {
 	switch (nchan)
 	{
-	case TOPO_CHAN_NUM: TopologyValidity = v; break;
-	case GEOM_CHAN_NUM: GeometryValidity = v; break;
-	case TEXMAP_CHAN_NUM: MappingValidity = v; break;
-	case SELECT_CHAN_NUM: SelectionValidity = v; break;
-	default:
-		if (nchan < 0 || nchan >= NUM_OBJ_CHANNELS)
-			return;
-		if (v == NEVER)
-			ChannelBits &= ~chMask[nchan];
-		else
-			ChannelBits |= chMask[nchan];
+		case TOPO_CHAN_NUM:
+			TopologyValidity = v;
+			break;
+		case GEOM_CHAN_NUM:
+			GeometryValidity = v;
+			break;
+		case TEXMAP_CHAN_NUM:
+			MappingValidity = v;
+			break;
+		case SELECT_CHAN_NUM:
+			SelectionValidity = v;
+			break;
+		default:
+			if (nchan < 0 || nchan >= NUM_OBJ_CHANNELS)
+				return;
+			if (v == NEVER)
+				ChannelBits &= ~chMask[nchan];
+			else
+				ChannelBits |= chMask[nchan];
 	}
 }
 
@@ -358,7 +370,8 @@ IOResult FPO::Save(ISave* isave)
 {
 	adopt();
 	IOResult result = IO_OK;
-	auto keep = [&](IOResult r) {
+	auto keep = [&](IOResult r)
+	{
 		if (result == IO_OK && r != IO_OK)
 			result = r;
 	};
@@ -387,7 +400,8 @@ IOResult FPO::Load(ILoad* iload)
 		PatchData->MapHit->clear();
 	}
 	IOResult result = IO_OK;
-	auto keep = [&](IOResult r) {
+	auto keep = [&](IOResult r)
+	{
 		if (result == IO_OK && r != IO_OK)
 			result = r;
 	};
@@ -402,8 +416,8 @@ IOResult FPO::Load(ILoad* iload)
 				keep(IO_ERROR);
 			else
 			{
-				const uint32_t version = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-				                         uint32_t(bytes[3]) << 24;
+				const uint32_t version =
+				    uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 				if (version == FPO_USER_DATA_VERSION)
 					keep(PatchData->Load(iload));
 				else

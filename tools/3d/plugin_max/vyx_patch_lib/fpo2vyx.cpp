@@ -286,26 +286,26 @@ bool FPatchMesh::exportZone(INode* node, PatchMesh* patchMesh, CZone& zone, CZon
 			int r = -1, position = 0;
 			switch (b.nType)
 			{
-			case BIND_SINGLE:
-			{
-				int corner = -1;
-				r = GetCornerShared(&mesh, big, p, &corner);
-				position = corner == bigEdge ? 0 : 1;
-				break;
-			}
-			case BIND_25:
-			case BIND_75:
-				r = GetOtherBoundCorner(*this, &mesh, p, big, i);
-				if (r != -1)
-					position = b.nType == BIND_25 ? 1 : 2;
-				else
+				case BIND_SINGLE:
 				{
-					position = b.nType == BIND_25 ? 0 : 3;
-					r = GetCornerShared(&mesh, big, p);
+					int corner = -1;
+					r = GetCornerShared(&mesh, big, p, &corner);
+					position = corner == bigEdge ? 0 : 1;
+					break;
 				}
-				break;
-			default: // BIND_50: its patches are found through their other bound corner
-				continue;
+				case BIND_25:
+				case BIND_75:
+					r = GetOtherBoundCorner(*this, &mesh, p, big, i);
+					if (r != -1)
+						position = b.nType == BIND_25 ? 1 : 2;
+					else
+					{
+						position = b.nType == BIND_25 ? 0 : 3;
+						r = GetCornerShared(&mesh, big, p);
+					}
+					break;
+				default: // BIND_50: its patches are found through their other bound corner
+					continue;
 			}
 			if (r == -1)
 			{

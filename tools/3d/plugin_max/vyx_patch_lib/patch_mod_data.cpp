@@ -56,7 +56,7 @@ IOResult PatchChangeRecord::Load(ILoad* iload)
 }
 
 FinalPatchRestore::FinalPatchRestore(PatchMesh* target, FPatchMesh* targetF)
-	: undoPatch(*target), target(target), undoFPatch(targetF ? new FPatchMesh(*targetF) : nullptr), targetF(targetF)
+    : undoPatch(*target), target(target), undoFPatch(targetF ? new FPatchMesh(*targetF) : nullptr), targetF(targetF)
 {
 }
 

@@ -92,7 +92,7 @@ public:
 		{
 			data->flags |= PMD_UPDATING_CACHE;
 			mod->NotifyDependents(Interval(t, t), PART_TOPO | PART_GEOM | PART_SELECT | PART_SUBSEL_TYPE | PART_DISPLAY,
-								  REFMSG_MOD_EVAL);
+			                      REFMSG_MOD_EVAL);
 			data->flags &= ~PMD_UPDATING_CACHE;
 		}
 		outF = fpatch;
@@ -128,7 +128,7 @@ public:
 		fpatch = o->PatchData ? new FPatchMesh(*o->PatchData) : new FPatchMesh;
 		patchValid = FOREVER;
 		for (int chan : {GEOM_CHAN_NUM, TOPO_CHAN_NUM, SELECT_CHAN_NUM, SUBSEL_TYPE_CHAN_NUM, DISP_ATTRIB_CHAN_NUM,
-						 TEXMAP_CHAN_NUM})
+		                 TEXMAP_CHAN_NUM})
 			patchValid &= o->ChannelValidity(0, chan);
 	}
 
@@ -147,7 +147,10 @@ public:
 
 	CPatchModData() = default;
 	// The stored result and the flags; no records, no cache.
-	CPatchModData(const CPatchModData& o) : LocalModData(), flags(o.flags), finalPatch(o.finalPatch), finalFPatch(o.finalFPatch) {}
+	CPatchModData(const CPatchModData& o)
+	    : LocalModData(), flags(o.flags), finalPatch(o.finalPatch), finalFPatch(o.finalFPatch)
+	{
+	}
 	CPatchModData& operator=(const CPatchModData&) = delete;
 	~CPatchModData() override
 	{
@@ -206,7 +209,7 @@ public:
 	}
 
 	DWORD_t flags = 0;
-	Tab<PModRecord*> changes; // owned
+	Tab<PModRecord*> changes;      // owned
 	TTempData* tempData = nullptr; // owned
 	PatchMesh finalPatch;
 	FPatchMesh finalFPatch;
@@ -218,8 +221,8 @@ template <class TMod, class TData> class CPatchModRestore : public RestoreObj
 {
 public:
 	CPatchModRestore(TData* d, TMod* m, PatchMesh* patch, FPatchMesh* fpatch, const char* text)
-		: oldPatch(*patch), oldFPatch(fpatch ? new FPatchMesh(*fpatch) : nullptr), t(GetCOREInterface()->GetTime()),
-		  data(d), mod(m), description(text ? text : "")
+	    : oldPatch(*patch), oldFPatch(fpatch ? new FPatchMesh(*fpatch) : nullptr), t(GetCOREInterface()->GetTime()),
+	      data(d), mod(m), description(text ? text : "")
 	{
 	}
 	void Restore(int isUndo) override { swap(isUndo != 0, true); }

@@ -12,8 +12,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx_patch_mesh.h"
 
-template <class T>
-class CPathMeshAlloc
+template <class T> class CPathMeshAlloc
 {
 public:
 	explicit CPathMeshAlloc(unsigned reserve = 0) : _Reserve(reserve) {}

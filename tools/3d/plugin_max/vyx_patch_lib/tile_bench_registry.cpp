@@ -20,8 +20,7 @@ constexpr long RegistryErrorWriteFault = 29;
 std::string GetBankPathFromRegistry()
 {
 	VXWIN::CRegValue value;
-	if (!VXWIN::CRegistry::instance().queryValue(VXWIN::HKeyCurrentUser, TILE_BENCH_REGISTRY_KEY, "Bank Path",
-	                                             value))
+	if (!VXWIN::CRegistry::instance().queryValue(VXWIN::HKeyCurrentUser, TILE_BENCH_REGISTRY_KEY, "Bank Path", value))
 		return std::string();
 	// The whole value up to its terminating zero, however long.
 	const auto end = std::find(value.Data.begin(), value.Data.end(), uint8(0));

@@ -294,8 +294,7 @@ namespace
 {
 
 // Raw little-endian fields of the scene record.
-template <class T>
-void put(ISave* s, T value)
+template <class T> void put(ISave* s, T value)
 {
 	uint8 bytes[sizeof(T)];
 	for (size_t i = 0; i < sizeof(T); ++i)
@@ -308,8 +307,7 @@ class CRecordReader
 {
 public:
 	explicit CRecordReader(ILoad* l) : _Load(l) {}
-	template <class T>
-	bool get(T& value)
+	template <class T> bool get(T& value)
 	{
 		uint8 bytes[sizeof(T)];
 		ULONG read = 0;
@@ -521,8 +519,7 @@ namespace
 {
 
 // Calls f(corner) for the four corners of every selected tile of the patches.
-template <class F>
-void forEachSelectedTileCorner(const FPatchMesh& data, PatchMesh& patch, F f)
+template <class F> void forEachSelectedTileCorner(const FPatchMesh& data, PatchMesh& patch, F f)
 {
 	const int count = std::min(patch.numPatches, data.getUIPatchSize());
 	for (int p = 0; p < count; ++p)
@@ -552,10 +549,12 @@ Point3 FPatchMesh::GetTileSelCenter(PatchMesh& patch, TimeValue t, INode* node, 
 	const Matrix3 tm = node ? node->GetObjectTM(t) : Matrix3();
 	Box3 box;
 	found = false;
-	forEachSelectedTileCorner(*this, patch, [&](const Point3& p) {
-		box += p * tm;
-		found = true;
-	});
+	forEachSelectedTileCorner(*this, patch,
+	                          [&](const Point3& p)
+	                          {
+		                          box += p * tm;
+		                          found = true;
+	                          });
 	return box.Center();
 }
 
@@ -563,10 +562,12 @@ void FPatchMesh::GetTileSelTM(Matrix3& tm, PatchMesh& patch, TimeValue t, INode*
 {
 	Box3 box;
 	found = false;
-	forEachSelectedTileCorner(*this, patch, [&](const Point3& p) {
-		box += p;
-		found = true;
-	});
+	forEachSelectedTileCorner(*this, patch,
+	                          [&](const Point3& p)
+	                          {
+		                          box += p;
+		                          found = true;
+	                          });
 	const Point3 center = node ? box.Center() * node->GetObjectTM(t) : box.Center();
 	tm = node ? node->GetNodeTM(t) : Matrix3();
 	tm.SetTrans(center);
@@ -686,8 +687,8 @@ UI_VERTEX* FPatchMesh::BindingVertex(int nVertex, int nPatch, int nEdge, int nPr
 	vxassert(nEdge >= 0);
 	vxassert(nEdge < 4);
 	vxassert((nType == BIND_25) || (nType == BIND_50) || (nType == BIND_75) || (nType == BIND_SINGLE));
-	if (nVertex < 0 || nVertex >= getUIVertexSize() || nPrimary < 0 || nPrimary >= getUIVertexSize() ||
-	    nPatch < 0 || nPatch >= getUIPatchSize() || nEdge < 0 || nEdge >= 4 || nType < BIND_25 || nType > BIND_SINGLE)
+	if (nVertex < 0 || nVertex >= getUIVertexSize() || nPrimary < 0 || nPrimary >= getUIVertexSize() || nPatch < 0 ||
+	    nPatch >= getUIPatchSize() || nEdge < 0 || nEdge >= 4 || nType < BIND_25 || nType > BIND_SINGLE)
 		return nullptr;
 	UI_VERTEX& v = (*UIVertex)[size_t(nVertex)];
 	UI_VERTEX::CBinding& b = v.Binding;
@@ -840,34 +841,34 @@ void FPatchMesh::UpdateBindingInfo(PatchMesh& patch)
 			bool isB = false, isA = false;
 			switch (b.nType)
 			{
-			case BIND_25:
-				isB = EdgeHasVertex(e1, s, patch);
-				isA = !isB && EdgeHasVertex(b.nPrimary, s, patch);
-				break;
-			case BIND_75:
-				isB = EdgeHasVertex(b.nPrimary, s, patch);
-				isA = !isB && EdgeHasVertex(e2, s, patch);
-				break;
-			case BIND_50:
-			{
-				const int o = GetOtherVertex(i, s, patch);
-				vxassert(o != -1);
-				if (o >= 0 && o < getUIVertexSize())
+				case BIND_25:
+					isB = EdgeHasVertex(e1, s, patch);
+					isA = !isB && EdgeHasVertex(b.nPrimary, s, patch);
+					break;
+				case BIND_75:
+					isB = EdgeHasVertex(b.nPrimary, s, patch);
+					isA = !isB && EdgeHasVertex(e2, s, patch);
+					break;
+				case BIND_50:
 				{
-					const UI_VERTEX::CBinding& ob = (*UIVertex)[size_t(o)].Binding;
-					isB = ob.bBound && ob.nType == BIND_25 && ob.nPrimary == i;
-					isA = !isB && ob.bBound && ob.nType == BIND_75 && ob.nPrimary == i;
+					const int o = GetOtherVertex(i, s, patch);
+					vxassert(o != -1);
+					if (o >= 0 && o < getUIVertexSize())
+					{
+						const UI_VERTEX::CBinding& ob = (*UIVertex)[size_t(o)].Binding;
+						isB = ob.bBound && ob.nType == BIND_25 && ob.nPrimary == i;
+						isA = !isB && ob.bBound && ob.nType == BIND_75 && ob.nPrimary == i;
+					}
+					break;
 				}
-				break;
-			}
-			default: // BIND_SINGLE
-			{
-				const int o = GetOtherVertex(i, s, patch);
-				vxassert(o != -1);
-				isB = EdgeHasVertex(e1, s, patch);
-				isA = !isB && EdgeHasVertex(e2, s, patch);
-				break;
-			}
+				default: // BIND_SINGLE
+				{
+					const int o = GetOtherVertex(i, s, patch);
+					vxassert(o != -1);
+					isB = EdgeHasVertex(e1, s, patch);
+					isA = !isB && EdgeHasVertex(e2, s, patch);
+					break;
+				}
 			}
 			if (isB)
 			{
@@ -890,11 +891,13 @@ void FPatchMesh::UpdateBindingInfo(PatchMesh& patch)
 			UnbindVertex(i);
 			continue;
 		}
-		auto at = [&](int s) {
+		auto at = [&](int s)
+		{
 			const PatchEdge& e = patch.edges[size_t(s)];
 			return uint16(e.v1 == i ? e.vec12 : e.vec21);
 		};
-		auto far = [&](int s) {
+		auto far = [&](int s)
+		{
 			const PatchEdge& e = patch.edges[size_t(s)];
 			return uint16(e.v1 == i ? e.vec21 : e.vec12);
 		};
@@ -916,9 +919,8 @@ void FPatchMesh::UpdateBindingPos(PatchMesh& patch)
 			continue;
 		const int primary = primaryEdge(patch, b);
 		const PatchEdge* e = primary >= 0 ? &patch.edges[size_t(primary)] : nullptr;
-		const bool handles = b.nType == BIND_50 ||
-		                     (vecIn(patch, b.nVecB) && vecIn(patch, b.nVecBFar) && vecIn(patch, b.nVecA) &&
-		                      vecIn(patch, b.nVecAFar));
+		const bool handles = b.nType == BIND_50 || (vecIn(patch, b.nVecB) && vecIn(patch, b.nVecBFar) &&
+		                                            vecIn(patch, b.nVecA) && vecIn(patch, b.nVecAFar));
 		if (!e || !vertIn(patch, e->v1) || !vertIn(patch, e->v2) || !vecIn(patch, e->vec12) ||
 		    !vecIn(patch, e->vec21) || !vecIn(patch, b.nVecT) || !handles || b.nType > BIND_SINGLE)
 		{
@@ -933,21 +935,21 @@ void FPatchMesh::UpdateBindingPos(PatchMesh& patch)
 		CHalves q;
 		switch (b.nType)
 		{
-		case BIND_25:
-		{
-			const CHalves c = halve(p0, p1, p2, p3);
-			q = halve(p0, c.H1, c.H2, c.Mid);
-			break;
-		}
-		case BIND_75:
-		{
-			const CHalves c = halve(p0, p1, p2, p3);
-			q = halve(c.Mid, c.H3, c.H4, p3);
-			break;
-		}
-		default:
-			q = halve(p0, p1, p2, p3);
-			break;
+			case BIND_25:
+			{
+				const CHalves c = halve(p0, p1, p2, p3);
+				q = halve(p0, c.H1, c.H2, c.Mid);
+				break;
+			}
+			case BIND_75:
+			{
+				const CHalves c = halve(p0, p1, p2, p3);
+				q = halve(c.Mid, c.H3, c.H4, p3);
+				break;
+			}
+			default:
+				q = halve(p0, p1, p2, p3);
+				break;
 		}
 		if (b.nType != BIND_50)
 		{
@@ -966,7 +968,8 @@ void FPatchMesh::UpdateBindingPos(PatchMesh& patch)
 int CheckBind(int nVert, int nSeg, int& v0, int& v1, int& v2, int& v3, const CVertexEdgeTable& table,
               const PatchMesh& patch, bool bAssert, bool bOpenEdge)
 {
-	auto refuse = [&]() {
+	auto refuse = [&]()
+	{
 		if (bAssert)
 			vxassert(0);
 		return -1;
@@ -1074,10 +1077,18 @@ void FPatchMesh::Subdivide(int nPatch, int, int, int, int, int, int nFirst, Patc
 				int to = 0, from = 0;
 				switch (k)
 				{
-				case 0: to = y * a + x, from = 2 * a * y + x; break;
-				case 1: to = x * b + (b - 1 - y), from = 2 * a * (b + y) + x; break;
-				case 2: to = (b - 1 - y) * a + (a - 1 - x), from = 2 * a * (b + y) + a + x; break;
-				default: to = (a - 1 - x) * b + y, from = 2 * a * y + a + x; break;
+					case 0:
+						to = y * a + x, from = 2 * a * y + x;
+						break;
+					case 1:
+						to = x * b + (b - 1 - y), from = 2 * a * (b + y) + x;
+						break;
+					case 2:
+						to = (b - 1 - y) * a + (a - 1 - x), from = 2 * a * (b + y) + a + x;
+						break;
+					default:
+						to = (a - 1 - x) * b + y, from = 2 * a * y + a + x;
+						break;
 				}
 				piece.Tile[to] = old.Tile[from % T];
 				piece.Tile[to].rotate(pieces[k].Rotate);
@@ -1088,10 +1099,18 @@ void FPatchMesh::Subdivide(int nPatch, int, int, int, int, int, int nFirst, Patc
 				int to = 0, from = 0;
 				switch (k)
 				{
-				case 0: to = (a + 1) * y + x, from = (2 * a + 1) * y + x; break;
-				case 1: to = (b + 1) * x + (b - y), from = (2 * a + 1) * (b + y) + x; break;
-				case 2: to = (a + 1) * (b - y) + (a - x), from = (2 * a + 1) * (b + y) + a + x; break;
-				default: to = (b + 1) * (a - x) + y, from = (2 * a + 1) * y + a + x; break;
+					case 0:
+						to = (a + 1) * y + x, from = (2 * a + 1) * y + x;
+						break;
+					case 1:
+						to = (b + 1) * x + (b - y), from = (2 * a + 1) * (b + y) + x;
+						break;
+					case 2:
+						to = (a + 1) * (b - y) + (a - x), from = (2 * a + 1) * (b + y) + a + x;
+						break;
+					default:
+						to = (b + 1) * (a - x) + y, from = (2 * a + 1) * y + a + x;
+						break;
 				}
 				piece.Color[to] = old.Color[from % C];
 			}
@@ -1224,7 +1243,8 @@ void FPatchMesh::CreateExtrusion(PatchMesh* patch)
 			}
 	ValidBindingInfo = ValidBindingPos = BINDING_EMPTY;
 	// Along each direction, the tile count of the old patch the wall touches there.
-	auto along = [&](int k, int slotA, int slotB, int& exponent) {
+	auto along = [&](int k, int slotA, int slotB, int& exponent)
+	{
 		int p = GetAdjacent(k, slotA, *patch);
 		if (p == -1 || p >= oldP)
 			p = GetAdjacent(k, slotB, *patch);
@@ -1851,8 +1871,8 @@ int FPatchMesh::Display(TimeValue t, INode* node, ViewExp* vpt, int flags, Patch
 			if (hp.type != PATCH_QUAD)
 				continue;
 			const Point3 from = hp.interp(&patch, 0.5f, 1.f / 6.f);
-			for (const auto& [u, v] : {std::pair(1.f / 3.f, 1.f / 3.f), std::pair(2.f / 3.f, 1.f / 3.f),
-			                           std::pair(0.5f, 5.f / 6.f)})
+			for (const auto& [u, v] :
+			     {std::pair(1.f / 3.f, 1.f / 3.f), std::pair(2.f / 3.f, 1.f / 3.f), std::pair(0.5f, 5.f / 6.f)})
 			{
 				Point3 line[2] = {from, hp.interp(&patch, u, v)};
 				gw->polyline(2, line, nullptr, nullptr, 0);

@@ -32,11 +32,13 @@ CPaintInterface* PaintInterface = nullptr;
 class CDruOverlay : public IPaintOverlay
 {
 public:
-	void drawBitmap(float x, float y, float width, float height, ITexture& texture, IDriver& driver, bool blend) override
+	void drawBitmap(float x, float y, float width, float height, ITexture& texture, IDriver& driver,
+	                bool blend) override
 	{
 		CDRU::drawBitmap(x, y, width, height, texture, driver, CViewport(), blend);
 	}
-	void drawQuad(float x0, float y0, float x1, float y1, CRGBA c0, CRGBA c1, CRGBA c2, CRGBA c3, IDriver& driver) override
+	void drawQuad(float x0, float y0, float x1, float y1, CRGBA c0, CRGBA c1, CRGBA c2, CRGBA c3,
+	              IDriver& driver) override
 	{
 		CDRU::drawQuad(x0, y0, x1, y1, c0, c1, c2, c3, driver, CViewport());
 	}
@@ -118,12 +120,18 @@ struct CCanvas
 			return digits[ch - '0'];
 		switch (ch)
 		{
-			case 'a': return "....##.#.##.###";
-			case 'l': return "#..#..#..#..##.";
-			case 'N': return "#.####.###.##.#";
-			case 'R': return "##.#.###.#.##.#";
-			case 'G': return "####..#.##.####";
-			default: return "...............";
+			case 'a':
+				return "....##.#.##.###";
+			case 'l':
+				return "#..#..#..#..##.";
+			case 'N':
+				return "#.####.###.##.#";
+			case 'R':
+				return "##.#.###.#.##.#";
+			case 'G':
+				return "####..#.##.####";
+			default:
+				return "...............";
 		}
 	}
 	std::vector<uint8> tga() const

@@ -33,11 +33,11 @@ class IPaintOverlay
 {
 public:
 	virtual ~IPaintOverlay() = default;
-	virtual void drawBitmap(float x, float y, float width, float height, VX3D::ITexture& texture,
-	                        VX3D::IDriver& driver, bool blend) = 0;
+	virtual void drawBitmap(float x, float y, float width, float height, VX3D::ITexture& texture, VX3D::IDriver& driver,
+	                        bool blend) = 0;
 	// Corner colours (left, bottom), (right, bottom), (right, top), (left, top).
-	virtual void drawQuad(float x0, float y0, float x1, float y1, VXMISC::CRGBA c0, VXMISC::CRGBA c1,
-	                      VXMISC::CRGBA c2, VXMISC::CRGBA c3, VX3D::IDriver& driver) = 0;
+	virtual void drawQuad(float x0, float y0, float x1, float y1, VXMISC::CRGBA c0, VXMISC::CRGBA c1, VXMISC::CRGBA c2,
+	                      VXMISC::CRGBA c3, VX3D::IDriver& driver) = 0;
 };
 // Null puts back the driver's drawing.
 void setPaintOverlay(IPaintOverlay* overlay);

@@ -11,9 +11,8 @@ using namespace VXMISC;
 using namespace VX3D;
 
 bool EPM_PaintMouseProc::PropagateBorder(EPM_PaintTile* tile, TTileSet& visited, const CTileBank& bank,
-                                         const EPM_PaintMeshList& meshList, CLandscape* land,
-                                         CVyxPatchChanger& changer, std::vector<CRollbackRecord>& rollback,
-                                         bool firstRing)
+                                         const EPM_PaintMeshList& meshList, CLandscape* land, CVyxPatchChanger& changer,
+                                         std::vector<CRollbackRecord>& rollback, bool firstRing)
 {
 	const CPaintState& state = paintState();
 	if (visited.count(tile) || state.ZouilleHeld)

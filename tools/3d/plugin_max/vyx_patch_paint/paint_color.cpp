@@ -137,8 +137,7 @@ void CPaintColor::paintATile(EPM_PaintTile* tile, TTileSet& visited, const CVect
 			paintATile(tile->voisins[e], visited, hitPoint, meshList, changer, frozenList);
 }
 
-bool CPaintColor::vertexPosition(int mesh, int patch, int s, int t, const EPM_PaintMeshList& meshList,
-                                 CVector& p) const
+bool CPaintColor::vertexPosition(int mesh, int patch, int s, int t, const EPM_PaintMeshList& meshList, CVector& p) const
 {
 	// An entry whose zone could not be built has nothing to show.
 	CZone* zone = _Landscape ? _Landscape->getZone(mesh) : nullptr;
@@ -229,8 +228,8 @@ bool CPaintColor::pickVertexColor(int mesh, int patch, int s, int t, CVector& po
 	return true;
 }
 
-bool CPaintColor::getVertexInNeighbor(EPM_PaintTile* tile, int s, int t, int neighbor, int& mesh, int& patch,
-                                      int& sOut, int& tOut)
+bool CPaintColor::getVertexInNeighbor(EPM_PaintTile* tile, int s, int t, int neighbor, int& mesh, int& patch, int& sOut,
+                                      int& tOut)
 {
 	const int vertexId = vertexOffset(*tile, s, t);
 	vxassertmsg(vertexId >= 0 && vertexId < 4, ("vertexId<4"));

@@ -27,7 +27,7 @@ class CPaintColor
 {
 public:
 	CPaintColor(PaintPatchMod* pobj, VX3D::CLandscape* land, CPaintUndo* undo, EPM_PaintMouseProc* eproc)
-		: _PObj(pobj), _Landscape(land), _Undo(undo), _MouseProc(eproc)
+	    : _PObj(pobj), _Landscape(land), _Undo(undo), _MouseProc(eproc)
 	{
 	}
 
@@ -39,7 +39,8 @@ public:
 	             const EPM_PaintMeshList& meshList);
 	// The flood over the tiles the brush reaches, and the weighting of one grid vertex.
 	void paintATile(EPM_PaintTile* tile, TTileSet& visited, const VXMISC::CVector& hitPoint,
-	                const EPM_PaintMeshList& meshList, CVyxPatchChanger& changer, std::vector<vertexFrozen>& frozenList);
+	                const EPM_PaintMeshList& meshList, CVyxPatchChanger& changer,
+	                std::vector<vertexFrozen>& frozenList);
 	void paintAVertex(int mesh, int patch, int s, int t, const VXMISC::CVector& hitPoint,
 	                  const EPM_PaintMeshList& meshList, CVyxPatchChanger& changer);
 	// Blends one vertex towards colour by blend/256, in the object and in every instance's zone.
@@ -67,8 +68,7 @@ public:
 
 private:
 	// The zone position of a grid vertex of a mesh entry; false without a zone.
-	bool vertexPosition(int mesh, int patch, int s, int t, const EPM_PaintMeshList& meshList,
-	                    VXMISC::CVector& p) const;
+	bool vertexPosition(int mesh, int patch, int s, int t, const EPM_PaintMeshList& meshList, VXMISC::CVector& p) const;
 
 	PaintPatchMod* _PObj;
 	VX3D::CLandscape* _Landscape;

@@ -34,7 +34,8 @@ void setUserData(FPO* o, const FPatchMesh& from)
 
 PaintPatchData::PaintPatchData(PaintPatchMod* mod) : preloadTilesAtCreation(mod && mod->preloadTiles) {}
 
-PaintPatchData::PaintPatchData(const PaintPatchData& o) : CPatchModData(o), preloadTilesAtCreation(o.preloadTilesAtCreation)
+PaintPatchData::PaintPatchData(const PaintPatchData& o)
+    : CPatchModData(o), preloadTilesAtCreation(o.preloadTilesAtCreation)
 {
 }
 
@@ -134,9 +135,15 @@ IOResult PaintPatchData::Load(ILoad* iload)
 				flags = word;
 				break;
 			}
-			case PAINT_PATCH_CHUNK: res = finalPatch.Load(iload); break;
-			case PAINT_FPATCH_CHUNK: res = finalFPatch.Load(iload); break;
-			case PAINT_RESERVED_CHUNK: res = read(iload, reserved); break;
+			case PAINT_PATCH_CHUNK:
+				res = finalPatch.Load(iload);
+				break;
+			case PAINT_FPATCH_CHUNK:
+				res = finalFPatch.Load(iload);
+				break;
+			case PAINT_RESERVED_CHUNK:
+				res = read(iload, reserved);
+				break;
 			case PAINT_PRELOAD_AT_CREATION_CHUNK:
 			{
 				uint8 b = 0;
@@ -159,7 +166,8 @@ IOResult PaintPatchData::Load(ILoad* iload)
 				res = rec->Load(iload);
 				break;
 			}
-			default: break;
+			default:
+				break;
 		}
 		iload->CloseChunk();
 		if (res != IO_OK)

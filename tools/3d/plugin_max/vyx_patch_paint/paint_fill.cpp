@@ -27,8 +27,8 @@ void patchTiles(const EPM_PaintMeshList& meshList, int mesh, int patch, int& nU,
 
 } // namespace
 
-void CFillPatch::fillTile(int mesh, int patch, const EPM_PaintMeshList& meshList, int tileSet, int rotation,
-                          int group, bool is256, const CTileBank& bank)
+void CFillPatch::fillTile(int mesh, int patch, const EPM_PaintMeshList& meshList, int tileSet, int rotation, int group,
+                          bool is256, const CTileBank& bank)
 {
 	if (!_Landscape || !_MouseProc)
 		return;
@@ -41,7 +41,8 @@ void CFillPatch::fillTile(int mesh, int patch, const EPM_PaintMeshList& meshList
 	rotation &= 3;
 	CVyxPatchChanger changer(_Landscape);
 	EPM_PaintMouseProc& eproc = *_MouseProc;
-	auto locked = [&](EPM_PaintTile* t) { return is256 ? eproc.Is256Locked(t) : eproc.IsTileLocked(t, meshList, _Landscape); };
+	auto locked = [&](EPM_PaintTile* t)
+	{ return is256 ? eproc.Is256Locked(t) : eproc.IsTileLocked(t, meshList, _Landscape); };
 	for (int bv = 0; bv < nV; bv += step)
 		for (int bu = 0; bu < nU; bu += step)
 		{

@@ -12,7 +12,7 @@ class CFillPatch
 {
 public:
 	CFillPatch(PaintPatchMod* pobj, VX3D::CLandscape* land, CPaintUndo* undo, EPM_PaintMouseProc* eproc)
-		: _PObj(pobj), _Landscape(land), _Undo(undo), _MouseProc(eproc)
+	    : _PObj(pobj), _Landscape(land), _Undo(undo), _MouseProc(eproc)
 	{
 	}
 

@@ -23,15 +23,35 @@ struct CBinding
 	const char* Name;
 	int Default;
 };
-constexpr CBinding Bindings[PaintKeyCount] = {
-    {"Select", 0x20},          {"Pick", 0x50},           {"Fill0", 0x74},          {"Fill1", 0x75},
-    {"Fill2", 0x76},           {"Fill3", 0x77},          {"ModeTile", 0x70},       {"ModeColor", 0x71},
-    {"ModeDisplace", 0x72},    {"ToggleColor", 0x58},    {"SizeUp", 0x2D},         {"SizeDown", 0x2E},
-    {"ToggleTileSize", 0x57},  {"GroupUp", 0x46},        {"GroupDown", 0x56},      {"BackgroundColor", 0x42},
-    {"ToggleArrows", 0x43},    {"HardnessUp", 0x21},     {"HardnessDown", 0x22},   {"OpacityUp", 0x24},
-    {"OpacityDown", 0x23},     {"Zouille", 0x7A},        {"AutomaticLighting", 0x41},
-    {"SelectColorBrush", 0x53}, {"ToggleColorBrushMode", 0x51}, {"LockBorders", 0x4C}, {"ZoomIn", 0x31},
-    {"ZoomOut", 0x32},         {"GetState", 0x49}};
+constexpr CBinding Bindings[PaintKeyCount] = {{"Select", 0x20},
+                                              {"Pick", 0x50},
+                                              {"Fill0", 0x74},
+                                              {"Fill1", 0x75},
+                                              {"Fill2", 0x76},
+                                              {"Fill3", 0x77},
+                                              {"ModeTile", 0x70},
+                                              {"ModeColor", 0x71},
+                                              {"ModeDisplace", 0x72},
+                                              {"ToggleColor", 0x58},
+                                              {"SizeUp", 0x2D},
+                                              {"SizeDown", 0x2E},
+                                              {"ToggleTileSize", 0x57},
+                                              {"GroupUp", 0x46},
+                                              {"GroupDown", 0x56},
+                                              {"BackgroundColor", 0x42},
+                                              {"ToggleArrows", 0x43},
+                                              {"HardnessUp", 0x21},
+                                              {"HardnessDown", 0x22},
+                                              {"OpacityUp", 0x24},
+                                              {"OpacityDown", 0x23},
+                                              {"Zouille", 0x7A},
+                                              {"AutomaticLighting", 0x41},
+                                              {"SelectColorBrush", 0x53},
+                                              {"ToggleColorBrushMode", 0x51},
+                                              {"LockBorders", 0x4C},
+                                              {"ZoomIn", 0x31},
+                                              {"ZoomOut", 0x32},
+                                              {"GetState", 0x49}};
 
 // The variable of that name, null when missing.
 CConfigFile::CConfigVar* variable(CConfigFile& file, const char* name)

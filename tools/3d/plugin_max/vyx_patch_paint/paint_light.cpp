@@ -26,7 +26,8 @@ void CPaintLight::build(Interface* ip, INode* node)
 		if (!node)
 			return;
 	}
-	if (SExportLight::canConvertFromMaxLight(*node, 0) && CExportVyx::getScriptAppData(*node, LightExportAppData, 1) == 1)
+	if (SExportLight::canConvertFromMaxLight(*node, 0) &&
+	    CExportVyx::getScriptAppData(*node, LightExportAppData, 1) == 1)
 	{
 		SExportLight light;
 		light.convertFromMaxLight(*node, 0);

@@ -61,8 +61,8 @@ void MouseListener::paintTiles(int tile, int mesh, bool first)
 	CVyxPatchChanger changer(landscape);
 	const int radius = BrushRadius[std::clamp(PaintPatchMod::brushSize, 0, 2)];
 	if (s.PaintSubMode == 0)
-		eproc->PaintTileAt(tile, mesh, first, paintBank(), s.CurrentTileSet, *meshes, landscape, radius, touched, changer,
-		                   s.Tile256 != 0);
+		eproc->PaintTileAt(tile, mesh, first, paintBank(), s.CurrentTileSet, *meshes, landscape, radius, touched,
+		                   changer, s.Tile256 != 0);
 	else
 		eproc->PaintDisplaceAt(tile, mesh, paintBank(), *meshes, landscape, radius, touched, changer);
 	changer.applyChanges(s.PaintSubMode == 2);
@@ -126,22 +126,25 @@ void MouseListener::process(const CInputEvent& event)
 						paintTiles(LastTile, LastMesh, true);
 					StrokeActive = true;
 					break;
-				case 2: pick(LastMesh, LastTile, hit, s.PaintSubMode); break;
+				case 2:
+					pick(LastMesh, LastTile, hit, s.PaintSubMode);
+					break;
 				case 4:
 					s.TileState = getState(LastMesh, LastTile, hit, *meshes);
 					s.TileStateShown = true;
 					break;
 				case 3:
 					if (s.PaintSubMode == 0)
-						fill.fillTile(LastMesh, patch, *meshes, s.CurrentTileSet, s.FillSlot, s.TileGroup, s.Tile256 != 0,
-						              paintBank());
+						fill.fillTile(LastMesh, patch, *meshes, s.CurrentTileSet, s.FillSlot, s.TileGroup,
+						              s.Tile256 != 0, paintBank());
 					else if (s.PaintSubMode == 1)
 						fill.fillColor(LastMesh, patch, *meshes, toCRGBA(s.Color1), int(uint16(s.Opa1 * 256.f)),
 						               colour);
 					else
 						fill.fillDisplace(LastMesh, patch, *meshes, paintBank());
 					break;
-				default: break;
+				default:
+					break;
 			}
 		}
 		else if (mouse.Button == rightButton && LastMesh >= 0 && LastTile >= 0)

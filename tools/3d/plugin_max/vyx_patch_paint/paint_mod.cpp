@@ -52,7 +52,8 @@ PaintPatchMod::~PaintPatchMod() = default;
 
 void PaintPatchMod::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode*)
 {
-	vxassertmsg(os->obj && os->obj->IsSubClassOf(FENWAPATCHOBJ_CLASS_ID), ("os->obj->IsSubClassOf(FENWAPATCHOBJ_CLASS_ID)"));
+	vxassertmsg(os->obj && os->obj->IsSubClassOf(FENWAPATCHOBJ_CLASS_ID),
+	            ("os->obj->IsSubClassOf(FENWAPATCHOBJ_CLASS_ID)"));
 	auto* patchOb = dynamic_cast<FPO*>(os->obj);
 	if (!patchOb)
 		return; // nothing to paint: the input goes on unchanged
@@ -133,7 +134,8 @@ IOResult PaintPatchMod::Load(ILoad* iload)
 				res = iload->Read(&b, 1, &nb);
 				preloadTiles = b != 0;
 				break;
-			default: break;
+			default:
+				break;
 		}
 		iload->CloseChunk();
 		if (res != IO_OK)
@@ -172,9 +174,14 @@ INT_PTR PaintDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 					if (PaintPatchMod::ip && PaintPatchMod::paintMode)
 						PaintPatchMod::ip->SetCommandMode(PaintPatchMod::paintMode);
 					break;
-				case IDC_PAINT_MESHES: mod->includeMeshes = IsDlgButtonChecked(dlg, IDC_PAINT_MESHES) == BST_CHECKED; break;
-				case IDC_PAINT_PRELOAD: mod->preloadTiles = IsDlgButtonChecked(dlg, IDC_PAINT_PRELOAD) == BST_CHECKED; break;
-				default: break;
+				case IDC_PAINT_MESHES:
+					mod->includeMeshes = IsDlgButtonChecked(dlg, IDC_PAINT_MESHES) == BST_CHECKED;
+					break;
+				case IDC_PAINT_PRELOAD:
+					mod->preloadTiles = IsDlgButtonChecked(dlg, IDC_PAINT_PRELOAD) == BST_CHECKED;
+					break;
+				default:
+					break;
 			}
 			return FALSE;
 		case WM_MOUSEMOVE:
@@ -183,7 +190,8 @@ INT_PTR PaintDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 			if (PaintPatchMod::ip)
 				PaintPatchMod::ip->RollupMouseMessage(dlg, message, wParam, lParam);
 			return FALSE;
-		default: return FALSE;
+		default:
+			return FALSE;
 	}
 }
 

@@ -15,7 +15,7 @@ namespace VX3D
 {
 class CScene;
 class CPointLightModel;
-}
+} // namespace VX3D
 
 class PaintPatchMod;
 class PaintPatchData;
@@ -119,7 +119,10 @@ public:
 	void SetReference(int, RefTargetHandle) override {}
 	IOResult Save(ISave* isave) override;
 	IOResult Load(ILoad* iload) override;
-	RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override { return REF_SUCCEED; }
+	RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override
+	{
+		return REF_SUCCEED;
+	}
 	RefTargetHandle Clone(RemapDir& remap) override;
 	int Display(TimeValue, INode*, ViewExp*, int, ModContext*) override { return 0; }
 	void GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box, ModContext*) override { box.Init(); }

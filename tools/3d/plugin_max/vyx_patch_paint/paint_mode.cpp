@@ -181,7 +181,8 @@ void EPM_PaintCMode::DoPaint()
 			for (int i = 0; i <= nU; ++i)
 				for (int j = 0; j <= nV; ++j)
 				{
-					const Point3 w = m.PMesh->patches[size_t(p)].interp(m.PMesh, float(i) / float(nU), float(j) / float(nV)) * tm;
+					const Point3 w =
+					    m.PMesh->patches[size_t(p)].interp(m.PMesh, float(i) / float(nU), float(j) / float(nV)) * tm;
 					lo.x = std::min(lo.x, w.x), lo.y = std::min(lo.y, w.y), lo.z = std::min(lo.z, w.z);
 					hi.x = std::max(hi.x, w.x), hi.y = std::max(hi.y, w.y), hi.z = std::max(hi.z, w.z);
 				}

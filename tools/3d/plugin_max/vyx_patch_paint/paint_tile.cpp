@@ -76,7 +76,8 @@ void warnIncompatibleBank()
 }
 
 void AddNodeMeshes(Object* object, INode* node, EPM_PaintMeshList& meshList, PatchMesh* hostMesh,
-                   FPatchMesh* fpatchMesh, PaintPatchData* localData, ModContext* modContext, INode* contextNode, int& counter)
+                   FPatchMesh* fpatchMesh, PaintPatchData* localData, ModContext* modContext, INode* contextNode,
+                   int& counter)
 {
 	if (!node)
 		return;
@@ -95,8 +96,8 @@ void AddNodeMeshes(Object* object, INode* node, EPM_PaintMeshList& meshList, Pat
 		meshList.push_back(entry);
 	}
 	for (int i = 0; i < node->NumberOfChildren(); ++i)
-		AddNodeMeshes(object, node->GetChildNode(i), meshList, hostMesh, fpatchMesh, localData, modContext,
-		              contextNode, counter);
+		AddNodeMeshes(object, node->GetChildNode(i), meshList, hostMesh, fpatchMesh, localData, modContext, contextNode,
+		              counter);
 }
 
 void BuildMeshList(EPM_PaintMeshList& meshList, const std::vector<CPaintSource>& sources, INode* root)
@@ -238,8 +239,8 @@ int EPM_PaintMouseProc::ChooseTile(int tileSet, bool useCycle, bool is256, int g
 	const std::vector<TileSetPalette>& palette = paintState().palette;
 	if (group < 1 || group > 12 || tileSet >= int(palette.size()))
 		return -1;
-	const std::vector<int>& list = is256 ? palette[size_t(tileSet)].group256[group - 1]
-	                                     : palette[size_t(tileSet)].group128[group - 1];
+	const std::vector<int>& list =
+	    is256 ? palette[size_t(tileSet)].group256[group - 1] : palette[size_t(tileSet)].group128[group - 1];
 	if (list.empty())
 		return -1;
 	const int i = list[size_t(n) % list.size()];
@@ -381,9 +382,9 @@ void EPM_PaintMouseProc::PutADisplace(EPM_PaintTile* tile, const CTileBank& bank
 	}
 }
 
-bool EPM_PaintMouseProc::PutATile(EPM_PaintTile* tile, int tileSet, int rotation, const CTileBank& bank,
-                                  bool useCycle, TTileSet& visited, const EPM_PaintMeshList& meshList,
-                                  CLandscape* land, CVyxPatchChanger& changer, bool is256)
+bool EPM_PaintMouseProc::PutATile(EPM_PaintTile* tile, int tileSet, int rotation, const CTileBank& bank, bool useCycle,
+                                  TTileSet& visited, const EPM_PaintMeshList& meshList, CLandscape* land,
+                                  CVyxPatchChanger& changer, bool is256)
 {
 	const CPaintState& state = paintState();
 	rotation &= 3;
@@ -469,21 +470,21 @@ bool EPM_PaintMouseProc::PutATile(EPM_PaintTile* tile, int tileSet, int rotation
 			int r;
 			switch (s)
 			{
-			case 0:
-				side[0] = tile->voisins[3], side[1] = tile->voisins[0];
-				break;
-			case 1:
-				r = tile->rotate[1];
-				side[0] = others[1]->voisins[(-r) & 3], side[1] = others[1]->voisins[(1 - r) & 3];
-				break;
-			case 2:
-				tile->getBottomRight256(0, r);
-				side[0] = others[2]->voisins[(1 - r) & 3], side[1] = others[2]->voisins[(2 - r) & 3];
-				break;
-			default:
-				r = tile->rotate[2];
-				side[0] = others[0]->voisins[(2 - r) & 3], side[1] = others[0]->voisins[(3 - r) & 3];
-				break;
+				case 0:
+					side[0] = tile->voisins[3], side[1] = tile->voisins[0];
+					break;
+				case 1:
+					r = tile->rotate[1];
+					side[0] = others[1]->voisins[(-r) & 3], side[1] = others[1]->voisins[(1 - r) & 3];
+					break;
+				case 2:
+					tile->getBottomRight256(0, r);
+					side[0] = others[2]->voisins[(1 - r) & 3], side[1] = others[2]->voisins[(2 - r) & 3];
+					break;
+				default:
+					r = tile->rotate[2];
+					side[0] = others[0]->voisins[(2 - r) & 3], side[1] = others[0]->voisins[(3 - r) & 3];
+					break;
 			}
 		}
 		for (EPM_PaintTile* n : side)
@@ -566,8 +567,7 @@ bool EPM_PaintMouseProc::cornerBuild(EPM_PaintTile* tile, int tileSet, int rotat
 				{
 					const int s = FindLayerSlot(tile, c, L.TileSet, L.Rotate, meshList, land);
 					if (s >= 0)
-						borders[c] = CTileSet::getInvertBorder(
-						    CTileSet::TBorder(nb[(c + tile->rotate[c] + 2) & 3][s]));
+						borders[c] = CTileSet::getInvertBorder(CTileSet::TBorder(nb[(c + tile->rotate[c] + 2) & 3][s]));
 				}
 			}
 		}
@@ -584,9 +584,8 @@ bool EPM_PaintMouseProc::cornerBuild(EPM_PaintTile* tile, int tileSet, int rotat
 }
 
 void EPM_PaintMouseProc::BrushTiles(EPM_PaintTile* tile, const CTileBank& bank, int tileSet,
-                                    const EPM_PaintMeshList& meshList, CLandscape* land, int radius,
-                                    TTileSet& brushSet, bool useCycle, int rotation, CVyxPatchChanger& changer,
-                                    bool is256)
+                                    const EPM_PaintMeshList& meshList, CLandscape* land, int radius, TTileSet& brushSet,
+                                    bool useCycle, int rotation, CVyxPatchChanger& changer, bool is256)
 {
 	if (!brushSet.count(tile))
 	{
@@ -658,9 +657,8 @@ bool EPM_PaintMouseProc::PaintTileAt(int tileId, int mesh, bool strokeStart, con
 	return true;
 }
 
-bool EPM_PaintMouseProc::PaintDisplaceAt(int tileId, int mesh, const CTileBank& bank,
-                                         const EPM_PaintMeshList& meshList, CLandscape* land, int,
-                                         TTileSet& brushSet, CVyxPatchChanger& changer)
+bool EPM_PaintMouseProc::PaintDisplaceAt(int tileId, int mesh, const CTileBank& bank, const EPM_PaintMeshList& meshList,
+                                         CLandscape* land, int, TTileSet& brushSet, CVyxPatchChanger& changer)
 {
 	EPM_PaintTile* tile = getTile(mesh, tileId);
 	if (tile)
@@ -736,7 +734,8 @@ bool EPM_PaintMouseProc::Is256Locked(EPM_PaintTile* tile)
 		tile = tile->voisins[3];
 	if (tile->locked)
 		return true;
-	if (tile->voisins[2] && (tile->voisins[2]->locked || (tile->voisins[2]->voisins[1] && tile->voisins[2]->voisins[1]->locked)))
+	if (tile->voisins[2] &&
+	    (tile->voisins[2]->locked || (tile->voisins[2]->voisins[1] && tile->voisins[2]->voisins[1]->locked)))
 		return true;
 	return tile->voisins[1] && tile->voisins[1]->locked;
 }

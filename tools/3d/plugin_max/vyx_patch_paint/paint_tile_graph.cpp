@@ -164,29 +164,29 @@ int getBindedEdge(int patch, int n, PatchMesh& mesh, FPatchMesh& fmesh)
 	const Patch* P = bigValid ? &mesh.patches[b.nPatch] : nullptr;
 	switch (b.nType)
 	{
-	case BIND_25:
-		if (boundAlike(fmesh, mesh, F.v[prev], b, BIND_50))
-			return prev;
-		vxassert(P && P->v[b.nEdge] == F.v[next]);
-		return n;
-	case BIND_75:
-		if (boundAlike(fmesh, mesh, F.v[next], b, BIND_50))
+		case BIND_25:
+			if (boundAlike(fmesh, mesh, F.v[prev], b, BIND_50))
+				return prev;
+			vxassert(P && P->v[b.nEdge] == F.v[next]);
 			return n;
-		vxassert(P && P->v[(b.nEdge + 1) & 3] == F.v[prev]);
-		return prev;
-	case BIND_50:
-		if (boundAlike(fmesh, mesh, F.v[prev], b, BIND_75))
+		case BIND_75:
+			if (boundAlike(fmesh, mesh, F.v[next], b, BIND_50))
+				return n;
+			vxassert(P && P->v[(b.nEdge + 1) & 3] == F.v[prev]);
 			return prev;
-		vxassert(boundAlike(fmesh, mesh, F.v[next], b, BIND_25));
-		return n;
-	case BIND_SINGLE:
-		if (P && P->v[b.nEdge] == F.v[next])
+		case BIND_50:
+			if (boundAlike(fmesh, mesh, F.v[prev], b, BIND_75))
+				return prev;
+			vxassert(boundAlike(fmesh, mesh, F.v[next], b, BIND_25));
 			return n;
-		vxassert(P && P->v[(b.nEdge + 1) & 3] == F.v[prev]);
-		return prev;
-	default:
-		vxassert(0);
-		return 0;
+		case BIND_SINGLE:
+			if (P && P->v[b.nEdge] == F.v[next])
+				return n;
+			vxassert(P && P->v[(b.nEdge + 1) & 3] == F.v[prev]);
+			return prev;
+		default:
+			vxassert(0);
+			return 0;
 	}
 }
 
@@ -194,14 +194,14 @@ int EPM_PaintMouseProc::getOffset(int edge, int countU, int countV, bool shifted
 {
 	switch ((edge + (shifted ? 1 : 0)) & 3)
 	{
-	case 0:
-		return 0;
-	case 1:
-		return (countV - 1) * 16;
-	case 2:
-		return (countV - 1) * 16 + countU - 1;
-	default:
-		return countU - 1;
+		case 0:
+			return 0;
+		case 1:
+			return (countV - 1) * 16;
+		case 2:
+			return (countV - 1) * 16 + countU - 1;
+		default:
+			return countU - 1;
 	}
 }
 
@@ -500,7 +500,8 @@ bool EPM_PaintTile::intersect(const CVector& origin, const CVector& direction, c
 	const Matrix3 tm = entry.Node->GetObjectTM(t);
 	const float nU = float(tilesU(fmesh, patch)), nV = float(tilesV(fmesh, patch));
 	CVector c[4] = {surfacePoint(mesh, p, u / nU, v / nV, tm), surfacePoint(mesh, p, u / nU, (v + 1) / nV, tm),
-	                surfacePoint(mesh, p, (u + 1) / nU, (v + 1) / nV, tm), surfacePoint(mesh, p, (u + 1) / nU, v / nV, tm)};
+	                surfacePoint(mesh, p, (u + 1) / nU, (v + 1) / nV, tm),
+	                surfacePoint(mesh, p, (u + 1) / nU, v / nV, tm)};
 	if (entry.Symmetry)
 	{
 		std::swap(c[0], c[3]);

@@ -152,8 +152,8 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 
 	CEvent3dMouseListener cameraController;
 	camera = CVYXU::Camera;
-	MouseListener listener(ip, camera, viewport, mod, data.eproc, &landscape, &CVYXU::AsyncListener,
-	                       &cameraController, &meshes, data.time);
+	MouseListener listener(ip, camera, viewport, mod, data.eproc, &landscape, &CVYXU::AsyncListener, &cameraController,
+	                       &meshes, data.time);
 	listener.addToServer(CVYXU::EventServer);
 	CAtExit removeListener{[&] { listener.removeFromServer(CVYXU::EventServer); }};
 	cameraController.setMatrix(camera->getMatrix());

@@ -112,7 +112,8 @@ struct CPaintSource
 
 // Appends an entry for node and each visible node below it that references object.
 void AddNodeMeshes(Object* object, INode* node, EPM_PaintMeshList& meshList, PatchMesh* hostMesh,
-                   FPatchMesh* fpatchMesh, PaintPatchData* localData, ModContext* modContext, INode* contextNode, int& counter);
+                   FPatchMesh* fpatchMesh, PaintPatchData* localData, ModContext* modContext, INode* contextNode,
+                   int& counter);
 // Every visible instance of each source's object, depth first from the root, source by source.
 void BuildMeshList(EPM_PaintMeshList& meshList, const std::vector<CPaintSource>& sources, INode* root);
 
@@ -204,8 +205,8 @@ public:
 	// Puts the meshes' edge selections back as they were before the graph.
 	void restoreEdgeSelections(EPM_PaintMeshList& meshList);
 	// The nearest tile hit by the ray.
-	bool pickTile(const VXMISC::CVector& origin, const VXMISC::CVector& direction, int& tile, int& mesh,
-	              TimeValue t, const EPM_PaintMeshList& meshList, VXMISC::CVector& hit, VXMISC::CVector& normal);
+	bool pickTile(const VXMISC::CVector& origin, const VXMISC::CVector& direction, int& tile, int& mesh, TimeValue t,
+	              const EPM_PaintMeshList& meshList, VXMISC::CVector& hit, VXMISC::CVector& normal);
 	EPM_PaintTile* getTile(int mesh, int tile);
 
 	// Descriptions in the paint frame.
@@ -231,7 +232,7 @@ public:
 	int FindLayerSlot(EPM_PaintTile* tile, int edge, int tileSet, int rotation, const EPM_PaintMeshList& meshList,
 	                  VX3D::CLandscape* land);
 	static const VX3D::CTileSetTransition* FindTransition(int tileSet, int rotation, const int borders[4],
-	                                                       const VX3D::CTileBank& bank);
+	                                                      const VX3D::CTileBank& bank);
 	bool PropagateBorder(EPM_PaintTile* tile, TTileSet& visited, const VX3D::CTileBank& bank,
 	                     const EPM_PaintMeshList& meshList, VX3D::CLandscape* land, CVyxPatchChanger& changer,
 	                     std::vector<CRollbackRecord>& rollback, bool firstRing);

@@ -588,50 +588,50 @@ int PaintMouseProc::proc(HWND hwnd, int msg, int, int flags, IPoint2 m)
 	const bool pick = (flags & MOUSE_CTRL) || pickMode;
 	switch (msg)
 	{
-	case MOUSE_POINT:
-		if (pick)
+		case MOUSE_POINT:
+			if (pick)
+			{
+				PickAt(hwnd, m);
+				// A release with Ctrl held still ends the stroke it began.
+				if (!(flags & MOUSE_LBUTTON))
+					AcceptStrokeHold();
+			}
+			else
+			{
+				if (flags & MOUSE_LBUTTON)
+					BeginStrokeHold();
+				PaintAt(hwnd, m);
+				if (!(flags & MOUSE_LBUTTON))
+					AcceptStrokeHold();
+			}
+			break;
+		case MOUSE_MOVE:
+			if (pick)
+				PickAt(hwnd, m);
+			else
+				PaintAt(hwnd, m);
+			break;
+		case MOUSE_FREEMOVE:
 		{
-			PickAt(hwnd, m);
-			// A release with Ctrl held still ends the stroke it began.
-			if (!(flags & MOUSE_LBUTTON))
-				AcceptStrokeHold();
+			INode* node = ip->PickNode(hwnd, m);
+			const bool over = pick ? node != nullptr : Mod && Mod->IsPaintNode(node);
+			SetCursor(LoadCursorA(over ? vertexPaintModule() : nullptr,
+			                      over ? MAKEINTRESOURCE(pick ? IDC_DROPPER_CURSOR : IDC_PAINTBRUSH) : IDC_CROSS));
+			break;
 		}
-		else
-		{
-			if (flags & MOUSE_LBUTTON)
-				BeginStrokeHold();
-			PaintAt(hwnd, m);
-			if (!(flags & MOUSE_LBUTTON))
-				AcceptStrokeHold();
-		}
-		break;
-	case MOUSE_MOVE:
-		if (pick)
-			PickAt(hwnd, m);
-		else
-			PaintAt(hwnd, m);
-		break;
-	case MOUSE_FREEMOVE:
-	{
-		INode* node = ip->PickNode(hwnd, m);
-		const bool over = pick ? node != nullptr : Mod && Mod->IsPaintNode(node);
-		SetCursor(LoadCursorA(over ? vertexPaintModule() : nullptr,
-		                      over ? MAKEINTRESOURCE(pick ? IDC_DROPPER_CURSOR : IDC_PAINTBRUSH) : IDC_CROSS));
-		break;
-	}
-	case MOUSE_ABORT:
-		if (holdBegun)
-		{
-			theHold.Cancel();
-			holdBegun = false;
-		}
-		ip->SetStdCommandMode(CID_OBJSELECT);
-		break;
-	case MOUSE_PROPCLICK:
-		ip->SetStdCommandMode(CID_OBJSELECT);
-		break;
-	default:
-		break;
+		case MOUSE_ABORT:
+			if (holdBegun)
+			{
+				theHold.Cancel();
+				holdBegun = false;
+			}
+			ip->SetStdCommandMode(CID_OBJSELECT);
+			break;
+		case MOUSE_PROPCLICK:
+			ip->SetStdCommandMode(CID_OBJSELECT);
+			break;
+		default:
+			break;
 	}
 	return TRUE;
 }

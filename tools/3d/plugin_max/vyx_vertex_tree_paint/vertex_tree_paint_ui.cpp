@@ -98,22 +98,22 @@ LRESULT paletteSwatchProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 	CVertexPaintState& s = vertexPaintState();
 	switch (msg)
 	{
-	case WM_LBUTTONDOWN:
-	case WM_LBUTTONUP:
-	case WM_LBUTTONDBLCLK:
-		if (IColorSwatch* sw = GetIColorSwatch(hWnd))
-		{
-			if (s.tint)
-				s.tint->SetColor(sw->GetColor(), TRUE);
-			ReleaseIColorSwatch(sw);
-		}
-		return 0;
-	case WM_DESTROY:
-		if (s.paletteProc)
-			SetWindowLongPtrA(hWnd, GWLP_WNDPROC, LONG_PTR(s.paletteProc));
-		return s.paletteProc ? CallWindowProcA(s.paletteProc, hWnd, msg, wParam, lParam) : 0;
-	default:
-		return s.paletteProc ? CallWindowProcA(s.paletteProc, hWnd, msg, wParam, lParam) : 0;
+		case WM_LBUTTONDOWN:
+		case WM_LBUTTONUP:
+		case WM_LBUTTONDBLCLK:
+			if (IColorSwatch* sw = GetIColorSwatch(hWnd))
+			{
+				if (s.tint)
+					s.tint->SetColor(sw->GetColor(), TRUE);
+				ReleaseIColorSwatch(sw);
+			}
+			return 0;
+		case WM_DESTROY:
+			if (s.paletteProc)
+				SetWindowLongPtrA(hWnd, GWLP_WNDPROC, LONG_PTR(s.paletteProc));
+			return s.paletteProc ? CallWindowProcA(s.paletteProc, hWnd, msg, wParam, lParam) : 0;
+		default:
+			return s.paletteProc ? CallWindowProcA(s.paletteProc, hWnd, msg, wParam, lParam) : 0;
 	}
 }
 
@@ -123,8 +123,10 @@ void initDialog(HWND hWnd, VertexPaint* mod)
 	if (!s.images)
 	{
 		s.images = ImageList_Create(15, 14, ILC_MASK, 2, 0);
-		auto* images = static_cast<HBITMAP>(LoadImageA(vertexPaintModule(), MAKEINTRESOURCE(IDB_BUTTONS), IMAGE_BITMAP, 0, 0, 0));
-		auto* mask = static_cast<HBITMAP>(LoadImageA(vertexPaintModule(), MAKEINTRESOURCE(IDB_BUTTON_MASK), IMAGE_BITMAP, 0, 0, 0));
+		auto* images =
+		    static_cast<HBITMAP>(LoadImageA(vertexPaintModule(), MAKEINTRESOURCE(IDB_BUTTONS), IMAGE_BITMAP, 0, 0, 0));
+		auto* mask = static_cast<HBITMAP>(
+		    LoadImageA(vertexPaintModule(), MAKEINTRESOURCE(IDB_BUTTON_MASK), IMAGE_BITMAP, 0, 0, 0));
 		ImageList_Add(s.images, images, mask);
 	}
 	SetWindowLongPtrA(hWnd, GWLP_USERDATA, LONG_PTR(mod));
@@ -209,62 +211,62 @@ INT_PTR VertexPaintDlgProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 	CVertexPaintState& s = vertexPaintState();
 	switch (msg)
 	{
-	case CC_SPINNER_CHANGE:
-		if (LOWORD(wParam) == IDC_TINT_SPIN && mod->opacitySpin)
-			mod->opacity = float(mod->opacitySpin->GetIVal()) / 100.f;
-		else if (LOWORD(wParam) == IDC_BEND_SPIN && mod->bendSpin)
-			mod->bendPower = float(mod->bendSpin->GetIVal()) / 100.f;
-		return TRUE;
-	case CC_COLOR_CHANGE:
-		if (LOWORD(wParam) == IDC_TINTSWATCH && s.tint)
-			rememberedColor(mod->paintChannel) = s.tint->GetColor();
-		return TRUE;
-	case WM_PALETTE_INIT:
-		setPaletteSwatches(hWnd);
-		return TRUE;
-	case WM_COMMAND:
-		switch (LOWORD(wParam))
-		{
-		case IDC_PAINT:
-			mod->ActivatePaint(s.paintButton && s.paintButton->IsChecked(), FALSE);
-			break;
-		case IDC_PICK:
-			mod->ActivatePaint(s.pickButton && s.pickButton->IsChecked(), TRUE);
-			break;
-		case IDC_VC_TOGGLE:
-			toggleDisplay(mod, false);
-			break;
-		case IDC_SHADED_TOGGLE:
-			toggleDisplay(mod, true);
-			break;
-		case IDC_COMBO_TYPE:
-			// Any message of the list renews the palette of the channel it shows.
-			channelChange(mod, hWnd, int(SendDlgItemMessageA(hWnd, IDC_COMBO_TYPE, CB_GETCURSEL, 0, 0)));
-			break;
-		case IDC_BUTTON_FILL:
-			mod->FillChannel();
-			break;
-		case IDC_BUTTON_GRADIENT:
-			mod->ApplyGradient();
-			break;
-		case IDC_BUTTON_GRAD_0:
-			setGradient(0, 85);
-			break;
-		case IDC_BUTTON_GRAD_1:
-			setGradient(85, 170);
-			break;
-		case IDC_BUTTON_GRAD_2:
-			setGradient(170, 255);
-			break;
+		case CC_SPINNER_CHANGE:
+			if (LOWORD(wParam) == IDC_TINT_SPIN && mod->opacitySpin)
+				mod->opacity = float(mod->opacitySpin->GetIVal()) / 100.f;
+			else if (LOWORD(wParam) == IDC_BEND_SPIN && mod->bendSpin)
+				mod->bendPower = float(mod->bendSpin->GetIVal()) / 100.f;
+			return TRUE;
+		case CC_COLOR_CHANGE:
+			if (LOWORD(wParam) == IDC_TINTSWATCH && s.tint)
+				rememberedColor(mod->paintChannel) = s.tint->GetColor();
+			return TRUE;
+		case WM_PALETTE_INIT:
+			setPaletteSwatches(hWnd);
+			return TRUE;
+		case WM_COMMAND:
+			switch (LOWORD(wParam))
+			{
+				case IDC_PAINT:
+					mod->ActivatePaint(s.paintButton && s.paintButton->IsChecked(), FALSE);
+					break;
+				case IDC_PICK:
+					mod->ActivatePaint(s.pickButton && s.pickButton->IsChecked(), TRUE);
+					break;
+				case IDC_VC_TOGGLE:
+					toggleDisplay(mod, false);
+					break;
+				case IDC_SHADED_TOGGLE:
+					toggleDisplay(mod, true);
+					break;
+				case IDC_COMBO_TYPE:
+					// Any message of the list renews the palette of the channel it shows.
+					channelChange(mod, hWnd, int(SendDlgItemMessageA(hWnd, IDC_COMBO_TYPE, CB_GETCURSEL, 0, 0)));
+					break;
+				case IDC_BUTTON_FILL:
+					mod->FillChannel();
+					break;
+				case IDC_BUTTON_GRADIENT:
+					mod->ApplyGradient();
+					break;
+				case IDC_BUTTON_GRAD_0:
+					setGradient(0, 85);
+					break;
+				case IDC_BUTTON_GRAD_1:
+					setGradient(85, 170);
+					break;
+				case IDC_BUTTON_GRAD_2:
+					setGradient(170, 255);
+					break;
+				default:
+					return FALSE;
+			}
+			return TRUE;
+		case WM_DESTROY:
+			destroyDialog(hWnd);
+			return TRUE;
 		default:
 			return FALSE;
-		}
-		return TRUE;
-	case WM_DESTROY:
-		destroyDialog(hWnd);
-		return TRUE;
-	default:
-		return FALSE;
 	}
 }
 

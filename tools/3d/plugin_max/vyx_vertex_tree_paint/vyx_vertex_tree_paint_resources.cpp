@@ -38,7 +38,8 @@ VXUI::CModuleResources pluginResources()
 	};
 	const int paletteX[7] = {13, 34, 55, 76, 25, 45, 65};
 	for (int i = 0; i < 7; ++i)
-		controls.push_back(CControlTemplate{IDC_PALETTE_FIRST + i, swatch, "", 0, paletteX[i], i < 4 ? 114 : 130, 17, 14});
+		controls.push_back(
+		    CControlTemplate{IDC_PALETTE_FIRST + i, swatch, "", 0, paletteX[i], i < 4 ? 114 : 130, 17, 14});
 	for (const CControlTemplate& c : {
 	         CControlTemplate{IDC_BUTTON_FILL, button, "Fill color", push, 25, 155, 55, 15},
 	         CControlTemplate{-1, button, "Z Gradient", group, 3, 175, 100, 75},
