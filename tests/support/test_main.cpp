@@ -25,6 +25,21 @@ namespace
 {
 std::filesystem::path WorkDir;
 
+// Stops the server: a server that has not left a few seconds after being asked is killed, so
+// that a program never waits on it at exit.
+void stopOwnDisplay(pid_t pid)
+{
+	kill(pid, SIGTERM);
+	for (int i = 0; i < 300; ++i)
+	{
+		if (waitpid(pid, nullptr, WNOHANG) == pid)
+			return;
+		usleep(10000);
+	}
+	kill(pid, SIGKILL);
+	waitpid(pid, nullptr, 0);
+}
+
 // Programs run side by side on one X server cover each other's windows, which tests read back
 // and send input to: asked to (VYX_TEST_OWN_DISPLAY=1, with a DISPLAY), a test program starts a
 // virtual X server of its own and runs on it. Gives the server's process, or 0.
@@ -62,8 +77,7 @@ pid_t startOwnDisplay()
 		return 0;
 	if (number.empty())
 	{
-		kill(pid, SIGTERM);
-		waitpid(pid, nullptr, 0);
+		stopOwnDisplay(pid);
 		return 0;
 	}
 	setenv("DISPLAY", (":" + number).c_str(), 1);
@@ -130,9 +144,6 @@ int main(int argc, char** argv)
 		std::filesystem::remove_all(WorkDir, ec);
 	}
 	if (display)
-	{
-		kill(display, SIGTERM);
-		waitpid(display, nullptr, 0);
-	}
+		stopOwnDisplay(display);
 	return result;
 }
