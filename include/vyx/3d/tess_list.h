@@ -29,7 +29,9 @@ public:
 		vxassert(node);
 		if (!node)
 			return;
-		vxassert(node->Prec == NULL && Root != node);
+		// clang-format off
+		vxassert(node->Prec==NULL && Root!=node);
+		// clang-format on
 		if (node->Prec || Root == node)
 			return;
 		// Counted only once it is really linked.
@@ -46,16 +48,22 @@ public:
 		vxassert(node);
 		if (!node)
 			return;
-		vxassert(node->Prec != NULL || Root == node);
+		// clang-format off
+		vxassert(node->Prec!=NULL || Root==node);
+		// clang-format on
 		if (!node->Prec && Root != node)
 			return;
 		--Size;
-		vxassert(Size >= 0);
+		// clang-format off
+		vxassert(Size>=0);
+		// clang-format on
 		if (node->Prec)
 			node->Prec->Next = node->Next;
 		else
 		{
-			vxassert(Root == node);
+			// clang-format off
+			vxassert(Root==node);
+			// clang-format on
 			Root = static_cast<T*>(node->Next);
 		}
 		if (node->Next)

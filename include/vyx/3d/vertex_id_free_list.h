@@ -41,7 +41,9 @@ public:
 		}
 		const VXMISC::uint32 id = _Free.back();
 		_Free.pop_back();
-		vxassert(id < _Allocated);
+		// clang-format off
+		vxassert(id<_Allocated);
+		// clang-format on
 		vxassert(_IsFree[id]);
 		_IsFree[id] = false;
 		return id;
@@ -50,7 +52,9 @@ public:
 	// An id out of range or already free is refused.
 	void release(VXMISC::uint32 vid)
 	{
-		vxassert(vid < _Allocated);
+		// clang-format off
+		vxassert(vid<_Allocated);
+		// clang-format on
 		if (vid >= _Allocated)
 			return;
 		vxassert(!_IsFree[vid]);

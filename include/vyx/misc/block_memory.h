@@ -84,7 +84,9 @@ public:
 		if (ptr == nullptr)
 			return;
 		CSpinMutexGuard guard(_Mutex);
-		vxassert(_NAllocatedElts > 0);
+		// clang-format off
+		vxassert(_NAllocatedElts>0);
+		// clang-format on
 		// Nothing is out: the pointer is not ours to take back.
 		if (_NAllocatedElts <= 0)
 			return;
@@ -100,8 +102,10 @@ public:
 	void purge()
 	{
 		CSpinMutexGuard guard(_Mutex);
+		// clang-format off
 		if (CheckBlockMemoryOnPurge.load())
-			vxassert(_NAllocatedElts == 0);
+			vxassert(_NAllocatedElts==0);
+		// clang-format on
 		while (!_Blocks.empty())
 		{
 			::operator delete(_Blocks.front().Data);

@@ -109,7 +109,9 @@ public:
 	// the vector's elements.
 	void copy(uint32 dstFirst, uint32 dstLast, const T* src)
 	{
-		vxassert(dstLast <= _Size);
+		// clang-format off
+		vxassert(dstLast<=_Size);
+		// clang-format on
 		if (dstLast > _Size)
 			dstLast = _Size;
 		if (dstFirst >= dstLast)

@@ -118,7 +118,9 @@ void CVegetableVBAllocator::deleteVertexBufferHard()
 	unlockBuffer();
 	if (_VBHard.getNumVertices() > 0)
 	{
-		vxassert(_Driver != NULL);
+		// clang-format off
+		vxassert(_Driver!=NULL);
+		// clang-format on
 		_VBHard.deleteAllVertices();
 	}
 }
@@ -146,7 +148,9 @@ void CVegetableVBAllocator::allocateVertexBufferAndFillVBHard(uint32 numVertices
 	{
 		if (_VBHard.getNumVertices() > 0)
 		{
-			vxassert(_Driver != NULL);
+			// clang-format off
+			vxassert(_Driver!=NULL);
+			// clang-format on
 			_VBHard.deleteAllVertices();
 		}
 		if (numVertices <= _MaxVertexInBufferHard && _Driver)

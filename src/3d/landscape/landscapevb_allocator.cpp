@@ -265,7 +265,9 @@ void CLandscapeVBAllocator::deleteVertex(uint32 vid)
 
 void CLandscapeVBAllocator::lockBuffer(CFarVertexBufferInfo& farInfo)
 {
-	vxassert(_Type == Far0 || _Type == Far1);
+	// clang-format off
+	vxassert(_Type==Far0 || _Type==Far1);
+	// clang-format on
 	unlockBuffer();
 	_LockedFarInfo = &farInfo;
 	farInfo.setupVertexBuffer(_VB, _VertexProgram[0] != nullptr);
@@ -274,7 +276,9 @@ void CLandscapeVBAllocator::lockBuffer(CFarVertexBufferInfo& farInfo)
 
 void CLandscapeVBAllocator::lockBuffer(CNearVertexBufferInfo& nearInfo)
 {
-	vxassert(_Type == Tile);
+	// clang-format off
+	vxassert(_Type==Tile);
+	// clang-format on
 	unlockBuffer();
 	_LockedNearInfo = &nearInfo;
 	nearInfo.setupVertexBuffer(_VB, _VertexProgram[0] != nullptr);

@@ -22,7 +22,9 @@ namespace VX3D
 
 void CPatchDLMPointLight::compile(const CPointLight& pl, CRGBA landDiffMat, float maxAttEnd)
 {
-	vxassert(maxAttEnd > 0);
+	// clang-format off
+	vxassert(maxAttEnd>0);
+	// clang-format on
 	if (!(maxAttEnd > 0))
 		maxAttEnd = 1;
 	const CRGBA diff = pl.getDiffuse();
@@ -217,7 +219,9 @@ void CPatchDLMContext::buildClusters()
 	size_t iDstCluster = 0;
 	const auto emit = [&](auto& self, size_t level, uint32 cx, uint32 cy) -> void
 	{
-		vxassert(iDstCluster < _Clusters.size());
+		// clang-format off
+		vxassert(iDstCluster<_Clusters.size());
+		// clang-format on
 		if (iDstCluster >= _Clusters.size())
 			return;
 		const CLevel& lv = levels[level];
@@ -254,7 +258,9 @@ void CPatchDLMContext::clearLightMap()
 void CPatchDLMContext::addPointLightInfluence(const CPatchDLMPointLight& pl)
 {
 	const size_t nverts = _Vertices.size();
-	vxassert(nverts == _LightMap.size());
+	// clang-format off
+	vxassert(nverts==_LightMap.size());
+	// clang-format on
 	if (nverts == 0 || nverts != _LightMap.size())
 		return;
 

@@ -25,7 +25,9 @@ CTessBlock::~CTessBlock()
 {
 	if (isInModifyList())
 		removeFromModifyList();
-	vxassert(LightMapRefCount == 0);
+	// clang-format off
+	vxassert(LightMapRefCount==0);
+	// clang-format on
 }
 
 CTessBlock& CTessBlock::operator=(const CTessBlock& o)
@@ -116,7 +118,9 @@ template <bool Far1> void fillFar(uint32* fv, const CTessList<CTessFace>& faces)
 
 void CTessBlock::createFaceVectorFar0(CFaceVectorAllocator& alloc)
 {
-	vxassert(Far0FaceVector == NULL);
+	// clang-format off
+	vxassert(Far0FaceVector==NULL);
+	// clang-format on
 	if (FaceList.empty())
 		return;
 	Far0FaceVector = alloc.createFaceVector(uint32(FaceList.size()));
@@ -136,14 +140,18 @@ void CTessBlock::refillFaceVectorFar0()
 {
 	if (FaceList.empty())
 		return;
-	vxassert(Far0FaceVector != NULL);
+	// clang-format off
+	vxassert(Far0FaceVector!=NULL);
+	// clang-format on
 	if (Far0FaceVector)
 		fillFar<false>(Far0FaceVector, FaceList);
 }
 
 void CTessBlock::createFaceVectorFar1(CFaceVectorAllocator& alloc)
 {
-	vxassert(Far1FaceVector == NULL);
+	// clang-format off
+	vxassert(Far1FaceVector==NULL);
+	// clang-format on
 	if (FaceList.empty())
 		return;
 	Far1FaceVector = alloc.createFaceVector(uint32(FaceList.size()));
@@ -163,7 +171,9 @@ void CTessBlock::refillFaceVectorFar1()
 {
 	if (FaceList.empty())
 		return;
-	vxassert(Far1FaceVector != NULL);
+	// clang-format off
+	vxassert(Far1FaceVector!=NULL);
+	// clang-format on
 	if (Far1FaceVector)
 		fillFar<true>(Far1FaceVector, FaceList);
 }
@@ -212,7 +222,9 @@ void CTessBlock::refillFaceVectorTile()
 			if (list.empty())
 				continue;
 			uint32* faceVector = tm->TileFaceVectors[pass];
-			vxassert(faceVector != NULL);
+			// clang-format off
+			vxassert(faceVector!=NULL);
+			// clang-format on
 			if (!faceVector)
 				continue;
 			uint32* dst = faceVector + 1;

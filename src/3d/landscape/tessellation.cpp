@@ -967,8 +967,10 @@ void CTessFace::deleteTileFaces()
 				land.freeTileFace(TileFaces[i]);
 			TileFaces[i] = nullptr;
 		}
+		// clang-format off
 		else
-			vxassert(TileFaces[i] == NULL);
+			vxassert(TileFaces[i]==NULL);
+		// clang-format on
 	}
 }
 
@@ -1141,13 +1143,17 @@ void CTessFace::computeTileMaterial()
 	const uint tt = std::min((uint(centre.T) * orderT) >> 15, orderT - 1);
 	TileId = uint8(ts + tt * orderS);
 
-	vxassert(!FBase || FBase->Patch != Patch || FBase->Level <= Patch->TileLimitLevel);
+	// clang-format off
+	vxassert(!FBase || FBase->Patch!=Patch || FBase->Level<=Patch->TileLimitLevel);
+	// clang-format on
 	const bool shared =
 	    FBase && FBase->Patch == Patch && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial;
 	if (shared)
 	{
 		TileMaterial = FBase->TileMaterial;
-		vxassert(FBase->TileId == TileId);
+		// clang-format off
+		vxassert(FBase->TileId== TileId);
+		// clang-format on
 	}
 	else
 	{
@@ -1176,7 +1182,9 @@ void CTessFace::computeTileMaterial()
 		}
 		for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
 		{
-			vxassert(i != VX3D_TILE_PASS_LIGHTMAP);
+			// clang-format off
+			vxassert(i!=VX3D_TILE_PASS_LIGHTMAP);
+			// clang-format on
 			if (!TileFaces[i])
 				continue;
 			computeTileUv(i, 0, p, centre, TileFaces[i]->V[id]->Uv0);
@@ -1209,7 +1217,9 @@ void CTessFace::releaseTileMaterial()
 		return;
 	if (TileFaces[VX3D_TILE_PASS_RGB0])
 		deleteTileUv(CTileFace::IdUvBase);
-	vxassert(!FBase || FBase->Level <= Patch->TileLimitLevel);
+	// clang-format off
+	vxassert(!FBase || FBase->Level<=Patch->TileLimitLevel);
+	// clang-format on
 	if (FBase && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial == TileMaterial)
 		deleteTileFaces();
 	else

@@ -42,7 +42,9 @@ void expandLine(const CRGBA* src, uint n, CRGBA* dst, uint w)
 	{
 		const uint pos = j * step;
 		const uint srcIndex = pos >> 8;
-		vxassert(srcIndex < n - 1);
+		// clang-format off
+		vxassert(srcIndex<n-1);
+		// clang-format on
 		dst[j] = blendLine(src[std::min(srcIndex, n - 2)], src[std::min(srcIndex, n - 2) + 1], pos & 255);
 	}
 }
@@ -137,7 +139,9 @@ CTextureFar::CTextureFar()
 
 CTextureFar::~CTextureFar()
 {
-	vxassert(_ULPrec == this && _ULNext == this);
+	// clang-format off
+	vxassert(_ULPrec==this && _ULNext==this);
+	// clang-format on
 }
 
 void CTextureFar::getPatchRectangle(const CPatch* patch, uint farIndex, uint& width, uint& height, bool& rotated)
@@ -153,10 +157,14 @@ void CTextureFar::getPatchRectangle(const CPatch* patch, uint farIndex, uint& wi
 
 uint CTextureFar::getFreeListId(uint width, uint height)
 {
-	vxassert(width >= height);
+	// clang-format off
+	vxassert(width>=height);
+	// clang-format on
 	vxassert(isPowerOf2(sint(width)));
 	vxassert(isPowerOf2(sint(height)));
-	vxassert(width <= VX_MAX_FAR_PATCH_EDGE);
+	// clang-format off
+	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
+	// clang-format on
 	const uint sizeIndex = ceilLog2(VX_MAX_FAR_PATCH_EDGE / std::max(width, 1u));
 	const uint aspectRatioIndex = ceilLog2(width / std::max(height, 1u));
 	vxassert(sizeIndex < VX_NUM_FAR_PATCH_EDGE_LEVEL);
@@ -167,10 +175,14 @@ uint CTextureFar::getFreeListId(uint width, uint height)
 
 bool CTextureFar::getUpperSize(uint& width, uint& height)
 {
-	vxassert(width >= height);
+	// clang-format off
+	vxassert(width>=height);
+	// clang-format on
 	vxassert(isPowerOf2(sint(width)));
 	vxassert(isPowerOf2(sint(height)));
-	vxassert(width <= VX_MAX_FAR_PATCH_EDGE);
+	// clang-format off
+	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
+	// clang-format on
 	if (width == height)
 	{
 		if (width > 63)
@@ -389,8 +401,10 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 {
 	CPatch* patch = pid.Patch;
 	vxassert(patch);
-	vxassert(getPixelFormat() == RGBA);
-	vxassert(getPixels().size() != 0);
+	// clang-format off
+	vxassert(getPixelFormat()==RGBA);
+	vxassert(getPixels().size()!=0);
+	// clang-format on
 	if (!patch || getPixelFormat() != RGBA || getPixels().size() == 0)
 		return;
 	const uint nS = patch->OrderS, nT = patch->OrderT;

@@ -11,7 +11,9 @@ void CFastPtrListNode::unlink()
 {
 	if (_Owner)
 		_Owner->erase(this);
-	vxassert(_Owner == NULL);
+	// clang-format off
+	vxassert(_Owner==NULL);
+	// clang-format on
 }
 
 void CFastPtrListBase::insert(void* element, CFastPtrListNode* node)

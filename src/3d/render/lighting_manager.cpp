@@ -245,7 +245,9 @@ void CLightingManager::setMaxLightContribution(uint nlights)
 
 void CLightingManager::setNoAttLightRadius(float noAttLightRadius)
 {
-	vxassert(noAttLightRadius > 0);
+	// clang-format off
+	vxassert(noAttLightRadius>0);
+	// clang-format on
 	if (noAttLightRadius > 0.f)
 		_NoAttLightRadius = noAttLightRadius;
 }

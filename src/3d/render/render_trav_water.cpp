@@ -61,7 +61,9 @@ void CRenderTrav::debugWaterModelMemory(const char* text, bool dump)
 			}
 			const CWaterModelDump current{m, range.first, range.second};
 			const CWaterModelDump& dmp = current;
-			vxassert(dmp.ClippedPolyBegin != dmp.ClippedPolyEnd);
+			// clang-format off
+			vxassert(dmp.ClippedPolyBegin!=dmp.ClippedPolyEnd);
+			// clang-format on
 		}
 		if (dump)
 			_DebugWaterModelDump.push_back(CWaterModelDump{m, range.first, range.second});

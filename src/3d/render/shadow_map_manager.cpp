@@ -274,7 +274,9 @@ void CShadowMapManager::releaseTexture(ITexture* text)
 	if (!text)
 		return;
 	ItShadowTextureMap it = _ShadowTextureMap.find(text);
-	vxassert(it != _ShadowTextureMap.end());
+	// clang-format off
+	vxassert(it!=_ShadowTextureMap.end());
+	// clang-format on
 	if (it == _ShadowTextureMap.end())
 		return;
 	_FreeTextures.push_back(it);

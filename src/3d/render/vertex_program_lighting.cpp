@@ -242,7 +242,9 @@ void CVertexProgramLighted::buildInfo()
 std::string CRenderTrav::getLightVPFragmentVyxVP(uint32 numActivePointLights, uint32 ctStart, bool supportSpecular,
                                                  bool normalize)
 {
-	vxassert(numActivePointLights <= MaxVPLight - 1);
+	// clang-format off
+	vxassert(numActivePointLights<=MaxVPLight-1);
+	// clang-format on
 	numActivePointLights = std::min(numActivePointLights, MaxVPLight - 1);
 	std::string ret;
 	if (normalize)
@@ -276,7 +278,9 @@ std::string CRenderTrav::getLightVPFragmentVyxVP(uint32 numActivePointLights, ui
 			ret.replace(pos, fromLen, to);
 	}
 	using std::string;
-	vxassert(ret.find("CTS+") == string::npos);
+	// clang-format off
+	vxassert(ret.find("CTS+")==string::npos);
+	// clang-format on
 	return ret;
 }
 

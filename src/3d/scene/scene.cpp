@@ -133,7 +133,9 @@ void CScene::initQuadGridClipManager()
 
 CTransform* CScene::createModel(const CClassId& idModel)
 {
-	vxassert(idModel != CClassId::Null);
+	// clang-format off
+	vxassert(idModel!=CClassId::Null);
+	// clang-format on
 	CTransform* m = CSceneModelRegistry::instance().createModel(idModel);
 	if (!m)
 		return nullptr;

@@ -97,7 +97,9 @@ CTransform::~CTransform()
 		clipDelChild(*_ClipSons.begin());
 
 	vxassert(_HrcSons.empty());
-	vxassert(_HrcParent == NULL);
+	// clang-format off
+	vxassert(_HrcParent==NULL);
+	// clang-format on
 	vxassert(_ClipSons.empty());
 	vxassert(_ClipParents.empty());
 }

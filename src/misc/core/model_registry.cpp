@@ -7,14 +7,18 @@ namespace VXMISC
 
 bool CModelRegistryBase::acceptEntry(const CClassId& idModel, bool creator)
 {
-	vxassert(idModel != CClassId::Null);
+	// clang-format off
+	vxassert(idModel!=CClassId::Null);
+	// clang-format on
 	vxassert(creator);
 	return idModel != CClassId::Null && creator;
 }
 
 bool CModelRegistryBase::acceptRequest(const CClassId& idModel)
 {
-	vxassert(idModel != CClassId::Null);
+	// clang-format off
+	vxassert(idModel!=CClassId::Null);
+	// clang-format on
 	return idModel != CClassId::Null;
 }
 

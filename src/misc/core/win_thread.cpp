@@ -119,7 +119,9 @@ CWinThread::CWinThread(pthread_t threadHandle, uint32 threadId)
       _MainThread(true), _StackSize(0), _Finished(false), _Priority(0), _PriorityBoost(true)
 {
 	bool slot = allocateThreadSlot();
-	vxassert(TLSThreadPointer != 0xffffffff);
+	// clang-format off
+	vxassert(TLSThreadPointer!=0xffffffff);
+	// clang-format on
 	if (slot)
 	{
 		bool stored = setThreadSlot(this);
@@ -138,7 +140,9 @@ CWinThread::~CWinThread()
 {
 	if (_MainThread)
 	{
-		vxassert(TLSThreadPointer != 0xffffffff);
+		// clang-format off
+		vxassert(TLSThreadPointer!=0xffffffff);
+		// clang-format on
 		if (TLSThreadPointer != 0xffffffff)
 		{
 			pthread_key_delete(TLSKey);

@@ -52,7 +52,9 @@ void resampleLine(const CRGBAF* src, sint32 srcStride, sint32 n, CRGBAF* dst, si
 			const sint32 i = sint32(std::floor(p));
 			const TStep t = p - TStep(i);
 			const TStep fVirgule = t;
-			vxassert(fVirgule >= 0.f);
+			// clang-format off
+			vxassert(fVirgule>=0.f);
+			// clang-format on
 			CRGBAF r;
 			if (t < TStep(0.5))
 			{
@@ -76,12 +78,16 @@ void resampleLine(const CRGBAF* src, sint32 srcStride, sint32 n, CRGBAF* dst, si
 	if (isX)
 	{
 		const double fXdelta = d;
-		vxassert(fXdelta > 1.f);
+		// clang-format off
+		vxassert(fXdelta>1.f);
+		// clang-format on
 	}
 	else
 	{
 		const double fYdelta = d;
-		vxassert(fYdelta > 1.f);
+		// clang-format off
+		vxassert(fYdelta>1.f);
+		// clang-format on
 	}
 	double p = 0;
 	for (sint32 k = 0; k < m; ++k)

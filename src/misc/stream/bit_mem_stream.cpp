@@ -73,7 +73,9 @@ uint32 CBitMemStream::length() const
 
 void CBitMemStream::resetBufPos()
 {
-	vxassert(!((!isReading()) && _Buffer.getBuffer().empty()));
+	// clang-format off
+	vxassert(! ((!isReading()) && _Buffer.getBuffer().empty()));
+	// clang-format on
 	_Buffer.Pos = 0;
 	if (!isReading())
 	{

@@ -240,7 +240,9 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
                                               TCollisionMeshBuildList& meshBuildList)
 {
-	vxassert(meshBuildList.size() == 0);
+	// clang-format off
+	vxassert(meshBuildList.size()==0);
+	// clang-format on
 	for (INode* node : nodes)
 		if (!node->EvalWorldState(time).obj)
 			return false;
@@ -351,15 +353,19 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 		bool sized = true;
 		if (isBox)
 		{
-			vxassertcall(sized, scriptEvaluate("$.box.height", &height, scriptFloat));
-			vxassertcall(sized, scriptEvaluate("$.box.width", &length0, scriptFloat));
-			vxassertcall(sized, scriptEvaluate("$.box.length", &length1, scriptFloat));
+			// clang-format off
+			vxassertcall(sized, scriptEvaluate ("$.box.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.box.width", &length0, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.box.length", &length1, scriptFloat));
+			// clang-format on
 			orientation = planarAngle(tm.getI());
 		}
 		else
 		{
-			vxassertcall(sized, scriptEvaluate("$.cylinder.height", &height, scriptFloat));
-			vxassertcall(sized, scriptEvaluate("$.cylinder.radius", &length0, scriptFloat));
+			// clang-format off
+			vxassertcall(sized, scriptEvaluate ("$.cylinder.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.cylinder.radius", &length0, scriptFloat));
+			// clang-format on
 		}
 		if (!found || !sized)
 		{
