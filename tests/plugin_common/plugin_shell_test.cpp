@@ -142,6 +142,12 @@ TEST(PluginShell, EachPluginAnswersTheHostWithItsOwnDescriptor)
 		EXPECT_EQ(VXUI::controlInits().Common, before.Common);
 		EXPECT_EQ(logs.Lines.Lines.size(), lines.size());
 		lib.reset();
+
+		// A detach takes the library's context with it, unless it keeps it: loaded again, the
+		// library binds a new one and logs its line again.
+		CSharedLogs again;
+		ASSERT_TRUE(CPluginLibrary::Load(p.Path, &error)) << error;
+		EXPECT_EQ(again.Lines.Lines.size(), p.KeepsContext ? 0u : 1u);
 	}
 }
 
