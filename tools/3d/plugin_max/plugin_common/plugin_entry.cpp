@@ -1,5 +1,6 @@
 #include "plugin_entry.h"
 
+#include "ui/host_controls.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/sheet_id.h"
@@ -7,9 +8,25 @@
 
 using namespace VXMISC;
 
-bool attachPluginContext()
+CPluginShell::CPluginShell(SPluginDescriptor descriptor)
+    : _Descriptor(std::move(descriptor)), _Resources(VXUI::registerModule(pluginResources()))
 {
-	bool made = false;
+}
+
+BOOL CPluginShell::entry(HINSTANCE instance, ULONG reason, const char* file, int line)
+{
+	if (reason == DLL_PROCESS_DETACH)
+	{
+		// The library goes with its context and with the displayers it gave the shared logs.
+		if (!_Descriptor.KeepsContext)
+		{
+			if (DefaultMemDisplayer)
+				releaseDebugLogs();
+			if (IVyxContext::isContextInitialised())
+				delete &IVyxContext::getInstance();
+		}
+		return TRUE;
+	}
 	if (!IVyxContext::isContextInitialised())
 	{
 		// One engine context for every plug-in of the process.
@@ -17,27 +34,46 @@ bool attachPluginContext()
 			new CLibraryContext(*shared);
 		if (IVyxContext::isContextInitialised())
 		{
-			initDebugLogs(nullptr, true, false);
+			// Logging the line makes the debug logs; a debug line is not logged while vxdebug is off.
+			if (_Descriptor.AttachLog != CLog::LOG_DEBUG || !isVXDebugDisabled())
+				logLineAt(_Descriptor.AttachLog, line, file, "DllMain", "%s", _Descriptor.AttachLine);
 			CSheetId::initWithoutSheet();
-			made = true;
+		}
+		else
+		{
+			// Without the shared context the library works in one of its own.
+			new CApplicationContext;
 		}
 	}
-	if (!IVyxContext::isContextInitialised())
-		new CApplicationContext;
-	return made;
+	if (reason == DLL_PROCESS_ATTACH)
+	{
+		_Module = instance;
+		vxassert(_Module);
+		if (_Descriptor.OnAttach)
+			_Descriptor.OnAttach();
+		if (!_ControlsStarted)
+		{
+			_ControlsStarted = true;
+			InitCustomControls(_Module);
+			InitCommonControls();
+		}
+	}
+	return TRUE;
 }
 
-void detachPluginContext()
+const char* CPluginShell::description()
 {
-	if (DefaultMemDisplayer)
-		releaseDebugLogs();
-	if (IVyxContext::isContextInitialised())
-		delete &IVyxContext::getInstance();
+	return _Descriptor.Description ? _Descriptor.Description : string(_Descriptor.DescriptionString);
 }
 
-const char* loadPluginString(HINSTANCE module, int id, char* buffer, int size)
+ClassDesc* CPluginShell::classDesc(int i) const
 {
-	if (!module || LoadStringA(module, UINT(id), buffer, size) <= 0)
+	return i >= 0 && i < classCount() ? _Descriptor.Classes[size_t(i)]() : nullptr;
+}
+
+const char* CPluginShell::string(int id)
+{
+	if (!_Module || LoadStringA(_Module, UINT(id), _String, int(sizeof(_String))) <= 0)
 		return nullptr;
-	return buffer;
+	return _String;
 }

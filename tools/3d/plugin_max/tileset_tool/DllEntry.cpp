@@ -1,83 +1,28 @@
-// The tileset tool's entry points and its string loading; its resources in tileset_tool_resources.cpp.
+// The tileset tool's shell; its resources in tileset_tool_resources.cpp.
+#include "plugin_entry.h"
 #include "resource.h"
 #include "rgb_add.h"
 #include "tileset_tool.h"
-#include "plugin_entry.h"
-#include "ui/model.h"
-#include "vyx/misc/debug.h"
-
-using namespace VXMISC;
 
 namespace
 {
 
-HINSTANCE ModuleHandle = nullptr;
-bool ControlsInit = false;
-char StringBuffer[256];
-
-// Registered at load, before the host attaches the library to its module.
-const HINSTANCE RegisteredModule = VXUI::registerModule(pluginResources());
+CPluginShell Shell({
+    .AttachLine = "Vyx Tileset Tool: DllMain",
+    .DescriptionString = IDS_LIBDESCRIPTION,
+    .Classes = {GetTileset_toolDesc, GetRGBAddDesc},
+});
 
 } // namespace
 
 HINSTANCE tilesetModule()
 {
-	return ModuleHandle;
+	return Shell.module();
 }
 
 const char* GetString(int id)
 {
-	return loadPluginString(ModuleHandle, id, StringBuffer, int(sizeof(StringBuffer)));
+	return Shell.string(id);
 }
 
-extern "C"
-{
-
-	VXHOST_API BOOL DllMain(HINSTANCE instance, ULONG reason, void*)
-	{
-		(void)RegisteredModule;
-		if (reason == DLL_PROCESS_DETACH)
-		{
-			detachPluginContext();
-			return TRUE;
-		}
-		if (attachPluginContext())
-			vxdebug("Vyx Tileset Tool: DllMain");
-		ModuleHandle = instance;
-		if (!ControlsInit)
-		{
-			ControlsInit = true;
-			InitCustomControls(ModuleHandle);
-			InitCommonControls();
-		}
-		return TRUE;
-	}
-
-	VXHOST_API const char* LibDescription()
-	{
-		return GetString(IDS_LIBDESCRIPTION);
-	}
-
-	VXHOST_API int LibNumberClasses()
-	{
-		return 2;
-	}
-
-	VXHOST_API ClassDesc* LibClassDesc(int i)
-	{
-		switch (i)
-		{
-			case 0:
-				return GetTileset_toolDesc();
-			case 1:
-				return GetRGBAddDesc();
-			default:
-				return nullptr;
-		}
-	}
-
-	VXHOST_API ULONG LibVersion()
-	{
-		return VERSION_3DSMAX;
-	}
-}
+VX_PLUGIN_ENTRY_POINTS(Shell)

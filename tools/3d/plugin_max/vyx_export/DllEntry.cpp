@@ -1,26 +1,12 @@
-// The plug-in's entry points and its class descriptor; its resources in vyx_export_resources.cpp.
+// The plug-in's shell and its class descriptor; its resources in vyx_export_resources.cpp.
 #include "node_properties.h"
 #include "plugin_entry.h"
 #include "resource.h"
 #include "vyx/3d/register_3d.h"
-#include "vyx/misc/app_context.h"
-#include "vyx/misc/debug.h"
-#include "vyx/misc/sheet_id.h"
-#include "vyx_3dsmax_shared.h"
 #include "vyx_export.h"
-#include "ui/model.h"
-
-using namespace VXMISC;
 
 namespace
 {
-
-HINSTANCE ModuleHandle = nullptr;
-bool ControlsInit = false;
-char StringBuffer[256];
-
-// Registered at load, before the host attaches the library to its module.
-const HINSTANCE RegisteredModule = VXUI::registerModule(pluginResources());
 
 class CVyxExportClassDesc : public ClassDesc2
 {
@@ -32,25 +18,32 @@ public:
 	Class_ID ClassID() override { return Class_ID(0x08c02158, 0x5a9e252b); }
 	const char* Category() override { return "Vyx Tools"; }
 	const char* InternalName() override { return "Vyx export and view"; }
-	HINSTANCE HInstance() override { return ModuleHandle; }
+	HINSTANCE HInstance() override { return getVyxExportModule(); }
 };
 CVyxExportClassDesc VyxExportDesc;
+
+CPluginShell Shell({
+    .AttachLine = "Vyx Export: DllMain",
+    .DescriptionString = IDS_LIBDESCRIPTION,
+    .Classes = {GetVyxExportDesc},
+    .OnAttach = VX3D::registerSerial3d,
+});
 
 } // namespace
 
 HINSTANCE getVyxExportModule()
 {
-	return ModuleHandle;
+	return Shell.module();
 }
 
 const char* GetString(int id)
 {
-	return loadPluginString(ModuleHandle, id, StringBuffer, int(sizeof(StringBuffer)));
+	return Shell.string(id);
 }
 
 HINSTANCE exportModule()
 {
-	return ModuleHandle ? ModuleHandle : RegisteredModule;
+	return Shell.moduleOrResources();
 }
 
 Interface* exportInterface()
@@ -63,61 +56,5 @@ ClassDesc* GetVyxExportDesc()
 	return &VyxExportDesc;
 }
 
-extern "C"
-{
-
-	VXHOST_API BOOL DllMain(HINSTANCE instance, ULONG reason, void*)
-	{
-		if (reason == DLL_PROCESS_DETACH)
-		{
-			// The library goes with its context and with the displayers it gave the shared logs.
-			detachPluginContext();
-			return TRUE;
-		}
-		if (!IVyxContext::isContextInitialised())
-		{
-			// One engine context for every plug-in of the process.
-			new CLibraryContext(*GetSharedVyxContext());
-			if (!isVXDebugDisabled())
-			{
-				initDebugLogs(nullptr, true, false);
-				vxdebug("Vyx Export: DllMain");
-			}
-			CSheetId::initWithoutSheet();
-		}
-		ModuleHandle = instance;
-		VX3D::registerSerial3d();
-		if (!ControlsInit)
-		{
-			ControlsInit = true;
-			InitCustomControls(ModuleHandle);
-			InitCommonControls();
-		}
-		return TRUE;
-	}
-
-	VXHOST_API const char* LibDescription()
-	{
-		return GetString(IDS_LIBDESCRIPTION);
-	}
-
-	VXHOST_API int LibNumberClasses()
-	{
-		return 1;
-	}
-
-	VXHOST_API ClassDesc* LibClassDesc(int i)
-	{
-		return i == 0 ? GetVyxExportDesc() : nullptr;
-	}
-
-	VXHOST_API ULONG LibVersion()
-	{
-		return VERSION_3DSMAX;
-	}
-
-	VXHOST_API int LibInit()
-	{
-		return TRUE;
-	}
-}
+VX_PLUGIN_ENTRY_POINTS(Shell)
+VX_PLUGIN_LIB_INIT

@@ -1,90 +1,30 @@
-// The converter's entry points and its string loading; its resources in vyx_patch_converter_resources.cpp.
+// The converter's shell; its resources in vyx_patch_converter_resources.cpp.
 #include "PO2FPO.h"
 #include "fpo.h"
-#include "resource.h"
 #include "plugin_entry.h"
-#include "ui/model.h"
-#include "vyx/misc/debug.h"
-
-using namespace VXMISC;
+#include "resource.h"
 
 namespace
 {
 
-HINSTANCE ModuleHandle = nullptr;
-bool ControlsInit = false;
-char StringBuffer[256];
-
-// Registered at load, before the host attaches the library to its module.
-const HINSTANCE RegisteredModule = VXUI::registerModule(pluginResources());
+CPluginShell Shell({
+    .AttachLine = "Vyx Export: DllMain",
+    .AttachLog = VXMISC::CLog::LOG_INFO,
+    .DescriptionString = IDS_LIBDESCRIPTION,
+    .Classes = {GetPO2FPODesc, GetFPODesc},
+});
 
 } // namespace
 
 HINSTANCE converterModule()
 {
-	return ModuleHandle;
+	return Shell.module();
 }
 
 const char* GetString(int id)
 {
-	return loadPluginString(ModuleHandle, id, StringBuffer, int(sizeof(StringBuffer)));
+	return Shell.string(id);
 }
 
-extern "C"
-{
-
-	VXHOST_API BOOL DllMain(HINSTANCE instance, ULONG reason, void*)
-	{
-		(void)RegisteredModule;
-		if (reason == DLL_PROCESS_DETACH)
-		{
-			detachPluginContext();
-			return TRUE;
-		}
-		if (attachPluginContext())
-			vxinfo("Vyx Export: DllMain");
-		if (reason == DLL_PROCESS_ATTACH)
-			ModuleHandle = instance;
-		vxassert(ModuleHandle);
-		if (!ControlsInit)
-		{
-			ControlsInit = true;
-			InitCustomControls(ModuleHandle);
-			InitCommonControls();
-		}
-		return TRUE;
-	}
-
-	VXHOST_API const char* LibDescription()
-	{
-		return GetString(IDS_LIBDESCRIPTION);
-	}
-
-	VXHOST_API int LibNumberClasses()
-	{
-		return 2;
-	}
-
-	VXHOST_API ClassDesc* LibClassDesc(int i)
-	{
-		switch (i)
-		{
-			case 0:
-				return GetPO2FPODesc();
-			case 1:
-				return GetFPODesc();
-			default:
-				return nullptr;
-		}
-	}
-
-	VXHOST_API ULONG LibVersion()
-	{
-		return VERSION_3DSMAX;
-	}
-
-	VXHOST_API int LibInit()
-	{
-		return TRUE;
-	}
-}
+VX_PLUGIN_ENTRY_POINTS(Shell)
+VX_PLUGIN_LIB_INIT

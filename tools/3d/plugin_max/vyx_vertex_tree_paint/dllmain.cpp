@@ -1,78 +1,28 @@
-// The vertex tree paint library's entry points and its string loading; its resources in
-// vyx_vertex_tree_paint_resources.cpp.
-#include "resource.h"
+// The vertex tree paint library's shell; its resources in vyx_vertex_tree_paint_resources.cpp.
 #include "plugin_entry.h"
-#include "ui/model.h"
+#include "resource.h"
 #include "vertex_tree_paint.h"
-#include "vyx/misc/debug.h"
-
-using namespace VXMISC;
 
 namespace
 {
 
-HINSTANCE ModuleHandle = nullptr;
-char StringBuffer[256];
-
-// Registered at load, before the host attaches the library to its module.
-const HINSTANCE RegisteredModule = VXUI::registerModule(pluginResources());
+CPluginShell Shell({
+    .AttachLine = "Vyx Vertex Tree Paint: DllMain",
+    .DescriptionString = IDS_LIBDESCRIPTION,
+    .Classes = {GetVertexPaintDesc},
+});
 
 } // namespace
 
 HINSTANCE vertexPaintModule()
 {
-	return ModuleHandle;
+	return Shell.module();
 }
 
 const char* GetString(int id)
 {
-	return loadPluginString(ModuleHandle, id, StringBuffer, int(sizeof(StringBuffer)));
+	return Shell.string(id);
 }
 
-extern "C"
-{
-
-	VXHOST_API BOOL DllMain(HINSTANCE instance, ULONG reason, void*)
-	{
-		(void)RegisteredModule;
-		if (reason == DLL_PROCESS_DETACH)
-		{
-			detachPluginContext();
-			return TRUE;
-		}
-		if (attachPluginContext())
-			vxdebug("Vyx Vertex Tree Paint: DllMain");
-		ModuleHandle = instance;
-		if (reason == DLL_PROCESS_ATTACH)
-		{
-			InitCustomControls(ModuleHandle);
-			InitCommonControls();
-		}
-		return TRUE;
-	}
-
-	VXHOST_API const char* LibDescription()
-	{
-		return GetString(IDS_LIBDESCRIPTION);
-	}
-
-	VXHOST_API int LibNumberClasses()
-	{
-		return 1;
-	}
-
-	VXHOST_API ClassDesc* LibClassDesc(int i)
-	{
-		return i == 0 ? GetVertexPaintDesc() : nullptr;
-	}
-
-	VXHOST_API ULONG LibVersion()
-	{
-		return VERSION_3DSMAX;
-	}
-
-	VXHOST_API int CanAutoDefer()
-	{
-		return 1;
-	}
-}
+VX_PLUGIN_ENTRY_POINTS(Shell)
+VX_PLUGIN_CAN_AUTO_DEFER
