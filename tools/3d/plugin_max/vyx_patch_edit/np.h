@@ -27,6 +27,12 @@ constexpr int CID_EP_BIND = 0x100CA, CID_EP_EXTRUDE = 0x100CB, CID_EP_BEVEL = 0x
 // The plug-in's library handle and strings (null while a string is missing).
 HINSTANCE hInstance();
 const char* GetString(int id);
+// A string of the table, or the fallback while it is missing.
+inline TSTR text(int id, const char* fallback)
+{
+	const char* s = GetString(id);
+	return s ? s : fallback;
+}
 
 // One vertex or vector of the input: where it lives in the edited mesh, its last input position
 // and the offset the edits added.

@@ -12,12 +12,6 @@ PickPatchAttach EditPatchMod::pickCB;
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 // The name the detach dialog edits.
 std::string DetachName;
 

@@ -4,17 +4,6 @@
 
 float EditPatchMod::weldThreshold = 0.1f;
 
-namespace
-{
-
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
-} // namespace
-
 void EditPatchMod::RunOperation(const CPatchOperation& op)
 {
 	if (!ip)

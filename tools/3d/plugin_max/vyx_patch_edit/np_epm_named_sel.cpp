@@ -7,12 +7,6 @@
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 int clipType(int level)
 {
 	return level == EP_VERTEX ? CLIP_P_VERT : level == EP_EDGE ? CLIP_P_EDGE : CLIP_P_PATCH;

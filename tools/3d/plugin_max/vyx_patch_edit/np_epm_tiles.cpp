@@ -8,12 +8,6 @@
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 // The value the selected elements of every edited mesh share: -1 when they differ, when nothing is
 // selected or the modifier is not being edited. value(mesh, userData, visit) calls visit for each
 // selected element's value and stops when visit answers false.

@@ -8,12 +8,6 @@
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 ISpinnerControl *IdSpin = nullptr, *USpin = nullptr, *VSpin = nullptr;
 
 // The selection dialogs' values, kept between uses.
