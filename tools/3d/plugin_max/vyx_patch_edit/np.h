@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -424,6 +425,26 @@ void TriCentreInteriors(PatchMesh* patch, int p, Point3& o1, Point3& o2, Point3&
 void EdgeVectorsFromFivePoints(const Point3 q[5], Point3& atStart, Point3& atEnd);
 void InitSplitRecord(int record[8]);
 
+// One context's turn in EditPatchMod::forEachPatchData: its data, cached mesh and user data.
+struct CPatchVisit
+{
+	EditPatchData& Data;
+	PatchMesh& Patch;
+	FPatchMesh* UserData;
+	INode* Node;
+	int Index;         // of the context
+	bool Stop = false; // set by the visit: no context after this one
+};
+
+// What forEachPatchData does for each context before its visit, and which it passes over.
+struct CPatchWalk
+{
+	bool BeginEdit = true;                      // the data keeps edits of its own from then on
+	bool Prepare = false;                       // topology tags first, for an edit that may renumber the mesh
+	bool UserData = false;                      // contexts without user data are passed over
+	std::optional<TimeValue> At = std::nullopt; // the meshes' time, the current one by default
+};
+
 // The frame of an editing operation over every node's cached mesh: one undo step.
 struct CPatchOperation
 {
@@ -663,6 +684,11 @@ public:
 	void CopyNamedSelection();
 	void PasteNamedSelection();
 	void SelectionChanged();
+	// Visits the cached mesh of each context open in the panel, data that several contexts share
+	// once. With an undo text the walk is one hold, accepted under the text when a visit answered
+	// true (it changed something) and ended otherwise. True when a visit did.
+	bool forEachPatchData(const char* undo, const std::function<bool(CPatchVisit&)>& visit,
+	                      const CPatchWalk& walk = {});
 	void RunOperation(const CPatchOperation& op);
 	void DeleteSelection();
 	void DoPatchDelete();
