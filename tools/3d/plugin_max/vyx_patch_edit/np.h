@@ -777,6 +777,10 @@ public:
 	void SetCondenseMat(BOOL sw) override { condenseMat = sw; }
 
 private:
+	// A drag step's start on a node's mesh: a handle drag's deltas applied again, the others
+	// zeroed; the first step records the mesh (with the user data given) for its undo; the deltas
+	// sized to the mesh.
+	void startDragStep(EditPatchData& d, PatchMesh& patch, FPatchMesh* recorded, const char* label);
 	void setDisplayValue(const std::function<void(EditPatchData&)>& apply);
 	void addRollups();
 	void postOp(int control);

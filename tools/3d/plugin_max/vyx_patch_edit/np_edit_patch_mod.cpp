@@ -421,6 +421,26 @@ void EditPatchMod::TransformCancel(TimeValue)
 		ip->LockAxisTripods(FALSE);
 }
 
+void EditPatchMod::startDragStep(EditPatchData& d, PatchMesh& patch, FPatchMesh* recorded, const char* label)
+{
+	if (TestAFlag(A_HELD))
+	{
+		if (d.handleDrag)
+			d.vdelta.ApplyVectors(patch, d.handleIndex);
+		else
+			d.vdelta.Zero();
+	}
+	else
+	{
+		d.vdelta.Capture(patch, FALSE);
+		if (theHold.Holding())
+			theHold.Put(new PatchRestore(&d, this, &patch, recorded, label));
+		d.vdelta.Zero();
+		d.handleDrag = 0;
+	}
+	d.vdelta.SetSize(patch);
+}
+
 void EditPatchMod::XFormVerts(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3& tmAxis)
 {
 	if (!ip)
@@ -455,22 +475,7 @@ void EditPatchMod::XFormVerts(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3& 
 		EditPatchData* d = &at.Data;
 		PatchMesh* patch = &at.Patch;
 		FPatchMesh* fpatch = at.UserData;
-		if (TestAFlag(A_HELD))
-		{
-			if (d->handleDrag)
-				d->vdelta.ApplyVectors(*patch, d->handleIndex);
-			else
-				d->vdelta.Zero();
-		}
-		else
-		{
-			d->vdelta.Capture(*patch, FALSE);
-			if (theHold.Holding())
-				theHold.Put(new PatchRestore(d, this, patch, nullptr, "XFormVerts"));
-			d->vdelta.Zero();
-			d->handleDrag = 0;
-		}
-		d->vdelta.SetSize(*patch);
+		startDragStep(*d, *patch, nullptr, "XFormVerts");
 		Matrix3 tm, itm;
 		auto moveVertex = [&](int j)
 		{
@@ -536,22 +541,7 @@ void EditPatchMod::XFormHandles(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3
 		return;
 	d->BeginEdit(t);
 	d->PrepareChange(patch);
-	if (TestAFlag(A_HELD))
-	{
-		if (d->handleDrag)
-			d->vdelta.ApplyVectors(*patch, d->handleIndex);
-		else
-			d->vdelta.Zero();
-	}
-	else
-	{
-		d->vdelta.Capture(*patch, FALSE);
-		if (theHold.Holding())
-			theHold.Put(new PatchRestore(d, this, patch, fpatch, "XFormHandles"));
-		d->vdelta.Zero();
-		d->handleDrag = 0;
-	}
-	d->vdelta.SetSize(*patch);
+	startDragStep(*d, *patch, fpatch, "XFormHandles");
 	d->handleIndex = handleIndex;
 	d->handleDrag = 1;
 	const int vert = patch->vecs[size_t(handleIndex)].vert;
