@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,12 @@ constexpr int CID_EP_BIND = 0x100CA, CID_EP_EXTRUDE = 0x100CB, CID_EP_BEVEL = 0x
 // The plug-in's library handle and strings (null while a string is missing).
 HINSTANCE hInstance();
 const char* GetString(int id);
+// A string of the table, or the fallback while it is missing.
+inline TSTR text(int id, const char* fallback)
+{
+	const char* s = GetString(id);
+	return s ? s : fallback;
+}
 
 // One vertex or vector of the input: where it lives in the edited mesh, its last input position
 // and the offset the edits added.
@@ -418,6 +425,26 @@ void TriCentreInteriors(PatchMesh* patch, int p, Point3& o1, Point3& o2, Point3&
 void EdgeVectorsFromFivePoints(const Point3 q[5], Point3& atStart, Point3& atEnd);
 void InitSplitRecord(int record[8]);
 
+// One context's turn in EditPatchMod::forEachPatchData: its data, cached mesh and user data.
+struct CPatchVisit
+{
+	EditPatchData& Data;
+	PatchMesh& Patch;
+	FPatchMesh* UserData;
+	INode* Node;
+	int Index;         // of the context
+	bool Stop = false; // set by the visit: no context after this one
+};
+
+// What forEachPatchData does for each context before its visit, and which it passes over.
+struct CPatchWalk
+{
+	bool BeginEdit = true;                      // the data keeps edits of its own from then on
+	bool Prepare = false;                       // topology tags first, for an edit that may renumber the mesh
+	bool UserData = false;                      // contexts without user data are passed over
+	std::optional<TimeValue> At = std::nullopt; // the meshes' time, the current one by default
+};
+
 // The frame of an editing operation over every node's cached mesh: one undo step.
 struct CPatchOperation
 {
@@ -657,6 +684,11 @@ public:
 	void CopyNamedSelection();
 	void PasteNamedSelection();
 	void SelectionChanged();
+	// Visits the cached mesh of each context open in the panel, data that several contexts share
+	// once. With an undo text the walk is one hold, accepted under the text when a visit answered
+	// true (it changed something) and ended otherwise. True when a visit did.
+	bool forEachPatchData(const char* undo, const std::function<bool(CPatchVisit&)>& visit,
+	                      const CPatchWalk& walk = {});
 	void RunOperation(const CPatchOperation& op);
 	void DeleteSelection();
 	void DoPatchDelete();
@@ -745,6 +777,10 @@ public:
 	void SetCondenseMat(BOOL sw) override { condenseMat = sw; }
 
 private:
+	// A drag step's start on a node's mesh: a handle drag's deltas applied again, the others
+	// zeroed; the first step records the mesh (with the user data given) for its undo; the deltas
+	// sized to the mesh.
+	void startDragStep(EditPatchData& d, PatchMesh& patch, FPatchMesh* recorded, const char* label);
 	void setDisplayValue(const std::function<void(EditPatchData&)>& apply);
 	void addRollups();
 	void postOp(int control);

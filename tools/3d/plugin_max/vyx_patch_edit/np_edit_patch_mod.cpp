@@ -406,14 +406,13 @@ void EditPatchMod::TransformFinish(TimeValue)
 	ShowSelectionCount();
 	if (!ip)
 		return;
-	CModContexts c;
-	for (int i = 0; i < c.List.Count(); ++i)
-		if (EditPatchData* d = c.data(i))
-		{
-			FPatchMesh* fpatch = nullptr;
-			if (PatchMesh* patch = d->TempData(this)->GetPatch(ip->GetTime(), fpatch))
-				d->CommitChange(patch, fpatch, FALSE);
-		}
+	forEachPatchData(nullptr,
+	                 [](CPatchVisit& v)
+	                 {
+		                 v.Data.CommitChange(&v.Patch, v.UserData, FALSE);
+		                 return false;
+	                 },
+	                 {.BeginEdit = false});
 }
 
 void EditPatchMod::TransformCancel(TimeValue)
@@ -422,70 +421,61 @@ void EditPatchMod::TransformCancel(TimeValue)
 		ip->LockAxisTripods(FALSE);
 }
 
+void EditPatchMod::startDragStep(EditPatchData& d, PatchMesh& patch, FPatchMesh* recorded, const char* label)
+{
+	if (TestAFlag(A_HELD))
+	{
+		if (d.handleDrag)
+			d.vdelta.ApplyVectors(patch, d.handleIndex);
+		else
+			d.vdelta.Zero();
+	}
+	else
+	{
+		d.vdelta.Capture(patch, FALSE);
+		if (theHold.Holding())
+			theHold.Put(new PatchRestore(&d, this, &patch, recorded, label));
+		d.vdelta.Zero();
+		d.handleDrag = 0;
+	}
+	d.vdelta.SetSize(patch);
+}
+
 void EditPatchMod::XFormVerts(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3& tmAxis)
 {
 	if (!ip)
 		return;
-	CModContexts c;
 	const bool ownAxes = ip->GetCoordCenter() == ORIGIN_LOCAL;
-	clearLocalDataFlags(c.List, PMD_DONE);
 	if (!TestAFlag(A_HELD))
 	{
 		handleMode = 0;
 		if (selLevel == EP_VERTEX)
-			for (int i = 0; i < c.List.Count(); ++i)
-			{
-				EditPatchData* d = c.data(i);
-				if (!d || (d->flags & PMD_DONE))
-					continue;
-				FPatchMesh* fpatch = nullptr;
-				PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-				if (!patch)
-					continue;
-				if (!ip->SelectionFrozen() && patch->hitVec >= 0)
-				{
-					handleMode = 1;
-					handleContext = i;
-					handleVector = patch->hitVec;
-					break;
-				}
-				d->flags |= PMD_DONE;
-			}
+			forEachPatchData(nullptr,
+			                 [&](CPatchVisit& v)
+			                 {
+				                 if (!ip->SelectionFrozen() && v.Patch.hitVec >= 0)
+				                 {
+					                 handleMode = 1;
+					                 handleContext = v.Index;
+					                 handleVector = v.Patch.hitVec;
+					                 v.Stop = true;
+				                 }
+				                 return false;
+			                 },
+			                 {.BeginEdit = false, .At = t});
 	}
 	if (handleMode)
 	{
 		XFormHandles(xproc, t, tmAxis, tmAxis, handleContext, handleVector);
 		return;
 	}
-	clearLocalDataFlags(c.List, PMD_DONE);
-	for (int i = 0; i < c.List.Count(); ++i)
+	// The commit below checks the topology through the map's tags: the mesh gets them first.
+	const auto move = [&](CPatchVisit& at)
 	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch || !fpatch)
-			continue;
-		d->BeginEdit(t);
-		// The commit below checks the topology through the map's tags: the mesh gets them first.
-		d->PrepareChange(patch);
-		if (TestAFlag(A_HELD))
-		{
-			if (d->handleDrag)
-				d->vdelta.ApplyVectors(*patch, d->handleIndex);
-			else
-				d->vdelta.Zero();
-		}
-		else
-		{
-			d->vdelta.Capture(*patch, FALSE);
-			if (theHold.Holding())
-				theHold.Put(new PatchRestore(d, this, patch, nullptr, "XFormVerts"));
-			d->vdelta.Zero();
-			d->handleDrag = 0;
-		}
-		d->vdelta.SetSize(*patch);
+		EditPatchData* d = &at.Data;
+		PatchMesh* patch = &at.Patch;
+		FPatchMesh* fpatch = at.UserData;
+		startDragStep(*d, *patch, nullptr, "XFormVerts");
 		Matrix3 tm, itm;
 		auto moveVertex = [&](int j)
 		{
@@ -510,8 +500,8 @@ void EditPatchMod::XFormVerts(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3& 
 				for (int j = 0; j < patch->numVerts; ++j)
 					if (sel[j])
 					{
-						Matrix3 axis = ip->GetTransformAxis(c.Nodes[i], j);
-						tm = c.Nodes[i]->GetObjectTM(t) * Inverse(axis);
+						Matrix3 axis = ip->GetTransformAxis(at.Node, j);
+						tm = at.Node->GetObjectTM(t) * Inverse(axis);
 						itm = Inverse(tm);
 						xproc->SetMat(tm);
 						moveVertex(j);
@@ -519,7 +509,7 @@ void EditPatchMod::XFormVerts(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3& 
 		}
 		else
 		{
-			tm = c.Nodes[i]->GetObjectTM(t) * Inverse(tmAxis);
+			tm = at.Node->GetObjectTM(t) * Inverse(tmAxis);
 			itm = Inverse(tm);
 			xproc->SetMat(tm);
 			for (int j = 0; j < patch->numVerts; ++j)
@@ -530,12 +520,12 @@ void EditPatchMod::XFormVerts(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3& 
 		fpatch->ValidBindingPos = NEVER;
 		d->CommitChange(patch, nullptr, TRUE);
 		d->tempData->Invalidate(PART_GEOM, TRUE);
-		d->flags |= PMD_DONE;
-	}
+		return true;
+	};
+	forEachPatchData(nullptr, move, {.Prepare = true, .UserData = true, .At = t});
 	// A drag outside a hold has no end of hold to close it: each call stands alone.
 	if (theHold.Holding())
 		SetAFlag(A_HELD);
-	clearLocalDataFlags(c.List, PMD_DONE);
 	NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
 }
 
@@ -551,22 +541,7 @@ void EditPatchMod::XFormHandles(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3
 		return;
 	d->BeginEdit(t);
 	d->PrepareChange(patch);
-	if (TestAFlag(A_HELD))
-	{
-		if (d->handleDrag)
-			d->vdelta.ApplyVectors(*patch, d->handleIndex);
-		else
-			d->vdelta.Zero();
-	}
-	else
-	{
-		d->vdelta.Capture(*patch, FALSE);
-		if (theHold.Holding())
-			theHold.Put(new PatchRestore(d, this, patch, fpatch, "XFormHandles"));
-		d->vdelta.Zero();
-		d->handleDrag = 0;
-	}
-	d->vdelta.SetSize(*patch);
+	startDragStep(*d, *patch, fpatch, "XFormHandles");
 	d->handleIndex = handleIndex;
 	d->handleDrag = 1;
 	const int vert = patch->vecs[size_t(handleIndex)].vert;
@@ -784,22 +759,13 @@ void EditPatchMod::RecordTopologyTags()
 {
 	if (!ip)
 		return;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
-	clearLocalDataFlags(c.List, PMD_DONE);
-	for (int i = 0; i < c.List.Count(); ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		if (PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch))
-		{
-			patch->RecordTopologyTags();
-			d->flags |= PMD_DONE;
-		}
-	}
-	clearLocalDataFlags(c.List, PMD_DONE);
+	forEachPatchData(nullptr,
+	                 [](CPatchVisit& v)
+	                 {
+		                 v.Patch.RecordTopologyTags();
+		                 return false;
+	                 },
+	                 {.BeginEdit = false});
 }
 
 namespace
@@ -821,18 +787,10 @@ void EditPatchMod::ResolveTopologyChanges()
 {
 	if (!ip)
 		return;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
-	clearLocalDataFlags(c.List, PMD_DONE);
-	for (int i = 0; i < c.List.Count(); ++i)
+	const auto followTopology = [](CPatchVisit& v)
 	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch)
-			continue;
+		EditPatchData* d = &v.Data;
+		PatchMesh* patch = &v.Patch;
 		auto follow = [&](GenericNamedSelSetList& list, auto remap)
 		{
 			for (int j = 0; j < list.Count(); ++j)
@@ -847,7 +805,7 @@ void EditPatchMod::ResolveTopologyChanges()
 		follow(d->eselSet, [&](const BitArray& o) { return followTags(o, patch->edges, patch->numEdges); });
 		follow(d->pselSet, [&](const BitArray& o) { return followTags(o, patch->patches, patch->numPatches); });
 		patch->HookFixTopology();
-		d->flags |= PMD_DONE;
-	}
-	clearLocalDataFlags(c.List, PMD_DONE);
+		return false;
+	};
+	forEachPatchData(nullptr, followTopology, {.BeginEdit = false});
 }

@@ -7,12 +7,6 @@
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 Point3 pos(const PatchMesh& m, int v)
 {
 	return m.verts[size_t(v)].p;

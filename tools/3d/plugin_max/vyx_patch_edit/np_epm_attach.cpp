@@ -12,12 +12,6 @@ PickPatchAttach EditPatchMod::pickCB;
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 // The name the detach dialog edits.
 std::string DetachName;
 
@@ -361,7 +355,6 @@ void EditPatchMod::DoPatchDetach(int copy, int reorient)
 		return;
 	const TimeValue t = ip->GetTime();
 	CModContexts c;
-	clearLocalDataFlags(c.List, PMD_DONE);
 	theHold.Begin();
 	RecordTopologyTags();
 	auto* newObj = new FPO;
@@ -370,23 +363,14 @@ void EditPatchMod::DoPatchDetach(int copy, int reorient)
 	PatchMesh& out = newObj->patch;
 	FPatchMesh& outData = *newObj->PatchData;
 	const bool several = c.List.Count() > 1;
-	bool asked = false, cancelled = false, detached = false;
-	for (int i = 0; i < c.List.Count(); ++i)
+	bool asked = false, cancelled = false;
+	const auto detach = [&](CPatchVisit& at)
 	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch || !fpatch)
-			continue;
-		d->PrepareChange(patch);
-		d->BeginEdit(t);
+		EditPatchData* d = &at.Data;
+		PatchMesh* patch = &at.Patch;
+		FPatchMesh* fpatch = at.UserData;
 		if (patch->patchSel.NumberSet() == 0)
-		{
-			d->flags |= PMD_DONE;
-			continue;
-		}
+			return false;
 		if (!asked)
 		{
 			asked = true;
@@ -395,7 +379,10 @@ void EditPatchMod::DoPatchDetach(int copy, int reorient)
 		}
 		// A cancelled name ends the detach with nothing changed.
 		if (cancelled)
-			break;
+		{
+			at.Stop = true;
+			return false;
+		}
 		if (theHold.Holding())
 			theHold.Put(new PatchRestore(d, this, patch, fpatch, "DoPatchDetach"));
 		PatchMesh part = *patch;
@@ -415,7 +402,7 @@ void EditPatchMod::DoPatchDetach(int copy, int reorient)
 		out.setNumPatches(np + part.numPatches, TRUE);
 		outData.SetUIVertexSize(out.numVerts);
 		outData.SetUIPatchSize(out.numPatches);
-		const Matrix3 tm = several && !reorient ? c.Nodes[i]->GetObjectTM(t) : Matrix3(TRUE);
+		const Matrix3 tm = several && !reorient ? at.Node->GetObjectTM(t) : Matrix3(TRUE);
 		for (int v = 0; v < part.numVerts; ++v)
 		{
 			out.verts[size_t(nv + v)] = part.verts[size_t(v)];
@@ -500,9 +487,9 @@ void EditPatchMod::DoPatchDetach(int copy, int reorient)
 		}
 		d->CommitChange(patch, fpatch, TRUE);
 		d->tempData->Invalidate(PART_TOPO, TRUE);
-		d->flags |= PMD_DONE;
-		detached = true;
-	}
+		return true;
+	};
+	const bool detached = forEachPatchData(nullptr, detach, {.Prepare = true, .UserData = true});
 	if (detached && !cancelled)
 	{
 		out.computeInteriors();
@@ -526,7 +513,6 @@ void EditPatchMod::DoPatchDetach(int copy, int reorient)
 		if (!asked)
 			ip->DisplayTempPrompt(text(IDS_TH_NOPATCHESSEL, "No patches selected").c_str(), 2000);
 	}
-	clearLocalDataFlags(c.List, PMD_DONE);
 	NotifyDependents(FOREVER, PART_TOPO, REFMSG_CHANGE);
 	ip->RedrawViews(t, REDRAW_NORMAL);
 }

@@ -1,61 +1,80 @@
 // Deleting vertices, edges and patches, welding and resetting vertices, and the frame that every
 // editing operation runs in.
+#include <algorithm>
+#include <vector>
+
 #include "np.h"
 
 float EditPatchMod::weldThreshold = 0.1f;
 
-namespace
+bool EditPatchMod::forEachPatchData(const char* undo, const std::function<bool(CPatchVisit&)>& visit,
+                                    const CPatchWalk& walk)
 {
-
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
+	if (!ip)
+		return false;
+	const TimeValue t = walk.At ? *walk.At : ip->GetTime();
+	CModContexts c;
+	if (undo)
+		theHold.Begin();
+	// Kept here, not in the data's flags: a visit may walk the contexts again.
+	std::vector<EditPatchData*> visited;
+	bool changed = false;
+	for (int i = 0; i < c.List.Count(); ++i)
+	{
+		EditPatchData* d = c.data(i);
+		if (!d || std::find(visited.begin(), visited.end(), d) != visited.end())
+			continue;
+		FPatchMesh* fpatch = nullptr;
+		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
+		if (!patch || (walk.UserData && !fpatch))
+			continue;
+		visited.push_back(d);
+		if (walk.Prepare)
+			d->PrepareChange(patch);
+		if (walk.BeginEdit)
+			d->BeginEdit(t);
+		CPatchVisit v{*d, *patch, fpatch, c.Nodes[i], i};
+		if (visit(v))
+			changed = true;
+		if (v.Stop)
+			break;
+	}
+	if (undo)
+	{
+		if (changed)
+			theHold.Accept(undo);
+		else
+			theHold.End();
+	}
+	return changed;
 }
-
-} // namespace
 
 void EditPatchMod::RunOperation(const CPatchOperation& op)
 {
 	if (!ip)
 		return;
-	const TimeValue t = ip->GetTime();
-	ModContextList list;
-	INodeTab nodes;
-	ip->GetModContexts(list, nodes);
-	clearLocalDataFlags(list, PMD_DONE);
 	if (op.OwnHold)
 		theHold.Begin();
 	if (op.Topology)
 		RecordTopologyTags();
-	bool qualified = false, changed = false;
-	for (int i = 0; i < list.Count(); ++i)
-	{
-		auto* d = static_cast<EditPatchData*>(list[i]->localData);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch)
-			continue;
-		if (op.Topology)
-			d->PrepareChange(patch);
-		d->BeginEdit(t);
-		if (op.Qualifies(*patch))
-		{
-			qualified = true;
-			if (theHold.Holding())
-				theHold.Put(op.SelectionRecord ? static_cast<RestoreObj*>(new PatchSelRestore(d, this, patch))
-				                               : new PatchRestore(d, this, patch, fpatch, op.Label));
-			if (op.Work(*patch, fpatch))
-			{
-				changed = true;
-				d->CommitChange(patch, fpatch, op.Topology);
-				d->tempData->Invalidate(op.Parts, TRUE);
-			}
-		}
-		d->flags |= PMD_DONE;
-	}
+	bool qualified = false;
+	const bool changed = forEachPatchData(
+	    nullptr,
+	    [&](CPatchVisit& v)
+	    {
+		    if (!op.Qualifies(v.Patch))
+			    return false;
+		    qualified = true;
+		    if (theHold.Holding())
+			    theHold.Put(op.SelectionRecord ? static_cast<RestoreObj*>(new PatchSelRestore(&v.Data, this, &v.Patch))
+			                                   : new PatchRestore(&v.Data, this, &v.Patch, v.UserData, op.Label));
+		    if (!op.Work(v.Patch, v.UserData))
+			    return false;
+		    v.Data.CommitChange(&v.Patch, v.UserData, op.Topology);
+		    v.Data.tempData->Invalidate(op.Parts, TRUE);
+		    return true;
+	    },
+	    {.Prepare = op.Topology});
 	if (changed || op.AlwaysAccept)
 	{
 		if (op.Topology)
@@ -68,10 +87,8 @@ void EditPatchMod::RunOperation(const CPatchOperation& op)
 		ip->DisplayTempPrompt(prompt.c_str(), 2000);
 		theHold.End();
 	}
-	nodes.DisposeTemporary();
-	clearLocalDataFlags(list, PMD_DONE);
 	NotifyDependents(FOREVER, op.Parts, REFMSG_CHANGE);
-	ip->RedrawViews(t, REDRAW_NORMAL);
+	ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL);
 }
 
 void EditPatchMod::DeleteSelection()

@@ -10,12 +10,6 @@ IPoint2 EPM_BindCMode::anchor, EPM_BindCMode::lineEnd;
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 void setSpinner(int id, float value)
 {
 	if (!EditPatchMod::hOpsPanel)

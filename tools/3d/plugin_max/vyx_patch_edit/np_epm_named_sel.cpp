@@ -7,12 +7,6 @@
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 int clipType(int level)
 {
 	return level == EP_VERTEX ? CLIP_P_VERT : level == EP_EDGE ? CLIP_P_EDGE : CLIP_P_PATCH;
@@ -362,32 +356,22 @@ void EditPatchMod::ActivateSubSelSet(TSTR& name)
 	CopySetNamesToLocalData();
 	if (!ip || selLevel < 1 || selLevel > 3 || FindSet(name, selLevel) < 0)
 		return;
-	const TimeValue t = ip->GetTime();
-	theHold.Begin();
-	CModContexts c;
-	for (int i = 0; i < c.List.Count(); ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d)
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch)
-			continue;
-		d->BeginEdit(t);
-		if (BitArray* set = d->NamedSetList(this).GetSet(name))
-		{
-			if (theHold.Holding())
-				theHold.Put(new PatchSelRestore(d, this, patch));
-			CopySetKeepSize(*GetLevelSelectionSet(patch, fpatch), *set);
-			SelectionChanged();
-		}
-		d->CommitChange(patch, fpatch, FALSE);
-		d->tempData->Invalidate(PART_SELECT, TRUE);
-	}
-	theHold.Accept(text(IDS_TH_SELECT, "Select"));
+	forEachPatchData(text(IDS_TH_SELECT, "Select").c_str(),
+	                 [&](CPatchVisit& v)
+	                 {
+		                 if (BitArray* set = v.Data.NamedSetList(this).GetSet(name))
+		                 {
+			                 if (theHold.Holding())
+				                 theHold.Put(new PatchSelRestore(&v.Data, this, &v.Patch));
+			                 CopySetKeepSize(*GetLevelSelectionSet(&v.Patch, v.UserData), *set);
+			                 SelectionChanged();
+		                 }
+		                 v.Data.CommitChange(&v.Patch, v.UserData, FALSE);
+		                 v.Data.tempData->Invalidate(PART_SELECT, TRUE);
+		                 return true;
+	                 });
 	NotifyDependents(FOREVER, PART_SELECT, REFMSG_CHANGE);
-	ip->RedrawViews(t, REDRAW_NORMAL);
+	ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL);
 }
 
 void EditPatchMod::NewSetFromCurSel(TSTR& name)
@@ -395,24 +379,18 @@ void EditPatchMod::NewSetFromCurSel(TSTR& name)
 	CopySetNamesToLocalData();
 	if (!ip || selLevel < 1 || selLevel > 3)
 		return;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
-	for (int i = 0; i < c.List.Count(); ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d)
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch)
-			continue;
-		GenericNamedSelSetList& list = d->NamedSetList(this);
-		const BitArray& sel = *GetLevelSelectionSet(patch, fpatch);
-		if (BitArray* set = list.GetSet(name))
-			*set = sel;
-		else
-			list.AppendSet(sel, 0, name);
-	}
+	forEachPatchData(nullptr,
+	                 [&](CPatchVisit& v)
+	                 {
+		                 GenericNamedSelSetList& list = v.Data.NamedSetList(this);
+		                 const BitArray& sel = *GetLevelSelectionSet(&v.Patch, v.UserData);
+		                 if (BitArray* set = list.GetSet(name))
+			                 *set = sel;
+		                 else
+			                 list.AppendSet(sel, 0, name);
+		                 return false;
+	                 },
+	                 {.BeginEdit = false});
 	if (FindSet(name, selLevel) < 0)
 		AddSet(name, selLevel);
 }

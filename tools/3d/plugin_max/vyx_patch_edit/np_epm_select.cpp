@@ -293,38 +293,27 @@ void EditPatchMod::selectionOp(int level, int op)
 		return;
 	ip->ClearCurNamedSelSet();
 	const char* texts[3] = {"ClearSelection", "SelectAll", "InvertSelection"};
-	const TimeValue t = ip->GetTime();
-	ModContextList list;
-	INodeTab nodes;
-	ip->GetModContexts(list, nodes);
-	for (int i = 0; i < list.Count(); ++i)
-	{
-		auto* d = static_cast<EditPatchData*>(list[i]->localData);
-		if (!d)
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch)
-			continue;
-		d->BeginEdit(t);
-		if (theHold.Holding())
-			theHold.Put(new PatchRestore(d, this, patch, fpatch, texts[op]));
-		if (BitArray* sel = levelSelection(level, *patch, fpatch))
-		{
-			if (op == 0)
-				sel->ClearAll();
-			else if (op == 1)
-				sel->SetAll();
-			else
-				*sel = ~*sel;
-			if (op > 0)
-				DeselectHidden(level, *patch);
-		}
-		d->CommitChange(patch, fpatch, FALSE);
-		d->tempData->Invalidate(PART_SELECT, TRUE);
-		SelectionChanged();
-	}
-	nodes.DisposeTemporary();
+	forEachPatchData(nullptr,
+	                 [&](CPatchVisit& v)
+	                 {
+		                 if (theHold.Holding())
+			                 theHold.Put(new PatchRestore(&v.Data, this, &v.Patch, v.UserData, texts[op]));
+		                 if (BitArray* sel = levelSelection(level, v.Patch, v.UserData))
+		                 {
+			                 if (op == 0)
+				                 sel->ClearAll();
+			                 else if (op == 1)
+				                 sel->SetAll();
+			                 else
+				                 *sel = ~*sel;
+			                 if (op > 0)
+				                 DeselectHidden(level, v.Patch);
+		                 }
+		                 v.Data.CommitChange(&v.Patch, v.UserData, FALSE);
+		                 v.Data.tempData->Invalidate(PART_SELECT, TRUE);
+		                 SelectionChanged();
+		                 return true;
+	                 });
 	NotifyDependents(FOREVER, PART_SELECT, REFMSG_CHANGE);
 }
 
@@ -352,45 +341,33 @@ void EditPatchMod::MatchNamedSelection()
 	}
 	if (!ip || selLevel == EP_OBJECT || selLevel == EP_TILE)
 		return;
-	ModContextList list;
-	INodeTab nodes;
-	ip->GetModContexts(list, nodes);
-	const TimeValue t = ip->GetTime();
 	const Tab<TSTR*>& names = setNames[selLevel];
 	bool found = false;
 	for (int n = 0; n < names.Count() && !found; ++n)
 	{
-		clearLocalDataFlags(list, PMD_DONE);
 		bool matched = false, contradicted = false;
-		for (int i = 0; i < list.Count() && !contradicted; ++i)
-		{
-			auto* d = static_cast<EditPatchData*>(list[i]->localData);
-			if (!d || (d->flags & PMD_DONE))
-				continue;
-			FPatchMesh* fpatch = nullptr;
-			PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-			if (!patch)
-				continue;
-			GenericNamedSelSetList& sets = selLevel == EP_VERTEX ? d->vselSet
-			                               : selLevel == EP_EDGE ? d->eselSet
-			                                                     : d->pselSet;
-			if (BitArray* set = sets.GetSet(*names[n]))
-			{
-				if (SameBits(*set, *levelSelection(selLevel, *patch, fpatch)))
-					matched = true;
-				else
-					contradicted = true;
-			}
-			d->flags |= PMD_DONE;
-		}
+		forEachPatchData(nullptr,
+		                 [&](CPatchVisit& v)
+		                 {
+			                 GenericNamedSelSetList& sets = selLevel == EP_VERTEX ? v.Data.vselSet
+			                                                : selLevel == EP_EDGE ? v.Data.eselSet
+			                                                                      : v.Data.pselSet;
+			                 if (BitArray* set = sets.GetSet(*names[n]))
+			                 {
+				                 if (SameBits(*set, *levelSelection(selLevel, v.Patch, v.UserData)))
+					                 matched = true;
+				                 else
+					                 contradicted = v.Stop = true;
+			                 }
+			                 return false;
+		                 },
+		                 {.BeginEdit = false});
 		if (matched && !contradicted)
 		{
 			ip->SetCurNamedSelSet(names[n]->c_str());
 			found = true;
 		}
 	}
-	clearLocalDataFlags(list, PMD_DONE);
-	nodes.DisposeTemporary();
 	if (!found)
 		ip->ClearCurNamedSelSet();
 }
@@ -399,54 +376,21 @@ void EditPatchMod::MatchNamedSelection()
 
 void EditPatchMod::changeSelTypes(bool patches, int type)
 {
-	if (!ip)
-		return;
-	const TimeValue t = ip->GetTime();
-	ModContextList list;
-	INodeTab nodes;
-	ip->GetModContexts(list, nodes);
-	clearLocalDataFlags(list, PMD_DONE);
-	theHold.Begin();
-	bool changed = false;
-	for (int i = 0; i < list.Count(); ++i)
-	{
-		auto* d = static_cast<EditPatchData*>(list[i]->localData);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch)
-			continue;
-		d->BeginEdit(t);
-		if ((patches ? patch->patchSel : patch->vertSel).NumberSet() > 0)
-		{
-			if (theHold.Holding())
-				theHold.Put(new PatchRestore(d, this, patch, fpatch, patches ? "ChangeSelPatches" : "ChangeSelVerts"));
-			if (patches)
-				SetPatchInteriorType(patch, -1, type);
-			else
-				patch->ChangeVertType(-1, type);
-			d->CommitChange(patch, fpatch, FALSE);
-			d->tempData->Invalidate(PART_TOPO, TRUE);
-			changed = true;
-		}
-		d->flags |= PMD_DONE;
-	}
-	if (changed)
-	{
-		const char* s = GetString(patches ? IDS_TH_PATCHCHANGE : IDS_TH_VERTEXCHANGE);
-		theHold.Accept(s ? s : patches ? "Patch Change" : "Vertex Change");
-	}
-	else
-	{
-		const char* s = GetString(patches ? IDS_TH_NOPATCHESSEL : IDS_TH_NOVERTSSEL);
-		ip->DisplayTempPrompt(s ? s : patches ? "No patches selected" : "No vertices selected", 2000);
-		theHold.End();
-	}
-	clearLocalDataFlags(list, PMD_DONE);
-	nodes.DisposeTemporary();
-	NotifyDependents(FOREVER, PART_TOPO, REFMSG_CHANGE);
-	ip->RedrawViews(t, REDRAW_NORMAL);
+	CPatchOperation op(
+	    [patches](PatchMesh& m) { return (patches ? m.patchSel : m.vertSel).NumberSet() > 0; },
+	    patches ? "ChangeSelPatches" : "ChangeSelVerts",
+	    [patches, type](PatchMesh& m, FPatchMesh*)
+	    {
+		    if (patches)
+			    SetPatchInteriorType(&m, -1, type);
+		    else
+			    m.ChangeVertType(-1, type);
+		    return true;
+	    },
+	    PART_TOPO, patches ? text(IDS_TH_PATCHCHANGE, "Patch Change") : text(IDS_TH_VERTEXCHANGE, "Vertex Change"),
+	    patches ? text(IDS_TH_NOPATCHESSEL, "No patches selected") : text(IDS_TH_NOVERTSSEL, "No vertices selected"));
+	op.Topology = false;
+	RunOperation(op);
 }
 
 void EditPatchMod::ChangeSelPatches(int type)
@@ -464,36 +408,32 @@ void EditPatchMod::changeRemembered(bool patches, int type)
 	if (!ip || !rememberedPatch)
 		return;
 	const TimeValue t = ip->GetTime();
-	ModContextList list;
-	INodeTab nodes;
-	ip->GetModContexts(list, nodes);
-	for (int i = 0; i < list.Count(); ++i)
-	{
-		auto* d = static_cast<EditPatchData*>(list[i]->localData);
-		if (!d)
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch || patch != rememberedPatch)
-			continue;
-		d->BeginEdit(t);
-		theHold.Begin();
-		if (theHold.Holding())
-			theHold.Put(
-			    new PatchRestore(d, this, patch, fpatch, patches ? "ChangeRememberedPatch" : "ChangeRememberedVert"));
-		if (patches)
-			SetPatchInteriorType(patch, rememberedIndex, type);
-		else
-			patch->ChangeVertType(rememberedIndex, type);
-		d->CommitChange(patch, fpatch, FALSE);
-		d->tempData->Invalidate(PART_TOPO, TRUE);
-		const char* s = GetString(patches ? IDS_TH_PATCHCHANGE : IDS_TH_VERTEXCHANGE);
-		theHold.Accept(s ? s : patches ? "Patch Change" : "Vertex Change");
-		NotifyDependents(FOREVER, PART_TOPO, REFMSG_CHANGE);
-		ip->RedrawViews(t, REDRAW_NORMAL);
-		break;
-	}
-	nodes.DisposeTemporary();
+	const TSTR undo = patches ? text(IDS_TH_PATCHCHANGE, "Patch Change") : text(IDS_TH_VERTEXCHANGE, "Vertex Change");
+	// Only the remembered mesh's data begins an edit.
+	const bool changed = forEachPatchData(
+	    undo.c_str(),
+	    [&](CPatchVisit& v)
+	    {
+		    if (&v.Patch != rememberedPatch)
+			    return false;
+		    v.Stop = true;
+		    v.Data.BeginEdit(t);
+		    if (theHold.Holding())
+			    theHold.Put(new PatchRestore(&v.Data, this, &v.Patch, v.UserData,
+			                                 patches ? "ChangeRememberedPatch" : "ChangeRememberedVert"));
+		    if (patches)
+			    SetPatchInteriorType(&v.Patch, rememberedIndex, type);
+		    else
+			    v.Patch.ChangeVertType(rememberedIndex, type);
+		    v.Data.CommitChange(&v.Patch, v.UserData, FALSE);
+		    v.Data.tempData->Invalidate(PART_TOPO, TRUE);
+		    return true;
+	    },
+	    {.BeginEdit = false});
+	if (!changed)
+		return;
+	NotifyDependents(FOREVER, PART_TOPO, REFMSG_CHANGE);
+	ip->RedrawViews(t, REDRAW_NORMAL);
 }
 
 void EditPatchMod::ChangeRememberedPatch(int type)
@@ -530,68 +470,53 @@ int EditPatchMod::rememberAt(bool patches, HWND hWnd, IPoint2 m)
 	if (!ip)
 		return 0;
 	const TimeValue t = ip->GetTime();
-	CModContexts c;
-	clearLocalDataFlags(c.List, PMD_DONE);
 	ViewExp* vpt = ip->GetViewport(hWnd);
 	GraphicsWindow* gw = vpt->getGW();
 	HitRegion hr;
 	MakeHitRegion(hr, HITTYPE_POINT, 1, 4, &m);
 	gw->setHitRegion(&hr);
 	int res = 0;
-	for (int i = 0; i < c.List.Count(); ++i)
+	const auto hitAndRemember = [&](CPatchVisit& v)
 	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
-		if (!patch)
-			continue;
-		gw->setTransform(c.Nodes[i]->GetObjectTM(t));
+		PatchMesh* patch = &v.Patch;
+		gw->setTransform(v.Node->GetObjectTM(t));
 		SubPatchHitList hits;
 		if (!patch->SubObjectHitTest(gw, gw->getMaterial(), &hr, patches ? SUBHIT_PATCH_PATCHES : SUBHIT_PATCH_VERTS,
 		                             hits, 1) ||
 		    !hits.First())
-		{
-			d->flags |= PMD_DONE;
-			continue;
-		}
+			return false;
 		res = 1;
+		v.Stop = true;
 		BitArray& sel = patches ? patch->patchSel : patch->vertSel;
 		auto typeOf = [&](int index)
 		{ return int((patches ? patch->patches[size_t(index)].flags : patch->verts[size_t(index)].flags) & 1); };
-		bool selectedHit = false;
 		for (PatchSubHitRec* h = hits.First(); h; h = h->Next())
 			if (sel[h->index])
 			{
 				rememberedType =
 				    (patches ? patch->SelPatchesSameType() : patch->SelVertsSameType()) ? typeOf(h->index) : -1;
-				selectedHit = true;
-				break;
+				return false;
 			}
-		if (selectedHit)
-			break;
 		if (ip->SelectionFrozen())
-			break;
+			return false;
 		const int index = hits.First()->index;
 		theHold.Begin();
 		if (theHold.Holding())
-			theHold.Put(new PatchSelRestore(d, this, patch));
+			theHold.Put(new PatchSelRestore(&v.Data, this, patch));
 		sel.ClearAll();
 		sel.Set(index);
-		d->CommitChange(patch, fpatch, FALSE);
-		theHold.Accept(GetString(IDS_TH_SELECT) ? GetString(IDS_TH_SELECT) : "Select");
+		v.Data.CommitChange(patch, v.UserData, FALSE);
+		theHold.Accept(text(IDS_TH_SELECT, "Select"));
 		NotifyDependents(FOREVER, PART_TOPO, REFMSG_CHANGE);
 		ip->RedrawViews(t, REDRAW_NORMAL);
 		SelectionChanged();
 		rememberedPatch = patch;
 		rememberedIndex = index;
 		rememberedType = typeOf(index);
-		d->flags |= PMD_DONE;
-		break;
-	}
+		return true;
+	};
+	forEachPatchData(nullptr, hitAndRemember, {.BeginEdit = false});
 	ip->ReleaseViewport(vpt);
-	clearLocalDataFlags(c.List, PMD_DONE);
 	return res;
 }
 

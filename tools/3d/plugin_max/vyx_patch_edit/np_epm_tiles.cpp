@@ -8,12 +8,6 @@
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 // The value the selected elements of every edited mesh share: -1 when they differ, when nothing is
 // selected or the modifier is not being edited. value(mesh, userData, visit) calls visit for each
 // selected element's value and stops when visit answers false.
@@ -21,8 +15,6 @@ template <class F> int sharedValue(EditPatchMod* mod, F each)
 {
 	if (!EditPatchMod::ip)
 		return -1;
-	const TimeValue t = EditPatchMod::ip->GetTime();
-	CModContexts c;
 	int value = -1;
 	bool first = true, mixed = false;
 	auto visit = [&](int v)
@@ -33,18 +25,13 @@ template <class F> int sharedValue(EditPatchMod* mod, F each)
 			mixed = true;
 		return !mixed;
 	};
-	for (int i = 0; i < c.List.Count() && !mixed; ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		d->BeginEdit(t);
-		FPatchMesh* fpatch = nullptr;
-		PatchMesh* patch = d->TempData(mod)->GetPatch(t, fpatch);
-		if (!patch)
-			continue;
-		each(*patch, fpatch, visit);
-	}
+	mod->forEachPatchData(nullptr,
+	                      [&](CPatchVisit& v)
+	                      {
+		                      each(v.Patch, v.UserData, visit);
+		                      v.Stop = mixed;
+		                      return false;
+	                      });
 	return mixed ? -1 : value;
 }
 
@@ -210,19 +197,11 @@ int EditPatchMod::GetSelSmoothFlags()
 {
 	if (!ip)
 		return -1;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
 	bool flagged = false, unflagged = false;
-	for (int i = 0; i < c.List.Count(); ++i)
+	const auto visitEdges = [&](CPatchVisit& v)
 	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		d->BeginEdit(t);
-		FPatchMesh* f = nullptr;
-		PatchMesh* m = d->TempData(this)->GetPatch(t, f);
-		if (!m || !f)
-			continue;
+		PatchMesh* m = &v.Patch;
+		FPatchMesh* f = v.UserData;
 		for (int e = 0; e < m->numEdges && size_t(e) < m->edges.size(); ++e)
 		{
 			if (!m->edgeSel[e])
@@ -240,7 +219,9 @@ int EditPatchMod::GetSelSmoothFlags()
 			}
 			(on ? flagged : unflagged) = true;
 		}
-	}
+		return false;
+	};
+	forEachPatchData(nullptr, visitEdges, {.UserData = true});
 	return flagged ? (unflagged ? 2 : 1) : 0;
 }
 

@@ -412,21 +412,16 @@ void EditPatchMod::setDisplayValue(const std::function<void(EditPatchData&)>& ap
 {
 	if (!ip)
 		return;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
-	for (int i = 0; i < c.List.Count(); ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d)
-			continue;
-		FPatchMesh* f = nullptr;
-		if (d->TempData(this)->GetPatch(t, f))
-			apply(*d);
-		if (d->tempData)
-			d->tempData->Invalidate(PART_DISPLAY, TRUE);
-	}
+	forEachPatchData(nullptr,
+	                 [&](CPatchVisit& v)
+	                 {
+		                 apply(v.Data);
+		                 v.Data.tempData->Invalidate(PART_DISPLAY, TRUE);
+		                 return false;
+	                 },
+	                 {.BeginEdit = false});
 	NotifyDependents(FOREVER, PART_DISPLAY, REFMSG_CHANGE);
-	ip->RedrawViews(t, REDRAW_NORMAL);
+	ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL);
 }
 
 void EditPatchMod::SetMeshSteps(int v)

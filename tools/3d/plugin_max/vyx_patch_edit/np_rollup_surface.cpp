@@ -8,12 +8,6 @@
 namespace
 {
 
-TSTR text(int id, const char* fallback)
-{
-	const char* s = GetString(id);
-	return s ? s : fallback;
-}
-
 ISpinnerControl *IdSpin = nullptr, *USpin = nullptr, *VSpin = nullptr;
 
 // The selection dialogs' values, kept between uses.
@@ -185,34 +179,24 @@ DWORD_t EditPatchMod::GetSelSmoothBits(DWORD_t& invalid)
 	invalid = 0;
 	if (!ip)
 		return 0;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
-	clearLocalDataFlags(c.List, PMD_DONE);
 	DWORD_t bits = 0;
 	bool first = true;
-	for (int i = 0; i < c.List.Count(); ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		d->BeginEdit(t);
-		FPatchMesh* f = nullptr;
-		PatchMesh* m = d->TempData(this)->GetPatch(t, f);
-		d->flags |= PMD_DONE;
-		if (!m)
-			continue;
-		for (int p = 0; p < m->numPatches; ++p)
-		{
-			if (!m->patchSel[p])
-				continue;
-			const DWORD_t g = m->patches[size_t(p)].smGroup;
-			if (first)
-				bits = g, first = false;
-			else if (g != bits)
-				invalid |= g ^ bits;
-		}
-	}
-	clearLocalDataFlags(c.List, PMD_DONE);
+	forEachPatchData(nullptr,
+	                 [&](CPatchVisit& v)
+	                 {
+		                 const PatchMesh& m = v.Patch;
+		                 for (int p = 0; p < m.numPatches; ++p)
+		                 {
+			                 if (!m.patchSel[p])
+				                 continue;
+			                 const DWORD_t g = m.patches[size_t(p)].smGroup;
+			                 if (first)
+				                 bits = g, first = false;
+			                 else if (g != bits)
+				                 invalid |= g ^ bits;
+		                 }
+		                 return false;
+	                 });
 	return bits;
 }
 
@@ -220,19 +204,15 @@ DWORD_t EditPatchMod::GetUsedSmoothBits()
 {
 	if (!ip)
 		return 0;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
 	DWORD_t used = 0;
-	for (int i = 0; i < c.List.Count(); ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d)
-			continue;
-		FPatchMesh* f = nullptr;
-		if (PatchMesh* m = d->TempData(this)->GetPatch(t, f))
-			for (int p = 0; p < m->numPatches; ++p)
-				used |= m->patches[size_t(p)].smGroup;
-	}
+	forEachPatchData(nullptr,
+	                 [&](CPatchVisit& v)
+	                 {
+		                 for (int p = 0; p < v.Patch.numPatches; ++p)
+			                 used |= v.Patch.patches[size_t(p)].smGroup;
+		                 return false;
+	                 },
+	                 {.BeginEdit = false});
 	return used;
 }
 
