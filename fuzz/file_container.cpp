@@ -1,8 +1,9 @@
 // The search-path database fed outside files: the first byte chooses an alias list, a big file or
-// an XML pack, the rest is the file. A list is loaded as the file aliases and names are looked up
-// through it; an archive is added as a search file (with an extension remapped, so that its
-// entries get twins), its entries listed, looked up and read, then the database is packed into
-// its read-only form, asked again, expanded and the archive removed.
+// an XML pack, the rest is the file. A list is loaded as the file aliases over two entries and
+// names are looked up through it, in both forms of the database; an archive is added as a search
+// file (with an extension remapped, so that its entries get twins), its entries listed, looked up
+// and read, then the database is packed into its read-only form, asked again, expanded and the
+// archive removed.
 #include "fuzz_target.h"
 #include "vyx/misc/big_file.h"
 #include "vyx/misc/path.h"
@@ -17,9 +18,16 @@ void readAliases(const uint8_t* data, size_t size)
 {
 	CTempFile file(".txt", data, size);
 	CFileContainer c;
+	c.insertFileInMap("a.tga", "maps/a.tga", false, "tga");
+	c.insertFileInMap("b.tga", "maps/b.tga", false, "tga");
 	c.loadFileAliases(file.Path);
-	for (const char* name : {"a.tga", "c.tga", "missing.dds"})
-		c.lookup(name, false, false, false);
+	for (bool packed : {false, true})
+	{
+		if (packed)
+			c.memoryCompress();
+		for (const char* name : {"a.tga", "c.tga", "missing.dds"})
+			c.lookup(name, false, false, false);
+	}
 }
 
 void askAll(CFileContainer& c, bool read)
