@@ -1,8 +1,7 @@
 // A global retriever file read over a small bank, checked and queried, then written back.
 #include "../tests/pacs/block_retriever.h"
-#include "../tests/pacs/cmb_grid.h"
+#include "fuzz_interior.h"
 #include "fuzz_target.h"
-#include "vyx/pacs/build_indoor.h"
 #include "vyx/pacs/global_retriever.h"
 #include "vyx/pacs/pacs_error.h"
 
@@ -23,21 +22,8 @@ VXPACS::CRetrieverBank& bank()
 		lr.setIdentifier("block");
 		r.addRetriever(lr);
 
-		// An interior with a door in its exterior skin.
-		VXPACS::CCollisionMeshBuild cmb;
-		VXTEST::CCmbGrid g;
-		g.QuadSize = 2.f;
-		VXTEST::addCmbGrid(cmb, g);
-		VXTEST::hideEdgesAtY(cmb, 0.f, 0);
-		g.Surface = -1;
-		VXTEST::addCmbGrid(cmb, g);
-		VXTEST::hideEdgesAtY(cmb, 0.f, -1);
 		VXPACS::CLocalRetriever in;
-		CVector t;
-		std::string error;
-		VXPACS::computeRetriever(cmb, in, t, error, false);
-		in.setIdentifier("interior");
-		in.setLoaded(true);
+		buildDoorInterior(in);
 		r.addRetriever(in);
 		return r;
 	}();

@@ -1,5 +1,7 @@
-// A .lr file read into a fresh local retriever, queried, then written back.
+// A .lr file read into a fresh local retriever, queried, then written back. Its seeds hold every
+// record of the file: surfaces with their links and loops, and an interior's exterior edge mesh.
 #include "../tests/pacs/block_retriever.h"
+#include "fuzz_interior.h"
 #include "fuzz_target.h"
 #include "vyx/pacs/local_retriever.h"
 
@@ -55,6 +57,13 @@ void writeSeeds(CFuzzSeeds& seeds)
 		lr.serial(s);
 		seeds.add(s);
 	}
+
+	// Its exterior edges, runs and links come from the door.
+	VXPACS::CLocalRetriever in;
+	buildDoorInterior(in);
+	CMemStream d;
+	in.serial(d);
+	seeds.add(d);
 }
 
 const CFuzzTarget target("local_retriever", read, writeSeeds);
