@@ -97,6 +97,19 @@ void CTessBlock::clipFar(const CVector& center, float nearDist, float transition
 		NoFar1 = true;
 }
 
+const std::vector<CTessFarVertex*>& CTessBlock::farVertices()
+{
+	if (!_FarVerticesMade || _FarVerticesChanges != FarVertexList.Changes)
+	{
+		_FarVertices.clear();
+		for (CTessFarVertex* fv = FarVertexList.Root; fv; fv = CTessList<CTessFarVertex>::next(fv))
+			_FarVertices.push_back(fv);
+		_FarVerticesMade = true;
+		_FarVerticesChanges = FarVertexList.Changes;
+	}
+	return _FarVertices;
+}
+
 namespace
 {
 
