@@ -1151,6 +1151,9 @@ void CPatch::computeSoftGeomorph()
 	{
 		const std::vector<CTessFarVertex*>& list = block.farVertices();
 		const size_t n = list.size();
+		// The first ones at once: most blocks hold only a few.
+		for (size_t i = 0; i < std::min(n, Ahead); ++i)
+			__builtin_prefetch(list[i]->Source, 1);
 		for (size_t i = 0; i < n; ++i)
 		{
 			if (i + 2 * Ahead < n)
