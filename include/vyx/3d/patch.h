@@ -187,8 +187,8 @@ public:
 	                          std::vector<CPatchBlockIdent>& blocks) const;
 	void fillPatchQuadBlock(CPatchQuadBlock& quadBlock) const;
 
-	// True without a zone, or when the zone's bit for this patch is set.
-	bool isRenderClipped() const;
+	// True without a zone, or when the zone's bit for this patch is set (inline, with the zone).
+	inline bool isRenderClipped() const;
 	CLandscape* getLandscape() const;
 
 	// Geometry, with the zone's patch bias and scale.

@@ -88,21 +88,33 @@ public:
 		// A leaf's place in 2 x 2 tiles.
 		VXMISC::uint16 X = 0, Y = 0;
 	};
-	const std::vector<CCluster>& getClusters() const { return _Clusters; }
-	const std::vector<CVertex>& getVertices() const { return _Vertices; }
+	// The patch's surface and its clusters, built at the first light that reaches the context:
+	// most contexts never see one.
+	const std::vector<CCluster>& getClusters() const
+	{
+		buildGeometry();
+		return _Clusters;
+	}
+	const std::vector<CVertex>& getVertices() const
+	{
+		buildGeometry();
+		return _Vertices;
+	}
 	const std::vector<VXMISC::CRGBA>& getLightMap() const { return _LightMap; }
 	const std::vector<VXMISC::CRGBA>& getFarColors() const { return _FarColors; }
 
 private:
-	void buildClusters();
+	void buildGeometry() const;
+	void buildClusters() const;
 	void computeFarColors();
 
 	CPatch* _Patch = nullptr;
 	CTextureDLM* _TextureDLM = nullptr;
 	CTessList<CPatchDLMContext>* _ContextList = nullptr;
-	std::vector<CVertex> _Vertices;
+	mutable std::vector<CVertex> _Vertices;
 	std::vector<VXMISC::CRGBA> _LightMap;
-	std::vector<CCluster> _Clusters;
+	mutable std::vector<CCluster> _Clusters;
+	mutable bool _GeometryBuilt = false;
 	bool _SrcAllBlack = false;
 	bool _DstAllBlack = false;
 	std::vector<VXMISC::CRGBA> _FarColors;

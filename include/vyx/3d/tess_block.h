@@ -5,6 +5,8 @@
 #ifndef VX3D_TESS_BLOCK_H
 #define VX3D_TESS_BLOCK_H
 
+#include <vector>
+
 #include "vyx/3d/tess_list.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/bsphere.h"
@@ -82,6 +84,10 @@ public:
 	void deleteFaceVectorTile(CFaceVectorAllocator& alloc);
 	void refillFaceVectorTile();
 
+	// The far vertices in list order, kept for the geomorph of every frame, which walks them
+	// without waiting on each link; made again once the list has changed.
+	const std::vector<CTessFarVertex*>& farVertices();
+
 	// Nothing when already listed; otherwise goes right after root and drops its face vectors.
 	void appendToModifyList(CTessBlock& root, CFaceVectorAllocator& alloc);
 	void removeFromModifyList();
@@ -91,6 +97,9 @@ public:
 
 private:
 	CPatch* _Patch = nullptr;
+	std::vector<CTessFarVertex*> _FarVertices;
+	bool _FarVerticesMade = false;
+	VXMISC::uint32 _FarVerticesChanges = 0;
 	CTessBlock* _ModifyPrev = nullptr;
 	CTessBlock* _ModifyNext = nullptr;
 };

@@ -22,6 +22,8 @@ template <class T> class CTessList
 public:
 	T* Root = nullptr;
 	VXMISC::sint32 Size = 0;
+	// Counts the appends, removals and clears, so that a copy of the order can tell it is old.
+	VXMISC::uint32 Changes = 0;
 
 	// The node becomes the first element.
 	void append(T* node)
@@ -36,6 +38,7 @@ public:
 			return;
 		// Counted only once it is really linked.
 		++Size;
+		++Changes;
 		node->Next = Root;
 		if (Root)
 			Root->Prec = node;
@@ -54,6 +57,7 @@ public:
 		if (!node->Prec && Root != node)
 			return;
 		--Size;
+		++Changes;
 		// clang-format off
 		vxassert(Size>=0);
 		// clang-format on
@@ -77,6 +81,7 @@ public:
 	{
 		Root = nullptr;
 		Size = 0;
+		++Changes;
 	}
 
 	VXMISC::sint32 size() const { return Size; }

@@ -3,6 +3,7 @@
 #ifndef VX3D_TESSELLATION_H
 #define VX3D_TESSELLATION_H
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -66,8 +67,35 @@ public:
 	float LargestFaceSize = 0.f;
 	float MaxNearLimit = 0.f;
 
+	// The frame's values that the geomorph reads, taken once for a walk over many vertices.
+	struct CGeomorphFrame
+	{
+		VXMISC::CVector RefineOrigin;
+		float OOThreshold, TileFarDistanceSq, OOTileDistanceDeltaSq;
+		// From the landscape globals.
+		static CGeomorphFrame current();
+	};
+
 	// Software geomorph of Pos from the refine centre, as the landscape vertex program does it.
 	void computeGeomPos();
+	void computeGeomPos(const CGeomorphFrame& f)
+	{
+		const float sqrDist = (StartPos - f.RefineOrigin).sqrnorm();
+		float e = LargestFaceSize * f.OOThreshold / sqrDist;
+		if (sqrDist < f.TileFarDistanceSq && MaxNearLimit > e)
+		{
+			float b = (f.TileFarDistanceSq - sqrDist) * f.OOTileDistanceDeltaSq;
+			b = std::min(1.f, std::max(0.f, b));
+			b = (b * b) * (b * b);
+			e = MaxNearLimit * b + e * (1 - b);
+		}
+		if (e <= 1)
+			Pos = StartPos;
+		else if (e >= 2)
+			Pos = EndPos;
+		else
+			Pos = StartPos + (EndPos - StartPos) * (e - 1);
+	}
 };
 
 // One far-pass vertex of a patch; shared only inside its patch.

@@ -233,8 +233,11 @@ public:
 	TClipState getClipState() const { return TClipState(ClipState); }
 	const std::vector<VXMISC::CSmartPtr<CSharedTessVertex>>& getSharedVertices() const { return SharedVertices; }
 
-	// One bit per patch, set: not visible.
-	bool isPatchRenderClipped(VXMISC::uint patch) const;
+	// One bit per patch, set: not visible. Read at every vertex the tessellation changes.
+	bool isPatchRenderClipped(VXMISC::uint patch) const
+	{
+		return patch >= PatchRenderClipped.size() || ((PatchRenderClipped.getVector()[patch >> 5] >> (patch & 31)) & 1);
+	}
 	// Sets both bits of a patch (a released patch is not visible).
 	void setPatchRenderClippedBoth(VXMISC::uint patch);
 	const VXMISC::CBitSet& getPatchRenderClipped() const { return PatchRenderClipped; }
@@ -265,6 +268,11 @@ private:
 	CPointLightNamedArray _PointLightArray;
 	int ClipState = ClipOut;
 };
+
+inline bool CPatch::isRenderClipped() const
+{
+	return !Zone || Zone->isPatchRenderClipped(PatchId);
+}
 
 } // namespace VX3D
 

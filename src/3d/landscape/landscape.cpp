@@ -527,11 +527,29 @@ namespace
 {
 
 // Runs test on every face of list, the most recently linked first, until the list is empty.
+// The record of a face, fetched ahead of its test.
+void prefetchFace(const CTessFace* face)
+{
+	const char* p = reinterpret_cast<const char*>(face);
+	for (size_t at = 0; at < sizeof(CTessFace); at += 64)
+		__builtin_prefetch(p + at);
+}
+
 template <class TTest> void drainFaces(CTessFaceRingNode& list, TTest test)
 {
 	while (!list.isAlone())
 	{
 		CTessFace* face = static_cast<CTessFace*>(list.getNext());
+		// While this face is tested, the vertices of the next one and the record of the one
+		// after are fetched (read before the test, which may free them).
+		if (CTessFaceRingNode* n1 = face->getNext(); n1 != &list)
+		{
+			const CTessFace* f1 = static_cast<const CTessFace*>(n1);
+			for (const CTessVertex* v : {f1->VBase, f1->VLeft, f1->VRight})
+				__builtin_prefetch(v);
+			if (CTessFaceRingNode* n2 = n1->getNext(); n2 != &list)
+				prefetchFace(static_cast<const CTessFace*>(n2));
+		}
 		test(face);
 		// The test takes the face out; one that stays would be tested for ever.
 		if (list.getNext() == face)

@@ -642,11 +642,6 @@ void CPatch::getBindNeighbor(uint edge, CBindInfo& bindInfo) const
 	}
 }
 
-bool CPatch::isRenderClipped() const
-{
-	return !Zone || Zone->isPatchRenderClipped(PatchId);
-}
-
 CLandscape* CPatch::getLandscape() const
 {
 	return Zone ? Zone->getLandscape() : nullptr;

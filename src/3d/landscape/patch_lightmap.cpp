@@ -252,19 +252,32 @@ CRGBA expand565(uint16 c)
 	return CRGBA(uint8((r << 3) | (r >> 2)), uint8((g << 2) | (g >> 4)), uint8((b << 3) | (b >> 2)), 255);
 }
 
+// The weights of the four corners at the centre of lumel (x, y) = (k & 3, k >> 2), in 64ths.
+struct CLumelWeights
+{
+	uint W[16][4];
+	constexpr CLumelWeights() : W()
+	{
+		for (uint k = 0; k < 16; ++k)
+		{
+			const uint a = 2 * (k & 3) + 1, b = 2 * (k >> 2) + 1;
+			W[k][0] = (8 - a) * (8 - b);
+			W[k][1] = a * (8 - b);
+			W[k][2] = (8 - a) * b;
+			W[k][3] = a * b;
+		}
+	}
+};
+constexpr CLumelWeights LumelWeights;
+
 // The four corner colours weighted at the centre of lumel (x, y), in 64ths, not divided.
-void bilinearColor(const CRGBA corners[4], uint x, uint y, uint out[3])
+inline void bilinearColor(const CRGBA corners[4], uint x, uint y, uint out[3])
 {
 	static_assert(VX_LUMEL_BY_TILE == 4, "VX_LUMEL_BY_TILE==4");
-	const uint a = 2 * x + 1, b = 2 * y + 1;
-	const uint w[4] = {(8 - a) * (8 - b), a * (8 - b), (8 - a) * b, a * b};
-	out[0] = out[1] = out[2] = 0;
-	for (int i = 0; i < 4; ++i)
-	{
-		out[0] += w[i] * corners[i].R;
-		out[1] += w[i] * corners[i].G;
-		out[2] += w[i] * corners[i].B;
-	}
+	const uint* w = LumelWeights.W[4 * (y & 3) + (x & 3)];
+	out[0] = w[0] * corners[0].R + w[1] * corners[1].R + w[2] * corners[2].R + w[3] * corners[3].R;
+	out[1] = w[0] * corners[0].G + w[1] * corners[1].G + w[2] * corners[2].G + w[3] * corners[3].G;
+	out[2] = w[0] * corners[0].B + w[1] * corners[1].B + w[2] * corners[2].B + w[3] * corners[3].B;
 }
 
 void modulateLumel(const CRGBA corners[4], uint x, uint y, CRGBA& texel)
@@ -452,9 +465,29 @@ void CPatch::computeTileLumels(uint ts, uint tt, CRGBA* dst, uint stride) const
 	CRGBA tli[4], colors[4];
 	getTileTLIColors(ts, tt, tli);
 	getTileCornerColors(ts, tt, colors);
+	const CLandscape* land = getLandscape();
+	if (!land || land->getAutomaticLighting())
+	{
+		for (uint y = 0; y < 4; ++y)
+			for (uint x = 0; x < 4; ++x)
+				computeLumelColor(ts, tt, x, y, shadow[4 * y + x], tli, colors, dst[y * stride + x]);
+		return;
+	}
+	// The static light of each lumel, as computeLumelColor makes it; black point-light corners
+	// add nothing.
+	const CRGBA* table = land->getStaticLightTable();
+	bool anyPointLight = false;
+	for (const CRGBA& c : tli)
+		anyPointLight = anyPointLight || c.R || c.G || c.B;
 	for (uint y = 0; y < 4; ++y)
 		for (uint x = 0; x < 4; ++x)
-			computeLumelColor(ts, tt, x, y, shadow[4 * y + x], tli, colors, dst[y * stride + x]);
+		{
+			CRGBA& texel = dst[y * stride + x];
+			texel = table[shadow[4 * y + x]];
+			if (anyPointLight)
+				addLumel(tli, x, y, texel);
+			modulateLumel(colors, x, y, texel);
+		}
 }
 
 void CPatch::computeTileLumelsEdge(uint ts, uint tt, uint edge, CRGBA* dst, uint stride, bool inverse) const

@@ -1135,31 +1135,55 @@ void CPatch::computeSoftGeomorph()
 {
 	if (isRenderClipped())
 		return;
-	const auto writePos = [](uint8* base, uint32 index, uint32 vertexSize, uint32 numVertices, const CVector& p)
+	// The frame's values in locals: the buffer writes could otherwise alias the globals.
+	const CTessVertex::CGeomorphFrame frame = CTessVertex::CGeomorphFrame::current();
+	const CVector pzb = G::PZBModelPosition;
+	struct CTarget
+	{
+		uint8 *VertexCoordPointer, *ColorPointer;
+		uint32 VertexSize, NumVertices;
+	};
+	const auto target = [](const CFarVertexBufferInfo& i) -> CTarget {
+		return {i.VertexCoordPointer, i.ColorPointer, i.VertexSize, i.NumVertices};
+	};
+	const CTarget far0 = target(G::CurrentFar0VBInfo), far1 = target(G::CurrentFar1VBInfo);
+	const float transitionSqrMin = TransitionSqrMin, ooTransitionSqrDelta = OOTransitionSqrDelta;
+	const auto writePos = [&pzb](uint8* base, uint32 index, uint32 vertexSize, uint32 numVertices, const CVector& p)
 	{
 		if (base && index < numVertices)
-			writeVector(base + index * vertexSize, p - G::PZBModelPosition);
+			writeVector(base + index * vertexSize, p - pzb);
 	};
-	const CFarVertexBufferInfo& far0 = G::CurrentFar0VBInfo;
-	const CFarVertexBufferInfo& far1 = G::CurrentFar1VBInfo;
-	// One walk of a far list: each vertex geomorphed, then written into the far passes drawn. A
-	// vertex's position depends on nothing but the vertex and the frame, so writing it at once
-	// gives what a write after all the lists were geomorphed would.
-	const auto walk = [&](CTessList<CTessFarVertex>& l, bool toFar0, bool toFar1)
+	// One walk of a block's far vertices: each geomorphed, then written into the far passes
+	// drawn. A vertex's position depends on nothing but the vertex and the frame, so writing it at
+	// once gives what a write after all the lists were geomorphed would. The vertices come from
+	// the block's copy of its list order, so that the ones a few steps ahead are fetched while
+	// this one is worked on.
+	constexpr size_t Ahead = 8;
+	const auto walk = [&](CTessBlock& block, bool toFar0, bool toFar1)
 	{
-		for (CTessFarVertex* fv = l.Root; fv; fv = nextOf(fv))
+		const std::vector<CTessFarVertex*>& list = block.farVertices();
+		const size_t n = list.size();
+		// The first ones at once: most blocks hold only a few.
+		for (size_t i = 0; i < std::min(n, Ahead); ++i)
+			__builtin_prefetch(list[i]->Source, 1);
+		for (size_t i = 0; i < n; ++i)
 		{
+			if (i + 2 * Ahead < n)
+				__builtin_prefetch(list[i + 2 * Ahead]);
+			if (i + Ahead < n)
+				__builtin_prefetch(list[i + Ahead]->Source, 1);
+			const CTessFarVertex* fv = list[i];
 			CTessVertex* v = fv->Source;
-			v->computeGeomPos();
+			v->computeGeomPos(frame);
+			const CVector& p = v->Pos;
 			if (toFar0)
-				writePos(far0.VertexCoordPointer, fv->Far0Index, far0.VertexSize, far0.NumVertices, v->Pos);
+				writePos(far0.VertexCoordPointer, fv->Far0Index, far0.VertexSize, far0.NumVertices, p);
 			if (toFar1)
 			{
-				const CVector& p = v->Pos;
 				writePos(far1.VertexCoordPointer, fv->Far1Index, far1.VertexSize, far1.NumVertices, p);
 				if (far1.ColorPointer && fv->Far1Index < far1.NumVertices)
 				{
-					float a = ((p - G::RefineOrigin).sqrnorm() - TransitionSqrMin) * OOTransitionSqrDelta;
+					float a = ((p - frame.RefineOrigin).sqrnorm() - transitionSqrMin) * ooTransitionSqrDelta;
 					a = std::min(1.f, std::max(0.f, a));
 					*reinterpret_cast<CRGBA*>(far1.ColorPointer + fv->Far1Index * far1.VertexSize) =
 					    CRGBA(255, 255, 255, uint8(255 * a));
@@ -1167,10 +1191,10 @@ void CPatch::computeSoftGeomorph()
 			}
 		}
 	};
-	walk(MasterBlock.FarVertexList, Far0 > 0, Far1 > 0);
+	walk(MasterBlock, Far0 > 0, Far1 > 0);
 	for (CTessBlock& b : TessBlocks)
 		if (!b.Clipped)
-			walk(b.FarVertexList, Far0 > 0 && b.visibleFar0(), Far1 > 0 && b.visibleFar1());
+			walk(b, Far0 > 0 && b.visibleFar0(), Far1 > 0 && b.visibleFar1());
 	// A near vertex's source may be listed in another block: written once every block is done.
 	if (Far0 == 0)
 	{

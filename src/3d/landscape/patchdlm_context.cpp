@@ -132,10 +132,22 @@ bool CPatchDLMContext::generate(CPatch* patch, CTextureDLM* textureDLM, CTessLis
 	VMin8 = uint8(std::ceil(to8(VBias)));
 	VMax8 = uint8(std::max(float(VMin8), std::floor(to8(VScale + VBias))));
 
-	const size_t n = size_t(Width) * Height;
-	_LightMap.assign(n, CRGBA(0, 0, 0, 0));
-	_Vertices.resize(n);
-	const CBezierPatch* bp = patch->unpackIntoCache();
+	_LightMap.assign(size_t(Width) * Height, CRGBA(0, 0, 0, 0));
+	_Vertices.clear();
+	_Clusters.clear();
+	_GeometryBuilt = false;
+	computeFarColors();
+	clearLightMap();
+	return true;
+}
+
+void CPatchDLMContext::buildGeometry() const
+{
+	if (_GeometryBuilt || !_Patch)
+		return;
+	_GeometryBuilt = true;
+	_Vertices.resize(size_t(Width) * Height);
+	const CBezierPatch* bp = _Patch->unpackIntoCache();
 	const float ds = 1.f / float(Width - 1), dt = 1.f / float(Height - 1);
 	float t = 0;
 	for (uint32 y = 0; y < Height; ++y, t += dt)
@@ -148,14 +160,10 @@ bool CPatchDLMContext::generate(CPatch* patch, CTextureDLM* textureDLM, CTessLis
 			v.Normal = bp->evalNormal(s, t);
 		}
 	}
-
 	buildClusters();
-	computeFarColors();
-	clearLightMap();
-	return true;
 }
 
-void CPatchDLMContext::buildClusters()
+void CPatchDLMContext::buildClusters() const
 {
 	struct CLevel
 	{
@@ -257,6 +265,7 @@ void CPatchDLMContext::clearLightMap()
 
 void CPatchDLMContext::addPointLightInfluence(const CPatchDLMPointLight& pl)
 {
+	buildGeometry();
 	const size_t nverts = _Vertices.size();
 	// clang-format off
 	vxassert(nverts==_LightMap.size());

@@ -99,15 +99,36 @@ void CTessBlock::clipFar(const CVector& center, float nearDist, float transition
 		NoFar1 = true;
 }
 
+const std::vector<CTessFarVertex*>& CTessBlock::farVertices()
+{
+	if (!_FarVerticesMade || _FarVerticesChanges != FarVertexList.Changes)
+	{
+		_FarVertices.clear();
+		for (CTessFarVertex* fv = FarVertexList.Root; fv; fv = CTessList<CTessFarVertex>::next(fv))
+			_FarVertices.push_back(fv);
+		_FarVerticesMade = true;
+		_FarVerticesChanges = FarVertexList.Changes;
+	}
+	return _FarVertices;
+}
+
 namespace
 {
 
-// The Far0 or Far1 indices of the three far vertices of each face of the list.
+// The Far0 or Far1 indices of the three far vertices of each face of the list. While a face is
+// read, the far vertices of the next one and the next one after are fetched.
 template <bool Far1> void fillFar(uint32* fv, const CTessList<CTessFace>& faces)
 {
 	uint32* dst = fv + 1;
 	for (const CTessFace* f = faces.Root; f; f = CTessList<CTessFace>::next(f))
 	{
+		if (const CTessFace* n1 = CTessList<CTessFace>::next(f))
+		{
+			for (const CTessFarVertex* v : {n1->FVBase, n1->FVLeft, n1->FVRight})
+				__builtin_prefetch(v);
+			if (const CTessFace* n2 = CTessList<CTessFace>::next(n1))
+				__builtin_prefetch(n2);
+		}
 		*dst++ = Far1 ? f->FVBase->Far1Index : f->FVBase->Far0Index;
 		*dst++ = Far1 ? f->FVLeft->Far1Index : f->FVLeft->Far0Index;
 		*dst++ = Far1 ? f->FVRight->Far1Index : f->FVRight->Far0Index;

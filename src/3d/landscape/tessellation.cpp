@@ -64,23 +64,14 @@ CTessFace CTessFace::MultiBindMarkerFace;
 // ---------------------------------------------------------------------------------------------
 // Vertices.
 
+CTessVertex::CGeomorphFrame CTessVertex::CGeomorphFrame::current()
+{
+	return {G::RefineOrigin, G::OOThreshold, G::TileFarDistanceSq, G::OOTileDistanceDeltaSq};
+}
+
 void CTessVertex::computeGeomPos()
 {
-	const float sqrDist = (StartPos - G::RefineOrigin).sqrnorm();
-	float e = LargestFaceSize * G::OOThreshold / sqrDist;
-	if (sqrDist < G::TileFarDistanceSq && MaxNearLimit > e)
-	{
-		float f = (G::TileFarDistanceSq - sqrDist) * G::OOTileDistanceDeltaSq;
-		f = std::min(1.f, std::max(0.f, f));
-		f = sqr(sqr(f));
-		e = MaxNearLimit * f + e * (1 - f);
-	}
-	if (e <= 1)
-		Pos = StartPos;
-	else if (e >= 2)
-		Pos = EndPos;
-	else
-		Pos = StartPos + (EndPos - StartPos) * (e - 1);
+	computeGeomPos(CGeomorphFrame::current());
 }
 
 // ---------------------------------------------------------------------------------------------

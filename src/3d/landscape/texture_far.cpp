@@ -88,7 +88,12 @@ void VX3D_expandLightmap(const CExpandLightmapParams& p)
 	for (uint i = 0; i < p.Width * p.Height; ++i)
 		userGrid[i] = unpack565(p.ColorTile[i]);
 	expandGrid(userGrid, p.Width, p.Height, w, h, user);
-	expandGrid(p.TLIColor, p.Width, p.Height, w, h, tli);
+	// Point-light corners that are all black expand to black and add nothing.
+	bool pointLights = false;
+	for (uint i = 0; i < p.Width * p.Height && !pointLights; ++i)
+		pointLights = p.TLIColor[i].R || p.TLIColor[i].G || p.TLIColor[i].B;
+	if (pointLights)
+		expandGrid(p.TLIColor, p.Width, p.Height, w, h, tli);
 
 	const uint lumelLine = (p.Width - 1) * 4;
 	const uint block = 4 / p.MulFactor;
@@ -101,10 +106,13 @@ void VX3D_expandLightmap(const CExpandLightmapParams& p)
 				for (uint dx = 0; dx < block; ++dx)
 					sum += p.LumelTile[(y * block + dy) * lumelLine + x * block + dx];
 			CRGBA light = p.StaticLightColor[sum >> shift];
-			const CRGBA& pl = tli[y * w + x];
-			light.R = uint8(std::min(255u, uint(light.R) + pl.R));
-			light.G = uint8(std::min(255u, uint(light.G) + pl.G));
-			light.B = uint8(std::min(255u, uint(light.B) + pl.B));
+			if (pointLights)
+			{
+				const CRGBA& pl = tli[y * w + x];
+				light.R = uint8(std::min(255u, uint(light.R) + pl.R));
+				light.G = uint8(std::min(255u, uint(light.G) + pl.G));
+				light.B = uint8(std::min(255u, uint(light.B) + pl.B));
+			}
 			const CRGBA& u = user[y * w + x];
 			CRGBA& d = p.DstPixels[y * w + x];
 			d.R = uint8(std::min(255u, 2 * ((uint(light.R) * u.R) >> 8)));

@@ -211,11 +211,6 @@ const CPatchConnect* CZone::getPatchConnect(sint patch) const
 	return &PatchConnects[size_t(patch)];
 }
 
-bool CZone::isPatchRenderClipped(uint patch) const
-{
-	return patch >= PatchRenderClipped.size() || PatchRenderClipped.get(sint32(patch));
-}
-
 void CZone::setPatchRenderClippedBoth(uint patch)
 {
 	if (patch < PatchRenderClipped.size())

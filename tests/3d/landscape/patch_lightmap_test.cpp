@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -404,4 +405,79 @@ TEST_F(PatchLightmap, ALightKeepsTheDynamicLightmapContextOneFrameLonger)
 	VXTEST::CAssertCounter asserts;
 	pa.decRefDLMContext();
 	EXPECT_EQ(asserts.count(), 1u);
+}
+
+// A whole tile's lumels are those of the plain lumel formula, bit for bit, on random lumels,
+// tile colours and point-light factors: the tile's static light plus the point-light corners,
+// times the tile colour corners, each weighted at the lumel's centre; with automatic lighting
+// they are the lumel-by-lumel path's.
+TEST_F(PatchLightmap, ATilesLumelsAreThePlainLumelFormulas)
+{
+	std::srand(5);
+	const std::vector<uint8> m = shadowMap(4, 4, [](uint, uint) -> uint { return uint(std::rand()) & 255; });
+	CPatchInfo pi = patchInfo(0, 4, 4, m);
+	for (CTileColor& c : pi.TileColors)
+		c.Color = uint16(std::rand());
+	CPatch& pa = addZone(1, pi);
+	CZone& zone = *Land.getZone(1);
+	// The corners weighted at the centre of lumel (x, y), in 64ths.
+	const auto weighted = [](const CRGBA c[4], uint x, uint y, uint channel)
+	{
+		const uint a = 2 * x + 1, b = 2 * y + 1;
+		const uint w[4] = {(8 - a) * (8 - b), a * (8 - b), (8 - a) * b, a * b};
+		uint sum = 0;
+		for (int i = 0; i < 4; ++i)
+			sum += w[i] * (channel == 0 ? c[i].R : channel == 1 ? c[i].G : c[i].B);
+		return sum;
+	};
+	const auto plain = [&](uint ts, uint tt, uint x, uint y)
+	{
+		uint8 shadow[16];
+		CRGBA tli[4], colors[4];
+		pa.getTileShadowValues(ts, tt, shadow, 4);
+		pa.getTileTLIColors(ts, tt, tli);
+		pa.getTileCornerColors(ts, tt, colors);
+		const CRGBA light = Land.getStaticLightTable()[shadow[4 * y + x]];
+		uint8 out[3];
+		for (uint ch = 0; ch < 3; ++ch)
+		{
+			const uint l = ch == 0 ? light.R : ch == 1 ? light.G : light.B;
+			const uint lit = std::min(255u, l + (weighted(tli, x, y, ch) >> 7));
+			out[ch] = uint8(std::min(255u, (lit * weighted(colors, x, y, ch)) >> 13));
+		}
+		return CRGBA(out[0], out[1], out[2], light.A);
+	};
+	const auto compare = [&](const char* what)
+	{
+		for (uint tt = 0; tt < 4; ++tt)
+			for (uint ts = 0; ts < 4; ++ts)
+			{
+				CRGBA tile[16];
+				pa.computeTileLumels(ts, tt, tile, 4);
+				for (uint k = 0; k < 16; ++k)
+				{
+					CRGBA expected;
+					if (Land.getAutomaticLighting())
+						pa.computeTileLumelsPixel(ts, tt, k & 3, k >> 2, expected);
+					else
+						expected = plain(ts, tt, k & 3, k >> 2);
+					ASSERT_EQ(tile[k], expected) << what << " tile " << ts << "," << tt << " lumel " << k;
+				}
+			}
+	};
+	compare("unlit");
+	CPointLightNamed light;
+	light.UnanimatedDiffuse = CRGBA(200, 140, 60, 255);
+	zone.getPointLightArray().getPointLights().push_back(light);
+	for (CTileLightInfluence& tli : pa.TileLightInfluences)
+	{
+		tli.LightIds[0] = 0;
+		tli.setDiffuseLightFactor(0, uint8(std::rand()));
+	}
+	compare("point lights");
+	Land.setAutomaticLighting(true);
+	Land.setAutomaticLightDirection(CVector(0.3f, 0.2f, -1));
+	compare("automatic");
+	Land.setAutomaticLighting(false);
+	zone.getPointLightArray().clear();
 }

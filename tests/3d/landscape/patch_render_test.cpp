@@ -238,6 +238,39 @@ TEST(TessList, AppendsAtTheHeadAndARemovedNodeCanComeBack)
 	EXPECT_EQ(list.size(), 2);
 }
 
+// A block's copy of its far vertex order is its list's, after appends, removals, a refused
+// append and a clear, each read between them.
+TEST(TessBlock, TheFarVertexOrderIsTheListsAfterEachChange)
+{
+	CTessBlock block;
+	CTessFarVertex v[4];
+	const auto listed = [&block]
+	{
+		std::vector<CTessFarVertex*> order;
+		for (CTessFarVertex* fv = block.FarVertexList.Root; fv; fv = CTessList<CTessFarVertex>::next(fv))
+			order.push_back(fv);
+		return order;
+	};
+	EXPECT_TRUE(block.farVertices().empty());
+	for (CTessFarVertex& fv : v)
+	{
+		block.FarVertexList.append(&fv);
+		EXPECT_EQ(block.farVertices(), listed());
+	}
+	block.FarVertexList.remove(&v[2]);
+	EXPECT_EQ(block.farVertices(), listed());
+	block.FarVertexList.remove(&v[3]);
+	block.FarVertexList.append(&v[2]);
+	EXPECT_EQ(block.farVertices(), (std::vector<CTessFarVertex*>{&v[2], &v[1], &v[0]}));
+	{
+		VXTEST::CAssertCounter asserts;
+		block.FarVertexList.append(&v[2]);
+	}
+	EXPECT_EQ(block.farVertices(), listed());
+	block.FarVertexList.clear();
+	EXPECT_TRUE(block.farVertices().empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Render lists.
 

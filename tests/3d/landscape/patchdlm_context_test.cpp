@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "landscape_fixture.h"
@@ -328,3 +329,38 @@ TEST_F(PatchDLMContext, TheLandscapeLightsTheFramesPatches)
 }
 
 } // namespace
+
+// A context builds its surface at the first light that reaches it; the light map it then gets
+// is the one of a context whose surface was built first, bit for bit, for random lights on a
+// curved patch.
+TEST_F(PatchDLMContext, TheSurfaceIsBuiltAtTheFirstLightAsItWouldBeBefore)
+{
+	std::mt19937 rng(7);
+	std::uniform_real_distribution<float> bump(-4.f, 4.f), place(-5.f, 15.f), radius(1.f, 12.f);
+	CPatchInfo pi = VXTEST::makeSquarePatchInfo(0, 0, 10, 8, 8);
+	for (CVector& t : pi.Patch.Tangents)
+		t.z = bump(rng);
+	for (CVector& t : pi.Patch.Interiors)
+		t.z = bump(rng);
+	CZone zone;
+	zone.build(1, {pi}, {});
+	ASSERT_TRUE(Land.addZone(zone));
+	CPatch& pa = *Land.getZone(1)->getPatch(0);
+	CPatchDLMContext lazy, built;
+	ASSERT_TRUE(lazy.generate(&pa, Land.getDynamicLightmap(), &Land.getPatchDLMContextList()));
+	ASSERT_TRUE(built.generate(&pa, Land.getDynamicLightmap(), &Land.getPatchDLMContextList()));
+	const size_t unlit = lazy.getMemoryUsage();
+	EXPECT_EQ(built.getVertices().size(), 81u);
+	EXPECT_GT(built.getMemoryUsage(), unlit);
+	for (int i = 0; i < 16; ++i)
+	{
+		const float r = radius(rng);
+		CPatchDLMPointLight pl;
+		pl.compile(pointLight(CVector(place(rng), place(rng), -bump(rng) - 4), r / 2, r), CRGBA(255, 180, 90), 30);
+		lazy.addPointLightInfluence(pl);
+		built.addPointLightInfluence(pl);
+		ASSERT_TRUE(lazy.getLightMap() == built.getLightMap()) << "light " << i;
+	}
+	EXPECT_FALSE(lazy.isSrcAllBlack());
+	EXPECT_EQ(lazy.getMemoryUsage(), built.getMemoryUsage());
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,55 @@ TEST(TextureFar, TheLightmapExpansionBlendsTheCornerGridsAndAveragesTheLumels)
 	VX3D_expandLightmap(p);
 	EXPECT_EQ(out[0].R, 255);
 	EXPECT_EQ(out[27].G, 255);
+}
+
+// Black point-light corners are left out of the expansion: on random corner colours, lumels
+// and light tables its pixels are those of the full expansion, whose only point light is one
+// unit of red on the first corner, wherever that red does not reach; green and blue everywhere.
+TEST(TextureFar, BlackPointLightCornersGiveWhatTheFullExpansionGives)
+{
+	std::mt19937 rng(3);
+	for (const uint mul : {1u, 2u, 4u})
+		for (const uint tiles : {1u, 2u, 5u, 16u})
+		{
+			const uint n = tiles + 1, w = tiles * mul;
+			// A single pixel is not expanded.
+			if (w < 2)
+				continue;
+			std::vector<uint16> user(n * n);
+			std::vector<CRGBA> table(256), black(n * n, CRGBA(0, 0, 0, 255)), red = black, plain(w * w), full(w * w);
+			std::vector<uint8> lumels(16 * tiles * tiles);
+			for (uint16& c : user)
+				c = uint16(rng());
+			for (CRGBA& c : table)
+				c = CRGBA(uint8(rng()), uint8(rng()), uint8(rng()), 255);
+			for (uint8& l : lumels)
+				l = uint8(rng());
+			red[0].R = 1;
+			CExpandLightmapParams p;
+			p.Width = p.Height = n;
+			p.MulFactor = mul;
+			p.ColorTile = user.data();
+			p.LumelTile = lumels.data();
+			p.StaticLightColor = table.data();
+			p.TLIColor = black.data();
+			p.DstPixels = plain.data();
+			VX3D_expandLightmap(p);
+			p.TLIColor = red.data();
+			p.DstPixels = full.data();
+			VX3D_expandLightmap(p);
+			size_t same = 0;
+			for (size_t i = 0; i < plain.size(); ++i)
+			{
+				ASSERT_EQ(plain[i].G, full[i].G) << mul << " " << tiles << " " << i;
+				ASSERT_EQ(plain[i].B, full[i].B) << mul << " " << tiles << " " << i;
+				ASSERT_EQ(plain[i].A, 255);
+				ASSERT_LE(full[i].R - plain[i].R, 2) << mul << " " << tiles << " " << i;
+				same += plain[i].R == full[i].R;
+			}
+			// The red reaches only the corner's own pixel.
+			EXPECT_GE(same, plain.size() - 1) << mul << " " << tiles;
+		}
 }
 
 // Far pictures of patches of a loaded zone, painted from a far bank of uniform tiles.
