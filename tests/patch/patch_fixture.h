@@ -26,9 +26,8 @@ typedef std::array<std::pair<int, int>, 4> TQuad;
 // vectors sit at the edge thirds, shared by the patches of an edge.
 inline PatchMesh quadMesh(const std::vector<TQuad>& quads)
 {
-	PatchMesh m;
 	std::map<std::pair<int, int>, int> vertexOf;
-	std::vector<Point3> verts, vecs;
+	std::vector<Point3> verts;
 	auto vertex = [&](std::pair<int, int> at)
 	{
 		auto it = vertexOf.find(at);
@@ -37,45 +36,10 @@ inline PatchMesh quadMesh(const std::vector<TQuad>& quads)
 		verts.emplace_back(float(at.first), float(at.second), 0.f);
 		return vertexOf[at] = int(verts.size()) - 1;
 	};
-	std::map<std::pair<int, int>, int> near;
-	auto vec = [&](int a, int b)
-	{
-		auto it = near.find({a, b});
-		if (it != near.end())
-			return it->second;
-		vecs.push_back(verts[size_t(a)] + (verts[size_t(b)] - verts[size_t(a)]) / 3.f);
-		return near[{a, b}] = int(vecs.size()) - 1;
-	};
-	std::vector<Patch> patches;
+	std::vector<std::array<int, 4>> corners;
 	for (const TQuad& q : quads)
-	{
-		Patch p;
-		p.SetType(PATCH_QUAD);
-		p.setVerts(vertex(q[0]), vertex(q[1]), vertex(q[2]), vertex(q[3]));
-		for (int k = 0; k < 4; ++k)
-		{
-			p.vec[2 * k] = vec(p.v[k], p.v[(k + 1) % 4]);
-			p.vec[2 * k + 1] = vec(p.v[(k + 1) % 4], p.v[k]);
-		}
-		patches.push_back(p);
-	}
-	for (Patch& p : patches)
-		for (int k = 0; k < 4; ++k)
-		{
-			vecs.push_back(verts[size_t(p.v[k])]);
-			p.interior[k] = int(vecs.size()) - 1;
-		}
-	m.setNumVerts(int(verts.size()));
-	for (size_t i = 0; i < verts.size(); ++i)
-		m.verts[i].p = verts[i];
-	m.setNumVecs(int(vecs.size()));
-	for (size_t i = 0; i < vecs.size(); ++i)
-		m.vecs[i].p = vecs[i];
-	m.setNumPatches(int(patches.size()));
-	for (size_t i = 0; i < patches.size(); ++i)
-		m.patches[i] = patches[i];
-	EXPECT_TRUE(m.buildLinkages());
-	return m;
+		corners.push_back({vertex(q[0]), vertex(q[1]), vertex(q[2]), vertex(q[3])});
+	return QuadPatchMesh(verts, corners);
 }
 
 // The vertex at a position of a mesh made by quadMesh.
