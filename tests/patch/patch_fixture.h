@@ -1,5 +1,6 @@
 // What the patch library tests share: host patch meshes built from quads given by their corners,
-// and a fixture that keeps the registry, the listener and the message boxes to the test.
+// the chunks of a host stream read and written, and a fixture that keeps the registry, the listener and the message
+// boxes to the test.
 #ifndef VX_TEST_PATCH_FIXTURE_H
 #define VX_TEST_PATCH_FIXTURE_H
 
@@ -40,6 +41,62 @@ inline PatchMesh quadMesh(const std::vector<TQuad>& quads)
 	for (const TQuad& q : quads)
 		corners.push_back({vertex(q[0]), vertex(q[1]), vertex(q[2]), vertex(q[3])});
 	return QuadPatchMesh(verts, corners);
+}
+
+// The ids of the chunks at the top of a stream, in order.
+inline std::vector<USHORT> chunkIds(const std::vector<uint8_t>& bytes)
+{
+	std::vector<USHORT> ids;
+	ILoad l(bytes);
+	while (l.OpenChunk() == IO_OK)
+	{
+		ids.push_back(l.CurChunkID());
+		l.CloseChunk();
+	}
+	return ids;
+}
+
+// The content of the first top-level chunk of that id (empty when there is none).
+inline std::vector<uint8_t> chunkContent(const std::vector<uint8_t>& bytes, USHORT id)
+{
+	ILoad l(bytes);
+	while (l.OpenChunk() == IO_OK)
+	{
+		if (l.CurChunkID() == id)
+		{
+			std::vector<uint8_t> out(l.CurChunkLength());
+			ULONG nb;
+			if (!out.empty())
+				l.Read(out.data(), ULONG(out.size()), &nb);
+			return out;
+		}
+		l.CloseChunk();
+	}
+	return {};
+}
+
+// Writes a chunk holding raw bytes, or sub-chunks written by a function.
+inline void rawChunk(ISave& s, USHORT id, const void* data = nullptr, size_t size = 0)
+{
+	ULONG nb;
+	s.BeginChunk(id);
+	if (size)
+		s.Write(data, ULONG(size), &nb);
+	s.EndChunk();
+}
+template <class F> void nestedChunk(ISave& s, USHORT id, F body)
+{
+	s.BeginChunk(id);
+	body();
+	s.EndChunk();
+}
+
+// The bytes body writes.
+template <class F> std::vector<uint8_t> written(F body)
+{
+	ISave s;
+	body(s);
+	return s.Bytes();
 }
 
 // The vertex at a position of a mesh made by quadMesh.
