@@ -63,6 +63,26 @@ protected:
 		Ip->ResetScene();
 		VXWIN::CRegistry::instance().setStorageFile(SavedRegistry);
 	}
+	// What the landscape exports start from: the converter's modifier, the bank t.bank and the
+	// utility installed for cells of 160 m.
+	struct CLandTools
+	{
+		ClassDesc* Converter = nullptr;
+		VXDEMO::CDemoBank Bank;
+		std::string Utility;
+	};
+	void landTools(CLandTools& tools) const
+	{
+		std::string error;
+		// Loaded for the life of the process, as the host keeps it.
+		static std::string loadError;
+		static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &loadError).release();
+		ASSERT_TRUE(lib && lib->Class(0)) << loadError;
+		tools.Converter = lib->Class(0);
+		ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", tools.Bank, error)) << error;
+		tools.Utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
+		ASSERT_FALSE(tools.Utility.empty()) << error;
+	}
 	// The two exports of the land, run by the host with the converter and those plug-ins: "cpp"
 	// from the scene saved as cpp.vxs, "script" by a job that sets the bank t.bank and its folder,
 	// then runs road; each one's zone 1_AA and printed lines.
@@ -468,17 +488,13 @@ TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 {
 	std::string error;
 	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
-	// Loaded for the life of the process, as the host keeps it.
-	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
-	ASSERT_TRUE(lib && lib->Class(0)) << error;
-	VXDEMO::CDemoBank bank;
-	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
-	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
-	ASSERT_FALSE(utility.empty()) << error;
+	CLandTools tools;
+	ASSERT_NO_FATAL_FAILURE(landTools(tools));
+	const std::string& utility = tools.Utility;
 	auto* source = new PatchObject;
 	source->patch = VXDEMO::hillGrid(4, 40.f);
 	IDerivedObject* stack = CreateDerivedObject(source);
-	stack->AddModifier(static_cast<Modifier*>(lib->Class(0)->Create(FALSE)));
+	stack->AddModifier(static_cast<Modifier*>(tools.Converter->Create(FALSE)));
 	INode* land = Ip->CreateObjectNode(stack);
 	land->SetName("Land");
 	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, "Land", 160.f, error)) << error;
@@ -523,13 +539,10 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 {
 	std::string error;
 	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
-	// Loaded for the life of the process, as the host keeps it.
-	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
-	ASSERT_TRUE(lib && lib->Class(0)) << error;
-	VXDEMO::CDemoBank bank;
-	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
-	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
-	ASSERT_FALSE(utility.empty()) << error;
+	CLandTools tools;
+	ASSERT_NO_FATAL_FAILURE(landTools(tools));
+	const VXDEMO::CDemoBank& bank = tools.Bank;
+	const std::string& utility = tools.Utility;
 	SetBankPathInRegistry(Dir + "/t.bank");
 	// The paint modifier as a freshly started host has it (its random choice of tiles where it
 	// propagates borders at its start): a copy of its plug-in, beside its keys, loaded anew.
@@ -540,7 +553,7 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 	static CPluginLibrary* painter =
 	    CPluginLibrary::Load(Dir + "/paint/" + plugin.filename().string(), &error).release();
 	ASSERT_TRUE(painter && painter->Class(0)) << error;
-	const std::string land = VXDEMO::buildLandscape(Ip, lib->Class(0), painter->Class(0), bank, 4, 40.f, error);
+	const std::string land = VXDEMO::buildLandscape(Ip, tools.Converter, painter->Class(0), bank, 4, 40.f, error);
 	ASSERT_FALSE(land.empty()) << error;
 	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, land, 160.f, error)) << error;
 	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/cpp.vxs", &error)) << error;
