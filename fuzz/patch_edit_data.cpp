@@ -24,40 +24,13 @@ void read(const uint8_t* data, size_t size)
 {
 	static CQuietBoxes boxes;
 	VXWIN::IMessageBoxHandler* previous = VXWIN::setMessageBoxHandler(&boxes);
-	const std::vector<uint8_t> bytes(data, data + size);
-	EditPatchMod mod;
-	{
-		ILoad l(bytes);
-		if (mod.Load(&l) == IO_OK)
-		{
-			ISave s;
-			mod.Save(&s);
-			EditPatchMod back;
-			ILoad again(s.Bytes());
-			if (back.Load(&again) != IO_OK)
-				std::abort();
-		}
-	}
-	LocalModData* ld = nullptr;
-	ILoad l(bytes);
-	const IOResult r = mod.LoadLocalData(&l, &ld);
-	std::unique_ptr<LocalModData> owned(ld);
-	if (r == IO_OK && ld)
-	{
-		auto* d = static_cast<EditPatchData*>(ld);
-		PatchObject host;
-		host.patch = quad();
-		FPO object(host);
-		d->Apply(0, &object, EP_VERTEX);
-		d->Apply(0, &object, EP_PATCH);
-		ISave s;
-		mod.SaveLocalData(&s, d);
-		LocalModData* back = nullptr;
-		ILoad again(s.Bytes());
-		if (mod.LoadLocalData(&again, &back) != IO_OK)
-			std::abort();
-		delete back;
-	}
+	readModifierChunks<EditPatchMod, EditPatchData>(
+	    std::vector<uint8_t>(data, data + size), [](const EditPatchMod&, const EditPatchMod&) { return true; },
+	    [](EditPatchData& d, FPO& object)
+	    {
+		    d.Apply(0, &object, EP_VERTEX);
+		    d.Apply(0, &object, EP_PATCH);
+	    });
 	VXWIN::setMessageBoxHandler(previous);
 }
 

@@ -14,42 +14,16 @@ namespace
 
 void read(const uint8_t* data, size_t size)
 {
-	const std::vector<uint8_t> bytes(data, data + size);
-	PaintPatchMod mod;
-	{
-		ILoad l(bytes);
-		if (mod.Load(&l) == IO_OK)
-		{
-			ISave s;
-			mod.Save(&s);
-			PaintPatchMod back;
-			ILoad again(s.Bytes());
-			if (back.Load(&again) != IO_OK || back.includeMeshes != mod.includeMeshes ||
-			    back.preloadTiles != mod.preloadTiles)
-				std::abort();
-		}
-	}
-	LocalModData* ld = nullptr;
-	ILoad l(bytes);
-	const IOResult r = mod.LoadLocalData(&l, &ld);
-	std::unique_ptr<LocalModData> owned(ld);
-	if (r == IO_OK && ld)
-	{
-		auto* d = static_cast<PaintPatchData*>(ld);
-		PatchObject host;
-		host.patch = quad();
-		FPO object(host);
-		d->Apply(0, &object, 0);
-		if (d->changes.Count())
-			std::abort();
-		ISave s;
-		mod.SaveLocalData(&s, d);
-		LocalModData* back = nullptr;
-		ILoad again(s.Bytes());
-		if (mod.LoadLocalData(&again, &back) != IO_OK)
-			std::abort();
-		delete back;
-	}
+	readModifierChunks<PaintPatchMod, PaintPatchData>(
+	    std::vector<uint8_t>(data, data + size),
+	    [](const PaintPatchMod& mod, const PaintPatchMod& back)
+	    { return back.includeMeshes == mod.includeMeshes && back.preloadTiles == mod.preloadTiles; },
+	    [](PaintPatchData& d, FPO& object)
+	    {
+		    d.Apply(0, &object, 0);
+		    if (d.changes.Count())
+			    std::abort();
+	    });
 }
 
 void writeSeeds(CFuzzSeeds& seeds)

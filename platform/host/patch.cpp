@@ -1336,19 +1336,10 @@ void PatchMesh::ApplyUVWMap(int, float utile, float vtile, float wtile, int ufli
 	}
 }
 
-PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep,
-                        const std::function<float(float, float)>& height)
+PatchMesh QuadPatchMesh(const std::vector<Point3>& verts, const std::vector<std::array<int, 4>>& quads)
 {
 	PatchMesh m;
-	const int w = xSegs + 1;
-	const float xExtent = xStep * float(xSegs), yExtent = yStep * float(ySegs);
-	std::vector<Point3> verts, vecs;
-	for (int y = 0; y <= ySegs; ++y)
-		for (int x = 0; x <= xSegs; ++x)
-		{
-			const float px = float(x) * xStep, py = float(y) * yStep;
-			verts.emplace_back(px - xExtent / 2, py - yExtent / 2, height ? height(px, py) : 0.f);
-		}
+	std::vector<Point3> vecs;
 	std::map<std::pair<int, int>, int> edgeVec;
 	auto vec = [&](int a, int b)
 	{
@@ -1359,20 +1350,18 @@ PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep,
 		return edgeVec[{a, b}] = int(vecs.size()) - 1;
 	};
 	std::vector<Patch> patches;
-	for (int y = 0; y < ySegs; ++y)
-		for (int x = 0; x < xSegs; ++x)
+	for (const std::array<int, 4>& v : quads)
+	{
+		Patch p;
+		p.SetType(PATCH_QUAD);
+		p.setVerts(v[0], v[1], v[2], v[3]);
+		for (int k = 0; k < 4; ++k)
 		{
-			const int v[4] = {y * w + x, y * w + x + 1, (y + 1) * w + x + 1, (y + 1) * w + x};
-			Patch p;
-			p.SetType(PATCH_QUAD);
-			p.setVerts(v[0], v[1], v[2], v[3]);
-			for (int k = 0; k < 4; ++k)
-			{
-				p.vec[2 * k] = vec(v[k], v[(k + 1) % 4]);
-				p.vec[2 * k + 1] = vec(v[(k + 1) % 4], v[k]);
-			}
-			patches.push_back(p);
+			p.vec[2 * k] = vec(v[k], v[(k + 1) % 4]);
+			p.vec[2 * k + 1] = vec(v[(k + 1) % 4], v[k]);
 		}
+		patches.push_back(p);
+	}
 	for (Patch& p : patches)
 		for (int k = 0; k < 4; ++k)
 		{
@@ -1390,4 +1379,23 @@ PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep,
 		m.patches[i] = patches[i];
 	m.buildLinkages();
 	return m;
+}
+
+PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep,
+                        const std::function<float(float, float)>& height)
+{
+	const int w = xSegs + 1;
+	const float xExtent = xStep * float(xSegs), yExtent = yStep * float(ySegs);
+	std::vector<Point3> verts;
+	for (int y = 0; y <= ySegs; ++y)
+		for (int x = 0; x <= xSegs; ++x)
+		{
+			const float px = float(x) * xStep, py = float(y) * yStep;
+			verts.emplace_back(px - xExtent / 2, py - yExtent / 2, height ? height(px, py) : 0.f);
+		}
+	std::vector<std::array<int, 4>> quads;
+	for (int y = 0; y < ySegs; ++y)
+		for (int x = 0; x < xSegs; ++x)
+			quads.push_back({y * w + x, y * w + x + 1, (y + 1) * w + x + 1, (y + 1) * w + x});
+	return QuadPatchMesh(verts, quads);
 }

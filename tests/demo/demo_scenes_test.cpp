@@ -63,6 +63,69 @@ protected:
 		Ip->ResetScene();
 		VXWIN::CRegistry::instance().setStorageFile(SavedRegistry);
 	}
+	// What the landscape exports start from: the converter's modifier, the bank t.bank and the
+	// utility installed for cells of 160 m.
+	struct CLandTools
+	{
+		ClassDesc* Converter = nullptr;
+		VXDEMO::CDemoBank Bank;
+		std::string Utility;
+	};
+	void landTools(CLandTools& tools) const
+	{
+		std::string error;
+		// Loaded for the life of the process, as the host keeps it.
+		static std::string loadError;
+		static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &loadError).release();
+		ASSERT_TRUE(lib && lib->Class(0)) << loadError;
+		tools.Converter = lib->Class(0);
+		ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", tools.Bank, error)) << error;
+		tools.Utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
+		ASSERT_FALSE(tools.Utility.empty()) << error;
+	}
+	// The two exports of the land, run by the host with the converter and those plug-ins: "cpp"
+	// from the scene saved as cpp.vxs, "script" by a job that sets the bank t.bank and its folder,
+	// then runs road; each one's zone 1_AA and printed lines.
+	struct CZones
+	{
+		std::string Cpp, Script;
+		std::vector<std::string> CppLines, ScriptLines;
+	};
+	CZones exportCppAndScript(const std::vector<std::string>& plugins, const std::string& road) const
+	{
+		const auto run =
+		    [&](const std::string& name, const std::vector<std::string>& input, std::vector<std::string>& lines)
+		{
+			const std::string folder = Dir + "/" + name;
+			for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
+				fs::create_directories(folder + "/" + sub);
+			std::vector<std::string> args = {VYX_HOST, "--plugin", VYX_PATCH_CONVERTER};
+			for (const std::string& plugin : plugins)
+				args.insert(args.end(), {"--plugin", plugin});
+			args.insert(args.end(), input.begin(), input.end());
+			{
+				const VXTEST::CChildLeakCheckOff noLeakCheck;
+				EXPECT_EQ(VXDEMO::runHost(args, folder, folder + "/host.log", lines), 0);
+			}
+			std::ifstream in(folder + "/zones/1_AA.zone", std::ios::binary);
+			return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		};
+		CZones zones;
+		zones.Cpp = run("cpp",
+		                {"--scene", Dir + "/cpp.vxs", "--script",
+		                 "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + "; VyxKestSetDirectory " +
+		                     VXDEMO::scriptString(Dir + "/cpp") +
+		                     "; print (VyxKestExportZone $Land \"1_AA.kestzone\" #() false false)"},
+		                zones.CppLines);
+		{
+			std::ofstream job(Dir + "/job.ms");
+			job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank")
+			    << "\nfolder = " << VXDEMO::scriptString(Dir + "/script") << "\n"
+			    << road;
+		}
+		zones.Script = run("script", {"--script-file", Dir + "/job.ms"}, zones.ScriptLines);
+		return zones;
+	}
 	Interface* Ip = nullptr;
 	std::string Dir, SavedRegistry;
 };
@@ -425,17 +488,13 @@ TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 {
 	std::string error;
 	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
-	// Loaded for the life of the process, as the host keeps it.
-	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
-	ASSERT_TRUE(lib && lib->Class(0)) << error;
-	VXDEMO::CDemoBank bank;
-	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
-	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
-	ASSERT_FALSE(utility.empty()) << error;
+	CLandTools tools;
+	ASSERT_NO_FATAL_FAILURE(landTools(tools));
+	const std::string& utility = tools.Utility;
 	auto* source = new PatchObject;
 	source->patch = VXDEMO::hillGrid(4, 40.f);
 	IDerivedObject* stack = CreateDerivedObject(source);
-	stack->AddModifier(static_cast<Modifier*>(lib->Class(0)->Create(FALSE)));
+	stack->AddModifier(static_cast<Modifier*>(tools.Converter->Create(FALSE)));
 	INode* land = Ip->CreateObjectNode(stack);
 	land->SetName("Land");
 	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, "Land", 160.f, error)) << error;
@@ -453,41 +512,13 @@ TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 		       "if VyxSetTileBank bank and VyxKestSetDirectory folder then\n"
 		       "\tprint (VyxKestExportZone land \"1_AA.kestzone\" #() false false)\n";
 	}
-	const auto zoneOf =
-	    [&](const std::string& name, const std::vector<std::string>& input, std::vector<std::string>& lines)
-	{
-		const std::string folder = Dir + "/" + name;
-		for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
-			std::filesystem::create_directories(folder + "/" + sub);
-		std::vector<std::string> args = {VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", utility};
-		args.insert(args.end(), input.begin(), input.end());
-		{
-			const VXTEST::CChildLeakCheckOff noLeakCheck;
-			EXPECT_EQ(VXDEMO::runHost(args, folder, folder + "/host.log", lines), 0);
-		}
-		std::ifstream in(folder + "/zones/1_AA.zone", std::ios::binary);
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-	};
-	std::vector<std::string> cppLines, scriptLines;
-	const std::string cppZone = zoneOf("cpp",
-	                                   {"--scene", Dir + "/cpp.vxs", "--script",
-	                                    "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") +
-	                                        "; VyxKestSetDirectory " + VXDEMO::scriptString(Dir + "/cpp") +
-	                                        "; print (VyxKestExportZone $Land \"1_AA.kestzone\" #() false false)"},
-	                                   cppLines);
-	{
-		std::ofstream job(Dir + "/job.ms");
-		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank")
-		    << "\nfolder = " << VXDEMO::scriptString(Dir + "/script") << "\n"
-		    << road;
-	}
-	const std::string scriptZone = zoneOf("script", {"--script-file", Dir + "/job.ms"}, scriptLines);
-	ASSERT_FALSE(cppLines.empty());
-	ASSERT_FALSE(scriptLines.empty());
-	EXPECT_EQ(cppLines.back(), "true");
-	EXPECT_EQ(scriptLines.back(), "true");
-	ASSERT_FALSE(cppZone.empty());
-	EXPECT_TRUE(cppZone == scriptZone);
+	const CZones zones = exportCppAndScript({utility}, road);
+	ASSERT_FALSE(zones.CppLines.empty());
+	ASSERT_FALSE(zones.ScriptLines.empty());
+	EXPECT_EQ(zones.CppLines.back(), "true");
+	EXPECT_EQ(zones.ScriptLines.back(), "true");
+	ASSERT_FALSE(zones.Cpp.empty());
+	EXPECT_TRUE(zones.Cpp == zones.Script);
 
 	VX3D::CZone zone;
 	{
@@ -508,13 +539,10 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 {
 	std::string error;
 	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
-	// Loaded for the life of the process, as the host keeps it.
-	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
-	ASSERT_TRUE(lib && lib->Class(0)) << error;
-	VXDEMO::CDemoBank bank;
-	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
-	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
-	ASSERT_FALSE(utility.empty()) << error;
+	CLandTools tools;
+	ASSERT_NO_FATAL_FAILURE(landTools(tools));
+	const VXDEMO::CDemoBank& bank = tools.Bank;
+	const std::string& utility = tools.Utility;
 	SetBankPathInRegistry(Dir + "/t.bank");
 	// The paint modifier as a freshly started host has it (its random choice of tiles where it
 	// propagates borders at its start): a copy of its plug-in, beside its keys, loaded anew.
@@ -525,7 +553,7 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 	static CPluginLibrary* painter =
 	    CPluginLibrary::Load(Dir + "/paint/" + plugin.filename().string(), &error).release();
 	ASSERT_TRUE(painter && painter->Class(0)) << error;
-	const std::string land = VXDEMO::buildLandscape(Ip, lib->Class(0), painter->Class(0), bank, 4, 40.f, error);
+	const std::string land = VXDEMO::buildLandscape(Ip, tools.Converter, painter->Class(0), bank, 4, 40.f, error);
 	ASSERT_FALSE(land.empty()) << error;
 	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, land, 160.f, error)) << error;
 	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/cpp.vxs", &error)) << error;
@@ -538,41 +566,15 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 		ASSERT_TRUE(in);
 		road.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}
-	const auto run = [&](const std::string& name, const std::vector<std::string>& input, std::string& text)
-	{
-		const std::string folder = Dir + "/" + name;
-		for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
-			fs::create_directories(folder + "/" + sub);
-		std::vector<std::string> args = {
-		    VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", VYX_PATCH_PAINT_PLUGIN, "--plugin", utility};
-		args.insert(args.end(), input.begin(), input.end());
-		std::vector<std::string> lines;
-		{
-			const VXTEST::CChildLeakCheckOff noLeakCheck;
-			EXPECT_EQ(VXDEMO::runHost(args, folder, folder + "/host.log", lines), 0);
-		}
-		for (const std::string& l : lines)
-			text += l + "\n";
-		std::ifstream in(folder + "/zones/1_AA.zone", std::ios::binary);
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-	};
+	const CZones zones = exportCppAndScript({VYX_PATCH_PAINT_PLUGIN, utility}, road);
 	std::string cppText, scriptText;
-	const std::string cppZone = run("cpp",
-	                                {"--scene", Dir + "/cpp.vxs", "--script",
-	                                 "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") +
-	                                     "; VyxKestSetDirectory " + VXDEMO::scriptString(Dir + "/cpp") +
-	                                     "; print (VyxKestExportZone $Land \"1_AA.kestzone\" #() false false)"},
-	                                cppText);
-	{
-		std::ofstream job(Dir + "/job.ms");
-		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank")
-		    << "\nfolder = " << VXDEMO::scriptString(Dir + "/script") << "\n"
-		    << road;
-	}
-	const std::string scriptZone = run("script", {"--script-file", Dir + "/job.ms"}, scriptText);
+	for (const std::string& l : zones.CppLines)
+		cppText += l + "\n";
+	for (const std::string& l : zones.ScriptLines)
+		scriptText += l + "\n";
 	EXPECT_NE(scriptText.find("Land at [80,80,0], 2 modifier(s)"), std::string::npos) << scriptText;
-	ASSERT_FALSE(cppZone.empty()) << cppText;
-	EXPECT_TRUE(cppZone == scriptZone) << cppText << scriptText;
+	ASSERT_FALSE(zones.Cpp.empty()) << cppText;
+	EXPECT_TRUE(zones.Cpp == zones.Script) << cppText << scriptText;
 
 	VX3D::CZone zone;
 	{

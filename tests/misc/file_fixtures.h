@@ -3,6 +3,7 @@
 #define VX_TEST_FILE_FIXTURES_H
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -26,8 +27,12 @@ inline void ensureContext()
 	VXMISC::initDebugLogs(nullptr, false);
 }
 
+// The file's folders are made where they are missing.
 inline void writeBytes(const std::string& path, const std::string& bytes)
 {
+	const std::filesystem::path p(path);
+	if (p.has_parent_path())
+		std::filesystem::create_directories(p.parent_path());
 	std::ofstream f(path, std::ios::binary | std::ios::trunc);
 	f.write(bytes.data(), std::streamsize(bytes.size()));
 }

@@ -400,3 +400,41 @@ TEST_F(AnimationTest, AnimationSetWindowListsTheSetAndEditsThePlayList)
 	EXPECT_TRUE(playList.empty());
 	EXPECT_TRUE(VXUI::treeRoots(tree).empty());
 }
+
+TEST_F(AnimationTest, AnimationSetWindowAddsEveryAnimationAndWeightPicked)
+{
+	CModelInspector& viewer = open();
+	viewer.addMesh(new VX3D::CMesh, "walker.shape", -1, nullptr, true);
+	viewer.setSelectedInstance(0);
+	writeAnimation(Dir, "walk.anim", 2.f);
+	writeAnimation(Dir, "run.anim", 1.f);
+	CAnimationSetDlg& w = *Viewer->_AnimationSetDlg;
+	w.ShowWindow(SW_SHOW);
+	VX3D::CAnimationSet& set = viewer.getInstance(0)->AnimationSet;
+
+	VXUI::scriptFileDialog(std::nullopt);
+	ASSERT_TRUE(VXUI::click(item(w, 1022)));
+	EXPECT_EQ(set.getNumAnimation(), 0u);
+	VXUI::scriptFileDialogFiles(Dir.string(), {"walk.anim", "run.anim"});
+	ASSERT_TRUE(VXUI::click(item(w, 1022)));
+	ASSERT_EQ(set.getNumAnimation(), 2u);
+	EXPECT_EQ(set.getAnimation(0)->getEndTime(), 2.f);
+	EXPECT_EQ(set.getAnimation(1)->getEndTime(), 1.f);
+	EXPECT_EQ(VXUI::treeRoots(item(w, 1024)).size(), 2u);
+	const VXUI::CFileDialogCall& animations = VXUI::fileDialogCalls().back();
+	EXPECT_EQ(animations.DefaultExt, "*.anim");
+	EXPECT_TRUE(animations.Flags & OFN_ALLOWMULTISELECT);
+	ASSERT_EQ(animations.Filters.size(), 2u);
+	EXPECT_EQ(animations.Filters[0].first, "Vyx Animation Files (*.anim)");
+
+	// Each weight file is read in the order picked: here neither is there.
+	VXUI::scriptFileDialogFiles(Dir.string(), {"upper.swt", "lower.swt"});
+	ASSERT_TRUE(VXUI::click(item(w, 1025)));
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_NE(Boxes.Calls[0].Text.find("upper.swt for reading."), std::string::npos);
+	EXPECT_NE(Boxes.Calls[1].Text.find("lower.swt for reading."), std::string::npos);
+	const VXUI::CFileDialogCall& weights = VXUI::fileDialogCalls().back();
+	EXPECT_EQ(weights.DefaultExt, ".swt");
+	EXPECT_TRUE(weights.Flags & OFN_ALLOWMULTISELECT);
+	EXPECT_EQ(weights.Filters.at(0).first, "Vyx Skeleton Weight Template Files (*.swt)");
+}

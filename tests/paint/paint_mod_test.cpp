@@ -25,61 +25,18 @@ extern "C"
 
 using namespace VXMISC;
 using VX3D::CPointLight;
+using VXPATCHTEST::chunkContent;
+using VXPATCHTEST::chunkIds;
 using VXPATCHTEST::quadMesh;
+using VXPATCHTEST::rawChunk;
 using VXPATCHTEST::TQuad;
+using VXPATCHTEST::written;
 
 namespace
 {
 
 const TQuad Unit{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
 const TQuad Right{{{1, 0}, {1, 1}, {2, 1}, {2, 0}}};
-
-std::vector<USHORT> chunkIds(const std::vector<uint8_t>& bytes)
-{
-	std::vector<USHORT> ids;
-	ILoad l(bytes);
-	while (l.OpenChunk() == IO_OK)
-	{
-		ids.push_back(l.CurChunkID());
-		l.CloseChunk();
-	}
-	return ids;
-}
-
-// The content of the first chunk of that id at the top of a stream.
-std::vector<uint8_t> chunkContent(const std::vector<uint8_t>& bytes, USHORT id)
-{
-	ILoad l(bytes);
-	while (l.OpenChunk() == IO_OK)
-	{
-		if (l.CurChunkID() == id)
-		{
-			std::vector<uint8_t> out(l.CurChunkLength());
-			ULONG nb;
-			if (!out.empty())
-				l.Read(out.data(), ULONG(out.size()), &nb);
-			return out;
-		}
-		l.CloseChunk();
-	}
-	return {};
-}
-
-template <class F> std::vector<uint8_t> written(F body)
-{
-	ISave s;
-	body(s);
-	return s.Bytes();
-}
-
-void rawChunk(ISave& s, USHORT id, const void* data, size_t size)
-{
-	ULONG nb;
-	s.BeginChunk(id);
-	if (size)
-		s.Write(data, ULONG(size), &nb);
-	s.EndChunk();
-}
 
 class PaintMod : public VXPATCHTEST::CPatchTest
 {

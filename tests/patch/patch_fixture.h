@@ -1,5 +1,6 @@
 // What the patch library tests share: host patch meshes built from quads given by their corners,
-// and a fixture that keeps the registry, the listener and the message boxes to the test.
+// the chunks of a host stream read and written, and a fixture that keeps the registry, the listener and the message
+// boxes to the test.
 #ifndef VX_TEST_PATCH_FIXTURE_H
 #define VX_TEST_PATCH_FIXTURE_H
 
@@ -26,9 +27,8 @@ typedef std::array<std::pair<int, int>, 4> TQuad;
 // vectors sit at the edge thirds, shared by the patches of an edge.
 inline PatchMesh quadMesh(const std::vector<TQuad>& quads)
 {
-	PatchMesh m;
 	std::map<std::pair<int, int>, int> vertexOf;
-	std::vector<Point3> verts, vecs;
+	std::vector<Point3> verts;
 	auto vertex = [&](std::pair<int, int> at)
 	{
 		auto it = vertexOf.find(at);
@@ -37,45 +37,66 @@ inline PatchMesh quadMesh(const std::vector<TQuad>& quads)
 		verts.emplace_back(float(at.first), float(at.second), 0.f);
 		return vertexOf[at] = int(verts.size()) - 1;
 	};
-	std::map<std::pair<int, int>, int> near;
-	auto vec = [&](int a, int b)
-	{
-		auto it = near.find({a, b});
-		if (it != near.end())
-			return it->second;
-		vecs.push_back(verts[size_t(a)] + (verts[size_t(b)] - verts[size_t(a)]) / 3.f);
-		return near[{a, b}] = int(vecs.size()) - 1;
-	};
-	std::vector<Patch> patches;
+	std::vector<std::array<int, 4>> corners;
 	for (const TQuad& q : quads)
+		corners.push_back({vertex(q[0]), vertex(q[1]), vertex(q[2]), vertex(q[3])});
+	return QuadPatchMesh(verts, corners);
+}
+
+// The ids of the chunks at the top of a stream, in order.
+inline std::vector<USHORT> chunkIds(const std::vector<uint8_t>& bytes)
+{
+	std::vector<USHORT> ids;
+	ILoad l(bytes);
+	while (l.OpenChunk() == IO_OK)
 	{
-		Patch p;
-		p.SetType(PATCH_QUAD);
-		p.setVerts(vertex(q[0]), vertex(q[1]), vertex(q[2]), vertex(q[3]));
-		for (int k = 0; k < 4; ++k)
-		{
-			p.vec[2 * k] = vec(p.v[k], p.v[(k + 1) % 4]);
-			p.vec[2 * k + 1] = vec(p.v[(k + 1) % 4], p.v[k]);
-		}
-		patches.push_back(p);
+		ids.push_back(l.CurChunkID());
+		l.CloseChunk();
 	}
-	for (Patch& p : patches)
-		for (int k = 0; k < 4; ++k)
+	return ids;
+}
+
+// The content of the first top-level chunk of that id (empty when there is none).
+inline std::vector<uint8_t> chunkContent(const std::vector<uint8_t>& bytes, USHORT id)
+{
+	ILoad l(bytes);
+	while (l.OpenChunk() == IO_OK)
+	{
+		if (l.CurChunkID() == id)
 		{
-			vecs.push_back(verts[size_t(p.v[k])]);
-			p.interior[k] = int(vecs.size()) - 1;
+			std::vector<uint8_t> out(l.CurChunkLength());
+			ULONG nb;
+			if (!out.empty())
+				l.Read(out.data(), ULONG(out.size()), &nb);
+			return out;
 		}
-	m.setNumVerts(int(verts.size()));
-	for (size_t i = 0; i < verts.size(); ++i)
-		m.verts[i].p = verts[i];
-	m.setNumVecs(int(vecs.size()));
-	for (size_t i = 0; i < vecs.size(); ++i)
-		m.vecs[i].p = vecs[i];
-	m.setNumPatches(int(patches.size()));
-	for (size_t i = 0; i < patches.size(); ++i)
-		m.patches[i] = patches[i];
-	EXPECT_TRUE(m.buildLinkages());
-	return m;
+		l.CloseChunk();
+	}
+	return {};
+}
+
+// Writes a chunk holding raw bytes, or sub-chunks written by a function.
+inline void rawChunk(ISave& s, USHORT id, const void* data = nullptr, size_t size = 0)
+{
+	ULONG nb;
+	s.BeginChunk(id);
+	if (size)
+		s.Write(data, ULONG(size), &nb);
+	s.EndChunk();
+}
+template <class F> void nestedChunk(ISave& s, USHORT id, F body)
+{
+	s.BeginChunk(id);
+	body();
+	s.EndChunk();
+}
+
+// The bytes body writes.
+template <class F> std::vector<uint8_t> written(F body)
+{
+	ISave s;
+	body(s);
+	return s.Bytes();
 }
 
 // The vertex at a position of a mesh made by quadMesh.

@@ -1,21 +1,16 @@
 // The converter's script functions over tiles, its tile bank, the shared bank path and zone
 // files, and the command-line host running them.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "converter_fixture.h"
 #include "host/scene_file.h"
+#include "run_program.h"
 #include "test_support.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/file.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace VXCONVERTERTEST;
@@ -304,37 +299,9 @@ TEST_F(TileFunctionsTest, CommandLineHostExportsAndImportsAZone)
 	                                 "print (VyxImportZone \"z.zone\" false)",
 	                                 "--save",
 	                                 "out.vxs"};
-	std::vector<char*> argv;
-	for (std::string& a : args)
-		argv.push_back(a.data());
-	argv.push_back(nullptr);
-	const fs::path old = fs::current_path();
-	fs::current_path(dir);
-	posix_spawn_file_actions_t fa;
-	posix_spawn_file_actions_init(&fa);
-	posix_spawn_file_actions_addopen(&fa, 1, "host.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_addopen(&fa, 2, "host.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
-	std::vector<std::string> env;
-	std::string asan = "ASAN_OPTIONS=detect_leaks=0";
-	for (char** e = environ; *e; ++e)
-		if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0)
-			asan = std::string(*e) + ":detect_leaks=0";
-		else
-			env.emplace_back(*e);
-	env.push_back(asan);
-	std::vector<char*> envp;
-	for (std::string& e : env)
-		envp.push_back(e.data());
-	envp.push_back(nullptr);
-	pid_t pid = 0;
-	int status = -1;
-	if (posix_spawn(&pid, VYX_HOST_EXE, &fa, nullptr, argv.data(), envp.data()) == 0)
-		waitpid(pid, &status, 0);
-	posix_spawn_file_actions_destroy(&fa);
-	fs::current_path(old);
-	const std::string out = bytes((dir / "host.out").string());
-	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << bytes((dir / "host.err").string());
+	const VXTEST::CProgramRun run = VXTEST::runProgram(args, dir, {VXTEST::noLeakCheckOption()});
+	const std::string& out = run.Out;
+	ASSERT_EQ(run.Status, 0) << out << run.Err;
 	// The fresh library has no bank yet.
 	EXPECT_NE(out.find("Error: tile number is wrong. (1 ~ 0)"), std::string::npos) << out;
 	EXPECT_NE(out.find("true"), std::string::npos) << out;

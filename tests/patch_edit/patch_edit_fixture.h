@@ -26,7 +26,11 @@ extern "C"
 namespace VXPATCHEDITTEST
 {
 
+using VXPATCHTEST::chunkContent;
+using VXPATCHTEST::chunkIds;
+using VXPATCHTEST::nestedChunk;
 using VXPATCHTEST::quadMesh;
+using VXPATCHTEST::rawChunk;
 using VXPATCHTEST::TQuad;
 using VXPATCHTEST::vertexAt;
 
@@ -68,54 +72,6 @@ inline FPO* patchObject(const PatchMesh& mesh)
 	PatchObject host;
 	host.patch = mesh;
 	return new FPO(host);
-}
-
-// The ids of the chunks at the top of a stream, in order.
-inline std::vector<USHORT> chunkIds(const std::vector<uint8_t>& bytes)
-{
-	std::vector<USHORT> ids;
-	ILoad l(bytes);
-	while (l.OpenChunk() == IO_OK)
-	{
-		ids.push_back(l.CurChunkID());
-		l.CloseChunk();
-	}
-	return ids;
-}
-
-// The content of the first top-level chunk of that id (empty when there is none).
-inline std::vector<uint8_t> chunkContent(const std::vector<uint8_t>& bytes, USHORT id)
-{
-	ILoad l(bytes);
-	while (l.OpenChunk() == IO_OK)
-	{
-		if (l.CurChunkID() == id)
-		{
-			std::vector<uint8_t> out(l.CurChunkLength());
-			ULONG nb;
-			if (!out.empty())
-				l.Read(out.data(), ULONG(out.size()), &nb);
-			return out;
-		}
-		l.CloseChunk();
-	}
-	return {};
-}
-
-// Writes a chunk holding raw bytes, or sub-chunks written by a function.
-inline void rawChunk(ISave& s, USHORT id, const void* data = nullptr, size_t size = 0)
-{
-	ULONG nb;
-	s.BeginChunk(id);
-	if (size)
-		s.Write(data, ULONG(size), &nb);
-	s.EndChunk();
-}
-template <class F> void nestedChunk(ISave& s, USHORT id, F body)
-{
-	s.BeginChunk(id);
-	body();
-	s.EndChunk();
 }
 
 class CPatchEditTest : public testing::Test

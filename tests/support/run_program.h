@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,15 @@ extern char** environ;
 
 namespace VXTEST
 {
+
+// The ASAN_OPTIONS entry of this process's options with leak checking off, for a child given it
+// in runProgram's env (a sanitized host reports a plug-in's data as leaked once it unloads the
+// plug-in at exit).
+inline std::string noLeakCheckOption()
+{
+	const char* options = std::getenv("ASAN_OPTIONS");
+	return std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") + "detect_leaks=0";
+}
 
 struct CProgramRun
 {

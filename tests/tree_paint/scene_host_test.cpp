@@ -1,17 +1,12 @@
 // The command-line host loads and saves a scene of the tileset tool's map and a painted node.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "host/scene_file.h"
+#include "run_program.h"
 #include "test_support.h"
 #include "tree_paint_fixture.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace VXTREEPAINTTEST;
@@ -43,39 +38,11 @@ std::string slurp(const fs::path& p)
 	return s.str();
 }
 
-// Runs the host in dir with its output in files; a sanitized host would report the plug-ins'
-// data as leaked once it unloads them at exit.
-int runHost(const fs::path& dir, std::vector<std::string> args)
+// Runs the host in dir, its log and plug-in configuration kept in the test's folder.
+VXTEST::CProgramRun runHost(const fs::path& dir, std::vector<std::string> args)
 {
-	// The host's log and plug-in configuration stay in the test's folder.
 	args.insert(args.begin(), {VYX_HOST_EXE, "--state-dir", (dir / "state").string()});
-	std::vector<char*> argv;
-	for (std::string& a : args)
-		argv.push_back(a.data());
-	argv.push_back(nullptr);
-	std::vector<std::string> env;
-	std::string asan = "ASAN_OPTIONS=detect_leaks=0";
-	for (char** e = environ; *e; ++e)
-		if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0)
-			asan = std::string(*e) + ":detect_leaks=0";
-		else
-			env.emplace_back(*e);
-	env.push_back(asan);
-	std::vector<char*> envp;
-	for (std::string& e : env)
-		envp.push_back(e.data());
-	envp.push_back(nullptr);
-	const std::string out = (dir / "host.out").string(), err = (dir / "host.err").string();
-	posix_spawn_file_actions_t fa;
-	posix_spawn_file_actions_init(&fa);
-	posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	pid_t pid = 0;
-	int status = -1;
-	if (posix_spawn(&pid, VYX_HOST_EXE, &fa, nullptr, argv.data(), envp.data()) == 0)
-		waitpid(pid, &status, 0);
-	posix_spawn_file_actions_destroy(&fa);
-	return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+	return VXTEST::runProgram(args, dir, {VXTEST::noLeakCheckOption()});
 }
 
 class SceneHostTest : public CTreePaintTest
@@ -108,10 +75,10 @@ TEST_F(SceneHostTest, HostKeepsTheMapAndThePaintedNode)
 	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "t.vxs").string(), &error)) << error;
 	const std::string text = slurp(dir / "t.vxs");
 	EXPECT_NE(text.find("map 90315058 1448764295"), std::string::npos);
-	ASSERT_EQ(runHost(dir, {"--plugin", VYX_TILESET_PLUGIN, "--plugin", VYX_TREE_PAINT_PLUGIN, "--scene",
-	                        (dir / "t.vxs").string(), "--save", (dir / "u.vxs").string()}),
-	          0)
-	    << slurp(dir / "host.err");
+	const VXTEST::CProgramRun run =
+	    runHost(dir, {"--plugin", VYX_TILESET_PLUGIN, "--plugin", VYX_TREE_PAINT_PLUGIN, "--scene",
+	                  (dir / "t.vxs").string(), "--save", (dir / "u.vxs").string()});
+	ASSERT_EQ(run.Status, 0) << run.Err;
 	EXPECT_EQ(slurp(dir / "u.vxs"), text);
 
 	// Read back here: the map is the plug-in's with its values, the node keeps its colours.

@@ -12,6 +12,7 @@
 
 #include "vyx/misc/stream.h"
 #include "vyx/misc/types_vx.h"
+#include "vyx/misc/xml_header.h"
 
 namespace VXMISC
 {
@@ -120,9 +121,7 @@ private:
 	xmlDocPtr _Document;
 	xmlNodePtr _CurrentElement;
 	xmlNodePtr _CurrentNode;
-	bool _InHeader;
-	std::string _NextAttribute;
-	bool _HasNextAttribute;
+	XmlDetail::CHeader _Header;
 	std::string _ContentText;
 	uint32 _ContentIndex;
 	std::string _ErrorText;

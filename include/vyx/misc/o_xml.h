@@ -10,6 +10,7 @@
 
 #include "vyx/misc/stream.h"
 #include "vyx/misc/types_vx.h"
+#include "vyx/misc/xml_header.h"
 
 namespace VXMISC
 {
@@ -90,9 +91,7 @@ private:
 	xmlDocPtr _Document;
 	std::string _Version;
 	xmlNodePtr _CurrentNode;
-	bool _InHeader;
-	std::string _NextAttribute;
-	bool _HasNextAttribute;
+	XmlDetail::CHeader _Header;
 	std::string _ContentText;
 	std::string _ErrorText;
 };

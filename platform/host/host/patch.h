@@ -5,6 +5,7 @@
 #ifndef VX_HOST_PATCH_H
 #define VX_HOST_PATCH_H
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -311,6 +312,11 @@ private:
 	void applyMove(const CMove& m, float amount, bool local);
 	CMove _Extrude, _Bevel;
 };
+
+// Quad patches on those vertices, each by its four corners in patch order: edge vectors a third
+// along each edge (one for each direction, shared by the patches of an edge), interior vectors at
+// the corners, linkages built.
+VXHOST_API PatchMesh QuadPatchMesh(const std::vector<Point3>& verts, const std::vector<std::array<int, 4>>& quads);
 
 // A grid of xSegs × ySegs quad patches, step apart, centred on the origin, counter-clockwise seen
 // from above; each vertex at the height height(x, y) gives it (x, y from the grid's corner, none:

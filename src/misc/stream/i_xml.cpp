@@ -93,7 +93,7 @@ CIXml::CIXml() : CIXml(false) {}
 
 CIXml::CIXml(bool acceptBinary)
     : IStream(true), _Parser(nullptr), _Document(nullptr), _CurrentElement(nullptr), _CurrentNode(nullptr),
-      _InHeader(false), _HasNextAttribute(false), _ContentIndex(0), _AcceptBinary(acceptBinary), _BinarySource(nullptr)
+      _ContentIndex(0), _AcceptBinary(acceptBinary), _BinarySource(nullptr)
 {
 }
 
@@ -118,8 +118,7 @@ void CIXml::release()
 	_Document = nullptr;
 	_CurrentElement = nullptr;
 	_CurrentNode = nullptr;
-	_InHeader = false;
-	_HasNextAttribute = false;
+	_Header.reset();
 	_ContentText.clear();
 	_ContentIndex = 0;
 	XmlDetail::detachErrorText(&_ErrorText);
@@ -264,7 +263,7 @@ bool CIXml::readValue(std::string& value, bool checkSeparator)
 		return false;
 	}
 
-	if (!_InHeader)
+	if (!_Header.isOpen())
 	{
 		if (_ContentText.empty())
 		{
@@ -306,15 +305,15 @@ bool CIXml::readValue(std::string& value, bool checkSeparator)
 			_ContentIndex = size;
 		}
 	}
-	else if (_HasNextAttribute)
+	else if (const std::string* attribute = _Header.nextAttribute())
 	{
 		std::string text;
-		if (!getPropertyText(text, _CurrentElement, _NextAttribute.c_str()))
+		if (!getPropertyText(text, _CurrentElement, attribute->c_str()))
 			throwSyntax(_SourceName,
 			            formatReason("Vyx XML Syntax error in block line %d\nAttribute ", nodeLine(_CurrentElement)) +
-			                "\"" + _NextAttribute + "\" is missing in node \"" + nodeName(_CurrentElement) + "\"");
+			                "\"" + *attribute + "\" is missing in node \"" + nodeName(_CurrentElement) + "\"");
 		value = text;
-		_HasNextAttribute = false;
+		_Header.attributeUsed();
 	}
 	else
 	{
@@ -416,7 +415,7 @@ void CIXml::serial(std::string& b)
 	if (_BinarySource)
 		return _BinarySource->serial(b);
 	vxassert(isReading());
-	if (_InHeader)
+	if (_Header.isOpen())
 		serialSeparatedBufferIn(b, false);
 	else
 	{
@@ -556,9 +555,9 @@ bool CIXml::xmlPushBeginInternal(const char* name)
 		return true;
 	if (!hasParser("Output stream has not been initialized."))
 		return false;
-	if (_InHeader)
+	if (const char* misuse = _Header.checkClosed())
 	{
-		vxerror("You must close your xmlPushBegin - xmlPushEnd before calling a new xmlPushBegin.");
+		vxerror("%s", misuse);
 		return false;
 	}
 
@@ -591,8 +590,7 @@ bool CIXml::xmlPushBeginInternal(const char* name)
 
 	_CurrentElement = found;
 	_CurrentNode = found->children;
-	_InHeader = true;
-	_HasNextAttribute = false;
+	_Header.open();
 	_ContentText.clear();
 	_ContentIndex = 0;
 	return true;
@@ -605,13 +603,11 @@ bool CIXml::xmlPushEndInternal()
 		return true;
 	if (!hasParser("Output stream has not been initialized."))
 		return false;
-	if (!_InHeader)
+	if (const char* misuse = _Header.end())
 	{
-		vxerror("You must call xmlPushBegin before calling xmlPushEnd.");
+		vxerror("%s", misuse);
 		return false;
 	}
-	_InHeader = false;
-	_HasNextAttribute = false;
 	return true;
 }
 
@@ -622,9 +618,9 @@ bool CIXml::xmlPopInternal()
 		return true;
 	if (!hasParser("Output stream has not been initialized."))
 		return false;
-	if (_InHeader)
+	if (const char* misuse = _Header.checkPop())
 	{
-		vxerror("You must call xmlPop after xmlPushEnd.");
+		vxerror("%s", misuse);
 		return false;
 	}
 	if (_CurrentElement == nullptr || _CurrentElement->type != XML_ELEMENT_NODE)
@@ -646,13 +642,11 @@ bool CIXml::xmlSetAttribInternal(const char* name)
 		return true;
 	if (!hasParser("Output stream has not been initialized."))
 		return false;
-	if (!_InHeader)
+	if (const char* misuse = _Header.setAttrib(name))
 	{
-		vxerror("You must call xmlSetAttrib between xmlPushBegin and xmlPushEnd calls.");
+		vxerror("%s", misuse);
 		return false;
 	}
-	_NextAttribute = name ? name : "";
-	_HasNextAttribute = true;
 	return true;
 }
 

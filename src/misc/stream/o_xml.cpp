@@ -119,9 +119,7 @@ int closeNothing(void*)
 
 } // namespace
 
-COXml::COXml()
-    : IStream(false), _OutputStream(nullptr), _Document(nullptr), _Version("1.0"), _CurrentNode(nullptr),
-      _InHeader(false), _HasNextAttribute(false)
+COXml::COXml() : IStream(false), _OutputStream(nullptr), _Document(nullptr), _Version("1.0"), _CurrentNode(nullptr)
 {
 	setXmlMode(true);
 }
@@ -154,8 +152,7 @@ bool COXml::init(IStream* stream, const char* version)
 	_OutputStream = stream;
 	_Version = version ? version : "1.0";
 	_ContentText.clear();
-	_InHeader = false;
-	_HasNextAttribute = false;
+	_Header.reset();
 	return true;
 }
 
@@ -165,8 +162,7 @@ void COXml::forgetDocument()
 		xmlFreeDoc(_Document);
 	_Document = nullptr;
 	_CurrentNode = nullptr;
-	_InHeader = false;
-	_HasNextAttribute = false;
+	_Header.reset();
 	_ContentText.clear();
 }
 
@@ -199,8 +195,7 @@ void COXml::flush()
 	xmlFreeDoc(_Document);
 	_Document = nullptr;
 	_CurrentNode = nullptr;
-	_InHeader = false;
-	_HasNextAttribute = false;
+	_Header.reset();
 	_ContentText.clear();
 
 	if (ctx.Error)
@@ -230,16 +225,16 @@ void COXml::serialSeparatedBufferOut(const char* value)
 		vxerror("Error, the stream don't use XML streaming properly");
 		return;
 	}
-	if (!_InHeader)
+	if (!_Header.isOpen())
 	{
 		if (!_ContentText.empty() && _ContentText.back() != '\n')
 			_ContentText += ' ';
 		_ContentText += value ? value : "";
 	}
-	else if (_HasNextAttribute)
+	else if (const std::string* attribute = _Header.nextAttribute())
 	{
-		xmlSetProp(_CurrentNode, xc(_NextAttribute.c_str()), xc(value ? value : ""));
-		_HasNextAttribute = false;
+		xmlSetProp(_CurrentNode, xc(attribute->c_str()), xc(value ? value : ""));
+		_Header.attributeUsed();
 	}
 	else
 		vxerror("Error, the stream don't use XML streaming properly");
@@ -309,7 +304,7 @@ void COXml::serial(char& b)
 void COXml::serial(std::string& b)
 {
 	vxassert(!isReading());
-	if (_InHeader)
+	if (_Header.isOpen())
 		serialSeparatedBufferOut(b.c_str());
 	else
 	{
@@ -373,9 +368,9 @@ bool COXml::xmlPushBeginInternal(const char* name)
 {
 	if (!checkBound())
 		return false;
-	if (_InHeader)
+	if (const char* misuse = _Header.checkClosed())
 	{
-		vxwarning("XML: You must close your xmlPushBegin - xmlPushEnd before calling a new xmlPushBegin.");
+		vxwarning("XML: %s", misuse);
 		return false;
 	}
 	if (_CurrentNode)
@@ -399,7 +394,7 @@ bool COXml::xmlPushBeginInternal(const char* name)
 	vxassert(_CurrentNode);
 	if (_CurrentNode == nullptr)
 		return false;
-	_InHeader = true;
+	_Header.open();
 	return true;
 }
 
@@ -407,13 +402,11 @@ bool COXml::xmlPushEndInternal()
 {
 	if (!checkBound())
 		return false;
-	if (!_InHeader)
+	if (const char* misuse = _Header.end())
 	{
-		vxwarning("XML: You must call xmlPushBegin before calling xmlPushEnd.");
+		vxwarning("XML: %s", misuse);
 		return false;
 	}
-	_InHeader = false;
-	_HasNextAttribute = false;
 	return true;
 }
 
@@ -421,9 +414,9 @@ bool COXml::xmlPopInternal()
 {
 	if (!checkBound())
 		return false;
-	if (_InHeader)
+	if (const char* misuse = _Header.checkPop())
 	{
-		vxwarning("XML: You must call xmlPop after xmlPushEnd.");
+		vxwarning("XML: %s", misuse);
 		return false;
 	}
 	if (_CurrentNode == nullptr)
@@ -441,13 +434,11 @@ bool COXml::xmlSetAttribInternal(const char* name)
 {
 	if (!checkBound())
 		return false;
-	if (!_InHeader)
+	if (const char* misuse = _Header.setAttrib(name))
 	{
-		vxwarning("XML: You must call xmlSetAttrib between xmlPushBegin and xmlPushEnd calls.");
+		vxwarning("XML: %s", misuse);
 		return false;
 	}
-	_NextAttribute = name ? name : "";
-	_HasNextAttribute = true;
 	return true;
 }
 
@@ -455,7 +446,7 @@ bool COXml::xmlBreakLineInternal()
 {
 	if (!checkBound())
 		return false;
-	if (_InHeader)
+	if (_Header.isOpen())
 	{
 		vxwarning("XML: You must call xmlNBreakLine after xmlPushEnd.");
 		return false;

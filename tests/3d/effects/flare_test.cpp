@@ -7,6 +7,7 @@
 
 #include "../../misc/text_log_capture.h"
 #include "driver_null.h"
+#include "test_3d.h"
 #include "test_support.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/flare_model.h"
@@ -22,6 +23,8 @@
 
 using namespace VX3D;
 using namespace VXMISC;
+using VX3DTEST::readBytes;
+using VX3DTEST::writeBytes;
 
 namespace
 {
@@ -46,20 +49,6 @@ CMesh* triangleMesh()
 	auto* mesh = new CMesh;
 	mesh->build(base, m);
 	return mesh;
-}
-
-std::vector<uint8> bytesOf(CFlareShape& shape)
-{
-	CMemStream out;
-	shape.serial(out);
-	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
-}
-
-void readInto(CFlareShape& shape, const std::vector<uint8>& bytes)
-{
-	CMemStream in(true);
-	in.fillFrom(bytes.data(), uint32(bytes.size()));
-	shape.serial(in);
 }
 
 // The camera at the origin looks along +y with a 2 x 2 frustum at 1 m; the window is 640 x 480.
@@ -169,10 +158,10 @@ TEST(FlareShapeTest, RecordVersionsAndQueries)
 	at.setPos(CVector(5.1f, 0, 0));
 	EXPECT_FALSE(shape.clip(planes, at));
 
-	const std::vector<uint8> bytes = bytesOf(shape);
+	const std::vector<uint8> bytes = writeBytes(shape);
 	CFlareShape back;
-	readInto(back, bytes);
-	EXPECT_EQ(bytesOf(back), bytes);
+	readBytes(back, bytes);
+	EXPECT_EQ(writeBytes(back), bytes);
 	EXPECT_TRUE(back.getFirstFlareKeepSize());
 	EXPECT_EQ(back.getAttenuationRange(), 0.5f);
 	EXPECT_EQ(back.getDazzleColor(), CRGBA(1, 2, 3, 4));
@@ -185,7 +174,7 @@ TEST(FlareShapeTest, RecordVersionsAndQueries)
 	CFlareShape unlimited;
 	unlimited.setNoDistanceLimit(true);
 	CFlareShape limited;
-	EXPECT_EQ(bytesOf(limited).size(), bytesOf(unlimited).size() + 8);
+	EXPECT_EQ(writeBytes(limited).size(), writeBytes(unlimited).size() + 8);
 
 	// Older versions keep the constructor's values for what they lack.
 	for (uint8 version : {uint8(1), uint8(3), uint8(4)})
@@ -230,7 +219,7 @@ TEST(FlareShapeTest, RecordVersionsAndQueries)
 			out.serial(lookAt);
 		}
 		CFlareShape old;
-		readInto(old, std::vector<uint8>(out.buffer(), out.buffer() + out.length()));
+		readBytes(old, std::vector<uint8>(out.buffer(), out.buffer() + out.length()));
 		SCOPED_TRACE(int(version));
 		EXPECT_EQ(old.getColor(), color);
 		EXPECT_TRUE(old.getNoDistanceLimit());
@@ -246,7 +235,7 @@ TEST(FlareShapeTest, RecordVersionsAndQueries)
 	for (size_t cut : {size_t(0), bytes.size() / 2, bytes.size() - 1})
 	{
 		CFlareShape t;
-		EXPECT_THROW(readInto(t, std::vector<uint8>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut))), EStream);
+		EXPECT_THROW(readBytes(t, std::vector<uint8>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut))), EStream);
 	}
 }
 

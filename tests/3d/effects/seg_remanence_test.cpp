@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "driver_null.h"
+#include "test_3d.h"
 #include "test_support.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/register_3d.h"
@@ -17,23 +18,11 @@
 
 using namespace VX3D;
 using namespace VXMISC;
+using VX3DTEST::readBytes;
+using VX3DTEST::writeBytes;
 
 namespace
 {
-
-std::vector<uint8> bytesOf(CSegRemanenceShape& shape)
-{
-	CMemStream out;
-	shape.serial(out);
-	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
-}
-
-void readInto(CSegRemanenceShape& shape, const std::vector<uint8>& bytes)
-{
-	CMemStream in(true);
-	in.fillFrom(bytes.data(), uint32(bytes.size()));
-	shape.serial(in);
-}
 
 // A version 0 record with the given counts.
 std::vector<uint8> version0(uint32 slices, uint32 corners)
@@ -147,10 +136,10 @@ TEST(SegRemanenceShapeTest, DefaultsRecordsAndRefusals)
 	shape.setRollupRatio(2.f);
 	shape.setAnimatedMaterial("glow");
 	shape.getDefaultPos()->setDefaultValue(CVector(1, 2, 3));
-	const std::vector<uint8> bytes = bytesOf(shape);
+	const std::vector<uint8> bytes = writeBytes(shape);
 	CSegRemanenceShape back;
-	readInto(back, bytes);
-	EXPECT_EQ(bytesOf(back), bytes);
+	readBytes(back, bytes);
+	EXPECT_EQ(writeBytes(back), bytes);
 	EXPECT_EQ(back.getAnimatedMaterialName(), "glow");
 	EXPECT_EQ(back.getRollupRatio(), 2.f);
 	EXPECT_EQ(back.getDefaultPos()->getDefaultValue(), CVector(1, 2, 3));
@@ -164,7 +153,7 @@ TEST(SegRemanenceShapeTest, DefaultsRecordsAndRefusals)
 	CSegRemanenceShape old;
 	old.setRollupRatio(3.f);
 	old.getDefaultPos()->setDefaultValue(CVector(7, 7, 7));
-	readInto(old, version0(5, 2));
+	readBytes(old, version0(5, 2));
 	EXPECT_EQ(old.getNumSlices(), 5u);
 	EXPECT_EQ(old.getRollupRatio(), 3.f);
 	EXPECT_EQ(old.getDefaultPos()->getDefaultValue(), CVector(7, 7, 7));
@@ -176,14 +165,14 @@ TEST(SegRemanenceShapeTest, DefaultsRecordsAndRefusals)
 	for (const auto& [slices, corners] : {std::pair{1u, 2u}, std::pair{4u, 1u}, std::pair{1023u, 65u}})
 	{
 		CSegRemanenceShape bad;
-		EXPECT_THROW(readInto(bad, version0(slices, corners)), EStream) << slices << " " << corners;
+		EXPECT_THROW(readBytes(bad, version0(slices, corners)), EStream) << slices << " " << corners;
 	}
 	CSegRemanenceShape fits;
-	EXPECT_NO_THROW(readInto(fits, version0(1023, 64)));
+	EXPECT_NO_THROW(readBytes(fits, version0(1023, 64)));
 	for (size_t cut : {size_t(0), bytes.size() / 2, bytes.size() - 1})
 	{
 		CSegRemanenceShape t;
-		EXPECT_THROW(readInto(t, std::vector<uint8>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut))), EStream);
+		EXPECT_THROW(readBytes(t, std::vector<uint8>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut))), EStream);
 	}
 }
 

@@ -3,31 +3,20 @@
 #include <cstring>
 #include <vector>
 
+#include "test_3d.h"
 #include "test_support.h"
 #include "vegetable_fixture.h"
 #include "vyx/3d/vegetable_shape.h"
 #include "vyx/misc/mem_stream.h"
 
 using namespace VXMISC;
+using VX3DTEST::readBytes;
+using VX3DTEST::writeBytes;
 using namespace VX3D;
 using VXTEST::makeVegetableBuild;
 
 namespace
 {
-
-std::vector<uint8> bytesOf(CVegetableShape& s)
-{
-	CMemStream out;
-	s.serial(out);
-	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
-}
-
-void readInto(CVegetableShape& s, const std::vector<uint8>& b)
-{
-	CMemStream in(true);
-	in.fillFrom(b.data(), uint32(b.size()));
-	s.serial(in);
-}
 
 float bendWeight(const CVegetableShape& s, uint32 i)
 {
@@ -104,20 +93,20 @@ TEST(VegetableShape, FileStartsWithVersionAndWordsAndRoundTrips)
 {
 	CVegetableShape s = VXTEST::makeVegetableQuad(true, true, true, true, true);
 	s.BendCenterMode = BendCenterZ;
-	const std::vector<uint8> bytes = bytesOf(s);
+	const std::vector<uint8> bytes = writeBytes(s);
 	ASSERT_GT(bytes.size(), 17u);
 	EXPECT_EQ(bytes[0], 1);
 	EXPECT_EQ(std::memcmp(bytes.data() + 1, "VYX__VEGETABLE__", 16), 0);
 
 	CVegetableShape back;
-	readInto(back, bytes);
+	readBytes(back, bytes);
 	EXPECT_TRUE(back.Lighted && back.DoubleSided && back.PrecomputedLighting && back.AlphaBlend &&
 	            back.BestSidedLighting);
 	EXPECT_EQ(back.BendCenterMode, BendCenterZ);
 	EXPECT_EQ(back.TriangleIndices, s.TriangleIndices);
 	EXPECT_EQ(back.VB.getNumVertices(), 4u);
 	EXPECT_EQ(back.InstanceVertices.size(), 4u);
-	EXPECT_EQ(bytesOf(back), bytes);
+	EXPECT_EQ(writeBytes(back), bytes);
 
 	// Version 0 has no best-sided flag: the last byte goes.
 	std::vector<uint8> v0 = bytes;
@@ -125,7 +114,7 @@ TEST(VegetableShape, FileStartsWithVersionAndWordsAndRoundTrips)
 	v0.pop_back();
 	CVegetableShape old;
 	old.BestSidedLighting = true;
-	readInto(old, v0);
+	readBytes(old, v0);
 	EXPECT_FALSE(old.BestSidedLighting);
 	EXPECT_TRUE(old.AlphaBlend);
 }
@@ -133,25 +122,25 @@ TEST(VegetableShape, FileStartsWithVersionAndWordsAndRoundTrips)
 TEST(VegetableShape, DamagedFilesAreRefused)
 {
 	CVegetableShape s = VXTEST::makeVegetableQuad(true, false, false, false);
-	const std::vector<uint8> bytes = bytesOf(s);
+	const std::vector<uint8> bytes = writeBytes(s);
 	for (size_t cut : {size_t(0), size_t(5), bytes.size() / 2, bytes.size() - 1})
 	{
 		CVegetableShape t;
-		EXPECT_THROW(readInto(t, std::vector<uint8>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut))), EStream)
+		EXPECT_THROW(readBytes(t, std::vector<uint8>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut))), EStream)
 		    << cut;
 	}
 	// A wrong header word.
 	std::vector<uint8> word = bytes;
 	word[9] = 'X';
 	CVegetableShape w;
-	EXPECT_THROW(readInto(w, word), EStream);
+	EXPECT_THROW(readBytes(w, word), EStream);
 
 	// Indices past the vertices, a count that is not a multiple of 3, a lit shape without normals.
 	auto refused = [](CVegetableShape& shape)
 	{
-		const std::vector<uint8> b = bytesOf(shape);
+		const std::vector<uint8> b = writeBytes(shape);
 		CVegetableShape t;
-		EXPECT_THROW(readInto(t, b), EStream);
+		EXPECT_THROW(readBytes(t, b), EStream);
 	};
 	CVegetableShape badIndex = VXTEST::makeVegetableQuad(false, false, false, false);
 	badIndex.TriangleIndices[4] = 4;
@@ -170,7 +159,7 @@ TEST(VegetableShape, DamagedFilesAreRefused)
 	try
 	{
 		CVegetableShape d;
-		readInto(d, damaged);
+		readBytes(d, damaged);
 	}
 	catch (const Exception&)
 	{

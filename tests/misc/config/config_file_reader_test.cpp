@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "../file_fixtures.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/misc/config_file.h"
@@ -18,23 +19,11 @@
 using namespace VXMISC;
 using CConfigVar = CConfigFile::CConfigVar;
 using VXTEST::CRecordingDisplayer;
+using VXTEST::readBytes;
+using VXTEST::writeBytes;
 
 namespace
 {
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-	std::filesystem::path p(path);
-	if (p.has_parent_path())
-		std::filesystem::create_directories(p.parent_path());
-	std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::string& path)
-{
-	std::ifstream f(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 std::map<std::string, int> Calls;
 void countVar(CConfigVar& v)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "comma_locale.h"
+#include "../file_fixtures.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/misc/config_file.h"
@@ -16,19 +17,11 @@
 
 using namespace VXMISC;
 using VXTEST::CRecordingDisplayer;
+using VXTEST::readBytes;
+using VXTEST::writeBytes;
 
 namespace
 {
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-	std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::string& path)
-{
-	std::ifstream f(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 int Reloads = 0;
 void onReload()

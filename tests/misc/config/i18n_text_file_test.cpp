@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "../file_fixtures.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/misc/debug.h"
@@ -14,23 +15,11 @@
 using namespace VXMISC;
 using namespace std::string_literals;
 using VXTEST::CRecordingDisplayer;
+using VXTEST::readBytes;
+using VXTEST::writeBytes;
 
 namespace
 {
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-	std::filesystem::path p(path);
-	if (p.has_parent_path())
-		std::filesystem::create_directories(p.parent_path());
-	std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::string& path)
-{
-	std::ifstream f(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 std::string decode(const std::string& bytes, bool forceUtf8 = false)
 {

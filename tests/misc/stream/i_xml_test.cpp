@@ -523,6 +523,19 @@ TEST(IXml, MisuseAndRelease)
 	EXPECT_NE(xml.getRootNode(), nullptr);
 	EXPECT_FALSE(xml.xmlPushEnd());
 	EXPECT_TRUE(log.contains("You must call xmlPushBegin before calling xmlPushEnd."));
+	EXPECT_FALSE(xml.xmlSetAttrib("a"));
+	EXPECT_TRUE(log.contains("You must call xmlSetAttrib between xmlPushBegin and xmlPushEnd calls."));
+	// In the root's header: no second node, no pop; its attribute still reads after the misuse.
+	ASSERT_TRUE(xml.xmlPushBegin("R"));
+	EXPECT_FALSE(xml.xmlPushBegin("R"));
+	EXPECT_TRUE(log.contains("You must close your xmlPushBegin - xmlPushEnd before calling a new xmlPushBegin."));
+	EXPECT_FALSE(xml.xmlPop());
+	EXPECT_TRUE(log.contains("You must call xmlPop after xmlPushEnd."));
+	ASSERT_TRUE(xml.xmlSetAttrib("a"));
+	xml.serial(v);
+	EXPECT_EQ(v, 1u);
+	EXPECT_TRUE(xml.xmlPushEnd());
+	EXPECT_TRUE(xml.xmlPop());
 	xml.release();
 	EXPECT_EQ(xml.getRootNode(), nullptr);
 }

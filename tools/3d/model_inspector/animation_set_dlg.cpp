@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "file_dialog.h"
 #include "sound_anim_dlg.h"
 #include "tool_windows.h"
 #include "vyx/3d/animation.h"
@@ -210,47 +211,30 @@ float CAnimationSetDlg::longestPlayList() const
 
 void CAnimationSetDlg::OnAddAnimation()
 {
-	AFX_MANAGE_STATE(AfxGetStaticModuleState());
-	const sint32 selected = ObjView->getSelectedInstance();
-	if (selected < 0 || !ObjView->getInstance(uint32(selected)))
-		return;
-	CFileDialog dialog(TRUE, "*.anim", nullptr,
-	                   OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY,
-	                   "Vyx Animation Files (*.anim)|*.anim|All Files (*.*)|*.*||", this);
-	if (dialog.DoModal() != IDOK)
-		return;
-	try
-	{
-		for (void* position = dialog.GetStartPosition(); position;)
-		{
-			const std::string path = dialog.GetNextPathName(position).GetString();
-			ObjView->loadAnimation(path.c_str(), uint32(selected));
-			ObjView->reinitChannels();
-			refresh(true);
-		}
-	}
-	catch (const Exception& e)
-	{
-		warningBox(this, e.what());
-	}
+	addFiles({"*.anim", nullptr, OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY,
+	          "Vyx Animation Files (*.anim)|*.anim|All Files (*.*)|*.*||"},
+	         &CModelInspector::loadAnimation);
 }
 
 void CAnimationSetDlg::OnAddSkelWt()
+{
+	addFiles({".swt", nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY,
+	          "Vyx Skeleton Weight Template Files (*.swt)|*.swt|All Files (*.*)|*.*||"},
+	         &CModelInspector::loadSWT);
+}
+
+void CAnimationSetDlg::addFiles(const CFileAsk& ask, void (CModelInspector::*load)(const char*, uint32))
 {
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	const sint32 selected = ObjView->getSelectedInstance();
 	if (selected < 0 || !ObjView->getInstance(uint32(selected)))
 		return;
-	CFileDialog dialog(TRUE, ".swt", nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY,
-	                   "Vyx Skeleton Weight Template Files (*.swt)|*.swt|All Files (*.*)|*.*||", this);
-	if (dialog.DoModal() != IDOK)
-		return;
+	const std::vector<std::string> paths = askFilesToOpen(this, ask);
 	try
 	{
-		for (void* position = dialog.GetStartPosition(); position;)
+		for (const std::string& path : paths)
 		{
-			const std::string path = dialog.GetNextPathName(position).GetString();
-			ObjView->loadSWT(path.c_str(), uint32(selected));
+			(ObjView->*load)(path.c_str(), uint32(selected));
 			ObjView->reinitChannels();
 			refresh(true);
 		}

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/framework.h"
 
@@ -24,6 +25,9 @@ struct CFileAsk
 // The full path picked, or nothing when the dialog is cancelled.
 std::optional<std::string> askFileToOpen(CWnd* parent, const CFileAsk& ask);
 std::optional<std::string> askFileToSave(CWnd* parent, const CFileAsk& ask);
+// Every path picked in an open dialog that may pick several (the flags say so), in the order
+// given; none when it is cancelled. A buffer size of 0 keeps the dialog's own buffer for the names.
+std::vector<std::string> askFilesToOpen(CWnd* parent, const CFileAsk& ask, DWORD bufferSize = 0);
 
 } // namespace VXMI
 

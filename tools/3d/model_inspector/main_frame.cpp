@@ -448,18 +448,14 @@ void CMainFrame::setMoveMode(int mode)
 void CMainFrame::OnFileOpen()
 {
 	updateToolWindows();
-	CFileDialog dialog(TRUE, "*.shape;*.ig;*.ps", nullptr, OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY,
-	                   "All Vyx Files (*.shape;*.ps;*.ig)|*.shape;*.ps;*.ig|Vyx Shape Files (*.shape)|*.shape|"
-	                   "Vyx Particule System Files (*.ps)|*.ps|Vyx Instance Group Files (*.ig)|*.ig|"
-	                   "All Files (*.*)|*.*||",
-	                   this);
-	if (dialog.DoModal() != IDOK)
-		return;
+	const std::vector<std::string> paths =
+	    askFilesToOpen(this, {"*.shape;*.ig;*.ps", nullptr, OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY,
+	                          "All Vyx Files (*.shape;*.ps;*.ig)|*.shape;*.ps;*.ig|Vyx Shape Files (*.shape)|*.shape|"
+	                          "Vyx Particule System Files (*.ps)|*.ps|Vyx Instance Group Files (*.ig)|*.ig|"
+	                          "All Files (*.*)|*.*||"});
 	std::vector<std::string> shapes;
-	void* position = dialog.GetStartPosition();
-	while (position)
+	for (const std::string& path : paths)
 	{
-		const std::string path = dialog.GetNextPathName(position).GetString();
 		// An instance group by its extension (a name that only holds ".ig" elsewhere is a shape).
 		std::string ext =
 		    path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
@@ -475,9 +471,9 @@ void CMainFrame::OnFileOpen()
 	}
 	if (shapes.empty())
 		return;
-	CFileDialog skeleton(TRUE, ".skel", nullptr, OFN_HIDEREADONLY,
-	                     "Vyx Skeleton Files (*.skel)|*.skel|All Files (*.*)|*.*||", this);
-	const std::string skeletonName = skeleton.DoModal() == IDOK ? std::string(skeleton.GetPathName().GetString()) : "";
+	const std::string skeletonName = askFileToOpen(this, {".skel", nullptr, OFN_HIDEREADONLY,
+	                                                      "Vyx Skeleton Files (*.skel)|*.skel|All Files (*.*)|*.*||"})
+	                                     .value_or("");
 	if (ObjView->loadMesh(shapes, skeletonName.c_str()))
 		resetCamera();
 }

@@ -4,7 +4,6 @@
 #include "particle_tree_ctrl.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -351,17 +350,12 @@ bool CParticleTreeCtrl::onSystemOrWorkspaceCommand(UINT id, CNodeType* nt)
 
 void CParticleTreeCtrl::insertNewPS(CParticleWorkspace& pws)
 {
-	std::vector<char> buffer(65536, '\0');
-	CFileDialog fd(TRUE, ".ps", "*.ps", OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, "Vyx Particle systems (*.ps)|*.ps||",
-	               this);
-	std::memcpy(buffer.data(), "*.ps", 4);
-	fd.m_ofn.lpstrFile = buffer.data();
-	fd.m_ofn.nMaxFile = 65535;
-	if (fd.DoModal() != IDOK)
+	std::vector<std::string> paths = askFilesToOpen(
+	    this, {".ps", "*.ps", OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, "Vyx Particle systems (*.ps)|*.ps||"}, 65535);
+	if (paths.empty())
 		return;
-	std::vector<std::string> paths;
-	for (void* pos = fd.GetStartPosition(); pos;)
-		paths.push_back(withSlashes(std::string(fd.GetNextPathName(pos))));
+	for (std::string& path : paths)
+		path = withSlashes(path);
 
 	CParticleWorkspace::CNode* const activeBefore = _ParticleDlg->getActiveNode();
 	// No notifications while the systems are added.

@@ -26,6 +26,7 @@ namespace VXMI
 
 class CColorEdit;
 class CMainFrame;
+struct CFileAsk;
 
 // A tool window: its dialog, the Window command that shows it, and the subkey its place is read
 // from (and, when it keeps it, written to when it is destroyed).
@@ -132,6 +133,8 @@ public:
 	DECLARE_MESSAGE_MAP()
 
 private:
+	// Each file picked, loaded into the selected entry in turn.
+	void addFiles(const CFileAsk& ask, void (CModelInspector::*load)(const char*, VXMISC::uint32));
 	bool _Writing = false;
 };
 

@@ -524,27 +524,11 @@ void CVegetableDlg::OnCopy()
 
 void CVegetableDlg::OnLoadDesc()
 {
-	const auto path =
-	    askFileToOpen(this, {".vegetdesc", "*.vegetdesc", OFN_HIDEREADONLY, nullptr, "Open Vegetable Descriptor"});
-	if (!path)
-		return;
-	CIFile f;
-	if (!f.open(*path))
-	{
-		MessageBox("Failed to open file!", nullptr, MB_OK);
-		return;
-	}
 	CVegetable read;
 	initDefaultVegetable(read);
-	try
-	{
-		read.serial(f);
-	}
-	catch (const EStream&)
-	{
-		MessageBox("Failed to load file!", nullptr, MB_OK);
+	if (!loadThroughDialog(".vegetdesc", "*.vegetdesc", "Open Vegetable Descriptor",
+	                       [&](CIFile& f) { read.serial(f); }))
 		return;
-	}
 	_Vegetables.emplace_back();
 	_Vegetables.back().initVegetable(read);
 	_List.AddString(_Vegetables.back().Label.c_str());
@@ -585,30 +569,38 @@ void CVegetableDlg::saveThroughDialog(const char* extension, const std::string& 
 	}
 }
 
-bool CVegetableDlg::readVegetableSet(CTileVegetableDesc& set, const char* title)
+std::optional<std::string> CVegetableDlg::loadThroughDialog(const char* extension, const char* initial,
+                                                            const char* title, const std::function<void(CIFile&)>& read)
 {
-	CFileDialog dialog(TRUE, ".vegetset", "*.vegetset", OFN_HIDEREADONLY, nullptr, this);
-	dialog.m_ofn.lpstrTitle = title;
-	if (dialog.DoModal() != IDOK)
-		return false;
+	const auto path = askFileToOpen(this, {extension, initial, OFN_HIDEREADONLY, nullptr, title});
+	if (!path)
+		return std::nullopt;
 	CIFile f;
-	if (!f.open(dialog.GetPathName().str()))
+	if (!f.open(*path))
 	{
 		MessageBox("Failed to open file!", nullptr, MB_OK);
-		return false;
+		return std::nullopt;
 	}
 	try
 	{
-		CTileVegetableDesc read;
-		read.serial(f);
-		set = read;
+		read(f);
 	}
 	catch (const EStream&)
 	{
 		MessageBox("Failed to load file!", nullptr, MB_OK);
-		return false;
+		return std::nullopt;
 	}
-	_LastVegetSetName = dialog.GetFileName().str();
+	return path;
+}
+
+bool CVegetableDlg::readVegetableSet(CTileVegetableDesc& set, const char* title)
+{
+	CTileVegetableDesc read;
+	const auto path = loadThroughDialog(".vegetset", "*.vegetset", title, [&](CIFile& f) { read.serial(f); });
+	if (!path)
+		return false;
+	set = read;
+	_LastVegetSetName = path->substr(path->find_last_of("/\\") + 1);
 	return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,9 @@ private:
 	void destroyPages();
 	void clearVegetables();
 	bool readVegetableSet(VX3D::CTileVegetableDesc& set, const char* title);
+	// The open file dialog, then the reader, each failure in its box: the path read, or nothing.
+	std::optional<std::string> loadThroughDialog(const char* extension, const char* initial, const char* title,
+	                                             const std::function<void(VXMISC::CIFile&)>& read);
 	// The save file dialog, then the writer, each failure in its box.
 	void saveThroughDialog(const char* extension, const std::string& initial, const char* filter, const char* title,
 	                       const std::function<void(VXMISC::COFile&)>& write);
