@@ -727,9 +727,12 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 		EXPECT_EQ(fastRuns.size(), 2u);
 
 		splitGroupIntoPlanes(fastRuns, fast.begin(), uint32(fast.size()));
+		splitGroupIntoPlanes(threadedRuns, threaded.begin(), uint32(threaded.size()), &workers);
 		referenceSplit(slowRuns, slow);
 		EXPECT_EQ(fastRuns, slowRuns);
 		EXPECT_EQ(fast, slow);
+		EXPECT_EQ(threadedRuns, slowRuns);
+		EXPECT_EQ(threaded, slow);
 		EXPECT_GT(fastRuns.size(), 2u);
 	}
 }

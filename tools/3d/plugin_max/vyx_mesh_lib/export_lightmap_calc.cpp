@@ -1,6 +1,7 @@
 // The lightmap calculation of one node: lights and layers, faces cut into planes, lumels lit with
 // shadows and oversampling, the planes packed into one lightmap, its textures written and bound.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -69,9 +70,9 @@ void sortPlanesByArea(std::vector<SLightmapPlane*>& planes)
 				std::swap(planes[i], planes[j]);
 }
 
-bool placePlane(SLightmapPlane& big, SLightmapPlane& plane)
+bool placePlane(SLightmapPlane& big, SLightmapPlane& plane, CLumelWorkers* workers)
 {
-	while (!plane.findPlace(big))
+	while (!plane.findPlace(big, workers))
 	{
 		if (big.Width >= LightmapMaxSize && big.Height >= LightmapMaxSize)
 			return false;
@@ -275,6 +276,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	CMesh::CMeshBuild& mesh = *meshBuild;
 	CMeshBase::CMeshBaseBuild& base = *baseBuild;
 	const sint64 start = CTime::getLocalTime();
+	theLightmapExecution.FileSeconds = 0;
 	auto logTime = [&] { vxinfo("CalculateLM : %d ms", int(CTime::getLocalTime() - start)); };
 	const std::string nodeName = getName(node);
 
@@ -315,43 +317,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	theExportOrigin = CVector(std::trunc(origin.x), std::trunc(origin.y), std::trunc(origin.z));
 	setProgressLine(2, "Initializing");
 
-	std::vector<SExportLight> lights;
-	gatherLights(lights, time, _Ip, false);
-	selectLightsForMesh(lights, mesh, placement, node);
-
-	// The node's LOD objects and the nodes whose LODs it is cast no shadow on it.
-	CRayTraceWorld::TNodeSet lodRelated;
-	getLodNodes(lodRelated);
-	getLodOwners(&node, lodRelated);
-	lodRelated.erase(&node);
-	// The casters are gathered here, on the host's thread; with workers the accelerators are
-	// then built on a helper (their grids on the others) while the faces are cut into planes,
-	// once grouped (the grouping then has every thread): they read the gathered meshes and the
-	// lights, nothing made below.
-	const CVector worldOffset = CVector(0, 0, 0) - theExportOrigin;
-	const CRayTraceWorld::TNodeSet forcedNodes{&node};
-	world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
-	auto buildWorld = [&] { world.buildAccelerators(lights, workers.get()); };
-	std::optional<CLumelWorkers::CTask> worldBuilt;
-	auto startWorld = [&]
-	{
-		if (workers && !worldBuilt)
-			worldBuilt.emplace(workers->start(buildWorld));
-	};
-	// Returns once the world is built, throwing what its build threw.
-	auto waitWorld = [&]
-	{
-		startWorld();
-		if (worldBuilt)
-			worldBuilt->wait();
-	};
-	if (!workers)
-		buildWorld();
-
 	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
 	worldMatrix.setPos(worldMatrix.getPos() - theExportOrigin);
-	TLightGroups groups;
-	buildLightGroups(mesh, placement, lights, groups);
 	TLMFaceList faces;
 	for (CMesh::CFace& face : mesh.Faces)
 		faces.push_back(&face);
@@ -361,6 +328,47 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		vertices.push_back(worldMatrix.mulPoint(v));
 	CMatrix normalMatrix = worldMatrix.inverted();
 	normalMatrix.transpose();
+
+	// The lights and the shadow casters are read from the host's scene on the host's thread;
+	// with workers the accelerators are then built on a helper (their grids on the others).
+	// With workers the scene is read while the faces are cut into planes, once grouped (the
+	// grouping then has every thread): the world reads the gathered meshes and the lights,
+	// nothing the planes make.
+	std::vector<SExportLight> lights;
+	TLightGroups groups;
+	auto buildWorld = [&] { world.buildAccelerators(lights, workers.get()); };
+	std::optional<CLumelWorkers::CTask> worldBuilt;
+	bool sceneRead = false;
+	auto readScene = [&]
+	{
+		if (sceneRead)
+			return;
+		sceneRead = true;
+		gatherLights(lights, time, _Ip, false);
+		selectLightsForMesh(lights, mesh, placement, node);
+		// The node's LOD objects and the nodes whose LODs it is cast no shadow on it.
+		CRayTraceWorld::TNodeSet lodRelated;
+		getLodNodes(lodRelated);
+		getLodOwners(&node, lodRelated);
+		lodRelated.erase(&node);
+		const CVector worldOffset = CVector(0, 0, 0) - theExportOrigin;
+		const CRayTraceWorld::TNodeSet forcedNodes{&node};
+		world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
+		if (workers)
+			worldBuilt.emplace(workers->start(buildWorld));
+		else
+			buildWorld();
+		buildLightGroups(mesh, placement, lights, groups);
+	};
+	// Returns once the world is built, throwing what its build threw.
+	auto waitWorld = [&]
+	{
+		readScene();
+		if (worldBuilt)
+			worldBuilt->wait();
+	};
+	if (!workers)
+		readScene();
 
 	keepLightmappedFaces(mesh, base, faces);
 	// What the world's build throws is thrown before any return, as when it was built first.
@@ -393,7 +401,6 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const TLMFaceIt runBegin = faces.begin() + std::ptrdiff_t(runStart);
 		TLMRunList smoothGroups;
 		buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get());
-		startWorld();
 		// A smoothing group's planes: made from its faces alone, so the groups are made on every
 		// thread when there are workers; empty when the group's mapping has no area.
 		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made(smoothGroups.size());
@@ -414,15 +421,18 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			for (uint32 count : planeRuns)
 			{
 				auto plane = std::make_unique<SLightmapPlane>();
-				for (size_t l = 1; l < groups.size(); ++l)
-					plane->addLayer();
-				plane->buildFromFaces(groupBegin + std::ptrdiff_t(planeStart), count);
+				plane->buildFromFaces(groupBegin + std::ptrdiff_t(planeStart), count, workers.get());
 				planeStart += count;
 				made[s].push_back(std::move(plane));
 			}
 		};
 		if (workers)
-			workers->run(smoothGroups.size(), makePlanes);
+		{
+			// The host's thread reads the scene meanwhile, then takes jobs of the planes.
+			CLumelWorkers::CTask planesMade = workers->start([&] { workers->run(smoothGroups.size(), makePlanes); });
+			readScene();
+			planesMade.wait();
+		}
 		for (size_t s = 0; s < smoothGroups.size(); ++s)
 		{
 			setProgressLine(4,
@@ -443,6 +453,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			std::vector<SLightmapPlane*> groupPlanes;
 			for (std::unique_ptr<SLightmapPlane>& plane : made[s])
 			{
+				// A layer for each light group.
+				while (plane->LayerCount < groups.size())
+					plane->addLayer();
 				groupPlanes.push_back(plane.get());
 				planeOwners.push_back(std::move(plane));
 			}
@@ -479,7 +492,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const uint32 count = uint32(plane.Faces.size());
 		if (count)
 			offsetFacesUV2(plane.Faces.begin(), count, -plane.X, -plane.Y);
-		if (!placePlane(big, plane))
+		if (!placePlane(big, plane, workers.get()))
 			vxwarning("The lightmap of %s does not fit in %ux%u lumels: a part of it is left out", nodeName.c_str(),
 			          LightmapMaxSize, LightmapMaxSize);
 		while (big.LayerCount < plane.LayerCount)
@@ -515,6 +528,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const std::string name = getLightmapTextureName(sceneBaseName, nodeName, k);
 		const std::string path = directory + name;
 		file->setFileName(_AbsolutePath ? path : name);
+		const auto fileStart = std::chrono::steady_clock::now();
 		// With workers the older lightmaps are removed on a helper while this one is written,
 		// before it takes their place.
 		CLumelWorkers::CTask deleted =
@@ -539,6 +553,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		};
 		writeLightmapTexture(*texture, path, eightBits, joinDeletion);
 		joinDeletion();
+		theLightmapExecution.FileSeconds +=
+		    std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStart).count();
 		if (deleteError)
 			std::rethrow_exception(deleteError);
 		if (outputLog)

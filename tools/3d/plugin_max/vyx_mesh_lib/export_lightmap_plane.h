@@ -49,8 +49,9 @@ struct SLightmapPlane
 	SLightmapPlane();
 
 	void addLayer();
-	// Sizes and places the plane around the faces and rasterises them into a cleared mask.
-	void buildFromFaces(TLMFaceIt first, VXMISC::uint32 count);
+	// Sizes and places the plane around the faces and rasterises them into a cleared mask, on the
+	// threads of workers when given.
+	void buildFromFaces(TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
 	// Marks the lumels the face needs.
 	void rasterizeFace(const VX3D::CMesh::CFace& face);
 	// The same marks, of the rows from rowBegin up to rowEnd only.
@@ -61,8 +62,9 @@ struct SLightmapPlane
 	// workers when given.
 	void scale(double factor, CLumelWorkers* workers = nullptr);
 	bool fitsAt(const SLightmapPlane& big) const;
-	// The first position, row by row, where the plane fits; left in X, Y.
-	bool findPlace(const SLightmapPlane& big);
+	// The first position, row by row, where the plane fits; left in X, Y. Positions are tried
+	// on the threads of workers when given.
+	bool findPlace(const SLightmapPlane& big, CLumelWorkers* workers = nullptr);
 	// Copies the used lumels into big at (X, Y); the plane must lie inside big.
 	void putIn(SLightmapPlane& big, bool maskOnly) const;
 	void copyGeometry(const SLightmapPlane& src);
@@ -109,7 +111,8 @@ bool isMappedUV2(TLMFaceIt first, VXMISC::uint32 count);
 bool normalizeGroupUV2(double lumelSize, const std::vector<VXMISC::CVector>& vertices, TLMFaceIt first,
                        VXMISC::uint32 count);
 // Reorders the group into planes of continuous faces that do not overlap; one run per plane.
-void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count);
+// What each face meets is found on the threads of workers when given.
+void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
 bool doFacesOverlapUV2(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b);
 float getTriangleArea(const VXMISC::CVector& a, const VXMISC::CVector& b, const VXMISC::CVector& c);
 void offsetFacesUV2(TLMFaceIt first, VXMISC::uint32 count, double du, double dv);
