@@ -206,25 +206,32 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base,
 		constexpr uint32 BandRows = 8;
 		auto scaleUp = [&](size_t k)
 		{
-			std::vector<std::pair<SLightmapPlane*, uint32>> bands;
+			struct SBand
+			{
+				SLightmapPlane* Plane;
+				uint32 Row;
+				std::vector<const CMesh::CFace*> Faces;
+			};
+			std::vector<SBand> bands;
 			for (SLightmapPlane* w : sets[k].Planes)
 			{
 				w->markShadowBorders(&workers);
 				scalePlaneForOversampling(*w, double(n), false, &workers);
-				for (uint32 row = 0; row < w->Height; row += BandRows)
-					bands.emplace_back(w, row);
+				std::vector<std::vector<const CMesh::CFace*>> banded = w->facesByBand(BandRows);
+				for (size_t b = 0; b < banded.size(); ++b)
+					bands.push_back(SBand{w, uint32(b) * BandRows, std::move(banded[b])});
 			}
 			workers.run(bands.size(),
 			            [&](size_t b)
 			            {
-				            SLightmapPlane& w = *bands[b].first;
-				            const uint32 rowBegin = bands[b].second, rowEnd = std::min(w.Height, rowBegin + BandRows);
+				            SLightmapPlane& w = *bands[b].Plane;
+				            const uint32 rowBegin = bands[b].Row, rowEnd = std::min(w.Height, rowBegin + BandRows);
 				            const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
 				            std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last),
 				                      uint8(0));
-				            for (const CMesh::CFace* face : w.Faces)
-					            if (face)
-						            w.rasterizeFace(*face, rowBegin, rowEnd);
+				            // Marks only ever set a lumel: a band needs only the faces that reach it.
+				            for (const CMesh::CFace* face : bands[b].Faces)
+					            w.rasterizeFace(*face, rowBegin, rowEnd);
 				            for (size_t i = first; i < last; ++i)
 					            if (w.ShadowCodes[i] == 0)
 						            w.Mask[i] = 0;
@@ -331,9 +338,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 
 	// The lights and the shadow casters are read from the host's scene on the host's thread;
 	// with workers the accelerators are then built on a helper (their grids on the others).
-	// With workers the scene is read while the faces are cut into planes, once grouped (the
-	// grouping then has every thread): the world reads the gathered meshes and the lights,
-	// nothing the planes make.
+	// With workers the scene is read while the faces are grouped and cut into planes: the world
+	// reads the gathered meshes and the lights, nothing the planes make.
 	std::vector<SExportLight> lights;
 	TLightGroups groups;
 	auto buildWorld = [&] { world.buildAccelerators(lights, workers.get()); };
@@ -399,15 +405,22 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	{
 		setProgressLine(3, "Material (" + std::to_string(r + 1) + "/" + std::to_string(runs.size()) + ")");
 		const TLMFaceIt runBegin = faces.begin() + std::ptrdiff_t(runStart);
+		// The run's smoothing groups, and each group's planes: made from its faces alone, so the
+		// groups are made on every thread when there are workers; empty when the group's mapping
+		// has no area.
 		TLMRunList smoothGroups;
-		buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get());
-		// A smoothing group's planes: made from its faces alone, so the groups are made on every
-		// thread when there are workers; empty when the group's mapping has no area.
-		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made(smoothGroups.size());
-		std::vector<uint8> mapped(smoothGroups.size(), 0);
-		std::vector<uint32> groupStarts(smoothGroups.size() + 1, 0);
-		for (size_t s = 0; s < smoothGroups.size(); ++s)
-			groupStarts[s + 1] = groupStarts[s] + smoothGroups[s];
+		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made;
+		std::vector<uint8> mapped;
+		std::vector<uint32> groupStarts;
+		auto group = [&](bool report)
+		{
+			buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get(), report);
+			made.resize(smoothGroups.size());
+			mapped.assign(smoothGroups.size(), 0);
+			groupStarts.assign(smoothGroups.size() + 1, 0);
+			for (size_t s = 0; s < smoothGroups.size(); ++s)
+				groupStarts[s + 1] = groupStarts[s] + smoothGroups[s];
+		};
 		auto makePlanes = [&](size_t s)
 		{
 			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStarts[s]);
@@ -416,7 +429,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				return;
 			mapped[s] = 1;
 			TLMRunList planeRuns;
-			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount);
+			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount, workers.get());
 			uint32 planeStart = 0;
 			for (uint32 count : planeRuns)
 			{
@@ -428,11 +441,22 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		};
 		if (workers)
 		{
-			// The host's thread reads the scene meanwhile, then takes jobs of the planes.
-			CLumelWorkers::CTask planesMade = workers->start([&] { workers->run(smoothGroups.size(), makePlanes); });
+			// The host's thread reads the scene meanwhile (the world's accelerators then start
+			// beside the groups), then takes jobs of the groups; the progress window is fed from
+			// the host's thread alone.
+			setProgressLine(4, "Grouping (1/2)");
+			CLumelWorkers::CTask planesMade = workers->start(
+			    [&]
+			    {
+				    group(false);
+				    workers->run(smoothGroups.size(), makePlanes);
+			    });
 			readScene();
 			planesMade.wait();
+			setProgressLine(4, "Grouping (2/2)");
 		}
+		else
+			group(true);
 		for (size_t s = 0; s < smoothGroups.size(); ++s)
 		{
 			setProgressLine(4,

@@ -211,7 +211,7 @@ std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> facesAroun
 
 } // namespace
 
-void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers)
+void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers, bool report)
 {
 	struct SFaceGraphNode
 	{
@@ -222,7 +222,8 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 	std::vector<SFaceGraphNode> nodes(count);
 	for (uint32 i = 0; i < count; ++i)
 		nodes[i].Face = first[i];
-	progressLine(4, "Grouping (1/2)");
+	if (report)
+		progressLine(4, "Grouping (1/2)");
 
 	// Faces that share an edge share a vertex: only those pairs are tested, each as a test of
 	// every pair would (the later face first). A face's neighbours are found on their own,
@@ -253,7 +254,8 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 	else
 		for (uint32 b = 0; b < blocks; ++b)
 			findNeighbours(b);
-	progressLine(4, "Grouping (2/2)");
+	if (report)
+		progressLine(4, "Grouping (2/2)");
 
 	runs.clear();
 	std::vector<uint32> order;

@@ -92,10 +92,28 @@ void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count, CLumelWorkers
 		return;
 	}
 	// Marks only ever set a lumel: the faces are rasterised band after band of rows on the
-	// threads, each band by the faces whose rows may reach it.
+	// threads, each band by the faces whose marks may reach it.
+	const std::vector<std::vector<const CMesh::CFace*>> banded = facesByBand(BandRows);
+	workers->run(
+	    bands,
+	    [&](size_t b)
+	    {
+		    const uint32 rowBegin = uint32(b) * BandRows, rowEnd = std::min(Height, rowBegin + BandRows);
+		    for (const CMesh::CFace* face : banded[b])
+			    rasterizeFace(*face, rowBegin, rowEnd);
+	    },
+	    1);
+}
+
+std::vector<std::vector<const CMesh::CFace*>> SLightmapPlane::facesByBand(uint32 bandRows) const
+{
+	bandRows = std::max(bandRows, 1u);
+	const size_t bands = (size_t(Height) + bandRows - 1) / bandRows;
 	std::vector<std::vector<const CMesh::CFace*>> banded(bands);
 	for (const CMesh::CFace* face : Faces)
 	{
+		if (!face)
+			continue;
 		double minV = 1e300, maxV = -1e300;
 		for (uint32 c = 0; c < 3; ++c)
 		{
@@ -110,21 +128,13 @@ void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count, CLumelWorkers
 			const double low = std::floor(minV - 0.5) - Y, high = std::floor(maxV + 0.5) - Y + 1;
 			if (high < 0 || low >= double(Height))
 				continue;
-			first = size_t(std::max(low, 0.0)) / BandRows;
-			last = size_t(std::min(high, double(Height - 1))) / BandRows;
+			first = size_t(std::max(low, 0.0)) / bandRows;
+			last = size_t(std::min(high, double(Height - 1))) / bandRows;
 		}
 		for (size_t b = first; b <= last; ++b)
 			banded[b].push_back(face);
 	}
-	workers->run(
-	    bands,
-	    [&](size_t b)
-	    {
-		    const uint32 rowBegin = uint32(b) * BandRows, rowEnd = std::min(Height, rowBegin + BandRows);
-		    for (const CMesh::CFace* face : banded[b])
-			    rasterizeFace(*face, rowBegin, rowEnd);
-	    },
-	    1);
+	return banded;
 }
 
 void SLightmapPlane::rasterizeFace(const CMesh::CFace& face)
