@@ -509,21 +509,47 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
 		planes.push_back(plane.get());
 	sortPlanesByArea(planes);
+	std::vector<std::pair<sint32, sint32>> from;
 	for (size_t i = 0; i < planes.size(); ++i)
 	{
 		SLightmapPlane& plane = *planes[i];
 		setProgressLine(4, "Plane (" + std::to_string(i) + "/" + std::to_string(planes.size()) + ")");
-		const uint32 count = uint32(plane.Faces.size());
-		if (count)
-			offsetFacesUV2(plane.Faces.begin(), count, -plane.X, -plane.Y);
+		from.emplace_back(plane.X, plane.Y);
 		if (!placePlane(big, plane, workers.get()))
 			vxwarning("The lightmap of %s does not fit in %ux%u lumels: a part of it is left out", nodeName.c_str(),
 			          LightmapMaxSize, LightmapMaxSize);
 		while (big.LayerCount < plane.LayerCount)
 			big.addLayer();
-		if (count)
-			offsetFacesUV2(plane.Faces.begin(), count, plane.X, plane.Y);
 	}
+	// Each plane's faces are moved from its place before to its place in the lightmap, in two
+	// steps, then divided by the lightmap's size: block after block of faces, on the threads
+	// when there are workers (a face is in one plane at most).
+	constexpr uint32 FaceBlock = 256;
+	auto inBlocks = [&](size_t count, const std::function<void(uint32, uint32)>& job)
+	{
+		const size_t blocks = (count + FaceBlock - 1) / FaceBlock;
+		auto block = [&](size_t b)
+		{ job(uint32(b * FaceBlock), uint32(std::min<size_t>(FaceBlock, count - b * FaceBlock))); };
+		if (workers)
+			workers->run(blocks, block, 1);
+		else
+			for (size_t b = 0; b < blocks; ++b)
+				block(b);
+	};
+	std::vector<std::pair<size_t, uint32>> planeBlocks;
+	for (size_t i = 0; i < planes.size(); ++i)
+		for (size_t first = 0; first < planes[i]->Faces.size(); first += FaceBlock)
+			planeBlocks.emplace_back(i, uint32(first));
+	inBlocks(planeBlocks.size() * FaceBlock,
+	         [&](uint32 first, uint32)
+	         {
+		         const auto [i, start] = planeBlocks[first / FaceBlock];
+		         SLightmapPlane& plane = *planes[i];
+		         const TLMFaceIt begin = plane.Faces.begin() + std::ptrdiff_t(start);
+		         const uint32 count = uint32(std::min<size_t>(FaceBlock, plane.Faces.size() - start));
+		         offsetFacesUV2(begin, count, -from[i].first, -from[i].second);
+		         offsetFacesUV2(begin, count, plane.X, plane.Y);
+	         });
 	planes.clear();
 	planeOwners.clear();
 
@@ -531,7 +557,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	COFile log;
 	if (outputLog)
 		createLightmapLog(log, theLightmapOptions.LightmapPath, sceneBaseName, nodeName);
-	divideFacesUV2(faces.begin(), uint32(faces.size()), big.Width, big.Height);
+	inBlocks(faces.size(), [&](uint32 first, uint32 count)
+	         { divideFacesUV2(faces.begin() + std::ptrdiff_t(first), count, big.Width, big.Height); });
 
 	const std::string directory = lightmapDirectory(theLightmapOptions.LightmapPath);
 	uint32 k = 0;
