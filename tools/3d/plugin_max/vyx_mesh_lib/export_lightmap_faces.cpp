@@ -213,41 +213,42 @@ std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> facesAroun
 
 void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers, bool report)
 {
-	struct SFaceGraphNode
-	{
-		CMesh::CFace* Face = nullptr;
-		std::vector<uint32> Neighbours;
-		bool Visited = false;
-	};
-	std::vector<SFaceGraphNode> nodes(count);
-	for (uint32 i = 0; i < count; ++i)
-		nodes[i].Face = first[i];
+	const std::vector<CMesh::CFace*> faces(first, first + count);
 	if (report)
 		progressLine(4, "Grouping (1/2)");
 
 	// Faces that share an edge share a vertex: only those pairs are tested, each as a test of
 	// every pair would (the later face first). A face's neighbours are found on their own,
-	// block after block of faces on the threads, increasing as the candidates are.
+	// block after block of faces on the threads, increasing as the candidates are, and kept
+	// one list a block.
 	const TVertexFaces byVertex = facesByVertex(first, count);
 	constexpr uint32 Block = 32;
 	const uint32 blocks = (count + Block - 1) / Block;
+	struct SBlock
+	{
+		std::vector<uint32> Start, Neighbours;
+	};
+	std::vector<SBlock> found(blocks);
 	auto findNeighbours = [&](size_t b)
 	{
+		SBlock& block = found[b];
 		std::vector<uint32> candidates;
 		for (uint32 j = uint32(b) * Block, end = std::min(count, j + Block); j < end; ++j)
 		{
+			block.Start.push_back(uint32(block.Neighbours.size()));
 			candidates.clear();
-			for (const CMesh::CCorner& corner : first[j]->Corner)
+			for (const CMesh::CCorner& corner : faces[j]->Corner)
 				for (auto [it, last] = facesAround(byVertex, corner.Vertex); it != last; ++it)
 					if (it->second != j)
 						candidates.push_back(it->second);
 			std::sort(candidates.begin(), candidates.end());
 			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 			for (uint32 i : candidates)
-				if (i > j ? areFacesContinuous(*first[i], *first[j], false, true)
-				          : areFacesContinuous(*first[j], *first[i], false, true))
-					nodes[j].Neighbours.push_back(i);
+				if (i > j ? areFacesContinuous(*faces[i], *faces[j], false, true)
+				          : areFacesContinuous(*faces[j], *faces[i], false, true))
+					block.Neighbours.push_back(i);
 		}
+		block.Start.push_back(uint32(block.Neighbours.size()));
 	};
 	if (workers)
 		workers->run(blocks, findNeighbours, 1);
@@ -258,28 +259,36 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 		progressLine(4, "Grouping (2/2)");
 
 	runs.clear();
+	std::vector<uint8> visited(count, 0);
 	std::vector<uint32> order;
 	order.reserve(count);
 	for (uint32 j = 0; j < count; ++j)
 	{
-		if (nodes[j].Visited)
+		if (visited[j])
 			continue;
-		nodes[j].Visited = true;
+		visited[j] = 1;
 		size_t take = order.size();
 		order.push_back(j);
 		uint32 size = 1;
 		for (; take < order.size(); ++take)
-			for (uint32 n : nodes[order[take]].Neighbours)
-				if (!nodes[n].Visited)
+		{
+			const uint32 f = order[take];
+			const SBlock& block = found[f / Block];
+			for (uint32 k = block.Start[f % Block], end = block.Start[f % Block + 1]; k < end; ++k)
+			{
+				const uint32 n = block.Neighbours[k];
+				if (!visited[n])
 				{
-					nodes[n].Visited = true;
+					visited[n] = 1;
 					order.push_back(n);
 					++size;
 				}
+			}
+		}
 		runs.push_back(size);
 	}
 	for (uint32 i = 0; i < count; ++i)
-		first[i] = nodes[order[i]].Face;
+		first[i] = faces[order[i]];
 }
 
 bool isMappedUV2(TLMFaceIt first, uint32 count)
