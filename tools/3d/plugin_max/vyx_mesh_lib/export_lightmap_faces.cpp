@@ -209,6 +209,54 @@ std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> facesAroun
 	return {begin, end};
 }
 
+// A list of faces for each face from 0, made block after block of faces (each block on its own,
+// so on any thread): add() appends to the list of the face begun last in the block.
+class CFaceLists
+{
+public:
+	CFaceLists(uint32 count, uint32 block) : _Count(count), _Block(block), _Blocks((count + block - 1) / block) {}
+
+	size_t blocks() const { return _Blocks.size(); }
+	// Calls func(face) for each face of block b in turn, each face's list begun before.
+	template <class TFunc> void fill(size_t b, TFunc func)
+	{
+		SBlock& block = _Blocks[b];
+		for (uint32 f = uint32(b) * _Block, end = std::min(_Count, f + _Block); f < end; ++f)
+		{
+			block.Start.push_back(uint32(block.Items.size()));
+			func(f, block.Items);
+		}
+		block.Start.push_back(uint32(block.Items.size()));
+	}
+	std::pair<const uint32*, const uint32*> of(uint32 face) const
+	{
+		const SBlock& block = _Blocks[face / _Block];
+		const uint32* items = block.Items.data();
+		return {items + block.Start[face % _Block], items + block.Start[face % _Block + 1]};
+	}
+
+private:
+	struct SBlock
+	{
+		std::vector<uint32> Start, Items;
+	};
+	uint32 _Count, _Block;
+	std::vector<SBlock> _Blocks;
+};
+
+// The faces other than self that share a vertex with face, increasing.
+void facesSharingAVertex(const TVertexFaces& byVertex, const CMesh::CFace& face, uint32 self,
+                         std::vector<uint32>& faces)
+{
+	faces.clear();
+	for (const CMesh::CCorner& corner : face.Corner)
+		for (auto [it, last] = facesAround(byVertex, corner.Vertex); it != last; ++it)
+			if (it->second != self)
+				faces.push_back(it->second);
+	std::sort(faces.begin(), faces.end());
+	faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+}
+
 } // namespace
 
 void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers, bool report)
@@ -222,38 +270,24 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 	// block after block of faces on the threads, increasing as the candidates are, and kept
 	// one list a block.
 	const TVertexFaces byVertex = facesByVertex(first, count);
-	constexpr uint32 Block = 32;
-	const uint32 blocks = (count + Block - 1) / Block;
-	struct SBlock
-	{
-		std::vector<uint32> Start, Neighbours;
-	};
-	std::vector<SBlock> found(blocks);
+	CFaceLists neighbours(count, 32);
 	auto findNeighbours = [&](size_t b)
 	{
-		SBlock& block = found[b];
 		std::vector<uint32> candidates;
-		for (uint32 j = uint32(b) * Block, end = std::min(count, j + Block); j < end; ++j)
-		{
-			block.Start.push_back(uint32(block.Neighbours.size()));
-			candidates.clear();
-			for (const CMesh::CCorner& corner : faces[j]->Corner)
-				for (auto [it, last] = facesAround(byVertex, corner.Vertex); it != last; ++it)
-					if (it->second != j)
-						candidates.push_back(it->second);
-			std::sort(candidates.begin(), candidates.end());
-			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-			for (uint32 i : candidates)
-				if (i > j ? areFacesContinuous(*faces[i], *faces[j], false, true)
-				          : areFacesContinuous(*faces[j], *faces[i], false, true))
-					block.Neighbours.push_back(i);
-		}
-		block.Start.push_back(uint32(block.Neighbours.size()));
+		neighbours.fill(b,
+		                [&](uint32 j, std::vector<uint32>& found)
+		                {
+			                facesSharingAVertex(byVertex, *faces[j], j, candidates);
+			                for (uint32 i : candidates)
+				                if (i > j ? areFacesContinuous(*faces[i], *faces[j], false, true)
+				                          : areFacesContinuous(*faces[j], *faces[i], false, true))
+					                found.push_back(i);
+		                });
 	};
 	if (workers)
-		workers->run(blocks, findNeighbours, 1);
+		workers->run(neighbours.blocks(), findNeighbours, 1);
 	else
-		for (uint32 b = 0; b < blocks; ++b)
+		for (size_t b = 0; b < neighbours.blocks(); ++b)
 			findNeighbours(b);
 	if (report)
 		progressLine(4, "Grouping (2/2)");
@@ -272,15 +306,12 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 		uint32 size = 1;
 		for (; take < order.size(); ++take)
 		{
-			const uint32 f = order[take];
-			const SBlock& block = found[f / Block];
-			for (uint32 k = block.Start[f % Block], end = block.Start[f % Block + 1]; k < end; ++k)
+			for (auto [n, end] = neighbours.of(order[take]); n != end; ++n)
 			{
-				const uint32 n = block.Neighbours[k];
-				if (!visited[n])
+				if (!visited[*n])
 				{
-					visited[n] = 1;
-					order.push_back(n);
+					visited[*n] = 1;
+					order.push_back(*n);
 					++size;
 				}
 			}
@@ -480,39 +511,25 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 	CPlaneFaceCells groupFaces(faces, boxes);
 	for (uint32 i = 0; i < count; ++i)
 		groupFaces.add(i);
-	constexpr uint32 Block = 64;
-	const uint32 blocks = (count + Block - 1) / Block;
-	struct SBlock
-	{
-		std::vector<uint32> Start, Continuous;
-	};
-	std::vector<SBlock> found(blocks);
+	CFaceLists continuous(count, 64);
 	std::vector<uint8> overlapped(count, 0);
 	auto findBlock = [&](size_t b)
 	{
-		SBlock& block = found[b];
 		std::vector<uint32> around;
-		for (uint32 f = uint32(b) * Block, end = std::min(count, f + Block); f < end; ++f)
-		{
-			block.Start.push_back(uint32(block.Continuous.size()));
-			around.clear();
-			for (const CMesh::CCorner& corner : faces[f]->Corner)
-				for (auto [it, last] = facesAround(byVertex, corner.Vertex); it != last; ++it)
-					if (it->second != f)
-						around.push_back(it->second);
-			std::sort(around.begin(), around.end());
-			around.erase(std::unique(around.begin(), around.end()), around.end());
-			for (uint32 j : around)
-				if (areFacesContinuous(*faces[f], *faces[j], true, true))
-					block.Continuous.push_back(j);
-			overlapped[f] = groupFaces.overlaps(f, f) ? 1 : 0;
-		}
-		block.Start.push_back(uint32(block.Continuous.size()));
+		continuous.fill(b,
+		                [&](uint32 f, std::vector<uint32>& found)
+		                {
+			                facesSharingAVertex(byVertex, *faces[f], f, around);
+			                for (uint32 j : around)
+				                if (areFacesContinuous(*faces[f], *faces[j], true, true))
+					                found.push_back(j);
+			                overlapped[f] = groupFaces.overlaps(f, f) ? 1 : 0;
+		                });
 	};
-	if (workers && blocks > 1)
-		workers->run(blocks, findBlock, 1);
+	if (workers && continuous.blocks() > 1)
+		workers->run(continuous.blocks(), findBlock, 1);
 	else
-		for (uint32 b = 0; b < blocks; ++b)
+		for (size_t b = 0; b < continuous.blocks(); ++b)
 			findBlock(b);
 	const bool anyOverlapped = std::find(overlapped.begin(), overlapped.end(), uint8(1)) != overlapped.end();
 
@@ -534,10 +551,9 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 			const uint32 f = queue.front();
 			queue.pop_front();
 			candidates.clear();
-			const SBlock& block = found[f / Block];
-			for (uint32 c = block.Start[f % Block], end = block.Start[f % Block + 1]; c < end; ++c)
-				if (pos[block.Continuous[c]] >= k)
-					candidates.push_back(pos[block.Continuous[c]]);
+			for (auto [j, end] = continuous.of(f); j != end; ++j)
+				if (pos[*j] >= k)
+					candidates.push_back(pos[*j]);
 			std::sort(candidates.begin(), candidates.end());
 			for (uint32 g : candidates)
 			{
