@@ -1,6 +1,7 @@
 // The lightmap calculation of the benchmark's room (bench_room.h) in the host stand-in's scene:
 // the shadow world's build time, shadow rays per second, and the whole calculation at
-// oversampling 1 and 4, the plain way and the fast way on 1 and on 8 threads.
+// oversampling 1 and 4, the plain way and the fast way on 1 and on 8 threads, with the time of
+// the calculation apart from its files.
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -104,47 +105,84 @@ int main(int argc, char** argv)
 		            100.0 * double(shadowed) / double(rays));
 	}
 
-	struct
+	struct SWay
 	{
 		const char* Name;
 		const char* Key;
 		bool Plain;
 		uint32 Threads;
-	} ways[] = {{"plain", "plain", true, 1}, {"1 thread", "1", false, 1}, {"8 threads", "8", false, 8}};
+	};
+	const SWay ways[] = {{"plain", "plain", true, 1}, {"1 thread", "1", false, 1}, {"8 threads", "8", false, 8}};
+	// One calculation of the room: its time, and the part of it spent on the files.
+	struct STime
+	{
+		double Total = 0, Files = 0;
+		bool Done = true;
+		uint32 Width = 0, Height = 0;
+	};
+	auto calculate = [&](const SWay& way)
+	{
+		theLightmapExecution.Plain = way.Plain;
+		theLightmapExecution.Threads = way.Threads;
+		CExportVyx exporter(false, false, false, &ip, "bench", &options);
+		CMesh::CMeshBuild mesh;
+		CMeshBase::CMeshBaseBuild base;
+		VXBENCHROOM::buildRoom(mesh, base, nullptr);
+		STime t;
+		const auto start = std::chrono::steady_clock::now();
+		t.Done = exporter.calculateLM(&mesh, &base, *room, 0, 0, false);
+		t.Total = seconds(start) * 1000.0;
+		t.Files = theLightmapExecution.FileSeconds * 1000.0;
+		if (const ITexture* lightmap = base.Materials[0].getLightMap(0))
+			t.Width = lightmap->getWidth(), t.Height = lightmap->getHeight();
+		return t;
+	};
+	auto median = [](std::vector<double> v)
+	{
+		std::sort(v.begin(), v.end());
+		return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+	};
+	// The ways' medians over runs that take turns, as the machine may be shared: 9 of each, 30
+	// of a way timed alone. The files (the lightmap written and synced) are timed apart too.
+	const int runs = onlyWay.empty() ? 9 : 30;
 	for (sint32 overSampling : {1, 4})
 	{
 		if (onlyOverSampling != 0 && overSampling != onlyOverSampling)
 			continue;
-		double oneThread = 0;
-		for (const auto& way : ways)
+		options.OverSampling = overSampling;
+		std::vector<const SWay*> timed;
+		for (const SWay& way : ways)
+			if (onlyWay.empty() || onlyWay == way.Key)
+				timed.push_back(&way);
+		std::vector<std::vector<STime>> times(timed.size());
+		for (int run = 0; run < runs; ++run)
+			for (size_t w = 0; w < timed.size(); ++w)
+				// The plain way is slow and alike from run to run: five of it.
+				if (!timed[w]->Plain || run < 5)
+					times[w].push_back(calculate(*timed[w]));
+		double oneTotal = 0, oneCalculation = 0;
+		for (size_t w = 0; w < timed.size(); ++w)
 		{
-			if (!onlyWay.empty() && onlyWay != way.Key)
-				continue;
-			theLightmapExecution.Plain = way.Plain;
-			theLightmapExecution.Threads = way.Threads;
-			options.OverSampling = overSampling;
-			// The best of five: the machine may be shared.
-			double ms = 1e30;
+			std::vector<double> total, files, calculation;
 			bool done = true;
-			uint32 width = 0, height = 0;
-			for (int run = 0; run < (onlyWay.empty() ? 5 : 30); ++run)
+			for (const STime& t : times[w])
 			{
-				CExportVyx exporter(false, false, false, &ip, "bench", &options);
-				CMesh::CMeshBuild mesh;
-				CMeshBase::CMeshBaseBuild base;
-				VXBENCHROOM::buildRoom(mesh, base, nullptr);
-				const auto start = std::chrono::steady_clock::now();
-				done = exporter.calculateLM(&mesh, &base, *room, 0, 0, false) && done;
-				ms = std::min(ms, seconds(start) * 1000.0);
-				if (const ITexture* lightmap = base.Materials[0].getLightMap(0))
-					width = lightmap->getWidth(), height = lightmap->getHeight();
+				total.push_back(t.Total);
+				files.push_back(t.Files);
+				calculation.push_back(t.Total - t.Files);
+				done = done && t.Done;
 			}
+			const SWay& way = *timed[w];
+			const double mTotal = median(total), mCalculation = median(calculation);
+			std::printf("calculateLM, oversampling %d, %s: %.1f ms (calculation %.1f ms, files %.1f ms)%s, lightmap "
+			            "%ux%u",
+			            overSampling, way.Name, mTotal, mCalculation, median(files), done ? "" : " (failed)",
+			            times[w].back().Width, times[w].back().Height);
 			if (way.Threads == 1 && !way.Plain)
-				oneThread = ms;
-			std::printf("calculateLM, oversampling %d, %s: %.1f ms%s, lightmap %ux%u", overSampling, way.Name, ms,
-			            done ? "" : " (failed)", width, height);
-			if (way.Threads > 1 && oneThread > 0)
-				std::printf(" (%.1f times 1 thread)", oneThread / ms);
+				oneTotal = mTotal, oneCalculation = mCalculation;
+			if (way.Threads > 1 && oneTotal > 0)
+				std::printf(" (%.1f times 1 thread; the calculation %.1f times)", oneTotal / mTotal,
+				            oneCalculation / mCalculation);
 			std::printf("\n");
 		}
 	}

@@ -773,6 +773,63 @@ TEST(LightmapPlacementTest, BigPlaneGrowsUntilThePlaneFitsAndRefusesPastTheLarge
 	EXPECT_EQ(planes, (std::vector<SLightmapPlane*>{&big, &wide, &plane}));
 }
 
+TEST(LightmapPlacementTest, PlacesSoughtOnManyThreadsAreTheFirstRowByRow)
+{
+	CLumelWorkers workers(4, [] {});
+	uint32 seed = 5;
+	auto rnd = [&seed](uint32 n)
+	{
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 16) % n;
+	};
+	// Planes with holes, so that later ones fit between the earlier ones.
+	SLightmapPlane one, many;
+	for (int i = 0; i < 60; ++i)
+	{
+		SCOPED_TRACE(i);
+		SLightmapPlane plane;
+		plane.resize(1 + rnd(20), 1 + rnd(20));
+		for (uint8& m : plane.Mask)
+			m = rnd(3) != 0;
+		SLightmapPlane copy = plane;
+		const SLightmapPlane before = many;
+		ASSERT_TRUE(placePlane(one, plane));
+		ASSERT_TRUE(placePlane(many, copy, &workers));
+		EXPECT_EQ(copy.X, plane.X);
+		EXPECT_EQ(copy.Y, plane.Y);
+		// No earlier position of the big plane it was placed in holds it.
+		if (before.Width == many.Width && before.Height == many.Height)
+		{
+			SLightmapPlane probe = copy;
+			for (sint32 y = 0; y <= copy.Y; ++y)
+				for (sint32 x = 0; x < (y < copy.Y ? sint32(many.Width - copy.Width) + 1 : copy.X); ++x)
+				{
+					probe.X = x;
+					probe.Y = y;
+					ASSERT_FALSE(probe.fitsAt(before)) << x << " " << y;
+				}
+		}
+	}
+	EXPECT_EQ(many.Width, one.Width);
+	EXPECT_EQ(many.Height, one.Height);
+	EXPECT_EQ(many.Mask, one.Mask);
+	EXPECT_EQ(many.LumelColors.size(), one.LumelColors.size());
+
+	// A plane that fits nowhere is left at the last position tried, both ways.
+	SLightmapPlane full, block;
+	full.resize(16, 16);
+	std::fill(full.Mask.begin(), full.Mask.end(), uint8(1));
+	block.resize(3, 5);
+	std::fill(block.Mask.begin(), block.Mask.end(), uint8(1));
+	SLightmapPlane threaded = block;
+	EXPECT_FALSE(block.findPlace(full));
+	EXPECT_FALSE(threaded.findPlace(full, &workers));
+	EXPECT_EQ(block.X, 13);
+	EXPECT_EQ(block.Y, 11);
+	EXPECT_EQ(threaded.X, block.X);
+	EXPECT_EQ(threaded.Y, block.Y);
+}
+
 TEST(LightmapPlacementTest, LightmapLightsShareARecordPerGroupAndAnimation)
 {
 	CMeshBase::CMeshBaseBuild base;

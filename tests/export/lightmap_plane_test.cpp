@@ -1,6 +1,7 @@
 // Lumel planes and the face groups of a lightmapped mesh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <numeric>
@@ -678,6 +679,45 @@ TEST(LightmapFaces, MaterialSortMatchesThePairwiseSwaps)
 	}
 }
 
+TEST(LightmapFaces, PlaneRasterisedOnManyThreadsMarksTheSameLumels)
+{
+	CLumelWorkers workers(4, [] {});
+	uint32 seed = 77;
+	auto rnd = [&seed]()
+	{
+		seed = seed * 214013u + 2531011u;
+		return double((seed >> 16) & 0x7fff) / 32767.0;
+	};
+	// Triangles of every size over 60 x 70 lumels, slivers among them; then one reaching far
+	// down, and one not a number, which every band of rows meets.
+	std::vector<CFace> faces;
+	for (int i = 0; i < 400; ++i)
+	{
+		const SLMPoint a{rnd() * 60, rnd() * 70};
+		const double size = rnd() < 0.8 ? 3 : 25;
+		faces.push_back(face(0, 1, 2, a, {a.x + (rnd() - 0.5) * size, a.y + (rnd() - 0.5) * size},
+		                     {a.x + (rnd() - 0.5) * size, a.y + (rnd() - 0.5) * 0.1}));
+	}
+	for (const double far : {0.0, 2000.0, std::nan("")})
+	{
+		SCOPED_TRACE(far);
+		std::vector<CFace> all = faces;
+		if (far != 0.0)
+			all.push_back(face(0, 1, 2, {10, 10}, {12, 10}, {11, far}));
+		TLMFaceList list = listOf(all);
+		SLightmapPlane one, many;
+		one.buildFromFaces(list.begin(), uint32(list.size()));
+		many.buildFromFaces(list.begin(), uint32(list.size()), &workers);
+		EXPECT_GT(one.Height, 48u);
+		EXPECT_EQ(many.X, one.X);
+		EXPECT_EQ(many.Y, one.Y);
+		EXPECT_EQ(many.Width, one.Width);
+		EXPECT_EQ(many.Height, one.Height);
+		EXPECT_TRUE(many.Mask == one.Mask);
+		EXPECT_GT(std::count(one.Mask.begin(), one.Mask.end(), uint8(1)), 1000);
+	}
+}
+
 TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 {
 	// A 12 x 12 grid of quads: two normals by region, lightmap coordinates jittered, some
@@ -727,9 +767,12 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 		EXPECT_EQ(fastRuns.size(), 2u);
 
 		splitGroupIntoPlanes(fastRuns, fast.begin(), uint32(fast.size()));
+		splitGroupIntoPlanes(threadedRuns, threaded.begin(), uint32(threaded.size()), &workers);
 		referenceSplit(slowRuns, slow);
 		EXPECT_EQ(fastRuns, slowRuns);
 		EXPECT_EQ(fast, slow);
+		EXPECT_EQ(threadedRuns, slowRuns);
+		EXPECT_EQ(threaded, slow);
 		EXPECT_GT(fastRuns.size(), 2u);
 	}
 }

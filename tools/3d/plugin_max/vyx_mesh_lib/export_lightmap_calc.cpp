@@ -1,6 +1,7 @@
 // The lightmap calculation of one node: lights and layers, faces cut into planes, lumels lit with
 // shadows and oversampling, the planes packed into one lightmap, its textures written and bound.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -69,9 +70,9 @@ void sortPlanesByArea(std::vector<SLightmapPlane*>& planes)
 				std::swap(planes[i], planes[j]);
 }
 
-bool placePlane(SLightmapPlane& big, SLightmapPlane& plane)
+bool placePlane(SLightmapPlane& big, SLightmapPlane& plane, CLumelWorkers* workers)
 {
-	while (!plane.findPlace(big))
+	while (!plane.findPlace(big, workers))
 	{
 		if (big.Width >= LightmapMaxSize && big.Height >= LightmapMaxSize)
 			return false;
@@ -205,25 +206,32 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base,
 		constexpr uint32 BandRows = 8;
 		auto scaleUp = [&](size_t k)
 		{
-			std::vector<std::pair<SLightmapPlane*, uint32>> bands;
+			struct SBand
+			{
+				SLightmapPlane* Plane;
+				uint32 Row;
+				std::vector<const CMesh::CFace*> Faces;
+			};
+			std::vector<SBand> bands;
 			for (SLightmapPlane* w : sets[k].Planes)
 			{
 				w->markShadowBorders(&workers);
 				scalePlaneForOversampling(*w, double(n), false, &workers);
-				for (uint32 row = 0; row < w->Height; row += BandRows)
-					bands.emplace_back(w, row);
+				std::vector<std::vector<const CMesh::CFace*>> banded = w->facesByBand(BandRows);
+				for (size_t b = 0; b < banded.size(); ++b)
+					bands.push_back(SBand{w, uint32(b) * BandRows, std::move(banded[b])});
 			}
 			workers.run(bands.size(),
 			            [&](size_t b)
 			            {
-				            SLightmapPlane& w = *bands[b].first;
-				            const uint32 rowBegin = bands[b].second, rowEnd = std::min(w.Height, rowBegin + BandRows);
+				            SLightmapPlane& w = *bands[b].Plane;
+				            const uint32 rowBegin = bands[b].Row, rowEnd = std::min(w.Height, rowBegin + BandRows);
 				            const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
 				            std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last),
 				                      uint8(0));
-				            for (const CMesh::CFace* face : w.Faces)
-					            if (face)
-						            w.rasterizeFace(*face, rowBegin, rowEnd);
+				            // Marks only ever set a lumel: a band needs only the faces that reach it.
+				            for (const CMesh::CFace* face : bands[b].Faces)
+					            w.rasterizeFace(*face, rowBegin, rowEnd);
 				            for (size_t i = first; i < last; ++i)
 					            if (w.ShadowCodes[i] == 0)
 						            w.Mask[i] = 0;
@@ -275,6 +283,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	CMesh::CMeshBuild& mesh = *meshBuild;
 	CMeshBase::CMeshBaseBuild& base = *baseBuild;
 	const sint64 start = CTime::getLocalTime();
+	theLightmapExecution.FileSeconds = 0;
 	auto logTime = [&] { vxinfo("CalculateLM : %d ms", int(CTime::getLocalTime() - start)); };
 	const std::string nodeName = getName(node);
 
@@ -315,43 +324,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	theExportOrigin = CVector(std::trunc(origin.x), std::trunc(origin.y), std::trunc(origin.z));
 	setProgressLine(2, "Initializing");
 
-	std::vector<SExportLight> lights;
-	gatherLights(lights, time, _Ip, false);
-	selectLightsForMesh(lights, mesh, placement, node);
-
-	// The node's LOD objects and the nodes whose LODs it is cast no shadow on it.
-	CRayTraceWorld::TNodeSet lodRelated;
-	getLodNodes(lodRelated);
-	getLodOwners(&node, lodRelated);
-	lodRelated.erase(&node);
-	// The casters are gathered here, on the host's thread; with workers the accelerators are
-	// then built on a helper (their grids on the others) while the faces are cut into planes,
-	// once grouped (the grouping then has every thread): they read the gathered meshes and the
-	// lights, nothing made below.
-	const CVector worldOffset = CVector(0, 0, 0) - theExportOrigin;
-	const CRayTraceWorld::TNodeSet forcedNodes{&node};
-	world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
-	auto buildWorld = [&] { world.buildAccelerators(lights, workers.get()); };
-	std::optional<CLumelWorkers::CTask> worldBuilt;
-	auto startWorld = [&]
-	{
-		if (workers && !worldBuilt)
-			worldBuilt.emplace(workers->start(buildWorld));
-	};
-	// Returns once the world is built, throwing what its build threw.
-	auto waitWorld = [&]
-	{
-		startWorld();
-		if (worldBuilt)
-			worldBuilt->wait();
-	};
-	if (!workers)
-		buildWorld();
-
 	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
 	worldMatrix.setPos(worldMatrix.getPos() - theExportOrigin);
-	TLightGroups groups;
-	buildLightGroups(mesh, placement, lights, groups);
 	TLMFaceList faces;
 	for (CMesh::CFace& face : mesh.Faces)
 		faces.push_back(&face);
@@ -361,6 +335,46 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		vertices.push_back(worldMatrix.mulPoint(v));
 	CMatrix normalMatrix = worldMatrix.inverted();
 	normalMatrix.transpose();
+
+	// The lights and the shadow casters are read from the host's scene on the host's thread;
+	// with workers the accelerators are then built on a helper (their grids on the others).
+	// With workers the scene is read while the faces are grouped and cut into planes: the world
+	// reads the gathered meshes and the lights, nothing the planes make.
+	std::vector<SExportLight> lights;
+	TLightGroups groups;
+	auto buildWorld = [&] { world.buildAccelerators(lights, workers.get()); };
+	std::optional<CLumelWorkers::CTask> worldBuilt;
+	bool sceneRead = false;
+	auto readScene = [&]
+	{
+		if (sceneRead)
+			return;
+		sceneRead = true;
+		gatherLights(lights, time, _Ip, false);
+		selectLightsForMesh(lights, mesh, placement, node);
+		// The node's LOD objects and the nodes whose LODs it is cast no shadow on it.
+		CRayTraceWorld::TNodeSet lodRelated;
+		getLodNodes(lodRelated);
+		getLodOwners(&node, lodRelated);
+		lodRelated.erase(&node);
+		const CVector worldOffset = CVector(0, 0, 0) - theExportOrigin;
+		const CRayTraceWorld::TNodeSet forcedNodes{&node};
+		world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
+		if (workers)
+			worldBuilt.emplace(workers->start(buildWorld));
+		else
+			buildWorld();
+		buildLightGroups(mesh, placement, lights, groups);
+	};
+	// Returns once the world is built, throwing what its build threw.
+	auto waitWorld = [&]
+	{
+		readScene();
+		if (worldBuilt)
+			worldBuilt->wait();
+	};
+	if (!workers)
+		readScene();
 
 	keepLightmappedFaces(mesh, base, faces);
 	// What the world's build throws is thrown before any return, as when it was built first.
@@ -391,16 +405,22 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	{
 		setProgressLine(3, "Material (" + std::to_string(r + 1) + "/" + std::to_string(runs.size()) + ")");
 		const TLMFaceIt runBegin = faces.begin() + std::ptrdiff_t(runStart);
+		// The run's smoothing groups, and each group's planes: made from its faces alone, so the
+		// groups are made on every thread when there are workers; empty when the group's mapping
+		// has no area.
 		TLMRunList smoothGroups;
-		buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get());
-		startWorld();
-		// A smoothing group's planes: made from its faces alone, so the groups are made on every
-		// thread when there are workers; empty when the group's mapping has no area.
-		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made(smoothGroups.size());
-		std::vector<uint8> mapped(smoothGroups.size(), 0);
-		std::vector<uint32> groupStarts(smoothGroups.size() + 1, 0);
-		for (size_t s = 0; s < smoothGroups.size(); ++s)
-			groupStarts[s + 1] = groupStarts[s] + smoothGroups[s];
+		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made;
+		std::vector<uint8> mapped;
+		std::vector<uint32> groupStarts;
+		auto group = [&](bool report)
+		{
+			buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get(), report);
+			made.resize(smoothGroups.size());
+			mapped.assign(smoothGroups.size(), 0);
+			groupStarts.assign(smoothGroups.size() + 1, 0);
+			for (size_t s = 0; s < smoothGroups.size(); ++s)
+				groupStarts[s + 1] = groupStarts[s] + smoothGroups[s];
+		};
 		auto makePlanes = [&](size_t s)
 		{
 			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStarts[s]);
@@ -409,20 +429,34 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				return;
 			mapped[s] = 1;
 			TLMRunList planeRuns;
-			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount);
+			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount, workers.get());
 			uint32 planeStart = 0;
 			for (uint32 count : planeRuns)
 			{
 				auto plane = std::make_unique<SLightmapPlane>();
-				for (size_t l = 1; l < groups.size(); ++l)
-					plane->addLayer();
-				plane->buildFromFaces(groupBegin + std::ptrdiff_t(planeStart), count);
+				plane->buildFromFaces(groupBegin + std::ptrdiff_t(planeStart), count, workers.get());
 				planeStart += count;
 				made[s].push_back(std::move(plane));
 			}
 		};
 		if (workers)
-			workers->run(smoothGroups.size(), makePlanes);
+		{
+			// The host's thread reads the scene meanwhile (the world's accelerators then start
+			// beside the groups), then takes jobs of the groups; the progress window is fed from
+			// the host's thread alone.
+			setProgressLine(4, "Grouping (1/2)");
+			CLumelWorkers::CTask planesMade = workers->start(
+			    [&]
+			    {
+				    group(false);
+				    workers->run(smoothGroups.size(), makePlanes);
+			    });
+			readScene();
+			planesMade.wait();
+			setProgressLine(4, "Grouping (2/2)");
+		}
+		else
+			group(true);
 		for (size_t s = 0; s < smoothGroups.size(); ++s)
 		{
 			setProgressLine(4,
@@ -443,6 +477,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			std::vector<SLightmapPlane*> groupPlanes;
 			for (std::unique_ptr<SLightmapPlane>& plane : made[s])
 			{
+				// A layer for each light group.
+				while (plane->LayerCount < groups.size())
+					plane->addLayer();
 				groupPlanes.push_back(plane.get());
 				planeOwners.push_back(std::move(plane));
 			}
@@ -472,21 +509,47 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
 		planes.push_back(plane.get());
 	sortPlanesByArea(planes);
+	std::vector<std::pair<sint32, sint32>> from;
 	for (size_t i = 0; i < planes.size(); ++i)
 	{
 		SLightmapPlane& plane = *planes[i];
 		setProgressLine(4, "Plane (" + std::to_string(i) + "/" + std::to_string(planes.size()) + ")");
-		const uint32 count = uint32(plane.Faces.size());
-		if (count)
-			offsetFacesUV2(plane.Faces.begin(), count, -plane.X, -plane.Y);
-		if (!placePlane(big, plane))
+		from.emplace_back(plane.X, plane.Y);
+		if (!placePlane(big, plane, workers.get()))
 			vxwarning("The lightmap of %s does not fit in %ux%u lumels: a part of it is left out", nodeName.c_str(),
 			          LightmapMaxSize, LightmapMaxSize);
 		while (big.LayerCount < plane.LayerCount)
 			big.addLayer();
-		if (count)
-			offsetFacesUV2(plane.Faces.begin(), count, plane.X, plane.Y);
 	}
+	// Each plane's faces are moved from its place before to its place in the lightmap, in two
+	// steps, then divided by the lightmap's size: block after block of faces, on the threads
+	// when there are workers (a face is in one plane at most).
+	constexpr uint32 FaceBlock = 256;
+	auto inBlocks = [&](size_t count, const std::function<void(uint32, uint32)>& job)
+	{
+		const size_t blocks = (count + FaceBlock - 1) / FaceBlock;
+		auto block = [&](size_t b)
+		{ job(uint32(b * FaceBlock), uint32(std::min<size_t>(FaceBlock, count - b * FaceBlock))); };
+		if (workers)
+			workers->run(blocks, block, 1);
+		else
+			for (size_t b = 0; b < blocks; ++b)
+				block(b);
+	};
+	std::vector<std::pair<size_t, uint32>> planeBlocks;
+	for (size_t i = 0; i < planes.size(); ++i)
+		for (size_t first = 0; first < planes[i]->Faces.size(); first += FaceBlock)
+			planeBlocks.emplace_back(i, uint32(first));
+	inBlocks(planeBlocks.size() * FaceBlock,
+	         [&](uint32 first, uint32)
+	         {
+		         const auto [i, start] = planeBlocks[first / FaceBlock];
+		         SLightmapPlane& plane = *planes[i];
+		         const TLMFaceIt begin = plane.Faces.begin() + std::ptrdiff_t(start);
+		         const uint32 count = uint32(std::min<size_t>(FaceBlock, plane.Faces.size() - start));
+		         offsetFacesUV2(begin, count, -from[i].first, -from[i].second);
+		         offsetFacesUV2(begin, count, plane.X, plane.Y);
+	         });
 	planes.clear();
 	planeOwners.clear();
 
@@ -494,7 +557,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	COFile log;
 	if (outputLog)
 		createLightmapLog(log, theLightmapOptions.LightmapPath, sceneBaseName, nodeName);
-	divideFacesUV2(faces.begin(), uint32(faces.size()), big.Width, big.Height);
+	inBlocks(faces.size(), [&](uint32 first, uint32 count)
+	         { divideFacesUV2(faces.begin() + std::ptrdiff_t(first), count, big.Width, big.Height); });
 
 	const std::string directory = lightmapDirectory(theLightmapOptions.LightmapPath);
 	uint32 k = 0;
@@ -515,6 +579,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const std::string name = getLightmapTextureName(sceneBaseName, nodeName, k);
 		const std::string path = directory + name;
 		file->setFileName(_AbsolutePath ? path : name);
+		const auto fileStart = std::chrono::steady_clock::now();
 		// With workers the older lightmaps are removed on a helper while this one is written,
 		// before it takes their place.
 		CLumelWorkers::CTask deleted =
@@ -539,6 +604,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		};
 		writeLightmapTexture(*texture, path, eightBits, joinDeletion);
 		joinDeletion();
+		theLightmapExecution.FileSeconds +=
+		    std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStart).count();
 		if (deleteError)
 			std::rethrow_exception(deleteError);
 		if (outputLog)

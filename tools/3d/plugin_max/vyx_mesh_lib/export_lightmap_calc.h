@@ -28,8 +28,8 @@ void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool raster
 // Largest first; equal areas keep their order.
 void sortPlanesByArea(std::vector<SLightmapPlane*>& planes);
 // Finds a place for the plane in big, growing big up to the largest lightmap, and copies it in.
-// False when the plane does not fit.
-bool placePlane(SLightmapPlane& big, SLightmapPlane& plane);
+// False when the plane does not fit. Places are sought on the threads of workers when given.
+bool placePlane(SLightmapPlane& big, SLightmapPlane& plane, CLumelWorkers* workers = nullptr);
 // Notes that the light group and animation drive that stage of that material.
 void registerLightmapLight(VX3D::CMeshBase::CMeshBaseBuild& base, const std::string& animationName,
                            VXMISC::uint32 lightGroup, VXMISC::uint32 material, VXMISC::uint32 stage);

@@ -209,75 +209,117 @@ std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> facesAroun
 	return {begin, end};
 }
 
+// A list of faces for each face from 0, made block after block of faces (each block on its own,
+// so on any thread): add() appends to the list of the face begun last in the block.
+class CFaceLists
+{
+public:
+	CFaceLists(uint32 count, uint32 block) : _Count(count), _Block(block), _Blocks((count + block - 1) / block) {}
+
+	size_t blocks() const { return _Blocks.size(); }
+	// Calls func(face) for each face of block b in turn, each face's list begun before.
+	template <class TFunc> void fill(size_t b, TFunc func)
+	{
+		SBlock& block = _Blocks[b];
+		for (uint32 f = uint32(b) * _Block, end = std::min(_Count, f + _Block); f < end; ++f)
+		{
+			block.Start.push_back(uint32(block.Items.size()));
+			func(f, block.Items);
+		}
+		block.Start.push_back(uint32(block.Items.size()));
+	}
+	std::pair<const uint32*, const uint32*> of(uint32 face) const
+	{
+		const SBlock& block = _Blocks[face / _Block];
+		const uint32* items = block.Items.data();
+		return {items + block.Start[face % _Block], items + block.Start[face % _Block + 1]};
+	}
+
+private:
+	struct SBlock
+	{
+		std::vector<uint32> Start, Items;
+	};
+	uint32 _Count, _Block;
+	std::vector<SBlock> _Blocks;
+};
+
+// The faces other than self that share a vertex with face, increasing.
+void facesSharingAVertex(const TVertexFaces& byVertex, const CMesh::CFace& face, uint32 self,
+                         std::vector<uint32>& faces)
+{
+	faces.clear();
+	for (const CMesh::CCorner& corner : face.Corner)
+		for (auto [it, last] = facesAround(byVertex, corner.Vertex); it != last; ++it)
+			if (it->second != self)
+				faces.push_back(it->second);
+	std::sort(faces.begin(), faces.end());
+	faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+}
+
 } // namespace
 
-void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers)
+void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers, bool report)
 {
-	struct SFaceGraphNode
-	{
-		CMesh::CFace* Face = nullptr;
-		std::vector<uint32> Neighbours;
-		bool Visited = false;
-	};
-	std::vector<SFaceGraphNode> nodes(count);
-	for (uint32 i = 0; i < count; ++i)
-		nodes[i].Face = first[i];
-	progressLine(4, "Grouping (1/2)");
+	const std::vector<CMesh::CFace*> faces(first, first + count);
+	if (report)
+		progressLine(4, "Grouping (1/2)");
 
 	// Faces that share an edge share a vertex: only those pairs are tested, each as a test of
 	// every pair would (the later face first). A face's neighbours are found on their own,
-	// block after block of faces on the threads, increasing as the candidates are.
+	// block after block of faces on the threads, increasing as the candidates are, and kept
+	// one list a block.
 	const TVertexFaces byVertex = facesByVertex(first, count);
-	constexpr uint32 Block = 32;
-	const uint32 blocks = (count + Block - 1) / Block;
+	CFaceLists neighbours(count, 32);
 	auto findNeighbours = [&](size_t b)
 	{
 		std::vector<uint32> candidates;
-		for (uint32 j = uint32(b) * Block, end = std::min(count, j + Block); j < end; ++j)
-		{
-			candidates.clear();
-			for (const CMesh::CCorner& corner : first[j]->Corner)
-				for (auto [it, last] = facesAround(byVertex, corner.Vertex); it != last; ++it)
-					if (it->second != j)
-						candidates.push_back(it->second);
-			std::sort(candidates.begin(), candidates.end());
-			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-			for (uint32 i : candidates)
-				if (i > j ? areFacesContinuous(*first[i], *first[j], false, true)
-				          : areFacesContinuous(*first[j], *first[i], false, true))
-					nodes[j].Neighbours.push_back(i);
-		}
+		neighbours.fill(b,
+		                [&](uint32 j, std::vector<uint32>& found)
+		                {
+			                facesSharingAVertex(byVertex, *faces[j], j, candidates);
+			                for (uint32 i : candidates)
+				                if (i > j ? areFacesContinuous(*faces[i], *faces[j], false, true)
+				                          : areFacesContinuous(*faces[j], *faces[i], false, true))
+					                found.push_back(i);
+		                });
 	};
 	if (workers)
-		workers->run(blocks, findNeighbours, 1);
+		workers->run(neighbours.blocks(), findNeighbours, 1);
 	else
-		for (uint32 b = 0; b < blocks; ++b)
+		for (size_t b = 0; b < neighbours.blocks(); ++b)
 			findNeighbours(b);
-	progressLine(4, "Grouping (2/2)");
+	if (report)
+		progressLine(4, "Grouping (2/2)");
 
 	runs.clear();
+	std::vector<uint8> visited(count, 0);
 	std::vector<uint32> order;
 	order.reserve(count);
 	for (uint32 j = 0; j < count; ++j)
 	{
-		if (nodes[j].Visited)
+		if (visited[j])
 			continue;
-		nodes[j].Visited = true;
+		visited[j] = 1;
 		size_t take = order.size();
 		order.push_back(j);
 		uint32 size = 1;
 		for (; take < order.size(); ++take)
-			for (uint32 n : nodes[order[take]].Neighbours)
-				if (!nodes[n].Visited)
+		{
+			for (auto [n, end] = neighbours.of(order[take]); n != end; ++n)
+			{
+				if (!visited[*n])
 				{
-					nodes[n].Visited = true;
-					order.push_back(n);
+					visited[*n] = 1;
+					order.push_back(*n);
 					++size;
 				}
+			}
+		}
 		runs.push_back(size);
 	}
 	for (uint32 i = 0; i < count; ++i)
-		first[i] = nodes[order[i]].Face;
+		first[i] = faces[order[i]];
 }
 
 bool isMappedUV2(TLMFaceIt first, uint32 count)
@@ -317,19 +359,36 @@ bool normalizeGroupUV2(double lumelSize, const std::vector<CVector>& vertices, T
 namespace
 {
 
-// The lightmap boxes of the faces of the plane being made, in a hash of square cells, so that a
-// face meets only the plane faces whose boxes may overlap its own. Faces over many cells are
-// kept aside and always met.
-class CPlaneFaceCells
+// The lightmap boxes of the faces of a group, and the cell size of the hashes below: the mean
+// extent of the faces.
+struct SFaceBoxes
 {
-public:
-	CPlaneFaceCells(const std::vector<CMesh::CFace*>& faces) : _Faces(faces)
+	struct SBox
 	{
+		double X0, Y0, X1, Y1;
+		bool Finite;
+	};
+	std::vector<SBox> Boxes;
+	double CellSize = 1.0;
+
+	explicit SFaceBoxes(const std::vector<CMesh::CFace*>& faces)
+	{
+		Boxes.reserve(faces.size());
 		double extent = 0;
 		uint32 n = 0;
 		for (const CMesh::CFace* f : faces)
 		{
-			const SBox b = box(*f);
+			SBox b{1e300, 1e300, -1e300, -1e300, true};
+			for (uint32 c = 0; c < 3; ++c)
+			{
+				const SLMPoint p = uv2(*f, c);
+				b.X0 = std::min(b.X0, p.x);
+				b.Y0 = std::min(b.Y0, p.y);
+				b.X1 = std::max(b.X1, p.x);
+				b.Y1 = std::max(b.Y1, p.y);
+				b.Finite = b.Finite && std::isfinite(p.x) && std::isfinite(p.y);
+			}
+			Boxes.push_back(b);
 			const double e = std::max(b.X1 - b.X0, b.Y1 - b.Y0);
 			if (e >= 0 && e < 1e30)
 			{
@@ -337,8 +396,24 @@ public:
 				++n;
 			}
 		}
-		_CellSize = n && extent > 0 ? extent / n : 1.0;
+		CellSize = n && extent > 0 ? extent / n : 1.0;
 	}
+
+	// False when doFacesOverlapUV2 rejects the faces by their boxes alone.
+	bool mayOverlap(uint32 a, uint32 b) const
+	{
+		const SBox &p = Boxes[a], &q = Boxes[b];
+		return !p.Finite || !q.Finite || !(p.X1 <= q.X0 || q.X1 <= p.X0 || p.Y1 <= q.Y0 || q.Y1 <= p.Y0);
+	}
+};
+
+// Faces of a group in a hash of square cells of their lightmap boxes, so that a face meets only
+// the faces added whose boxes may overlap its own. Faces over many cells are kept aside and
+// always met.
+class CPlaneFaceCells
+{
+public:
+	CPlaneFaceCells(const std::vector<CMesh::CFace*>& faces, const SFaceBoxes& boxes) : _Faces(faces), _Boxes(boxes) {}
 
 	void clear()
 	{
@@ -349,7 +424,7 @@ public:
 	void add(uint32 face)
 	{
 		SRange r;
-		if (!range(*_Faces[face], r))
+		if (!range(face, r))
 		{
 			_Large.push_back(face);
 			return;
@@ -359,19 +434,21 @@ public:
 				_Cells[key(x, y)].push_back(face);
 	}
 
-	// True when the face overlaps one of the faces added.
-	bool overlaps(uint32 face) const
+	// True when the face overlaps one of the faces added other than skip.
+	bool overlaps(uint32 face, uint32 skip = ~0u) const
 	{
 		const CMesh::CFace& f = *_Faces[face];
+		auto meets = [&](uint32 other)
+		{ return other != skip && _Boxes.mayOverlap(face, other) && doFacesOverlapUV2(f, *_Faces[other]); };
 		for (uint32 other : _Large)
-			if (doFacesOverlapUV2(f, *_Faces[other]))
+			if (meets(other))
 				return true;
 		SRange r;
-		if (!range(f, r))
+		if (!range(face, r))
 		{
 			for (const auto& cell : _Cells)
 				for (uint32 other : cell.second)
-					if (doFacesOverlapUV2(f, *_Faces[other]))
+					if (meets(other))
 						return true;
 			return false;
 		}
@@ -381,42 +458,25 @@ public:
 				const auto cell = _Cells.find(key(x, y));
 				if (cell != _Cells.end())
 					for (uint32 other : cell->second)
-						if (doFacesOverlapUV2(f, *_Faces[other]))
+						if (meets(other))
 							return true;
 			}
 		return false;
 	}
 
 private:
-	struct SBox
-	{
-		double X0, Y0, X1, Y1;
-	};
 	struct SRange
 	{
 		sint64 X0, Y0, X1, Y1;
 	};
 
-	static SBox box(const CMesh::CFace& f)
-	{
-		SBox b{1e300, 1e300, -1e300, -1e300};
-		for (uint32 c = 0; c < 3; ++c)
-		{
-			const SLMPoint p = uv2(f, c);
-			b.X0 = std::min(b.X0, p.x);
-			b.Y0 = std::min(b.Y0, p.y);
-			b.X1 = std::max(b.X1, p.x);
-			b.Y1 = std::max(b.Y1, p.y);
-		}
-		return b;
-	}
-
 	// The cells of the face's box; false for a box over too many cells (or not a number).
-	bool range(const CMesh::CFace& f, SRange& r) const
+	bool range(uint32 face, SRange& r) const
 	{
-		const SBox b = box(f);
-		const double x0 = std::floor(b.X0 / _CellSize), x1 = std::floor(b.X1 / _CellSize);
-		const double y0 = std::floor(b.Y0 / _CellSize), y1 = std::floor(b.Y1 / _CellSize);
+		const SFaceBoxes::SBox& b = _Boxes.Boxes[face];
+		const double cell = _Boxes.CellSize;
+		const double x0 = std::floor(b.X0 / cell), x1 = std::floor(b.X1 / cell);
+		const double y0 = std::floor(b.Y0 / cell), y1 = std::floor(b.Y1 / cell);
 		if (!(x1 - x0 <= 16 && y1 - y0 <= 16 && std::fabs(x0) < 1e15 && std::fabs(y0) < 1e15))
 			return false;
 		r = SRange{sint64(x0), sint64(y0), sint64(x1), sint64(y1)};
@@ -426,14 +486,14 @@ private:
 	static uint64 key(sint64 x, sint64 y) { return (uint64(x) * 0x9E3779B97F4A7C15ull) ^ uint64(y); }
 
 	const std::vector<CMesh::CFace*>& _Faces;
-	double _CellSize = 1.0;
+	const SFaceBoxes& _Boxes;
 	std::unordered_map<uint64, std::vector<uint32>> _Cells;
 	std::vector<uint32> _Large;
 };
 
 } // namespace
 
-void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count)
+void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers)
 {
 	// Faces are known by their index at the start; at[] and pos[] follow the swaps. A face is
 	// continuous only with faces that share a vertex, so only those are tested, in the order of
@@ -444,36 +504,65 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count)
 		at[i] = pos[i] = i;
 	const TVertexFaces byVertex = facesByVertex(faces, count);
 
+	// Of each face, found block after block (on the threads of workers): the faces it is
+	// continuous with, and whether any other face of the group overlaps it. A face no other
+	// overlaps never meets an overlap in a plane, so only the others are tested as they come.
+	const SFaceBoxes boxes(faces);
+	CPlaneFaceCells groupFaces(faces, boxes);
+	for (uint32 i = 0; i < count; ++i)
+		groupFaces.add(i);
+	CFaceLists continuous(count, 64);
+	std::vector<uint8> overlapped(count, 0);
+	auto findBlock = [&](size_t b)
+	{
+		std::vector<uint32> around;
+		continuous.fill(b,
+		                [&](uint32 f, std::vector<uint32>& found)
+		                {
+			                facesSharingAVertex(byVertex, *faces[f], f, around);
+			                for (uint32 j : around)
+				                if (areFacesContinuous(*faces[f], *faces[j], true, true))
+					                found.push_back(j);
+			                overlapped[f] = groupFaces.overlaps(f, f) ? 1 : 0;
+		                });
+	};
+	if (workers && continuous.blocks() > 1)
+		workers->run(continuous.blocks(), findBlock, 1);
+	else
+		for (size_t b = 0; b < continuous.blocks(); ++b)
+			findBlock(b);
+	const bool anyOverlapped = std::find(overlapped.begin(), overlapped.end(), uint8(1)) != overlapped.end();
+
 	runs.assign(count, 1);
 	uint32 planes = 0, planeFirst = 0, planeLast = 0, k = 1;
 	std::deque<uint32> queue;
 	std::vector<uint32> candidates;
-	CPlaneFaceCells planeFaces(faces);
+	CPlaneFaceCells planeFaces(faces, boxes);
 	while (k <= count)
 	{
 		queue.push_back(at[planeFirst]);
-		planeFaces.clear();
-		planeFaces.add(at[planeFirst]);
+		if (anyOverlapped)
+		{
+			planeFaces.clear();
+			planeFaces.add(at[planeFirst]);
+		}
 		while (!queue.empty())
 		{
 			const uint32 f = queue.front();
 			queue.pop_front();
 			candidates.clear();
-			for (const CMesh::CCorner& corner : faces[f]->Corner)
-				for (auto [it, end] = facesAround(byVertex, corner.Vertex); it != end; ++it)
-					if (pos[it->second] >= k)
-						candidates.push_back(pos[it->second]);
+			for (auto [j, end] = continuous.of(f); j != end; ++j)
+				if (pos[*j] >= k)
+					candidates.push_back(pos[*j]);
 			std::sort(candidates.begin(), candidates.end());
-			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 			for (uint32 g : candidates)
 			{
 				const uint32 j = at[g];
-				if (!areFacesContinuous(*faces[f], *faces[j], true, true))
-					continue;
-				if (planeFaces.overlaps(j))
+				if (overlapped[j] && planeFaces.overlaps(j))
 					continue;
 				queue.push_back(j);
-				planeFaces.add(j);
+				if (anyOverlapped)
+					planeFaces.add(j);
 				++planeLast;
 				std::swap(at[g], at[planeLast]);
 				pos[at[g]] = g;

@@ -2,6 +2,7 @@
 #include "export_lightmap_workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -56,7 +57,7 @@ void SLightmapPlane::addLayer()
 	++LayerCount;
 }
 
-void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count)
+void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count, CLumelWorkers* workers)
 {
 	double minU = 1000000.0, minV = 1000000.0, maxU = -1000000.0, maxV = -1000000.0;
 	Faces.assign(count, nullptr);
@@ -82,8 +83,58 @@ void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count)
 	X = x0;
 	Y = y0;
 	std::fill(Mask.begin(), Mask.end(), uint8(0));
-	for (CMesh::CFace* face : Faces)
-		rasterizeFace(*face);
+	constexpr uint32 BandRows = 16;
+	const size_t bands = (size_t(Height) + BandRows - 1) / BandRows;
+	if (!workers || workers->threadCount() < 2 || bands < 2)
+	{
+		for (CMesh::CFace* face : Faces)
+			rasterizeFace(*face);
+		return;
+	}
+	// Marks only ever set a lumel: the faces are rasterised band after band of rows on the
+	// threads, each band by the faces whose marks may reach it.
+	const std::vector<std::vector<const CMesh::CFace*>> banded = facesByBand(BandRows);
+	workers->run(
+	    bands,
+	    [&](size_t b)
+	    {
+		    const uint32 rowBegin = uint32(b) * BandRows, rowEnd = std::min(Height, rowBegin + BandRows);
+		    for (const CMesh::CFace* face : banded[b])
+			    rasterizeFace(*face, rowBegin, rowEnd);
+	    },
+	    1);
+}
+
+std::vector<std::vector<const CMesh::CFace*>> SLightmapPlane::facesByBand(uint32 bandRows) const
+{
+	bandRows = std::max(bandRows, 1u);
+	const size_t bands = (size_t(Height) + bandRows - 1) / bandRows;
+	std::vector<std::vector<const CMesh::CFace*>> banded(bands);
+	for (const CMesh::CFace* face : Faces)
+	{
+		if (!face)
+			continue;
+		double minV = 1e300, maxV = -1e300;
+		for (uint32 c = 0; c < 3; ++c)
+		{
+			minV = std::min(minV, uv2(*face, c).y);
+			maxV = std::max(maxV, uv2(*face, c).y);
+		}
+		// A face marks rows from its lowest square's up to one past its highest; a face far out
+		// or not a number goes to every band.
+		size_t first = 0, last = bands - 1;
+		if (std::fabs(minV) < 1e8 && std::fabs(maxV) < 1e8)
+		{
+			const double low = std::floor(minV - 0.5) - Y, high = std::floor(maxV + 0.5) - Y + 1;
+			if (high < 0 || low >= double(Height))
+				continue;
+			first = size_t(std::max(low, 0.0)) / bandRows;
+			last = size_t(std::min(high, double(Height - 1))) / bandRows;
+		}
+		for (size_t b = first; b <= last; ++b)
+			banded[b].push_back(face);
+	}
+	return banded;
 }
 
 void SLightmapPlane::rasterizeFace(const CMesh::CFace& face)
@@ -297,7 +348,7 @@ bool SLightmapPlane::fitsAt(const SLightmapPlane& big) const
 	return true;
 }
 
-bool SLightmapPlane::findPlace(const SLightmapPlane& big)
+bool SLightmapPlane::findPlace(const SLightmapPlane& big, CLumelWorkers* workers)
 {
 	if (Width > big.Width || Height > big.Height)
 		return false;
@@ -307,22 +358,53 @@ bool SLightmapPlane::findPlace(const SLightmapPlane& big)
 		for (uint32 c = 0; c < Width; ++c)
 			if (Mask[lumel(c, r)] != 0)
 				used.emplace_back(c, r);
-	for (uint32 y = 0; y <= big.Height - Height; ++y)
-		for (uint32 x = 0; x <= big.Width - Width; ++x)
-		{
-			X = sint32(x);
-			Y = sint32(y);
-			bool fits = true;
-			for (const auto& [c, r] : used)
-				if (big.Mask[big.lumel(x + c, y + r)] != 0)
+	auto fits = [&](uint32 x, uint32 y)
+	{
+		for (const auto& [c, r] : used)
+			if (big.Mask[big.lumel(x + c, y + r)] != 0)
+				return false;
+		return true;
+	};
+	// Bands of rows of positions, each searched for its first; the first band that has one
+	// holds the first of all. Bands past a band found are left.
+	constexpr uint32 BandRows = 2;
+	const uint32 rows = big.Height - Height + 1, columns = big.Width - Width + 1;
+	const size_t bands = (size_t(rows) + BandRows - 1) / BandRows;
+	std::vector<uint32> bandX(bands, 0), bandY(bands, 0);
+	std::atomic<size_t> found{bands};
+	auto search = [&](size_t b)
+	{
+		for (uint32 y = uint32(b) * BandRows, end = std::min(rows, y + BandRows); y < end; ++y)
+			for (uint32 x = 0; x < columns; ++x)
+			{
+				if (found.load(std::memory_order_relaxed) < b)
+					return;
+				if (!fits(x, y))
+					continue;
+				bandX[b] = x;
+				bandY[b] = y;
+				size_t first = found.load(std::memory_order_relaxed);
+				while (b < first && !found.compare_exchange_weak(first, b, std::memory_order_relaxed))
 				{
-					fits = false;
-					break;
 				}
-			if (fits)
-				return true;
-		}
-	return false;
+				return;
+			}
+	};
+	if (workers && workers->threadCount() > 1 && bands > 1)
+		workers->run(bands, search, 1);
+	else
+		for (size_t b = 0; b < bands && found.load(std::memory_order_relaxed) == bands; ++b)
+			search(b);
+	if (found.load() == bands)
+	{
+		// Left at the last position tried, as a scan of every position leaves it.
+		X = sint32(columns - 1);
+		Y = sint32(rows - 1);
+		return false;
+	}
+	X = sint32(bandX[found.load()]);
+	Y = sint32(bandY[found.load()]);
+	return true;
 }
 
 void SLightmapPlane::putIn(SLightmapPlane& big, bool maskOnly) const

@@ -49,20 +49,25 @@ struct SLightmapPlane
 	SLightmapPlane();
 
 	void addLayer();
-	// Sizes and places the plane around the faces and rasterises them into a cleared mask.
-	void buildFromFaces(TLMFaceIt first, VXMISC::uint32 count);
+	// Sizes and places the plane around the faces and rasterises them into a cleared mask, on the
+	// threads of workers when given.
+	void buildFromFaces(TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
 	// Marks the lumels the face needs.
 	void rasterizeFace(const VX3D::CMesh::CFace& face);
 	// The same marks, of the rows from rowBegin up to rowEnd only.
 	void rasterizeFace(const VX3D::CMesh::CFace& face, VXMISC::uint32 rowBegin, VXMISC::uint32 rowEnd);
+	// Of each band of bandRows rows from the first, the faces whose marks may reach it, in the
+	// plane's order.
+	std::vector<std::vector<const VX3D::CMesh::CFace*>> facesByBand(VXMISC::uint32 bandRows) const;
 	// Keeps the common top-left rectangle; new lumels are zero.
 	void resize(VXMISC::uint32 w, VXMISC::uint32 h);
 	// Resamples by the factor (up by an integer n, or back down by 1 / n); rows on the threads of
 	// workers when given.
 	void scale(double factor, CLumelWorkers* workers = nullptr);
 	bool fitsAt(const SLightmapPlane& big) const;
-	// The first position, row by row, where the plane fits; left in X, Y.
-	bool findPlace(const SLightmapPlane& big);
+	// The first position, row by row, where the plane fits; left in X, Y. Positions are tried
+	// on the threads of workers when given.
+	bool findPlace(const SLightmapPlane& big, CLumelWorkers* workers = nullptr);
 	// Copies the used lumels into big at (X, Y); the plane must lie inside big.
 	void putIn(SLightmapPlane& big, bool maskOnly) const;
 	void copyGeometry(const SLightmapPlane& src);
@@ -101,15 +106,18 @@ void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count
 // True when the faces share an edge that passes the checks asked for.
 bool areFacesContinuous(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b, bool checkUV2, bool checkNormals);
 // Makes each edge-connected group of faces with matching normals contiguous; one run per group.
-// The faces' neighbours are found on the threads of workers when given.
-void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
+// The faces' neighbours are found on the threads of workers when given. report: the two steps
+// told on the progress window's line 4 (so only from the thread that feeds the window).
+void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr,
+                       bool report = true);
 // False when the lightmap coordinates are out of range or have no area.
 bool isMappedUV2(TLMFaceIt first, VXMISC::uint32 count);
 // Scales the group's lightmap coordinates to one unit per lumel; false when they have no area.
 bool normalizeGroupUV2(double lumelSize, const std::vector<VXMISC::CVector>& vertices, TLMFaceIt first,
                        VXMISC::uint32 count);
 // Reorders the group into planes of continuous faces that do not overlap; one run per plane.
-void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count);
+// What each face meets is found on the threads of workers when given.
+void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
 bool doFacesOverlapUV2(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b);
 float getTriangleArea(const VXMISC::CVector& a, const VXMISC::CVector& b, const VXMISC::CVector& c);
 void offsetFacesUV2(TLMFaceIt first, VXMISC::uint32 count, double du, double dv);

@@ -39,6 +39,9 @@ struct SLightmapExecution
 {
 	bool Plain = false;
 	VXMISC::uint32 Threads = 0; // 0: one per processor
+	// Set by each calculation: the seconds it spent on its files (the lightmaps written and
+	// synced, the older ones removed), so that the calculation can be timed apart.
+	double FileSeconds = 0;
 };
 extern SLightmapExecution theLightmapExecution;
 
