@@ -475,7 +475,7 @@ TEST_F(PrimitiveExport, NodesThatAreNotPrimitivesEmptyTheBlock)
 	EXPECT_TRUE(log.contains("Can't evaluate object \"empty\""));
 	EXPECT_TRUE(log.contains("Some properties are missing in objects \"bare\""));
 	EXPECT_EQ(asserts.count(), 3u);
-	EXPECT_EQ(VXTEST::lastAssertExpression(), "scriptEvaluate(\"$.box.length\", &length1, scriptFloat)");
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "scriptEvaluate (\"$.box.length\", &length1, scriptFloat)");
 }
 
 TEST_F(PrimitiveExport, ASizeThatDoesNotEvaluateCountsAsMissing)
