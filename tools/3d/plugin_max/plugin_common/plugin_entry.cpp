@@ -48,7 +48,8 @@ BOOL CPluginShell::entry(HINSTANCE instance, ULONG reason, const char* file, int
 	if (reason == DLL_PROCESS_ATTACH)
 	{
 		_Module = instance;
-		vxassert(_Module);
+		const HINSTANCE hInstance = _Module;
+		vxassert(hInstance);
 		if (_Descriptor.OnAttach)
 			_Descriptor.OnAttach();
 		if (!_ControlsStarted)
