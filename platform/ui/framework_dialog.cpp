@@ -608,6 +608,16 @@ INT_PTR CFileDialog::DoModal()
 	return (_Open ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn)) ? IDOK : IDCANCEL;
 }
 
+namespace
+{
+// A folder and a name of a multiple selection, joined with the folder's own separator.
+CString joinPicked(const std::string& folder, const std::string& name)
+{
+	const bool backslashes = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
+	return CString(folder + (backslashes ? "\\" : "/") + name);
+}
+} // namespace
+
 CString CFileDialog::GetPathName() const
 {
 	if (!m_ofn.lpstrFile)
@@ -616,7 +626,7 @@ CString CFileDialog::GetPathName() const
 	std::string first = m_ofn.lpstrFile;
 	const char* next = m_ofn.lpstrFile + first.size() + 1;
 	if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) && m_ofn.nFileOffset == first.size() + 1 && *next)
-		return CString(first + "\\" + next);
+		return joinPicked(first, next);
 	return CString(first);
 }
 
@@ -672,7 +682,7 @@ CString CFileDialog::GetNextPathName(void*& position) const
 	std::string name = at;
 	const char* next = at + name.size() + 1;
 	position = *next ? const_cast<char*>(next) : nullptr;
-	return CString(first + "\\" + name);
+	return joinPicked(first, name);
 }
 
 INT_PTR CColorDialog::DoModal()

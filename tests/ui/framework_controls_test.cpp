@@ -595,7 +595,9 @@ TEST_F(FrameworkTest, CommonDialogsAreScriptedAndLeaveTheCurrentDirectory)
 	std::vector<std::string> picked;
 	for (void* pos = open.GetStartPosition(); pos;)
 		picked.push_back(open.GetNextPathName(pos).str());
-	EXPECT_EQ(picked, (std::vector<std::string>{"/data/fx\\a.ps", "/data/fx\\b.shape"}));
+	EXPECT_EQ(picked, (std::vector<std::string>{"/data/fx/a.ps", "/data/fx/b.shape"}));
+	EXPECT_EQ(open.GetPathName(), "/data/fx/a.ps");
+	EXPECT_EQ(open.GetFileName(), "a.ps");
 	EXPECT_EQ(VXUI::fileDialogCalls()[1].BufferSize, 65535u);
 	VXUI::scriptFileDialog(std::nullopt);
 	EXPECT_EQ(open.DoModal(), IDCANCEL);
