@@ -31,9 +31,7 @@ public:
 		vxassert(node);
 		if (!node)
 			return;
-		// clang-format off
 		vxassert(node->Prec==NULL && Root!=node);
-		// clang-format on
 		if (node->Prec || Root == node)
 			return;
 		// Counted only once it is really linked.
@@ -51,23 +49,17 @@ public:
 		vxassert(node);
 		if (!node)
 			return;
-		// clang-format off
 		vxassert(node->Prec!=NULL || Root==node);
-		// clang-format on
 		if (!node->Prec && Root != node)
 			return;
 		--Size;
 		++Changes;
-		// clang-format off
 		vxassert(Size>=0);
-		// clang-format on
 		if (node->Prec)
 			node->Prec->Next = node->Next;
 		else
 		{
-			// clang-format off
 			vxassert(Root==node);
-			// clang-format on
 			Root = static_cast<T*>(node->Next);
 		}
 		if (node->Next)

@@ -41,9 +41,7 @@ public:
 		}
 		const VXMISC::uint32 id = _Free.back();
 		_Free.pop_back();
-		// clang-format off
 		vxassert(id<_Allocated);
-		// clang-format on
 		vxassert(_IsFree[id]);
 		_IsFree[id] = false;
 		return id;
@@ -52,9 +50,7 @@ public:
 	// An id out of range or already free is refused.
 	void release(VXMISC::uint32 vid)
 	{
-		// clang-format off
 		vxassert(vid<_Allocated);
-		// clang-format on
 		if (vid >= _Allocated)
 			return;
 		vxassert(!_IsFree[vid]);

@@ -84,9 +84,7 @@ public:
 		if (ptr == nullptr)
 			return;
 		CSpinMutexGuard guard(_Mutex);
-		// clang-format off
 		vxassert(_NAllocatedElts>0);
-		// clang-format on
 		// Nothing is out: the pointer is not ours to take back.
 		if (_NAllocatedElts <= 0)
 			return;
@@ -102,10 +100,8 @@ public:
 	void purge()
 	{
 		CSpinMutexGuard guard(_Mutex);
-		// clang-format off
 		if (CheckBlockMemoryOnPurge.load())
 			vxassert(_NAllocatedElts==0);
-		// clang-format on
 		while (!_Blocks.empty())
 		{
 			::operator delete(_Blocks.front().Data);

@@ -109,9 +109,7 @@ public:
 	// the vector's elements.
 	void copy(uint32 dstFirst, uint32 dstLast, const T* src)
 	{
-		// clang-format off
 		vxassert(dstLast<=_Size);
-		// clang-format on
 		if (dstLast > _Size)
 			dstLast = _Size;
 		if (dstFirst >= dstLast)

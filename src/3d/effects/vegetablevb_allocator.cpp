@@ -118,9 +118,7 @@ void CVegetableVBAllocator::deleteVertexBufferHard()
 	unlockBuffer();
 	if (_VBHard.getNumVertices() > 0)
 	{
-		// clang-format off
 		vxassert(_Driver!=NULL);
-		// clang-format on
 		_VBHard.deleteAllVertices();
 	}
 }
@@ -148,9 +146,7 @@ void CVegetableVBAllocator::allocateVertexBufferAndFillVBHard(uint32 numVertices
 	{
 		if (_VBHard.getNumVertices() > 0)
 		{
-			// clang-format off
 			vxassert(_Driver!=NULL);
-			// clang-format on
 			_VBHard.deleteAllVertices();
 		}
 		if (numVertices <= _MaxVertexInBufferHard && _Driver)

@@ -664,9 +664,7 @@ void CLandscape::rebuildAllTileUvs()
 CPatchRdrPass* CLandscape::getFarRenderPass(CPatch* pPatch, uint farIndex, float& farUScale, float& farUBias,
                                             float& farVScale, float& farVBias, bool& bRot)
 {
-	// clang-format off
 	vxassert(farIndex>0);
-	// clang-format on
 	farUScale = farVScale = farUBias = farVBias = 0;
 	bRot = false;
 	if (!pPatch || farIndex == 0 || farIndex > 3)
@@ -716,9 +714,7 @@ void CLandscape::freeFarRenderPass(CPatch* pPatch, CPatchRdrPass* pass, uint far
 		return;
 	const uint w = (uint(pPatch->OrderS) * 4) >> (farIndex - 1), h = (uint(pPatch->OrderT) * 4) >> (farIndex - 1);
 	_ULTotalFarPixels -= sint32(w * h);
-	// clang-format off
 	vxassert(_ULTotalFarPixels>=0);
-	// clang-format on
 	if (CTextureFar* tex = dynamic_cast<CTextureFar*>(pass->TextureDiffuse.getPtr()))
 		tex->removePatch(pPatch, farIndex);
 }
@@ -740,9 +736,7 @@ uint CLandscape::getTileLightMap(const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE
 	       static_cast<CTextureNear*>(_TextureNears[size_t(textNum)]->TextureDiffuse.getPtr())->getNbAvailableTiles() ==
 	           0)
 		++textNum;
-	// clang-format off
 	vxassert(textNum<(sint)_TextureNears.size());
-	// clang-format on
 	if (textNum >= sint(_TextureNears.size()))
 	{
 		lightmapRdrPass = nullptr;
@@ -769,9 +763,7 @@ void CLandscape::getTileLightMapUvScaleBias(uint tileLightMapId, CVector& uvScal
 void CLandscape::releaseTileLightMap(uint tileLightMapId)
 {
 	const uint textNum = tileLightMapId / NumTileLightMapsPerTexture;
-	// clang-format off
 	vxassert(textNum<_TextureNears.size());
-	// clang-format on
 	if (textNum >= _TextureNears.size())
 		return;
 	static_cast<CTextureNear*>(_TextureNears[textNum]->TextureDiffuse.getPtr())
@@ -784,9 +776,7 @@ void CLandscape::releaseTileLightMap(uint tileLightMapId)
 void CLandscape::refillTileLightMap(uint tileLightMapId, const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE])
 {
 	const uint textNum = tileLightMapId / NumTileLightMapsPerTexture;
-	// clang-format off
 	vxassert(textNum<_TextureNears.size());
-	// clang-format on
 	if (textNum >= _TextureNears.size())
 		return;
 	static_cast<CTextureNear*>(_TextureNears[textNum]->TextureDiffuse.getPtr())

@@ -26,9 +26,7 @@ template <class TZone> auto* patchOf(TZone* zone, const CPatchIdent& patchId)
 {
 	if (!zone)
 		return decltype(zone->getPatch(0))(nullptr);
-	// clang-format off
 	vxassert(patchId.PatchId<zone->getNumPatchs());
-	// clang-format on
 	if (patchId.PatchId >= zone->getNumPatchs())
 		return decltype(zone->getPatch(0))(nullptr);
 	return zone->getPatch(patchId.PatchId);
@@ -153,10 +151,8 @@ void CLandscape::buildCollideFaces(sint zoneId, sint patch, std::vector<CTriangl
 	const CZone* zone = getZone(zoneId);
 	if (!zone)
 		return;
-	// clang-format off
 	vxassert(patch>=0);
 	vxassert(patch<zone->getNumPatchs());
-	// clang-format on
 	if (patch < 0 || patch >= zone->getNumPatchs())
 		return;
 	appendPatchFaces(*zone->getPatch(patch), faces, nullptr);

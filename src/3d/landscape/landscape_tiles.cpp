@@ -74,9 +74,7 @@ CPatchRdrPass* CLandscape::findTileRdrPass(const CPatchRdrPass& pass)
 void CLandscape::loadTile(uint16 tileId)
 {
 	const CTile* tile = tileId < TileBank.getTileCount() ? TileBank.getTile(tileId) : nullptr;
-	// clang-format off
 	vxassert(TileInfos[tileId]==NULL);
-	// clang-format on
 	if (TileInfos[tileId])
 		return;
 	CTileInfo* info = new CTileInfo;
@@ -121,9 +119,7 @@ void CLandscape::loadTile(uint16 tileId)
 void CLandscape::releaseTile(uint16 tileId)
 {
 	CTileInfo* tileInfo = TileInfos[tileId];
-	// clang-format off
 	vxassert(tileInfo!=NULL);
-	// clang-format on
 	if (!tileInfo)
 		return;
 	if (tileInfo->AdditiveRdrPass)
@@ -140,9 +136,7 @@ CPatchRdrPass* CLandscape::getTileRenderPass(uint16 tileId, bool additiveRdrPass
 	{
 		loadTile(tileId);
 		tile = TileInfos[tileId];
-		// clang-format off
 		vxassert(tile!=NULL);
-		// clang-format on
 		if (!tile)
 			return nullptr;
 	}
@@ -185,10 +179,8 @@ ITexture* CLandscape::getTileTexture(uint16 tileId, TTileBitmap bitmapType, CVec
 
 void CLandscape::flushTiles(IDriver* drv, uint32 tileStart, uint32 nbTiles)
 {
-	// clang-format off
 	vxassert(nbTiles<=65536);
 	vxassert(tileStart+nbTiles<=65536);
-	// clang-format on
 	if (nbTiles > 65536 || tileStart + nbTiles > 65536)
 		return;
 	for (uint32 tileId = tileStart; tileId < tileStart + nbTiles; ++tileId)
@@ -213,10 +205,8 @@ void CLandscape::flushTiles(IDriver* drv, uint32 tileStart, uint32 nbTiles)
 
 void CLandscape::releaseTiles(uint32 tileStart, uint32 nbTiles)
 {
-	// clang-format off
 	vxassert(nbTiles<=65536);
 	vxassert(tileStart+nbTiles<=65536);
-	// clang-format on
 	if (nbTiles > 65536 || tileStart + nbTiles > 65536)
 		return;
 	for (uint32 tileId = tileStart; tileId < tileStart + nbTiles; ++tileId)

@@ -265,9 +265,7 @@ void CLandscapeVBAllocator::deleteVertex(uint32 vid)
 
 void CLandscapeVBAllocator::lockBuffer(CFarVertexBufferInfo& farInfo)
 {
-	// clang-format off
 	vxassert(_Type==Far0 || _Type==Far1);
-	// clang-format on
 	unlockBuffer();
 	_LockedFarInfo = &farInfo;
 	farInfo.setupVertexBuffer(_VB, _VertexProgram[0] != nullptr);
@@ -276,9 +274,7 @@ void CLandscapeVBAllocator::lockBuffer(CFarVertexBufferInfo& farInfo)
 
 void CLandscapeVBAllocator::lockBuffer(CNearVertexBufferInfo& nearInfo)
 {
-	// clang-format off
 	vxassert(_Type==Tile);
-	// clang-format on
 	unlockBuffer();
 	_LockedNearInfo = &nearInfo;
 	nearInfo.setupVertexBuffer(_VB, _VertexProgram[0] != nullptr);

@@ -137,10 +137,8 @@ uint CPatch::lumelBlockError(const uint8* a, const uint8* b)
 void CPatch::packShadowMap(const uint8* lumels)
 {
 	const uint lumelCount = uint(OrderS) * VX_LUMEL_BY_TILE, lineCount = uint(OrderT) * VX_LUMEL_BY_TILE;
-	// clang-format off
 	vxassert((lumelCount&0x3)==0);
 	vxassert((lineCount&0x3)==0);
-	// clang-format on
 	CompressedLumels.assign(size_t(OrderS) * OrderT * 8, 0);
 	if (!lumels)
 		return;
@@ -173,10 +171,8 @@ void CPatch::packShadowMap(const uint8* lumels)
 void CPatch::unpackShadowMap(uint8* lumels) const
 {
 	const uint lumelCount = uint(OrderS) * VX_LUMEL_BY_TILE, lineCount = uint(OrderT) * VX_LUMEL_BY_TILE;
-	// clang-format off
 	vxassert((lumelCount&0x3)==0);
 	vxassert((lineCount&0x3)==0);
-	// clang-format on
 	if (!lumels)
 		return;
 	const bool sized = CompressedLumels.size() == size_t(OrderS) * OrderT * 8;
@@ -195,10 +191,8 @@ void CPatch::unpackShadowMap(uint8* lumels) const
 void CPatch::resetCompressedLumels()
 {
 	const uint lumelCount = uint(OrderS) * VX_LUMEL_BY_TILE, lineCount = uint(OrderT) * VX_LUMEL_BY_TILE;
-	// clang-format off
 	vxassert((lumelCount&0x3)==0);
 	vxassert((lineCount&0x3)==0);
-	// clang-format on
 	CompressedLumels.assign(size_t(OrderS) * OrderT * 8, 0);
 }
 
@@ -704,9 +698,7 @@ void CPatch::computeNearBlockLightmap(uint s0, uint t0, CRGBA* dst) const
 
 uint CPatch::getTileLightMap(uint ts, uint tt, CPatchRdrPass*& rdrpass)
 {
-	// clang-format off
 	vxassert(TessBlocks.size()!=0);
-	// clang-format on
 	rdrpass = nullptr;
 	CLandscape* land = getLandscape();
 	uint block, slot;
@@ -728,9 +720,7 @@ uint CPatch::getTileLightMap(uint ts, uint tt, CPatchRdrPass*& rdrpass)
 
 void CPatch::getTileLightMapUvInfo(uint ts, uint tt, CVector& uvScaleBias)
 {
-	// clang-format off
 	vxassert(TessBlocks.size()!=0);
-	// clang-format on
 	uvScaleBias = CVector(0, 0, 1);
 	CLandscape* land = getLandscape();
 	uint block, slot;
@@ -746,18 +736,14 @@ void CPatch::getTileLightMapUvInfo(uint ts, uint tt, CVector& uvScaleBias)
 
 void CPatch::releaseTileLightMap(uint ts, uint tt)
 {
-	// clang-format off
 	vxassert(TessBlocks.size()!=0);
-	// clang-format on
 	CLandscape* land = getLandscape();
 	uint block, slot;
 	computeTileSlot(block, slot, ts, tt);
 	CTessBlock* b = tessBlockOf(block);
 	if (!land || !b)
 		return;
-	// clang-format off
 	vxassert(b->LightMapRefCount>0);
-	// clang-format on
 	if (b->LightMapRefCount <= 0)
 		return;
 	if (--b->LightMapRefCount == 0)
@@ -766,9 +752,7 @@ void CPatch::releaseTileLightMap(uint ts, uint tt)
 
 uint CPatch::updateTessBlockLighting(uint numTb)
 {
-	// clang-format off
 	vxassert(numTb<TessBlocks.size());
-	// clang-format on
 	CLandscape* land = getLandscape();
 	if (numTb >= TessBlocks.size() || !land || OrderS < 2)
 		return 0;
@@ -838,9 +822,7 @@ void CPatch::addRefDLMContext()
 		return;
 	if (_DLMContextRefCount == 0)
 	{
-		// clang-format off
 		vxassert(_DLMContext==NULL);
-		// clang-format on
 		delete _DLMContext;
 		_DLMContext = new CPatchDLMContext;
 		_DLMContext->generate(this, land->getDynamicLightmap(), &land->getPatchDLMContextList());
@@ -853,15 +835,11 @@ void CPatch::addRefDLMContext()
 void CPatch::decRefDLMContext(sint32 count)
 {
 	vxassert(Zone);
-	// clang-format off
 	vxassert(_DLMContextRefCount>0);
-	// clang-format on
 	if (!Zone || _DLMContextRefCount <= 0)
 		return;
 	_DLMContextRefCount -= count;
-	// clang-format off
 	vxassert(_DLMContextRefCount>=0);
-	// clang-format on
 	if (_DLMContextRefCount <= 0)
 	{
 		_DLMContextRefCount = 0;

@@ -67,10 +67,8 @@ void CPatch::addRefTessBlocks()
 	if (!TessBlocks.empty())
 		return;
 	const uint os = OrderS / 2, ot = OrderT / 2;
-	// clang-format off
 	vxassert(os>0);
 	vxassert(ot>0);
-	// clang-format on
 	TessBlocks.resize(size_t(os) * ot);
 	for (CTessBlock& b : TessBlocks)
 		b.setPatch(this);
@@ -84,9 +82,7 @@ void CPatch::decRefTessBlocks()
 	--TessBlockRefCount;
 	if (TessBlockRefCount == 0)
 		clearTessBlocks();
-	// clang-format off
 	vxassert(TessBlockRefCount>=0);
-	// clang-format on
 	if (TessBlockRefCount < 0)
 		TessBlockRefCount = 0;
 }
@@ -134,9 +130,7 @@ void CPatch::resetMasterBlock()
 	MasterBlock.FarVertexList.clear();
 	MasterBlock.FaceList.clear();
 	NumRenderableFaces = 0;
-	// clang-format off
 	vxassert(MasterBlock.NearVertexList.size()==0);
-	// clang-format on
 }
 
 uint CPatch::getNumTessBlock(const CTessFace* face) const
@@ -207,9 +201,7 @@ void CPatch::appendFaceToRenderList(CTessFace* face)
 void CPatch::removeFaceFromRenderList(CTessFace* face)
 {
 	--NumRenderableFaces;
-	// clang-format off
 	vxassert(NumRenderableFaces>=0);
-	// clang-format on
 	if (sint32(face->Level) < TessBlockLimitLevel)
 	{
 		MasterBlock.FaceList.remove(face);
@@ -494,14 +486,10 @@ void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& new
 	CLandscape* land = getLandscape();
 	CPatchRdrPass* oldPassFar0 = _PatchRdrPassFar0;
 	CPatchRdrPass* oldPassFar1 = _PatchRdrPassFar1;
-	// clang-format off
 	if (!oldPassFar0)
 		vxassert(Far0<=0);
-	// clang-format on
-	// clang-format off
 	if (!oldPassFar1)
 		vxassert(Far1<=0);
-	// clang-format on
 	const float oldFar0UScale = Far0UScale, oldFar0VScale = Far0VScale, oldFar0UBias = Far0UBias,
 	            oldFar0VBias = Far0VBias;
 	const bool oldFar0Rotated = (Flags & Far0Rotated) != 0;

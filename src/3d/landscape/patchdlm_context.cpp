@@ -22,9 +22,7 @@ namespace VX3D
 
 void CPatchDLMPointLight::compile(const CPointLight& pl, CRGBA landDiffMat, float maxAttEnd)
 {
-	// clang-format off
 	vxassert(maxAttEnd>0);
-	// clang-format on
 	if (!(maxAttEnd > 0))
 		maxAttEnd = 1;
 	const CRGBA diff = pl.getDiffuse();
@@ -227,9 +225,7 @@ void CPatchDLMContext::buildClusters() const
 	size_t iDstCluster = 0;
 	const auto emit = [&](auto& self, size_t level, uint32 cx, uint32 cy) -> void
 	{
-		// clang-format off
 		vxassert(iDstCluster<_Clusters.size());
-		// clang-format on
 		if (iDstCluster >= _Clusters.size())
 			return;
 		const CLevel& lv = levels[level];
@@ -267,9 +263,7 @@ void CPatchDLMContext::addPointLightInfluence(const CPatchDLMPointLight& pl)
 {
 	buildGeometry();
 	const size_t nverts = _Vertices.size();
-	// clang-format off
 	vxassert(nverts==_LightMap.size());
-	// clang-format on
 	if (nverts == 0 || nverts != _LightMap.size())
 		return;
 

@@ -25,9 +25,7 @@ CTessBlock::~CTessBlock()
 {
 	if (isInModifyList())
 		removeFromModifyList();
-	// clang-format off
 	vxassert(LightMapRefCount==0);
-	// clang-format on
 }
 
 CTessBlock& CTessBlock::operator=(const CTessBlock& o)
@@ -139,9 +137,7 @@ template <bool Far1> void fillFar(uint32* fv, const CTessList<CTessFace>& faces)
 
 void CTessBlock::createFaceVectorFar0(CFaceVectorAllocator& alloc)
 {
-	// clang-format off
 	vxassert(Far0FaceVector==NULL);
-	// clang-format on
 	if (FaceList.empty())
 		return;
 	Far0FaceVector = alloc.createFaceVector(uint32(FaceList.size()));
@@ -161,18 +157,14 @@ void CTessBlock::refillFaceVectorFar0()
 {
 	if (FaceList.empty())
 		return;
-	// clang-format off
 	vxassert(Far0FaceVector!=NULL);
-	// clang-format on
 	if (Far0FaceVector)
 		fillFar<false>(Far0FaceVector, FaceList);
 }
 
 void CTessBlock::createFaceVectorFar1(CFaceVectorAllocator& alloc)
 {
-	// clang-format off
 	vxassert(Far1FaceVector==NULL);
-	// clang-format on
 	if (FaceList.empty())
 		return;
 	Far1FaceVector = alloc.createFaceVector(uint32(FaceList.size()));
@@ -192,9 +184,7 @@ void CTessBlock::refillFaceVectorFar1()
 {
 	if (FaceList.empty())
 		return;
-	// clang-format off
 	vxassert(Far1FaceVector!=NULL);
-	// clang-format on
 	if (Far1FaceVector)
 		fillFar<true>(Far1FaceVector, FaceList);
 }
@@ -243,9 +233,7 @@ void CTessBlock::refillFaceVectorTile()
 			if (list.empty())
 				continue;
 			uint32* faceVector = tm->TileFaceVectors[pass];
-			// clang-format off
 			vxassert(faceVector!=NULL);
-			// clang-format on
 			if (!faceVector)
 				continue;
 			uint32* dst = faceVector + 1;

@@ -958,10 +958,8 @@ void CTessFace::deleteTileFaces()
 				land.freeTileFace(TileFaces[i]);
 			TileFaces[i] = nullptr;
 		}
-		// clang-format off
 		else
 			vxassert(TileFaces[i]==NULL);
-		// clang-format on
 	}
 }
 
@@ -1134,17 +1132,13 @@ void CTessFace::computeTileMaterial()
 	const uint tt = std::min((uint(centre.T) * orderT) >> 15, orderT - 1);
 	TileId = uint8(ts + tt * orderS);
 
-	// clang-format off
 	vxassert(!FBase || FBase->Patch!=Patch || FBase->Level<=Patch->TileLimitLevel);
-	// clang-format on
 	const bool shared =
 	    FBase && FBase->Patch == Patch && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial;
 	if (shared)
 	{
 		TileMaterial = FBase->TileMaterial;
-		// clang-format off
 		vxassert(FBase->TileId== TileId);
-		// clang-format on
 	}
 	else
 	{
@@ -1173,9 +1167,7 @@ void CTessFace::computeTileMaterial()
 		}
 		for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
 		{
-			// clang-format off
 			vxassert(i!=VX3D_TILE_PASS_LIGHTMAP);
-			// clang-format on
 			if (!TileFaces[i])
 				continue;
 			computeTileUv(i, 0, p, centre, TileFaces[i]->V[id]->Uv0);
@@ -1208,9 +1200,7 @@ void CTessFace::releaseTileMaterial()
 		return;
 	if (TileFaces[VX3D_TILE_PASS_RGB0])
 		deleteTileUv(CTileFace::IdUvBase);
-	// clang-format off
 	vxassert(!FBase || FBase->Level<=Patch->TileLimitLevel);
-	// clang-format on
 	if (FBase && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial == TileMaterial)
 		deleteTileFaces();
 	else

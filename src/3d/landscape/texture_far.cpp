@@ -42,9 +42,7 @@ void expandLine(const CRGBA* src, uint n, CRGBA* dst, uint w)
 	{
 		const uint pos = j * step;
 		const uint srcIndex = pos >> 8;
-		// clang-format off
 		vxassert(srcIndex<n-1);
-		// clang-format on
 		dst[j] = blendLine(src[std::min(srcIndex, n - 2)], src[std::min(srcIndex, n - 2) + 1], pos & 255);
 	}
 }
@@ -147,9 +145,7 @@ CTextureFar::CTextureFar()
 
 CTextureFar::~CTextureFar()
 {
-	// clang-format off
 	vxassert(_ULPrec==this && _ULNext==this);
-	// clang-format on
 }
 
 void CTextureFar::getPatchRectangle(const CPatch* patch, uint farIndex, uint& width, uint& height, bool& rotated)
@@ -165,14 +161,10 @@ void CTextureFar::getPatchRectangle(const CPatch* patch, uint farIndex, uint& wi
 
 uint CTextureFar::getFreeListId(uint width, uint height)
 {
-	// clang-format off
 	vxassert(width>=height);
-	// clang-format on
 	vxassert(isPowerOf2(sint(width)));
 	vxassert(isPowerOf2(sint(height)));
-	// clang-format off
 	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
-	// clang-format on
 	const uint sizeIndex = ceilLog2(VX_MAX_FAR_PATCH_EDGE / std::max(width, 1u));
 	const uint aspectRatioIndex = ceilLog2(width / std::max(height, 1u));
 	vxassert(sizeIndex < VX_NUM_FAR_PATCH_EDGE_LEVEL);
@@ -183,14 +175,10 @@ uint CTextureFar::getFreeListId(uint width, uint height)
 
 bool CTextureFar::getUpperSize(uint& width, uint& height)
 {
-	// clang-format off
 	vxassert(width>=height);
-	// clang-format on
 	vxassert(isPowerOf2(sint(width)));
 	vxassert(isPowerOf2(sint(height)));
-	// clang-format off
 	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
-	// clang-format on
 	if (width == height)
 	{
 		if (width > 63)
@@ -409,10 +397,8 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 {
 	CPatch* patch = pid.Patch;
 	vxassert(patch);
-	// clang-format off
 	vxassert(getPixelFormat()==RGBA);
 	vxassert(getPixels().size()!=0);
-	// clang-format on
 	if (!patch || getPixelFormat() != RGBA || getPixels().size() == 0)
 		return;
 	const uint nS = patch->OrderS, nT = patch->OrderT;

@@ -11,9 +11,7 @@ namespace VX3D
 
 CTextureNear::CTextureNear(sint size)
 {
-	// clang-format off
 	vxassert(size>=sint(VX_TILE_LIGHTMAP_SIZE));
-	// clang-format on
 	vxassert(VXMISC::isPowerOf2(size));
 	if (size < sint(VX_TILE_LIGHTMAP_SIZE))
 		size = sint(VX_TILE_LIGHTMAP_SIZE);
@@ -37,9 +35,7 @@ void CTextureNear::serial(IStream&)
 
 uint CTextureNear::getTileAndFillRect(const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE])
 {
-	// clang-format off
 	vxassert(getNbAvailableTiles()>0);
-	// clang-format on
 	if (_FreeSlots.empty())
 		return 0;
 	const uint id = _FreeSlots.back();

@@ -168,9 +168,7 @@ CVegetableManager::~CVegetableManager()
 
 bool CVegetableManager::doubleSidedRdrPass(uint32 rdrPass)
 {
-	// clang-format off
 	vxassert(rdrPass<VX3D_VEGETABLE_NRDRPASS);
-	// clang-format on
 	return rdrPass == VX3D_VEGETABLE_RDRPASS_LIGHTED_2SIDED || rdrPass == VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED ||
 	       rdrPass == VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT;
 }
@@ -424,17 +422,13 @@ void CVegetableManager::reserveIgCompile(CVegetableInstanceGroup* ig, const CVeg
 		return;
 	for (const CVegetableRdrPass& vegetRdrPass : ig->_RdrPass)
 	{
-		// clang-format off
 		vxassert(vegetRdrPass.TriangleIndices.getNumIndexes()==0);
 		vxassert(vegetRdrPass.TriangleLocalIndices.size()==0);
 		vxassert(vegetRdrPass.Vertices.size()==0);
 		vxassert(vegetRdrPass.LightedInstances.size()==0);
-		// clang-format on
 	}
-	// clang-format off
 	vxassert(ig->_TriangleQuadrantOrderArray.size()==0);
 	vxassert(ig->_TriangleQuadrantOrderNumTriangles==0);
-	// clang-format on
 
 	for (uint32 pass = 0; pass < VX3D_VEGETABLE_NRDRPASS; ++pass)
 	{
@@ -882,15 +876,11 @@ bool CVegetableManager::updateLightingIGPart()
 uint32 CVegetableManager::updateInstanceLighting(CVegetableInstanceGroup* ig, uint32 rdrPassId, uint32 instanceId)
 {
 	vxassert(ig);
-	// clang-format off
 	vxassert(rdrPassId<VX3D_VEGETABLE_NRDRPASS);
-	// clang-format on
 	if (!ig || rdrPassId >= VX3D_VEGETABLE_NRDRPASS)
 		return 0;
 	CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[rdrPassId];
-	// clang-format off
 	vxassert(instanceId<vegetRdrPass.LightedInstances.size());
-	// clang-format on
 	if (instanceId >= vegetRdrPass.LightedInstances.size())
 		return 0;
 	const CVegetableLightedInstance& record = vegetRdrPass.LightedInstances[instanceId];
@@ -1016,10 +1006,8 @@ void CVegetableManager::createVegetableBlendLayersModels(CScene* scene)
 	_Scene = scene;
 	for (uint32 i = 0; i < _NumBlendLayers; ++i)
 	{
-		// clang-format off
 		vxassert(_ZSortModelLayers[i]==NULL);
 		vxassert(_ZSortModelLayersUW[i]==NULL);
-		// clang-format on
 		if (_ZSortModelLayers[i] || _ZSortModelLayersUW[i])
 			continue;
 		auto* above = dynamic_cast<CVegetableBlendLayerModel*>(scene->createModel(VegetableBlendLayerModelClassId));

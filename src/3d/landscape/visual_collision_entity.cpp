@@ -97,9 +97,7 @@ const CTrianglePatch* CVisualCollisionEntity::getPatchTriangleUnderUs(const CVec
 	for (CVisualTileDescNode* node = _LandscapeQuadGrid.select(pos); node; node = node->Next)
 	{
 		const sint qbId = node->BlockId;
-		// clang-format off
 		vxassert(qbId>=0 && qbId<(sint)_PatchQuadBlocks.size());
-		// clang-format on
 		if (qbId < 0 || qbId >= sint(_PatchQuadBlocks.size()))
 			continue;
 		CTrianglePatch tris[2];

@@ -99,9 +99,7 @@ void CMeshMultiLodInstance::chooseLod()
 	BlendFactor = (slot.DistMax - dist) / (slot.DistMax - startBlend);
 	if (BlendFactor < 0)
 		BlendFactor = 0;
-	// clang-format off
 	vxassert(BlendFactor<=1);
-	// clang-format on
 	BlendFactor = std::min(BlendFactor, 1.f);
 
 	if (!slot.MeshGeom)

@@ -210,9 +210,7 @@ bool CMeshVPPerPixelLight::begin(IDriver* drv, CScene* scene, CMeshBaseInstance*
 	const sint strongest = renderTrav.getStrongestLightIndex();
 	if (strongest == -1)
 		return false;
-	// clang-format off
 	vxassert(strongest >= 0 && strongest < VX3D_MAX_LIGHT_CONTRIBUTION+1);
-	// clang-format on
 	const CLight& light = renderTrav.getDriverLight(uint(strongest));
 
 	// The variant came from the type seen last; this one counts from the next choice on.

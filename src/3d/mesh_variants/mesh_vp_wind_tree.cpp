@@ -119,9 +119,7 @@ CVertexProgramWindTree* CMeshVPWindTree::getVariant(uint32 index)
 void CMeshVPWindTree::serial(IStream& f)
 {
 	f.serialVersion(0);
-	// clang-format off
 	vxassert(HrcDepth==3);
-	// clang-format on
 	for (uint32 i = 0; i < HrcDepth; ++i)
 	{
 		f.serial(Frequency[i]);

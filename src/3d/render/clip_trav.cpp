@@ -357,9 +357,7 @@ void CClipTrav::clipShadowCasters()
 	for (CTransform* sc : casters)
 		if (sc->isGeneratingShadowMap() && !sc->isClipVisible())
 		{
-			// clang-format off
 			vxassert(sc->_AncestorSkeletonModel==NULL);
-			// clang-format on
 			if (sc->getStateFlag(CTransform::IsFinalLightable))
 				Scene->getLightTrav().addLightedModel(sc);
 			if (sc->getStateFlag(CTransform::IsSkeleton) && sc->getStateFlag(CTransform::IsAnimDetailable))

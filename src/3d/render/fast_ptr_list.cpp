@@ -11,9 +11,7 @@ void CFastPtrListNode::unlink()
 {
 	if (_Owner)
 		_Owner->erase(this);
-	// clang-format off
 	vxassert(_Owner==NULL);
-	// clang-format on
 }
 
 void CFastPtrListBase::insert(void* element, CFastPtrListNode* node)

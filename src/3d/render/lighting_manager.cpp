@@ -245,9 +245,7 @@ void CLightingManager::setMaxLightContribution(uint nlights)
 
 void CLightingManager::setNoAttLightRadius(float noAttLightRadius)
 {
-	// clang-format off
 	vxassert(noAttLightRadius>0);
-	// clang-format on
 	if (noAttLightRadius > 0.f)
 		_NoAttLightRadius = noAttLightRadius;
 }

@@ -61,9 +61,7 @@ void CRenderTrav::debugWaterModelMemory(const char* text, bool dump)
 			}
 			const CWaterModelDump current{m, range.first, range.second};
 			const CWaterModelDump& dmp = current;
-			// clang-format off
 			vxassert(dmp.ClippedPolyBegin!=dmp.ClippedPolyEnd);
-			// clang-format on
 		}
 		if (dump)
 			_DebugWaterModelDump.push_back(CWaterModelDump{m, range.first, range.second});

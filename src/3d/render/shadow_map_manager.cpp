@@ -274,9 +274,7 @@ void CShadowMapManager::releaseTexture(ITexture* text)
 	if (!text)
 		return;
 	ItShadowTextureMap it = _ShadowTextureMap.find(text);
-	// clang-format off
 	vxassert(it!=_ShadowTextureMap.end());
-	// clang-format on
 	if (it == _ShadowTextureMap.end())
 		return;
 	_FreeTextures.push_back(it);

@@ -136,14 +136,10 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 
 void CShadowPolyReceiver::removeTriangle(uint32 id)
 {
-	// clang-format off
 	vxassert(id<_Triangles.size());
-	// clang-format on
 	if (id >= _Triangles.size())
 		return;
-	// clang-format off
 	vxassert(_Triangles[id]!=_TriangleGrid.end());
-	// clang-format on
 	if (_Triangles[id] == _TriangleGrid.end())
 		return;
 	const CTriangleId tri = *_Triangles[id];
@@ -179,14 +175,10 @@ uint32 CShadowPolyReceiver::allocateVertex(const CVector& v)
 
 void CShadowPolyReceiver::releaseVertex(uint32 id)
 {
-	// clang-format off
 	vxassert(id<_Vertices.size());
-	// clang-format on
 	if (id >= _Vertices.size())
 		return;
-	// clang-format off
 	vxassert(_Vertices[id].RefCount>0);
-	// clang-format on
 	if (_Vertices[id].RefCount == 0)
 		return;
 	if (--_Vertices[id].RefCount > 0)
@@ -288,9 +280,7 @@ void CShadowPolyReceiver::unmapVertex(uint32 id)
 
 void CShadowPolyReceiver::incVertexRefCount(uint32 id)
 {
-	// clang-format off
 	vxassert(id<_Vertices.size());
-	// clang-format on
 	vxassert(_Vertices[id].RefCount < VX3D_SPR_MAX_REF_COUNT);
 	if (id < _Vertices.size() && _Vertices[id].RefCount < VX3D_SPR_MAX_REF_COUNT)
 		++_Vertices[id].RefCount;
@@ -504,9 +494,7 @@ void CShadowPolyReceiver::computeClippedTrisWithPolyClip(const CShadowMap* shado
 			for (const CPlane& plane : planes)
 			{
 				count = plane.clipPolygonBack(pIn, wIn, pOut, wOut, count);
-				// clang-format off
 				vxassert(count <= (sint) corner1.size());
-				// clang-format on
 				if (count < 3)
 				{
 					count = 0;

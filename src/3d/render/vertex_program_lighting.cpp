@@ -242,9 +242,7 @@ void CVertexProgramLighted::buildInfo()
 std::string CRenderTrav::getLightVPFragmentVyxVP(uint32 numActivePointLights, uint32 ctStart, bool supportSpecular,
                                                  bool normalize)
 {
-	// clang-format off
 	vxassert(numActivePointLights<=MaxVPLight-1);
-	// clang-format on
 	numActivePointLights = std::min(numActivePointLights, MaxVPLight - 1);
 	std::string ret;
 	if (normalize)
@@ -278,9 +276,7 @@ std::string CRenderTrav::getLightVPFragmentVyxVP(uint32 numActivePointLights, ui
 			ret.replace(pos, fromLen, to);
 	}
 	using std::string;
-	// clang-format off
 	vxassert(ret.find("CTS+")==string::npos);
-	// clang-format on
 	return ret;
 }
 

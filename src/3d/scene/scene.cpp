@@ -133,9 +133,7 @@ void CScene::initQuadGridClipManager()
 
 CTransform* CScene::createModel(const CClassId& idModel)
 {
-	// clang-format off
 	vxassert(idModel!=CClassId::Null);
-	// clang-format on
 	CTransform* m = CSceneModelRegistry::instance().createModel(idModel);
 	if (!m)
 		return nullptr;

@@ -467,9 +467,7 @@ bool CSkeletonModel::forceComputeBone(uint boneId)
 		for (uint32 steps = 0; currBoneIndex >= 0 && uint32(currBoneIndex) < skel->Bones.size() && steps < MaxNumBones;
 		     ++steps)
 		{
-			// clang-format off
 			vxassert((uint) currBoneIndex < skel->Bones.size());
-			// clang-format on
 			const CBone& bone = skel->Bones[uint32(currBoneIndex)];
 			for (uint32 v = PosValueId; v <= PivotValueId; ++v)
 				if (bone.getChannelId(v) >= 0)

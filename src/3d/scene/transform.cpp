@@ -97,9 +97,7 @@ CTransform::~CTransform()
 		clipDelChild(*_ClipSons.begin());
 
 	vxassert(_HrcSons.empty());
-	// clang-format off
 	vxassert(_HrcParent==NULL);
-	// clang-format on
 	vxassert(_ClipSons.empty());
 	vxassert(_ClipParents.empty());
 }

@@ -7,18 +7,14 @@ namespace VXMISC
 
 bool CModelRegistryBase::acceptEntry(const CClassId& idModel, bool creator)
 {
-	// clang-format off
 	vxassert(idModel!=CClassId::Null);
-	// clang-format on
 	vxassert(creator);
 	return idModel != CClassId::Null && creator;
 }
 
 bool CModelRegistryBase::acceptRequest(const CClassId& idModel)
 {
-	// clang-format off
 	vxassert(idModel!=CClassId::Null);
-	// clang-format on
 	return idModel != CClassId::Null;
 }
 

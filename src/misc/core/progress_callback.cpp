@@ -16,9 +16,7 @@ void IProgressCallback::progress(float /* progressValue */) {}
 
 float IProgressCallback::getCropedValue(float value) const
 {
-	// clang-format off
 	vxassert(_CropedValues.size ()>0);
-	// clang-format on
 	if (_CropedValues.empty())
 		return value;
 	const std::pair<float, float>& top = _CropedValues.back();
@@ -27,17 +25,13 @@ float IProgressCallback::getCropedValue(float value) const
 
 void IProgressCallback::pushCropedValues(float min, float max)
 {
-	// clang-format off
 	vxassert(_CropedValues.size ()>0);
-	// clang-format on
 	_CropedValues.push_back(std::make_pair(getCropedValue(min), getCropedValue(max)));
 }
 
 void IProgressCallback::popCropedValues()
 {
-	// clang-format off
 	vxassert(_CropedValues.size ()>1);
-	// clang-format on
 	// The whole range stays even when the assertion is ignored.
 	if (_CropedValues.size() > 1)
 		_CropedValues.pop_back();

@@ -119,9 +119,7 @@ CWinThread::CWinThread(pthread_t threadHandle, uint32 threadId)
       _MainThread(true), _StackSize(0), _Finished(false), _Priority(0), _PriorityBoost(true)
 {
 	bool slot = allocateThreadSlot();
-	// clang-format off
 	vxassert(TLSThreadPointer!=0xffffffff);
-	// clang-format on
 	if (slot)
 	{
 		bool stored = setThreadSlot(this);
@@ -140,9 +138,7 @@ CWinThread::~CWinThread()
 {
 	if (_MainThread)
 	{
-		// clang-format off
 		vxassert(TLSThreadPointer!=0xffffffff);
-		// clang-format on
 		if (TLSThreadPointer != 0xffffffff)
 		{
 			pthread_key_delete(TLSKey);

@@ -52,9 +52,7 @@ void resampleLine(const CRGBAF* src, sint32 srcStride, sint32 n, CRGBAF* dst, si
 			const sint32 i = sint32(std::floor(p));
 			const TStep t = p - TStep(i);
 			const TStep fVirgule = t;
-			// clang-format off
 			vxassert(fVirgule>=0.f);
-			// clang-format on
 			CRGBAF r;
 			if (t < TStep(0.5))
 			{
@@ -78,16 +76,12 @@ void resampleLine(const CRGBAF* src, sint32 srcStride, sint32 n, CRGBAF* dst, si
 	if (isX)
 	{
 		const double fXdelta = d;
-		// clang-format off
 		vxassert(fXdelta>1.f);
-		// clang-format on
 	}
 	else
 	{
 		const double fYdelta = d;
-		// clang-format off
 		vxassert(fYdelta>1.f);
-		// clang-format on
 	}
 	double p = 0;
 	for (sint32 k = 0; k < m; ++k)

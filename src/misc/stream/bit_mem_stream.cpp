@@ -73,9 +73,7 @@ uint32 CBitMemStream::length() const
 
 void CBitMemStream::resetBufPos()
 {
-	// clang-format off
 	vxassert(! ((!isReading()) && _Buffer.getBuffer().empty()));
-	// clang-format on
 	_Buffer.Pos = 0;
 	if (!isReading())
 	{

@@ -240,9 +240,7 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
                                               TCollisionMeshBuildList& meshBuildList)
 {
-	// clang-format off
 	vxassert(meshBuildList.size()==0);
-	// clang-format on
 	for (INode* node : nodes)
 		if (!node->EvalWorldState(time).obj)
 			return false;
@@ -353,19 +351,15 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 		bool sized = true;
 		if (isBox)
 		{
-			// clang-format off
 			vxassertcall(sized, scriptEvaluate ("$.box.height", &height, scriptFloat));
 			vxassertcall(sized, scriptEvaluate ("$.box.width", &length0, scriptFloat));
 			vxassertcall(sized, scriptEvaluate ("$.box.length", &length1, scriptFloat));
-			// clang-format on
 			orientation = planarAngle(tm.getI());
 		}
 		else
 		{
-			// clang-format off
 			vxassertcall(sized, scriptEvaluate ("$.cylinder.height", &height, scriptFloat));
 			vxassertcall(sized, scriptEvaluate ("$.cylinder.radius", &length0, scriptFloat));
-			// clang-format on
 		}
 		if (!found || !sized)
 		{
