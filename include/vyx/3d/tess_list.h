@@ -29,7 +29,7 @@ public:
 		vxassert(node);
 		if (!node)
 			return;
-		vxassert(node->Prec == NULL && Root != node);
+		vxassert(node->Prec==NULL && Root!=node);
 		if (node->Prec || Root == node)
 			return;
 		// Counted only once it is really linked.
@@ -46,16 +46,16 @@ public:
 		vxassert(node);
 		if (!node)
 			return;
-		vxassert(node->Prec != NULL || Root == node);
+		vxassert(node->Prec!=NULL || Root==node);
 		if (!node->Prec && Root != node)
 			return;
 		--Size;
-		vxassert(Size >= 0);
+		vxassert(Size>=0);
 		if (node->Prec)
 			node->Prec->Next = node->Next;
 		else
 		{
-			vxassert(Root == node);
+			vxassert(Root==node);
 			Root = static_cast<T*>(node->Next);
 		}
 		if (node->Next)

@@ -41,7 +41,7 @@ public:
 		}
 		const VXMISC::uint32 id = _Free.back();
 		_Free.pop_back();
-		vxassert(id < _Allocated);
+		vxassert(id<_Allocated);
 		vxassert(_IsFree[id]);
 		_IsFree[id] = false;
 		return id;
@@ -50,7 +50,7 @@ public:
 	// An id out of range or already free is refused.
 	void release(VXMISC::uint32 vid)
 	{
-		vxassert(vid < _Allocated);
+		vxassert(vid<_Allocated);
 		if (vid >= _Allocated)
 			return;
 		vxassert(!_IsFree[vid]);

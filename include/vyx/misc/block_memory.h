@@ -84,7 +84,7 @@ public:
 		if (ptr == nullptr)
 			return;
 		CSpinMutexGuard guard(_Mutex);
-		vxassert(_NAllocatedElts > 0);
+		vxassert(_NAllocatedElts>0);
 		// Nothing is out: the pointer is not ours to take back.
 		if (_NAllocatedElts <= 0)
 			return;
@@ -101,7 +101,7 @@ public:
 	{
 		CSpinMutexGuard guard(_Mutex);
 		if (CheckBlockMemoryOnPurge.load())
-			vxassert(_NAllocatedElts == 0);
+			vxassert(_NAllocatedElts==0);
 		while (!_Blocks.empty())
 		{
 			::operator delete(_Blocks.front().Data);

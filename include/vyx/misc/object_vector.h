@@ -109,7 +109,7 @@ public:
 	// the vector's elements.
 	void copy(uint32 dstFirst, uint32 dstLast, const T* src)
 	{
-		vxassert(dstLast <= _Size);
+		vxassert(dstLast<=_Size);
 		if (dstLast > _Size)
 			dstLast = _Size;
 		if (dstFirst >= dstLast)

@@ -44,8 +44,8 @@ void CLandscapeVegetableBlockCreateContext::eval(uint32 ts, uint32 tt, float x, 
 			for (uint32 j = 0; j < 3; ++j)
 				_Corners[i * 3 + j] = _Patch->computeVertex(float(_Ts + j) / os, float(_Tt + i) / ot);
 	}
-	vxassert(ts == _Ts || ts == _Ts + 1);
-	vxassert(tt == _Tt || tt == _Tt + 1);
+	vxassert(ts==_Ts || ts==_Ts+1);
+	vxassert(tt==_Tt || tt==_Tt+1);
 	const uint32 k = std::min(tt - _Tt, 1u) * 3 + std::min(ts - _Ts, 1u);
 	result = _Corners[k] * ((1 - x) * (1 - y)) + _Corners[k + 1] * (x * (1 - y)) + _Corners[k + 3] * ((1 - x) * y) +
 	         _Corners[k + 4] * (x * y);
@@ -138,10 +138,10 @@ void CLandscapeVegetableBlock::createVegetableIGForDistType(uint32 distType, CVe
 	if (distType >= VX3D_VEGETABLE_BLOCK_NUMDIST)
 		return;
 	const uint32 i = distType;
-	vxassert(_VegetableIG[0][i] == NULL);
-	vxassert(_VegetableIG[1][i] == NULL);
-	vxassert(_VegetableIG[2][i] == NULL);
-	vxassert(_VegetableIG[3][i] == NULL);
+	vxassert(_VegetableIG[0][i]==NULL);
+	vxassert(_VegetableIG[1][i]==NULL);
+	vxassert(_VegetableIG[2][i]==NULL);
+	vxassert(_VegetableIG[3][i]==NULL);
 	for (uint32 t = 0; t < 2; ++t)
 		for (uint32 s = 0; s < 2; ++s)
 		{

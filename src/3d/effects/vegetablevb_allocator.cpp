@@ -118,7 +118,7 @@ void CVegetableVBAllocator::deleteVertexBufferHard()
 	unlockBuffer();
 	if (_VBHard.getNumVertices() > 0)
 	{
-		vxassert(_Driver != NULL);
+		vxassert(_Driver!=NULL);
 		_VBHard.deleteAllVertices();
 	}
 }
@@ -146,7 +146,7 @@ void CVegetableVBAllocator::allocateVertexBufferAndFillVBHard(uint32 numVertices
 	{
 		if (_VBHard.getNumVertices() > 0)
 		{
-			vxassert(_Driver != NULL);
+			vxassert(_Driver!=NULL);
 			_VBHard.deleteAllVertices();
 		}
 		if (numVertices <= _MaxVertexInBufferHard && _Driver)

@@ -646,7 +646,7 @@ void CLandscape::rebuildAllTileUvs()
 CPatchRdrPass* CLandscape::getFarRenderPass(CPatch* pPatch, uint farIndex, float& farUScale, float& farUBias,
                                             float& farVScale, float& farVBias, bool& bRot)
 {
-	vxassert(farIndex > 0);
+	vxassert(farIndex>0);
 	farUScale = farVScale = farUBias = farVBias = 0;
 	bRot = false;
 	if (!pPatch || farIndex == 0 || farIndex > 3)
@@ -696,7 +696,7 @@ void CLandscape::freeFarRenderPass(CPatch* pPatch, CPatchRdrPass* pass, uint far
 		return;
 	const uint w = (uint(pPatch->OrderS) * 4) >> (farIndex - 1), h = (uint(pPatch->OrderT) * 4) >> (farIndex - 1);
 	_ULTotalFarPixels -= sint32(w * h);
-	vxassert(_ULTotalFarPixels >= 0);
+	vxassert(_ULTotalFarPixels>=0);
 	if (CTextureFar* tex = dynamic_cast<CTextureFar*>(pass->TextureDiffuse.getPtr()))
 		tex->removePatch(pPatch, farIndex);
 }
@@ -718,7 +718,7 @@ uint CLandscape::getTileLightMap(const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE
 	       static_cast<CTextureNear*>(_TextureNears[size_t(textNum)]->TextureDiffuse.getPtr())->getNbAvailableTiles() ==
 	           0)
 		++textNum;
-	vxassert(textNum < (sint)_TextureNears.size());
+	vxassert(textNum<(sint)_TextureNears.size());
 	if (textNum >= sint(_TextureNears.size()))
 	{
 		lightmapRdrPass = nullptr;
@@ -745,7 +745,7 @@ void CLandscape::getTileLightMapUvScaleBias(uint tileLightMapId, CVector& uvScal
 void CLandscape::releaseTileLightMap(uint tileLightMapId)
 {
 	const uint textNum = tileLightMapId / NumTileLightMapsPerTexture;
-	vxassert(textNum < _TextureNears.size());
+	vxassert(textNum<_TextureNears.size());
 	if (textNum >= _TextureNears.size())
 		return;
 	static_cast<CTextureNear*>(_TextureNears[textNum]->TextureDiffuse.getPtr())
@@ -758,7 +758,7 @@ void CLandscape::releaseTileLightMap(uint tileLightMapId)
 void CLandscape::refillTileLightMap(uint tileLightMapId, const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE])
 {
 	const uint textNum = tileLightMapId / NumTileLightMapsPerTexture;
-	vxassert(textNum < _TextureNears.size());
+	vxassert(textNum<_TextureNears.size());
 	if (textNum >= _TextureNears.size())
 		return;
 	static_cast<CTextureNear*>(_TextureNears[textNum]->TextureDiffuse.getPtr())

@@ -26,7 +26,7 @@ template <class TZone> auto* patchOf(TZone* zone, const CPatchIdent& patchId)
 {
 	if (!zone)
 		return decltype(zone->getPatch(0))(nullptr);
-	vxassert(patchId.PatchId < zone->getNumPatchs());
+	vxassert(patchId.PatchId<zone->getNumPatchs());
 	if (patchId.PatchId >= zone->getNumPatchs())
 		return decltype(zone->getPatch(0))(nullptr);
 	return zone->getPatch(patchId.PatchId);
@@ -151,8 +151,8 @@ void CLandscape::buildCollideFaces(sint zoneId, sint patch, std::vector<CTriangl
 	const CZone* zone = getZone(zoneId);
 	if (!zone)
 		return;
-	vxassert(patch >= 0);
-	vxassert(patch < zone->getNumPatchs());
+	vxassert(patch>=0);
+	vxassert(patch<zone->getNumPatchs());
 	if (patch < 0 || patch >= zone->getNumPatchs())
 		return;
 	appendPatchFaces(*zone->getPatch(patch), faces, nullptr);

@@ -74,7 +74,7 @@ CPatchRdrPass* CLandscape::findTileRdrPass(const CPatchRdrPass& pass)
 void CLandscape::loadTile(uint16 tileId)
 {
 	const CTile* tile = tileId < TileBank.getTileCount() ? TileBank.getTile(tileId) : nullptr;
-	vxassert(TileInfos[tileId] == NULL);
+	vxassert(TileInfos[tileId]==NULL);
 	if (TileInfos[tileId])
 		return;
 	CTileInfo* info = new CTileInfo;
@@ -119,7 +119,7 @@ void CLandscape::loadTile(uint16 tileId)
 void CLandscape::releaseTile(uint16 tileId)
 {
 	CTileInfo* tileInfo = TileInfos[tileId];
-	vxassert(tileInfo != NULL);
+	vxassert(tileInfo!=NULL);
 	if (!tileInfo)
 		return;
 	if (tileInfo->AdditiveRdrPass)
@@ -136,7 +136,7 @@ CPatchRdrPass* CLandscape::getTileRenderPass(uint16 tileId, bool additiveRdrPass
 	{
 		loadTile(tileId);
 		tile = TileInfos[tileId];
-		vxassert(tile != NULL);
+		vxassert(tile!=NULL);
 		if (!tile)
 			return nullptr;
 	}
@@ -179,8 +179,8 @@ ITexture* CLandscape::getTileTexture(uint16 tileId, TTileBitmap bitmapType, CVec
 
 void CLandscape::flushTiles(IDriver* drv, uint32 tileStart, uint32 nbTiles)
 {
-	vxassert(nbTiles <= 65536);
-	vxassert(tileStart + nbTiles <= 65536);
+	vxassert(nbTiles<=65536);
+	vxassert(tileStart+nbTiles<=65536);
 	if (nbTiles > 65536 || tileStart + nbTiles > 65536)
 		return;
 	for (uint32 tileId = tileStart; tileId < tileStart + nbTiles; ++tileId)
@@ -205,8 +205,8 @@ void CLandscape::flushTiles(IDriver* drv, uint32 tileStart, uint32 nbTiles)
 
 void CLandscape::releaseTiles(uint32 tileStart, uint32 nbTiles)
 {
-	vxassert(nbTiles <= 65536);
-	vxassert(tileStart + nbTiles <= 65536);
+	vxassert(nbTiles<=65536);
+	vxassert(tileStart+nbTiles<=65536);
 	if (nbTiles > 65536 || tileStart + nbTiles > 65536)
 		return;
 	for (uint32 tileId = tileStart; tileId < tileStart + nbTiles; ++tileId)

@@ -265,7 +265,7 @@ void CLandscapeVBAllocator::deleteVertex(uint32 vid)
 
 void CLandscapeVBAllocator::lockBuffer(CFarVertexBufferInfo& farInfo)
 {
-	vxassert(_Type == Far0 || _Type == Far1);
+	vxassert(_Type==Far0 || _Type==Far1);
 	unlockBuffer();
 	_LockedFarInfo = &farInfo;
 	farInfo.setupVertexBuffer(_VB, _VertexProgram[0] != nullptr);
@@ -274,7 +274,7 @@ void CLandscapeVBAllocator::lockBuffer(CFarVertexBufferInfo& farInfo)
 
 void CLandscapeVBAllocator::lockBuffer(CNearVertexBufferInfo& nearInfo)
 {
-	vxassert(_Type == Tile);
+	vxassert(_Type==Tile);
 	unlockBuffer();
 	_LockedNearInfo = &nearInfo;
 	nearInfo.setupVertexBuffer(_VB, _VertexProgram[0] != nullptr);

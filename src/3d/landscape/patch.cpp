@@ -520,7 +520,7 @@ void CPatch::bind(CBindInfo bindInfos[4], bool rebind)
 	for (int e = 0; e < 4; ++e)
 	{
 		CBindInfo& bind = bindInfos[e];
-		vxassert(bind.NPatchs == 0 || bind.NPatchs == 1 || bind.NPatchs == 2 || bind.NPatchs == 4 || bind.NPatchs == 5);
+		vxassert(bind.NPatchs==0 || bind.NPatchs==1 || bind.NPatchs==2 || bind.NPatchs==4 || bind.NPatchs==5);
 		const sint n = bind.NPatchs;
 		// A neighbour the zone could not find binds nothing on that edge.
 		bool complete = n >= 1 && n <= 5;
@@ -576,7 +576,7 @@ void CPatch::bind(CBindInfo bindInfos[4], bool rebind)
 				continue;
 			CBindInfo bindInfo;
 			getBindNeighbor(uint(e), bindInfo);
-			vxassert(bindInfo.Zone != NULL && bindInfo.NPatchs == 1);
+			vxassert(bindInfo.Zone!=NULL && bindInfo.NPatchs==1);
 			if (!bindInfo.Zone || bindInfo.NPatchs != 1)
 				continue;
 			CPatchUVLocator locator;

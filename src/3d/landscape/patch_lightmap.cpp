@@ -137,8 +137,8 @@ uint CPatch::lumelBlockError(const uint8* a, const uint8* b)
 void CPatch::packShadowMap(const uint8* lumels)
 {
 	const uint lumelCount = uint(OrderS) * VX_LUMEL_BY_TILE, lineCount = uint(OrderT) * VX_LUMEL_BY_TILE;
-	vxassert((lumelCount & 0x3) == 0);
-	vxassert((lineCount & 0x3) == 0);
+	vxassert((lumelCount&0x3)==0);
+	vxassert((lineCount&0x3)==0);
 	CompressedLumels.assign(size_t(OrderS) * OrderT * 8, 0);
 	if (!lumels)
 		return;
@@ -171,8 +171,8 @@ void CPatch::packShadowMap(const uint8* lumels)
 void CPatch::unpackShadowMap(uint8* lumels) const
 {
 	const uint lumelCount = uint(OrderS) * VX_LUMEL_BY_TILE, lineCount = uint(OrderT) * VX_LUMEL_BY_TILE;
-	vxassert((lumelCount & 0x3) == 0);
-	vxassert((lineCount & 0x3) == 0);
+	vxassert((lumelCount&0x3)==0);
+	vxassert((lineCount&0x3)==0);
 	if (!lumels)
 		return;
 	const bool sized = CompressedLumels.size() == size_t(OrderS) * OrderT * 8;
@@ -191,8 +191,8 @@ void CPatch::unpackShadowMap(uint8* lumels) const
 void CPatch::resetCompressedLumels()
 {
 	const uint lumelCount = uint(OrderS) * VX_LUMEL_BY_TILE, lineCount = uint(OrderT) * VX_LUMEL_BY_TILE;
-	vxassert((lumelCount & 0x3) == 0);
-	vxassert((lineCount & 0x3) == 0);
+	vxassert((lumelCount&0x3)==0);
+	vxassert((lineCount&0x3)==0);
 	CompressedLumels.assign(size_t(OrderS) * OrderT * 8, 0);
 }
 
@@ -665,7 +665,7 @@ void CPatch::computeNearBlockLightmap(uint s0, uint t0, CRGBA* dst) const
 
 uint CPatch::getTileLightMap(uint ts, uint tt, CPatchRdrPass*& rdrpass)
 {
-	vxassert(TessBlocks.size() != 0);
+	vxassert(TessBlocks.size()!=0);
 	rdrpass = nullptr;
 	CLandscape* land = getLandscape();
 	uint block, slot;
@@ -687,7 +687,7 @@ uint CPatch::getTileLightMap(uint ts, uint tt, CPatchRdrPass*& rdrpass)
 
 void CPatch::getTileLightMapUvInfo(uint ts, uint tt, CVector& uvScaleBias)
 {
-	vxassert(TessBlocks.size() != 0);
+	vxassert(TessBlocks.size()!=0);
 	uvScaleBias = CVector(0, 0, 1);
 	CLandscape* land = getLandscape();
 	uint block, slot;
@@ -703,14 +703,14 @@ void CPatch::getTileLightMapUvInfo(uint ts, uint tt, CVector& uvScaleBias)
 
 void CPatch::releaseTileLightMap(uint ts, uint tt)
 {
-	vxassert(TessBlocks.size() != 0);
+	vxassert(TessBlocks.size()!=0);
 	CLandscape* land = getLandscape();
 	uint block, slot;
 	computeTileSlot(block, slot, ts, tt);
 	CTessBlock* b = tessBlockOf(block);
 	if (!land || !b)
 		return;
-	vxassert(b->LightMapRefCount > 0);
+	vxassert(b->LightMapRefCount>0);
 	if (b->LightMapRefCount <= 0)
 		return;
 	if (--b->LightMapRefCount == 0)
@@ -719,7 +719,7 @@ void CPatch::releaseTileLightMap(uint ts, uint tt)
 
 uint CPatch::updateTessBlockLighting(uint numTb)
 {
-	vxassert(numTb < TessBlocks.size());
+	vxassert(numTb<TessBlocks.size());
 	CLandscape* land = getLandscape();
 	if (numTb >= TessBlocks.size() || !land || OrderS < 2)
 		return 0;
@@ -789,7 +789,7 @@ void CPatch::addRefDLMContext()
 		return;
 	if (_DLMContextRefCount == 0)
 	{
-		vxassert(_DLMContext == NULL);
+		vxassert(_DLMContext==NULL);
 		delete _DLMContext;
 		_DLMContext = new CPatchDLMContext;
 		_DLMContext->generate(this, land->getDynamicLightmap(), &land->getPatchDLMContextList());
@@ -802,11 +802,11 @@ void CPatch::addRefDLMContext()
 void CPatch::decRefDLMContext(sint32 count)
 {
 	vxassert(Zone);
-	vxassert(_DLMContextRefCount > 0);
+	vxassert(_DLMContextRefCount>0);
 	if (!Zone || _DLMContextRefCount <= 0)
 		return;
 	_DLMContextRefCount -= count;
-	vxassert(_DLMContextRefCount >= 0);
+	vxassert(_DLMContextRefCount>=0);
 	if (_DLMContextRefCount <= 0)
 	{
 		_DLMContextRefCount = 0;

@@ -156,7 +156,7 @@ void CPatch::noiseTileCentre(float s, float t, float& sc, float& tc) const
 
 float CPatch::computeDisplaceEdgeSmooth(float s, float t, sint bx, sint by) const
 {
-	vxassert((bx == 0) != (by == 0));
+	vxassert((bx==0) != (by==0));
 	const CEdgeNeighbor nb(this, noiseEdge(bx, by));
 	if (!nb.Valid)
 		return computeDisplaceInnerSmooth(s, t);
@@ -205,7 +205,7 @@ float CPatch::computeDisplaceAcrossEdge(float tileS, float tileT, float pointS, 
 
 float CPatch::computeDisplaceCornerSmooth(float s, float t, sint bx, sint by) const
 {
-	vxassert((bx != 0) && (by != 0));
+	vxassert((bx!=0) && (by!=0));
 	const CEdgeNeighbor nbX(this, bx < 0 ? 0u : 2u), nbY(this, by > 0 ? 1u : 3u);
 	if (!nbX.Valid || !nbY.Valid)
 		return computeDisplaceInnerSmooth(s, t);
@@ -230,7 +230,7 @@ float CPatch::computeDisplaceCornerSmooth(float s, float t, sint bx, sint by) co
 
 CVector CPatch::computeNormalEdgeSmooth(float s, float t, sint bx, sint by) const
 {
-	vxassert((bx == 0) != (by == 0));
+	vxassert((bx==0) != (by==0));
 	const uint edge = noiseEdge(bx, by);
 	float d = 0;
 	CVector2f line(s, t);
@@ -289,7 +289,7 @@ CVector CPatch::computeNormalAcrossEdge(float s, float t, sint excludedEdge) con
 
 CVector CPatch::computeNormalCornerSmooth(float s, float t, sint bx, sint by) const
 {
-	vxassert((bx != 0) && (by != 0));
+	vxassert((bx!=0) && (by!=0));
 	const uint corner = bx < 0 ? (by < 0 ? 0u : 1u) : (by > 0 ? 2u : 3u);
 	const float sx = bx > 0 ? std::ceil(s) : std::floor(s);
 	const float ty = by > 0 ? std::ceil(t) : std::floor(t);

@@ -67,8 +67,8 @@ void CPatch::addRefTessBlocks()
 	if (!TessBlocks.empty())
 		return;
 	const uint os = OrderS / 2, ot = OrderT / 2;
-	vxassert(os > 0);
-	vxassert(ot > 0);
+	vxassert(os>0);
+	vxassert(ot>0);
 	TessBlocks.resize(size_t(os) * ot);
 	for (CTessBlock& b : TessBlocks)
 		b.setPatch(this);
@@ -82,7 +82,7 @@ void CPatch::decRefTessBlocks()
 	--TessBlockRefCount;
 	if (TessBlockRefCount == 0)
 		clearTessBlocks();
-	vxassert(TessBlockRefCount >= 0);
+	vxassert(TessBlockRefCount>=0);
 	if (TessBlockRefCount < 0)
 		TessBlockRefCount = 0;
 }
@@ -130,7 +130,7 @@ void CPatch::resetMasterBlock()
 	MasterBlock.FarVertexList.clear();
 	MasterBlock.FaceList.clear();
 	NumRenderableFaces = 0;
-	vxassert(MasterBlock.NearVertexList.size() == 0);
+	vxassert(MasterBlock.NearVertexList.size()==0);
 }
 
 uint CPatch::getNumTessBlock(const CTessFace* face) const
@@ -201,7 +201,7 @@ void CPatch::appendFaceToRenderList(CTessFace* face)
 void CPatch::removeFaceFromRenderList(CTessFace* face)
 {
 	--NumRenderableFaces;
-	vxassert(NumRenderableFaces >= 0);
+	vxassert(NumRenderableFaces>=0);
 	if (sint32(face->Level) < TessBlockLimitLevel)
 	{
 		MasterBlock.FaceList.remove(face);
@@ -487,9 +487,9 @@ void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& new
 	CPatchRdrPass* oldPassFar0 = _PatchRdrPassFar0;
 	CPatchRdrPass* oldPassFar1 = _PatchRdrPassFar1;
 	if (!oldPassFar0)
-		vxassert(Far0 <= 0);
+		vxassert(Far0<=0);
 	if (!oldPassFar1)
-		vxassert(Far1 <= 0);
+		vxassert(Far1<=0);
 	const float oldFar0UScale = Far0UScale, oldFar0VScale = Far0VScale, oldFar0UBias = Far0UBias,
 	            oldFar0VBias = Far0VBias;
 	const bool oldFar0Rotated = (Flags & Far0Rotated) != 0;

@@ -22,7 +22,7 @@ namespace VX3D
 
 void CPatchDLMPointLight::compile(const CPointLight& pl, CRGBA landDiffMat, float maxAttEnd)
 {
-	vxassert(maxAttEnd > 0);
+	vxassert(maxAttEnd>0);
 	if (!(maxAttEnd > 0))
 		maxAttEnd = 1;
 	const CRGBA diff = pl.getDiffuse();
@@ -217,7 +217,7 @@ void CPatchDLMContext::buildClusters()
 	size_t iDstCluster = 0;
 	const auto emit = [&](auto& self, size_t level, uint32 cx, uint32 cy) -> void
 	{
-		vxassert(iDstCluster < _Clusters.size());
+		vxassert(iDstCluster<_Clusters.size());
 		if (iDstCluster >= _Clusters.size())
 			return;
 		const CLevel& lv = levels[level];
@@ -254,7 +254,7 @@ void CPatchDLMContext::clearLightMap()
 void CPatchDLMContext::addPointLightInfluence(const CPatchDLMPointLight& pl)
 {
 	const size_t nverts = _Vertices.size();
-	vxassert(nverts == _LightMap.size());
+	vxassert(nverts==_LightMap.size());
 	if (nverts == 0 || nverts != _LightMap.size())
 		return;
 

@@ -25,7 +25,7 @@ CTessBlock::~CTessBlock()
 {
 	if (isInModifyList())
 		removeFromModifyList();
-	vxassert(LightMapRefCount == 0);
+	vxassert(LightMapRefCount==0);
 }
 
 CTessBlock& CTessBlock::operator=(const CTessBlock& o)
@@ -116,7 +116,7 @@ template <bool Far1> void fillFar(uint32* fv, const CTessList<CTessFace>& faces)
 
 void CTessBlock::createFaceVectorFar0(CFaceVectorAllocator& alloc)
 {
-	vxassert(Far0FaceVector == NULL);
+	vxassert(Far0FaceVector==NULL);
 	if (FaceList.empty())
 		return;
 	Far0FaceVector = alloc.createFaceVector(uint32(FaceList.size()));
@@ -136,14 +136,14 @@ void CTessBlock::refillFaceVectorFar0()
 {
 	if (FaceList.empty())
 		return;
-	vxassert(Far0FaceVector != NULL);
+	vxassert(Far0FaceVector!=NULL);
 	if (Far0FaceVector)
 		fillFar<false>(Far0FaceVector, FaceList);
 }
 
 void CTessBlock::createFaceVectorFar1(CFaceVectorAllocator& alloc)
 {
-	vxassert(Far1FaceVector == NULL);
+	vxassert(Far1FaceVector==NULL);
 	if (FaceList.empty())
 		return;
 	Far1FaceVector = alloc.createFaceVector(uint32(FaceList.size()));
@@ -163,7 +163,7 @@ void CTessBlock::refillFaceVectorFar1()
 {
 	if (FaceList.empty())
 		return;
-	vxassert(Far1FaceVector != NULL);
+	vxassert(Far1FaceVector!=NULL);
 	if (Far1FaceVector)
 		fillFar<true>(Far1FaceVector, FaceList);
 }
@@ -212,7 +212,7 @@ void CTessBlock::refillFaceVectorTile()
 			if (list.empty())
 				continue;
 			uint32* faceVector = tm->TileFaceVectors[pass];
-			vxassert(faceVector != NULL);
+			vxassert(faceVector!=NULL);
 			if (!faceVector)
 				continue;
 			uint32* dst = faceVector + 1;

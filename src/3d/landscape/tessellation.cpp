@@ -968,7 +968,7 @@ void CTessFace::deleteTileFaces()
 			TileFaces[i] = nullptr;
 		}
 		else
-			vxassert(TileFaces[i] == NULL);
+			vxassert(TileFaces[i]==NULL);
 	}
 }
 
@@ -1141,13 +1141,13 @@ void CTessFace::computeTileMaterial()
 	const uint tt = std::min((uint(centre.T) * orderT) >> 15, orderT - 1);
 	TileId = uint8(ts + tt * orderS);
 
-	vxassert(!FBase || FBase->Patch != Patch || FBase->Level <= Patch->TileLimitLevel);
+	vxassert(!FBase || FBase->Patch!=Patch || FBase->Level<=Patch->TileLimitLevel);
 	const bool shared =
 	    FBase && FBase->Patch == Patch && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial;
 	if (shared)
 	{
 		TileMaterial = FBase->TileMaterial;
-		vxassert(FBase->TileId == TileId);
+		vxassert(FBase->TileId== TileId);
 	}
 	else
 	{
@@ -1176,7 +1176,7 @@ void CTessFace::computeTileMaterial()
 		}
 		for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
 		{
-			vxassert(i != VX3D_TILE_PASS_LIGHTMAP);
+			vxassert(i!=VX3D_TILE_PASS_LIGHTMAP);
 			if (!TileFaces[i])
 				continue;
 			computeTileUv(i, 0, p, centre, TileFaces[i]->V[id]->Uv0);
@@ -1209,7 +1209,7 @@ void CTessFace::releaseTileMaterial()
 		return;
 	if (TileFaces[VX3D_TILE_PASS_RGB0])
 		deleteTileUv(CTileFace::IdUvBase);
-	vxassert(!FBase || FBase->Level <= Patch->TileLimitLevel);
+	vxassert(!FBase || FBase->Level<=Patch->TileLimitLevel);
 	if (FBase && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial == TileMaterial)
 		deleteTileFaces();
 	else

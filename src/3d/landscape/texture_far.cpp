@@ -42,7 +42,7 @@ void expandLine(const CRGBA* src, uint n, CRGBA* dst, uint w)
 	{
 		const uint pos = j * step;
 		const uint srcIndex = pos >> 8;
-		vxassert(srcIndex < n - 1);
+		vxassert(srcIndex<n-1);
 		dst[j] = blendLine(src[std::min(srcIndex, n - 2)], src[std::min(srcIndex, n - 2) + 1], pos & 255);
 	}
 }
@@ -137,7 +137,7 @@ CTextureFar::CTextureFar()
 
 CTextureFar::~CTextureFar()
 {
-	vxassert(_ULPrec == this && _ULNext == this);
+	vxassert(_ULPrec==this && _ULNext==this);
 }
 
 void CTextureFar::getPatchRectangle(const CPatch* patch, uint farIndex, uint& width, uint& height, bool& rotated)
@@ -153,10 +153,10 @@ void CTextureFar::getPatchRectangle(const CPatch* patch, uint farIndex, uint& wi
 
 uint CTextureFar::getFreeListId(uint width, uint height)
 {
-	vxassert(width >= height);
+	vxassert(width>=height);
 	vxassert(isPowerOf2(sint(width)));
 	vxassert(isPowerOf2(sint(height)));
-	vxassert(width <= VX_MAX_FAR_PATCH_EDGE);
+	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
 	const uint sizeIndex = ceilLog2(VX_MAX_FAR_PATCH_EDGE / std::max(width, 1u));
 	const uint aspectRatioIndex = ceilLog2(width / std::max(height, 1u));
 	vxassert(sizeIndex < VX_NUM_FAR_PATCH_EDGE_LEVEL);
@@ -167,10 +167,10 @@ uint CTextureFar::getFreeListId(uint width, uint height)
 
 bool CTextureFar::getUpperSize(uint& width, uint& height)
 {
-	vxassert(width >= height);
+	vxassert(width>=height);
 	vxassert(isPowerOf2(sint(width)));
 	vxassert(isPowerOf2(sint(height)));
-	vxassert(width <= VX_MAX_FAR_PATCH_EDGE);
+	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
 	if (width == height)
 	{
 		if (width > 63)
@@ -389,8 +389,8 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 {
 	CPatch* patch = pid.Patch;
 	vxassert(patch);
-	vxassert(getPixelFormat() == RGBA);
-	vxassert(getPixels().size() != 0);
+	vxassert(getPixelFormat()==RGBA);
+	vxassert(getPixels().size()!=0);
 	if (!patch || getPixelFormat() != RGBA || getPixels().size() == 0)
 		return;
 	const uint nS = patch->OrderS, nT = patch->OrderT;

@@ -11,7 +11,7 @@ namespace VX3D
 
 CTextureNear::CTextureNear(sint size)
 {
-	vxassert(size >= sint(VX_TILE_LIGHTMAP_SIZE));
+	vxassert(size>=sint(VX_TILE_LIGHTMAP_SIZE));
 	vxassert(VXMISC::isPowerOf2(size));
 	if (size < sint(VX_TILE_LIGHTMAP_SIZE))
 		size = sint(VX_TILE_LIGHTMAP_SIZE);
@@ -35,7 +35,7 @@ void CTextureNear::serial(IStream&)
 
 uint CTextureNear::getTileAndFillRect(const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE])
 {
-	vxassert(getNbAvailableTiles() > 0);
+	vxassert(getNbAvailableTiles()>0);
 	if (_FreeSlots.empty())
 		return 0;
 	const uint id = _FreeSlots.back();

@@ -168,7 +168,7 @@ CVegetableManager::~CVegetableManager()
 
 bool CVegetableManager::doubleSidedRdrPass(uint32 rdrPass)
 {
-	vxassert(rdrPass < VX3D_VEGETABLE_NRDRPASS);
+	vxassert(rdrPass<VX3D_VEGETABLE_NRDRPASS);
 	return rdrPass == VX3D_VEGETABLE_RDRPASS_LIGHTED_2SIDED || rdrPass == VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED ||
 	       rdrPass == VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT;
 }
@@ -422,13 +422,13 @@ void CVegetableManager::reserveIgCompile(CVegetableInstanceGroup* ig, const CVeg
 		return;
 	for (const CVegetableRdrPass& vegetRdrPass : ig->_RdrPass)
 	{
-		vxassert(vegetRdrPass.TriangleIndices.getNumIndexes() == 0);
-		vxassert(vegetRdrPass.TriangleLocalIndices.size() == 0);
-		vxassert(vegetRdrPass.Vertices.size() == 0);
-		vxassert(vegetRdrPass.LightedInstances.size() == 0);
+		vxassert(vegetRdrPass.TriangleIndices.getNumIndexes()==0);
+		vxassert(vegetRdrPass.TriangleLocalIndices.size()==0);
+		vxassert(vegetRdrPass.Vertices.size()==0);
+		vxassert(vegetRdrPass.LightedInstances.size()==0);
 	}
-	vxassert(ig->_TriangleQuadrantOrderArray.size() == 0);
-	vxassert(ig->_TriangleQuadrantOrderNumTriangles == 0);
+	vxassert(ig->_TriangleQuadrantOrderArray.size()==0);
+	vxassert(ig->_TriangleQuadrantOrderNumTriangles==0);
 
 	for (uint32 pass = 0; pass < VX3D_VEGETABLE_NRDRPASS; ++pass)
 	{
@@ -876,11 +876,11 @@ bool CVegetableManager::updateLightingIGPart()
 uint32 CVegetableManager::updateInstanceLighting(CVegetableInstanceGroup* ig, uint32 rdrPassId, uint32 instanceId)
 {
 	vxassert(ig);
-	vxassert(rdrPassId < VX3D_VEGETABLE_NRDRPASS);
+	vxassert(rdrPassId<VX3D_VEGETABLE_NRDRPASS);
 	if (!ig || rdrPassId >= VX3D_VEGETABLE_NRDRPASS)
 		return 0;
 	CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[rdrPassId];
-	vxassert(instanceId < vegetRdrPass.LightedInstances.size());
+	vxassert(instanceId<vegetRdrPass.LightedInstances.size());
 	if (instanceId >= vegetRdrPass.LightedInstances.size())
 		return 0;
 	const CVegetableLightedInstance& record = vegetRdrPass.LightedInstances[instanceId];
@@ -1006,8 +1006,8 @@ void CVegetableManager::createVegetableBlendLayersModels(CScene* scene)
 	_Scene = scene;
 	for (uint32 i = 0; i < _NumBlendLayers; ++i)
 	{
-		vxassert(_ZSortModelLayers[i] == NULL);
-		vxassert(_ZSortModelLayersUW[i] == NULL);
+		vxassert(_ZSortModelLayers[i]==NULL);
+		vxassert(_ZSortModelLayersUW[i]==NULL);
 		if (_ZSortModelLayers[i] || _ZSortModelLayersUW[i])
 			continue;
 		auto* above = dynamic_cast<CVegetableBlendLayerModel*>(scene->createModel(VegetableBlendLayerModelClassId));

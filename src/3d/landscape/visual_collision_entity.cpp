@@ -97,7 +97,7 @@ const CTrianglePatch* CVisualCollisionEntity::getPatchTriangleUnderUs(const CVec
 	for (CVisualTileDescNode* node = _LandscapeQuadGrid.select(pos); node; node = node->Next)
 	{
 		const sint qbId = node->BlockId;
-		vxassert(qbId >= 0 && qbId < (sint)_PatchQuadBlocks.size());
+		vxassert(qbId>=0 && qbId<(sint)_PatchQuadBlocks.size());
 		if (qbId < 0 || qbId >= sint(_PatchQuadBlocks.size()))
 			continue;
 		CTrianglePatch tris[2];

@@ -99,7 +99,7 @@ void CMeshMultiLodInstance::chooseLod()
 	BlendFactor = (slot.DistMax - dist) / (slot.DistMax - startBlend);
 	if (BlendFactor < 0)
 		BlendFactor = 0;
-	vxassert(BlendFactor <= 1);
+	vxassert(BlendFactor<=1);
 	BlendFactor = std::min(BlendFactor, 1.f);
 
 	if (!slot.MeshGeom)

@@ -210,7 +210,7 @@ bool CMeshVPPerPixelLight::begin(IDriver* drv, CScene* scene, CMeshBaseInstance*
 	const sint strongest = renderTrav.getStrongestLightIndex();
 	if (strongest == -1)
 		return false;
-	vxassert(strongest >= 0 && strongest < VX3D_MAX_LIGHT_CONTRIBUTION + 1);
+	vxassert(strongest >= 0 && strongest < VX3D_MAX_LIGHT_CONTRIBUTION+1);
 	const CLight& light = renderTrav.getDriverLight(uint(strongest));
 
 	// The variant came from the type seen last; this one counts from the next choice on.

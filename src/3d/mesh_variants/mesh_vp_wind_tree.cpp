@@ -119,7 +119,7 @@ CVertexProgramWindTree* CMeshVPWindTree::getVariant(uint32 index)
 void CMeshVPWindTree::serial(IStream& f)
 {
 	f.serialVersion(0);
-	vxassert(HrcDepth == 3);
+	vxassert(HrcDepth==3);
 	for (uint32 i = 0; i < HrcDepth; ++i)
 	{
 		f.serial(Frequency[i]);

@@ -357,7 +357,7 @@ void CClipTrav::clipShadowCasters()
 	for (CTransform* sc : casters)
 		if (sc->isGeneratingShadowMap() && !sc->isClipVisible())
 		{
-			vxassert(sc->_AncestorSkeletonModel == NULL);
+			vxassert(sc->_AncestorSkeletonModel==NULL);
 			if (sc->getStateFlag(CTransform::IsFinalLightable))
 				Scene->getLightTrav().addLightedModel(sc);
 			if (sc->getStateFlag(CTransform::IsSkeleton) && sc->getStateFlag(CTransform::IsAnimDetailable))

@@ -11,7 +11,7 @@ void CFastPtrListNode::unlink()
 {
 	if (_Owner)
 		_Owner->erase(this);
-	vxassert(_Owner == NULL);
+	vxassert(_Owner==NULL);
 }
 
 void CFastPtrListBase::insert(void* element, CFastPtrListNode* node)

@@ -245,7 +245,7 @@ void CLightingManager::setMaxLightContribution(uint nlights)
 
 void CLightingManager::setNoAttLightRadius(float noAttLightRadius)
 {
-	vxassert(noAttLightRadius > 0);
+	vxassert(noAttLightRadius>0);
 	if (noAttLightRadius > 0.f)
 		_NoAttLightRadius = noAttLightRadius;
 }

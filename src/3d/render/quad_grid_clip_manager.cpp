@@ -48,7 +48,7 @@ CQuadGridClipManager::~CQuadGridClipManager()
 void CQuadGridClipManager::init(float clusterSize, uint numDist, float maxDist, float radiusMax)
 {
 	reset();
-	vxassert(clusterSize > 0);
+	vxassert(clusterSize>0);
 	ClusterSize = clusterSize;
 	NumDist = sint32(numDist);
 	MaxDist = maxDist;
@@ -166,7 +166,7 @@ bool CQuadGridClipManager::linkModel(CTransform* model)
 void CQuadGridClipManager::deleteCaseModels(CClipTrav* clipTrav, sint32 x, sint32 y)
 {
 	HTIMER_SCOPE("VX3D_QuadClip_deleteCaseModels");
-	vxassert(x >= _X && x < _X + _Width && y >= _Y && y < _Y + _Height);
+	vxassert(x>=_X && x<_X+_Width && y>=_Y && y<_Y+_Height);
 	if (x < _X || x >= _X + _Width || y < _Y || y >= _Y + _Height)
 		return;
 	CQuadGridClipCluster*& cell = Cells[size_t(x - _X) + size_t(y - _Y) * size_t(_Width)];

@@ -61,7 +61,7 @@ void CRenderTrav::debugWaterModelMemory(const char* text, bool dump)
 			}
 			const CWaterModelDump current{m, range.first, range.second};
 			const CWaterModelDump& dmp = current;
-			vxassert(dmp.ClippedPolyBegin != dmp.ClippedPolyEnd);
+			vxassert(dmp.ClippedPolyBegin!=dmp.ClippedPolyEnd);
 		}
 		if (dump)
 			_DebugWaterModelDump.push_back(CWaterModelDump{m, range.first, range.second});

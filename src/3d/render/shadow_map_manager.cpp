@@ -274,7 +274,7 @@ void CShadowMapManager::releaseTexture(ITexture* text)
 	if (!text)
 		return;
 	ItShadowTextureMap it = _ShadowTextureMap.find(text);
-	vxassert(it != _ShadowTextureMap.end());
+	vxassert(it!=_ShadowTextureMap.end());
 	if (it == _ShadowTextureMap.end())
 		return;
 	_FreeTextures.push_back(it);

@@ -136,10 +136,10 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 
 void CShadowPolyReceiver::removeTriangle(uint32 id)
 {
-	vxassert(id < _Triangles.size());
+	vxassert(id<_Triangles.size());
 	if (id >= _Triangles.size())
 		return;
-	vxassert(_Triangles[id] != _TriangleGrid.end());
+	vxassert(_Triangles[id]!=_TriangleGrid.end());
 	if (_Triangles[id] == _TriangleGrid.end())
 		return;
 	const CTriangleId tri = *_Triangles[id];
@@ -175,10 +175,10 @@ uint32 CShadowPolyReceiver::allocateVertex(const CVector& v)
 
 void CShadowPolyReceiver::releaseVertex(uint32 id)
 {
-	vxassert(id < _Vertices.size());
+	vxassert(id<_Vertices.size());
 	if (id >= _Vertices.size())
 		return;
-	vxassert(_Vertices[id].RefCount > 0);
+	vxassert(_Vertices[id].RefCount>0);
 	if (_Vertices[id].RefCount == 0)
 		return;
 	if (--_Vertices[id].RefCount > 0)
@@ -280,7 +280,7 @@ void CShadowPolyReceiver::unmapVertex(uint32 id)
 
 void CShadowPolyReceiver::incVertexRefCount(uint32 id)
 {
-	vxassert(id < _Vertices.size());
+	vxassert(id<_Vertices.size());
 	vxassert(_Vertices[id].RefCount < VX3D_SPR_MAX_REF_COUNT);
 	if (id < _Vertices.size() && _Vertices[id].RefCount < VX3D_SPR_MAX_REF_COUNT)
 		++_Vertices[id].RefCount;
@@ -494,7 +494,7 @@ void CShadowPolyReceiver::computeClippedTrisWithPolyClip(const CShadowMap* shado
 			for (const CPlane& plane : planes)
 			{
 				count = plane.clipPolygonBack(pIn, wIn, pOut, wOut, count);
-				vxassert(count <= (sint)corner1.size());
+				vxassert(count <= (sint) corner1.size());
 				if (count < 3)
 				{
 					count = 0;

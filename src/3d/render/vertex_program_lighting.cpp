@@ -242,7 +242,7 @@ void CVertexProgramLighted::buildInfo()
 std::string CRenderTrav::getLightVPFragmentVyxVP(uint32 numActivePointLights, uint32 ctStart, bool supportSpecular,
                                                  bool normalize)
 {
-	vxassert(numActivePointLights <= MaxVPLight - 1);
+	vxassert(numActivePointLights<=MaxVPLight-1);
 	numActivePointLights = std::min(numActivePointLights, MaxVPLight - 1);
 	std::string ret;
 	if (normalize)
@@ -276,7 +276,7 @@ std::string CRenderTrav::getLightVPFragmentVyxVP(uint32 numActivePointLights, ui
 			ret.replace(pos, fromLen, to);
 	}
 	using std::string;
-	vxassert(ret.find("CTS+") == string::npos);
+	vxassert(ret.find("CTS+")==string::npos);
 	return ret;
 }
 

@@ -133,7 +133,7 @@ void CScene::initQuadGridClipManager()
 
 CTransform* CScene::createModel(const CClassId& idModel)
 {
-	vxassert(idModel != CClassId::Null);
+	vxassert(idModel!=CClassId::Null);
 	CTransform* m = CSceneModelRegistry::instance().createModel(idModel);
 	if (!m)
 		return nullptr;

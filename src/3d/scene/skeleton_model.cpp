@@ -467,7 +467,7 @@ bool CSkeletonModel::forceComputeBone(uint boneId)
 		for (uint32 steps = 0; currBoneIndex >= 0 && uint32(currBoneIndex) < skel->Bones.size() && steps < MaxNumBones;
 		     ++steps)
 		{
-			vxassert((uint)currBoneIndex < skel->Bones.size());
+			vxassert((uint) currBoneIndex < skel->Bones.size());
 			const CBone& bone = skel->Bones[uint32(currBoneIndex)];
 			for (uint32 v = PosValueId; v <= PivotValueId; ++v)
 				if (bone.getChannelId(v) >= 0)

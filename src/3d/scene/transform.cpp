@@ -97,7 +97,7 @@ CTransform::~CTransform()
 		clipDelChild(*_ClipSons.begin());
 
 	vxassert(_HrcSons.empty());
-	vxassert(_HrcParent == NULL);
+	vxassert(_HrcParent==NULL);
 	vxassert(_ClipSons.empty());
 	vxassert(_ClipParents.empty());
 }

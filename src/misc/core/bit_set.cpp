@@ -60,7 +60,7 @@ bool CBitSet::get(sint32 bitNumber) const
 {
 	// Signed, so that the check reads as written.
 	const sint64 NumBits = this->NumBits;
-	vxassert(bitNumber >= 0 && bitNumber < NumBits);
+	vxassert(bitNumber>=0 && bitNumber<NumBits);
 	if (bitNumber < 0 || bitNumber >= NumBits)
 		return false;
 	return (Words[uint32(bitNumber) >> 5] >> (uint32(bitNumber) & 31)) & 1;
@@ -70,7 +70,7 @@ void CBitSet::set(sint32 bitNumber, bool value)
 {
 	// Signed, so that the check reads as written.
 	const sint64 NumBits = this->NumBits;
-	vxassert(bitNumber >= 0 && bitNumber < NumBits);
+	vxassert(bitNumber>=0 && bitNumber<NumBits);
 	if (bitNumber < 0 || bitNumber >= NumBits)
 		return;
 	uint32 mask = 1u << (uint32(bitNumber) & 31);

@@ -16,7 +16,7 @@ void IProgressCallback::progress(float /* progressValue */) {}
 
 float IProgressCallback::getCropedValue(float value) const
 {
-	vxassert(_CropedValues.size() > 0);
+	vxassert(_CropedValues.size ()>0);
 	if (_CropedValues.empty())
 		return value;
 	const std::pair<float, float>& top = _CropedValues.back();
@@ -25,13 +25,13 @@ float IProgressCallback::getCropedValue(float value) const
 
 void IProgressCallback::pushCropedValues(float min, float max)
 {
-	vxassert(_CropedValues.size() > 0);
+	vxassert(_CropedValues.size ()>0);
 	_CropedValues.push_back(std::make_pair(getCropedValue(min), getCropedValue(max)));
 }
 
 void IProgressCallback::popCropedValues()
 {
-	vxassert(_CropedValues.size() > 1);
+	vxassert(_CropedValues.size ()>1);
 	// The whole range stays even when the assertion is ignored.
 	if (_CropedValues.size() > 1)
 		_CropedValues.pop_back();

@@ -119,7 +119,7 @@ CWinThread::CWinThread(pthread_t threadHandle, uint32 threadId)
       _MainThread(true), _StackSize(0), _Finished(false), _Priority(0), _PriorityBoost(true)
 {
 	bool slot = allocateThreadSlot();
-	vxassert(TLSThreadPointer != 0xffffffff);
+	vxassert(TLSThreadPointer!=0xffffffff);
 	if (slot)
 	{
 		bool stored = setThreadSlot(this);
@@ -138,7 +138,7 @@ CWinThread::~CWinThread()
 {
 	if (_MainThread)
 	{
-		vxassert(TLSThreadPointer != 0xffffffff);
+		vxassert(TLSThreadPointer!=0xffffffff);
 		if (TLSThreadPointer != 0xffffffff)
 		{
 			pthread_key_delete(TLSKey);

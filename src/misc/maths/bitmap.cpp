@@ -112,19 +112,19 @@ uint32 CBitmap::getFullMipMapCount() const
 
 CObjectVector<uint8, false>& CBitmap::getPixels(uint32 numMipMap)
 {
-	vxassert(numMipMap < MAX_MIPMAP);
+	vxassert(numMipMap<MAX_MIPMAP);
 	return _Data[numMipMap < MAX_MIPMAP ? numMipMap : 0];
 }
 
 const CObjectVector<uint8, false>& CBitmap::getPixels(uint32 numMipMap) const
 {
-	vxassert(numMipMap < MAX_MIPMAP);
+	vxassert(numMipMap<MAX_MIPMAP);
 	return _Data[numMipMap < MAX_MIPMAP ? numMipMap : 0];
 }
 
 void CBitmap::resizeMipMap(uint32 numMipMap, sint32 width, sint32 height, bool reset)
 {
-	vxassert(numMipMap < MAX_MIPMAP);
+	vxassert(numMipMap<MAX_MIPMAP);
 	if (numMipMap >= MAX_MIPMAP)
 		return;
 	_Data[numMipMap].clear();

@@ -379,7 +379,7 @@ void flipColourIndices(uint8* colour, bool vertical, uint32 side)
 
 void CBitmap::flipDXTCMipMap(bool vertical, uint32 mm, TDXTCBlock type)
 {
-	vxassert(mm < MAX_MIPMAP);
+	vxassert(mm<MAX_MIPMAP);
 	if (mm >= MAX_MIPMAP)
 		return;
 	const uint32 w = getWidth(mm), h = getHeight(mm);
@@ -387,7 +387,7 @@ void CBitmap::flipDXTCMipMap(bool vertical, uint32 mm, TDXTCBlock type)
 		return;
 	const uint32 wBlock = (w + 3) / 4, hBlock = (h + 3) / 4;
 	const uint32 blockSizeU32 = type == DXT1Block ? 2 : 4;
-	vxassert(_Data[mm].size() == wBlock * hBlock * blockSizeU32 * 4);
+	vxassert(_Data[mm].size()==wBlock*hBlock*blockSizeU32*4);
 	if (uint64(_Data[mm].size()) != uint64(wBlock) * hBlock * blockSizeU32 * 4)
 		return;
 	if ((vertical && h == 1) || (!vertical && w == 1))

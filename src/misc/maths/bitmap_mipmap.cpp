@@ -52,7 +52,7 @@ void resampleLine(const CRGBAF* src, sint32 srcStride, sint32 n, CRGBAF* dst, si
 			const sint32 i = sint32(std::floor(p));
 			const TStep t = p - TStep(i);
 			const TStep fVirgule = t;
-			vxassert(fVirgule >= 0.f);
+			vxassert(fVirgule>=0.f);
 			CRGBAF r;
 			if (t < TStep(0.5))
 			{
@@ -76,12 +76,12 @@ void resampleLine(const CRGBAF* src, sint32 srcStride, sint32 n, CRGBAF* dst, si
 	if (isX)
 	{
 		const double fXdelta = d;
-		vxassert(fXdelta > 1.f);
+		vxassert(fXdelta>1.f);
 	}
 	else
 	{
 		const double fYdelta = d;
-		vxassert(fYdelta > 1.f);
+		vxassert(fYdelta>1.f);
 	}
 	double p = 0;
 	for (sint32 k = 0; k < m; ++k)

@@ -73,7 +73,7 @@ uint32 CBitMemStream::length() const
 
 void CBitMemStream::resetBufPos()
 {
-	vxassert(!((!isReading()) && _Buffer.getBuffer().empty()));
+	vxassert(! ((!isReading()) && _Buffer.getBuffer().empty()));
 	_Buffer.Pos = 0;
 	if (!isReading())
 	{

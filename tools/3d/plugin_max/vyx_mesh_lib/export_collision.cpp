@@ -240,7 +240,7 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
                                               TCollisionMeshBuildList& meshBuildList)
 {
-	vxassert(meshBuildList.size() == 0);
+	vxassert(meshBuildList.size()==0);
 	for (INode* node : nodes)
 		if (!node->EvalWorldState(time).obj)
 			return false;
@@ -351,15 +351,15 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 		bool sized = true;
 		if (isBox)
 		{
-			vxassertcall(sized, scriptEvaluate("$.box.height", &height, scriptFloat));
-			vxassertcall(sized, scriptEvaluate("$.box.width", &length0, scriptFloat));
-			vxassertcall(sized, scriptEvaluate("$.box.length", &length1, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.box.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.box.width", &length0, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.box.length", &length1, scriptFloat));
 			orientation = planarAngle(tm.getI());
 		}
 		else
 		{
-			vxassertcall(sized, scriptEvaluate("$.cylinder.height", &height, scriptFloat));
-			vxassertcall(sized, scriptEvaluate("$.cylinder.radius", &length0, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.cylinder.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.cylinder.radius", &length0, scriptFloat));
 		}
 		if (!found || !sized)
 		{
