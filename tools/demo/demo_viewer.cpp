@@ -447,17 +447,21 @@ CFigure figureAgainst(const CBitmap& frame, const CBitmap& without)
 bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                          const std::string& ps, std::vector<CViewerShot>& shots, std::string& error)
 {
-	std::vector<CViewerStep> steps(2);
-	steps[0].AtFrame = 3;
-	steps[0].Keep = true;
-	steps[0].Do = [](IModelInspector&, HWND, std::string&)
+	// The system's time follows the clock: time for the particles to fly before each kept frame
+	// (the first frames alone take no set time).
+	const auto fly = [](IModelInspector&, HWND, std::string&)
 	{
-		// The system's time follows the clock: time for the particles to fly.
 		::usleep(600 * 1000);
 		return true;
 	};
-	steps[1].AtFrame = 5;
+	std::vector<CViewerStep> steps(3);
+	steps[0].AtFrame = 1;
+	steps[0].Do = fly;
+	steps[1].AtFrame = 3;
 	steps[1].Keep = true;
+	steps[1].Do = fly;
+	steps[2].AtFrame = 5;
+	steps[2].Keep = true;
 	std::vector<std::string> boxes;
 	return runInViewer(viewerLibrary, driverDir, folder, "search_pathes = { \"" + CFile::getPath(ps) + "\" };\n", {ps},
 	                   std::string(), ParticleBackground, steps, shots, boxes, error);
