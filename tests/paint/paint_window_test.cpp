@@ -661,3 +661,25 @@ TEST_F(PaintWindow, MeshesOnPutsTheScenesMeshesAndLightsOnTheDriver)
 	EXPECT_TRUE(lit);
 	EXPECT_EQ(shapes, 1u); // the rock; the painted patch object is the landscape
 }
+
+TEST_F(PaintWindow, AClickOnATileCornerOfACurvedPatchPaintsOneOfItsTiles)
+{
+	// The window's middle looks at the corner of four tiles; the patch is bent there.
+	PatchMesh& patch = static_cast<FPO*>(Stack->GetObjRef())->patch;
+	for (int k = 0; k < patch.numVerts; ++k)
+		patch.verts[size_t(k)].p.z = 0.1f * float((k * 7 + 3) % 5) - 0.2f;
+	addNode();
+	int painted = -1;
+	Script = {
+	    [](auto& in) { in.keyDown(0x20); },      [](auto& in) { click(in, TileSetCell[0], TileSetCell[1]); },
+	    [](auto& in) { in.keyUp(0x20); },        [](auto& in) { click(in, 0.5f, 0.5f); },
+	    [&](auto&) { painted = zonePainted(); },
+	};
+	pass();
+	EXPECT_EQ(painted, 1);
+	int tile = -1;
+	for (int t = 0; t < 256; ++t)
+		if (data()->finalFPatch.getTileDescByNumber(t).NumLayers > 0)
+			tile = t;
+	EXPECT_TRUE(tile == 7 * 16 + 7 || tile == 7 * 16 + 8 || tile == 8 * 16 + 7 || tile == 8 * 16 + 8) << tile;
+}
