@@ -205,6 +205,7 @@ TEST_F(PaintTileGraph, RayOnACornerOrAnEdgePicksOneOfItsTilesEveryTime)
 		const char* where;
 		std::vector<std::pair<int, int>> aim; // the corners whose mean the ray goes through
 		std::vector<int> tiles;               // the tiles holding that point, the first in order first
+		bool slanted = true; // a slanted ray, off the point by rounding, may pass outside the mesh's border
 	};
 	const Case cases[] = {
 	    {"a face's middle", {{1, 1}, {1, 1}, {1, 2}, {2, 1}}, {17}},
@@ -213,8 +214,8 @@ TEST_F(PaintTileGraph, RayOnACornerOrAnEdgePicksOneOfItsTilesEveryTime)
 	    {"a corner of four tiles", {{2, 2}}, {17, 18, 33, 34}},
 	    {"an edge between two patches", {{4, 1}, {4, 2}}, {19, 256 + 16}},
 	    {"the corner of four patches", {{4, 4}}, {51, 256 + 48, 512 + 3, 768}},
-	    {"the mesh's outer edge", {{0, 1}, {0, 2}}, {16}},
-	    {"the mesh's outer corner", {{8, 8}}, {768 + 51}},
+	    {"the mesh's outer edge", {{0, 1}, {0, 2}}, {16}, false},
+	    {"the mesh's outer corner", {{8, 8}}, {768 + 51}, false},
 	};
 	for (const Case& c : cases)
 	{
@@ -225,6 +226,8 @@ TEST_F(PaintTileGraph, RayOnACornerOrAnEdgePicksOneOfItsTilesEveryTime)
 		// Straight up onto the point, and slanted.
 		for (const CVector& from : {CVector(at.x, at.y, -5), CVector(at.x - 1.5f, at.y + 0.7f, -4)})
 		{
+			if (from.x != at.x && !c.slanted)
+				continue;
 			SCOPED_TRACE(std::string(c.where) + (from.x == at.x ? ", straight" : ", slanted"));
 			int t = -1, m = -1;
 			CVector hit, normal;
