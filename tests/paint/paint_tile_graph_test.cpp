@@ -182,3 +182,65 @@ TEST(PaintTileSetIndex, OrderByTileSetThenOneQuarterTurn)
 	EXPECT_FALSE((tileSetIndex{2, 0} < tileSetIndex{2, 2}));
 	EXPECT_EQ(asserts.count(), 1u);
 }
+
+TEST_F(PaintTileGraph, RayOnACornerOrAnEdgePicksOneOfItsTilesEveryTime)
+{
+	// Four patches of 4 x 4 tiles on bumps, their faces looking down z: shared corners and edges
+	// are where rounding falls either way.
+	CPaintObject& o =
+	    addObject({Unit, RightOfUnit, {{{0, 1}, {0, 2}, {1, 2}, {1, 1}}}, {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}}});
+	for (int k = 0; k < o.Mesh.numVerts; ++k)
+		o.Mesh.verts[size_t(k)].p.z = 0.1f * float(k * 7 % 5) - 0.2f;
+	build(false);
+	// A tile corner of the mesh, counted in tiles from its corner (0 to 8 each way).
+	auto corner = [&](int i, int j)
+	{
+		const int px = std::min(i / 4, 1), py = std::min(j / 4, 1);
+		const Point3 p =
+		    o.Mesh.patches[size_t(px + 2 * py)].interp(&o.Mesh, float(i - 4 * px) / 4.f, float(j - 4 * py) / 4.f);
+		return CVector(p.x, p.y, p.z);
+	};
+	struct Case
+	{
+		const char* where;
+		std::vector<std::pair<int, int>> aim; // the corners whose mean the ray goes through
+		std::vector<int> tiles;               // the tiles holding that point, the first in order first
+		bool slanted = true; // a slanted ray, off the point by rounding, may pass outside the mesh's border
+	};
+	const Case cases[] = {
+	    {"a face's middle", {{1, 1}, {1, 1}, {1, 2}, {2, 1}}, {17}},
+	    {"a tile's diagonal", {{1, 2}, {2, 1}}, {17}},
+	    {"an edge between two tiles", {{2, 1}, {2, 2}}, {17, 18}},
+	    {"a corner of four tiles", {{2, 2}}, {17, 18, 33, 34}},
+	    {"an edge between two patches", {{4, 1}, {4, 2}}, {19, 256 + 16}},
+	    {"the corner of four patches", {{4, 4}}, {51, 256 + 48, 512 + 3, 768}},
+	    {"the mesh's outer edge", {{0, 1}, {0, 2}}, {16}, false},
+	    {"the mesh's outer corner", {{8, 8}}, {768 + 51}, false},
+	};
+	for (const Case& c : cases)
+	{
+		CVector at(0, 0, 0);
+		for (const auto& [i, j] : c.aim)
+			at += corner(i, j);
+		at *= 1.f / float(c.aim.size());
+		// Straight up onto the point, and slanted.
+		for (const CVector& from : {CVector(at.x, at.y, -5), CVector(at.x - 1.5f, at.y + 0.7f, -4)})
+		{
+			if (from.x != at.x && !c.slanted)
+				continue;
+			SCOPED_TRACE(std::string(c.where) + (from.x == at.x ? ", straight" : ", slanted"));
+			int t = -1, m = -1;
+			CVector hit, normal;
+			ASSERT_TRUE(Proc.pickTile(from, at - from, t, m, 0, Meshes, hit, normal));
+			EXPECT_EQ(m, 0);
+			EXPECT_NE(std::find(c.tiles.begin(), c.tiles.end(), t), c.tiles.end()) << t;
+			EXPECT_LT((hit - at).norm(), 1e-4f);
+			// Straight up, a corner's x and y are the ray's exactly: every tile on it is hit, the first wins.
+			if (from.x == at.x && c.aim.size() == 1)
+				EXPECT_EQ(t, c.tiles.front());
+			int again = -1;
+			ASSERT_TRUE(Proc.pickTile(from, at - from, again, m, 0, Meshes, hit, normal));
+			EXPECT_EQ(again, t);
+		}
+	}
+}

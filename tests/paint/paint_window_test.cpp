@@ -489,6 +489,36 @@ TEST_F(PaintWindow, SelectShowsOnlyThePaletteInItsCells)
 	EXPECT_NE(s.inCell(0, 4), nullptr);
 }
 
+TEST_F(PaintWindow, PaletteClicksOnTheWindowsEdgesTakeTheCellUnderThem)
+{
+	// 50 sets fill the palette's 47 cells after the clear cell.
+	writeBank(50);
+	addNode();
+	struct Case
+	{
+		float x, y; // from the bottom left
+		int tileSet;
+	};
+	const Case cases[] = {
+	    {0.25f, 0.5f, 25},     // a corner between cells: the cell up and right of it
+	    {1.f, 0.5f / 6.f, 6},  // the right edge: the last cell of the row
+	    {0.5f / 8.f, 1.f, 39}, // the top edge: the top row
+	    {1.f, 1.f, 46},        // the top right corner
+	};
+	std::vector<int> chosen;
+	Script = {[](auto& in) { in.keyDown(0x20); }};
+	for (const Case& c : cases)
+	{
+		Script.push_back([c](auto& in) { click(in, c.x, c.y); });
+		Script.push_back([&](auto&) { chosen.push_back(paintState().CurrentTileSet); });
+	}
+	Script.push_back([](auto& in) { in.keyUp(0x20); });
+	pass();
+	ASSERT_EQ(chosen.size(), std::size(cases));
+	for (size_t i = 0; i < chosen.size(); ++i)
+		EXPECT_EQ(chosen[i], cases[i].tileSet) << cases[i].x << ", " << cases[i].y;
+}
+
 TEST_F(PaintWindow, ArrowKeysAndZoomMoveTheCameraByTheClock)
 {
 	addNode();
@@ -660,4 +690,26 @@ TEST_F(PaintWindow, MeshesOnPutsTheScenesMeshesAndLightsOnTheDriver)
 	pass();
 	EXPECT_TRUE(lit);
 	EXPECT_EQ(shapes, 1u); // the rock; the painted patch object is the landscape
+}
+
+TEST_F(PaintWindow, AClickOnATileCornerOfACurvedPatchPaintsOneOfItsTiles)
+{
+	// The window's middle looks at the corner of four tiles; the patch is bent there.
+	PatchMesh& patch = static_cast<FPO*>(Stack->GetObjRef())->patch;
+	for (int k = 0; k < patch.numVerts; ++k)
+		patch.verts[size_t(k)].p.z = 0.1f * float((k * 7 + 3) % 5) - 0.2f;
+	addNode();
+	int painted = -1;
+	Script = {
+	    [](auto& in) { in.keyDown(0x20); },      [](auto& in) { click(in, TileSetCell[0], TileSetCell[1]); },
+	    [](auto& in) { in.keyUp(0x20); },        [](auto& in) { click(in, 0.5f, 0.5f); },
+	    [&](auto&) { painted = zonePainted(); },
+	};
+	pass();
+	EXPECT_EQ(painted, 1);
+	int tile = -1;
+	for (int t = 0; t < 256; ++t)
+		if (data()->finalFPatch.getTileDescByNumber(t).NumLayers > 0)
+			tile = t;
+	EXPECT_TRUE(tile == 7 * 16 + 7 || tile == 7 * 16 + 8 || tile == 8 * 16 + 7 || tile == 8 * 16 + 8) << tile;
 }

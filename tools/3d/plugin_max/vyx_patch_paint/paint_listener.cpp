@@ -1,4 +1,5 @@
 // The paint window's mouse and keys.
+#include <algorithm>
 #include <cfloat>
 
 #include "paint.h"
@@ -81,7 +82,8 @@ void MouseListener::process(const CInputEvent& event)
 		if (event.ClassId != MouseDownEventId || s.PaintSubMode == 1)
 			return;
 		const auto& mouse = static_cast<const CEventMouse&>(event);
-		const int cellIndex = int(mouse.X * 8.f) + int(mouse.Y * 6.f) * 8;
+		// The window's right and top edges belong to the last column and row.
+		const int cellIndex = std::min(int(mouse.X * 8.f), 7) + std::min(int(mouse.Y * 6.f), 5) * 8;
 		if (s.PaintSubMode == 0)
 		{
 			if (cellIndex < 0 || cellIndex > paintBank().getTileSetCount())

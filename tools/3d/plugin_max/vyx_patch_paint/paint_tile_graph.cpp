@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "vyx/misc/debug.h"
-#include "vyx/misc/plane.h"
 #include "vyx_patch_paint.h"
 
 using namespace VXMISC;
@@ -470,28 +469,52 @@ void EPM_PaintMouseProc::restoreEdgeSelections(EPM_PaintMeshList& meshList)
 }
 
 bool EPM_PaintTile::intersectTriangle(const CVector& p0, const CVector& p1, const CVector& p2, const CVector& o,
-                                      const CVector& direction, CVector& hit)
+                                      const CVector& direction, CVector& hit, float& distance)
 {
+	// The corners go to a frame sheared along the ray, which becomes its z axis; each corner is
+	// moved on its own, so faces that share a corner or an edge see it alike. The edge functions
+	// are exact in double on those float coordinates: a shared edge gives its two faces opposite
+	// values, so a ray on an edge or a corner is inside every face that holds it.
 	const CVector d = direction.normed();
-	const CVector m = (p0 + p1 + p2) * 0.33333334f;
-	CPlane plane;
-	plane.makeFromPoints(p0, p1, p2);
-	if (plane * o < 0.f || d * (m - o) < 0.f)
+	const float ad[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
+	const int kz = ad[0] > ad[1] ? (ad[0] > ad[2] ? 0 : 2) : (ad[1] > ad[2] ? 1 : 2);
+	auto axis = [](const CVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
+	const float dz = axis(d, kz);
+	if (dz == 0.f)
 		return false;
-	const CVector h = plane.intersect(o, o + d);
-	const CVector n(plane.a, plane.b, plane.c);
-	// A point on an edge belongs to the triangle: shared edges and corners are hit.
-	const float s0 = ((p0 - h) ^ (p1 - h)) * n;
-	const float s1 = ((p1 - h) ^ (p2 - h)) * n;
-	const float s2 = ((p2 - h) ^ (p0 - h)) * n;
-	if (!((s0 >= 0.f && s1 >= 0.f && s2 >= 0.f) || (s0 <= 0.f && s1 <= 0.f && s2 <= 0.f)))
+	int kx = (kz + 1) % 3, ky = (kz + 2) % 3;
+	if (dz < 0.f)
+		std::swap(kx, ky);
+	const float sx = axis(d, kx) / dz, sy = axis(d, ky) / dz;
+	struct CRayCorner
+	{
+		float x, y, z;
+	};
+	auto toRay = [&](const CVector& p)
+	{
+		const CVector a = p - o;
+		return CRayCorner{axis(a, kx) - sx * axis(a, kz), axis(a, ky) - sy * axis(a, kz), axis(a, kz) / dz};
+	};
+	const CRayCorner a = toRay(p0), b = toRay(p1), c = toRay(p2);
+	const double u = double(c.x) * b.y - double(c.y) * b.x;
+	const double v = double(a.x) * c.y - double(a.y) * c.x;
+	const double w = double(b.x) * a.y - double(b.y) * a.x;
+	// Seen from its front only; a point on an edge belongs to the face.
+	if (u < 0.0 || v < 0.0 || w < 0.0)
 		return false;
-	hit = h;
+	const double det = u + v + w;
+	if (det <= 0.0)
+		return false;
+	const double t = (u * a.z + v * b.z + w * c.z) / det;
+	if (!(t >= 0.0))
+		return false;
+	distance = float(t);
+	hit = o + d * distance;
 	return true;
 }
 
 bool EPM_PaintTile::intersect(const CVector& origin, const CVector& direction, const EPM_PaintMeshList& meshList,
-                              TimeValue t, CVector& hit, CVector& normal) const
+                              TimeValue t, CVector& hit, CVector& normal, float& distance) const
 {
 	const EPM_PaintMesh& entry = meshList[size_t(Mesh)];
 	PatchMesh& mesh = *entry.PMesh;
@@ -508,8 +531,14 @@ bool EPM_PaintTile::intersect(const CVector& origin, const CVector& direction, c
 		std::swap(c[1], c[2]);
 	}
 	normal = ((c[1] - c[0]) ^ (c[2] - c[0])).normed();
-	return intersectTriangle(c[0], c[1], c[3], origin, direction, hit) ||
-	       intersectTriangle(c[1], c[2], c[3], origin, direction, hit);
+	CVector h;
+	float along;
+	bool found = false;
+	if (intersectTriangle(c[0], c[1], c[3], origin, direction, h, along))
+		hit = h, distance = along, found = true;
+	if (intersectTriangle(c[1], c[2], c[3], origin, direction, h, along) && (!found || along < distance))
+		hit = h, distance = along, found = true;
+	return found;
 }
 
 bool EPM_PaintMouseProc::pickTile(const CVector& origin, const CVector& direction, int& tile, int& mesh, TimeValue t,
@@ -523,10 +552,16 @@ bool EPM_PaintMouseProc::pickTile(const CVector& origin, const CVector& directio
 	{
 		const EPM_PaintTile* candidate = *it;
 		CVector h, n;
-		if (!candidate->intersect(origin, direction, meshList, t, h, n))
+		float distance;
+		if (!candidate->intersect(origin, direction, meshList, t, h, n, distance))
 			continue;
-		const float distance = (h - origin).norm();
-		if (!found || distance < best)
+		// Faces on one corner or edge are hit as near as rounding tells: the first tile in mesh
+		// and tile order takes the click, whatever order the tree gives them in.
+		const float tie = 1e-5f * std::max(1.f, best);
+		const bool nearer = !found || distance < best - tie;
+		const bool first = found && distance <= best + tie &&
+		                   (candidate->Mesh < mesh || (candidate->Mesh == mesh && candidate->tile < tile));
+		if (nearer || first)
 		{
 			found = true;
 			best = distance;

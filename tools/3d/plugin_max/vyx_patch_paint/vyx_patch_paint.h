@@ -54,13 +54,15 @@ public:
 	bool fits256(int r);
 	int getDoubleStepRotate(int e) const;
 
-	// Ray against the two triangles of the tile.
+	// Ray against the two triangles of the tile: the nearer hit and its distance along the ray.
 	bool intersect(const VXMISC::CVector& origin, const VXMISC::CVector& direction,
 	               const std::vector<EPM_PaintMesh>& meshList, TimeValue t, VXMISC::CVector& hit,
-	               VXMISC::CVector& normal) const;
-	// Ray (o, d) against triangle (p0, p1, p2), from its front side only.
+	               VXMISC::CVector& normal, float& distance) const;
+	// Ray (o, d) against triangle (p0, p1, p2), from its front side only, its edges and corners
+	// included: the hit and its distance from o.
 	static bool intersectTriangle(const VXMISC::CVector& p0, const VXMISC::CVector& p1, const VXMISC::CVector& p2,
-	                              const VXMISC::CVector& o, const VXMISC::CVector& d, VXMISC::CVector& hit);
+	                              const VXMISC::CVector& o, const VXMISC::CVector& d, VXMISC::CVector& hit,
+	                              float& distance);
 };
 
 // The tile set kept per tile corner, with its quarter turns.
