@@ -2,6 +2,7 @@
 #include <variant>
 #include <algorithm>
 #include <dlfcn.h>
+#include <filesystem>
 
 #include "host/class_desc.h"
 #include "ui/model.h"
@@ -80,14 +81,24 @@ CPluginLibrary::~CPluginLibrary()
 	}
 }
 
-std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path, std::string* error)
+std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& named, std::string* error)
 {
 	auto fail = [&](const std::string& why)
 	{
 		if (error)
-			*error = path + ": " + why;
+			*error = named + ": " + why;
 		return std::unique_ptr<CPluginLibrary>();
 	};
+	// A file named from the current folder is kept by its full path: the library's own file
+	// (what it reads beside itself) must not move when a script changes the folder.
+	std::string path = named;
+	if (path.find('/') != std::string::npos)
+	{
+		std::error_code ec;
+		const std::filesystem::path full = std::filesystem::absolute(path, ec);
+		if (!ec)
+			path = full.lexically_normal().string();
+	}
 	void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!h)
 	{

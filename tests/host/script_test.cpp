@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <dlfcn.h>
+#include <filesystem>
 
 #include "host/sdk.h"
 
@@ -164,6 +165,27 @@ TEST(HostLoader, UtilityPluginProtocol)
 	EXPECT_EQ(reinterpret_cast<int (*)()>(lib->Symbol("testEndCount"))(), 1);
 	lib.reset();
 	EXPECT_EQ(ClassDirectory::Get().FindClass(UTILITY_CLASS_ID, Class_ID(0x1234, 0x5678)), nullptr);
+}
+
+// A plug-in named from the current folder stays the same file once a script moves to another
+// folder: what it reads beside its library is still found there.
+TEST(HostLoader, ALibraryNamedFromTheCurrentFolderKnowsItsFileAfterTheFolderChanges)
+{
+	namespace fs = std::filesystem;
+	const fs::path file = fs::canonical(VYX_TEST_UTILITY);
+	const fs::path before = fs::current_path();
+	fs::current_path(file.parent_path().parent_path());
+	std::string error;
+	auto lib = CPluginLibrary::Load((fs::path(file.parent_path().filename()) / file.filename()).string(), &error);
+	fs::current_path(fs::temp_directory_path());
+	char path[4096] = {};
+	const DWORD n = lib ? GetModuleFileNameA(lib->Module(), path, sizeof(path)) : 0;
+	const std::string kept = lib ? lib->Path() : std::string();
+	lib.reset();
+	fs::current_path(before);
+	ASSERT_GT(n, 0u) << error;
+	EXPECT_EQ(fs::path(path), file);
+	EXPECT_EQ(fs::path(kept), file);
 }
 
 TEST(HostLoader, RefusesBadVersionMissingEntriesAndMissingFiles)
