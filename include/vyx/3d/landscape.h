@@ -503,12 +503,12 @@ private:
 	void unlinkFarTexture(CPatchRdrPass* pass);
 
 	CLandscapeModel* _OwnerModel = nullptr;
-	VXMISC::CBlockMemory<CTessFace> _FacePool{16000};
-	VXMISC::CBlockMemory<CTessVertex> _VertexPool{16000};
-	VXMISC::CBlockMemory<CTessNearVertex> _NearVertexPool{8000};
-	VXMISC::CBlockMemory<CTessFarVertex> _FarVertexPool{8000};
-	VXMISC::CBlockMemory<CTileMaterial> _TileMaterialPool{8000};
-	VXMISC::CBlockMemory<CTileFace> _TileFacePool{8000};
+	VXMISC::CBlockMemory<CTessFace, true, false> _FacePool{16000};
+	VXMISC::CBlockMemory<CTessVertex, true, false> _VertexPool{16000};
+	VXMISC::CBlockMemory<CTessNearVertex, true, false> _NearVertexPool{8000};
+	VXMISC::CBlockMemory<CTessFarVertex, true, false> _FarVertexPool{8000};
+	VXMISC::CBlockMemory<CTileMaterial, true, false> _TileMaterialPool{8000};
+	VXMISC::CBlockMemory<CTileFace, true, false> _TileFacePool{8000};
 	CFaceVectorAllocator _FaceVectorAllocator;
 	CTessBlock _TessBlockModificationRoot;
 	TZoneMap Zones;

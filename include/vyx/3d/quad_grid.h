@@ -3,6 +3,7 @@
 #ifndef VX3D_QUAD_GRID_H
 #define VX3D_QUAD_GRID_H
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -36,6 +37,51 @@ public:
 		CNode* Node = nullptr;
 	};
 
+	// A node's cell links: the few of a small box inside the node, more on the heap.
+	class CCellLinks
+	{
+	public:
+		static constexpr size_t InlineCount = 9;
+
+		CCellLinks() = default;
+		CCellLinks(const CCellLinks&) = delete;
+		CCellLinks& operator=(const CCellLinks&) = delete;
+
+		void assign(size_t n, const CCellLink& link)
+		{
+			if (n > InlineCount)
+			{
+				_More.assign(n, link);
+				_Data = _More.data();
+			}
+			else
+			{
+				_More.clear();
+				std::fill_n(_Inline, n, link);
+				_Data = _Inline;
+			}
+			_Size = n;
+		}
+		void clear()
+		{
+			_More.clear();
+			_Data = _Inline;
+			_Size = 0;
+		}
+		size_t size() const { return _Size; }
+		CCellLink* data() { return _Data; }
+		const CCellLink* data() const { return _Data; }
+		CCellLink& operator[](size_t i) { return _Data[i]; }
+		CCellLink* begin() { return _Data; }
+		CCellLink* end() { return _Data + _Size; }
+
+	private:
+		CCellLink _Inline[InlineCount];
+		std::vector<CCellLink> _More;
+		CCellLink* _Data = _Inline;
+		size_t _Size = 0;
+	};
+
 	// In the selected or the unselected list, as Selected says; the first node of a list has no
 	// Prev and the list's head pointer names it.
 	struct CNode
@@ -44,7 +90,7 @@ public:
 		CNode* Next = nullptr;
 		bool Selected = false;
 		T Elt{};
-		std::vector<CCellLink> QuadNodes;
+		CCellLinks QuadNodes;
 	};
 
 	template <class TNode, class TElt> class CIteratorBase
@@ -475,7 +521,7 @@ private:
 	VXMISC::CMatrix _Basis;
 	CNode* _SelectedList = nullptr;
 	CNode* _UnSelectedList = nullptr;
-	VXMISC::CBlockMemory<CNode> _NodeAllocator;
+	VXMISC::CBlockMemory<CNode, true, false> _NodeAllocator;
 
 	// Scratch of buildSelectionShape, shared by the grids of one element type.
 	static inline VXMISC::CPolygon2D _ScratchPoly;

@@ -93,14 +93,21 @@ private:
 	// Enters the vertex under its position, which no other entered vertex holds.
 	void mapVertex(VXMISC::uint32 id);
 	void unmapVertex(VXMISC::uint32 id);
-	VXMISC::uint32 homeSlot(const VXMISC::CVector& v) const;
+	static VXMISC::uint32 hashOf(const VXMISC::CVector& v);
 
 	static constexpr VXMISC::uint32 NoVertex = 0xffffffffu;
+
+	// A vertex id with the hash of its position, so that probes and moves need not read the vertex.
+	struct CVertexSlot
+	{
+		VXMISC::uint32 Id = NoVertex;
+		VXMISC::uint32 Hash = 0;
+	};
 
 	std::vector<CReceiverVertex> _Vertices;
 	std::vector<VXMISC::uint32> _FreeVertexIds;
 	// Vertex ids by position: an open-addressed table (NoVertex where empty), at most half full.
-	std::vector<VXMISC::uint32> _VertexTable;
+	std::vector<CVertexSlot> _VertexTable;
 	size_t _NumMappedVertices = 0;
 	TTriangleGrid _TriangleGrid;
 	std::vector<TTriangleGrid::CIterator> _Triangles;

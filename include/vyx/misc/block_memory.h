@@ -18,8 +18,10 @@ namespace VXMISC
 // When set, purge asserts that every element came back.
 inline constinit std::atomic<bool> CheckBlockMemoryOnPurge{true};
 
-// CtorDtor: allocate constructs the element in place and free destroys it.
-template <class T, bool CtorDtor = true> class CBlockMemory
+// CtorDtor: allocate constructs the element in place and free destroys it. Shared: several
+// threads may use the pool at once, a lock guarding each call; a pool that only one thread uses
+// at a time (the structures it serves have no lock either) goes without it.
+template <class T, bool CtorDtor = true, bool Shared = true> class CBlockMemory
 {
 	// A free slot keeps the link to the next free slot in its first word.
 	static_assert(sizeof(T) >= sizeof(void*), "an element must hold the free-list link");
@@ -40,7 +42,7 @@ public:
 
 	T* allocate()
 	{
-		CSpinMutexGuard guard(_Mutex);
+		CGuard guard(_Mutex);
 		if (_NextFreeElt == nullptr)
 		{
 			// When the global allocator throws, the allocator is left as it was.
@@ -83,7 +85,7 @@ public:
 	{
 		if (ptr == nullptr)
 			return;
-		CSpinMutexGuard guard(_Mutex);
+		CGuard guard(_Mutex);
 		vxassert(_NAllocatedElts>0);
 		// Nothing is out: the pointer is not ours to take back.
 		if (_NAllocatedElts <= 0)
@@ -99,7 +101,7 @@ public:
 	// Releases every block; the allocator is as new.
 	void purge()
 	{
-		CSpinMutexGuard guard(_Mutex);
+		CGuard guard(_Mutex);
 		if (CheckBlockMemoryOnPurge.load())
 			vxassert(_NAllocatedElts==0);
 		while (!_Blocks.empty())
@@ -115,17 +117,38 @@ public:
 	// Elements handed out and not freed yet.
 	sint32 getNumAllocatedElements() const
 	{
-		CSpinMutexGuard guard(_Mutex);
+		CGuard guard(_Mutex);
 		return _NAllocatedElts;
 	}
 	// Blocks owned, 0 when the allocator holds no memory.
 	uint32 getNumBlocks() const
 	{
-		CSpinMutexGuard guard(_Mutex);
+		CGuard guard(_Mutex);
 		return uint32(_Blocks.size());
 	}
 
 private:
+	// Takes the lock of a shared pool.
+	class CGuard
+	{
+	public:
+		explicit CGuard(CSpinMutex& m) : _Mutex(m)
+		{
+			if constexpr (Shared)
+				_Mutex.enter();
+		}
+		~CGuard()
+		{
+			if constexpr (Shared)
+				_Mutex.leave();
+		}
+		CGuard(const CGuard&) = delete;
+		CGuard& operator=(const CGuard&) = delete;
+
+	private:
+		CSpinMutex& _Mutex;
+	};
+
 	struct CBlock
 	{
 		uint8* Data = nullptr;

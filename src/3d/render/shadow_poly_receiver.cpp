@@ -202,13 +202,13 @@ uint32 positionBits(float f)
 
 } // namespace
 
-uint32 CShadowPolyReceiver::homeSlot(const CVector& v) const
+uint32 CShadowPolyReceiver::hashOf(const CVector& v)
 {
 	uint32 h = positionBits(v.x) * 0x9E3779B1u;
 	h ^= positionBits(v.y) * 0x85EBCA77u + (h >> 15);
 	h ^= positionBits(v.z) * 0xC2B2AE3Du + (h >> 13);
 	h ^= h >> 16;
-	return h & uint32(_VertexTable.size() - 1);
+	return h;
 }
 
 uint32 CShadowPolyReceiver::findVertex(const CVector& v) const
@@ -216,33 +216,34 @@ uint32 CShadowPolyReceiver::findVertex(const CVector& v) const
 	if (_VertexTable.empty())
 		return NoVertex;
 	const uint32 mask = uint32(_VertexTable.size() - 1);
-	for (uint32 slot = homeSlot(v);; slot = (slot + 1) & mask)
+	const uint32 hash = hashOf(v);
+	for (uint32 slot = hash & mask;; slot = (slot + 1) & mask)
 	{
-		const uint32 id = _VertexTable[slot];
-		if (id == NoVertex || _Vertices[id].Pos == v)
-			return id;
+		const CVertexSlot& entry = _VertexTable[slot];
+		if (entry.Id == NoVertex || (entry.Hash == hash && _Vertices[entry.Id].Pos == v))
+			return entry.Id;
 	}
 }
 
 void CShadowPolyReceiver::mapVertex(uint32 id)
 {
-	const auto place = [this](uint32 vid)
+	const auto place = [this](const CVertexSlot& entry)
 	{
 		const uint32 mask = uint32(_VertexTable.size() - 1);
-		uint32 slot = homeSlot(_Vertices[vid].Pos);
-		while (_VertexTable[slot] != NoVertex)
+		uint32 slot = entry.Hash & mask;
+		while (_VertexTable[slot].Id != NoVertex)
 			slot = (slot + 1) & mask;
-		_VertexTable[slot] = vid;
+		_VertexTable[slot] = entry;
 	};
 	if (2 * (_NumMappedVertices + 1) > _VertexTable.size())
 	{
-		std::vector<uint32> old(std::max<size_t>(64, 2 * _VertexTable.size()), NoVertex);
+		std::vector<CVertexSlot> old(std::max<size_t>(64, 2 * _VertexTable.size()));
 		old.swap(_VertexTable);
-		for (uint32 moved : old)
-			if (moved != NoVertex)
+		for (const CVertexSlot& moved : old)
+			if (moved.Id != NoVertex)
 				place(moved);
 	}
-	place(id);
+	place({id, hashOf(_Vertices[id].Pos)});
 	++_NumMappedVertices;
 }
 
@@ -252,8 +253,9 @@ void CShadowPolyReceiver::unmapVertex(uint32 id)
 	const uint32 mask = uint32(_VertexTable.size() - 1);
 	uint32 hole = NoVertex;
 	if (!_VertexTable.empty())
-		for (uint32 slot = homeSlot(_Vertices[id].Pos); _VertexTable[slot] != NoVertex; slot = (slot + 1) & mask)
-			if (_VertexTable[slot] == id)
+		for (uint32 slot = hashOf(_Vertices[id].Pos) & mask; _VertexTable[slot].Id != NoVertex;
+		     slot = (slot + 1) & mask)
+			if (_VertexTable[slot].Id == id)
 			{
 				hole = slot;
 				break;
@@ -264,9 +266,9 @@ void CShadowPolyReceiver::unmapVertex(uint32 id)
 		return;
 	}
 	// The entries after the hole that may not sit past it move back into it.
-	for (uint32 slot = (hole + 1) & mask; _VertexTable[slot] != NoVertex; slot = (slot + 1) & mask)
+	for (uint32 slot = (hole + 1) & mask; _VertexTable[slot].Id != NoVertex; slot = (slot + 1) & mask)
 	{
-		const uint32 home = homeSlot(_Vertices[_VertexTable[slot]].Pos);
+		const uint32 home = _VertexTable[slot].Hash & mask;
 		const bool pastHole = hole <= slot ? home <= hole || home > slot : home <= hole && home > slot;
 		if (pastHole)
 		{
@@ -274,7 +276,7 @@ void CShadowPolyReceiver::unmapVertex(uint32 id)
 			hole = slot;
 		}
 	}
-	_VertexTable[hole] = NoVertex;
+	_VertexTable[hole] = CVertexSlot();
 	--_NumMappedVertices;
 }
 

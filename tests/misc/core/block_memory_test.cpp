@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -107,6 +109,47 @@ TEST(BlockMemory, BlockSizeOneMakesABlockPerElement)
 	EXPECT_EQ(pool.allocate(), a);
 	pool.free(a);
 	pool.free(b);
+}
+
+// A pool that one thread uses alone hands out and takes back the slots a shared one does, over a
+// random run of allocations and frees.
+TEST(BlockMemory, AnUnsharedPoolHandsOutTheSlotsASharedOneDoes)
+{
+	CCounted::Live = 0;
+	CBlockMemory<CCounted> shared(5);
+	CBlockMemory<CCounted, true, false> alone(5);
+	// Each slot named by the order in which its pool first handed it out.
+	std::map<const void*, int> sharedNames, aloneNames;
+	const auto name = [](std::map<const void*, int>& names, const void* p)
+	{ return names.emplace(p, int(names.size())).first->second; };
+	std::vector<CCounted*> sharedLive, aloneLive;
+	std::mt19937 rng(5);
+	for (int step = 0; step < 400; ++step)
+	{
+		if (sharedLive.empty() || rng() % 3 != 0)
+		{
+			sharedLive.push_back(shared.allocate());
+			aloneLive.push_back(alone.allocate());
+			ASSERT_EQ(name(sharedNames, sharedLive.back()), name(aloneNames, aloneLive.back())) << step;
+		}
+		else
+		{
+			const size_t i = rng() % sharedLive.size();
+			shared.free(sharedLive[i]);
+			alone.free(aloneLive[i]);
+			sharedLive.erase(sharedLive.begin() + std::ptrdiff_t(i));
+			aloneLive.erase(aloneLive.begin() + std::ptrdiff_t(i));
+		}
+		ASSERT_EQ(shared.getNumAllocatedElements(), alone.getNumAllocatedElements());
+		ASSERT_EQ(shared.getNumBlocks(), alone.getNumBlocks());
+	}
+	EXPECT_EQ(CCounted::Live, 2 * int(sharedLive.size()));
+	for (size_t i = 0; i < sharedLive.size(); ++i)
+	{
+		shared.free(sharedLive[i]);
+		alone.free(aloneLive[i]);
+	}
+	EXPECT_EQ(CCounted::Live, 0);
 }
 
 TEST(BlockMemory, PurgeReleasesEverythingAndLeavesAUsableAllocator)
