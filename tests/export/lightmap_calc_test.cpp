@@ -1230,6 +1230,15 @@ TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
 		runOnEveryThread(*first, 0, firstMark);
 	}
 	{
+		// A use on one thread needs no helper: it leaves the kept ones be.
+		CLumelWorkers::TUse alone = CLumelWorkers::acquire(1, [] {});
+		ASSERT_EQ(alone->threadCount(), 1u);
+		const std::thread::id caller = std::this_thread::get_id();
+		std::atomic<int> elsewhere{0};
+		alone->run(50, [&](size_t) { elsewhere += std::this_thread::get_id() != caller; });
+		EXPECT_EQ(elsewhere.load(), 0);
+	}
+	{
 		CLumelWorkers::TUse second = CLumelWorkers::acquire(Threads, [] {});
 		runOnEveryThread(*second, firstMark, secondMark);
 		// No new thread in the second use: each had run a job of the first.
