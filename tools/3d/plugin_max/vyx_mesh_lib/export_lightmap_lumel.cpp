@@ -1,6 +1,5 @@
 // Lumel lighting: the light at a point, the face pass and the border pass.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "export_lightmap_lumel.h"
@@ -480,9 +479,9 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 
 // Passes on many threads ---------------------------------------------------------------------------
 //
-// The face walk claims each set's lumels band after band of rows; the border walk of each set,
-// which needs only the masks the face walk leaves, runs while the other threads light the lumels
-// the faces claimed; the border samples are then lit, and applied in the plain passes' order. A
+// The face walk claims a set's lumels band after band of rows; the set's border walk, which
+// needs only the masks the face walk leaves, runs while the other threads light the lumels the
+// faces claimed; the border samples are then lit, and applied in the plain passes' order. A
 // border sample's shadow code is counted from 0 and added to the lumel's.
 
 namespace
@@ -760,18 +759,16 @@ void averageBorders(std::vector<SLightmapPlane*>& planes, uint32 planeCount, uin
 
 } // namespace
 
-void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
-                    const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
-                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world,
-                    CLumelWorkers& workers, const std::function<void(size_t)>& then)
+void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, const std::vector<CVector>& vertices,
+                   const CMatrix& normalMatrix, const std::vector<SExportLight>& lights, uint32 layer,
+                   CRayTraceWorld& world, CLumelWorkers& workers)
 {
 	// The face walk of every plane, band after band of rows on the threads: a face only claims
 	// lumels of its own plane, in the plane's order of faces within each band.
 	std::vector<SFacePlane> facePlanes;
-	for (SLumelPlaneSet& set : sets)
-		for (SLightmapPlane* plane : set.Planes)
-			if (layer < plane->LayerCount)
-				facePlanes.push_back(SFacePlane{plane, set.Group, {}});
+	for (SLightmapPlane* plane : set.Planes)
+		if (layer < plane->LayerCount)
+			facePlanes.push_back(SFacePlane{plane, set.Group, {}});
 	// The faces' setups block after block, and the bands, in one round: a band needs no setup
 	// until its lumels are lit.
 	std::vector<std::pair<size_t, size_t>> setupBlocks;
@@ -810,33 +807,21 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		firstBlock[b + 1] = firstBlock[b] + (bandJobs[b].size() + FaceBlock - 1) / FaceBlock;
 	const size_t faceBlocks = firstBlock.back();
 
-	// The border walk of each set (it reads and writes only masks) on a thread of its own, the
-	// biggest sets first, while the other threads light the lumels the faces claimed (colours
-	// and shadow codes). Each face job lights its own lumel.
-	std::vector<SLumelBatch> batches(sets.size());
-	std::vector<size_t> bySize(sets.size());
-	for (size_t k = 0; k < sets.size(); ++k)
-		bySize[k] = k;
-	auto setSize = [&](size_t k)
-	{
-		size_t n = 0;
-		for (const SLightmapPlane* plane : sets[k].Planes)
-			n += plane->Faces.size();
-		return n;
-	};
-	std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return setSize(a) > setSize(b); });
+	// The border walk (it reads and writes only masks) on one thread, while the other threads
+	// light the lumels the faces claimed (colours and shadow codes). Each face job lights its
+	// own lumel.
+	SLumelBatch batch;
 	workers.run(
-	    sets.size() + faceBlocks,
+	    1 + faceBlocks,
 	    [&](size_t j)
 	    {
-		    if (j < sets.size())
+		    if (j == 0)
 		    {
-			    SLumelPlaneSet& set = sets[bySize[j]];
-			    collectBorders(batches[bySize[j]], base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix,
-			                   *set.Group, layer);
+			    collectBorders(batch, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group,
+			                   layer);
 			    return;
 		    }
-		    const size_t block = j - sets.size();
+		    const size_t block = j - 1;
 		    const size_t b =
 		        size_t(std::upper_bound(firstBlock.begin(), firstBlock.end(), block) - firstBlock.begin()) - 1;
 		    const std::vector<SFaceJob>& jobs = bandJobs[b];
@@ -857,53 +842,11 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 	    },
 	    1);
 
-	// Each sample keeps what it gives. Sample j is in the batch whose range holds it; the
-	// thread that lights the last sample of a batch applies the batch, and the batches with no
-	// sample are applied as jobs of their own in the same round.
-	auto apply = [&](size_t k)
-	{
-		const SLumelBatch& batch = batches[k];
-		for (const SBorderStep& step : batch.Steps)
-		{
-			SLightmapPlane& p = *step.Plane;
-			const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
-			if (step.Sample == CopyStep)
-			{
-				const SLightmapPlane& from = *step.From;
-				p.LumelColors[at] = from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
-				p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
-			}
-			else
-			{
-				const SBorderSample& sample = batch.Samples[step.Sample];
-				accumulate(p.LumelColors[at], sample.Color);
-				p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
-			}
-		}
-		averageBorders(sets[k].Planes, uint32(sets[k].Planes.size()), layer);
-		if (then)
-			then(k);
-	};
-	std::vector<size_t> first(batches.size() + 1, 0), unsampled;
-	std::vector<std::atomic<size_t>> left(batches.size());
-	for (size_t k = 0; k < batches.size(); ++k)
-	{
-		first[k + 1] = first[k] + batches[k].Samples.size();
-		left[k].store(batches[k].Samples.size(), std::memory_order_relaxed);
-		if (batches[k].Samples.empty())
-			unsampled.push_back(k);
-	}
-	workers.run(first.back() + unsampled.size(),
+	// Each sample keeps what it gives; then the samples are applied in the plain pass's order.
+	workers.run(batch.Samples.size(),
 	            [&](size_t j)
 	            {
-		            if (j >= first.back())
-		            {
-			            apply(unsampled[j - first.back()]);
-			            return;
-		            }
-		            const size_t k = size_t(std::upper_bound(first.begin(), first.end(), j) - first.begin()) - 1;
-		            SLumelBatch& batch = batches[k];
-		            SBorderSample& sample = batch.Samples[j - first[k]];
+		            SBorderSample& sample = batch.Samples[j];
 		            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
 		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
 		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
@@ -914,8 +857,23 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
 		                                                   s.Setup.TwoSided, base.bRcvShadows, sample.Code);
 		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
-		            // The batch's other samples are seen by the thread that counts the last.
-		            if (left[k].fetch_sub(1, std::memory_order_acq_rel) == 1)
-			            apply(k);
 	            });
+	for (const SBorderStep& step : batch.Steps)
+	{
+		SLightmapPlane& p = *step.Plane;
+		const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
+		if (step.Sample == CopyStep)
+		{
+			const SLightmapPlane& from = *step.From;
+			p.LumelColors[at] = from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
+			p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
+		}
+		else
+		{
+			const SBorderSample& sample = batch.Samples[step.Sample];
+			accumulate(p.LumelColors[at], sample.Color);
+			p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
+		}
+	}
+	averageBorders(set.Planes, uint32(set.Planes.size()), layer);
 }
