@@ -429,7 +429,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		{
 			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStarts[s]);
 			const uint32 groupCount = smoothGroups[s];
-			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount))
+			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount, workers.get()))
 				return;
 			mapped[s] = 1;
 			TLMRunList planeRuns;
