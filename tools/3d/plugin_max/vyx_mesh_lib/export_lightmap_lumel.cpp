@@ -600,9 +600,12 @@ void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 r
 	}
 }
 
+// With workers and a single plane, whose walk changes no mask (only copies from other planes
+// do), the faces are walked block after block on the threads, each block's samples and steps
+// then joined in the faces' order.
 void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*>& planes,
                     uint32 planeCount, const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
-                    const std::vector<uint32>& group, uint32 layer)
+                    const std::vector<uint32>& group, uint32 layer, CLumelWorkers* workers)
 {
 	planeCount = std::min(planeCount, uint32(planes.size()));
 
@@ -632,15 +635,15 @@ void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, s
 		std::vector<uint32> next(aroundStart.begin(), aroundStart.end() - 1);
 		forCorners([&](size_t v, uint32 qi, uint32 k) { around[next[v]++] = {qi, k}; });
 	}
-	std::vector<std::pair<uint32, uint32>> candidates;
-
-	for (uint32 pi = 0; pi < planeCount; ++pi)
+	// The faces from faceBegin up to faceEnd of plane pi, into out.
+	auto walk = [&](SLumelBatch& out, uint32 pi, size_t faceBegin, size_t faceEnd)
 	{
+		SLumelBatch& batch = out;
+		std::vector<std::pair<uint32, uint32>> candidates;
 		SLightmapPlane& p = *planes[pi];
-		if (layer >= p.LayerCount)
-			continue;
-		for (const CMesh::CFace* face : p.Faces)
+		for (size_t fi = faceBegin; fi < faceEnd; ++fi)
 		{
+			const CMesh::CFace* face = p.Faces[fi];
 			SFaceSetup setup;
 			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
 				continue;
@@ -727,7 +730,35 @@ void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, s
 					}
 				}
 		}
+	};
+	constexpr size_t WalkBlock = 64;
+	if (workers && planeCount == 1 && layer < planes[0]->LayerCount && planes[0]->Faces.size() > WalkBlock)
+	{
+		const size_t faces = planes[0]->Faces.size(), blocks = (faces + WalkBlock - 1) / WalkBlock;
+		std::vector<SLumelBatch> parts(blocks);
+		workers->run(
+		    blocks, [&](size_t b) { walk(parts[b], 0, b * WalkBlock, std::min(faces, b * WalkBlock + WalkBlock)); }, 1);
+		for (SLumelBatch& part : parts)
+		{
+			const uint32 setups = uint32(batch.BorderSetups.size()), samples = uint32(batch.Samples.size());
+			batch.BorderSetups.insert(batch.BorderSetups.end(), part.BorderSetups.begin(), part.BorderSetups.end());
+			for (SBorderSample& sample : part.Samples)
+			{
+				sample.Setup += setups;
+				batch.Samples.push_back(sample);
+			}
+			for (SBorderStep& step : part.Steps)
+			{
+				if (step.Sample != CopyStep)
+					step.Sample += samples;
+				batch.Steps.push_back(step);
+			}
+		}
+		return;
 	}
+	for (uint32 pi = 0; pi < planeCount; ++pi)
+		if (layer < planes[pi]->LayerCount)
+			walk(batch, pi, 0, planes[pi]->Faces.size());
 }
 
 // The border pass's averages of the lumels that only samples lit.
@@ -818,7 +849,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		    if (j == 0)
 		    {
 			    collectBorders(batch, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group,
-			                   layer);
+			                   layer, &workers);
 			    return;
 		    }
 		    const size_t block = j - 1;
@@ -834,8 +865,11 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			    const CVector p = setup.Interpolator.getPosition(job.U, job.V);
 			    const CVector n = setup.Interpolator.getNormal(job.U, job.V);
 			    const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
+			    // Counted in a local and stored once: the lumels around are other threads'.
+			    uint8 code = plane.ShadowCodes[job.Lumel];
 			    const CRGBAF light = computeLumelLight(p, p, n, *job.Plane->Group, lights, world, setup.TwoSided,
-			                                           base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
+			                                           base.bRcvShadows, code);
+			    plane.ShadowCodes[job.Lumel] = code;
 			    plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
 			        lumelColor(color, light, setup.MatColor);
 		    }
@@ -854,8 +888,10 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		            const CVector n = interpolator.getNormal(u, v);
 		            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
 		            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
+		            uint8 code = sample.Code;
 		            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
-		                                                   s.Setup.TwoSided, base.bRcvShadows, sample.Code);
+		                                                   s.Setup.TwoSided, base.bRcvShadows, code);
+		            sample.Code = code;
 		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
 	            });
 	for (const SBorderStep& step : batch.Steps)
