@@ -600,12 +600,12 @@ void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 r
 	}
 }
 
-// With workers and a single plane, whose walk changes no mask (only copies from other planes
-// do), the faces are walked block after block on the threads, each block's samples and steps
-// then joined in the faces' order.
-void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*>& planes,
-                    uint32 planeCount, const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
-                    const std::vector<uint32>& group, uint32 layer, CLumelWorkers* workers)
+// The walk's batches, to be applied one after the other: with workers and a single plane, whose
+// walk changes no mask (only copies from other planes do), one for each block of faces, walked on
+// the threads; else one.
+void collectBorders(std::vector<SLumelBatch>& parts, const CMeshBase::CMeshBaseBuild& base,
+                    std::vector<SLightmapPlane*>& planes, uint32 planeCount, const std::vector<CVector>& vertices,
+                    const CMatrix& normalMatrix, const std::vector<uint32>& group, uint32 layer, CLumelWorkers* workers)
 {
 	planeCount = std::min(planeCount, uint32(planes.size()));
 
@@ -735,30 +735,15 @@ void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, s
 	if (workers && planeCount == 1 && layer < planes[0]->LayerCount && planes[0]->Faces.size() > WalkBlock)
 	{
 		const size_t faces = planes[0]->Faces.size(), blocks = (faces + WalkBlock - 1) / WalkBlock;
-		std::vector<SLumelBatch> parts(blocks);
+		parts.assign(blocks, SLumelBatch());
 		workers->run(
 		    blocks, [&](size_t b) { walk(parts[b], 0, b * WalkBlock, std::min(faces, b * WalkBlock + WalkBlock)); }, 1);
-		for (SLumelBatch& part : parts)
-		{
-			const uint32 setups = uint32(batch.BorderSetups.size()), samples = uint32(batch.Samples.size());
-			batch.BorderSetups.insert(batch.BorderSetups.end(), part.BorderSetups.begin(), part.BorderSetups.end());
-			for (SBorderSample& sample : part.Samples)
-			{
-				sample.Setup += setups;
-				batch.Samples.push_back(sample);
-			}
-			for (SBorderStep& step : part.Steps)
-			{
-				if (step.Sample != CopyStep)
-					step.Sample += samples;
-				batch.Steps.push_back(step);
-			}
-		}
 		return;
 	}
+	parts.assign(1, SLumelBatch());
 	for (uint32 pi = 0; pi < planeCount; ++pi)
 		if (layer < planes[pi]->LayerCount)
-			walk(batch, pi, 0, planes[pi]->Faces.size());
+			walk(parts[0], pi, 0, planes[pi]->Faces.size());
 }
 
 // The border pass's averages of the lumels that only samples lit.
@@ -841,14 +826,14 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 	// The border walk (it reads and writes only masks) on one thread, while the other threads
 	// light the lumels the faces claimed (colours and shadow codes). Each face job lights its
 	// own lumel.
-	SLumelBatch batch;
+	std::vector<SLumelBatch> batches;
 	workers.run(
 	    1 + faceBlocks,
 	    [&](size_t j)
 	    {
 		    if (j == 0)
 		    {
-			    collectBorders(batch, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group,
+			    collectBorders(batches, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group,
 			                   layer, &workers);
 			    return;
 		    }
@@ -877,10 +862,17 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 	    1);
 
 	// Each sample keeps what it gives; then the samples are applied in the plain pass's order.
-	workers.run(batch.Samples.size(),
+	// Sample j is in the batch whose range holds it.
+	std::vector<size_t> firstSample(batches.size() + 1, 0);
+	for (size_t k = 0; k < batches.size(); ++k)
+		firstSample[k + 1] = firstSample[k] + batches[k].Samples.size();
+	workers.run(firstSample.back(),
 	            [&](size_t j)
 	            {
-		            SBorderSample& sample = batch.Samples[j];
+		            const size_t k =
+		                size_t(std::upper_bound(firstSample.begin(), firstSample.end(), j) - firstSample.begin()) - 1;
+		            SLumelBatch& batch = batches[k];
+		            SBorderSample& sample = batch.Samples[j - firstSample[k]];
 		            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
 		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
 		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
@@ -894,22 +886,23 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		            sample.Code = code;
 		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
 	            });
-	for (const SBorderStep& step : batch.Steps)
-	{
-		SLightmapPlane& p = *step.Plane;
-		const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
-		if (step.Sample == CopyStep)
+	for (const SLumelBatch& batch : batches)
+		for (const SBorderStep& step : batch.Steps)
 		{
-			const SLightmapPlane& from = *step.From;
-			p.LumelColors[at] = from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
-			p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
+			SLightmapPlane& p = *step.Plane;
+			const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
+			if (step.Sample == CopyStep)
+			{
+				const SLightmapPlane& from = *step.From;
+				p.LumelColors[at] = from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
+				p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
+			}
+			else
+			{
+				const SBorderSample& sample = batch.Samples[step.Sample];
+				accumulate(p.LumelColors[at], sample.Color);
+				p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
+			}
 		}
-		else
-		{
-			const SBorderSample& sample = batch.Samples[step.Sample];
-			accumulate(p.LumelColors[at], sample.Color);
-			p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
-		}
-	}
 	averageBorders(set.Planes, uint32(set.Planes.size()), layer);
 }
