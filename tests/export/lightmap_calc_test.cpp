@@ -1094,44 +1094,58 @@ TEST_F(LightmapExecutionTest, JitteredRoomLightmapIsTheSameThePlainWayAndOnManyT
 {
 	// The bench room with every vertex's UV2 moved at random: slanted face edges cross lumel
 	// centres anywhere, so faces of one plane contend for lumels and the border pass has work.
+	// Then with the last lamp in a light group of its own: two layers, lit one after the other.
 	INode* room = VXBENCHROOM::buildScene(Ip);
-	for (const sint32 overSampling : {1, 2})
-	{
-		SCOPED_TRACE(overSampling);
-		Options.OverSampling = overSampling;
-		std::vector<std::string> lightmaps;
-		for (const uint32 threads : {0u, 3u, 8u})
+	INode* lastLamp = nullptr;
+	for (int i = 0; i < Ip.GetRootNode()->NumberOfChildren(); ++i)
+		if (std::string(Ip.GetRootNode()->GetChildNode(i)->GetName()) == "Lamp")
+			lastLamp = Ip.GetRootNode()->GetChildNode(i);
+	ASSERT_NE(lastLamp, nullptr);
+	for (const sint32 lightGroups : {1, 2})
+		for (const sint32 overSampling : {1, 2})
 		{
-			SCOPED_TRACE(threads);
-			theLightmapExecution.Plain = threads == 0;
-			theLightmapExecution.Threads = std::max(threads, 1u);
-			CMesh::CMeshBuild mesh;
-			CMeshBase::CMeshBaseBuild base;
-			VXBENCHROOM::buildRoom(mesh, base, nullptr);
-			uint32 seed = 11;
-			std::vector<std::pair<float, float>> shift(mesh.Vertices.size());
-			for (auto& s : shift)
+			SCOPED_TRACE(lightGroups);
+			SCOPED_TRACE(overSampling);
+			CExportVyx::setScriptAppData(*lastLamp, VYX3D_APPDATA_LM_LIGHT_GROUP, lightGroups - 1);
+			Options.OverSampling = overSampling;
+			std::vector<std::vector<std::string>> lightmaps;
+			for (const uint32 threads : {0u, 3u, 8u})
 			{
-				seed = seed * 1103515245u + 12345u;
-				s.first = (float(seed >> 16 & 0xff) / 255.f - 0.5f) * 0.02f;
-				s.second = (float(seed >> 8 & 0xff) / 255.f - 0.5f) * 0.02f;
-			}
-			for (CMesh::CFace& f : mesh.Faces)
-				for (CMesh::CCorner& c : f.Corner)
+				SCOPED_TRACE(threads);
+				theLightmapExecution.Plain = threads == 0;
+				theLightmapExecution.Threads = std::max(threads, 1u);
+				CMesh::CMeshBuild mesh;
+				CMeshBase::CMeshBaseBuild base;
+				VXBENCHROOM::buildRoom(mesh, base, nullptr);
+				uint32 seed = 11;
+				std::vector<std::pair<float, float>> shift(mesh.Vertices.size());
+				for (auto& s : shift)
 				{
-					c.TexCoords[1].U += shift[size_t(c.Vertex)].first;
-					c.TexCoords[1].V += shift[size_t(c.Vertex)].second;
+					seed = seed * 1103515245u + 12345u;
+					s.first = (float(seed >> 16 & 0xff) / 255.f - 0.5f) * 0.02f;
+					s.second = (float(seed >> 8 & 0xff) / 255.f - 0.5f) * 0.02f;
 				}
-			CExportVyx e = exporter();
-			ASSERT_TRUE(e.calculateLM(&mesh, &base, *room, 0, 0, false));
-			const ITexture* texture = base.Materials[0].getLightMap(0);
-			ASSERT_NE(texture, nullptr);
-			lightmaps.push_back(read(path(static_cast<const CTextureFile*>(texture)->getFileName())));
+				for (CMesh::CFace& f : mesh.Faces)
+					for (CMesh::CCorner& c : f.Corner)
+					{
+						c.TexCoords[1].U += shift[size_t(c.Vertex)].first;
+						c.TexCoords[1].V += shift[size_t(c.Vertex)].second;
+					}
+				CExportVyx e = exporter();
+				ASSERT_TRUE(e.calculateLM(&mesh, &base, *room, 0, 0, false));
+				lightmaps.emplace_back();
+				for (uint32 k = 0; k < 2; ++k)
+					if (const ITexture* texture = base.Materials[0].getLightMap(k))
+						lightmaps.back().push_back(
+						    read(path(static_cast<const CTextureFile*>(texture)->getFileName())));
+			}
+			ASSERT_EQ(lightmaps[0].size(), size_t(lightGroups));
+			for (const std::string& lightmap : lightmaps[0])
+				ASSERT_GT(lightmap.size(), 1000u);
+			EXPECT_TRUE(lightmaps[1] == lightmaps[0]);
+			EXPECT_TRUE(lightmaps[2] == lightmaps[0]);
 		}
-		ASSERT_GT(lightmaps[0].size(), 1000u);
-		EXPECT_TRUE(lightmaps[1] == lightmaps[0]);
-		EXPECT_TRUE(lightmaps[2] == lightmaps[0]);
-	}
+	CExportVyx::setScriptAppData(*lastLamp, VYX3D_APPDATA_LM_LIGHT_GROUP, 0);
 }
 
 TEST(LumelWorkers, EveryIndexRunsOnceWhateverTheChunk)
@@ -1228,6 +1242,15 @@ TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
 		CLumelWorkers::TUse first = CLumelWorkers::acquire(Threads, [] {});
 		ASSERT_EQ(first->threadCount(), Threads);
 		runOnEveryThread(*first, 0, firstMark);
+	}
+	{
+		// A use on one thread needs no helper: it leaves the kept ones be.
+		CLumelWorkers::TUse alone = CLumelWorkers::acquire(1, [] {});
+		ASSERT_EQ(alone->threadCount(), 1u);
+		const std::thread::id caller = std::this_thread::get_id();
+		std::atomic<int> elsewhere{0};
+		alone->run(50, [&](size_t) { elsewhere += std::this_thread::get_id() != caller; });
+		EXPECT_EQ(elsewhere.load(), 0);
 	}
 	{
 		CLumelWorkers::TUse second = CLumelWorkers::acquire(Threads, [] {});

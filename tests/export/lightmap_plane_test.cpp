@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <numeric>
 #include <tuple>
@@ -716,6 +717,42 @@ TEST(LightmapFaces, PlaneRasterisedOnManyThreadsMarksTheSameLumels)
 		EXPECT_TRUE(many.Mask == one.Mask);
 		EXPECT_GT(std::count(one.Mask.begin(), one.Mask.end(), uint8(1)), 1000);
 	}
+}
+
+TEST(LightmapFaces, NormalisationOnThreadsGivesTheSerialBits)
+{
+	// A thousand random faces, one with a vertex out of range: the scale sums every face's areas.
+	uint32 seed = 5;
+	auto rnd = [&seed]()
+	{
+		seed = seed * 214013u + 2531011u;
+		return float((seed >> 16) & 0x7fff) / 32767.f;
+	};
+	std::vector<CVector> world(600);
+	for (CVector& v : world)
+		v = CVector(rnd() * 10, rnd() * 10, rnd() * 3);
+	std::vector<CFace> faces;
+	for (int i = 0; i < 1000; ++i)
+		faces.push_back(face(sint32(rnd() * 599), sint32(rnd() * 599), i == 7 ? 100000 : sint32(rnd() * 599),
+		                     {rnd(), rnd()}, {rnd(), rnd()}, {rnd(), rnd()}));
+	CLumelWorkers workers(4, [] {});
+	std::vector<CFace> threaded = faces;
+	TLMFaceList serialList = listOf(faces), threadedList = listOf(threaded);
+	ASSERT_TRUE(normalizeGroupUV2(0.25, world, serialList.begin(), 1000));
+	ASSERT_TRUE(normalizeGroupUV2(0.25, world, threadedList.begin(), 1000, &workers));
+	for (size_t i = 0; i < faces.size(); ++i)
+		for (int c = 0; c < 3; ++c)
+		{
+			ASSERT_EQ(std::memcmp(&faces[i].Corner[c].TexCoords[1], &threaded[i].Corner[c].TexCoords[1], sizeof(CUVW)),
+			          0)
+			    << i;
+		}
+	// No area: refused, nothing moved.
+	for (CFace& f : threaded)
+		for (CMesh::CCorner& c : f.Corner)
+			c.TexCoords[1] = CUVW(1, 2, 0);
+	EXPECT_FALSE(normalizeGroupUV2(0.25, world, threadedList.begin(), 1000, &workers));
+	EXPECT_EQ(threaded[999].Corner[2].TexCoords[1].U, 1.f);
 }
 
 TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)

@@ -164,88 +164,92 @@ void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseB
 }
 
 // What lightGroupPlanes does to each smoothing group's planes, for all the groups at once on the
-// workers' threads: a light group at a time (the planes of a smoothing group share its faces,
-// which oversampling scales), every smoothing group of it together.
+// workers' threads: each smoothing group through every light group on its own, the biggest
+// first, so that no group waits for another's step (its planes share its faces, which
+// oversampling scales: its light groups come one after the other).
 void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base,
                        const std::vector<std::vector<SLightmapPlane*>>& faceGroups,
                        const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const TLightGroups& groups,
                        const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
 {
 	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
-	for (size_t g = 0; g < groups.size(); ++g)
+	// With oversampling, once a set is lit its shadow borders are marked, its planes scaled up
+	// and, as scalePlaneForOversampling rasterising then restrictMaskToMarks, each band of rows
+	// cleared, its faces rasterised and the band kept to the marks.
+	constexpr uint32 BandRows = 8;
+	auto scaleUp = [&](SLumelPlaneSet& set)
 	{
-		std::vector<std::unique_ptr<SLightmapPlane>> owners;
-		std::vector<SLumelPlaneSet> sets;
-		for (const std::vector<SLightmapPlane*>& planes : faceGroups)
+		struct SBand
 		{
-			SLumelPlaneSet set;
-			set.Group = &groups[g];
-			for (const SLightmapPlane* plane : planes)
-			{
-				owners.push_back(std::make_unique<SLightmapPlane>());
-				owners.back()->copyGeometry(*plane);
-				set.Planes.push_back(owners.back().get());
-			}
-			sets.push_back(std::move(set));
-		}
-		// Each set's planes are copied to the node's as soon as they are lit, while the other
-		// sets are lit.
-		auto copyOut = [&](size_t k)
-		{
-			for (size_t p = 0; p < faceGroups[k].size(); ++p)
-				sets[k].Planes[p]->copyLayerTo(*faceGroups[k][p], uint8(g));
+			SLightmapPlane* Plane;
+			uint32 Row;
+			std::vector<const CMesh::CFace*> Faces;
 		};
-		if (n < 2)
+		std::vector<SBand> bands;
+		for (SLightmapPlane* w : set.Planes)
 		{
-			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers, copyOut);
-			continue;
+			w->markShadowBorders(&workers);
+			scalePlaneForOversampling(*w, double(n), false, &workers);
+			std::vector<std::vector<const CMesh::CFace*>> banded = w->facesByBand(BandRows);
+			for (size_t b = 0; b < banded.size(); ++b)
+				bands.push_back(SBand{w, uint32(b) * BandRows, std::move(banded[b])});
 		}
-		// With oversampling, as soon as a set is lit its shadow borders are marked, its planes
-		// scaled up and, as scalePlaneForOversampling rasterising then restrictMaskToMarks,
-		// each band of rows cleared, its faces rasterised and the band kept to the marks.
-		constexpr uint32 BandRows = 8;
-		auto scaleUp = [&](size_t k)
-		{
-			struct SBand
-			{
-				SLightmapPlane* Plane;
-				uint32 Row;
-				std::vector<const CMesh::CFace*> Faces;
-			};
-			std::vector<SBand> bands;
-			for (SLightmapPlane* w : sets[k].Planes)
-			{
-				w->markShadowBorders(&workers);
-				scalePlaneForOversampling(*w, double(n), false, &workers);
-				std::vector<std::vector<const CMesh::CFace*>> banded = w->facesByBand(BandRows);
-				for (size_t b = 0; b < banded.size(); ++b)
-					bands.push_back(SBand{w, uint32(b) * BandRows, std::move(banded[b])});
-			}
-			workers.run(bands.size(),
-			            [&](size_t b)
-			            {
-				            SLightmapPlane& w = *bands[b].Plane;
-				            const uint32 rowBegin = bands[b].Row, rowEnd = std::min(w.Height, rowBegin + BandRows);
-				            const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
-				            std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last),
-				                      uint8(0));
-				            // Marks only ever set a lumel: a band needs only the faces that reach it.
-				            for (const CMesh::CFace* face : bands[b].Faces)
-					            w.rasterizeFace(*face, rowBegin, rowEnd);
-				            for (size_t i = first; i < last; ++i)
-					            if (w.ShadowCodes[i] == 0)
-						            w.Mask[i] = 0;
-			            });
-		};
-		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers, scaleUp);
-		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers,
-		               [&](size_t k)
-		               {
-			               for (SLightmapPlane* w : sets[k].Planes)
-				               scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
-			               copyOut(k);
-		               });
-	}
+		workers.run(bands.size(),
+		            [&](size_t b)
+		            {
+			            SLightmapPlane& w = *bands[b].Plane;
+			            const uint32 rowBegin = bands[b].Row, rowEnd = std::min(w.Height, rowBegin + BandRows);
+			            const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
+			            std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last),
+			                      uint8(0));
+			            // Marks only ever set a lumel: a band needs only the faces that reach it.
+			            for (const CMesh::CFace* face : bands[b].Faces)
+				            w.rasterizeFace(*face, rowBegin, rowEnd);
+			            for (size_t i = first; i < last; ++i)
+				            if (w.ShadowCodes[i] == 0)
+					            w.Mask[i] = 0;
+		            });
+	};
+	auto faceCount = [&](size_t k)
+	{
+		size_t count = 0;
+		for (const SLightmapPlane* plane : faceGroups[k])
+			count += plane->Faces.size();
+		return count;
+	};
+	std::vector<size_t> bySize(faceGroups.size());
+	for (size_t k = 0; k < bySize.size(); ++k)
+		bySize[k] = k;
+	std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return faceCount(a) > faceCount(b); });
+	workers.run(
+	    bySize.size(),
+	    [&](size_t j)
+	    {
+		    const size_t k = bySize[j];
+		    for (size_t g = 0; g < groups.size(); ++g)
+		    {
+			    std::vector<std::unique_ptr<SLightmapPlane>> owners;
+			    SLumelPlaneSet set;
+			    set.Group = &groups[g];
+			    for (const SLightmapPlane* plane : faceGroups[k])
+			    {
+				    owners.push_back(std::make_unique<SLightmapPlane>());
+				    owners.back()->copyGeometry(*plane);
+				    set.Planes.push_back(owners.back().get());
+			    }
+			    lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
+			    if (n >= 2)
+			    {
+				    scaleUp(set);
+				    lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
+				    for (SLightmapPlane* w : set.Planes)
+					    scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
+			    }
+			    for (size_t p = 0; p < faceGroups[k].size(); ++p)
+				    set.Planes[p]->copyLayerTo(*faceGroups[k][p], uint8(g));
+		    }
+	    },
+	    1);
 }
 
 // A plane whose every layer is uniform becomes 2 x 2 lumels of the averages.
@@ -425,7 +429,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		{
 			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStarts[s]);
 			const uint32 groupCount = smoothGroups[s];
-			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount))
+			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount, workers.get()))
 				return;
 			mapped[s] = 1;
 			TLMRunList planeRuns;

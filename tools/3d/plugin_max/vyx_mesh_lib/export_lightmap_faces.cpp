@@ -336,23 +336,58 @@ bool isMappedUV2(TLMFaceIt first, uint32 count)
 	return std::fabs(area) >= 0.000001;
 }
 
-bool normalizeGroupUV2(double lumelSize, const std::vector<CVector>& vertices, TLMFaceIt first, uint32 count)
+namespace
+{
+
+// Calls job(first, count) for blocks of FaceBlock faces of count, on the threads of workers when
+// given and there are several blocks, else in turn.
+constexpr uint32 FaceBlock = 256;
+template <class TJob> void inFaceBlocks(uint32 count, CLumelWorkers* workers, const TJob& job)
+{
+	const size_t blocks = (size_t(count) + FaceBlock - 1) / FaceBlock;
+	auto block = [&](size_t b)
+	{ job(uint32(b * FaceBlock), uint32(std::min<size_t>(FaceBlock, count - b * FaceBlock))); };
+	if (workers && blocks > 1)
+		workers->run(blocks, block, 1);
+	else
+		for (size_t b = 0; b < blocks; ++b)
+			block(b);
+}
+
+} // namespace
+
+bool normalizeGroupUV2(double lumelSize, const std::vector<CVector>& vertices, TLMFaceIt first, uint32 count,
+                       CLumelWorkers* workers)
 {
 	auto vertex = [&](const CMesh::CCorner& corner)
 	{
 		const sint32 v = corner.Vertex;
 		return v >= 0 && size_t(v) < vertices.size() ? vertices[size_t(v)] : CVector(0, 0, 0);
 	};
+	// Each face's areas on the threads, added in the faces' order.
+	std::vector<float> worldAreas(count), mapAreas(count);
+	inFaceBlocks(count, workers,
+	             [&](uint32 begin, uint32 n)
+	             {
+		             for (uint32 i = begin; i < begin + n; ++i)
+		             {
+			             const CMesh::CFace& face = *first[i];
+			             worldAreas[i] =
+			                 getTriangleArea(vertex(face.Corner[0]), vertex(face.Corner[1]), vertex(face.Corner[2]));
+			             mapAreas[i] = getTriangleArea(uv2Point(face, 0), uv2Point(face, 1), uv2Point(face, 2));
+		             }
+	             });
 	double worldArea = 0, mapArea = 0;
 	for (uint32 i = 0; i < count; ++i)
 	{
-		const CMesh::CFace& face = *first[i];
-		worldArea += getTriangleArea(vertex(face.Corner[0]), vertex(face.Corner[1]), vertex(face.Corner[2]));
-		mapArea += getTriangleArea(uv2Point(face, 0), uv2Point(face, 1), uv2Point(face, 2));
+		worldArea += worldAreas[i];
+		mapArea += mapAreas[i];
 	}
 	if (mapArea < 0.00001)
 		return false;
-	scaleFacesUV2(first, count, std::sqrt(worldArea / mapArea) * (1.0 / lumelSize));
+	const double factor = std::sqrt(worldArea / mapArea) * (1.0 / lumelSize);
+	inFaceBlocks(count, workers,
+	             [&](uint32 begin, uint32 n) { scaleFacesUV2(first + std::ptrdiff_t(begin), n, factor); });
 	return true;
 }
 
@@ -371,24 +406,32 @@ struct SFaceBoxes
 	std::vector<SBox> Boxes;
 	double CellSize = 1.0;
 
-	explicit SFaceBoxes(const std::vector<CMesh::CFace*>& faces)
+	// The boxes on the threads of workers when given; their extents added in the faces' order.
+	SFaceBoxes(const std::vector<CMesh::CFace*>& faces, CLumelWorkers* workers)
 	{
-		Boxes.reserve(faces.size());
+		Boxes.resize(faces.size());
+		inFaceBlocks(uint32(faces.size()), workers,
+		             [&](uint32 begin, uint32 count)
+		             {
+			             for (uint32 i = begin; i < begin + count; ++i)
+			             {
+				             SBox b{1e300, 1e300, -1e300, -1e300, true};
+				             for (uint32 c = 0; c < 3; ++c)
+				             {
+					             const SLMPoint p = uv2(*faces[i], c);
+					             b.X0 = std::min(b.X0, p.x);
+					             b.Y0 = std::min(b.Y0, p.y);
+					             b.X1 = std::max(b.X1, p.x);
+					             b.Y1 = std::max(b.Y1, p.y);
+					             b.Finite = b.Finite && std::isfinite(p.x) && std::isfinite(p.y);
+				             }
+				             Boxes[i] = b;
+			             }
+		             });
 		double extent = 0;
 		uint32 n = 0;
-		for (const CMesh::CFace* f : faces)
+		for (const SBox& b : Boxes)
 		{
-			SBox b{1e300, 1e300, -1e300, -1e300, true};
-			for (uint32 c = 0; c < 3; ++c)
-			{
-				const SLMPoint p = uv2(*f, c);
-				b.X0 = std::min(b.X0, p.x);
-				b.Y0 = std::min(b.Y0, p.y);
-				b.X1 = std::max(b.X1, p.x);
-				b.Y1 = std::max(b.Y1, p.y);
-				b.Finite = b.Finite && std::isfinite(p.x) && std::isfinite(p.y);
-			}
-			Boxes.push_back(b);
 			const double e = std::max(b.X1 - b.X0, b.Y1 - b.Y0);
 			if (e >= 0 && e < 1e30)
 			{
@@ -409,15 +452,19 @@ struct SFaceBoxes
 
 // Faces of a group in a hash of square cells of their lightmap boxes, so that a face meets only
 // the faces added whose boxes may overlap its own. Faces over many cells are kept aside and
-// always met.
+// always met. The cells are split in shards by key, so that all the faces can be added shard by
+// shard on many threads; each cell lists its faces in the order they were added.
 class CPlaneFaceCells
 {
 public:
-	CPlaneFaceCells(const std::vector<CMesh::CFace*>& faces, const SFaceBoxes& boxes) : _Faces(faces), _Boxes(boxes) {}
+	CPlaneFaceCells(const std::vector<CMesh::CFace*>& faces, const SFaceBoxes& boxes)
+	    : _Faces(faces), _Boxes(boxes), _Shards(1)
+	{
+	}
 
 	void clear()
 	{
-		_Cells.clear();
+		_Shards.assign(1, TCells());
 		_Large.clear();
 	}
 
@@ -431,7 +478,49 @@ public:
 		}
 		for (sint64 y = r.Y0; y <= r.Y1; ++y)
 			for (sint64 x = r.X0; x <= r.X1; ++x)
-				_Cells[key(x, y)].push_back(face);
+				cell(key(x, y)).push_back(face);
+	}
+
+	// Clears, then adds every face in order, as add would; on the threads of workers when given:
+	// the faces' cells found block after block, then each shard filled on its own.
+	void addAll(CLumelWorkers* workers)
+	{
+		const uint32 count = uint32(_Faces.size());
+		if (!workers || count <= FaceBlock)
+		{
+			clear();
+			for (uint32 f = 0; f < count; ++f)
+				add(f);
+			return;
+		}
+		std::vector<SRange> ranges(count);
+		std::vector<uint8> inCells(count);
+		inFaceBlocks(count, workers,
+		             [&](uint32 begin, uint32 n)
+		             {
+			             for (uint32 f = begin; f < begin + n; ++f)
+				             inCells[f] = range(f, ranges[f]) ? 1 : 0;
+		             });
+		_Shards.assign(size_t(workers->threadCount()) * 2, TCells());
+		_Large.clear();
+		for (uint32 f = 0; f < count; ++f)
+			if (!inCells[f])
+				_Large.push_back(f);
+		workers->run(
+		    _Shards.size(),
+		    [&](size_t s)
+		    {
+			    for (uint32 f = 0; f < count; ++f)
+				    if (inCells[f])
+					    for (sint64 y = ranges[f].Y0; y <= ranges[f].Y1; ++y)
+						    for (sint64 x = ranges[f].X0; x <= ranges[f].X1; ++x)
+						    {
+							    const uint64 k = key(x, y);
+							    if (shardOf(k) == s)
+								    _Shards[s][k].push_back(f);
+						    }
+		    },
+		    1);
 	}
 
 	// True when the face overlaps one of the faces added other than skip.
@@ -446,17 +535,20 @@ public:
 		SRange r;
 		if (!range(face, r))
 		{
-			for (const auto& cell : _Cells)
-				for (uint32 other : cell.second)
-					if (meets(other))
-						return true;
+			for (const TCells& shard : _Shards)
+				for (const auto& cell : shard)
+					for (uint32 other : cell.second)
+						if (meets(other))
+							return true;
 			return false;
 		}
 		for (sint64 y = r.Y0; y <= r.Y1; ++y)
 			for (sint64 x = r.X0; x <= r.X1; ++x)
 			{
-				const auto cell = _Cells.find(key(x, y));
-				if (cell != _Cells.end())
+				const uint64 k = key(x, y);
+				const TCells& shard = _Shards[shardOf(k)];
+				const auto cell = shard.find(k);
+				if (cell != shard.end())
 					for (uint32 other : cell->second)
 						if (meets(other))
 							return true;
@@ -465,6 +557,7 @@ public:
 	}
 
 private:
+	using TCells = std::unordered_map<uint64, std::vector<uint32>>;
 	struct SRange
 	{
 		sint64 X0, Y0, X1, Y1;
@@ -484,10 +577,12 @@ private:
 	}
 
 	static uint64 key(sint64 x, sint64 y) { return (uint64(x) * 0x9E3779B97F4A7C15ull) ^ uint64(y); }
+	size_t shardOf(uint64 k) const { return size_t((k ^ (k >> 29)) % _Shards.size()); }
+	std::vector<uint32>& cell(uint64 k) { return _Shards[shardOf(k)][k]; }
 
 	const std::vector<CMesh::CFace*>& _Faces;
 	const SFaceBoxes& _Boxes;
-	std::unordered_map<uint64, std::vector<uint32>> _Cells;
+	std::vector<TCells> _Shards;
 	std::vector<uint32> _Large;
 };
 
@@ -507,10 +602,9 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 	// Of each face, found block after block (on the threads of workers): the faces it is
 	// continuous with, and whether any other face of the group overlaps it. A face no other
 	// overlaps never meets an overlap in a plane, so only the others are tested as they come.
-	const SFaceBoxes boxes(faces);
+	const SFaceBoxes boxes(faces, workers);
 	CPlaneFaceCells groupFaces(faces, boxes);
-	for (uint32 i = 0; i < count; ++i)
-		groupFaces.add(i);
+	groupFaces.addAll(workers);
 	CFaceLists continuous(count, 64);
 	std::vector<uint8> overlapped(count, 0);
 	auto findBlock = [&](size_t b)

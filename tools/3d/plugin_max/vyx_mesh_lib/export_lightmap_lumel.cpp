@@ -1,6 +1,5 @@
 // Lumel lighting: the light at a point, the face pass and the border pass.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "export_lightmap_lumel.h"
@@ -480,9 +479,9 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 
 // Passes on many threads ---------------------------------------------------------------------------
 //
-// The face walk claims each set's lumels band after band of rows; the border walk of each set,
-// which needs only the masks the face walk leaves, runs while the other threads light the lumels
-// the faces claimed; the border samples are then lit, and applied in the plain passes' order. A
+// The face walk claims a set's lumels band after band of rows; the set's border walk, which
+// needs only the masks the face walk leaves, runs while the other threads light the lumels the
+// faces claimed; the border samples are then lit, and applied in the plain passes' order. A
 // border sample's shadow code is counted from 0 and added to the lumel's.
 
 namespace
@@ -601,9 +600,12 @@ void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 r
 	}
 }
 
-void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*>& planes,
-                    uint32 planeCount, const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
-                    const std::vector<uint32>& group, uint32 layer)
+// The walk's batches, to be applied one after the other: with workers and a single plane, whose
+// walk changes no mask (only copies from other planes do), one for each block of faces, walked on
+// the threads; else one.
+void collectBorders(std::vector<SLumelBatch>& parts, const CMeshBase::CMeshBaseBuild& base,
+                    std::vector<SLightmapPlane*>& planes, uint32 planeCount, const std::vector<CVector>& vertices,
+                    const CMatrix& normalMatrix, const std::vector<uint32>& group, uint32 layer, CLumelWorkers* workers)
 {
 	planeCount = std::min(planeCount, uint32(planes.size()));
 
@@ -633,15 +635,15 @@ void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, s
 		std::vector<uint32> next(aroundStart.begin(), aroundStart.end() - 1);
 		forCorners([&](size_t v, uint32 qi, uint32 k) { around[next[v]++] = {qi, k}; });
 	}
-	std::vector<std::pair<uint32, uint32>> candidates;
-
-	for (uint32 pi = 0; pi < planeCount; ++pi)
+	// The faces from faceBegin up to faceEnd of plane pi, into out.
+	auto walk = [&](SLumelBatch& out, uint32 pi, size_t faceBegin, size_t faceEnd)
 	{
+		SLumelBatch& batch = out;
+		std::vector<std::pair<uint32, uint32>> candidates;
 		SLightmapPlane& p = *planes[pi];
-		if (layer >= p.LayerCount)
-			continue;
-		for (const CMesh::CFace* face : p.Faces)
+		for (size_t fi = faceBegin; fi < faceEnd; ++fi)
 		{
+			const CMesh::CFace* face = p.Faces[fi];
 			SFaceSetup setup;
 			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
 				continue;
@@ -728,7 +730,20 @@ void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, s
 					}
 				}
 		}
+	};
+	constexpr size_t WalkBlock = 64;
+	if (workers && planeCount == 1 && layer < planes[0]->LayerCount && planes[0]->Faces.size() > WalkBlock)
+	{
+		const size_t faces = planes[0]->Faces.size(), blocks = (faces + WalkBlock - 1) / WalkBlock;
+		parts.assign(blocks, SLumelBatch());
+		workers->run(
+		    blocks, [&](size_t b) { walk(parts[b], 0, b * WalkBlock, std::min(faces, b * WalkBlock + WalkBlock)); }, 1);
+		return;
 	}
+	parts.assign(1, SLumelBatch());
+	for (uint32 pi = 0; pi < planeCount; ++pi)
+		if (layer < planes[pi]->LayerCount)
+			walk(parts[0], pi, 0, planes[pi]->Faces.size());
 }
 
 // The border pass's averages of the lumels that only samples lit.
@@ -760,18 +775,16 @@ void averageBorders(std::vector<SLightmapPlane*>& planes, uint32 planeCount, uin
 
 } // namespace
 
-void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
-                    const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
-                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world,
-                    CLumelWorkers& workers, const std::function<void(size_t)>& then)
+void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, const std::vector<CVector>& vertices,
+                   const CMatrix& normalMatrix, const std::vector<SExportLight>& lights, uint32 layer,
+                   CRayTraceWorld& world, CLumelWorkers& workers)
 {
 	// The face walk of every plane, band after band of rows on the threads: a face only claims
 	// lumels of its own plane, in the plane's order of faces within each band.
 	std::vector<SFacePlane> facePlanes;
-	for (SLumelPlaneSet& set : sets)
-		for (SLightmapPlane* plane : set.Planes)
-			if (layer < plane->LayerCount)
-				facePlanes.push_back(SFacePlane{plane, set.Group, {}});
+	for (SLightmapPlane* plane : set.Planes)
+		if (layer < plane->LayerCount)
+			facePlanes.push_back(SFacePlane{plane, set.Group, {}});
 	// The faces' setups block after block, and the bands, in one round: a band needs no setup
 	// until its lumels are lit.
 	std::vector<std::pair<size_t, size_t>> setupBlocks;
@@ -810,33 +823,21 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		firstBlock[b + 1] = firstBlock[b] + (bandJobs[b].size() + FaceBlock - 1) / FaceBlock;
 	const size_t faceBlocks = firstBlock.back();
 
-	// The border walk of each set (it reads and writes only masks) on a thread of its own, the
-	// biggest sets first, while the other threads light the lumels the faces claimed (colours
-	// and shadow codes). Each face job lights its own lumel.
-	std::vector<SLumelBatch> batches(sets.size());
-	std::vector<size_t> bySize(sets.size());
-	for (size_t k = 0; k < sets.size(); ++k)
-		bySize[k] = k;
-	auto setSize = [&](size_t k)
-	{
-		size_t n = 0;
-		for (const SLightmapPlane* plane : sets[k].Planes)
-			n += plane->Faces.size();
-		return n;
-	};
-	std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return setSize(a) > setSize(b); });
+	// The border walk (it reads and writes only masks) on one thread, while the other threads
+	// light the lumels the faces claimed (colours and shadow codes). Each face job lights its
+	// own lumel.
+	std::vector<SLumelBatch> batches;
 	workers.run(
-	    sets.size() + faceBlocks,
+	    1 + faceBlocks,
 	    [&](size_t j)
 	    {
-		    if (j < sets.size())
+		    if (j == 0)
 		    {
-			    SLumelPlaneSet& set = sets[bySize[j]];
-			    collectBorders(batches[bySize[j]], base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix,
-			                   *set.Group, layer);
+			    collectBorders(batches, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group,
+			                   layer, &workers);
 			    return;
 		    }
-		    const size_t block = j - sets.size();
+		    const size_t block = j - 1;
 		    const size_t b =
 		        size_t(std::upper_bound(firstBlock.begin(), firstBlock.end(), block) - firstBlock.begin()) - 1;
 		    const std::vector<SFaceJob>& jobs = bandJobs[b];
@@ -849,20 +850,43 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 			    const CVector p = setup.Interpolator.getPosition(job.U, job.V);
 			    const CVector n = setup.Interpolator.getNormal(job.U, job.V);
 			    const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
+			    // Counted in a local and stored once: the lumels around are other threads'.
+			    uint8 code = plane.ShadowCodes[job.Lumel];
 			    const CRGBAF light = computeLumelLight(p, p, n, *job.Plane->Group, lights, world, setup.TwoSided,
-			                                           base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
+			                                           base.bRcvShadows, code);
+			    plane.ShadowCodes[job.Lumel] = code;
 			    plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
 			        lumelColor(color, light, setup.MatColor);
 		    }
 	    },
 	    1);
 
-	// Each sample keeps what it gives. Sample j is in the batch whose range holds it; the
-	// thread that lights the last sample of a batch applies the batch, and the batches with no
-	// sample are applied as jobs of their own in the same round.
-	auto apply = [&](size_t k)
-	{
-		const SLumelBatch& batch = batches[k];
+	// Each sample keeps what it gives; then the samples are applied in the plain pass's order.
+	// Sample j is in the batch whose range holds it.
+	std::vector<size_t> firstSample(batches.size() + 1, 0);
+	for (size_t k = 0; k < batches.size(); ++k)
+		firstSample[k + 1] = firstSample[k] + batches[k].Samples.size();
+	workers.run(firstSample.back(),
+	            [&](size_t j)
+	            {
+		            const size_t k =
+		                size_t(std::upper_bound(firstSample.begin(), firstSample.end(), j) - firstSample.begin()) - 1;
+		            SLumelBatch& batch = batches[k];
+		            SBorderSample& sample = batch.Samples[j - firstSample[k]];
+		            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
+		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
+		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
+		            const CVector pos = interpolator.getPosition(u, v);
+		            const CVector n = interpolator.getNormal(u, v);
+		            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
+		            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
+		            uint8 code = sample.Code;
+		            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
+		                                                   s.Setup.TwoSided, base.bRcvShadows, code);
+		            sample.Code = code;
+		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
+	            });
+	for (const SLumelBatch& batch : batches)
 		for (const SBorderStep& step : batch.Steps)
 		{
 			SLightmapPlane& p = *step.Plane;
@@ -880,42 +904,5 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 				p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
 			}
 		}
-		averageBorders(sets[k].Planes, uint32(sets[k].Planes.size()), layer);
-		if (then)
-			then(k);
-	};
-	std::vector<size_t> first(batches.size() + 1, 0), unsampled;
-	std::vector<std::atomic<size_t>> left(batches.size());
-	for (size_t k = 0; k < batches.size(); ++k)
-	{
-		first[k + 1] = first[k] + batches[k].Samples.size();
-		left[k].store(batches[k].Samples.size(), std::memory_order_relaxed);
-		if (batches[k].Samples.empty())
-			unsampled.push_back(k);
-	}
-	workers.run(first.back() + unsampled.size(),
-	            [&](size_t j)
-	            {
-		            if (j >= first.back())
-		            {
-			            apply(unsampled[j - first.back()]);
-			            return;
-		            }
-		            const size_t k = size_t(std::upper_bound(first.begin(), first.end(), j) - first.begin()) - 1;
-		            SLumelBatch& batch = batches[k];
-		            SBorderSample& sample = batch.Samples[j - first[k]];
-		            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
-		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
-		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
-		            const CVector pos = interpolator.getPosition(u, v);
-		            const CVector n = interpolator.getNormal(u, v);
-		            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
-		            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
-		            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
-		                                                   s.Setup.TwoSided, base.bRcvShadows, sample.Code);
-		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
-		            // The batch's other samples are seen by the thread that counts the last.
-		            if (left[k].fetch_sub(1, std::memory_order_acq_rel) == 1)
-			            apply(k);
-	            });
+	averageBorders(set.Planes, uint32(set.Planes.size()), layer);
 }

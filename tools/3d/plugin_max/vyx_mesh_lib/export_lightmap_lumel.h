@@ -3,7 +3,6 @@
 #ifndef VX_EXPORT_LIGHTMAP_LUMEL_H
 #define VX_EXPORT_LIGHTMAP_LUMEL_H
 
-#include <functional>
 #include <vector>
 
 #include "export_lightmap_light.h"
@@ -66,12 +65,11 @@ struct SLumelPlaneSet
 	std::vector<SLightmapPlane*> Planes;
 	const std::vector<VXMISC::uint32>* Group = nullptr;
 };
-// The face pass then the border pass of every set: the bits the plain passes give set after set,
-// the lumels of all the sets lit at once on every thread of workers. then(k), when given, is
-// called on a thread of workers once set k is lit, while other sets may still be lit.
-void lightPlaneSets(const VX3D::CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
-                    const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
-                    const std::vector<SExportLight>& lights, VXMISC::uint32 layer, CRayTraceWorld& world,
-                    CLumelWorkers& workers, const std::function<void(size_t)>& then = {});
+// The face pass then the border pass of the set: the bits the plain passes give, its lumels lit
+// on every thread of workers. Sets share nothing: several may be lit at once.
+void lightPlaneSet(const VX3D::CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set,
+                   const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
+                   const std::vector<SExportLight>& lights, VXMISC::uint32 layer, CRayTraceWorld& world,
+                   CLumelWorkers& workers);
 
 #endif

@@ -113,8 +113,9 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, 
 // False when the lightmap coordinates are out of range or have no area.
 bool isMappedUV2(TLMFaceIt first, VXMISC::uint32 count);
 // Scales the group's lightmap coordinates to one unit per lumel; false when they have no area.
+// Faces block after block on the threads of workers when given.
 bool normalizeGroupUV2(double lumelSize, const std::vector<VXMISC::CVector>& vertices, TLMFaceIt first,
-                       VXMISC::uint32 count);
+                       VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
 // Reorders the group into planes of continuous faces that do not overlap; one run per plane.
 // What each face meets is found on the threads of workers when given.
 void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);

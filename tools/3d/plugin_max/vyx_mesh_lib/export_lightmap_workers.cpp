@@ -31,6 +31,9 @@ SKept& kept()
 
 CLumelWorkers::TUse CLumelWorkers::acquire(uint32 threads, std::function<void()> pump)
 {
+	// One thread has no helper to keep: the kept helpers stay for the next use that has some.
+	if (resolvedThreads(threads) < 2)
+		return TUse(new CLumelWorkers(1, std::move(pump)));
 	SKept& k = kept();
 	std::unique_ptr<CLumelWorkers> workers;
 	{
@@ -56,6 +59,8 @@ void CLumelWorkers::SRelease::operator()(CLumelWorkers* workers) const
 		std::lock_guard<std::mutex> lock(workers->_Mutex);
 		workers->_Pump = nullptr;
 	}
+	if (workers->_ThreadCount < 2)
+		return;
 	SKept& k = kept();
 	std::lock_guard<std::mutex> lock(k.Mutex);
 	if (!k.Workers)

@@ -33,7 +33,7 @@ public:
 
 	// Workers kept from one calculation to the next, so that their threads start once: threads
 	// as for the constructor; pump and the calling thread are those of this use. A use while
-	// another lasts gets workers of its own.
+	// another lasts gets workers of its own; a use on one thread leaves the kept ones be.
 	struct SRelease
 	{
 		void operator()(CLumelWorkers* workers) const;
