@@ -63,9 +63,19 @@ public:
 	CLeaf* Leaf = nullptr;
 	std::vector<VXMISC::IStreamable*> Children;
 	std::vector<CLeaf*> Leaves;
+	// Every other basic type a record holds.
+	VXMISC::sint8 Small = 0;
+	char Letter = 0;
+	VXMISC::sint16 Short = 0;
+	VXMISC::uint16 UShort = 0;
+	VXMISC::sint64 Big = 0;
+	double Real = 0;
+	bool Flag = false;
+	std::vector<VXMISC::sint8> Bytes;
+	VXMISC::uint8 Raw[4] = {};
 	void serial(VXMISC::IStream& f) override
 	{
-		VXMISC::uint32 version = f.serialVersion(3);
+		VXMISC::uint32 version = f.serialVersion(4);
 		f.serial(Ints, Table);
 		if (version >= 1)
 			f.serial(Names, Title);
@@ -76,6 +86,13 @@ public:
 		f.serialStreamableCont(Children);
 		if (version >= 3)
 			f.serialPointerCont(Leaves);
+		if (version >= 4)
+		{
+			f.serial(Small, Letter, Short, UShort);
+			f.serial(Big, Real, Flag);
+			f.serialCont(Bytes);
+			f.serialBuffer(Raw, sizeof(Raw));
+		}
 	}
 };
 
@@ -132,6 +149,15 @@ inline void writeGraph(VXMISC::IStream& f, int n)
 		node->Children.push_back(node->Leaf);
 		node->Children.push_back(new CLeaf);
 		node->Leaves.push_back(node->Leaf);
+		node->Small = VXMISC::sint8(-3 - i);
+		node->Letter = 'q';
+		node->Short = -300;
+		node->UShort = 60000;
+		node->Big = -(VXMISC::sint64(1) << 40) - i;
+		node->Real = 0.125 * i - 1e-3;
+		node->Flag = (i & 1) != 0;
+		node->Bytes = {-1, 0, 127};
+		node->Raw[3] = VXMISC::uint8(200 + i);
 		if (prev)
 			prev->Next = node;
 		else

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/mem_stream.h"
 
@@ -106,6 +107,25 @@ inline std::deque<VX3D::CZone> makeFuzzZones()
 		zones.back().serial(f);
 	}
 	return zones;
+}
+
+// A zone file read from the input.
+inline void readFuzzZone(const uint8_t* data, size_t size, VX3D::CZone& zone)
+{
+	VXMISC::CMemStream s(true);
+	fillInput(s, data, size);
+	zone.serial(s);
+}
+
+// The zones of makeFuzzZones as their writer writes them.
+inline void addFuzzZoneSeeds(CFuzzSeeds& seeds)
+{
+	for (VX3D::CZone& zone : makeFuzzZones())
+	{
+		VXMISC::CMemStream s;
+		zone.serial(s);
+		seeds.add(s);
+	}
 }
 
 } // namespace VYXFUZZ

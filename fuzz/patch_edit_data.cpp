@@ -108,6 +108,20 @@ void recordChunks(ISave& s)
 	sub(0x1000, &quadType, 4);
 	sub(0x1020, nullptr, 0);
 	s.EndChunk();
+	// The first vertex made coplanar, the selected patches copied off, then the selection deleted.
+	const VXMISC::sint32 coplanar[2] = {0, VXMISC::sint32(PVERT_COPLANAR)};
+	s.BeginChunk(VERTCHANGERECORD_CHUNK);
+	sub(0x1001, coplanar, 8);
+	s.EndChunk();
+	const VXMISC::sint32 copy = 1;
+	s.BeginChunk(PATCHDETACHRECORD_CHUNK);
+	sub(0x1000, &copy, 4);
+	s.EndChunk();
+	for (USHORT id : {PATCHDELETERECORD_CHUNK, VERTDELETERECORD_CHUNK})
+	{
+		s.BeginChunk(id);
+		s.EndChunk();
+	}
 }
 
 void writeSeeds(CFuzzSeeds& seeds)

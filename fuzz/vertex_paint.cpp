@@ -1,5 +1,6 @@
 // The local data chunks of the vertex tree paint modifier read by VertexPaint::LoadLocalData: the
-// version and the colour records. What loads must save and load again.
+// version and the colour records. What loads must save and load again. The same bytes are also
+// read as the modifier's own scene chunks.
 #include <cstdlib>
 #include <memory>
 
@@ -37,6 +38,11 @@ std::vector<uint8_t> saved(VertexPaint& mod, LocalModData* ld)
 
 void read(const uint8_t* data, size_t size)
 {
+	{
+		VertexPaint own;
+		ILoad l(std::vector<uint8_t>(data, data + size));
+		own.Load(&l);
+	}
 	ISave wrapped;
 	wrapped.BeginChunk(DataChunk);
 	ULONG written = 0;
@@ -68,6 +74,9 @@ void writeSeeds(CFuzzSeeds& seeds)
 	ISave e;
 	mod.SaveLocalData(&e, &empty);
 	seeds.add(std::string(e.Bytes().begin(), e.Bytes().end()));
+	ISave own;
+	mod.Save(&own);
+	seeds.add(std::string(own.Bytes().begin(), own.Bytes().end()));
 }
 
 const CFuzzTarget target("vertex_paint", read, writeSeeds);

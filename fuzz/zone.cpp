@@ -10,22 +10,15 @@ namespace
 
 void read(const uint8_t* data, size_t size)
 {
-	CMemStream s(true);
-	fillInput(s, data, size);
 	VX3D::CZone zone;
-	zone.serial(s);
+	readFuzzZone(data, size, zone);
 	CMemStream out;
 	zone.serial(out);
 }
 
 void writeSeeds(CFuzzSeeds& seeds)
 {
-	for (VX3D::CZone& zone : makeFuzzZones())
-	{
-		CMemStream s;
-		zone.serial(s);
-		seeds.add(s);
-	}
+	addFuzzZoneSeeds(seeds);
 	// Named point lights of the old record, whose groups the reader rebuilds.
 	CMemStream old;
 	writeFuzzZone(old, 2, true);
