@@ -498,6 +498,12 @@ struct SFaceJob
 	size_t Lumel;
 	double U, V;
 };
+// What a face job gives its lumel.
+struct SFaceLight
+{
+	CRGBAF Color;
+	uint8 Code;
+};
 
 struct SBorderSetup
 {
@@ -800,6 +806,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			bands.emplace_back(&fp, row);
 	}
 	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
+	std::vector<std::vector<SFaceLight>> bandLights(bands.size());
 	workers.run(
 	    setupBlocks.size() + bands.size(),
 	    [&](size_t j)
@@ -813,6 +820,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		    }
 		    const size_t b = j - setupBlocks.size();
 		    collectFaceBand(bandJobs[b], *bands[b].first, bands[b].second, layer, vertices);
+		    bandLights[b].resize(bandJobs[b].size());
 	    },
 	    1);
 	// The face jobs in blocks, each within one band: block k of all is in the band whose range
@@ -824,8 +832,9 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 	const size_t faceBlocks = firstBlock.back();
 
 	// The border walk (it reads and writes only masks) on one thread, while the other threads
-	// light the lumels the faces claimed (colours and shadow codes). Each face job lights its
-	// own lumel.
+	// light the lumels the faces claimed. Each face job lights its own lumel, kept beside the
+	// job: the lumels' codes and colours are stored band after band once all are lit, as
+	// neighbouring lumels' bytes are other threads' jobs.
 	std::vector<SLumelBatch> batches;
 	workers.run(
 	    1 + faceBlocks,
@@ -846,29 +855,39 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		    {
 			    const SFaceJob& job = jobs[f];
 			    const SFaceSetup& setup = job.Plane->setup(job.Face);
-			    SLightmapPlane& plane = *job.Plane->Plane;
 			    const CVector p = setup.Interpolator.getPosition(job.U, job.V);
 			    const CVector n = setup.Interpolator.getNormal(job.U, job.V);
 			    const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
-			    // Counted in a local and stored once: the lumels around are other threads'.
-			    uint8 code = plane.ShadowCodes[job.Lumel];
+			    uint8 code = job.Plane->Plane->ShadowCodes[job.Lumel];
 			    const CRGBAF light = computeLumelLight(p, p, n, *job.Plane->Group, lights, world, setup.TwoSided,
 			                                           base.bRcvShadows, code);
-			    plane.ShadowCodes[job.Lumel] = code;
-			    plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
-			        lumelColor(color, light, setup.MatColor);
+			    bandLights[b][f] = SFaceLight{lumelColor(color, light, setup.MatColor), code};
 		    }
 	    },
 	    1);
 
 	// Each sample keeps what it gives; then the samples are applied in the plain pass's order.
-	// Sample j is in the batch whose range holds it.
+	// Sample j is in the batch whose range holds it. The face jobs' lumels are stored meanwhile,
+	// a band a job (the samples touch no lumel).
 	std::vector<size_t> firstSample(batches.size() + 1, 0);
 	for (size_t k = 0; k < batches.size(); ++k)
 		firstSample[k + 1] = firstSample[k] + batches[k].Samples.size();
-	workers.run(firstSample.back(),
-	            [&](size_t j)
+	workers.run(bandJobs.size() + firstSample.back(),
+	            [&](size_t i)
 	            {
+		            if (i < bandJobs.size())
+		            {
+			            for (size_t f = 0; f < bandJobs[i].size(); ++f)
+			            {
+				            const SFaceJob& job = bandJobs[i][f];
+				            SLightmapPlane& plane = *job.Plane->Plane;
+				            plane.ShadowCodes[job.Lumel] = bandLights[i][f].Code;
+				            plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
+				                bandLights[i][f].Color;
+			            }
+			            return;
+		            }
+		            const size_t j = i - bandJobs.size();
 		            const size_t k =
 		                size_t(std::upper_bound(firstSample.begin(), firstSample.end(), j) - firstSample.begin()) - 1;
 		            SLumelBatch& batch = batches[k];
