@@ -246,8 +246,12 @@ BOOL CToolBar::LoadToolBar(UINT id)
 	if (!t)
 		return FALSE;
 	_Buttons.clear();
-	for (UINT command : t->Commands)
-		_Buttons.push_back(CButtonInfo{command, command ? UINT(TBBS_BUTTON) : UINT(TBBS_SEPARATOR), 0});
+	for (size_t i = 0; i < t->Commands.size(); ++i)
+	{
+		const UINT command = t->Commands[i];
+		_Buttons.push_back(CButtonInfo{command, command ? UINT(TBBS_BUTTON) : UINT(TBBS_SEPARATOR), 0,
+		                               i < t->Faces.size() ? t->Faces[i] : std::string()});
+	}
 	_Height = t->ButtonHeight + 6;
 	if (_Frame)
 		_Frame->RecalcLayout();
@@ -286,6 +290,11 @@ UINT CToolBar::GetButtonStyle(int index) const
 BOOL CToolBar::IsButtonChecked(int index) const
 {
 	return (GetButtonStyle(index) & TBBS_CHECKED) != 0;
+}
+
+CString CToolBar::GetButtonText(int index) const
+{
+	return index >= 0 && size_t(index) < _Buttons.size() ? CString(_Buttons[size_t(index)].Face.c_str()) : CString();
 }
 
 BOOL CToolBar::IsButtonEnabled(int index) const

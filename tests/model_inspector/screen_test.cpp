@@ -196,9 +196,15 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 		}
 		if (!GTK_IS_SEPARATOR_TOOL_ITEM(item))
 		{
-			EXPECT_STRNE(gtk_tool_button_get_label(GTK_TOOL_BUTTON(item)), "");
+			// A word a user reads, not the command's number.
+			const std::string shown = gtk_tool_button_get_label(GTK_TOOL_BUTTON(item));
+			EXPECT_NE(shown.find_first_not_of("0123456789"), std::string::npos) << shown;
 		}
 	}
+	for (const auto& [command, face] : {std::pair{32840u, "X"}, {32841u, "Y"}, {32842u, "Z"}})
+		EXPECT_STREQ(gtk_tool_button_get_label(
+		                 GTK_TOOL_BUTTON(gtk_toolbar_get_nth_item(toolbar, tools.CommandToIndex(command)))),
+		             face);
 	// The status line: its panes, the first with the frame's text after a frame.
 	frameOnce();
 	VXUI::pumpScreen();

@@ -742,7 +742,8 @@ void buildToolBar(CTopView& top, HWND barWindow)
 				tip = commandTip(module, id);
 			if (tip.empty())
 				tip = commandTip(AfxGetResourceHandle(), id);
-			const std::string label = tip.empty() ? std::to_string(id) : tip;
+			const std::string face = bar->GetButtonText(i).GetString();
+			const std::string label = !face.empty() ? face : !tip.empty() ? tip : std::to_string(id);
 			if (style & TBBS_CHECKBOX)
 				item = gtk_toggle_tool_button_new();
 			else

@@ -835,6 +835,8 @@ public:
 	UINT GetButtonStyle(int index) const; // with TBBS_CHECKED and TBBS_DISABLED as set
 	BOOL IsButtonChecked(int index) const;
 	BOOL IsButtonEnabled(int index) const;
+	// What the button's picture shows, as text ("" when its template gives none).
+	CString GetButtonText(int index) const;
 	// A user's click: a check box toggles, a check group checks this one only, then the command.
 	BOOL clickButton(int index);
 	int barHeight() const override { return _Height; }
@@ -848,6 +850,7 @@ private:
 		UINT Id;
 		UINT Style;
 		UINT State; // TBBS_CHECKED, TBBS_DISABLED
+		std::string Face;
 	};
 	std::vector<CButtonInfo> _Buttons;
 	int _Height = 28;

@@ -82,6 +82,9 @@ struct CToolBarTemplate
 	int Id;
 	int ButtonWidth, ButtonHeight;
 	std::vector<UINT> Commands;
+	// What each button's picture shows, as text, in the commands' order (a screen draws no
+	// bitmaps): "" or missing where the command's menu text or tip says it.
+	std::vector<std::string> Faces = {};
 };
 
 // Cursor and bitmap resources: an id, a size in pixels and, for a cursor, its hot spot.

@@ -232,7 +232,9 @@ CModuleResources modelInspectorResources()
 	r.ToolBars = {{IDR_MAINFRAME_TOOLBAR,
 	               16,
 	               15,
-	               {32830, 32831, 32832, 0, 32840, 32841, 32842, 0, 32905, 32906, 32839, 32884, 32959, 32962}}};
+	               {32830, 32831, 32832, 0, 32840, 32841, 32842, 0, 32905, 32906, 32839, 32884, 32959, 32962},
+	               // The axis buttons and the effect user-matrix mode have no menu text nor tip.
+	               {"", "", "", "", "X", "Y", "Z", "", "", "", "", "", "", "FX user matrix"}}};
 	// Strings: string ids and command ids are apart (32876 is a string and a command).
 	r.Strings = {
 	    {32830, "Object mode"},
