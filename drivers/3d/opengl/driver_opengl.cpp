@@ -125,9 +125,13 @@ public:
 		return _Samples ? NotOccluded : Occluded;
 	}
 	uint32 getPassedSampleCount() override { return getResultState() == NotAvailable ? 0 : _Samples; }
-	// The context is gone: the name with it.
+	// The context goes: a query still counting is ended first (destroying a context with an
+	// active query corrupts the software renderer's heap), its name goes with the context.
 	void forget()
 	{
+		if (Running && _Name)
+			glEndQuery(GL_SAMPLES_PASSED);
+		Running = false;
 		_Name = 0;
 		_Ended = false;
 	}

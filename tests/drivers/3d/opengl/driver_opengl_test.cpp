@@ -873,6 +873,25 @@ TEST_F(OpenGLDriver, CountsSamplesOfOcclusionQueries)
 	Driver->createOcclusionQuery()->begin();
 }
 
+// A query still counting when the driver goes is ended before its context is destroyed: the
+// context went with the query active, which corrupted the heap now and then.
+TEST_F(OpenGLDriver, AQueryLeftCountingGoesWithItsContextCleanly)
+{
+	ASSERT_TRUE(Driver->supportOcclusionQuery());
+	CVertexBuffer vb("quad");
+	quad(vb, -1, 1, 2);
+	CMaterial mat = flat(CRGBA(255, 255, 255, 255));
+	for (int i = 0; i < 12; ++i)
+	{
+		IOcclusionQuery* query = Driver->createOcclusionQuery();
+		ASSERT_NE(query, nullptr);
+		query->begin();
+		drawQuad(vb, mat);
+		Driver->release();
+		SetUp();
+	}
+}
+
 TEST(OpenGLDriverModule, LoadsAndCreatesAWorkingDriver)
 {
 	CLibrary lib;
