@@ -109,12 +109,14 @@ inline std::deque<VX3D::CZone> makeFuzzZones()
 	return zones;
 }
 
-// A zone file read from the input.
-inline void readFuzzZone(const uint8_t* data, size_t size, VX3D::CZone& zone)
+// The entry of a zone target: the input read into a fresh zone, which is then handed to use.
+template <void (*use)(VX3D::CZone& zone)> void readFuzzZone(const uint8_t* data, size_t size)
 {
+	VX3D::CZone zone;
 	VXMISC::CMemStream s(true);
 	fillInput(s, data, size);
 	zone.serial(s);
+	use(zone);
 }
 
 // The zones of makeFuzzZones as their writer writes them.

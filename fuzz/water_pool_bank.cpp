@@ -1,5 +1,6 @@
 // A .wpf water pool bank read into the pool manager, then written back.
 #include "fuzz_target.h"
+#include "fuzz_water_pool.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
 
@@ -25,24 +26,16 @@ void read(const uint8_t* data, size_t size)
 void writeSeeds(CFuzzSeeds& seeds)
 {
 	CWaterPoolManager& mgr = CWaterPoolManager::getInstance();
-	mgr.reset();
-	CWaterPoolSettings s;
-	s.GridSize = 16;
-	s.PoolId = 7;
-	s.PoolName = "lake";
-	s.WavesEnabled = true;
-	mgr.createWaterPool(s);
-	s.PoolId = 3;
-	s.PoolName = "pond";
-	s.WavesEnabled = false;
-	mgr.createWaterPool(s);
+	makeFuzzWaterPools(mgr);
 	CMemStream bank;
 	mgr.serial(bank);
 	seeds.add(bank);
 	mgr.reset();
 
 	// Two pools of the largest grid: near the bound on a bank's maps, still read.
+	CWaterPoolSettings s;
 	s.GridSize = CWaterHeightMap::MaxSize;
+	s.PoolName = "pond";
 	for (uint32 id : {1u, 2u})
 	{
 		s.PoolId = id;

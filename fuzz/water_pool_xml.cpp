@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz_target.h"
+#include "fuzz_water_pool.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/misc/i_xml.h"
@@ -78,17 +79,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 	CWaterPoolManager& mgr = CWaterPoolManager::getInstance();
 	mgr.reset();
 	seeds.add(save(mgr));
-	CWaterPoolSettings s;
-	s.GridSize = 16;
-	s.PoolId = 7;
-	s.PoolName = "lake";
-	s.WavesEnabled = true;
-	mgr.createWaterPool(s);
-	s.GridSize = 8;
-	s.PoolId = 3;
-	s.PoolName = "pond";
-	s.WavesEnabled = false;
-	mgr.createWaterPool(s);
+	makeFuzzWaterPools(mgr);
 	seeds.add(save(mgr));
 	mgr.reset();
 }

@@ -8,10 +8,8 @@ using namespace VYXFUZZ;
 namespace
 {
 
-void read(const uint8_t* data, size_t size)
+void writeBack(VX3D::CZone& zone)
 {
-	VX3D::CZone zone;
-	readFuzzZone(data, size, zone);
 	CMemStream out;
 	zone.serial(out);
 }
@@ -25,6 +23,6 @@ void writeSeeds(CFuzzSeeds& seeds)
 	seeds.add(old);
 }
 
-const CFuzzTarget target("zone", read, writeSeeds);
+const CFuzzTarget target("zone", readFuzzZone<writeBack>, writeSeeds);
 
 } // namespace

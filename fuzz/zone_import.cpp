@@ -9,10 +9,8 @@ using namespace VYXFUZZ;
 namespace
 {
 
-void read(const uint8_t* data, size_t size)
+void importZone(VX3D::CZone& zone)
 {
-	VX3D::CZone zone;
-	readFuzzZone(data, size, zone);
 	PatchMesh patch;
 	FPatchMesh imported;
 	imported.TileSteps = -5;
@@ -20,11 +18,6 @@ void read(const uint8_t* data, size_t size)
 	imported.importZone(&patch, zone, zoneId);
 }
 
-void writeSeeds(CFuzzSeeds& seeds)
-{
-	addFuzzZoneSeeds(seeds);
-}
-
-const CFuzzTarget target("zone_import", read, writeSeeds);
+const CFuzzTarget target("zone_import", readFuzzZone<importZone>, addFuzzZoneSeeds);
 
 } // namespace

@@ -6,9 +6,12 @@
 #include "host/chunk_io.h"
 #include "host/mesh.h"
 #include "host/viewport.h"
+#include "vyx/misc/triangle_ray.h"
 
 BOOL Mesh::IntersectRay(const Ray& ray, float& at, Point3& normal, DWORD_t& face, Point3& bary)
 {
+	auto vector = [](const Point3& p) { return VXMISC::CVector(p.x, p.y, p.z); };
+	const VXMISC::CTriangleRay line(vector(ray.p), vector(ray.dir));
 	bool found = false;
 	float best = 0;
 	for (size_t f = 0; f < faces.size(); ++f)
@@ -17,28 +20,17 @@ BOOL Mesh::IntersectRay(const Ray& ray, float& at, Point3& normal, DWORD_t& face
 		if (fc.v[0] >= verts.size() || fc.v[1] >= verts.size() || fc.v[2] >= verts.size())
 			continue;
 		const Point3 a = verts[fc.v[0]], b = verts[fc.v[1]], c = verts[fc.v[2]];
-		// Moller-Trumbore.
-		const Point3 e1 = b - a, e2 = c - a, p = CrossProd(ray.dir, e2);
-		const float det = DotProd(e1, p);
-		if (std::fabs(det) < 1e-12f)
+		VXMISC::CTriangleRay::CHit hit;
+		if (!line.intersect(vector(a), vector(b), vector(c), hit))
 			continue;
-		const float inv = 1 / det;
-		const Point3 s = ray.p - a;
-		const float u = DotProd(s, p) * inv;
-		if (u < 0 || u > 1)
-			continue;
-		const Point3 q = CrossProd(s, e1);
-		const float v = DotProd(ray.dir, q) * inv;
-		if (v < 0 || u + v > 1)
-			continue;
-		const float t = DotProd(e2, q) * inv;
+		const float t = float(hit.T);
 		if (t < 0 || (found && t >= best))
 			continue;
 		found = true;
 		best = t;
 		face = DWORD_t(f);
-		bary = Point3(1 - u - v, u, v);
-		normal = Normalize(CrossProd(e1, e2));
+		bary = Point3(float(hit.Bary[0]), float(hit.Bary[1]), float(hit.Bary[2]));
+		normal = Normalize(CrossProd(b - a, c - a));
 	}
 	if (found)
 		at = best;

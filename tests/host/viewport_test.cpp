@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bent_mesh.h"
 #include "host/sdk.h"
 #include "patch_fixture.h"
 
@@ -213,6 +214,40 @@ TEST(HostViewport, MeshHitsRaysChunksAndDeltas)
 	ASSERT_EQ(d.getNumFaces(), 1);
 	EXPECT_EQ(d.faces[0].v[1], 3u);
 	EXPECT_TRUE(delta.IsEmpty());
+}
+
+TEST(HostViewport, MeshRaysThroughSharedCornersAndEdgesHit)
+{
+	const VXTEST::CBentMesh bent = VXTEST::bentMesh();
+	Mesh m;
+	m.setNumVerts(int(bent.Vertices.size()));
+	for (size_t i = 0; i < bent.Vertices.size(); ++i)
+		m.verts[i] = Point3(bent.Vertices[i].x, bent.Vertices[i].y, bent.Vertices[i].z);
+	m.setNumFaces(int(bent.Triangles.size() / 3));
+	for (size_t f = 0; f < m.faces.size(); ++f)
+		m.faces[f].setVerts(int(bent.Triangles[3 * f]), int(bent.Triangles[3 * f + 1]), int(bent.Triangles[3 * f + 2]));
+	int misses = 0;
+	for (const VXTEST::CBentMeshRay& c : VXTEST::raysThroughSharedCornersAndEdges(bent, 200))
+	{
+		Ray r;
+		r.p = Point3(c.Start.x, c.Start.y, c.Start.z);
+		r.dir = Point3(c.Aim.x, c.Aim.y, c.Aim.z) - r.p;
+		float at = -1;
+		Point3 normal, bary;
+		DWORD_t face = 999;
+		if (!m.IntersectRay(r, at, normal, face, bary))
+		{
+			if (misses++ == 0)
+				ADD_FAILURE() << "missed " << c.text();
+			continue;
+		}
+		EXPECT_NEAR(at, 1.f, 1e-5f) << c.text();
+		ASSERT_LT(face, m.faces.size());
+		const DWORD_t* v = m.faces[face].v;
+		const Point3 hit = m.verts[v[0]] * bary.x + m.verts[v[1]] * bary.y + m.verts[v[2]] * bary.z;
+		EXPECT_LT(Length(hit - (r.p + r.dir * at)), 1e-5f);
+	}
+	EXPECT_EQ(misses, 0);
 }
 
 TEST(HostViewport, PatchHitsByLevel)

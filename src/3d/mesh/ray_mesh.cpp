@@ -12,7 +12,7 @@
 #include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/fast_mem.h"
-#include "vyx/misc/plane.h"
+#include "vyx/misc/triangle_ray.h"
 
 using namespace VXMISC;
 
@@ -31,32 +31,16 @@ bool intersectRay(const std::vector<CVector>& vertices, const std::vector<T>& tr
 		return false;
 	const size_t numVertices = vertices.size();
 
+	// Triangles behind the start hold the ray too, at 0.
+	const CTriangleRay ray(CVector::Zero, CVector::AxisK);
 	float best = FLT_MAX;
 	for (size_t t = 0; t < numTris; ++t)
 	{
 		const size_t i0 = triangles[3 * t], i1 = triangles[3 * t + 1], i2 = triangles[3 * t + 2];
-		if (i0 >= numVertices || i1 >= numVertices || i2 >= numVertices)
-			continue;
-		const CVector& p0 = vertices[i0];
-		const CVector& p1 = vertices[i1];
-		const CVector& p2 = vertices[i2];
-		const float e0x = p1.x - p0.x, e0y = p1.y - p0.y;
-		const float e1x = p2.x - p1.x, e1y = p2.y - p1.y;
-		const float e2x = p0.x - p2.x, e2y = p0.y - p2.y;
-		if ((e0x == 0 && e0y == 0) || (e1x == 0 && e1y == 0) || (e2x == 0 && e2y == 0))
-			continue;
-		// Which side of each edge the origin lies on; edges count as inside, for both windings.
-		const float s0 = e0x * p0.y - e0y * p0.x;
-		const float s1 = e1x * p1.y - e1y * p1.x;
-		const float s2 = e2x * p2.y - e2y * p2.x;
-		if (!((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)))
-			continue;
-		CPlane plane;
-		plane.makeFromPoints(p0, p1, p2);
-		const CVector hit = plane.intersect(CVector(0, 0, 0), CVector(0, 0, 1));
-		float z = std::max(hit.z, std::min(p0.z, std::min(p1.z, p2.z)));
-		z = std::max(z, 0.f);
-		best = std::min(best, z);
+		CTriangleRay::CHit hit;
+		if (i0 < numVertices && i1 < numVertices && i2 < numVertices &&
+		    ray.intersect(vertices[i0], vertices[i1], vertices[i2], hit))
+			best = std::min(best, std::max(float(hit.T), 0.f));
 	}
 	if (best < FLT_MAX)
 	{

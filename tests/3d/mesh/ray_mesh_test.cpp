@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "bent_mesh.h"
 #include "mesh_geom_fixture.h"
 #include "mesh_mrm_fixture.h"
 #include "vyx/3d/material.h"
@@ -114,6 +115,25 @@ TEST(RayMesh, FastIntersectPlacesTheGeometry)
 		else
 			EXPECT_NEAR(dist2D, c.dist, 1e-5f);
 	}
+}
+
+TEST(RayMesh, RaysThroughSharedCornersAndEdgesHit)
+{
+	const VXTEST::CBentMesh mesh = VXTEST::bentMesh();
+	CShapeCpuGeometry geom;
+	geom.Vertices = mesh.Vertices;
+	geom.Triangles = mesh.Triangles;
+	int misses = 0;
+	for (const VXTEST::CBentMeshRay& r : VXTEST::raysThroughSharedCornersAndEdges(mesh, 200))
+	{
+		float dist2D = -1, distZ = -1;
+		ASSERT_TRUE(geom.fastIntersect(CMatrix(), r.Start, r.Aim - r.Start, dist2D, distZ, true));
+		if (dist2D == 0.f)
+			EXPECT_NEAR(distZ, (r.Aim - r.Start).norm(), 1e-4f) << r.text();
+		else if (misses++ == 0)
+			ADD_FAILURE() << "missed " << r.text();
+	}
+	EXPECT_EQ(misses, 0);
 }
 
 TEST(ShapeTriangleList, CapturesOpaquePassesOnly)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vyx/misc/debug.h"
+#include "vyx/misc/triangle_ray.h"
 #include "vyx_patch_paint.h"
 
 using namespace VXMISC;
@@ -471,44 +472,12 @@ void EPM_PaintMouseProc::restoreEdgeSelections(EPM_PaintMeshList& meshList)
 bool EPM_PaintTile::intersectTriangle(const CVector& p0, const CVector& p1, const CVector& p2, const CVector& o,
                                       const CVector& direction, CVector& hit, float& distance)
 {
-	// The corners go to a frame sheared along the ray, which becomes its z axis; each corner is
-	// moved on its own, so faces that share a corner or an edge see it alike. The edge functions
-	// are exact in double on those float coordinates: a shared edge gives its two faces opposite
-	// values, so a ray on an edge or a corner is inside every face that holds it.
+	// Exact on shared corners and edges: a ray on one is inside every face that holds it.
 	const CVector d = direction.normed();
-	const float ad[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
-	const int kz = ad[0] > ad[1] ? (ad[0] > ad[2] ? 0 : 2) : (ad[1] > ad[2] ? 1 : 2);
-	auto axis = [](const CVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
-	const float dz = axis(d, kz);
-	if (dz == 0.f)
+	CTriangleRay::CHit h;
+	if (!CTriangleRay(o, d).intersect(p0, p1, p2, h) || !h.Front || !(h.T >= 0.0))
 		return false;
-	int kx = (kz + 1) % 3, ky = (kz + 2) % 3;
-	if (dz < 0.f)
-		std::swap(kx, ky);
-	const float sx = axis(d, kx) / dz, sy = axis(d, ky) / dz;
-	struct CRayCorner
-	{
-		float x, y, z;
-	};
-	auto toRay = [&](const CVector& p)
-	{
-		const CVector a = p - o;
-		return CRayCorner{axis(a, kx) - sx * axis(a, kz), axis(a, ky) - sy * axis(a, kz), axis(a, kz) / dz};
-	};
-	const CRayCorner a = toRay(p0), b = toRay(p1), c = toRay(p2);
-	const double u = double(c.x) * b.y - double(c.y) * b.x;
-	const double v = double(a.x) * c.y - double(a.y) * c.x;
-	const double w = double(b.x) * a.y - double(b.y) * a.x;
-	// Seen from its front only; a point on an edge belongs to the face.
-	if (u < 0.0 || v < 0.0 || w < 0.0)
-		return false;
-	const double det = u + v + w;
-	if (det <= 0.0)
-		return false;
-	const double t = (u * a.z + v * b.z + w * c.z) / det;
-	if (!(t >= 0.0))
-		return false;
-	distance = float(t);
+	distance = float(h.T);
 	hit = o + d * distance;
 	return true;
 }
