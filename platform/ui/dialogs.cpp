@@ -153,6 +153,8 @@ static HWND buildDialog(HINSTANCE module, const CDialogTemplate& t, HWND parent,
 		CWindow* w = createWindow(c.Kind ? c.Kind : KindStatic, c.Text ? c.Text : "", cs, cr, dlg, c.Id, module);
 		if (w->Kind == KindButton && (c.Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
 			w->Style |= BS_DEFPUSHBUTTON;
+		if (c.Face)
+			w->Face = c.Face;
 	}
 	return dlg;
 }

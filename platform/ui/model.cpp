@@ -1049,6 +1049,7 @@ CWindowState state(HWND hwnd)
 	s.Pushed = w->Pushed;
 	if (auto b = model().Bitmaps.find(w->Image); b != model().Bitmaps.end())
 		s.BitmapId = b->second;
+	s.Face = w->Face;
 	s.Page = w->Page;
 	s.LineSize = w->LineSize;
 	s.Buddy = hwndOf(w->Buddy);

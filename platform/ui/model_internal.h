@@ -106,6 +106,7 @@ struct CWindow
 	UINT_PTR Menu = 0;
 	bool Pushed = false;
 	UINT_PTR Image = 0; // a bitmap button's bitmap
+	std::string Face;   // what that bitmap shows, as text (its template's)
 	int Page = 0;
 	int LineSize = 1, PageSize = 10;
 	UINT_PTR Buddy = 0;

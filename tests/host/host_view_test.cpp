@@ -40,12 +40,13 @@ std::string readText(const fs::path& path)
 	return s.str();
 }
 
-// A child process with its output in files, in the test's folder.
+// A child process with its output in files, in the test's folder; it works in workDir when one is
+// given, else in the test's.
 class CChild
 {
 public:
 	CChild(const std::string& exe, std::vector<std::string> args, const std::vector<std::string>& env,
-	       const fs::path& dir)
+	       const fs::path& dir, const fs::path& workDir = fs::path())
 	    : _Out(dir / "child.out"), _Err(dir / "child.err")
 	{
 		args.insert(args.begin(), exe);
@@ -59,6 +60,8 @@ public:
 		envp.push_back(nullptr);
 		posix_spawn_file_actions_t fa;
 		posix_spawn_file_actions_init(&fa);
+		if (!workDir.empty())
+			posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
 		posix_spawn_file_actions_addopen(&fa, 1, _Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		posix_spawn_file_actions_addopen(&fa, 2, _Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		if (posix_spawn(&_Pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0)
@@ -197,12 +200,15 @@ protected:
 		Env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan + std::string(":") : "") + "detect_leaks=0");
 		Env.push_back("XDG_CONFIG_HOME=" + (Dir / "config").string());
 	}
-	int host(const std::vector<std::string>& args, std::string* err = nullptr, double seconds = 120)
+	int host(const std::vector<std::string>& args, std::string* err = nullptr, double seconds = 120,
+	         const fs::path& workDir = fs::path(), std::string* out = nullptr)
 	{
-		CChild child(VYX_HOST_EXE, args, Env, Dir);
+		CChild child(VYX_HOST_EXE, args, Env, Dir, workDir);
 		const int status = child.wait(seconds);
 		if (err)
 			*err = child.err();
+		if (out)
+			*out = child.out();
 		return status;
 	}
 	// Exports the node of the model as a shape (and, for a skinned one, its skeleton and
@@ -247,6 +253,41 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	    0)
 	    << err;
 	EXPECT_GT(readFrame(Dir / "late.png").Textured, 0u);
+}
+
+TEST_F(HostView, ViewerLogsWhereTheHostLogs)
+{
+	writeTexturedBox(Dir, "box", 1.f);
+	exportModel((Dir / "box.obj").string(), "box", "box");
+	const fs::path work = Dir / "work";
+	fs::create_directories(work);
+	Env.push_back("XDG_STATE_HOME=" + (Dir / "state").string());
+	const auto engineLines = [](const std::string& out)
+	{
+		for (const char* kind : {"DBG ", "INF ", "WRN ", "ERR ", "AST "})
+			if (out.rfind(kind, 0) == 0 || out.find(std::string("\n") + kind) != std::string::npos)
+				return true;
+		return false;
+	};
+	// The host's lines and the viewer's in the state folder's log, none in the working folder nor
+	// on standard output.
+	const std::vector<std::string> view = {"--view", (Dir / "box.shape").string(), "--shot", "box.png"};
+	std::string err, out;
+	ASSERT_EQ(host(view, &err, 120, work, &out), 0) << err;
+	EXPECT_TRUE(fs::exists(work / "box.png"));
+	EXPECT_FALSE(fs::exists(work / "log.log"));
+	const std::string log = readText(Dir / "state/vyx/log.log");
+	EXPECT_NE(log.find("Loading dynamic library"), std::string::npos) << log;
+	EXPECT_NE(log.find("Vyx Model Inspector: initUI"), std::string::npos) << log;
+	EXPECT_FALSE(engineLines(out)) << out;
+
+	// --verbose shows them on standard output too; --state-dir names the folder.
+	std::vector<std::string> verbose = view;
+	verbose.insert(verbose.end(), {"--verbose", "--state-dir", (Dir / "mine").string()});
+	ASSERT_EQ(host(verbose, &err, 120, work, &out), 0) << err;
+	EXPECT_FALSE(fs::exists(work / "log.log"));
+	EXPECT_NE(readText(Dir / "mine/log.log").find("Vyx Model Inspector: initUI"), std::string::npos);
+	EXPECT_NE(out.find("Vyx Model Inspector: initUI"), std::string::npos) << out;
 }
 
 TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
@@ -390,9 +431,12 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	ASSERT_NE(display.X, nullptr) << "no virtual X server";
 	writeTexturedBox(Dir, "box", 1.f);
 	Env.push_back("DISPLAY=" + display.Name);
+	Env.push_back("XDG_STATE_HOME=" + (Dir / "state").string());
+	const fs::path work = Dir / "work";
+	fs::create_directories(work);
 	CChild viewer(VYX_HOST_EXE,
 	              {"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "box.obj").string(), "--script", "VyxViewShape()"},
-	              Env, Dir);
+	              Env, Dir, work);
 	// Its window shows the imported box, which the import left selected.
 	Window shown = 0;
 	for (int k = 0; k < 600 && !shown && viewer.wait(0) < 0; ++k)
@@ -406,6 +450,10 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	ASSERT_NE(shown, 0u) << "no viewer window with a frame drawn; host: " << viewer.err();
 	display.pressEscape(shown);
 	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();
+	// The viewer's log lines with the plug-ins', in the state folder.
+	EXPECT_FALSE(fs::exists(work / "log.log"));
+	EXPECT_NE(readText(Dir / "state/vyx/log.log").find("Vyx Model Inspector: initUI"), std::string::npos);
+	EXPECT_EQ(viewer.out().find("Vyx Model Inspector: initUI"), std::string::npos) << viewer.out();
 }
 
 TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)

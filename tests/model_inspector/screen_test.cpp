@@ -13,6 +13,7 @@
 
 #include "particle_system_edit.h"
 #include "particle_tree_ctrl.h"
+#include "start_stop_particle_system.h"
 #include "win/message_box.h"
 
 #if VYX_UI_XTEST
@@ -405,6 +406,27 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 	editor().getWorkspace()->getNode(0)->setModified(false);
 }
 #endif
+
+TEST_F(ParticleEditorScreenTest, PlaybackButtonsShowWhatTheirPicturesShow)
+{
+	// The start, pause, stop and start-all buttons draw their pictures, which the screen does not:
+	// each reads as a word, the enabled ones as the model has them.
+	editor().ShowWindow(SW_SHOW);
+	HWND playback = editor().getStartStopDlg()->m_hWnd;
+	for (const auto& [id, face] : {std::pair{1071, "Start"}, {1074, "Pause"}, {1072, "Stop"}, {1073, "Start all"}})
+	{
+		SCOPED_TRACE(face);
+		HWND button = ::GetDlgItem(playback, id);
+		ASSERT_TRUE(waitFor([&] { return widget<GtkWidget>(button) != nullptr; }));
+		GtkWidget* shown = widget<GtkWidget>(button);
+		ASSERT_TRUE(GTK_IS_BUTTON(shown));
+		EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(shown)), face);
+		EXPECT_EQ(gtk_widget_get_sensitive(shown) != FALSE, ::IsWindowEnabled(button) != FALSE);
+		// The picture is still the button's, its text still empty.
+		EXPECT_NE(::SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+		EXPECT_EQ(VXUI::state(button).Text, "");
+	}
+}
 
 TEST_F(ParticleEditorScreenTest, ItsQuestionAndFileChooserAreAnsweredOnScreen)
 {

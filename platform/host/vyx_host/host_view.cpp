@@ -16,6 +16,7 @@
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
+#include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
 
@@ -234,9 +235,10 @@ std::string checkViewOptions(const CViewOptions& options, bool sceneOrScript)
 
 bool runViewer(const CViewOptions& options, std::string& error)
 {
-	// The host's own engine, which reads the files and loads the viewer: for the process, as the
-	// logs it opens are.
-	static CApplicationContext* const context = new CApplicationContext;
+	// The host's own engine, which reads the files and loads the viewer, works in the plug-ins'
+	// context, whose logs the viewer library writes into too: for the process, as they are.
+	static IVyxContext* const context =
+	    IVyxContext::isContextInitialised() ? nullptr : new CLibraryContext(*GetSharedVyxContext());
 	(void)context;
 	const bool headless = !options.Shot.empty();
 	if (headless)

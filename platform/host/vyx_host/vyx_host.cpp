@@ -462,16 +462,25 @@ private:
 	std::vector<CFileState> _Before;
 };
 
+// The state folder made, with folder in it, and the shared logs in it; an error text when the
+// folder cannot be made.
+std::string startLogs(const COptions& options, const std::string& state, const char* folder)
+{
+	std::error_code ec;
+	std::filesystem::create_directories(std::filesystem::path(state) / folder, ec);
+	if (ec)
+		return "cannot make the state folder " + state + ": " + ec.message();
+	InitSharedLogs(state, options.Verbose);
+	return std::string();
+}
+
 int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& libs, CCallLog& callLog)
 {
 	Interface* ip = GetCOREInterface();
 	// The log and the plug-ins' configuration stay out of the working folder.
 	const std::string state = stateFolder(options);
-	std::error_code ec;
-	std::filesystem::create_directories(std::filesystem::path(state) / "plugcfg", ec);
-	if (ec)
-		return fail("cannot make the state folder " + state + ": " + ec.message());
-	InitSharedLogs(state, options.Verbose);
+	if (const std::string why = startLogs(options, state, "plugcfg"); !why.empty())
+		return fail(why);
 	VXMISC::IVyxContext* context = GetSharedVyxContext();
 	for (VXMISC::CLog* log : {context->getWarningLog(), context->getErrorLog(), context->getAssertLog()})
 		if (log)
@@ -575,8 +584,9 @@ int main(int argc, char** argv)
 		return parsed;
 	if (options.View.requested())
 	{
-		std::string why;
-		return runViewer(options.View, why) ? 0 : fail(why);
+		// The host's lines and the viewer's in the same log as a run's.
+		std::string why = startLogs(options, stateFolder(options), "");
+		return why.empty() && runViewer(options.View, why) ? 0 : fail(why);
 	}
 	static CCallLog callLog; // outlives the logs
 	std::vector<std::unique_ptr<CPluginLibrary>> libs;

@@ -53,6 +53,13 @@ std::string gtkLabel(const std::string& text)
 	return r;
 }
 
+// A button's label: what its picture shows where its template says (the screen draws no bitmaps),
+// else its text.
+std::string buttonLabel(const CWindowState& s)
+{
+	return gtkLabel(s.Face.empty() ? s.Text : s.Face);
+}
+
 // The tip of a command: its string's part after the line break (the whole string without one).
 std::string commandTip(HINSTANCE module, UINT id)
 {
@@ -923,7 +930,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		else if (isRadio(s))
 			w = makeRadio(hwnd, s, top, fixed);
 		else
-			w = gtk_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
+			w = gtk_button_new_with_mnemonic(buttonLabel(s).c_str());
 		if (GTK_IS_RADIO_BUTTON(w))
 			g_signal_connect(w, "clicked", G_CALLBACK(onRadioClicked), hwnd);
 		else if (!GTK_IS_FRAME(w))
@@ -1200,7 +1207,7 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		else if (GTK_IS_FRAME(w))
 			gtk_frame_set_label(GTK_FRAME(w), s.Text.c_str());
 		else if (GTK_IS_BUTTON(w))
-			gtk_button_set_label(GTK_BUTTON(w), gtkLabel(s.Text).c_str());
+			gtk_button_set_label(GTK_BUTTON(w), buttonLabel(s).c_str());
 	}
 	if (GTK_IS_TOGGLE_BUTTON(w))
 	{

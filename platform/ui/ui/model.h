@@ -48,6 +48,8 @@ struct CControlTemplate
 	DWORD Style;             // WS_VISIBLE is implied unless the template clears it with Hidden
 	int X, Y, Width, Height; // dialog units
 	bool Hidden = false;
+	// What a bitmap button's picture shows, as text (a screen draws no bitmaps); null: none.
+	const char* Face = nullptr;
 };
 
 struct CDialogTemplate
@@ -171,6 +173,7 @@ struct CWindowState
 	DWORD ExStyle = 0;
 	bool Pushed = false;          // a push button held down
 	int BitmapId = 0;             // a bitmap button's image
+	std::string Face;             // what its image shows, as text ("" when its template gives none)
 	int Page = 0;                 // scroll bars: the page size
 	int LineSize = 1;             // sliders
 	HWND Buddy = nullptr;         // spin buttons

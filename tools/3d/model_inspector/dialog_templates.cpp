@@ -966,10 +966,11 @@ std::vector<CDialogTemplate> dialogTemplates()
 	           }),
 	    dialog(1019, "Particle system start/stop", WS_POPUP | WS_CAPTION, 220, 250,
 	           {
-	               {1071, KindButton, "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 4, 4, 24, 20},
-	               {1074, KindButton, "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 32, 4, 24, 20},
-	               {1072, KindButton, "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 60, 4, 24, 20},
-	               {1073, KindButton, "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 88, 4, 24, 20},
+	               // The pictures the playback control draws on them, said in words.
+	               {1071, KindButton, "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 4, 4, 24, 20, false, "Start"},
+	               {1074, KindButton, "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 32, 4, 24, 20, false, "Pause"},
+	               {1072, KindButton, "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 60, 4, 24, 20, false, "Stop"},
+	               {1073, KindButton, "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 88, 4, 24, 20, false, "Start all"},
 	               {-1, KindStatic, "0 %", SS_LEFT, 4, 28, 20, 8},
 	               {1198, KindTrackbar, "", WS_TABSTOP, 24, 28, 150, 14},
 	               {-1, KindStatic, "100 %", SS_LEFT, 178, 28, 30, 8},

@@ -44,6 +44,7 @@
 #include "vyx/misc/common.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/path.h"
@@ -112,7 +113,52 @@ bool ensureContext()
 	OwnContext = true;
 	return true;
 }
+
+// Loaded through the engine's library loader, the library writes into its loader's logs once they
+// are made (it then makes none of its own), its singletons staying its own.
+class CViewerLibrary : public IVyxLibrary
+{
+public:
+	void _onLibraryLoaded(IVyxContext& loader) override
+	{
+		if (++_Loads > 1 || !ensureContext() || !loader.getDebugCreated())
+			return;
+		setLogs(loader.getErrorLog(), loader.getWarningLog(), loader.getInfoLog(), loader.getDebugLog(),
+		        loader.getAssertLog(), loader.getDefaultMemDisplayer(), loader.getDefaultMsgBoxDisplayer());
+		_LoaderLogs = true;
+	}
+	void _onLibraryUnloaded() override
+	{
+		// The loader's logs may go before the library does.
+		if (_Loads > 0 && --_Loads == 0 && _LoaderLogs)
+		{
+			setLogs(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+			_LoaderLogs = false;
+		}
+	}
+	void onLibraryLoaded(bool) override {}
+	void onLibraryUnloaded(bool) override {}
+
+private:
+	static void setLogs(CLog* error, CLog* warning, CLog* info, CLog* debug, CLog* asserts, CMemDisplayer* memory,
+	                    CMsgBoxDisplayer* boxes)
+	{
+		IVyxContext& context = IVyxContext::getInstance();
+		context.setErrorLog(error);
+		context.setWarningLog(warning);
+		context.setInfoLog(info);
+		context.setDebugLog(debug);
+		context.setAssertLog(asserts);
+		context.setDefaultMemDisplayer(memory);
+		context.setDefaultMsgBoxDisplayer(boxes);
+		context.setDebugCreated(error != nullptr);
+	}
+	sint32 _Loads = 0;
+	bool _LoaderLogs = false;
+};
 } // namespace
+
+VXMISC_DECL_LIBRARY_ENTRY(CViewerLibrary)
 
 CModelInspector::CModelInspector() : _WaterPoolManager((ensureContext(), &VX3D::CWaterPoolManager::getInstance()))
 {

@@ -18,6 +18,7 @@
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/water_pool_manager.h"
+#include "vyx/misc/app_context.h"
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
@@ -135,6 +136,14 @@ void CVyxExport::viewMesh(TimeValue time)
 	    module
 	        ? reinterpret_cast<TModelInspectorReleaseInterface>(::dlsym(module, VYX_MODEL_INSPECTOR_RELEASE_INTERFACE))
 	        : nullptr;
+	// The viewer writes into the plug-ins' logs, as the engine's loader would have it: handed them once.
+	static bool logsHanded = false;
+	if (auto* entry = module ? static_cast<IVyxLibrary**>(::dlsym(module, "VyxLibraryEntry")) : nullptr;
+	    entry && *entry && !logsHanded)
+	{
+		logsHanded = true;
+		(*entry)->_onLibraryLoaded(IVyxContext::getInstance());
+	}
 	if (module)
 		::dlclose(module);
 	if (!getInterface || !releaseInterface)
