@@ -217,16 +217,19 @@ public:
 	CFaceLists(uint32 count, uint32 block) : _Count(count), _Block(block), _Blocks((count + block - 1) / block) {}
 
 	size_t blocks() const { return _Blocks.size(); }
-	// Calls func(face) for each face of block b in turn, each face's list begun before.
+	// Calls func(face) for each face of block b in turn, each face's list begun before. The
+	// lists are made aside and kept once whole: the blocks' records lie side by side, and other
+	// threads fill the blocks around.
 	template <class TFunc> void fill(size_t b, TFunc func)
 	{
-		SBlock& block = _Blocks[b];
+		SBlock made;
 		for (uint32 f = uint32(b) * _Block, end = std::min(_Count, f + _Block); f < end; ++f)
 		{
-			block.Start.push_back(uint32(block.Items.size()));
-			func(f, block.Items);
+			made.Start.push_back(uint32(made.Items.size()));
+			func(f, made.Items);
 		}
-		block.Start.push_back(uint32(block.Items.size()));
+		made.Start.push_back(uint32(made.Items.size()));
+		_Blocks[b] = std::move(made);
 	}
 	std::pair<const uint32*, const uint32*> of(uint32 face) const
 	{
