@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -1209,6 +1210,57 @@ TEST(LumelWorkers, TasksRunBesideTheCallerAndMayRunJobsThemselves)
 		}
 		EXPECT_TRUE(done.load());
 	}
+}
+
+TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnOlderRun)
+{
+	// The helper, in a job of the caller's run, starts a task and then a run of two jobs, of
+	// which the caller takes the second. Waiting for it, the helper must not take the task: it
+	// waits for that run to return, and would hold the helper until the wait gave up.
+	CLumelWorkers workers(2, [] {});
+	const auto wait = [](const std::atomic<bool>& flag)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+		while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::yield();
+		return flag.load();
+	};
+	std::atomic<bool> published{false}, secondStarted{false}, returned{false}, taskSawReturn{false};
+	std::optional<CLumelWorkers::CTask> task;
+	workers.run(
+	    2,
+	    [&](size_t i)
+	    {
+		    if (i == 0)
+		    {
+			    // The caller: out of its own jobs once the helper's run is there.
+			    wait(published);
+			    return;
+		    }
+		    task.emplace(workers.start([&] { taskSawReturn = wait(returned); }));
+		    workers.run(
+		        2,
+		        [&](size_t j)
+		        {
+			        if (j == 0)
+			        {
+				        published = true;
+				        wait(secondStarted);
+			        }
+			        else
+			        {
+				        secondStarted = true;
+				        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			        }
+		        },
+		        1);
+		    returned = true;
+	    },
+	    1);
+	ASSERT_TRUE(task.has_value());
+	task->wait();
+	EXPECT_TRUE(secondStarted.load());
+	EXPECT_TRUE(taskSawReturn.load());
 }
 
 TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "export_lightmap_calc.h"
@@ -163,14 +164,12 @@ void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseB
 	}
 }
 
-// What lightGroupPlanes does to each smoothing group's planes, for all the groups at once on the
-// workers' threads: each smoothing group through every light group on its own, the biggest
-// first, so that no group waits for another's step (its planes share its faces, which
-// oversampling scales: its light groups come one after the other).
-void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base,
-                       const std::vector<std::vector<SLightmapPlane*>>& faceGroups,
-                       const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const TLightGroups& groups,
-                       const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
+// What lightGroupPlanes does to one smoothing group's planes, each step on the workers' threads:
+// the group's light groups one after the other (its planes share its faces, which oversampling
+// scales), so that the group waits for no other group's step.
+void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vector<SLightmapPlane*>& planes,
+                         const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const TLightGroups& groups,
+                         const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
 {
 	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
 	// With oversampling, once a set is lit its shadow borders are marked, its planes scaled up
@@ -210,46 +209,28 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base,
 					            w.Mask[i] = 0;
 		            });
 	};
-	auto faceCount = [&](size_t k)
+	for (size_t g = 0; g < groups.size(); ++g)
 	{
-		size_t count = 0;
-		for (const SLightmapPlane* plane : faceGroups[k])
-			count += plane->Faces.size();
-		return count;
-	};
-	std::vector<size_t> bySize(faceGroups.size());
-	for (size_t k = 0; k < bySize.size(); ++k)
-		bySize[k] = k;
-	std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return faceCount(a) > faceCount(b); });
-	workers.run(
-	    bySize.size(),
-	    [&](size_t j)
-	    {
-		    const size_t k = bySize[j];
-		    for (size_t g = 0; g < groups.size(); ++g)
-		    {
-			    std::vector<std::unique_ptr<SLightmapPlane>> owners;
-			    SLumelPlaneSet set;
-			    set.Group = &groups[g];
-			    for (const SLightmapPlane* plane : faceGroups[k])
-			    {
-				    owners.push_back(std::make_unique<SLightmapPlane>());
-				    owners.back()->copyGeometry(*plane);
-				    set.Planes.push_back(owners.back().get());
-			    }
-			    lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
-			    if (n >= 2)
-			    {
-				    scaleUp(set);
-				    lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
-				    for (SLightmapPlane* w : set.Planes)
-					    scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
-			    }
-			    for (size_t p = 0; p < faceGroups[k].size(); ++p)
-				    set.Planes[p]->copyLayerTo(*faceGroups[k][p], uint8(g));
-		    }
-	    },
-	    1);
+		std::vector<std::unique_ptr<SLightmapPlane>> owners;
+		SLumelPlaneSet set;
+		set.Group = &groups[g];
+		for (const SLightmapPlane* plane : planes)
+		{
+			owners.push_back(std::make_unique<SLightmapPlane>());
+			owners.back()->copyGeometry(*plane);
+			set.Planes.push_back(owners.back().get());
+		}
+		lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
+		if (n >= 2)
+		{
+			scaleUp(set);
+			lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
+			for (SLightmapPlane* w : set.Planes)
+				scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
+		}
+		for (size_t p = 0; p < planes.size(); ++p)
+			set.Planes[p]->copyLayerTo(*planes[p], uint8(g));
+	}
 }
 
 // A plane whose every layer is uniform becomes 2 x 2 lumels of the averages.
@@ -401,8 +382,6 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 
 	// Every plane of the node; owned here until placed.
 	std::vector<std::unique_ptr<SLightmapPlane>> planeOwners;
-	// The smoothing groups' planes, lit together when there are workers.
-	std::vector<std::vector<SLightmapPlane*>> faceGroups;
 	runs.assign(1, uint32(faces.size()));
 	uint32 runStart = 0;
 	for (size_t r = 0; r < runs.size(); ++r)
@@ -443,19 +422,66 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				made[s].push_back(std::move(plane));
 			}
 		};
+		// With workers a group is lit as soon as its planes are made and the shadow world is
+		// built (the light groups are read with the scene): the groups made before wait for the
+		// world in pending, and are lit once it is there.
+		std::mutex lighting;
+		bool worldReady = false;
+		std::vector<size_t> pending;
+		auto lightGroup = [&](size_t s)
+		{
+			std::vector<SLightmapPlane*> groupPlanes;
+			for (std::unique_ptr<SLightmapPlane>& plane : made[s])
+			{
+				// A layer for each light group.
+				while (plane->LayerCount < groups.size())
+					plane->addLayer();
+				groupPlanes.push_back(plane.get());
+			}
+			lightGroupOnThreads(base, groupPlanes, vertices, normalMatrix, groups, lights, world, *workers);
+		};
+		auto makeAndLight = [&](size_t s)
+		{
+			makePlanes(s);
+			if (!mapped[s])
+				return;
+			{
+				std::lock_guard<std::mutex> lock(lighting);
+				if (!worldReady)
+				{
+					pending.push_back(s);
+					return;
+				}
+			}
+			lightGroup(s);
+		};
 		if (workers)
 		{
 			// The host's thread reads the scene meanwhile (the world's accelerators then start
 			// beside the groups), then takes jobs of the groups; the progress window is fed from
-			// the host's thread alone.
+			// the host's thread alone. The biggest groups come first.
 			setProgressLine(4, "Grouping (1/2)");
 			CLumelWorkers::CTask planesMade = workers->start(
 			    [&]
 			    {
 				    group(false);
-				    workers->run(smoothGroups.size(), makePlanes);
+				    std::vector<size_t> bySize(smoothGroups.size());
+				    for (size_t s = 0; s < bySize.size(); ++s)
+					    bySize[s] = s;
+				    std::stable_sort(bySize.begin(), bySize.end(),
+				                     [&](size_t a, size_t b) { return smoothGroups[a] > smoothGroups[b]; });
+				    workers->run(
+				        bySize.size(), [&](size_t j) { makeAndLight(bySize[j]); }, 1);
 			    });
-			readScene();
+			waitWorld();
+			std::vector<size_t> waiting;
+			{
+				std::lock_guard<std::mutex> lock(lighting);
+				worldReady = true;
+				waiting.swap(pending);
+			}
+			workers->run(
+			    waiting.size(), [&](size_t j) { lightGroup(waiting[j]); }, 1);
 			planesMade.wait();
 			setProgressLine(4, "Grouping (2/2)");
 		}
@@ -487,17 +513,13 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				groupPlanes.push_back(plane.get());
 				planeOwners.push_back(std::move(plane));
 			}
-			if (workers)
-				faceGroups.push_back(groupPlanes);
-			else
+			if (!workers)
 				lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world);
 		}
 		runStart += runs[r];
 	}
 
 	waitWorld();
-	if (workers)
-		lightGroupsPlanes(base, faceGroups, vertices, normalMatrix, groups, lights, world, *workers);
 
 	setProgressLine(3, "Placement", false);
 	for (sint32 line = 4; line <= 9; ++line)

@@ -217,16 +217,19 @@ public:
 	CFaceLists(uint32 count, uint32 block) : _Count(count), _Block(block), _Blocks((count + block - 1) / block) {}
 
 	size_t blocks() const { return _Blocks.size(); }
-	// Calls func(face) for each face of block b in turn, each face's list begun before.
+	// Calls func(face) for each face of block b in turn, each face's list begun before. The
+	// lists are made aside and kept once whole: the blocks' records lie side by side, and other
+	// threads fill the blocks around.
 	template <class TFunc> void fill(size_t b, TFunc func)
 	{
-		SBlock& block = _Blocks[b];
+		SBlock made;
 		for (uint32 f = uint32(b) * _Block, end = std::min(_Count, f + _Block); f < end; ++f)
 		{
-			block.Start.push_back(uint32(block.Items.size()));
-			func(f, block.Items);
+			made.Start.push_back(uint32(made.Items.size()));
+			func(f, made.Items);
 		}
-		block.Start.push_back(uint32(block.Items.size()));
+		made.Start.push_back(uint32(made.Items.size()));
+		_Blocks[b] = std::move(made);
 	}
 	std::pair<const uint32*, const uint32*> of(uint32 face) const
 	{
@@ -482,7 +485,8 @@ public:
 	}
 
 	// Clears, then adds every face in order, as add would; on the threads of workers when given:
-	// the faces' cells found block after block, then each shard filled on its own.
+	// the cells of the faces found and sorted by shard block after block, then each shard
+	// filled on its own from the blocks in order.
 	void addAll(CLumelWorkers* workers)
 	{
 		const uint32 count = uint32(_Faces.size());
@@ -493,32 +497,42 @@ public:
 				add(f);
 			return;
 		}
-		std::vector<SRange> ranges(count);
-		std::vector<uint8> inCells(count);
+		_Shards.assign(size_t(workers->threadCount()) * 2, TCells());
+		_Large.clear();
+		const size_t blocks = (size_t(count) + FaceBlock - 1) / FaceBlock;
+		// Of each block, its faces' cells shard by shard, and its faces over too many cells.
+		std::vector<std::vector<std::vector<std::pair<uint64, uint32>>>> bySharding(
+		    blocks, std::vector<std::vector<std::pair<uint64, uint32>>>(_Shards.size()));
+		std::vector<std::vector<uint32>> large(blocks);
 		inFaceBlocks(count, workers,
 		             [&](uint32 begin, uint32 n)
 		             {
+			             const size_t b = begin / FaceBlock;
 			             for (uint32 f = begin; f < begin + n; ++f)
-				             inCells[f] = range(f, ranges[f]) ? 1 : 0;
+			             {
+				             SRange r;
+				             if (!range(f, r))
+				             {
+					             large[b].push_back(f);
+					             continue;
+				             }
+				             for (sint64 y = r.Y0; y <= r.Y1; ++y)
+					             for (sint64 x = r.X0; x <= r.X1; ++x)
+					             {
+						             const uint64 k = key(x, y);
+						             bySharding[b][shardOf(k)].emplace_back(k, f);
+					             }
+			             }
 		             });
-		_Shards.assign(size_t(workers->threadCount()) * 2, TCells());
-		_Large.clear();
-		for (uint32 f = 0; f < count; ++f)
-			if (!inCells[f])
-				_Large.push_back(f);
+		for (const std::vector<uint32>& faces : large)
+			_Large.insert(_Large.end(), faces.begin(), faces.end());
 		workers->run(
 		    _Shards.size(),
 		    [&](size_t s)
 		    {
-			    for (uint32 f = 0; f < count; ++f)
-				    if (inCells[f])
-					    for (sint64 y = ranges[f].Y0; y <= ranges[f].Y1; ++y)
-						    for (sint64 x = ranges[f].X0; x <= ranges[f].X1; ++x)
-						    {
-							    const uint64 k = key(x, y);
-							    if (shardOf(k) == s)
-								    _Shards[s][k].push_back(f);
-						    }
+			    for (size_t b = 0; b < blocks; ++b)
+				    for (const auto& [k, f] : bySharding[b][s])
+					    _Shards[s][k].push_back(f);
 		    },
 		    1);
 	}

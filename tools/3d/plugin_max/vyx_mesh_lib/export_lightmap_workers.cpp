@@ -230,12 +230,13 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 	{
 		std::unique_lock<std::mutex> lock(_Mutex);
 		auto done = [&] { return current->Done.load(std::memory_order_acquire) == current->Count; };
-		// Meanwhile the jobs left of the other runs are taken, newest first: mostly those that
-		// the current run's jobs started.
+		// Meanwhile the jobs left of the runs that came after it are taken, newest first: mostly
+		// those that the current run's jobs started. A job of an older run may be long (a whole
+		// task or group of runs), and would hold this thread long after the current run is done.
 		auto other = [&]() -> std::shared_ptr<SRun>
 		{
-			for (auto it = _Runs.rbegin(); it != _Runs.rend(); ++it)
-				if (*it != current && (*it)->Next.load(std::memory_order_relaxed) < (*it)->Count)
+			for (auto it = _Runs.rbegin(); it != _Runs.rend() && *it != current; ++it)
+				if ((*it)->Next.load(std::memory_order_relaxed) < (*it)->Count)
 					return *it;
 			return nullptr;
 		};
