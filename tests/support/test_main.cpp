@@ -103,6 +103,15 @@ size_t liveHeapBytes()
 	return info.uordblks + info.hblkhd;
 #endif
 }
+
+std::set<long> threadIds()
+{
+	std::set<long> ids;
+	std::error_code ec;
+	for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec))
+		ids.insert(std::strtol(entry.path().filename().c_str(), nullptr, 10));
+	return ids;
+}
 } // namespace VXTEST
 
 int main(int argc, char** argv)
