@@ -21,6 +21,18 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "test_support.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// This compiler's sanitizer reads the bounds of a loaded library's thread-local block from the 16
+// bytes before it whenever the block starts 16 bytes into a page. A heap block there (the GL
+// libraries' compiler library has one per thread) gives bounds that are no memory at all, and the
+// leak checker's scan at exit crashes reading them. Untracked, such blocks are still reached
+// through the threads' own thread-local tables.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+	return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace
 {
 std::filesystem::path WorkDir;
@@ -102,6 +114,15 @@ size_t liveHeapBytes()
 	struct mallinfo2 info = mallinfo2();
 	return info.uordblks + info.hblkhd;
 #endif
+}
+
+std::set<long> threadIds()
+{
+	std::set<long> ids;
+	std::error_code ec;
+	for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec))
+		ids.insert(std::strtol(entry.path().filename().c_str(), nullptr, 10));
+	return ids;
 }
 } // namespace VXTEST
 

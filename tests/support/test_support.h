@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ const std::filesystem::path& workDir();
 
 // The bytes the heap holds for live blocks (freed blocks a sanitizer keeps aside not counted).
 size_t liveHeapBytes();
+
+// The ids of this process's threads.
+std::set<long> threadIds();
 
 // Functions run once before the tests (modules register theirs with a static StartHook).
 inline std::vector<std::function<void()>>& startHooks()

@@ -5,11 +5,15 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <string>
 
 #include "driver_opengl_shader.h"
 #include "ui/windows.h"
@@ -30,6 +34,26 @@ EGLDisplay eglDisplayOf(void* d)
 	return static_cast<EGLDisplay>(d);
 }
 
+// The drivers that hold the EGL display initialised. EGL counts no initialisations: the last
+// driver to let go terminates the display, which ends the renderer's threads.
+std::mutex DisplayUsersMutex;
+uint32 DisplayUsers = 0;
+
+// The libraries loaded in the process, by their paths.
+std::set<std::string> loadedLibraries()
+{
+	std::set<std::string> paths;
+	dl_iterate_phdr(
+	    [](dl_phdr_info* info, size_t, void* out)
+	    {
+		    if (info->dlpi_name && *info->dlpi_name)
+			    static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+		    return 0;
+	    },
+	    &paths);
+	return paths;
+}
+
 // The surfaceless platform first (no display server at all), then the default display.
 EGLDisplay openDisplay()
 {
@@ -41,6 +65,26 @@ EGLDisplay openDisplay()
 	if (display == EGL_NO_DISPLAY)
 		display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
 	return display;
+}
+
+// The display opened and initialised, or none. The libraries the first time loads stay loaded
+// for the process: terminating the display unloads some, and the EGL library unloads the others
+// at exit, losing what they keep for the process.
+EGLDisplay initialisedDisplay()
+{
+	static bool kept = false;
+	const std::set<std::string> before = kept ? std::set<std::string>() : loadedLibraries();
+	EGLDisplay display = openDisplay();
+	EGLint major = 0, minor = 0;
+	const bool initialised = display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor);
+	if (!kept)
+	{
+		kept = true;
+		for (const std::string& path : loadedLibraries())
+			if (!before.count(path))
+				::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+	}
+	return initialised ? display : EGL_NO_DISPLAY;
 }
 
 void multiply(const float a[16], const float b[16], float out[16])
@@ -173,12 +217,16 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 		return true;
 	if (!CDriverBase::init(windowIcon, exitFunc))
 		return false;
-	EGLDisplay display = openDisplay();
-	EGLint major = 0, minor = 0;
-	if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+	EGLDisplay display = EGL_NO_DISPLAY;
 	{
-		vxwarning("OpenGL driver: EGL has no display here (error 0x%x)", unsigned(eglGetError()));
-		return false;
+		const std::lock_guard<std::mutex> lock(DisplayUsersMutex);
+		display = initialisedDisplay();
+		if (display == EGL_NO_DISPLAY)
+		{
+			vxwarning("OpenGL driver: EGL has no display here (error 0x%x)", unsigned(eglGetError()));
+			return false;
+		}
+		++DisplayUsers;
 	}
 	_Display = display;
 	if (!eglBindAPI(EGL_OPENGL_API))
@@ -390,7 +438,15 @@ void CDriverGL::destroyContext()
 		eglDestroyContext(display, static_cast<EGLContext>(_Context));
 		_Context = nullptr;
 	}
-	// The display stays initialised: EGL shares it with every driver of the process.
+	{
+		const std::lock_guard<std::mutex> lock(DisplayUsersMutex);
+		if (--DisplayUsers == 0)
+		{
+			eglTerminate(display);
+			if (eglGetCurrentContext() == EGL_NO_CONTEXT)
+				eglReleaseThread();
+		}
+	}
 	_Display = nullptr;
 	_Renderer.clear();
 	_S3TC = false;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "demo_host.h"
 #include "demo_land.h"
@@ -59,6 +60,7 @@ protected:
 		VX3D::registerSerial3d();
 		// The viewer keeps its places in the registry, the painter finds its bank there: in memory here.
 		VXWIN::CRegistry::instance().setStorageFile("");
+		const std::set<long> before = VXTEST::threadIds();
 		{
 			const VXTEST::CChildLeakCheckOff noLeakCheck;
 			Error = exportFiles();
@@ -78,6 +80,8 @@ protected:
 		if (!shootSkinOnLandscape(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer", session, Shots,
 		                          Error))
 			Shots.clear();
+		for (long id : VXTEST::threadIds())
+			ThreadsLeft += !before.count(id);
 		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 	}
 	static void TearDownTestSuite()
@@ -167,12 +171,15 @@ protected:
 
 	static std::string Folder, Error;
 	static int Frames[2];
+	// The threads the landscape's painting and the viewer session started that still run after them.
+	static size_t ThreadsLeft;
 	static std::vector<CViewerShot> Shots;
 	static std::unique_ptr<VXTEST::CSuiteContext> Suite;
 };
 
 std::string DemoSkinOnLand::Folder, DemoSkinOnLand::Error;
 int DemoSkinOnLand::Frames[2];
+size_t DemoSkinOnLand::ThreadsLeft = 0;
 std::vector<CViewerShot> DemoSkinOnLand::Shots;
 std::unique_ptr<VXTEST::CSuiteContext> DemoSkinOnLand::Suite;
 
@@ -218,6 +225,14 @@ TEST_F(DemoSkinOnLand, CharacterStandsWholeOnTheGroundInTheFrame)
 	for (size_t i = 0; i + 3 < bare.size(); i += 4)
 		sky += bare[i] == s.R && bare[i + 1] == s.G && bare[i + 2] == s.B;
 	EXPECT_LT(sky, size_t(w) * h / 20);
+}
+
+// The landscape's painting and the viewer session end every thread they started, the renderer's
+// among them: none runs on into the end of the process, where the leak checker stops every
+// thread to scan it.
+TEST_F(DemoSkinOnLand, PaintingAndViewerSessionLeaveNoThreadRunning)
+{
+	EXPECT_EQ(ThreadsLeft, 0u);
 }
 
 // Between the two animation frames the picture changes, around the character only: the ground

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "driver_opengl.h"
 #include "test_support.h"
@@ -889,6 +890,38 @@ TEST_F(OpenGLDriver, AQueryLeftCountingGoesWithItsContextCleanly)
 		drawQuad(vb, mat);
 		Driver->release();
 		SetUp();
+	}
+}
+
+// The renderer's threads go with the last driver released (none is left running into the end of
+// the process, where the leak checker stops every thread); a driver released beside another
+// leaves that one drawing, and a driver made after them all draws again.
+TEST(OpenGLDriverThreads, GoWithTheLastDriverReleased)
+{
+	const std::set<long> before = VXTEST::threadIds();
+	const auto draws = [](CDriverGL& driver, CRGBA colour)
+	{
+		CBitmap frame;
+		return driver.activate() && driver.clearRGBABuffer(colour) && driver.getBuffer(frame) &&
+		       frame.getPixelColor(3, 3) == colour;
+	};
+	for (int round = 0; round < 2; ++round)
+	{
+		CSmartPtr<CDriverGL> first = new CDriverGL, second = new CDriverGL;
+		if (!first->init(0, nullptr))
+			GTEST_SKIP() << "EGL makes no OpenGL 3.3 context on this machine";
+		ASSERT_TRUE(second->init(0, nullptr));
+		for (CDriverGL* driver : {first.getPtr(), second.getPtr()})
+			ASSERT_TRUE(driver->setDisplay(0, CDisplayMode(16, 16, 32, true, true), false, false));
+		EXPECT_TRUE(draws(*first, CRGBA(1, 2, 3, 255)));
+		EXPECT_TRUE(first->release());
+		EXPECT_TRUE(draws(*second, CRGBA(4, 5, 6, 255)));
+		EXPECT_TRUE(second->release());
+		std::vector<long> left;
+		for (long id : VXTEST::threadIds())
+			if (!before.count(id))
+				left.push_back(id);
+		EXPECT_TRUE(left.empty()) << left.size() << " threads left running in round " << round;
 	}
 }
 
