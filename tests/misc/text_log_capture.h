@@ -2,6 +2,7 @@
 #ifndef VX_TEST_TEXT_LOG_CAPTURE_H
 #define VX_TEST_TEXT_LOG_CAPTURE_H
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,17 +30,24 @@ public:
 				log->removeDisplayer(this);
 	}
 
+	// These may be called while other threads log.
 	bool contains(const std::string& text) const
 	{
+		std::lock_guard<std::mutex> lock(_LinesMutex);
 		for (const TLine& line : Lines)
 			if (line.Text.find(text) != std::string::npos)
 				return true;
 		return false;
 	}
-	std::size_t lines() const { return Lines.size(); }
+	std::size_t lines() const
+	{
+		std::lock_guard<std::mutex> lock(_LinesMutex);
+		return Lines.size();
+	}
 	// The function of the log position of the first line holding the text; empty when none.
 	std::string functionOf(const std::string& text) const
 	{
+		std::lock_guard<std::mutex> lock(_LinesMutex);
 		for (const TLine& line : Lines)
 			if (line.Text.find(text) != std::string::npos)
 				return line.Record.FunctionName ? line.Record.FunctionName : "";

@@ -52,7 +52,7 @@ protected:
 		Lines.push_back({record, message});
 	}
 
-private:
+	// Held while Lines changes.
 	mutable std::mutex _LinesMutex;
 };
 

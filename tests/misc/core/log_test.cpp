@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../text_log_capture.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/misc/common.h"
@@ -280,4 +282,25 @@ TEST(LogThreads, PositionedLinesOfSeveralThreadsStayWhole)
 		// Each line holds its own thread's two pieces and that thread's position.
 		EXPECT_EQ(l.Text.substr(0, l.Text.find(':')), std::to_string(l.Record.Line)) << l.Text;
 	}
+}
+
+TEST(LogThreads, ACaptureIsReadWhileAnotherThreadLogs)
+{
+	VXTEST::CTextLogCapture capture;
+	std::atomic<bool> done{false};
+	std::thread writer(
+	    [&done]
+	    {
+		    for (int i = 0; i < 5000; ++i)
+			    vxinfo("capture line %d", i);
+		    done = true;
+	    });
+	while (!done)
+	{
+		EXPECT_FALSE(capture.contains("never logged"));
+		EXPECT_EQ(capture.functionOf("never logged"), "");
+		EXPECT_LE(capture.lines(), 5000u);
+	}
+	writer.join();
+	EXPECT_TRUE(capture.contains("capture line 4999"));
 }
