@@ -38,12 +38,6 @@ namespace
 const bool Headless = (::unsetenv("DISPLAY"), true);
 }
 
-// What the platform's GL libraries keep for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-	return "leak:libEGL_mesa\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libglapi\nleak:libGLX_mesa\n";
-}
-
 namespace
 {
 
