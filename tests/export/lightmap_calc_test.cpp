@@ -1152,31 +1152,37 @@ TEST_F(LightmapExecutionTest, JitteredRoomLightmapIsTheSameThePlainWayAndOnManyT
 TEST(LumelWorkers, EveryIndexRunsOnceWhateverTheChunk)
 {
 	CLumelWorkers workers(4, [] {});
-	for (const size_t chunk : {size_t(0), size_t(1), size_t(7), size_t(1000)})
+	// 5000 on 4 threads: the shared-out pieces reach their largest, then shrink.
+	for (const size_t count : {size_t(301), size_t(5000)})
+		for (const size_t chunk : {size_t(0), size_t(1), size_t(7), size_t(1000)})
+		{
+			SCOPED_TRACE(testing::Message() << count << " " << chunk);
+			std::vector<std::atomic<int>> calls(count);
+			workers.run(
+			    calls.size(), [&](size_t i) { ++calls[i]; }, chunk);
+			for (size_t i = 0; i < calls.size(); ++i)
+				ASSERT_EQ(calls[i].load(), 1) << i;
+		}
+	// A job that throws: the rest are dropped, the error comes back, the next run is whole.
+	for (const size_t chunk : {size_t(0), size_t(1)})
 	{
 		SCOPED_TRACE(chunk);
-		std::vector<std::atomic<int>> calls(301);
-		workers.run(
-		    calls.size(), [&](size_t i) { ++calls[i]; }, chunk);
-		for (size_t i = 0; i < calls.size(); ++i)
-			ASSERT_EQ(calls[i].load(), 1) << i;
+		std::atomic<int> ran{0};
+		EXPECT_THROW(workers.run(
+		                 5000,
+		                 [&](size_t i)
+		                 {
+			                 if (i == 10)
+				                 throw std::runtime_error("x");
+			                 ++ran;
+		                 },
+		                 chunk),
+		             std::runtime_error);
+		EXPECT_LT(ran.load(), 5000);
+		ran = 0;
+		workers.run(1000, [&](size_t) { ++ran; });
+		EXPECT_EQ(ran.load(), 1000);
 	}
-	// A job that throws: the rest are dropped, the error comes back, the next run is whole.
-	std::atomic<int> ran{0};
-	EXPECT_THROW(workers.run(
-	                 1000,
-	                 [&](size_t i)
-	                 {
-		                 if (i == 10)
-			                 throw std::runtime_error("x");
-		                 ++ran;
-	                 },
-	                 1),
-	             std::runtime_error);
-	EXPECT_LT(ran.load(), 1000);
-	ran = 0;
-	workers.run(1000, [&](size_t) { ++ran; });
-	EXPECT_EQ(ran.load(), 1000);
 }
 
 TEST(LumelWorkers, TasksRunBesideTheCallerAndMayRunJobsThemselves)

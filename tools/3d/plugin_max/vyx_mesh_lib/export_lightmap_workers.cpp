@@ -167,12 +167,29 @@ void CLumelWorkers::work(SRun& run)
 	auto lastPump = std::chrono::steady_clock::now();
 	for (;;)
 	{
-		if (run.Next.load(std::memory_order_relaxed) >= run.Count)
-			return;
-		const size_t first = run.Next.fetch_add(run.Chunk, std::memory_order_relaxed);
-		if (first >= run.Count)
-			return;
-		const size_t last = std::min(run.Count, first + run.Chunk);
+		size_t first = run.Next.load(std::memory_order_relaxed);
+		size_t last = 0;
+		if (run.Guided)
+		{
+			// Pieces shrink towards the run's end, so that no thread holds a long tail while
+			// the others wait for it.
+			do
+			{
+				if (first >= run.Count)
+					return;
+				const size_t piece = std::clamp<size_t>((run.Count - first) / (size_t(_ThreadCount) * 2), 1, run.Chunk);
+				last = first + piece;
+			} while (!run.Next.compare_exchange_weak(first, last, std::memory_order_relaxed));
+		}
+		else
+		{
+			if (first >= run.Count)
+				return;
+			first = run.Next.fetch_add(run.Chunk, std::memory_order_relaxed);
+			if (first >= run.Count)
+				return;
+			last = std::min(run.Count, first + run.Chunk);
+		}
 		size_t finished = last - first;
 		try
 		{
@@ -209,6 +226,7 @@ std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<
 	current->Owned = std::move(owned);
 	current->Job = current->Owned ? &current->Owned : &job;
 	current->Count = count;
+	current->Guided = chunk == 0;
 	current->Chunk = chunk != 0 ? chunk : std::clamp<size_t>(count / (size_t(threadCount()) * 16), 1, 64);
 	if (_ThreadCount > 1)
 	{

@@ -43,7 +43,8 @@ public:
 
 	// Calls job(i) for every i below count, spread over the threads, and returns once every
 	// call has returned. The first exception a job throws is thrown here, after the others.
-	// chunk: how many indices a thread takes at a time (0: a share of count). Any thread may
+	// chunk: how many indices a thread takes at a time (0: a share of count, smaller pieces
+	// towards the end, so that a thread pushed off its core holds little). Any thread may
 	// call it, a job too: the runs of several callers share the helpers.
 	void run(size_t count, const std::function<void(size_t)>& job, size_t chunk = 0);
 
@@ -91,6 +92,8 @@ private:
 		std::function<void(size_t)> Owned;
 		size_t Count = 0;
 		size_t Chunk = 1;
+		// Chunk is the largest piece, smaller ones towards the end.
+		bool Guided = false;
 		std::atomic<size_t> Next{0};
 		std::atomic<size_t> Done{0};
 		std::exception_ptr Error;
