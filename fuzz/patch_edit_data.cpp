@@ -45,6 +45,13 @@ void recordChunks(ISave& s)
 			s.Write(p, n, &nb);
 		s.EndChunk();
 	};
+	// A record holding one sub-chunk.
+	auto record = [&](USHORT id, USHORT subId, const void* p, ULONG n)
+	{
+		s.BeginChunk(id);
+		sub(subId, p, n);
+		s.EndChunk();
+	};
 	s.BeginChunk(VERTSELRECORD_CHUNK);
 	BitArray sel(4);
 	sel.Set(1);
@@ -73,17 +80,11 @@ void recordChunks(ISave& s)
 	s.EndChunk();
 	s.EndChunk();
 	const VXMISC::sint32 change[2] = {-1, 0};
-	s.BeginChunk(PATCHCHANGERECORD_CHUNK);
-	sub(0x1001, change, 8);
-	s.EndChunk();
+	record(PATCHCHANGERECORD_CHUNK, 0x1001, change, 8);
 	const VXMISC::uint16 mtl = 5;
-	s.BeginChunk(PATCHMTLRECORD_CHUNK);
-	sub(0x1020, &mtl, 2);
-	s.EndChunk();
+	record(PATCHMTLRECORD_CHUNK, 0x1020, &mtl, 2);
 	const float thresh = 0.1f;
-	s.BeginChunk(VERTWELDRECORD_CHUNK);
-	sub(0x1010, &thresh, 4);
-	s.EndChunk();
+	record(VERTWELDRECORD_CHUNK, 0x1010, &thresh, 4);
 	PatchMesh att = quad();
 	const VXMISC::sint32 offset = 2;
 	s.BeginChunk(ATTACHRECORD_CHUNK);
@@ -92,9 +93,7 @@ void recordChunks(ISave& s)
 	s.EndChunk();
 	sub(0x1020, &offset, 4);
 	s.EndChunk();
-	s.BeginChunk(PATCHSUBDIVIDERECORD_CHUNK);
-	sub(0x1000, nullptr, 0);
-	s.EndChunk();
+	record(PATCHSUBDIVIDERECORD_CHUNK, 0x1000, nullptr, 0);
 	// Every edge selected, then a quad on each open one, welded.
 	s.BeginChunk(EDGESELRECORD_CHUNK);
 	BitArray edges(4);
@@ -110,13 +109,9 @@ void recordChunks(ISave& s)
 	s.EndChunk();
 	// The first vertex made coplanar, the selected patches copied off, then the selection deleted.
 	const VXMISC::sint32 coplanar[2] = {0, VXMISC::sint32(PVERT_COPLANAR)};
-	s.BeginChunk(VERTCHANGERECORD_CHUNK);
-	sub(0x1001, coplanar, 8);
-	s.EndChunk();
+	record(VERTCHANGERECORD_CHUNK, 0x1001, coplanar, 8);
 	const VXMISC::sint32 copy = 1;
-	s.BeginChunk(PATCHDETACHRECORD_CHUNK);
-	sub(0x1000, &copy, 4);
-	s.EndChunk();
+	record(PATCHDETACHRECORD_CHUNK, 0x1000, &copy, 4);
 	for (USHORT id : {PATCHDELETERECORD_CHUNK, VERTDELETERECORD_CHUNK})
 	{
 		s.BeginChunk(id);

@@ -428,18 +428,20 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		std::mutex lighting;
 		bool worldReady = false;
 		std::vector<size_t> pending;
-		auto lightGroup = [&](size_t s)
+		// The planes made of group s, a layer on each for each light group.
+		auto layeredPlanes = [&](size_t s)
 		{
-			std::vector<SLightmapPlane*> groupPlanes;
+			std::vector<SLightmapPlane*> planes;
 			for (std::unique_ptr<SLightmapPlane>& plane : made[s])
 			{
-				// A layer for each light group.
 				while (plane->LayerCount < groups.size())
 					plane->addLayer();
-				groupPlanes.push_back(plane.get());
+				planes.push_back(plane.get());
 			}
-			lightGroupOnThreads(base, groupPlanes, vertices, normalMatrix, groups, lights, world, *workers);
+			return planes;
 		};
+		auto lightGroup = [&](size_t s)
+		{ lightGroupOnThreads(base, layeredPlanes(s), vertices, normalMatrix, groups, lights, world, *workers); };
 		auto makeAndLight = [&](size_t s)
 		{
 			makePlanes(s);
@@ -504,15 +506,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				}
 				continue;
 			}
-			std::vector<SLightmapPlane*> groupPlanes;
+			const std::vector<SLightmapPlane*> groupPlanes = layeredPlanes(s);
 			for (std::unique_ptr<SLightmapPlane>& plane : made[s])
-			{
-				// A layer for each light group.
-				while (plane->LayerCount < groups.size())
-					plane->addLayer();
-				groupPlanes.push_back(plane.get());
 				planeOwners.push_back(std::move(plane));
-			}
 			if (!workers)
 				lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world);
 		}
