@@ -641,10 +641,9 @@ void collectBorders(std::vector<SLumelBatch>& parts, const CMeshBase::CMeshBaseB
 		std::vector<uint32> next(aroundStart.begin(), aroundStart.end() - 1);
 		forCorners([&](size_t v, uint32 qi, uint32 k) { around[next[v]++] = {qi, k}; });
 	}
-	// The faces from faceBegin up to faceEnd of plane pi, into out.
-	auto walk = [&](SLumelBatch& out, uint32 pi, size_t faceBegin, size_t faceEnd)
+	// The faces from faceBegin up to faceEnd of plane pi, into batch.
+	auto walk = [&](SLumelBatch& batch, uint32 pi, size_t faceBegin, size_t faceEnd)
 	{
-		SLumelBatch& batch = out;
 		std::vector<std::pair<uint32, uint32>> candidates;
 		SLightmapPlane& p = *planes[pi];
 		for (size_t fi = faceBegin; fi < faceEnd; ++fi)
