@@ -8,6 +8,10 @@
 #include <list>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "vyx/misc/debug.h"
 #include "vyx/misc/mutex.h"
 #include "vyx/misc/types_vx.h"
@@ -21,6 +25,10 @@ inline constinit std::atomic<bool> CheckBlockMemoryOnPurge{true};
 // CtorDtor: allocate constructs the element in place and free destroys it. Shared: several
 // threads may use the pool at once, a lock guarding each call; a pool that only one thread uses
 // at a time (the structures it serves have no lock either) goes without it.
+//
+// A pool made for large pages grows its blocks to whole large pages and asks the system to back
+// them so, for records walked every frame in no address order: one page-table entry then covers
+// 512 times as many of them.
 template <class T, bool CtorDtor = true, bool Shared = true> class CBlockMemory
 {
 	// A free slot keeps the link to the next free slot in its first word.
@@ -28,13 +36,21 @@ template <class T, bool CtorDtor = true, bool Shared = true> class CBlockMemory
 	static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from the global allocator");
 
 public:
-	explicit CBlockMemory(uint32 blockSize) : _BlockSize(blockSize)
+	explicit CBlockMemory(uint32 blockSize, bool largePages = false) : _BlockSize(blockSize), _LargePages(largePages)
 	{
 		vxassert(blockSize);
 		// A pool of zero slots per block could never hand anything out.
 		if (_BlockSize == 0)
 			_BlockSize = 1;
+		if (_LargePages)
+		{
+			const size_t bytes = (size_t(_BlockSize) * _EltSize + LargePage - 1) / LargePage * LargePage;
+			_BlockSize = uint32(bytes / _EltSize);
+		}
 	}
+
+	// The size of a large page, and the alignment of a large-page pool's blocks.
+	static constexpr size_t LargePage = size_t(2) << 20;
 	~CBlockMemory() { purge(); }
 
 	CBlockMemory(const CBlockMemory&) = delete;
@@ -106,14 +122,19 @@ public:
 			vxassert(_NAllocatedElts==0);
 		while (!_Blocks.empty())
 		{
-			::operator delete(_Blocks.front().Data);
+			if (_LargePages)
+				::operator delete(_Blocks.front().Data, std::align_val_t(LargePage));
+			else
+				::operator delete(_Blocks.front().Data);
 			_Blocks.pop_front();
 		}
 		_NextFreeElt = nullptr;
 		_NAllocatedElts = 0;
 	}
 
+	// Slots a block, grown to whole large pages in a large-page pool.
 	uint32 getBlockSize() const { return _BlockSize; }
+	bool usesLargePages() const { return _LargePages; }
 	// Elements handed out and not freed yet.
 	sint32 getNumAllocatedElements() const
 	{
@@ -167,14 +188,25 @@ private:
 	void buildFreeList(CBlock& block)
 	{
 		const size_t eltSize = _EltSize;
-		block.Data = static_cast<uint8*>(::operator new(size_t(_BlockSize) * eltSize));
+		const size_t bytes = size_t(_BlockSize) * eltSize;
+		if (_LargePages)
+		{
+			block.Data = static_cast<uint8*>(::operator new(bytes, std::align_val_t(LargePage)));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+			// Only advice: where the system has no large page to give, the block keeps small ones.
+			madvise(block.Data, bytes, MADV_HUGEPAGE);
+#endif
+		}
+		else
+			block.Data = static_cast<uint8*>(::operator new(bytes));
 		for (size_t i = 0; i + 1 < _BlockSize; ++i)
 			setNext(block.Data + i * eltSize, block.Data + (i + 1) * eltSize);
 		setNext(block.Data + size_t(_BlockSize - 1) * eltSize, nullptr);
 	}
 
-	uint32 _BlockSize;
 	uint32 _EltSize = uint32(sizeof(T));
+	uint32 _BlockSize;
+	bool _LargePages;
 	sint32 _NAllocatedElts = 0;
 	uint8* _NextFreeElt = nullptr;
 	mutable CSpinMutex _Mutex;
