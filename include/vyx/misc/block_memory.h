@@ -22,13 +22,37 @@ namespace VXMISC
 // When set, purge asserts that every element came back.
 inline constinit std::atomic<bool> CheckBlockMemoryOnPurge{true};
 
+// The size of a large page, and the alignment of large-page memory.
+inline constexpr size_t LargePage = size_t(2) << 20;
+
+// Bytes rounded up to whole large pages.
+inline constexpr size_t wholeLargePages(size_t bytes)
+{
+	return (bytes + LargePage - 1) / LargePage * LargePage;
+}
+
+// Memory for records walked every frame in no address order: whole large pages starting on one,
+// the system asked to back them so (one page-table entry then covers 512 times as many records).
+// Only advice: where the system has no large page to give, the memory keeps small ones. Throws as
+// the global allocator does; freed by freeLargePages.
+inline void* allocateLargePages(size_t bytes)
+{
+	void* p = ::operator new(wholeLargePages(bytes), std::align_val_t(LargePage));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+	madvise(p, wholeLargePages(bytes), MADV_HUGEPAGE);
+#endif
+	return p;
+}
+
+inline void freeLargePages(void* p)
+{
+	::operator delete(p, std::align_val_t(LargePage));
+}
+
 // CtorDtor: allocate constructs the element in place and free destroys it. Shared: several
 // threads may use the pool at once, a lock guarding each call; a pool that only one thread uses
 // at a time (the structures it serves have no lock either) goes without it.
-//
-// A pool made for large pages grows its blocks to whole large pages and asks the system to back
-// them so, for records walked every frame in no address order: one page-table entry then covers
-// 512 times as many of them.
+// A pool made for large pages grows its blocks to whole large pages (see allocateLargePages).
 template <class T, bool CtorDtor = true, bool Shared = true> class CBlockMemory
 {
 	// A free slot keeps the link to the next free slot in its first word.
@@ -43,14 +67,8 @@ public:
 		if (_BlockSize == 0)
 			_BlockSize = 1;
 		if (_LargePages)
-		{
-			const size_t bytes = (size_t(_BlockSize) * _EltSize + LargePage - 1) / LargePage * LargePage;
-			_BlockSize = uint32(bytes / _EltSize);
-		}
+			_BlockSize = uint32(wholeLargePages(size_t(_BlockSize) * _EltSize) / _EltSize);
 	}
-
-	// The size of a large page, and the alignment of a large-page pool's blocks.
-	static constexpr size_t LargePage = size_t(2) << 20;
 	~CBlockMemory() { purge(); }
 
 	CBlockMemory(const CBlockMemory&) = delete;
@@ -123,7 +141,7 @@ public:
 		while (!_Blocks.empty())
 		{
 			if (_LargePages)
-				::operator delete(_Blocks.front().Data, std::align_val_t(LargePage));
+				freeLargePages(_Blocks.front().Data);
 			else
 				::operator delete(_Blocks.front().Data);
 			_Blocks.pop_front();
@@ -189,16 +207,7 @@ private:
 	{
 		const size_t eltSize = _EltSize;
 		const size_t bytes = size_t(_BlockSize) * eltSize;
-		if (_LargePages)
-		{
-			block.Data = static_cast<uint8*>(::operator new(bytes, std::align_val_t(LargePage)));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-			// Only advice: where the system has no large page to give, the block keeps small ones.
-			madvise(block.Data, bytes, MADV_HUGEPAGE);
-#endif
-		}
-		else
-			block.Data = static_cast<uint8*>(::operator new(bytes));
+		block.Data = static_cast<uint8*>(_LargePages ? allocateLargePages(bytes) : ::operator new(bytes));
 		for (size_t i = 0; i + 1 < _BlockSize; ++i)
 			setNext(block.Data + i * eltSize, block.Data + (i + 1) * eltSize);
 		setNext(block.Data + size_t(_BlockSize - 1) * eltSize, nullptr);

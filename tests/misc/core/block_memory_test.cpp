@@ -158,7 +158,7 @@ TEST(BlockMemory, ALargePagePoolFillsWholeAlignedLargePages)
 {
 	CBlockMemory<COdd, true, false> pool(1000, true);
 	EXPECT_TRUE(pool.usesLargePages());
-	const size_t page = CBlockMemory<COdd>::LargePage;
+	const size_t page = LargePage;
 	EXPECT_EQ(pool.getBlockSize(), page / sizeof(COdd));
 	std::vector<COdd*> elts;
 	for (uint32 i = 0; i < pool.getBlockSize() + 1; ++i)
