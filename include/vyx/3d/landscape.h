@@ -503,12 +503,13 @@ private:
 	void unlinkFarTexture(CPatchRdrPass* pass);
 
 	CLandscapeModel* _OwnerModel = nullptr;
-	VXMISC::CBlockMemory<CTessFace, true, false> _FacePool{16000};
-	VXMISC::CBlockMemory<CTessVertex, true, false> _VertexPool{16000};
-	VXMISC::CBlockMemory<CTessNearVertex, true, false> _NearVertexPool{8000};
-	VXMISC::CBlockMemory<CTessFarVertex, true, false> _FarVertexPool{8000};
-	VXMISC::CBlockMemory<CTileMaterial, true, false> _TileMaterialPool{8000};
-	VXMISC::CBlockMemory<CTileFace, true, false> _TileFacePool{8000};
+	// The tessellation's records, which every frame walks in no address order, on large pages.
+	VXMISC::CBlockMemory<CTessFace, true, false> _FacePool{16000, true};
+	VXMISC::CBlockMemory<CTessVertex, true, false> _VertexPool{16000, true};
+	VXMISC::CBlockMemory<CTessNearVertex, true, false> _NearVertexPool{8000, true};
+	VXMISC::CBlockMemory<CTessFarVertex, true, false> _FarVertexPool{8000, true};
+	VXMISC::CBlockMemory<CTileMaterial, true, false> _TileMaterialPool{8000, true};
+	VXMISC::CBlockMemory<CTileFace, true, false> _TileFacePool{8000, true};
 	CFaceVectorAllocator _FaceVectorAllocator;
 	CTessBlock _TessBlockModificationRoot;
 	TZoneMap Zones;

@@ -128,8 +128,16 @@ public:
 	static size_t blockBytes(VXMISC::uint list);
 	VXMISC::uint32 getNumFree(VXMISC::uint list) const;
 
+	// Blocks up to this size are cut from large pages of the allocator's own, which every frame's
+	// render walks; bigger ones come from the global allocator.
+	static constexpr size_t MaxCutBytes = size_t(64) << 10;
+
 private:
 	VXMISC::uint32* _Free[NumLists] = {};
+	// The large pages the blocks are cut from, and what is left of the last one.
+	std::vector<void*> _Pages;
+	VXMISC::uint8* _Cut = nullptr;
+	size_t _CutLeft = 0;
 };
 
 } // namespace VX3D

@@ -8,6 +8,10 @@
 #include <list>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "vyx/misc/debug.h"
 #include "vyx/misc/mutex.h"
 #include "vyx/misc/types_vx.h"
@@ -18,9 +22,37 @@ namespace VXMISC
 // When set, purge asserts that every element came back.
 inline constinit std::atomic<bool> CheckBlockMemoryOnPurge{true};
 
+// The size of a large page, and the alignment of large-page memory.
+inline constexpr size_t LargePage = size_t(2) << 20;
+
+// Bytes rounded up to whole large pages.
+inline constexpr size_t wholeLargePages(size_t bytes)
+{
+	return (bytes + LargePage - 1) / LargePage * LargePage;
+}
+
+// Memory for records walked every frame in no address order: whole large pages starting on one,
+// the system asked to back them so (one page-table entry then covers 512 times as many records).
+// Only advice: where the system has no large page to give, the memory keeps small ones. Throws as
+// the global allocator does; freed by freeLargePages.
+inline void* allocateLargePages(size_t bytes)
+{
+	void* p = ::operator new(wholeLargePages(bytes), std::align_val_t(LargePage));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+	madvise(p, wholeLargePages(bytes), MADV_HUGEPAGE);
+#endif
+	return p;
+}
+
+inline void freeLargePages(void* p)
+{
+	::operator delete(p, std::align_val_t(LargePage));
+}
+
 // CtorDtor: allocate constructs the element in place and free destroys it. Shared: several
 // threads may use the pool at once, a lock guarding each call; a pool that only one thread uses
 // at a time (the structures it serves have no lock either) goes without it.
+// A pool made for large pages grows its blocks to whole large pages (see allocateLargePages).
 template <class T, bool CtorDtor = true, bool Shared = true> class CBlockMemory
 {
 	// A free slot keeps the link to the next free slot in its first word.
@@ -28,12 +60,14 @@ template <class T, bool CtorDtor = true, bool Shared = true> class CBlockMemory
 	static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from the global allocator");
 
 public:
-	explicit CBlockMemory(uint32 blockSize) : _BlockSize(blockSize)
+	explicit CBlockMemory(uint32 blockSize, bool largePages = false) : _BlockSize(blockSize), _LargePages(largePages)
 	{
 		vxassert(blockSize);
 		// A pool of zero slots per block could never hand anything out.
 		if (_BlockSize == 0)
 			_BlockSize = 1;
+		if (_LargePages)
+			_BlockSize = uint32(wholeLargePages(size_t(_BlockSize) * _EltSize) / _EltSize);
 	}
 	~CBlockMemory() { purge(); }
 
@@ -106,14 +140,19 @@ public:
 			vxassert(_NAllocatedElts==0);
 		while (!_Blocks.empty())
 		{
-			::operator delete(_Blocks.front().Data);
+			if (_LargePages)
+				freeLargePages(_Blocks.front().Data);
+			else
+				::operator delete(_Blocks.front().Data);
 			_Blocks.pop_front();
 		}
 		_NextFreeElt = nullptr;
 		_NAllocatedElts = 0;
 	}
 
+	// Slots a block, grown to whole large pages in a large-page pool.
 	uint32 getBlockSize() const { return _BlockSize; }
+	bool usesLargePages() const { return _LargePages; }
 	// Elements handed out and not freed yet.
 	sint32 getNumAllocatedElements() const
 	{
@@ -167,14 +206,16 @@ private:
 	void buildFreeList(CBlock& block)
 	{
 		const size_t eltSize = _EltSize;
-		block.Data = static_cast<uint8*>(::operator new(size_t(_BlockSize) * eltSize));
+		const size_t bytes = size_t(_BlockSize) * eltSize;
+		block.Data = static_cast<uint8*>(_LargePages ? allocateLargePages(bytes) : ::operator new(bytes));
 		for (size_t i = 0; i + 1 < _BlockSize; ++i)
 			setNext(block.Data + i * eltSize, block.Data + (i + 1) * eltSize);
 		setNext(block.Data + size_t(_BlockSize - 1) * eltSize, nullptr);
 	}
 
-	uint32 _BlockSize;
 	uint32 _EltSize = uint32(sizeof(T));
+	uint32 _BlockSize;
+	bool _LargePages;
 	sint32 _NAllocatedElts = 0;
 	uint8* _NextFreeElt = nullptr;
 	mutable CSpinMutex _Mutex;

@@ -5,6 +5,7 @@
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/patch.h"
 #include "vyx/3d/tessellation.h"
+#include "vyx/misc/block_memory.h"
 #include "vyx/misc/debug.h"
 
 using namespace VXMISC;
@@ -291,7 +292,25 @@ uint32* CFaceVectorAllocator::createFaceVector(uint32 numTris)
 	const uint k = listOf(numTris);
 	if (!_Free[k])
 	{
-		uint32* block = static_cast<uint32*>(::operator new(blockBytes(k)));
+		const size_t bytes = blockBytes(k);
+		uint32* block;
+		if (bytes <= MaxCutBytes)
+		{
+			// Cut on 16 bytes, as the global allocator aligns.
+			const size_t cut = (bytes + 15) & ~size_t(15);
+			if (_CutLeft < cut)
+			{
+				_Pages.reserve(_Pages.size() + 1);
+				_Pages.push_back(allocateLargePages(LargePage));
+				_Cut = static_cast<uint8*>(_Pages.back());
+				_CutLeft = LargePage;
+			}
+			block = reinterpret_cast<uint32*>(_Cut);
+			_Cut += cut;
+			_CutLeft -= cut;
+		}
+		else
+			block = static_cast<uint32*>(::operator new(bytes));
 		*reinterpret_cast<uint32**>(block) = nullptr;
 		// The link needs a pointer's room: the smallest block (16 bytes) has it.
 		_Free[k] = block;
@@ -313,13 +332,19 @@ void CFaceVectorAllocator::deleteFaceVector(uint32* fv)
 
 void CFaceVectorAllocator::purge()
 {
-	for (uint32*& head : _Free)
-		while (head)
+	for (uint k = 0; k < NumLists; ++k)
+		for (uint32*& head = _Free[k]; head;)
 		{
 			uint32* next = *reinterpret_cast<uint32**>(head);
-			::operator delete(head);
+			if (blockBytes(k) > MaxCutBytes)
+				::operator delete(head);
 			head = next;
 		}
+	for (void* page : _Pages)
+		freeLargePages(page);
+	_Pages.clear();
+	_Cut = nullptr;
+	_CutLeft = 0;
 }
 
 uint32 CFaceVectorAllocator::getNumFree(uint list) const

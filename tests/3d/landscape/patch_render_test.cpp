@@ -158,6 +158,44 @@ TEST(FaceVectorAllocator, ListsHoldPowersOfTwoAndComeBackToTheirList)
 	EXPECT_EQ(alloc.getNumFree(3), 0u);
 }
 
+// Blocks up to the cut size lie side by side in large pages, each on 16 bytes; bigger ones come
+// alone; every block holds its whole vector, and all come back whole.
+TEST(FaceVectorAllocator, SmallBlocksAreCutFromLargePagesInTurn)
+{
+	CFaceVectorAllocator alloc;
+	const auto addr = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+	std::vector<uint32*> fvs;
+	for (uint32 n : {1u, 2u, 3u, 100u, 5000u, 1u})
+		fvs.push_back(alloc.createFaceVector(n));
+	EXPECT_EQ(addr(fvs[0]) % LargePage, 0u);
+	EXPECT_EQ(addr(fvs[1]), addr(fvs[0]) + 16);
+	EXPECT_EQ(addr(fvs[2]), addr(fvs[1]) + 32);
+	EXPECT_EQ(addr(fvs[3]), addr(fvs[2]) + 64);
+	EXPECT_GT(CFaceVectorAllocator::blockBytes(CFaceVectorAllocator::listOf(5000)), CFaceVectorAllocator::MaxCutBytes);
+	EXPECT_EQ(addr(fvs[5]), addr(fvs[3]) + 1552);
+	for (uint32* fv : fvs)
+	{
+		const uint32 n = fv[0];
+		for (uint32 i = 1; i <= 3 * n; ++i)
+			fv[i] = i;
+		EXPECT_EQ(fv[3 * n], 3 * n);
+	}
+	// A page's worth more starts one other page, where the first is full.
+	int pageStarts = 0;
+	for (size_t i = 0; i < LargePage / 1552; ++i)
+	{
+		fvs.push_back(alloc.createFaceVector(100));
+		pageStarts += addr(fvs.back()) % LargePage == 0;
+	}
+	EXPECT_EQ(pageStarts, 1);
+	for (uint32* fv : fvs)
+		alloc.deleteFaceVector(fv);
+	EXPECT_EQ(alloc.getNumFree(CFaceVectorAllocator::listOf(5000)), 1u);
+	alloc.purge();
+	EXPECT_EQ(alloc.getNumFree(CFaceVectorAllocator::listOf(100)), 0u);
+	EXPECT_EQ(alloc.createFaceVector(3)[0], 3u);
+}
+
 TEST(TessBlock, ClipsBySphereAndFarDistance)
 {
 	CTessBlock b;

@@ -152,6 +152,39 @@ TEST(BlockMemory, AnUnsharedPoolHandsOutTheSlotsASharedOneDoes)
 	EXPECT_EQ(CCounted::Live, 0);
 }
 
+// Blocks of whole large pages, each starting on a large page; the slots go out and come back as
+// in any pool, odd-sized ones included.
+TEST(BlockMemory, ALargePagePoolFillsWholeAlignedLargePages)
+{
+	CBlockMemory<COdd, true, false> pool(1000, true);
+	EXPECT_TRUE(pool.usesLargePages());
+	const size_t page = LargePage;
+	EXPECT_EQ(pool.getBlockSize(), page / sizeof(COdd));
+	std::vector<COdd*> elts;
+	for (uint32 i = 0; i < pool.getBlockSize() + 1; ++i)
+		elts.push_back(pool.allocate());
+	EXPECT_EQ(pool.getNumBlocks(), 2u);
+	EXPECT_EQ(addr(elts.front()) % page, 0u);
+	EXPECT_EQ(addr(elts.back()) % page, 0u);
+	for (size_t i = 1; i + 1 < elts.size(); ++i)
+		ASSERT_EQ(addr(elts[i]), addr(elts[i - 1]) + sizeof(COdd)) << i;
+	EXPECT_EQ(elts.back()->C, 3u);
+	COdd* last = elts[elts.size() - 2];
+	pool.free(last);
+	EXPECT_EQ(pool.allocate(), last);
+	for (COdd* p : elts)
+		pool.free(p);
+	EXPECT_EQ(pool.getNumAllocatedElements(), 0);
+	pool.purge();
+	EXPECT_EQ(pool.getNumBlocks(), 0u);
+
+	// More than a page's worth asked: the block grows to the next whole page.
+	const CBlockMemory<COdd> big(uint32(page / sizeof(COdd)) + 1, true);
+	EXPECT_EQ(big.getBlockSize(), 2 * page / sizeof(COdd));
+	// A plain pool keeps the size asked.
+	EXPECT_EQ(CBlockMemory<COdd>(1000).getBlockSize(), 1000u);
+}
+
 TEST(BlockMemory, PurgeReleasesEverythingAndLeavesAUsableAllocator)
 {
 	CBlockMemory<COdd> pool(3);
