@@ -440,8 +440,14 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			}
 			return planes;
 		};
+		// With workers a group's planes are shrunk as soon as they are lit.
 		auto lightGroup = [&](size_t s)
-		{ lightGroupOnThreads(base, layeredPlanes(s), vertices, normalMatrix, groups, lights, world, *workers); };
+		{
+			const std::vector<SLightmapPlane*> planes = layeredPlanes(s);
+			lightGroupOnThreads(base, planes, vertices, normalMatrix, groups, lights, world, *workers);
+			for (SLightmapPlane* plane : planes)
+				shrinkUniformPlane(*plane);
+		};
 		auto makeAndLight = [&](size_t s)
 		{
 			makePlanes(s);
@@ -523,8 +529,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (theLightmapOptions.Progress)
 		theLightmapOptions.Progress->update();
 
-	for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
-		shrinkUniformPlane(*plane);
+	if (!workers)
+		for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
+			shrinkUniformPlane(*plane);
 
 	SLightmapPlane big;
 	std::vector<SLightmapPlane*> planes;
@@ -562,25 +569,33 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	for (size_t i = 0; i < planes.size(); ++i)
 		for (size_t first = 0; first < planes[i]->Faces.size(); first += FaceBlock)
 			planeBlocks.emplace_back(i, uint32(first));
-	inBlocks(planeBlocks.size() * FaceBlock,
-	         [&](uint32 first, uint32)
-	         {
-		         const auto [i, start] = planeBlocks[first / FaceBlock];
-		         SLightmapPlane& plane = *planes[i];
-		         const TLMFaceIt begin = plane.Faces.begin() + std::ptrdiff_t(start);
-		         const uint32 count = uint32(std::min<size_t>(FaceBlock, plane.Faces.size() - start));
-		         offsetFacesUV2(begin, count, -from[i].first, -from[i].second);
-		         offsetFacesUV2(begin, count, plane.X, plane.Y);
-	         });
-	planes.clear();
-	planeOwners.clear();
+	auto placeFaces = [&]
+	{
+		inBlocks(planeBlocks.size() * FaceBlock,
+		         [&](uint32 first, uint32)
+		         {
+			         const auto [i, start] = planeBlocks[first / FaceBlock];
+			         SLightmapPlane& plane = *planes[i];
+			         const TLMFaceIt begin = plane.Faces.begin() + std::ptrdiff_t(start);
+			         const uint32 count = uint32(std::min<size_t>(FaceBlock, plane.Faces.size() - start));
+			         offsetFacesUV2(begin, count, -from[i].first, -from[i].second);
+			         offsetFacesUV2(begin, count, plane.X, plane.Y);
+		         });
+		planes.clear();
+		planeOwners.clear();
+		inBlocks(faces.size(), [&](uint32 first, uint32 count)
+		         { divideFacesUV2(faces.begin() + std::ptrdiff_t(first), count, big.Width, big.Height); });
+	};
+	// The files need only the lightmap: with workers the faces are moved and divided on the
+	// threads while the host's thread writes them.
+	CLumelWorkers::CTask facesPlaced = workers ? workers->start(placeFaces) : CLumelWorkers::CTask();
+	if (!workers)
+		placeFaces();
 
 	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
 	COFile log;
 	if (outputLog)
 		createLightmapLog(log, theLightmapOptions.LightmapPath, sceneBaseName, nodeName);
-	inBlocks(faces.size(), [&](uint32 first, uint32 count)
-	         { divideFacesUV2(faces.begin() + std::ptrdiff_t(first), count, big.Width, big.Height); });
 
 	const std::string directory = lightmapDirectory(theLightmapOptions.LightmapPath);
 	uint32 k = 0;
@@ -672,6 +687,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		}
 	}
 
+	facesPlaced.wait();
 	mesh.VertexFlags |= CVertexBuffer::TexCoord1Flag;
 	for (uint32 m = firstMaterial; m < base.Materials.size(); ++m)
 	{
