@@ -829,6 +829,32 @@ TEST(LightmapPlacementTest, PlacesSoughtOnManyThreadsAreTheFirstRowByRow)
 	EXPECT_EQ(block.Y, 11);
 	EXPECT_EQ(threaded.X, block.X);
 	EXPECT_EQ(threaded.Y, block.Y);
+
+	// A search long enough to go on to the threads: a big plane used but for a few holes, the
+	// last big enough at its bottom; the ones before it too narrow or too short.
+	SLightmapPlane crowded;
+	crowded.resize(512, 512);
+	std::fill(crowded.Mask.begin(), crowded.Mask.end(), uint8(1));
+	auto hole = [&](uint32 x0, uint32 y0, uint32 w, uint32 h)
+	{
+		for (uint32 y = y0; y < y0 + h; ++y)
+			for (uint32 x = x0; x < x0 + w; ++x)
+				crowded.Mask[crowded.lumel(x, y)] = 0;
+	};
+	hole(40, 30, 5, 20);
+	hole(300, 200, 20, 3);
+	hole(100, 490, 6, 6);
+	hole(7, 497, 6, 6);
+	SLightmapPlane piece, threadedPiece;
+	piece.resize(6, 6);
+	std::fill(piece.Mask.begin(), piece.Mask.end(), uint8(1));
+	threadedPiece = piece;
+	ASSERT_TRUE(piece.findPlace(crowded));
+	ASSERT_TRUE(threadedPiece.findPlace(crowded, &workers));
+	EXPECT_EQ(piece.X, 100);
+	EXPECT_EQ(piece.Y, 490);
+	EXPECT_EQ(threadedPiece.X, piece.X);
+	EXPECT_EQ(threadedPiece.Y, piece.Y);
 }
 
 TEST(LightmapPlacementTest, LightmapLightsShareARecordPerGroupAndAnimation)
