@@ -613,6 +613,29 @@ TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
 	VXTEST::CTextLogCapture capture;
 	EXPECT_FALSE(writeLightmapTexture(texture, path("no/such/dir/t_0.tga"), false));
 	EXPECT_TRUE(capture.contains("Can't write the file "));
+
+	// Through a file opened ahead: the same bytes; one dropped unwritten leaves nothing, one
+	// that could not be opened warns alike.
+	{
+		COFile ahead;
+		ASSERT_TRUE(openLightmapFile(ahead, path("ahead_0.tga")));
+		EXPECT_FALSE(std::filesystem::exists(path("ahead_0.tga")));
+		ASSERT_TRUE(writeLightmapTexture(texture, path("ahead_0.tga"), false, {}, &ahead));
+	}
+	EXPECT_EQ(read(path("ahead_0.tga")), bytes);
+	auto entries = [&]
+	{ return std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()); };
+	const auto before = entries();
+	{
+		COFile dropped;
+		ASSERT_TRUE(openLightmapFile(dropped, path("dropped_0.tga")));
+	}
+	EXPECT_EQ(entries(), before);
+	COFile missing;
+	EXPECT_FALSE(openLightmapFile(missing, path("no/such/dir/t_1.tga")));
+	VXTEST::CTextLogCapture again;
+	EXPECT_FALSE(writeLightmapTexture(texture, path("no/such/dir/t_1.tga"), false, {}, &missing));
+	EXPECT_TRUE(again.contains("Can't write the file "));
 }
 
 // The calculation -----------------------------------------------------------------------------
@@ -678,6 +701,7 @@ TEST_F(LightmapCalcTest, CalculateLMWithoutLightOrWithABlackFirstLayer)
 		EXPECT_FALSE(quad.Base.Materials[0].isLighted());
 		EXPECT_TRUE(quad.Mesh.VertexFlags & 0x8);
 		EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_0.tga")));
+		EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_0.tga.tmp0")));
 	}
 	// The first group's light is under the single-sided square: its layer is black and the sun
 	// group's layer becomes texture 0.
@@ -708,6 +732,8 @@ TEST_F(LightmapCalcTest, CalculateLMRefusesUnusableMeshesAndOversamplingWithoutS
 				c.TexCoords[1] = CUVW();
 		EXPECT_FALSE(exporter().calculateLM(&unmapped.Mesh, &unmapped.Base, *wall, 0, 0, false));
 		EXPECT_FALSE(unmapped.Mesh.VertexFlags & 0x8);
+		// Nothing of the lightmap that was not written is left.
+		EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 0);
 	}
 	Options.Shadow = false;
 	auto pixels = [&](sint32 overSampling)

@@ -303,6 +303,14 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			                                 if (theLightmapOptions.Progress)
 				                                 theLightmapOptions.Progress->update();
 		                                 });
+	// With workers the first lightmap's temporary file is made on a helper meanwhile.
+	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
+	const std::string directory = lightmapDirectory(theLightmapOptions.LightmapPath);
+	COFile firstFile;
+	std::optional<CLumelWorkers::CTask> firstFileOpened;
+	if (workers)
+		firstFileOpened.emplace(workers->start(
+		    [&] { openLightmapFile(firstFile, directory + getLightmapTextureName(sceneBaseName, nodeName, 0)); }));
 	// The build is placed relative to the node's parent: light it where it stands in the world.
 	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
 	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();
@@ -592,12 +600,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (!workers)
 		placeFaces();
 
-	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
 	COFile log;
 	if (outputLog)
 		createLightmapLog(log, theLightmapOptions.LightmapPath, sceneBaseName, nodeName);
 
-	const std::string directory = lightmapDirectory(theLightmapOptions.LightmapPath);
 	uint32 k = 0;
 	for (uint32 l = 0; l < big.LayerCount; ++l)
 	{
@@ -639,7 +645,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				deleteError = std::current_exception();
 			}
 		};
-		writeLightmapTexture(*texture, path, eightBits, joinDeletion);
+		if (k == 0 && firstFileOpened)
+			firstFileOpened->wait();
+		writeLightmapTexture(*texture, path, eightBits, joinDeletion, k == 0 && firstFileOpened ? &firstFile : nullptr);
 		joinDeletion();
 		theLightmapExecution.FileSeconds +=
 		    std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStart).count();
