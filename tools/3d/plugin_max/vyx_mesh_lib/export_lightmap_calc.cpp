@@ -172,42 +172,33 @@ void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vecto
                          const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
 {
 	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
-	// With oversampling, once a set is lit its shadow borders are marked, its planes scaled up
-	// and, as scalePlaneForOversampling rasterising then restrictMaskToMarks, each band of rows
-	// cleared, its faces rasterised and the band kept to the marks.
-	constexpr uint32 BandRows = 8;
+	// With oversampling, once a set is lit its shadow borders are marked and its planes scaled
+	// up; then, as scalePlaneForOversampling rasterising then restrictMaskToMarks, each band of
+	// rows is cleared, its faces rasterised and the band kept to the marks as the set's second
+	// lighting claims the band's lumels.
+	std::vector<std::vector<std::vector<const CMesh::CFace*>>> banded;
 	auto scaleUp = [&](SLumelPlaneSet& set)
 	{
-		struct SBand
-		{
-			SLightmapPlane* Plane;
-			uint32 Row;
-			std::vector<const CMesh::CFace*> Faces;
-		};
-		std::vector<SBand> bands;
+		banded.clear();
 		for (SLightmapPlane* w : set.Planes)
 		{
 			w->markShadowBorders(&workers);
 			scalePlaneForOversampling(*w, double(n), false, &workers);
-			std::vector<std::vector<const CMesh::CFace*>> banded = w->facesByBand(BandRows);
-			for (size_t b = 0; b < banded.size(); ++b)
-				bands.push_back(SBand{w, uint32(b) * BandRows, std::move(banded[b])});
+			banded.push_back(w->facesByBand(LumelBandRows));
 		}
-		workers.run(bands.size(),
-		            [&](size_t b)
-		            {
-			            SLightmapPlane& w = *bands[b].Plane;
-			            const uint32 rowBegin = bands[b].Row, rowEnd = std::min(w.Height, rowBegin + BandRows);
-			            const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
-			            std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last),
-			                      uint8(0));
-			            // Marks only ever set a lumel: a band needs only the faces that reach it.
-			            for (const CMesh::CFace* face : bands[b].Faces)
-				            w.rasterizeFace(*face, rowBegin, rowEnd);
-			            for (size_t i = first; i < last; ++i)
-				            if (w.ShadowCodes[i] == 0)
-					            w.Mask[i] = 0;
-		            });
+		set.PrepareBand = [&set, &banded](size_t p, size_t b)
+		{
+			SLightmapPlane& w = *set.Planes[p];
+			const uint32 rowBegin = uint32(b) * LumelBandRows, rowEnd = std::min(w.Height, rowBegin + LumelBandRows);
+			const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
+			std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last), uint8(0));
+			// Marks only ever set a lumel: a band needs only the faces that reach it.
+			for (const CMesh::CFace* face : banded[p][b])
+				w.rasterizeFace(*face, rowBegin, rowEnd);
+			for (size_t i = first; i < last; ++i)
+				if (w.ShadowCodes[i] == 0)
+					w.Mask[i] = 0;
+		};
 	};
 	for (size_t g = 0; g < groups.size(); ++g)
 	{
@@ -225,6 +216,7 @@ void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vecto
 		{
 			scaleUp(set);
 			lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
+			set.PrepareBand = nullptr;
 			for (SLightmapPlane* w : set.Planes)
 				scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
 		}

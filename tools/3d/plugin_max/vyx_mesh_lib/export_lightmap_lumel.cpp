@@ -552,7 +552,7 @@ struct SFacePlane
 
 	const SFaceSetup& setup(size_t face) const { return Setups[face / SetupBlock][face % SetupBlock]; }
 };
-constexpr uint32 FaceBandRows = 4;
+constexpr uint32 FaceBandRows = LumelBandRows;
 
 // The setups of the faces of one block of the plane.
 void setupFacePlane(SFacePlane& fp, size_t block, const CMeshBase::CMeshBaseBuild& base,
@@ -789,13 +789,17 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 	// The face walk of every plane, band after band of rows on the threads: a face only claims
 	// lumels of its own plane, in the plane's order of faces within each band.
 	std::vector<SFacePlane> facePlanes;
-	for (SLightmapPlane* plane : set.Planes)
-		if (layer < plane->LayerCount)
-			facePlanes.push_back(SFacePlane{plane, set.Group, {}});
+	std::vector<size_t> setIndex;
+	for (size_t p = 0; p < set.Planes.size(); ++p)
+		if (layer < set.Planes[p]->LayerCount)
+		{
+			facePlanes.push_back(SFacePlane{set.Planes[p], set.Group, {}});
+			setIndex.push_back(p);
+		}
 	// The faces' setups block after block, and the bands, in one round: a band needs no setup
 	// until its lumels are lit.
 	std::vector<std::pair<size_t, size_t>> setupBlocks;
-	std::vector<std::pair<const SFacePlane*, uint32>> bands;
+	std::vector<std::pair<size_t, uint32>> bands;
 	for (size_t i = 0; i < facePlanes.size(); ++i)
 	{
 		SFacePlane& fp = facePlanes[i];
@@ -804,7 +808,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		for (size_t k = 0; k < fp.Setups.size(); ++k)
 			setupBlocks.emplace_back(i, k);
 		for (uint32 row = 0; row < fp.Plane->Height; row += FaceBandRows)
-			bands.emplace_back(&fp, row);
+			bands.emplace_back(i, row);
 	}
 	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
 	std::vector<std::vector<SFaceLight>> bandLights(bands.size());
@@ -820,7 +824,10 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			    return;
 		    }
 		    const size_t b = j - setupBlocks.size();
-		    collectFaceBand(bandJobs[b], *bands[b].first, bands[b].second, layer, vertices);
+		    const auto [i, row] = bands[b];
+		    if (set.PrepareBand)
+			    set.PrepareBand(setIndex[i], row / FaceBandRows);
+		    collectFaceBand(bandJobs[b], facePlanes[i], row, layer, vertices);
 		    bandLights[b].resize(bandJobs[b].size());
 	    },
 	    1);
