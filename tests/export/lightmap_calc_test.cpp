@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -510,6 +511,63 @@ TEST_F(LightmapCalcTest, FacePassKeepsTheFirstFaceAndBorderPassFillsAroundTheFac
 	}
 	EXPECT_EQ(faceLit, 16u * 16u);
 	EXPECT_GT(border, 0u);
+}
+
+TEST_F(LightmapCalcTest, PlaneSetOnThreadsPreparesEachBandOnceGivesThePlainPassesBitsAndThrowsAJobsError)
+{
+	SLitQuad quad;
+	TLMFaceList faces = {&quad.Mesh.Faces[0], &quad.Mesh.Faces[1]};
+	ASSERT_TRUE(normalizeGroupUV2(0.25, quad.Mesh.Vertices, faces.begin(), 2)); // 16 x 16 lumels
+	SLightmapPlane plain;
+	plain.buildFromFaces(faces.begin(), 2);
+	SLightmapPlane threaded = plain;
+	SExportLight sun;
+	sun.Type = SExportLight::DirectionalLight;
+	sun.Direction = CVector(0, 0, -1);
+	sun.Diffuse = CRGBA(255, 255, 255, 255);
+	CRayTraceWorld w = world();
+	lightPlaneFaces(quad.Mesh, quad.Base, plain, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
+	std::vector<SLightmapPlane*> planes = {&plain};
+	lightPlaneBorders(quad.Mesh, quad.Base, planes, 1, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
+
+	CLumelWorkers workers(4, [] {});
+	const std::vector<uint32> group = {0};
+	const std::vector<SExportLight> lights = {sun};
+	SLumelPlaneSet set;
+	set.Planes = {&threaded};
+	set.Group = &group;
+	const uint32 bands = (threaded.Height + LumelBandRows - 1) / LumelBandRows;
+	std::vector<std::atomic<int>> prepared(bands);
+	set.PrepareBand = [&](size_t p, size_t b)
+	{
+		EXPECT_EQ(p, 0u);
+		++prepared.at(b);
+	};
+	lightPlaneSet(quad.Base, set, quad.Mesh.Vertices, CMatrix(), lights, 0, w, workers);
+	for (uint32 b = 0; b < bands; ++b)
+		EXPECT_EQ(prepared[b].load(), 1) << b;
+	EXPECT_EQ(threaded.Mask, plain.Mask);
+	EXPECT_EQ(threaded.ShadowCodes, plain.ShadowCodes);
+	ASSERT_EQ(threaded.LumelColors.size(), plain.LumelColors.size());
+	for (size_t i = 0; i < plain.LumelColors.size(); ++i)
+		EXPECT_EQ(std::memcmp(&threaded.LumelColors[i], &plain.LumelColors[i], sizeof(CRGBAF)), 0) << i;
+
+	SLightmapPlane failing = plain;
+	set.Planes = {&failing};
+	set.PrepareBand = [&](size_t, size_t b)
+	{
+		if (b == 2)
+			throw Exception("band 2");
+	};
+	try
+	{
+		lightPlaneSet(quad.Base, set, quad.Mesh.Vertices, CMatrix(), lights, 0, w, workers);
+		ADD_FAILURE() << "no error";
+	}
+	catch (const Exception& e)
+	{
+		EXPECT_STREQ(e.what(), "band 2");
+	}
 }
 
 // Files -------------------------------------------------------------------------------------------
