@@ -479,21 +479,37 @@ TEST_F(LightmapCalcTest, LumelLightOfPointDirectionalSpotAndAmbientLights)
 	EXPECT_EQ(sum.B, 2.f);
 }
 
+// The square's two faces as one plane of 16 x 16 lumels under a white sun, and the plain passes
+// that light it.
+struct SSunLitPlane
+{
+	SLitQuad Quad;
+	TLMFaceList Faces = {&Quad.Mesh.Faces[0], &Quad.Mesh.Faces[1]};
+	SLightmapPlane Plane;
+	SExportLight Sun;
+
+	SSunLitPlane()
+	{
+		EXPECT_TRUE(normalizeGroupUV2(0.25, Quad.Mesh.Vertices, Faces.begin(), 2));
+		Plane.buildFromFaces(Faces.begin(), 2);
+		Sun.Type = SExportLight::DirectionalLight;
+		Sun.Direction = CVector(0, 0, -1);
+		Sun.Diffuse = CRGBA(255, 255, 255, 255);
+	}
+	void lightPlainly(CRayTraceWorld& w)
+	{
+		lightPlaneFaces(Quad.Mesh, Quad.Base, Plane, Quad.Mesh.Vertices, CMatrix(), {0}, {Sun}, 0, w);
+		std::vector<SLightmapPlane*> planes = {&Plane};
+		lightPlaneBorders(Quad.Mesh, Quad.Base, planes, 1, Quad.Mesh.Vertices, CMatrix(), {0}, {Sun}, 0, w);
+	}
+};
+
 TEST_F(LightmapCalcTest, FacePassKeepsTheFirstFaceAndBorderPassFillsAroundTheFaces)
 {
-	SLitQuad quad;
-	TLMFaceList faces = {&quad.Mesh.Faces[0], &quad.Mesh.Faces[1]};
-	ASSERT_TRUE(normalizeGroupUV2(0.25, quad.Mesh.Vertices, faces.begin(), 2)); // 16 x 16 lumels
-	SLightmapPlane plane;
-	plane.buildFromFaces(faces.begin(), 2);
-	SExportLight sun;
-	sun.Type = SExportLight::DirectionalLight;
-	sun.Direction = CVector(0, 0, -1);
-	sun.Diffuse = CRGBA(255, 255, 255, 255);
+	SSunLitPlane lit;
 	CRayTraceWorld w = world();
-	lightPlaneFaces(quad.Mesh, quad.Base, plane, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
-	std::vector<SLightmapPlane*> planes = {&plane};
-	lightPlaneBorders(quad.Mesh, quad.Base, planes, 1, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
+	lit.lightPlainly(w);
+	const SLightmapPlane& plane = lit.Plane;
 	uint32 faceLit = 0, border = 0;
 	for (size_t i = 0; i < plane.Mask.size(); ++i)
 	{
@@ -515,20 +531,13 @@ TEST_F(LightmapCalcTest, FacePassKeepsTheFirstFaceAndBorderPassFillsAroundTheFac
 
 TEST_F(LightmapCalcTest, PlaneSetOnThreadsPreparesEachBandOnceGivesThePlainPassesBitsAndThrowsAJobsError)
 {
-	SLitQuad quad;
-	TLMFaceList faces = {&quad.Mesh.Faces[0], &quad.Mesh.Faces[1]};
-	ASSERT_TRUE(normalizeGroupUV2(0.25, quad.Mesh.Vertices, faces.begin(), 2)); // 16 x 16 lumels
-	SLightmapPlane plain;
-	plain.buildFromFaces(faces.begin(), 2);
-	SLightmapPlane threaded = plain;
-	SExportLight sun;
-	sun.Type = SExportLight::DirectionalLight;
-	sun.Direction = CVector(0, 0, -1);
-	sun.Diffuse = CRGBA(255, 255, 255, 255);
+	SSunLitPlane lit;
+	SLightmapPlane threaded = lit.Plane, failing = lit.Plane;
 	CRayTraceWorld w = world();
-	lightPlaneFaces(quad.Mesh, quad.Base, plain, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
-	std::vector<SLightmapPlane*> planes = {&plain};
-	lightPlaneBorders(quad.Mesh, quad.Base, planes, 1, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
+	lit.lightPlainly(w);
+	const SLightmapPlane& plain = lit.Plane;
+	const SLitQuad& quad = lit.Quad;
+	const SExportLight& sun = lit.Sun;
 
 	CLumelWorkers workers(4, [] {});
 	const std::vector<uint32> group = {0};
@@ -552,7 +561,6 @@ TEST_F(LightmapCalcTest, PlaneSetOnThreadsPreparesEachBandOnceGivesThePlainPasse
 	for (size_t i = 0; i < plain.LumelColors.size(); ++i)
 		EXPECT_EQ(std::memcmp(&threaded.LumelColors[i], &plain.LumelColors[i], sizeof(CRGBAF)), 0) << i;
 
-	SLightmapPlane failing = plain;
 	set.Planes = {&failing};
 	set.PrepareBand = [&](size_t, size_t b)
 	{
