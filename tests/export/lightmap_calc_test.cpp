@@ -908,19 +908,24 @@ TEST(LightmapPlacementTest, PlacesSoughtOnManyThreadsAreTheFirstRowByRow)
 	EXPECT_EQ(many.Mask, one.Mask);
 	EXPECT_EQ(many.LumelColors.size(), one.LumelColors.size());
 
-	// A plane that fits nowhere is left at the last position tried, both ways.
+	// Sought on the calling thread and on the threads: the same answer and position.
+	auto bothWays = [&](const SLightmapPlane& big, SLightmapPlane plane, bool fits, sint32 x, sint32 y)
+	{
+		SLightmapPlane threaded = plane;
+		EXPECT_EQ(plane.findPlace(big), fits);
+		EXPECT_EQ(threaded.findPlace(big, &workers), fits);
+		EXPECT_EQ(plane.X, x);
+		EXPECT_EQ(plane.Y, y);
+		EXPECT_EQ(threaded.X, x);
+		EXPECT_EQ(threaded.Y, y);
+	};
+	// A plane that fits nowhere is left at the last position tried.
 	SLightmapPlane full, block;
 	full.resize(16, 16);
 	std::fill(full.Mask.begin(), full.Mask.end(), uint8(1));
 	block.resize(3, 5);
 	std::fill(block.Mask.begin(), block.Mask.end(), uint8(1));
-	SLightmapPlane threaded = block;
-	EXPECT_FALSE(block.findPlace(full));
-	EXPECT_FALSE(threaded.findPlace(full, &workers));
-	EXPECT_EQ(block.X, 13);
-	EXPECT_EQ(block.Y, 11);
-	EXPECT_EQ(threaded.X, block.X);
-	EXPECT_EQ(threaded.Y, block.Y);
+	bothWays(full, block, false, 13, 11);
 
 	// A search long enough to go on to the threads: a big plane used but for a few holes, the
 	// last big enough at its bottom; the ones before it too narrow or too short.
@@ -937,16 +942,10 @@ TEST(LightmapPlacementTest, PlacesSoughtOnManyThreadsAreTheFirstRowByRow)
 	hole(300, 200, 20, 3);
 	hole(100, 490, 6, 6);
 	hole(7, 497, 6, 6);
-	SLightmapPlane piece, threadedPiece;
+	SLightmapPlane piece;
 	piece.resize(6, 6);
 	std::fill(piece.Mask.begin(), piece.Mask.end(), uint8(1));
-	threadedPiece = piece;
-	ASSERT_TRUE(piece.findPlace(crowded));
-	ASSERT_TRUE(threadedPiece.findPlace(crowded, &workers));
-	EXPECT_EQ(piece.X, 100);
-	EXPECT_EQ(piece.Y, 490);
-	EXPECT_EQ(threadedPiece.X, piece.X);
-	EXPECT_EQ(threadedPiece.Y, piece.Y);
+	bothWays(crowded, piece, true, 100, 490);
 }
 
 TEST(LightmapPlacementTest, LightmapLightsShareARecordPerGroupAndAnimation)
