@@ -15,6 +15,7 @@
 #include "export_lightmap_calc.h"
 #include "export_lightmap_light.h"
 #include "export_lightmap_world.h"
+#include "vyx/misc/app_context.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -33,6 +34,8 @@ double seconds(std::chrono::steady_clock::time_point since)
 // calculation alone (for a profiler).
 int main(int argc, char** argv)
 {
+	// The lightmap's directory is normalised through the path singleton.
+	CApplicationContext context;
 	const char* usage = "usage: vyx_lightmap_bench [plain|1|8 [OVERSAMPLING]]\n"
 	                    "Times the lightmap calculation of a generated room; a way (plain, or the fast way on 1 or 8\n"
 	                    "threads) and an oversampling time that calculation alone.\n";

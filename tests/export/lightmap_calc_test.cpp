@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -478,21 +479,37 @@ TEST_F(LightmapCalcTest, LumelLightOfPointDirectionalSpotAndAmbientLights)
 	EXPECT_EQ(sum.B, 2.f);
 }
 
+// The square's two faces as one plane of 16 x 16 lumels under a white sun, and the plain passes
+// that light it.
+struct SSunLitPlane
+{
+	SLitQuad Quad;
+	TLMFaceList Faces = {&Quad.Mesh.Faces[0], &Quad.Mesh.Faces[1]};
+	SLightmapPlane Plane;
+	SExportLight Sun;
+
+	SSunLitPlane()
+	{
+		EXPECT_TRUE(normalizeGroupUV2(0.25, Quad.Mesh.Vertices, Faces.begin(), 2));
+		Plane.buildFromFaces(Faces.begin(), 2);
+		Sun.Type = SExportLight::DirectionalLight;
+		Sun.Direction = CVector(0, 0, -1);
+		Sun.Diffuse = CRGBA(255, 255, 255, 255);
+	}
+	void lightPlainly(CRayTraceWorld& w)
+	{
+		lightPlaneFaces(Quad.Mesh, Quad.Base, Plane, Quad.Mesh.Vertices, CMatrix(), {0}, {Sun}, 0, w);
+		std::vector<SLightmapPlane*> planes = {&Plane};
+		lightPlaneBorders(Quad.Mesh, Quad.Base, planes, 1, Quad.Mesh.Vertices, CMatrix(), {0}, {Sun}, 0, w);
+	}
+};
+
 TEST_F(LightmapCalcTest, FacePassKeepsTheFirstFaceAndBorderPassFillsAroundTheFaces)
 {
-	SLitQuad quad;
-	TLMFaceList faces = {&quad.Mesh.Faces[0], &quad.Mesh.Faces[1]};
-	ASSERT_TRUE(normalizeGroupUV2(0.25, quad.Mesh.Vertices, faces.begin(), 2)); // 16 x 16 lumels
-	SLightmapPlane plane;
-	plane.buildFromFaces(faces.begin(), 2);
-	SExportLight sun;
-	sun.Type = SExportLight::DirectionalLight;
-	sun.Direction = CVector(0, 0, -1);
-	sun.Diffuse = CRGBA(255, 255, 255, 255);
+	SSunLitPlane lit;
 	CRayTraceWorld w = world();
-	lightPlaneFaces(quad.Mesh, quad.Base, plane, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
-	std::vector<SLightmapPlane*> planes = {&plane};
-	lightPlaneBorders(quad.Mesh, quad.Base, planes, 1, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
+	lit.lightPlainly(w);
+	const SLightmapPlane& plane = lit.Plane;
 	uint32 faceLit = 0, border = 0;
 	for (size_t i = 0; i < plane.Mask.size(); ++i)
 	{
@@ -510,6 +527,55 @@ TEST_F(LightmapCalcTest, FacePassKeepsTheFirstFaceAndBorderPassFillsAroundTheFac
 	}
 	EXPECT_EQ(faceLit, 16u * 16u);
 	EXPECT_GT(border, 0u);
+}
+
+TEST_F(LightmapCalcTest, PlaneSetOnThreadsPreparesEachBandOnceGivesThePlainPassesBitsAndThrowsAJobsError)
+{
+	SSunLitPlane lit;
+	SLightmapPlane threaded = lit.Plane, failing = lit.Plane;
+	CRayTraceWorld w = world();
+	lit.lightPlainly(w);
+	const SLightmapPlane& plain = lit.Plane;
+	const SLitQuad& quad = lit.Quad;
+	const SExportLight& sun = lit.Sun;
+
+	CLumelWorkers workers(4, [] {});
+	const std::vector<uint32> group = {0};
+	const std::vector<SExportLight> lights = {sun};
+	SLumelPlaneSet set;
+	set.Planes = {&threaded};
+	set.Group = &group;
+	const uint32 bands = (threaded.Height + LumelBandRows - 1) / LumelBandRows;
+	std::vector<std::atomic<int>> prepared(bands);
+	set.PrepareBand = [&](size_t p, size_t b)
+	{
+		EXPECT_EQ(p, 0u);
+		++prepared.at(b);
+	};
+	lightPlaneSet(quad.Base, set, quad.Mesh.Vertices, CMatrix(), lights, 0, w, workers);
+	for (uint32 b = 0; b < bands; ++b)
+		EXPECT_EQ(prepared[b].load(), 1) << b;
+	EXPECT_EQ(threaded.Mask, plain.Mask);
+	EXPECT_EQ(threaded.ShadowCodes, plain.ShadowCodes);
+	ASSERT_EQ(threaded.LumelColors.size(), plain.LumelColors.size());
+	for (size_t i = 0; i < plain.LumelColors.size(); ++i)
+		EXPECT_EQ(std::memcmp(&threaded.LumelColors[i], &plain.LumelColors[i], sizeof(CRGBAF)), 0) << i;
+
+	set.Planes = {&failing};
+	set.PrepareBand = [&](size_t, size_t b)
+	{
+		if (b == 2)
+			throw Exception("band 2");
+	};
+	try
+	{
+		lightPlaneSet(quad.Base, set, quad.Mesh.Vertices, CMatrix(), lights, 0, w, workers);
+		ADD_FAILURE() << "no error";
+	}
+	catch (const Exception& e)
+	{
+		EXPECT_STREQ(e.what(), "band 2");
+	}
 }
 
 // Files -------------------------------------------------------------------------------------------
@@ -613,6 +679,29 @@ TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
 	VXTEST::CTextLogCapture capture;
 	EXPECT_FALSE(writeLightmapTexture(texture, path("no/such/dir/t_0.tga"), false));
 	EXPECT_TRUE(capture.contains("Can't write the file "));
+
+	// Through a file opened ahead: the same bytes; one dropped unwritten leaves nothing, one
+	// that could not be opened warns alike.
+	{
+		COFile ahead;
+		ASSERT_TRUE(openLightmapFile(ahead, path("ahead_0.tga")));
+		EXPECT_FALSE(std::filesystem::exists(path("ahead_0.tga")));
+		ASSERT_TRUE(writeLightmapTexture(texture, path("ahead_0.tga"), false, {}, &ahead));
+	}
+	EXPECT_EQ(read(path("ahead_0.tga")), bytes);
+	auto entries = [&]
+	{ return std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()); };
+	const auto before = entries();
+	{
+		COFile dropped;
+		ASSERT_TRUE(openLightmapFile(dropped, path("dropped_0.tga")));
+	}
+	EXPECT_EQ(entries(), before);
+	COFile missing;
+	EXPECT_FALSE(openLightmapFile(missing, path("no/such/dir/t_1.tga")));
+	VXTEST::CTextLogCapture again;
+	EXPECT_FALSE(writeLightmapTexture(texture, path("no/such/dir/t_1.tga"), false, {}, &missing));
+	EXPECT_TRUE(again.contains("Can't write the file "));
 }
 
 // The calculation -----------------------------------------------------------------------------
@@ -678,6 +767,7 @@ TEST_F(LightmapCalcTest, CalculateLMWithoutLightOrWithABlackFirstLayer)
 		EXPECT_FALSE(quad.Base.Materials[0].isLighted());
 		EXPECT_TRUE(quad.Mesh.VertexFlags & 0x8);
 		EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_0.tga")));
+		EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_0.tga.tmp0")));
 	}
 	// The first group's light is under the single-sided square: its layer is black and the sun
 	// group's layer becomes texture 0.
@@ -708,6 +798,8 @@ TEST_F(LightmapCalcTest, CalculateLMRefusesUnusableMeshesAndOversamplingWithoutS
 				c.TexCoords[1] = CUVW();
 		EXPECT_FALSE(exporter().calculateLM(&unmapped.Mesh, &unmapped.Base, *wall, 0, 0, false));
 		EXPECT_FALSE(unmapped.Mesh.VertexFlags & 0x8);
+		// Nothing of the lightmap that was not written is left.
+		EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 0);
 	}
 	Options.Shadow = false;
 	auto pixels = [&](sint32 overSampling)
@@ -816,19 +908,44 @@ TEST(LightmapPlacementTest, PlacesSoughtOnManyThreadsAreTheFirstRowByRow)
 	EXPECT_EQ(many.Mask, one.Mask);
 	EXPECT_EQ(many.LumelColors.size(), one.LumelColors.size());
 
-	// A plane that fits nowhere is left at the last position tried, both ways.
+	// Sought on the calling thread and on the threads: the same answer and position.
+	auto bothWays = [&](const SLightmapPlane& big, SLightmapPlane plane, bool fits, sint32 x, sint32 y)
+	{
+		SLightmapPlane threaded = plane;
+		EXPECT_EQ(plane.findPlace(big), fits);
+		EXPECT_EQ(threaded.findPlace(big, &workers), fits);
+		EXPECT_EQ(plane.X, x);
+		EXPECT_EQ(plane.Y, y);
+		EXPECT_EQ(threaded.X, x);
+		EXPECT_EQ(threaded.Y, y);
+	};
+	// A plane that fits nowhere is left at the last position tried.
 	SLightmapPlane full, block;
 	full.resize(16, 16);
 	std::fill(full.Mask.begin(), full.Mask.end(), uint8(1));
 	block.resize(3, 5);
 	std::fill(block.Mask.begin(), block.Mask.end(), uint8(1));
-	SLightmapPlane threaded = block;
-	EXPECT_FALSE(block.findPlace(full));
-	EXPECT_FALSE(threaded.findPlace(full, &workers));
-	EXPECT_EQ(block.X, 13);
-	EXPECT_EQ(block.Y, 11);
-	EXPECT_EQ(threaded.X, block.X);
-	EXPECT_EQ(threaded.Y, block.Y);
+	bothWays(full, block, false, 13, 11);
+
+	// A search long enough to go on to the threads: a big plane used but for a few holes, the
+	// last big enough at its bottom; the ones before it too narrow or too short.
+	SLightmapPlane crowded;
+	crowded.resize(512, 512);
+	std::fill(crowded.Mask.begin(), crowded.Mask.end(), uint8(1));
+	auto hole = [&](uint32 x0, uint32 y0, uint32 w, uint32 h)
+	{
+		for (uint32 y = y0; y < y0 + h; ++y)
+			for (uint32 x = x0; x < x0 + w; ++x)
+				crowded.Mask[crowded.lumel(x, y)] = 0;
+	};
+	hole(40, 30, 5, 20);
+	hole(300, 200, 20, 3);
+	hole(100, 490, 6, 6);
+	hole(7, 497, 6, 6);
+	SLightmapPlane piece;
+	piece.resize(6, 6);
+	std::fill(piece.Mask.begin(), piece.Mask.end(), uint8(1));
+	bothWays(crowded, piece, true, 100, 490);
 }
 
 TEST(LightmapPlacementTest, LightmapLightsShareARecordPerGroupAndAnimation)

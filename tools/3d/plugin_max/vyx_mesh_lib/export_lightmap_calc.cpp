@@ -172,42 +172,33 @@ void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vecto
                          const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
 {
 	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
-	// With oversampling, once a set is lit its shadow borders are marked, its planes scaled up
-	// and, as scalePlaneForOversampling rasterising then restrictMaskToMarks, each band of rows
-	// cleared, its faces rasterised and the band kept to the marks.
-	constexpr uint32 BandRows = 8;
+	// With oversampling, once a set is lit its shadow borders are marked and its planes scaled
+	// up; then, as scalePlaneForOversampling rasterising then restrictMaskToMarks, each band of
+	// rows is cleared, its faces rasterised and the band kept to the marks as the set's second
+	// lighting claims the band's lumels.
+	std::vector<std::vector<std::vector<const CMesh::CFace*>>> banded;
 	auto scaleUp = [&](SLumelPlaneSet& set)
 	{
-		struct SBand
-		{
-			SLightmapPlane* Plane;
-			uint32 Row;
-			std::vector<const CMesh::CFace*> Faces;
-		};
-		std::vector<SBand> bands;
+		banded.clear();
 		for (SLightmapPlane* w : set.Planes)
 		{
 			w->markShadowBorders(&workers);
 			scalePlaneForOversampling(*w, double(n), false, &workers);
-			std::vector<std::vector<const CMesh::CFace*>> banded = w->facesByBand(BandRows);
-			for (size_t b = 0; b < banded.size(); ++b)
-				bands.push_back(SBand{w, uint32(b) * BandRows, std::move(banded[b])});
+			banded.push_back(w->facesByBand(LumelBandRows));
 		}
-		workers.run(bands.size(),
-		            [&](size_t b)
-		            {
-			            SLightmapPlane& w = *bands[b].Plane;
-			            const uint32 rowBegin = bands[b].Row, rowEnd = std::min(w.Height, rowBegin + BandRows);
-			            const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
-			            std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last),
-			                      uint8(0));
-			            // Marks only ever set a lumel: a band needs only the faces that reach it.
-			            for (const CMesh::CFace* face : bands[b].Faces)
-				            w.rasterizeFace(*face, rowBegin, rowEnd);
-			            for (size_t i = first; i < last; ++i)
-				            if (w.ShadowCodes[i] == 0)
-					            w.Mask[i] = 0;
-		            });
+		set.PrepareBand = [&set, &banded](size_t p, size_t b)
+		{
+			SLightmapPlane& w = *set.Planes[p];
+			const uint32 rowBegin = uint32(b) * LumelBandRows, rowEnd = std::min(w.Height, rowBegin + LumelBandRows);
+			const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
+			std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last), uint8(0));
+			// Marks only ever set a lumel: a band needs only the faces that reach it.
+			for (const CMesh::CFace* face : banded[p][b])
+				w.rasterizeFace(*face, rowBegin, rowEnd);
+			for (size_t i = first; i < last; ++i)
+				if (w.ShadowCodes[i] == 0)
+					w.Mask[i] = 0;
+		};
 	};
 	for (size_t g = 0; g < groups.size(); ++g)
 	{
@@ -225,6 +216,7 @@ void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vecto
 		{
 			scaleUp(set);
 			lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
+			set.PrepareBand = nullptr;
 			for (SLightmapPlane* w : set.Planes)
 				scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
 		}
@@ -303,6 +295,14 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			                                 if (theLightmapOptions.Progress)
 				                                 theLightmapOptions.Progress->update();
 		                                 });
+	// With workers the first lightmap's temporary file is made on a helper meanwhile.
+	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
+	const std::string directory = lightmapDirectory(theLightmapOptions.LightmapPath);
+	COFile firstFile;
+	std::optional<CLumelWorkers::CTask> firstFileOpened;
+	if (workers)
+		firstFileOpened.emplace(workers->start(
+		    [&] { openLightmapFile(firstFile, directory + getLightmapTextureName(sceneBaseName, nodeName, 0)); }));
 	// The build is placed relative to the node's parent: light it where it stands in the world.
 	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
 	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();
@@ -440,8 +440,14 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			}
 			return planes;
 		};
+		// With workers a group's planes are shrunk as soon as they are lit.
 		auto lightGroup = [&](size_t s)
-		{ lightGroupOnThreads(base, layeredPlanes(s), vertices, normalMatrix, groups, lights, world, *workers); };
+		{
+			const std::vector<SLightmapPlane*> planes = layeredPlanes(s);
+			lightGroupOnThreads(base, planes, vertices, normalMatrix, groups, lights, world, *workers);
+			for (SLightmapPlane* plane : planes)
+				shrinkUniformPlane(*plane);
+		};
 		auto makeAndLight = [&](size_t s)
 		{
 			makePlanes(s);
@@ -523,8 +529,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (theLightmapOptions.Progress)
 		theLightmapOptions.Progress->update();
 
-	for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
-		shrinkUniformPlane(*plane);
+	if (!workers)
+		for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
+			shrinkUniformPlane(*plane);
 
 	SLightmapPlane big;
 	std::vector<SLightmapPlane*> planes;
@@ -562,27 +569,33 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	for (size_t i = 0; i < planes.size(); ++i)
 		for (size_t first = 0; first < planes[i]->Faces.size(); first += FaceBlock)
 			planeBlocks.emplace_back(i, uint32(first));
-	inBlocks(planeBlocks.size() * FaceBlock,
-	         [&](uint32 first, uint32)
-	         {
-		         const auto [i, start] = planeBlocks[first / FaceBlock];
-		         SLightmapPlane& plane = *planes[i];
-		         const TLMFaceIt begin = plane.Faces.begin() + std::ptrdiff_t(start);
-		         const uint32 count = uint32(std::min<size_t>(FaceBlock, plane.Faces.size() - start));
-		         offsetFacesUV2(begin, count, -from[i].first, -from[i].second);
-		         offsetFacesUV2(begin, count, plane.X, plane.Y);
-	         });
-	planes.clear();
-	planeOwners.clear();
+	auto placeFaces = [&]
+	{
+		inBlocks(planeBlocks.size() * FaceBlock,
+		         [&](uint32 first, uint32)
+		         {
+			         const auto [i, start] = planeBlocks[first / FaceBlock];
+			         SLightmapPlane& plane = *planes[i];
+			         const TLMFaceIt begin = plane.Faces.begin() + std::ptrdiff_t(start);
+			         const uint32 count = uint32(std::min<size_t>(FaceBlock, plane.Faces.size() - start));
+			         offsetFacesUV2(begin, count, -from[i].first, -from[i].second);
+			         offsetFacesUV2(begin, count, plane.X, plane.Y);
+		         });
+		planes.clear();
+		planeOwners.clear();
+		inBlocks(faces.size(), [&](uint32 first, uint32 count)
+		         { divideFacesUV2(faces.begin() + std::ptrdiff_t(first), count, big.Width, big.Height); });
+	};
+	// The files need only the lightmap: with workers the faces are moved and divided on the
+	// threads while the host's thread writes them.
+	CLumelWorkers::CTask facesPlaced = workers ? workers->start(placeFaces) : CLumelWorkers::CTask();
+	if (!workers)
+		placeFaces();
 
-	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
 	COFile log;
 	if (outputLog)
 		createLightmapLog(log, theLightmapOptions.LightmapPath, sceneBaseName, nodeName);
-	inBlocks(faces.size(), [&](uint32 first, uint32 count)
-	         { divideFacesUV2(faces.begin() + std::ptrdiff_t(first), count, big.Width, big.Height); });
 
-	const std::string directory = lightmapDirectory(theLightmapOptions.LightmapPath);
 	uint32 k = 0;
 	for (uint32 l = 0; l < big.LayerCount; ++l)
 	{
@@ -624,7 +637,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				deleteError = std::current_exception();
 			}
 		};
-		writeLightmapTexture(*texture, path, eightBits, joinDeletion);
+		if (k == 0 && firstFileOpened)
+			firstFileOpened->wait();
+		writeLightmapTexture(*texture, path, eightBits, joinDeletion, k == 0 && firstFileOpened ? &firstFile : nullptr);
 		joinDeletion();
 		theLightmapExecution.FileSeconds +=
 		    std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStart).count();
@@ -672,6 +687,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		}
 	}
 
+	facesPlaced.wait();
 	mesh.VertexFlags |= CVertexBuffer::TexCoord1Flag;
 	for (uint32 m = firstMaterial; m < base.Materials.size(); ++m)
 	{

@@ -132,15 +132,21 @@ void deleteOlderLightmaps(const std::string& texturePath)
 	}
 }
 
+bool openLightmapFile(COFile& file, const std::string& path)
+{
+	// Through a temporary file: a failed write keeps the lightmap of the last export.
+	return file.open(path, false, false, true);
+}
+
 bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits,
-                          const std::function<void()>& beforeReplace)
+                          const std::function<void()>& beforeReplace, COFile* opened)
 {
 	std::string error;
 	try
 	{
-		// Through a temporary file: a failed write keeps the lightmap of the last export.
-		COFile file;
-		if (!file.open(path, false, false, true))
+		COFile own;
+		COFile& file = opened ? *opened : own;
+		if (!(opened ? file.isOpen() : openLightmapFile(file, path)))
 			error = "cannot open the file";
 		else
 		{

@@ -32,10 +32,14 @@ void appendLightmapLog(VXMISC::COFile& log, const std::string& texturePath, std:
                        const std::vector<SExportLight>& lights);
 // Removes prefix + i + ".tga" for i from 0 to 255, prefix being the path up to its last "_".
 void deleteOlderLightmaps(const std::string& texturePath);
+// Opens the temporary file that writeLightmapTexture writes the lightmap at path through, so that
+// it can be made ahead; dropped unwritten, it leaves nothing on the disk.
+bool openLightmapFile(VXMISC::COFile& file, const std::string& path);
 // Writes the texture's pixels as a 32-bit TGA; false, after a warning, when it cannot. It goes
-// through a temporary file: beforeReplace, when given, is called once that file is on the disk,
-// before it replaces the file at path.
+// through a temporary file (opened, when given, the one openLightmapFile opened for path):
+// beforeReplace, when given, is called once that file is on the disk, before it replaces the
+// file at path.
 bool writeLightmapTexture(VX3D::ITexture& texture, const std::string& path, bool eightBits,
-                          const std::function<void()>& beforeReplace = {});
+                          const std::function<void()>& beforeReplace = {}, VXMISC::COFile* opened = nullptr);
 
 #endif

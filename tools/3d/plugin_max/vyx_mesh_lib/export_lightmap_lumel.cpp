@@ -1,6 +1,8 @@
 // Lumel lighting: the light at a point, the face pass and the border pass.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "export_lightmap_lumel.h"
 #include "export_lightmap_workers.h"
@@ -550,7 +552,7 @@ struct SFacePlane
 
 	const SFaceSetup& setup(size_t face) const { return Setups[face / SetupBlock][face % SetupBlock]; }
 };
-constexpr uint32 FaceBandRows = 4;
+constexpr uint32 FaceBandRows = LumelBandRows;
 
 // The setups of the faces of one block of the plane.
 void setupFacePlane(SFacePlane& fp, size_t block, const CMeshBase::CMeshBaseBuild& base,
@@ -787,13 +789,17 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 	// The face walk of every plane, band after band of rows on the threads: a face only claims
 	// lumels of its own plane, in the plane's order of faces within each band.
 	std::vector<SFacePlane> facePlanes;
-	for (SLightmapPlane* plane : set.Planes)
-		if (layer < plane->LayerCount)
-			facePlanes.push_back(SFacePlane{plane, set.Group, {}});
+	std::vector<size_t> setIndex;
+	for (size_t p = 0; p < set.Planes.size(); ++p)
+		if (layer < set.Planes[p]->LayerCount)
+		{
+			facePlanes.push_back(SFacePlane{set.Planes[p], set.Group, {}});
+			setIndex.push_back(p);
+		}
 	// The faces' setups block after block, and the bands, in one round: a band needs no setup
 	// until its lumels are lit.
 	std::vector<std::pair<size_t, size_t>> setupBlocks;
-	std::vector<std::pair<const SFacePlane*, uint32>> bands;
+	std::vector<std::pair<size_t, uint32>> bands;
 	for (size_t i = 0; i < facePlanes.size(); ++i)
 	{
 		SFacePlane& fp = facePlanes[i];
@@ -802,7 +808,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		for (size_t k = 0; k < fp.Setups.size(); ++k)
 			setupBlocks.emplace_back(i, k);
 		for (uint32 row = 0; row < fp.Plane->Height; row += FaceBandRows)
-			bands.emplace_back(&fp, row);
+			bands.emplace_back(i, row);
 	}
 	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
 	std::vector<std::vector<SFaceLight>> bandLights(bands.size());
@@ -818,7 +824,10 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			    return;
 		    }
 		    const size_t b = j - setupBlocks.size();
-		    collectFaceBand(bandJobs[b], *bands[b].first, bands[b].second, layer, vertices);
+		    const auto [i, row] = bands[b];
+		    if (set.PrepareBand)
+			    set.PrepareBand(setIndex[i], row / FaceBandRows);
+		    collectFaceBand(bandJobs[b], facePlanes[i], row, layer, vertices);
 		    bandLights[b].resize(bandJobs[b].size());
 	    },
 	    1);
@@ -830,11 +839,43 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		firstBlock[b + 1] = firstBlock[b] + (bandJobs[b].size() + FaceBlock - 1) / FaceBlock;
 	const size_t faceBlocks = firstBlock.back();
 
-	// The border walk (it reads and writes only masks) on one thread, while the other threads
-	// light the lumels the faces claimed. Each face job lights its own lumel, kept beside the
-	// job: the lumels' codes and colours are stored band after band once all are lit, as
-	// neighbouring lumels' bytes are other threads' jobs.
+	// The border walk (it reads and writes only masks) on one thread, then its samples lit on the
+	// threads, while the other threads light the lumels the faces claimed. Each face job lights
+	// its own lumel, kept beside the job: a band's lumels are stored by the thread that ends its
+	// last block, as neighbouring lumels' bytes are other threads' jobs (the samples touch no
+	// lumel, the walk only masks).
 	std::vector<SLumelBatch> batches;
+	std::unique_ptr<std::atomic<size_t>[]> blocksLeft(new std::atomic<size_t>[bandJobs.size()]);
+	for (size_t b = 0; b < bandJobs.size(); ++b)
+		blocksLeft[b].store(firstBlock[b + 1] - firstBlock[b], std::memory_order_relaxed);
+	auto lightSamples = [&]
+	{
+		// Sample j is in the batch whose range holds it; each sample keeps what it gives.
+		std::vector<size_t> firstSample(batches.size() + 1, 0);
+		for (size_t k = 0; k < batches.size(); ++k)
+			firstSample[k + 1] = firstSample[k] + batches[k].Samples.size();
+		workers.run(firstSample.back(),
+		            [&](size_t j)
+		            {
+			            const size_t k =
+			                size_t(std::upper_bound(firstSample.begin(), firstSample.end(), j) - firstSample.begin()) -
+			                1;
+			            SLumelBatch& batch = batches[k];
+			            SBorderSample& sample = batch.Samples[j - firstSample[k]];
+			            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
+			            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
+			            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
+			            const CVector pos = interpolator.getPosition(u, v);
+			            const CVector n = interpolator.getNormal(u, v);
+			            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
+			            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
+			            uint8 code = sample.Code;
+			            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
+			                                                   s.Setup.TwoSided, base.bRcvShadows, code);
+			            sample.Code = code;
+			            sample.Color = lumelColor(color, light, s.Setup.MatColor);
+		            });
+	};
 	workers.run(
 	    1 + faceBlocks,
 	    [&](size_t j)
@@ -843,6 +884,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		    {
 			    collectBorders(batches, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group,
 			                   layer, &workers);
+			    lightSamples();
 			    return;
 		    }
 		    const size_t block = j - 1;
@@ -862,48 +904,19 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			                                           base.bRcvShadows, code);
 			    bandLights[b][f] = SFaceLight{lumelColor(color, light, setup.MatColor), code};
 		    }
+		    if (blocksLeft[b].fetch_sub(1, std::memory_order_acq_rel) != 1)
+			    return;
+		    for (size_t f = 0; f < jobs.size(); ++f)
+		    {
+			    const SFaceJob& job = jobs[f];
+			    SLightmapPlane& plane = *job.Plane->Plane;
+			    plane.ShadowCodes[job.Lumel] = bandLights[b][f].Code;
+			    plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] = bandLights[b][f].Color;
+		    }
 	    },
 	    1);
 
-	// Each sample keeps what it gives; then the samples are applied in the plain pass's order.
-	// Sample j is in the batch whose range holds it. The face jobs' lumels are stored meanwhile,
-	// a band a job (the samples touch no lumel).
-	std::vector<size_t> firstSample(batches.size() + 1, 0);
-	for (size_t k = 0; k < batches.size(); ++k)
-		firstSample[k + 1] = firstSample[k] + batches[k].Samples.size();
-	workers.run(bandJobs.size() + firstSample.back(),
-	            [&](size_t i)
-	            {
-		            if (i < bandJobs.size())
-		            {
-			            for (size_t f = 0; f < bandJobs[i].size(); ++f)
-			            {
-				            const SFaceJob& job = bandJobs[i][f];
-				            SLightmapPlane& plane = *job.Plane->Plane;
-				            plane.ShadowCodes[job.Lumel] = bandLights[i][f].Code;
-				            plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
-				                bandLights[i][f].Color;
-			            }
-			            return;
-		            }
-		            const size_t j = i - bandJobs.size();
-		            const size_t k =
-		                size_t(std::upper_bound(firstSample.begin(), firstSample.end(), j) - firstSample.begin()) - 1;
-		            SLumelBatch& batch = batches[k];
-		            SBorderSample& sample = batch.Samples[j - firstSample[k]];
-		            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
-		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
-		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
-		            const CVector pos = interpolator.getPosition(u, v);
-		            const CVector n = interpolator.getNormal(u, v);
-		            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
-		            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
-		            uint8 code = sample.Code;
-		            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
-		                                                   s.Setup.TwoSided, base.bRcvShadows, code);
-		            sample.Code = code;
-		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
-	            });
+	// The samples are applied in the plain pass's order.
 	for (const SLumelBatch& batch : batches)
 		for (const SBorderStep& step : batch.Steps)
 		{

@@ -3,6 +3,7 @@
 #ifndef VX_EXPORT_LIGHTMAP_LUMEL_H
 #define VX_EXPORT_LIGHTMAP_LUMEL_H
 
+#include <functional>
 #include <vector>
 
 #include "export_lightmap_light.h"
@@ -59,11 +60,16 @@ void lightPlaneBorders(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMeshBas
                        const std::vector<VXMISC::uint32>& group, const std::vector<SExportLight>& lights,
                        VXMISC::uint32 layer, CRayTraceWorld& world);
 
+// The rows of a plane that lightPlaneSet claims lumels of at a time.
+constexpr VXMISC::uint32 LumelBandRows = 4;
 // The planes of one face group, lit for one light group.
 struct SLumelPlaneSet
 {
 	std::vector<SLightmapPlane*> Planes;
 	const std::vector<VXMISC::uint32>* Group = nullptr;
+	// When given, called on band b (rows from b * LumelBandRows) of plane p before its lumels are
+	// claimed, on any thread: it may change that band's mask alone.
+	std::function<void(size_t p, size_t b)> PrepareBand;
 };
 // The face pass then the border pass of the set: the bits the plain passes give, its lumels lit
 // on every thread of workers. Sets share nothing: several may be lit at once.

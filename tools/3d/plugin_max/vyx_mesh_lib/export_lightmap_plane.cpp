@@ -358,11 +358,15 @@ bool SLightmapPlane::findPlace(const SLightmapPlane& big, CLumelWorkers* workers
 		for (uint32 c = 0; c < Width; ++c)
 			if (Mask[lumel(c, r)] != 0)
 				used.emplace_back(c, r);
-	auto fits = [&](uint32 x, uint32 y)
+	// Counts the lumels read.
+	auto fits = [&](uint32 x, uint32 y, size_t& reads)
 	{
 		for (const auto& [c, r] : used)
+		{
+			++reads;
 			if (big.Mask[big.lumel(x + c, y + r)] != 0)
 				return false;
+		}
 		return true;
 	};
 	// Bands of rows of positions, each searched for its first; the first band that has one
@@ -372,14 +376,14 @@ bool SLightmapPlane::findPlace(const SLightmapPlane& big, CLumelWorkers* workers
 	const size_t bands = (size_t(rows) + BandRows - 1) / BandRows;
 	std::vector<uint32> bandX(bands, 0), bandY(bands, 0);
 	std::atomic<size_t> found{bands};
-	auto search = [&](size_t b)
+	auto search = [&](size_t b, size_t& reads)
 	{
 		for (uint32 y = uint32(b) * BandRows, end = std::min(rows, y + BandRows); y < end; ++y)
 			for (uint32 x = 0; x < columns; ++x)
 			{
 				if (found.load(std::memory_order_relaxed) < b)
 					return;
-				if (!fits(x, y))
+				if (!fits(x, y, reads))
 					continue;
 				bandX[b] = x;
 				bandY[b] = y;
@@ -390,11 +394,23 @@ bool SLightmapPlane::findPlace(const SLightmapPlane& big, CLumelWorkers* workers
 				return;
 			}
 	};
-	if (workers && workers->threadCount() > 1 && bands > 1)
-		workers->run(bands, search, 1);
-	else
-		for (size_t b = 0; b < bands && found.load(std::memory_order_relaxed) == bands; ++b)
-			search(b);
+	// Most places are found early: the bands are searched in turn until this many lumels were
+	// read, and the rest on the threads.
+	constexpr size_t SerialReads = 1 << 16;
+	const bool threads = workers && workers->threadCount() > 1;
+	size_t b = 0;
+	for (size_t reads = 0;
+	     b < bands && found.load(std::memory_order_relaxed) == bands && (!threads || reads < SerialReads); ++b)
+		search(b, reads);
+	if (b < bands && found.load(std::memory_order_relaxed) == bands)
+		workers->run(
+		    bands - b,
+		    [&](size_t i)
+		    {
+			    size_t reads = 0;
+			    search(b + i, reads);
+		    },
+		    1);
 	if (found.load() == bands)
 	{
 		// Left at the last position tried, as a scan of every position leaves it.

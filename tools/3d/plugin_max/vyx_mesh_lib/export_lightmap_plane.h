@@ -65,7 +65,7 @@ struct SLightmapPlane
 	// workers when given.
 	void scale(double factor, CLumelWorkers* workers = nullptr);
 	bool fitsAt(const SLightmapPlane& big) const;
-	// The first position, row by row, where the plane fits; left in X, Y. Positions are tried
+	// The first position, row by row, where the plane fits; left in X, Y. A long search goes on
 	// on the threads of workers when given.
 	bool findPlace(const SLightmapPlane& big, CLumelWorkers* workers = nullptr);
 	// Copies the used lumels into big at (X, Y); the plane must lie inside big.
