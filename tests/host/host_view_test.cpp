@@ -253,6 +253,12 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	    0)
 	    << err;
 	EXPECT_GT(readFrame(Dir / "late.png").Textured, 0u);
+
+	// A folder is no picture file: refused, before the viewer starts, and nothing left beside it.
+	fs::create_directory(Dir / "shots");
+	EXPECT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "shots").string()}, &err), 1);
+	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written\n");
+	EXPECT_FALSE(fs::exists(Dir / "shots.tmp0"));
 }
 
 TEST_F(HostView, ViewerLogsWhereTheHostLogs)

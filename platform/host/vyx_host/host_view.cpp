@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "host_import.h"
@@ -69,13 +70,22 @@ void shotHook(VX3D::IDriver* driver, void* user)
 		COFile file;
 		if (!driver->getBuffer(picture))
 			shot.Error = "the viewer's frame cannot be read back";
-		else if (!file.open(shot.Path, false, false, true) || !picture.writePNG(file, 24))
-			shot.Error = shot.Path + ": cannot be written";
 		else
-		{
-			file.close();
-			shot.Written = true;
-		}
+			try
+			{
+				if (!file.open(shot.Path, false, false, true) || !picture.writePNG(file, 24))
+					shot.Error = shot.Path + ": cannot be written";
+				else
+				{
+					file.close();
+					shot.Written = true;
+				}
+			}
+			catch (const std::exception&)
+			{
+				// Not into the viewer's loop, which would show it in a box.
+				shot.Error = shot.Path + ": cannot be written";
+			}
 		::PostMessageA(view, WM_KEYDOWN, Escape, 0);
 	}
 	else if (shot.Frames > shot.Wanted + 8)
@@ -247,6 +257,12 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	else if (const char* display = std::getenv("DISPLAY"); !display || !*display)
 	{
 		error = "no display to show the viewer on (DISPLAY is not set); --shot out.png keeps a frame instead";
+		return false;
+	}
+	// A folder takes no picture: the frame written aside could not replace it.
+	if (headless && std::filesystem::is_directory(options.Shot))
+	{
+		error = options.Shot + ": cannot be written";
 		return false;
 	}
 	// Every file read here first, so that a bad one is named before the viewer starts (which only
