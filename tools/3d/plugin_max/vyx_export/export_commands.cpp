@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,13 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 
 bool openExportFile(COFile& output, const std::string& path)
 {
+	// A folder would take the temporary file's bytes only at the close, where its rename fails and
+	// leaves the temporary file beside it.
+	if (std::error_code ec; std::filesystem::is_directory(path, ec))
+	{
+		vxwarning("Cannot write '%s': %s", path.c_str(), std::strerror(EISDIR));
+		return false;
+	}
 	if (output.open(path, false, false, true))
 		return true;
 	vxwarning("Cannot write '%s': %s", path.c_str(), std::strerror(errno));
