@@ -482,8 +482,8 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", box, "--import", box}, "--view opens exported files"},
 	    {{"--import", box, "--up-axis", "x"}, "--up-axis wants y or z, not x"},
 	    {{"--up-axis", "y"}, "--up-axis goes with --import"},
-	    // Not a shape: named before the viewer starts.
-	    {{"--view", box, "--shot", "x.png"}, box + ": "},
+	    // Not a shape: named (once) before the viewer starts.
+	    {{"--view", box, "--shot", "x.png"}, "vyx_host: " + box + ": damaged"},
 	};
 	for (const CCase& c : cases)
 	{

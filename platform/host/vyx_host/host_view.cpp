@@ -106,6 +106,12 @@ CLibrary* loadViewerLibrary(std::string& error)
 	return &viewer;
 }
 
+// Why a file does not read, its name first once (the engine's stream errors start with it).
+std::string readError(const std::string& path, const std::string& what)
+{
+	return what.rfind(path + ": ", 0) == 0 ? what : path + ": " + what;
+}
+
 std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::string& error)
 {
 	auto animation = std::make_unique<VX3D::CAnimation>();
@@ -121,7 +127,7 @@ std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::st
 	}
 	catch (const std::exception& e)
 	{
-		error = path + ": " + e.what();
+		error = readError(path, e.what());
 		return nullptr;
 	}
 	return animation;
@@ -143,7 +149,7 @@ bool readsAsShape(const std::string& path, std::string& error)
 	}
 	catch (const std::exception& e)
 	{
-		error = path + ": " + e.what();
+		error = readError(path, e.what());
 		return false;
 	}
 	return true;
