@@ -1,0 +1,79 @@
+// The scripts' command lines: a wrong argument is refused before the script does its work (the fuzz
+// script's libFuzzer reads a time or count it cannot parse as 0, no limit, and would run on for
+// ever; the format script formatted every source where a check was meant).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "run_program.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// A folder for a script's run whose PATH holds dirname and the tool, which only leaves a mark: the
+// script must not get that far.
+struct CScriptRun
+{
+	CScriptRun(const std::string& name, const std::string& tool)
+	    : Dir(VXTEST::workDir() / (name + "_script")), Bin(Dir / "bin"), Mark(Dir / "ran"),
+	      Script(std::string(VYX_TEST_DATA_DIR) + "/../../scripts/" + name)
+	{
+		fs::create_directories(Bin);
+		fs::create_symlink("/usr/bin/dirname", Bin / "dirname");
+		std::ofstream(Bin / tool) << "#!/bin/sh\n: > '" << Mark.string() << "'\nexit 1\n";
+		fs::permissions(Bin / tool, fs::perms::owner_all);
+	}
+	VXTEST::CProgramRun run(const std::vector<std::string>& args) const
+	{
+		std::vector<std::string> all = {"/bin/bash", Script};
+		all.insert(all.end(), args.begin(), args.end());
+		return VXTEST::runProgram(all, Dir, {"PATH=" + Bin.string()});
+	}
+	fs::path Dir, Bin, Mark;
+	std::string Script;
+};
+} // namespace
+
+TEST(FuzzScript, AWrongArgumentIsRefusedBeforeTheBuild)
+{
+	const CScriptRun fuzz("fuzz", "cmake");
+	struct CCase
+	{
+		std::vector<std::string> Args;
+		std::string Why;
+	} cases[] = {
+	    {{"abc"}, "fuzz: SECONDS wants a whole number above 0, not 'abc'"},
+	    {{"0"}, "fuzz: SECONDS wants a whole number above 0, not '0'"},
+	    {{"-5"}, "fuzz: SECONDS wants a whole number above 0, not '-5'"},
+	    {{"--runs"}, "fuzz: --runs needs a count"},
+	    {{"--runs", "many"}, "fuzz: --runs wants a whole number above 0, not 'many'"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Args[0]);
+		const VXTEST::CProgramRun r = fuzz.run(c.Args);
+		EXPECT_EQ(r.Status, 2) << r.Err;
+		EXPECT_EQ(r.Err.rfind(c.Why, 0), 0u) << r.Err;
+		EXPECT_FALSE(fs::exists(fuzz.Mark));
+	}
+	const VXTEST::CProgramRun help = fuzz.run({"--help"});
+	EXPECT_EQ(help.Status, 0) << help.Err;
+	EXPECT_EQ(help.Out.rfind("usage: scripts/fuzz", 0), 0u) << help.Out;
+	EXPECT_FALSE(fs::exists(fuzz.Mark));
+}
+
+TEST(FormatScript, AnUnknownOptionChangesNothing)
+{
+	const CScriptRun format("format", "clang-format");
+	for (const std::vector<std::string>& args : {std::vector<std::string>{"--chek"}, {"--check", "more"}, {"-i"}})
+	{
+		SCOPED_TRACE(args[0]);
+		const VXTEST::CProgramRun r = format.run(args);
+		EXPECT_EQ(r.Status, 2) << r.Err;
+		EXPECT_EQ(r.Err.rfind("format: usage: scripts/format [--check]", 0), 0u) << r.Err;
+		EXPECT_FALSE(fs::exists(format.Mark));
+	}
+}
