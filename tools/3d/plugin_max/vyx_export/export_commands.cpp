@@ -129,16 +129,21 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 
 } // namespace
 
-bool openExportFile(COFile& output, const std::string& path)
+bool openOutputFile(COFile& output, const std::string& path)
 {
 	// A folder would take the temporary file's bytes only at the close, where its rename fails and
 	// leaves the temporary file beside it.
 	if (std::error_code ec; std::filesystem::is_directory(path, ec))
 	{
-		vxwarning("Cannot write '%s': %s", path.c_str(), std::strerror(EISDIR));
+		errno = EISDIR;
 		return false;
 	}
-	if (output.open(path, false, false, true))
+	return output.open(path, false, false, true);
+}
+
+bool openExportFile(COFile& output, const std::string& path)
+{
+	if (openOutputFile(output, path))
 		return true;
 	vxwarning("Cannot write '%s': %s", path.c_str(), std::strerror(errno));
 	return false;
