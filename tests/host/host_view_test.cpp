@@ -254,7 +254,7 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	    << err;
 	EXPECT_GT(readFrame(Dir / "late.png").Textured, 0u);
 
-	// A folder is no picture file: refused, before the viewer starts, and nothing left beside it.
+	// A folder is no picture file: refused, and nothing left beside it.
 	fs::create_directory(Dir / "shots");
 	EXPECT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "shots").string()}, &err), 1);
 	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written\n");

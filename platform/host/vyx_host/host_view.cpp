@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "host_import.h"
@@ -263,12 +262,6 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	else if (const char* display = std::getenv("DISPLAY"); !display || !*display)
 	{
 		error = "no display to show the viewer on (DISPLAY is not set); --shot out.png keeps a frame instead";
-		return false;
-	}
-	// A folder takes no picture: the frame written aside could not replace it.
-	if (headless && std::filesystem::is_directory(options.Shot))
-	{
-		error = options.Shot + ": cannot be written";
 		return false;
 	}
 	// Every file read here first, so that a bad one is named before the viewer starts (which only

@@ -33,7 +33,7 @@ bool CVyxExport::exportCollision(const std::string& folder, std::vector<INode*>&
 		try
 		{
 			COFile file;
-			if (openOutputFile(file, collisionFileName(folder, group)))
+			if (file.open(collisionFileName(folder, group), false, false, true))
 			{
 				build->serial(file);
 				file.close();
@@ -56,7 +56,7 @@ bool CVyxExport::exportPACSPrimitives(const std::string& path, std::vector<INode
 	if (!_ExportVyx->buildPrimitiveBlock(time, nodes, block))
 		return false;
 	COFile file;
-	if (!openOutputFile(file, path))
+	if (!file.open(path, false, false, true))
 	{
 		vxwarning("Can't open the file %s for writing", path.c_str());
 		return false;

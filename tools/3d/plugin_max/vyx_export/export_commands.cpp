@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,21 +128,9 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 
 } // namespace
 
-bool openOutputFile(COFile& output, const std::string& path)
-{
-	// A folder would take the temporary file's bytes only at the close, where its rename fails and
-	// leaves the temporary file beside it.
-	if (std::error_code ec; std::filesystem::is_directory(path, ec))
-	{
-		errno = EISDIR;
-		return false;
-	}
-	return output.open(path, false, false, true);
-}
-
 bool openExportFile(COFile& output, const std::string& path)
 {
-	if (openOutputFile(output, path))
+	if (output.open(path, false, false, true))
 		return true;
 	vxwarning("Cannot write '%s': %s", path.c_str(), std::strerror(errno));
 	return false;

@@ -16,7 +16,7 @@ bool CVyxExport::exportVegetable(const char* path, INode& node, TimeValue time)
 	if (!_ExportVyx->buildVegetableShape(shape, node, time))
 		return false;
 	COFile output;
-	if (!openOutputFile(output, path))
+	if (!output.open(path, false, false, true))
 		return false;
 	try
 	{
@@ -48,7 +48,7 @@ bool CVyxExport::exportZone(const char* path, INode& node, TimeValue time)
 	if (!built)
 		return false;
 	COFile output;
-	if (!openOutputFile(output, path))
+	if (!output.open(path, false, false, true))
 		return false;
 	try
 	{
@@ -73,7 +73,7 @@ bool CVyxExport::exportLodCharacter(const char* path, INode& node, TimeValue tim
 	if (!_ExportVyx->buildLodCharacter(build, node, time, skinned ? &boneMap : nullptr))
 		return false;
 	COFile output;
-	if (!openOutputFile(output, path))
+	if (!output.open(path, false, false, true))
 		return false;
 	try
 	{

@@ -115,10 +115,8 @@ bool fileExist(const char* path);
 // Moves a checked file onto the destination in one rename (copied beside it first across file
 // systems) and logs the move; false keeps both the old destination and the checked file.
 bool replaceWithCheckedFile(const std::string& destination, const std::string& checked);
-// Opens an export's destination through the stream's temporary file; a folder of that name does
-// not open (errno EISDIR).
-bool openOutputFile(VXMISC::COFile& output, const std::string& path);
-// The same, with a warning that names the cause when it cannot.
+// Opens an export's destination through the stream's temporary file; a warning names the cause
+// when it cannot.
 bool openExportFile(VXMISC::COFile& output, const std::string& path);
 // The .cmb file of a collision group in a folder (a slash added unless it ends in one); the group
 // name's separators become "_".

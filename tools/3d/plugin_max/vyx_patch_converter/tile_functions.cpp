@@ -1,5 +1,4 @@
 // Script functions over tiles, the converter's tile bank, the shared bank path and zone files.
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -168,10 +167,6 @@ Value* export_zone_cf(Value** arg_list, int count)
 	if (!fpo->PatchData->exportZone(node, &fpo->patch, zone, symmetry, zoneId, ZoneSnapCell, ZoneWeldThreshold, false))
 		return false_value;
 	const std::string fileName = args.toString(1);
-	// A folder does not open for writing, as a file that cannot be made; the stream's temporary
-	// file would be left beside it when its rename fails.
-	if (std::error_code ec; std::filesystem::is_directory(fileName, ec))
-		return false_value;
 	COFile file;
 	if (!file.open(fileName, false, false, true))
 		return false_value;
