@@ -1,6 +1,7 @@
 // The scripts' command lines: a wrong argument is refused before the script does its work (the fuzz
 // script's libFuzzer reads a time or count it cannot parse as 0, no limit, and would run on for
-// ever; the format script formatted every source where a check was meant).
+// ever; the format script formatted every source where a check was meant; the tsan script's
+// build stopped at a target it did not know).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,4 +77,29 @@ TEST(FormatScript, AnUnknownOptionChangesNothing)
 		EXPECT_EQ(r.Err.rfind("format: usage: scripts/format [--check]", 0), 0u) << r.Err;
 		EXPECT_FALSE(fs::exists(format.Mark));
 	}
+}
+
+TEST(TsanScript, TakesAProgramWithOrWithoutItsSuffixAndRefusesAnUnknownOne)
+{
+	const CScriptRun tsan("tsan", "cmake");
+	// The configure passes; the build, whose targets it notes, fails.
+	std::ofstream(tsan.Bin / "cmake") << "#!/bin/sh\necho \"$*\" >> '" << tsan.Mark.string()
+	                                  << "'\n[ \"$1\" != --build ]\n";
+	for (const std::vector<std::string>& args :
+	     {std::vector<std::string>{"misc_tests", "sound"}, {"misc", "sound_tests"}})
+	{
+		SCOPED_TRACE(args[0]);
+		fs::remove(tsan.Mark);
+		const VXTEST::CProgramRun r = tsan.run(args);
+		EXPECT_NE(r.Status, 0);
+		std::ifstream in(tsan.Mark);
+		const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		EXPECT_NE(calls.find(" misc_tests sound_tests\n"), std::string::npos) << calls;
+	}
+	fs::remove(tsan.Mark);
+	const VXTEST::CProgramRun r = tsan.run({"misc", "nosuch_tests"});
+	EXPECT_EQ(r.Status, 2) << r.Err;
+	EXPECT_EQ(r.Err.rfind("tsan: no test program 'nosuch_tests'; the programs: misc ", 0), 0u) << r.Err;
+	EXPECT_NE(r.Err.find(" export "), std::string::npos) << r.Err;
+	EXPECT_FALSE(fs::exists(tsan.Mark));
 }
