@@ -259,6 +259,12 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	EXPECT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "shots").string()}, &err), 1);
 	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written\n");
 	EXPECT_FALSE(fs::exists(Dir / "shots.tmp0"));
+
+	// A mesh given as the skeleton: named, before the viewer starts.
+	const std::string crate = (Dir / "crate.shape").string();
+	EXPECT_EQ(host({"--view", crate, "--skeleton", crate, "--shot", (Dir / "skinned.png").string()}, &err), 1);
+	EXPECT_EQ(err, "vyx_host: " + crate + ": holds no skeleton\n");
+	EXPECT_FALSE(fs::exists(Dir / "skinned.png"));
 }
 
 TEST_F(HostView, ViewerLogsWhereTheHostLogs)

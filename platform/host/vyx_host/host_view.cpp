@@ -12,6 +12,7 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/dynloadlib.h"
@@ -132,7 +133,8 @@ std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::st
 	return animation;
 }
 
-bool readsAsShape(const std::string& path, std::string& error)
+// A shape file that reads, a skeleton when one is wanted.
+bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 {
 	CIFile file;
 	if (!file.open(path))
@@ -144,7 +146,12 @@ bool readsAsShape(const std::string& path, std::string& error)
 	{
 		VX3D::CShapeStream stream;
 		stream.serial(file);
-		delete stream.getShapePointer();
+		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		if (skeleton && !dynamic_cast<VX3D::CSkeletonShape*>(shape.get()))
+		{
+			error = path + ": holds no skeleton";
+			return false;
+		}
 	}
 	catch (const std::exception& e)
 	{
@@ -267,12 +274,11 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	// Every file read here first, so that a bad one is named before the viewer starts (which only
 	// warns of it); the animations are kept and handed over to the viewer, which owns them then.
 	VX3D::registerSerial3d();
-	std::vector<std::string> files = options.Shapes;
-	if (!options.Skeleton.empty())
-		files.push_back(options.Skeleton);
-	for (const std::string& f : files)
-		if (!readsAsShape(f, error))
+	for (const std::string& f : options.Shapes)
+		if (!readsAsShape(f, false, error))
 			return false;
+	if (!options.Skeleton.empty() && !readsAsShape(options.Skeleton, true, error))
+		return false;
 	std::vector<std::unique_ptr<VX3D::CAnimation>> animations;
 	for (const std::string& path : options.Animations)
 	{
