@@ -1,7 +1,8 @@
 // The scripts' command lines: a wrong argument is refused before the script does its work (the fuzz
 // script's libFuzzer reads a time or count it cannot parse as 0, no limit, and would run on for
 // ever; the format script formatted every source where a check was meant; the tsan script's
-// build stopped at a target it did not know).
+// build stopped at a target it did not know); the demo script takes a relative --out from the
+// folder it is run in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,4 +103,57 @@ TEST(TsanScript, TakesAProgramWithOrWithoutItsSuffixAndRefusesAnUnknownOne)
 	EXPECT_EQ(r.Err.rfind("tsan: no test program 'nosuch_tests'; the programs: misc ", 0), 0u) << r.Err;
 	EXPECT_NE(r.Err.find(" export "), std::string::npos) << r.Err;
 	EXPECT_FALSE(fs::exists(tsan.Mark));
+}
+
+TEST(DemoScript, ARelativeOutIsTheRunFoldersAndTheDefaultTheProjects)
+{
+	if (!fs::is_directory("/usr/share/assimp/models"))
+		GTEST_SKIP() << "no test models";
+	// A project of the script and stand-ins of its release programs; the demo notes its --out.
+	const fs::path dir = VXTEST::workDir() / "demo_script", root = dir / "project", run = dir / "run";
+	fs::create_directories(root / "scripts");
+	fs::copy_file(std::string(VYX_TEST_DATA_DIR) + "/../../scripts/demo", root / "scripts/demo");
+	const fs::path release = root / "build/release";
+	fs::create_directories(release / "bin");
+	fs::create_directories(release / "lib");
+	fs::create_directories(release / "drivers/opengl");
+	fs::create_directories(run);
+	for (const char* f : {"bin/vyx_host", "bin/vyx_demo_particles", "lib/vyx_export.so", "lib/vyx_patch_converter.so",
+	                      "lib/libmodel_inspector_dll_r.so"})
+		std::ofstream(release / f) << "";
+	const fs::path noted = dir / "out.txt";
+	std::ofstream(release / "bin/vyx_demo") << "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = --out ] && echo \"$2\" > '"
+	                                        << noted.string() << "'; shift; done\n";
+	fs::permissions(release / "bin/vyx_demo", fs::perms::owner_all);
+	const auto demo = [&](const std::vector<std::string>& args)
+	{
+		std::vector<std::string> all = {"/bin/bash", (root / "scripts/demo").string()};
+		all.insert(all.end(), args.begin(), args.end());
+		fs::remove(noted);
+		const VXTEST::CProgramRun r = VXTEST::runProgram(all, run);
+		EXPECT_EQ(r.Status, 0) << r.Err;
+		std::ifstream in(noted);
+		std::string out;
+		std::getline(in, out);
+		return fs::path(out);
+	};
+	struct CCase
+	{
+		std::vector<std::string> Args;
+		fs::path Out;
+	} cases[] = {
+	    {{"--out", "pictures"}, run / "pictures"},
+	    {{"--out", "../elsewhere"}, run / "../elsewhere"},
+	    {{"--out", (dir / "absolute").string()}, dir / "absolute"},
+	    {{}, "build/release/demo"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Out);
+		EXPECT_EQ(demo(c.Args), c.Out);
+		// The folder made, and the report in it.
+		const fs::path made = c.Out.is_absolute() ? c.Out : root / c.Out;
+		EXPECT_TRUE(fs::exists(made / "report.txt"));
+	}
+	EXPECT_FALSE(fs::exists(root / "pictures"));
 }
