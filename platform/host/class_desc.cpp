@@ -102,8 +102,12 @@ std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& named, s
 	void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!h)
 	{
+		// The loader's text starts with the file's name, which the error gives already.
 		const char* e = dlerror();
-		return fail(e ? e : "cannot be loaded");
+		std::string why = e ? e : "cannot be loaded";
+		if (why.rfind(path + ": ", 0) == 0)
+			why.erase(0, path.size() + 2);
+		return fail(why);
 	}
 	std::unique_ptr<CPluginLibrary> lib(new CPluginLibrary);
 	lib->_Handle = h;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -2084,7 +2085,8 @@ private:
 bool readFile(const std::string& path, std::string& text, std::string* error)
 {
 	std::ifstream in(path, std::ios::binary);
-	if (!in)
+	// A folder opens, and reads as an empty file.
+	if (!in || std::filesystem::is_directory(path))
 	{
 		if (error)
 			*error = path + ": cannot be opened";

@@ -1050,6 +1050,8 @@ CWindowState state(HWND hwnd)
 	if (auto b = model().Bitmaps.find(w->Image); b != model().Bitmaps.end())
 		s.BitmapId = b->second;
 	s.Face = w->Face;
+	if (auto b = model().BitmapResources.find(w->Image); s.Face.empty() && b != model().BitmapResources.end())
+		s.Face = b->second.Face;
 	s.Page = w->Page;
 	s.LineSize = w->LineSize;
 	s.Buddy = hwndOf(w->Buddy);

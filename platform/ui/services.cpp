@@ -463,6 +463,10 @@ HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name)
 			return nullptr;
 		info = *it;
 	}
+	if (r)
+		for (const auto& [faceId, face] : r->BitmapFaces)
+			if (faceId == id)
+				info.Face = face;
 	UINT_PTR h;
 	newObject(model().Bitmaps, id, &h);
 	model().BitmapResources[h] = info;

@@ -18,6 +18,7 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host_import.h"
+#include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/mesh_base_instance.h"
@@ -26,6 +27,7 @@
 #include "vyx/3d/transform_shape.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "vyx_3dsmax_shared.h"
 #include "win/registry.h"
 
 using namespace VXMISC;
@@ -527,6 +529,41 @@ TEST_F(DemoView, TheViewerDrawsTheExportedSkinWhereItsTrianglesFall)
 			EXPECT_EQ(match.Covered, 0u);
 	}
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+}
+
+// Handed logs that live as long as the process (the demo's shared ones), a viewer session writes
+// its lines there: none into a log.log of the working folder.
+TEST_F(DemoView, TheViewerWritesIntoTheLogsItIsHandedNotTheWorkingFolder)
+{
+	VXWIN::CRegistry::instance().setStorageFile("");
+	const std::filesystem::path here = std::filesystem::current_path(), empty = Folder + "/empty_working_folder";
+	std::filesystem::create_directories(empty);
+	// Made here unless a plug-in made them already; for the process, in its work folder.
+	std::filesystem::create_directories(VXTEST::workDir() / "state");
+	InitSharedLogs((VXTEST::workDir() / "state").string(), false);
+	IVyxContext* shared = GetSharedVyxContext();
+	VXTEST::CRecordingDisplayer lines;
+	for (CLog* log : {shared->getInfoLog(), shared->getDebugLog(), shared->getWarningLog()})
+		log->addDisplayer(&lines);
+	std::filesystem::current_path(empty);
+	setViewerLogs(shared);
+	CViewerShot shot;
+	std::string error;
+	const bool drawn =
+	    shootInViewer(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer_logs", "", {Folder + "/skin.shape"},
+	                  Folder + "/skin.skel", CRGBA(0, 0, 160, 255), shot, error);
+	setViewerLogs(nullptr);
+	std::filesystem::current_path(here);
+	for (CLog* log : {shared->getInfoLog(), shared->getDebugLog(), shared->getWarningLog()})
+		log->removeDisplayer(&lines);
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+	ASSERT_TRUE(drawn) << error;
+	EXPECT_FALSE(std::filesystem::exists(empty / "log.log"));
+	const std::vector<std::string> texts = lines.texts();
+	EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+	                        [](const std::string& t)
+	                        { return t.find("Model inspector module path is") != std::string::npos; }))
+	    << texts.size() << " lines";
 }
 
 // The untextured, grey skin under the scene light's sun and ambient: each pixel it covers is lit,

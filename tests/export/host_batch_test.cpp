@@ -94,7 +94,11 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	     "returned false: Cannot write 'missing/a.skel': No such file or directory"},
 	    {"VyxExportAnimation #($Box01) \"missing/a.anim\" false",
 	     "returned false: Cannot write 'missing/a.anim': No such file or directory"},
+	    // A folder of the name: refused, no temporary file left beside it.
+	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
+	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
 	};
+	fs::create_directory(Dir / "folder");
 	for (const CCase& c : cases)
 	{
 		SCOPED_TRACE(c.Call);
@@ -112,6 +116,7 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 		EXPECT_TRUE(fs::exists(Dir / "after.shape"));
 		EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
 		EXPECT_FALSE(fs::exists(Dir / "missing"));
+		EXPECT_FALSE(fs::exists(Dir / "folder.tmp0"));
 		// One result line a call among what the listener shows, nothing of the engine's log.
 		const std::vector<std::string> out = lines(r.Out);
 		EXPECT_EQ(std::count(out.begin(), out.end(), std::string(c.Call) + ": false"), 1) << r.Out;

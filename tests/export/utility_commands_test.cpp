@@ -159,10 +159,12 @@ TEST_F(UtilityTest, PrimitiveFileIsAnXmlBlock)
 	back.serial(xml);
 	EXPECT_EQ(back.Primitives.size(), 1u);
 
-	// A folder where the file should be: a warning and false.
+	// A folder where the file should be: it does not open (a warning and false), and nothing is
+	// left beside it.
 	VXTEST::CTextLogCapture log;
 	EXPECT_FALSE(theCVyxExport.exportPACSPrimitives(Dir.string(), nodes, 0));
-	EXPECT_TRUE(log.contains("Can't write the file"));
+	EXPECT_TRUE(log.contains("Can't open the file " + Dir.string() + " for writing"));
+	EXPECT_FALSE(std::filesystem::exists(Dir.string() + ".tmp0"));
 }
 
 // Panel ---------------------------------------------------------------------------------------------

@@ -92,6 +92,11 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	    {{"--script", "mergeMAXFile \"cut.vxs\""}, "cut.vxs:"},
 	    {{"--script-file", "missing.ms"}, "missing.ms: cannot be opened"},
 	    {{"--import", "missing.obj"}, "missing.obj"},
+	    // A folder is no file: named, not read as an empty one.
+	    {{"--script-file", "."}, "vyx_host: .: cannot be opened"},
+	    {{"--scene", "."}, "vyx_host: .: cannot be opened"},
+	    // The library is named once, as given.
+	    {{"--plugin", "./missing.so"}, "vyx_host: ./missing.so: cannot open shared object file"},
 	};
 	for (const CCase& c : cases)
 	{

@@ -253,6 +253,18 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	    0)
 	    << err;
 	EXPECT_GT(readFrame(Dir / "late.png").Textured, 0u);
+
+	// A folder is no picture file: refused, and nothing left beside it.
+	fs::create_directory(Dir / "shots");
+	EXPECT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "shots").string()}, &err), 1);
+	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written\n");
+	EXPECT_FALSE(fs::exists(Dir / "shots.tmp0"));
+
+	// A mesh given as the skeleton: named, before the viewer starts.
+	const std::string crate = (Dir / "crate.shape").string();
+	EXPECT_EQ(host({"--view", crate, "--skeleton", crate, "--shot", (Dir / "skinned.png").string()}, &err), 1);
+	EXPECT_EQ(err, "vyx_host: " + crate + ": holds no skeleton\n");
+	EXPECT_FALSE(fs::exists(Dir / "skinned.png"));
 }
 
 TEST_F(HostView, ViewerLogsWhereTheHostLogs)
@@ -476,8 +488,8 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", box, "--import", box}, "--view opens exported files"},
 	    {{"--import", box, "--up-axis", "x"}, "--up-axis wants y or z, not x"},
 	    {{"--up-axis", "y"}, "--up-axis goes with --import"},
-	    // Not a shape: named before the viewer starts.
-	    {{"--view", box, "--shot", "x.png"}, box + ": "},
+	    // Not a shape: named (once) before the viewer starts.
+	    {{"--view", box, "--shot", "x.png"}, "vyx_host: " + box + ": damaged"},
 	};
 	for (const CCase& c : cases)
 	{

@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "located_properties.h"
+#include "particle_pages.h"
 #include "particle_system_edit.h"
 #include "particle_tree_ctrl.h"
 #include "start_stop_particle_system.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_located.h"
 #include "win/message_box.h"
 
 #if VYX_UI_XTEST
@@ -426,6 +430,42 @@ TEST_F(ParticleEditorScreenTest, PlaybackButtonsShowWhatTheirPicturesShow)
 		EXPECT_NE(::SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
 		EXPECT_EQ(VXUI::state(button).Text, "");
 	}
+}
+
+TEST_F(ParticleEditorScreenTest, AttributeLabelsShowWhatTheirPicturesShow)
+{
+	// The located page's life and mass dialogs: their label buttons read as their pictures, and
+	// follow the picture set on them; one whose picture says nothing reads nothing, never its
+	// template's text.
+	editor().loadWorkspace(Workspace);
+	editor().ShowWindow(SW_SHOW);
+	ASSERT_TRUE(waitFor([&] { return editorWindow() != nullptr; }));
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	ASSERT_NE(node->getPSPointer(), nullptr);
+	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	auto* page = dynamic_cast<CLocatedProperties*>(createLocatedPage(node, located, &editor()));
+	ASSERT_NE(page, nullptr);
+	editor().setRightPane(page);
+	HWND life = ::GetDlgItem(page->getLifeDlg()->m_hWnd, 1081), mass = ::GetDlgItem(page->getMassDlg()->m_hWnd, 1081);
+	auto shown = [&](HWND button) -> std::string
+	{
+		GtkWidget* w = widget<GtkWidget>(button);
+		const char* label = w && GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : "(no button)";
+		return label ? label : "";
+	};
+	EXPECT_TRUE(waitFor([&] { return shown(life) == "Life"; })) << shown(life);
+	EXPECT_TRUE(waitFor([&] { return shown(mass) == "Mass"; })) << shown(mass);
+	const HBITMAP massPicture = HBITMAP(::SendMessageA(mass, BM_GETIMAGE, IMAGE_BITMAP, 0));
+	const HBITMAP unsaid = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCE(1));
+	ASSERT_NE(unsaid, nullptr);
+	for (const auto& [picture, face] : {std::pair{massPicture, "Mass"}, {unsaid, ""}})
+	{
+		SCOPED_TRACE(face);
+		::SendMessageA(life, BM_SETIMAGE, IMAGE_BITMAP, LPARAM(picture));
+		EXPECT_TRUE(waitFor([&] { return shown(life) == face; })) << shown(life);
+		EXPECT_EQ(VXUI::state(life).Text, "Button2");
+	}
+	::DeleteObject(unsaid);
 }
 
 TEST_F(ParticleEditorScreenTest, ItsQuestionAndFileChooserAreAnsweredOnScreen)

@@ -244,6 +244,10 @@ TEST_F(TileFunctionsTest, NodesMarkedNotExportedWriteNothing)
 	// A file that cannot be created.
 	INode* land = addNode("Land2", patchObject(oneQuad()));
 	EXPECT_EQ(call("ExportFenwaZone", {node(land), str(path("no/such/dir.zone")), integer(1)}), false_value);
+	// Nor a folder: nothing is written beside it.
+	fs::create_directories(path("folder.zone"));
+	EXPECT_EQ(call("ExportFenwaZone", {node(land), str(path("folder.zone")), integer(1)}), false_value);
+	EXPECT_FALSE(fs::exists(path("folder.zone.tmp0")));
 	EXPECT_TRUE(listened().empty());
 }
 

@@ -219,21 +219,21 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(z, (noKests / "g.kestzone").string()), false_value);
 	EXPECT_TRUE(said("Can't open the kestzone file ")) << theListener().Text();
 	EXPECT_EQ(filesIn(noKests), std::set<std::string>{"zones/g.zone"});
-	// A file that opens but cannot take its place: the zone's failure is told as the bank's, the
-	// element's under its own path.
+	// A folder of a file's name does not open, as a file that cannot be made, and nothing is left
+	// beside it.
 	const fs::path blockedZone = freshDir("export_blocked_zone", {"zones/g.zone", "zoneKests"});
 	theListener().Clear();
-	EXPECT_EQ(exportZone(z, (blockedZone / "g.kestzone").string()), false_value);
-	EXPECT_EQ(theListener().Text().rfind("Error while loading the file bank " + GetBankPathFromRegistry() + " : ", 0),
-	          0u)
-	    << theListener().Text();
+	EXPECT_EQ(exportZone(z, (blockedZone / "g.kestzone").string()), true_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the Vyx zone file " +
+	                                            (blockedZone / "zones" / "g.zone").string() + " for writing."});
+	EXPECT_EQ(filesIn(blockedZone), std::set<std::string>{"zoneKests/g.kestzone"});
 	const fs::path blockedElement = freshDir("export_blocked_element", {"zones", "zoneKests/g.kestzone"});
 	theListener().Clear();
 	EXPECT_EQ(exportZone(z, (blockedElement / "g.kestzone").string()), false_value);
-	EXPECT_EQ(theListener().Text().rfind(
-	              "Error while writing the file " + (blockedElement / "zoneKests" / "g.kestzone").string() + " : ", 0),
-	          0u)
-	    << theListener().Text();
+	EXPECT_EQ(lines(),
+	          std::vector<std::string>{"Can't open the kestzone file " +
+	                                   (blockedElement / "zoneKests" / "g.kestzone").string() + " for writing."});
+	EXPECT_EQ(filesIn(blockedElement), std::set<std::string>{"zones/g.zone"});
 
 	// Not a patch object, or no node object at all.
 	theListener().Clear();

@@ -103,12 +103,12 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	              {"filled", "yes"}, {"square", "yes"}, {"size", "1x1"}, {"material", "sorvel"}, {"zone", "pic07"}}));
 	EXPECT_EQ(e->getMask(), std::vector<bool>{true});
 	EXPECT_TRUE(lines().empty()) << theListener().Text();
-	// An element that cannot take its place: told with the snapshot's file name.
+	// A folder of the element's name does not open, and nothing is left beside it.
 	fs::create_directories(d / "Pic08.kestzone" / "in");
-	const std::string blocked = d.string() + "\\Pic08.x";
-	EXPECT_EQ(snapshot(z, blocked, 0, 2, 0, 1), false_value);
-	EXPECT_EQ(theListener().Text().rfind("Error while loading the file " + blocked + " : ", 0), 0u)
-	    << theListener().Text();
+	EXPECT_EQ(snapshot(z, d.string() + "\\Pic08.x", 0, 2, 0, 1), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the kestzone file " + (d / "Pic08.kestzone").string() +
+	                                            " for writing."});
+	EXPECT_FALSE(fs::exists(d / "Pic08.kestzone.tmp0"));
 	theListener().Clear();
 
 	// A zone export with its picture.

@@ -22,6 +22,7 @@
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/aabbox.h"
+#include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 
 using namespace VXMISC;
@@ -47,6 +48,8 @@ struct CSession
 	std::string Error;
 	bool Ending = false;
 };
+
+IVyxContext* ViewerLogs = nullptr;
 
 constexpr UINT KeyDown = 0x100, Escape = 27, Command = 0x111, ExitCommand = 32824;
 
@@ -268,6 +271,11 @@ bool addWaterPoolInViewer(HWND view, uint32_t id, const std::string& name, const
 	return true;
 }
 
+void setViewerLogs(IVyxContext* logs)
+{
+	ViewerLogs = logs;
+}
+
 bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                  const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
                  CRGBA background, const std::vector<CViewerStep>& steps, std::vector<CViewerShot>& shots,
@@ -294,12 +302,19 @@ bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir,
 		}
 	}
 	// Kept loaded: the viewers' engine state lives in it.
+	void* already = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+	if (already)
+		::dlclose(already);
 	void* module = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!module)
 	{
 		error = std::string("the viewer library does not load: ") + ::dlerror();
 		return false;
 	}
+	// A library just loaded is handed the logs before it writes a line, as the engine's loader does.
+	if (auto* entry = static_cast<IVyxLibrary**>(::dlsym(module, "VyxLibraryEntry"));
+	    !already && ViewerLogs && entry && *entry)
+		(*entry)->_onLibraryLoaded(*ViewerLogs);
 	auto get = reinterpret_cast<TModelInspectorGetInterface>(::dlsym(module, VYX_MODEL_INSPECTOR_GET_INTERFACE));
 	auto release =
 	    reinterpret_cast<TModelInspectorReleaseInterface>(::dlsym(module, VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));

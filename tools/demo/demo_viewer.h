@@ -19,6 +19,10 @@ namespace VX3D
 {
 struct CCameraDesc;
 }
+namespace VXMISC
+{
+class IVyxContext;
+}
 
 namespace VXDEMO
 {
@@ -42,6 +46,11 @@ bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDi
                    const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
                    VXMISC::CRGBA background, CViewerShot& shot, std::string& error,
                    const VX3D::CCameraDesc* camera = nullptr);
+
+// The logs each viewer library loaded from then on writes into, through its library entry, in
+// place of a log.log of its own in the working folder (null: its own). The library stays loaded
+// for the process, so these must too.
+void setViewerLogs(VXMISC::IVyxContext* logs);
 
 // The viewer's animation window's frames a second, as it opens.
 inline constexpr double ViewerFrameRate = 30;

@@ -1695,6 +1695,8 @@ int main(int argc, char** argv)
 	CFile::createDirectoryTree(outDir + "/state/plugcfg");
 	InitSharedLogs(outDir + "/state", Verbose);
 	GetCOREInterface()->SetDir(APP_PLUGCFG_DIR, outDir + "/state/plugcfg");
+	// The viewer libraries it opens write there too, not into the working folder.
+	VXDEMO::setViewerLogs(GetSharedVyxContext());
 #endif
 	// The registry (the viewer's window places and settings, the tile tools' bank) and the
 	// configuration folder stay in the output folder, for the host's runs too.

@@ -1,11 +1,17 @@
 #include "sound_driver_al.h"
 
 #include <AL/efx.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "../buffer_duration.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/audio_decoder.h"
 
@@ -25,6 +31,62 @@ LPALEFFECTF pEffectf;
 LPALGENAUXILIARYEFFECTSLOTS pGenAuxiliaryEffectSlots;
 LPALDELETEAUXILIARYEFFECTSLOTS pDeleteAuxiliaryEffectSlots;
 LPALAUXILIARYEFFECTSLOTI pAuxiliaryEffectSloti;
+
+// ALSA's handler of its error lines for one thread, and its setter, which gives the one before.
+using TAlsaLineHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  va_list args);
+using TAlsaSetLocalHandler = TAlsaLineHandler (*)(TAlsaLineHandler handler);
+
+void alsaLineToLog(const char* file, int line, const char* function, int error, const char* format, va_list args)
+{
+	char text[512];
+	std::vsnprintf(text, sizeof(text), format, args);
+	vxdebug("ALSA: %s:%d:(%s) %s%s%s", file, line, function, text, error ? ": " : "",
+	        error ? std::strerror(std::abs(error)) : "");
+}
+
+// While the library probes or opens devices, the sound libraries' own lines stay off the program's
+// standard error: ALSA's (the library's back end on Linux) go into the debug log through ALSA's
+// handler for this thread, the one before put back after; the library's own log level, which it
+// reads once, at its first device opened, is "none" unless the user set one (ALSOFT_LOGLEVEL).
+// One at a time: the level is the process's environment.
+class CLibrariesQuiet
+{
+public:
+	CLibrariesQuiet() : _Lock(lock())
+	{
+		if (!std::getenv(LevelVariable))
+			_LevelSet = ::setenv(LevelVariable, "0", 0) == 0;
+		_Alsa = ::dlopen("libasound.so.2", RTLD_LAZY);
+		_SetLocal = _Alsa ? reinterpret_cast<TAlsaSetLocalHandler>(::dlsym(_Alsa, "snd_lib_error_set_local")) : nullptr;
+		if (_SetLocal)
+			_Previous = _SetLocal(&alsaLineToLog);
+	}
+	~CLibrariesQuiet()
+	{
+		if (_SetLocal)
+			_SetLocal(_Previous);
+		if (_Alsa)
+			::dlclose(_Alsa);
+		if (_LevelSet)
+			::unsetenv(LevelVariable);
+	}
+	CLibrariesQuiet(const CLibrariesQuiet&) = delete;
+	CLibrariesQuiet& operator=(const CLibrariesQuiet&) = delete;
+
+private:
+	static constexpr const char* LevelVariable = "ALSOFT_LOGLEVEL";
+	static std::mutex& lock()
+	{
+		static std::mutex m;
+		return m;
+	}
+	std::lock_guard<std::mutex> _Lock;
+	void* _Alsa = nullptr;
+	TAlsaSetLocalHandler _SetLocal = nullptr;
+	TAlsaLineHandler _Previous = nullptr;
+	bool _LevelSet = false;
+};
 
 template <class T> bool loadProc(T& proc, const char* name)
 {
@@ -582,6 +644,7 @@ void CSoundDriverAL::forget(CSourceAL* source)
 void CSoundDriverAL::getDevices(std::vector<std::string>& devices)
 {
 	devices.clear();
+	const CLibrariesQuiet quiet;
 	const ALCchar* list = alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
 	// A list of texts ended by an empty one.
 	while (list && *list)
@@ -595,7 +658,10 @@ void CSoundDriverAL::initDevice(const std::string& device, uint32 options)
 {
 	if (_Device)
 		throw ESoundDriver("OpenAL: the device is already open");
-	_Device = alcOpenDevice(device.empty() ? nullptr : device.c_str());
+	{
+		const CLibrariesQuiet quiet;
+		_Device = alcOpenDevice(device.empty() ? nullptr : device.c_str());
+	}
 	if (!_Device)
 		throw ESoundDriver("OpenAL: cannot open the sound device '" + device + "'");
 	_Context = alcCreateContext(_Device, nullptr);

@@ -12,6 +12,7 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/dynloadlib.h"
@@ -69,13 +70,22 @@ void shotHook(VX3D::IDriver* driver, void* user)
 		COFile file;
 		if (!driver->getBuffer(picture))
 			shot.Error = "the viewer's frame cannot be read back";
-		else if (!file.open(shot.Path, false, false, true) || !picture.writePNG(file, 24))
-			shot.Error = shot.Path + ": cannot be written";
 		else
-		{
-			file.close();
-			shot.Written = true;
-		}
+			try
+			{
+				if (!file.open(shot.Path, false, false, true) || !picture.writePNG(file, 24))
+					shot.Error = shot.Path + ": cannot be written";
+				else
+				{
+					file.close();
+					shot.Written = true;
+				}
+			}
+			catch (const std::exception&)
+			{
+				// Not into the viewer's loop, which would show it in a box.
+				shot.Error = shot.Path + ": cannot be written";
+			}
 		::PostMessageA(view, WM_KEYDOWN, Escape, 0);
 	}
 	else if (shot.Frames > shot.Wanted + 8)
@@ -96,6 +106,12 @@ CLibrary* loadViewerLibrary(std::string& error)
 	return &viewer;
 }
 
+// Why a file does not read, its name first once (the engine's stream errors start with it).
+std::string readError(const std::string& path, const std::string& what)
+{
+	return what.rfind(path + ": ", 0) == 0 ? what : path + ": " + what;
+}
+
 std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::string& error)
 {
 	auto animation = std::make_unique<VX3D::CAnimation>();
@@ -111,13 +127,14 @@ std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::st
 	}
 	catch (const std::exception& e)
 	{
-		error = path + ": " + e.what();
+		error = readError(path, e.what());
 		return nullptr;
 	}
 	return animation;
 }
 
-bool readsAsShape(const std::string& path, std::string& error)
+// A shape file that reads, a skeleton when one is wanted.
+bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 {
 	CIFile file;
 	if (!file.open(path))
@@ -129,11 +146,16 @@ bool readsAsShape(const std::string& path, std::string& error)
 	{
 		VX3D::CShapeStream stream;
 		stream.serial(file);
-		delete stream.getShapePointer();
+		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		if (skeleton && !dynamic_cast<VX3D::CSkeletonShape*>(shape.get()))
+		{
+			error = path + ": holds no skeleton";
+			return false;
+		}
 	}
 	catch (const std::exception& e)
 	{
-		error = path + ": " + e.what();
+		error = readError(path, e.what());
 		return false;
 	}
 	return true;
@@ -252,12 +274,11 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	// Every file read here first, so that a bad one is named before the viewer starts (which only
 	// warns of it); the animations are kept and handed over to the viewer, which owns them then.
 	VX3D::registerSerial3d();
-	std::vector<std::string> files = options.Shapes;
-	if (!options.Skeleton.empty())
-		files.push_back(options.Skeleton);
-	for (const std::string& f : files)
-		if (!readsAsShape(f, error))
+	for (const std::string& f : options.Shapes)
+		if (!readsAsShape(f, false, error))
 			return false;
+	if (!options.Skeleton.empty() && !readsAsShape(options.Skeleton, true, error))
+		return false;
 	std::vector<std::unique_ptr<VX3D::CAnimation>> animations;
 	for (const std::string& path : options.Animations)
 	{

@@ -526,7 +526,8 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		if (s.FromFile)
 		{
 			std::ifstream in(s.Text, std::ios::binary);
-			if (!in)
+			// A folder opens, and reads as an empty script.
+			if (!in || std::filesystem::is_directory(s.Text))
 			{
 				failures.push_back(s.Text + ": cannot be opened");
 				stopped = true;

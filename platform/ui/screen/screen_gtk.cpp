@@ -53,11 +53,11 @@ std::string gtkLabel(const std::string& text)
 	return r;
 }
 
-// A button's label: what its picture shows where its template says (the screen draws no bitmaps),
-// else its text.
+// A button's label: a bitmap button's is what its picture shows (the screen draws no bitmaps; its
+// text is never shown), any other's its text.
 std::string buttonLabel(const CWindowState& s)
 {
-	return gtkLabel(s.Face.empty() ? s.Text : s.Face);
+	return gtkLabel((s.Style & BS_BITMAP) ? s.Face : s.Text);
 }
 
 // The tip of a command: its string's part after the line break (the whole string without one).
@@ -1195,7 +1195,7 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		if (text != bufferText(buffer))
 			gtk_text_buffer_set_text(buffer, text.c_str(), int(text.size()));
 	}
-	else if (fresh || s.Text != cv.Shown.Text)
+	else if (fresh || s.Text != cv.Shown.Text || s.Face != cv.Shown.Face)
 	{
 		if (GTK_IS_ENTRY(w))
 		{

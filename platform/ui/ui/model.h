@@ -100,6 +100,7 @@ struct CBitmapResource
 {
 	int Id = 0;
 	int Width = 0, Height = 0;
+	std::string Face = {}; // what it shows, as text (a screen draws no bitmaps); "": unsaid
 };
 
 // A library's resources: templates, string table, version and file name.
@@ -118,6 +119,8 @@ struct CModuleResources
 	// without a size.
 	std::vector<CCursorResource> Cursors = {};
 	std::vector<CBitmapResource> Bitmaps = {};
+	// What some of its bitmaps show, as text, by id (listing them restricts no loading).
+	std::vector<std::pair<int, std::string>> BitmapFaces = {};
 };
 VXUI_API const CToolBarTemplate* findToolBar(HINSTANCE module, int id);
 
@@ -173,7 +176,7 @@ struct CWindowState
 	DWORD ExStyle = 0;
 	bool Pushed = false;          // a push button held down
 	int BitmapId = 0;             // a bitmap button's image
-	std::string Face;             // what its image shows, as text ("" when its template gives none)
+	std::string Face;             // what its image shows, as text: its template's, else its bitmap's
 	int Page = 0;                 // scroll bars: the page size
 	int LineSize = 1;             // sliders
 	HWND Buddy = nullptr;         // spin buttons

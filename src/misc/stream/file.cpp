@@ -456,6 +456,12 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 
 	if (useTempFile)
 	{
+		// The plain open fails on a folder; the temporary file would fail only at the rename.
+		if (CFile::isDirectory(path))
+		{
+			errno = EISDIR;
+			return false;
+		}
 		CFile::getTemporaryOutputFilename(path, _TempFileName);
 		target = _TempFileName;
 		if (append && CFile::isOpenable(path) && !CFile::copyFile(_TempFileName, path))

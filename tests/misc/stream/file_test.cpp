@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -535,11 +536,11 @@ TEST_F(FileTest, ReplacingWritersSyncTheTemporaryBeforeTheRenameAndTheFolderAfte
 
 TEST_F(FileTest, FailedCommitKeepsBothFiles)
 {
-	// A non-empty directory cannot be replaced by a file.
-	ASSERT_TRUE(CFile::createDirectoryTree("target/inside"));
+	// A non-empty directory made after the open cannot be replaced by a file.
 	COFile out("target", false, false, true);
 	ASSERT_TRUE(out.isOpen());
 	writeString(out, "precious");
+	ASSERT_TRUE(CFile::createDirectoryTree("target/inside"));
 	try
 	{
 		out.close();
@@ -572,6 +573,21 @@ TEST_F(FileTest, WriteErrors)
 
 	EXPECT_FALSE(COFile("no/such/dir/x.bin").isOpen());
 	EXPECT_FALSE(COFile("no/such/dir/x.bin", false, false, true).isOpen());
+
+	// A folder does not open, through the temporary file as plainly, and nothing is made beside it.
+	ASSERT_TRUE(CFile::createDirectoryTree("folder/inside"));
+	for (bool temp : {false, true})
+		for (bool append : {false, true})
+		{
+			SCOPED_TRACE(testing::Message() << "temp " << temp << " append " << append);
+			errno = 0;
+			COFile out;
+			EXPECT_FALSE(out.open("folder", append, false, temp));
+			EXPECT_EQ(errno, EISDIR);
+			EXPECT_FALSE(out.isOpen());
+			EXPECT_FALSE(CFile::fileExists("folder.tmp0"));
+		}
+	EXPECT_TRUE(CFile::isDirectory("folder/inside"));
 
 	if (!CFile::isOpenable("/dev/full"))
 		GTEST_SKIP() << "no /dev/full";

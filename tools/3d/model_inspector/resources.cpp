@@ -235,6 +235,12 @@ CModuleResources modelInspectorResources()
 	               {32830, 32831, 32832, 0, 32840, 32841, 32842, 0, 32905, 32906, 32839, 32884, 32959, 32962},
 	               // The axis buttons and the effect user-matrix mode have no menu text nor tip.
 	               {"", "", "", "", "X", "Y", "Z", "", "", "", "", "", "", "FX user matrix"}}};
+	// The labels of the attribute dialogs, said in words.
+	r.BitmapFaces = {{1028, "Size"},        {1029, "Colour"},   {1030, "Angle"},       {1037, "Count"},
+	                 {1038, "Period"},      {1039, "Strength"}, {1046, "Plane basis"}, {1058, "Index"},
+	                 {1061, "Intensity"},   {1063, "Life"},     {1064, "Mass"},        {1077, "Gain"},
+	                 {1078, "Pitch"},       {1086, "Width"},    {1087, "Height"},      {1111, "Morph"},
+	                 {1130, "Atten start"}, {1131, "Atten end"}};
 	// Strings: string ids and command ids are apart (32876 is a string and a command).
 	r.Strings = {
 	    {32830, "Object mode"},

@@ -1,5 +1,6 @@
 // The OpenAL sound driver, headless: the library writes what it mixes to a wave file that the
 // tests read back (pitch, gain, channels, order of streamed buffers, panning).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "fuzz_ogg.h"
 #include "sound_driver_al.h"
 #include "sound_driver_stress.h"
+#include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
@@ -370,6 +372,45 @@ TEST(OpenALDriverDevice, AnUnknownDeviceThrowsWithTheReason)
 	{
 		EXPECT_NE(std::string(e.what()).find("no such device here"), std::string::npos);
 	}
+}
+
+// Without a device to open (the library on ALSA, whose configuration names none), the sound
+// libraries' own lines stay off standard error and ALSA's go into the driver's debug log; the
+// driver still throws. In a fresh process: the library reads its settings at its first call.
+TEST(OpenALDriverDeathTest, NoDeviceLeavesStandardErrorToTheProgram)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const std::string none = (VXTEST::workDir() / "no_devices.conf").string();
+	std::ofstream(none) << "\n";
+	EXPECT_EXIT(
+	    {
+		    ::setenv("ALSOFT_DRIVERS", "alsa", 1);
+		    ::setenv("ALSOFT_CONF", none.c_str(), 1);
+		    ::setenv("ALSA_CONFIG_PATH", none.c_str(), 1);
+		    initDebugLogs();
+		    VXTEST::CRecordingDisplayer lines;
+		    DebugLog->addDisplayer(&lines);
+		    bool thrown = false;
+		    std::vector<std::string> devices;
+		    {
+			    CSoundDriverAL driver(nullptr);
+			    driver.getDevices(devices);
+			    try
+			    {
+				    driver.initDevice("", 0);
+			    }
+			    catch (const ESoundDriver&)
+			    {
+				    thrown = true;
+			    }
+		    }
+		    DebugLog->removeDisplayer(&lines);
+		    bool alsa = false;
+		    for (const std::string& t : lines.texts())
+			    alsa = alsa || t.find("ALSA: ") != std::string::npos;
+		    std::exit(thrown && alsa ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode(0), ::testing::Not(::testing::ContainsRegex("ALSA lib|AL lib|playback device")));
 }
 
 TEST_F(OpenALDriver, AnADPCMBufferIsDecodedAndPlays)
