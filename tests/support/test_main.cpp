@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -118,6 +119,16 @@ size_t liveHeapBytes()
 
 std::set<long> threadIds()
 {
+#if defined(__SANITIZE_THREAD__)
+	// The thread sanitizer brings up a thread of its own at the first thread start, for good:
+	// started here, it is in every list rather than new in the one after.
+	static const bool runtimeThread = []
+	{
+		std::thread([] {}).join();
+		return true;
+	}();
+	(void)runtimeThread;
+#endif
 	std::set<long> ids;
 	std::error_code ec;
 	for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec))

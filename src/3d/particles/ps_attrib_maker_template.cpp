@@ -10,15 +10,15 @@ namespace VX3D
 namespace
 {
 
-// Where a segment starts: its first blend. A number next to an infinite key would blend to NaN
-// there, so it starts on the key itself.
+// Where a segment starts: its first blend. A number next to an infinite or NaN key would blend
+// to NaN there, so it starts on the key itself.
 template <class T> T segmentStart(const T& a, const T& b)
 {
 	return blendValues(a, b, 0.f);
 }
 float segmentStart(float a, float b)
 {
-	return std::isinf(a) || std::isinf(b) ? a : blendValues(a, b, 0.f);
+	return std::isfinite(a) && std::isfinite(b) ? blendValues(a, b, 0.f) : a;
 }
 
 template <class T>

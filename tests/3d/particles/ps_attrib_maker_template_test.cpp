@@ -2,6 +2,7 @@
 // colour order switches, gradient tables and their records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -371,15 +372,25 @@ TEST(PSGradientTest, PlaneBasisSegmentsAreRebuiltFromTheirNormals)
 	EXPECT_EQ(back.getTable(), g.getTable());
 }
 
-TEST(PSGradientTest, NumbersNextToAnInfiniteKeyStartOnTheirKey)
+// A key next to an infinite or NaN one stays itself in the table, and so in the record.
+TEST(PSGradientTest, NumbersNextToANonFiniteKeyStartOnTheirKey)
 {
 	const float inf = std::numeric_limits<float>::infinity();
-	const float keys[] = {0.f, inf, 2.f};
-	CPSValueGradientFunc<float> g;
-	g.setValues(keys, 3, 2);
-	EXPECT_EQ(g.getTable()[0], 0.f);
-	EXPECT_EQ(g.getTable()[2], inf);
-	EXPECT_EQ(g.getTable()[4], 2.f);
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	for (const std::vector<float>& keys :
+	     {std::vector<float>{0.f, inf, 2.f}, std::vector<float>{1.f, 2.f, nan}, std::vector<float>{nan, -inf, 3.f}})
+	{
+		CPSValueGradientFunc<float> g;
+		g.setValues(keys.data(), 3, 2);
+		CPSValueGradientFunc<float> back;
+		readBytes(back, writeBytes(g));
+		for (const CPSValueGradientFunc<float>* f : {&g, &back})
+			for (size_t k = 0; k < keys.size(); ++k)
+			{
+				const float v = f->getTable()[k * 2];
+				EXPECT_TRUE(std::isnan(keys[k]) ? std::isnan(v) : v == keys[k]) << k << ": " << v;
+			}
+	}
 }
 
 TEST(PSGradientTest, Record)
