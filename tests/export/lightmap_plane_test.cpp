@@ -187,7 +187,7 @@ TEST(LightmapPlane, ScaleAndShadowBordersOnThreadsMatchThePlainWay)
 		seed = seed * 214013u + 2531011u;
 		return ((seed >> 16) & 0x7fff) % n;
 	};
-	for (const auto [w, h, factor] : {std::tuple{37u, 29u, 3.0}, std::tuple{20u, 41u, 4.0}})
+	for (const auto& [w, h, factor] : {std::tuple{37u, 29u, 3.0}, std::tuple{20u, 41u, 4.0}})
 	{
 		SCOPED_TRACE(w);
 		SLightmapPlane plain;
@@ -762,7 +762,7 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 	const int n = 12;
 	CLumelWorkers workers(3, [] {});
 	// Vertex numbers close together, then far apart.
-	for (const auto [start, spread] : {std::pair{12345u, 1}, std::pair{7u, 1}, std::pair{99u, 1000}})
+	for (const auto& [start, spread] : {std::pair{12345u, 1}, std::pair{7u, 1}, std::pair{99u, 1000}})
 	{
 		SCOPED_TRACE(start);
 		uint32 seed = start;

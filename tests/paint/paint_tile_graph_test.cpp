@@ -237,7 +237,9 @@ TEST_F(PaintTileGraph, RayOnACornerOrAnEdgePicksOneOfItsTilesEveryTime)
 			EXPECT_LT((hit - at).norm(), 1e-4f);
 			// Straight up, a corner's x and y are the ray's exactly: every tile on it is hit, the first wins.
 			if (from.x == at.x && c.aim.size() == 1)
+			{
 				EXPECT_EQ(t, c.tiles.front());
+			}
 			int again = -1;
 			ASSERT_TRUE(Proc.pickTile(from, at - from, again, m, 0, Meshes, hit, normal));
 			EXPECT_EQ(again, t);
