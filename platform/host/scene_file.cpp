@@ -2082,7 +2082,13 @@ private:
 	Point3 _Ambient, _Background;
 };
 
-bool readFile(const std::string& path, std::string& text, std::string* error)
+bool mergeHandler(const std::string& path, std::string* error)
+{
+	return MergeSceneFile(GetCOREInterface(), path, error);
+}
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string* error)
 {
 	std::ifstream in(path, std::ios::binary);
 	// A folder opens, and reads as an empty file.
@@ -2097,12 +2103,6 @@ bool readFile(const std::string& path, std::string& text, std::string* error)
 	text = s.str();
 	return true;
 }
-
-bool mergeHandler(const std::string& path, std::string* error)
-{
-	return MergeSceneFile(GetCOREInterface(), path, error);
-}
-} // namespace
 
 std::string WriteSceneText(Interface* ip)
 {
@@ -2173,7 +2173,7 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error)
 {
 	std::string text;
-	if (!readFile(path, text, error) || !ReadSceneText(ip, text, path, false, error))
+	if (!ReadWholeFile(path, text, error) || !ReadSceneText(ip, text, path, false, error))
 		return false;
 	ip->SetCurFile(path);
 	return true;
@@ -2182,7 +2182,7 @@ bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error)
 bool MergeSceneFile(Interface* ip, const std::string& path, std::string* error)
 {
 	std::string text;
-	return readFile(path, text, error) && ReadSceneText(ip, text, path, true, error);
+	return ReadWholeFile(path, text, error) && ReadSceneText(ip, text, path, true, error);
 }
 
 void InstallSceneMerge()

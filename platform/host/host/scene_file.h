@@ -15,6 +15,10 @@ VXHOST_API std::string WriteSceneText(Interface* ip);
 VXHOST_API bool ReadSceneText(Interface* ip, const std::string& text, const std::string& source, bool merge,
                               std::string* error);
 
+// The bytes of a file; false with "<path>: cannot be opened" in error when it does not open or is
+// a folder (which opens, and would read as an empty file).
+VXHOST_API bool ReadWholeFile(const std::string& path, std::string& text, std::string* error);
+
 VXHOST_API bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error);
 // Loading replaces the scene and makes the file the current one; merging adds to the scene.
 VXHOST_API bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error);

@@ -8,11 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -525,17 +523,13 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		std::string text = s.Text, where;
 		if (s.FromFile)
 		{
-			std::ifstream in(s.Text, std::ios::binary);
-			// A folder opens, and reads as an empty script.
-			if (!in || std::filesystem::is_directory(s.Text))
+			std::string error;
+			if (!ReadWholeFile(s.Text, text, &error))
 			{
-				failures.push_back(s.Text + ": cannot be opened");
+				failures.push_back(error);
 				stopped = true;
 				break;
 			}
-			std::ostringstream b;
-			b << in.rdbuf();
-			text = b.str();
 			where = s.Text + ", ";
 		}
 		else if (++inlineScripts > 0 && severalInline)
