@@ -28,22 +28,31 @@ class CFaceVectorAllocator;
 // Planes of the view pyramid against which blocks are clipped.
 constexpr VXMISC::uint VX3D_TESSBLOCK_NUM_CLIP_PLANE = 4;
 
-class CTessBlock
+// What every frame's clip and draw read of a block fills its first cache line, what its
+// geomorph reads the second.
+class alignas(64) CTessBlock
 {
 public:
 	VXMISC::uint32* Far0FaceVector = nullptr;
 	VXMISC::uint32* Far1FaceVector = nullptr;
-	VXMISC::CAABBox BoundingBox;
 	VXMISC::CBSphere BoundingSphere;
+	VXMISC::sint32 UseCount = 0;
 	bool BoxEmpty = true;
 	bool Clipped = true;
 	bool FarOnly = false;
 	bool NoFar1 = false;
+	VXMISC::CAABBox BoundingBox;
 	CTessList<CTessFarVertex> FarVertexList;
+
+private:
+	std::vector<CTessFarVertex*> _FarVertices;
+	VXMISC::uint32 _FarVerticesChanges = 0;
+	bool _FarVerticesMade = false;
+
+public:
 	CTessList<CTessNearVertex> NearVertexList;
 	CTessList<CTessFace> FaceList;
 	CTileMaterial* TileMaterials[4] = {nullptr, nullptr, nullptr, nullptr};
-	VXMISC::sint32 UseCount = 0;
 	VXMISC::sint32 TileMaterialCount = 0;
 	VXMISC::uint32 LightMapId = 0;
 	VXMISC::sint32 LightMapRefCount = 0;
@@ -97,9 +106,6 @@ public:
 
 private:
 	CPatch* _Patch = nullptr;
-	std::vector<CTessFarVertex*> _FarVertices;
-	bool _FarVerticesMade = false;
-	VXMISC::uint32 _FarVerticesChanges = 0;
 	CTessBlock* _ModifyPrev = nullptr;
 	CTessBlock* _ModifyNext = nullptr;
 };

@@ -1195,21 +1195,41 @@ void CPatch::computeSoftGeomorph()
 	}
 }
 
+namespace
+{
+
+// The faces of a patch's visible blocks in one far pass. The blocks of the next patch of the pass
+// are fetched while this one's are copied, and this one's face vectors all before the first copy.
+template <bool Far1> void appendFarFaces(const CPatch& pa, uint32& profile)
+{
+	const auto faces = [](const CTessBlock& b) { return Far1 ? b.Far1FaceVector : b.Far0FaceVector; };
+	const auto visible = [](const CTessBlock& b) { return Far1 ? b.visibleFar1() : b.visibleFar0(); };
+	if (const CPatch* next = Far1 ? pa.NextRdrFar1 : pa.NextRdrFar0)
+	{
+		__builtin_prefetch(&next->MasterBlock);
+		for (const CTessBlock& b : next->TessBlocks)
+			__builtin_prefetch(&b);
+	}
+	for (const CTessBlock& b : pa.TessBlocks)
+		if (visible(b))
+			__builtin_prefetch(faces(b));
+	appendFaceVector(faces(pa.MasterBlock), profile);
+	for (const CTessBlock& b : pa.TessBlocks)
+		if (visible(b))
+			appendFaceVector(faces(b), profile);
+}
+
+} // namespace
+
 void CPatch::renderFar0()
 {
-	appendFaceVector(MasterBlock.Far0FaceVector, G::PassProfile[G::ProfileFar0]);
-	for (CTessBlock& b : TessBlocks)
-		if (b.visibleFar0())
-			appendFaceVector(b.Far0FaceVector, G::PassProfile[G::ProfileFar0]);
+	appendFarFaces<false>(*this, G::PassProfile[G::ProfileFar0]);
 	++G::PassProfile[G::ProfileFar0Patches];
 }
 
 void CPatch::renderFar1()
 {
-	appendFaceVector(MasterBlock.Far1FaceVector, G::PassProfile[G::ProfileFar1]);
-	for (CTessBlock& b : TessBlocks)
-		if (b.visibleFar1())
-			appendFaceVector(b.Far1FaceVector, G::PassProfile[G::ProfileFar1]);
+	appendFarFaces<true>(*this, G::PassProfile[G::ProfileFar1]);
 	++G::PassProfile[G::ProfileFar1Patches];
 }
 

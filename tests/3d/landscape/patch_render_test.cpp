@@ -1079,3 +1079,131 @@ TEST_F(PatchRender, SplitsBelowTileLevelShareTheirNearVertices)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A flight over a hilly landscape, the bytes drawn each frame (vertices, indices) and the far
+// texture pixels hashed: the sums were taken from a build known to draw right.
+
+namespace
+{
+
+float hill(float x, float y)
+{
+	return 6.f * std::sin(x * 0.031f) * std::cos(y * 0.027f) + 2.f * std::sin((x + y) * 0.11f);
+}
+
+CPatchInfo hillPatch(float x, float y, float size, int index)
+{
+	CPatchInfo pi = makeSquarePatchInfo(x, y, size, 4, 4);
+	const auto at = [](const CVector& p) { return CVector(p.x, p.y, hill(p.x, p.y)); };
+	for (int i = 0; i < 4; ++i)
+	{
+		pi.Patch.Vertices[i] = at(pi.Patch.Vertices[i]);
+		pi.Patch.Tangents[2 * i] = at(pi.Patch.Tangents[2 * i]);
+		pi.Patch.Tangents[2 * i + 1] = at(pi.Patch.Tangents[2 * i + 1]);
+		pi.Patch.Interiors[i] = at(pi.Patch.Interiors[i]);
+		pi.BaseVertices[i] = uint16(4 * index + i);
+	}
+	for (CTileColor& c : pi.TileColors)
+		c.Color = 0xFFFF;
+	return pi;
+}
+
+struct CFnv
+{
+	uint64 H = 14695981039346656037ull;
+	void add(const void* data, size_t n)
+	{
+		for (size_t i = 0; i < n; ++i)
+			H = (H ^ static_cast<const uint8*>(data)[i]) * 1099511628211ull;
+	}
+	template <class T> void add(const T& v) { add(&v, sizeof(v)); }
+};
+
+} // namespace
+
+TEST_P(PatchRenderPaths, AFlightDrawsTheBytesItAlwaysDrew)
+{
+	const bool program = GetParam();
+	useVertexProgram(program);
+	Land.setTileNear(50);
+	Land.TileFarBank.setTileCount(16);
+	for (uint t = 0; t < 16; ++t)
+		for (uint o = 0; o < 3; ++o)
+		{
+			const uint n = (4u >> o) * (4u >> o);
+			std::vector<CRGBA> px(n);
+			for (uint i = 0; i < n; ++i)
+				px[i] = CRGBA(uint8(16 * t + i), uint8(40 * o + 3 * i), uint8(7 * t + 11 * i), 255);
+			Land.TileFarBank.getTile(t)->setPixels(CTileFar::diffuse, CTileFar::TOrder(o), px.data(), n);
+		}
+	constexpr int Zones = 4, Patches = 2;
+	constexpr float Side = 40;
+	for (int zj = 0; zj < Zones; ++zj)
+		for (int zi = 0; zi < Zones; ++zi)
+		{
+			std::vector<CPatchInfo> infos;
+			for (int j = 0; j < Patches; ++j)
+				for (int i = 0; i < Patches; ++i)
+					infos.push_back(hillPatch(Side * float(Patches * zi + i), Side * float(Patches * zj + j), Side,
+					                          int(infos.size())));
+			CZone zone;
+			zone.build(uint16(zj * 256 + zi), infos, {});
+			ASSERT_TRUE(Land.addZone(zone));
+		}
+
+	// Across and out to the third far level, a stop, back over the hills, then with a side of the
+	// view cut away.
+	std::vector<CVector> path;
+	for (int i = 0; i <= 16; ++i)
+		path.emplace_back(-150.f + 40.f * float(i), 150.f + 3.f * float(i), 0.f);
+	path.push_back(path.back());
+	for (int i = 0; i <= 10; ++i)
+		path.emplace_back(330.f - 31.f * float(i), 40.f + 23.f * float(i), 0.f);
+	const CPlane half[4] = {CPlane(1, 0.2f, 0, -150), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1)};
+	std::vector<uint64> sums;
+	CFnv all;
+	// The flight goes through every kind of pass.
+	uint32 tileFaces = 0, far0Faces = 0, far1Faces = 0;
+	for (size_t k = 0; k < path.size() + 3; ++k)
+	{
+		CVector eye = k < path.size() ? path[k] : path[5 + 2 * (k - path.size())];
+		eye.z = hill(eye.x, eye.y) + 10;
+		Drv.clearLogs();
+		Land.setDriver(&Drv);
+		Land.clip(eye, {});
+		Land.refine(eye);
+		Land.setPZBModelPosition(eye);
+		Land.render(eye, CVector(0, 1, 0), k < path.size() ? NoClip : half, false);
+		CFnv f;
+		for (const CDriverNull::CDrawRecord& d : Drv.getDraws())
+		{
+			f.add(d.Kind);
+			f.add(d.First);
+			f.add(d.Count);
+			f.add(d.VertexSize);
+			f.add(d.Vertices.data(), d.Vertices.size());
+			f.add(d.Indices.data(), d.Indices.size() * sizeof(uint32));
+		}
+		sums.push_back(f.H);
+		all.add(f.H);
+		tileFaces += G::PassProfile[VX3D_TILE_PASS_RGB0];
+		far0Faces += G::PassProfile[G::ProfileFar0];
+		far1Faces += G::PassProfile[G::ProfileFar1];
+	}
+	ASSERT_EQ(Drv.getRangeErrors(), 0u);
+	EXPECT_GT(tileFaces, 0u);
+	EXPECT_GT(far0Faces, 0u);
+	EXPECT_GT(far1Faces, 0u);
+	for (size_t i = 0; i < Land.getNumFarTextures(); ++i)
+	{
+		ITexture* tex = Land.getFarTexturePass(i)->TextureDiffuse;
+		ASSERT_TRUE(tex);
+		const auto& px = static_cast<CTextureFar*>(tex)->getPixels(0);
+		all.add(px.getPtr(), px.size());
+	}
+	std::ostringstream perFrame;
+	for (uint64 s : sums)
+		perFrame << std::hex << s << ' ';
+	EXPECT_EQ(all.H, program ? 8317080652474602970ull : 10149297183463763375ull) << perFrame.str();
+}
