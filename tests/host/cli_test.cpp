@@ -75,6 +75,23 @@ TEST(HostCli, LoadsSceneAndPluginRunsScriptsPrintsListenerSaves)
 	ip->ResetScene();
 }
 
+// A script that moves the working folder moves neither the later script files, the save nor the
+// plug-ins' configuration folder.
+TEST(HostCli, CommandLinePathsAreTakenFromTheStartFolder)
+{
+	std::filesystem::create_directory("moved");
+	std::ofstream("second.ms") << "print \"second\"\n";
+	CRun r = runHost({"--scene", BoxScene, "--plugin", VYX_TEST_UTILITY, "--state-dir", "state", "--script",
+	                  "testEnterFolder \"moved\"", "--script-file", "second.ms", "--save", "saved.vxs", "--script",
+	                  "testPlugCfgDir()"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out, "testEnterFolder \"moved\": true\n\"second\"\ntestPlugCfgDir(): \"" +
+	                     std::filesystem::absolute("state/plugcfg").string() + "\"\n");
+	EXPECT_EQ(slurp("saved.vxs"), slurp(BoxScene));
+	EXPECT_FALSE(std::filesystem::exists("moved/saved.vxs"));
+	std::filesystem::remove_all("moved");
+}
+
 TEST(HostCli, FailuresExitOneWithTheReason)
 {
 	std::ofstream("cut.vxs") << slurp(BoxScene).substr(0, 200);
@@ -125,6 +142,9 @@ TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
 	    {{"--scene"}, "--scene needs a value"},
 	    {{"--scene", "a.vxs", "--import", "b.obj"}, "--scene and --import exclude each other"},
 	    {{"--save", "a.vxs", "--save", "b.vxs"}, "--save is given twice"},
+	    // An option where a value was wanted is no file name.
+	    {{"--scene", "a.vxs", "--save", "--list"}, "--save needs a value (OUT.vxs)"},
+	    {{"--script-file", "--verbose"}, "--script-file needs a value (FILE)"},
 	    {{"--import", "b.obj", "--skin-as", "bones"}, "--skin-as takes skin or physique, not bones"},
 	};
 	for (const CCase& c : cases)

@@ -2,6 +2,7 @@
 // scripts in the host's evaluator and prints the listener, one result line per primitive call
 // and, on standard error, one line per call that failed.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -179,7 +180,8 @@ int parse(int argc, char** argv, COptions& options)
 		std::string value;
 		if (option->Value)
 		{
-			if (i + 1 >= argc)
+			// An option is no value, but a script text may start with a comment.
+			if (i + 1 >= argc || (a != "--script" && std::string(argv[i + 1]).rfind("--", 0) == 0))
 				return wrong(a + " needs a value (" + option->Value + ")");
 			value = argv[++i];
 		}
@@ -200,8 +202,13 @@ int parse(int argc, char** argv, COptions& options)
 
 std::string stateFolder(const COptions& options)
 {
+	// Whole, as a script may move the working folder.
 	if (!options.StateDir.empty())
-		return options.StateDir;
+	{
+		std::error_code ec;
+		const std::filesystem::path whole = std::filesystem::absolute(options.StateDir, ec);
+		return ec ? options.StateDir : whole.string();
+	}
 	const char* state = std::getenv("XDG_STATE_HOME");
 	if (state && state[0] == '/')
 		return std::string(state) + "/vyx";
@@ -472,9 +479,24 @@ std::string startLogs(const COptions& options, const std::string& state, const c
 	return std::string();
 }
 
+// Runs f in the folder the host started in, which a script may have left (a plug-in's export
+// folder is the working folder): the command line's paths are taken from there.
+template <class F> bool inStartFolder(const std::filesystem::path& start, F f)
+{
+	std::error_code ec;
+	const std::filesystem::path now = std::filesystem::current_path(ec);
+	const bool moved = !start.empty() && !ec && now != start && ::chdir(start.c_str()) == 0;
+	const bool ok = f();
+	if (moved && ::chdir(now.c_str()) != 0)
+		std::fprintf(stderr, "vyx_host: cannot return to %s\n", now.c_str());
+	return ok;
+}
+
 int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& libs, CCallLog& callLog)
 {
 	Interface* ip = GetCOREInterface();
+	std::error_code ec;
+	const std::filesystem::path start = std::filesystem::current_path(ec);
 	// The log and the plug-ins' configuration stay out of the working folder.
 	const std::string state = stateFolder(options);
 	if (const std::string why = startLogs(options, state, "plugcfg"); !why.empty())
@@ -524,7 +546,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		if (s.FromFile)
 		{
 			std::string error;
-			if (!ReadWholeFile(s.Text, text, &error))
+			if (!inStartFolder(start, [&] { return ReadWholeFile(s.Text, text, &error); }))
 			{
 				failures.push_back(error);
 				stopped = true;
@@ -565,7 +587,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	if (stopped)
 		return 1;
 	// The scene as the scripts left it, failed calls or not.
-	if (!options.Save.empty() && !SaveSceneFile(ip, options.Save, &error))
+	if (!options.Save.empty() && !inStartFolder(start, [&] { return SaveSceneFile(ip, options.Save, &error); }))
 		return fail(error);
 	return failures.empty() ? 0 : 1;
 }
