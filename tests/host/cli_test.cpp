@@ -95,6 +95,7 @@ TEST(HostCli, CommandLinePathsAreTakenFromTheStartFolder)
 TEST(HostCli, FailuresExitOneWithTheReason)
 {
 	std::ofstream("cut.vxs") << slurp(BoxScene).substr(0, 200);
+	std::filesystem::create_directory("taken.vxs");
 	struct CCase
 	{
 		std::vector<std::string> Args;
@@ -108,6 +109,10 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	    {{"--plugin", VYX_TEST_UTILITY, "--script", "testAdd 1"}, "Argument count error"},
 	    {{"--script", "mergeMAXFile \"cut.vxs\""}, "cut.vxs:"},
 	    {{"--script-file", "missing.ms"}, "missing.ms: cannot be opened"},
+	    // A save that cannot be made says why.
+	    {{"--scene", BoxScene, "--save", "missing/s.vxs"},
+	     "missing/s.vxs: cannot be written: No such file or directory"},
+	    {{"--scene", BoxScene, "--save", "taken.vxs"}, "vyx_host: taken.vxs: cannot be written: Is a directory"},
 	    {{"--import", "missing.obj"}, "missing.obj"},
 	    // A folder is no file: named, not read as an empty one.
 	    {{"--script-file", "."}, "vyx_host: .: cannot be opened"},

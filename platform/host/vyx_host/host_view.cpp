@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "host_import.h"
@@ -73,7 +74,9 @@ void shotHook(VX3D::IDriver* driver, void* user)
 		else
 			try
 			{
-				if (!file.open(shot.Path, false, false, true) || !picture.writePNG(file, 24))
+				if (!file.open(shot.Path, false, false, true))
+					shot.Error = shot.Path + ": cannot be written: " + std::strerror(errno);
+				else if (!picture.writePNG(file, 24))
 					shot.Error = shot.Path + ": cannot be written";
 				else
 				{
