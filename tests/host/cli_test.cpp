@@ -113,10 +113,11 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	    {{"--scene", BoxScene, "--save", "missing/s.vxs"},
 	     "missing/s.vxs: cannot be written: No such file or directory"},
 	    {{"--scene", BoxScene, "--save", "taken.vxs"}, "vyx_host: taken.vxs: cannot be written: Is a directory"},
-	    {{"--import", "missing.obj"}, "missing.obj"},
+	    {{"--import", "missing.obj"}, "vyx_host: missing.obj: cannot be opened\n"},
 	    // A folder is no file: named, not read as an empty one.
 	    {{"--script-file", "."}, "vyx_host: .: cannot be opened"},
 	    {{"--scene", "."}, "vyx_host: .: cannot be opened"},
+	    {{"--import", "."}, "vyx_host: .: cannot be opened"},
 	    // The library is named once, as given.
 	    {{"--plugin", "./missing.so"}, "vyx_host: ./missing.so: cannot open shared object file"},
 	};
