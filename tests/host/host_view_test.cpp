@@ -471,7 +471,8 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 {
 	writeTexturedBox(Dir, "box", 1.f);
-	const std::string box = (Dir / "box.obj").string();
+	const std::string box = (Dir / "box.obj").string(), empty = (Dir / "empty.shape").string();
+	std::ofstream{empty};
 	struct CCase
 	{
 		std::vector<std::string> Args;
@@ -480,6 +481,7 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view"}, "--view needs a shape file"},
 	    {{"--view", "a.shape", "--view", "b.shape"}, "--view is repeated"},
 	    {{"--view", "missing.shape", "--shot", "x.png"}, "missing.shape: cannot be opened"},
+	    {{"--view", empty, "--shot", "x.png"}, "vyx_host: " + empty + ": is empty\n"},
 	    {{"--view", box, "--shot", "x.png", "--frame", "0"}, "--frame wants a frame number"},
 	    {{"--view", box, "--shot", "x.png", "--frame", "3x"}, "--frame wants a frame number"},
 	    {{"--view", box, "--frame", "4"}, "--frame goes with --shot"},

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "host_import.h"
@@ -115,13 +116,21 @@ std::string readError(const std::string& path, const std::string& what)
 	return what.rfind(path + ": ", 0) == 0 ? what : path + ": " + what;
 }
 
+// Why a file does not open: an empty one opens as none.
+std::string openError(const std::string& path)
+{
+	std::error_code ec;
+	const bool empty = std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+	return path + (empty ? ": is empty" : ": cannot be opened");
+}
+
 std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::string& error)
 {
 	auto animation = std::make_unique<VX3D::CAnimation>();
 	CIFile file;
 	if (!file.open(path))
 	{
-		error = path + ": cannot be opened";
+		error = openError(path);
 		return nullptr;
 	}
 	try
@@ -142,7 +151,7 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 	CIFile file;
 	if (!file.open(path))
 	{
-		error = path + ": cannot be opened";
+		error = openError(path);
 		return false;
 	}
 	try
