@@ -133,6 +133,10 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "before\ntestSay \"before\": true\n");
 	EXPECT_EQ(r.Err, "vyx_host: line 2: testAdd 1: Argument count error: testAdd wanted 2, got 1\n");
+	// A statement left open over several lines is told on one.
+	r = runHost({"--script", "print (\nprint 2\n"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: line 1: print ( print 2: Syntax error: at line 3, value expected\n");
 }
 
 TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)

@@ -384,6 +384,16 @@ CFileState fileState(const std::string& path)
 	return s;
 }
 
+// A statement read over several lines, on one.
+std::string oneLine(std::string text)
+{
+	std::replace(text.begin(), text.end(), '\r', ' ');
+	std::replace(text.begin(), text.end(), '\n', ' ');
+	while (!text.empty() && text.back() == ' ')
+		text.pop_back();
+	return text;
+}
+
 // Watches a script's primitive calls: one result line each on standard output, in order with the
 // listener, and the failed ones kept for the end.
 class CBatch : public ScriptWatcher
@@ -440,7 +450,8 @@ public:
 		std::vector<std::string> logged = _Log.stop(error);
 		logged.emplace_back(e.what());
 		flushListener();
-		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : call.Text + ": ") + reasons(call, logged));
+		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : oneLine(call.Text) + ": ") +
+		                   oneLine(reasons(call, logged)));
 	}
 
 private:
