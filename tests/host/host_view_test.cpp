@@ -488,6 +488,9 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", box, "--shot"}, "--shot needs a value"},
 	    {{"--skeleton", "s.skel"}, "go with --view"},
 	    {{"--view", box, "--import", box}, "--view opens exported files"},
+	    // Neither is taken by the viewer: refused, not ignored.
+	    {{"--plugin", "missing.so", "--view", box, "--shot", "x.png"}, "it goes with no --plugin,"},
+	    {{"--view", box, "--list"}, "it goes with no --plugin, --scene, --import, --list, --script or --save"},
 	    {{"--import", box, "--up-axis", "x"}, "--up-axis wants y or z, not x"},
 	    {{"--up-axis", "y"}, "--up-axis goes with --import"},
 	    // Not a shape: named (once) before the viewer starts.

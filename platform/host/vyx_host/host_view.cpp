@@ -261,7 +261,7 @@ std::string checkViewOptions(const CViewOptions& options, bool sceneOrScript)
 		return std::string();
 	}
 	if (sceneOrScript)
-		return "--view opens exported files: it goes with no --scene, --import, --script or --save";
+		return "--view opens exported files: it goes with no --plugin, --scene, --import, --list, --script or --save";
 	if (options.FrameGiven && options.Shot.empty())
 		return "--frame goes with --shot";
 	return std::string();

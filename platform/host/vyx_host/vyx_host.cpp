@@ -193,8 +193,8 @@ int parse(int argc, char** argv, COptions& options)
 		return wrong("--skin-as goes with --import");
 	if (options.Import.UpAxis != CImportOptions::UpAxisOfFile && options.Model.empty())
 		return wrong("--up-axis goes with --import");
-	const bool sceneOrScript = !options.Scene.empty() || !options.Model.empty() || !options.Scripts.empty() ||
-	                           !options.Save.empty() || options.List;
+	const bool sceneOrScript = !options.Plugins.empty() || !options.Scene.empty() || !options.Model.empty() ||
+	                           !options.Scripts.empty() || !options.Save.empty() || options.List;
 	if (const std::string why = checkViewOptions(options.View, sceneOrScript); !why.empty())
 		return wrong(why);
 	return -1;
