@@ -1557,6 +1557,13 @@ private:
 					throw CParseError{line, "the plug-in modifier refused its chunks"};
 				chunks = true;
 			}
+			else if (kw == "chunks" && !plugin && typeid(*m) == typeid(Modifier))
+			{
+				char ids[64];
+				std::snprintf(ids, sizeof(ids), "0x%lx (0x%lx, 0x%lx)", OSM_CLASS_ID, m->ClassID().PartA(),
+				              m->ClassID().PartB());
+				_L.fail(std::string("no loaded plug-in has the class ") + ids);
+			}
 			else if (kw == "localdata" && chunks && mc && !mc->localData)
 			{
 				_L.args(1);
