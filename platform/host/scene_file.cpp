@@ -1,6 +1,7 @@
 #include <cmath>
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -1556,6 +1557,13 @@ private:
 					throw CParseError{line, "the plug-in modifier refused its chunks"};
 				chunks = true;
 			}
+			else if (kw == "chunks" && !plugin && typeid(*m) == typeid(Modifier))
+			{
+				char ids[64];
+				std::snprintf(ids, sizeof(ids), "0x%lx (0x%lx, 0x%lx)", OSM_CLASS_ID, m->ClassID().PartA(),
+				              m->ClassID().PartB());
+				_L.fail(std::string("no loaded plug-in has the class ") + ids);
+			}
 			else if (kw == "localdata" && chunks && mc && !mc->localData)
 			{
 				_L.args(1);
@@ -2153,18 +2161,25 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 	std::string tmp = path + ".tmp";
 	FILE* out = std::fopen(tmp.c_str(), "wb");
 	bool written = out != nullptr;
+	int why = errno;
 	if (written)
 	{
 		written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
 		written = std::fflush(out) == 0 && written;
 		written = VXMISC::CFile::syncFile(fileno(out), tmp) && written;
+		why = errno;
 		written = std::fclose(out) == 0 && written;
 	}
-	if (!written || !VXMISC::CFile::replaceFile(tmp, path))
+	if (written && !VXMISC::CFile::replaceFile(tmp, path))
+	{
+		written = false;
+		why = errno;
+	}
+	if (!written)
 	{
 		std::remove(tmp.c_str());
 		if (error)
-			*error = path + ": cannot be written";
+			*error = path + ": cannot be written" + (why ? std::string(": ") + std::strerror(why) : std::string());
 		return false;
 	}
 	return true;

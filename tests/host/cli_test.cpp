@@ -75,9 +75,27 @@ TEST(HostCli, LoadsSceneAndPluginRunsScriptsPrintsListenerSaves)
 	ip->ResetScene();
 }
 
+// A script that moves the working folder moves neither the later script files, the save nor the
+// plug-ins' configuration folder.
+TEST(HostCli, CommandLinePathsAreTakenFromTheStartFolder)
+{
+	std::filesystem::create_directory("moved");
+	std::ofstream("second.ms") << "print \"second\"\n";
+	CRun r = runHost({"--scene", BoxScene, "--plugin", VYX_TEST_UTILITY, "--state-dir", "state", "--script",
+	                  "testEnterFolder \"moved\"", "--script-file", "second.ms", "--save", "saved.vxs", "--script",
+	                  "testPlugCfgDir()"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out, "testEnterFolder \"moved\": true\n\"second\"\ntestPlugCfgDir(): \"" +
+	                     std::filesystem::absolute("state/plugcfg").string() + "\"\n");
+	EXPECT_EQ(slurp("saved.vxs"), slurp(BoxScene));
+	EXPECT_FALSE(std::filesystem::exists("moved/saved.vxs"));
+	std::filesystem::remove_all("moved");
+}
+
 TEST(HostCli, FailuresExitOneWithTheReason)
 {
 	std::ofstream("cut.vxs") << slurp(BoxScene).substr(0, 200);
+	std::filesystem::create_directory("taken.vxs");
 	struct CCase
 	{
 		std::vector<std::string> Args;
@@ -91,10 +109,15 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	    {{"--plugin", VYX_TEST_UTILITY, "--script", "testAdd 1"}, "Argument count error"},
 	    {{"--script", "mergeMAXFile \"cut.vxs\""}, "cut.vxs:"},
 	    {{"--script-file", "missing.ms"}, "missing.ms: cannot be opened"},
-	    {{"--import", "missing.obj"}, "missing.obj"},
+	    // A save that cannot be made says why.
+	    {{"--scene", BoxScene, "--save", "missing/s.vxs"},
+	     "missing/s.vxs: cannot be written: No such file or directory"},
+	    {{"--scene", BoxScene, "--save", "taken.vxs"}, "vyx_host: taken.vxs: cannot be written: Is a directory"},
+	    {{"--import", "missing.obj"}, "vyx_host: missing.obj: cannot be opened\n"},
 	    // A folder is no file: named, not read as an empty one.
 	    {{"--script-file", "."}, "vyx_host: .: cannot be opened"},
 	    {{"--scene", "."}, "vyx_host: .: cannot be opened"},
+	    {{"--import", "."}, "vyx_host: .: cannot be opened"},
 	    // The library is named once, as given.
 	    {{"--plugin", "./missing.so"}, "vyx_host: ./missing.so: cannot open shared object file"},
 	};
@@ -110,6 +133,10 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "before\ntestSay \"before\": true\n");
 	EXPECT_EQ(r.Err, "vyx_host: line 2: testAdd 1: Argument count error: testAdd wanted 2, got 1\n");
+	// A statement left open over several lines is told on one.
+	r = runHost({"--script", "print (\nprint 2\n"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: line 1: print ( print 2: Syntax error: at line 3, value expected\n");
 }
 
 TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
@@ -125,6 +152,9 @@ TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
 	    {{"--scene"}, "--scene needs a value"},
 	    {{"--scene", "a.vxs", "--import", "b.obj"}, "--scene and --import exclude each other"},
 	    {{"--save", "a.vxs", "--save", "b.vxs"}, "--save is given twice"},
+	    // An option where a value was wanted is no file name.
+	    {{"--scene", "a.vxs", "--save", "--list"}, "--save needs a value (OUT.vxs)"},
+	    {{"--script-file", "--verbose"}, "--script-file needs a value (FILE)"},
 	    {{"--import", "b.obj", "--skin-as", "bones"}, "--skin-as takes skin or physique, not bones"},
 	};
 	for (const CCase& c : cases)

@@ -257,7 +257,7 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	// A folder is no picture file: refused, and nothing left beside it.
 	fs::create_directory(Dir / "shots");
 	EXPECT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "shots").string()}, &err), 1);
-	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written\n");
+	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written: Is a directory\n");
 	EXPECT_FALSE(fs::exists(Dir / "shots.tmp0"));
 
 	// A mesh given as the skeleton: named, before the viewer starts.
@@ -471,7 +471,8 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 {
 	writeTexturedBox(Dir, "box", 1.f);
-	const std::string box = (Dir / "box.obj").string();
+	const std::string box = (Dir / "box.obj").string(), empty = (Dir / "empty.shape").string();
+	std::ofstream{empty};
 	struct CCase
 	{
 		std::vector<std::string> Args;
@@ -480,12 +481,16 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view"}, "--view needs a shape file"},
 	    {{"--view", "a.shape", "--view", "b.shape"}, "--view is repeated"},
 	    {{"--view", "missing.shape", "--shot", "x.png"}, "missing.shape: cannot be opened"},
+	    {{"--view", empty, "--shot", "x.png"}, "vyx_host: " + empty + ": is empty\n"},
 	    {{"--view", box, "--shot", "x.png", "--frame", "0"}, "--frame wants a frame number"},
 	    {{"--view", box, "--shot", "x.png", "--frame", "3x"}, "--frame wants a frame number"},
 	    {{"--view", box, "--frame", "4"}, "--frame goes with --shot"},
 	    {{"--view", box, "--shot"}, "--shot needs a value"},
 	    {{"--skeleton", "s.skel"}, "go with --view"},
 	    {{"--view", box, "--import", box}, "--view opens exported files"},
+	    // Neither is taken by the viewer: refused, not ignored.
+	    {{"--plugin", "missing.so", "--view", box, "--shot", "x.png"}, "it goes with no --plugin,"},
+	    {{"--view", box, "--list"}, "it goes with no --plugin, --scene, --import, --list, --script or --save"},
 	    {{"--import", box, "--up-axis", "x"}, "--up-axis wants y or z, not x"},
 	    {{"--up-axis", "y"}, "--up-axis goes with --import"},
 	    // Not a shape: named (once) before the viewer starts.

@@ -684,6 +684,12 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		deep += "object derived\n";
 	EXPECT_FALSE(read(deep, false, &error));
 	EXPECT_NE(error.find("scene.vxs:77: objects nested too deep"), std::string::npos) << error;
+	// A plug-in modifier's chunks without its plug-in: the class is named, as an object's is.
+	const std::string modified = "vyx-scene 1\nscene 30 0 0 0 0 0 0\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"M\"\n"
+	                             "tm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\n"
+	                             "wire 0\nmtl -1\ntarget -1\nobject derived\nmodifier 1 2 1 \"\"\nchunks 0\n";
+	EXPECT_FALSE(read(modified, false, &error));
+	EXPECT_NE(error.find("scene.vxs:15: no loaded plug-in has the class 0x810 (0x1, 0x2)"), std::string::npos) << error;
 	EXPECT_FALSE(read(text + "nodes 0\n", false, &error));
 	EXPECT_NE(error.find("after the end"), std::string::npos) << error;
 	EXPECT_FALSE(LoadSceneFile(Ip, "missing.vxs", &error));

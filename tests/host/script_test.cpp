@@ -57,7 +57,8 @@ TEST_F(HostScript, ValuesAndConversions)
 TEST_F(HostScript, PluginPrimitivesRegisterAtLoadAndLeaveAtUnload)
 {
 	auto names = Primitive::Names();
-	EXPECT_EQ(names, (std::vector<std::string>{"testAdd", "testNodeName", "testArrayLen", "testSay"}));
+	EXPECT_EQ(names, (std::vector<std::string>{"testAdd", "testNodeName", "testArrayLen", "testSay", "testEnterFolder",
+	                                           "testPlugCfgDir"}));
 	EXPECT_EQ(ExecuteScript("testAdd 2 40")->to_int(), 42);
 	Lib.reset();
 	EXPECT_TRUE(Primitive::Names().empty());

@@ -411,6 +411,7 @@ TEST_F(StelvaneScriptTest, SetDirectory)
 	// A failed change keeps the folder and refuses the export that follows, naming the folder.
 	const std::string nowhere = (VXTEST::workDir() / "nowhere").string();
 	EXPECT_EQ(call("VyxKestSetDirectory", {str(nowhere)}), false_value);
+	EXPECT_TRUE(logged("VyxKestSetDirectory: cannot enter " + nowhere + ": No such file or directory"));
 	EXPECT_EQ(fs::current_path(), d);
 	EXPECT_EQ(exportZone(z, "1_AA.kestzone"), false_value);
 	EXPECT_TRUE(logged("Error: the export folder " + nowhere +

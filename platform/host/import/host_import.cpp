@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -599,6 +600,14 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error)
 
 bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& options, std::string* error)
 {
+	// A folder is no model (the importer looks for a reader of its format), nor a missing file.
+	std::error_code ec;
+	if (!std::filesystem::is_regular_file(path, ec))
+	{
+		if (error)
+			*error = path + ": cannot be opened";
+		return false;
+	}
 	Assimp::Importer importer;
 	const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
 	if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))

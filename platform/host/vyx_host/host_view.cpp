@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "host_import.h"
@@ -73,7 +75,9 @@ void shotHook(VX3D::IDriver* driver, void* user)
 		else
 			try
 			{
-				if (!file.open(shot.Path, false, false, true) || !picture.writePNG(file, 24))
+				if (!file.open(shot.Path, false, false, true))
+					shot.Error = shot.Path + ": cannot be written: " + std::strerror(errno);
+				else if (!picture.writePNG(file, 24))
 					shot.Error = shot.Path + ": cannot be written";
 				else
 				{
@@ -112,13 +116,21 @@ std::string readError(const std::string& path, const std::string& what)
 	return what.rfind(path + ": ", 0) == 0 ? what : path + ": " + what;
 }
 
+// Why a file does not open: an empty one opens as none.
+std::string openError(const std::string& path)
+{
+	std::error_code ec;
+	const bool empty = std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+	return path + (empty ? ": is empty" : ": cannot be opened");
+}
+
 std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::string& error)
 {
 	auto animation = std::make_unique<VX3D::CAnimation>();
 	CIFile file;
 	if (!file.open(path))
 	{
-		error = path + ": cannot be opened";
+		error = openError(path);
 		return nullptr;
 	}
 	try
@@ -139,7 +151,7 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 	CIFile file;
 	if (!file.open(path))
 	{
-		error = path + ": cannot be opened";
+		error = openError(path);
 		return false;
 	}
 	try
@@ -249,7 +261,7 @@ std::string checkViewOptions(const CViewOptions& options, bool sceneOrScript)
 		return std::string();
 	}
 	if (sceneOrScript)
-		return "--view opens exported files: it goes with no --scene, --import, --script or --save";
+		return "--view opens exported files: it goes with no --plugin, --scene, --import, --list, --script or --save";
 	if (options.FrameGiven && options.Shot.empty())
 		return "--frame goes with --shot";
 	return std::string();

@@ -2,6 +2,7 @@
 // scripts in the host's evaluator and prints the listener, one result line per primitive call
 // and, on standard error, one line per call that failed.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -179,7 +180,8 @@ int parse(int argc, char** argv, COptions& options)
 		std::string value;
 		if (option->Value)
 		{
-			if (i + 1 >= argc)
+			// An option is no value, but a script text may start with a comment.
+			if (i + 1 >= argc || (a != "--script" && std::string(argv[i + 1]).rfind("--", 0) == 0))
 				return wrong(a + " needs a value (" + option->Value + ")");
 			value = argv[++i];
 		}
@@ -191,8 +193,8 @@ int parse(int argc, char** argv, COptions& options)
 		return wrong("--skin-as goes with --import");
 	if (options.Import.UpAxis != CImportOptions::UpAxisOfFile && options.Model.empty())
 		return wrong("--up-axis goes with --import");
-	const bool sceneOrScript = !options.Scene.empty() || !options.Model.empty() || !options.Scripts.empty() ||
-	                           !options.Save.empty() || options.List;
+	const bool sceneOrScript = !options.Plugins.empty() || !options.Scene.empty() || !options.Model.empty() ||
+	                           !options.Scripts.empty() || !options.Save.empty() || options.List;
 	if (const std::string why = checkViewOptions(options.View, sceneOrScript); !why.empty())
 		return wrong(why);
 	return -1;
@@ -200,8 +202,13 @@ int parse(int argc, char** argv, COptions& options)
 
 std::string stateFolder(const COptions& options)
 {
+	// Whole, as a script may move the working folder.
 	if (!options.StateDir.empty())
-		return options.StateDir;
+	{
+		std::error_code ec;
+		const std::filesystem::path whole = std::filesystem::absolute(options.StateDir, ec);
+		return ec ? options.StateDir : whole.string();
+	}
 	const char* state = std::getenv("XDG_STATE_HOME");
 	if (state && state[0] == '/')
 		return std::string(state) + "/vyx";
@@ -377,6 +384,16 @@ CFileState fileState(const std::string& path)
 	return s;
 }
 
+// A statement read over several lines, on one.
+std::string oneLine(std::string text)
+{
+	std::replace(text.begin(), text.end(), '\r', ' ');
+	std::replace(text.begin(), text.end(), '\n', ' ');
+	while (!text.empty() && text.back() == ' ')
+		text.pop_back();
+	return text;
+}
+
 // Watches a script's primitive calls: one result line each on standard output, in order with the
 // listener, and the failed ones kept for the end.
 class CBatch : public ScriptWatcher
@@ -433,7 +450,8 @@ public:
 		std::vector<std::string> logged = _Log.stop(error);
 		logged.emplace_back(e.what());
 		flushListener();
-		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : call.Text + ": ") + reasons(call, logged));
+		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : oneLine(call.Text) + ": ") +
+		                   oneLine(reasons(call, logged)));
 	}
 
 private:
@@ -472,9 +490,24 @@ std::string startLogs(const COptions& options, const std::string& state, const c
 	return std::string();
 }
 
+// Runs f in the folder the host started in, which a script may have left (a plug-in's export
+// folder is the working folder): the command line's paths are taken from there.
+template <class F> bool inStartFolder(const std::filesystem::path& start, F f)
+{
+	std::error_code ec;
+	const std::filesystem::path now = std::filesystem::current_path(ec);
+	const bool moved = !start.empty() && !ec && now != start && ::chdir(start.c_str()) == 0;
+	const bool ok = f();
+	if (moved && ::chdir(now.c_str()) != 0)
+		std::fprintf(stderr, "vyx_host: cannot return to %s\n", now.c_str());
+	return ok;
+}
+
 int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& libs, CCallLog& callLog)
 {
 	Interface* ip = GetCOREInterface();
+	std::error_code ec;
+	const std::filesystem::path start = std::filesystem::current_path(ec);
 	// The log and the plug-ins' configuration stay out of the working folder.
 	const std::string state = stateFolder(options);
 	if (const std::string why = startLogs(options, state, "plugcfg"); !why.empty())
@@ -524,7 +557,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		if (s.FromFile)
 		{
 			std::string error;
-			if (!ReadWholeFile(s.Text, text, &error))
+			if (!inStartFolder(start, [&] { return ReadWholeFile(s.Text, text, &error); }))
 			{
 				failures.push_back(error);
 				stopped = true;
@@ -565,7 +598,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	if (stopped)
 		return 1;
 	// The scene as the scripts left it, failed calls or not.
-	if (!options.Save.empty() && !SaveSceneFile(ip, options.Save, &error))
+	if (!options.Save.empty() && !inStartFolder(start, [&] { return SaveSceneFile(ip, options.Save, &error); }))
 		return fail(error);
 	return failures.empty() ? 0 : 1;
 }

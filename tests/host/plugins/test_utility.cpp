@@ -1,4 +1,6 @@
 // A utility plug-in for the host tests: its class, and script primitives.
+#include <unistd.h>
+
 #include "host/sdk.h"
 
 namespace
@@ -58,10 +60,25 @@ Value* testSay_cf(Value** args, int count)
 	return true_value;
 }
 
+// Moves the working folder, as a plug-in that sets its export folder does.
+Value* testEnterFolder_cf(Value** args, int count)
+{
+	check_arg_count(testEnterFolder, 1, count);
+	return chdir(args[0]->to_string()) == 0 ? true_value : false_value;
+}
+
+Value* testPlugCfgDir_cf(Value**, int count)
+{
+	check_arg_count(testPlugCfgDir, 0, count);
+	return new String(GetCOREInterface()->GetDir(APP_PLUGCFG_DIR));
+}
+
 def_visible_primitive(testAdd, "testAdd");
 def_visible_primitive(testNodeName, "testNodeName");
 def_visible_primitive(testArrayLen, "testArrayLen");
 def_visible_primitive(testSay, "testSay");
+def_visible_primitive(testEnterFolder, "testEnterFolder");
+def_visible_primitive(testPlugCfgDir, "testPlugCfgDir");
 } // namespace
 
 extern "C"

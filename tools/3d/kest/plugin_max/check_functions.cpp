@@ -1,6 +1,8 @@
 // Zone checks against materials and transitions, error retrieval, grid queries and settings.
 #include <cmath>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 
 #include "export_vyx.h"
@@ -206,6 +208,8 @@ Value* set_directory_cf(Value** arg_list, int count)
 	std::string path = args.toString(0);
 	std::replace(path.begin(), path.end(), '\\', '/');
 	const bool entered = chdir(path.c_str()) == 0;
+	if (!entered)
+		vxwarning("KEST ERROR : VyxKestSetDirectory: cannot enter %s: %s", path.c_str(), std::strerror(errno));
 	VXKEST::missingExportDirectory() = entered ? std::string() : path;
 	return bool_result(entered);
 }

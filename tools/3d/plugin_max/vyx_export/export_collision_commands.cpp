@@ -33,12 +33,15 @@ bool CVyxExport::exportCollision(const std::string& folder, std::vector<INode*>&
 		try
 		{
 			COFile file;
-			if (file.open(collisionFileName(folder, group), false, false, true))
+			const std::string path = collisionFileName(folder, group);
+			if (file.open(path, false, false, true))
 			{
 				build->serial(file);
 				file.close();
 				written = true;
 			}
+			else
+				vxwarning("Can't open the file %s for writing", path.c_str());
 		}
 		catch (const Exception& e)
 		{
