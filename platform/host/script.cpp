@@ -361,7 +361,8 @@ std::vector<Token> tokenize(const std::string& s)
 {
 	std::vector<Token> t;
 	int line = 1;
-	size_t i = 0;
+	// A UTF-8 byte order mark, as editors save it, starts no token.
+	size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 	bool space = true;
 	auto err = [&](const std::string& why)
 	{ throw CompileError("Syntax error: at line " + std::to_string(line) + ", " + why); };

@@ -94,6 +94,17 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	     "returned false: Cannot write 'missing/a.skel': No such file or directory"},
 	    {"VyxExportAnimation #($Box01) \"missing/a.anim\" false",
 	     "returned false: Cannot write 'missing/a.anim': No such file or directory"},
+	    // Nothing to export says so.
+	    {"VyxExportCollision #($Box01) \".\"", "returned false: No collision mesh to export into '.': no node is "
+	                                           "marked as one"},
+	    {"VyxExportCollision #() \".\"", "returned false: No collision mesh to export into '.'"},
+	    {"VyxExportCollision #($Box01, $Helper) \".\"", "returned false: 'Helper' has no object to export"},
+	    {"VyxExportInstanceGroup #() \"x.ig\"", "returned false: No node to export into 'x.ig'"},
+	    {"VyxExportSkeletonWeight #() \"x.swt\"", "returned false: No node to export into 'x.swt'"},
+	    {"VyxExportAnimation #() \"x.anim\" false", "returned false: No node to export into 'x.anim'"},
+	    {"VyxExportLodCharacter $Box01 \"box.clod\" false",
+	     "returned false: 'Box01' gives no LOD character: it is not skinned"},
+	    {"VyxExportLodCharacter $Helper \"helper.clod\" false", "returned false: 'Helper' has no object to export"},
 	    // A folder of the name: refused, no temporary file left beside it.
 	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
 	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': Is a directory"},

@@ -7,6 +7,7 @@
 
 #include "export_fixture.h"
 #include "host_import.h"
+#include "text_log_capture.h"
 #include "vyx/3d/lod_character_shape.h"
 #include "vyx/misc/file.h"
 
@@ -160,5 +161,12 @@ TEST_F(LodCharacterExportTest, CommandWritesAClodThatReadsBack)
 	EXPECT_EQ(read.TriangleIndices.size() % 3, 0u);
 	EXPECT_GT(read.TriangleIndices.size(), 0u);
 	EXPECT_TRUE(CExportVyx::getModifier(*body, SKIN_CLASSID)->IsEnabled());
+
+	// A destination that cannot be written is named with the reason.
+	VXTEST::CTextLogCapture log;
+	const fs::path missing = VXTEST::workDir() / "missing" / "simple_skin.clod";
+	Value* into[] = {new MAXNode(body), new String(missing.string()), false_value};
+	EXPECT_EQ(Primitive::Find("VyxExportLodCharacter")->Fn()(into, 3), false_value);
+	EXPECT_TRUE(log.contains("Cannot write '" + missing.string() + "': No such file or directory"));
 	ip->ResetScene();
 }

@@ -75,6 +75,17 @@ TEST(HostCli, LoadsSceneAndPluginRunsScriptsPrintsListenerSaves)
 	ip->ResetScene();
 }
 
+// A script file saved by an editor that starts it with a UTF-8 byte order mark runs as it is.
+TEST(HostCli, ScriptFileWithAByteOrderMarkRuns)
+{
+	std::ofstream("marked.ms") << "\xEF\xBB\xBFtestSay \"marked\"\ntestAdd 1\n";
+	CRun r = runHost({"--plugin", VYX_TEST_UTILITY, "--script-file", "marked.ms"});
+	EXPECT_EQ(r.Status, 1);
+	// The mark is no part of the first call, and the lines count as they did.
+	EXPECT_EQ(r.Out, "marked\ntestSay \"marked\": true\n");
+	EXPECT_EQ(r.Err, "vyx_host: marked.ms, line 2: testAdd 1: Argument count error: testAdd wanted 2, got 1\n");
+}
+
 // A script that moves the working folder moves neither the later script files, the save nor the
 // plug-ins' configuration folder.
 TEST(HostCli, CommandLinePathsAreTakenFromTheStartFolder)

@@ -1,6 +1,8 @@
 // The collision export commands: one collision mesh build file per instance group, and the
 // navigation primitives of a node set as one XML file. Both write through a temporary file, so
 // a failure keeps the old file.
+#include <algorithm>
+
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/o_xml.h"
@@ -23,10 +25,30 @@ std::string collisionFileName(const std::string& folder, const std::string& grou
 	return path + name + ".cmb";
 }
 
+namespace
+{
+// The reason the list builder reports no build of its own: a node with no object, or no node
+// marked as collision mesh. Builds refused for their edges are reported as they fail.
+void whyNoCollisionMesh(const std::string& folder, const std::vector<INode*>& nodes, TimeValue time)
+{
+	for (INode* node : nodes)
+		if (!node->EvalWorldState(time).obj)
+		{
+			vxwarning("'%s' has no object to export", node->GetName());
+			return;
+		}
+	if (std::none_of(nodes.begin(), nodes.end(),
+	                 [](INode* node) { return CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_COLLISION, 0) == 1; }))
+		vxwarning("No collision mesh to export into '%s': no node is marked as one", folder.c_str());
+}
+} // namespace
+
 bool CVyxExport::exportCollision(const std::string& folder, std::vector<INode*>& nodes, TimeValue time)
 {
 	std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>> list;
 	const bool built = _ExportVyx->createCollisionMeshBuildList(nodes, time, list);
+	if (!built)
+		whyNoCollisionMesh(folder, nodes, time);
 	bool written = false;
 	for (auto& [group, build] : list)
 	{

@@ -62,6 +62,14 @@ std::vector<INode*> nodesOf(const CScriptArgs& args, int i)
 	return nodes;
 }
 
+// False with a warning when an array of nodes to export is empty.
+bool someNode(const std::vector<INode*>& nodes, const std::string& path)
+{
+	if (nodes.empty())
+		vxwarning("No node to export into '%s'", path.c_str());
+	return !nodes.empty();
+}
+
 // Steps shared by the two shape exports once the exporter is made: skipped nodes, then the export.
 Value* exportShape(INode& node, const std::string& path, const char* name, const CSite& site)
 {
@@ -137,7 +145,7 @@ static Value* export_ig_cf(Value** arg_list, int count)
 	                           [&]
 	                           {
 		                           const std::vector<INode*> nodes = nodesOf(args, 0);
-		                           return !nodes.empty() && theCVyxExport.exportInstanceGroup(path, nodes);
+		                           return someNode(nodes, path) && theCVyxExport.exportInstanceGroup(path, nodes);
 	                           }));
 }
 
@@ -151,7 +159,7 @@ static Value* export_skeleton_weight_cf(Value** arg_list, int count)
 	                           [&]
 	                           {
 		                           const std::vector<INode*> nodes = nodesOf(args, 0);
-		                           return !nodes.empty() && theCVyxExport.exportSWT(path.c_str(), nodes);
+		                           return someNode(nodes, path) && theCVyxExport.exportSWT(path.c_str(), nodes);
 	                           }));
 }
 

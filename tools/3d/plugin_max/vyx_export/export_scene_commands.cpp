@@ -4,6 +4,7 @@
 #include "vyx/3d/vegetable_shape.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_symmetrisation.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "fpo.h"
 #include "vyx_export.h"
@@ -66,14 +67,23 @@ bool CVyxExport::exportZone(const char* path, INode& node, TimeValue time)
 bool CVyxExport::exportLodCharacter(const char* path, INode& node, TimeValue time)
 {
 	if (!node.EvalWorldState(time).obj)
+	{
+		vxwarning("'%s' has no object to export", node.GetName());
 		return false;
+	}
 	TInodePtrInt boneMap;
 	const bool skinned = makeBoneIndexMap(node, time, boneMap);
 	VX3D::CLodCharacterShapeBuild build;
 	if (!_ExportVyx->buildLodCharacter(build, node, time, skinned ? &boneMap : nullptr))
+	{
+		vxwarning("'%s' gives no LOD character: %s", node.GetName(),
+		          skinned                             ? "its skinned mesh does not build"
+		          : CExportVyx::hasSkinModifier(node) ? "its skin has no root bone"
+		                                              : "it is not skinned");
 		return false;
+	}
 	COFile output;
-	if (!output.open(path, false, false, true))
+	if (!openExportFile(output, path))
 		return false;
 	try
 	{

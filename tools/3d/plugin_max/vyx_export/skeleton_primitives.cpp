@@ -53,7 +53,10 @@ Value* export_animation_cf(Value** arg_list, int count)
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
 	if (nodes.empty())
+	{
+		vxwarning("No node to export into '%s'", path.c_str());
 		return false_value;
+	}
 	bool ret = false;
 	try
 	{
