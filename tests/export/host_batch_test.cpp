@@ -189,6 +189,14 @@ TEST_F(HostBatch, SuccessExitsZeroWithResultLinesAndTheLogInTheStateFolder)
 	EXPECT_TRUE(std::any_of(verbose.begin(), verbose.end(), engineLine)) << v.Out;
 	EXPECT_TRUE(std::none_of(out.begin(), out.end(), engineLine));
 	EXPECT_NE(slurp(Dir / "mine/log.log").find("Vyx Export: DllMain"), std::string::npos);
+
+	// Run from a shell that sets no sanitizer options, a sanitized host reports nothing at exit
+	// (the plug-in's data, which it unloads last, is no leak).
+	const VXTEST::CProgramRun plain =
+	    VXTEST::runProgram({VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN, "--scene", "scene.vxs", "--script", "print 1"},
+	                       Dir, {"ASAN_OPTIONS=", "XDG_STATE_HOME=" + (Dir / "state").string()});
+	EXPECT_EQ(plain.Status, 0);
+	EXPECT_TRUE(plain.Err.empty()) << plain.Err.substr(0, 400);
 }
 
 TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)

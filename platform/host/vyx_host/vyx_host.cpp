@@ -24,6 +24,15 @@
 #include "vyx_3dsmax_shared.h"
 #include "win/message_box.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitized host unloads its plug-ins last, so their libraries' data would all be reported as
+// leaked at exit: leak checking is off unless ASAN_OPTIONS asks for it.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+	return "detect_leaks=0";
+}
+#endif
+
 namespace
 {
 
