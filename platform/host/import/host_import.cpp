@@ -609,7 +609,22 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 		return false;
 	}
 	Assimp::Importer importer;
-	const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
+	const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+	if (scene && scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
+	{
+		// A cut file's faces may have no corners, which the triangulation takes for its own
+		// fault and aborts the process on.
+		for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+			for (unsigned f = 0; scene->mMeshes[i] && f < scene->mMeshes[i]->mNumFaces; ++f)
+				if (!scene->mMeshes[i]->mFaces[f].mNumIndices || !scene->mMeshes[i]->mFaces[f].mIndices)
+				{
+					if (error)
+						*error = path + ": face " + std::to_string(f) + " of mesh " + std::to_string(i) +
+						         " has no corners (a cut or damaged file)";
+					return false;
+				}
+		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
+	}
 	if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
 	{
 		if (error)
