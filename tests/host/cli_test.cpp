@@ -220,6 +220,23 @@ TEST(HostImport, TestModelKeepsNodesAndFaces)
 	ip->ResetScene();
 }
 
+TEST(HostImport, CutModelIsRefusedNotAborted)
+{
+	// A square whose face list is cut off: its faces are read with no corners.
+	const std::string head = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+	                         "property float z\nelement face 2\nproperty list uchar int vertex_indices\n"
+	                         "end_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+	std::ofstream("cut.ply") << head;
+	std::ofstream("whole.ply") << head << "3 0 1 2\n3 0 2 3\n";
+	CRun r = runHost({"--import", "cut.ply", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "");
+	EXPECT_EQ(r.Err, "vyx_host: cut.ply: face 0 of mesh 0 has no corners (a cut or damaged file)\n");
+	r = runHost({"--import", "whole.ply", "--list"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Out.find("\tmesh\tparent $'whole (Z up)'\t2 triangles\n"), std::string::npos) << r.Out;
+}
+
 TEST(HostImport, JoinsANodesMeshesWithChannels)
 {
 	// One object, two materials: two meshes of one node; colours and texture coordinates. The

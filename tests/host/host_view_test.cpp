@@ -16,10 +16,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "test_support.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/instance_group.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
 
@@ -473,6 +479,25 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	writeTexturedBox(Dir, "box", 1.f);
 	const std::string box = (Dir / "box.obj").string(), empty = (Dir / "empty.shape").string();
 	std::ofstream{empty};
+	// An animation, an instance group and a skeleton as the engine writes them.
+	const std::string anim = (Dir / "walk.anim").string(), ig = (Dir / "room.ig").string(),
+	                  skel = (Dir / "body.skel").string(), cutAnim = (Dir / "cut.anim").string();
+	VX3D::registerSerial3d();
+	{
+		COFile a, g, k;
+		ASSERT_TRUE(a.open(anim) && g.open(ig) && k.open(skel));
+		VX3D::CAnimation animation;
+		animation.serial(a);
+		VX3D::CInstanceGroup group;
+		group.serial(g);
+		VX3D::CBoneBase root;
+		root.BoneName = "root";
+		auto skeleton = std::make_unique<VX3D::CSkeletonShape>();
+		skeleton->build({root});
+		VX3D::CShapeStream stream(skeleton.get());
+		stream.serial(k);
+	}
+	std::ofstream(cutAnim, std::ios::binary) << readText(anim).substr(0, 12);
 	struct CCase
 	{
 		std::vector<std::string> Args;
@@ -495,6 +520,17 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--up-axis", "y"}, "--up-axis goes with --import"},
 	    // Not a shape: named (once) before the viewer starts.
 	    {{"--view", box, "--shot", "x.png"}, "vyx_host: " + box + ": damaged"},
+	    // An engine file of another kind is named as what it holds, not as damaged.
+	    {{"--view", anim, "--shot", "x.png"},
+	     "vyx_host: " + anim + ": holds an animation, not a shape (an animation goes with --anim)\n"},
+	    {{"--view", ig, "--shot", "x.png"}, "vyx_host: " + ig + ": holds an instance group, not a shape\n"},
+	    {{"--view", skel, "--skeleton", anim, "--shot", "x.png"},
+	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},
+	    {{"--view", skel, "--anim", skel, "--shot", "x.png"},
+	     "vyx_host: " + skel +
+	         ": holds a shape, not an animation (a shape goes with --view, a skeleton with --skeleton)\n"},
+	    // One of the kind wanted but cut is told as cut.
+	    {{"--view", skel, "--anim", cutAnim, "--shot", "x.png"}, "vyx_host: " + cutAnim + ": "},
 	};
 	for (const CCase& c : cases)
 	{

@@ -53,12 +53,22 @@ void writeApexDae(const std::string& path)
 	       "<instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes>\n"
 	       "<scene><instance_visual_scene url=\"#s\"/></scene>\n</COLLADA>\n";
 }
+// The same triangle in an STL file, which keeps its axes: its apex one unit along Z.
+void writeApexStl(const std::string& path)
+{
+	std::ofstream(path) << "solid apex\nfacet normal 0 -1 0\nouter loop\nvertex -1 0 0\nvertex 1 0 0\nvertex 0 0 1\n"
+	                       "endloop\nendfacet\nendsolid apex\n";
+}
 } // namespace
 
 TEST(HostImportAxes, YUpFilesStandOnTheHostsZUnlessTold)
 {
 	writeApexObj("apex.obj");
 	writeApexDae("apex.dae");
+	// Without the extension that tells the format, the format the importer finds in the file.
+	writeApexStl("apex.stl");
+	writeApexStl("apex_stl");
+	writeApexObj("apex_obj");
 	struct CCase
 	{
 		std::string File;
@@ -70,6 +80,9 @@ TEST(HostImportAxes, YUpFilesStandOnTheHostsZUnlessTold)
 	    {"apex.obj", CImportOptions::ZUp, false, 0.f, 1.f},
 	    {"apex.dae", CImportOptions::UpAxisOfFile, true, 1.f, 0.f},
 	    {"apex.dae", CImportOptions::YUp, true, 1.f, 0.f},
+	    {"apex.stl", CImportOptions::UpAxisOfFile, false, 1.f, 0.f},
+	    {"apex_stl", CImportOptions::UpAxisOfFile, false, 1.f, 0.f},
+	    {"apex_obj", CImportOptions::UpAxisOfFile, true, 1.f, 0.f},
 	};
 	Interface* ip = GetCOREInterface();
 	for (const CCase& c : cases)
@@ -80,7 +93,7 @@ TEST(HostImportAxes, YUpFilesStandOnTheHostsZUnlessTold)
 		options.UpAxis = c.Axis;
 		std::string error;
 		ASSERT_TRUE(ImportModel(ip, c.File, options, &error)) << error;
-		EXPECT_EQ(ip->GetINodeByName("apex (Z up)") != nullptr, c.Group);
+		EXPECT_EQ(ip->GetINodeByName((c.File.substr(0, c.File.find('.')) + " (Z up)").c_str()) != nullptr, c.Group);
 		INode* apex = ip->GetINodeByName("apex");
 		ASSERT_NE(apex, nullptr);
 		const Point3 top = highest(apex);

@@ -1,3 +1,4 @@
+#include <assimp/BaseImporter.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -571,8 +572,9 @@ void collectTree(INode* node, std::vector<INode*>& nodes)
 		collectTree(node->GetChildNode(i), nodes);
 }
 
-// The file's own up axis: its declared one when it has one (1: +Y), else its format's.
-bool isYUp(const aiScene* scene, const std::string& path)
+// The file's own up axis: its declared one when it has one (1: +Y), else its format's: that of
+// its extension, or, with none the importer knows, that of the reader that knows its content.
+bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
 {
 	int32_t up = 0;
 	if (scene->mMetaData && scene->mMetaData->Get("UpAxis", up))
@@ -582,7 +584,15 @@ bool isYUp(const aiScene* scene, const std::string& path)
 	                      ? std::string()
 	                      : path.substr(dot + 1);
 	std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-	return ext != "blend" && ext != "stl" && ext != "hmp";
+	const char* const keepAxes[] = {"blend", "stl", "hmp"};
+	const Assimp::BaseImporter* reader = ext.empty() ? nullptr : importer.GetImporter(ext.c_str());
+	for (size_t i = 0; !reader && i < importer.GetImporterCount(); ++i)
+		if (importer.GetImporter(i) && importer.GetImporter(i)->CanRead(path, importer.GetIOHandler(), true))
+			reader = importer.GetImporter(i);
+	for (const char* k : keepAxes)
+		if (reader && reader == importer.GetImporter(k))
+			return false;
+	return true;
 }
 } // namespace
 
@@ -590,7 +600,7 @@ bool IsYUpModel(const std::string& path)
 {
 	Assimp::Importer importer;
 	const aiScene* scene = importer.ReadFile(path, 0);
-	return scene && isYUp(scene, path);
+	return scene && isYUp(importer, scene, path);
 }
 
 bool ImportModel(Interface* ip, const std::string& path, std::string* error)
@@ -609,7 +619,22 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 		return false;
 	}
 	Assimp::Importer importer;
-	const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
+	const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+	if (scene && scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
+	{
+		// A cut file's faces may have no corners, which the triangulation takes for its own
+		// fault and aborts the process on.
+		for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+			for (unsigned f = 0; scene->mMeshes[i] && f < scene->mMeshes[i]->mNumFaces; ++f)
+				if (!scene->mMeshes[i]->mFaces[f].mNumIndices || !scene->mMeshes[i]->mFaces[f].mIndices)
+				{
+					if (error)
+						*error = path + ": face " + std::to_string(f) + " of mesh " + std::to_string(i) +
+						         " has no corners (a cut or damaged file)";
+					return false;
+				}
+		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
+	}
 	if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
 	{
 		if (error)
@@ -621,8 +646,8 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
 	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;
-	const bool yUp =
-	    options.UpAxis == CImportOptions::UpAxisOfFile ? isYUp(scene, path) : options.UpAxis == CImportOptions::YUp;
+	const bool yUp = options.UpAxis == CImportOptions::UpAxisOfFile ? isYUp(importer, scene, path)
+	                                                                : options.UpAxis == CImportOptions::YUp;
 	if (yUp)
 	{
 		built.Up = YUpToZUp;

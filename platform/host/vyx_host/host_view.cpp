@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "host_import.h"
@@ -124,6 +125,41 @@ std::string openError(const std::string& path)
 	return path + (empty ? ": is empty" : ": cannot be opened");
 }
 
+// What an engine file holds, told by its leading tag ("a shape", "an animation", ...); empty for
+// none of these.
+std::string heldKind(const std::string& path)
+{
+	char head[12] = {};
+	std::ifstream in(path, std::ios::binary);
+	in.read(head, sizeof head);
+	const std::string tag(head, size_t(in.gcount()));
+	if (tag.rfind("SHAP", 0) == 0)
+		return "a shape";
+	if (tag.rfind("VYX_ANIM_SET", 0) == 0)
+		return "an animation set";
+	if (tag.rfind("VYX_ANIM", 0) == 0)
+		return "an animation";
+	if (tag.rfind("GRPT", 0) == 0)
+		return "an instance group";
+	return std::string();
+}
+
+// Why a file does not read as the kind wanted: an engine file of another kind is named as that, not
+// as damaged.
+std::string wrongKindOrReadError(const std::string& path, const std::string& wanted, const std::string& named,
+                                 const std::string& what)
+{
+	const std::string kind = heldKind(path);
+	if (kind.empty() || kind == wanted)
+		return readError(path, what);
+	std::string hint;
+	if (kind == "an animation")
+		hint = " (an animation goes with --anim)";
+	else if (kind == "a shape")
+		hint = " (a shape goes with --view, a skeleton with --skeleton)";
+	return path + ": holds " + kind + ", not " + named + hint;
+}
+
 std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::string& error)
 {
 	auto animation = std::make_unique<VX3D::CAnimation>();
@@ -139,7 +175,7 @@ std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::st
 	}
 	catch (const std::exception& e)
 	{
-		error = readError(path, e.what());
+		error = wrongKindOrReadError(path, "an animation", "an animation", e.what());
 		return nullptr;
 	}
 	return animation;
@@ -167,7 +203,7 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 	}
 	catch (const std::exception& e)
 	{
-		error = readError(path, e.what());
+		error = wrongKindOrReadError(path, "a shape", skeleton ? "a skeleton" : "a shape", e.what());
 		return false;
 	}
 	return true;
