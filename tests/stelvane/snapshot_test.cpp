@@ -119,6 +119,17 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	    << theListener().Text();
 	EXPECT_EQ(filesIn(out), (std::set<std::string>{"zones/g.zone", "zoneKests/g.kestzone", "zoneBitmaps/g.tga"}));
 	EXPECT_EQ(picture(out / "zoneBitmaps" / "g.tga").getWidth(), 128u);
+
+	// No zoneBitmaps folder: the picture asked for is not written, so the export fails and writes
+	// nothing.
+	const fs::path noPictures = freshDir("snapshot_export_nobitmaps", {"zones", "zoneKests"});
+	theListener().Clear();
+	EXPECT_EQ(call("VyxKestExportZone",
+	               {node(z), str((noPictures / "g.kestzone").string()), array(), false_value, true_value}),
+	          false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the tga file " +
+	                                            (noPictures / "zoneBitmaps" / "g.tga").string() + " for writing."});
+	EXPECT_TRUE(filesIn(noPictures).empty());
 }
 
 TEST_F(SnapshotTest, FailuresLeaveNoPicture)
