@@ -1,4 +1,6 @@
 // Script functions over tiles, the converter's tile bank, the shared bank path and zone files.
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -156,11 +158,18 @@ Value* export_zone_cf(Value** arg_list, int count)
 	                       {&MAXNode_class, nullptr, nullptr});
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
+	// The reasons go to the log only: the host's failure line tells them.
 	if (getScriptAppData(node, NotExportedProperty, 0) != 0)
+	{
+		vxwarning("'%s' is marked not to be exported", node->GetName());
 		return false_value;
+	}
 	FPO* fpo = p.patch();
 	if (!fpo || !fpo->PatchData)
+	{
+		vxwarning("'%s' has no landscape patch object", node->GetName());
 		return false_value;
+	}
 	const int zoneId = args.toInt(2);
 	VX3D::CZone zone;
 	VX3D::CZoneSymmetrisation symmetry;
@@ -169,7 +178,10 @@ Value* export_zone_cf(Value** arg_list, int count)
 	const std::string fileName = args.toString(1);
 	COFile file;
 	if (!file.open(fileName, false, false, true))
+	{
+		vxwarning("Cannot write '%s': %s", fileName.c_str(), std::strerror(errno ? errno : EIO));
 		return false_value;
+	}
 	try
 	{
 		zone.serial(file);
@@ -191,10 +203,18 @@ Value* import_zone_cf(Value** arg_list, int count)
 	Interface* ip = MAXScript_interface;
 	const std::string fileName = args.toString(0);
 	const bool inDialog = args.toBool(1);
+	// The error report; on the listener it is logged as this function's error too, so that a batch
+	// run counts the call failed (a message box is counted as shown).
+	const auto importFailed = [&](const std::string& message)
+	{
+		showScriptMessage(message, "Vyx import zone", ip, inDialog);
+		if (!inDialog)
+			logLineAt(CLog::LOG_WARNING, __LINE__, __FILE__, "import_zone_cf", "ERROR: %s", message.c_str());
+	};
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		showScriptMessage("Can't open the file " + fileName + " for reading.", "Vyx import zone", ip, inDialog);
+		importFailed("Can't open the file " + fileName + " for reading.");
 		return undefined;
 	}
 	Value* result = undefined;
@@ -224,7 +244,7 @@ Value* import_zone_cf(Value** arg_list, int count)
 	{
 		if (fpo)
 			fpo->DeleteThis();
-		showScriptMessage("Error when loading file " + fileName + ": " + e.what(), "Vyx import zone", ip, inDialog);
+		importFailed("Error when loading file " + fileName + ": " + e.what());
 	}
 	return result;
 }
