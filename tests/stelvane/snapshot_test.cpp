@@ -141,6 +141,14 @@ TEST_F(SnapshotTest, FailuresLeaveNoPicture)
 	EXPECT_TRUE(theListener().Text().find("Can't open the farbank file ") != std::string::npos) << theListener().Text();
 	EXPECT_TRUE(filesIn(d).empty());
 
+	// A picture far larger than a render gives is refused before anything is drawn or allocated.
+	registerBank();
+	theListener().Clear();
+	EXPECT_EQ(snapshot(z, (d / "big.tga").string(), 0, 1000, 0, 2), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Error: a snapshot of 64000 x 128 pixels is too large: at most 8192 "
+	                                            "pixels a side"});
+	EXPECT_TRUE(filesIn(d).empty());
+
 	// No driver to load.
 	registerBank();
 	CLibrary::clearLibrarySearchPaths();
