@@ -348,9 +348,6 @@ TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 		const char *Script, *Kind, *Failure;
 	};
 	const Case cases[] = {
-	    {"ExportFenwaZone $z \"missing/z.zone\" 1",
-	     "returned false: ", "Cannot write 'missing/z.zone': No such file or directory"},
-	    {"b = Box name:\"b\"; ExportFenwaZone b \"b.zone\" 1", "returned false: ", "'b' has no landscape patch object"},
 	    {"VyxImportZone \"none.zone\" false", "reported an error: ", "Can't open the file none.zone for reading."},
 	    {"VyxImportZone \"cut.zone\" false", "reported an error: ", "Error when loading file cut.zone: "},
 	};
@@ -365,5 +362,4 @@ TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 		EXPECT_NE(kind, std::string::npos) << c.Script << "\n" << run.Err;
 		EXPECT_NE(run.Err.find(c.Failure, kind), std::string::npos) << c.Script << "\n" << run.Err;
 	}
-	EXPECT_FALSE(fs::exists(dir / "b.zone"));
 }

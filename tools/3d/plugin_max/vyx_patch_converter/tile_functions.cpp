@@ -1,6 +1,4 @@
 // Script functions over tiles, the converter's tile bank, the shared bank path and zone files.
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -158,18 +156,11 @@ Value* export_zone_cf(Value** arg_list, int count)
 	                       {&MAXNode_class, nullptr, nullptr});
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
-	// The reasons go to the log only: the host's failure line tells them.
 	if (getScriptAppData(node, NotExportedProperty, 0) != 0)
-	{
-		vxwarning("'%s' is marked not to be exported", node->GetName());
 		return false_value;
-	}
 	FPO* fpo = p.patch();
 	if (!fpo || !fpo->PatchData)
-	{
-		vxwarning("'%s' has no landscape patch object", node->GetName());
 		return false_value;
-	}
 	const int zoneId = args.toInt(2);
 	VX3D::CZone zone;
 	VX3D::CZoneSymmetrisation symmetry;
@@ -178,10 +169,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 	const std::string fileName = args.toString(1);
 	COFile file;
 	if (!file.open(fileName, false, false, true))
-	{
-		vxwarning("Cannot write '%s': %s", fileName.c_str(), std::strerror(errno ? errno : EIO));
 		return false_value;
-	}
 	try
 	{
 		zone.serial(file);
