@@ -1,5 +1,6 @@
 #include "vyx/kest/kest_config.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <set>
@@ -17,6 +18,11 @@ using namespace VXMISC;
 namespace VXKEST
 {
 
+namespace
+{
+constexpr sint32 MaxZoneSnapshotResolution = 2048;
+} // namespace
+
 CKestConfig::CKestConfig() = default;
 
 CKestConfig::~CKestConfig() = default;
@@ -27,10 +33,23 @@ CKestConfig::~CKestConfig() = default;
 bool CKestConfig::readConfiguration(const char* fileName, bool scanComboFiles)
 {
 	CConfigFile cf;
-	cf.load(fileName ? fileName : "");
+	const std::string file = fileName ? fileName : "";
+	cf.load(file);
+	// Sizes that would make no grid, or a snapshot of no or of gigabytes of pixels, are refused.
+	const auto refuse = [&](const char* name, const std::string& value, const char* wanted) {
+		throw Exception("variable \"%s\" is %s in file \"%s\": it must be %s", name, value.c_str(), file.c_str(),
+		                wanted);
+	};
 	CellSize = cf.getVar("cell_size").asFloat(0);
+	if (!(CellSize > 0.f) || !std::isfinite(CellSize))
+		refuse("cell_size", cf.getVar("cell_size").asString(0), "a size above 0");
 	Snap = cf.getVar("snap").asFloat(0);
-	ZoneSnapshotResolution = uint32(cf.getVar("zone_snapeshot_res").asInt(0));
+	if (!(Snap >= 0.f) || !std::isfinite(Snap))
+		refuse("snap", cf.getVar("snap").asString(0), "a distance of 0 or more");
+	const sint32 resolution = cf.getVar("zone_snapeshot_res").asInt(0);
+	if (resolution < 1 || resolution > MaxZoneSnapshotResolution)
+		refuse("zone_snapeshot_res", toString(resolution), "from 1 to 2048 pixels a cell");
+	ZoneSnapshotResolution = uint32(resolution);
 	PrimitiveClassFilename = cf.getVar("primitive_class_filename").asString(0);
 
 	_ContextStrings.clear();

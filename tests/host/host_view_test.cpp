@@ -26,6 +26,7 @@
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
+#include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
 
@@ -498,6 +499,13 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		stream.serial(k);
 	}
 	std::ofstream(cutAnim, std::ios::binary) << readText(anim).substr(0, 12);
+	const std::string zone = (Dir / "1_AA.zone").string();
+	{
+		COFile z;
+		ASSERT_TRUE(z.open(zone));
+		VX3D::CZone landscapeZone;
+		landscapeZone.serial(z);
+	}
 	struct CCase
 	{
 		std::vector<std::string> Args;
@@ -524,6 +532,7 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a shape (an animation goes with --anim)\n"},
 	    {{"--view", ig, "--shot", "x.png"}, "vyx_host: " + ig + ": holds an instance group, not a shape\n"},
+	    {{"--view", zone, "--shot", "x.png"}, "vyx_host: " + zone + ": holds a landscape zone, not a shape\n"},
 	    {{"--view", skel, "--skeleton", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},
 	    {{"--view", skel, "--anim", skel, "--shot", "x.png"},

@@ -56,6 +56,44 @@ TEST(KestConfig, EmptyClassFileNameAndContexts)
 	EXPECT_THROW(missing.readConfiguration("nowhere.cfg", false), VXMISC::Exception);
 }
 
+TEST(KestConfig, SizesOutOfRangeAreRefusedNamingTheVariable)
+{
+	struct
+	{
+		const char *Cell, *Snap, *Resolution, *Variable;
+	} cases[] = {
+	    {"0", "0.1", "128", "cell_size"},
+	    {"-160", "0.1", "128", "cell_size"},
+	    {"\"abc\"", "0.1", "128", "cell_size"},
+	    {"160", "-1", "128", "snap"},
+	    {"160", "0.1", "0", "zone_snapeshot_res"},
+	    {"160", "0.1", "-5", "zone_snapeshot_res"},
+	    {"160", "0.1", "100000", "zone_snapeshot_res"},
+	};
+	for (const auto& c : cases)
+	{
+		writeFile("range.cfg", std::string("cell_size = ") + c.Cell + ";\nsnap = " + c.Snap +
+		                           ";\nzone_snapeshot_res = " + c.Resolution + ";\nprimitive_class_filename = \"\";\n");
+		CKestConfig config;
+		try
+		{
+			config.readConfiguration("range.cfg", false);
+			ADD_FAILURE() << c.Variable << " accepted";
+		}
+		catch (const VXMISC::Exception& e)
+		{
+			EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.Variable + "\""), std::string::npos) << e.what();
+			EXPECT_NE(std::string(e.what()).find("range.cfg"), std::string::npos) << e.what();
+		}
+	}
+	// The bounds themselves are kept.
+	writeFile("range.cfg",
+	          "cell_size = 0.5;\nsnap = 0;\nzone_snapeshot_res = 2048;\nprimitive_class_filename = \"\";\n");
+	CKestConfig config;
+	ASSERT_TRUE(config.readConfiguration("range.cfg", false));
+	EXPECT_EQ(config.ZoneSnapshotResolution, 2048u);
+}
+
 TEST(KestConfig, ClassFileErrorsAndAliasBits)
 {
 	VXTEST::CTextLogCapture log;

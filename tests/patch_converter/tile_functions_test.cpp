@@ -330,3 +330,36 @@ TEST_F(TileFunctionsTest, CommandLineHostExportsAndImportsAZone)
 		EXPECT_EQ(static_cast<FPO*>(obj)->patch.numPatches, 2);
 	}
 }
+
+TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
+{
+	const fs::path dir = VXTEST::workDir() / "cli_fail";
+	fs::create_directories(dir);
+	addNode("z", patchObject(twoQuads()));
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "p.vxs").string(), &error)) << error;
+	ASSERT_EQ(call("ExportFenwaZone", {node(Ip->GetINodeByName("z")), str((dir / "good.zone").string()), integer(1)}),
+	          true_value);
+	const std::string good = bytes((dir / "good.zone").string());
+	writeBytes((dir / "cut.zone").string(), good.substr(0, good.size() / 2));
+
+	struct Case
+	{
+		const char *Script, *Kind, *Failure;
+	};
+	const Case cases[] = {
+	    {"VyxImportZone \"none.zone\" false", "reported an error: ", "Can't open the file none.zone for reading."},
+	    {"VyxImportZone \"cut.zone\" false", "reported an error: ", "Error when loading file cut.zone: "},
+	};
+	for (const Case& c : cases)
+	{
+		const VXTEST::CProgramRun run =
+		    VXTEST::runProgram({VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--scene", "p.vxs",
+		                        "--script", c.Script},
+		                       dir, {VXTEST::noLeakCheckOption()});
+		EXPECT_EQ(run.Status, 1) << c.Script << "\n" << run.Out << run.Err;
+		const size_t kind = run.Err.find(std::string(": ") + c.Kind);
+		EXPECT_NE(kind, std::string::npos) << c.Script << "\n" << run.Err;
+		EXPECT_NE(run.Err.find(c.Failure, kind), std::string::npos) << c.Script << "\n" << run.Err;
+	}
+}

@@ -206,13 +206,13 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_TRUE(said("kest.farbank for reading.")) << theListener().Text();
 	EXPECT_TRUE(filesIn(d).empty());
 
-	// No zones directory: said, and the element is still written.
+	// No zones directory: said, false, and no element for a zone that is not there.
 	const fs::path noZones = freshDir("export_nozones", {"zoneKests"});
 	theListener().Clear();
-	EXPECT_EQ(exportZone(z, (noZones / "g.kestzone").string()), true_value);
+	EXPECT_EQ(exportZone(z, (noZones / "g.kestzone").string()), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the Vyx zone file " +
 	                                            (noZones / "zones" / "g.zone").string() + " for writing."});
-	EXPECT_EQ(filesIn(noZones), std::set<std::string>{"zoneKests/g.kestzone"});
+	EXPECT_TRUE(filesIn(noZones).empty());
 	// No zoneKests directory: false, the zone written.
 	const fs::path noKests = freshDir("export_nokests", {"zones"});
 	theListener().Clear();
@@ -223,10 +223,10 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	// beside it.
 	const fs::path blockedZone = freshDir("export_blocked_zone", {"zones/g.zone", "zoneKests"});
 	theListener().Clear();
-	EXPECT_EQ(exportZone(z, (blockedZone / "g.kestzone").string()), true_value);
+	EXPECT_EQ(exportZone(z, (blockedZone / "g.kestzone").string()), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the Vyx zone file " +
 	                                            (blockedZone / "zones" / "g.zone").string() + " for writing."});
-	EXPECT_EQ(filesIn(blockedZone), std::set<std::string>{"zoneKests/g.kestzone"});
+	EXPECT_TRUE(filesIn(blockedZone).empty());
 	const fs::path blockedElement = freshDir("export_blocked_element", {"zones", "zoneKests/g.kestzone"});
 	theListener().Clear();
 	EXPECT_EQ(exportZone(z, (blockedElement / "g.kestzone").string()), false_value);

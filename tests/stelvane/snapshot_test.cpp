@@ -119,6 +119,17 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	    << theListener().Text();
 	EXPECT_EQ(filesIn(out), (std::set<std::string>{"zones/g.zone", "zoneKests/g.kestzone", "zoneBitmaps/g.tga"}));
 	EXPECT_EQ(picture(out / "zoneBitmaps" / "g.tga").getWidth(), 128u);
+
+	// No zoneBitmaps folder: the picture asked for is not written, so the export fails and writes
+	// nothing.
+	const fs::path noPictures = freshDir("snapshot_export_nobitmaps", {"zones", "zoneKests"});
+	theListener().Clear();
+	EXPECT_EQ(call("VyxKestExportZone",
+	               {node(z), str((noPictures / "g.kestzone").string()), array(), false_value, true_value}),
+	          false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the tga file " +
+	                                            (noPictures / "zoneBitmaps" / "g.tga").string() + " for writing."});
+	EXPECT_TRUE(filesIn(noPictures).empty());
 }
 
 TEST_F(SnapshotTest, FailuresLeaveNoPicture)
@@ -128,6 +139,14 @@ TEST_F(SnapshotTest, FailuresLeaveNoPicture)
 	registerBank(false);
 	EXPECT_EQ(snapshot(z, (d / "a.tga").string(), 0, 1, 0, 1), false_value);
 	EXPECT_TRUE(theListener().Text().find("Can't open the farbank file ") != std::string::npos) << theListener().Text();
+	EXPECT_TRUE(filesIn(d).empty());
+
+	// A picture far larger than a render gives is refused before anything is drawn or allocated.
+	registerBank();
+	theListener().Clear();
+	EXPECT_EQ(snapshot(z, (d / "big.tga").string(), 0, 1000, 0, 2), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Error: a snapshot of 64000 x 128 pixels is too large: at most 8192 "
+	                                            "pixels a side"});
 	EXPECT_TRUE(filesIn(d).empty());
 
 	// No driver to load.

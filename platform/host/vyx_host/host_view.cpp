@@ -141,6 +141,9 @@ std::string heldKind(const std::string& path)
 		return "an animation";
 	if (tag.rfind("GRPT", 0) == 0)
 		return "an instance group";
+	// A zone's check value follows its version byte.
+	if (tag.size() >= 5 && tag.compare(1, 4, "ZONE") == 0)
+		return "a landscape zone";
 	return std::string();
 }
 

@@ -1,4 +1,5 @@
 // Mipmap chains and resampling of RGBA pictures.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -42,7 +43,8 @@ void resampleLine(const CRGBAF* src, sint32 srcStride, sint32 n, CRGBAF* dst, si
 			dst[ptrdiff_t(i) * dstStride] = src[ptrdiff_t(i) * srcStride];
 		return;
 	}
-	auto at = [&](sint32 i) -> const CRGBAF& { return src[ptrdiff_t(i) * srcStride]; };
+	// The summed step can pass the last sample on long lines: it is read instead.
+	auto at = [&](sint32 i) -> const CRGBAF& { return src[ptrdiff_t(std::min(i, n - 1)) * srcStride]; };
 	if (m > n)
 	{
 		const TStep d = TStep(n) / TStep(m);

@@ -105,6 +105,20 @@ TEST(BitmapMipMap, Resample)
 	EXPECT_EQ(grey.getWidth(), 2u);
 }
 
+TEST(BitmapMipMap, LargeEnlargementsStayInsideTheSource)
+{
+	// The step summed 64000 times passes the last source pixel.
+	for (const uint32 width : {3u, 100u, 480u})
+	{
+		std::vector<uint8> red(width, 10);
+		red.back() = 30;
+		CBitmap b = rgba(width, 1, red);
+		b.resample(64000, 1);
+		ASSERT_EQ(b.getWidth(), 64000u);
+		EXPECT_NEAR(reds(b).back(), 30, 1) << width;
+	}
+}
+
 TEST(BitmapMipMap, FailedResampleLeavesTheBitmap)
 {
 	CBitmap b = rgba(4, 4, {9});

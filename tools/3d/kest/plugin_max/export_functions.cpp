@@ -491,24 +491,29 @@ Value* export_zone_cf(Value** arg_list, int count)
 				                         inDialog);
 				return false_value;
 			}
+			// A snapshot asked for and not written fails the export, as a zone not written does.
 			COFile picture;
-			if (picture.open(picturePath, false, false, true))
+			if (!picture.open(picturePath, false, false, true))
 			{
-				bitmap.writeTGA(picture, 32, false);
-				picture.close();
+				CMaxToKest::errorMessage("Can't open the tga file " + picturePath + " for writing.", title, ip,
+				                         inDialog);
+				return false_value;
 			}
+			bitmap.writeTGA(picture, 32, false);
+			picture.close();
 		}
 
 		{
+			// No element is written for a zone that is not there.
 			COFile zoneFile;
 			if (!zoneFile.open(zonePath, false, false, true))
+			{
 				CMaxToKest::errorMessage("Can't open the Vyx zone file " + zonePath + " for writing.", title, ip,
 				                         inDialog);
-			else
-			{
-				zone.serial(zoneFile);
-				zoneFile.close();
+				return false_value;
 			}
+			zone.serial(zoneFile);
+			zoneFile.close();
 		}
 
 		bool filled = true;

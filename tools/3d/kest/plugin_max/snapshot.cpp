@@ -28,6 +28,7 @@ namespace
 {
 
 constexpr uint32 MaxRenderSize = 2048;
+constexpr uint32 MaxPictureSize = 4 * MaxRenderSize;
 constexpr uint32 RenderCount = 32;
 
 // The quick-start layer of one snapshot, released whatever happens.
@@ -81,6 +82,17 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 	using VX3D::CVYXU;
 	Interface* ip = MAXScript_interface;
 	const char* title = "Vyx Kest check zone";
+	// A picture far larger than the render it is resampled from would take gigabytes: refused.
+	const sint64 r = sint64(config.ZoneSnapshotResolution);
+	const sint64 pictureWidth = (sint64(xMax) - xMin) * r, pictureHeight = (sint64(yMax) - yMin) * r;
+	if (pictureWidth > MaxPictureSize || pictureHeight > MaxPictureSize)
+	{
+		CMaxToKest::errorMessage(
+		    toString("Error: a snapshot of %lld x %lld pixels is too large: at most %u pixels a side",
+		             (long long)pictureWidth, (long long)pictureHeight, MaxPictureSize),
+		    title, ip, errorInDialog);
+		return false;
+	}
 	const CSnapshotSize size = snapshotSize(xMin, xMax, yMin, yMax, config);
 	const float c = config.CellSize;
 	const float areaWidth = float(xMax - xMin) * c, areaHeight = float(yMax - yMin) * c;

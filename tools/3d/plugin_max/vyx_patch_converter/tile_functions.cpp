@@ -191,10 +191,18 @@ Value* import_zone_cf(Value** arg_list, int count)
 	Interface* ip = MAXScript_interface;
 	const std::string fileName = args.toString(0);
 	const bool inDialog = args.toBool(1);
+	// The error report; on the listener it is logged as this function's error too, so that a batch
+	// run counts the call failed (a message box is counted as shown).
+	const auto importFailed = [&](const std::string& message)
+	{
+		showScriptMessage(message, "Vyx import zone", ip, inDialog);
+		if (!inDialog)
+			logLineAt(CLog::LOG_WARNING, __LINE__, __FILE__, "import_zone_cf", "ERROR: %s", message.c_str());
+	};
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		showScriptMessage("Can't open the file " + fileName + " for reading.", "Vyx import zone", ip, inDialog);
+		importFailed("Can't open the file " + fileName + " for reading.");
 		return undefined;
 	}
 	Value* result = undefined;
@@ -224,7 +232,7 @@ Value* import_zone_cf(Value** arg_list, int count)
 	{
 		if (fpo)
 			fpo->DeleteThis();
-		showScriptMessage("Error when loading file " + fileName + ": " + e.what(), "Vyx import zone", ip, inDialog);
+		importFailed("Error when loading file " + fileName + ": " + e.what());
 	}
 	return result;
 }
