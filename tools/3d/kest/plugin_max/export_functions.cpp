@@ -492,15 +492,9 @@ Value* export_zone_cf(Value** arg_list, int count)
 				return false_value;
 			}
 			// A snapshot asked for and not written fails the export, as a zone not written does.
-			COFile picture;
-			if (!picture.open(picturePath, false, false, true))
-			{
-				CMaxToKest::errorMessage("Can't open the tga file " + picturePath + " for writing.", title, ip,
-				                         inDialog);
+			if (!writeSnapshotPicture(bitmap, picturePath, "Can't open the tga file " + picturePath + " for writing.",
+			                          title, inDialog))
 				return false_value;
-			}
-			bitmap.writeTGA(picture, 32, false);
-			picture.close();
 		}
 
 		{

@@ -66,6 +66,9 @@ bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank
                         const CKestConfig& config, bool errorInDialog);
 bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
                         VXMISC::sint32 width, VXMISC::sint32 height, const CKestConfig& config, bool errorInDialog);
+// Writes a snapshot as a 32-bit TGA; a file that does not open gets the error message cannotOpen.
+bool writeSnapshotPicture(VXMISC::CBitmap& bitmap, const std::string& path, const std::string& cannotOpen,
+                          const char* title, bool errorInDialog);
 
 } // namespace VXKEST
 

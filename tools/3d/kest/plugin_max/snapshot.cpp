@@ -151,6 +151,20 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 	return renderZoneSnapshot(bitmap, tileBank, farBank, 0, width, 0, height, config, errorInDialog);
 }
 
+bool writeSnapshotPicture(CBitmap& bitmap, const std::string& path, const std::string& cannotOpen, const char* title,
+                          bool errorInDialog)
+{
+	COFile picture;
+	if (!picture.open(path, false, false, true))
+	{
+		CMaxToKest::errorMessage(cannotOpen, title, MAXScript_interface, errorInDialog);
+		return false;
+	}
+	bitmap.writeTGA(picture, 32, false);
+	picture.close();
+	return true;
+}
+
 } // namespace VXKEST
 
 Value* make_snapshot_cf(Value** arg_list, int count)
@@ -201,15 +215,9 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 		CBitmap bitmap;
 		if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, xMin, xMax, yMin, yMax, config, inDialog))
 			return false_value;
-		COFile picture;
-		if (!picture.open(picturePath, false, false, true))
-		{
-			CMaxToKest::errorMessage("Can't open the Vyx snapshot file " + picturePath + " for writing.", title, ip,
-			                         inDialog);
+		if (!writeSnapshotPicture(bitmap, picturePath,
+		                          "Can't open the Vyx snapshot file " + picturePath + " for writing.", title, inDialog))
 			return false_value;
-		}
-		bitmap.writeTGA(picture, 32, false);
-		picture.close();
 
 		element.setMask(std::vector<bool>(1, true), 1, 1);
 		const std::pair<const char*, std::string> categories[] = {
