@@ -232,6 +232,12 @@ TEST(HostImport, CutModelIsRefusedNotAborted)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "");
 	EXPECT_EQ(r.Err, "vyx_host: cut.ply: face 0 of mesh 0 has no corners (a cut or damaged file)\n");
+	// Cut inside its vertex list: it reads as points, its declared faces gone.
+	std::ofstream("cutvertices.ply") << head.substr(0, head.size() - 12);
+	r = runHost({"--import", "cutvertices.ply", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "");
+	EXPECT_EQ(r.Err, "vyx_host: cutvertices.ply: declares 2 faces but holds none (a cut or damaged file)\n");
 	r = runHost({"--import", "whole.ply", "--list"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("\tmesh\tparent $'whole (Z up)'\t2 triangles\n"), std::string::npos) << r.Out;

@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 #include "host/deformer.h"
@@ -594,6 +596,37 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 			return false;
 	return true;
 }
+// The faces a PLY file's header declares, 0 for any other file.
+unsigned long plyDeclaredFaces(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::string line;
+	if (!std::getline(in, line) || (line != "ply" && line != "ply\r"))
+		return 0;
+	// The header is a few lines; a file with no end to it is no PLY worth reading further.
+	for (int i = 0; i < 1000 && std::getline(in, line); ++i)
+	{
+		std::istringstream words(line);
+		std::string keyword, element;
+		unsigned long count = 0;
+		words >> keyword;
+		if (keyword == "end_header")
+			break;
+		if (keyword == "element" && words >> element >> count && element == "face")
+			return count;
+	}
+	return 0;
+}
+
+// Whether one of the scene's meshes has a face of three corners or more.
+bool hasPolygons(const aiScene* scene)
+{
+	for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+		if (scene->mMeshes[i] &&
+		    (scene->mMeshes[i]->mPrimitiveTypes & (aiPrimitiveType_TRIANGLE | aiPrimitiveType_POLYGON)))
+			return true;
+	return false;
+}
 } // namespace
 
 bool IsYUpModel(const std::string& path)
@@ -633,6 +666,15 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 						         " has no corners (a cut or damaged file)";
 					return false;
 				}
+		// A PLY file cut inside its vertex list reads as points, its faces gone.
+		if (!hasPolygons(scene))
+			if (const unsigned long declared = plyDeclaredFaces(path))
+			{
+				if (error)
+					*error = path + ": declares " + std::to_string(declared) + " face" + (declared == 1 ? "" : "s") +
+					         " but holds none (a cut or damaged file)";
+				return false;
+			}
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
 	}
 	if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
