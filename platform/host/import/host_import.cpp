@@ -596,6 +596,7 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 			return false;
 	return true;
 }
+
 // The faces a PLY file's header declares, 0 for any other file.
 unsigned long plyDeclaredFaces(const std::string& path)
 {
