@@ -238,6 +238,14 @@ TEST(HostImport, CutModelIsRefusedNotAborted)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "");
 	EXPECT_EQ(r.Err, "vyx_host: cutvertices.ply: declares 2 faces but holds none (a cut or damaged file)\n");
+	// A cut file the importer itself crashes on reading.
+	const std::string cube = slurp(TestModels + "/MD5/SimpleCube.md5mesh");
+	ASSERT_GT(cube.size(), 1000u);
+	std::ofstream("cut.md5mesh", std::ios::binary) << cube.substr(0, cube.size() / 2);
+	r = runHost({"--import", "cut.md5mesh", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "");
+	EXPECT_EQ(r.Err, "vyx_host: cut.md5mesh: the importer crashed reading it (a cut or damaged file)\n");
 	r = runHost({"--import", "whole.ply", "--list"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("\tmesh\tparent $'whole (Z up)'\t2 triangles\n"), std::string::npos) << r.Out;

@@ -3,9 +3,15 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -597,6 +603,35 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 	return true;
 }
 
+// Whether the importer reads the file without crashing: some damaged files crash the library
+// itself, so it reads the file first in a child process of its own, its output dropped. True when
+// that cannot be told.
+bool readsWithoutCrashing(const std::string& path)
+{
+	std::fflush(nullptr);
+	const pid_t child = fork();
+	if (child < 0)
+		return true;
+	if (child == 0)
+	{
+		const int null = open("/dev/null", O_WRONLY);
+		if (null >= 0)
+		{
+			dup2(null, STDOUT_FILENO);
+			dup2(null, STDERR_FILENO);
+		}
+		Assimp::Importer importer;
+		const bool read = importer.ReadFile(path, aiProcess_ValidateDataStructure) != nullptr;
+		_exit(read ? 0 : 3);
+	}
+	int status = 0;
+	while (waitpid(child, &status, 0) < 0)
+		if (errno != EINTR)
+			return true;
+	// A read that fails exits 3, and is read again to tell why.
+	return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+}
+
 // The faces a PLY file's header declares, 0 for any other file.
 unsigned long plyDeclaredFaces(const std::string& path)
 {
@@ -650,6 +685,12 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	{
 		if (error)
 			*error = path + ": cannot be opened";
+		return false;
+	}
+	if (!readsWithoutCrashing(path))
+	{
+		if (error)
+			*error = path + ": the importer crashed reading it (a cut or damaged file)";
 		return false;
 	}
 	Assimp::Importer importer;
