@@ -23,6 +23,7 @@
 #include "test_support.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/mesh.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
@@ -482,7 +483,8 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	std::ofstream{empty};
 	// An animation, an instance group and a skeleton as the engine writes them.
 	const std::string anim = (Dir / "walk.anim").string(), ig = (Dir / "room.ig").string(),
-	                  skel = (Dir / "body.skel").string(), cutAnim = (Dir / "cut.anim").string();
+	                  skel = (Dir / "body.skel").string(), cutAnim = (Dir / "cut.anim").string(),
+	                  mesh = (Dir / "plain.shape").string();
 	VX3D::registerSerial3d();
 	{
 		COFile a, g, k;
@@ -497,6 +499,14 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		skeleton->build({root});
 		VX3D::CShapeStream stream(skeleton.get());
 		stream.serial(k);
+		COFile m;
+		ASSERT_TRUE(m.open(mesh));
+		auto plain = std::make_unique<VX3D::CMesh>();
+		VX3D::CMesh::CMeshBuild build;
+		VX3D::CMeshBase::CMeshBaseBuild baseBuild;
+		plain->build(baseBuild, build);
+		VX3D::CShapeStream meshStream(plain.get());
+		meshStream.serial(m);
 	}
 	std::ofstream(cutAnim, std::ios::binary) << readText(anim).substr(0, 12);
 	const std::string zone = (Dir / "1_AA.zone").string();
@@ -533,13 +543,17 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	     "vyx_host: " + anim + ": holds an animation, not a shape (an animation goes with --anim)\n"},
 	    {{"--view", ig, "--shot", "x.png"}, "vyx_host: " + ig + ": holds an instance group, not a shape\n"},
 	    {{"--view", zone, "--shot", "x.png"}, "vyx_host: " + zone + ": holds a landscape zone, not a shape\n"},
-	    {{"--view", skel, "--skeleton", anim, "--shot", "x.png"},
+	    {{"--view", mesh, "--skeleton", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},
-	    {{"--view", skel, "--anim", skel, "--shot", "x.png"},
+	    {{"--view", mesh, "--anim", skel, "--shot", "x.png"},
 	     "vyx_host: " + skel +
 	         ": holds a shape, not an animation (a shape goes with --view, a skeleton with --skeleton)\n"},
+	    // A skeleton draws nothing of its own.
+	    {{"--view", skel, "--shot", "x.png"},
+	     "vyx_host: " + skel + ": holds a skeleton, not a shape (a skeleton goes with --skeleton)\n"},
+	    {{"--view", mesh, "--skeleton", mesh, "--shot", "x.png"}, "vyx_host: " + mesh + ": holds no skeleton\n"},
 	    // One of the kind wanted but cut is told as cut.
-	    {{"--view", skel, "--anim", cutAnim, "--shot", "x.png"}, "vyx_host: " + cutAnim + ": "},
+	    {{"--view", mesh, "--anim", cutAnim, "--shot", "x.png"}, "vyx_host: " + cutAnim + ": "},
 	};
 	for (const CCase& c : cases)
 	{

@@ -184,7 +184,7 @@ std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::st
 	return animation;
 }
 
-// A shape file that reads, a skeleton when one is wanted.
+// A shape file that reads, a skeleton when one is wanted and another shape otherwise.
 bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 {
 	CIFile file;
@@ -198,9 +198,16 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 		VX3D::CShapeStream stream;
 		stream.serial(file);
 		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
-		if (skeleton && !dynamic_cast<VX3D::CSkeletonShape*>(shape.get()))
+		const bool isSkeleton = dynamic_cast<VX3D::CSkeletonShape*>(shape.get()) != nullptr;
+		if (skeleton && !isSkeleton)
 		{
 			error = path + ": holds no skeleton";
+			return false;
+		}
+		// A skeleton alone draws nothing.
+		if (!skeleton && isSkeleton)
+		{
+			error = path + ": holds a skeleton, not a shape (a skeleton goes with --skeleton)";
 			return false;
 		}
 	}
