@@ -636,11 +636,16 @@ bool readsWithoutCrashing(const std::string& path)
 unsigned long plyDeclaredFaces(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);
-	std::string line;
-	if (!std::getline(in, line) || (line != "ply" && line != "ply\r"))
+	// A header line is short: one of a damaged file is read no further than this.
+	char line[256];
+	const auto next = [&]
+	{
+		in.getline(line, sizeof line);
+		return bool(in);
+	};
+	if (!next() || (std::string(line) != "ply" && std::string(line) != "ply\r"))
 		return 0;
-	// The header is a few lines; a file with no end to it is no PLY worth reading further.
-	for (int i = 0; i < 1000 && std::getline(in, line); ++i)
+	for (int i = 0; i < 1000 && next(); ++i)
 	{
 		std::istringstream words(line);
 		std::string keyword, element;
