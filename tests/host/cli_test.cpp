@@ -238,6 +238,11 @@ TEST(HostImport, CutModelIsRefusedNotAborted)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "");
 	EXPECT_EQ(r.Err, "vyx_host: cutvertices.ply: declares 2 faces but holds none (a cut or damaged file)\n");
+	// Cut inside its header, which the importer would read for ever.
+	std::ofstream("cutheader.ply") << head.substr(0, 60);
+	r = runHost({"--import", "cutheader.ply", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: cutheader.ply: its header has no end (a cut or damaged file)\n");
 	// A cut file the importer itself crashes on reading.
 	const std::string cube = slurp(TestModels + "/MD5/SimpleCube.md5mesh");
 	ASSERT_GT(cube.size(), 1000u);

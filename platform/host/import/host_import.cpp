@@ -632,9 +632,15 @@ bool readsWithoutCrashing(const std::string& path)
 	return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
 }
 
-// The faces a PLY file's header declares, 0 for any other file.
-unsigned long plyDeclaredFaces(const std::string& path)
+// What a PLY file's header says: whether it ends, the faces it declares.
+struct CPlyHeader
 {
+	bool IsPly = false, Ends = false;
+	unsigned long Faces = 0;
+};
+CPlyHeader readPlyHeader(const std::string& path)
+{
+	CPlyHeader header;
 	std::ifstream in(path, std::ios::binary);
 	// A header line is short: one of a damaged file is read no further than this.
 	char line[256];
@@ -644,7 +650,8 @@ unsigned long plyDeclaredFaces(const std::string& path)
 		return bool(in);
 	};
 	if (!next() || (std::string(line) != "ply" && std::string(line) != "ply\r"))
-		return 0;
+		return header;
+	header.IsPly = true;
 	for (int i = 0; i < 1000 && next(); ++i)
 	{
 		std::istringstream words(line);
@@ -652,11 +659,14 @@ unsigned long plyDeclaredFaces(const std::string& path)
 		unsigned long count = 0;
 		words >> keyword;
 		if (keyword == "end_header")
+		{
+			header.Ends = true;
 			break;
+		}
 		if (keyword == "element" && words >> element >> count && element == "face")
-			return count;
+			header.Faces = count;
 	}
-	return 0;
+	return header;
 }
 
 // Whether one of the scene's meshes has a face of three corners or more.
@@ -692,6 +702,14 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 			*error = path + ": cannot be opened";
 		return false;
 	}
+	// The importer reads a PLY file whose header is cut for ever.
+	const CPlyHeader ply = readPlyHeader(path);
+	if (ply.IsPly && !ply.Ends)
+	{
+		if (error)
+			*error = path + ": its header has no end (a cut or damaged file)";
+		return false;
+	}
 	if (!readsWithoutCrashing(path))
 	{
 		if (error)
@@ -715,7 +733,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 				}
 		// A PLY file cut inside its vertex list reads as points, its faces gone.
 		if (!hasPolygons(scene))
-			if (const unsigned long declared = plyDeclaredFaces(path))
+			if (const unsigned long declared = ply.Faces)
 			{
 				if (error)
 					*error = path + ": declares " + std::to_string(declared) + " face" + (declared == 1 ? "" : "s") +
