@@ -251,6 +251,12 @@ TEST(HostImport, CutModelIsRefusedNotAborted)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "");
 	EXPECT_EQ(r.Err, "vyx_host: cut.md5mesh: the importer crashed reading it (a cut or damaged file)\n");
+	// A damaged count that the importer would allocate for without bound.
+	r = runHost({"--import", TestModels + "/invalid/OutOfMemory.off", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: " + TestModels +
+	                     "/invalid/OutOfMemory.off: reading it takes more than 4 GB of memory (a damaged or too large "
+	                     "file)\n");
 	r = runHost({"--import", "whole.ply", "--list"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("\tmesh\tparent $'whole (Z up)'\t2 triangles\n"), std::string::npos) << r.Out;

@@ -12,12 +12,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "host/deformer.h"
 #include "host/mtl.h"
@@ -603,33 +605,103 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 	return true;
 }
 
-// Whether the importer reads the file without crashing: some damaged files crash the library
-// itself, so it reads the file first in a child process of its own, its output dropped. True when
-// that cannot be told.
-bool readsWithoutCrashing(const std::string& path)
+// What reading a file in a child process of its own showed.
+struct CProbe
 {
+	enum
+	{
+		Read,
+		Failed,  // the importer's reason in Why
+		Crashed, // the library itself died
+		TooLarge,
+		Unknown // no child could be started: read it here
+	} Outcome = Unknown;
+	std::string Why;
+};
+
+// A damaged file can crash the importer library itself or make it allocate without bound, so it
+// is read first in a child process, its output dropped, its memory growth bounded.
+constexpr long MaxReadBytes = 4L << 30;
+
+long residentBytes()
+{
+	char text[64] = {};
+	const int fd = open("/proc/self/statm", O_RDONLY);
+	if (fd < 0)
+		return 0;
+	const ssize_t n = read(fd, text, sizeof text - 1);
+	close(fd);
+	long pages = 0, resident = 0;
+	return n > 0 && std::sscanf(text, "%ld %ld", &pages, &resident) == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
+}
+
+CProbe probeRead(const std::string& path)
+{
+	CProbe probe;
+	int reason[2];
+	if (pipe(reason) != 0)
+		return probe;
 	std::fflush(nullptr);
 	const pid_t child = fork();
 	if (child < 0)
-		return true;
+	{
+		close(reason[0]);
+		close(reason[1]);
+		return probe;
+	}
 	if (child == 0)
 	{
+		close(reason[0]);
 		const int null = open("/dev/null", O_WRONLY);
 		if (null >= 0)
 		{
 			dup2(null, STDOUT_FILENO);
 			dup2(null, STDERR_FILENO);
 		}
+		const long start = residentBytes();
+		std::thread(
+		    [start]
+		    {
+			    for (;;)
+			    {
+				    if (residentBytes() - start > MaxReadBytes)
+					    _exit(4);
+				    usleep(5000);
+			    }
+		    })
+		    .detach();
 		Assimp::Importer importer;
-		const bool read = importer.ReadFile(path, aiProcess_ValidateDataStructure) != nullptr;
-		_exit(read ? 0 : 3);
+		const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+		if (scene && scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
+			_exit(0);
+		const char* why = importer.GetErrorString();
+		for (size_t done = 0, size = std::strlen(why); done < size;)
+		{
+			const ssize_t n = write(reason[1], why + done, size - done);
+			if (n <= 0)
+				break;
+			done += size_t(n);
+		}
+		_exit(3);
 	}
+	close(reason[1]);
+	char buffer[4096];
+	for (ssize_t n; (n = read(reason[0], buffer, sizeof buffer)) != 0;)
+		if (n > 0)
+			probe.Why.append(buffer, size_t(n));
+		else if (errno != EINTR)
+			break;
+	close(reason[0]);
 	int status = 0;
 	while (waitpid(child, &status, 0) < 0)
 		if (errno != EINTR)
-			return true;
-	// A read that fails exits 3, and is read again to tell why.
-	return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+			return probe;
+	const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	probe.Outcome = code == 0   ? CProbe::Read
+	                : code == 3 ? CProbe::Failed
+	                : code == 4 ? CProbe::TooLarge
+	                            : CProbe::Crashed;
+	return probe;
 }
 
 // What a PLY file's header says: whether it ends, the faces it declares.
@@ -710,10 +782,17 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 			*error = path + ": its header has no end (a cut or damaged file)";
 		return false;
 	}
-	if (!readsWithoutCrashing(path))
+	const CProbe probe = probeRead(path);
+	if (probe.Outcome != CProbe::Read && probe.Outcome != CProbe::Unknown)
 	{
 		if (error)
-			*error = path + ": the importer crashed reading it (a cut or damaged file)";
+			*error = path + ": " +
+			         (probe.Outcome == CProbe::Crashed
+			              ? std::string("the importer crashed reading it (a cut or damaged file)")
+			          : probe.Outcome == CProbe::TooLarge
+			              ? "reading it takes more than " + std::to_string(MaxReadBytes >> 30) +
+			                    " GB of memory (a damaged or too large file)"
+			              : (probe.Why.empty() ? std::string("not a model") : probe.Why));
 		return false;
 	}
 	Assimp::Importer importer;
