@@ -4,6 +4,7 @@
 #include <assimp/scene.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,6 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "host/deformer.h"
 #include "host/mtl.h"
@@ -620,13 +620,14 @@ struct CProbe
 };
 
 // A damaged file can crash the importer library itself or make it allocate without bound, so it
-// is read first in a child process, its output dropped, its memory growth bounded.
+// is read first in a child process, its output dropped, its memory growth watched from here (the
+// child starts no thread of its own).
 constexpr long MaxReadBytes = 4L << 30;
 
-long residentBytes()
+long residentBytes(const std::string& statm)
 {
 	char text[64] = {};
-	const int fd = open("/proc/self/statm", O_RDONLY);
+	const int fd = open(statm.c_str(), O_RDONLY);
 	if (fd < 0)
 		return 0;
 	const ssize_t n = read(fd, text, sizeof text - 1);
@@ -642,6 +643,7 @@ CProbe probeRead(const std::string& path)
 	if (pipe(reason) != 0)
 		return probe;
 	std::fflush(nullptr);
+	const long start = residentBytes("/proc/self/statm");
 	const pid_t child = fork();
 	if (child < 0)
 	{
@@ -658,33 +660,36 @@ CProbe probeRead(const std::string& path)
 			dup2(null, STDOUT_FILENO);
 			dup2(null, STDERR_FILENO);
 		}
-		const long start = residentBytes();
-		std::thread(
-		    [start]
-		    {
-			    for (;;)
-			    {
-				    if (residentBytes() - start > MaxReadBytes)
-					    _exit(4);
-				    usleep(5000);
-			    }
-		    })
-		    .detach();
 		Assimp::Importer importer;
 		const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
 		if (scene && scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
 			_exit(0);
+		// Within what the pipe holds, so that the write never waits for a reader.
 		const char* why = importer.GetErrorString();
-		for (size_t done = 0, size = std::strlen(why); done < size;)
-		{
-			const ssize_t n = write(reason[1], why + done, size - done);
-			if (n <= 0)
-				break;
-			done += size_t(n);
-		}
+		[[maybe_unused]] const ssize_t written = write(reason[1], why, std::min<size_t>(std::strlen(why), 4000));
 		_exit(3);
 	}
 	close(reason[1]);
+	const std::string statm = "/proc/" + std::to_string(child) + "/statm";
+	int status = 0;
+	for (bool killed = false;;)
+	{
+		const pid_t done = waitpid(child, &status, WNOHANG);
+		if (done == child)
+		{
+			if (killed)
+				probe.Outcome = CProbe::TooLarge;
+			break;
+		}
+		if (done < 0 && errno != EINTR)
+		{
+			close(reason[0]);
+			return probe;
+		}
+		if (!killed && residentBytes(statm) - start > MaxReadBytes)
+			killed = kill(child, SIGKILL) == 0;
+		usleep(1000);
+	}
 	char buffer[4096];
 	for (ssize_t n; (n = read(reason[0], buffer, sizeof buffer)) != 0;)
 		if (n > 0)
@@ -692,15 +697,10 @@ CProbe probeRead(const std::string& path)
 		else if (errno != EINTR)
 			break;
 	close(reason[0]);
-	int status = 0;
-	while (waitpid(child, &status, 0) < 0)
-		if (errno != EINTR)
-			return probe;
+	if (probe.Outcome == CProbe::TooLarge)
+		return probe;
 	const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	probe.Outcome = code == 0   ? CProbe::Read
-	                : code == 3 ? CProbe::Failed
-	                : code == 4 ? CProbe::TooLarge
-	                            : CProbe::Crashed;
+	probe.Outcome = code == 0 ? CProbe::Read : code == 3 ? CProbe::Failed : CProbe::Crashed;
 	return probe;
 }
 
