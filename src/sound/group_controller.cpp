@@ -63,7 +63,6 @@ void CGroupController::decreaseSources()
 
 void CGroupController::addSource(CSourceCommon* source)
 {
-	vxassert(this);
 	m_Sources.insert(source);
 	increaseSources();
 }

@@ -329,7 +329,10 @@ void CPatch::makeRoots()
 
 void CPatch::release()
 {
-	forgetCache(this);
+	// Only a compiled patch can be in the render thread's cache: one outside any landscape (a zone
+	// read on the zone loader's thread, deleted there) leaves it alone.
+	if (Zone)
+		forgetCache(this);
 	if (Zone)
 	{
 		if (!isRenderClipped())

@@ -161,7 +161,9 @@ void expectSameSharing(const CShadowPolyReceiver& r, const CPlainSharing& plain)
 	{
 		ASSERT_EQ(int(r.getVertices()[v].RefCount), plain.Refs[v]) << "vertex " << v;
 		if (plain.Refs[v] > 0)
+		{
 			ASSERT_EQ(r.getVertices()[v].Pos, plain.Pos[v]) << "vertex " << v;
+		}
 	}
 }
 
