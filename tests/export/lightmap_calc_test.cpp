@@ -1386,6 +1386,58 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnOlderRun)
 	EXPECT_TRUE(taskSawReturn.load());
 }
 
+TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnotherCallersNewerRun)
+{
+	// The caller waits for its run's job on the helper while another thread starts a task. The
+	// task's job waits for the caller's run to return: taken by the caller, it would hold it
+	// until the wait gave up (as another smoothing group's pass held the biggest group's planes).
+	CLumelWorkers workers(2, [] {});
+	const auto wait = [](const std::atomic<bool>& flag)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+		while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::yield();
+		return flag.load();
+	};
+	const std::thread::id caller = std::this_thread::get_id();
+	std::atomic<bool> holding{false}, published{false}, returned{false}, taskSawReturn{false};
+	std::atomic<bool> taskOnCaller{false};
+	std::thread other(
+	    [&]
+	    {
+		    wait(holding);
+		    CLumelWorkers::CTask task = workers.start(
+		        [&]
+		        {
+			        taskOnCaller = std::this_thread::get_id() == caller;
+			        taskSawReturn = wait(returned);
+		        });
+		    published = true;
+		    // Left to the helpers until the caller's run is back.
+		    wait(returned);
+		    task.wait();
+	    });
+	workers.run(
+	    2,
+	    [&](size_t)
+	    {
+		    if (std::this_thread::get_id() == caller)
+		    {
+			    // The caller: out of its own jobs once the helper holds the other.
+			    wait(holding);
+			    return;
+		    }
+		    holding = true;
+		    wait(published);
+		    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	    },
+	    1);
+	returned = true;
+	other.join();
+	EXPECT_FALSE(taskOnCaller.load());
+	EXPECT_TRUE(taskSawReturn.load());
+}
+
 TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
 {
 	// Each job holds its thread until every thread has one, so that all the threads run a job

@@ -14,6 +14,9 @@ uint32 resolvedThreads(uint32 threads)
 	return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The run whose job this thread is in, if any.
+thread_local void* tRunning = nullptr;
+
 // The workers kept between uses, when none is using them. Made on first use, so that they are
 // stopped before the thread layer at exit.
 struct SKept
@@ -191,6 +194,8 @@ void CLumelWorkers::work(SRun& run)
 			last = std::min(run.Count, first + run.Chunk);
 		}
 		size_t finished = last - first;
+		void* const outer = tRunning;
+		tRunning = &run;
 		try
 		{
 			for (size_t i = first; i < last; ++i)
@@ -206,6 +211,7 @@ void CLumelWorkers::work(SRun& run)
 			if (taken < run.Count)
 				finished += run.Count - taken;
 		}
+		tRunning = outer;
 		if (run.Done.fetch_add(finished, std::memory_order_acq_rel) + finished == run.Count)
 		{
 			std::lock_guard<std::mutex> lock(_Mutex);
@@ -223,6 +229,8 @@ std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<
                                                             size_t chunk, std::function<void(size_t)> owned)
 {
 	auto current = std::make_shared<SRun>();
+	if (tRunning)
+		current->Parent = static_cast<SRun*>(tRunning)->shared_from_this();
 	current->Owned = std::move(owned);
 	current->Job = current->Owned ? &current->Owned : &job;
 	current->Count = count;
@@ -248,13 +256,21 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 	{
 		std::unique_lock<std::mutex> lock(_Mutex);
 		auto done = [&] { return current->Done.load(std::memory_order_acquire) == current->Count; };
-		// Meanwhile the jobs left of the runs that came after it are taken, newest first: mostly
-		// those that the current run's jobs started. A job of an older run may be long (a whole
-		// task or group of runs), and would hold this thread long after the current run is done.
+		// Meanwhile the jobs left of the runs that the current run's jobs published (they came
+		// after it) are taken, newest first. A job of any other run may be long (a whole task,
+		// another smoothing group's pass), and would hold this thread long after the current
+		// run is done: the others are the idle helpers' to take.
+		auto published = [&](const SRun& run)
+		{
+			for (const SRun* p = run.Parent.get(); p; p = p->Parent.get())
+				if (p == current.get())
+					return true;
+			return false;
+		};
 		auto other = [&]() -> std::shared_ptr<SRun>
 		{
 			for (auto it = _Runs.rbegin(); it != _Runs.rend() && *it != current; ++it)
-				if ((*it)->Next.load(std::memory_order_relaxed) < (*it)->Count)
+				if ((*it)->Next.load(std::memory_order_relaxed) < (*it)->Count && published(**it))
 					return *it;
 			return nullptr;
 		};

@@ -85,8 +85,10 @@ private:
 
 	// One call of run: the helpers that wake late find its indices taken and leave it, so
 	// the caller waits only for the jobs, never for a helper the system has not run yet.
-	struct SRun
+	struct SRun : std::enable_shared_from_this<SRun>
 	{
+		// The run whose job published this one, if any.
+		std::shared_ptr<SRun> Parent;
 		const std::function<void(size_t)>* Job = nullptr;
 		// The job of a task, which Job then points to.
 		std::function<void(size_t)> Owned;
@@ -105,6 +107,7 @@ private:
 	// Takes jobs of the run until none is left, pumping now and then on the caller's thread.
 	void work(SRun& run);
 	// Until every job of the run has returned; removes it from the runs and rethrows its error.
+	// Meanwhile the thread takes jobs only of the runs that the run's jobs published.
 	void finish(const std::shared_ptr<SRun>& run);
 	// Starts helper index (from 1); lock holds _Mutex, let go of while the thread starts.
 	void startHelper(VXMISC::uint32 index, std::unique_lock<std::mutex>& lock);
