@@ -1335,19 +1335,26 @@ TEST(LumelWorkers, TasksRunBesideTheCallerAndMayRunJobsThemselves)
 	}
 }
 
+namespace
+{
+
+// Until the flag is set or two seconds have gone; whether it is set.
+bool waitUntilSet(const std::atomic<bool>& flag)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+	while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::yield();
+	return flag.load();
+}
+
+} // namespace
+
 TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnOlderRun)
 {
 	// The helper, in a job of the caller's run, starts a task and then a run of two jobs, of
 	// which the caller takes the second. Waiting for it, the helper must not take the task: it
 	// waits for that run to return, and would hold the helper until the wait gave up.
 	CLumelWorkers workers(2, [] {});
-	const auto wait = [](const std::atomic<bool>& flag)
-	{
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-		while (!flag.load() && std::chrono::steady_clock::now() < deadline)
-			std::this_thread::yield();
-		return flag.load();
-	};
 	std::atomic<bool> published{false}, secondStarted{false}, returned{false}, taskSawReturn{false};
 	std::optional<CLumelWorkers::CTask> task;
 	workers.run(
@@ -1357,10 +1364,10 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnOlderRun)
 		    if (i == 0)
 		    {
 			    // The caller: out of its own jobs once the helper's run is there.
-			    wait(published);
+			    waitUntilSet(published);
 			    return;
 		    }
-		    task.emplace(workers.start([&] { taskSawReturn = wait(returned); }));
+		    task.emplace(workers.start([&] { taskSawReturn = waitUntilSet(returned); }));
 		    workers.run(
 		        2,
 		        [&](size_t j)
@@ -1368,7 +1375,7 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnOlderRun)
 			        if (j == 0)
 			        {
 				        published = true;
-				        wait(secondStarted);
+				        waitUntilSet(secondStarted);
 			        }
 			        else
 			        {
@@ -1392,29 +1399,22 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnotherCallersNewerRun)
 	// task's job waits for the caller's run to return: taken by the caller, it would hold it
 	// until the wait gave up (as another smoothing group's pass held the biggest group's planes).
 	CLumelWorkers workers(2, [] {});
-	const auto wait = [](const std::atomic<bool>& flag)
-	{
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-		while (!flag.load() && std::chrono::steady_clock::now() < deadline)
-			std::this_thread::yield();
-		return flag.load();
-	};
 	const std::thread::id caller = std::this_thread::get_id();
 	std::atomic<bool> holding{false}, published{false}, returned{false}, taskSawReturn{false};
 	std::atomic<bool> taskOnCaller{false};
 	std::thread other(
 	    [&]
 	    {
-		    wait(holding);
+		    waitUntilSet(holding);
 		    CLumelWorkers::CTask task = workers.start(
 		        [&]
 		        {
 			        taskOnCaller = std::this_thread::get_id() == caller;
-			        taskSawReturn = wait(returned);
+			        taskSawReturn = waitUntilSet(returned);
 		        });
 		    published = true;
 		    // Left to the helpers until the caller's run is back.
-		    wait(returned);
+		    waitUntilSet(returned);
 		    task.wait();
 	    });
 	workers.run(
@@ -1424,11 +1424,11 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnotherCallersNewerRun)
 		    if (std::this_thread::get_id() == caller)
 		    {
 			    // The caller: out of its own jobs once the helper holds the other.
-			    wait(holding);
+			    waitUntilSet(holding);
 			    return;
 		    }
 		    holding = true;
-		    wait(published);
+		    waitUntilSet(published);
 		    std::this_thread::sleep_for(std::chrono::milliseconds(30));
 	    },
 	    1);
