@@ -526,6 +526,8 @@ private:
 	VXMISC::uint32 _LockCount = 0;
 	bool _VertexProgramOk = false;
 	bool _MustRefillVB = false;
+	// The patches of the frame's software geomorph, kept to spare the allocation.
+	std::vector<CPatch*> _SoftGeomorphPatches;
 	CMaterial _TilePassMaterial;
 	CMaterial _FarPassMaterial;
 	bool _FarBankValid = false;

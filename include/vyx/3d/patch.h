@@ -263,6 +263,17 @@ public:
 	void fillVB();
 	void fillVBFarsDLMUvOnly();
 	void computeSoftGeomorph();
+	// Fetches ahead what computeSoftGeomorph reads, in the order it reads it, so that a walk over
+	// many patches asks for each stage a few patches before it is needed.
+	enum TSoftGeomorphFetch
+	{
+		FetchPatch,
+		FetchBlocks,
+		FetchFarCopies,
+		FetchSources,
+		NumSoftGeomorphFetches
+	};
+	void prefetchSoftGeomorph(TSoftGeomorphFetch stage);
 	// Append the patch's far triangles to the pass triangle array.
 	void renderFar0();
 	void renderFar1();

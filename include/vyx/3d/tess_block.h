@@ -21,12 +21,27 @@ class CPatchRdrPass;
 class CTessFace;
 class CTessFarVertex;
 class CTessNearVertex;
+class CTessVertex;
 class CTileMaterial;
 class CLandscapeVegetableBlock;
 class CFaceVectorAllocator;
 
 // Planes of the view pyramid against which blocks are clipped.
 constexpr VXMISC::uint VX3D_TESSBLOCK_NUM_CLIP_PLANE = 4;
+
+// What the geomorph of every frame reads of a listed far vertex, so that it loads no far vertex.
+struct CFarVertexRef
+{
+	CTessVertex* Source;
+	VXMISC::uint32 Far0Index, Far1Index;
+};
+
+// And of a listed near vertex.
+struct CNearVertexRef
+{
+	CTessVertex* Source;
+	VXMISC::uint32 TileIndex;
+};
 
 // What every frame's clip and draw read of a block fills its first cache line, what its
 // geomorph reads the second.
@@ -45,12 +60,19 @@ public:
 	CTessList<CTessFarVertex> FarVertexList;
 
 private:
-	std::vector<CTessFarVertex*> _FarVertices;
+	std::vector<CFarVertexRef> _FarVertices;
 	VXMISC::uint32 _FarVerticesChanges = 0;
 	bool _FarVerticesMade = false;
 
 public:
 	CTessList<CTessNearVertex> NearVertexList;
+
+private:
+	std::vector<CNearVertexRef> _NearVertices;
+	VXMISC::uint32 _NearVerticesChanges = 0;
+	bool _NearVerticesMade = false;
+
+public:
 	CTessList<CTessFace> FaceList;
 	CTileMaterial* TileMaterials[4] = {nullptr, nullptr, nullptr, nullptr};
 	VXMISC::sint32 TileMaterialCount = 0;
@@ -94,8 +116,20 @@ public:
 	void refillFaceVectorTile();
 
 	// The far vertices in list order, kept for the geomorph of every frame, which walks them
-	// without waiting on each link; made again once the list has changed.
-	const std::vector<CTessFarVertex*>& farVertices();
+	// without waiting on each link; made again once the list has changed or farVerticesChanged()
+	// was called.
+	const std::vector<CFarVertexRef>& farVertices();
+	// A listed far vertex took another source or other buffer slots.
+	void farVerticesChanged() { _FarVerticesMade = false; }
+	// The same for the near vertices.
+	const std::vector<CNearVertexRef>& nearVertices();
+	void nearVerticesChanged() { _NearVerticesMade = false; }
+	// The start of the copy, as it stands, into the cache.
+	void prefetchFarVertices() const
+	{
+		if (!_FarVertices.empty())
+			__builtin_prefetch(_FarVertices.data());
+	}
 
 	// Nothing when already listed; otherwise goes right after root and drops its face vectors.
 	void appendToModifyList(CTessBlock& root, CFaceVectorAllocator& alloc);

@@ -573,11 +573,32 @@ void CPatch::freeFarRenderPasses()
 // ---------------------------------------------------------------------------------------------
 // Vertex-buffer entries and face vectors.
 
+namespace
+{
+
+// The block's copies of its vertices hold their sources and slots: made again after new ones.
+void farVertexMoved(CTessFarVertex* fv)
+{
+	if (fv->Block)
+		fv->Block->farVerticesChanged();
+}
+
+void nearVertexMoved(CTessNearVertex* nv)
+{
+	if (nv->Block)
+		nv->Block->nearVerticesChanged();
+}
+
+} // namespace
+
 void CPatch::updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc)
 {
 	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
 		if (alloc)
+		{
 			fv->Far0Index = G::CurrentFar0VBAllocator->allocateVertex();
+			farVertexMoved(fv);
+		}
 		else
 			G::CurrentFar0VBAllocator->deleteVertex(fv->Far0Index);
 }
@@ -586,7 +607,10 @@ void CPatch::updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc)
 {
 	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
 		if (alloc)
+		{
 			fv->Far1Index = G::CurrentFar1VBAllocator->allocateVertex();
+			farVertexMoved(fv);
+		}
 		else
 			G::CurrentFar1VBAllocator->deleteVertex(fv->Far1Index);
 }
@@ -595,7 +619,10 @@ void CPatch::updateTileVBAlloc(CTessList<CTessNearVertex>& list, bool alloc)
 {
 	for (CTessNearVertex* nv = list.Root; nv; nv = nextOf(nv))
 		if (alloc)
+		{
 			nv->TileIndex = G::CurrentTileVBAllocator->allocateVertex();
+			nearVertexMoved(nv);
+		}
 		else
 			G::CurrentTileVBAllocator->deleteVertex(nv->TileIndex);
 }
@@ -937,12 +964,17 @@ void CPatch::checkCreateVertexVBFar(CTessFarVertex* pVert)
 		pVert->Far0Index = G::CurrentFar0VBAllocator->allocateVertex();
 	if (Far1 > 0 && (master || pVert->Block->visibleFar1()))
 		pVert->Far1Index = G::CurrentFar1VBAllocator->allocateVertex();
+	farVertexMoved(pVert);
 }
 
 void CPatch::checkFillVertexVBFar(CTessFarVertex* pVert)
 {
 	vxassert(pVert);
-	if (!pVert || isRenderClipped() || !pVert->Block)
+	if (!pVert || !pVert->Block)
+		return;
+	// Called after the vertex took a new source, which the block's copy must hold, clipped or not.
+	farVertexMoved(pVert);
+	if (isRenderClipped())
 		return;
 	const bool master = pVert->Block == &MasterBlock;
 	if (Far0 > 0 && (master || pVert->Block->visibleFar0()) && !G::CurrentFar0VBAllocator->reallocationOccurs())
@@ -970,12 +1002,17 @@ void CPatch::checkCreateVertexVBNear(CTessNearVertex* pVert)
 		return;
 	if (Far0 == 0 && pVert->Block->visibleTile())
 		pVert->TileIndex = G::CurrentTileVBAllocator->allocateVertex();
+	nearVertexMoved(pVert);
 }
 
 void CPatch::checkFillVertexVBNear(CTessNearVertex* pVert)
 {
 	vxassert(pVert);
-	if (!pVert || isRenderClipped() || !pVert->Block)
+	if (!pVert || !pVert->Block)
+		return;
+	// Called after the vertex took a new source.
+	nearVertexMoved(pVert);
+	if (isRenderClipped())
 		return;
 	if (Far0 == 0 && pVert->Block->visibleTile() && !G::CurrentTileVBAllocator->reallocationOccurs())
 		fillTileVertexVB(pVert);
@@ -1119,6 +1156,59 @@ void CPatch::recreateTessBlockFaceVector(CTessBlock& block)
 		block.createFaceVectorFar1(alloc);
 }
 
+namespace
+{
+
+// How many of a block's sources are fetched before its walk, and how far ahead in it.
+constexpr size_t SourcesAhead = 8;
+
+} // namespace
+
+void CPatch::prefetchSoftGeomorph(TSoftGeomorphFetch stage)
+{
+	if (stage == FetchPatch)
+	{
+		__builtin_prefetch(&Zone);
+		__builtin_prefetch(&TessBlocks);
+		__builtin_prefetch(&Far0);
+		return;
+	}
+	if (isRenderClipped())
+		return;
+	const auto lines = [](const CTessBlock& b)
+	{
+		__builtin_prefetch(&b);
+		__builtin_prefetch(reinterpret_cast<const uint8*>(&b) + 64);
+	};
+	const auto sources = [](CTessBlock& b)
+	{
+		const std::vector<CFarVertexRef>& list = b.farVertices();
+		for (size_t i = 0; i < std::min(list.size(), SourcesAhead); ++i)
+			__builtin_prefetch(list[i].Source, 1);
+	};
+	switch (stage)
+	{
+		case FetchBlocks:
+			lines(MasterBlock);
+			for (const CTessBlock& b : TessBlocks)
+				lines(b);
+			break;
+		case FetchFarCopies:
+			MasterBlock.prefetchFarVertices();
+			for (const CTessBlock& b : TessBlocks)
+				if (!b.Clipped)
+					b.prefetchFarVertices();
+			break;
+		case FetchSources:
+		default:
+			sources(MasterBlock);
+			for (CTessBlock& b : TessBlocks)
+				if (!b.Clipped)
+					sources(b);
+			break;
+	}
+}
+
 void CPatch::computeSoftGeomorph()
 {
 	if (isRenderClipped())
@@ -1146,21 +1236,15 @@ void CPatch::computeSoftGeomorph()
 	// once gives what a write after all the lists were geomorphed would. The vertices come from
 	// the block's copy of its list order, so that the ones a few steps ahead are fetched while
 	// this one is worked on.
-	constexpr size_t Ahead = 8;
 	const auto walk = [&](CTessBlock& block, bool toFar0, bool toFar1)
 	{
-		const std::vector<CTessFarVertex*>& list = block.farVertices();
+		const std::vector<CFarVertexRef>& list = block.farVertices();
 		const size_t n = list.size();
-		// The first ones at once: most blocks hold only a few.
-		for (size_t i = 0; i < std::min(n, Ahead); ++i)
-			__builtin_prefetch(list[i]->Source, 1);
 		for (size_t i = 0; i < n; ++i)
 		{
-			if (i + 2 * Ahead < n)
-				__builtin_prefetch(list[i + 2 * Ahead]);
-			if (i + Ahead < n)
-				__builtin_prefetch(list[i + Ahead]->Source, 1);
-			const CTessFarVertex* fv = list[i];
+			if (i + SourcesAhead < n)
+				__builtin_prefetch(list[i + SourcesAhead].Source, 1);
+			const CFarVertexRef* fv = &list[i];
 			CTessVertex* v = fv->Source;
 			v->computeGeomPos(frame);
 			const CVector& p = v->Pos;
@@ -1179,6 +1263,8 @@ void CPatch::computeSoftGeomorph()
 			}
 		}
 	};
+	// The first sources of every block walked at once: most blocks hold only a few.
+	prefetchSoftGeomorph(FetchSources);
 	walk(MasterBlock, Far0 > 0, Far1 > 0);
 	for (CTessBlock& b : TessBlocks)
 		if (!b.Clipped)
@@ -1189,9 +1275,8 @@ void CPatch::computeSoftGeomorph()
 		const CNearVertexBufferInfo& info = G::CurrentTileVBInfo;
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleTile())
-				for (CTessNearVertex* nv = b.NearVertexList.Root; nv; nv = nextOf(nv))
-					writePos(info.VertexCoordPointer, nv->TileIndex, info.VertexSize, info.NumVertices,
-					         nv->Source->Pos);
+				for (const CNearVertexRef& nv : b.nearVertices())
+					writePos(info.VertexCoordPointer, nv.TileIndex, info.VertexSize, info.NumVertices, nv.Source->Pos);
 	}
 }
 

@@ -98,17 +98,30 @@ void CTessBlock::clipFar(const CVector& center, float nearDist, float transition
 		NoFar1 = true;
 }
 
-const std::vector<CTessFarVertex*>& CTessBlock::farVertices()
+const std::vector<CFarVertexRef>& CTessBlock::farVertices()
 {
 	if (!_FarVerticesMade || _FarVerticesChanges != FarVertexList.Changes)
 	{
 		_FarVertices.clear();
 		for (CTessFarVertex* fv = FarVertexList.Root; fv; fv = CTessList<CTessFarVertex>::next(fv))
-			_FarVertices.push_back(fv);
+			_FarVertices.push_back({fv->Source, fv->Far0Index, fv->Far1Index});
 		_FarVerticesMade = true;
 		_FarVerticesChanges = FarVertexList.Changes;
 	}
 	return _FarVertices;
+}
+
+const std::vector<CNearVertexRef>& CTessBlock::nearVertices()
+{
+	if (!_NearVerticesMade || _NearVerticesChanges != NearVertexList.Changes)
+	{
+		_NearVertices.clear();
+		for (CTessNearVertex* nv = NearVertexList.Root; nv; nv = CTessList<CTessNearVertex>::next(nv))
+			_NearVertices.push_back({nv->Source, nv->TileIndex});
+		_NearVerticesMade = true;
+		_NearVerticesChanges = NearVertexList.Changes;
+	}
+	return _NearVertices;
 }
 
 namespace

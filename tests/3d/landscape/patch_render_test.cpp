@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "driver_null.h"
@@ -276,37 +278,91 @@ TEST(TessList, AppendsAtTheHeadAndARemovedNodeCanComeBack)
 	EXPECT_EQ(list.size(), 2);
 }
 
-// A block's copy of its far vertex order is its list's, after appends, removals, a refused
-// append and a clear, each read between them.
-TEST(TessBlock, TheFarVertexOrderIsTheListsAfterEachChange)
+// A block's copies of its far and near vertices (source and slots, in list order) are its
+// lists', after appends, removals, a refused append and a clear, and after a listed vertex took
+// another source or slot and the block was told.
+template <class Vertex, class Ref> void expectCopiesFollowTheList()
 {
 	CTessBlock block;
-	CTessFarVertex v[4];
-	const auto listed = [&block]
+	CTessVertex sources[5];
+	Vertex v[4];
+	CTessList<Vertex>& list = [&block]() -> CTessList<Vertex>&
 	{
-		std::vector<CTessFarVertex*> order;
-		for (CTessFarVertex* fv = block.FarVertexList.Root; fv; fv = CTessList<CTessFarVertex>::next(fv))
-			order.push_back(fv);
+		if constexpr (std::is_same_v<Vertex, CTessFarVertex>)
+			return block.FarVertexList;
+		else
+			return block.NearVertexList;
+	}();
+	const auto slots = [](const auto& x)
+	{
+		if constexpr (std::is_same_v<Ref, CFarVertexRef>)
+			return std::vector<uint32>{x.Far0Index, x.Far1Index};
+		else
+			return std::vector<uint32>{x.TileIndex};
+	};
+	const auto copy = [&]
+	{
+		std::vector<std::pair<const CTessVertex*, std::vector<uint32>>> order;
+		if constexpr (std::is_same_v<Ref, CFarVertexRef>)
+			for (const CFarVertexRef& r : block.farVertices())
+				order.emplace_back(r.Source, slots(r));
+		else
+			for (const CNearVertexRef& r : block.nearVertices())
+				order.emplace_back(r.Source, slots(r));
 		return order;
 	};
-	EXPECT_TRUE(block.farVertices().empty());
-	for (CTessFarVertex& fv : v)
+	const auto listed = [&]
 	{
-		block.FarVertexList.append(&fv);
-		EXPECT_EQ(block.farVertices(), listed());
+		std::vector<std::pair<const CTessVertex*, std::vector<uint32>>> order;
+		for (Vertex* x = list.Root; x; x = CTessList<Vertex>::next(x))
+			order.emplace_back(x->Source, slots(*x));
+		return order;
+	};
+	for (int i = 0; i < 4; ++i)
+	{
+		v[i].Source = &sources[i];
+		if constexpr (std::is_same_v<Ref, CFarVertexRef>)
+			v[i].Far0Index = uint32(10 + i), v[i].Far1Index = uint32(20 + i);
+		else
+			v[i].TileIndex = uint32(30 + i);
 	}
-	block.FarVertexList.remove(&v[2]);
-	EXPECT_EQ(block.farVertices(), listed());
-	block.FarVertexList.remove(&v[3]);
-	block.FarVertexList.append(&v[2]);
-	EXPECT_EQ(block.farVertices(), (std::vector<CTessFarVertex*>{&v[2], &v[1], &v[0]}));
+	EXPECT_TRUE(copy().empty());
+	for (Vertex& x : v)
+	{
+		list.append(&x);
+		EXPECT_EQ(copy(), listed());
+	}
+	list.remove(&v[2]);
+	EXPECT_EQ(copy(), listed());
+	list.remove(&v[3]);
+	list.append(&v[2]);
+	EXPECT_EQ(copy().front().first, &sources[2]);
+	EXPECT_EQ(copy(), listed());
 	{
 		VXTEST::CAssertCounter asserts;
-		block.FarVertexList.append(&v[2]);
+		list.append(&v[2]);
 	}
-	EXPECT_EQ(block.farVertices(), listed());
-	block.FarVertexList.clear();
-	EXPECT_TRUE(block.farVertices().empty());
+	EXPECT_EQ(copy(), listed());
+	v[1].Source = &sources[4];
+	if constexpr (std::is_same_v<Ref, CFarVertexRef>)
+	{
+		v[0].Far1Index = 99;
+		block.farVerticesChanged();
+	}
+	else
+	{
+		v[0].TileIndex = 99;
+		block.nearVerticesChanged();
+	}
+	EXPECT_EQ(copy(), listed());
+	list.clear();
+	EXPECT_TRUE(copy().empty());
+}
+
+TEST(TessBlock, TheVertexCopiesAreTheListsAfterEachChange)
+{
+	expectCopiesFollowTheList<CTessFarVertex, CFarVertexRef>();
+	expectCopiesFollowTheList<CTessNearVertex, CNearVertexRef>();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -781,6 +837,59 @@ TEST_F(PatchRender, SoftwareGeomorphWritesWhatThePlainOneDoes)
 	EXPECT_GT(tiles, 0);
 	EXPECT_GT(far0, 0);
 	EXPECT_GT(far1, 0);
+}
+
+// A vertex that takes another source while its block's lists stay as they are (as a bind or an
+// unbind does) is drawn from the new one the next frame: a far vertex on a far level, a tile
+// vertex on tiles.
+TEST_F(PatchRender, AVertexGivenAnotherSourceIsDrawnFromItTheNextFrame)
+{
+	useVertexProgram(false);
+	Land.setTileNear(30);
+	CPatch& pa = addPatch();
+	for (const bool tiles : {false, true})
+	{
+		const CVector eye = tiles ? CVector(20, 20, 5) : CVector(80, 20, 5);
+		frame(eye);
+		ASSERT_EQ(pa.Far0 == 0, tiles);
+		CTessFace* face = nullptr;
+		for (const CTessFace* f : VXTEST::patchLeaves(pa))
+		{
+			const bool tileVertex = f->TileFaces[0] && f->TileFaces[0]->V[CTileFace::IdUvBase] &&
+			                        f->TileFaces[0]->V[CTileFace::IdUvBase]->Block->visibleTile();
+			if (!tiles || tileVertex)
+				face = const_cast<CTessFace*>(f);
+		}
+		ASSERT_TRUE(face);
+		CTessVertex* const old = face->VBase;
+		CTessVertex moved = *old;
+		moved.Pos = moved.StartPos = moved.EndPos = old->EndPos + CVector(0, 0, 5);
+		const auto take = [&](CTessVertex* v)
+		{
+			Land.refreshGlobalsAndLock(eye);
+			face->VBase = v;
+			face->updateNearFarVertices();
+			Land.unlockRenderBuffers(true);
+		};
+		take(&moved);
+		Land.render(eye, CVector(0, 1, 0), NoClip, false);
+
+		Land.refreshGlobalsAndLock(eye);
+		const auto at = [](const uint8* base, uint32 index, uint32 size)
+		{
+			CVector p;
+			std::memcpy(&p.x, base + size_t(index) * size, 12);
+			return p;
+		};
+		const CVector drawn =
+		    tiles
+		        ? at(G::CurrentTileVBInfo.VertexCoordPointer, face->TileFaces[0]->V[CTileFace::IdUvBase]->TileIndex,
+		             G::CurrentTileVBInfo.VertexSize)
+		        : at(G::CurrentFar0VBInfo.VertexCoordPointer, face->FVBase->Far0Index, G::CurrentFar0VBInfo.VertexSize);
+		Land.unlockRenderBuffers(true);
+		EXPECT_EQ(drawn, moved.Pos - G::PZBModelPosition) << (tiles ? "tiles" : "far");
+		take(old);
+	}
 }
 
 TEST_F(PatchRender, Far1TakesTheOldFar0RoomAndBack)
