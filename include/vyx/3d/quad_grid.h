@@ -24,7 +24,9 @@ using VXMISC::sint32;
 using VXMISC::sint64;
 using VXMISC::uint32;
 
-template <class T> class CQuadGrid
+// A node holds the links of a box of up to InlineLinks cells in itself; a bigger box takes them
+// from the heap.
+template <class T, size_t InlineLinks = 9> class CQuadGrid
 {
 public:
 	struct CNode;
@@ -41,7 +43,7 @@ public:
 	class CCellLinks
 	{
 	public:
-		static constexpr size_t InlineCount = 9;
+		static constexpr size_t InlineCount = InlineLinks;
 
 		CCellLinks() = default;
 		CCellLinks(const CCellLinks&) = delete;

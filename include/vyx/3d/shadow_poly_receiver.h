@@ -81,7 +81,8 @@ public:
 	CIndexBuffer& getIndexBuffer() { return _IB; }
 
 private:
-	typedef CQuadGrid<CTriangleId> TTriangleGrid;
+	// A landscape tile face covers up to 4 x 4 cells: its links stay inside its node.
+	typedef CQuadGrid<CTriangleId, 16> TTriangleGrid;
 
 	void renderSelectedTriangles(IDriver* drv, CMaterial& shadowMat, const CShadowMap* shadowMap,
 	                             const VXMISC::CVector& casterPos, const VXMISC::CVector& vertDelta);
@@ -94,6 +95,8 @@ private:
 	void mapVertex(VXMISC::uint32 id);
 	void unmapVertex(VXMISC::uint32 id);
 	static VXMISC::uint32 hashOf(const VXMISC::CVector& v);
+	// Enters the triangles inserted since the last query into the grid, in their order.
+	void flushPendingTriangles();
 
 	static constexpr VXMISC::uint32 NoVertex = 0xffffffffu;
 
@@ -109,8 +112,25 @@ private:
 	// Vertex ids by position: an open-addressed table (NoVertex where empty), at most half full.
 	std::vector<CVertexSlot> _VertexTable;
 	size_t _NumMappedVertices = 0;
+	// A triangle id's place in the grid, or in the pending list until a query needs the grid.
+	struct CTriangleSlot
+	{
+		TTriangleGrid::CIterator It;
+		VXMISC::uint32 Pending = NoTriangle;
+	};
+	// A triangle waiting for the grid; Id is NoTriangle once removed again.
+	struct CPendingTriangle
+	{
+		VXMISC::uint32 Id;
+		CTriangleId Tri;
+		VXMISC::CVector Min, Max;
+	};
+
 	TTriangleGrid _TriangleGrid;
-	std::vector<TTriangleGrid::CIterator> _Triangles;
+	std::vector<CTriangleSlot> _Triangles;
+	// Most triangles of a refine are gone before the next query: the grid takes only the others.
+	std::vector<CPendingTriangle> _PendingTriangles;
+	size_t _NumDroppedPending = 0;
 	std::vector<VXMISC::uint32> _FreeTriangleIds;
 	CVertexBuffer _VB;
 	CIndexBuffer _IB;

@@ -25,8 +25,22 @@ public:
 	~CTessFaceRingNode() { unlinkSelf(); }
 
 	// Leaves the current ring and goes right after root.
-	void linkAfter(CTessFaceRingNode& root);
-	void unlinkSelf();
+	void linkAfter(CTessFaceRingNode& root)
+	{
+		if (&root == this)
+			return;
+		unlinkSelf();
+		_Prev = &root;
+		_Next = root._Next;
+		root._Next->_Prev = this;
+		root._Next = this;
+	}
+	void unlinkSelf()
+	{
+		_Prev->_Next = _Next;
+		_Next->_Prev = _Prev;
+		_Prev = _Next = this;
+	}
 	// Moves every node of other's ring into this one, after this node; other is left alone.
 	void takeAllFrom(CTessFaceRingNode& other);
 

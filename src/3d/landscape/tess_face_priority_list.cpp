@@ -20,24 +20,6 @@ constexpr double Pi = 3.14159265358979323846;
 
 } // namespace
 
-void CTessFaceRingNode::linkAfter(CTessFaceRingNode& root)
-{
-	if (&root == this)
-		return;
-	unlinkSelf();
-	_Prev = &root;
-	_Next = root._Next;
-	root._Next->_Prev = this;
-	root._Next = this;
-}
-
-void CTessFaceRingNode::unlinkSelf()
-{
-	_Prev->_Next = _Next;
-	_Next->_Prev = _Prev;
-	_Prev = _Next = this;
-}
-
 void CTessFaceRingNode::takeAllFrom(CTessFaceRingNode& other)
 {
 	if (&other == this || other.isAlone())

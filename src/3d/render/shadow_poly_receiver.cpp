@@ -107,7 +107,7 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 	}
 	else
 	{
-		_Triangles.push_back(_TriangleGrid.end());
+		_Triangles.emplace_back();
 		id = uint32(_Triangles.size() - 1);
 		_IB.setNumIndexes(uint32(3 * _Triangles.size()));
 	}
@@ -130,7 +130,8 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 	box.setHalfSize(CVector::Zero);
 	box.extend(tri.V1);
 	box.extend(tri.V2);
-	_Triangles[id] = _TriangleGrid.insert(box.getMin(), box.getMax(), triId);
+	_Triangles[id].Pending = uint32(_PendingTriangles.size());
+	_PendingTriangles.push_back({id, triId, box.getMin(), box.getMax()});
 	return id;
 }
 
@@ -139,15 +140,51 @@ void CShadowPolyReceiver::removeTriangle(uint32 id)
 	vxassert(id<_Triangles.size());
 	if (id >= _Triangles.size())
 		return;
-	vxassert(_Triangles[id]!=_TriangleGrid.end());
-	if (_Triangles[id] == _TriangleGrid.end())
+	CTriangleSlot& slot = _Triangles[id];
+	vxassert(slot.It!=_TriangleGrid.end() || slot.Pending!=NoTriangle);
+	if (slot.Pending != NoTriangle)
+	{
+		CPendingTriangle& pending = _PendingTriangles[slot.Pending];
+		slot.Pending = NoTriangle;
+		pending.Id = NoTriangle;
+		for (uint32 v : pending.Tri.Vertex)
+			releaseVertex(v);
+		_FreeTriangleIds.push_back(id);
+		// The removed ones leave the list once they are the greater part of it.
+		if (++_NumDroppedPending > 64 && 2 * _NumDroppedPending > _PendingTriangles.size())
+		{
+			size_t kept = 0;
+			for (const CPendingTriangle& p : _PendingTriangles)
+				if (p.Id != NoTriangle)
+				{
+					_Triangles[p.Id].Pending = uint32(kept);
+					_PendingTriangles[kept++] = p;
+				}
+			_PendingTriangles.resize(kept);
+			_NumDroppedPending = 0;
+		}
 		return;
-	const CTriangleId tri = *_Triangles[id];
+	}
+	if (slot.It == _TriangleGrid.end())
+		return;
+	const CTriangleId tri = *slot.It;
 	for (uint32 v : tri.Vertex)
 		releaseVertex(v);
-	_TriangleGrid.erase(_Triangles[id]);
-	_Triangles[id] = _TriangleGrid.end();
+	_TriangleGrid.erase(slot.It);
+	slot.It = _TriangleGrid.end();
 	_FreeTriangleIds.push_back(id);
+}
+
+void CShadowPolyReceiver::flushPendingTriangles()
+{
+	for (const CPendingTriangle& p : _PendingTriangles)
+		if (p.Id != NoTriangle)
+		{
+			_Triangles[p.Id].It = _TriangleGrid.insert(p.Min, p.Max, p.Tri);
+			_Triangles[p.Id].Pending = NoTriangle;
+		}
+	_PendingTriangles.clear();
+	_NumDroppedPending = 0;
 }
 
 uint32 CShadowPolyReceiver::allocateVertex(const CVector& v)
@@ -321,6 +358,7 @@ void CShadowPolyReceiver::renderShadow(IDriver* drv, CMaterial& shadowMat, const
 		return;
 	CAABBox box = shadowMap->ReceiverBox;
 	box.setCenter(box.getCenter() + casterPos);
+	flushPendingTriangles();
 	_TriangleGrid.select(box.getMin(), box.getMax());
 	if (_TriangleGrid.begin() == _TriangleGrid.end())
 		return;
@@ -340,6 +378,7 @@ void CShadowPolyReceiver::renderShadowInPolygon(IDriver* drv, CMaterial& shadowM
 void CShadowPolyReceiver::selectByPolygon(const CPolygon2D& poly)
 {
 	std::vector<uint32>& cells = selectionShape();
+	flushPendingTriangles();
 	_TriangleGrid.buildSelectionShape(cells, poly);
 	_TriangleGrid.selectFromCells(cells);
 }
@@ -541,6 +580,7 @@ void CShadowPolyReceiver::computeClippedTrisWithPolyClip(const CShadowMap* shado
 float CShadowPolyReceiver::computeCameraCollision(const CVector& start, const CVector& end, uint mode, float radius)
 {
 	CCameraCollisionVolume shape;
+	flushPendingTriangles();
 	if (mode == 0)
 	{
 		shape.buildRay(start, end);

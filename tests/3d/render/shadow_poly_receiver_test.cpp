@@ -355,3 +355,70 @@ TEST(ShadowPolyReceiverTest, CameraCollisionAlongTheSegment)
 	EXPECT_EQ(r.computeCameraCollision(CVector(0, 0, 0), CVector(4, 0, 0), 0, 0.f), 1.f);
 	EXPECT_EQ(r.computeCameraCollision(CVector(0, 20, 0), CVector(10, 20, 0), 1, 0.5f), 1.f);
 }
+
+// The grid takes a triangle only when a query needs it: a receiver queried after every change and
+// one queried once at the end give the same ids, draws, clipped triangles and collisions.
+TEST(ShadowPolyReceiverTest, AQueryLateSeesWhatAQueryAfterEachChangeSees)
+{
+	CShadowPolyReceiver eager(32, 4.f), late(32, 4.f);
+	std::mt19937 rng(11);
+	std::vector<uint32> live;
+	for (int step = 0; step < 4000; ++step)
+	{
+		// Mostly removals once many are in, so that removed triangles pile up between queries.
+		const bool insert = live.size() < 40 || rng() % 100 < 45;
+		if (insert)
+		{
+			const auto at = [&] { return float(rng() % 48) * 0.5f; };
+			const float x = at(), y = at();
+			const CTriangle t(CVector(x, y, at() * 0.1f), CVector(x + 2.5f, y, 0), CVector(x, y + 2.5f, 1));
+			const uint32 id = eager.insertTriangle(t);
+			ASSERT_EQ(late.insertTriangle(t), id) << step;
+			live.push_back(id);
+		}
+		else
+		{
+			const size_t k = rng() % live.size();
+			eager.removeTriangle(live[k]);
+			late.removeTriangle(live[k]);
+			live[k] = live.back();
+			live.pop_back();
+		}
+		eager.computeCameraCollision(CVector(0, 0, 0.5f), CVector(24, 24, 0.5f), 0, 0.f);
+		ASSERT_EQ(late.getNumUsedVertices(), eager.getNumUsedVertices()) << step;
+	}
+
+	CDriverNull drv;
+	CShadowMapManager manager;
+	CShadowMap map(&manager);
+	boxVolume(map, CVector(-6, -6, -2), CVector(6, 6, 2));
+	CMaterial mat;
+	mat.initUnlit();
+	const auto draws = [&](CShadowPolyReceiver& r)
+	{
+		drv.clearLogs();
+		r.renderShadow(&drv, mat, &map, CVector(10, 12, 0), CVector(0, 0, 0.1f));
+		std::vector<std::vector<uint32>> out;
+		for (const auto& d : drv.getDraws())
+			out.push_back(d.Indices);
+		return out;
+	};
+	const auto drawn = draws(eager);
+	ASSERT_FALSE(drawn.empty());
+	EXPECT_EQ(draws(late), drawn);
+
+	CPolygon2D poly;
+	poly.Vertices = {CVector2f(2, 3), CVector2f(20, 5), CVector2f(14, 21)};
+	std::vector<CColoredVertex> a, b;
+	eager.computeClippedTrisWithPolyClip(&map, CVector(10, 12, 0), CVector::Zero, poly, a, false);
+	late.computeClippedTrisWithPolyClip(&map, CVector(10, 12, 0), CVector::Zero, poly, b, false);
+	ASSERT_EQ(a.size(), b.size());
+	for (size_t i = 0; i < a.size(); ++i)
+		EXPECT_EQ(a[i].Pos, b[i].Pos) << i;
+
+	// Removing a triangle the grid holds twice is refused the second time, as for one it does not.
+	VXTEST::CAssertCounter asserts;
+	late.removeTriangle(live[0]);
+	late.removeTriangle(live[0]);
+	EXPECT_EQ(asserts.count(), 1u);
+}
