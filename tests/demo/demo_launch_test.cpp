@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -43,7 +44,8 @@ protected:
 		if (!Error.empty())
 			return;
 		VXWIN::CRegistry::instance().setStorageFile("");
-		for (int k = 0; k < 2 && Error.empty(); ++k)
+		// The first launch twice: its frame does not depend on the machine's load.
+		for (int k = 0; k < 3 && Error.empty(); ++k)
 			Error = launch(k == 1, Shots[k]);
 		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 	}
@@ -97,22 +99,13 @@ protected:
 
 	void SetUp() override { ASSERT_TRUE(Error.empty()) << Error; }
 
-	static size_t offSky(const CBitmap& b)
-	{
-		size_t n = 0;
-		const auto& p = b.getPixels();
-		for (size_t i = 0; i + 3 < p.size(); i += 4)
-			n += std::abs(p[i] - Sky.R) + std::abs(p[i + 1] - Sky.G) + std::abs(p[i + 2] - Sky.B) > 12;
-		return n;
-	}
-
 	static std::string Folder, Error;
-	static CLaunchShot Shots[2];
+	static CLaunchShot Shots[3];
 	static std::unique_ptr<VXTEST::CSuiteContext> Suite;
 };
 
 std::string DemoLaunch::Folder, DemoLaunch::Error;
-CLaunchShot DemoLaunch::Shots[2];
+CLaunchShot DemoLaunch::Shots[3];
 std::unique_ptr<VXTEST::CSuiteContext> DemoLaunch::Suite;
 
 } // namespace
@@ -129,10 +122,22 @@ TEST_F(DemoLaunch, TheViewButtonShowsTheSelectionAsOneGroup)
 	EXPECT_GE(shot.Triangles, 164u);
 	const size_t total = size_t(shot.Shot.Picture.getWidth()) * shot.Shot.Picture.getHeight();
 	ASSERT_GT(total, 0u);
-	// Reset camera shows the whole room, a good part of the frame (a fifth of it, 89,655 pixels;
-	// on a loaded machine the frame kept has had a few hundred fewer).
-	EXPECT_GT(offSky(shot.Shot.Picture), total / 8) << "the reset camera frames the room";
-	EXPECT_LT(offSky(shot.Shot.Picture), total) << "the host's background shows around it";
+	// Reset camera shows the whole room, a good part of the frame (88,855 of its 447,200 pixels).
+	EXPECT_GT(offBackground(shot.Shot.Picture, Sky), total / 6) << "the reset camera frames the room";
+	EXPECT_LT(offBackground(shot.Shot.Picture, Sky), total) << "the host's background shows around it";
+}
+
+// The same launch keeps the same frame, byte for byte.
+TEST_F(DemoLaunch, TheSameLaunchKeepsTheSameFrame)
+{
+	const CBitmap &a = Shots[0].Shot.Picture, &b = Shots[2].Shot.Picture;
+	ASSERT_EQ(a.getWidth(), b.getWidth());
+	ASSERT_EQ(a.getHeight(), b.getHeight());
+	EXPECT_EQ(Shots[2].Triangles, Shots[0].Triangles);
+	EXPECT_EQ(figureAgainst(b, a).Pixels, 0u);
+	const size_t bytes = size_t(a.getWidth()) * a.getHeight() * 4;
+	ASSERT_GT(bytes, 0u);
+	EXPECT_EQ(std::memcmp(&a.getPixels()[0], &b.getPixels()[0], bytes), 0);
 }
 
 // With the surface lighting test the launch builds the collision world of the room's collision
@@ -144,12 +149,8 @@ TEST_F(DemoLaunch, TheSurfaceLightingTestAddsTheLightingTestsObject)
 	EXPECT_EQ(on.Entries, off.Entries) << "the test's object is no instance of the viewer's list";
 	ASSERT_GT(on.Triangles, off.Triangles);
 	EXPECT_EQ((on.Triangles - off.Triangles) % 12, 0u) << on.Triangles << " against " << off.Triangles;
-	size_t differ = 0;
-	const auto &p = off.Shot.Picture.getPixels(), &q = on.Shot.Picture.getPixels();
-	ASSERT_EQ(p.size(), q.size());
-	for (size_t i = 0; i + 3 < p.size(); i += 4)
-		differ += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]) > 12;
-	EXPECT_GT(differ, p.size() / 4 / 100);
+	const CFigure object = figureAgainst(on.Shot.Picture, off.Shot.Picture);
+	EXPECT_GT(object.Pixels, off.Shot.Picture.getWidth() * off.Shot.Picture.getHeight() / 100);
 }
 
 #endif

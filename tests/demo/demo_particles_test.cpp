@@ -137,19 +137,13 @@ TEST_F(DemoParticles, SavedSystemReadsBackAsBuilt)
 TEST_F(DemoParticles, ViewerFramesAtTwoTimesDiffer)
 {
 	const CRGBA bg = ParticleBackground;
-	size_t drawn[2] = {}, differ = 0;
-	const auto &a = Shots[0].Picture.getPixels(), &b = Shots[1].Picture.getPixels();
-	ASSERT_EQ(a.size(), b.size());
-	for (size_t i = 0; i + 3 < a.size(); i += 4)
-	{
-		drawn[0] += a[i] != bg.R || a[i + 1] != bg.G || a[i + 2] != bg.B;
-		drawn[1] += b[i] != bg.R || b[i + 1] != bg.G || b[i + 2] != bg.B;
-		differ += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 12;
-	}
-	const size_t pixels = a.size() / 4;
-	EXPECT_GT(drawn[0], pixels / 200);
-	EXPECT_GT(drawn[1], pixels / 200);
-	EXPECT_GT(differ, pixels / 50);
+	const CBitmap &a = Shots[0].Picture, &b = Shots[1].Picture;
+	ASSERT_EQ(a.getWidth(), b.getWidth());
+	ASSERT_EQ(a.getHeight(), b.getHeight());
+	const size_t pixels = size_t(a.getWidth()) * a.getHeight();
+	EXPECT_GT(offBackground(a, bg, 0), pixels / 200);
+	EXPECT_GT(offBackground(b, bg, 0), pixels / 200);
+	EXPECT_GT(figureAgainst(a, b).Pixels, pixels / 50);
 }
 
 // The drops rise above the nozzle and fall back beside it: in each frame, more of the rows the

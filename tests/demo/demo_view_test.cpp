@@ -437,6 +437,30 @@ TEST_F(DemoView, TexturedModelUnderWhiteLightShowsItsTexturesMeanColour)
 	}
 }
 
+// A picture's pixels off its background are counted over its width x height only: the storage's
+// padding up to multiples of 4 holds whatever the allocator left there (zero here, another
+// picture's bytes there), and counted it made the same frame's figure differ between runs.
+TEST(DemoOffBackground, CountsThePicturesPixelsNotItsStoragesPadding)
+{
+	const CRGBA sky(0, 0, 160, 255);
+	for (const uint8 padding : {uint8(0), uint8(0x5a), uint8(160)})
+	{
+		CBitmap picture;
+		picture.resize(5, 3, CBitmap::RGBA);
+		auto& p = picture.getPixels();
+		ASSERT_EQ(p.size(), 8u * 4 * 4) << "rows and columns padded to multiples of 4";
+		std::fill(p.getPtr(), p.getPtr() + p.size(), padding);
+		for (uint32 i = 0; i < 15; ++i)
+		{
+			// Sky, but for two pixels: one far off it, one just within the tolerance.
+			const CRGBA c = i == 3 ? CRGBA(200, 100, 0, 255) : i == 9 ? CRGBA(4, 4, 156, 255) : sky;
+			p[i * 4] = c.R, p[i * 4 + 1] = c.G, p[i * 4 + 2] = c.B, p[i * 4 + 3] = 255;
+		}
+		EXPECT_EQ(VXDEMO::offBackground(picture, sky), 1u) << "padding bytes " << int(padding);
+		EXPECT_EQ(VXDEMO::offBackground(picture, sky, 11), 2u) << "padding bytes " << int(padding);
+	}
+}
+
 // The contact sheet puts the frames halved in reading order, two to a row, and keeps their
 // colours; it goes to the file and back unchanged.
 TEST(DemoContactSheet, HalvesTheFramesInReadingOrderAndWritesThemAsPNG)

@@ -430,6 +430,21 @@ bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& d
 	                   CSkinOnLand::Background, steps, shots, boxes, error);
 }
 
+size_t offBackground(const CBitmap& picture, CRGBA background, int tolerance)
+{
+	if (picture.getPixelFormat() != CBitmap::RGBA)
+		return 0;
+	const auto& p = picture.getPixels();
+	const size_t pixels = std::min(size_t(picture.getWidth()) * picture.getHeight(), size_t(p.size()) / 4);
+	size_t n = 0;
+	for (size_t i = 0; i < pixels; ++i)
+	{
+		const uint8* c = &p[i * 4];
+		n += std::abs(c[0] - background.R) + std::abs(c[1] - background.G) + std::abs(c[2] - background.B) > tolerance;
+	}
+	return n;
+}
+
 CFigure figureAgainst(const CBitmap& frame, const CBitmap& without)
 {
 	CFigure figure;

@@ -164,6 +164,11 @@ struct CFigure
 };
 CFigure figureAgainst(const VXMISC::CBitmap& frame, const VXMISC::CBitmap& without);
 
+// The pixels of an RGBA picture whose colour is more than tolerance (summed over red, green and
+// blue) from background: its width x height pixels only, not the rows and columns its storage adds
+// up to multiples of 4, whose bytes a read-back frame leaves undefined.
+size_t offBackground(const VXMISC::CBitmap& picture, VXMISC::CRGBA background, int tolerance = 12);
+
 // A particle system's .ps opened in the viewer as a shape on a dark background, its camera reset:
 // a frame kept early, another some 0.6 s later.
 inline constexpr VXMISC::CRGBA ParticleBackground = VXMISC::CRGBA(20, 24, 32, 255);

@@ -1378,13 +1378,9 @@ void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir,
 				top = std::min(top, y), bottom = std::max(bottom, y);
 	}
 	// The ground: pixels off the sky; the model moves between the two frames.
-	size_t ground = 0;
-	const auto& pixels = shots[0].Picture.getPixels();
-	for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-		ground += std::abs(pixels[i] - background.R) + std::abs(pixels[i + 1] - background.G) +
-		              std::abs(pixels[i + 2] - background.B) >
-		          12;
-	const size_t total = pixels.size() / 4, moved = VXDEMO::figureAgainst(shots[0].Picture, shots[1].Picture).Pixels;
+	const size_t ground = VXDEMO::offBackground(shots[0].Picture, background);
+	const size_t total = size_t(shots[0].Picture.getWidth()) * shots[0].Picture.getHeight(),
+	             moved = VXDEMO::figureAgainst(shots[0].Picture, shots[1].Picture).Pixels;
 	std::printf(
 	    "demo: opened the placed %s's %s and skeleton (%s) in the viewer, added its animation "
 	    "through the animation set window and played it, built the viewer's test landscape from its veget_ keys "
