@@ -220,11 +220,9 @@ TEST_F(DemoSkinOnLand, CharacterStandsWholeOnTheGroundInTheFrame)
 	}
 	EXPECT_NEAR(float(tall), bottom - top, (bottom - top) / 20);
 	const CRGBA s = CSkinOnLand::Background;
-	size_t sky = 0;
-	const auto& bare = Shots[2].Picture.getPixels();
-	for (size_t i = 0; i + 3 < bare.size(); i += 4)
-		sky += bare[i] == s.R && bare[i + 1] == s.G && bare[i + 2] == s.B;
-	EXPECT_LT(sky, size_t(w) * h / 20);
+	const CBitmap& bare = Shots[2].Picture;
+	const size_t pixels = size_t(bare.getWidth()) * bare.getHeight();
+	EXPECT_LT(pixels - offBackground(bare, s, 0), size_t(w) * h / 20);
 }
 
 // The landscape's painting and the viewer session end every thread they started, the renderer's
