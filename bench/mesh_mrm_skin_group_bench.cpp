@@ -37,6 +37,9 @@ void buildSkin(CMeshMRMGeom& geom)
 	for (uint32 b = 0; b < NumBones; ++b)
 		mesh.BonesNames.push_back("bone" + std::to_string(b));
 	record.SkinWeights.resize(NumVertices);
+	record.DistanceFinest = 1.f;
+	record.DistanceMiddle = 10.f;
+	record.DistanceCoarsest = 50.f;
 	record.Lods.resize(1);
 	CMeshMRMGeom::CLod& lod = record.Lods[0];
 	lod.NumWedges = NumVertices;
@@ -93,6 +96,8 @@ void BM_GroupedRawSkinning(benchmark::State& state)
 		benchmark::ClobberMemory();
 	}
 	state.SetItemsProcessed(int64_t(state.iterations()) * NumVertices);
+	// The cache the geometry made, as a skeleton's unbinding clears it.
+	instance.clearRawSkinCache();
 }
 BENCHMARK(BM_GroupedRawSkinning);
 
