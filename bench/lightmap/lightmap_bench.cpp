@@ -16,6 +16,7 @@
 #include "export_lightmap_light.h"
 #include "export_lightmap_world.h"
 #include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
 	const sint32 onlyOverSampling = argc > 2 ? std::atoi(argv[2]) : 0;
 	const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vyx_lightmap_bench";
 	std::filesystem::create_directories(dir);
+	// The log beside the bench's files, not in the working folder.
+	initDebugLogs(dir.string().c_str(), true, true);
 	Interface ip;
 	ip.SetCurFile((dir / "Room.max").string());
 	CMesh::CMeshBuild probe;

@@ -1,0 +1,24 @@
+// The benchmark program's entry: the engine's context made first, as an application makes it, and
+// its log written in a folder of the temporary directory, not in the working folder.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
+
+int main(int argc, char** argv)
+{
+	VXMISC::CApplicationContext context;
+	std::error_code ec;
+	const std::filesystem::path logs = std::filesystem::temp_directory_path(ec) / "vyx_bench";
+	std::filesystem::create_directories(logs, ec);
+	VXMISC::initDebugLogs(logs.string().c_str(), true, true);
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
