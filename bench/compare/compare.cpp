@@ -51,6 +51,7 @@
 #include "vyx/3d/texture_mem.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/fast_mem.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/fixed_size_allocator.h"
@@ -1453,6 +1454,10 @@ int main(int argc, char** argv)
 	}
 	if (argc > 1)
 		Filter = argv[1];
+	// The engine's log in a folder of the temporary directory, not in the working folder.
+	const std::string logs = TempDir + "/vyx_compare";
+	CFile::createDirectoryTree(logs);
+	initDebugLogs(logs.c_str(), true, true);
 	std::printf("file rows in %s\n", TempDir.c_str());
 	std::printf("%-40s %14s %14s %8s  %s\n", "row", "engine ns", "reference ns", "ratio", "target");
 	dxtcRows();

@@ -25,6 +25,7 @@
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 #include "win/message_box.h"
@@ -54,11 +55,13 @@ public:
 	{
 		if (!IVyxContext::isContextInitialised())
 			static CApplicationContext context;
+		Dir = std::filesystem::temp_directory_path() / ("vyx_particle_editor_bench_" + std::to_string(::getpid()));
+		std::filesystem::create_directories(Dir);
+		// The log beside the bench's files, not in the working folder.
+		initDebugLogs(Dir.string().c_str(), true, true);
 		AfxSetModuleState(AfxGetStaticModuleState());
 		CLibrary::clearLibrarySearchPaths();
 		CLibrary::addLibrarySearchPath(VYX_NULL_DRIVER_DIR);
-		Dir = std::filesystem::temp_directory_path() / ("vyx_particle_editor_bench_" + std::to_string(::getpid()));
-		std::filesystem::create_directories(Dir);
 		std::ofstream(Dir / "model_inspector.cfg") << "\n";
 		CModelInspector::ModuleFileForTests = (Dir / "libmodel_inspector_dll_r.so").string();
 		VXWIN::CRegistry::instance().setStorageFile("");
