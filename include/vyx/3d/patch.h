@@ -307,10 +307,11 @@ public:
 	CPatch* getNextNearUL() const { return _ULNearNext; }
 	// Vertex-buffer entries of far and near vertices.
 	void checkCreateVertexVBFar(CTessFarVertex* pVert);
-	void checkFillVertexVBFar(CTessFarVertex* pVert);
+	// newSource: the vertex took another source, which the block's copy must take too.
+	void checkFillVertexVBFar(CTessFarVertex* pVert, bool newSource = true);
 	void checkDeleteVertexVBFar(CTessFarVertex* pVert);
 	void checkCreateVertexVBNear(CTessNearVertex* pVert);
-	void checkFillVertexVBNear(CTessNearVertex* pVert);
+	void checkFillVertexVBNear(CTessNearVertex* pVert, bool newSource = true);
 	void checkDeleteVertexVBNear(CTessNearVertex* pVert);
 
 	// Tiles: render passes and UV information of a tile's layers, the tess blocks' lightmaps.

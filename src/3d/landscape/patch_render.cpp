@@ -967,13 +967,14 @@ void CPatch::checkCreateVertexVBFar(CTessFarVertex* pVert)
 	farVertexMoved(pVert);
 }
 
-void CPatch::checkFillVertexVBFar(CTessFarVertex* pVert)
+void CPatch::checkFillVertexVBFar(CTessFarVertex* pVert, bool newSource)
 {
 	vxassert(pVert);
 	if (!pVert || !pVert->Block)
 		return;
-	// Called after the vertex took a new source, which the block's copy must hold, clipped or not.
-	farVertexMoved(pVert);
+	// The block's copy must hold a new source, clipped or not.
+	if (newSource)
+		farVertexMoved(pVert);
 	if (isRenderClipped())
 		return;
 	const bool master = pVert->Block == &MasterBlock;
@@ -1005,13 +1006,13 @@ void CPatch::checkCreateVertexVBNear(CTessNearVertex* pVert)
 	nearVertexMoved(pVert);
 }
 
-void CPatch::checkFillVertexVBNear(CTessNearVertex* pVert)
+void CPatch::checkFillVertexVBNear(CTessNearVertex* pVert, bool newSource)
 {
 	vxassert(pVert);
 	if (!pVert || !pVert->Block)
 		return;
-	// Called after the vertex took a new source.
-	nearVertexMoved(pVert);
+	if (newSource)
+		nearVertexMoved(pVert);
 	if (isRenderClipped())
 		return;
 	if (Far0 == 0 && pVert->Block->visibleTile() && !G::CurrentTileVBAllocator->reallocationOccurs())

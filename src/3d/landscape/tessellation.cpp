@@ -123,25 +123,29 @@ void CTessFace::updateNearFarVertices()
 	vxassert(VRight && FVRight);
 	if (!FVBase || !FVLeft || !FVRight)
 		return;
-	FVBase->Source = VBase;
-	FVLeft->Source = VLeft;
-	FVRight->Source = VRight;
-	FVBase->Param = ParamBase;
-	FVLeft->Param = ParamLeft;
-	FVRight->Param = ParamRight;
-	Patch->checkFillVertexVBFar(FVBase);
-	Patch->checkFillVertexVBFar(FVLeft);
-	Patch->checkFillVertexVBFar(FVRight);
+	// After a split or merge most vertices keep their source: their blocks' copies stay good.
+	CTessFarVertex* const far[3] = {FVBase, FVLeft, FVRight};
+	CTessVertex* const sources[3] = {VBase, VLeft, VRight};
+	const CParamCoord params[3] = {ParamBase, ParamLeft, ParamRight};
+	bool newSource[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		newSource[i] = far[i]->Source != sources[i];
+		far[i]->Source = sources[i];
+		far[i]->Param = params[i];
+	}
+	for (int i = 0; i < 3; ++i)
+		Patch->checkFillVertexVBFar(far[i], newSource[i]);
 	for (CTileFace* tf : TileFaces)
 	{
 		if (!tf)
 			continue;
-		CTessVertex* const sources[3] = {VBase, VLeft, VRight};
 		for (int i = 0; i < 3; ++i)
-			if (tf->V[i])
+			if (CTessNearVertex* nv = tf->V[i])
 			{
-				tf->V[i]->Source = sources[i];
-				Patch->checkFillVertexVBNear(tf->V[i]);
+				const bool moved = nv->Source != sources[i];
+				nv->Source = sources[i];
+				Patch->checkFillVertexVBNear(nv, moved);
 			}
 	}
 }
