@@ -22,6 +22,16 @@ class TileFunctionsTest : public CConverterTest
 {
 protected:
 	static std::string path(const char* name) { return (VXTEST::workDir() / name).string(); }
+	// A folder holding p.vxs, a scene of one patch node "z" of two quads, as the host loads it.
+	fs::path sceneOfTwoQuadsIn(const char* folder)
+	{
+		const fs::path dir = VXTEST::workDir() / folder;
+		fs::create_directories(dir);
+		addNode("z", patchObject(twoQuads()));
+		std::string error;
+		EXPECT_TRUE(SaveSceneFile(Ip, (dir / "p.vxs").string(), &error)) << error;
+		return dir;
+	}
 	// A bank of tile sets with a tile each, and a last tile in none; the bank is kept in Bank.
 	std::string writeBank(const char* name, int tileSets = 2)
 	{
@@ -282,11 +292,8 @@ TEST_F(TileFunctionsTest, ZoneImportErrorsGoToTheListenerOrABox)
 
 TEST_F(TileFunctionsTest, CommandLineHostExportsAndImportsAZone)
 {
-	const fs::path dir = VXTEST::workDir() / "cli";
-	fs::create_directories(dir);
-	addNode("z", patchObject(twoQuads()));
+	const fs::path dir = sceneOfTwoQuadsIn("cli");
 	std::string error;
-	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "p.vxs").string(), &error)) << error;
 
 	std::vector<std::string> args = {VYX_HOST_EXE,
 	                                 "--state-dir",
@@ -333,11 +340,7 @@ TEST_F(TileFunctionsTest, CommandLineHostExportsAndImportsAZone)
 
 TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 {
-	const fs::path dir = VXTEST::workDir() / "cli_fail";
-	fs::create_directories(dir);
-	addNode("z", patchObject(twoQuads()));
-	std::string error;
-	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "p.vxs").string(), &error)) << error;
+	const fs::path dir = sceneOfTwoQuadsIn("cli_fail");
 	ASSERT_EQ(call("ExportFenwaZone", {node(Ip->GetINodeByName("z")), str((dir / "good.zone").string()), integer(1)}),
 	          true_value);
 	const std::string good = bytes((dir / "good.zone").string());
