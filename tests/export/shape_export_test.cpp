@@ -61,14 +61,15 @@ protected:
 		return names;
 	}
 	// The checked files left behind since `before`: a test program exporting at the same time
-	// makes files of its own for a moment, so only a file that stays was left by this one.
+	// makes files of its own for a moment (seconds, for a large export under the sanitizers on a
+	// loaded machine), so only a file that stays ten seconds was left by this one.
 	static std::set<std::string> leftBehind(const std::set<std::string>& before)
 	{
 		std::set<std::string> left;
 		for (const std::string& f : checkedFiles())
 			if (!before.count(f))
 				left.insert(f);
-		for (int i = 0; i < 200 && !left.empty(); ++i)
+		for (int i = 0; i < 1000 && !left.empty(); ++i)
 		{
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 			for (auto it = left.begin(); it != left.end();)
