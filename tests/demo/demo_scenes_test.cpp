@@ -22,6 +22,7 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host/scene_file.h"
+#include "run_program.h"
 #ifdef VYX_STELVANE_PLUGIN
 #include "kest_zone_bank.h"
 #endif
@@ -196,6 +197,55 @@ TEST_F(DemoScenesTest, LitRoomWithItsPoolExportsWithoutAnAssertion)
 		EXPECT_NE(shape, nullptr) << name;
 	}
 	EXPECT_EQ(asserts.count(), 0u) << VXTEST::lastAssertExpression();
+}
+
+// A lit export whose lightmap is not made fails naming why and keeps the shape it would replace:
+// a lightmap folder that does not exist, no lumel size, an oversampling whose planes would not fit
+// in memory. The same call with sound settings writes both.
+TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
+{
+	VXDEMO::buildLitRoom(Ip, Dir + "/stone.tga", Dir + "/wood.tga");
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/room.vxs", &error)) << error;
+	Ip->ResetScene();
+	fs::create_directories(Dir + "/tmp");
+	auto exportFloor = [&](const std::string& lightmaps, const char* lumel, const char* overSampling)
+	{
+		const std::string call = "VyxExportShapeEx $'Floor' \"Floor.shape\" true true \"" + lightmaps + "\" 0 " +
+		                         lumel + " " + overSampling + " false false false";
+		return VXTEST::runProgram(
+		    {VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--scene", "room.vxs", "--script", call}, Dir,
+		    {"TMPDIR=" + Dir + "/tmp", "XDG_STATE_HOME=" + Dir + "/state", VXTEST::noLeakCheckOption()});
+	};
+	struct
+	{
+		const char* Folder;
+		const char* Lumel;
+		const char* OverSampling;
+		const char* Why;
+	} cases[] = {
+	    {"missing", "0.25", "1", "Can't write the file missing/room_floor_0.tga : cannot open the file"},
+	    {".", "0.0", "1", "The lightmap of Floor is not computed: the lumel size 0.000000 is not above 0"},
+	    {".", "-1.0", "1", "the lumel size -1.000000 is not above 0"},
+	    {".", "0.25", "1000", "The lightmap of Floor is not computed: the oversampling 1000 is more than 8"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.Lumel) + " " + c.OverSampling);
+		std::ofstream(Dir + "/Floor.shape") << "old";
+		const VXTEST::CProgramRun r = exportFloor(c.Folder, c.Lumel, c.OverSampling);
+		EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+		EXPECT_NE(r.Err.find("returned false: "), std::string::npos) << r.Err;
+		EXPECT_NE(r.Err.find(c.Why), std::string::npos) << r.Err;
+		EXPECT_NE(r.Err.find("'Floor' is not exported: its lightmap is not made"), std::string::npos) << r.Err;
+		EXPECT_EQ(fs::file_size(Dir + "/Floor.shape"), 3u); // "old"
+		EXPECT_FALSE(fs::exists(Dir + "/room_floor_0.tga"));
+		EXPECT_TRUE(fs::is_empty(Dir + "/tmp"));
+	}
+	const VXTEST::CProgramRun r = exportFloor(".", "0.25", "8");
+	EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+	EXPECT_GT(fs::file_size(Dir + "/Floor.shape"), 1000u);
+	EXPECT_TRUE(fs::exists(Dir + "/room_floor_0.tga"));
 }
 
 TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)

@@ -167,11 +167,20 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		const bool skinned = makeBoneIndexMap(node, time, boneMap);
 		const sint64 begin = CTime::getLocalTime();
 		vxinfo("Beg buildShape %s \n", node.GetName());
+		_ExportVyx->clearLightmapFailure();
 		VX3D::IShape* shape = _ExportVyx->buildShape(node, time, skinned ? &boneMap : nullptr, true);
 		vxinfo("End buildShape in %d ms \n", int(CTime::getLocalTime() - begin));
 		if (!shape)
 		{
 			vxwarning("'%s' gives no shape: it is no mesh", node.GetName());
+			CFile::deleteFile(tempName);
+			return false;
+		}
+		if (_ExportVyx->lightmapFailed())
+		{
+			// The shape would name a lightmap that is not there, or none at all.
+			vxwarning("'%s' is not exported: its lightmap is not made", node.GetName());
+			delete shape;
 			CFile::deleteFile(tempName);
 			return false;
 		}

@@ -277,6 +277,22 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	theLightmapOptions = _Options;
 	if (lumelMultiplier > 0.f)
 		theLightmapOptions.LumelSize *= lumelMultiplier;
+	// Refused rather than lit: no lumel size gives a lightmap of nothing, and the oversampled
+	// planes grow with the square of the oversampling.
+	if (!(theLightmapOptions.LumelSize > 0.f))
+	{
+		vxwarning("The lightmap of %s is not computed: the lumel size %s is not above 0", nodeName.c_str(),
+		          formatReal("%f", theLightmapOptions.LumelSize).c_str());
+		_LightmapFailed = true;
+		return false;
+	}
+	if (theLightmapOptions.OverSampling > 8)
+	{
+		vxwarning("The lightmap of %s is not computed: the oversampling %d is more than 8", nodeName.c_str(),
+		          int(theLightmapOptions.OverSampling));
+		_LightmapFailed = true;
+		return false;
+	}
 	const sint32 overSampling = std::max(theLightmapOptions.OverSampling, sint32(1));
 	setProgressLine(1,
 	                "LumelSize = " + formatReal("%f", theLightmapOptions.LumelSize) +
@@ -639,7 +655,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		};
 		if (k == 0 && firstFileOpened)
 			firstFileOpened->wait();
-		writeLightmapTexture(*texture, path, eightBits, joinDeletion, k == 0 && firstFileOpened ? &firstFile : nullptr);
+		if (!writeLightmapTexture(*texture, path, eightBits, joinDeletion,
+		                          k == 0 && firstFileOpened ? &firstFile : nullptr))
+			_LightmapFailed = true;
 		joinDeletion();
 		theLightmapExecution.FileSeconds +=
 		    std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStart).count();

@@ -206,6 +206,11 @@ public:
 	bool isAbsolutePath() const { return _AbsolutePath; }
 	// The progress window the long steps report to (null: none); not owned.
 	void setProgress(IProgress* progress) { _Options.Progress = progress; }
+	// Whether a lightmap calculation since the last clear refused its settings or could not
+	// write a lightmap (its reason warned): a shape built meanwhile names no lightmap or a
+	// missing one.
+	bool lightmapFailed() const { return _LightmapFailed; }
+	void clearLightmapFailure() { _LightmapFailed = false; }
 
 	// A message box when reporting in dialogs; always a listener line and two warning lines.
 	void outputErrorMessage(const std::string& message);
@@ -496,6 +501,7 @@ private:
 	bool _ErrorInDialog;
 	std::string _ErrorTitle;
 	CExportOptions _Options;
+	bool _LightmapFailed = false;
 
 	void outputMessage(const char* kind, const std::string& message);
 	// The two mesh forms of buildShape: one mesh of the node (plain, MRM or skinned MRM), or a
