@@ -3,8 +3,8 @@
 //
 // The references (libsquish, stb_image, the mesh optimiser, Embree, the C library) are linked
 // into this program only.
-// Run with OMP_NUM_THREADS=1 so that libsquish decodes on one thread. Optional argument: a word
-// that row names must contain.
+// libsquish is kept to one thread, whatever OMP_NUM_THREADS says. Optional argument: a word that
+// row names must contain.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <meshoptimizer.h>
+#include <omp.h>
 #include <png.h>
 #include <squish.h>
 #include <stb/stb_image.h>
@@ -188,6 +189,9 @@ void dxtcRows()
 		uint32 BlockBytes;
 		int Flags;
 	} kinds[] = {{"DXT1", 8, squish::kDxt1}, {"DXT3", 16, squish::kDxt3}, {"DXT5", 16, squish::kDxt5}};
+	// The engine decodes on the calling thread; libsquish would spread its decode over as many
+	// threads as OpenMP is given, so that its time followed the machine's idle cores.
+	omp_set_num_threads(1);
 	for (auto& k : kinds)
 	{
 		std::string name = std::string("dxtc decode ") + k.Name + " 2048";
