@@ -376,21 +376,40 @@ void memcpyRows()
 {
 	for (size_t n : {size_t(64), size_t(4) << 10, size_t(256) << 10, size_t(16) << 20})
 	{
-		std::vector<uint8> src(n, 7), dst(n, 1);
+		// Source and destination start cache lines, the destination whole lines after the source.
+		// As two heap blocks side by side, the destination lay 16 bytes further into its 4 KiB
+		// page than the source, a case that this processor's string copy runs some 15 times
+		// slower: the rows timed that case, at a speed that followed the other cores' load.
+		const size_t lines = (n + 63) / 64 * 64;
+		std::unique_ptr<uint8[], void (*)(uint8*)> block(static_cast<uint8*>(std::aligned_alloc(64, 2 * lines)),
+		                                                 [](uint8* p) { std::free(p); });
+		uint8* const src = block.get();
+		uint8* const dst = block.get() + lines;
+		std::memset(src, 7, n);
+		std::memset(dst, 1, n);
 		volatile size_t size = n;
-		int inner = int(std::max<size_t>(1, (size_t(64) << 20) / n / 4));
+		// Small copies in batches per call, so that the call through std::function does not hide
+		// the copy's own time.
+		const int batch = int(std::max<size_t>(1, 1024 / n));
+		int inner = int(std::max<size_t>(1, (size_t(64) << 20) / n / 4 / batch));
 		inner = std::min(inner, 200000);
 		row(
 		    "CFastMem::memcpy " + std::to_string(n) + " B",
 		    [&]
 		    {
-			    CFastMem::memcpy(dst.data(), src.data(), size);
-			    ClobberMemory();
+			    for (int i = 0; i < batch; ++i)
+			    {
+				    CFastMem::memcpy(dst, src, size);
+				    ClobberMemory();
+			    }
 		    },
 		    [&]
 		    {
-			    std::memcpy(dst.data(), src.data(), size);
-			    ClobberMemory();
+			    for (int i = 0; i < batch; ++i)
+			    {
+				    std::memcpy(dst, src, size);
+				    ClobberMemory();
+			    }
 		    },
 		    inner, 1.05);
 	}
