@@ -78,36 +78,35 @@ namespace
 const char* Filter = nullptr;
 int Failed = 0;
 
-// Median over samples of the time of one call, in ns; each sample runs `inner` calls.
-// With prepare, each call is timed alone after prepare has made its input (untimed).
-double medianNs(const std::function<void()>& f, int inner, int samples, const std::function<void()>& prepare = nullptr)
+// The time of one call in ns, over a sample of `inner` calls. With prepare, each call is timed
+// alone after prepare has made its input (untimed). Not inlined: both sides of a row run the
+// same timing loop.
+__attribute__((noinline)) double sampleNs(const std::function<void()>& f, int inner,
+                                          const std::function<void()>& prepare)
 {
-	std::vector<double> t;
+	double ns = 0;
 	if (prepare)
-		prepare();
-	f(); // warm up
-	for (int s = 0; s < samples; ++s)
-	{
-		double ns = 0;
-		if (prepare)
-			for (int i = 0; i < inner; ++i)
-			{
-				prepare();
-				auto a = std::chrono::steady_clock::now();
-				f();
-				ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
-			}
-		else
+		for (int i = 0; i < inner; ++i)
 		{
+			prepare();
 			auto a = std::chrono::steady_clock::now();
-			for (int i = 0; i < inner; ++i)
-				f();
-			ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
+			f();
+			ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
 		}
-		t.push_back(ns / inner);
+	else
+	{
+		auto a = std::chrono::steady_clock::now();
+		for (int i = 0; i < inner; ++i)
+			f();
+		ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
 	}
-	std::sort(t.begin(), t.end());
-	return t[t.size() / 2];
+	return ns / inner;
+}
+
+double median(std::vector<double> v)
+{
+	std::sort(v.begin(), v.end());
+	return v[v.size() / 2];
 }
 
 bool wanted(const std::string& name)
@@ -115,17 +114,34 @@ bool wanted(const std::string& name)
 	return !Filter || name.find(Filter) != std::string::npos;
 }
 
-// Engine and reference are measured alternately, twice, to spread the machine's load over both.
+// Engine and reference samples alternate, each pair's first side in turn, and the ratio is the
+// median of the pairs' ratios: the shared machine's speed changes from one moment to the next
+// (by half again on one core), and a ratio of times taken at different moments followed it.
 // A limit of 0 makes an informational row, with no target.
 void row(const std::string& name, const std::function<void()>& engine, const std::function<void()>& reference,
          int inner, double limit, int samples = 9, const std::function<void()>& prepare = nullptr)
 {
 	if (!wanted(name))
 		return;
-	double e = medianNs(engine, inner, samples, prepare), r = medianNs(reference, inner, samples, prepare);
-	e = std::min(e, medianNs(engine, inner, samples, prepare));
-	r = std::min(r, medianNs(reference, inner, samples, prepare));
-	double ratio = e / r;
+	if (prepare)
+		prepare();
+	engine(); // warm up
+	if (prepare)
+		prepare();
+	reference();
+	std::vector<double> es, rs, ratios;
+	for (int s = 0; s < 2 * samples; ++s)
+	{
+		double e, r;
+		if (s % 2 == 0)
+			e = sampleNs(engine, inner, prepare), r = sampleNs(reference, inner, prepare);
+		else
+			r = sampleNs(reference, inner, prepare), e = sampleNs(engine, inner, prepare);
+		es.push_back(e);
+		rs.push_back(r);
+		ratios.push_back(e / r);
+	}
+	const double e = median(es), r = median(rs), ratio = median(ratios);
 	if (limit == 0)
 	{
 		std::printf("%-40s %14.1f %14.1f %8.3f  (floor)\n", name.c_str(), e, r, ratio);
