@@ -117,6 +117,10 @@ bool wanted(const std::string& name)
 // Engine and reference samples alternate, each pair's first side in turn, and the ratio is the
 // median of the pairs' ratios: the shared machine's speed changes from one moment to the next
 // (by half again on one core), and a ratio of times taken at different moments followed it.
+// A pair with a sample more than half as long again as its side's shortest is left out: on a
+// core shared with another program, such a sample held one of its time slices, and pairs of
+// two such samples gave ratios near 1 whatever was measured. With fewer than a third of the
+// pairs left, all count.
 // A limit of 0 makes an informational row, with no target.
 void row(const std::string& name, const std::function<void()>& engine, const std::function<void()>& reference,
          int inner, double limit, int samples = 9, const std::function<void()>& prepare = nullptr)
@@ -129,7 +133,7 @@ void row(const std::string& name, const std::function<void()>& engine, const std
 	if (prepare)
 		prepare();
 	reference();
-	std::vector<double> es, rs, ratios;
+	std::vector<double> es, rs;
 	for (int s = 0; s < 2 * samples; ++s)
 	{
 		double e, r;
@@ -139,9 +143,19 @@ void row(const std::string& name, const std::function<void()>& engine, const std
 			r = sampleNs(reference, inner, prepare), e = sampleNs(engine, inner, prepare);
 		es.push_back(e);
 		rs.push_back(r);
-		ratios.push_back(e / r);
 	}
-	const double e = median(es), r = median(rs), ratio = median(ratios);
+	const double eMin = *std::min_element(es.begin(), es.end()), rMin = *std::min_element(rs.begin(), rs.end());
+	std::vector<double> keptE, keptR, ratios;
+	for (size_t i = 0; i < es.size(); ++i)
+		if (es[i] <= 1.5 * eMin && rs[i] <= 1.5 * rMin)
+			keptE.push_back(es[i]), keptR.push_back(rs[i]), ratios.push_back(es[i] / rs[i]);
+	if (ratios.size() * 3 < es.size())
+	{
+		keptE = es, keptR = rs, ratios.clear();
+		for (size_t i = 0; i < es.size(); ++i)
+			ratios.push_back(es[i] / rs[i]);
+	}
+	const double e = median(keptE), r = median(keptR), ratio = median(ratios);
 	if (limit == 0)
 	{
 		std::printf("%-40s %14.1f %14.1f %8.3f  (floor)\n", name.c_str(), e, r, ratio);
