@@ -3,8 +3,8 @@
 //
 // The references (libsquish, stb_image, the mesh optimiser, Embree, the C library) are linked
 // into this program only.
-// Run with OMP_NUM_THREADS=1 so that libsquish decodes on one thread. Optional argument: a word
-// that row names must contain.
+// libsquish is kept to one thread, whatever OMP_NUM_THREADS says. Optional argument: a word that
+// row names must contain.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <meshoptimizer.h>
+#include <omp.h>
 #include <png.h>
 #include <squish.h>
 #include <stb/stb_image.h>
@@ -77,36 +78,35 @@ namespace
 const char* Filter = nullptr;
 int Failed = 0;
 
-// Median over samples of the time of one call, in ns; each sample runs `inner` calls.
-// With prepare, each call is timed alone after prepare has made its input (untimed).
-double medianNs(const std::function<void()>& f, int inner, int samples, const std::function<void()>& prepare = nullptr)
+// The time of one call in ns, over a sample of `inner` calls. With prepare, each call is timed
+// alone after prepare has made its input (untimed). Not inlined: both sides of a row run the
+// same timing loop.
+__attribute__((noinline)) double sampleNs(const std::function<void()>& f, int inner,
+                                          const std::function<void()>& prepare)
 {
-	std::vector<double> t;
+	double ns = 0;
 	if (prepare)
-		prepare();
-	f(); // warm up
-	for (int s = 0; s < samples; ++s)
-	{
-		double ns = 0;
-		if (prepare)
-			for (int i = 0; i < inner; ++i)
-			{
-				prepare();
-				auto a = std::chrono::steady_clock::now();
-				f();
-				ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
-			}
-		else
+		for (int i = 0; i < inner; ++i)
 		{
+			prepare();
 			auto a = std::chrono::steady_clock::now();
-			for (int i = 0; i < inner; ++i)
-				f();
-			ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
+			f();
+			ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
 		}
-		t.push_back(ns / inner);
+	else
+	{
+		auto a = std::chrono::steady_clock::now();
+		for (int i = 0; i < inner; ++i)
+			f();
+		ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
 	}
-	std::sort(t.begin(), t.end());
-	return t[t.size() / 2];
+	return ns / inner;
+}
+
+double median(std::vector<double> v)
+{
+	std::sort(v.begin(), v.end());
+	return v[v.size() / 2];
 }
 
 bool wanted(const std::string& name)
@@ -114,17 +114,48 @@ bool wanted(const std::string& name)
 	return !Filter || name.find(Filter) != std::string::npos;
 }
 
-// Engine and reference are measured alternately, twice, to spread the machine's load over both.
+// Engine and reference samples alternate, each pair's first side in turn, and the ratio is the
+// median of the pairs' ratios: the shared machine's speed changes from one moment to the next
+// (by half again on one core), and a ratio of times taken at different moments followed it.
+// A pair with a sample more than half as long again as its side's shortest is left out: on a
+// core shared with another program, such a sample held one of its time slices, and pairs of
+// two such samples gave ratios near 1 whatever was measured. With fewer than a third of the
+// pairs left, all count.
 // A limit of 0 makes an informational row, with no target.
 void row(const std::string& name, const std::function<void()>& engine, const std::function<void()>& reference,
          int inner, double limit, int samples = 9, const std::function<void()>& prepare = nullptr)
 {
 	if (!wanted(name))
 		return;
-	double e = medianNs(engine, inner, samples, prepare), r = medianNs(reference, inner, samples, prepare);
-	e = std::min(e, medianNs(engine, inner, samples, prepare));
-	r = std::min(r, medianNs(reference, inner, samples, prepare));
-	double ratio = e / r;
+	if (prepare)
+		prepare();
+	engine(); // warm up
+	if (prepare)
+		prepare();
+	reference();
+	std::vector<double> es, rs;
+	for (int s = 0; s < 2 * samples; ++s)
+	{
+		double e, r;
+		if (s % 2 == 0)
+			e = sampleNs(engine, inner, prepare), r = sampleNs(reference, inner, prepare);
+		else
+			r = sampleNs(reference, inner, prepare), e = sampleNs(engine, inner, prepare);
+		es.push_back(e);
+		rs.push_back(r);
+	}
+	const double eMin = *std::min_element(es.begin(), es.end()), rMin = *std::min_element(rs.begin(), rs.end());
+	std::vector<double> keptE, keptR, ratios;
+	for (size_t i = 0; i < es.size(); ++i)
+		if (es[i] <= 1.5 * eMin && rs[i] <= 1.5 * rMin)
+			keptE.push_back(es[i]), keptR.push_back(rs[i]), ratios.push_back(es[i] / rs[i]);
+	if (ratios.size() * 3 < es.size())
+	{
+		keptE = es, keptR = rs, ratios.clear();
+		for (size_t i = 0; i < es.size(); ++i)
+			ratios.push_back(es[i] / rs[i]);
+	}
+	const double e = median(keptE), r = median(keptR), ratio = median(ratios);
 	if (limit == 0)
 	{
 		std::printf("%-40s %14.1f %14.1f %8.3f  (floor)\n", name.c_str(), e, r, ratio);
@@ -188,6 +219,9 @@ void dxtcRows()
 		uint32 BlockBytes;
 		int Flags;
 	} kinds[] = {{"DXT1", 8, squish::kDxt1}, {"DXT3", 16, squish::kDxt3}, {"DXT5", 16, squish::kDxt5}};
+	// The engine decodes on the calling thread; libsquish would spread its decode over as many
+	// threads as OpenMP is given, so that its time followed the machine's idle cores.
+	omp_set_num_threads(1);
 	for (auto& k : kinds)
 	{
 		std::string name = std::string("dxtc decode ") + k.Name + " 2048";
@@ -372,21 +406,40 @@ void memcpyRows()
 {
 	for (size_t n : {size_t(64), size_t(4) << 10, size_t(256) << 10, size_t(16) << 20})
 	{
-		std::vector<uint8> src(n, 7), dst(n, 1);
+		// Source and destination start cache lines, the destination whole lines after the source.
+		// As two heap blocks side by side, the destination lay 16 bytes further into its 4 KiB
+		// page than the source, a case that this processor's string copy runs some 15 times
+		// slower: the rows timed that case, at a speed that followed the other cores' load.
+		const size_t lines = (n + 63) / 64 * 64;
+		std::unique_ptr<uint8[], void (*)(uint8*)> block(static_cast<uint8*>(std::aligned_alloc(64, 2 * lines)),
+		                                                 [](uint8* p) { std::free(p); });
+		uint8* const src = block.get();
+		uint8* const dst = block.get() + lines;
+		std::memset(src, 7, n);
+		std::memset(dst, 1, n);
 		volatile size_t size = n;
-		int inner = int(std::max<size_t>(1, (size_t(64) << 20) / n / 4));
+		// Small copies in batches per call, so that the call through std::function does not hide
+		// the copy's own time.
+		const int batch = int(std::max<size_t>(1, 1024 / n));
+		int inner = int(std::max<size_t>(1, (size_t(64) << 20) / n / 4 / batch));
 		inner = std::min(inner, 200000);
 		row(
 		    "CFastMem::memcpy " + std::to_string(n) + " B",
 		    [&]
 		    {
-			    CFastMem::memcpy(dst.data(), src.data(), size);
-			    ClobberMemory();
+			    for (int i = 0; i < batch; ++i)
+			    {
+				    CFastMem::memcpy(dst, src, size);
+				    ClobberMemory();
+			    }
 		    },
 		    [&]
 		    {
-			    std::memcpy(dst.data(), src.data(), size);
-			    ClobberMemory();
+			    for (int i = 0; i < batch; ++i)
+			    {
+				    std::memcpy(dst, src, size);
+				    ClobberMemory();
+			    }
 		    },
 		    inner, 1.05);
 	}
