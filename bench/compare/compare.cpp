@@ -721,7 +721,12 @@ void pictureRow(const std::string& name, const std::function<std::vector<uint8>(
 
 void pictureRows()
 {
-	if (!wanted("CBitmap") && !(Filter && std::string(Filter).rfind("CBitmap::load ", 0) == 0))
+	// The pictures are made only for a run that wants one of their rows.
+	static const char* const names[] = {
+	    "CBitmap::load TGA 24",     "CBitmap::load TGA 24 RLE",  "CBitmap::load TGA 32",
+	    "CBitmap::load TGA 32 RLE", "CBitmap::load PNG RGB",     "CBitmap::load PNG RGBA",
+	    "CBitmap::load PNG grey",   "CBitmap::load PNG palette", "CBitmap::load JPEG"};
+	if (std::none_of(std::begin(names), std::end(names), [](const char* name) { return wanted(name); }))
 		return;
 	std::vector<uint8> rgba = pictureRGBA();
 	CBitmap source;
