@@ -147,6 +147,13 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	EXPECT_EQ(width, r.right - r.left);
 	EXPECT_EQ(height, r.bottom - r.top);
 	EXPECT_EQ(width, dialogUnitsToPixelsX(10));
+	// An edit box is no wider than its place, however narrow: GTK's own minimum would spread it
+	// over the controls beside it.
+	GtkWidget* entry = widget<GtkWidget>(GetDlgItem(dlg, 24));
+	GetWindowRect(GetDlgItem(dlg, 24), &r);
+	int least = 0, natural = 0;
+	gtk_widget_get_preferred_width(entry, &least, &natural);
+	EXPECT_LE(least, r.right - r.left);
 	// The multi-line edit is a text view; the radio buttons are GTK groups as the WS_GROUP marks
 	// make them.
 	EXPECT_TRUE(GTK_IS_TEXT_VIEW(gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)))));

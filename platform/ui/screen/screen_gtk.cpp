@@ -953,6 +953,9 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else if (s.Kind == KindEdit || s.Kind == KindCustEdit)
 	{
 		w = gtk_entry_new();
+		// Sized by its place alone: GTK's default minimum (150 pixels) spreads a narrow edit
+		// over its neighbours.
+		gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
 		g_signal_connect(w, "changed", G_CALLBACK(onEntryChanged), hwnd);
 	}
 	else if (s.Kind == KindStatic)
