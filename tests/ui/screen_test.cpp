@@ -154,6 +154,13 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	int least = 0, natural = 0;
 	gtk_widget_get_preferred_width(entry, &least, &natural);
 	EXPECT_LE(least, r.right - r.left);
+	// A drop-down list's template height is that of its list dropped: closed, it takes one line,
+	// not the place of the controls below it.
+	GetWindowRect(GetDlgItem(dlg, 32), &r);
+	ASSERT_EQ(r.bottom - r.top, dialogUnitsToPixelsY(60));
+	gtk_widget_get_size_request(widget<GtkWidget>(GetDlgItem(dlg, 32)), &width, &height);
+	EXPECT_EQ(width, r.right - r.left);
+	EXPECT_EQ(height, dialogUnitsToPixelsY(12));
 	// The multi-line edit is a text view; the radio buttons are GTK groups as the WS_GROUP marks
 	// make them.
 	EXPECT_TRUE(GTK_IS_TEXT_VIEW(gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)))));

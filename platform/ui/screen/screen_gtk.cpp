@@ -1181,8 +1181,13 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		gtk_fixed_move(GTK_FIXED(fixed), w, s.Rect.left, s.Rect.top);
 	if (fresh || s.Rect.right - s.Rect.left != cv.Shown.Rect.right - cv.Shown.Rect.left ||
 	    s.Rect.bottom - s.Rect.top != cv.Shown.Rect.bottom - cv.Shown.Rect.top)
-		gtk_widget_set_size_request(w, std::max<int>(1, s.Rect.right - s.Rect.left),
-		                            std::max<int>(1, s.Rect.bottom - s.Rect.top));
+	{
+		int height = s.Rect.bottom - s.Rect.top;
+		// A drop-down combo's place is as tall as its list dropped; closed, it is one line.
+		if (cv.Kind == KindComboBox && (s.Style & 3) >= CBS_DROPDOWN)
+			height = std::min(height, dialogUnitsToPixelsY(12));
+		gtk_widget_set_size_request(w, std::max<int>(1, s.Rect.right - s.Rect.left), std::max<int>(1, height));
+	}
 	if (cv.Kind == KindStatusBar)
 	{
 		std::string panes;
