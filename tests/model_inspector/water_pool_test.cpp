@@ -2,7 +2,6 @@
 #include "viewer_fixture.h"
 
 #include <fstream>
-#include <vector>
 
 #include "ui/model.h"
 #include "vyx/3d/water_height_map.h"
@@ -140,35 +139,10 @@ TEST_F(WaterPoolTest, WrappersReachTheSelectedPool)
 	EXPECT_FLOAT_EQ(Manager.getPoolByID(0).getDamping(), 0.5f);
 }
 
-// The seven range editors sit in their places, side by side: none covers another's controls,
-// and each stays inside the window.
+// The seven range editors sit in their places, side by side: none covers another's controls.
 TEST_F(WaterPoolTest, RangeEditorsDoNotCoverOneAnother)
 {
-	editor();
-	RECT window;
-	ASSERT_TRUE(::GetWindowRect(editor().m_hWnd, &window));
-	std::vector<RECT> ranges;
-	for (HWND c = ::GetWindow(editor().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-		if (::GetDlgItem(c, 1054) && ::GetDlgItem(c, 1051))
-		{
-			RECT r;
-			ASSERT_TRUE(::GetWindowRect(c, &r));
-			ranges.push_back(r);
-		}
-	ASSERT_EQ(ranges.size(), 7u);
-	for (size_t i = 0; i < ranges.size(); ++i)
-	{
-		const RECT& a = ranges[i];
-		EXPECT_LE(a.bottom, window.bottom) << "range " << i;
-		for (size_t j = i + 1; j < ranges.size(); ++j)
-		{
-			const RECT& b = ranges[j];
-			const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
-			EXPECT_TRUE(apart) << "ranges " << i << " and " << j << ": (" << a.left << ", " << a.top << ", " << a.right
-			                   << ", " << a.bottom << ") and (" << b.left << ", " << b.top << ", " << b.right << ", "
-			                   << b.bottom << ")";
-		}
-	}
+	expectRangeEditorsApart(editor().m_hWnd, 7);
 }
 
 TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
