@@ -173,6 +173,35 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	EXPECT_EQ(screenWidget(dlg), nullptr);
 }
 
+// A popup window with an owner (a tool window of the viewer's frame) is a window of its own on
+// the screen, not a part drawn inside its owner's.
+TEST_F(ScreenTest, AnOwnedPopupIsAWindowOfItsOwn)
+{
+	HWND owner = openControls();
+	HWND owned = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), owner, CALLBACK_recording, 0);
+	ASSERT_NE(owned, nullptr);
+	ShowWindow(owned, SW_SHOW);
+	pumpScreen();
+	GtkWidget* shell = widget<GtkWidget>(owned);
+	ASSERT_NE(shell, nullptr);
+	EXPECT_TRUE(GTK_IS_WINDOW(shell));
+	EXPECT_NE(shell, widget<GtkWidget>(owner));
+	if (GTK_IS_WINDOW(shell))
+		EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(shell)), GTK_WINDOW(widget<GtkWidget>(owner)));
+	// Its controls in it.
+	GtkWidget* check = widget<GtkWidget>(GetDlgItem(owned, 10));
+	ASSERT_NE(check, nullptr);
+	EXPECT_EQ(gtk_widget_get_toplevel(check), shell);
+	// Hidden, it goes from the screen; its owner stays.
+	ShowWindow(owned, SW_HIDE);
+	pumpScreen();
+	EXPECT_EQ(screenWidget(owned), nullptr);
+	EXPECT_TRUE(GTK_IS_WINDOW(widget<GtkWidget>(owner)));
+	DestroyWindow(owned);
+	DestroyWindow(owner);
+	pumpScreen();
+}
+
 TEST_F(ScreenTest, WidgetInputGoesThroughTheModel)
 {
 	HWND dlg = openControls();

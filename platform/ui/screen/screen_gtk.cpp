@@ -119,9 +119,11 @@ CScreen& screen()
 	return s;
 }
 
+// The window a window shows in: its own for a top-level window or a popup (owned or not), else
+// its parent's.
 HWND rootOf(HWND hwnd)
 {
-	for (int depth = 0; hwnd && GetParent(hwnd) && depth < 64; ++depth)
+	for (int depth = 0; hwnd && GetParent(hwnd) && (state(hwnd).Style & WS_CHILD) && depth < 64; ++depth)
 		hwnd = GetParent(hwnd);
 	return hwnd;
 }
@@ -1298,7 +1300,8 @@ void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& 
 	for (HWND child : state(parent).Children)
 	{
 		const CWindowState s = state(child);
-		if (!s.Alive)
+		// An owned popup is a window of its own, not a part of its owner.
+		if (!s.Alive || !(s.Style & WS_CHILD))
 			continue;
 		seen.insert(child);
 		CControlView& cv = top.Controls[child];
@@ -1407,10 +1410,34 @@ void dropTop(HWND hwnd)
 	tops.erase(it);
 }
 
+// The windows shown as windows of their own: the top-level ones, then the popups they own (the
+// frame's tool windows, a dialog's dialog), each after its owner.
+void collectOwned(HWND hwnd, std::vector<HWND>& out)
+{
+	for (HWND child : state(hwnd).Children)
+	{
+		const CWindowState s = state(child);
+		if (!s.Alive)
+			continue;
+		if (s.Style & WS_CHILD)
+			collectOwned(child, out);
+		else
+			out.push_back(child);
+	}
+}
+
+std::vector<HWND> screenWindows()
+{
+	std::vector<HWND> windows = topLevelWindows();
+	for (size_t k = 0; k < windows.size() && k < 4096; ++k)
+		collectOwned(windows[k], windows);
+	return windows;
+}
+
 void syncAll()
 {
 	std::set<HWND> live;
-	for (HWND hwnd : topLevelWindows())
+	for (HWND hwnd : screenWindows())
 	{
 		const CWindowState s = state(hwnd);
 		if (!s.Alive || !s.Visible)
@@ -1422,6 +1449,13 @@ void syncAll()
 		{
 			CTopView& top = tops[hwnd];
 			top.Shell = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+			if (s.Parent)
+			{
+				// Kept above its owner, as an owned window is.
+				auto owner = tops.find(rootOf(s.Parent));
+				if (owner != tops.end())
+					gtk_window_set_transient_for(GTK_WINDOW(top.Shell), GTK_WINDOW(owner->second.Shell));
+			}
 			screen().Widgets[hwnd] = top.Shell;
 			g_signal_connect(top.Shell, "delete-event", G_CALLBACK(onDelete), hwnd);
 			if (isFrame(hwnd))
