@@ -3,9 +3,12 @@
 #include "viewer_fixture.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "comma_locale.h"
 #include "driver_null.h"
+#include "viewer_files.h"
 #include "vyx/misc/common.h"
 
 using namespace VXMI;
@@ -67,6 +70,33 @@ TEST_F(CViewerTest, TheStatusLineCountsEachPrimitiveKindAndTheQuadsTwice)
 	viewer.go();
 	viewer.removeMainLoopCallBack(&callback);
 	EXPECT_EQ(viewer.getStatusText().rfind("OpenGL - Nb tri: 6 -", 0), 0u) << viewer.getStatusText();
+}
+
+// The count is the frame's own: the same shape drawn frame after frame shows the same count.
+TEST_F(CViewerTest, TheStatusLineCountsTheTrianglesOfTheFrameAlone)
+{
+	CModelInspector& viewer = open();
+	std::vector<std::string> shapes = {writeStrip(Dir, "strip.shape")};
+	ASSERT_TRUE(viewer.loadMesh(shapes, nullptr));
+	std::vector<int> counts;
+	CCallback callback;
+	// Each frame's status line is written after its callbacks: the one read is the frame before.
+	callback.Post = [&]
+	{
+		int triangles = -1;
+		if (counts.size() < 4 && std::sscanf(viewer.getStatusText().c_str(), "OpenGL - Nb tri: %d -", &triangles) == 1)
+		{
+			counts.push_back(triangles);
+			if (counts.size() == 4)
+				postKey(27);
+		}
+	};
+	viewer.addMainLoopCallBack(&callback);
+	viewer.go();
+	viewer.removeMainLoopCallBack(&callback);
+	ASSERT_EQ(counts.size(), 4u);
+	EXPECT_GT(counts[0], 0);
+	EXPECT_EQ(counts, std::vector<int>(4, counts[0]));
 }
 
 TEST_F(CViewerTest, AnotherWindowInFrontStopsTheFramesUntilTheViewerComesBack)

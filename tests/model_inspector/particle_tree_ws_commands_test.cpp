@@ -325,6 +325,9 @@ TEST_F(WsCommandsTest, MergeAddsTheSystemsOfAFileOrReportsWhyNot)
 	const CCase refused[] = {
 	    {writeStrip(Dir, "strip.shape"), FALSE, "Couldn't instanciate ps, bad shape type ?"},
 	    {(Dir / "c.ps").string(), TRUE, ""},
+	    // Its shape reads, its system does not: refused as it loads, so that no instance of it
+	    // stays in the scene to fail the next frame.
+	    {writeParticleSystem(Dir, "damaged.ps", true), TRUE, ""},
 	};
 	for (const CCase& c : refused)
 	{
@@ -346,6 +349,7 @@ TEST_F(WsCommandsTest, MergeAddsTheSystemsOfAFileOrReportsWhyNot)
 		EXPECT_FALSE(a->isModified());
 		EXPECT_EQ(VX3D::CVYXU::Scene->getShapeBank(), sceneBank);
 		EXPECT_EQ(sceneRoot->hrcGetNumChildren(), models);
+		EXPECT_NO_THROW(VX3D::CVYXU::Scene->render());
 	}
 
 	// Merged: the located of b.ps joins, the item is rebuilt in place and selected.

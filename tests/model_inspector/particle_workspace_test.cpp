@@ -268,6 +268,15 @@ TEST_F(ParticleWorkspaceTest, LoadedSystemIsHiddenEditableAndUnderTheViewerRoot)
 	EXPECT_THROW(node->loadPS(), EStream);
 	EXPECT_EQ(VX3D::CVYXU::Scene->getShapeBank(), bank);
 	EXPECT_EQ(node->getPSPointer(), before);
+	// So does a file whose shape reads but whose system does not: no model of it is left in the
+	// scene to fail again at the next frame.
+	writeParticleSystem(Dir, "a.ps", true);
+	const uint32 models = VX3D::CVYXU::Scene->getRoot()->hrcGetNumChildren();
+	EXPECT_THROW(node->loadPS(), EStream);
+	EXPECT_EQ(VX3D::CVYXU::Scene->getShapeBank(), bank);
+	EXPECT_EQ(node->getPSPointer(), before);
+	EXPECT_EQ(VX3D::CVYXU::Scene->getRoot()->hrcGetNumChildren(), models);
+	EXPECT_NO_THROW(VX3D::CVYXU::Scene->render());
 
 	// The only holder lets go: the model leaves the scene.
 	const uint32 sons = Viewer->getRootTransform()->hrcGetNumChildren();

@@ -385,6 +385,17 @@ TEST_F(VegetableTest, NoiseScalingMaxDensityAndColours)
 	CVegetableDensityPage& page = *Editor->getDensityPage();
 	// A drag to the top and its release: x3, then x9 in all; the label back to 100%.
 	CVegetableNoiseValueDlg& noise = *page.densityEditor();
+	// Its three value editors one under the other, none over the next, and the page's MaxDensity
+	// editor clear of them.
+	expectRangeEditorsApart(noise.m_hWnd, 3);
+	expectRangeEditorsApart(page.m_hWnd, 1);
+	RECT density, maxDensity{};
+	ASSERT_TRUE(::GetWindowRect(noise.m_hWnd, &density));
+	for (HWND c = ::GetWindow(page.m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		if (::GetDlgItem(c, 1051))
+			::GetWindowRect(c, &maxDensity);
+	EXPECT_TRUE(maxDensity.top >= density.bottom || maxDensity.bottom <= density.top)
+	    << maxDensity.top << " to " << maxDensity.bottom << " against " << density.top << " to " << density.bottom;
 	v.Density = VXMISC::CNoiseValue(1.f, 2.f, 0.5f);
 	noise.bindNoiseValue(&v.Density, Editor);
 	HWND slider = ::GetDlgItem(noise.m_hWnd, 1198);

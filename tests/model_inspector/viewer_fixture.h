@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "inspector.h"
 #include "main_frame.h"
@@ -53,6 +54,29 @@ public:
 			Post();
 	}
 };
+
+// Checks that the range editors among a window's children (the windows holding a value edit and
+// a "range..." button) are `count` and that none covers another; each failure names the two.
+inline void expectRangeEditorsApart(HWND parent, size_t count)
+{
+	std::vector<RECT> ranges;
+	for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		if (::GetDlgItem(c, 1054) && ::GetDlgItem(c, 1051))
+		{
+			RECT r;
+			ASSERT_TRUE(::GetWindowRect(c, &r));
+			ranges.push_back(r);
+		}
+	ASSERT_EQ(ranges.size(), count);
+	for (size_t i = 0; i < ranges.size(); ++i)
+		for (size_t j = i + 1; j < ranges.size(); ++j)
+		{
+			const RECT &a = ranges[i], &b = ranges[j];
+			EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top)
+			    << "ranges " << i << " and " << j << ": (" << a.left << ", " << a.top << ", " << a.right << ", "
+			    << a.bottom << ") and (" << b.left << ", " << b.top << ", " << b.right << ", " << b.bottom << ")";
+		}
+}
 
 // How far Reset camera puts the eye from the centre of a sphere of that radius: far enough for
 // the sphere to fit in the camera's narrower field of view.

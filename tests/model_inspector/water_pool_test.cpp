@@ -139,6 +139,12 @@ TEST_F(WaterPoolTest, WrappersReachTheSelectedPool)
 	EXPECT_FLOAT_EQ(Manager.getPoolByID(0).getDamping(), 0.5f);
 }
 
+// The seven range editors sit in their places, side by side: none covers another's controls.
+TEST_F(WaterPoolTest, RangeEditorsDoNotCoverOneAnother)
+{
+	expectRangeEditorsApart(editor().m_hWnd, 7);
+}
+
 TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 {
 	VX3D::CWaterPoolSettings s;

@@ -147,6 +147,20 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	EXPECT_EQ(width, r.right - r.left);
 	EXPECT_EQ(height, r.bottom - r.top);
 	EXPECT_EQ(width, dialogUnitsToPixelsX(10));
+	// An edit box is no wider than its place, however narrow: GTK's own minimum would spread it
+	// over the controls beside it.
+	GtkWidget* entry = widget<GtkWidget>(GetDlgItem(dlg, 24));
+	GetWindowRect(GetDlgItem(dlg, 24), &r);
+	int least = 0, natural = 0;
+	gtk_widget_get_preferred_width(entry, &least, &natural);
+	EXPECT_LE(least, r.right - r.left);
+	// A drop-down list's template height is that of its list dropped: closed, it takes one line,
+	// not the place of the controls below it.
+	GetWindowRect(GetDlgItem(dlg, 32), &r);
+	ASSERT_EQ(r.bottom - r.top, dialogUnitsToPixelsY(60));
+	gtk_widget_get_size_request(widget<GtkWidget>(GetDlgItem(dlg, 32)), &width, &height);
+	EXPECT_EQ(width, r.right - r.left);
+	EXPECT_EQ(height, dialogUnitsToPixelsY(12));
 	// The multi-line edit is a text view; the radio buttons are GTK groups as the WS_GROUP marks
 	// make them.
 	EXPECT_TRUE(GTK_IS_TEXT_VIEW(gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)))));
@@ -157,6 +171,35 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	DestroyWindow(dlg);
 	pumpScreen();
 	EXPECT_EQ(screenWidget(dlg), nullptr);
+}
+
+// A popup window with an owner (a tool window of the viewer's frame) is a window of its own on
+// the screen, not a part drawn inside its owner's.
+TEST_F(ScreenTest, AnOwnedPopupIsAWindowOfItsOwn)
+{
+	HWND owner = openControls();
+	HWND owned = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), owner, CALLBACK_recording, 0);
+	ASSERT_NE(owned, nullptr);
+	ShowWindow(owned, SW_SHOW);
+	pumpScreen();
+	GtkWidget* shell = widget<GtkWidget>(owned);
+	ASSERT_NE(shell, nullptr);
+	EXPECT_TRUE(GTK_IS_WINDOW(shell));
+	EXPECT_NE(shell, widget<GtkWidget>(owner));
+	if (GTK_IS_WINDOW(shell))
+		EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(shell)), GTK_WINDOW(widget<GtkWidget>(owner)));
+	// Its controls in it.
+	GtkWidget* check = widget<GtkWidget>(GetDlgItem(owned, 10));
+	ASSERT_NE(check, nullptr);
+	EXPECT_EQ(gtk_widget_get_toplevel(check), shell);
+	// Hidden, it goes from the screen; its owner stays.
+	ShowWindow(owned, SW_HIDE);
+	pumpScreen();
+	EXPECT_EQ(screenWidget(owned), nullptr);
+	EXPECT_TRUE(GTK_IS_WINDOW(widget<GtkWidget>(owner)));
+	DestroyWindow(owned);
+	DestroyWindow(owner);
+	pumpScreen();
 }
 
 TEST_F(ScreenTest, WidgetInputGoesThroughTheModel)

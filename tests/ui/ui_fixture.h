@@ -63,7 +63,7 @@ inline VXUI::CModuleResources testResources()
 	                                     {23, KindButton, "S1", BS_AUTORADIOBUTTON | WS_GROUP, 0, 0, 10, 10},
 	                                     {30, KindListBox, "", LBS_SORT | LBS_NOTIFY, 0, 0, 10, 10},
 	                                     {31, KindListBox, "", LBS_NOTIFY, 0, 0, 10, 10},
-	                                     {32, KindComboBox, "", CBS_DROPDOWNLIST, 0, 0, 10, 10},
+	                                     {32, KindComboBox, "", CBS_DROPDOWNLIST, 0, 0, 10, 60},
 	                                     {33, KindTab, "", 0, 0, 0, 10, 10},
 	                                     {34, KindTrackbar, "", 0, 0, 0, 10, 10},
 	                                     {35, KindProgress, "", 0, 0, 0, 10, 10},

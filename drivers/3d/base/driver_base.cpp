@@ -459,6 +459,8 @@ bool CDriverBase::swapBuffers()
 	_FrameEnded = true;
 	++_FrameCount;
 	_UsedTextures.clear();
+	// The primitive profile is the frame's: the next one counts from zero.
+	_Primitives.reset();
 	return true;
 }
 

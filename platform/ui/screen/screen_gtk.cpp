@@ -119,9 +119,11 @@ CScreen& screen()
 	return s;
 }
 
+// The window a window shows in: its own for a top-level window or a popup (owned or not), else
+// its parent's.
 HWND rootOf(HWND hwnd)
 {
-	for (int depth = 0; hwnd && GetParent(hwnd) && depth < 64; ++depth)
+	for (int depth = 0; hwnd && GetParent(hwnd) && (state(hwnd).Style & WS_CHILD) && depth < 64; ++depth)
 		hwnd = GetParent(hwnd);
 	return hwnd;
 }
@@ -953,6 +955,9 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else if (s.Kind == KindEdit || s.Kind == KindCustEdit)
 	{
 		w = gtk_entry_new();
+		// Sized by its place alone: GTK's default minimum (150 pixels) spreads a narrow edit
+		// over its neighbours.
+		gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
 		g_signal_connect(w, "changed", G_CALLBACK(onEntryChanged), hwnd);
 	}
 	else if (s.Kind == KindStatic)
@@ -1178,8 +1183,13 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		gtk_fixed_move(GTK_FIXED(fixed), w, s.Rect.left, s.Rect.top);
 	if (fresh || s.Rect.right - s.Rect.left != cv.Shown.Rect.right - cv.Shown.Rect.left ||
 	    s.Rect.bottom - s.Rect.top != cv.Shown.Rect.bottom - cv.Shown.Rect.top)
-		gtk_widget_set_size_request(w, std::max<int>(1, s.Rect.right - s.Rect.left),
-		                            std::max<int>(1, s.Rect.bottom - s.Rect.top));
+	{
+		int height = s.Rect.bottom - s.Rect.top;
+		// A drop-down combo's place is as tall as its list dropped; closed, it is one line.
+		if (cv.Kind == KindComboBox && (s.Style & 3) >= CBS_DROPDOWN)
+			height = std::min(height, dialogUnitsToPixelsY(12));
+		gtk_widget_set_size_request(w, std::max<int>(1, s.Rect.right - s.Rect.left), std::max<int>(1, height));
+	}
 	if (cv.Kind == KindStatusBar)
 	{
 		std::string panes;
@@ -1290,7 +1300,8 @@ void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& 
 	for (HWND child : state(parent).Children)
 	{
 		const CWindowState s = state(child);
-		if (!s.Alive)
+		// An owned popup is a window of its own, not a part of its owner.
+		if (!s.Alive || !(s.Style & WS_CHILD))
 			continue;
 		seen.insert(child);
 		CControlView& cv = top.Controls[child];
@@ -1399,10 +1410,34 @@ void dropTop(HWND hwnd)
 	tops.erase(it);
 }
 
+// The windows shown as windows of their own: the top-level ones, then the popups they own (the
+// frame's tool windows, a dialog's dialog), each after its owner.
+void collectOwned(HWND hwnd, std::vector<HWND>& out)
+{
+	for (HWND child : state(hwnd).Children)
+	{
+		const CWindowState s = state(child);
+		if (!s.Alive)
+			continue;
+		if (s.Style & WS_CHILD)
+			collectOwned(child, out);
+		else
+			out.push_back(child);
+	}
+}
+
+std::vector<HWND> screenWindows()
+{
+	std::vector<HWND> windows = topLevelWindows();
+	for (size_t k = 0; k < windows.size() && k < 4096; ++k)
+		collectOwned(windows[k], windows);
+	return windows;
+}
+
 void syncAll()
 {
 	std::set<HWND> live;
-	for (HWND hwnd : topLevelWindows())
+	for (HWND hwnd : screenWindows())
 	{
 		const CWindowState s = state(hwnd);
 		if (!s.Alive || !s.Visible)
@@ -1414,6 +1449,13 @@ void syncAll()
 		{
 			CTopView& top = tops[hwnd];
 			top.Shell = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+			if (s.Parent)
+			{
+				// Kept above its owner, as an owned window is.
+				auto owner = tops.find(rootOf(s.Parent));
+				if (owner != tops.end())
+					gtk_window_set_transient_for(GTK_WINDOW(top.Shell), GTK_WINDOW(owner->second.Shell));
+			}
 			screen().Widgets[hwnd] = top.Shell;
 			g_signal_connect(top.Shell, "delete-event", G_CALLBACK(onDelete), hwnd);
 			if (isFrame(hwnd))

@@ -322,6 +322,12 @@ TEST_F(NullDriver, DrawsAreCheckedAgainstTheActiveBuffers)
 	EXPECT_EQ(second.VertexBuffer, &vb);
 	EXPECT_EQ(second.Vertices.size(), 4u * 12);
 	EXPECT_EQ(drv.getCallLog().back(), "rangeError renderRawQuads 1 1");
+	// The profile is the frame's: a swap starts the next frame's from zero.
+	drv.swapBuffers();
+	CPrimitiveProfile in, out;
+	drv.profileRenderedPrimitives(in, out);
+	EXPECT_EQ(in.NPoints + in.NLines + in.NTriangles + in.NQuads + in.NTriangleStrips, 0u);
+	EXPECT_EQ(out.NTriangles, 0u);
 }
 
 TEST_F(NullDriver, AnIndexPastTheVerticesIsARangeError)

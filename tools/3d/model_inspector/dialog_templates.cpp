@@ -617,10 +617,19 @@ std::vector<CDialogTemplate> dialogTemplates()
 	            push(1344), push(1345), push(1346), push(1349), push(1352), push(1350), push(1348), label(1347),
 	            scrollbar(1356), edit(1358), edit(1359), edit(1360), edit(1361)}),
 	    tuneMrmWindow(),
-	    page(1007, 250, 160,
-	         {edit(1055, EditStyle | ES_READONLY), trackbar(1050), edit(1052, EditStyle | ES_READONLY),
-	          edit(1054, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP), push(1053, "update"),
-	          push(1051, "range..."), button(-1, BS_GROUPBOX)}),
+	    // The range editor, in the places the windows keep for it (117 units wide and 20 high at
+	    // the smallest): the bounds either side of the slider, the typed value and its two
+	    // buttons under them.
+	    page(1007, 120, 20,
+	         {
+	             {1055, KindEdit, "", EditStyle | ES_READONLY, 2, 1, 26, 9},
+	             {1050, KindTrackbar, "", WS_TABSTOP, 30, 0, 60, 10},
+	             {1052, KindEdit, "", EditStyle | ES_READONLY, 92, 1, 26, 9},
+	             {1054, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 2, 11, 42, 9},
+	             {1053, KindButton, "update", PushStyle, 46, 11, 34, 9},
+	             {1051, KindButton, "range...", PushStyle, 82, 11, 36, 9},
+	             {-1, KindButton, "", BS_GROUPBOX, 0, 0, 120, 20},
+	         }),
 	    page(1008, 300, 200,
 	         {
 	             {-1, KindStatic, "Max number of particles", SS_LEFT, 4, 4, 90, 8},

@@ -185,6 +185,10 @@ public:
 	void shuffleTextureSet();
 	void setCurrentCamera(VXMISC::sint32 index);
 	bool loadInstanceGroup(const char* fileName);
+	// A particle system's record is read only when its instance first shows: read once here, as
+	// its file loads, before any instance of it is in the scene. Throws the stream's exception when
+	// it does not read; any other shape passes.
+	static void readSystemOnce(VX3D::IShape* shape);
 
 	// Configuration: the path of model_inspector.cfg beside the library, the driver choice and
 	// the full read.
@@ -377,9 +381,6 @@ private:
 	void waitForeground();
 	void bindToSkeleton(VXMISC::uint32 entry, VXMISC::uint32 skeletonEntry, const char* bindBoneName);
 	void registerShape(VX3D::IShape* shape, const char* name);
-	// A particle system's record is read only when its instance first shows: read once here, as
-	// its file loads. Throws the stream's exception when it does not read.
-	static void readSystemOnce(VX3D::IShape* shape);
 	void refreshAnimationWindows();
 	void readDefaultStateFile(const std::string& folder);
 

@@ -184,7 +184,9 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 			throw EFileNotOpened(path);
 		CShapeStream ss;
 		ss.serial(file);
-		bank->add(shapeName, ss.getShapePointer());
+		std::unique_ptr<IShape> shape(ss.getShapePointer());
+		CModelInspector::readSystemOnce(shape.get());
+		bank->add(shapeName, shape.release());
 	}
 	catch (const Exception& e)
 	{

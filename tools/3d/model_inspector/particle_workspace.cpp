@@ -152,6 +152,8 @@ bool CParticleWorkspace::CNode::loadPS()
 		ss.serial(file);
 		shape.reset(ss.getShapePointer());
 	}
+	// A system that does not read throws here, not from the scene at the next frame.
+	CModelInspector::readSystemOnce(shape.get());
 	auto bank = std::make_unique<CShapeBank>();
 	bank->add(getFilename(), shape.release());
 	CParticleSystemModel* psm = instanciate(bank.get(), true);

@@ -22,8 +22,10 @@ std::vector<CDialogTemplate> vegetableTemplates()
 	              {1233, KindButton, "Browse...", BS_PUSHBUTTON | WS_TABSTOP, 214, 13, 50, 14},
 	              {-1, KindStatic, "Distance of Creation:", SS_LEFT, 4, 38, 80, 8},
 	              {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 86, 36, 50, 80},
-	              {1229, KindButton, "MaxDensity", BS_GROUPBOX, 4, 52, 290, 34},
-	              {1228, KindButton, "MaxDensity Enabled", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 62, 90, 10},
+	              // Below the density editor (130 pixels down, 74 units high), room for its range
+	              // editor 45 pixels under its top.
+	              {1229, KindButton, "MaxDensity", BS_GROUPBOX, 4, 160, 290, 50},
+	              {1228, KindButton, "MaxDensity Enabled", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 172, 90, 10},
 	              {-1, KindButton, "Angle Setup", BS_GROUPBOX, 4, 240, 290, 80},
 	              {-1, KindStatic, "Angle Mode:", SS_LEFT, 10, 252, 50, 8},
 	              {1223, KindButton, "Floor", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 62, 252, 40, 10},
