@@ -1,6 +1,7 @@
 #include "vyx/3d/texture_far.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/patch.h"
@@ -50,6 +51,12 @@ void expandLine(const CRGBA* src, uint n, CRGBA* dst, uint w)
 // The corner grid (Width x Height) expanded to w x h colours.
 void expandGrid(const CRGBA* grid, uint width, uint height, uint w, uint h, CRGBA* out)
 {
+	// A grid of one colour blends to that colour everywhere.
+	if (std::all_of(grid + 1, grid + width * height, [grid](const CRGBA& c) { return c == grid[0]; }))
+	{
+		std::fill(out, out + w * h, grid[0]);
+		return;
+	}
 	thread_local CRGBA lines[(MaxPatchTiles + 1) * MaxPatchTiles * MaxPixelsPerTile];
 	for (uint y = 0; y < height; ++y)
 		expandLine(grid + y * width, width, lines + y * w, w);
@@ -94,30 +101,46 @@ void VX3D_expandLightmap(const CExpandLightmapParams& p)
 		expandGrid(p.TLIColor, p.Width, p.Height, w, h, tli);
 
 	const uint lumelLine = (p.Width - 1) * 4;
-	const uint block = 4 / p.MulFactor;
-	const uint shift = p.MulFactor == 4 ? 0 : (p.MulFactor == 2 ? 2 : 4);
-	for (uint y = 0; y < h; ++y)
-		for (uint x = 0; x < w; ++x)
+	// Each pixel lit by the mean of its block x block lumels.
+	const auto shade = [&](auto blockSize)
+	{
+		constexpr uint block = decltype(blockSize)::value;
+		constexpr uint shift = block == 1 ? 0 : (block == 2 ? 2 : 4);
+		for (uint y = 0; y < h; ++y)
 		{
-			uint sum = 0;
-			for (uint dy = 0; dy < block; ++dy)
-				for (uint dx = 0; dx < block; ++dx)
-					sum += p.LumelTile[(y * block + dy) * lumelLine + x * block + dx];
-			CRGBA light = p.StaticLightColor[sum >> shift];
-			if (pointLights)
+			const uint8* lumels = p.LumelTile + y * block * lumelLine;
+			const CRGBA* userRow = user + y * w;
+			const CRGBA* tliRow = tli + y * w;
+			CRGBA* dstRow = p.DstPixels + y * w;
+			for (uint x = 0; x < w; ++x)
 			{
-				const CRGBA& pl = tli[y * w + x];
-				light.R = uint8(std::min(255u, uint(light.R) + pl.R));
-				light.G = uint8(std::min(255u, uint(light.G) + pl.G));
-				light.B = uint8(std::min(255u, uint(light.B) + pl.B));
+				uint sum = 0;
+				for (uint dy = 0; dy < block; ++dy)
+					for (uint dx = 0; dx < block; ++dx)
+						sum += lumels[dy * lumelLine + x * block + dx];
+				CRGBA light = p.StaticLightColor[sum >> shift];
+				if (pointLights)
+				{
+					const CRGBA& pl = tliRow[x];
+					light.R = uint8(std::min(255u, uint(light.R) + pl.R));
+					light.G = uint8(std::min(255u, uint(light.G) + pl.G));
+					light.B = uint8(std::min(255u, uint(light.B) + pl.B));
+				}
+				const CRGBA& u = userRow[x];
+				CRGBA& d = dstRow[x];
+				d.R = uint8(std::min(255u, 2 * ((uint(light.R) * u.R) >> 8)));
+				d.G = uint8(std::min(255u, 2 * ((uint(light.G) * u.G) >> 8)));
+				d.B = uint8(std::min(255u, 2 * ((uint(light.B) * u.B) >> 8)));
+				d.A = 255;
 			}
-			const CRGBA& u = user[y * w + x];
-			CRGBA& d = p.DstPixels[y * w + x];
-			d.R = uint8(std::min(255u, 2 * ((uint(light.R) * u.R) >> 8)));
-			d.G = uint8(std::min(255u, 2 * ((uint(light.G) * u.G) >> 8)));
-			d.B = uint8(std::min(255u, 2 * ((uint(light.B) * u.B) >> 8)));
-			d.A = 255;
 		}
+	};
+	if (p.MulFactor == 4)
+		shade(std::integral_constant<uint, 1>());
+	else if (p.MulFactor == 2)
+		shade(std::integral_constant<uint, 2>());
+	else
+		shade(std::integral_constant<uint, 4>());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,31 +517,52 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 					colOff = (q == 2 || q == 3) ? p : 0;
 					rowOff = (q == 1 || q == 2) ? p : 0;
 				}
-				const uint orient = te.getTileOrient(int(l)) & 3;
-				for (uint b = 0; b < p; ++b)
-					for (uint a = 0; a < p; ++a)
+				// The tile's pixels walked in its orientation, the texture's in the patch's: a
+				// step along u and along v in each.
+				const sint32 s = sint32(srcSide), q = sint32(p) - 1;
+				sint32 si0, siU, siV;
+				switch (te.getTileOrient(int(l)) & 3)
+				{
+					case 0:
+						si0 = 0, siU = 1, siV = s;
+						break;
+					case 1:
+						si0 = q, siU = s, siV = -1;
+						break;
+					case 2:
+						si0 = q * s + q, siU = -1, siV = -s;
+						break;
+					default:
+						si0 = q * s, siU = -s, siV = 1;
+						break;
+				}
+				si0 += sint32(rowOff) * s + sint32(colOff);
+				const uint u0 = j * p, v0 = i * p;
+				CRGBA* dst0 = &dest(u0, v0);
+				const sint32 dU = rotated ? -sint32(texW) : 1, dV = rotated ? 1 : sint32(texW);
+				const CRGBA* light0 = lighting + v0 * lightW + u0;
+				if (l == 0 && !additive)
+					for (uint b = 0; b < p; ++b)
 					{
-						uint col, row;
-						switch (orient)
+						const CRGBA* src = diffuse + si0 + sint32(b) * siV;
+						CRGBA* dst = dst0 + sint32(b) * dV;
+						const CRGBA* light = light0 + b * lightW;
+						for (uint a = 0; a < p; ++a, src += siU, dst += dU, ++light)
 						{
-							case 0:
-								col = a, row = b;
-								break;
-							case 1:
-								col = p - 1 - b, row = a;
-								break;
-							case 2:
-								col = p - 1 - a, row = p - 1 - b;
-								break;
-							default:
-								col = b, row = p - 1 - a;
-								break;
+							dst->R = uint8((src->R * light->R) >> 8);
+							dst->G = uint8((src->G * light->G) >> 8);
+							dst->B = uint8((src->B * light->B) >> 8);
+							dst->A = 255;
 						}
-						const uint si = (row + rowOff) * srcSide + col + colOff;
-						const uint u = j * p + a, v = i * p + b;
-						drawPixel(dest(u, v), diffuse[si], additive ? additive + si : nullptr, lighting[v * lightW + u],
-						          l == 0);
 					}
+				else
+					for (uint b = 0; b < p; ++b)
+						for (uint a = 0; a < p; ++a)
+						{
+							const sint32 si = si0 + sint32(a) * siU + sint32(b) * siV;
+							drawPixel(dst0[sint32(a) * dU + sint32(b) * dV], diffuse[si],
+							          additive ? additive + si : nullptr, light0[b * lightW + a], l == 0);
+						}
 			}
 		}
 }

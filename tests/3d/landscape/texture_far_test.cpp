@@ -504,6 +504,38 @@ TEST_F(TextureFarPaint, OrientationsAndTallPatchesFollowTheFarUvs)
 	tex.removePatch(&pa, 1);
 }
 
+TEST_F(TextureFarPaint, EachOfTheFourOrientationsReadsItsTurnOfTheTile)
+{
+	// A flat patch of 4 x 2 tiles coded by pixel place, the first row's tiles at orientations 0 to
+	// 3, the second's at 0.
+	CPatch& pa = addPatch(4, 2, {{6}});
+	for (uint8 o = 0; o < 4; ++o)
+		pa.Tiles[o].setTileOrient(0, o);
+	CTextureFar tex;
+	tex.setFarBank(&Land.TileFarBank);
+	float us, vs, ub, vb;
+	bool rot = true;
+	tex.allocatePatch(&pa, 1, us, vs, ub, vb, rot);
+	EXPECT_FALSE(rot);
+	tex.generate();
+	for (uint tile = 0; tile < 8; ++tile)
+	{
+		const uint orient = tile < 4 ? tile : 0;
+		for (uint b = 0; b < 4; ++b)
+			for (uint a = 0; a < 4; ++a)
+			{
+				// Patch pixel (a, b) of the tile reads this source column and row.
+				const uint turns[4][2] = {{a, b}, {3 - b, a}, {3 - a, 3 - b}, {b, 3 - a}};
+				const uint col = turns[orient][0], row = turns[orient][1];
+				const CRGBA c = pixel(tex, 4 * (tile % 4) + a, 4 * (tile / 4) + b);
+				EXPECT_EQ(c.R, uint8(((100 + 10 * col) * 252) >> 8)) << tile << " " << a << " " << b;
+				EXPECT_EQ(c.G, uint8(((100 + 10 * row) * 252) >> 8)) << tile << " " << a << " " << b;
+				EXPECT_EQ(c.A, 255);
+			}
+	}
+	tex.removePatch(&pa, 1);
+}
+
 TEST_F(TextureFarPaint, TheLandscapePutsEachPatchInTheBestFittingFarTexture)
 {
 	// 64 patches of 16 x 16 tiles fill a far texture at level 1; the 65th opens another.
