@@ -14,6 +14,8 @@
 using namespace VXMI;
 using namespace VXMITEST;
 
+extern "C" const char* VyxModelInspectorLoopError(IModelInspector* viewer);
+
 TEST_F(CViewerTest, EscapeInTheViewEndsTheLoopAfterTheFrame)
 {
 	CModelInspector& viewer = open();
@@ -182,13 +184,18 @@ TEST_F(CViewerTest, AnEngineErrorInAFrameIsShownAndEndsTheLoop)
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Text, "the frame broke");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx model inspector");
-	// A second run goes as the first.
+	// The caller, which cannot see the box, is told why the loop ended.
+	const char* reason = VyxModelInspectorLoopError(&viewer);
+	ASSERT_NE(reason, nullptr);
+	EXPECT_STREQ(reason, "the frame broke");
+	// A second run goes as the first, and ends with no error.
 	callback.Pre = nullptr;
 	callback.Post = [&] { postKey(27); };
 	viewer.addMainLoopCallBack(&callback);
 	viewer.go();
 	viewer.removeMainLoopCallBack(&callback);
 	EXPECT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(VyxModelInspectorLoopError(&viewer), nullptr);
 }
 
 TEST_F(CViewerTest, ExitClosesTheFrameAndTheLoopEnds)

@@ -109,6 +109,25 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Emitter page
 
+TEST_F(EmitterPagesTest, AttributeBoxesKeepTheirControlsApartAsConstantAndAsScheme)
+{
+	// Period, count and strength: the value editor beside the label and the scheme's input
+	// controls, which stay shown (disabled) while the value is a constant.
+	auto* page = show<CEmitterDlg>(createEmitterPage(Node, Rect, &editor()));
+	std::vector<HWND> boxes;
+	for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		if (::GetDlgItem(c, 1081) && ::GetDlgItem(c, 1070))
+			boxes.push_back(c);
+	ASSERT_EQ(boxes.size(), 3u);
+	for (size_t b = 0; b < boxes.size(); ++b)
+		for (int mode : {0, 1})
+		{
+			SCOPED_TRACE("box " + std::to_string(b) + (mode ? ", scheme" : ", constant"));
+			ASSERT_TRUE(VXUI::selectItem(::GetDlgItem(boxes[b], 1070), mode));
+			expectShownControlsApart(boxes[b]);
+		}
+}
+
 TEST_F(EmitterPagesTest, EmitterOnDeathDisablesPeriodDelayAndCountUntilRegular)
 {
 	ASSERT_TRUE(Rect->setEmissionType(CPSEmitter::onDeath));

@@ -170,6 +170,27 @@ protected:
 	}
 };
 
+// Each shown label of a window, its text as the screen's font draws it, fits the label's place,
+// so that the control beside it does not cover the text.
+void expectLabelsShowWhole(HWND window, int atLeast)
+{
+	int labels = 0;
+	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+	{
+		const VXUI::CWindowState s = VXUI::state(c);
+		auto* shown = reinterpret_cast<GtkWidget*>(VXUI::screenWidget(c));
+		if (s.Kind != VXUI::KindStatic || s.Text.empty() || !::IsWindowVisible(c) || !shown || !GTK_IS_LABEL(shown))
+			continue;
+		++labels;
+		RECT r;
+		ASSERT_TRUE(::GetWindowRect(c, &r));
+		int minimum = 0, natural = 0;
+		gtk_widget_get_preferred_width(shown, &minimum, &natural);
+		EXPECT_LE(natural, r.right - r.left) << s.Text;
+	}
+	EXPECT_GE(labels, atLeast);
+}
+
 } // namespace
 
 TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
@@ -526,4 +547,34 @@ TEST_F(ParticleEditorScreenTest, ItsQuestionAndFileChooserAreAnsweredOnScreen)
 	EXPECT_EQ(editor().getWorkspace()->getNumNode(), 2u);
 	VXWIN::setMessageBoxHandler(scripted);
 }
+
+TEST_F(ViewerScreenTest, VegetableWindowsLabelsShowWhole)
+{
+	// The triangle count beside "Num Vegetable Tri:" leaves the label's text whole.
+	CWnd* editor = Viewer->_VegetableDlg;
+	ASSERT_NE(editor, nullptr);
+	editor->ShowWindow(SW_SHOW);
+	HWND count = ::GetDlgItem(editor->m_hWnd, 1267);
+	ASSERT_TRUE(waitFor([&] { return widget<GtkWidget>(count) && gtk_widget_get_mapped(widget<GtkWidget>(count)); }));
+	expectLabelsShowWhole(editor->m_hWnd, 2);
+}
+
+TEST_F(ParticleEditorScreenTest, AttributeBoxLabelsShowWhole)
+{
+	// The scheme input's labels beside their lists and editors, in a constant's box.
+	editor().loadWorkspace(Workspace);
+	editor().ShowWindow(SW_SHOW);
+	ASSERT_TRUE(waitFor([&] { return editorWindow() != nullptr; }));
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	ASSERT_NE(node->getPSPointer(), nullptr);
+	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	auto* page = dynamic_cast<CLocatedProperties*>(createLocatedPage(node, located, &editor()));
+	ASSERT_NE(page, nullptr);
+	editor().setRightPane(page);
+	HWND box = page->getLifeDlg()->m_hWnd;
+	HWND label = ::GetDlgItem(box, 1333);
+	ASSERT_TRUE(waitFor([&] { return widget<GtkWidget>(label) && gtk_widget_get_mapped(widget<GtkWidget>(label)); }));
+	expectLabelsShowWhole(box, 2);
+}
+
 #endif

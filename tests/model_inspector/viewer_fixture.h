@@ -78,6 +78,36 @@ inline void expectRangeEditorsApart(HWND parent, size_t count)
 		}
 }
 
+// Checks that no shown control of a window covers another (a child window, such as a range
+// editor, counting as one); a drop-down combo box takes one line, as on screen, and a group box,
+// which frames others, and an empty static (a placeholder, drawing nothing) are left out. Each failure names the two by
+// their ids.
+inline void expectShownControlsApart(HWND parent)
+{
+	std::vector<std::pair<int, RECT>> shown;
+	for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+	{
+		const VXUI::CWindowState s = VXUI::state(c);
+		if (!::IsWindowVisible(c) || (s.Kind == VXUI::KindButton && (s.Style & 0xF) == BS_GROUPBOX) ||
+		    (s.Kind == VXUI::KindStatic && s.Text.empty()))
+			continue;
+		RECT r;
+		ASSERT_TRUE(::GetWindowRect(c, &r));
+		if (s.Kind == VXUI::KindComboBox)
+			r.bottom = std::min<LONG>(r.bottom, r.top + VXUI::dialogUnitsToPixelsY(12));
+		shown.push_back({::GetDlgCtrlID(c), r});
+	}
+	for (size_t i = 0; i < shown.size(); ++i)
+		for (size_t j = i + 1; j < shown.size(); ++j)
+		{
+			const RECT &a = shown[i].second, &b = shown[j].second;
+			EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top)
+			    << "controls " << shown[i].first << " and " << shown[j].first << ": (" << a.left << ", " << a.top
+			    << ", " << a.right << ", " << a.bottom << ") and (" << b.left << ", " << b.top << ", " << b.right
+			    << ", " << b.bottom << ")";
+		}
+}
+
 // How far Reset camera puts the eye from the centre of a sphere of that radius: far enough for
 // the sphere to fit in the camera's narrower field of view.
 inline float resetDistance(float radius)

@@ -353,6 +353,8 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	auto release = reinterpret_cast<TModelInspectorReleaseInterface>(
 	    library->getSymbolAddress(VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
 	auto frameHook = reinterpret_cast<TFrameHook>(library->getSymbolAddress("VyxModelInspectorTestHook"));
+	auto loopError =
+	    reinterpret_cast<const char* (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorLoopError"));
 	if (!get || !release || (headless && !frameHook))
 	{
 		error = "the viewer library lacks its exports";
@@ -391,7 +393,11 @@ bool runViewer(const CViewOptions& options, std::string& error)
 				                     CFile::getFilenameWithoutExtension(options.Animations[a]).c_str(), 0);
 			viewer->resetCamera();
 			viewer->go();
-			ok = true;
+			// An error that ended the loop ends the run as a failure, with the viewer's reason.
+			const char* stopped = loopError ? loopError(viewer) : nullptr;
+			ok = !stopped;
+			if (stopped)
+				error = std::string("the viewer stopped on an error: ") + stopped;
 		}
 		viewer->closeUI();
 	}

@@ -657,12 +657,14 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1074, KindButton, "edit", PushStyle, 190, 4, 28, 14},
 	             {1075, KindButton, "get", PushStyle, 222, 4, 28, 14},
 	             {1079, KindButton, "put", PushStyle, 254, 4, 28, 14},
-	             {1334, KindStatic, "Src:", SS_LEFT, 96, 22, 16, 8},
-	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 114, 20, 72, 60},
-	             {1147, KindButton, "Edit", PushStyle, 190, 20, 28, 14},
-	             {1076, KindButton, "Clamp", CheckStyle, 222, 20, 40, 14},
-	             {1333, KindStatic, "Input mutliplier :", SS_LEFT, 96, 38, 60, 8},
-	             {1078, KindStatic, "", SS_LEFT, 160, 38, 60, 8, true},
+	             // The constant's editor (120 x 20 units) goes at 1082; the scheme's input
+	             // controls, shown in both modes, stay right of it and under it.
+	             {1334, KindStatic, "Src:", SS_LEFT, 156, 22, 16, 8},
+	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 174, 20, 74, 60},
+	             {1147, KindButton, "Edit", PushStyle, 252, 20, 32, 14},
+	             {1076, KindButton, "Clamp", CheckStyle, 32, 42, 40, 12},
+	             {1333, KindStatic, "Input mutliplier :", SS_LEFT, 76, 44, 78, 8},
+	             {1078, KindStatic, "", SS_LEFT, 158, 36, 120, 8, true},
 	         }),
 	    page(1027, 300, 40,
 	         {

@@ -121,6 +121,15 @@ extern "C"
 		IModelInspector::releaseInterface(viewer);
 	}
 
+	// Why the viewer's last loop ended on an error (the text its box showed); null when it ended
+	// as usual, or for a viewer that is not this library's.
+	__attribute__((visibility("default"))) const char* VyxModelInspectorLoopError(IModelInspector* viewer)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		return own && !own->getLoopError().empty() ? own->getLoopError().c_str() : nullptr;
+	}
+
 	// For tests and the demo: drivers from driverDir (when given), and hook called with the driver
 	// after each frame of that viewer's loop, once the scene is drawn. A null viewer sets the hook
 	// of every viewer the library makes from then on (a null hook: none). False for a viewer that

@@ -317,6 +317,8 @@ public:
 
 	// The status line of the last active frame.
 	const std::string& getStatusText() const { return _StatusText; }
+	// What ended the last loop on an error; empty when it ended as usual.
+	const std::string& getLoopError() const { return _LoopError; }
 
 	// Shooting the animation into numbered pictures, textures read again, the view's camera, the
 	// debug matrices and the scene's wind.
@@ -423,6 +425,7 @@ private:
 	// The frame rate's previous ticks, taken before the first active frame.
 	VXMISC::uint64 _LastTicks = 0;
 	std::string _StatusText;
+	std::string _LoopError;
 	bool _UIOpened = false;
 	std::string _WorkspaceFileName;
 

@@ -859,6 +859,7 @@ void CModelInspector::go()
 	MI_MANAGE_STATE();
 	vxassertmsg(!InstanceRunning.load(), ("!_InstanceRunning"));
 	InstanceRunning.store(true);
+	_LoopError.clear();
 	_LastTicks = CTime::getPerformanceTicks();
 	try
 	{
@@ -879,7 +880,9 @@ void CModelInspector::go()
 	}
 	catch (const Exception& e)
 	{
-		// An engine failure in a frame ends the loop with its reason; the caller closes as usual.
+		// An engine failure in a frame ends the loop with its reason, kept for the caller, which
+		// closes as usual.
+		_LoopError = e.what();
 		warningBox(_MainFrame && _MainFrame->m_hWnd ? _MainFrame : nullptr, e.what());
 	}
 	InstanceRunning.store(false);

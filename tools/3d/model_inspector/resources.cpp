@@ -150,8 +150,10 @@ CDialogTemplate vegetableDialog()
 		c.push_back({id, KindButton, text, BS_AUTOCHECKBOX | WS_TABSTOP, 4, y, 100, 10});
 		y += 12;
 	}
-	c.push_back({-1, KindStatic, "Num Vegetable Tri:", SS_LEFT, 4, y, 60, 8});
-	c.push_back({1267, KindStatic, "0", SS_LEFT, 66, y, 38, 8});
+	// The label as wide as its text on screen, the count in what is left of the column, which
+	// ends where the property sheet starts (160 pixels).
+	c.push_back({-1, KindStatic, "Num Vegetable Tri:", SS_LEFT, 4, y, 72, 8});
+	c.push_back({1267, KindStatic, "0", SS_LEFT, 78, y, 28, 8});
 	return {IDD_VEGETABLE, "Vegetable Edit", WS_POPUP | WS_CAPTION | WS_SYSMENU, 442, 415, "MS Sans Serif", 8, c};
 }
 
