@@ -316,6 +316,22 @@ protected:
 		GtkWidget* bar = findMenuBar(editorWindow());
 		return bar ? menuItem(bar, editor().GetMenu()->m_hMenu, command) : nullptr;
 	}
+	// The workspace loaded in the shown editor, the first system's located page in its right pane.
+	CLocatedProperties* showLocatedPage()
+	{
+		editor().loadWorkspace(Workspace);
+		editor().ShowWindow(SW_SHOW);
+		if (!waitFor([&] { return editorWindow() != nullptr; }))
+			return nullptr;
+		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+		if (!node->getPSPointer())
+			return nullptr;
+		auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+		auto* page = dynamic_cast<CLocatedProperties*>(createLocatedPage(node, located, &editor()));
+		if (page)
+			editor().setRightPane(page);
+		return page;
+	}
 	std::string Workspace;
 };
 
@@ -458,15 +474,8 @@ TEST_F(ParticleEditorScreenTest, AttributeLabelsShowWhatTheirPicturesShow)
 	// The located page's life and mass dialogs: their label buttons read as their pictures, and
 	// follow the picture set on them; one whose picture says nothing reads nothing, never its
 	// template's text.
-	editor().loadWorkspace(Workspace);
-	editor().ShowWindow(SW_SHOW);
-	ASSERT_TRUE(waitFor([&] { return editorWindow() != nullptr; }));
-	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
-	ASSERT_NE(node->getPSPointer(), nullptr);
-	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
-	auto* page = dynamic_cast<CLocatedProperties*>(createLocatedPage(node, located, &editor()));
+	CLocatedProperties* page = showLocatedPage();
 	ASSERT_NE(page, nullptr);
-	editor().setRightPane(page);
 	HWND life = ::GetDlgItem(page->getLifeDlg()->m_hWnd, 1081), mass = ::GetDlgItem(page->getMassDlg()->m_hWnd, 1081);
 	auto shown = [&](HWND button) -> std::string
 	{
@@ -562,15 +571,8 @@ TEST_F(ViewerScreenTest, VegetableWindowsLabelsShowWhole)
 TEST_F(ParticleEditorScreenTest, AttributeBoxLabelsShowWhole)
 {
 	// The scheme input's labels beside their lists and editors, in a constant's box.
-	editor().loadWorkspace(Workspace);
-	editor().ShowWindow(SW_SHOW);
-	ASSERT_TRUE(waitFor([&] { return editorWindow() != nullptr; }));
-	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
-	ASSERT_NE(node->getPSPointer(), nullptr);
-	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
-	auto* page = dynamic_cast<CLocatedProperties*>(createLocatedPage(node, located, &editor()));
+	CLocatedProperties* page = showLocatedPage();
 	ASSERT_NE(page, nullptr);
-	editor().setRightPane(page);
 	HWND box = page->getLifeDlg()->m_hWnd;
 	HWND label = ::GetDlgItem(box, 1333);
 	ASSERT_TRUE(waitFor([&] { return widget<GtkWidget>(label) && gtk_widget_get_mapped(widget<GtkWidget>(label)); }));
