@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inspector.h"
@@ -55,36 +56,42 @@ public:
 	}
 };
 
+// Checks that none of the named rectangles covers another; each failure names the two.
+inline void expectApart(const std::vector<std::pair<std::string, RECT>>& places)
+{
+	for (size_t i = 0; i < places.size(); ++i)
+		for (size_t j = i + 1; j < places.size(); ++j)
+		{
+			const RECT &a = places[i].second, &b = places[j].second;
+			EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top)
+			    << places[i].first << " and " << places[j].first << ": (" << a.left << ", " << a.top << ", " << a.right
+			    << ", " << a.bottom << ") and (" << b.left << ", " << b.top << ", " << b.right << ", " << b.bottom
+			    << ")";
+		}
+}
+
 // Checks that the range editors among a window's children (the windows holding a value edit and
-// a "range..." button) are `count` and that none covers another; each failure names the two.
+// a "range..." button) are `count` and that none covers another.
 inline void expectRangeEditorsApart(HWND parent, size_t count)
 {
-	std::vector<RECT> ranges;
+	std::vector<std::pair<std::string, RECT>> ranges;
 	for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
 		if (::GetDlgItem(c, 1054) && ::GetDlgItem(c, 1051))
 		{
 			RECT r;
 			ASSERT_TRUE(::GetWindowRect(c, &r));
-			ranges.push_back(r);
+			ranges.push_back({"range " + std::to_string(ranges.size()), r});
 		}
 	ASSERT_EQ(ranges.size(), count);
-	for (size_t i = 0; i < ranges.size(); ++i)
-		for (size_t j = i + 1; j < ranges.size(); ++j)
-		{
-			const RECT &a = ranges[i], &b = ranges[j];
-			EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top)
-			    << "ranges " << i << " and " << j << ": (" << a.left << ", " << a.top << ", " << a.right << ", "
-			    << a.bottom << ") and (" << b.left << ", " << b.top << ", " << b.right << ", " << b.bottom << ")";
-		}
+	expectApart(ranges);
 }
 
 // Checks that no shown control of a window covers another (a child window, such as a range
 // editor, counting as one); a drop-down combo box takes one line, as on screen, and a group box,
-// which frames others, and an empty static (a placeholder, drawing nothing) are left out. Each failure names the two by
-// their ids.
+// which frames others, and an empty static (a placeholder, drawing nothing) are left out.
 inline void expectShownControlsApart(HWND parent)
 {
-	std::vector<std::pair<int, RECT>> shown;
+	std::vector<std::pair<std::string, RECT>> shown;
 	for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
 	{
 		const VXUI::CWindowState s = VXUI::state(c);
@@ -95,17 +102,9 @@ inline void expectShownControlsApart(HWND parent)
 		ASSERT_TRUE(::GetWindowRect(c, &r));
 		if (s.Kind == VXUI::KindComboBox)
 			r.bottom = std::min<LONG>(r.bottom, r.top + VXUI::dialogUnitsToPixelsY(12));
-		shown.push_back({::GetDlgCtrlID(c), r});
+		shown.push_back({"control " + std::to_string(::GetDlgCtrlID(c)), r});
 	}
-	for (size_t i = 0; i < shown.size(); ++i)
-		for (size_t j = i + 1; j < shown.size(); ++j)
-		{
-			const RECT &a = shown[i].second, &b = shown[j].second;
-			EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top)
-			    << "controls " << shown[i].first << " and " << shown[j].first << ": (" << a.left << ", " << a.top
-			    << ", " << a.right << ", " << a.bottom << ") and (" << b.left << ", " << b.top << ", " << b.right
-			    << ", " << b.bottom << ")";
-		}
+	expectApart(shown);
 }
 
 // How far Reset camera puts the eye from the centre of a sphere of that radius: far enough for
