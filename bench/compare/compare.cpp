@@ -721,43 +721,47 @@ void pictureRow(const std::string& name, const std::function<std::vector<uint8>(
 
 void pictureRows()
 {
-	// The pictures are made only for a run that wants one of their rows.
-	static const char* const names[] = {
-	    "CBitmap::load TGA 24",     "CBitmap::load TGA 24 RLE",  "CBitmap::load TGA 32",
-	    "CBitmap::load TGA 32 RLE", "CBitmap::load PNG RGB",     "CBitmap::load PNG RGBA",
-	    "CBitmap::load PNG grey",   "CBitmap::load PNG palette", "CBitmap::load JPEG"};
-	if (std::none_of(std::begin(names), std::end(names), [](const char* name) { return wanted(name); }))
-		return;
-	std::vector<uint8> rgba = pictureRGBA();
+	// The picture is made for the first row a run wants, if any.
+	std::vector<uint8> rgba;
 	CBitmap source;
-	source.resize(PicSide, PicSide, CBitmap::RGBA);
-	std::memcpy(source.getPixels().getPtr(), rgba.data(), rgba.size());
+	auto picture = [&]() -> const std::vector<uint8>&
+	{
+		if (rgba.empty())
+		{
+			rgba = pictureRGBA();
+			source.resize(PicSide, PicSide, CBitmap::RGBA);
+			std::memcpy(source.getPixels().getPtr(), rgba.data(), rgba.size());
+		}
+		return rgba;
+	};
 	for (uint32 depth : {24u, 32u})
 	{
 		pictureRow(
 		    "CBitmap::load TGA " + std::to_string(depth),
 		    [&]
 		    {
+			    picture();
 			    CMemStream s;
 			    source.writeTGA(s, depth);
 			    return streamBytes(s);
 		    },
 		    1.0);
 		pictureRow(
-		    "CBitmap::load TGA " + std::to_string(depth) + " RLE", [&] { return rleTGA(rgba, depth); }, 1.0);
+		    "CBitmap::load TGA " + std::to_string(depth) + " RLE", [&] { return rleTGA(picture(), depth); }, 1.0);
 	}
 	pictureRow(
-	    "CBitmap::load PNG RGB", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGB); }, 1.0);
+	    "CBitmap::load PNG RGB", [&] { return makePNG(picture(), PNG_COLOR_TYPE_RGB); }, 1.0);
 	pictureRow(
-	    "CBitmap::load PNG RGBA", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGBA); }, 1.0);
+	    "CBitmap::load PNG RGBA", [&] { return makePNG(picture(), PNG_COLOR_TYPE_RGBA); }, 1.0);
 	pictureRow(
-	    "CBitmap::load PNG grey", [&] { return makePNG(rgba, PNG_COLOR_TYPE_GRAY); }, 1.0);
+	    "CBitmap::load PNG grey", [&] { return makePNG(picture(), PNG_COLOR_TYPE_GRAY); }, 1.0);
 	pictureRow(
-	    "CBitmap::load PNG palette", [&] { return makePNG(rgba, PNG_COLOR_TYPE_PALETTE); }, 1.0);
+	    "CBitmap::load PNG palette", [&] { return makePNG(picture(), PNG_COLOR_TYPE_PALETTE); }, 1.0);
 	pictureRow(
 	    "CBitmap::load JPEG",
 	    [&]
 	    {
+		    picture();
 		    CMemStream jpg;
 		    source.writeJPG(jpg, 90);
 		    return streamBytes(jpg);
