@@ -108,6 +108,9 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    // A folder of the name: refused, no temporary file left beside it.
 	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
 	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
+	    // A logged line that ends in ':' is followed by the next one, not set apart from it.
+	    {"VyxExportVegetable $Box01 \"box.veget\" false",
+	     "returned false: Error in max file scene.vxs : Can't build vegetable mesh: need UV1 coordinates"},
 	};
 	fs::create_directory(Dir / "folder");
 	for (const CCase& c : cases)

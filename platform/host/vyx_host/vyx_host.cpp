@@ -466,13 +466,19 @@ public:
 private:
 	std::string at(const ScriptCall& call) const { return _Where + "line " + std::to_string(call.Line) + ": "; }
 
+	// One after the other, "; " between them; a line that ends in ':' leads into the next.
 	static std::string reasons(const ScriptCall& call, const std::vector<std::string>& logged)
 	{
 		std::string why;
+		const auto add = [&why](const std::string& part)
+		{
+			why += why.empty() ? "" : why.back() == ':' ? " " : "; ";
+			why += part;
+		};
 		for (const std::string& u : call.Undefined)
-			why += (why.empty() ? "" : "; ") + u;
+			add(u);
 		for (const std::string& l : logged)
-			why += (why.empty() ? "" : "; ") + l;
+			add(l);
 		return why;
 	}
 
