@@ -145,6 +145,45 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    << r.Err;
 }
 
+// VyxTestFileDate's false is its answer: a job that exports only what changed exits 0 whether it
+// exported or not. An export's false stays a failed call where the script tests it too.
+TEST_F(HostBatch, ATestsFalseIsItsAnswerNotAFailedCall)
+{
+	fs::create_directory(Dir / "out");
+	const std::string test = "VyxTestFileDate \"out/box.shape\" \"scene.vxs\"",
+	                  job = "if " + test + " then VyxExportShape $Box01 \"out/box.shape\"";
+	const auto exported = [&](const VXTEST::CProgramRun& r)
+	{ return r.Out.find("VyxExportShape $Box01 \"out/box.shape\": true, wrote out/box.shape") != std::string::npos; };
+	// Missing: exported.
+	VXTEST::CProgramRun r = run({"--script", job});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_TRUE(exported(r)) << r.Out;
+	// Up to date: left as it is.
+	const fs::file_time_type made = fs::last_write_time(Dir / "out/box.shape");
+	fs::last_write_time(Dir / "scene.vxs", made - std::chrono::hours(1));
+	for (const std::string& script : {job, test})
+	{
+		SCOPED_TRACE(script);
+		r = run({"--script", script});
+		EXPECT_EQ(r.Status, 0) << r.Err;
+		EXPECT_EQ(r.Err, "");
+		EXPECT_EQ(r.Out, test + ": false\n");
+	}
+	EXPECT_EQ(fs::last_write_time(Dir / "out/box.shape"), made);
+	// The source changed since: exported again.
+	fs::last_write_time(Dir / "scene.vxs", made + std::chrono::hours(1));
+	r = run({"--script", job});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_TRUE(exported(r)) << r.Out;
+	// A refused export tested by the script is still a failed call.
+	r = run({"--script", "if not (VyxExportShape $Box01 \"missing/box.shape\") then print \"not exported\""});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(
+	    r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0),
+	    0u)
+	    << r.Err;
+}
+
 TEST_F(HostBatch, AnErrorStopsTheScriptNamingItsLineAndWhatWasUndefined)
 {
 	std::ofstream(Dir / "job.ms") << "-- a job\nVyxExportShape $Box01 \"a.shape\"\nVyxExportShape $Box1 \"b.shape\"\n"

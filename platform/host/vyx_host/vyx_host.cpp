@@ -443,11 +443,12 @@ public:
 					line += ", wrote " + std::string(a->to_string()) + " (" + std::to_string(after.Size) + " bytes)";
 			}
 		std::printf("%s\n", line.c_str());
-		if (result == false_value || error)
+		// A test's false is its answer.
+		const bool refused = result == false_value && !call.Answers;
+		if (refused || error)
 		{
 			std::string why = reasons(call, logged);
-			Failures.push_back(at(call) + call.Text + ": " +
-			                   (result == false_value ? "returned false" : "reported an error") +
+			Failures.push_back(at(call) + call.Text + ": " + (refused ? "returned false" : "reported an error") +
 			                   (why.empty() ? std::string() : ": " + why));
 		}
 	}
