@@ -204,7 +204,7 @@ std::vector<Primitive*>& primitives()
 }
 } // namespace
 
-Primitive::Primitive(const char* name, PrimitiveFn fn, int) : _Name(name), _Fn(fn)
+Primitive::Primitive(const char* name, PrimitiveFn fn, int flags) : _Name(name), _Fn(fn), _Flags(flags)
 {
 	primitives().push_back(this);
 }
@@ -1474,7 +1474,9 @@ private:
 		if (!_Watcher)
 			return evaluate(fn, args, keys);
 		site.Args = args;
-		site.IsPrimitive = Primitive::Find(fn) && !isOwnFunction(fn);
+		const Primitive* primitive = isOwnFunction(fn) ? nullptr : Primitive::Find(fn);
+		site.IsPrimitive = primitive != nullptr;
+		site.Answers = primitive && primitive->Answers();
 		_Watcher->OnCall(site);
 		Value* r = nullptr;
 		try

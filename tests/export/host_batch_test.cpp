@@ -108,6 +108,9 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    // A folder of the name: refused, no temporary file left beside it.
 	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
 	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
+	    // A logged line that ends in ':' is followed by the next one, not set apart from it.
+	    {"VyxExportVegetable $Box01 \"box.veget\" false",
+	     "returned false: Error in max file scene.vxs : Can't build vegetable mesh: need UV1 coordinates"},
 	};
 	fs::create_directory(Dir / "folder");
 	for (const CCase& c : cases)
@@ -135,6 +138,45 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	}
 	// Told the same from a script text.
 	const VXTEST::CProgramRun r = run({"--script", "VyxExportShape $Box01 \"missing/box.shape\""});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(
+	    r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0),
+	    0u)
+	    << r.Err;
+}
+
+// VyxTestFileDate's false is its answer: a job that exports only what changed exits 0 whether it
+// exported or not. An export's false stays a failed call where the script tests it too.
+TEST_F(HostBatch, ATestsFalseIsItsAnswerNotAFailedCall)
+{
+	fs::create_directory(Dir / "out");
+	const std::string test = "VyxTestFileDate \"out/box.shape\" \"scene.vxs\"",
+	                  job = "if " + test + " then VyxExportShape $Box01 \"out/box.shape\"";
+	const auto exported = [&](const VXTEST::CProgramRun& r)
+	{ return r.Out.find("VyxExportShape $Box01 \"out/box.shape\": true, wrote out/box.shape") != std::string::npos; };
+	// Missing: exported.
+	VXTEST::CProgramRun r = run({"--script", job});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_TRUE(exported(r)) << r.Out;
+	// Up to date: left as it is.
+	const fs::file_time_type made = fs::last_write_time(Dir / "out/box.shape");
+	fs::last_write_time(Dir / "scene.vxs", made - std::chrono::hours(1));
+	for (const std::string& script : {job, test})
+	{
+		SCOPED_TRACE(script);
+		r = run({"--script", script});
+		EXPECT_EQ(r.Status, 0) << r.Err;
+		EXPECT_EQ(r.Err, "");
+		EXPECT_EQ(r.Out, test + ": false\n");
+	}
+	EXPECT_EQ(fs::last_write_time(Dir / "out/box.shape"), made);
+	// The source changed since: exported again.
+	fs::last_write_time(Dir / "scene.vxs", made + std::chrono::hours(1));
+	r = run({"--script", job});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_TRUE(exported(r)) << r.Out;
+	// A refused export tested by the script is still a failed call.
+	r = run({"--script", "if not (VyxExportShape $Box01 \"missing/box.shape\") then print \"not exported\""});
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(
 	    r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0),

@@ -291,6 +291,11 @@ public:
 // A primitive: a script function a plug-in defines with a static object. It is known from the
 // object's construction (the library's load) to its destruction (the unload).
 using PrimitiveFn = Value* (*)(Value** args, int count);
+// Flags of a primitive: its false is an answer (a test), not a failure of the call.
+enum : int
+{
+	PrimitiveAnswers = 1
+};
 class VXHOST_API Primitive
 {
 public:
@@ -300,12 +305,14 @@ public:
 	Primitive& operator=(const Primitive&) = delete;
 	const char* Name() const { return _Name; }
 	PrimitiveFn Fn() const { return _Fn; }
+	bool Answers() const { return (_Flags & PrimitiveAnswers) != 0; }
 	static Primitive* Find(const std::string& name);
 	static std::vector<std::string> Names(); // in registration order
 
 private:
 	const char* _Name;
 	PrimitiveFn _Fn;
+	int _Flags;
 };
 #define def_visible_primitive(fn, name) static Primitive fn##_pf(name, fn##_cf)
 
@@ -341,6 +348,7 @@ struct ScriptCall
 	int Line = 0;
 	std::string Text;                   // as the script writes it
 	bool IsPrimitive = false;           // a plug-in's primitive, not one of the evaluator's own
+	bool Answers = false;               // a primitive whose false is an answer, not a failure
 	std::vector<Value*> Args;           // live until the next collection
 	std::vector<std::string> Undefined; // what its arguments named that does not exist
 };

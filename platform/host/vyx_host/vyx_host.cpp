@@ -443,11 +443,12 @@ public:
 					line += ", wrote " + std::string(a->to_string()) + " (" + std::to_string(after.Size) + " bytes)";
 			}
 		std::printf("%s\n", line.c_str());
-		if (result == false_value || error)
+		// A test's false is its answer.
+		const bool refused = result == false_value && !call.Answers;
+		if (refused || error)
 		{
 			std::string why = reasons(call, logged);
-			Failures.push_back(at(call) + call.Text + ": " +
-			                   (result == false_value ? "returned false" : "reported an error") +
+			Failures.push_back(at(call) + call.Text + ": " + (refused ? "returned false" : "reported an error") +
 			                   (why.empty() ? std::string() : ": " + why));
 		}
 	}
@@ -466,13 +467,19 @@ public:
 private:
 	std::string at(const ScriptCall& call) const { return _Where + "line " + std::to_string(call.Line) + ": "; }
 
+	// One after the other, "; " between them; a line that ends in ':' leads into the next.
 	static std::string reasons(const ScriptCall& call, const std::vector<std::string>& logged)
 	{
 		std::string why;
+		const auto add = [&why](const std::string& part)
+		{
+			why += why.empty() ? "" : why.back() == ':' ? " " : "; ";
+			why += part;
+		};
 		for (const std::string& u : call.Undefined)
-			why += (why.empty() ? "" : "; ") + u;
+			add(u);
 		for (const std::string& l : logged)
-			why += (why.empty() ? "" : "; ") + l;
+			add(l);
 		return why;
 	}
 

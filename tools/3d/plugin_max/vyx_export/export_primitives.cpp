@@ -441,7 +441,8 @@ def_visible_primitive(export_animation, "VyxExportAnimation");
 def_visible_primitive(export_ig, "VyxExportInstanceGroup");
 def_visible_primitive(export_skeleton_weight, "VyxExportSkeletonWeight");
 def_visible_primitive(view_shape, "VyxViewShape");
-def_visible_primitive(test_file_date, "VyxTestFileDate");
+// Its false says the destination is newer: a test's answer, not a failed call.
+static Primitive test_file_date_pf("VyxTestFileDate", test_file_date_cf, PrimitiveAnswers);
 def_visible_primitive(export_vegetable, "VyxExportVegetable");
 def_visible_primitive(reload_texture, "VyxReloadTexture");
 def_visible_primitive(export_collision, "VyxExportCollision");
