@@ -897,7 +897,12 @@ CVertexBuffer::TLocation locationOf(CVertexBuffer::TPreferredMemory preferred)
 template <class TRecord, class TBuffer, class TList>
 bool CDriverBase::activeBuffer(TBuffer& buffer, TList& records, const char* kind)
 {
-	note(toString("active%sBuffer %s", kind, buffer.getName().c_str()));
+	// Built without the formatter: every draw activates its buffers.
+	std::string line = "active";
+	line += kind;
+	line += "Buffer ";
+	line += buffer.getName();
+	note(std::move(line));
 	if (buffer.isLocked())
 	{
 		vxwarning("Null driver: activating the locked buffer '%s'", buffer.getName().c_str());
@@ -1076,7 +1081,15 @@ bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 
 bool CDriverBase::draw(TDrawKind kind, CMaterial* mat, uint32 first, uint32 count)
 {
-	note(toString("%s %u %u", DrawKindNames[kind], first, count));
+	{
+		// "kind first count", built without the formatter: it is written for every draw.
+		std::string line = DrawKindNames[kind];
+		line += ' ';
+		line += std::to_string(first);
+		line += ' ';
+		line += std::to_string(count);
+		note(std::move(line));
+	}
 	if (mat)
 		applyMaterial(*mat);
 	CDrawRecord record;

@@ -618,10 +618,10 @@ protected:
 	// The face texture of a cube (the texture itself otherwise).
 	static ITexture& faceTexture(ITexture& tex, uint32 face);
 
-	void note(const std::string& line)
+	void note(std::string line)
 	{
 		beginRecords();
-		_CallLog.push_back(line);
+		_CallLog.push_back(std::move(line));
 	}
 	// The records of a finished frame go when the next frame records its first call, unless
 	// every record is kept.

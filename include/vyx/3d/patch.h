@@ -255,7 +255,11 @@ public:
 	void updateRenderClipVB(bool renderClipped);
 	void preRender(const VXMISC::CBSphere& patchSphere);
 	void preRenderClipped(const VXMISC::CBSphere& patchSphere);
-	void recreateTessBlockFaceVector(CTessBlock& block);
+	// The block's face vectors made again; false fillFar leaves its far ones to be filled by the
+	// caller (CTessBlock::fillFaceVectorsFar). True when the block has far ones.
+	bool recreateTessBlockFaceVector(CTessBlock& block, bool fillFar = true);
+	// The Far0 and (or) Far1 face vectors of the master block and the tess blocks filled.
+	void fillFaceVectorsFar(bool far0, bool far1);
 	void deleteVBAndFaceVector();
 	void allocateVBAndFaceVector();
 	void freeFarRenderPasses();
@@ -274,6 +278,9 @@ public:
 		NumSoftGeomorphFetches
 	};
 	void prefetchSoftGeomorph(TSoftGeomorphFetch stage);
+	// Fetches ahead what preRender reads first: the patch's fields (blocks false), then the first
+	// line of each tess block.
+	void prefetchPreRender(bool blocks) const;
 	// Append the patch's far triangles to the pass triangle array.
 	void renderFar0();
 	void renderFar1();
@@ -288,6 +295,8 @@ public:
 	void getNumTessBlock(const CParamCoord& pc, int& placement, VXMISC::uint& index) const;
 	void computeTileSlot(VXMISC::uint& block, VXMISC::uint& slot, VXMISC::uint ts, VXMISC::uint tt) const;
 	void markTessBlockFaceVectorDirty(CTessBlock* block);
+	// Fetches the tess block that holds the face (at or below the tess block level).
+	void prefetchTessBlockOf(const CTessFace* face) const;
 	void appendFaceToRenderList(CTessFace* face);
 	void removeFaceFromRenderList(CTessFace* face);
 	void appendFaceToTileRenderList(CTessFace* face);

@@ -92,9 +92,33 @@ public:
 	void setPatch(CPatch* patch) { _Patch = patch; }
 	CPatch* getPatch() const { return _Patch; }
 
-	void extendBBox(const VXMISC::CVector& p);
-	void extendBBoxOnly(const VXMISC::CVector& p);
-	void updateBSphere();
+	// Inline, with the steps of CAABBox's include and extend: each face appended to a block
+	// extends its box six times.
+	void extendBBox(const VXMISC::CVector& p)
+	{
+		if (BoxEmpty)
+		{
+			BoxEmpty = false;
+			BoundingBox.setCenter(p);
+			BoundingBox.setHalfSize(VXMISC::CVector(0, 0, 0));
+		}
+		else
+			extendBBoxOnly(p);
+	}
+	void extendBBoxOnly(const VXMISC::CVector& p)
+	{
+		VXMISC::CVector bmin = BoundingBox.getMin(), bmax = BoundingBox.getMax();
+		if (bmin.x <= p.x && p.x <= bmax.x && bmin.y <= p.y && p.y <= bmax.y && bmin.z <= p.z && p.z <= bmax.z)
+			return;
+		bmin.minOf(bmin, p);
+		bmax.maxOf(bmax, p);
+		BoundingBox.setMinMax(bmin, bmax);
+	}
+	void updateBSphere()
+	{
+		BoundingSphere.Center = BoundingBox.getCenter();
+		BoundingSphere.Radius = BoundingBox.getHalfSize().norm();
+	}
 
 	void resetClip() { Clipped = FarOnly = NoFar1 = false; }
 	void forceClip() { Clipped = true; }
@@ -111,6 +135,13 @@ public:
 	void createFaceVectorFar1(CFaceVectorAllocator& alloc);
 	void deleteFaceVectorFar1(CFaceVectorAllocator& alloc);
 	void refillFaceVectorFar1();
+	// The far face vectors a patch's far levels ask for (made, not filled when fill is false).
+	void createFaceVectorsFar(CFaceVectorAllocator& alloc, bool far0, bool far1, bool fill);
+	// Fills the Far0 (Far1) face vectors the blocks hold where far0 (far1), their face lists walked
+	// side by side, so that the faces of several lists are fetched at once.
+	static void fillFaceVectorsFar(CTessBlock* const* blocks, size_t count, bool far0 = true, bool far1 = true);
+	// The most blocks fillFaceVectorsFar takes.
+	static constexpr size_t MaxFarFills = 8;
 	void createFaceVectorTile(CFaceVectorAllocator& alloc);
 	void deleteFaceVectorTile(CFaceVectorAllocator& alloc);
 	void refillFaceVectorTile();

@@ -152,6 +152,10 @@ enum
 class CTessFace : public CTessListNode, public CTessFaceRingNode
 {
 public:
+	// Beside the block list's link: a walk of a block's faces for its face vectors reads these.
+	CTessFarVertex* FVBase = nullptr;
+	CTessFarVertex* FVLeft = nullptr;
+	CTessFarVertex* FVRight = nullptr;
 	CPatch* Patch = nullptr;
 	CTessVertex* VBase = nullptr;
 	CTessVertex* VLeft = nullptr;
@@ -175,9 +179,6 @@ public:
 	VXMISC::CVector SplitCenter;
 	float ErrorMetric = 0.f;
 	float SplitRadius = 0.f;
-	CTessFarVertex* FVBase = nullptr;
-	CTessFarVertex* FVLeft = nullptr;
-	CTessFarVertex* FVRight = nullptr;
 	// The landscape shadow receiver's triangle of this face, -1 when none.
 	VXMISC::sint32 ShadowMapTriId = -1;
 

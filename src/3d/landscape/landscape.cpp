@@ -533,6 +533,8 @@ void prefetchFace(const CTessFace* face)
 	const char* p = reinterpret_cast<const char*>(face);
 	for (size_t at = 0; at < sizeof(CTessFace); at += 64)
 		__builtin_prefetch(p + at);
+	// Records are not line aligned: the last may start a line further.
+	__builtin_prefetch(p + sizeof(CTessFace) - 1);
 }
 
 template <class TTest> void drainFaces(CTessFaceRingNode& list, TTest test)
@@ -639,13 +641,22 @@ void CLandscape::averageTesselationVertices()
 
 void CLandscape::flushTessBlockChanges()
 {
+	// The far face vectors of a few blocks are made, then filled together.
+	CTessBlock* fills[CTessBlock::MaxFarFills];
+	size_t numFills = 0;
 	while (CTessBlock* block = _TessBlockModificationRoot.getNextToModify())
 	{
 		CPatch* patch = block->getPatch();
-		if (patch && !patch->isRenderClipped())
-			patch->recreateTessBlockFaceVector(*block);
+		if (patch && patch->recreateTessBlockFaceVector(*block, false))
+			fills[numFills++] = block;
 		block->removeFromModifyList();
+		if (numFills == CTessBlock::MaxFarFills)
+		{
+			CTessBlock::fillFaceVectorsFar(fills, numFills);
+			numFills = 0;
+		}
 	}
+	CTessBlock::fillFaceVectorsFar(fills, numFills);
 }
 
 void CLandscape::rebuildAllTileUvs()

@@ -141,6 +141,16 @@ uint CPatch::getNumTessBlock(const CTessFace* face) const
 	return ((s * os) >> 15) + ((t * (OrderT / 2)) >> 15) * os;
 }
 
+void CPatch::prefetchTessBlockOf(const CTessFace* face) const
+{
+	const uint i = getNumTessBlock(face);
+	if (i >= TessBlocks.size())
+		return;
+	const char* p = reinterpret_cast<const char*>(&TessBlocks[i]);
+	for (size_t at = 0; at < sizeof(CTessBlock); at += 64)
+		__builtin_prefetch(p + at);
+}
+
 void CPatch::getNumTessBlock(const CParamCoord& pc, int& placement, uint& index) const
 {
 	const uint32 ps = uint32(pc.S) * (OrderS / 2);
@@ -656,9 +666,27 @@ void CPatch::createFaceVectorFar1()
 	if (Far1 <= 0)
 		return;
 	CFaceVectorAllocator& alloc = getLandscape()->getFaceVectorAllocator();
-	MasterBlock.createFaceVectorFar1(alloc);
+	MasterBlock.createFaceVectorsFar(alloc, false, true, false);
 	for (CTessBlock& b : TessBlocks)
-		b.createFaceVectorFar1(alloc);
+		b.createFaceVectorsFar(alloc, false, true, false);
+	fillFaceVectorsFar(false, true);
+}
+
+void CPatch::fillFaceVectorsFar(bool far0, bool far1)
+{
+	CTessBlock* blocks[CTessBlock::MaxFarFills];
+	size_t n = 0;
+	blocks[n++] = &MasterBlock;
+	for (CTessBlock& b : TessBlocks)
+	{
+		if (n == CTessBlock::MaxFarFills)
+		{
+			CTessBlock::fillFaceVectorsFar(blocks, n, far0, far1);
+			n = 0;
+		}
+		blocks[n++] = &b;
+	}
+	CTessBlock::fillFaceVectorsFar(blocks, n, far0, far1);
 }
 
 void CPatch::deleteFaceVectorFar1()
@@ -676,9 +704,10 @@ void CPatch::createFaceVectorFar0OrTile()
 	CFaceVectorAllocator& alloc = getLandscape()->getFaceVectorAllocator();
 	if (Far0 > 0)
 	{
-		MasterBlock.createFaceVectorFar0(alloc);
+		MasterBlock.createFaceVectorsFar(alloc, true, false, false);
 		for (CTessBlock& b : TessBlocks)
-			b.createFaceVectorFar0(alloc);
+			b.createFaceVectorsFar(alloc, true, false, false);
+		fillFaceVectorsFar(true, false);
 	}
 	else if (Far0 == 0)
 		for (CTessBlock& b : TessBlocks)
@@ -1144,17 +1173,28 @@ void CPatch::preRender(const CBSphere& patchSphere)
 	}
 }
 
-void CPatch::recreateTessBlockFaceVector(CTessBlock& block)
+void CPatch::prefetchPreRender(bool blocks) const
+{
+	if (!blocks)
+	{
+		__builtin_prefetch(&Far0);
+		__builtin_prefetch(&TessBlocks);
+		__builtin_prefetch(&_PatchRdrPassFar0);
+		return;
+	}
+	for (const CTessBlock& b : TessBlocks)
+		__builtin_prefetch(&b);
+}
+
+bool CPatch::recreateTessBlockFaceVector(CTessBlock& block, bool fillFar)
 {
 	if (isRenderClipped())
-		return;
+		return false;
 	CFaceVectorAllocator& alloc = getLandscape()->getFaceVectorAllocator();
-	if (Far0 > 0)
-		block.createFaceVectorFar0(alloc);
-	else if (Far0 == 0 && &block != &MasterBlock)
+	if (Far0 == 0 && &block != &MasterBlock)
 		block.createFaceVectorTile(alloc);
-	if (Far1 > 0)
-		block.createFaceVectorFar1(alloc);
+	block.createFaceVectorsFar(alloc, Far0 > 0, Far1 > 0, fillFar);
+	return Far0 > 0 || Far1 > 0;
 }
 
 namespace

@@ -54,30 +54,6 @@ CTessBlock& CTessBlock::operator=(const CTessBlock& o)
 	return *this;
 }
 
-void CTessBlock::extendBBox(const CVector& p)
-{
-	if (BoxEmpty)
-	{
-		BoxEmpty = false;
-		BoundingBox.setCenter(p);
-		BoundingBox.setHalfSize(CVector(0, 0, 0));
-	}
-	else
-		extendBBoxOnly(p);
-}
-
-void CTessBlock::extendBBoxOnly(const CVector& p)
-{
-	if (!BoundingBox.include(p))
-		BoundingBox.extend(p);
-}
-
-void CTessBlock::updateBSphere()
-{
-	BoundingSphere.Center = BoundingBox.getCenter();
-	BoundingSphere.Radius = BoundingBox.getHalfSize().norm();
-}
-
 void CTessBlock::clip()
 {
 	Clipped = false;
@@ -127,11 +103,13 @@ const std::vector<CNearVertexRef>& CTessBlock::nearVertices()
 namespace
 {
 
-// The Far0 or Far1 indices of the three far vertices of each face of the list. While a face is
-// read, the far vertices of the next one and the next one after are fetched.
-template <bool Far1> void fillFar(uint32* fv, const CTessList<CTessFace>& faces)
+// The Far0 and (or) Far1 indices of the three far vertices of each face of the list, into far0
+// and far1 where given. While a face is read, the far vertices of the next one and the link and
+// far vertex pointers of the one after are fetched.
+void fillFar(uint32* far0, uint32* far1, const CTessList<CTessFace>& faces)
 {
-	uint32* dst = fv + 1;
+	uint32* dst0 = far0 ? far0 + 1 : nullptr;
+	uint32* dst1 = far1 ? far1 + 1 : nullptr;
 	for (const CTessFace* f = faces.Root; f; f = CTessList<CTessFace>::next(f))
 	{
 		if (const CTessFace* n1 = CTessList<CTessFace>::next(f))
@@ -139,11 +117,24 @@ template <bool Far1> void fillFar(uint32* fv, const CTessList<CTessFace>& faces)
 			for (const CTessFarVertex* v : {n1->FVBase, n1->FVLeft, n1->FVRight})
 				__builtin_prefetch(v);
 			if (const CTessFace* n2 = CTessList<CTessFace>::next(n1))
+			{
 				__builtin_prefetch(n2);
+				__builtin_prefetch(&n2->FVRight);
+			}
 		}
-		*dst++ = Far1 ? f->FVBase->Far1Index : f->FVBase->Far0Index;
-		*dst++ = Far1 ? f->FVLeft->Far1Index : f->FVLeft->Far0Index;
-		*dst++ = Far1 ? f->FVRight->Far1Index : f->FVRight->Far0Index;
+		const CTessFarVertex* v[3] = {f->FVBase, f->FVLeft, f->FVRight};
+		if (dst0)
+		{
+			*dst0++ = v[0]->Far0Index;
+			*dst0++ = v[1]->Far0Index;
+			*dst0++ = v[2]->Far0Index;
+		}
+		if (dst1)
+		{
+			*dst1++ = v[0]->Far1Index;
+			*dst1++ = v[1]->Far1Index;
+			*dst1++ = v[2]->Far1Index;
+		}
 	}
 }
 
@@ -173,7 +164,7 @@ void CTessBlock::refillFaceVectorFar0()
 		return;
 	vxassert(Far0FaceVector!=NULL);
 	if (Far0FaceVector)
-		fillFar<false>(Far0FaceVector, FaceList);
+		fillFar(Far0FaceVector, nullptr, FaceList);
 }
 
 void CTessBlock::createFaceVectorFar1(CFaceVectorAllocator& alloc)
@@ -200,7 +191,88 @@ void CTessBlock::refillFaceVectorFar1()
 		return;
 	vxassert(Far1FaceVector!=NULL);
 	if (Far1FaceVector)
-		fillFar<true>(Far1FaceVector, FaceList);
+		fillFar(nullptr, Far1FaceVector, FaceList);
+}
+
+void CTessBlock::createFaceVectorsFar(CFaceVectorAllocator& alloc, bool far0, bool far1, bool fill)
+{
+	vxassert(!far0 || Far0FaceVector==NULL);
+	vxassert(!far1 || Far1FaceVector==NULL);
+	if (FaceList.empty())
+		return;
+	if (far0)
+		Far0FaceVector = alloc.createFaceVector(uint32(FaceList.size()));
+	if (far1)
+		Far1FaceVector = alloc.createFaceVector(uint32(FaceList.size()));
+	if (fill && (far0 || far1))
+		fillFar(far0 ? Far0FaceVector : nullptr, far1 ? Far1FaceVector : nullptr, FaceList);
+}
+
+void CTessBlock::fillFaceVectorsFar(CTessBlock* const* blocks, size_t count, bool far0, bool far1)
+{
+	// One walk a list: the face to read next, whose line was fetched a round ago, and the face
+	// read in the last round, whose far vertices were fetched then and are written now.
+	struct CWalk
+	{
+		const CTessFace* Next;
+		const CTessFace* Read;
+		uint32* Dst0;
+		uint32* Dst1;
+	};
+	CWalk walks[MaxFarFills];
+	size_t live = 0;
+	for (size_t i = 0; i < count && live < MaxFarFills; ++i)
+	{
+		CTessBlock& b = *blocks[i];
+		uint32* dst0 = far0 && b.Far0FaceVector ? b.Far0FaceVector + 1 : nullptr;
+		uint32* dst1 = far1 && b.Far1FaceVector ? b.Far1FaceVector + 1 : nullptr;
+		if (b.FaceList.empty() || (!dst0 && !dst1))
+			continue;
+		walks[live++] = {b.FaceList.Root, nullptr, dst0, dst1};
+		__builtin_prefetch(b.FaceList.Root);
+		__builtin_prefetch(&b.FaceList.Root->FVRight);
+	}
+	const auto write = [](CWalk& w)
+	{
+		const CTessFace* f = w.Read;
+		const CTessFarVertex* v[3] = {f->FVBase, f->FVLeft, f->FVRight};
+		if (w.Dst0)
+		{
+			*w.Dst0++ = v[0]->Far0Index;
+			*w.Dst0++ = v[1]->Far0Index;
+			*w.Dst0++ = v[2]->Far0Index;
+		}
+		if (w.Dst1)
+		{
+			*w.Dst1++ = v[0]->Far1Index;
+			*w.Dst1++ = v[1]->Far1Index;
+			*w.Dst1++ = v[2]->Far1Index;
+		}
+	};
+	while (live > 0)
+		for (size_t i = 0; i < live;)
+		{
+			CWalk& w = walks[i];
+			if (w.Read)
+				write(w);
+			const CTessFace* f = w.Next;
+			if (!f)
+			{
+				// Done: the last walk takes its place.
+				w = walks[--live];
+				continue;
+			}
+			for (const CTessFarVertex* v : {f->FVBase, f->FVLeft, f->FVRight})
+				__builtin_prefetch(v);
+			if (const CTessFace* n = CTessList<CTessFace>::next(f))
+			{
+				__builtin_prefetch(n);
+				__builtin_prefetch(&n->FVRight);
+			}
+			w.Read = f;
+			w.Next = CTessList<CTessFace>::next(f);
+			++i;
+		}
 }
 
 void CTessBlock::createFaceVectorTile(CFaceVectorAllocator& alloc)

@@ -533,6 +533,9 @@ void CTessFace::split(bool propagate)
 		return;
 	}
 	CLandscape& land = landscapeOf(Patch);
+	// The sons go into this face's block: its lines are asked for while they are made.
+	if (sint32(Level) >= Patch->TessBlockLimitLevel)
+		Patch->prefetchTessBlockOf(this);
 
 	SonLeft = newSon();
 	SonRight = newSon();

@@ -906,21 +906,20 @@ void CZone::preRender()
 		if ((frame & 15) == (uint32(ZoneId) & 15))
 			for (size_t i = 0; i < Patchs.size(); ++i)
 				Patchs[i].preRenderClipped(getPatchSphere(uint(i)));
+		return;
 	}
-	else if (ClipState == ClipSide)
+	// Each patch's fields and blocks are asked for a patch or two before its turn.
+	const size_t n = Patchs.size();
+	for (size_t i = 0; i < n; ++i)
 	{
-		for (size_t i = 0; i < Patchs.size(); ++i)
-		{
-			if (!PatchRenderClipped.get(sint32(i)))
-				Patchs[i].preRender(getPatchSphere(uint(i)));
-			else if ((frame & 15) == ((uint32(i) + ZoneId) & 15))
-				Patchs[i].preRenderClipped(getPatchSphere(uint(i)));
-		}
-	}
-	else
-	{
-		for (size_t i = 0; i < Patchs.size(); ++i)
+		if (i + 2 < n)
+			Patchs[i + 2].prefetchPreRender(false);
+		if (i + 1 < n)
+			Patchs[i + 1].prefetchPreRender(true);
+		if (ClipState != ClipSide || !PatchRenderClipped.get(sint32(i)))
 			Patchs[i].preRender(getPatchSphere(uint(i)));
+		else if ((frame & 15) == ((uint32(i) + ZoneId) & 15))
+			Patchs[i].preRenderClipped(getPatchSphere(uint(i)));
 	}
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -255,6 +256,72 @@ TEST(TessBlock, EmptyFaceListMakesNoVectorAndAQueuedBlockKeepsItsVectors)
 	EXPECT_EQ(root.getNextToModify(), nullptr);
 	b.appendToModifyList(root, alloc);
 	EXPECT_EQ(b.Far1FaceVector, nullptr);
+}
+
+// Blocks whose far face vectors are filled together (their face lists walked side by side, more
+// blocks than one fill takes, lists of different lengths, one empty) hold each list's far indices
+// in list order; a fill of Far0 only leaves the Far1 vectors as they were.
+TEST(TessBlock, FaceVectorsFilledTogetherHoldEachListInOrder)
+{
+	CFaceVectorAllocator alloc;
+	constexpr size_t NumBlocks = CTessBlock::MaxFarFills + 3;
+	std::vector<CTessFarVertex> fars(3 * 40);
+	for (size_t i = 0; i < fars.size(); ++i)
+	{
+		fars[i].Far0Index = uint32(1000 + i);
+		fars[i].Far1Index = uint32(5000 + 7 * i);
+	}
+	std::vector<CTessFace> faces(40);
+	std::vector<CTessBlock> blocks(NumBlocks);
+	size_t next = 0;
+	for (size_t b = 0; b < NumBlocks; ++b)
+		for (size_t k = 0; k < (b * 5) % 7 && next < faces.size(); ++k, ++next)
+		{
+			CTessFace& f = faces[next];
+			f.FVBase = &fars[3 * next];
+			f.FVLeft = &fars[3 * next + 2];
+			f.FVRight = &fars[3 * next + 1];
+			blocks[b].FaceList.append(&f);
+		}
+	const auto expected = [](const CTessBlock& b, bool far1)
+	{
+		std::vector<uint32> v;
+		for (const CTessFace* f = b.FaceList.Root; f; f = CTessList<CTessFace>::next(f))
+			for (const CTessFarVertex* fv : {f->FVBase, f->FVLeft, f->FVRight})
+				v.push_back(far1 ? fv->Far1Index : fv->Far0Index);
+		return v;
+	};
+	const auto held = [](const uint32* fv) { return std::vector<uint32>(fv + 1, fv + 1 + 3 * fv[0]); };
+	std::vector<CTessBlock*> all;
+	for (CTessBlock& b : blocks)
+	{
+		b.createFaceVectorsFar(alloc, true, true, false);
+		all.push_back(&b);
+		if (b.Far1FaceVector)
+			std::fill(b.Far1FaceVector + 1, b.Far1FaceVector + 1 + 3 * b.Far1FaceVector[0], 77u);
+	}
+	CTessBlock::fillFaceVectorsFar(all.data(), CTessBlock::MaxFarFills, true, false);
+	CTessBlock::fillFaceVectorsFar(all.data() + CTessBlock::MaxFarFills, NumBlocks - CTessBlock::MaxFarFills, true,
+	                               false);
+	for (size_t b = 0; b < NumBlocks; ++b)
+	{
+		if (blocks[b].FaceList.empty())
+		{
+			EXPECT_EQ(blocks[b].Far0FaceVector, nullptr) << b;
+			continue;
+		}
+		ASSERT_NE(blocks[b].Far0FaceVector, nullptr) << b;
+		EXPECT_EQ(held(blocks[b].Far0FaceVector), expected(blocks[b], false)) << b;
+		EXPECT_EQ(held(blocks[b].Far1FaceVector), std::vector<uint32>(3 * blocks[b].FaceList.size(), 77u)) << b;
+	}
+	CTessBlock::fillFaceVectorsFar(all.data() + 2, CTessBlock::MaxFarFills);
+	for (size_t b = 2; b < 2 + CTessBlock::MaxFarFills; ++b)
+		if (!blocks[b].FaceList.empty())
+		{
+			EXPECT_EQ(held(blocks[b].Far1FaceVector), expected(blocks[b], true)) << b;
+		}
+	for (CTessFace& f : faces)
+		f.Prec = f.Next = nullptr;
 }
 
 TEST(TessList, AppendsAtTheHeadAndARemovedNodeCanComeBack)
