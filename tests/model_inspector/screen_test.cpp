@@ -9,8 +9,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "create_file_dlg.h"
 #include "located_properties.h"
 #include "particle_pages.h"
 #include "particle_system_edit.h"
@@ -370,6 +372,18 @@ public:
 		settle();
 	}
 
+	// The pointer over a widget's window, so that the key goes there, and the key pressed and let go.
+	void key(GtkWidget* w, KeySym symbol)
+	{
+		int ox = 0, oy = 0;
+		gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(w)), &ox, &oy);
+		XTestFakeMotionEvent(_Display, -1, ox + 4, oy + 4, 0);
+		const KeyCode code = XKeysymToKeycode(_Display, symbol);
+		XTestFakeKeyEvent(_Display, code, True, 0);
+		XTestFakeKeyEvent(_Display, code, False, 0);
+		XFlush(_Display);
+	}
+
 private:
 	// GTK's events for a moment, so that it sees each step of the input.
 	static void settle()
@@ -446,6 +460,70 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 	// Nothing left to save: closing the editor asks no one on screen.
 	editor().getWorkspace()->getNode(0)->setModified(false);
 }
+#endif
+
+#if VYX_UI_XTEST
+// The editor's questions answered with the keyboard: Return is the default button, Escape Cancel.
+TEST_F(ParticleEditorScreenTest, ItsQuestionsTakeReturnAndEscape)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	editor().ShowWindow(SW_SHOW);
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(editorWindow()); }));
+	// The user, from within the question's own loop: its check box ticked (for the skippable box),
+	// then the key; a question still open after a few seconds is closed, so that a fault fails
+	// the test instead of hanging it.
+	struct CUser
+	{
+		CXTest* Input;
+		KeySym Key;
+		bool Tick;
+		int Ticks = 0;
+		bool Pressed = false, Closed = false;
+	};
+	auto act = [](gpointer data) -> gboolean
+	{
+		auto* u = static_cast<CUser*>(data);
+		HWND question = VXUI::findWindow(VXUI::KindDialog, "Question");
+		auto* shell = reinterpret_cast<GtkWidget*>(VXUI::screenWidget(question));
+		if (++u->Ticks > 500)
+		{
+			u->Closed = VXUI::closeBox(question);
+			return G_SOURCE_CONTINUE;
+		}
+		if (u->Pressed || !CXTest::onScreen(shell))
+			return G_SOURCE_CONTINUE;
+		if (u->Tick)
+			gtk_button_clicked(GTK_BUTTON(VXUI::screenWidget(::GetDlgItem(question, 3400))));
+		u->Input->key(shell, u->Key);
+		u->Pressed = true;
+		return G_SOURCE_CONTINUE;
+	};
+	for (const auto& [key, answer] :
+	     {std::pair{KeySym(XK_Return), CSaveOptionsDlg::Yes}, {KeySym(XK_Escape), CSaveOptionsDlg::SaveNone}})
+	{
+		SCOPED_TRACE(key);
+		CUser user{&input, key, false};
+		const guint source = g_timeout_add(10, act, &user);
+		CSaveOptionsDlg dlg("Question", "a.ps has been modified, save it ?", &editor());
+		dlg.DoModal();
+		g_source_remove(source);
+		EXPECT_TRUE(user.Pressed);
+		EXPECT_FALSE(user.Closed);
+		EXPECT_EQ(dlg.getSelection(), answer);
+	}
+	// Ticked, then Return: OK, and the rest of the operation is silenced.
+	CUser user{&input, XK_Return, true};
+	const guint source = g_timeout_add(10, act, &user);
+	CSkippableMessageBox box("Question", "a.ps : missing", &editor());
+	EXPECT_EQ(box.DoModal(), IDOK);
+	g_source_remove(source);
+	EXPECT_TRUE(user.Pressed);
+	EXPECT_FALSE(user.Closed);
+	EXPECT_TRUE(box.getBypassFlag());
+}
+
 #endif
 
 TEST_F(ParticleEditorScreenTest, PlaybackButtonsShowWhatTheirPicturesShow)

@@ -347,6 +347,37 @@ void onViewSize(GtkWidget*, GdkRectangle* allocation, gpointer data)
 		resizeWindow(frame, frameRect.right - frameRect.left + dw, frameRect.bottom - frameRect.top + dh);
 }
 
+// The model window a GTK widget is a part of, or none.
+HWND windowOfWidget(GtkWidget* w)
+{
+	for (int depth = 0; w && depth < 64; w = gtk_widget_get_parent(w), ++depth)
+		if (gpointer hwnd = g_object_get_data(G_OBJECT(w), "vyx-window"))
+			return static_cast<HWND>(hwnd);
+	return nullptr;
+}
+
+// Return and Escape in a dialog's window go as its dialog manager takes them. A control that asks
+// for the key hears it, and its widget then does its own part (a text view's line break).
+gboolean onDialogKey(GtkWidget* shell, GdkEventKey* event, gpointer data)
+{
+	if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+		return FALSE;
+	int vk = 0;
+	if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter)
+		vk = VK_RETURN;
+	else if (event->keyval == GDK_KEY_Escape)
+		vk = VK_ESCAPE;
+	else
+		return FALSE;
+	GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(shell));
+	// A number typed in a spin button is its value before the dialog acts on it.
+	if (focus && GTK_IS_SPIN_BUTTON(focus))
+		gtk_spin_button_update(GTK_SPIN_BUTTON(focus));
+	HWND control = windowOfWidget(focus);
+	const CDialogKey taken = dialogKey(control && IsWindow(control) ? control : hwndOfData(data), vk);
+	return taken == CDialogKey::Dialog ? TRUE : FALSE;
+}
+
 // Painted areas ----------------------------------------------------------------------------------
 
 void sourceColour(cairo_t* cr, COLORREF c)
@@ -1323,6 +1354,7 @@ void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& 
 			else
 				makeControl(child, s, cv, top, fixed);
 			g_object_ref_sink(cv.Widget);
+			g_object_set_data(G_OBJECT(cv.Widget), "vyx-window", child);
 			cv.Holder = fixed;
 			gtk_fixed_put(GTK_FIXED(fixed), cv.Widget, 0, 0);
 			gtk_widget_show_all(cv.Widget);
@@ -1477,6 +1509,7 @@ void syncAll()
 				else
 					gtk_container_add(GTK_CONTAINER(top.Shell), top.Fixed);
 				gtk_window_set_resizable(GTK_WINDOW(top.Shell), FALSE);
+				g_signal_connect(top.Shell, "key-press-event", G_CALLBACK(onDialogKey), hwnd);
 			}
 
 			syncTop(hwnd, top, s);
