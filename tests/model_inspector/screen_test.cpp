@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -383,6 +384,12 @@ public:
 		XTestFakeKeyEvent(_Display, code, False, 0);
 		XFlush(_Display);
 	}
+	// The window of a GTK window resized as a window manager does, from outside.
+	void resize(GtkWidget* window, int width, int height)
+	{
+		XResizeWindow(_Display, GDK_WINDOW_XID(gtk_widget_get_window(window)), unsigned(width), unsigned(height));
+		XFlush(_Display);
+	}
 
 private:
 	// GTK's events for a moment, so that it sees each step of the input.
@@ -524,6 +531,75 @@ TEST_F(ParticleEditorScreenTest, ItsQuestionsTakeReturnAndEscape)
 	EXPECT_TRUE(box.getBypassFlag());
 }
 
+// The editor's window resized from outside, as a window manager does: the tree and the page follow,
+// above the status bar, and the window keeps its minimum size; left alone, it keeps its size.
+TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	CLocatedProperties* page = showLocatedPage();
+	ASSERT_NE(page, nullptr);
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(editorWindow()); }));
+	HWND tree = editor().getTree()->m_hWnd;
+	auto clientSize = [&]
+	{
+		RECT r{};
+		::GetClientRect(editor().m_hWnd, &r);
+		return std::pair{int(r.right), int(r.bottom)};
+	};
+	auto placeOf = [&](HWND w)
+	{
+		RECT r{};
+		::GetWindowRect(w, &r);
+		::ScreenToClient(editor().m_hWnd, reinterpret_cast<POINT*>(&r.left));
+		::ScreenToClient(editor().m_hWnd, reinterpret_cast<POINT*>(&r.right));
+		return r;
+	};
+	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow()));
+	const CSize least = editor().getMinimumSize();
+	const int paneWidth = least.cx - 150;
+	for (const auto& [width, height, expected] : {std::tuple{900, 620, std::pair{900, 620 - menu}},
+	                                              std::tuple{40, 40, std::pair{int(least.cx), int(least.cy)}}})
+	{
+		SCOPED_TRACE(width);
+		// Once the window shows at the model's size, with none of the screen's own requests to come;
+		// then it stays so.
+		auto settled = [&]
+		{
+			gdk_display_sync(gdk_display_get_default());
+			GdkWindow* shown = gtk_widget_get_window(editorWindow());
+			return std::pair{gdk_window_get_width(shown), gdk_window_get_height(shown) - menu} == clientSize();
+		};
+		EXPECT_TRUE(waitFor(settled));
+		const auto before = clientSize();
+		for (int i = 0; i < 20; ++i)
+		{
+			dispatchAll();
+			VXUI::pumpScreen();
+			g_usleep(5000);
+		}
+		EXPECT_EQ(clientSize(), before);
+		input.resize(editorWindow(), width, height);
+		EXPECT_TRUE(waitFor([&] { return clientSize() == expected && settled(); }))
+		    << clientSize().first << " x " << clientSize().second;
+		const RECT r = placeOf(tree);
+		EXPECT_EQ(r.left, 0);
+		EXPECT_EQ(r.top, 10);
+		EXPECT_EQ(r.right, expected.first - paneWidth - 10);
+		EXPECT_EQ(r.bottom, expected.second - 20);
+		EXPECT_EQ(placeOf(page->m_hWnd).left, r.right + 10);
+		// And on screen: the tree's widget as large as its place.
+		int shownWidth = 0, shownHeight = 0;
+		EXPECT_TRUE(waitFor(
+		    [&]
+		    {
+			    gtk_widget_get_size_request(widget<GtkWidget>(tree), &shownWidth, &shownHeight);
+			    return shownWidth == r.right - r.left && shownHeight == r.bottom - r.top;
+		    }))
+		    << shownWidth << " x " << shownHeight;
+	}
+}
 #endif
 
 TEST_F(ParticleEditorScreenTest, PlaybackButtonsShowWhatTheirPicturesShow)
