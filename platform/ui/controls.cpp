@@ -135,6 +135,12 @@ static void clickButton(CWindow* w)
 	}
 }
 
+// A multi-line edit that takes Return as a line break.
+static bool wantsReturn(const CWindow* w)
+{
+	return w->Kind == KindEdit && (w->Style & ES_MULTILINE) && (w->Style & ES_WANTRETURN) && !(w->Style & ES_READONLY);
+}
+
 LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
 	if (msg == WM_PAINT)
@@ -184,6 +190,15 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 			if (lParam)
 				*reinterpret_cast<DWORD*>(lParam) = DWORD(to);
 			return MAKELONG(UINT(from), UINT(to));
+		}
+		case WM_GETDLGCODE:
+		{
+			if (w->Kind != KindEdit)
+				return 0;
+			const auto* key = reinterpret_cast<const MSG*>(lParam);
+			const bool isReturn = key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN;
+			return LRESULT(DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+			               (isReturn && wantsReturn(w) ? DLGC_WANTMESSAGE : 0));
 		}
 		case EM_GETLINECOUNT:
 			return LRESULT(std::count(w->Text.begin(), w->Text.end(), '\n') + 1);
@@ -522,14 +537,12 @@ bool typeText(HWND hwnd, const std::string& text)
 
 bool pressEnter(HWND hwnd)
 {
-	HWND dialog = nullptr;
-	int defaultId = IDOK;
 	{
 		Lock l = lockModel();
 		CWindow* w = find(hwnd);
 		if (!userCanAct(w) || w->Kind != KindEdit)
 			return false;
-		if ((w->Style & ES_MULTILINE) && (w->Style & ES_WANTRETURN) && !(w->Style & ES_READONLY))
+		if (wantsReturn(w))
 		{
 			const size_t size = w->Text.size();
 			const size_t from = std::min<size_t>(size_t(std::min(w->SelStart, w->SelEnd)), size);
@@ -540,21 +553,60 @@ bool pressEnter(HWND hwnd)
 			notifyCommand(w, EN_CHANGE);
 			return true;
 		}
-		// The dialog that owns the edit, the outermost one, and its default button.
-		for (CWindow* p = find(w->Parent); p; p = find(p->Parent))
-			if (p->IsDialog)
-				dialog = hwndOf(p->Handle);
+	}
+	dialogKey(hwnd, VK_RETURN);
+	return true;
+}
+
+static bool isPushButton(const CWindow* w)
+{
+	const DWORD type = w->Style & BS_TYPEMASK;
+	return w->Kind == KindButton && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+CDialogKey dialogKey(HWND hwnd, int vk)
+{
+	if (vk != VK_RETURN && vk != VK_ESCAPE)
+		return CDialogKey::Ignored;
+	HWND dialog = nullptr, button = nullptr;
+	bool pushButton = false;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(hwnd);
+		if (!userCanAct(w))
+			return CDialogKey::Ignored;
+		dialog = outerDialog(w);
+		pushButton = isPushButton(w);
+		// The dialog's default push button, among its own controls.
 		if (CWindow* d = find(dialog))
 			for (UINT_PTR c : d->Children)
 				if (CWindow* b = find(c); b && b->Kind == KindButton && (b->Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
 				{
-					defaultId = b->Id;
+					button = hwndOf(b->Handle);
 					break;
 				}
 	}
-	if (dialog)
-		SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(UINT(defaultId), BN_CLICKED), 0);
-	return true;
+	if (!dialog)
+		return CDialogKey::Ignored;
+	if (hwnd != dialog)
+	{
+		MSG key{hwnd, WM_KEYDOWN, WPARAM(vk), 1, 0, POINT{}};
+		if (SendMessageA(hwnd, WM_GETDLGCODE, WPARAM(vk), reinterpret_cast<LPARAM>(&key)) & DLGC_WANTMESSAGE)
+		{
+			SendMessageA(hwnd, WM_KEYDOWN, WPARAM(vk), 1);
+			SendMessageA(hwnd, WM_KEYUP, WPARAM(vk), LPARAM(0xC0000001));
+			return CDialogKey::Control;
+		}
+	}
+	if (vk == VK_ESCAPE)
+		SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+	else if (pushButton)
+		click(hwnd);
+	else if (button || (button = GetDlgItem(dialog, IDOK)) != nullptr)
+		click(button); // not while it is disabled or hidden
+	else
+		SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+	return CDialogKey::Dialog;
 }
 
 bool selectItem(HWND hwnd, int index)

@@ -140,7 +140,8 @@ CWindow* createWindow(const std::string& kind, const std::string& text, DWORD st
 HWND outerDialog(CWindow* w)
 {
 	HWND dialog = nullptr;
-	for (CWindow* p = w; p; p = find(p->Parent))
+	// Up to its own window: an owned popup's owner holds it not.
+	for (CWindow* p = w; p; p = (p->Style & WS_CHILD) ? find(p->Parent) : nullptr)
 		if (p->IsDialog)
 			dialog = hwndOf(p->Handle);
 	return dialog;

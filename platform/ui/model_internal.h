@@ -263,7 +263,7 @@ LRESULT dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void notifyCommand(CWindow* control, UINT code);
 void notifyParent(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam);
 bool userCanAct(CWindow* w);
-// The outermost dialog that holds a window (itself included), or none.
+// The outermost dialog that holds a window (itself included) within its own window, or none.
 HWND outerDialog(CWindow* w);
 // The window's top-left corner in screen coordinates.
 POINT screenOrigin(CWindow* w);

@@ -9,8 +9,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "create_file_dlg.h"
 #include "located_properties.h"
 #include "particle_pages.h"
 #include "particle_system_edit.h"
@@ -370,6 +373,24 @@ public:
 		settle();
 	}
 
+	// The pointer over a widget's window, so that the key goes there, and the key pressed and let go.
+	void key(GtkWidget* w, KeySym symbol)
+	{
+		int ox = 0, oy = 0;
+		gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(w)), &ox, &oy);
+		XTestFakeMotionEvent(_Display, -1, ox + 4, oy + 4, 0);
+		const KeyCode code = XKeysymToKeycode(_Display, symbol);
+		XTestFakeKeyEvent(_Display, code, True, 0);
+		XTestFakeKeyEvent(_Display, code, False, 0);
+		XFlush(_Display);
+	}
+	// The window of a GTK window resized as a window manager does, from outside.
+	void resize(GtkWidget* window, int width, int height)
+	{
+		XResizeWindow(_Display, GDK_WINDOW_XID(gtk_widget_get_window(window)), unsigned(width), unsigned(height));
+		XFlush(_Display);
+	}
+
 private:
 	// GTK's events for a moment, so that it sees each step of the input.
 	static void settle()
@@ -445,6 +466,139 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 	EXPECT_TRUE(Boxes.Calls.empty());
 	// Nothing left to save: closing the editor asks no one on screen.
 	editor().getWorkspace()->getNode(0)->setModified(false);
+}
+#endif
+
+#if VYX_UI_XTEST
+// The editor's questions answered with the keyboard: Return is the default button, Escape Cancel.
+TEST_F(ParticleEditorScreenTest, ItsQuestionsTakeReturnAndEscape)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	editor().ShowWindow(SW_SHOW);
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(editorWindow()); }));
+	// The user, from within the question's own loop: its check box ticked (for the skippable box),
+	// then the key; a question still open after a few seconds is closed, so that a fault fails
+	// the test instead of hanging it.
+	struct CUser
+	{
+		CXTest* Input;
+		KeySym Key;
+		bool Tick;
+		int Ticks = 0;
+		bool Pressed = false, Closed = false;
+	};
+	auto act = [](gpointer data) -> gboolean
+	{
+		auto* u = static_cast<CUser*>(data);
+		HWND question = VXUI::findWindow(VXUI::KindDialog, "Question");
+		auto* shell = reinterpret_cast<GtkWidget*>(VXUI::screenWidget(question));
+		if (++u->Ticks > 500)
+		{
+			u->Closed = VXUI::closeBox(question);
+			return G_SOURCE_CONTINUE;
+		}
+		if (u->Pressed || !CXTest::onScreen(shell))
+			return G_SOURCE_CONTINUE;
+		if (u->Tick)
+			gtk_button_clicked(GTK_BUTTON(VXUI::screenWidget(::GetDlgItem(question, 3400))));
+		u->Input->key(shell, u->Key);
+		u->Pressed = true;
+		return G_SOURCE_CONTINUE;
+	};
+	for (const auto& [key, answer] :
+	     {std::pair{KeySym(XK_Return), CSaveOptionsDlg::Yes}, {KeySym(XK_Escape), CSaveOptionsDlg::SaveNone}})
+	{
+		SCOPED_TRACE(key);
+		CUser user{&input, key, false};
+		const guint source = g_timeout_add(10, act, &user);
+		CSaveOptionsDlg dlg("Question", "a.ps has been modified, save it ?", &editor());
+		dlg.DoModal();
+		g_source_remove(source);
+		EXPECT_TRUE(user.Pressed);
+		EXPECT_FALSE(user.Closed);
+		EXPECT_EQ(dlg.getSelection(), answer);
+	}
+	// Ticked, then Return: OK, and the rest of the operation is silenced.
+	CUser user{&input, XK_Return, true};
+	const guint source = g_timeout_add(10, act, &user);
+	CSkippableMessageBox box("Question", "a.ps : missing", &editor());
+	EXPECT_EQ(box.DoModal(), IDOK);
+	g_source_remove(source);
+	EXPECT_TRUE(user.Pressed);
+	EXPECT_FALSE(user.Closed);
+	EXPECT_TRUE(box.getBypassFlag());
+}
+
+// The editor's window resized from outside, as a window manager does: the tree and the page follow,
+// above the status bar, and the window keeps its minimum size; left alone, it keeps its size.
+TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	CLocatedProperties* page = showLocatedPage();
+	ASSERT_NE(page, nullptr);
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(editorWindow()); }));
+	HWND tree = editor().getTree()->m_hWnd;
+	auto clientSize = [&]
+	{
+		RECT r{};
+		::GetClientRect(editor().m_hWnd, &r);
+		return std::pair{int(r.right), int(r.bottom)};
+	};
+	auto placeOf = [&](HWND w)
+	{
+		RECT r{};
+		::GetWindowRect(w, &r);
+		::ScreenToClient(editor().m_hWnd, reinterpret_cast<POINT*>(&r.left));
+		::ScreenToClient(editor().m_hWnd, reinterpret_cast<POINT*>(&r.right));
+		return r;
+	};
+	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow()));
+	const CSize least = editor().getMinimumSize();
+	const int paneWidth = least.cx - 150;
+	for (const auto& [width, height, expected] : {std::tuple{900, 620, std::pair{900, 620 - menu}},
+	                                              std::tuple{40, 40, std::pair{int(least.cx), int(least.cy)}}})
+	{
+		SCOPED_TRACE(width);
+		// Once the window shows at the model's size, with none of the screen's own requests to come;
+		// then it stays so.
+		auto settled = [&]
+		{
+			gdk_display_sync(gdk_display_get_default());
+			GdkWindow* shown = gtk_widget_get_window(editorWindow());
+			return std::pair{gdk_window_get_width(shown), gdk_window_get_height(shown) - menu} == clientSize();
+		};
+		EXPECT_TRUE(waitFor(settled));
+		const auto before = clientSize();
+		for (int i = 0; i < 20; ++i)
+		{
+			dispatchAll();
+			VXUI::pumpScreen();
+			g_usleep(5000);
+		}
+		EXPECT_EQ(clientSize(), before);
+		input.resize(editorWindow(), width, height);
+		EXPECT_TRUE(waitFor([&] { return clientSize() == expected && settled(); }))
+		    << clientSize().first << " x " << clientSize().second;
+		const RECT r = placeOf(tree);
+		EXPECT_EQ(r.left, 0);
+		EXPECT_EQ(r.top, 10);
+		EXPECT_EQ(r.right, expected.first - paneWidth - 10);
+		EXPECT_EQ(r.bottom, expected.second - 20);
+		EXPECT_EQ(placeOf(page->m_hWnd).left, r.right + 10);
+		// And on screen: the tree's widget as large as its place.
+		int shownWidth = 0, shownHeight = 0;
+		EXPECT_TRUE(waitFor(
+		    [&]
+		    {
+			    gtk_widget_get_size_request(widget<GtkWidget>(tree), &shownWidth, &shownHeight);
+			    return shownWidth == r.right - r.left && shownHeight == r.bottom - r.top;
+		    }))
+		    << shownWidth << " x " << shownHeight;
+	}
 }
 #endif
 

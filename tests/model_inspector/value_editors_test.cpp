@@ -103,6 +103,13 @@ TEST_F(ValueEditorsTest, TypedBoxChecksReturnAndParsesTheLeadingNumber)
 			EXPECT_EQ(lastTitle(), "Error");
 		}
 	}
+	// Enter in the box is the box's own: its check and its listener, not the dialog's OK.
+	box.setType(CEditEx::SIntType);
+	box.SetWindowText("3");
+	const int calls = listener.Calls;
+	ASSERT_TRUE(VXUI::pressEnter(box.m_hWnd));
+	EXPECT_EQ(listener.Calls, calls + 1);
+	EXPECT_TRUE(::IsWindowVisible(host.m_hWnd));
 	box.setType(CEditEx::UIntType);
 	box.SetWindowText("12abc");
 	EXPECT_EQ(box.getUInt(), 12u);

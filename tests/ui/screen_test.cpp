@@ -300,6 +300,126 @@ TEST_F(ScreenTest, ModelChangesShowInTheWidgets)
 	DestroyWindow(dlg);
 }
 
+namespace
+{
+// A key pressed in a GTK window as the window system delivers it: to the window, on to its focus.
+void pressOnScreen(GtkWidget* shell, guint keyval)
+{
+	GdkDisplay* display = gdk_display_get_default();
+	GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+	event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
+	event->key.keyval = keyval;
+	event->key.time = GDK_CURRENT_TIME;
+	GdkKeymapKey* keys = nullptr;
+	gint count = 0;
+	if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+		event->key.hardware_keycode = guint16(keys[0].keycode);
+	g_free(keys);
+	gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+	gtk_main_do_event(event);
+	gdk_event_free(event);
+	pumpScreen();
+}
+
+// A dialog procedure that records what it gets and stays open whatever is pressed.
+INT_PTR CALLBACK_staying(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+	received().push_back({h, msg, w, l});
+	return msg == WM_INITDIALOG;
+}
+
+// An edit that takes Return itself, as a typed value box does; it records its keys.
+WNDPROC EditBefore = nullptr;
+LRESULT returnTakingEdit(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+	if (msg == WM_GETDLGCODE)
+	{
+		const auto* key = reinterpret_cast<const MSG*>(l);
+		const LRESULT code = CallWindowProcA(EditBefore, h, msg, w, l);
+		return key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN ? code | DLGC_WANTMESSAGE : code;
+	}
+	if (msg == WM_KEYDOWN)
+		received().push_back({h, msg, w, l});
+	return CallWindowProcA(EditBefore, h, msg, w, l);
+}
+} // namespace
+
+// Return and Escape in a dialog's window: the default push button (the focused push button) and
+// Cancel, unless the focused control asks for the key.
+TEST_F(ScreenTest, ReturnAndEscapeGoToTheDialogsButtons)
+{
+	HWND detach = CreateDialogParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, CALLBACK_staying, 0);
+	ShowWindow(detach, SW_SHOW);
+	pumpScreen();
+	GtkWidget* shell = widget<GtkWidget>(detach);
+	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
+	struct CCase
+	{
+		const char* Name;
+		int Focus; // the control with the focus, 0 for none
+		guint Key;
+		std::vector<int> Commands; // the buttons' commands the dialog hears
+	};
+	for (const CCase& c :
+	     {CCase{"Return in the edit", 1055, GDK_KEY_Return, {IDOK}},
+	      CCase{"Enter of the keypad", 1055, GDK_KEY_KP_Enter, {IDOK}},
+	      CCase{"Return, no focus", 0, GDK_KEY_Return, {IDOK}},
+	      CCase{"Return on a push button", IDCANCEL, GDK_KEY_Return, {IDCANCEL}},
+	      CCase{"Escape in the edit", 1055, GDK_KEY_Escape, {IDCANCEL}}, CCase{"another key", 1055, GDK_KEY_a, {}}})
+	{
+		SCOPED_TRACE(c.Name);
+		gtk_window_set_focus(GTK_WINDOW(shell), c.Focus ? widget<GtkWidget>(GetDlgItem(detach, c.Focus)) : nullptr);
+		received().clear();
+		pressOnScreen(shell, c.Key);
+		std::vector<int> heard;
+		for (const CReceived& m : receivedOf(WM_COMMAND))
+			if (HIWORD(m.W) == BN_CLICKED)
+				heard.push_back(LOWORD(m.W));
+		EXPECT_EQ(heard, c.Commands);
+	}
+	// A default button that cannot be clicked: Return does nothing.
+	EnableWindow(GetDlgItem(detach, IDOK), FALSE);
+	pumpScreen();
+	gtk_window_set_focus(GTK_WINDOW(shell), widget<GtkWidget>(GetDlgItem(detach, 1055)));
+	received().clear();
+	pressOnScreen(shell, GDK_KEY_Return);
+	EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
+	DestroyWindow(detach);
+
+	// A default button of another number; a check box with the focus stays as it is.
+	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_staying, 0);
+	ShowWindow(dlg, SW_SHOW);
+	CreateWindowExA(0, "button", "Apply", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 0, 0, 40, 14, dlg, 70, Module,
+	                nullptr);
+	HWND edit = GetDlgItem(dlg, 24);
+	EditBefore =
+	    reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&returnTakingEdit)));
+	pumpScreen();
+	shell = widget<GtkWidget>(dlg);
+	gtk_window_set_focus(GTK_WINDOW(shell), widget<GtkWidget>(GetDlgItem(dlg, 10)));
+	received().clear();
+	pressOnScreen(shell, GDK_KEY_Return);
+	EXPECT_EQ(commandCodesOf(70), std::vector<WORD>{BN_CLICKED});
+	EXPECT_EQ(IsDlgButtonChecked(dlg, 10), UINT(BST_UNCHECKED));
+	// A multi-line edit that wants Return: a line break in it, and no button.
+	GtkWidget* lines = gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)));
+	gtk_window_set_focus(GTK_WINDOW(shell), lines);
+	received().clear();
+	pressOnScreen(shell, GDK_KEY_Return);
+	EXPECT_EQ(state(GetDlgItem(dlg, 36)).Text, "\r\n");
+	EXPECT_TRUE(commandCodesOf(70).empty());
+	// An edit that asks for Return hears its key, and the dialog no button; Escape is still Cancel.
+	gtk_window_set_focus(GTK_WINDOW(shell), widget<GtkWidget>(edit));
+	received().clear();
+	pressOnScreen(shell, GDK_KEY_Return);
+	ASSERT_EQ(receivedOf(WM_KEYDOWN).size(), 1u);
+	EXPECT_EQ(receivedOf(WM_KEYDOWN)[0].W, WPARAM(VK_RETURN));
+	EXPECT_TRUE(commandCodesOf(70).empty());
+	pressOnScreen(shell, GDK_KEY_Escape);
+	EXPECT_EQ(commandCodesOf(IDCANCEL), std::vector<WORD>{BN_CLICKED});
+	DestroyWindow(dlg);
+}
+
 TEST_F(ScreenTest, MessageBoxIsAnsweredOnScreen)
 {
 	CAnswer answer{GTK_TYPE_MESSAGE_DIALOG, [](GtkWidget* w)

@@ -133,6 +133,42 @@ HWND hwndOfData(gpointer data)
 	return static_cast<HWND>(data);
 }
 
+// The height a dialog's menu bar takes above its controls' place.
+int menuBarHeight(const CTopView& top)
+{
+	if (!top.MenuBar)
+		return 0;
+	int least = 0, natural = 0;
+	gtk_widget_get_preferred_height(top.MenuBar, &least, &natural);
+	return natural;
+}
+
+// The controls' place of a dialog with a sizing border: as small as it is asked to be, wherever its
+// controls lie (a fixed place asks for room for them all), so that its window's size is the user's
+// and the model's, never grown by the controls the model moved to its new edges.
+struct VyxPlace
+{
+	GtkFixed Fixed;
+};
+struct VyxPlaceClass
+{
+	GtkFixedClass FixedClass;
+};
+G_DEFINE_TYPE(VyxPlace, vyx_place, GTK_TYPE_FIXED)
+
+void placeSize(GtkWidget*, gint* least, gint* natural)
+{
+	*least = *natural = 1;
+}
+
+void vyx_place_class_init(VyxPlaceClass* type)
+{
+	GTK_WIDGET_CLASS(type)->get_preferred_width = &placeSize;
+	GTK_WIDGET_CLASS(type)->get_preferred_height = &placeSize;
+}
+
+void vyx_place_init(VyxPlace*) {}
+
 // Signals --------------------------------------------------------------------------------------
 
 // A signal while the face itself sets a widget is no user's.
@@ -345,6 +381,59 @@ void onViewSize(GtkWidget*, GdkRectangle* allocation, gpointer data)
 	const int dh = allocation->height - (viewRect.bottom - viewRect.top);
 	if (dw || dh)
 		resizeWindow(frame, frameRect.right - frameRect.left + dw, frameRect.bottom - frameRect.top + dh);
+}
+
+// The model window a GTK widget is a part of, or none.
+HWND windowOfWidget(GtkWidget* w)
+{
+	for (int depth = 0; w && depth < 64; w = gtk_widget_get_parent(w), ++depth)
+		if (gpointer hwnd = g_object_get_data(G_OBJECT(w), "vyx-window"))
+			return static_cast<HWND>(hwnd);
+	return nullptr;
+}
+
+// Return and Escape in a dialog's window go as its dialog manager takes them. A control that asks
+// for the key hears it, and its widget then does its own part (a text view's line break).
+gboolean onDialogKey(GtkWidget* shell, GdkEventKey* event, gpointer data)
+{
+	if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+		return FALSE;
+	int vk = 0;
+	if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter)
+		vk = VK_RETURN;
+	else if (event->keyval == GDK_KEY_Escape)
+		vk = VK_ESCAPE;
+	else
+		return FALSE;
+	GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(shell));
+	// A number typed in a spin button is its value before the dialog acts on it.
+	if (focus && GTK_IS_SPIN_BUTTON(focus))
+		gtk_spin_button_update(GTK_SPIN_BUTTON(focus));
+	HWND control = windowOfWidget(focus);
+	const CDialogKey taken = dialogKey(control && IsWindow(control) ? control : hwndOfData(data), vk);
+	return taken == CDialogKey::Dialog ? TRUE : FALSE;
+}
+
+// A dialog with a sizing border resized by the user or the window manager: the model's window
+// takes the size (its minimum holds), and hears it.
+gboolean onDialogConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
+{
+	HWND hwnd = hwndOfData(data);
+	auto& tops = screen().Tops;
+	auto it = tops.find(hwnd);
+	if (it == tops.end() || !it->second.Fixed)
+		return FALSE;
+	CTopView& top = it->second;
+	const int width = event->width, height = event->height - menuBarHeight(top);
+	if (width == top.Width && height == top.Height)
+		return FALSE;
+	top.Width = width;
+	top.Height = height;
+	RECT client{};
+	GetClientRect(hwnd, &client);
+	if (width != client.right - client.left || height != client.bottom - client.top)
+		resizeWindow(hwnd, width, height);
+	return FALSE;
 }
 
 // Painted areas ----------------------------------------------------------------------------------
@@ -1323,6 +1412,7 @@ void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& 
 			else
 				makeControl(child, s, cv, top, fixed);
 			g_object_ref_sink(cv.Widget);
+			g_object_set_data(G_OBJECT(cv.Widget), "vyx-window", child);
 			cv.Holder = fixed;
 			gtk_fixed_put(GTK_FIXED(fixed), cv.Widget, 0, 0);
 			gtk_widget_show_all(cv.Widget);
@@ -1359,12 +1449,27 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 		GetClientRect(hwnd, &client);
 		const int width = std::max<int>(1, client.right - client.left),
 		          height = std::max<int>(1, client.bottom - client.top);
-		if (width != top.Width || height != top.Height)
+		if (!(s.Style & WS_THICKFRAME))
 		{
-			gtk_widget_set_size_request(top.Fixed, width, height);
-			top.Width = width;
-			top.Height = height;
+			if (width != top.Width || height != top.Height)
+				gtk_widget_set_size_request(top.Fixed, width, height);
 		}
+		else
+		{
+			// A sizing border: as small as the window's minimum, at the model's size.
+			MINMAXINFO mmi{};
+			SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+			const int least = std::clamp<int>(mmi.ptMinTrackSize.x, 1, 0x7fff),
+			          lowest = std::clamp<int>(mmi.ptMinTrackSize.y, 1, 0x7fff);
+			int shownLeast = 0, shownLowest = 0;
+			gtk_widget_get_size_request(top.Fixed, &shownLeast, &shownLowest);
+			if (least != shownLeast || lowest != shownLowest)
+				gtk_widget_set_size_request(top.Fixed, least, lowest);
+			if (width != top.Width || height != top.Height)
+				gtk_window_resize(GTK_WINDOW(top.Shell), width, height + menuBarHeight(top));
+		}
+		top.Width = width;
+		top.Height = height;
 		std::set<HWND> seen;
 		syncControls(top, hwnd, top.Fixed, seen);
 		for (auto it = top.Controls.begin(); it != top.Controls.end();)
@@ -1463,7 +1568,8 @@ void syncAll()
 			else
 			{
 				// A dialog: its menu bar if it has a menu, its controls' place under it.
-				top.Fixed = gtk_fixed_new();
+				top.Fixed = (s.Style & WS_THICKFRAME) ? GTK_WIDGET(g_object_new(vyx_place_get_type(), nullptr))
+				                                      : gtk_fixed_new();
 				top.Menu = GetMenu(hwnd);
 				if (top.Menu)
 				{
@@ -1476,7 +1582,10 @@ void syncAll()
 				}
 				else
 					gtk_container_add(GTK_CONTAINER(top.Shell), top.Fixed);
-				gtk_window_set_resizable(GTK_WINDOW(top.Shell), FALSE);
+				gtk_window_set_resizable(GTK_WINDOW(top.Shell), (s.Style & WS_THICKFRAME) != 0);
+				g_signal_connect(top.Shell, "key-press-event", G_CALLBACK(onDialogKey), hwnd);
+				if (s.Style & WS_THICKFRAME)
+					g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onDialogConfigure), hwnd);
 			}
 
 			syncTop(hwnd, top, s);

@@ -193,7 +193,8 @@ VXUI_API HWND findWindow(const std::string& kind, const std::string& text = std:
 VXUI_API bool click(HWND control);
 VXUI_API bool typeText(HWND edit, const std::string& text);
 // Enter in an edit: a multi-line edit that wants it replaces its selection by a line break (and
-// says EN_CHANGE); elsewhere the dialog it sits in hears its default button (IDOK without one).
+// says EN_CHANGE); any other goes as dialogKey takes Return (an edit that asks for it hears it,
+// else the dialog it sits in hears its default button, IDOK without one).
 VXUI_API bool pressEnter(HWND edit);
 VXUI_API bool selectItem(HWND listOrCombo, int index);
 VXUI_API bool doubleClickItem(HWND list, int index);
@@ -204,8 +205,21 @@ VXUI_API bool pickColour(HWND swatch, COLORREF colour);
 VXUI_API bool hoverTool(HWND toolbar, int toolId, std::string* tipOut);
 VXUI_API bool closeBox(HWND dialog);
 VXUI_API bool focus(HWND control);
-// Escape in a dialog (or a control of one): the outermost dialog hears Cancel.
+// Escape in a dialog (or a control of one): the outermost dialog within its window hears Cancel.
 VXUI_API bool pressEscape(HWND window);
+// Return or Escape in a dialog with the focus on window (a control of it, or the dialog itself), as
+// the dialog manager takes them. A control that asks for the key (WM_GETDLGCODE) hears its key
+// down and up: Control. Else Return clicks the focused push button, or the dialog's default push
+// button (IDOK without one; nothing while that button cannot be clicked), and Escape is the
+// dialog's Cancel: Dialog. The dialog is the outermost one within the window's own window, never
+// an owner. Other keys, a window outside any dialog, or a disabled one: Ignored.
+enum class CDialogKey
+{
+	Ignored,
+	Control,
+	Dialog
+};
+VXUI_API CDialogKey dialogKey(HWND window, int virtualKey);
 // A key pressed in a window: key down, the character for a printable key, key up.
 VXUI_API bool pressKey(HWND window, int virtualKey, char character = 0);
 // A push button held down (true) or let go (false): the state a poll reads; letting go clicks.

@@ -626,6 +626,13 @@ constexpr UINT WM_MEASUREITEM = 44;
 constexpr UINT WM_COMPAREITEM = 57;
 constexpr UINT WM_CONTEXTMENU = 123;
 constexpr UINT WM_NCDESTROY = 130;
+// What a control wants of the keys a dialog takes (Return, Escape): lParam the key's MSG, or null.
+constexpr UINT WM_GETDLGCODE = 135;
+constexpr UINT DLGC_WANTARROWS = 0x0001;
+constexpr UINT DLGC_WANTMESSAGE = 0x0004;
+constexpr UINT DLGC_WANTALLKEYS = 0x0004;
+constexpr UINT DLGC_HASSETSEL = 0x0008;
+constexpr UINT DLGC_WANTCHARS = 0x0080;
 constexpr UINT WM_INITMENUPOPUP = 279;
 constexpr UINT WM_CTLCOLOREDIT = 307;
 constexpr UINT WM_CTLCOLORLISTBOX = 308;

@@ -562,8 +562,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    animationSetWindow(),
 	    selectStringPrompt(),
 	    animationWindow(),
-	    // The particle editor's window; its controls come with the editor.
-	    dialog(1006, "Particle systems editor", Tool, 300, 200, {}),
+	    // The particle editor's window, with a sizing border; its controls come with the editor.
+	    dialog(1006, "Particle systems editor", Tool | WS_THICKFRAME, 300, 200, {}),
 	    prompt(1071, "Set speed", {{nullptr, 1054}}),
 	    frameDelayWindow(),
 	    dayNightWindow(),

@@ -42,6 +42,7 @@ bool scanLeadingInt(const char* text, sint32& out)
 BEGIN_MESSAGE_MAP(CEditEx, CEdit)
 ON_WM_KEYDOWN()
 ON_WM_SETFOCUS()
+ON_MESSAGE(WM_GETDLGCODE, &CEditEx::OnGetDlgCode)
 END_MESSAGE_MAP()
 
 void CEditEx::setType(TType type)
@@ -135,6 +136,13 @@ void CEditEx::OnKeyDown(UINT key, UINT repeat, UINT flags)
 			MessageBox("Invalid value", "Error", MB_OK | MB_ICONEXCLAMATION);
 	}
 	CEdit::OnKeyDown(key, repeat, flags);
+}
+
+LRESULT CEditEx::OnGetDlgCode(WPARAM, LPARAM message)
+{
+	const LRESULT code = Default();
+	const auto* key = reinterpret_cast<const MSG*>(message);
+	return key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN ? code | DLGC_WANTMESSAGE : code;
 }
 
 void CEditEx::OnSetFocus(CWnd* old)

@@ -47,6 +47,8 @@ public:
 	bool isValid() const;
 
 	void OnKeyDown(UINT key, UINT repeat, UINT flags);
+	// Return is the box's own, not its dialog's default button.
+	LRESULT OnGetDlgCode(WPARAM key, LPARAM message);
 	void OnSetFocus(CWnd* old);
 	DECLARE_MESSAGE_MAP()
 
