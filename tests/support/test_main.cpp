@@ -1,6 +1,7 @@
 // Test main: every test binary runs in a fresh temporary working directory, removed at exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -139,17 +140,30 @@ std::set<long> threadIds()
 
 int main(int argc, char** argv)
 {
+	// A death test's child run anew works in its parent's folder, which the parent removes: a
+	// folder of its own would be left behind by its death.
+	const char* parentDir = std::getenv("VYX_TEST_WORK_DIR");
+	const bool deathChild =
+	    parentDir && *parentDir &&
+	    std::any_of(argv + 1, argv + argc,
+	                [](const char* a) { return std::strncmp(a, "--gtest_internal_run_death_test", 31) == 0; });
 	testing::InitGoogleTest(&argc, argv);
 	// Tests read the null driver's records across frames; a long run drops them frame by frame.
 	setenv("VYX_NULL_DRIVER_RECORD_ALL", "1", 0);
 
-	const char* tmp = std::getenv("TMPDIR");
-	std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vyx_test_XXXXXX";
-	std::string buf = pattern;
-	if (!mkdtemp(buf.data()))
+	std::string buf;
+	if (deathChild)
+		buf = parentDir;
+	else
 	{
-		std::perror("mkdtemp");
-		return 2;
+		const char* tmp = std::getenv("TMPDIR");
+		buf = std::string(tmp && *tmp ? tmp : "/tmp") + "/vyx_test_XXXXXX";
+		if (!mkdtemp(buf.data()))
+		{
+			std::perror("mkdtemp");
+			return 2;
+		}
+		setenv("VYX_TEST_WORK_DIR", buf.c_str(), 1);
 	}
 	WorkDir = buf;
 	if (chdir(buf.c_str()) != 0)
@@ -170,7 +184,7 @@ int main(int argc, char** argv)
 
 	int result = RUN_ALL_TESTS();
 
-	if (chdir("/") == 0)
+	if (!deathChild && chdir("/") == 0)
 	{
 		std::error_code ec;
 		std::filesystem::remove_all(WorkDir, ec);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "test_support.h"
 #include "vyx/misc/crt_rand.h"
@@ -48,4 +52,19 @@ TEST(TestMain, RunsInAFreshWorkingDirectory)
 {
 	EXPECT_EQ(std::filesystem::current_path(), VXTEST::workDir());
 	EXPECT_EQ(VXTEST::workDir().filename().string().rfind("vyx_test_", 0), 0u);
+}
+
+// A death test's child run anew works in its parent's folder, which the parent removes: it makes
+// no folder of its own that its death would leave behind.
+TEST(TestMainDeathTest, AChildRunAnewWorksInItsParentsFolder)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+	    {
+		    std::error_code ec;
+		    const std::filesystem::path parent =
+		        std::filesystem::read_symlink("/proc/" + std::to_string(getppid()) + "/cwd", ec);
+		    std::exit(!ec && VXTEST::workDir() == parent && std::filesystem::current_path() == parent ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode(0), "");
 }
