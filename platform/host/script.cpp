@@ -1032,6 +1032,27 @@ private:
 	{
 		throw CompileError("Syntax error: at line " + std::to_string(peek().Line) + ", " + why);
 	}
+	// One level of nesting (a statement, an array, a not or a minus) while it is read: a text
+	// nested past MaxDepth would use up the stack.
+	static constexpr int MaxDepth = 256;
+	class CNest
+	{
+	public:
+		explicit CNest(Parser& p) : _P(p)
+		{
+			if (++_P._Depth > MaxDepth)
+			{
+				--_P._Depth;
+				_P.fail("nested more than " + std::to_string(MaxDepth) + " deep");
+			}
+		}
+		~CNest() { --_P._Depth; }
+		CNest(const CNest&) = delete;
+		CNest& operator=(const CNest&) = delete;
+
+	private:
+		Parser& _P;
+	};
 	void skipNewlines()
 	{
 		while (peek().K == Token::Newline)
@@ -1103,6 +1124,7 @@ private:
 
 	Value* statement()
 	{
+		const CNest nest(*this);
 		if (isWord("if"))
 		{
 			++_P;
@@ -1267,6 +1289,7 @@ private:
 	{
 		if (isWord("not"))
 		{
+			const CNest nest(*this);
 			++_P;
 			Value* v = notExpr();
 			return running() ? bool_result(!truth(v)) : undefined;
@@ -1321,6 +1344,7 @@ private:
 	{
 		if (peek().K == Token::Op && peek().Text == "-")
 		{
+			const CNest nest(*this);
 			++_P;
 			Value* v = unary();
 			return running() ? arithmetic("*", Integer::intern(-1), v) : undefined;
@@ -2061,6 +2085,7 @@ private:
 				throw RuntimeError("-- Undefined variable: " + t.Text);
 			case Token::ArrayOpen:
 			{
+				const CNest nest(*this);
 				auto* a = new Array;
 				if (peek().K == Token::RParen)
 				{
@@ -2158,6 +2183,7 @@ private:
 	bool _Reported = false;              // the error on its way out has been told
 	std::vector<std::string> _Undefined; // of the current statement
 	int _Skip = 0;
+	int _Depth = 0;
 	Target _Last;
 	size_t _LastEnd = 0;
 	std::map<std::string, Value*> _Vars;

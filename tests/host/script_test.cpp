@@ -371,6 +371,34 @@ TEST_F(HostScript, LanguageErrors)
 			EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Text << ": " << e.what();
 		}
 	EXPECT_THROW(ExecuteScript("if 1 then 2"), TypeError);
+
+	// Nesting deep enough to use up the stack is a syntax error; a depth a script writes is read.
+	const auto nested = [](const char* open, const char* inner, const char* close, int depth)
+	{
+		std::string s;
+		for (int i = 0; i < depth; ++i)
+			s += open;
+		s += inner;
+		for (int i = 0; i < depth; ++i)
+			s += close;
+		return s;
+	};
+	EXPECT_EQ(ExecuteScript(nested("(", "1", ")", 100))->to_int(), 1);
+	EXPECT_EQ(ExecuteScript(nested("#(", "1", ")", 100))->print(), nested("#(", "1", ")", 100));
+	for (const std::string& deep :
+	     {nested("(", "1", ")", 100000), nested("#(", "1", ")", 100000), nested("not ", "true", "", 100000),
+	      nested("- ", "1", "", 100000), nested("if true then ", "1", "", 100000),
+	      nested("for i in #(1) do ", "i", "", 100000), "print " + nested("(testAdd 1 ", "1", ")", 100000)})
+		try
+		{
+			ExecuteScript(deep);
+			ADD_FAILURE() << deep.substr(0, 20);
+		}
+		catch (const CompileError& e)
+		{
+			EXPECT_EQ(std::string(e.what()), "Syntax error: at line 1, nested more than 256 deep")
+			    << deep.substr(0, 20);
+		}
 }
 
 namespace
