@@ -1684,6 +1684,11 @@ private:
 		int parent = int(_L.integer(1, -1, 0x7fffffff));
 		if (parent >= int(_Nodes.size()))
 			_L.fail("a node's parent comes before it");
+		// As deep as an import takes: the transforms and the walks of the tree recurse.
+		const int depth = parent < 0 ? 0 : _NodeDepths[size_t(parent)] + 1;
+		if (depth > 1000)
+			_L.fail("nodes nested too deep");
+		_NodeDepths.push_back(depth);
 		auto* n = new INode;
 		(parent < 0 ? &_Root : _Nodes[size_t(parent)])->AttachChild(n, 0);
 		_Nodes.push_back(n);
@@ -2079,6 +2084,7 @@ private:
 	CLines _L;
 	INode _Root;
 	std::vector<INode*> _Nodes;
+	std::vector<int> _NodeDepths; // a node's ancestors in the file, by index
 	std::vector<std::unique_ptr<Texmap>> _Maps;
 	std::vector<std::unique_ptr<Mtl>> _Mtls;
 	std::vector<CLink> _Links;

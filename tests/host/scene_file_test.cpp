@@ -684,6 +684,20 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		deep += "object derived\n";
 	EXPECT_FALSE(read(deep, false, &error));
 	EXPECT_NE(error.find("scene.vxs:77: objects nested too deep"), std::string::npos) << error;
+	// A chain of nodes each the child of the one before: as deep as an import takes, and no deeper.
+	const auto chain = [](int nodes)
+	{
+		std::string s = "vyx-scene 1\nscene 30 0 0 0 0 0 0\nmaps 0\nmaterials 0\nnodes " + std::to_string(nodes) + "\n";
+		for (int i = 0; i < nodes; ++i)
+			s += "node " + std::to_string(i - 1) +
+			     " \"N\"\ntm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\nwire 0\n"
+			     "mtl -1\ntarget -1\nend\n";
+		return s + "end\n";
+	};
+	EXPECT_TRUE(read(chain(1001), false, &error)) << error;
+	Ip->ResetScene();
+	EXPECT_FALSE(read(chain(100000), false, &error));
+	EXPECT_NE(error.find("scene.vxs:8014: nodes nested too deep"), std::string::npos) << error;
 	// A plug-in modifier's chunks without its plug-in: the class is named, as an object's is.
 	const std::string modified = "vyx-scene 1\nscene 30 0 0 0 0 0 0\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"M\"\n"
 	                             "tm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\n"
