@@ -148,12 +148,22 @@ public:
 
 	// The far vertices in list order, kept for the geomorph of every frame, which walks them
 	// without waiting on each link; made again once the list has changed or farVerticesChanged()
-	// was called.
-	const std::vector<CFarVertexRef>& farVertices();
+	// was called. Inline: the geomorph asks for it for every block of every frame.
+	const std::vector<CFarVertexRef>& farVertices()
+	{
+		if (!_FarVerticesMade || _FarVerticesChanges != FarVertexList.Changes)
+			remakeFarVertices();
+		return _FarVertices;
+	}
 	// A listed far vertex took another source or other buffer slots.
 	void farVerticesChanged() { _FarVerticesMade = false; }
 	// The same for the near vertices.
-	const std::vector<CNearVertexRef>& nearVertices();
+	const std::vector<CNearVertexRef>& nearVertices()
+	{
+		if (!_NearVerticesMade || _NearVerticesChanges != NearVertexList.Changes)
+			remakeNearVertices();
+		return _NearVertices;
+	}
 	void nearVerticesChanged() { _NearVerticesMade = false; }
 	// The start of the copy, as it stands, into the cache.
 	void prefetchFarVertices() const
@@ -170,6 +180,9 @@ public:
 	CTessBlock* getNextToModify() const { return _ModifyNext; }
 
 private:
+	void remakeFarVertices();
+	void remakeNearVertices();
+
 	CPatch* _Patch = nullptr;
 	CTessBlock* _ModifyPrev = nullptr;
 	CTessBlock* _ModifyNext = nullptr;

@@ -1203,6 +1203,13 @@ namespace
 // How many of a block's sources are fetched before its walk, and how far ahead in it.
 constexpr size_t SourcesAhead = 8;
 
+// Pool vertices follow each other at 44 bytes: most lie across two cache lines, both asked for.
+void prefetchVertex(const CTessVertex* v)
+{
+	__builtin_prefetch(v, 1);
+	__builtin_prefetch(reinterpret_cast<const uint8*>(v) + sizeof(CTessVertex) - 1, 1);
+}
+
 } // namespace
 
 void CPatch::prefetchSoftGeomorph(TSoftGeomorphFetch stage)
@@ -1225,7 +1232,7 @@ void CPatch::prefetchSoftGeomorph(TSoftGeomorphFetch stage)
 	{
 		const std::vector<CFarVertexRef>& list = b.farVertices();
 		for (size_t i = 0; i < std::min(list.size(), SourcesAhead); ++i)
-			__builtin_prefetch(list[i].Source, 1);
+			prefetchVertex(list[i].Source);
 	};
 	switch (stage)
 	{
@@ -1284,7 +1291,7 @@ void CPatch::computeSoftGeomorph()
 		for (size_t i = 0; i < n; ++i)
 		{
 			if (i + SourcesAhead < n)
-				__builtin_prefetch(list[i + SourcesAhead].Source, 1);
+				prefetchVertex(list[i + SourcesAhead].Source);
 			const CFarVertexRef* fv = &list[i];
 			CTessVertex* v = fv->Source;
 			v->computeGeomPos(frame);
@@ -1304,8 +1311,6 @@ void CPatch::computeSoftGeomorph()
 			}
 		}
 	};
-	// The first sources of every block walked at once: most blocks hold only a few.
-	prefetchSoftGeomorph(FetchSources);
 	walk(MasterBlock, Far0 > 0, Far1 > 0);
 	for (CTessBlock& b : TessBlocks)
 		if (!b.Clipped)

@@ -74,30 +74,22 @@ void CTessBlock::clipFar(const CVector& center, float nearDist, float transition
 		NoFar1 = true;
 }
 
-const std::vector<CFarVertexRef>& CTessBlock::farVertices()
+void CTessBlock::remakeFarVertices()
 {
-	if (!_FarVerticesMade || _FarVerticesChanges != FarVertexList.Changes)
-	{
-		_FarVertices.clear();
-		for (CTessFarVertex* fv = FarVertexList.Root; fv; fv = CTessList<CTessFarVertex>::next(fv))
-			_FarVertices.push_back({fv->Source, fv->Far0Index, fv->Far1Index});
-		_FarVerticesMade = true;
-		_FarVerticesChanges = FarVertexList.Changes;
-	}
-	return _FarVertices;
+	_FarVertices.clear();
+	for (CTessFarVertex* fv = FarVertexList.Root; fv; fv = CTessList<CTessFarVertex>::next(fv))
+		_FarVertices.push_back({fv->Source, fv->Far0Index, fv->Far1Index});
+	_FarVerticesMade = true;
+	_FarVerticesChanges = FarVertexList.Changes;
 }
 
-const std::vector<CNearVertexRef>& CTessBlock::nearVertices()
+void CTessBlock::remakeNearVertices()
 {
-	if (!_NearVerticesMade || _NearVerticesChanges != NearVertexList.Changes)
-	{
-		_NearVertices.clear();
-		for (CTessNearVertex* nv = NearVertexList.Root; nv; nv = CTessList<CTessNearVertex>::next(nv))
-			_NearVertices.push_back({nv->Source, nv->TileIndex});
-		_NearVerticesMade = true;
-		_NearVerticesChanges = NearVertexList.Changes;
-	}
-	return _NearVertices;
+	_NearVertices.clear();
+	for (CTessNearVertex* nv = NearVertexList.Root; nv; nv = CTessList<CTessNearVertex>::next(nv))
+		_NearVertices.push_back({nv->Source, nv->TileIndex});
+	_NearVerticesMade = true;
+	_NearVerticesChanges = NearVertexList.Changes;
 }
 
 namespace
