@@ -1001,6 +1001,7 @@ public:
 		if (_L.next())
 			_L.fail("text after the end of the scene");
 		resolve();
+		checkTransforms();
 	}
 
 	void commit(Interface* ip, bool merge)
@@ -1037,6 +1038,79 @@ private:
 		for (CLink& l : _Links)
 			l.Set(l.Index);
 		_Links.clear();
+	}
+
+	// A node's transform is made from its parent's and, for a look-at node, its target's, a node
+	// aiming once at a time (as INode::GetNodeTM does). Those calls are walked here, counted and
+	// not made, so that a file whose transforms would run out of stack or never end is refused.
+	void checkTransforms()
+	{
+		constexpr size_t MaxDepth = 2000;
+		long long steps = 100000000; // for the whole file: a second or so
+		const size_t n = _NodeLinks.size();
+		std::vector<int> target(n, -1);
+		for (size_t i = 0; i < n; ++i)
+			if (Control* c = _Nodes[i]->GetTMController(); c && c->ClassID() == LOOKAT_CONTROL_CLASS_ID)
+				target[i] = _NodeLinks[i].Target;
+		// A node that aims at nothing, nor do its ancestors, costs its depth in the tree.
+		std::vector<char> plain(n);
+		for (size_t i = 0; i < n; ++i)
+			plain[i] = target[i] < 0 && (_NodeLinks[i].Parent < 0 || plain[size_t(_NodeLinks[i].Parent)]);
+		struct CCall
+		{
+			int Node;
+			int Stage; // 0: the parent next, 1: the target next, 2: done, 3: done aiming
+		};
+		std::vector<CCall> calls;
+		std::vector<char> aiming(n);
+		for (size_t start = 0; start < n; ++start)
+		{
+			if (plain[start])
+				continue;
+			const auto fail = [&](const char* why) { throw CParseError{_NodeLinks[start].Line, why}; };
+			calls.push_back({int(start), 0});
+			while (!calls.empty())
+			{
+				CCall& c = calls.back();
+				const size_t at = size_t(c.Node);
+				int next = -1;
+				if (c.Stage == 0)
+				{
+					c.Stage = 1;
+					next = _NodeLinks[at].Parent;
+				}
+				else if (c.Stage == 1)
+				{
+					c.Stage = 2;
+					if (target[at] >= 0 && !aiming[at])
+					{
+						aiming[at] = 1;
+						c.Stage = 3;
+						next = target[at];
+					}
+				}
+				else
+				{
+					if (c.Stage == 3)
+						aiming[at] = 0;
+					calls.pop_back();
+					continue;
+				}
+				if (next < 0)
+					continue;
+				if (--steps < 0)
+					fail("look-at targets reached by too many paths");
+				if (plain[size_t(next)])
+				{
+					if (calls.size() + size_t(_NodeLinks[size_t(next)].Depth) + 1 > MaxDepth)
+						fail("look-at targets nested too deep");
+					continue;
+				}
+				if (calls.size() >= MaxDepth)
+					fail("look-at targets nested too deep");
+				calls.push_back({next, 0});
+			}
+		}
 	}
 
 	void mapLink(size_t tok, std::function<void(Texmap*)> set)
@@ -1685,10 +1759,10 @@ private:
 		if (parent >= int(_Nodes.size()))
 			_L.fail("a node's parent comes before it");
 		// As deep as an import takes: the transforms and the walks of the tree recurse.
-		const int depth = parent < 0 ? 0 : _NodeDepths[size_t(parent)] + 1;
+		const int depth = parent < 0 ? 0 : _NodeLinks[size_t(parent)].Depth + 1;
 		if (depth > 1000)
 			_L.fail("nodes nested too deep");
-		_NodeDepths.push_back(depth);
+		_NodeLinks.push_back({_L.line(), parent, -1, depth});
 		auto* n = new INode;
 		(parent < 0 ? &_Root : _Nodes[size_t(parent)])->AttachChild(n, 0);
 		_Nodes.push_back(n);
@@ -1730,6 +1804,7 @@ private:
 		if (int idx = int(_L.integer(1, -1, 0x7fffffff)); idx >= 0)
 		{
 			int line = _L.line();
+			_NodeLinks.back().Target = idx;
 			_Links.push_back(
 			    CLink{line, idx,
 			          [this, n, line](int at)
@@ -2084,7 +2159,13 @@ private:
 	CLines _L;
 	INode _Root;
 	std::vector<INode*> _Nodes;
-	std::vector<int> _NodeDepths; // a node's ancestors in the file, by index
+	struct CNodeLinks
+	{
+		int Line;
+		int Parent, Target; // indices in the file, -1 for none
+		int Depth;          // its ancestors
+	};
+	std::vector<CNodeLinks> _NodeLinks;
 	std::vector<std::unique_ptr<Texmap>> _Maps;
 	std::vector<std::unique_ptr<Mtl>> _Mtls;
 	std::vector<CLink> _Links;

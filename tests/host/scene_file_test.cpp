@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <locale>
 
 #include "host/scene_file.h"
@@ -698,6 +700,83 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	Ip->ResetScene();
 	EXPECT_FALSE(read(chain(100000), false, &error));
 	EXPECT_NE(error.find("scene.vxs:8014: nodes nested too deep"), std::string::npos) << error;
+	// Look-at nodes, node i's parent and target given by index (-1 for none): the transforms follow
+	// both, and a node aims once at a time, so that a ring of targets ends.
+	const auto aimed = [](int nodes, const std::function<int(int)>& parent, const std::function<int(int)>& target)
+	{
+		std::string s = "vyx-scene 1\nscene 30 0 0 0 0 0 0\nmaps 0\nmaterials 0\nnodes " + std::to_string(nodes) + "\n";
+		for (int i = 0; i < nodes; ++i)
+			s += "node " + std::to_string(parent(i)) +
+			     " \"L\"\ntm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\nwire 0\n"
+			     "mtl -1\ntarget " +
+			     std::to_string(target(i)) + "\ntmcontrol\ncontrol 8198 0 0 0\nvalue 0 0\nrange 0 0 1 1\nend\nend\n";
+		return s + "end\n";
+	};
+	const auto nodeLine = [](int i) { return 6 + 13 * i; };
+	const auto top = [](int) { return -1; };
+	const auto next = [](int n) { return [n](int i) { return i + 1 < n ? i + 1 : -1; }; };
+	const auto ring = [](int n) { return [n](int i) { return (i + 1) % n; }; };
+	const auto previous = [](int i) { return i - 1; };
+	// Two chains of parents, the top of the first aiming at the deepest of the second: the target is
+	// followed below the first chain's deepest.
+	const auto across = [](int n) { return [n](int i) { return i == 0 ? n - 1 : -1; }; };
+	const auto chains = [](int i) { return i == 1000 ? -1 : i - 1; };
+	struct CAimed
+	{
+		std::string File;
+		int Line; // of the node refused, 0 when the file loads
+		std::string Why;
+	} aims[] = {
+	    {aimed(2000, top, next(2000)), 0, ""},
+	    {aimed(100, top, ring(100)), 0, ""},
+	    {aimed(2000, chains, across(2000)), 0, ""},
+	    {aimed(100000, top, next(100000)), nodeLine(0), "look-at targets nested too deep"},
+	    {aimed(2001, top, next(2001)), nodeLine(0), "look-at targets nested too deep"},
+	    {aimed(2000, top, ring(2000)), nodeLine(0), "look-at targets nested too deep"},
+	    {aimed(2001, chains, across(2001)), nodeLine(999), "look-at targets nested too deep"},
+	    // Each node's parent and target the one before: the calls double with each node.
+	    {aimed(60, previous, previous), -1, "look-at targets reached by too many paths"},
+	};
+	ASSERT_TRUE(read(text, false, &error)) << error;
+	for (const CAimed& c : aims)
+	{
+		SCOPED_TRACE(testing::Message() << "case " << (&c - aims));
+		const bool ok = read(c.File, false, &error);
+		if (!c.Line)
+		{
+			ASSERT_TRUE(ok) << error;
+			// Every transform of a file the reader takes can be computed.
+			std::vector<INode*> nodes{Ip->GetRootNode()};
+			size_t seen = 0;
+			while (!nodes.empty())
+			{
+				INode* n = nodes.back();
+				nodes.pop_back();
+				for (int i = 0; i < n->NumberOfChildren(); ++i)
+					nodes.push_back(n->GetChildNode(i));
+				EXPECT_TRUE(std::isfinite(n->GetNodeTM(0).GetTrans().x));
+				++seen;
+			}
+			EXPECT_EQ(seen, size_t(std::count(c.File.begin(), c.File.end(), '"')) / 2 + 1);
+			ASSERT_TRUE(read(text, false, &error)) << error;
+			continue;
+		}
+		EXPECT_FALSE(ok);
+		if (ok) // its transforms would not end: leave them uncomputed
+		{
+			ASSERT_TRUE(read(text, false, &error)) << error;
+			continue;
+		}
+		const size_t at = error.find("scene.vxs:");
+		ASSERT_NE(at, std::string::npos) << error;
+		const int line = std::atoi(error.c_str() + at + 10);
+		if (c.Line > 0)
+			EXPECT_EQ(line, c.Line) << error;
+		else
+			EXPECT_EQ(lineText(c.File, line).rfind("node ", 0), 0u) << error;
+		EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+		EXPECT_EQ(WriteSceneText(Ip), text);
+	}
 	// A plug-in modifier's chunks without its plug-in: the class is named, as an object's is.
 	const std::string modified = "vyx-scene 1\nscene 30 0 0 0 0 0 0\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"M\"\n"
 	                             "tm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\n"
