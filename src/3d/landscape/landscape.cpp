@@ -251,6 +251,44 @@ CAABBox eraseBox(const CZone& zone)
 	return box;
 }
 
+// Why the zone's patches cannot be bound to each other (empty if they can): the tessellation walks these
+// links both ways, so a neighbour within the zone binds back, and no patch is its own neighbour.
+// Runs on a zone whose invariants hold.
+std::string innerBindError(const CZone& zone)
+{
+	const sint numPatchs = zone.getNumPatchs();
+	for (sint p = 0; p < numPatchs; ++p)
+		for (uint32 e = 0; e < 4; ++e)
+		{
+			const CPatchInfo::CBindInfo& bind = zone.getPatchConnect(p)->BindEdges[e];
+			if (bind.ZoneId != zone.getZoneId())
+				continue;
+			const uint32 n = bind.NPatchs, used = n == 5 ? 1 : n;
+			for (uint32 k = 0; k < used; ++k)
+			{
+				const sint q = bind.Next[k];
+				if (q == p)
+					return toString("patch %d edge %u binds its own patch", int(p), e);
+				const CPatchInfo::CBindInfo& back = zone.getPatchConnect(q)->BindEdges[bind.Edge[k]];
+				bool bindsBack = false;
+				if (n == 1)
+					bindsBack = back.NPatchs == 1 && back.Next[0] == p && back.Edge[0] == e;
+				else if (n == 5)
+				{
+					if (back.NPatchs == 2 || back.NPatchs == 4)
+						for (uint32 i = 0; i < back.NPatchs; ++i)
+							bindsBack = bindsBack || (back.Next[i] == p && back.Edge[i] == e);
+				}
+				else
+					bindsBack = back.NPatchs == 5 && back.Next[0] == p && back.Edge[0] == e;
+				if (!bindsBack)
+					return toString("patch %d edge %u is not bound back by patch %d edge %u", int(p), e, int(q),
+					                uint32(bind.Edge[k]));
+			}
+		}
+	return std::string();
+}
+
 } // namespace
 
 bool CLandscape::addZone(const CZone& newZone)
@@ -263,7 +301,9 @@ bool CLandscape::addZone(const CZone& newZone)
 		return false;
 	}
 	// Compile and bind index their tables with the zone's own values.
-	const std::string error = newZone.checkInvariants();
+	std::string error = newZone.checkInvariants();
+	if (error.empty())
+		error = innerBindError(newZone);
 	if (!error.empty())
 	{
 		vxwarning("Landscape: zone %d refused: %s", int(zoneId), error.c_str());

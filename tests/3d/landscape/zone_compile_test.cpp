@@ -212,6 +212,46 @@ TEST_F(ZoneCompile, ZonesThatBreakTheirInvariantsAreRefused)
 	}
 }
 
+TEST_F(ZoneCompile, PatchesOfAZoneThatDoNotBindEachOtherBackAreRefused)
+{
+	// Patch 0 at the origin, patch 1 beside it along x: 0's edge 2 meets 1's edge 0.
+	struct Case
+	{
+		const char* Name;
+		CPatchInfo::CBindInfo Binds[2][4];
+		bool Added;
+	} cases[] = {
+	    {"bound to each other", {{{}, {}, {1, 1, {1}, {0}}, {}}, {{1, 1, {0}, {2}}, {}, {}, {}}}, true},
+	    {"one way", {{{}, {}, {1, 1, {1}, {0}}, {}}, {{}, {}, {}, {}}}, false},
+	    {"back on another edge", {{{}, {}, {1, 1, {1}, {0}}, {}}, {{1, 1, {0}, {1}}, {}, {}, {}}}, false},
+	    {"to its own patch, one way", {{{1, 1, {0}, {2}}, {}, {}, {}}, {{}, {}, {}, {}}}, false},
+	    {"to its own patch, both ways", {{{1, 1, {0}, {2}}, {}, {1, 1, {0}, {0}}, {}}, {{}, {}, {}, {}}}, false},
+	    {"a bigger neighbour that does not list it", {{{}, {}, {5, 1, {1}, {0}}, {}}, {{}, {}, {}, {}}}, false},
+	};
+	for (const Case& c : cases)
+	{
+		std::vector<CPatchInfo> infos = {makeSquarePatchInfo(0, 0, 10), makeSquarePatchInfo(10, 0, 10)};
+		const uint16 bv1[4] = {3, 2, 4, 5};
+		for (int i = 0; i < 4; ++i)
+		{
+			infos[1].BaseVertices[i] = bv1[i];
+			infos[0].BindEdges[i] = c.Binds[0][i];
+			infos[1].BindEdges[i] = c.Binds[1][i];
+		}
+		CZone zone;
+		zone.build(1, infos, {});
+		EXPECT_EQ(Land.addZone(zone), c.Added) << c.Name;
+		EXPECT_FALSE(Land.isLocked());
+		if (c.Added)
+		{
+			Land.refine(CVector(10, 5, 1));
+			EXPECT_EQ(Land.getZone(1)->getPatch(0)->getBindZoneNeighbor(2), Land.getZone(1)) << c.Name;
+			EXPECT_TRUE(Land.removeZone(1));
+		}
+		EXPECT_EQ(Land.getZone(1), nullptr) << c.Name;
+	}
+}
+
 TEST_F(ZoneCompile, NeighbourIndicesThatDoNotFitBindNothing)
 {
 	addRow(1, 0, -1, 2);
