@@ -9,38 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "landscape_zones.h"
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/zone.h"
 
 namespace VXTEST
 {
-
-// A flat patch of side size with corner 0 at (x, y); base vertex i at corner i.
-inline VX3D::CPatchInfo makeSquarePatchInfo(float x, float y, float size, VXMISC::uint8 orderS = 2,
-                                            VXMISC::uint8 orderT = 2)
-{
-	using VXMISC::CVector;
-	VX3D::CPatchInfo pi;
-	const CVector c[4] = {CVector(x, y, 0), CVector(x, y + size, 0), CVector(x + size, y + size, 0),
-	                      CVector(x + size, y, 0)};
-	for (int i = 0; i < 4; ++i)
-	{
-		pi.Patch.Vertices[i] = c[i];
-		const CVector& next = c[(i + 1) & 3];
-		pi.Patch.Tangents[2 * i] = c[i] + (next - c[i]) * (1.f / 3.f);
-		pi.Patch.Tangents[2 * i + 1] = c[i] + (next - c[i]) * (2.f / 3.f);
-		pi.Patch.Interiors[i] = c[i] + (c[(i + 2) & 3] - c[i]) * (1.f / 3.f);
-	}
-	pi.OrderS = orderS;
-	pi.OrderT = orderT;
-	pi.Tiles.resize(size_t(orderS) * orderT);
-	for (size_t i = 0; i < pi.Tiles.size(); ++i)
-		pi.Tiles[i].Tile[0] = VXMISC::uint16(i);
-	pi.TileColors.resize(size_t(orderS + 1) * (orderT + 1));
-	for (int i = 0; i < 4; ++i)
-		pi.BaseVertices[i] = VXMISC::uint16(i);
-	return pi;
-}
 
 // A flat patch at height z facing up (counter-clockwise seen from above): s runs along y, t
 // along x; tile (s, t) carries tile id firstTile + s + t x order.
@@ -173,71 +147,6 @@ inline int deepestLeafLevel(const VX3D::CPatch& pa)
 		level = std::max(level, int(f->Level));
 	return level;
 }
-
-// Gives back, when it goes, the module-wide values a landscape writes.
-class CLandscapeGlobalsGuard
-{
-public:
-	CLandscapeGlobalsGuard() : _Saved(snapshot()) {}
-	~CLandscapeGlobalsGuard() { restore(_Saved); }
-	CLandscapeGlobalsGuard(const CLandscapeGlobalsGuard&) = delete;
-	CLandscapeGlobalsGuard& operator=(const CLandscapeGlobalsGuard&) = delete;
-
-private:
-	struct CGlobals
-	{
-		float Floats[16];
-		VXMISC::uint MaxTileSubdivision;
-		VXMISC::CVector RefineOrigin, PZBModelPosition;
-		VXMISC::uint32 RefineDate, RenderDate;
-		bool UseVertexProgram;
-	};
-
-	static CGlobals snapshot()
-	{
-		using G = VX3D::CLandscapeGlobals;
-		return {{G::FarTransitionDistance, G::TileNearDistance, G::TileFarDistance, G::TileNearDistanceSq,
-		         G::TileFarDistanceSq, G::OOTileDistanceDeltaSq, G::TileTexelSize, G::TileTexelBias128,
-		         G::TileTexelScale128, G::TileTexelBias256, G::TileTexelScale256, G::Threshold, G::OOThreshold, 0, 0,
-		         0},
-		        G::MaxTileSubdivision,
-		        G::RefineOrigin,
-		        G::PZBModelPosition,
-		        G::RefineDate,
-		        G::RenderDate,
-		        G::UseVertexProgram};
-	}
-
-	static void restore(const CGlobals& g)
-	{
-		using G = VX3D::CLandscapeGlobals;
-		float* dst[] = {&G::FarTransitionDistance,
-		                &G::TileNearDistance,
-		                &G::TileFarDistance,
-		                &G::TileNearDistanceSq,
-		                &G::TileFarDistanceSq,
-		                &G::OOTileDistanceDeltaSq,
-		                &G::TileTexelSize,
-		                &G::TileTexelBias128,
-		                &G::TileTexelScale128,
-		                &G::TileTexelBias256,
-		                &G::TileTexelScale256,
-		                &G::Threshold,
-		                &G::OOThreshold};
-		for (size_t i = 0; i < sizeof(dst) / sizeof(dst[0]); ++i)
-			*dst[i] = g.Floats[i];
-		G::MaxTileSubdivision = g.MaxTileSubdivision;
-		G::RefineOrigin = g.RefineOrigin;
-		G::PZBModelPosition = g.PZBModelPosition;
-		G::RefineDate = g.RefineDate;
-		G::RenderDate = g.RenderDate;
-		G::UseVertexProgram = g.UseVertexProgram;
-		G::NearTileBounds = G::FarTileBounds = VXMISC::CBSphere();
-		G::CurrentFar0VBAllocator = G::CurrentFar1VBAllocator = G::CurrentTileVBAllocator = nullptr;
-	}
-
-	CGlobals _Saved;
-};
 
 class CLandscapeTest : public ::testing::Test
 {
