@@ -2,6 +2,7 @@
 #ifndef VX3D_TILE_ELEMENT_H
 #define VX3D_TILE_ELEMENT_H
 
+#include "vyx/misc/debug.h"
 #include "vyx/misc/types_vx.h"
 
 namespace VXMISC
@@ -35,10 +36,20 @@ public:
 
 	// Quarter turns of layer i (0..2).
 	void setTileOrient(int i, uint8 orient);
-	uint8 getTileOrient(int i) const;
+	uint8 getTileOrient(int i) const
+	{
+		vxassert(i >= 0 && i <= 2);
+		if (i < 0 || i > 2)
+			return 0;
+		return uint8((Flags >> (2 * i)) & 3);
+	}
 	// Whether the tile is a quarter of a 256-pixel tile, and which quarter (0..3).
 	void setTile256Info(bool is256x256, uint8 uvOff);
-	void getTile256Info(bool& is256x256, uint8& uvOff) const;
+	void getTile256Info(bool& is256x256, uint8& uvOff) const
+	{
+		is256x256 = (Flags & 0x0100) != 0;
+		uvOff = uint8((Flags >> 6) & 3);
+	}
 	// Noise sub-map, 0..15.
 	void setTileSubNoise(uint8 subNoise);
 	uint8 getTileSubNoise() const { return uint8((Flags >> 9) & 15); }

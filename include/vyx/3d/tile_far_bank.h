@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "vyx/misc/debug.h"
 #include "vyx/misc/rgba.h"
 #include "vyx/misc/types_vx.h"
 
@@ -42,10 +43,26 @@ public:
 	// Type 0 or 1 copies the pixels; type 2 sets only the alpha of both types (resized to count,
 	// new pixels of zero colour).
 	void setPixels(TPixelType type, TOrder order, const VXMISC::CRGBA* pixels, uint32 count);
-	const VXMISC::CRGBA* getPixels(TPixelType type, TOrder order) const;
-	sint32 getPixelCount(TPixelType type, TOrder order) const;
+	const VXMISC::CRGBA* getPixels(TPixelType type, TOrder order) const
+	{
+		vxassert((type == diffuse || type == additive) && order >= order0 && order < orderCount);
+		if ((type != diffuse && type != additive) || order < order0 || order >= orderCount)
+			return nullptr;
+		return _Pixels[type][order].data();
+	}
+	sint32 getPixelCount(TPixelType type, TOrder order) const
+	{
+		vxassert((type == diffuse || type == additive) && order >= order0 && order < orderCount);
+		if ((type != diffuse && type != additive) || order < order0 || order >= orderCount)
+			return 0;
+		return sint32(_Pixels[type][order].size());
+	}
 	// Order 0 of the type holds a pixel.
-	bool isFilled(TPixelType type) const;
+	bool isFilled(TPixelType type) const
+	{
+		vxassert(type == diffuse || type == additive);
+		return (type == diffuse || type == additive) && !_Pixels[type][order0].empty();
+	}
 	void erasePixels(TPixelType type);
 
 	void serial(VXMISC::IStream& f);
@@ -67,8 +84,16 @@ public:
 		_TileVector.resize(size_t(std::max<sint32>(count, 0)));
 		_ToldMissing.clear();
 	}
-	CTileFar* getTile(sint32 index);
-	const CTileFar* getTile(sint32 index) const;
+	CTileFar* getTile(sint32 index)
+	{
+		vxassert(index >= 0 && index < getTileCount());
+		return index >= 0 && index < getTileCount() ? &_TileVector[size_t(index)] : nullptr;
+	}
+	const CTileFar* getTile(sint32 index) const
+	{
+		vxassert(index >= 0 && index < getTileCount());
+		return index >= 0 && index < getTileCount() ? &_TileVector[size_t(index)] : nullptr;
+	}
 
 	// True the first time a tile past the bank is asked about since the bank was read or resized,
 	// so that its warning comes once and not at every far texture rebuild.

@@ -14,6 +14,11 @@
 #include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define VX_LUMEL_SSE2 1
+#endif
+
 using namespace VXMISC;
 
 namespace VX3D
@@ -24,7 +29,11 @@ static_assert(VX_LUMEL_BY_TILE == 4, "VX_LUMEL_BY_TILE==4");
 // ---------------------------------------------------------------------------------------------
 // Compressed lumel blocks.
 
-void CPatch::decodeLumelBlock(const uint8* src, uint8* dst)
+namespace
+{
+
+// A block's 16 lumels, four rows of four at dst, dst + stride ...
+inline void decodeLumelBlockInto(const uint8* src, uint8* dst, uint stride)
 {
 	const uint e0 = src[0], e1 = src[1];
 	uint p[8];
@@ -54,10 +63,17 @@ void CPatch::decodeLumelBlock(const uint8* src, uint8* dst)
 		uint v = (uint(b[0]) << 16) | (uint(b[1]) << 8) | b[2];
 		for (int k = 0; k < 8; ++k)
 		{
-			dst[8 * half + k] = uint8(p[(v >> 21) & 7]);
+			dst[(2 * half + (k >> 2)) * stride + (k & 3)] = uint8(p[(v >> 21) & 7]);
 			v <<= 3;
 		}
 	}
+}
+
+} // namespace
+
+void CPatch::decodeLumelBlock(const uint8* src, uint8* dst)
+{
+	decodeLumelBlockInto(src, dst, 4);
 }
 
 namespace
@@ -175,17 +191,15 @@ void CPatch::unpackShadowMap(uint8* lumels) const
 	vxassert((lineCount&0x3)==0);
 	if (!lumels)
 		return;
-	const bool sized = CompressedLumels.size() == size_t(OrderS) * OrderT * 8;
+	if (CompressedLumels.size() != size_t(OrderS) * OrderT * 8)
+	{
+		std::fill(lumels, lumels + size_t(lumelCount) * lineCount, uint8(0));
+		return;
+	}
+	const uint8* src = CompressedLumels.data();
 	for (uint t = 0; t < OrderT; ++t)
-		for (uint s = 0; s < OrderS; ++s)
-		{
-			uint8 decoded[16] = {};
-			if (sized)
-				decodeLumelBlock(&CompressedLumels[(size_t(t) * OrderS + s) * 8], decoded);
-			for (uint y = 0; y < 4; ++y)
-				for (uint x = 0; x < 4; ++x)
-					lumels[(4 * t + y) * lumelCount + 4 * s + x] = decoded[4 * y + x];
-		}
+		for (uint s = 0; s < OrderS; ++s, src += 8)
+			decodeLumelBlockInto(src, lumels + size_t(4 * t) * lumelCount + 4 * s, lumelCount);
 }
 
 void CPatch::resetCompressedLumels()
@@ -206,12 +220,14 @@ const uint8* CPatch::lumelBlock(uint ts, uint tt) const
 
 void CPatch::getTileShadowValues(uint ts, uint tt, uint8* dst, uint stride) const
 {
-	uint8 decoded[16] = {};
 	if (const uint8* block = lumelBlock(ts, tt))
-		decodeLumelBlock(block, decoded);
+	{
+		decodeLumelBlockInto(block, dst, stride);
+		return;
+	}
 	for (uint y = 0; y < 4; ++y)
 		for (uint x = 0; x < 4; ++x)
-			dst[y * stride + x] = decoded[4 * y + x];
+			dst[y * stride + x] = 0;
 }
 
 uint8 CPatch::getShadowValue(uint ts, uint tt, uint x, uint y) const
@@ -324,6 +340,16 @@ const CRGBA Black(0, 0, 0, 255);
 void CPatch::getTileCornerColors(uint ts, uint tt, CRGBA corners[4]) const
 {
 	const uint w = uint(OrderS) + 1;
+	const size_t first = size_t(tt) * w + ts;
+	if (first + w + 1 < TileColors.size())
+	{
+		const CTileColor* c = &TileColors[first];
+		corners[0] = expand565(c[0].Color);
+		corners[1] = expand565(c[1].Color);
+		corners[2] = expand565(c[w].Color);
+		corners[3] = expand565(c[w + 1].Color);
+		return;
+	}
 	for (uint i = 0; i < 4; ++i)
 	{
 		const size_t at = size_t(tt + (i >> 1)) * w + ts + (i & 1);
@@ -390,6 +416,12 @@ void CPatch::getTileTLIColors(uint ts, uint tt, CRGBA corners[4]) const
 void CPatch::computeHalfTLIColors(CRGBA* dst) const
 {
 	const uint w = uint(OrderS) + 1, h = uint(OrderT) + 1;
+	// Without point lights every corner is black.
+	if (!Zone || !getLandscape() || Zone->getPointLightArray().getPointLights().empty())
+	{
+		std::fill(dst, dst + w * h, Black);
+		return;
+	}
 	for (uint y = 0; y < h; y += 2)
 		for (uint x = 0; x < w; x += 2)
 		{
@@ -452,57 +484,138 @@ void CPatch::computeLumelColor(uint ts, uint tt, uint x, uint y, uint8 shadow, c
 	modulateLumel(colorCorners, x, y, texel);
 }
 
+namespace
+{
+
+// The static lighting of tiles: the light table, the point-light corners if any are lit, and
+// whether the tile colour corners are all one colour, which then weigh 64 times that colour at
+// every lumel.
+struct CStaticLumels
+{
+	const CRGBA* Table;
+	CRGBA Tli[4], Colors[4];
+	bool AnyPointLight, OneColor;
+
+	void setup(const CRGBA* table)
+	{
+		Table = table;
+		AnyPointLight = false;
+		for (const CRGBA& c : Tli)
+			AnyPointLight = AnyPointLight || c.R || c.G || c.B;
+		OneColor = Colors[1] == Colors[0] && Colors[2] == Colors[0] && Colors[3] == Colors[0];
+	}
+
+	// As computeLumelColor makes it without automatic lighting.
+	void lumel(uint x, uint y, uint8 shadow, CRGBA& texel) const
+	{
+		texel = Table[shadow];
+		if (AnyPointLight)
+			addLumel(Tli, x, y, texel);
+		if (!OneColor)
+		{
+			modulateLumel(Colors, x, y, texel);
+			return;
+		}
+		const CRGBA& c = Colors[0];
+		texel.R = uint8(std::min(255u, (uint(texel.R) * c.R) >> 7));
+		texel.G = uint8(std::min(255u, (uint(texel.G) * c.G) >> 7));
+		texel.B = uint8(std::min(255u, (uint(texel.B) * c.B) >> 7));
+	}
+
+	// A whole tile, four rows of four at dst, dst + stride ...
+	void tile(const uint8 shadow[16], CRGBA* dst, uint stride) const
+	{
+#ifdef VX_LUMEL_SSE2
+		if (OneColor)
+		{
+			// Four lumels at once: the products below 65536 in 16-bit lanes, the saturated pack
+			// as the min, the alpha times 128 >> 7 as it was.
+			CRGBA lit[16];
+			for (uint k = 0; k < 16; ++k)
+			{
+				lit[k] = Table[shadow[k]];
+				if (AnyPointLight)
+					addLumel(Tli, k & 3, k >> 2, lit[k]);
+			}
+			const CRGBA& c = Colors[0];
+			const __m128i zero = _mm_setzero_si128();
+			const __m128i colour = _mm_set_epi16(128, c.B, c.G, c.R, 128, c.B, c.G, c.R);
+			for (uint y = 0; y < 4; ++y)
+			{
+				const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lit + 4 * y));
+				const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), colour), 7);
+				const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), colour), 7);
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + y * stride), _mm_packus_epi16(lo, hi));
+			}
+			return;
+		}
+#endif
+		for (uint y = 0; y < 4; ++y)
+			for (uint x = 0; x < 4; ++x)
+				lumel(x, y, shadow[4 * y + x], dst[y * stride + x]);
+	}
+};
+
+} // namespace
+
 void CPatch::computeTileLumels(uint ts, uint tt, CRGBA* dst, uint stride) const
 {
 	uint8 shadow[16];
 	getTileShadowValues(ts, tt, shadow, 4);
-	CRGBA tli[4], colors[4];
-	getTileTLIColors(ts, tt, tli);
-	getTileCornerColors(ts, tt, colors);
+	CStaticLumels sl;
+	getTileTLIColors(ts, tt, sl.Tli);
+	getTileCornerColors(ts, tt, sl.Colors);
 	const CLandscape* land = getLandscape();
 	if (!land || land->getAutomaticLighting())
 	{
 		for (uint y = 0; y < 4; ++y)
 			for (uint x = 0; x < 4; ++x)
-				computeLumelColor(ts, tt, x, y, shadow[4 * y + x], tli, colors, dst[y * stride + x]);
+				computeLumelColor(ts, tt, x, y, shadow[4 * y + x], sl.Tli, sl.Colors, dst[y * stride + x]);
 		return;
 	}
-	// The static light of each lumel, as computeLumelColor makes it; black point-light corners
-	// add nothing.
-	const CRGBA* table = land->getStaticLightTable();
-	bool anyPointLight = false;
-	for (const CRGBA& c : tli)
-		anyPointLight = anyPointLight || c.R || c.G || c.B;
-	for (uint y = 0; y < 4; ++y)
-		for (uint x = 0; x < 4; ++x)
-		{
-			CRGBA& texel = dst[y * stride + x];
-			texel = table[shadow[4 * y + x]];
-			if (anyPointLight)
-				addLumel(tli, x, y, texel);
-			modulateLumel(colors, x, y, texel);
-		}
+	sl.setup(land->getStaticLightTable());
+	sl.tile(shadow, dst, stride);
 }
 
 void CPatch::computeTileLumelsEdge(uint ts, uint tt, uint edge, CRGBA* dst, uint stride, bool inverse) const
 {
-	CRGBA tli[4], colors[4];
-	getTileTLIColors(ts, tt, tli);
-	getTileCornerColors(ts, tt, colors);
+	CStaticLumels sl;
+	getTileTLIColors(ts, tt, sl.Tli);
+	getTileCornerColors(ts, tt, sl.Colors);
+	const CLandscape* land = getLandscape();
+	const bool automatic = !land || land->getAutomaticLighting();
+	if (!automatic)
+		sl.setup(land->getStaticLightTable());
+	const uint8* block = lumelBlock(ts, tt);
 	for (uint i = 0; i < 4; ++i)
 	{
 		uint x, y;
 		edgeLumel(edge, i, x, y);
-		computeLumelColor(ts, tt, x, y, getShadowValue(ts, tt, x, y), tli, colors, dst[(inverse ? 3 - i : i) * stride]);
+		const uint8 shadow = block ? decodeLumel(block, 4 * y + x) : 0;
+		CRGBA& texel = dst[(inverse ? 3 - i : i) * stride];
+		if (automatic)
+			computeLumelColor(ts, tt, x, y, shadow, sl.Tli, sl.Colors, texel);
+		else
+			sl.lumel(x, y, shadow, texel);
 	}
 }
 
 void CPatch::computeTileLumelsPixel(uint ts, uint tt, uint x, uint y, CRGBA& texel) const
 {
-	CRGBA tli[4], colors[4];
-	getTileTLIColors(ts, tt, tli);
-	getTileCornerColors(ts, tt, colors);
-	computeLumelColor(ts, tt, x & 3, y & 3, getShadowValue(ts, tt, x & 3, y & 3), tli, colors, texel);
+	CStaticLumels sl;
+	getTileTLIColors(ts, tt, sl.Tli);
+	getTileCornerColors(ts, tt, sl.Colors);
+	x &= 3;
+	y &= 3;
+	const uint8 shadow = getShadowValue(ts, tt, x, y);
+	const CLandscape* land = getLandscape();
+	if (!land || land->getAutomaticLighting())
+	{
+		computeLumelColor(ts, tt, x, y, shadow, sl.Tli, sl.Colors, texel);
+		return;
+	}
+	sl.setup(land->getStaticLightTable());
+	sl.lumel(x, y, shadow, texel);
 }
 
 namespace

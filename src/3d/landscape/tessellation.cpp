@@ -1071,16 +1071,23 @@ void CTessFace::checkFillTileVB(int idUv)
 			Patch->checkFillVertexVBNear(tf->V[idUv]);
 }
 
-void CTessFace::computeTileUv(uint pass, uint stage, const CParamCoord& p, const CParamCoord& c, float uv[2]) const
+namespace
 {
-	float u = c.S < p.S ? 1.f : 0.f;
-	float v = c.T < p.T ? 1.f : 0.f;
-	uint8 orient = 0, quarter = 0;
-	CVector sb;
-	bool is256 = false;
-	Patch->getTileUvInfo(TileId, pass, stage != 0, orient, sb, is256, quarter);
+
+// A tile pass's texture place, the same for all the vertices of a tile.
+struct CTileUvInfo
+{
+	CVector ScaleBias;
+	uint8 Orient = 0, Quarter = 0;
+	bool Is256 = false;
+};
+
+void tileUv(const CTileUvInfo& info, const CParamCoord& p, const CParamCoord& c, float uv[2])
+{
+	const float u = c.S < p.S ? 1.f : 0.f;
+	const float v = c.T < p.T ? 1.f : 0.f;
 	float ru = u, rv = v;
-	switch (orient & 3)
+	switch (info.Orient & 3)
 	{
 		case 1:
 			ru = 1 - v;
@@ -1097,29 +1104,44 @@ void CTessFace::computeTileUv(uint pass, uint stage, const CParamCoord& p, const
 		default:
 			break;
 	}
-	if (is256)
+	if (info.Is256)
 	{
 		ru *= 0.5f;
 		rv *= 0.5f;
-		if (quarter == 2 || quarter == 3)
+		if (info.Quarter == 2 || info.Quarter == 3)
 			ru += 0.5f;
-		if (quarter == 1 || quarter == 2)
+		if (info.Quarter == 1 || info.Quarter == 2)
 			rv += 0.5f;
 	}
-	const float bias = is256 ? G::TileTexelBias256 : G::TileTexelBias128;
-	const float k = is256 ? G::TileTexelScale256 : G::TileTexelScale128;
+	const CVector& sb = info.ScaleBias;
+	const float bias = info.Is256 ? G::TileTexelBias256 : G::TileTexelBias128;
+	const float k = info.Is256 ? G::TileTexelScale256 : G::TileTexelScale128;
 	uv[0] = sb.x + bias + sb.z * k * ru;
 	uv[1] = sb.y + bias + sb.z * k * rv;
 }
 
-void CTessFace::computeTileLightmapUv(const CParamCoord& p, const CParamCoord& c, float uv[2]) const
+void tileLightmapUv(const CVector& sb, const CParamCoord& p, const CParamCoord& c, float uv[2])
 {
 	const float u = c.S < p.S ? 1.f : 0.f;
 	const float v = c.T < p.T ? 1.f : 0.f;
-	CVector sb;
-	Patch->getTileLightMapUvInfo(TileMaterial->TileS, TileMaterial->TileT, sb);
 	uv[0] = u * sb.z + sb.x;
 	uv[1] = v * sb.z + sb.y;
+}
+
+} // namespace
+
+void CTessFace::computeTileUv(uint pass, uint stage, const CParamCoord& p, const CParamCoord& c, float uv[2]) const
+{
+	CTileUvInfo info;
+	Patch->getTileUvInfo(TileId, pass, stage != 0, info.Orient, info.ScaleBias, info.Is256, info.Quarter);
+	tileUv(info, p, c, uv);
+}
+
+void CTessFace::computeTileLightmapUv(const CParamCoord& p, const CParamCoord& c, float uv[2]) const
+{
+	CVector sb;
+	Patch->getTileLightMapUvInfo(TileMaterial->TileS, TileMaterial->TileT, sb);
+	tileLightmapUv(sb, p, c, uv);
 }
 
 void CTessFace::initTileUvDLM(const CParamCoord& p, float uv[2]) const
@@ -1164,26 +1186,40 @@ void CTessFace::computeTileMaterial()
 	}
 
 	buildTileFaces();
-	const auto fillUvs = [this, &centre](int id)
+	if (!TileFaces[VX3D_TILE_PASS_RGB0])
+		return;
+	// The tile's texture places, looked up once for its three vertices.
+	CTileUvInfo uvInfo[VX3D_MAX_TILE_FACE][2];
+	for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
+		if (TileFaces[i])
+			for (uint stage = 0; stage < (i != VX3D_TILE_PASS_RGB0 ? 2u : 1u); ++stage)
+			{
+				CTileUvInfo& info = uvInfo[i][stage];
+				Patch->getTileUvInfo(TileId, i, stage != 0, info.Orient, info.ScaleBias, info.Is256, info.Quarter);
+			}
+	CVector lightmapSb;
+	Patch->getTileLightMapUvInfo(TileMaterial->TileS, TileMaterial->TileT, lightmapSb);
+	float dlmUs = 0, dlmVs = 0, dlmUb = 0, dlmVb = 0;
+	const bool dlmCtx = Patch->getDLMUvScaleBias(dlmUs, dlmVs, dlmUb, dlmVb);
+	vxassert(dlmCtx);
+	(void)dlmCtx;
+	const auto fillUvs = [&](int id)
 	{
 		const CParamCoord& p = paramOf(*this, id);
-		if (CTileFace* rgb0 = TileFaces[VX3D_TILE_PASS_RGB0])
-		{
-			computeTileLightmapUv(p, centre, rgb0->V[id]->Uv1);
-			initTileUvDLM(p, rgb0->V[id]->Uv2);
-		}
+		CTileFace* rgb0 = TileFaces[VX3D_TILE_PASS_RGB0];
+		tileLightmapUv(lightmapSb, p, centre, rgb0->V[id]->Uv1);
+		rgb0->V[id]->Uv2[0] = p.getS() * dlmUs + dlmUb;
+		rgb0->V[id]->Uv2[1] = p.getT() * dlmVs + dlmVb;
 		for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
 		{
 			vxassert(i!=VX3D_TILE_PASS_LIGHTMAP);
 			if (!TileFaces[i])
 				continue;
-			computeTileUv(i, 0, p, centre, TileFaces[i]->V[id]->Uv0);
+			tileUv(uvInfo[i][0], p, centre, TileFaces[i]->V[id]->Uv0);
 			if (i != VX3D_TILE_PASS_RGB0)
-				computeTileUv(i, 1, p, centre, TileFaces[i]->V[id]->Uv1);
+				tileUv(uvInfo[i][1], p, centre, TileFaces[i]->V[id]->Uv1);
 		}
 	};
-	if (!TileFaces[VX3D_TILE_PASS_RGB0])
-		return;
 	allocTileUv(CTileFace::IdUvBase);
 	fillUvs(CTileFace::IdUvBase);
 	checkCreateFillTileVB(CTileFace::IdUvBase);

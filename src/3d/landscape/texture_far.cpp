@@ -1,6 +1,7 @@
 #include "vyx/3d/texture_far.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "vyx/3d/landscape.h"
@@ -9,6 +10,11 @@
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/noise.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define VX_FAR_SSE2 1
+#endif
 
 using namespace VXMISC;
 
@@ -101,11 +107,20 @@ void VX3D_expandLightmap(const CExpandLightmapParams& p)
 		expandGrid(p.TLIColor, p.Width, p.Height, w, h, tli);
 
 	const uint lumelLine = (p.Width - 1) * 4;
+	// A pixel from its light and its tile colour: min(255, 2 * (light x colour >> 8)) a channel.
+	const auto pixel = [](const CRGBA& light, const CRGBA& u, CRGBA& d)
+	{
+		d.R = uint8(std::min(255u, 2 * ((uint(light.R) * u.R) >> 8)));
+		d.G = uint8(std::min(255u, 2 * ((uint(light.G) * u.G) >> 8)));
+		d.B = uint8(std::min(255u, 2 * ((uint(light.B) * u.B) >> 8)));
+		d.A = 255;
+	};
 	// Each pixel lit by the mean of its block x block lumels.
 	const auto shade = [&](auto blockSize)
 	{
 		constexpr uint block = decltype(blockSize)::value;
 		constexpr uint shift = block == 1 ? 0 : (block == 2 ? 2 : 4);
+		CRGBA lightRow[MaxPatchTiles * MaxPixelsPerTile];
 		for (uint y = 0; y < h; ++y)
 		{
 			const uint8* lumels = p.LumelTile + y * block * lumelLine;
@@ -118,7 +133,29 @@ void VX3D_expandLightmap(const CExpandLightmapParams& p)
 				for (uint dy = 0; dy < block; ++dy)
 					for (uint dx = 0; dx < block; ++dx)
 						sum += lumels[dy * lumelLine + x * block + dx];
-				CRGBA light = p.StaticLightColor[sum >> shift];
+				lightRow[x] = p.StaticLightColor[sum >> shift];
+			}
+			uint x = 0;
+#ifdef VX_FAR_SSE2
+			// Four pixels at a time: saturated byte adds, 16-bit products (below 65536) and a
+			// saturated pack give the same bytes as the lines below.
+			const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(sint32(0xFF000000u));
+			for (; x + 4 <= w; x += 4)
+			{
+				__m128i light = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lightRow + x));
+				if (pointLights)
+					light = _mm_adds_epu8(light, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tliRow + x)));
+				const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(userRow + x));
+				const auto half = [](__m128i l, __m128i c)
+				{ return _mm_slli_epi16(_mm_srli_epi16(_mm_mullo_epi16(l, c), 8), 1); };
+				const __m128i lo = half(_mm_unpacklo_epi8(light, zero), _mm_unpacklo_epi8(u, zero));
+				const __m128i hi = half(_mm_unpackhi_epi8(light, zero), _mm_unpackhi_epi8(u, zero));
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + x), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+			}
+#endif
+			for (; x < w; ++x)
+			{
+				CRGBA light = lightRow[x];
 				if (pointLights)
 				{
 					const CRGBA& pl = tliRow[x];
@@ -126,12 +163,7 @@ void VX3D_expandLightmap(const CExpandLightmapParams& p)
 					light.G = uint8(std::min(255u, uint(light.G) + pl.G));
 					light.B = uint8(std::min(255u, uint(light.B) + pl.B));
 				}
-				const CRGBA& u = userRow[x];
-				CRGBA& d = dstRow[x];
-				d.R = uint8(std::min(255u, 2 * ((uint(light.R) * u.R) >> 8)));
-				d.G = uint8(std::min(255u, 2 * ((uint(light.G) * u.G) >> 8)));
-				d.B = uint8(std::min(255u, 2 * ((uint(light.B) * u.B) >> 8)));
-				d.A = 255;
+				pixel(light, userRow[x], dstRow[x]);
 			}
 		}
 	};
@@ -547,7 +579,37 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 						const CRGBA* src = diffuse + si0 + sint32(b) * siV;
 						CRGBA* dst = dst0 + sint32(b) * dV;
 						const CRGBA* light = light0 + b * lightW;
-						for (uint a = 0; a < p; ++a, src += siU, dst += dU, ++light)
+						uint a = 0;
+#ifdef VX_FAR_SSE2
+						// Four pixels at once, the products below 65536 in 16-bit lanes.
+						if (p == 4)
+						{
+							const auto at = [src, siU](sint32 k)
+							{
+								sint32 v;
+								std::memcpy(&v, static_cast<const void*>(src + k * siU), 4);
+								return v;
+							};
+							const __m128i zero = _mm_setzero_si128();
+							const __m128i sv = _mm_set_epi32(at(3), at(2), at(1), at(0));
+							const __m128i lv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(light));
+							const __m128i lo = _mm_srli_epi16(
+							    _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(lv, zero)), 8);
+							const __m128i hi = _mm_srli_epi16(
+							    _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(lv, zero)), 8);
+							__m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(sint32(0xFF000000u)));
+							if (dU == 1)
+								_mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+							else
+								for (sint32 k = 0; k < 4; ++k, out = _mm_srli_si128(out, 4))
+								{
+									const sint32 v = _mm_cvtsi128_si32(out);
+									std::memcpy(static_cast<void*>(dst + k * dU), &v, 4);
+								}
+							continue;
+						}
+#endif
+						for (; a < p; ++a, src += siU, dst += dU, ++light)
 						{
 							dst->R = uint8((src->R * light->R) >> 8);
 							dst->G = uint8((src->G * light->G) >> 8);

@@ -16,24 +16,10 @@ void CTileElement::setTileOrient(int i, uint8 orient)
 	Flags = uint16((Flags & ~(3u << shift)) | ((orient & 3u) << shift));
 }
 
-uint8 CTileElement::getTileOrient(int i) const
-{
-	vxassert(i >= 0 && i <= 2);
-	if (i < 0 || i > 2)
-		return 0;
-	return uint8((Flags >> (2 * i)) & 3);
-}
-
 void CTileElement::setTile256Info(bool is256x256, uint8 uvOff)
 {
 	vxassert(uvOff <= 3);
 	Flags = uint16((Flags & ~0x01C0u) | (((uvOff & 3u) | (is256x256 ? 4u : 0u)) << 6));
-}
-
-void CTileElement::getTile256Info(bool& is256x256, uint8& uvOff) const
-{
-	is256x256 = (Flags & 0x0100) != 0;
-	uvOff = uint8((Flags >> 6) & 3);
 }
 
 void CTileElement::setTileSubNoise(uint8 subNoise)

@@ -31,28 +31,6 @@ void CTileFar::setPixels(TPixelType type, TOrder order, const CRGBA* pixels, uin
 	_Pixels[type][order].assign(pixels, pixels + count);
 }
 
-const CRGBA* CTileFar::getPixels(TPixelType type, TOrder order) const
-{
-	vxassert((type == diffuse || type == additive) && order >= order0 && order < orderCount);
-	if ((type != diffuse && type != additive) || order < order0 || order >= orderCount)
-		return nullptr;
-	return _Pixels[type][order].data();
-}
-
-sint32 CTileFar::getPixelCount(TPixelType type, TOrder order) const
-{
-	vxassert((type == diffuse || type == additive) && order >= order0 && order < orderCount);
-	if ((type != diffuse && type != additive) || order < order0 || order >= orderCount)
-		return 0;
-	return sint32(_Pixels[type][order].size());
-}
-
-bool CTileFar::isFilled(TPixelType type) const
-{
-	vxassert(type == diffuse || type == additive);
-	return (type == diffuse || type == additive) && !_Pixels[type][order0].empty();
-}
-
 void CTileFar::erasePixels(TPixelType type)
 {
 	vxassert(type == diffuse || type == additive);
@@ -87,18 +65,6 @@ bool CTileFarBank::firstMissing(uint16 tile) const
 		return false;
 	_ToldMissing[tile] = true;
 	return true;
-}
-
-CTileFar* CTileFarBank::getTile(sint32 index)
-{
-	vxassert(index >= 0 && index < getTileCount());
-	return index >= 0 && index < getTileCount() ? &_TileVector[size_t(index)] : nullptr;
-}
-
-const CTileFar* CTileFarBank::getTile(sint32 index) const
-{
-	vxassert(index >= 0 && index < getTileCount());
-	return index >= 0 && index < getTileCount() ? &_TileVector[size_t(index)] : nullptr;
 }
 
 } // namespace VX3D

@@ -481,3 +481,93 @@ TEST_F(PatchLightmap, ATilesLumelsAreThePlainLumelFormulas)
 	Land.setAutomaticLighting(false);
 	zone.getPointLightArray().clear();
 }
+
+// Edge lines and single lumels (which decode one lumel at a time) and tiles whose colour corners
+// are all one colour give the plain lumel formula too, bit for bit, with and without point
+// lights, on random lumels, colours and light factors.
+TEST_F(PatchLightmap, EdgesSingleLumelsAndOneColourTilesAreThePlainLumelFormulas)
+{
+	std::srand(11);
+	const std::vector<uint8> m = shadowMap(4, 4, [](uint, uint) -> uint { return uint(std::rand()) & 255; });
+	CPatchInfo pi = patchInfo(0, 4, 4, m);
+	for (CTileColor& c : pi.TileColors)
+		c.Color = uint16(std::rand());
+	CPatch& pa = addZone(1, pi);
+	CZone& zone = *Land.getZone(1);
+	const auto plain = [&](uint ts, uint tt, uint x, uint y, uint8 shadow)
+	{
+		CRGBA tli[4], colors[4];
+		pa.getTileTLIColors(ts, tt, tli);
+		pa.getTileCornerColors(ts, tt, colors);
+		const uint a = 2 * x + 1, b = 2 * y + 1;
+		const uint w[4] = {(8 - a) * (8 - b), a * (8 - b), (8 - a) * b, a * b};
+		const auto weighted = [&w](const CRGBA c[4], uint ch)
+		{
+			uint sum = 0;
+			for (int i = 0; i < 4; ++i)
+				sum += w[i] * (ch == 0 ? c[i].R : ch == 1 ? c[i].G : c[i].B);
+			return sum;
+		};
+		const CRGBA light = Land.getStaticLightTable()[shadow];
+		uint8 out[3];
+		for (uint ch = 0; ch < 3; ++ch)
+		{
+			const uint l = ch == 0 ? light.R : ch == 1 ? light.G : light.B;
+			const uint lit = std::min(255u, l + (weighted(tli, ch) >> 7));
+			out[ch] = uint8(std::min(255u, (lit * weighted(colors, ch)) >> 13));
+		}
+		return CRGBA(out[0], out[1], out[2], light.A);
+	};
+	const auto compare = [&](const char* what)
+	{
+		for (uint tt = 0; tt < 4; ++tt)
+			for (uint ts = 0; ts < 4; ++ts)
+			{
+				uint8 shadow[16];
+				pa.getTileShadowValues(ts, tt, shadow, 4);
+				CRGBA tile[16];
+				pa.computeTileLumels(ts, tt, tile, 4);
+				for (uint k = 0; k < 16; ++k)
+				{
+					const uint x = k & 3, y = k >> 2;
+					ASSERT_EQ(tile[k], plain(ts, tt, x, y, shadow[k]))
+					    << what << " tile " << ts << "," << tt << " " << k;
+					CRGBA one;
+					pa.computeTileLumelsPixel(ts, tt, x, y, one);
+					ASSERT_EQ(one, plain(ts, tt, x, y, pa.getShadowValue(ts, tt, x, y)))
+					    << what << " tile " << ts << "," << tt << " " << k;
+				}
+				for (uint edge = 0; edge < 4; ++edge)
+					for (const bool inverse : {false, true})
+					{
+						CRGBA line[8];
+						pa.computeTileLumelsEdge(ts, tt, edge, line, 2, inverse);
+						for (uint i = 0; i < 4; ++i)
+						{
+							const uint x = edge == 0 ? 0 : (edge == 2 ? 3 : i), y = edge == 1 ? 3 : (edge == 3 ? 0 : i);
+							ASSERT_EQ(line[2 * (inverse ? 3 - i : i)],
+							          plain(ts, tt, x, y, pa.getShadowValue(ts, tt, x, y)))
+							    << what << " tile " << ts << "," << tt << " edge " << edge << " " << i;
+						}
+					}
+			}
+	};
+	compare("corners");
+	const uint16 one = uint16(std::rand());
+	for (CTileColor& c : pa.TileColors)
+		c.Color = one;
+	compare("one colour");
+	CPointLightNamed light;
+	light.UnanimatedDiffuse = CRGBA(220, 90, 160, 255);
+	zone.getPointLightArray().getPointLights().push_back(light);
+	for (CTileLightInfluence& tli : pa.TileLightInfluences)
+	{
+		tli.LightIds[0] = 0;
+		tli.setDiffuseLightFactor(0, uint8(std::rand()));
+	}
+	compare("one colour, point lights");
+	for (CTileColor& c : pa.TileColors)
+		c.Color = uint16(std::rand());
+	compare("corners, point lights");
+	zone.getPointLightArray().clear();
+}

@@ -271,6 +271,60 @@ TEST(TextureFar, BlackPointLightCornersGiveWhatTheFullExpansionGives)
 		}
 }
 
+// The expansion's pixels are the plain formula, min(255, 2 (light x colour >> 8)) with the light
+// the table's colour of the lumels' mean plus the point-light colour (saturated), on random
+// lumels, tables and corner colours, for every row width (four at a time and the rest).
+TEST(TextureFar, TheExpansionsPixelsAreThePlainFormula)
+{
+	std::mt19937 rng(7);
+	for (const uint mul : {1u, 2u, 4u})
+		for (const uint tiles : {1u, 2u, 3u, 5u, 16u})
+		{
+			const uint n = tiles + 1, w = tiles * mul, block = 4 / mul;
+			if (w < 2)
+				continue;
+			// Grids of one colour: every pixel has that colour.
+			const uint16 user565 = uint16(rng());
+			const uint r5 = (user565 >> 11) & 31, g6 = (user565 >> 5) & 63, b5 = user565 & 31;
+			const CRGBA user(uint8((r5 << 3) | (r5 >> 2)), uint8((g6 << 2) | (g6 >> 4)), uint8((b5 << 3) | (b5 >> 2)));
+			for (const bool lit : {false, true})
+			{
+				const CRGBA point = lit ? CRGBA(uint8(rng()), uint8(rng()), uint8(rng())) : CRGBA(0, 0, 0);
+				std::vector<uint16> users(n * n, user565);
+				std::vector<CRGBA> table(256), points(n * n, point), out(w * w);
+				std::vector<uint8> lumels(16 * tiles * tiles);
+				for (CRGBA& c : table)
+					c = CRGBA(uint8(rng()), uint8(rng()), uint8(rng()), uint8(rng()));
+				for (uint8& l : lumels)
+					l = uint8(rng());
+				CExpandLightmapParams p;
+				p.Width = p.Height = n;
+				p.MulFactor = mul;
+				p.ColorTile = users.data();
+				p.TLIColor = points.data();
+				p.LumelTile = lumels.data();
+				p.StaticLightColor = table.data();
+				p.DstPixels = out.data();
+				VX3D_expandLightmap(p);
+				for (uint y = 0; y < w; ++y)
+					for (uint x = 0; x < w; ++x)
+					{
+						uint sum = 0;
+						for (uint dy = 0; dy < block; ++dy)
+							for (uint dx = 0; dx < block; ++dx)
+								sum += lumels[(y * block + dy) * 4 * tiles + x * block + dx];
+						const CRGBA l = table[sum / (block * block)];
+						const auto channel = [](uint light, uint add, uint colour)
+						{ return uint8(std::min(255u, 2 * ((std::min(255u, light + add) * colour) >> 8))); };
+						const CRGBA expected(channel(l.R, point.R, user.R), channel(l.G, point.G, user.G),
+						                     channel(l.B, point.B, user.B), 255);
+						ASSERT_EQ(out[y * w + x], expected)
+						    << mul << " " << tiles << " " << lit << " " << x << "," << y;
+					}
+			}
+		}
+}
+
 // Far pictures of patches of a loaded zone, painted from a far bank of uniform tiles.
 class TextureFarPaint : public VXTEST::CLandscapeTest
 {
@@ -573,4 +627,65 @@ TEST_F(TextureFarPaint, TheLandscapePutsEachPatchInTheBestFittingFarTexture)
 	Land.clear();
 	EXPECT_EQ(Land.getNumFarTextures(), 0u);
 	EXPECT_EQ(Land.getULFarCursor(), nullptr);
+}
+
+// A lit patch's first layer is the tile's pixel times the expanded lighting (>> 8), at each
+// orientation, for a flat and a rotated patch, on random lumels.
+TEST_F(TextureFarPaint, TheFirstLayerIsTheTilesPixelsTimesTheLightingAtEachOrientation)
+{
+	Land.setupStaticLight(CRGBA(255, 255, 255), CRGBA(0, 0, 0), 1);
+	std::mt19937 rng(9);
+	for (const bool tall : {false, true})
+	{
+		const uint8 s = tall ? 2 : 4, t = tall ? 4 : 2;
+		CPatch& pa = addPatch(s, t, {{6}});
+		for (uint8 o = 0; o < 4; ++o)
+			pa.Tiles[o].setTileOrient(0, o);
+		std::vector<uint8> lumels(16u * s * t);
+		for (uint8& l : lumels)
+			l = uint8(rng());
+		pa.packShadowMap(lumels.data());
+		pa.unpackShadowMap(lumels.data());
+		// The lighting as the far picture expands it, from the white tile colours.
+		std::vector<uint16> users(pa.TileColors.size(), 0xFFFF);
+		std::vector<CRGBA> points((s + 1u) * (t + 1u)), light(16u * s * t);
+		pa.computeHalfTLIColors(points.data());
+		CExpandLightmapParams p;
+		p.Width = s + 1u;
+		p.Height = t + 1u;
+		p.MulFactor = 4;
+		p.ColorTile = users.data();
+		p.TLIColor = points.data();
+		p.LumelTile = lumels.data();
+		p.StaticLightColor = Land.getStaticLightTable();
+		p.DstPixels = light.data();
+		VX3D_expandLightmap(p);
+
+		CTextureFar tex;
+		tex.setFarBank(&Land.TileFarBank);
+		float us, vs, ub, vb;
+		bool rot = !tall;
+		tex.allocatePatch(&pa, 1, us, vs, ub, vb, rot);
+		EXPECT_EQ(rot, tall);
+		tex.generate();
+		size_t distinct = 0;
+		for (uint v = 0; v < 4u * t; ++v)
+			for (uint u = 0; u < 4u * s; ++u)
+			{
+				const uint tile = (v / 4) * s + u / 4, a = u % 4, b = v % 4;
+				const uint orient = tile < 4 ? tile : 0;
+				const uint turns[4][2] = {{a, b}, {3 - b, a}, {3 - a, 3 - b}, {b, 3 - a}};
+				const uint col = turns[orient][0], row = turns[orient][1];
+				const CRGBA l = light[v * 4u * s + u];
+				const CRGBA c = tall ? pixel(tex, v, 4u * s - 1 - u) : pixel(tex, u, v);
+				const CRGBA expected(uint8(((100 + 10 * col) * l.R) >> 8), uint8(((100 + 10 * row) * l.G) >> 8), 0,
+				                     255);
+				ASSERT_EQ(c, expected) << tall << " " << u << "," << v;
+				distinct += l != light[0];
+			}
+		// The lighting does vary across the patch.
+		EXPECT_GT(distinct, size_t(0));
+		tex.removePatch(&pa, 1);
+		Land.removeZone(1);
+	}
 }
