@@ -166,12 +166,6 @@ void CPatch::computeTileSlot(uint& block, uint& slot, uint ts, uint tt) const
 	slot = ((tt & 1) << 1) | (ts & 1);
 }
 
-CTessBlock* CPatch::tessBlockOf(uint index)
-{
-	vxassert(index < TessBlocks.size());
-	return index < TessBlocks.size() ? &TessBlocks[index] : nullptr;
-}
-
 void CPatch::markTessBlockFaceVectorDirty(CTessBlock* block)
 {
 	if (!block || isRenderClipped() || block->isInModifyList())
