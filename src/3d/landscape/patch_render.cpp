@@ -1108,6 +1108,7 @@ void CPatch::preRender(const CBSphere& patchSphere)
 	}
 
 	const bool doClipFar = Far0 == 0 && Far1 == 1;
+	const CClipPlanes4 planes(G::CurrentClipPlanes);
 	for (CTessBlock& b : TessBlocks)
 	{
 		const bool wasFar0OrTile = b.visibleFar0();
@@ -1117,7 +1118,7 @@ void CPatch::preRender(const CBSphere& patchSphere)
 		else
 		{
 			b.resetClip();
-			b.clip();
+			b.clip(planes);
 			if (doClipFar)
 				b.clipFar(G::RefineOrigin, G::TileNearDistance, G::FarTransitionDistance);
 			if (Far0 == 0 && b.visibleTile())

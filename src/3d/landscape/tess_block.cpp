@@ -7,6 +7,7 @@
 #include "vyx/3d/tessellation.h"
 #include "vyx/misc/block_memory.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/plane.h"
 
 using namespace VXMISC;
 
@@ -52,6 +53,17 @@ CTessBlock& CTessBlock::operator=(const CTessBlock& o)
 	VegetableBlock = nullptr;
 	_Patch = o._Patch;
 	return *this;
+}
+
+static_assert(sizeof(CPlane) == 4 * sizeof(float), "a plane is its a, b, c and d");
+
+CClipPlanes4::CClipPlanes4(const CPlane planes[4])
+{
+	A = _mm_loadu_ps(&planes[0].a);
+	B = _mm_loadu_ps(&planes[1].a);
+	C = _mm_loadu_ps(&planes[2].a);
+	D = _mm_loadu_ps(&planes[3].a);
+	_MM_TRANSPOSE4_PS(A, B, C, D);
 }
 
 void CTessBlock::clip()

@@ -217,14 +217,18 @@ TEST(TessBlock, ClipsBySphereAndFarDistance)
 	};
 	// Plane x + d = 0: the sphere touching it with its centre within the radius stays.
 	for (const Case& c : {Case{0.f, false}, Case{-5.f, false}, Case{0.01f, true}, Case{5.f, true}})
-	{
-		for (CPlane& p : G::CurrentClipPlanes)
-			p = CPlane(0, 0, 0, -1);
-		G::CurrentClipPlanes[2] = CPlane(1, 0, 0, c.d);
-		b.resetClip();
-		b.clip();
-		EXPECT_EQ(b.Clipped, c.clipped) << c.d;
-	}
+		for (int slot = 0; slot < 4; ++slot)
+		{
+			for (CPlane& p : G::CurrentClipPlanes)
+				p = CPlane(0, 0, 0, -1);
+			G::CurrentClipPlanes[slot] = CPlane(1, 0, 0, c.d);
+			b.resetClip();
+			b.clip();
+			EXPECT_EQ(b.Clipped, c.clipped) << c.d << " in plane " << slot;
+			b.resetClip();
+			b.clip(CClipPlanes4(G::CurrentClipPlanes));
+			EXPECT_EQ(b.Clipped, c.clipped) << c.d << " in plane " << slot << ", four at once";
+		}
 	for (int i = 0; i < 4; ++i)
 		G::CurrentClipPlanes[i] = saved[i];
 
@@ -238,6 +242,43 @@ TEST(TessBlock, ClipsBySphereAndFarDistance)
 	EXPECT_TRUE(b.NoFar1);
 	EXPECT_TRUE(b.visibleFar0());
 	EXPECT_FALSE(b.visibleFar1());
+}
+
+// The four planes at once clip as the planes one by one, on random planes and spheres, spheres
+// whose radius is exactly a plane's distance among them.
+TEST(TessBlock, ClipsAgainstFourPlanesAtOnceAsOneByOne)
+{
+	const CPlane saved[4] = {G::CurrentClipPlanes[0], G::CurrentClipPlanes[1], G::CurrentClipPlanes[2],
+	                         G::CurrentClipPlanes[3]};
+	std::mt19937 rng(11);
+	std::uniform_real_distribution<float> u(-100.f, 100.f);
+	CTessBlock b;
+	int clipped = 0;
+	for (int trial = 0; trial < 4000; ++trial)
+	{
+		for (CPlane& p : G::CurrentClipPlanes)
+		{
+			CVector n(u(rng), u(rng), u(rng));
+			n.normalize();
+			p = CPlane(n.x, n.y, n.z, u(rng));
+		}
+		b.BoundingSphere.Center = CVector(u(rng), u(rng), u(rng));
+		b.BoundingSphere.Radius = std::abs(u(rng)) * 0.5f;
+		if (trial % 4 == 0)
+			b.BoundingSphere.Radius = G::CurrentClipPlanes[trial / 4 % 4] * b.BoundingSphere.Center;
+		b.resetClip();
+		b.clip();
+		const bool one = b.Clipped;
+		b.resetClip();
+		b.clip(CClipPlanes4(G::CurrentClipPlanes));
+		EXPECT_EQ(b.Clipped, one) << trial;
+		clipped += one;
+	}
+	// Both answers come up often.
+	EXPECT_GT(clipped, 400);
+	EXPECT_LT(clipped, 3600);
+	for (int i = 0; i < 4; ++i)
+		G::CurrentClipPlanes[i] = saved[i];
 }
 
 TEST(TessBlock, EmptyFaceListMakesNoVectorAndAQueuedBlockKeepsItsVectors)
