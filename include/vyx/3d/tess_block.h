@@ -128,6 +128,9 @@ public:
 		bmax.maxOf(bmax, p);
 		BoundingBox.setMinMax(bmin, bmax);
 	}
+	// Extends the box by each point in turn, bit for bit as extendBBox() one by one, the three
+	// coordinates at once.
+	void extendBBox(const VXMISC::CVector* const points[], size_t count);
 	void updateBSphere()
 	{
 		BoundingSphere.Center = BoundingBox.getCenter();

@@ -194,10 +194,9 @@ void CPatch::appendFaceToRenderList(CTessFace* face)
 	b->FaceList.append(face);
 	++b->UseCount;
 	markTessBlockFaceVectorDirty(b);
-	for (const CTessVertex* v : {face->VBase, face->VLeft, face->VRight})
-		b->extendBBox(v->EndPos);
-	for (const CTessVertex* v : {face->VBase, face->VLeft, face->VRight})
-		b->extendBBox(v->StartPos);
+	const CVector* const corners[6] = {&face->VBase->EndPos,   &face->VLeft->EndPos,   &face->VRight->EndPos,
+	                                   &face->VBase->StartPos, &face->VLeft->StartPos, &face->VRight->StartPos};
+	b->extendBBox(corners, 6);
 	b->updateBSphere();
 	appendFaceToTileRenderList(face);
 }

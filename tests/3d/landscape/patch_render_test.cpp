@@ -281,6 +281,55 @@ TEST(TessBlock, ClipsAgainstFourPlanesAtOnceAsOneByOne)
 		G::CurrentClipPlanes[i] = saved[i];
 }
 
+// A box extended by several points at once is, bit for bit, the box extended by them one by one:
+// into an empty box, by points inside, on its faces, outside before or after points inside, and
+// by a point with a coordinate that is not a number.
+TEST(TessBlock, ExtendsByPointsAtOnceAsOneByOne)
+{
+	std::mt19937 rng(5);
+	std::uniform_real_distribution<float> u(-10.f, 10.f);
+	const auto same = [](const CTessBlock& a, const CTessBlock& b)
+	{
+		return a.BoxEmpty == b.BoxEmpty &&
+		       std::memcmp(&a.BoundingBox.getCenter(), &b.BoundingBox.getCenter(), sizeof(CVector)) == 0 &&
+		       std::memcmp(&a.BoundingBox.getHalfSize(), &b.BoundingBox.getHalfSize(), sizeof(CVector)) == 0;
+	};
+	int grown = 0;
+	for (int trial = 0; trial < 3000; ++trial)
+	{
+		CTessBlock one, all;
+		if (trial % 5 != 0)
+			for (CTessBlock* b : {&one, &all})
+			{
+				b->extendBBox(CVector(-3, -2, -1));
+				b->extendBBox(CVector(4, 5, 6));
+			}
+		const CVector bmin = one.BoundingBox.getMin(), bmax = one.BoundingBox.getMax();
+		CVector points[6];
+		for (CVector& p : points)
+		{
+			const int kind = int(rng() % 8);
+			if (kind == 0)
+				p = CVector(u(rng), u(rng), u(rng));
+			else if (kind < 4 && !one.BoxEmpty)
+				p = CVector(rng() % 2 ? bmin.x : bmax.x, rng() % 2 ? bmin.y : bmax.y, rng() % 2 ? bmin.z : bmax.z);
+			else
+				p = CVector(0.5f + u(rng) * 0.1f, 1.5f + u(rng) * 0.1f, 2.5f + u(rng) * 0.1f);
+		}
+		if (trial % 97 == 0)
+			points[rng() % 6].y = std::nanf("");
+		const CVector* const at[6] = {&points[0], &points[1], &points[2], &points[3], &points[4], &points[5]};
+		for (const CVector* p : at)
+			one.extendBBox(*p);
+		all.extendBBox(at, 6);
+		EXPECT_TRUE(same(one, all)) << trial;
+		grown += one.BoundingBox.getMin() != bmin || one.BoundingBox.getMax() != bmax;
+	}
+	// Boxes that grew and boxes that did not both came up.
+	EXPECT_GT(grown, 300);
+	EXPECT_LT(grown, 2700);
+}
+
 TEST(TessBlock, EmptyFaceListMakesNoVectorAndAQueuedBlockKeepsItsVectors)
 {
 	CFaceVectorAllocator alloc;
