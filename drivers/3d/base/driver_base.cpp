@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 #include <map>
 #include <mutex>
 
@@ -987,6 +988,74 @@ void CDriverBase::loseDevice()
 		tex->releaseDriverSetup();
 }
 
+uint32 largestIndexPlain(const uint8* p, uint64 first, uint64 end, uint32 indexBytes)
+{
+	uint32 largest = 0;
+	if (indexBytes == 2)
+		for (uint64 i = first; i < end; ++i)
+		{
+			uint16 v;
+			std::memcpy(&v, p + i * 2, 2);
+			largest = std::max<uint32>(largest, v);
+		}
+	else
+		for (uint64 i = first; i < end; ++i)
+		{
+			uint32 v;
+			std::memcpy(&v, p + i * 4, 4);
+			largest = std::max(largest, v);
+		}
+	return largest;
+}
+
+namespace
+{
+
+// Four registers of unsigned maxima side by side, then one; the rest walked plainly.
+template <class TIndex> __attribute__((target("avx2"))) __m256i maxOf(__m256i a, __m256i b)
+{
+	if constexpr (sizeof(TIndex) == 2)
+		return _mm256_max_epu16(a, b);
+	else
+		return _mm256_max_epu32(a, b);
+}
+
+template <class TIndex>
+__attribute__((target("avx2"))) uint32 largestIndexAvx2(const uint8* p, uint64 first, uint64 end)
+{
+	constexpr uint64 PerRegister = 32 / sizeof(TIndex);
+	const uint8* at = p + first * sizeof(TIndex);
+	uint64 n = end - first;
+	__m256i m0 = _mm256_setzero_si256(), m1 = m0, m2 = m0, m3 = m0;
+	for (; n >= 4 * PerRegister; n -= 4 * PerRegister, at += 128)
+	{
+		m0 = maxOf<TIndex>(m0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+		m1 = maxOf<TIndex>(m1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)));
+		m2 = maxOf<TIndex>(m2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64)));
+		m3 = maxOf<TIndex>(m3, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 96)));
+	}
+	for (; n >= PerRegister; n -= PerRegister, at += 32)
+		m0 = maxOf<TIndex>(m0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+	m0 = maxOf<TIndex>(maxOf<TIndex>(m0, m1), maxOf<TIndex>(m2, m3));
+	alignas(32) TIndex lanes[PerRegister];
+	_mm256_store_si256(reinterpret_cast<__m256i*>(lanes), m0);
+	uint32 largest = 0;
+	for (TIndex v : lanes)
+		largest = std::max<uint32>(largest, v);
+	return std::max(largest, largestIndexPlain(at, 0, n, sizeof(TIndex)));
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2") != 0;
+
+} // namespace
+
+uint32 largestIndex(const uint8* p, uint64 first, uint64 end, uint32 indexBytes)
+{
+	if (HasAvx2 && end > first)
+		return indexBytes == 2 ? largestIndexAvx2<uint16>(p, first, end) : largestIndexAvx2<uint32>(p, first, end);
+	return largestIndexPlain(p, first, end, indexBytes);
+}
+
 bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRecord& record)
 {
 	CVertexBuffer* vb = _CurrentVB.get();
@@ -1037,23 +1106,7 @@ bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 		if (ibRecord->MaxIndexWrites != ibRecord->Writes || ibRecord->MaxIndexBytes != ibRecord->Memory.size() ||
 		    ibRecord->MaxIndexFirst != first || ibRecord->MaxIndexEnd != end)
 		{
-			uint32 largest = 0;
-			const uint8* p = ibRecord->Memory.data();
-			if (ibRecord->IndexBytes == 2)
-				for (uint64 i = first; i < end; ++i)
-				{
-					uint16 v;
-					std::memcpy(&v, p + i * 2, 2);
-					largest = std::max<uint32>(largest, v);
-				}
-			else
-				for (uint64 i = first; i < end; ++i)
-				{
-					uint32 v;
-					std::memcpy(&v, p + i * 4, 4);
-					largest = std::max(largest, v);
-				}
-			ibRecord->MaxIndex = largest;
+			ibRecord->MaxIndex = largestIndex(ibRecord->Memory.data(), first, end, ibRecord->IndexBytes);
 			ibRecord->MaxIndexWrites = ibRecord->Writes;
 			ibRecord->MaxIndexBytes = ibRecord->Memory.size();
 			ibRecord->MaxIndexFirst = first;

@@ -112,6 +112,11 @@ public:
 	uint64 MaxIndexFirst = 0, MaxIndexEnd = 0;
 };
 
+// The largest of the 2- or 4-byte indices [first, end) at p, 0 for none: the plain walk, and the
+// one the driver uses (wider registers where the processor has them), which gives the same.
+uint32 largestIndexPlain(const uint8* p, uint64 first, uint64 end, uint32 indexBytes);
+uint32 largestIndex(const uint8* p, uint64 first, uint64 end, uint32 indexBytes);
+
 // The driver copy of a texture: its size, and the bytes uploaded into each face and level.
 class CTextureDrvInfosBase : public ITextureDrvInfos
 {

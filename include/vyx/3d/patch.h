@@ -377,7 +377,11 @@ private:
 	VXMISC::CVector computeNormalCornerSmooth(float s, float t, VXMISC::sint bx, VXMISC::sint by) const;
 	VXMISC::CVector computeNormalAcrossEdge(float s, float t, VXMISC::sint excludedEdge) const;
 
-	CTessBlock* tessBlockOf(VXMISC::uint index);
+	CTessBlock* tessBlockOf(VXMISC::uint index)
+	{
+		vxassert(index < TessBlocks.size());
+		return index < TessBlocks.size() ? &TessBlocks[index] : nullptr;
+	}
 	const VXMISC::uint8* lumelBlock(VXMISC::uint ts, VXMISC::uint tt) const;
 	void computeLumelColor(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y, VXMISC::uint8 shadow,
 	                       const VXMISC::CRGBA tliCorners[4], const VXMISC::CRGBA colorCorners[4],

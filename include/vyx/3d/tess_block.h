@@ -7,11 +7,18 @@
 
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "vyx/3d/tess_list.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/bsphere.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
+
+namespace VXMISC
+{
+class CPlane;
+}
 
 namespace VX3D
 {
@@ -28,6 +35,13 @@ class CFaceVectorAllocator;
 
 // Planes of the view pyramid against which blocks are clipped.
 constexpr VXMISC::uint VX3D_TESSBLOCK_NUM_CLIP_PLANE = 4;
+
+// Four clip planes side by side, their a, b, c and d each in one register.
+struct CClipPlanes4
+{
+	explicit CClipPlanes4(const VXMISC::CPlane planes[4]);
+	__m128 A, B, C, D;
+};
 
 // What the geomorph of every frame reads of a listed far vertex, so that it loads no far vertex.
 struct CFarVertexRef
@@ -114,6 +128,9 @@ public:
 		bmax.maxOf(bmax, p);
 		BoundingBox.setMinMax(bmin, bmax);
 	}
+	// Extends the box by each point in turn, bit for bit as extendBBox() one by one, the three
+	// coordinates at once.
+	void extendBBox(const VXMISC::CVector* const points[], size_t count);
 	void updateBSphere()
 	{
 		BoundingSphere.Center = BoundingBox.getCenter();
@@ -124,6 +141,16 @@ public:
 	void forceClip() { Clipped = true; }
 	// Against the four planes of CLandscapeGlobals::CurrentClipPlanes.
 	void clip();
+	// The same test against the four planes at once (each plane's distance reckoned as in clip()).
+	void clip(const CClipPlanes4& planes)
+	{
+		const VXMISC::CVector& c = BoundingSphere.Center;
+		const __m128 d = _mm_add_ps(
+		    _mm_add_ps(_mm_add_ps(_mm_mul_ps(planes.A, _mm_set1_ps(c.x)), _mm_mul_ps(planes.B, _mm_set1_ps(c.y))),
+		               _mm_mul_ps(planes.C, _mm_set1_ps(c.z))),
+		    planes.D);
+		Clipped = _mm_movemask_ps(_mm_cmpgt_ps(d, _mm_set1_ps(BoundingSphere.Radius))) != 0;
+	}
 	void clipFar(const VXMISC::CVector& center, float nearDist, float transition);
 	bool visibleFar0() const { return !Clipped && !FarOnly; }
 	bool visibleTile() const { return !Clipped && !FarOnly; }

@@ -166,12 +166,6 @@ void CPatch::computeTileSlot(uint& block, uint& slot, uint ts, uint tt) const
 	slot = ((tt & 1) << 1) | (ts & 1);
 }
 
-CTessBlock* CPatch::tessBlockOf(uint index)
-{
-	vxassert(index < TessBlocks.size());
-	return index < TessBlocks.size() ? &TessBlocks[index] : nullptr;
-}
-
 void CPatch::markTessBlockFaceVectorDirty(CTessBlock* block)
 {
 	if (!block || isRenderClipped() || block->isInModifyList())
@@ -200,10 +194,9 @@ void CPatch::appendFaceToRenderList(CTessFace* face)
 	b->FaceList.append(face);
 	++b->UseCount;
 	markTessBlockFaceVectorDirty(b);
-	for (const CTessVertex* v : {face->VBase, face->VLeft, face->VRight})
-		b->extendBBox(v->EndPos);
-	for (const CTessVertex* v : {face->VBase, face->VLeft, face->VRight})
-		b->extendBBox(v->StartPos);
+	const CVector* const corners[6] = {&face->VBase->EndPos,   &face->VLeft->EndPos,   &face->VRight->EndPos,
+	                                   &face->VBase->StartPos, &face->VLeft->StartPos, &face->VRight->StartPos};
+	b->extendBBox(corners, 6);
 	b->updateBSphere();
 	appendFaceToTileRenderList(face);
 }
@@ -1114,6 +1107,7 @@ void CPatch::preRender(const CBSphere& patchSphere)
 	}
 
 	const bool doClipFar = Far0 == 0 && Far1 == 1;
+	const CClipPlanes4 planes(G::CurrentClipPlanes);
 	for (CTessBlock& b : TessBlocks)
 	{
 		const bool wasFar0OrTile = b.visibleFar0();
@@ -1123,7 +1117,7 @@ void CPatch::preRender(const CBSphere& patchSphere)
 		else
 		{
 			b.resetClip();
-			b.clip();
+			b.clip(planes);
 			if (doClipFar)
 				b.clipFar(G::RefineOrigin, G::TileNearDistance, G::FarTransitionDistance);
 			if (Far0 == 0 && b.visibleTile())

@@ -7,6 +7,7 @@
 #include "vyx/3d/tessellation.h"
 #include "vyx/misc/block_memory.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/plane.h"
 
 using namespace VXMISC;
 
@@ -52,6 +53,76 @@ CTessBlock& CTessBlock::operator=(const CTessBlock& o)
 	VegetableBlock = nullptr;
 	_Patch = o._Patch;
 	return *this;
+}
+
+static_assert(sizeof(CPlane) == 4 * sizeof(float), "a plane is its a, b, c and d");
+
+CClipPlanes4::CClipPlanes4(const CPlane planes[4])
+{
+	A = _mm_loadu_ps(&planes[0].a);
+	B = _mm_loadu_ps(&planes[1].a);
+	C = _mm_loadu_ps(&planes[2].a);
+	D = _mm_loadu_ps(&planes[3].a);
+	_MM_TRANSPOSE4_PS(A, B, C, D);
+}
+
+namespace
+{
+
+// x, y, z and 0.
+__m128 lanesOf(const CVector& p)
+{
+	return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x))), _mm_load_ss(&p.z));
+}
+
+CVector vectorOf(__m128 v)
+{
+	alignas(16) float f[4];
+	_mm_store_ps(f, v);
+	return CVector(f[0], f[1], f[2]);
+}
+
+} // namespace
+
+void CTessBlock::extendBBox(const CVector* const points[], size_t count)
+{
+	if (count == 0)
+		return;
+	// The box's centre and half size in lanes, each step the one extendBBox() takes: the same
+	// operations on each coordinate (minima and maxima chosen as minOf() and maxOf() choose, NaN
+	// included), the fourth lane 0 throughout.
+	size_t i = 0;
+	__m128 centre, half;
+	bool changed = BoxEmpty;
+	if (BoxEmpty)
+	{
+		BoxEmpty = false;
+		centre = lanesOf(*points[i++]);
+		half = _mm_setzero_ps();
+	}
+	else
+	{
+		centre = lanesOf(BoundingBox.getCenter());
+		half = lanesOf(BoundingBox.getHalfSize());
+	}
+	__m128 lo = _mm_sub_ps(centre, half), hi = _mm_add_ps(centre, half);
+	for (; i < count; ++i)
+	{
+		const __m128 p = lanesOf(*points[i]);
+		if (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, p), _mm_cmple_ps(p, hi))) == 15)
+			continue;
+		const __m128 newLo = _mm_min_ps(p, lo), newHi = _mm_max_ps(p, hi);
+		centre = _mm_mul_ps(_mm_add_ps(newLo, newHi), _mm_set1_ps(0.5f));
+		half = _mm_sub_ps(newHi, centre);
+		lo = _mm_sub_ps(centre, half);
+		hi = _mm_add_ps(centre, half);
+		changed = true;
+	}
+	if (changed)
+	{
+		BoundingBox.setCenter(vectorOf(centre));
+		BoundingBox.setHalfSize(vectorOf(half));
+	}
 }
 
 void CTessBlock::clip()

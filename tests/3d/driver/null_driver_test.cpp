@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "driver_null.h"
@@ -384,6 +385,39 @@ TEST_F(NullDriver, ADriverKeepingNoDrawsChecksTheDrawnIndicesAsOneThatKeepsThem)
 		}
 		keeping.release();
 		checking.release();
+	}
+}
+
+// The index scan a draw's check uses finds what the plain walk finds: ranges of every length
+// about the register sizes, at odd starts, the largest index anywhere in them, and indices with
+// the top bit set (a signed comparison would order them first).
+TEST(NullDriverIndexScan, FindsTheLargestIndexAsThePlainWalk)
+{
+	std::mt19937 rng(7);
+	for (uint32 bytes : {2u, 4u})
+	{
+		const uint32 top = bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+		std::vector<uint8> memory(600 * bytes);
+		const auto set = [&](size_t i, uint32 v) { std::memcpy(memory.data() + i * bytes, &v, bytes); };
+		for (uint64 length : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 300, 511})
+			for (uint64 first : {0, 1, 3, 5})
+				for (int trial = 0; trial < 4; ++trial)
+				{
+					for (size_t i = 0; i < memory.size() / bytes; ++i)
+						set(i, trial == 0 ? uint32(rng() % 1000)
+						                  : (trial == 1 ? uint32(rng() % (uint64(top) - 1)) : uint32(rng()) & top));
+					// One larger index just past the range, which must not count.
+					set(first + length, top);
+					if (length > 0 && trial == 1)
+						set(first + rng() % length, top - 1);
+					const uint32 plain = largestIndexPlain(memory.data(), first, first + length, bytes);
+					EXPECT_EQ(largestIndex(memory.data(), first, first + length, bytes), plain)
+					    << bytes << " bytes, " << length << " from " << first << ", trial " << trial;
+					if (trial == 1 && length > 0)
+					{
+						EXPECT_EQ(plain, top - 1);
+					}
+				}
 	}
 }
 

@@ -217,14 +217,18 @@ TEST(TessBlock, ClipsBySphereAndFarDistance)
 	};
 	// Plane x + d = 0: the sphere touching it with its centre within the radius stays.
 	for (const Case& c : {Case{0.f, false}, Case{-5.f, false}, Case{0.01f, true}, Case{5.f, true}})
-	{
-		for (CPlane& p : G::CurrentClipPlanes)
-			p = CPlane(0, 0, 0, -1);
-		G::CurrentClipPlanes[2] = CPlane(1, 0, 0, c.d);
-		b.resetClip();
-		b.clip();
-		EXPECT_EQ(b.Clipped, c.clipped) << c.d;
-	}
+		for (int slot = 0; slot < 4; ++slot)
+		{
+			for (CPlane& p : G::CurrentClipPlanes)
+				p = CPlane(0, 0, 0, -1);
+			G::CurrentClipPlanes[slot] = CPlane(1, 0, 0, c.d);
+			b.resetClip();
+			b.clip();
+			EXPECT_EQ(b.Clipped, c.clipped) << c.d << " in plane " << slot;
+			b.resetClip();
+			b.clip(CClipPlanes4(G::CurrentClipPlanes));
+			EXPECT_EQ(b.Clipped, c.clipped) << c.d << " in plane " << slot << ", four at once";
+		}
 	for (int i = 0; i < 4; ++i)
 		G::CurrentClipPlanes[i] = saved[i];
 
@@ -238,6 +242,92 @@ TEST(TessBlock, ClipsBySphereAndFarDistance)
 	EXPECT_TRUE(b.NoFar1);
 	EXPECT_TRUE(b.visibleFar0());
 	EXPECT_FALSE(b.visibleFar1());
+}
+
+// The four planes at once clip as the planes one by one, on random planes and spheres, spheres
+// whose radius is exactly a plane's distance among them.
+TEST(TessBlock, ClipsAgainstFourPlanesAtOnceAsOneByOne)
+{
+	const CPlane saved[4] = {G::CurrentClipPlanes[0], G::CurrentClipPlanes[1], G::CurrentClipPlanes[2],
+	                         G::CurrentClipPlanes[3]};
+	std::mt19937 rng(11);
+	std::uniform_real_distribution<float> u(-100.f, 100.f);
+	CTessBlock b;
+	int clipped = 0;
+	for (int trial = 0; trial < 4000; ++trial)
+	{
+		for (CPlane& p : G::CurrentClipPlanes)
+		{
+			CVector n(u(rng), u(rng), u(rng));
+			n.normalize();
+			p = CPlane(n.x, n.y, n.z, u(rng));
+		}
+		b.BoundingSphere.Center = CVector(u(rng), u(rng), u(rng));
+		b.BoundingSphere.Radius = std::abs(u(rng)) * 0.5f;
+		if (trial % 4 == 0)
+			b.BoundingSphere.Radius = G::CurrentClipPlanes[trial / 4 % 4] * b.BoundingSphere.Center;
+		b.resetClip();
+		b.clip();
+		const bool one = b.Clipped;
+		b.resetClip();
+		b.clip(CClipPlanes4(G::CurrentClipPlanes));
+		EXPECT_EQ(b.Clipped, one) << trial;
+		clipped += one;
+	}
+	// Both answers come up often.
+	EXPECT_GT(clipped, 400);
+	EXPECT_LT(clipped, 3600);
+	for (int i = 0; i < 4; ++i)
+		G::CurrentClipPlanes[i] = saved[i];
+}
+
+// A box extended by several points at once is, bit for bit, the box extended by them one by one:
+// into an empty box, by points inside, on its faces, outside before or after points inside, and
+// by a point with a coordinate that is not a number.
+TEST(TessBlock, ExtendsByPointsAtOnceAsOneByOne)
+{
+	std::mt19937 rng(5);
+	std::uniform_real_distribution<float> u(-10.f, 10.f);
+	const auto same = [](const CTessBlock& a, const CTessBlock& b)
+	{
+		return a.BoxEmpty == b.BoxEmpty &&
+		       std::memcmp(&a.BoundingBox.getCenter(), &b.BoundingBox.getCenter(), sizeof(CVector)) == 0 &&
+		       std::memcmp(&a.BoundingBox.getHalfSize(), &b.BoundingBox.getHalfSize(), sizeof(CVector)) == 0;
+	};
+	int grown = 0;
+	for (int trial = 0; trial < 3000; ++trial)
+	{
+		CTessBlock one, all;
+		if (trial % 5 != 0)
+			for (CTessBlock* b : {&one, &all})
+			{
+				b->extendBBox(CVector(-3, -2, -1));
+				b->extendBBox(CVector(4, 5, 6));
+			}
+		const CVector bmin = one.BoundingBox.getMin(), bmax = one.BoundingBox.getMax();
+		CVector points[6];
+		for (CVector& p : points)
+		{
+			const int kind = int(rng() % 8);
+			if (kind == 0)
+				p = CVector(u(rng), u(rng), u(rng));
+			else if (kind < 4 && !one.BoxEmpty)
+				p = CVector(rng() % 2 ? bmin.x : bmax.x, rng() % 2 ? bmin.y : bmax.y, rng() % 2 ? bmin.z : bmax.z);
+			else
+				p = CVector(0.5f + u(rng) * 0.1f, 1.5f + u(rng) * 0.1f, 2.5f + u(rng) * 0.1f);
+		}
+		if (trial % 97 == 0)
+			points[rng() % 6].y = std::nanf("");
+		const CVector* const at[6] = {&points[0], &points[1], &points[2], &points[3], &points[4], &points[5]};
+		for (const CVector* p : at)
+			one.extendBBox(*p);
+		all.extendBBox(at, 6);
+		EXPECT_TRUE(same(one, all)) << trial;
+		grown += one.BoundingBox.getMin() != bmin || one.BoundingBox.getMax() != bmax;
+	}
+	// Boxes that grew and boxes that did not both came up.
+	EXPECT_GT(grown, 300);
+	EXPECT_LT(grown, 2700);
 }
 
 TEST(TessBlock, EmptyFaceListMakesNoVectorAndAQueuedBlockKeepsItsVectors)
