@@ -638,6 +638,7 @@ void CLandscape::refine(const CVector& refineCenter)
 		++CLandscapeGlobals::SplitPassCount;
 		splitList.takeAllFrom(_NewLeaves);
 		drainFaces(splitList, [](CTessFace* f) { f->updateRefineSplit(); });
+		_SplitTestList.flushQueued();
 	} while (!_NewLeaves.isAlone());
 
 	{

@@ -383,7 +383,7 @@ void CTessFace::updateRefineSplit()
 		else
 			delta = 0;
 	}
-	list.insert(quadrant, delta, this);
+	list.queueInsert(quadrant, delta, this);
 }
 
 void CTessFace::updateRefineMerge()
