@@ -89,6 +89,8 @@ private:
 	// The map's first 7 planes in world space.
 	void buildWorldPlanes(const CShadowMap* shadowMap, const VXMISC::CVector& casterPos);
 	VXMISC::uint8 clipFlags(CReceiverVertex& v) const;
+	// A vertex slot holding v, not entered under its position.
+	VXMISC::uint32 newVertex(const VXMISC::CVector& v);
 	// The vertex at exactly this position (0 and -0 alike), or NoVertex.
 	VXMISC::uint32 findVertex(const VXMISC::CVector& v) const;
 	// Enters the vertex under its position, which no other entered vertex holds.

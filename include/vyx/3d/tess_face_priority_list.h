@@ -3,8 +3,10 @@
 #ifndef VX3D_TESS_FACE_PRIORITY_LIST_H
 #define VX3D_TESS_FACE_PRIORITY_LIST_H
 
+#include <cmath>
 #include <vector>
 
+#include "vyx/misc/debug.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
 
@@ -83,7 +85,44 @@ public:
 	void init(float distStep, VXMISC::uint numEntries, float distMaxMod, VXMISC::uint numQuadrant);
 	void clear();
 	VXMISC::uint selectQuadrant(const VXMISC::CVector& direction) const;
-	void insert(VXMISC::uint quadrantId, float distance, CTessFace* face);
+	// Files the node (a face) in its table's bucket for distance; inline, as every face tested
+	// by the refine is filed again.
+	void insert(VXMISC::uint quadrantId, float distance, CTessFaceRingNode* face)
+	{
+		vxassert(_NEntries > 0 && quadrantId < _NumTables);
+		if (quadrantId >= _NumTables || !face)
+			return;
+		if (_QueueCount > 0)
+			flushQueued();
+		face->linkAfter(bucketFor(_RollingTables[quadrantId], distance));
+	}
+	// As insert, but the node is filed a few calls later (or at flushQueued), so that the
+	// bucket root and the node first in it are fetched meanwhile; the node waits in a ring of
+	// the list's own, and any other link or unlink of it in between is what stays. A node may
+	// not be queued again before it is filed.
+	void queueInsert(VXMISC::uint quadrantId, float distance, CTessFaceRingNode* face)
+	{
+		vxassert(_NEntries > 0 && quadrantId < _NumTables);
+		if (quadrantId >= _NumTables || !face)
+			return;
+		CTessFaceRingNode* root = &bucketFor(_RollingTables[quadrantId], distance);
+		__builtin_prefetch(root, 1);
+		if (_QueueCount == QueueSize)
+			fileOldestQueued();
+		face->linkAfter(*_Queued.getPrev());
+		const VXMISC::uint32 at = (_QueueHead + _QueueCount) & (QueueSize - 1);
+		_Queue[at] = {face, root};
+		++_QueueCount;
+		// Halfway through the queue the root is in: ask for the node it links to.
+		if (_QueueCount > QueueSize / 2)
+			__builtin_prefetch(_Queue[(at - QueueSize / 2) & (QueueSize - 1)].Root->getNext(), 1);
+	}
+	// Files every queued node, in queue order.
+	void flushQueued()
+	{
+		while (_QueueCount > 0)
+			fileOldestQueued();
+	}
 	// The faces whose turn has come for a movement of deltaPos join pulledFaces.
 	void shift(const VXMISC::CVector& deltaPos, CTessFaceRingNode& pulledFaces);
 	void shiftAll(CTessFaceRingNode& pulledFaces);
@@ -97,12 +136,49 @@ public:
 	VXMISC::uint32 countInBucket(VXMISC::uint t, VXMISC::uint32 b) const;
 
 private:
+	CTessFaceRingNode& bucketFor(CRollingTable& table, float distance)
+	{
+		const float d = distance * _OODistStep;
+		VXMISC::uint32 bucket = 0;
+		if (d > 0)
+		{
+			const float f = std::floor(d + table.Remainder);
+			// Far beyond the table, and NaN, go to the wrap-around zone's arithmetic below.
+			bucket = f > 0 ? (f < 4294967040.f ? VXMISC::uint32(f) : 0xFFFFFF00u) : 0;
+		}
+		if (bucket > _LastEntry)
+			bucket = _WrapStart + (bucket - _LastEntry) % (_NEntries - _WrapStart);
+		return table.bucket(bucket);
+	}
+	// A queued node is filed only if nothing moved it since: it is then the first of _Queued.
+	void fileOldestQueued()
+	{
+		const CQueued& q = _Queue[_QueueHead];
+		_QueueHead = (_QueueHead + 1) & (QueueSize - 1);
+		--_QueueCount;
+		if (_Queued.getNext() == q.Node)
+			q.Node->linkAfter(*q.Root);
+	}
+
+	struct CQueued
+	{
+		CTessFaceRingNode* Node;
+		CTessFaceRingNode* Root;
+	};
+	static constexpr VXMISC::uint32 QueueSize = 8;
+	CTessFaceRingNode _Queued;
+	CQueued _Queue[QueueSize] = {};
+	VXMISC::uint32 _QueueHead = 0;
+	VXMISC::uint32 _QueueCount = 0;
+
 	float _OODistStep = 1.f;
 	VXMISC::uint32 _NEntries = 0;
 	VXMISC::uint32 _LastEntry = 0;
 	VXMISC::uint32 _WrapStart = 0;
 	VXMISC::uint32 _NumQuadrant = 0;
 	VXMISC::uint32 _QuadrantMask = 0;
+	// Size of _RollingTables, 0 before init.
+	VXMISC::uint32 _NumTables = 0;
 	VXMISC::uint32 _QuadrantStart[4] = {0, 0, 0, 0};
 	VXMISC::uint32 _QuadrantEnd[4] = {0, 0, 0, 0};
 	std::vector<CRollingTable> _RollingTables;

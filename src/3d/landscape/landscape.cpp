@@ -566,7 +566,6 @@ void CLandscape::clip(const CVector& refineCenter, const std::vector<CPlane>& py
 namespace
 {
 
-// Runs test on every face of list, the most recently linked first, until the list is empty.
 // The record of a face, fetched ahead of its test.
 void prefetchFace(const CTessFace* face)
 {
@@ -577,6 +576,7 @@ void prefetchFace(const CTessFace* face)
 	__builtin_prefetch(p + sizeof(CTessFace) - 1);
 }
 
+// Runs test on every face of list, the most recently linked first, until the list is empty.
 template <class TTest> void drainFaces(CTessFaceRingNode& list, TTest test)
 {
 	while (!list.isAlone())
@@ -638,6 +638,7 @@ void CLandscape::refine(const CVector& refineCenter)
 		++CLandscapeGlobals::SplitPassCount;
 		splitList.takeAllFrom(_NewLeaves);
 		drainFaces(splitList, [](CTessFace* f) { f->updateRefineSplit(); });
+		_SplitTestList.flushQueued();
 	} while (!_NewLeaves.isAlone());
 
 	{

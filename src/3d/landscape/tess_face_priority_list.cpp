@@ -62,6 +62,7 @@ void CTessFacePriorityList::init(float distStep, uint numEntries, float distMaxM
 	_NumQuadrant = numQuadrant;
 
 	_RollingTables.resize(numQuadrant + 1);
+	_NumTables = numQuadrant + 1;
 	for (uint k = 0; k <= numQuadrant; ++k)
 	{
 		CRollingTable& table = _RollingTables[k];
@@ -89,13 +90,14 @@ void CTessFacePriorityList::init(float distStep, uint numEntries, float distMaxM
 
 void CTessFacePriorityList::clear()
 {
+	flushQueued();
 	for (CRollingTable& table : _RollingTables)
 		for (CTessFaceRingNode& root : table.Entries)
 			while (!root.isAlone())
 				root.getNext()->unlinkSelf();
 	_RollingTables.clear();
 	_OODistStep = 1.f;
-	_NEntries = _LastEntry = _WrapStart = _NumQuadrant = _QuadrantMask = 0;
+	_NEntries = _LastEntry = _WrapStart = _NumQuadrant = _QuadrantMask = _NumTables = 0;
 }
 
 uint CTessFacePriorityList::selectQuadrant(const CVector& direction) const
@@ -117,28 +119,10 @@ uint CTessFacePriorityList::selectQuadrant(const CVector& direction) const
 	return result;
 }
 
-void CTessFacePriorityList::insert(uint quadrantId, float distance, CTessFace* face)
-{
-	vxassert(_NEntries > 0 && quadrantId < _RollingTables.size());
-	if (_NEntries == 0 || quadrantId >= _RollingTables.size() || !face)
-		return;
-	CRollingTable& table = _RollingTables[quadrantId];
-	const float d = distance * _OODistStep;
-	uint32 bucket = 0;
-	if (d > 0)
-	{
-		const float f = std::floor(d + table.Remainder);
-		// Far beyond the table, and NaN, go to the wrap-around zone's arithmetic below.
-		bucket = f > 0 ? (f < 4294967040.f ? uint32(f) : 0xFFFFFF00u) : 0;
-	}
-	if (bucket > _LastEntry)
-		bucket = _WrapStart + (bucket - _LastEntry) % (_NEntries - _WrapStart);
-	face->linkAfter(table.bucket(bucket));
-}
-
 void CTessFacePriorityList::shift(const CVector& deltaPos, CTessFaceRingNode& pulledFaces)
 {
 	vxassert(_NEntries > 0);
+	flushQueued();
 	pulledFaces.unlinkSelf();
 	if (_NEntries == 0)
 		return;
@@ -173,6 +157,7 @@ void CTessFacePriorityList::shift(const CVector& deltaPos, CTessFaceRingNode& pu
 void CTessFacePriorityList::shiftAll(CTessFaceRingNode& pulledFaces)
 {
 	vxassert(_NEntries > 0);
+	flushQueued();
 	pulledFaces.unlinkSelf();
 	for (CRollingTable& table : _RollingTables)
 	{

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/patch.h"
@@ -101,7 +102,14 @@ bool CTessFace::sameTile(const CTessFace* a, const CTessFace* b)
 float CTessFace::computeNearLimit() const
 {
 	vxassert(Level <= 20);
-	return float(1u << Patch->TileLimitLevel) * std::ldexp(1.f, -sint32(Level));
+	const float size = float(1u << Patch->TileLimitLevel);
+	if (Level > 126)
+		return size * std::ldexp(1.f, -sint32(Level));
+	// 2^-Level from its exponent bits: the ldexp of a normal, without the call.
+	const uint32 bits = (127u - Level) << 23;
+	float scale;
+	std::memcpy(&scale, &bits, sizeof(scale));
+	return size * scale;
 }
 
 void CTessFace::computeSplitCenter()
@@ -383,7 +391,7 @@ void CTessFace::updateRefineSplit()
 		else
 			delta = 0;
 	}
-	list.insert(quadrant, delta, this);
+	list.queueInsert(quadrant, delta, this);
 }
 
 void CTessFace::updateRefineMerge()

@@ -115,12 +115,17 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 	CTriangleId triId;
 	for (int c = 0; c < 3; ++c)
 	{
-		// A corner may repeat an earlier one of the same triangle, new until then.
+		// A corner may repeat an earlier one of the same triangle, new until then; no other
+		// vertex holds a new corner's position.
 		uint32 vid = found[c];
+		for (int o = 0; o < c && vid == NoVertex; ++o)
+			if (*corners[o] == *corners[c])
+				vid = triId.Vertex[o];
 		if (vid == NoVertex)
-			vid = findVertex(*corners[c]);
-		if (vid == NoVertex)
-			vid = allocateVertex(*corners[c]);
+		{
+			vid = newVertex(*corners[c]);
+			mapVertex(vid);
+		}
 		incVertexRefCount(vid);
 		triId.Vertex[c] = vid;
 	}
@@ -190,6 +195,15 @@ void CShadowPolyReceiver::flushPendingTriangles()
 uint32 CShadowPolyReceiver::allocateVertex(const CVector& v)
 {
 	vxassert(isValidDouble(v.x) && isValidDouble(v.y) && isValidDouble(v.z));
+	const bool isNew = findVertex(v) == NoVertex;
+	const uint32 id = newVertex(v);
+	if (isNew)
+		mapVertex(id);
+	return id;
+}
+
+uint32 CShadowPolyReceiver::newVertex(const CVector& v)
+{
 	uint32 id;
 	CReceiverVertex vert;
 	vert.Pos = v;
@@ -205,8 +219,6 @@ uint32 CShadowPolyReceiver::allocateVertex(const CVector& v)
 		id = uint32(_Vertices.size() - 1);
 		_VB.setNumVertices(uint32(_Vertices.size()));
 	}
-	if (findVertex(v) == NoVertex)
-		mapVertex(id);
 	return id;
 }
 

@@ -99,3 +99,115 @@ TEST_F(PriorityList, AListWithoutTablesFilesAndPullsNothing)
 	List.clear();
 	EXPECT_TRUE(Faces[2].isAlone());
 }
+
+namespace
+{
+
+// Index in faces of each node of every bucket, table by table in bucket order; -1 for a node
+// that is not one of faces.
+std::vector<int> bucketContents(const CTessFacePriorityList& list, const CTessFace* faces, int numFaces)
+{
+	std::vector<int> out;
+	for (const CTessFacePriorityList::CRollingTable& table : list.getRollingTables())
+		for (const CTessFaceRingNode& root : table.Entries)
+		{
+			for (const CTessFaceRingNode* n = root.getNext(); n != &root; n = n->getNext())
+			{
+				const CTessFace* f = static_cast<const CTessFace*>(n);
+				out.push_back(f >= faces && f < faces + numFaces ? int(f - faces) : -1);
+			}
+			out.push_back(-2);
+		}
+	return out;
+}
+
+} // namespace
+
+TEST(PriorityListQueue, FilesAsPlainInsertsWould)
+{
+	// The same random run on two lists: one files at once, the other through the queue, with
+	// faces moved to another ring or unlinked while they wait.
+	constexpr int NumFaces = 40;
+	CTessFace plainFaces[NumFaces], queuedFaces[NumFaces];
+	CTessFacePriorityList plain, queued;
+	CTessFaceRingNode plainElsewhere, queuedElsewhere;
+	plain.init(0.5f, 64, 0.7f, 16);
+	queued.init(0.5f, 64, 0.7f, 16);
+	uint32 seed = 12345;
+	const auto next = [&seed](uint32 n)
+	{
+		seed = seed * 1664525u + 1013904223u;
+		return (seed >> 8) % n;
+	};
+	for (int round = 0; round < 30; ++round)
+	{
+		// A face is queued at most once before the queue is flushed, as in the refine's passes.
+		bool queuedOnce[NumFaces] = {};
+		const int steps = int(next(25));
+		for (int s = 0; s < steps; ++s)
+		{
+			const int i = int(next(NumFaces));
+			const uint q = next(17);
+			const float d = float(next(4000)) * 0.03f - 5.f;
+			switch (next(5))
+			{
+				case 0:
+				case 1:
+					if (queuedOnce[i])
+						break;
+					queuedOnce[i] = true;
+					plain.insert(q, d, &plainFaces[i]);
+					queued.queueInsert(q, d, &queuedFaces[i]);
+					break;
+				case 2:
+					plainFaces[i].linkAfter(plainElsewhere);
+					queuedFaces[i].linkAfter(queuedElsewhere);
+					break;
+				case 3:
+					plainFaces[i].unlinkSelf();
+					queuedFaces[i].unlinkSelf();
+					break;
+				default:
+					// A plain insert files what waits first.
+					if (next(4) == 0)
+					{
+						plain.insert(q, d, &plainFaces[i]);
+						queued.insert(q, d, &queuedFaces[i]);
+						std::fill(std::begin(queuedOnce), std::end(queuedOnce), false);
+					}
+			}
+		}
+		queued.flushQueued();
+		ASSERT_EQ(bucketContents(queued, queuedFaces, NumFaces), bucketContents(plain, plainFaces, NumFaces))
+		    << "round " << round;
+		for (int i = 0; i < NumFaces; ++i)
+			ASSERT_EQ(queuedFaces[i].isAlone(), plainFaces[i].isAlone()) << "round " << round << " face " << i;
+		if (round % 3 == 0)
+		{
+			CTessFaceRingNode plainPulled, queuedPulled;
+			plain.shift(CVector(3.f, 1.f, 0), plainPulled);
+			queued.shift(CVector(3.f, 1.f, 0), queuedPulled);
+			EXPECT_EQ(queuedPulled.countOthers(), plainPulled.countOthers());
+		}
+	}
+}
+
+TEST_F(PriorityList, QueuedFacesWaitUntilFlushedOrShifted)
+{
+	List.queueInsert(0, 1.f, &Faces[0]);
+	List.queueInsert(0, 1.f, &Faces[1]);
+	EXPECT_EQ(List.countInBucket(0, 2), 0u);
+	EXPECT_FALSE(Faces[0].isAlone());
+	// A face freed while it waits leaves the queue's ring and is not filed.
+	Faces[1].unlinkSelf();
+	// A shift files what waits before it rolls the tables.
+	List.shift(CVector(), Pulled);
+	EXPECT_EQ(List.countInBucket(0, 16), 1u);
+	EXPECT_TRUE(Faces[1].isAlone());
+
+	// Clearing files and then unlinks every face, those waiting among them.
+	List.queueInsert(3, 2.f, &Faces[2]);
+	List.clear();
+	EXPECT_TRUE(Faces[0].isAlone());
+	EXPECT_TRUE(Faces[2].isAlone());
+}
