@@ -1,5 +1,6 @@
 #include "vyx/3d/tess_block.h"
 
+#include <emmintrin.h>
 #include <new>
 
 #include "vyx/3d/landscape.h"
@@ -72,7 +73,8 @@ namespace
 // x, y, z and 0.
 __m128 lanesOf(const CVector& p)
 {
-	return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x))), _mm_load_ss(&p.z));
+	// x and y as one unaligned 8-byte load (a vector is only 4-byte aligned).
+	return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x))), _mm_load_ss(&p.z));
 }
 
 CVector vectorOf(__m128 v)
