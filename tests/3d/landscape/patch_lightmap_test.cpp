@@ -82,6 +82,47 @@ protected:
 
 	static CRGBA at(const std::vector<CRGBA>& map, uint row, uint col) { return map[row * 10 + col]; }
 
+	// Lumel (x, y) of tile (ts, tt) by the plain formula of static light: the table's light of
+	// shadow plus the point-light corners' weighted sum, modulated by the tile colour corners'
+	// (weights in 64ths at the lumel's centre).
+	CRGBA plainLumel(const CPatch& pa, uint ts, uint tt, uint x, uint y, uint8 shadow) const
+	{
+		CRGBA tli[4], colors[4];
+		pa.getTileTLIColors(ts, tt, tli);
+		pa.getTileCornerColors(ts, tt, colors);
+		const uint a = 2 * x + 1, b = 2 * y + 1;
+		const uint w[4] = {(8 - a) * (8 - b), a * (8 - b), (8 - a) * b, a * b};
+		const auto weighted = [&w](const CRGBA c[4], uint ch)
+		{
+			uint sum = 0;
+			for (int i = 0; i < 4; ++i)
+				sum += w[i] * (ch == 0 ? c[i].R : ch == 1 ? c[i].G : c[i].B);
+			return sum;
+		};
+		const CRGBA light = Land.getStaticLightTable()[shadow];
+		uint8 out[3];
+		for (uint ch = 0; ch < 3; ++ch)
+		{
+			const uint l = ch == 0 ? light.R : ch == 1 ? light.G : light.B;
+			const uint lit = std::min(255u, l + (weighted(tli, ch) >> 7));
+			out[ch] = uint8(std::min(255u, (lit * weighted(colors, ch)) >> 13));
+		}
+		return CRGBA(out[0], out[1], out[2], light.A);
+	}
+
+	// A point light of the zone lighting every tile corner of pa by a random factor.
+	static void addPointLight(CZone& zone, CPatch& pa, CRGBA diffuse)
+	{
+		CPointLightNamed light;
+		light.UnanimatedDiffuse = diffuse;
+		zone.getPointLightArray().getPointLights().push_back(light);
+		for (CTileLightInfluence& tli : pa.TileLightInfluences)
+		{
+			tli.LightIds[0] = 0;
+			tli.setDiffuseLightFactor(0, uint8(std::rand()));
+		}
+	}
+
 	CLandscape Land;
 };
 
@@ -420,32 +461,11 @@ TEST_F(PatchLightmap, ATilesLumelsAreThePlainLumelFormulas)
 		c.Color = uint16(std::rand());
 	CPatch& pa = addZone(1, pi);
 	CZone& zone = *Land.getZone(1);
-	// The corners weighted at the centre of lumel (x, y), in 64ths.
-	const auto weighted = [](const CRGBA c[4], uint x, uint y, uint channel)
-	{
-		const uint a = 2 * x + 1, b = 2 * y + 1;
-		const uint w[4] = {(8 - a) * (8 - b), a * (8 - b), (8 - a) * b, a * b};
-		uint sum = 0;
-		for (int i = 0; i < 4; ++i)
-			sum += w[i] * (channel == 0 ? c[i].R : channel == 1 ? c[i].G : c[i].B);
-		return sum;
-	};
 	const auto plain = [&](uint ts, uint tt, uint x, uint y)
 	{
 		uint8 shadow[16];
-		CRGBA tli[4], colors[4];
 		pa.getTileShadowValues(ts, tt, shadow, 4);
-		pa.getTileTLIColors(ts, tt, tli);
-		pa.getTileCornerColors(ts, tt, colors);
-		const CRGBA light = Land.getStaticLightTable()[shadow[4 * y + x]];
-		uint8 out[3];
-		for (uint ch = 0; ch < 3; ++ch)
-		{
-			const uint l = ch == 0 ? light.R : ch == 1 ? light.G : light.B;
-			const uint lit = std::min(255u, l + (weighted(tli, x, y, ch) >> 7));
-			out[ch] = uint8(std::min(255u, (lit * weighted(colors, x, y, ch)) >> 13));
-		}
-		return CRGBA(out[0], out[1], out[2], light.A);
+		return plainLumel(pa, ts, tt, x, y, shadow[4 * y + x]);
 	};
 	const auto compare = [&](const char* what)
 	{
@@ -466,14 +486,7 @@ TEST_F(PatchLightmap, ATilesLumelsAreThePlainLumelFormulas)
 			}
 	};
 	compare("unlit");
-	CPointLightNamed light;
-	light.UnanimatedDiffuse = CRGBA(200, 140, 60, 255);
-	zone.getPointLightArray().getPointLights().push_back(light);
-	for (CTileLightInfluence& tli : pa.TileLightInfluences)
-	{
-		tli.LightIds[0] = 0;
-		tli.setDiffuseLightFactor(0, uint8(std::rand()));
-	}
+	addPointLight(zone, pa, CRGBA(200, 140, 60, 255));
 	compare("point lights");
 	Land.setAutomaticLighting(true);
 	Land.setAutomaticLightDirection(CVector(0.3f, 0.2f, -1));
@@ -495,29 +508,7 @@ TEST_F(PatchLightmap, EdgesSingleLumelsAndOneColourTilesAreThePlainLumelFormulas
 	CPatch& pa = addZone(1, pi);
 	CZone& zone = *Land.getZone(1);
 	const auto plain = [&](uint ts, uint tt, uint x, uint y, uint8 shadow)
-	{
-		CRGBA tli[4], colors[4];
-		pa.getTileTLIColors(ts, tt, tli);
-		pa.getTileCornerColors(ts, tt, colors);
-		const uint a = 2 * x + 1, b = 2 * y + 1;
-		const uint w[4] = {(8 - a) * (8 - b), a * (8 - b), (8 - a) * b, a * b};
-		const auto weighted = [&w](const CRGBA c[4], uint ch)
-		{
-			uint sum = 0;
-			for (int i = 0; i < 4; ++i)
-				sum += w[i] * (ch == 0 ? c[i].R : ch == 1 ? c[i].G : c[i].B);
-			return sum;
-		};
-		const CRGBA light = Land.getStaticLightTable()[shadow];
-		uint8 out[3];
-		for (uint ch = 0; ch < 3; ++ch)
-		{
-			const uint l = ch == 0 ? light.R : ch == 1 ? light.G : light.B;
-			const uint lit = std::min(255u, l + (weighted(tli, ch) >> 7));
-			out[ch] = uint8(std::min(255u, (lit * weighted(colors, ch)) >> 13));
-		}
-		return CRGBA(out[0], out[1], out[2], light.A);
-	};
+	{ return plainLumel(pa, ts, tt, x, y, shadow); };
 	const auto compare = [&](const char* what)
 	{
 		for (uint tt = 0; tt < 4; ++tt)
@@ -557,14 +548,7 @@ TEST_F(PatchLightmap, EdgesSingleLumelsAndOneColourTilesAreThePlainLumelFormulas
 	for (CTileColor& c : pa.TileColors)
 		c.Color = one;
 	compare("one colour");
-	CPointLightNamed light;
-	light.UnanimatedDiffuse = CRGBA(220, 90, 160, 255);
-	zone.getPointLightArray().getPointLights().push_back(light);
-	for (CTileLightInfluence& tli : pa.TileLightInfluences)
-	{
-		tli.LightIds[0] = 0;
-		tli.setDiffuseLightFactor(0, uint8(std::rand()));
-	}
+	addPointLight(zone, pa, CRGBA(220, 90, 160, 255));
 	compare("one colour, point lights");
 	for (CTileColor& c : pa.TileColors)
 		c.Color = uint16(std::rand());

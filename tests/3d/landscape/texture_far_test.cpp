@@ -33,6 +33,23 @@ size_t freeCount(const CTextureFar& tex, uint w, uint h)
 	return tex.getFreeList(w, h).size();
 }
 
+// The far lighting of a grid of width x height corners (tile colours in 565, point-light colours)
+// expanded at mul pixels a tile into out.
+void expand(uint width, uint height, uint mul, const uint16* colors, const CRGBA* tli, const uint8* lumels,
+            const CRGBA* table, CRGBA* out)
+{
+	CExpandLightmapParams p;
+	p.Width = width;
+	p.Height = height;
+	p.MulFactor = mul;
+	p.ColorTile = colors;
+	p.TLIColor = tli;
+	p.LumelTile = lumels;
+	p.StaticLightColor = table;
+	p.DstPixels = out;
+	VX3D_expandLightmap(p);
+}
+
 } // namespace
 
 TEST(TextureFar, ASmallPatchInAFreshTextureSplitsTheFirstSquareDownToItsSize)
@@ -180,15 +197,7 @@ TEST(TextureFar, TheLightmapExpansionBlendsTheCornerGridsAndAveragesTheLumels)
 		std::vector<uint16> user(9, white);
 		const uint w = 2 * c.Mul;
 		std::vector<CRGBA> out(w * w);
-		CExpandLightmapParams p;
-		p.Width = p.Height = 3;
-		p.MulFactor = c.Mul;
-		p.ColorTile = user.data();
-		p.TLIColor = tli.data();
-		p.LumelTile = lumels.data();
-		p.StaticLightColor = table.data();
-		p.DstPixels = out.data();
-		VX3D_expandLightmap(p);
+		expand(3, 3, c.Mul, user.data(), tli.data(), lumels.data(), table.data(), out.data());
 		EXPECT_EQ(out[c.Y * w + c.X].R, c.R) << c.Mul << " " << c.X << " " << c.Y;
 		EXPECT_EQ(out[c.Y * w + c.X].A, 255);
 	}
@@ -198,15 +207,7 @@ TEST(TextureFar, TheLightmapExpansionBlendsTheCornerGridsAndAveragesTheLumels)
 	std::vector<CRGBA> flat(256, CRGBA(128, 128, 128, 255));
 	std::vector<CRGBA> out(64);
 	std::vector<uint8> dark(64, 0);
-	CExpandLightmapParams p;
-	p.Width = p.Height = 3;
-	p.MulFactor = 4;
-	p.ColorTile = user.data();
-	p.TLIColor = tli.data();
-	p.LumelTile = dark.data();
-	p.StaticLightColor = flat.data();
-	p.DstPixels = out.data();
-	VX3D_expandLightmap(p);
+	expand(3, 3, 4, user.data(), tli.data(), dark.data(), flat.data(), out.data());
 	// step = 2 x 256 / 7 = 73: pixel 1 takes 73/256 of white (72), pixel 3 219/256 (218), pixel 4
 	// 220/256 of white from the middle (219), pixel 5 147/256 (146); then 2 (128 x u >> 8).
 	const uint8 row[8] = {0, 72, 144, 218, 218, 146, 72, 0};
@@ -215,9 +216,7 @@ TEST(TextureFar, TheLightmapExpansionBlendsTheCornerGridsAndAveragesTheLumels)
 	// Point-light colours add to the static light, saturating.
 	std::vector<CRGBA> bright(9, CRGBA(200, 200, 200, 255));
 	std::vector<uint16> whites(9, white);
-	p.ColorTile = whites.data();
-	p.TLIColor = bright.data();
-	VX3D_expandLightmap(p);
+	expand(3, 3, 4, whites.data(), bright.data(), dark.data(), flat.data(), out.data());
 	EXPECT_EQ(out[0].R, 255);
 	EXPECT_EQ(out[27].G, 255);
 }
@@ -245,18 +244,8 @@ TEST(TextureFar, BlackPointLightCornersGiveWhatTheFullExpansionGives)
 			for (uint8& l : lumels)
 				l = uint8(rng());
 			red[0].R = 1;
-			CExpandLightmapParams p;
-			p.Width = p.Height = n;
-			p.MulFactor = mul;
-			p.ColorTile = user.data();
-			p.LumelTile = lumels.data();
-			p.StaticLightColor = table.data();
-			p.TLIColor = black.data();
-			p.DstPixels = plain.data();
-			VX3D_expandLightmap(p);
-			p.TLIColor = red.data();
-			p.DstPixels = full.data();
-			VX3D_expandLightmap(p);
+			expand(n, n, mul, user.data(), black.data(), lumels.data(), table.data(), plain.data());
+			expand(n, n, mul, user.data(), red.data(), lumels.data(), table.data(), full.data());
 			size_t same = 0;
 			for (size_t i = 0; i < plain.size(); ++i)
 			{
@@ -297,15 +286,7 @@ TEST(TextureFar, TheExpansionsPixelsAreThePlainFormula)
 					c = CRGBA(uint8(rng()), uint8(rng()), uint8(rng()), uint8(rng()));
 				for (uint8& l : lumels)
 					l = uint8(rng());
-				CExpandLightmapParams p;
-				p.Width = p.Height = n;
-				p.MulFactor = mul;
-				p.ColorTile = users.data();
-				p.TLIColor = points.data();
-				p.LumelTile = lumels.data();
-				p.StaticLightColor = table.data();
-				p.DstPixels = out.data();
-				VX3D_expandLightmap(p);
+				expand(n, n, mul, users.data(), points.data(), lumels.data(), table.data(), out.data());
 				for (uint y = 0; y < w; ++y)
 					for (uint x = 0; x < w; ++x)
 					{
@@ -650,16 +631,7 @@ TEST_F(TextureFarPaint, TheFirstLayerIsTheTilesPixelsTimesTheLightingAtEachOrien
 		std::vector<uint16> users(pa.TileColors.size(), 0xFFFF);
 		std::vector<CRGBA> points((s + 1u) * (t + 1u)), light(16u * s * t);
 		pa.computeHalfTLIColors(points.data());
-		CExpandLightmapParams p;
-		p.Width = s + 1u;
-		p.Height = t + 1u;
-		p.MulFactor = 4;
-		p.ColorTile = users.data();
-		p.TLIColor = points.data();
-		p.LumelTile = lumels.data();
-		p.StaticLightColor = Land.getStaticLightTable();
-		p.DstPixels = light.data();
-		VX3D_expandLightmap(p);
+		expand(s + 1u, t + 1u, 4, users.data(), points.data(), lumels.data(), Land.getStaticLightTable(), light.data());
 
 		CTextureFar tex;
 		tex.setFarBank(&Land.TileFarBank);
