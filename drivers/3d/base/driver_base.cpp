@@ -1045,7 +1045,12 @@ __attribute__((target("avx2"))) uint32 largestIndexAvx2(const uint8* p, uint64 f
 	return std::max(largest, largestIndexPlain(at, 0, n, sizeof(TIndex)));
 }
 
-const bool HasAvx2 = __builtin_cpu_supports("avx2") != 0;
+// Set before constructors have run: the processor's features are read first.
+const bool HasAvx2 = []
+{
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx2") != 0;
+}();
 
 } // namespace
 
