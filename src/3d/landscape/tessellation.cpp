@@ -6,6 +6,7 @@
 
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/patch.h"
+#include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
 
 using namespace VXMISC;
@@ -43,9 +44,10 @@ sint32 deepestLevel(const CPatch* patch)
 	return patch->TileLimitLevel + sint32(G::MaxTileSubdivision);
 }
 
+// Inline: called several times a face on the refine path.
 CLandscape& landscapeOf(const CPatch* patch)
 {
-	return *patch->getLandscape();
+	return *patch->Zone->getLandscape();
 }
 
 // The smallest squared distance from the refine centre to the end positions of the three vertices.
@@ -405,11 +407,11 @@ void CTessFace::updateRefineMerge()
 	}
 
 	updateErrorMetric();
+	// canMerge(true) passing means canMerge(false) would too: merge without asking again.
 	if (ErrorMetric * G::OOThreshold < SplitThreshold && canMerge(true))
 	{
-		merge();
-		if (isLeaf())
-			return;
+		doMerge();
+		return;
 	}
 
 	const float dSplit = (SplitCenter - G::RefineOrigin).norm();
@@ -456,7 +458,7 @@ void CTessFace::refineAll()
 			split(true);
 	}
 	else if (e < SplitThreshold && canMerge(true))
-		merge();
+		doMerge();
 	if (!isLeaf())
 	{
 		SonLeft->refineAll();
