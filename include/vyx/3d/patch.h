@@ -254,6 +254,8 @@ public:
 	// Frame passes and whole-tessellation requests of the zone.
 	void updateRenderClipVB(bool renderClipped);
 	void preRender(const VXMISC::CBSphere& patchSphere);
+	// The same, the clip planes of CLandscapeGlobals::CurrentClipPlanes given side by side.
+	void preRender(const VXMISC::CBSphere& patchSphere, const CClipPlanes4& planes);
 	void preRenderClipped(const VXMISC::CBSphere& patchSphere);
 	// The block's face vectors made again; false fillFar leaves its far ones to be filled by the
 	// caller (CTessBlock::fillFaceVectorsFar). True when the block has far ones.

@@ -1063,6 +1063,11 @@ void CPatch::preRenderClipped(const CBSphere& patchSphere)
 
 void CPatch::preRender(const CBSphere& patchSphere)
 {
+	preRender(patchSphere, CClipPlanes4(G::CurrentClipPlanes));
+}
+
+void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
+{
 	sint newFar0, newFar1;
 	computeNewFar(patchSphere, newFar0, newFar1);
 	const sint oldFar0 = Far0, oldFar1 = Far1;
@@ -1107,7 +1112,6 @@ void CPatch::preRender(const CBSphere& patchSphere)
 	}
 
 	const bool doClipFar = Far0 == 0 && Far1 == 1;
-	const CClipPlanes4 planes(G::CurrentClipPlanes);
 	for (CTessBlock& b : TessBlocks)
 	{
 		const bool wasFar0OrTile = b.visibleFar0();
@@ -1338,10 +1342,27 @@ template <bool Far1> void appendFarFaces(const CPatch& pa, uint32& profile)
 	for (const CTessBlock& b : pa.TessBlocks)
 		if (visible(b))
 			__builtin_prefetch(faces(b));
-	appendFaceVector(faces(pa.MasterBlock), profile);
+	// The write position and the counts are held here and stored once the patch is copied.
+	uint32* const dst = G::PassTriCurPtr;
+	uint32 numTris = 0;
+	const auto append = [&](const uint32* fv)
+	{
+		if (!fv)
+			return;
+		const uint32 n = fv[0];
+		if (dst)
+			std::copy(fv + 1, fv + 1 + 3 * n, dst + 3 * numTris);
+		numTris += n;
+	};
+	append(faces(pa.MasterBlock));
 	for (const CTessBlock& b : pa.TessBlocks)
 		if (visible(b))
-			appendFaceVector(faces(b), profile);
+			append(faces(b));
+	if (dst)
+		G::PassTriCurPtr = dst + 3 * numTris;
+	G::PassTriWritePosition += 3 * numTris;
+	G::PassTriCount += numTris;
+	profile += numTris;
 }
 
 } // namespace

@@ -910,6 +910,7 @@ void CZone::preRender()
 	}
 	// Each patch's fields and blocks are asked for a patch or two before its turn.
 	const size_t n = Patchs.size();
+	const CClipPlanes4 planes(CLandscapeGlobals::CurrentClipPlanes);
 	for (size_t i = 0; i < n; ++i)
 	{
 		if (i + 2 < n)
@@ -917,7 +918,7 @@ void CZone::preRender()
 		if (i + 1 < n)
 			Patchs[i + 1].prefetchPreRender(true);
 		if (ClipState != ClipSide || !PatchRenderClipped.get(sint32(i)))
-			Patchs[i].preRender(getPatchSphere(uint(i)));
+			Patchs[i].preRender(getPatchSphere(uint(i)), planes);
 		else if ((frame & 15) == ((uint32(i) + ZoneId) & 15))
 			Patchs[i].preRenderClipped(getPatchSphere(uint(i)));
 	}
