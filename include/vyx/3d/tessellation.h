@@ -258,8 +258,6 @@ public:
 	void checkCreateFillTileVB(int idUv);
 	void computeTileUv(VXMISC::uint pass, VXMISC::uint stage, const CParamCoord& p, const CParamCoord& c,
 	                   float uv[2]) const;
-	void computeTileLightmapUv(const CParamCoord& p, const CParamCoord& c, float uv[2]) const;
-	void initTileUvDLM(const CParamCoord& p, float uv[2]) const;
 	void deleteTileUvs();
 	void recreateTileUvs();
 

@@ -1147,22 +1147,6 @@ void CTessFace::computeTileUv(uint pass, uint stage, const CParamCoord& p, const
 	tileUv(info, p, c, uv);
 }
 
-void CTessFace::computeTileLightmapUv(const CParamCoord& p, const CParamCoord& c, float uv[2]) const
-{
-	CVector sb;
-	Patch->getTileLightMapUvInfo(TileMaterial->TileS, TileMaterial->TileT, sb);
-	tileLightmapUv(sb, p, c, uv);
-}
-
-void CTessFace::initTileUvDLM(const CParamCoord& p, float uv[2]) const
-{
-	float us = 0, vs = 0, ub = 0, vb = 0;
-	const bool dlmCtx = Patch->getDLMUvScaleBias(us, vs, ub, vb);
-	vxassert(dlmCtx);
-	uv[0] = p.getS() * us + ub;
-	uv[1] = p.getT() * vs + vb;
-}
-
 void CTessFace::computeTileMaterial()
 {
 	const CParamCoord centre = tileCentre(*this);

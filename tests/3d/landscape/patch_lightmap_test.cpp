@@ -110,6 +110,16 @@ protected:
 		return CRGBA(out[0], out[1], out[2], light.A);
 	}
 
+	// Zone 1's 4 x 4 patch of random lumels and tile colours (from std::rand).
+	CPatch& addRandomPatch()
+	{
+		const std::vector<uint8> m = shadowMap(4, 4, [](uint, uint) -> uint { return uint(std::rand()) & 255; });
+		CPatchInfo pi = patchInfo(0, 4, 4, m);
+		for (CTileColor& c : pi.TileColors)
+			c.Color = uint16(std::rand());
+		return addZone(1, pi);
+	}
+
 	// A point light of the zone lighting every tile corner of pa by a random factor.
 	static void addPointLight(CZone& zone, CPatch& pa, CRGBA diffuse)
 	{
@@ -455,11 +465,7 @@ TEST_F(PatchLightmap, ALightKeepsTheDynamicLightmapContextOneFrameLonger)
 TEST_F(PatchLightmap, ATilesLumelsAreThePlainLumelFormulas)
 {
 	std::srand(5);
-	const std::vector<uint8> m = shadowMap(4, 4, [](uint, uint) -> uint { return uint(std::rand()) & 255; });
-	CPatchInfo pi = patchInfo(0, 4, 4, m);
-	for (CTileColor& c : pi.TileColors)
-		c.Color = uint16(std::rand());
-	CPatch& pa = addZone(1, pi);
+	CPatch& pa = addRandomPatch();
 	CZone& zone = *Land.getZone(1);
 	const auto plain = [&](uint ts, uint tt, uint x, uint y)
 	{
@@ -501,11 +507,7 @@ TEST_F(PatchLightmap, ATilesLumelsAreThePlainLumelFormulas)
 TEST_F(PatchLightmap, EdgesSingleLumelsAndOneColourTilesAreThePlainLumelFormulas)
 {
 	std::srand(11);
-	const std::vector<uint8> m = shadowMap(4, 4, [](uint, uint) -> uint { return uint(std::rand()) & 255; });
-	CPatchInfo pi = patchInfo(0, 4, 4, m);
-	for (CTileColor& c : pi.TileColors)
-		c.Color = uint16(std::rand());
-	CPatch& pa = addZone(1, pi);
+	CPatch& pa = addRandomPatch();
 	CZone& zone = *Land.getZone(1);
 	const auto plain = [&](uint ts, uint tt, uint x, uint y, uint8 shadow)
 	{ return plainLumel(pa, ts, tt, x, y, shadow); };
