@@ -6,7 +6,6 @@
 #define VX3D_TEXTURE_FAR_H
 
 #include <functional>
-#include <list>
 #include <map>
 #include <string>
 #include <vector>
