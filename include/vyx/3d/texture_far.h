@@ -6,9 +6,9 @@
 #define VX3D_TEXTURE_FAR_H
 
 #include <functional>
-#include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "vyx/3d/texture.h"
 #include "vyx/misc/rgba.h"
@@ -61,6 +61,27 @@ public:
 		bool operator==(const CFarPos& o) const { return x == o.x && y == o.y; }
 	};
 
+	// Free rectangles of one shape, first in first out.
+	class CFreeList
+	{
+	public:
+		bool empty() const { return _Count == 0; }
+		size_t size() const { return _Count; }
+		const CFarPos& front() const { return _Ring[_Head]; }
+		const CFarPos& back() const { return _Ring[(_Head + _Count - 1) & (_Ring.size() - 1)]; }
+		void push_back(const CFarPos& pos);
+		void pop_front()
+		{
+			_Head = (_Head + 1) & (_Ring.size() - 1);
+			--_Count;
+		}
+
+	private:
+		// A ring of a power of two slots.
+		std::vector<CFarPos> _Ring;
+		size_t _Head = 0, _Count = 0;
+	};
+
 	CTextureFar();
 	~CTextureFar() override;
 
@@ -84,7 +105,7 @@ public:
 	static VXMISC::uint getFreeListId(VXMISC::uint width, VXMISC::uint height);
 	static bool getUpperSize(VXMISC::uint& width, VXMISC::uint& height);
 	void recursSplitNext(VXMISC::uint width, VXMISC::uint height);
-	const std::list<CFarPos>& getFreeList(VXMISC::uint width, VXMISC::uint height) const
+	const CFreeList& getFreeList(VXMISC::uint width, VXMISC::uint height) const
 	{
 		return _FreeSpaces[getFreeListId(width, height)];
 	}
@@ -105,10 +126,36 @@ public:
 	void rebuildPatch(const CFarPos& pos, const CFarPatchId& pid);
 
 private:
+	// The patch at each rectangle's top-left pixel: open addressing on the packed position.
+	class CPosTable
+	{
+	public:
+		bool find(const CFarPos& pos, CFarPatchId& pid) const;
+		void insert(const CFarPos& pos, const CFarPatchId& pid);
+		void erase(const CFarPos& pos);
+		// Every entry, in position order.
+		std::vector<std::pair<CFarPos, CFarPatchId>> sorted() const;
+
+	private:
+		struct CSlot
+		{
+			VXMISC::uint32 Key = Empty;
+			VXMISC::sint FarIndex = 0;
+			CPatch* Patch = nullptr;
+		};
+		static constexpr VXMISC::uint32 Empty = 0xFFFFFFFFu;
+		static VXMISC::uint32 key(const CFarPos& pos) { return VXMISC::uint32(pos.x) | (VXMISC::uint32(pos.y) << 16); }
+		size_t home(VXMISC::uint32 k) const { return size_t((k * 0x9E3779B1u) >> _Shift); }
+		size_t slotOf(VXMISC::uint32 k) const;
+		std::vector<CSlot> _Slots;
+		size_t _Count = 0;
+		VXMISC::uint _Shift = 31;
+	};
+
 	const CTileFarBank* _Bank = nullptr;
 	std::map<CFarPatchId, CFarPos> _PatchToPosMap;
-	std::map<CFarPos, CFarPatchId> _PosToPatchMap;
-	std::list<CFarPos> _FreeSpaces[VX_NUM_FAR_PATCH_EDGE_LEVEL * VX_NUM_FAR_RECTANGLE_RATIO];
+	CPosTable _PosToPatch;
+	CFreeList _FreeSpaces[VX_NUM_FAR_PATCH_EDGE_LEVEL * VX_NUM_FAR_RECTANGLE_RATIO];
 	CTextureFar* _ULPrec = nullptr;
 	CTextureFar* _ULNext = nullptr;
 	std::map<CFarPatchId, CFarPos>::iterator _ItULPatch;

@@ -177,6 +177,101 @@ void VX3D_expandLightmap(const CExpandLightmapParams& p)
 
 // ---------------------------------------------------------------------------------------------
 
+void CTextureFar::CFreeList::push_back(const CFarPos& pos)
+{
+	if (_Count == _Ring.size())
+	{
+		// Unrolled into twice the slots, the head at 0.
+		std::vector<CFarPos> ring(std::max<size_t>(8, 2 * _Ring.size()));
+		for (size_t i = 0; i < _Count; ++i)
+			ring[i] = _Ring[(_Head + i) & (_Ring.size() - 1)];
+		_Ring.swap(ring);
+		_Head = 0;
+	}
+	_Ring[(_Head + _Count) & (_Ring.size() - 1)] = pos;
+	++_Count;
+}
+
+size_t CTextureFar::CPosTable::slotOf(uint32 k) const
+{
+	const size_t mask = _Slots.size() - 1;
+	size_t i = home(k);
+	while (_Slots[i].Key != k && _Slots[i].Key != Empty)
+		i = (i + 1) & mask;
+	return i;
+}
+
+bool CTextureFar::CPosTable::find(const CFarPos& pos, CFarPatchId& pid) const
+{
+	if (_Count == 0)
+		return false;
+	const CSlot& s = _Slots[slotOf(key(pos))];
+	if (s.Key == Empty)
+		return false;
+	pid.Patch = s.Patch;
+	pid.FarIndex = s.FarIndex;
+	return true;
+}
+
+void CTextureFar::CPosTable::insert(const CFarPos& pos, const CFarPatchId& pid)
+{
+	// At most half full.
+	if (2 * (_Count + 1) > _Slots.size())
+	{
+		std::vector<CSlot> old(std::max<size_t>(64, 2 * _Slots.size()));
+		old.swap(_Slots);
+		_Shift = 32 - uint(ceilLog2(uint32(_Slots.size())));
+		for (const CSlot& o : old)
+			if (o.Key != Empty)
+				_Slots[slotOf(o.Key)] = o;
+	}
+	const uint32 k = key(pos);
+	CSlot& s = _Slots[slotOf(k)];
+	if (s.Key == Empty)
+		++_Count;
+	s.Key = k;
+	s.FarIndex = pid.FarIndex;
+	s.Patch = pid.Patch;
+}
+
+void CTextureFar::CPosTable::erase(const CFarPos& pos)
+{
+	if (_Count == 0)
+		return;
+	const size_t mask = _Slots.size() - 1;
+	size_t i = slotOf(key(pos));
+	if (_Slots[i].Key == Empty)
+		return;
+	--_Count;
+	// Later slots of the run that may live at i move back into it.
+	for (size_t j = (i + 1) & mask; _Slots[j].Key != Empty; j = (j + 1) & mask)
+		if (((j - home(_Slots[j].Key)) & mask) >= ((j - i) & mask))
+		{
+			_Slots[i] = _Slots[j];
+			i = j;
+		}
+	_Slots[i] = CSlot();
+}
+
+std::vector<std::pair<CTextureFar::CFarPos, CTextureFar::CFarPatchId>> CTextureFar::CPosTable::sorted() const
+{
+	std::vector<std::pair<CFarPos, CFarPatchId>> all;
+	all.reserve(_Count);
+	for (const CSlot& s : _Slots)
+		if (s.Key != Empty)
+		{
+			all.emplace_back();
+			all.back().first.x = uint16(s.Key & 0xFFFF);
+			all.back().first.y = uint16(s.Key >> 16);
+			all.back().second.Patch = s.Patch;
+			all.back().second.FarIndex = s.FarIndex;
+		}
+	std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+	return all;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 CTextureFar::CTextureFar()
 {
 	setUploadFormat(RGB565);
@@ -274,7 +369,7 @@ void CTextureFar::recursSplitNext(uint width, uint height)
 		return;
 	const CFarPos pos = _FreeSpaces[fatherListId].front();
 	_FreeSpaces[fatherListId].pop_front();
-	std::list<CFarPos>& list = _FreeSpaces[getFreeListId(width, height)];
+	CFreeList& list = _FreeSpaces[getFreeListId(width, height)];
 	const auto at = [&pos](uint dx, uint dy)
 	{
 		CFarPos p;
@@ -312,11 +407,13 @@ void CTextureFar::allocatePatch(CPatch* patch, uint farIndex, float& uScale, flo
 	CFarPatchId pid;
 	pid.Patch = patch;
 	pid.FarIndex = sint(farIndex);
-	vxassert(_PatchToPosMap.find(pid) == _PatchToPosMap.end());
-	if (_PatchToPosMap.find(pid) != _PatchToPosMap.end())
+	const auto at = _PatchToPosMap.lower_bound(pid);
+	const bool known = at != _PatchToPosMap.end() && !(pid < at->first);
+	vxassert(!known);
+	if (known)
 		return;
-	_PatchToPosMap[pid] = pos;
-	_PosToPatchMap[pos] = pid;
+	_PatchToPosMap.emplace_hint(at, pid, pos);
+	_PosToPatch.insert(pos, pid);
 	_FreeSpaces[freeListId].pop_front();
 	touchRect(CIntRect(pos.x, pos.y, sint32(w), sint32(h)));
 
@@ -339,7 +436,7 @@ void CTextureFar::removePatch(CPatch* patch, uint farIndex)
 	if (_ItULPatch == it)
 		++_ItULPatch;
 	const CFarPos pos = it->second;
-	_PosToPatchMap.erase(pos);
+	_PosToPatch.erase(pos);
 	_PatchToPosMap.erase(it);
 	uint w, h;
 	bool rot;
@@ -405,7 +502,7 @@ void CTextureFar::doGenerate(bool)
 		resize(sint32(size), sint32(size), RGBA, true);
 	if (isAllInvalidated() || !touched())
 	{
-		for (const auto& e : _PosToPatchMap)
+		for (const auto& e : _PosToPatch.sorted())
 			rebuildPatch(e.first, e.second);
 		return;
 	}
@@ -414,9 +511,9 @@ void CTextureFar::doGenerate(bool)
 		CFarPos pos;
 		pos.x = uint16(r.X);
 		pos.y = uint16(r.Y);
-		const auto it = _PosToPatchMap.find(pos);
-		if (it != _PosToPatchMap.end())
-			rebuildPatch(pos, it->second);
+		CFarPatchId pid;
+		if (_PosToPatch.find(pos, pid))
+			rebuildPatch(pos, pid);
 	}
 }
 

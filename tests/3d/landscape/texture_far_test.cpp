@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <list>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,140 @@ TEST(TextureFar, LongPatchesLieFlatAndTallOnesAreStoredRotated)
 		EXPECT_EQ(tex.getFreeList(64, 8).front(), (CTextureFar::CFarPos{0, 8}));
 		tex.removePatch(&pa, 1);
 	}
+}
+
+// The rectangle bookkeeping on plain lists: where each allocation goes.
+class CFarPlacementModel
+{
+public:
+	using CFarPos = CTextureFar::CFarPos;
+	CFarPlacementModel()
+	{
+		for (uint i = 0; i < 8; ++i)
+			for (uint j = 0; j < 8; ++j)
+				Free[0].push_back(CFarPos{uint16(64 * i), uint16(64 * j)});
+	}
+	sint fit(const CPatch& p, uint far) const
+	{
+		uint w, h;
+		bool rot;
+		CTextureFar::getPatchRectangle(&p, far, w, h, rot);
+		if (!Free[CTextureFar::getFreeListId(w, h)].empty())
+			return 0;
+		while (CTextureFar::getUpperSize(w, h))
+			if (!Free[CTextureFar::getFreeListId(w, h)].empty())
+				return sint(w * h);
+		return -1;
+	}
+	CFarPos allocate(const CPatch& p, uint far)
+	{
+		uint w, h;
+		bool rot;
+		CTextureFar::getPatchRectangle(&p, far, w, h, rot);
+		std::list<CFarPos>& list = Free[CTextureFar::getFreeListId(w, h)];
+		if (list.empty())
+			split(w, h);
+		const CFarPos pos = list.front();
+		list.pop_front();
+		return pos;
+	}
+	void remove(const CPatch& p, uint far, const CFarPos& pos)
+	{
+		uint w, h;
+		bool rot;
+		CTextureFar::getPatchRectangle(&p, far, w, h, rot);
+		Free[CTextureFar::getFreeListId(w, h)].push_back(pos);
+	}
+	std::list<CFarPos> Free[VX_NUM_FAR_PATCH_EDGE_LEVEL * VX_NUM_FAR_RECTANGLE_RATIO];
+
+private:
+	void split(uint w, uint h)
+	{
+		uint wu = w, hu = h;
+		CTextureFar::getUpperSize(wu, hu);
+		std::list<CFarPos>& up = Free[CTextureFar::getFreeListId(wu, hu)];
+		if (up.empty())
+			split(wu, hu);
+		const CFarPos pos = up.front();
+		up.pop_front();
+		std::list<CFarPos>& list = Free[CTextureFar::getFreeListId(w, h)];
+		const auto at = [&pos](uint dx, uint dy) { return CFarPos{uint16(pos.x + dx), uint16(pos.y + dy)}; };
+		list.push_back(at(0, 0));
+		if (h < w)
+			list.push_back(at(0, h));
+		else
+		{
+			list.push_back(at(w, 0));
+			list.push_back(at(0, h));
+			list.push_back(at(w, h));
+		}
+	}
+};
+
+TEST(TextureFar, ARandomRunOfAllocationsAndRemovalsPlacesEachPatchWhereThePlainListsWould)
+{
+	std::mt19937 rng(5);
+	std::vector<CPatch> patches;
+	const uint8 orders[] = {2, 4, 8, 16};
+	for (int i = 0; i < 600; ++i)
+	{
+		uint8 s = orders[rng() % 4], t = orders[rng() % 4];
+		if (s > 8 * t || t > 8 * s)
+			t = s;
+		patches.push_back(patchOfOrders(s, t));
+	}
+	CTextureFar tex;
+	CFarPlacementModel model;
+	std::map<std::pair<size_t, uint>, CTextureFar::CFarPos> used;
+	size_t full = 0;
+	for (int step = 0; step < 4000; ++step)
+	{
+		const size_t i = rng() % patches.size();
+		const uint far = 1 + rng() % 3;
+		const auto key = std::make_pair(i, far);
+		const auto it = used.find(key);
+		if (it != used.end())
+		{
+			tex.removePatch(&patches[i], far);
+			model.remove(patches[i], far, it->second);
+			used.erase(it);
+			continue;
+		}
+		const sint fit = model.fit(patches[i], far);
+		ASSERT_EQ(tex.fitPatch(&patches[i], far), fit) << step;
+		if (fit < 0)
+		{
+			++full;
+			continue;
+		}
+		float us, vs, ub, vb;
+		bool rot;
+		tex.allocatePatch(&patches[i], far, us, vs, ub, vb, rot);
+		const CTextureFar::CFarPos expected = model.allocate(patches[i], far);
+		CTextureFar::CFarPos pos;
+		ASSERT_TRUE(tex.getPatchPos(&patches[i], far, pos)) << step;
+		ASSERT_EQ(pos, expected) << step;
+		EXPECT_FLOAT_EQ(ub, (float(pos.x) + 0.5f) / 512.f);
+		used[key] = pos;
+	}
+	// The run filled the texture at times.
+	EXPECT_GT(full, size_t(0));
+	EXPECT_EQ(tex.getNumPatchs(), used.size());
+	for (uint w = 2; w <= 64; w *= 2)
+		for (uint h = w; h >= std::max(1u, w / 8); h /= 2)
+		{
+			const auto& got = tex.getFreeList(w, h);
+			const auto& want = model.Free[CTextureFar::getFreeListId(w, h)];
+			ASSERT_EQ(got.size(), want.size()) << w << "x" << h;
+			if (!want.empty())
+			{
+				EXPECT_EQ(got.front(), want.front()) << w << "x" << h;
+				EXPECT_EQ(got.back(), want.back()) << w << "x" << h;
+			}
+		}
+	for (const auto& u : used)
+		tex.removePatch(&patches[u.first.first], u.first.second);
+	EXPECT_EQ(tex.getNumPatchs(), 0u);
 }
 
 TEST(TextureFar, FreeListIdsAndUpperSizes)
@@ -660,4 +797,69 @@ TEST_F(TextureFarPaint, TheFirstLayerIsTheTilesPixelsTimesTheLightingAtEachOrien
 		tex.removePatch(&pa, 1);
 		Land.removeZone(1);
 	}
+}
+
+// The patch a touched rectangle repaints is found by the rectangle's corner, whatever run of
+// allocations and removals came before; a corner that nothing holds any more repaints nothing.
+TEST_F(TextureFarPaint, ATouchedRectangleRepaintsThePatchNowLyingThere)
+{
+	std::vector<CPatchInfo> infos;
+	for (uint k = 0; k < 24; ++k)
+	{
+		CPatchInfo pi = VXTEST::makeSquarePatchInfo(10.f * float(k), 0, 10, 2, 2);
+		for (uint i = 0; i < 4; ++i)
+			pi.BaseVertices[i] = uint16(4 * k + i);
+		for (CTileElement& te : pi.Tiles)
+			te.Tile[0] = 0;
+		for (CTileColor& c : pi.TileColors)
+			c.Color = 0xFFFF;
+		infos.push_back(pi);
+	}
+	CZone zone;
+	zone.build(1, infos, {});
+	ASSERT_TRUE(Land.addZone(zone));
+	CZone* z = Land.getZone(1);
+	CTextureFar tex;
+	tex.setFarBank(&Land.TileFarBank);
+	std::mt19937 rng(3);
+	std::map<std::pair<uint, uint>, CTextureFar::CFarPos> live;
+	std::set<std::pair<uint16, uint16>> freed;
+	for (int step = 0; step < 800; ++step)
+	{
+		const uint k = rng() % 24, far = 1 + rng() % 3;
+		CPatch* p = z->getPatch(sint(k));
+		const auto it = live.find({k, far});
+		if (it != live.end())
+		{
+			freed.insert({it->second.x, it->second.y});
+			tex.removePatch(p, far);
+			live.erase(it);
+			continue;
+		}
+		float us, vs, ub, vb;
+		bool rot;
+		tex.allocatePatch(p, far, us, vs, ub, vb, rot);
+		ASSERT_TRUE(tex.getPatchPos(p, far, live[{k, far}]));
+	}
+	for (const auto& l : live)
+		freed.erase({l.second.x, l.second.y});
+	ASSERT_FALSE(freed.empty());
+	tex.clearTouched();
+	for (const auto& l : live)
+		tex.touchRect(CIntRect(l.second.x, l.second.y, 1, 1));
+	for (const auto& f : freed)
+		tex.touchRect(CIntRect(f.first, f.second, 1, 1));
+	tex.generate();
+	for (const auto& l : live)
+	{
+		uint w, h;
+		bool rot;
+		CTextureFar::getPatchRectangle(z->getPatch(sint(l.first.first)), l.first.second, w, h, rot);
+		EXPECT_EQ(pixel(tex, l.second.x, l.second.y).R, 196) << l.second.x << "," << l.second.y;
+		EXPECT_EQ(pixel(tex, l.second.x + w - 1, l.second.y + h - 1).R, 196) << l.second.x << "," << l.second.y;
+	}
+	for (const auto& f : freed)
+		EXPECT_EQ(pixel(tex, f.first, f.second).R, 0) << f.first << "," << f.second;
+	for (const auto& l : live)
+		tex.removePatch(z->getPatch(sint(l.first.first)), l.first.second);
 }
