@@ -91,11 +91,16 @@ private:
 	VXMISC::uint8 clipFlags(CReceiverVertex& v) const;
 	// A vertex slot holding v, not entered under its position.
 	VXMISC::uint32 newVertex(const VXMISC::CVector& v);
-	// The vertex at exactly this position (0 and -0 alike), or NoVertex.
-	VXMISC::uint32 findVertex(const VXMISC::CVector& v) const;
-	// Enters the vertex under its position, which no other entered vertex holds.
-	void mapVertex(VXMISC::uint32 id);
-	void unmapVertex(VXMISC::uint32 id);
+	// The vertex at exactly this position (0 and -0 alike), or NoVertex; slot is where the probe
+	// stopped (the empty slot when not found), NoVertex when the table is empty.
+	VXMISC::uint32 findVertex(const VXMISC::CVector& v, VXMISC::uint32 hash, VXMISC::uint32& slot) const;
+	// Enters the vertex under its position, which no other entered vertex holds; from is the slot
+	// where a probe for it stopped with only entries since, or NoVertex.
+	void mapVertex(VXMISC::uint32 id, VXMISC::uint32 hash, VXMISC::uint32 from);
+	// Takes the vertex, whose position has this hash, out of the table.
+	void unmapVertex(VXMISC::uint32 id, VXMISC::uint32 hash);
+	// Releases the three vertices of a removed triangle, in their order.
+	void releaseTriangleVertices(const CTriangleId& tri);
 	static VXMISC::uint32 hashOf(const VXMISC::CVector& v);
 	// Enters the triangles inserted since the last query into the grid, in their order.
 	void flushPendingTriangles();
@@ -114,17 +119,18 @@ private:
 	// Vertex ids by position: an open-addressed table (NoVertex where empty), at most half full.
 	std::vector<CVertexSlot> _VertexTable;
 	size_t _NumMappedVertices = 0;
-	// A triangle id's place in the grid, or in the pending list until a query needs the grid.
+	// A triangle id's place in the grid, or in the pending list until a query needs the grid, and
+	// its vertices, so that a removal need not read its place first.
 	struct CTriangleSlot
 	{
 		TTriangleGrid::CIterator It;
 		VXMISC::uint32 Pending = NoTriangle;
+		CTriangleId Tri;
 	};
 	// A triangle waiting for the grid; Id is NoTriangle once removed again.
 	struct CPendingTriangle
 	{
 		VXMISC::uint32 Id;
-		CTriangleId Tri;
 		VXMISC::CVector Min, Max;
 	};
 

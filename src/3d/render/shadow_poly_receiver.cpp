@@ -81,11 +81,29 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 			return NoTriangle;
 		}
 
+	// The three probes start together: their first slots, then the vertices those hold, are
+	// fetched before any is compared.
+	uint32 hash[3], stop[3];
+	for (int c = 0; c < 3; ++c)
+		hash[c] = hashOf(*corners[c]);
+	if (!_VertexTable.empty())
+	{
+		const uint32 mask = uint32(_VertexTable.size() - 1);
+		for (int c = 0; c < 3; ++c)
+			__builtin_prefetch(&_VertexTable[hash[c] & mask]);
+		for (int c = 0; c < 3; ++c)
+		{
+			const CVertexSlot& first = _VertexTable[hash[c] & mask];
+			if (first.Id != NoVertex && first.Hash == hash[c])
+				__builtin_prefetch(&_Vertices[first.Id]);
+		}
+	}
+
 	// A vertex never reaches a 256th use: such a triangle is refused before anything changes.
 	uint32 found[3];
 	for (int c = 0; c < 3; ++c)
 	{
-		found[c] = findVertex(*corners[c]);
+		found[c] = findVertex(*corners[c], hash[c], stop[c]);
 		if (found[c] == NoVertex)
 			continue;
 		uint32 uses = 0;
@@ -112,6 +130,7 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 		_IB.setNumIndexes(uint32(3 * _Triangles.size()));
 	}
 
+	const size_t probedTableSize = _VertexTable.size();
 	CTriangleId triId;
 	for (int c = 0; c < 3; ++c)
 	{
@@ -124,9 +143,12 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 		if (vid == NoVertex)
 		{
 			vid = newVertex(*corners[c]);
-			mapVertex(vid);
+			// Only entries were made since its probe: unless the table grew, the slot it stopped
+			// on is still where a new probe would look for room.
+			mapVertex(vid, hash[c], _VertexTable.size() == probedTableSize ? stop[c] : NoVertex);
 		}
-		incVertexRefCount(vid);
+		// Below 255 uses: checked above for a found vertex, at most 3 for a new one.
+		++_Vertices[vid].RefCount;
 		triId.Vertex[c] = vid;
 	}
 
@@ -135,8 +157,10 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 	box.setHalfSize(CVector::Zero);
 	box.extend(tri.V1);
 	box.extend(tri.V2);
-	_Triangles[id].Pending = uint32(_PendingTriangles.size());
-	_PendingTriangles.push_back({id, triId, box.getMin(), box.getMax()});
+	CTriangleSlot& slot = _Triangles[id];
+	slot.Pending = uint32(_PendingTriangles.size());
+	slot.Tri = triId;
+	_PendingTriangles.push_back({id, box.getMin(), box.getMax()});
 	return id;
 }
 
@@ -149,11 +173,9 @@ void CShadowPolyReceiver::removeTriangle(uint32 id)
 	vxassert(slot.It!=_TriangleGrid.end() || slot.Pending!=NoTriangle);
 	if (slot.Pending != NoTriangle)
 	{
-		CPendingTriangle& pending = _PendingTriangles[slot.Pending];
+		_PendingTriangles[slot.Pending].Id = NoTriangle;
 		slot.Pending = NoTriangle;
-		pending.Id = NoTriangle;
-		for (uint32 v : pending.Tri.Vertex)
-			releaseVertex(v);
+		releaseTriangleVertices(slot.Tri);
 		_FreeTriangleIds.push_back(id);
 		// The removed ones leave the list once they are the greater part of it.
 		if (++_NumDroppedPending > 64 && 2 * _NumDroppedPending > _PendingTriangles.size())
@@ -172,12 +194,40 @@ void CShadowPolyReceiver::removeTriangle(uint32 id)
 	}
 	if (slot.It == _TriangleGrid.end())
 		return;
-	const CTriangleId tri = *slot.It;
-	for (uint32 v : tri.Vertex)
-		releaseVertex(v);
+	releaseTriangleVertices(slot.Tri);
 	_TriangleGrid.erase(slot.It);
 	slot.It = _TriangleGrid.end();
 	_FreeTriangleIds.push_back(id);
+}
+
+void CShadowPolyReceiver::releaseTriangleVertices(const CTriangleId& tri)
+{
+	// The three vertices are fetched together, then the table slots of those about to be freed.
+	for (uint32 v : tri.Vertex)
+		__builtin_prefetch(&_Vertices[v]);
+	uint32 hash[3];
+	bool hashed[3];
+	const uint32 mask = uint32(_VertexTable.size() - 1);
+	for (int c = 0; c < 3; ++c)
+	{
+		const CReceiverVertex& v = _Vertices[tri.Vertex[c]];
+		hashed[c] = v.RefCount == 1 && !_VertexTable.empty();
+		if (hashed[c])
+		{
+			hash[c] = hashOf(v.Pos);
+			__builtin_prefetch(&_VertexTable[hash[c] & mask]);
+		}
+	}
+	for (int c = 0; c < 3; ++c)
+	{
+		const uint32 id = tri.Vertex[c];
+		CReceiverVertex& v = _Vertices[id];
+		vxassert(v.RefCount>0);
+		if (v.RefCount == 0 || --v.RefCount > 0)
+			continue;
+		_FreeVertexIds.push_back(id);
+		unmapVertex(id, hashed[c] ? hash[c] : hashOf(v.Pos));
+	}
 }
 
 void CShadowPolyReceiver::flushPendingTriangles()
@@ -185,8 +235,9 @@ void CShadowPolyReceiver::flushPendingTriangles()
 	for (const CPendingTriangle& p : _PendingTriangles)
 		if (p.Id != NoTriangle)
 		{
-			_Triangles[p.Id].It = _TriangleGrid.insert(p.Min, p.Max, p.Tri);
-			_Triangles[p.Id].Pending = NoTriangle;
+			CTriangleSlot& slot = _Triangles[p.Id];
+			slot.It = _TriangleGrid.insert(p.Min, p.Max, slot.Tri);
+			slot.Pending = NoTriangle;
 		}
 	_PendingTriangles.clear();
 	_NumDroppedPending = 0;
@@ -195,10 +246,12 @@ void CShadowPolyReceiver::flushPendingTriangles()
 uint32 CShadowPolyReceiver::allocateVertex(const CVector& v)
 {
 	vxassert(isValidDouble(v.x) && isValidDouble(v.y) && isValidDouble(v.z));
-	const bool isNew = findVertex(v) == NoVertex;
+	const uint32 hash = hashOf(v);
+	uint32 stop;
+	const bool isNew = findVertex(v, hash, stop) == NoVertex;
 	const uint32 id = newVertex(v);
 	if (isNew)
-		mapVertex(id);
+		mapVertex(id, hash, stop);
 	return id;
 }
 
@@ -233,7 +286,7 @@ void CShadowPolyReceiver::releaseVertex(uint32 id)
 	if (--_Vertices[id].RefCount > 0)
 		return;
 	_FreeVertexIds.push_back(id);
-	unmapVertex(id);
+	unmapVertex(id, hashOf(_Vertices[id].Pos));
 }
 
 namespace
@@ -260,13 +313,13 @@ uint32 CShadowPolyReceiver::hashOf(const CVector& v)
 	return h;
 }
 
-uint32 CShadowPolyReceiver::findVertex(const CVector& v) const
+uint32 CShadowPolyReceiver::findVertex(const CVector& v, uint32 hash, uint32& slot) const
 {
+	slot = NoVertex;
 	if (_VertexTable.empty())
 		return NoVertex;
 	const uint32 mask = uint32(_VertexTable.size() - 1);
-	const uint32 hash = hashOf(v);
-	for (uint32 slot = hash & mask;; slot = (slot + 1) & mask)
+	for (slot = hash & mask;; slot = (slot + 1) & mask)
 	{
 		const CVertexSlot& entry = _VertexTable[slot];
 		if (entry.Id == NoVertex || (entry.Hash == hash && _Vertices[entry.Id].Pos == v))
@@ -274,12 +327,11 @@ uint32 CShadowPolyReceiver::findVertex(const CVector& v) const
 	}
 }
 
-void CShadowPolyReceiver::mapVertex(uint32 id)
+void CShadowPolyReceiver::mapVertex(uint32 id, uint32 hash, uint32 from)
 {
-	const auto place = [this](const CVertexSlot& entry)
+	const auto place = [this](const CVertexSlot& entry, uint32 slot)
 	{
 		const uint32 mask = uint32(_VertexTable.size() - 1);
-		uint32 slot = entry.Hash & mask;
 		while (_VertexTable[slot].Id != NoVertex)
 			slot = (slot + 1) & mask;
 		_VertexTable[slot] = entry;
@@ -288,22 +340,23 @@ void CShadowPolyReceiver::mapVertex(uint32 id)
 	{
 		std::vector<CVertexSlot> old(std::max<size_t>(64, 2 * _VertexTable.size()));
 		old.swap(_VertexTable);
+		const uint32 mask = uint32(_VertexTable.size() - 1);
 		for (const CVertexSlot& moved : old)
 			if (moved.Id != NoVertex)
-				place(moved);
+				place(moved, moved.Hash & mask);
+		from = NoVertex;
 	}
-	place({id, hashOf(_Vertices[id].Pos)});
+	place({id, hash}, from != NoVertex ? from : hash & uint32(_VertexTable.size() - 1));
 	++_NumMappedVertices;
 }
 
-void CShadowPolyReceiver::unmapVertex(uint32 id)
+void CShadowPolyReceiver::unmapVertex(uint32 id, uint32 hash)
 {
 	// Only the vertex itself leaves: another one entered under the same position stays.
 	const uint32 mask = uint32(_VertexTable.size() - 1);
 	uint32 hole = NoVertex;
 	if (!_VertexTable.empty())
-		for (uint32 slot = hashOf(_Vertices[id].Pos) & mask; _VertexTable[slot].Id != NoVertex;
-		     slot = (slot + 1) & mask)
+		for (uint32 slot = hash & mask; _VertexTable[slot].Id != NoVertex; slot = (slot + 1) & mask)
 			if (_VertexTable[slot].Id == id)
 			{
 				hole = slot;

@@ -219,6 +219,45 @@ TEST(ShadowPolyReceiverTest, SharesVerticesAsThePlainMapDoes)
 	EXPECT_EQ(r.getNumUsedVertices(), 0u);
 }
 
+// Triangles of three new corners, the table growing at the first, second or third of them:
+// every vertex is found again by the next triangles there, as the plain map finds it.
+TEST(ShadowPolyReceiverTest, ATableGrowingInsideATriangleFindsEveryVertex)
+{
+	for (int lead = 0; lead < 3; ++lead)
+	{
+		SCOPED_TRACE(lead);
+		CShadowPolyReceiver r(32, 4.f);
+		CPlainSharing plain;
+		std::vector<CTriangle> fresh;
+		std::vector<uint32> live;
+		const auto insert = [&](const CTriangle& t)
+		{
+			const uint32 id = plain.insert(t);
+			ASSERT_EQ(r.insertTriangle(t), id);
+			live.push_back(id);
+			expectSameSharing(r, plain);
+		};
+		for (int i = 0; i < lead; ++i)
+			insert(CTriangle(CVector(-1, float(i), 0), CVector(-1, float(i), 0), CVector(-1, float(i), 0)));
+		for (int i = 0; i < 200; ++i)
+			fresh.emplace_back(CVector(float(i), 0, 0), CVector(float(i), 1, 0), CVector(float(i), 2, 0.5f));
+		for (int pass = 0; pass < 2; ++pass)
+			for (const CTriangle& t : fresh)
+			{
+				insert(t);
+				if (HasFatalFailure())
+					return;
+			}
+		for (uint32 id : live)
+		{
+			plain.remove(id);
+			r.removeTriangle(id);
+		}
+		expectSameSharing(r, plain);
+		EXPECT_EQ(r.getNumUsedVertices(), 0u);
+	}
+}
+
 // A vertex allocated a second time at a held position is not found by it: its release warns
 // and leaves the first one found, still shared by the next triangle there.
 TEST(ShadowPolyReceiverTest, ReleasingASecondVertexAtAPlaceKeepsTheFirst)
