@@ -1235,6 +1235,11 @@ void CTessFace::releaseTileMaterial()
 {
 	if (!TileMaterial)
 		return;
+	// The near vertices whose uvs go below, fetched together rather than each on its turn.
+	for (const CTileFace* tf : TileFaces)
+		if (tf)
+			for (const CTessNearVertex* nv : tf->V)
+				__builtin_prefetch(nv);
 	if (TileFaces[VX3D_TILE_PASS_RGB0])
 		deleteTileUv(CTileFace::IdUvBase);
 	vxassert(!FBase || FBase->Level<=Patch->TileLimitLevel);
