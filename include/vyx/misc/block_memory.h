@@ -95,6 +95,14 @@ public:
 		vxassert(_NextFreeElt);
 		uint8* slot = _NextFreeElt;
 		_NextFreeElt = nextOf(slot);
+		// The next slot handed out is fetched now: pools on hot paths hand out cold records.
+		if (_NextFreeElt)
+		{
+			for (size_t at = 0; at < sizeof(T); at += 64)
+				__builtin_prefetch(_NextFreeElt + at, 1);
+			// Slots are not line aligned: the last may start a line further.
+			__builtin_prefetch(_NextFreeElt + sizeof(T) - 1, 1);
+		}
 		T* elt;
 		if constexpr (CtorDtor)
 		{
