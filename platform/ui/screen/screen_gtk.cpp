@@ -1745,6 +1745,19 @@ bool chooseColour(HWND owner, COLORREF initial, std::optional<COLORREF>& answer)
 	return true;
 }
 
+// The base units of the font the dialogs are drawn in (the style's, on a label): the average
+// width of the letters, rounded as the host rounds it, and the line's height.
+void measureBaseUnits()
+{
+	GtkWidget* probe = g_object_ref_sink(gtk_label_new(""));
+	PangoLayout* layout = gtk_widget_create_pango_layout(probe, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+	int width = 0, height = 0;
+	pango_layout_get_pixel_size(layout, &width, &height);
+	g_object_unref(layout);
+	g_object_unref(probe);
+	setDialogBaseUnits((width / 26 + 1) / 2, height);
+}
+
 } // namespace
 
 bool openScreen()
@@ -1768,11 +1781,14 @@ bool openScreen()
 		    "button, entry, spinbutton, combobox button, notebook tab, scale { min-height: 0; "
 		    "min-width: 0; padding: 0 4px; }"
 		    "spinbutton button { padding: 0 2px; }"
-		    "textview, entry { padding: 0 2px; }",
+		    "textview, entry { padding: 0 2px; }"
+		    "checkbutton, radiobutton { min-height: 0; padding: 0; }"
+		    "check, radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; padding: 0; }",
 		    -1, nullptr);
 	}
 	gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style),
 	                                          GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+	measureBaseUnits();
 	screenHooks().Pump = &pumpHook;
 	screenHooks().ChooseFile = &chooseFile;
 	screenHooks().ChooseFolder = &chooseFolder;
@@ -1819,6 +1835,7 @@ void closeScreen()
 		BoxesInstalled = false;
 	}
 	gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style));
+	setDialogBaseUnits(0, 0);
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
 	s.Open = false;
