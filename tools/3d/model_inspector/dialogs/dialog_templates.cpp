@@ -601,6 +601,130 @@ CDialogTemplate tuneMrmWindow()
 	               at(label(1431), 198, 61, 48)});
 }
 
+// The sound animation window. Its timeline comes in pixels, from (150, 3) to (674, 53): the list
+// and its buttons stay left of it, the rest under it, for base units from 6 to 7 pixels wide.
+CDialogTemplate soundAnimationWindow()
+{
+	std::vector<CControlTemplate> c = {
+	    at(list(1357, LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 4, 78,
+	       88),
+	    at(push(1344, "Add"), 4, 96, 36, 14),
+	    at(push(1345, "Remove"), 44, 96, 38, 14),
+	    at(push(1346, "Save"), 4, 114, 36, 14),
+	    at(scrollbar(1356), 104, 36, 340, 10),
+	    at(push(1349, "ZoomIn"), 104, 50, 40, 14),
+	    at(push(1352, "ZoomOut"), 148, 50, 44, 14),
+	    at(push(1350, "Mark"), 196, 50, 36, 14),
+	    at(push(1348, "Delete"), 236, 50, 36, 14),
+	    at(label(1347), 280, 53, 80),
+	};
+	for (int i = 0; i < 4; ++i)
+		c.push_back(at(edit(1358 + i), 104 + 44 * i, 70, 40, 12));
+	return dialog(1121, "Dialog", Tool, 452, 132, std::move(c));
+}
+
+// A colour's page: its swatch and the picker's button, then a slider per channel with its ends
+// above it and its value beside it.
+CDialogTemplate colourPage()
+{
+	std::vector<CControlTemplate> c = {at(button(1087, BS_OWNERDRAW, "Button1"), 4, 4, 40, 20),
+	                                   at(push(1089, "Browse..."), 48, 7, 40, 14)};
+	const struct
+	{
+		const char* Low;
+		int Bar, Edit;
+	} channels[] = {{"R    0", 1002, 1318}, {"G    0", 1003, 1320}, {"B    0", 1004, 1319}, {"A    0", 1005, 1321}};
+	for (int k = 0; k < 4; ++k)
+	{
+		const int y = 30 + 35 * k;
+		c.push_back(text(channels[k].Low, 4, y, 30));
+		c.push_back(text("255", 50, y, 16));
+		c.push_back(at(scrollbar(channels[k].Bar), 4, y + 10, 62, 10));
+		c.push_back(at(edit(channels[k].Edit), 68, y + 9, 22, 12));
+	}
+	return page(1031, 92, 172, std::move(c));
+}
+
+// The gradient window: the values' list, its buttons above the editors, the steps' range in
+// pixels at (181, 45), the selected value's editor at 1092 under it (a colour's page at most,
+// 92 x 172 units).
+CDialogTemplate gradientWindow()
+{
+	return dialog(1034, "Dialog", Tool, 256, 230,
+	              {at(list(1098, LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 4, 58, 222),
+	               at(push(1093, "Insert"), 66, 4, 36, 14), at(push(1094, "Add"), 104, 4, 34, 14),
+	               at(push(1097, "Remove"), 140, 4, 40, 14), at(push(1095, "Up"), 182, 4, 32, 14),
+	               at(push(1096, "Down"), 216, 4, 36, 14), at(label(1092), 66, 54, 8),
+	               hidden(at(label(1141, "Nb samples :"), 66, 32, 36))});
+}
+
+// The particle system's page. Its range editors come in pixels: the user parameters' at
+// (80, 162 + 35 i), the view distance's and the LOD ratio's at (87, 325) and (87, 357), each 120 x 20
+// units; the labels stay left of them and the other controls right of them, for base units from
+// 6 to 7 pixels wide and 13 high. The integration ranges take the places of 1383 and 1384.
+CDialogTemplate systemPage()
+{
+	const DWORD lines = ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP;
+	const DWORD dropDown = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+	std::vector<CControlTemplate> c = {
+	    at(check(1055, "Accurate integration"), 4, 4, 100, 10),
+	    at(check(1360, "Enable load balancing"), 108, 4, 100, 10),
+	    at(check(1370, "Force global lighting"), 212, 4, 100, 10),
+	    group(-1, "Integration", 2, 16, 194, 68),
+	    at(check(1148, "Enable motion slowDown"), 8, 26, 110, 10),
+	    at(push(1385, "Lock"), 150, 25, 40, 12),
+	    text("Time threshold :", 8, 42, 60),
+	    hidden(group(1383, "", 70, 38, 120, 20)),
+	    text("Max steps:", 8, 64, 60),
+	    hidden(group(1384, "", 70, 60, 120, 20)),
+	};
+	for (int i = 0; i < 4; ++i)
+	{
+		static const char* const names[] = {"User param1 :", "User param2 :", "User param3 :", "User param4 :"};
+		const int y = 104 + 43 * i / 2;
+		c.push_back(text(names[i], 0, y, 45));
+		c.push_back(at(push(1361 + i, "global"), 178, y - 3, 36, 14));
+	}
+	const CControlTemplate rest[] = {
+	    group(-1, "LOD", 0, 190, 180, 52),
+	    text("Max view dist :", 2, 206, 47),
+	    text("LOD Ratio :", 2, 226, 47),
+	    at(check(1157, "Use Precomputed Bounding Box"), 218, 20, 140, 10),
+	    at(check(1376, "Auto"), 218, 32, 40, 10),
+	    at(push(1377, "Reset"), 262, 31, 40, 12),
+	    text("X", 218, 48, 8),
+	    at(edit(1153, lines), 228, 46, 50, 12),
+	    text("Y", 218, 62, 8),
+	    at(edit(1154, lines), 228, 60, 50, 12),
+	    text("Z", 218, 76, 8),
+	    at(edit(1155, lines), 228, 74, 50, 12),
+	    at(push(1158, "+ 10 %"), 284, 46, 40, 12),
+	    at(push(1159, "- 10 %"), 284, 60, 40, 12),
+	    at(check(1330, "Enable global color"), 218, 96, 100, 10),
+	    at(push(1331, "Edit..."), 322, 95, 40, 12),
+	    text("(Wrn : Bypass multitex, not supported by all types)", 218, 110, 170),
+	    text("Life mgt presets :", 218, 124, 70),
+	    at(combo(1324), 290, 122, 120, 60),
+	    at(check(1325, "Sharable"), 218, 138, 60, 10),
+	    at(check(1326, "Auto-LOD"), 282, 138, 60, 10),
+	    at(push(1327, "Settings..."), 346, 137, 50, 12),
+	    at(check(1160, "Model removed when out of range"), 218, 152, 170, 10),
+	    at(check(1162, "PS resource removed when not visible"), 218, 164, 190, 10),
+	    at(label(1322, "Anim type :"), 218, 180, 50),
+	    {1323, KindComboBox, "", dropDown, 270, 178, 120, 60},
+	    at(check(1149, "Force lifetime update"), 218, 194, 110, 10),
+	    at(check(1366, "No max nb steps"), 218, 206, 90, 10),
+	    text("Die on event :", 218, 222, 60),
+	    {1070, KindComboBox, "", dropDown, 280, 220, 130, 60},
+	    text("Apply after delay :", 218, 236, 70),
+	    {1161, KindEdit, "", EditStyle, 290, 234, 40, 12},
+	    text("s", 332, 236, 8),
+	    at(check(1373, "Auto delay"), 344, 235, 60, 10),
+	};
+	c.insert(c.end(), std::begin(rest), std::end(rest));
+	return page(1067, 414, 250, std::move(c));
+}
+
 } // namespace
 
 std::vector<CDialogTemplate> dialogTemplates()
@@ -661,10 +785,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1128, KindButton, "Update", PushStyle, 196, 26, 32, 10},
 	         }),
 	    pickSoundPrompt(),
-	    dialog(1121, "", Tool, 250, 160,
-	           {list(1357, LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP),
-	            push(1344), push(1345), push(1346), push(1349), push(1352), push(1350), push(1348), label(1347),
-	            scrollbar(1356), edit(1358), edit(1359), edit(1360), edit(1361)}),
+	    soundAnimationWindow(),
 	    tuneMrmWindow(),
 	    // The range editor, in the places the windows keep for it (117 units wide and 20 high at
 	    // the smallest): the bounds either side of the slider, the typed value and its two
@@ -731,14 +852,12 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1180, KindButton, "W", BS_AUTORADIOBUTTON | WS_GROUP, 202, 27, 24, 9},
 	             {1181, KindButton, "H", BS_AUTORADIOBUTTON, 230, 27, 24, 9},
 	         }),
-	    page(1031, 92, 172,
-	         {button(1087, BS_OWNERDRAW, "Button1"), push(1089, "Browse..."), scrollbar(1002), scrollbar(1003),
-	          scrollbar(1004), scrollbar(1005), edit(1318), edit(1320), edit(1319), edit(1321), label(-1, "R    0")}),
-	    dialog(1033, "", Tool, 250, 160, {label(-1, "StartValue:"), label(1090), label(-1, "EndValue:"), label(1091)}),
-	    dialog(1034, "", Tool, 250, 160,
-	           {list(1098, LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), push(1093, "Insert"),
-	            push(1094, "Add"), push(1097, "Remove"), push(1095, "Up"), push(1096, "Down"), label(1092),
-	            hidden(label(1141, "Nb samples :"))}),
+	    colourPage(),
+	    // The editors go at 1090 and 1091: a colour's page (92 x 172) or a range (120 x 20) each.
+	    dialog(1033, "Dialog", Tool, 254, 190,
+	           {text("StartValue:", 4, 4, 60), at(label(1090), 4, 14, 8), text("EndValue:", 130, 4, 60),
+	            at(label(1091), 130, 14, 8)}),
+	    gradientWindow(),
 	    page(1035, 300, 480,
 	         {
 	             {-1, KindStatic, "Emitted type", SS_LEFT, 4, 6, 64, 8},
@@ -765,10 +884,10 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1106, KindButton, "Edit...", PushStyle, 98, 22, 40, 12},
 	         }),
 	    page(1041, 300, 200,
-	         {label(-1, "Targets :"), list(1111, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP),
-	          label(-1, "Available targets"),
-	          list(1086, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), push(1109, "<"),
-	          push(1110, ">")}),
+	         {text("Targets :", 4, 4, 100), at(list(1111, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 14, 124, 180),
+	          text("Available targets", 172, 4, 100),
+	          at(list(1086, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 172, 14, 124, 180),
+	          at(push(1109, "<"), 136, 70, 28, 14), at(push(1110, ">"), 136, 90, 28, 14)}),
 	    page(1043, 200, 330,
 	         {
 	             {-1, KindButton, "Position", BS_GROUPBOX, 4, 4, 190, 64},
@@ -809,61 +928,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         }),
 	    dialog(1065, "User param", Modal, 250, 160,
 	           {combo(1070), button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel")}),
-	    page(1067, 330, 260,
-	         {
-	             check(1055, "Accurate integration"),
-	             check(1360, "Enable load balancing"),
-	             check(1370, "Force global lighting"),
-	             check(1148, "Enable motion slowDown"),
-	             hidden(button(1383, BS_GROUPBOX)),
-	             hidden(button(1384, BS_GROUPBOX)),
-	             push(1385, "Lock"),
-	             push(1361, "global"),
-	             push(1362, "global"),
-	             push(1363, "global"),
-	             push(1364, "global"),
-	             check(1157, "Use Precomputed Bounding Box"),
-	             check(1376, "Auto"),
-	             push(1377, "Reset"),
-	             edit(1153, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	             edit(1154, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	             edit(1155, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	             push(1158, "+ 10 %"),
-	             push(1159, "- 10 %"),
-	             check(1330, "Enable global color"),
-	             push(1331, "Edit..."),
-	             combo(1324),
-	             check(1325, "Sharable"),
-	             check(1326, "Auto-LOD"),
-	             push(1327, "Settings..."),
-	             check(1160, "Model removed when out of range"),
-	             check(1162, "PS resource removed when not visible"),
-	             label(1322, "Anim type :"),
-	             {1323, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 172, 130, 60, 60},
-	             {1149, KindButton, "Force lifetime update", CheckStyle, 172, 148, 60, 14},
-	             {1366, KindButton, "No max nb steps", CheckStyle, 172, 166, 60, 14},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 256, 4, 60, 60},
-	             {1161, KindEdit, "", EditStyle, 256, 22, 60, 12},
-	             {1373, KindButton, "Auto delay", CheckStyle, 256, 38, 60, 14},
-	             {-1, KindButton, "Integration", BS_GROUPBOX, 2, 56, 82, 74},
-	             {-1, KindStatic, "Time threshold :", SS_LEFT, 66, 76, 20, 8},
-	             {-1, KindStatic, "Max steps:", SS_LEFT, 66, 94, 20, 8},
-	             {-1, KindStatic, "User param1 :", SS_LEFT, 4, 100, 40, 8},
-	             {-1, KindStatic, "User param2 :", SS_LEFT, 4, 121, 40, 8},
-	             {-1, KindStatic, "User param3 :", SS_LEFT, 4, 143, 40, 8},
-	             {-1, KindStatic, "User param4 :", SS_LEFT, 4, 164, 40, 8},
-	             {-1, KindButton, "LOD", BS_GROUPBOX, 2, 196, 200, 44},
-	             {-1, KindStatic, "Max view dist :", SS_LEFT, 4, 202, 50, 8},
-	             {-1, KindStatic, "LOD Ratio :", SS_LEFT, 4, 222, 50, 8},
-	             {-1, KindStatic, "X", SS_LEFT, 150, 76, 8, 8},
-	             {-1, KindStatic, "Y", SS_LEFT, 150, 92, 8, 8},
-	             {-1, KindStatic, "Z", SS_LEFT, 150, 108, 8, 8},
-	             {-1, KindStatic, "(Wrn : Bypass multitex, not supported by all types)", SS_LEFT, 88, 194, 120, 8},
-	             {-1, KindStatic, "Life mgt presets :", SS_LEFT, 172, 184, 60, 8},
-	             {-1, KindStatic, "Die on event :", SS_LEFT, 256, 56, 60, 8},
-	             {-1, KindStatic, "Apply after delay :", SS_LEFT, 256, 68, 60, 8},
-	             {-1, KindStatic, "s", SS_LEFT, 318, 22, 8, 8},
-	         }),
+	    systemPage(),
 	    page(1076, 300, 180,
 	         {
 	             {-1, KindStatic, "Sound name:", SS_LEFT, 6, 8, 44, 8},
