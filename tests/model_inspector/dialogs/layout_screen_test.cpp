@@ -282,6 +282,8 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 	writePS("a.ps", "a");
 	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
 	editor().ShowWindow(SW_SHOW);
+	// Shown first, so that the tree's own page comes before those of the table.
+	settle();
 	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
 	VX3D::CParticleSystem* ps = node->getPSPointer();
 	ASSERT_NE(ps, nullptr);

@@ -532,8 +532,8 @@ CDialogTemplate skeletonScaleWindow()
 			c.push_back(text(axes[k], x + 8, 24, 10));
 			c.push_back(at(trackbar(g.Sliders[k], true), x + 4, 34, 14, 70));
 			c.push_back(at(label(g.Labels[k], "100%"), x, 106, 26));
-			c.push_back(at(edit(g.Edits[k], multiline), x, 116, 20, 12));
-			c.push_back(text("%", x + 21, 118, 6));
+			c.push_back(at(edit(g.Edits[k], multiline), x, 116, 25, 12));
+			c.push_back(text("%", x + 26, 118, 6));
 		}
 	}
 	const std::pair<int, const char*> buttons[] = {
@@ -541,8 +541,8 @@ CDialogTemplate skeletonScaleWindow()
 	    {1417, "Save As..."}, {1428, "Load .scale"}, {1429, "Save .scale"}};
 	for (size_t i = 0; i < std::size(buttons); ++i)
 		c.push_back(
-		    at(push(buttons[i].first, buttons[i].second), 130 + 52 * int(i % 4), 150 + 18 * int(i / 4), 50, 14));
-	return dialog(1146, "Skeleton Scale Edition", Tool, 344, 188, std::move(c));
+		    at(push(buttons[i].first, buttons[i].second), 130 + 56 * int(i % 4), 150 + 18 * int(i / 4), 54, 14));
+	return dialog(1146, "Skeleton Scale Edition", Tool, 356, 188, std::move(c));
 }
 
 CDialogTemplate snapshotWindow()
@@ -686,7 +686,7 @@ CDialogTemplate systemPage()
 		c.push_back(at(push(1361 + i, "global"), 178, y - 3, 36, 14));
 	}
 	const CControlTemplate rest[] = {
-	    group(-1, "LOD", 0, 190, 180, 52),
+	    group(-1, "LOD", 0, 190, 180, 50),
 	    text("Max view dist :", 2, 206, 47),
 	    text("LOD Ratio :", 2, 226, 47),
 	    at(check(1157, "Use Precomputed Bounding Box"), 218, 20, 140, 10),
@@ -722,7 +722,7 @@ CDialogTemplate systemPage()
 	    at(check(1373, "Auto delay"), 344, 235, 60, 10),
 	};
 	c.insert(c.end(), std::begin(rest), std::end(rest));
-	return page(1067, 414, 250, std::move(c));
+	return page(1067, 414, 242, std::move(c));
 }
 
 } // namespace
@@ -838,7 +838,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         }),
 	    page(1027, 300, 40,
 	         {
-	             {1143, KindStatic, "Blending Mode :", SS_LEFT, 4, 4, 50, 8},
+	             {1143, KindStatic, "Blending Mode :", SS_LEFT, 4, 4, 52, 8},
 	             {1142, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 56, 2, 60, 60},
 	             {1393, KindButton, "Z-Test", CheckStyle, 122, 2, 36, 12},
 	             {1394, KindStatic, "ZBias", SS_LEFT, 162, 4, 20, 8},
@@ -879,9 +879,9 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         {
 	             {1104, KindButton, "choose texture", PushStyle, 30, 4, 60, 14},
 	             {1105, KindButton, "remove", PushStyle, 30, 20, 60, 14},
-	             {1292, KindButton, "", BS_GROUPBOX, 94, 0, 54, 38},
-	             {1290, KindButton, "Multitexturing", CheckStyle, 98, 8, 48, 12},
-	             {1106, KindButton, "Edit...", PushStyle, 98, 22, 40, 12},
+	             {1292, KindButton, "", BS_GROUPBOX, 90, 0, 60, 38},
+	             {1290, KindButton, "Multitexturing", CheckStyle, 92, 8, 56, 12},
+	             {1106, KindButton, "Edit...", PushStyle, 92, 22, 40, 12},
 	         }),
 	    page(1041, 300, 200,
 	         {text("Targets :", 4, 4, 100), at(list(1111, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 14, 124, 180),
@@ -920,11 +920,11 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         }),
 	    page(1057, 150, 80,
 	         {
-	             {1139, KindButton, "enable texture animation", CheckStyle, 4, 2, 90, 12},
+	             {1139, KindButton, "enable texture animation", CheckStyle, 2, 2, 88, 12},
 	             {1140, KindButton, "choose textures", PushStyle, 4, 16, 60, 12},
-	             {1292, KindButton, "", BS_GROUPBOX, 94, 0, 54, 30},
-	             {1291, KindButton, "Multitexturing", CheckStyle, 98, 4, 48, 12},
-	             {1288, KindButton, "Edit...", PushStyle, 98, 16, 40, 12},
+	             {1292, KindButton, "", BS_GROUPBOX, 90, 0, 60, 30},
+	             {1291, KindButton, "Multitexturing", CheckStyle, 92, 4, 56, 12},
+	             {1288, KindButton, "Edit...", PushStyle, 92, 16, 40, 12},
 	         }),
 	    dialog(1065, "User param", Modal, 250, 160,
 	           {combo(1070), button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel")}),
@@ -961,10 +961,10 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {1186, KindButton, "&Move", BS_AUTORADIOBUTTON, 314, 20, 60, 14},
 	               {1185, KindButton, "&Remove", BS_AUTORADIOBUTTON, 314, 36, 60, 14},
 	               {1187, KindButton, "Smoothing on", CheckStyle, 314, 56, 60, 14},
-	               {1055, KindButton, "Display interpolation", CheckStyle, 314, 72, 60, 14},
+	               {1055, KindButton, "Display interpolation", CheckStyle, 250, 110, 124, 14},
 	               {1188, KindButton, "Last = First", PushStyle, 250, 92, 60, 14},
 	               {1175, KindButton, "First = Last", PushStyle, 314, 92, 60, 14},
-	               {-1, KindStatic, "Num samples :", SS_LEFT, 6, 142, 44, 8},
+	               {-1, KindStatic, "Num samples :", SS_LEFT, 6, 142, 48, 8},
 	           }),
 	    dialog(1103, "Multitexturing", Tool, 260, 250, multitexturingControls()),
 	    page(1106, 150, 84,
@@ -1043,7 +1043,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    dialog(1052, "Direction", Tool, 94, 190, {}),
 	    dialog(1083, "Edit spinner", Tool, 250, 90,
 	           {
-	               {-1, KindStatic, "Nb samples :", SS_LEFT, 4, 36, 36, 8},
+	               {-1, KindStatic, "Nb samples :", SS_LEFT, 4, 36, 42, 8},
 	           }),
 	    dialog(1113, "Auto LOD", Tool, 260, 150,
 	           {
