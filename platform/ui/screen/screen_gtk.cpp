@@ -324,6 +324,49 @@ void onSpinChanged(GtkSpinButton* spinButton, gpointer data)
 		dragSpinner(hwndOfData(data), {float(gtk_spin_button_get_value(spinButton))});
 }
 
+// An up-down control as its two arrows, one above the other, in the narrow place the host gives
+// it (a spin button's entry would not fit there); a click on one steps the position by one.
+gboolean onUpDownDraw(GtkWidget* area, cairo_t* cr, gpointer)
+{
+	const double w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
+	GtkStyleContext* style = gtk_widget_get_style_context(area);
+	gtk_render_background(style, cr, 0, 0, w, h);
+	gtk_render_frame(style, cr, 0, 0, w, h / 2);
+	gtk_render_frame(style, cr, 0, h / 2, w, h / 2);
+	GdkRGBA ink;
+	gtk_style_context_get_color(style, gtk_style_context_get_state(style), &ink);
+	gdk_cairo_set_source_rgba(cr, &ink);
+	const double half = std::max(1.0, std::min(w, h / 2) / 4);
+	for (const double dir : {-1.0, 1.0})
+	{
+		const double cy = h / 4 * (dir < 0 ? 1 : 3);
+		cairo_move_to(cr, w / 2 - half, cy - dir * half / 2);
+		cairo_line_to(cr, w / 2 + half, cy - dir * half / 2);
+		cairo_line_to(cr, w / 2, cy + dir * half / 2);
+		cairo_close_path(cr);
+		cairo_fill(cr);
+	}
+	return TRUE;
+}
+
+gboolean onUpDownPress(GtkWidget* area, GdkEventButton* event, gpointer data)
+{
+	if (event->type != GDK_BUTTON_PRESS || event->button != 1)
+		return FALSE;
+	spin(hwndOfData(data), event->y < gtk_widget_get_allocated_height(area) / 2.0 ? 1 : -1);
+	return TRUE;
+}
+
+GtkWidget* makeUpDown(HWND hwnd)
+{
+	GtkWidget* w = gtk_drawing_area_new();
+	gtk_style_context_add_class(gtk_widget_get_style_context(w), "button");
+	gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK);
+	g_signal_connect(w, "draw", G_CALLBACK(onUpDownDraw), hwnd);
+	g_signal_connect(w, "button-press-event", G_CALLBACK(onUpDownPress), hwnd);
+	return w;
+}
+
 BYTE colourByte(double v)
 {
 	return BYTE(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255 + 0.5));
@@ -1095,7 +1138,9 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	}
 	else if (s.Kind == KindProgress)
 		w = gtk_progress_bar_new();
-	else if (s.Kind == KindSpinner || s.Kind == KindUpDown)
+	else if (s.Kind == KindUpDown)
+		w = makeUpDown(hwnd);
+	else if (s.Kind == KindSpinner)
 	{
 		w = gtk_spin_button_new_with_range(-1e9, 1e9, 1);
 		g_signal_connect(w, "value-changed", G_CALLBACK(onSpinChanged), hwnd);
