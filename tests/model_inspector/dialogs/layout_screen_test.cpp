@@ -6,6 +6,7 @@
 
 #if VYX_UI_SCREEN
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
 #include <cstdlib>
 #include <functional>
@@ -201,6 +202,16 @@ protected:
 	void expectLaidOut(const std::string& name, HWND window)
 	{
 		ASSERT_TRUE(window) << name << ": not opened";
+		if (const char* dir = std::getenv("LAYOUT_SHOTS"))
+		{
+			settle();
+			std::string file = name;
+			for (char& ch : file)
+				if (!isalnum((unsigned char)ch))
+					ch = '_';
+			unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(widgetOf(window)));
+			std::system(("import -window " + std::to_string(xid) + " " + std::string(dir) + "/" + file + ".png").c_str());
+		}
 		for (const std::string& fault : windowFaults(window))
 			ADD_FAILURE() << name << ": " << fault;
 	}
