@@ -1048,6 +1048,18 @@ GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top, GtkWidget*
 	return w;
 }
 
+// A static text as the host draws it: from the top of its place, its words wrapped onto the lines
+// its place has.
+void wrapAsStatic(GtkLabel* label, const CWindowState& s)
+{
+	gtk_label_set_yalign(label, 0.f);
+	if ((s.Style & 0x1F) == SS_LEFT || (s.Style & 0x1F) == SS_CENTER)
+	{
+		gtk_label_set_line_wrap(label, TRUE);
+		gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD);
+	}
+}
+
 GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopView& top, GtkWidget* fixed)
 {
 	const DWORD type = s.Style & BS_TYPEMASK;
@@ -1096,6 +1108,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	{
 		w = gtk_label_new(s.Text.c_str());
 		gtk_label_set_xalign(GTK_LABEL(w), 0.f);
+		wrapAsStatic(GTK_LABEL(w), s);
 	}
 	else if (s.Kind == KindComboBox)
 	{

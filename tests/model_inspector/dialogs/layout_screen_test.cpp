@@ -111,12 +111,29 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 		gtk_widget_get_allocation(w, &a);
 		int x = 0, y = 0;
 		gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
-		const GdkRectangle box{x, y, a.width, a.height};
+		GdkRectangle box{x, y, a.width, a.height};
+		// A label shows its text from the top of its place: what it covers is its lines.
+		const bool wraps = GTK_IS_LABEL(w) && gtk_label_get_line_wrap(GTK_LABEL(w));
+		int linesHeight = 0;
+		if (GTK_IS_LABEL(w))
+		{
+			int textWidth = 0;
+			pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(w)), &textWidth, &linesHeight);
+			box.height = std::min(box.height, linesHeight);
+		}
 		if (!inside(box, area))
 			faults.push_back(nameOf(c) + " " + boxText(box) + " lies outside its window " + boxText(area));
 		// Its text against the width it was given.
 		const int given = s.Rect.right - s.Rect.left;
-		if ((GTK_IS_LABEL(w) || GTK_IS_BUTTON(w)) && !s.Text.empty())
+		const int tall = s.Rect.bottom - s.Rect.top;
+		if (wraps && !s.Text.empty())
+		{
+			// Its words on the lines it has.
+			if (linesHeight > tall || a.width > given)
+				faults.push_back(nameOf(c) + " needs " + std::to_string(linesHeight) + " pixels of lines, has " +
+				                 std::to_string(tall));
+		}
+		else if ((GTK_IS_LABEL(w) || GTK_IS_BUTTON(w)) && !s.Text.empty())
 		{
 			int least = 0, natural = 0;
 			gtk_widget_get_preferred_width(w, &least, &natural);

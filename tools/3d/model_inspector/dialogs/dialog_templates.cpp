@@ -801,7 +801,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {-1, KindButton, "", BS_GROUPBOX, 0, 0, 120, 20},
 	         }),
 	    // The life and mass editors go at 100 pixels down, across 308 units: the settings stay right of them.
-	    page(1008, 412, 200,
+	    page(1008, 430, 200,
 	         {
 	             {-1, KindStatic, "Max number of particles", SS_LEFT, 4, 4, 90, 8},
 	             {1059, KindStatic, "", SS_LEFT, 4, 14, 60, 8},
@@ -838,7 +838,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1333, KindStatic, "Input mutliplier :", SS_LEFT, 94, 44, 78, 8},
 	             {1078, KindStatic, "", SS_LEFT, 176, 36, 120, 8, true},
 	         }),
-	    page(1027, 300, 40,
+	    page(1027, 312, 40,
 	         {
 	             {1143, KindStatic, "Blending Mode :", SS_LEFT, 4, 4, 52, 8},
 	             {1142, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 56, 2, 60, 60},
@@ -860,7 +860,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	           {text("StartValue:", 4, 4, 60), at(label(1090), 4, 14, 8), text("EndValue:", 130, 4, 60),
 	            at(label(1091), 130, 14, 8)}),
 	    gradientWindow(),
-	    page(1035, 300, 480,
+	    page(1035, 318, 480,
 	         {
 	             {-1, KindStatic, "Emitted type", SS_LEFT, 4, 6, 64, 8},
 	             {1101, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 4, 120, 60},
@@ -885,7 +885,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1290, KindButton, "Multitexturing", CheckStyle, 92, 8, 56, 12},
 	             {1106, KindButton, "Edit...", PushStyle, 92, 22, 40, 12},
 	         }),
-	    page(1041, 300, 108,
+	    page(1041, 324, 108,
 	         {text("Targets :", 4, 4, 100), at(list(1111, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 14, 124, 90),
 	          text("Available targets", 172, 4, 100),
 	          at(list(1086, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 172, 14, 124, 90),
@@ -912,13 +912,15 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 100, 4, 70, 60},
 	             {1428, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 100, 18, 70, 60},
 	         }),
-	    page(1050, 300, 200,
-	         {label(-1, "Shape :"), label(1127), push(1126, "Browse..."), button(1311, BS_GROUPBOX),
-	          check(1309, "morph"), push(1310, "Edit..."), label(1432, "mesh error")}),
-	    page(1053, 300, 200,
+	    page(1050, 300, 60,
+	         {text("Shape :", 4, 6, 28), at(label(1127), 34, 6, 180), at(push(1126, "Browse..."), 220, 3, 50, 14),
+	          group(1311, "", 2, 20, 100, 20), at(check(1309, "morph"), 6, 27, 40, 10),
+	          at(push(1310, "Edit..."), 50, 26, 40, 12), at(label(1432, "mesh error"), 4, 46, 200)}),
+	    // The bounce factor's range goes at (60, 35) pixels: its label above it.
+	    page(1053, 318, 200,
 	         {
-	             combo(1070),
-	             {-1, KindStatic, "Bounce Factor :", SS_LEFT, 4, 26, 60, 8},
+	             at(combo(1070), 4, 1, 120, 60),
+	             {-1, KindStatic, "Bounce Factor :", SS_LEFT, 4, 13, 60, 8},
 	         }),
 	    // The texture chooser goes at (0, 30) pixels: the page's own controls stay above it.
 	    page(1057, 254, 80,
@@ -932,17 +934,20 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    dialog(1065, "User param", Modal, 250, 160,
 	           {combo(1070), button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel")}),
 	    systemPage(),
-	    page(1076, 300, 180,
+	    // The emission range goes at (98, 52) pixels and the volume and pitch editors under it: the
+	    // sound's row stays above it, and its label, which needs more than the 98 pixels left of
+	    // it, goes right of it.
+	    page(1076, 312, 180,
 	         {
-	             {-1, KindStatic, "Sound name:", SS_LEFT, 6, 8, 44, 8},
-	             {1158, KindEdit, "", EditStyle, 52, 6, 130, 12},
-	             {1159, KindButton, "Browse...", PushStyle, 186, 5, 50, 14},
-	             {-1, KindButton, "", BS_GROUPBOX, 2, 0, 240, 22},
-	             {1169, KindButton, "Spawn", CheckStyle, 4, 24, 40, 10},
-	             {1171, KindButton, "Mute", CheckStyle, 48, 24, 36, 10},
-	             {1170, KindButton, "Play", PushStyle, 88, 22, 36, 12},
-	             {1392, KindButton, "Keep original pitch", CheckStyle, 130, 24, 90, 10},
-	             {-1, KindStatic, "Emission percent :", SS_LEFT, 4, 38, 60, 8},
+	             {-1, KindStatic, "Sound name:", SS_LEFT, 6, 6, 44, 8},
+	             {1158, KindEdit, "", EditStyle, 52, 4, 130, 12},
+	             {1159, KindButton, "Browse...", PushStyle, 186, 3, 50, 14},
+	             {-1, KindButton, "", BS_GROUPBOX, 2, 0, 240, 19},
+	             {1169, KindButton, "Spawn", CheckStyle, 4, 21, 40, 10},
+	             {1171, KindButton, "Mute", CheckStyle, 48, 21, 36, 10},
+	             {1170, KindButton, "Play", PushStyle, 88, 20, 36, 12},
+	             {1392, KindButton, "Keep original pitch", CheckStyle, 130, 21, 96, 10},
+	             {-1, KindStatic, "Emission percent :", SS_LEFT, 190, 38, 70, 8},
 	         }),
 	    dialog(1080, "Extern ID", Modal, 250, 160,
 	           {button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel"), check(1165, "Enable"),
@@ -1013,11 +1018,12 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1322, KindButton, "", BS_GROUPBOX, 4, 130, 60, 14, true},
 	         }),
 	    dialog(1126, "Follow path parameters", Modal, 250, 160, {label(-1), combo(1070)}),
-	    page(1129, 300, 190,
+	    // The colour's editor grows to hold a colour's page: the attenuations go under it.
+	    page(1129, 312, 364,
 	         {
 	             {1368, KindButton, "", BS_GROUPBOX, 4, 4, 290, 56, true},
-	             {1369, KindButton, "", BS_GROUPBOX, 4, 64, 290, 56, true},
-	             {1370, KindButton, "", BS_GROUPBOX, 4, 124, 290, 56, true},
+	             {1369, KindButton, "", BS_GROUPBOX, 4, 244, 290, 56, true},
+	             {1370, KindButton, "", BS_GROUPBOX, 4, 304, 290, 56, true},
 	         }),
 	    page(1044, 180, 60,
 	         {
