@@ -559,7 +559,7 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow()));
 	const CSize least = editor().getMinimumSize();
 	const int paneWidth = least.cx - 150;
-	for (const auto& [width, height, expected] : {std::tuple{900, 620, std::pair{900, 620 - menu}},
+	for (const auto& [width, height, expected] : {std::tuple{1000, 700, std::pair{1000, 700 - menu}},
 	                                              std::tuple{40, 40, std::pair{int(least.cx), int(least.cy)}}})
 	{
 		SCOPED_TRACE(width);
