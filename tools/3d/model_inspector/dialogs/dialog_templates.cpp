@@ -1017,7 +1017,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {-1, KindStatic, "LOD Degradation :", SS_LEFT, 4, 120, 60, 8},
 	             {1322, KindButton, "", BS_GROUPBOX, 4, 130, 60, 14, true},
 	         }),
-	    dialog(1126, "Follow path parameters", Modal, 250, 160, {label(-1), combo(1070)}),
+	    dialog(1126, "Follow path parameters", Modal, 160, 22,
+	           {text("Projection plane:", 4, 6, 64), at(combo(1070), 70, 4, 86, 60)}),
 	    // The colour's editor grows to hold a colour's page: the attenuations go under it.
 	    page(1129, 312, 364,
 	         {
