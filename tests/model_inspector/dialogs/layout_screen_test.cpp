@@ -227,7 +227,8 @@ protected:
 				if (!isalnum((unsigned char)ch))
 					ch = '_';
 			unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(widgetOf(window)));
-			std::system(("import -window " + std::to_string(xid) + " " + std::string(dir) + "/" + file + ".png").c_str());
+			std::system(
+			    ("import -window " + std::to_string(xid) + " " + std::string(dir) + "/" + file + ".png").c_str());
 		}
 		for (const std::string& fault : windowFaults(window))
 			ADD_FAILURE() << name << ": " << fault;
@@ -280,11 +281,11 @@ TEST_F(LayoutScreenTest, ViewerToolWindowsShowTheirControlsApartAndWhole)
 {
 	// Each tool window of the Window menu, opened by its command.
 	const std::pair<UINT, const char*> windows[] = {
-	    {32845, "animation"},         {32836, "animation set"},   {32837, "slots"},
-	    {32871, "day/night"},         {32873, "water pool"},      {32872, "vegetable"},
-	    {32883, "global wind"},       {32902, "sound animation"}, {32912, "light groups"},
-	    {32955, "frame delay"},       {32956, "background color"}, {32961, "sun color"},
-	    {32984, "skeleton scale"},    {32985, "tune MRM"},        {32838, "particle editor"},
+	    {32845, "animation"},      {32836, "animation set"},    {32837, "slots"},
+	    {32871, "day/night"},      {32873, "water pool"},       {32872, "vegetable"},
+	    {32883, "global wind"},    {32902, "sound animation"},  {32912, "light groups"},
+	    {32955, "frame delay"},    {32956, "background color"}, {32961, "sun color"},
+	    {32984, "skeleton scale"}, {32985, "tune MRM"},         {32838, "particle editor"},
 	};
 	for (const auto& [command, name] : windows)
 	{
@@ -325,12 +326,12 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 	const std::vector<std::pair<std::string, CPageMaker>> pages = {
 	    {"particle system", [&] { return createSystemPage(node, editor().getTree(), &editor()); }},
 	    {"located", [&] { return createLocatedPage(node, located, &editor()); }},
-	    {"rectangle emitter",
-	     [&]
+	    {"rectangle emitter", [&]
 	     { return createEmitterPage(node, static_cast<VX3D::CPSEmitter*>(located->getBoundObject(0)), &editor()); }},
 	    {"conic emitter",
-	     [&]
-	     { return createEmitterPage(node, static_cast<VX3D::CPSEmitter*>(bind(new VX3D::CPSEmitterConic)), &editor()); }},
+	     [&] {
+		     return createEmitterPage(node, static_cast<VX3D::CPSEmitter*>(bind(new VX3D::CPSEmitterConic)), &editor());
+	     }},
 	    {"gravity",
 	     [&]
 	     {
@@ -343,8 +344,10 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 		     return createTargetPage(node, static_cast<VX3D::CPSTargetLocatedBindable*>(bind(new VX3D::CPSZonePlane)),
 		                             &editor());
 	     }},
-	    {"sound", [&] { return createSoundPage(node, static_cast<VX3D::CPSSound*>(bind(new VX3D::CPSSound)), &editor()); }},
-	    {"light", [&] { return createLightPage(node, static_cast<VX3D::CPSLight*>(bind(new VX3D::CPSLight)), &editor()); }},
+	    {"sound",
+	     [&] { return createSoundPage(node, static_cast<VX3D::CPSSound*>(bind(new VX3D::CPSSound)), &editor()); }},
+	    {"light",
+	     [&] { return createLightPage(node, static_cast<VX3D::CPSLight*>(bind(new VX3D::CPSLight)), &editor()); }},
 	    {"dot", [&] { return createBindablePage(node, bind(new VX3D::CPSDot), &editor()); }},
 	    {"face look-at", [&] { return createBindablePage(node, bind(new VX3D::CPSFaceLookAt), &editor()); }},
 	    {"fan light", [&] { return createBindablePage(node, bind(new VX3D::CPSFanLight), &editor()); }},

@@ -160,8 +160,8 @@ void CAttribDlg::makeRoomForConstant()
 	CRect editor;
 	_CstValueDlg->GetWindowRect(&editor);
 	ScreenToClient(&editor);
-	std::vector<CWnd*> below = {GetDlgItem(1334), GetDlgItem(1077), GetDlgItem(1147), GetDlgItem(1076), GetDlgItem(1333),
-	                            _NbCyclesDlg};
+	std::vector<CWnd*> below = {GetDlgItem(1334), GetDlgItem(1077), GetDlgItem(1147),
+	                            GetDlgItem(1076), GetDlgItem(1333), _NbCyclesDlg};
 	int top = INT_MAX;
 	for (CWnd* w : below)
 		if (w && w->m_hWnd)
