@@ -20,6 +20,7 @@
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/zone.h"
+#include "vyx/kest/kest_config.h"
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
@@ -666,6 +667,28 @@ TEST(PaintKeysFile, TheShippedFileHoldsTheDefaults)
 	PaintModuleFileForTests = "C:\\tools\\vyx_patch_paint.dlu";
 	EXPECT_EQ(besidePaintPlugin("keys.cfg"), "C:\\tools\\keys.cfg");
 	PaintModuleFileForTests.clear();
+}
+
+TEST(PaintKestConfig, TheUsersFileComesBeforeTheOneBesideThePlugin)
+{
+	const fs::path dir = VXTEST::workDir() / "paint_kest_config";
+	fs::create_directories(dir);
+	std::ofstream(dir / "stelvane.cfg") << "cell_size = 3.0;\nsnap = 0.1;\nzone_snapeshot_res = 64;\n"
+	                                       "primitive_class_filename = \"\";\n";
+	const fs::path own = fs::path(VXWIN::CRegistry::defaultStorageFile()).parent_path() / "stelvane.cfg";
+	fs::create_directories(own.parent_path());
+	std::ofstream(own) << "cell_size = 7.0;\nsnap = 0.5;\nzone_snapeshot_res = 64;\nprimitive_class_filename = \"\";\n";
+	PaintModuleFileForTests = (dir / "vyx_patch_paint.so").string();
+	VXKEST::CKestConfig config;
+	EXPECT_TRUE(loadKestConfigFile(config, nullptr));
+	EXPECT_FLOAT_EQ(config.CellSize, 7.f);
+	EXPECT_FLOAT_EQ(config.Snap, 0.5f);
+	fs::remove(own);
+	VXKEST::CKestConfig beside;
+	EXPECT_TRUE(loadKestConfigFile(beside, nullptr));
+	EXPECT_FLOAT_EQ(beside.CellSize, 3.f);
+	PaintModuleFileForTests.clear();
+	fs::remove_all(dir);
 }
 
 TEST_F(PaintWindow, MeshesOnPutsTheScenesMeshesAndLightsOnTheDriver)

@@ -8,6 +8,7 @@
 #include "kest_zone_bank.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/i_xml.h"
+#include "win/registry.h"
 
 using namespace VXSTELVANETEST;
 using namespace VXKEST;
@@ -112,6 +113,15 @@ TEST_F(StelvaneScriptTest, ConfigurationAndMessages)
 	Value* snap = call("VyxKestGetSnap", {});
 	ASSERT_TRUE(is_float(snap));
 	EXPECT_FLOAT_EQ(snap->to_float(), 0.1f);
+	EXPECT_FLOAT_EQ(call("VyxKestGetCellSize", {})->to_float(), 3.f);
+
+	// The user's own stelvane.cfg, in the registry's folder, comes before the one beside the library.
+	const fs::path own = fs::path(VXWIN::CRegistry::defaultStorageFile()).parent_path() / "stelvane.cfg";
+	fs::create_directories(own.parent_path());
+	std::ofstream(own) << "cell_size = 5.0;\nsnap = 0.2;\nzone_snapeshot_res = 64;\nprimitive_class_filename = \"\";\n";
+	EXPECT_FLOAT_EQ(call("VyxKestGetCellSize", {})->to_float(), 5.f);
+	EXPECT_FLOAT_EQ(call("VyxKestGetSnap", {})->to_float(), 0.2f);
+	fs::remove(own);
 	EXPECT_FLOAT_EQ(call("VyxKestGetCellSize", {})->to_float(), 3.f);
 
 	// Without stelvane.cfg: the configuration's message on a line of its own, no window.

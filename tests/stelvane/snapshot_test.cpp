@@ -162,8 +162,9 @@ TEST_F(SnapshotTest, FailuresLeaveNoPicture)
 	EXPECT_EQ(
 	    call("VyxKestExportZone", {node(z), str((out / "g.kestzone").string()), array(), false_value, true_value}),
 	    false_value);
-	EXPECT_NE(theListener().Text().find("Can't open the tga file " + (out / "zoneBitmaps" / "g.tga").string()),
-	          std::string::npos)
-	    << theListener().Text();
+	// One line, the snapshot's own cause: nothing blames the picture's file.
+	ASSERT_EQ(lines().size(), 1u) << theListener().Text();
+	EXPECT_EQ(lines()[0].rfind("Error during the snapshot: ", 0), 0u) << lines()[0];
+	EXPECT_EQ(lines()[0].find(".tga"), std::string::npos) << lines()[0];
 	EXPECT_TRUE(filesIn(out).empty());
 }

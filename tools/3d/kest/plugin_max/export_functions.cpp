@@ -485,12 +485,9 @@ Value* export_zone_cf(Value** arg_list, int count)
 		if (snapshot)
 		{
 			CBitmap bitmap;
+			// The snapshot reports its own cause.
 			if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, width, height, config, inDialog))
-			{
-				CMaxToKest::errorMessage("Can't open the tga file " + picturePath + " for writing.", title, ip,
-				                         inDialog);
 				return false_value;
-			}
 			// A snapshot asked for and not written fails the export, as a zone not written does.
 			if (!writeSnapshotPicture(bitmap, picturePath, "Can't open the tga file " + picturePath + " for writing.",
 			                          title, inDialog))

@@ -10,9 +10,11 @@
 #include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
 #include "vyx_patch_mesh.h"
 #include "win/message_box.h"
+#include "win/registry.h"
 
 using namespace VXMISC;
 
@@ -29,6 +31,15 @@ constexpr uint32 ZoneSymmetryProperty = 0x4B805E6B;
 
 } // namespace
 
+std::string userStelvaneConfig()
+{
+	const std::string registry = VXWIN::CRegistry::defaultStorageFile();
+	if (registry.empty())
+		return std::string();
+	const std::string path = CFile::getPath(registry) + "stelvane.cfg";
+	return CFile::fileExists(path) ? path : std::string();
+}
+
 bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDialog)
 {
 	HINSTANCE module = stelvaneModule();
@@ -38,7 +49,9 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 	if (!GetModuleFileNameA(module, modulePath, sizeof(modulePath)))
 		return false;
 	const CPathParts parts = splitPath(modulePath);
-	const std::string path = makePath(parts.Drive, parts.Dir, "stelvane", ".cfg");
+	std::string path = userStelvaneConfig();
+	if (path.empty())
+		path = makePath(parts.Drive, parts.Dir, "stelvane", ".cfg");
 	try
 	{
 		config.readConfiguration(path.c_str(), false);

@@ -27,7 +27,8 @@ class CKestConfig;
 class CMaxToKest
 {
 public:
-	// stelvane.cfg beside the library; its error reported under "Vyx Kest load config file".
+	// The user's stelvane.cfg (userStelvaneConfig), else the one beside the library; its error
+	// reported under "Vyx Kest load config file".
 	static bool loadConfig(CKestConfig& config, Interface* ip, bool errorInDialog);
 	// A message box (0x30) or a listener line, and always the warning log.
 	static void errorMessage(const char* message, const char* title, Interface* ip, bool errorInDialog);
@@ -42,6 +43,10 @@ public:
 	// The node's engine zone (id 0) on the configuration's grid; false when its binds fail.
 	static bool exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config);
 };
+
+// stelvane.cfg in the user's configuration folder, the registry's ($VYX_CONFIG_HOME, else
+// $XDG_CONFIG_HOME/vyx, else ~/.config/vyx); empty when there is none.
+std::string userStelvaneConfig();
 
 // Slots 0 to 8: the zones tested by the last script function; slot 9: the last transition.
 constexpr int LastErrorReportCount = 10;

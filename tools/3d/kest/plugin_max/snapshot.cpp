@@ -1,4 +1,6 @@
 // Zone snapshots: a top view of cells rendered by the engine with the tile bank.
+#include <dlfcn.h>
+
 #include <algorithm>
 
 #include "export_vyx.h"
@@ -16,6 +18,7 @@
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/class_id.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/o_xml.h"
 #include "vyx/misc/string_common.h"
@@ -49,6 +52,17 @@ public:
 	VX3D::CLandscapeModel* Model = nullptr;
 	VX3D::CInstanceGroup* Group = nullptr;
 };
+
+// A copy of the utility moved out of the tree it came from still finds the driver there: the
+// host loaded the window stand-in the utility links from that tree, where the drivers lie beside it.
+void addPlatformLibraryFolder()
+{
+	Dl_info info{};
+	if (!dladdr(reinterpret_cast<void*>(&GetModuleFileNameA), &info) || !info.dli_fname || !*info.dli_fname)
+		return;
+	if (const std::string dir = CFile::getPath(info.dli_fname); !dir.empty())
+		CLibrary::addLibrarySearchPath(dir);
+}
 
 } // namespace
 
@@ -99,6 +113,7 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 	const CVector origin(float(xMin) * c, float(yMin) * c, 0);
 	try
 	{
+		addPlatformLibraryFolder();
 		CQuickStart quick;
 		quick.Started = true;
 		if (!CVYXU::init(size.RenderWidth, size.RenderHeight, VX3D::CViewport(), 32, true, 0, true, false))

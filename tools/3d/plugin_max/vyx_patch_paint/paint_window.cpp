@@ -24,6 +24,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
 #include "win/message_box.h"
+#include "win/registry.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -227,7 +228,13 @@ std::string besidePaintPlugin(const char* name)
 
 bool loadKestConfigFile(VXKEST::CKestConfig& config, Interface*)
 {
-	const std::string path = besidePaintPlugin("stelvane.cfg");
+	// The user's own file first, in the registry's folder, as the Stelvane utility reads it.
+	std::string path;
+	if (const std::string registry = VXWIN::CRegistry::defaultStorageFile(); !registry.empty())
+		if (const std::string own = CFile::getPath(registry) + "stelvane.cfg"; CFile::fileExists(own))
+			path = own;
+	if (path.empty())
+		path = besidePaintPlugin("stelvane.cfg");
 	if (path.empty())
 		return false;
 	try
