@@ -101,6 +101,8 @@ struct CTopView
 	std::string Title;
 	int Width = 0, Height = 0;
 	POINT Place{-1, -1}; // the model's place it was moved to
+	gint64 MovedAt = 0;  // when the face last moved it there
+	bool Owned = false;  // kept above its owner's window
 };
 
 struct CScreen
@@ -433,6 +435,117 @@ gboolean onDialogConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 	GetClientRect(hwnd, &client);
 	if (width != client.right - client.left || height != client.bottom - client.top)
 		resizeWindow(hwnd, width, height);
+	return FALSE;
+}
+
+// Window places ----------------------------------------------------------------------------------
+
+bool isFrame(HWND hwnd);
+
+// A place for a window of that size that keeps it inside the screen's work area.
+POINT insideScreen(int x, int y, int width, int height)
+{
+	GdkDisplay* display = gdk_display_get_default();
+	GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+	if (!monitor && gdk_display_get_n_monitors(display) > 0)
+		monitor = gdk_display_get_monitor(display, 0);
+	if (!monitor)
+		return POINT{std::max(0, x), std::max(0, y)};
+	GdkRectangle area;
+	gdk_monitor_get_workarea(monitor, &area);
+	x = std::max(area.x, std::min(x, area.x + area.width - width));
+	y = std::max(area.y, std::min(y, area.y + area.height - height));
+	return POINT{x, y};
+}
+
+// The size a window takes on screen: its GTK size once it has one, else the model's.
+void shownSize(const CTopView& top, const CWindowState& s, int& width, int& height)
+{
+	width = gtk_widget_get_allocated_width(top.Shell);
+	height = gtk_widget_get_allocated_height(top.Shell);
+	if (width > 1 && height > 1)
+		return;
+	width = s.Rect.right - s.Rect.left;
+	height = s.Rect.bottom - s.Rect.top + menuBarHeight(top);
+}
+
+// The window moved where the model has it, inside the screen; the model takes a place the
+// screen changed.
+void moveToModelPlace(HWND hwnd, CTopView& top, const CWindowState& s)
+{
+	int width = 0, height = 0;
+	shownSize(top, s, width, height);
+	const POINT at = insideScreen(s.Rect.left, s.Rect.top, width, height);
+	top.Place = at;
+	top.MovedAt = g_get_monotonic_time();
+	gtk_window_move(GTK_WINDOW(top.Shell), at.x, at.y);
+	if (at.x != s.Rect.left || at.y != s.Rect.top)
+		moveWindowTo(hwnd, at.x, at.y);
+}
+
+// The GTK window of a window's owner, once it shows.
+GtkWindow* ownerShell(const CWindowState& s)
+{
+	if (!s.Parent)
+		return nullptr;
+	auto owner = screen().Tops.find(rootOf(s.Parent));
+	return owner == screen().Tops.end() ? nullptr : GTK_WINDOW(owner->second.Shell);
+}
+
+// Kept above its owner, as an owned window is, from the time the owner shows.
+void keepAboveOwner(CTopView& top, const CWindowState& s)
+{
+	if (top.Owned)
+		return;
+	if (GtkWindow* owner = ownerShell(s))
+	{
+		gtk_window_set_transient_for(GTK_WINDOW(top.Shell), owner);
+		top.Owned = true;
+	}
+}
+
+// A new window's place: the one its program (or the user, in an earlier session) gave it, else
+// centred on its owner, or on the screen without one, by GTK's own placement (which needs no
+// window manager). A frame without a place stays at the system's place.
+void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
+{
+	keepAboveOwner(top, s);
+	if (s.Placed || isFrame(hwnd))
+	{
+		moveToModelPlace(hwnd, top, s);
+		return;
+	}
+	gtk_window_set_position(GTK_WINDOW(top.Shell), top.Owned ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+	// The model learns the place from the window's first configure.
+	top.Place = POINT{s.Rect.left, s.Rect.top};
+}
+
+// A window moved on screen (by GTK's placement, the user or a window manager): the model takes
+// its place. A move the face asked for is waited for a moment, so that an older place does not
+// undo it.
+gboolean onTopConfigure(GtkWidget* shell, GdkEventConfigure*, gpointer data)
+{
+	HWND hwnd = hwndOfData(data);
+	auto& tops = screen().Tops;
+	auto it = tops.find(hwnd);
+	if (it == tops.end() || !gtk_widget_get_mapped(shell))
+		return FALSE;
+	CTopView& top = it->second;
+	gint x = 0, y = 0;
+	gtk_window_get_position(GTK_WINDOW(shell), &x, &y);
+	if (x == top.Place.x && y == top.Place.y)
+	{
+		top.MovedAt = 0;
+		return FALSE;
+	}
+	if (top.MovedAt && g_get_monotonic_time() - top.MovedAt < 500000)
+		return FALSE;
+	top.MovedAt = 0;
+	top.Place = POINT{x, y};
+	RECT r{};
+	GetWindowRect(hwnd, &r);
+	if (r.left != x || r.top != y)
+		moveWindowTo(hwnd, x, y);
 	return FALSE;
 }
 
@@ -1433,10 +1546,7 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 	}
 	// Where the model has the window, each time the model moves it.
 	if (s.Rect.left != top.Place.x || s.Rect.top != top.Place.y)
-	{
-		top.Place = POINT{s.Rect.left, s.Rect.top};
-		gtk_window_move(GTK_WINDOW(top.Shell), std::max<int>(0, s.Rect.left), std::max<int>(0, s.Rect.top));
-	}
+		moveToModelPlace(hwnd, top, s);
 	if (top.MenuBar && GetMenu(hwnd) != top.Menu)
 	{
 		top.Menu = GetMenu(hwnd);
@@ -1554,15 +1664,9 @@ void syncAll()
 		{
 			CTopView& top = tops[hwnd];
 			top.Shell = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-			if (s.Parent)
-			{
-				// Kept above its owner, as an owned window is.
-				auto owner = tops.find(rootOf(s.Parent));
-				if (owner != tops.end())
-					gtk_window_set_transient_for(GTK_WINDOW(top.Shell), GTK_WINDOW(owner->second.Shell));
-			}
 			screen().Widgets[hwnd] = top.Shell;
 			g_signal_connect(top.Shell, "delete-event", G_CALLBACK(onDelete), hwnd);
+			g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onTopConfigure), hwnd);
 			if (isFrame(hwnd))
 				buildFrame(top, hwnd);
 			else
@@ -1588,6 +1692,7 @@ void syncAll()
 					g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onDialogConfigure), hwnd);
 			}
 
+			openAtItsPlace(hwnd, top, s);
 			syncTop(hwnd, top, s);
 			gtk_widget_show_all(top.Shell);
 			// Hidden controls were shown by show_all: back to the model's.
@@ -1595,6 +1700,7 @@ void syncAll()
 				gtk_widget_set_visible(cv.Widget, cv.Shown.Visible);
 			it = tops.find(hwnd);
 		}
+		keepAboveOwner(it->second, s);
 		syncTop(hwnd, it->second, s);
 	}
 	std::vector<HWND> gone;

@@ -154,6 +154,7 @@ struct CWindowState
 	int SelStart = 0, SelEnd = 0; // edits: the selection, the caret at its end
 	DWORD Style = 0;
 	RECT Rect{};
+	bool Placed = false; // moved by the program or the user since it was made
 	bool Visible = false;
 	bool Enabled = false;
 	LONG_PTR UserData = 0;
@@ -234,6 +235,9 @@ VXUI_API bool spin(HWND upDown, int delta);
 VXUI_API bool mouse(HWND window, UINT message, int x, int y);
 // The user resizes a window: the minimum the window asks for holds, then it hears its size.
 VXUI_API bool resizeWindow(HWND window, int width, int height);
+// The user (or the screen's own placement) moves a top-level window to a screen place: it keeps
+// its size and takes the place as its own.
+VXUI_API bool moveWindowTo(HWND window, int x, int y);
 // Owner-drawn controls and painted windows: a paint message now.
 VXUI_API bool paint(HWND window);
 // Right button on a list box item or a tree row, in client coordinates.
