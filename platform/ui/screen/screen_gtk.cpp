@@ -1851,6 +1851,21 @@ bool chooseColour(HWND owner, COLORREF initial, std::optional<COLORREF>& answer)
 	return true;
 }
 
+// Without a session bus, GLib's default settings store fails at each write the choosers make, and
+// says so on standard error: their settings then live in memory, for the session.
+void settingsInMemoryWithoutABus()
+{
+	if (g_getenv("GSETTINGS_BACKEND"))
+		return;
+	const char* bus = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+	if (bus && *bus)
+		return;
+	const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+	if (runtime && *runtime && g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS))
+		return;
+	g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+}
+
 } // namespace
 
 bool openScreen()
@@ -1858,6 +1873,7 @@ bool openScreen()
 	CScreen& s = screen();
 	if (s.Open)
 		return true;
+	settingsInMemoryWithoutABus();
 	if (!gtk_init_check(nullptr, nullptr))
 		return false;
 	if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
