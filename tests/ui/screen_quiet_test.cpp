@@ -42,7 +42,8 @@ namespace
 const char* const RunVariable = "VYX_SCREEN_QUIET_RUN";
 
 #if VYX_UI_XTEST
-// Keys typed through the X server's test extension, to the window under the pointer.
+// Keys typed through the X server's test extension, to the window under the pointer, one every
+// tenth of a second as a person types (the server waits before each).
 void typeKeys(GtkWidget* window, const std::vector<std::pair<KeySym, bool>>& keys)
 {
 	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
@@ -53,10 +54,10 @@ void typeKeys(GtkWidget* window, const std::vector<std::pair<KeySym, bool>>& key
 	for (const auto& [symbol, withControl] : keys)
 	{
 		if (withControl)
-			XTestFakeKeyEvent(x, control, True, 0);
+			XTestFakeKeyEvent(x, control, True, 100);
 		const KeyCode code = XKeysymToKeycode(x, symbol);
-		XTestFakeKeyEvent(x, code, True, 0);
-		XTestFakeKeyEvent(x, code, False, 0);
+		XTestFakeKeyEvent(x, code, True, withControl ? 0 : 100);
+		XTestFakeKeyEvent(x, code, False, 30);
 		if (withControl)
 			XTestFakeKeyEvent(x, control, False, 0);
 	}
@@ -132,7 +133,9 @@ TEST_F(UiTest, ScreenRunInItsOwnProcess)
 	ShowWindow(dlg, SW_SHOW);
 	pumpScreen();
 
-	std::ofstream(fs::path(folder) / "f.shape") << "shape";
+	// No folder given: the chooser opens in the working folder.
+	const fs::path file = fs::current_path() / "f.shape";
+	std::ofstream(file) << "shape";
 	g_timeout_add(300, &typeLocation, nullptr);
 	char buffer[4096] = "";
 	OPENFILENAMEA ofn{};
@@ -141,9 +144,8 @@ TEST_F(UiTest, ScreenRunInItsOwnProcess)
 	ofn.lpstrFilter = "Shapes\0*.shape\0All files\0*.*\0";
 	ofn.lpstrFile = buffer;
 	ofn.nMaxFile = sizeof(buffer);
-	ofn.lpstrInitialDir = folder;
 	EXPECT_TRUE(GetOpenFileNameA(&ofn));
-	EXPECT_EQ(fs::path(buffer), fs::path(folder) / "f.shape");
+	EXPECT_EQ(fs::path(buffer), file);
 	for (int i = 0; i < 30; ++i)
 	{
 		pumpScreen();
@@ -185,9 +187,9 @@ TEST(QuietScreen, ARunSaysNothingOnStandardError)
 	{
 		const std::string entry = *e;
 		bool kept = true;
-		for (const char* name : {"GSETTINGS_BACKEND=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "HOME=",
-		                         "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "XDG_STATE_HOME=",
-		                         "ASAN_OPTIONS=", "GTEST_"})
+		for (const char* name :
+		     {"GSETTINGS_BACKEND=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "HOME=", "XDG_CONFIG_HOME=",
+		      "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "XDG_STATE_HOME=", "ASAN_OPTIONS=", "GTEST_"})
 			kept = kept && entry.rfind(name, 0) != 0;
 		if (kept)
 			env.push_back(entry);

@@ -100,9 +100,10 @@ struct CTopView
 	std::map<HWND, CControlView> Controls;
 	std::string Title;
 	int Width = 0, Height = 0;
-	POINT Place{-1, -1}; // the model's place it was moved to
-	gint64 MovedAt = 0;  // when the face last moved it there
-	bool Owned = false;  // kept above its owner's window
+	POINT Place{-1, -1};  // the model's place it was moved to
+	POINT Before{-1, -1}; // where it was before the face last moved it
+	gint64 MovedAt = 0;   // when the face last moved it
+	bool Owned = false;   // kept above its owner's window
 };
 
 struct CScreen
@@ -476,6 +477,7 @@ void moveToModelPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 	int width = 0, height = 0;
 	shownSize(top, s, width, height);
 	const POINT at = insideScreen(s.Rect.left, s.Rect.top, width, height);
+	top.Before = top.Place;
 	top.Place = at;
 	top.MovedAt = g_get_monotonic_time();
 	gtk_window_move(GTK_WINDOW(top.Shell), at.x, at.y);
@@ -521,8 +523,8 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 }
 
 // A window moved on screen (by GTK's placement, the user or a window manager): the model takes
-// its place. A move the face asked for is waited for a moment, so that an older place does not
-// undo it.
+// its place. For a moment after the face moved it, the place it had before is an old configure's,
+// which does not undo the move.
 gboolean onTopConfigure(GtkWidget* shell, GdkEventConfigure*, gpointer data)
 {
 	HWND hwnd = hwndOfData(data);
@@ -531,6 +533,8 @@ gboolean onTopConfigure(GtkWidget* shell, GdkEventConfigure*, gpointer data)
 	if (it == tops.end() || !gtk_widget_get_mapped(shell))
 		return FALSE;
 	CTopView& top = it->second;
+	// Placed once: GTK centres it again on its owner no more.
+	gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_NONE);
 	gint x = 0, y = 0;
 	gtk_window_get_position(GTK_WINDOW(shell), &x, &y);
 	if (x == top.Place.x && y == top.Place.y)
@@ -538,7 +542,7 @@ gboolean onTopConfigure(GtkWidget* shell, GdkEventConfigure*, gpointer data)
 		top.MovedAt = 0;
 		return FALSE;
 	}
-	if (top.MovedAt && g_get_monotonic_time() - top.MovedAt < 500000)
+	if (top.MovedAt && x == top.Before.x && y == top.Before.y && g_get_monotonic_time() - top.MovedAt < 500000)
 		return FALSE;
 	top.MovedAt = 0;
 	top.Place = POINT{x, y};
@@ -1814,8 +1818,15 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 		}
 		gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
 	}
+	// Without a folder, the working folder, as the system's dialog has it (not the toolkit's
+	// recent files, where a name typed in the location field means no folder).
 	if (!call.InitialDir.empty())
 		gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), call.InitialDir.c_str());
+	else if (gchar* here = g_get_current_dir())
+	{
+		gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), here);
+		g_free(here);
+	}
 	if (call.Save && !call.InitialFile.empty())
 		gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), call.InitialFile.c_str());
 	if (call.Save)
@@ -1967,7 +1978,7 @@ void* screenWidget(HWND hwnd)
 	return it == screen().Widgets.end() ? nullptr : it->second;
 }
 
-bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height)
+bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* origin)
 {
 	if (!screen().Open)
 		return false;
@@ -1996,6 +2007,8 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height)
 		return false;
 	width = gdk_pixbuf_get_width(picture);
 	height = gdk_pixbuf_get_height(picture);
+	if (origin)
+		*origin = POINT{all.x, all.y};
 	const int channels = gdk_pixbuf_get_n_channels(picture), stride = gdk_pixbuf_get_rowstride(picture);
 	const guchar* pixels = gdk_pixbuf_get_pixels(picture);
 	rgba.assign(size_t(width) * size_t(height) * 4, 255);
@@ -2005,6 +2018,40 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height)
 				rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] =
 				    pixels[size_t(y) * size_t(stride) + size_t(x) * size_t(channels) + size_t(c)];
 	g_object_unref(picture);
+	return true;
+}
+
+bool screenWorkArea(RECT& area)
+{
+	if (!screen().Open)
+		return false;
+	const POINT low = insideScreen(-0x10000, -0x10000, 0, 0), high = insideScreen(0x10000, 0x10000, 0, 0);
+	area = RECT{low.x, low.y, high.x, high.y};
+	return true;
+}
+
+bool screenPlace(HWND hwnd, RECT& place)
+{
+	auto it = screen().Widgets.find(hwnd);
+	if (!screen().Open || it == screen().Widgets.end() || !gtk_widget_get_mapped(it->second))
+		return false;
+	GtkWidget* w = it->second;
+	GdkRectangle r{};
+	if (GTK_IS_WINDOW(w))
+		gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
+	else
+	{
+		GtkWidget* top = gtk_widget_get_toplevel(w);
+		int x = 0, y = 0;
+		if (!gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y))
+			return false;
+		gdk_window_get_origin(gtk_widget_get_window(top), &r.x, &r.y);
+		r.x += x;
+		r.y += y;
+		r.width = gtk_widget_get_allocated_width(w);
+		r.height = gtk_widget_get_allocated_height(w);
+	}
+	place = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
 	return true;
 }
 

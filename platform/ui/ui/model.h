@@ -457,8 +457,13 @@ VXUI_API void pumpScreen();
 // panes, a view's drawing area); null when none is shown.
 VXUI_API void* screenWidget(HWND hwnd);
 // The screen's pixels (RGBA, top row first) over the rectangle that holds every shown window;
-// false when none shows.
-VXUI_API bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height);
+// false when none shows. The origin is where the picture's first pixel lies on the screen.
+VXUI_API bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* origin = nullptr);
+// The screen's work area, where the face keeps the windows; false without a screen.
+VXUI_API bool screenWorkArea(RECT& area);
+// Where a shown window (or control) lies on the screen, a window's frame included; false when it
+// does not show.
+VXUI_API bool screenPlace(HWND window, RECT& place);
 
 // Destroys every window, clears the queue, timers, scripts and recorders (module resources stay).
 VXUI_API void reset();
