@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "color_edit.h"
 #include "create_file_dlg.h"
 #include "located_properties.h"
 #include "particle_pages.h"
 #include "particle_system_edit.h"
 #include "particle_tree_ctrl.h"
 #include "start_stop_particle_system.h"
+#include "tool_windows.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_located.h"
 #include "win/message_box.h"
@@ -294,6 +296,63 @@ TEST_F(ViewerScreenTest, ClosingTheMainWindowEndsTheLoopAsEscapeDoes)
 	gdk_event_free(event);
 	Viewer->go();
 	EXPECT_TRUE(::IsWindow(frame().m_hWnd));
+}
+
+// A windowed session's background colour, chosen in the Background color window, and the places
+// the user moved the windows to come back in the next session.
+TEST_F(ViewerScreenTest, TheNextSessionRestoresTheBackgroundAndTheWindowsPlaces)
+{
+	frame().runCommand(32956);
+	CChooseBGColorDlg& bg = *Viewer->_ChooseBGColorDlg;
+	ASSERT_TRUE(::IsWindowVisible(bg.m_hWnd));
+	HWND red = ::GetDlgItem(bg.getEditor()->m_hWnd, 1318);
+	::SetWindowTextA(red, "200");
+	ASSERT_TRUE(VXUI::pressKey(red, VK_RETURN));
+	const VXMISC::CRGBA chosen = Viewer->getBackGroundColor();
+	ASSERT_EQ(chosen.R, 200);
+	// Moved from outside, as a user's window manager moves them.
+	struct CMove
+	{
+		HWND Window;
+		int X, Y;
+	};
+	const CMove moves[] = {{frame().m_hWnd, 31, 23}, {bg.m_hWnd, 700, 300}};
+	for (const CMove& m : moves)
+	{
+		ASSERT_TRUE(
+		    waitFor([&] { return widget<GtkWidget>(m.Window) && gtk_widget_get_mapped(widget<GtkWidget>(m.Window)); }));
+		gdk_window_move(gtk_widget_get_window(widget<GtkWidget>(m.Window)), m.X, m.Y);
+	}
+	EXPECT_TRUE(waitFor(
+	    [&]
+	    {
+		    for (const CMove& m : moves)
+		    {
+			    RECT r{};
+			    ::GetWindowRect(m.Window, &r);
+			    if (r.left != m.X || r.top != m.Y)
+				    return false;
+		    }
+		    return true;
+	    }));
+	closeViewer();
+	Viewer.reset();
+	VXUI::pumpScreen();
+
+	open();
+	EXPECT_EQ(Viewer->getBackGroundColor(), chosen);
+	const HWND again[] = {frame().m_hWnd, Viewer->_ChooseBGColorDlg->m_hWnd};
+	for (size_t i = 0; i < 2; ++i)
+	{
+		SCOPED_TRACE(i);
+		ASSERT_TRUE(::IsWindowVisible(again[i]));
+		EXPECT_TRUE(
+		    waitFor([&] { return widget<GtkWidget>(again[i]) && gtk_widget_get_mapped(widget<GtkWidget>(again[i])); }));
+		gint x = -1, y = -1;
+		gdk_window_get_root_origin(gtk_widget_get_window(widget<GtkWidget>(again[i])), &x, &y);
+		EXPECT_EQ(x, moves[i].X);
+		EXPECT_EQ(y, moves[i].Y);
+	}
 }
 
 namespace
