@@ -176,6 +176,7 @@ TEST_F(ReadmeExamples, RunAsWrittenFromAnInstalledTree)
 
 	// What the examples wrote, read back.
 	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "box.png"));
+	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "leg.png"));
 	VX3D::CZone zone;
 	CIFile zoneFile;
 	ASSERT_TRUE(zoneFile.open((Checkout / "out" / "land" / "zones" / "1_AA.zone").string())) << out;
