@@ -31,11 +31,15 @@ function(vyx_add_engine_module module)
   set(VYX_ENGINE_MODULES ${VYX_ENGINE_MODULES} ${target} CACHE INTERNAL "engine module targets")
 endfunction()
 
-# vyx_add_module_tests(<name> SOURCES_DIR dir [SUBDIRS dirs...] [LIBS libs...])
+# vyx_add_module_tests(<name> SOURCES_DIR dir [SUBDIRS dirs...] [LIBS libs...] [TIMEOUT seconds])
 # One GoogleTest executable <name>_tests over dir/*.cpp and dir/<subdir>/*.cpp; each run gets a
-# fresh temporary working directory from the shared test main.
+# fresh temporary working directory from the shared test main. Each test has 120 s unless TIMEOUT
+# says otherwise.
 function(vyx_add_module_tests name)
-  cmake_parse_arguments(ARG "" "SOURCES_DIR" "SUBDIRS;LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCES_DIR;TIMEOUT" "SUBDIRS;LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   if(NOT ARG_SOURCES_DIR)
     set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   endif()
@@ -59,7 +63,7 @@ function(vyx_add_module_tests name)
     VYX_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${target} PRIVATE vyx_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
   vyx_add_fuzz_regressions(${target} ${name})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # vyx_fuzz_target(<target> <module>): a fuzz target of fuzz/targets.cmake.
