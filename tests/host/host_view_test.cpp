@@ -157,11 +157,11 @@ CFrame readFrame(const fs::path& png)
 }
 
 // An OBJ box of that side standing on the origin, +Y up as OBJ files are, textured with an orange
-// map beside it.
-void writeTexturedBox(const fs::path& dir, const std::string& name, float side)
+// map beside it, of mapSide pixels a side.
+void writeTexturedBox(const fs::path& dir, const std::string& name, float side, uint32_t mapSide = 8)
 {
 	CBitmap map;
-	map.resize(8, 8, CBitmap::RGBA);
+	map.resize(mapSide, mapSide, CBitmap::RGBA);
 	auto& pixels = map.getPixels();
 	for (size_t i = 0; i < pixels.size(); i += 4)
 	{
@@ -273,6 +273,44 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	EXPECT_EQ(host({"--view", crate, "--skeleton", crate, "--shot", (Dir / "skinned.png").string()}, &err), 1);
 	EXPECT_EQ(err, "vyx_host: " + crate + ": holds no skeleton\n");
 	EXPECT_FALSE(fs::exists(Dir / "skinned.png"));
+}
+
+// A map whose sides are no powers of 2 keeps its colours; the export names the textures, and a
+// texture found neither beside the shape nor on the search paths is told by the export and, once,
+// by the viewer.
+TEST_F(HostView, TexturesOfAnySizeAreDrawnAndAMissingOneIsNamed)
+{
+	writeTexturedBox(Dir, "odd", 2.f, 211);
+	const fs::path work = Dir / "work", alone = Dir / "alone";
+	fs::create_directories(work);
+	fs::create_directories(alone);
+	const std::string shape = (Dir / "odd.shape").string(), lone = (alone / "odd.shape").string();
+	const std::string script = "VyxExportShape $'odd' \"" + shape + "\"; VyxExportShape $'odd' \"" + lone + "\"";
+	std::string err, out;
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "odd.obj").string(), "--script", script}, &err,
+	               120, work, &out),
+	          0)
+	    << err;
+	const std::string missing = lone + ": texture odd.tga not found on the search paths: drawn grey\n";
+	EXPECT_NE(out.find(shape + " (" + std::to_string(fs::file_size(shape)) + " bytes), textures odd.tga\n"),
+	          std::string::npos)
+	    << out;
+	EXPECT_NE(out.find(lone + " (" + std::to_string(fs::file_size(lone)) + " bytes), textures odd.tga\n"),
+	          std::string::npos)
+	    << out;
+	EXPECT_EQ(err, "vyx_host: " + missing);
+
+	ASSERT_EQ(host({"--view", shape, "--shot", (Dir / "odd.png").string()}, &err, 120, work), 0) << err;
+	const CFrame frame = readFrame(Dir / "odd.png");
+	ASSERT_GT(frame.Model, frame.Width * frame.Height / 20) << "the box is not in the frame";
+	EXPECT_GT(frame.Textured, frame.Model * 3 / 4) << "drawn without its map's colour";
+	EXPECT_EQ(err.find("drawn grey"), std::string::npos) << err;
+
+	ASSERT_EQ(host({"--view", lone, "--shot", (Dir / "lone.png").string(), "--frame", "5"}, &err, 120, work), 0) << err;
+	EXPECT_EQ(err, missing);
+	const CFrame grey = readFrame(Dir / "lone.png");
+	ASSERT_GT(grey.Model, grey.Width * grey.Height / 20);
+	EXPECT_EQ(grey.Textured, 0u);
 }
 
 TEST_F(HostView, ViewerLogsWhereTheHostLogs)

@@ -98,6 +98,15 @@ void shotHook(VX3D::IDriver* driver, void* user)
 		::PostMessageA(::GetParent(view), WM_COMMAND, ExitCommand, 0);
 }
 
+// The host's own engine, which reads the files and loads the viewer, works in the plug-ins'
+// context, whose logs the viewer library writes into too: for the process, as they are.
+void useSharedContext()
+{
+	static IVyxContext* const context =
+	    IVyxContext::isContextInitialised() ? nullptr : new CLibraryContext(*GetSharedVyxContext());
+	(void)context;
+}
+
 // The viewer library, found where the host finds its own libraries. Kept loaded for the process,
 // as the viewers' engine state lives in it.
 CLibrary* loadViewerLibrary(std::string& error)
@@ -219,7 +228,32 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 	return true;
 }
 
+void collectTexture(const char* texture, const char* notFound, void* user)
+{
+	auto& [names, warnings] = *static_cast<std::pair<std::string, std::vector<std::string>*>*>(user);
+	names += (names.empty() ? ", textures " : ", ") + std::string(texture);
+	if (notFound)
+		warnings->push_back(notFound);
+}
+
 } // namespace
+
+std::string shapeTexturesNote(const std::string& path, std::vector<std::string>& warnings)
+{
+	if (heldKind(path) != "a shape")
+		return std::string();
+	useSharedContext();
+	std::string error;
+	CLibrary* library = loadViewerLibrary(error);
+	using TShapeTextures = bool (*)(const char*, void (*)(const char*, const char*, void*), void*);
+	auto textures = library
+	                    ? reinterpret_cast<TShapeTextures>(library->getSymbolAddress("VyxModelInspectorShapeTextures"))
+	                    : nullptr;
+	std::pair<std::string, std::vector<std::string>*> found(std::string(), &warnings);
+	if (textures)
+		textures(path.c_str(), &collectTexture, &found);
+	return found.first;
+}
 
 int takeUpAxisOption(int argc, char** argv, int& i, CImportOptions& options, std::string& error)
 {
@@ -315,11 +349,7 @@ std::string checkViewOptions(const CViewOptions& options, bool sceneOrScript)
 
 bool runViewer(const CViewOptions& options, std::string& error)
 {
-	// The host's own engine, which reads the files and loads the viewer, works in the plug-ins'
-	// context, whose logs the viewer library writes into too: for the process, as they are.
-	static IVyxContext* const context =
-	    IVyxContext::isContextInitialised() ? nullptr : new CLibraryContext(*GetSharedVyxContext());
-	(void)context;
+	useSharedContext();
 	const bool headless = !options.Shot.empty();
 	if (headless)
 		// Drawn off-screen only: the driver opens no window on a display.

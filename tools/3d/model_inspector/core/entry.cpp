@@ -7,9 +7,15 @@
 
 #include "inspector.h"
 #include "resource.h"
+#include "shape_textures.h"
 #include "ui/framework.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/shape.h"
 #include "vyx/3d/vyx_u.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/file.h"
 
 namespace VXMI
 {
@@ -151,6 +157,57 @@ extern "C"
 			return true;
 		}
 		setFrameHook(*own, hook, user);
+		return true;
+	}
+
+	// For the export's result line: each texture the shape file names, with the line that tells
+	// it is not found beside the shape or on the search paths of the viewer's configuration (null
+	// when found). False when the file holds no shape.
+	__attribute__((visibility("default"))) bool
+	VyxModelInspectorShapeTextures(const char* shapePath,
+	                               void (*each)(const char* texture, const char* notFound, void* user), void* user)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		if (!shapePath || !each)
+			return false;
+		static bool pathsRead = false;
+		if (!pathsRead)
+		{
+			pathsRead = true;
+			try
+			{
+				VXMISC::CConfigFile config;
+				config.load(CModelInspector::getModulePath());
+				CModelInspector::readSearchPaths(config);
+			}
+			catch (const VXMISC::Exception& e)
+			{
+				vxwarning("Model inspector: %s", e.what());
+			}
+		}
+		VX3D::registerSerial3d();
+		std::unique_ptr<VX3D::IShape> shape;
+		try
+		{
+			VXMISC::CIFile file;
+			if (!file.open(shapePath))
+				return false;
+			VX3D::CShapeStream stream;
+			stream.serial(file);
+			shape.reset(stream.getShapePointer());
+		}
+		catch (const VXMISC::Exception&)
+		{
+			return false;
+		}
+		if (!shape)
+			return false;
+		for (const std::string& texture : shapeTextureFiles(*shape))
+		{
+			const bool found = !findShapeTexture(texture, shapePath).empty();
+			const std::string line = found ? std::string() : greyTextureLine(shapePath, texture, TextureNotFound);
+			each(texture.c_str(), found ? nullptr : line.c_str(), user);
+		}
 		return true;
 	}
 }

@@ -3,6 +3,7 @@
 #ifndef VX_MI_INSPECTOR_H
 #define VX_MI_INSPECTOR_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,12 @@ public:
 	static std::string getModulePath();
 	void readDriverConfig();
 	void loadConfigFile();
+	// The configuration's search_pathes, recursive_search_pathes and extensions_remapping, added
+	// to the file lookup.
+	static void readSearchPaths(VXMISC::CConfigFile& config);
+	// One line on standard error for each texture of the shape drawn grey, once per shape and
+	// texture.
+	void tellGreyTextures(const VX3D::IShape& shape, const std::string& name);
 	// Where getModulePath takes the library's file when set (tests); empty: the library itself.
 	static std::string ModuleFileForTests;
 
@@ -398,6 +405,7 @@ private:
 	VXMISC::CRGBA _BackgroundColor = VXMISC::CRGBA(0, 0, 0, 255);
 	VXMISC::CVector _SceneCenter = VXMISC::CVector(0, 0, 0);
 	std::vector<VX3D::CInstanceGroup*> _InstanceGroups;
+	std::set<std::string> _ToldGreyTextures;
 	VX3D::CFontManager _FontManager;
 	VX3D::CFontGenerator* _FontGenerator = nullptr;
 	std::string _FontPath;

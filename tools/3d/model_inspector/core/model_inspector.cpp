@@ -9,6 +9,7 @@
 
 #include "main_frame.h"
 #include "scheme_manager.h"
+#include "shape_textures.h"
 #include "sound_anim_dlg.h"
 #include "sound_system.h"
 #include "scene_windows.h"
@@ -36,6 +37,7 @@
 #include "vyx/3d/shape.h"
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/water_pool_manager.h"
@@ -363,6 +365,16 @@ void CModelInspector::registerShape(VX3D::IShape* shape, const char* name)
 		bank->add(name, shape);
 }
 
+void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::string& name)
+{
+	for (const std::string& texture : shapeTextureFiles(shape))
+	{
+		const std::string reason = greyTextureReason(texture, name, VX3D::CTextureFile::SupportNonPowerOfTwoTextures);
+		if (!reason.empty() && _ToldGreyTextures.insert(name + '\n' + texture).second)
+			std::fprintf(stderr, "%s\n", greyTextureLine(name, texture, reason).c_str());
+	}
+}
+
 void CModelInspector::readSystemOnce(VX3D::IShape* shape)
 {
 	if (auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape))
@@ -564,6 +576,7 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 			warningBox(_MainFrame, toString("%s: %s", name.c_str(), e.what()));
 			continue;
 		}
+		tellGreyTextures(*shape, name);
 		if (skeletonShape && !skeletonAdded)
 		{
 			skeletonAdded = true;
