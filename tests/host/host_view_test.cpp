@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
+#include "win/registry.h"
 
 extern char** environ;
 
@@ -313,6 +315,74 @@ TEST_F(HostView, TexturesOfAnySizeAreDrawnAndAMissingOneIsNamed)
 	EXPECT_EQ(grey.Textured, 0u);
 }
 
+// A shot is of its own size: a window place the windowed viewer kept neither changes it nor is
+// changed by it.
+TEST_F(HostView, ShotsHaveTheirOwnSizeWhateverPlaceTheWindowKept)
+{
+	writeTexturedBox(Dir, "box", 1.f);
+	exportModel((Dir / "box.obj").string(), "box", "box");
+	const fs::path registry = Dir / "config/vyx/registry.dat";
+	{
+		VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
+		const std::string before = reg.storageFile();
+		reg.setStorageFile(registry.string());
+		const std::string key = "Software\\Trenic\\vyx\\model_inspector\\opengl_wnd";
+		ASSERT_TRUE(reg.createKey(VXWIN::HKeyCurrentUser, key));
+		for (const auto& [name, value] : {std::pair<const char*, uint32_t>("Left", 30), {"Right", 1007}, {"Top", 40},
+		                                  {"Bottom", 640}})
+			ASSERT_TRUE(reg.setValue(VXWIN::HKeyCurrentUser, key, name, VXWIN::CRegValue::fromDword(value)));
+		reg.setStorageFile(before);
+	}
+	const std::string kept = readText(registry);
+	ASSERT_FALSE(kept.empty());
+	const struct
+	{
+		std::vector<std::string> Size;
+		uint32_t Width, Height;
+	} cases[] = {{{}, 800, 600}, {{"--size", "320x240"}, 320, 240}, {{"--size", "1024x100"}, 1024, 100}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Width);
+		std::vector<std::string> args = {"--view", (Dir / "box.shape").string(), "--shot", (Dir / "box.png").string()};
+		args.insert(args.end(), c.Size.begin(), c.Size.end());
+		std::string err;
+		ASSERT_EQ(host(args, &err), 0) << err;
+		const CFrame frame = readFrame(Dir / "box.png");
+		EXPECT_EQ(frame.Width, c.Width);
+		EXPECT_EQ(frame.Height, c.Height);
+		EXPECT_GT(frame.Model, 0u);
+		EXPECT_EQ(readText(registry), kept);
+	}
+}
+
+// In a shot, frame N shows the animation at (N - 1) / 30 s: frames apart differ, a frame shot
+// twice is the same picture.
+TEST_F(HostView, ShotFramesPlayTheAnimation)
+{
+	const std::string wuson = Models + "/X/Testwuson.X";
+	if (!fs::exists(wuson))
+		GTEST_SKIP() << wuson << " is not installed";
+	exportModel(wuson, "Wuson", "wuson", "$dummy_root");
+	std::map<std::string, std::string> shots;
+	for (const char* frame : {"2", "40", "40"})
+	{
+		const fs::path png = Dir / (std::string("wuson_") + frame + ".png");
+		std::string err;
+		ASSERT_EQ(host({"--view", (Dir / "wuson.shape").string(), "--skeleton", (Dir / "wuson.skel").string(), "--anim",
+		                (Dir / "wuson.anim").string(), "--shot", png.string(), "--frame", frame},
+		               &err),
+		          0)
+		    << err;
+		const CFrame f = readFrame(png);
+		EXPECT_GT(f.Model, f.Width * f.Height / 50);
+		const std::string bytes = readText(png);
+		if (shots.count(frame))
+			EXPECT_TRUE(bytes == shots[frame]) << "frame " << frame << " twice differs";
+		shots[frame] = bytes;
+	}
+	EXPECT_TRUE(shots["2"] != shots["40"]) << "frames 2 and 40 are the same picture";
+}
+
 TEST_F(HostView, ViewerLogsWhereTheHostLogs)
 {
 	writeTexturedBox(Dir, "box", 1.f);
@@ -566,6 +636,11 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", box, "--shot", "x.png", "--frame", "0"}, "--frame wants a frame number"},
 	    {{"--view", box, "--shot", "x.png", "--frame", "3x"}, "--frame wants a frame number"},
 	    {{"--view", box, "--frame", "4"}, "--frame goes with --shot"},
+	    {{"--view", box, "--size", "320x240"}, "--size goes with --shot"},
+	    {{"--view", box, "--shot", "x.png", "--size", "320"}, "--size wants WxH, each from 1 to 8192 pixels, not 320"},
+	    {{"--view", box, "--shot", "x.png", "--size", "0x10"}, "--size wants WxH"},
+	    {{"--view", box, "--shot", "x.png", "--size", "10x-1"}, "--size wants WxH"},
+	    {{"--view", box, "--shot", "x.png", "--size", "9000x10"}, "--size wants WxH"},
 	    {{"--view", box, "--shot"}, "--shot needs a value"},
 	    {{"--skeleton", "s.skel"}, "go with --view"},
 	    {{"--view", box, "--import", box}, "--view opens exported files"},

@@ -28,13 +28,18 @@ const char* const ViewUsage =
     "  --up-axis y|z            with --import: the model's up axis (default: what the file says)\n"
     "\nViewing exported files (a window, or headless with --shot):\n"
     "  vyx_host --view a.shape [b.shape ...] [--skeleton s.skel] [--anim a.anim]...\n"
-    "           [--shot out.png [--frame N]]\n";
+    "           [--shot out.png [--frame N] [--size WxH]]\n"
+    "  --shot out.png           headless: frame N (3 when not given) written as a PNG of W x H pixels\n"
+    "                           (800 x 600 when not given); frame N shows the animations at time\n"
+    "                           (N - 1) / F seconds, F the viewer's frame rate (30)\n";
 
 namespace
 {
 
 // A frame number past this is a typing error, not a wait.
 constexpr unsigned long LastShotFrame = 100000;
+// A side past this is a typing error, not a picture.
+constexpr unsigned long LargestShotSide = 8192;
 
 // The value after an option, which is no option itself.
 bool valueOf(int argc, char** argv, int& i, std::string& value, std::string& error)
@@ -322,6 +327,37 @@ int takeViewOption(int argc, char** argv, int& i, CViewOptions& options, std::st
 		}
 		return 1;
 	}
+	if (a == "--size")
+	{
+		if (!valueOf(argc, argv, i, value, error))
+			return -1;
+		if (options.SizeGiven)
+		{
+			error = "--size is repeated";
+			return -1;
+		}
+		const size_t x = value.find('x');
+		unsigned long side[2] = {0, 0};
+		bool sound = x != std::string::npos;
+		for (int k = 0; k < 2 && sound; ++k)
+		{
+			const std::string part = k == 0 ? value.substr(0, x) : value.substr(x + 1);
+			char* end = nullptr;
+			errno = 0;
+			side[k] = std::strtoul(part.c_str(), &end, 10);
+			sound = !part.empty() && part[0] >= '0' && part[0] <= '9' && !*end && !errno && side[k] > 0 &&
+			        side[k] <= LargestShotSide;
+		}
+		if (!sound)
+		{
+			error = "--size wants WxH, each from 1 to " + std::to_string(LargestShotSide) + " pixels, not " + value;
+			return -1;
+		}
+		options.ShotWidth = unsigned(side[0]);
+		options.ShotHeight = unsigned(side[1]);
+		options.SizeGiven = true;
+		return 1;
+	}
 	if (a == "--anim")
 	{
 		if (!valueOf(argc, argv, i, value, error))
@@ -336,14 +372,17 @@ std::string checkViewOptions(const CViewOptions& options, bool sceneOrScript)
 {
 	if (!options.requested())
 	{
-		if (!options.Skeleton.empty() || !options.Animations.empty() || !options.Shot.empty() || options.FrameGiven)
-			return "--skeleton, --anim, --shot and --frame go with --view";
+		if (!options.Skeleton.empty() || !options.Animations.empty() || !options.Shot.empty() || options.FrameGiven ||
+		    options.SizeGiven)
+			return "--skeleton, --anim, --shot, --frame and --size go with --view";
 		return std::string();
 	}
 	if (sceneOrScript)
 		return "--view opens exported files: it goes with no --plugin, --scene, --import, --list, --script or --save";
 	if (options.FrameGiven && options.Shot.empty())
 		return "--frame goes with --shot";
+	if (options.SizeGiven && options.Shot.empty())
+		return "--size goes with --shot";
 	return std::string();
 }
 
@@ -383,9 +422,11 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	auto release = reinterpret_cast<TModelInspectorReleaseInterface>(
 	    library->getSymbolAddress(VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
 	auto frameHook = reinterpret_cast<TFrameHook>(library->getSymbolAddress("VyxModelInspectorTestHook"));
+	auto shotSetup = reinterpret_cast<bool (*)(IModelInspector*, unsigned, unsigned)>(
+	    library->getSymbolAddress("VyxModelInspectorShot"));
 	auto loopError =
 	    reinterpret_cast<const char* (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorLoopError"));
-	if (!get || !release || (headless && !frameHook))
+	if (!get || !release || (headless && (!frameHook || !shotSetup)))
 	{
 		error = "the viewer library lacks its exports";
 		return false;
@@ -400,7 +441,10 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	shot.Wanted = options.ShotFrame;
 	shot.Path = options.Shot;
 	if (headless)
+	{
 		frameHook(viewer, nullptr, &shotHook, &shot);
+		shotSetup(viewer, options.ShotWidth, options.ShotHeight);
+	}
 	bool ok = false;
 	// Windowed, the viewer's menus, bars and windows are shown with its 3D view where the window
 	// stand-in has a screen face (without one, the 3D view alone).

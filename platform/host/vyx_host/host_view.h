@@ -16,6 +16,9 @@ struct CViewOptions
 	std::string Shot;
 	unsigned ShotFrame = 3;
 	bool FrameGiven = false;
+	// The shot's size, in pixels.
+	unsigned ShotWidth = 800, ShotHeight = 600;
+	bool SizeGiven = false;
 
 	bool requested() const { return !Shapes.empty(); }
 };

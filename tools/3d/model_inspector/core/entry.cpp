@@ -160,6 +160,21 @@ extern "C"
 		return true;
 	}
 
+	// For a shot, before the viewer's initUI: its 3D view is width x height, the kept place of its
+	// window is neither read nor written, and frame k of its loop (from 1) shows the animations at
+	// time (k - 1) / the animation window's frame rate. False for a viewer that is not this
+	// library's or a size of 0.
+	__attribute__((visibility("default"))) bool VyxModelInspectorShot(IModelInspector* viewer, unsigned width,
+	                                                                   unsigned height)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		if (!own || width == 0 || height == 0)
+			return false;
+		own->setShot(width, height);
+		return true;
+	}
+
 	// For the export's result line: each texture the shape file names, with the line that tells
 	// it is not found beside the shape or on the search paths of the viewer's configuration (null
 	// when found). False when the file holds no shape.

@@ -19,6 +19,7 @@
 #include "vyx/misc/matrix.h"
 #include "vyx/pacs/u_global_position.h"
 
+class CWnd;
 namespace VXMISC
 {
 class CConfigFile;
@@ -324,6 +325,16 @@ public:
 
 	// The status line of the last active frame.
 	const std::string& getStatusText() const { return _StatusText; }
+	// A shot (set before initUI): the 3D view is width x height, the kept place of the main frame is
+	// neither read nor written, and frame k of the loop (from 1) shows the animations at time
+	// (k - 1) / the animation window's frame rate, the animation window's position.
+	void setShot(VXMISC::uint32 width, VXMISC::uint32 height)
+	{
+		_ShotWidth = width;
+		_ShotHeight = height;
+		_ShotFrames = 0;
+	}
+	bool isShot() const { return _ShotWidth != 0 && _ShotHeight != 0; }
 	// What ended the last loop on an error; empty when it ended as usual.
 	const std::string& getLoopError() const { return _LoopError; }
 
@@ -392,6 +403,7 @@ private:
 	void registerShape(VX3D::IShape* shape, const char* name);
 	void refreshAnimationWindows();
 	void readDefaultStateFile(const std::string& folder);
+	void sizeFrameForShot(CWnd& view);
 
 	CMainFrame* _MainFrame = nullptr;
 	VXMISC::sint32 _SelectedInstance = -1;
@@ -435,6 +447,7 @@ private:
 	std::string _StatusText;
 	std::string _LoopError;
 	bool _UIOpened = false;
+	VXMISC::uint32 _ShotWidth = 0, _ShotHeight = 0, _ShotFrames = 0;
 	std::string _WorkspaceFileName;
 
 	// The vegetable test landscape.

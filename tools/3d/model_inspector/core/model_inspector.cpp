@@ -683,7 +683,8 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 		vxwarning("Model inspector: the main frame cannot be made");
 		return false;
 	}
-	loadWindowPosition(_MainFrame, "opengl_wnd", true);
+	if (!isShot())
+		loadWindowPosition(_MainFrame, "opengl_wnd", true);
 	_MainFrame->ActivateFrame();
 	_MainFrame->ShowWindow(SW_SHOW);
 	_MainFrame->UpdateWindow();
@@ -704,6 +705,8 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	view->_MainFrame = _MainFrame;
 	_MainFrame->ShowWindow(SW_SHOW);
 
+	if (isShot())
+		sizeFrameForShot(*view);
 	RECT client{};
 	view->GetClientRect(&client);
 	_UIOpened = true;
@@ -790,13 +793,32 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	return true;
 }
 
+// The main frame grown or shrunk by what its 3D view lacks of the shot's size.
+void CModelInspector::sizeFrameForShot(CWnd& view)
+{
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		RECT client{}, frame{};
+		view.GetClientRect(&client);
+		_MainFrame->GetWindowRect(&frame);
+		const LONG dw = LONG(_ShotWidth) - (client.right - client.left),
+		           dh = LONG(_ShotHeight) - (client.bottom - client.top);
+		if (dw == 0 && dh == 0)
+			return;
+		_MainFrame->SetWindowPos(nullptr, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh,
+		                         SWP_NOMOVE | SWP_NOZORDER);
+		_MainFrame->RecalcLayout();
+	}
+}
+
 void CModelInspector::closeUI()
 {
 	MI_MANAGE_STATE();
 	destroyAndDeleteWindow(_ChooseFrameDelayDlg);
 	destroyAndDeleteWindow(_ParticleDlg);
 	CSoundSystem::shutdownSoundSystem();
-	if (CVYXU::Driver && CVYXU::Driver->isActive() && CVYXU::Driver->getDisplay() && _MainFrame && _MainFrame->m_hWnd)
+	if (!isShot() && CVYXU::Driver && CVYXU::Driver->isActive() && CVYXU::Driver->getDisplay() && _MainFrame &&
+	    _MainFrame->m_hWnd)
 		saveWindowPosition(_MainFrame, "opengl_wnd");
 	if (_MainFrame)
 	{
@@ -922,7 +944,13 @@ bool CModelInspector::goFrame()
 	VX3D::IDriver* driver = CVYXU::Driver;
 	VX3D::CScene* scene = CVYXU::Scene;
 	driver->activate();
-	if (_AnimationDlg)
+	if (_AnimationDlg && isShot())
+	{
+		// A shot's clock: one frame of the animation window's rate per frame drawn.
+		_AnimationDlg->PreviousPos = _AnimationDlg->CurrentPos;
+		_AnimationDlg->CurrentPos = float(_ShotFrames++);
+	}
+	else if (_AnimationDlg)
 		_AnimationDlg->advanceFrame();
 	if (_SoundAnimDlg)
 		_SoundAnimDlg->updateTime();
