@@ -1,6 +1,6 @@
 // The command-line host opening exported files in the viewer: a headless shot whose model is
 // lit and textured, Reset camera framing models small, large and skinned, the export's View in a
-// real window closed by its Escape key, and the options' errors.
+// real window (the viewer's main frame) closed by its Escape key, and the options' errors.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -328,8 +329,8 @@ TEST_F(HostView, ShotsHaveTheirOwnSizeWhateverPlaceTheWindowKept)
 		reg.setStorageFile(registry.string());
 		const std::string key = "Software\\Trenic\\vyx\\model_inspector\\opengl_wnd";
 		ASSERT_TRUE(reg.createKey(VXWIN::HKeyCurrentUser, key));
-		for (const auto& [name, value] : {std::pair<const char*, uint32_t>("Left", 30), {"Right", 1007}, {"Top", 40},
-		                                  {"Bottom", 640}})
+		for (const auto& [name, value] :
+		     {std::pair<const char*, uint32_t>("Left", 30), {"Right", 1007}, {"Top", 40}, {"Bottom", 640}})
 			ASSERT_TRUE(reg.setValue(VXWIN::HKeyCurrentUser, key, name, VXWIN::CRegValue::fromDword(value)));
 		reg.setStorageFile(before);
 	}
@@ -511,11 +512,57 @@ public:
 		}
 		return shown;
 	}
+	std::string name(Window w)
+	{
+		char* text = nullptr;
+		std::string n;
+		if (XFetchName(X, w, &text) && text)
+			n = text;
+		if (text)
+			XFree(text);
+		return n;
+	}
+	// The pixels of the window in the orange of writeTexturedBox's map, lit.
+	uint32_t orangePixels(Window w)
+	{
+		XWindowAttributes a;
+		if (!XGetWindowAttributes(X, w, &a))
+			return 0;
+		// The part of it on the screen: a window partly off it has no image.
+		int rx = 0, ry = 0;
+		Window child = 0;
+		XTranslateCoordinates(X, w, DefaultRootWindow(X), 0, 0, &rx, &ry, &child);
+		a.width = std::min(a.width, DisplayWidth(X, DefaultScreen(X)) - rx);
+		a.height = std::min(a.height, DisplayHeight(X, DefaultScreen(X)) - ry);
+		if (rx < 0 || ry < 0 || a.width <= 0 || a.height <= 0)
+			return 0;
+		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+		if (!image)
+			return 0;
+		uint32_t orange = 0;
+		for (int y = 0; y < a.height; ++y)
+			for (int x = 0; x < a.width; ++x)
+			{
+				const unsigned long p = XGetPixel(image, x, y);
+				const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+				orange += r > g + 30 && g > b + 30;
+			}
+		XDestroyImage(image);
+		return orange;
+	}
 	// The pixels of the window that are not black.
 	uint32_t litPixels(Window w)
 	{
 		XWindowAttributes a;
 		if (!XGetWindowAttributes(X, w, &a))
+			return 0;
+		// The part of it on the screen: a window partly off it has no image.
+		int rx = 0, ry = 0;
+		Window child = 0;
+		XTranslateCoordinates(X, w, DefaultRootWindow(X), 0, 0, &rx, &ry, &child);
+		a.width = std::min(a.width, DisplayWidth(X, DefaultScreen(X)) - rx);
+		a.height = std::min(a.height, DisplayHeight(X, DefaultScreen(X)) - ry);
+		if (rx < 0 || ry < 0 || a.width <= 0 || a.height <= 0)
 			return 0;
 		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
 		if (!image)
@@ -527,19 +574,20 @@ public:
 		XDestroyImage(image);
 		return lit;
 	}
+	// The pointer over the middle of the window, so that the key goes there, and Escape pressed
+	// and let go through the X server's test extension, as a user's keyboard.
 	void pressEscape(Window w)
 	{
-		for (int type : {KeyPress, KeyRelease})
-		{
-			XEvent e{};
-			e.xkey.type = type;
-			e.xkey.display = X;
-			e.xkey.window = w;
-			e.xkey.root = DefaultRootWindow(X);
-			e.xkey.keycode = XKeysymToKeycode(X, XK_Escape);
-			e.xkey.same_screen = True;
-			XSendEvent(X, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-		}
+		XWindowAttributes a;
+		int rx = 0, ry = 0;
+		Window child = 0;
+		if (!XGetWindowAttributes(X, w, &a) ||
+		    !XTranslateCoordinates(X, w, DefaultRootWindow(X), a.width / 2, a.height / 2, &rx, &ry, &child))
+			return;
+		XTestFakeMotionEvent(X, -1, rx, ry, 0);
+		const KeyCode code = XKeysymToKeycode(X, XK_Escape);
+		XTestFakeKeyEvent(X, code, True, 0);
+		XTestFakeKeyEvent(X, code, False, 0);
 		XFlush(X);
 	}
 
@@ -557,7 +605,8 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 		GTEST_SKIP() << "Xvfb is not installed";
 	CVirtualDisplay display(Dir);
 	ASSERT_NE(display.X, nullptr) << "no virtual X server";
-	writeTexturedBox(Dir, "box", 1.f);
+	// A map of sides that are no powers of 2.
+	writeTexturedBox(Dir, "box", 1.f, 100);
 	Env.push_back("DISPLAY=" + display.Name);
 	Env.push_back("XDG_STATE_HOME=" + (Dir / "state").string());
 	const fs::path work = Dir / "work";
@@ -565,17 +614,22 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	CChild viewer(VYX_HOST_EXE,
 	              {"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "box.obj").string(), "--script", "VyxViewShape()"},
 	              Env, Dir, work);
-	// Its window shows the imported box, which the import left selected.
+	// The viewer's main frame, with its menus and bars as --view shows it, shows the imported box
+	// (which the import left selected) in its map's colour.
 	Window shown = 0;
+	std::string seen;
 	for (int k = 0; k < 600 && !shown && viewer.wait(0) < 0; ++k)
 	{
 		for (Window w : display.windows())
-			if (display.litPixels(w) > 5000)
+			if (display.name(w) == "Vyx model inspector" && display.orangePixels(w) > 5000)
 				shown = w;
 		if (!shown)
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	}
-	ASSERT_NE(shown, 0u) << "no viewer window with a frame drawn; host: " << viewer.err();
+	if (!shown)
+		for (Window w : display.windows())
+			seen += " \"" + display.name(w) + "\" (" + std::to_string(display.litPixels(w)) + " lit)";
+	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; windows:" << seen << "; host: " << viewer.err();
 	display.pressEscape(shown);
 	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();
 	// The viewer's log lines with the plug-ins', in the state folder.

@@ -165,7 +165,7 @@ extern "C"
 	// time (k - 1) / the animation window's frame rate. False for a viewer that is not this
 	// library's or a size of 0.
 	__attribute__((visibility("default"))) bool VyxModelInspectorShot(IModelInspector* viewer, unsigned width,
-	                                                                   unsigned height)
+	                                                                  unsigned height)
 	{
 		AFX_MANAGE_STATE(AfxGetStaticModuleState());
 		auto* own = dynamic_cast<CModelInspector*>(viewer);
@@ -173,6 +173,17 @@ extern "C"
 			return false;
 		own->setShot(width, height);
 		return true;
+	}
+
+	// Whether the viewer's driver takes textures of any size: 1 yes, 0 powers of 2 only, -1 no
+	// driver yet (before initUI) or a viewer that is not this library's. For a caller whose own
+	// textures are shown in the viewer.
+	__attribute__((visibility("default"))) int VyxModelInspectorAnyTextureSize(IModelInspector* viewer)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		if (!dynamic_cast<CModelInspector*>(viewer) || !VX3D::CVYXU::Driver)
+			return -1;
+		return VX3D::CVYXU::Driver->supportNonPowerOfTwoTextures() ? 1 : 0;
 	}
 
 	// For the export's result line: each texture the shape file names, with the line that tells
