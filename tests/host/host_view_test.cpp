@@ -384,6 +384,38 @@ TEST_F(HostView, ShotFramesPlayTheAnimation)
 	EXPECT_TRUE(shots["2"] != shots["40"]) << "frames 2 and 40 are the same picture";
 }
 
+// An instance group is viewed with its shapes, found beside it; one it does not find is named.
+TEST_F(HostView, InstanceGroupIsDrawnWithTheShapesBesideIt)
+{
+	const std::string cubes = Models + "/3DS/cubes_with_alpha.3DS";
+	if (!fs::exists(cubes))
+		GTEST_SKIP() << cubes << " is not installed";
+	const fs::path work = Dir / "work";
+	fs::create_directories(work);
+	const std::string ig = (Dir / "cubes.ig").string();
+	std::string err;
+	ASSERT_EQ(
+	    host({"--plugin", VYX_EXPORT_PLUGIN, "--import", cubes, "--script",
+	          "for n in $Quader* do VyxExportShape n (\"" + Dir.string() + "/\" + n.name + \".shape\")", "--script",
+	          "VyxExportInstanceGroup #($Quader01, $Quader02, $Quader03, $Quader04, $Quader05) \"" + ig + "\""},
+	         &err, 120, work),
+	    0)
+	    << err;
+	ASSERT_TRUE(fs::exists(ig)) << err;
+	const fs::path png = Dir / "cubes.png";
+	ASSERT_EQ(host({"--view", ig, "--shot", png.string()}, &err, 120, work), 0) << err;
+	EXPECT_EQ(err.find("not drawn"), std::string::npos) << err;
+	const CFrame all = readFrame(png);
+	EXPECT_GT(all.coverage(), 0.1);
+	EXPECT_LT(all.coverage(), 0.9);
+
+	fs::remove(Dir / "Quader03.shape");
+	ASSERT_EQ(host({"--view", ig, "--shot", png.string()}, &err, 120, work), 0) << err;
+	EXPECT_NE(err.find(ig + ": shape Quader03.shape not found on the search paths: not drawn\n"), std::string::npos)
+	    << err;
+	EXPECT_LT(readFrame(png).Model, all.Model);
+}
+
 TEST_F(HostView, ViewerLogsWhereTheHostLogs)
 {
 	writeTexturedBox(Dir, "box", 1.f);
@@ -671,6 +703,8 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		meshStream.serial(m);
 	}
 	std::ofstream(cutAnim, std::ios::binary) << readText(anim).substr(0, 12);
+	const std::string cutIg = (Dir / "cut.ig").string();
+	std::ofstream(cutIg, std::ios::binary) << readText(ig).substr(0, 10);
 	const std::string zone = (Dir / "1_AA.zone").string();
 	{
 		COFile z;
@@ -708,7 +742,10 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    // An engine file of another kind is named as what it holds, not as damaged.
 	    {{"--view", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a shape (an animation goes with --anim)\n"},
-	    {{"--view", ig, "--shot", "x.png"}, "vyx_host: " + ig + ": holds an instance group, not a shape\n"},
+	    // A group's shapes are no skin.
+	    {{"--view", ig, "--skeleton", skel, "--shot", "x.png"},
+	     "vyx_host: --skeleton binds shapes: name a shape file with --view\n"},
+	    {{"--view", cutIg, "--shot", "x.png"}, "vyx_host: " + cutIg + ": "},
 	    {{"--view", zone, "--shot", "x.png"}, "vyx_host: " + zone + ": holds a landscape zone, not a shape\n"},
 	    {{"--view", mesh, "--skeleton", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},

@@ -1,5 +1,6 @@
 #include "host_view.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "ui/windows.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
@@ -27,7 +29,7 @@ using namespace VXMISC;
 const char* const ViewUsage =
     "  --up-axis y|z            with --import: the model's up axis (default: what the file says)\n"
     "\nViewing exported files (a window, or headless with --shot):\n"
-    "  vyx_host --view a.shape [b.shape ...] [--skeleton s.skel] [--anim a.anim]...\n"
+    "  vyx_host --view a.shape|g.ig [b.shape ...] [--skeleton s.skel] [--anim a.anim]...\n"
     "           [--shot out.png [--frame N] [--size WxH]]\n"
     "  --shot out.png           headless: frame N (3 when not given) written as a PNG of W x H pixels\n"
     "                           (800 x 600 when not given); frame N shows the animations at time\n"
@@ -241,6 +243,28 @@ void collectTexture(const char* texture, const char* notFound, void* user)
 		warnings->push_back(notFound);
 }
 
+// An instance group file that reads.
+bool readsAsGroup(const std::string& path, std::string& error)
+{
+	CIFile file;
+	if (!file.open(path))
+	{
+		error = openError(path);
+		return false;
+	}
+	try
+	{
+		VX3D::CInstanceGroup group;
+		group.serial(file);
+	}
+	catch (const std::exception& e)
+	{
+		error = wrongKindOrReadError(path, "an instance group", "an instance group", e.what());
+		return false;
+	}
+	return true;
+}
+
 } // namespace
 
 std::string shapeTexturesNote(const std::string& path, std::vector<std::string>& warnings)
@@ -401,9 +425,21 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	// Every file read here first, so that a bad one is named before the viewer starts (which only
 	// warns of it); the animations are kept and handed over to the viewer, which owns them then.
 	VX3D::registerSerial3d();
+	// Instance groups go in as File Open opens them, the shapes as shape files.
+	std::vector<std::string> shapes, groups;
 	for (const std::string& f : options.Shapes)
+		(heldKind(f) == "an instance group" ? groups : shapes).push_back(f);
+	for (const std::string& f : shapes)
 		if (!readsAsShape(f, false, error))
 			return false;
+	for (const std::string& f : groups)
+		if (!readsAsGroup(f, error))
+			return false;
+	if (!options.Skeleton.empty() && shapes.empty())
+	{
+		error = "--skeleton binds shapes: name a shape file with --view";
+		return false;
+	}
 	if (!options.Skeleton.empty() && !readsAsShape(options.Skeleton, true, error))
 		return false;
 	std::vector<std::unique_ptr<VX3D::CAnimation>> animations;
@@ -424,9 +460,11 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	auto frameHook = reinterpret_cast<TFrameHook>(library->getSymbolAddress("VyxModelInspectorTestHook"));
 	auto shotSetup = reinterpret_cast<bool (*)(IModelInspector*, unsigned, unsigned)>(
 	    library->getSymbolAddress("VyxModelInspectorShot"));
+	auto openGroup = reinterpret_cast<bool (*)(IModelInspector*, const char*)>(
+	    library->getSymbolAddress("VyxModelInspectorOpenInstanceGroup"));
 	auto loopError =
 	    reinterpret_cast<const char* (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorLoopError"));
-	if (!get || !release || (headless && (!frameHook || !shotSetup)))
+	if (!get || !release || (headless && (!frameHook || !shotSetup)) || (!groups.empty() && !openGroup))
 	{
 		error = "the viewer library lacks its exports";
 		return false;
@@ -456,9 +494,12 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		error = "the viewer does not start: its 3D driver cannot be opened";
 	else
 	{
-		std::vector<std::string> shapes = options.Shapes;
 		if (!viewer->loadMesh(shapes, options.Skeleton.empty() ? nullptr : options.Skeleton.c_str()))
 			error = options.Skeleton + ": the skeleton cannot be read";
+		else if (const auto bad = std::find_if(groups.begin(), groups.end(),
+		                                       [&](const std::string& g) { return !openGroup(viewer, g.c_str()); });
+		         bad != groups.end())
+			error = *bad + ": the instance group cannot be read";
 		else
 		{
 			// Into the first entry's set: the skeleton, or the first shape.

@@ -186,6 +186,17 @@ extern "C"
 		return VX3D::CVYXU::Driver->supportNonPowerOfTwoTextures() ? 1 : 0;
 	}
 
+	// An instance group file opened as File Open opens it: its shapes found beside it or on the
+	// search paths. False when it does not read (told in a box) or for a viewer that is not this
+	// library's.
+	__attribute__((visibility("default"))) bool VyxModelInspectorOpenInstanceGroup(IModelInspector* viewer,
+	                                                                               const char* path)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		return own && path && own->loadInstanceGroup(path);
+	}
+
 	// For the export's result line: each texture the shape file names, with the line that tells
 	// it is not found beside the shape or on the search paths of the viewer's configuration (null
 	// when found). False when the file holds no shape.

@@ -616,7 +616,18 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 		warningBox(_MainFrame, e.what());
 		return false;
 	}
-	addInstanceGroup(group);
+	const uint32 first = addInstanceGroup(group);
+	// What the group's shapes draw grey, and those not found, once each.
+	for (uint32 i = 0; i < group->getNumInstance(); ++i)
+	{
+		const std::string& name = _Instances[first + i]->Saved.ShapeFilename;
+		VX3D::IShape* shape = CVYXU::ShapeBank ? CVYXU::ShapeBank->getShape(name) : nullptr;
+		const std::string path = CPath::lookup(name, false, false);
+		if (shape)
+			tellGreyTextures(*shape, path.empty() ? name : path);
+		else if (_ToldGreyTextures.insert(std::string(fileName) + '\n' + name).second)
+			std::fprintf(stderr, "%s: shape %s not found on the search paths: not drawn\n", fileName, name.c_str());
+	}
 	reinitChannels();
 	return true;
 }
