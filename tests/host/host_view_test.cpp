@@ -159,6 +159,32 @@ CFrame readFrame(const fs::path& png)
 	return frame;
 }
 
+// The pixels of a picture that are not the viewer's black background.
+std::vector<bool> modelMask(const fs::path& png, uint32_t& width, uint32_t& height)
+{
+	CBitmap picture;
+	CIFile file;
+	std::vector<bool> mask;
+	width = height = 0;
+	if (!file.open(png.string()) || !picture.load(file) || !picture.convertToType(CBitmap::RGBA))
+		return mask;
+	width = picture.getWidth();
+	height = picture.getHeight();
+	mask.resize(size_t(width) * height);
+	for (size_t i = 0; i < mask.size(); ++i)
+	{
+		const uint8_t* p = &picture.getPixels()[i * 4];
+		mask[i] = p[0] + p[1] + p[2] >= 24;
+	}
+	return mask;
+}
+
+// Whole inside the frame: drawn, and touching none of its sides.
+bool wholeInside(const CFrame& f)
+{
+	return f.Model > 50 && f.X0 > 0 && f.Y0 > 0 && f.X1 + 1 < f.Width && f.Y1 + 1 < f.Height;
+}
+
 // An OBJ box of that side standing on the origin, +Y up as OBJ files are, textured with an orange
 // map beside it, of mapSide pixels a side.
 void writeTexturedBox(const fs::path& dir, const std::string& name, float side, uint32_t mapSide = 8)
@@ -414,6 +440,103 @@ TEST_F(HostView, InstanceGroupIsDrawnWithTheShapesBesideIt)
 	EXPECT_NE(err.find(ig + ": shape Quader03.shape not found on the search paths: not drawn\n"), std::string::npos)
 	    << err;
 	EXPECT_LT(readFrame(png).Model, all.Model);
+}
+
+// A skinned FBX model in centimetres, whose mesh node carries its own transform, stands on its
+// skeleton as the shape alone stands; with its animation it is whole in the frame at each frame.
+TEST_F(HostView, SkinnedFbxModelStandsOnItsSkeletonAndPlaysInTheFrame)
+{
+	const struct
+	{
+		const char* File;
+		const char* Mesh;
+		bool SameSilhouette;
+	} models[] = {{"FBX/animation_with_skeleton.fbx", "Cube", true}, {"FBX/huesitos.fbx", "Cylinder", false}};
+	for (const auto& m : models)
+	{
+		SCOPED_TRACE(m.File);
+		if (!fs::exists(Models + "/" + m.File))
+			continue;
+		const std::string stem = m.Mesh;
+		exportModel(Models + "/" + m.File, m.Mesh, stem, "Armature");
+		const std::string shape = (Dir / (stem + ".shape")).string(), skel = (Dir / (stem + ".skel")).string(),
+		                  anim = (Dir / (stem + ".anim")).string();
+		const auto shot = [&](std::vector<std::string> args, const std::string& name)
+		{
+			args.insert(args.begin(), {"--view", shape});
+			args.insert(args.end(), {"--shot", (Dir / name).string()});
+			std::string err;
+			EXPECT_EQ(host(args, &err), 0) << err;
+			return Dir / name;
+		};
+		const fs::path alone = shot({}, stem + "_alone.png"), bound = shot({"--skeleton", skel}, stem + "_bound.png");
+		const CFrame boundFrame = readFrame(bound);
+		EXPECT_TRUE(wholeInside(boundFrame)) << boundFrame.Model << " pixels";
+		if (m.SameSilhouette)
+		{
+			uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
+			const std::vector<bool> a = modelMask(alone, w, h), b = modelMask(bound, w2, h2);
+			ASSERT_EQ(a.size(), b.size());
+			size_t both = 0, shapeAlone = 0;
+			for (size_t i = 0; i < a.size(); ++i)
+			{
+				shapeAlone += a[i];
+				both += a[i] && b[i];
+			}
+			ASSERT_GT(shapeAlone, 100u);
+			EXPECT_GE(both * 2, shapeAlone)
+			    << "on its skeleton the shape covers " << both << " of its " << shapeAlone << " pixels";
+		}
+		for (const char* frame : {"1", "30"})
+		{
+			const CFrame f =
+			    readFrame(shot({"--skeleton", skel, "--anim", anim, "--frame", frame}, stem + "_" + frame + ".png"));
+			EXPECT_TRUE(wholeInside(f)) << "frame " << frame << ": " << f.Model << " pixels, box (" << f.X0 << ", "
+			                            << f.Y0 << ")-(" << f.X1 << ", " << f.Y1 << ")";
+		}
+	}
+}
+
+// A skeleton exported from a root whose world is turned is warned of, naming the node above it to
+// export from instead; on that one's skeleton the shape has the box it has alone.
+TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShapesPose)
+{
+	const std::string wuson = Models + "/X/Testwuson.X";
+	if (!fs::exists(wuson))
+		GTEST_SKIP() << wuson << " is not installed";
+	const std::string shape = (Dir / "wuson.shape").string(), turned = (Dir / "turned.skel").string(),
+	                  upright = (Dir / "upright.skel").string();
+	std::string err;
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", wuson, "--script",
+	                "VyxExportShape $Wuson \"" + shape + "\"", "--script", "VyxExportSkeleton $Root \"" + turned + "\"",
+	                "--script", "VyxExportSkeleton $'$dummy_root' \"" + upright + "\""},
+	               &err),
+	          0)
+	    << err;
+	// Its turn (about 120 degrees) and its place.
+	const std::string head =
+	    "VyxExportSkeleton: the skeleton's default pose drops the turn of 120\xc2\xb0 and the place (";
+	ASSERT_EQ(err.rfind(head, 0), 0u) << err;
+	EXPECT_NE(err.find(") of $'Root': its animation restores them; export from $'$dummy_root' for the pose the shape "
+	                   "was skinned in\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(err.find('\n'), err.size() - 1) << "one warning only: " << err;
+
+	const auto box = [&](std::vector<std::string> more, const char* name)
+	{
+		std::vector<std::string> args = {"--view", shape};
+		args.insert(args.end(), more.begin(), more.end());
+		args.insert(args.end(), {"--shot", (Dir / name).string()});
+		std::string e;
+		EXPECT_EQ(host(args, &e), 0) << e;
+		return readFrame(Dir / name);
+	};
+	const CFrame alone = box({}, "alone.png"), bound = box({"--skeleton", upright}, "upright.png");
+	ASSERT_GT(alone.Model, 1000u);
+	for (const auto& [a, b] :
+	     {std::pair(alone.X0, bound.X0), {alone.Y0, bound.Y0}, {alone.X1, bound.X1}, {alone.Y1, bound.Y1}})
+		EXPECT_NEAR(double(a), double(b), 3.0);
 }
 
 TEST_F(HostView, ViewerLogsWhereTheHostLogs)

@@ -635,6 +635,14 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 void CModelInspector::resetCamera()
 {
 	MI_MANAGE_STATE();
+	// The pose the first frame shows, at the clock's time, and not the skeleton's default pose: an
+	// animation may put its root far from it.
+	if (CVYXU::Scene)
+	{
+		setupInstancesAnimation(_AnimationDlg ? _AnimationDlg->getCurrentTime() : 0.f);
+		for (CInstanceEntry* e : _Instances)
+			e->ChannelMixer.eval(false);
+	}
 	if (_MainFrame)
 		_MainFrame->resetCamera();
 }
