@@ -612,8 +612,8 @@ TEST_F(DemoView, TheViewerDrawsATextureOfAnySizeInItsColours)
 		    p[0] + p[1] + p[2] < 30)
 			continue;
 		++model;
-		// The body's brown: red over green over blue, well apart.
-		brown += p[0] > p[1] + 8 && p[1] > p[2] + 8;
+		// The body's browns and yellow, dark or lit: blue the weakest; the placeholder is grey.
+		brown += p[0] > p[2] + 6 && p[1] > p[2] + 4;
 	}
 	ASSERT_GT(model, 1000u);
 	EXPECT_GT(brown, model / 2) << "of " << model << " pixels";
