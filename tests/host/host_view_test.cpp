@@ -869,7 +869,10 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", ig, "--skeleton", skel, "--shot", "x.png"},
 	     "vyx_host: --skeleton binds shapes: name a shape file with --view\n"},
 	    {{"--view", cutIg, "--shot", "x.png"}, "vyx_host: " + cutIg + ": "},
-	    {{"--view", zone, "--shot", "x.png"}, "vyx_host: " + zone + ": holds a landscape zone, not a shape\n"},
+	    {{"--view", zone, "--shot", "x.png"},
+	     "vyx_host: " + zone +
+	         ": holds a landscape zone, not a shape (the viewer shows zones in its test landscape, from the veget_ "
+	         "keys of model_inspector.cfg)\n"},
 	    {{"--view", mesh, "--skeleton", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},
 	    {{"--view", mesh, "--anim", skel, "--shot", "x.png"},

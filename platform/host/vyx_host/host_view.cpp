@@ -176,6 +176,8 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 		hint = " (an animation goes with --anim)";
 	else if (kind == "a shape")
 		hint = " (a shape goes with --view, a skeleton with --skeleton)";
+	else if (kind == "a landscape zone")
+		hint = " (the viewer shows zones in its test landscape, from the veget_ keys of model_inspector.cfg)";
 	return path + ": holds " + kind + ", not " + named + hint;
 }
 
