@@ -690,6 +690,18 @@ bool resizeWindow(HWND hwnd, int width, int height)
 	return SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER) != FALSE;
 }
 
+bool moveWindowTo(HWND hwnd, int x, int y)
+{
+	{
+		Lock l = lockModel();
+		CWindow* w = find(hwnd);
+		if (!w)
+			return false;
+		w->Placed = true;
+	}
+	return SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER) != FALSE;
+}
+
 bool paint(HWND hwnd)
 {
 	{

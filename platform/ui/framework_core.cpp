@@ -644,6 +644,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
 		CWindow* w = createWindow(kind, cs.lpszName ? cs.lpszName : "", DWORD(cs.style),
 		                          RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy}, cs.hwndParent, int(id), cs.hInstance);
 		w->ExStyle = cs.dwExStyle;
+		// A window of its own made at a place given is placed there.
+		w->Placed = !(cs.style & WS_CHILD) && (cs.x || cs.y);
 		if (cs.lpszClass && !IS_INTRESOURCE(cs.lpszClass))
 			w->ClassName = cs.lpszClass;
 		if (!modelControl(kind))

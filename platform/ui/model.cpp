@@ -1,5 +1,6 @@
 // The retained window model: windows, texts and states, messages, the queue and timers.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -184,6 +185,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, 
 		CWindow* win = createWindow(kindFromClass(className), text ? text : "", style, RECT{x, y, x + w, y + h}, parent,
 		                            int(id), module);
 		win->ExStyle = exStyle;
+		// A window of its own made at a place given is placed there.
+		win->Placed = !(style & WS_CHILD) && (x || y);
 		if (className && !IS_INTRESOURCE(className))
 			win->ClassName = className;
 		hwnd = hwndOf(win->Handle);
@@ -564,7 +567,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
 	return TRUE;
 }
 
-// Places a window; a new size is told to it.
+// Places a window; a new size is told to it. A window moved has a place of its own.
 static BOOL placeWindow(HWND hwnd, RECT r)
 {
 	bool resized;
@@ -575,6 +578,7 @@ static BOOL placeWindow(HWND hwnd, RECT r)
 			return FALSE;
 		resized = r.right - r.left != win->Rect.right - win->Rect.left ||
 		          r.bottom - r.top != win->Rect.bottom - win->Rect.top;
+		win->Placed = win->Placed || r.left != win->Rect.left || r.top != win->Rect.top;
 		win->Rect = r;
 	}
 	if (resized)
@@ -730,6 +734,23 @@ CScreenHooks& VXUI::screenHooks()
 {
 	static CScreenHooks hooks;
 	return hooks;
+}
+
+namespace
+{
+std::atomic<int> BaseUnitX{6}, BaseUnitY{13};
+}
+
+VXUI::CDialogBaseUnits VXUI::dialogBaseUnits()
+{
+	return {BaseUnitX.load(std::memory_order_relaxed), BaseUnitY.load(std::memory_order_relaxed)};
+}
+
+void VXUI::setDialogBaseUnits(int x, int y)
+{
+	const bool measured = x >= 1 && y >= 1;
+	BaseUnitX.store(measured ? x : 6, std::memory_order_relaxed);
+	BaseUnitY.store(measured ? y : 13, std::memory_order_relaxed);
 }
 
 static std::function<void(bool)> eventSource()
@@ -1022,6 +1043,7 @@ CWindowState state(HWND hwnd)
 	s.SelEnd = w->SelEnd;
 	s.Style = w->Style;
 	s.Rect = w->Rect;
+	s.Placed = w->Placed;
 	s.Visible = w->Visible;
 	s.Enabled = w->Enabled;
 	s.UserData = w->UserData;

@@ -58,6 +58,7 @@ struct CWindow
 	int SelStart = 0, SelEnd = 0; // an edit's selection, the caret at SelEnd
 	DWORD Style = 0;
 	RECT Rect{};
+	bool Placed = false; // the program (or the user) chose its place
 	bool Visible = false;
 	bool Enabled = true;
 	LONG_PTR UserData = 0;

@@ -173,6 +173,30 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	EXPECT_EQ(screenWidget(dlg), nullptr);
 }
 
+// Dialog units follow the font the screen draws dialogs in: its letters' average width and its
+// line's height, measured when the screen opens; closed, the model's rule is 6 x 13 again.
+TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
+{
+	GtkWidget* probe = g_object_ref_sink(gtk_label_new(""));
+	PangoLayout* layout = gtk_widget_create_pango_layout(probe, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+	int width = 0, height = 0;
+	pango_layout_get_pixel_size(layout, &width, &height);
+	g_object_unref(layout);
+	g_object_unref(probe);
+	EXPECT_EQ(dialogBaseUnits().X, (width / 26 + 1) / 2);
+	EXPECT_EQ(dialogBaseUnits().Y, height);
+	// A dialog opened now is laid out with them.
+	HWND dlg = openControls();
+	RECT r{};
+	GetWindowRect(GetDlgItem(dlg, 10), &r);
+	EXPECT_EQ(r.right - r.left, 10 * dialogBaseUnits().X / 4);
+	DestroyWindow(dlg);
+	closeScreen();
+	EXPECT_EQ(dialogBaseUnits().X, 6);
+	EXPECT_EQ(dialogBaseUnits().Y, 13);
+	ASSERT_TRUE(openScreen());
+}
+
 // A popup window with an owner (a tool window of the viewer's frame) is a window of its own on
 // the screen, not a part drawn inside its owner's.
 TEST_F(ScreenTest, AnOwnedPopupIsAWindowOfItsOwn)
@@ -187,7 +211,9 @@ TEST_F(ScreenTest, AnOwnedPopupIsAWindowOfItsOwn)
 	EXPECT_TRUE(GTK_IS_WINDOW(shell));
 	EXPECT_NE(shell, widget<GtkWidget>(owner));
 	if (GTK_IS_WINDOW(shell))
+	{
 		EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(shell)), GTK_WINDOW(widget<GtkWidget>(owner)));
+	}
 	// Its controls in it.
 	GtkWidget* check = widget<GtkWidget>(GetDlgItem(owned, 10));
 	ASSERT_NE(check, nullptr);
@@ -199,6 +225,117 @@ TEST_F(ScreenTest, AnOwnedPopupIsAWindowOfItsOwn)
 	EXPECT_TRUE(GTK_IS_WINDOW(widget<GtkWidget>(owner)));
 	DestroyWindow(owned);
 	DestroyWindow(owner);
+	pumpScreen();
+}
+
+namespace
+{
+// Where a shown window lies on the screen.
+GdkRectangle shownPlace(HWND hwnd)
+{
+	GdkRectangle r{0, 0, 0, 0};
+	auto* w = reinterpret_cast<GtkWidget*>(screenWidget(hwnd));
+	if (w && gtk_widget_get_window(w))
+		gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
+	return r;
+}
+
+GdkRectangle workArea()
+{
+	GdkDisplay* display = gdk_display_get_default();
+	GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+	GdkRectangle r{0, 0, 0, 0};
+	gdk_monitor_get_workarea(monitor ? monitor : gdk_display_get_monitor(display, 0), &r);
+	return r;
+}
+
+// The screen pumped until done holds, for two seconds at most.
+template <typename F> bool pumpUntil(F done)
+{
+	pumpScreen();
+	for (int i = 0; i < 200 && !done(); ++i)
+	{
+		g_usleep(10000);
+		pumpScreen();
+	}
+	return done();
+}
+
+bool modelAt(HWND hwnd, const GdkRectangle& shown)
+{
+	RECT r{};
+	GetWindowRect(hwnd, &r);
+	return shown.width > 0 && r.left == shown.x && r.top == shown.y;
+}
+} // namespace
+
+// With no window manager: a window opens where its program put it, else centred on its owner (on
+// the screen without one), always inside the screen, and the model learns where it is; an owned
+// window shown before its owner is kept above the owner once the owner shows.
+TEST_F(ScreenTest, WindowsOpenAtTheirPlaceElseCentredOnTheirOwner)
+{
+	const GdkRectangle area = workArea();
+	HWND owner = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_recording, 0);
+	SetWindowPos(owner, nullptr, area.x + 100, area.y + 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+	ShowWindow(owner, SW_SHOW);
+	HWND owned = CreateDialogParamA(Module, MAKEINTRESOURCE(DetachDialog), owner, CALLBACK_recording, 0);
+	ShowWindow(owned, SW_SHOW);
+	HWND alone = CreateDialogParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, CALLBACK_recording, 0);
+	ShowWindow(alone, SW_SHOW);
+	HWND far = CreateDialogParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, CALLBACK_recording, 0);
+	SetWindowPos(far, nullptr, area.x + 20000, area.y + 20000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+	ShowWindow(far, SW_SHOW);
+	ASSERT_TRUE(pumpUntil([&] { return modelAt(owned, shownPlace(owned)) && modelAt(alone, shownPlace(alone)); }));
+
+	const GdkRectangle o = shownPlace(owner), d = shownPlace(owned), a = shownPlace(alone), f = shownPlace(far);
+	EXPECT_EQ(o.x, area.x + 100);
+	EXPECT_EQ(o.y, area.y + 80);
+	EXPECT_NEAR(d.x + d.width / 2, o.x + o.width / 2, 2);
+	EXPECT_NEAR(d.y + d.height / 2, o.y + o.height / 2, 2);
+	EXPECT_EQ(gtk_window_get_transient_for(widget<GtkWindow>(owned)), widget<GtkWindow>(owner));
+	EXPECT_NEAR(a.x + a.width / 2, area.x + area.width / 2, 2);
+	EXPECT_NEAR(a.y + a.height / 2, area.y + area.height / 2, 2);
+	EXPECT_EQ(f.x + f.width, area.x + area.width);
+	EXPECT_EQ(f.y + f.height, area.y + area.height);
+	for (HWND w : {owner, owned, alone, far})
+		EXPECT_TRUE(modelAt(w, shownPlace(w)));
+
+	// Owned, shown before its owner.
+	HWND later = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_recording, 0);
+	HWND first = CreateDialogParamA(Module, MAKEINTRESOURCE(DetachDialog), later, CALLBACK_recording, 0);
+	ShowWindow(first, SW_SHOW);
+	pumpScreen();
+	ShowWindow(later, SW_SHOW);
+	pumpScreen();
+	EXPECT_EQ(gtk_window_get_transient_for(widget<GtkWindow>(first)), widget<GtkWindow>(later));
+	for (HWND w : {first, later, far, alone, owned, owner})
+		DestroyWindow(w);
+	pumpScreen();
+}
+
+// A window moved on screen from outside (a user's window manager) has that place in the model, and
+// opens there again after it was hidden.
+TEST_F(ScreenTest, AWindowMovedOnScreenKeepsThatPlace)
+{
+	const GdkRectangle area = workArea();
+	HWND dlg = openControls();
+	ASSERT_TRUE(pumpUntil([&] { return modelAt(dlg, shownPlace(dlg)); }));
+	gdk_window_move(gtk_widget_get_window(widget<GtkWidget>(dlg)), area.x + 37, area.y + 41);
+	ASSERT_TRUE(pumpUntil(
+	    [&]
+	    {
+		    RECT r{};
+		    GetWindowRect(dlg, &r);
+		    return r.left == area.x + 37 && r.top == area.y + 41;
+	    }));
+	ShowWindow(dlg, SW_HIDE);
+	pumpScreen();
+	ShowWindow(dlg, SW_SHOW);
+	pumpScreen();
+	const GdkRectangle again = shownPlace(dlg);
+	EXPECT_EQ(again.x, area.x + 37);
+	EXPECT_EQ(again.y, area.y + 41);
+	DestroyWindow(dlg);
 	pumpScreen();
 }
 

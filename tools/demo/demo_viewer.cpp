@@ -497,41 +497,123 @@ bool shootParticleSystem(const std::string& viewerLibrary, const std::string& dr
 	                   std::string(), ParticleBackground, steps, shots, boxes, error);
 }
 
+namespace
+{
+// The windows shown as windows of their own: the top-level ones and the popups they own.
+void ownWindows(HWND window, std::vector<HWND>& out)
+{
+	const VXUI::CWindowState state = VXUI::state(window);
+	if (!state.Alive)
+		return;
+	if (!(state.Style & WS_CHILD))
+		out.push_back(window);
+	for (HWND child : state.Children)
+		ownWindows(child, out);
+}
+
+std::vector<HWND> shownWindows()
+{
+	std::vector<HWND> all, shown;
+	for (HWND w : VXUI::topLevelWindows())
+		ownWindows(w, all);
+	for (HWND w : all)
+		if (VXUI::state(w).Visible)
+			shown.push_back(w);
+	return shown;
+}
+
+bool overlaps(const RECT& a, const RECT& b)
+{
+	return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// How many separate bands of rows of the rectangle (screen coordinates) hold dark pixels, as
+// lines of text do on a light ground.
+int textBands(const CBitmap& picture, POINT origin, const RECT& box)
+{
+	int bands = 0;
+	bool inBand = false;
+	const int w = int(picture.getWidth()), h = int(picture.getHeight());
+	for (int y = std::max(0, int(box.top - origin.y)); y < std::min(h, int(box.bottom - origin.y)); ++y)
+	{
+		int dark = 0;
+		for (int x = std::max(0, int(box.left - origin.x)); x < std::min(w, int(box.right - origin.x)); ++x)
+		{
+			const uint8* p = &picture.getPixels()[(size_t(y) * size_t(w) + size_t(x)) * 4];
+			dark += p[0] + p[1] + p[2] < 3 * 90;
+		}
+		if (dark >= 2 && !inBand)
+			++bands;
+		inBand = dark >= 2;
+	}
+	return bands;
+}
+} // namespace
+
 bool shootViewerWindows(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
-                        const std::string& ps, CBitmap& picture, std::string& error)
+                        const std::string& ps, const std::string& workspace, CBitmap& picture, std::string& error)
 {
 	if (!VXUI::openScreen())
 	{
 		error = "no display the window toolkit opens on";
 		return false;
 	}
-	std::vector<CViewerStep> steps(3);
+	HWND editor = nullptr;
+	std::vector<CViewerStep> steps(4);
 	steps[0].AtFrame = 1;
 	steps[0].Do = [](IModelInspector&, HWND view, std::string& why) { return viewerCommand(view, 32838, why); };
-	steps[1].AtFrame = 4;
-	steps[1].Do = [](IModelInspector&, HWND view, std::string& why)
+	// The workspace opened in the editor as a user opens it: its menu's Load, the file chosen.
+	steps[1].AtFrame = 2;
+	steps[1].Do = [&](IModelInspector&, HWND, std::string& why)
 	{
-		// The main window and the editor over its right side, alone: the tool windows an earlier
-		// session left open hidden.
-		const HWND frame = ::GetParent(view), editor = findDialog(VXUI::topLevelWindows(), 1006);
+		editor = findDialog(VXUI::topLevelWindows(), 1006);
 		if (!editor || !VXUI::state(editor).Visible)
 		{
 			why = "the particle editor does not show";
 			return false;
 		}
-		for (HWND w : VXUI::topLevelWindows())
-			if (w != frame && w != editor && VXUI::state(w).Visible)
-				::ShowWindow(w, SW_HIDE);
-		RECT place{}, size{};
-		::GetWindowRect(frame, &place);
-		::GetWindowRect(editor, &size);
-		::SetWindowPos(editor, nullptr, std::max<LONG>(0, place.right - (size.right - size.left)), place.top + 60, 0, 0,
-		               SWP_NOSIZE | SWP_NOZORDER);
+		VXUI::scriptFileDialog(workspace);
+		::SendMessageA(editor, Command, 32969, 0);
 		return true;
 	};
-	// Once the windows are laid out and the view drawn again a few times.
-	steps[2].AtFrame = 12;
-	steps[2].Do = [&](IModelInspector&, HWND, std::string& why)
+	steps[2].AtFrame = 4;
+	steps[2].Do = [&](IModelInspector&, HWND view, std::string& why)
+	{
+		// The main window and the editor beside it, under the main window's bars, with its playback
+		// window under it, alone: the tool windows an earlier session left open hidden. Where the
+		// screen has no room for both side by side, the editor covers the view's right edge.
+		const HWND frame = ::GetParent(view);
+		std::vector<HWND> playback;
+		for (HWND w : shownWindows())
+			if (w != frame && w != editor && ::GetParent(w) != editor)
+				::ShowWindow(w, SW_HIDE);
+			else if (w != frame && w != editor)
+				playback.push_back(w);
+		RECT area{}, place{}, viewPlace{}, side{};
+		if (!VXUI::screenWorkArea(area) || !VXUI::screenPlace(view, viewPlace))
+		{
+			why = "the main window does not show";
+			return false;
+		}
+		::GetWindowRect(frame, &place);
+		::GetWindowRect(editor, &side);
+		const LONG x = std::max<LONG>(area.left, std::min<LONG>(place.right, area.right - (side.right - side.left)));
+		::SetWindowPos(editor, nullptr, x, viewPlace.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+		::GetWindowRect(editor, &side);
+		LONG below = side.bottom + 40;
+		for (HWND w : playback)
+		{
+			RECT r{};
+			::GetWindowRect(w, &r);
+			::SetWindowPos(w, nullptr, side.left, below, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+			below += r.bottom - r.top + 40;
+		}
+		return true;
+	};
+	// Once the windows are laid out and the view drawn again a few times: the picture, and what a
+	// user sees in it.
+	steps[3].AtFrame = 12;
+	steps[3].Do = [&](IModelInspector&, HWND view, std::string& why)
 	{
 		for (int i = 0; i < 10; ++i)
 		{
@@ -540,13 +622,56 @@ bool shootViewerWindows(const std::string& viewerLibrary, const std::string& dri
 		}
 		std::vector<uint8_t> rgba;
 		int width = 0, height = 0;
-		if (!VXUI::screenPicture(rgba, width, height))
+		POINT origin{};
+		if (!VXUI::screenPicture(rgba, width, height, &origin))
 		{
 			why = "the screen shows none of the viewer's windows";
 			return false;
 		}
 		picture.resize(width, height, CBitmap::RGBA);
 		std::copy(rgba.begin(), rgba.end(), picture.getPixels().getPtr());
+		// The main window's menu and tool bars, over its view: under no other window, the menu's
+		// labels shown.
+		const HWND frame = ::GetParent(view);
+		RECT framePlace{}, viewPlace{};
+		if (!VXUI::screenPlace(frame, framePlace) || !VXUI::screenPlace(view, viewPlace))
+		{
+			why = "the main window does not show";
+			return false;
+		}
+		const RECT menuRow{framePlace.left, framePlace.top, framePlace.right, viewPlace.top};
+		for (HWND w : shownWindows())
+		{
+			RECT r{};
+			if (w != frame && VXUI::screenPlace(w, r) && overlaps(r, menuRow))
+			{
+				why = "\"" + VXUI::state(w).Text + "\" covers the main window's menu bar";
+				return false;
+			}
+		}
+		if (textBands(picture, origin, RECT{menuRow.left, menuRow.top, menuRow.left + 240, menuRow.bottom}) < 1)
+		{
+			why = "the main window's menu bar shows no label";
+			return false;
+		}
+		// The editor's tree: the workspace and its system, each a row.
+		HWND tree = nullptr;
+		for (HWND c : VXUI::state(editor).Children)
+			if (VXUI::state(c).Kind == VXUI::KindTree)
+				tree = c;
+		RECT treePlace{};
+		if (!tree || !VXUI::screenPlace(tree, treePlace))
+		{
+			why = "the particle editor shows no tree";
+			return false;
+		}
+		const int rows = textBands(picture, origin, treePlace);
+		if (rows < 2)
+		{
+			why =
+			    "the particle editor's tree shows " + std::to_string(rows) + " rows, not the workspace and its system";
+			return false;
+		}
 		return true;
 	};
 	std::vector<CViewerShot> shots;

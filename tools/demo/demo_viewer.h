@@ -176,10 +176,13 @@ bool shootParticleSystem(const std::string& viewerLibrary, const std::string& dr
                          const std::string& ps, std::vector<CViewerShot>& shots, std::string& error);
 
 // With an X server: the system opened in the viewer with its windows on screen, the particle
-// editor shown by its command; the picture of the screen where the viewer's windows are. False
+// editor shown by its command beside the main window and the workspace loaded in it; the picture
+// of the screen where the viewer's windows are, checked as a user looks at it (the main window's
+// menu bar under no other window, the editor's tree showing the workspace and its system). False
 // and the reason without a display or when it fails.
 bool shootViewerWindows(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
-                        const std::string& ps, VXMISC::CBitmap& picture, std::string& error);
+                        const std::string& ps, const std::string& workspace, VXMISC::CBitmap& picture,
+                        std::string& error);
 
 // The viewer's File Open with its file dialog answered by path (an .ig opens as an instance
 // group and resets the camera).

@@ -1156,9 +1156,10 @@ std::string ParticlesTool;
 
 // The particle system made through the particle editor's workspace (a program of the viewer's
 // objects), read back by the engine, then opened in the viewer: frames at two times.
-// With an X server, the viewer's windows on screen: its main window with the particle editor open
-// over the system, as a picture of the screen.
-void viewerWindowsPicture(const std::string& ps, const std::string& outDir, CReport& report)
+// With an X server, the viewer's windows on screen: its main window with the particle editor beside it
+// and the workspace loaded in it, as a picture of the screen.
+void viewerWindowsPicture(const std::string& ps, const std::string& workspace, const std::string& outDir,
+                          CReport& report)
 {
 	const char* display = std::getenv("DISPLAY");
 	if (!display || !*display)
@@ -1168,9 +1169,9 @@ void viewerWindowsPicture(const std::string& ps, const std::string& outDir, CRep
 	}
 	CBitmap picture;
 	std::string error;
-	const bool ok =
-	    inViewerFolder(outDir, [&](const std::string& viewerDir)
-	                   { return VXDEMO::shootViewerWindows(ViewerLibrary, DriverDir, viewerDir, ps, picture, error); });
+	const bool ok = inViewerFolder(
+	    outDir, [&](const std::string& viewerDir)
+	    { return VXDEMO::shootViewerWindows(ViewerLibrary, DriverDir, viewerDir, ps, workspace, picture, error); });
 	const std::string file = "viewer_editor.png";
 	if (ok && !VXDEMO::writePNG(picture, outDir + "/" + file))
 		error = "cannot write " + outDir + "/" + file;
@@ -1180,8 +1181,11 @@ void viewerWindowsPicture(const std::string& ps, const std::string& outDir, CRep
 		return;
 	}
 	std::printf("demo: opened %s in the viewer with its windows on the X server %s, the particle editor shown by its "
-	            "command over the main window's right side: the screen where they are into %s (%ux%u)\n",
-	            inOut(ps, outDir).c_str(), display, file.c_str(), picture.getWidth(), picture.getHeight());
+	            "command beside the main window and %s loaded through its menu: the screen where they are into %s "
+	            "(%ux%u): the main window with its menus over the fountain, the editor's tree showing the workspace "
+	            "and its system\n",
+	            inOut(ps, outDir).c_str(), display, inOut(workspace, outDir).c_str(), file.c_str(), picture.getWidth(),
+	            picture.getHeight());
 }
 
 void showParticles(const std::string& outDir, CReport& report)
@@ -1239,7 +1243,7 @@ void showParticles(const std::string& outDir, CReport& report)
 	            shots[0].Picture.getWidth(), shots[0].Picture.getHeight(), moved);
 	if (moved < 50)
 		report.fail("viewer picture of " + name, "the particles do not move between the two frames");
-	viewerWindowsPicture(ps, outDir, report);
+	viewerWindowsPicture(ps, pws, outDir, report);
 }
 
 // The skinned character that stands on the landscape.

@@ -100,7 +100,10 @@ struct CTopView
 	std::map<HWND, CControlView> Controls;
 	std::string Title;
 	int Width = 0, Height = 0;
-	POINT Place{-1, -1}; // the model's place it was moved to
+	POINT Place{-1, -1};  // the model's place it was moved to
+	POINT Before{-1, -1}; // where it was before the face last moved it
+	gint64 MovedAt = 0;   // when the face last moved it
+	bool Owned = false;   // kept above its owner's window
 };
 
 struct CScreen
@@ -324,6 +327,49 @@ void onSpinChanged(GtkSpinButton* spinButton, gpointer data)
 		dragSpinner(hwndOfData(data), {float(gtk_spin_button_get_value(spinButton))});
 }
 
+// An up-down control as its two arrows, one above the other, in the narrow place the host gives
+// it (a spin button's entry would not fit there); a click on one steps the position by one.
+gboolean onUpDownDraw(GtkWidget* area, cairo_t* cr, gpointer)
+{
+	const double w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
+	GtkStyleContext* style = gtk_widget_get_style_context(area);
+	gtk_render_background(style, cr, 0, 0, w, h);
+	gtk_render_frame(style, cr, 0, 0, w, h / 2);
+	gtk_render_frame(style, cr, 0, h / 2, w, h / 2);
+	GdkRGBA ink;
+	gtk_style_context_get_color(style, gtk_style_context_get_state(style), &ink);
+	gdk_cairo_set_source_rgba(cr, &ink);
+	const double half = std::max(1.0, std::min(w, h / 2) / 4);
+	for (const double dir : {-1.0, 1.0})
+	{
+		const double cy = h / 4 * (dir < 0 ? 1 : 3);
+		cairo_move_to(cr, w / 2 - half, cy - dir * half / 2);
+		cairo_line_to(cr, w / 2 + half, cy - dir * half / 2);
+		cairo_line_to(cr, w / 2, cy + dir * half / 2);
+		cairo_close_path(cr);
+		cairo_fill(cr);
+	}
+	return TRUE;
+}
+
+gboolean onUpDownPress(GtkWidget* area, GdkEventButton* event, gpointer data)
+{
+	if (event->type != GDK_BUTTON_PRESS || event->button != 1)
+		return FALSE;
+	spin(hwndOfData(data), event->y < gtk_widget_get_allocated_height(area) / 2.0 ? 1 : -1);
+	return TRUE;
+}
+
+GtkWidget* makeUpDown(HWND hwnd)
+{
+	GtkWidget* w = gtk_drawing_area_new();
+	gtk_style_context_add_class(gtk_widget_get_style_context(w), "button");
+	gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK);
+	g_signal_connect(w, "draw", G_CALLBACK(onUpDownDraw), hwnd);
+	g_signal_connect(w, "button-press-event", G_CALLBACK(onUpDownPress), hwnd);
+	return w;
+}
+
 BYTE colourByte(double v)
 {
 	return BYTE(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255 + 0.5));
@@ -433,6 +479,120 @@ gboolean onDialogConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 	GetClientRect(hwnd, &client);
 	if (width != client.right - client.left || height != client.bottom - client.top)
 		resizeWindow(hwnd, width, height);
+	return FALSE;
+}
+
+// Window places ----------------------------------------------------------------------------------
+
+bool isFrame(HWND hwnd);
+
+// A place for a window of that size that keeps it inside the screen's work area.
+POINT insideScreen(int x, int y, int width, int height)
+{
+	GdkDisplay* display = gdk_display_get_default();
+	GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+	if (!monitor && gdk_display_get_n_monitors(display) > 0)
+		monitor = gdk_display_get_monitor(display, 0);
+	if (!monitor)
+		return POINT{std::max(0, x), std::max(0, y)};
+	GdkRectangle area;
+	gdk_monitor_get_workarea(monitor, &area);
+	x = std::max(area.x, std::min(x, area.x + area.width - width));
+	y = std::max(area.y, std::min(y, area.y + area.height - height));
+	return POINT{x, y};
+}
+
+// The size a window takes on screen: its GTK size once it has one, else the model's.
+void shownSize(const CTopView& top, const CWindowState& s, int& width, int& height)
+{
+	width = gtk_widget_get_allocated_width(top.Shell);
+	height = gtk_widget_get_allocated_height(top.Shell);
+	if (width > 1 && height > 1)
+		return;
+	width = s.Rect.right - s.Rect.left;
+	height = s.Rect.bottom - s.Rect.top + menuBarHeight(top);
+}
+
+// The window moved where the model has it, inside the screen; the model takes a place the
+// screen changed.
+void moveToModelPlace(HWND hwnd, CTopView& top, const CWindowState& s)
+{
+	int width = 0, height = 0;
+	shownSize(top, s, width, height);
+	const POINT at = insideScreen(s.Rect.left, s.Rect.top, width, height);
+	top.Before = top.Place;
+	top.Place = at;
+	top.MovedAt = g_get_monotonic_time();
+	gtk_window_move(GTK_WINDOW(top.Shell), at.x, at.y);
+	if (at.x != s.Rect.left || at.y != s.Rect.top)
+		moveWindowTo(hwnd, at.x, at.y);
+}
+
+// The GTK window of a window's owner, once it shows.
+GtkWindow* ownerShell(const CWindowState& s)
+{
+	if (!s.Parent)
+		return nullptr;
+	auto owner = screen().Tops.find(rootOf(s.Parent));
+	return owner == screen().Tops.end() ? nullptr : GTK_WINDOW(owner->second.Shell);
+}
+
+// Kept above its owner, as an owned window is, from the time the owner shows.
+void keepAboveOwner(CTopView& top, const CWindowState& s)
+{
+	if (top.Owned)
+		return;
+	if (GtkWindow* owner = ownerShell(s))
+	{
+		gtk_window_set_transient_for(GTK_WINDOW(top.Shell), owner);
+		top.Owned = true;
+	}
+}
+
+// A new window's place: the one its program (or the user, in an earlier session) gave it, else
+// centred on its owner, or on the screen without one, by GTK's own placement (which needs no
+// window manager). A frame without a place stays at the system's place.
+void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
+{
+	keepAboveOwner(top, s);
+	if (s.Placed || isFrame(hwnd))
+	{
+		moveToModelPlace(hwnd, top, s);
+		return;
+	}
+	gtk_window_set_position(GTK_WINDOW(top.Shell), top.Owned ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+	// The model learns the place from the window's first configure.
+	top.Place = POINT{s.Rect.left, s.Rect.top};
+}
+
+// A window moved on screen (by GTK's placement, the user or a window manager): the model takes
+// its place. For a moment after the face moved it, the place it had before is an old configure's,
+// which does not undo the move.
+gboolean onTopConfigure(GtkWidget* shell, GdkEventConfigure*, gpointer data)
+{
+	HWND hwnd = hwndOfData(data);
+	auto& tops = screen().Tops;
+	auto it = tops.find(hwnd);
+	if (it == tops.end() || !gtk_widget_get_mapped(shell))
+		return FALSE;
+	CTopView& top = it->second;
+	// Placed once: GTK centres it again on its owner no more.
+	gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_NONE);
+	gint x = 0, y = 0;
+	gtk_window_get_position(GTK_WINDOW(shell), &x, &y);
+	if (x == top.Place.x && y == top.Place.y)
+	{
+		top.MovedAt = 0;
+		return FALSE;
+	}
+	if (top.MovedAt && x == top.Before.x && y == top.Before.y && g_get_monotonic_time() - top.MovedAt < 500000)
+		return FALSE;
+	top.MovedAt = 0;
+	top.Place = POINT{x, y};
+	RECT r{};
+	GetWindowRect(hwnd, &r);
+	if (r.left != x || r.top != y)
+		moveWindowTo(hwnd, x, y);
 	return FALSE;
 }
 
@@ -1005,6 +1165,18 @@ GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top, GtkWidget*
 	return w;
 }
 
+// A static text as the host draws it: from the top of its place, its words wrapped onto the lines
+// its place has.
+void wrapAsStatic(GtkLabel* label, const CWindowState& s)
+{
+	gtk_label_set_yalign(label, 0.f);
+	if ((s.Style & 0x1F) == SS_LEFT || (s.Style & 0x1F) == SS_CENTER)
+	{
+		gtk_label_set_line_wrap(label, TRUE);
+		gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD);
+	}
+}
+
 GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopView& top, GtkWidget* fixed)
 {
 	const DWORD type = s.Style & BS_TYPEMASK;
@@ -1053,6 +1225,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	{
 		w = gtk_label_new(s.Text.c_str());
 		gtk_label_set_xalign(GTK_LABEL(w), 0.f);
+		wrapAsStatic(GTK_LABEL(w), s);
 	}
 	else if (s.Kind == KindComboBox)
 	{
@@ -1095,7 +1268,9 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	}
 	else if (s.Kind == KindProgress)
 		w = gtk_progress_bar_new();
-	else if (s.Kind == KindSpinner || s.Kind == KindUpDown)
+	else if (s.Kind == KindUpDown)
+		w = makeUpDown(hwnd);
+	else if (s.Kind == KindSpinner)
 	{
 		w = gtk_spin_button_new_with_range(-1e9, 1e9, 1);
 		g_signal_connect(w, "value-changed", G_CALLBACK(onSpinChanged), hwnd);
@@ -1433,10 +1608,7 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 	}
 	// Where the model has the window, each time the model moves it.
 	if (s.Rect.left != top.Place.x || s.Rect.top != top.Place.y)
-	{
-		top.Place = POINT{s.Rect.left, s.Rect.top};
-		gtk_window_move(GTK_WINDOW(top.Shell), std::max<int>(0, s.Rect.left), std::max<int>(0, s.Rect.top));
-	}
+		moveToModelPlace(hwnd, top, s);
 	if (top.MenuBar && GetMenu(hwnd) != top.Menu)
 	{
 		top.Menu = GetMenu(hwnd);
@@ -1554,15 +1726,9 @@ void syncAll()
 		{
 			CTopView& top = tops[hwnd];
 			top.Shell = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-			if (s.Parent)
-			{
-				// Kept above its owner, as an owned window is.
-				auto owner = tops.find(rootOf(s.Parent));
-				if (owner != tops.end())
-					gtk_window_set_transient_for(GTK_WINDOW(top.Shell), GTK_WINDOW(owner->second.Shell));
-			}
 			screen().Widgets[hwnd] = top.Shell;
 			g_signal_connect(top.Shell, "delete-event", G_CALLBACK(onDelete), hwnd);
+			g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onTopConfigure), hwnd);
 			if (isFrame(hwnd))
 				buildFrame(top, hwnd);
 			else
@@ -1588,6 +1754,7 @@ void syncAll()
 					g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onDialogConfigure), hwnd);
 			}
 
+			openAtItsPlace(hwnd, top, s);
 			syncTop(hwnd, top, s);
 			gtk_widget_show_all(top.Shell);
 			// Hidden controls were shown by show_all: back to the model's.
@@ -1595,6 +1762,7 @@ void syncAll()
 				gtk_widget_set_visible(cv.Widget, cv.Shown.Visible);
 			it = tops.find(hwnd);
 		}
+		keepAboveOwner(it->second, s);
 		syncTop(hwnd, it->second, s);
 	}
 	std::vector<HWND> gone;
@@ -1708,8 +1876,15 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 		}
 		gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
 	}
+	// Without a folder, the working folder, as the system's dialog has it (not the toolkit's
+	// recent files, where a name typed in the location field means no folder).
 	if (!call.InitialDir.empty())
 		gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), call.InitialDir.c_str());
+	else if (gchar* here = g_get_current_dir())
+	{
+		gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), here);
+		g_free(here);
+	}
 	if (call.Save && !call.InitialFile.empty())
 		gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), call.InitialFile.c_str());
 	if (call.Save)
@@ -1745,6 +1920,34 @@ bool chooseColour(HWND owner, COLORREF initial, std::optional<COLORREF>& answer)
 	return true;
 }
 
+// The base units of the font the dialogs are drawn in (the style's, on a label): the average
+// width of the letters, rounded as the host rounds it, and the line's height.
+void measureBaseUnits()
+{
+	GtkWidget* probe = g_object_ref_sink(gtk_label_new(""));
+	PangoLayout* layout = gtk_widget_create_pango_layout(probe, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+	int width = 0, height = 0;
+	pango_layout_get_pixel_size(layout, &width, &height);
+	g_object_unref(layout);
+	g_object_unref(probe);
+	setDialogBaseUnits((width / 26 + 1) / 2, height);
+}
+
+// Without a session bus, GLib's default settings store fails at each write the choosers make, and
+// says so on standard error: their settings then live in memory, for the session.
+void settingsInMemoryWithoutABus()
+{
+	if (g_getenv("GSETTINGS_BACKEND"))
+		return;
+	const char* bus = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+	if (bus && *bus)
+		return;
+	const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+	if (runtime && *runtime && g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS))
+		return;
+	g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+}
+
 } // namespace
 
 bool openScreen()
@@ -1752,6 +1955,7 @@ bool openScreen()
 	CScreen& s = screen();
 	if (s.Open)
 		return true;
+	settingsInMemoryWithoutABus();
 	if (!gtk_init_check(nullptr, nullptr))
 		return false;
 	if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
@@ -1768,11 +1972,14 @@ bool openScreen()
 		    "button, entry, spinbutton, combobox button, notebook tab, scale { min-height: 0; "
 		    "min-width: 0; padding: 0 4px; }"
 		    "spinbutton button { padding: 0 2px; }"
-		    "textview, entry { padding: 0 2px; }",
+		    "textview, entry { padding: 0 2px; }"
+		    "checkbutton, radiobutton { min-height: 0; padding: 0; }"
+		    "check, radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; padding: 0; }",
 		    -1, nullptr);
 	}
 	gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style),
 	                                          GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+	measureBaseUnits();
 	screenHooks().Pump = &pumpHook;
 	screenHooks().ChooseFile = &chooseFile;
 	screenHooks().ChooseFolder = &chooseFolder;
@@ -1819,6 +2026,7 @@ void closeScreen()
 		BoxesInstalled = false;
 	}
 	gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style));
+	setDialogBaseUnits(0, 0);
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
 	s.Open = false;
@@ -1845,7 +2053,7 @@ void* screenWidget(HWND hwnd)
 	return it == screen().Widgets.end() ? nullptr : it->second;
 }
 
-bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height)
+bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* origin)
 {
 	if (!screen().Open)
 		return false;
@@ -1874,6 +2082,8 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height)
 		return false;
 	width = gdk_pixbuf_get_width(picture);
 	height = gdk_pixbuf_get_height(picture);
+	if (origin)
+		*origin = POINT{all.x, all.y};
 	const int channels = gdk_pixbuf_get_n_channels(picture), stride = gdk_pixbuf_get_rowstride(picture);
 	const guchar* pixels = gdk_pixbuf_get_pixels(picture);
 	rgba.assign(size_t(width) * size_t(height) * 4, 255);
@@ -1883,6 +2093,40 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height)
 				rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] =
 				    pixels[size_t(y) * size_t(stride) + size_t(x) * size_t(channels) + size_t(c)];
 	g_object_unref(picture);
+	return true;
+}
+
+bool screenWorkArea(RECT& area)
+{
+	if (!screen().Open)
+		return false;
+	const POINT low = insideScreen(-0x10000, -0x10000, 0, 0), high = insideScreen(0x10000, 0x10000, 0, 0);
+	area = RECT{low.x, low.y, high.x, high.y};
+	return true;
+}
+
+bool screenPlace(HWND hwnd, RECT& place)
+{
+	auto it = screen().Widgets.find(hwnd);
+	if (!screen().Open || it == screen().Widgets.end() || !gtk_widget_get_mapped(it->second))
+		return false;
+	GtkWidget* w = it->second;
+	GdkRectangle r{};
+	if (GTK_IS_WINDOW(w))
+		gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
+	else
+	{
+		GtkWidget* top = gtk_widget_get_toplevel(w);
+		int x = 0, y = 0;
+		if (!gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y))
+			return false;
+		gdk_window_get_origin(gtk_widget_get_window(top), &r.x, &r.y);
+		r.x += x;
+		r.y += y;
+		r.width = gtk_widget_get_allocated_width(w);
+		r.height = gtk_widget_get_allocated_height(w);
+	}
+	place = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
 	return true;
 }
 

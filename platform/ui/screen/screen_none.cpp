@@ -17,7 +17,15 @@ void* screenWidget(HWND)
 {
 	return nullptr;
 }
-bool screenPicture(std::vector<uint8_t>&, int&, int&)
+bool screenPicture(std::vector<uint8_t>&, int&, int&, POINT*)
+{
+	return false;
+}
+bool screenWorkArea(RECT&)
+{
+	return false;
+}
+bool screenPlace(HWND, RECT&)
 {
 	return false;
 }

@@ -132,14 +132,23 @@ VXUI_API HINSTANCE findModule(const std::string& name);
 VXUI_API HINSTANCE attachModule(const std::string& name, const std::string& path);
 VXUI_API const CDialogTemplate* findTemplate(HINSTANCE module, int id);
 
-// The one rule from dialog units to pixels (an 8-point font's base units).
-constexpr int dialogUnitsToPixelsX(int du)
+// The base units of the font dialogs are drawn in, in pixels: its average character's width and
+// its height. 6 x 13 (an 8-point font's) unless a screen measured its own font.
+struct CDialogBaseUnits
 {
-	return du * 6 / 4;
+	int X = 6, Y = 13;
+};
+VXUI_API CDialogBaseUnits dialogBaseUnits();
+// Set by a screen when it opens; none (or a unit under 1) goes back to 6 x 13.
+VXUI_API void setDialogBaseUnits(int x, int y);
+// The one rule from dialog units to pixels: a quarter of the width, an eighth of the height.
+inline int dialogUnitsToPixelsX(int du)
+{
+	return du * dialogBaseUnits().X / 4;
 }
-constexpr int dialogUnitsToPixelsY(int du)
+inline int dialogUnitsToPixelsY(int du)
 {
-	return du * 13 / 8;
+	return du * dialogBaseUnits().Y / 8;
 }
 
 // Everything a test reads of a window.
@@ -154,6 +163,7 @@ struct CWindowState
 	int SelStart = 0, SelEnd = 0; // edits: the selection, the caret at its end
 	DWORD Style = 0;
 	RECT Rect{};
+	bool Placed = false; // moved by the program or the user since it was made
 	bool Visible = false;
 	bool Enabled = false;
 	LONG_PTR UserData = 0;
@@ -234,6 +244,9 @@ VXUI_API bool spin(HWND upDown, int delta);
 VXUI_API bool mouse(HWND window, UINT message, int x, int y);
 // The user resizes a window: the minimum the window asks for holds, then it hears its size.
 VXUI_API bool resizeWindow(HWND window, int width, int height);
+// The user (or the screen's own placement) moves a top-level window to a screen place: it keeps
+// its size and takes the place as its own.
+VXUI_API bool moveWindowTo(HWND window, int x, int y);
 // Owner-drawn controls and painted windows: a paint message now.
 VXUI_API bool paint(HWND window);
 // Right button on a list box item or a tree row, in client coordinates.
@@ -453,8 +466,13 @@ VXUI_API void pumpScreen();
 // panes, a view's drawing area); null when none is shown.
 VXUI_API void* screenWidget(HWND hwnd);
 // The screen's pixels (RGBA, top row first) over the rectangle that holds every shown window;
-// false when none shows.
-VXUI_API bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height);
+// false when none shows. The origin is where the picture's first pixel lies on the screen.
+VXUI_API bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* origin = nullptr);
+// The screen's work area, where the face keeps the windows; false without a screen.
+VXUI_API bool screenWorkArea(RECT& area);
+// Where a shown window (or control) lies on the screen, a window's frame included; false when it
+// does not show.
+VXUI_API bool screenPlace(HWND window, RECT& place);
 
 // Destroys every window, clears the queue, timers, scripts and recorders (module resources stay).
 VXUI_API void reset();

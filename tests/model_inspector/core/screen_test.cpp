@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "color_edit.h"
 #include "create_file_dlg.h"
 #include "located_properties.h"
 #include "particle_pages.h"
 #include "particle_system_edit.h"
 #include "particle_tree_ctrl.h"
 #include "start_stop_particle_system.h"
+#include "tool_windows.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_located.h"
 #include "win/message_box.h"
@@ -296,6 +298,63 @@ TEST_F(ViewerScreenTest, ClosingTheMainWindowEndsTheLoopAsEscapeDoes)
 	EXPECT_TRUE(::IsWindow(frame().m_hWnd));
 }
 
+// A windowed session's background colour, chosen in the Background color window, and the places
+// the user moved the windows to come back in the next session.
+TEST_F(ViewerScreenTest, TheNextSessionRestoresTheBackgroundAndTheWindowsPlaces)
+{
+	frame().runCommand(32956);
+	CChooseBGColorDlg& bg = *Viewer->_ChooseBGColorDlg;
+	ASSERT_TRUE(::IsWindowVisible(bg.m_hWnd));
+	HWND red = ::GetDlgItem(bg.getEditor()->m_hWnd, 1318);
+	::SetWindowTextA(red, "200");
+	ASSERT_TRUE(VXUI::pressKey(red, VK_RETURN));
+	const VXMISC::CRGBA chosen = Viewer->getBackGroundColor();
+	ASSERT_EQ(chosen.R, 200);
+	// Moved from outside, as a user's window manager moves them.
+	struct CMove
+	{
+		HWND Window;
+		int X, Y;
+	};
+	const CMove moves[] = {{frame().m_hWnd, 31, 23}, {bg.m_hWnd, 700, 300}};
+	for (const CMove& m : moves)
+	{
+		ASSERT_TRUE(
+		    waitFor([&] { return widget<GtkWidget>(m.Window) && gtk_widget_get_mapped(widget<GtkWidget>(m.Window)); }));
+		gdk_window_move(gtk_widget_get_window(widget<GtkWidget>(m.Window)), m.X, m.Y);
+	}
+	EXPECT_TRUE(waitFor(
+	    [&]
+	    {
+		    for (const CMove& m : moves)
+		    {
+			    RECT r{};
+			    ::GetWindowRect(m.Window, &r);
+			    if (r.left != m.X || r.top != m.Y)
+				    return false;
+		    }
+		    return true;
+	    }));
+	closeViewer();
+	Viewer.reset();
+	VXUI::pumpScreen();
+
+	open();
+	EXPECT_EQ(Viewer->getBackGroundColor(), chosen);
+	const HWND again[] = {frame().m_hWnd, Viewer->_ChooseBGColorDlg->m_hWnd};
+	for (size_t i = 0; i < 2; ++i)
+	{
+		SCOPED_TRACE(i);
+		ASSERT_TRUE(::IsWindowVisible(again[i]));
+		EXPECT_TRUE(
+		    waitFor([&] { return widget<GtkWidget>(again[i]) && gtk_widget_get_mapped(widget<GtkWidget>(again[i])); }));
+		gint x = -1, y = -1;
+		gdk_window_get_root_origin(gtk_widget_get_window(widget<GtkWidget>(again[i])), &x, &y);
+		EXPECT_EQ(x, moves[i].X);
+		EXPECT_EQ(y, moves[i].Y);
+	}
+}
+
 namespace
 {
 
@@ -458,10 +517,16 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 	ASSERT_NE(page, nullptr);
 	HWND entry = ::GetDlgItem(page->getMaxViewDistDlg()->m_hWnd, 1054);
 	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(widget<GtkWidget>(entry)); }));
-	// The range's edit has several lines: a text view, where Return applies the value.
+	// The value typed in the range's edit (a text view: it has several lines), then applied with
+	// the range's own update button, clicked where it shows: nothing of the page lies over it. The
+	// playback window, which opens over the editor's corner, is moved aside.
 	GtkWidget* lines = gtk_bin_get_child(widget<GtkBin>(entry));
 	ASSERT_TRUE(GTK_IS_TEXT_VIEW(lines));
-	gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(lines)), "50\n", -1);
+	editor().getStartStopDlg()->SetWindowPos(nullptr, 1000, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+	gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(lines)), "50", -1);
+	GtkWidget* update = widget<GtkWidget>(::GetDlgItem(page->getMaxViewDistDlg()->m_hWnd, 1053));
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(update); }));
+	input.click(update);
 	EXPECT_TRUE(waitFor([&] { return ps->getMaxViewDist() == 50.f; })) << ps->getMaxViewDist();
 	EXPECT_TRUE(Boxes.Calls.empty());
 	// Nothing left to save: closing the editor asks no one on screen.
@@ -559,7 +624,7 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow()));
 	const CSize least = editor().getMinimumSize();
 	const int paneWidth = least.cx - 150;
-	for (const auto& [width, height, expected] : {std::tuple{900, 620, std::pair{900, 620 - menu}},
+	for (const auto& [width, height, expected] : {std::tuple{1000, 700, std::pair{1000, 700 - menu}},
 	                                              std::tuple{40, 40, std::pair{int(least.cx), int(least.cy)}}})
 	{
 		SCOPED_TRACE(width);

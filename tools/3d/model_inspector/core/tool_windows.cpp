@@ -43,7 +43,15 @@ CChooseBGColorDlg::CChooseBGColorDlg(CModelInspector* objView, CMainFrame* frame
 {
 	vxassertmsg(objView, ("modelInspector"));
 	Wrapper.ObjView = objView;
+	Wrapper.Frame = frame;
 	_Editor->setWrapper(&Wrapper);
+}
+
+void CChooseBGColorDlg::CBGColorWrapper::set(const VXMISC::CRGBA& c)
+{
+	ObjView->setBackGroundColor(c);
+	if (Frame)
+		Frame->BackGroundColor = c;
 }
 
 CChooseBGColorDlg::~CChooseBGColorDlg()

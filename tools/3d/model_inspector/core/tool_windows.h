@@ -238,8 +238,10 @@ public:
 	{
 	public:
 		CModelInspector* ObjView = nullptr;
+		// The frame keeps the colour chosen for the next session.
+		CMainFrame* Frame = nullptr;
 		VXMISC::CRGBA get() const override { return ObjView->getBackGroundColor(); }
-		void set(const VXMISC::CRGBA& c) override { ObjView->setBackGroundColor(c); }
+		void set(const VXMISC::CRGBA& c) override;
 	};
 	CChooseBGColorDlg(CModelInspector* objView, CMainFrame* frame);
 	~CChooseBGColorDlg() override;

@@ -1,0 +1,244 @@
+// A windowed run of the screen face says nothing on standard error: no toolkit warning when the
+// session has no bus (its settings then stay in memory), none from the file chooser's location
+// field or the colour chooser. The run is this program again, in a process of its own whose
+// environment has no settings store chosen and no bus, as a plain windowed session here has.
+// Skipped without a display.
+#include "ui_fixture.h"
+
+#if VYX_UI_SCREEN
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if VYX_UI_XTEST
+#include <gdk/gdkx.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
+
+#include "win/message_box.h"
+
+extern char** environ;
+
+using namespace UITEST;
+using namespace VXUI;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Set in the run's own process: the folder it works in.
+const char* const RunVariable = "VYX_SCREEN_QUIET_RUN";
+
+#if VYX_UI_XTEST
+// Keys typed through the X server's test extension, to the window under the pointer, one every
+// tenth of a second as a person types (the server waits before each).
+void typeKeys(GtkWidget* window, const std::vector<std::pair<KeySym, bool>>& keys)
+{
+	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+	int ox = 0, oy = 0;
+	gdk_window_get_origin(gtk_widget_get_window(window), &ox, &oy);
+	XTestFakeMotionEvent(x, -1, ox + 20, oy + 20, 0);
+	const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+	for (const auto& [symbol, withControl] : keys)
+	{
+		if (withControl)
+			XTestFakeKeyEvent(x, control, True, 100);
+		const KeyCode code = XKeysymToKeycode(x, symbol);
+		XTestFakeKeyEvent(x, code, True, withControl ? 0 : 100);
+		XTestFakeKeyEvent(x, code, False, 30);
+		if (withControl)
+			XTestFakeKeyEvent(x, control, False, 0);
+	}
+	XFlush(x);
+}
+
+GtkWidget* shownTop(GType type)
+{
+	GList* tops = gtk_window_list_toplevels();
+	GtkWidget* found = nullptr;
+	for (GList* l = tops; l && !found; l = l->next)
+		if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+			found = GTK_WIDGET(l->data);
+	g_list_free(tops);
+	return found;
+}
+
+// Once the file chooser shows: Ctrl+L, the file's name typed in its location field, Return.
+gboolean typeLocation(gpointer)
+{
+	GtkWidget* chooser = shownTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
+	if (!chooser)
+		return G_SOURCE_CONTINUE;
+	std::vector<std::pair<KeySym, bool>> keys = {{XK_l, true}};
+	for (char c : std::string("f.shape"))
+		keys.push_back({c == '.' ? KeySym(XK_period) : KeySym(c), false});
+	keys.push_back({XK_Return, false});
+	typeKeys(chooser, keys);
+	return G_SOURCE_REMOVE;
+}
+
+// Once the colour chooser shows: a colour picked and the dialog accepted.
+gboolean pickColour(gpointer)
+{
+	GtkWidget* chooser = shownTop(GTK_TYPE_COLOR_CHOOSER_DIALOG);
+	if (!chooser)
+		return G_SOURCE_CONTINUE;
+	const GdkRGBA colour{0.2, 0.4, 0.6, 1.0};
+	gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(chooser), &colour);
+	gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_OK);
+	return G_SOURCE_REMOVE;
+}
+#endif
+
+// What a GLib message line on standard error looks like: "(program:pid): Domain-LEVEL **: ...".
+bool isToolkitWarning(const std::string& line)
+{
+	for (const char* level : {"-WARNING **", "-CRITICAL **", "-ERROR **"})
+		if (line.find(level) != std::string::npos)
+			return true;
+	return false;
+}
+
+std::string readText(const fs::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+} // namespace
+
+// The run itself, in its own process only.
+TEST_F(UiTest, ScreenRunInItsOwnProcess)
+{
+	const char* folder = std::getenv(RunVariable);
+	if (!folder)
+		GTEST_SKIP() << "the run of QuietScreen.ARunSaysNothingOnStandardError";
+#if VYX_UI_XTEST
+	ASSERT_TRUE(openScreen());
+	VXWIN::IMessageBoxHandler* boxes = VXWIN::setMessageBoxHandler(nullptr);
+	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_recording, 0);
+	ShowWindow(dlg, SW_SHOW);
+	pumpScreen();
+
+	// No folder given: the chooser opens in the working folder.
+	const fs::path file = fs::current_path() / "f.shape";
+	std::ofstream(file) << "shape";
+	g_timeout_add(300, &typeLocation, nullptr);
+	char buffer[4096] = "";
+	OPENFILENAMEA ofn{};
+	ofn.lStructSize = sizeof(ofn);
+	ofn.hwndOwner = dlg;
+	ofn.lpstrFilter = "Shapes\0*.shape\0All files\0*.*\0";
+	ofn.lpstrFile = buffer;
+	ofn.nMaxFile = sizeof(buffer);
+	EXPECT_TRUE(GetOpenFileNameA(&ofn));
+	EXPECT_EQ(fs::path(buffer), file);
+	for (int i = 0; i < 30; ++i)
+	{
+		pumpScreen();
+		g_usleep(10000);
+	}
+
+	g_timeout_add(100, &pickColour, nullptr);
+	CHOOSECOLORA cc{};
+	COLORREF custom[16] = {};
+	cc.lStructSize = sizeof(cc);
+	cc.hwndOwner = dlg;
+	cc.lpCustColors = custom;
+	cc.Flags = CC_FULLOPEN | CC_ANYCOLOR;
+	EXPECT_TRUE(ChooseColorA(&cc));
+
+	DestroyWindow(dlg);
+	pumpScreen();
+	VXWIN::setMessageBoxHandler(boxes);
+	closeScreen();
+#else
+	GTEST_SKIP() << "the X server's test extension is not built in";
+#endif
+}
+
+TEST(QuietScreen, ARunSaysNothingOnStandardError)
+{
+	const char* display = std::getenv("DISPLAY");
+	if (!display || !*display)
+		GTEST_SKIP() << "no display";
+#if !VYX_UI_XTEST
+	GTEST_SKIP() << "the X server's test extension is not built in";
+#endif
+	const fs::path dir = fs::current_path() / "quiet_run";
+	fs::create_directories(dir);
+	// The session's own environment, without a chosen settings store or a bus; its files in the
+	// test's folder.
+	std::vector<std::string> env;
+	for (char** e = environ; *e; ++e)
+	{
+		const std::string entry = *e;
+		bool kept = true;
+		for (const char* name :
+		     {"GSETTINGS_BACKEND=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "HOME=", "XDG_CONFIG_HOME=",
+		      "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "XDG_STATE_HOME=", "ASAN_OPTIONS=", "GTEST_"})
+			kept = kept && entry.rfind(name, 0) != 0;
+		if (kept)
+			env.push_back(entry);
+	}
+	for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+		env.push_back(std::string(name) + "=" + (dir / name).string());
+	env.push_back(std::string(RunVariable) + "=" + dir.string());
+	const char* asan = std::getenv("ASAN_OPTIONS");
+	env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan + std::string(":") : "") + "detect_leaks=0");
+
+	std::vector<std::string> args = {fs::read_symlink("/proc/self/exe").string(),
+	                                 "--gtest_filter=UiTest.ScreenRunInItsOwnProcess"};
+	std::vector<char*> argv, envp;
+	for (std::string& a : args)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+	for (std::string& e : env)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
+	const fs::path out = dir / "run.out", err = dir / "run.err";
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	pid_t pid = -1;
+	ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+	posix_spawn_file_actions_destroy(&fa);
+	int status = -1;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (::waitpid(pid, &status, WNOHANG) == 0)
+	{
+		if (std::chrono::steady_clock::now() > end)
+		{
+			::kill(pid, SIGKILL);
+			::waitpid(pid, &status, 0);
+			FAIL() << "the run did not end: " << readText(out);
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	const std::string printed = readText(out);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed << readText(err);
+	ASSERT_NE(printed.find("[  PASSED  ] 1 test"), std::string::npos) << printed;
+	std::istringstream lines(readText(err));
+	std::string line;
+	int warnings = 0;
+	while (std::getline(lines, line))
+		if (isToolkitWarning(line) && ++warnings <= 5)
+			ADD_FAILURE() << "standard error: " << line;
+	EXPECT_EQ(warnings, 0);
+}
+
+#endif
