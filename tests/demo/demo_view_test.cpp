@@ -590,6 +590,35 @@ TEST_F(DemoView, TheViewerWritesIntoTheLogsItIsHandedNotTheWorkingFolder)
 	    << texts.size() << " lines";
 }
 
+// The spider's body is drawn by the viewer in its texture's colours, a JPEG of sides that are no
+// powers of 2, and not as the grey placeholder.
+TEST_F(DemoView, TheViewerDrawsATextureOfAnySizeInItsColours)
+{
+	VXWIN::CRegistry::instance().setStorageFile("");
+	const CRGBA background(0, 0, 160, 255);
+	CViewerShot shot;
+	std::string error;
+	ASSERT_TRUE(shootInViewer(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer_spider",
+	                          "scene_light_enabled = 1;\nscene_light_sun_ambiant = { 90, 90, 90 };\n",
+	                          {Folder + "/HLeib01.shape"}, "", background, shot, error))
+	    << error;
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+	const auto& px = shot.Picture.getPixels();
+	uint32_t model = 0, brown = 0;
+	for (size_t i = 0; i + 3 < px.size(); i += 4)
+	{
+		const uint8_t* p = &px[i];
+		if (std::abs(p[0] - background.R) + std::abs(p[1] - background.G) + std::abs(p[2] - background.B) <= 12 ||
+		    p[0] + p[1] + p[2] < 30)
+			continue;
+		++model;
+		// The body's browns and yellow, dark or lit: blue the weakest; the placeholder is grey.
+		brown += p[0] > p[2] + 6 && p[1] > p[2] + 4;
+	}
+	ASSERT_GT(model, 1000u);
+	EXPECT_GT(brown, model / 2) << "of " << model << " pixels";
+}
+
 // The untextured, grey skin under the scene light's sun and ambient: each pixel it covers is lit,
 // neither black nor the background, and grey; and its box lies inside the frame.
 TEST_F(DemoView, TheSceneLightShowsAGreyModelNeitherBlackNorBackground)

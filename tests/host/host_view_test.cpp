@@ -1,6 +1,6 @@
 // The command-line host opening exported files in the viewer: a headless shot whose model is
 // lit and textured, Reset camera framing models small, large and skinned, the export's View in a
-// real window closed by its Escape key, and the options' errors.
+// real window (the viewer's main frame) closed by its Escape key, and the options' errors.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,11 +11,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -30,6 +32,7 @@
 #include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
+#include "win/registry.h"
 
 extern char** environ;
 
@@ -156,12 +159,38 @@ CFrame readFrame(const fs::path& png)
 	return frame;
 }
 
+// The pixels of a picture that are not the viewer's black background.
+std::vector<bool> modelMask(const fs::path& png, uint32_t& width, uint32_t& height)
+{
+	CBitmap picture;
+	CIFile file;
+	std::vector<bool> mask;
+	width = height = 0;
+	if (!file.open(png.string()) || !picture.load(file) || !picture.convertToType(CBitmap::RGBA))
+		return mask;
+	width = picture.getWidth();
+	height = picture.getHeight();
+	mask.resize(size_t(width) * height);
+	for (size_t i = 0; i < mask.size(); ++i)
+	{
+		const uint8_t* p = &picture.getPixels()[i * 4];
+		mask[i] = p[0] + p[1] + p[2] >= 24;
+	}
+	return mask;
+}
+
+// Whole inside the frame: drawn, and touching none of its sides.
+bool wholeInside(const CFrame& f)
+{
+	return f.Model > 50 && f.X0 > 0 && f.Y0 > 0 && f.X1 + 1 < f.Width && f.Y1 + 1 < f.Height;
+}
+
 // An OBJ box of that side standing on the origin, +Y up as OBJ files are, textured with an orange
-// map beside it.
-void writeTexturedBox(const fs::path& dir, const std::string& name, float side)
+// map beside it, of mapSide pixels a side.
+void writeTexturedBox(const fs::path& dir, const std::string& name, float side, uint32_t mapSide = 8)
 {
 	CBitmap map;
-	map.resize(8, 8, CBitmap::RGBA);
+	map.resize(mapSide, mapSide, CBitmap::RGBA);
 	auto& pixels = map.getPixels();
 	for (size_t i = 0; i < pixels.size(); i += 4)
 	{
@@ -273,6 +302,241 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	EXPECT_EQ(host({"--view", crate, "--skeleton", crate, "--shot", (Dir / "skinned.png").string()}, &err), 1);
 	EXPECT_EQ(err, "vyx_host: " + crate + ": holds no skeleton\n");
 	EXPECT_FALSE(fs::exists(Dir / "skinned.png"));
+}
+
+// A map whose sides are no powers of 2 keeps its colours; the export names the textures, and a
+// texture found neither beside the shape nor on the search paths is told by the export and, once,
+// by the viewer.
+TEST_F(HostView, TexturesOfAnySizeAreDrawnAndAMissingOneIsNamed)
+{
+	writeTexturedBox(Dir, "odd", 2.f, 211);
+	const fs::path work = Dir / "work", alone = Dir / "alone";
+	fs::create_directories(work);
+	fs::create_directories(alone);
+	const std::string shape = (Dir / "odd.shape").string(), lone = (alone / "odd.shape").string();
+	const std::string script = "VyxExportShape $'odd' \"" + shape + "\"; VyxExportShape $'odd' \"" + lone + "\"";
+	std::string err, out;
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "odd.obj").string(), "--script", script}, &err,
+	               120, work, &out),
+	          0)
+	    << err;
+	const std::string missing = lone + ": texture odd.tga not found on the search paths: drawn grey\n";
+	EXPECT_NE(out.find(shape + " (" + std::to_string(fs::file_size(shape)) + " bytes), textures odd.tga\n"),
+	          std::string::npos)
+	    << out;
+	EXPECT_NE(out.find(lone + " (" + std::to_string(fs::file_size(lone)) + " bytes), textures odd.tga\n"),
+	          std::string::npos)
+	    << out;
+	EXPECT_EQ(err, "vyx_host: " + missing);
+
+	ASSERT_EQ(host({"--view", shape, "--shot", (Dir / "odd.png").string()}, &err, 120, work), 0) << err;
+	const CFrame frame = readFrame(Dir / "odd.png");
+	ASSERT_GT(frame.Model, frame.Width * frame.Height / 20) << "the box is not in the frame";
+	EXPECT_GT(frame.Textured, frame.Model * 3 / 4) << "drawn without its map's colour";
+	EXPECT_EQ(err.find("drawn grey"), std::string::npos) << err;
+
+	ASSERT_EQ(host({"--view", lone, "--shot", (Dir / "lone.png").string(), "--frame", "5"}, &err, 120, work), 0) << err;
+	EXPECT_EQ(err, missing);
+	const CFrame grey = readFrame(Dir / "lone.png");
+	ASSERT_GT(grey.Model, grey.Width * grey.Height / 20);
+	EXPECT_EQ(grey.Textured, 0u);
+}
+
+// A shot is of its own size: a window place the windowed viewer kept neither changes it nor is
+// changed by it.
+TEST_F(HostView, ShotsHaveTheirOwnSizeWhateverPlaceTheWindowKept)
+{
+	writeTexturedBox(Dir, "box", 1.f);
+	exportModel((Dir / "box.obj").string(), "box", "box");
+	const fs::path registry = Dir / "config/vyx/registry.dat";
+	{
+		VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
+		const std::string before = reg.storageFile();
+		reg.setStorageFile(registry.string());
+		const std::string key = "Software\\Trenic\\vyx\\model_inspector\\opengl_wnd";
+		ASSERT_TRUE(reg.createKey(VXWIN::HKeyCurrentUser, key));
+		for (const auto& [name, value] :
+		     {std::pair<const char*, uint32_t>("Left", 30), {"Right", 1007}, {"Top", 40}, {"Bottom", 640}})
+			ASSERT_TRUE(reg.setValue(VXWIN::HKeyCurrentUser, key, name, VXWIN::CRegValue::fromDword(value)));
+		reg.setStorageFile(before);
+	}
+	const std::string kept = readText(registry);
+	ASSERT_FALSE(kept.empty());
+	const struct
+	{
+		std::vector<std::string> Size;
+		uint32_t Width, Height;
+	} cases[] = {{{}, 800, 600}, {{"--size", "320x240"}, 320, 240}, {{"--size", "1024x100"}, 1024, 100}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Width);
+		std::vector<std::string> args = {"--view", (Dir / "box.shape").string(), "--shot", (Dir / "box.png").string()};
+		args.insert(args.end(), c.Size.begin(), c.Size.end());
+		std::string err;
+		ASSERT_EQ(host(args, &err), 0) << err;
+		const CFrame frame = readFrame(Dir / "box.png");
+		EXPECT_EQ(frame.Width, c.Width);
+		EXPECT_EQ(frame.Height, c.Height);
+		EXPECT_GT(frame.Model, 0u);
+		EXPECT_EQ(readText(registry), kept);
+	}
+}
+
+// In a shot, frame N shows the animation at (N - 1) / 30 s: frames apart differ, a frame shot
+// twice is the same picture.
+TEST_F(HostView, ShotFramesPlayTheAnimation)
+{
+	const std::string wuson = Models + "/X/Testwuson.X";
+	if (!fs::exists(wuson))
+		GTEST_SKIP() << wuson << " is not installed";
+	exportModel(wuson, "Wuson", "wuson", "$dummy_root");
+	std::map<std::string, std::string> shots;
+	for (const char* frame : {"2", "40", "40"})
+	{
+		const fs::path png = Dir / (std::string("wuson_") + frame + ".png");
+		std::string err;
+		ASSERT_EQ(host({"--view", (Dir / "wuson.shape").string(), "--skeleton", (Dir / "wuson.skel").string(), "--anim",
+		                (Dir / "wuson.anim").string(), "--shot", png.string(), "--frame", frame},
+		               &err),
+		          0)
+		    << err;
+		const CFrame f = readFrame(png);
+		EXPECT_GT(f.Model, f.Width * f.Height / 50);
+		const std::string bytes = readText(png);
+		if (shots.count(frame))
+			EXPECT_TRUE(bytes == shots[frame]) << "frame " << frame << " twice differs";
+		shots[frame] = bytes;
+	}
+	EXPECT_TRUE(shots["2"] != shots["40"]) << "frames 2 and 40 are the same picture";
+}
+
+// An instance group is viewed with its shapes, found beside it; one it does not find is named.
+TEST_F(HostView, InstanceGroupIsDrawnWithTheShapesBesideIt)
+{
+	const std::string cubes = Models + "/3DS/cubes_with_alpha.3DS";
+	if (!fs::exists(cubes))
+		GTEST_SKIP() << cubes << " is not installed";
+	const fs::path work = Dir / "work";
+	fs::create_directories(work);
+	const std::string ig = (Dir / "cubes.ig").string();
+	std::string err;
+	ASSERT_EQ(
+	    host({"--plugin", VYX_EXPORT_PLUGIN, "--import", cubes, "--script",
+	          "for n in $Quader* do VyxExportShape n (\"" + Dir.string() + "/\" + n.name + \".shape\")", "--script",
+	          "VyxExportInstanceGroup #($Quader01, $Quader02, $Quader03, $Quader04, $Quader05) \"" + ig + "\""},
+	         &err, 120, work),
+	    0)
+	    << err;
+	ASSERT_TRUE(fs::exists(ig)) << err;
+	const fs::path png = Dir / "cubes.png";
+	ASSERT_EQ(host({"--view", ig, "--shot", png.string()}, &err, 120, work), 0) << err;
+	EXPECT_EQ(err.find("not drawn"), std::string::npos) << err;
+	const CFrame all = readFrame(png);
+	EXPECT_GT(all.coverage(), 0.1);
+	EXPECT_LT(all.coverage(), 0.9);
+
+	fs::remove(Dir / "Quader03.shape");
+	ASSERT_EQ(host({"--view", ig, "--shot", png.string()}, &err, 120, work), 0) << err;
+	EXPECT_NE(err.find(ig + ": shape Quader03.shape not found on the search paths: not drawn\n"), std::string::npos)
+	    << err;
+	EXPECT_LT(readFrame(png).Model, all.Model);
+}
+
+// A skinned FBX model in centimetres, whose mesh node carries its own transform, stands on its
+// skeleton as the shape alone stands; with its animation it is whole in the frame at each frame.
+TEST_F(HostView, SkinnedFbxModelStandsOnItsSkeletonAndPlaysInTheFrame)
+{
+	const struct
+	{
+		const char* File;
+		const char* Mesh;
+		bool SameSilhouette;
+	} models[] = {{"FBX/animation_with_skeleton.fbx", "Cube", true}, {"FBX/huesitos.fbx", "Cylinder", false}};
+	for (const auto& m : models)
+	{
+		SCOPED_TRACE(m.File);
+		if (!fs::exists(Models + "/" + m.File))
+			continue;
+		const std::string stem = m.Mesh;
+		exportModel(Models + "/" + m.File, m.Mesh, stem, "Armature");
+		const std::string shape = (Dir / (stem + ".shape")).string(), skel = (Dir / (stem + ".skel")).string(),
+		                  anim = (Dir / (stem + ".anim")).string();
+		const auto shot = [&](std::vector<std::string> args, const std::string& name)
+		{
+			args.insert(args.begin(), {"--view", shape});
+			args.insert(args.end(), {"--shot", (Dir / name).string()});
+			std::string err;
+			EXPECT_EQ(host(args, &err), 0) << err;
+			return Dir / name;
+		};
+		const fs::path alone = shot({}, stem + "_alone.png"), bound = shot({"--skeleton", skel}, stem + "_bound.png");
+		const CFrame boundFrame = readFrame(bound);
+		EXPECT_TRUE(wholeInside(boundFrame)) << boundFrame.Model << " pixels";
+		if (m.SameSilhouette)
+		{
+			uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
+			const std::vector<bool> a = modelMask(alone, w, h), b = modelMask(bound, w2, h2);
+			ASSERT_EQ(a.size(), b.size());
+			size_t both = 0, shapeAlone = 0;
+			for (size_t i = 0; i < a.size(); ++i)
+			{
+				shapeAlone += a[i];
+				both += a[i] && b[i];
+			}
+			ASSERT_GT(shapeAlone, 100u);
+			EXPECT_GE(both * 2, shapeAlone)
+			    << "on its skeleton the shape covers " << both << " of its " << shapeAlone << " pixels";
+		}
+		for (const char* frame : {"1", "30"})
+		{
+			const CFrame f =
+			    readFrame(shot({"--skeleton", skel, "--anim", anim, "--frame", frame}, stem + "_" + frame + ".png"));
+			EXPECT_TRUE(wholeInside(f)) << "frame " << frame << ": " << f.Model << " pixels, box (" << f.X0 << ", "
+			                            << f.Y0 << ")-(" << f.X1 << ", " << f.Y1 << ")";
+		}
+	}
+}
+
+// A skeleton exported from a root whose world is turned is warned of, naming the node above it to
+// export from instead; on that one's skeleton the shape has the box it has alone.
+TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShapesPose)
+{
+	const std::string wuson = Models + "/X/Testwuson.X";
+	if (!fs::exists(wuson))
+		GTEST_SKIP() << wuson << " is not installed";
+	const std::string shape = (Dir / "wuson.shape").string(), turned = (Dir / "turned.skel").string(),
+	                  upright = (Dir / "upright.skel").string();
+	std::string err;
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", wuson, "--script",
+	                "VyxExportShape $Wuson \"" + shape + "\"", "--script", "VyxExportSkeleton $Root \"" + turned + "\"",
+	                "--script", "VyxExportSkeleton $'$dummy_root' \"" + upright + "\""},
+	               &err),
+	          0)
+	    << err;
+	// Its turn (about 120 degrees) and its place.
+	const std::string head =
+	    "VyxExportSkeleton: the skeleton's default pose drops the turn of 120\xc2\xb0 and the place (";
+	ASSERT_EQ(err.rfind(head, 0), 0u) << err;
+	EXPECT_NE(err.find(") of $'Root': its animation restores them; export from $'$dummy_root' for the pose the shape "
+	                   "was skinned in\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(err.find('\n'), err.size() - 1) << "one warning only: " << err;
+
+	const auto box = [&](std::vector<std::string> more, const char* name)
+	{
+		std::vector<std::string> args = {"--view", shape};
+		args.insert(args.end(), more.begin(), more.end());
+		args.insert(args.end(), {"--shot", (Dir / name).string()});
+		std::string e;
+		EXPECT_EQ(host(args, &e), 0) << e;
+		return readFrame(Dir / name);
+	};
+	const CFrame alone = box({}, "alone.png"), bound = box({"--skeleton", upright}, "upright.png");
+	ASSERT_GT(alone.Model, 1000u);
+	for (const auto& [a, b] :
+	     {std::pair(alone.X0, bound.X0), {alone.Y0, bound.Y0}, {alone.X1, bound.X1}, {alone.Y1, bound.Y1}})
+		EXPECT_NEAR(double(a), double(b), 3.0);
 }
 
 TEST_F(HostView, ViewerLogsWhereTheHostLogs)
@@ -403,11 +667,57 @@ public:
 		}
 		return shown;
 	}
+	std::string name(Window w)
+	{
+		char* text = nullptr;
+		std::string n;
+		if (XFetchName(X, w, &text) && text)
+			n = text;
+		if (text)
+			XFree(text);
+		return n;
+	}
+	// The pixels of the window in the orange of writeTexturedBox's map, lit.
+	uint32_t orangePixels(Window w)
+	{
+		XWindowAttributes a;
+		if (!XGetWindowAttributes(X, w, &a))
+			return 0;
+		// The part of it on the screen: a window partly off it has no image.
+		int rx = 0, ry = 0;
+		Window child = 0;
+		XTranslateCoordinates(X, w, DefaultRootWindow(X), 0, 0, &rx, &ry, &child);
+		a.width = std::min(a.width, DisplayWidth(X, DefaultScreen(X)) - rx);
+		a.height = std::min(a.height, DisplayHeight(X, DefaultScreen(X)) - ry);
+		if (rx < 0 || ry < 0 || a.width <= 0 || a.height <= 0)
+			return 0;
+		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+		if (!image)
+			return 0;
+		uint32_t orange = 0;
+		for (int y = 0; y < a.height; ++y)
+			for (int x = 0; x < a.width; ++x)
+			{
+				const unsigned long p = XGetPixel(image, x, y);
+				const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+				orange += r > g + 30 && g > b + 30;
+			}
+		XDestroyImage(image);
+		return orange;
+	}
 	// The pixels of the window that are not black.
 	uint32_t litPixels(Window w)
 	{
 		XWindowAttributes a;
 		if (!XGetWindowAttributes(X, w, &a))
+			return 0;
+		// The part of it on the screen: a window partly off it has no image.
+		int rx = 0, ry = 0;
+		Window child = 0;
+		XTranslateCoordinates(X, w, DefaultRootWindow(X), 0, 0, &rx, &ry, &child);
+		a.width = std::min(a.width, DisplayWidth(X, DefaultScreen(X)) - rx);
+		a.height = std::min(a.height, DisplayHeight(X, DefaultScreen(X)) - ry);
+		if (rx < 0 || ry < 0 || a.width <= 0 || a.height <= 0)
 			return 0;
 		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
 		if (!image)
@@ -419,19 +729,20 @@ public:
 		XDestroyImage(image);
 		return lit;
 	}
+	// The pointer over the middle of the window, so that the key goes there, and Escape pressed
+	// and let go through the X server's test extension, as a user's keyboard.
 	void pressEscape(Window w)
 	{
-		for (int type : {KeyPress, KeyRelease})
-		{
-			XEvent e{};
-			e.xkey.type = type;
-			e.xkey.display = X;
-			e.xkey.window = w;
-			e.xkey.root = DefaultRootWindow(X);
-			e.xkey.keycode = XKeysymToKeycode(X, XK_Escape);
-			e.xkey.same_screen = True;
-			XSendEvent(X, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-		}
+		XWindowAttributes a;
+		int rx = 0, ry = 0;
+		Window child = 0;
+		if (!XGetWindowAttributes(X, w, &a) ||
+		    !XTranslateCoordinates(X, w, DefaultRootWindow(X), a.width / 2, a.height / 2, &rx, &ry, &child))
+			return;
+		XTestFakeMotionEvent(X, -1, rx, ry, 0);
+		const KeyCode code = XKeysymToKeycode(X, XK_Escape);
+		XTestFakeKeyEvent(X, code, True, 0);
+		XTestFakeKeyEvent(X, code, False, 0);
 		XFlush(X);
 	}
 
@@ -449,7 +760,8 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 		GTEST_SKIP() << "Xvfb is not installed";
 	CVirtualDisplay display(Dir);
 	ASSERT_NE(display.X, nullptr) << "no virtual X server";
-	writeTexturedBox(Dir, "box", 1.f);
+	// A map of sides that are no powers of 2.
+	writeTexturedBox(Dir, "box", 1.f, 100);
 	Env.push_back("DISPLAY=" + display.Name);
 	Env.push_back("XDG_STATE_HOME=" + (Dir / "state").string());
 	const fs::path work = Dir / "work";
@@ -457,17 +769,22 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	CChild viewer(VYX_HOST_EXE,
 	              {"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "box.obj").string(), "--script", "VyxViewShape()"},
 	              Env, Dir, work);
-	// Its window shows the imported box, which the import left selected.
+	// The viewer's main frame, with its menus and bars as --view shows it, shows the imported box
+	// (which the import left selected) in its map's colour.
 	Window shown = 0;
+	std::string seen;
 	for (int k = 0; k < 600 && !shown && viewer.wait(0) < 0; ++k)
 	{
 		for (Window w : display.windows())
-			if (display.litPixels(w) > 5000)
+			if (display.name(w) == "Vyx model inspector" && display.orangePixels(w) > 5000)
 				shown = w;
 		if (!shown)
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	}
-	ASSERT_NE(shown, 0u) << "no viewer window with a frame drawn; host: " << viewer.err();
+	if (!shown)
+		for (Window w : display.windows())
+			seen += " \"" + display.name(w) + "\" (" + std::to_string(display.litPixels(w)) + " lit)";
+	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; windows:" << seen << "; host: " << viewer.err();
 	display.pressEscape(shown);
 	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();
 	// The viewer's log lines with the plug-ins', in the state folder.
@@ -509,6 +826,8 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		meshStream.serial(m);
 	}
 	std::ofstream(cutAnim, std::ios::binary) << readText(anim).substr(0, 12);
+	const std::string cutIg = (Dir / "cut.ig").string();
+	std::ofstream(cutIg, std::ios::binary) << readText(ig).substr(0, 10);
 	const std::string zone = (Dir / "1_AA.zone").string();
 	{
 		COFile z;
@@ -528,6 +847,11 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", box, "--shot", "x.png", "--frame", "0"}, "--frame wants a frame number"},
 	    {{"--view", box, "--shot", "x.png", "--frame", "3x"}, "--frame wants a frame number"},
 	    {{"--view", box, "--frame", "4"}, "--frame goes with --shot"},
+	    {{"--view", box, "--size", "320x240"}, "--size goes with --shot"},
+	    {{"--view", box, "--shot", "x.png", "--size", "320"}, "--size wants WxH, each from 1 to 8192 pixels, not 320"},
+	    {{"--view", box, "--shot", "x.png", "--size", "0x10"}, "--size wants WxH"},
+	    {{"--view", box, "--shot", "x.png", "--size", "10x-1"}, "--size wants WxH"},
+	    {{"--view", box, "--shot", "x.png", "--size", "9000x10"}, "--size wants WxH"},
 	    {{"--view", box, "--shot"}, "--shot needs a value"},
 	    {{"--skeleton", "s.skel"}, "go with --view"},
 	    {{"--view", box, "--import", box}, "--view opens exported files"},
@@ -541,8 +865,14 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    // An engine file of another kind is named as what it holds, not as damaged.
 	    {{"--view", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a shape (an animation goes with --anim)\n"},
-	    {{"--view", ig, "--shot", "x.png"}, "vyx_host: " + ig + ": holds an instance group, not a shape\n"},
-	    {{"--view", zone, "--shot", "x.png"}, "vyx_host: " + zone + ": holds a landscape zone, not a shape\n"},
+	    // A group's shapes are no skin.
+	    {{"--view", ig, "--skeleton", skel, "--shot", "x.png"},
+	     "vyx_host: --skeleton binds shapes: name a shape file with --view\n"},
+	    {{"--view", cutIg, "--shot", "x.png"}, "vyx_host: " + cutIg + ": "},
+	    {{"--view", zone, "--shot", "x.png"},
+	     "vyx_host: " + zone +
+	         ": holds a landscape zone, not a shape (the viewer shows zones in its test landscape, from the veget_ "
+	         "keys of model_inspector.cfg)\n"},
 	    {{"--view", mesh, "--skeleton", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},
 	    {{"--view", mesh, "--anim", skel, "--shot", "x.png"},

@@ -2,7 +2,8 @@
 // library interface that receives the loader's context. Variants for the loading tests leave an
 // export out or change what it answers (NULL_DRIVER_VERSION, NULL_DRIVER_NO_VERSION,
 // NULL_DRIVER_NO_FACTORY, NULL_DRIVER_NULL_FACTORY), or make a driver whose display cannot be
-// set (NULL_DRIVER_NO_DISPLAY).
+// set (NULL_DRIVER_NO_DISPLAY) or one that takes textures of power-of-two sides only
+// (NULL_DRIVER_POWER_OF_TWO).
 #include "driver_null.h"
 #include "vyx/misc/dynloadlib.h"
 
@@ -29,6 +30,10 @@ extern "C"
 #elif defined(NULL_DRIVER_NO_DISPLAY)
 		auto* drv = new VX3D::CDriverNull;
 		drv->Results.SetDisplay = false;
+		return drv;
+#elif defined(NULL_DRIVER_POWER_OF_TWO)
+		auto* drv = new VX3D::CDriverNull;
+		drv->Caps.NonPowerOfTwoTextures = false;
 		return drv;
 #else
 		return new VX3D::CDriverNull;

@@ -270,6 +270,33 @@ bool isSkinned(const aiScene* scene, const aiNode* from)
 	return false;
 }
 
+// A node's world matrix in the file's tree, in the file's axes.
+aiMatrix4x4 fileWorld(const aiNode* node)
+{
+	aiMatrix4x4 world;
+	for (int depth = 0; node && depth < 1000; node = node->mParent, ++depth)
+		world = node->mTransformation * world;
+	return world;
+}
+
+// Where a skinned node's bones put its mesh at binding: the world of the first of its bones that is
+// a node, times that bone's offset (which takes the mesh's space to the bone's). Some files leave
+// the node's own transform out of the skinning (there it is the identity), others keep it (there it
+// is the node's world); without a bone that is a node, the parent's place.
+Matrix3 skinnedNodeWorld(const aiScene* scene, const aiNode* from, const Matrix3& parentTM)
+{
+	for (unsigned i = 0; i < from->mNumMeshes; ++i)
+	{
+		if (from->mMeshes[i] >= scene->mNumMeshes)
+			continue;
+		const aiMesh* mesh = scene->mMeshes[from->mMeshes[i]];
+		for (unsigned b = 0; b < mesh->mNumBones; ++b)
+			if (const aiNode* bone = scene->mRootNode->FindNode(mesh->mBones[b]->mName))
+				return toMatrix(fileWorld(bone) * mesh->mBones[b]->mOffsetMatrix);
+	}
+	return parentTM;
+}
+
 void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth, CBuilt& built)
 {
 	auto* n = new INode;
@@ -277,9 +304,8 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	n->SetName(from->mName.C_Str());
 	built.ByName.emplace(n->GetName(), n);
 	Matrix3 world = toMatrix(from->mTransformation) * parentTM; // in the file's axes
-	// A skinned mesh's vertices are where its bones' offsets put them: the file's skinning leaves
-	// out its node's own transform, and so does the host's place of it.
-	n->SetNodeTM(0, built.turned(isSkinned(scene, from) ? parentTM : world));
+	// A skinned mesh's vertices are where its bones put them at binding.
+	n->SetNodeTM(0, built.turned(isSkinned(scene, from) ? skinnedNodeWorld(scene, from, parentTM) : world));
 	if (from->mNumMeshes)
 	{
 		n->SetObjectRef(joinMeshes(scene, from, built.Up));

@@ -1,5 +1,6 @@
 #include "host_view.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "ui/windows.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
@@ -27,14 +29,19 @@ using namespace VXMISC;
 const char* const ViewUsage =
     "  --up-axis y|z            with --import: the model's up axis (default: what the file says)\n"
     "\nViewing exported files (a window, or headless with --shot):\n"
-    "  vyx_host --view a.shape [b.shape ...] [--skeleton s.skel] [--anim a.anim]...\n"
-    "           [--shot out.png [--frame N]]\n";
+    "  vyx_host --view a.shape|g.ig [b.shape ...] [--skeleton s.skel] [--anim a.anim]...\n"
+    "           [--shot out.png [--frame N] [--size WxH]]\n"
+    "  --shot out.png           headless: frame N (3 when not given) written as a PNG of W x H pixels\n"
+    "                           (800 x 600 when not given); frame N shows the animations at time\n"
+    "                           (N - 1) / F seconds, F the viewer's frame rate (30)\n";
 
 namespace
 {
 
 // A frame number past this is a typing error, not a wait.
 constexpr unsigned long LastShotFrame = 100000;
+// A side past this is a typing error, not a picture.
+constexpr unsigned long LargestShotSide = 8192;
 
 // The value after an option, which is no option itself.
 bool valueOf(int argc, char** argv, int& i, std::string& value, std::string& error)
@@ -96,6 +103,15 @@ void shotHook(VX3D::IDriver* driver, void* user)
 	else if (shot.Frames > shot.Wanted + 8)
 		// A loop that missed its key: the frame's Exit.
 		::PostMessageA(::GetParent(view), WM_COMMAND, ExitCommand, 0);
+}
+
+// The host's own engine, which reads the files and loads the viewer, works in the plug-ins'
+// context, whose logs the viewer library writes into too: for the process, as they are.
+void useSharedContext()
+{
+	static IVyxContext* const context =
+	    IVyxContext::isContextInitialised() ? nullptr : new CLibraryContext(*GetSharedVyxContext());
+	(void)context;
 }
 
 // The viewer library, found where the host finds its own libraries. Kept loaded for the process,
@@ -160,6 +176,8 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 		hint = " (an animation goes with --anim)";
 	else if (kind == "a shape")
 		hint = " (a shape goes with --view, a skeleton with --skeleton)";
+	else if (kind == "a landscape zone")
+		hint = " (the viewer shows zones in its test landscape, from the veget_ keys of model_inspector.cfg)";
 	return path + ": holds " + kind + ", not " + named + hint;
 }
 
@@ -219,7 +237,54 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 	return true;
 }
 
+void collectTexture(const char* texture, const char* notFound, void* user)
+{
+	auto& [names, warnings] = *static_cast<std::pair<std::string, std::vector<std::string>*>*>(user);
+	names += (names.empty() ? ", textures " : ", ") + std::string(texture);
+	if (notFound)
+		warnings->push_back(notFound);
+}
+
+// An instance group file that reads.
+bool readsAsGroup(const std::string& path, std::string& error)
+{
+	CIFile file;
+	if (!file.open(path))
+	{
+		error = openError(path);
+		return false;
+	}
+	try
+	{
+		VX3D::CInstanceGroup group;
+		group.serial(file);
+	}
+	catch (const std::exception& e)
+	{
+		error = wrongKindOrReadError(path, "an instance group", "an instance group", e.what());
+		return false;
+	}
+	return true;
+}
+
 } // namespace
+
+std::string shapeTexturesNote(const std::string& path, std::vector<std::string>& warnings)
+{
+	if (heldKind(path) != "a shape")
+		return std::string();
+	useSharedContext();
+	std::string error;
+	CLibrary* library = loadViewerLibrary(error);
+	using TShapeTextures = bool (*)(const char*, void (*)(const char*, const char*, void*), void*);
+	auto textures = library
+	                    ? reinterpret_cast<TShapeTextures>(library->getSymbolAddress("VyxModelInspectorShapeTextures"))
+	                    : nullptr;
+	std::pair<std::string, std::vector<std::string>*> found(std::string(), &warnings);
+	if (textures)
+		textures(path.c_str(), &collectTexture, &found);
+	return found.first;
+}
 
 int takeUpAxisOption(int argc, char** argv, int& i, CImportOptions& options, std::string& error)
 {
@@ -288,6 +353,37 @@ int takeViewOption(int argc, char** argv, int& i, CViewOptions& options, std::st
 		}
 		return 1;
 	}
+	if (a == "--size")
+	{
+		if (!valueOf(argc, argv, i, value, error))
+			return -1;
+		if (options.SizeGiven)
+		{
+			error = "--size is repeated";
+			return -1;
+		}
+		const size_t x = value.find('x');
+		unsigned long side[2] = {0, 0};
+		bool sound = x != std::string::npos;
+		for (int k = 0; k < 2 && sound; ++k)
+		{
+			const std::string part = k == 0 ? value.substr(0, x) : value.substr(x + 1);
+			char* end = nullptr;
+			errno = 0;
+			side[k] = std::strtoul(part.c_str(), &end, 10);
+			sound = !part.empty() && part[0] >= '0' && part[0] <= '9' && !*end && !errno && side[k] > 0 &&
+			        side[k] <= LargestShotSide;
+		}
+		if (!sound)
+		{
+			error = "--size wants WxH, each from 1 to " + std::to_string(LargestShotSide) + " pixels, not " + value;
+			return -1;
+		}
+		options.ShotWidth = unsigned(side[0]);
+		options.ShotHeight = unsigned(side[1]);
+		options.SizeGiven = true;
+		return 1;
+	}
 	if (a == "--anim")
 	{
 		if (!valueOf(argc, argv, i, value, error))
@@ -302,24 +398,23 @@ std::string checkViewOptions(const CViewOptions& options, bool sceneOrScript)
 {
 	if (!options.requested())
 	{
-		if (!options.Skeleton.empty() || !options.Animations.empty() || !options.Shot.empty() || options.FrameGiven)
-			return "--skeleton, --anim, --shot and --frame go with --view";
+		if (!options.Skeleton.empty() || !options.Animations.empty() || !options.Shot.empty() || options.FrameGiven ||
+		    options.SizeGiven)
+			return "--skeleton, --anim, --shot, --frame and --size go with --view";
 		return std::string();
 	}
 	if (sceneOrScript)
 		return "--view opens exported files: it goes with no --plugin, --scene, --import, --list, --script or --save";
 	if (options.FrameGiven && options.Shot.empty())
 		return "--frame goes with --shot";
+	if (options.SizeGiven && options.Shot.empty())
+		return "--size goes with --shot";
 	return std::string();
 }
 
 bool runViewer(const CViewOptions& options, std::string& error)
 {
-	// The host's own engine, which reads the files and loads the viewer, works in the plug-ins'
-	// context, whose logs the viewer library writes into too: for the process, as they are.
-	static IVyxContext* const context =
-	    IVyxContext::isContextInitialised() ? nullptr : new CLibraryContext(*GetSharedVyxContext());
-	(void)context;
+	useSharedContext();
 	const bool headless = !options.Shot.empty();
 	if (headless)
 		// Drawn off-screen only: the driver opens no window on a display.
@@ -332,9 +427,21 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	// Every file read here first, so that a bad one is named before the viewer starts (which only
 	// warns of it); the animations are kept and handed over to the viewer, which owns them then.
 	VX3D::registerSerial3d();
+	// Instance groups go in as File Open opens them, the shapes as shape files.
+	std::vector<std::string> shapes, groups;
 	for (const std::string& f : options.Shapes)
+		(heldKind(f) == "an instance group" ? groups : shapes).push_back(f);
+	for (const std::string& f : shapes)
 		if (!readsAsShape(f, false, error))
 			return false;
+	for (const std::string& f : groups)
+		if (!readsAsGroup(f, error))
+			return false;
+	if (!options.Skeleton.empty() && shapes.empty())
+	{
+		error = "--skeleton binds shapes: name a shape file with --view";
+		return false;
+	}
 	if (!options.Skeleton.empty() && !readsAsShape(options.Skeleton, true, error))
 		return false;
 	std::vector<std::unique_ptr<VX3D::CAnimation>> animations;
@@ -353,9 +460,13 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	auto release = reinterpret_cast<TModelInspectorReleaseInterface>(
 	    library->getSymbolAddress(VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
 	auto frameHook = reinterpret_cast<TFrameHook>(library->getSymbolAddress("VyxModelInspectorTestHook"));
+	auto shotSetup = reinterpret_cast<bool (*)(IModelInspector*, unsigned, unsigned)>(
+	    library->getSymbolAddress("VyxModelInspectorShot"));
+	auto openGroup = reinterpret_cast<bool (*)(IModelInspector*, const char*)>(
+	    library->getSymbolAddress("VyxModelInspectorOpenInstanceGroup"));
 	auto loopError =
 	    reinterpret_cast<const char* (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorLoopError"));
-	if (!get || !release || (headless && !frameHook))
+	if (!get || !release || (headless && (!frameHook || !shotSetup)) || (!groups.empty() && !openGroup))
 	{
 		error = "the viewer library lacks its exports";
 		return false;
@@ -370,7 +481,10 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	shot.Wanted = options.ShotFrame;
 	shot.Path = options.Shot;
 	if (headless)
+	{
 		frameHook(viewer, nullptr, &shotHook, &shot);
+		shotSetup(viewer, options.ShotWidth, options.ShotHeight);
+	}
 	bool ok = false;
 	// Windowed, the viewer's menus, bars and windows are shown with its 3D view where the window
 	// stand-in has a screen face (without one, the 3D view alone).
@@ -382,9 +496,12 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		error = "the viewer does not start: its 3D driver cannot be opened";
 	else
 	{
-		std::vector<std::string> shapes = options.Shapes;
 		if (!viewer->loadMesh(shapes, options.Skeleton.empty() ? nullptr : options.Skeleton.c_str()))
 			error = options.Skeleton + ": the skeleton cannot be read";
+		else if (const auto bad = std::find_if(groups.begin(), groups.end(),
+		                                       [&](const std::string& g) { return !openGroup(viewer, g.c_str()); });
+		         bad != groups.end())
+			error = *bad + ": the instance group cannot be read";
 		else
 		{
 			// Into the first entry's set: the skeleton, or the first shape.

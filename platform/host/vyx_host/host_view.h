@@ -16,6 +16,9 @@ struct CViewOptions
 	std::string Shot;
 	unsigned ShotFrame = 3;
 	bool FrameGiven = false;
+	// The shot's size, in pixels.
+	unsigned ShotWidth = 800, ShotHeight = 600;
+	bool SizeGiven = false;
 
 	bool requested() const { return !Shapes.empty(); }
 };
@@ -34,6 +37,11 @@ int takeViewOption(int argc, char** argv, int& i, CViewOptions& options, std::st
 
 // What the options ask for that does not go together; empty when they are sound.
 std::string checkViewOptions(const CViewOptions& options, bool sceneOrScript);
+
+// For a file that holds a shape, ", textures a.png, b.tga" (the textures its materials name), and
+// into warnings the line of each texture the viewer finds neither beside it nor on its search
+// paths; empty for another file.
+std::string shapeTexturesNote(const std::string& path, std::vector<std::string>& warnings);
 
 // Opens the shapes in the viewer and runs its loop until its window closes (or, with a shot,
 // until that frame is written). False with the reason when the viewer does not start or a file

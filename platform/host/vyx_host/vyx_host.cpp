@@ -432,6 +432,7 @@ public:
 		const std::vector<std::string> logged = _Log.stop(error);
 		flushListener();
 		std::string line = call.Text + ": " + (result ? result->print() : std::string("undefined"));
+		std::vector<std::string> textureWarnings;
 		size_t s = 0;
 		for (Value* a : call.Args)
 			if (is_string(a) && s < _Before.size())
@@ -440,9 +441,15 @@ public:
 				if (after.Exists &&
 				    (!before.Exists || before.Size != after.Size || before.Time.tv_sec != after.Time.tv_sec ||
 				     before.Time.tv_nsec != after.Time.tv_nsec))
+				{
 					line += ", wrote " + std::string(a->to_string()) + " (" + std::to_string(after.Size) + " bytes)";
+					line += shapeTexturesNote(a->to_string(), textureWarnings);
+				}
 			}
 		std::printf("%s\n", line.c_str());
+		std::fflush(stdout);
+		for (const std::string& w : textureWarnings)
+			std::fprintf(stderr, "vyx_host: %s\n", w.c_str());
 		// A test's false is its answer.
 		const bool refused = result == false_value && !call.Answers;
 		if (refused || error)

@@ -5,6 +5,7 @@
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape_bank.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/vertex_stream_manager.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/class_id.h"
@@ -20,6 +21,9 @@ namespace
 {
 // The platform's virtual key of F12.
 constexpr uint KeyScreenshot = 123;
+// What the texture size flag was before initDriver set it from the driver, for releaseDriver.
+bool AnySizeBeforeDriver = false;
+bool AnySizeSet = false;
 } // namespace
 
 constinit IDriver* CVYXU::Driver = nullptr;
@@ -73,6 +77,12 @@ bool CVYXU::initDriver(uint width, uint height, uint bpp, bool windowed, vxWindo
 		return false;
 	}
 	MeshSkinManager = new CVertexStreamManager;
+	// Textures of any size when the driver takes them; the flag read by the texture loads of the
+	// library this code is built into.
+	if (!AnySizeSet)
+		AnySizeBeforeDriver = CTextureFile::SupportNonPowerOfTwoTextures;
+	AnySizeSet = true;
+	CTextureFile::SupportNonPowerOfTwoTextures = Driver->supportNonPowerOfTwoTextures();
 	return true;
 }
 
@@ -145,6 +155,9 @@ void CVYXU::releaseDriver()
 		delete ShapeBank;
 		ShapeBank = nullptr;
 	}
+	if (AnySizeSet)
+		CTextureFile::SupportNonPowerOfTwoTextures = AnySizeBeforeDriver;
+	AnySizeSet = false;
 }
 
 void CVYXU::clearBuffers(CRGBA col)

@@ -10,6 +10,7 @@
 #include "vyx/3d/camera.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape_bank.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/vertex_stream_manager.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/misc/bitmap.h"
@@ -130,6 +131,25 @@ TEST_F(QuickStart, InitGivesADriverASceneAndOneCameraAndReleaseUndoesThem)
 	ASSERT_TRUE(init(true));
 	EXPECT_TRUE(logged(Infos, "Using the library 'vyx_drv_direct3d_win'"));
 	EXPECT_FALSE(logged(Infos, "vyx_drv_opengl_win"));
+}
+
+// Textures of any size are taken as the driver takes them, and the flag comes back on release.
+TEST_F(QuickStart, TextureSidesFollowTheDriversCapsUntilRelease)
+{
+	const bool saved = CTextureFile::SupportNonPowerOfTwoTextures;
+	for (const bool before : {false, true})
+		for (const auto& [dir, anySize] : {std::pair<std::string, bool>(VYX_NULL_DRIVER_DIR, true),
+		                                   {std::string(VYX_FAKE_DRIVER_DIR) + "/power_of_two", false}})
+		{
+			SCOPED_TRACE(dir);
+			CTextureFile::SupportNonPowerOfTwoTextures = before;
+			use(dir);
+			ASSERT_TRUE(init());
+			EXPECT_EQ(CTextureFile::SupportNonPowerOfTwoTextures.load(), anySize);
+			CVYXU::release();
+			EXPECT_EQ(CTextureFile::SupportNonPowerOfTwoTextures.load(), before);
+		}
+	CTextureFile::SupportNonPowerOfTwoTextures = saved;
 }
 
 TEST_F(QuickStart, AFailedDisplayKeepsTheDriverAndReleaseTouchesNoScene)

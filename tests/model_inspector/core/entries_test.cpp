@@ -8,6 +8,8 @@
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/misc/bitmap.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/file.h"
 
@@ -81,4 +83,54 @@ TEST_F(CViewerTest, ParticleSystemWhoseSystemDoesNotReadIsRefusedAtLoadByName)
 	int triangles = 0;
 	ASSERT_EQ(std::sscanf(viewer.getStatusText().c_str(), "OpenGL - Nb tri: %d", &triangles), 1);
 	EXPECT_GT(triangles, 0) << "the strip is drawn";
+}
+
+// On a driver that takes power-of-two sides only, a texture of other sides stays the grey
+// placeholder, and each texture drawn grey is told once on standard error, naming it and the
+// shape.
+TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
+{
+	VXMISC::CLibrary::clearLibrarySearchPaths();
+	VXMISC::CLibrary::addLibrarySearchPath(std::string(VYX_FAKE_DRIVER_DIR) + "/power_of_two");
+	const auto writeMap = [this](const char* name, uint32_t side)
+	{
+		VXMISC::CBitmap map;
+		map.resize(side, side, VXMISC::CBitmap::RGBA);
+		VXMISC::COFile f((Dir / name).string());
+		ASSERT_TRUE(map.writeTGA(f, 24));
+	};
+	writeMap("odd.tga", 211);
+	writeMap("even.tga", 64);
+	std::ofstream(Dir / "damaged.tga") << "not a picture";
+	VX3D::CMeshBase::CMeshBaseBuild base;
+	const char* maps[] = {"odd.tga", "even.tga", "gone.tga", "damaged.tga", "odd.tga"};
+	for (const char* map : maps)
+	{
+		base.Materials.emplace_back();
+		base.Materials.back().setTexture(0, new VX3D::CTextureFile(map));
+	}
+	VX3D::CMesh::CMeshBuild build = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag);
+	VX3D::CMesh mesh;
+	mesh.build(base, build);
+	const std::string path = (Dir / "maps.shape").string();
+	writeShape(&mesh, path);
+
+	CModelInspector& viewer = open();
+	EXPECT_FALSE(VX3D::CTextureFile::SupportNonPowerOfTwoTextures);
+	std::vector<std::string> files = {path, path};
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(viewer.loadMesh(files, ""));
+	const std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(told,
+	          path + ": texture odd.tga is 211 x 211, not powers of 2, which the driver does not take: drawn grey\n" +
+	              path + ": texture gone.tga not found on the search paths: drawn grey\n" + path +
+	              ": texture damaged.tga cannot be read: drawn grey\n");
+
+	// The placeholder, not the picture.
+	VX3D::CTextureFile odd("odd.tga");
+	odd.generate();
+	EXPECT_NE(odd.getWidth(), 211u);
+	VX3D::CTextureFile even("even.tga");
+	even.generate();
+	EXPECT_EQ(even.getWidth(), 64u);
 }

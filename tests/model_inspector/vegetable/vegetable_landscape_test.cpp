@@ -9,6 +9,9 @@
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/file.h"
 
+#include <fstream>
+#include <sstream>
+
 using namespace VXMI;
 using namespace VXMITEST;
 using VXMISC::CRGBA;
@@ -177,5 +180,42 @@ TEST_F(VegetableLandscapeTest, ZonesAimTheCameraAndItSnapsOntoTheGround)
 	viewer.enableVegetableDisplay(false);
 	EXPECT_FALSE(model->Landscape.isVegetableEnabled());
 	EXPECT_FALSE(viewer.isVegetableDisplayEnabled());
+	closeViewer();
+}
+
+// The README's example of the keys that show the demo's zone, on files named as the demo's, under
+// the test's folder for the demo's: the Vegetable window's Show landscape builds the landscape with
+// that zone.
+TEST_F(VegetableLandscapeTest, TheReadmesKeysShowTheDemosZone)
+{
+	std::ifstream readme(VYX_README);
+	std::stringstream text;
+	text << readme.rdbuf();
+	const std::string all = text.str();
+	const size_t keys = all.find("veget_landscape_zones = { \"1_AA.zone\" };");
+	ASSERT_NE(keys, std::string::npos) << "no example in the README";
+	const size_t from = all.rfind("```", keys), to = all.find("```", keys);
+	ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+	std::string example = all.substr(from + 3, to - from - 3);
+	const std::string demo = "build/release/demo/landscape";
+	for (size_t at = example.find(demo); at != std::string::npos; at = example.find(demo, at))
+		example.replace(at, demo.size(), (Dir / "landscape").string());
+
+	std::filesystem::create_directories(Dir / "landscape/zones");
+	writeLandscapeFiles();
+	std::filesystem::rename(Dir / "test.bank", Dir / "landscape/demo.bank");
+	std::filesystem::rename(Dir / "test.farbank", Dir / "landscape/demo.farbank");
+	std::filesystem::rename(Dir / "z0.zone", Dir / "landscape/zones/1_AA.zone");
+	writeConfig(example);
+	CModelInspector& viewer = open();
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32872, 0);
+	HWND window = viewer._VegetableDlg->m_hWnd;
+	ASSERT_TRUE(::IsWindowVisible(window));
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(window, 1257)));
+	EXPECT_TRUE(Boxes.Calls.empty()) << Boxes.Calls[0].Text;
+	VX3D::CLandscapeModel* model = viewer.getVegetableLandscape();
+	ASSERT_NE(model, nullptr);
+	EXPECT_NE(model->Landscape.getZone(1), nullptr);
+	EXPECT_FLOAT_EQ(model->Landscape.getTileNear(), 1000.f);
 	closeViewer();
 }

@@ -68,6 +68,46 @@ void CModelInspector::readDriverConfig()
 	}
 }
 
+void CModelInspector::readSearchPaths(CConfigFile& config)
+{
+	// Each of these keys may be missing.
+	auto optional = [&](const char* name, auto&& read)
+	{
+		try
+		{
+			CConfigFile::CConfigVar& var = config.getVar(name);
+			read(var);
+		}
+		catch (const EUnknownVar&)
+		{
+		}
+	};
+	optional("search_pathes",
+	         [](CConfigFile::CConfigVar& var)
+	         {
+		         for (uint32 i = 0; i < var.size(); ++i)
+			         CPath::addSearchPath(var.asString(sint32(i)), false, true);
+	         });
+	optional("recursive_search_pathes",
+	         [](CConfigFile::CConfigVar& var)
+	         {
+		         for (uint32 i = 0; i < var.size(); ++i)
+			         CPath::addSearchPath(var.asString(sint32(i)), true, false);
+	         });
+	optional("extensions_remapping",
+	         [](CConfigFile::CConfigVar& var)
+	         {
+		         if (var.size() % 2 != 0)
+		         {
+			         vxwarning("extensions_remapping must have a multiple of 2 entries (ex: "
+			                   "extensions_remapping={\"dds\",\"tga\"};)");
+			         return;
+		         }
+		         for (uint32 i = 0; i < var.size(); i += 2)
+			         CPath::remapExtension(var.asString(sint32(i)), var.asString(sint32(i + 1)), true);
+	         });
+}
+
 void CModelInspector::loadConfigFile()
 {
 	// The scene light's defaults hold unless the read sets them.
@@ -93,30 +133,7 @@ void CModelInspector::loadConfigFile()
 			{
 			}
 		};
-		optional("search_pathes",
-		         [](CConfigFile::CConfigVar& var)
-		         {
-			         for (uint32 i = 0; i < var.size(); ++i)
-				         CPath::addSearchPath(var.asString(sint32(i)), false, true);
-		         });
-		optional("recursive_search_pathes",
-		         [](CConfigFile::CConfigVar& var)
-		         {
-			         for (uint32 i = 0; i < var.size(); ++i)
-				         CPath::addSearchPath(var.asString(sint32(i)), true, false);
-		         });
-		optional("extensions_remapping",
-		         [](CConfigFile::CConfigVar& var)
-		         {
-			         if (var.size() % 2 != 0)
-			         {
-				         vxwarning("extensions_remapping must have a multiple of 2 entries (ex: "
-				                   "extensions_remapping={\"dds\",\"tga\"};)");
-				         return;
-			         }
-			         for (uint32 i = 0; i < var.size(); i += 2)
-				         CPath::remapExtension(var.asString(sint32(i)), var.asString(sint32(i + 1)), true);
-		         });
+		readSearchPaths(config);
 		optional("sample_path",
 		         [&](CConfigFile::CConfigVar& var)
 		         {

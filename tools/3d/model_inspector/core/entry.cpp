@@ -7,9 +7,15 @@
 
 #include "inspector.h"
 #include "resource.h"
+#include "shape_textures.h"
 #include "ui/framework.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/shape.h"
 #include "vyx/3d/vyx_u.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/file.h"
 
 namespace VXMI
 {
@@ -151,6 +157,94 @@ extern "C"
 			return true;
 		}
 		setFrameHook(*own, hook, user);
+		return true;
+	}
+
+	// For a shot, before the viewer's initUI: its 3D view is width x height, the kept place of its
+	// window is neither read nor written, and frame k of its loop (from 1) shows the animations at
+	// time (k - 1) / the animation window's frame rate. False for a viewer that is not this
+	// library's or a size of 0.
+	__attribute__((visibility("default"))) bool VyxModelInspectorShot(IModelInspector* viewer, unsigned width,
+	                                                                  unsigned height)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		if (!own || width == 0 || height == 0)
+			return false;
+		own->setShot(width, height);
+		return true;
+	}
+
+	// Whether the viewer's driver takes textures of any size: 1 yes, 0 powers of 2 only, -1 no
+	// driver yet (before initUI) or a viewer that is not this library's. For a caller whose own
+	// textures are shown in the viewer.
+	__attribute__((visibility("default"))) int VyxModelInspectorAnyTextureSize(IModelInspector* viewer)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		if (!dynamic_cast<CModelInspector*>(viewer) || !VX3D::CVYXU::Driver)
+			return -1;
+		return VX3D::CVYXU::Driver->supportNonPowerOfTwoTextures() ? 1 : 0;
+	}
+
+	// An instance group file opened as File Open opens it: its shapes found beside it or on the
+	// search paths. False when it does not read (told in a box) or for a viewer that is not this
+	// library's.
+	__attribute__((visibility("default"))) bool VyxModelInspectorOpenInstanceGroup(IModelInspector* viewer,
+	                                                                               const char* path)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		return own && path && own->loadInstanceGroup(path);
+	}
+
+	// For the export's result line: each texture the shape file names, with the line that tells
+	// it is not found beside the shape or on the search paths of the viewer's configuration (null
+	// when found). False when the file holds no shape.
+	__attribute__((visibility("default"))) bool
+	VyxModelInspectorShapeTextures(const char* shapePath,
+	                               void (*each)(const char* texture, const char* notFound, void* user), void* user)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		if (!shapePath || !each)
+			return false;
+		static bool pathsRead = false;
+		if (!pathsRead)
+		{
+			pathsRead = true;
+			try
+			{
+				VXMISC::CConfigFile config;
+				config.load(CModelInspector::getModulePath());
+				CModelInspector::readSearchPaths(config);
+			}
+			catch (const VXMISC::Exception& e)
+			{
+				vxwarning("Model inspector: %s", e.what());
+			}
+		}
+		VX3D::registerSerial3d();
+		std::unique_ptr<VX3D::IShape> shape;
+		try
+		{
+			VXMISC::CIFile file;
+			if (!file.open(shapePath))
+				return false;
+			VX3D::CShapeStream stream;
+			stream.serial(file);
+			shape.reset(stream.getShapePointer());
+		}
+		catch (const VXMISC::Exception&)
+		{
+			return false;
+		}
+		if (!shape)
+			return false;
+		for (const std::string& texture : shapeTextureFiles(*shape))
+		{
+			const bool found = !findShapeTexture(texture, shapePath).empty();
+			const std::string line = found ? std::string() : greyTextureLine(shapePath, texture, TextureNotFound);
+			each(texture.c_str(), found ? nullptr : line.c_str(), user);
+		}
 		return true;
 	}
 }

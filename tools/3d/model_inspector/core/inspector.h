@@ -3,6 +3,7 @@
 #ifndef VX_MI_INSPECTOR_H
 #define VX_MI_INSPECTOR_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "vyx/misc/matrix.h"
 #include "vyx/pacs/u_global_position.h"
 
+class CWnd;
 namespace VXMISC
 {
 class CConfigFile;
@@ -195,6 +197,12 @@ public:
 	static std::string getModulePath();
 	void readDriverConfig();
 	void loadConfigFile();
+	// The configuration's search_pathes, recursive_search_pathes and extensions_remapping, added
+	// to the file lookup.
+	static void readSearchPaths(VXMISC::CConfigFile& config);
+	// One line on standard error for each texture of the shape drawn grey, once per shape and
+	// texture.
+	void tellGreyTextures(const VX3D::IShape& shape, const std::string& name);
 	// Where getModulePath takes the library's file when set (tests); empty: the library itself.
 	static std::string ModuleFileForTests;
 
@@ -317,6 +325,16 @@ public:
 
 	// The status line of the last active frame.
 	const std::string& getStatusText() const { return _StatusText; }
+	// A shot (set before initUI): the 3D view is width x height, the kept place of the main frame is
+	// neither read nor written, and frame k of the loop (from 1) shows the animations at time
+	// (k - 1) / the animation window's frame rate, the animation window's position.
+	void setShot(VXMISC::uint32 width, VXMISC::uint32 height)
+	{
+		_ShotWidth = width;
+		_ShotHeight = height;
+		_ShotFrames = 0;
+	}
+	bool isShot() const { return _ShotWidth != 0 && _ShotHeight != 0; }
 	// What ended the last loop on an error; empty when it ended as usual.
 	const std::string& getLoopError() const { return _LoopError; }
 
@@ -385,6 +403,7 @@ private:
 	void registerShape(VX3D::IShape* shape, const char* name);
 	void refreshAnimationWindows();
 	void readDefaultStateFile(const std::string& folder);
+	void sizeFrameForShot(CWnd& view);
 
 	CMainFrame* _MainFrame = nullptr;
 	VXMISC::sint32 _SelectedInstance = -1;
@@ -398,6 +417,7 @@ private:
 	VXMISC::CRGBA _BackgroundColor = VXMISC::CRGBA(0, 0, 0, 255);
 	VXMISC::CVector _SceneCenter = VXMISC::CVector(0, 0, 0);
 	std::vector<VX3D::CInstanceGroup*> _InstanceGroups;
+	std::set<std::string> _ToldGreyTextures;
 	VX3D::CFontManager _FontManager;
 	VX3D::CFontGenerator* _FontGenerator = nullptr;
 	std::string _FontPath;
@@ -427,6 +447,7 @@ private:
 	std::string _StatusText;
 	std::string _LoopError;
 	bool _UIOpened = false;
+	VXMISC::uint32 _ShotWidth = 0, _ShotHeight = 0, _ShotFrames = 0;
 	std::string _WorkspaceFileName;
 
 	// The vegetable test landscape.

@@ -9,6 +9,7 @@
 
 #include "main_frame.h"
 #include "scheme_manager.h"
+#include "shape_textures.h"
 #include "sound_anim_dlg.h"
 #include "sound_system.h"
 #include "scene_windows.h"
@@ -36,6 +37,7 @@
 #include "vyx/3d/shape.h"
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/water_pool_manager.h"
@@ -363,6 +365,16 @@ void CModelInspector::registerShape(VX3D::IShape* shape, const char* name)
 		bank->add(name, shape);
 }
 
+void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::string& name)
+{
+	for (const std::string& texture : shapeTextureFiles(shape))
+	{
+		const std::string reason = greyTextureReason(texture, name, VX3D::CTextureFile::SupportNonPowerOfTwoTextures);
+		if (!reason.empty() && _ToldGreyTextures.insert(name + '\n' + texture).second)
+			std::fprintf(stderr, "%s\n", greyTextureLine(name, texture, reason).c_str());
+	}
+}
+
 void CModelInspector::readSystemOnce(VX3D::IShape* shape)
 {
 	if (auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape))
@@ -564,6 +576,7 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 			warningBox(_MainFrame, toString("%s: %s", name.c_str(), e.what()));
 			continue;
 		}
+		tellGreyTextures(*shape, name);
 		if (skeletonShape && !skeletonAdded)
 		{
 			skeletonAdded = true;
@@ -603,7 +616,18 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 		warningBox(_MainFrame, e.what());
 		return false;
 	}
-	addInstanceGroup(group);
+	const uint32 first = addInstanceGroup(group);
+	// What the group's shapes draw grey, and those not found, once each.
+	for (uint32 i = 0; i < group->getNumInstance(); ++i)
+	{
+		const std::string& name = _Instances[first + i]->Saved.ShapeFilename;
+		VX3D::IShape* shape = CVYXU::ShapeBank ? CVYXU::ShapeBank->getShape(name) : nullptr;
+		const std::string path = CPath::lookup(name, false, false);
+		if (shape)
+			tellGreyTextures(*shape, path.empty() ? name : path);
+		else if (_ToldGreyTextures.insert(std::string(fileName) + '\n' + name).second)
+			std::fprintf(stderr, "%s: shape %s not found on the search paths: not drawn\n", fileName, name.c_str());
+	}
 	reinitChannels();
 	return true;
 }
@@ -611,6 +635,14 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 void CModelInspector::resetCamera()
 {
 	MI_MANAGE_STATE();
+	// The pose the first frame shows, at the clock's time, and not the skeleton's default pose: an
+	// animation may put its root far from it.
+	if (CVYXU::Scene)
+	{
+		setupInstancesAnimation(_AnimationDlg ? _AnimationDlg->getCurrentTime() : 0.f);
+		for (CInstanceEntry* e : _Instances)
+			e->ChannelMixer.eval(false);
+	}
 	if (_MainFrame)
 		_MainFrame->resetCamera();
 }
@@ -670,7 +702,8 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 		vxwarning("Model inspector: the main frame cannot be made");
 		return false;
 	}
-	loadWindowPosition(_MainFrame, "opengl_wnd", true);
+	if (!isShot())
+		loadWindowPosition(_MainFrame, "opengl_wnd", true);
 	_MainFrame->ActivateFrame();
 	_MainFrame->ShowWindow(SW_SHOW);
 	_MainFrame->UpdateWindow();
@@ -691,6 +724,8 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	view->_MainFrame = _MainFrame;
 	_MainFrame->ShowWindow(SW_SHOW);
 
+	if (isShot())
+		sizeFrameForShot(*view);
 	RECT client{};
 	view->GetClientRect(&client);
 	_UIOpened = true;
@@ -777,13 +812,32 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	return true;
 }
 
+// The main frame grown or shrunk by what its 3D view lacks of the shot's size.
+void CModelInspector::sizeFrameForShot(CWnd& view)
+{
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		RECT client{}, frame{};
+		view.GetClientRect(&client);
+		_MainFrame->GetWindowRect(&frame);
+		const LONG dw = LONG(_ShotWidth) - (client.right - client.left),
+		           dh = LONG(_ShotHeight) - (client.bottom - client.top);
+		if (dw == 0 && dh == 0)
+			return;
+		_MainFrame->SetWindowPos(nullptr, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh,
+		                         SWP_NOMOVE | SWP_NOZORDER);
+		_MainFrame->RecalcLayout();
+	}
+}
+
 void CModelInspector::closeUI()
 {
 	MI_MANAGE_STATE();
 	destroyAndDeleteWindow(_ChooseFrameDelayDlg);
 	destroyAndDeleteWindow(_ParticleDlg);
 	CSoundSystem::shutdownSoundSystem();
-	if (CVYXU::Driver && CVYXU::Driver->isActive() && CVYXU::Driver->getDisplay() && _MainFrame && _MainFrame->m_hWnd)
+	if (!isShot() && CVYXU::Driver && CVYXU::Driver->isActive() && CVYXU::Driver->getDisplay() && _MainFrame &&
+	    _MainFrame->m_hWnd)
 		saveWindowPosition(_MainFrame, "opengl_wnd");
 	if (_MainFrame)
 	{
@@ -909,7 +963,13 @@ bool CModelInspector::goFrame()
 	VX3D::IDriver* driver = CVYXU::Driver;
 	VX3D::CScene* scene = CVYXU::Scene;
 	driver->activate();
-	if (_AnimationDlg)
+	if (_AnimationDlg && isShot())
+	{
+		// A shot's clock: one frame of the animation window's rate per frame drawn.
+		_AnimationDlg->PreviousPos = _AnimationDlg->CurrentPos;
+		_AnimationDlg->CurrentPos = float(_ShotFrames++);
+	}
+	else if (_AnimationDlg)
 		_AnimationDlg->advanceFrame();
 	if (_SoundAnimDlg)
 		_SoundAnimDlg->updateTime();

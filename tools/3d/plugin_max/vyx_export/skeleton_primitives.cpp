@@ -2,11 +2,67 @@
 // its command at the host's current time.
 #include "skeleton_primitives.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "host/script.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/number_text.h"
 #include "script_args.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
+
+namespace
+{
+
+// The angle of a world matrix's turn in degrees, its axes' lengths left out.
+double turnDegrees(const Matrix3& m)
+{
+	double trace = 0;
+	for (int i = 0; i < 3; ++i)
+	{
+		const Point3 row = m.GetRow(i);
+		const double length = std::sqrt(double(row.x) * row.x + double(row.y) * row.y + double(row.z) * row.z);
+		trace += length > 0 ? double(i == 0 ? row.x : i == 1 ? row.y : row.z) / length : 1.0;
+	}
+	return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / 3.14159265358979;
+}
+
+bool unturnedAtOrigin(const Matrix3& m)
+{
+	const Point3 t = m.GetTrans();
+	return turnDegrees(m) < 0.05 && std::fabs(t.x) + std::fabs(t.y) + std::fabs(t.z) < 1e-4;
+}
+
+} // namespace
+
+std::string skeletonRootWarning(INode& root, TimeValue time)
+{
+	const Matrix3 world = root.GetNodeTM(time);
+	if (unturnedAtOrigin(world))
+		return std::string();
+	const double turn = turnDegrees(world);
+	const Point3 t = world.GetTrans();
+	const bool moved = std::fabs(t.x) + std::fabs(t.y) + std::fabs(t.z) >= 1e-4;
+	std::string dropped;
+	if (turn >= 0.05)
+		dropped = "the turn of " + formatReal("%.0f", turn) + "\xc2\xb0";
+	if (moved)
+		dropped += (dropped.empty() ? "" : " and ") + std::string("the place (") + formatReal("%.4g", double(t.x)) +
+		           ", " + formatReal("%.4g", double(t.y)) + ", " + formatReal("%.4g", double(t.z)) + ")";
+	std::string text = "the skeleton's default pose drops " + dropped + " of " + ScriptNodeName(root.GetName()) +
+	                   ": its animation restores " + (turn >= 0.05 && moved ? "them" : "it") + "; ";
+	INode* above = root.GetParentNode();
+	while (above && above->GetParentNode() && !unturnedAtOrigin(above->GetNodeTM(time)))
+		above = above->GetParentNode();
+	if (above && above->GetParentNode())
+		text += "export from " + ScriptNodeName(above->GetName()) + " for the pose the shape was skinned in";
+	else
+		text += "no node above it stands unturned at the origin";
+	return text;
+}
 
 Value* export_skeleton_cf(Value** arg_list, int count)
 {
@@ -23,6 +79,9 @@ Value* export_skeleton_cf(Value** arg_list, int count)
 	try
 	{
 		ret = theCVyxExport.exportSkeleton(path.c_str(), *node, ip->GetTime());
+		const std::string warning = ret ? skeletonRootWarning(*node, ip->GetTime()) : std::string();
+		if (!warning.empty())
+			std::fprintf(stderr, "VyxExportSkeleton: %s\n", warning.c_str());
 	}
 	catch (const Exception& e)
 	{

@@ -9,6 +9,7 @@
 #include "export_patch_object.h"
 #include "model_inspector.h"
 #include "progress.h"
+#include "ui/model.h"
 #include "viewer_lighting.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_set.h"
@@ -17,6 +18,7 @@
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/config_file.h"
@@ -36,6 +38,43 @@ namespace
 {
 
 const char* const CurrentAnimation = "3dsmax current animation";
+
+// The window layer's screen around a launch that finds it closed, as the host's own windows are on
+// screen: the viewer shows its main frame, menus and bars, not its 3D view alone. Without a
+// display it does not open.
+class CLaunchScreen
+{
+public:
+	CLaunchScreen() : _Opened(!VXUI::screenOpen() && VXUI::openScreen()) {}
+	~CLaunchScreen()
+	{
+		if (_Opened)
+			VXUI::closeScreen();
+	}
+	CLaunchScreen(const CLaunchScreen&) = delete;
+	CLaunchScreen& operator=(const CLaunchScreen&) = delete;
+
+private:
+	bool _Opened;
+};
+
+// This library's texture size flag set from the viewer's driver (1: any size, 0: powers of 2 only,
+// -1: unknown, left as it is) for the life of a launch.
+class CAnySizeTextures
+{
+public:
+	explicit CAnySizeTextures(int anySize) : _Before(VX3D::CTextureFile::SupportNonPowerOfTwoTextures)
+	{
+		if (anySize >= 0)
+			VX3D::CTextureFile::SupportNonPowerOfTwoTextures = anySize == 1;
+	}
+	~CAnySizeTextures() { VX3D::CTextureFile::SupportNonPowerOfTwoTextures = _Before; }
+	CAnySizeTextures(const CAnySizeTextures&) = delete;
+	CAnySizeTextures& operator=(const CAnySizeTextures&) = delete;
+
+private:
+	bool _Before;
+};
 
 void* viewerModule()
 {
@@ -144,6 +183,9 @@ void CVyxExport::viewMesh(TimeValue time)
 		logsHanded = true;
 		(*entry)->_onLibraryLoaded(IVyxContext::getInstance());
 	}
+	auto anyTextureSize =
+	    module ? reinterpret_cast<int (*)(IModelInspector*)>(::dlsym(module, "VyxModelInspectorAnyTextureSize"))
+	           : nullptr;
 	if (module)
 		::dlclose(module);
 	if (!getInterface || !releaseInterface)
@@ -162,6 +204,7 @@ void CVyxExport::viewMesh(TimeValue time)
 		return;
 	}
 	viewer->setWaterPoolManager(VX3D::CWaterPoolManager::getInstance());
+	const CLaunchScreen screen;
 	if (!viewer->initUI(nullptr))
 	{
 		MessageBoxA(
@@ -171,6 +214,10 @@ void CVyxExport::viewMesh(TimeValue time)
 		releaseInterface(viewer);
 		return;
 	}
+
+	// The shapes built here load their textures through this library's code: textures of any size
+	// when the viewer's driver takes them.
+	const CAnySizeTextures anySize(anyTextureSize ? anyTextureSize(viewer) : -1);
 
 	std::vector<INode*> selection;
 	getSelectedNode(selection);

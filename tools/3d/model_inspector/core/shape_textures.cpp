@@ -1,0 +1,74 @@
+#include "shape_textures.h"
+
+#include <algorithm>
+
+#include "vyx/3d/mesh_base.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+#include "vyx/misc/stream.h"
+
+using namespace VXMISC;
+
+namespace VXMI
+{
+
+const char* const TextureNotFound = "not found on the search paths";
+
+std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape)
+{
+	std::vector<std::string> names;
+	const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(&shape);
+	if (!mesh)
+		return names;
+	for (uint32 m = 0; m < mesh->getNbMaterial(); ++m)
+		for (uint8 stage = 0; stage < VX3D::IDRV_MAT_MAXTEXTURES; ++stage)
+			if (const auto* file = dynamic_cast<const VX3D::CTextureFile*>(mesh->getMaterial(m).getTexture(stage)))
+				if (!file->getFileName().empty() &&
+				    std::find(names.begin(), names.end(), file->getFileName()) == names.end())
+					names.push_back(file->getFileName());
+	return names;
+}
+
+std::string findShapeTexture(const std::string& texture, const std::string& shapePath)
+{
+	const std::string beside = CFile::getPath(shapePath) + CFile::getFilename(texture);
+	if (CFile::fileExists(beside))
+		return beside;
+	return CPath::lookup(texture, false, false);
+}
+
+std::string greyTextureReason(const std::string& texture, const std::string& shapePath, bool anySize)
+{
+	const std::string path = findShapeTexture(texture, shapePath);
+	if (path.empty())
+		return TextureNotFound;
+	CBitmap picture;
+	CIFile file;
+	uint8 loaded = 0;
+	try
+	{
+		if (file.open(path))
+			loaded = picture.load(file);
+	}
+	catch (const EStream&)
+	{
+		loaded = 0;
+	}
+	if (loaded == 0 || picture.getWidth() == 0 || picture.getHeight() == 0)
+		return "cannot be read";
+	const uint32 width = picture.getWidth(), height = picture.getHeight();
+	if ((!isPowerOf2(sint32(width)) || !isPowerOf2(sint32(height))) && !(anySize && picture.getMipMapCount() == 1))
+		return "is " + std::to_string(width) + " x " + std::to_string(height) +
+		       ", not powers of 2, which the driver does not take";
+	return std::string();
+}
+
+std::string greyTextureLine(const std::string& shapePath, const std::string& texture, const std::string& reason)
+{
+	return shapePath + ": texture " + texture + " " + reason + ": drawn grey";
+}
+
+} // namespace VXMI

@@ -1,0 +1,36 @@
+// The textures a shape names, as the viewer finds them: one rule for the viewer's line on a
+// texture it draws grey and for the export's result line.
+#ifndef VX_MI_SHAPE_TEXTURES_H
+#define VX_MI_SHAPE_TEXTURES_H
+
+#include <string>
+#include <vector>
+
+namespace VX3D
+{
+class IShape;
+}
+
+namespace VXMI
+{
+
+// The texture files of the shape's materials, each once, in the order the materials name them.
+std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape);
+
+// The texture's file as the viewer finds it: beside the shape, else on the search paths; empty
+// when it is found nowhere.
+std::string findShapeTexture(const std::string& texture, const std::string& shapePath);
+
+// Why the viewer draws the texture grey, empty when it draws it: not found, not readable, or sides
+// that are not powers of 2 on a driver that takes none (anySize false).
+std::string greyTextureReason(const std::string& texture, const std::string& shapePath, bool anySize);
+
+// The reason of a texture found nowhere.
+extern const char* const TextureNotFound;
+
+// The line that tells it: "<shape>: texture <name> <reason>: drawn grey".
+std::string greyTextureLine(const std::string& shapePath, const std::string& texture, const std::string& reason);
+
+} // namespace VXMI
+
+#endif
