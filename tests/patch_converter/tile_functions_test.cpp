@@ -366,3 +366,24 @@ TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 		EXPECT_NE(run.Err.find(c.Failure, kind), std::string::npos) << c.Script << "\n" << run.Err;
 	}
 }
+
+TEST_F(TileFunctionsTest, AnImportedQuadMeshConvertedToPatchesExportsAZone)
+{
+	const fs::path dir = VXTEST::workDir() / "quads";
+	fs::create_directories(dir);
+	// Two quads side by side, as a modeller writes them.
+	writeBytes((dir / "quads.obj").string(),
+	           "o Ground\nv 0 0 0\nv 10 0 0\nv 20 0 0\nv 0 10 0\nv 10 10 0\nv 20 10 0\nf 1 2 5 4\nf 2 3 6 5\n");
+	const VXTEST::CProgramRun run = VXTEST::runProgram(
+	    {VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--import", "quads.obj", "--script",
+	     "n = convertTo $Ground PatchObject; print (patch.getNumPatches n); addModifier n (Vyx_Convert()); print "
+	     "n.modifiers[1]; print (ExportFenwaZone n \"q.zone\" 1)"},
+	    dir, {VXTEST::noLeakCheckOption()});
+	ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+	EXPECT_NE(run.Out.find("2\nVyx_Convert:"), std::string::npos) << run.Out;
+	VXMISC::CIFile in;
+	ASSERT_TRUE(in.open((dir / "q.zone").string()));
+	VX3D::CZone zone;
+	zone.serial(in);
+	EXPECT_EQ(zone.getNumPatchs(), 2);
+}

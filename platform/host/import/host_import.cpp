@@ -119,6 +119,8 @@ struct CBuilt
 	std::vector<std::unique_ptr<Texmap>> Maps;
 	// The file's axes turned into the host's Z-up: points by Up, transforms by Down * m * Up.
 	Matrix3 Up, Down;
+	// The corner count of each face of each mesh, read before the faces were cut into triangles.
+	std::map<const aiMesh*, std::vector<unsigned>> Polygons;
 	Matrix3 turned(const Matrix3& m) const { return Down * m * Up; }
 	// A scale along the file's axes, along the host's (the turn only swaps axes).
 	Point3 turnedScale(const Point3& s) const
@@ -270,6 +272,62 @@ bool isSkinned(const aiScene* scene, const aiNode* from)
 	return false;
 }
 
+// The corner counts of every face, before the triangulation cuts the polygons.
+std::map<const aiMesh*, std::vector<unsigned>> polygonsOf(const aiScene* scene)
+{
+	std::map<const aiMesh*, std::vector<unsigned>> polygons;
+	for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+		if (const aiMesh* m = scene->mMeshes[i])
+			for (unsigned f = 0; f < m->mNumFaces; ++f)
+				polygons[m].push_back(m->mFaces[f].mNumIndices);
+	return polygons;
+}
+
+// The edges inside each polygon of the file hidden, as the host hides a polygon's diagonals: the
+// triangles of a polygon follow one another, n - 2 of them for n corners (points and lines stay
+// one face each, and are not in the mesh).
+void hidePolygonEdges(const aiScene* scene, const aiNode* node, Mesh& mesh, const CBuilt& built)
+{
+	size_t f0 = 0;
+	for (unsigned i = 0; i < node->mNumMeshes; ++i)
+	{
+		if (node->mMeshes[i] >= scene->mNumMeshes)
+			continue;
+		const aiMesh* m = scene->mMeshes[node->mMeshes[i]];
+		auto found = built.Polygons.find(m);
+		size_t triangles = 0;
+		for (unsigned f = 0; f < m->mNumFaces; ++f)
+			triangles += m->mFaces[f].mNumIndices == 3;
+		size_t cut = 0;
+		if (found != built.Polygons.end())
+			for (unsigned corners : found->second)
+				cut += corners >= 3 ? corners - 2 : 0;
+		if (found == built.Polygons.end() || cut != triangles || f0 + triangles > size_t(mesh.getNumFaces()))
+		{
+			f0 += triangles;
+			continue;
+		}
+		for (unsigned corners : found->second)
+		{
+			if (corners < 3)
+				continue;
+			const size_t first = f0, end = f0 + corners - 2;
+			// Pairs of a polygon's triangles compared: a polygon of thousands of corners keeps its
+			// edges shown rather than take that long.
+			for (size_t a = first; corners <= 64 && a < end; ++a)
+				for (int e = 0; e < 3; ++e)
+				{
+					const DWORD_t u = mesh.faces[a].v[e], w = mesh.faces[a].v[(e + 1) % 3];
+					for (size_t b = first; b < end; ++b)
+						for (int k = 0; b != a && k < 3; ++k)
+							if (mesh.faces[b].v[k] == w && mesh.faces[b].v[(k + 1) % 3] == u)
+								mesh.faces[a].flags &= ~(DWORD_t(1) << e);
+				}
+			f0 = end;
+		}
+	}
+}
+
 void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth, CBuilt& built)
 {
 	auto* n = new INode;
@@ -282,7 +340,9 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	n->SetNodeTM(0, built.turned(isSkinned(scene, from) ? parentTM : world));
 	if (from->mNumMeshes)
 	{
-		n->SetObjectRef(joinMeshes(scene, from, built.Up));
+		TriObject* tri = joinMeshes(scene, from, built.Up);
+		hidePolygonEdges(scene, from, tri->mesh, built);
+		n->SetObjectRef(tri);
 		built.MeshNodes.emplace_back(from, n);
 	}
 	if (depth < 1000) // a tree deeper than that is damage
@@ -797,6 +857,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	Assimp::Importer importer;
 	const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+	std::map<const aiMesh*, std::vector<unsigned>> polygons;
 	if (scene && scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
 	{
 		// A cut file's faces may have no corners, which the triangulation takes for its own
@@ -819,6 +880,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 					         " but holds none (a cut or damaged file)";
 				return false;
 			}
+		polygons = polygonsOf(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
 	}
 	if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
@@ -829,6 +891,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	INode holder; // built aside, handed over whole
 	CBuilt built;
+	built.Polygons = std::move(polygons);
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
 	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;

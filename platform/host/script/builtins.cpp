@@ -1,5 +1,6 @@
 // The built-ins by name, and what the families share.
 #include <algorithm>
+#include <cctype>
 
 #include "host/interface.h"
 #include "script/builtins.h"
@@ -8,7 +9,8 @@ namespace HostScript
 {
 BuiltinFn findBuiltin(const std::string& fn)
 {
-	for (auto family : {outputBuiltins(), mathBuiltins(), sceneBuiltins(), createBuiltins(), viewportBuiltins()})
+	for (auto family : {outputBuiltins(), mathBuiltins(), sceneBuiltins(), createBuiltins(), viewportBuiltins(),
+	                    classBuiltins(), arrayBuiltins()})
 		for (const Builtin& b : family)
 			if (same(fn, b.Name))
 				return b.Fn;
@@ -58,10 +60,31 @@ bool wildMatch(const char* pat, const char* s)
 					return false;
 			}
 		}
-		if (!*s || (*pat != '?' && std::tolower((unsigned char)*pat) != std::tolower((unsigned char)*s)))
+		const bool literal = *pat == '\\' && pat[1];
+		if (literal)
+			++pat;
+		if (!*s || ((literal || *pat != '?') && std::tolower((unsigned char)*pat) != std::tolower((unsigned char)*s)))
 			return false;
 	}
 	return !*s;
+}
+
+bool isPattern(const std::string& pat)
+{
+	for (size_t i = 0; i < pat.size(); ++i)
+		if (pat[i] == '\\')
+			++i;
+		else if (pat[i] == '*' || pat[i] == '?')
+			return true;
+	return false;
+}
+
+std::string patternText(const std::string& pat)
+{
+	std::string r;
+	for (size_t i = 0; i < pat.size(); ++i)
+		r += pat[i] == '\\' && i + 1 < pat.size() ? pat[++i] : pat[i];
+	return r;
 }
 
 void allNodes(INode* n, std::vector<INode*>& out)

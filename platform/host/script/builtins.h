@@ -44,6 +44,8 @@ std::span<const Builtin> mathBuiltins();
 std::span<const Builtin> sceneBuiltins();
 std::span<const Builtin> createBuiltins();
 std::span<const Builtin> viewportBuiltins();
+std::span<const Builtin> classBuiltins();
+std::span<const Builtin> arrayBuiltins();
 // patch.<function>: the patch interface, one function for them all.
 Value* patchFunction(BuiltinCall& c);
 
@@ -52,6 +54,10 @@ BuiltinFn findBuiltin(const std::string& fn);
 // A plug-in class called as a function: a new object of it, its parameters from the keywords.
 Value* createPluginObject(ClassDesc* d, BuiltinCall& c);
 
+// Sets a creation parameter of a Box, Plane or QuadPatch (length, width, height, lengthsegs,
+// widthsegs) and makes the object again from them; false for any other object or name.
+bool setCreationParameter(Object* o, const std::string& name, Value* v);
+
 // Keyword arguments by name.
 Value* keyword(const Keywords& k, const char* name);
 float keyFloat(const Keywords& k, const char* name, float fallback);
@@ -59,8 +65,12 @@ int keyInt(const Keywords& k, const char* name, int fallback);
 // A keyword the function does not know is an error.
 void onlyKeywords(const char* fn, const Keywords& k, std::initializer_list<const char*> known);
 
-// A node name pattern: * any run of characters, ? one; not case-sensitive.
+// A node name pattern: * any run of characters, ? one, a backslash before a character for the
+// character itself; not case-sensitive.
 bool wildMatch(const char* pat, const char* s);
+// Whether the pattern has a wildcard; the name it stands for when it has none.
+bool isPattern(const std::string& pat);
+std::string patternText(const std::string& pat);
 // Every node below n, depth first.
 void allNodes(INode* n, std::vector<INode*>& out);
 Array* nodeArray(const std::vector<INode*>& nodes);

@@ -1,6 +1,9 @@
 // Objects made by scripts: Box, Plane, QuadPatch, plug-in objects and modifiers by class name,
 // addModifier, convertTo.
 #include <cmath>
+#include <array>
+#include <cstring>
+#include <map>
 
 #include "host/interface.h"
 #include "host/patch.h"
@@ -89,14 +92,73 @@ float extent(const Keywords& k, const char* name, float fallback)
 	return v;
 }
 
+// The creation parameters of Box, Plane and QuadPatch: a block of the class's name on the object,
+// which scripts read and set by name; a change makes the object again from them.
+constexpr const char* Sizes[] = {"length", "width", "height"};
+constexpr const char* Segments[] = {"lengthsegs", "widthsegs"};
+
+IParamBlock2* creationBlock(Object* o)
+{
+	if (!o || o->NumParamBlocks() == 0)
+		return nullptr;
+	IParamBlock2* pb = o->GetParamBlock(0);
+	for (const char* made : {"Box", "Plane", "QuadPatch"})
+		if (pb->GetLocalName() == made)
+			return pb;
+	return nullptr;
+}
+
+// The object made again from its block.
+void remake(Object* o, IParamBlock2* pb)
+{
+	const auto size = [&](const char* name) { return pb->GetFloat(pb->NameToID(name)); };
+	const auto segs = [&](const char* name) { return pb->GetInt(pb->NameToID(name)); };
+	if (pb->GetLocalName() == "Box")
+		static_cast<TriObject*>(o)->mesh = boxMesh(size("length"), size("width"), size("height"));
+	else if (pb->GetLocalName() == "Plane")
+		static_cast<TriObject*>(o)->mesh =
+		    planeMesh(size("length"), size("width"), segs("lengthsegs"), segs("widthsegs"));
+	else
+	{
+		const int ls = segs("lengthsegs"), ws = segs("widthsegs");
+		static_cast<PatchObject*>(o)->patch =
+		    QuadPatchGrid(ws, ls, size("width") / float(ws), size("length") / float(ls));
+	}
+}
+
+// The block of a new primitive, from the keywords or the defaults; a bad one deletes the object.
+void addCreationBlock(Object* o, const char* cls, const Keywords& keys, int defaultSegs)
+try
+{
+	IParamBlock2* pb = o->AddParamBlock(0, cls);
+	ParamID id = 1;
+	for (const char* n : Sizes)
+		if (std::strcmp(cls, "Box") == 0 || std::strcmp(n, "height") != 0)
+		{
+			pb->AddParam(id, n, TYPE_WORLD);
+			pb->SetValue(id++, 0, extent(keys, n, 25.f));
+		}
+	if (std::strcmp(cls, "Box") != 0)
+		for (const char* n : Segments)
+		{
+			pb->AddParam(id, n, TYPE_INT);
+			pb->SetValue(id++, 0, segments(keys, n, defaultSegs));
+		}
+	remake(o, pb);
+}
+catch (...)
+{
+	o->DeleteThis();
+	throw;
+}
+
 Value* box(BuiltinCall& c)
 {
 	const Keywords& keys = c.Keys;
 	onlyKeywords("Box", keys, {"length", "width", "height", "name", "pos"});
 	check_arg_count(Box, 0, int(c.Args.size()));
-	Mesh mesh = boxMesh(extent(keys, "length", 25.f), extent(keys, "width", 25.f), extent(keys, "height", 25.f));
 	TriObject* o = CreateNewTriObject();
-	o->mesh = std::move(mesh);
+	addCreationBlock(o, "Box", keys, 1);
 	return newNode(o, "Box", keys);
 }
 
@@ -105,10 +167,8 @@ Value* plane(BuiltinCall& c)
 	const Keywords& keys = c.Keys;
 	onlyKeywords("Plane", keys, {"length", "width", "lengthsegs", "widthsegs", "name", "pos"});
 	check_arg_count(Plane, 0, int(c.Args.size()));
-	Mesh mesh = planeMesh(extent(keys, "length", 25.f), extent(keys, "width", 25.f), segments(keys, "lengthsegs", 4),
-	                      segments(keys, "widthsegs", 4));
 	TriObject* o = CreateNewTriObject();
-	o->mesh = std::move(mesh);
+	addCreationBlock(o, "Plane", keys, 4);
 	return newNode(o, "Plane", keys);
 }
 
@@ -117,10 +177,8 @@ Value* quadPatch(BuiltinCall& c)
 	const Keywords& keys = c.Keys;
 	onlyKeywords("QuadPatch", keys, {"length", "width", "lengthsegs", "widthsegs", "name", "pos"});
 	check_arg_count(QuadPatch, 0, int(c.Args.size()));
-	const float length = extent(keys, "length", 25.f), width = extent(keys, "width", 25.f);
-	const int ls = segments(keys, "lengthsegs", 1), ws = segments(keys, "widthsegs", 1);
 	auto* o = new PatchObject;
-	o->patch = QuadPatchGrid(ws, ls, width / float(ws), length / float(ls));
+	addCreationBlock(o, "QuadPatch", keys, 1);
 	return newNode(o, "QuadPatch", keys);
 }
 
@@ -149,23 +207,75 @@ Value* addModifier(BuiltinCall& c)
 	return ok();
 }
 
+// Patches of a triangle mesh: two triangles joined along an edge both mark invisible make a quad
+// patch, a triangle left over a triangle patch.
+PatchMesh patchesOfMesh(const Mesh& mesh)
+{
+	const int faces = mesh.getNumFaces();
+	std::map<std::pair<DWORD_t, DWORD_t>, std::pair<int, int>> hidden; // edge -> face, corner
+	for (int f = 0; f < faces; ++f)
+		for (int e = 0; e < 3; ++e)
+			if (!mesh.faces[size_t(f)].getEdgeVis(e))
+				hidden[{mesh.faces[size_t(f)].v[e], mesh.faces[size_t(f)].v[(e + 1) % 3]}] = {f, e};
+	std::vector<bool> used(size_t(faces), false);
+	std::vector<std::array<int, 4>> patches;
+	for (int f = 0; f < faces; ++f)
+	{
+		if (used[size_t(f)])
+			continue;
+		used[size_t(f)] = true;
+		const DWORD_t* v = mesh.faces[size_t(f)].v;
+		std::array<int, 4> patch = {int(v[0]), int(v[1]), int(v[2]), -1};
+		for (int e = 0; e < 3; ++e)
+		{
+			if (mesh.faces[size_t(f)].getEdgeVis(e))
+				continue;
+			auto other = hidden.find({v[(e + 1) % 3], v[e]});
+			if (other == hidden.end() || used[size_t(other->second.first)])
+				continue;
+			const auto& [g, ge] = other->second;
+			used[size_t(g)] = true;
+			// The quad goes round f from the far end of the shared edge, then g's third corner.
+			patch = {int(v[(e + 1) % 3]), int(v[(e + 2) % 3]), int(v[e]), int(mesh.faces[size_t(g)].v[(ge + 2) % 3])};
+			break;
+		}
+		patches.push_back(patch);
+	}
+	return QuadPatchMesh(mesh.verts, patches);
+}
+
 Value* convertTo(BuiltinCall& c)
 {
 	auto& args = c.Args;
 	check_arg_count(convertTo, 2, int(args.size()));
 	type_check(args[0], MAXNode, "convertTo");
-	if (args[1]->tag() != &FunctionValue::Function_class || !same(args[1]->to_string(), "PatchObject"))
+	if (args[1]->kind() != ValueKind::Class ||
+	    (!same(args[1]->to_string(), "PatchObject") && !same(args[1]->to_string(), "Editable_Patch")))
 		throw RuntimeError("convertTo: " + args[1]->print() + " is no class to convert to (PatchObject)");
 	INode* n = args[0]->to_node();
 	ObjectState os = n->EvalWorldState(0);
-	if (!os.obj || !os.obj->CanConvertToType(patchObjectClassID))
-		return undefined;
-	Object* p = os.obj->ConvertToType(0, patchObjectClassID);
-	if (p == os.obj)
+	Object* p = nullptr;
+	if (os.obj && os.obj->CanConvertToType(patchObjectClassID))
 	{
-		RemapDir remap;
-		p = static_cast<Object*>(os.obj->Clone(remap));
+		p = os.obj->ConvertToType(0, patchObjectClassID);
+		if (p == os.obj)
+		{
+			RemapDir remap;
+			p = static_cast<Object*>(os.obj->Clone(remap));
+		}
 	}
+	else if (os.obj && os.obj->SuperClassID() == GEOMOBJECT_CLASS_ID && os.obj->CanConvertToType(triObjectClassID))
+	{
+		auto* mesh = static_cast<TriObject*>(os.obj->ConvertToType(0, triObjectClassID));
+		auto* patch = new PatchObject;
+		patch->patch = patchesOfMesh(mesh->mesh);
+		if (mesh != os.obj)
+			mesh->DeleteThis();
+		p = patch;
+	}
+	else
+		throw RuntimeError("convertTo: " + args[0]->print() + " is no mesh (" + classOfValue(args[0]) +
+		                   "): only a mesh converts to a PatchObject");
 	n->SetObjectRef(p); // the stack collapses into the converted result
 	return args[0];
 }
@@ -177,6 +287,27 @@ constexpr Builtin Functions[] = {
 std::span<const Builtin> createBuiltins()
 {
 	return Functions;
+}
+
+bool setCreationParameter(Object* o, const std::string& name, Value* v)
+{
+	IParamBlock2* pb = creationBlock(o);
+	ParamID id = -1;
+	for (int i = 0; pb && i < pb->NumParams(); ++i)
+		if (same(name, pb->GetParamDef(pb->IndextoID(i)).int_name))
+			id = pb->IndextoID(i);
+	if (id == -1)
+		return false;
+	if (!isNumber(v))
+		throw TypeError(name.c_str(), v, &Float_class);
+	const Keywords checked{{pb->GetParamDef(id).int_name, v}};
+	if (pb->GetParameterType(id) == TYPE_INT)
+		pb->SetValue(id, 0, segments(checked, pb->GetParamDef(id).int_name, 1));
+	else
+		pb->SetValue(id, 0, extent(checked, pb->GetParamDef(id).int_name, 1.f));
+	remake(o, pb);
+	o->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+	return true;
 }
 
 Value* createPluginObject(ClassDesc* d, BuiltinCall& c)

@@ -406,9 +406,17 @@ private:
 		// A call: a name that is no variable, with its arguments.
 		if (peek().K == Token::Ident && !reserved(peek().Text) && !literalWord(peek().Text) &&
 		    !isVariable(peek().Text) && !same(peek().Text, "objects") && !same(peek().Text, "selection") &&
-		    !same(peek().Text, "PatchObject") && !(peek(1).K == Token::LParen && peek(2).K == Token::RParen))
+		    !(peek(1).K == Token::LParen && peek(2).K == Token::RParen) && callable(peek().Text))
 			return callExpression();
 		return operand();
+	}
+
+	// A name that calls: a built-in, a plug-in class or a primitive, or a name no class has (an
+	// unknown function, an error when it runs). A class's name alone is the class.
+	static bool callable(const std::string& name)
+	{
+		Value* c = classNamed(name);
+		return !c || findBuiltin(name) || pluginClass(name) || Primitive::Find(name);
 	}
 
 	Value* callExpression()
@@ -424,7 +432,8 @@ private:
 		}
 		std::vector<Value*> args;
 		Keywords keys;
-		if (peek().K == Token::LParen && peek(1).K == Token::RParen)
+		const bool parens = peek().K == Token::LParen && peek(1).K == Token::RParen;
+		if (parens)
 			_P += 2; // fn ()
 		else
 			for (;;)
@@ -441,6 +450,13 @@ private:
 					break;
 			}
 		Value* r = undefined;
+		// Box, or a plug-in class, with no argument: the class, not a new object.
+		if (args.empty() && keys.empty() && !parens && (pluginClass(fn) || findBuiltin(fn)))
+			if (Value* c = classNamed(fn))
+			{
+				_Last = {};
+				return running() ? c : undefined;
+			}
 		if (running())
 		{
 			ScriptCall site;
@@ -596,7 +612,9 @@ private:
 							nodes.push_back(ip->GetSelNode(i));
 					return nodeArray(nodes);
 				}
-				if (same(t.Text, "PatchObject") || pluginClass(t.Text) || Primitive::Find(t.Text))
+				if (Value* c = classNamed(t.Text))
+					return c;
+				if (Primitive::Find(t.Text))
 					return new FunctionValue(t.Text);
 				throw RuntimeError("-- Undefined variable: " + t.Text);
 			case Token::ArrayOpen:
@@ -671,16 +689,17 @@ private:
 					                                                : "more than one node selected for $");
 					return undefined;
 				}
-				if (t.Text[0] != '\'' && t.Text.find_first_of("*?") != std::string::npos)
+				const std::string pattern = t.Text[0] == '\'' ? t.Text.substr(1) : t.Text;
+				if (isPattern(pattern))
 				{
 					std::vector<INode*> all, hits;
 					allNodes(ip->GetRootNode(), all);
 					for (INode* n : all)
-						if (wildMatch(t.Text.c_str(), n->GetName()))
+						if (wildMatch(pattern.c_str(), n->GetName()))
 							hits.push_back(n);
 					return nodeArray(hits);
 				}
-				std::string name = t.Text[0] == '\'' ? t.Text.substr(1) : t.Text;
+				const std::string name = patternText(pattern);
 				INode* n = ip->GetINodeByName(name.c_str());
 				if (!n)
 					_Undefined.push_back("no node named " + name);
@@ -708,18 +727,6 @@ private:
 } // namespace
 
 ScriptWatcher::~ScriptWatcher() = default;
-
-std::string ScriptNodeName(const std::string& name)
-{
-	std::string out = "$'";
-	for (char c : name)
-	{
-		if (c == '\'' || c == '\\')
-			out += '\\';
-		out += c;
-	}
-	return out + "'";
-}
 
 Value* ExecuteScript(const std::string& text, ScriptWatcher* watcher)
 {

@@ -76,6 +76,8 @@ bool equal(Value* a, Value* b)
 			return a->to_texmap() == b->to_texmap();
 		case ValueKind::SubAnim:
 			return static_cast<SubAnimValue*>(a)->A == static_cast<SubAnimValue*>(b)->A;
+		case ValueKind::Class:
+			return strcasecmp(a->to_string(), b->to_string()) == 0;
 		default:
 			return a == b;
 	}

@@ -191,12 +191,29 @@ void setProperty(const Target& t, Value* v)
 			n->SetMtl(m);
 			return;
 		}
-		if (setPropertyOf(baseObjectOf(n), prop, v) || setPropertyOf(n, prop, v))
+		if (setCreationParameter(baseObjectOf(n), prop, v) || setPropertyOf(baseObjectOf(n), prop, v) ||
+		    setPropertyOf(n, prop, v))
 		{
 			n->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 			return;
 		}
 	}
+	else if (owner->kind() == ValueKind::SubAnim && same(prop, "name") &&
+	         (dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(owner)->A) ||
+	          dynamic_cast<MtlBase*>(static_cast<SubAnimValue*>(owner)->A)))
+	{
+		if (!is_string(v))
+			throw TypeError("name", v, &String_class);
+		Animatable* a = static_cast<SubAnimValue*>(owner)->A;
+		if (auto* m = dynamic_cast<Modifier*>(a))
+			m->SetName(v->to_string());
+		else
+			static_cast<MtlBase*>(a)->SetName(v->to_string());
+		return;
+	}
+	else if (owner->kind() == ValueKind::SubAnim && dynamic_cast<Object*>(static_cast<SubAnimValue*>(owner)->A) &&
+	         setCreationParameter(static_cast<Object*>(static_cast<SubAnimValue*>(owner)->A), prop, v))
+		return;
 	else if (owner->kind() == ValueKind::SubAnim && setPropertyOf(static_cast<SubAnimValue*>(owner)->A, prop, v))
 	{
 		if (auto* r = dynamic_cast<ReferenceTarget*>(static_cast<SubAnimValue*>(owner)->A))
@@ -260,6 +277,18 @@ Value* getProperty(Value* v, const std::string& prop)
 				a->append(new SubAnimValue(m));
 			return a;
 		}
+		if (same(prop, "parent"))
+		{
+			INode* parent = n->GetParentNode();
+			return parent && !parent->IsRootNode() ? static_cast<Value*>(new MAXNode(parent)) : undefined;
+		}
+		if (same(prop, "children"))
+		{
+			std::vector<INode*> children;
+			for (int i = 0; i < n->NumberOfChildren(); ++i)
+				children.push_back(n->GetChildNode(i));
+			return nodeArray(children);
+		}
 		if (same(prop, "baseObject"))
 			return baseObjectOf(n) ? static_cast<Value*>(new SubAnimValue(baseObjectOf(n))) : undefined;
 		r = propertyOf(n->GetObjectRef(), prop);
@@ -272,8 +301,7 @@ Value* getProperty(Value* v, const std::string& prop)
 	{
 		Animatable* a = static_cast<SubAnimValue*>(v)->A;
 		if (same(prop, "name"))
-			if (auto* m = dynamic_cast<MtlBase*>(a))
-				return new String(m->GetName());
+			return new String(nameOfAnimatable(a));
 		r = propertyOf(a, prop);
 	}
 	else if (is_texmap(v))

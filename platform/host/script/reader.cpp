@@ -1,5 +1,6 @@
 // The script text read into tokens.
 #include <cctype>
+#include <cstring>
 
 #include "host/script.h"
 #include "script/reader.h"
@@ -142,7 +143,8 @@ std::vector<Token> tokenize(const std::string& s)
 			++i;
 			if (i < s.size() && s[i] == '\'')
 			{
-				// A quoted node name; \' and \\ stand for a quote and a backslash.
+				// A quoted node name or pattern; \' \\ \* \? stand for the character itself. Kept as
+				// a pattern: * and ? as wildcards, a backslash before a character taken as it is.
 				std::string name = "'";
 				for (++i;; ++i)
 				{
@@ -150,8 +152,15 @@ std::vector<Token> tokenize(const std::string& s)
 						err("quoted node name not closed");
 					if (s[i] == '\'')
 						break;
-					if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '\'' || s[i + 1] == '\\'))
+					if (s[i] == '\\' && i + 1 < s.size() && std::strchr("'\\*?", s[i + 1]))
 						++i;
+					else if (s[i] != '\\')
+					{
+						name += s[i];
+						continue;
+					}
+					if (s[i] != '\'')
+						name += '\\';
 					name += s[i];
 				}
 				t.back().Text = name;

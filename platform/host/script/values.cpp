@@ -1,8 +1,11 @@
 // Script values: the constants, the collected pool, conversions, the listener's forms, the errors.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "number_text.h"
+#include "host/mtl.h"
+#include "host/object.h"
 #include "script/values.h"
 
 namespace
@@ -21,6 +24,7 @@ namespace HostScript
 {
 constinit ValueMetaClass SubAnim_class{"SubAnim"};
 constinit ValueMetaClass FunctionValue::Function_class{"Primitive"};
+constinit ValueMetaClass ClassValue::Class_class{"Class"};
 } // namespace HostScript
 
 namespace
@@ -147,10 +151,44 @@ std::string Array::print()
 	return s + ")";
 }
 
+std::string ScriptNodeName(const std::string& name)
+{
+	std::string out = "$'";
+	for (char c : name)
+	{
+		if (c == '\'' || c == '\\' || c == '*' || c == '?')
+			out += '\\';
+		out += c;
+	}
+	return out + "'";
+}
+
+// $name where the name reads back as one, else $'name'.
 std::string MAXNode::print()
 {
-	return "$" + std::string(Node ? Node->GetName() : "<deleted>");
+	if (!Node)
+		return "$<deleted>";
+	const std::string name = Node->GetName();
+	const bool plain =
+	    !name.empty() && (std::isalpha((unsigned char)name[0]) || name[0] == '_') &&
+	    std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum((unsigned char)c) || c == '_'; });
+	return plain ? "$" + name : ScriptNodeName(name);
 }
+
+namespace HostScript
+{
+std::string SubAnimValue::print()
+{
+	if (!A)
+		return "undefined";
+	const std::string cls = classOfAnimatable(A);
+	if (dynamic_cast<Modifier*>(A) || dynamic_cast<MtlBase*>(A))
+		return cls + ":" + nameOfAnimatable(A);
+	if (dynamic_cast<Control*>(A))
+		return "Controller:" + cls;
+	return cls;
+}
+} // namespace HostScript
 
 std::string MAXTexture::print()
 {

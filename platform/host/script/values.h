@@ -20,6 +20,8 @@ public:
 	explicit SubAnimValue(Animatable* a) : A(a) {}
 	ValueKind kind() const override { return ValueKind::SubAnim; }
 	ValueMetaClass* tag() const override { return &SubAnim_class; }
+	// As the listener shows it: Vyx_Convert:Vyx_Convert, Standardmaterial:Material #1, Editable_mesh.
+	std::string print() override;
 	Animatable* A;
 };
 
@@ -37,6 +39,19 @@ public:
 	std::string N;
 };
 
+// A class as a value: what classOf and superClassOf give, a class's name in a script.
+class ClassValue final : public Value
+{
+public:
+	explicit ClassValue(std::string name) : N(std::move(name)) {}
+	ValueKind kind() const override { return ValueKind::Class; }
+	ValueMetaClass* tag() const override { return &Class_class; }
+	const char* to_string() override { return N.c_str(); }
+	std::string print() override { return N; }
+	static ValueMetaClass Class_class;
+	std::string N;
+};
+
 // Script names are not case-sensitive.
 inline bool same(const std::string& a, const char* b)
 {
@@ -47,6 +62,15 @@ inline bool same(const std::string& a, const char* b)
 std::string scriptName(ClassDesc* d);
 // The plug-in class of that script name, or null.
 ClassDesc* pluginClass(const std::string& name);
+// A class of the host's own or of a loaded plug-in by its script name, as a value; null for none.
+Value* classNamed(const std::string& name);
+// A value's class and superclass as classOf and superClassOf give them.
+std::string classOfValue(Value* v);
+std::string superClassOfValue(Value* v);
+// An animatable's class as scripts name it (Editable_mesh, Dummy, Vyx_Convert, Standardmaterial).
+std::string classOfAnimatable(Animatable* a);
+// The name a script gives an animatable: a modifier's or a material's own, else its class's.
+std::string nameOfAnimatable(Animatable* a);
 
 inline Value* ok()
 {
