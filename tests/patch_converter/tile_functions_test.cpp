@@ -380,7 +380,7 @@ TEST_F(TileFunctionsTest, AnImportedQuadMeshConvertedToPatchesExportsAZone)
 	     "n.modifiers[1]; print (ExportFenwaZone n \"q.zone\" 1)"},
 	    dir, {VXTEST::noLeakCheckOption()});
 	ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
-	EXPECT_NE(run.Out.find("2\nVyx_Convert:"), std::string::npos) << run.Out;
+	EXPECT_NE(run.Out.find("2\nVyx_Convert:Vyx_Convert\n"), std::string::npos) << run.Out;
 	VXMISC::CIFile in;
 	ASSERT_TRUE(in.open((dir / "q.zone").string()));
 	VX3D::CZone zone;

@@ -672,7 +672,8 @@ private:
 	}
 
 	// A modifier's body and the records of the deforming ones, up to its end.
-	void readModifier(Modifier* m, ModContext* mc)
+	// className and library: the plug-in class's, as the file names them (empty: not named).
+	void readModifier(Modifier* m, ModContext* mc, const std::string& className, const std::string& library)
 	{
 		const bool plugin =
 		    typeid(*m) != typeid(Modifier) && ClassDirectory::Get().FindClass(OSM_CLASS_ID, m->ClassID());
@@ -707,7 +708,9 @@ private:
 				char ids[64];
 				std::snprintf(ids, sizeof(ids), "0x%lx (0x%lx, 0x%lx)", OSM_CLASS_ID, m->ClassID().PartA(),
 				              m->ClassID().PartB());
-				_L.fail(std::string("no loaded plug-in has the class ") + ids);
+				_L.fail(std::string("no loaded plug-in has the class ") + ids +
+				        (className.empty() ? std::string() : " \"" + className + "\"") +
+				        (library.empty() ? std::string() : ": load the plug-in " + library));
 			}
 			else if (kw == "localdata" && chunks && mc && !mc->localData)
 			{
@@ -1038,9 +1041,13 @@ private:
 				_L.need();
 				if (_L.kw() != "modifier")
 					break;
-				_L.args(4);
+				// Older files hold no class name and library.
+				if (_L.size() != 5)
+					_L.args(6);
 				const Class_ID cid = classAt(1);
 				const std::string name = _L.str(4);
+				const std::string className = _L.size() == 7 ? _L.str(5) : std::string();
+				const std::string library = _L.size() == 7 ? _L.str(6) : std::string();
 				const bool enabled = _L.integer(3, 0, 1) != 0; // both read before the modifier is made
 				Modifier* m = cid == SKIN_CLASSID        ? new ISkinModifier
 				              : cid == PHYSIQUE_CLASS_ID ? new IPhysiqueModifier
@@ -1050,7 +1057,7 @@ private:
 				d->AddModifier(m, d->NumModifiers());
 				if (!enabled)
 					m->DisableMod();
-				readModifier(m, d->GetModContext(d->NumModifiers() - 1));
+				readModifier(m, d->GetModContext(d->NumModifiers() - 1), className, library);
 			}
 			return endObject(std::move(o), true);
 		}

@@ -636,8 +636,13 @@ private:
 			for (int i = 0; i < d->NumModifiers(); ++i)
 			{
 				Modifier* m = d->GetModifier(i);
+				// The class's name and library, for a reader without the plug-in.
+				ClassDesc* desc = ClassDirectory::Get().FindClass(OSM_CLASS_ID, m->ClassID());
+				std::string library = ClassDirectory::Get().LibraryOf(OSM_CLASS_ID, m->ClassID());
+				library = library.substr(library.find_last_of('/') + 1);
 				put("modifier " + num(m->ClassID().PartA()) + " " + num(m->ClassID().PartB()) + " " +
-				    num(m->IsEnabled()) + " " + quote(m->Name()));
+				    num(m->IsEnabled()) + " " + quote(m->Name()) + " " +
+				    quote(desc && desc->ClassName() ? desc->ClassName() : "") + " " + quote(library));
 				++_Depth;
 				writeBody(m);
 				writeDeformer(m);

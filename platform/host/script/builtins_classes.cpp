@@ -194,10 +194,7 @@ std::string nameOfAnimatable(Animatable* a)
 	// A modifier given no name of its own goes by its class's.
 	if (auto* m = dynamic_cast<Modifier*>(a); m && !m->Name().empty())
 		return m->Name();
-	MSTR cls;
-	if (dynamic_cast<Modifier*>(a))
-		a->GetClassName(cls);
-	return cls.empty() ? classOfAnimatable(a) : cls;
+	return classOfAnimatable(a);
 }
 
 std::string classOfValue(Value* v)
