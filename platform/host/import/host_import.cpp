@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "host/deformer.h"
+#include "host/light.h"
 #include "host/mtl.h"
 #include "host_import.h"
 
@@ -325,6 +326,62 @@ void hidePolygonEdges(const aiScene* scene, const aiNode* node, Mesh& mesh, cons
 				}
 			f0 = end;
 		}
+	}
+}
+
+// The file's lights and cameras made the objects of the nodes they name (a node with a mesh of its
+// own keeps it): a point light an omni light, a spot a free spot, a directional light a directional
+// one, a camera a free camera with the file's field of view.
+void addLightsAndCameras(const aiScene* scene, const CBuilt& built)
+{
+	const auto nodeOf = [&](const aiString& name) -> INode*
+	{
+		auto it = built.ByName.find(name.C_Str());
+		return it == built.ByName.end() || it->second->GetObjectRef() ? nullptr : it->second;
+	};
+	for (unsigned i = 0; i < scene->mNumLights; ++i)
+	{
+		const aiLight* l = scene->mLights[i];
+		INode* n = l ? nodeOf(l->mName) : nullptr;
+		if (!n)
+			continue;
+		const bool spot = l->mType == aiLightSource_SPOT, directional = l->mType == aiLightSource_DIRECTIONAL;
+		auto* light = new GenLight(Class_ID(spot          ? 0x1014
+		                                    : directional ? 0x1013
+		                                                  : 0x1011,
+		                                    0),
+		                           spot          ? FSPOT_LIGHT
+		                           : directional ? DIR_LIGHT
+		                                         : OMNI_LIGHT);
+		IParamBlock2* pb = light->GetParamBlock(0);
+		// The colour at most 1 a channel, the rest of its strength as the multiplier.
+		const aiColor3D& c = l->mColorDiffuse;
+		const float strength = std::max({c.r, c.g, c.b});
+		if (std::isfinite(strength) && strength > 0)
+		{
+			pb->SetValue(GenLight::PColor, 0, Point3(c.r, c.g, c.b) / strength);
+			pb->SetValue(GenLight::PMultiplier, 0, strength);
+		}
+		constexpr float degrees = float(180.0 / M_PI);
+		if (spot && std::isfinite(l->mAngleOuterCone) && l->mAngleOuterCone > 0 && std::isfinite(l->mAngleInnerCone))
+		{
+			// Full cones, at most a half space.
+			const float falloff = std::min(2 * l->mAngleOuterCone * degrees, 180.f);
+			pb->SetValue(GenLight::PFalloff, 0, falloff);
+			pb->SetValue(GenLight::PHotspot, 0, std::clamp(2 * l->mAngleInnerCone * degrees, 0.f, falloff));
+		}
+		n->SetObjectRef(light);
+	}
+	for (unsigned i = 0; i < scene->mNumCameras; ++i)
+	{
+		const aiCamera* c = scene->mCameras[i];
+		INode* n = c ? nodeOf(c->mName) : nullptr;
+		if (!n)
+			continue;
+		auto* camera = new CameraObject(Class_ID(0x1001, 0));
+		if (std::isfinite(c->mHorizontalFOV) && c->mHorizontalFOV > 0)
+			camera->GetParamBlock(0)->SetValue(1, 0, 2 * c->mHorizontalFOV);
+		n->SetObjectRef(camera);
 	}
 }
 
@@ -909,6 +966,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 		top->SetName((stem + " (Z up)").c_str());
 	}
 	addNode(scene, scene->mRootNode, top, Matrix3(), 0, built);
+	addLightsAndCameras(scene, built);
 	try
 	{
 		for (const auto& [from, node] : built.MeshNodes)

@@ -266,7 +266,45 @@ bool skinned(INode* n)
 	return false;
 }
 
-void listNodes(INode* n, const std::set<INode*>& bones)
+// The node the shape export takes for a skinned node's bone map: the top ancestor of the bone its
+// first weighted vertex is bound to.
+INode* skeletonRootOf(INode* n)
+{
+	INode* bone = nullptr;
+	for (Object* o = n->GetObjectRef(); !bone && o && o->SuperClassID() == GEN_DERIVOB_CLASS_ID;)
+	{
+		auto* derived = static_cast<IDerivedObject*>(o);
+		for (int m = 0; !bone && m < derived->NumModifiers(); ++m)
+		{
+			Modifier* mod = derived->GetModifier(m);
+			if (auto* skin = dynamic_cast<ISkinModifier*>(mod))
+				if (ISkinContextData* data = skin->GetContextInterface(n))
+					for (int p = 0; !bone && p < data->GetNumPoints(); ++p)
+						if (data->GetNumAssignedBones(p) > 0)
+							bone = skin->GetBone(data->GetAssignedBone(p, 0));
+			if (auto* phy = dynamic_cast<IPhysiqueModifier*>(mod))
+				for (const auto& [node, data] : phy->AllNodeData())
+					if (node == n)
+						for (const auto& v : data->Vertices)
+							if (!bone && !v.Links.empty())
+								bone = phy->Bone(v.Links[0].first);
+		}
+		o = derived->GetObjRef();
+	}
+	while (bone && bone->GetParentNode() && !bone->GetParentNode()->IsRootNode())
+		bone = bone->GetParentNode();
+	return bone;
+}
+
+void collectSkeletonRoots(INode* n, std::set<INode*>& roots)
+{
+	if (INode* root = n->IsRootNode() ? nullptr : skeletonRootOf(n))
+		roots.insert(root);
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		collectSkeletonRoots(n->GetChildNode(i), roots);
+}
+
+void listNodes(INode* n, const std::set<INode*>& bones, const std::set<INode*>& skeletonRoots)
 {
 	if (!n->IsRootNode())
 	{
@@ -280,7 +318,8 @@ void listNodes(INode* n, const std::set<INode*>& bones)
 		if (isMesh && mesh != object)
 			mesh->DeleteThis();
 		const char* kind = "dummy";
-		if (bones.count(n))
+		// A node with a mesh of its own is a mesh, whether bones are bound to it or not.
+		if (bones.count(n) && !isMesh)
 			kind = "bone";
 		else if (isMesh)
 			kind = skinned(n) ? "skinned mesh" : "mesh";
@@ -290,11 +329,12 @@ void listNodes(INode* n, const std::set<INode*>& bones)
 			kind = "camera";
 		else if (object && object->SuperClassID() != HELPER_CLASS_ID)
 			kind = "object";
-		std::printf("%s\t%s\tparent %s\t%d triangle%s\n", scriptName(n).c_str(), kind,
-		            scriptName(n->GetParentNode()).c_str(), triangles, triangles == 1 ? "" : "s");
+		std::printf("%s\t%s\tparent %s\t%d triangle%s%s\n", scriptName(n).c_str(), kind,
+		            scriptName(n->GetParentNode()).c_str(), triangles, triangles == 1 ? "" : "s",
+		            skeletonRoots.count(n) ? "\tskeleton root" : "");
 	}
 	for (int i = 0; i < n->NumberOfChildren(); ++i)
-		listNodes(n->GetChildNode(i), bones);
+		listNodes(n->GetChildNode(i), bones, skeletonRoots);
 }
 
 // The warnings and errors logged while a primitive runs: the reasons of its failure.
@@ -560,7 +600,9 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	{
 		std::set<INode*> bones;
 		collectBones(ip->GetRootNode(), bones);
-		listNodes(ip->GetRootNode(), bones);
+		std::set<INode*> skeletonRoots;
+		collectSkeletonRoots(ip->GetRootNode(), skeletonRoots);
+		listNodes(ip->GetRootNode(), bones, skeletonRoots);
 	}
 	int inlineScripts = 0;
 	const bool severalInline =
