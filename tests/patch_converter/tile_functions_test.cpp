@@ -387,3 +387,30 @@ TEST_F(TileFunctionsTest, AnImportedQuadMeshConvertedToPatchesExportsAZone)
 	zone.serial(in);
 	EXPECT_EQ(zone.getNumPatchs(), 2);
 }
+
+TEST_F(TileFunctionsTest, CommandLineHostNamesEachPrimitiveAsTheScriptCallsIt)
+{
+	const fs::path dir = VXTEST::workDir() / "cli_names";
+	fs::create_directories(dir);
+	const struct
+	{
+		const char *Script, *Err;
+	} cases[] = {
+	    {"ExportFenwaZone 1 2", "Argument count error: ExportFenwaZone wanted 3, got 2"},
+	    {"VyxImportZone 1", "Argument count error: VyxImportZone wanted 2, got 1"},
+	    {"VyxGetTileTileNumber 1 2 3", "Argument count error: VyxGetTileTileNumber wanted 4, got 3"},
+	    {"ExportFenwaZone 1 \"z.zone\" 1",
+	     "Type error: ExportFenwaZone [Object] [Filename.zone] [ZoneId] got 1, expected node"},
+	};
+	for (const auto& c : cases)
+	{
+		const VXTEST::CProgramRun run = VXTEST::runProgram(
+		    {VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--script", c.Script}, dir,
+		    {VXTEST::noLeakCheckOption()});
+		EXPECT_EQ(run.Status, 1) << c.Script;
+		EXPECT_EQ(run.Err, std::string("vyx_host: line 1: ") + c.Script + ": " + c.Err + "\n");
+	}
+	// The plug-in's own text is in the log.
+	EXPECT_NE(bytes((dir / "log.log").string()).find("Argument count error: get_tile_count wanted 4, got 3"),
+	          std::string::npos);
+}

@@ -349,6 +349,7 @@ struct ScriptCall
 {
 	int Line = 0;
 	std::string Text;                   // as the script writes it
+	std::string Function;               // the function called, as the script names it
 	bool IsPrimitive = false;           // a plug-in's primitive, not one of the evaluator's own
 	bool Answers = false;               // a primitive whose false is an answer, not a failure
 	std::vector<Value*> Args;           // live until the next collection

@@ -57,16 +57,34 @@ private:
 			}
 			catch (const std::exception& e)
 			{
-				// Outside any call: the statement as far as it was read.
+				// Outside any call: the whole statement.
 				if (_Watcher && !_Reported)
 				{
-					ScriptCall site = siteOf(first, std::max(_P, first + 1), 0);
+					ScriptCall site = siteOf(first, std::max(statementEnd(first), first + 1), 0);
 					_Reported = true;
 					_Watcher->OnError(site, e);
 				}
 				throw;
 			}
 		}
+	}
+
+	// The end of the statement from first: its line's end outside any parentheses.
+	size_t statementEnd(size_t first) const
+	{
+		int depth = 0;
+		size_t i = first;
+		for (; i < _T.size() && _T[i].K != Token::End; ++i)
+		{
+			const Token::Kind k = _T[i].K;
+			if (k == Token::LParen || k == Token::ArrayOpen || k == Token::LBracket)
+				++depth;
+			else if ((k == Token::RParen || k == Token::RBracket) && depth > 0)
+				--depth;
+			else if (k == Token::Newline && depth == 0)
+				break;
+		}
+		return i;
 	}
 
 	const Token& peek(size_t ahead = 0) const { return _T[std::min(_P + ahead, _T.size() - 1)]; }
@@ -473,6 +491,7 @@ private:
 		if (!_Watcher)
 			return evaluate(fn, args, keys);
 		site.Args = args;
+		site.Function = fn;
 		const Primitive* primitive = findBuiltin(fn) ? nullptr : Primitive::Find(fn);
 		site.IsPrimitive = primitive != nullptr;
 		site.Answers = primitive && primitive->Answers();

@@ -20,6 +20,7 @@
 #include "host/sdk.h"
 #include "host_import.h"
 #include "host_view.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/displayer.h"
 #include "vyx_3dsmax_shared.h"
 #include "win/message_box.h"
@@ -443,6 +444,28 @@ std::string oneLine(std::string text)
 	return text;
 }
 
+// A plug-in's log line in a user's words: the developer's frame around what it reports taken off
+// (the log keeps the line as it was).
+std::string userWords(const std::string& line)
+{
+	const auto after = [&](const char* head) { return line.compare(0, std::strlen(head), head) == 0; };
+	if (after("KEST ERROR : "))
+		return line.substr(13);
+	const std::string guard = ") catch (...)";
+	if (line == "ERROR catch (...)" || (after("ERROR (") && line.size() > guard.size() &&
+	                                    line.compare(line.size() - guard.size(), guard.size(), guard) == 0))
+		return "it stopped on an unexpected error";
+	if (after("ERROR ("))
+	{
+		const size_t close = line.find(") ");
+		if (close != std::string::npos)
+			return line.substr(close + 2);
+	}
+	if (after("ERROR: "))
+		return line.substr(7);
+	return line;
+}
+
 // Watches a script's primitive calls: one result line each on standard output, in order with the
 // listener, and the failed ones kept for the end.
 class CBatch : public ScriptWatcher
@@ -498,7 +521,19 @@ public:
 		Told = true;
 		bool error = false;
 		std::vector<std::string> logged = _Log.stop(error);
-		logged.emplace_back(e.what());
+		// A plug-in's count error names the primitive as the script calls it; its own text goes to
+		// the log.
+		const auto* count = dynamic_cast<const ArgCountError*>(&e);
+		if (count && call.IsPrimitive && !call.Function.empty())
+		{
+			const std::string told = "Argument count error: " + call.Function + " wanted " +
+			                         std::to_string(count->Expected) + ", got " + std::to_string(count->Given);
+			if (told != e.what())
+				vxwarning("%s", e.what());
+			logged.push_back(told);
+		}
+		else
+			logged.emplace_back(e.what());
 		flushListener();
 		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : oneLine(call.Text) + ": ") +
 		                   oneLine(reasons(call, logged)));
@@ -518,8 +553,14 @@ private:
 		};
 		for (const std::string& u : call.Undefined)
 			add(u);
+		// An unexpected error is told only when nothing says more.
+		const std::string unexpected = "it stopped on an unexpected error";
+		const bool more =
+		    std::any_of(logged.begin(), logged.end(), [&](const std::string& l) { return userWords(l) != unexpected; });
+		std::set<std::string> told;
 		for (const std::string& l : logged)
-			add(l);
+			if ((!more || userWords(l) != unexpected) && told.insert(userWords(l)).second)
+				add(userWords(l));
 		return why;
 	}
 
