@@ -723,6 +723,8 @@ TEST_F(HostScript, ModifiersObjectsAndMaterialsPrintAsTheHostShowsThem)
 	    {"print $B.baseObject; print $B.baseObject.name", {"Box", "\"Box\""}},
 	    {"$B.modifiers[1].name = \"Bent\"; print $B.modifiers; print $B.modifiers[#Bent]",
 	     {"#(Test_Bend:Bent)", "Test_Bend:Bent"}},
+	    // A modifier's parameters by name, or through their block's name.
+	    {"m = $B.modifiers[1]; m.angle = 10; print m.bend.angle; m.bend.angle = 20; print m.angle", {"10.0", "20.0"}},
 	});
 	Ip->ResetScene();
 	ClassDirectory::Get().RemoveLibrary("bend.so");

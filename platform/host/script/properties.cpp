@@ -15,9 +15,11 @@ ParamDef* findParam(Animatable* a, const std::string& name, IParamBlock2*& block
 {
 	if (!a)
 		return nullptr;
-	for (int b = 0; b < a->NumParamBlocks(); ++b)
+	// A block reached by its name holds its own parameters.
+	auto* own = dynamic_cast<IParamBlock2*>(a);
+	for (int b = 0; b < (own ? 1 : a->NumParamBlocks()); ++b)
 	{
-		IParamBlock2* pb = a->GetParamBlock(b);
+		IParamBlock2* pb = own ? own : a->GetParamBlock(b);
 		for (int p = 0; p < pb->NumParams(); ++p)
 		{
 			ParamDef& d = pb->GetParamDef(pb->IndextoID(p));
@@ -94,6 +96,10 @@ Value* propertyOf(Animatable* a, const std::string& name)
 	for (int i = 0; i < a->NumSubs(); ++i)
 		if (strcasecmp(a->SubAnimName(i).c_str(), name.c_str()) == 0 && a->SubAnim(i))
 			return new SubAnimValue(a->SubAnim(i));
+	// A parameter block by its name: m.bend.angle.
+	for (int b = 0; !dynamic_cast<IParamBlock2*>(a) && b < a->NumParamBlocks(); ++b)
+		if (strcasecmp(a->GetParamBlock(b)->GetLocalName().c_str(), name.c_str()) == 0)
+			return new SubAnimValue(a->GetParamBlock(b));
 	return nullptr;
 }
 
