@@ -1353,17 +1353,18 @@ PatchMesh QuadPatchMesh(const std::vector<Point3>& verts, const std::vector<std:
 	for (const std::array<int, 4>& v : quads)
 	{
 		Patch p;
-		p.SetType(PATCH_QUAD);
-		p.setVerts(v[0], v[1], v[2], v[3]);
-		for (int k = 0; k < 4; ++k)
+		const int corners = v[3] < 0 ? 3 : 4;
+		p.SetType(corners == 3 ? PATCH_TRI : PATCH_QUAD);
+		p.setVerts(v[0], v[1], v[2], corners == 3 ? -1 : v[3]);
+		for (int k = 0; k < corners; ++k)
 		{
-			p.vec[2 * k] = vec(v[k], v[(k + 1) % 4]);
-			p.vec[2 * k + 1] = vec(v[(k + 1) % 4], v[k]);
+			p.vec[2 * k] = vec(v[k], v[(k + 1) % corners]);
+			p.vec[2 * k + 1] = vec(v[(k + 1) % corners], v[k]);
 		}
 		patches.push_back(p);
 	}
 	for (Patch& p : patches)
-		for (int k = 0; k < 4; ++k)
+		for (int k = 0; k < p.NumCorners(); ++k)
 		{
 			vecs.push_back(verts[size_t(p.v[k])]);
 			p.interior[k] = int(vecs.size()) - 1;

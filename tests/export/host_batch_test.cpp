@@ -365,3 +365,32 @@ TEST_F(HostBatch, TypeErrorsGiveEachPrimitivesOwnUsage)
 	}
 	collectValues();
 }
+
+TEST_F(HostBatch, FailureLinesSayWhyInAUsersWordsOnOneLine)
+{
+	struct CCase
+	{
+		const char *Script, *Err;
+	} cases[] = {
+	    // The exception a guarded export caught is told, not the guard.
+	    {"VyxExportInstanceGroup #(3) \"x.ig\"",
+	     "vyx_host: line 1: VyxExportInstanceGroup #(3) \"x.ig\": returned false: Type error: VyxExportInstanceGroup "
+	     "[Object array] [Filename] got 3, expected node\n"},
+	    // The animation's report names the file, on the same line as its cause.
+	    {"VyxExportAnimation #($Box01) \"missing/a.anim\" false",
+	     "vyx_host: line 1: VyxExportAnimation #($Box01) \"missing/a.anim\" false: returned false: Cannot write "
+	     "'missing/a.anim': No such file or directory; Error exporting animation Box01 in the file missing/a.anim\n"},
+	    // A statement that fails outside any call is quoted whole.
+	    {"print (\"a\" + 3)", "vyx_host: line 1: print (\"a\" + 3): No \"+\" function for \"a\" and 3\n"},
+	    {"x = #(1, 2)[3] -- past the end", "vyx_host: line 1: x = #(1, 2)[3]: -- Array index 3 out of range 1 to 2\n"},
+	};
+	for (const CCase& c : cases)
+	{
+		const VXTEST::CProgramRun r = run({"--script", c.Script});
+		EXPECT_EQ(r.Status, 1) << c.Script;
+		EXPECT_EQ(r.Err, c.Err);
+		EXPECT_EQ(r.Err.find("catch (...)"), std::string::npos) << r.Err;
+	}
+	const VXTEST::CProgramRun r = run({"--script", "VyxExportAnimation #($Box01) \"missing/a.anim\" false"});
+	EXPECT_NE(r.Out.find("Error exporting animation Box01 in the file missing/a.anim\n"), std::string::npos) << r.Out;
+}

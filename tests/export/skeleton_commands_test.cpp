@@ -213,14 +213,16 @@ TEST_F(SkeletonCommandsTest, ScriptFunctionsCheckTheirArguments)
 	ASSERT_NE(back, nullptr);
 	EXPECT_EQ(trackNames(*back), (std::set<std::string>{"Door.pos"}));
 
-	// A failed export says so in the listener.
+	// A failed export says so in the listener, on one line; the log keeps its report.
 	const std::string blocked = (Dir / "blocked.anim").string();
 	fs::create_directories(fs::path(blocked) / "inside");
 	Value* into[] = {nodes, new String(blocked), false_value};
 	VXTEST::CTextLogCapture log;
 	EXPECT_EQ(animation->Fn()(into, 3), false_value);
-	EXPECT_NE(theListener().Text().find("Error exporting animation Door in the file\n" + blocked + "\n"),
-	          std::string::npos);
+	EXPECT_NE(theListener().Text().find("Error exporting animation Door in the file " + blocked + "\n"),
+	          std::string::npos)
+	    << theListener().Text();
+	EXPECT_TRUE(log.contains("Error exporting animation Door in the file\n" + blocked));
 	for (const auto& line : log.Lines)
 		if (line.Text.rfind("Cannot move '", 0) == 0)
 			fs::remove(line.Text.substr(13, line.Text.find('\'', 13) - 13));

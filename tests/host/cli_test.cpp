@@ -602,7 +602,7 @@ TEST(HostCli, ListNamesEveryNodeAsAScriptWritesIt)
 	// Kept in its own axes, so that no turned group stands above it.
 	CRun r = runHost({"--import", "listed.x", "--up-axis", "z", "--list"});
 	ASSERT_EQ(r.Status, 0) << r.Err;
-	EXPECT_EQ(r.Out, "$'Root'\tskinned mesh\tparent none\t1 triangle\n"
+	EXPECT_EQ(r.Out, "$'Root'\tskinned mesh\tparent none\t1 triangle\tskeleton root\n"
 	                 "$'Bone'\tbone\tparent $'Root'\t0 triangles\n");
 
 	// Names a script cannot write bare, a dummy and a light; the names listed find their nodes.
@@ -624,4 +624,57 @@ TEST(HostCli, ListNamesEveryNodeAsAScriptWritesIt)
 	             "testSay (testNodeName $'<it\\'s a \\\\ name>')"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("\n<it's a \\ name>\n"), std::string::npos) << r.Out;
+}
+
+TEST(HostCli, ListTellsLightsCamerasBonesAndTheSkeletonRoot)
+{
+	// A light, a spot, a camera and a triangle.
+	std::ofstream("lit.dae")
+	    << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+	       "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+	       "<asset><up_axis>Z_UP</up_axis></asset>\n"
+	       "<library_lights><light id=\"lamp\"><technique_common><point><color>2 1 1</color></point>"
+	       "</technique_common></light>\n<light id=\"spot\"><technique_common><spot><color>1 1 1</color>"
+	       "</spot></technique_common></light></library_lights>\n"
+	       "<library_cameras><camera id=\"cam\"><optics><technique_common><perspective><xfov>60</xfov><znear>0.1"
+	       "</znear><zfar>100</zfar></perspective></technique_common></optics></camera></library_cameras>\n"
+	       "<library_geometries><geometry id=\"tri\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"9\">"
+	       "0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\">"
+	       "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
+	       "type=\"float\"/></accessor></technique_common></source><vertices id=\"v\"><input "
+	       "semantic=\"POSITION\" source=\"#p\"/></vertices><triangles count=\"1\"><input semantic=\"VERTEX\" "
+	       "source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries>\n"
+	       "<library_visual_scenes><visual_scene id=\"s\">\n"
+	       "<node id=\"Lamp\" name=\"Lamp\"><instance_light url=\"#lamp\"/></node>\n"
+	       "<node id=\"Spot\" name=\"Spot\"><instance_light url=\"#spot\"/></node>\n"
+	       "<node id=\"Ground\" name=\"Ground\"><instance_geometry url=\"#tri\"/></node>\n"
+	       "<node id=\"Cam\" name=\"Cam\"><instance_camera url=\"#cam\"/></node>\n"
+	       "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>\n";
+	CRun r = runHost({"--import", "lit.dae", "--up-axis", "z", "--list", "--script",
+	                  "for n in objects do format \"% % %\\n\" n (classOf n) (superClassOf n); print $Lamp.Color; "
+	                  "print $Lamp.Multiplier"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out,
+	          "$'s'\tdummy\tparent none\t0 triangles\n"
+	          "$'Lamp'\tlight\tparent $'s'\t0 triangles\n"
+	          "$'Spot'\tlight\tparent $'s'\t0 triangles\n"
+	          "$'Ground'\tmesh\tparent $'s'\t1 triangle\n"
+	          "$'Cam'\tcamera\tparent $'s'\t0 triangles\n"
+	          "$s Dummy helper\n$Lamp Omnilight light\n$Spot freeSpot light\n$Ground Editable_mesh GeometryClass\n"
+	          "$Cam Freecamera camera\n[1,0.5,0.5]\n2.0\n");
+
+	// A mesh whose weights name a frame the file lacks goes on bound to itself: a skinned mesh, the
+	// root of its own skeleton, not a bone.
+	std::ofstream("selfbound.x")
+	    << "xof 0303txt 0032\n"
+	       "Frame Top {\n Frame Body {\n  FrameTransformMatrix { "
+	       "1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,"
+	       "0.0,1.0;; }\n"
+	       "  Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
+	       "   SkinWeights {\n    \"Ghost\";\n    1;\n    0;\n    1.0;\n"
+	       "    1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n   }\n  }\n }\n}\n";
+	r = runHost({"--import", "selfbound.x", "--up-axis", "z", "--list"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out, "$'Top'\tdummy\tparent none\t0 triangles\tskeleton root\n"
+	                 "$'Body'\tskinned mesh\tparent $'Top'\t1 triangle\n");
 }

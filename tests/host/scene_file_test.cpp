@@ -839,3 +839,60 @@ TEST_F(HostSceneFile, ScriptMergesASceneFile)
 	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 15);
 	SetMergeSceneHandler(nullptr);
 }
+
+namespace
+{
+// A plug-in modifier class with no data of its own.
+class CRidgeModifier : public Modifier
+{
+public:
+	CRidgeModifier() : Modifier(Class_ID(0x77, 0x78), "Ridge") {}
+};
+class CPlainModifierDesc : public ClassDesc
+{
+public:
+	int IsPublic() override { return 1; }
+	void* Create(BOOL) override { return new CRidgeModifier; }
+	const char* ClassName() override { return "Ridge Maker"; }
+	SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+	Class_ID ClassID() override { return Class_ID(0x77, 0x78); }
+	const char* Category() override { return "Tests"; }
+};
+} // namespace
+
+TEST_F(HostSceneFile, AModifierWithoutItsPlugInIsNamedWithThePlugInToLoad)
+{
+	CPlainModifierDesc desc;
+	ClassDirectory::Get().AddClass(&desc, "/some/where/ridge_maker.so");
+	INode* n = Ip->CreateObjectNode(CreateNewTriObject());
+	n->SetName("Ridge");
+	n->ModifierStack()->AddModifier(static_cast<Modifier*>(desc.Create(FALSE)));
+	const std::string text = WriteSceneText(Ip);
+	EXPECT_NE(text.find("modifier 119 120 1 \"Ridge\" \"Ridge Maker\" \"ridge_maker.so\"\n"), std::string::npos)
+	    << text;
+	std::string error;
+	Ip->ResetScene();
+	ASSERT_TRUE(read(text, false, &error)) << error;
+	ClassDirectory::Get().RemoveLibrary("/some/where/ridge_maker.so");
+	Ip->ResetScene();
+	// Without the plug-in: the class's name and its library, or its ids alone in an older file.
+	const std::string head = "vyx-scene 1\nscene 30 0 0 0 0 0 0\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"M\"\n"
+	                         "tm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\n"
+	                         "wire 0\nmtl -1\ntarget -1\nobject derived\n";
+	const struct
+	{
+		const char *Record, *Why;
+	} cases[] = {
+	    {"modifier 119 120 1 \"Ridge\" \"Ridge Maker\" \"ridge_maker.so\"",
+	     "scene.vxs:15: no loaded plug-in has the class 0x810 (0x77, 0x78) \"Ridge Maker\": load the plug-in "
+	     "ridge_maker.so"},
+	    {"modifier 119 120 1 \"Ridge\"", "scene.vxs:15: no loaded plug-in has the class 0x810 (0x77, 0x78)"},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_FALSE(read(head + c.Record + "\nchunks 0\n", false, &error));
+		EXPECT_EQ(error, c.Why);
+	}
+	EXPECT_FALSE(read(text, false, &error));
+	EXPECT_NE(error.find("\"Ridge Maker\": load the plug-in ridge_maker.so"), std::string::npos) << error;
+}

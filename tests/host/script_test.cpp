@@ -584,3 +584,190 @@ format "% % %\n" (sin 90) (cos 180) (sqrt 16)
 	      "patch.getPatchVert $Q 1 5", "patch.getNumVerts $Q 1", "patch.nothing $Q", "sqrt -1", "sin \"a\"", "cos 1 2"})
 		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
 }
+
+namespace
+{
+// Each script's lines printed, one script a case.
+struct CPrintCase
+{
+	const char* Script;
+	std::vector<std::string> Printed;
+};
+
+void expectPrinted(const std::vector<CPrintCase>& cases)
+{
+	for (const CPrintCase& c : cases)
+	{
+		theListener().Clear();
+		try
+		{
+			ExecuteScript(c.Script);
+		}
+		catch (const std::exception& e)
+		{
+			ADD_FAILURE() << c.Script << ": " << e.what();
+		}
+		EXPECT_EQ(theListener().Lines(), c.Printed) << c.Script;
+	}
+}
+} // namespace
+
+TEST_F(HostScript, ClassesAndTheirTests)
+{
+	BendDesc bend;
+	ClassDirectory::Get().AddClass(&bend, "bend.so");
+	Ip->CreateObjectNode(new GenericObject(dummyClassID, HELPER_CLASS_ID))->SetName("Helper01");
+	Ip->CreateObjectNode(new GenLight(Class_ID(0x1011, 0), OMNI_LIGHT))->SetName("Lamp");
+	Ip->CreateObjectNode(new CameraObject)->SetName("Cam");
+	ExecuteScript("b = Box name:\"B\"; m = Test_Bend(); addModifier $B m");
+	expectPrinted({
+	    {"print (classOf $B); print (superClassOf $B)", {"Box", "GeometryClass"}},
+	    {"print (classOf $Helper01); print (superClassOf $Helper01)", {"Dummy", "helper"}},
+	    {"print (classOf $Lamp); print (superClassOf $Lamp)", {"Omnilight", "light"}},
+	    {"print (classOf $Cam); print (superClassOf $Cam)", {"Targetcamera", "camera"}},
+	    {"print (classOf $B.modifiers[1]); print (superClassOf $B.modifiers[1])", {"Test_Bend", "modifier"}},
+	    {"print (classOf 3); print (superClassOf 2.5); print (classOf \"a\"); print (classOf #(1))",
+	     {"Integer", "Number", "String", "Array"}},
+	    {"print (classOf $B == Box); print (classOf $Helper01 == Dummy); print (classOf $Lamp == Box)",
+	     {"true", "true", "false"}},
+	    {"print (superClassOf $B == GeometryClass); print (classOf $B.modifiers[1] == Test_Bend)", {"true", "true"}},
+	    {"print (isKindOf $B GeometryClass); print (isKindOf $B light); print (isKindOf $Lamp light)",
+	     {"true", "false", "true"}},
+	    {"print (isKindOf 3 Number); print (isKindOf 3 Integer); print (isKindOf \"x\" Number)",
+	     {"true", "true", "false"}},
+	    // A class alone is the class, not a new object.
+	    {"c = Box; print c; print (objects.count)", {"Box", "4"}},
+	});
+	EXPECT_THROW(ExecuteScript("isKindOf $B 3"), TypeError);
+	EXPECT_THROW(ExecuteScript("classOf 1 2"), ArgCountError);
+	Ip->ResetScene();
+	ClassDirectory::Get().RemoveLibrary("bend.so");
+}
+
+TEST_F(HostScript, WhatABatchExporterWalks)
+{
+	INode* top = Ip->CreateObjectNode(new GenericObject(dummyClassID, HELPER_CLASS_ID));
+	top->SetName("Top");
+	for (const char* name : {"nodes[80]", "1_AA", "a*b", "Arm"})
+	{
+		INode* n = Ip->CreateObjectNode(CreateNewTriObject());
+		n->SetName(name);
+		top->AttachChild(n);
+	}
+	expectPrinted({
+	    {"a = #(); append a 1; print (append a \"x\"); print a.count", {"#(1, \"x\")", "2"}},
+	    {"print $Top.children; print $Arm.parent; print $Top.parent",
+	     {"#($'nodes[80]', $'1_AA', $'a\\*b', $Arm)", "$Top", "undefined"}},
+	    // Quoted patterns: * and ? match, \\* is the character.
+	    {"print $'nodes[*'; print ($'*A*').count; print $'a\\*b'.name; print ($'?_AA').count",
+	     {"#($'nodes[80]')", "3", "\"a*b\"", "1"}},
+	});
+	// A node in an error is named as a script names it.
+	try
+	{
+		ExecuteScript("$'nodes[80]' + 1");
+		FAIL();
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("$'nodes[80]'"), std::string::npos) << e.what();
+	}
+	EXPECT_THROW(ExecuteScript("append 1 2"), TypeError);
+	EXPECT_THROW(ExecuteScript("append #()"), ArgCountError);
+}
+
+TEST_F(HostScript, CreationParametersAreProperties)
+{
+	ExecuteScript("b = Box length:10 width:10 height:7 name:\"B\"; p = Plane lengthsegs:2 name:\"P\"; q = QuadPatch "
+	              "length:40 name:\"Q\"");
+	expectPrinted({
+	    {"print $B.height; print $B.length; print $B.width", {"7.0", "10.0", "10.0"}},
+	    {"print $P.lengthsegs; print $P.widthsegs; print $P.length; print $Q.length; print $Q.lengthsegs",
+	     {"2", "4", "25.0", "40.0", "1"}},
+	});
+	const auto topZ = [&](const char* name)
+	{
+		const Mesh& m = static_cast<TriObject*>(Ip->GetINodeByName(name)->GetObjectRef())->mesh;
+		float z = -1;
+		for (const Point3& v : m.verts)
+			z = std::max(z, v.z);
+		return z;
+	};
+	EXPECT_FLOAT_EQ(topZ("B"), 7.f);
+	ExecuteScript("$B.height = 9");
+	EXPECT_FLOAT_EQ(topZ("B"), 9.f);
+	ExecuteScript("$B.baseObject.height = 3");
+	EXPECT_FLOAT_EQ(topZ("B"), 3.f);
+	ExecuteScript("$P.lengthsegs = 3");
+	EXPECT_EQ(static_cast<TriObject*>(Ip->GetINodeByName("P")->GetObjectRef())->mesh.getNumFaces(), 2 * 3 * 4);
+	ExecuteScript("$Q.widthsegs = 2; $Q.length = 80");
+	const PatchMesh& q = static_cast<PatchObject*>(Ip->GetINodeByName("Q")->GetObjectRef())->patch;
+	EXPECT_EQ(q.numPatches, 2);
+	EXPECT_FLOAT_EQ(q.verts[size_t(q.numVerts - 1)].p.y, 40.f);
+	for (const char* bad : {"$B.height = -1", "$P.lengthsegs = 0", "$B.height = \"x\""})
+		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
+	EXPECT_FLOAT_EQ(topZ("B"), 3.f);
+}
+
+TEST_F(HostScript, ModifiersObjectsAndMaterialsPrintAsTheHostShowsThem)
+{
+	BendDesc bend;
+	ClassDirectory::Get().AddClass(&bend, "bend.so");
+	ExecuteScript("b = Box name:\"B\"; addModifier b (Test_Bend())");
+	std::unique_ptr<StdMat> mtl(NewDefaultStdMat());
+	mtl->SetName("Material #1");
+	Ip->GetINodeByName("B")->SetMtl(mtl.get());
+	expectPrinted({
+	    {"print $B.modifiers[1]; print $B.modifiers[1].name", {"Test_Bend:Bend", "\"Bend\""}},
+	    {"print $B.material; print $B.material.name", {"Standardmaterial:Material #1", "\"Material #1\""}},
+	    {"print $B.baseObject; print $B.baseObject.name", {"Box", "\"Box\""}},
+	    {"$B.modifiers[1].name = \"Bent\"; print $B.modifiers; print $B.modifiers[#Bent]",
+	     {"#(Test_Bend:Bent)", "Test_Bend:Bent"}},
+	    // A modifier's parameters by name, or through their block's name.
+	    {"m = $B.modifiers[1]; m.angle = 10; print m.bend.angle; m.bend.angle = 20; print m.angle", {"10.0", "20.0"}},
+	});
+	Ip->ResetScene();
+	ClassDirectory::Get().RemoveLibrary("bend.so");
+}
+
+TEST_F(HostScript, MeshesConvertToPatches)
+{
+	// Two triangles joined along an edge both hide, and one left over.
+	auto* tri = CreateNewTriObject();
+	Mesh& m = tri->mesh;
+	m.setNumVerts(5);
+	const Point3 at[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {20, 0, 0}};
+	for (int i = 0; i < 5; ++i)
+		m.setVert(i, at[i]);
+	m.setNumFaces(3);
+	m.faces[0].setVerts(0, 1, 2);
+	m.faces[0].setEdgeVisFlags(1, 1, 0);
+	m.faces[1].setVerts(2, 3, 0);
+	m.faces[1].setEdgeVisFlags(1, 1, 0);
+	m.faces[2].setVerts(1, 4, 2);
+	Ip->CreateObjectNode(tri)->SetName("Mixed");
+	Ip->CreateObjectNode(new GenericObject(dummyClassID, HELPER_CLASS_ID))->SetName("Helper01");
+	expectPrinted({
+	    {"p = Plane lengthsegs:2 widthsegs:2; print (convertTo p PatchObject); print (patch.getNumPatches p); print "
+	     "(classOf p)",
+	     {"$Plane", "4", "Editable_Patch"}},
+	    {"b = Box(); convertTo b PatchObject; print (patch.getNumPatches b); print (patch.getNumVerts b)", {"6", "8"}},
+	    {"convertTo $Mixed PatchObject; print (patch.getNumPatches $Mixed)", {"2"}},
+	});
+	const PatchMesh& mixed = static_cast<PatchObject*>(Ip->GetINodeByName("Mixed")->GetObjectRef())->patch;
+	ASSERT_EQ(mixed.numPatches, 2);
+	EXPECT_EQ(mixed.patches[0].type, PATCH_QUAD);
+	EXPECT_EQ(mixed.patches[1].type, PATCH_TRI);
+	std::vector<int> corners(mixed.patches[0].v, mixed.patches[0].v + 4);
+	std::sort(corners.begin(), corners.end());
+	EXPECT_EQ(corners, (std::vector<int>{0, 1, 2, 3}));
+	try
+	{
+		ExecuteScript("convertTo $Helper01 PatchObject");
+		FAIL();
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_STREQ(e.what(), "convertTo: $Helper01 is no mesh (Dummy): only a mesh converts to a PatchObject");
+	}
+}

@@ -81,7 +81,7 @@ const CFunction Functions[] = {
     {"VyxLoadBank", 0, "get_tile_count", nullptr},
     {"VyxGetTileSet", 1, "get_tile_count", "VyxGetTileSet [tileId]", false},
     {"VyxSetTileBank", 1, "get_tile_count", "VyxSetTileBank [tile bank pathname]", false},
-    {"ExportFenwaZone", 3, "export_zone", "ExportFenwaZone [Object]"},
+    {"ExportFenwaZone", 3, "export_zone", "ExportFenwaZone [Object] [Filename.zone] [ZoneId]"},
     {"VyxImportZone", 2, "export_zone", "VyxImportZone filename dialogError", false},
 };
 

@@ -366,3 +366,51 @@ TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 		EXPECT_NE(run.Err.find(c.Failure, kind), std::string::npos) << c.Script << "\n" << run.Err;
 	}
 }
+
+TEST_F(TileFunctionsTest, AnImportedQuadMeshConvertedToPatchesExportsAZone)
+{
+	const fs::path dir = VXTEST::workDir() / "quads";
+	fs::create_directories(dir);
+	// Two quads side by side, as a modeller writes them.
+	writeBytes((dir / "quads.obj").string(),
+	           "o Ground\nv 0 0 0\nv 10 0 0\nv 20 0 0\nv 0 10 0\nv 10 10 0\nv 20 10 0\nf 1 2 5 4\nf 2 3 6 5\n");
+	const VXTEST::CProgramRun run = VXTEST::runProgram(
+	    {VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--import", "quads.obj", "--script",
+	     "n = convertTo $Ground PatchObject; print (patch.getNumPatches n); addModifier n (Vyx_Convert()); print "
+	     "n.modifiers[1]; print (ExportFenwaZone n \"q.zone\" 1)"},
+	    dir, {VXTEST::noLeakCheckOption()});
+	ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+	EXPECT_NE(run.Out.find("2\nVyx_Convert:Vyx_Convert\n"), std::string::npos) << run.Out;
+	VXMISC::CIFile in;
+	ASSERT_TRUE(in.open((dir / "q.zone").string()));
+	VX3D::CZone zone;
+	zone.serial(in);
+	EXPECT_EQ(zone.getNumPatchs(), 2);
+}
+
+TEST_F(TileFunctionsTest, CommandLineHostNamesEachPrimitiveAsTheScriptCallsIt)
+{
+	const fs::path dir = VXTEST::workDir() / "cli_names";
+	fs::create_directories(dir);
+	const struct
+	{
+		const char *Script, *Err;
+	} cases[] = {
+	    {"ExportFenwaZone 1 2", "Argument count error: ExportFenwaZone wanted 3, got 2"},
+	    {"VyxImportZone 1", "Argument count error: VyxImportZone wanted 2, got 1"},
+	    {"VyxGetTileTileNumber 1 2 3", "Argument count error: VyxGetTileTileNumber wanted 4, got 3"},
+	    {"ExportFenwaZone 1 \"z.zone\" 1",
+	     "Type error: ExportFenwaZone [Object] [Filename.zone] [ZoneId] got 1, expected node"},
+	};
+	for (const auto& c : cases)
+	{
+		const VXTEST::CProgramRun run = VXTEST::runProgram(
+		    {VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--script", c.Script}, dir,
+		    {VXTEST::noLeakCheckOption()});
+		EXPECT_EQ(run.Status, 1) << c.Script;
+		EXPECT_EQ(run.Err, std::string("vyx_host: line 1: ") + c.Script + ": " + c.Err + "\n");
+	}
+	// The plug-in's own text is in the log.
+	EXPECT_NE(bytes((dir / "log.log").string()).find("Argument count error: get_tile_count wanted 4, got 3"),
+	          std::string::npos);
+}

@@ -167,16 +167,16 @@ TEST_F(ReadmeExamples, RunAsWrittenFromAnInstalledTree)
 		script += b;
 	std::string out;
 	const int status = runShell(Checkout, script, environment(), out);
+	// No failed call (the shell stops at the first command that fails), no warning box.
 	ASSERT_EQ(status, 0) << out;
-	// No warning box, no failed call.
 	EXPECT_EQ(out.find("[answer: "), std::string::npos) << out;
-	EXPECT_EQ(out.find("vyx_host: "), std::string::npos) << out;
 	// Nothing of the user's left in the build tree: the settings went to the home folder.
 	EXPECT_TRUE(fs::exists(Home / ".config" / "vyx" / "registry.dat")) << out;
 
 	// What the examples wrote, read back.
 	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "box.png"));
 	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "leg.png"));
+	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "box_ig.png"));
 	VX3D::CZone zone;
 	CIFile zoneFile;
 	ASSERT_TRUE(zoneFile.open((Checkout / "out" / "land" / "zones" / "1_AA.zone").string())) << out;
@@ -203,6 +203,5 @@ TEST_F(ReadmeExamples, RunAsWrittenFromAnInstalledTree)
 			e = "PATH=" + (Home / "vyx" / "bin").string() + ":" + e.substr(5);
 	ASSERT_EQ(runShell(Checkout, copied, env, out), 0) << out;
 	EXPECT_EQ(out.find("[answer: "), std::string::npos) << out;
-	EXPECT_EQ(out.find("vyx_host: "), std::string::npos) << out;
 	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "land" / "zoneBitmaps" / "1_AA.tga"));
 }

@@ -99,3 +99,21 @@ TEST_F(StelvaneHostTest, ScriptExportsAZoneThroughTheLoadedPlugin)
 	// The library said where it started, on the debug log.
 	EXPECT_NE(bytes(dir / "log.log").find("Vyx Stelvane Utility: DllMain"), std::string::npos);
 }
+
+TEST_F(StelvaneHostTest, AFailedCallIsToldWithoutTheLogsFrame)
+{
+	const fs::path dir = freshDir("host_fail", {"plugin", "config"});
+	fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
+	fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
+	std::string out;
+	const int status =
+	    runHost(dir,
+	            {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(),
+	             "--script", "VyxKestSetDirectory \"nowhere\""},
+	            out);
+	EXPECT_EQ(status, 1) << out;
+	EXPECT_EQ(bytes(dir / "host.err"), "vyx_host: line 1: VyxKestSetDirectory \"nowhere\": returned false: "
+	                                   "VyxKestSetDirectory: cannot enter nowhere: No such file or directory\n");
+	// The log keeps the utility's own line.
+	EXPECT_NE(bytes(dir / "log.log").find("KEST ERROR : VyxKestSetDirectory: cannot enter nowhere"), std::string::npos);
+}

@@ -79,7 +79,14 @@ TEST_F(SceneHostTest, HostKeepsTheMapAndThePaintedNode)
 	    runHost(dir, {"--plugin", VYX_TILESET_PLUGIN, "--plugin", VYX_TREE_PAINT_PLUGIN, "--scene",
 	                  (dir / "t.vxs").string(), "--save", (dir / "u.vxs").string()});
 	ASSERT_EQ(run.Status, 0) << run.Err;
-	EXPECT_EQ(slurp(dir / "u.vxs"), text);
+	// The same scene, the modifier's library named as the host loaded it.
+	std::string expected = text;
+	const std::string named = "\"Vyx VertexTreePaint\" \"";
+	const size_t at = expected.find(named);
+	ASSERT_NE(at, std::string::npos) << text;
+	const size_t from = at + named.size(), to = expected.find('"', from);
+	expected.replace(from, to - from, fs::path(VYX_TREE_PAINT_PLUGIN).filename().string());
+	EXPECT_EQ(slurp(dir / "u.vxs"), expected);
 
 	// Read back here: the map is the plug-in's with its values, the node keeps its colours.
 	Ip->ResetScene();

@@ -313,9 +313,9 @@ private:
 	CMove _Extrude, _Bevel;
 };
 
-// Quad patches on those vertices, each by its four corners in patch order: edge vectors a third
-// along each edge (one for each direction, shared by the patches of an edge), interior vectors at
-// the corners, linkages built.
+// Quad patches on those vertices, each by its four corners in patch order (a fourth corner below 0
+// makes a triangle patch of the first three): edge vectors a third along each edge (one for each
+// direction, shared by the patches of an edge), interior vectors at the corners, linkages built.
 VXHOST_API PatchMesh QuadPatchMesh(const std::vector<Point3>& verts, const std::vector<std::array<int, 4>>& quads);
 
 // A grid of xSegs × ySegs quad patches, step apart, centred on the origin, counter-clockwise seen

@@ -21,7 +21,8 @@ enum class ValueKind
 	Node,
 	TextureMap,
 	Point3Value,
-	SubAnim
+	SubAnim,
+	Class
 };
 
 // A script value class, as an object: a value's tag is one of them.
@@ -339,7 +340,8 @@ VXHOST_API void* TlsGetValue(unsigned long index);
 #define mxs_thread_local(field) (static_cast<MAXScript_TLS*>(TlsGetValue(thread_locals_index))->field)
 VXHOST_API CharStream& theListener();
 
-// A node name as a script writes it: $'name', with \' and \\ for a quote and a backslash.
+// A node name as a script writes it: $'name', with \' and \\ for a quote and a backslash, \* and \?
+// for the characters that would make it a pattern.
 VXHOST_API std::string ScriptNodeName(const std::string& name);
 
 // A call of a running script, as a watcher sees it.
@@ -347,6 +349,7 @@ struct ScriptCall
 {
 	int Line = 0;
 	std::string Text;                   // as the script writes it
+	std::string Function;               // the function called, as the script names it
 	bool IsPrimitive = false;           // a plug-in's primitive, not one of the evaluator's own
 	bool Answers = false;               // a primitive whose false is an answer, not a failure
 	std::vector<Value*> Args;           // live until the next collection

@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "host/deformer.h"
+#include "host/light.h"
 #include "host/mtl.h"
 #include "host_import.h"
 
@@ -119,6 +120,8 @@ struct CBuilt
 	std::vector<std::unique_ptr<Texmap>> Maps;
 	// The file's axes turned into the host's Z-up: points by Up, transforms by Down * m * Up.
 	Matrix3 Up, Down;
+	// The corner count of each face of each mesh, read before the faces were cut into triangles.
+	std::map<const aiMesh*, std::vector<unsigned>> Polygons;
 	Matrix3 turned(const Matrix3& m) const { return Down * m * Up; }
 	// A scale along the file's axes, along the host's (the turn only swaps axes).
 	Point3 turnedScale(const Point3& s) const
@@ -297,6 +300,118 @@ Matrix3 skinnedNodeWorld(const aiScene* scene, const aiNode* from, const Matrix3
 	return parentTM;
 }
 
+// The corner counts of every face, before the triangulation cuts the polygons.
+std::map<const aiMesh*, std::vector<unsigned>> polygonsOf(const aiScene* scene)
+{
+	std::map<const aiMesh*, std::vector<unsigned>> polygons;
+	for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+		if (const aiMesh* m = scene->mMeshes[i])
+			for (unsigned f = 0; f < m->mNumFaces; ++f)
+				polygons[m].push_back(m->mFaces[f].mNumIndices);
+	return polygons;
+}
+
+// The edges inside each polygon of the file hidden, as the host hides a polygon's diagonals: the
+// triangles of a polygon follow one another, n - 2 of them for n corners (points and lines stay
+// one face each, and are not in the mesh).
+void hidePolygonEdges(const aiScene* scene, const aiNode* node, Mesh& mesh, const CBuilt& built)
+{
+	size_t f0 = 0;
+	for (unsigned i = 0; i < node->mNumMeshes; ++i)
+	{
+		if (node->mMeshes[i] >= scene->mNumMeshes)
+			continue;
+		const aiMesh* m = scene->mMeshes[node->mMeshes[i]];
+		auto found = built.Polygons.find(m);
+		size_t triangles = 0;
+		for (unsigned f = 0; f < m->mNumFaces; ++f)
+			triangles += m->mFaces[f].mNumIndices == 3;
+		size_t cut = 0;
+		if (found != built.Polygons.end())
+			for (unsigned corners : found->second)
+				cut += corners >= 3 ? corners - 2 : 0;
+		if (found == built.Polygons.end() || cut != triangles || f0 + triangles > size_t(mesh.getNumFaces()))
+		{
+			f0 += triangles;
+			continue;
+		}
+		for (unsigned corners : found->second)
+		{
+			if (corners < 3)
+				continue;
+			const size_t first = f0, end = f0 + corners - 2;
+			// Pairs of a polygon's triangles compared: a polygon of thousands of corners keeps its
+			// edges shown rather than take that long.
+			for (size_t a = first; corners <= 64 && a < end; ++a)
+				for (int e = 0; e < 3; ++e)
+				{
+					const DWORD_t u = mesh.faces[a].v[e], w = mesh.faces[a].v[(e + 1) % 3];
+					for (size_t b = first; b < end; ++b)
+						for (int k = 0; b != a && k < 3; ++k)
+							if (mesh.faces[b].v[k] == w && mesh.faces[b].v[(k + 1) % 3] == u)
+								mesh.faces[a].flags &= ~(DWORD_t(1) << e);
+				}
+			f0 = end;
+		}
+	}
+}
+
+// The file's lights and cameras made the objects of the nodes they name (a node with a mesh of its
+// own keeps it): a point light an omni light, a spot a free spot, a directional light a directional
+// one, a camera a free camera with the file's field of view.
+void addLightsAndCameras(const aiScene* scene, const CBuilt& built)
+{
+	const auto nodeOf = [&](const aiString& name) -> INode*
+	{
+		auto it = built.ByName.find(name.C_Str());
+		return it == built.ByName.end() || it->second->GetObjectRef() ? nullptr : it->second;
+	};
+	for (unsigned i = 0; i < scene->mNumLights; ++i)
+	{
+		const aiLight* l = scene->mLights[i];
+		INode* n = l ? nodeOf(l->mName) : nullptr;
+		if (!n)
+			continue;
+		const bool spot = l->mType == aiLightSource_SPOT, directional = l->mType == aiLightSource_DIRECTIONAL;
+		auto* light = new GenLight(Class_ID(spot          ? 0x1014
+		                                    : directional ? 0x1013
+		                                                  : 0x1011,
+		                                    0),
+		                           spot          ? FSPOT_LIGHT
+		                           : directional ? DIR_LIGHT
+		                                         : OMNI_LIGHT);
+		IParamBlock2* pb = light->GetParamBlock(0);
+		// The colour at most 1 a channel, the rest of its strength as the multiplier.
+		const aiColor3D& c = l->mColorDiffuse;
+		const float strength = std::max({c.r, c.g, c.b});
+		if (std::isfinite(strength) && strength > 0)
+		{
+			pb->SetValue(GenLight::PColor, 0, Point3(c.r, c.g, c.b) / strength);
+			pb->SetValue(GenLight::PMultiplier, 0, strength);
+		}
+		constexpr float degrees = float(180.0 / M_PI);
+		if (spot && std::isfinite(l->mAngleOuterCone) && l->mAngleOuterCone > 0 && std::isfinite(l->mAngleInnerCone))
+		{
+			// Full cones, at most a half space.
+			const float falloff = std::min(2 * l->mAngleOuterCone * degrees, 180.f);
+			pb->SetValue(GenLight::PFalloff, 0, falloff);
+			pb->SetValue(GenLight::PHotspot, 0, std::clamp(2 * l->mAngleInnerCone * degrees, 0.f, falloff));
+		}
+		n->SetObjectRef(light);
+	}
+	for (unsigned i = 0; i < scene->mNumCameras; ++i)
+	{
+		const aiCamera* c = scene->mCameras[i];
+		INode* n = c ? nodeOf(c->mName) : nullptr;
+		if (!n)
+			continue;
+		auto* camera = new CameraObject(Class_ID(0x1001, 0));
+		if (std::isfinite(c->mHorizontalFOV) && c->mHorizontalFOV > 0)
+			camera->GetParamBlock(0)->SetValue(1, 0, 2 * c->mHorizontalFOV);
+		n->SetObjectRef(camera);
+	}
+}
+
 void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth, CBuilt& built)
 {
 	auto* n = new INode;
@@ -308,7 +423,9 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	n->SetNodeTM(0, built.turned(isSkinned(scene, from) ? skinnedNodeWorld(scene, from, parentTM) : world));
 	if (from->mNumMeshes)
 	{
-		n->SetObjectRef(joinMeshes(scene, from, built.Up));
+		TriObject* tri = joinMeshes(scene, from, built.Up);
+		hidePolygonEdges(scene, from, tri->mesh, built);
+		n->SetObjectRef(tri);
 		built.MeshNodes.emplace_back(from, n);
 	}
 	if (depth < 1000) // a tree deeper than that is damage
@@ -823,6 +940,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	Assimp::Importer importer;
 	const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+	std::map<const aiMesh*, std::vector<unsigned>> polygons;
 	if (scene && scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
 	{
 		// A cut file's faces may have no corners, which the triangulation takes for its own
@@ -845,6 +963,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 					         " but holds none (a cut or damaged file)";
 				return false;
 			}
+		polygons = polygonsOf(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
 	}
 	if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
@@ -855,6 +974,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	INode holder; // built aside, handed over whole
 	CBuilt built;
+	built.Polygons = std::move(polygons);
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
 	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;
@@ -872,6 +992,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 		top->SetName((stem + " (Z up)").c_str());
 	}
 	addNode(scene, scene->mRootNode, top, Matrix3(), 0, built);
+	addLightsAndCameras(scene, built);
 	try
 	{
 		for (const auto& [from, node] : built.MeshNodes)

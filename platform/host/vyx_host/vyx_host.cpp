@@ -20,6 +20,7 @@
 #include "host/sdk.h"
 #include "host_import.h"
 #include "host_view.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/displayer.h"
 #include "vyx_3dsmax_shared.h"
 #include "win/message_box.h"
@@ -266,7 +267,45 @@ bool skinned(INode* n)
 	return false;
 }
 
-void listNodes(INode* n, const std::set<INode*>& bones)
+// The node the shape export takes for a skinned node's bone map: the top ancestor of the bone its
+// first weighted vertex is bound to.
+INode* skeletonRootOf(INode* n)
+{
+	INode* bone = nullptr;
+	for (Object* o = n->GetObjectRef(); !bone && o && o->SuperClassID() == GEN_DERIVOB_CLASS_ID;)
+	{
+		auto* derived = static_cast<IDerivedObject*>(o);
+		for (int m = 0; !bone && m < derived->NumModifiers(); ++m)
+		{
+			Modifier* mod = derived->GetModifier(m);
+			if (auto* skin = dynamic_cast<ISkinModifier*>(mod))
+				if (ISkinContextData* data = skin->GetContextInterface(n))
+					for (int p = 0; !bone && p < data->GetNumPoints(); ++p)
+						if (data->GetNumAssignedBones(p) > 0)
+							bone = skin->GetBone(data->GetAssignedBone(p, 0));
+			if (auto* phy = dynamic_cast<IPhysiqueModifier*>(mod))
+				for (const auto& [node, data] : phy->AllNodeData())
+					if (node == n)
+						for (const auto& v : data->Vertices)
+							if (!bone && !v.Links.empty())
+								bone = phy->Bone(v.Links[0].first);
+		}
+		o = derived->GetObjRef();
+	}
+	while (bone && bone->GetParentNode() && !bone->GetParentNode()->IsRootNode())
+		bone = bone->GetParentNode();
+	return bone;
+}
+
+void collectSkeletonRoots(INode* n, std::set<INode*>& roots)
+{
+	if (INode* root = n->IsRootNode() ? nullptr : skeletonRootOf(n))
+		roots.insert(root);
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		collectSkeletonRoots(n->GetChildNode(i), roots);
+}
+
+void listNodes(INode* n, const std::set<INode*>& bones, const std::set<INode*>& skeletonRoots)
 {
 	if (!n->IsRootNode())
 	{
@@ -280,7 +319,8 @@ void listNodes(INode* n, const std::set<INode*>& bones)
 		if (isMesh && mesh != object)
 			mesh->DeleteThis();
 		const char* kind = "dummy";
-		if (bones.count(n))
+		// A node with a mesh of its own is a mesh, whether bones are bound to it or not.
+		if (bones.count(n) && !isMesh)
 			kind = "bone";
 		else if (isMesh)
 			kind = skinned(n) ? "skinned mesh" : "mesh";
@@ -290,11 +330,12 @@ void listNodes(INode* n, const std::set<INode*>& bones)
 			kind = "camera";
 		else if (object && object->SuperClassID() != HELPER_CLASS_ID)
 			kind = "object";
-		std::printf("%s\t%s\tparent %s\t%d triangle%s\n", scriptName(n).c_str(), kind,
-		            scriptName(n->GetParentNode()).c_str(), triangles, triangles == 1 ? "" : "s");
+		std::printf("%s\t%s\tparent %s\t%d triangle%s%s\n", scriptName(n).c_str(), kind,
+		            scriptName(n->GetParentNode()).c_str(), triangles, triangles == 1 ? "" : "s",
+		            skeletonRoots.count(n) ? "\tskeleton root" : "");
 	}
 	for (int i = 0; i < n->NumberOfChildren(); ++i)
-		listNodes(n->GetChildNode(i), bones);
+		listNodes(n->GetChildNode(i), bones, skeletonRoots);
 }
 
 // The warnings and errors logged while a primitive runs: the reasons of its failure.
@@ -403,6 +444,28 @@ std::string oneLine(std::string text)
 	return text;
 }
 
+// A plug-in's log line in a user's words: the developer's frame around what it reports taken off
+// (the log keeps the line as it was).
+std::string userWords(const std::string& line)
+{
+	const auto after = [&](const char* head) { return line.compare(0, std::strlen(head), head) == 0; };
+	if (after("KEST ERROR : "))
+		return line.substr(13);
+	const std::string guard = ") catch (...)";
+	if (line == "ERROR catch (...)" || (after("ERROR (") && line.size() > guard.size() &&
+	                                    line.compare(line.size() - guard.size(), guard.size(), guard) == 0))
+		return "it stopped on an unexpected error";
+	if (after("ERROR ("))
+	{
+		const size_t close = line.find(") ");
+		if (close != std::string::npos)
+			return line.substr(close + 2);
+	}
+	if (after("ERROR: "))
+		return line.substr(7);
+	return line;
+}
+
 // Watches a script's primitive calls: one result line each on standard output, in order with the
 // listener, and the failed ones kept for the end.
 class CBatch : public ScriptWatcher
@@ -465,7 +528,19 @@ public:
 		Told = true;
 		bool error = false;
 		std::vector<std::string> logged = _Log.stop(error);
-		logged.emplace_back(e.what());
+		// A plug-in's count error names the primitive as the script calls it; its own text goes to
+		// the log.
+		const auto* count = dynamic_cast<const ArgCountError*>(&e);
+		if (count && call.IsPrimitive && !call.Function.empty())
+		{
+			const std::string told = "Argument count error: " + call.Function + " wanted " +
+			                         std::to_string(count->Expected) + ", got " + std::to_string(count->Given);
+			if (told != e.what())
+				vxwarning("%s", e.what());
+			logged.push_back(told);
+		}
+		else
+			logged.emplace_back(e.what());
 		flushListener();
 		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : oneLine(call.Text) + ": ") +
 		                   oneLine(reasons(call, logged)));
@@ -485,8 +560,14 @@ private:
 		};
 		for (const std::string& u : call.Undefined)
 			add(u);
+		// An unexpected error is told only when nothing says more.
+		const std::string unexpected = "it stopped on an unexpected error";
+		const bool more =
+		    std::any_of(logged.begin(), logged.end(), [&](const std::string& l) { return userWords(l) != unexpected; });
+		std::set<std::string> told;
 		for (const std::string& l : logged)
-			add(l);
+			if ((!more || userWords(l) != unexpected) && told.insert(userWords(l)).second)
+				add(userWords(l));
 		return why;
 	}
 
@@ -567,7 +648,9 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	{
 		std::set<INode*> bones;
 		collectBones(ip->GetRootNode(), bones);
-		listNodes(ip->GetRootNode(), bones);
+		std::set<INode*> skeletonRoots;
+		collectSkeletonRoots(ip->GetRootNode(), skeletonRoots);
+		listNodes(ip->GetRootNode(), bones, skeletonRoots);
 	}
 	int inlineScripts = 0;
 	const bool severalInline =

@@ -42,6 +42,13 @@ template <class F> bool guarded(const char* name, const CSite& site, F&& f)
 	{
 		logLineAt(CLog::LOG_WARNING, site.Line, __FILE__, site.Function, "ERROR (%s) %s", name, e.what());
 	}
+	catch (const std::exception& e)
+	{
+		// A script error (an element that is no node): reported as any other exception, and its
+		// text after it, so that a batch run tells the cause.
+		logLineAt(CLog::LOG_WARNING, site.Line, __FILE__, site.Function, "ERROR (%s) catch (...)", name);
+		logLineAt(CLog::LOG_WARNING, site.Line, __FILE__, site.Function, "%s", e.what());
+	}
 	catch (...)
 	{
 		logLineAt(CLog::LOG_WARNING, site.Line, __FILE__, site.Function, "ERROR (%s) catch (...)", name);

@@ -121,8 +121,12 @@ Value* export_animation_cf(Value** arg_list, int count)
 	{
 		ret = theCVyxExport.exportAnim(path.c_str(), nodes, ip->GetTime(), scene);
 		if (!ret)
+		{
+			// The listener's line says it on one line; the log keeps the report as it was.
+			vxwarning("Error exporting animation %s in the file\n%s", nodes.front()->GetName(), path.c_str());
 			mxs_thread_local(current_stdout)
-			    ->printf("Error exporting animation %s in the file\n%s\n", nodes.front()->GetName(), path.c_str());
+			    ->printf("Error exporting animation %s in the file %s\n", nodes.front()->GetName(), path.c_str());
+		}
 	}
 	catch (const Exception& e)
 	{

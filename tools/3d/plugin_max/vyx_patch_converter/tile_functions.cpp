@@ -152,7 +152,7 @@ Value* set_tile_bank_cf(Value** arg_list, int count)
 
 Value* export_zone_cf(Value** arg_list, int count)
 {
-	const CScriptArgs args(arg_list, count, "export_zone", "ExportFenwaZone [Object]",
+	const CScriptArgs args(arg_list, count, "export_zone", "ExportFenwaZone [Object] [Filename.zone] [ZoneId]",
 	                       {&MAXNode_class, nullptr, nullptr});
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());

@@ -1,0 +1,44 @@
+// The scene file's frame: its first record, its version, the bytes of a line of binary data, and
+// the parameter types it writes as numbers, points, texts and maps.
+#ifndef VX_HOST_SCENE_FILE_FORMAT_H
+#define VX_HOST_SCENE_FILE_FORMAT_H
+
+#include <cstddef>
+
+#include "host/object.h"
+#include "host/param_map.h"
+
+namespace SceneFile
+{
+constexpr const char* Magic = "vyx-scene";
+constexpr int FormatVersion = 1;
+constexpr size_t BytesPerLine = 32;
+
+inline bool isFloatType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_FLOAT || t == TYPE_PCNT_FRAC || t == TYPE_ANGLE || t == TYPE_WORLD;
+}
+inline bool isIntType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_INT || t == TYPE_BOOL;
+}
+inline bool isPointType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_RGBA || t == TYPE_POINT3;
+}
+inline bool isStringType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_STRING || t == TYPE_FILENAME;
+}
+inline bool isTexmapType(int t)
+{
+	return (t & ~TYPE_TAB) == TYPE_TEXMAP;
+}
+
+} // namespace SceneFile
+
+#endif

@@ -1,0 +1,241 @@
+// The scene file's records read line by line: keywords, numbers, quoted texts, points, matrices
+// and lines of binary data, each checked, a damaged one a CParseError naming its line.
+#ifndef VX_HOST_SCENE_FILE_RECORDS_H
+#define VX_HOST_SCENE_FILE_RECORDS_H
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/max_types.h"
+#include "number_text.h"
+#include "scene_file/format.h"
+
+namespace SceneFile
+{
+struct CParseError
+{
+	int Line;
+	std::string Why;
+};
+
+class CLines
+{
+public:
+	explicit CLines(const std::string& text)
+	{
+		size_t at = 0;
+		while (at < text.size())
+		{
+			size_t nl = text.find('\n', at);
+			size_t end = nl == std::string::npos ? text.size() : nl;
+			std::string_view l(text.data() + at, end - at);
+			if (!l.empty() && l.back() == '\r')
+				l.remove_suffix(1);
+			_Lines.push_back(l);
+			at = end + 1;
+		}
+	}
+
+	// The next record; false at the end of the text.
+	bool next()
+	{
+		while (_Next < _Lines.size())
+		{
+			_Line = int(_Next) + 1;
+			std::string_view l = _Lines[_Next++];
+			if (l.find_first_not_of(" \t") == std::string_view::npos)
+				continue;
+			tokenize(l);
+			return true;
+		}
+		_Line = int(_Lines.size()) + 1;
+		return false;
+	}
+	void need()
+	{
+		if (!next())
+			fail("unexpected end of file");
+	}
+	void need(const char* keyword, size_t nargs)
+	{
+		need();
+		expect(keyword, nargs);
+	}
+	void expect(const char* keyword, size_t nargs)
+	{
+		if (_Tok[0] != keyword)
+			fail("\"" + std::string(keyword) + "\" expected, found \"" + _Tok[0] + "\"");
+		args(nargs);
+	}
+	void args(size_t n)
+	{
+		if (_Tok.size() != n + 1)
+			fail("\"" + _Tok[0] + "\" takes " + std::to_string(n) + " values, found " +
+			     std::to_string(_Tok.size() - 1));
+	}
+	void argsAtLeast(size_t n)
+	{
+		if (_Tok.size() < n + 1)
+			fail("\"" + _Tok[0] + "\" takes at least " + std::to_string(n) + " values");
+	}
+	const std::string& kw() const { return _Tok[0]; }
+	size_t size() const { return _Tok.size(); }
+	[[noreturn]] void fail(const std::string& why) const { throw CParseError{_Line, why}; }
+	int line() const { return _Line; }
+	size_t remainingLines() const { return _Lines.size() - _Next; }
+
+	long long integer(size_t i, long long lo, long long hi)
+	{
+		const std::string& t = token(i, false);
+		long long v = 0;
+		auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+		if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+			fail("bad integer \"" + t + "\"");
+		if (v < lo || v > hi)
+			fail("value " + t + " out of range");
+		return v;
+	}
+	// A count of records of at least one line each, checked against what the file still holds.
+	int count(size_t i, size_t linesEach = 1)
+	{
+		long long n = integer(i, 0, 0x7fffffff);
+		if (size_t(n) > remainingLines() / linesEach)
+			fail("count " + std::to_string(n) + " exceeds what the file holds");
+		return int(n);
+	}
+	float real(size_t i)
+	{
+		const std::string& t = token(i, false);
+		float v = 0;
+		if (!parseReal(t, v))
+			fail("bad number \"" + t + "\"");
+		return v;
+	}
+	Point3 point(size_t i)
+	{
+		Point3 p;
+		p.x = real(i), p.y = real(i + 1), p.z = real(i + 2);
+		return p;
+	}
+	Matrix3 matrix(size_t i)
+	{
+		Matrix3 m;
+		for (int r = 0; r < 4; ++r)
+			m.SetRow(r, point(i + 3 * size_t(r)));
+		m.ValidateFlags();
+		return m;
+	}
+	std::string str(size_t i) { return token(i, true); }
+	const std::string& token(size_t i, bool quoted)
+	{
+		if (i >= _Tok.size())
+			fail("value missing after \"" + _Tok[0] + "\"");
+		if (_Quoted[i] != quoted)
+			fail(quoted ? "quoted text expected" : "number expected, found text");
+		return _Tok[i];
+	}
+
+	std::vector<uint8_t> bytes(size_t n)
+	{
+		std::vector<uint8_t> out;
+		if (n > remainingLines() * BytesPerLine)
+			fail("byte count " + std::to_string(n) + " exceeds what the file holds");
+		out.reserve(n);
+		while (out.size() < n)
+		{
+			need("x", 1);
+			const std::string& h = token(1, false);
+			if (h.size() % 2 || h.size() / 2 > n - out.size())
+				fail("bad byte line");
+			for (size_t i = 0; i < h.size(); i += 2)
+			{
+				int hi = hexDigit(h[i]), lo = hexDigit(h[i + 1]);
+				if (hi < 0 || lo < 0)
+					fail("bad hex digit");
+				out.push_back(uint8_t(hi << 4 | lo));
+			}
+		}
+		return out;
+	}
+
+private:
+	static int hexDigit(char c)
+	{
+		if (c >= '0' && c <= '9')
+			return c - '0';
+		if (c >= 'a' && c <= 'f')
+			return c - 'a' + 10;
+		if (c >= 'A' && c <= 'F')
+			return c - 'A' + 10;
+		return -1;
+	}
+
+	void tokenize(std::string_view l)
+	{
+		_Tok.clear();
+		_Quoted.clear();
+		size_t i = 0;
+		while (i < l.size())
+		{
+			if (l[i] == ' ' || l[i] == '\t')
+			{
+				++i;
+				continue;
+			}
+			std::string t;
+			if (l[i] == '"')
+			{
+				++i;
+				for (;;)
+				{
+					if (i >= l.size())
+						fail("text not closed");
+					char c = l[i++];
+					if (c == '"')
+						break;
+					if (c == '\\')
+					{
+						if (i >= l.size())
+							fail("text not closed");
+						char e = l[i++];
+						if (e == '\\' || e == '"')
+							t += e;
+						else if (e == 'n')
+							t += '\n';
+						else if (e == 'r')
+							t += '\r';
+						else
+							fail(std::string("unknown escape \\") + e);
+					}
+					else
+						t += c;
+				}
+				_Quoted.push_back(true);
+			}
+			else
+			{
+				while (i < l.size() && l[i] != ' ' && l[i] != '\t')
+					t += l[i++];
+				if (t.find('"') != std::string::npos)
+					fail("stray quote");
+				_Quoted.push_back(false);
+			}
+			_Tok.push_back(std::move(t));
+		}
+		if (_Quoted.empty() || _Quoted[0])
+			fail("keyword expected");
+	}
+
+	std::vector<std::string_view> _Lines;
+	size_t _Next = 0;
+	int _Line = 0;
+	std::vector<std::string> _Tok;
+	std::vector<bool> _Quoted;
+};
+} // namespace SceneFile
+
+#endif

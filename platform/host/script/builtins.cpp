@@ -1,0 +1,144 @@
+// The built-ins by name, and what the families share.
+#include <algorithm>
+#include <cctype>
+
+#include "host/interface.h"
+#include "script/builtins.h"
+
+namespace HostScript
+{
+BuiltinFn findBuiltin(const std::string& fn)
+{
+	for (auto family : {outputBuiltins(), mathBuiltins(), sceneBuiltins(), createBuiltins(), viewportBuiltins(),
+	                    classBuiltins(), arrayBuiltins()})
+		for (const Builtin& b : family)
+			if (same(fn, b.Name))
+				return b.Fn;
+	if (fn.rfind("patch.", 0) == 0)
+		return patchFunction;
+	return nullptr;
+}
+
+Value* keyword(const Keywords& k, const char* name)
+{
+	for (const auto& [n, v] : k)
+		if (same(n, name))
+			return v;
+	return nullptr;
+}
+
+float keyFloat(const Keywords& k, const char* name, float fallback)
+{
+	Value* v = keyword(k, name);
+	return v ? v->to_float() : fallback;
+}
+
+int keyInt(const Keywords& k, const char* name, int fallback)
+{
+	Value* v = keyword(k, name);
+	return v ? v->to_int() : fallback;
+}
+
+void onlyKeywords(const char* fn, const Keywords& k, std::initializer_list<const char*> known)
+{
+	for (const auto& kv : k)
+		if (std::none_of(known.begin(), known.end(), [&](const char* n) { return same(kv.first, n); }))
+			throw RuntimeError(std::string(fn) + ": unknown keyword " + kv.first + ":");
+}
+
+bool wildMatch(const char* pat, const char* s)
+{
+	for (; *pat; ++pat, ++s)
+	{
+		if (*pat == '*')
+		{
+			for (const char* r = s;; ++r)
+			{
+				if (wildMatch(pat + 1, r))
+					return true;
+				if (!*r)
+					return false;
+			}
+		}
+		const bool literal = *pat == '\\' && pat[1];
+		if (literal)
+			++pat;
+		if (!*s || ((literal || *pat != '?') && std::tolower((unsigned char)*pat) != std::tolower((unsigned char)*s)))
+			return false;
+	}
+	return !*s;
+}
+
+bool isPattern(const std::string& pat)
+{
+	for (size_t i = 0; i < pat.size(); ++i)
+		if (pat[i] == '\\')
+			++i;
+		else if (pat[i] == '*' || pat[i] == '?')
+			return true;
+	return false;
+}
+
+std::string patternText(const std::string& pat)
+{
+	std::string r;
+	for (size_t i = 0; i < pat.size(); ++i)
+		r += pat[i] == '\\' && i + 1 < pat.size() ? pat[++i] : pat[i];
+	return r;
+}
+
+void allNodes(INode* n, std::vector<INode*>& out)
+{
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+	{
+		out.push_back(n->GetChildNode(i));
+		allNodes(n->GetChildNode(i), out);
+	}
+}
+
+Array* nodeArray(const std::vector<INode*>& nodes)
+{
+	auto* a = new Array;
+	for (INode* n : nodes)
+		a->append(new MAXNode(n));
+	return a;
+}
+
+std::vector<INode*> nodesOf(Value* v, const char* where)
+{
+	std::vector<INode*> r;
+	if (is_node(v))
+		r.push_back(v->to_node());
+	else if (is_array(v))
+		for (Value* i : static_cast<Array*>(v)->Items)
+		{
+			type_check(i, MAXNode, where);
+			r.push_back(i->to_node());
+		}
+	else if (v != undefined)
+		throw TypeError(where, v, &MAXNode_class);
+	return r;
+}
+
+// The modifiers of a node's stack, top first.
+std::vector<Modifier*> modifiersOf(INode* n)
+{
+	std::vector<Modifier*> r;
+	for (Object* o = n->GetObjectRef(); o && o->ClassID() == derivObjClassID;)
+	{
+		auto* d = static_cast<IDerivedObject*>(o);
+		for (int i = 0; i < d->NumModifiers(); ++i)
+			r.push_back(d->GetModifier(i));
+		o = d->GetObjRef();
+	}
+	return r;
+}
+
+Object* baseObjectOf(INode* n)
+{
+	Object* o = n->GetObjectRef();
+	while (o && o->ClassID() == derivObjClassID)
+		o = static_cast<IDerivedObject*>(o)->GetObjRef();
+	return o;
+}
+} // namespace HostScript

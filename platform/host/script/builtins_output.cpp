@@ -1,0 +1,56 @@
+// Output to the listener: print and format.
+#include "script/builtins.h"
+
+namespace HostScript
+{
+namespace
+{
+// format's text: each % takes the next argument as print shows it (a string as its text); \% is a %.
+std::string formatText(const std::string& f, const std::vector<Value*>& args)
+{
+	std::string out;
+	size_t next = 0;
+	for (size_t i = 0; i < f.size(); ++i)
+	{
+		if (f[i] != '%')
+		{
+			out += f[i];
+			continue;
+		}
+		if (next >= args.size())
+			throw RuntimeError("format: more % than arguments in \"" + f + "\"");
+		Value* v = args[next++];
+		out += is_string(v) ? std::string(v->to_string()) : v->print();
+	}
+	if (next != args.size())
+		throw RuntimeError("format: " + std::to_string(args.size() - next) + " argument(s) left over for \"" + f +
+		                   "\"");
+	return out;
+}
+
+Value* print(BuiltinCall& c)
+{
+	check_arg_count(print, 1, int(c.Args.size()));
+	theListener().puts(c.Args[0]->print().c_str());
+	theListener().puts("\n");
+	return c.Args[0];
+}
+
+Value* format(BuiltinCall& c)
+{
+	auto& args = c.Args;
+	if (args.empty() || !is_string(args[0]))
+		throw RuntimeError("format needs a text with a % for each value");
+	std::vector<Value*> rest(args.begin() + 1, args.end());
+	theListener().puts(formatText(args[0]->to_string(), rest).c_str());
+	return ok();
+}
+
+constexpr Builtin Functions[] = {{"print", print}, {"format", format}};
+} // namespace
+
+std::span<const Builtin> outputBuiltins()
+{
+	return Functions;
+}
+} // namespace HostScript

@@ -1,0 +1,754 @@
+// The evaluator: statements, expressions, calls and variables of a script, read through once
+// for its syntax, then run, its calls told to a watcher.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+#include "host/interface.h"
+#include "number_text.h"
+#include "script/builtins.h"
+#include "script/properties.h"
+#include "script/reader.h"
+
+using namespace HostScript;
+
+namespace
+{
+class Parser
+{
+public:
+	Parser(const std::string& text, ScriptWatcher* watcher) : _S(text), _T(tokenize(text)), _Watcher(watcher) {}
+	~Parser()
+	{
+		for (Modifier* m : _State.Fresh)
+			m->DeleteThis();
+	}
+	Parser(const Parser&) = delete;
+	Parser& operator=(const Parser&) = delete;
+
+	// The whole text read through once, so that a syntax error stops it before any statement runs.
+	Value* run()
+	{
+		++_Skip;
+		pass();
+		--_Skip;
+		_P = 0;
+		_Vars.clear();
+		return pass();
+	}
+
+private:
+	Value* pass()
+	{
+		Value* last = undefined;
+		for (;;)
+		{
+			skipNewlines();
+			if (peek().K == Token::End)
+				return last;
+			const size_t first = _P;
+			_Undefined.clear();
+			try
+			{
+				last = statement();
+				if (peek().K != Token::Newline && peek().K != Token::End)
+					fail("end of statement expected");
+			}
+			catch (const std::exception& e)
+			{
+				// Outside any call: the whole statement.
+				if (_Watcher && !_Reported)
+				{
+					ScriptCall site = siteOf(first, std::max(statementEnd(first), first + 1), 0);
+					_Reported = true;
+					_Watcher->OnError(site, e);
+				}
+				throw;
+			}
+		}
+	}
+
+	// The end of the statement from first: its line's end outside any parentheses.
+	size_t statementEnd(size_t first) const
+	{
+		int depth = 0;
+		size_t i = first;
+		for (; i < _T.size() && _T[i].K != Token::End; ++i)
+		{
+			const Token::Kind k = _T[i].K;
+			if (k == Token::LParen || k == Token::ArrayOpen || k == Token::LBracket)
+				++depth;
+			else if ((k == Token::RParen || k == Token::RBracket) && depth > 0)
+				--depth;
+			else if (k == Token::Newline && depth == 0)
+				break;
+		}
+		return i;
+	}
+
+	const Token& peek(size_t ahead = 0) const { return _T[std::min(_P + ahead, _T.size() - 1)]; }
+
+	// The tokens [first, end) as the script writes them, with what they named that does not exist
+	// since the undefined list held `undefinedFrom` entries.
+	ScriptCall siteOf(size_t first, size_t end, size_t undefinedFrom) const
+	{
+		ScriptCall c;
+		end = std::min(end, _T.size());
+		c.Line = _T[first].Line;
+		const size_t from = _T[first].From, to = end > first ? std::max(from, _T[end - 1].To) : from;
+		c.Text = _S.substr(from, to - from);
+		if (undefinedFrom < _Undefined.size())
+			c.Undefined.assign(_Undefined.begin() + std::ptrdiff_t(undefinedFrom), _Undefined.end());
+		return c;
+	}
+	[[noreturn]] void fail(const std::string& why)
+	{
+		throw CompileError("Syntax error: at line " + std::to_string(peek().Line) + ", " + why);
+	}
+	// One level of nesting (a statement, an array, a not or a minus) while it is read: a text
+	// nested past MaxDepth would use up the stack.
+	static constexpr int MaxDepth = 256;
+	class CNest
+	{
+	public:
+		explicit CNest(Parser& p) : _P(p)
+		{
+			if (++_P._Depth > MaxDepth)
+			{
+				--_P._Depth;
+				_P.fail("nested more than " + std::to_string(MaxDepth) + " deep");
+			}
+		}
+		~CNest() { --_P._Depth; }
+		CNest(const CNest&) = delete;
+		CNest& operator=(const CNest&) = delete;
+
+	private:
+		Parser& _P;
+	};
+	void skipNewlines()
+	{
+		while (peek().K == Token::Newline)
+			++_P;
+	}
+	bool isWord(const char* w, size_t ahead = 0) const
+	{
+		return peek(ahead).K == Token::Ident && same(peek(ahead).Text, w);
+	}
+	void expectWord(const char* w)
+	{
+		skipNewlines();
+		if (!isWord(w))
+			fail(std::string("'") + w + "' expected");
+		++_P;
+		skipNewlines();
+	}
+	static bool reserved(const std::string& s)
+	{
+		for (const char* k :
+		     {"if", "then", "else", "for", "in", "do", "to", "by", "and", "or", "not", "local", "global"})
+			if (same(s, k))
+				return true;
+		return false;
+	}
+	static bool literalWord(const std::string& s)
+	{
+		return s == "true" || s == "false" || s == "undefined" || s == "ok";
+	}
+	static std::string key(std::string s)
+	{
+		for (char& c : s)
+			c = char(std::tolower((unsigned char)c));
+		return s;
+	}
+	bool isVariable(const std::string& s) const { return _Vars.count(key(s)) != 0; }
+	bool running() const { return _Skip == 0; }
+
+	bool startsOperand() const
+	{
+		switch (peek().K)
+		{
+			case Token::Int:
+			case Token::Real:
+			case Token::Str:
+			case Token::NameLit:
+			case Token::ArrayOpen:
+			case Token::LParen:
+			case Token::LBracket:
+			case Token::Dollar:
+				return true;
+			case Token::Ident:
+				return !reserved(peek().Text) && peek(1).K != Token::Colon;
+			default:
+				return false;
+		}
+	}
+
+	// A body that runs or is only read through (skip), as a branch not taken.
+	Value* body(bool run)
+	{
+		if (!run)
+			++_Skip;
+		Value* v = statement();
+		if (!run)
+			--_Skip;
+		return run ? v : undefined;
+	}
+
+	Value* statement()
+	{
+		const CNest nest(*this);
+		if (isWord("if"))
+		{
+			++_P;
+			Value* c = expression();
+			expectWord("then");
+			const bool yes = running() && truth(c);
+			Value* v = body(yes);
+			size_t save = _P;
+			skipNewlines();
+			if (isWord("else"))
+			{
+				++_P;
+				skipNewlines();
+				Value* e = body(running() && !yes);
+				return running() && !yes ? e : v;
+			}
+			_P = save;
+			return running() && yes ? v : undefined;
+		}
+		if (isWord("for"))
+			return forLoop();
+		if (isWord("local") || isWord("global"))
+		{
+			++_P;
+			if (peek().K != Token::Ident || peek(1).K != Token::Assign)
+				fail("a variable and '=' expected");
+		}
+		if (peek().K == Token::Ident && peek(1).K == Token::Assign && !reserved(peek().Text) &&
+		    !literalWord(peek().Text))
+		{
+			std::string name = peek().Text;
+			_P += 2;
+			Value* v = expression();
+			if (running())
+				_Vars[key(name)] = v;
+			else
+				_Vars.emplace(key(name), undefined); // known as a variable from here on
+			return v;
+		}
+		Value* v = expression();
+		if (peek().K != Token::Assign)
+			return v;
+		++_P;
+		Target target = _LastEnd == _P - 1 ? _Last : Target{};
+		if (!target.Owner)
+			fail("a property to set expected before '='");
+		Value* r = expression();
+		if (running())
+			setProperty(target, r);
+		return r;
+	}
+
+	Value* forLoop()
+	{
+		++_P;
+		if (peek().K != Token::Ident || reserved(peek().Text))
+			fail("loop variable expected after for");
+		std::string var = key(peek().Text);
+		++_P;
+		std::vector<Value*> items;
+		if (isWord("in"))
+		{
+			++_P;
+			Value* c = operand();
+			if (running())
+			{
+				if (!is_array(c))
+					throw RuntimeError("for ... in: " + c->print() + " is not a collection");
+				items = static_cast<Array*>(c)->Items;
+			}
+		}
+		else if (peek().K == Token::Assign)
+		{
+			++_P;
+			Value* from = expression();
+			expectWord("to");
+			Value* to = expression();
+			Value* by = nullptr;
+			if (isWord("by"))
+				++_P, by = expression();
+			if (running())
+			{
+				if (!is_integer(from) || !is_integer(to) || (by && !is_integer(by)))
+					throw RuntimeError("for ... = ... to: integer bounds expected");
+				const long long step = by ? by->to_int() : 1;
+				if (step == 0)
+					throw RuntimeError("for ... by 0 never ends");
+				for (long long i = from->to_int(); step > 0 ? i <= to->to_int() : i >= to->to_int(); i += step)
+				{
+					if (items.size() > 10000000)
+						throw RuntimeError("for: more than 10000000 passes");
+					items.push_back(Integer::intern(int(i)));
+				}
+			}
+		}
+		else
+			fail("'in' or '=' expected after the loop variable");
+		expectWord("do");
+		const bool had = isVariable(var);
+		Value* before = had ? _Vars[var] : nullptr;
+		const size_t start = _P;
+		for (Value* item : items)
+		{
+			_P = start;
+			_Vars[var] = item;
+			body(true);
+		}
+		_P = start;
+		_Vars.emplace(var, undefined);
+		body(false);
+		if (had)
+			_Vars[var] = before;
+		else
+			_Vars.erase(var);
+		return ok();
+	}
+
+	Value* expression() { return orExpr(); }
+
+	Value* orExpr()
+	{
+		Value* a = andExpr();
+		while (isWord("or"))
+		{
+			++_P;
+			const bool done = running() && truth(a);
+			Value* b = body2(!done, &Parser::andExpr);
+			if (running() && !done)
+				a = bool_result(truth(b));
+		}
+		return a;
+	}
+
+	Value* andExpr()
+	{
+		Value* a = notExpr();
+		while (isWord("and"))
+		{
+			++_P;
+			const bool done = running() && !truth(a);
+			Value* b = body2(!done, &Parser::notExpr);
+			if (running() && !done)
+				a = bool_result(truth(b));
+		}
+		return a;
+	}
+
+	// The right side of a short-cut operator, read through when the left decides.
+	Value* body2(bool run, Value* (Parser::*part)())
+	{
+		if (!run)
+			++_Skip;
+		Value* v = (this->*part)();
+		if (!run)
+			--_Skip;
+		return v;
+	}
+
+	Value* notExpr()
+	{
+		if (isWord("not"))
+		{
+			const CNest nest(*this);
+			++_P;
+			Value* v = notExpr();
+			return running() ? bool_result(!truth(v)) : undefined;
+		}
+		return comparison();
+	}
+
+	Value* comparison()
+	{
+		Value* a = sum();
+		while (peek().K == Token::Op &&
+		       (peek().Text == "==" || peek().Text == "!=" || peek().Text[0] == '<' || peek().Text[0] == '>'))
+		{
+			std::string op = peek().Text;
+			++_P;
+			Value* b = sum();
+			if (running())
+				a = compare(op, a, b);
+		}
+		return a;
+	}
+
+	Value* sum()
+	{
+		Value* a = product();
+		while (peek().K == Token::Op && (peek().Text == "+" || peek().Text == "-"))
+		{
+			std::string op = peek().Text;
+			++_P;
+			Value* b = product();
+			if (running())
+				a = arithmetic(op, a, b);
+		}
+		return a;
+	}
+
+	Value* product()
+	{
+		Value* a = unary();
+		while (peek().K == Token::Op && (peek().Text == "*" || peek().Text == "/"))
+		{
+			std::string op = peek().Text;
+			++_P;
+			Value* b = unary();
+			if (running())
+				a = arithmetic(op, a, b);
+		}
+		return a;
+	}
+
+	Value* unary()
+	{
+		if (peek().K == Token::Op && peek().Text == "-")
+		{
+			const CNest nest(*this);
+			++_P;
+			Value* v = unary();
+			return running() ? arithmetic("*", Integer::intern(-1), v) : undefined;
+		}
+		// A call: a name that is no variable, with its arguments.
+		if (peek().K == Token::Ident && !reserved(peek().Text) && !literalWord(peek().Text) &&
+		    !isVariable(peek().Text) && !same(peek().Text, "objects") && !same(peek().Text, "selection") &&
+		    !(peek(1).K == Token::LParen && peek(2).K == Token::RParen) && callable(peek().Text))
+			return callExpression();
+		return operand();
+	}
+
+	// A name that calls: a built-in, a plug-in class or a primitive, or a name no class has (an
+	// unknown function, an error when it runs). A class's name alone is the class.
+	static bool callable(const std::string& name)
+	{
+		Value* c = classNamed(name);
+		return !c || findBuiltin(name) || pluginClass(name) || Primitive::Find(name);
+	}
+
+	Value* callExpression()
+	{
+		const size_t first = _P, undefinedFrom = _Undefined.size();
+		std::string fn = peek().Text;
+		++_P;
+		// A struct's function: biped.getNode.
+		if (peek().K == Token::Dot && peek(1).K == Token::Ident)
+		{
+			fn += "." + peek(1).Text;
+			_P += 2;
+		}
+		std::vector<Value*> args;
+		Keywords keys;
+		const bool parens = peek().K == Token::LParen && peek(1).K == Token::RParen;
+		if (parens)
+			_P += 2; // fn ()
+		else
+			for (;;)
+			{
+				if (peek().K == Token::Ident && peek(1).K == Token::Colon)
+				{
+					std::string k = peek().Text;
+					_P += 2;
+					keys.emplace_back(k, operand());
+				}
+				else if (startsOperand())
+					args.push_back(operand());
+				else
+					break;
+			}
+		Value* r = undefined;
+		// Box, or a plug-in class, with no argument: the class, not a new object.
+		if (args.empty() && keys.empty() && !parens && (pluginClass(fn) || findBuiltin(fn)))
+			if (Value* c = classNamed(fn))
+			{
+				_Last = {};
+				return running() ? c : undefined;
+			}
+		if (running())
+		{
+			ScriptCall site;
+			if (_Watcher)
+				site = siteOf(first, _P, undefinedFrom);
+			r = call(fn, args, keys, site);
+		}
+		_Last = {};
+		return r;
+	}
+
+	Value* call(const std::string& fn, std::vector<Value*>& args, const Keywords& keys, ScriptCall& site)
+	{
+		if (!_Watcher)
+			return evaluate(fn, args, keys);
+		site.Args = args;
+		site.Function = fn;
+		const Primitive* primitive = findBuiltin(fn) ? nullptr : Primitive::Find(fn);
+		site.IsPrimitive = primitive != nullptr;
+		site.Answers = primitive && primitive->Answers();
+		_Watcher->OnCall(site);
+		Value* r = nullptr;
+		try
+		{
+			r = evaluate(fn, args, keys);
+		}
+		catch (const std::exception& e)
+		{
+			if (!_Reported)
+			{
+				_Reported = true;
+				_Watcher->OnError(site, e);
+			}
+			throw;
+		}
+		_Watcher->OnResult(site, r);
+		return r;
+	}
+
+	// The script's own functions first, then plug-in classes, then the plug-ins' primitives.
+	Value* evaluate(const std::string& fn, std::vector<Value*>& args, const Keywords& keys)
+	{
+		BuiltinCall c{fn, args, keys, _State};
+		if (BuiltinFn b = findBuiltin(fn))
+			return b(c);
+		if (ClassDesc* d = pluginClass(fn))
+			return createPluginObject(d, c);
+		Primitive* p = Primitive::Find(fn);
+		if (!p)
+			throw CompileError("Syntax error: unknown function " + fn);
+		if (!keys.empty())
+			throw RuntimeError(fn + " takes no keyword arguments (" + keys[0].first + ":)");
+		Value* r = p->Fn()(args.data(), int(args.size()));
+		return r ? r : undefined;
+	}
+
+	// Sets _Last to the operand's last property or index access (none: no owner).
+	Value* operand()
+	{
+		Value* v = primary();
+		Target last;
+		for (;;)
+		{
+			if (peek().K == Token::Dot)
+			{
+				++_P;
+				if (peek().K != Token::Ident)
+					fail("property name expected");
+				std::string prop = peek().Text;
+				++_P;
+				last = {v, prop, nullptr};
+				v = running() && peek().K != Token::Assign ? getProperty(v, prop) : undefined;
+			}
+			else if (peek().K == Token::LBracket && !peek().SpaceBefore)
+			{
+				++_P;
+				Value* i = expression();
+				if (peek().K != Token::RBracket)
+					fail("']' expected");
+				++_P;
+				last = {v, "", i};
+				v = running() && peek().K != Token::Assign ? getIndex(v, i) : undefined;
+			}
+			else
+				break;
+		}
+		_Last = last;
+		_LastEnd = _P;
+		return v;
+	}
+
+	Value* primary()
+	{
+		Token t = peek();
+		++_P;
+		switch (t.K)
+		{
+			case Token::Int:
+			{
+				char* end = nullptr;
+				long long v = std::strtoll(t.Text.c_str(), &end, 10);
+				if (*end || v < -2147483648LL || v > 2147483647LL)
+					fail("bad integer " + t.Text);
+				return Integer::intern(int(v));
+			}
+			case Token::Real:
+			{
+				float v = 0;
+				if (!parseReal(t.Text, v))
+					fail("bad number " + t.Text);
+				return Float::intern(v);
+			}
+			case Token::Str:
+				return new String(t.Text);
+			case Token::NameLit:
+				return new Name(t.Text);
+			case Token::Ident:
+				if (t.Text == "true")
+					return true_value;
+				if (t.Text == "false")
+					return false_value;
+				if (t.Text == "undefined" || t.Text == "ok")
+					return undefined;
+				if (reserved(t.Text))
+				{
+					--_P;
+					fail("value expected");
+				}
+				if (isVariable(t.Text))
+					return running() ? _Vars[key(t.Text)] : undefined;
+				if (peek().K == Token::LParen && peek(1).K == Token::RParen)
+				{
+					const size_t first = _P - 1, undefinedFrom = _Undefined.size();
+					_P += 2;
+					if (!running())
+						return undefined;
+					Keywords none;
+					std::vector<Value*> args;
+					ScriptCall site;
+					if (_Watcher)
+						site = siteOf(first, _P, undefinedFrom);
+					return call(t.Text, args, none, site);
+				}
+				if (!running())
+					return undefined;
+				if (same(t.Text, "objects") || same(t.Text, "selection"))
+				{
+					Interface* ip = GetCOREInterface();
+					std::vector<INode*> nodes;
+					if (same(t.Text, "objects"))
+						allNodes(ip->GetRootNode(), nodes);
+					else
+						for (int i = 0; i < ip->GetSelNodeCount(); ++i)
+							nodes.push_back(ip->GetSelNode(i));
+					return nodeArray(nodes);
+				}
+				if (Value* c = classNamed(t.Text))
+					return c;
+				if (Primitive::Find(t.Text))
+					return new FunctionValue(t.Text);
+				throw RuntimeError("-- Undefined variable: " + t.Text);
+			case Token::ArrayOpen:
+			{
+				const CNest nest(*this);
+				auto* a = new Array;
+				if (peek().K == Token::RParen)
+				{
+					++_P;
+					return a;
+				}
+				for (;;)
+				{
+					a->append(expression());
+					if (peek().K == Token::Comma)
+					{
+						++_P;
+						continue;
+					}
+					if (peek().K == Token::RParen)
+					{
+						++_P;
+						return a;
+					}
+					fail("',' or ')' expected in array");
+				}
+			}
+			case Token::LBracket:
+			{
+				float c[3];
+				for (int k = 0; k < 3; ++k)
+				{
+					Value* v = expression();
+					if (running() && !isNumber(v))
+						throw TypeError("[x, y, z]", v, &Float_class);
+					c[k] = running() ? v->to_float() : 0.f;
+					if (peek().K != (k < 2 ? Token::Comma : Token::RBracket))
+						fail(k < 2 ? "',' expected in [x, y, z]" : "']' expected");
+					++_P;
+				}
+				return running() ? static_cast<Value*>(new Point3Value(Point3(c[0], c[1], c[2]))) : undefined;
+			}
+			case Token::LParen:
+			{
+				// A block: statements to the closing parenthesis, its value the last one's.
+				Value* v = undefined;
+				skipNewlines();
+				if (peek().K == Token::RParen)
+					fail("value expected");
+				while (peek().K != Token::RParen)
+				{
+					v = statement();
+					if (peek().K != Token::Newline && peek().K != Token::RParen)
+						fail("')' expected");
+					skipNewlines();
+				}
+				++_P;
+				_Last = {};
+				return v;
+			}
+			case Token::Dollar:
+			{
+				if (!running())
+					return undefined;
+				Interface* ip = GetCOREInterface();
+				if (t.Text.empty())
+				{
+					// '$' is the one selected node.
+					if (ip->GetSelNodeCount() == 1)
+						return new MAXNode(ip->GetSelNode(0));
+					_Undefined.push_back(ip->GetSelNodeCount() == 0 ? "no node selected for $"
+					                                                : "more than one node selected for $");
+					return undefined;
+				}
+				const std::string pattern = t.Text[0] == '\'' ? t.Text.substr(1) : t.Text;
+				if (isPattern(pattern))
+				{
+					std::vector<INode*> all, hits;
+					allNodes(ip->GetRootNode(), all);
+					for (INode* n : all)
+						if (wildMatch(pattern.c_str(), n->GetName()))
+							hits.push_back(n);
+					return nodeArray(hits);
+				}
+				const std::string name = patternText(pattern);
+				INode* n = ip->GetINodeByName(name.c_str());
+				if (!n)
+					_Undefined.push_back("no node named " + name);
+				return n ? static_cast<Value*>(new MAXNode(n)) : undefined;
+			}
+			default:
+				--_P;
+				fail("value expected");
+		}
+	}
+
+	const std::string& _S;
+	std::vector<Token> _T;
+	size_t _P = 0;
+	ScriptWatcher* _Watcher;
+	bool _Reported = false;              // the error on its way out has been told
+	std::vector<std::string> _Undefined; // of the current statement
+	int _Skip = 0;
+	int _Depth = 0;
+	Target _Last;
+	size_t _LastEnd = 0;
+	std::map<std::string, Value*> _Vars;
+	ScriptState _State;
+};
+} // namespace
+
+ScriptWatcher::~ScriptWatcher() = default;
+
+Value* ExecuteScript(const std::string& text, ScriptWatcher* watcher)
+{
+	Parser p(text, watcher);
+	return p.run();
+}

@@ -1,0 +1,323 @@
+// Properties and indices of script values: a node's own (name, pos, material, modifiers, ...),
+// parameters of its objects' and modifiers' blocks by name, a biped body's modes, array items.
+#include <cstring>
+
+#include "host/animatable.h"
+#include "host/mtl.h"
+#include "script/builtins.h"
+#include "script/properties.h"
+
+namespace HostScript
+{
+namespace
+{
+ParamDef* findParam(Animatable* a, const std::string& name, IParamBlock2*& block, ParamID& id)
+{
+	if (!a)
+		return nullptr;
+	// A block reached by its name holds its own parameters.
+	auto* own = dynamic_cast<IParamBlock2*>(a);
+	for (int b = 0; b < (own ? 1 : a->NumParamBlocks()); ++b)
+	{
+		IParamBlock2* pb = own ? own : a->GetParamBlock(b);
+		for (int p = 0; p < pb->NumParams(); ++p)
+		{
+			ParamDef& d = pb->GetParamDef(pb->IndextoID(p));
+			if (strcasecmp(d.int_name, name.c_str()) == 0)
+			{
+				block = pb, id = pb->IndextoID(p);
+				return &d;
+			}
+		}
+	}
+	return nullptr;
+}
+
+// The biped body's in-place modes, by property name.
+bool* inPlaceFlag(Value* owner, const std::string& prop)
+{
+	if (!owner || owner->kind() != ValueKind::SubAnim)
+		return nullptr;
+	auto* b = dynamic_cast<BipedControl*>(static_cast<SubAnimValue*>(owner)->A);
+	if (!b || !b->IsBody())
+		return nullptr;
+	if (strcasecmp(prop.c_str(), "inPlaceMode") == 0)
+		return &b->InPlace;
+	if (strcasecmp(prop.c_str(), "inPlaceXMode") == 0)
+		return &b->InPlaceX;
+	if (strcasecmp(prop.c_str(), "inPlaceYMode") == 0)
+		return &b->InPlaceY;
+	return nullptr;
+}
+} // namespace
+
+Value* propertyOf(Animatable* a, const std::string& name)
+{
+	if (!a)
+		return nullptr;
+	IParamBlock2* pb = nullptr;
+	ParamID id = 0;
+	if (ParamDef* d = findParam(a, name, pb, id))
+	{
+		Interval valid = FOREVER;
+		switch (ParamType2(d->type & ~TYPE_TAB))
+		{
+			case TYPE_FLOAT:
+			case TYPE_PCNT_FRAC:
+			case TYPE_ANGLE:
+			case TYPE_WORLD:
+				return Float::intern(pb->GetFloat(id));
+			case TYPE_INT:
+				return Integer::intern(pb->GetInt(id));
+			case TYPE_BOOL:
+				return bool_result(pb->GetInt(id) != 0);
+			case TYPE_RGBA:
+			case TYPE_POINT3:
+			{
+				Point3 v;
+				pb->GetValue(id, 0, v, valid);
+				return new Point3Value(v);
+			}
+			case TYPE_STRING:
+			case TYPE_FILENAME:
+			{
+				const char* str = pb->GetStr(id);
+				return new String(str ? str : "");
+			}
+			case TYPE_TEXMAP:
+			{
+				Texmap* m = pb->GetTexmap(id);
+				return m ? static_cast<Value*>(new MAXTexture(m)) : undefined;
+			}
+			default:
+				return undefined;
+		}
+	}
+	for (int i = 0; i < a->NumSubs(); ++i)
+		if (strcasecmp(a->SubAnimName(i).c_str(), name.c_str()) == 0 && a->SubAnim(i))
+			return new SubAnimValue(a->SubAnim(i));
+	// A parameter block by its name: m.bend.angle.
+	for (int b = 0; !dynamic_cast<IParamBlock2*>(a) && b < a->NumParamBlocks(); ++b)
+		if (strcasecmp(a->GetParamBlock(b)->GetLocalName().c_str(), name.c_str()) == 0)
+			return new SubAnimValue(a->GetParamBlock(b));
+	return nullptr;
+}
+
+// Sets a parameter of a's blocks by name; false when a has none of that name.
+bool setPropertyOf(Animatable* a, const std::string& name, Value* v)
+{
+	IParamBlock2* pb = nullptr;
+	ParamID id = 0;
+	ParamDef* d = findParam(a, name, pb, id);
+	if (!d)
+		return false;
+	switch (ParamType2(d->type & ~TYPE_TAB))
+	{
+		case TYPE_FLOAT:
+		case TYPE_PCNT_FRAC:
+		case TYPE_ANGLE:
+		case TYPE_WORLD:
+			pb->SetValue(id, 0, v->to_float());
+			break;
+		case TYPE_INT:
+			pb->SetValue(id, 0, v->to_int());
+			break;
+		case TYPE_BOOL:
+			pb->SetValue(id, 0, int(v->to_bool() != 0));
+			break;
+		case TYPE_RGBA:
+		case TYPE_POINT3:
+			pb->SetValue(id, 0, v->to_point3());
+			break;
+		case TYPE_STRING:
+		case TYPE_FILENAME:
+			pb->SetValue(id, 0, v->to_string());
+			break;
+		case TYPE_TEXMAP:
+			if (v != undefined && !is_texmap(v))
+				throw TypeError(name.c_str(), v, &MAXTexture_class);
+			pb->SetValue(id, 0, v == undefined ? nullptr : v->to_texmap());
+			break;
+		default:
+			throw RuntimeError("Cannot set property: \"" + name + "\"");
+	}
+	return true;
+}
+
+void setProperty(const Target& t, Value* v)
+{
+	Value* owner = t.Owner;
+	const std::string& prop = t.Prop;
+	if (t.Index)
+	{
+		if (!is_array(owner) || !is_integer(t.Index) || t.Index->to_int() < 1 || t.Index->to_int() > 10000000)
+			throw RuntimeError("Cannot set " + owner->print() + "[" + t.Index->print() + "]");
+		auto& items = static_cast<Array*>(owner)->Items;
+		if (size_t(t.Index->to_int()) > items.size())
+			items.resize(size_t(t.Index->to_int()), undefined);
+		items[size_t(t.Index->to_int() - 1)] = v;
+		return;
+	}
+	if (bool* flag = inPlaceFlag(owner, prop))
+	{
+		if (!is_bool(v))
+			throw TypeError(prop.c_str(), v, &Boolean_class);
+		*flag = v->to_bool() != 0;
+		return;
+	}
+	if (is_node(owner))
+	{
+		INode* n = owner->to_node();
+		if (same(prop, "name"))
+		{
+			if (!is_string(v))
+				throw TypeError("name", v, &String_class);
+			n->SetName(v->to_string());
+			return;
+		}
+		if (same(prop, "pos"))
+		{
+			Matrix3 tm = n->GetNodeTM(0);
+			tm.SetTrans(v->to_point3());
+			n->SetNodeTM(0, tm);
+			return;
+		}
+		if (same(prop, "material"))
+		{
+			Mtl* m = nullptr;
+			if (v != undefined)
+			{
+				if (!is_texmap(v) && v->kind() != ValueKind::SubAnim)
+					throw TypeError("material", v, &MAXTexture_class);
+				Animatable* a = is_texmap(v) ? v->to_texmap() : static_cast<SubAnimValue*>(v)->A;
+				m = dynamic_cast<Mtl*>(a);
+				if (!m)
+					throw TypeError("material", v, &MAXTexture_class);
+			}
+			n->SetMtl(m);
+			return;
+		}
+		if (setCreationParameter(baseObjectOf(n), prop, v) || setPropertyOf(baseObjectOf(n), prop, v) ||
+		    setPropertyOf(n, prop, v))
+		{
+			n->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+			return;
+		}
+	}
+	else if (owner->kind() == ValueKind::SubAnim && same(prop, "name") &&
+	         (dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(owner)->A) ||
+	          dynamic_cast<MtlBase*>(static_cast<SubAnimValue*>(owner)->A)))
+	{
+		if (!is_string(v))
+			throw TypeError("name", v, &String_class);
+		Animatable* a = static_cast<SubAnimValue*>(owner)->A;
+		if (auto* m = dynamic_cast<Modifier*>(a))
+			m->SetName(v->to_string());
+		else
+			static_cast<MtlBase*>(a)->SetName(v->to_string());
+		return;
+	}
+	else if (owner->kind() == ValueKind::SubAnim && dynamic_cast<Object*>(static_cast<SubAnimValue*>(owner)->A) &&
+	         setCreationParameter(static_cast<Object*>(static_cast<SubAnimValue*>(owner)->A), prop, v))
+		return;
+	else if (owner->kind() == ValueKind::SubAnim && setPropertyOf(static_cast<SubAnimValue*>(owner)->A, prop, v))
+	{
+		if (auto* r = dynamic_cast<ReferenceTarget*>(static_cast<SubAnimValue*>(owner)->A))
+			r->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+		return;
+	}
+	else if (is_texmap(owner) && setPropertyOf(owner->to_texmap(), prop, v))
+		return;
+	throw RuntimeError("Cannot set property: \"" + prop + "\" in " + owner->print());
+}
+
+Value* getIndex(Value* v, Value* i)
+{
+	if (is_array(v) && is_integer(i))
+	{
+		Value* r = static_cast<Array*>(v)->get(i->to_int());
+		if (!r)
+			throw RuntimeError("-- Array index " + i->print() + " out of range 1 to " +
+			                   std::to_string(static_cast<Array*>(v)->size()));
+		return r;
+	}
+	if (is_array(v) && (is_name(i) || is_string(i)))
+	{
+		// modifiers[#Vyx_Convert]: by class script name or by name.
+		for (Value* item : static_cast<Array*>(v)->Items)
+			if (item->kind() == ValueKind::SubAnim)
+			{
+				Animatable* a = static_cast<SubAnimValue*>(item)->A;
+				auto* m = dynamic_cast<Modifier*>(a);
+				ClassDesc* d = ClassDirectory::Get().FindClass(a->SuperClassID(), a->ClassID());
+				if ((m && same(m->Name(), i->to_string())) || (d && same(scriptName(d), i->to_string())))
+					return item;
+			}
+		return undefined;
+	}
+	if (v->kind() == ValueKind::Point3Value && is_integer(i) && i->to_int() >= 1 && i->to_int() <= 3)
+		return Float::intern(v->to_point3()[i->to_int() - 1]);
+	throw RuntimeError("Cannot index " + v->print() + " by " + i->print());
+}
+
+Value* getProperty(Value* v, const std::string& prop)
+{
+	Value* r = nullptr;
+	if (bool* flag = inPlaceFlag(v, prop))
+		return bool_result(*flag);
+	if (is_node(v))
+	{
+		INode* n = v->to_node();
+		if (same(prop, "name"))
+			return new String(n->GetName());
+		if (same(prop, "pos"))
+			return new Point3Value(n->GetNodeTM(0).GetTrans());
+		if (same(prop, "material"))
+			return n->GetMtl() ? static_cast<Value*>(new SubAnimValue(n->GetMtl())) : undefined;
+		if (same(prop, "controller") && n->GetTMController())
+			return new SubAnimValue(n->GetTMController());
+		if (same(prop, "modifiers"))
+		{
+			auto* a = new Array;
+			for (Modifier* m : modifiersOf(n))
+				a->append(new SubAnimValue(m));
+			return a;
+		}
+		if (same(prop, "parent"))
+		{
+			INode* parent = n->GetParentNode();
+			return parent && !parent->IsRootNode() ? static_cast<Value*>(new MAXNode(parent)) : undefined;
+		}
+		if (same(prop, "children"))
+		{
+			std::vector<INode*> children;
+			for (int i = 0; i < n->NumberOfChildren(); ++i)
+				children.push_back(n->GetChildNode(i));
+			return nodeArray(children);
+		}
+		if (same(prop, "baseObject"))
+			return baseObjectOf(n) ? static_cast<Value*>(new SubAnimValue(baseObjectOf(n))) : undefined;
+		r = propertyOf(n->GetObjectRef(), prop);
+		if (!r && baseObjectOf(n) != n->GetObjectRef())
+			r = propertyOf(baseObjectOf(n), prop);
+		if (!r)
+			r = propertyOf(n, prop);
+	}
+	else if (v->kind() == ValueKind::SubAnim)
+	{
+		Animatable* a = static_cast<SubAnimValue*>(v)->A;
+		if (same(prop, "name"))
+			return new String(nameOfAnimatable(a));
+		r = propertyOf(a, prop);
+	}
+	else if (is_texmap(v))
+		r = propertyOf(v->to_texmap(), prop);
+	else if (is_array(v) && same(prop, "count"))
+		return Integer::intern(static_cast<Array*>(v)->size());
+	else if (v->kind() == ValueKind::Point3Value && prop.size() == 1 && std::strchr("xyzXYZ", prop[0]))
+		return Float::intern(v->to_point3()[std::tolower((unsigned char)prop[0]) - 'x']);
+	if (!r)
+		throw RuntimeError("Unknown property: \"" + prop + "\" in " + v->print());
+	return r;
+}
+} // namespace HostScript

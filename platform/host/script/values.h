@@ -1,0 +1,88 @@
+// The script's own values beside the public ones (an animatable, a function by name) and the
+// rules they follow in operators and tests.
+#ifndef VX_HOST_SCRIPT_VALUES_H
+#define VX_HOST_SCRIPT_VALUES_H
+
+#include <string>
+#include <strings.h>
+
+#include "host/class_desc.h"
+#include "host/script.h"
+
+namespace HostScript
+{
+extern ValueMetaClass SubAnim_class;
+
+// A modifier, a base object, a material or a controller, reached through a node.
+class SubAnimValue final : public Value
+{
+public:
+	explicit SubAnimValue(Animatable* a) : A(a) {}
+	ValueKind kind() const override { return ValueKind::SubAnim; }
+	ValueMetaClass* tag() const override { return &SubAnim_class; }
+	// As the listener shows it: Vyx_Convert:Vyx_Convert, Standardmaterial:Material #1, Editable_mesh.
+	std::string print() override;
+	Animatable* A;
+};
+
+// A name a script calls: a built-in, a primitive or a plug-in class, as an argument (convertTo's
+// target class, for one).
+class FunctionValue final : public Value
+{
+public:
+	explicit FunctionValue(std::string name) : N(std::move(name)) {}
+	ValueKind kind() const override { return ValueKind::Name; }
+	ValueMetaClass* tag() const override { return &Function_class; }
+	const char* to_string() override { return N.c_str(); }
+	std::string print() override { return N + "()"; }
+	static ValueMetaClass Function_class;
+	std::string N;
+};
+
+// A class as a value: what classOf and superClassOf give, a class's name in a script.
+class ClassValue final : public Value
+{
+public:
+	explicit ClassValue(std::string name) : N(std::move(name)) {}
+	ValueKind kind() const override { return ValueKind::Class; }
+	ValueMetaClass* tag() const override { return &Class_class; }
+	const char* to_string() override { return N.c_str(); }
+	std::string print() override { return N; }
+	static ValueMetaClass Class_class;
+	std::string N;
+};
+
+// Script names are not case-sensitive.
+inline bool same(const std::string& a, const char* b)
+{
+	return strcasecmp(a.c_str(), b) == 0;
+}
+
+// A class's script name: its class name with spaces as underscores.
+std::string scriptName(ClassDesc* d);
+// The plug-in class of that script name, or null.
+ClassDesc* pluginClass(const std::string& name);
+// A class of the host's own or of a loaded plug-in by its script name, as a value; null for none.
+Value* classNamed(const std::string& name);
+// A value's class and superclass as classOf and superClassOf give them.
+std::string classOfValue(Value* v);
+std::string superClassOfValue(Value* v);
+// An animatable's class as scripts name it (Editable_mesh, Dummy, Vyx_Convert, Standardmaterial).
+std::string classOfAnimatable(Animatable* a);
+// The name a script gives an animatable: a modifier's or a material's own, else its class's.
+std::string nameOfAnimatable(Animatable* a);
+
+inline Value* ok()
+{
+	return undefined;
+}
+
+bool isNumber(Value* v);
+// The truth of a condition; a value that is no Boolean is a type error.
+bool truth(Value* v);
+Value* arithmetic(const std::string& op, Value* a, Value* b);
+bool equal(Value* a, Value* b);
+Value* compare(const std::string& op, Value* a, Value* b);
+} // namespace HostScript
+
+#endif
