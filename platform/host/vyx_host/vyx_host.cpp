@@ -23,6 +23,7 @@
 #include "vyx/misc/displayer.h"
 #include "vyx_3dsmax_shared.h"
 #include "win/message_box.h"
+#include "win/temporary_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitized host unloads its plug-ins last, so their libraries' data would all be reported as
@@ -622,6 +623,8 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 
 int main(int argc, char** argv)
 {
+	// An export cut short (Ctrl-C, kill, a closed pipe) leaves no temporary file behind.
+	VXWIN::removeTemporaryFilesOnSignals();
 	COptions options;
 	const int parsed = parse(argc, argv, options);
 	if (parsed >= 0)

@@ -46,6 +46,7 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 		mxs_thread_local(current_stdout)->printf("GetTempFileName failed\n");
 		return false;
 	}
+	const CExportTempFileEnd tempEnd{tempName};
 	bool success = false;
 	try
 	{

@@ -108,8 +108,15 @@ INT_PTR CVyxExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 // Adds the search paths and extension remappings of model_inspector.cfg, beside the viewer
 // library; a missing library is reported in a box, a bad file throws.
 void regsiterMIPath();
-// A new empty file "_vyx_export_mesh_XXXXXX" in the temporary directory; false when none can be made.
+// A new empty file "_vyx_export_mesh_XXXXXX" in the temporary directory, recorded so that an
+// interrupted host removes it; false when none can be made.
 bool makeExportTempFile(std::string& name);
+// At the end of an export's scope: what is left of its temporary file removed, and forgotten.
+struct CExportTempFileEnd
+{
+	const std::string& Name;
+	~CExportTempFileEnd();
+};
 // True when the file opens for reading (an empty path touches nothing).
 bool fileExist(const char* path);
 // Moves a checked file onto the destination in one rename (copied beside it first across file
