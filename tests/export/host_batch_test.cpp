@@ -371,6 +371,40 @@ TEST_F(HostBatch, TypeErrorsGiveEachPrimitivesOwnUsage)
 	collectValues();
 }
 
+// In batch mode an export that cannot write its destination, or whose checked file cannot be
+// written or read back, ends the host at once: after the failure lines, exit 1, and nothing left
+// in the temporary folder.
+TEST_F(HostBatch, ForceQuitEndsTheHostWhereAnExportCannotWrite)
+{
+	for (const char* call :
+	     {"VyxExportShape $Box01 \"missing/box.shape\"", "VyxExportAnimation #($Box01) \"missing/box.anim\" false"})
+	{
+		SCOPED_TRACE(call);
+		std::ofstream(Dir / "job.ms") << "VyxExportShape $Box01 \"gone/first.shape\"\nVyxForceQuitOnMsgDisplayer()\n"
+		                              << "print 42\n"
+		                              << call << "\nVyxExportShape $Box01 \"after.shape\"\n";
+		const VXTEST::CProgramRun r = run({"--script-file", "job.ms", "--save", "saved.vxs"});
+		EXPECT_EQ(r.Status, 1);
+		const std::vector<std::string> err = lines(r.Err);
+		ASSERT_EQ(err.size(), 2u) << r.Err;
+		EXPECT_EQ(
+		    err[0].rfind("vyx_host: job.ms, line 1: VyxExportShape $Box01 \"gone/first.shape\": returned false", 0), 0u)
+		    << err[0];
+		EXPECT_EQ(err[1].rfind(std::string("vyx_host: job.ms, line 4: ") + call + ": ended the host: ", 0), 0u)
+		    << err[1];
+		EXPECT_NE(err[1].find("Cannot write 'missing/box."), std::string::npos) << err[1];
+		EXPECT_NE(r.Out.find("\n42\n"), std::string::npos) << r.Out;
+		EXPECT_FALSE(fs::exists(Dir / "after.shape"));
+		EXPECT_FALSE(fs::exists(Dir / "saved.vxs"));
+		EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
+	}
+	// Without it the script goes on.
+	std::ofstream(Dir / "job.ms")
+	    << "VyxExportShape $Box01 \"missing/box.shape\"\nVyxExportShape $Box01 \"after.shape\"\n";
+	EXPECT_EQ(run({"--script-file", "job.ms"}).Status, 1);
+	EXPECT_TRUE(fs::exists(Dir / "after.shape"));
+}
+
 namespace
 {
 

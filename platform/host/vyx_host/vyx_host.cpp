@@ -23,6 +23,7 @@
 #include "vyx/misc/displayer.h"
 #include "vyx_3dsmax_shared.h"
 #include "win/message_box.h"
+#include "win/process_end.h"
 #include "win/temporary_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -417,6 +418,8 @@ public:
 	{
 		if (!call.IsPrimitive)
 			return;
+		_Current = call;
+		_InCall = true;
 		flushListener();
 		_Before.clear();
 		for (Value* a : call.Args)
@@ -429,6 +432,7 @@ public:
 	{
 		if (!call.IsPrimitive)
 			return;
+		_InCall = false;
 		bool error = false;
 		const std::vector<std::string> logged = _Log.stop(error);
 		flushListener();
@@ -456,6 +460,7 @@ public:
 
 	void OnError(const ScriptCall& call, const std::exception& e) override
 	{
+		_InCall = false;
 		Told = true;
 		bool error = false;
 		std::vector<std::string> logged = _Log.stop(error);
@@ -463,6 +468,19 @@ public:
 		flushListener();
 		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : oneLine(call.Text) + ": ") +
 		                   oneLine(reasons(call, logged)));
+	}
+
+	// The host ends inside a primitive (batch mode's end at once): what the listener holds, and the
+	// call's line among the failures.
+	void OnEnd()
+	{
+		flushListener();
+		if (!_InCall)
+			return;
+		_InCall = false;
+		bool error = false;
+		const std::string why = reasons(_Current, _Log.stop(error));
+		Failures.push_back(at(_Current) + _Current.Text + ": ended the host" + (why.empty() ? "" : ": " + why));
 	}
 
 private:
@@ -493,7 +511,40 @@ private:
 	CCallLog& _Log;
 	std::string _Where;
 	std::vector<CFileState> _Before;
+	ScriptCall _Current;
+	bool _InCall = false;
 };
+
+// What a run has told so far, for an end at once inside a primitive.
+struct CRunTold
+{
+	const std::vector<std::string>* Failures = nullptr; // of the scripts run before
+	CBatch* Batch = nullptr;                            // the script running
+};
+CRunTold RunTold;
+
+void tellFailures(const std::vector<std::string>& failures)
+{
+	for (const std::string& f : failures)
+		std::fprintf(stderr, "vyx_host: %s\n", f.c_str());
+}
+
+// A plug-in ends the host at once (batch mode): the failures so far and the call that ended it are
+// told, then the process ends with the plug-in's code.
+void endAtOnce(int code)
+{
+	std::fflush(stdout);
+	if (RunTold.Batch)
+		RunTold.Batch->OnEnd();
+	std::fflush(stdout);
+	if (RunTold.Failures)
+		tellFailures(*RunTold.Failures);
+	if (RunTold.Batch)
+		tellFailures(RunTold.Batch->Failures);
+	std::fflush(stderr);
+	VXWIN::setProcessEndHook(nullptr);
+	VXWIN::endProcess(code);
+}
 
 // The state folder made, with folder in it, and the shared logs in it; an error text when the
 // folder cannot be made.
@@ -586,6 +637,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 			where = "script " + std::to_string(inlineScripts) + ", ";
 		theListener().Clear();
 		CBatch batch(callLog, where);
+		RunTold = CRunTold{&failures, &batch};
 		try
 		{
 			ExecuteScript(text, &batch);
@@ -604,14 +656,15 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		}
 		std::fputs(theListener().Text().c_str(), stdout);
 		theListener().Clear();
+		RunTold = CRunTold{&failures, nullptr};
 		failures.insert(failures.end(), batch.Failures.begin(), batch.Failures.end());
 		collectValues();
 		if (stopped)
 			break;
 	}
+	RunTold = CRunTold{};
 	std::fflush(stdout);
-	for (const std::string& f : failures)
-		std::fprintf(stderr, "vyx_host: %s\n", f.c_str());
+	tellFailures(failures);
 	if (stopped)
 		return 1;
 	// The scene as the scripts left it, failed calls or not.
@@ -637,7 +690,9 @@ int main(int argc, char** argv)
 	}
 	static CCallLog callLog; // outlives the logs
 	std::vector<std::unique_ptr<CPluginLibrary>> libs;
+	VXWIN::setProcessEndHook(endAtOnce);
 	int rc = run(options, libs, callLog);
+	VXWIN::setProcessEndHook(nullptr);
 	std::fflush(stdout);
 	// The plug-ins' objects and values go before the plug-ins, the logs after them.
 	GetCOREInterface()->ResetScene();

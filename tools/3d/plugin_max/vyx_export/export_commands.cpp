@@ -56,6 +56,8 @@ bool CVyxExport::verifyExportedFile(const std::string& tempName, const char* kin
 	{
 		vxwarning("Failed to verify shape. Must crash now.");
 		CFile::deleteFile(tempName);
+		if (_TerminateOnError)
+			terminateHostProcess();
 		return false;
 	}
 }
@@ -240,7 +242,16 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		::unlink(tempName.c_str()); // what is left of it
 		return false;
 	}
-	return replaceWithCheckedFile(path, tempName);
+	return replaceCheckedFile(path, tempName);
+}
+
+bool CVyxExport::replaceCheckedFile(const char* path, const std::string& tempName)
+{
+	if (replaceWithCheckedFile(path, tempName))
+		return true;
+	if (_TerminateOnError)
+		terminateHostProcess();
+	return false;
 }
 
 bool CVyxExport::exportSWT(const char* path, const std::vector<INode*>& nodes)

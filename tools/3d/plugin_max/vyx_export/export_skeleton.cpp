@@ -115,5 +115,5 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 		::unlink(tempName.c_str()); // what is left of it
 		return false;
 	}
-	return replaceWithCheckedFile(path, tempName);
+	return replaceCheckedFile(path, tempName);
 }

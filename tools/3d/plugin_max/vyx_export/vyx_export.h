@@ -67,8 +67,11 @@ public:
 	// The bone indices of a skinned node's skeleton; false, map untouched, for a node without
 	// skin or skeleton root.
 	bool makeBoneIndexMap(INode& node, TimeValue time, TInodePtrInt& map);
+	// The checked file moved onto the destination; a destination that cannot be written ends the
+	// host in batch mode.
+	bool replaceCheckedFile(const char* path, const std::string& tempName);
 	// Reads a written temporary file back with read; false (the file deleted when it did not
-	// read) when it fails.
+	// read) when it fails. A file that does not read back ends the host in batch mode.
 	bool verifyExportedFile(const std::string& tempName, const char* kind,
 	                        const std::function<void(VXMISC::IStream&)>& read);
 
