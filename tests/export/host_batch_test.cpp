@@ -371,6 +371,23 @@ TEST_F(HostBatch, TypeErrorsGiveEachPrimitivesOwnUsage)
 	collectValues();
 }
 
+// An animation of nodes without keys is written, but the job is told on standard error that it
+// holds no track; the job still succeeds.
+TEST_F(HostBatch, AnAnimationWithoutTracksIsToldOf)
+{
+	const VXTEST::CProgramRun r = run({"--script", "VyxExportAnimation #($Box01) \"box.anim\" false\n"
+	                                               "VyxExportAnimation #($Box01, $Helper) \"two.anim\" false"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Err, "vyx_host: line 1: VyxExportAnimation #($Box01) \"box.anim\" false: warning: the animation holds "
+	                 "no track: $'Box01' has no keys (vertex animation is not exported)\n"
+	                 "vyx_host: line 2: VyxExportAnimation #($Box01, $Helper) \"two.anim\" false: warning: the "
+	                 "animation holds no track: none of $'Box01', $'Helper' has keys (vertex animation is not "
+	                 "exported)\n");
+	EXPECT_NE(r.Out.find("VyxExportAnimation #($Box01) \"box.anim\" false: true, wrote box.anim"), std::string::npos)
+	    << r.Out;
+	EXPECT_TRUE(fs::exists(Dir / "two.anim"));
+}
+
 // In batch mode an export that cannot write its destination, or whose checked file cannot be
 // written or read back, ends the host at once: after the failure lines, exit 1, and nothing left
 // in the temporary folder.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -420,6 +421,7 @@ public:
 			return;
 		_Current = call;
 		_InCall = true;
+		Warnings.clear();
 		flushListener();
 		_Before.clear();
 		for (Value* a : call.Args)
@@ -456,7 +458,19 @@ public:
 			Failures.push_back(at(call) + call.Text + ": " + (refused ? "returned false" : "reported an error") +
 			                   (why.empty() ? std::string() : ": " + why));
 		}
+		else
+		{
+			// A failed call's warnings are among its reasons.
+			std::fflush(stdout);
+			for (const std::string& w : Warnings)
+				std::fprintf(stderr, "vyx_host: %s%s: warning: %s\n", at(call).c_str(), call.Text.c_str(), w.c_str());
+			std::fflush(stderr);
+		}
+		Warnings.clear();
 	}
+
+	// What the running call's plug-in warned its user of.
+	std::vector<std::string> Warnings;
 
 	void OnError(const ScriptCall& call, const std::exception& e) override
 	{
@@ -523,6 +537,12 @@ struct CRunTold
 };
 CRunTold RunTold;
 
+void tellUserWarning(const std::string& text)
+{
+	if (RunTold.Batch)
+		RunTold.Batch->Warnings.push_back(oneLine(text));
+}
+
 void tellFailures(const std::vector<std::string>& failures)
 {
 	for (const std::string& f : failures)
@@ -546,6 +566,8 @@ void endAtOnce(int code)
 	VXWIN::endProcess(code);
 }
 
+constexpr std::uintmax_t MaxLogBytes = 1024 * 1024;
+
 // The state folder made, with folder in it, and the shared logs in it; an error text when the
 // folder cannot be made.
 std::string startLogs(const COptions& options, const std::string& state, const char* folder)
@@ -554,6 +576,10 @@ std::string startLogs(const COptions& options, const std::string& state, const c
 	std::filesystem::create_directories(std::filesystem::path(state) / folder, ec);
 	if (ec)
 		return "cannot make the state folder " + state + ": " + ec.message();
+	// Bounded: a log grown to its size is kept once as log.log.1 and a new one begun.
+	const std::filesystem::path log = std::filesystem::path(state) / "log.log";
+	if (std::filesystem::file_size(log, ec) >= MaxLogBytes && !ec)
+		std::filesystem::rename(log, std::filesystem::path(state) / "log.log.1", ec);
 	InitSharedLogs(state, options.Verbose);
 	return std::string();
 }
@@ -691,7 +717,9 @@ int main(int argc, char** argv)
 	static CCallLog callLog; // outlives the logs
 	std::vector<std::unique_ptr<CPluginLibrary>> libs;
 	VXWIN::setProcessEndHook(endAtOnce);
+	SetUserWarningTeller(tellUserWarning);
 	int rc = run(options, libs, callLog);
+	SetUserWarningTeller(nullptr);
 	VXWIN::setProcessEndHook(nullptr);
 	std::fflush(stdout);
 	// The plug-ins' objects and values go before the plug-ins, the logs after them.
