@@ -1836,6 +1836,7 @@ void pumpScreen()
 	syncAll();
 	for (int i = 0; i < 256 && gtk_events_pending(); ++i)
 		gtk_main_iteration_do(FALSE);
+	pumpTimers();
 	--s.Depth;
 }
 

@@ -351,6 +351,10 @@ VXUI_API CControlInits controlInits();
 
 // The manual clock of timers and message times.
 VXUI_API void advanceClock(DWORD ms);
+// While the screen is open: the timers whose period has passed on the system's clock since they
+// were set or last fired queue their message, as a window system's do; the face runs it at each
+// pump. Without a screen, nothing (timers follow the manual clock alone).
+VXUI_API void pumpTimers();
 VXUI_API DWORD clockNow();
 // With manual time on, timeGetTime reads the manual clock instead of the system's.
 VXUI_API void setManualTime(bool manual);

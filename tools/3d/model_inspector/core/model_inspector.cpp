@@ -18,6 +18,7 @@
 #include "vegetable_dlg.h"
 #include "water_pool_editor.h"
 #include "ui/framework.h"
+#include "ui/model.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/dru.h"
 #include "vyx/3d/font_generator.h"
@@ -1062,6 +1063,8 @@ bool CModelInspector::goFrame()
 	stepLightTest();
 
 	CVYXU::EventServer.pump();
+	// The windows' timers that are due (on screen), handled with the other messages.
+	VXUI::pumpTimers();
 	MSG msg;
 	while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
 	{
