@@ -943,6 +943,16 @@ void advanceClock(DWORD ms)
 	}
 }
 
+bool setTooltip(HWND hwnd, const std::string& text)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	if (!w)
+		return false;
+	w->Tooltip = text;
+	return true;
+}
+
 void pumpTimers()
 {
 	if (!screenHooks().Pump)
@@ -1088,6 +1098,7 @@ CWindowState state(HWND hwnd)
 	for (const CItem& i : w->Items)
 		s.ItemHeights.push_back(i.Height);
 	s.ClassName = w->ClassName;
+	s.Tooltip = w->Tooltip;
 	return s;
 }
 
