@@ -598,13 +598,14 @@ TEST_F(ScreenTest, TimersFireOnTheSystemsClockWhileTheScreenIsOpen)
 	    },
 	    &late);
 	const auto start = std::chrono::steady_clock::now();
+	const DWORD manual = clockNow();
 	EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, timedDialog, 0), IDOK);
 	const auto took = std::chrono::steady_clock::now() - start;
 	if (!late)
 		g_source_remove(guard);
 	EXPECT_EQ(receivedOf(WM_TIMER).size(), 5u);
 	EXPECT_GE(took, std::chrono::milliseconds(100)) << "five periods of 20 ms";
-	EXPECT_EQ(clockNow(), 0u);
+	EXPECT_EQ(clockNow(), manual);
 
 	// A modeless window's timer, in a loop that peeks as the viewer's does; killed, it stops.
 	HWND dlg = openControls();
