@@ -7,6 +7,7 @@
 
 #include "host/hold.h"
 #include "host/interface.h"
+#include "host/script.h"
 #include "ui/model.h"
 
 // Modes
@@ -420,6 +421,11 @@ void Interface::ViewportStroke(const std::vector<Point3>& points, bool right, co
 {
 	if (points.empty())
 		return;
+	// The host's own modes paint nothing: a stroke there would do nothing at all.
+	CommandMode* mode = GetCommandMode();
+	if (!mode || std::any_of(_StdModes.begin(), _StdModes.end(), [mode](const auto& m) { return m.get() == mode; }))
+		throw RuntimeError("viewportStroke: no paint mode is on, so the stroke would paint nothing "
+		                   "(modPanel.pressButton \"Paint\" turns the paint modifier's on)");
 	ViewExp* vpt = GetActiveViewport();
 	std::vector<Point2> at; // on the screen, in pixels
 	if (screen)

@@ -642,6 +642,26 @@ bool selectItem(HWND hwnd, int index)
 	return false;
 }
 
+bool selectItems(HWND hwnd, const std::vector<int>& rows, int caret)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	if (!userCanAct(w) || w->Kind != KindListBox || !(w->Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)))
+		return false;
+	for (int row : rows)
+		if (!validIndex(w, WPARAM(row)))
+			return false;
+	for (size_t i = 0; i < w->Items.size(); ++i)
+		w->Items[i].Selected = std::find(rows.begin(), rows.end(), int(i)) != rows.end();
+	if (validIndex(w, WPARAM(caret)))
+		w->CurSel = caret;
+	const bool notify = (w->Style & LBS_NOTIFY) != 0;
+	l.unlock();
+	if (notify)
+		notifyCommand(w, LBN_SELCHANGE);
+	return true;
+}
+
 bool doubleClickItem(HWND hwnd, int index)
 {
 	if (!selectItem(hwnd, index))

@@ -250,7 +250,7 @@ BOOL CToolBar::LoadToolBar(UINT id)
 	{
 		const UINT command = t->Commands[i];
 		_Buttons.push_back(CButtonInfo{command, command ? UINT(TBBS_BUTTON) : UINT(TBBS_SEPARATOR), 0,
-		                               i < t->Faces.size() ? t->Faces[i] : std::string()});
+		                               i < t->Faces.size() ? t->Faces[i] : std::string(), std::string()});
 	}
 	_Height = t->ButtonHeight + 6;
 	if (_Frame)
@@ -295,6 +295,17 @@ BOOL CToolBar::IsButtonChecked(int index) const
 CString CToolBar::GetButtonText(int index) const
 {
 	return index >= 0 && size_t(index) < _Buttons.size() ? CString(_Buttons[size_t(index)].Face.c_str()) : CString();
+}
+
+void CToolBar::SetButtonTip(int index, const char* tip)
+{
+	if (index >= 0 && size_t(index) < _Buttons.size())
+		_Buttons[size_t(index)].Tip = tip ? tip : "";
+}
+
+CString CToolBar::GetButtonTip(int index) const
+{
+	return index >= 0 && size_t(index) < _Buttons.size() ? CString(_Buttons[size_t(index)].Tip.c_str()) : CString();
 }
 
 BOOL CToolBar::IsButtonEnabled(int index) const

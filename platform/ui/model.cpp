@@ -1,6 +1,7 @@
 // The retained window model: windows, texts and states, messages, the queue and timers.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -890,6 +891,12 @@ BOOL IsDialogMessageA(HWND dlg, MSG* msg)
 
 // Timers
 
+static uint64_t realMs()
+{
+	using namespace std::chrono;
+	return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
 	Lock l = lockModel();
@@ -907,9 +914,10 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 			t.Elapse = elapse;
 			t.Due = m.Clock + elapse;
 			t.Proc = proc;
+			t.RealDue = realMs() + elapse;
 			return id ? id : 1;
 		}
-	m.Timers.push_back(CTimer{key(hwnd), id, elapse, m.Clock + elapse, proc});
+	m.Timers.push_back(CTimer{key(hwnd), id, elapse, m.Clock + elapse, proc, realMs() + elapse});
 	return id ? id : 1;
 }
 
@@ -932,6 +940,16 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
 namespace VXUI
 {
 
+// A timer's message queued, unless one already waits for it.
+static void queueTimer(CModel& m, const CTimer& t)
+{
+	bool waiting =
+	    std::any_of(m.Queue.begin(), m.Queue.end(),
+	                [&](const MSG& q) { return q.message == WM_TIMER && key(q.hwnd) == t.Window && q.wParam == t.Id; });
+	if (!waiting)
+		m.Queue.push_back(MSG{hwndOf(t.Window), WM_TIMER, t.Id, reinterpret_cast<LPARAM>(t.Proc), m.Clock, m.Cursor});
+}
+
 void advanceClock(DWORD ms)
 {
 	Lock l = lockModel();
@@ -942,12 +960,33 @@ void advanceClock(DWORD ms)
 		if (DWORD(m.Clock - t.Due) > 0x7fffffff)
 			continue; // not due yet
 		t.Due = m.Clock + (t.Elapse ? t.Elapse : 1);
-		bool waiting = std::any_of(m.Queue.begin(), m.Queue.end(),
-		                           [&](const MSG& q)
-		                           { return q.message == WM_TIMER && key(q.hwnd) == t.Window && q.wParam == t.Id; });
-		if (!waiting)
-			m.Queue.push_back(
-			    MSG{hwndOf(t.Window), WM_TIMER, t.Id, reinterpret_cast<LPARAM>(t.Proc), m.Clock, m.Cursor});
+		queueTimer(m, t);
+	}
+}
+
+bool setTooltip(HWND hwnd, const std::string& text)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	if (!w)
+		return false;
+	w->Tooltip = text;
+	return true;
+}
+
+void pumpTimers()
+{
+	if (!screenHooks().Pump)
+		return;
+	Lock l = lockModel();
+	CModel& m = model();
+	const uint64_t now = realMs();
+	for (CTimer& t : m.Timers)
+	{
+		if (now < t.RealDue)
+			continue;
+		t.RealDue = now + (t.Elapse ? t.Elapse : 1);
+		queueTimer(m, t);
 	}
 }
 
@@ -1081,6 +1120,7 @@ CWindowState state(HWND hwnd)
 	for (const CItem& i : w->Items)
 		s.ItemHeights.push_back(i.Height);
 	s.ClassName = w->ClassName;
+	s.Tooltip = w->Tooltip;
 	return s;
 }
 

@@ -144,6 +144,7 @@ struct CTimer
 	DWORD Elapse;
 	DWORD Due;
 	TIMERPROC Proc;
+	uint64_t RealDue = 0; // on the system's clock, in ms: the screen face's timers
 };
 
 struct CModule

@@ -1,5 +1,7 @@
 #include "win/process_end.h"
 
+#include "win/temporary_files.h"
+
 #include <atomic>
 #include <unistd.h>
 
@@ -30,6 +32,7 @@ void endProcess(int exitCode)
 		hook(exitCode);
 		return;
 	}
+	removeTemporaryFiles();
 	_exit(exitCode);
 }
 

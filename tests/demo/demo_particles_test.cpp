@@ -13,6 +13,7 @@
 
 #include "demo_host.h"
 #include "demo_viewer.h"
+#include "run_program.h"
 #include "test_support.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
@@ -72,6 +73,34 @@ std::vector<CViewerShot> DemoParticles::Shots;
 std::unique_ptr<VXTEST::CSuiteContext> DemoParticles::Suite;
 
 } // namespace
+
+// A wrong command line exits 2 and says what is wrong; --help exits 0.
+TEST(DemoParticlesCommandLine, AWrongCommandLineExitsTwo)
+{
+	const std::string folder = VXTEST::workDir().string();
+	struct CCase
+	{
+		std::vector<std::string> Args;
+		int Status;
+		const char* Says;
+	} cases[] = {
+	    {{"--bogus"}, 2, "unknown option --bogus"},
+	    {{"--folder"}, 2, "--folder needs a value"},
+	    {{"--folder", folder}, 2, "--folder and --driver-dir are needed"},
+	    {{}, 2, "--folder and --driver-dir are needed"},
+	    {{"--help"}, 0, ""},
+	};
+	for (const CCase& c : cases)
+	{
+		std::vector<std::string> args{VYX_DEMO_PARTICLES};
+		args.insert(args.end(), c.Args.begin(), c.Args.end());
+		const VXTEST::CProgramRun r = VXTEST::runProgram(args, folder);
+		EXPECT_EQ(r.Status, c.Status) << args.back();
+		EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+		if (c.Status == 2)
+			EXPECT_NE(r.Err.find("usage: vyx_demo_particles"), std::string::npos) << r.Err;
+	}
+}
 
 // The .ps holds the system as built, under the names the editor shows; the workspace file names it.
 TEST_F(DemoParticles, SavedSystemReadsBackAsBuilt)

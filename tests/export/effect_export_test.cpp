@@ -366,4 +366,29 @@ TEST_F(EffectExportTest, VegetableSettingsAndCommand)
 	back.serial(in);
 	EXPECT_EQ(back.getVertexBuffer().getNumVertices(), 3u);
 	EXPECT_FALSE(theCVyxExport.exportVegetable((VXTEST::workDir() / "no" / "g.veget").string().c_str(), *grass, 0));
+
+	// Two materials: refused; the log keeps the exporter's words, the message says what they mean.
+	Ip.SceneMaterials().push_back(std::make_unique<Mtl>(Class_ID(2, 0)));
+	Mtl* bark = Ip.SceneMaterials().back().get();
+	bark->SetName("bark");
+	bark->SetSubTexmap(ID_DI, bitmap("bark.tga"));
+	bark->AddParamBlock(0, "mtl");
+	bark->GetParamBlock(0)->AddParam(ParamID(1), "mapEnables", TYPE_BOOL_TAB, 12);
+	bark->GetParamBlock(0)->SetValue(ParamID(1), 0, 1, ID_DI);
+	Ip.SceneMaterials().push_back(std::make_unique<Mtl>(MULTI_CLASS_ID));
+	Mtl* both = Ip.SceneMaterials().back().get();
+	both->SetNumSubMtls(2);
+	both->SetSubMtl(0, leaf);
+	both->SetSubMtl(1, bark);
+	TriObject* bushMesh = fan({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
+	bushMesh->GetMesh().faces[1].setMatID(1);
+	INode* bush = addNode("Bush", bushMesh);
+	bush->SetMtl(both);
+	theListener().Clear();
+	VXTEST::CTextLogCapture log;
+	CVegetableShape refused;
+	EXPECT_FALSE(e.buildVegetableShape(refused, *bush, 0));
+	EXPECT_TRUE(log.contains("The object must have less than one material!"));
+	EXPECT_NE(theListener().Text().find("The object must have at most one material"), std::string::npos);
+	EXPECT_EQ(theListener().Text().find("less than one"), std::string::npos);
 }

@@ -4,6 +4,11 @@
 #include "host/scene_file.h"
 #include "run_program.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+
 namespace fs = std::filesystem;
 using namespace VXEXPORTTEST;
 
@@ -393,4 +398,183 @@ TEST_F(HostBatch, FailureLinesSayWhyInAUsersWordsOnOneLine)
 	}
 	const VXTEST::CProgramRun r = run({"--script", "VyxExportAnimation #($Box01) \"missing/a.anim\" false"});
 	EXPECT_NE(r.Out.find("Error exporting animation Box01 in the file missing/a.anim\n"), std::string::npos) << r.Out;
+}
+
+// An animation of nodes without keys is written, but the job is told on standard error that it
+// holds no track; the job still succeeds.
+TEST_F(HostBatch, AnAnimationWithoutTracksIsToldOf)
+{
+	const VXTEST::CProgramRun r = run({"--script", "VyxExportAnimation #($Box01) \"box.anim\" false\n"
+	                                               "VyxExportAnimation #($Box01, $Helper) \"two.anim\" false"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Err, "vyx_host: line 1: VyxExportAnimation #($Box01) \"box.anim\" false: warning: the animation holds "
+	                 "no track: $'Box01' has no keys (vertex animation is not exported)\n"
+	                 "vyx_host: line 2: VyxExportAnimation #($Box01, $Helper) \"two.anim\" false: warning: the "
+	                 "animation holds no track: none of $'Box01', $'Helper' has keys (vertex animation is not "
+	                 "exported)\n");
+	EXPECT_NE(r.Out.find("VyxExportAnimation #($Box01) \"box.anim\" false: true, wrote box.anim"), std::string::npos)
+	    << r.Out;
+	EXPECT_TRUE(fs::exists(Dir / "two.anim"));
+}
+
+// In batch mode an export that cannot write its destination, or whose checked file cannot be
+// written or read back, ends the host at once: after the failure lines, exit 1, and nothing left
+// in the temporary folder.
+TEST_F(HostBatch, ForceQuitEndsTheHostWhereAnExportCannotWrite)
+{
+	for (const char* call :
+	     {"VyxExportShape $Box01 \"missing/box.shape\"", "VyxExportAnimation #($Box01) \"missing/box.anim\" false"})
+	{
+		SCOPED_TRACE(call);
+		std::ofstream(Dir / "job.ms") << "VyxExportShape $Box01 \"gone/first.shape\"\nVyxForceQuitOnMsgDisplayer()\n"
+		                              << "print 42\n"
+		                              << call << "\nVyxExportShape $Box01 \"after.shape\"\n";
+		const VXTEST::CProgramRun r = run({"--script-file", "job.ms", "--save", "saved.vxs"});
+		EXPECT_EQ(r.Status, 1);
+		const std::vector<std::string> err = lines(r.Err);
+		ASSERT_EQ(err.size(), 2u) << r.Err;
+		EXPECT_EQ(
+		    err[0].rfind("vyx_host: job.ms, line 1: VyxExportShape $Box01 \"gone/first.shape\": returned false", 0), 0u)
+		    << err[0];
+		EXPECT_EQ(err[1].rfind(std::string("vyx_host: job.ms, line 4: ") + call + ": ended the host: ", 0), 0u)
+		    << err[1];
+		EXPECT_NE(err[1].find("Cannot write 'missing/box."), std::string::npos) << err[1];
+		EXPECT_NE(r.Out.find("\n42\n"), std::string::npos) << r.Out;
+		EXPECT_FALSE(fs::exists(Dir / "after.shape"));
+		EXPECT_FALSE(fs::exists(Dir / "saved.vxs"));
+		EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
+	}
+	// Without it the script goes on.
+	std::ofstream(Dir / "job.ms")
+	    << "VyxExportShape $Box01 \"missing/box.shape\"\nVyxExportShape $Box01 \"after.shape\"\n";
+	EXPECT_EQ(run({"--script-file", "job.ms"}).Status, 1);
+	EXPECT_TRUE(fs::exists(Dir / "after.shape"));
+}
+
+namespace
+{
+
+// A host run whose standard output comes through a pipe, read as it comes.
+class CWatchedHost
+{
+public:
+	CWatchedHost(const fs::path& dir, std::vector<std::string> args, const std::vector<std::string>& env)
+	{
+		int ends[2];
+		if (pipe2(ends, O_CLOEXEC) != 0)
+			return;
+		_Read = ends[0];
+		std::vector<char*> argv;
+		for (std::string& a : args)
+			argv.push_back(a.data());
+		argv.push_back(nullptr);
+		std::vector<std::string> vars = env;
+		for (char** e = environ; *e; ++e)
+		{
+			const std::string v = *e;
+			if (std::none_of(env.begin(), env.end(),
+			                 [&](const std::string& s)
+			                 { return v.compare(0, s.find('=') + 1, s, 0, s.find('=') + 1) == 0; }))
+				vars.push_back(v);
+		}
+		std::vector<char*> envp;
+		for (std::string& v : vars)
+			envp.push_back(v.data());
+		envp.push_back(nullptr);
+		posix_spawn_file_actions_t fa;
+		posix_spawn_file_actions_init(&fa);
+		posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+		posix_spawn_file_actions_adddup2(&fa, ends[1], 1);
+		posix_spawn_file_actions_addopen(&fa, 2, (dir / "program.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		// The signals as a shell hands them to a program it starts.
+		posix_spawnattr_t attr;
+		posix_spawnattr_init(&attr);
+		sigset_t plain;
+		sigemptyset(&plain);
+		for (int s : {SIGINT, SIGTERM, SIGPIPE})
+			sigaddset(&plain, s);
+		posix_spawnattr_setsigdefault(&attr, &plain);
+		posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+		if (posix_spawn(&_Pid, argv[0], &fa, &attr, argv.data(), envp.data()) != 0)
+			_Pid = -1;
+		posix_spawnattr_destroy(&attr);
+		posix_spawn_file_actions_destroy(&fa);
+		close(ends[1]);
+	}
+	~CWatchedHost()
+	{
+		closeOutput();
+		if (_Pid > 0)
+		{
+			kill(_Pid, SIGKILL);
+			waitpid(_Pid, nullptr, 0);
+		}
+	}
+	// Reads its output until until() holds (looked at every millisecond); false when the host
+	// ended first.
+	template <class F> bool runUntil(F until)
+	{
+		char buffer[4096];
+		while (!until())
+		{
+			pollfd p{_Read, POLLIN, 0};
+			if (_Read < 0 || poll(&p, 1, 1) < 0)
+				return false;
+			if (p.revents && read(_Read, buffer, sizeof(buffer)) <= 0)
+				return until();
+		}
+		return true;
+	}
+	void closeOutput()
+	{
+		if (_Read >= 0)
+			close(_Read);
+		_Read = -1;
+	}
+	// The signal that ended it, 0 when it exited.
+	int endSignal()
+	{
+		int status = 0;
+		if (_Pid <= 0 || waitpid(_Pid, &status, 0) != _Pid)
+			return -1;
+		_Pid = -1;
+		return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+	}
+	pid_t pid() const { return _Pid; }
+
+private:
+	pid_t _Pid = -1;
+	int _Read = -1;
+};
+
+} // namespace
+
+// Ctrl-C, a kill or a closed pipe (vyx_host --verbose | head) in the middle of an export: the host
+// ends by the signal and leaves the temporary folder as it was.
+TEST_F(HostBatch, AnExportCutShortBySignalLeavesNoTemporaryFile)
+{
+	// A shape that takes a while to build: the temporary file is there from the start.
+	const std::string job =
+	    "p = Plane length:10 width:10 lengthsegs:180 widthsegs:180\nVyxExportShape p \"plane.shape\"";
+	for (int signal : {SIGPIPE, SIGINT, SIGTERM})
+	{
+		SCOPED_TRACE("signal " + std::to_string(signal));
+		fs::remove_all(Dir / "tmp");
+		fs::create_directory(Dir / "tmp");
+		CWatchedHost host(
+		    Dir, {VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN, "--scene", "scene.vxs", "--verbose", "--script", job},
+		    {"TMPDIR=" + (Dir / "tmp").string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
+		     VXTEST::noLeakCheckOption()});
+		ASSERT_GT(host.pid(), 0);
+		ASSERT_TRUE(host.runUntil([&] { return !entries(Dir / "tmp").empty(); })) << slurp(Dir / "program.err");
+		EXPECT_EQ(entries(Dir / "tmp").front().rfind("_vyx_export_mesh_", 0), 0u);
+		// A closed pipe ends it at its next line, the one after the shape is built.
+		if (signal == SIGPIPE)
+			host.closeOutput();
+		else
+			kill(host.pid(), signal);
+		EXPECT_EQ(host.endSignal(), signal);
+		EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
+		EXPECT_FALSE(fs::exists(Dir / "plane.shape"));
+	}
 }

@@ -88,6 +88,31 @@ TEST(HostCli, ScriptFileWithAByteOrderMarkRuns)
 
 // A script that moves the working folder moves neither the later script files, the save nor the
 // plug-ins' configuration folder.
+// The state folder's log stays bounded: past its size at a run's start it becomes log.log.1 (the
+// one before goes) and the run starts a new one; below it, runs add to it.
+TEST(HostCli, TheLogIsRotatedAtItsSize)
+{
+	namespace fs = std::filesystem;
+	fs::create_directories("rotated");
+	const std::string log = "rotated/log.log", old = "rotated/log.log.1";
+	std::ofstream(old) << "the oldest";
+	const std::string full(1024 * 1024, 'x');
+	std::ofstream(log) << full;
+	EXPECT_EQ(runHost({"--state-dir", "rotated", "--plugin", VYX_TEST_UTILITY, "--script", "print 1"}).Status, 0);
+	EXPECT_EQ(slurp(old), full);
+	EXPECT_LT(fs::exists(log) ? fs::file_size(log) : 0, 64u * 1024);
+	// Below the size, runs add to it.
+	std::ofstream(log) << "small\n";
+	EXPECT_EQ(runHost({"--state-dir", "rotated", "--plugin", VYX_TEST_UTILITY, "--script", "print 1"}).Status, 0);
+	EXPECT_EQ(slurp(log).rfind("small\n", 0), 0u);
+	EXPECT_EQ(slurp(old), full);
+	// The viewer's runs share it.
+	std::ofstream(log) << full << "viewer";
+	runHost({"--state-dir", "rotated", "--view", "missing.shape", "--shot", "x.png"});
+	EXPECT_EQ(slurp(old), full + "viewer");
+	fs::remove_all("rotated");
+}
+
 TEST(HostCli, CommandLinePathsAreTakenFromTheStartFolder)
 {
 	std::filesystem::create_directory("moved");

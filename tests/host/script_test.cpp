@@ -551,6 +551,21 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	                        "viewportStroke #([0, 0, 0]) button:#middle", "viewportStroke #([0, 0, 0]) keys:#(#nokey)",
 	                        "viewportStroke #([2, 0, 0]) screen:true", "viewportStroke #([0, 0, 0]) speed:2"})
 		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
+	// No paint mode on: the host's own modes take no stroke, and the script is told.
+	Ip->SetStdCommandMode(CID_OBJMOVE);
+	for (int mode : {CID_OBJMOVE, CID_OBJSELECT})
+	{
+		Ip->SetStdCommandMode(mode);
+		try
+		{
+			ExecuteScript("viewportStroke #([0, 0, 0])");
+			ADD_FAILURE() << "no error";
+		}
+		catch (const RuntimeError& e)
+		{
+			EXPECT_NE(std::string(e.what()).find("viewportStroke: no paint mode is on"), std::string::npos) << e.what();
+		}
+	}
 	Ip->SetStdCommandMode(CID_OBJMOVE);
 	Ip->GetActiveViewport()->SetView(640, 480, Matrix3(1), false, 10.f);
 }

@@ -414,3 +414,39 @@ TEST_F(TileFunctionsTest, CommandLineHostNamesEachPrimitiveAsTheScriptCallsIt)
 	EXPECT_NE(bytes((dir / "log.log").string()).find("Argument count error: get_tile_count wanted 4, got 3"),
 	          std::string::npos);
 }
+
+// A bank path is stored whatever it names, but one that names no bank is told on standard error;
+// the job still succeeds.
+TEST_F(TileFunctionsTest, CommandLineHostWarnsOfABankPathThatNamesNoBank)
+{
+	const fs::path dir = VXTEST::workDir() / "cli_bank";
+	fs::create_directories(dir / "config");
+	const std::string good = writeBank("named.bank"), bad = path("bad.bank"), none = path("none.bank");
+	writeBytes(bad, "not a bank at all");
+	const std::string script =
+	    "VyxSetTileBank \"" + none + "\"\nVyxSetTileBank \"" + bad + "\"\nVyxSetTileBank \"" + good + "\"";
+	const VXTEST::CProgramRun run =
+	    VXTEST::runProgram({VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--script", script}, dir,
+	                       {VXTEST::noLeakCheckOption(), "VYX_CONFIG_HOME=" + (dir / "config").string()});
+	EXPECT_EQ(run.Status, 0) << run.Err;
+	std::vector<std::string> err;
+	std::istringstream lines(run.Err);
+	for (std::string l; std::getline(lines, l);)
+		err.push_back(l);
+	ASSERT_EQ(err.size(), 2u) << run.Err;
+	EXPECT_EQ(err[0], "vyx_host: line 1: VyxSetTileBank \"" + none + "\": warning: the tile bank '" + none +
+	                      "' does not exist; its path is stored all the same");
+	EXPECT_EQ(
+	    err[1].rfind("vyx_host: line 2: VyxSetTileBank \"" + bad + "\": warning: '" + bad + "' is no tile bank (", 0),
+	    0u)
+	    << err[1];
+	EXPECT_NE(err[1].find("); its path is stored all the same"), std::string::npos) << err[1];
+	EXPECT_NE(run.Out.find("VyxSetTileBank \"" + none + "\": true\n"), std::string::npos) << run.Out;
+	// Each is on the warning log too, and the last path is stored.
+	const std::string logged = bytes((dir / "log.log").string());
+	EXPECT_NE(logged.find("WRN"), std::string::npos);
+	EXPECT_NE(logged.find("the tile bank '" + none + "' does not exist; its path is stored all the same"),
+	          std::string::npos);
+	EXPECT_EQ(call("VyxSetTileBank", {str(none)}), true_value);
+	EXPECT_EQ(GetBankPathFromRegistry(), none);
+}

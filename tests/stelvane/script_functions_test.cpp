@@ -202,9 +202,30 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 {
 	INode* z = addZone("z", {{0, 0}});
 	const fs::path d = freshDir("export_fail", {"zones", "zoneKests"});
-	// No bank: nothing written.
+	// No bank chosen: said so, nothing written.
 	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string()), false_value);
-	EXPECT_TRUE(said("Can't open the bank file  for reading.")) << theListener().Text();
+	EXPECT_EQ(lines(), std::vector<std::string>{"no tile bank chosen: VyxSetTileBank first"});
+	EXPECT_TRUE(logged("no tile bank chosen: VyxSetTileBank first"));
+	EXPECT_TRUE(filesIn(d).empty());
+	// A bank that is not there is named.
+	SetBankPathInRegistry((d / "gone.bank").string());
+	theListener().Clear();
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string()), false_value);
+	EXPECT_EQ(lines(),
+	          std::vector<std::string>{"Can't open the bank file " + (d / "gone.bank").string() + " for reading."});
+
+	// A zone off the grid: the node, the cells it misses and where its border lies.
+	theListener().Clear();
+	INode* ridge = addZone("Ridge", {{0, 0}, {1, 0}});
+	ridge->SetNodeTM(0, TransMatrix(Point3(1, 0, 0)));
+	EXPECT_EQ(exportZone(ridge, (d / "r.kestzone").string()), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"patch Ridge lies outside the cell (0,0)-(6,3): its border (1,0)-(7,3) "
+	                                            "is off the grid of 3-unit cells"});
+	theListener().Clear();
+	ridge->SetNodeTM(0, TransMatrix(Point3(-1.2f, -6, 0)));
+	EXPECT_EQ(exportZone(ridge, (d / "r.kestzone").string()), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"patch Ridge lies outside the cell (0,-6)-(6,-3): its border "
+	                                            "(-1.2,-6)-(4.8,-3) is off the grid of 3-unit cells"});
 	EXPECT_TRUE(filesIn(d).empty());
 
 	registerBank(false);

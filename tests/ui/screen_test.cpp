@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <array>
+#include <chrono>
 #include <functional>
 
 #include "win/message_box.h"
@@ -678,6 +679,71 @@ TEST_F(ScreenTest, ModalDialogRunsUntilTheUserEndsIt)
 	EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, CALLBACK_recording, 0), IDOK);
 	EXPECT_TRUE(user.Clicked);
 }
+// A modal dialog's timer fires in its loop at its period on the system's clock, and ends the
+// dialog on its fifth message; nothing moves the manual clock. A dialog still open after a few
+// seconds is closed, so that a fault fails the test instead of hanging it.
+static INT_PTR timedDialog(HWND h, UINT msg, WPARAM w, LPARAM)
+{
+	received().push_back({h, msg, w, 0});
+	if (msg == WM_INITDIALOG)
+	{
+		SetTimer(h, 7, 20, nullptr);
+		return TRUE;
+	}
+	if (msg == WM_TIMER && w == 7 && receivedOf(WM_TIMER).size() == 5)
+	{
+		KillTimer(h, 7);
+		EndDialog(h, IDOK);
+	}
+	return FALSE;
+}
+
+TEST_F(ScreenTest, TimersFireOnTheSystemsClockWhileTheScreenIsOpen)
+{
+	bool late = false;
+	guint guard = g_timeout_add(
+	    5000,
+	    [](gpointer data) -> gboolean
+	    {
+		    *static_cast<bool*>(data) = true;
+		    EndDialog(findWindow(KindDialog, "Detach"), IDCANCEL);
+		    return G_SOURCE_REMOVE;
+	    },
+	    &late);
+	const auto start = std::chrono::steady_clock::now();
+	const DWORD manual = clockNow();
+	EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, timedDialog, 0), IDOK);
+	const auto took = std::chrono::steady_clock::now() - start;
+	if (!late)
+		g_source_remove(guard);
+	EXPECT_EQ(receivedOf(WM_TIMER).size(), 5u);
+	EXPECT_GE(took, std::chrono::milliseconds(100)) << "five periods of 20 ms";
+	EXPECT_EQ(clockNow(), manual);
+
+	// A modeless window's timer, in a loop that peeks as the viewer's does; killed, it stops.
+	HWND dlg = openControls();
+	SetTimer(dlg, 3, 10, nullptr);
+	auto peekFor = [](int ms)
+	{
+		const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+		MSG msg;
+		while (std::chrono::steady_clock::now() < until)
+		{
+			while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+				DispatchMessageA(&msg);
+			g_usleep(2000);
+		}
+	};
+	peekFor(200);
+	const size_t fired = receivedOf(WM_TIMER).size();
+	EXPECT_GE(fired, 3u);
+	EXPECT_LE(fired, 21u);
+	KillTimer(dlg, 3);
+	peekFor(60);
+	EXPECT_EQ(receivedOf(WM_TIMER).size(), fired);
+	DestroyWindow(dlg);
+}
+
 TEST_F(ScreenTest, FolderAndColourDialogsAreChoosers)
 {
 	// The folder dialog: a file chooser in folder mode; Select gives the folder it shows.

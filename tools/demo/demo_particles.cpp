@@ -133,6 +133,13 @@ int fail(const std::string& why)
 	return 1;
 }
 
+// A wrong command line: exit code 2, as every other program of the tool chain.
+int wrongCommandLine(const std::string& why)
+{
+	std::fprintf(stderr, "vyx_demo_particles: %s\n", why.c_str());
+	return 2;
+}
+
 int run(const std::string& folder, const std::string& driverDir);
 
 } // namespace
@@ -154,12 +161,12 @@ int main(int argc, char** argv)
 		else if (!std::strcmp(argv[i], "--driver-dir") && i + 1 < argc)
 			driverDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--folder") || !std::strcmp(argv[i], "--driver-dir"))
-			return fail(std::string(argv[i]) + " needs a value\n" + usage);
+			return wrongCommandLine(std::string(argv[i]) + " needs a value\n" + usage);
 		else
-			return fail(std::string("unknown option ") + argv[i] + "\n" + usage);
+			return wrongCommandLine(std::string("unknown option ") + argv[i] + "\n" + usage);
 	}
 	if (folder.empty() || driverDir.empty())
-		return fail("--folder and --driver-dir are needed");
+		return wrongCommandLine(std::string("--folder and --driver-dir are needed\n") + usage);
 	CApplicationContext context;
 	initDebugLogs(folder.c_str());
 	DebugLog->removeDisplayer(DefaultStdDisplayer);

@@ -152,7 +152,8 @@ public:
 	// screen fractions of the view from its top left, 0 to 1) pressed, dragged and released with
 	// the left or right button, keys (virtual-key codes) held through it. World points off the
 	// view turn it to look down on them. The viewport sends the stroke to the active command mode;
-	// a window that mode opens gets it too, one message a frame, and is closed after it.
+	// a window that mode opens gets it too, one message a frame, and is closed after it. With no
+	// mode of a plug-in on (none, or one of the host's standard modes) it throws a RuntimeError.
 	void ViewportStroke(const std::vector<Point3>& points, bool right = false, const std::vector<WPARAM>& keys = {},
 	                    bool screen = false);
 	// The control of the modify panel's pages with this text (a button's), null when none has it.

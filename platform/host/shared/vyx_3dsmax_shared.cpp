@@ -1,5 +1,7 @@
 #include "vyx_3dsmax_shared.h"
 
+#include <atomic>
+
 #include "path_mesh_alloc.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/displayer.h"
@@ -34,4 +36,20 @@ CPatchAllocator& GetAllocator()
 	// Kept for the process: pooled arrays are never released while plug-ins may hold them.
 	static CPatchAllocator* allocator = new CPatchAllocator;
 	return *allocator;
+}
+
+namespace
+{
+std::atomic<TUserWarningTeller> Teller{nullptr};
+} // namespace
+
+void TellUserWarning(const std::string& text)
+{
+	if (TUserWarningTeller teller = Teller.load())
+		teller(text);
+}
+
+TUserWarningTeller SetUserWarningTeller(TUserWarningTeller teller)
+{
+	return Teller.exchange(teller);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
 
 class CPatchAllocator;
 
@@ -19,5 +20,20 @@ VX_EXPORT void InitSharedLogs(const std::string& folder, bool standardOutput);
 VX_EXPORT void ReleaseSharedLogs();
 // The process-wide pools of the patch user data.
 VX_EXPORT CPatchAllocator& GetAllocator();
+// Hands a warning for the user to the teller a batch host installs, which tells it beside the
+// call that gave it.
+VX_EXPORT void TellUserWarning(const std::string& text);
+// A warning for the user of a call that goes on (what it skipped, a setting it stores though it
+// looks wrong): on the caller's warning log, and told.
+#define vxwarnuser(text)                                                                                               \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		const std::string warned_ = (text);                                                                            \
+		vxwarning("%s", warned_.c_str());                                                                              \
+		TellUserWarning(warned_);                                                                                      \
+	} while (false)
+using TUserWarningTeller = void (*)(const std::string& text);
+// Returns the previous teller; null: the warning log only.
+VX_EXPORT TUserWarningTeller SetUserWarningTeller(TUserWarningTeller teller);
 
 #endif

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include "vyx/misc/displayer.h"
 #include "vyx_3dsmax_shared.h"
 #include "win/message_box.h"
+#include "win/process_end.h"
+#include "win/temporary_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitized host unloads its plug-ins last, so their libraries' data would all be reported as
@@ -479,6 +482,9 @@ public:
 	{
 		if (!call.IsPrimitive)
 			return;
+		_Current = call;
+		_InCall = true;
+		Warnings.clear();
 		flushListener();
 		_Before.clear();
 		for (Value* a : call.Args)
@@ -491,6 +497,7 @@ public:
 	{
 		if (!call.IsPrimitive)
 			return;
+		_InCall = false;
 		bool error = false;
 		const std::vector<std::string> logged = _Log.stop(error);
 		flushListener();
@@ -521,10 +528,23 @@ public:
 			Failures.push_back(at(call) + call.Text + ": " + (refused ? "returned false" : "reported an error") +
 			                   (why.empty() ? std::string() : ": " + why));
 		}
+		else
+		{
+			// A failed call's warnings are among its reasons.
+			std::fflush(stdout);
+			for (const std::string& w : Warnings)
+				std::fprintf(stderr, "vyx_host: %s%s: warning: %s\n", at(call).c_str(), call.Text.c_str(), w.c_str());
+			std::fflush(stderr);
+		}
+		Warnings.clear();
 	}
+
+	// What the running call's plug-in warned its user of.
+	std::vector<std::string> Warnings;
 
 	void OnError(const ScriptCall& call, const std::exception& e) override
 	{
+		_InCall = false;
 		Told = true;
 		bool error = false;
 		std::vector<std::string> logged = _Log.stop(error);
@@ -544,6 +564,19 @@ public:
 		flushListener();
 		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : oneLine(call.Text) + ": ") +
 		                   oneLine(reasons(call, logged)));
+	}
+
+	// The host ends inside a primitive (batch mode's end at once): what the listener holds, and the
+	// call's line among the failures.
+	void OnEnd()
+	{
+		flushListener();
+		if (!_InCall)
+			return;
+		_InCall = false;
+		bool error = false;
+		const std::string why = reasons(_Current, _Log.stop(error));
+		Failures.push_back(at(_Current) + _Current.Text + ": ended the host" + (why.empty() ? "" : ": " + why));
 	}
 
 private:
@@ -580,7 +613,48 @@ private:
 	CCallLog& _Log;
 	std::string _Where;
 	std::vector<CFileState> _Before;
+	ScriptCall _Current;
+	bool _InCall = false;
 };
+
+// What a run has told so far, for an end at once inside a primitive.
+struct CRunTold
+{
+	const std::vector<std::string>* Failures = nullptr; // of the scripts run before
+	CBatch* Batch = nullptr;                            // the script running
+};
+CRunTold RunTold;
+
+void tellUserWarning(const std::string& text)
+{
+	if (RunTold.Batch)
+		RunTold.Batch->Warnings.push_back(oneLine(text));
+}
+
+void tellFailures(const std::vector<std::string>& failures)
+{
+	for (const std::string& f : failures)
+		std::fprintf(stderr, "vyx_host: %s\n", f.c_str());
+}
+
+// A plug-in ends the host at once (batch mode): the failures so far and the call that ended it are
+// told, then the process ends with the plug-in's code.
+void endAtOnce(int code)
+{
+	std::fflush(stdout);
+	if (RunTold.Batch)
+		RunTold.Batch->OnEnd();
+	std::fflush(stdout);
+	if (RunTold.Failures)
+		tellFailures(*RunTold.Failures);
+	if (RunTold.Batch)
+		tellFailures(RunTold.Batch->Failures);
+	std::fflush(stderr);
+	VXWIN::setProcessEndHook(nullptr);
+	VXWIN::endProcess(code);
+}
+
+constexpr std::uintmax_t MaxLogBytes = 1024 * 1024;
 
 // The state folder made, with folder in it, and the shared logs in it; an error text when the
 // folder cannot be made.
@@ -590,6 +664,10 @@ std::string startLogs(const COptions& options, const std::string& state, const c
 	std::filesystem::create_directories(std::filesystem::path(state) / folder, ec);
 	if (ec)
 		return "cannot make the state folder " + state + ": " + ec.message();
+	// Bounded: a log grown to its size is kept once as log.log.1 and a new one begun.
+	const std::filesystem::path log = std::filesystem::path(state) / "log.log";
+	if (std::filesystem::file_size(log, ec) >= MaxLogBytes && !ec)
+		std::filesystem::rename(log, std::filesystem::path(state) / "log.log.1", ec);
 	InitSharedLogs(state, options.Verbose);
 	return std::string();
 }
@@ -675,6 +753,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 			where = "script " + std::to_string(inlineScripts) + ", ";
 		theListener().Clear();
 		CBatch batch(callLog, where);
+		RunTold = CRunTold{&failures, &batch};
 		try
 		{
 			ExecuteScript(text, &batch);
@@ -693,14 +772,15 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		}
 		std::fputs(theListener().Text().c_str(), stdout);
 		theListener().Clear();
+		RunTold = CRunTold{&failures, nullptr};
 		failures.insert(failures.end(), batch.Failures.begin(), batch.Failures.end());
 		collectValues();
 		if (stopped)
 			break;
 	}
+	RunTold = CRunTold{};
 	std::fflush(stdout);
-	for (const std::string& f : failures)
-		std::fprintf(stderr, "vyx_host: %s\n", f.c_str());
+	tellFailures(failures);
 	if (stopped)
 		return 1;
 	// The scene as the scripts left it, failed calls or not.
@@ -712,6 +792,8 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 
 int main(int argc, char** argv)
 {
+	// An export cut short (Ctrl-C, kill, a closed pipe) leaves no temporary file behind.
+	VXWIN::removeTemporaryFilesOnSignals();
 	COptions options;
 	const int parsed = parse(argc, argv, options);
 	if (parsed >= 0)
@@ -724,7 +806,11 @@ int main(int argc, char** argv)
 	}
 	static CCallLog callLog; // outlives the logs
 	std::vector<std::unique_ptr<CPluginLibrary>> libs;
+	VXWIN::setProcessEndHook(endAtOnce);
+	SetUserWarningTeller(tellUserWarning);
 	int rc = run(options, libs, callLog);
+	SetUserWarningTeller(nullptr);
+	VXWIN::setProcessEndHook(nullptr);
 	std::fflush(stdout);
 	// The plug-ins' objects and values go before the plug-ins, the logs after them.
 	GetCOREInterface()->ResetScene();

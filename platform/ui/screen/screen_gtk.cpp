@@ -244,10 +244,45 @@ void onComboChanged(GtkComboBox* combo, gpointer data)
 		selectItem(hwndOfData(data), gtk_combo_box_get_active(combo));
 }
 
+bool isMultipleList(const CWindowState& s)
+{
+	return s.Kind == KindListBox && (s.Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
+}
+
+// A multiple-selection list: the model's selection becomes the rows the screen shows selected.
+void onMultipleListChanged(GtkTreeSelection* selection, HWND list)
+{
+	std::vector<int> rows;
+	GList* paths = gtk_tree_selection_get_selected_rows(selection, nullptr);
+	for (GList* p = paths; p; p = p->next)
+		rows.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(p->data))[0]);
+	g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+	int caret = rows.empty() ? -1 : rows.front();
+	GtkTreePath* cursor = nullptr;
+	gtk_tree_view_get_cursor(gtk_tree_selection_get_tree_view(selection), &cursor, nullptr);
+	if (cursor)
+	{
+		caret = gtk_tree_path_get_indices(cursor)[0];
+		gtk_tree_path_free(cursor);
+	}
+	const CWindowState s = state(list);
+	std::vector<int> shown;
+	for (size_t i = 0; i < s.Selected.size(); ++i)
+		if (s.Selected[i])
+			shown.push_back(int(i));
+	if (rows != shown)
+		selectItems(list, rows, caret);
+}
+
 void onListChanged(GtkTreeSelection* selection, gpointer data)
 {
 	if (Setting)
 		return;
+	if (gtk_tree_selection_get_mode(selection) == GTK_SELECTION_MULTIPLE)
+	{
+		onMultipleListChanged(selection, hwndOfData(data));
+		return;
+	}
 	GtkTreeModel* model = nullptr;
 	GtkTreeIter iter;
 	if (gtk_tree_selection_get_selected(selection, &model, &iter))
@@ -436,6 +471,15 @@ HWND windowOfWidget(GtkWidget* w)
 		if (gpointer hwnd = g_object_get_data(G_OBJECT(w), "vyx-window"))
 			return static_cast<HWND>(hwnd);
 	return nullptr;
+}
+
+// The focus moved within a window on screen (a click, Tab): the model's moves too, so that an
+// edit left hears that it lost it.
+void onSetFocus(GtkWindow*, GtkWidget* widget, gpointer)
+{
+	HWND control = widget ? windowOfWidget(widget) : nullptr;
+	if (!Setting && control && IsWindow(control) && GetFocus() != control)
+		focus(control);
 }
 
 // Return and Escape in a dialog's window go as its dialog manager takes them. A control that asks
@@ -1008,12 +1052,24 @@ void buildToolBar(CTopView& top, HWND barWindow)
 				item = gtk_tool_button_new(nullptr, nullptr);
 			gtk_tool_button_set_label(GTK_TOOL_BUTTON(item), label.c_str());
 			gtk_tool_item_set_tooltip_text(item, tip.c_str());
+			g_object_set_data_full(G_OBJECT(item), "vyx-tip", g_strdup(tip.c_str()), g_free);
 			g_object_set_data(G_OBJECT(item), "vyx-index", GINT_TO_POINTER(i));
 			g_signal_connect(item, "clicked", G_CALLBACK(onToolClicked), barWindow);
 		}
 		gtk_toolbar_insert(GTK_TOOLBAR(top.ToolBar), item, -1);
 		top.Buttons.push_back(GTK_WIDGET(item));
 	}
+}
+
+// A tool button's tip: the one its bar sets, else its command's.
+void syncToolTip(GtkToolItem* item, const std::string& set)
+{
+	const char* command = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-tip"));
+	const std::string tip = !set.empty() ? set : command ? command : "";
+	gchar* shown = gtk_widget_get_tooltip_text(GTK_WIDGET(item));
+	if (tip != (shown ? shown : ""))
+		gtk_tool_item_set_tooltip_text(item, tip.c_str());
+	g_free(shown);
 }
 
 void syncToolBar(CTopView& top)
@@ -1028,6 +1084,7 @@ void syncToolBar(CTopView& top)
 		if (GTK_IS_SEPARATOR_TOOL_ITEM(w))
 			continue;
 		gtk_widget_set_sensitive(w, bar->IsButtonEnabled(i));
+		syncToolTip(GTK_TOOL_ITEM(w), bar->GetButtonTip(i).GetString());
 		if (GTK_IS_TOGGLE_TOOL_BUTTON(w))
 		{
 			const gboolean on = bar->IsButtonChecked(i) ? TRUE : FALSE;
@@ -1250,7 +1307,11 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 			g_signal_connect(tree, "row-collapsed", G_CALLBACK(onTreeCollapsed), hwnd);
 		}
 		else
+		{
+			if (isMultipleList(s))
+				gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
 			g_signal_connect(selection, "changed", G_CALLBACK(onListChanged), hwnd);
+		}
 		w = gtk_scrolled_window_new(nullptr, nullptr);
 		gtk_container_add(GTK_CONTAINER(w), tree);
 		gtk_widget_show(tree);
@@ -1374,6 +1435,24 @@ void syncTree(CControlView& cv)
 		gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
 }
 
+// A multiple-selection list shows the model's selected rows.
+void syncMultipleSelection(GtkTreeSelection* selection, const CWindowState& s)
+{
+	for (size_t i = 0; i < s.Items.size(); ++i)
+	{
+		GtkTreePath* path = gtk_tree_path_new_from_indices(int(i), -1);
+		const bool on = i < s.Selected.size() && s.Selected[i];
+		if (on != (gtk_tree_selection_path_is_selected(selection, path) != FALSE))
+		{
+			if (on)
+				gtk_tree_selection_select_path(selection, path);
+			else
+				gtk_tree_selection_unselect_path(selection, path);
+		}
+		gtk_tree_path_free(path);
+	}
+}
+
 void syncItems(CControlView& cv, const CWindowState& s)
 {
 	if (cv.Kind == KindTree)
@@ -1406,7 +1485,9 @@ void syncItems(CControlView& cv, const CWindowState& s)
 			}
 		}
 		GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(cv.Inner));
-		if (s.CurSel >= 0 && size_t(s.CurSel) < s.Items.size())
+		if (gtk_tree_selection_get_mode(selection) == GTK_SELECTION_MULTIPLE)
+			syncMultipleSelection(selection, s);
+		else if (s.CurSel >= 0 && size_t(s.CurSel) < s.Items.size())
 		{
 			GtkTreePath* path = gtk_tree_path_new_from_indices(s.CurSel, -1);
 			if (!gtk_tree_selection_path_is_selected(selection, path))
@@ -1544,6 +1625,8 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		gtk_widget_set_sensitive(w, s.Enabled);
 	if (fresh || s.Visible != cv.Shown.Visible)
 		gtk_widget_set_visible(w, s.Visible);
+	if (fresh || s.Tooltip != cv.Shown.Tooltip)
+		gtk_widget_set_tooltip_text(w, s.Tooltip.empty() ? nullptr : s.Tooltip.c_str());
 	cv.Shown = s;
 	cv.Fresh = false;
 }
@@ -1729,6 +1812,7 @@ void syncAll()
 			screen().Widgets[hwnd] = top.Shell;
 			g_signal_connect(top.Shell, "delete-event", G_CALLBACK(onDelete), hwnd);
 			g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onTopConfigure), hwnd);
+			g_signal_connect(top.Shell, "set-focus", G_CALLBACK(onSetFocus), nullptr);
 			if (isFrame(hwnd))
 				buildFrame(top, hwnd);
 			else
@@ -2044,6 +2128,7 @@ void pumpScreen()
 	syncAll();
 	for (int i = 0; i < 256 && gtk_events_pending(); ++i)
 		gtk_main_iteration_do(FALSE);
+	pumpTimers();
 	--s.Depth;
 }
 

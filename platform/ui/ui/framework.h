@@ -837,6 +837,9 @@ public:
 	BOOL IsButtonEnabled(int index) const;
 	// What the button's picture shows, as text ("" when its template gives none).
 	CString GetButtonText(int index) const;
+	// The tip the button shows instead of its command's ("": its command's).
+	void SetButtonTip(int index, const char* tip);
+	CString GetButtonTip(int index) const;
 	// A user's click: a check box toggles, a check group checks this one only, then the command.
 	BOOL clickButton(int index);
 	int barHeight() const override { return _Height; }
@@ -851,6 +854,7 @@ private:
 		UINT Style;
 		UINT State; // TBBS_CHECKED, TBBS_DISABLED
 		std::string Face;
+		std::string Tip;
 	};
 	std::vector<CButtonInfo> _Buttons;
 	int _Height = 28;

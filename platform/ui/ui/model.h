@@ -192,9 +192,12 @@ struct CWindowState
 	HWND Buddy = nullptr;         // spin buttons
 	std::vector<int> ItemHeights; // owner-drawn variable list boxes, as measured
 	std::string ClassName;        // windows of a registered class
+	std::string Tooltip;          // shown when the pointer rests on it; "": none
 };
 
 VXUI_API CWindowState state(HWND hwnd);
+// The tip a control shows when the pointer rests on it ("": none); false for no window.
+VXUI_API bool setTooltip(HWND hwnd, const std::string& text);
 VXUI_API std::vector<HWND> topLevelWindows();
 // The first live window with this kind, or with this caption.
 VXUI_API HWND findWindow(const std::string& kind, const std::string& text = std::string());
@@ -207,6 +210,10 @@ VXUI_API bool typeText(HWND edit, const std::string& text);
 // else the dialog it sits in hears its default button, IDOK without one).
 VXUI_API bool pressEnter(HWND edit);
 VXUI_API bool selectItem(HWND listOrCombo, int index);
+// A multiple-selection list box's selection as a whole, as a click, a Ctrl or a Shift click
+// leaves it: exactly these rows selected, the caret on caret; then LBN_SELCHANGE. False on any
+// other control or a row past the items.
+VXUI_API bool selectItems(HWND list, const std::vector<int>& rows, int caret);
 VXUI_API bool doubleClickItem(HWND list, int index);
 VXUI_API bool selectTab(HWND tab, int index);
 VXUI_API bool dragTrackbar(HWND trackbar, int to);
@@ -364,6 +371,10 @@ VXUI_API CControlInits controlInits();
 
 // The manual clock of timers and message times.
 VXUI_API void advanceClock(DWORD ms);
+// While the screen is open: the timers whose period has passed on the system's clock since they
+// were set or last fired queue their message, as a window system's do; the face runs it at each
+// pump. Without a screen, nothing (timers follow the manual clock alone).
+VXUI_API void pumpTimers();
 VXUI_API DWORD clockNow();
 // With manual time on, timeGetTime reads the manual clock instead of the system's.
 VXUI_API void setManualTime(bool manual);

@@ -15,7 +15,8 @@ typedef void (*TProcessEndHook)(int exitCode);
 // Installs a hook and returns the previous one; null restores the real end.
 VX_EXPORT TProcessEndHook setProcessEndHook(TProcessEndHook hook);
 
-// Ends the process with exitCode (_exit), or hands the code to the hook and returns.
+// Ends the process with exitCode (_exit, once the recorded temporary files are removed), or
+// hands the code to the hook and returns.
 VX_EXPORT void endProcess(int exitCode);
 
 // Test double: while it lives, every end is recorded and returns.

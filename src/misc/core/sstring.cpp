@@ -8,6 +8,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
+#include "win/temporary_files.h"
 
 namespace VXMISC
 {
@@ -592,6 +593,13 @@ bool CSString::writeToFile(const CSString& fileName) const
 	// The old file stays until the new content is complete next to it.
 	std::string tmpName;
 	CFile::getTemporaryOutputFilename(fileName, tmpName);
+	const std::string diskTmp = toDiskPath(tmpName);
+	VXWIN::recordTemporaryFile(diskTmp);
+	struct CForget
+	{
+		const std::string& Name;
+		~CForget() { VXWIN::forgetTemporaryFile(Name); }
+	} forget{diskTmp};
 	FILE* f = std::fopen(toDiskPath(tmpName).c_str(), "wb");
 	if (!f)
 	{

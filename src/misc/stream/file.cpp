@@ -23,6 +23,7 @@
 #include "vyx/misc/mutex.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/misc/xml_pack.h"
+#include "win/temporary_files.h"
 
 namespace VXMISC
 {
@@ -464,9 +465,12 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 		}
 		CFile::getTemporaryOutputFilename(path, _TempFileName);
 		target = _TempFileName;
+		// An interrupted process removes it.
+		VXWIN::recordTemporaryFile(toDiskPath(_TempFileName));
 		if (append && CFile::isOpenable(path) && !CFile::copyFile(_TempFileName, path))
 		{
 			CFile::deleteFile(_TempFileName);
+			VXWIN::forgetTemporaryFile(toDiskPath(_TempFileName));
 			_TempFileName.clear();
 			return false;
 		}
@@ -479,6 +483,7 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 		const int err = errno;
 		if (append && CFile::isOpenable(_TempFileName))
 			CFile::deleteFile(_TempFileName);
+		VXWIN::forgetTemporaryFile(toDiskPath(_TempFileName));
 		_TempFileName.clear();
 		errno = err;
 	}
@@ -524,6 +529,12 @@ void COFile::internalClose(bool commit)
 		tempName.swap(_TempFileName);
 		if (!tempName.empty())
 		{
+			// Renamed, removed or left on a failed rename: no temporary of this process any more.
+			struct CForget
+			{
+				const std::string& Name;
+				~CForget() { VXWIN::forgetTemporaryFile(toDiskPath(Name)); }
+			} forget{tempName};
 			if (!commit)
 			{
 				CFile::deleteFile(tempName);

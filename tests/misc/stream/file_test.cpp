@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/progress_callback.h"
 #include "vyx/misc/sstring.h"
+#include "win/process_end.h"
+#include "win/temporary_files.h"
 
 using namespace VXMISC;
 using VXTEST::readBytes;
@@ -105,6 +109,81 @@ TEST_F(FileTest, UniqueAndTemporaryNames)
 	writeBytes("out.bin.tmp0", "");
 	CFile::getTemporaryOutputFilename("out.bin", tmp);
 	EXPECT_EQ(tmp, "out.bin.tmp1");
+}
+
+// A process cut short by a signal, or ended at once, removes the temporary files it still has:
+// its own unique ones and an output stream's file beside its destination.
+TEST_F(FileTest, TemporaryFilesGoWithAnInterruptedProcess)
+{
+	namespace fs = std::filesystem;
+	const fs::path dir = fs::absolute("interrupted");
+	fs::create_directory(dir);
+	const auto left = [&]
+	{
+		std::vector<std::string> names;
+		for (const auto& e : fs::directory_iterator(dir))
+			names.push_back(e.path().filename().string());
+		return names;
+	};
+	for (int end : {SIGINT, SIGTERM, SIGPIPE, 0})
+	{
+		SCOPED_TRACE(end);
+		writeBytes((dir / "dest.bin").string(), "old");
+		const pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0)
+		{
+			signal(end ? end : SIGTERM, SIG_DFL);
+			VXWIN::removeTemporaryFilesOnSignals();
+			std::string name;
+			COFile out;
+			if (!VXWIN::createTemporaryFile((dir / "t_").string(), name) ||
+			    !out.open((dir / "dest.bin").string(), false, false, true))
+				_exit(10);
+			writeString(out, "new");
+			if (end)
+				raise(end);
+			else
+				VXWIN::endProcess(3);
+			_exit(11);
+		}
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		if (end)
+			EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == end) << status;
+		else
+			EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+		EXPECT_EQ(left(), std::vector<std::string>{"dest.bin"});
+		EXPECT_EQ(readBytes((dir / "dest.bin").string()), "old");
+	}
+
+	// A unique file is new, empty and readable as any output; once renamed and forgotten it stays.
+	std::string a, b;
+	ASSERT_TRUE(VXWIN::createTemporaryFile((dir / "u_").string(), a));
+	ASSERT_TRUE(VXWIN::createTemporaryFile((dir / "u_").string(), b));
+	EXPECT_NE(a, b);
+	EXPECT_EQ(a.rfind((dir / "u_").string(), 0), 0u);
+	EXPECT_EQ(a.size(), (dir / "u_").string().size() + 6);
+	EXPECT_EQ(fs::file_size(a), 0u);
+	fs::rename(a, dir / "kept");
+	VXWIN::forgetTemporaryFile(a);
+	VXWIN::removeTemporaryFiles();
+	EXPECT_TRUE(fs::exists(dir / "kept"));
+	EXPECT_FALSE(fs::exists(b));
+	VXWIN::forgetTemporaryFile(b);
+	// A folder that is not there: no file, nothing recorded.
+	EXPECT_FALSE(VXWIN::createTemporaryFile((dir / "none" / "u_").string(), a));
+	EXPECT_EQ(errno, ENOENT);
+	// A full table refuses, and takes again once a file is forgotten.
+	std::vector<std::string> names;
+	for (int i = 0; VXWIN::recordTemporaryFile((dir / ("r" + std::to_string(i))).string()); ++i)
+		names.push_back((dir / ("r" + std::to_string(i))).string());
+	EXPECT_GE(names.size(), 16u);
+	VXWIN::forgetTemporaryFile(names.back());
+	EXPECT_TRUE(VXWIN::recordTemporaryFile(names.back()));
+	for (const std::string& n : names)
+		VXWIN::forgetTemporaryFile(n);
+	EXPECT_FALSE(VXWIN::recordTemporaryFile(std::string(5000, 'x')));
 }
 
 // ---------------------------------------------------------------------------------------------

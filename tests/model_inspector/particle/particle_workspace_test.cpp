@@ -2,6 +2,8 @@
 // the modified flags and the skeleton links.
 #include "particle_editor_fixture.h"
 
+#include <set>
+
 #include "test_support.h"
 #include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/scene.h"
@@ -78,6 +80,36 @@ TEST_F(ParticleWorkspaceTest, FileRoundTripsEveryField)
 	EXPECT_THROW(blocked->save(), EStream);
 	EXPECT_TRUE(blocked->isModified());
 	EXPECT_TRUE(std::filesystem::is_directory(Dir / "blocked.pws"));
+}
+
+// A sort reorders the same nodes, each held once, and marks the workspace modified.
+TEST_F(ParticleWorkspaceTest, SortKeepsEveryNode)
+{
+	struct CByNameDown : CParticleWorkspace::ISort
+	{
+		bool before(const CParticleWorkspace::CNode& a, const CParticleWorkspace::CNode& b) const override
+		{
+			return a.getFilename() > b.getFilename();
+		}
+	};
+	auto ws = make((Dir / "sort.pws").string());
+	std::vector<CParticleWorkspace::CNode*> added;
+	// Enough nodes for the sort's every stage.
+	for (int i = 0; i < 80; ++i)
+		added.push_back(ws->addNode((Dir / ("n" + std::to_string((i * 37) % 80 + 100) + ".ps")).string()));
+	ws->setModified(false);
+	ws->sort(CByNameDown());
+	EXPECT_TRUE(ws->isModified());
+	ASSERT_EQ(ws->getNumNode(), 80u);
+	std::set<CParticleWorkspace::CNode*> seen;
+	for (uint32 i = 0; i < ws->getNumNode(); ++i)
+	{
+		CParticleWorkspace::CNode* n = ws->getNode(i);
+		seen.insert(n);
+		EXPECT_EQ(n->getRefCount(), 1);
+		EXPECT_EQ(n->getFilename(), "n" + std::to_string(179 - int(i)) + ".ps");
+	}
+	EXPECT_EQ(seen, std::set<CParticleWorkspace::CNode*>(added.begin(), added.end()));
 }
 
 TEST_F(ParticleWorkspaceTest, OlderNodesReadAndDamagedFilesThrow)

@@ -1,5 +1,6 @@
 // The skeleton scale editor: drags, typed values, undo, mirror, its .skel and .scale files.
 #include "viewer_fixture.h"
+#include "viewer_files.h"
 
 #include "skel_scale_file.h"
 #include "skeleton_scale_dlg.h"
@@ -15,6 +16,15 @@ using VXMISC::CVector;
 
 namespace
 {
+// A saved factor, to float precision (thousandths times 0.001).
+::testing::AssertionResult sameScale(const CVector& a, const CVector& b)
+{
+	if (std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f && std::fabs(a.z - b.z) < 1e-6f)
+		return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", "
+	                                     << b.y << ", " << b.z << ")";
+}
+
 class SkeletonScaleTest : public CViewerTest
 {
 protected:
@@ -378,6 +388,87 @@ TEST_F(SkeletonScaleTest, SkeletonSavesBakeTheScalesAndAFailedSaveKeepsTheFile)
 	EXPECT_EQ(Dlg->getSkeletonFileName(), copy);
 	EXPECT_EQ(text(1419), copy);
 	EXPECT_TRUE(std::filesystem::exists(copy));
+}
+
+TEST_F(SkeletonScaleTest, EditsAreSavedWhileAnAnimationWithScaleTracksPlays)
+{
+	// A character whose animation keys the scale of both its bones, played: each frame sets them
+	// back to 1 on the skeleton.
+	Viewer->removeAllInstancesFromScene();
+	std::vector<std::string> files = {writeStrip(Dir, "s.shape")};
+	const std::string skel = writeSkeleton(Dir, "character.skel");
+	ASSERT_TRUE(Viewer->loadMesh(files, skel.c_str()));
+	ASSERT_EQ(Dlg->getSkeletonFileName(), skel);
+	auto* animation = new VX3D::CAnimation;
+	for (const char* bone : {"root", "hand"})
+	{
+		auto* track = new VX3D::CTrackKeyFramerLinearVector;
+		VX3D::CKey<CVector> key;
+		key.Value = CVector(1, 1, 1);
+		track->insertKey(key, 0.f);
+		track->insertKey(key, 2.f);
+		animation->addTrack(std::string(bone) + ".scale", track);
+	}
+	Viewer->addAnimation(animation, "walk", 0);
+	Viewer->_AnimationDlg->ShowWindow(SW_SHOW);
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(Viewer->_AnimationDlg->m_hWnd, 1043)));
+	// A frame of the loop: the animation played on, the editor's drawing.
+	auto playFrame = [&]
+	{
+		Viewer->_AnimationDlg->advanceFrame();
+		Viewer->setupInstancesAnimation(Viewer->_AnimationDlg->getCurrentTime());
+		for (VXMISC::uint32 i = 0; i < Viewer->getNumInstance(); ++i)
+			Viewer->getInstance(i)->ChannelMixer.eval(false);
+		Dlg->drawSelection();
+	};
+	playFrame();
+	char title[256] = {};
+	::GetWindowTextA(Dlg->m_hWnd, title, sizeof(title));
+	EXPECT_STREQ(title, "Skeleton Scale Edition");
+
+	select(1);
+	type(1412, "150");
+	playFrame();
+	playFrame();
+	EXPECT_EQ(skeleton().Bones[1].getScale(), CVector(1, 1, 1)) << "the animation's value";
+	EXPECT_EQ(Dlg->getBones()[1].BoneScale.x, 1500.f);
+	::GetWindowTextA(Dlg->m_hWnd, title, sizeof(title));
+	EXPECT_STREQ(title, "Skeleton Scale Edition - the playing animation's scale tracks hide the edited scales");
+
+	// Both files hold the edited scale on the hand, and 1 elsewhere.
+	const std::string scalePath = (Dir / "character.scale").string();
+	VXUI::scriptFileDialog(scalePath);
+	ASSERT_TRUE(VXUI::click(item(1429)));
+	{
+		VXMISC::CIFile f(scalePath);
+		std::vector<CBoneScaleEntry> entries;
+		serialSkelScaleFile(f, entries);
+		ASSERT_EQ(entries.size(), 2u);
+		EXPECT_EQ(entries[1].Name, "hand");
+		EXPECT_TRUE(sameScale(entries[1].Scale, CVector(1.5f, 1, 1)));
+		EXPECT_EQ(entries[0].Scale, CVector(1, 1, 1));
+	}
+	ASSERT_TRUE(VXUI::click(item(1416)));
+	{
+		VXMISC::CIFile f(skel);
+		VX3D::CShapeStream stream;
+		stream.serial(f);
+		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		auto* written = dynamic_cast<VX3D::CSkeletonShape*>(shape.get());
+		ASSERT_NE(written, nullptr);
+		ASSERT_EQ(written->getBones().size(), 2u);
+		EXPECT_TRUE(sameScale(written->getBones()[1].DefaultScaleTrack.getDefaultValue(), CVector(1.5f, 1, 1)));
+		EXPECT_EQ(written->getBones()[0].DefaultScaleTrack.getDefaultValue(), CVector(1, 1, 1));
+	}
+	EXPECT_TRUE(Boxes.Calls.empty());
+
+	// No animation on the skeleton: the edited scales show, and the title says nothing more.
+	Viewer->removeAllInstancesFromScene();
+	ASSERT_TRUE(Viewer->loadMesh(files, skel.c_str()));
+	playFrame();
+	::GetWindowTextA(Dlg->m_hWnd, title, sizeof(title));
+	EXPECT_STREQ(title, "Skeleton Scale Edition");
+	EXPECT_TRUE(sameScale(skeleton().Bones[1].getScale(), CVector(1.5f, 1, 1))) << "as saved";
 }
 
 TEST_F(SkeletonScaleTest, BonesWithoutSkinAreDrawnAsSmallBoxes)

@@ -219,3 +219,56 @@ TEST_F(VegetableLandscapeTest, TheReadmesKeysShowTheDemosZone)
 	EXPECT_FLOAT_EQ(model->Landscape.getTileNear(), 1000.f);
 	closeViewer();
 }
+
+TEST_F(VegetableLandscapeTest, FarPlaneReachesTheWholeLandscapeWhileItShows)
+{
+	writeLandscapeFiles();
+	writeConfig(keys("\"z0.zone\", \"z1.zone\""));
+	CModelInspector& viewer = open();
+	// The farthest corner of the two zones' boxes from where the camera is.
+	auto farthest = []
+	{
+		const CVector eye = VX3D::CVYXU::Camera->getMatrix().getPos();
+		float d = 0.f;
+		for (float x : {0.f, 20.f})
+			for (float y : {0.f, 10.f})
+				d = std::max(d, (CVector(x, y, 0) - eye).norm());
+		return d;
+	};
+	// A frame of the loop (which runs while the main window is in front), Escape let go first so
+	// that it ends this one too.
+	auto step = [&]
+	{
+		::SetForegroundWindow(frame().m_hWnd);
+		::PostMessageA(view(), WM_KEYUP, 27, 0);
+		frameOnce();
+	};
+	// Shown from the vegetable window's check box, as a user does: the camera 1000 units away.
+	CWnd* window = Viewer->_VegetableDlg;
+	window->ShowWindow(SW_SHOW);
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(window->m_hWnd, 1257)));
+	ASSERT_NE(viewer.getVegetableLandscape(), nullptr);
+	step();
+	EXPECT_GT(farthest(), 999.f);
+	EXPECT_GT(VX3D::CVYXU::Camera->getFrustum().Far, farthest());
+
+	// Reset camera while it shows: the camera goes to the scene, the landscape still wholly drawn.
+	viewer.resetCamera();
+	step();
+	EXPECT_LT(farthest(), 999.f);
+	EXPECT_GT(VX3D::CVYXU::Camera->getFrustum().Far, farthest());
+	const float reset = VX3D::CVYXU::Camera->getFrustum().Far;
+
+	// Hidden: the plane Reset camera set; shown again, past the landscape from the far place.
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(window->m_hWnd, 1257)));
+	VXMISC::CMatrix away;
+	away.setPos(CVector(0, -3000, 0));
+	viewer.getMouseListener().setMatrix(away);
+	step();
+	EXPECT_FLOAT_EQ(VX3D::CVYXU::Camera->getFrustum().Far, reset);
+	EXPECT_LT(VX3D::CVYXU::Camera->getFrustum().Far, farthest());
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(window->m_hWnd, 1257)));
+	step();
+	EXPECT_GT(VX3D::CVYXU::Camera->getFrustum().Far, farthest());
+	closeViewer();
+}

@@ -171,6 +171,19 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	EXPECT_EQ(lines(), (std::vector<std::string>{"3 (sea)", "5 (pond)"}));
 	EXPECT_FLOAT_EQ(Manager.getPoolByID(3).getWaveIntensity(), 2.f);
 	EXPECT_FLOAT_EQ(Manager.getPoolByID(5).getDamping(), 0.9f);
+	// The pool without waves holds no wave settings in the bank: it comes back with those of a
+	// new pool, inside the editors' ranges, its wave editors disabled with a tip that says why.
+	const VX3D::CWaterHeightMap& pond = Manager.getPoolByID(5);
+	EXPECT_FALSE(pond.areWavesEnabled());
+	EXPECT_FLOAT_EQ(pond.getWaveIntensity(), 1.5f);
+	EXPECT_FLOAT_EQ(pond.getWavePeriod(), 0.05f);
+	EXPECT_EQ(pond.getWaveImpulsionRadius(), 3u);
+	ASSERT_TRUE(VXUI::selectItem(item(1211), 1));
+	HWND intensity = ::GetDlgItem(e.intensityEditor()->m_hWnd, 1054);
+	EXPECT_EQ(VXUI::state(intensity).Text, "1.5");
+	EXPECT_FALSE(VXUI::state(intensity).Enabled);
+	EXPECT_EQ(VXUI::state(intensity).Tooltip, "Takes effect when automatic waves generation is enabled");
+	EXPECT_EQ(VXUI::state(item(1055)).Tooltip, "Takes effect when automatic waves generation is enabled");
 
 	// Truncated and corrupted banks: a message, the pools and list as they were.
 	std::string text;

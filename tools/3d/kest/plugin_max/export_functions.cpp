@@ -364,6 +364,11 @@ namespace VXKEST
 bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip, bool inDialog)
 {
 	const std::string bankPath = GetBankPathFromRegistry();
+	if (!slots.TileBank && bankPath.empty())
+	{
+		CMaxToKest::errorMessage("no tile bank chosen: VyxSetTileBank first", title, ip, inDialog);
+		return false;
+	}
 	if (!slots.TileBank && !readBank(bankPath, slots.TileBank))
 	{
 		CMaxToKest::errorMessage("Can't open the bank file " + bankPath + " for reading.", title, ip, inDialog);
@@ -462,7 +467,13 @@ Value* export_zone_cf(Value** arg_list, int count)
 	{
 		CZoneTemplate zoneTemplate;
 		if (!CMaxToKest::makeZoneTemplate(node, p.patch()->patch, zoneTemplate, config, LastErrorReports[0], t))
+		{
+			// The report stays for VyxKestGetErrorZoneTemplate; the user is told why at once.
+			CMaxToKest::errorMessage(
+			    CMaxToKest::templateFailure(node, p.patch()->patch, config, LastErrorReports[0], t), title, ip,
+			    inDialog);
 			return false_value;
+		}
 		uint32 w = 0, h = 0;
 		masked = zoneTemplate.getMask(mask, w, h);
 		width = sint32(w);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 
 #include "export_vyx.h"
 #include "vyx/3d/tile_bank.h"
@@ -93,6 +95,63 @@ bool CMaxToKest::makeZoneTemplate(INode* node, PatchMesh& patchMesh, CZoneTempla
 		indexes.emplace_back(symmetry ? b : a, symmetry ? a : b);
 	}
 	return zoneTemplate.build(vertices, indexes, config, errors);
+}
+
+namespace
+{
+
+std::string coordinate(float v)
+{
+	char text[32];
+	std::snprintf(text, sizeof(text), "%g", double(v) == 0 ? 0.0 : double(v));
+	return text;
+}
+
+std::string point(float x, float y)
+{
+	return "(" + coordinate(x) + "," + coordinate(y) + ")";
+}
+
+} // namespace
+
+std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh, const CKestConfig& config,
+                                        const CKestErrorReport& errors, TimeValue t)
+{
+	const std::string name = node && node->GetName() ? node->GetName() : "";
+	const Matrix3 tm = node->GetObjectTM(t);
+	std::vector<Point3> world;
+	for (const PatchVert& v : patchMesh.verts)
+		world.push_back(v.p * tm);
+	const std::string code = CKestErrorReport::getErrorText(errors.mainCode);
+	if (world.empty())
+		return "patch " + name + " has no vertex (" + code + ")";
+	Point3 lo = world.front(), hi = world.front();
+	for (const Point3& p : world)
+		for (int k = 0; k < 2; ++k)
+			lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+	const float cell = config.CellSize;
+	const auto onGrid = [&](float v) { return VX3D::CZoneSymmetrisation::snapOnGrid(v, cell, config.Snap); };
+	if (cell > 0 && std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y) &&
+	    !(onGrid(lo.x) && onGrid(lo.y) && onGrid(hi.x) && onGrid(hi.y)))
+	{
+		// The cells the border comes nearest to, one at least.
+		float cx0 = std::round(lo.x / cell) * cell, cy0 = std::round(lo.y / cell) * cell;
+		float cx1 = std::max(std::round(hi.x / cell) * cell, cx0 + cell);
+		float cy1 = std::max(std::round(hi.y / cell) * cell, cy0 + cell);
+		return "patch " + name + " lies outside the cell " + point(cx0, cy0) + "-" + point(cx1, cy1) + ": its border " +
+		       point(lo.x, lo.y) + "-" + point(hi.x, hi.y) + " is off the grid of " + coordinate(cell) + "-unit cells";
+	}
+	std::string why = "patch " + name + " is no zone of the grid: " + code;
+	for (uint32 i = 0; i < errors.numVertexErrors(); ++i)
+	{
+		const CKestErrorReport::CVertexError& e = errors.getVertexError(i);
+		if (e.Code != uint32(errors.mainCode) || e.VertexId >= world.size())
+			continue;
+		const Point3& p = world[e.VertexId];
+		why += " (vertex " + std::to_string(e.VertexId + 1) + " at " + point(p.x, p.y) + ")";
+		break;
+	}
+	return why;
 }
 
 bool CMaxToKest::exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config)

@@ -3,6 +3,7 @@
 #ifndef VX_MI_INSPECTOR_H
 #define VX_MI_INSPECTOR_H
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "vyx/3d/event_mouse_listener.h"
 #include "vyx/3d/font_manager.h"
 #include "vyx/3d/transform.h"
+#include "vyx/misc/aabbox.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/pacs/u_global_position.h"
 
@@ -456,6 +458,11 @@ private:
 	bool _VegetEnabled = true;
 	bool _VegetSnapToGround = true;
 	VX3D::CLandscapeModel* _VegetLandscape = nullptr;
+	// The zones' bounding boxes together; empty without zones.
+	std::optional<VXMISC::CAABBox> _VegetZonesBox;
+	// While the test landscape shows, how far the far plane must reach for the whole of it to be
+	// drawn from the camera (0 when it does not show).
+	float vegetableLandscapeFar();
 	VX3D::CVisualCollisionManager* _VegetCollisionManager = nullptr;
 	VX3D::CVisualCollisionEntity* _VegetCollisionEntity = nullptr;
 };

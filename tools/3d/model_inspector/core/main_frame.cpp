@@ -743,6 +743,17 @@ void CMainFrame::OnUpdateMoveMode(CCmdUI* cmd)
 			cmd->SetCheck(MoveMode == mode ? 1 : 0);
 	if (cmd->m_nID == 32959 && ObjView->_ParticleDlg)
 		cmd->Enable(!ObjView->_ParticleDlg->isActiveSystemStuckToBone());
+	if (cmd->m_nID == 32884)
+	{
+		// Only the export's View makes the test object, over its collision data.
+		const bool test = ObjView->getObjectLightTest() != nullptr;
+		cmd->Enable(test);
+		if (ToolBar.m_hWnd)
+			ToolBar.SetButtonTip(ToolBar.CommandToIndex(32884),
+			                     test ? ""
+			                          : "Move light test: no test object (the export's View of a scene with "
+			                            "collisions makes it)");
+	}
 }
 
 void CMainFrame::OnUpdateShow(CCmdUI* cmd)

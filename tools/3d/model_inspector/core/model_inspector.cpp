@@ -19,6 +19,7 @@
 #include "vegetable_dlg.h"
 #include "water_pool_editor.h"
 #include "ui/framework.h"
+#include "ui/model.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/dru.h"
 #include "vyx/3d/font_generator.h"
@@ -897,14 +898,16 @@ void CModelInspector::updateCameraFrustums()
 	uint32 width = 0, height = 0;
 	CVYXU::Driver->getWindowSize(width, height);
 	const float aspect = height ? float(width) / float(height) : 0.f;
-	CVYXU::Camera->setPerspectiveFrustum(3.14159265358979f * _CameraFocal / 180.f, aspect, _CameraNear, _CameraFar);
+	// The test landscape, while it shows, wholly inside the far plane.
+	const float zfar = std::max(_CameraFar, vegetableLandscapeFar());
+	CVYXU::Camera->setPerspectiveFrustum(3.14159265358979f * _CameraFocal / 180.f, aspect, _CameraNear, zfar);
 	for (uint32 index : _Cameras)
 		// A camera without a field of view of its own keeps its frustum.
 		if (index < _Instances.size() && _Instances[index]->Camera &&
 		    _Instances[index]->Camera->isFovAnimationEnabled())
 		{
 			VX3D::CCamera* camera = _Instances[index]->Camera;
-			camera->setPerspectiveFrustum(camera->getFov(), aspect, _CameraNear, _CameraFar);
+			camera->setPerspectiveFrustum(camera->getFov(), aspect, _CameraNear, zfar);
 		}
 }
 
@@ -1121,6 +1124,8 @@ bool CModelInspector::goFrame()
 	stepLightTest();
 
 	CVYXU::EventServer.pump();
+	// The windows' timers that are due (on screen), handled with the other messages.
+	VXUI::pumpTimers();
 	MSG msg;
 	while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
 	{

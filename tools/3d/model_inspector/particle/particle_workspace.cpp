@@ -457,8 +457,19 @@ void CParticleWorkspace::nodeModified(CNode& node)
 
 void CParticleWorkspace::sort(const ISort& predicate)
 {
-	std::sort(_Nodes.begin(), _Nodes.end(),
-	          [&predicate](const CSmartPtr<CNode>& a, const CSmartPtr<CNode>& b) { return predicate.before(*a, *b); });
+	// The order is found on positions and the nodes then handed over by swaps: the counted
+	// pointers are never copied, so no count drops on the way. (Sorted in place, their copies made
+	// g++ 12 warn of a use after free where none is: every node stays held by a slot or by the
+	// sort's own copy.)
+	std::vector<size_t> order(_Nodes.size());
+	for (size_t i = 0; i < order.size(); ++i)
+		order[i] = i;
+	std::sort(order.begin(), order.end(),
+	          [this, &predicate](size_t a, size_t b) { return predicate.before(*_Nodes[a], *_Nodes[b]); });
+	std::vector<CSmartPtr<CNode>> sorted(_Nodes.size());
+	for (size_t i = 0; i < order.size(); ++i)
+		sorted[i].swap(_Nodes[order[i]]);
+	_Nodes.swap(sorted);
 	setModified(true);
 }
 

@@ -301,6 +301,7 @@ void CSkeletonScaleDlg::setSkeletonToEdit(VX3D::CSkeletonModel* skeleton, const 
 	_Writing = false;
 	updateUndoButtons();
 	setDirty(false);
+	showHiddenScales();
 }
 
 // Sliders ---------------------------------------------------------------------------------------
@@ -506,6 +507,23 @@ void CSkeletonScaleDlg::OnSsdButtonMirror()
 
 // Drawing ---------------------------------------------------------------------------------------
 
+void CSkeletonScaleDlg::showHiddenScales()
+{
+	VX3D::CSkeletonModel* skeleton = _SkeletonModel;
+	// Apart by more than the editor's rounding to a thousandth.
+	auto apart = [](const CVector& a, const CVector& b)
+	{ return std::fabs(a.x - b.x) > 0.0006f || std::fabs(a.y - b.y) > 0.0006f || std::fabs(a.z - b.z) > 0.0006f; };
+	bool hidden = false;
+	for (size_t i = 0; skeleton && i < _Bones.size() && i < skeleton->Bones.size() && !hidden; ++i)
+		hidden = apart(skeleton->Bones[i].getScale(), _Bones[i].BoneScale * 0.001f) ||
+		         apart(skeleton->Bones[i].getSkinScaleFactor(), _Bones[i].SkinScale * 0.001f);
+	if (hidden == _ScalesHidden || !m_hWnd)
+		return;
+	_ScalesHidden = hidden;
+	SetWindowText(hidden ? "Skeleton Scale Edition - the playing animation's scale tracks hide the edited scales"
+	                     : "Skeleton Scale Edition");
+}
+
 void CSkeletonScaleDlg::drawSelection()
 {
 	VX3D::CSkeletonModel* skeleton = _SkeletonModel;
@@ -514,6 +532,7 @@ void CSkeletonScaleDlg::drawSelection()
 	vxassertmsg(skeleton->Bones.size() == _Bones.size(), ("_SkeletonModel->Bones.size()==_Bones.size()"));
 	if (skeleton->Bones.size() != _Bones.size())
 		return;
+	showHiddenScales();
 	if (_BoneBBoxNeedRecompute)
 	{
 		_BoneBBoxNeedRecompute = false;
@@ -581,10 +600,11 @@ bool CSkeletonScaleDlg::saveCurrentInStream(IStream& f)
 		std::vector<VX3D::CBoneBase> boneBases;
 		shape->copyBoneDescs(boneBases);
 		vxassertmsg(boneBases.size() == skeleton->Bones.size(), ("boneBases.size()==_SkeletonModel->Bones.size()"));
-		for (size_t i = 0; i < boneBases.size() && i < skeleton->Bones.size(); ++i)
+		// The editor's values: an animation with scale tracks sets the skeleton's own each frame.
+		for (size_t i = 0; i < boneBases.size() && i < _Bones.size(); ++i)
 		{
-			boneBases[i].SkinScaleFactor = skeleton->Bones[i].getSkinScaleFactor();
-			boneBases[i].DefaultScaleTrack.setDefaultValue(skeleton->Bones[i].getScale());
+			boneBases[i].SkinScaleFactor = _Bones[i].SkinScale * 0.001f;
+			boneBases[i].DefaultScaleTrack.setDefaultValue(_Bones[i].BoneScale * 0.001f);
 		}
 		VXMISC::CSmartPtr<VX3D::IShape> written = new VX3D::CSkeletonShape;
 		static_cast<VX3D::CSkeletonShape*>(static_cast<VX3D::IShape*>(written))->build(boneBases);
@@ -605,9 +625,11 @@ void CSkeletonScaleDlg::saveSkelScaleInStream(IStream& f)
 	vxassertmsg(skeleton, ("_SkeletonModel"));
 	if (!skeleton)
 		return;
+	// The editor's values, as for the skeleton file.
 	std::vector<CBoneScaleEntry> entries;
-	for (const VX3D::CBone& bone : skeleton->Bones)
-		entries.push_back({bone.getBoneName(), bone.getScale(), bone.getSkinScaleFactor()});
+	for (size_t i = 0; i < skeleton->Bones.size() && i < _Bones.size(); ++i)
+		entries.push_back(
+		    {skeleton->Bones[i].getBoneName(), _Bones[i].BoneScale * 0.001f, _Bones[i].SkinScale * 0.001f});
 	try
 	{
 		serialSkelScaleFile(f, entries);

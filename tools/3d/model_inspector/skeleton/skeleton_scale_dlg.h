@@ -104,12 +104,16 @@ private:
 	void updateUndoButtons();
 	void setDirty(bool dirty);
 	std::string scaleFileName() const;
+	// The title says so while the skeleton's scales are not the edited ones (an animation with
+	// scale tracks sets them every frame).
+	void showHiddenScales();
 
 	VXMISC::CRefPtr<VX3D::CSkeletonModel> _SkeletonModel;
 	std::string _SkeletonFileName;
 	int _DraggedSlider = SidCount;
 	bool _SaveDirty = false;
 	bool _Writing = false;
+	bool _ScalesHidden = false;
 	std::vector<CBoneScaleState> _Bones;
 	std::vector<CBoneScaleState> _DragStartState;
 	std::vector<VXMISC::CAABBox> _BoneBBoxes;

@@ -176,6 +176,8 @@ bool CModelInspector::createVegetableLandscape()
 			landscape.addZone(zone);
 			progress.setProgress(int(j * 100 / zoneCount));
 			const CVector center = zone.getZoneBB().getCenter();
+			const CAABBox zoneBox = zone.getZoneBB();
+			_VegetZonesBox = _VegetZonesBox ? CAABBox::computeAABBoxUnion(*_VegetZonesBox, zoneBox) : zoneBox;
 			if (j == 0)
 			{
 				box.setCenter(center);
@@ -222,6 +224,25 @@ void CModelInspector::releaseVegetableLandscape()
 	if (_VegetLandscape && CVYXU::Scene)
 		CVYXU::Scene->deleteModel(_VegetLandscape);
 	_VegetLandscape = nullptr;
+	_VegetZonesBox.reset();
+}
+
+float CModelInspector::vegetableLandscapeFar()
+{
+	if (!_VegetLandscape || !_VegetZonesBox || _VegetLandscape->getVisibility() == VX3D::CTransform::Hide)
+		return 0.f;
+	// From the camera, and from where its controller is taking it this frame, past the box's
+	// farthest corner.
+	float farthest = 0.f;
+	const CVector min = _VegetZonesBox->getMin(), max = _VegetZonesBox->getMax();
+	for (const CVector& eye : {_MouseListener.getViewMatrix().getPos(),
+	                           CVYXU::Camera ? CVYXU::Camera->getMatrix().getPos() : CVector(0, 0, 0)})
+		for (int corner = 0; corner < 8; ++corner)
+		{
+			const CVector c((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y, (corner & 4) ? max.z : min.z);
+			farthest = std::max(farthest, (c - eye).norm());
+		}
+	return farthest * 1.25f;
 }
 
 void CModelInspector::showVegetableLandscape()

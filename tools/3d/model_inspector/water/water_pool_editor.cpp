@@ -5,6 +5,7 @@
 
 #include "main_frame.h"
 #include "scene_dialogs.h"
+#include "ui/model.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/misc/debug.h"
@@ -274,11 +275,19 @@ void CWaterPoolEditor::showWaveFlags()
 void CWaterPoolEditor::enableWaveControls()
 {
 	const bool on = currentPool().areWavesEnabled();
+	const char* const tip = "Takes effect when automatic waves generation is enabled";
 	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Intensity, _Period, _Radius})
 		if (e && e->m_hWnd)
+		{
 			e->enableWindow(on);
+			for (HWND c = ::GetWindow(e->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+				VXUI::setTooltip(c, tip);
+		}
 	if (CWnd* borders = GetDlgItem(1055))
+	{
 		borders->EnableWindow(on);
+		VXUI::setTooltip(borders->m_hWnd, tip);
+	}
 }
 
 void CWaterPoolEditor::updateMapSizeCtrl()
@@ -387,6 +396,15 @@ void CWaterPoolEditor::loadBank(const std::string& path)
 		bindWrappersToPool(nullptr);
 		Manager->serial(xml);
 		xml.release();
+		// A pool whose waves are off holds no wave settings in the bank: those of a new pool.
+		const VX3D::CWaterPoolSettings defaults;
+		for (uint i = 0; i < Manager->getNumPools(); ++i)
+		{
+			CWaterHeightMap& m = Manager->getPoolByID(Manager->getPoolID(i));
+			if (!m.areWavesEnabled())
+				m.setWaves(defaults.WaveIntensity, defaults.WavePeriod, defaults.WaveImpulsionRadius,
+				           m.getBorderWaves());
+		}
 	}
 	catch (const Exception& e)
 	{

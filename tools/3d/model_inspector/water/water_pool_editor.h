@@ -76,6 +76,7 @@ public:
 	void saveBank(const std::string& path);
 	CEditableRangeFloat* dampingEditor() const { return _Damping; }
 	CEditableRangeFloat* propagationTimeEditor() const { return _PropagationTime; }
+	CEditableRangeFloat* intensityEditor() const { return _Intensity; }
 
 	BOOL OnInitDialog() override;
 	void DoDataExchange(CDataExchange* dx) override;

@@ -17,22 +17,19 @@
 #include "vyx/misc/path.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx_export.h"
+#include "win/temporary_files.h"
 
 using namespace VXMISC;
 
 bool makeExportTempFile(std::string& name)
 {
-	std::string pattern = CPath::tempDirectory() + "_vyx_export_mesh_XXXXXX";
-	const int fd = ::mkstemp(pattern.data());
-	if (fd < 0)
-		return false;
-	// The file ends as the destination: the usual permissions, not mkstemp's private ones.
-	const mode_t mask = ::umask(0);
-	::umask(mask);
-	::fchmod(fd, 0666 & ~mask);
-	::close(fd);
-	name = pattern;
-	return true;
+	return VXWIN::createTemporaryFile(CPath::tempDirectory() + "_vyx_export_mesh_", name);
+}
+
+CExportTempFileEnd::~CExportTempFileEnd()
+{
+	::unlink(Name.c_str());
+	VXWIN::forgetTemporaryFile(Name);
 }
 
 bool CVyxExport::verifyExportedFile(const std::string& tempName, const char* kind,
@@ -59,6 +56,8 @@ bool CVyxExport::verifyExportedFile(const std::string& tempName, const char* kin
 	{
 		vxwarning("Failed to verify shape. Must crash now.");
 		CFile::deleteFile(tempName);
+		if (_TerminateOnError)
+			terminateHostProcess();
 		return false;
 	}
 }
@@ -106,6 +105,8 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 		// Another file system: a copy beside the destination, then the one rename.
 		std::string beside;
 		CFile::getTemporaryOutputFilename(destination, beside);
+		VXWIN::recordTemporaryFile(beside);
+		const CExportTempFileEnd besideEnd{beside};
 		FILE* probe = std::fopen(beside.c_str(), "wb");
 		err = probe ? 0 : errno;
 		if (probe)
@@ -154,6 +155,7 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		mxs_thread_local(current_stdout)->printf("GetTempFileName failed\n");
 		return false;
 	}
+	const CExportTempFileEnd tempEnd{tempName};
 	bool success = false;
 	try
 	{
@@ -240,7 +242,16 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		::unlink(tempName.c_str()); // what is left of it
 		return false;
 	}
-	return replaceWithCheckedFile(path, tempName);
+	return replaceCheckedFile(path, tempName);
+}
+
+bool CVyxExport::replaceCheckedFile(const char* path, const std::string& tempName)
+{
+	if (replaceWithCheckedFile(path, tempName))
+		return true;
+	if (_TerminateOnError)
+		terminateHostProcess();
+	return false;
 }
 
 bool CVyxExport::exportSWT(const char* path, const std::vector<INode*>& nodes)

@@ -8,6 +8,7 @@
 #include "vyx/3d/skeleton_shape.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
@@ -46,7 +47,8 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 		mxs_thread_local(current_stdout)->printf("GetTempFileName failed\n");
 		return false;
 	}
-	bool success = false;
+	const CExportTempFileEnd tempEnd{tempName};
+	bool success = false, trackless = false;
 	try
 	{
 		auto animation = std::make_unique<VX3D::CAnimation>();
@@ -69,6 +71,7 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 			CFile::deleteFile(tempName);
 			return false;
 		}
+		trackless = animation->getNumTrack() == 0;
 		COFile output;
 		if (!output.open(tempName, false, false, false))
 		{
@@ -114,5 +117,17 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 		::unlink(tempName.c_str()); // what is left of it
 		return false;
 	}
-	return replaceWithCheckedFile(path, tempName);
+	if (!replaceCheckedFile(path, tempName))
+		return false;
+	if (trackless)
+	{
+		// Written all the same (a valid empty animation); the user is told why it is empty.
+		std::string names;
+		for (INode* node : nodes)
+			names += (names.empty() ? "" : ", ") + ScriptNodeName(node->GetName());
+		vxwarnuser("the animation holds no track: " +
+		           (nodes.size() == 1 ? names + " has no keys" : "none of " + names + " has keys") +
+		           " (vertex animation is not exported)");
+	}
+	return true;
 }

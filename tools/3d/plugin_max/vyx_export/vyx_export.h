@@ -67,8 +67,11 @@ public:
 	// The bone indices of a skinned node's skeleton; false, map untouched, for a node without
 	// skin or skeleton root.
 	bool makeBoneIndexMap(INode& node, TimeValue time, TInodePtrInt& map);
+	// The checked file moved onto the destination; a destination that cannot be written ends the
+	// host in batch mode.
+	bool replaceCheckedFile(const char* path, const std::string& tempName);
 	// Reads a written temporary file back with read; false (the file deleted when it did not
-	// read) when it fails.
+	// read) when it fails. A file that does not read back ends the host in batch mode.
 	bool verifyExportedFile(const std::string& tempName, const char* kind,
 	                        const std::function<void(VXMISC::IStream&)>& read);
 
@@ -108,8 +111,15 @@ INT_PTR CVyxExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 // Adds the search paths and extension remappings of model_inspector.cfg, beside the viewer
 // library; a missing library is reported in a box, a bad file throws.
 void regsiterMIPath();
-// A new empty file "_vyx_export_mesh_XXXXXX" in the temporary directory; false when none can be made.
+// A new empty file "_vyx_export_mesh_XXXXXX" in the temporary directory, recorded so that an
+// interrupted host removes it; false when none can be made.
 bool makeExportTempFile(std::string& name);
+// At the end of an export's scope: what is left of its temporary file removed, and forgotten.
+struct CExportTempFileEnd
+{
+	const std::string& Name;
+	~CExportTempFileEnd();
+};
 // True when the file opens for reading (an empty path touches nothing).
 bool fileExist(const char* path);
 // Moves a checked file onto the destination in one rename (copied beside it first across file

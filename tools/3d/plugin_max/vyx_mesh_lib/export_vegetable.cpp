@@ -3,6 +3,7 @@
 #include "export_vyx.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/vegetable_shape.h"
+#include "vyx/misc/debug.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -41,7 +42,10 @@ bool CExportVyx::buildVegetableShape(CVegetableShape& shape, INode& node, TimeVa
 	}
 	if (mesh.getNbRdrPass(0) != 1)
 	{
-		outputErrorMessage("The object must have less than one material!");
+		// The log keeps the exporter's own words; the user and a batch's failure line are told what
+		// they mean.
+		vxinfo("The object must have less than one material!");
+		outputErrorMessage("The object must have at most one material");
 		return false;
 	}
 

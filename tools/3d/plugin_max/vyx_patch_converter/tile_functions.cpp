@@ -9,6 +9,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
+#include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
 
@@ -146,7 +147,25 @@ Value* get_tile_set_cf(Value** arg_list, int count)
 Value* set_tile_bank_cf(Value** arg_list, int count)
 {
 	const CScriptArgs args(arg_list, count, "get_tile_count", "VyxSetTileBank [tile bank pathname]", {&String_class});
-	SetBankPathInRegistry(args.toString(0));
+	const std::string path = args.toString(0);
+	SetBankPathInRegistry(path);
+	// Stored whatever it names, as the landscape tools read it later; a path that names no bank
+	// is told at once.
+	CIFile file;
+	if (path.empty() || !CFile::fileExists(path))
+		vxwarnuser("the tile bank '" + path + "' does not exist; its path is stored all the same");
+	else if (CFile::isDirectory(path) || !file.open(path))
+		vxwarnuser("the tile bank '" + path + "' cannot be read; its path is stored all the same");
+	else
+		try
+		{
+			VX3D::CTileBank bank;
+			bank.serial(file);
+		}
+		catch (const Exception& e)
+		{
+			vxwarnuser("'" + path + "' is no tile bank (" + e.what() + "); its path is stored all the same");
+		}
 	return true_value;
 }
 

@@ -1,0 +1,109 @@
+// The viewer's tool windows on screen, driven as a user does: the screen face open over the
+// viewer, GTK widgets of the model's windows, and a user's steps run from the GTK loop (within a
+// modal dialog's own loop too). Skipped without a display.
+#ifndef VX_MI_TOOL_SCREEN_FIXTURE_H
+#define VX_MI_TOOL_SCREEN_FIXTURE_H
+
+#include "viewer_fixture.h"
+
+#if VYX_UI_SCREEN
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace VXMITEST
+{
+
+class CToolScreenTest : public CViewerTest
+{
+protected:
+	void SetUp() override
+	{
+		const char* display = std::getenv("DISPLAY");
+		if (!display || !*display)
+			GTEST_SKIP() << "no display";
+		setenv("GSETTINGS_BACKEND", "memory", 0);
+		CViewerTest::SetUp();
+		_Set = true;
+		if (!VXUI::openScreen())
+			GTEST_SKIP() << "the screen face does not open on this display";
+		open();
+		VXUI::pumpScreen();
+	}
+	void TearDown() override
+	{
+		if (_Set)
+			CViewerTest::TearDown();
+		VXUI::closeScreen();
+	}
+	template <typename T> static T* widget(HWND hwnd) { return reinterpret_cast<T*>(VXUI::screenWidget(hwnd)); }
+	static bool mapped(HWND hwnd)
+	{
+		GtkWidget* w = widget<GtkWidget>(hwnd);
+		return w && gtk_widget_get_mapped(w);
+	}
+	// The window layer's waiting messages handled, as the viewer's loop does each frame.
+	static void dispatchAll()
+	{
+		MSG msg;
+		while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+			::DispatchMessageA(&msg);
+	}
+	// The screen pumped and the messages handled until done holds, for some seconds at most.
+	template <typename F> static bool waitFor(F done, int seconds = 5)
+	{
+		for (int i = 0; i < seconds * 100; ++i)
+		{
+			if (done())
+				return true;
+			dispatchAll();
+			VXUI::pumpScreen();
+			g_usleep(10000);
+		}
+		return done();
+	}
+	// The first shown top-level model window made from this template.
+	static HWND shownDialog(int templateId)
+	{
+		for (HWND w : VXUI::topLevelWindows())
+			if (VXUI::state(w).TemplateId == templateId && ::IsWindowVisible(w))
+				return w;
+		return nullptr;
+	}
+	// A user acting from the GTK loop every 20 ms: step returns true once the user is done; past
+	// the time given, giveUp runs (it ends what the user left open) and the user stops.
+	struct CUser
+	{
+		std::function<bool()> Step;
+		std::function<void()> GiveUp;
+		int Ticks = 0, MaxTicks = 1000;
+		bool Done = false, GaveUp = false;
+	};
+	static gboolean userTick(gpointer data)
+	{
+		auto* u = static_cast<CUser*>(data);
+		if (u->Step())
+		{
+			u->Done = true;
+			return G_SOURCE_REMOVE;
+		}
+		if (++u->Ticks > u->MaxTicks)
+		{
+			u->GaveUp = true;
+			if (u->GiveUp)
+				u->GiveUp();
+			return G_SOURCE_REMOVE;
+		}
+		return G_SOURCE_CONTINUE;
+	}
+	static void startUser(CUser& user) { g_timeout_add(20, userTick, &user); }
+
+private:
+	bool _Set = false;
+};
+
+} // namespace VXMITEST
+
+#endif
+#endif
