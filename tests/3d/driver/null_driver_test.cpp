@@ -146,7 +146,7 @@ TEST_F(NullDriver, WarningsNameTheDriver)
 	VXMISC::WarningLog->addDisplayer(&warnings);
 	drv.enableLight(8, true);
 	VXMISC::WarningLog->removeDisplayer(&warnings);
-	EXPECT_EQ(warnings.texts(), (std::vector<std::string>{"Null driver: light 8 past the 8 lights"}));
+	EXPECT_EQ(warnings.texts(), (std::vector<std::string>{"Null driver: light 8 past the 8 lights\n"}));
 }
 
 TEST_F(NullDriver, BuffersMoveIntoOneRecordWhereTheirKindAsks)

@@ -213,6 +213,7 @@ TEST_F(WaterPoolTest, AddAndSizeKeepTheBankLoadable)
 	                            "cells together (64 pools of size 256, 16 of 512)";
 	answerPoolId("20", "more");
 	ASSERT_TRUE(VXUI::click(item(1218)));
+	ASSERT_FALSE(Boxes.Calls.empty());
 	EXPECT_EQ(Boxes.Calls.back().Text, refused);
 	EXPECT_FALSE(Manager.hasPool(20));
 	EXPECT_EQ(lines().size(), 16u);

@@ -234,7 +234,7 @@ TEST(OpenGLDriverNoContext, WarningsNameTheirDriver)
 	CSmartPtr<CDriverGL> gl = new CDriverGL;
 	gl->setLight(9, CLight());
 	VXMISC::WarningLog->removeDisplayer(&warnings);
-	EXPECT_EQ(warnings.texts(), (std::vector<std::string>{"OpenGL driver: light 9 past the 8 lights"}));
+	EXPECT_EQ(warnings.texts(), (std::vector<std::string>{"OpenGL driver: light 9 past the 8 lights\n"}));
 	EXPECT_TRUE(gl->release());
 }
 
