@@ -258,6 +258,10 @@ TEST_F(UiTest, ShellPathsRelateAndCombineInWindowsForm)
 	    // A relative folder keeps what rises above it.
 	    {"fx", "..\\..\\a.ps", "..\\a.ps"},
 	    {"..\\fx", "..\\..\\b\\a.ps", "..\\..\\b\\a.ps"},
+	    // Parts that cancel out give the current folder.
+	    {"fx", "..", "."},
+	    {"fx\\.\\a", "..\\..", "."},
+	    {"", "", "."},
 	};
 	for (const CCombine& c : combines)
 	{

@@ -188,7 +188,7 @@ private:
 
 } // namespace
 
-CDriverGL::CDriverGL()
+CDriverGL::CDriverGL() : CDriverBase("OpenGL driver")
 {
 	_KeepDraws = false;
 	// The programmed paths are offered once a context exists (tests may switch each off then).

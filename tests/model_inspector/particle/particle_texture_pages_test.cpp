@@ -622,7 +622,14 @@ TEST_F(TextureGroupTest, AddedTexturesAreCopiesOfAnyKind)
 	auto* grouped = new VX3D::CTextureGrouped;
 	ITexture* inner = new VX3D::CTextureFile("inner.tga");
 	grouped->setTextures(&inner, 1, false);
-	for (ITexture* source : {solidTexture(4, 4, CRGBA(1, 2, 3, 4)), static_cast<ITexture*>(grouped)})
+	// The memory texture with settings of its own, which its copy keeps.
+	ITexture* mem = solidTexture(4, 4, CRGBA(1, 2, 3, 4));
+	mem->setWrapS(ITexture::Clamp);
+	mem->setWrapT(ITexture::Clamp);
+	mem->setFilterMode(ITexture::Nearest, ITexture::NearestMipMapOff);
+	mem->setUploadFormat(ITexture::RGB565);
+	dynamic_cast<VX3D::CTextureMem&>(*mem).setShareName("#solid4");
+	for (ITexture* source : {mem, static_cast<ITexture*>(grouped)})
 	{
 		setGroup({source});
 		Client.modifyGradient(IValueGradientDlgClient::Add, 0);
@@ -637,6 +644,13 @@ TEST_F(TextureGroupTest, AddedTexturesAreCopiesOfAnyKind)
 			ASSERT_EQ(b->getLength(), a->getLength());
 			EXPECT_EQ(std::memcmp(a->getPointer(), b->getPointer(), a->getLength()), 0);
 			EXPECT_EQ(b->getImageWidth(), 4u);
+			EXPECT_EQ(b->getWrapS(), ITexture::Clamp);
+			EXPECT_EQ(b->getWrapT(), ITexture::Clamp);
+			EXPECT_EQ(b->getMagFilter(), ITexture::Nearest);
+			EXPECT_EQ(b->getMinFilter(), ITexture::NearestMipMapOff);
+			EXPECT_EQ(b->getUploadFormat(), ITexture::RGB565);
+			ASSERT_TRUE(b->supportSharing());
+			EXPECT_EQ(b->getShareName(), "#solid4");
 		}
 		else
 			EXPECT_EQ(dynamic_cast<VX3D::CTextureGrouped*>(static_cast<ITexture*>(t[1]))->getNbTextures(), 1u);
