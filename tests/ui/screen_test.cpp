@@ -519,6 +519,69 @@ TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
 	EXPECT_STREQ(buffer, "kept");
 }
 
+// A wildcard initial name is the chooser's filter, not a name; an open dialog that asks for an
+// existing file refuses a name of none with a box and stays until the user cancels.
+TEST_F(ScreenTest, WildcardNameFiltersAndAMissingFileIsRefused)
+{
+	char buffer[260] = "*.tga";
+	OPENFILENAMEA ofn{};
+	ofn.lpstrFile = buffer;
+	ofn.nMaxFile = sizeof(buffer);
+	ofn.lpstrDefExt = ".tga";
+	ofn.Flags = OFN_FILEMUSTEXIST;
+	struct CUser
+	{
+		bool Filtered = false, Refused = false, Done = false;
+		int Ticks = 0;
+	} user;
+	g_timeout_add(
+	    20,
+	    [](gpointer data) -> gboolean
+	    {
+		    auto* u = static_cast<CUser*>(data);
+		    GtkWidget* chooser = findTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
+		    if (!chooser || ++u->Ticks > 400)
+			    return u->Ticks > 400 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+		    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+		    if (filter)
+		    {
+			    GtkFileFilterInfo tga{GTK_FILE_FILTER_DISPLAY_NAME, nullptr, nullptr, "fire.tga", nullptr};
+			    GtkFileFilterInfo png{GTK_FILE_FILTER_DISPLAY_NAME, nullptr, nullptr, "fire.png", nullptr};
+			    u->Filtered = gtk_file_filter_filter(filter, &tga) && !gtk_file_filter_filter(filter, &png) &&
+			                  std::string(gtk_file_filter_get_name(filter)) == "*.tga";
+		    }
+		    // A missing file named and accepted: the chooser stays (a box, if one says so, is closed).
+		    const std::string gone = std::filesystem::current_path().string() + "/gone.tga";
+		    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), gone.c_str());
+		    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+		    g_timeout_add(
+		        100,
+		        [](gpointer data) -> gboolean
+		        {
+			        auto* u = static_cast<CUser*>(data);
+			        if (GtkWidget* box = findTop(GTK_TYPE_MESSAGE_DIALOG))
+			        {
+				        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+				        return G_SOURCE_CONTINUE;
+			        }
+			        GtkWidget* chooser = findTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
+			        u->Refused = chooser != nullptr;
+			        if (chooser)
+				        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+			        u->Done = true;
+			        return G_SOURCE_REMOVE;
+		        },
+		        u);
+		    return G_SOURCE_REMOVE;
+	    },
+	    &user);
+	EXPECT_FALSE(GetOpenFileNameA(&ofn));
+	EXPECT_TRUE(user.Filtered);
+	EXPECT_TRUE(user.Refused);
+	EXPECT_TRUE(user.Done);
+	EXPECT_STREQ(buffer, "*.tga");
+}
+
 TEST_F(ScreenTest, ModalDialogRunsUntilTheUserEndsIt)
 {
 	// The user presses OK in the dialog's GTK window, from within its nested loop; a dialog still

@@ -1994,6 +1994,39 @@ bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 	return true;
 }
 
+// An initial name with wildcards is the dialog's filter, as the host's dialog takes it: its files
+// are the ones listed first.
+bool initialNameAsFilter(GtkWidget* chooser, const std::string& name)
+{
+	if (name.find_first_of("*?") == std::string::npos || name.find_first_of("/\\") != std::string::npos)
+		return false;
+	GtkFileFilter* filter = gtk_file_filter_new();
+	gtk_file_filter_set_name(filter, name.c_str());
+	gtk_file_filter_add_pattern(filter, name.c_str());
+	gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+	gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
+	return true;
+}
+
+// A file that must exist: a name that names none is refused with a box, and the chooser stays.
+void onMustExistResponse(GtkDialog* chooser, gint response, gpointer)
+{
+	if (response != GTK_RESPONSE_ACCEPT)
+		return;
+	gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+	const bool exists = name && g_file_test(name, G_FILE_TEST_IS_REGULAR);
+	if (!exists)
+	{
+		g_signal_stop_emission_by_name(chooser, "response");
+		GtkWidget* box =
+		    gtk_message_dialog_new(GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
+		                           "%s\nFile not found.\nCheck the file name and try again.", name ? name : "");
+		gtk_dialog_run(GTK_DIALOG(box));
+		gtk_widget_destroy(box);
+	}
+	g_free(name);
+}
+
 // File dialogs as GTK file choosers with the dialog's filters, folder and name.
 bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 {
@@ -2022,8 +2055,11 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 	}
 	if (!call.InitialDir.empty())
 		gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), call.InitialDir.c_str());
-	if (call.Save && !call.InitialFile.empty())
+	const bool pattern = initialNameAsFilter(chooser, call.InitialFile);
+	if (call.Save && !call.InitialFile.empty() && !pattern)
 		gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), call.InitialFile.c_str());
+	if (!call.Save && (call.Flags & OFN_FILEMUSTEXIST))
+		g_signal_connect(chooser, "response", G_CALLBACK(onMustExistResponse), nullptr);
 	if (call.Save)
 		gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser),
 		                                               (call.Flags & OFN_OVERWRITEPROMPT) != 0);
