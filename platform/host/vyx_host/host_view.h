@@ -17,7 +17,10 @@ struct CViewOptions
 	unsigned ShotFrame = 3;
 	bool FrameGiven = false;
 
-	bool requested() const { return !Shapes.empty(); }
+	// --view was given: without files it opens an empty scene.
+	bool View = false;
+
+	bool requested() const { return View || !Shapes.empty(); }
 };
 
 struct CImportOptions;

@@ -7,6 +7,9 @@
 #if VYX_UI_SCREEN
 #include <gtk/gtk.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -250,6 +253,50 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 	EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(panes[0]))).find("Fps"), std::string::npos);
 	// The 3D view between the bars.
 	EXPECT_TRUE(GTK_IS_DRAWING_AREA(VXUI::screenWidget(view())));
+}
+
+// On screen, a viewer where nothing plays or moves and no input comes draws a few frames a second
+// and leaves the processor to others (under a quarter of a core over ten seconds); while its
+// animation plays, or input comes, it draws as fast as before.
+TEST_F(ViewerScreenTest, AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
+{
+	auto run = [&](double seconds, int& frames)
+	{
+		frames = 0;
+		CCallback callback;
+		const auto start = std::chrono::steady_clock::now();
+		bool ending = false;
+		callback.Post = [&]
+		{
+			++frames;
+			if (!ending && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds))
+			{
+				ending = true;
+				postKey(27);
+			}
+		};
+		rusage before{}, after{};
+		getrusage(RUSAGE_SELF, &before);
+		Viewer->addMainLoopCallBack(&callback);
+		Viewer->go();
+		Viewer->removeMainLoopCallBack(&callback);
+		getrusage(RUSAGE_SELF, &after);
+		auto cpu = [](const rusage& r) {
+			return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+			       1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+		};
+		return (cpu(after) - cpu(before)) /
+		       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	};
+	int idleFrames = 0, playingFrames = 0;
+	const double idleCores = run(10.0, idleFrames);
+	EXPECT_LT(idleCores, 0.25);
+	EXPECT_GE(idleFrames, 20); // a few a second still
+	EXPECT_LE(idleFrames, 80);
+	Viewer->_AnimationDlg->Playing = 1;
+	run(2.0, playingFrames);
+	Viewer->_AnimationDlg->Playing = 0;
+	EXPECT_GE(playingFrames, 60);
 }
 
 TEST_F(ViewerScreenTest, ClicksOnTheBarsReachTheViewer)

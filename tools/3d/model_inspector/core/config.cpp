@@ -93,17 +93,24 @@ void CModelInspector::loadConfigFile()
 			{
 			}
 		};
+		_ConfigSearchPaths.clear();
 		optional("search_pathes",
-		         [](CConfigFile::CConfigVar& var)
+		         [this](CConfigFile::CConfigVar& var)
 		         {
 			         for (uint32 i = 0; i < var.size(); ++i)
+			         {
 				         CPath::addSearchPath(var.asString(sint32(i)), false, true);
+				         _ConfigSearchPaths.emplace_back(var.asString(sint32(i)), false);
+			         }
 		         });
 		optional("recursive_search_pathes",
-		         [](CConfigFile::CConfigVar& var)
+		         [this](CConfigFile::CConfigVar& var)
 		         {
 			         for (uint32 i = 0; i < var.size(); ++i)
+			         {
 				         CPath::addSearchPath(var.asString(sint32(i)), true, false);
+				         _ConfigSearchPaths.emplace_back(var.asString(sint32(i)), true);
+			         }
 		         });
 		optional("extensions_remapping",
 		         [](CConfigFile::CConfigVar& var)

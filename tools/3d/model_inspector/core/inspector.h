@@ -288,6 +288,8 @@ public:
 	const VX3D::SCloudScapeSetup& getCloudScapeSetup() const { return _CloudScapeSetup; }
 	float getCharacterScalePos() const { return _CharacterScalePos; }
 	bool isSceneLightEnabled() const { return _SceneLightEnabled; }
+	// The folders of the configuration's search paths, each with whether it is searched below.
+	const std::vector<std::pair<std::string, bool>>& getConfigSearchPaths() const { return _ConfigSearchPaths; }
 	const VXMISC::CVector& getSceneLightSunDir() const { return _SceneLightSunDir; }
 	VXMISC::CRGBA getSceneLightSunAmbient() const { return _SceneLightSunAmbient; }
 	VXMISC::CRGBA getSceneLightSunDiffuse() const { return _SceneLightSunDiffuse; }
@@ -381,6 +383,10 @@ public:
 private:
 	bool goFrame();
 	void waitForeground();
+	// On screen, when the last frame showed nothing that plays or moves: the next one waits for
+	// input (a message), a few frames a second at least.
+	bool frameShowsMotion();
+	void waitForChange();
 	void bindToSkeleton(VXMISC::uint32 entry, VXMISC::uint32 skeletonEntry, const char* bindBoneName);
 	void registerShape(VX3D::IShape* shape, const char* name);
 	void refreshAnimationWindows();
@@ -407,6 +413,9 @@ private:
 	float _CameraNear = 0.1f, _CameraFar = 1000.f;
 	VX3D::CWaterPoolManager* _WaterPoolManager;
 	bool _SceneLightEnabled = false;
+	std::vector<std::pair<std::string, bool>> _ConfigSearchPaths;
+	float _ShownView[16] = {};
+	float _ShownModel[16] = {};
 	VXMISC::CVector _SceneLightSunDir;
 	VXMISC::CRGBA _SceneLightSunAmbient, _SceneLightSunDiffuse, _SceneLightSunSpecular;
 	VXPACS::UGlobalRetriever* _GlobalRetriever = nullptr;
