@@ -136,8 +136,8 @@ template <class T> std::unique_ptr<CPSAttribMaker<T>> readPointer(const std::str
 }
 
 // A registered plane-basis scheme may hold a plane-basis gradient (in a memory or an operator):
-// it must read back, its bytes may change as the gradient's do.
-template <class T, bool ExactRoundTrip = true> void exerciseRegistered(const uint8_t* data, size_t size)
+// then it must read back, its bytes may change as the gradient's do; any other comes back exact.
+template <class T> void exerciseRegistered(const uint8_t* data, size_t size)
 {
 	setUp();
 	std::unique_ptr<CPSAttribMaker<T>> scheme = readPointer<T>(std::string(reinterpret_cast<const char*>(data), size));
@@ -145,7 +145,8 @@ template <class T, bool ExactRoundTrip = true> void exerciseRegistered(const uin
 		return;
 	const std::string first = writePointer(scheme.get());
 	const std::unique_ptr<CPSAttribMaker<T>> again = readPointer<T>(first);
-	if (ExactRoundTrip && writePointer(again.get()) != first)
+	const bool exact = first.find("CPSPlaneBasisGradient") == std::string::npos;
+	if (exact && writePointer(again.get()) != first)
 		throw std::logic_error("registered particle scheme changed in a round trip");
 	std::unique_ptr<CPSAttribMakerBase> copy(scheme->clone());
 	evaluate(*scheme);
@@ -168,7 +169,7 @@ const TRead Readers[] = {
     exerciseRegistered<sint32>,
     exerciseRegistered<uint32>,
     exerciseRegistered<CRGBA>,
-    exerciseRegistered<CPlaneBasis, false>,
+    exerciseRegistered<CPlaneBasis>,
 };
 constexpr size_t NbReaders = sizeof(Readers) / sizeof(Readers[0]);
 

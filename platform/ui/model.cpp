@@ -1,5 +1,6 @@
 // The retained window model: windows, texts and states, messages, the queue and timers.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -730,6 +731,23 @@ CScreenHooks& VXUI::screenHooks()
 {
 	static CScreenHooks hooks;
 	return hooks;
+}
+
+namespace
+{
+std::atomic<int> BaseUnitX{6}, BaseUnitY{13};
+}
+
+VXUI::CDialogBaseUnits VXUI::dialogBaseUnits()
+{
+	return {BaseUnitX.load(std::memory_order_relaxed), BaseUnitY.load(std::memory_order_relaxed)};
+}
+
+void VXUI::setDialogBaseUnits(int x, int y)
+{
+	const bool measured = x >= 1 && y >= 1;
+	BaseUnitX.store(measured ? x : 6, std::memory_order_relaxed);
+	BaseUnitY.store(measured ? y : 13, std::memory_order_relaxed);
 }
 
 static std::function<void(bool)> eventSource()

@@ -332,6 +332,30 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 	EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }
 
+namespace
+{
+std::vector<std::string> SyncSteps;
+void recordSyncStep(const char* step, const std::string& path)
+{
+	SyncSteps.push_back(std::string(step) + " " + path);
+}
+} // namespace
+
+TEST_F(ShapeExportTest, CheckedFileIsSyncedBeforeItTakesTheDestinationsName)
+{
+	const fs::path checked = Dir / "checked.tmp0", dest = Dir / "synced.shape";
+	writeAll(checked, "new");
+	writeAll(dest, "old");
+	SyncSteps.clear();
+	CFile::setSyncObserver(recordSyncStep);
+	const bool moved = replaceWithCheckedFile(dest.string(), checked.string());
+	CFile::setSyncObserver(nullptr);
+	ASSERT_TRUE(moved);
+	EXPECT_EQ(readAll(dest), "new");
+	EXPECT_EQ(SyncSteps, (std::vector<std::string>{"sync " + checked.string(), "rename " + dest.string(),
+	                                               "folder " + Dir.string()}));
+}
+
 TEST_F(ShapeExportTest, CheckedFileReplacesAcrossFileSystems)
 {
 	const fs::path shm = "/dev/shm";

@@ -353,6 +353,27 @@ int lineOf(const std::string& text, const std::string& start, int nth = 0)
 }
 } // namespace
 
+namespace
+{
+std::vector<std::string> SyncSteps;
+void recordSyncStep(const char* step, const std::string& path)
+{
+	SyncSteps.push_back(std::string(step) + " " + path);
+}
+} // namespace
+
+TEST_F(HostSceneFile, SaveSyncsTheFileBeforeItsRenameAndTheFolderAfter)
+{
+	buildScene();
+	std::string error;
+	SyncSteps.clear();
+	SetHostFileSyncObserver(recordSyncStep);
+	const bool saved = SaveSceneFile(Ip, "synced.vxs", &error);
+	SetHostFileSyncObserver(nullptr);
+	ASSERT_TRUE(saved) << error;
+	EXPECT_EQ(SyncSteps, (std::vector<std::string>{"sync synced.vxs.tmp", "rename synced.vxs", "folder ."}));
+}
+
 TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 {
 	buildScene();

@@ -19,8 +19,8 @@ namespace
 // script must not get that far.
 struct CScriptRun
 {
-	CScriptRun(const std::string& name, const std::string& tool)
-	    : Dir(VXTEST::workDir() / (name + "_script")), Bin(Dir / "bin"), Mark(Dir / "ran"),
+	CScriptRun(const std::string& name, const std::string& tool, const std::string& folder = "")
+	    : Dir(VXTEST::workDir() / (name + "_script" + folder)), Bin(Dir / "bin"), Mark(Dir / "ran"),
 	      Script(std::string(VYX_TEST_DATA_DIR) + "/../../scripts/" + name)
 	{
 		fs::create_directories(Bin);
@@ -77,6 +77,20 @@ TEST(FormatScript, AnUnknownOptionChangesNothing)
 		EXPECT_EQ(r.Status, 2) << r.Err;
 		EXPECT_EQ(r.Err.rfind("format: usage: scripts/format [--check]", 0), 0u) << r.Err;
 		EXPECT_FALSE(fs::exists(format.Mark));
+	}
+}
+
+TEST(FormatScript, SaysWhenClangFormatIsMissing)
+{
+	const CScriptRun format("format", "clang-format", "_without_clang_format");
+	fs::remove(format.Bin / "clang-format");
+	for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}})
+	{
+		SCOPED_TRACE(args.empty() ? "format" : args[0]);
+		const VXTEST::CProgramRun r = format.run(args);
+		EXPECT_EQ(r.Status, 2) << r.Err;
+		EXPECT_EQ(r.Err.rfind("format: clang-format is not on PATH", 0), 0u) << r.Err;
+		EXPECT_NE(r.Err.find("scripts/setup"), std::string::npos) << r.Err;
 	}
 }
 

@@ -254,13 +254,7 @@ TEST_F(PaintWindow, APassPaintsUndoesRedoesAndWritesBackOnEscape)
 		    undone = zoneTile();
 		    key(in, 'E', ctrlButton);
 	    },
-	    [&](auto&)
-	    {
-		    redone = zoneTile();
-		    // "Meshes" is off: no host light on the driver, no mesh instance in the scene.
-		    EXPECT_FALSE(static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver)->isLightEnabled(0));
-		    EXPECT_EQ(VX3D::CVYXU::Scene->getModels().size(), modelsWithoutMeshes());
-	    },
+	    [&](auto&) { redone = zoneTile(); },
 	};
 	pass();
 	EXPECT_EQ(Frames, int(Script.size()) + 1);
@@ -668,10 +662,9 @@ TEST(PaintKeysFile, TheShippedFileHoldsTheDefaults)
 	PaintModuleFileForTests.clear();
 }
 
-TEST_F(PaintWindow, MeshesOnPutsTheScenesMeshesAndLightsOnTheDriver)
+TEST_F(PaintWindow, MeshesPutsTheScenesMeshesAndLightsOnTheDriverOnlyWhenOn)
 {
 	addNode();
-	Mod->includeMeshes = true;
 	TriObject* tri = CreateNewTriObject();
 	Mesh& m = tri->GetMesh();
 	m.setNumVerts(3);
@@ -680,16 +673,23 @@ TEST_F(PaintWindow, MeshesOnPutsTheScenesMeshesAndLightsOnTheDriver)
 	m.faces[0].setVerts(0, 1, 2);
 	Ip->CreateObjectNode(tri)->SetName("rock");
 	Ip->CreateObjectNode(new GenLight(Class_ID(0x1011, 0), OMNI_LIGHT))->SetName("sun");
-	bool lit = false;
-	size_t shapes = 0;
-	Script = {[&](auto&)
-	          {
-		          lit = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver)->isLightEnabled(0);
-		          shapes = VX3D::CVYXU::Scene->getModels().size() - modelsWithoutMeshes();
-	          }};
-	pass();
-	EXPECT_TRUE(lit);
-	EXPECT_EQ(shapes, 1u); // the rock; the painted patch object is the landscape
+	for (const bool on : {false, true})
+	{
+		SCOPED_TRACE(on ? "Meshes on" : "Meshes off");
+		Mod->includeMeshes = on;
+		bool lit = !on;
+		size_t shapes = on ? 0 : 1;
+		Script = {[&](auto&)
+		          {
+			          lit = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver)->isLightEnabled(0);
+			          shapes = VX3D::CVYXU::Scene->getModels().size() - modelsWithoutMeshes();
+		          }};
+		Frames = 0;
+		pass();
+		EXPECT_EQ(lit, on);
+		EXPECT_EQ(shapes, on ? 1u : 0u); // the rock; the painted patch object is the landscape
+	}
+	Mod->includeMeshes = false;
 }
 
 TEST_F(PaintWindow, AClickOnATileCornerOfACurvedPatchPaintsOneOfItsTiles)

@@ -358,14 +358,12 @@ TEST_F(ZoneExportTest, RotatedAndMirroredZonesAreWrittenTransformed)
 	const int swap[4] = {3, 2, 1, 0};
 	for (int i = 0; i < 4; ++i)
 		EXPECT_EQ(mirrored[0].Patch.Vertices[i], plain[0].Patch.Vertices[swap[i]]) << i;
+	// The patch lies off the cell lines: no tile of it is laid the reversed way.
 	for (uint u = 0; u < 2; ++u)
 	{
 		const uint source = 1 - u;
-		const bool reversed = Symmetry.getTileState(0, source, 0) == CZoneSymmetrisation::TileStateSwapped;
 		EXPECT_EQ(mirrored[0].Tiles[u].Tile[0], plain[0].Tiles[source].Tile[0]) << u;
-		EXPECT_EQ(mirrored[0].Tiles[u].getTileOrient(0),
-		          (plain[0].Tiles[source].getTileOrient(0) + (reversed ? 2 : 0)) & 3)
-		    << u;
+		EXPECT_EQ(mirrored[0].Tiles[u].getTileOrient(0), plain[0].Tiles[source].getTileOrient(0)) << u;
 	}
 
 	// A tile the bank does not hold cannot be mirrored: the export stops.
@@ -373,6 +371,37 @@ TEST_F(ZoneExportTest, RotatedAndMirroredZonesAreWrittenTransformed)
 	EXPECT_FALSE(exportMesh(mesh, data));
 	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"Can't transform the zone"});
 	EXPECT_TRUE(warned("Can't transform the zone"));
+}
+
+TEST_F(ZoneExportTest, AMirroredTileLaidTheReversedWayTurnsByTwoMore)
+{
+	registerBank();
+	// Two edges on the cell lines x = 0 and y = 0, its corners turning the other way round than
+	// the cell's: the tiles along them are laid reversed.
+	PatchMesh mesh = quadMesh({TQuad{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}});
+	FPatchMesh data(&mesh);
+	UI_PATCH& ui = data.getUIPatch(0);
+	ui.Init(1, 1, false);
+	ui.getTileDesc(0).NumLayers = 1;
+	ui.getTileDesc(0).Layer[0] = tileLayer{48, 1};
+	ui.getTileDesc(1).NumLayers = 1;
+	ui.getTileDesc(1).Layer[0] = tileLayer{49, 2};
+	ASSERT_TRUE(exportMesh(mesh, data));
+	const std::vector<CPatchInfo> plain = readBack();
+	ASSERT_EQ(plain.size(), 1u);
+	ASSERT_EQ(plain[0].Tiles.size(), 4u);
+
+	setProperty(Node, 0x4b805e6b, "1");
+	ASSERT_TRUE(exportMesh(mesh, data));
+	ASSERT_EQ(Symmetry.getTileState(0, 0, 0), CZoneSymmetrisation::TileStateSwapped);
+	ASSERT_EQ(Symmetry.getTileState(0, 1, 0), CZoneSymmetrisation::TileStateSwapped);
+	const std::vector<CPatchInfo> mirrored = readBack();
+	ASSERT_EQ(mirrored.size(), 1u);
+	// The columns trade places; each reversed tile turns by two.
+	EXPECT_EQ(mirrored[0].Tiles[0].Tile[0], 49);
+	EXPECT_EQ(mirrored[0].Tiles[0].getTileOrient(0), 0);
+	EXPECT_EQ(mirrored[0].Tiles[1].Tile[0], 48);
+	EXPECT_EQ(mirrored[0].Tiles[1].getTileOrient(0), 3);
 }
 
 TEST_F(ZoneExportTest, ForcedClassificationBuildsTheZone)

@@ -256,9 +256,9 @@ TEST_F(CSelectTest, ExtrudeAndBevelModesExtrudeOverTheSelectionAndSelectElsewher
 	{
 		CommandMode* Mode;
 		int Cursor;
-		std::vector<std::string> Entries; // of the drive over the selection
-	} cases[] = {{EditPatchMod::extrudeMode, IDC_EXTRUDECUR, {"Extrude"}},
-	             {EditPatchMod::bevelMode, IDC_BEVELCUR, {"Extrude", "Bevel"}}};
+		std::vector<std::string> Entries;                       // of the drive over the selection
+	} cases[] = {{EditPatchMod::extrudeMode, 102, {"Extrude"}}, // the cursor resources' ids
+	             {EditPatchMod::bevelMode, 170, {"Extrude", "Bevel"}}};
 	Ip->SetSubObjectLevel(EP_PATCH);
 	const IPoint2 left(50, 100), right(150, 100); // patch 0, patch 1
 	for (const auto& c : cases)

@@ -1,6 +1,7 @@
 #include "ui_fixture.h"
 
 #include <cstring>
+#include <utility>
 #include <thread>
 
 using namespace UITEST;
@@ -309,4 +310,28 @@ TEST_F(UiTest, PostsFromOtherThreadsAreSafe)
 	while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
 		DispatchMessageA(&msg);
 	EXPECT_EQ(receivedOf(WM_USER + 7).size(), 2000u);
+}
+
+// Dialogs are laid out in the base units a screen measured, 6 x 13 pixels without one.
+TEST_F(UiTest, DialogUnitsFollowTheBaseUnits)
+{
+	struct CRestore
+	{
+		~CRestore() { setDialogBaseUnits(0, 0); }
+	} restore;
+	for (const auto& [x, y] : {std::pair{8, 16}, std::pair{0, 0}})
+	{
+		SCOPED_TRACE(x);
+		setDialogBaseUnits(x, y);
+		const int unitX = x ? x : 6, unitY = y ? y : 13;
+		EXPECT_EQ(dialogBaseUnits().X, unitX);
+		EXPECT_EQ(dialogBaseUnits().Y, unitY);
+		HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, detachProc,
+		                              reinterpret_cast<LPARAM>("Object01"));
+		ASSERT_TRUE(dlg);
+		const CWindowState s = state(dlg);
+		EXPECT_EQ(s.Rect.right - s.Rect.left, 165 * unitX / 4);
+		EXPECT_EQ(s.Rect.bottom - s.Rect.top, 65 * unitY / 8);
+		DestroyWindow(dlg);
+	}
 }

@@ -180,6 +180,30 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	EXPECT_EQ(screenWidget(dlg), nullptr);
 }
 
+// Dialog units follow the font the screen draws dialogs in: its letters' average width and its
+// line's height, measured when the screen opens; closed, the model's rule is 6 x 13 again.
+TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
+{
+	GtkWidget* probe = g_object_ref_sink(gtk_label_new(""));
+	PangoLayout* layout = gtk_widget_create_pango_layout(probe, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+	int width = 0, height = 0;
+	pango_layout_get_pixel_size(layout, &width, &height);
+	g_object_unref(layout);
+	g_object_unref(probe);
+	EXPECT_EQ(dialogBaseUnits().X, (width / 26 + 1) / 2);
+	EXPECT_EQ(dialogBaseUnits().Y, height);
+	// A dialog opened now is laid out with them.
+	HWND dlg = openControls();
+	RECT r{};
+	GetWindowRect(GetDlgItem(dlg, 10), &r);
+	EXPECT_EQ(r.right - r.left, 10 * dialogBaseUnits().X / 4);
+	DestroyWindow(dlg);
+	closeScreen();
+	EXPECT_EQ(dialogBaseUnits().X, 6);
+	EXPECT_EQ(dialogBaseUnits().Y, 13);
+	ASSERT_TRUE(openScreen());
+}
+
 // A popup window with an owner (a tool window of the viewer's frame) is a window of its own on
 // the screen, not a part drawn inside its owner's.
 TEST_F(ScreenTest, AnOwnedPopupIsAWindowOfItsOwn)

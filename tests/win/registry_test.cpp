@@ -250,3 +250,22 @@ TEST(RegistryFile, ItsOwnFolderComesFirstThenTheUsersConfiguration)
 	// The tests' own run keeps its registry in its folder.
 	EXPECT_EQ(VXWIN::CRegistry::defaultStorageFile(), (VXTEST::workDir() / "config" / "registry.dat").string());
 }
+
+namespace
+{
+std::vector<std::string> SyncSteps;
+void recordSyncStep(const char* step, const std::string& path)
+{
+	SyncSteps.push_back(std::string(step) + " " + path);
+}
+} // namespace
+
+TEST_F(RegistryTest, TheFileIsSyncedBeforeItsRenameAndItsFolderAfter)
+{
+	SyncSteps.clear();
+	CRegistry::setSyncObserver(recordSyncStep);
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\sync"));
+	CRegistry::setSyncObserver(nullptr);
+	const std::string folder = File.substr(0, File.rfind('/'));
+	EXPECT_EQ(SyncSteps, (std::vector<std::string>{"sync " + File + ".tmp", "rename " + File, "folder " + folder}));
+}

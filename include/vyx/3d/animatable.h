@@ -28,9 +28,7 @@ public:
 	virtual void registerToChannelMixer(CChannelMixer* chanMixer, const std::string& prefix) = 0;
 
 	// The bit set has a fixed width: value ids run from 0 to 31.
-	// clang-format off
 	void resize(uint32 count) { vxassert(count<=32); }
-	// clang-format on
 
 	void touch(uint32 valueId) { _BitSet |= bit(valueId); }
 	bool isTouched(uint32 valueId) const { return (_BitSet & bit(valueId)) != 0; }

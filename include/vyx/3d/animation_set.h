@@ -50,38 +50,28 @@ public:
 	uint32 getChannelIdByName(const std::string& name) const { return find(_ChannelIdByName, name); }
 	const std::string& getAnimationName(uint32 animationId) const
 	{
-		// clang-format off
 		vxassert(animationId<_AnimationName.size());
-		// clang-format on
 		return _AnimationName[animationId];
 	}
 	// Null for an id out of range (after the assertion).
 	CAnimation* getAnimation(uint32 animationId) const
 	{
-		// clang-format off
 		vxassert(animationId<_Animation.size());
-		// clang-format on
 		return animationId < _Animation.size() ? _Animation[animationId] : nullptr;
 	}
 	CSkeletonWeight* getSkeletonWeight(uint32 skeletonId) const
 	{
-		// clang-format off
 		vxassert(skeletonId<_SkeletonWeight.size());
-		// clang-format on
 		return skeletonId < _SkeletonWeight.size() ? _SkeletonWeight[skeletonId] : nullptr;
 	}
 	const std::string& getSkeletonWeightName(uint32 skeletonId) const
 	{
-		// clang-format off
 		vxassert(skeletonId<_SkeletonWeightName.size());
-		// clang-format on
 		return _SkeletonWeightName[skeletonId];
 	}
 	const std::string& getChannelName(uint32 channelId) const
 	{
-		// clang-format off
 		vxassert(channelId<_ChannelName.size());
-		// clang-format on
 		return channelId < _ChannelName.size() ? _ChannelName[channelId] : emptyName();
 	}
 	uint32 getNumChannel() const { return uint32(_ChannelIdByName.size()); }

@@ -262,6 +262,8 @@ public:
 	virtual bool clearZBuffer(float zval = 1) = 0;
 	virtual bool clearStencilBuffer(float stencilval = 0) = 0;
 	virtual void setColorMask(bool red, bool green, bool blue, bool alpha) = 0;
+	// The frame's pixels as RGBA, the top row first; a part's rectangle counts its rows from the
+	// top too. The depth reads keep the same order.
 	virtual bool getBuffer(VXMISC::CBitmap& bitmap) = 0;
 	virtual void getZBuffer(std::vector<float>& zbuffer) = 0;
 	virtual void getBufferPart(VXMISC::CBitmap& bitmap, VXMISC::CIntRect& rect) = 0;

@@ -408,8 +408,8 @@ public:
 	void removeFaceFromShadowReceiver(VXMISC::sint32 id);
 
 	// The ring of patches that have tess blocks, walked by the near-lightmap refresh.
-	void linkPatchToNearUL(CPatch* patch);
-	void unlinkPatchFromNearUL(CPatch* patch);
+	void linkPatchToNearRing(CPatch* patch);
+	void unlinkPatchFromNearRing(CPatch* patch);
 	CPatch* getNearULRoot() const { return _ULNearCursor; }
 
 	bool isVegetableActive() const { return _VegetationEnabled && _DriverSupportsVegetation; }
@@ -421,10 +421,10 @@ public:
 	                            const VXMISC::CVector& directionalLight);
 	void setVegetableWind(const VXMISC::CVector& windDir, float windFreq, float windPower, float windBendMin);
 	void setVegetableTime(double time);
-	void setVegetableUpdateLightingTime(double time);
-	void setVegetableUpdateLightingFrequency(float freq);
-	VXMISC::uint getNumVegetableFaceRendered() const;
-	void createVegetableBlendLayersModels(CScene* scene);
+	void setVegetableLightingTime(double time);
+	void setVegetableLightingFrequency(float freq);
+	VXMISC::uint getVegetableFaceCount() const;
+	void createVegetableBlendLayerModels(CScene* scene);
 	// The current density rebuilds nothing; another one rebuilds every patch's blocks.
 	void setVegetableDensity(float density);
 	float getVegetableDensity() const;
@@ -456,13 +456,13 @@ public:
 
 	// Gradual relighting of the far and near lightmaps: a fraction freq of all their pixels a
 	// second, spread over the frames.
-	void setUpdateLightingFrequency(float freq) { _ULRate = std::max(freq, 0.f); }
-	float getUpdateLightingFrequency() const { return _ULRate; }
+	void setLightingUpdateFrequency(float freq) { _ULRate = std::max(freq, 0.f); }
+	float getLightingUpdateFrequency() const { return _ULRate; }
 	void advanceLighting(double time);
 	void updateAllLighting();
 	void spreadFarLighting(float ratio);
 	void spreadNearLighting(float ratio);
-	VXMISC::uint getDynamicLightingMemoryLoad() const { return getDLMMemoryLoad(); }
+	VXMISC::uint getDynamicLightingMemory() const { return getDLMMemoryLoad(); }
 	// The zones' named point lights: animated-light indices, factors, and their removal.
 	void bindAnimatedLights(const CScene& scene);
 	void updateLightingFactors(const CScene& scene);
@@ -563,11 +563,11 @@ private:
 	CHeightField _HeightField;
 	// Relighting.
 	float _ULRate = 0.f;
-	bool _ULPrecTimeInit = false;
-	double _ULPrecTime = 0;
-	double _ULTime = 0;
-	float _ULFarPixelsToUpdate = 0.f;
-	float _ULNearPixelsToUpdate = 0.f;
+	bool _ULLastTimeSet = false;
+	double _ULLastTime = 0;
+	double _ULCurrentTime = 0;
+	float _ULFarPixelBudget = 0.f;
+	float _ULNearPixelBudget = 0.f;
 	std::vector<CPatchDLMPointLight> _DLMLights;
 	// One pass per far texture, in the ring of far re-lighting from the cursor.
 	std::vector<VXMISC::CSmartPtr<CPatchRdrPass>> _FarTexturePasses;
@@ -580,7 +580,7 @@ private:
 	VXMISC::sint32 _NumTileLightMaps = 0;
 	std::vector<ITileCallback*> _TileCallbacks;
 	CPatch* _ULNearCursor = nullptr;
-	VXMISC::sint32 _ULNearCurrentTessBlockId = 0;
+	VXMISC::sint32 _ULNearBlockCursor = 0;
 };
 
 } // namespace VX3D

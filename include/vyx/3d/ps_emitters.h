@@ -55,6 +55,7 @@ public:
 protected:
 	void newOwnElement(const CPSEmitterState& info) override { newStrengthElement(info); }
 	void deleteOwnElement(uint32 index) override { deleteStrengthElement(index); }
+	TCapacityName capacityName() const override { return TCapacityName::Capacity; }
 	void resizeOwn(uint32 size) override { resizeStrength(size); }
 };
 
@@ -73,6 +74,7 @@ public:
 protected:
 	void newOwnElement(const CPSEmitterState& info) override { newStrengthElement(info); }
 	void deleteOwnElement(uint32 index) override { deleteStrengthElement(index); }
+	TCapacityName capacityName() const override { return TCapacityName::Capacity; }
 	void resizeOwn(uint32 size) override { resizeStrength(size); }
 
 	CVector _Dir = CVector(0, 0, 1);

@@ -26,6 +26,7 @@ public:
 	// Version 4.
 	void serial(VXMISC::IStream& f) override;
 	bool hasLightableFaces() override { return false; }
+	TCapacityName capacityName() const override { return TCapacityName::Capacity; }
 	void draw(bool opaque) override;
 
 	void setMotionBlurCoeff(float coeff) { _MotionBlurCoeff = coeff; }

@@ -199,8 +199,16 @@ public:
 	// the object, and are walked in the order of registration (the order their schemes draw in).
 	void registerInstanceTable(IPSInstanceTable& table) { _InstanceTables.push_back(&table); }
 
-	// Whether a capacity fits the 16-bit particle indexes; asserts when it does not.
-	static bool isValidInstanceCapacity(uint32 size);
+	// Whether a capacity fits the 16-bit particle indexes; asserts when it does not, naming the
+	// capacity as the caller does ("size < (1 << 16)" or "capacity < (1 << 16)").
+	enum class TCapacityName
+	{
+		Size,
+		Capacity
+	};
+	static bool isValidInstanceCapacity(uint32 size, TCapacityName name = TCapacityName::Size);
+	// How this bindable's resize names its capacity in that assertion.
+	virtual TCapacityName capacityName() const { return TCapacityName::Size; }
 
 protected:
 	// The tables' part of resize, without the capacity check.

@@ -105,6 +105,7 @@ public:
 		vxassert(_NEntries > 0 && quadrantId < _NumTables);
 		if (quadrantId >= _NumTables || !face)
 			return;
+		assertNotQueued(face);
 		CTessFaceRingNode* root = &bucketFor(_RollingTables[quadrantId], distance);
 		__builtin_prefetch(root, 1);
 		if (_QueueCount == QueueSize)
@@ -150,6 +151,8 @@ private:
 			bucket = _WrapStart + (bucket - _LastEntry) % (_NEntries - _WrapStart);
 		return table.bucket(bucket);
 	}
+	// Debug builds check that no node waits twice: its older place in the queue would be filed.
+	void assertNotQueued(const CTessFaceRingNode* face) const;
 	// A queued node is filed only if nothing moved it since: it is then the first of _Queued.
 	void fileOldestQueued()
 	{
@@ -183,6 +186,16 @@ private:
 	VXMISC::uint32 _QuadrantEnd[4] = {0, 0, 0, 0};
 	std::vector<CRollingTable> _RollingTables;
 };
+
+inline void CTessFacePriorityList::assertNotQueued(const CTessFaceRingNode* face) const
+{
+#ifndef NDEBUG
+	for (VXMISC::uint32 i = 0; i < _QueueCount; ++i)
+		vxassert(_Queue[(_QueueHead + i) & (QueueSize - 1)].Node != face);
+#else
+	(void)face;
+#endif
+}
 
 } // namespace VX3D
 

@@ -116,10 +116,8 @@ void CTrackSampledCommon::buildKeys(const std::vector<uint16>& timeList, const s
                                     float beginTime, float endTime, VXMISC::CObjectVector<TKey, false>& keys,
                                     TStore store)
 {
-	// clang-format off
 	vxassert(endTime>beginTime || (beginTime==endTime && keyList.size()<=1));
 	vxassert(keyList.size()==timeList.size());
-	// clang-format on
 	keys.clear();
 	_TimeBlocks.clear();
 	buildCommon(timeList, beginTime, endTime);

@@ -148,12 +148,10 @@ private:
 		touch(SelfTouchedBit);
 		touchParents();
 	}
-	// clang-format off
 	void checkPosMode() const { vxassert(_Mode==RotEuler || _Mode==RotQuat); }
 	void checkEulerMode() const { vxassert(_Mode==RotEuler); }
 	void checkQuatMode() const { vxassert(_Mode==RotQuat); }
 	void checkDirectMode() const { vxassert(_Mode==DirectMatrix); }
-	// clang-format on
 
 	CMatrix _LocalMatrix;
 	TTransformMode _Mode = RotQuat;

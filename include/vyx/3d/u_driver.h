@@ -305,6 +305,8 @@ public:
 	virtual void getWindowPos(uint32& x, uint32& y) = 0;
 	virtual const char* getVideocardName() = 0;
 	virtual uint64 getFrameCount() const = 0;
+	// The frame's pixels as RGBA, the top row first; a part's rectangle counts its rows from the
+	// top too. The depth reads keep the same order.
 	virtual void getBuffer(VXMISC::CBitmap& bitmap) = 0;
 	virtual void getZBuffer(std::vector<float>& zbuffer) = 0;
 	virtual void getBufferPart(VXMISC::CBitmap& bitmap, CRect& rect) = 0;

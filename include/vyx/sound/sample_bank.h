@@ -39,7 +39,8 @@ public:
 	void onUpdate() override;
 
 protected:
-	// A loader that queues wave files sets the split-load state that onUpdate finishes.
+	// The split-load state that onUpdate finishes. load() reads every sample at once and never
+	// fills _PendingFiles, so no public path reaches that step: only a test subclass sets it.
 	CSampleBankManager* _Manager;
 	std::unordered_map<TStringId, IBuffer*> _Samples;
 	TStringId _Name;

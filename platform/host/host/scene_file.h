@@ -19,7 +19,11 @@ VXHOST_API bool ReadSceneText(Interface* ip, const std::string& text, const std:
 // a folder (which opens, and would read as an empty file).
 VXHOST_API bool ReadWholeFile(const std::string& path, std::string& text, std::string* error);
 
+// Written beside the file, synced, then renamed over it, and the folder synced.
 VXHOST_API bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error);
+// Test seam: the file-sync observer (VXMISC::CFile::setSyncObserver) of the host library's own
+// copy of the engine, which its file writers tell.
+VXHOST_API void SetHostFileSyncObserver(void (*observer)(const char* step, const std::string& path));
 // Loading replaces the scene and makes the file the current one; merging adds to the scene.
 VXHOST_API bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error);
 VXHOST_API bool MergeSceneFile(Interface* ip, const std::string& path, std::string* error);

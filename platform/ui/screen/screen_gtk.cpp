@@ -324,6 +324,49 @@ void onSpinChanged(GtkSpinButton* spinButton, gpointer data)
 		dragSpinner(hwndOfData(data), {float(gtk_spin_button_get_value(spinButton))});
 }
 
+// An up-down control as its two arrows, one above the other, in the narrow place the host gives
+// it (a spin button's entry would not fit there); a click on one steps the position by one.
+gboolean onUpDownDraw(GtkWidget* area, cairo_t* cr, gpointer)
+{
+	const double w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
+	GtkStyleContext* style = gtk_widget_get_style_context(area);
+	gtk_render_background(style, cr, 0, 0, w, h);
+	gtk_render_frame(style, cr, 0, 0, w, h / 2);
+	gtk_render_frame(style, cr, 0, h / 2, w, h / 2);
+	GdkRGBA ink;
+	gtk_style_context_get_color(style, gtk_style_context_get_state(style), &ink);
+	gdk_cairo_set_source_rgba(cr, &ink);
+	const double half = std::max(1.0, std::min(w, h / 2) / 4);
+	for (const double dir : {-1.0, 1.0})
+	{
+		const double cy = h / 4 * (dir < 0 ? 1 : 3);
+		cairo_move_to(cr, w / 2 - half, cy - dir * half / 2);
+		cairo_line_to(cr, w / 2 + half, cy - dir * half / 2);
+		cairo_line_to(cr, w / 2, cy + dir * half / 2);
+		cairo_close_path(cr);
+		cairo_fill(cr);
+	}
+	return TRUE;
+}
+
+gboolean onUpDownPress(GtkWidget* area, GdkEventButton* event, gpointer data)
+{
+	if (event->type != GDK_BUTTON_PRESS || event->button != 1)
+		return FALSE;
+	spin(hwndOfData(data), event->y < gtk_widget_get_allocated_height(area) / 2.0 ? 1 : -1);
+	return TRUE;
+}
+
+GtkWidget* makeUpDown(HWND hwnd)
+{
+	GtkWidget* w = gtk_drawing_area_new();
+	gtk_style_context_add_class(gtk_widget_get_style_context(w), "button");
+	gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK);
+	g_signal_connect(w, "draw", G_CALLBACK(onUpDownDraw), hwnd);
+	g_signal_connect(w, "button-press-event", G_CALLBACK(onUpDownPress), hwnd);
+	return w;
+}
+
 BYTE colourByte(double v)
 {
 	return BYTE(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255 + 0.5));
@@ -1311,6 +1354,18 @@ GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top, GtkWidget*
 	return w;
 }
 
+// A static text as the host draws it: from the top of its place, its words wrapped onto the lines
+// its place has.
+void wrapAsStatic(GtkLabel* label, const CWindowState& s)
+{
+	gtk_label_set_yalign(label, 0.f);
+	if ((s.Style & 0x1F) == SS_LEFT || (s.Style & 0x1F) == SS_CENTER)
+	{
+		gtk_label_set_line_wrap(label, TRUE);
+		gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD);
+	}
+}
+
 GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopView& top, GtkWidget* fixed)
 {
 	const DWORD type = s.Style & BS_TYPEMASK;
@@ -1359,6 +1414,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	{
 		w = gtk_label_new(s.Text.c_str());
 		gtk_label_set_xalign(GTK_LABEL(w), 0.f);
+		wrapAsStatic(GTK_LABEL(w), s);
 	}
 	else if (s.Kind == KindComboBox)
 	{
@@ -1403,7 +1459,9 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	}
 	else if (s.Kind == KindProgress)
 		w = gtk_progress_bar_new();
-	else if (s.Kind == KindSpinner || s.Kind == KindUpDown)
+	else if (s.Kind == KindUpDown)
+		w = makeUpDown(hwnd);
+	else if (s.Kind == KindSpinner)
 	{
 		w = gtk_spin_button_new_with_range(-1e9, 1e9, 1);
 		g_signal_connect(w, "value-changed", G_CALLBACK(onSpinChanged), hwnd);
@@ -2093,6 +2151,19 @@ bool chooseColour(HWND owner, COLORREF initial, std::optional<COLORREF>& answer)
 	return true;
 }
 
+// The base units of the font the dialogs are drawn in (the style's, on a label): the average
+// width of the letters, rounded as the host rounds it, and the line's height.
+void measureBaseUnits()
+{
+	GtkWidget* probe = g_object_ref_sink(gtk_label_new(""));
+	PangoLayout* layout = gtk_widget_create_pango_layout(probe, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+	int width = 0, height = 0;
+	pango_layout_get_pixel_size(layout, &width, &height);
+	g_object_unref(layout);
+	g_object_unref(probe);
+	setDialogBaseUnits((width / 26 + 1) / 2, height);
+}
+
 } // namespace
 
 bool openScreen()
@@ -2116,11 +2187,14 @@ bool openScreen()
 		    "button, entry, spinbutton, combobox button, notebook tab, scale { min-height: 0; "
 		    "min-width: 0; padding: 0 4px; }"
 		    "spinbutton button { padding: 0 2px; }"
-		    "textview, entry { padding: 0 2px; }",
+		    "textview, entry { padding: 0 2px; }"
+		    "checkbutton, radiobutton { min-height: 0; padding: 0; }"
+		    "check, radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; padding: 0; }",
 		    -1, nullptr);
 	}
 	gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style),
 	                                          GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+	measureBaseUnits();
 	screenHooks().Pump = &pumpHook;
 	screenHooks().ChooseFile = &chooseFile;
 	screenHooks().ChooseFolder = &chooseFolder;
@@ -2169,6 +2243,7 @@ void closeScreen()
 		BoxesInstalled = false;
 	}
 	gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style));
+	setDialogBaseUnits(0, 0);
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
 	s.Open = false;

@@ -132,14 +132,23 @@ VXUI_API HINSTANCE findModule(const std::string& name);
 VXUI_API HINSTANCE attachModule(const std::string& name, const std::string& path);
 VXUI_API const CDialogTemplate* findTemplate(HINSTANCE module, int id);
 
-// The one rule from dialog units to pixels (an 8-point font's base units).
-constexpr int dialogUnitsToPixelsX(int du)
+// The base units of the font dialogs are drawn in, in pixels: its average character's width and
+// its height. 6 x 13 (an 8-point font's) unless a screen measured its own font.
+struct CDialogBaseUnits
 {
-	return du * 6 / 4;
+	int X = 6, Y = 13;
+};
+VXUI_API CDialogBaseUnits dialogBaseUnits();
+// Set by a screen when it opens; none (or a unit under 1) goes back to 6 x 13.
+VXUI_API void setDialogBaseUnits(int x, int y);
+// The one rule from dialog units to pixels: a quarter of the width, an eighth of the height.
+inline int dialogUnitsToPixelsX(int du)
+{
+	return du * dialogBaseUnits().X / 4;
 }
-constexpr int dialogUnitsToPixelsY(int du)
+inline int dialogUnitsToPixelsY(int du)
 {
-	return du * 13 / 8;
+	return du * dialogBaseUnits().Y / 8;
 }
 
 // Everything a test reads of a window.

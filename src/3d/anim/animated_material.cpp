@@ -29,9 +29,7 @@ const CTexMatNames TexMatNames;
 
 const char* texMatName(uint32 part, uint stage)
 {
-	// clang-format off
 	vxassert(stage < IDRV_MAT_MAXTEXTURES);
-	// clang-format on
 	return TexMatNames.Names[part][stage < IDRV_MAT_MAXTEXTURES ? stage : 0];
 }
 

@@ -41,9 +41,7 @@ CAnimation::~CAnimation()
 
 void CAnimation::addTrack(const std::string& name, ITrack* track)
 {
-	// clang-format off
 	vxassert(_IdByChannelId.empty());
-	// clang-format on
 	_IdByName.insert(std::make_pair(name, uint32(_TrackVector.size())));
 	_TrackVector.push_back(track);
 	_BeginTimeTouched = _EndTimeTouched = _AnimLoopTouched = true;
@@ -129,27 +127,21 @@ void CAnimation::applyTrackQuatHeaderCompression()
 			track = small;
 		}
 	}
-	// clang-format off
 	vxassert(globalKeyOffset == _TrackSamplePack->Keys.size());
-	// clang-format on
 }
 
 void CAnimation::applyAnimHeaderCompression(CAnimationSet* animationSetOwner,
                                             const std::map<std::string, uint32>& channelMap)
 {
 	vxassert(animationSetOwner);
-	// clang-format off
 	vxassert(_IdByChannelId.empty());
-	// clang-format on
 	std::vector<std::pair<uint16, ITrack*>> pairs(_TrackVector.size());
 	for (uint32 i = 0; i < _TrackVector.size(); ++i)
 		pairs[i] = std::make_pair(uint16(0), _TrackVector[i]);
 	for (const auto& entry : _IdByName)
 	{
 		auto itChan = channelMap.find(entry.first);
-		// clang-format off
 		vxassert(itChan!=channelMap.end());
-		// clang-format on
 		if (itChan != channelMap.end() && entry.second < pairs.size())
 			pairs[entry.second].first = uint16(itChan->second);
 	}
@@ -166,9 +158,7 @@ void CAnimation::applyAnimHeaderCompression(CAnimationSet* animationSetOwner,
 
 void CAnimation::serial(IStream& f)
 {
-	// clang-format off
 	vxassert(_IdByChannelId.empty());
-	// clang-format on
 	f.serialCheckValue(fourCC("_XYV"));
 	f.serialCheckValue(fourCC("MINA"));
 	const uint32 version = f.serialVersion(2);

@@ -10,9 +10,7 @@ namespace VX3D
 
 bool CAnimationPlaylist::ok(uint8 slot)
 {
-	// clang-format off
 	vxassert(slot<CChannelMixer::NumAnimationSlot);
-	// clang-format on
 	return slot < CChannelMixer::NumAnimationSlot;
 }
 

@@ -96,9 +96,7 @@ void CAnimationSet::deleteAll()
 
 uint32 CAnimationSet::addAnimation(const char* name, CAnimation* animation)
 {
-	// clang-format off
 	vxassert(! (_Built && _AnimHeaderOptimisation));
-	// clang-format on
 	if (_SampleDivisor > 1)
 		animation->applySampleDivisor(_SampleDivisor);
 	if (_AnimHeaderOptimisation)
@@ -151,9 +149,7 @@ void CAnimationSet::build()
 
 void CAnimationSet::serial(IStream& f)
 {
-	// clang-format off
 	vxassert(!_AnimHeaderOptimisation);
-	// clang-format on
 	f.serialCheckValue(fourCC('_', 'X', 'Y', 'V'));
 	f.serialCheckValue(fourCC('M', 'I', 'N', 'A'));
 	f.serialCheckValue(fourCC('T', 'E', 'S', '_'));

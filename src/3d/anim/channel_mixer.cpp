@@ -30,9 +30,7 @@ CChannelMixer::~CChannelMixer()
 
 bool CChannelMixer::checkSlot(uint32 slot) const
 {
-	// clang-format off
 	vxassert(slot<NumAnimationSlot);
-	// clang-format on
 	return slot < NumAnimationSlot;
 }
 
@@ -134,9 +132,7 @@ void CChannelMixer::setSlotAnimation(uint32 slot, uint32 animationId)
 
 const CAnimation* CChannelMixer::getSlotAnimation(uint32 slot) const
 {
-	// clang-format off
 	vxassert(slot < NumAnimationSlot);
-	// clang-format on
 	return slot < NumAnimationSlot ? _Slots[slot].Animation : nullptr;
 }
 
@@ -320,9 +316,7 @@ void CChannelMixer::refresh()
 	if (_ListToEvalDirt)
 	{
 		rebuildEvalLists();
-		// clang-format off
 		vxassert(!_ListToEvalDirt);
-		// clang-format on
 	}
 }
 

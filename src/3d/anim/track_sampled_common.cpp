@@ -51,28 +51,22 @@ uint32 CTrackSampledCommon::getNumKeysInBlocks() const
 
 void CTrackSampledCommon::buildCommon(const std::vector<uint16>& timeList, float beginTime, float endTime)
 {
-	// clang-format off
 	vxassert(endTime>beginTime || (beginTime==endTime && timeList.size()<=1));
-	// clang-format on
 	_TimeBlocks.clear();
 	const uint32 n = uint32(timeList.size());
 	_BeginTime = beginTime;
 	_EndTime = endTime;
 	if (n > 1)
 	{
-		// clang-format off
 		vxassert(timeList[0] == 0);
-		// clang-format on
 		std::vector<uint32> blockStarts;
 		sint32 blockStart = -1000000;
 		for (uint32 i = 0; i < n; ++i)
 		{
 			if (i > 0)
 			{
-				// clang-format off
 				vxassert(timeList[i]>timeList[i-1]);
 				vxassert(timeList[i]-timeList[i-1] <= 255);
-				// clang-format on
 			}
 			if (sint32(timeList[i]) - blockStart >= 256)
 			{
@@ -93,9 +87,7 @@ void CTrackSampledCommon::buildCommon(const std::vector<uint16>& timeList, float
 				block.Times[j - first] = uint8(timeList[j] - block.TimeOffset);
 		}
 		const uint32 totalFrameCount = uint32(timeList[n - 1] - timeList[0]);
-		// clang-format off
 		vxassert(totalFrameCount>0);
-		// clang-format on
 		_TotalRange = endTime - beginTime;
 		_DeltaTime = _TotalRange / float(totalFrameCount);
 		_OODeltaTime = 1.f / _DeltaTime;
@@ -178,9 +170,7 @@ uint32 CTrackSampledCommon::evalTime(const float& date, uint32 numKeys, uint32& 
 	}
 	if (_LoopMode)
 	{
-		// clang-format off
 		vxassert(_TotalRange>0);
-		// clang-format on
 	}
 	const float t = sampledLocalTime(date, _LoopMode, _BeginTime, _TotalRange, _OOTotalRange);
 	const uint32 frame = sampledFrame(t, _OODeltaTime, 65535);
@@ -214,9 +204,7 @@ uint32 CTrackSampledCommon::evalTime(const float& date, uint32 numKeys, uint32& 
 		f1 = block.TimeOffset + block.Times[p + 1];
 	else
 	{
-		// clang-format off
 		vxassert(tbId+1<_TimeBlocks.size());
-		// clang-format on
 		if (tbId + 1 >= _TimeBlocks.size())
 			return 1;
 		f1 = _TimeBlocks[tbId + 1].TimeOffset;
@@ -229,9 +217,7 @@ void CTrackSampledCommon::applySampleDivisorCommon(uint32 sampleDivisor, std::ve
 {
 	// Kept between calls so that thinning allocates once: one thread only.
 	static std::vector<uint32> blockStart, blockEnd;
-	// clang-format off
 	vxassert(sampleDivisor>=2);
-	// clang-format on
 	keyToKeep.clear();
 	blockStart.resize(_TimeBlocks.size());
 	blockEnd.resize(_TimeBlocks.size());

@@ -74,9 +74,7 @@ void ITransformable::updateMatrix()
 
 void ITransformable::lookAt(const CVector& eye, const CVector& target, float roll)
 {
-	// clang-format off
 	vxassert(_Mode==RotQuat || _Mode==DirectMatrix);
-	// clang-format on
 	CMatrix rollMatrix;
 	rollMatrix.identity();
 	if (roll != 0.f)

@@ -145,7 +145,7 @@ void CLandscape::init()
 	_TilePassMaterial.initUnlit();
 	_PatchGrid.create(128, 16.f);
 	_ULNearCursor = nullptr;
-	_ULNearCurrentTessBlockId = 0;
+	_ULNearBlockCursor = 0;
 }
 
 CScene* CLandscape::getScene() const
@@ -854,7 +854,7 @@ void CLandscape::notifyTileRemoved(sint64 tileId)
 		cb->onTileRemoved(tileId);
 }
 
-void CLandscape::linkPatchToNearUL(CPatch* patch)
+void CLandscape::linkPatchToNearRing(CPatch* patch)
 {
 	if (!_ULNearCursor)
 		_ULNearCursor = patch;
@@ -862,12 +862,12 @@ void CLandscape::linkPatchToNearUL(CPatch* patch)
 		patch->linkBeforeNearUL(_ULNearCursor);
 }
 
-void CLandscape::unlinkPatchFromNearUL(CPatch* patch)
+void CLandscape::unlinkPatchFromNearRing(CPatch* patch)
 {
 	if (patch == _ULNearCursor)
 	{
 		_ULNearCursor = patch->getNextNearUL() == patch ? nullptr : patch->getNextNearUL();
-		_ULNearCurrentTessBlockId = 0;
+		_ULNearBlockCursor = 0;
 	}
 	if (patch->getNextNearUL())
 		patch->unlinkNearUL();

@@ -15,14 +15,14 @@ namespace VX3D
 
 void CLandscape::advanceLighting(double time)
 {
-	_ULTime = time;
-	if (!_ULPrecTimeInit)
+	_ULCurrentTime = time;
+	if (!_ULLastTimeSet)
 	{
-		_ULPrecTimeInit = true;
-		_ULPrecTime = time;
+		_ULLastTimeSet = true;
+		_ULLastTime = time;
 	}
-	const float dt = float(time - _ULPrecTime);
-	_ULPrecTime = time;
+	const float dt = float(time - _ULLastTime);
+	_ULLastTime = time;
 	if (_ULRate != 0)
 	{
 		spreadFarLighting(dt * _ULRate);
@@ -41,15 +41,15 @@ void CLandscape::updateAllLighting()
 
 void CLandscape::spreadFarLighting(float ratio)
 {
-	_ULFarPixelsToUpdate += float(_ULTotalFarPixels) * ratio;
-	_ULFarPixelsToUpdate = std::min(_ULFarPixelsToUpdate, float(_ULTotalFarPixels));
+	_ULFarPixelBudget += float(_ULTotalFarPixels) * ratio;
+	_ULFarPixelBudget = std::min(_ULFarPixelBudget, float(_ULTotalFarPixels));
 	// Each texture of the ring relights its patches in turn; a texture with nothing left to do
 	// hands over to the next one.
 	size_t idleTextures = 0;
-	while (_ULFarPixelsToUpdate > 0 && _ULFarCursor)
+	while (_ULFarPixelBudget > 0 && _ULFarCursor)
 	{
 		const sint pixels = _ULFarCursor->touchNextULPatch();
-		_ULFarPixelsToUpdate -= float(pixels);
+		_ULFarPixelBudget -= float(pixels);
 		idleTextures = pixels > 0 ? 0 : idleTextures + 1;
 		if (_ULFarCursor->isULTouchDone())
 		{
@@ -64,20 +64,20 @@ void CLandscape::spreadFarLighting(float ratio)
 
 void CLandscape::spreadNearLighting(float ratio)
 {
-	_ULNearPixelsToUpdate += float(_ULTotalNearPixels) * ratio;
-	_ULNearPixelsToUpdate = std::min(_ULNearPixelsToUpdate, float(_ULTotalNearPixels));
+	_ULNearPixelBudget += float(_ULTotalNearPixels) * ratio;
+	_ULNearPixelBudget = std::min(_ULNearPixelBudget, float(_ULTotalNearPixels));
 	// Where a run of blocks without lightmap began: coming back there ends the walk.
 	CPatch* idlePatch = nullptr;
 	sint32 idleBlock = 0;
-	while (_ULNearPixelsToUpdate > 0 && _ULNearCursor)
+	while (_ULNearPixelBudget > 0 && _ULNearCursor)
 	{
 		CPatch* patch = _ULNearCursor;
-		const sint32 block = _ULNearCurrentTessBlockId;
+		const sint32 block = _ULNearBlockCursor;
 		if (idlePatch == patch && idleBlock == block)
 			break;
 		const sint32 numBlocks = sint32(patch->TessBlocks.size());
 		const uint pixels = block < numBlocks ? patch->updateTessBlockLighting(uint(block)) : 0;
-		_ULNearPixelsToUpdate -= float(pixels);
+		_ULNearPixelBudget -= float(pixels);
 		if (pixels > 0)
 			idlePatch = nullptr;
 		else if (!idlePatch)
@@ -85,11 +85,11 @@ void CLandscape::spreadNearLighting(float ratio)
 			idlePatch = patch;
 			idleBlock = block;
 		}
-		++_ULNearCurrentTessBlockId;
-		if (_ULNearCurrentTessBlockId >= numBlocks)
+		++_ULNearBlockCursor;
+		if (_ULNearBlockCursor >= numBlocks)
 		{
 			_ULNearCursor = patch->getNextNearUL() ? patch->getNextNearUL() : patch;
-			_ULNearCurrentTessBlockId = 0;
+			_ULNearBlockCursor = 0;
 		}
 	}
 }

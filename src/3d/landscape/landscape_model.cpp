@@ -148,7 +148,7 @@ void CLandscapeModel::clipAndRenderLandscape()
 
 	// The vegetation's animation time and the clock of its lighting update.
 	Landscape.setVegetableTime(scene->getCurrentTime());
-	Landscape.setVegetableUpdateLightingTime(scene->getCurrentSystemTime());
+	Landscape.setVegetableLightingTime(scene->getCurrentSystemTime());
 	{
 		HTIMER_SCOPE("VX3D_Landscape_UpdateLighting");
 		Landscape.advanceLighting(scene->getCurrentSystemTime());

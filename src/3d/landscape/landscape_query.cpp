@@ -298,22 +298,22 @@ void CLandscape::setVegetableTime(double time)
 	_Vegetables->setTime(time);
 }
 
-void CLandscape::setVegetableUpdateLightingTime(double time)
+void CLandscape::setVegetableLightingTime(double time)
 {
 	_Vegetables->setUpdateLightingTime(time);
 }
 
-void CLandscape::setVegetableUpdateLightingFrequency(float freq)
+void CLandscape::setVegetableLightingFrequency(float freq)
 {
 	_Vegetables->setUpdateLightingFrequency(freq);
 }
 
-uint CLandscape::getNumVegetableFaceRendered() const
+uint CLandscape::getVegetableFaceCount() const
 {
 	return _Vegetables->getNumFacesRendered();
 }
 
-void CLandscape::createVegetableBlendLayersModels(CScene* scene)
+void CLandscape::createVegetableBlendLayerModels(CScene* scene)
 {
 	_Vegetables->createVegetableBlendLayersModels(scene);
 }

@@ -74,7 +74,7 @@ void CPatch::addRefTessBlocks()
 		b.setPatch(this);
 	createVegetableClipBlocks();
 	if (CLandscape* land = getLandscape())
-		land->linkPatchToNearUL(this);
+		land->linkPatchToNearRing(this);
 }
 
 void CPatch::decRefTessBlocks()
@@ -93,7 +93,7 @@ void CPatch::clearTessBlocks()
 	{
 		deleteVegetableClipBlocks();
 		if (CLandscape* land = getLandscape())
-			land->unlinkPatchFromNearUL(this);
+			land->unlinkPatchFromNearRing(this);
 	}
 	TessBlockRefCount = 0;
 	TessBlocks.clear();

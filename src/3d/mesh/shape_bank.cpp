@@ -150,9 +150,7 @@ IShape* CShapeBank::addRef(const std::string& shapeNameNotLwr)
 		return nullptr;
 	IShape* shape = it->second;
 	auto scfpmIt = ShapePtrToShapeInfo.find(shape);
-	// clang-format off
 	vxassert(scfpmIt != ShapePtrToShapeInfo.end());
-	// clang-format on
 	if (scfpmIt == ShapePtrToShapeInfo.end() || !scfpmIt->second.IsInCache)
 		return shape;
 	scfpmIt->second.IsInCache = false;
@@ -234,9 +232,7 @@ void CShapeBank::cancelLoadAsync(const std::string& shapeNameNotLwr)
 		IShape* shape = ws.Slot->take();
 		if (holdsShape(shape))
 		{
-			// clang-format off
 			vxassert(ShapePtrToShapeInfo.find(shape)==ShapePtrToShapeInfo.end());
-			// clang-format on
 			delete shape;
 		}
 	}

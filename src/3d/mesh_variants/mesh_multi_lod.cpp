@@ -225,9 +225,7 @@ void CMeshMultiLod::compileRunTime()
 
 const IMeshGeom* CMeshMultiLod::getMeshGeom(uint slot) const
 {
-	// clang-format off
 	vxassert(slot<getNumSlotMesh ());
-	// clang-format on
 	return slot < _MeshVector.size() ? _MeshVector[slot].MeshGeom : nullptr;
 }
 
@@ -411,9 +409,7 @@ void CMeshMultiLod::render(IDriver* drv, CTransformShape* trans, bool passOpaque
 	if (inst->_BlendFlags & CMeshMultiLodInstance::Lod0Blend)
 	{
 		// A fading slot belongs to the transparent pass.
-		// clang-format off
 		vxassert(passOpaque==false);
-		// clang-format on
 		if (!passOpaque && inst->_Lod0 < numSlots)
 			renderMeshGeom(inst->_Lod0, drv, inst, inst->_PolygonCountLod0, FlagsBlendOut, inst->BlendFactor, manager);
 		return;
@@ -461,9 +457,7 @@ void CMeshMultiLod::renderCoarseMesh(uint slot, IDriver* drv, CMeshMultiLodInsta
 	if (!manager || !scene || !(scene->getFilterRenderFlags() & FilterCoarseMesh))
 		return;
 	CMeshSlot& slotRef = _MeshVector[slot];
-	// clang-format off
 	vxassert(slotRef.Flags&CMeshSlot::CoarseMesh);
-	// clang-format on
 	auto* geom = dynamic_cast<CMeshGeom*>(slotRef.MeshGeom);
 	const uint vertexSize = manager->getVertexSize();
 	const CVertexBuffer& managerVB = manager->getVertexBuffer();
@@ -475,9 +469,7 @@ void CMeshMultiLod::renderCoarseMesh(uint slot, IDriver* drv, CMeshMultiLodInsta
 			trans->_LastCoarseMesh = nullptr;
 		else
 		{
-			// clang-format off
 			vxassert(trans->_CoarseMeshVB.size() >= numVerts*manager->getVertexSize());
-			// clang-format on
 			// A manager whose vertices grew since the instance was made: nothing to draw into.
 			if (trans->_CoarseMeshVB.size() < size_t(numVerts) * vertexSize)
 			{
@@ -532,9 +524,7 @@ void CMeshMultiLod::profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* tr
 		profileMeshGeom(uint(inst->_Lod1), rdrTrav, inst, inst->_PolygonCountLod1, FlagsBlendIn);
 	if (inst->_BlendFlags & CMeshMultiLodInstance::Lod0Blend)
 	{
-		// clang-format off
 		vxassert(passOpaque==false);
-		// clang-format on
 		if (!passOpaque && inst->_Lod0 < numSlots)
 			profileMeshGeom(inst->_Lod0, rdrTrav, inst, inst->_PolygonCountLod0, FlagsBlendOut);
 		return;

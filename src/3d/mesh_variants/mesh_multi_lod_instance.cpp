@@ -153,10 +153,8 @@ namespace
 uint32 coarseVertexCount(const CVertexBuffer& vbSrc, uint32 expected, size_t dstSize, uint vtDstSize, uint dstOff,
                          uint valueBytes)
 {
-	// clang-format off
 	vxassert(vbSrc.getVertexFormat() & (CVertexBuffer::PositionFlag|CVertexBuffer::TexCoord0Flag));
 	vxassert(vbSrc.getNumVertices()==expected);
-	// clang-format on
 	const uint32 n = vbSrc.getNumVertices();
 	if (n != expected || dstOff + valueBytes > vtDstSize || dstSize < size_t(n) * vtDstSize)
 		return 0;

@@ -121,9 +121,7 @@ bool CTrackSampledQuat::applyTrackQuatHeaderCompressionPass0(CQuatHeaderCounter&
 	{
 		if (quatCounter.TrackHeaders.size() >= 256)
 			return false;
-		// clang-format off
 		vxassert(quatCounter.TrackHeaders.size()<256);
-		// clang-format on
 		quatCounter.TrackHeaders.push_back(header);
 	}
 	quatCounter.NumKeys += _Keys.size();
@@ -192,9 +190,7 @@ uint32 CTrackSampledQuatSmallHeader::evalTime(const float& date, uint32& keyId0,
 	const CSampledTrackHeader& h = header();
 	if (h.LoopMode)
 	{
-		// clang-format off
 		vxassert(h.TotalRange>0);
-		// clang-format on
 	}
 	const float t = sampledLocalTime(date, h.LoopMode, h.BeginTime, h.TotalRange, h.OOTotalRange);
 	const uint32 frame = sampledFrame(t, h.OODeltaTime, 255);

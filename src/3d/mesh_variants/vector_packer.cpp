@@ -76,9 +76,7 @@ void CVectorPacker::flush(CBitMemStream& bits)
 	}
 	else
 	{
-		// clang-format off
 		vxassert(_LastDeltas.size() <= 255);
-		// clang-format on
 		uint32 header = 3;
 		bits.serial(header, 2);
 		bool run = true;

@@ -524,7 +524,7 @@ void CPSEmitter::deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep
 
 void CPSEmitter::resize(uint32 size)
 {
-	if (!isValidInstanceCapacity(size))
+	if (!isValidInstanceCapacity(size, capacityName()))
 		return;
 	const uint32 present = _Owner ? _Owner->getSize() : 0;
 	if (_PeriodScheme && _PeriodScheme->hasMemory())

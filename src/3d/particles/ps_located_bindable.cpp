@@ -50,15 +50,21 @@ void CPSLocatedBindable::deleteElement(uint32 index)
 		table->deleteElement(index, _Owner);
 }
 
-bool CPSLocatedBindable::isValidInstanceCapacity(uint32 size)
+bool CPSLocatedBindable::isValidInstanceCapacity(uint32 size, TCapacityName name)
 {
-	vxassert(size < (1 << 16));
+	if (name == TCapacityName::Capacity)
+	{
+		const uint32 capacity = size;
+		vxassert(capacity < (1 << 16));
+	}
+	else
+		vxassert(size < (1 << 16));
 	return size < (1 << 16);
 }
 
 void CPSLocatedBindable::resize(uint32 size)
 {
-	if (isValidInstanceCapacity(size))
+	if (isValidInstanceCapacity(size, capacityName()))
 		resizeInstanceTables(size);
 }
 

@@ -74,9 +74,7 @@ void CAnimationSetUser::build()
 {
 	CHTimerScope timerScope(&LoadAnimSetTimer);
 	_AnimationSet->build();
-	// clang-format off
 	vxassert(_Owner && _Owner->getDriver());
-	// clang-format on
 	if (_Owner && _Owner->getDriver())
 		_AnimationSet->preloadSSShapes(*_Owner->getDriver(), _Owner->getEngineShapeBank());
 }

@@ -365,7 +365,7 @@ CRGBA CLandscapeUser::getDynamicLightDiffuse() const
 void CLandscapeUser::setLightingUpdateFrequency(float freq)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	getLandscape().setUpdateLightingFrequency(freq);
+	getLandscape().setLightingUpdateFrequency(freq);
 }
 
 void CLandscapeUser::updateLightingAll()
@@ -509,7 +509,7 @@ void CLandscapeUser::setVegetableWind(const CVector& windDir, float windFreq, fl
 void CLandscapeUser::setVegetableLightingFrequency(float freq)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	getLandscape().setVegetableUpdateLightingFrequency(freq);
+	getLandscape().setVegetableLightingFrequency(freq);
 }
 
 void CLandscapeUser::setVegetableDensityFactor(float density)

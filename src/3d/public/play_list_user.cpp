@@ -22,9 +22,7 @@ CPlayListUser::CPlayListUser(CSmartPtr<CAnimationSet> animationSet)
 {
 	static_assert((uint)UPlayList::empty == (uint)CAnimationPlaylist::empty);
 	static_assert((uint)UPlayList::WrapModeCount == (uint)CAnimationPlaylist::WrapModeCount);
-	// clang-format off
 	vxassert(animationSet!=NULL);
-	// clang-format on
 	_ChannelMixer->setAnimationSet(_AnimationSet);
 }
 

@@ -100,9 +100,7 @@ uint32 CTextContext::textPush(const char* format, ...)
 
 void CTextContext::erase(uint32 i)
 {
-	// clang-format off
 	vxassertmsg((i < _CacheStrings.size()), ("try to erase an unknown text"));
-	// clang-format on
 	if (i >= _CacheStrings.size())
 		return;
 	_CacheStrings[i].LetterColors.clear();
@@ -137,9 +135,7 @@ template <class TDraw> void CTextContext::drawShaded(CComputedString& str, float
 
 void CTextContext::printAt(float x, float y, uint32 index)
 {
-	// clang-format off
 	vxassert(index < _CacheStrings.size());
-	// clang-format on
 	if (index >= _CacheStrings.size() || !_Driver)
 		return;
 	drawShaded(_CacheStrings[index], x, y,
@@ -161,9 +157,7 @@ void CTextContext::printAt(float x, float y, const VXMISC::ucstring& ucstr)
 void CTextContext::printClipAt(CRenderStringBuffer& renderBuffer, float x, float y, uint32 index, float xmin,
                                float ymin, float xmax, float ymax)
 {
-	// clang-format off
 	vxassert(index < _CacheStrings.size());
-	// clang-format on
 	if (index >= _CacheStrings.size() || !_Driver)
 		return;
 	drawShaded(_CacheStrings[index], x, y,
@@ -175,9 +169,7 @@ void CTextContext::printClipAtUnProjected(CRenderStringBuffer& renderBuffer, con
                                           const VXMISC::CMatrix& scaleMatrix, float x, float y, float depth,
                                           uint32 index, float xmin, float ymin, float xmax, float ymax)
 {
-	// clang-format off
 	vxassert(index < _CacheStrings.size());
-	// clang-format on
 	if (index >= _CacheStrings.size() || !_Driver)
 		return;
 	CFrustum frust = frustum;

@@ -158,9 +158,7 @@ void CSkeletonModel::resetBoneUsage()
 
 uint16* CSkeletonModel::usageCounter(uint i, TBoneUsageType usageType)
 {
-	// clang-format off
 	vxassert(i<_BoneUsage.size());
-	// clang-format on
 	if (i >= _BoneUsage.size())
 		return nullptr;
 	CBoneUsageRecord& r = _BoneUsage[i];
@@ -176,9 +174,7 @@ void CSkeletonModel::incBoneUsage(uint i, TBoneUsageType usageType)
 	uint16* usagePtr = usageCounter(i, usageType);
 	if (!usagePtr)
 		return;
-	// clang-format off
 	vxassert(*usagePtr<65535);
-	// clang-format on
 	if (*usagePtr == 65535)
 		return;
 	if ((*usagePtr)++ == 0)
@@ -190,9 +186,7 @@ void CSkeletonModel::decBoneUsage(uint i, TBoneUsageType usageType)
 	uint16* usagePtr = usageCounter(i, usageType);
 	if (!usagePtr)
 		return;
-	// clang-format off
 	vxassert(*usagePtr>0);
-	// clang-format on
 	if (*usagePtr == 0)
 		return;
 	if (--(*usagePtr) == 0)
@@ -225,10 +219,8 @@ uint16 CSkeletonModel::getBoneUsage(uint i, TBoneUsageType usageType) const
 
 void CSkeletonModel::flagBoneAndParents(uint32 boneId, std::vector<bool>& boneUsage) const
 {
-	// clang-format off
 	vxassert(boneUsage.size()==Bones.size());
 	vxassert(boneId<Bones.size());
-	// clang-format on
 	// Walks up at most once per bone, whatever the parent links say.
 	for (size_t steps = 0; boneId < Bones.size() && boneId < boneUsage.size() && steps < Bones.size(); ++steps)
 	{

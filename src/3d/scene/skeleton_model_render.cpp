@@ -133,16 +133,12 @@ void CSkeletonModel::updateSkinRenderLists()
 		const std::vector<CBSphere>* boneSphere = skin->getSkinBoneSphere();
 		if (boneUsage && boneSphere)
 		{
-			// clang-format off
 			vxassert(boneUsage->size()==boneSphere->size());
-			// clang-format on
 			const size_t n = std::min(boneUsage->size(), boneSphere->size());
 			for (size_t i = 0; i < n; ++i)
 			{
 				const sint32 boneId = (*boneUsage)[i];
-				// clang-format off
 				vxassert(boneId<(sint)Bones.size());
-				// clang-format on
 				const CBSphere& sphere = (*boneSphere)[i];
 				// A bone past the skeleton is skipped.
 				if (boneId < 0 || size_t(boneId) >= Bones.size() || sphere.Radius < 0.f)
@@ -188,25 +184,19 @@ void CSkeletonModel::updateSkinRenderLists()
 			continue;
 		if (skin->getStateFlag(IsTransparent))
 		{
-			// clang-format off
 			vxassert(transparentId<transparentSize);
-			// clang-format on
 			if (transparentId < transparentSize)
 				_TransparentSkinList[transparentId++] = skin;
 		}
 		else if (skin->getStateFlag(IsOpaque))
 		{
-			// clang-format off
 			vxassert(opaqueId<opaqueSize);
-			// clang-format on
 			if (opaqueId < opaqueSize)
 				_OpaqueSkinList[opaqueId++] = skin;
 		}
 		if (skin->getStateFlag(IsAnimDetailable))
 		{
-			// clang-format off
 			vxassert(animDetailId<animDetailSize);
-			// clang-format on
 			if (animDetailId < animDetailSize)
 				_AnimDetailSkinList[animDetailId++] = skin;
 		}

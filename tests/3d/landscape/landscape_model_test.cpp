@@ -246,7 +246,7 @@ TEST_F(LandscapeModel, LightingFollowsTheRealTimeOfAPausedScene)
 	// Far from the patch: it draws with a far texture, relit as time goes.
 	camera->setPerspectiveFrustum(1.5f, 1.f, 0.1f, 1000.f);
 	camera->setPos(CVector(20, -400, 20));
-	Model->Landscape.setUpdateLightingFrequency(1);
+	Model->Landscape.setLightingUpdateFrequency(1);
 	Scene.render();
 	const CTextureFar* tex = Model->Landscape.getULFarCursor();
 	ASSERT_NE(tex, nullptr);

@@ -224,13 +224,13 @@ TEST_F(LandscapeQuery, LightingAdvancesByTheTimeElapsedAndTheFrequency)
 	// without a frequency only the time is kept.
 	CTextureFar* tex = static_cast<CTextureFar*>(p1->TextureDiffuse.getPtr());
 	EXPECT_EQ(Land.getULFarCursor(), tex);
-	Land.setUpdateLightingFrequency(-1);
-	EXPECT_EQ(Land.getUpdateLightingFrequency(), 0.f);
+	Land.setLightingUpdateFrequency(-1);
+	EXPECT_EQ(Land.getLightingUpdateFrequency(), 0.f);
 	tex->clearTouched();
 	Land.advanceLighting(10);
 	Land.advanceLighting(11);
 	EXPECT_FALSE(tex->touched());
-	Land.setUpdateLightingFrequency(1);
+	Land.setLightingUpdateFrequency(1);
 	Land.advanceLighting(11);
 	EXPECT_FALSE(tex->touched());
 	Land.advanceLighting(12);

@@ -1348,7 +1348,9 @@ TEST_F(PatchRender, SplitsBelowTileLevelShareTheirNearVertices)
 
 // ---------------------------------------------------------------------------------------------
 // A flight over a hilly landscape, the bytes drawn each frame (vertices, indices) and the far
-// texture pixels hashed: the sums were taken from a build known to draw right.
+// texture pixels hashed. The frames' sums were taken at 3177df79, before the per-frame fast paths
+// of the refine and the render; the far pixels' sum at 9677e500, where the far textures began to
+// keep their picture once the driver has it (before, nothing stayed to be summed).
 
 namespace
 {
@@ -1428,7 +1430,7 @@ TEST_P(PatchRenderPaths, AFlightDrawsTheBytesItAlwaysDrew)
 		path.emplace_back(330.f - 31.f * float(i), 40.f + 23.f * float(i), 0.f);
 	const CPlane half[4] = {CPlane(1, 0.2f, 0, -150), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1)};
 	std::vector<uint64> sums;
-	CFnv all;
+	CFnv frames;
 	// The flight goes through every kind of pass.
 	uint32 tileFaces = 0, far0Faces = 0, far1Faces = 0;
 	for (size_t k = 0; k < path.size() + 3; ++k)
@@ -1452,7 +1454,7 @@ TEST_P(PatchRenderPaths, AFlightDrawsTheBytesItAlwaysDrew)
 			f.add(d.Indices.data(), d.Indices.size() * sizeof(uint32));
 		}
 		sums.push_back(f.H);
-		all.add(f.H);
+		frames.add(f.H);
 		tileFaces += G::PassProfile[VX3D_TILE_PASS_RGB0];
 		far0Faces += G::PassProfile[G::ProfileFar0];
 		far1Faces += G::PassProfile[G::ProfileFar1];
@@ -1461,15 +1463,18 @@ TEST_P(PatchRenderPaths, AFlightDrawsTheBytesItAlwaysDrew)
 	EXPECT_GT(tileFaces, 0u);
 	EXPECT_GT(far0Faces, 0u);
 	EXPECT_GT(far1Faces, 0u);
+	CFnv farPixels;
 	for (size_t i = 0; i < Land.getNumFarTextures(); ++i)
 	{
 		ITexture* tex = Land.getFarTexturePass(i)->TextureDiffuse;
 		ASSERT_TRUE(tex);
 		const auto& px = static_cast<CTextureFar*>(tex)->getPixels(0);
-		all.add(px.getPtr(), px.size());
+		farPixels.add(px.getPtr(), px.size());
 	}
 	std::ostringstream perFrame;
 	for (uint64 s : sums)
 		perFrame << std::hex << s << ' ';
-	EXPECT_EQ(all.H, program ? 8317080652474602970ull : 10149297183463763375ull) << perFrame.str();
+	EXPECT_EQ(sums.size(), 32u);
+	EXPECT_EQ(frames.H, program ? 12263742288170792410ull : 4518909480695532975ull) << perFrame.str();
+	EXPECT_EQ(farPixels.H, 1365352052978418469ull);
 }

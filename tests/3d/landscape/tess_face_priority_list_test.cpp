@@ -205,6 +205,17 @@ TEST_F(PriorityList, QueuedFacesWaitUntilFlushedOrShifted)
 	EXPECT_EQ(List.countInBucket(0, 16), 1u);
 	EXPECT_TRUE(Faces[1].isAlone());
 
+	// A face queued again before it is filed breaks the queue: debug builds say so.
+#ifndef NDEBUG
+	{
+		VXTEST::CAssertCounter asserts;
+		List.queueInsert(1, 1.f, &Faces[3]);
+		List.queueInsert(1, 2.f, &Faces[3]);
+		EXPECT_EQ(asserts.count(), 1u);
+		List.flushQueued();
+	}
+#endif
+
 	// Clearing files and then unlinks every face, those waiting among them.
 	List.queueInsert(3, 2.f, &Faces[2]);
 	List.clear();

@@ -300,3 +300,33 @@ TEST_F(PSEmittersTest, EmittingOnDeathThroughAConcreteEmitter)
 }
 
 } // namespace
+
+// A capacity past the 16-bit indexes is refused with the assertion text each emitter's resize
+// names its capacity by.
+TEST_F(PSEmittersTest, ACapacityPastTheIndexesIsNamedAsEachResizeNamesIt)
+{
+	struct CCase
+	{
+		const char* Name;
+		CPSEmitter* Emitter;
+		const char* Assertion;
+	} cases[] = {
+	    {"omni", new CPSEmitterOmni, "capacity < (1 << 16)"},
+	    {"directional", new CPSEmitterDirectionnal, "capacity < (1 << 16)"},
+	    {"radial", new CPSRadialEmitter, "capacity < (1 << 16)"},
+	    {"conic", new CPSEmitterConic, "capacity < (1 << 16)"},
+	    {"rectangle", new CPSEmitterRectangle, "size < (1 << 16)"},
+	    {"sphere", new CPSSphericalEmitter, "size < (1 << 16)"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		bound(c.Emitter);
+		VXTEST::CAssertCounter asserts;
+		c.Emitter->resize(1 << 16);
+		EXPECT_EQ(asserts.count(), 1u);
+		EXPECT_EQ(VXTEST::lastAssertExpression(), c.Assertion);
+		c.Emitter->resize(16);
+		EXPECT_EQ(asserts.count(), 1u);
+	}
+}

@@ -212,6 +212,11 @@ TEST_F(PSRenderersTest, SchemeColoursReachABgraDriverInItsOrderFromTheFirstFrame
 	    {"quad", [&](CPSAttribMaker<CRGBA>* s) { return colored(new CPSFaceLookAt, s); }},
 	};
 	Drv.Caps.VertexColorFormat = 1;
+	// The shared quad buffers as their set-up leaves them, whatever fails below.
+	struct CRestoreQuads
+	{
+		~CRestoreQuads() { CPSQuad::initVbTab(); }
+	} restoreQuads;
 	addParticles(2);
 	for (const CRow& row : rows)
 	{
@@ -224,15 +229,15 @@ TEST_F(PSRenderersTest, SchemeColoursReachABgraDriverInItsOrderFromTheFirstFrame
 			SCOPED_TRACE(frame);
 			Drv.clearLogs();
 			renderer->step(PSBlendRender);
-			ASSERT_FALSE(draws().empty());
+			EXPECT_FALSE(draws().empty());
+			if (draws().empty())
+				break;
 			const CDriverNull::CDrawRecord& d = draws()[0];
 			const uint8* col = d.Vertices.data() + d.VertexBuffer->getColorOff();
 			EXPECT_EQ(std::vector<uint8>(col, col + 4), (std::vector<uint8>{50, 100, 200, 255}));
 		}
 		Loc->remove(renderer);
 	}
-	// The shared quad buffers as their set-up leaves them.
-	CPSQuad::initVbTab();
 }
 
 TEST_F(PSRenderersTest, DotColoursInTheDriverOrder)
@@ -565,6 +570,15 @@ TEST_F(PSRenderersTest, FaceSharedRotations)
 		CAssertCounter asserts;
 		face->resize(65536);
 		EXPECT_EQ(lastAssertExpression(), "size < (1 << 16)");
+	}
+	{
+		// The face look-at names its capacity so.
+		auto* lookAt = new CPSFaceLookAt;
+		Loc->bind(lookAt);
+		CAssertCounter asserts;
+		lookAt->resize(65536);
+		EXPECT_EQ(asserts.count(), 1u);
+		EXPECT_EQ(lastAssertExpression(), "capacity < (1 << 16)");
 	}
 }
 

@@ -180,6 +180,11 @@ TEST_F(PSServices, UserParametersFollowGlobalValues)
 
 TEST_F(PSServices, GlobalVectors)
 {
+	// The values are process-wide: the next run of this test starts from zero again.
+	struct CRestore
+	{
+		~CRestore() { CParticleSystem::setGlobalVectorValue("psrv.v", CVector(0, 0, 0)); }
+	} restore;
 	EXPECT_EQ(CParticleSystem::getGlobalVectorValue("psrv.v"), CVector(0, 0, 0));
 	CParticleSystem::CGlobalVectorValueHandle h = CParticleSystem::getGlobalVectorValueHandle("psrv.v");
 	EXPECT_EQ(h.getName(), "psrv.v");

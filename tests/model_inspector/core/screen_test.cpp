@@ -524,10 +524,16 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 	ASSERT_NE(page, nullptr);
 	HWND entry = ::GetDlgItem(page->getMaxViewDistDlg()->m_hWnd, 1054);
 	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(widget<GtkWidget>(entry)); }));
-	// The range's edit has several lines: a text view, where Return applies the value.
+	// The value typed in the range's edit (a text view: it has several lines), then applied with
+	// the range's own update button, clicked where it shows: nothing of the page lies over it. The
+	// playback window, which opens over the editor's corner, is moved aside.
 	GtkWidget* lines = gtk_bin_get_child(widget<GtkBin>(entry));
 	ASSERT_TRUE(GTK_IS_TEXT_VIEW(lines));
-	gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(lines)), "50\n", -1);
+	editor().getStartStopDlg()->SetWindowPos(nullptr, 1000, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+	gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(lines)), "50", -1);
+	GtkWidget* update = widget<GtkWidget>(::GetDlgItem(page->getMaxViewDistDlg()->m_hWnd, 1053));
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(update); }));
+	input.click(update);
 	EXPECT_TRUE(waitFor([&] { return ps->getMaxViewDist() == 50.f; })) << ps->getMaxViewDist();
 	EXPECT_TRUE(Boxes.Calls.empty());
 	// Nothing left to save: closing the editor asks no one on screen.
@@ -625,7 +631,7 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow()));
 	const CSize least = editor().getMinimumSize();
 	const int paneWidth = least.cx - 150;
-	for (const auto& [width, height, expected] : {std::tuple{900, 620, std::pair{900, 620 - menu}},
+	for (const auto& [width, height, expected] : {std::tuple{1000, 700, std::pair{1000, 700 - menu}},
 	                                              std::tuple{40, 40, std::pair{int(least.cx), int(least.cy)}}})
 	{
 		SCOPED_TRACE(width);

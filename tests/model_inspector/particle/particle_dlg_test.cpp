@@ -258,13 +258,19 @@ TEST_F(ParticleDlgTest, RightPaneSetsTheMinimumSize)
 	auto* pane = new CWnd;
 	ASSERT_TRUE(pane->Create("STATIC", "", WS_CHILD, CRect(0, 0, 200, 300), &editor(), 1));
 	editor().setRightPane(pane);
+	// Tall enough for the pane between the tree's top and the status line, inside the frame.
+	RECT r, client;
+	::GetWindowRect(window, &r);
+	::GetClientRect(window, &client);
+	const int frame = int((r.bottom - r.top) - client.bottom);
 	EXPECT_EQ(editor().getMinimumSize().cx, 350);
-	EXPECT_EQ(editor().getMinimumSize().cy, 320);
+	EXPECT_EQ(editor().getMinimumSize().cy, 300 + 10 + 20 + frame);
 	VXUI::resizeWindow(window, 10, 10);
-	RECT r;
 	::GetWindowRect(window, &r);
 	EXPECT_EQ(r.right - r.left, 350);
-	EXPECT_EQ(r.bottom - r.top, 320);
+	EXPECT_EQ(r.bottom - r.top, 330 + frame);
+	::GetClientRect(window, &client);
+	EXPECT_GE(client.bottom - 20, 10 + 300);
 	// The tree leaves room for the pane on its right.
 	RECT t;
 	::GetWindowRect(tree(), &t);

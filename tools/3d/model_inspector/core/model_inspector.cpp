@@ -1039,8 +1039,7 @@ bool CModelInspector::goFrame()
 	_MainFrame->setStatusText(status.c_str());
 	if (_VegetableDlg && _VegetableDlg->m_hWnd)
 		_VegetableDlg->SetDlgItemText(
-		    1267,
-		    _VegetLandscape ? std::to_string(_VegetLandscape->Landscape.getNumVegetableFaceRendered()).c_str() : "0");
+		    1267, _VegetLandscape ? std::to_string(_VegetLandscape->Landscape.getVegetableFaceCount()).c_str() : "0");
 
 	driver->swapBuffers();
 

@@ -2,7 +2,9 @@
 // styles, laid out in columns where no place is given.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "resource.h"
@@ -23,26 +25,73 @@ constexpr DWORD CheckStyle = BS_AUTOCHECKBOX | WS_TABSTOP;
 // The place of a control the columns lay out.
 constexpr int Unplaced = INT_MIN;
 
-// Controls without a place go down columns 84 units apart from (4, 4), each its height (14 at
-// the most) and 4 below the last; a column stops 4 short of the template's height, or of 200.
+// How wide a text is in dialog units, with room to spare: a quarter of the base unit is one unit
+// and the base unit is the letters' average width, so narrow and wide characters count apart.
+int textWidth(const char* text)
+{
+	int width = 0;
+	for (const char* c = text; c && *c; ++c)
+	{
+		const char k = *c;
+		if (k == '&' && c[1] != '&')
+			continue;
+		if (std::strchr("il.,:;!|'`", k))
+			width += 2;
+		else if (std::strchr(" ftrjI()[]-/", k))
+			width += 3;
+		else if (std::strchr("mwMW%@", k))
+			width += 7;
+		else if (k >= 'A' && k <= 'Z')
+			width += 5;
+		else
+			width += 4;
+	}
+	return width;
+}
+
+bool isTextButton(const CControlTemplate& c, DWORD type)
+{
+	return c.Kind == std::string_view(KindButton) && (c.Style & BS_TYPEMASK) == type;
+}
+
+// An unplaced control with a text takes the text's width and the room its kind draws around it.
+void sizeFromText(CControlTemplate& c)
+{
+	if (!c.Text || !*c.Text)
+		return;
+	const int text = textWidth(c.Text);
+	if (c.Kind == std::string_view(KindStatic))
+		c.Width = text + 2;
+	else if (isTextButton(c, BS_AUTOCHECKBOX) || isTextButton(c, BS_CHECKBOX) || isTextButton(c, BS_AUTORADIOBUTTON))
+		c.Width = text + 16;
+	else if (isTextButton(c, BS_PUSHBUTTON) || isTextButton(c, BS_DEFPUSHBUTTON))
+		c.Width = std::max(text + 12, 36);
+}
+
+// Controls without a place go down columns from (4, 4), each its own height and 4 below the last;
+// a column stops 4 short of the template's height, or of 200, and the next starts 6 right of the
+// widest control of the last.
 CDialogTemplate dialog(int id, const char* caption, DWORD style, int width, int height,
                        std::vector<CControlTemplate> controls)
 {
 	const int foot = std::min(height, 200) - 4;
-	int x = 4, y = 4;
+	int x = 4, y = 4, widest = 0;
 	for (CControlTemplate& c : controls)
 	{
 		if (c.X != Unplaced)
 			continue;
-		const int step = std::min(c.Height, 14);
+		sizeFromText(c);
+		const int step = c.Kind == std::string_view(KindComboBox) ? 12 : c.Height;
 		if (y + step > foot && y > 4)
 		{
-			x += 84;
+			x += widest + 6;
 			y = 4;
+			widest = 0;
 		}
 		c.X = x;
 		c.Y = y;
 		y += step + 4;
+		widest = std::max(widest, c.Width);
 	}
 	return {id, caption, style, width, height, "MS Sans Serif", 8, std::move(controls)};
 }
@@ -483,8 +532,8 @@ CDialogTemplate skeletonScaleWindow()
 			c.push_back(text(axes[k], x + 8, 24, 10));
 			c.push_back(at(trackbar(g.Sliders[k], true), x + 4, 34, 14, 70));
 			c.push_back(at(label(g.Labels[k], "100%"), x, 106, 26));
-			c.push_back(at(edit(g.Edits[k], multiline), x, 116, 20, 12));
-			c.push_back(text("%", x + 21, 118, 6));
+			c.push_back(at(edit(g.Edits[k], multiline), x, 116, 25, 12));
+			c.push_back(text("%", x + 26, 118, 6));
 		}
 	}
 	const std::pair<int, const char*> buttons[] = {
@@ -492,8 +541,8 @@ CDialogTemplate skeletonScaleWindow()
 	    {1417, "Save As..."}, {1428, "Load .scale"}, {1429, "Save .scale"}};
 	for (size_t i = 0; i < std::size(buttons); ++i)
 		c.push_back(
-		    at(push(buttons[i].first, buttons[i].second), 130 + 52 * int(i % 4), 150 + 18 * int(i / 4), 50, 14));
-	return dialog(1146, "Skeleton Scale Edition", Tool, 344, 188, std::move(c));
+		    at(push(buttons[i].first, buttons[i].second), 130 + 56 * int(i % 4), 150 + 18 * int(i / 4), 54, 14));
+	return dialog(1146, "Skeleton Scale Edition", Tool, 356, 188, std::move(c));
 }
 
 CDialogTemplate snapshotWindow()
@@ -550,6 +599,130 @@ CDialogTemplate tuneMrmWindow()
 	               at(trackbar(1199), 4, 28, 190, 14), at(label(1430), 198, 31, 48),
 	               text("Current (real final max polygon value)", 4, 48, 190), at(trackbar(1198), 4, 58, 190, 14),
 	               at(label(1431), 198, 61, 48)});
+}
+
+// The sound animation window. Its timeline comes in pixels, from (150, 3) to (674, 53): the list
+// and its buttons stay left of it, the rest under it, for base units from 6 to 7 pixels wide.
+CDialogTemplate soundAnimationWindow()
+{
+	std::vector<CControlTemplate> c = {
+	    at(list(1357, LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 4, 78,
+	       88),
+	    at(push(1344, "Add"), 4, 96, 36, 14),
+	    at(push(1345, "Remove"), 44, 96, 38, 14),
+	    at(push(1346, "Save"), 4, 114, 36, 14),
+	    at(scrollbar(1356), 86, 34, 296, 10),
+	    at(push(1349, "ZoomIn"), 86, 50, 40, 14),
+	    at(push(1352, "ZoomOut"), 130, 50, 44, 14),
+	    at(push(1350, "Mark"), 178, 50, 36, 14),
+	    at(push(1348, "Delete"), 218, 50, 36, 14),
+	    at(label(1347), 262, 53, 80),
+	};
+	for (int i = 0; i < 4; ++i)
+		c.push_back(at(edit(1358 + i), 86 + 44 * i, 70, 40, 12));
+	return dialog(1121, "Dialog", Tool, 452, 132, std::move(c));
+}
+
+// A colour's page: its swatch and the picker's button, then a slider per channel with its ends
+// above it and its value beside it.
+CDialogTemplate colourPage()
+{
+	std::vector<CControlTemplate> c = {at(button(1087, BS_OWNERDRAW, "Button1"), 4, 4, 40, 20),
+	                                   at(push(1089, "Browse..."), 48, 7, 40, 14)};
+	const struct
+	{
+		const char* Low;
+		int Bar, Edit;
+	} channels[] = {{"R    0", 1002, 1318}, {"G    0", 1003, 1320}, {"B    0", 1004, 1319}, {"A    0", 1005, 1321}};
+	for (int k = 0; k < 4; ++k)
+	{
+		const int y = 30 + 35 * k;
+		c.push_back(text(channels[k].Low, 4, y, 30));
+		c.push_back(text("255", 50, y, 16));
+		c.push_back(at(scrollbar(channels[k].Bar), 4, y + 10, 62, 10));
+		c.push_back(at(edit(channels[k].Edit), 68, y + 9, 22, 12));
+	}
+	return page(1031, 92, 172, std::move(c));
+}
+
+// The gradient window: the values' list, its buttons above the editors, the steps' range in
+// pixels at (181, 45), the selected value's editor at 1092 under it (a colour's page at most,
+// 92 x 172 units).
+CDialogTemplate gradientWindow()
+{
+	return dialog(1034, "Dialog", Tool, 256, 230,
+	              {at(list(1098, LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 4, 58, 222),
+	               at(push(1093, "Insert"), 66, 4, 36, 14), at(push(1094, "Add"), 104, 4, 34, 14),
+	               at(push(1097, "Remove"), 140, 4, 40, 14), at(push(1095, "Up"), 182, 4, 32, 14),
+	               at(push(1096, "Down"), 216, 4, 36, 14), at(label(1092), 66, 54, 8),
+	               hidden(at(label(1141, "Nb samples :"), 66, 32, 36))});
+}
+
+// The particle system's page. Its range editors come in pixels: the user parameters' at
+// (80, 162 + 35 i), the view distance's and the LOD ratio's at (87, 325) and (87, 357), each 120 x 20
+// units; the labels stay left of them and the other controls right of them, for base units from
+// 6 to 7 pixels wide and 13 high. The integration ranges take the places of 1383 and 1384.
+CDialogTemplate systemPage()
+{
+	const DWORD lines = ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP;
+	const DWORD dropDown = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+	std::vector<CControlTemplate> c = {
+	    at(check(1055, "Accurate integration"), 4, 4, 100, 10),
+	    at(check(1360, "Enable load balancing"), 108, 4, 100, 10),
+	    at(check(1370, "Force global lighting"), 212, 4, 100, 10),
+	    group(-1, "Integration", 2, 16, 194, 68),
+	    at(check(1148, "Enable motion slowDown"), 8, 26, 110, 10),
+	    at(push(1385, "Lock"), 150, 25, 40, 12),
+	    text("Time threshold :", 8, 42, 60),
+	    hidden(group(1383, "", 70, 38, 120, 20)),
+	    text("Max steps:", 8, 64, 60),
+	    hidden(group(1384, "", 70, 60, 120, 20)),
+	};
+	for (int i = 0; i < 4; ++i)
+	{
+		static const char* const names[] = {"User param1 :", "User param2 :", "User param3 :", "User param4 :"};
+		const int y = 104 + 43 * i / 2;
+		c.push_back(text(names[i], 0, y, 45));
+		c.push_back(at(push(1361 + i, "global"), 178, y - 3, 36, 14));
+	}
+	const CControlTemplate rest[] = {
+	    group(-1, "LOD", 0, 190, 180, 50),
+	    text("Max view dist :", 2, 206, 47),
+	    text("LOD Ratio :", 2, 226, 47),
+	    at(check(1157, "Use Precomputed Bounding Box"), 218, 20, 140, 10),
+	    at(check(1376, "Auto"), 218, 32, 40, 10),
+	    at(push(1377, "Reset"), 262, 31, 40, 12),
+	    text("X", 218, 48, 8),
+	    at(edit(1153, lines), 228, 46, 50, 12),
+	    text("Y", 218, 62, 8),
+	    at(edit(1154, lines), 228, 60, 50, 12),
+	    text("Z", 218, 76, 8),
+	    at(edit(1155, lines), 228, 74, 50, 12),
+	    at(push(1158, "+ 10 %"), 284, 46, 40, 12),
+	    at(push(1159, "- 10 %"), 284, 60, 40, 12),
+	    at(check(1330, "Enable global color"), 218, 90, 100, 10),
+	    at(push(1331, "Edit..."), 322, 89, 40, 12),
+	    text("(Wrn : Bypass multitex, not supported by all types)", 218, 104, 170),
+	    text("Life mgt presets :", 218, 118, 70),
+	    at(combo(1324), 290, 116, 120, 60),
+	    at(check(1325, "Sharable"), 218, 132, 60, 10),
+	    at(check(1326, "Auto-LOD"), 282, 132, 60, 10),
+	    at(push(1327, "Settings..."), 346, 131, 50, 12),
+	    at(check(1160, "Model removed when out of range"), 218, 145, 170, 10),
+	    at(check(1162, "PS resource removed when not visible"), 218, 157, 190, 10),
+	    at(label(1322, "Anim type :"), 218, 172, 50),
+	    {1323, KindComboBox, "", dropDown, 270, 170, 120, 60},
+	    at(check(1149, "Force lifetime update"), 218, 185, 110, 10),
+	    at(check(1366, "No max nb steps"), 218, 197, 90, 10),
+	    text("Die on event :", 218, 212, 60),
+	    {1070, KindComboBox, "", dropDown, 280, 210, 130, 60},
+	    text("Apply after delay :", 218, 227, 70),
+	    {1161, KindEdit, "", EditStyle, 290, 225, 40, 12},
+	    text("s", 332, 227, 8),
+	    at(check(1373, "Auto delay"), 344, 226, 60, 10),
+	};
+	c.insert(c.end(), std::begin(rest), std::end(rest));
+	return page(1067, 414, 242, std::move(c));
 }
 
 } // namespace
@@ -612,10 +785,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1128, KindButton, "Update", PushStyle, 196, 26, 32, 10},
 	         }),
 	    pickSoundPrompt(),
-	    dialog(1121, "", Tool, 250, 160,
-	           {list(1357, LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP),
-	            push(1344), push(1345), push(1346), push(1349), push(1352), push(1350), push(1348), label(1347),
-	            scrollbar(1356), edit(1358), edit(1359), edit(1360), edit(1361)}),
+	    soundAnimationWindow(),
 	    tuneMrmWindow(),
 	    // The range editor, in the places the windows keep for it (117 units wide and 20 high at
 	    // the smallest): the bounds either side of the slider, the typed value and its two
@@ -630,45 +800,47 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1051, KindButton, "range...", PushStyle, 82, 11, 36, 9},
 	             {-1, KindButton, "", BS_GROUPBOX, 0, 0, 120, 20},
 	         }),
-	    page(1008, 300, 200,
+	    // The life and mass editors go at 100 pixels down, across 308 units: the settings stay right of them.
+	    page(1008, 430, 200,
 	         {
 	             {-1, KindStatic, "Max number of particles", SS_LEFT, 4, 4, 90, 8},
 	             {1059, KindStatic, "", SS_LEFT, 4, 14, 60, 8},
-	             {1381, KindEdit, "", ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED, 200, 4, 40, 12},
-	             {1382, KindButton, "<-", PushStyle, 244, 4, 20, 12},
-	             {-1, KindStatic, "Coord. system :", SS_LEFT, 200, 20, 60, 8},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 200, 30, 96, 60},
-	             {1163, KindButton, "Disgrade with lod", CheckStyle, 200, 46, 96, 12},
-	             {1189, KindButton, "Parametric motion", CheckStyle, 200, 60, 96, 12},
-	             {1054, KindButton, "Limited life time", CheckStyle, 200, 74, 96, 12},
-	             {-1, KindButton, "", BS_GROUPBOX, 200, 88, 96, 36},
-	             {1191, KindButton, "Trigger on death", CheckStyle, 204, 96, 88, 12},
-	             {1192, KindButton, "Edit", PushStyle, 204, 110, 40, 12},
+	             {1381, KindEdit, "", ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED, 312, 4, 40, 12},
+	             {1382, KindButton, "<-", PushStyle, 356, 4, 20, 12},
+	             {-1, KindStatic, "Coord. system :", SS_LEFT, 312, 20, 60, 8},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 312, 30, 96, 60},
+	             {1163, KindButton, "Disgrade with lod", CheckStyle, 312, 46, 96, 12},
+	             {1189, KindButton, "Parametric motion", CheckStyle, 312, 60, 96, 12},
+	             {1054, KindButton, "Limited life time", CheckStyle, 312, 74, 96, 12},
+	             {-1, KindButton, "", BS_GROUPBOX, 312, 88, 96, 36},
+	             {1191, KindButton, "Trigger on death", CheckStyle, 316, 96, 88, 12},
+	             {1192, KindButton, "Edit", PushStyle, 316, 110, 40, 12},
 	         }),
 	    dialog(1016, "Select range", Modal, 250, 160,
 	           {label(-1, "Lower bound"), edit(1064), label(-1, "Upper bound"), edit(1065),
 	            button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel")}),
-	    page(1022, 290, 56,
+	    page(1022, 308, 56,
 	         {
-	             {1081, KindButton, "Button2", BS_PUSHBUTTON | BS_BITMAP, 4, 4, 24, 24},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 32, 4, 60, 60},
-	             {1082, KindStatic, "", SS_LEFT, 32, 20, 60, 8},
-	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 4, 90, 60},
-	             {1074, KindButton, "edit", PushStyle, 190, 4, 28, 14},
-	             {1075, KindButton, "get", PushStyle, 222, 4, 28, 14},
-	             {1079, KindButton, "put", PushStyle, 254, 4, 28, 14},
-	             // The constant's editor (120 x 20 units) goes at 1082; the scheme's input
-	             // controls, shown in both modes, stay right of it and under it.
-	             {1334, KindStatic, "Src:", SS_LEFT, 156, 22, 16, 8},
-	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 174, 20, 74, 60},
-	             {1147, KindButton, "Edit", PushStyle, 252, 20, 32, 14},
-	             {1076, KindButton, "Clamp", CheckStyle, 32, 42, 40, 12},
-	             {1333, KindStatic, "Input mutliplier :", SS_LEFT, 76, 44, 78, 8},
-	             {1078, KindStatic, "", SS_LEFT, 158, 36, 120, 8, true},
+	             {1081, KindButton, "Button2", BS_PUSHBUTTON | BS_BITMAP, 4, 4, 42, 24},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 4, 60, 60},
+	             {1082, KindStatic, "", SS_LEFT, 50, 20, 60, 8},
+	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 114, 4, 90, 60},
+	             {1074, KindButton, "edit", PushStyle, 208, 4, 28, 14},
+	             {1075, KindButton, "get", PushStyle, 240, 4, 28, 14},
+	             {1079, KindButton, "put", PushStyle, 272, 4, 28, 14},
+	             // The picture's button is as wide as the words standing for it. The constant's editor
+	             // (120 x 20 units) goes at 1082; the scheme's input controls,
+	             // shown in both modes, stay right of it and under it.
+	             {1334, KindStatic, "Src:", SS_LEFT, 174, 22, 16, 8},
+	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 192, 20, 74, 60},
+	             {1147, KindButton, "Edit", PushStyle, 270, 20, 32, 14},
+	             {1076, KindButton, "Clamp", CheckStyle, 50, 42, 40, 12},
+	             {1333, KindStatic, "Input mutliplier :", SS_LEFT, 94, 44, 78, 8},
+	             {1078, KindStatic, "", SS_LEFT, 176, 36, 120, 8, true},
 	         }),
-	    page(1027, 300, 40,
+	    page(1027, 312, 40,
 	         {
-	             {1143, KindStatic, "Blending Mode :", SS_LEFT, 4, 4, 50, 8},
+	             {1143, KindStatic, "Blending Mode :", SS_LEFT, 4, 4, 52, 8},
 	             {1142, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 56, 2, 60, 60},
 	             {1393, KindButton, "Z-Test", CheckStyle, 122, 2, 36, 12},
 	             {1394, KindStatic, "ZBias", SS_LEFT, 162, 4, 20, 8},
@@ -682,15 +854,13 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1180, KindButton, "W", BS_AUTORADIOBUTTON | WS_GROUP, 202, 27, 24, 9},
 	             {1181, KindButton, "H", BS_AUTORADIOBUTTON, 230, 27, 24, 9},
 	         }),
-	    page(1031, 92, 172,
-	         {button(1087, BS_OWNERDRAW, "Button1"), push(1089, "Browse..."), scrollbar(1002), scrollbar(1003),
-	          scrollbar(1004), scrollbar(1005), edit(1318), edit(1320), edit(1319), edit(1321), label(-1, "R    0")}),
-	    dialog(1033, "", Tool, 250, 160, {label(-1, "StartValue:"), label(1090), label(-1, "EndValue:"), label(1091)}),
-	    dialog(1034, "", Tool, 250, 160,
-	           {list(1098, LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), push(1093, "Insert"),
-	            push(1094, "Add"), push(1097, "Remove"), push(1095, "Up"), push(1096, "Down"), label(1092),
-	            hidden(label(1141, "Nb samples :"))}),
-	    page(1035, 300, 480,
+	    colourPage(),
+	    // The editors go at 1090 and 1091: a colour's page (92 x 172) or a range (120 x 20) each.
+	    dialog(1033, "Dialog", Tool, 254, 190,
+	           {text("StartValue:", 4, 4, 60), at(label(1090), 4, 14, 8), text("EndValue:", 130, 4, 60),
+	            at(label(1091), 130, 14, 8)}),
+	    gradientWindow(),
+	    page(1035, 318, 480,
 	         {
 	             {-1, KindStatic, "Emitted type", SS_LEFT, 4, 6, 64, 8},
 	             {1101, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 4, 120, 60},
@@ -711,15 +881,16 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         {
 	             {1104, KindButton, "choose texture", PushStyle, 30, 4, 60, 14},
 	             {1105, KindButton, "remove", PushStyle, 30, 20, 60, 14},
-	             {1292, KindButton, "", BS_GROUPBOX, 94, 0, 54, 38},
-	             {1290, KindButton, "Multitexturing", CheckStyle, 98, 8, 48, 12},
-	             {1106, KindButton, "Edit...", PushStyle, 98, 22, 40, 12},
+	             {1292, KindButton, "", BS_GROUPBOX, 90, 0, 60, 38},
+	             {1290, KindButton, "Multitexturing", CheckStyle, 92, 8, 56, 12},
+	             {1106, KindButton, "Edit...", PushStyle, 92, 22, 40, 12},
 	         }),
-	    page(1041, 300, 200,
-	         {label(-1, "Targets :"), list(1111, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP),
-	          label(-1, "Available targets"),
-	          list(1086, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), push(1109, "<"),
-	          push(1110, ">")}),
+	    page(1041, 324, 108,
+	         {text("Targets :", 4, 4, 100),
+	          at(list(1111, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 14, 124, 90),
+	          text("Available targets", 172, 4, 100),
+	          at(list(1086, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 172, 14, 124, 90),
+	          at(push(1109, "<"), 136, 38, 28, 14), at(push(1110, ">"), 136, 58, 28, 14)}),
 	    page(1043, 200, 330,
 	         {
 	             {-1, KindButton, "Position", BS_GROUPBOX, 4, 4, 190, 64},
@@ -742,90 +913,42 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 100, 4, 70, 60},
 	             {1428, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 100, 18, 70, 60},
 	         }),
-	    page(1050, 300, 200,
-	         {label(-1, "Shape :"), label(1127), push(1126, "Browse..."), button(1311, BS_GROUPBOX),
-	          check(1309, "morph"), push(1310, "Edit..."), label(1432, "mesh error")}),
-	    page(1053, 300, 200,
+	    page(1050, 300, 60,
+	         {text("Shape :", 4, 6, 28), at(label(1127), 34, 6, 180), at(push(1126, "Browse..."), 220, 3, 50, 14),
+	          group(1311, "", 2, 20, 100, 20), at(check(1309, "morph"), 6, 27, 40, 10),
+	          at(push(1310, "Edit..."), 50, 26, 40, 12), at(label(1432, "mesh error"), 4, 46, 200)}),
+	    // The bounce factor's range goes at (60, 35) pixels: its label above it.
+	    page(1053, 318, 200,
 	         {
-	             combo(1070),
-	             {-1, KindStatic, "Bounce Factor :", SS_LEFT, 4, 26, 60, 8},
+	             at(combo(1070), 4, 1, 120, 60),
+	             {-1, KindStatic, "Bounce Factor :", SS_LEFT, 4, 13, 60, 8},
 	         }),
-	    page(1057, 150, 80,
+	    // The texture chooser goes at (0, 30) pixels: the page's own controls stay above it.
+	    page(1057, 254, 80,
 	         {
-	             {1139, KindButton, "enable texture animation", CheckStyle, 4, 2, 90, 12},
-	             {1140, KindButton, "choose textures", PushStyle, 4, 16, 60, 12},
-	             {1292, KindButton, "", BS_GROUPBOX, 94, 0, 54, 30},
-	             {1291, KindButton, "Multitexturing", CheckStyle, 98, 4, 48, 12},
-	             {1288, KindButton, "Edit...", PushStyle, 98, 16, 40, 12},
+	             {1139, KindButton, "enable texture animation", CheckStyle, 2, 3, 90, 12},
+	             {1140, KindButton, "choose textures", PushStyle, 94, 2, 60, 14},
+	             {1292, KindButton, "", BS_GROUPBOX, 156, 0, 96, 18},
+	             {1291, KindButton, "Multitexturing", CheckStyle, 158, 4, 56, 12},
+	             {1288, KindButton, "Edit...", PushStyle, 216, 3, 34, 12},
 	         }),
 	    dialog(1065, "User param", Modal, 250, 160,
 	           {combo(1070), button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel")}),
-	    page(1067, 330, 260,
+	    systemPage(),
+	    // The emission range goes at (98, 52) pixels and the volume and pitch editors under it: the
+	    // sound's row stays above it, and its label, which needs more than the 98 pixels left of
+	    // it, goes right of it.
+	    page(1076, 312, 180,
 	         {
-	             check(1055, "Accurate integration"),
-	             check(1360, "Enable load balancing"),
-	             check(1370, "Force global lighting"),
-	             check(1148, "Enable motion slowDown"),
-	             hidden(button(1383, BS_GROUPBOX)),
-	             hidden(button(1384, BS_GROUPBOX)),
-	             push(1385, "Lock"),
-	             push(1361, "global"),
-	             push(1362, "global"),
-	             push(1363, "global"),
-	             push(1364, "global"),
-	             check(1157, "Use Precomputed Bounding Box"),
-	             check(1376, "Auto"),
-	             push(1377, "Reset"),
-	             edit(1153, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	             edit(1154, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	             edit(1155, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	             push(1158, "+ 10 %"),
-	             push(1159, "- 10 %"),
-	             check(1330, "Enable global color"),
-	             push(1331, "Edit..."),
-	             combo(1324),
-	             check(1325, "Sharable"),
-	             check(1326, "Auto-LOD"),
-	             push(1327, "Settings..."),
-	             check(1160, "Model removed when out of range"),
-	             check(1162, "PS resource removed when not visible"),
-	             label(1322, "Anim type :"),
-	             {1323, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 172, 130, 60, 60},
-	             {1149, KindButton, "Force lifetime update", CheckStyle, 172, 148, 60, 14},
-	             {1366, KindButton, "No max nb steps", CheckStyle, 172, 166, 60, 14},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 256, 4, 60, 60},
-	             {1161, KindEdit, "", EditStyle, 256, 22, 60, 12},
-	             {1373, KindButton, "Auto delay", CheckStyle, 256, 38, 60, 14},
-	             {-1, KindButton, "Integration", BS_GROUPBOX, 2, 56, 82, 74},
-	             {-1, KindStatic, "Time threshold :", SS_LEFT, 66, 76, 20, 8},
-	             {-1, KindStatic, "Max steps:", SS_LEFT, 66, 94, 20, 8},
-	             {-1, KindStatic, "User param1 :", SS_LEFT, 4, 100, 40, 8},
-	             {-1, KindStatic, "User param2 :", SS_LEFT, 4, 121, 40, 8},
-	             {-1, KindStatic, "User param3 :", SS_LEFT, 4, 143, 40, 8},
-	             {-1, KindStatic, "User param4 :", SS_LEFT, 4, 164, 40, 8},
-	             {-1, KindButton, "LOD", BS_GROUPBOX, 2, 196, 200, 44},
-	             {-1, KindStatic, "Max view dist :", SS_LEFT, 4, 202, 50, 8},
-	             {-1, KindStatic, "LOD Ratio :", SS_LEFT, 4, 222, 50, 8},
-	             {-1, KindStatic, "X", SS_LEFT, 150, 76, 8, 8},
-	             {-1, KindStatic, "Y", SS_LEFT, 150, 92, 8, 8},
-	             {-1, KindStatic, "Z", SS_LEFT, 150, 108, 8, 8},
-	             {-1, KindStatic, "(Wrn : Bypass multitex, not supported by all types)", SS_LEFT, 88, 194, 120, 8},
-	             {-1, KindStatic, "Life mgt presets :", SS_LEFT, 172, 184, 60, 8},
-	             {-1, KindStatic, "Die on event :", SS_LEFT, 256, 56, 60, 8},
-	             {-1, KindStatic, "Apply after delay :", SS_LEFT, 256, 68, 60, 8},
-	             {-1, KindStatic, "s", SS_LEFT, 318, 22, 8, 8},
-	         }),
-	    page(1076, 300, 180,
-	         {
-	             {-1, KindStatic, "Sound name:", SS_LEFT, 6, 8, 44, 8},
-	             {1158, KindEdit, "", EditStyle, 52, 6, 130, 12},
-	             {1159, KindButton, "Browse...", PushStyle, 186, 5, 50, 14},
-	             {-1, KindButton, "", BS_GROUPBOX, 2, 0, 240, 22},
-	             {1169, KindButton, "Spawn", CheckStyle, 4, 24, 40, 10},
-	             {1171, KindButton, "Mute", CheckStyle, 48, 24, 36, 10},
-	             {1170, KindButton, "Play", PushStyle, 88, 22, 36, 12},
-	             {1392, KindButton, "Keep original pitch", CheckStyle, 130, 24, 90, 10},
-	             {-1, KindStatic, "Emission percent :", SS_LEFT, 4, 38, 60, 8},
+	             {-1, KindStatic, "Sound name:", SS_LEFT, 6, 6, 44, 8},
+	             {1158, KindEdit, "", EditStyle, 52, 4, 130, 12},
+	             {1159, KindButton, "Browse...", PushStyle, 186, 3, 50, 14},
+	             {-1, KindButton, "", BS_GROUPBOX, 2, 0, 240, 19},
+	             {1169, KindButton, "Spawn", CheckStyle, 4, 21, 40, 10},
+	             {1171, KindButton, "Mute", CheckStyle, 48, 21, 36, 10},
+	             {1170, KindButton, "Play", PushStyle, 88, 20, 36, 12},
+	             {1392, KindButton, "Keep original pitch", CheckStyle, 130, 21, 96, 10},
+	             {-1, KindStatic, "Emission percent :", SS_LEFT, 190, 38, 70, 8},
 	         }),
 	    dialog(1080, "Extern ID", Modal, 250, 160,
 	           {button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel"), check(1165, "Enable"),
@@ -847,10 +970,10 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {1186, KindButton, "&Move", BS_AUTORADIOBUTTON, 314, 20, 60, 14},
 	               {1185, KindButton, "&Remove", BS_AUTORADIOBUTTON, 314, 36, 60, 14},
 	               {1187, KindButton, "Smoothing on", CheckStyle, 314, 56, 60, 14},
-	               {1055, KindButton, "Display interpolation", CheckStyle, 314, 72, 60, 14},
+	               {1055, KindButton, "Display interpolation", CheckStyle, 250, 110, 124, 14},
 	               {1188, KindButton, "Last = First", PushStyle, 250, 92, 60, 14},
 	               {1175, KindButton, "First = Last", PushStyle, 314, 92, 60, 14},
-	               {-1, KindStatic, "Num samples :", SS_LEFT, 6, 142, 44, 8},
+	               {-1, KindStatic, "Num samples :", SS_LEFT, 6, 142, 48, 8},
 	           }),
 	    dialog(1103, "Multitexturing", Tool, 260, 250, multitexturingControls()),
 	    page(1106, 150, 84,
@@ -895,12 +1018,14 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {-1, KindStatic, "LOD Degradation :", SS_LEFT, 4, 120, 60, 8},
 	             {1322, KindButton, "", BS_GROUPBOX, 4, 130, 60, 14, true},
 	         }),
-	    dialog(1126, "Follow path parameters", Modal, 250, 160, {label(-1), combo(1070)}),
-	    page(1129, 300, 190,
+	    dialog(1126, "Follow path parameters", Modal, 160, 22,
+	           {text("Projection plane:", 4, 6, 64), at(combo(1070), 70, 4, 86, 60)}),
+	    // The colour's editor grows to hold a colour's page: the attenuations go under it.
+	    page(1129, 312, 364,
 	         {
 	             {1368, KindButton, "", BS_GROUPBOX, 4, 4, 290, 56, true},
-	             {1369, KindButton, "", BS_GROUPBOX, 4, 64, 290, 56, true},
-	             {1370, KindButton, "", BS_GROUPBOX, 4, 124, 290, 56, true},
+	             {1369, KindButton, "", BS_GROUPBOX, 4, 244, 290, 56, true},
+	             {1370, KindButton, "", BS_GROUPBOX, 4, 304, 290, 56, true},
 	         }),
 	    page(1044, 180, 60,
 	         {
@@ -929,7 +1054,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    dialog(1052, "Direction", Tool, 94, 190, {}),
 	    dialog(1083, "Edit spinner", Tool, 250, 90,
 	           {
-	               {-1, KindStatic, "Nb samples :", SS_LEFT, 4, 36, 36, 8},
+	               {-1, KindStatic, "Nb samples :", SS_LEFT, 4, 36, 42, 8},
 	           }),
 	    dialog(1113, "Auto LOD", Tool, 260, 150,
 	           {

@@ -100,8 +100,8 @@ CDialogTemplate aboutDialog()
 	        8,
 	        {{IDOK, KindButton, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 49, 50, 50, 14},
 	         {-1, KindStatic, "", SS_ICON, 20, 15, 20, 20},
-	         {-1, KindStatic, "Vyx model inspector", SS_LEFT, 70, 15, 60, 10},
-	         {IDC_VERSION, KindStatic, "Can't read version", SS_LEFT, 70, 25, 60, 10}}};
+	         {-1, KindStatic, "Vyx model inspector", SS_LEFT, 60, 15, 76, 10},
+	         {IDC_VERSION, KindStatic, "Can't read version", SS_LEFT, 60, 25, 76, 10}}};
 }
 
 CDialogTemplate vegetableDialog()

@@ -348,7 +348,8 @@ void CLocatedBindableDialog::stackRange(CEditAttribDlg* range, const char* label
 {
 	range->init(145, uint32(y), this);
 	auto* text = new CStatic;
-	text->Create(label, WS_CHILD | WS_VISIBLE, CRect(5, y + 16, 144, y + 48), this);
+	// Beside the whole range, so that a label on two lines stays above the next one.
+	text->Create(label, WS_CHILD | WS_VISIBLE, CRect(5, y, 144, y + 32), this);
 	if (guiFont)
 		text->SetFont(&_GuiFont);
 	pushWnd(range);

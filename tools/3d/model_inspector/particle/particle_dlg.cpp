@@ -140,7 +140,17 @@ CSize CParticleDlg::getMinimumSize() const
 {
 	if (!CurrentRightPane)
 		return CSize(150, 150);
-	return CSize(150 + CurrRightPaneWidth, std::max(150, CurrRightPaneHeight + 20));
+	// The pane between the tree's top (10) and the status line (20), with the window's frame and
+	// menu bar around the client area.
+	int frame = 0;
+	if (m_hWnd)
+	{
+		CRect window, client;
+		GetWindowRect(&window);
+		GetClientRect(&client);
+		frame = std::max(0, int(window.Height() - client.Height()));
+	}
+	return CSize(150 + CurrRightPaneWidth, std::max(150, CurrRightPaneHeight + 30 + frame));
 }
 
 void CParticleDlg::OnSize(UINT type, int cx, int cy)

@@ -566,9 +566,7 @@ void CRTLightAccelPoint::select(const CVector& v)
 	{
 		sint32 nSelGrid;
 	} sel = {getFace(v)};
-	// clang-format off
 	vxassert(sel.nSelGrid!=-1);
-	// clang-format on
 	Selection.clear();
 	SelectionCursor = 0;
 	// A direction that fits no face (not a number) selects nothing.

@@ -159,105 +159,91 @@ bool EPM_PaintMouseProc::PropagateBorder(EPM_PaintTile* tile, TTileSet& visited,
 	nd.Layer[0].Tile = uint16(plain);
 	nd.Layer[0].Rotate = uint8(layers[0].Rotate & 3);
 
-	for (size_t l = 1; l < layers.size(); ++l)
+	// A half edge: the narrow side where the corner's conflict was lost; with three layers the side
+	// the layer's order gives, the neighbour's border turned to face it; else the border of a
+	// neighbour already laid or kept, else a random one.
+	const auto halfEdge = [&](int c, const tileSetIndex& L, bool in0)
 	{
-		const tileSetIndex& L = layers[l];
-		int b[4];
-		for (int c = 0; c < 4; ++c)
+		const int covered = in0 ? c : (c + 1) & 3;
+		const int narrow = in0 ? CTileSet::_1000 : CTileSet::_0001;
+		const int wide = in0 ? CTileSet::_1110 : CTileSet::_0111;
+		const int facingA = in0 ? CTileSet::_0111 : CTileSet::_1110;
+		const int facingB = in0 ? CTileSet::_0001 : CTileSet::_1000;
+		EPM_PaintTile* n = tile->voisins[c];
+		const int ne = (c + tile->rotate[c] + 2) & 3;
+		if (conflicts[covered] != 0 && loser[covered] == c)
+			return narrow;
+		if (layers.size() == 3)
 		{
-			const int c1 = (c + 1) & 3;
-			const bool in0 = !(corners[c] < L), in1 = !(corners[c1] < L);
-			if (in0 == in1)
+			const bool below = L < corners[covered];
+			const int a = below ? narrow : wide, other = below ? wide : narrow;
+			tileSetIndex nc[4];
+			int nb[4][3];
+			tileDesc ndesc;
+			if (n && ReadTileBorders(n, nc, nb, ndesc, bank, meshList, land))
 			{
-				b[c] = in0 ? CTileSet::_1111 : CTileSet::_0000;
-				continue;
-			}
-			// The covered corner, and the two kinds of half border from its side.
-			const int covered = in0 ? c : c1;
-			const int narrow = in0 ? CTileSet::_1000 : CTileSet::_0001;
-			const int wide = in0 ? CTileSet::_1110 : CTileSet::_0111;
-			const int facingA = in0 ? CTileSet::_0111 : CTileSet::_1110;
-			const int facingB = in0 ? CTileSet::_0001 : CTileSet::_1000;
-			EPM_PaintTile* n = tile->voisins[c];
-			const int ne = (c + tile->rotate[c] + 2) & 3;
-			if (conflicts[covered] != 0 && loser[covered] == c)
-			{
-				b[c] = narrow;
-				continue;
-			}
-			if (layers.size() == 3)
-			{
-				const bool below = L < corners[covered];
-				const int a = below ? narrow : wide, other = below ? wide : narrow;
-				b[c] = a;
-				tileSetIndex nc[4];
-				int nb[4][3];
-				tileDesc ndesc;
-				if (n && ReadTileBorders(n, nc, nb, ndesc, bank, meshList, land))
+				const int s = FindLayerSlot(tile, c, L.TileSet, L.Rotate, meshList, land);
+				if (s >= 0 && nb[ne][s] == CTileSet::getInvertBorder(CTileSet::TBorder(other)))
 				{
-					const int s = FindLayerSlot(tile, c, L.TileSet, L.Rotate, meshList, land);
-					if (s >= 0 && nb[ne][s] == CTileSet::getInvertBorder(CTileSet::TBorder(other)))
+					nb[ne][s] = CTileSet::getInvertBorder(CTileSet::TBorder(a));
+					int nborders[4] = {nb[0][s], nb[1][s], nb[2][s], nb[3][s]};
+					const CTileSetTransition* tr =
+					    FindTransition(L.TileSet, (tile->rotate[c] + L.Rotate) & 3, nborders, bank);
+					if (!tr)
 					{
-						nb[ne][s] = CTileSet::getInvertBorder(CTileSet::TBorder(a));
-						int nborders[4] = {nb[0][s], nb[1][s], nb[2][s], nb[3][s]};
-						const CTileSetTransition* tr =
-						    FindTransition(L.TileSet, (tile->rotate[c] + L.Rotate) & 3, nborders, bank);
-						if (!tr)
-						{
-							warnIncompatibleBank();
-							return false;
-						}
-						if (n->frozen || (state.BordersLocked && n->locked))
-							return false;
-						ndesc.Layer[s].Tile = uint16(tr->getTile() & 0xFFFF);
-						StoreTileDesc(n->Mesh, n->tile, ndesc, meshList, land, changer, &rollback, true, false);
+						warnIncompatibleBank();
+						return -1;
 					}
-				}
-				continue;
-			}
-			if (n && visited.count(n))
-			{
-				tileSetIndex nc[4];
-				int nb[4][3];
-				tileDesc ndesc;
-				const int s = ReadTileBorders(n, nc, nb, ndesc, bank, meshList, land)
-				                  ? FindLayerSlot(tile, c, L.TileSet, L.Rotate, meshList, land)
-				                  : -1;
-				if (s >= 0)
-				{
-					vxassert(nb[ne][s] == facingA || nb[ne][s] == facingB);
-					b[c] = CTileSet::getInvertBorder(CTileSet::TBorder(nb[ne][s]));
-					continue;
+					if (n->frozen || (state.BordersLocked && n->locked))
+						return -1;
+					ndesc.Layer[s].Tile = uint16(tr->getTile() & 0xFFFF);
+					StoreTileDesc(n->Mesh, n->tile, ndesc, meshList, land, changer, &rollback, true, false);
 				}
 			}
-			if (!firstRing && keepEdge[c])
-			{
-				keepEdge[c] = false;
-				tileSetIndex nc[4];
-				int nb[4][3];
-				tileDesc ndesc;
-				if (n && ReadTileBorders(n, nc, nb, ndesc, bank, meshList, land))
-				{
-					const int s = FindLayerSlot(tile, c, L.TileSet, L.Rotate, meshList, land);
-					if (s >= 0 && (nb[ne][s] == facingA || nb[ne][s] == facingB))
-					{
-						b[c] = CTileSet::getInvertBorder(CTileSet::TBorder(nb[ne][s]));
-						keepEdge[c] = true;
-						continue;
-					}
-				}
-			}
-			keepEdge[c] = false;
-			b[c] = (crtRand() & 1) ? narrow : wide;
+			return a;
 		}
-		const CTileSetTransition* tr = FindTransition(L.TileSet, L.Rotate, b, bank);
-		if (!tr)
+		if (n && visited.count(n))
 		{
+			tileSetIndex nc[4];
+			int nb[4][3];
+			tileDesc ndesc;
+			const int s = ReadTileBorders(n, nc, nb, ndesc, bank, meshList, land)
+			                  ? FindLayerSlot(tile, c, L.TileSet, L.Rotate, meshList, land)
+			                  : -1;
+			if (s >= 0)
+			{
+				vxassert(nb[ne][s] == facingA || nb[ne][s] == facingB);
+				return int(CTileSet::getInvertBorder(CTileSet::TBorder(nb[ne][s])));
+			}
+		}
+		if (!firstRing && keepEdge[c])
+		{
+			keepEdge[c] = false;
+			tileSetIndex nc[4];
+			int nb[4][3];
+			tileDesc ndesc;
+			if (n && ReadTileBorders(n, nc, nb, ndesc, bank, meshList, land))
+			{
+				const int s = FindLayerSlot(tile, c, L.TileSet, L.Rotate, meshList, land);
+				if (s >= 0 && (nb[ne][s] == facingA || nb[ne][s] == facingB))
+				{
+					keepEdge[c] = true;
+					return int(CTileSet::getInvertBorder(CTileSet::TBorder(nb[ne][s])));
+				}
+			}
+		}
+		keepEdge[c] = false;
+		return (crtRand() & 1) ? narrow : wide;
+	};
+	switch (LayCornerLayers(corners, layers, nd, bank, halfEdge))
+	{
+		case TLay::Laid:
+			break;
+		case TLay::NoTransition:
 			warnIncompatibleBank();
 			return false;
-		}
-		nd.Layer[l].Tile = uint16(tr->getTile() & 0xFFFF);
-		nd.Layer[l].Rotate = uint8(L.Rotate & 3);
+		case TLay::Stopped:
+			return false;
 	}
 	nd.NumLayers = uint16(layers.size());
 	nd.setCase(0);

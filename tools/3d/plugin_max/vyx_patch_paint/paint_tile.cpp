@@ -329,6 +329,31 @@ const CTileSetTransition* EPM_PaintMouseProc::FindTransition(int tileSet, int ro
 	return nullptr;
 }
 
+EPM_PaintMouseProc::TLay EPM_PaintMouseProc::LayCornerLayers(
+    const tileSetIndex corners[4], const std::vector<tileSetIndex>& layers, tileDesc& desc, const CTileBank& bank,
+    const std::function<int(int edge, const tileSetIndex& layer, bool firstIn)>& halfEdge)
+{
+	for (size_t l = 1; l < layers.size(); ++l)
+	{
+		const tileSetIndex& L = layers[l];
+		int borders[4];
+		for (int c = 0; c < 4; ++c)
+		{
+			const bool in0 = !(corners[c] < L), in1 = !(corners[(c + 1) & 3] < L);
+			if (in0 == in1)
+				borders[c] = in0 ? CTileSet::_1111 : CTileSet::_0000;
+			else if ((borders[c] = halfEdge(c, L, in0)) < 0)
+				return TLay::Stopped;
+		}
+		const CTileSetTransition* tr = FindTransition(L.TileSet, L.Rotate, borders, bank);
+		if (!tr)
+			return TLay::NoTransition;
+		desc.Layer[l].Tile = uint16(tr->getTile() & 0xFFFF);
+		desc.Layer[l].Rotate = uint8(L.Rotate & 3);
+	}
+	return TLay::Laid;
+}
+
 bool EPM_PaintMouseProc::ClearATile(EPM_PaintTile* tile, const EPM_PaintMeshList& meshList, CLandscape* land,
                                     CVyxPatchChanger& changer, bool is256, bool keepSingle)
 {
@@ -544,39 +569,24 @@ bool EPM_PaintMouseProc::cornerBuild(EPM_PaintTile* tile, int tileSet, int rotat
 		return false;
 	d.Layer[0].Tile = uint16(plain);
 	d.Layer[0].Rotate = uint8(layers[0].Rotate & 3);
-	for (size_t l = 1; l < layers.size(); ++l)
+	// A half edge takes the border its painted neighbour shows on its side, else a narrow one.
+	const auto halfEdge = [&](int c, const tileSetIndex& L, bool in0)
 	{
-		const tileSetIndex& L = layers[l];
-		int borders[4];
-		for (int c = 0; c < 4; ++c)
+		int border = in0 ? CTileSet::_1000 : CTileSet::_0001;
+		EPM_PaintTile* n = tile->voisins[c];
+		tileSetIndex nc[4];
+		int nb[4][3];
+		tileDesc nd;
+		if (n && ReadTileBorders(n, nc, nb, nd, bank, meshList, land))
 		{
-			const int c1 = (c + 1) & 3;
-			const bool in0 = !(finalCorner[c] < L), in1 = !(finalCorner[c1] < L);
-			if (in0 && in1)
-				borders[c] = CTileSet::_1111;
-			else if (!in0 && !in1)
-				borders[c] = CTileSet::_0000;
-			else
-			{
-				borders[c] = in0 ? CTileSet::_1000 : CTileSet::_0001;
-				EPM_PaintTile* n = tile->voisins[c];
-				tileSetIndex nc[4];
-				int nb[4][3];
-				tileDesc nd;
-				if (n && ReadTileBorders(n, nc, nb, nd, bank, meshList, land))
-				{
-					const int s = FindLayerSlot(tile, c, L.TileSet, L.Rotate, meshList, land);
-					if (s >= 0)
-						borders[c] = CTileSet::getInvertBorder(CTileSet::TBorder(nb[(c + tile->rotate[c] + 2) & 3][s]));
-				}
-			}
+			const int s = FindLayerSlot(tile, c, L.TileSet, L.Rotate, meshList, land);
+			if (s >= 0)
+				border = CTileSet::getInvertBorder(CTileSet::TBorder(nb[(c + tile->rotate[c] + 2) & 3][s]));
 		}
-		const CTileSetTransition* tr = FindTransition(L.TileSet, L.Rotate, borders, bank);
-		if (!tr)
-			return false;
-		d.Layer[l].Tile = uint16(tr->getTile() & 0xFFFF);
-		d.Layer[l].Rotate = uint8(L.Rotate & 3);
-	}
+		return border;
+	};
+	if (LayCornerLayers(finalCorner, layers, d, bank, halfEdge) != TLay::Laid)
+		return false;
 	d.NumLayers = uint16(layers.size());
 	d.setCase(0);
 	StoreTileDesc(tile->Mesh, tile->tile, d, meshList, land, changer, nullptr, true, false);

@@ -3,6 +3,7 @@
 #ifndef VX_PATCH_PAINT_H
 #define VX_PATCH_PAINT_H
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -235,6 +236,19 @@ public:
 	                  VX3D::CLandscape* land);
 	static const VX3D::CTileSetTransition* FindTransition(int tileSet, int rotation, const int borders[4],
 	                                                      const VX3D::CTileBank& bank);
+	// Lays the layers above the first (layers, from mergeCorners) into desc: an edge whose two
+	// corners are both in a layer, or both out, is full or empty; a half edge takes the border
+	// halfEdge gives (edge, layer, whether the edge's first corner is in), -1 stopping the lay.
+	// False when a hook stopped it, or when the bank has no transition (noTransition set).
+	enum class TLay
+	{
+		Laid,
+		Stopped,
+		NoTransition
+	};
+	static TLay LayCornerLayers(const tileSetIndex corners[4], const std::vector<tileSetIndex>& layers, tileDesc& desc,
+	                            const VX3D::CTileBank& bank,
+	                            const std::function<int(int edge, const tileSetIndex& layer, bool firstIn)>& halfEdge);
 	bool PropagateBorder(EPM_PaintTile* tile, TTileSet& visited, const VX3D::CTileBank& bank,
 	                     const EPM_PaintMeshList& meshList, VX3D::CLandscape* land, CVyxPatchChanger& changer,
 	                     std::vector<CRollbackRecord>& rollback, bool firstRing);

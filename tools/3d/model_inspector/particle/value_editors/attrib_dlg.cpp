@@ -1,5 +1,9 @@
 #include "attrib_dlg.h"
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 #include "edit_ex.h"
 #include "scheme_bank_dlg.h"
 #include "scheme_manager.h"
@@ -145,9 +149,50 @@ void CAttribDlg::cstValueUpdate()
 	{
 		const CPoint at = controlOrigin(this, 1082);
 		_CstValueDlg->init(uint32(at.x), uint32(at.y), this);
+		makeRoomForConstant();
 	}
 	UpdateData(FALSE);
 	_FirstDrawing = false;
+}
+
+void CAttribDlg::makeRoomForConstant()
+{
+	CRect editor;
+	_CstValueDlg->GetWindowRect(&editor);
+	ScreenToClient(&editor);
+	std::vector<CWnd*> below = {GetDlgItem(1334), GetDlgItem(1077), GetDlgItem(1147),
+	                            GetDlgItem(1076), GetDlgItem(1333), _NbCyclesDlg};
+	int top = INT_MAX;
+	for (CWnd* w : below)
+		if (w && w->m_hWnd)
+		{
+			CRect r;
+			w->GetWindowRect(&r);
+			ScreenToClient(&r);
+			if (r.top >= editor.top && r.left < editor.right && r.right > editor.left)
+				top = std::min<int>(top, r.top);
+		}
+	const int shift = top == INT_MAX ? 0 : int(editor.bottom) + 3 - top;
+	CRect client;
+	GetClientRect(&client);
+	int bottom = std::max<int>(client.bottom, editor.bottom + 3);
+	for (CWnd* w : below)
+		if (w && w->m_hWnd && shift > 0)
+		{
+			CRect r;
+			w->GetWindowRect(&r);
+			ScreenToClient(&r);
+			r.OffsetRect(0, shift);
+			w->MoveWindow(&r);
+			bottom = std::max<int>(bottom, r.bottom + 3);
+		}
+	if (bottom > client.bottom)
+	{
+		CRect window;
+		GetWindowRect(&window);
+		GetParent()->ScreenToClient(&window);
+		MoveWindow(window.left, window.top, window.Width(), window.Height() + bottom - int(client.bottom));
+	}
 }
 
 void CAttribDlg::schemeValueUpdate()

@@ -91,6 +91,9 @@ public:
 
 protected:
 	void cstValueUpdate();
+	// A constant's editor taller than its place (a colour's): the controls under it move below
+	// it and the dialog grows to hold them.
+	void makeRoomForConstant();
 	void schemeValueUpdate();
 	void updateUserParamButton();
 	void showControl(int id, bool show);

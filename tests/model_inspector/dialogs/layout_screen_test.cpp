@@ -1,0 +1,377 @@
+// The viewer's and the particle editor's windows as GTK shows them: in every template, tool window
+// and editor page, no shown control covers another (a group box and what it frames aside), every
+// label's and button's text has the width it needs, and every control lies inside its window.
+// Skipped without a display.
+#include "particle_editor_fixture.h"
+
+#if VYX_UI_SCREEN
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "particle_pages.h"
+#include "resource.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_dot.h"
+#include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_fan_light.h"
+#include "vyx/3d/ps_forces.h"
+#include "vyx/3d/ps_light.h"
+#include "vyx/3d/ps_located.h"
+#include "vyx/3d/ps_mesh.h"
+#include "vyx/3d/ps_ribbon.h"
+#include "vyx/3d/ps_ribbon_look_at.h"
+#include "vyx/3d/ps_shock_wave.h"
+#include "vyx/3d/ps_sound.h"
+#include "vyx/3d/ps_tail_dot.h"
+#include "vyx/3d/ps_zone.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+
+namespace
+{
+
+GtkWidget* widgetOf(HWND hwnd)
+{
+	return reinterpret_cast<GtkWidget*>(VXUI::screenWidget(hwnd));
+}
+
+void dispatchAll()
+{
+	MSG msg;
+	while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+		::DispatchMessageA(&msg);
+}
+
+// The screen pumped until GTK has placed every widget it shows.
+void settle()
+{
+	for (int i = 0; i < 6; ++i)
+	{
+		dispatchAll();
+		VXUI::pumpScreen();
+		while (gtk_events_pending())
+			gtk_main_iteration_do(FALSE);
+		g_usleep(2000);
+	}
+}
+
+// A control as a fault names it.
+std::string nameOf(HWND c)
+{
+	const VXUI::CWindowState s = VXUI::state(c);
+	std::string name = s.Kind + " " + std::to_string(s.Id);
+	if (!s.Text.empty())
+		name += " \"" + s.Text + "\"";
+	return name;
+}
+
+struct CPlace
+{
+	HWND Window;
+	GdkRectangle Box; // in the top-level window's coordinates
+};
+
+bool overlap(const GdkRectangle& a, const GdkRectangle& b)
+{
+	return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool inside(const GdkRectangle& a, const GdkRectangle& in)
+{
+	return a.x >= in.x && a.y >= in.y && a.x + a.width <= in.x + in.width && a.y + a.height <= in.y + in.height;
+}
+
+std::string boxText(const GdkRectangle& r)
+{
+	return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
+	       std::to_string(r.height) + ")";
+}
+
+// The faults of the shown controls of a window (a child window among them counts as one control
+// of its parent, then its own controls are looked at inside it).
+void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::vector<std::string>& faults)
+{
+	std::vector<CPlace> places;
+	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+	{
+		GtkWidget* w = widgetOf(c);
+		const VXUI::CWindowState s = VXUI::state(c);
+		// An owned window is a window of its own.
+		if (!(s.Style & WS_CHILD) || !::IsWindowVisible(c) || !w || !gtk_widget_get_mapped(w))
+			continue;
+		GtkAllocation a;
+		gtk_widget_get_allocation(w, &a);
+		int x = 0, y = 0;
+		gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+		GdkRectangle box{x, y, a.width, a.height};
+		// A label shows its text from the top of its place: what it covers is its lines.
+		const bool wraps = GTK_IS_LABEL(w) && gtk_label_get_line_wrap(GTK_LABEL(w));
+		int linesHeight = 0;
+		if (GTK_IS_LABEL(w))
+		{
+			int textWidth = 0;
+			pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(w)), &textWidth, &linesHeight);
+			box.height = std::min(box.height, linesHeight);
+		}
+		if (!inside(box, area))
+			faults.push_back(nameOf(c) + " " + boxText(box) + " lies outside its window " + boxText(area));
+		// Its text against the width it was given.
+		const int given = s.Rect.right - s.Rect.left;
+		const int tall = s.Rect.bottom - s.Rect.top;
+		if (wraps && !s.Text.empty())
+		{
+			// Its words on the lines it has.
+			if (linesHeight > tall || a.width > given)
+				faults.push_back(nameOf(c) + " needs " + std::to_string(linesHeight) + " pixels of lines, has " +
+				                 std::to_string(tall));
+		}
+		else if ((GTK_IS_LABEL(w) || GTK_IS_BUTTON(w)) && !s.Text.empty())
+		{
+			int least = 0, natural = 0;
+			gtk_widget_get_preferred_width(w, &least, &natural);
+			if (natural > given)
+				faults.push_back(nameOf(c) + " needs " + std::to_string(natural) + " pixels, has " +
+				                 std::to_string(given));
+		}
+		if (s.Kind == VXUI::KindDialog)
+			layoutFaults(c, top, box, faults);
+		const bool frame = s.Kind == VXUI::KindButton && (s.Style & BS_TYPEMASK) == BS_GROUPBOX;
+		const bool placeholder = s.Kind == VXUI::KindStatic && s.Text.empty();
+		if (!frame && !placeholder)
+			places.push_back({c, box});
+	}
+	for (size_t i = 0; i < places.size(); ++i)
+		for (size_t j = i + 1; j < places.size(); ++j)
+			if (overlap(places[i].Box, places[j].Box))
+				faults.push_back(nameOf(places[i].Window) + " " + boxText(places[i].Box) + " and " +
+				                 nameOf(places[j].Window) + " " + boxText(places[j].Box) + " overlap");
+}
+
+// The faults of a shown top-level window, as GTK lays it out: its controls inside the place that
+// holds them (below its menu bar).
+std::vector<std::string> windowFaults(HWND window)
+{
+	settle();
+	std::vector<std::string> faults;
+	GtkWidget* shell = widgetOf(window);
+	if (!shell || !gtk_widget_get_mapped(shell))
+		return {"not on screen"};
+	GtkWidget* holder = nullptr;
+	for (HWND c = ::GetWindow(window, GW_CHILD); c && !holder; c = ::GetWindow(c, GW_HWNDNEXT))
+		if ((VXUI::state(c).Style & WS_CHILD) && widgetOf(c))
+			holder = gtk_widget_get_parent(widgetOf(c));
+	if (!holder)
+		return {};
+	RECT client{};
+	::GetClientRect(window, &client);
+	int x = 0, y = 0;
+	gtk_widget_translate_coordinates(holder, shell, 0, 0, &x, &y);
+	layoutFaults(window, shell, GdkRectangle{x, y, int(client.right), int(client.bottom)}, faults);
+	return faults;
+}
+
+// The windows shown as windows of their own: the top-level ones and the popups they own.
+std::vector<HWND> shownWindows()
+{
+	std::vector<HWND> windows = VXUI::topLevelWindows();
+	for (size_t k = 0; k < windows.size(); ++k)
+		for (HWND child : VXUI::state(windows[k]).Children)
+			if (!(VXUI::state(child).Style & WS_CHILD))
+				windows.push_back(child);
+	std::vector<HWND> shown;
+	for (HWND w : windows)
+		if (::IsWindowVisible(w))
+			shown.push_back(w);
+	return shown;
+}
+
+class LayoutScreenTest : public CParticleEditorTest
+{
+protected:
+	void SetUp() override
+	{
+		const char* display = std::getenv("DISPLAY");
+		if (!display || !*display)
+			GTEST_SKIP() << "no display";
+		setenv("GSETTINGS_BACKEND", "memory", 0);
+		CParticleEditorTest::SetUp();
+		_Set = true;
+		if (!VXUI::openScreen())
+			GTEST_SKIP() << "the screen face does not open on this display";
+		open();
+		VXUI::pumpScreen();
+	}
+	void TearDown() override
+	{
+		if (_Set)
+			CParticleEditorTest::TearDown();
+		VXUI::closeScreen();
+	}
+	// Each window of the table checked; a failing one listed with its faults.
+	void expectLaidOut(const std::string& name, HWND window)
+	{
+		ASSERT_TRUE(window) << name << ": not opened";
+		if (const char* dir = std::getenv("LAYOUT_SHOTS"))
+		{
+			settle();
+			std::string file = name;
+			for (char& ch : file)
+				if (!isalnum((unsigned char)ch))
+					ch = '_';
+			unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(widgetOf(window)));
+			std::system(
+			    ("import -window " + std::to_string(xid) + " " + std::string(dir) + "/" + file + ".png").c_str());
+		}
+		for (const std::string& fault : windowFaults(window))
+			ADD_FAILURE() << name << ": " << fault;
+	}
+
+private:
+	bool _Set = false;
+};
+
+// A page shown alone: a window of its size holds it.
+INT_PTR quietProc(HWND, UINT message, WPARAM, LPARAM)
+{
+	return message == WM_INITDIALOG;
+}
+
+} // namespace
+
+TEST_F(LayoutScreenTest, EveryTemplateShowsItsControlsApartAndWhole)
+{
+	HINSTANCE module = AfxGetResourceHandle();
+	const VXUI::CModuleResources resources = modelInspectorResources();
+	// The holder of the pages, a tool window of each page's size.
+	std::vector<VXUI::CDialogTemplate> holders;
+	for (const VXUI::CDialogTemplate& t : resources.Dialogs)
+		if (t.Style & WS_CHILD)
+			holders.push_back({t.Id, "page", WS_POPUP | WS_CAPTION | WS_VISIBLE, t.Width, t.Height, "", 8, {}});
+	HINSTANCE holderModule = VXUI::registerModule({"layout_holders", "", holders, {}, std::nullopt});
+	for (const VXUI::CDialogTemplate& t : resources.Dialogs)
+	{
+		const std::string name = "template " + std::to_string(t.Id) + " \"" + (t.Caption ? t.Caption : "") + "\"";
+		SCOPED_TRACE(name);
+		HWND holder = nullptr, dlg = nullptr;
+		if (t.Style & WS_CHILD)
+		{
+			holder = ::CreateDialogParamA(holderModule, MAKEINTRESOURCE(t.Id), nullptr, quietProc, 0);
+			dlg = ::CreateDialogParamA(module, MAKEINTRESOURCE(t.Id), holder, quietProc, 0);
+		}
+		else
+			dlg = ::CreateDialogParamA(module, MAKEINTRESOURCE(t.Id), nullptr, quietProc, 0);
+		ASSERT_TRUE(dlg);
+		::ShowWindow(dlg, SW_SHOW);
+		expectLaidOut(name, holder ? holder : dlg);
+		::DestroyWindow(dlg);
+		if (holder)
+			::DestroyWindow(holder);
+	}
+}
+
+TEST_F(LayoutScreenTest, ViewerToolWindowsShowTheirControlsApartAndWhole)
+{
+	// Each tool window of the Window menu, opened by its command.
+	const std::pair<UINT, const char*> windows[] = {
+	    {32845, "animation"},      {32836, "animation set"},    {32837, "slots"},
+	    {32871, "day/night"},      {32873, "water pool"},       {32872, "vegetable"},
+	    {32883, "global wind"},    {32902, "sound animation"},  {32912, "light groups"},
+	    {32955, "frame delay"},    {32956, "background color"}, {32961, "sun color"},
+	    {32984, "skeleton scale"}, {32985, "tune MRM"},         {32838, "particle editor"},
+	};
+	for (const auto& [command, name] : windows)
+	{
+		SCOPED_TRACE(name);
+		std::vector<HWND> before = shownWindows();
+		::SendMessageA(frame().m_hWnd, WM_COMMAND, command, 0);
+		settle();
+		bool seen = false;
+		for (HWND w : shownWindows())
+			if (w != frame().m_hWnd && std::find(before.begin(), before.end(), w) == before.end())
+			{
+				expectLaidOut(name, w);
+				seen = true;
+			}
+		EXPECT_TRUE(seen) << name << ": no window opened";
+		::SendMessageA(frame().m_hWnd, WM_COMMAND, command, 0);
+		settle();
+	}
+}
+
+TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
+{
+	writePS("a.ps", "a");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	editor().ShowWindow(SW_SHOW);
+	// Shown first, so that the tree's own page comes before those of the table.
+	settle();
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	VX3D::CParticleSystem* ps = node->getPSPointer();
+	ASSERT_NE(ps, nullptr);
+	auto* located = static_cast<VX3D::CPSLocated*>(ps->getProcess(0));
+	auto bind = [&](VX3D::CPSLocatedBindable* b)
+	{
+		located->bind(b);
+		return b;
+	};
+	using CPageMaker = std::function<CWnd*()>;
+	const std::vector<std::pair<std::string, CPageMaker>> pages = {
+	    {"particle system", [&] { return createSystemPage(node, editor().getTree(), &editor()); }},
+	    {"located", [&] { return createLocatedPage(node, located, &editor()); }},
+	    {"rectangle emitter", [&]
+	     { return createEmitterPage(node, static_cast<VX3D::CPSEmitter*>(located->getBoundObject(0)), &editor()); }},
+	    {"conic emitter",
+	     [&] {
+		     return createEmitterPage(node, static_cast<VX3D::CPSEmitter*>(bind(new VX3D::CPSEmitterConic)), &editor());
+	     }},
+	    {"gravity",
+	     [&]
+	     {
+		     return createTargetPage(node, static_cast<VX3D::CPSTargetLocatedBindable*>(bind(new VX3D::CPSGravity)),
+		                             &editor());
+	     }},
+	    {"plane zone",
+	     [&]
+	     {
+		     return createTargetPage(node, static_cast<VX3D::CPSTargetLocatedBindable*>(bind(new VX3D::CPSZonePlane)),
+		                             &editor());
+	     }},
+	    {"sound",
+	     [&] { return createSoundPage(node, static_cast<VX3D::CPSSound*>(bind(new VX3D::CPSSound)), &editor()); }},
+	    {"light",
+	     [&] { return createLightPage(node, static_cast<VX3D::CPSLight*>(bind(new VX3D::CPSLight)), &editor()); }},
+	    {"dot", [&] { return createBindablePage(node, bind(new VX3D::CPSDot), &editor()); }},
+	    {"face look-at", [&] { return createBindablePage(node, bind(new VX3D::CPSFaceLookAt), &editor()); }},
+	    {"fan light", [&] { return createBindablePage(node, bind(new VX3D::CPSFanLight), &editor()); }},
+	    {"tail dot", [&] { return createBindablePage(node, bind(new VX3D::CPSTailDot), &editor()); }},
+	    {"ribbon", [&] { return createBindablePage(node, bind(new VX3D::CPSRibbon), &editor()); }},
+	    {"ribbon look-at", [&] { return createBindablePage(node, bind(new VX3D::CPSRibbonLookAt), &editor()); }},
+	    {"shock wave", [&] { return createBindablePage(node, bind(new VX3D::CPSShockWave), &editor()); }},
+	    {"mesh", [&] { return createBindablePage(node, bind(new VX3D::CPSMesh), &editor()); }},
+	    {"constraint mesh", [&] { return createBindablePage(node, bind(new VX3D::CPSConstraintMesh), &editor()); }},
+	};
+	for (const auto& [name, make] : pages)
+	{
+		SCOPED_TRACE(name);
+		CWnd* page = make();
+		ASSERT_NE(page, nullptr) << name;
+		editor().setRightPane(page);
+		settle();
+		expectLaidOut(name + " page", editor().m_hWnd);
+		// The windows it opens of its own (the colour gradient, the scheme editors) too.
+		for (HWND w : shownWindows())
+			if (w != frame().m_hWnd && w != editor().m_hWnd)
+				expectLaidOut(name + " page: " + VXUI::state(w).Text, w);
+	}
+	node->setModified(false);
+}
+
+#endif
