@@ -450,7 +450,7 @@ gboolean onDialogKey(GtkWidget* shell, GdkEventKey* event, gpointer data)
 		return FALSE;
 	GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(shell));
 	// A tree's label being edited ends with its own Return and Escape.
-	if (focus && GTK_IS_CELL_EDITABLE(focus))
+	if (focus && GTK_IS_CELL_EDITABLE(focus) && GTK_IS_TREE_VIEW(gtk_widget_get_parent(focus)))
 		return FALSE;
 	// A number typed in a spin button is its value before the dialog acts on it.
 	if (focus && GTK_IS_SPIN_BUTTON(focus))
