@@ -264,6 +264,19 @@ TEST_F(TexturePagesTest, ChosenTextureIsAFileTextureByNameWhoseFolderIsSearched)
 	EXPECT_EQ(chooser.getPreviewBytes()[0], 0);
 	EXPECT_TRUE(Boxes.Calls.empty());
 
+	// A name that names no file is refused with the box, naming it; nothing changes.
+	const std::string missing = (Dir / "nowhere" / "gone.tga").string();
+	modifiedSinceReset();
+	VXUI::scriptFileDialog(missing);
+	ASSERT_TRUE(VXUI::click(item(chooser, 1104)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "error loading texture");
+	EXPECT_NE(Boxes.Calls[0].Text.find(missing), std::string::npos) << Boxes.Calls[0].Text;
+	EXPECT_EQ(face->getTexture(), file);
+	EXPECT_EQ(chooser.getCurrentTexture(), file);
+	EXPECT_FALSE(modifiedSinceReset());
+	Boxes.Calls.clear();
+
 	// A file texture starts the dialog on its own name.
 	VXUI::scriptFileDialog(std::nullopt);
 	ASSERT_TRUE(VXUI::click(item(chooser, 1104)));
