@@ -825,6 +825,8 @@ IOResult PatchMesh::Load(ILoad* l)
 		return IO_ERROR;
 	}
 	*this = std::move(m);
+	// Scenes saved before the triangles' nets were kept hold zeros there: they follow from the rest.
+	computeAux();
 	return IO_OK;
 }
 

@@ -158,6 +158,8 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 		*result = r;
 		return true;
 	};
+	if (treeMessages(w, msg, wParam, lParam, l, result))
+		return true;
 	if (w->Kind == KindTree)
 	{
 		if (msg >= TVM_INSERTITEMA && msg <= TVM_ENDEDITLABELNOW)

@@ -344,6 +344,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 			choice = m.PopupAnswers.front();
 			m.PopupAnswers.pop_front();
 		}
+		else if (UINT(*track)(HMENU, UINT, POINT, HWND) = screenHooks().TrackPopup)
+		{
+			// On screen the user picks, the call waiting as the host's does.
+			l.unlock();
+			choice = track(menu, flags, POINT{x, y}, owner);
+		}
 		else
 		{
 			l.unlock();

@@ -272,6 +272,9 @@ POINT screenOrigin(CWindow* w);
 const CModuleResources* moduleResources(HINSTANCE h);
 // Tree control messages, for controlProc.
 LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l);
+// A tree's keys, context menu and label edits, and its label edit's keys; true when handled (the
+// result in *result). May unlock l.
+bool treeMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l, LRESULT* result);
 // Messages of the scroll bars, spin buttons, sliders, edits' lines, owner-drawn lists and
 // trees; true when handled (the result in *result). May unlock l.
 bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l, LRESULT* result);
@@ -289,6 +292,9 @@ struct CScreenHooks
 	bool (*ChooseFile)(const CFileDialogCall& call, std::optional<std::string>& answer) = nullptr;
 	bool (*ChooseFolder)(HWND owner, const std::string& title, std::optional<std::string>& answer) = nullptr;
 	bool (*ChooseColour)(HWND owner, COLORREF initial, std::optional<COLORREF>& answer) = nullptr;
+	// A popup menu shown at a place in screen coordinates until the user picks (its command) or
+	// leaves it (0).
+	UINT (*TrackPopup)(HMENU menu, UINT flags, POINT at, HWND owner) = nullptr;
 };
 CScreenHooks& screenHooks();
 

@@ -1,6 +1,7 @@
 // Services around the windows: message boxes, module resources, cursors, images, the drawing
 // recorder and the common dialogs, each recorded and answered from the test's script.
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -722,6 +723,32 @@ static std::vector<std::pair<std::string, std::string>> parseFilters(LPCSTR filt
 	return r;
 }
 
+// The first file of an answer (a path, or a folder and its names) that is not there; "" when all are.
+static std::string missingFile(const std::optional<std::string>& answer)
+{
+	if (!answer)
+		return "";
+	std::vector<std::string> paths;
+	const size_t zero = answer->find('\0');
+	if (zero == std::string::npos)
+		paths.push_back(*answer);
+	else
+		for (size_t at = zero + 1; at <= answer->size();)
+		{
+			const size_t next = std::min(answer->find('\0', at), answer->size());
+			if (next > at)
+				paths.push_back(answer->substr(0, zero) + "/" + answer->substr(at, next - at));
+			at = next + 1;
+		}
+	for (const std::string& p : paths)
+	{
+		std::error_code error;
+		if (!std::filesystem::is_regular_file(p, error))
+			return p;
+	}
+	return "";
+}
+
 static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
 {
 	if (!ofn)
@@ -744,10 +771,16 @@ static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
 		call.Owner = ofn->hwndOwner;
 		m.FileCalls.push_back(call);
 		scripted = !m.FileAnswers.empty();
-		if (scripted)
+		// A file that must exist: the user's names of none are refused, until a name or Cancel.
+		while (!m.FileAnswers.empty())
 		{
 			answer = m.FileAnswers.front();
 			m.FileAnswers.pop_front();
+			const std::string missing = !save && (ofn->Flags & OFN_FILEMUSTEXIST) ? missingFile(answer) : "";
+			if (missing.empty())
+				break;
+			writeStderr("open dialog: " + missing + ": file not found");
+			answer.reset();
 		}
 		fail = m.FailUnscripted;
 	}

@@ -122,7 +122,8 @@ LPSTR PathCombineA(LPSTR out, LPCSTR directory, LPCSTR file)
 		r += "\\";
 	for (size_t i = 0; i < parts.size(); ++i)
 		r += (i ? "\\" : "") + parts[i];
+	// Relative parts that cancel out name the current folder, not the root.
 	if (r.empty())
-		r = "\\";
+		r = ".";
 	return store(out, r) ? out : nullptr;
 }

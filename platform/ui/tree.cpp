@@ -390,23 +390,34 @@ bool treeKeyDown(HWND tree, int vk)
 	return true;
 }
 
-bool editTreeLabel(HWND tree, HTREEITEM item, std::optional<std::string> text)
+// A label edit begun: the edit shows the item's text, which the parent may change, or the parent
+// refuses the edit. An edit under way ends first, with its text.
+static HWND beginLabelEdit(HWND tree, HTREEITEM item)
 {
+	bool busy;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		busy = w && w->TreeEdit;
+	}
+	if (busy)
+		SendMessageA(tree, TVM_ENDEDITLABELNOW, FALSE, 0);
 	HWND parent;
 	NMTVDISPINFOA di{};
 	std::string original;
+	HWND edit;
 	{
 		Lock l = lockModel();
 		CWindow* w = find(tree);
 		if (!userCanAct(w) || w->Kind != KindTree || !(w->Style & TVS_EDITLABELS) || !node(w, itemKey(item)))
-			return false;
+			return nullptr;
 		parent = hwndOf(w->Parent);
 		CTreeNode* n = node(w, itemKey(item));
 		original = n->Text;
-		// The edit starts with the item's text; the parent may change it or refuse the edit.
-		CWindow* edit = createWindow(KindEdit, n->Text, WS_CHILD | WS_VISIBLE | WS_BORDER,
-		                             RECT{0, 0, 100, TreeRowHeight}, tree, 0, w->Module);
-		w->TreeEdit = edit->Handle;
+		CWindow* e = createWindow(KindEdit, n->Text, WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{0, 0, 100, TreeRowHeight},
+		                          tree, 0, w->Module);
+		edit = hwndOf(e->Handle);
+		w->TreeEdit = e->Handle;
 		w->TreeEditItem = itemKey(item);
 		di.hdr = NMHDR{tree, UINT_PTR(w->Id), TVN_BEGINLABELEDITA};
 		di.item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
@@ -415,45 +426,165 @@ bool editTreeLabel(HWND tree, HTREEITEM item, std::optional<std::string> text)
 		di.item.lParam = n->Data;
 		di.item.state = n->State;
 	}
-	auto endEdit = [tree]()
-	{
-		UINT_PTR edit;
-		{
-			Lock l = lockModel();
-			CWindow* w = find(tree);
-			if (!w)
-				return;
-			edit = w->TreeEdit;
-			w->TreeEdit = w->TreeEditItem = 0;
-		}
-		DestroyWindow(hwndOf(edit));
-	};
 	if (SendMessageA(parent, WM_NOTIFY, di.hdr.idFrom, reinterpret_cast<LPARAM>(&di)))
 	{
-		endEdit();
-		return true; // refused: no edit
+		UINT_PTR gone = 0;
+		{
+			Lock l = lockModel();
+			if (CWindow* w = find(tree); w && w->TreeEdit == key(edit))
+			{
+				gone = w->TreeEdit;
+				w->TreeEdit = w->TreeEditItem = 0;
+			}
+		}
+		if (gone)
+			DestroyWindow(hwndOf(gone));
+		return nullptr; // refused: no edit
 	}
+	return edit;
+}
+
+bool endTreeLabelEdit(HWND tree, std::optional<std::string> text)
+{
+	HWND parent;
+	NMTVDISPINFOA di{};
+	UINT_PTR edit;
 	std::string typed;
-	if (text)
 	{
 		Lock l = lockModel();
 		CWindow* w = find(tree);
-		if (!w)
+		if (!w || !w->TreeEdit)
 			return false;
-		if (CWindow* e = find(w->TreeEdit))
-		{
+		edit = w->TreeEdit;
+		CTreeNode* n = node(w, w->TreeEditItem);
+		parent = hwndOf(w->Parent);
+		di.hdr = NMHDR{tree, UINT_PTR(w->Id), TVN_ENDLABELEDITA};
+		di.item.hItem = itemHandle(w->TreeEditItem);
+		di.item.lParam = n ? n->Data : 0;
+		w->TreeEdit = w->TreeEditItem = 0;
+		if (CWindow* e = find(edit); e && text)
 			e->Text = *text;
+		if (text)
 			typed = *text;
-		}
+		if (!n)
+			text.reset(); // the item went meanwhile
 	}
-	di.hdr.code = TVN_ENDLABELEDITA;
 	di.item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM;
 	di.item.pszText = text ? const_cast<char*>(typed.c_str()) : nullptr;
 	di.item.cchTextMax = text ? int(typed.size() + 1) : 0;
 	// The tree never takes the text itself: the parent sets it when it accepts it.
 	SendMessageA(parent, WM_NOTIFY, di.hdr.idFrom, reinterpret_cast<LPARAM>(&di));
-	endEdit();
+	DestroyWindow(hwndOf(edit));
 	return true;
+}
+
+HTREEITEM treeLabelEditItem(HWND tree)
+{
+	Lock l = lockModel();
+	CWindow* w = find(tree);
+	return w && w->TreeEdit ? itemHandle(w->TreeEditItem) : nullptr;
+}
+
+bool editTreeLabel(HWND tree, HTREEITEM item, std::optional<std::string> text)
+{
+	if (!beginLabelEdit(tree, item))
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		// Refused by the parent is an edit that ran; anything else did not start.
+		return userCanAct(w) && w->Kind == KindTree && (w->Style & TVS_EDITLABELS) && node(w, itemKey(item));
+	}
+	return endTreeLabelEdit(tree, std::move(text));
+}
+
+// The keys a tree takes itself: the key-down notification, and the context menu's keys (Shift+F10
+// and the menu key) as the context menu from the keyboard.
+static bool treeKeys(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l, LRESULT* result)
+{
+	const HWND tree = hwndOf(w->Handle);
+	*result = 0;
+	if (msg == WM_KEYDOWN)
+	{
+		auto& k = model().Keys;
+		const bool shift = (k.count(VK_SHIFT) && k[VK_SHIFT]) || (k.count(VK_LSHIFT) && k[VK_LSHIFT]) ||
+		                   (k.count(VK_RSHIFT) && k[VK_RSHIFT]);
+		l.unlock();
+		treeKeyDown(tree, int(wParam));
+		if (wParam == WPARAM(VK_F10) && shift)
+			SendMessageA(tree, WM_CONTEXTMENU, WPARAM(tree), MAKELPARAM(0xFFFF, 0xFFFF));
+		return true;
+	}
+	if (msg == WM_KEYUP)
+	{
+		l.unlock();
+		if (wParam == WPARAM(VK_APPS))
+			SendMessageA(tree, WM_CONTEXTMENU, WPARAM(tree), MAKELPARAM(0xFFFF, 0xFFFF));
+		return true;
+	}
+	if (msg == WM_CONTEXTMENU && LOWORD(lParam) == 0xFFFF && HIWORD(lParam) == 0xFFFF)
+	{
+		// From the keyboard: the selected row's menu, as a right click on it opens it.
+		RECT r{};
+		*reinterpret_cast<UINT_PTR*>(&r) = w->TreeSelected;
+		const bool shown = w->TreeSelected && treeProc(w, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r), l);
+		l.unlock();
+		if (shown)
+			rightClick(tree, POINT{r.left + 4, (r.top + r.bottom) / 2});
+		return true;
+	}
+	return false;
+}
+
+// The edit of a label edit: Return ends it with its text, Escape cancels it.
+static bool labelEditKeys(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l, LRESULT* result)
+{
+	CWindow* tree = find(w->Parent);
+	if (!tree || tree->Kind != KindTree || tree->TreeEdit != w->Handle)
+		return false;
+	*result = 0;
+	if (msg == WM_GETDLGCODE)
+	{
+		const auto* key = reinterpret_cast<const MSG*>(lParam);
+		const bool ends = key && key->message == WM_KEYDOWN && (key->wParam == VK_RETURN || key->wParam == VK_ESCAPE);
+		*result = LRESULT(DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (ends ? DLGC_WANTMESSAGE : 0));
+		return true;
+	}
+	if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE))
+	{
+		const HWND treeWindow = hwndOf(tree->Handle);
+		std::optional<std::string> text;
+		if (wParam == VK_RETURN)
+			text = w->Text;
+		l.unlock();
+		endTreeLabelEdit(treeWindow, text);
+		return true;
+	}
+	return false;
+}
+
+bool treeMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l, LRESULT* result)
+{
+	if (w->Kind == KindEdit)
+		return labelEditKeys(w, msg, wParam, lParam, l, result);
+	if (w->Kind != KindTree)
+		return false;
+	if (msg == TVM_EDITLABELA)
+	{
+		l.unlock();
+		*result = reinterpret_cast<LRESULT>(beginLabelEdit(hwndOf(w->Handle), reinterpret_cast<HTREEITEM>(lParam)));
+		return true;
+	}
+	if (msg == TVM_ENDEDITLABELNOW)
+	{
+		const HWND tree = hwndOf(w->Handle);
+		std::optional<std::string> text;
+		if (CWindow* e = find(w->TreeEdit); e && !wParam)
+			text = e->Text;
+		l.unlock();
+		*result = endTreeLabelEdit(tree, text) ? TRUE : FALSE;
+		return true;
+	}
+	return treeKeys(w, msg, wParam, lParam, l, result);
 }
 
 std::optional<CTreeItemState> treeItem(HWND tree, HTREEITEM item)

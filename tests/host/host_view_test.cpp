@@ -26,6 +26,10 @@
 #include "vyx/3d/animation.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_located.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
@@ -539,6 +543,51 @@ TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShape
 		EXPECT_NEAR(double(a), double(b), 3.0);
 }
 
+// --view alone opens an empty scene; a workspace stands for its particle systems, named from its
+// folder; one that names a missing system, or does not read, is named before the viewer starts.
+TEST_F(HostView, ViewAloneOrOnAWorkspaceOfSystems)
+{
+	std::string err;
+	ASSERT_EQ(host({"--view", "--shot", (Dir / "empty.png").string()}, &err), 0) << err;
+	EXPECT_GT(readFrame(Dir / "empty.png").Width, 0u);
+
+	std::filesystem::create_directories(Dir / "fx");
+	{
+		VX3D::CParticleSystem ps;
+		auto* located = new VX3D::CPSLocated;
+		ps.attach(located);
+		located->bind(new VX3D::CPSEmitterRectangle);
+		VX3D::CParticleSystemShape shape;
+		shape.buildFromPS(ps);
+		VX3D::CShapeStream stream(&shape);
+		COFile out;
+		ASSERT_TRUE(out.open((Dir / "fx" / "a.ps").string()));
+		stream.serial(out);
+	}
+	auto workspace = [&](const std::string& name, const std::string& relative)
+	{
+		const std::string path = (Dir / name).string();
+		std::ofstream(path) << "<?xml version=\"1.0\"?>\n<PARTICLE_WORKSPACE><VERSION>0</VERSION><NAME><S/></NAME>"
+		                       "<PS_LIST><NUM_NODES>1</NUM_NODES><PROJECT_FILE><VERSION>2</VERSION><RELATIVE_PATH><S>"
+		                    << relative
+		                    << "</S></RELATIVE_PATH><TRIGGER_ANIMATION><S/></TRIGGER_ANIMATION><PARENT_SKEL_NAME><S/>"
+		                       "</PARENT_SKEL_NAME><PARENT_BONE_NAME><S/></PARENT_BONE_NAME></PROJECT_FILE></PS_LIST>"
+		                       "</PARTICLE_WORKSPACE>\n";
+		return path;
+	};
+	const std::string pws = workspace("w.pws", ".\\fx\\a.ps");
+	ASSERT_EQ(host({"--view", pws, "--shot", (Dir / "w.png").string()}, &err), 0) << err;
+	EXPECT_GT(readFrame(Dir / "w.png").Width, 0u);
+
+	const std::string gone = workspace("gone.pws", "fx/gone.ps");
+	EXPECT_EQ(host({"--view", gone, "--shot", (Dir / "x.png").string()}, &err), 1);
+	EXPECT_NE(err.find((Dir / "fx" / "gone.ps").string() + ": cannot be opened"), std::string::npos) << err;
+	const std::string cut = (Dir / "cut.pws").string();
+	std::ofstream(cut) << readText(pws).substr(0, 120);
+	EXPECT_EQ(host({"--view", cut, "--shot", (Dir / "x.png").string()}, &err), 1);
+	EXPECT_NE(err.find(cut + ": is no readable workspace"), std::string::npos) << err;
+}
+
 TEST_F(HostView, ViewerLogsWhereTheHostLogs)
 {
 	writeTexturedBox(Dir, "box", 1.f);
@@ -840,7 +889,7 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		std::vector<std::string> Args;
 		std::string Why;
 	} cases[] = {
-	    {{"--view"}, "--view needs a shape file"},
+	    {{"--view", "--view"}, "--view is repeated"},
 	    {{"--view", "a.shape", "--view", "b.shape"}, "--view is repeated"},
 	    {{"--view", "missing.shape", "--shot", "x.png"}, "missing.shape: cannot be opened"},
 	    {{"--view", empty, "--shot", "x.png"}, "vyx_host: " + empty + ": is empty\n"},

@@ -146,6 +146,114 @@ private:
 	VXWIN::IMessageBoxHandler* _PreviousBoxes = nullptr;
 };
 
+// A manual triangle over (0, 0), (3, 0), (0, 3), its interior 1 raised by 2, and a manual quad
+// beside it over [5, 6] x [0, 1] with uneven interiors; map channel 1 gives both patches texture
+// corners, handles and interiors of their own, none symmetric.
+inline PatchMesh mirrorProbe()
+{
+	PatchMesh m;
+	const Point3 corners[7] = {Point3(0, 0, 0), Point3(3, 0, 0), Point3(0, 3, 0), Point3(5, 0, 0),
+	                           Point3(5, 1, 0), Point3(6, 1, 0), Point3(6, 0, 0)};
+	m.setNumVerts(7);
+	m.setNumVecs(21);
+	m.setNumPatches(2);
+	for (int i = 0; i < 7; ++i)
+		m.verts[size_t(i)].p = corners[i];
+	int vec = 0;
+	auto place = [&](Patch& p, int first, int n)
+	{
+		Point3 centre;
+		for (int k = 0; k < n; ++k)
+			centre += corners[first + k] / float(n);
+		for (int k = 0; k < n; ++k)
+		{
+			const Point3 a = corners[first + k], b = corners[first + (k + 1) % n];
+			p.v[k] = first + k;
+			m.vecs[size_t(vec)].p = a + (b - a) / 3.f + Point3(0, 0, 0.1f * float(k));
+			p.vec[2 * k] = vec++;
+			m.vecs[size_t(vec)].p = b + (a - b) / 3.f - Point3(0, 0, 0.2f * float(k));
+			p.vec[2 * k + 1] = vec++;
+		}
+		for (int k = 0; k < n; ++k)
+		{
+			m.vecs[size_t(vec)].p = (corners[first + k] + centre) / 2.f + Point3(0, 0, 0.3f * float(k));
+			p.interior[k] = vec++;
+		}
+		p.SetAuto(FALSE);
+	};
+	m.patches[0].SetType(PATCH_TRI);
+	place(m.patches[0], 0, 3);
+	m.patches[0].interior[3] = -1;
+	m.vecs[size_t(m.patches[0].interior[1])].p.z += 2.f;
+	m.patches[1].SetType(PATCH_QUAD);
+	place(m.patches[1], 3, 4);
+	EXPECT_TRUE(m.buildLinkages());
+	m.computeAux();
+	m.setNumMaps(2);
+	m.setMapSupport(1);
+	m.setNumMapVerts(1, 28);
+	m.setNumMapPatches(1, 2);
+	for (int i = 0; i < 28; ++i)
+		m.mapVerts(1)[i] = Point3(0.07f * float(i), 0.3f * float((i * 7) % 5), 0.f);
+	int tv = 0;
+	for (int p = 0; p < 2; ++p)
+	{
+		TVPatch& t = m.mapPatches(1)[p];
+		const int n = m.patches[size_t(p)].NumCorners();
+		for (int k = 0; k < n; ++k)
+			t.tv[k] = tv++;
+		for (int k = 0; k < 2 * n; ++k)
+			t.handles[k] = tv++;
+		for (int k = 0; k < n; ++k)
+			t.interiors[k] = tv++;
+	}
+	return m;
+}
+
+// The texture coordinates of patch p at (u, v): its texture patch on the map vertices, evaluated
+// as the surface is.
+inline Point3 textureAt(PatchMesh& m, int p, float u, float v, int ch = 1)
+{
+	PatchMesh tex;
+	tex.setNumVerts(m.getNumMapVerts(ch));
+	tex.setNumVecs(m.getNumMapVerts(ch));
+	for (int i = 0; i < m.getNumMapVerts(ch); ++i)
+		tex.verts[size_t(i)].p = tex.vecs[size_t(i)].p = m.mapVerts(ch)[i].p;
+	const TVPatch& t = m.mapPatches(ch)[p];
+	Patch q;
+	q.SetType(m.patches[size_t(p)].type);
+	for (int k = 0; k < q.NumCorners(); ++k)
+	{
+		q.v[k] = t.tv[k];
+		q.vec[2 * k] = t.handles[2 * k];
+		q.vec[2 * k + 1] = t.handles[2 * k + 1];
+		q.interior[k] = t.interiors[k];
+	}
+	return q.interp(&tex, u, v);
+}
+
+// Expects patch p' of after (mirrored through tm) to be patch p of before, point for point: the
+// mirror turns (u, v) of a quad into (1 - u, v), of a triangle into (u, 1 - u - v).
+inline void expectMirrored(PatchMesh& before, int p, PatchMesh& after, int mirrored, const Matrix3& tm)
+{
+	const bool quad = before.patches[size_t(p)].type == PATCH_QUAD;
+	ASSERT_EQ(after.patches[size_t(mirrored)].type, before.patches[size_t(p)].type);
+	for (float u : {0.f, 0.2f, 0.5f, 0.9f})
+		for (float v : {0.f, 0.3f, 0.6f, 1.f})
+		{
+			if (!quad && u + v > 1.f)
+				continue;
+			const float bu = quad ? 1 - u : u, bv = quad ? v : 1 - u - v;
+			const Point3 want = before.patches[size_t(p)].interp(&before, bu, bv) * tm;
+			const Point3 got = after.patches[size_t(mirrored)].interp(&after, u, v);
+			EXPECT_LT((got - want).Length(), 1e-4f)
+			    << p << " (" << u << ", " << v << "): " << got.x << " " << got.y << " " << got.z << " for " << want.x
+			    << " " << want.y << " " << want.z;
+			const Point3 wantT = textureAt(before, p, bu, bv), gotT = textureAt(after, mirrored, u, v);
+			EXPECT_LT((gotT - wantT).Length(), 1e-4f) << p << " texture (" << u << ", " << v << ")";
+		}
+}
+
 } // namespace VXPATCHTEST
 
 #endif

@@ -115,6 +115,25 @@ TEST_F(AttachTest, MirroredSourcesAreTurned)
 	}
 }
 
+// A mirrored manual triangle and textured quad attach as the same surfaces and textures.
+TEST_F(AttachTest, MirroredSourcesKeepTheirSurfacesAndTextures)
+{
+	INode* dest = addNode("Dest", patchObject(VXPATCHTEST::mirrorProbe()));
+	FPO* srcObj = patchObject(VXPATCHTEST::mirrorProbe());
+	PatchMesh local = srcObj->patch;
+	INode* src = addNode("Src", srcObj);
+	Matrix3 tm;
+	tm.SetRow(0, Point3(-1, 0, 0));
+	tm.SetTrans(Point3(0, 0, 4));
+	src->SetNodeTM(0, tm);
+	ASSERT_TRUE(attach(src, dest));
+	PatchMesh& m = fpoOf(dest)->patch;
+	ASSERT_EQ(m.numPatches, 4);
+	ASSERT_GE(m.getNumMapPatches(1), 4);
+	for (int p = 0; p < 2; ++p)
+		VXPATCHTEST::expectMirrored(local, p, m, 2 + p, tm);
+}
+
 TEST_F(AttachTest, MaterialsMergeIntoTheDestination)
 {
 	// Only the source has a material: it moves over.

@@ -94,6 +94,27 @@ TEST_F(CAttachTest, MirroredNodeReversesWindingAndTurnsItsTiles)
 	EXPECT_EQ(Ip->GetINodeByName("other"), other); // the picked node is back
 }
 
+// A mirrored manual triangle and textured quad attach as the same surfaces and textures.
+TEST_F(CAttachTest, MirroredNodeKeepsItsSurfacesAndTextures)
+{
+	INode* node = addNode(VXPATCHTEST::mirrorProbe());
+	open(EP_PATCH);
+	INode* other = plainNode(VXPATCHTEST::mirrorProbe());
+	Matrix3 tm = ScaleMatrix(Point3(-1, 1, 1));
+	tm.SetTrans(Point3(0, 0, 4));
+	other->SetNodeTM(0, tm);
+	PatchMesh local = result(other)->patch;
+	PatchMesh attMesh = local;
+	FPatchMesh attUser(*result(other)->PatchData);
+	BOOL canUndo = TRUE;
+	ASSERT_EQ(Mod->DoAttach(other, &attMesh, &attUser, canUndo), 1);
+	PatchMesh m = mesh(node);
+	ASSERT_EQ(m.numPatches, 4);
+	ASSERT_GE(m.getNumMapPatches(1), 4);
+	for (int p = 0; p < 2; ++p)
+		VXPATCHTEST::expectMirrored(local, p, m, 2 + p, tm);
+}
+
 // One undo step takes back the node an attach deleted or a detach made, and redo does it again.
 TEST_F(CAttachTest, UndoAndRedoOfAttachAndDetachTakeTheNodeAlong)
 {

@@ -288,6 +288,56 @@ TEST(PatchEditSubdivide, TrianglePiecesWithManualInteriorsKeepTheSurface)
 	}
 }
 
+// Scenes saved before the triangles' nets were kept hold zeros there: loaded, or split as they
+// are, they split as a fresh triangle; the input's deltas move the net along.
+TEST(PatchEditSubdivide, AStoredNetOfZerosSplitsAsAFreshTriangle)
+{
+	PatchMesh fresh = triangleMesh(FarCorners, 0.9f);
+	fresh.patches[0].SetAuto(FALSE);
+	PatchMesh zeroed = fresh;
+	for (Point3& a : zeroed.patches[0].aux)
+		a = Point3();
+	ISave s;
+	s.BeginChunk(0x10);
+	ASSERT_EQ(zeroed.Save(&s), IO_OK);
+	s.EndChunk();
+	ILoad l(s.Bytes());
+	ASSERT_EQ(l.OpenChunk(), IO_OK);
+	PatchMesh loaded;
+	ASSERT_EQ(loaded.Load(&l), IO_OK);
+	l.CloseChunk();
+	for (int k = 0; k < 9; ++k)
+		EXPECT_TRUE(near(loaded.patches[0].aux[k], fresh.patches[0].aux[k])) << k;
+	for (PatchMesh* m : {&fresh, &loaded, &zeroed})
+	{
+		m->patchSel.Set(0);
+		SubdivideSelected(1, FALSE, m, nullptr);
+	}
+	for (const PatchMesh* m : {&loaded, &zeroed})
+	{
+		ASSERT_EQ(m->numPatches, fresh.numPatches);
+		ASSERT_EQ(m->numVecs, fresh.numVecs);
+		for (int i = 0; i < m->numVecs; ++i)
+			EXPECT_TRUE(near(m->vecs[size_t(i)].p, fresh.vecs[size_t(i)].p))
+			    << i << ": " << m->vecs[size_t(i)].p.x << " " << m->vecs[size_t(i)].p.y << " "
+			    << m->vecs[size_t(i)].p.z;
+	}
+
+	PatchMesh in = triangleMesh(FarCorners);
+	PatchVertexMap map;
+	map.Build(in);
+	PatchMesh edited = in;
+	for (Point3& a : edited.patches[0].aux)
+		a = Point3();
+	in.vecs[0].p.z += 1.f;
+	map.UpdateAndApplyDeltas(in, edited);
+	PatchMesh lifted = edited;
+	lifted.computeAux();
+	EXPECT_GT(edited.patches[0].aux[0].z, 0.f);
+	for (int k = 0; k < 9; ++k)
+		EXPECT_EQ(edited.patches[0].aux[k], lifted.patches[0].aux[k]) << k;
+}
+
 TEST(PatchEditSubdivide, TriangleSplitFormulasStayInAFlatPatchsPlane)
 {
 	const Point3 tilted[3] = {Point3(100, 100, 5), Point3(103, 100, 8), Point3(100, 103, 2)};

@@ -1,6 +1,7 @@
 // The window-class-library face: controls as a user drives them, owner-drawn lists and
 // buttons, trees, painting into the recording context, window messages and common dialogs.
 #include <filesystem>
+#include <fstream>
 
 #include "framework_fixture.h"
 
@@ -590,13 +591,18 @@ TEST_F(FrameworkTest, CommonDialogsAreScriptedAndLeaveTheCurrentDirectory)
 	std::vector<char> buffer(65535, 0);
 	open.m_ofn.lpstrFile = buffer.data();
 	open.m_ofn.nMaxFile = DWORD(buffer.size());
-	VXUI::scriptFileDialogFiles("/data/fx", {"a.ps", "b.shape"});
+	// Files that are there, as the flag asks.
+	const std::string fx = (std::filesystem::current_path() / "fx").string();
+	std::filesystem::create_directories(fx);
+	std::ofstream(fx + "/a.ps") << "a";
+	std::ofstream(fx + "/b.shape") << "b";
+	VXUI::scriptFileDialogFiles(fx, {"a.ps", "b.shape"});
 	ASSERT_EQ(open.DoModal(), IDOK);
 	std::vector<std::string> picked;
 	for (void* pos = open.GetStartPosition(); pos;)
 		picked.push_back(open.GetNextPathName(pos).str());
-	EXPECT_EQ(picked, (std::vector<std::string>{"/data/fx/a.ps", "/data/fx/b.shape"}));
-	EXPECT_EQ(open.GetPathName(), "/data/fx/a.ps");
+	EXPECT_EQ(picked, (std::vector<std::string>{fx + "/a.ps", fx + "/b.shape"}));
+	EXPECT_EQ(open.GetPathName(), fx + "/a.ps");
 	EXPECT_EQ(open.GetFileName(), "a.ps");
 	EXPECT_EQ(VXUI::fileDialogCalls()[1].BufferSize, 65535u);
 	VXUI::scriptFileDialog(std::nullopt);

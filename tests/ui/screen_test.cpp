@@ -14,6 +14,13 @@
 
 #include "win/message_box.h"
 
+#if VYX_UI_XTEST
+#include <gdk/gdkx.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
+
 using namespace UITEST;
 using namespace VXUI;
 
@@ -648,6 +655,69 @@ TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
 	EXPECT_STREQ(buffer, "kept");
 }
 
+// A wildcard initial name is the chooser's filter, not a name; an open dialog that asks for an
+// existing file refuses a name of none with a box and stays until the user cancels.
+TEST_F(ScreenTest, WildcardNameFiltersAndAMissingFileIsRefused)
+{
+	char buffer[260] = "*.tga";
+	OPENFILENAMEA ofn{};
+	ofn.lpstrFile = buffer;
+	ofn.nMaxFile = sizeof(buffer);
+	ofn.lpstrDefExt = ".tga";
+	ofn.Flags = OFN_FILEMUSTEXIST;
+	struct CUser
+	{
+		bool Filtered = false, Refused = false, Done = false;
+		int Ticks = 0;
+	} user;
+	g_timeout_add(
+	    20,
+	    [](gpointer data) -> gboolean
+	    {
+		    auto* u = static_cast<CUser*>(data);
+		    GtkWidget* chooser = findTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
+		    if (!chooser || ++u->Ticks > 400)
+			    return u->Ticks > 400 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+		    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+		    if (filter)
+		    {
+			    GtkFileFilterInfo tga{GTK_FILE_FILTER_DISPLAY_NAME, nullptr, nullptr, "fire.tga", nullptr};
+			    GtkFileFilterInfo png{GTK_FILE_FILTER_DISPLAY_NAME, nullptr, nullptr, "fire.png", nullptr};
+			    u->Filtered = gtk_file_filter_filter(filter, &tga) && !gtk_file_filter_filter(filter, &png) &&
+			                  std::string(gtk_file_filter_get_name(filter)) == "*.tga";
+		    }
+		    // A missing file named and accepted: the chooser stays (a box, if one says so, is closed).
+		    const std::string gone = std::filesystem::current_path().string() + "/gone.tga";
+		    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), gone.c_str());
+		    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+		    g_timeout_add(
+		        100,
+		        [](gpointer data) -> gboolean
+		        {
+			        auto* u = static_cast<CUser*>(data);
+			        if (GtkWidget* box = findTop(GTK_TYPE_MESSAGE_DIALOG))
+			        {
+				        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+				        return G_SOURCE_CONTINUE;
+			        }
+			        GtkWidget* chooser = findTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
+			        u->Refused = chooser != nullptr;
+			        if (chooser)
+				        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+			        u->Done = true;
+			        return G_SOURCE_REMOVE;
+		        },
+		        u);
+		    return G_SOURCE_REMOVE;
+	    },
+	    &user);
+	EXPECT_FALSE(GetOpenFileNameA(&ofn));
+	EXPECT_TRUE(user.Filtered);
+	EXPECT_TRUE(user.Refused);
+	EXPECT_TRUE(user.Done);
+	EXPECT_STREQ(buffer, "*.tga");
+}
+
 TEST_F(ScreenTest, ModalDialogRunsUntilTheUserEndsIt)
 {
 	// The user presses OK in the dialog's GTK window, from within its nested loop; a dialog still
@@ -959,4 +1029,337 @@ TEST_F(ScreenTest, TreeItemsAndSelectionGoBothWays)
 	EXPECT_EQ(textAt("0:0"), "a.ps");
 	DestroyWindow(dlg);
 }
+#if VYX_UI_XTEST
+namespace
+{
+
+// The user's hand through the X server's test extension: the pointer, its buttons and the keys.
+struct CHand
+{
+	::Display* X = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+	bool ready()
+	{
+		int event = 0, error = 0, major = 0, minor = 0;
+		return XTestQueryExtension(X, &event, &error, &major, &minor);
+	}
+	// The pointer at (x, y) of a widget's own window (a tree view's rows: its bin window).
+	void moveTo(GdkWindow* window, int x, int y)
+	{
+		int ox = 0, oy = 0;
+		gdk_window_get_origin(window, &ox, &oy);
+		XTestFakeMotionEvent(X, -1, ox + x, oy + y, 0);
+		XFlush(X);
+	}
+	void button(unsigned b, bool down)
+	{
+		XTestFakeButtonEvent(X, b, down ? True : False, 0);
+		XFlush(X);
+	}
+	void key(KeySym symbol, KeySym held = 0)
+	{
+		if (held)
+			XTestFakeKeyEvent(X, XKeysymToKeycode(X, held), True, 0);
+		XTestFakeKeyEvent(X, XKeysymToKeycode(X, symbol), True, 0);
+		XTestFakeKeyEvent(X, XKeysymToKeycode(X, symbol), False, 0);
+		if (held)
+			XTestFakeKeyEvent(X, XKeysymToKeycode(X, held), False, 0);
+		XFlush(X);
+	}
+};
+
+// The popup menu on screen, once it shows (its window mapped).
+GtkWidget* shownPopup()
+{
+	GList* tops = gtk_window_list_toplevels();
+	GtkWidget* found = nullptr;
+	for (GList* l = tops; l && !found; l = l->next)
+	{
+		GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+		if (child && GTK_IS_MENU(child) && gtk_widget_get_mapped(child) && !gtk_menu_get_attach_widget(GTK_MENU(child)))
+			found = child;
+	}
+	g_list_free(tops);
+	return found;
+}
+
+std::vector<GtkWidget*> menuChildren(GtkWidget* shell)
+{
+	std::vector<GtkWidget*> r;
+	GList* list = gtk_container_get_children(GTK_CONTAINER(shell));
+	for (GList* l = list; l; l = l->next)
+		r.push_back(GTK_WIDGET(l->data));
+	g_list_free(list);
+	return r;
+}
+
+// What the user does in the popup once it shows, from within its loop; a popup still open after
+// some seconds is left with Escape, so that a fault fails the test instead of hanging it.
+struct CInPopup
+{
+	std::function<void(GtkWidget*)> Act;
+	bool Shown = false;
+	int Ticks = 0;
+	static gboolean tick(gpointer data)
+	{
+		auto* self = static_cast<CInPopup*>(data);
+		GtkWidget* menu = shownPopup();
+		if (!menu)
+			return ++self->Ticks < 500 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+		self->Shown = true;
+		self->Act(menu);
+		return G_SOURCE_REMOVE;
+	}
+	void arm() { g_timeout_add(10, &CInPopup::tick, this); }
+};
+
+} // namespace
+
+// Without a scripted choice, a popup menu shows on screen as the model has it and waits for the
+// user: the keys move in it and pick, Escape leaves it; a scripted choice still answers without a
+// screen's menu.
+TEST_F(ScreenTest, PopupMenuShowsOnScreenAndWaitsForTheUsersChoice)
+{
+	CHand hand;
+	if (!hand.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	HWND dlg = openControls();
+	HMENU menu = CreatePopupMenu();
+	AppendMenuA(menu, MF_STRING | MF_GRAYED, 101, "&Greyed");
+	AppendMenuA(menu, MF_STRING, 102, "&First");
+	AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+	HMENU more = CreatePopupMenu();
+	AppendMenuA(more, MF_STRING | MF_CHECKED, 201, "&Inner");
+	AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More");
+	RECT r{};
+	GetWindowRect(dlg, &r);
+
+	// Down goes to the first item that can be picked, Return picks it.
+	CInPopup pick{[&](GtkWidget* shown)
+	              {
+		              const std::vector<GtkWidget*> items = menuChildren(shown);
+		              ASSERT_EQ(items.size(), 4u);
+		              EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(items[0])), "_Greyed");
+		              EXPECT_FALSE(gtk_widget_get_sensitive(items[0]));
+		              EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(items[2]));
+		              GtkWidget* inner = gtk_menu_item_get_submenu(GTK_MENU_ITEM(items[3]));
+		              ASSERT_NE(inner, nullptr);
+		              ASSERT_EQ(menuChildren(inner).size(), 1u);
+		              EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(menuChildren(inner)[0])));
+		              hand.key(XK_Down);
+		              hand.key(XK_Return);
+	              }};
+	pick.arm();
+	EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 20, r.top + 20, 0, dlg, nullptr), 102);
+	EXPECT_TRUE(pick.Shown);
+	EXPECT_TRUE(popupCalls().back().Owner == dlg);
+
+	// Its submenu's item, through the keys; without TPM_RETURNCMD it goes to the owner.
+	received().clear();
+	CInPopup inner{[&](GtkWidget*)
+	               {
+		               hand.key(XK_Up);
+		               hand.key(XK_Right);
+		               hand.key(XK_Return);
+	               }};
+	inner.arm();
+	EXPECT_TRUE(TrackPopupMenu(menu, 0, r.left + 20, r.top + 20, 0, dlg, nullptr));
+	EXPECT_TRUE(inner.Shown);
+	EXPECT_EQ(commandCodesOf(201).size(), 1u);
+
+	// Escape: none, and nothing sent.
+	received().clear();
+	CInPopup leave{[&](GtkWidget*) { hand.key(XK_Escape); }};
+	leave.arm();
+	EXPECT_FALSE(TrackPopupMenu(menu, 0, r.left + 20, r.top + 20, 0, dlg, nullptr));
+	EXPECT_TRUE(leave.Shown);
+	EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
+
+	// A scripted choice answers at once; no menu shows.
+	scriptPopupChoice(102);
+	CInPopup none{[&](GtkWidget*) { hand.key(XK_Escape); }};
+	none.Ticks = 480;
+	none.arm();
+	EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 20, r.top + 20, 0, dlg, nullptr), 102);
+	for (int i = 0; i < 40 && !none.Shown; ++i)
+	{
+		pumpScreen();
+		g_usleep(5000);
+	}
+	EXPECT_FALSE(none.Shown);
+	DestroyMenu(menu);
+	DestroyWindow(dlg);
+}
+
+// A tree's buttons go to the model at the row under the pointer (a right click there opens its
+// popup on screen); Shift+F10 and the menu key are the context menu of the selected row; a label
+// edit the model begins is edited in the row, Return ending it with the text typed.
+TEST_F(ScreenTest, TreeRowsHearTheButtonsTheContextKeysAndLabelEdits)
+{
+	CHand hand;
+	if (!hand.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	HWND dlg = openControls();
+	HWND tree = CreateWindowExA(0, "SysTreeView32", "", WS_CHILD | WS_VISIBLE | TVS_EDITLABELS, 0, 0, 150, 120, dlg, 50,
+	                            Module, nullptr);
+	auto insert = [&](HTREEITEM parent, const char* text)
+	{
+		TVINSERTSTRUCTA is{};
+		is.hParent = parent;
+		is.hInsertAfter = TVI_LAST;
+		is.item.mask = TVIF_TEXT;
+		is.item.pszText = const_cast<char*>(text);
+		return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
+	};
+	HTREEITEM root = insert(nullptr, "workspace");
+	insert(root, "a.ps");
+	HTREEITEM b = insert(root, "b.ps");
+	SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+	// The tree's own messages, and a popup for its right button.
+	static std::vector<std::pair<UINT, LPARAM>> heard;
+	static WNDPROC before = nullptr;
+	static HMENU popup = nullptr;
+	heard.clear();
+	popup = CreatePopupMenu();
+	AppendMenuA(popup, MF_STRING, 301, "&Remove");
+	before = reinterpret_cast<WNDPROC>(
+	    SetWindowLongPtrA(tree, GWLP_WNDPROC,
+	                      reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT
+	                                                 {
+		                                                 if (msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDOWN ||
+		                                                     msg == WM_KEYUP || msg == WM_CONTEXTMENU)
+			                                                 heard.emplace_back(msg, msg == WM_KEYUP ? LPARAM(w) : l);
+		                                                 if (msg == WM_RBUTTONDOWN)
+		                                                 {
+			                                                 POINT at{LOWORD(l), HIWORD(l)};
+			                                                 ClientToScreen(hwnd, &at);
+			                                                 TrackPopupMenu(popup, 0, at.x, at.y, 0, hwnd, nullptr);
+			                                                 return 0;
+		                                                 }
+		                                                 return CallWindowProcA(before, hwnd, msg, w, l);
+	                                                 })));
+	pumpScreen();
+	GtkTreeView* view = GTK_TREE_VIEW(gtk_bin_get_child(widget<GtkBin>(tree)));
+	auto rowPlace = [&](const char* at)
+	{
+		GtkTreePath* path = gtk_tree_path_new_from_string(at);
+		GdkRectangle cell{};
+		gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+		gtk_tree_path_free(path);
+		return std::pair{cell.x + 10, cell.y + cell.height / 2};
+	};
+	auto hitAt = [&](LPARAM l)
+	{
+		TVHITTESTINFO hit{};
+		hit.pt = POINT{LOWORD(l), HIWORD(l)};
+		return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+	};
+	auto settle = [&]
+	{
+		for (int i = 0; i < 20; ++i)
+		{
+			pumpScreen();
+			g_usleep(5000);
+		}
+	};
+	ASSERT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(view)));
+
+	// The right button on b's row: the model hears it at b, its popup shows there; its item picked.
+	received().clear();
+	CInPopup pick{[&](GtkWidget*)
+	              {
+		              hand.key(XK_Down);
+		              hand.key(XK_Return);
+	              }};
+	pick.arm();
+	const auto [bx, by] = rowPlace("0:1");
+	hand.moveTo(gtk_tree_view_get_bin_window(view), bx, by);
+	settle();
+	hand.button(3, true);
+	settle();
+	hand.button(3, false);
+	settle();
+	EXPECT_TRUE(pick.Shown);
+	ASSERT_FALSE(heard.empty());
+	EXPECT_EQ(heard[0].first, UINT(WM_RBUTTONDOWN));
+	EXPECT_EQ(hitAt(heard[0].second), b);
+	EXPECT_EQ(commandCodesOf(301).size(), 0u); // the popup's owner is the tree
+	EXPECT_EQ(popupCalls().back().Owner, tree);
+
+	// The left button on the root's row: heard there, and the row selected.
+	heard.clear();
+	const auto [rx, ry] = rowPlace("0");
+	hand.moveTo(gtk_tree_view_get_bin_window(view), rx, ry);
+	settle();
+	hand.button(1, true);
+	hand.button(1, false);
+	settle();
+	ASSERT_FALSE(heard.empty());
+	EXPECT_EQ(heard[0].first, UINT(WM_LBUTTONDOWN));
+	EXPECT_EQ(hitAt(heard[0].second), root);
+	EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), root);
+
+	// Shift+F10 and the menu key: the selected row's right click, its popup left with Escape.
+	for (KeySym k : {KeySym(XK_F10), KeySym(XK_Menu)})
+	{
+		SCOPED_TRACE(k);
+		heard.clear();
+		CInPopup leave{[&](GtkWidget*) { hand.key(XK_Escape); }};
+		leave.arm();
+		gtk_widget_grab_focus(GTK_WIDGET(view));
+		hand.key(k, k == XK_F10 ? XK_Shift_L : 0);
+		settle();
+		EXPECT_TRUE(leave.Shown);
+		auto down = std::find_if(heard.begin(), heard.end(), [](auto& h) { return h.first == WM_RBUTTONDOWN; });
+		ASSERT_NE(down, heard.end());
+		EXPECT_EQ(hitAt(down->second), root);
+	}
+
+	// Delete goes to the tree as its key.
+	heard.clear();
+	hand.key(XK_Delete);
+	settle();
+	EXPECT_NE(std::find(heard.begin(), heard.end(), std::pair<UINT, LPARAM>(WM_KEYUP, VK_DELETE)), heard.end());
+
+	// A label edit begun by the program shows in b's row with the edit's text; typed and ended with
+	// Return, the parent hears the text.
+	static std::vector<std::string> ends;
+	static WNDPROC dialogBefore = nullptr;
+	ends.clear();
+	dialogBefore = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+	    dlg, GWLP_WNDPROC,
+	    reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT
+	                               {
+		                               if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == TVN_ENDLABELEDITA)
+		                               {
+			                               const char* text = reinterpret_cast<NMTVDISPINFOA*>(l)->item.pszText;
+			                               ends.push_back(text ? text : "(cancelled)");
+		                               }
+		                               return CallWindowProcA(dialogBefore, hwnd, msg, w, l);
+	                               })));
+	HWND edit = reinterpret_cast<HWND>(SendMessageA(tree, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(b)));
+	ASSERT_NE(edit, nullptr);
+	SetWindowTextA(edit, "raw b");
+	pumpScreen();
+	GtkWidget* entry = nullptr;
+	for (int i = 0; i < 100 && !entry; ++i)
+	{
+		GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget<GtkWidget>(dlg)));
+		if (focus && GTK_IS_ENTRY(focus) && gtk_widget_get_parent(focus) == GTK_WIDGET(view))
+			entry = focus;
+		settle();
+	}
+	ASSERT_NE(entry, nullptr);
+	EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "raw b");
+	gtk_entry_set_text(GTK_ENTRY(entry), "renamed");
+	hand.key(XK_Return);
+	settle();
+	EXPECT_EQ(treeLabelEditItem(tree), nullptr);
+	EXPECT_EQ(ends, std::vector<std::string>{"renamed"});
+	SetWindowLongPtrA(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogBefore));
+	SetWindowLongPtrA(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(before));
+	DestroyMenu(popup);
+	DestroyWindow(dlg);
+}
+#endif
+
 #endif

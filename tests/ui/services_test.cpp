@@ -1,6 +1,8 @@
 #include "ui_fixture.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "win/message_box.h"
 
@@ -168,6 +170,36 @@ TEST_F(UiTest, FileDialogs)
 	EXPECT_STREQ(file, "/out/box.shape");
 }
 
+// An open dialog that asks for an existing file takes none of the names the user gives that name
+// no file: the next name is taken, or, with none, it is cancelled.
+TEST_F(UiTest, FileMustExistRefusesNamesOfNoFile)
+{
+	const std::string here = std::filesystem::current_path().string() + "/here.shape";
+	std::ofstream(here) << "x";
+	char file[260] = "";
+	OPENFILENAMEA ofn{};
+	ofn.lpstrFile = file;
+	ofn.nMaxFile = sizeof(file);
+	ofn.Flags = OFN_FILEMUSTEXIST;
+	scriptFileDialog(std::string("/no/such/dir/gone.shape"));
+	scriptFileDialog(here);
+	EXPECT_TRUE(GetOpenFileNameA(&ofn));
+	EXPECT_EQ(std::string(file), here);
+	// A folder and its names: one missing refuses them all.
+	std::strcpy(file, "kept");
+	scriptFileDialog(std::filesystem::current_path().string() + std::string("\0here.shape\0gone.shape", 22));
+	EXPECT_FALSE(GetOpenFileNameA(&ofn));
+	EXPECT_STREQ(file, "kept");
+	// Without the flag a name is taken as typed; a save dialog never asks.
+	ofn.Flags = 0;
+	scriptFileDialog(std::string("/no/such/dir/gone.shape"));
+	EXPECT_TRUE(GetOpenFileNameA(&ofn));
+	ofn.Flags = OFN_FILEMUSTEXIST;
+	scriptFileDialog(std::string("/no/such/dir/new.shape"));
+	EXPECT_TRUE(GetSaveFileNameA(&ofn));
+	EXPECT_STREQ(file, "/no/such/dir/new.shape");
+}
+
 TEST_F(UiTest, FolderColourAndDisplay)
 {
 	char path[260];
@@ -258,6 +290,10 @@ TEST_F(UiTest, ShellPathsRelateAndCombineInWindowsForm)
 	    // A relative folder keeps what rises above it.
 	    {"fx", "..\\..\\a.ps", "..\\a.ps"},
 	    {"..\\fx", "..\\..\\b\\a.ps", "..\\..\\b\\a.ps"},
+	    // Parts that cancel out give the current folder.
+	    {"fx", "..", "."},
+	    {"fx\\.\\a", "..\\..", "."},
+	    {"", "", "."},
 	};
 	for (const CCombine& c : combines)
 	{

@@ -181,7 +181,7 @@ const char* const CDriverBase::DrawKindNames[DrawKindCount] = {
     "renderRawPoints", "renderRawTriangles", "renderRawQuads",
 };
 
-CDriverBase::CDriverBase() = default;
+CDriverBase::CDriverBase(const char* warningName) : _WarningName(warningName) {}
 
 CDriverBase::~CDriverBase()
 {
@@ -583,12 +583,12 @@ bool CDriverBase::uploadPart(ITexture& tex, const CIntRect& rect, uint32 level, 
 	CTextureDrvInfosBase* record = recordOf(tex);
 	if (!record)
 	{
-		vxwarning("Null driver: upload into a texture that is not set up");
+		vxwarning("%s: upload into a texture that is not set up", _WarningName);
 		return false;
 	}
 	if (level >= record->Levels || face >= record->Faces)
 	{
-		vxwarning("Null driver: upload into level %u face %u of a texture of %u levels and %u faces", level, face,
+		vxwarning("%s: upload into level %u face %u of a texture of %u levels and %u faces", _WarningName, level, face,
 		          record->Levels, record->Faces);
 		return false;
 	}
@@ -597,7 +597,7 @@ bool CDriverBase::uploadPart(ITexture& tex, const CIntRect& rect, uint32 level, 
 	CIntRect cut = clipToFrame(rect, width, height);
 	if (cut.Width != rect.Width || cut.Height != rect.Height)
 	{
-		vxwarning("Null driver: upload rectangle outside the level");
+		vxwarning("%s: upload rectangle outside the level", _WarningName);
 		return false;
 	}
 	uint32 i = record->levelIndex(face, level);
@@ -718,7 +718,7 @@ bool CDriverBase::uploadTextureCube(ITexture& tex, CIntRect& rect, uint8 nNumMip
 	              uint32(nNumMipMap), uint32(nNumFace)));
 	if (!tex.isTextureCube())
 	{
-		vxwarning("Null driver: cube upload into a texture that is not a cube");
+		vxwarning("%s: cube upload into a texture that is not a cube", _WarningName);
 		return false;
 	}
 	return uploadPart(tex, rect, nNumMipMap, nNumFace);
@@ -906,7 +906,7 @@ bool CDriverBase::activeBuffer(TBuffer& buffer, TList& records, const char* kind
 	note(std::move(line));
 	if (buffer.isLocked())
 	{
-		vxwarning("Null driver: activating the locked buffer '%s'", buffer.getName().c_str());
+		vxwarning("%s: activating the locked buffer '%s'", _WarningName, buffer.getName().c_str());
 		return false;
 	}
 	if (!recordOf(buffer))
@@ -1067,7 +1067,7 @@ bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 	CVBDrvInfosBase* vbRecord = vb ? recordOf(*vb) : nullptr;
 	if (!vbRecord || !vb->isResident())
 	{
-		vxwarning("Null driver: %s without an active vertex buffer", DrawKindNames[kind]);
+		vxwarning("%s: %s without an active vertex buffer", _WarningName, DrawKindNames[kind]);
 		return false;
 	}
 	uint64 vertexCount = vb->getNumVertices();
@@ -1083,7 +1083,7 @@ bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 	{
 		if (end > vertexCount)
 		{
-			vxwarning("Null driver: %s of vertices %u to %llu past the %llu vertices of '%s'", DrawKindNames[kind],
+			vxwarning("%s: %s of vertices %u to %llu past the %llu vertices of '%s'", _WarningName, DrawKindNames[kind],
 			          first, (unsigned long long)end, (unsigned long long)vertexCount, vb->getName().c_str());
 			return false;
 		}
@@ -1094,13 +1094,13 @@ bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 	CIBDrvInfosBase* ibRecord = ib ? recordOf(*ib) : nullptr;
 	if (!ibRecord || !ib->isResident())
 	{
-		vxwarning("Null driver: %s without an active index buffer", DrawKindNames[kind]);
+		vxwarning("%s: %s without an active index buffer", _WarningName, DrawKindNames[kind]);
 		return false;
 	}
 	record.IndexBuffer = ib;
 	if (end > ib->getNumIndexes())
 	{
-		vxwarning("Null driver: %s of indices %u to %llu past the %u indices of '%s'", DrawKindNames[kind], first,
+		vxwarning("%s: %s of indices %u to %llu past the %u indices of '%s'", _WarningName, DrawKindNames[kind], first,
 		          (unsigned long long)end, ib->getNumIndexes(), ib->getName().c_str());
 		return false;
 	}
@@ -1127,7 +1127,7 @@ bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 		uint32 value = 0;
 		if (!ibRecord->index(uint32(n), value) || value >= vertexCount)
 		{
-			vxwarning("Null driver: %s: index %llu is %u, past the %llu vertices of '%s'", DrawKindNames[kind],
+			vxwarning("%s: %s: index %llu is %u, past the %llu vertices of '%s'", _WarningName, DrawKindNames[kind],
 			          (unsigned long long)n, value, (unsigned long long)vertexCount, vb->getName().c_str());
 			return false;
 		}
@@ -1156,7 +1156,7 @@ bool CDriverBase::draw(TDrawKind kind, CMaterial* mat, uint32 first, uint32 coun
 	record.Count = count;
 	if (!_HasMaterial)
 	{
-		vxwarning("Null driver: %s before any material was set up", DrawKindNames[kind]);
+		vxwarning("%s: %s before any material was set up", _WarningName, DrawKindNames[kind]);
 		++_RangeErrors;
 		return false;
 	}
@@ -1495,7 +1495,7 @@ void CDriverBase::setLight(uint8 num, const CLight& light)
 	note(toString("setLight %u", uint32(num)));
 	if (num >= MaxLights)
 	{
-		vxwarning("Null driver: light %u past the %u lights", uint32(num), MaxLights);
+		vxwarning("%s: light %u past the %u lights", _WarningName, uint32(num), MaxLights);
 		return;
 	}
 	_Lights[num] = light;
@@ -1506,7 +1506,7 @@ void CDriverBase::enableLight(uint8 num, bool enable)
 	note(toString("enableLight %u %d", uint32(num), enable));
 	if (num >= MaxLights)
 	{
-		vxwarning("Null driver: light %u past the %u lights", uint32(num), MaxLights);
+		vxwarning("%s: light %u past the %u lights", _WarningName, uint32(num), MaxLights);
 		return;
 	}
 	_LightEnabled[num] = enable;
@@ -1644,7 +1644,7 @@ void CDriverBase::deleteOcclusionQuery(IOcclusionQuery* oq)
 	auto found = _Queries.find(dynamic_cast<COcclusionQueryBase*>(oq));
 	if (found == _Queries.end())
 	{
-		vxwarning("Null driver: deleting an occlusion query it did not make");
+		vxwarning("%s: deleting an occlusion query it did not make", _WarningName);
 		return;
 	}
 	delete *found;

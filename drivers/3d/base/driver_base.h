@@ -306,7 +306,8 @@ public:
 
 	static constexpr uint32 MaxLights = 8;
 
-	CDriverBase();
+	// The warnings of the base start with the name its driver gives it ("OpenGL driver: ...").
+	explicit CDriverBase(const char* warningName);
 	~CDriverBase() override;
 
 	// Controls and observations of tests.
@@ -620,6 +621,8 @@ protected:
 	}
 	// False: draws are checked and counted but not kept in the draw log (nor their bytes copied).
 	bool _KeepDraws = true;
+	// What the base's warnings start with.
+	const char* const _WarningName;
 	// The face texture of a cube (the texture itself otherwise).
 	static ITexture& faceTexture(ITexture& tex, uint32 face);
 

@@ -45,7 +45,7 @@ bool CDriverBase::compileVertexProgram(CVertexProgram* program)
 	IProgram::CSource* source = compilableSource(*program);
 	if (!source)
 	{
-		vxwarning("Null driver: no variant of the program is a \"%s\" text", VertexProgramHeader);
+		vxwarning("%s: no variant of the program is a \"%s\" text", _WarningName, VertexProgramHeader);
 		return false;
 	}
 	// A record of another driver goes: this driver compiles its own.
@@ -222,7 +222,7 @@ void CDriverBase::setProgramConstantVectors(uint32 kind, uint32 index, uint32 nu
 {
 	if (!src && num)
 	{
-		vxwarning("Null driver: %u program constants from a null array", num);
+		vxwarning("%s: %u program constants from a null array", _WarningName, num);
 		return;
 	}
 	for (uint32 i = 0; i < num; ++i)
@@ -233,7 +233,7 @@ void CDriverBase::setProgramConstantInts(uint32 kind, uint32 index, uint32 num, 
 {
 	if (!src && num)
 	{
-		vxwarning("Null driver: %u program constants from a null array", num);
+		vxwarning("%s: %u program constants from a null array", _WarningName, num);
 		return;
 	}
 	for (uint32 i = 0; i < num; ++i)
@@ -244,7 +244,7 @@ void CDriverBase::setProgramConstantUints(uint32 kind, uint32 index, uint32 num,
 {
 	if (!src && num)
 	{
-		vxwarning("Null driver: %u program constants from a null array", num);
+		vxwarning("%s: %u program constants from a null array", _WarningName, num);
 		return;
 	}
 	for (uint32 i = 0; i < num; ++i)

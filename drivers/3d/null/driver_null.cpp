@@ -8,7 +8,7 @@ namespace VX3D
 
 using namespace VXMISC;
 
-CDriverNull::CDriverNull() = default;
+CDriverNull::CDriverNull() : CDriverBase("Null driver") {}
 
 CDriverNull::~CDriverNull() = default;
 

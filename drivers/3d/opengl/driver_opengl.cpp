@@ -188,7 +188,7 @@ private:
 
 } // namespace
 
-CDriverGL::CDriverGL()
+CDriverGL::CDriverGL() : CDriverBase("OpenGL driver")
 {
 	_KeepDraws = false;
 	// The programmed paths are offered once a context exists (tests may switch each off then).
@@ -740,6 +740,7 @@ bool CDriverGL::swapBuffers()
 	_CallLog.clear();
 	if (!makeCurrent())
 		return false;
+	waitForDisplayRefresh();
 	bool presented = presentWindow();
 	// One frame in flight at most, as a swap chain keeps it: off-screen, a renderer that queues
 	// frames (Mesa's software one) would otherwise hold more and more of them.

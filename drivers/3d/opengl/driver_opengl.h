@@ -5,6 +5,7 @@
 #ifndef VX3D_DRIVER_OPENGL_H
 #define VX3D_DRIVER_OPENGL_H
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -196,6 +197,9 @@ private:
 	bool openXWindow(uint32 width, uint32 height, bool show);
 	void closeXWindow();
 	bool presentWindow();
+	// On a shown window with a swap interval, the presents come at most once per that many of the
+	// display's refreshes.
+	void waitForDisplayRefresh();
 	// Puts the X11 window where the display window is on the screen.
 	void followOrigin();
 	// A new frame size (the window's), the X11 window following.
@@ -250,6 +254,7 @@ private:
 	uint32 _XWidth = 0;
 	uint32 _XHeight = 0;
 	bool _XShown = false;
+	std::chrono::steady_clock::time_point _LastPresent{};
 	bool _OwnWindow = false;
 	// Observes the display window and those of its parents that had no observer.
 	CGLWindowObserver* _Observer = nullptr;

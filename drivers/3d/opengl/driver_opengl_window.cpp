@@ -10,12 +10,14 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "ui/model.h"
 #include "ui/windows.h"
@@ -390,6 +392,19 @@ void CDriverGL::detachWindow()
 	if (_OwnWindow && IsWindow(modelOf(_Window)))
 		DestroyWindow(modelOf(_Window));
 	_OwnWindow = false;
+}
+
+void CDriverGL::waitForDisplayRefresh()
+{
+	if (!_SwapInterval || !OpenedX.load() || !_XWindow || !_XShown)
+		return;
+	// The display's refresh: 60 a second, as X servers without one of their own (Xvfb) and most
+	// screens have it.
+	const auto period = std::chrono::microseconds(16667) * std::min<uint32>(_SwapInterval, 4);
+	const auto now = std::chrono::steady_clock::now();
+	if (now < _LastPresent + period)
+		std::this_thread::sleep_until(_LastPresent + period);
+	_LastPresent = std::max(now, _LastPresent + period);
 }
 
 bool CDriverGL::presentWindow()

@@ -420,7 +420,10 @@ public:
 		_ColorType = type;
 	}
 	uint32 getColorType() const { return _ColorType; }
-	// Keys are given and returned in the plain order.
+	// As the blend functors': colours have no order, both give opaque black.
+	virtual CRGBA getMinValue() const { return CRGBA(0, 0, 0, 255); }
+	virtual CRGBA getMaxValue() const { return CRGBA(0, 0, 0, 255); }
+	// Keys and sampled tables are given and returned in the plain order.
 	void setValues(const CRGBA* valueTab, uint32 numValues, uint32 nbStages) override
 	{
 		if (!_ColorType || !valueTab)
@@ -429,6 +432,16 @@ public:
 		for (CRGBA& c : keys)
 			c = psSwapRB(c);
 		CPSValueGradientFunc<CRGBA>::setValues(keys.data(), numValues, nbStages);
+	}
+	void setSampledValues(const CRGBA* sampledTab, uint32 numValues, uint32 nbStages) override
+	{
+		if (!_ColorType || !sampledTab || numValues < 2 || nbStages == 0 ||
+		    uint64_t(numValues - 1) * nbStages >= PSMaxGradientEntries)
+			return CPSValueGradientFunc<CRGBA>::setSampledValues(sampledTab, numValues, nbStages);
+		std::vector<CRGBA> tab(sampledTab, sampledTab + uint64_t(numValues - 1) * nbStages + 1);
+		for (CRGBA& c : tab)
+			c = psSwapRB(c);
+		CPSValueGradientFunc<CRGBA>::setSampledValues(tab.data(), numValues, nbStages);
 	}
 	void getValues(CRGBA* tab) const override
 	{

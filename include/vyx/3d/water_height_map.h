@@ -23,15 +23,19 @@ using VXMISC::uint8;
 class CWaterHeightMap : public UWaterHeightMap
 {
 public:
-	// Largest grid side a record may ask for: three maps of 4 x size x size floats.
+	// Largest grid side of a pool: three maps of 4 x size x size floats (48 MiB at 1024).
 	static constexpr uint32 MaxSize = 1024;
-	// Largest total of map cells (4 x size x size per pool) that the records of one bank may ask
-	// for together: four pools of the largest size.
+	static constexpr bool isValidSize(uint32 size) { return size > 4 && size <= MaxSize; }
+	// The map cells of a pool of that side.
+	static constexpr uint64 cellsOf(uint32 size) { return 4 * uint64(size) * size; }
+	// Largest total of map cells the pools of one bank may have together: four pools of the
+	// largest side, 16 of 512 or 64 of 256 (192 MiB of maps).
 	static constexpr uint64 MaxBankCells = 4 * 4 * uint64(MaxSize) * MaxSize;
 
 	CWaterHeightMap() = default;
 
-	// Sets the side of the window and clears the simulation.
+	// Sets the side of the window and clears the simulation; a side outside (4, MaxSize] is
+	// refused and the previous one kept.
 	void setSize(uint32 size);
 	uint32 getSize() const { return _Size; }
 	void setDamping(float damping);

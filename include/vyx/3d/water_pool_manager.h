@@ -56,7 +56,14 @@ public:
 	void setBlendFactor(IDriver* drv, float factor);
 	void releaseBlendTextures();
 
-	// A bank that fails to read leaves the pools as they were.
+	// The map cells of every pool, with pool id at that side (added, or resized when it is there).
+	VXMISC::uint64 getBankCells(uint32 id, uint32 size) const;
+	// True when pool id may have that side: within the side's bound, and the bank, with the pool
+	// at that side, within its bound of cells (CWaterHeightMap::MaxBankCells).
+	bool canHoldPool(uint32 id, uint32 size) const;
+
+	// A bank that fails to read leaves the pools as they were. Writing refuses, before anything is
+	// written, a pool whose side is outside its bound and a bank past its bound of cells.
 	void serial(VXMISC::IStream& f);
 
 private:

@@ -93,6 +93,11 @@ public:
 	static void firstCell(const CVector2f& start, sint32& x, sint32& y);
 	// Moves to the next cell the segment start..start+delta enters; false when it ends in this one.
 	static bool nextCell(const CVector2f& start, const CVector2f& delta, sint32& x, sint32& y);
+	// Moves (x, y), a cell of that walk, on to the first cell of the walk inside [minX, maxX] x
+	// [minY, maxY], the cell nextCell would reach, without stepping through the cells before it;
+	// false when the walk ends outside the box, or start or delta is not finite.
+	static bool enterBox(const CVector2f& start, const CVector2f& delta, sint32 minX, sint32 minY, sint32 maxX,
+	                     sint32 maxY, sint32& x, sint32& y);
 };
 
 } // namespace VXMISC

@@ -105,6 +105,9 @@ private:
 	std::atomic<bool> _Finished;
 	int _Priority;
 	bool _PriorityBoost;
+	// The nice value the thread started with, read once by the thread itself before it runs:
+	// priorities are taken from it.
+	std::atomic<int> _StartNice{0};
 };
 
 class IProcess

@@ -22,6 +22,7 @@
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/i_xml.h"
 #include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
@@ -29,8 +30,9 @@ using namespace VXMISC;
 const char* const ViewUsage =
     "  --up-axis y|z            with --import: the model's up axis (default: what the file says)\n"
     "\nViewing exported files (a window, or headless with --shot):\n"
-    "  vyx_host --view a.shape|g.ig [b.shape ...] [--skeleton s.skel] [--anim a.anim]...\n"
+    "  vyx_host --view [a.shape|fx.ps|fx.pws|g.ig ...] [--skeleton s.skel] [--anim a.anim]...\n"
     "           [--shot out.png [--frame N] [--size WxH]]\n"
+    "  --view                   with no file: an empty scene (to build an effect in the particle editor)\n"
     "  --shot out.png           headless: frame N (3 when not given) written as a PNG of W x H pixels\n"
     "                           (800 x 600 when not given); frame N shows the animations at time\n"
     "                           (N - 1) / F seconds, F the viewer's frame rate (30)\n";
@@ -267,6 +269,71 @@ bool readsAsGroup(const std::string& path, std::string& error)
 	return true;
 }
 
+// The particle systems a workspace (.pws) names, as full paths: its nodes' paths are relative to
+// its folder, in either separator.
+bool workspaceSystems(const std::string& path, std::vector<std::string>& systems, std::string& error)
+{
+	CIFile file;
+	if (!file.open(path))
+	{
+		error = openError(path);
+		return false;
+	}
+	try
+	{
+		CIXml xml;
+		if (!xml.init(file))
+			throw EStream(path + ": is no workspace");
+		xml.xmlPush("PARTICLE_WORKSPACE");
+		if (xml.serialVersion(0) != 0)
+			throw EStream(path + ": a workspace of a newer version");
+		std::string name;
+		xml.xmlSerial(name, "NAME");
+		xml.xmlPush("PS_LIST");
+		uint32 count = 0;
+		xml.xmlSerial(count, "NUM_NODES");
+		const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+		// Each node read before the next is counted: a damaged count ends at the first missing one.
+		for (uint32 k = 0; k < count; ++k)
+		{
+			xml.xmlPush("PROJECT_FILE");
+			if (xml.serialVersion(2) > 2)
+				throw EStream(path + ": a workspace node of a newer version");
+			std::string relative;
+			xml.xmlSerial(relative, "RELATIVE_PATH");
+			xml.xmlPop();
+			std::replace(relative.begin(), relative.end(), '\\', '/');
+			const std::filesystem::path p(relative);
+			systems.push_back((p.is_absolute() ? p : folder / p).lexically_normal().string());
+		}
+		xml.xmlPop();
+		xml.xmlPop();
+	}
+	catch (const std::exception& e)
+	{
+		error = readError(path, std::string("is no readable workspace: ") + e.what());
+		return false;
+	}
+	return true;
+}
+
+// The files to view: a workspace stands for its systems.
+bool withWorkspaceSystems(const std::vector<std::string>& files, std::vector<std::string>& shapes, std::string& error)
+{
+	for (const std::string& f : files)
+	{
+		const std::string ext = CFile::getExtension(f);
+		if (ext == "pws" || ext == "PWS")
+		{
+			if (!workspaceSystems(f, shapes, error))
+				return false;
+		}
+		else
+			shapes.push_back(f);
+	}
+	return true;
+}
+
 } // namespace
 
 std::string shapeTexturesNote(const std::string& path, std::vector<std::string>& warnings)
@@ -314,13 +381,14 @@ int takeViewOption(int argc, char** argv, int& i, CViewOptions& options, std::st
 			error = "--view is repeated: name every shape after one --view";
 			return -1;
 		}
-		while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
-			options.Shapes.push_back(argv[++i]);
-		if (options.Shapes.empty())
+		if (options.View)
 		{
-			error = "--view needs a shape file";
+			error = "--view is repeated: name every shape after one --view";
 			return -1;
 		}
+		options.View = true;
+		while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
+			options.Shapes.push_back(argv[++i]);
 		return 1;
 	}
 	if (a == "--skeleton" || a == "--shot" || a == "--frame")
@@ -427,9 +495,12 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	// Every file read here first, so that a bad one is named before the viewer starts (which only
 	// warns of it); the animations are kept and handed over to the viewer, which owns them then.
 	VX3D::registerSerial3d();
-	// Instance groups go in as File Open opens them, the shapes as shape files.
-	std::vector<std::string> shapes, groups;
-	for (const std::string& f : options.Shapes)
+	// Instance groups go in as File Open opens them, the shapes as shape files; a workspace stands
+	// for its systems.
+	std::vector<std::string> files, shapes, groups;
+	if (!withWorkspaceSystems(options.Shapes, files, error))
+		return false;
+	for (const std::string& f : files)
 		(heldKind(f) == "an instance group" ? groups : shapes).push_back(f);
 	for (const std::string& f : shapes)
 		if (!readsAsShape(f, false, error))
@@ -496,7 +567,7 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		error = "the viewer does not start: its 3D driver cannot be opened";
 	else
 	{
-		if (!viewer->loadMesh(shapes, options.Skeleton.empty() ? nullptr : options.Skeleton.c_str()))
+		if (!shapes.empty() && !viewer->loadMesh(shapes, options.Skeleton.empty() ? nullptr : options.Skeleton.c_str()))
 			error = options.Skeleton + ": the skeleton cannot be read";
 		else if (const auto bad = std::find_if(groups.begin(), groups.end(),
 		                                       [&](const std::string& g) { return !openGroup(viewer, g.c_str()); });

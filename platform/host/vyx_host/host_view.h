@@ -20,7 +20,10 @@ struct CViewOptions
 	unsigned ShotWidth = 800, ShotHeight = 600;
 	bool SizeGiven = false;
 
-	bool requested() const { return !Shapes.empty(); }
+	// --view was given: without files it opens an empty scene.
+	bool View = false;
+
+	bool requested() const { return View || !Shapes.empty(); }
 };
 
 struct CImportOptions;

@@ -496,6 +496,9 @@ gboolean onDialogKey(GtkWidget* shell, GdkEventKey* event, gpointer data)
 	else
 		return FALSE;
 	GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(shell));
+	// A tree's label being edited ends with its own Return and Escape.
+	if (focus && GTK_IS_CELL_EDITABLE(focus) && GTK_IS_TREE_VIEW(gtk_widget_get_parent(focus)))
+		return FALSE;
 	// A number typed in a spin button is its value before the dialog acts on it.
 	if (focus && GTK_IS_SPIN_BUTTON(focus))
 		gtk_spin_button_update(GTK_SPIN_BUTTON(focus));
@@ -1003,6 +1006,309 @@ void fillMenu(GtkWidget* shell, HMENU menu, HWND owner)
 	}
 }
 
+// Popup menus ----------------------------------------------------------------------------------
+
+GtkWindow* ownerWindow(HWND owner);
+
+struct CPopupRun
+{
+	GMainLoop* Loop = nullptr;
+	UINT Choice = 0;
+};
+
+// Where the press that opens a popup was, while its handler runs: the menu opens there.
+struct CPopupPlace
+{
+	GdkWindow* Window = nullptr;
+	int X = 0, Y = 0;
+};
+CPopupPlace PopupPlace;
+
+void onPopupChoice(GtkMenuItem* item, gpointer data)
+{
+	static_cast<CPopupRun*>(data)->Choice = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "vyx-command"));
+}
+
+void onPopupDone(GtkMenuShell*, gpointer data)
+{
+	g_main_loop_quit(static_cast<CPopupRun*>(data)->Loop);
+}
+
+// A model menu as a GTK menu whose commands end the popup with their id.
+GtkWidget* popupShell(HMENU menu, CPopupRun& run, int depth = 0)
+{
+	GtkWidget* shell = gtk_menu_new();
+	for (const CMenuItemState& item : menuItems(menu))
+	{
+		GtkWidget* w;
+		if (item.Separator)
+			w = gtk_separator_menu_item_new();
+		else
+		{
+			if (item.Checked)
+			{
+				w = gtk_check_menu_item_new_with_mnemonic(gtkLabel(item.Text).c_str());
+				gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
+			}
+			else
+				w = gtk_menu_item_new_with_mnemonic(gtkLabel(item.Text).c_str());
+			if (item.Popup && depth < 16)
+				gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), popupShell(item.Popup, run, depth + 1));
+			else if (!item.Popup)
+			{
+				g_object_set_data(G_OBJECT(w), "vyx-command", GUINT_TO_POINTER(item.Id));
+				g_signal_connect(w, "activate", G_CALLBACK(onPopupChoice), &run);
+			}
+		}
+		gtk_widget_set_sensitive(w, !item.Grayed);
+		gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
+		gtk_widget_show(w);
+	}
+	return shell;
+}
+
+// The popup at the press that opened it, else at the asked place over the owner's window (screen
+// coordinates of the model), else at the pointer; its own loop runs until it closes.
+UINT trackPopup(HMENU menu, UINT, POINT at, HWND owner)
+{
+	CPopupRun run;
+	GtkWidget* shell = popupShell(menu, run);
+	g_object_ref_sink(shell);
+	g_signal_connect(shell, "deactivate", G_CALLBACK(onPopupDone), &run);
+	GdkEvent* trigger = gtk_get_current_event();
+	GtkWindow* top = ownerWindow(owner);
+	if (top)
+		gtk_menu_set_screen(GTK_MENU(shell), gtk_window_get_screen(top));
+	if (!trigger)
+	{
+		// Called outside any input (a command's code): as if from the keyboard, whose keys it takes.
+		trigger = gdk_event_new(GDK_KEY_PRESS);
+		GdkWindow* window = top && gtk_widget_get_window(GTK_WIDGET(top)) ? gtk_widget_get_window(GTK_WIDGET(top))
+		                                                                  : gdk_get_default_root_window();
+		trigger->key.window = GDK_WINDOW(g_object_ref(window));
+		trigger->key.time = GDK_CURRENT_TIME;
+		gdk_event_set_device(trigger, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+	}
+	if (PopupPlace.Window)
+	{
+		const GdkRectangle r{PopupPlace.X, PopupPlace.Y, 1, 1};
+		gtk_menu_popup_at_rect(GTK_MENU(shell), PopupPlace.Window, &r, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+		                       trigger);
+	}
+	else if (top && gtk_widget_get_window(GTK_WIDGET(top)))
+	{
+		// The owner's window shows the model's client area at its place (a dialog's under its
+		// menu bar).
+		const HWND root = rootOf(owner);
+		POINT origin{0, 0};
+		ClientToScreen(root, &origin);
+		int x = at.x - origin.x, y = at.y - origin.y;
+		auto it = screen().Tops.find(root);
+		if (it != screen().Tops.end() && it->second.Fixed)
+			gtk_widget_translate_coordinates(it->second.Fixed, GTK_WIDGET(top), x, y, &x, &y);
+		const GdkRectangle r{x, y, 1, 1};
+		gtk_menu_popup_at_rect(GTK_MENU(shell), gtk_widget_get_window(GTK_WIDGET(top)), &r, GDK_GRAVITY_NORTH_WEST,
+		                       GDK_GRAVITY_NORTH_WEST, trigger);
+	}
+	else
+		gtk_menu_popup_at_pointer(GTK_MENU(shell), trigger);
+	if (trigger)
+		gdk_event_free(trigger);
+	// A menu that could not take the input (no grab) did not open.
+	if (gtk_widget_get_visible(shell))
+	{
+		run.Loop = g_main_loop_new(nullptr, FALSE);
+		g_main_loop_run(run.Loop);
+		g_main_loop_unref(run.Loop);
+	}
+	gtk_widget_destroy(shell);
+	g_object_unref(shell);
+	return run.Choice;
+}
+
+// Tree input -------------------------------------------------------------------------------------
+
+// The model's place of a tree's row: inside the item's row, or below every row for none.
+POINT treeRowPlace(HWND tree, HTREEITEM item)
+{
+	RECT r{};
+	*reinterpret_cast<HTREEITEM*>(&r) = item;
+	if (item && SendMessageA(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r)))
+		return POINT{r.left + 4, (r.top + r.bottom) / 2};
+	return POINT{4, 0x7fff};
+}
+
+HTREEITEM treeRowAt(GtkTreeView* view, double x, double y)
+{
+	GtkTreePath* path = nullptr;
+	HTREEITEM item = nullptr;
+	if (gtk_tree_view_get_path_at_pos(view, int(x), int(y), &path, nullptr, nullptr, nullptr))
+	{
+		GtkTreeIter iter;
+		GtkTreeModel* model = gtk_tree_view_get_model(view);
+		if (gtk_tree_model_get_iter(model, &iter, path))
+			item = rowItem(model, &iter);
+		gtk_tree_path_free(path);
+	}
+	return item;
+}
+
+// The tree's buttons go to the model at the row under the pointer. The right button is the
+// model's right click (its popup opens where the press was); the left one is heard, then GTK
+// selects and opens rows as it does.
+gboolean onTreeButton(GtkWidget* widget, GdkEventButton* event, gpointer data)
+{
+	GtkTreeView* view = GTK_TREE_VIEW(widget);
+	HWND tree = hwndOfData(data);
+	if (Setting || event->window != gtk_tree_view_get_bin_window(view) || (event->button != 1 && event->button != 3))
+		return FALSE;
+	const POINT at = treeRowPlace(tree, treeRowAt(view, event->x, event->y));
+	keysOf(event->state);
+	const bool press = event->type == GDK_BUTTON_PRESS;
+	if (event->button == 3)
+	{
+		if (press)
+		{
+			PopupPlace = CPopupPlace{event->window, int(event->x), int(event->y)};
+			rightClick(tree, at);
+			PopupPlace = CPopupPlace{};
+		}
+		return TRUE;
+	}
+	if (press || event->type == GDK_BUTTON_RELEASE)
+	{
+		setKeyState(VK_LBUTTON, press);
+		mouse(tree, press ? WM_LBUTTONDOWN : WM_LBUTTONUP, at.x, at.y);
+	}
+	return FALSE;
+}
+
+// Shift+F10 and the menu key: the context menu from the keyboard.
+gboolean onTreePopupKey(GtkWidget*, gpointer data)
+{
+	HWND tree = hwndOfData(data);
+	if (!Setting)
+		SendMessageA(tree, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), MAKELPARAM(0xFFFF, 0xFFFF));
+	return TRUE;
+}
+
+// The label edit the model began, in the row's cell, starting with the edit's text.
+void showLabelEdit(GtkTreeView* view, HWND tree)
+{
+	const HTREEITEM item = treeLabelEditItem(tree);
+	if (!item || g_object_get_data(G_OBJECT(view), "vyx-editing"))
+		return;
+	GtkTreeModel* model = gtk_tree_view_get_model(view);
+	GtkTreeIter iter;
+	for (bool more = gtk_tree_model_get_iter_first(model, &iter); more;)
+	{
+		if (rowItem(model, &iter) == item)
+		{
+			GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+			gtk_tree_view_expand_to_path(view, path);
+			auto* cell = static_cast<GtkCellRenderer*>(g_object_get_data(G_OBJECT(view), "vyx-cell"));
+			g_object_set(cell, "editable", TRUE, nullptr);
+			gtk_widget_grab_focus(GTK_WIDGET(view));
+			// Marked while it starts: the row's cell says when it did.
+			g_object_set_data(G_OBJECT(view), "vyx-editing", GINT_TO_POINTER(2));
+			gtk_tree_view_set_cursor(view, path, gtk_tree_view_get_column(view, 0), TRUE);
+			if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), "vyx-editing")) != 1)
+				g_object_set_data(G_OBJECT(view), "vyx-editing", nullptr);
+			g_object_set(cell, "editable", FALSE, nullptr);
+			gtk_tree_path_free(path);
+			return;
+		}
+		// Depth first through the store.
+		GtkTreeIter next;
+		if (gtk_tree_model_iter_children(model, &next, &iter))
+		{
+			iter = next;
+			continue;
+		}
+		for (;;)
+		{
+			next = iter;
+			if (gtk_tree_model_iter_next(model, &next))
+			{
+				iter = next;
+				break;
+			}
+			GtkTreeIter up;
+			if (!gtk_tree_model_iter_parent(model, &up, &iter))
+			{
+				more = false;
+				break;
+			}
+			iter = up;
+		}
+	}
+}
+
+// Delete and F2 go to the model as the tree's keys (its own remove and rename).
+gboolean onTreeKey(GtkWidget* widget, GdkEventKey* event, gpointer data)
+{
+	HWND tree = hwndOfData(data);
+	if (Setting || (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)))
+		return FALSE;
+	int vk = 0;
+	if (event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete)
+		vk = VK_DELETE;
+	else if (event->keyval == GDK_KEY_F2)
+		vk = VK_F2;
+	else
+		return FALSE;
+	keysOf(event->state);
+	pressKey(tree, vk);
+	if (IsWindow(tree))
+		showLabelEdit(GTK_TREE_VIEW(widget), tree);
+	return TRUE;
+}
+
+void onCellEditingStarted(GtkCellRenderer* cell, GtkCellEditable* editable, gchar*, gpointer data)
+{
+	HWND tree = hwndOfData(data);
+	if (GtkWidget* view = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(cell), "vyx-view-of-cell")))
+		g_object_set_data(G_OBJECT(view), "vyx-editing", GINT_TO_POINTER(1));
+	HWND edit = reinterpret_cast<HWND>(SendMessageA(tree, TVM_GETEDITCONTROL, 0, 0));
+	if (GTK_IS_ENTRY(editable) && edit)
+	{
+		CSetting setting;
+		gtk_entry_set_text(GTK_ENTRY(editable), state(edit).Text.c_str());
+	}
+}
+
+void labelEditDone(GtkCellRenderer* cell, HWND tree, std::optional<std::string> text)
+{
+	if (GtkWidget* view = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(cell), "vyx-view-of-cell")))
+		g_object_set_data(G_OBJECT(view), "vyx-editing", nullptr);
+	if (treeLabelEditItem(tree))
+		endTreeLabelEdit(tree, std::move(text));
+}
+
+void onCellEdited(GtkCellRendererText* cell, gchar*, gchar* text, gpointer data)
+{
+	labelEditDone(GTK_CELL_RENDERER(cell), hwndOfData(data), std::string(text ? text : ""));
+}
+
+void onCellEditingCanceled(GtkCellRenderer* cell, gpointer data)
+{
+	labelEditDone(cell, hwndOfData(data), std::nullopt);
+}
+
+void connectTreeInput(GtkWidget* view, GtkCellRenderer* cell, HWND tree)
+{
+	g_object_set_data(G_OBJECT(view), "vyx-cell", cell);
+	g_object_set_data(G_OBJECT(cell), "vyx-view-of-cell", view);
+	gtk_widget_add_events(view, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK);
+	g_signal_connect(view, "button-press-event", G_CALLBACK(onTreeButton), tree);
+	g_signal_connect(view, "button-release-event", G_CALLBACK(onTreeButton), tree);
+	g_signal_connect(view, "popup-menu", G_CALLBACK(onTreePopupKey), tree);
+	g_signal_connect(view, "key-press-event", G_CALLBACK(onTreeKey), tree);
+	g_signal_connect(cell, "editing-started", G_CALLBACK(onCellEditingStarted), tree);
+	g_signal_connect(cell, "edited", G_CALLBACK(onCellEdited), tree);
+	g_signal_connect(cell, "editing-canceled", G_CALLBACK(onCellEditingCanceled), tree);
+}
+
 // Frames ---------------------------------------------------------------------------------------
 
 void onToolClicked(GtkToolButton* button, gpointer data)
@@ -1296,8 +1602,9 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		GtkWidget* tree = gtk_tree_view_new_with_model(store);
 		g_object_unref(store);
 		gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
-		gtk_tree_view_append_column(GTK_TREE_VIEW(tree), gtk_tree_view_column_new_with_attributes(
-		                                                     "", gtk_cell_renderer_text_new(), "text", 0, nullptr));
+		GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+		gtk_tree_view_append_column(GTK_TREE_VIEW(tree),
+		                            gtk_tree_view_column_new_with_attributes("", cell, "text", 0, nullptr));
 		GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(tree));
 		if (s.Kind == KindTree)
 		{
@@ -1305,6 +1612,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 			g_signal_connect(tree, "row-activated", G_CALLBACK(onTreeActivated), hwnd);
 			g_signal_connect(tree, "row-expanded", G_CALLBACK(onTreeExpanded), hwnd);
 			g_signal_connect(tree, "row-collapsed", G_CALLBACK(onTreeCollapsed), hwnd);
+			connectTreeInput(tree, cell, hwnd);
 		}
 		else
 		{
@@ -1393,6 +1701,9 @@ void syncTree(CControlView& cv)
 	};
 	walk(treeRoots(cv.Window), {});
 	GtkTreeView* view = GTK_TREE_VIEW(cv.Inner);
+	// A label being edited keeps its row and the cursor there until it ends.
+	if (g_object_get_data(G_OBJECT(view), "vyx-editing"))
+		return;
 	GtkTreeModel* model = gtk_tree_view_get_model(view);
 	if (cv.Fresh || shape != cv.TreeShape)
 	{
@@ -1433,6 +1744,7 @@ void syncTree(CControlView& cv)
 	}
 	if (!shown)
 		gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
+	showLabelEdit(view, cv.Window);
 }
 
 // A multiple-selection list shows the model's selected rows.
@@ -1934,6 +2246,39 @@ bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 	return true;
 }
 
+// An initial name with wildcards is the dialog's filter, as the host's dialog takes it: its files
+// are the ones listed first.
+bool initialNameAsFilter(GtkWidget* chooser, const std::string& name)
+{
+	if (name.find_first_of("*?") == std::string::npos || name.find_first_of("/\\") != std::string::npos)
+		return false;
+	GtkFileFilter* filter = gtk_file_filter_new();
+	gtk_file_filter_set_name(filter, name.c_str());
+	gtk_file_filter_add_pattern(filter, name.c_str());
+	gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+	gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
+	return true;
+}
+
+// A file that must exist: a name that names none is refused with a box, and the chooser stays.
+void onMustExistResponse(GtkDialog* chooser, gint response, gpointer)
+{
+	if (response != GTK_RESPONSE_ACCEPT)
+		return;
+	gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+	const bool exists = name && g_file_test(name, G_FILE_TEST_IS_REGULAR);
+	if (!exists)
+	{
+		g_signal_stop_emission_by_name(chooser, "response");
+		GtkWidget* box =
+		    gtk_message_dialog_new(GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
+		                           "%s\nFile not found.\nCheck the file name and try again.", name ? name : "");
+		gtk_dialog_run(GTK_DIALOG(box));
+		gtk_widget_destroy(box);
+	}
+	g_free(name);
+}
+
 // File dialogs as GTK file choosers with the dialog's filters, folder and name.
 bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 {
@@ -1969,8 +2314,11 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 		gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), here);
 		g_free(here);
 	}
-	if (call.Save && !call.InitialFile.empty())
+	const bool pattern = initialNameAsFilter(chooser, call.InitialFile);
+	if (call.Save && !call.InitialFile.empty() && !pattern)
 		gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), call.InitialFile.c_str());
+	if (!call.Save && (call.Flags & OFN_FILEMUSTEXIST))
+		g_signal_connect(chooser, "response", G_CALLBACK(onMustExistResponse), nullptr);
 	if (call.Save)
 		gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser),
 		                                               (call.Flags & OFN_OVERWRITEPROMPT) != 0);
@@ -2068,6 +2416,7 @@ bool openScreen()
 	screenHooks().ChooseFile = &chooseFile;
 	screenHooks().ChooseFolder = &chooseFolder;
 	screenHooks().ChooseColour = &chooseColour;
+	screenHooks().TrackPopup = &trackPopup;
 	// A handler set before (a test's scripted answers) stays.
 	VXWIN::IMessageBoxHandler* before = VXWIN::setMessageBoxHandler(&ScreenBoxes);
 	if (before)
@@ -2102,6 +2451,7 @@ void closeScreen()
 	screenHooks().ChooseFile = nullptr;
 	screenHooks().ChooseFolder = nullptr;
 	screenHooks().ChooseColour = nullptr;
+	screenHooks().TrackPopup = nullptr;
 	if (BoxesInstalled)
 	{
 		VXWIN::IMessageBoxHandler* now = VXWIN::setMessageBoxHandler(BoxesBefore);

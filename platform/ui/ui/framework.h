@@ -1338,6 +1338,11 @@ public:
 	{
 		return FromHandleAs<CEdit>(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL)));
 	}
+	CEdit* EditLabel(HTREEITEM item)
+	{
+		return FromHandleAs<CEdit>(
+		    reinterpret_cast<HWND>(SendMessage(TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(item))));
+	}
 };
 
 // Drawing.

@@ -266,6 +266,11 @@ VXUI_API bool treeKeyDown(HWND tree, int virtualKey);
 // A label edit: begins (the edit shows the item's text), then ends with text, or cancelled
 // (nullopt). The tree keeps no text itself: the parent stores what it accepts.
 VXUI_API bool editTreeLabel(HWND tree, HTREEITEM item, std::optional<std::string> text);
+// The label edit under way (the tree's TVM_EDITLABEL began it; its edit is TVM_GETEDITCONTROL's):
+// its item, none without one; ended with the text, or cancelled (nullopt), as Return and Escape in
+// its edit end it.
+VXUI_API HTREEITEM treeLabelEditItem(HWND tree);
+VXUI_API bool endTreeLabelEdit(HWND tree, std::optional<std::string> text);
 struct CTreeItemState
 {
 	std::string Text;

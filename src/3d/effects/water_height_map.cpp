@@ -20,7 +20,9 @@ constexpr float Pi = 3.14159265358979f;
 
 void CWaterHeightMap::setSize(uint32 size)
 {
-	vxassert(size > 4);
+	vxassert(isValidSize(size));
+	if (!isValidSize(size))
+		return;
 	_Size = size;
 	for (std::vector<float>& map : _Maps)
 	{
@@ -38,7 +40,10 @@ void CWaterHeightMap::setWaves(float intensity, float period, uint32 radius, boo
 {
 	_WaveIntensity = intensity;
 	_WavePeriod = period;
-	_WaveImpulsionRadius = radius;
+	// Waves disturb discs of that radius, and a bank with none is refused: the previous stays.
+	vxassert(radius > 0);
+	if (radius > 0)
+		_WaveImpulsionRadius = radius;
 	_BorderWaves = border;
 }
 
@@ -461,11 +466,11 @@ void CWaterHeightMap::serial(IStream& f, uint64* bankCells)
 	if (f.isReading())
 	{
 		// Refused before the maps are allocated.
-		if (size <= 4 || size > MaxSize)
+		if (!isValidSize(size))
 			throw EInvalidDataStream(f, "CWaterHeightMap: bad grid size");
 		if (bankCells)
 		{
-			*bankCells += 4 * uint64(size) * size;
+			*bankCells += cellsOf(size);
 			if (*bankCells > MaxBankCells)
 				throw EInvalidDataStream(f, "CWaterHeightMap: the bank's maps are too large");
 		}

@@ -95,10 +95,16 @@ bool CPackedZoneT<TIndex>::raytrace(const CVector& start, const CVector& end, CV
 	const CVector2f dir((end.x - start.x) / CellSize, (end.y - start.y) / CellSize);
 	sint32 x = 0, y = 0;
 	CGridTraversal::firstCell(start2, x, y);
+	// The walk goes straight to its first cell in the grid, and ends where it leaves the grid: the
+	// cells outside are never tested, however long the segment or damaged the box.
+	const sint32 lastX = sint32(std::min<uint32>(CellGrid.Width, INT_MAX)) - 1;
+	const sint32 lastY = sint32(std::min<uint32>(CellGrid.Height, INT_MAX)) - 1;
+	if (lastX < 0 || lastY < 0 || !CGridTraversal::enterBox(start2, dir, 0, 0, lastX, lastY, x, y))
+		return false;
 	do
 	{
-		if (x < 0 || y < 0 || uint32(x) >= CellGrid.Width || uint32(y) >= CellGrid.Height)
-			continue;
+		if (x < 0 || y < 0 || x > lastX || y > lastY)
+			return false;
 		const TIndex first = CellGrid(uint32(x), uint32(y));
 		if (first == ListEnd)
 			continue;

@@ -162,12 +162,13 @@ bool CPSConstraintMesh::update(std::vector<sint32>* numVerts)
 	releaseMeshes();
 	CScene* scene = _Owner ? _Owner->getScene() : nullptr;
 	vxassert(_Owner && _Owner->getScene());
+	// The list is named before the bank is looked for: without one, the getters see the dummy.
+	if (_MeshShapeFileName.empty())
+		_MeshShapeFileName.assign(1, DummyMeshShapeName);
 	if (!scene || !scene->getShapeBank())
 		return false;
 	CShapeBank& bank = *scene->getShapeBank();
 	_MeshBank = &bank;
-	if (_MeshShapeFileName.empty())
-		_MeshShapeFileName.assign(1, DummyMeshShapeName);
 	const size_t n = _MeshShapeFileName.size();
 	_Meshes.assign(n, nullptr);
 	_MeshVertexBuffers.assign(n, nullptr);

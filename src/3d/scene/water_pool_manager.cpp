@@ -33,7 +33,12 @@ CWaterHeightMap* CWaterPoolManager::createWaterPool(const CWaterPoolSettings& se
 	CWaterHeightMap* hm = slot;
 	hm->setDamping(settings.Damping);
 	hm->setFilterWeight(settings.FilterWeight);
-	hm->setSize(settings.GridSize);
+	// A side past the bound keeps the pool's own, or the default for a new pool.
+	vxassert(CWaterHeightMap::isValidSize(settings.GridSize));
+	if (CWaterHeightMap::isValidSize(settings.GridSize))
+		hm->setSize(settings.GridSize);
+	else
+		hm->setSize(hm->getSize() ? hm->getSize() : CWaterPoolSettings().GridSize);
 	hm->setUnitSize(settings.UnitSize);
 	hm->setWaves(settings.WaveIntensity, settings.WavePeriod, settings.WaveImpulsionRadius, settings.BorderWaves);
 	hm->enableWaves(settings.WavesEnabled);
@@ -142,8 +147,41 @@ void CWaterPoolManager::releaseBlendTextures()
 	}
 }
 
+uint64 CWaterPoolManager::getBankCells(uint32 id, uint32 size) const
+{
+	uint64 cells = CWaterHeightMap::cellsOf(size);
+	for (const TPoolMap::value_type& pool : _PoolMap)
+		if (pool.first != id)
+			cells += CWaterHeightMap::cellsOf(pool.second->getSize());
+	return cells;
+}
+
+bool CWaterPoolManager::canHoldPool(uint32 id, uint32 size) const
+{
+	return CWaterHeightMap::isValidSize(size) && getBankCells(id, size) <= CWaterHeightMap::MaxBankCells;
+}
+
 void CWaterPoolManager::serial(IStream& f)
 {
+	if (!f.isReading())
+	{
+		// What the reader would refuse is not written.
+		uint64 cells = 0;
+		for (const TPoolMap::value_type& pool : _PoolMap)
+		{
+			const uint32 size = pool.second->getSize();
+			if (!CWaterHeightMap::isValidSize(size))
+				throw Exception("Water pool %u has a grid of side %u: the side must be above 4 and at most %u",
+				                unsigned(pool.first), unsigned(size), unsigned(CWaterHeightMap::MaxSize));
+			cells += CWaterHeightMap::cellsOf(size);
+		}
+		if (cells > CWaterHeightMap::MaxBankCells)
+			throw Exception("The water pools need %llu map cells, above the %llu a bank may hold (64 pools of "
+			                "256, 16 of 512)",
+			                static_cast<unsigned long long>(cells),
+			                static_cast<unsigned long long>(CWaterHeightMap::MaxBankCells));
+	}
+
 	f.xmlPush("WaterPoolManager");
 	uint32 ver = f.serialVersion(0);
 	if (f.isReading() && ver > 0)

@@ -1,5 +1,6 @@
 #include "vyx/misc/win_thread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -47,6 +48,14 @@ bool allocateThreadSlot()
 		return false;
 	TLSThreadPointer = 0;
 	return true;
+}
+
+// The calling thread's own nice value (per thread here).
+int currentNice()
+{
+	errno = 0;
+	const int nice = getpriority(PRIO_PROCESS, id_t(systemThreadId()));
+	return errno == 0 ? nice : 0;
 }
 
 bool setThreadSlot(void* value)
@@ -118,6 +127,7 @@ CWinThread::CWinThread(pthread_t threadHandle, uint32 threadId)
     : Runnable(nullptr), _SuspendCount(0), ThreadHandle(new CHandle{threadHandle}), ThreadId(threadId),
       _MainThread(true), _StackSize(0), _Finished(false), _Priority(0), _PriorityBoost(true)
 {
+	_StartNice = currentNice();
 	bool slot = allocateThreadSlot();
 	vxassert(TLSThreadPointer!=0xffffffff);
 	if (slot)
@@ -161,6 +171,7 @@ CWinThread::~CWinThread()
 void* CWinThread::ProxyFunc(void* param)
 {
 	CWinThread* parent = static_cast<CWinThread*>(param);
+	parent->_StartNice = currentNice();
 	parent->ThreadId = systemThreadId();
 	parent->ThreadId.notify_all();
 	vxassert(TLSThreadPointer != 0xffffffff);
@@ -273,17 +284,20 @@ void CWinThread::setPriority(int priority)
 	if (!ThreadHandle)
 		return;
 	_Priority = priority;
-	// A thread may lower its own priority without privileges (its nice value, per thread); a
-	// raise above normal stays recorded only. Back to normal works where the system allows it.
+	// A priority is a nice value above the one the thread started with (per thread here), so a
+	// process started under nice keeps its threads below it. Lowering needs no privilege; a raise
+	// above normal stays recorded only, and back to normal works where the system allows it.
 	uint32 tid = ThreadId.load();
 	if (tid == 0)
 		return;
-	int nice = priority >= 0 ? 0 : priority == -1 ? 5 : priority >= -2 ? 10 : 19;
+	const int start = _StartNice.load();
+	const int nice = priority >= 0 ? start : priority == -1 ? start + 5 : priority == -2 ? start + 10 : 19;
+	const int target = std::min(nice, 19);
 	errno = 0;
 	int current = getpriority(PRIO_PROCESS, id_t(tid));
-	if (errno != 0 || current == nice || (nice == 0 && current < 0))
+	if (errno != 0 || current == target)
 		return;
-	setpriority(PRIO_PROCESS, id_t(tid), nice);
+	setpriority(PRIO_PROCESS, id_t(tid), target);
 }
 
 std::string CWinThread::getUserName()

@@ -1,5 +1,6 @@
 #include "vyx/misc/noise.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vyx/misc/crt_rand.h"
@@ -225,6 +226,63 @@ bool stepAxis(sint32& c, bool forward, sint32 end)
 	--c;
 	return c >= end;
 }
+
+// The part of the segment at which the walk leaves cell c along one axis, as nextCell reckons it:
+// never decreasing along the walk.
+float leaveAt(sint32 c, float start, float delta)
+{
+	return delta > 0.f ? (float(c) + 1.f - start) / delta : (float(c) - start) / delta;
+}
+
+// The first cell from c on, along the axis's direction, that the walk leaves later than t (at t or
+// later when atOrAfter); false when the axis has none in the int range.
+bool firstLeavingAfter(float start, float delta, float t, bool atOrAfter, sint32& c)
+{
+	const sint64 dirStep = delta > 0.f ? 1 : -1;
+	const sint64 maxK = dirStep > 0 ? sint64(2147483647) - c : sint64(c) + 2147483648LL;
+	auto after = [&](sint64 k)
+	{
+		const float at = leaveAt(sint32(c + dirStep * k), start, delta);
+		return atOrAfter ? at >= t : at > t;
+	};
+	if (!after(maxK))
+		return false;
+	// after() never turns false again: the smallest k where it holds, by doubling then halving.
+	sint64 lo = 0, hi = 1;
+	if (!after(0))
+	{
+		while (hi < maxK && !after(hi))
+		{
+			lo = hi;
+			hi = std::min(maxK, hi * 2);
+		}
+		while (hi - lo > 1)
+		{
+			const sint64 mid = lo + (hi - lo) / 2;
+			(after(mid) ? hi : lo) = mid;
+		}
+		c = sint32(c + dirStep * hi);
+	}
+	return true;
+}
+
+// The walk's cell once coordinate a has stepped on to target (b the other coordinate). Each step
+// of a waits for the steps of b that leave their cell first; a tie steps y.
+bool stepTo(float startA, float deltaA, sint32& a, sint32 target, float startB, float deltaB, sint32& b, bool aIsX)
+{
+	const float t = leaveAt(target - (deltaA > 0.f ? 1 : -1), startA, deltaA);
+	if (!(t <= 1.f))
+		return false;
+	if (!firstLeavingAfter(startB, deltaB, t, !aIsX, b))
+		return false;
+	a = target;
+	return true;
+}
+
+bool finite(const CVector2f& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y);
+}
 } // namespace
 
 void CGridTraversal::firstCell(const CVector2f& start, sint32& x, sint32& y)
@@ -237,8 +295,8 @@ bool CGridTraversal::nextCell(const CVector2f& start, const CVector2f& delta, si
 {
 	if (delta.x != 0.f && delta.y != 0.f)
 	{
-		float tx = delta.x > 0.f ? (float(x) + 1.f - start.x) / delta.x : (float(x) - start.x) / delta.x;
-		float ty = delta.y > 0.f ? (float(y) + 1.f - start.y) / delta.y : (float(y) - start.y) / delta.y;
+		const float tx = leaveAt(x, start.x, delta.x);
+		const float ty = leaveAt(y, start.y, delta.y);
 		if (tx < ty)
 		{
 			if (!(tx <= 1.f))
@@ -259,6 +317,41 @@ bool CGridTraversal::nextCell(const CVector2f& start, const CVector2f& delta, si
 	if (delta.y != 0.f)
 		return stepAxis(y, delta.y > 0.f, floorToInt(double(start.y) + double(delta.y)));
 	return false;
+}
+
+bool CGridTraversal::enterBox(const CVector2f& start, const CVector2f& delta, sint32 minX, sint32 minY, sint32 maxX,
+                              sint32 maxY, sint32& x, sint32& y)
+{
+	if (!finite(start) || !finite(delta))
+		return false;
+	for (;;)
+	{
+		const bool inX = x >= minX && x <= maxX, inY = y >= minY && y <= maxY;
+		if (inX && inY)
+			return true;
+		// Out on an axis that does not move toward the box: the walk never comes in.
+		if (!inX && !(x < minX ? delta.x > 0.f : delta.x < 0.f))
+			return false;
+		if (!inY && !(y < minY ? delta.y > 0.f : delta.y < 0.f))
+			return false;
+		const bool alongX = !inX;
+		sint32& a = alongX ? x : y;
+		const sint32 target = alongX ? (x < minX ? minX : maxX) : (y < minY ? minY : maxY);
+		if (delta.x != 0.f && delta.y != 0.f)
+		{
+			const bool reached = alongX ? stepTo(start.x, delta.x, x, target, start.y, delta.y, y, true)
+			                            : stepTo(start.y, delta.y, y, target, start.x, delta.x, x, false);
+			if (!reached)
+				return false;
+			continue;
+		}
+		// One axis only: it steps one cell at a time up to the segment's last cell.
+		const float s = alongX ? start.x : start.y, d = alongX ? delta.x : delta.y;
+		const sint32 last = floorToInt(double(s) + double(d));
+		if (d > 0.f ? target > last : target < last)
+			return false;
+		a = target;
+	}
 }
 
 } // namespace VXMISC

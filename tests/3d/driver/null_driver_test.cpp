@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "driver_null.h"
+#include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/texture_cube.h"
@@ -136,6 +137,16 @@ TEST_F(NullDriver, WindowlessDisplayAndItsFixedAnswers)
 	ASSERT_NE(proc, nullptr);
 	EXPECT_EQ(proc(0, 16, 0, 0), 0);
 	EXPECT_EQ(drv.getEventEmitter(), &drv.getEmitter());
+}
+
+TEST_F(NullDriver, WarningsNameTheDriver)
+{
+	VXTEST::CRecordingDisplayer warnings;
+	VXMISC::initDebugLogs();
+	VXMISC::WarningLog->addDisplayer(&warnings);
+	drv.enableLight(8, true);
+	VXMISC::WarningLog->removeDisplayer(&warnings);
+	EXPECT_EQ(warnings.texts(), (std::vector<std::string>{"Null driver: light 8 past the 8 lights\n"}));
 }
 
 TEST_F(NullDriver, BuffersMoveIntoOneRecordWhereTheirKindAsks)

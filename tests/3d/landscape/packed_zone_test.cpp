@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 #include "driver_null.h"
+#include "fuzz_target.h"
 #include "test_3d.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/packed_zone.h"
@@ -550,6 +555,75 @@ TEST(PackedZoneQuery, Raytrace)
 	EXPECT_EQ(hit, CVector(1, 2, 3));
 	EXPECT_EQ(normal, CVector(4, 5, 6));
 	EXPECT_TRUE(tested.empty());
+}
+
+// A segment reaching far outside the grid tests the same triangles as its part over the grid, at
+// once; a damaged box or cell size gives no hit. Both forms.
+TEST(PackedZoneQuery, RaytraceWalksOnlyTheGrid)
+{
+	CSmartPtr<CPackedZone32> z = buildGrid(6, 5, 1.f);
+	CSmartPtr<CPackedZone16> z16 = z->toPackedZone16();
+	const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+	for (CPackedZoneBase* pz : {static_cast<CPackedZoneBase*>(z.getPtr()), static_cast<CPackedZoneBase*>(z16.getPtr())})
+	{
+		SCOPED_TRACE(pz->getClassName());
+		const auto started = std::chrono::steady_clock::now();
+		// Over the grid, high above it: no hit, every triangle under the segment's cells tested.
+		const CVector a(-1.f, 2.3f, 50.f), b(7.f, 3.15f, 50.f);
+		std::vector<CTriangle> nearBy, farOff;
+		CVector hit(7, 7, 7);
+		EXPECT_FALSE(pz->raytrace(a, b, hit, &nearBy));
+		ASSERT_FALSE(nearBy.empty());
+		// The same line from ten thousand cells before the grid to ten thousand after it.
+		const CVector dir = (b - a) * 0.125f;
+		EXPECT_FALSE(pz->raytrace(a - dir * 1e4f, b + dir * 1e4f, hit, &farOff));
+		ASSERT_EQ(farOff.size(), nearBy.size());
+		for (size_t i = 0; i < farOff.size(); ++i)
+			EXPECT_EQ(farOff[i].V0, nearBy[i].V0) << i;
+		EXPECT_EQ(hit, CVector(7, 7, 7));
+		// Along a row from past the int range of cells (ends that floats hold exactly): the row's
+		// triangles, no more.
+		std::vector<CTriangle> row, rowFromFar;
+		EXPECT_FALSE(pz->raytrace(CVector(-1.f, 2.3f, 50.f), CVector(1024.f, 2.3f, 50.f), hit, &row));
+		EXPECT_FALSE(pz->raytrace(CVector(-1e10f, 2.3f, 50.f), CVector(1024.f, 2.3f, 50.f), hit, &rowFromFar));
+		EXPECT_FALSE(row.empty());
+		ASSERT_EQ(rowFromFar.size(), row.size());
+		for (size_t i = 0; i < row.size(); ++i)
+			EXPECT_EQ(rowFromFar[i].V1, row[i].V1) << i;
+		// Down onto the ground from ten thousand cells off.
+		const CVector ground(3.4f, 2.3f, 2.275f), d(1e4f, 5e3f, -1e4f);
+		ASSERT_TRUE(pz->raytrace(ground - d, ground + d * 1e-4f, hit));
+		EXPECT_NEAR(hit.x, ground.x, 1e-2f);
+		EXPECT_NEAR(hit.z, ground.z, 1e-2f);
+		EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+	}
+	// A box or cell size a damaged zone gives: no walk, no hit, outputs untouched.
+	for (int damage = 0; damage < 4; ++damage)
+	{
+		CSmartPtr<CPackedZone32> d = buildGrid(6, 5, 1.f);
+		if (damage < 2)
+			d->BBox.setCenter(CVector(damage ? nan : -inf, 2.f, 0.f));
+		else
+			d->CellSize = damage == 2 ? 0.f : nan;
+		CVector hit(7, 7, 7);
+		std::vector<CTriangle> tested;
+		EXPECT_FALSE(d->raytrace(CVector(-1.f, 2.5f, 10.f), CVector(7.f, 2.5f, -10.f), hit, &tested)) << damage;
+		EXPECT_TRUE(tested.empty()) << damage;
+		EXPECT_EQ(hit, CVector(7, 7, 7));
+	}
+}
+
+// The kept input whose ray walked a damaged box's cells for minutes.
+TEST(PackedZoneQuery, KeptLongWalkEndsAtOnce)
+{
+	const VYXFUZZ::CFuzzTarget* target = VYXFUZZ::findFuzzTarget("packed_zone");
+	ASSERT_NE(target, nullptr);
+	std::ifstream f(std::string(VYX_FUZZ_REGRESSIONS_DIR) + "/packed_zone/ray-walk-outside-the-grid", std::ios::binary);
+	const std::string input((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+	ASSERT_EQ(input.size(), 523u);
+	const auto started = std::chrono::steady_clock::now();
+	VYXFUZZ::runFuzzTarget(*target, reinterpret_cast<const uint8_t*>(input.data()), input.size());
+	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 TEST(PackedZoneQuery, SelectTriangles)

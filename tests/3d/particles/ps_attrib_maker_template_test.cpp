@@ -221,16 +221,23 @@ TEST(PSBlendFuncTest, ColourOrderFunctorsAddTwoOperationsGivingOpaqueBlack)
 		SCOPED_TRACE(type);
 		CPSValueBlendFuncRGBA exact;
 		CPSValueBlendSampleFuncRGBA sampled;
+		CPSValueGradientFuncRGBA gradient;
 		exact.setColorType(type);
 		sampled.setColorType(type);
+		gradient.setColorType(type);
 		exact.setValues(CRGBA(255, 255, 255, 0), CRGBA(255, 0, 0, 128));
 		sampled.setValues(CRGBA(255, 255, 255, 0), CRGBA(255, 0, 0, 128));
+		const CRGBA keys[] = {CRGBA(255, 0, 0, 0), CRGBA(255, 255, 255, 128)};
+		gradient.setValues(keys, 2, 3);
 		const CPSValueBlendFuncRGBA& e = exact;
 		const CPSValueBlendSampleFuncRGBA& s = sampled;
+		const CPSValueGradientFuncRGBA& g = gradient;
 		EXPECT_EQ(e.getMinValue(), black);
 		EXPECT_EQ(e.getMaxValue(), black);
 		EXPECT_EQ(s.getMinValue(), black);
 		EXPECT_EQ(s.getMaxValue(), black);
+		EXPECT_EQ(g.getMinValue(), black);
+		EXPECT_EQ(g.getMaxValue(), black);
 	}
 }
 
@@ -348,6 +355,15 @@ TEST(PSGradientTest, ColourGradientFollowsTheColourType)
 	m.getFunctor().setValues(keys, 2, 4);
 	EXPECT_EQ(m.getFunctor()(1.f), CRGBA(255, 0, 0, 255));
 	EXPECT_EQ(writeBytes(m), plain);
+	// A sampled table is given in the plain order too: its red entry is held as blue.
+	m.setColorType(CVertexBuffer::VertexColorBGRA);
+	const CRGBA table[] = {CRGBA(255, 0, 0, 255), CRGBA(128, 0, 64, 255), CRGBA(0, 0, 255, 255)};
+	m.getFunctor().setSampledValues(table, 2, 2);
+	EXPECT_EQ(m.getFunctor()(0.f), CRGBA(0, 0, 255, 255));
+	EXPECT_EQ(m.getFunctor()(0.5f), CRGBA(64, 0, 128, 255));
+	EXPECT_EQ(m.getFunctor().getValue(0), CRGBA(255, 0, 0, 255));
+	m.setColorType(CVertexBuffer::VertexColorRGBA);
+	EXPECT_EQ(m.getFunctor().getTable(), std::vector<CRGBA>(table, table + 3));
 }
 
 TEST(PSGradientTest, PlaneBasisSegmentsAreRebuiltFromTheirNormals)

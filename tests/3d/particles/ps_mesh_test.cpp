@@ -414,6 +414,17 @@ TEST_F(PSMeshTest, ConstraintMeshChecksItsShapes)
 		EXPECT_EQ(asserts.count(), 0u);
 	}
 	EXPECT_FALSE(cm->isBuildValid());
+	// A scene without a shape bank names the list the same, though nothing loads.
+	Scene.setShapeBank(nullptr);
+	cm->setShapeList(nullptr, 0);
+	{
+		VXTEST::CAssertCounter asserts;
+		EXPECT_EQ(cm->getShape(), DummyMeshShapeName);
+		EXPECT_EQ(cm->getShapeCount(), 1u);
+		EXPECT_EQ(asserts.count(), 0u);
+		EXPECT_FALSE(cm->update());
+	}
+	Scene.setShapeBank(&Bank);
 	Bank.add(DummyMeshShapeName, buildDummyMeshShape());
 	cm->setShapeList(nullptr, 0);
 	EXPECT_TRUE(cm->update());

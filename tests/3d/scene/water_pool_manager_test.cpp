@@ -222,13 +222,14 @@ TEST_F(WaterPoolTest, WavesWithoutARadiusAreRefused)
 	CWaterPoolSettings s = settings(4, "waves", true);
 	s.GridSize = 8;
 	s.WavePeriod = 0.f;
-	s.WaveImpulsionRadius = 0;
-	mgr.createWaterPool(s);
-	const std::vector<uint8> flat = writeBank();
 	s.WaveImpulsionRadius = 1;
 	mgr.createWaterPool(s);
 	const std::vector<uint8> one = writeBank();
 	mgr.reset();
+	// The radius, then the borders flag and the propagation time end the bank.
+	std::vector<uint8> flat = one;
+	ASSERT_EQ(flat[flat.size() - 9], 1u);
+	flat[flat.size() - 9] = 0;
 
 	EXPECT_THROW(readBank(flat), EInvalidDataStream);
 	EXPECT_EQ(mgr.getNumPools(), 0u);
@@ -242,6 +243,80 @@ TEST_F(WaterPoolTest, WavesWithoutARadiusAreRefused)
 		hm.animate(0.05f);
 		hm.animate(0.2f);
 		EXPECT_EQ(asserts.count(), 0u) << border;
+	}
+}
+
+// The largest bank the reader takes is the largest the writer writes: one pool more is refused
+// at save, and nothing is written.
+TEST_F(WaterPoolTest, LargestBankRoundTripsAndOneMoreIsRefusedAtSave)
+{
+	CWaterPoolSettings s;
+	s.GridSize = 512;
+	for (uint32 k = 0; k < 16; ++k)
+	{
+		s.PoolId = k;
+		mgr.createWaterPool(s);
+	}
+	EXPECT_EQ(mgr.getBankCells(16, 0), CWaterHeightMap::MaxBankCells);
+	EXPECT_FALSE(mgr.canHoldPool(16, 16));
+	EXPECT_TRUE(mgr.canHoldPool(3, 512));
+	EXPECT_FALSE(mgr.canHoldPool(3, 1024));
+	const std::vector<uint8> bytes = writeBank();
+	mgr.reset();
+	readBank(bytes);
+	ASSERT_EQ(mgr.getNumPools(), 16u);
+	EXPECT_EQ(mgr.getPoolByID(15).getSize(), 512u);
+	EXPECT_EQ(writeBank(), bytes);
+
+	s.PoolId = 16;
+	s.GridSize = 16;
+	mgr.createWaterPool(s);
+	CMemStream out(false);
+	try
+	{
+		mgr.serial(out);
+		ADD_FAILURE() << "a bank past the bound was written";
+	}
+	catch (const EStream&)
+	{
+		ADD_FAILURE() << "not a write refusal";
+	}
+	catch (const Exception& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("16778240 map cells"), std::string::npos) << e.what();
+	}
+	EXPECT_EQ(out.length(), 0u);
+	mgr.reset();
+}
+
+// A side past the bound and a radius of 0 never reach a pool, whatever the waves flag.
+TEST_F(WaterPoolTest, SideAboveTheBoundAndZeroRadiusAreRefused)
+{
+	for (bool waves : {false, true})
+	{
+		mgr.reset();
+		CWaterPoolSettings s = settings(2, "big", waves);
+		s.GridSize = 2048;
+		s.WaveImpulsionRadius = 0;
+		VXTEST::CAssertCounter asserts;
+		CWaterHeightMap& hm = *mgr.createWaterPool(s);
+		EXPECT_EQ(asserts.count(), 2u);
+		EXPECT_EQ(hm.getSize(), 256u) << "a new pool gets the default side";
+		EXPECT_EQ(hm.getWaveImpulsionRadius(), 3u);
+		hm.setSize(32);
+		hm.setSize(2048);
+		hm.setSize(4);
+		hm.setWaves(2.f, 0.5f, 0, !waves);
+		EXPECT_EQ(asserts.count(), 5u);
+		EXPECT_EQ(hm.getSize(), 32u);
+		EXPECT_EQ(hm.getMap(0).size(), 4u * 32 * 32);
+		EXPECT_EQ(hm.getWaveImpulsionRadius(), 3u);
+		EXPECT_FLOAT_EQ(hm.getWaveIntensity(), 2.f) << "the other wave settings taken";
+		EXPECT_EQ(hm.getBorderWaves(), !waves);
+		EXPECT_FALSE(mgr.canHoldPool(2, 2048));
+		const std::vector<uint8> bytes = writeBank();
+		readBank(bytes);
+		EXPECT_EQ(mgr.getPoolByID(2).getSize(), 32u);
 	}
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <spawn.h>
@@ -229,6 +231,69 @@ TEST(Thread, ALowerPriorityIsAppliedAndARaiseStaysRecorded)
 	EXPECT_GE(getpriority(PRIO_PROCESS, tid), 0);
 	probe.Hold = false;
 	thread.wait();
+}
+
+namespace
+{
+// In a process of its own: raises its nice, starts a thread and reads back the nice each
+// priority gives it. Exits with the count of wrong values, each told on standard error.
+[[noreturn]] void checkPrioritiesAboveTheStartNice()
+{
+	const id_t self = id_t(gettid());
+	errno = 0;
+	const int base = getpriority(PRIO_PROCESS, self);
+	// Nice 6 leaves room for 10 more; under a higher one, one more than it.
+	const int start = base <= 6 ? 6 : std::min(base + 1, 19);
+	if (errno != 0 || setpriority(PRIO_PROCESS, self, start) != 0)
+		std::_Exit(100);
+	CProbe probe;
+	probe.Hold = true;
+	CWinThread thread(&probe);
+	thread.start();
+	const id_t tid = id_t(thread.getThreadId());
+	// Whether this process may raise a priority again (lower a nice value).
+	const bool mayRaise = start > 0 && setpriority(PRIO_PROCESS, self, start - 1) == 0;
+	setpriority(PRIO_PROCESS, self, start);
+	int wrong = 0;
+	auto expect = [&](int priority, int nice)
+	{
+		thread.setPriority(priority);
+		const int got = getpriority(PRIO_PROCESS, tid);
+		if (got != nice)
+		{
+			std::fprintf(stderr, "priority %d from nice %d: nice %d, wanted %d\n", priority, start, got, nice);
+			++wrong;
+		}
+	};
+	expect(0, start);
+	expect(2, start);
+	expect(-1, std::min(start + 5, 19));
+	expect(-2, std::min(start + 10, 19));
+	expect(-3, 19);
+	if (mayRaise)
+	{
+		expect(0, start);
+		expect(-1, std::min(start + 5, 19));
+		expect(2, start);
+	}
+	// The thread's start is its own: a later change of the process's nice leaves it.
+	setpriority(PRIO_PROCESS, self, std::min(start + 1, 19));
+	expect(-1, std::min(start + 5, 19));
+	if (getpriority(PRIO_PROCESS, self) != std::min(start + 1, 19))
+		++wrong;
+	probe.Hold = false;
+	thread.wait();
+	std::fflush(stderr);
+	std::_Exit(wrong);
+}
+} // namespace
+
+// Priorities are nice values above the one a thread starts with, never the same values whatever
+// the process's nice.
+TEST(ThreadNiceDeathTest, PrioritiesAreTakenFromTheNiceTheThreadStartedWith)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(checkPrioritiesAboveTheStartNice(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Thread, CPUMasks)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -158,4 +160,84 @@ TEST(GridTraversal, Steps)
 	EXPECT_EQ(walk(CVector2f(0.5f, 0.5f), CVector2f(1, 1)), (TCells{{0, 0}, {0, 1}, {1, 1}}));
 	// Stepping ends even far from the origin.
 	EXPECT_LT(walk(CVector2f(1e30f, 0.5f), CVector2f(5, 0)).size(), size_t(100));
+}
+
+namespace
+{
+typedef std::vector<std::pair<sint32, sint32>> TCells;
+bool inBox(sint32 x, sint32 y)
+{
+	return x >= 0 && x <= 9 && y >= 0 && y <= 6;
+}
+// The cells of the walk inside the 10 x 7 box at the origin, stepping through every cell.
+TCells stepInBox(CVector2f start, CVector2f delta)
+{
+	TCells cells;
+	sint32 x, y;
+	CGridTraversal::firstCell(start, x, y);
+	do
+		if (inBox(x, y))
+			cells.emplace_back(x, y);
+	while (CGridTraversal::nextCell(start, delta, x, y));
+	return cells;
+}
+// The same, entering the box first and stopping where the walk leaves it.
+TCells enterInBox(CVector2f start, CVector2f delta)
+{
+	TCells cells;
+	sint32 x, y;
+	CGridTraversal::firstCell(start, x, y);
+	if (!CGridTraversal::enterBox(start, delta, 0, 0, 9, 6, x, y))
+		return cells;
+	do
+	{
+		if (!inBox(x, y))
+			break;
+		cells.emplace_back(x, y);
+	} while (CGridTraversal::nextCell(start, delta, x, y));
+	return cells;
+}
+} // namespace
+
+// Entering the box gives the cells of the whole walk that lie in it, in the same order: segments
+// from inside, from around and from far off, on cell borders (ties) and along one axis.
+TEST(GridTraversal, EnterBoxKeepsTheWalksCellsInTheBox)
+{
+	std::mt19937 rng(7);
+	std::uniform_real_distribution<float> near(-20.f, 30.f), far(-3000.f, 3000.f);
+	std::uniform_int_distribution<int> kind(0, 5);
+	for (int i = 0; i < 5000; ++i)
+	{
+		auto pick = [&](int k) { return k == 0 ? far(rng) : k == 1 ? std::round(near(rng) * 2.f) / 2.f : near(rng); };
+		const int k = kind(rng);
+		const CVector2f start(pick(k), pick(k % 3));
+		CVector2f end(pick(k % 2), pick(k));
+		if (k == 4)
+			end.x = start.x;
+		if (k == 5)
+			end.y = start.y;
+		const CVector2f delta = end - start;
+		ASSERT_EQ(enterInBox(start, delta), stepInBox(start, delta))
+		    << start.x << "," << start.y << " + " << delta.x << "," << delta.y;
+	}
+	// The tie at the box's corner steps y first, as the walk does.
+	EXPECT_EQ(enterInBox(CVector2f(-1.5f, -1.5f), CVector2f(3, 3)), (TCells{{0, 0}, {0, 1}, {1, 1}}));
+	EXPECT_EQ(enterInBox(CVector2f(-1.5f, -1.5f), CVector2f(3, 3)),
+	          stepInBox(CVector2f(-1.5f, -1.5f), CVector2f(3, 3)));
+}
+
+TEST(GridTraversal, EnterBoxFromFarOffOrNotFinite)
+{
+	// Across the box from cells the walk would take years to step through.
+	const TCells across = enterInBox(CVector2f(-1e9f, 3.5f), CVector2f(2e9f, 0.f));
+	ASSERT_EQ(across.size(), 10u);
+	EXPECT_EQ(across.front(), std::make_pair(0, 3));
+	EXPECT_EQ(enterInBox(CVector2f(-1e30f, -1e30f), CVector2f(2e30f, 2e30f)).size() < 20u, true);
+	EXPECT_TRUE(enterInBox(CVector2f(-1e9f, 3.5f), CVector2f(-2e9f, 1.f)).empty());
+	EXPECT_TRUE(enterInBox(CVector2f(50.f, 3.5f), CVector2f(-1e9f, 1e-3f)).size() == 10u);
+	const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+	for (CVector2f start : {CVector2f(nan, 1.f), CVector2f(-inf, 1.f), CVector2f(1.f, inf)})
+		EXPECT_TRUE(enterInBox(start, CVector2f(5.f, 1.f)).empty());
+	for (CVector2f delta : {CVector2f(nan, 1.f), CVector2f(inf, 0.f), CVector2f(1.f, -inf)})
+		EXPECT_TRUE(enterInBox(CVector2f(2.f, 2.f), delta).empty());
 }

@@ -2,6 +2,9 @@
 // list chooser.
 #include "viewer_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "viewer_files.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/skeleton_model.h"
@@ -49,6 +52,30 @@ protected:
 		a.advanceFrame();
 	}
 	HWND item(CWnd& window, int id) { return ::GetDlgItem(window.m_hWnd, id); }
+	// The tree a user sees under a label: the nearest below it, starting where it starts.
+	static HWND treeUnder(CWnd& window, const std::string& label)
+	{
+		const std::vector<HWND> children = VXUI::state(window.m_hWnd).Children;
+		const auto text =
+		    std::find_if(children.begin(), children.end(), [&](HWND h) { return VXUI::state(h).Text == label; });
+		if (text == children.end())
+			return nullptr;
+		const RECT at = VXUI::state(*text).Rect;
+		HWND best = nullptr;
+		long bestGap = 0;
+		for (HWND h : children)
+		{
+			const VXUI::CWindowState c = VXUI::state(h);
+			if (c.Kind != VXUI::KindTree || c.Rect.top < at.top || std::abs(c.Rect.left - at.left) > 8)
+				continue;
+			if (!best || c.Rect.top - at.top < bestGap)
+			{
+				best = h;
+				bestGap = c.Rect.top - at.top;
+			}
+		}
+		return best;
+	}
 	CManualClock Clock;
 };
 
@@ -362,7 +389,9 @@ TEST_F(AnimationTest, AnimationSetWindowListsTheSetAndEditsThePlayList)
 	CAnimationSetDlg& w = *Viewer->_AnimationSetDlg;
 	w.ShowWindow(SW_SHOW);
 	w.refresh(true);
-	const HWND tree = item(w, 1024), list = item(w, 1197);
+	const HWND tree = treeUnder(w, "Animations:"), list = item(w, 1197);
+	ASSERT_NE(tree, nullptr);
+	EXPECT_TRUE(VXUI::treeRoots(treeUnder(w, "Skeleton weight template:")).empty());
 	const std::vector<HTREEITEM> roots = VXUI::treeRoots(tree);
 	ASSERT_EQ(roots.size(), 2u);
 	EXPECT_EQ(VXUI::treeItem(tree, roots[0])->Text, "walk");
@@ -420,7 +449,7 @@ TEST_F(AnimationTest, AnimationSetWindowAddsEveryAnimationAndWeightPicked)
 	ASSERT_EQ(set.getNumAnimation(), 2u);
 	EXPECT_EQ(set.getAnimation(0)->getEndTime(), 2.f);
 	EXPECT_EQ(set.getAnimation(1)->getEndTime(), 1.f);
-	EXPECT_EQ(VXUI::treeRoots(item(w, 1024)).size(), 2u);
+	EXPECT_EQ(VXUI::treeRoots(treeUnder(w, "Animations:")).size(), 2u);
 	const VXUI::CFileDialogCall& animations = VXUI::fileDialogCalls().back();
 	EXPECT_EQ(animations.DefaultExt, "*.anim");
 	EXPECT_TRUE(animations.Flags & OFN_ALLOWMULTISELECT);

@@ -7,6 +7,9 @@
 #if VYX_UI_SCREEN
 #include <gtk/gtk.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -15,6 +18,9 @@
 
 #include "color_edit.h"
 #include "create_file_dlg.h"
+#include "vyx/3d/ps_forces.h"
+#include "vyx/3d/ps_dot.h"
+#include "vyx/3d/ps_zone.h"
 #include "located_properties.h"
 #include "particle_pages.h"
 #include "particle_system_edit.h"
@@ -251,6 +257,50 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 	EXPECT_TRUE(GTK_IS_DRAWING_AREA(VXUI::screenWidget(view())));
 }
 
+// On screen, a viewer where nothing plays or moves and no input comes draws a few frames a second
+// and leaves the processor to others (under a quarter of a core over ten seconds); while its
+// animation plays, or input comes, it draws as fast as before.
+TEST_F(ViewerScreenTest, AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
+{
+	auto run = [&](double seconds, int& frames)
+	{
+		frames = 0;
+		CCallback callback;
+		const auto start = std::chrono::steady_clock::now();
+		bool ending = false;
+		callback.Post = [&]
+		{
+			++frames;
+			if (!ending && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds))
+			{
+				ending = true;
+				postKey(27);
+			}
+		};
+		rusage before{}, after{};
+		getrusage(RUSAGE_SELF, &before);
+		Viewer->addMainLoopCallBack(&callback);
+		Viewer->go();
+		Viewer->removeMainLoopCallBack(&callback);
+		getrusage(RUSAGE_SELF, &after);
+		auto cpu = [](const rusage& r) {
+			return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+			       1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+		};
+		return (cpu(after) - cpu(before)) /
+		       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	};
+	int idleFrames = 0, playingFrames = 0;
+	const double idleCores = run(10.0, idleFrames);
+	EXPECT_LT(idleCores, 0.25);
+	EXPECT_GE(idleFrames, 20); // a few a second still
+	EXPECT_LE(idleFrames, 80);
+	Viewer->_AnimationDlg->Playing = 1;
+	run(2.0, playingFrames);
+	Viewer->_AnimationDlg->Playing = 0;
+	EXPECT_GE(playingFrames, 60);
+}
+
 TEST_F(ViewerScreenTest, ClicksOnTheBarsReachTheViewer)
 {
 	// A tool bar check group: the button clicked in GTK is the one the frame checks, the others
@@ -428,6 +478,22 @@ public:
 		XFlush(_Display);
 		settle();
 		XTestFakeButtonEvent(_Display, 1, False, 0);
+		XFlush(_Display);
+		settle();
+	}
+
+	// A press and release of a button at (x, y) of a GDK window (a tree view's rows: its bin window).
+	void clickAt(GdkWindow* window, int x, int y, unsigned button)
+	{
+		int ox = 0, oy = 0;
+		gdk_window_get_origin(window, &ox, &oy);
+		XTestFakeMotionEvent(_Display, -1, ox + x, oy + y, 0);
+		XFlush(_Display);
+		settle();
+		XTestFakeButtonEvent(_Display, button, True, 0);
+		XFlush(_Display);
+		settle();
+		XTestFakeButtonEvent(_Display, button, False, 0);
 		XFlush(_Display);
 		settle();
 	}
@@ -797,5 +863,202 @@ TEST_F(ParticleEditorScreenTest, AttributeBoxLabelsShowWhole)
 	ASSERT_TRUE(waitFor([&] { return widget<GtkWidget>(label) && gtk_widget_get_mapped(widget<GtkWidget>(label)); }));
 	expectLabelsShowWhole(box, 2);
 }
+
+#if VYX_UI_XTEST
+namespace
+{
+
+// A path of items clicked in the popup menus on screen, as a user's hand goes through them: each
+// tick clicks the next item once a shown menu has it; a menu still open after some seconds is left
+// with Escape, so that a fault fails the test instead of hanging it.
+struct CMenuPath
+{
+	CXTest* Hand;
+	std::vector<std::string> Labels; // GTK labels: "Bind _emitter..."
+	size_t Step = 0;
+	int Ticks = 0;
+	static GtkWidget* shownItem(const std::string& label)
+	{
+		GList* tops = gtk_window_list_toplevels();
+		GtkWidget* found = nullptr;
+		for (GList* l = tops; l && !found; l = l->next)
+		{
+			GtkWidget* menu = gtk_bin_get_child(GTK_BIN(l->data));
+			if (!menu || !GTK_IS_MENU(menu) || !gtk_widget_get_mapped(menu))
+				continue;
+			for (GtkWidget* item : CWidgets::children(menu))
+				if (GTK_IS_MENU_ITEM(item) && !GTK_IS_SEPARATOR_MENU_ITEM(item) && gtk_widget_get_mapped(item) &&
+				    label == gtk_menu_item_get_label(GTK_MENU_ITEM(item)))
+					found = item;
+		}
+		g_list_free(tops);
+		return found;
+	}
+	static gboolean tick(gpointer data)
+	{
+		auto* self = static_cast<CMenuPath*>(data);
+		if (++self->Ticks > 300)
+		{
+			gtk_menu_shell_cancel(GTK_MENU_SHELL(gtk_bin_get_child(GTK_BIN(gtk_widget_get_toplevel(
+			    shownItem(self->Labels[self->Step]) ? shownItem(self->Labels[self->Step]) : nullptr)))));
+			return G_SOURCE_REMOVE;
+		}
+		GtkWidget* item = shownItem(self->Labels[self->Step]);
+		if (!item || !CXTest::onScreen(item))
+			return G_SOURCE_CONTINUE;
+		self->Hand->click(item);
+		return ++self->Step < self->Labels.size() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+	}
+	bool done() const { return Step == Labels.size(); }
+};
+
+} // namespace
+
+// A person builds a particle system on screen: a new workspace, then its tree's right-click menus
+// add a system, a located, an emitter, a force and a renderer; played, then saved from its menu,
+// the .ps holds them. Delete and F2 work on the tree's rows.
+TEST_F(ParticleEditorScreenTest, APersonBuildsASystemThroughTheTreesMenus)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	editor().ShowWindow(SW_SHOW);
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(editorWindow()); }));
+	// The names the create dialogs ask for.
+	auto answerCreate = [this](const std::string& name)
+	{
+		VXUI::scriptDialog(1139,
+		                   [this, name](HWND d)
+		                   {
+			                   VXUI::typeText(::GetDlgItem(d, 3396), Dir.string());
+			                   VXUI::typeText(::GetDlgItem(d, 3400), name);
+			                   VXUI::click(::GetDlgItem(d, IDOK));
+		                   });
+	};
+	answerCreate("fx.pws");
+	gtk_menu_item_activate(GTK_MENU_ITEM(editorCommand(32968)));
+	dispatchAll();
+	ASSERT_NE(editor().getWorkspace(), nullptr);
+
+	HWND treeWindow = editor().getTree()->m_hWnd;
+	GtkTreeView* view = nullptr;
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    view = GTK_TREE_VIEW(gtk_bin_get_child(widget<GtkBin>(treeWindow)));
+		    return view && CXTest::onScreen(GTK_WIDGET(view));
+	    }));
+	// The editor's window above the viewer's others (no window manager stacks them here).
+	gdk_window_raise(gtk_widget_get_window(editorWindow()));
+	// A right click on a row (opened down to it), then the menu's items clicked.
+	auto rightClickRow = [&](const char* row, std::vector<std::string> labels)
+	{
+		GtkTreePath* path = gtk_tree_path_new_from_string(row);
+		gtk_tree_view_expand_to_path(view, path);
+		for (int i = 0; i < 5; ++i)
+			VXUI::pumpScreen();
+		GdkRectangle cell{};
+		gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+		gtk_tree_path_free(path);
+		CMenuPath menu{&input, std::move(labels)};
+		const guint source = g_timeout_add(20, &CMenuPath::tick, &menu);
+		const size_t menus = VXUI::popupCalls().size();
+		input.clickAt(gtk_tree_view_get_bin_window(view), cell.x + 12, cell.y + cell.height / 2, 3);
+		dispatchAll();
+		EXPECT_EQ(VXUI::popupCalls().size(), menus + 1) << cell.x << " " << cell.y << " " << cell.height;
+		if (!menu.done())
+			g_source_remove(source);
+		EXPECT_TRUE(menu.done()) << row << " " << menu.Labels[menu.Step < menu.Labels.size() ? menu.Step : 0];
+	};
+	answerCreate("spark.ps");
+	rightClickRow("0", {"_Create new particle system"});
+	ASSERT_EQ(editor().getWorkspace()->getNumNode(), 1u);
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	ASSERT_TRUE(node->isLoaded());
+	rightClickRow("0:0", {"_New located"});
+	VX3D::CParticleSystem* ps = node->getPSPointer();
+	ASSERT_EQ(ps->getNbProcess(), 1u);
+	auto* located = dynamic_cast<VX3D::CPSLocated*>(ps->getProcess(0));
+	ASSERT_NE(located, nullptr);
+	rightClickRow("0:0:0", {"Bind _emitter...", "_Conic"});
+	rightClickRow("0:0:0", {"Bind _force...", "_Gravity"});
+	rightClickRow("0:0:0", {"Bind _particle...", "_Point"});
+	ASSERT_EQ(located->getNbBoundObjects(), 3u);
+	// A fourth, removed with Delete on its row; the located renamed with F2.
+	rightClickRow("0:0:0", {"Bind _zone...", "_Sphere"});
+	ASSERT_EQ(located->getNbBoundObjects(), 4u);
+	HTREEITEM zoneItem = nullptr;
+	for (const auto& [nt, item] : editor().getTree()->getNodeTypes())
+		if (nt->Type == CParticleTreeCtrl::CNodeType::locatedBindable && dynamic_cast<VX3D::CPSZone*>(nt->Bind))
+			zoneItem = item;
+	ASSERT_NE(zoneItem, nullptr);
+	ASSERT_TRUE(VXUI::selectTreeItem(treeWindow, zoneItem));
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(GTK_WIDGET(view)); }));
+	gtk_widget_grab_focus(GTK_WIDGET(view));
+	input.key(GTK_WIDGET(view), XK_Delete);
+	dispatchAll();
+	EXPECT_EQ(located->getNbBoundObjects(), 3u);
+	HTREEITEM locatedItem = nullptr;
+	for (const auto& [nt, item] : editor().getTree()->getNodeTypes())
+		if (nt->Type == CParticleTreeCtrl::CNodeType::located)
+			locatedItem = item;
+	ASSERT_TRUE(VXUI::selectTreeItem(treeWindow, locatedItem));
+	VXUI::pumpScreen();
+	gtk_widget_grab_focus(GTK_WIDGET(view));
+	input.key(GTK_WIDGET(view), XK_F2);
+	GtkWidget* entry = nullptr;
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(editorWindow()));
+		    entry = focus && GTK_IS_ENTRY(focus) && gtk_widget_get_parent(focus) == GTK_WIDGET(view) ? focus : nullptr;
+		    return entry != nullptr;
+	    }));
+	EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), located->getName());
+	gtk_entry_set_text(GTK_ENTRY(entry), "sparks");
+	input.key(entry, XK_Return);
+	dispatchAll();
+	EXPECT_EQ(located->getName(), "sparks");
+
+	// Made the active system, played with the editor's start button, then saved from its menu.
+	rightClickRow("0:0", {"Set as acti_ve particle system"});
+	EXPECT_EQ(editor().getActiveNode(), node);
+	CStartStopParticleSystem* playback = editor().getStartStopDlg();
+	GtkWidget* start = widget<GtkWidget>(::GetDlgItem(playback->m_hWnd, 1071));
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(start) && gtk_widget_get_sensitive(start); }));
+	gdk_window_raise(gtk_widget_get_window(gtk_widget_get_toplevel(start)));
+	input.click(start);
+	dispatchAll();
+	gdk_window_raise(gtk_widget_get_window(editorWindow()));
+	EXPECT_NE(playback->getState(), CStartStopParticleSystem::Stopped);
+	rightClickRow("0:0", {"_Save"});
+	EXPECT_FALSE(node->isModified());
+
+	// The saved file, read back as the editor reads it, holds what was built.
+	VXMI::CParticleWorkspace readBack;
+	readBack.init(Viewer.get(), (Dir / "check.pws").string(), nullptr, nullptr);
+	CParticleWorkspace::CNode* saved = readBack.addNode((Dir / "spark.ps").string());
+	ASSERT_NE(saved, nullptr);
+	ASSERT_TRUE(saved->loadPS());
+	VX3D::CParticleSystem* back = saved->getPSPointer();
+	ASSERT_EQ(back->getNbProcess(), 1u);
+	auto* backLocated = dynamic_cast<VX3D::CPSLocated*>(back->getProcess(0));
+	ASSERT_NE(backLocated, nullptr);
+	EXPECT_EQ(backLocated->getName(), "sparks");
+	std::vector<std::string> kinds;
+	for (VXMISC::uint32 k = 0; k < backLocated->getNbBoundObjects(); ++k)
+	{
+		VX3D::CPSLocatedBindable* b = backLocated->getBoundObject(k);
+		kinds.push_back(dynamic_cast<VX3D::CPSEmitterConic*>(b) ? "conic"
+		                : dynamic_cast<VX3D::CPSGravity*>(b)    ? "gravity"
+		                : dynamic_cast<VX3D::CPSDot*>(b)        ? "point"
+		                                                        : "other");
+	}
+	std::sort(kinds.begin(), kinds.end());
+	EXPECT_EQ(kinds, (std::vector<std::string>{"conic", "gravity", "point"}));
+	saved->unload();
+	playback->stop();
+}
+#endif
 
 #endif

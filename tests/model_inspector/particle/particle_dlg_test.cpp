@@ -9,7 +9,14 @@
 #include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/vyx_u.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+#include "win/message_box.h"
+
+#include <filesystem>
+#include <fstream>
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -430,5 +437,43 @@ TEST_F(ParticleDlgTest, SavingAStaleAutoCountSystemWarnsFirst)
 	editor().getStartStopDlg()->markAutoCountStale(node, false);
 	Boxes.Calls.clear();
 	EXPECT_TRUE(editor().savePS(editor(), *node, false));
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+// A texture found this run only (its folder added by the chooser) is named at save, in the status
+// line and the log, and copied beside the file only when the user says so; one beside the file, or
+// on the configuration's search paths, is not named.
+TEST_F(ParticleDlgTest, SavingNamesTexturesFoundThisRunOnlyAndCopiesThemWhenAsked)
+{
+	writePS("a.ps", "a");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	CParticleWorkspace::CNode& node = *editor().getWorkspace()->getNode(0);
+	auto* located = static_cast<VX3D::CPSLocated*>(node.getPSPointer()->getProcess(0));
+	auto* face = new VX3D::CPSFaceLookAt;
+	ASSERT_TRUE(located->bind(face));
+	face->setTexture(new VX3D::CTextureFile("far.tga"));
+	std::filesystem::create_directories(Dir / "elsewhere");
+	std::ofstream(Dir / "elsewhere" / "far.tga", std::ios::binary) << "far pixels";
+	CPath::addSearchPath((Dir / "elsewhere").string(), false, true);
+
+	// Not copied when the user says No.
+	Boxes.Answers.push_back(VXWIN::IdNo);
+	ASSERT_TRUE(editor().savePS(*editor().getTree(), node, false));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_NE(Boxes.Calls[0].Text.find("far.tga"), std::string::npos) << Boxes.Calls[0].Text;
+	EXPECT_NE(Boxes.Calls[0].Text.find("a.ps"), std::string::npos);
+	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbDefButtonMask, VXWIN::MbDefButton2); // No unless asked
+	EXPECT_NE(status().find("far.tga"), std::string::npos) << status();
+	EXPECT_FALSE(std::filesystem::exists(Dir / "far.tga"));
+	EXPECT_TRUE(std::filesystem::exists(Dir / "a.ps"));
+
+	// Copied beside it on Yes; then saving asks no more.
+	Boxes.Calls.clear();
+	Boxes.Answers.push_back(VXWIN::IdYes);
+	ASSERT_TRUE(editor().savePS(*editor().getTree(), node, false));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(readText((Dir / "far.tga").string()), "far pixels");
+	Boxes.Calls.clear();
+	ASSERT_TRUE(editor().savePS(*editor().getTree(), node, false));
 	EXPECT_TRUE(Boxes.Calls.empty());
 }

@@ -238,6 +238,34 @@ TEST_F(ParticlePagesTest, LifeControlsFollowTheUserDefinedPreset)
 		EXPECT_FALSE(enabled(page, id)) << id;
 }
 
+// A preset number past the listed ones (kept from a file) stores only its number, as "User
+// defined" does: no line selected, its settings editable, the number kept until one changes.
+TEST_F(ParticlePagesTest, AnUnlistedPresetLeavesTheLifeControlsEditable)
+{
+	makeFinite();
+	const int lifeControls[] = {1160, 1162, 1070, 1323, 1149, 1366};
+	for (uint32 preset : {10u, 12u})
+	{
+		SCOPED_TRACE(preset);
+		ps->applyPresetBehaviour(preset);
+		CParticleSystemEdit& page = systemPage();
+		EXPECT_EQ(VXUI::state(item(page, 1324)).CurSel, -1);
+		for (int id : lifeControls)
+			EXPECT_TRUE(enabled(page, id)) << id;
+		EXPECT_EQ(ps->getBehaviourType(), preset);
+		ASSERT_TRUE(VXUI::click(item(page, 1160)));
+		EXPECT_EQ(ps->getBehaviourType(), uint32(VX3D::CParticleSystem::UserBehaviour));
+		EXPECT_EQ(VXUI::state(item(page, 1324)).CurSel, VX3D::CParticleSystem::UserBehaviour);
+	}
+	// Picking a preset replaces the number too.
+	ps->applyPresetBehaviour(11);
+	CParticleSystemEdit& page = systemPage();
+	ASSERT_TRUE(VXUI::selectItem(item(page, 1324), VX3D::CParticleSystem::GroundFX));
+	EXPECT_EQ(ps->getBehaviourType(), uint32(VX3D::CParticleSystem::GroundFX));
+	for (int id : lifeControls)
+		EXPECT_FALSE(enabled(page, id)) << id;
+}
+
 TEST_F(ParticlePagesTest, FiniteDurationSettingsAreRefusedForEndlessSystems)
 {
 	// The fixture's group lives forever and emits forever: the emitter is named.

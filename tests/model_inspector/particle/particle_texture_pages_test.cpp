@@ -264,6 +264,19 @@ TEST_F(TexturePagesTest, ChosenTextureIsAFileTextureByNameWhoseFolderIsSearched)
 	EXPECT_EQ(chooser.getPreviewBytes()[0], 0);
 	EXPECT_TRUE(Boxes.Calls.empty());
 
+	// A name that names no file is refused with the box, naming it; nothing changes.
+	const std::string missing = (Dir / "nowhere" / "gone.tga").string();
+	modifiedSinceReset();
+	VXUI::scriptFileDialog(missing);
+	ASSERT_TRUE(VXUI::click(item(chooser, 1104)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "error loading texture");
+	EXPECT_NE(Boxes.Calls[0].Text.find(missing), std::string::npos) << Boxes.Calls[0].Text;
+	EXPECT_EQ(face->getTexture(), file);
+	EXPECT_EQ(chooser.getCurrentTexture(), file);
+	EXPECT_FALSE(modifiedSinceReset());
+	Boxes.Calls.clear();
+
 	// A file texture starts the dialog on its own name.
 	VXUI::scriptFileDialog(std::nullopt);
 	ASSERT_TRUE(VXUI::click(item(chooser, 1104)));
@@ -622,7 +635,14 @@ TEST_F(TextureGroupTest, AddedTexturesAreCopiesOfAnyKind)
 	auto* grouped = new VX3D::CTextureGrouped;
 	ITexture* inner = new VX3D::CTextureFile("inner.tga");
 	grouped->setTextures(&inner, 1, false);
-	for (ITexture* source : {solidTexture(4, 4, CRGBA(1, 2, 3, 4)), static_cast<ITexture*>(grouped)})
+	// The memory texture with settings of its own, which its copy keeps.
+	ITexture* mem = solidTexture(4, 4, CRGBA(1, 2, 3, 4));
+	mem->setWrapS(ITexture::Clamp);
+	mem->setWrapT(ITexture::Clamp);
+	mem->setFilterMode(ITexture::Nearest, ITexture::NearestMipMapOff);
+	mem->setUploadFormat(ITexture::RGB565);
+	dynamic_cast<VX3D::CTextureMem&>(*mem).setShareName("#solid4");
+	for (ITexture* source : {mem, static_cast<ITexture*>(grouped)})
 	{
 		setGroup({source});
 		Client.modifyGradient(IValueGradientDlgClient::Add, 0);
@@ -637,6 +657,13 @@ TEST_F(TextureGroupTest, AddedTexturesAreCopiesOfAnyKind)
 			ASSERT_EQ(b->getLength(), a->getLength());
 			EXPECT_EQ(std::memcmp(a->getPointer(), b->getPointer(), a->getLength()), 0);
 			EXPECT_EQ(b->getImageWidth(), 4u);
+			EXPECT_EQ(b->getWrapS(), ITexture::Clamp);
+			EXPECT_EQ(b->getWrapT(), ITexture::Clamp);
+			EXPECT_EQ(b->getMagFilter(), ITexture::Nearest);
+			EXPECT_EQ(b->getMinFilter(), ITexture::NearestMipMapOff);
+			EXPECT_EQ(b->getUploadFormat(), ITexture::RGB565);
+			ASSERT_TRUE(b->supportSharing());
+			EXPECT_EQ(b->getShareName(), "#solid4");
 		}
 		else
 			EXPECT_EQ(dynamic_cast<VX3D::CTextureGrouped*>(static_cast<ITexture*>(t[1]))->getNbTextures(), 1u);

@@ -713,3 +713,60 @@ TEST_F(ParticleTreeTest, MoveElementMovesTheSelectedInstanceByItsMatrixMode)
 }
 
 } // namespace
+
+// Delete is the selected row's own delete (or remove from the workspace), F2 its label edit,
+// ended by Return in its edit (or cancelled by Escape); the workspace row has neither. Shift+F10
+// and the menu key open the selected row's menu, as its right click does.
+TEST_F(ParticleTreeTest, DeleteF2AndTheContextKeysActOnTheSelectedRow)
+{
+	load(3, true);
+	CPSLocated* loc = located();
+	auto press = [&](HTREEITEM item, int key)
+	{
+		select(item);
+		EXPECT_TRUE(VXUI::pressKey(treeWnd(), key));
+	};
+	press(itemOf(loc, 1), VK_DELETE);
+	EXPECT_EQ(loc->getSize(), 2u);
+	press(itemOf(loc->getBoundObject(0)), VK_DELETE);
+	EXPECT_EQ(loc->getNbBoundObjects(), 0u);
+	press(tree().GetRootItem(), VK_DELETE);
+	EXPECT_EQ(editor().getWorkspace()->getNumNode(), 2u);
+
+	// F2: the edit starts with the raw name; Return renames, Escape keeps the name.
+	press(itemOf(loc), VK_F2);
+	HWND edit = VXUI::treeLabelEditItem(treeWnd()) ? tree().GetEditControl()->m_hWnd : nullptr;
+	ASSERT_NE(edit, nullptr);
+	EXPECT_EQ(VXUI::state(edit).Text, "loc");
+	ASSERT_TRUE(VXUI::typeText(edit, "spray"));
+	EXPECT_TRUE(VXUI::pressEnter(edit));
+	EXPECT_EQ(VXUI::treeLabelEditItem(treeWnd()), nullptr);
+	EXPECT_EQ(loc->getName(), "spray");
+	EXPECT_EQ(text(itemOf(loc)), "spray");
+	press(itemOf(loc), VK_F2);
+	edit = tree().GetEditControl()->m_hWnd;
+	ASSERT_TRUE(VXUI::typeText(edit, "lost"));
+	EXPECT_TRUE(VXUI::pressKey(edit, VK_ESCAPE));
+	EXPECT_EQ(VXUI::treeLabelEditItem(treeWnd()), nullptr);
+	EXPECT_EQ(loc->getName(), "spray");
+
+	// The menu key and Shift+F10 on the system: its menu, here its "New located".
+	const size_t menus = VXUI::popupCalls().size();
+	select(tree().getTreeItem(&node(0)));
+	VXUI::scriptPopupChoice(32804);
+	EXPECT_TRUE(VXUI::pressKey(treeWnd(), VK_APPS));
+	ASSERT_EQ(VXUI::popupCalls().size(), menus + 1);
+	EXPECT_EQ(VXUI::popupCalls().back().Items[0], "Set as acti&ve particle system");
+	EXPECT_EQ(node(0).getPSPointer()->getNbProcess(), 2u);
+	VXUI::scriptPopupChoice(0);
+	VXUI::setKeyState(VK_SHIFT, true);
+	EXPECT_TRUE(VXUI::pressKey(treeWnd(), VK_F10));
+	VXUI::setKeyState(VK_SHIFT, false);
+	EXPECT_EQ(VXUI::popupCalls().size(), menus + 2);
+	EXPECT_EQ(tree().GetSelectedItem(), tree().getTreeItem(&node(0)));
+
+	// The system row: Delete removes it from the workspace.
+	press(tree().getTreeItem(&node(1)), VK_DELETE);
+	ASSERT_EQ(editor().getWorkspace()->getNumNode(), 1u);
+	EXPECT_EQ(children(tree().GetRootItem()).size(), 1u);
+}

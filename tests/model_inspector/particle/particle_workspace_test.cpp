@@ -2,6 +2,8 @@
 // the modified flags and the skeleton links.
 #include "particle_editor_fixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "test_support.h"
@@ -392,4 +394,20 @@ TEST_F(ParticleWorkspaceTest, SkeletonLinksFollowTheViewerInstances)
 	EXPECT_EQ(node->getParentSkelName(), skelName);
 	EXPECT_EQ(node->getParentBoneName(), "hand");
 	ws->setModificationCallback(nullptr);
+}
+
+// A workspace opened from elsewhere finds the files beside each of its systems (their textures),
+// as merging a system finds them.
+TEST_F(ParticleWorkspaceTest, LoadingASystemMakesItsFolderSearched)
+{
+	std::filesystem::create_directories(Dir / "fx");
+	std::filesystem::create_directories(Dir / "work");
+	writePS("fx/a.ps", "fire", 2);
+	std::ofstream(Dir / "fx" / "spark_beside.tga") << "not read here";
+	auto ws = make((Dir / "work" / "w.pws").string());
+	CParticleWorkspace::CNode* node = ws->addNode((Dir / "fx" / "a.ps").string());
+	EXPECT_EQ(CPath::lookup("spark_beside.tga", false, false), "");
+	ASSERT_TRUE(node->loadPS());
+	EXPECT_EQ(std::filesystem::path(CPath::lookup("spark_beside.tga", false, false)),
+	          std::filesystem::path(Dir / "fx" / "spark_beside.tga"));
 }

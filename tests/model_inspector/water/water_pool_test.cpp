@@ -209,3 +209,50 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	ASSERT_TRUE(VXUI::click(item(1206)));
 	EXPECT_EQ(Boxes.Calls.back().Text.rfind("Unable to open file : ", 0), 0u);
 }
+
+// Add and Size refuse a pool that would take the bank past what it may hold; a bank made past it
+// through the engine is refused at save, the file in place kept.
+TEST_F(WaterPoolTest, AddAndSizeKeepTheBankLoadable)
+{
+	VX3D::CWaterPoolSettings s;
+	s.GridSize = 512;
+	for (VXMISC::uint32 k = 0; k < 16; ++k)
+	{
+		s.PoolId = k;
+		Manager.createWaterPool(s);
+	}
+	editor();
+	const std::string refused = "The water pool bank would be too large to load: its pools may have 16777216 map "
+	                            "cells together (64 pools of size 256, 16 of 512)";
+	answerPoolId("20", "more");
+	ASSERT_TRUE(VXUI::click(item(1218)));
+	ASSERT_FALSE(Boxes.Calls.empty());
+	EXPECT_EQ(Boxes.Calls.back().Text, refused);
+	EXPECT_FALSE(Manager.hasPool(20));
+	EXPECT_EQ(lines().size(), 16u);
+	// Pool 15 down to 256 leaves room for one pool of 256, which then cannot grow.
+	ASSERT_TRUE(VXUI::selectItem(item(1211), 15));
+	ASSERT_TRUE(VXUI::selectItem(item(1070), 4));
+	EXPECT_EQ(Manager.getPoolByID(15).getSize(), 256u);
+	const size_t boxes = Boxes.Calls.size();
+	answerPoolId("20", "more");
+	ASSERT_TRUE(VXUI::click(item(1218)));
+	EXPECT_EQ(Boxes.Calls.size(), boxes);
+	ASSERT_TRUE(Manager.hasPool(20));
+	ASSERT_TRUE(VXUI::selectItem(item(1211), 16));
+	ASSERT_TRUE(VXUI::selectItem(item(1070), 5));
+	EXPECT_EQ(Boxes.Calls.back().Text, refused);
+	EXPECT_EQ(Manager.getPoolByID(20).getSize(), 256u);
+	EXPECT_EQ(VXUI::state(item(1070)).CurSel, 4);
+
+	const std::string path = (Dir / "pools.wpf").string();
+	std::ofstream(path, std::ios::binary) << "old";
+	s.PoolId = 21;
+	Manager.createWaterPool(s);
+	VXUI::scriptFileDialog(path);
+	ASSERT_TRUE(VXUI::click(item(1206)));
+	EXPECT_EQ(Boxes.Calls.back().Text.rfind("The water pools need 17301504 map cells", 0), 0u)
+	    << Boxes.Calls.back().Text;
+	std::ifstream f(path, std::ios::binary);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "old");
+}

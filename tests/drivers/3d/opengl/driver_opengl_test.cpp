@@ -12,6 +12,7 @@
 #include <set>
 
 #include "driver_opengl.h"
+#include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/light.h"
@@ -222,6 +223,19 @@ TEST_F(OpenGLDriver, FillsTheFrameFromABitmapAndReadsPartsBack)
 	CBitmap small;
 	small.resize(Size / 2, Size, CBitmap::RGBA);
 	EXPECT_FALSE(Driver->fillBuffer(small));
+}
+
+// The warnings of the drivers' shared base name the driver.
+TEST(OpenGLDriverNoContext, WarningsNameTheirDriver)
+{
+	VXTEST::CRecordingDisplayer warnings;
+	VXMISC::initDebugLogs();
+	VXMISC::WarningLog->addDisplayer(&warnings);
+	CSmartPtr<CDriverGL> gl = new CDriverGL;
+	gl->setLight(9, CLight());
+	VXMISC::WarningLog->removeDisplayer(&warnings);
+	EXPECT_EQ(warnings.texts(), (std::vector<std::string>{"OpenGL driver: light 9 past the 8 lights\n"}));
+	EXPECT_TRUE(gl->release());
 }
 
 TEST_F(OpenGLDriver, DrawsATriangleAndChecksRangesFirst)

@@ -68,7 +68,7 @@ void CModelInspector::readDriverConfig()
 	}
 }
 
-void CModelInspector::readSearchPaths(CConfigFile& config)
+void CModelInspector::readSearchPaths(CConfigFile& config, std::vector<std::pair<std::string, bool>>* kept)
 {
 	// Each of these keys may be missing.
 	auto optional = [&](const char* name, auto&& read)
@@ -83,16 +83,24 @@ void CModelInspector::readSearchPaths(CConfigFile& config)
 		}
 	};
 	optional("search_pathes",
-	         [](CConfigFile::CConfigVar& var)
+	         [kept](CConfigFile::CConfigVar& var)
 	         {
 		         for (uint32 i = 0; i < var.size(); ++i)
+		         {
 			         CPath::addSearchPath(var.asString(sint32(i)), false, true);
+			         if (kept)
+				         kept->emplace_back(var.asString(sint32(i)), false);
+		         }
 	         });
 	optional("recursive_search_pathes",
-	         [](CConfigFile::CConfigVar& var)
+	         [kept](CConfigFile::CConfigVar& var)
 	         {
 		         for (uint32 i = 0; i < var.size(); ++i)
+		         {
 			         CPath::addSearchPath(var.asString(sint32(i)), true, false);
+			         if (kept)
+				         kept->emplace_back(var.asString(sint32(i)), true);
+		         }
 	         });
 	optional("extensions_remapping",
 	         [](CConfigFile::CConfigVar& var)
@@ -133,7 +141,8 @@ void CModelInspector::loadConfigFile()
 			{
 			}
 		};
-		readSearchPaths(config);
+		_ConfigSearchPaths.clear();
+		readSearchPaths(config, &_ConfigSearchPaths);
 		optional("sample_path",
 		         [&](CConfigFile::CConfigVar& var)
 		         {

@@ -201,7 +201,9 @@ public:
 	void loadConfigFile();
 	// The configuration's search_pathes, recursive_search_pathes and extensions_remapping, added
 	// to the file lookup.
-	static void readSearchPaths(VXMISC::CConfigFile& config);
+	// The search paths and remappings of the configuration, the paths also kept in kept (in order,
+	// with whether each is recursive) when given.
+	static void readSearchPaths(VXMISC::CConfigFile& config, std::vector<std::pair<std::string, bool>>* kept = nullptr);
 	// One line on standard error for each texture of the shape drawn grey, once per shape and
 	// texture.
 	void tellGreyTextures(const VX3D::IShape& shape, const std::string& name);
@@ -298,6 +300,8 @@ public:
 	const VX3D::SCloudScapeSetup& getCloudScapeSetup() const { return _CloudScapeSetup; }
 	float getCharacterScalePos() const { return _CharacterScalePos; }
 	bool isSceneLightEnabled() const { return _SceneLightEnabled; }
+	// The folders of the configuration's search paths, each with whether it is searched below.
+	const std::vector<std::pair<std::string, bool>>& getConfigSearchPaths() const { return _ConfigSearchPaths; }
 	const VXMISC::CVector& getSceneLightSunDir() const { return _SceneLightSunDir; }
 	VXMISC::CRGBA getSceneLightSunAmbient() const { return _SceneLightSunAmbient; }
 	VXMISC::CRGBA getSceneLightSunDiffuse() const { return _SceneLightSunDiffuse; }
@@ -401,6 +405,10 @@ public:
 private:
 	bool goFrame();
 	void waitForeground();
+	// On screen, when the last frame showed nothing that plays or moves: the next one waits for
+	// input (a message), a few frames a second at least.
+	bool frameShowsMotion();
+	void waitForChange();
 	void bindToSkeleton(VXMISC::uint32 entry, VXMISC::uint32 skeletonEntry, const char* bindBoneName);
 	void registerShape(VX3D::IShape* shape, const char* name);
 	void refreshAnimationWindows();
@@ -429,6 +437,9 @@ private:
 	float _CameraNear = 0.1f, _CameraFar = 1000.f;
 	VX3D::CWaterPoolManager* _WaterPoolManager;
 	bool _SceneLightEnabled = false;
+	std::vector<std::pair<std::string, bool>> _ConfigSearchPaths;
+	float _ShownView[16] = {};
+	float _ShownModel[16] = {};
 	VXMISC::CVector _SceneLightSunDir;
 	VXMISC::CRGBA _SceneLightSunAmbient, _SceneLightSunDiffuse, _SceneLightSunSpecular;
 	VXPACS::UGlobalRetriever* _GlobalRetriever = nullptr;

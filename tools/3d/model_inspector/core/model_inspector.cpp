@@ -6,6 +6,7 @@
 #include <memory>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "main_frame.h"
 #include "scheme_manager.h"
@@ -15,6 +16,7 @@
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
 #include "particle_dlg.h"
+#include "start_stop_particle_system.h"
 #include "tool_windows.h"
 #include "vegetable_dlg.h"
 #include "water_pool_editor.h"
@@ -918,6 +920,9 @@ void CModelInspector::go()
 	InstanceRunning.store(true);
 	_LoopError.clear();
 	_LastTicks = CTime::getPerformanceTicks();
+	// On screen, frames come as the display shows them.
+	if (VXUI::screenOpen() && CVYXU::Driver)
+		CVYXU::Driver->setSwapInterval(1);
 	try
 	{
 		for (;;)
@@ -928,6 +933,8 @@ void CModelInspector::go()
 			{
 				if (!goFrame())
 					break;
+				if (VXUI::screenOpen() && !frameShowsMotion())
+					waitForChange();
 			}
 			else
 				waitForeground();
@@ -957,6 +964,38 @@ void CModelInspector::waitForeground()
 		if (!_MainFrame || !_MainFrame->m_hWnd || !::IsWindow(_MainFrame->m_hWnd) ||
 		    isWindowOrChild(_MainFrame->m_hWnd, ::GetForegroundWindow()))
 			return;
+	}
+}
+
+bool CModelInspector::frameShowsMotion()
+{
+	// The cloud layer's slow drift goes on at the waiting frames' pace.
+	bool moves = _AnimationDlg && _AnimationDlg->Playing;
+	if (_ParticleDlg && _ParticleDlg->getStartStopDlg())
+	{
+		const auto state = _ParticleDlg->getStartStopDlg()->getState();
+		moves = moves || state == CStartStopParticleSystem::PlayingOne || state == CStartStopParticleSystem::PlayingAll;
+	}
+	// The view or what the mouse moves changed since the frame before.
+	float view[16], model[16];
+	_MouseListener.getViewMatrix().get(view);
+	_MouseListener.getModelMatrix().get(model);
+	moves = moves || std::memcmp(view, _ShownView, sizeof(view)) != 0 ||
+	        std::memcmp(model, _ShownModel, sizeof(model)) != 0;
+	std::memcpy(_ShownView, view, sizeof(view));
+	std::memcpy(_ShownModel, model, sizeof(model));
+	return moves;
+}
+
+void CModelInspector::waitForChange()
+{
+	const uint64 start = CTime::getLocalTime();
+	MSG msg;
+	while (CTime::getLocalTime() - start < 250)
+	{
+		if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || !_MainFrame || !_MainFrame->m_hWnd)
+			return;
+		sleepMs(25);
 	}
 }
 

@@ -1,4 +1,8 @@
 #include "particle_dlg.h"
+
+#include <algorithm>
+#include <filesystem>
+
 #include "file_dialog.h"
 
 #include "create_file_dlg.h"
@@ -11,8 +15,11 @@
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/ps_util.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
 
 using namespace VX3D;
 using namespace VXMISC;
@@ -409,6 +416,94 @@ bool CParticleDlg::loadPS(CWnd& parent, CParticleWorkspace::CNode& psNode, TRepo
 	}
 }
 
+namespace
+{
+
+bool fileIn(const std::filesystem::path& folder, const std::string& name, bool below)
+{
+	std::error_code error;
+	if (std::filesystem::is_regular_file(folder / name, error))
+		return true;
+	if (!below)
+		return false;
+	// A bounded walk: a huge tree is not searched to its end at each save.
+	size_t seen = 0;
+	for (auto it = std::filesystem::recursive_directory_iterator(
+	         folder, std::filesystem::directory_options::skip_permission_denied, error);
+	     !error && it != std::filesystem::recursive_directory_iterator() && ++seen < 200000; it.increment(error))
+		if (it->path().filename() == name && it->is_regular_file(error))
+			return true;
+	return false;
+}
+
+} // namespace
+
+std::vector<std::string> CParticleDlg::texturesNotFoundLater(CParticleWorkspace::CNode& psNode,
+                                                             const std::string& fullPath)
+{
+	std::vector<std::string> lost;
+	VX3D::CParticleSystem* ps = psNode.getPSPointer();
+	if (!ps || !CVYXU::Driver)
+		return lost;
+	VX3D::TPSTextureList textures;
+	ps->enumTexs(textures, *CVYXU::Driver);
+	const std::filesystem::path beside = std::filesystem::path(fullPath).parent_path();
+	for (const auto& texture : textures)
+	{
+		auto* file = dynamic_cast<VX3D::CTextureFile*>(texture.getPtr());
+		if (!file || file->getFileName().empty())
+			continue;
+		const std::string name = CFile::getFilename(file->getFileName());
+		if (std::find(lost.begin(), lost.end(), name) != lost.end() || fileIn(beside, name, false))
+			continue;
+		bool found = false;
+		for (const auto& [folder, below] : _InspView->getConfigSearchPaths())
+			found = found || fileIn(folder, name, below);
+		if (!found)
+			lost.push_back(name);
+	}
+	return lost;
+}
+
+// Textures found this run only (a folder the chooser added) are named, and may be copied beside
+// the file: the user is asked, nothing is copied unasked.
+void CParticleDlg::offerToCopyTextures(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath)
+{
+	const std::vector<std::string> lost = texturesNotFoundLater(psNode, fullPath);
+	if (lost.empty())
+		return;
+	std::string names;
+	for (const std::string& name : lost)
+		names += (names.empty() ? "" : ", ") + name;
+	const std::string file = CFile::getFilename(fullPath);
+	const std::string text = file +
+	                         ": textures not found beside it nor on the search paths, missing when it is opened "
+	                         "again: " +
+	                         names;
+	vxwarning("%s", text.c_str());
+	setStatusBarText(text);
+	const std::string question = text + "\n\nCopy them beside " + file + "?";
+	if (::MessageBoxA(parent.m_hWnd, question.c_str(), "Textures", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+		return;
+	const std::filesystem::path beside = std::filesystem::path(fullPath).parent_path();
+	std::string failed;
+	for (const std::string& name : lost)
+	{
+		const std::string from = CPath::lookup(name, false, false);
+		if (from.empty() || !CFile::copyFile((beside / name).string(), from, true))
+			failed += (failed.empty() ? "" : ", ") + name;
+	}
+	if (!failed.empty())
+	{
+		const std::string warning = file + ": textures not copied: " + failed;
+		vxwarning("%s", warning.c_str());
+		setStatusBarText(warning);
+		::MessageBoxA(parent.m_hWnd, warning.c_str(), "Textures", MB_OK | MB_ICONWARNING);
+	}
+	else
+		setStatusBarText(file + ": textures copied beside it: " + names);
+}
+
 bool CParticleDlg::savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath,
                             bool askToContinue)
 {
@@ -423,6 +518,7 @@ bool CParticleDlg::savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, con
 		psNode.savePSAs(fullPath);
 		psNode.setModified(false);
 		setStatusBarText(fullPath + " " + getStrRsc(32904));
+		offerToCopyTextures(parent, psNode, fullPath);
 		return true;
 	}
 	catch (const Exception& e)

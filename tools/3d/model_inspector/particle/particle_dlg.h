@@ -63,6 +63,10 @@ public:
 	// True while failures should still be reported.
 	bool loadPS(CWnd& parent, CParticleWorkspace::CNode& psNode, TReportMode reportMode);
 	// Whether the caller should go on saving other files.
+	// The file textures of the node's system that will not be found when the file at fullPath is
+	// opened again: neither beside it nor on the configuration's search paths.
+	std::vector<std::string> texturesNotFoundLater(CParticleWorkspace::CNode& psNode, const std::string& fullPath);
+	void offerToCopyTextures(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath);
 	bool savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath, bool askToContinue);
 	bool savePS(CWnd& parent, CParticleWorkspace::CNode& psNode, bool askToContinue);
 

@@ -627,7 +627,7 @@ void CParticleSystemEdit::OnSelchangePreset()
 			VX3D::CPSEmitter* loop = nullptr;
 			if (!lastingForever && system.findEmitterLoop(&loop))
 				lastingForever = loop;
-			combo->SetCurSel(int(system.getBehaviourType()));
+			showPreset();
 			std::string text;
 			if (lastingForever)
 				text = "The system must have a finite duration for this setting! Please check that the following "
@@ -644,11 +644,18 @@ void CParticleSystemEdit::OnSelchangePreset()
 	modified();
 }
 
+// A preset past those the combo lists (a number a newer tool stored) selects none.
+void CParticleSystemEdit::showPreset()
+{
+	const uint32 preset = ps()->getBehaviourType();
+	if (CComboBox* combo = GetDlgItemAs<CComboBox>(IdPreset))
+		combo->SetCurSel(preset < VX3D::CParticleSystem::PresetLast ? int(preset) : -1);
+}
+
 void CParticleSystemEdit::updatePresetControls()
 {
 	VX3D::CParticleSystem& system = *ps();
-	if (CComboBox* combo = GetDlgItemAs<CComboBox>(IdPreset))
-		combo->SetCurSel(int(system.getBehaviourType()));
+	showPreset();
 	_DestroyModelOutOfRange = system.getDestroyModelWhenOutOfRange() ? 1 : 0;
 	_ReleaseRscWhenHidden = system.getReleaseRscWhenHidden() ? 1 : 0;
 	_BypassMaxNumSteps = system.getBypassMaxNumIntegrationSteps() ? 1 : 0;
@@ -658,7 +665,9 @@ void CParticleSystemEdit::updatePresetControls()
 		combo->SetCurSel(int(system.getAnimType()));
 	updateDestroyDelayControls();
 	check(IdForceLifeTimeUpdate, system.getForceLifeTimeUpdate());
-	const bool user = system.getBehaviourType() == VX3D::CParticleSystem::UserBehaviour;
+	// An unlisted preset stores only its number, as "User defined" does: its settings stay editable.
+	const bool user = system.getBehaviourType() == VX3D::CParticleSystem::UserBehaviour ||
+	                  system.getBehaviourType() >= VX3D::CParticleSystem::PresetLast;
 	for (int id : {IdDestroyModelOutOfRange, IdReleaseRscWhenHidden, IdDieOnEvent, IdAnimType, IdForceLifeTimeUpdate,
 	               IdBypassMaxNumSteps})
 		enable(id, user);

@@ -84,6 +84,7 @@ public:
 	void updateIntegrationControls();
 	void updateDestroyDelayControls();
 	void updatePresetControls();
+	void showPreset();
 	// The global value bound to user parameter index: asked by name, an empty name unbinds.
 	static void chooseGlobalUserParam(VXMISC::uint32 index, VX3D::CParticleSystem* ps, CWnd* parent);
 	// The four values stored together; a change of the lifetime flag makes the preset user defined.

@@ -254,6 +254,45 @@ void CParticleTreeCtrl::OnRButtonDown(UINT, CPoint point)
 	menu.DestroyMenu();
 }
 
+// Delete is the selected row's own delete or remove command, F2 its rename (the label edit).
+void CParticleTreeCtrl::OnKeyUp(UINT ch, UINT, UINT)
+{
+	HTREEITEM item = GetSelectedItem();
+	CNodeType* nt = item ? getNodeType(item) : nullptr;
+	if (nt && ch == UINT(VK_DELETE))
+	{
+		UINT id = 0;
+		switch (nt->Type)
+		{
+			case CNodeType::located:
+				id = CmdDeleteLocated;
+				break;
+			case CNodeType::locatedBindable:
+				id = CmdDeleteBindable;
+				break;
+			case CNodeType::locatedInstance:
+				id = CmdDeleteInstance;
+				break;
+			case CNodeType::particleSystem:
+				id = CmdRemoveFromWorkspace;
+				break;
+			default:
+				break;
+		}
+		if (id)
+		{
+			SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+			return;
+		}
+	}
+	if (nt && ch == UINT(VK_F2))
+	{
+		EditLabel(item);
+		return;
+	}
+	Default();
+}
+
 BOOL CParticleTreeCtrl::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
 	if (code != CN_COMMAND)

@@ -656,12 +656,4 @@ void CParticleTreeCtrl::OnKeydown(NMHDR*, LRESULT* result)
 	*result = 0;
 }
 
-void CParticleTreeCtrl::OnKeyUp(UINT ch, UINT repeat, UINT flags)
-{
-	Default();
-	(void)ch;
-	(void)repeat;
-	(void)flags;
-}
-
 } // namespace VXMI

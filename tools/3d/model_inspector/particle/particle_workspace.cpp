@@ -148,6 +148,8 @@ bool CParticleWorkspace::CNode::loadPS()
 		const std::string path = getFullPath();
 		if (!file.open(path))
 			throw EFileNotOpened(path);
+		// So that the textures beside the system are found, as merging one finds them.
+		CPath::addSearchPath(CFile::getPath(path), false, true, nullptr);
 		CShapeStream ss;
 		ss.serial(file);
 		shape.reset(ss.getShapePointer());

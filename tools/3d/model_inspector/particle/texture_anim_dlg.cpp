@@ -161,6 +161,12 @@ void CTextureAnimDlg::CGradientInterface::modifyGradient(TAction action, uint32 
 			auto* copy = new VX3D::CTextureMem(data, mem->getLength(), true, mem->isFile(), mem->getImageWidth(),
 			                                   mem->getImageHeight(), mem->getImageFormat());
 			copy->setAllowDegradation(mem->allowDegradation());
+			copy->setWrapS(mem->getWrapS());
+			copy->setWrapT(mem->getWrapT());
+			copy->setFilterMode(mem->getMagFilter(), mem->getMinFilter());
+			copy->setUploadFormat(mem->getUploadFormat());
+			if (mem->supportSharing())
+				copy->setShareName(mem->getShareName());
 			return copy;
 		}
 		CSmartPtr<ITexture> source = t, copy;

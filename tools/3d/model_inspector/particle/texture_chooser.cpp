@@ -147,6 +147,12 @@ void CTextureChooser::OnBrowseTexture()
 	if (!picked)
 		return;
 	const std::string& path = *picked;
+	// A name that names no file would become the engine's placeholder without a word.
+	if (!CFile::fileExists(path))
+	{
+		::MessageBoxA(m_hWnd, EPathNotFound(path).what(), "error loading texture", MB_OK);
+		return;
+	}
 	CPath::addSearchPath(CFile::getPath(path), false, true, nullptr);
 	try
 	{

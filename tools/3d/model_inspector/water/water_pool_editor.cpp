@@ -25,6 +25,15 @@ const uint32 MapSizes[] = {16, 32, 64, 128, 256, 512};
 constexpr int tabSize = int(std::size(MapSizes));
 const char* const Caption = "Vyx model inspector";
 
+// Shown when a pool would take the bank past the cells it may hold.
+void refuseBankCells(CWnd* w)
+{
+	const std::string text = "The water pool bank would be too large to load: its pools may have " +
+	                         std::to_string(CWaterHeightMap::MaxBankCells) +
+	                         " map cells together (64 pools of size 256, 16 of 512)";
+	w->MessageBox(text.c_str(), "error", MB_OK);
+}
+
 template <class W> CWaterHeightMap& whm(const W& w)
 {
 	vxassertmsg(w.Whm != nullptr, ("Whm"));
@@ -319,6 +328,11 @@ void CWaterPoolEditor::OnAddPool()
 	VX3D::CWaterPoolSettings settings;
 	settings.PoolId = id;
 	settings.PoolName = dialog.Name;
+	if (!Manager->canHoldPool(id, settings.GridSize))
+	{
+		refuseBankCells(this);
+		return;
+	}
 	Manager->createWaterPool(settings);
 	m_PoolList.SetCurSel(addPool(id));
 	showSelectedPool();
@@ -359,6 +373,12 @@ void CWaterPoolEditor::OnSelChangeMapSize()
 	vxassertmsg(m_MapSize < tabSize, ("m_MapSize < tabSize"));
 	if (m_MapSize < 0 || m_MapSize >= tabSize)
 		return;
+	if (!Manager->canHoldPool(getCurrentPoolID(), MapSizes[m_MapSize]))
+	{
+		refuseBankCells(this);
+		updateMapSizeCtrl();
+		return;
+	}
 	currentPool().setSize(MapSizes[m_MapSize]);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "patch_mirror.h"
 #include "script_functions.h"
 #include "vyx/misc/debug.h"
 
@@ -10,45 +11,6 @@ namespace
 {
 
 constexpr DWORD_t AllPatchChannels = 0x800037ff, SelectionChannel = 0x10;
-
-// A patch seen through a negative transform: its corners, vectors, interiors, control points,
-// texture corners, tiles and colours in reverse order.
-void mirrorPatch(PatchMesh& mesh, FPatchMesh* data, int i)
-{
-	Patch& p = mesh.patches[size_t(i)];
-	const bool quad = p.type == PATCH_QUAD;
-	if (p.type != PATCH_QUAD && p.type != PATCH_TRI)
-		return;
-	if (quad && data && i < data->getUIPatchSize())
-	{
-		UI_PATCH& ui = data->getUIPatch(i);
-		const UI_PATCH copy = ui;
-		const int nU = 1 << copy.Log2TilesU, nV = 1 << copy.Log2TilesV;
-		for (int v = 0; v < nV; ++v)
-			for (int u = 0; u < nU; ++u)
-				ui.getTileDesc(u + v * nU) = copy.getTileDesc((nU - 1 - u) + (nV - 1 - v) * nU);
-		for (int v = 0; v <= nV; ++v)
-			for (int u = 0; u <= nU; ++u)
-				ui.setColor(u + v * (nU + 1), copy.getColor((nU - u) + (nV - v) * (nU + 1)));
-	}
-	const int n = quad ? 4 : 3;
-	std::reverse(p.v, p.v + n);
-	const int m = quad ? 8 : 6;
-	int oldVec[8];
-	std::copy(p.vec, p.vec + 8, oldVec);
-	for (int k = quad ? 5 : 3, e = 0; e < m; ++e)
-	{
-		p.vec[e] = oldVec[k];
-		k = k == 0 ? m - 1 : k - 1;
-	}
-	if (quad)
-		std::reverse(p.interior, p.interior + 4);
-	else
-		std::reverse(p.aux, p.aux + 9);
-	for (int ch = PATCH_MAP_FIRST; ch < mesh.getNumMaps(); ++ch)
-		if (mesh.getMapSupport(ch) && i < mesh.getNumMapPatches(ch))
-			std::reverse(mesh.mapPatches(ch)[i].tv, mesh.mapPatches(ch)[i].tv + n);
-}
 
 // Gives the destination its material with both selection levels at object level.
 void assignMaterial(INode* node, PatchMesh* mesh, FPatchMesh* data, Mtl* mtl)
@@ -73,8 +35,7 @@ void doAttach(INode* nodeDest, PatchMesh* patchDest, FPatchMesh* fpatchDest, INo
 	AffineParts parts;
 	decomp_affine(rel, &parts);
 	if (parts.f < 0)
-		for (int i = 0; i < std::min(patchSrc->numPatches, int(patchSrc->patches.size())); ++i)
-			mirrorPatch(*patchSrc, fpatchSrc, i);
+		mirrorPatches(*patchSrc, fpatchSrc);
 	for (PatchVert& v : patchSrc->verts)
 		v.p = v.p * rel;
 	for (PatchVec& v : patchSrc->vecs)

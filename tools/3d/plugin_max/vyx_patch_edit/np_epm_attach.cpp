@@ -4,6 +4,7 @@
 #include <string>
 
 #include "np.h"
+#include "patch_mirror.h"
 #include "vyx/misc/debug.h"
 
 int EditPatchMod::attachReorient = 0, EditPatchMod::detachCopy = 0, EditPatchMod::detachReorient = 0;
@@ -51,55 +52,6 @@ void setNodeMaterial(INode* node, Mtl* mtl, PatchMesh* patch, FPatchMesh* userDa
 	{
 		userData->SelLevel = userLevel;
 		userData->InvalidateChannels(PART_SELECT);
-	}
-}
-
-// Turns every patch of a mirrored mesh inside out, with its user data and texture patches.
-void reverseWinding(PatchMesh& m, FPatchMesh& f, int channels)
-{
-	static const int quadVecs[8] = {5, 4, 3, 2, 1, 0, 7, 6}, triVecs[6] = {3, 2, 1, 0, 5, 4};
-	for (int p = 0; p < m.numPatches; ++p)
-	{
-		Patch& pa = m.patches[size_t(p)];
-		const int n = pa.NumCorners();
-		if (pa.type == PATCH_QUAD && p < f.getUIPatchSize())
-		{
-			UI_PATCH& u = f.getUIPatch(p);
-			const UI_PATCH copy = u;
-			const int w = 1 << u.Log2TilesU, h = 1 << u.Log2TilesV;
-			for (int y = 0; y < h; ++y)
-				for (int x = 0; x < w; ++x)
-					u.getTileDesc(y * w + x) = copy.getTileDesc((h - 1 - y) * w + (w - 1 - x));
-			for (int y = 0; y <= h; ++y)
-				for (int x = 0; x <= w; ++x)
-					u.setColor(y * (w + 1) + x, copy.getColor((h - y) * (w + 1) + (w - x)));
-		}
-		const Patch old = pa;
-		const int* vecOrder = pa.type == PATCH_QUAD ? quadVecs : triVecs;
-		for (int i = 0; i < n; ++i)
-			pa.v[i] = old.v[n - 1 - i];
-		for (int i = 0; i < 2 * n; ++i)
-			pa.vec[i] = old.vec[vecOrder[i]];
-		if (pa.type == PATCH_QUAD)
-			for (int i = 0; i < 4; ++i)
-				pa.interior[i] = old.interior[3 - i];
-		else
-			for (int i = 0; i < 9; ++i)
-				pa.aux[i] = old.aux[8 - i];
-		for (int c = PATCH_MAP_FIRST; c < channels; ++c)
-		{
-			if (c >= m.getNumMaps() || m.getNumMapPatches(c) <= p || !m.mapPatches(c))
-				continue;
-			TVPatch& tp = m.mapPatches(c)[p];
-			const TVPatch to = tp;
-			for (int i = 0; i < n; ++i)
-			{
-				tp.tv[i] = to.tv[n - 1 - i];
-				tp.interiors[i] = pa.type == PATCH_QUAD ? to.interiors[3 - i] : to.interiors[n - 1 - i];
-			}
-			for (int i = 0; i < 2 * n; ++i)
-				tp.handles[i] = to.handles[vecOrder[i]];
-		}
 	}
 }
 
@@ -280,7 +232,7 @@ int EditPatchMod::DoAttach(INode* node, PatchMesh* attPatch, FPatchMesh* attUser
 	AffineParts parts;
 	decomp_affine(tm, &parts);
 	if (parts.f < 0)
-		reverseWinding(*attPatch, *attUserData, patch->getNumMaps());
+		mirrorPatches(*attPatch, attUserData);
 	for (int i = 0; i < attPatch->numVerts; ++i)
 		attPatch->verts[size_t(i)].p = attPatch->verts[size_t(i)].p * tm;
 	for (int i = 0; i < attPatch->numVecs; ++i)

@@ -197,6 +197,8 @@ void CSubdivide::run(int level, BOOL propagate)
 	const int nv = M->numVerts, nc = M->numVecs, ne = M->numEdges, np = M->numPatches;
 	if ((level == 0 ? M->edgeSel : M->patchSel).NumberSet() == 0)
 		return;
+	// The triangle formulas read the lifted nets: made from the mesh as it is, not as stored.
+	M->computeAux();
 	const size_t edgeCount = static_cast<size_t>(ne), patchCount = static_cast<size_t>(np);
 	std::vector<bool> esplit(edgeCount, false), psplit(patchCount, false), eprop(edgeCount, false),
 	    pprop(patchCount, false);

@@ -158,6 +158,8 @@ void PatchVertexMap::UpdateAndApplyDeltas(const PatchMesh& incoming, PatchMesh& 
 	applyDeltas(
 	    vecs, [&] { return edited.numVecs; }, [&](int n) { edited.setNumVecs(n, TRUE); },
 	    [&](int i) -> Point3& { return edited.vecs[size_t(i)].p; });
+	// The triangles' nets follow the moved vectors.
+	edited.computeAux();
 }
 
 void PatchVertexMap::RescaleWorldUnits(float factor)
