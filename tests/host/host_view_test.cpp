@@ -408,7 +408,9 @@ TEST_F(HostView, ShotFramesPlayTheAnimation)
 		EXPECT_GT(f.Model, f.Width * f.Height / 50);
 		const std::string bytes = readText(png);
 		if (shots.count(frame))
+		{
 			EXPECT_TRUE(bytes == shots[frame]) << "frame " << frame << " twice differs";
+		}
 		shots[frame] = bytes;
 	}
 	EXPECT_TRUE(shots["2"] != shots["40"]) << "frames 2 and 40 are the same picture";
