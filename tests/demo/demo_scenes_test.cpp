@@ -360,8 +360,8 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 	EXPECT_NE(error.find("registry"), std::string::npos) << error;
 	Ip->ResetScene();
 
-	// The bank chosen in the tileset tool's panel: a file that is not there is refused in a box,
-	// the one written is shown and recorded for the painter.
+	// The bank chosen in the tileset tool's panel: a file that is not there is refused by the open
+	// dialog (the tool never gets it), the one written is shown and recorded for the painter.
 	{
 		VXWIN::CScriptedMessageBoxes boxes;
 		VXWIN::IMessageBoxHandler* before = VXWIN::setMessageBoxHandler(&boxes);
@@ -369,8 +369,7 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 		EXPECT_EQ(VXDEMO::chooseTileBank(Ip, tool->Class(0), Dir + "/none.bank", error), "");
 		VXWIN::setMessageBoxHandler(before);
 		EXPECT_NE(error.find("none.bank"), std::string::npos) << error;
-		ASSERT_EQ(boxes.Calls.size(), 1u);
-		EXPECT_NE(boxes.Calls[0].Text.find("none.bank"), std::string::npos);
+		EXPECT_TRUE(boxes.Calls.empty());
 	}
 	EXPECT_EQ(GetBankPathFromRegistry(), "");
 	EXPECT_TRUE(Ip->RollupPages().empty());

@@ -138,6 +138,14 @@ std::set<long> threadIds()
 }
 } // namespace VXTEST
 
+// The window toolkit's libraries keep their caches (fonts, settings, the bus) to the end, in every
+// program that opened a screen (the screen tests, and the export's View, which opens one).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+	return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+	       "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libgio-2.0.so\n";
+}
+
 int main(int argc, char** argv)
 {
 	// A death test's child run anew works in its parent's folder, which the parent removes: a

@@ -24,13 +24,6 @@
 using namespace UITEST;
 using namespace VXUI;
 
-// The window toolkit's libraries keep their caches (fonts, settings, the bus) to the end.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-	return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
-	       "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libgio-2.0.so\n";
-}
-
 namespace
 {
 

@@ -198,7 +198,7 @@ bool playAnimationInViewer(HWND view, const std::string& animation, std::string&
 		VXUI::scriptFileDialog(std::nullopt);
 		return false;
 	}
-	HWND tree = control(dialog, 1024, error), list = control(dialog, 1197, error);
+	HWND tree = control(dialog, 1021, error), list = control(dialog, 1197, error);
 	if (!tree || !list)
 		return false;
 	const std::vector<HTREEITEM> roots = VXUI::treeRoots(tree);

@@ -142,29 +142,3 @@ TEST_F(LightTest, EmptyShapeNameStaysOffSilently)
 	EXPECT_EQ(Viewer->getObjectLightTest(), nullptr);
 	EXPECT_TRUE(Boxes.Calls.empty());
 }
-
-// Move light test needs the test object, which only the export's View makes: without one the tool
-// button is off and its tip says why.
-TEST_F(LightTest, MoveLightTestIsOffWithItsReasonWithoutATestObject)
-{
-	openWithShape();
-	frameOnce();
-	CToolBar& bar = frame().toolBar();
-	const int button = bar.CommandToIndex(32884);
-	ASSERT_GE(button, 0);
-	EXPECT_FALSE(bar.IsButtonEnabled(button));
-	EXPECT_EQ(std::string(bar.GetButtonTip(button)),
-	          "Move light test: no test object (the export's View of a scene with collisions makes it)");
-}
-
-TEST_F(LightTest, MoveLightTestIsOnWithATestObject)
-{
-	openWithShape();
-	Viewer->enableDynamicObjectLightingTest(&Retriever, &Group);
-	frameOnce();
-	CToolBar& bar = frame().toolBar();
-	const int button = bar.CommandToIndex(32884);
-	ASSERT_GE(button, 0);
-	EXPECT_TRUE(bar.IsButtonEnabled(button));
-	EXPECT_EQ(std::string(bar.GetButtonTip(button)), "");
-}

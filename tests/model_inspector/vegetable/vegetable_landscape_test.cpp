@@ -218,6 +218,8 @@ TEST_F(VegetableLandscapeTest, TheReadmesKeysShowTheDemosZone)
 	EXPECT_NE(model->Landscape.getZone(1), nullptr);
 	EXPECT_FLOAT_EQ(model->Landscape.getTileNear(), 1000.f);
 	closeViewer();
+	// The example's remapping is process-wide: the next tests start without it.
+	VXMISC::CPath::remapExtension("tga", "dds", false);
 }
 
 TEST_F(VegetableLandscapeTest, FarPlaneReachesTheWholeLandscapeWhileItShows)
