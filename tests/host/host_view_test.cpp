@@ -691,11 +691,18 @@ public:
 				else
 					Server.reset();
 			}
+		// A window the host closes while it is looked at answers BadWindow: that window is gone,
+		// not the test (the default handler ends the process).
+		if (X)
+			_Previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 	}
 	~CVirtualDisplay()
 	{
 		if (X)
+		{
+			XSetErrorHandler(_Previous);
 			XCloseDisplay(X);
+		}
 	}
 	CVirtualDisplay(const CVirtualDisplay&) = delete;
 	CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
@@ -801,6 +808,7 @@ public:
 	Display* X = nullptr;
 
 private:
+	XErrorHandler _Previous = nullptr;
 	std::unique_ptr<CChild> Server;
 };
 } // namespace
