@@ -252,8 +252,9 @@ TEST_F(HostBatch, SuccessExitsZeroWithResultLinesAndTheLogInTheStateFolder)
 TEST_F(HostBatch, APlaneOfMoreVerticesThanSixteenBitIndicesReachExportsAndReadsBack)
 {
 	// 301 x 301 = 90601 vertices.
-	const VXTEST::CProgramRun r = run(
-	    {"--script", "p = Plane length:1000 width:1000 lengthsegs:300 widthsegs:300\nVyxExportShape p \"plane.shape\""});
+	const VXTEST::CProgramRun r =
+	    run({"--script",
+	         "p = Plane length:1000 width:1000 lengthsegs:300 widthsegs:300\nVyxExportShape p \"plane.shape\""});
 	ASSERT_EQ(r.Status, 0) << r.Err;
 	EXPECT_EQ(r.Err, "");
 	EXPECT_EQ(r.Out, "VyxExportShape p \"plane.shape\": true, wrote plane.shape (" +
