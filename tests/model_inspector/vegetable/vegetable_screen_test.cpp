@@ -61,7 +61,8 @@ TEST_F(VegetableScreenTest, AbsValueTypedAndReturnIsShownInItsField)
 		const char* Shown;
 		float Value;
 	};
-	for (const CCase& c : {CCase{{GDK_KEY_5}, "5", 5.f}, CCase{{GDK_KEY_minus, GDK_KEY_2, GDK_KEY_period, GDK_KEY_5}, "-2.5", -2.5f}})
+	for (const CCase& c :
+	     {CCase{{GDK_KEY_5}, "5", 5.f}, CCase{{GDK_KEY_minus, GDK_KEY_2, GDK_KEY_period, GDK_KEY_5}, "-2.5", -2.5f}})
 	{
 		SCOPED_TRACE(c.Shown);
 		gtk_widget_grab_focus(GTK_WIDGET(view()));
@@ -79,8 +80,8 @@ TEST_F(VegetableScreenTest, AbsValueTypedAndReturnIsShownInItsField)
 		EXPECT_LE(shown.y, 0);
 		EXPECT_FLOAT_EQ(Editor->getVegetable(0)->Density.AbsValue, c.Value);
 		// The focus elsewhere: in RandValue's field.
-		gtk_widget_grab_focus(gtk_bin_get_child(widget<GtkBin>(
-		    ::GetDlgItem(Editor->getDensityPage()->densityEditor()->randEditor()->m_hWnd, 1054))));
+		gtk_widget_grab_focus(gtk_bin_get_child(
+		    widget<GtkBin>(::GetDlgItem(Editor->getDensityPage()->densityEditor()->randEditor()->m_hWnd, 1054))));
 		settle();
 	}
 	EXPECT_TRUE(Boxes.Calls.empty());
