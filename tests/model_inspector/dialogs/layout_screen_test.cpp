@@ -16,6 +16,7 @@
 
 #include "particle_pages.h"
 #include "resource.h"
+#include "vegetable_dlg.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_emitters.h"
@@ -143,7 +144,9 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 		}
 		if (s.Kind == VXUI::KindDialog)
 			layoutFaults(c, top, box, faults);
-		const bool frame = s.Kind == VXUI::KindButton && (s.Style & BS_TYPEMASK) == BS_GROUPBOX;
+		// A group box frames what it holds, a sheet's tabs its pages.
+		const bool frame =
+		    (s.Kind == VXUI::KindButton && (s.Style & BS_TYPEMASK) == BS_GROUPBOX) || s.Kind == VXUI::KindTab;
 		const bool placeholder = s.Kind == VXUI::KindStatic && s.Text.empty();
 		if (!frame && !placeholder)
 			places.push_back({c, box});
@@ -304,6 +307,34 @@ TEST_F(LayoutScreenTest, ViewerToolWindowsShowTheirControlsApartAndWhole)
 		::SendMessageA(frame().m_hWnd, WM_COMMAND, command, 0);
 		settle();
 	}
+}
+
+// The vegetable window's sheet shows only once a vegetable is selected: each of its pages then,
+// the window as wide as its template makes it.
+TEST_F(LayoutScreenTest, VegetablePagesShowTheirControlsApartAndWhole)
+{
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32872, 0);
+	CVegetableDlg* editor = Viewer->_VegetableDlg;
+	ASSERT_NE(editor, nullptr);
+	ASSERT_TRUE(::IsWindowVisible(editor->m_hWnd));
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(editor->m_hWnd, 1238)));
+	ASSERT_TRUE(VXUI::selectItem(::GetDlgItem(editor->m_hWnd, 1200), 0));
+	CPropertySheet* sheet = editor->getPropertySheet();
+	ASSERT_TRUE(::IsWindowVisible(sheet->m_hWnd));
+	for (int i = 0; i < sheet->GetPageCount(); ++i)
+	{
+		ASSERT_TRUE(sheet->SetActivePage(i));
+		const std::string name = "vegetable page " + VXUI::state(sheet->GetPage(i)->m_hWnd).Text;
+		SCOPED_TRACE(name);
+		expectLaidOut(name, editor->m_hWnd);
+		RECT client{};
+		::GetClientRect(editor->m_hWnd, &client);
+		GtkAllocation shown;
+		gtk_widget_get_allocation(widgetOf(editor->m_hWnd), &shown);
+		EXPECT_EQ(shown.width, client.right) << name << ": the window on screen is wider than its template";
+	}
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32872, 0);
+	settle();
 }
 
 TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)

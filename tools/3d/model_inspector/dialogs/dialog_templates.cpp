@@ -741,13 +741,15 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    frameDelayWindow(),
 	    dayNightWindow(),
 	    prompt(1092, "Chose pool ID", {{"ID :", 1219}, {"Name", 1220}}),
-	    page(1093, 321, 75,
+	    // The scaling slider right of the three value editors (placed in pixels from 10 across:
+	    // a 40-unit label, then a range editor of 120 units).
+	    page(1093, 214, 75,
 	         {
-	             {1204, KindButton, "", BS_GROUPBOX, 2, 0, 317, 74},
-	             {-1, KindStatic, "*3", SS_LEFT, 282, 4, 12, 8},
-	             {1198, KindTrackbar, "", TBS_VERT | WS_TABSTOP, 282, 12, 14, 50},
-	             {-1, KindStatic, "/3", SS_LEFT, 282, 63, 12, 8},
-	             {1239, KindStatic, "100%", SS_LEFT, 298, 34, 20, 8},
+	             {1204, KindButton, "", BS_GROUPBOX, 2, 0, 210, 74},
+	             {-1, KindStatic, "*3", SS_LEFT, 174, 4, 12, 8},
+	             {1198, KindTrackbar, "", TBS_VERT | WS_TABSTOP, 174, 12, 14, 50},
+	             {-1, KindStatic, "/3", SS_LEFT, 174, 63, 12, 8},
+	             {1239, KindStatic, "100%", SS_LEFT, 190, 34, 20, 8},
 	         }),
 	    selectVegetable(),
 	    copyVegetable(),

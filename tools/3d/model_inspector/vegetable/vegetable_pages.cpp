@@ -71,8 +71,10 @@ CDirectEditableRangeFloat::~CDirectEditableRangeFloat() = default;
 
 void CDirectEditableRangeFloat::init(uint32 x, uint32 y, CWnd* parent)
 {
-	CEditableRangeT<float>::init(x + 60, y, parent);
-	const CRect r(int(x), int(y) + 10, int(x) + 60, int(y) + 25);
+	// The label 40 dialog units wide (60 pixels in an 8-point font), the editor right of it.
+	const int label = dialogUnitsToPixelsX(40);
+	CEditableRangeT<float>::init(x + uint32(label), y, parent);
+	const CRect r(int(x), int(y) + 10, int(x) + label, int(y) + 25);
 	_StaticText.Create(_Label.c_str(), WS_CHILD | WS_VISIBLE, r, parent);
 	if (parent)
 		_StaticText.SetFont(parent->GetFont());
@@ -890,7 +892,12 @@ void CVegetableDlg::createPages()
 		_PropertySheet->AddPage(p);
 	}
 	_PropertySheet->Create(this, WS_CHILD | WS_VISIBLE, 0);
-	_PropertySheet->MoveWindow(160, 0, 1000, 570);
+	// Right of the list's column (106 dialog units wide), in what the window's client leaves of
+	// 1000 x 570: a child shows no more of itself than that.
+	CRect client;
+	GetClientRect(&client);
+	const int left = std::max(160, dialogUnitsToPixelsX(108));
+	_PropertySheet->MoveWindow(left, 0, std::min(1000, client.Width() - left), std::min(570, client.Height()));
 	for (int i : {0, 1, 2, 3, 0})
 		_PropertySheet->SetActivePage(i);
 }
