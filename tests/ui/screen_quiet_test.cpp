@@ -1,8 +1,8 @@
 // A windowed run of the screen face says nothing on standard error: no toolkit warning when the
 // session has no bus (its settings then stay in memory), none from the file chooser's location
-// field or the colour chooser. The run is this program again, in a process of its own whose
-// environment has no settings store chosen and no bus, as a plain windowed session here has.
-// Skipped without a display.
+// field (a name typed through folders too) or the colour chooser. The run is this program again, in a process of its
+// own whose environment has no settings store chosen and no bus, as a plain windowed session here has. Skipped without
+// a display.
 #include "ui_fixture.h"
 
 #if VYX_UI_SCREEN
@@ -24,6 +24,7 @@
 #if VYX_UI_XTEST
 #include <gdk/gdkx.h>
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #endif
@@ -43,23 +44,25 @@ const char* const RunVariable = "VYX_SCREEN_QUIET_RUN";
 
 #if VYX_UI_XTEST
 // Keys typed through the X server's test extension, to the window under the pointer, one every
-// tenth of a second as a person types (the server waits before each).
+// tenth of a second as a person types (the server waits before each); Shift held for a symbol
+// that is not its key's first.
 void typeKeys(GtkWidget* window, const std::vector<std::pair<KeySym, bool>>& keys)
 {
 	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
 	int ox = 0, oy = 0;
 	gdk_window_get_origin(gtk_widget_get_window(window), &ox, &oy);
 	XTestFakeMotionEvent(x, -1, ox + 20, oy + 20, 0);
-	const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+	const KeyCode control = XKeysymToKeycode(x, XK_Control_L), shift = XKeysymToKeycode(x, XK_Shift_L);
 	for (const auto& [symbol, withControl] : keys)
 	{
-		if (withControl)
-			XTestFakeKeyEvent(x, control, True, 100);
 		const KeyCode code = XKeysymToKeycode(x, symbol);
-		XTestFakeKeyEvent(x, code, True, withControl ? 0 : 100);
+		const KeyCode held = withControl ? control : XkbKeycodeToKeysym(x, code, 0, 0) != symbol ? shift : 0;
+		if (held)
+			XTestFakeKeyEvent(x, held, True, 50);
+		XTestFakeKeyEvent(x, code, True, held ? 0 : 50);
 		XTestFakeKeyEvent(x, code, False, 30);
-		if (withControl)
-			XTestFakeKeyEvent(x, control, False, 0);
+		if (held)
+			XTestFakeKeyEvent(x, held, False, 0);
 	}
 	XFlush(x);
 }
@@ -76,14 +79,15 @@ GtkWidget* shownTop(GType type)
 }
 
 // Once the file chooser shows: Ctrl+L, the file's name typed in its location field, Return.
-gboolean typeLocation(gpointer)
+gboolean typeLocation(gpointer data)
 {
 	GtkWidget* chooser = shownTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
 	if (!chooser)
 		return G_SOURCE_CONTINUE;
 	std::vector<std::pair<KeySym, bool>> keys = {{XK_l, true}};
-	for (char c : std::string("f.shape"))
-		keys.push_back({c == '.' ? KeySym(XK_period) : KeySym(c), false});
+	// A printable character's key symbol is its code.
+	for (char c : std::string(static_cast<const char*>(data)))
+		keys.push_back({KeySym(static_cast<unsigned char>(c)), false});
 	keys.push_back({XK_Return, false});
 	typeKeys(chooser, keys);
 	return G_SOURCE_REMOVE;
@@ -134,22 +138,31 @@ TEST_F(UiTest, ScreenRunInItsOwnProcess)
 	pumpScreen();
 
 	// No folder given: the chooser opens in the working folder.
-	const fs::path file = fs::current_path() / "f.shape";
-	std::ofstream(file) << "shape";
-	g_timeout_add(300, &typeLocation, nullptr);
-	char buffer[4096] = "";
-	OPENFILENAMEA ofn{};
-	ofn.lStructSize = sizeof(ofn);
-	ofn.hwndOwner = dlg;
-	ofn.lpstrFilter = "Shapes\0*.shape\0All files\0*.*\0";
-	ofn.lpstrFile = buffer;
-	ofn.nMaxFile = sizeof(buffer);
-	EXPECT_TRUE(GetOpenFileNameA(&ofn));
-	EXPECT_EQ(fs::path(buffer), file);
-	for (int i = 0; i < 30; ++i)
+	// A name in it, then a whole path from the root through folders of a common start: the
+	// folder the field completes in changes as the typing goes on.
+	fs::create_directories("deep/tree");
+	fs::create_directories("deep/tree-top/out");
+	const std::string whole = (fs::current_path() / "deep/tree-top/out/g.shape").string();
+	for (const std::string& name : {std::string("f.shape"), whole})
 	{
-		pumpScreen();
-		g_usleep(10000);
+		SCOPED_TRACE(name);
+		const fs::path file = fs::current_path() / name;
+		std::ofstream(file) << "shape";
+		g_timeout_add(300, &typeLocation, const_cast<char*>(name.c_str()));
+		char buffer[4096] = "";
+		OPENFILENAMEA ofn{};
+		ofn.lStructSize = sizeof(ofn);
+		ofn.hwndOwner = dlg;
+		ofn.lpstrFilter = "Shapes\0*.shape\0All files\0*.*\0";
+		ofn.lpstrFile = buffer;
+		ofn.nMaxFile = sizeof(buffer);
+		EXPECT_TRUE(GetOpenFileNameA(&ofn));
+		EXPECT_EQ(fs::path(buffer), file);
+		for (int i = 0; i < 30; ++i)
+		{
+			pumpScreen();
+			g_usleep(10000);
+		}
 	}
 
 	g_timeout_add(100, &pickColour, nullptr);

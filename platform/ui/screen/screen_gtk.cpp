@@ -2279,10 +2279,32 @@ CScreenMessageBoxes ScreenBoxes;
 VXWIN::IMessageBoxHandler* BoxesBefore = nullptr;
 bool BoxesInstalled = false;
 
+// The chooser's location field completes a name in place as it is typed once its folder is
+// listed, from an idle call that finds no list when a folder typed since is still being read
+// (a toolkit critical for each key): kept to its list of matches.
+void onCompletionInline(GObject* completion, GParamSpec*, gpointer)
+{
+	if (gtk_entry_completion_get_inline_completion(GTK_ENTRY_COMPLETION(completion)))
+		gtk_entry_completion_set_inline_completion(GTK_ENTRY_COMPLETION(completion), FALSE);
+}
+
+void onChooserFocus(GtkWindow*, GtkWidget* focus, gpointer)
+{
+	if (!focus || !GTK_IS_ENTRY(focus))
+		return;
+	GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(focus));
+	if (!completion || g_object_get_data(G_OBJECT(completion), "vyx-no-inline"))
+		return;
+	g_object_set_data(G_OBJECT(completion), "vyx-no-inline", GINT_TO_POINTER(1));
+	g_signal_connect(completion, "notify::inline-completion", G_CALLBACK(onCompletionInline), nullptr);
+	onCompletionInline(G_OBJECT(completion), nullptr, nullptr);
+}
+
 // A file chooser run in its own loop: the file or folder accepted, none when cancelled.
 bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 {
 	answer.reset();
+	g_signal_connect(chooser, "set-focus", G_CALLBACK(onChooserFocus), nullptr);
 	if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
 		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
 		{
