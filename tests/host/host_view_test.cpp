@@ -29,6 +29,8 @@
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
@@ -218,6 +220,62 @@ void writeTexturedBox(const fs::path& dir, const std::string& name, float side, 
 	const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 5, 7, 3}, {2, 4, 8, 6}, {1, 2, 6, 5}, {3, 7, 8, 4}};
 	for (const auto& f : faces)
 		obj << "f " << f[0] << "/1 " << f[1] << "/2 " << f[2] << "/3 " << f[3] << "/4\n";
+}
+
+// A .ps of one source at the origin whose emitter sends out white faces of that side at that
+// speed, each living a second and a half: all around, or up in a narrow cone under gravity (a
+// fountain, whose drops fall back past the nozzle). The system keeps the box given, when one is,
+// as a system made in the editor does.
+void writeEffect(const fs::path& path, bool fountain, float speed, float side, const CAABBox* kept = nullptr)
+{
+	VX3D::CParticleSystem ps;
+	if (kept)
+	{
+		ps.setAutoComputeBBox(false);
+		ps.setPrecomputedBBox(*kept);
+	}
+	auto* source = new VX3D::CPSLocated;
+	ps.attach(source);
+	source->setLastForever();
+	auto* drops = new VX3D::CPSLocated;
+	ps.attach(drops);
+	drops->setInitialLife(1.5f);
+	drops->resize(400);
+	VX3D::CPSEmitter* emitter = nullptr;
+	if (fountain)
+	{
+		auto* cone = new VX3D::CPSEmitterConic;
+		cone->setDirection(CVector(0, 0, 1));
+		cone->setRadius(0.2f);
+		cone->setEmissionStrength(speed);
+		emitter = cone;
+		auto* gravity = new VX3D::CPSGravity;
+		source->bind(gravity);
+		gravity->attachTarget(drops);
+		gravity->setIntensity(9.8f);
+	}
+	else
+	{
+		auto* omni = new VX3D::CPSEmitterOmni;
+		omni->setEmissionStrength(speed);
+		emitter = omni;
+	}
+	source->bind(emitter);
+	emitter->setEmittedType(drops);
+	emitter->setEmissionType(VX3D::CPSEmitter::regular);
+	emitter->setPeriod(0.01f);
+	emitter->setGenNb(2);
+	emitter->setSpeedInheritanceFactor(0.f);
+	auto* faces = new VX3D::CPSFaceLookAt;
+	drops->bind(faces);
+	faces->setSize(side);
+	source->newElement(CVector(0, 0, 0));
+	VX3D::CParticleSystemShape shape;
+	shape.buildFromPS(ps);
+	VX3D::CShapeStream stream(&shape);
+	COFile out;
+	ASSERT_TRUE(out.open(path.string()));
+	stream.serial(out);
 }
 
 class HostView : public testing::Test
@@ -668,6 +726,46 @@ TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
 		const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
 		EXPECT_NEAR(cx, 0.5, 0.2);
 		EXPECT_NEAR(cy, 0.5, 0.2);
+	}
+}
+
+// A shot of a particle system frames what its particles fill: an effect spread wide, one that stays
+// small and a fountain whose box kept in its file is larger than its drops' flight, each whole
+// in the frame, around its middle and filling a good part of it; the same command gives the same
+// picture.
+TEST_F(HostView, ShotOfAParticleSystemFramesWhereItsParticlesFly)
+{
+	CAABBox guess;
+	guess.setMinMax(CVector(-6, -6, -2), CVector(6, 6, 8));
+	const struct
+	{
+		const char* Name;
+		bool Fountain;
+		float Speed, Side;
+		const CAABBox* Kept;
+	} effects[] = {{"wide", false, 16.f, 1.f, nullptr},
+	               {"small", false, 0.06f, 0.01f, nullptr},
+	               {"fountain", true, 5.f, 0.1f, &guess}};
+	for (const auto& e : effects)
+	{
+		SCOPED_TRACE(e.Name);
+		const fs::path ps = Dir / (std::string(e.Name) + ".ps"), png = Dir / (std::string(e.Name) + ".png");
+		writeEffect(ps, e.Fountain, e.Speed, e.Side, e.Kept);
+		std::string err;
+		ASSERT_EQ(host({"--view", ps.string(), "--shot", png.string(), "--frame", "45"}, &err), 0) << err;
+		const CFrame f = readFrame(png);
+		EXPECT_TRUE(wholeInside(f)) << f.X0 << "," << f.Y0 << " - " << f.X1 << "," << f.Y1;
+		EXPECT_GT(f.coverage(), 0.12);
+		EXPECT_LT(f.coverage(), 0.8);
+		const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
+		EXPECT_NEAR(cx, 0.5, 0.15);
+		EXPECT_NEAR(cy, 0.5, 0.15);
+		if (e.Fountain)
+		{
+			const fs::path again = Dir / "fountain_again.png";
+			ASSERT_EQ(host({"--view", ps.string(), "--shot", again.string(), "--frame", "45"}, &err), 0) << err;
+			EXPECT_TRUE(readText(again) == readText(png)) << "the same picture again";
+		}
 	}
 }
 

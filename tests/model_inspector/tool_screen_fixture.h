@@ -44,6 +44,23 @@ protected:
 		GtkWidget* w = widget<GtkWidget>(hwnd);
 		return w && gtk_widget_get_mapped(w);
 	}
+	// A key pressed in a window as the window system delivers it: to the window, on to its focus.
+	static void pressKey(GtkWidget* shell, guint keyval)
+	{
+		GdkDisplay* display = gdk_display_get_default();
+		GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+		event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
+		event->key.keyval = keyval;
+		event->key.time = GDK_CURRENT_TIME;
+		GdkKeymapKey* keys = nullptr;
+		gint count = 0;
+		if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+			event->key.hardware_keycode = guint16(keys[0].keycode);
+		g_free(keys);
+		gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+		gtk_main_do_event(event);
+		gdk_event_free(event);
+	}
 	// The window layer's waiting messages handled, as the viewer's loop does each frame.
 	static void dispatchAll()
 	{
