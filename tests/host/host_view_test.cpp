@@ -299,6 +299,12 @@ protected:
 		Env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan + std::string(":") : "") + "detect_leaks=0");
 		Env.push_back("XDG_CONFIG_HOME=" + (Dir / "config").string());
 	}
+	// The children's variable set to value in place of the one they would inherit.
+	void setChildEnv(const std::string& name, const std::string& value)
+	{
+		std::erase_if(Env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+		Env.push_back(name + "=" + value);
+	}
 	int host(const std::vector<std::string>& args, std::string* err = nullptr, double seconds = 120,
 	         const fs::path& workDir = fs::path(), std::string* out = nullptr)
 	{
@@ -654,7 +660,7 @@ TEST_F(HostView, ViewerLogsWhereTheHostLogs)
 	exportModel((Dir / "box.obj").string(), "box", "box");
 	const fs::path work = Dir / "work";
 	fs::create_directories(work);
-	Env.push_back("XDG_STATE_HOME=" + (Dir / "state").string());
+	setChildEnv("XDG_STATE_HOME", (Dir / "state").string());
 	const auto engineLines = [](const std::string& out)
 	{
 		for (const char* kind : {"DBG ", "INF ", "WRN ", "ERR ", "AST "})
@@ -833,13 +839,13 @@ public:
 			XFree(text);
 		return n;
 	}
-	// The pixels of the window in the orange of writeTexturedBox's map, lit.
-	uint32_t orangePixels(Window w)
+	// The pixels of the window's part on the screen that pass the test (a window partly off the
+	// screen has no image of the rest).
+	template <typename F> uint32_t countPixels(Window w, F pass)
 	{
 		XWindowAttributes a;
 		if (!XGetWindowAttributes(X, w, &a))
 			return 0;
-		// The part of it on the screen: a window partly off it has no image.
 		int rx = 0, ry = 0;
 		Window child = 0;
 		XTranslateCoordinates(X, w, DefaultRootWindow(X), 0, 0, &rx, &ry, &child);
@@ -850,40 +856,27 @@ public:
 		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
 		if (!image)
 			return 0;
-		uint32_t orange = 0;
+		uint32_t count = 0;
 		for (int y = 0; y < a.height; ++y)
 			for (int x = 0; x < a.width; ++x)
-			{
-				const unsigned long p = XGetPixel(image, x, y);
-				const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
-				orange += r > g + 30 && g > b + 30;
-			}
+				count += pass(XGetPixel(image, x, y));
 		XDestroyImage(image);
-		return orange;
+		return count;
+	}
+	// The pixels of the window in the orange of writeTexturedBox's map, lit.
+	uint32_t orangePixels(Window w)
+	{
+		return countPixels(w,
+		                   [](unsigned long p)
+		                   {
+			                   const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+			                   return r > g + 30 && g > b + 30;
+		                   });
 	}
 	// The pixels of the window that are not black.
 	uint32_t litPixels(Window w)
 	{
-		XWindowAttributes a;
-		if (!XGetWindowAttributes(X, w, &a))
-			return 0;
-		// The part of it on the screen: a window partly off it has no image.
-		int rx = 0, ry = 0;
-		Window child = 0;
-		XTranslateCoordinates(X, w, DefaultRootWindow(X), 0, 0, &rx, &ry, &child);
-		a.width = std::min(a.width, DisplayWidth(X, DefaultScreen(X)) - rx);
-		a.height = std::min(a.height, DisplayHeight(X, DefaultScreen(X)) - ry);
-		if (rx < 0 || ry < 0 || a.width <= 0 || a.height <= 0)
-			return 0;
-		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-		if (!image)
-			return 0;
-		uint32_t lit = 0;
-		for (int y = 0; y < a.height; ++y)
-			for (int x = 0; x < a.width; ++x)
-				lit += (XGetPixel(image, x, y) & 0xffffff) != 0;
-		XDestroyImage(image);
-		return lit;
+		return countPixels(w, [](unsigned long p) { return (p & 0xffffff) != 0; });
 	}
 	// The pointer over the middle of the window, so that the key goes there, and Escape pressed
 	// and let go through the X server's test extension, as a user's keyboard.
@@ -920,7 +913,7 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	// A map of sides that are no powers of 2.
 	writeTexturedBox(Dir, "box", 1.f, 100);
 	Env.push_back("DISPLAY=" + display.Name);
-	Env.push_back("XDG_STATE_HOME=" + (Dir / "state").string());
+	setChildEnv("XDG_STATE_HOME", (Dir / "state").string());
 	const fs::path work = Dir / "work";
 	fs::create_directories(work);
 	CChild viewer(VYX_HOST_EXE,

@@ -15,7 +15,8 @@
 namespace VXMITEST
 {
 
-class CToolScreenTest : public CViewerTest
+// The viewer fixture TViewerTest (CViewerTest or one made from it) opened on the screen.
+template <class TViewerTest> class CScreenTestOf : public TViewerTest
 {
 protected:
 	void SetUp() override
@@ -24,17 +25,17 @@ protected:
 		if (!display || !*display)
 			GTEST_SKIP() << "no display";
 		setenv("GSETTINGS_BACKEND", "memory", 0);
-		CViewerTest::SetUp();
+		TViewerTest::SetUp();
 		_Set = true;
 		if (!VXUI::openScreen())
 			GTEST_SKIP() << "the screen face does not open on this display";
-		open();
+		this->open();
 		VXUI::pumpScreen();
 	}
 	void TearDown() override
 	{
 		if (_Set)
-			CViewerTest::TearDown();
+			TViewerTest::TearDown();
 		VXUI::closeScreen();
 	}
 	template <typename T> static T* widget(HWND hwnd) { return reinterpret_cast<T*>(VXUI::screenWidget(hwnd)); }
@@ -118,6 +119,10 @@ protected:
 
 private:
 	bool _Set = false;
+};
+
+class CToolScreenTest : public CScreenTestOf<CViewerTest>
+{
 };
 
 } // namespace VXMITEST
