@@ -1376,7 +1376,9 @@ void syncToolTip(GtkToolItem* item, const std::string& set)
 {
 	const char* command = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-tip"));
 	const std::string tip = !set.empty() ? set : command ? command : "";
-	gchar* shown = gtk_widget_get_tooltip_text(GTK_WIDGET(item));
+	// The item puts its tip on its button: a tip set again each frame would never show.
+	GtkWidget* button = gtk_bin_get_child(GTK_BIN(item));
+	gchar* shown = gtk_widget_get_tooltip_text(button ? button : GTK_WIDGET(item));
 	if (tip != (shown ? shown : ""))
 		gtk_tool_item_set_tooltip_text(item, tip.c_str());
 	g_free(shown);

@@ -365,6 +365,14 @@ TEST_F(LightTestScreenTest, MoveLightTestIsGreyedWithItsTipUntilTheTestObjectSta
 	EXPECT_FALSE(gtk_widget_get_sensitive(button));
 	const std::string why = tip(button);
 	EXPECT_NE(why.find("no test object"), std::string::npos) << why;
+	// Not set again by the next frames: a tip set anew restarts its wait and never shows.
+	int sets = 0;
+	const gulong watch = g_signal_connect_swapped(gtk_bin_get_child(GTK_BIN(button)), "notify::tooltip-text",
+	                                              G_CALLBACK(+[](int* n) { ++*n; }), &sets);
+	frame1();
+	frame1();
+	g_signal_handler_disconnect(gtk_bin_get_child(GTK_BIN(button)), watch);
+	EXPECT_EQ(sets, 0);
 	GtkWidget* item = openedMenuItem();
 	ASSERT_NE(item, nullptr);
 	EXPECT_FALSE(gtk_widget_get_sensitive(item));
