@@ -1392,7 +1392,6 @@ void buildToolBar(CTopView& top, HWND barWindow)
 			else
 				item = gtk_tool_button_new(nullptr, nullptr);
 			gtk_tool_button_set_label(GTK_TOOL_BUTTON(item), label.c_str());
-			gtk_tool_item_set_tooltip_text(item, tip.c_str());
 			g_object_set_data_full(G_OBJECT(item), "vyx-tip", g_strdup(tip.c_str()), g_free);
 			g_object_set_data(G_OBJECT(item), "vyx-index", GINT_TO_POINTER(i));
 			g_signal_connect(item, "clicked", G_CALLBACK(onToolClicked), barWindow);
@@ -1402,17 +1401,22 @@ void buildToolBar(CTopView& top, HWND barWindow)
 	}
 }
 
-// A tool button's tip: the one its bar sets, else its command's.
+// A tool button's tip as it shows: the item gives it to its button, so the item keeps the text.
+void showToolTip(GtkToolItem* item, const std::string& tip)
+{
+	gtk_tool_item_set_tooltip_text(item, tip.empty() ? nullptr : tip.c_str());
+	g_object_set_data_full(G_OBJECT(item), "vyx-shown-tip", g_strdup(tip.c_str()), g_free);
+}
+
+// A tool button's tip: the one its bar sets, else its command's. Set only when it changes: each
+// setting starts the pointer's wait for a tip again, and the bar is synced at every pump.
 void syncToolTip(GtkToolItem* item, const std::string& set)
 {
 	const char* command = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-tip"));
 	const std::string tip = !set.empty() ? set : command ? command : "";
-	// The item puts its tip on its button: a tip set again each frame would never show.
-	GtkWidget* button = gtk_bin_get_child(GTK_BIN(item));
-	gchar* shown = gtk_widget_get_tooltip_text(button ? button : GTK_WIDGET(item));
+	const char* shown = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-shown-tip"));
 	if (tip != (shown ? shown : ""))
-		gtk_tool_item_set_tooltip_text(item, tip.c_str());
-	g_free(shown);
+		showToolTip(item, tip);
 }
 
 void syncToolBar(CTopView& top)
