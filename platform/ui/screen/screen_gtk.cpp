@@ -1032,6 +1032,8 @@ void fillMenu(GtkWidget* shell, HMENU menu, HWND owner)
 			screen().MenuWidgets[{menu, item.Id}] = w;
 		}
 		gtk_widget_set_sensitive(w, !item.Grayed);
+		if (!item.Tip.empty())
+			gtk_widget_set_tooltip_text(w, item.Tip.c_str());
 		gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
 		gtk_widget_show(w);
 	}
@@ -1092,6 +1094,8 @@ GtkWidget* popupShell(HMENU menu, CPopupRun& run, int depth = 0)
 			}
 		}
 		gtk_widget_set_sensitive(w, !item.Grayed);
+		if (!item.Tip.empty())
+			gtk_widget_set_tooltip_text(w, item.Tip.c_str());
 		gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
 		gtk_widget_show(w);
 	}

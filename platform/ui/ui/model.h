@@ -292,6 +292,7 @@ struct CMenuItemState
 	UINT Id = 0;
 	bool Checked = false, Grayed = false, Separator = false;
 	HMENU Popup = nullptr;
+	std::string Tip = {}; // shown when the pointer rests on it; "": none
 };
 struct CPopupCall
 {
@@ -305,6 +306,8 @@ struct CPopupCall
 };
 VXUI_API const std::vector<CPopupCall>& popupCalls();
 VXUI_API std::vector<CMenuItemState> menuItems(HMENU menu);
+// A menu item's tip (MF_BYPOSITION or by command); false when the menu has no such item.
+VXUI_API bool setMenuItemTip(HMENU menu, UINT item, UINT flags, const std::string& tip);
 
 // Registered window classes as recorded.
 struct CWindowClass

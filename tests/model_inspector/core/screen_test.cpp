@@ -26,10 +26,12 @@
 #include "particle_system_edit.h"
 #include "particle_tree_ctrl.h"
 #include "start_stop_particle_system.h"
+#include "step_retriever.h"
 #include "tool_windows.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "water_pool_editor.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/ps_located.h"
 #include "win/message_box.h"
 
@@ -296,6 +298,99 @@ TEST_F(ViewerScreenTest, DISABLED_AnIdleViewerWaitsForChangeAPlayingOneKeepsItsF
 	run(2.0, playingFrames);
 	Viewer->_AnimationDlg->Playing = 0;
 	EXPECT_GE(playingFrames, 60);
+}
+
+namespace
+{
+// A viewer whose configuration names the lighting test's shape.
+class CLightTestViewer : public CViewerTest
+{
+protected:
+	void SetUp() override
+	{
+		CViewerTest::SetUp();
+		writeStrip(Dir, "light_test.shape");
+		writeConfig("search_pathes = {\"" + Dir.string() + "\"};\nobject_light_test = \"light_test.shape\";\n");
+	}
+};
+class LightTestScreenTest : public CScreenFixture<CLightTestViewer>
+{
+protected:
+	void TearDown() override
+	{
+		if (Viewer)
+			Viewer->enableDynamicObjectLightingTest(nullptr, nullptr);
+		CScreenFixture<CLightTestViewer>::TearDown();
+	}
+	// A widget's tip (a tool item's is its button's).
+	static std::string tip(GtkWidget* w)
+	{
+		if (GTK_IS_TOOL_ITEM(w) && gtk_bin_get_child(GTK_BIN(w)))
+			w = gtk_bin_get_child(GTK_BIN(w));
+		gchar* text = gtk_widget_get_tooltip_text(w);
+		std::string r = text ? text : "";
+		g_free(text);
+		return r;
+	}
+	// A frame of the loop, Escape let go first so that each one ends, then the screen.
+	void frame1()
+	{
+		::PostMessageA(view(), WM_KEYUP, 27, 0);
+		frameOnce();
+		VXUI::pumpScreen();
+	}
+	// The GTK item of the Scene menu's "Move light test" once the menus have opened.
+	GtkWidget* openedMenuItem()
+	{
+		GtkWidget* bar = findMenuBar(reinterpret_cast<GtkWidget*>(VXUI::screenWidget(frame().m_hWnd)));
+		if (!bar)
+			return nullptr;
+		for (GtkWidget* top : children(bar))
+			if (gtk_menu_item_get_submenu(GTK_MENU_ITEM(top)))
+				gtk_menu_item_activate(GTK_MENU_ITEM(top));
+		return menuItem(bar, frame().GetMenu()->m_hMenu, 32884);
+	}
+	CStepRetriever Retriever;
+	VX3D::CInstanceGroup Group;
+};
+} // namespace
+
+// A viewer opened on its own has no lighting test object: "Move light test" is greyed on the
+// tool bar and in the Scene menu, each saying why; the export's View makes it available.
+TEST_F(LightTestScreenTest, MoveLightTestIsGreyedWithItsTipUntilTheTestObjectStands)
+{
+	CToolBar& tools = frame().toolBar();
+	auto* toolbar = reinterpret_cast<GtkToolbar*>(VXUI::screenWidget(tools.m_hWnd));
+	ASSERT_TRUE(toolbar);
+	GtkWidget* button = GTK_WIDGET(gtk_toolbar_get_nth_item(toolbar, tools.CommandToIndex(32884)));
+	frame1();
+	EXPECT_FALSE(gtk_widget_get_sensitive(button));
+	const std::string why = tip(button);
+	EXPECT_NE(why.find("no test object"), std::string::npos) << why;
+	// Not set again by the next frames: a tip set anew restarts its wait and never shows.
+	int sets = 0;
+	const gulong watch = g_signal_connect_swapped(gtk_bin_get_child(GTK_BIN(button)), "notify::tooltip-text",
+	                                              G_CALLBACK(+[](int* n) { ++*n; }), &sets);
+	frame1();
+	frame1();
+	g_signal_handler_disconnect(gtk_bin_get_child(GTK_BIN(button)), watch);
+	EXPECT_EQ(sets, 0);
+	GtkWidget* item = openedMenuItem();
+	ASSERT_NE(item, nullptr);
+	EXPECT_FALSE(gtk_widget_get_sensitive(item));
+	EXPECT_EQ(tip(item), why);
+
+	Viewer->enableDynamicObjectLightingTest(&Retriever, &Group);
+	ASSERT_NE(Viewer->getObjectLightTest(), nullptr);
+	frame1();
+	EXPECT_TRUE(gtk_widget_get_sensitive(button));
+	EXPECT_EQ(tip(button), "Move light test") << "the command's own tip";
+	item = openedMenuItem();
+	ASSERT_NE(item, nullptr);
+	EXPECT_TRUE(gtk_widget_get_sensitive(item));
+	EXPECT_EQ(tip(item), "");
+	g_signal_emit_by_name(button, "clicked");
+	EXPECT_EQ(frame().MoveMode, 3);
 }
 
 TEST_F(ViewerScreenTest, ClicksOnTheBarsReachTheViewer)
