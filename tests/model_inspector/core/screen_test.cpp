@@ -252,10 +252,8 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 
 // On screen, a viewer where nothing plays or moves and no input comes draws a few frames a second
 // and leaves the processor to others (under a quarter of a core over ten seconds); while its
-// animation plays, or input comes, it draws as fast as before.
-// Off until its loop is mended: under the test command the viewer's loop never saw the Escape that
-// ends the idle measure, and the program ran past its time limit.
-TEST_F(ViewerScreenTest, DISABLED_AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
+// animation plays it draws as fast as before. Each run ends with one press of Escape.
+TEST_F(ViewerScreenTest, AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
 {
 	auto run = [&](double seconds, int& frames)
 	{
@@ -274,9 +272,7 @@ TEST_F(ViewerScreenTest, DISABLED_AnIdleViewerWaitsForChangeAPlayingOneKeepsItsF
 		};
 		rusage before{}, after{};
 		getrusage(RUSAGE_SELF, &before);
-		Viewer->addMainLoopCallBack(&callback);
-		Viewer->go();
-		Viewer->removeMainLoopCallBack(&callback);
+		runLoop(callback, seconds + 5);
 		getrusage(RUSAGE_SELF, &after);
 		auto cpu = [](const rusage& r) {
 			return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
