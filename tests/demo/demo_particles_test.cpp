@@ -98,7 +98,9 @@ TEST(DemoParticlesCommandLine, AWrongCommandLineExitsTwo)
 		EXPECT_EQ(r.Status, c.Status) << args.back();
 		EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
 		if (c.Status == 2)
+		{
 			EXPECT_NE(r.Err.find("usage: vyx_demo_particles"), std::string::npos) << r.Err;
+		}
 	}
 }
 

@@ -3,6 +3,9 @@
 #include "export_fixture.h"
 #include "host/scene_file.h"
 #include "run_program.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/register_3d.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -244,6 +247,25 @@ TEST_F(HostBatch, SuccessExitsZeroWithResultLinesAndTheLogInTheStateFolder)
 	                       Dir, {"ASAN_OPTIONS=", "XDG_STATE_HOME=" + (Dir / "state").string()});
 	EXPECT_EQ(plain.Status, 0);
 	EXPECT_TRUE(plain.Err.empty()) << plain.Err.substr(0, 400);
+}
+
+TEST_F(HostBatch, APlaneOfMoreVerticesThanSixteenBitIndicesReachExportsAndReadsBack)
+{
+	// 301 x 301 = 90601 vertices.
+	const VXTEST::CProgramRun r =
+	    run({"--script",
+	         "p = Plane length:1000 width:1000 lengthsegs:300 widthsegs:300\nVyxExportShape p \"plane.shape\""});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Err, "");
+	EXPECT_EQ(r.Out, "VyxExportShape p \"plane.shape\": true, wrote plane.shape (" +
+	                     std::to_string(fs::file_size(Dir / "plane.shape")) + " bytes)\n");
+	VX3D::registerSerial3d();
+	std::unique_ptr<VX3D::IShape> back = readShape(Dir / "plane.shape");
+	auto* mesh = dynamic_cast<VX3D::CMesh*>(back.get());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_EQ(mesh->getVertexBuffer().getNumVertices(), 301u * 301u);
+	EXPECT_EQ(mesh->getMeshGeom().getNumTriangles(0), 2.f * 300 * 300);
+	EXPECT_TRUE(entries(Dir / "tmp").empty());
 }
 
 TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)

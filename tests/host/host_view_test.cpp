@@ -29,6 +29,8 @@
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
@@ -220,6 +222,62 @@ void writeTexturedBox(const fs::path& dir, const std::string& name, float side, 
 		obj << "f " << f[0] << "/1 " << f[1] << "/2 " << f[2] << "/3 " << f[3] << "/4\n";
 }
 
+// A .ps of one source at the origin whose emitter sends out white faces of that side at that
+// speed, each living a second and a half: all around, or up in a narrow cone under gravity (a
+// fountain, whose drops fall back past the nozzle). The system keeps the box given, when one is,
+// as a system made in the editor does.
+void writeEffect(const fs::path& path, bool fountain, float speed, float side, const CAABBox* kept = nullptr)
+{
+	VX3D::CParticleSystem ps;
+	if (kept)
+	{
+		ps.setAutoComputeBBox(false);
+		ps.setPrecomputedBBox(*kept);
+	}
+	auto* source = new VX3D::CPSLocated;
+	ps.attach(source);
+	source->setLastForever();
+	auto* drops = new VX3D::CPSLocated;
+	ps.attach(drops);
+	drops->setInitialLife(1.5f);
+	drops->resize(400);
+	VX3D::CPSEmitter* emitter = nullptr;
+	if (fountain)
+	{
+		auto* cone = new VX3D::CPSEmitterConic;
+		cone->setDirection(CVector(0, 0, 1));
+		cone->setRadius(0.2f);
+		cone->setEmissionStrength(speed);
+		emitter = cone;
+		auto* gravity = new VX3D::CPSGravity;
+		source->bind(gravity);
+		gravity->attachTarget(drops);
+		gravity->setIntensity(9.8f);
+	}
+	else
+	{
+		auto* omni = new VX3D::CPSEmitterOmni;
+		omni->setEmissionStrength(speed);
+		emitter = omni;
+	}
+	source->bind(emitter);
+	emitter->setEmittedType(drops);
+	emitter->setEmissionType(VX3D::CPSEmitter::regular);
+	emitter->setPeriod(0.01f);
+	emitter->setGenNb(2);
+	emitter->setSpeedInheritanceFactor(0.f);
+	auto* faces = new VX3D::CPSFaceLookAt;
+	drops->bind(faces);
+	faces->setSize(side);
+	source->newElement(CVector(0, 0, 0));
+	VX3D::CParticleSystemShape shape;
+	shape.buildFromPS(ps);
+	VX3D::CShapeStream stream(&shape);
+	COFile out;
+	ASSERT_TRUE(out.open(path.string()));
+	stream.serial(out);
+}
+
 class HostView : public testing::Test
 {
 protected:
@@ -240,6 +298,12 @@ protected:
 		const char* asan = std::getenv("ASAN_OPTIONS");
 		Env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan + std::string(":") : "") + "detect_leaks=0");
 		Env.push_back("XDG_CONFIG_HOME=" + (Dir / "config").string());
+	}
+	// The children's variable set to value in place of the one they would inherit.
+	void setChildEnv(const std::string& name, const std::string& value)
+	{
+		std::erase_if(Env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+		Env.push_back(name + "=" + value);
 	}
 	int host(const std::vector<std::string>& args, std::string* err = nullptr, double seconds = 120,
 	         const fs::path& workDir = fs::path(), std::string* out = nullptr)
@@ -596,7 +660,7 @@ TEST_F(HostView, ViewerLogsWhereTheHostLogs)
 	exportModel((Dir / "box.obj").string(), "box", "box");
 	const fs::path work = Dir / "work";
 	fs::create_directories(work);
-	Env.push_back("XDG_STATE_HOME=" + (Dir / "state").string());
+	setChildEnv("XDG_STATE_HOME", (Dir / "state").string());
 	const auto engineLines = [](const std::string& out)
 	{
 		for (const char* kind : {"DBG ", "INF ", "WRN ", "ERR ", "AST "})
@@ -662,6 +726,46 @@ TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
 		const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
 		EXPECT_NEAR(cx, 0.5, 0.2);
 		EXPECT_NEAR(cy, 0.5, 0.2);
+	}
+}
+
+// A shot of a particle system frames what its particles fill: an effect spread wide, one that stays
+// small and a fountain whose box kept in its file is larger than its drops' flight, each whole
+// in the frame, around its middle and filling a good part of it; the same command gives the same
+// picture.
+TEST_F(HostView, ShotOfAParticleSystemFramesWhereItsParticlesFly)
+{
+	CAABBox guess;
+	guess.setMinMax(CVector(-6, -6, -2), CVector(6, 6, 8));
+	const struct
+	{
+		const char* Name;
+		bool Fountain;
+		float Speed, Side;
+		const CAABBox* Kept;
+	} effects[] = {{"wide", false, 16.f, 1.f, nullptr},
+	               {"small", false, 0.06f, 0.01f, nullptr},
+	               {"fountain", true, 5.f, 0.1f, &guess}};
+	for (const auto& e : effects)
+	{
+		SCOPED_TRACE(e.Name);
+		const fs::path ps = Dir / (std::string(e.Name) + ".ps"), png = Dir / (std::string(e.Name) + ".png");
+		writeEffect(ps, e.Fountain, e.Speed, e.Side, e.Kept);
+		std::string err;
+		ASSERT_EQ(host({"--view", ps.string(), "--shot", png.string(), "--frame", "45"}, &err), 0) << err;
+		const CFrame f = readFrame(png);
+		EXPECT_TRUE(wholeInside(f)) << f.X0 << "," << f.Y0 << " - " << f.X1 << "," << f.Y1;
+		EXPECT_GT(f.coverage(), 0.12);
+		EXPECT_LT(f.coverage(), 0.8);
+		const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
+		EXPECT_NEAR(cx, 0.5, 0.15);
+		EXPECT_NEAR(cy, 0.5, 0.15);
+		if (e.Fountain)
+		{
+			const fs::path again = Dir / "fountain_again.png";
+			ASSERT_EQ(host({"--view", ps.string(), "--shot", again.string(), "--frame", "45"}, &err), 0) << err;
+			EXPECT_TRUE(readText(again) == readText(png)) << "the same picture again";
+		}
 	}
 }
 
@@ -735,13 +839,13 @@ public:
 			XFree(text);
 		return n;
 	}
-	// The pixels of the window in the orange of writeTexturedBox's map, lit.
-	uint32_t orangePixels(Window w)
+	// The pixels of the window's part on the screen that pass the test (a window partly off the
+	// screen has no image of the rest).
+	template <typename F> uint32_t countPixels(Window w, F pass)
 	{
 		XWindowAttributes a;
 		if (!XGetWindowAttributes(X, w, &a))
 			return 0;
-		// The part of it on the screen: a window partly off it has no image.
 		int rx = 0, ry = 0;
 		Window child = 0;
 		XTranslateCoordinates(X, w, DefaultRootWindow(X), 0, 0, &rx, &ry, &child);
@@ -752,40 +856,27 @@ public:
 		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
 		if (!image)
 			return 0;
-		uint32_t orange = 0;
+		uint32_t count = 0;
 		for (int y = 0; y < a.height; ++y)
 			for (int x = 0; x < a.width; ++x)
-			{
-				const unsigned long p = XGetPixel(image, x, y);
-				const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
-				orange += r > g + 30 && g > b + 30;
-			}
+				count += pass(XGetPixel(image, x, y));
 		XDestroyImage(image);
-		return orange;
+		return count;
+	}
+	// The pixels of the window in the orange of writeTexturedBox's map, lit.
+	uint32_t orangePixels(Window w)
+	{
+		return countPixels(w,
+		                   [](unsigned long p)
+		                   {
+			                   const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+			                   return r > g + 30 && g > b + 30;
+		                   });
 	}
 	// The pixels of the window that are not black.
 	uint32_t litPixels(Window w)
 	{
-		XWindowAttributes a;
-		if (!XGetWindowAttributes(X, w, &a))
-			return 0;
-		// The part of it on the screen: a window partly off it has no image.
-		int rx = 0, ry = 0;
-		Window child = 0;
-		XTranslateCoordinates(X, w, DefaultRootWindow(X), 0, 0, &rx, &ry, &child);
-		a.width = std::min(a.width, DisplayWidth(X, DefaultScreen(X)) - rx);
-		a.height = std::min(a.height, DisplayHeight(X, DefaultScreen(X)) - ry);
-		if (rx < 0 || ry < 0 || a.width <= 0 || a.height <= 0)
-			return 0;
-		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-		if (!image)
-			return 0;
-		uint32_t lit = 0;
-		for (int y = 0; y < a.height; ++y)
-			for (int x = 0; x < a.width; ++x)
-				lit += (XGetPixel(image, x, y) & 0xffffff) != 0;
-		XDestroyImage(image);
-		return lit;
+		return countPixels(w, [](unsigned long p) { return (p & 0xffffff) != 0; });
 	}
 	// The pointer over the middle of the window, so that the key goes there, and Escape pressed
 	// and let go through the X server's test extension, as a user's keyboard.
@@ -822,7 +913,7 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	// A map of sides that are no powers of 2.
 	writeTexturedBox(Dir, "box", 1.f, 100);
 	Env.push_back("DISPLAY=" + display.Name);
-	Env.push_back("XDG_STATE_HOME=" + (Dir / "state").string());
+	setChildEnv("XDG_STATE_HOME", (Dir / "state").string());
 	const fs::path work = Dir / "work";
 	fs::create_directories(work);
 	CChild viewer(VYX_HOST_EXE,

@@ -15,7 +15,8 @@
 namespace VXMITEST
 {
 
-class CToolScreenTest : public CViewerTest
+// The viewer fixture TViewerTest (CViewerTest or one made from it) opened on the screen.
+template <class TViewerTest> class CScreenTestOf : public TViewerTest
 {
 protected:
 	void SetUp() override
@@ -24,17 +25,17 @@ protected:
 		if (!display || !*display)
 			GTEST_SKIP() << "no display";
 		setenv("GSETTINGS_BACKEND", "memory", 0);
-		CViewerTest::SetUp();
+		TViewerTest::SetUp();
 		_Set = true;
 		if (!VXUI::openScreen())
 			GTEST_SKIP() << "the screen face does not open on this display";
-		open();
+		this->open();
 		VXUI::pumpScreen();
 	}
 	void TearDown() override
 	{
 		if (_Set)
-			CViewerTest::TearDown();
+			TViewerTest::TearDown();
 		VXUI::closeScreen();
 	}
 	template <typename T> static T* widget(HWND hwnd) { return reinterpret_cast<T*>(VXUI::screenWidget(hwnd)); }
@@ -42,6 +43,23 @@ protected:
 	{
 		GtkWidget* w = widget<GtkWidget>(hwnd);
 		return w && gtk_widget_get_mapped(w);
+	}
+	// A key pressed in a window as the window system delivers it: to the window, on to its focus.
+	static void pressKey(GtkWidget* shell, guint keyval)
+	{
+		GdkDisplay* display = gdk_display_get_default();
+		GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+		event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
+		event->key.keyval = keyval;
+		event->key.time = GDK_CURRENT_TIME;
+		GdkKeymapKey* keys = nullptr;
+		gint count = 0;
+		if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+			event->key.hardware_keycode = guint16(keys[0].keycode);
+		g_free(keys);
+		gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+		gtk_main_do_event(event);
+		gdk_event_free(event);
 	}
 	// The window layer's waiting messages handled, as the viewer's loop does each frame.
 	static void dispatchAll()
@@ -101,6 +119,10 @@ protected:
 
 private:
 	bool _Set = false;
+};
+
+class CToolScreenTest : public CScreenTestOf<CViewerTest>
+{
 };
 
 } // namespace VXMITEST

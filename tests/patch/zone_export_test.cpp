@@ -64,6 +64,21 @@ protected:
 		return infos;
 	}
 
+	// The patch's 2 x 2 tiles, the first row tile 48 turned once and tile 49 turned twice,
+	// exported as they are: the patch records read back.
+	std::vector<CPatchInfo> exportTurnedTiles(PatchMesh& mesh, FPatchMesh& data)
+	{
+		UI_PATCH& ui = data.getUIPatch(0);
+		ui.Init(1, 1, false);
+		ui.getTileDesc(0).NumLayers = 1;
+		ui.getTileDesc(0).Layer[0] = tileLayer{48, 1};
+		ui.getTileDesc(1).NumLayers = 1;
+		ui.getTileDesc(1).Layer[0] = tileLayer{49, 2};
+		if (!exportMesh(mesh, data))
+			ADD_FAILURE() << "the zone with turned tiles is not exported";
+		return readBack();
+	}
+
 	// A bank file named in the registry: tile set "s", its 48 transitions (0..47), then the
 	// plain tiles 48 and 49.
 	void registerBank()
@@ -322,15 +337,7 @@ TEST_F(ZoneExportTest, RotatedAndMirroredZonesAreWrittenTransformed)
 	registerBank();
 	PatchMesh mesh = quadMesh({Unit});
 	FPatchMesh data(&mesh);
-	// 2 x 2 tiles, the first row tile 48 turned once and tile 49 turned twice.
-	UI_PATCH& ui = data.getUIPatch(0);
-	ui.Init(1, 1, false);
-	ui.getTileDesc(0).NumLayers = 1;
-	ui.getTileDesc(0).Layer[0] = tileLayer{48, 1};
-	ui.getTileDesc(1).NumLayers = 1;
-	ui.getTileDesc(1).Layer[0] = tileLayer{49, 2};
-	ASSERT_TRUE(exportMesh(mesh, data));
-	const std::vector<CPatchInfo> plain = readBack();
+	const std::vector<CPatchInfo> plain = exportTurnedTiles(mesh, data);
 	ASSERT_EQ(plain.size(), 1u);
 	ASSERT_EQ(plain[0].Tiles.size(), 4u);
 
@@ -380,14 +387,7 @@ TEST_F(ZoneExportTest, AMirroredTileLaidTheReversedWayTurnsByTwoMore)
 	// the cell's: the tiles along them are laid reversed.
 	PatchMesh mesh = quadMesh({TQuad{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}});
 	FPatchMesh data(&mesh);
-	UI_PATCH& ui = data.getUIPatch(0);
-	ui.Init(1, 1, false);
-	ui.getTileDesc(0).NumLayers = 1;
-	ui.getTileDesc(0).Layer[0] = tileLayer{48, 1};
-	ui.getTileDesc(1).NumLayers = 1;
-	ui.getTileDesc(1).Layer[0] = tileLayer{49, 2};
-	ASSERT_TRUE(exportMesh(mesh, data));
-	const std::vector<CPatchInfo> plain = readBack();
+	const std::vector<CPatchInfo> plain = exportTurnedTiles(mesh, data);
 	ASSERT_EQ(plain.size(), 1u);
 	ASSERT_EQ(plain[0].Tiles.size(), 4u);
 

@@ -210,8 +210,9 @@ protected:
 	uint32 _MeshVBHeapNumVertices = 0;
 };
 
-// The pass of one material in the plain and the MRM geometries: its triangles, three 16-bit
-// indices each, and the same triangles shifted into the mesh-block vertex heap (never stored).
+// The pass of one material in the plain and the MRM geometries: its triangles, three indices
+// each (16-bit when read, unless the geometry has more than 65536 vertices), and the same
+// triangles shifted into the mesh-block vertex heap (never stored).
 class CMeshRdrPass
 {
 public:
@@ -254,7 +255,9 @@ public:
 
 		// The first slot below NumMatrix holding boneId, or -1.
 		sint findMatrixSlot(uint32 boneId) const;
-		void serial(VXMISC::IStream& f);
+		void serial(VXMISC::IStream& f) { serial(f, false); }
+		// wideIndices: the passes are read into 32-bit index buffers.
+		void serial(VXMISC::IStream& f, bool wideIndices);
 	};
 
 	CMeshGeom();

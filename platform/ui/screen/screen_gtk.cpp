@@ -188,12 +188,28 @@ void onButtonClicked(GtkWidget*, gpointer data)
 		click(hwndOfData(data));
 }
 
+// What a user typed, the model's selection after it taken as the one shown: the caret stays
+// where the user's typing left it.
+void typedOnScreen(HWND edit, const std::string& text)
+{
+	typeText(edit, text);
+	if (!IsWindow(edit))
+		return;
+	const CWindowState now = state(edit);
+	for (auto& [hwnd, top] : screen().Tops)
+		if (auto it = top.Controls.find(edit); it != top.Controls.end())
+		{
+			it->second.Shown.SelStart = now.SelStart;
+			it->second.Shown.SelEnd = now.SelEnd;
+		}
+}
+
 void onEntryChanged(GtkEditable* editable, gpointer data)
 {
 	if (Setting)
 		return;
 	gchar* text = gtk_editable_get_chars(editable, 0, -1);
-	typeText(hwndOfData(data), text ? text : "");
+	typedOnScreen(hwndOfData(data), text ? text : "");
 	g_free(text);
 }
 
@@ -228,7 +244,22 @@ std::string bufferText(GtkTextBuffer* buffer)
 void onBufferChanged(GtkTextBuffer* buffer, gpointer data)
 {
 	if (!Setting)
-		typeText(hwndOfData(data), modelLines(bufferText(buffer)));
+		typedOnScreen(hwndOfData(data), modelLines(bufferText(buffer)));
+}
+
+// A model edit's offset (bytes, "\r\n" line breaks) as GTK counts it (characters, "\n").
+int gtkOffset(const std::string& text, int offset)
+{
+	const std::string before = gtkLines(text.substr(0, size_t(std::clamp<int>(offset, 0, int(text.size())))));
+	return int(g_utf8_strlen(before.c_str(), gssize(before.size())));
+}
+
+// A multi-line edit without a scroll bar shows its text from the first line, as its place
+// allows: the line break Return puts in before the dialog takes it scrolls nothing.
+void keepAtTop(GtkAdjustment* adjustment, gpointer)
+{
+	if (gtk_adjustment_get_value(adjustment) != gtk_adjustment_get_lower(adjustment))
+		gtk_adjustment_set_value(adjustment, gtk_adjustment_get_lower(adjustment));
 }
 
 // A radio button heard only when it becomes the checked one (GTK also clicks the one it unchecks).
@@ -1357,7 +1388,6 @@ void buildToolBar(CTopView& top, HWND barWindow)
 			else
 				item = gtk_tool_button_new(nullptr, nullptr);
 			gtk_tool_button_set_label(GTK_TOOL_BUTTON(item), label.c_str());
-			gtk_tool_item_set_tooltip_text(item, tip.c_str());
 			g_object_set_data_full(G_OBJECT(item), "vyx-tip", g_strdup(tip.c_str()), g_free);
 			g_object_set_data(G_OBJECT(item), "vyx-index", GINT_TO_POINTER(i));
 			g_signal_connect(item, "clicked", G_CALLBACK(onToolClicked), barWindow);
@@ -1367,15 +1397,22 @@ void buildToolBar(CTopView& top, HWND barWindow)
 	}
 }
 
-// A tool button's tip: the one its bar sets, else its command's.
+// A tool button's tip as it shows: the item gives it to its button, so the item keeps the text.
+void showToolTip(GtkToolItem* item, const std::string& tip)
+{
+	gtk_tool_item_set_tooltip_text(item, tip.empty() ? nullptr : tip.c_str());
+	g_object_set_data_full(G_OBJECT(item), "vyx-shown-tip", g_strdup(tip.c_str()), g_free);
+}
+
+// A tool button's tip: the one its bar sets, else its command's. Set only when it changes: each
+// setting starts the pointer's wait for a tip again, and the bar is synced at every pump.
 void syncToolTip(GtkToolItem* item, const std::string& set)
 {
 	const char* command = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-tip"));
 	const std::string tip = !set.empty() ? set : command ? command : "";
-	gchar* shown = gtk_widget_get_tooltip_text(GTK_WIDGET(item));
+	const char* shown = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-shown-tip"));
 	if (tip != (shown ? shown : ""))
-		gtk_tool_item_set_tooltip_text(item, tip.c_str());
-	g_free(shown);
+		showToolTip(item, tip);
 }
 
 void syncToolBar(CTopView& top)
@@ -1574,6 +1611,12 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		                               (s.Style & WS_VSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL);
 		gtk_container_add(GTK_CONTAINER(w), text);
 		gtk_widget_show(text);
+		if (!(s.Style & WS_VSCROLL))
+		{
+			GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(w));
+			g_signal_connect(vertical, "value-changed", G_CALLBACK(keepAtTop), nullptr);
+			g_signal_connect(vertical, "changed", G_CALLBACK(keepAtTop), nullptr);
+		}
 		cv.Inner = text;
 	}
 	else if (s.Kind == KindEdit || s.Kind == KindCustEdit)
@@ -1861,6 +1904,14 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		const std::string text = gtkLines(s.Text);
 		if (text != bufferText(buffer))
 			gtk_text_buffer_set_text(buffer, text.c_str(), int(text.size()));
+		// A selection the program made (EM_SETSEL) shows; the caret is at its end.
+		if (!fresh && (s.SelStart != cv.Shown.SelStart || s.SelEnd != cv.Shown.SelEnd))
+		{
+			GtkTextIter caret, bound;
+			gtk_text_buffer_get_iter_at_offset(buffer, &caret, gtkOffset(s.Text, s.SelEnd));
+			gtk_text_buffer_get_iter_at_offset(buffer, &bound, gtkOffset(s.Text, s.SelStart));
+			gtk_text_buffer_select_range(buffer, &caret, &bound);
+		}
 	}
 	else if (fresh || s.Text != cv.Shown.Text || s.Face != cv.Shown.Face)
 	{
@@ -1876,6 +1927,8 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		else if (GTK_IS_BUTTON(w))
 			gtk_button_set_label(GTK_BUTTON(w), buttonLabel(s).c_str());
 	}
+	if (GTK_IS_ENTRY(w) && !fresh && (s.SelStart != cv.Shown.SelStart || s.SelEnd != cv.Shown.SelEnd))
+		gtk_editable_select_region(GTK_EDITABLE(w), gtkOffset(s.Text, s.SelStart), gtkOffset(s.Text, s.SelEnd));
 	if (GTK_IS_TOGGLE_BUTTON(w))
 	{
 		const bool custom = cv.Kind == KindCustButton;

@@ -1,6 +1,7 @@
 #include "vyx/3d/mesh_geom.h"
 
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -76,7 +77,27 @@ sint CMeshGeom::CMatrixBlock::findMatrixSlot(uint32 boneId) const
 	return -1;
 }
 
-void CMeshGeom::CMatrixBlock::serial(IStream& f)
+namespace
+{
+
+// Indices past 65535 need 32-bit passes; the stored values are the same either way.
+struct CWideRdrPass : CMeshGeom::CRdrPass
+{
+	void serial(IStream& f)
+	{
+		PBlock.setFormat(CIndexBuffer::Indices32);
+		CRdrPass::serial(f);
+	}
+};
+
+struct CWideMatrixBlock : CMeshGeom::CMatrixBlock
+{
+	void serial(IStream& f) { CMatrixBlock::serial(f, true); }
+};
+
+} // namespace
+
+void CMeshGeom::CMatrixBlock::serial(IStream& f, bool wideIndices)
 {
 	f.serialVersion(0);
 	for (uint32& id : MatrixId)
@@ -84,7 +105,14 @@ void CMeshGeom::CMatrixBlock::serial(IStream& f)
 	f.serial(NumMatrix);
 	if (f.isReading() && NumMatrix > 16)
 		throw EInvalidDataStream("Invalid matrix count %u", NumMatrix);
-	f.serialCont(RdrPass);
+	if (f.isReading() && wideIndices)
+	{
+		std::vector<CWideRdrPass> passes;
+		f.serialCont(passes);
+		RdrPass.assign(passes.begin(), passes.end());
+	}
+	else
+		f.serialCont(RdrPass);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -419,7 +447,14 @@ void CMeshGeom::serial(IStream& f)
 		_MeshMorpher->serial(f);
 
 	f.serial(_VBuffer);
-	f.serialCont(_MatrixBlocks);
+	if (f.isReading() && _VBuffer.getNumVertices() > 0x10000)
+	{
+		std::vector<CWideMatrixBlock> blocks;
+		f.serialCont(blocks);
+		_MatrixBlocks.assign(std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
+	}
+	else
+		f.serialCont(_MatrixBlocks);
 	f.serial(_BBox);
 	f.serial(_Skinned);
 

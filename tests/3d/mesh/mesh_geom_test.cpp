@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -116,9 +117,32 @@ TEST(MeshGeom, BuiltGeometryRoundTrips)
 	EXPECT_EQ(back.getNbRdrPass(0), 2u);
 	EXPECT_EQ(back.getBoundingBox().RadiusMax, g.getBoundingBox().RadiusMax);
 	EXPECT_TRUE(back.supportMeshBlockRendering());
+	EXPECT_EQ(back.getRdrPassPrimitiveBlock(0, 0).getFormat(), CIndexBuffer::Indices16);
 
 	CMeshGeom copy(back);
 	EXPECT_EQ(writeGeometry(copy), bytes);
+}
+
+TEST(MeshGeom, PassesPastSixteenBitIndicesSurviveTheFile)
+{
+	// 80002 vertices: the last triangles name vertices past 65535.
+	CMesh::CMeshBuild m = VXTEST::makeStrip(40000, CVertexBuffer::PositionFlag);
+	CMeshGeom g;
+	g.build(m, 1);
+	ASSERT_EQ(g.getVertexBuffer().getNumVertices(), 80002u);
+	std::vector<uint32> built;
+	ASSERT_TRUE(g.retrieveTriangles(built));
+	const std::vector<uint8> bytes = writeGeometry(g);
+
+	CMeshGeom back;
+	readGeometry(back, bytes);
+	EXPECT_EQ(back.getRdrPassPrimitiveBlock(0, 0).getFormat(), CIndexBuffer::Indices32);
+	std::vector<uint32> read;
+	ASSERT_TRUE(back.retrieveTriangles(read));
+	EXPECT_EQ(read, built);
+	EXPECT_EQ(*std::max_element(read.begin(), read.end()), 80001u);
+	EXPECT_EQ(vertexAt(back, 80001), CVector(40000, 1, 0));
+	EXPECT_EQ(writeGeometry(back), bytes);
 }
 
 TEST(MeshGeom, VertexProgramAndBlendShapesDecideMeshBlocks)

@@ -7,9 +7,11 @@
 #include "vyx/3d/camera.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/ps_face_look_at.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/misc/bitmap.h"
+#include "vyx/misc/aabbox.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/file.h"
 
@@ -83,6 +85,82 @@ TEST_F(CViewerTest, ParticleSystemWhoseSystemDoesNotReadIsRefusedAtLoadByName)
 	int triangles = 0;
 	ASSERT_EQ(std::sscanf(viewer.getStatusText().c_str(), "OpenGL - Nb tri: %d", &triangles), 1);
 	EXPECT_GT(triangles, 0) << "the strip is drawn";
+}
+
+namespace
+{
+// A .ps of one source at the origin sending particles of a side of 0.1 along +x at that speed, each
+// living one second: they fill x from 0 to the speed. Its system keeps the box given, when one is.
+std::string writeJet(const std::filesystem::path& dir, const char* name, float speed, const VXMISC::CAABBox* kept)
+{
+	VX3D::CParticleSystem ps;
+	if (kept)
+	{
+		ps.setAutoComputeBBox(false);
+		ps.setPrecomputedBBox(*kept);
+	}
+	auto* source = new VX3D::CPSLocated;
+	ps.attach(source);
+	source->setLastForever();
+	auto* jet = new VX3D::CPSLocated;
+	ps.attach(jet);
+	jet->setInitialLife(1.f);
+	jet->resize(100);
+	auto* emitter = new VX3D::CPSEmitterDirectionnal;
+	source->bind(emitter);
+	emitter->setEmittedType(jet);
+	emitter->setEmissionType(VX3D::CPSEmitter::regular);
+	emitter->setPeriod(0.05f);
+	emitter->setDirection(VXMISC::CVector(1, 0, 0));
+	emitter->setEmissionStrength(speed);
+	emitter->setSpeedInheritanceFactor(0.f);
+	auto* faces = new VX3D::CPSFaceLookAt;
+	jet->bind(faces);
+	faces->setSize(0.1f);
+	source->newElement(VXMISC::CVector(0, 0, 0));
+	VX3D::CParticleSystemShape shape;
+	shape.buildFromPS(ps);
+	const std::string path = (dir / name).string();
+	writeShape(&shape, path);
+	return path;
+}
+} // namespace
+
+// Reset camera frames a particle system by what its particles fill while it plays, not by the box
+// its file keeps (a guess) nor by the unit box of one that keeps none; measuring it leaves the
+// process's random generator as it was, so the effect draws as it would have.
+TEST_F(CViewerTest, ResetCameraFramesAParticleSystemByWhereItsParticlesFly)
+{
+	VXMISC::CAABBox large;
+	large.setMinMax(VXMISC::CVector(-40, -40, -40), VXMISC::CVector(40, 40, 40));
+	const struct
+	{
+		const char* Name;
+		float Speed;
+		const VXMISC::CAABBox* Kept;
+	} cases[] = {{"wide.ps", 12.f, nullptr}, {"small.ps", 0.2f, nullptr}, {"kept.ps", 3.f, &large}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		CModelInspector& viewer = open();
+		std::vector<std::string> files = {writeJet(Dir, c.Name, c.Speed, c.Kept)};
+		ASSERT_TRUE(viewer.loadMesh(files, ""));
+		VXMISC::crtSrand(11);
+		const VXMISC::uint32 random = VXMISC::crtRandState();
+		viewer.resetCamera();
+		EXPECT_EQ(VXMISC::crtRandState(), random);
+		// From the origin to the speed along x, and the faces' size around.
+		const VXMISC::CVector center = viewer.getSceneCenter();
+		EXPECT_NEAR(center.x, c.Speed / 2, 0.05f + c.Speed * 0.05f);
+		EXPECT_NEAR(center.y, 0.f, 0.1f);
+		EXPECT_NEAR(center.z, 0.f, 0.1f);
+		const float distance = (VX3D::CVYXU::Camera->getMatrix().getPos() - center).norm();
+		const float radius = VXMISC::CVector(c.Speed / 2 + 0.1f, 0.1f, 0.1f).norm();
+		EXPECT_NEAR(distance / resetDistance(radius), 1.f, 0.1f);
+		closeViewer();
+		Viewer.reset();
+	}
+	VXMISC::crtSrand(1);
 }
 
 // On a driver that takes power-of-two sides only, a texture of other sides stays the grey

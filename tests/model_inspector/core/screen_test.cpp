@@ -27,6 +27,8 @@
 #include "particle_tree_ctrl.h"
 #include "start_stop_particle_system.h"
 #include "tool_windows.h"
+#include "vyx/3d/water_pool_manager.h"
+#include "water_pool_editor.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_located.h"
 #include "win/message_box.h"
@@ -480,6 +482,22 @@ public:
 		settle();
 	}
 
+	// The pointer come to rest over the middle of a widget, from outside it.
+	void hover(GtkWidget* w)
+	{
+		GtkWidget* top = gtk_widget_get_toplevel(w);
+		int x = 0, y = 0, ox = 0, oy = 0;
+		gtk_widget_translate_coordinates(w, top, gtk_widget_get_allocated_width(w) / 2,
+		                                 gtk_widget_get_allocated_height(w) / 2, &x, &y);
+		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+		XTestFakeMotionEvent(_Display, -1, 0, 0, 0);
+		XFlush(_Display);
+		settle();
+		XTestFakeMotionEvent(_Display, -1, ox + x, oy + y, 0);
+		XFlush(_Display);
+		settle();
+	}
+
 	// A press and release of a button at (x, y) of a GDK window (a tree view's rows: its bin window).
 	void clickAt(GdkWindow* window, int x, int y, unsigned button)
 	{
@@ -529,9 +547,91 @@ private:
 };
 #endif
 
+// The text of the tip window on screen, "" while none shows.
+std::string shownTip()
+{
+	std::string text;
+	GList* tops = gtk_window_list_toplevels();
+	for (GList* l = tops; l; l = l->next)
+	{
+		GtkWidget* w = GTK_WIDGET(l->data);
+		if (!gtk_widget_get_mapped(w) ||
+		    std::string(gtk_widget_class_get_css_name(GTK_WIDGET_GET_CLASS(w))) != "tooltip")
+			continue;
+		std::vector<GtkWidget*> open{w};
+		while (!open.empty() && text.empty())
+		{
+			GtkWidget* at = open.back();
+			open.pop_back();
+			if (GTK_IS_LABEL(at) && gtk_widget_get_mapped(at))
+				text = gtk_label_get_text(GTK_LABEL(at));
+			else if (GTK_IS_CONTAINER(at))
+				for (GtkWidget* c : CWidgets::children(at))
+					open.push_back(c);
+		}
+	}
+	g_list_free(tops);
+	return text;
+}
+
 } // namespace
 
 #if VYX_UI_XTEST
+// The pointer at rest over a tool bar button or a control shows the tip the model holds for it, a
+// disabled one's too, and a tip the model changes shows changed.
+TEST_F(ViewerScreenTest, TipsShowWhereThePointerRests)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	CToolBar& tools = frame().toolBar();
+	auto tipShows = [&](const std::string& tip) { return waitFor([&] { return shownTip() == tip; }); };
+
+	// A tool bar button: its command's tip, then the one the frame sets, then its command's again.
+	GtkWidget* objectMode = toolButton(tools.CommandToIndex(32830));
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(objectMode); }));
+	input.hover(objectMode);
+	EXPECT_TRUE(tipShows("Object mode")) << shownTip();
+	tools.SetButtonTip(tools.CommandToIndex(32830), "Turns the object under the pointer");
+	EXPECT_TRUE(tipShows("Turns the object under the pointer")) << shownTip();
+	tools.SetButtonTip(tools.CommandToIndex(32830), "");
+	EXPECT_TRUE(tipShows("Object mode")) << shownTip();
+
+	// A disabled button shows its tip too: one that says why it is disabled.
+	const int firstPerson = tools.CommandToIndex(32831);
+	tools.setButtonState(firstPerson, TBBS_DISABLED, TBBS_DISABLED);
+	tools.SetButtonTip(firstPerson, "First person mode: no collision data");
+	VXUI::pumpScreen();
+	ASSERT_FALSE(gtk_widget_get_sensitive(toolButton(firstPerson)));
+	input.hover(toolButton(firstPerson));
+	EXPECT_TRUE(tipShows("First person mode: no collision data")) << shownTip();
+	tools.SetButtonTip(firstPerson, "");
+	tools.setButtonState(firstPerson, 0, TBBS_DISABLED);
+
+	// A control's tip: the water pool editor's wave editors are disabled while the pool has no
+	// waves, with a tip that says when they take effect.
+	VX3D::CWaterPoolManager::getInstance().reset();
+	VX3D::CWaterPoolSettings still;
+	still.WavesEnabled = false;
+	VX3D::CWaterPoolManager::getInstance().createWaterPool(still);
+	CWaterPoolEditor& pools = *Viewer->_WaterPoolDlg;
+	pools.fillPoolList();
+	pools.ShowWindow(SW_SHOW);
+	HWND intensity = ::GetDlgItem(pools.intensityEditor()->m_hWnd, 1054);
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(widget<GtkWidget>(intensity)); }));
+	ASSERT_FALSE(::IsWindowEnabled(intensity));
+	input.hover(widget<GtkWidget>(intensity));
+	EXPECT_TRUE(tipShows("Takes effect when automatic waves generation is enabled")) << shownTip();
+	// The model's tip changed: the widget's and the one on screen follow.
+	VXUI::setTooltip(intensity, "Strength of each wave");
+	EXPECT_TRUE(tipShows("Strength of each wave")) << shownTip();
+	gchar* text = gtk_widget_get_tooltip_text(widget<GtkWidget>(intensity));
+	EXPECT_STREQ(text, "Strength of each wave");
+	g_free(text);
+	pools.ShowWindow(SW_HIDE);
+	VX3D::CWaterPoolManager::getInstance().reset();
+}
+
 TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 {
 	CXTest input;

@@ -3,6 +3,7 @@
 // label's and button's text has the width it needs, and every control lies inside its window.
 // Skipped without a display.
 #include "particle_editor_fixture.h"
+#include "tool_screen_fixture.h"
 
 #if VYX_UI_SCREEN
 #include <gtk/gtk.h>
@@ -193,28 +194,9 @@ std::vector<HWND> shownWindows()
 	return shown;
 }
 
-class LayoutScreenTest : public CParticleEditorTest
+class LayoutScreenTest : public CScreenTestOf<CParticleEditorTest>
 {
 protected:
-	void SetUp() override
-	{
-		const char* display = std::getenv("DISPLAY");
-		if (!display || !*display)
-			GTEST_SKIP() << "no display";
-		setenv("GSETTINGS_BACKEND", "memory", 0);
-		CParticleEditorTest::SetUp();
-		_Set = true;
-		if (!VXUI::openScreen())
-			GTEST_SKIP() << "the screen face does not open on this display";
-		open();
-		VXUI::pumpScreen();
-	}
-	void TearDown() override
-	{
-		if (_Set)
-			CParticleEditorTest::TearDown();
-		VXUI::closeScreen();
-	}
 	// Each window of the table checked; a failing one listed with its faults.
 	void expectLaidOut(const std::string& name, HWND window)
 	{
@@ -233,9 +215,6 @@ protected:
 		for (const std::string& fault : windowFaults(window))
 			ADD_FAILURE() << name << ": " << fault;
 	}
-
-private:
-	bool _Set = false;
 };
 
 // A page shown alone: a window of its size holds it.

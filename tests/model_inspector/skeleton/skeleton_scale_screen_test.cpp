@@ -73,6 +73,48 @@ protected:
 		}
 		settle();
 	}
+	GtkTextView* field(int edit) { return GTK_TEXT_VIEW(gtk_bin_get_child(widget<GtkBin>(item(edit)))); }
+	// A click in a field's text, after its third character: the field takes the focus.
+	void clickIn(int edit)
+	{
+		gtk_widget_grab_focus(GTK_WIDGET(field(edit)));
+		GtkTextBuffer* buffer = gtk_text_view_get_buffer(field(edit));
+		GtkTextIter at;
+		gtk_text_buffer_get_iter_at_offset(buffer, &at, 3);
+		gtk_text_buffer_place_cursor(buffer, &at);
+		settle();
+	}
+	// Keys pressed in the window, then the screen drawn as it is after them.
+	void press(std::initializer_list<guint> keys)
+	{
+		for (guint key : keys)
+		{
+			pressKey(widget<GtkWidget>(Dlg->m_hWnd), key);
+			settle();
+		}
+		for (int i = 0; i < 10; ++i)
+		{
+			settle();
+			g_usleep(10000);
+		}
+	}
+	std::string fieldText(int edit)
+	{
+		GtkTextBuffer* buffer = gtk_text_view_get_buffer(field(edit));
+		GtkTextIter begin, end;
+		gtk_text_buffer_get_bounds(buffer, &begin, &end);
+		gchar* text = gtk_text_buffer_get_text(buffer, &begin, &end, FALSE);
+		std::string r = text;
+		g_free(text);
+		return r;
+	}
+	// The top of the field's first line is in view.
+	bool showsFirstLine(int edit)
+	{
+		GdkRectangle shown{};
+		gtk_text_view_get_visible_rect(field(edit), &shown);
+		return shown.y <= 0;
+	}
 	void settle()
 	{
 		for (int i = 0; i < 3; ++i)
@@ -147,6 +189,29 @@ TEST_F(SkeletonScaleScreenTest, ATypedValueGoesToTheBonesTheListShowsSelected)
 	gtk_button_clicked(widget<GtkButton>(item(1418)));
 	settle();
 	EXPECT_EQ(shownRows(), std::vector<int>{3});
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+// Click in the field, 150, Return: the field shows the value as the window prints it, from its
+// first line, and the bone takes it.
+TEST_F(SkeletonScaleScreenTest, AValueTypedAndReturnIsShownInItsField)
+{
+	click(1);
+	ASSERT_EQ(fieldText(1412), "100.0");
+	clickIn(1412);
+	press({GDK_KEY_1, GDK_KEY_5, GDK_KEY_0, GDK_KEY_Return});
+	EXPECT_EQ(fieldText(1412), "150.0");
+	EXPECT_TRUE(showsFirstLine(1412));
+	std::vector<CBoneScaleEntry> saved = saveScales();
+	ASSERT_EQ(saved.size(), 4u);
+	EXPECT_TRUE(sameScale(saved[1].Scale, CVector(1.5f, 1, 1)));
+
+	// Again in the same field, still focused: the value typed over the one shown.
+	clickIn(1413);
+	clickIn(1412);
+	press({GDK_KEY_1, GDK_KEY_2, GDK_KEY_0, GDK_KEY_Return});
+	EXPECT_EQ(fieldText(1412), "120.0");
+	EXPECT_TRUE(showsFirstLine(1412));
 	EXPECT_TRUE(Boxes.Calls.empty());
 }
 

@@ -18,11 +18,15 @@
 #include "water_pool_editor.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_model.h"
+#include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/misc/aabbox.h"
+#include "vyx/misc/crt_rand.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
 #include "win/registry.h"
@@ -146,6 +150,62 @@ CWnd* toolWindowOf(CModelInspector& v, UINT command)
 COLORREF colorRefOf(CRGBA c)
 {
 	return RGB(c.R, c.G, c.B);
+}
+
+// A particle system is measured by playing a copy of it at the viewer's frame step, for its
+// estimated duration but no longer than this (this long when it lasts forever).
+constexpr float EffectStep = 1.f / 30.f, LongestEffect = 10.f;
+
+// The box that the particles of the model's system fill while it plays from its start, in the
+// system's space: the union of its particles' boxes over each step of a copy played alone (the
+// precomputed box of a system is a guess, often far from what it draws). The process's random
+// generator is put back afterwards, so that the model draws what it would have drawn unmeasured.
+// False when no particle shows in that time.
+bool playedEffectBox(VX3D::CParticleSystemModel& model, CAABBox& result)
+{
+	VX3D::CParticleSystemShape* shape = model.getPSShape();
+	if (!shape || !shape->hasSystem())
+		return false;
+	const uint32 randomState = crtRandState();
+	bool found = false;
+	try
+	{
+		CSmartPtr<VX3D::CParticleSystem> ps = shape->instantiateSystem(model.getOwnerScene(), true);
+		if (ps)
+		{
+			static const CMatrix identity;
+			ps->setSysMat(&identity);
+			ps->setUserMatrix(&identity);
+			ps->stopSound();
+			const float estimated = ps->estimateDuration();
+			const float duration = estimated > 0.f ? std::min(estimated, LongestEffect) : LongestEffect;
+			const int steps = int(std::ceil(duration / EffectStep));
+			for (int k = 0; k < steps; ++k)
+			{
+				ps->step(VX3D::PSMotion, EffectStep, *shape, model);
+				for (uint32 p = 0; p < ps->getNbProcess(); ++p)
+				{
+					VX3D::CParticleSystemProcess* process = ps->getProcess(p);
+					CAABBox box;
+					if (!process->computeBBox(box))
+						continue;
+					if (process->getMatrixMode() != VX3D::PSSystemMatrix)
+						box = CAABBox::transformAABBox(
+						    VX3D::CPSLocated::getConversionMatrix(*ps, VX3D::PSSystemMatrix, process->getMatrixMode()),
+						    box);
+					result = found ? CAABBox::computeAABBoxUnion(result, box) : box;
+					found = true;
+				}
+			}
+		}
+	}
+	catch (const std::exception& e)
+	{
+		vxwarning("Model inspector: the particle system cannot be measured: %s", e.what());
+		found = false;
+	}
+	crtSrand(randomState);
+	return found;
 }
 } // namespace
 
@@ -346,8 +406,11 @@ void CMainFrame::resetCamera()
 		VX3D::CTransformShape* shape = entry->TransformShape;
 		if (!shape)
 			continue;
+		// A particle system by what it draws.
 		CAABBox box;
-		shape->getAABBox(box);
+		auto* effect = dynamic_cast<VX3D::CParticleSystemModel*>(shape);
+		if (!effect || !playedEffectBox(*effect, box))
+			shape->getAABBox(box);
 		// A skeleton's shape box is a fixed default: its bones in their pose count instead. A
 		// skinned shape's box is in its skeleton's space, which the skeleton model places.
 		CMatrix matrix;

@@ -1028,7 +1028,10 @@ bool CModelInspector::goFrame()
 	evalSoundTrack(_AnimationDlg ? _AnimationDlg->getPreviousTime() : now, now);
 	for (CInstanceEntry* e : _Instances)
 		e->ChannelMixer.eval(false);
-	animateSceneAndClouds(_CloudScape, 0);
+	// A shot's scene (its particle systems, its clouds) by the shot's clock too, so that the same
+	// command draws the same frame at every run.
+	const float rate = _AnimationDlg ? _AnimationDlg->Speed : 0.f;
+	animateSceneAndClouds(_CloudScape, isShot() && rate > 0.f ? uint64(1000.f / rate) : 0);
 
 	driver->clearRGBABuffer(_BackgroundColor);
 	driver->clearZBuffer(1.f);

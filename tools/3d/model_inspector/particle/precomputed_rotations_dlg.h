@@ -9,12 +9,14 @@
 namespace VX3D
 {
 class CPSHintParticleRotateTheSame;
-}
+struct CPlaneBasis;
+} // namespace VX3D
 
 namespace VXMI
 {
 
-class CAttribDlgPlaneBasis;
+template <class T> class CAttribDlgOf;
+using CAttribDlgPlaneBasis = CAttribDlgOf<VX3D::CPlaneBasis>;
 
 class CPrecomputedRotationsDlg : public CDialog
 {

@@ -15,7 +15,8 @@ class CParticleSystem;
 namespace VXMI
 {
 
-class CAttribDlgRGBA;
+template <class T> class CAttribDlgOf;
+using CAttribDlgRGBA = CAttribDlgOf<VXMISC::CRGBA>;
 
 class CAutoLODDlg : public CDialog, public CDialogStack
 {

@@ -1,6 +1,8 @@
 #include "typed_attrib_dlg.h"
 
 #include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "basis_edit.h"
 #include "color_edit.h"
@@ -244,242 +246,185 @@ template class CAttribDlgNumber<sint32>;
 
 namespace
 {
-const char* const ColourKinds[5] = {"color sampled blender", "color gradient", "color exact blender",
-                                    "values computed from emitter", "binary operator"};
-const char* const BasisKinds[5] = {"basis gradient", "follow path", "spinner", "values computed from emitter",
-                                   "binary operator"};
+// The scheme kinds of a value type without a range: their classes and names in list order (the
+// memory scheme and the binary operator last), the default value, a new scheme of each of the
+// first three kinds, the editors of those that have one, and the constant value's editor.
+template <class T> struct CFixedKinds;
+
 const CRGBA White(255, 255, 255, 255), Black(0, 0, 0, 255);
-} // namespace
 
-uint32 CAttribDlgRGBA::getNumScheme() const
+template <> struct CFixedKinds<CRGBA>
 {
-	return _DisableMemoryScheme ? 3 : 5;
-}
-
-std::string CAttribDlgRGBA::getSchemeName(uint32 index) const
-{
-	vxassertmsg(index < 5, ("index < 5"));
-	return index < 5 ? ColourKinds[index] : std::string();
-}
-
-void CAttribDlgRGBA::setCurrentScheme(uint32 index)
-{
-	vxassertmsg(index < 5, ("index < 5"));
-	CPSAttribMaker<CRGBA>* scheme = nullptr;
-	switch (index)
+	using Kinds = std::tuple<CPSColorBlender, CPSColorGradient, CPSColorBlenderExact, CPSColorMemory, CPSColorBinOp>;
+	using GradientClient = CColorGradientDlgWrapper;
+	static constexpr size_t GradientKind = 1;
+	static constexpr const char* Names[5] = {"color sampled blender", "color gradient", "color exact blender",
+	                                         "values computed from emitter", "binary operator"};
+	static constexpr const char* GradientId = "RGBA_GRADIENT";
+	static CRGBA defaultValue() { return White; }
+	// The scheme of the memory and the operands of the operator.
+	static CPSAttribMaker<CRGBA>* plain() { return new CPSColorBlender(White, Black); }
+	static CPSAttribMaker<CRGBA>* make(uint32 kind)
 	{
-		case 0:
-			scheme = new CPSColorBlender(White, Black);
-			break;
-		case 1:
+		if (kind == 0)
+			return plain();
+		if (kind == 1)
 		{
 			const CRGBA values[2] = {Black, White};
-			scheme = new CPSColorGradient(values, 2, 16);
-			break;
+			return new CPSColorGradient(values, 2, 16);
 		}
-		case 2:
-			scheme = new CPSColorBlenderExact(White, Black);
-			break;
-		case 3:
-		{
-			auto* memory = new CPSColorMemory;
-			memory->setDefaultValue(White);
-			memory->setScheme(new CPSColorBlender(White, Black));
-			scheme = memory;
-			break;
-		}
-		case 4:
-		{
-			auto* op = new CPSColorBinOp;
-			op->setArg(0, new CPSColorBlender(White, Black));
-			op->setArg(1, new CPSColorBlender(White, Black));
-			scheme = op;
-			break;
-		}
-		default:
-			return;
+		return new CPSColorBlenderExact(White, Black);
 	}
-	_SchemeWrapper->setSchemeAndUpdateModifiedFlag(scheme);
-}
-
-sint32 CAttribDlgRGBA::getCurrentScheme() const
-{
-	const CPSAttribMaker<CRGBA>* s = scheme();
-	if (is<CPSColorBlender>(s))
-		return 0;
-	if (is<CPSColorGradient>(s))
-		return 1;
-	if (is<CPSColorBlenderExact>(s))
-		return 2;
-	if (is<CPSColorMemory>(s))
-		return 3;
-	if (is<CPSColorBinOp>(s))
-		return 4;
-	return -1;
-}
-
-CWnd* CAttribDlgRGBA::editScheme()
-{
-	if (auto* b = dynamic_cast<CPSColorBlender*>(scheme()))
+	// The exact blender has no editor.
+	static CWnd* edit(CAttribDlg* owner, CPSAttribMaker<CRGBA>* scheme)
 	{
+		auto* b = dynamic_cast<CPSColorBlender*>(scheme);
+		if (!b)
+			return nullptr;
 		auto* client = new CRGBABlenderDlgClient;
 		client->Id = "RGBA_BLENDER";
 		client->BlendFunc = &b->getFunctor();
-		auto* dlg = new CValueBlenderDlg(client, true, this, this, _WorkspaceNode);
-		dlg->init(this);
+		auto* dlg = new CValueBlenderDlg(client, true, owner, owner, owner->getWorkspaceNode());
+		dlg->init(owner);
 		return dlg;
 	}
-	if (auto* memory = dynamic_cast<CPSColorMemory*>(scheme()))
-	{
-		auto* dlg =
-		    new CValueFromEmitterDlgT<CRGBA>(memory, new CAttribDlgRGBA(_CstValueId, _WorkspaceNode), this, _Bitmap);
-		dlg->init(this);
-		return dlg;
-	}
-	if (auto* op = dynamic_cast<CPSColorBinOp*>(scheme()))
-	{
-		CAttribDlgT<CRGBA>* operands[2] = {new CAttribDlgRGBA(_CstValueId, _WorkspaceNode),
-		                                   new CAttribDlgRGBA(_CstValueId, _WorkspaceNode)};
-		auto* dlg = new CBinOpDlgT<CRGBA>(op, operands, this, _Bitmap);
-		dlg->init(this);
-		return dlg;
-	}
-	if (auto* g = dynamic_cast<CPSColorGradient*>(scheme()))
-	{
-		auto* client = new CColorGradientDlgWrapper;
-		client->Scheme = &g->getFunctor();
-		client->DefaultValue = White;
-		client->Id = "RGBA_GRADIENT";
-		return openGradient(client, this, _WorkspaceNode);
-	}
-	// The exact blender has no editor.
-	return nullptr;
-}
+	static CColorEdit* constantEditor(CWnd* owner) { return new CColorEdit(owner); }
+};
 
-CEditAttribDlg* CAttribDlgRGBA::createConstantValueDialog()
+template <> struct CFixedKinds<CPlaneBasis>
 {
-	auto* edit = new CColorEdit(this);
-	edit->setWrapper(_Wrapper);
-	return edit;
-}
-
-uint32 CAttribDlgPlaneBasis::getNumScheme() const
-{
-	return _DisableMemoryScheme ? 3 : 5;
-}
-
-std::string CAttribDlgPlaneBasis::getSchemeName(uint32 index) const
-{
-	vxassertmsg(index < 5, ("index < 5"));
-	return index < 5 ? BasisKinds[index] : std::string();
-}
-
-void CAttribDlgPlaneBasis::setCurrentScheme(uint32 index)
-{
-	vxassertmsg(index < 5, ("index < 5"));
-	CPSAttribMaker<CPlaneBasis>* scheme = nullptr;
-	switch (index)
+	using Kinds = std::tuple<CPSPlaneBasisGradient, CPSPlaneBasisFollowSpeed, CPSBasisSpinner, CPSPlaneBasisMemory,
+	                         CPSPlaneBasisBinOp>;
+	using GradientClient = CPlaneBasisGradientDlgWrapper;
+	static constexpr size_t GradientKind = 0;
+	static constexpr const char* Names[5] = {"basis gradient", "follow path", "spinner", "values computed from emitter",
+	                                         "binary operator"};
+	static constexpr const char* GradientId = "PLANE_BASIS_GRADIENT";
+	static CPlaneBasis defaultValue() { return CPlaneBasis(CVector(0, 0, 1)); }
+	static CPSAttribMaker<CPlaneBasis>* plain() { return new CPSPlaneBasisFollowSpeed; }
+	static CPSAttribMaker<CPlaneBasis>* make(uint32 kind)
 	{
-		case 0:
+		if (kind == 0)
 		{
 			const CPlaneBasis values[2] = {CPlaneBasis(CVector(1, 0, 0)), CPlaneBasis(CVector(0, 1, 0))};
-			scheme = new CPSPlaneBasisGradient(values, 2, 16);
-			break;
+			return new CPSPlaneBasisGradient(values, 2, 16);
 		}
-		case 1:
-			scheme = new CPSPlaneBasisFollowSpeed;
-			break;
-		case 2:
-		{
-			auto* spinner = new CPSBasisSpinner;
-			spinner->getFunctor().setNumSamples(16);
-			scheme = spinner;
-			break;
-		}
-		case 3:
-		{
-			auto* memory = new CPSPlaneBasisMemory;
-			memory->setDefaultValue(CPlaneBasis(CVector(0, 0, 1)));
-			memory->setScheme(new CPSPlaneBasisFollowSpeed);
-			scheme = memory;
-			break;
-		}
-		case 4:
-		{
-			auto* op = new CPSPlaneBasisBinOp;
-			op->setArg(0, new CPSPlaneBasisFollowSpeed);
-			op->setArg(1, new CPSPlaneBasisFollowSpeed);
-			scheme = op;
-			break;
-		}
-		default:
-			return;
+		if (kind == 1)
+			return plain();
+		auto* spinner = new CPSBasisSpinner;
+		spinner->getFunctor().setNumSamples(16);
+		return spinner;
 	}
-	_SchemeWrapper->setSchemeAndUpdateModifiedFlag(scheme);
+	static CWnd* edit(CAttribDlg* owner, CPSAttribMaker<CPlaneBasis>* scheme)
+	{
+		if (auto* follow = dynamic_cast<CPSPlaneBasisFollowSpeed*>(scheme))
+		{
+			auto* editor = new CEditFollowPath(follow, owner->getWorkspaceNode(), owner, owner);
+			editor->init(owner);
+			return editor;
+		}
+		if (auto* spinner = dynamic_cast<CPSBasisSpinner*>(scheme))
+		{
+			auto* editor = new CEditSpinner(spinner, owner->getWorkspaceNode(), owner, owner);
+			editor->init(owner);
+			return editor;
+		}
+		return nullptr;
+	}
+	static CBasisEdit* constantEditor(CWnd*) { return new CBasisEdit; }
+};
+
+template <class T, size_t K> using KindOf = std::tuple_element_t<K, typename CFixedKinds<T>::Kinds>;
+
+// The first kind in list order the scheme is of, or -1.
+template <class T, size_t... K> sint32 kindIndex(const CPSAttribMaker<T>* scheme, std::index_sequence<K...>)
+{
+	sint32 index = -1;
+	((index < 0 && is<KindOf<T, K>>(scheme) ? index = sint32(K) : 0), ...);
+	return index;
+}
+} // namespace
+
+template <class T> uint32 CAttribDlgOf<T>::getNumScheme() const
+{
+	return this->_DisableMemoryScheme ? 3 : 5;
 }
 
-sint32 CAttribDlgPlaneBasis::getCurrentScheme() const
+template <class T> std::string CAttribDlgOf<T>::getSchemeName(uint32 index) const
 {
-	const CPSAttribMaker<CPlaneBasis>* s = scheme();
-	if (is<CPSPlaneBasisGradient>(s))
-		return 0;
-	if (is<CPSPlaneBasisFollowSpeed>(s))
-		return 1;
-	if (is<CPSBasisSpinner>(s))
-		return 2;
-	if (is<CPSPlaneBasisMemory>(s))
-		return 3;
-	if (is<CPSPlaneBasisBinOp>(s))
-		return 4;
-	return -1;
+	vxassertmsg(index < 5, ("index < 5"));
+	return index < 5 ? CFixedKinds<T>::Names[index] : std::string();
 }
 
-CWnd* CAttribDlgPlaneBasis::editScheme()
+template <class T> void CAttribDlgOf<T>::setCurrentScheme(uint32 index)
 {
-	CPSAttribMaker<CPlaneBasis>* s = scheme();
-	if (auto* follow = dynamic_cast<CPSPlaneBasisFollowSpeed*>(s))
+	vxassertmsg(index < 5, ("index < 5"));
+	using Fixed = CFixedKinds<T>;
+	CPSAttribMaker<T>* scheme = nullptr;
+	if (index < 3)
+		scheme = Fixed::make(index);
+	else if (index == 3)
 	{
-		auto* editor = new CEditFollowPath(follow, _WorkspaceNode, this, this);
-		editor->init(this);
-		return editor;
+		auto* memory = new KindOf<T, 3>;
+		memory->setDefaultValue(Fixed::defaultValue());
+		memory->setScheme(Fixed::plain());
+		scheme = memory;
 	}
-	if (auto* spinner = dynamic_cast<CPSBasisSpinner*>(s))
+	else if (index == 4)
 	{
-		auto* editor = new CEditSpinner(spinner, _WorkspaceNode, this, this);
-		editor->init(this);
-		return editor;
+		auto* op = new KindOf<T, 4>;
+		op->setArg(0, Fixed::plain());
+		op->setArg(1, Fixed::plain());
+		scheme = op;
 	}
-	if (auto* memory = dynamic_cast<CPSPlaneBasisMemory*>(s))
+	else
+		return;
+	this->_SchemeWrapper->setSchemeAndUpdateModifiedFlag(scheme);
+}
+
+template <class T> sint32 CAttribDlgOf<T>::getCurrentScheme() const
+{
+	return kindIndex(this->scheme(), std::make_index_sequence<5>());
+}
+
+template <class T> CWnd* CAttribDlgOf<T>::editScheme()
+{
+	CPSAttribMaker<T>* s = this->scheme();
+	IWorkspaceNode* node = this->_WorkspaceNode;
+	if (CWnd* editor = CFixedKinds<T>::edit(this, s))
+		return editor;
+	if (auto* memory = dynamic_cast<KindOf<T, 3>*>(s))
 	{
-		auto* dlg = new CValueFromEmitterDlgT<CPlaneBasis>(
-		    memory, new CAttribDlgPlaneBasis(_CstValueId, _WorkspaceNode), this, _Bitmap);
+		auto* dlg = new CValueFromEmitterDlgT<T>(memory, new CAttribDlgOf<T>(_CstValueId, node), this, this->_Bitmap);
 		dlg->init(this);
 		return dlg;
 	}
-	if (auto* op = dynamic_cast<CPSPlaneBasisBinOp*>(s))
+	if (auto* op = dynamic_cast<KindOf<T, 4>*>(s))
 	{
-		CAttribDlgT<CPlaneBasis>* operands[2] = {new CAttribDlgPlaneBasis(_CstValueId, _WorkspaceNode),
-		                                         new CAttribDlgPlaneBasis(_CstValueId, _WorkspaceNode)};
-		auto* dlg = new CBinOpDlgT<CPlaneBasis>(op, operands, this, _Bitmap);
+		CAttribDlgT<T>* operands[2] = {new CAttribDlgOf<T>(_CstValueId, node), new CAttribDlgOf<T>(_CstValueId, node)};
+		auto* dlg = new CBinOpDlgT<T>(op, operands, this, this->_Bitmap);
 		dlg->init(this);
 		return dlg;
 	}
-	if (auto* g = dynamic_cast<CPSPlaneBasisGradient*>(s))
+	if (auto* g = dynamic_cast<KindOf<T, CFixedKinds<T>::GradientKind>*>(s))
 	{
-		auto* client = new CPlaneBasisGradientDlgWrapper;
+		auto* client = new typename CFixedKinds<T>::GradientClient;
 		client->Scheme = &g->getFunctor();
-		client->DefaultValue = CPlaneBasis(CVector(0, 0, 1));
-		client->Id = "PLANE_BASIS_GRADIENT";
-		return openGradient(client, this, _WorkspaceNode);
+		client->DefaultValue = CFixedKinds<T>::defaultValue();
+		client->Id = CFixedKinds<T>::GradientId;
+		return openGradient(client, this, node);
 	}
 	return nullptr;
 }
 
-CEditAttribDlg* CAttribDlgPlaneBasis::createConstantValueDialog()
+template <class T> CEditAttribDlg* CAttribDlgOf<T>::createConstantValueDialog()
 {
-	auto* edit = new CBasisEdit;
-	edit->setWrapper(_Wrapper);
+	auto* edit = CFixedKinds<T>::constantEditor(this);
+	edit->setWrapper(this->_Wrapper);
 	return edit;
 }
+
+template class CAttribDlgOf<CRGBA>;
+template class CAttribDlgOf<CPlaneBasis>;
 
 } // namespace VXMI

@@ -36,10 +36,11 @@ using CAttribDlgFloat = CAttribDlgNumber<float>;
 using CAttribDlgUInt = CAttribDlgNumber<VXMISC::uint32>;
 using CAttribDlgInt = CAttribDlgNumber<VXMISC::sint32>;
 
-class CAttribDlgRGBA : public CAttribDlgT<VXMISC::CRGBA>
+// Colours and plane bases: values without a range, each with its own scheme kinds.
+template <class T> class CAttribDlgOf : public CAttribDlgT<T>
 {
 public:
-	CAttribDlgRGBA(const std::string& valueID, IWorkspaceNode* node) : CAttribDlgT<VXMISC::CRGBA>(valueID, node) {}
+	CAttribDlgOf(const std::string& valueID, IWorkspaceNode* node) : CAttribDlgT<T>(valueID, node) {}
 	VXMISC::uint32 getNumScheme() const override;
 	std::string getSchemeName(VXMISC::uint32 index) const override;
 	CWnd* editScheme() override;
@@ -52,23 +53,8 @@ protected:
 	std::string _CstValueId;
 };
 
-class CAttribDlgPlaneBasis : public CAttribDlgT<VX3D::CPlaneBasis>
-{
-public:
-	CAttribDlgPlaneBasis(const std::string& valueID, IWorkspaceNode* node)
-	    : CAttribDlgT<VX3D::CPlaneBasis>(valueID, node)
-	{
-	}
-	VXMISC::uint32 getNumScheme() const override;
-	std::string getSchemeName(VXMISC::uint32 index) const override;
-	CWnd* editScheme() override;
-	void setCurrentScheme(VXMISC::uint32 index) override;
-	VXMISC::sint32 getCurrentScheme() const override;
-	CEditAttribDlg* createConstantValueDialog() override;
-
-protected:
-	std::string _CstValueId;
-};
+using CAttribDlgRGBA = CAttribDlgOf<VXMISC::CRGBA>;
+using CAttribDlgPlaneBasis = CAttribDlgOf<VX3D::CPlaneBasis>;
 
 } // namespace VXMI
 
