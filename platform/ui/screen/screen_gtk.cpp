@@ -2139,34 +2139,10 @@ void dropTop(HWND hwnd)
 	tops.erase(it);
 }
 
-// The windows shown as windows of their own: the top-level ones, then the popups they own (the
-// frame's tool windows, a dialog's dialog), each after its owner.
-void collectOwned(HWND hwnd, std::vector<HWND>& out)
-{
-	for (HWND child : state(hwnd).Children)
-	{
-		const CWindowState s = state(child);
-		if (!s.Alive)
-			continue;
-		if (s.Style & WS_CHILD)
-			collectOwned(child, out);
-		else
-			out.push_back(child);
-	}
-}
-
-std::vector<HWND> screenWindows()
-{
-	std::vector<HWND> windows = topLevelWindows();
-	for (size_t k = 0; k < windows.size() && k < 4096; ++k)
-		collectOwned(windows[k], windows);
-	return windows;
-}
-
 void syncAll()
 {
 	std::set<HWND> live;
-	for (HWND hwnd : screenWindows())
+	for (HWND hwnd : windowsOfTheirOwn())
 	{
 		const CWindowState s = state(hwnd);
 		if (!s.Alive || !s.Visible)

@@ -199,6 +199,9 @@ VXUI_API CWindowState state(HWND hwnd);
 // The tip a control shows when the pointer rests on it ("": none); false for no window.
 VXUI_API bool setTooltip(HWND hwnd, const std::string& text);
 VXUI_API std::vector<HWND> topLevelWindows();
+// The windows that show as windows of their own: the top-level ones, then the popups each owns
+// (a frame's tool windows, a dialog's dialog), each after its owner.
+VXUI_API std::vector<HWND> windowsOfTheirOwn();
 // The first live window with this kind, or with this caption.
 VXUI_API HWND findWindow(const std::string& kind, const std::string& text = std::string());
 

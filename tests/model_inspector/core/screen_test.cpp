@@ -256,16 +256,16 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 
 // On screen, a viewer where nothing plays or moves and no input comes draws a few frames a second
 // and leaves the processor to others (under a quarter of a core over ten seconds); while its
-// animation plays, or input comes, it draws as fast as before.
-// Off until its loop is mended: under the test command the viewer's loop never saw the Escape that
-// ends the idle measure, and the program ran past its time limit.
-TEST_F(ViewerScreenTest, DISABLED_AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
+// animation plays it draws as fast as before. Each run ends with one press of Escape.
+TEST_F(ViewerScreenTest, AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
 {
-	auto run = [&](double seconds, int& frames)
+	// The processor's share over the run; `answer` is how long the loop took to end after Escape.
+	auto run = [&](double seconds, int& frames, double& answer)
 	{
 		frames = 0;
 		CCallback callback;
 		const auto start = std::chrono::steady_clock::now();
+		std::chrono::steady_clock::time_point pressed;
 		bool ending = false;
 		callback.Post = [&]
 		{
@@ -273,15 +273,15 @@ TEST_F(ViewerScreenTest, DISABLED_AnIdleViewerWaitsForChangeAPlayingOneKeepsItsF
 			if (!ending && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds))
 			{
 				ending = true;
+				pressed = std::chrono::steady_clock::now();
 				postKey(27);
 			}
 		};
 		rusage before{}, after{};
 		getrusage(RUSAGE_SELF, &before);
-		Viewer->addMainLoopCallBack(&callback);
-		Viewer->go();
-		Viewer->removeMainLoopCallBack(&callback);
+		runLoop(callback, seconds + 5);
 		getrusage(RUSAGE_SELF, &after);
+		answer = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
 		auto cpu = [](const rusage& r) {
 			return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
 			       1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
@@ -290,12 +290,15 @@ TEST_F(ViewerScreenTest, DISABLED_AnIdleViewerWaitsForChangeAPlayingOneKeepsItsF
 		       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	};
 	int idleFrames = 0, playingFrames = 0;
-	const double idleCores = run(10.0, idleFrames);
+	double idleAnswer = 0, playingAnswer = 0;
+	const double idleCores = run(10.0, idleFrames, idleAnswer);
 	EXPECT_LT(idleCores, 0.25);
+	// The key is seen at once, not at the next of the waiting frames.
+	EXPECT_LT(idleAnswer, 0.1);
 	EXPECT_GE(idleFrames, 20); // a few a second still
 	EXPECT_LE(idleFrames, 80);
 	Viewer->_AnimationDlg->Playing = 1;
-	run(2.0, playingFrames);
+	run(2.0, playingFrames, playingAnswer);
 	Viewer->_AnimationDlg->Playing = 0;
 	EXPECT_GE(playingFrames, 60);
 }
