@@ -163,6 +163,86 @@ TEST_F(CViewerTest, ResetCameraFramesAParticleSystemByWhereItsParticlesFly)
 	VXMISC::crtSrand(1);
 }
 
+namespace
+{
+// A skinned upright strip of 1 x 2 on the bone "root", bound where the bone stood at binding: its
+// corner at there, its height along z.
+std::string writeFigure(const std::filesystem::path& dir, const char* name, const VXMISC::CVector& there)
+{
+	VX3D::CMeshBase::CMeshBaseBuild base;
+	base.Materials.resize(1);
+	VX3D::CMesh::CMeshBuild build = VXTEST::makeStrip(
+	    2, VX3D::CVertexBuffer::PositionFlag | VX3D::CVertexBuffer::NormalFlag | VX3D::CVertexBuffer::PaletteSkinFlag);
+	for (VXMISC::CVector& v : build.Vertices)
+		v = there + VXMISC::CVector(v.y, 0, v.x);
+	build.SkinWeights.resize(build.Vertices.size());
+	for (VX3D::CMesh::CSkinWeight& w : build.SkinWeights)
+		w.Weights[0] = 1.f;
+	build.BonesNames = {"root"};
+	VX3D::CMesh mesh;
+	mesh.build(base, build);
+	const std::string path = (dir / name).string();
+	writeShape(&mesh, path);
+	return path;
+}
+
+// The skeleton of that one bone, bound there, its default pose at the origin.
+std::string writeFigureSkeleton(const std::filesystem::path& dir, const char* name, const VXMISC::CVector& there)
+{
+	std::vector<VX3D::CBoneBase> bones(1);
+	bones[0].BoneName = "root";
+	bones[0].InverseBindMatrix.setPos(-there);
+	VX3D::CSkeletonShape skeleton;
+	skeleton.build(bones);
+	const std::string path = (dir / name).string();
+	writeShape(&skeleton, path);
+	return path;
+}
+
+// An animation that holds the skeleton's "pos" at that place.
+VX3D::CAnimation* placingAnimation(const VXMISC::CVector& place)
+{
+	auto* animation = new VX3D::CAnimation;
+	auto* pos = new VX3D::CTrackKeyFramerLinearVector;
+	VX3D::CKey<VXMISC::CVector> key;
+	key.Value = place;
+	pos->insertKey(key, 0.f);
+	pos->insertKey(key, 1.f);
+	animation->addTrack("pos", pos);
+	return animation;
+}
+} // namespace
+
+// Reset camera frames a skinned shape where its skeleton's pose draws it: bound at the origin or
+// where the skeleton's animation places it away from there, its skeleton at the origin or placed.
+TEST_F(CViewerTest, ResetCameraFramesSkinnedShapesWhereTheirBonesDrawThem)
+{
+	const VXMISC::CVector far(80, 80, 1), origin(0, 0, 0);
+	const struct
+	{
+		const char* Name;
+		VXMISC::CVector Bound, Placed;
+	} cases[] = {{"at the origin", origin, origin}, {"placed away", origin, far}, {"bound and placed away", far, far}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		CModelInspector& viewer = open();
+		std::vector<std::string> files = {writeFigure(Dir, "figure.shape", c.Bound)};
+		ASSERT_TRUE(viewer.loadMesh(files, writeFigureSkeleton(Dir, "figure.skel", c.Bound).c_str()));
+		ASSERT_EQ(viewer.getNumInstance(), 2u);
+		viewer.addAnimation(placingAnimation(c.Placed), "place", 0);
+		viewer.resetCamera();
+		// Drawn with its corner at the skeleton's place.
+		const VXMISC::CVector drawn = c.Placed + VXMISC::CVector(0.5f, 0, 1);
+		EXPECT_LT((viewer.getSceneCenter() - drawn).norm(), 0.05f)
+		    << viewer.getSceneCenter().x << ", " << viewer.getSceneCenter().y << ", " << viewer.getSceneCenter().z;
+		const float distance = (VX3D::CVYXU::Camera->getMatrix().getPos() - viewer.getSceneCenter()).norm();
+		EXPECT_NEAR(distance / resetDistance(VXMISC::CVector(0.5f, 0, 1).norm()), 1.f, 0.1f);
+		closeViewer();
+		Viewer.reset();
+	}
+}
+
 // On a driver that takes power-of-two sides only, a texture of other sides stays the grey
 // placeholder, and each texture drawn grey is told once on standard error, naming it and the
 // shape.
