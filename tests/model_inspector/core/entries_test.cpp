@@ -243,6 +243,39 @@ TEST_F(CViewerTest, ResetCameraFramesSkinnedShapesWhereTheirBonesDrawThem)
 	}
 }
 
+// The view made wider after Reset camera (as the frame takes its laid-out size once shown) sees
+// less height through the same horizontal field: the unmoved camera is put back far enough for
+// the new field; a camera the user moved stays where it is.
+TEST_F(CViewerTest, ResetCameraFollowsTheViewsSizeUntilTheCameraMoves)
+{
+	CModelInspector& viewer = open();
+	std::vector<std::string> files = {writeStrip(Dir, "strip.shape")};
+	ASSERT_TRUE(viewer.loadMesh(files, ""));
+	viewer.resetCamera();
+	const float radius = VXMISC::CVector(1, 0.5f, 0).norm();
+	const VXMISC::CVector center = viewer.getSceneCenter();
+	const auto distance = [&] { return (VX3D::CVYXU::Camera->getMatrix().getPos() - center).norm(); };
+	const float first = distance();
+	VX3D::IDriver* driver = VX3D::CVYXU::Driver;
+	VX3D::CDisplayMode mode;
+	ASSERT_TRUE(driver->getCurrentScreenMode(mode));
+	const VX3D::CDisplayMode shown = mode;
+	mode.Width = VXMISC::uint16(mode.Height * 3);
+	driver->setMode(mode);
+	frameOnce();
+	EXPECT_NEAR(distance() / resetDistance(radius), 1.f, 1e-3f);
+	EXPECT_GT(distance(), first * 1.2f);
+	EXPECT_LT((viewer.getSceneCenter() - center).norm(), 1e-4f);
+
+	VXMISC::CMatrix moved = VX3D::CVYXU::Camera->getMatrix();
+	moved.setPos(moved.getPos() + VXMISC::CVector(0, 0, 1));
+	viewer.getMouseListener().setMatrix(moved);
+	frameOnce();
+	driver->setMode(shown);
+	frameOnce();
+	EXPECT_LT((VX3D::CVYXU::Camera->getMatrix().getPos() - moved.getPos()).norm(), 1e-4f);
+}
+
 // On a driver that takes power-of-two sides only, a texture of other sides stays the grey
 // placeholder, and each texture drawn grey is told once on standard error, naming it and the
 // shape.

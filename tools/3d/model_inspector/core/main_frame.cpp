@@ -469,8 +469,11 @@ void CMainFrame::resetCamera()
 		found = true;
 	}
 	ObjView->setSceneCenter(result.Center);
+	Framed = false;
 	if (!CVYXU::Camera)
 		return;
+	// The field of view of the view's size now.
+	ObjView->updateCameraFrustums();
 	// Far enough along the diagonal for the whole sphere to fit in the narrower field of view, the
 	// planes around it with room to turn and pull back.
 	const float radius = std::max(result.Radius, 1e-4f);
@@ -500,6 +503,30 @@ void CMainFrame::resetCamera()
 	listener.setHotSpot(result.Center);
 	listener.setMouseMode(VX3D::U3dMouseListener::objectMode);
 	ObjView->getObjectLightTestMatrix().setPos(result.Center);
+	if (CVYXU::Driver)
+	{
+		CVYXU::Driver->getWindowSize(FramedWidth, FramedHeight);
+		CVYXU::Camera->getMatrix().get(FramedView);
+		Framed = true;
+	}
+}
+
+void CMainFrame::followViewSize(const CMatrix& view)
+{
+	if (!Framed || !CVYXU::Driver)
+		return;
+	float now[16];
+	view.get(now);
+	if (std::memcmp(now, FramedView, sizeof(now)) != 0)
+	{
+		Framed = false;
+		return;
+	}
+	// The horizontal field of view stays: a wider view sees less height.
+	uint32 width = 0, height = 0;
+	CVYXU::Driver->getWindowSize(width, height);
+	if (width != FramedWidth || height != FramedHeight)
+		resetCamera();
 }
 
 void CMainFrame::setMoveMode(int mode)

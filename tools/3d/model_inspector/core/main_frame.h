@@ -49,6 +49,9 @@ public:
 	void updateToolWindows();
 	// The Reset camera command.
 	void resetCamera();
+	// Reset camera again for a view whose size changed since the last one while the camera still
+	// stands where it put it (view: the camera's matrix this frame).
+	void followViewSize(const VXMISC::CMatrix& view);
 	void setMoveMode(int mode);
 	bool isMoveCamera() const { return MoveMode == 0; }
 	bool isMoveElement() const { return MoveMode == 2; }
@@ -92,6 +95,11 @@ public:
 	float FogStart = 0.f, FogEnd = 100.f;
 	CSceneDlgMouseListener PopupListener;
 	float SceneRotX = 0.f, SceneRotY = 0.f, SceneRotZ = 0.f;
+	// The view's size and the camera's matrix that the last Reset camera framed for; Framed is
+	// cleared once the camera moves from there.
+	bool Framed = false;
+	VXMISC::uint32 FramedWidth = 0, FramedHeight = 0;
+	float FramedView[16] = {};
 
 	int OnCreate(LPCREATESTRUCT cs);
 	BOOL OnEraseBkgnd(CDC*) { return TRUE; }

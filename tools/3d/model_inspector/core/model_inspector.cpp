@@ -1129,6 +1129,9 @@ bool CModelInspector::goFrame()
 	}
 	updateCameraFrustums();
 	const CMatrix& m = _MouseListener.getViewMatrix();
+	// The frame laid out to its size after the start's Reset camera, or resized since, with the
+	// camera unmoved: framed again for the view's field.
+	_MainFrame->followViewSize(m);
 	switch (_MainFrame->MoveMode)
 	{
 		case 2:
