@@ -696,8 +696,9 @@ TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
 	exportModel((Dir / "small.obj").string(), "small", "small");
 	exportModel((Dir / "large.obj").string(), "large", "large");
 	std::vector<std::vector<std::string>> views = {{(Dir / "small.shape").string()}, {(Dir / "large.shape").string()}};
-	// Skinned models with their skeletons: a character of three meshes, and a cylinder with its
-	// animation, one of whose skin's bones is no node.
+	// Skinned models with their skeletons: a character of three meshes, a cylinder with its
+	// animation, one of whose skin's bones is no node, and the character placed away from the
+	// origin.
 	const std::string character = Models + "/X/BCN_Epileptic.X", cylinder = Models + "/X/anim_test.x";
 	if (fs::exists(character) && fs::exists(cylinder))
 	{
@@ -709,6 +710,25 @@ TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
 		exportModel(cylinder, "pCylinder1", "cylinder", "$dummy_root");
 		views.push_back({(Dir / "cylinder.shape").string(), "--skeleton", (Dir / "cylinder.skel").string(), "--anim",
 		                 (Dir / "cylinder.anim").string()});
+		// The character moved far from the origin in the host: its skeleton from its group, whose
+		// place the animation keeps, its meshes bound there.
+		const std::string group = "$'BCN_Epileptic (Z up)'";
+		std::vector<std::string> args = {"--plugin", VYX_EXPORT_PLUGIN, "--import",
+		                                 character,  "--script",        group + ".pos = [80, 80, 1]"};
+		std::vector<std::string> placed;
+		for (const char* mesh : {"Torso", "Head", "Legs"})
+		{
+			placed.push_back((Dir / ("placed_" + std::string(mesh) + ".shape")).string());
+			args.insert(args.end(),
+			            {"--script", "VyxExportShape $'" + std::string(mesh) + "' \"" + placed.back() + "\""});
+		}
+		const std::string skeleton = (Dir / "placed.skel").string(), animation = (Dir / "placed.anim").string();
+		args.insert(args.end(), {"--script", "VyxExportSkeleton " + group + " \"" + skeleton + "\"", "--script",
+		                         "VyxExportAnimation #(" + group + ") \"" + animation + "\" false"});
+		std::string err;
+		ASSERT_EQ(host(args, &err), 0) << err;
+		placed.insert(placed.end(), {"--skeleton", skeleton, "--anim", animation});
+		views.push_back(placed);
 	}
 	for (size_t i = 0; i < views.size(); ++i)
 	{
@@ -720,6 +740,7 @@ TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
 		std::string err;
 		ASSERT_EQ(host(args, &err), 0) << err;
 		const CFrame f = readFrame(png);
+		EXPECT_TRUE(wholeInside(f)) << f.X0 << "," << f.Y0 << " - " << f.X1 << "," << f.Y1;
 		EXPECT_GT(f.coverage(), 0.1);
 		EXPECT_LT(f.coverage(), 0.9);
 		// Around the middle of the frame.
@@ -863,6 +884,25 @@ public:
 		XDestroyImage(image);
 		return count;
 	}
+	// The window's image as 0xRRGGBB values, row after row; empty when it cannot be read.
+	std::vector<uint32_t> image(Window w, int& width, int& height)
+	{
+		std::vector<uint32_t> pixels;
+		XWindowAttributes a;
+		width = height = 0;
+		if (!XGetWindowAttributes(X, w, &a))
+			return pixels;
+		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+		if (!image)
+			return pixels;
+		width = a.width;
+		height = a.height;
+		for (int y = 0; y < a.height; ++y)
+			for (int x = 0; x < a.width; ++x)
+				pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xffffff));
+		XDestroyImage(image);
+		return pixels;
+	}
 	// The pixels of the window in the orange of writeTexturedBox's map, lit.
 	uint32_t orangePixels(Window w)
 	{
@@ -941,6 +981,71 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	EXPECT_FALSE(fs::exists(work / "log.log"));
 	EXPECT_NE(readText(Dir / "state/vyx/log.log").find("Vyx Model Inspector: initUI"), std::string::npos);
 	EXPECT_EQ(viewer.out().find("Vyx Model Inspector: initUI"), std::string::npos) << viewer.out();
+}
+
+// In a window the frame is laid out wider than it was made, after the viewer framed the model: the
+// character still stands whole in the 3D view, its head inside, filling a good part of its height.
+TEST_F(HostView, WindowedViewShowsTheCharacterWhole)
+{
+	const std::string character = Models + "/X/BCN_Epileptic.X";
+	if (!fs::exists("/usr/bin/Xvfb") || !fs::exists(character))
+		GTEST_SKIP() << "Xvfb or the character model is not installed";
+	CVirtualDisplay display(Dir);
+	ASSERT_NE(display.X, nullptr) << "no virtual X server";
+	exportModel(character, "Torso", "torso", "BCN_Epileptic (Z up)");
+	exportModel(character, "Head", "head");
+	exportModel(character, "Legs", "legs");
+	Env.push_back("DISPLAY=" + display.Name);
+	setChildEnv("XDG_STATE_HOME", (Dir / "state").string());
+	CChild viewer(VYX_HOST_EXE,
+	              {"--view", (Dir / "torso.shape").string(), (Dir / "head.shape").string(),
+	               (Dir / "legs.shape").string(), "--skeleton", (Dir / "torso.skel").string(), "--anim",
+	               (Dir / "torso.anim").string()},
+	              Env, Dir);
+	// The character's grey, not the hot spot's white lines nor the bars' light grey.
+	const auto grey = [](uint32_t p)
+	{
+		const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+		return r > 30 && r < 200 && std::abs(r - g) < 10 && std::abs(g - b) < 10;
+	};
+	Window shown = 0;
+	for (int k = 0; k < 600 && !shown && viewer.wait(0) < 0; ++k)
+	{
+		for (Window w : display.windows())
+			if (display.name(w) == "Vyx model inspector" && display.countPixels(w, grey) > 5000)
+				shown = w;
+		if (!shown)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_NE(shown, 0u) << "no viewer main frame with the character drawn; host: " << viewer.err();
+	// Once the frame has its size.
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	int width = 0, height = 0;
+	const std::vector<uint32_t> pixels = display.image(shown, width, height);
+	ASSERT_GT(width, 100);
+	// The 3D view: the rows whose left pixel is not the bars' light grey.
+	const auto light = [](uint32_t p) { return (p >> 16 & 255) > 200 && (p >> 8 & 255) > 200 && (p & 255) > 200; };
+	int top = -1, bottom = -1, headRow = -1, feetRow = -1;
+	for (int y = 0; y < height; ++y)
+	{
+		if (light(pixels[size_t(y) * size_t(width) + 2]))
+			continue;
+		top = top < 0 ? y : top;
+		bottom = y;
+		for (int x = 0; x < width; ++x)
+			if (grey(pixels[size_t(y) * size_t(width) + size_t(x)]))
+			{
+				headRow = headRow < 0 ? y : headRow;
+				feetRow = y;
+				break;
+			}
+	}
+	ASSERT_GE(headRow, 0);
+	EXPECT_GT(headRow, top + 2) << "the head touches the view's top (" << top << " - " << bottom << ")";
+	EXPECT_LT(feetRow, bottom - 2) << "the feet touch the view's bottom (" << top << " - " << bottom << ")";
+	EXPECT_GT(feetRow - headRow, (bottom - top) / 2);
+	display.pressEscape(shown);
+	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();
 }
 
 TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
