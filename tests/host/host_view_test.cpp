@@ -932,7 +932,8 @@ public:
 		if (!XGetWindowAttributes(X, w, &a) ||
 		    !XTranslateCoordinates(X, w, DefaultRootWindow(X), a.width / 2, a.height / 2, &rx, &ry, &child))
 			return;
-		auto step = [&] {
+		auto step = [&]
+		{
 			XFlush(X);
 			std::this_thread::sleep_for(std::chrono::milliseconds(30));
 		};

@@ -63,12 +63,14 @@ protected:
 		ASSERT_TRUE(Driver->init(0, nullptr) || !Driver->hasContext());
 		if (!Driver->hasContext())
 			GTEST_SKIP() << "EGL makes no OpenGL 3.3 context on this machine";
-		for (CClassId kind : {KeyDownEventId, MouseDownEventId, MouseMoveEventId, MouseWheelEventId, CloseWindowEventId})
+		for (CClassId kind :
+		     {KeyDownEventId, MouseDownEventId, MouseMoveEventId, MouseWheelEventId, CloseWindowEventId})
 			Server.addListener(kind, &Events);
 	}
 	void TearDown() override
 	{
-		for (CClassId kind : {KeyDownEventId, MouseDownEventId, MouseMoveEventId, MouseWheelEventId, CloseWindowEventId})
+		for (CClassId kind :
+		     {KeyDownEventId, MouseDownEventId, MouseMoveEventId, MouseWheelEventId, CloseWindowEventId})
 			Server.removeListener(kind, &Events);
 		if (Driver->hasContext())
 			Server.removeEmitter(Driver->getEventEmitter());
