@@ -1,6 +1,7 @@
 // The command-line host opening exported files in the viewer: a headless shot whose model is
 // lit and textured, Reset camera framing models small, large and skinned, the export's View in a
-// real window (the viewer's main frame) closed by its Escape key, and the options' errors.
+// real window (the viewer's main frame) closed by its Escape key, the view there panned, turned and
+// zoomed with the mouse, and the options' errors.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
