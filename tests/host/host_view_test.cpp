@@ -1,6 +1,7 @@
 // The command-line host opening exported files in the viewer: a headless shot whose model is
 // lit and textured, Reset camera framing models small, large and skinned, the export's View in a
-// real window (the viewer's main frame) closed by its Escape key, and the options' errors.
+// real window (the viewer's main frame) closed by its Escape key, the view there panned, turned and
+// zoomed with the mouse, and the options' errors.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -918,6 +920,99 @@ public:
 	{
 		return countPixels(w, [](unsigned long p) { return (p & 0xffffff) != 0; });
 	}
+	// The window's pixels in the orange of writeTexturedBox's map, lit: where they are and how many.
+	struct COrange
+	{
+		std::vector<bool> Mask;
+		uint32_t Count = 0;
+		double X = 0, Y = 0;
+		// The pixels orange in one picture and not in the other.
+		uint32_t differences(const COrange& o) const
+		{
+			uint32_t n = 0;
+			for (size_t i = 0; i < Mask.size() && i < o.Mask.size(); ++i)
+				n += Mask[i] != o.Mask[i];
+			return n;
+		}
+	};
+	COrange orange(Window w)
+	{
+		COrange o;
+		XWindowAttributes a;
+		if (!XGetWindowAttributes(X, w, &a))
+			return o;
+		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+		if (!image)
+			return o;
+		o.Mask.resize(size_t(a.width) * size_t(a.height));
+		for (int y = 0; y < a.height; ++y)
+			for (int x = 0; x < a.width; ++x)
+			{
+				const unsigned long p = XGetPixel(image, x, y);
+				const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+				if (r > g + 30 && g > b + 30)
+				{
+					o.Mask[size_t(y) * size_t(a.width) + size_t(x)] = true;
+					++o.Count;
+					o.X += x;
+					o.Y += y;
+				}
+			}
+		XDestroyImage(image);
+		if (o.Count)
+			o.X /= o.Count, o.Y /= o.Count;
+		return o;
+	}
+	// A drag over the window from its middle, by (dx, dy) pixels in small steps, with a button
+	// held and the modifier key (0 for none) held around it, through the X server's test extension.
+	void drag(Window w, unsigned button, KeySym modifier, int dx, int dy)
+	{
+		XWindowAttributes a;
+		int rx = 0, ry = 0;
+		Window child = 0;
+		if (!XGetWindowAttributes(X, w, &a) ||
+		    !XTranslateCoordinates(X, w, DefaultRootWindow(X), a.width / 2, a.height / 2, &rx, &ry, &child))
+			return;
+		auto step = [&]
+		{
+			XFlush(X);
+			std::this_thread::sleep_for(std::chrono::milliseconds(30));
+		};
+		XTestFakeMotionEvent(X, -1, rx, ry, 0);
+		step();
+		const KeyCode key = modifier ? XKeysymToKeycode(X, modifier) : 0;
+		if (key)
+			XTestFakeKeyEvent(X, key, True, 0);
+		XTestFakeButtonEvent(X, button, True, 0);
+		step();
+		for (int i = 1; i <= 20; ++i)
+		{
+			XTestFakeMotionEvent(X, -1, rx + dx * i / 20, ry + dy * i / 20, 0);
+			step();
+		}
+		XTestFakeButtonEvent(X, button, False, 0);
+		if (key)
+			XTestFakeKeyEvent(X, key, False, 0);
+		step();
+	}
+	// The wheel turned by steps over the middle of the window, up (toward the scene) or down.
+	void wheel(Window w, bool up, int steps)
+	{
+		XWindowAttributes a;
+		int rx = 0, ry = 0;
+		Window child = 0;
+		if (!XGetWindowAttributes(X, w, &a) ||
+		    !XTranslateCoordinates(X, w, DefaultRootWindow(X), a.width / 2, a.height / 2, &rx, &ry, &child))
+			return;
+		XTestFakeMotionEvent(X, -1, rx, ry, 0);
+		for (int i = 0; i < steps; ++i)
+		{
+			XTestFakeButtonEvent(X, up ? 4 : 5, True, 0);
+			XTestFakeButtonEvent(X, up ? 4 : 5, False, 0);
+			XFlush(X);
+			std::this_thread::sleep_for(std::chrono::milliseconds(30));
+		}
+	}
 	// The pointer over the middle of the window, so that the key goes there, and Escape pressed
 	// and let go through the X server's test extension, as a user's keyboard.
 	void pressEscape(Window w)
@@ -981,6 +1076,79 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	EXPECT_FALSE(fs::exists(work / "log.log"));
 	EXPECT_NE(readText(Dir / "state/vyx/log.log").find("Vyx Model Inspector: initUI"), std::string::npos);
 	EXPECT_EQ(viewer.out().find("Vyx Model Inspector: initUI"), std::string::npos) << viewer.out();
+}
+
+// In the viewer's window, in its object mode, as a user drags with the mouse: the middle button
+// pans the view, Alt with the left button turns it about the box, Alt with the middle button
+// too, and the wheel brings the camera nearer; each seen in the window's picture.
+TEST_F(HostView, ViewerWindowPansTurnsAndZoomsWithTheMouse)
+{
+	if (!fs::exists("/usr/bin/Xvfb"))
+		GTEST_SKIP() << "Xvfb is not installed";
+	CVirtualDisplay display(Dir);
+	ASSERT_NE(display.X, nullptr) << "no virtual X server";
+	int event = 0, error = 0, major = 0, minor = 0;
+	if (!XTestQueryExtension(display.X, &event, &error, &major, &minor))
+		GTEST_SKIP() << "the X server has no test extension";
+	writeTexturedBox(Dir, "box", 1.f);
+	exportModel((Dir / "box.obj").string(), "box", "box");
+	Env.push_back("DISPLAY=" + display.Name);
+	setChildEnv("XDG_STATE_HOME", (Dir / "state").string());
+	CChild viewer(VYX_HOST_EXE, {"--view", (Dir / "box.shape").string()}, Env, Dir);
+	Window shown = 0;
+	for (int k = 0; k < 600 && !shown && viewer.wait(0) < 0; ++k)
+	{
+		for (Window w : display.windows())
+			if (display.name(w) == "Vyx model inspector" && display.orangePixels(w) > 2000)
+				shown = w;
+		if (!shown)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; host: " << viewer.err();
+	// The picture once it no longer changes (the viewer draws a few frames a second when idle).
+	auto settled = [&]
+	{
+		CVirtualDisplay::COrange last = display.orange(shown);
+		for (int k = 0; k < 40; ++k)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+			CVirtualDisplay::COrange now = display.orange(shown);
+			if (now.differences(last) == 0)
+				return now;
+			last = now;
+		}
+		return last;
+	};
+	CVirtualDisplay::COrange before = settled();
+	ASSERT_GT(before.Count, 2000u);
+
+	// Panned with the middle button: the box follows the pointer, as large as it was.
+	display.drag(shown, 2, 0, 120, 0);
+	CVirtualDisplay::COrange panned = settled();
+	EXPECT_GT(panned.X - before.X, 60.0);
+	EXPECT_LT(std::abs(panned.Y - before.Y), 20.0);
+	EXPECT_NEAR(double(panned.Count), double(before.Count), before.Count * 0.15);
+
+	// Turned with Alt and the left button, then Alt and the middle button: the box turns about
+	// itself, showing other sides, where it was.
+	for (unsigned button : {1u, 2u})
+	{
+		SCOPED_TRACE(button);
+		before = panned;
+		display.drag(shown, button, XK_Alt_L, 100, 0);
+		panned = settled();
+		EXPECT_GT(panned.differences(before), before.Count / 10);
+		EXPECT_LT(std::abs(panned.X - before.X), 30.0);
+	}
+
+	// The wheel up: nearer, the box larger.
+	before = panned;
+	display.wheel(shown, true, 2);
+	const CVirtualDisplay::COrange nearer = settled();
+	EXPECT_GT(double(nearer.Count), before.Count * 1.15);
+
+	display.pressEscape(shown);
+	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();
 }
 
 // In a window the frame is laid out wider than it was made, after the viewer framed the model: the

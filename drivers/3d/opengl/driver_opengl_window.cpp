@@ -43,6 +43,8 @@ constexpr long InputMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | But
                            StructureNotifyMask | FocusChangeMask;
 constexpr UINT WmMButtonDown = 519, WmMButtonUp = 520;
 constexpr WPARAM MkLButton = 1, MkRButton = 2, MkShift = 4, MkControl = 8, MkMButton = 16;
+// The driver's own flag of a mouse message: Alt held (the window messages' flags have none for it).
+constexpr WPARAM MkAlt = 0x100;
 
 HWND modelOf(vxWindow w)
 {
@@ -143,6 +145,8 @@ WPARAM mouseKeysOf(unsigned int state)
 		keys |= MkShift;
 	if (state & ControlMask)
 		keys |= MkControl;
+	if (state & Mod1Mask)
+		keys |= MkAlt;
 	return keys;
 }
 
@@ -611,6 +615,8 @@ intptr_t CDriverGL::handleMessage(uint32 message, uintptr_t wParam, intptr_t lPa
 		buttons |= ctrlButton;
 	if (wParam & MkShift)
 		buttons |= shiftButton;
+	if (wParam & MkAlt)
+		buttons |= altButton;
 	switch (message)
 	{
 		case WM_KEYDOWN:

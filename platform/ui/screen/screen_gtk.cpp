@@ -1517,6 +1517,9 @@ void buildFrame(CTopView& top, HWND frame)
 	gtk_widget_set_size_request(top.View, std::max<int>(1, client.right - client.left),
 	                            std::max<int>(1, client.bottom - client.top));
 	gtk_box_pack_start(GTK_BOX(box), top.View, TRUE, TRUE, 0);
+	// As wide as the view: a tool bar that wants more shows the rest behind its arrow, as the
+	// host's bar is clipped, instead of widening the window.
+	gtk_window_set_default_size(GTK_WINDOW(top.Shell), std::max<int>(1, client.right - client.left), -1);
 	g_signal_connect(top.View, "size-allocate", G_CALLBACK(onViewSize), frame);
 	top.Line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
 	gtk_box_pack_end(GTK_BOX(box), top.Line, FALSE, FALSE, 0);

@@ -254,6 +254,35 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 	EXPECT_TRUE(GTK_IS_DRAWING_AREA(VXUI::screenWidget(view())));
 }
 
+// The main window opens at the model's size, however many buttons its tool bar holds: those
+// that do not fit go behind the bar's arrow, as on a narrow screen.
+TEST_F(ViewerScreenTest, MainWindowOpensAtItsViewsWidthWhateverItsToolBarHolds)
+{
+	// The window layer's default placement, 800 pixels wide, which the fixture's frame keeps.
+	constexpr int ViewerWidth = 800;
+	GtkWidget* window = shell();
+	ASSERT_TRUE(window && GTK_IS_WINDOW(window));
+	auto* shown = reinterpret_cast<GtkWidget*>(VXUI::screenWidget(view()));
+	auto* toolbar = reinterpret_cast<GtkWidget*>(VXUI::screenWidget(frame().toolBar().m_hWnd));
+	ASSERT_TRUE(shown && toolbar);
+	for (int i = 0; i < 50 && gtk_widget_get_allocated_width(shown) <= 1; ++i)
+	{
+		VXUI::pumpScreen();
+		g_usleep(10000);
+	}
+	VXUI::pumpScreen();
+	int minimum = 0, natural = 0;
+	gtk_widget_get_preferred_width(toolbar, &minimum, &natural);
+	int width = 0, height = 0;
+	gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+	EXPECT_EQ(width, ViewerWidth);
+	EXPECT_LT(width, natural) << "the tool bar's buttons all fit: the case is not looked at";
+	RECT client{};
+	ASSERT_TRUE(::GetClientRect(view(), &client));
+	EXPECT_EQ(gtk_widget_get_allocated_width(shown), client.right - client.left);
+	EXPECT_EQ(client.right - client.left, ViewerWidth);
+}
+
 // On screen, a viewer where nothing plays or moves and no input comes draws a few frames a second
 // and leaves the processor to others (under a quarter of a core over ten seconds); while its
 // animation plays it draws as fast as before. Each run ends with one press of Escape.

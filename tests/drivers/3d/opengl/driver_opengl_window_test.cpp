@@ -63,12 +63,14 @@ protected:
 		ASSERT_TRUE(Driver->init(0, nullptr) || !Driver->hasContext());
 		if (!Driver->hasContext())
 			GTEST_SKIP() << "EGL makes no OpenGL 3.3 context on this machine";
-		for (CClassId kind : {KeyDownEventId, MouseDownEventId, MouseWheelEventId, CloseWindowEventId})
+		for (CClassId kind :
+		     {KeyDownEventId, MouseDownEventId, MouseMoveEventId, MouseWheelEventId, CloseWindowEventId})
 			Server.addListener(kind, &Events);
 	}
 	void TearDown() override
 	{
-		for (CClassId kind : {KeyDownEventId, MouseDownEventId, MouseWheelEventId, CloseWindowEventId})
+		for (CClassId kind :
+		     {KeyDownEventId, MouseDownEventId, MouseMoveEventId, MouseWheelEventId, CloseWindowEventId})
 			Server.removeListener(kind, &Events);
 		if (Driver->hasContext())
 			Server.removeEmitter(Driver->getEventEmitter());
@@ -287,6 +289,69 @@ TEST_F(OpenGLWindow, ShowsTheFrameInAnX11WindowAndTakesItsInput)
 // Under an X server: a view inside a hidden frame gets its X11 window mapped when the frame shows,
 // unmapped when it hides, and the X11 window goes with the view; the model hears of it through its
 // observers, with no swap or pump in between.
+// Under an X server: the pointer's buttons and the modifier keys held, Alt among them, come with
+// each press, move and wheel step on the X11 window as the engine's button word.
+TEST_F(OpenGLWindow, PointerInputCarriesTheButtonsAndModifiersHeld)
+{
+	::Display* x = static_cast<::Display*>(glSharedXDisplay());
+	if (!x)
+		GTEST_SKIP() << "no X server (DISPLAY)";
+	HWND hwnd = window(64, 48);
+	display(hwnd, false);
+	::Window xw = Driver->getXWindow();
+	ASSERT_NE(xw, 0u);
+	struct CCase
+	{
+		int Type;
+		unsigned Button, State;
+		CClassId Kind;
+		uint32 Expected;
+	};
+	const CCase cases[] = {
+	    {ButtonPress, Button1, Mod1Mask, MouseDownEventId, uint32(leftButton | altButton)},
+	    {MotionNotify, 0, Button1Mask | Mod1Mask, MouseMoveEventId, uint32(leftButton | altButton)},
+	    {MotionNotify, 0, Button2Mask | Mod1Mask, MouseMoveEventId, uint32(middleButton | altButton)},
+	    {MotionNotify, 0, Button2Mask | ControlMask | Mod1Mask, MouseMoveEventId,
+	     uint32(middleButton | ctrlButton | altButton)},
+	    {MotionNotify, 0, Button1Mask | ControlMask | ShiftMask, MouseMoveEventId,
+	     uint32(leftButton | ctrlButton | shiftButton)},
+	    {MotionNotify, 0, Button3Mask, MouseMoveEventId, uint32(rightButton)},
+	    {ButtonPress, Button4, Mod1Mask, MouseWheelEventId, uint32(altButton)},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Expected);
+		Events.Events.clear();
+		XEvent e{};
+		e.type = c.Type;
+		e.xany.display = x;
+		e.xany.window = xw;
+		if (c.Type == ButtonPress)
+		{
+			e.xbutton.root = DefaultRootWindow(x);
+			e.xbutton.x = 16, e.xbutton.y = 12;
+			e.xbutton.button = c.Button;
+			e.xbutton.state = c.State;
+			e.xbutton.same_screen = True;
+		}
+		else
+		{
+			e.xmotion.root = DefaultRootWindow(x);
+			e.xmotion.x = 16, e.xmotion.y = 12;
+			e.xmotion.state = c.State;
+			e.xmotion.same_screen = True;
+		}
+		XSendEvent(x, xw, False, c.Type == ButtonPress ? ButtonPressMask : PointerMotionMask, &e);
+		XSync(x, False);
+		Server.pump();
+		ASSERT_EQ(Events.Events.size(), 1u);
+		EXPECT_EQ(Events.Events[0].Kind, c.Kind);
+		EXPECT_EQ(Events.Events[0].Button, c.Expected);
+		EXPECT_FLOAT_EQ(Events.Events[0].X, 0.25f);
+		EXPECT_FLOAT_EQ(Events.Events[0].Y, 0.75f);
+	}
+}
+
 TEST_F(OpenGLWindow, FollowsTheFramesVisibilityAndTheViewsEnd)
 {
 	::Display* x = static_cast<::Display*>(glSharedXDisplay());
