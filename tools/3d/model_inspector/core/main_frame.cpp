@@ -208,28 +208,23 @@ bool playedEffectBox(VX3D::CParticleSystemModel& model, CAABBox& result)
 	return found;
 }
 
-// Where a skin on that skeleton is drawn, in the skeleton's space, by the bones' pose computed
-// last: the sphere of the vertices each of its bones moves, kept in the bone's space, placed by
-// the bone. False when the skin keeps no such sphere.
-bool skinSphere(const VX3D::CTransformShape& skin, const VX3D::CSkeletonModel& skeleton, CSceneSphere& result)
+// Where a skin on that skeleton is drawn from where it was bound, by the bones' pose computed last:
+// the move of the first bone it uses (of the skeleton's first when it tells none) from its bind
+// pose, in the skeleton's space.
+CMatrix skinPlacement(const VX3D::CTransformShape& skin, const VX3D::CSkeletonModel& skeleton)
 {
-	const std::vector<sint32>* bones = skin.getSkinBoneUsage();
-	const std::vector<CBSphere>* spheres = skin.getSkinBoneSphere();
-	if (!bones || !spheres)
-		return false;
-	bool found = false;
-	for (size_t i = 0; i < std::min(bones->size(), spheres->size()); ++i)
-	{
-		const sint32 bone = (*bones)[i];
-		if (bone < 0 || size_t(bone) >= skeleton.Bones.size() || (*spheres)[i].Radius < 0.f)
-			continue;
-		CBSphere placed;
-		(*spheres)[i].applyTransform(skeleton.Bones[size_t(bone)].getLocalSkeletonMatrix(), placed);
-		const CSceneSphere sphere{placed.Center, placed.Radius};
-		result = found ? mergeSpheres(result, sphere) : sphere;
-		found = true;
-	}
-	return found;
+	size_t bone = 0;
+	if (const std::vector<sint32>* bones = skin.getSkinBoneUsage())
+		for (const sint32 id : *bones)
+			if (id >= 0 && size_t(id) < skeleton.Bones.size())
+			{
+				bone = size_t(id);
+				break;
+			}
+	const VX3D::CBone& b = skeleton.Bones[bone];
+	CMatrix placement = b.getLocalSkeletonMatrix();
+	placement *= b.getBoneBase().InverseBindMatrix;
+	return placement;
 }
 } // namespace
 
@@ -436,35 +431,30 @@ void CMainFrame::resetCamera()
 		if (!effect || !playedEffectBox(*effect, box))
 			shape->getAABBox(box);
 		// A skeleton's shape box is a fixed default: its bones in their pose count instead. A
-		// skin is framed where its bones draw it (its own box is where it was bound, not where its
-		// skeleton stands), in its skeleton's space, which the skeleton model places.
+		// skin's box is where it was bound (around its skeleton's place there, not the origin): it
+		// is placed by its bones' move from there, in its skeleton's space, which the skeleton
+		// model places.
 		CMatrix matrix;
-		CSceneSphere local{box.getCenter(), box.getHalfSize().norm()};
 		if (auto* skeleton = dynamic_cast<VX3D::CSkeletonModel*>(shape))
 		{
 			if (!skeleton->computeAnimatedBonesBox(box, true, false))
 				continue;
-			local = {box.getCenter(), box.getHalfSize().norm()};
 			matrix = skeleton->getMatrix();
 		}
 		else if (VX3D::CSkeletonModel* skeleton = shape->getFatherSkeletonModel())
 		{
 			if (skeleton->Bones.empty())
 				continue;
-			if (shape->getStateFlag(VX3D::CTransform::IsSkinned))
-			{
-				// The bones of the skin, else all of them, in their pose now.
-				if (!skeleton->computeAnimatedBonesBox(box, false, false) &&
-				    !skeleton->computeAnimatedBonesBox(box, true, false))
-					continue;
-				if (!skinSphere(*shape, *skeleton, local))
-					local = {box.getCenter(), box.getHalfSize().norm()};
-			}
 			matrix = skeleton->getMatrix();
+			CAABBox bones;
+			if (shape->getStateFlag(VX3D::CTransform::IsSkinned) &&
+			    skeleton->computeAnimatedBonesBox(bones, true, false))
+				matrix *= skinPlacement(*shape, *skeleton);
 		}
 		else
 			matrix = shape->getMatrix();
-		const CSceneSphere sphere{matrix.mulPoint(local.Center), matrix.mulVector(CVector(local.Radius, 0, 0)).norm()};
+		const CSceneSphere sphere{matrix.mulPoint(box.getCenter()),
+		                          matrix.mulVector(CVector(box.getHalfSize().norm(), 0, 0)).norm()};
 		result = found ? mergeSpheres(result, sphere) : sphere;
 		found = true;
 	}
