@@ -20,10 +20,9 @@ GLogWriterOutput failOnWarnings(GLogLevelFlags level, const GLogField* fields, g
 		for (gsize i = 0; i < count; ++i)
 		{
 			// A length of -1 marks a string that ends with a zero.
-			const std::string value = fields[i].length < 0
-			                              ? std::string(static_cast<const char*>(fields[i].value))
-			                              : std::string(static_cast<const char*>(fields[i].value),
-			                                            static_cast<size_t>(fields[i].length));
+			const std::string value = fields[i].length < 0 ? std::string(static_cast<const char*>(fields[i].value))
+			                                               : std::string(static_cast<const char*>(fields[i].value),
+			                                                             static_cast<size_t>(fields[i].length));
 			if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0)
 				domain = value;
 			else if (std::strcmp(fields[i].key, "MESSAGE") == 0)
