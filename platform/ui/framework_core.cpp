@@ -310,11 +310,17 @@ BOOL CWinApp::OnIdle(LONG count)
 {
 	if (count <= 0)
 	{
-		if (CFrameWnd* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd); frame && ::IsWindow(frame->m_hWnd))
+		CFrameWnd* main = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+		if (main && ::IsWindow(main->m_hWnd))
 		{
-			frame->OnUpdateFrameMenu();
-			frame->UpdateControlBars();
+			main->OnUpdateFrameMenu();
+			main->UpdateControlBars();
 		}
+		// A library's frames that no main window holds: the viewer's inside a host. An update
+		// handler may close a frame: each is looked up again before its turn.
+		for (CFrameWnd* frame : VXUI::framesOf(_State))
+			if (frame != main && VXUI::isLiveFrame(frame) && ::IsWindow(frame->m_hWnd) && frame->IsWindowVisible())
+				frame->UpdateControlBars();
 		return TRUE;
 	}
 	VXUI::deleteTempObjects();
@@ -388,6 +394,14 @@ void CCmdUI::SetText(const char* text)
 	}
 	else if (m_pOther && !dynamic_cast<CToolBar*>(m_pOther))
 		m_pOther->SetWindowText(text);
+}
+
+void CCmdUI::SetTip(const char* tip)
+{
+	if (m_pMenu)
+		VXUI::setMenuItemTip(m_pMenu->m_hMenu, m_nIndex, MF_BYPOSITION, tip ? tip : "");
+	else if (auto* bar = dynamic_cast<CToolBar*>(m_pOther))
+		bar->SetButtonTip(int(m_nIndex), tip);
 }
 
 BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler)

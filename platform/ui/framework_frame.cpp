@@ -15,6 +15,58 @@ ON_WM_SIZE()
 ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
+namespace
+{
+// Every frame and the library that was current when it was made.
+struct CFrameList
+{
+	std::mutex Mutex;
+	std::vector<std::pair<CFrameWnd*, const AFX_MODULE_STATE*>> Frames;
+};
+CFrameList& frameList()
+{
+	static CFrameList* list = new CFrameList; // never destroyed: frames may die during exit
+	return *list;
+}
+} // namespace
+
+namespace VXUI
+{
+std::vector<CFrameWnd*> framesOf(const AFX_MODULE_STATE* state)
+{
+	CFrameList& list = frameList();
+	std::lock_guard<std::mutex> lock(list.Mutex);
+	std::vector<CFrameWnd*> r;
+	for (const auto& [frame, owner] : list.Frames)
+		if (owner == state)
+			r.push_back(frame);
+	return r;
+}
+
+bool isLiveFrame(const CFrameWnd* frame)
+{
+	CFrameList& list = frameList();
+	std::lock_guard<std::mutex> lock(list.Mutex);
+	return std::any_of(list.Frames.begin(), list.Frames.end(), [&](const auto& f) { return f.first == frame; });
+}
+} // namespace VXUI
+
+CFrameWnd::CFrameWnd()
+{
+	CFrameList& list = frameList();
+	std::lock_guard<std::mutex> lock(list.Mutex);
+	list.Frames.emplace_back(this, AfxGetModuleState());
+}
+
+CFrameWnd::~CFrameWnd()
+{
+	CFrameList& list = frameList();
+	std::lock_guard<std::mutex> lock(list.Mutex);
+	list.Frames.erase(
+	    std::remove_if(list.Frames.begin(), list.Frames.end(), [this](const auto& f) { return f.first == this; }),
+	    list.Frames.end());
+}
+
 BOOL CFrameWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
                        const char* menuName, DWORD exStyle, CCreateContext* context)
 {

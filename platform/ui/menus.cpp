@@ -73,8 +73,18 @@ std::vector<CMenuItemState> menuItems(HMENU menu)
 		for (const CMenuEntry& e : m->Entries)
 			r.push_back(CMenuItemState{e.Text, e.Id, (e.Flags & MF_CHECKED) != 0,
 			                           (e.Flags & (MF_GRAYED | MF_DISABLED)) != 0, (e.Flags & MF_SEPARATOR) != 0,
-			                           reinterpret_cast<HMENU>(e.Popup)});
+			                           reinterpret_cast<HMENU>(e.Popup), e.Tip});
 	return r;
+}
+
+bool setMenuItemTip(HMENU menu, UINT item, UINT flags, const std::string& tip)
+{
+	Lock l = lockModel();
+	CMenuEntry* e = entryOf(menuOf(menu), item, flags);
+	if (!e)
+		return false;
+	e->Tip = tip;
+	return true;
 }
 
 void scriptPopupChoice(UINT command)
@@ -334,9 +344,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 		for (const CMenuEntry& e : mm->Entries)
 		{
 			call.Items.push_back(e.Text);
-			call.States.push_back(CMenuItemState{e.Text, e.Id, (e.Flags & MF_CHECKED) != 0,
-			                                     (e.Flags & (MF_GRAYED | MF_DISABLED)) != 0,
-			                                     (e.Flags & MF_SEPARATOR) != 0, reinterpret_cast<HMENU>(e.Popup)});
+			call.States.push_back(
+			    CMenuItemState{e.Text, e.Id, (e.Flags & MF_CHECKED) != 0, (e.Flags & (MF_GRAYED | MF_DISABLED)) != 0,
+			                   (e.Flags & MF_SEPARATOR) != 0, reinterpret_cast<HMENU>(e.Popup), e.Tip});
 		}
 		m.PopupCalls.push_back(call);
 		if (!m.PopupAnswers.empty())

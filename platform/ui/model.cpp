@@ -1134,6 +1134,34 @@ std::vector<HWND> topLevelWindows()
 	return r;
 }
 
+namespace
+{
+void collectOwned(const CWindow& w, std::vector<HWND>& out)
+{
+	for (UINT_PTR c : w.Children)
+		if (const CWindow* child = find(c))
+		{
+			if (child->Style & WS_CHILD)
+				collectOwned(*child, out);
+			else
+				out.push_back(hwndOf(c));
+		}
+}
+} // namespace
+
+std::vector<HWND> windowsOfTheirOwn()
+{
+	Lock l = lockModel();
+	std::vector<HWND> r;
+	for (auto& [k, w] : model().Windows)
+		if (!w->Parent || !find(w->Parent))
+			r.push_back(hwndOf(k));
+	for (size_t k = 0; k < r.size() && k < 4096; ++k)
+		if (const CWindow* w = find(r[k]))
+			collectOwned(*w, r);
+	return r;
+}
+
 HWND findWindow(const std::string& kind, const std::string& text)
 {
 	Lock l = lockModel();

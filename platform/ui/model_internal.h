@@ -15,6 +15,9 @@
 #include "ui/model.h"
 #include "ui/windows.h"
 
+class CFrameWnd;
+struct AFX_MODULE_STATE;
+
 namespace VXUI
 {
 
@@ -128,6 +131,7 @@ struct CWindow
 struct CMenuEntry
 {
 	std::string Text;
+	std::string Tip;
 	UINT Id = 0;
 	UINT Flags = 0; // MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP
 	UINT_PTR Popup = 0;
@@ -297,6 +301,10 @@ struct CScreenHooks
 	UINT (*TrackPopup)(HMENU menu, UINT flags, POINT at, HWND owner) = nullptr;
 };
 CScreenHooks& screenHooks();
+
+// The frames made while a library was current, in the order they were made; live ones only.
+std::vector<CFrameWnd*> framesOf(const AFX_MODULE_STATE* state);
+bool isLiveFrame(const CFrameWnd* frame);
 
 } // namespace VXUI
 

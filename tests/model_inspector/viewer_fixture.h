@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,6 +43,44 @@
 
 namespace VXMITEST
 {
+
+// Ends the program with the name of what it waits for when it lives longer than its seconds: a
+// wait that a fault keeps from ending fails the run instead of hanging it.
+class CWatchdog
+{
+public:
+	CWatchdog(double seconds, std::string what)
+	    : _Thread(
+	          [this, seconds, what = std::move(what)]
+	          {
+		          std::unique_lock<std::mutex> lock(_Mutex);
+		          if (!_Ended.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return _Done; }))
+		          {
+			          std::fprintf(stderr, "%s did not end within %.0f s\n", what.c_str(), seconds);
+			          std::fflush(stderr);
+			          std::abort();
+		          }
+	          })
+	{
+	}
+	~CWatchdog()
+	{
+		{
+			std::lock_guard<std::mutex> lock(_Mutex);
+			_Done = true;
+		}
+		_Ended.notify_one();
+		_Thread.join();
+	}
+	CWatchdog(const CWatchdog&) = delete;
+	CWatchdog& operator=(const CWatchdog&) = delete;
+
+private:
+	std::mutex _Mutex;
+	std::condition_variable _Ended;
+	bool _Done = false;
+	std::thread _Thread;
+};
 
 // A main-loop callback made of two functions.
 class CCallback : public VXMI::CModelInspector::IMainLoopCallBack
@@ -169,16 +212,48 @@ protected:
 	}
 	VXMI::CMainFrame& frame() { return *Viewer->getMainFrame(); }
 	HWND view() { return reinterpret_cast<HWND>(VX3D::CVYXU::Driver->getDisplay()); }
-	// A key pushed in the 3D view, as the window layer delivers it.
-	void postKey(UINT key) { ::PostMessageA(view(), WM_KEYDOWN, key, 0); }
+	// A key pressed and released in the 3D view, as the window layer delivers a keyboard's.
+	void postKey(UINT key)
+	{
+		::PostMessageA(view(), WM_KEYDOWN, key, 0);
+		::PostMessageA(view(), WM_KEYUP, key, LPARAM(0xC0000001));
+	}
+	// The viewer's loop with a callback. A loop still running `seconds` after it began fails the
+	// test and is ended as Escape ends it; one that no longer calls back ends the program with the
+	// reason some time later, rather than hang it.
+	void runLoop(CCallback& callback, double seconds = 60)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		bool late = false;
+		CCallback bounded;
+		bounded.Pre = [&]
+		{
+			if (callback.Pre)
+				callback.Pre();
+		};
+		bounded.Post = [&]
+		{
+			if (callback.Post)
+				callback.Post();
+			if (!late && std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds))
+			{
+				late = true;
+				ADD_FAILURE() << "the viewer's loop ran on for more than " << seconds << " s";
+				VX3D::CVYXU::AsyncListener.reset();
+				postKey(27);
+			}
+		};
+		CWatchdog watch(seconds + 60, "the viewer's loop");
+		Viewer->addMainLoopCallBack(&bounded);
+		Viewer->go();
+		Viewer->removeMainLoopCallBack(&bounded);
+	}
 	// One frame of the viewer's loop, Escape ending it.
 	void frameOnce()
 	{
 		CCallback callback;
 		callback.Post = [&] { postKey(27); };
-		Viewer->addMainLoopCallBack(&callback);
-		Viewer->go();
-		Viewer->removeMainLoopCallBack(&callback);
+		runLoop(callback);
 	}
 	static DWORD dword(const std::string& key, const char* name)
 	{

@@ -73,6 +73,7 @@ public:
 		if (ui->m_pMenu)
 			ui->SetText(index == 0 ? ("Camera " + CameraName).c_str() : "No camera");
 		ui->Enable(index < 2);
+		ui->SetTip(index < 2 ? "" : "No such camera");
 	}
 	DECLARE_MESSAGE_MAP()
 };
@@ -245,6 +246,48 @@ TEST_F(FrameworkTest, CommandsGoToViewFrameAndApplicationAndTheUpdatePassSetsMen
 	EXPECT_TRUE(fx.LoadString(StrFx));
 	EXPECT_EQ(fx, "FX");
 	frame->DestroyWindow();
+}
+
+TEST_F(FrameworkTest, IdleUpdatesTheBarsOfTheLibrarysFramesAndMenusAsTheyOpen)
+{
+	// A library's frame that is not the application's main window (a host owns that).
+	CTestFrame* frame = makeFrame(nullptr);
+	ASSERT_TRUE(frame);
+	ASSERT_EQ(App->m_pMainWnd, nullptr);
+	frame->Camera = 1;
+	App->OnIdle(0);
+	EXPECT_TRUE(frame->ToolBar.IsButtonChecked(1));
+	EXPECT_FALSE(frame->ToolBar.IsButtonChecked(0));
+	EXPECT_FALSE(frame->ToolBar.IsButtonEnabled(2));
+	EXPECT_EQ(frame->ToolBar.GetButtonTip(2), "No such camera");
+	EXPECT_EQ(frame->ToolBar.GetButtonTip(1), "");
+
+	// A hidden frame is left as it is.
+	frame->ShowWindow(SW_HIDE);
+	frame->Camera = 0;
+	App->OnIdle(0);
+	EXPECT_TRUE(frame->ToolBar.IsButtonChecked(1));
+	frame->ShowWindow(SW_SHOW);
+
+	// Its menu items as the menu opens, their tips with them (kept by a new text).
+	CMenu* cameras = CMenu::FromHandle(GetMenu(frame->m_hWnd))->GetSubMenu(1);
+	ASSERT_TRUE(cameras->AppendMenu(MF_STRING, CmdCameraFirst + 2, "Camera 3"));
+	frame->CameraName = "side";
+	EXPECT_EQ(VXUI::menuItems(cameras->m_hMenu)[0].Text, "Camera 1");
+	frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(cameras->m_hMenu), 0);
+	const auto items = VXUI::menuItems(cameras->m_hMenu);
+	ASSERT_EQ(items.size(), 3u);
+	EXPECT_EQ(items[0].Text, "Camera side");
+	EXPECT_TRUE(items[0].Checked);
+	EXPECT_EQ(items[0].Tip, "");
+	EXPECT_TRUE(items[2].Grayed);
+	EXPECT_EQ(items[2].Text, "No camera");
+	EXPECT_EQ(items[2].Tip, "No such camera");
+	EXPECT_FALSE(VXUI::setMenuItemTip(cameras->m_hMenu, 7, MF_BYPOSITION, "none"));
+
+	// Gone with its window: the next idle pass does not reach it.
+	frame->DestroyWindow();
+	App->OnIdle(0);
 }
 
 namespace

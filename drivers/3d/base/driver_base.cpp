@@ -397,13 +397,25 @@ bool CDriverBase::clearRGBABuffer(CRGBA col)
 {
 	note(toString("clearRGBABuffer %u %u %u %u", uint32(col.R), uint32(col.G), uint32(col.B), uint32(col.A)));
 	const uint8 channels[4] = {col.R, col.G, col.B, col.A};
-	for (uint32 c = 0; c < 4; ++c)
+	if (_ColorMask[0] && _ColorMask[1] && _ColorMask[2] && _ColorMask[3] && _Frame.size() >= 4)
 	{
-		if (!_ColorMask[c])
-			continue;
-		for (size_t i = c; i < _Frame.size(); i += 4)
-			_Frame[i] = channels[c];
+		// Every channel: the first pixel, then the pixels filled so far copied on, doubling.
+		std::memcpy(_Frame.data(), channels, 4);
+		for (size_t done = 4; done < _Frame.size();)
+		{
+			const size_t n = std::min(done, _Frame.size() - done);
+			std::memcpy(_Frame.data() + done, _Frame.data(), n);
+			done += n;
+		}
 	}
+	else
+		for (uint32 c = 0; c < 4; ++c)
+		{
+			if (!_ColorMask[c])
+				continue;
+			for (size_t i = c; i < _Frame.size(); i += 4)
+				_Frame[i] = channels[c];
+		}
 	_ClearColor = col;
 	return true;
 }

@@ -254,6 +254,8 @@ private:
 	uint32 _XWidth = 0;
 	uint32 _XHeight = 0;
 	bool _XShown = false;
+	// The presented frame's pixels, kept from one frame to the next.
+	std::vector<uint8> _XPixels;
 	std::chrono::steady_clock::time_point _LastPresent{};
 	bool _OwnWindow = false;
 	// Observes the display window and those of its parents that had no observer.

@@ -383,6 +383,7 @@ void CDriverGL::closeXWindow()
 	}
 	_XWindow = 0;
 	_XGC = nullptr;
+	std::vector<uint8>().swap(_XPixels);
 }
 
 void CDriverGL::detachWindow()
@@ -415,30 +416,27 @@ bool CDriverGL::presentWindow()
 	// The frame's pixels, rows from the top, into the X11 window (the X server's pixels are
 	// 32-bit words of 0xRRGGBB, in the client's byte order).
 	const uint32 w = _Mode.Width, h = _Mode.Height;
-	std::vector<uint8> rgba(size_t(w) * h * 4);
-	readRect(CIntRect(0, 0, w, h), rgba.data());
-	char* pixels = static_cast<char*>(std::malloc(rgba.size()));
-	if (!pixels)
-		return false;
+	_XPixels.resize(size_t(w) * h * 4);
+	uint8* rgba = _XPixels.data();
+	readRect(CIntRect(0, 0, w, h), rgba);
+	// Each pixel turned into its word in place.
 	for (size_t i = 0; i < size_t(w) * h; ++i)
 	{
 		const uint32 word = uint32(rgba[i * 4]) << 16 | uint32(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
-		std::memcpy(pixels + i * 4, &word, 4);
+		std::memcpy(rgba + i * 4, &word, 4);
 	}
 	const int screen = DefaultScreen(x);
-	XImage* image = XCreateImage(x, DefaultVisual(x, screen), uint32(DefaultDepth(x, screen)), ZPixmap, 0, pixels, w, h,
-	                             32, int(w * 4));
+	XImage* image = XCreateImage(x, DefaultVisual(x, screen), uint32(DefaultDepth(x, screen)), ZPixmap, 0,
+	                             reinterpret_cast<char*>(rgba), w, h, 32, int(w * 4));
 	if (!image)
-	{
-		std::free(pixels);
 		return false;
-	}
 	const uint32 probe = 1;
 	uint8 first = 0;
 	std::memcpy(&first, &probe, 1);
 	image->byte_order = first ? LSBFirst : MSBFirst;
 	XPutImage(x, _XWindow, static_cast<GC>(_XGC), image, 0, 0, 0, 0, w, h);
-	// The image frees the pixels with it.
+	// The pixels stay the driver's.
+	image->data = nullptr;
 	XDestroyImage(image);
 	XFlush(x);
 	return true;

@@ -1096,6 +1096,8 @@ void fillMenu(GtkWidget* shell, HMENU menu, HWND owner)
 			screen().MenuWidgets[{menu, item.Id}] = w;
 		}
 		gtk_widget_set_sensitive(w, !item.Grayed);
+		if (!item.Tip.empty())
+			gtk_widget_set_tooltip_text(w, item.Tip.c_str());
 		gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
 		gtk_widget_show(w);
 	}
@@ -1156,6 +1158,8 @@ GtkWidget* popupShell(HMENU menu, CPopupRun& run, int depth = 0)
 			}
 		}
 		gtk_widget_set_sensitive(w, !item.Grayed);
+		if (!item.Tip.empty())
+			gtk_widget_set_tooltip_text(w, item.Tip.c_str());
 		gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
 		gtk_widget_show(w);
 	}
@@ -2202,34 +2206,10 @@ void dropTop(HWND hwnd)
 	tops.erase(it);
 }
 
-// The windows shown as windows of their own: the top-level ones, then the popups they own (the
-// frame's tool windows, a dialog's dialog), each after its owner.
-void collectOwned(HWND hwnd, std::vector<HWND>& out)
-{
-	for (HWND child : state(hwnd).Children)
-	{
-		const CWindowState s = state(child);
-		if (!s.Alive)
-			continue;
-		if (s.Style & WS_CHILD)
-			collectOwned(child, out);
-		else
-			out.push_back(child);
-	}
-}
-
-std::vector<HWND> screenWindows()
-{
-	std::vector<HWND> windows = topLevelWindows();
-	for (size_t k = 0; k < windows.size() && k < 4096; ++k)
-		collectOwned(windows[k], windows);
-	return windows;
-}
-
 void syncAll()
 {
 	std::set<HWND> live;
-	for (HWND hwnd : screenWindows())
+	for (HWND hwnd : windowsOfTheirOwn())
 	{
 		const CWindowState s = state(hwnd);
 		if (!s.Alive || !s.Visible)

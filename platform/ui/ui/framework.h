@@ -513,6 +513,8 @@ public:
 	virtual void SetCheck(int check = 1);
 	virtual void SetRadio(BOOL on = TRUE) { SetCheck(on ? 1 : 0); }
 	virtual void SetText(const char* text);
+	// The tip shown when the pointer rests on the item ("": a button's is its command's again).
+	virtual void SetTip(const char* tip);
 	// Asks the target's maps; without an update handler, an item with no command handler is
 	// disabled when asked.
 	BOOL DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler);
@@ -528,8 +530,9 @@ public:
 	const CRuntimeClass* GetRuntimeClass() const override { return GetThisClass(); }
 	virtual BOOL InitInstance() { return TRUE; }
 	virtual int ExitInstance() { return 0; }
-	// Idle work: the command-update pass of the main window's menu and bars; true while more
-	// idle work is wanted.
+	// Idle work: the command-update pass of the main window's menu and bars, and of the bars of
+	// every other shown frame of the application's library (their menus update as they open);
+	// true while more idle work is wanted.
 	virtual BOOL OnIdle(LONG count);
 	CWnd* m_pMainWnd = nullptr;
 	const char* m_pszAppName = nullptr;
@@ -756,6 +759,9 @@ class VXUI_CLASS CFrameWnd : public CWnd
 	DECLARE_DYNCREATE(CFrameWnd)
 public:
 	static constexpr CRect rectDefault{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+	// A frame belongs to the library current when it is made: that library's idle pass reaches it.
+	CFrameWnd();
+	~CFrameWnd() override;
 	using CWnd::Create;
 	// Loads the menu (a missing one fails), creates the window and gives it the menu.
 	virtual BOOL Create(const char* className, const char* windowName, DWORD style = WS_OVERLAPPEDWINDOW,

@@ -199,6 +199,9 @@ VXUI_API CWindowState state(HWND hwnd);
 // The tip a control shows when the pointer rests on it ("": none); false for no window.
 VXUI_API bool setTooltip(HWND hwnd, const std::string& text);
 VXUI_API std::vector<HWND> topLevelWindows();
+// The windows that show as windows of their own: the top-level ones, then the popups each owns
+// (a frame's tool windows, a dialog's dialog), each after its owner.
+VXUI_API std::vector<HWND> windowsOfTheirOwn();
 // The first live window with this kind, or with this caption.
 VXUI_API HWND findWindow(const std::string& kind, const std::string& text = std::string());
 
@@ -292,6 +295,7 @@ struct CMenuItemState
 	UINT Id = 0;
 	bool Checked = false, Grayed = false, Separator = false;
 	HMENU Popup = nullptr;
+	std::string Tip = {}; // shown when the pointer rests on it; "": none
 };
 struct CPopupCall
 {
@@ -305,6 +309,8 @@ struct CPopupCall
 };
 VXUI_API const std::vector<CPopupCall>& popupCalls();
 VXUI_API std::vector<CMenuItemState> menuItems(HMENU menu);
+// A menu item's tip (MF_BYPOSITION or by command); false when the menu has no such item.
+VXUI_API bool setMenuItemTip(HMENU menu, UINT item, UINT flags, const std::string& tip);
 
 // Registered window classes as recorded.
 struct CWindowClass

@@ -78,13 +78,18 @@ void CEventListenerAsync::process(const CInputEvent& event)
 		const uint32 key = static_cast<const CEventKeyDown&>(event).Key;
 		if (key >= NumKeys)
 			return;
-		_KeysHeld.set(sint32(key), true);
-		_KeysPushed.set(sint32(key), true);
-		if (uint32 generic = genericModifier(key))
+		// A key that was up starts a new press, even when the one before went up before anybody
+		// asked; a repeat while it is held does not.
+		auto press = [this](uint32 k)
 		{
-			_KeysHeld.set(sint32(generic), true);
-			_KeysPushed.set(sint32(generic), true);
-		}
+			if (!_KeysHeld.get(sint32(k)))
+				_KeysReported.set(sint32(k), false);
+			_KeysHeld.set(sint32(k), true);
+			_KeysPushed.set(sint32(k), true);
+		};
+		press(key);
+		if (uint32 generic = genericModifier(key))
+			press(generic);
 	}
 	else if (event.ClassId == KeyUpEventId)
 	{

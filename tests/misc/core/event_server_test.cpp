@@ -175,12 +175,26 @@ TEST_F(KeyboardListenerTest, PressReportedWhileHeldEndsWithTheKeyUp)
 	up('A');
 	down('A');
 	EXPECT_TRUE(keys.isKeyPushed('A')); // a new press
-	// Reported after going up: the next press of that key is not reported.
 	up('A');
+}
+
+// A tap, down and up between two polls, is reported once; the next tap of that key is a new press,
+// however many polls came between; a key held (repeated downs, no up) stays one press.
+TEST_F(KeyboardListenerTest, EachTapBetweenPollsIsAPressOfItsOwn)
+{
+	for (int tap = 0; tap < 3; ++tap)
+	{
+		SCOPED_TRACE(tap);
+		down('B');
+		up('B');
+		EXPECT_TRUE(keys.isKeyPushed('B'));
+		EXPECT_FALSE(keys.isKeyPushed('B'));
+	}
 	down('B');
-	up('B');
 	EXPECT_TRUE(keys.isKeyPushed('B'));
 	down('B');
+	EXPECT_FALSE(keys.isKeyPushed('B'));
+	up('B');
 	EXPECT_FALSE(keys.isKeyPushed('B'));
 }
 

@@ -2,66 +2,16 @@
 #include "viewer_fixture.h"
 #include "viewer_files.h"
 
+#include "step_retriever.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/transform_shape.h"
-#include "vyx/pacs/u_global_retriever.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
 using VXMISC::CVector;
-using VXPACS::UGlobalPos;
 
 namespace
 {
-// Flat ground at z 0 below x 5, a step up to z 1 beyond; instance 0, surface 0 or 1.
-class CStepRetriever : public VXPACS::UGlobalRetriever
-{
-public:
-	mutable int Finds = 0;
-	bool reservedQuery(VXMISC::uint32, VXMISC::uint32) const override { return false; }
-	const VXMISC::CAABBox& getBBox() const override { return _Box; }
-	float getGroundHeight(const UGlobalPos& p) const override { return p.LocalPosition.Estimate.z; }
-	const std::string& getIdentifier(const UGlobalPos&) const override { return _Id; }
-	VXMISC::sint32 findLocalRetriever(const std::string&) const override { return 0; }
-	VXMISC::sint32 getLocalRetrieverId(const UGlobalPos& p) const override { return p.InstanceId < 0 ? -1 : 7; }
-	bool buildInstance(const std::string&, const VXMISC::CDoubleVector&, VXMISC::sint32&) override { return false; }
-	void removeInstance(VXMISC::sint32) override {}
-	VXMISC::uint32 getMaterial(const UGlobalPos&) const override { return 0; }
-	UGlobalPos retrievePosition(const VXMISC::CDoubleVector& e, double) const override
-	{
-		return retrievePosition(e.asVector());
-	}
-	UGlobalPos retrievePosition(const CVector& e, float) const override { return retrievePosition(e); }
-	UGlobalPos retrievePosition(const VXMISC::CDoubleVector& e) const override
-	{
-		return retrievePosition(e.asVector());
-	}
-	UGlobalPos retrievePosition(const CVector& e) const override
-	{
-		++Finds;
-		const bool up = e.x >= 5.f;
-		return UGlobalPos(0, VXPACS::ULocalPos(up ? 1 : 0, CVector(e.x, e.y, up ? 1.f : 0.f)));
-	}
-	bool testPosition(UGlobalPos&) const override { return true; }
-	bool insurePosition(UGlobalPos&) const override { return true; }
-	bool isInterior(const UGlobalPos&) const override { return false; }
-	bool isWaterPosition(const UGlobalPos&, float&) const override { return false; }
-	float distanceToSurfaceBorder(const UGlobalPos&) const override { return 0.f; }
-	void getBorders(const VXMISC::CAABBox&, std::vector<VXPACS::CBorderSegment>&) const override {}
-	void getBorders(const UGlobalPos&, std::vector<VXPACS::CBorderSegment>&) const override {}
-	CVector getGlobalPosition(const UGlobalPos& p) const override { return p.LocalPosition.Estimate; }
-	VXMISC::CDoubleVector getDoubleGlobalPosition(const UGlobalPos& p) const override
-	{
-		return VXMISC::CDoubleVector(p.LocalPosition.Estimate);
-	}
-	void refreshLrAround(const CVector&, float) override {}
-	void refreshLrAroundNow(const CVector&, float) override {}
-
-private:
-	VXMISC::CAABBox _Box;
-	std::string _Id;
-};
-
 class LightTest : public CViewerTest
 {
 protected:
@@ -71,10 +21,63 @@ protected:
 		writeConfig("search_pathes = {\"" + Dir.string() + "\"};\nobject_light_test = \"light_test.shape\";\n");
 		open();
 	}
+	// A frame of the loop, Escape let go first so that each one ends.
+	void frame1()
+	{
+		::PostMessageA(view(), WM_KEYUP, 27, 0);
+		frameOnce();
+	}
+	// The Scene menu's "Move light test" as it shows once the menu opens (the screen's update pass).
+	VXUI::CMenuItemState openedMenuItem()
+	{
+		HMENU bar = ::GetMenu(frame().m_hWnd);
+		for (const VXUI::CMenuItemState& popup : VXUI::menuItems(bar))
+			for (const VXUI::CMenuItemState& item : VXUI::menuItems(popup.Popup))
+				if (item.Id == 32884)
+				{
+					::SendMessageA(frame().m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup.Popup), 0);
+					for (const VXUI::CMenuItemState& shown : VXUI::menuItems(popup.Popup))
+						if (shown.Id == 32884)
+							return shown;
+				}
+		ADD_FAILURE() << "no Move light test item";
+		return {};
+	}
 	CStepRetriever Retriever;
 	VX3D::CInstanceGroup Group;
 };
 } // namespace
+
+TEST_F(LightTest, MoveLightTestIsDisabledWithATipUntilTheTestObjectExists)
+{
+	openWithShape();
+	CToolBar& bar = frame().toolBar();
+	const int button = bar.CommandToIndex(32884);
+	ASSERT_GE(button, 0);
+
+	// A viewer opened on its own (no collision data handed over): no test object.
+	frame1();
+	EXPECT_FALSE(bar.IsButtonEnabled(button));
+	EXPECT_NE(std::string(bar.GetButtonTip(button).GetString()).find("no test object"), std::string::npos);
+	EXPECT_FALSE(bar.clickButton(button));
+	EXPECT_EQ(frame().MoveMode, 0);
+	const VXUI::CMenuItemState off = openedMenuItem();
+	EXPECT_EQ(off.Text, "Move light test");
+	EXPECT_TRUE(off.Grayed);
+	EXPECT_EQ(off.Tip, std::string(bar.GetButtonTip(button).GetString()));
+
+	// The export's View hands the collision data over: the object stands, the mode is offered.
+	Viewer->enableDynamicObjectLightingTest(&Retriever, &Group);
+	ASSERT_NE(Viewer->getObjectLightTest(), nullptr);
+	frame1();
+	EXPECT_TRUE(bar.IsButtonEnabled(button));
+	EXPECT_EQ(std::string(bar.GetButtonTip(button).GetString()), "") << "the command's own tip";
+	const VXUI::CMenuItemState on = openedMenuItem();
+	EXPECT_FALSE(on.Grayed);
+	EXPECT_EQ(on.Tip, "");
+	EXPECT_TRUE(bar.clickButton(button));
+	EXPECT_EQ(frame().MoveMode, 3);
+}
 
 TEST_F(LightTest, ObjectSnapsEachFrameAndFollowsAStepInLightTestMode)
 {

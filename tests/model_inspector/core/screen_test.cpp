@@ -26,10 +26,12 @@
 #include "particle_system_edit.h"
 #include "particle_tree_ctrl.h"
 #include "start_stop_particle_system.h"
+#include "step_retriever.h"
 #include "tool_windows.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "water_pool_editor.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/ps_located.h"
 #include "win/message_box.h"
 
@@ -254,16 +256,16 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 
 // On screen, a viewer where nothing plays or moves and no input comes draws a few frames a second
 // and leaves the processor to others (under a quarter of a core over ten seconds); while its
-// animation plays, or input comes, it draws as fast as before.
-// Off until its loop is mended: under the test command the viewer's loop never saw the Escape that
-// ends the idle measure, and the program ran past its time limit.
-TEST_F(ViewerScreenTest, DISABLED_AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
+// animation plays it draws as fast as before. Each run ends with one press of Escape.
+TEST_F(ViewerScreenTest, AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
 {
-	auto run = [&](double seconds, int& frames)
+	// The processor's share over the run; `answer` is how long the loop took to end after Escape.
+	auto run = [&](double seconds, int& frames, double& answer)
 	{
 		frames = 0;
 		CCallback callback;
 		const auto start = std::chrono::steady_clock::now();
+		std::chrono::steady_clock::time_point pressed;
 		bool ending = false;
 		callback.Post = [&]
 		{
@@ -271,15 +273,15 @@ TEST_F(ViewerScreenTest, DISABLED_AnIdleViewerWaitsForChangeAPlayingOneKeepsItsF
 			if (!ending && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds))
 			{
 				ending = true;
+				pressed = std::chrono::steady_clock::now();
 				postKey(27);
 			}
 		};
 		rusage before{}, after{};
 		getrusage(RUSAGE_SELF, &before);
-		Viewer->addMainLoopCallBack(&callback);
-		Viewer->go();
-		Viewer->removeMainLoopCallBack(&callback);
+		runLoop(callback, seconds + 5);
 		getrusage(RUSAGE_SELF, &after);
+		answer = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
 		auto cpu = [](const rusage& r) {
 			return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
 			       1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
@@ -288,14 +290,110 @@ TEST_F(ViewerScreenTest, DISABLED_AnIdleViewerWaitsForChangeAPlayingOneKeepsItsF
 		       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	};
 	int idleFrames = 0, playingFrames = 0;
-	const double idleCores = run(10.0, idleFrames);
+	double idleAnswer = 0, playingAnswer = 0;
+	const double idleCores = run(10.0, idleFrames, idleAnswer);
 	EXPECT_LT(idleCores, 0.25);
+	// The key is seen at once, not at the next of the waiting frames.
+	EXPECT_LT(idleAnswer, 0.1);
 	EXPECT_GE(idleFrames, 20); // a few a second still
 	EXPECT_LE(idleFrames, 80);
 	Viewer->_AnimationDlg->Playing = 1;
-	run(2.0, playingFrames);
+	run(2.0, playingFrames, playingAnswer);
 	Viewer->_AnimationDlg->Playing = 0;
 	EXPECT_GE(playingFrames, 60);
+}
+
+namespace
+{
+// A viewer whose configuration names the lighting test's shape.
+class CLightTestViewer : public CViewerTest
+{
+protected:
+	void SetUp() override
+	{
+		CViewerTest::SetUp();
+		writeStrip(Dir, "light_test.shape");
+		writeConfig("search_pathes = {\"" + Dir.string() + "\"};\nobject_light_test = \"light_test.shape\";\n");
+	}
+};
+class LightTestScreenTest : public CScreenFixture<CLightTestViewer>
+{
+protected:
+	void TearDown() override
+	{
+		if (Viewer)
+			Viewer->enableDynamicObjectLightingTest(nullptr, nullptr);
+		CScreenFixture<CLightTestViewer>::TearDown();
+	}
+	// A widget's tip (a tool item's is its button's).
+	static std::string tip(GtkWidget* w)
+	{
+		if (GTK_IS_TOOL_ITEM(w) && gtk_bin_get_child(GTK_BIN(w)))
+			w = gtk_bin_get_child(GTK_BIN(w));
+		gchar* text = gtk_widget_get_tooltip_text(w);
+		std::string r = text ? text : "";
+		g_free(text);
+		return r;
+	}
+	// A frame of the loop, Escape let go first so that each one ends, then the screen.
+	void frame1()
+	{
+		::PostMessageA(view(), WM_KEYUP, 27, 0);
+		frameOnce();
+		VXUI::pumpScreen();
+	}
+	// The GTK item of the Scene menu's "Move light test" once the menus have opened.
+	GtkWidget* openedMenuItem()
+	{
+		GtkWidget* bar = findMenuBar(reinterpret_cast<GtkWidget*>(VXUI::screenWidget(frame().m_hWnd)));
+		if (!bar)
+			return nullptr;
+		for (GtkWidget* top : children(bar))
+			if (gtk_menu_item_get_submenu(GTK_MENU_ITEM(top)))
+				gtk_menu_item_activate(GTK_MENU_ITEM(top));
+		return menuItem(bar, frame().GetMenu()->m_hMenu, 32884);
+	}
+	CStepRetriever Retriever;
+	VX3D::CInstanceGroup Group;
+};
+} // namespace
+
+// A viewer opened on its own has no lighting test object: "Move light test" is greyed on the
+// tool bar and in the Scene menu, each saying why; the export's View makes it available.
+TEST_F(LightTestScreenTest, MoveLightTestIsGreyedWithItsTipUntilTheTestObjectStands)
+{
+	CToolBar& tools = frame().toolBar();
+	auto* toolbar = reinterpret_cast<GtkToolbar*>(VXUI::screenWidget(tools.m_hWnd));
+	ASSERT_TRUE(toolbar);
+	GtkWidget* button = GTK_WIDGET(gtk_toolbar_get_nth_item(toolbar, tools.CommandToIndex(32884)));
+	frame1();
+	EXPECT_FALSE(gtk_widget_get_sensitive(button));
+	const std::string why = tip(button);
+	EXPECT_NE(why.find("no test object"), std::string::npos) << why;
+	// Not set again by the next frames: a tip set anew restarts its wait and never shows.
+	int sets = 0;
+	const gulong watch = g_signal_connect_swapped(gtk_bin_get_child(GTK_BIN(button)), "notify::tooltip-text",
+	                                              G_CALLBACK(+[](int* n) { ++*n; }), &sets);
+	frame1();
+	frame1();
+	g_signal_handler_disconnect(gtk_bin_get_child(GTK_BIN(button)), watch);
+	EXPECT_EQ(sets, 0);
+	GtkWidget* item = openedMenuItem();
+	ASSERT_NE(item, nullptr);
+	EXPECT_FALSE(gtk_widget_get_sensitive(item));
+	EXPECT_EQ(tip(item), why);
+
+	Viewer->enableDynamicObjectLightingTest(&Retriever, &Group);
+	ASSERT_NE(Viewer->getObjectLightTest(), nullptr);
+	frame1();
+	EXPECT_TRUE(gtk_widget_get_sensitive(button));
+	EXPECT_EQ(tip(button), "Move light test") << "the command's own tip";
+	item = openedMenuItem();
+	ASSERT_NE(item, nullptr);
+	EXPECT_TRUE(gtk_widget_get_sensitive(item));
+	EXPECT_EQ(tip(item), "");
+	g_signal_emit_by_name(button, "clicked");
+	EXPECT_EQ(frame().MoveMode, 3);
 }
 
 TEST_F(ViewerScreenTest, ClicksOnTheBarsReachTheViewer)

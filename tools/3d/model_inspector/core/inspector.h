@@ -405,8 +405,8 @@ public:
 private:
 	bool goFrame();
 	void waitForeground();
-	// On screen, when the last frame showed nothing that plays or moves: the next one waits for
-	// input (a message), a few frames a second at least.
+	// On screen, when the last frame showed nothing that plays or moves and handled no message
+	// but timers: the next one waits for input (a message), a few frames a second at least.
 	bool frameShowsMotion();
 	void waitForChange();
 	void bindToSkeleton(VXMISC::uint32 entry, VXMISC::uint32 skeletonEntry, const char* bindBoneName);
@@ -440,6 +440,7 @@ private:
 	std::vector<std::pair<std::string, bool>> _ConfigSearchPaths;
 	float _ShownView[16] = {};
 	float _ShownModel[16] = {};
+	bool _MessagesInFrame = false;
 	VXMISC::CVector _SceneLightSunDir;
 	VXMISC::CRGBA _SceneLightSunAmbient, _SceneLightSunDiffuse, _SceneLightSunSpecular;
 	VXPACS::UGlobalRetriever* _GlobalRetriever = nullptr;

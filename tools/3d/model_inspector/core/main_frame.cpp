@@ -811,11 +811,8 @@ void CMainFrame::OnUpdateMoveMode(CCmdUI* cmd)
 		// Only the export's View makes the test object, over its collision data.
 		const bool test = ObjView->getObjectLightTest() != nullptr;
 		cmd->Enable(test);
-		if (ToolBar.m_hWnd)
-			ToolBar.SetButtonTip(ToolBar.CommandToIndex(32884),
-			                     test ? ""
-			                          : "Move light test: no test object (the export's View of a scene with "
-			                            "collisions makes it)");
+		cmd->SetTip(test ? ""
+		                 : "Move light test: no test object (the export's View of a scene with collisions makes it)");
 	}
 }
 

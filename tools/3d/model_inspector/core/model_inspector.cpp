@@ -929,17 +929,20 @@ void CModelInspector::go()
 		{
 			if (!_MainFrame || !_MainFrame->m_hWnd || !CVYXU::Driver)
 				break;
+			bool wait = false;
 			if (isWindowOrChild(_MainFrame->m_hWnd, ::GetForegroundWindow()))
 			{
 				if (!goFrame())
 					break;
-				if (VXUI::screenOpen() && !frameShowsMotion())
-					waitForChange();
+				// Input handled in the frame shows in the next one, straight away.
+				wait = VXUI::screenOpen() && !frameShowsMotion() && !_MessagesInFrame;
 			}
 			else
 				waitForeground();
 			if (!CVYXU::Driver || CVYXU::AsyncListener.isKeyPushed(KeyEscape) || !CVYXU::Driver->isActive())
 				break;
+			if (wait)
+				waitForChange();
 		}
 	}
 	catch (const Exception& e)
@@ -1169,8 +1172,10 @@ bool CModelInspector::goFrame()
 	// The windows' timers that are due (on screen), handled with the other messages.
 	VXUI::pumpTimers();
 	MSG msg;
+	_MessagesInFrame = false;
 	while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
 	{
+		_MessagesInFrame = _MessagesInFrame || (msg.message != WM_TIMER && msg.message != WM_PAINT);
 		::TranslateMessage(&msg);
 		::DispatchMessageA(&msg);
 	}
