@@ -19,6 +19,8 @@ GLogWriterOutput failOnWarnings(GLogLevelFlags level, const GLogField* fields, g
 		std::string domain, message;
 		for (gsize i = 0; i < count; ++i)
 		{
+			if (!fields[i].value)
+				continue;
 			// A length of -1 marks a string that ends with a zero.
 			const std::string value = fields[i].length < 0 ? std::string(static_cast<const char*>(fields[i].value))
 			                                               : std::string(static_cast<const char*>(fields[i].value),
