@@ -1130,7 +1130,8 @@ TEST_F(HostView, ViewerWindowPansTurnsAndZoomsWithTheMouse)
 	EXPECT_NEAR(double(panned.Count), double(before.Count), before.Count * 0.15);
 
 	// Turned with Alt and the left button, then Alt and the middle button: the box turns about
-	// itself, showing other sides, where it was.
+	// itself, showing other sides, where it was (its turned picture's centre moves some 40 pixels
+	// in perspective; a pan of the same drag moves it about 100).
 	for (unsigned button : {1u, 2u})
 	{
 		SCOPED_TRACE(button);
@@ -1138,7 +1139,7 @@ TEST_F(HostView, ViewerWindowPansTurnsAndZoomsWithTheMouse)
 		display.drag(shown, button, XK_Alt_L, 100, 0);
 		panned = settled();
 		EXPECT_GT(panned.differences(before), before.Count / 10);
-		EXPECT_LT(std::abs(panned.X - before.X), 30.0);
+		EXPECT_LT(std::abs(panned.X - before.X), 55.0);
 	}
 
 	// The wheel up: nearer, the box larger.

@@ -186,6 +186,7 @@ int main(int argc, char** argv)
 	setenv("VYX_CONFIG_HOME", (WorkDir / "config").c_str(), 1);
 
 	VXTEST::installAssertHooks();
+	VXTEST::failOnToolkitWarnings();
 
 	for (auto& hook : VXTEST::startHooks())
 		hook();

@@ -42,6 +42,10 @@ struct StartHook
 	explicit StartHook(std::function<void()> f) { startHooks().push_back(std::move(f)); }
 };
 
+// From then on, a warning or a critical of the window toolkit's libraries fails the running test
+// (installed by the test main).
+void failOnToolkitWarnings();
+
 // Failed assertions and stops are counted by a hook (installed by the test main) instead of
 // breaking; requested debug breaks are counted too and never trap.
 void installAssertHooks();

@@ -7,6 +7,7 @@
 
 #if VYX_UI_SCREEN
 #include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -252,6 +253,18 @@ TEST(QuietScreen, ARunSaysNothingOnStandardError)
 		if (isToolkitWarning(line) && ++warnings <= 5)
 			ADD_FAILURE() << "standard error: " << line;
 	EXPECT_EQ(warnings, 0);
+}
+
+// In every test program, a warning or a critical of the toolkit's libraries fails the test that
+// logged it, whatever its domain; a plain message does not.
+TEST(QuietScreen, AToolkitWarningFailsTheTest)
+{
+	EXPECT_NONFATAL_FAILURE(g_log("Gtk", G_LOG_LEVEL_CRITICAL, "a critical of the test"),
+	                        "toolkit critical (Gtk): a critical of the test");
+	EXPECT_NONFATAL_FAILURE(g_log("GLib-GObject", G_LOG_LEVEL_WARNING, "a warning of the test"),
+	                        "toolkit warning (GLib-GObject): a warning of the test");
+	EXPECT_NONFATAL_FAILURE(g_warning("no domain's"), "toolkit warning");
+	g_log("Gtk", G_LOG_LEVEL_MESSAGE, "a message of the test, no failure");
 }
 
 #endif

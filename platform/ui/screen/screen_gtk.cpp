@@ -172,6 +172,70 @@ void vyx_place_class_init(VyxPlaceClass* type)
 
 void vyx_place_init(VyxPlace*) {}
 
+// A window's one child, which holds its menu bar and controls: the window's size, but never less
+// than what they need. A window made smaller than that from outside (the model then restores its
+// minimum) shows them cut at its edge, and no bar is laid out in less room than its items take.
+struct VyxLeast
+{
+	GtkBin Bin;
+};
+struct VyxLeastClass
+{
+	GtkBinClass BinClass;
+};
+G_DEFINE_TYPE(VyxLeast, vyx_least, GTK_TYPE_BIN)
+
+void leastWidth(GtkWidget* w, gint* least, gint* natural)
+{
+	*least = *natural = 0;
+	GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
+	if (child && gtk_widget_get_visible(child))
+		gtk_widget_get_preferred_width(child, least, natural);
+}
+
+void leastHeight(GtkWidget* w, gint* least, gint* natural)
+{
+	*least = *natural = 0;
+	GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
+	if (child && gtk_widget_get_visible(child))
+		gtk_widget_get_preferred_height(child, least, natural);
+}
+
+void leastAllocate(GtkWidget* w, GtkAllocation* allocation)
+{
+	gtk_widget_set_allocation(w, allocation);
+	GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
+	if (!child || !gtk_widget_get_visible(child))
+		return;
+	GtkAllocation given = *allocation;
+	gint leastW = 0, naturalW = 0, leastH = 0, naturalH = 0;
+	gtk_widget_get_preferred_width(child, &leastW, &naturalW);
+	gtk_widget_get_preferred_height(child, &leastH, &naturalH);
+	given.width = std::max(given.width, leastW);
+	given.height = std::max(given.height, leastH);
+	gtk_widget_size_allocate(child, &given);
+}
+
+void vyx_least_class_init(VyxLeastClass* type)
+{
+	GTK_WIDGET_CLASS(type)->get_preferred_width = &leastWidth;
+	GTK_WIDGET_CLASS(type)->get_preferred_height = &leastHeight;
+	GTK_WIDGET_CLASS(type)->size_allocate = &leastAllocate;
+}
+
+void vyx_least_init(VyxLeast* least)
+{
+	gtk_widget_set_has_window(GTK_WIDGET(least), FALSE);
+}
+
+// The window's content, in its one child.
+void setContent(GtkWidget* shell, GtkWidget* content)
+{
+	GtkWidget* least = GTK_WIDGET(g_object_new(vyx_least_get_type(), nullptr));
+	gtk_container_add(GTK_CONTAINER(least), content);
+	gtk_container_add(GTK_CONTAINER(shell), least);
+}
+
 // Signals --------------------------------------------------------------------------------------
 
 // A signal while the face itself sets a widget is no user's.
@@ -1488,7 +1552,7 @@ bool isFrame(HWND hwnd)
 void buildFrame(CTopView& top, HWND frame)
 {
 	GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-	gtk_container_add(GTK_CONTAINER(top.Shell), box);
+	setContent(top.Shell, box);
 	top.Menu = GetMenu(frame);
 	if (top.Menu)
 	{
@@ -1620,7 +1684,10 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		gtk_widget_show(text);
 		if (!(s.Style & WS_VSCROLL))
 		{
-			GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(w));
+			// Not the scrolled window's, which animates a scroll: one taken back at once, with no
+			// animation left running when the window closes.
+			GtkAdjustment* vertical = gtk_adjustment_new(0, 0, 0, 0, 0, 0);
+			gtk_scrollable_set_vadjustment(GTK_SCROLLABLE(text), vertical);
 			g_signal_connect(vertical, "value-changed", G_CALLBACK(keepAtTop), nullptr);
 			g_signal_connect(vertical, "changed", G_CALLBACK(keepAtTop), nullptr);
 		}
@@ -2176,10 +2243,10 @@ void syncAll()
 					fillMenu(top.MenuBar, top.Menu, hwnd);
 					gtk_box_pack_start(GTK_BOX(box), top.MenuBar, FALSE, FALSE, 0);
 					gtk_box_pack_start(GTK_BOX(box), top.Fixed, TRUE, TRUE, 0);
-					gtk_container_add(GTK_CONTAINER(top.Shell), box);
+					setContent(top.Shell, box);
 				}
 				else
-					gtk_container_add(GTK_CONTAINER(top.Shell), top.Fixed);
+					setContent(top.Shell, top.Fixed);
 				gtk_window_set_resizable(GTK_WINDOW(top.Shell), (s.Style & WS_THICKFRAME) != 0);
 				g_signal_connect(top.Shell, "key-press-event", G_CALLBACK(onDialogKey), hwnd);
 				if (s.Style & WS_THICKFRAME)
