@@ -525,7 +525,10 @@ static bool treeKeys(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l
 	{
 		// From the keyboard: the selected row's menu, as a right click on it opens it.
 		RECT r{};
-		*reinterpret_cast<UINT_PTR*>(&r) = w->TreeSelected;
+		// The message takes the item in the rectangle's first bytes.
+		const UINT_PTR selected = w->TreeSelected;
+		static_assert(sizeof(RECT) >= sizeof(selected));
+		std::memcpy(&r, &selected, sizeof(selected));
 		const bool shown = w->TreeSelected && treeProc(w, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r), l);
 		l.unlock();
 		if (shown)

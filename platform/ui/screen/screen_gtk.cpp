@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1231,7 +1232,9 @@ UINT trackPopup(HMENU menu, UINT, POINT at, HWND owner)
 POINT treeRowPlace(HWND tree, HTREEITEM item)
 {
 	RECT r{};
-	*reinterpret_cast<HTREEITEM*>(&r) = item;
+	// The message takes the item in the rectangle's first bytes.
+	static_assert(sizeof(RECT) >= sizeof(HTREEITEM));
+	std::memcpy(&r, &item, sizeof(item));
 	if (item && SendMessageA(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r)))
 		return POINT{r.left + 4, (r.top + r.bottom) / 2};
 	return POINT{4, 0x7fff};
