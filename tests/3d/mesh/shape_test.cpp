@@ -53,7 +53,9 @@ VXTEST::StartHook RegisterClasses(
 std::vector<uint8> envelopeHead(const std::string& className)
 {
 	std::vector<uint8> b = {'S', 'H', 'A', 'P', 1, 0, 0, 0, 0, 0, 0, 0, uint8(className.size()), 0, 0, 0};
-	b.insert(b.end(), className.begin(), className.end());
+	const size_t head = b.size();
+	b.resize(head + className.size());
+	std::copy(className.begin(), className.end(), b.begin() + std::ptrdiff_t(head));
 	return b;
 }
 

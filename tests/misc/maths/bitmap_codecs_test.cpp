@@ -33,7 +33,8 @@ void put32(TBytes& b, size_t at, uint32 v)
 TBytes makeDDS(const char* fourCC, uint32 width, uint32 height, uint32 mipMaps, const TBytes& data,
                uint32 rgbBitCount = 0, uint32 flags = 0x81007, uint32 headerSize = 124)
 {
-	TBytes b(4 + 124, 0);
+	// Sized once for the data too: copied into place, not inserted.
+	TBytes b(4 + 124 + data.size(), 0);
 	std::memcpy(b.data(), "DDS ", 4);
 	put32(b, 4, headerSize);
 	put32(b, 8, flags);
@@ -43,7 +44,7 @@ TBytes makeDDS(const char* fourCC, uint32 width, uint32 height, uint32 mipMaps, 
 	put32(b, 4 + 72, 32);
 	std::memcpy(&b[4 + 80], fourCC, 4);
 	put32(b, 4 + 84, rgbBitCount);
-	b.insert(b.end(), data.begin(), data.end());
+	std::copy(data.begin(), data.end(), b.begin() + 4 + 124);
 	return b;
 }
 
