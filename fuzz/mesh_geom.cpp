@@ -27,8 +27,9 @@ void read(const uint8_t* data, size_t size)
 void writeSeeds(CFuzzSeeds& seeds)
 {
 	using VX3D::CVertexBuffer;
-	for (uint32 flags : {uint32(CVertexBuffer::PositionFlag),
-	                     uint32(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag)})
+	for (uint32 flags :
+	     {uint32(CVertexBuffer::PositionFlag),
+	      uint32(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag)})
 	{
 		VX3D::CMesh::CMeshBuild m = VXTEST::makeStrip(3, flags);
 		VX3D::CMeshGeom geom;
