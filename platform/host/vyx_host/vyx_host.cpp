@@ -798,6 +798,9 @@ int main(int argc, char** argv)
 	const int parsed = parse(argc, argv, options);
 	if (parsed >= 0)
 		return parsed;
+	// The executable's own log lines (it links the engine's base whole) go to the state folder's
+	// log with the plug-ins', not to a log of its own in the working folder.
+	useSharedContext();
 	if (options.View.requested())
 	{
 		// The host's lines and the viewer's in the same log as a run's.
