@@ -62,14 +62,14 @@ protected:
 		ip->ResetScene();
 	}
 
-	VXTEST::CProgramRun run(std::vector<std::string> args)
+	VXTEST::CProgramRun run(std::vector<std::string> args, const char* tmp = "tmp")
 	{
 		args.insert(args.begin(), {VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN, "--scene", "scene.vxs"});
 		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
 		const char* asan = std::getenv("ASAN_OPTIONS");
 		return VXTEST::runProgram(
 		    args, Dir,
-		    {"TMPDIR=" + (Dir / "tmp").string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
+		    {"TMPDIR=" + (Dir / tmp).string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
 		     std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
 	}
 
@@ -471,6 +471,32 @@ TEST_F(HostBatch, ForceQuitEndsTheHostWhereAnExportCannotWrite)
 	    << "VyxExportShape $Box01 \"missing/box.shape\"\nVyxExportShape $Box01 \"after.shape\"\n";
 	EXPECT_EQ(run({"--script-file", "job.ms"}).Status, 1);
 	EXPECT_TRUE(fs::exists(Dir / "after.shape"));
+}
+
+// A temporary file that cannot be made ends a batch run too, naming the folder and the cause;
+// without batch mode the call returns false with the same reason and the script goes on.
+TEST_F(HostBatch, ForceQuitEndsTheHostWhereNoTemporaryFileCanBeMade)
+{
+	const std::string why = "GetTempFileName failed: cannot make a file in the temporary folder '" +
+	                        (Dir / "notmp").string() + "/': No such file or directory";
+	for (const char* call : {"VyxExportShape $Box01 \"box.shape\"",
+	                         "VyxExportShapeEx $Box01 \"box.shape\" false false \"\" 0 1.0 1 false false false",
+	                         "VyxExportAnimation #($Box01) \"box.anim\" false"})
+	{
+		SCOPED_TRACE(call);
+		std::ofstream(Dir / "job.ms") << "VyxForceQuitOnMsgDisplayer()\n" << call << "\nprint 42\n";
+		VXTEST::CProgramRun r = run({"--script-file", "job.ms"}, "notmp");
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_EQ(r.Err, std::string("vyx_host: job.ms, line 2: ") + call + ": ended the host: " + why + "\n");
+		EXPECT_EQ(r.Out.find("42"), std::string::npos) << r.Out;
+
+		std::ofstream(Dir / "job.ms") << call << "\nprint 42\n";
+		r = run({"--script-file", "job.ms"}, "notmp");
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_EQ(r.Err, std::string("vyx_host: job.ms, line 1: ") + call + ": returned false: " + why + "\n");
+		EXPECT_NE(r.Out.find("\n42\n"), std::string::npos) << r.Out;
+		EXPECT_FALSE(fs::exists(Dir / "box.shape"));
+	}
 }
 
 namespace

@@ -26,6 +26,21 @@ bool makeExportTempFile(std::string& name)
 	return VXWIN::createTemporaryFile(CPath::tempDirectory() + "_vyx_export_mesh_", name);
 }
 
+bool CVyxExport::makeTempFile(std::string& name)
+{
+	if (makeExportTempFile(name))
+		return true;
+	const int err = errno;
+	// Outside batch mode the host stays: its unsaved scene would be lost.
+	const std::string why = "GetTempFileName failed: cannot make a file in the temporary folder '" +
+	                        CPath::tempDirectory() + "': " + std::strerror(err);
+	vxwarning("%s", why.c_str());
+	mxs_thread_local(current_stdout)->printf("%s\n", why.c_str());
+	if (_TerminateOnError)
+		terminateHostProcess();
+	return false;
+}
+
 CExportTempFileEnd::~CExportTempFileEnd()
 {
 	::unlink(Name.c_str());
@@ -148,13 +163,8 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 {
 	std::string tempName;
-	if (!makeExportTempFile(tempName))
-	{
-		// The host process stays: its unsaved scene would be lost.
-		vxwarning("GetTempFileName failed");
-		mxs_thread_local(current_stdout)->printf("GetTempFileName failed\n");
+	if (!makeTempFile(tempName))
 		return false;
-	}
 	const CExportTempFileEnd tempEnd{tempName};
 	bool success = false;
 	try
