@@ -5,7 +5,7 @@ namespace HostScript
 {
 namespace
 {
-// format's text: each % takes the next argument as print shows it (a string as its text); \% is a %.
+// format's text: each % takes the next argument as print shows it (a string as its text).
 std::string formatText(const std::string& f, const std::vector<Value*>& args)
 {
 	std::string out;

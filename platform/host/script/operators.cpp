@@ -75,7 +75,7 @@ bool equal(Value* a, Value* b)
 		case ValueKind::TextureMap:
 			return a->to_texmap() == b->to_texmap();
 		case ValueKind::SubAnim:
-			return static_cast<SubAnimValue*>(a)->A == static_cast<SubAnimValue*>(b)->A;
+			return static_cast<SubAnimValue*>(a)->anim() == static_cast<SubAnimValue*>(b)->anim();
 		case ValueKind::Class:
 			return strcasecmp(a->to_string(), b->to_string()) == 0;
 		default:
