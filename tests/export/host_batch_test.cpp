@@ -96,7 +96,7 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    {"VyxExportShape $Box01 \"missing/box.shape\"",
 	     "returned false: Cannot write 'missing/box.shape': No such file or directory"},
 	    {"VyxExportShape $Box01 \"/proc/box.shape\"", "returned false: Cannot write '/proc/box.shape': "},
-	    {"VyxExportShape $Helper \"helper.shape\"", "returned false: 'Helper' "},
+	    {"VyxExportShape $Helper \"helper.shape\"", "returned false: $Helper "},
 	    {"VyxExportInstanceGroup #($Box01, $Nope) \"x.ig\"", "returned false: no node named Nope"},
 	    {"VyxExportSkeleton $Box01 \"missing/a.skel\"",
 	     "returned false: Cannot write 'missing/a.skel': No such file or directory"},
@@ -106,13 +106,13 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    {"VyxExportCollision #($Box01) \".\"", "returned false: No collision mesh to export into '.': no node is "
 	                                           "marked as one"},
 	    {"VyxExportCollision #() \".\"", "returned false: No collision mesh to export into '.'"},
-	    {"VyxExportCollision #($Box01, $Helper) \".\"", "returned false: 'Helper' has no object to export"},
+	    {"VyxExportCollision #($Box01, $Helper) \".\"", "returned false: $Helper has no object to export"},
 	    {"VyxExportInstanceGroup #() \"x.ig\"", "returned false: No node to export into 'x.ig'"},
 	    {"VyxExportSkeletonWeight #() \"x.swt\"", "returned false: No node to export into 'x.swt'"},
 	    {"VyxExportAnimation #() \"x.anim\" false", "returned false: No node to export into 'x.anim'"},
 	    {"VyxExportLodCharacter $Box01 \"box.clod\" false",
-	     "returned false: 'Box01' gives no LOD character: it is not skinned"},
-	    {"VyxExportLodCharacter $Helper \"helper.clod\" false", "returned false: 'Helper' has no object to export"},
+	     "returned false: $Box01 gives no LOD character: it is not skinned"},
+	    {"VyxExportLodCharacter $Helper \"helper.clod\" false", "returned false: $Helper has no object to export"},
 	    // A folder of the name: refused, no temporary file left beside it.
 	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
 	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
@@ -493,7 +493,9 @@ TEST_F(HostBatch, ForceQuitEndsTheHostWhereNoTemporaryFileCanBeMade)
 		std::ofstream(Dir / "job.ms") << call << "\nprint 42\n";
 		r = run({"--script-file", "job.ms"}, "notmp");
 		EXPECT_EQ(r.Status, 1);
-		EXPECT_EQ(r.Err, std::string("vyx_host: job.ms, line 1: ") + call + ": returned false: " + why + "\n");
+		// The animation's own line may follow.
+		EXPECT_EQ(r.Err.rfind(std::string("vyx_host: job.ms, line 1: ") + call + ": returned false: " + why, 0), 0u)
+		    << r.Err;
 		EXPECT_NE(r.Out.find("\n42\n"), std::string::npos) << r.Out;
 		EXPECT_FALSE(fs::exists(Dir / "box.shape"));
 	}

@@ -359,6 +359,7 @@ TEST_F(HostScript, LanguageErrors)
 	    {"Box lengthh:3", "unknown keyword lengthh"},
 	    {"Plane lengthsegs:0", "expected 1 to 1000"},
 	    {"Plane lengthsegs:1e10", "lengthsegs: Unable to convert: 1e+10 to type: Integer"},
+	    {"s = \"ab\"; for i = 1 to 30 do s = s + s", "String too long"},
 	    {"p = Plane(); p.lengthsegs = -3e9", "lengthsegs: Unable to convert: -3e+09 to type: Integer"},
 	    {"convertTo 1 PatchObject", "Type error"},
 	};

@@ -351,6 +351,8 @@ VXHOST_API CharStream& theListener();
 // A node name as a script writes it: $'name', with \' and \\ for a quote and a backslash, \* and \?
 // for the characters that would make it a pattern.
 VXHOST_API std::string ScriptNodeName(const std::string& name);
+// A node as print shows it: $name where the name reads back as one, else ScriptNodeName's form.
+VXHOST_API std::string ScriptNodeRef(const std::string& name);
 
 // A call of a running script, as a watcher sees it.
 struct ScriptCall

@@ -277,12 +277,15 @@ std::string MAXNode::gone()
 	return _Node.Deleted() ? HostScript::deletedText("node", _Node) : std::string();
 }
 
-// $name where the name reads back as one, else $'name'.
 std::string MAXNode::print()
 {
 	if (!_Node.Get())
 		return _Node.Deleted() ? "$<deleted>" : "undefined";
-	const std::string name = static_cast<INode*>(_Node.Get())->GetName();
+	return ScriptNodeRef(static_cast<INode*>(_Node.Get())->GetName());
+}
+
+std::string ScriptNodeRef(const std::string& name)
+{
 	const bool plain =
 	    !name.empty() && (std::isalpha((unsigned char)name[0]) || name[0] == '_') &&
 	    std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum((unsigned char)c) || c == '_'; });

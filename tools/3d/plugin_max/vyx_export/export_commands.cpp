@@ -171,7 +171,7 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 	{
 		if (!node.EvalWorldState(time).obj)
 		{
-			vxwarning("'%s' has no object to export", node.GetName());
+			vxwarning("%s has no object to export", ScriptNodeRef(node.GetName()).c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}
@@ -184,14 +184,14 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		vxinfo("End buildShape in %d ms \n", int(CTime::getLocalTime() - begin));
 		if (!shape)
 		{
-			vxwarning("'%s' gives no shape: it is no mesh", node.GetName());
+			vxwarning("%s gives no shape: it is no mesh", ScriptNodeRef(node.GetName()).c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}
 		if (_ExportVyx->lightmapFailed())
 		{
 			// The shape would name a lightmap that is not there, or none at all.
-			vxwarning("'%s' is not exported: its lightmap is not made", node.GetName());
+			vxwarning("%s is not exported: its lightmap is not made", ScriptNodeRef(node.GetName()).c_str());
 			delete shape;
 			CFile::deleteFile(tempName);
 			return false;
