@@ -10,6 +10,7 @@
 #include "particle_tree_ctrl.h"
 #include "scene_dialogs.h"
 #include "start_stop_particle_system.h"
+#include "texture_chooser.h"
 #include "window_places.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
@@ -465,6 +466,23 @@ std::vector<std::string> CParticleDlg::texturesNotFoundLater(CParticleWorkspace:
 	return lost;
 }
 
+std::vector<std::string> CParticleDlg::texturesMissing(CParticleWorkspace::CNode& psNode)
+{
+	std::vector<std::string> missing;
+	VX3D::CParticleSystem* ps = psNode.getPSPointer();
+	if (!ps || !CVYXU::Driver)
+		return missing;
+	VX3D::TPSTextureList textures;
+	ps->enumTexs(textures, *CVYXU::Driver);
+	for (const auto& texture : textures)
+	{
+		const std::string name = textureFileName(texture.getPtr());
+		if (isTextureFileMissing(name) && std::find(missing.begin(), missing.end(), name) == missing.end())
+			missing.push_back(name);
+	}
+	return missing;
+}
+
 // Textures found this run only (a folder the chooser added) are named, and may be copied beside
 // the file: the user is asked, nothing is copied unasked.
 void CParticleDlg::offerToCopyTextures(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath)
@@ -638,6 +656,14 @@ void CParticleDlg::loadWorkspace(const std::string& fullPath)
 	ParticleTreeCtrl->setActiveNode(firstLoaded);
 	ParticleTreeCtrl->expandRoot();
 	setStatusBarText(getStrRsc(32906));
+	// The systems' textures found nowhere, drawn as the placeholder: told once, all together.
+	std::string missing;
+	for (uint32 k = 0; k < _PW->getNumNode(); ++k)
+		for (const std::string& name : texturesMissing(*_PW->getNode(k)))
+			missing += "\n" + _PW->getNode(k)->getFilename() + ": " + name;
+	if (!missing.empty())
+		::MessageBoxA(m_hWnd, ("Textures not found beside their systems nor on the search paths:" + missing).c_str(),
+		              "Textures", MB_OK | MB_ICONWARNING);
 }
 
 void CParticleDlg::OnCreateNewPsWorkspace()
