@@ -932,7 +932,12 @@ void replay(cairo_t* cr, HWND hwnd, const std::vector<CDrawCall>& calls)
 		else if (call.Op == "TextOut")
 			drawText(cr, call, call.A, call.B, nullptr);
 		else if (call.Op == "DrawText")
+		{
+			// Within its rectangle, as the system draws it.
+			cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+			cairo_clip(cr);
 			drawText(cr, call, 0, 0, &r);
+		}
 		else if (call.Op == "BitBlt")
 			drawBitmap(cr, call);
 		cairo_restore(cr);
@@ -2523,6 +2528,18 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 	const bool pattern = initialNameAsFilter(chooser, call.InitialFile);
 	if (call.Save && !call.InitialFile.empty() && !pattern)
 		gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), call.InitialFile.c_str());
+	else if (!call.Save && !call.InitialFile.empty() && !pattern)
+	{
+		// An existing file named first is selected in its folder (the dialog's folder for a bare name).
+		gchar* here = call.InitialDir.empty() ? g_get_current_dir() : g_strdup(call.InitialDir.c_str());
+		gchar* path = g_path_is_absolute(call.InitialFile.c_str())
+		                  ? g_strdup(call.InitialFile.c_str())
+		                  : g_build_filename(here, call.InitialFile.c_str(), nullptr);
+		if (g_file_test(path, G_FILE_TEST_IS_REGULAR))
+			gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser), path);
+		g_free(path);
+		g_free(here);
+	}
 	if (!call.Save && (call.Flags & OFN_FILEMUSTEXIST))
 		g_signal_connect(chooser, "response", G_CALLBACK(onMustExistResponse), nullptr);
 	if (call.Save)
