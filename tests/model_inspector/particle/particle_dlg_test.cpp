@@ -4,6 +4,10 @@
 
 #include "driver_null.h"
 #include "particle_tree_ctrl.h"
+#include "widget_fixture.h"
+#include "particle_pages.h"
+#include "located_properties.h"
+#include "direction_attr.h"
 #include "scene_windows.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/particle_system_model.h"
@@ -517,4 +521,37 @@ TEST_F(ParticleDlgTest, LoadingNamesTheTexturesFoundNowhereInOneBox)
 	Boxes.Calls.clear();
 	editor().loadWorkspace(workspace("with"));
 	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+// Escape hides the editor and its playback window, and closes the windows its pages opened.
+TEST_F(ParticleDlgTest, EscapeTakesTheEditorsOtherWindowsWithIt)
+{
+	writePS("a.ps", "a");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	frame().runCommand(editor().WindowCommand);
+	ASSERT_TRUE(::IsWindowVisible(editor().m_hWnd));
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	CWnd* page = createLocatedPage(node, located, &editor());
+	ASSERT_TRUE(page);
+	editor().setRightPane(page);
+	class CClosed : public IPopupNotify
+	{
+	public:
+		int Closed = 0;
+		void childPopupClosed(CWnd* child) override
+		{
+			++Closed;
+			child->DestroyWindow();
+		}
+	} notify;
+	VXMITEST::CValueWrapper<VXMISC::CVector> direction(VXMISC::CVector(1, 0, 0));
+	CDirectionEdit picker(&direction);
+	picker.init(&notify, page);
+	ASSERT_TRUE(::IsWindowVisible(picker.m_hWnd));
+	EXPECT_EQ(VXUI::dialogKey(editor().m_hWnd, VK_ESCAPE), VXUI::CDialogKey::Dialog);
+	EXPECT_FALSE(::IsWindowVisible(editor().m_hWnd));
+	EXPECT_FALSE(::IsWindowVisible(editor().getStartStopDlg()->m_hWnd));
+	EXPECT_EQ(notify.Closed, 1);
+	EXPECT_FALSE(picker.m_hWnd && ::IsWindowVisible(picker.m_hWnd));
 }

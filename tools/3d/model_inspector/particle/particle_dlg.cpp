@@ -12,6 +12,7 @@
 #include "start_stop_particle_system.h"
 #include "texture_chooser.h"
 #include "window_places.h"
+#include "ui/model.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_model.h"
@@ -183,6 +184,14 @@ void CParticleDlg::OnShowWindow(BOOL show, UINT status)
 	CToolWindow::OnShowWindow(show, status);
 	if (StartStopDlg->m_hWnd)
 		StartStopDlg->ShowWindow(show ? SW_SHOW : SW_HIDE);
+	if (show)
+		return;
+	// The editor's other windows (a direction, a gradient, opened from its pages) close with it:
+	// none is left editing a system whose editor is gone.
+	for (HWND window : VXUI::windowsOfTheirOwn())
+		if (window != m_hWnd && window != StartStopDlg->m_hWnd && VXUI::state(window).Visible &&
+		    isWindowOrChild(m_hWnd, ::GetParent(window)))
+			::SendMessageA(window, WM_CLOSE, 0, 0);
 }
 
 void CParticleDlg::OnChar(UINT ch, UINT repeat, UINT flags)
