@@ -1569,6 +1569,15 @@ void syncToolTip(GtkToolItem* item, const std::string& set)
 	const char* shown = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-shown-tip"));
 	if (tip != (shown ? shown : ""))
 		showToolTip(item, tip);
+	// Its entry in the bar's overflow menu, made by the toolkit when the menu first shows it.
+	for (const char* id : {"gtk-tool-button-menu-id", "gtk-toggle-tool-button-menu-id"})
+		if (GtkWidget* proxy = gtk_tool_item_get_proxy_menu_item(item, id))
+		{
+			gchar* now = gtk_widget_get_tooltip_text(proxy);
+			if (tip != (now ? now : ""))
+				gtk_widget_set_tooltip_text(proxy, tip.empty() ? nullptr : tip.c_str());
+			g_free(now);
+		}
 }
 
 void syncToolBar(CTopView& top)
@@ -2394,9 +2403,13 @@ public:
 			default:
 				break;
 		}
-		GtkWidget* box = gtk_message_dialog_new(ownerWindow(static_cast<HWND>(call.Owner)), GTK_DIALOG_MODAL, type,
-		                                        GTK_BUTTONS_NONE, "%s", call.Text.c_str());
+		GtkWindow* owner = ownerWindow(static_cast<HWND>(call.Owner));
+		GtkWidget* box =
+		    gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", call.Text.c_str());
 		gtk_window_set_title(GTK_WINDOW(box), call.Caption.c_str());
+		// Centred on its owner, above it (the toolkit places it itself, with or without a window
+		// manager); without one, on the screen.
+		gtk_window_set_position(GTK_WINDOW(box), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
 		static const std::map<VXWIN::sint32, const char*> names = {
 		    {VXWIN::IdOk, "_OK"},       {VXWIN::IdCancel, "_Cancel"}, {VXWIN::IdAbort, "_Abort"},
 		    {VXWIN::IdRetry, "_Retry"}, {VXWIN::IdIgnore, "_Ignore"}, {VXWIN::IdYes, "_Yes"},
