@@ -17,9 +17,12 @@
 
 #include "particle_pages.h"
 #include "resource.h"
+#include "start_stop_particle_system.h"
 #include "vegetable_dlg.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_dot.h"
+#include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_face_look_at.h"
 #include "vyx/3d/ps_fan_light.h"
@@ -388,6 +391,62 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 			if (w != frame().m_hWnd && w != editor().m_hWnd)
 				expectLaidOut(name + " page: " + VXUI::state(w).Text, w);
 	}
+	node->setModified(false);
+}
+
+// The attributes of a renderer in scheme mode (its colour and its size gradients): no control of
+// its page covers another, and the gradient windows their "edit" buttons open are laid out too and
+// open clear of the editor, of its playback window and of each other.
+TEST_F(LayoutScreenTest, SchemeAttributesAndTheWindowsTheyOpenShowApart)
+{
+	writePS("a.ps", "a");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	editor().ShowWindow(SW_SHOW);
+	settle();
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	ASSERT_NE(node->getPSPointer(), nullptr);
+	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	auto* drops = new VX3D::CPSFaceLookAt;
+	located->bind(drops);
+	const VXMISC::CRGBA colours[] = {VXMISC::CRGBA::White, VXMISC::CRGBA::Black};
+	drops->setColorScheme(new VX3D::CPSColorGradient(colours, 2, 16));
+	const float sizes[] = {0.1f, 0.5f};
+	drops->setSizeScheme(new VX3D::CPSFloatGradient(sizes, 2, 16));
+	CWnd* page = createBindablePage(node, drops, &editor());
+	ASSERT_NE(page, nullptr);
+	editor().setRightPane(page);
+	settle();
+	expectLaidOut("face look-at page in scheme mode", editor().m_hWnd);
+	// Each attribute in scheme mode: its "edit" button opens the scheme's window.
+	std::vector<HWND> edits;
+	std::function<void(HWND)> findEdits = [&](HWND parent)
+	{
+		for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		{
+			if (VXUI::state(c).Kind == VXUI::KindDialog)
+				findEdits(c);
+			else if (::GetDlgCtrlID(c) == 1074 && ::IsWindowVisible(c) && ::IsWindowEnabled(c))
+				edits.push_back(c);
+		}
+	};
+	findEdits(page->m_hWnd);
+	EXPECT_GE(edits.size(), 2u);
+	for (HWND edit : edits)
+		ASSERT_TRUE(VXUI::click(edit));
+	settle();
+	std::vector<std::pair<std::string, RECT>> places;
+	for (HWND w : shownWindows())
+	{
+		if (w == frame().m_hWnd)
+			continue;
+		if (w != editor().m_hWnd && w != editor().getStartStopDlg()->m_hWnd)
+			expectLaidOut("scheme window " + VXUI::state(w).Text, w);
+		RECT r{};
+		if (VXUI::screenPlace(w, r))
+			places.push_back({VXUI::state(w).Text, r});
+	}
+	EXPECT_GE(places.size(), edits.size() + 2);
+	expectApart(places);
 	node->setModified(false);
 }
 
