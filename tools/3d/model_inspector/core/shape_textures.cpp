@@ -34,8 +34,10 @@ std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape)
 
 std::string findShapeTexture(const std::string& texture, const std::string& shapePath)
 {
-	const std::string beside = CFile::getPath(shapePath) + CFile::getFilename(texture);
-	if (CFile::fileExists(beside))
+	// As the viewer finds it once it has added the shape's folder to the search paths: there first,
+	// then the paths, the name's letter case ignored in each.
+	const std::string beside = CPath::lookupInFolder(CFile::getPath(shapePath), CFile::getFilename(texture));
+	if (!beside.empty())
 		return beside;
 	return CPath::lookup(texture, false, false);
 }
