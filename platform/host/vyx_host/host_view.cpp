@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +69,12 @@ struct CShot
 	unsigned Frames = 0;
 	bool Written = false;
 	std::string Error;
+	// Asked of the viewer once the picture is written, when files were named: why it shows only
+	// the background (empty when something shows), and whether any file gave a shape.
+	IModelInspector* Viewer = nullptr;
+	const char* (*NothingDrawn)(IModelInspector*, const unsigned char*, unsigned, unsigned, int*) = nullptr;
+	std::string Empty;
+	bool AnyLoaded = true;
 };
 
 constexpr UINT Escape = 27, ExitCommand = 32824;
@@ -93,6 +100,14 @@ void shotHook(VX3D::IDriver* driver, void* user)
 				{
 					file.close();
 					shot.Written = true;
+					int loaded = 1;
+					if (shot.NothingDrawn && picture.convertToType(CBitmap::RGBA))
+						if (const char* why = shot.NothingDrawn(shot.Viewer, picture.getPixels().getPtr(),
+						                                        picture.getWidth(), picture.getHeight(), &loaded))
+						{
+							shot.Empty = why;
+							shot.AnyLoaded = loaded != 0;
+						}
 				}
 			}
 			catch (const std::exception&)
@@ -537,6 +552,10 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	    library->getSymbolAddress("VyxModelInspectorOpenInstanceGroup"));
 	auto loopError =
 	    reinterpret_cast<const char* (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorLoopError"));
+	auto developedFrame =
+	    reinterpret_cast<unsigned (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorDevelopedFrame"));
+	auto shotFrame =
+	    reinterpret_cast<bool (*)(IModelInspector*, unsigned)>(library->getSymbolAddress("VyxModelInspectorShotFrame"));
 	if (!get || !release || (headless && (!frameHook || !shotSetup)) || (!groups.empty() && !openGroup))
 	{
 		error = "the viewer library lacks its exports";
@@ -551,6 +570,14 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	CShot shot;
 	shot.Wanted = options.ShotFrame;
 	shot.Path = options.Shot;
+	// An empty scene asked for shows nothing, and is told nothing.
+	if (!options.Shapes.empty())
+	{
+		shot.Viewer = viewer;
+		shot.NothingDrawn =
+		    reinterpret_cast<const char* (*)(IModelInspector*, const unsigned char*, unsigned, unsigned, int*)>(
+		        library->getSymbolAddress("VyxModelInspectorNothingDrawn"));
+	}
 	if (headless)
 	{
 		frameHook(viewer, nullptr, &shotHook, &shot);
@@ -579,7 +606,14 @@ bool runViewer(const CViewOptions& options, std::string& error)
 			for (size_t a = 0; a < animations.size(); ++a)
 				viewer->addAnimation(animations[a].release(),
 				                     CFile::getFilenameWithoutExtension(options.Animations[a]).c_str(), 0);
+			// The pose of the frame asked for is framed.
+			if (headless && options.FrameGiven && shotFrame)
+				shotFrame(viewer, options.ShotFrame);
 			viewer->resetCamera();
+			// A particle system is shot once it has developed, unless a frame was asked for.
+			if (headless && !options.FrameGiven && developedFrame)
+				if (const unsigned frame = developedFrame(viewer); frame > shot.Wanted)
+					shot.Wanted = frame;
 			viewer->go();
 			// An error that ended the loop ends the run as a failure, with the viewer's reason.
 			const char* stopped = loopError ? loopError(viewer) : nullptr;
@@ -599,6 +633,17 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		                            : "the viewer ended after " + std::to_string(shot.Frames) +
 		                                  " frames, before frame " + std::to_string(shot.Wanted);
 		ok = false;
+	}
+	if (ok && !shot.Empty.empty())
+	{
+		const std::string line = shot.Path + ": nothing was drawn: " + shot.Empty;
+		// Nothing named could be drawn at all: the shot failed.
+		if (!shot.AnyLoaded)
+		{
+			error = line;
+			return false;
+		}
+		std::fprintf(stderr, "%s\n", line.c_str());
 	}
 	return ok;
 }
