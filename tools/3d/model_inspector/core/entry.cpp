@@ -162,6 +162,14 @@ extern "C"
 		return true;
 	}
 
+	// 1 when a caller hooks the frames of every viewer the library makes (the loop of such a
+	// viewer ends by its hook, with a display or without), else 0.
+	__attribute__((visibility("default"))) int VyxModelInspectorHooked()
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		return DefaultHook.Hook ? 1 : 0;
+	}
+
 	// For a shot, before the viewer's initUI: its 3D view is width x height, the kept place of its
 	// window is neither read nor written, and frame k of its loop (from 1) shows the animations at
 	// time (k - 1) / the animation window's frame rate. False for a viewer that is not this

@@ -185,12 +185,6 @@ void CVyxExport::viewMesh(TimeValue time)
 {
 	VX3D::CScene::registerBasics();
 	regsiterMIPath();
-	// Without a display the viewer's loop would run unseen and never end.
-	if (!HasDisplay || !HasDisplay())
-	{
-		std::fprintf(stderr, "VyxViewShape: no display to show the viewer on\n");
-		return;
-	}
 
 	// The library's two exports, from the loaded module.
 	void* module = viewerModule();
@@ -212,11 +206,20 @@ void CVyxExport::viewMesh(TimeValue time)
 	auto anyTextureSize =
 	    module ? reinterpret_cast<int (*)(IModelInspector*)>(::dlsym(module, "VyxModelInspectorAnyTextureSize"))
 	           : nullptr;
+	auto hooked = module ? reinterpret_cast<int (*)()>(::dlsym(module, "VyxModelInspectorHooked")) : nullptr;
+	const bool endsUnseen = hooked && hooked() != 0;
 	if (module)
 		::dlclose(module);
 	if (!getInterface || !releaseInterface)
 	{
 		vxwarning("The viewer library is not loaded: nothing to show");
+		return;
+	}
+	// Without a display the viewer's loop would run unseen and never end, unless a caller's frame
+	// hook ends it.
+	if ((!HasDisplay || !HasDisplay()) && !endsUnseen)
+	{
+		std::fprintf(stderr, "VyxViewShape: no display to show the viewer on\n");
 		return;
 	}
 	IModelInspector* viewer = getInterface(IModelInspector::InterfaceVersion);
