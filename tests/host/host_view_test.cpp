@@ -849,6 +849,40 @@ TEST_F(HostView, SkinnedFbxModelStandsOnItsSkeletonAndPlaysInTheFrame)
 	}
 }
 
+// A skeleton none of whose bones a shape names, or an animation that animates nothing of what it
+// goes to, is told naming both files; the picture is made all the same.
+TEST_F(HostView, SkeletonOrAnimationOfAnotherModelIsTold)
+{
+	const std::string wuson = Models + "/X/Testwuson.X";
+	if (!fs::exists(wuson))
+		GTEST_SKIP() << wuson << " is not installed";
+	exportModel(wuson, "Wuson", "wuson", "$dummy_root");
+	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
+	const std::string box = (Dir / "box.shape").string(), skel = (Dir / "wuson.skel").string(),
+	                  anim = (Dir / "wuson.anim").string();
+	const struct
+	{
+		std::vector<std::string> Args;
+		std::string Err;
+	} cases[] = {
+	    {{(Dir / "wuson.shape").string(), "--skeleton", skel, "--anim", anim}, ""},
+	    {{box, "--skeleton", skel, "--anim", anim}, "vyx_host: " + box + " names none of the bones of " + skel + "\n"},
+	    {{box, "--anim", anim}, "vyx_host: " + anim + " animates nothing of " + box + "\n"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Args[0] + " " + std::to_string(c.Args.size()));
+		std::vector<std::string> args = {"--view"};
+		args.insert(args.end(), c.Args.begin(), c.Args.end());
+		args.insert(args.end(), {"--shot", (Dir / "told.png").string(), "--size", "160x120"});
+		std::string err;
+		EXPECT_EQ(host(args, &err), 0) << err;
+		EXPECT_EQ(err, c.Err);
+		EXPECT_GT(readFrame(Dir / "told.png").Model, 0u);
+		fs::remove(Dir / "told.png");
+	}
+}
+
 // A skeleton exported from a root whose world is turned is warned of, naming the node above it to
 // export from instead; on that one's skeleton the shape has the box it has alone.
 TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShapesPose)
@@ -865,10 +899,11 @@ TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShape
 	               &err),
 	          0)
 	    << err;
-	// Its turn (about 120 degrees) and its place.
-	const std::string head =
-	    "VyxExportSkeleton: the skeleton's default pose drops the turn of 120\xc2\xb0 and the place (";
-	ASSERT_EQ(err.rfind(head, 0), 0u) << err;
+	// Its turn (about 120 degrees) and its place, told beside the call as the host's warnings are.
+	const std::string head = "VyxExportSkeleton $Root \"" + turned +
+	                         "\": warning: the skeleton's default pose drops the turn of 120\xc2\xb0 and the place (";
+	ASSERT_EQ(err.rfind("vyx_host: ", 0), 0u) << err;
+	ASSERT_NE(err.find(head), std::string::npos) << err;
 	EXPECT_NE(err.find(") of $'Root': its animation restores them; export from $'$dummy_root' for the pose the shape "
 	                   "was skinned in\n"),
 	          std::string::npos)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "host_import.h"
 #include "model_inspector.h"
@@ -16,6 +17,9 @@
 #include "vyx/3d/animation.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
@@ -340,6 +344,100 @@ bool withWorkspaceSystems(const std::vector<std::string>& files, std::vector<std
 	return true;
 }
 
+// The bones a shape's skin names (none for a rigid one); false for a kind of shape that does not
+// tell.
+bool skinBones(const VX3D::IShape& shape, std::set<std::string>& bones)
+{
+	const auto add = [&](const std::vector<std::string>& names) { bones.insert(names.begin(), names.end()); };
+	const auto addGeom = [&](const VX3D::IMeshGeom* geom)
+	{
+		if (const auto* plain = dynamic_cast<const VX3D::CMeshGeom*>(geom))
+			add(plain->getBonesName());
+		else if (const auto* mrm = dynamic_cast<const VX3D::CMeshMRMGeom*>(geom))
+			add(mrm->getBonesName());
+	};
+	if (const auto* mesh = dynamic_cast<const VX3D::CMesh*>(&shape))
+		addGeom(&mesh->getMeshGeom());
+	else if (const auto* mrm = dynamic_cast<const VX3D::CMeshMRM*>(&shape))
+		addGeom(&mrm->getMeshGeom());
+	else if (const auto* lods = dynamic_cast<const VX3D::CMeshMultiLod*>(&shape))
+		for (uint s = 0; s < lods->getNumSlotMesh(); ++s)
+			addGeom(lods->getMeshGeom(s));
+	else
+		return false;
+	return true;
+}
+
+std::unique_ptr<VX3D::IShape> readShape(const std::string& path)
+{
+	CIFile file;
+	if (!file.open(path))
+		return nullptr;
+	try
+	{
+		VX3D::CShapeStream stream;
+		stream.serial(file);
+		return std::unique_ptr<VX3D::IShape>(stream.getShapePointer());
+	}
+	catch (const std::exception&)
+	{
+		return nullptr;
+	}
+}
+
+// What a skeleton and animations that are not the shapes' would draw wrong, one line each: a shape
+// that names none of the skeleton's bones, an animation that animates none of the bones nor the
+// shape it goes to (the first). The picture is made all the same.
+std::vector<std::string> mismatchWarnings(const std::vector<std::string>& shapes, const std::string& skeletonPath,
+                                          const std::vector<std::string>& animationPaths,
+                                          const std::vector<std::unique_ptr<VX3D::CAnimation>>& animations)
+{
+	std::vector<std::string> lines;
+	std::set<std::string> bones;
+	if (!skeletonPath.empty())
+	{
+		std::unique_ptr<VX3D::IShape> read = readShape(skeletonPath);
+		if (const auto* skeleton = dynamic_cast<const VX3D::CSkeletonShape*>(read.get()))
+			for (const VX3D::CBoneBase& bone : skeleton->getBones())
+				bones.insert(bone.BoneName);
+		for (const std::string& path : shapes)
+		{
+			std::set<std::string> named;
+			std::unique_ptr<VX3D::IShape> shape = readShape(path);
+			if (shape && skinBones(*shape, named) &&
+			    std::none_of(named.begin(), named.end(), [&](const std::string& b) { return bones.count(b) != 0; }))
+				lines.push_back(path + " names none of the bones of " + skeletonPath);
+		}
+	}
+	// The first shape's own animated materials count as its values too.
+	std::set<std::string> materials;
+	if (!shapes.empty())
+		if (std::unique_ptr<VX3D::IShape> first = readShape(shapes[0]))
+			if (const auto* base = dynamic_cast<const VX3D::CMeshBase*>(first.get()))
+				for (const auto& [id, material] : base->getAnimatedMaterials())
+					materials.insert(material.Name);
+	for (size_t a = 0; a < animations.size(); ++a)
+	{
+		std::set<std::string> tracks;
+		animations[a]->getTrackNames(tracks);
+		// A track of the entry's own values has no prefix; a bone's or a material's is "name.value".
+		const bool any = std::any_of(tracks.begin(), tracks.end(),
+		                             [&](const std::string& track)
+		                             {
+			                             const size_t dot = track.rfind('.');
+			                             if (dot == std::string::npos)
+				                             return true;
+			                             const std::string owner = track.substr(0, dot);
+			                             return bones.count(owner) != 0 || materials.count(owner) != 0;
+		                             });
+		if (!tracks.empty() && !any && !shapes.empty())
+			lines.push_back(animationPaths[a] + (skeletonPath.empty() ? " animates nothing of " + shapes[0]
+			                                                          : " animates none of the bones of " +
+			                                                                skeletonPath + " nor " + shapes[0]));
+	}
+	return lines;
+}
+
 } // namespace
 
 // The host's own engine, which reads the files and loads the viewer, works in the plug-ins'
@@ -537,6 +635,9 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		if (!animations.back())
 			return false;
 	}
+
+	for (const std::string& line : mismatchWarnings(shapes, options.Skeleton, options.Animations, animations))
+		std::fprintf(stderr, "vyx_host: %s\n", line.c_str());
 
 	CLibrary* library = loadViewerLibrary(error);
 	if (!library)
