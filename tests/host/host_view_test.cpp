@@ -569,6 +569,22 @@ TEST_F(HostView, SkinnedFbxModelStandsOnItsSkeletonAndPlaysInTheFrame)
 	}
 }
 
+// A Collada teapot whose file writes its transparency as the amount let through is drawn
+// opaque, not left out of the picture.
+TEST_F(HostView, OpaqueColladaTeapotIsDrawn)
+{
+	const std::string model = Models + "/Collada/teapots.DAE";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	exportModel(model, "Teapot02", "teapot");
+	std::string err;
+	ASSERT_EQ(host({"--view", (Dir / "teapot.shape").string(), "--shot", (Dir / "teapot.png").string()}, &err), 0)
+	    << err;
+	const CFrame f = readFrame(Dir / "teapot.png");
+	EXPECT_TRUE(wholeInside(f)) << f.Model << " pixels";
+	EXPECT_GT(f.Model, f.Width * f.Height / 20) << f.Model << " pixels";
+}
+
 // A skeleton exported from a root whose world is turned is warned of, naming the node above it to
 // export from instead; on that one's skeleton the shape has the box it has alone.
 TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShapesPose)
@@ -1250,6 +1266,15 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		meshStream.serial(m);
 	}
 	std::ofstream(cutAnim, std::ios::binary) << readText(anim).substr(0, 12);
+	const std::string cutMesh = (Dir / "cut.shape").string(), picture = (Dir / "box.png").string();
+	{
+		CBitmap bitmap;
+		bitmap.resize(4, 4, CBitmap::RGBA);
+		COFile png;
+		ASSERT_TRUE(png.open(picture));
+		ASSERT_TRUE(bitmap.writePNG(png, 24));
+	}
+	std::ofstream(cutMesh, std::ios::binary) << readText(mesh).substr(0, readText(mesh).size() / 2);
 	const std::string cutIg = (Dir / "cut.ig").string();
 	std::ofstream(cutIg, std::ios::binary) << readText(ig).substr(0, 10);
 	const std::string zone = (Dir / "1_AA.zone").string();
@@ -1284,8 +1309,14 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", box, "--list"}, "it goes with no --plugin, --scene, --import, --list, --script or --save"},
 	    {{"--import", box, "--up-axis", "x"}, "--up-axis wants y or z, not x"},
 	    {{"--up-axis", "y"}, "--up-axis goes with --import"},
-	    // Not a shape: named (once) before the viewer starts.
-	    {{"--view", box, "--shot", "x.png"}, "vyx_host: " + box + ": damaged"},
+	    // No engine file (a model, a picture) is told so, with the way to one; a cut shape is damaged.
+	    {{"--view", box, "--shot", "x.png"},
+	     "vyx_host: " + box + ": not an exported file: import it with --import and export it first\n"},
+	    {{"--view", picture, "--shot", "x.png"},
+	     "vyx_host: " + picture + ": not an exported file: import it with --import and export it first\n"},
+	    {{"--view", mesh, "--anim", box, "--shot", "x.png"},
+	     "vyx_host: " + box + ": not an exported file: import it with --import and export it first\n"},
+	    {{"--view", cutMesh, "--shot", "x.png"}, "vyx_host: " + cutMesh + ": damaged"},
 	    // An engine file of another kind is named as what it holds, not as damaged.
 	    {{"--view", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a shape (an animation goes with --anim)\n"},

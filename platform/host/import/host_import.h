@@ -42,6 +42,9 @@ struct CImportOptions
 	};
 	bool SkinAsPhysique = false;
 	TUpAxis UpAxis = UpAxisOfFile;
+	// The folder the images the file holds are written to, for its materials to name them; empty:
+	// those textures are left out.
+	std::string TextureDir;
 	// Where the import's warnings go (a skin's bone that is no node of the model); null: nowhere.
 	std::vector<std::string>* Warnings = nullptr;
 };

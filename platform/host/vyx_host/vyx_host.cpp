@@ -50,7 +50,7 @@ struct COptions
 {
 	std::vector<std::string> Plugins;
 	std::vector<CScript> Scripts;
-	std::string Scene, Model, Save, StateDir;
+	std::string Scene, Model, Save, StateDir, TextureDir;
 	CImportOptions Import;
 	bool SkinAs = false, List = false, Verbose = false;
 	CViewOptions View;
@@ -99,6 +99,10 @@ const COption Options[] = {
 	     o.SkinAs = true;
 	     return std::string();
      }},
+    {"--texture-dir", "DIR",
+     "with --import: the folder the textures the model file holds are written to, for its materials to "
+     "name them (default <state folder>/textures/<file name>/)",
+     [](COptions& o, const std::string& v) -> std::string { return once(o.TextureDir, v, "--texture-dir"); }},
     {"--list", nullptr, "print the scene's nodes: name as a script writes it, kind, parent, triangles",
      [](COptions& o, const std::string&) -> std::string
      {
@@ -206,6 +210,8 @@ int parse(int argc, char** argv, COptions& options)
 		return wrong("--skin-as goes with --import");
 	if (options.Import.UpAxis != CImportOptions::UpAxisOfFile && options.Model.empty())
 		return wrong("--up-axis goes with --import");
+	if (!options.TextureDir.empty() && options.Model.empty())
+		return wrong("--texture-dir goes with --import");
 	const bool sceneOrScript = !options.Plugins.empty() || !options.Scene.empty() || !options.Model.empty() ||
 	                           !options.Scripts.empty() || !options.Save.empty() || options.List;
 	if (const std::string why = checkViewOptions(options.View, sceneOrScript); !why.empty())
@@ -717,6 +723,11 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	std::vector<std::string> warnings;
 	CImportOptions import = options.Import;
 	import.Warnings = &warnings;
+	// Never the model's folder nor the working one unless asked: the state folder's, one a model.
+	import.TextureDir =
+	    options.TextureDir.empty()
+	        ? (std::filesystem::path(state) / "textures" / std::filesystem::path(options.Model).filename()).string()
+	        : std::filesystem::absolute(options.TextureDir, ec).string();
 	const bool imported = options.Model.empty() || ImportModel(ip, options.Model, import, &error);
 	for (const std::string& w : warnings)
 		std::fprintf(stderr, "vyx_host: warning: %s\n", w.c_str());
