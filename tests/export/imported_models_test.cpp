@@ -205,8 +205,8 @@ TEST_F(ImportedModels, MaterialOfOpacityZeroIsWarnedOfWithItsNodes)
 	                                    "o wall\nusemtl solid\nf 2 3 1\n";
 	ASSERT_TRUE(import((Dir / "clear.obj").string()));
 	ASSERT_EQ(Warnings.size(), 1u);
-	EXPECT_EQ(Warnings[0], "material \"glass\" has opacity 0: its shapes will not be seen (" + ScriptNodeName("pane") + ", " +
-	                           ScriptNodeName("door") + ")");
+	EXPECT_EQ(Warnings[0], "material \"glass\" has opacity 0: its shapes will not be seen (" + ScriptNodeName("pane") +
+	                           ", " + ScriptNodeName("door") + ")");
 }
 
 // One model of each format, its node exported alone: the shape lies where the host's scene shows
@@ -218,9 +218,9 @@ TEST_F(ImportedModels, ShapeExportedAloneStandsAsItsFileSays)
 	{
 		const char* File;
 		const char* Node;
-		int Tallest;    // axis of the host's
-		int Up;         // 1: above the ground more than below it, -1 the other way, 0 not checked
-		float Height;   // along the host's Z, 0 when not checked
+		int Tallest;  // axis of the host's
+		int Up;       // 1: above the ground more than below it, -1 the other way, 0 not checked
+		float Height; // along the host's Z, 0 when not checked
 	} cases[] = {
 	    {"SMD/holy_grailref.smd", "<SMD_root>", 2, 1, 23.305f},
 	    {"SMD/WusonSMD.smd", "<SMD_root>", 1, 1, 1.5158f},
@@ -315,7 +315,8 @@ TEST_F(ImportedModels, SkinnedNodeShapeHasItsSceneSizeAloneAndOnItsSkeleton)
 	{
 		bone.updateMatrix();
 		const sint32 father = bone.getFatherId();
-		bone.compute(father >= 0 && size_t(father) < bones.size() ? &bones[size_t(father)] : nullptr, identity, nullptr);
+		bone.compute(father >= 0 && size_t(father) < bones.size() ? &bones[size_t(father)] : nullptr, identity,
+		             nullptr);
 	}
 	CAABBox raw;
 	mesh->getAABBox(raw);
@@ -432,7 +433,8 @@ TEST_F(ImportedModels, HeldTextureThatCannotBeWrittenRefusesTheImport)
 	{
 		std::string File, Folder, Why;
 	} cases[] = {
-	    {(Dir / "damaged.glb").string(), (Dir / "out").string(), "texture *0 held in damaged.glb: its png image does not decode"},
+	    {(Dir / "damaged.glb").string(), (Dir / "out").string(),
+	     "texture *0 held in damaged.glb: its png image does not decode"},
 	    {model, (Dir / "plain" / "out").string(), "texture *0 held in BoxTextured.glb: the folder "},
 	};
 	for (const auto& c : cases)

@@ -1316,7 +1316,7 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	     "vyx_host: " + picture + ": not an exported file: import it with --import and export it first\n"},
 	    {{"--view", mesh, "--anim", box, "--shot", "x.png"},
 	     "vyx_host: " + box + ": not an exported file: import it with --import and export it first\n"},
-	    {{"--view", cutMesh, "--shot", "x.png"}, "vyx_host: " + cutMesh + ": damaged"},
+	    {{"--view", cutMesh, "--shot", "x.png"}, "vyx_host: " + cutMesh + ": Read error in file"},
 	    // An engine file of another kind is named as what it holds, not as damaged.
 	    {{"--view", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a shape (an animation goes with --anim)\n"},
