@@ -452,3 +452,18 @@ TEST_F(ImportedModels, HeldTextureThatCannotBeWrittenRefusesTheImport)
 		EXPECT_EQ(ip->GetRootNode()->NumberOfChildren(), 0);
 	}
 }
+
+// A texture name the reader makes up for a file that names none is no file: the material has none,
+// and the import says so.
+TEST_F(ImportedModels, MadeUpTextureNameIsDropped)
+{
+	const std::string model = Models + "MD2/sydney.md2";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	EXPECT_EQ(warned("names the texture $texture_dummy.bmp, which sydney.md2 does not hold: the material has no "
+	                 "texture"),
+	          1u);
+	for (const auto& m : GetCOREInterface()->SceneMaterials())
+		EXPECT_EQ(diffuseMap(m.get()), "") << m->GetName();
+}

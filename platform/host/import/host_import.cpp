@@ -125,6 +125,7 @@ TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& u
 struct CBuilt
 {
 	std::map<std::string, INode*> ByName; // the first node of a name
+	std::map<std::string, int> NameCount;
 	std::vector<std::pair<const aiNode*, INode*>> MeshNodes;
 	std::vector<std::unique_ptr<Mtl>> Materials;
 	std::vector<std::unique_ptr<Texmap>> Maps;
@@ -135,6 +136,8 @@ struct CBuilt
 	std::map<const INode*, Matrix3> MeshTM;
 	// A skinned node's world at binding, in the host's axes.
 	std::map<const INode*, Matrix3> Binding;
+	// The animation read, of the file's takes.
+	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
 	bool OpacityLetThrough = false;
 	std::map<const Mtl*, float> Opacity;
@@ -612,6 +615,7 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	parent->AttachChild(n, 0);
 	n->SetName(from->mName.C_Str());
 	built.ByName.emplace(n->GetName(), n);
+	++built.NameCount[n->GetName()];
 	Matrix3 world = toMatrix(from->mTransformation) * parentTM; // in the file's axes
 	// A skinned mesh's vertices are where its bones put them at binding, held in the mesh itself:
 	// the node is where its parent is, so that its shape lies there alone, in a group and on its
@@ -754,12 +758,12 @@ TimeValue ticks(double time, double rate)
 	return TimeValue(t);
 }
 
-// The first animation's channels as linear controllers; a kind without keys keeps the node's own.
+// The chosen take's channels as linear controllers; a kind without keys keeps the node's own.
 void addAnimation(const aiScene* scene, const CBuilt& built)
 {
-	if (!scene->mNumAnimations || !scene->mAnimations[0])
+	if (built.Take >= scene->mNumAnimations || !scene->mAnimations[built.Take])
 		return;
-	const aiAnimation* a = scene->mAnimations[0];
+	const aiAnimation* a = scene->mAnimations[built.Take];
 	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
 	for (unsigned c = 0; c < a->mNumChannels; ++c)
 	{
@@ -834,7 +838,7 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 	}
 }
 // The node's morph targets as hidden target nodes of a Morpher at the bottom of its stack, and
-// the first animation's morph weights (0 to 1) as percent keys of the channels' weights.
+// the chosen take's morph weights (0 to 1) as percent keys of the channels' weights.
 void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* holder, const CBuilt& built)
 {
 	std::vector<const aiMesh*> meshes;
@@ -888,9 +892,9 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 	}
 	derived->AddModifier(morpher, derived->NumModifiers());
 
-	if (!scene->mNumAnimations || !scene->mAnimations[0])
+	if (built.Take >= scene->mNumAnimations || !scene->mAnimations[built.Take])
 		return;
-	const aiAnimation* a = scene->mAnimations[0];
+	const aiAnimation* a = scene->mAnimations[built.Take];
 	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
 	for (unsigned c = 0; c < a->mNumMorphMeshChannels; ++c)
 	{
@@ -920,6 +924,81 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
 	}
 }
+// The file's takes, as --list shows them: number, name, length.
+std::vector<CImportTake> takesOf(const aiScene* scene)
+{
+	std::vector<CImportTake> takes;
+	for (unsigned i = 0; i < scene->mNumAnimations; ++i)
+	{
+		const aiAnimation* a = scene->mAnimations[i];
+		const double rate = a && a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+		const double seconds = a && std::isfinite(a->mDuration) && a->mDuration > 0 ? a->mDuration / rate : 0.0;
+		takes.push_back(CImportTake{a ? std::string(a->mName.C_Str()) : std::string(), seconds});
+	}
+	return takes;
+}
+
+std::string takeList(const std::vector<CImportTake>& takes)
+{
+	std::string list;
+	for (size_t i = 0; i < takes.size(); ++i)
+		list += (i ? ", " : "") + std::to_string(i + 1) + " " + (takes[i].Name.empty() ? "(no name)" : takes[i].Name);
+	return list;
+}
+
+// The take the options name (by its name when one take alone has it, else by its number), or the
+// first, said when there are several; false with the file's takes when none or several fit.
+bool chooseTake(const aiScene* scene, const CImportOptions& options, CBuilt& built, std::string* error)
+{
+	const std::vector<CImportTake> takes = takesOf(scene);
+	if (options.Takes)
+		*options.Takes = takes;
+	if (options.Take.empty())
+	{
+		if (takes.size() > 1)
+			built.Warnings.push_back(built.ModelName + " holds " + std::to_string(takes.size()) + " takes: take 1" +
+			                         (takes[0].Name.empty() ? std::string() : " (" + takes[0].Name + ")") +
+			                         " is read (--take chooses another; --list lists them)");
+		return true;
+	}
+	std::vector<unsigned> named;
+	for (unsigned i = 0; i < takes.size(); ++i)
+		if (takes[i].Name == options.Take)
+			named.push_back(i);
+	if (named.size() == 1)
+	{
+		built.Take = named[0];
+		return true;
+	}
+	char* end = nullptr;
+	errno = 0;
+	const unsigned long number = std::strtoul(options.Take.c_str(), &end, 10);
+	const bool isNumber = !options.Take.empty() && std::isdigit((unsigned char)options.Take[0]) && !*end && !errno;
+	if (isNumber && number >= 1 && number <= takes.size())
+	{
+		built.Take = unsigned(number - 1);
+		return true;
+	}
+	if (error)
+		*error =
+		    built.ModelName + ": " +
+		    (takes.empty()      ? "holds no take, so none can be chosen with --take"
+		     : named.size() > 1 ? "takes " + std::to_string(named[0] + 1) + " to " + std::to_string(named.back() + 1) +
+		                              " are all named " + options.Take + ": choose one by number"
+		                        : "no take is named or numbered " + options.Take) +
+		    (takes.empty() ? std::string() : " (its takes: " + takeList(takes) + ")");
+	return false;
+}
+
+// One warning for each name several nodes have: a script's $name reaches the first only.
+void warnRepeatedNames(CBuilt& built)
+{
+	for (const auto& [name, count] : built.NameCount)
+		if (count > 1)
+			built.Warnings.push_back(std::to_string(count) + " nodes are named " + ScriptNodeName(name) + ": " +
+			                         ScriptNodeName(name) + " reaches the first of them only");
+}
+
 void collectTree(INode* node, std::vector<INode*>& nodes)
 {
 	nodes.push_back(node);
@@ -1299,7 +1378,10 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	if (built.OpacityLetThrough)
 		built.Warnings.push_back(fileName(path) + " writes transparency as the amount let through: each "
 		                                          "material's opacity is taken as 1 minus what it writes");
+	if (!chooseTake(scene, options, built, error))
+		return false;
 	addNode(scene, scene->mRootNode, top, Matrix3(), 0, built);
+	warnRepeatedNames(built);
 	addLightsAndCameras(scene, built);
 	try
 	{
