@@ -14,6 +14,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx_patch_mesh.h"
 #include "win/message_box.h"
 #include "win/registry.h"
@@ -33,13 +34,16 @@ constexpr uint32 ZoneSymmetryProperty = 0x4B805E6B;
 
 } // namespace
 
-std::string userStelvaneConfig()
+std::string userStelvaneConfigPlace()
 {
 	const std::string registry = VXWIN::CRegistry::defaultStorageFile();
-	if (registry.empty())
-		return std::string();
-	const std::string path = CFile::getPath(registry) + "stelvane.cfg";
-	return CFile::fileExists(path) ? path : std::string();
+	return registry.empty() ? std::string() : CFile::getPath(registry) + "stelvane.cfg";
+}
+
+std::string userStelvaneConfig()
+{
+	const std::string path = userStelvaneConfigPlace();
+	return !path.empty() && CFile::fileExists(path) ? path : std::string();
 }
 
 bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDialog)
@@ -64,6 +68,14 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 		char text[512];
 		formatToBuffer(text, sizeof(text), "Error loading the config file stelvane.cfg: %s", e.what());
 		errorMessage(text, "Vyx Kest load config file", ip, errorInDialog);
+		// Neither file there: a batch host tells where they were looked for and how to mend it.
+		const std::string own = userStelvaneConfigPlace();
+		if (!CFile::fileExists(path))
+			TellUserFailure("no stelvane.cfg: looked for " +
+			                (own.empty() ? std::string("one in the per-user configuration folder") : own) + ", then " +
+			                path + "; copy the installed one (lib/stelvane.cfg) to " +
+			                (own.empty() ? std::string("the per-user configuration folder") : own) +
+			                " and edit it there");
 		return false;
 	}
 }

@@ -51,6 +51,8 @@ public:
 // stelvane.cfg in the user's configuration folder, the registry's ($VYX_CONFIG_HOME, else
 // $XDG_CONFIG_HOME/vyx, else ~/.config/vyx); empty when there is none.
 std::string userStelvaneConfig();
+// Where that file goes, whether it is there or not (empty without a configuration folder).
+std::string userStelvaneConfigPlace();
 
 // Slots 0 to 8: the zones tested by the last script function; slot 9: the last transition.
 constexpr int LastErrorReportCount = 10;
