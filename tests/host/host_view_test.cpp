@@ -883,6 +883,130 @@ TEST_F(HostView, SkeletonOrAnimationOfAnotherModelIsTold)
 	}
 }
 
+// A Collada teapot whose file writes its transparency as the amount let through is drawn
+// opaque, not left out of the picture.
+TEST_F(HostView, OpaqueColladaTeapotIsDrawn)
+{
+	const std::string model = Models + "/Collada/teapots.DAE";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	exportModel(model, "Teapot02", "teapot");
+	std::string err;
+	ASSERT_EQ(host({"--view", (Dir / "teapot.shape").string(), "--shot", (Dir / "teapot.png").string()}, &err), 0)
+	    << err;
+	const CFrame f = readFrame(Dir / "teapot.png");
+	EXPECT_TRUE(wholeInside(f)) << f.Model << " pixels";
+	EXPECT_GT(f.Model, f.Width * f.Height / 20) << f.Model << " pixels";
+}
+
+// Textures a model file holds (a .glb's, a glTF's data URI, an MDL's skins) are written by the
+// import beside the shape when --texture-dir names its folder, and the shot shows their colours,
+// not the grey placeholder.
+TEST_F(HostView, TexturesHeldInTheModelFileAreDrawn)
+{
+	const struct
+	{
+		const char* File;
+		const char* Node;
+	} models[] = {{"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "nodes[1]"},
+	              {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", "nodes[1]"},
+	              {"MDL/MDL (HL1)/man.mdl", "reference_headless"}};
+	for (const auto& m : models)
+	{
+		SCOPED_TRACE(m.File);
+		const std::string model = Models + "/" + m.File;
+		if (!fs::exists(model))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		const fs::path dir = Dir / fs::path(m.File).filename();
+		fs::create_directories(dir);
+		const std::string shape = (dir / "held.shape").string(), png = (dir / "held.png").string();
+		std::string err;
+		ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", model, "--texture-dir", dir.string(), "--script",
+		                "VyxExportShape $'" + std::string(m.Node) + "' \"" + shape + "\""},
+		               &err),
+		          0)
+		    << err;
+		EXPECT_EQ(err.find("not found"), std::string::npos) << err;
+		ASSERT_EQ(host({"--view", shape, "--shot", png}, &err), 0) << err;
+		EXPECT_EQ(err.find("drawn grey"), std::string::npos) << err;
+		CBitmap picture;
+		CIFile file;
+		ASSERT_TRUE(file.open(png) && picture.load(file) && picture.convertToType(CBitmap::RGBA));
+		size_t drawn = 0, coloured = 0;
+		for (size_t i = 0; i < picture.getPixels().size(); i += 4)
+		{
+			const uint8_t* p = &picture.getPixels()[i];
+			if (p[0] + p[1] + p[2] < 24)
+				continue;
+			++drawn;
+			coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
+		}
+		EXPECT_GT(drawn, 2000u);
+		EXPECT_GT(coloured * 5, drawn) << coloured << " of " << drawn << " pixels coloured";
+	}
+}
+
+// Two nodes of one name are warned of at the import and marked by --list, and a file written twice
+// in a run is warned of as the second call replaces it; a file of several takes says which one it
+// reads, --take chooses another, and one that fits no take, or several, is refused with the list.
+TEST_F(HostView, RepeatedNamesAndTakesAreTold)
+{
+	const std::string teapots = Models + "/Collada/teapot_instancenodes.DAE", man = Models + "/MDL/MDL (HL1)/man.mdl";
+	if (!fs::exists(teapots) || !fs::exists(man))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	std::string err, out;
+	ASSERT_EQ(host({"--import", teapots, "--list"}, &err, 120, fs::path(), &out), 0) << err;
+	EXPECT_EQ(err, "vyx_host: warning: 2 nodes are named $'Teapot01-node': $'Teapot01-node' reaches the first of them "
+	               "only\n");
+	size_t marked = 0;
+	for (size_t at = 0; (at = out.find("\tname repeated\n", at)) != std::string::npos; ++at)
+		++marked;
+	EXPECT_EQ(marked, 2u) << out;
+	const std::string shape = (Dir / "teapot.shape").string(),
+	                  call = "VyxExportShape $'Teapot01-node' \"" + shape + "\"";
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", teapots, "--script", call, "--script", call}, &err), 0)
+	    << err;
+	EXPECT_NE(err.find("script 2, line 1: " + call + ": warning: " + shape +
+	                   " replaces the file an earlier call of this run wrote there\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(err.find("script 1, line 1: " + call + ": warning"), std::string::npos) << err;
+
+	ASSERT_EQ(host({"--import", man, "--list"}, &err, 120, fs::path(), &out), 0) << err;
+	EXPECT_NE(out.find("take 1\treference\t2.00 s\ntake 2\twalk\t26.00 s\ntake 3\tarms_up\t2.00 s\n"),
+	          std::string::npos)
+	    << out;
+	EXPECT_NE(err.find("man.mdl holds 6 takes: take 1 (reference) is read (--take chooses another"), std::string::npos)
+	    << err;
+	const struct
+	{
+		std::string Take;
+		int Exit;
+		std::string Err;
+	} choices[] = {
+	    {"walk", 0, ""},
+	    {"4", 0, ""},
+	    {"arms_up", 1,
+	     "takes 3 to 6 are all named arms_up: choose one by number (its takes: 1 reference, 2 walk, 3 "
+	     "arms_up, 4 arms_up, 5 arms_up, 6 arms_up)\n"},
+	    {"run", 1, "no take is named or numbered run (its takes: 1 reference"},
+	    {"7", 1, "no take is named or numbered 7"},
+	};
+	for (const auto& c : choices)
+	{
+		SCOPED_TRACE(c.Take);
+		EXPECT_EQ(host({"--import", man, "--take", c.Take, "--list"}, &err), c.Exit) << err;
+		if (c.Err.empty())
+		{
+			EXPECT_EQ(err.find("takes"), std::string::npos) << err;
+		}
+		else
+		{
+			EXPECT_NE(err.find(c.Err), std::string::npos) << err;
+		}
+	}
+}
+
 // A skeleton exported from a root whose world is turned is warned of, naming the node above it to
 // export from instead; on that one's skeleton the shape has the box it has alone.
 TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShapesPose)
@@ -893,7 +1017,8 @@ TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShape
 	const std::string shape = (Dir / "wuson.shape").string(), turned = (Dir / "turned.skel").string(),
 	                  upright = (Dir / "upright.skel").string();
 	std::string err;
-	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", wuson, "--script",
+	// Its first take named, which the import then reads without a word.
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", wuson, "--take", "1", "--script",
 	                "VyxExportShape $Wuson \"" + shape + "\"", "--script", "VyxExportSkeleton $Root \"" + turned + "\"",
 	                "--script", "VyxExportSkeleton $'$dummy_root' \"" + upright + "\""},
 	               &err),
@@ -1590,6 +1715,15 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		meshStream.serial(m);
 	}
 	std::ofstream(cutAnim, std::ios::binary) << readText(anim).substr(0, 12);
+	const std::string cutMesh = (Dir / "cut.shape").string(), picture = (Dir / "box.png").string();
+	{
+		CBitmap bitmap;
+		bitmap.resize(4, 4, CBitmap::RGBA);
+		COFile png;
+		ASSERT_TRUE(png.open(picture));
+		ASSERT_TRUE(bitmap.writePNG(png, 24));
+	}
+	std::ofstream(cutMesh, std::ios::binary) << readText(mesh).substr(0, readText(mesh).size() / 2);
 	const std::string cutIg = (Dir / "cut.ig").string();
 	std::ofstream(cutIg, std::ios::binary) << readText(ig).substr(0, 10);
 	const std::string zone = (Dir / "1_AA.zone").string();
@@ -1624,8 +1758,14 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", box, "--list"}, "it goes with no --plugin, --scene, --import, --list, --script or --save"},
 	    {{"--import", box, "--up-axis", "x"}, "--up-axis wants y or z, not x"},
 	    {{"--up-axis", "y"}, "--up-axis goes with --import"},
-	    // Not a shape: named (once) before the viewer starts.
-	    {{"--view", box, "--shot", "x.png"}, "vyx_host: " + box + ": damaged"},
+	    // No engine file (a model, a picture) is told so, with the way to one; a cut shape is damaged.
+	    {{"--view", box, "--shot", "x.png"},
+	     "vyx_host: " + box + ": not an exported file: import it with --import and export it first\n"},
+	    {{"--view", picture, "--shot", "x.png"},
+	     "vyx_host: " + picture + ": not an exported file: import it with --import and export it first\n"},
+	    {{"--view", mesh, "--anim", box, "--shot", "x.png"},
+	     "vyx_host: " + box + ": not an exported file: import it with --import and export it first\n"},
+	    {{"--view", cutMesh, "--shot", "x.png"}, "vyx_host: " + cutMesh + ": Read error in file"},
 	    // An engine file of another kind is named as what it holds, not as damaged.
 	    {{"--view", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a shape (an animation goes with --anim)\n"},

@@ -175,13 +175,15 @@ std::string heldKind(const std::string& path)
 	return std::string();
 }
 
-// Why a file does not read as the kind wanted: an engine file of another kind is named as that, not
-// as damaged.
+// Why a file does not read as the kind wanted: an engine file of another kind is named as that, and
+// a file that is no engine file (a model, a picture) as such, not as damaged.
 std::string wrongKindOrReadError(const std::string& path, const std::string& wanted, const std::string& named,
                                  const std::string& what)
 {
 	const std::string kind = heldKind(path);
-	if (kind.empty() || kind == wanted)
+	if (kind.empty())
+		return path + ": not an exported file: import it with --import and export it first";
+	if (kind == wanted)
 		return readError(path, what);
 	std::string hint;
 	if (kind == "an animation")
