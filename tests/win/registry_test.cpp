@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "test_support.h"
 #include "win/registry.h"
+#include "win/user_config.h"
 
 using namespace VXWIN;
 
@@ -244,6 +246,8 @@ TEST(RegistryFile, ItsOwnFolderComesFirstThenTheUsersConfiguration)
 		for (int i = 0; i < 3; ++i)
 			values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
 		EXPECT_EQ(VXWIN::CRegistry::defaultStorageFile(), c.expected);
+		// The configuration files a user keeps share the registry's folder.
+		EXPECT_EQ(VXWIN::userConfigFolder() + (c.expected.empty() ? "" : "registry.dat"), c.expected);
 	}
 	for (int i = 0; i < 3; ++i)
 		saved[i].first ? setenv(names[i], saved[i].second.c_str(), 1) : unsetenv(names[i]);
@@ -268,4 +272,25 @@ TEST_F(RegistryTest, TheFileIsSyncedBeforeItsRenameAndItsFolderAfter)
 	CRegistry::setSyncObserver(nullptr);
 	const std::string folder = File.substr(0, File.rfind('/'));
 	EXPECT_EQ(SyncSteps, (std::vector<std::string>{"sync " + File + ".tmp", "rename " + File, "folder " + folder}));
+}
+
+// A configuration file of the user's, in the registry's folder, comes before the installed one; a
+// folder of that name is no file.
+TEST(UserConfig, TheUsersOwnFileComesBeforeTheInstalledOne)
+{
+	const std::filesystem::path installed = VXTEST::workDir() / "user_config_installed";
+	const std::filesystem::path own = VXWIN::userConfigFolder();
+	std::filesystem::create_directories(installed);
+	std::filesystem::create_directories(own);
+	const std::string beside = installed.string() + "/";
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside), beside + "t.cfg");
+	std::filesystem::create_directories(own / "t.cfg");
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside), beside + "t.cfg");
+	std::filesystem::remove(own / "t.cfg");
+	std::ofstream(own / "t.cfg") << "x = 1;\n";
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside), (own / "t.cfg").string());
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("other.cfg", beside), beside + "other.cfg");
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("other.cfg", ""), "");
+	std::filesystem::remove(own / "t.cfg");
+	std::filesystem::remove_all(installed);
 }

@@ -16,7 +16,7 @@
 #include "vyx/misc/string_common.h"
 #include "vyx_patch_mesh.h"
 #include "win/message_box.h"
-#include "win/registry.h"
+#include "win/user_config.h"
 
 using namespace VXMISC;
 
@@ -33,15 +33,6 @@ constexpr uint32 ZoneSymmetryProperty = 0x4B805E6B;
 
 } // namespace
 
-std::string userStelvaneConfig()
-{
-	const std::string registry = VXWIN::CRegistry::defaultStorageFile();
-	if (registry.empty())
-		return std::string();
-	const std::string path = CFile::getPath(registry) + "stelvane.cfg";
-	return CFile::fileExists(path) ? path : std::string();
-}
-
 bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDialog)
 {
 	HINSTANCE module = stelvaneModule();
@@ -51,9 +42,7 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 	if (!GetModuleFileNameA(module, modulePath, sizeof(modulePath)))
 		return false;
 	const CPathParts parts = splitPath(modulePath);
-	std::string path = userStelvaneConfig();
-	if (path.empty())
-		path = makePath(parts.Drive, parts.Dir, "stelvane", ".cfg");
+	const std::string path = VXWIN::userOrInstalledConfig("stelvane.cfg", parts.Drive + parts.Dir);
 	try
 	{
 		config.readConfiguration(path.c_str(), false);
