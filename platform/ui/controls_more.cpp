@@ -113,6 +113,26 @@ static LRESULT addOwnerDrawn(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam,
 	return at;
 }
 
+// A fixed owner-drawn list asks its parent once for its rows' height, the first time it needs it
+// (by then the class that draws its items is attached to it); its program's own setting holds.
+static CWindow* measureRows(CWindow* w, Lock& l)
+{
+	if (!(w->Style & LBS_OWNERDRAWFIXED) || (w->Style & LBS_OWNERDRAWVARIABLE) || w->RowsMeasured)
+		return w;
+	w->RowsMeasured = true;
+	const UINT_PTR self = w->Handle;
+	const HWND parent = hwndOf(w->Parent);
+	MEASUREITEMSTRUCT mis{ODT_LISTBOX, UINT(w->Id), 0, 0, UINT(w->ItemHeight), 0};
+	l.unlock();
+	SendMessageA(parent, WM_MEASUREITEM, WPARAM(mis.CtlID), reinterpret_cast<LPARAM>(&mis));
+	l.lock();
+	w = find(self);
+	// The system's lists take rows of 1 to 255 pixels.
+	if (w && mis.itemHeight > 0)
+		w->ItemHeight = int(std::min<UINT>(mis.itemHeight, 255));
+	return w;
+}
+
 static int itemHeight(const CWindow* w, size_t i)
 {
 	return (w->Style & LBS_OWNERDRAWVARIABLE) && w->Items[i].Height > 0 ? w->Items[i].Height : w->ItemHeight;
@@ -228,6 +248,13 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 	}
 	if (w->Kind == KindListBox)
 	{
+		if (ownerDrawnList(w) && (msg == LB_ADDSTRING || msg == LB_INSERTSTRING || msg == LB_GETITEMHEIGHT ||
+		                          msg == LB_GETITEMRECT || msg == LB_ITEMFROMPOINT))
+		{
+			w = measureRows(w, l);
+			if (!w)
+				return done(LB_ERR);
+		}
 		switch (msg)
 		{
 			case LB_ADDSTRING:
@@ -246,6 +273,7 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 				}
 				return false;
 			case LB_SETITEMHEIGHT:
+				w->RowsMeasured = true;
 				if (w->Style & LBS_OWNERDRAWVARIABLE)
 				{
 					if (LONG_PTR(wParam) < 0 || size_t(wParam) >= w->Items.size())
@@ -427,6 +455,8 @@ void paintOwnerDrawn(HWND hwnd)
 	{
 		Lock l = lockModel();
 		CWindow* w = find(hwnd);
+		if (w && ownerDrawnList(w))
+			w = measureRows(w, l);
 		if (!w)
 			return;
 		parent = hwndOf(w->Parent);

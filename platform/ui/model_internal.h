@@ -115,6 +115,7 @@ struct CWindow
 	int LineSize = 1, PageSize = 10;
 	UINT_PTR Buddy = 0;
 	int ItemHeight = 16, ColumnWidth = 0, TopIndex = 0;
+	bool RowsMeasured = false; // a fixed owner-drawn list asked its parent for its rows' height
 	std::map<UINT_PTR, CTreeNode> Tree;
 	std::vector<UINT_PTR> TreeRoots;
 	UINT_PTR TreeSelected = 0;

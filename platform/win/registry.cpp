@@ -2,7 +2,6 @@
 
 #include "win/user_config.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -432,22 +431,6 @@ void CRegistry::loadUserTree()
 	             moved ? ("kept as '" + aside + "', starting empty").c_str() : "starting empty");
 }
 
-namespace
-{
-std::atomic<CRegistry::TSyncObserver> SyncObserver{nullptr};
-
-void tellSync(const char* step, const std::string& path)
-{
-	if (CRegistry::TSyncObserver observer = SyncObserver.load())
-		observer(step, path);
-}
-} // namespace
-
-void CRegistry::setSyncObserver(TSyncObserver observer)
-{
-	SyncObserver = observer;
-}
-
 bool CRegistry::saveUserTree()
 {
 	if (_StorageFile.empty())
@@ -468,20 +451,17 @@ bool CRegistry::saveUserTree()
 	{
 		ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 		ok = (std::fflush(f) == 0) && ok;
-		tellSync("sync", tmp);
 		ok = (fsync(fileno(f)) == 0) && ok;
 		ok = (std::fclose(f) == 0) && ok;
 	}
 	if (ok)
 	{
-		tellSync("rename", _StorageFile);
 		ok = std::rename(tmp.c_str(), _StorageFile.c_str()) == 0;
 	}
 	if (ok)
 	{
 		// The rename itself reaches the disk with the folder.
 		std::string folder = slash == std::string::npos ? std::string(".") : _StorageFile.substr(0, slash ? slash : 1);
-		tellSync("folder", folder);
 		int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 		if (fd >= 0)
 		{

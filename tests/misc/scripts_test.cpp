@@ -28,11 +28,12 @@ struct CScriptRun
 		std::ofstream(Bin / tool) << "#!/bin/sh\n: > '" << Mark.string() << "'\nexit 1\n";
 		fs::permissions(Bin / tool, fs::perms::owner_all);
 	}
-	VXTEST::CProgramRun run(const std::vector<std::string>& args) const
+	// With more, PATH goes on to those folders after the script's own.
+	VXTEST::CProgramRun run(const std::vector<std::string>& args, const std::string& more = "") const
 	{
 		std::vector<std::string> all = {"/bin/bash", Script};
 		all.insert(all.end(), args.begin(), args.end());
-		return VXTEST::runProgram(all, Dir, {"PATH=" + Bin.string()});
+		return VXTEST::runProgram(all, Dir, {"PATH=" + Bin.string() + (more.empty() ? "" : ":" + more)});
 	}
 	fs::path Dir, Bin, Mark;
 	std::string Script;
@@ -91,6 +92,24 @@ TEST(FormatScript, SaysWhenClangFormatIsMissing)
 		EXPECT_EQ(r.Status, 2) << r.Err;
 		EXPECT_EQ(r.Err.rfind("format: clang-format is not on PATH", 0), 0u) << r.Err;
 		EXPECT_NE(r.Err.find("scripts/setup"), std::string::npos) << r.Err;
+	}
+}
+
+// A clang-format that fails for another cause than its absence (here a .clang-format it cannot
+// read) has its message shown, in both modes.
+TEST(FormatScript, SaysWhatClangFormatFailedOn)
+{
+	const CScriptRun format("format", "clang-format", "_failing");
+	std::ofstream(format.Bin / "clang-format") << "#!/bin/sh\necho 'unknown key' >&2\nexit 1\n";
+	// The sources listed without a checkout.
+	std::ofstream(format.Bin / "git") << "#!/bin/sh\nprintf 'a.cpp\\0b.h\\0'\n";
+	fs::permissions(format.Bin / "git", fs::perms::owner_all);
+	for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}})
+	{
+		SCOPED_TRACE(args.empty() ? "format" : args[0]);
+		const VXTEST::CProgramRun r = format.run(args, "/usr/bin:/bin");
+		EXPECT_EQ(r.Status, 2) << r.Err;
+		EXPECT_EQ(r.Err, "format: clang-format failed: unknown key\n");
 	}
 }
 

@@ -61,6 +61,33 @@ protected:
 		gtk_main_do_event(event);
 		gdk_event_free(event);
 	}
+	// A click of the first button at (x, y) of a window, as the window system delivers it: the
+	// press, then the release, each through the toolkit's whole path from the top-level down.
+	static void clickAt(GdkWindow* window, double x, double y)
+	{
+		GdkDisplay* display = gdk_display_get_default();
+		GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+		for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE})
+		{
+			GdkEvent* event = gdk_event_new(type);
+			event->button.window = GDK_WINDOW(g_object_ref(window));
+			event->button.x = x;
+			event->button.y = y;
+			event->button.button = 1;
+			event->button.time = GDK_CURRENT_TIME;
+			event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+			gdk_event_set_device(event, pointer);
+			gtk_main_do_event(event);
+			gdk_event_free(event);
+		}
+	}
+	// A click on the text of a row of a list or a tree.
+	static void clickRow(GtkTreeView* view, GtkTreePath* path)
+	{
+		GdkRectangle cell{};
+		gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+		clickAt(gtk_tree_view_get_bin_window(view), cell.x + 4, cell.y + cell.height / 2.0);
+	}
 	// The window layer's waiting messages handled, as the viewer's loop does each frame.
 	static void dispatchAll()
 	{

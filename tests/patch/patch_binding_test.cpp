@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "patch_fixture.h"
+#include "patch_mirror.h"
 #include "vyx_patch_mesh.h"
 
 using namespace VXPATCHTEST;
@@ -119,6 +120,38 @@ TEST_F(PatchBindingTest, TripleGroupLandsAtQuartersAndUnbindsAsOne)
 	const UI_VERTEX before = data.getUIVertex(0);
 	data.UnbindVertexGroup(0);
 	EXPECT_EQ(data.getUIVertex(0), before);
+}
+
+// Turned inside out, as a mirrored attach turns them, the patches keep their bound vertices where
+// they were: a binding's edge takes its new number, and the quarters their ends, since the edge
+// runs the other way once the mesh is linked again.
+TEST_F(PatchBindingTest, MirroredPatchesKeepTheirBoundVerticesInPlace)
+{
+	PatchMesh m = tripleMesh();
+	FPatchMesh data(&m);
+	const int seg = m.patches[0].edge[2];
+	int first, second, mid0 = -1, mid1 = -1;
+	CVertexEdgeTable table;
+	table.build(m);
+	const int middle = vertexAt(m, 4, 2);
+	ASSERT_EQ(CheckBind(middle, seg, first, second, mid0, mid1, table, m, false, true), 1);
+	data.AddHook(mid0, middle, mid1, seg, m);
+	data.UpdateBinding(m, 0);
+	std::vector<Point3> placed;
+	for (const PatchVert& v : m.verts)
+		placed.push_back(v.p);
+
+	mirrorPatches(m, &data);
+	ASSERT_TRUE(m.buildLinkages());
+	for (int v : {mid0, middle, mid1})
+		m.verts[size_t(v)].p += Point3(0.3f, 0.1f, 0);
+	data.UpdateBinding(m, 0);
+	for (int v : {mid0, middle, mid1})
+	{
+		ASSERT_TRUE(data.getUIVertex(v).Binding.bBound) << v;
+		expectNear(m.verts[size_t(v)].p, placed[size_t(v)]);
+	}
+	EXPECT_EQ(data.getUIVertex(mid0).Binding.nEdge, 0);
 }
 
 TEST_F(PatchBindingTest, CheckBindRefusesSharedEdgesCornersAndAmbiguousPaths)

@@ -254,6 +254,70 @@ inline void expectMirrored(PatchMesh& before, int p, PatchMesh& after, int mirro
 		}
 }
 
+// Expects quad q of after, made from quad p of before mirrored through tm, to show at each
+// tile's centre the tile shown there before, at each colour's corner that colour, and at each
+// edge's middle that edge's flags (a template: the host's own tests know no patch user data).
+template <class TUIPatch>
+void expectTilesInPlace(PatchMesh& before, const TUIPatch& was, int p, PatchMesh& after, const TUIPatch& now, int q,
+                        const Matrix3& tm)
+{
+	ASSERT_EQ(now.Log2TilesU, was.Log2TilesU);
+	ASSERT_EQ(now.Log2TilesV, was.Log2TilesV);
+	const float w = float(1 << was.Log2TilesU), h = float(1 << was.Log2TilesV);
+	// The surface points of a patch at (u, v) pairs.
+	auto points = [](PatchMesh& m, int patch, const Matrix3& to, const std::vector<std::pair<float, float>>& at)
+	{
+		std::vector<Point3> out;
+		for (const auto& [u, v] : at)
+			out.push_back(m.patches[size_t(patch)].interp(&m, u, v) * to);
+		return out;
+	};
+	// The point of from at the same place as at; -1 for none.
+	auto source = [](const std::vector<Point3>& from, const Point3& at)
+	{
+		for (size_t i = 0; i < from.size(); ++i)
+			if ((from[i] - at).Length() < 1e-4f)
+				return int(i);
+		return -1;
+	};
+	auto grid = [](int cols, int rows, float du, float dv, float shift)
+	{
+		std::vector<std::pair<float, float>> at;
+		for (int y = 0; y < rows; ++y)
+			for (int x = 0; x < cols; ++x)
+				at.emplace_back((float(x) + shift) / du, (float(y) + shift) / dv);
+		return at;
+	};
+	const auto tiles = grid(int(w), int(h), w, h, 0.5f);
+	const std::vector<Point3> tilesBefore = points(before, p, tm, tiles),
+	                          tilesAfter = points(after, q, Matrix3(), tiles);
+	for (size_t i = 0; i < tiles.size(); ++i)
+	{
+		const int s = source(tilesBefore, tilesAfter[i]);
+		ASSERT_GE(s, 0) << "no tile centre of before at tile " << i;
+		EXPECT_TRUE(now.getTileDesc(int(i)) == was.getTileDesc(s)) << "tile " << i << " shows tile " << s << "'s place";
+	}
+	const auto colors = grid(int(w) + 1, int(h) + 1, w, h, 0.f);
+	const std::vector<Point3> colorsBefore = points(before, p, tm, colors),
+	                          colorsAfter = points(after, q, Matrix3(), colors);
+	for (size_t i = 0; i < colors.size(); ++i)
+	{
+		const int s = source(colorsBefore, colorsAfter[i]);
+		ASSERT_GE(s, 0) << "no colour corner of before at colour " << i;
+		EXPECT_EQ(now.getColor(int(i)), was.getColor(s)) << "colour " << i;
+	}
+	// Edge k runs from corner k, at (0, 0), (0, 1), (1, 1) and (1, 0), to the next.
+	const std::vector<std::pair<float, float>> middles = {{0.f, 0.5f}, {0.5f, 1.f}, {1.f, 0.5f}, {0.5f, 0.f}};
+	const std::vector<Point3> edgesBefore = points(before, p, tm, middles),
+	                          edgesAfter = points(after, q, Matrix3(), middles);
+	for (int k = 0; k < 4; ++k)
+	{
+		const int s = source(edgesBefore, edgesAfter[size_t(k)]);
+		ASSERT_GE(s, 0) << "edge " << k;
+		EXPECT_EQ(now.EdgeFlag[k], was.EdgeFlag[s]) << "edge " << k;
+	}
+}
+
 } // namespace VXPATCHTEST
 
 #endif

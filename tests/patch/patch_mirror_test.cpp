@@ -20,3 +20,31 @@ TEST(PatchMirror, TurnedPatchesKeepTheirSurfaceAndTextures)
 	mirrorPatches(after, nullptr);
 	EXPECT_TRUE(after == before);
 }
+
+// A quad's tiles, colours and edge flags stay on the pieces of surface they covered: the reversed
+// corners flip the patch along u, which no half turn of its grids matches.
+TEST(PatchMirror, TilesColoursAndEdgeFlagsStayInPlace)
+{
+	for (const auto& [eu, ev] : {std::pair{2, 1}, std::pair{0, 3}, std::pair{3, 3}})
+	{
+		SCOPED_TRACE(testing::Message() << eu << " x " << ev);
+		PatchMesh before = mirrorProbe();
+		FPatchMesh data(&before);
+		UI_PATCH& ui = data.getUIPatch(1);
+		ui.Init(eu, ev);
+		for (int i = 0; i < ui.getTileSize(); ++i)
+		{
+			ui.getTileDesc(i).NumLayers = 1;
+			ui.getTileDesc(i).Layer[0].Tile = VXMISC::uint16(i);
+		}
+		for (int i = 0; i < ui.getColorSize(); ++i)
+			ui.setColor(i, VXMISC::uint32(0x10000 + i));
+		for (int k = 0; k < 4; ++k)
+			ui.EdgeFlag[k] = VXMISC::uint32(k * 2 + (k & 1));
+		const UI_PATCH was = ui;
+		PatchMesh after = before;
+		FPatchMesh turned(data);
+		mirrorPatches(after, &turned);
+		expectTilesInPlace(before, was, 1, after, turned.getUIPatch(1), 1, Matrix3());
+	}
+}

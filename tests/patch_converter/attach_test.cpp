@@ -23,7 +23,8 @@ public:
 class AttachTest : public CConverterTest
 {
 protected:
-	// Tiles numbered by their index and colours by theirs, so that moves show.
+	// Tiles numbered by their index, colours by theirs and edge flags by their edge, so that moves
+	// show.
 	static FPO* numberedPatch(int exponent)
 	{
 		FPO* fpo = patchObject(oneQuad(), exponent, exponent);
@@ -35,6 +36,8 @@ protected:
 		}
 		for (int i = 0; i < ui.getColorSize(); ++i)
 			ui.setColor(i, VXMISC::uint32(i));
+		for (int k = 0; k < 4; ++k)
+			ui.EdgeFlag[k] = VXMISC::uint32(k + 1);
 		return fpo;
 	}
 	bool attach(INode* src, INode* dest) { return call("VyxAttachPatchMesh", {node(src), node(dest)}) == true_value; }
@@ -90,6 +93,8 @@ TEST_F(AttachTest, MirroredSourcesAreTurned)
 		Ip->ResetScene();
 		INode* dest = addNode("Dest", patchObject(oneQuad()));
 		FPO* srcObj = numberedPatch(exponent);
+		PatchMesh local = srcObj->patch;
+		const UI_PATCH was = srcObj->PatchData->getUIPatch(0);
 		const Patch before = srcObj->patch.patches[0];
 		INode* src = addNode("Src", srcObj);
 		Matrix3 tm;
@@ -105,11 +110,15 @@ TEST_F(AttachTest, MirroredSourcesAreTurned)
 			EXPECT_EQ(p.vec[k], before.vec[oldVec[k]] + fpo->patch.numVecs / 2);
 		const UI_PATCH& ui = fpo->PatchData->getUIPatch(1);
 		const int n = 1 << exponent;
-		// Tile (0, 0) takes the old (n - 1, n - 1), colour (0, 0) the old (n, n).
-		EXPECT_EQ(ui.getTileDesc(0).Layer[0].Tile, (n - 1) + (n - 1) * n);
-		EXPECT_EQ(ui.getTileDesc(1).Layer[0].Tile, (n - 2) + (n - 1) * n);
-		EXPECT_EQ(ui.getColor(0), VXMISC::uint32(n + n * (n + 1)));
-		EXPECT_EQ(ui.getColor((n + 1) * (n + 1) - 1), 0u);
+		// The corners flip the patch along u: tile (0, 0) takes the old (n - 1, 0), colour (0, 0)
+		// the old (n, 0), edges 0 and 2 trade flags.
+		EXPECT_EQ(ui.getTileDesc(0).Layer[0].Tile, n - 1);
+		EXPECT_EQ(ui.getTileDesc(n).Layer[0].Tile, 2 * n - 1);
+		EXPECT_EQ(ui.getColor(0), VXMISC::uint32(n));
+		EXPECT_EQ(ui.getColor((n + 1) * (n + 1) - 1), VXMISC::uint32(n * (n + 1)));
+		EXPECT_EQ(ui.EdgeFlag[0], 3u);
+		local.computeInteriors(); // as the attach computes the moved ones
+		VXPATCHTEST::expectTilesInPlace(local, was, 0, fpo->patch, ui, 1, tm);
 		// The mirrored corners land where the transform puts them.
 		EXPECT_EQ(fpo->patch.verts[size_t(p.v[0])].p, Point3(-1, 0, 0));
 	}

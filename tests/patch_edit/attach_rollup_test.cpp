@@ -63,7 +63,7 @@ PatchMesh squareMesh()
 
 } // namespace
 
-TEST_F(CAttachTest, MirroredNodeReversesWindingAndTurnsItsTiles)
+TEST_F(CAttachTest, MirroredNodeReversesWindingAndKeepsItsTilesInPlace)
 {
 	INode* node = addNode(stripMesh());
 	open(EP_PATCH);
@@ -74,8 +74,12 @@ TEST_F(CAttachTest, MirroredNodeReversesWindingAndTurnsItsTiles)
 	up.Init(2, 1); // 4 x 2 tiles
 	up.getTileDesc(1 * 4 + 3).NumLayers = 2;
 	up.setColor(2 * 5 + 4, 0x123456);
-	PatchMesh attMesh = result(other)->patch;
+	up.EdgeFlag[2] = 1;
+	const UI_PATCH was = up;
+	PatchMesh local = result(other)->patch;
+	PatchMesh attMesh = local;
 	FPatchMesh attUser(*attData);
+	const Matrix3 tm = other->GetObjectTM(0) * Inverse(node->GetObjectTM(0));
 	BOOL canUndo = TRUE;
 	ASSERT_EQ(Mod->DoAttach(other, &attMesh, &attUser, canUndo), 1);
 	EXPECT_TRUE(canUndo);
@@ -86,8 +90,12 @@ TEST_F(CAttachTest, MirroredNodeReversesWindingAndTurnsItsTiles)
 	// The mirrored patch, turned inside out, faces the way the strip does.
 	PatchMesh copy = m;
 	EXPECT_GT(DotProd(copy.PatchNormal(2), copy.PatchNormal(0)), 0.f);
-	EXPECT_EQ(user(node).getUIPatch(2).getTileDesc(0).NumLayers, 2);
-	EXPECT_EQ(user(node).getUIPatch(2).getColor(0), 0x123456u);
+	// Flipped along u: tile (3, 1) lands at (0, 1), colour (4, 2) at (0, 2), edge 2's flag on edge 0.
+	EXPECT_EQ(user(node).getUIPatch(2).getTileDesc(1 * 4 + 0).NumLayers, 2);
+	EXPECT_EQ(user(node).getUIPatch(2).getColor(2 * 5 + 0), 0x123456u);
+	EXPECT_EQ(user(node).getUIPatch(2).EdgeFlag[0], 1u);
+	local.computeInteriors(); // as the attach computes the moved ones
+	VXPATCHTEST::expectTilesInPlace(local, was, 0, copy, user(node).getUIPatch(2), 2, tm);
 	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Attach"});
 	ASSERT_TRUE(theHold.Undo());
 	EXPECT_EQ(mesh(node).numPatches, 2);

@@ -265,14 +265,16 @@ TEST_F(FrameworkTest, OwnerDrawnListsAndButtonsDrawThroughTheirObjects)
 	EXPECT_EQ(VXUI::state(variable.m_hWnd).ItemHeights, (std::vector<int>{40, 40, 40}));
 	variable.SetItemHeight(0, 40);
 	variable.SetColumnWidth(64);
+	// The fixed list's rows are as tall as its object measured them, once.
+	EXPECT_EQ(fixed.GetItemHeight(0), 40);
 	BOOL outside = TRUE;
-	EXPECT_EQ(fixed.ItemFromPoint(CPoint(5, 20), outside), 1u);
+	EXPECT_EQ(fixed.ItemFromPoint(CPoint(5, 70), outside), 1u);
 	EXPECT_FALSE(outside);
 	fixed.ItemFromPoint(CPoint(5, 200), outside);
 	EXPECT_TRUE(outside);
 	CRect item;
 	fixed.GetItemRect(2, &item);
-	EXPECT_EQ(item.top, 32);
+	EXPECT_EQ(item.top, 80);
 
 	// An owner-drawn button, its colour inset by 4; a held push button polled as pushed.
 	CColourButton colour;

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 #include "win/registry.h"
@@ -257,21 +263,60 @@ TEST(RegistryFile, ItsOwnFolderComesFirstThenTheUsersConfiguration)
 
 namespace
 {
-std::vector<std::string> SyncSteps;
-void recordSyncStep(const char* step, const std::string& path)
+// The calls of the program's own fsync and rename below, noted while a test records them.
+std::mutex CallsMutex;
+bool Recording = false;
+std::vector<std::string> Calls;
+
+void note(const std::string& call)
 {
-	SyncSteps.push_back(std::string(step) + " " + path);
+	std::lock_guard<std::mutex> lock(CallsMutex);
+	if (Recording)
+		Calls.push_back(call);
+}
+
+std::string pathOf(int fd)
+{
+	char buffer[4096];
+	const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof(buffer));
+	return n < 0 ? std::string("?") : std::string(buffer, size_t(n));
 }
 } // namespace
 
+// The registry's library links the C library's fsync and rename; this program's, seen by the
+// dynamic linker first, note each call and pass it on.
+extern "C" __attribute__((visibility("default"))) int fsync(int fd)
+{
+	static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+	note("fsync " + pathOf(fd));
+	return real(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int rename(const char* from, const char* to) noexcept
+{
+	static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+	note(std::string("rename ") + from + " " + to);
+	return real(from, to);
+}
+
 TEST_F(RegistryTest, TheFileIsSyncedBeforeItsRenameAndItsFolderAfter)
 {
-	SyncSteps.clear();
-	CRegistry::setSyncObserver(recordSyncStep);
-	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\sync"));
-	CRegistry::setSyncObserver(nullptr);
-	const std::string folder = File.substr(0, File.rfind('/'));
-	EXPECT_EQ(SyncSteps, (std::vector<std::string>{"sync " + File + ".tmp", "rename " + File, "folder " + folder}));
+	{
+		std::lock_guard<std::mutex> lock(CallsMutex);
+		Calls.clear();
+		Recording = true;
+	}
+	const bool saved = reg().createKey(HKeyCurrentUser, "Software\\sync");
+	std::vector<std::string> calls;
+	{
+		std::lock_guard<std::mutex> lock(CallsMutex);
+		Recording = false;
+		calls.swap(Calls);
+	}
+	ASSERT_TRUE(saved);
+	const std::filesystem::path folder = std::filesystem::canonical(File).parent_path();
+	EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + (folder / "registry.dat.tmp").string(),
+	                                           "rename " + File + ".tmp " + File, "fsync " + folder.string()}));
 }
 
 // A configuration file of the user's, in the registry's folder, comes before the installed one; a

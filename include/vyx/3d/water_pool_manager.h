@@ -4,6 +4,7 @@
 #define VX3D_WATER_POOL_MANAGER_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ public:
 	static CWaterPoolManager& getInstance();
 
 	CWaterHeightMap* createWaterPool(const CWaterPoolSettings& settings = CWaterPoolSettings());
-	// An unknown id gives pool 0, made with the default settings when missing.
+	// An unknown id gives pool 0, made with the default settings when missing; when the bank
+	// cannot hold it, a default pool kept outside the bank (not listed, not saved).
 	CWaterHeightMap& getPoolByID(uint32 id);
 	bool hasPool(uint32 id) const;
 	void removePool(uint32 id);
@@ -67,13 +69,14 @@ public:
 	void serial(VXMISC::IStream& f);
 
 private:
-	CWaterPoolManager() = default;
+	CWaterPoolManager();
 	~CWaterPoolManager();
 	CWaterPoolManager(const CWaterPoolManager&) = delete;
 	CWaterPoolManager& operator=(const CWaterPoolManager&) = delete;
 
 	typedef std::map<uint32, CWaterHeightMap*> TPoolMap;
 	TPoolMap _PoolMap;
+	std::unique_ptr<CWaterHeightMap> _OutsidePool;
 	std::vector<CWaterShape*> _WaterShapes;
 };
 

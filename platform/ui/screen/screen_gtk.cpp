@@ -80,7 +80,6 @@ struct CControlView
 	std::string Kind;
 	CWindowState Shown; // what the widget shows now
 	bool Fresh = true;
-	int Painted = -1;      // a painted area: the window's paint count after its last paint for the screen
 	std::string TreeShape; // a tree: its items (handle, parent, text) as the store has them
 };
 
@@ -578,6 +577,42 @@ void onSetFocus(GtkWindow*, GtkWidget* widget, gpointer)
 		focus(control);
 }
 
+// Whether a click on the control gives it the focus, as the system's controls take it.
+bool takesFocusOnClick(const CWindowState& s)
+{
+	if (!(s.Style & WS_CHILD) || !s.Enabled || !s.Visible)
+		return false;
+	if (s.Kind == KindButton)
+		return (s.Style & BS_TYPEMASK) != BS_GROUPBOX;
+	return s.Kind == KindEdit || s.Kind == KindCustEdit || s.Kind == KindListBox || s.Kind == KindTree ||
+	       s.Kind == KindComboBox || s.Kind == KindTrackbar || s.Kind == KindSpinner || s.Kind == KindCustButton ||
+	       s.Kind == KindColorSwatch || s.Kind == KindTab;
+}
+
+// A press anywhere in a window, seen before any of its widgets acts on it: the control under it
+// takes the model's focus first, so that an edit left hears it lost the focus before the click
+// changes what the edit was for (a list's selection, a button's command). GTK widgets move their
+// own focus only after they handled the press.
+void onPressSeen(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer)
+{
+	GdkEventSequence* sequence = gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(gesture));
+	const GdkEvent* event = gtk_gesture_get_last_event(GTK_GESTURE(gesture), sequence);
+	GtkWidget* target = event ? gtk_get_event_widget(const_cast<GdkEvent*>(event)) : nullptr;
+	HWND control = target ? windowOfWidget(target) : nullptr;
+	if (Setting || !control || !IsWindow(control) || GetFocus() == control || !takesFocusOnClick(state(control)))
+		return;
+	focus(control);
+}
+
+void focusBeforePress(GtkWidget* shell)
+{
+	GtkGesture* press = gtk_gesture_multi_press_new(shell);
+	gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), 0);
+	gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
+	g_signal_connect(press, "pressed", G_CALLBACK(onPressSeen), nullptr);
+	g_object_set_data_full(G_OBJECT(shell), "vyx-press", press, g_object_unref);
+}
+
 // Return and Escape in a dialog's window go as its dialog manager takes them. A control that asks
 // for the key hears it, and its widget then does its own part (a text view's line break).
 gboolean onDialogKey(GtkWidget* shell, GdkEventKey* event, gpointer data)
@@ -904,16 +939,11 @@ void replay(cairo_t* cr, HWND hwnd, const std::vector<CDrawCall>& calls)
 	}
 }
 
-// An owner-drawn or custom control's area: the model paints it, the recorded drawing is shown
-// (and taken out of the record again, so that the screen adds nothing to what a program reads).
-gboolean onAreaDraw(GtkWidget* area, cairo_t* cr, gpointer data)
+// A model window's own drawing shown: the model paints it, the recorded drawing is replayed (and
+// taken out of the record again, so that the screen adds nothing to what a program reads). The
+// widget keeps the window's paint count it shows.
+void showPainting(GtkWidget* widget, cairo_t* cr, HWND hwnd)
 {
-	HWND hwnd = hwndOfData(data);
-	if (!IsWindow(hwnd))
-		return FALSE;
-	const GdkRGBA face{240 / 255.0, 240 / 255.0, 240 / 255.0, 1.0};
-	gdk_cairo_set_source_rgba(cr, &face);
-	cairo_paint(cr);
 	size_t before;
 	{
 		Lock l = lockModel();
@@ -932,10 +962,42 @@ gboolean onAreaDraw(GtkWidget* area, cairo_t* cr, gpointer data)
 		}
 	}
 	replay(cr, hwnd, calls);
-	auto* cv = static_cast<CControlView*>(g_object_get_data(G_OBJECT(area), "vyx-view"));
-	if (cv)
-		cv->Painted = state(hwnd).PaintCount;
+	g_object_set_data(G_OBJECT(widget), "vyx-painted", GINT_TO_POINTER(state(hwnd).PaintCount + 1));
+}
+
+// Whether the window painted since the widget showed it, or a paint waits for it.
+bool paintAsked(GtkWidget* widget, HWND hwnd, const CWindowState& s)
+{
+	if (s.PaintCount != GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "vyx-painted")) - 1)
+		return true;
+	Lock l = lockModel();
+	for (const MSG& m : model().Queue)
+		if (m.hwnd == hwnd && m.message == WM_PAINT)
+			return true;
+	return false;
+}
+
+// An owner-drawn or custom control's area, on the dialog's face colour.
+gboolean onAreaDraw(GtkWidget* area, cairo_t* cr, gpointer data)
+{
+	HWND hwnd = hwndOfData(data);
+	if (!IsWindow(hwnd))
+		return FALSE;
+	const GdkRGBA face{240 / 255.0, 240 / 255.0, 240 / 255.0, 1.0};
+	gdk_cairo_set_source_rgba(cr, &face);
+	cairo_paint(cr);
+	showPainting(area, cr, hwnd);
 	return TRUE;
+}
+
+// A dialog's own area (a page, a top-level dialog): what its window procedure paints, under its
+// controls.
+gboolean onDialogDraw(GtkWidget* place, cairo_t* cr, gpointer data)
+{
+	HWND hwnd = hwndOfData(data);
+	if (IsWindow(hwnd))
+		showPainting(place, cr, hwnd);
+	return FALSE;
 }
 
 // The keys held with a mouse event, as the model's key state.
@@ -1012,18 +1074,31 @@ gboolean onAreaScroll(GtkWidget* area, GdkEventScroll* event, gpointer data)
 	return TRUE;
 }
 
-GtkWidget* paintedArea(HWND hwnd, CControlView& cv)
+// A window's mouse buttons and motion over the widget go to its window procedure.
+void mouseToWindow(GtkWidget* w, HWND hwnd)
 {
-	GtkWidget* w = gtk_drawing_area_new();
-	g_object_set_data(G_OBJECT(w), "vyx-view", &cv);
-	gtk_widget_add_events(w,
-	                      GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK);
-	g_signal_connect(w, "draw", G_CALLBACK(onAreaDraw), hwnd);
+	gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
 	g_signal_connect(w, "button-press-event", G_CALLBACK(onAreaButton), hwnd);
 	g_signal_connect(w, "button-release-event", G_CALLBACK(onAreaButton), hwnd);
 	g_signal_connect(w, "motion-notify-event", G_CALLBACK(onAreaMotion), hwnd);
+}
+
+GtkWidget* paintedArea(HWND hwnd)
+{
+	GtkWidget* w = gtk_drawing_area_new();
+	g_signal_connect(w, "draw", G_CALLBACK(onAreaDraw), hwnd);
+	mouseToWindow(w, hwnd);
+	gtk_widget_add_events(w, GDK_SCROLL_MASK);
 	g_signal_connect(w, "scroll-event", G_CALLBACK(onAreaScroll), hwnd);
 	return w;
+}
+
+// A dialog's place for its controls, painted and heard as a custom control is.
+void paintedPlace(GtkWidget* place, HWND hwnd)
+{
+	gtk_widget_set_has_window(place, TRUE);
+	g_signal_connect(place, "draw", G_CALLBACK(onDialogDraw), hwnd);
+	mouseToWindow(place, hwnd);
 }
 
 // Menus ----------------------------------------------------------------------------------------
@@ -1656,7 +1731,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	const DWORD type = s.Style & BS_TYPEMASK;
 	GtkWidget* w = nullptr;
 	if (isOwnerDrawn(s))
-		w = paintedArea(hwnd, cv);
+		w = paintedArea(hwnd);
 	else if (s.Kind == KindButton || s.Kind == KindCustButton)
 	{
 		if (s.Kind == KindButton && type == BS_GROUPBOX)
@@ -1781,7 +1856,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	}
 	else
 		// Custom windows: an area of their place, painted by the model.
-		w = paintedArea(hwnd, cv);
+		w = paintedArea(hwnd);
 	cv.Window = hwnd;
 	cv.Kind = s.Kind;
 	cv.Widget = w;
@@ -2049,16 +2124,10 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(w), &c);
 	}
 	syncItems(cv, s);
-	if (GTK_IS_DRAWING_AREA(w) && !fresh)
+	if ((GTK_IS_DRAWING_AREA(w) || cv.Kind == KindDialog) && !fresh)
 	{
 		// Painted again when the program painted, a paint waits, or what it draws changed.
-		bool waiting = false;
-		{
-			Lock l = lockModel();
-			for (const MSG& m : model().Queue)
-				waiting = waiting || (m.hwnd == cv.Window && m.message == WM_PAINT);
-		}
-		if (waiting || s.PaintCount != cv.Painted || s.Items != cv.Shown.Items || s.CurSel != cv.Shown.CurSel ||
+		if (paintAsked(w, cv.Window, s) || s.Items != cv.Shown.Items || s.CurSel != cv.Shown.CurSel ||
 		    s.Selected != cv.Shown.Selected || s.Pushed != cv.Shown.Pushed || s.Text != cv.Shown.Text ||
 		    s.Enabled != cv.Shown.Enabled || s.Check != cv.Shown.Check)
 			gtk_widget_queue_draw(w);
@@ -2107,7 +2176,7 @@ void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& 
 				cv.Window = child;
 				cv.Kind = s.Kind;
 				cv.Widget = cv.Inner = gtk_fixed_new();
-				gtk_widget_set_has_window(cv.Widget, TRUE);
+				paintedPlace(cv.Widget, child);
 			}
 			else
 				makeControl(child, s, cv, top, fixed);
@@ -2167,6 +2236,8 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 		}
 		top.Width = width;
 		top.Height = height;
+		if (paintAsked(top.Fixed, hwnd, s))
+			gtk_widget_queue_draw(top.Fixed);
 		std::set<HWND> seen;
 		syncControls(top, hwnd, top.Fixed, seen);
 		for (auto it = top.Controls.begin(); it != top.Controls.end();)
@@ -2231,6 +2302,7 @@ void syncAll()
 			g_signal_connect(top.Shell, "delete-event", G_CALLBACK(onDelete), hwnd);
 			g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onTopConfigure), hwnd);
 			g_signal_connect(top.Shell, "set-focus", G_CALLBACK(onSetFocus), nullptr);
+			focusBeforePress(top.Shell);
 			if (isFrame(hwnd))
 				buildFrame(top, hwnd);
 			else
@@ -2238,6 +2310,7 @@ void syncAll()
 				// A dialog: its menu bar if it has a menu, its controls' place under it.
 				top.Fixed = (s.Style & WS_THICKFRAME) ? GTK_WIDGET(g_object_new(vyx_place_get_type(), nullptr))
 				                                      : gtk_fixed_new();
+				paintedPlace(top.Fixed, hwnd);
 				top.Menu = GetMenu(hwnd);
 				if (top.Menu)
 				{

@@ -90,11 +90,6 @@ public:
 	// $HOME/.config/vyx/registry.dat; empty without any.
 	static std::string defaultStorageFile();
 
-	// Test seam: told ("sync", temporary), ("rename", file) and ("folder", folder) as the per-user
-	// file is replaced, as the engine's file writers tell theirs.
-	using TSyncObserver = void (*)(const char* step, const std::string& path);
-	static void setSyncObserver(TSyncObserver observer);
-
 	// File form of a tree: magic, version, the keys depth first, then a CRC-32 of all that.
 	static std::vector<uint8> encode(const CRegKey& root);
 	// False with a reason for a truncated, damaged or unknown file; `root` is then left empty.

@@ -25,12 +25,11 @@ CWaterPoolManager::~CWaterPoolManager()
 	reset();
 }
 
-CWaterHeightMap* CWaterPoolManager::createWaterPool(const CWaterPoolSettings& settings)
+namespace
 {
-	CWaterHeightMap*& slot = _PoolMap[settings.PoolId];
-	if (!slot)
-		slot = new CWaterHeightMap;
-	CWaterHeightMap* hm = slot;
+
+void applySettings(CWaterHeightMap* hm, const CWaterPoolSettings& settings)
+{
 	hm->setDamping(settings.Damping);
 	hm->setFilterWeight(settings.FilterWeight);
 	// A side past the bound keeps the pool's own, or the default for a new pool.
@@ -43,7 +42,19 @@ CWaterHeightMap* CWaterPoolManager::createWaterPool(const CWaterPoolSettings& se
 	hm->setWaves(settings.WaveIntensity, settings.WavePeriod, settings.WaveImpulsionRadius, settings.BorderWaves);
 	hm->enableWaves(settings.WavesEnabled);
 	hm->setName(settings.PoolName);
-	return hm;
+}
+
+} // namespace
+
+CWaterPoolManager::CWaterPoolManager() = default;
+
+CWaterHeightMap* CWaterPoolManager::createWaterPool(const CWaterPoolSettings& settings)
+{
+	CWaterHeightMap*& slot = _PoolMap[settings.PoolId];
+	if (!slot)
+		slot = new CWaterHeightMap;
+	applySettings(slot, settings);
+	return slot;
 }
 
 CWaterHeightMap& CWaterPoolManager::getPoolByID(uint32 id)
@@ -55,7 +66,19 @@ CWaterHeightMap& CWaterPoolManager::getPoolByID(uint32 id)
 	it = _PoolMap.find(0);
 	if (it != _PoolMap.end())
 		return *it->second;
-	return *createWaterPool(CWaterPoolSettings());
+	const CWaterPoolSettings defaults;
+	if (canHoldPool(0, defaults.GridSize))
+		return *createWaterPool(defaults);
+	// A full bank stays savable: the default pool is kept outside it, never listed nor saved.
+	if (!_OutsidePool)
+	{
+		vxwarning("Water pool %u is not in the bank, and a default pool 0 would take the bank past its %llu map "
+		          "cells: a default pool outside the bank stands for it",
+		          unsigned(id), static_cast<unsigned long long>(CWaterHeightMap::MaxBankCells));
+		_OutsidePool = std::make_unique<CWaterHeightMap>();
+		applySettings(_OutsidePool.get(), defaults);
+	}
+	return *_OutsidePool;
 }
 
 bool CWaterPoolManager::hasPool(uint32 id) const
@@ -88,6 +111,7 @@ void CWaterPoolManager::reset()
 	for (TPoolMap::value_type& pool : _PoolMap)
 		delete pool.second;
 	_PoolMap.clear();
+	_OutsidePool.reset();
 }
 
 void CWaterPoolManager::registerWaterShape(CWaterShape* shape)

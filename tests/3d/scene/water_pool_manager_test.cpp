@@ -5,12 +5,14 @@
 
 #include "driver_double.h"
 #include "test_3d.h"
+#include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/texture_blend.h"
 #include "vyx/3d/texture_mem.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/3d/water_shape.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx/misc/mem_stream.h"
 #include "vyx/misc/o_xml.h"
@@ -338,6 +340,39 @@ TEST_F(WaterPoolTest, UnknownIdGivesPoolZeroUntouched)
 
 	mgr.removePool(0);
 	EXPECT_EQ(mgr.getNumPools(), 0u);
+}
+
+// A lookup in a full bank gives a default pool kept outside it: the bank still saves, as it was.
+TEST_F(WaterPoolTest, ALookupInAFullBankLeavesItSavable)
+{
+	CWaterPoolSettings s;
+	for (uint32 id = 1; id <= 64; ++id)
+	{
+		s.PoolId = id;
+		mgr.createWaterPool(s);
+	}
+	ASSERT_EQ(mgr.getBankCells(0, 0), CWaterHeightMap::MaxBankCells);
+	const std::vector<uint8> full = writeBank();
+	VXTEST::CRecordingDisplayer warnings("WATER_WARNINGS");
+	WarningLog->addDisplayer(&warnings);
+	CWaterHeightMap& stand = mgr.getPoolByID(1000);
+	CWaterHeightMap& again = mgr.getPoolByID(1001);
+	WarningLog->removeDisplayer(&warnings);
+	EXPECT_EQ(&again, &stand);
+	EXPECT_EQ(stand.getSize(), 256u);
+	EXPECT_FLOAT_EQ(stand.getDamping(), 0.99f);
+	ASSERT_EQ(warnings.texts().size(), 1u);
+	EXPECT_NE(warnings.texts()[0].find("Water pool 1000 is not in the bank"), std::string::npos) << warnings.texts()[0];
+	EXPECT_FALSE(mgr.hasPool(0));
+	EXPECT_EQ(mgr.getNumPools(), 64u);
+	EXPECT_EQ(writeBank(), full);
+
+	// With room again, the lookup makes pool 0 in the bank.
+	mgr.removePool(64);
+	CWaterHeightMap& zero = mgr.getPoolByID(1000);
+	EXPECT_NE(&zero, &stand);
+	EXPECT_TRUE(mgr.hasPool(0));
+	EXPECT_EQ(mgr.getNumPools(), 64u);
 }
 
 TEST_F(WaterPoolTest, BlendFactorSetsUpOnlyChangedMaps)

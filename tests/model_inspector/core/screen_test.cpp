@@ -285,7 +285,8 @@ TEST_F(ViewerScreenTest, MainWindowOpensAtItsViewsWidthWhateverItsToolBarHolds)
 
 // On screen, a viewer where nothing plays or moves and no input comes draws a few frames a second
 // and leaves the processor to others (under a quarter of a core over ten seconds); while its
-// animation plays it draws as fast as before. Each run ends with one press of Escape.
+// animation plays, or a particle system of its scene does, it draws as fast as before. Each run ends with one press of
+// Escape.
 TEST_F(ViewerScreenTest, AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
 {
 	// The processor's share over the run; `answer` is how long the loop took to end after Escape.
@@ -330,6 +331,13 @@ TEST_F(ViewerScreenTest, AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
 	run(2.0, playingFrames, playingAnswer);
 	Viewer->_AnimationDlg->Playing = 0;
 	EXPECT_GE(playingFrames, 60);
+	// A particle system plays by the scene's clock, nothing pressed: it draws at its rate too.
+	std::vector<std::string> shapes = {writeParticleSystem(Dir, "fx.ps", false)};
+	ASSERT_TRUE(Viewer->loadMesh(shapes, ""));
+	int effectFrames = 0;
+	double effectAnswer = 0;
+	run(2.0, effectFrames, effectAnswer);
+	EXPECT_GE(effectFrames, 40);
 }
 
 namespace

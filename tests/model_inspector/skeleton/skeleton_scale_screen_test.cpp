@@ -48,12 +48,11 @@ protected:
 	using sint32 = VXMISC::sint32;
 	HWND item(int id) { return ::GetDlgItem(Dlg->m_hWnd, id); }
 	GtkTreeView* list() { return GTK_TREE_VIEW(gtk_bin_get_child(widget<GtkBin>(item(1411)))); }
-	// A plain click on a row: the list takes the focus, then the row is the one selected.
+	// A plain click on a row, as the pointer gives it.
 	void click(int row)
 	{
-		gtk_widget_grab_focus(GTK_WIDGET(list()));
 		GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-		gtk_tree_view_set_cursor(list(), path, nullptr, FALSE);
+		clickRow(list(), path);
 		gtk_tree_path_free(path);
 		settle();
 	}

@@ -585,6 +585,21 @@ TEST_F(AttribDlgTest, GradientListOperationsChangeTheSchemeDirectly)
 	grad->list().MeasureItem(&m);
 	EXPECT_EQ(m.itemWidth, 64u);
 	EXPECT_EQ(m.itemHeight, 40u);
+	// Its rows are as tall as it asks: drawn 40 pixels apart, and a point 30 pixels into the
+	// second row is the second item.
+	RECT first{}, second{};
+	ASSERT_NE(::SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)), LB_ERR);
+	ASSERT_NE(::SendMessageA(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)), LB_ERR);
+	EXPECT_EQ(first.bottom - first.top, 40);
+	EXPECT_EQ(second.top, first.bottom);
+	EXPECT_EQ(::SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(10, second.top + 30)), 1);
+	VXUI::clearDrawCalls();
+	ASSERT_TRUE(VXUI::paint(list));
+	std::vector<LONG> frames;
+	for (const VXUI::CDrawCall& call : VXUI::drawCalls())
+		if (call.Op == "FrameRect" && call.Window == list)
+			frames.push_back(call.Rect.top);
+	EXPECT_EQ(frames, (std::vector<LONG>{first.top + 3, second.top + 3}));
 	dlg.DestroyWindow();
 
 	// A colour gradient adds white; its items show the colour framed in black.

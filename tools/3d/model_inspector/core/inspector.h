@@ -410,6 +410,9 @@ private:
 	// On screen, when the last frame showed nothing that plays or moves and handled no message
 	// but timers: the next one waits for input (a message), a few frames a second at least.
 	bool frameShowsMotion();
+	// Something in the scene changes from one frame to the next by the clock alone: a particle
+	// system, water, an automatic animation, what bends in a blowing wind.
+	bool sceneMovesByItself() const;
 	void waitForChange();
 	void bindToSkeleton(VXMISC::uint32 entry, VXMISC::uint32 skeletonEntry, const char* bindBoneName);
 	void registerShape(VX3D::IShape* shape, const char* name);

@@ -32,6 +32,7 @@
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_mrm_skinned.h"
+#include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/primitive_profile.h"
@@ -43,6 +44,7 @@
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/vyx_u.h"
+#include "vyx/3d/water_model.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/class_id.h"
@@ -970,10 +972,53 @@ void CModelInspector::waitForeground()
 	}
 }
 
+namespace
+{
+// A shape that bends in the scene's wind (a tree's vertex program).
+bool bendsInWind(VX3D::IShape* shape)
+{
+	VX3D::IMeshVertexProgram* program = nullptr;
+	if (auto* mesh = dynamic_cast<VX3D::CMesh*>(shape))
+		program = mesh->getMeshGeom().getMeshVertexProgram();
+	else if (auto* mrm = dynamic_cast<VX3D::CMeshMRM*>(shape))
+		program = mrm->getMeshGeom().getMeshVertexProgram();
+	return dynamic_cast<VX3D::CMeshVPWindTree*>(program) != nullptr;
+}
+} // namespace
+
+bool CModelInspector::sceneMovesByItself() const
+{
+	VX3D::CScene* scene = CVYXU::Scene;
+	if (!scene)
+		return false;
+	// Particle systems, the editor's and the entries', play by the scene's clock.
+	if (scene->getParticleSystemManager().getNumModels() > 0)
+		return true;
+	const bool wind = getGlobalWindPower() > 0.f;
+	if (wind && _VegetLandscape && _VegetEnabled && _VegetLandscape->getVisibility() != VX3D::CTransform::Hide)
+		return true;
+	for (CInstanceEntry* e : _Instances)
+	{
+		VX3D::CTransformShape* model = e->TransformShape;
+		if (!model)
+			continue;
+		if (dynamic_cast<VX3D::CWaterModel*>(model))
+			return true;
+		VX3D::IShape* shape = model->Shape;
+		auto* mesh = dynamic_cast<VX3D::CMeshBase*>(shape);
+		if (mesh && mesh->getAutoAnim() && scene->getAutomaticAnimationSet())
+			return true;
+		if (wind && bendsInWind(shape))
+			return true;
+	}
+	return false;
+}
+
 bool CModelInspector::frameShowsMotion()
 {
 	// The cloud layer's slow drift goes on at the waiting frames' pace.
 	bool moves = _AnimationDlg && _AnimationDlg->Playing;
+	moves = moves || sceneMovesByItself();
 	if (_ParticleDlg && _ParticleDlg->getStartStopDlg())
 	{
 		const auto state = _ParticleDlg->getStartStopDlg()->getState();

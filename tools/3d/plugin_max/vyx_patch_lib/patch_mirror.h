@@ -4,11 +4,11 @@
 
 #include "vyx_patch_mesh.h"
 
-// Patch i in reverse corner order: its corners, vectors and interiors, the texture corners, handles
-// and interiors of each map channel, and a quad's tiles and colours when data is given. The
-// surface and texture coordinates stay the same, point for point.
-void mirrorPatch(PatchMesh& mesh, FPatchMesh* data, int i);
-// Every patch of the mesh, then the triangles' lifted nets made again from the turned ones.
+// Every patch of the mesh in reverse corner order: its corners, vectors and interiors, the
+// texture corners, handles and interiors of each map channel, and with data a quad's tiles,
+// colours and edge flags and the vertices bound onto it; then the triangles' lifted nets made again
+// from the turned ones. The surface, texture coordinates, tiles and colours stay where they were,
+// point for point.
 void mirrorPatches(PatchMesh& mesh, FPatchMesh* data);
 
 #endif
