@@ -21,6 +21,7 @@
 
 #include "demo_land.h"
 #include "test_support.h"
+#include "virtual_display.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"

@@ -22,6 +22,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "test_support.h"
+#include "virtual_display.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // This compiler's sanitizer reads the bounds of a loaded library's thread-local block from the 16

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sys/types.h>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,12 +23,6 @@ namespace VXTEST
 
 // The fresh temporary directory the test binary runs in.
 const std::filesystem::path& workDir();
-
-// A virtual X server (Xvfb) of the caller's own on a free display, ending with this program at the
-// latest: its process, its display (":N") in display; 0 without one.
-pid_t startVirtualDisplay(std::string& display, const char* screen = "1024x768x24");
-// Asks the server to end, and kills it when it does not.
-void stopVirtualDisplay(pid_t server);
 
 // The bytes the heap holds for live blocks (freed blocks a sanitizer keeps aside not counted).
 size_t liveHeapBytes();
