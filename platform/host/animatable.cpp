@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "host/animatable.h"
@@ -11,6 +13,67 @@
 namespace
 {
 std::atomic<int> Live{0};
+
+// The holds by their animatable; kept for the process, as animatables may outlive static data.
+struct CHolds
+{
+	std::mutex Lock;
+	std::unordered_multimap<Animatable*, AnimHandle*> By;
+};
+CHolds& holds()
+{
+	static CHolds* h = new CHolds;
+	return *h;
+}
+// A plain pointer: nothing to destroy when the thread ends.
+thread_local const CDeletingOperation* Innermost = nullptr;
+} // namespace
+
+AnimHandle::AnimHandle(Animatable* a) : _Target(a)
+{
+	if (a)
+	{
+		std::lock_guard<std::mutex> lock(holds().Lock);
+		holds().By.emplace(a, this);
+	}
+}
+
+AnimHandle::~AnimHandle()
+{
+	if (!_Target)
+		return;
+	std::lock_guard<std::mutex> lock(holds().Lock);
+	auto [from, to] = holds().By.equal_range(_Target);
+	for (auto it = from; it != to; ++it)
+		if (it->second == this)
+		{
+			holds().By.erase(it);
+			break;
+		}
+}
+
+void AnimHandle::Forget(Animatable* a)
+{
+	CHolds& h = holds();
+	std::lock_guard<std::mutex> lock(h.Lock);
+	auto [from, to] = h.By.equal_range(a);
+	for (auto it = from; it != to; ++it)
+	{
+		it->second->_Target = nullptr;
+		it->second->_Deleted = true;
+		it->second->_By = Innermost ? Innermost->Name() : std::string();
+	}
+	h.By.erase(from, to);
+}
+
+CDeletingOperation::CDeletingOperation(std::string name) : _Name(std::move(name)), _Outer(Innermost)
+{
+	Innermost = this;
+}
+
+CDeletingOperation::~CDeletingOperation()
+{
+	Innermost = _Outer;
 }
 
 void* MAX_malloc(size_t size)
@@ -44,6 +107,7 @@ Animatable::~Animatable()
 		n->DeleteThis();
 	for (Animatable* a : _OwnedSubs)
 		a->DeleteThis();
+	AnimHandle::Forget(this);
 	--Live;
 }
 

@@ -112,6 +112,8 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
 {
 	if (!node || node == _Root.get() || !node->GetParentNode())
 		return;
+	// Out of the scene for its holders, though an undo record may keep it.
+	AnimHandle::Forget(node);
 	if (theHold.Holding())
 	{
 		// The record keeps the node for undo.

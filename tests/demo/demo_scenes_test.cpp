@@ -237,7 +237,7 @@ TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 		EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
 		EXPECT_NE(r.Err.find("returned false: "), std::string::npos) << r.Err;
 		EXPECT_NE(r.Err.find(c.Why), std::string::npos) << r.Err;
-		EXPECT_NE(r.Err.find("'Floor' is not exported: its lightmap is not made"), std::string::npos) << r.Err;
+		EXPECT_NE(r.Err.find("$Floor is not exported: its lightmap is not made"), std::string::npos) << r.Err;
 		EXPECT_EQ(fs::file_size(Dir + "/Floor.shape"), 3u); // "old"
 		EXPECT_FALSE(fs::exists(Dir + "/room_floor_0.tga"));
 		EXPECT_TRUE(fs::is_empty(Dir + "/tmp"));

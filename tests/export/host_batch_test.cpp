@@ -62,14 +62,14 @@ protected:
 		ip->ResetScene();
 	}
 
-	VXTEST::CProgramRun run(std::vector<std::string> args)
+	VXTEST::CProgramRun run(std::vector<std::string> args, const char* tmp = "tmp")
 	{
 		args.insert(args.begin(), {VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN, "--scene", "scene.vxs"});
 		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
 		const char* asan = std::getenv("ASAN_OPTIONS");
 		return VXTEST::runProgram(
 		    args, Dir,
-		    {"TMPDIR=" + (Dir / "tmp").string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
+		    {"TMPDIR=" + (Dir / tmp).string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
 		     std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
 	}
 
@@ -96,7 +96,7 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    {"VyxExportShape $Box01 \"missing/box.shape\"",
 	     "returned false: Cannot write 'missing/box.shape': No such file or directory"},
 	    {"VyxExportShape $Box01 \"/proc/box.shape\"", "returned false: Cannot write '/proc/box.shape': "},
-	    {"VyxExportShape $Helper \"helper.shape\"", "returned false: 'Helper' "},
+	    {"VyxExportShape $Helper \"helper.shape\"", "returned false: $Helper "},
 	    {"VyxExportInstanceGroup #($Box01, $Nope) \"x.ig\"", "returned false: no node named Nope"},
 	    {"VyxExportSkeleton $Box01 \"missing/a.skel\"",
 	     "returned false: Cannot write 'missing/a.skel': No such file or directory"},
@@ -106,13 +106,13 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    {"VyxExportCollision #($Box01) \".\"", "returned false: No collision mesh to export into '.': no node is "
 	                                           "marked as one"},
 	    {"VyxExportCollision #() \".\"", "returned false: No collision mesh to export into '.'"},
-	    {"VyxExportCollision #($Box01, $Helper) \".\"", "returned false: 'Helper' has no object to export"},
+	    {"VyxExportCollision #($Box01, $Helper) \".\"", "returned false: $Helper has no object to export"},
 	    {"VyxExportInstanceGroup #() \"x.ig\"", "returned false: No node to export into 'x.ig'"},
 	    {"VyxExportSkeletonWeight #() \"x.swt\"", "returned false: No node to export into 'x.swt'"},
 	    {"VyxExportAnimation #() \"x.anim\" false", "returned false: No node to export into 'x.anim'"},
 	    {"VyxExportLodCharacter $Box01 \"box.clod\" false",
-	     "returned false: 'Box01' gives no LOD character: it is not skinned"},
-	    {"VyxExportLodCharacter $Helper \"helper.clod\" false", "returned false: 'Helper' has no object to export"},
+	     "returned false: $Box01 gives no LOD character: it is not skinned"},
+	    {"VyxExportLodCharacter $Helper \"helper.clod\" false", "returned false: $Helper has no object to export"},
 	    // A folder of the name: refused, no temporary file left beside it.
 	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
 	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
@@ -471,6 +471,34 @@ TEST_F(HostBatch, ForceQuitEndsTheHostWhereAnExportCannotWrite)
 	    << "VyxExportShape $Box01 \"missing/box.shape\"\nVyxExportShape $Box01 \"after.shape\"\n";
 	EXPECT_EQ(run({"--script-file", "job.ms"}).Status, 1);
 	EXPECT_TRUE(fs::exists(Dir / "after.shape"));
+}
+
+// A temporary file that cannot be made ends a batch run too, naming the folder and the cause;
+// without batch mode the call returns false with the same reason and the script goes on.
+TEST_F(HostBatch, ForceQuitEndsTheHostWhereNoTemporaryFileCanBeMade)
+{
+	const std::string why = "GetTempFileName failed: cannot make a file in the temporary folder '" +
+	                        (Dir / "notmp").string() + "/': No such file or directory";
+	for (const char* call : {"VyxExportShape $Box01 \"box.shape\"",
+	                         "VyxExportShapeEx $Box01 \"box.shape\" false false \"\" 0 1.0 1 false false false",
+	                         "VyxExportAnimation #($Box01) \"box.anim\" false"})
+	{
+		SCOPED_TRACE(call);
+		std::ofstream(Dir / "job.ms") << "VyxForceQuitOnMsgDisplayer()\n" << call << "\nprint 42\n";
+		VXTEST::CProgramRun r = run({"--script-file", "job.ms"}, "notmp");
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_EQ(r.Err, std::string("vyx_host: job.ms, line 2: ") + call + ": ended the host: " + why + "\n");
+		EXPECT_EQ(r.Out.find("42"), std::string::npos) << r.Out;
+
+		std::ofstream(Dir / "job.ms") << call << "\nprint 42\n";
+		r = run({"--script-file", "job.ms"}, "notmp");
+		EXPECT_EQ(r.Status, 1);
+		// The animation's own line may follow.
+		EXPECT_EQ(r.Err.rfind(std::string("vyx_host: job.ms, line 1: ") + call + ": returned false: " + why, 0), 0u)
+		    << r.Err;
+		EXPECT_NE(r.Out.find("\n42\n"), std::string::npos) << r.Out;
+		EXPECT_FALSE(fs::exists(Dir / "box.shape"));
+	}
 }
 
 namespace

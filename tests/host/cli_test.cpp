@@ -137,23 +137,24 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 		std::vector<std::string> Args;
 		std::string Why;
 	} cases[] = {
-	    {{"--scene", "missing.vxs"}, "missing.vxs: cannot be opened"},
+	    {{"--scene", "missing.vxs"}, "missing.vxs: cannot be opened: No such file or directory"},
 	    {{"--scene", "cut.vxs"}, "cut.vxs:"},
 	    {{"--plugin", VYX_TEST_BAD_VERSION}, "wrong plug-in version"},
 	    {{"--plugin", VYX_TEST_MISSING_ENTRY}, "missing plug-in entry point"},
 	    {{"--scene", BoxScene, "--script", "noSuchFunction 1"}, "unknown function noSuchFunction"},
 	    {{"--plugin", VYX_TEST_UTILITY, "--script", "testAdd 1"}, "Argument count error"},
 	    {{"--script", "mergeMAXFile \"cut.vxs\""}, "cut.vxs:"},
-	    {{"--script-file", "missing.ms"}, "missing.ms: cannot be opened"},
+	    {{"--script-file", "missing.ms"}, "missing.ms: cannot be opened: No such file or directory"},
+	    {{"--script", "mergeMAXFile \"none.vxs\""}, "none.vxs: cannot be opened: No such file or directory"},
 	    // A save that cannot be made says why.
 	    {{"--scene", BoxScene, "--save", "missing/s.vxs"},
 	     "missing/s.vxs: cannot be written: No such file or directory"},
 	    {{"--scene", BoxScene, "--save", "taken.vxs"}, "vyx_host: taken.vxs: cannot be written: Is a directory"},
-	    {{"--import", "missing.obj"}, "vyx_host: missing.obj: cannot be opened\n"},
+	    {{"--import", "missing.obj"}, "vyx_host: missing.obj: cannot be opened: No such file or directory\n"},
 	    // A folder is no file: named, not read as an empty one.
-	    {{"--script-file", "."}, "vyx_host: .: cannot be opened"},
-	    {{"--scene", "."}, "vyx_host: .: cannot be opened"},
-	    {{"--import", "."}, "vyx_host: .: cannot be opened"},
+	    {{"--script-file", "."}, "vyx_host: .: cannot be opened: it is a folder"},
+	    {{"--scene", "."}, "vyx_host: .: cannot be opened: it is a folder"},
+	    {{"--import", "."}, "vyx_host: .: cannot be opened: it is a folder"},
 	    // The library is named once, as given.
 	    {{"--plugin", "./missing.so"}, "vyx_host: ./missing.so: cannot open shared object file"},
 	};
@@ -169,10 +170,16 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "before\ntestSay \"before\": true\n");
 	EXPECT_EQ(r.Err, "vyx_host: line 2: testAdd 1: Argument count error: testAdd wanted 2, got 1\n");
-	// A statement left open over several lines is told on one.
+	// A statement left open is told at the line where the text ends.
 	r = runHost({"--script", "print (\nprint 2\n"});
 	EXPECT_EQ(r.Status, 1);
-	EXPECT_EQ(r.Err, "vyx_host: line 1: print ( print 2: Syntax error: at line 3, value expected\n");
+	EXPECT_EQ(r.Err, "vyx_host: line 2: print 2: Syntax error: ')' expected\n");
+	// What the reader refuses is told as the other failures are, its control bytes shown; nothing runs.
+	std::ofstream("control.ms") << "print 1\nprint \x7f\n";
+	r = runHost({"--script-file", "control.ms"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "");
+	EXPECT_EQ(r.Err, "vyx_host: control.ms, line 2: print \\x7f: Syntax error: unexpected '\\x7f'\n");
 }
 
 TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)

@@ -62,7 +62,7 @@ TEST_F(HostScript, PluginPrimitivesRegisterAtLoadAndLeaveAtUnload)
 	EXPECT_EQ(ExecuteScript("testAdd 2 40")->to_int(), 42);
 	Lib.reset();
 	EXPECT_TRUE(Primitive::Names().empty());
-	EXPECT_THROW(ExecuteScript("testAdd 2 40"), CompileError);
+	EXPECT_THROW(ExecuteScript("testAdd 2 40"), RuntimeError);
 }
 
 TEST_F(HostScript, ErrorsAreExceptionsAPluginCatches)
@@ -292,7 +292,7 @@ TEST_F(HostScript, WatcherSeesEachCallWithItsLineTextAndWhatWasUndefined)
 	                "undefined, expected node"},
 	      {"testSay \"a\"; $Box01.nothing", "error 1 $Box01.nothing: Unknown property: \"nothing\" in $Box01"},
 	      {"\ntestAdd 1", "error 2 testAdd 1: Argument count error: testAdd wanted 2, got 1"},
-	      {"nothing 1", "error 1 nothing 1: Syntax error: unknown function nothing"}})
+	      {"nothing 1", "error 1 nothing 1: unknown function nothing"}})
 	{
 		w.Seen.clear();
 		EXPECT_ANY_THROW(ExecuteScript(script, &w));
@@ -358,6 +358,9 @@ TEST_F(HostScript, LanguageErrors)
 	    {"format \"% %\" 1", "more % than arguments"},
 	    {"Box lengthh:3", "unknown keyword lengthh"},
 	    {"Plane lengthsegs:0", "expected 1 to 1000"},
+	    {"Plane lengthsegs:1e10", "lengthsegs: Unable to convert: 1e+10 to type: Integer"},
+	    {"s = \"ab\"; for i = 1 to 30 do s = s + s", "String too long"},
+	    {"p = Plane(); p.lengthsegs = -3e9", "lengthsegs: Unable to convert: -3e+09 to type: Integer"},
 	    {"convertTo 1 PatchObject", "Type error"},
 	};
 	for (const auto& c : cases)
@@ -385,10 +388,14 @@ TEST_F(HostScript, LanguageErrors)
 	};
 	EXPECT_EQ(ExecuteScript(nested("(", "1", ")", 100))->to_int(), 1);
 	EXPECT_EQ(ExecuteScript(nested("#(", "1", ")", 100))->print(), nested("#(", "1", ")", 100));
+	EXPECT_EQ(ExecuteScript("a = #(1); " + nested("a[", "1", "]", 100))->to_int(), 1);
 	for (const std::string& deep :
 	     {nested("(", "1", ")", 100000), nested("#(", "1", ")", 100000), nested("not ", "true", "", 100000),
 	      nested("- ", "1", "", 100000), nested("if true then ", "1", "", 100000),
-	      nested("for i in #(1) do ", "i", "", 100000), "print " + nested("(testAdd 1 ", "1", ")", 100000)})
+	      nested("for i in #(1) do ", "i", "", 100000), "print " + nested("(testAdd 1 ", "1", ")", 100000),
+	      "print " + nested("[", "1", ", 0, 0]", 1000), "print " + nested("[", "1", ", 0, 0]", 100000),
+	      "a = #(1); " + nested("a[", "1", "]", 1000), "a = #(1); " + nested("a[", "1", "]", 100000),
+	      "x = " + nested("a.b[", "1", "]", 100000), nested("f x:(", "1", ")", 100000)})
 		try
 		{
 			ExecuteScript(deep);
@@ -676,7 +683,25 @@ TEST_F(HostScript, WhatABatchExporterWalks)
 	    // Quoted patterns: * and ? match, \\* is the character.
 	    {"print $'nodes[*'; print ($'*A*').count; print $'a\\*b'.name; print ($'?_AA').count",
 	     {"#($'nodes[80]')", "3", "\"a*b\"", "1"}},
+	    {"print ($'*r*').count; print ($'A*m').count; print ($'*\\**').count; print ($'n*[8?]').count",
+	     {"1", "1", "1", "1"}},
 	});
+	// A pattern of many stars against a long name is matched without trying every split of it.
+	Ip->CreateObjectNode(CreateNewTriObject())->SetName(std::string(60, 'a').c_str());
+	expectPrinted({{"print ($'*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b').count; print ($'*a*a*a*a*a*a*a*a*a*a*a*a*a*a').count",
+	                {"0", "1"}}});
+	// A multi-material's slots are counted and reached from 1.
+	auto multi = std::make_unique<Mtl>(MULTI_CLASS_ID);
+	multi->SetName("Layers");
+	std::unique_ptr<StdMat> first(NewDefaultStdMat());
+	first->SetName("Grass");
+	multi->SetNumSubMtls(2);
+	multi->SetSubMtl(0, first.get());
+	Ip->GetINodeByName("Arm")->SetMtl(multi.get());
+	expectPrinted({{"m = $Arm.material; print m.numsubs; print m[1]; print m[2]; for i = 1 to m.numsubs do print m[i]",
+	                {"2", "Standardmaterial:Grass", "undefined", "Standardmaterial:Grass", "undefined"}}});
+	EXPECT_THROW(ExecuteScript("$Arm.material[3]"), RuntimeError);
+	Ip->GetINodeByName("Arm")->SetMtl(nullptr);
 	// A node in an error is named as a script names it.
 	try
 	{
@@ -785,4 +810,117 @@ TEST_F(HostScript, MeshesConvertToPatches)
 	{
 		EXPECT_STREQ(e.what(), "convertTo: $Helper01 is no mesh (Dummy): only a mesh converts to a PatchObject");
 	}
+}
+
+// Printing ends whatever an array holds: itself, a deep chain, the same array many times over.
+TEST_F(HostScript, PrintingEndsWhateverAnArrayHolds)
+{
+	constexpr int Deepest = 256; // the evaluator's nesting bound
+	std::string deep;
+	for (int i = 0; i < Deepest; ++i)
+		deep += "#(";
+	deep += "...";
+	for (int i = 0; i < Deepest; ++i)
+		deep += ")";
+	expectPrinted({
+	    {"a = #(); append a a; print a", {"#(#(...))"}},
+	    {"a = #(1, 2); a[1] = a; format \"%\\n\" a", {"#(#(...), 2)"}},
+	    {"a = #(); b = #(a); append a b; print #(a, b)", {"#(#(#(#(...))), #(#(#(...))))"}},
+	    {"a = #(); for i = 1 to 200000 do a = #(a); format \"%\\n\" a", {deep}},
+	});
+	// A failure's text quotes the value as print does.
+	try
+	{
+		ExecuteScript("a = #(); append a a; a + 1");
+		ADD_FAILURE();
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_STREQ(e.what(), "No \"+\" function for #(#(...)) and 1");
+	}
+	// An array that holds one array at each place, 2^40 of them deep down: the text stops.
+	theListener().Clear();
+	ExecuteScript("a = #(1); for i = 1 to 40 do a = #(a, a); print a");
+	const std::string text = theListener().Text();
+	EXPECT_LE(text.size(), (size_t(16) << 20) + 2 * Deepest + 16);
+	EXPECT_NE(text.find("#(#(#(1), #(1)), #(#(1), #(1)))"), std::string::npos);
+	EXPECT_NE(text.find("..."), std::string::npos);
+}
+
+// Each failure is told at the line of its own expression, quoting the statement's part on that
+// line; what the reader refuses stops the script before its first statement.
+TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
+{
+	struct CWatcher : ScriptWatcher
+	{
+		std::vector<std::string> Errors;
+		void OnError(const ScriptCall& c, const std::exception& e) override
+		{
+			Errors.push_back(std::to_string(c.Line) + " " + c.Text + ": " + e.what());
+		}
+	};
+	const struct
+	{
+		const char* Script;
+		const char* Told;
+		std::vector<std::string> Printed;
+	} cases[] = {
+	    {"for i = 1 to 3 do (\n\tprint i\n\tx = #(1)[i + 1]\n)",
+	     "3 x = #(1)[i + 1]: -- Array index 2 out of range 1 to 1",
+	     {"1"}},
+	    {"if 1 then (\n\tprint 2\n)", "1 if 1 then (: Type error: if, and, or, not got 1, expected BooleanClass", {}},
+	    {"print 1; y = 2\nprint y nothingHere", "2 print y nothingHere: -- Undefined variable: nothingHere", {"1"}},
+	    {"print 1\nfoo 2\nprint 3", "2 foo 2: unknown function foo", {"1"}},
+	    // The reader's and the parser's refusals, before anything runs.
+	    {"print 1\nprint \"open\nmore\n", "2 print \"open: Syntax error: string not closed", {}},
+	    {"print 1\nprint \x7f 2", "2 print \\x7f 2: Syntax error: unexpected '\\x7f'", {}},
+	    {"print 1\nx = \"a\\q\"", "2 x = \"a\\q\": Syntax error: unknown escape \\q", {}},
+	    {"print 1\ntry (print 2) catch ()",
+	     "2 try (print 2) catch (): Syntax error: the script language has no 'try'",
+	     {}},
+	    {"while true do print 1", "1 while true do print 1: Syntax error: the script language has no 'while'", {}},
+	    {"fn f x = x", "1 fn f x = x: Syntax error: the script language has no 'fn'", {}},
+	    {"x = 1\nfor i = 1 to 2 do (\n\tprint i\n\ty = = 2\n)", "4 y = = 2: Syntax error: value expected", {}},
+	    {"print 1\nprint (2", "2 print (2: Syntax error: ')' expected", {}},
+	};
+	for (const auto& c : cases)
+	{
+		theListener().Clear();
+		CWatcher w;
+		EXPECT_ANY_THROW(ExecuteScript(c.Script, &w)) << c.Script;
+		EXPECT_EQ(w.Errors, std::vector<std::string>{c.Told}) << c.Script;
+		EXPECT_EQ(theListener().Lines(), c.Printed) << c.Script;
+	}
+	// Without a watcher the text names the line itself.
+	try
+	{
+		ExecuteScript("print 1\n\nprint \"open\n\n");
+		ADD_FAILURE();
+	}
+	catch (const CompileError& e)
+	{
+		EXPECT_STREQ(e.what(), "Syntax error: at line 3, string not closed");
+	}
+	// A property may have such a name.
+	EXPECT_THROW(ExecuteScript("x = #(1); x.case"), RuntimeError);
+}
+
+// A loop frees the values its passes made that nothing holds as it goes; what is held stays.
+TEST_F(HostScript, LoopsFreeTheirValuesAsTheyGo)
+{
+	collectValues();
+	EXPECT_EQ(ExecuteScript("x = 0; for i = 1 to 500 do for j = 1 to 200 do x = i * j + 1; x")->to_int(), 100001);
+	EXPECT_LT(liveValues(), 20000u);
+	collectValues();
+	expectPrinted({
+	    {"a = #(); for i = 1 to 20000 do append a (i * 2); s = 0; for v in a do s = s + v; print s; print a.count",
+	     {"400020000", "20000"}},
+	    {"a = #(); for i = 1 to 20000 do (b = #(i, \"x\" + \"y\"); append a b); print a[19999]", {"#(19999, \"xy\")"}},
+	    {"a = #(#()); for i = 1 to 20000 do (a[1][i] = [i, 0, 0]); print a[1][12345]", {"[12345,0,0]"}},
+	    {"last = undefined; for i = 1 to 20000 do (last = #(i)); print last", {"#(20000)"}},
+	});
+	// The pass count is bounded before the first pass runs.
+	theListener().Clear();
+	EXPECT_THROW(ExecuteScript("for i = 1 to 20000000 do print i"), RuntimeError);
+	EXPECT_TRUE(theListener().Text().empty());
 }

@@ -268,6 +268,39 @@ TEST_F(PaintMod, OlderScenesMarkObsoleteAndReplayTheirRecordsOnce)
 	          (std::vector<USHORT>{0x1015, 0x1140, 0x4001, 0x4003, 0x4010}));
 }
 
+// Change records are edits: the data of a node never edited that holds some is damaged, and is
+// refused rather than kept with records no evaluation replays.
+TEST_F(PaintMod, ChangeRecordsOfANodeNeverEditedAreRefused)
+{
+	struct CCase
+	{
+		USHORT FlagsChunk; // 0: none
+		uint32_t Flags;
+	} cases[] = {{0, 0}, {PAINT_OLD_FLAGS_CHUNK, 0}, {PAINT_FLAGS_CHUNK, PMD_DONE | PMD_UPDATING_CACHE}};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.FlagsChunk << " " << c.Flags);
+		const std::vector<uint8_t> bytes = written(
+		    [&](ISave& s)
+		    {
+			    s.BeginChunk(PMD_LOCAL_DATA_CHUNK);
+			    if (c.FlagsChunk)
+				    rawChunk(s, c.FlagsChunk, &c.Flags, 4);
+			    s.BeginChunk(PAINT_CHANGE_CHUNK);
+			    const int32_t record[2] = {0, 1};
+			    rawChunk(s, 0x1001, record, 8);
+			    s.EndChunk();
+			    s.EndChunk();
+		    });
+		Warnings.Lines.clear();
+		ILoad l(bytes);
+		LocalModData* d = nullptr;
+		EXPECT_EQ(Mod->LoadLocalData(&l, &d), IO_ERROR);
+		delete d;
+		EXPECT_TRUE(warned("the data of a node never edited holds 1 change records"));
+	}
+}
+
 TEST_F(PaintMod, EditPhaseCacheAndValidity)
 {
 	INode* node = addNode(quadMesh({Unit}));

@@ -249,3 +249,60 @@ TEST_F(AttachTest, WeldJoinsCoincidentCornersAndKeepsTiles)
 	INode* pot = addNode("Teapot", new GenericGeomObject(Class_ID(0x12, 0), GEOMOBJECT_CLASS_ID));
 	EXPECT_EQ(call("VyxWeldPatchMesh", {node(pot), new Float(1.f)}), false_value);
 }
+
+// A script's node, object and modifier values outlive what they name: once convertTo replaces the
+// object or the attach deletes its source, each says so where the script uses it.
+TEST_F(AttachTest, ValuesOfDeletedNodesObjectsAndModifiersSaySo)
+{
+	const struct
+	{
+		const char* Deletes;
+		const char* Value;
+		const char* Told; // empty: still names what it named
+	} cases[] = {
+	    {"convertTo $Src PatchObject", "n", ""},
+	    {"convertTo $Src PatchObject", "o", "o: the object was replaced by convertTo"},
+	    {"convertTo $Src PatchObject", "m", "m: the modifier was deleted by convertTo (its stack collapsed)"},
+	    {"convertTo $Src PatchObject", "mods[1]",
+	     "mods[1]: the modifier was deleted by convertTo (its stack collapsed)"},
+	    {"VyxAttachPatchMesh $Src $Dest", "n", "n: the node was deleted (VyxAttachPatchMesh)"},
+	    {"VyxAttachPatchMesh $Src $Dest", "o", "o: the object was deleted (VyxAttachPatchMesh)"},
+	    {"VyxAttachPatchMesh $Src $Dest", "m", "m: the modifier was deleted (VyxAttachPatchMesh)"},
+	};
+	for (const auto& c : cases)
+		for (const char* use : {"print %", "%.name", "classOf %"})
+		{
+			Ip->ResetScene();
+			addNode("Dest", patchObject(oneQuad()));
+			addNode("Src", patchObject(oneQuad()));
+			ExecuteScript("addModifier $Src (Vyx_Convert())");
+			std::string used = use;
+			used.replace(used.find('%'), 1, c.Value);
+			const std::string script =
+			    std::string("n = $Src; o = n.baseObject; m = n.modifiers[1]; mods = n.modifiers\n") + c.Deletes + "\n" +
+			    used;
+			try
+			{
+				ExecuteScript(script);
+				EXPECT_STREQ(c.Told, "") << script;
+			}
+			catch (const RuntimeError& e)
+			{
+				EXPECT_STREQ(e.what(), c.Told) << script;
+			}
+			collectValues();
+		}
+	// An array keeps what it held, shown as deleted; a loop over a stack that goes meets it.
+	Ip->ResetScene();
+	addNode("Src", patchObject(oneQuad()));
+	theListener().Clear();
+	ExecuteScript(
+	    "addModifier $Src (Vyx_Convert()); a = #($Src, $Src.modifiers[1]); convertTo $Src PatchObject; print a");
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"#($Src, <deleted modifier>)"});
+	ExecuteScript("addModifier $Src (Vyx_Convert()); addModifier $Src (Vyx_Convert())");
+	EXPECT_THROW(ExecuteScript("for m in $Src.modifiers do (print m; convertTo $Src PatchObject)"), RuntimeError);
+	addNode("Dest", patchObject(oneQuad()));
+	ExecuteScript("a = #($Src); VyxAttachPatchMesh $Src $Dest; print a");
+	EXPECT_EQ(theListener().Lines().back(), "#($<deleted>)");
+	collectValues();
+}

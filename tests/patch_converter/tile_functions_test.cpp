@@ -405,13 +405,16 @@ TEST_F(TileFunctionsTest, CommandLineHostNamesEachPrimitiveAsTheScriptCallsIt)
 	for (const auto& c : cases)
 	{
 		const VXTEST::CProgramRun run = VXTEST::runProgram(
-		    {VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--script", c.Script}, dir,
+		    {VYX_HOST_EXE, "--state-dir", "state", "--plugin", VYX_PATCH_CONVERTER, "--script", c.Script}, dir,
 		    {VXTEST::noLeakCheckOption()});
 		EXPECT_EQ(run.Status, 1) << c.Script;
 		EXPECT_EQ(run.Err, std::string("vyx_host: line 1: ") + c.Script + ": " + c.Err + "\n");
+		// The host's own log lines go where the plug-ins' go, and nowhere else.
+		EXPECT_EQ(run.Out, "") << c.Script;
+		EXPECT_FALSE(fs::exists(dir / "log.log")) << c.Script;
 	}
-	// The plug-in's own text is in the log.
-	EXPECT_NE(bytes((dir / "log.log").string()).find("Argument count error: get_tile_count wanted 4, got 3"),
+	// The plug-in's own text is in the state folder's log.
+	EXPECT_NE(bytes((dir / "state" / "log.log").string()).find("Argument count error: get_tile_count wanted 4, got 3"),
 	          std::string::npos);
 }
 

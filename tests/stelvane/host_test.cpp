@@ -117,3 +117,31 @@ TEST_F(StelvaneHostTest, AFailedCallIsToldWithoutTheLogsFrame)
 	// The log keeps the utility's own line.
 	EXPECT_NE(bytes(dir / "log.log").find("KEST ERROR : VyxKestSetDirectory: cannot enter nowhere"), std::string::npos);
 }
+
+// A copied utility with no stelvane.cfg beside it and none of the user's: the failure is one line
+// naming both places it looked and how to mend it; the log keeps what the file layer said.
+TEST_F(StelvaneHostTest, AUtilityWithoutItsConfigurationNamesBothPlaces)
+{
+	const fs::path dir = freshDir("host_no_cfg", {"plugin", "config"});
+	fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
+	registerBank();
+	addZone("g", {{0, 0}, {1, 0}});
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "z.vxs").string(), &error)) << error;
+	std::string out;
+	const int status =
+	    runHost(dir,
+	            {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(),
+	             "--scene", "z.vxs", "--script", "VyxKestExportZone $g \"g.kestzone\" #() false false"},
+	            out);
+	EXPECT_EQ(status, 1) << out;
+	const std::string own = (dir / "config" / "vyx" / "stelvane.cfg").string();
+	EXPECT_EQ(bytes(dir / "host.err"),
+	          "vyx_host: line 1: VyxKestExportZone $g \"g.kestzone\" #() false false: returned "
+	          "false: no stelvane.cfg: looked for " +
+	              own + ", then " + (dir / "plugin" / "stelvane.cfg").string() +
+	              "; copy the installed one (lib/stelvane.cfg) to " + own + " and edit it there\n");
+	// The listener and the log keep the utility's own texts.
+	EXPECT_NE(bytes(dir / "host.out").find("Error: can't load the config file stelvane.cfg"), std::string::npos);
+	EXPECT_NE(bytes(dir / "log.log").find("Error loading the config file stelvane.cfg: "), std::string::npos);
+}

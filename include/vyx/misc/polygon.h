@@ -109,7 +109,9 @@ public:
 	void computeBorders(TRowBorders& borders, sint32& minRow) const;
 	void computeOuterBorders(TRowBorders& borders, sint32& minRow) const;
 	void computeInnerBorders(TRowBorders& borders, sint32& minRow) const;
-	// Asserts that the coordinates suit the 16.16 arithmetic of the rasterisers.
+	// The rasterisers' 16.16 arithmetic takes coordinates in [-MaxBorderCoordinate,
+	// MaxBorderCoordinate); checkValidBorders asserts it (its texts name the value itself).
+	static constexpr float MaxBorderCoordinate = 32000.f;
 	void checkValidBorders() const;
 
 	// Segment i runs from vertex i to vertex i + 1 (the last one back to vertex 0).

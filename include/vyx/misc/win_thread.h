@@ -68,7 +68,9 @@ public:
 	IRunnable* getRunnable() override { return Runnable; }
 	bool setCPUMask(uint64 cpuMask) override;
 	uint64 getCPUMask() override;
-	// Recorded only: threads under the normal scheduler have no settable priority.
+	// Sets the thread's nice value from the one it started with: -1 adds 5, -2 adds 10, lower gives
+	// 19, normal and above keep the start's (a raise above normal needs a privilege: it is only
+	// recorded).
 	void setPriority(int priority) override;
 	std::string getUserName() override;
 

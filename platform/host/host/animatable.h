@@ -143,6 +143,43 @@ private:
 	DWORD_t _AFlags = 0;
 };
 
+// A hold on an animatable from outside the scene (a script's value): it turns null when the
+// animatable is deleted or its node leaves the scene, keeping the operation under way then.
+class VXHOST_API AnimHandle
+{
+public:
+	explicit AnimHandle(Animatable* a = nullptr);
+	~AnimHandle();
+	AnimHandle(const AnimHandle&) = delete;
+	AnimHandle& operator=(const AnimHandle&) = delete;
+	Animatable* Get() const { return _Target; }
+	bool Deleted() const { return _Deleted; }
+	// The operation named by the innermost CDeletingOperation then; empty for none.
+	const std::string& DeletedBy() const { return _By; }
+	// Every hold on a turns null (its deletion, or its node's removal from the scene).
+	static void Forget(Animatable* a);
+
+private:
+	Animatable* _Target;
+	bool _Deleted = false;
+	std::string _By;
+};
+
+// Names the operation under way on this thread for the holds its deletions clear; the innermost wins.
+class VXHOST_API CDeletingOperation
+{
+public:
+	explicit CDeletingOperation(std::string name);
+	~CDeletingOperation();
+	CDeletingOperation(const CDeletingOperation&) = delete;
+	CDeletingOperation& operator=(const CDeletingOperation&) = delete;
+	const std::string& Name() const { return _Name; }
+
+private:
+	std::string _Name;
+	const CDeletingOperation* _Outer;
+};
+
 class VXHOST_API ReferenceMaker : public Animatable
 {
 public:

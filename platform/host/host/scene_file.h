@@ -18,6 +18,9 @@ VXHOST_API bool ReadSceneText(Interface* ip, const std::string& text, const std:
 // The bytes of a file; false with "<path>: cannot be opened" in error when it does not open or is
 // a folder (which opens, and would read as an empty file).
 VXHOST_API bool ReadWholeFile(const std::string& path, std::string& text, std::string* error);
+// Why path cannot be opened to read ("No such file or directory", "it is a folder", "Permission
+// denied"); empty when it can.
+VXHOST_API std::string UnreadableFileCause(const std::string& path);
 
 // Written beside the file, synced, then renamed over it, and the folder synced.
 VXHOST_API bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error);

@@ -62,6 +62,8 @@ public:
 	virtual Texmap* to_texmap();
 	virtual Point3 to_point3();
 	virtual std::string print(); // the listener's form
+	// Why the value names nothing any more (what it named was deleted); empty while it does.
+	virtual std::string gone() { return std::string(); }
 	Value* eval() { return this; }
 
 protected:
@@ -116,7 +118,7 @@ public:
 	static Float* intern(float v);
 	ValueKind kind() const override { return ValueKind::Float; }
 	ValueMetaClass* tag() const override { return &Float_class; }
-	int to_int() override { return int(V); }
+	int to_int() override; // a ConversionError past the integer range
 	float to_float() override { return V; }
 	std::string print() override;
 	float V;
@@ -164,24 +166,30 @@ class VXHOST_API MAXNode final : public Value
 {
 public:
 	~MAXNode() override; // out of line: the class's vtable lives in this library
-	explicit MAXNode(INode* n) : Node(n) {}
+	explicit MAXNode(INode* n);
 	ValueKind kind() const override { return ValueKind::Node; }
 	ValueMetaClass* tag() const override { return &MAXNode_class; }
-	INode* to_node() override { return Node; }
+	INode* to_node() override; // a RuntimeError once the node is deleted
 	std::string print() override;
-	INode* Node;
+	std::string gone() override;
+
+private:
+	AnimHandle _Node;
 };
 
 class VXHOST_API MAXTexture final : public Value
 {
 public:
 	~MAXTexture() override; // out of line: the class's vtable lives in this library
-	explicit MAXTexture(Texmap* m) : Map(m) {}
+	explicit MAXTexture(Texmap* m);
 	ValueKind kind() const override { return ValueKind::TextureMap; }
 	ValueMetaClass* tag() const override { return &MAXTexture_class; }
-	Texmap* to_texmap() override { return Map; }
+	Texmap* to_texmap() override; // a RuntimeError once the map is deleted
 	std::string print() override;
-	Texmap* Map;
+	std::string gone() override;
+
+private:
+	AnimHandle _Map;
 };
 
 class VXHOST_API Point3Value final : public Value
@@ -343,6 +351,8 @@ VXHOST_API CharStream& theListener();
 // A node name as a script writes it: $'name', with \' and \\ for a quote and a backslash, \* and \?
 // for the characters that would make it a pattern.
 VXHOST_API std::string ScriptNodeName(const std::string& name);
+// A node as print shows it: $name where the name reads back as one, else ScriptNodeName's form.
+VXHOST_API std::string ScriptNodeRef(const std::string& name);
 
 // A call of a running script, as a watcher sees it.
 struct ScriptCall
@@ -352,7 +362,7 @@ struct ScriptCall
 	std::string Function;               // the function called, as the script names it
 	bool IsPrimitive = false;           // a plug-in's primitive, not one of the evaluator's own
 	bool Answers = false;               // a primitive whose false is an answer, not a failure
-	std::vector<Value*> Args;           // live until the next collection
+	std::vector<Value*> Args;           // live until the call returns
 	std::vector<std::string> Undefined; // what its arguments named that does not exist
 };
 

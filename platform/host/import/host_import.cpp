@@ -24,6 +24,7 @@
 #include "host/deformer.h"
 #include "host/light.h"
 #include "host/mtl.h"
+#include "host/scene_file.h"
 #include "host_import.h"
 
 namespace
@@ -911,10 +912,13 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 {
 	// A folder is no model (the importer looks for a reader of its format), nor a missing file.
 	std::error_code ec;
-	if (!std::filesystem::is_regular_file(path, ec))
+	if (!std::filesystem::is_regular_file(path, ec) || !UnreadableFileCause(path).empty())
 	{
 		if (error)
-			*error = path + ": cannot be opened";
+		{
+			const std::string cause = UnreadableFileCause(path);
+			*error = path + ": cannot be opened: " + (cause.empty() ? "it is no plain file" : cause);
+		}
 		return false;
 	}
 	// The importer reads a PLY file whose header is cut for ever.

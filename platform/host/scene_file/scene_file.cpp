@@ -1,4 +1,8 @@
 // The scene file's entry points: text in and out, files loaded, merged and saved whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,14 +25,29 @@ bool mergeHandler(const std::string& path, std::string* error)
 }
 } // namespace
 
+std::string UnreadableFileCause(const std::string& path)
+{
+	struct stat st;
+	if (::stat(path.c_str(), &st) != 0)
+		return std::strerror(errno);
+	// A folder opens, and reads as an empty file.
+	if (S_ISDIR(st.st_mode))
+		return "it is a folder";
+	const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+	if (fd < 0)
+		return std::strerror(errno);
+	::close(fd);
+	return std::string();
+}
+
 bool ReadWholeFile(const std::string& path, std::string& text, std::string* error)
 {
+	const std::string cause = UnreadableFileCause(path);
 	std::ifstream in(path, std::ios::binary);
-	// A folder opens, and reads as an empty file.
-	if (!in || std::filesystem::is_directory(path))
+	if (!cause.empty() || !in)
 	{
 		if (error)
-			*error = path + ": cannot be opened";
+			*error = path + ": cannot be opened: " + (cause.empty() ? std::strerror(errno) : cause);
 		return false;
 	}
 	std::ostringstream s;

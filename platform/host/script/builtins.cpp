@@ -36,7 +36,16 @@ float keyFloat(const Keywords& k, const char* name, float fallback)
 int keyInt(const Keywords& k, const char* name, int fallback)
 {
 	Value* v = keyword(k, name);
-	return v ? v->to_int() : fallback;
+	if (!v)
+		return fallback;
+	try
+	{
+		return v->to_int();
+	}
+	catch (const ConversionError& e)
+	{
+		throw RuntimeError(std::string(name) + ": " + e.what());
+	}
 }
 
 void onlyKeywords(const char* fn, const Keywords& k, std::initializer_list<const char*> known)
@@ -48,25 +57,35 @@ void onlyKeywords(const char* fn, const Keywords& k, std::initializer_list<const
 
 bool wildMatch(const char* pat, const char* s)
 {
-	for (; *pat; ++pat, ++s)
+	// On a mismatch only the last star takes one more character: no backtracking over the earlier
+	// ones, so that the time is bounded by the name's length times the pattern's.
+	const char *star = nullptr, *resume = nullptr;
+	for (;;)
 	{
 		if (*pat == '*')
 		{
-			for (const char* r = s;; ++r)
-			{
-				if (wildMatch(pat + 1, r))
-					return true;
-				if (!*r)
-					return false;
-			}
+			star = ++pat;
+			resume = s;
+			continue;
 		}
+		if (!*s)
+			break;
 		const bool literal = *pat == '\\' && pat[1];
-		if (literal)
-			++pat;
-		if (!*s || ((literal || *pat != '?') && std::tolower((unsigned char)*pat) != std::tolower((unsigned char)*s)))
+		const char p = literal ? pat[1] : *pat;
+		if (p && ((!literal && p == '?') || std::tolower((unsigned char)p) == std::tolower((unsigned char)*s)))
+		{
+			pat += literal ? 2 : 1;
+			++s;
+			continue;
+		}
+		if (!star)
 			return false;
+		pat = star;
+		s = ++resume;
 	}
-	return !*s;
+	while (*pat == '*')
+		++pat;
+	return !*pat;
 }
 
 bool isPattern(const std::string& pat)

@@ -204,7 +204,7 @@ std::string classOfValue(Value* v)
 		case ValueKind::Node:
 			return nodeObject(v->to_node()) ? classOfAnimatable(nodeObject(v->to_node())) : "Dummy";
 		case ValueKind::SubAnim:
-			return classOfAnimatable(static_cast<SubAnimValue*>(v)->A);
+			return classOfAnimatable(static_cast<SubAnimValue*>(v)->anim());
 		case ValueKind::TextureMap:
 			return classOfAnimatable(v->to_texmap());
 		case ValueKind::Class:
@@ -224,7 +224,7 @@ std::string superClassOfValue(Value* v)
 			return o ? superClassName(o->SuperClassID()) : "helper";
 		}
 		case ValueKind::SubAnim:
-			return superClassName(static_cast<SubAnimValue*>(v)->A->SuperClassID());
+			return superClassName(static_cast<SubAnimValue*>(v)->anim()->SuperClassID());
 		case ValueKind::TextureMap:
 			return "textureMap";
 		case ValueKind::Integer:

@@ -190,7 +190,7 @@ Value* addModifier(BuiltinCall& c)
 	check_arg_count(addModifier, 2, int(args.size()));
 	type_check(args[0], MAXNode, "addModifier");
 	Modifier* m = args[1]->kind() == ValueKind::SubAnim
-	                  ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[1])->A)
+	                  ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[1])->anim())
 	                  : nullptr;
 	if (!m)
 		throw RuntimeError("addModifier: " + args[1]->print() + " is no modifier");

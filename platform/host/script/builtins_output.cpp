@@ -5,7 +5,7 @@ namespace HostScript
 {
 namespace
 {
-// format's text: each % takes the next argument as print shows it (a string as its text); \% is a %.
+// format's text: each % takes the next argument as print shows it (a string as its text).
 std::string formatText(const std::string& f, const std::vector<Value*>& args)
 {
 	std::string out;
@@ -21,6 +21,12 @@ std::string formatText(const std::string& f, const std::vector<Value*>& args)
 			throw RuntimeError("format: more % than arguments in \"" + f + "\"");
 		Value* v = args[next++];
 		out += is_string(v) ? std::string(v->to_string()) : v->print();
+		// Bounded as an array's print is, however many values it is given.
+		if (out.size() > MaxPrintBytes)
+		{
+			out.resize(MaxPrintBytes);
+			return out + "...";
+		}
 	}
 	if (next != args.size())
 		throw RuntimeError("format: " + std::to_string(args.size() - next) + " argument(s) left over for \"" + f +

@@ -97,7 +97,7 @@ Value* setCurrentObject(BuiltinCall& c)
 	// The modifier's node selected, the modifier open in the modify panel.
 	check_arg_count(modPanel.setCurrentObject, 1, int(args.size()));
 	Modifier* m = args[0]->kind() == ValueKind::SubAnim
-	                  ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[0])->A)
+	                  ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[0])->anim())
 	                  : nullptr;
 	INode* owner = m ? nodeOfModifier(m) : nullptr;
 	if (!owner)

@@ -18,7 +18,7 @@ namespace
 class Parser
 {
 public:
-	Parser(const std::string& text, ScriptWatcher* watcher) : _S(text), _T(tokenize(text)), _Watcher(watcher) {}
+	Parser(const std::string& text, ScriptWatcher* watcher) : _S(text), _Watcher(watcher) {}
 	~Parser()
 	{
 		for (Modifier* m : _State.Fresh)
@@ -30,6 +30,22 @@ public:
 	// The whole text read through once, so that a syntax error stops it before any statement runs.
 	Value* run()
 	{
+		try
+		{
+			_T = tokenize(_S);
+		}
+		catch (const SyntaxError& e)
+		{
+			if (_Watcher)
+			{
+				ScriptCall site;
+				site.Line = e.Line;
+				site.Text = shownText(sourceLine(e.Line));
+				_Reported = true;
+				_Watcher->OnError(site, CompileError("Syntax error: " + e.Why));
+			}
+			throw;
+		}
 		++_Skip;
 		pass();
 		--_Skip;
@@ -57,12 +73,18 @@ private:
 			}
 			catch (const std::exception& e)
 			{
-				// Outside any call: the whole statement.
+				// Outside any call: the statement's part on the line where it stopped.
 				if (_Watcher && !_Reported)
 				{
-					ScriptCall site = siteOf(first, std::max(statementEnd(first), first + 1), 0);
 					_Reported = true;
-					_Watcher->OnError(site, e);
+					const auto* syntax = dynamic_cast<const SyntaxError*>(&e);
+					const size_t at =
+					    syntax && syntax->TokenIndex != std::string::npos ? syntax->TokenIndex : stoppedAt(first);
+					const ScriptCall site = lineOf(first, at);
+					if (syntax)
+						_Watcher->OnError(site, CompileError("Syntax error: " + syntax->Why));
+					else
+						_Watcher->OnError(site, e);
 				}
 				throw;
 			}
@@ -89,6 +111,54 @@ private:
 
 	const Token& peek(size_t ahead = 0) const { return _T[std::min(_P + ahead, _T.size() - 1)]; }
 
+	// Line n of the text (from 1), without its end.
+	std::string sourceLine(int n) const
+	{
+		size_t from = 0;
+		for (int l = 1; l < n; ++l)
+		{
+			const size_t end = _S.find('\n', from);
+			if (end == std::string::npos)
+				return std::string();
+			from = end + 1;
+		}
+		const size_t to = _S.find('\n', from);
+		std::string line = _S.substr(from, to == std::string::npos ? std::string::npos : to - from);
+		while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+			line.pop_back();
+		return line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+	}
+
+	// The token at i, or the one before it when i is a line's end or the text's: where an error
+	// that stopped there shows.
+	size_t located(size_t i, size_t from = 0) const
+	{
+		i = std::min(i, _T.size() - 1);
+		while (i > from && (_T[i].K == Token::Newline || _T[i].K == Token::End))
+			--i;
+		return i;
+	}
+	// The last token read when a run-time error of the statement from first stopped it.
+	size_t stoppedAt(size_t first) const { return located(_P > first ? _P - 1 : first, first); }
+
+	// The site of an error at token at: the line of that token, the part of the statement from
+	// first on it, and what the statement named that does not exist.
+	ScriptCall lineOf(size_t first, size_t at) const
+	{
+		const size_t end = std::min(std::max(statementEnd(first), first + 1), _T.size());
+		at = std::min(at, _T.size() - 1);
+		const int line = _T[at].Line;
+		size_t a = first;
+		while (a < end && _T[a].Line < line)
+			++a;
+		size_t b = a;
+		while (b < end && _T[b].Line == line && _T[b].K != Token::End && _T[b].K != Token::Newline)
+			++b;
+		ScriptCall c = a < b ? siteOf(a, b, 0) : siteOf(at, at + 1, 0);
+		c.Line = line;
+		return c;
+	}
+
 	// The tokens [first, end) as the script writes them, with what they named that does not exist
 	// since the undefined list held `undefinedFrom` entries.
 	ScriptCall siteOf(size_t first, size_t end, size_t undefinedFrom) const
@@ -104,11 +174,15 @@ private:
 	}
 	[[noreturn]] void fail(const std::string& why)
 	{
-		throw CompileError("Syntax error: at line " + std::to_string(peek().Line) + ", " + why);
+		const size_t at = located(_P);
+		throw SyntaxError(_T[at].Line, why, at);
 	}
-	// One level of nesting (a statement, an array, a not or a minus) while it is read: a text
-	// nested past MaxDepth would use up the stack.
-	static constexpr int MaxDepth = 256;
+	// One level of nesting while it is read: every way the parser calls itself again passes one
+	// (an expression, a branch or loop body, a not, a minus), so that no text nested past
+	// MaxDepth uses up the stack.
+	static constexpr int MaxDepth = MaxNesting;
+	// The fewest values a loop makes before it frees those nothing holds.
+	static constexpr size_t MinYoungValues = 4096;
 	class CNest
 	{
 	public:
@@ -188,6 +262,7 @@ private:
 	// A body that runs or is only read through (skip), as a branch not taken.
 	Value* body(bool run)
 	{
+		const CNest nest(*this);
 		if (!run)
 			++_Skip;
 		Value* v = statement();
@@ -198,7 +273,6 @@ private:
 
 	Value* statement()
 	{
-		const CNest nest(*this);
 		if (isWord("if"))
 		{
 			++_P;
@@ -259,6 +333,8 @@ private:
 		std::string var = key(peek().Text);
 		++_P;
 		std::vector<Value*> items;
+		long long from = 0, to = 0, step = 1;
+		bool range = false;
 		if (isWord("in"))
 		{
 			++_P;
@@ -273,25 +349,22 @@ private:
 		else if (peek().K == Token::Assign)
 		{
 			++_P;
-			Value* from = expression();
+			Value* first = expression();
 			expectWord("to");
-			Value* to = expression();
+			Value* last = expression();
 			Value* by = nullptr;
 			if (isWord("by"))
 				++_P, by = expression();
 			if (running())
 			{
-				if (!is_integer(from) || !is_integer(to) || (by && !is_integer(by)))
+				if (!is_integer(first) || !is_integer(last) || (by && !is_integer(by)))
 					throw RuntimeError("for ... = ... to: integer bounds expected");
-				const long long step = by ? by->to_int() : 1;
+				from = first->to_int(), to = last->to_int(), step = by ? by->to_int() : 1;
 				if (step == 0)
 					throw RuntimeError("for ... by 0 never ends");
-				for (long long i = from->to_int(); step > 0 ? i <= to->to_int() : i >= to->to_int(); i += step)
-				{
-					if (items.size() > 10000000)
-						throw RuntimeError("for: more than 10000000 passes");
-					items.push_back(Integer::intern(int(i)));
-				}
+				if ((to - from) / step >= 10000000)
+					throw RuntimeError("for: more than 10000000 passes");
+				range = true;
 			}
 		}
 		else
@@ -300,12 +373,29 @@ private:
 		const bool had = isVariable(var);
 		Value* before = had ? _Vars[var] : nullptr;
 		const size_t start = _P;
-		for (Value* item : items)
+		// The values a pass made and nothing holds go as the loop goes.
+		const size_t mark = valueCount();
+		size_t budget = MinYoungValues;
+		const auto pass = [&](Value* item)
 		{
 			_P = start;
 			_Vars[var] = item;
 			body(true);
-		}
+			if (valueCount() - mark < budget)
+				return;
+			_Last = {};
+			std::vector<Value*> roots = items;
+			roots.push_back(before);
+			for (const auto& [name, value] : _Vars)
+				roots.push_back(value);
+			budget = std::max(MinYoungValues, collectSince(mark, roots));
+		};
+		if (running() && range)
+			for (long long i = from; step > 0 ? i <= to : i >= to; i += step)
+				pass(Integer::intern(int(i)));
+		else if (running())
+			for (Value* item : items)
+				pass(item);
 		_P = start;
 		_Vars.emplace(var, undefined);
 		body(false);
@@ -316,7 +406,11 @@ private:
 		return ok();
 	}
 
-	Value* expression() { return orExpr(); }
+	Value* expression()
+	{
+		const CNest nest(*this);
+		return orExpr();
+	}
 
 	Value* orExpr()
 	{
@@ -517,6 +611,8 @@ private:
 	// The script's own functions first, then plug-in classes, then the plug-ins' primitives.
 	Value* evaluate(const std::string& fn, std::vector<Value*>& args, const Keywords& keys)
 	{
+		// What the call deletes is told as its doing.
+		const CDeletingOperation deleting(fn);
 		BuiltinCall c{fn, args, keys, _State};
 		if (BuiltinFn b = findBuiltin(fn))
 			return b(c);
@@ -524,17 +620,29 @@ private:
 			return createPluginObject(d, c);
 		Primitive* p = Primitive::Find(fn);
 		if (!p)
-			throw CompileError("Syntax error: unknown function " + fn);
+			throw RuntimeError("unknown function " + fn);
 		if (!keys.empty())
 			throw RuntimeError(fn + " takes no keyword arguments (" + keys[0].first + ":)");
 		Value* r = p->Fn()(args.data(), int(args.size()));
 		return r ? r : undefined;
 	}
 
+	// A value whose node, object or modifier was deleted is an error where the script uses it,
+	// named as the script writes it.
+	Value* alive(Value* v, size_t first)
+	{
+		if (!running() || !v)
+			return v;
+		if (const std::string why = v->gone(); !why.empty())
+			throw RuntimeError(siteOf(first, _P, _Undefined.size()).Text + ": " + why);
+		return v;
+	}
+
 	// Sets _Last to the operand's last property or index access (none: no owner).
 	Value* operand()
 	{
-		Value* v = primary();
+		const size_t first = _P;
+		Value* v = alive(primary(), first);
 		Target last;
 		for (;;)
 		{
@@ -546,7 +654,7 @@ private:
 				std::string prop = peek().Text;
 				++_P;
 				last = {v, prop, nullptr};
-				v = running() && peek().K != Token::Assign ? getProperty(v, prop) : undefined;
+				v = running() && peek().K != Token::Assign ? alive(getProperty(v, prop), first) : undefined;
 			}
 			else if (peek().K == Token::LBracket && !peek().SpaceBefore)
 			{
@@ -556,7 +664,7 @@ private:
 					fail("']' expected");
 				++_P;
 				last = {v, "", i};
-				v = running() && peek().K != Token::Assign ? getIndex(v, i) : undefined;
+				v = running() && peek().K != Token::Assign ? alive(getIndex(v, i), first) : undefined;
 			}
 			else
 				break;
@@ -638,7 +746,6 @@ private:
 				throw RuntimeError("-- Undefined variable: " + t.Text);
 			case Token::ArrayOpen:
 			{
-				const CNest nest(*this);
 				auto* a = new Array;
 				if (peek().K == Token::RParen)
 				{
@@ -685,6 +792,8 @@ private:
 					fail("value expected");
 				while (peek().K != Token::RParen)
 				{
+					if (peek().K == Token::End)
+						fail("')' expected");
 					v = statement();
 					if (peek().K != Token::Newline && peek().K != Token::RParen)
 						fail("')' expected");

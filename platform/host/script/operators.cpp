@@ -51,7 +51,13 @@ Value* arithmetic(const std::string& op, Value* a, Value* b)
 	if (isNumber(a) && pb && op == "*")
 		return new Point3Value(b->to_point3() * a->to_float());
 	if (is_string(a) && is_string(b) && op == "+")
+	{
+		// As long as an array's print may be: a doubling in a loop would take all memory.
+		const size_t length = static_cast<String*>(a)->V.size() + static_cast<String*>(b)->V.size();
+		if (length > MaxPrintBytes)
+			throw RuntimeError("-- String too long: " + std::to_string(length) + " bytes");
 		return new String(std::string(a->to_string()) + b->to_string());
+	}
 	throw RuntimeError("No \"" + op + "\" function for " + (a ? a->print() : "undefined") + " and " +
 	                   (b ? b->print() : "undefined"));
 }
@@ -75,7 +81,7 @@ bool equal(Value* a, Value* b)
 		case ValueKind::TextureMap:
 			return a->to_texmap() == b->to_texmap();
 		case ValueKind::SubAnim:
-			return static_cast<SubAnimValue*>(a)->A == static_cast<SubAnimValue*>(b)->A;
+			return static_cast<SubAnimValue*>(a)->anim() == static_cast<SubAnimValue*>(b)->anim();
 		case ValueKind::Class:
 			return strcasecmp(a->to_string(), b->to_string()) == 0;
 		default:

@@ -34,11 +34,17 @@ ParamDef* findParam(Animatable* a, const std::string& name, IParamBlock2*& block
 }
 
 // The biped body's in-place modes, by property name.
+Mtl* multiMaterial(Value* v)
+{
+	auto* m = v->kind() == ValueKind::SubAnim ? dynamic_cast<Mtl*>(static_cast<SubAnimValue*>(v)->anim()) : nullptr;
+	return m && m->IsMultiMtl() ? m : nullptr;
+}
+
 bool* inPlaceFlag(Value* owner, const std::string& prop)
 {
 	if (!owner || owner->kind() != ValueKind::SubAnim)
 		return nullptr;
-	auto* b = dynamic_cast<BipedControl*>(static_cast<SubAnimValue*>(owner)->A);
+	auto* b = dynamic_cast<BipedControl*>(static_cast<SubAnimValue*>(owner)->anim());
 	if (!b || !b->IsBody())
 		return nullptr;
 	if (strcasecmp(prop.c_str(), "inPlaceMode") == 0)
@@ -120,7 +126,14 @@ bool setPropertyOf(Animatable* a, const std::string& name, Value* v)
 			pb->SetValue(id, 0, v->to_float());
 			break;
 		case TYPE_INT:
-			pb->SetValue(id, 0, v->to_int());
+			try
+			{
+				pb->SetValue(id, 0, v->to_int());
+			}
+			catch (const ConversionError& e)
+			{
+				throw RuntimeError(name + ": " + e.what());
+			}
 			break;
 		case TYPE_BOOL:
 			pb->SetValue(id, 0, int(v->to_bool() != 0));
@@ -189,7 +202,7 @@ void setProperty(const Target& t, Value* v)
 			{
 				if (!is_texmap(v) && v->kind() != ValueKind::SubAnim)
 					throw TypeError("material", v, &MAXTexture_class);
-				Animatable* a = is_texmap(v) ? v->to_texmap() : static_cast<SubAnimValue*>(v)->A;
+				Animatable* a = is_texmap(v) ? v->to_texmap() : static_cast<SubAnimValue*>(v)->anim();
 				m = dynamic_cast<Mtl*>(a);
 				if (!m)
 					throw TypeError("material", v, &MAXTexture_class);
@@ -205,24 +218,24 @@ void setProperty(const Target& t, Value* v)
 		}
 	}
 	else if (owner->kind() == ValueKind::SubAnim && same(prop, "name") &&
-	         (dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(owner)->A) ||
-	          dynamic_cast<MtlBase*>(static_cast<SubAnimValue*>(owner)->A)))
+	         (dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(owner)->anim()) ||
+	          dynamic_cast<MtlBase*>(static_cast<SubAnimValue*>(owner)->anim())))
 	{
 		if (!is_string(v))
 			throw TypeError("name", v, &String_class);
-		Animatable* a = static_cast<SubAnimValue*>(owner)->A;
+		Animatable* a = static_cast<SubAnimValue*>(owner)->anim();
 		if (auto* m = dynamic_cast<Modifier*>(a))
 			m->SetName(v->to_string());
 		else
 			static_cast<MtlBase*>(a)->SetName(v->to_string());
 		return;
 	}
-	else if (owner->kind() == ValueKind::SubAnim && dynamic_cast<Object*>(static_cast<SubAnimValue*>(owner)->A) &&
-	         setCreationParameter(static_cast<Object*>(static_cast<SubAnimValue*>(owner)->A), prop, v))
+	else if (owner->kind() == ValueKind::SubAnim && dynamic_cast<Object*>(static_cast<SubAnimValue*>(owner)->anim()) &&
+	         setCreationParameter(static_cast<Object*>(static_cast<SubAnimValue*>(owner)->anim()), prop, v))
 		return;
-	else if (owner->kind() == ValueKind::SubAnim && setPropertyOf(static_cast<SubAnimValue*>(owner)->A, prop, v))
+	else if (owner->kind() == ValueKind::SubAnim && setPropertyOf(static_cast<SubAnimValue*>(owner)->anim(), prop, v))
 	{
-		if (auto* r = dynamic_cast<ReferenceTarget*>(static_cast<SubAnimValue*>(owner)->A))
+		if (auto* r = dynamic_cast<ReferenceTarget*>(static_cast<SubAnimValue*>(owner)->anim()))
 			r->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 		return;
 	}
@@ -245,9 +258,9 @@ Value* getIndex(Value* v, Value* i)
 	{
 		// modifiers[#Vyx_Convert]: by class script name or by name.
 		for (Value* item : static_cast<Array*>(v)->Items)
-			if (item->kind() == ValueKind::SubAnim)
+			if (Animatable* a =
+			        item->kind() == ValueKind::SubAnim ? static_cast<SubAnimValue*>(item)->target() : nullptr)
 			{
-				Animatable* a = static_cast<SubAnimValue*>(item)->A;
 				auto* m = dynamic_cast<Modifier*>(a);
 				ClassDesc* d = ClassDirectory::Get().FindClass(a->SuperClassID(), a->ClassID());
 				if ((m && same(m->Name(), i->to_string())) || (d && same(scriptName(d), i->to_string())))
@@ -257,6 +270,15 @@ Value* getIndex(Value* v, Value* i)
 	}
 	if (v->kind() == ValueKind::Point3Value && is_integer(i) && i->to_int() >= 1 && i->to_int() <= 3)
 		return Float::intern(v->to_point3()[i->to_int() - 1]);
+	// A multi-material's slots, from 1; an empty one is undefined.
+	if (Mtl* multi = multiMaterial(v); multi && is_integer(i))
+	{
+		if (i->to_int() < 1 || i->to_int() > multi->NumSubMtls())
+			throw RuntimeError("-- Array index " + i->print() + " out of range 1 to " +
+			                   std::to_string(multi->NumSubMtls()) + " of " + v->print());
+		Mtl* sub = multi->GetSubMtl(i->to_int() - 1);
+		return sub ? static_cast<Value*>(new SubAnimValue(sub)) : undefined;
+	}
 	throw RuntimeError("Cannot index " + v->print() + " by " + i->print());
 }
 
@@ -305,9 +327,11 @@ Value* getProperty(Value* v, const std::string& prop)
 	}
 	else if (v->kind() == ValueKind::SubAnim)
 	{
-		Animatable* a = static_cast<SubAnimValue*>(v)->A;
+		Animatable* a = static_cast<SubAnimValue*>(v)->anim();
 		if (same(prop, "name"))
 			return new String(nameOfAnimatable(a));
+		if (Mtl* multi = multiMaterial(v); multi && same(prop, "numsubs"))
+			return Integer::intern(multi->NumSubMtls());
 		r = propertyOf(a, prop);
 	}
 	else if (is_texmap(v))

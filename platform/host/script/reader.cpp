@@ -1,6 +1,7 @@
 // The script text read into tokens.
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "host/script.h"
 #include "script/reader.h"
@@ -27,6 +28,36 @@ static bool endsOperand(const std::vector<Token>& t)
 	}
 }
 
+std::string shownByte(char c)
+{
+	const auto u = (unsigned char)c;
+	if (u >= 0x20 && u < 0x7f)
+		return std::string(1, c);
+	static const char hex[] = "0123456789abcdef";
+	return std::string("\\x") + hex[u >> 4] + hex[u & 15];
+}
+
+std::string shownText(const std::string& s)
+{
+	std::string r;
+	for (char c : s)
+		r += c == '\t' || (unsigned char)c >= 0x80 ? std::string(1, c) : shownByte(c);
+	return r;
+}
+
+namespace
+{
+// Words of the fuller language this one does not have: refused before anything runs.
+bool missingWord(const std::string& w)
+{
+	for (const char* k :
+	     {"fn", "struct", "while", "case", "try", "catch", "return", "exit", "continue", "collect", "where"})
+		if (strcasecmp(w.c_str(), k) == 0)
+			return true;
+	return false;
+}
+} // namespace
+
 std::vector<Token> tokenize(const std::string& s)
 {
 	std::vector<Token> t;
@@ -34,8 +65,7 @@ std::vector<Token> tokenize(const std::string& s)
 	// A UTF-8 byte order mark, as editors save it, starts no token.
 	size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 	bool space = true;
-	auto err = [&](const std::string& why)
-	{ throw CompileError("Syntax error: at line " + std::to_string(line) + ", " + why); };
+	auto err = [&](const std::string& why, int at = 0) { throw SyntaxError(at ? at : line, why); };
 	auto push = [&](Token::Kind k, std::string text = std::string())
 	{
 		t.push_back({k, std::move(text), line, space});
@@ -62,19 +92,21 @@ std::vector<Token> tokenize(const std::string& s)
 		}
 		else if (c == '"')
 		{
+			// Told at the line it opens on, which its token keeps.
+			const int opens = line;
 			std::string v;
 			++i;
 			for (;;)
 			{
 				if (i >= s.size())
-					err("string not closed");
+					err("string not closed", opens);
 				char d = s[i++];
 				if (d == '"')
 					break;
 				if (d == '\\')
 				{
 					if (i >= s.size())
-						err("string not closed");
+						err("string not closed", opens);
 					char e = s[i++];
 					if (e == '\\' || e == '"')
 						v += e;
@@ -83,7 +115,7 @@ std::vector<Token> tokenize(const std::string& s)
 					else if (e == 't')
 						v += '\t';
 					else
-						err(std::string("unknown escape \\") + e);
+						err("unknown escape \\" + shownByte(e));
 				}
 				else
 				{
@@ -93,6 +125,7 @@ std::vector<Token> tokenize(const std::string& s)
 				}
 			}
 			push(Token::Str, v);
+			t.back().Line = opens;
 		}
 		else if (c == '#')
 		{
@@ -134,7 +167,11 @@ std::vector<Token> tokenize(const std::string& s)
 			size_t j = i;
 			while (j < s.size() && (std::isalnum((unsigned char)s[j]) || s[j] == '_'))
 				++j;
-			push(Token::Ident, s.substr(i, j - i));
+			std::string word = s.substr(i, j - i);
+			// A property may have such a name: m.case.
+			if (missingWord(word) && (t.empty() || t.back().K != Token::Dot))
+				err("the script language has no '" + word + "'");
+			push(Token::Ident, std::move(word));
 			i = j;
 		}
 		else if (c == '$')
@@ -146,12 +183,15 @@ std::vector<Token> tokenize(const std::string& s)
 				// A quoted node name or pattern; \' \\ \* \? stand for the character itself. Kept as
 				// a pattern: * and ? as wildcards, a backslash before a character taken as it is.
 				std::string name = "'";
+				const int opens = line;
 				for (++i;; ++i)
 				{
 					if (i >= s.size())
-						err("quoted node name not closed");
+						err("quoted node name not closed", opens);
 					if (s[i] == '\'')
 						break;
+					if (s[i] == '\n')
+						++line;
 					if (s[i] == '\\' && i + 1 < s.size() && std::strchr("'\\*?", s[i + 1]))
 						++i;
 					else if (s[i] != '\\')
@@ -197,7 +237,7 @@ std::vector<Token> tokenize(const std::string& s)
 		else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '<' || c == '>')
 			push(Token::Op, std::string(1, c)), ++i;
 		else
-			err(std::string("unexpected '") + c + "'");
+			err("unexpected '" + shownByte(c) + "'");
 		if (t.size() > count)
 			t.back().From = start, t.back().To = i;
 	}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/script.h"
+
 namespace HostScript
 {
 struct Token
@@ -37,7 +39,27 @@ struct Token
 	size_t From = 0, To = 0; // its place in the script text
 };
 
-// Throws a CompileError naming the line of a text it cannot read.
+// A text the reader or the parser cannot read: the line and the reason apart, and the token the
+// parser stopped at (npos for the reader's own).
+class SyntaxError : public CompileError
+{
+public:
+	SyntaxError(int line, const std::string& why, size_t token = std::string::npos)
+	    : CompileError("Syntax error: at line " + std::to_string(line) + ", " + why), Line(line), Why(why),
+	      TokenIndex(token)
+	{
+	}
+	int Line;
+	std::string Why;
+	size_t TokenIndex;
+};
+
+// A byte as an error shows it: itself when printable, else \xNN.
+std::string shownByte(char c);
+// A text as an error shows it, its control bytes as \xNN.
+std::string shownText(const std::string& s);
+
+// Throws a SyntaxError naming the line of a text it cannot read.
 std::vector<Token> tokenize(const std::string& s);
 } // namespace HostScript
 

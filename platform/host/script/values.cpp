@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_set>
 
 #include "number_text.h"
 #include "host/mtl.h"
@@ -75,6 +76,53 @@ size_t liveValues()
 	return pool().size();
 }
 
+namespace HostScript
+{
+size_t valueCount()
+{
+	return pool().size();
+}
+
+size_t collectSince(size_t mark, const std::vector<Value*>& roots)
+{
+	std::vector<Value*>& all = pool();
+	if (mark >= all.size())
+		return 0;
+	const std::unordered_set<Value*> young(all.begin() + std::ptrdiff_t(mark), all.end());
+	std::unordered_set<Value*> kept;
+	std::vector<Value*> todo(roots.begin(), roots.end());
+	const auto itemsOf = [&todo](Value* v)
+	{
+		if (is_array(v))
+			todo.insert(todo.end(), static_cast<Array*>(v)->Items.begin(), static_cast<Array*>(v)->Items.end());
+	};
+	for (size_t i = 0; i < mark; ++i)
+		itemsOf(all[i]);
+	size_t work = young.size() + todo.size();
+	while (!todo.empty())
+	{
+		Value* v = todo.back();
+		todo.pop_back();
+		if (!young.count(v) || !kept.insert(v).second)
+			continue;
+		const size_t before = todo.size();
+		itemsOf(v);
+		work += todo.size() - before;
+	}
+	std::vector<Value*> dead;
+	size_t out = mark;
+	for (size_t i = mark; i < all.size(); ++i)
+		if (kept.count(all[i]))
+			all[out++] = all[i];
+		else
+			dead.push_back(all[i]);
+	all.resize(out);
+	for (Value* v : dead)
+		delete v;
+	return work;
+}
+} // namespace HostScript
+
 int Value::to_int()
 {
 	throw ConversionError(this, "Integer");
@@ -123,6 +171,14 @@ Float* Float::intern(float v)
 	return new Float(v);
 }
 
+int Float::to_int()
+{
+	// Both bounds are exact in a float; NaN is in no range.
+	if (!(V >= -2147483648.f && V < 2147483648.f))
+		throw ConversionError(this, "Integer");
+	return int(V);
+}
+
 std::string Float::print()
 {
 	std::string s = realText(V);
@@ -143,12 +199,56 @@ std::string String::print()
 	return s + "\"";
 }
 
+namespace
+{
+// Arrays printed into one text, bounded whatever they hold: themselves, a deep chain, or the same
+// array many times over.
+struct CArrayPrinter
+{
+	std::string Out;
+	std::vector<const Array*> Open; // the arrays being printed, outermost first
+	bool Cut = false;
+
+	void value(Value* v)
+	{
+		if (Out.size() >= HostScript::MaxPrintBytes)
+		{
+			if (!Cut)
+				Out += "...";
+			Cut = true;
+			return;
+		}
+		if (!v)
+			Out += "undefined";
+		else if (!is_array(v))
+			Out += v->print();
+		else if (std::find(Open.begin(), Open.end(), v) != Open.end())
+			Out += "#(...)";
+		else if (Open.size() >= size_t(HostScript::MaxNesting))
+			Out += "...";
+		else
+		{
+			const auto* a = static_cast<const Array*>(v);
+			Open.push_back(a);
+			Out += "#(";
+			for (size_t i = 0; i < a->Items.size() && !Cut; ++i)
+			{
+				if (i)
+					Out += ", ";
+				value(a->Items[i]);
+			}
+			Out += ")";
+			Open.pop_back();
+		}
+	}
+};
+} // namespace
+
 std::string Array::print()
 {
-	std::string s = "#(";
-	for (size_t i = 0; i < Items.size(); ++i)
-		s += (i ? ", " : "") + (Items[i] ? Items[i]->print() : std::string("undefined"));
-	return s + ")";
+	CArrayPrinter p;
+	p.value(this);
+	return std::move(p.Out);
 }
 
 std::string ScriptNodeName(const std::string& name)
@@ -163,12 +263,29 @@ std::string ScriptNodeName(const std::string& name)
 	return out + "'";
 }
 
-// $name where the name reads back as one, else $'name'.
+MAXNode::MAXNode(INode* n) : _Node(n) {}
+
+INode* MAXNode::to_node()
+{
+	if (_Node.Deleted())
+		throw RuntimeError(gone());
+	return static_cast<INode*>(_Node.Get());
+}
+
+std::string MAXNode::gone()
+{
+	return _Node.Deleted() ? HostScript::deletedText("node", _Node) : std::string();
+}
+
 std::string MAXNode::print()
 {
-	if (!Node)
-		return "$<deleted>";
-	const std::string name = Node->GetName();
+	if (!_Node.Get())
+		return _Node.Deleted() ? "$<deleted>" : "undefined";
+	return ScriptNodeRef(static_cast<INode*>(_Node.Get())->GetName());
+}
+
+std::string ScriptNodeRef(const std::string& name)
+{
 	const bool plain =
 	    !name.empty() && (std::isalpha((unsigned char)name[0]) || name[0] == '_') &&
 	    std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum((unsigned char)c) || c == '_'; });
@@ -177,22 +294,87 @@ std::string MAXNode::print()
 
 namespace HostScript
 {
+std::string deletedText(const char* what, const AnimHandle& hold)
+{
+	if (!hold.Deleted())
+		return std::string();
+	const std::string& by = hold.DeletedBy();
+	const std::string the = std::string("the ") + what;
+	if (same(by, "convertTo"))
+		return the + (std::strcmp(what, "object") == 0 ? " was replaced by convertTo"
+		                                               : " was deleted by convertTo (its stack collapsed)");
+	return the + " was deleted" + (by.empty() ? std::string() : " (" + by + ")");
+}
+
+namespace
+{
+const char* whatIs(Animatable* a)
+{
+	if (dynamic_cast<Modifier*>(a))
+		return "modifier";
+	if (dynamic_cast<Texmap*>(a))
+		return "map";
+	if (dynamic_cast<MtlBase*>(a))
+		return "material";
+	if (dynamic_cast<Control*>(a))
+		return "controller";
+	if (dynamic_cast<INode*>(a))
+		return "node";
+	if (dynamic_cast<Object*>(a))
+		return "object";
+	if (dynamic_cast<IParamBlock2*>(a))
+		return "parameter block";
+	return "animatable";
+}
+} // namespace
+
+SubAnimValue::SubAnimValue(Animatable* a) : _A(a), _What(whatIs(a)) {}
+
+Animatable* SubAnimValue::anim()
+{
+	if (_A.Deleted())
+		throw RuntimeError(gone());
+	return _A.Get();
+}
+
+std::string SubAnimValue::gone()
+{
+	return deletedText(_What, _A);
+}
+
 std::string SubAnimValue::print()
 {
-	if (!A)
-		return "undefined";
-	const std::string cls = classOfAnimatable(A);
-	if (dynamic_cast<Modifier*>(A) || dynamic_cast<MtlBase*>(A))
-		return cls + ":" + nameOfAnimatable(A);
-	if (dynamic_cast<Control*>(A))
+	Animatable* a = _A.Get();
+	if (!a)
+		return _A.Deleted() ? std::string("<deleted ") + _What + ">" : "undefined";
+	const std::string cls = classOfAnimatable(a);
+	if (dynamic_cast<Modifier*>(a) || dynamic_cast<MtlBase*>(a))
+		return cls + ":" + nameOfAnimatable(a);
+	if (dynamic_cast<Control*>(a))
 		return "Controller:" + cls;
 	return cls;
 }
 } // namespace HostScript
 
+MAXTexture::MAXTexture(Texmap* m) : _Map(m) {}
+
+Texmap* MAXTexture::to_texmap()
+{
+	if (_Map.Deleted())
+		throw RuntimeError(gone());
+	return static_cast<Texmap*>(_Map.Get());
+}
+
+std::string MAXTexture::gone()
+{
+	return HostScript::deletedText("map", _Map);
+}
+
 std::string MAXTexture::print()
 {
-	return Map ? Map->GetName() + ":textureMap" : "undefined";
+	if (!_Map.Get())
+		return _Map.Deleted() ? "<deleted map>" : "undefined";
+	return static_cast<Texmap*>(_Map.Get())->GetName() + ":textureMap";
 }
 
 std::string Point3Value::print()

@@ -17,12 +17,20 @@ extern ValueMetaClass SubAnim_class;
 class SubAnimValue final : public Value
 {
 public:
-	explicit SubAnimValue(Animatable* a) : A(a) {}
+	explicit SubAnimValue(Animatable* a);
 	ValueKind kind() const override { return ValueKind::SubAnim; }
 	ValueMetaClass* tag() const override { return &SubAnim_class; }
 	// As the listener shows it: Vyx_Convert:Vyx_Convert, Standardmaterial:Material #1, Editable_mesh.
 	std::string print() override;
-	Animatable* A;
+	std::string gone() override;
+	// What it names; a RuntimeError once that is deleted.
+	Animatable* anim();
+	// Null once deleted.
+	Animatable* target() const { return _A.Get(); }
+
+private:
+	AnimHandle _A;
+	const char* _What; // what it names, for the text once it is deleted: "modifier", "object", ...
 };
 
 // A name a script calls: a built-in, a primitive or a plug-in class, as an argument (convertTo's
@@ -71,6 +79,21 @@ std::string superClassOfValue(Value* v);
 std::string classOfAnimatable(Animatable* a);
 // The name a script gives an animatable: a modifier's or a material's own, else its class's.
 std::string nameOfAnimatable(Animatable* a);
+
+// Why a hold names nothing any more: "the object was replaced by convertTo", "the node was
+// deleted (VyxAttachPatchMesh)"; empty while it names something.
+std::string deletedText(const char* what, const AnimHandle& hold);
+
+// The deepest a script nests its forms, and an array prints its arrays: an array that holds itself
+// prints the inner one as #(...), one nested deeper as ...; the text stops at MaxPrintBytes.
+constexpr int MaxNesting = 256;
+constexpr size_t MaxPrintBytes = size_t(16) << 20;
+
+// The number of values made and not yet freed: the values made from now on come after it.
+size_t valueCount();
+// Frees the values made since mark that none of roots holds, nor any value made before mark, nor
+// an array among those; the rest stay. Gives the work it did, in values looked at.
+size_t collectSince(size_t mark, const std::vector<Value*>& roots);
 
 inline Value* ok()
 {

@@ -40,8 +40,19 @@ CPatchAllocator& GetAllocator()
 
 namespace
 {
-std::atomic<TUserWarningTeller> Teller{nullptr};
+std::atomic<TUserWarningTeller> Teller{nullptr}, FailureTeller{nullptr};
 } // namespace
+
+void TellUserFailure(const std::string& text)
+{
+	if (TUserWarningTeller teller = FailureTeller.load())
+		teller(text);
+}
+
+TUserWarningTeller SetUserFailureTeller(TUserWarningTeller teller)
+{
+	return FailureTeller.exchange(teller);
+}
 
 void TellUserWarning(const std::string& text)
 {

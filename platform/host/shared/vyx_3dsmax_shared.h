@@ -35,5 +35,10 @@ VX_EXPORT void TellUserWarning(const std::string& text);
 using TUserWarningTeller = void (*)(const std::string& text);
 // Returns the previous teller; null: the warning log only.
 VX_EXPORT TUserWarningTeller SetUserWarningTeller(TUserWarningTeller teller);
+// Hands the reason a call fails for, in a user's words, to the teller a batch host installs,
+// which tells it in place of the lines the call logged (the log keeps those).
+VX_EXPORT void TellUserFailure(const std::string& text);
+// Returns the previous teller; null: the failure is told by its logged lines.
+VX_EXPORT TUserWarningTeller SetUserFailureTeller(TUserWarningTeller teller);
 
 #endif

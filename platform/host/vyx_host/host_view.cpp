@@ -107,15 +107,6 @@ void shotHook(VX3D::IDriver* driver, void* user)
 		::PostMessageA(::GetParent(view), WM_COMMAND, ExitCommand, 0);
 }
 
-// The host's own engine, which reads the files and loads the viewer, works in the plug-ins'
-// context, whose logs the viewer library writes into too: for the process, as they are.
-void useSharedContext()
-{
-	static IVyxContext* const context =
-	    IVyxContext::isContextInitialised() ? nullptr : new CLibraryContext(*GetSharedVyxContext());
-	(void)context;
-}
-
 // The viewer library, found where the host finds its own libraries. Kept loaded for the process,
 // as the viewers' engine state lives in it.
 CLibrary* loadViewerLibrary(std::string& error)
@@ -335,6 +326,15 @@ bool withWorkspaceSystems(const std::vector<std::string>& files, std::vector<std
 }
 
 } // namespace
+
+// The host's own engine, which reads the files and loads the viewer, works in the plug-ins'
+// context, whose logs the viewer library writes into too: for the process, as they are.
+void useSharedContext()
+{
+	static IVyxContext* const context =
+	    IVyxContext::isContextInitialised() ? nullptr : new CLibraryContext(*GetSharedVyxContext());
+	(void)context;
+}
 
 std::string shapeTexturesNote(const std::string& path, std::vector<std::string>& warnings)
 {

@@ -28,6 +28,9 @@ struct CViewOptions
 
 struct CImportOptions;
 
+// The host's own engine works in the plug-ins' shared context: its log lines go where theirs go.
+void useSharedContext();
+
 // --up-axis y|z, the import's up axis, taken as takeViewOption takes the viewer's.
 int takeUpAxisOption(int argc, char** argv, int& i, CImportOptions& options, std::string& error);
 

@@ -527,6 +527,7 @@ public:
 		_Current = call;
 		_InCall = true;
 		Warnings.clear();
+		FailureReasons.clear();
 		flushListener();
 		_Before.clear();
 		for (Value* a : call.Args)
@@ -587,7 +588,8 @@ public:
 		const bool refused = result == false_value && !call.Answers;
 		if (refused || error)
 		{
-			std::string why = reasons(call, logged);
+			// What the plug-in told in a user's words says it all; the log keeps the rest.
+			std::string why = FailureReasons.empty() ? reasons(call, logged) : joined(FailureReasons);
 			Failures.push_back(at(call) + call.Text + ": " + (refused ? "returned false" : "reported an error") +
 			                   (why.empty() ? std::string() : ": " + why));
 		}
@@ -602,8 +604,8 @@ public:
 		Warnings.clear();
 	}
 
-	// What the running call's plug-in warned its user of.
-	std::vector<std::string> Warnings;
+	// What the running call's plug-in warned its user of, and told as the reason it fails.
+	std::vector<std::string> Warnings, FailureReasons;
 
 	void OnError(const ScriptCall& call, const std::exception& e) override
 	{
@@ -685,6 +687,14 @@ private:
 		return why;
 	}
 
+	static std::string joined(const std::vector<std::string>& parts)
+	{
+		std::string r;
+		for (const std::string& p : parts)
+			r += (r.empty() ? "" : "; ") + p;
+		return r;
+	}
+
 	static void flushListener()
 	{
 		std::fputs(theListener().Text().c_str(), stdout);
@@ -710,6 +720,12 @@ void tellUserWarning(const std::string& text)
 {
 	if (RunTold.Batch)
 		RunTold.Batch->Warnings.push_back(oneLine(text));
+}
+
+void tellUserFailure(const std::string& text)
+{
+	if (RunTold.Batch)
+		RunTold.Batch->FailureReasons.push_back(oneLine(text));
 }
 
 void tellFailures(const std::vector<std::string>& failures)
@@ -880,6 +896,9 @@ int main(int argc, char** argv)
 	const int parsed = parse(argc, argv, options);
 	if (parsed >= 0)
 		return parsed;
+	// The executable's own log lines (it links the engine's base whole) go to the state folder's
+	// log with the plug-ins', not to a log of its own in the working folder.
+	useSharedContext();
 	if (options.View.requested())
 	{
 		// The host's lines and the viewer's in the same log as a run's.
@@ -890,7 +909,9 @@ int main(int argc, char** argv)
 	std::vector<std::unique_ptr<CPluginLibrary>> libs;
 	VXWIN::setProcessEndHook(endAtOnce);
 	SetUserWarningTeller(tellUserWarning);
+	SetUserFailureTeller(tellUserFailure);
 	int rc = run(options, libs, callLog);
+	SetUserFailureTeller(nullptr);
 	SetUserWarningTeller(nullptr);
 	VXWIN::setProcessEndHook(nullptr);
 	std::fflush(stdout);

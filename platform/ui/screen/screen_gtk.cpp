@@ -1242,10 +1242,15 @@ GtkWidget* popupShell(HMENU menu, CPopupRun& run, int depth = 0)
 	return shell;
 }
 
+void syncAll();
+
 // The popup at the press that opened it, else at the asked place over the owner's window (screen
-// coordinates of the model), else at the pointer; its own loop runs until it closes.
+// coordinates of the model), else at the pointer; its own loop runs until it closes. What the
+// program changed before it asked (a right-clicked row selected, its page put beside it) shows
+// first.
 UINT trackPopup(HMENU menu, UINT, POINT at, HWND owner)
 {
+	syncAll();
 	CPopupRun run;
 	GtkWidget* shell = popupShell(menu, run);
 	g_object_ref_sink(shell);

@@ -38,6 +38,13 @@ bool finite(const CVector& v)
 	throw EInvalidDataStream(f, "Invalid data format");
 }
 
+// Whether a box of that size, counted in cells, lies within the polygon rasteriser's coordinates.
+bool fitsRasteriser(const CVector& size, float cellSize)
+{
+	const double most = CPolygon2D::MaxBorderCoordinate;
+	return double(size.x) / cellSize < most && double(size.y) / cellSize < most;
+}
+
 } // namespace
 
 CPackedZoneBase::CPackedZoneBase()
@@ -270,6 +277,9 @@ template <class TIndex> void CPackedZoneT<TIndex>::checkRead(const IStream& f) c
 	if (!CellGrid.Cells.empty() && (!(CellSize > 0.f) || !std::isfinite(CellSize) || !finite(BBox.getCenter()) ||
 	                                !finite(BBox.getHalfSize()) || !finite(GridOrigin) || !finite(PackScale)))
 		invalid(f);
+	// A query over the box rasterises it in cells, which the rasteriser takes within its bound.
+	if (!CellGrid.Cells.empty() && !fitsRasteriser(BBox.getHalfSize() * 2.f, CellSize))
+		invalid(f);
 }
 
 template <class TIndex> void CPackedZoneT<TIndex>::assignFields(CPackedZoneT& from)
@@ -418,9 +428,10 @@ void CPackedZone32::build(const std::vector<const CTessFace*>& leaves, float cel
 	const CVector bmin = BBox.getMin(), bmax = BBox.getMax();
 	const double cellsX = std::ceil(double(bmax.x - bmin.x) / cellSize);
 	const double cellsY = std::ceil(double(bmax.y - bmin.y) / cellSize);
-	// Far more cells than any zone needs: a cell size or a box out of proportion.
+	// Far more cells than any zone needs: a cell size or a box out of proportion, which neither the
+	// queries' rasteriser nor the reader would take.
 	const double most = double(1 << 26);
-	if (!(cellsX <= most && cellsY <= most && cellsX * cellsY <= most))
+	if (!(cellsX <= most && cellsY <= most && cellsX * cellsY <= most) || !fitsRasteriser(bmax - bmin, cellSize))
 	{
 		vxwarning("CPackedZone32::build: %g x %g cells of %g, not built", cellsX, cellsY, double(cellSize));
 		return;

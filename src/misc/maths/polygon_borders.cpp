@@ -52,7 +52,8 @@ sint32 ceilInt(float v)
 bool validCoordinates(const CPolygon2D::TVec2fVect& vertices)
 {
 	for (const CVector2f& v : vertices)
-		if (!(v.x >= -32000.f && v.x < 32000.f && v.y >= -32000.f && v.y < 32000.f))
+		if (!(v.x >= -CPolygon2D::MaxBorderCoordinate && v.x < CPolygon2D::MaxBorderCoordinate &&
+		      v.y >= -CPolygon2D::MaxBorderCoordinate && v.y < CPolygon2D::MaxBorderCoordinate))
 			return false;
 	return true;
 }

@@ -198,6 +198,14 @@ TEST(PackedZoneBuild, EmptyTinyAndFlatZones)
 	z.build(sliver.Leaves, 1e-9f, {}, {}, CAABBox(), 0, 0);
 	EXPECT_TRUE(z.CellGrid.Cells.empty());
 	EXPECT_TRUE(z.Triangles.empty());
+	// Nor does a box 32000 cells long, past what the queries' rasteriser takes; one cell less builds.
+	for (const float length : {32000.f, 31999.f})
+	{
+		CLeaves strip;
+		strip.add(CVector(0, 0, 0), CVector(length, 0, 1), CVector(0, 1, 2));
+		z.build(strip.Leaves, 1.f, {}, {}, CAABBox(), 0, 0);
+		EXPECT_EQ(z.CellGrid.Cells.empty(), length == 32000.f) << length;
+	}
 
 	// Flat: no z scale, every height decodes to the origin's.
 	CLeaves flat;
@@ -439,6 +447,7 @@ TEST(PackedZoneRecord, DamageIsRefusedAndTheZoneKept)
 	    {"run start inside a run", [](CPackedZone32& z) { z.CellGrid.Cells[0] = 1; }},
 	    {"cell count", [](CPackedZone32& z) { z.CellGrid.Width = 3; }},
 	    {"cell size", [](CPackedZone32& z) { z.CellSize = 0; }},
+	    {"cell size too small for the queries", [](CPackedZone32& z) { z.CellSize = 1e-5f; }},
 	};
 	for (const auto& c : cases)
 	{
@@ -462,6 +471,7 @@ TEST(PackedZoneRecord, DamageIsRefusedAndTheZoneKept)
 		if (bad.CellGrid.Width < 3 && bad.CellSize > 0)
 		{
 			CPackedZone16 bad16;
+			bad16.BBox = bad.BBox;
 			bad16.Vertices = bad.Vertices;
 			bad16.CellSize = bad.CellSize;
 			bad16.CellGrid.Width = bad.CellGrid.Width;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -1290,5 +1291,65 @@ TEST_F(ParticleEditorScreenTest, APersonBuildsASystemThroughTheTreesMenus)
 	playback->stop();
 }
 #endif
+
+// A right click on a row: while its menu is open the row shows selected and the page of its
+// element is the one beside the tree.
+TEST_F(ParticleEditorScreenTest, ARightClickedRowShowsSelectedWhileItsMenuIsOpen)
+{
+	editor().loadWorkspace(Workspace);
+	editor().ShowWindow(SW_SHOW);
+	HWND treeWindow = editor().getTree()->m_hWnd;
+	ASSERT_TRUE(waitFor([&] { return editorWindow() && gtk_widget_get_mapped(widget<GtkWidget>(treeWindow)); }));
+	GtkTreeView* view = GTK_TREE_VIEW(gtk_bin_get_child(widget<GtkBin>(treeWindow)));
+	GtkTreePath* path = gtk_tree_path_new_from_string("0:1:0");
+	gtk_tree_view_expand_to_path(view, path);
+	for (int i = 0; i < 5; ++i)
+		VXUI::pumpScreen();
+	GdkRectangle cell{};
+	gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+	// What shows while the menu runs, seen from the toolkit's loop; then the menu closed.
+	struct CSeen
+	{
+		GtkTreeView* View;
+		GtkTreePath* Row;
+		bool Open = false, RowSelected = false, PaneShown = false;
+		CWnd* Pane = nullptr;
+		VXMI::CParticleDlg* Editor;
+	} seen{view, path, false, false, false, nullptr, &editor()};
+	const guint source = g_timeout_add(
+	    50,
+	    [](gpointer data) -> gboolean
+	    {
+		    auto* s = static_cast<CSeen*>(data);
+		    GtkWidget* grab = gtk_grab_get_current();
+		    if (!grab || !GTK_IS_MENU_SHELL(grab))
+			    return G_SOURCE_CONTINUE;
+		    s->Open = true;
+		    s->RowSelected = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(s->View), s->Row);
+		    s->Pane = s->Editor->getRightPane();
+		    auto* page = s->Pane ? static_cast<GtkWidget*>(VXUI::screenWidget(s->Pane->m_hWnd)) : nullptr;
+		    s->PaneShown = page && gtk_widget_get_visible(page);
+		    gtk_menu_shell_cancel(GTK_MENU_SHELL(grab));
+		    return G_SOURCE_REMOVE;
+	    },
+	    &seen);
+	GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+	press->button.window = GDK_WINDOW(g_object_ref(gtk_tree_view_get_bin_window(view)));
+	press->button.x = cell.x + 4;
+	press->button.y = cell.y + cell.height / 2.0;
+	press->button.button = 3;
+	press->button.time = GDK_CURRENT_TIME;
+	gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+	gtk_main_do_event(press);
+	gdk_event_free(press);
+	if (!seen.Open)
+		g_source_remove(source);
+	ASSERT_TRUE(seen.Open);
+	EXPECT_TRUE(seen.RowSelected);
+	EXPECT_NE(seen.Pane, nullptr);
+	EXPECT_TRUE(dynamic_cast<CLocatedProperties*>(seen.Pane)) << (seen.Pane ? typeid(*seen.Pane).name() : "none");
+	EXPECT_TRUE(seen.PaneShown);
+	gtk_tree_path_free(path);
+}
 
 #endif

@@ -244,19 +244,24 @@ TEST_F(ParticlePagesTest, AnUnlistedPresetLeavesTheLifeControlsEditable)
 {
 	makeFinite();
 	const int lifeControls[] = {1160, 1162, 1070, 1323, 1149, 1366};
+	// Each life control, "Bypass max steps" among them, turns it into "User defined".
 	for (uint32 preset : {10u, 12u})
-	{
-		SCOPED_TRACE(preset);
-		ps->applyPresetBehaviour(preset);
-		CParticleSystemEdit& page = systemPage();
-		EXPECT_EQ(VXUI::state(item(page, 1324)).CurSel, -1);
-		for (int id : lifeControls)
-			EXPECT_TRUE(enabled(page, id)) << id;
-		EXPECT_EQ(ps->getBehaviourType(), preset);
-		ASSERT_TRUE(VXUI::click(item(page, 1160)));
-		EXPECT_EQ(ps->getBehaviourType(), uint32(VX3D::CParticleSystem::UserBehaviour));
-		EXPECT_EQ(VXUI::state(item(page, 1324)).CurSel, VX3D::CParticleSystem::UserBehaviour);
-	}
+		for (int clicked : {1160, 1366})
+		{
+			SCOPED_TRACE(testing::Message() << preset << ", control " << clicked);
+			ps->setBypassMaxNumIntegrationSteps(false);
+			ps->applyPresetBehaviour(preset);
+			CParticleSystemEdit& page = systemPage();
+			EXPECT_EQ(VXUI::state(item(page, 1324)).CurSel, -1);
+			for (int id : lifeControls)
+				EXPECT_TRUE(enabled(page, id)) << id;
+			EXPECT_EQ(ps->getBehaviourType(), preset);
+			ASSERT_TRUE(VXUI::click(item(page, clicked)));
+			EXPECT_EQ(ps->getBehaviourType(), uint32(VX3D::CParticleSystem::UserBehaviour));
+			EXPECT_EQ(VXUI::state(item(page, 1324)).CurSel, VX3D::CParticleSystem::UserBehaviour);
+			for (int id : lifeControls)
+				EXPECT_TRUE(enabled(page, id)) << id;
+		}
 	// Picking a preset replaces the number too.
 	ps->applyPresetBehaviour(11);
 	CParticleSystemEdit& page = systemPage();

@@ -14,6 +14,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx_patch_mesh.h"
 #include "win/message_box.h"
 #include "win/user_config.h"
@@ -53,6 +54,15 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 		char text[512];
 		formatToBuffer(text, sizeof(text), "Error loading the config file stelvane.cfg: %s", e.what());
 		errorMessage(text, "Vyx Kest load config file", ip, errorInDialog);
+		// Neither file there: a batch host tells where they were looked for and how to mend it.
+		const std::string folder = VXWIN::userConfigFolder();
+		const std::string own = folder.empty() ? folder : folder + "stelvane.cfg";
+		if (!CFile::fileExists(path))
+			TellUserFailure("no stelvane.cfg: looked for " +
+			                (own.empty() ? std::string("one in the per-user configuration folder") : own) + ", then " +
+			                path + "; copy the installed one (lib/stelvane.cfg) to " +
+			                (own.empty() ? std::string("the per-user configuration folder") : own) +
+			                " and edit it there");
 		return false;
 	}
 }

@@ -397,7 +397,7 @@ void CParticleSystemEdit::OnBypassMaxNumSteps()
 		return;
 	}
 	system.setBypassMaxNumIntegrationSteps(_BypassMaxNumSteps != 0);
-	updateStepsRange();
+	updatePresetControls();
 	modified();
 }
 

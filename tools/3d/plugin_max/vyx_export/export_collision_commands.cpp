@@ -34,7 +34,7 @@ void whyNoCollisionMesh(const std::string& folder, const std::vector<INode*>& no
 	for (INode* node : nodes)
 		if (!node->EvalWorldState(time).obj)
 		{
-			vxwarning("'%s' has no object to export", node->GetName());
+			vxwarning("%s has no object to export", ScriptNodeRef(node->GetName()).c_str());
 			return;
 		}
 	if (std::none_of(nodes.begin(), nodes.end(),

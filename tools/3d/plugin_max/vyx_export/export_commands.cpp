@@ -26,6 +26,21 @@ bool makeExportTempFile(std::string& name)
 	return VXWIN::createTemporaryFile(CPath::tempDirectory() + "_vyx_export_mesh_", name);
 }
 
+bool CVyxExport::makeTempFile(std::string& name)
+{
+	if (makeExportTempFile(name))
+		return true;
+	const int err = errno;
+	// Outside batch mode the host stays: its unsaved scene would be lost.
+	const std::string why = "GetTempFileName failed: cannot make a file in the temporary folder '" +
+	                        CPath::tempDirectory() + "': " + std::strerror(err);
+	vxwarning("%s", why.c_str());
+	mxs_thread_local(current_stdout)->printf("%s\n", why.c_str());
+	if (_TerminateOnError)
+		terminateHostProcess();
+	return false;
+}
+
 CExportTempFileEnd::~CExportTempFileEnd()
 {
 	::unlink(Name.c_str());
@@ -148,20 +163,15 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 {
 	std::string tempName;
-	if (!makeExportTempFile(tempName))
-	{
-		// The host process stays: its unsaved scene would be lost.
-		vxwarning("GetTempFileName failed");
-		mxs_thread_local(current_stdout)->printf("GetTempFileName failed\n");
+	if (!makeTempFile(tempName))
 		return false;
-	}
 	const CExportTempFileEnd tempEnd{tempName};
 	bool success = false;
 	try
 	{
 		if (!node.EvalWorldState(time).obj)
 		{
-			vxwarning("'%s' has no object to export", node.GetName());
+			vxwarning("%s has no object to export", ScriptNodeRef(node.GetName()).c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}
@@ -174,14 +184,14 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		vxinfo("End buildShape in %d ms \n", int(CTime::getLocalTime() - begin));
 		if (!shape)
 		{
-			vxwarning("'%s' gives no shape: it is no mesh", node.GetName());
+			vxwarning("%s gives no shape: it is no mesh", ScriptNodeRef(node.GetName()).c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}
 		if (_ExportVyx->lightmapFailed())
 		{
 			// The shape would name a lightmap that is not there, or none at all.
-			vxwarning("'%s' is not exported: its lightmap is not made", node.GetName());
+			vxwarning("%s is not exported: its lightmap is not made", ScriptNodeRef(node.GetName()).c_str());
 			delete shape;
 			CFile::deleteFile(tempName);
 			return false;

@@ -68,7 +68,7 @@ bool CVyxExport::exportLodCharacter(const char* path, INode& node, TimeValue tim
 {
 	if (!node.EvalWorldState(time).obj)
 	{
-		vxwarning("'%s' has no object to export", node.GetName());
+		vxwarning("%s has no object to export", ScriptNodeRef(node.GetName()).c_str());
 		return false;
 	}
 	TInodePtrInt boneMap;
@@ -76,7 +76,7 @@ bool CVyxExport::exportLodCharacter(const char* path, INode& node, TimeValue tim
 	VX3D::CLodCharacterShapeBuild build;
 	if (!_ExportVyx->buildLodCharacter(build, node, time, skinned ? &boneMap : nullptr))
 	{
-		vxwarning("'%s' gives no LOD character: %s", node.GetName(),
+		vxwarning("%s gives no LOD character: %s", ScriptNodeRef(node.GetName()).c_str(),
 		          skinned                             ? "its skinned mesh does not build"
 		          : CExportVyx::hasSkinModifier(node) ? "its skin has no root bone"
 		                                              : "it is not skinned");

@@ -40,13 +40,8 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 {
 	(void)time; // the tracks hold every key, whatever the current time
 	std::string tempName;
-	if (!makeExportTempFile(tempName))
-	{
-		// The host process stays: its unsaved scene would be lost.
-		vxwarning("GetTempFileName failed");
-		mxs_thread_local(current_stdout)->printf("GetTempFileName failed\n");
+	if (!makeTempFile(tempName))
 		return false;
-	}
 	const CExportTempFileEnd tempEnd{tempName};
 	bool success = false, trackless = false;
 	try

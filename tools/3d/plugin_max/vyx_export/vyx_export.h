@@ -72,6 +72,9 @@ public:
 	bool replaceCheckedFile(const char* path, const std::string& tempName);
 	// Reads a written temporary file back with read; false (the file deleted when it did not
 	// read) when it fails. A file that does not read back ends the host in batch mode.
+	// The export's temporary file made; when it cannot be, the reason logged and, in batch mode,
+	// the host ended.
+	bool makeTempFile(std::string& name);
 	bool verifyExportedFile(const std::string& tempName, const char* kind,
 	                        const std::function<void(VXMISC::IStream&)>& read);
 

@@ -239,7 +239,7 @@ public:
 	// Lays the layers above the first (layers, from mergeCorners) into desc: an edge whose two
 	// corners are both in a layer, or both out, is full or empty; a half edge takes the border
 	// halfEdge gives (edge, layer, whether the edge's first corner is in), -1 stopping the lay.
-	// False when a hook stopped it, or when the bank has no transition (noTransition set).
+	// Stopped when a hook stopped it, NoTransition when the bank has no transition for it.
 	enum class TLay
 	{
 		Laid,
