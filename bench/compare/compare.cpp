@@ -38,8 +38,11 @@
 #endif
 
 #include "driver_null.h"
+#include "landscape_flight.h"
 #include "mrm_builder_fixture.h"
 #include "vyx/3d/matrix_3x4.h"
+#include "vyx/3d/index_buffer.h"
+#include "vyx/3d/material.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mrm_builder.h"
 #include "vyx/3d/particle_system.h"
@@ -50,6 +53,7 @@
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/stripifier.h"
 #include "vyx/3d/texture_mem.h"
+#include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
@@ -121,12 +125,31 @@ bool wanted(const std::string& name)
 // core shared with another program, such a sample held one of its time slices, and pairs of
 // two such samples gave ratios near 1 whatever was measured. With fewer than a third of the
 // pairs left, all count.
-// A limit of 0 makes an informational row, with no target.
-void row(const std::string& name, const std::function<void()>& engine, const std::function<void()>& reference,
-         int inner, double limit, int samples = 9, const std::function<void()>& prepare = nullptr)
+struct CRowTimes
 {
-	if (!wanted(name))
+	double Engine = 0, Reference = 0, Ratio = 0;
+};
+
+// A limit of 0 marks a floor: what the row beside it cannot go below.
+void printRow(const std::string& name, const CRowTimes& t, double limit, const char* why = "")
+{
+	if (limit == 0)
+	{
+		std::printf("%-40s %14.1f %14.1f %8.3f  (floor)\n", name.c_str(), t.Engine, t.Reference, t.Ratio);
+		std::fflush(stdout);
 		return;
+	}
+	bool ok = t.Ratio <= limit;
+	if (!ok)
+		++Failed;
+	std::printf("%-40s %14.1f %14.1f %8.3f  <= %-5.2f %s%s\n", name.c_str(), t.Engine, t.Reference, t.Ratio, limit,
+	            ok ? "" : "MISSED", why);
+	std::fflush(stdout);
+}
+
+CRowTimes measureRow(const std::function<void()>& engine, const std::function<void()>& reference, int inner,
+                     int samples, const std::function<void()>& prepare)
+{
 	if (prepare)
 		prepare();
 	engine(); // warm up
@@ -155,18 +178,15 @@ void row(const std::string& name, const std::function<void()>& engine, const std
 		for (size_t i = 0; i < es.size(); ++i)
 			ratios.push_back(es[i] / rs[i]);
 	}
-	const double e = median(keptE), r = median(keptR), ratio = median(ratios);
-	if (limit == 0)
-	{
-		std::printf("%-40s %14.1f %14.1f %8.3f  (floor)\n", name.c_str(), e, r, ratio);
-		std::fflush(stdout);
-		return;
-	}
-	bool ok = ratio <= limit;
-	if (!ok)
-		++Failed;
-	std::printf("%-40s %14.1f %14.1f %8.3f  <= %-5.2f %s\n", name.c_str(), e, r, ratio, limit, ok ? "" : "MISSED");
-	std::fflush(stdout);
+	return {median(keptE), median(keptR), median(ratios)};
+}
+
+// A limit of 0 makes a floor row, with no target.
+void row(const std::string& name, const std::function<void()>& engine, const std::function<void()>& reference,
+         int inner, double limit, int samples = 9, const std::function<void()>& prepare = nullptr)
+{
+	if (wanted(name))
+		printRow(name, measureRow(engine, reference, inner, samples, prepare), limit);
 }
 
 uint32 Seed = 12345;
@@ -543,18 +563,61 @@ void matrixRows()
 	for (int kind = 0; kind < 5; ++kind)
 	{
 		const CMatrix a = matrixOfKind(kind), b = matrixOfKind(kind);
-		row(
-		    std::string("CMatrix product ") + names[kind] + " / general",
-		    [&]
-		    {
-			    for (int i = 0; i < Batch; ++i)
+		const std::string name = std::string("CMatrix product ") + names[kind] + " / general";
+		const auto special = [&]
+		{
+			for (int i = 0; i < Batch; ++i)
+			{
+				DoNotOptimize(&a);
+				r[i].setMulMatrix(a, b);
+			}
+			DoNotOptimize(r);
+		};
+		double limit = kind == 4 ? 1.0 : 1.0 / 3.0;
+#ifdef __SSE2__
+		// Two rotations: the 27 products and 18 sums of their 3 x 3 parts, four columns and the
+		// scale and state written, in the same loop, with no state read. A product of rotations
+		// cannot come under it.
+		const char* floorName = "  3x3 sums alone in the same loop / general";
+		CRowTimes floor;
+		if (kind == 2 && (wanted(name) || wanted(floorName)))
+		{
+			const float *ea = a.get(), *eb = b.get();
+			float plainOut[Batch][18];
+			floor = measureRow(
+			    [&]
 			    {
-				    DoNotOptimize(&a);
-				    r[i].setMulMatrix(a, b);
-			    }
-			    DoNotOptimize(r);
-		    },
-		    general, inner, kind == 4 ? 1.0 : 1.0 / 3.0);
+				    for (int i = 0; i < Batch; ++i)
+				    {
+					    DoNotOptimize(ea);
+					    __m128 c[3];
+					    for (int k = 0; k < 3; ++k)
+					    {
+						    const float* bc = eb + 4 * k;
+						    __m128 sum = _mm_mul_ps(_mm_loadu_ps(ea), _mm_set1_ps(bc[0]));
+						    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 4), _mm_set1_ps(bc[1])));
+						    c[k] = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 8), _mm_set1_ps(bc[2])));
+					    }
+					    float* e = plainOut[i];
+					    _mm_storeu_ps(e, c[0]);
+					    _mm_storeu_ps(e + 4, c[1]);
+					    _mm_storeu_ps(e + 8, c[2]);
+					    _mm_storeu_ps(e + 12, _mm_setzero_ps());
+					    _mm_storel_epi64(reinterpret_cast<__m128i*>(e + 16), _mm_setr_epi32(0x3f800000, 0x42, 0, 0));
+				    }
+				    DoNotOptimize(plainOut);
+			    },
+			    general, inner, 9, nullptr);
+			limit = std::max(limit, floor.Ratio);
+		}
+#endif
+		if (wanted(name))
+			printRow(name, measureRow(special, general, inner, 9, nullptr), limit,
+			         kind == 2 && limit > 1.0 / 3.0 ? " (its floor)" : "");
+#ifdef __SSE2__
+		if (kind == 2 && wanted(floorName))
+			printRow(floorName, floor, 0);
+#endif
 	}
 }
 
@@ -688,35 +751,76 @@ std::vector<uint8> makePNG(const std::vector<uint8>& rgba, int colorType)
 	return out;
 }
 
-// The file is made only when the row runs.
-void pictureRow(const std::string& name, const std::function<std::vector<uint8>()>& make, double limit)
+void pngRead(png_structp png, png_bytep data, png_size_t len)
 {
-	if (!wanted(name))
+	auto* in = static_cast<std::pair<const uint8*, size_t>*>(png_get_io_ptr(png));
+	if (len > in->second)
+		png_error(png, "end of file");
+	std::memcpy(data, in->first, len);
+	in->first += len;
+	in->second -= len;
+}
+
+// What libpng and zlib cost alone on a file: its rows as they stand, no transform, into one row.
+void libpngRows(const std::vector<uint8>& file)
+{
+	std::pair<const uint8*, size_t> in(file.data(), file.size());
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	png_set_read_fn(png, &in, pngRead);
+#ifdef PNG_IGNORE_ADLER32
+	png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+	png_read_info(png, info);
+	std::vector<uint8> line(png_get_rowbytes(png, info));
+	for (uint32 y = 0; y < png_get_image_height(png, info); ++y)
+		png_read_row(png, line.data(), nullptr);
+	png_read_end(png, nullptr);
+	png_destroy_read_struct(&png, &info, nullptr);
+	DoNotOptimize(line.data());
+}
+
+// The file is made only when the row runs. With a floor name, libpng's own cost on the file
+// (libpngRows) is measured too and printed after the row: a target below it becomes that floor.
+void pictureRow(const std::string& name, const std::function<std::vector<uint8>()>& make, double limit,
+                const char* floorName = nullptr)
+{
+	if (!wanted(name) && !(floorName && wanted(floorName)))
 		return;
 	const std::vector<uint8> file = make();
 	// The stream is filled once: both sides decode bytes already in memory.
 	CMemStream in(true);
 	in.fillFrom(file.data(), uint32(file.size()));
-	row(
-	    name,
-	    [&]
-	    {
-		    in.seek(0, IStream::begin);
-		    CBitmap b;
-		    if (!b.load(in))
-			    std::abort();
-		    DoNotOptimize(b.getPixels().getPtr());
-	    },
-	    [&]
-	    {
-		    int w, h, c;
-		    stbi_uc* p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
-		    if (!p)
-			    std::abort();
-		    DoNotOptimize(p);
-		    stbi_image_free(p);
-	    },
-	    3, limit);
+	const auto reference = [&]
+	{
+		int w, h, c;
+		stbi_uc* p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
+		if (!p)
+			std::abort();
+		DoNotOptimize(p);
+		stbi_image_free(p);
+	};
+	CRowTimes floor;
+	if (floorName)
+	{
+		floor = measureRow([&] { libpngRows(file); }, reference, 3, 9, nullptr);
+		limit = std::max(limit, floor.Ratio);
+	}
+	if (wanted(name))
+		printRow(name,
+		         measureRow(
+		             [&]
+		             {
+			             in.seek(0, IStream::begin);
+			             CBitmap b;
+			             if (!b.load(in))
+				             std::abort();
+			             DoNotOptimize(b.getPixels().getPtr());
+		             },
+		             reference, 3, 9, nullptr),
+		         limit, floorName && limit == floor.Ratio ? " (its floor)" : "");
+	if (floorName)
+		printRow(floorName, floor, 0);
 }
 
 void pictureRows()
@@ -750,9 +854,11 @@ void pictureRows()
 		    "CBitmap::load TGA " + std::to_string(depth) + " RLE", [&] { return rleTGA(picture(), depth); }, 1.0);
 	}
 	pictureRow(
-	    "CBitmap::load PNG RGB", [&] { return makePNG(picture(), PNG_COLOR_TYPE_RGB); }, 1.0);
+	    "CBitmap::load PNG RGB", [&] { return makePNG(picture(), PNG_COLOR_TYPE_RGB); }, 1.0,
+	    "  libpng and zlib alone, RGB rows");
 	pictureRow(
-	    "CBitmap::load PNG RGBA", [&] { return makePNG(picture(), PNG_COLOR_TYPE_RGBA); }, 1.0);
+	    "CBitmap::load PNG RGBA", [&] { return makePNG(picture(), PNG_COLOR_TYPE_RGBA); }, 1.0,
+	    "  libpng and zlib alone, RGBA rows");
 	pictureRow(
 	    "CBitmap::load PNG grey", [&] { return makePNG(picture(), PNG_COLOR_TYPE_GRAY); }, 1.0);
 	pictureRow(
@@ -812,55 +918,9 @@ std::vector<uint8> png16WithGamma()
 	return file;
 }
 
-void pngRead(png_structp png, png_bytep data, png_size_t len)
-{
-	auto* in = static_cast<std::pair<const uint8*, size_t>*>(png_get_io_ptr(png));
-	if (len > in->second)
-		png_error(png, "end of file");
-	std::memcpy(data, in->first, len);
-	in->first += len;
-	in->second -= len;
-}
-
 void png16Rows()
 {
-	const char* name = "CBitmap::load PNG 16-bit RGBA gAMA";
-	const char* floorName = "  libpng and zlib alone, 16-bit rows";
-	if (!wanted(name) && !wanted(floorName))
-		return;
-	const std::vector<uint8> file = png16WithGamma();
-	pictureRow(
-	    name, [&] { return file; }, 1.0);
-	// What the decoder itself costs: the rows as they stand in the file, no transform, no copy.
-	if (!wanted(floorName))
-		return;
-	row(
-	    floorName,
-	    [&]
-	    {
-		    std::pair<const uint8*, size_t> in(file.data(), file.size());
-		    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-		    png_infop info = png_create_info_struct(png);
-		    png_set_read_fn(png, &in, pngRead);
-#ifdef PNG_IGNORE_ADLER32
-		    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-		    png_read_info(png, info);
-		    std::vector<uint8> line(png_get_rowbytes(png, info));
-		    for (uint32 y = 0; y < png_get_image_height(png, info); ++y)
-			    png_read_row(png, line.data(), nullptr);
-		    png_read_end(png, nullptr);
-		    png_destroy_read_struct(&png, &info, nullptr);
-		    DoNotOptimize(line.data());
-	    },
-	    [&]
-	    {
-		    int w, h, c;
-		    stbi_uc* p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
-		    DoNotOptimize(p);
-		    stbi_image_free(p);
-	    },
-	    3, 0);
+	pictureRow("CBitmap::load PNG 16-bit RGBA gAMA", png16WithGamma, 1.0, "  libpng and zlib alone, 16-bit rows");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1406,6 +1466,8 @@ class CDrawingNullDriver : public VX3D::CDriverNull
 {
 public:
 	CDrawingNullDriver() { _KeepDraws = false; }
+	// For the checks that compare what was drawn.
+	void keepDraws(bool keep) { _KeepDraws = keep; }
 };
 
 // 10,000 look-at particles of various ages, a colour and a size gradient, drawn in batches on the
@@ -1498,6 +1560,252 @@ void particleRows()
 	drv.release();
 }
 
+// 10,000 textured look-at particles, each with a size and a colour of its own, drawn in batches
+// on the null driver; beside a plain loop that writes the same quads (position, colour and UV of
+// four vertices a particle, in the buffer's order) from arrays of positions, sizes and colours and the camera's right
+// and up vectors. Before the row, both move the particles for 32 frames and must write the same
+// bytes in every batch.
+void particleMemoryRows()
+{
+	const char* name = "particle quad fill 10k look-at / plain loop";
+	if (!wanted(name))
+		return;
+	using namespace VX3D;
+	registerSerial3d();
+	CDrawingNullDriver drv;
+	if (!drv.init(0, nullptr) || !drv.setDisplay(0, CDisplayMode(64, 64, 32, true, false, 0, -1), true, true))
+	{
+		std::printf("%-40s no null driver\n", name);
+		++Failed;
+		return;
+	}
+	const uint32 count = 10000;
+	CMatrix identity;
+	CParticleSystem ps;
+	ps.setDriver(&drv);
+	ps.setSysMat(&identity);
+	ps.setViewMatrix(CMatrix());
+	auto* loc = new CPSLocated;
+	ps.attach(loc);
+	loc->resize(count);
+	auto* la = new CPSFaceLookAt(CTextureMem::getWhitePixelTexture());
+	loc->bind(la);
+	auto* sizeMemory = new CPSFloatMemory;
+	sizeMemory->setScheme(new CPSFloatBlender(0.5f, 1.f));
+	auto* colourMemory = new CPSColorMemory;
+	colourMemory->setScheme(new CPSColorBlender(CRGBA::White, CRGBA::Black));
+	la->setSizeScheme(sizeMemory);
+	la->setColorScheme(colourMemory);
+	// Born without an emitter, a particle keeps the memories' default values: set before each.
+	for (uint32 k = 0; k < count; ++k)
+	{
+		sizeMemory->setDefaultValue(0.25f + float(k % 37) * 0.05f);
+		colourMemory->setDefaultValue(CRGBA(uint8(k), uint8(k >> 3), uint8(255 - k), uint8(128 + k % 128)));
+		loc->newElement(CVector(float(k % 100), 10.f, float(k / 100)));
+	}
+
+	// The plain loop's arrays.
+	std::vector<float> px(count), py(count), pz(count), sizes(count);
+	std::vector<CRGBA> colours(count);
+	for (uint32 k = 0; k < count; ++k)
+	{
+		const CVector& p = loc->getPos()[k];
+		px[k] = p.x, py[k] = p.y, pz[k] = p.z;
+		sizes[k] = sizeMemory->getMemory()[k];
+		colours[k] = colourMemory->getMemory()[k];
+	}
+	const uint32 stride = 24;
+	std::vector<uint8> vertices(size_t(CPSQuad::QuadBatchSize) * 4 * stride);
+	// Each batch's bytes handed to done.
+	const auto plainFill = [&](const std::function<void(const uint8*, size_t)>& done)
+	{
+		const CVector right = loc->computeI(), up = loc->computeK();
+		const CVector Dp = up + right, Dm = up - right;
+		static const float U[4] = {0, 1, 1, 0}, V[4] = {0, 0, 1, 1};
+		for (uint32 first = 0; first < count; first += CPSQuad::QuadBatchSize)
+		{
+			const uint32 batch = std::min(count - first, CPSQuad::QuadBatchSize);
+			float* dest = reinterpret_cast<float*>(vertices.data());
+			for (uint32 k = first; k < first + batch; ++k, dest += 4 * stride / 4)
+			{
+				const float s = sizes[k];
+				const float ax = s * Dm.x, ay = s * Dm.y, az = s * Dm.z;
+				const float bx = s * Dp.x, by = s * Dp.y, bz = s * Dp.z;
+				const float x = px[k], y = py[k], z = pz[k];
+				const float corners[4][3] = {{x + ax, y + ay, z + az},
+				                             {x + bx, y + by, z + bz},
+				                             {x - ax, y - ay, z - az},
+				                             {x - bx, y - by, z - bz}};
+				for (int c = 0; c < 4; ++c)
+				{
+					float* v = dest + c * stride / 4;
+					v[0] = corners[c][0], v[1] = corners[c][1], v[2] = corners[c][2];
+					v[3] = U[c], v[4] = V[c];
+					std::memcpy(v + 5, &colours[k], 4);
+				}
+			}
+			done(vertices.data(), size_t(batch) * 4 * stride);
+		}
+	};
+	const auto move = [&](uint32 frame)
+	{
+		for (uint32 k = 0; k < count; ++k)
+		{
+			const CVector p(float(k % 100) + 0.01f * float(frame), 10.f - 0.02f * float(frame % 7),
+			                float(k / 100) + 0.003f * float(frame * (k % 5)));
+			loc->getPos()[k] = p;
+			px[k] = p.x, py[k] = p.y, pz[k] = p.z;
+		}
+	};
+
+	// The same bytes, batch for batch, over 32 frames.
+	drv.keepDraws(true);
+	bool same = true;
+	for (uint32 frame = 0; frame < 32 && same; ++frame)
+	{
+		move(frame);
+		drv.clearLogs();
+		la->step(PSBlendRender);
+		const auto& draws = drv.getDraws();
+		size_t next = 0;
+		plainFill(
+		    [&](const uint8* bytes, size_t n)
+		    {
+			    same = same && next < draws.size() && draws[next].VertexSize == stride &&
+			           draws[next].Vertices.size() == n && std::memcmp(draws[next].Vertices.data(), bytes, n) == 0;
+			    ++next;
+		    });
+		same = same && next == draws.size();
+	}
+	drv.clearLogs();
+	drv.keepDraws(false);
+	if (!same)
+	{
+		std::printf("%-40s the engine drew other vertices than the plain loop\n", name);
+		++Failed;
+	}
+	else
+		row(
+		    name,
+		    [&]
+		    {
+			    la->step(PSBlendRender);
+			    drv.clearLogs();
+		    },
+		    [&]
+		    {
+			    plainFill(
+			        [](const uint8* bytes, size_t)
+			        {
+				        DoNotOptimize(bytes);
+				        ClobberMemory();
+			        });
+		    },
+		    20, 1.3);
+	ps.setSysMat(nullptr);
+	ps.setDriver(nullptr);
+	drv.release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Landscape
+
+// The benchmarks' landscape (bench/landscape_flight.h) clipped, refined and rendered a frame at a
+// time along its flight on the null driver; beside a plain grid over the same ground, made anew
+// each frame around the eye from a table of the ground's heights every 10 m: as many triangles
+// as the landscape drew in the row's first frames, their positions (from the eye, as the
+// landscape's), two UV sets and indices written into buffers and drawn on the same driver.
+void landscapeRows()
+{
+	const char* name = "landscape refine+render / plain grid";
+	if (!wanted(name))
+		return;
+	using namespace VX3D;
+	using namespace VXBENCHLAND;
+	CDrawingNullDriver drv;
+	CLandscape land;
+	buildLandscape(land, drv);
+	float engineT = 0, plainT = 0;
+	double refineSeconds = 0, faces = 0;
+	const auto engine = [&]
+	{
+		frame(land, drv, eyeAt(engineT), false, refineSeconds, faces);
+		drv.clearLogs();
+	};
+	// The faces of a frame, over the flight's first 64 frames.
+	for (int f = 0; f < 64; ++f)
+		engine();
+	const double facesPerFrame = faces / 64;
+	const uint32 side = std::max<uint32>(2, uint32(std::sqrt(facesPerFrame / 2)) + 1);
+	const uint32 numFaces = 2 * (side - 1) * (side - 1);
+
+	const float extent = ZoneSide * ZoneSize, spacing = 10.f;
+	const uint32 samples = uint32(extent / spacing) + 1;
+	std::vector<float> heights(size_t(samples) * samples);
+	for (uint32 j = 0; j < samples; ++j)
+		for (uint32 i = 0; i < samples; ++i)
+			heights[size_t(j) * samples + i] = height(float(i) * spacing, float(j) * spacing);
+	const auto groundAt = [&](float x, float y)
+	{
+		const float fx = std::clamp(x / spacing, 0.f, float(samples - 1)),
+		            fy = std::clamp(y / spacing, 0.f, float(samples - 1));
+		const uint32 i = std::min(uint32(fx), samples - 2), j = std::min(uint32(fy), samples - 2);
+		const float u = fx - float(i), v = fy - float(j);
+		const float* h = &heights[size_t(j) * samples + i];
+		return (h[0] * (1 - u) + h[1] * u) * (1 - v) + (h[samples] * (1 - u) + h[samples + 1] * u) * v;
+	};
+	CVertexBuffer vb;
+	vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag | CVertexBuffer::TexCoord1Flag);
+	vb.setPreferredMemory(CVertexBuffer::AGPVolatile, true);
+	vb.setNumVertices(side * side);
+	CIndexBuffer ib;
+	ib.setFormat(CIndexBuffer::Indices32);
+	ib.setPreferredMemory(CVertexBuffer::AGPVolatile, true);
+	ib.setNumIndexes(3 * numFaces);
+	CMaterial material;
+	material.initUnlit();
+	// The grid spans the landscape's far distance ahead of the eye and beside it.
+	const float span = 1000.f, step = span / float(side - 1);
+	const auto plain = [&]
+	{
+		const CVector eye = eyeAt(plainT);
+		{
+			CVertexBufferReadWrite vba;
+			vb.lock(vba);
+			const uint32 stride = vb.getVertexSize();
+			auto* dest = static_cast<uint8*>(vba.getVertexCoordPointer());
+			for (uint32 j = 0; j < side; ++j)
+				for (uint32 i = 0; i < side; ++i, dest += stride)
+				{
+					const float x = eye.x - span / 2 + float(i) * step, y = eye.y + float(j) * step;
+					const float p[7] = {x - eye.x,   y - eye.y,  groundAt(x, y) - eye.z, x / extent, y / extent,
+					                    x / spacing, y / spacing};
+					std::memcpy(dest, p, sizeof(p));
+				}
+		}
+		{
+			CIndexBufferReadWrite iba;
+			ib.lock(iba);
+			auto* index = static_cast<uint32*>(iba.getPtr());
+			for (uint32 j = 0; j + 1 < side; ++j)
+				for (uint32 i = 0; i + 1 < side; ++i, index += 6)
+				{
+					const uint32 a = j * side + i;
+					index[0] = a, index[1] = a + 1, index[2] = a + side;
+					index[3] = a + 1, index[4] = a + side + 1, index[5] = a + side;
+				}
+		}
+		drv.activeVertexBuffer(vb);
+		drv.activeIndexBuffer(ib);
+		drv.renderTriangles(material, 0, numFaces);
+		drv.clearLogs();
+	};
+	row(name, engine, plain, 20, 3.0);
+	std::printf("  faces a frame: landscape %.0f, grid %u\n", facesPerFrame, numFaces);
+	land.clear();
+	drv.release();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1533,6 +1841,8 @@ int main(int argc, char** argv)
 	skinRows();
 	soundRows();
 	particleRows();
+	particleMemoryRows();
+	landscapeRows();
 	lightmapRows();
 	std::printf("%d row(s) missed their target\n", Failed);
 	return 0;

@@ -138,6 +138,67 @@ TEST(TsanScript, TakesAProgramWithOrWithoutItsSuffixAndRefusesAnUnknownOne)
 	EXPECT_FALSE(fs::exists(tsan.Mark));
 }
 
+// Every run checks the probe's reports: both must show, nothing else may, and a probe that was not
+// built fails the run too. A project of the script, with stand-ins of cmake and the test programs.
+TEST(TsanScript, PassesOnlyWhenTheProbeIsCaught)
+{
+	const fs::path dir = VXTEST::workDir() / "tsan_probe_script", root = dir / "project", bin = dir / "bin";
+	fs::create_directories(root / "scripts");
+	fs::create_directories(root / "tests");
+	fs::create_directories(root / "build/tsan/bin");
+	fs::create_directories(bin);
+	fs::copy_file(std::string(VYX_TEST_DATA_DIR) + "/../../scripts/tsan", root / "scripts/tsan");
+	std::ofstream(root / "tests/CMakeLists.txt") << "vyx_add_module_tests(misc LIBS vyx::misc)\n";
+	const auto program = [](const fs::path& path, const std::string& body)
+	{
+		std::ofstream(path) << "#!/bin/sh\n" << body;
+		fs::permissions(path, fs::perms::owner_all);
+	};
+	program(bin / "cmake", "exit 0\n");
+	program(root / "build/tsan/bin/misc_tests", "echo '[==========] 3 tests from 1 test suite ran.'\n");
+	const std::string race = "WARNING: ThreadSanitizer: data race (pid=7)\n"
+	                         "  Write of size 4 at 0x7b04 by main thread:\n"
+	                         "    #0 (anonymous namespace)::bumpShared() probe.cpp:19 (tsan_probe_tests+0x1)\n\n"
+	                         "SUMMARY: ThreadSanitizer: data race probe.cpp:19 in bumpShared\n";
+	const std::string inversion = "WARNING: ThreadSanitizer: lock-order-inversion (potential deadlock) (pid=7)\n"
+	                              "  Cycle in lock order graph: M0 (0x1) => M1 (0x2) => M0\n\n"
+	                              "    #1 (anonymous namespace)::lockUnderEmission(_GObject*, void*) probe.cpp:38\n\n"
+	                              "SUMMARY: ThreadSanitizer: lock-order-inversion (potential deadlock) in lock\n";
+	const std::string other = "WARNING: ThreadSanitizer: data race (pid=7)\n"
+	                          "    #0 g_main_dispatch gmain.c:3454 (libglib-2.0.so.0+0x1)\n\n"
+	                          "SUMMARY: ThreadSanitizer: data race in g_main_dispatch\n";
+	struct CCase
+	{
+		const char* What;
+		bool Screen;
+		std::string Reports;
+		int Status;
+		std::string Says;
+	} cases[] = {
+	    {"caught", true, race + inversion, 0,
+	     "== tsan_probe_tests: the probe was caught: a data race naming bumpShared"},
+	    {"no inversion", true, race, 1, "   missing: the lock-order inversion naming lockUnderEmission"},
+	    {"no race", true, inversion, 1, "   missing: the data race naming bumpShared"},
+	    {"another report", true, inversion + other + race, 1, "   1 reports the probe does not make"},
+	    {"not built", false, "", 1, "== tsan_probe_tests: not built (the screen face is off"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		std::ofstream(root / "build/tsan/CMakeCache.txt") << (c.Screen ? "VYX_UI_SCREEN:INTERNAL=1\n" : "");
+		std::ofstream(dir / "reports.txt") << c.Reports;
+		program(root / "build/tsan/bin/tsan_probe_tests",
+		        "cat '" + (dir / "reports.txt").string() +
+		            "' >&2\necho '[==========] 2 tests from 1 test suite ran.'\n");
+		const VXTEST::CProgramRun r =
+		    VXTEST::runProgram({"/bin/bash", (root / "scripts/tsan").string(), "misc"}, dir,
+		                       {"PATH=" + bin.string() + ":/usr/bin:/bin", "DISPLAY=:0", "TMPDIR=" + dir.string()});
+		EXPECT_EQ(r.Status, c.Status) << r.Out << r.Err;
+		EXPECT_NE(r.Out.find("== misc_tests: 3 tests, passed, 0 reports"), std::string::npos) << r.Out;
+		EXPECT_NE(r.Out.find(c.Says), std::string::npos) << r.Out;
+	}
+}
+
 TEST(DemoScript, ARelativeOutIsTheRunFoldersAndTheDefaultTheProjects)
 {
 	if (!fs::is_directory("/usr/share/assimp/models"))

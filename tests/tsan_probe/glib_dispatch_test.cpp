@@ -1,10 +1,13 @@
-// A race in our own code that runs under glib's dispatch, as the screen face's signal handlers
-// do: the thread sanitizer must report it with our frames (scripts/tsan tsan_probe exits 1 and
-// names bumpShared), whatever it leaves out of glib's own calls. Built by the tsan preset only.
+// Faults of our own that run under glib's dispatch and gobject's signal emission, as the screen
+// face's handlers do: the thread sanitizer must report each with our frames, whatever it leaves
+// out of those libraries' own calls. scripts/tsan runs this probe and fails when a report is
+// missing (a race naming bumpShared, a lock-order inversion naming lockUnderEmission). Built by
+// the tsan preset only.
 #include <gtest/gtest.h>
 
-#include <glib.h>
+#include <glib-object.h>
 
+#include <mutex>
 #include <thread>
 
 namespace
@@ -21,6 +24,30 @@ gboolean onIdle(gpointer loop)
 	bumpShared();
 	g_main_loop_quit(static_cast<GMainLoop*>(loop));
 	return G_SOURCE_REMOVE;
+}
+
+// The window model's recursive lock and a lock of a handler's own.
+std::recursive_mutex Model;
+std::mutex Own;
+
+// A signal handler that takes the model's lock inside its own, the other order from the caller's.
+__attribute__((noinline)) void lockUnderEmission(GObject*, gpointer)
+{
+	std::lock_guard<std::mutex> own(Own);
+	std::lock_guard<std::recursive_mutex> model(Model);
+}
+
+// A type of one signal, "probe", whose handlers gobject's emission runs.
+GType probeType()
+{
+	static const GType type = []
+	{
+		const GType t = g_type_register_static_simple(G_TYPE_OBJECT, "VyxTsanProbe", sizeof(GObjectClass), nullptr,
+		                                              sizeof(GObject), nullptr, GTypeFlags(0));
+		g_signal_new("probe", t, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
+		return t;
+	}();
+	return type;
 }
 } // namespace
 
@@ -44,4 +71,20 @@ TEST(TsanProbe, ARaceUnderGlibsDispatchIsReported)
 	g_main_loop_unref(loop);
 	g_main_context_unref(context);
 	EXPECT_EQ(Shared, 2);
+	Shared = 0;
+}
+
+TEST(TsanProbe, ALockOrderInversionUnderASignalIsReported)
+{
+	GObject* object = G_OBJECT(g_object_new(probeType(), nullptr));
+	g_signal_connect(object, "probe", G_CALLBACK(lockUnderEmission), nullptr);
+	{
+		std::lock_guard<std::recursive_mutex> model(Model);
+		std::lock_guard<std::mutex> own(Own);
+	}
+	g_signal_emit_by_name(object, "probe");
+	g_object_unref(object);
+	// Both locks are free again: the handler returned.
+	EXPECT_TRUE(Own.try_lock());
+	Own.unlock();
 }

@@ -229,6 +229,60 @@ TEST_F(ScreenTest, AnOwnedPopupIsAWindowOfItsOwn)
 	pumpScreen();
 }
 
+// A message box with an owner opens centred on it, one without in the middle of the screen.
+TEST_F(ScreenTest, AMessageBoxOpensCentredOnItsOwner)
+{
+	HWND owner = openControls();
+	SetWindowPos(owner, nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+	for (int i = 0; i < 20; ++i)
+	{
+		pumpScreen();
+		g_usleep(10000);
+	}
+	struct CSeen
+	{
+		int X = -1, Y = -1, Width = 0, Height = 0;
+	};
+	auto answer = [](gpointer data) -> gboolean
+	{
+		auto* seen = static_cast<CSeen*>(data);
+		GList* tops = gtk_window_list_toplevels();
+		for (GList* t = tops; t; t = t->next)
+			if (GTK_IS_MESSAGE_DIALOG(t->data) && gtk_widget_get_mapped(GTK_WIDGET(t->data)))
+			{
+				GdkRectangle r{};
+				gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(t->data)), &r);
+				*seen = CSeen{r.x, r.y, r.width, r.height};
+				gtk_dialog_response(GTK_DIALOG(t->data), GTK_RESPONSE_OK);
+				g_list_free(tops);
+				return G_SOURCE_REMOVE;
+			}
+		g_list_free(tops);
+		return G_SOURCE_CONTINUE;
+	};
+	GdkRectangle place{};
+	gdk_window_get_frame_extents(gtk_widget_get_window(widget<GtkWidget>(owner)), &place);
+	CSeen owned;
+	g_timeout_add(50, answer, &owned);
+	MessageBoxA(owner, "Pool already exists", "error", MB_OK);
+	ASSERT_GT(owned.Width, 0);
+	EXPECT_NEAR(owned.X + owned.Width / 2, place.x + place.width / 2, 2);
+	EXPECT_NEAR(owned.Y + owned.Height / 2, place.y + place.height / 2, 2);
+
+	CSeen alone;
+	g_timeout_add(50, answer, &alone);
+	MessageBoxA(nullptr, "Alone", "caption", MB_OK);
+	ASSERT_GT(alone.Width, 0);
+	GdkRectangle area{};
+	gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default())
+	                             ? gdk_display_get_primary_monitor(gdk_display_get_default())
+	                             : gdk_display_get_monitor(gdk_display_get_default(), 0),
+	                         &area);
+	EXPECT_NEAR(alone.X + alone.Width / 2, area.x + area.width / 2, 2);
+	DestroyWindow(owner);
+	pumpScreen();
+}
+
 namespace
 {
 // Where a shown window lies on the screen.

@@ -673,6 +673,15 @@ protected:
 	{
 		uint8* out = static_cast<uint8*>(dest);
 		const bool unit = srcStep == (1 << 16);
+		if (unit && uint64_t(firstIndex) + count <= _Memory.getSize())
+		{
+			// Consecutive stored values: no index to clamp.
+			const T* src = _Memory.data() + firstIndex;
+			for (uint32 k = 0; k < count; ++k)
+				for (uint32 r = 0; r < nbReplicate; ++r, out += stride)
+					std::memcpy(out, src + k, sizeof(T));
+			return;
+		}
 		uint32 pos = firstIndex * srcStep;
 		for (uint32 k = 0; k < count; ++k)
 		{

@@ -932,7 +932,12 @@ void replay(cairo_t* cr, HWND hwnd, const std::vector<CDrawCall>& calls)
 		else if (call.Op == "TextOut")
 			drawText(cr, call, call.A, call.B, nullptr);
 		else if (call.Op == "DrawText")
+		{
+			// Within its rectangle, as the system draws it.
+			cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+			cairo_clip(cr);
 			drawText(cr, call, 0, 0, &r);
+		}
 		else if (call.Op == "BitBlt")
 			drawBitmap(cr, call);
 		cairo_restore(cr);
@@ -1564,6 +1569,15 @@ void syncToolTip(GtkToolItem* item, const std::string& set)
 	const char* shown = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-shown-tip"));
 	if (tip != (shown ? shown : ""))
 		showToolTip(item, tip);
+	// Its entry in the bar's overflow menu, made by the toolkit when the menu first shows it.
+	for (const char* id : {"gtk-tool-button-menu-id", "gtk-toggle-tool-button-menu-id"})
+		if (GtkWidget* proxy = gtk_tool_item_get_proxy_menu_item(item, id))
+		{
+			gchar* now = gtk_widget_get_tooltip_text(proxy);
+			if (tip != (now ? now : ""))
+				gtk_widget_set_tooltip_text(proxy, tip.empty() ? nullptr : tip.c_str());
+			g_free(now);
+		}
 }
 
 void syncToolBar(CTopView& top)
@@ -2389,9 +2403,13 @@ public:
 			default:
 				break;
 		}
-		GtkWidget* box = gtk_message_dialog_new(ownerWindow(static_cast<HWND>(call.Owner)), GTK_DIALOG_MODAL, type,
-		                                        GTK_BUTTONS_NONE, "%s", call.Text.c_str());
+		GtkWindow* owner = ownerWindow(static_cast<HWND>(call.Owner));
+		GtkWidget* box =
+		    gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", call.Text.c_str());
 		gtk_window_set_title(GTK_WINDOW(box), call.Caption.c_str());
+		// Centred on its owner, above it (the toolkit places it itself, with or without a window
+		// manager); without one, on the screen.
+		gtk_window_set_position(GTK_WINDOW(box), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
 		static const std::map<VXWIN::sint32, const char*> names = {
 		    {VXWIN::IdOk, "_OK"},       {VXWIN::IdCancel, "_Cancel"}, {VXWIN::IdAbort, "_Abort"},
 		    {VXWIN::IdRetry, "_Retry"}, {VXWIN::IdIgnore, "_Ignore"}, {VXWIN::IdYes, "_Yes"},
@@ -2523,6 +2541,18 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 	const bool pattern = initialNameAsFilter(chooser, call.InitialFile);
 	if (call.Save && !call.InitialFile.empty() && !pattern)
 		gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), call.InitialFile.c_str());
+	else if (!call.Save && !call.InitialFile.empty() && !pattern)
+	{
+		// An existing file named first is selected in its folder (the dialog's folder for a bare name).
+		gchar* here = call.InitialDir.empty() ? g_get_current_dir() : g_strdup(call.InitialDir.c_str());
+		gchar* path = g_path_is_absolute(call.InitialFile.c_str())
+		                  ? g_strdup(call.InitialFile.c_str())
+		                  : g_build_filename(here, call.InitialFile.c_str(), nullptr);
+		if (g_file_test(path, G_FILE_TEST_IS_REGULAR))
+			gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser), path);
+		g_free(path);
+		g_free(here);
+	}
 	if (!call.Save && (call.Flags & OFN_FILEMUSTEXIST))
 		g_signal_connect(chooser, "response", G_CALLBACK(onMustExistResponse), nullptr);
 	if (call.Save)

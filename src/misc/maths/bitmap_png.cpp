@@ -80,7 +80,7 @@ struct TPngRead
 	png_infop Info;
 	png_bytepp Rows;
 	png_bytep Block;   // the decoded rows when they do not go straight to the bitmap
-	png_bytep Scratch; // one row of 16-bit samples, for Gamma16
+	png_bytep Scratch; // two rows of 16-bit samples, for Gamma16
 	png_size_t RowBytes;
 	uint32 Width;
 	uint32 Height;
@@ -269,8 +269,11 @@ const uint8* gamma16Tables(const TGamma16Key& key)
 	return it->second.empty() ? nullptr : it->second.data();
 }
 
-// A row of 16-bit RGBA samples (big-endian) to 8-bit ones through the four tables.
-void convertRow16(const uint8* src, uint32 width, const uint8* tables, uint8* dst)
+// A row of 16-bit RGBA samples (big-endian) to 8-bit ones through the four tables. With the row
+// above (its samples and its result), runs of eight pixels equal to those above take their
+// result.
+void convertRow16(const uint8* src, const uint8* srcAbove, uint32 width, const uint8* tables, uint8* dst,
+                  const uint8* dstAbove)
 {
 	// Each table as small as what it gives allows: the low bits a channel's value ignores are
 	// dropped from its index (libpng's own tables ignore at least the low five).
@@ -281,12 +284,42 @@ void convertRow16(const uint8* src, uint32 width, const uint8* tables, uint8* ds
 		shift[c] = tables[(size_t(4) << 16) + c];
 		t[c] = tables + (size_t(c) << 16);
 	}
-	for (uint32 x = 0; x < width; ++x, src += 8, dst += 4)
+	// A pixel is read as one big-endian 64-bit word; one equal to the pixel before it (pictures
+	// have flat areas) takes that pixel's result.
+	auto word = [](const uint8* p)
 	{
-		dst[0] = t[0][(uint32(src[0]) << 8 | src[1]) >> shift[0]];
-		dst[1] = t[1][(uint32(src[2]) << 8 | src[3]) >> shift[1]];
-		dst[2] = t[2][(uint32(src[4]) << 8 | src[5]) >> shift[2]];
-		dst[3] = t[3][(uint32(src[6]) << 8 | src[7]) >> shift[3]];
+		uint64 v = 0;
+		for (int i = 0; i < 8; ++i)
+			v = v << 8 | p[i];
+		return v;
+	};
+	uint64 last = 0;
+	uint8 out[4] = {};
+	bool known = false;
+	for (uint32 x = 0; x < width;)
+	{
+		if (srcAbove && width - x >= 8 && std::memcmp(src, srcAbove, 64) == 0)
+		{
+			std::memcpy(dst, dstAbove, 32);
+			known = false;
+			x += 8, src += 64, srcAbove += 64, dst += 32, dstAbove += 32;
+			continue;
+		}
+		const uint32 end = srcAbove ? std::min(width, x + 8) : width;
+		for (; x < end; ++x, src += 8, srcAbove += srcAbove ? 8 : 0, dst += 4, dstAbove += dstAbove ? 4 : 0)
+		{
+			const uint64 v = word(src);
+			if (!known || v != last)
+			{
+				known = true;
+				last = v;
+				out[0] = t[0][uint32(v >> 48) >> shift[0]];
+				out[1] = t[1][(uint32(v >> 32) & 0xffff) >> shift[1]];
+				out[2] = t[2][(uint32(v >> 16) & 0xffff) >> shift[2]];
+				out[3] = t[3][(uint32(v) & 0xffff) >> shift[3]];
+			}
+			std::memcpy(dst, out, 4);
+		}
 	}
 }
 
@@ -409,12 +442,20 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 	png_bytep const base = target ? target : r->Block;
 	if (r->Gamma16)
 	{
-		// Each row of 16-bit samples read into the scratch row and converted into place.
-		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, size_t(r->Width ? r->Width : 1) * 8));
+		// Each row of 16-bit samples read into a scratch row, the two used in turn so that the
+		// row above is at hand (flat areas repeat it), and converted into place.
+		const size_t rowBytes16 = size_t(r->Width) * 8;
+		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, rowBytes16 ? 2 * rowBytes16 : 1));
 		for (uint32 y = 0; y < r->Height; ++y)
 		{
-			png_read_row(r->Png, r->Scratch, nullptr);
-			convertRow16(r->Scratch, r->Width, r->Gamma16, base + size_t(y) * r->RowBytes);
+			png_bytep row = r->Scratch + (y & 1) * rowBytes16;
+			png_bytep dst = base + size_t(y) * r->RowBytes;
+			png_read_row(r->Png, row, nullptr);
+			if (y == 0)
+				convertRow16(row, nullptr, r->Width, r->Gamma16, dst, nullptr);
+			else
+				convertRow16(row, r->Scratch + ((y - 1) & 1) * rowBytes16, r->Width, r->Gamma16, dst,
+				             dst - r->RowBytes);
 		}
 	}
 	else if (r->ExpandRGB)

@@ -354,6 +354,7 @@ TEST_F(WaterPoolTest, ALookupInAFullBankLeavesItSavable)
 	ASSERT_EQ(mgr.getBankCells(0, 0), CWaterHeightMap::MaxBankCells);
 	const std::vector<uint8> full = writeBank();
 	VXTEST::CRecordingDisplayer warnings("WATER_WARNINGS");
+	initDebugLogs(); // the logs a test run alone has not made yet
 	WarningLog->addDisplayer(&warnings);
 	CWaterHeightMap& stand = mgr.getPoolByID(1000);
 	CWaterHeightMap& again = mgr.getPoolByID(1001);

@@ -935,10 +935,11 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 		int SigBits[4];
 		uint32 Width, Height;
 		bool Interlaced, SRGB;
+		bool Runs = false; // rows repeated in pairs, pixels in runs that one sample ends
 	} cases[] = {{45455, {0, 0, 0, 0}, 256, 257, false, false},  {100000, {0, 0, 0, 0}, 33, 5, false, false},
 	             {66667, {16, 16, 16, 16}, 17, 9, false, false}, {22000, {10, 12, 11, 8}, 9, 7, false, false},
 	             {45455, {0, 0, 0, 0}, 1, 1, false, false},      {55000, {0, 0, 0, 0}, 13, 6, true, false},
-	             {45455, {0, 0, 0, 0}, 12, 4, false, true}};
+	             {45455, {0, 0, 0, 0}, 12, 4, false, true},      {45455, {0, 0, 0, 0}, 23, 9, false, false, true}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(testing::Message() << c.Gamma << " " << c.Width << "x" << c.Height);
@@ -962,12 +963,17 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 		png_write_info(png, info);
 		std::vector<TBytes> rows(c.Height, TBytes(size_t(c.Width) * 8));
 		uint32 sweep = 0;
-		for (TBytes& row : rows)
-			for (size_t i = 0; i + 1 < row.size(); i += 2)
+		for (uint32 y = 0; y < c.Height; ++y)
+			for (size_t i = 0; i + 1 < rows[y].size(); i += 2)
 			{
 				// The largest image holds every value in every channel.
-				const uint32 v = c.Width * c.Height >= 65536 ? (sweep++ / 4) & 0xffff : next() & 0xffff;
-				row[i] = uint8(v >> 8), row[i + 1] = uint8(v);
+				uint32 v = c.Width * c.Height >= 65536 ? (sweep++ / 4) & 0xffff : next() & 0xffff;
+				if (c.Runs)
+				{
+					const uint32 x = uint32(i / 8), channel = uint32(i / 2 % 4);
+					v = (y / 2) * 9000 + (x / 4) * 3000 + channel * 700 + (channel == (y / 2) % 4 ? x / 3 : 0);
+				}
+				rows[y][i] = uint8(v >> 8), rows[y][i + 1] = uint8(v);
 			}
 		std::vector<png_bytep> pointers;
 		for (TBytes& row : rows)

@@ -420,6 +420,14 @@ TEST_F(LightTestScreenTest, MoveLightTestIsGreyedWithItsTipUntilTheTestObjectSta
 	ASSERT_NE(item, nullptr);
 	EXPECT_FALSE(gtk_widget_get_sensitive(item));
 	EXPECT_EQ(tip(item), why);
+	// Its entry in the bar's overflow menu says so too.
+	GtkWidget* overflow = gtk_tool_item_retrieve_proxy_menu_item(GTK_TOOL_ITEM(button));
+	ASSERT_NE(overflow, nullptr);
+	frame1();
+	EXPECT_FALSE(gtk_widget_get_sensitive(overflow));
+	gchar* overflowTip = gtk_widget_get_tooltip_text(overflow);
+	EXPECT_EQ(std::string(overflowTip ? overflowTip : ""), why);
+	g_free(overflowTip);
 
 	Viewer->enableDynamicObjectLightingTest(&Retriever, &Group);
 	ASSERT_NE(Viewer->getObjectLightTest(), nullptr);

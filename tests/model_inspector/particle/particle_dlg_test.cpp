@@ -4,6 +4,10 @@
 
 #include "driver_null.h"
 #include "particle_tree_ctrl.h"
+#include "widget_fixture.h"
+#include "particle_pages.h"
+#include "located_properties.h"
+#include "direction_attr.h"
 #include "scene_windows.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/particle_system_model.h"
@@ -476,4 +480,78 @@ TEST_F(ParticleDlgTest, SavingNamesTexturesFoundThisRunOnlyAndCopiesThemWhenAske
 	Boxes.Calls.clear();
 	ASSERT_TRUE(editor().savePS(*editor().getTree(), node, false));
 	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+// A copy of a workspace without the texture its system names: once loaded, one box owned by the
+// editor names it; the status line says "Ready." as ever.
+TEST_F(ParticleDlgTest, LoadingNamesTheTexturesFoundNowhereInOneBox)
+{
+	std::unique_ptr<VX3D::CParticleSystem> ps(makeSystem("a", 0));
+	auto* located = static_cast<VX3D::CPSLocated*>(ps->getProcess(0));
+	auto* face = new VX3D::CPSFaceLookAt;
+	ASSERT_TRUE(located->bind(face));
+	face->setTexture(new VX3D::CTextureFile("spark.tga"));
+	VX3D::CParticleSystemShape shape;
+	shape.buildFromPS(*ps);
+	for (const char* folder : {"copy", "with"})
+	{
+		std::filesystem::create_directories(Dir / folder);
+		writeShape(&shape, (Dir / folder / "a.ps").string());
+	}
+	std::ofstream(Dir / "with" / "spark.tga", std::ios::binary) << "spark";
+	auto workspace = [&](const char* folder)
+	{
+		const std::string path = (Dir / folder / "w.pws").string();
+		VXMI::CParticleWorkspace ws;
+		ws.init(Viewer.get(), path, nullptr, nullptr);
+		ws.addNode((Dir / folder / "a.ps").string());
+		ws.save();
+		return path;
+	};
+
+	editor().loadWorkspace(workspace("copy"));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Textures");
+	EXPECT_NE(Boxes.Calls[0].Text.find("a.ps: spark.tga"), std::string::npos) << Boxes.Calls[0].Text;
+	EXPECT_EQ(Boxes.Calls[0].Owner, static_cast<void*>(editor().m_hWnd));
+	EXPECT_EQ(status(), "Ready.");
+	ASSERT_TRUE(editor().getWorkspace()->getNode(0)->isLoaded());
+
+	// The one beside its texture: nothing to tell.
+	Boxes.Calls.clear();
+	editor().loadWorkspace(workspace("with"));
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+// Escape hides the editor and its playback window, and closes the windows its pages opened.
+TEST_F(ParticleDlgTest, EscapeTakesTheEditorsOtherWindowsWithIt)
+{
+	writePS("a.ps", "a");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	frame().runCommand(editor().WindowCommand);
+	ASSERT_TRUE(::IsWindowVisible(editor().m_hWnd));
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	CWnd* page = createLocatedPage(node, located, &editor());
+	ASSERT_TRUE(page);
+	editor().setRightPane(page);
+	class CClosed : public IPopupNotify
+	{
+	public:
+		int Closed = 0;
+		void childPopupClosed(CWnd* child) override
+		{
+			++Closed;
+			child->DestroyWindow();
+		}
+	} notify;
+	VXMITEST::CValueWrapper<VXMISC::CVector> direction(VXMISC::CVector(1, 0, 0));
+	CDirectionEdit picker(&direction);
+	picker.init(&notify, page);
+	ASSERT_TRUE(::IsWindowVisible(picker.m_hWnd));
+	EXPECT_EQ(VXUI::dialogKey(editor().m_hWnd, VK_ESCAPE), VXUI::CDialogKey::Dialog);
+	EXPECT_FALSE(::IsWindowVisible(editor().m_hWnd));
+	EXPECT_FALSE(::IsWindowVisible(editor().getStartStopDlg()->m_hWnd));
+	EXPECT_EQ(notify.Closed, 1);
+	EXPECT_FALSE(picker.m_hWnd && ::IsWindowVisible(picker.m_hWnd));
 }

@@ -1,5 +1,7 @@
 // The particle editor's prompts: the new-file dialog, the save options, the skippable message box
 // and the extern id dialog.
+#include <algorithm>
+
 #include "particle_editor_fixture.h"
 
 #include "create_file_dlg.h"
@@ -45,8 +47,11 @@ TEST_F(ParticlePromptsTest, CreateFileFormsTheFullPathOrRefusesTheInput)
 		std::string Message;
 	};
 	const std::string dir = Dir.string();
+	std::string windowsForm = dir;
+	std::replace(windowsForm.begin(), windowsForm.end(), '/', '\\');
 	const Case cases[] = {
 	    {dir, "fire", dir + "/fire.pws", ""},
+	    {windowsForm, "fire", dir + "/fire.pws", ""},
 	    {dir, "fire.PWS", dir + "/fire.PWS", ""},
 	    {dir + "/", "fire.ps", dir + "/fire.ps.pws", ""},
 	    {dir, "sub\\fire", "", "Invalid filename"},
@@ -90,7 +95,7 @@ TEST_F(ParticlePromptsTest, CreateFileFormsTheFullPathOrRefusesTheInput)
 
 TEST_F(ParticlePromptsTest, CreateFileTakesItsTitleDefaultAndBrowsedLocation)
 {
-	std::string caption, location;
+	std::string caption, location, shown;
 	VXUI::scriptFolderDialog(Dir.string());
 	VXUI::scriptDialog(1139,
 	                   [&](HWND d)
@@ -98,12 +103,16 @@ TEST_F(ParticlePromptsTest, CreateFileTakesItsTitleDefaultAndBrowsedLocation)
 		                   char text[256];
 		                   ::GetWindowTextA(d, text, sizeof text);
 		                   caption = text;
+		                   ::GetWindowTextA(item(d, 3396), text, sizeof text);
+		                   shown = text;
 		                   VXUI::click(item(d, 3398));
 		                   ::GetWindowTextA(item(d, 3396), text, sizeof text);
 		                   location = text;
 	                   });
-	CCreateFileDlg dlg("Choose workspace file", "/default", "pws", &editor());
+	// A default in Windows form shows with the system's separators.
+	CCreateFileDlg dlg("Choose workspace file", "\\default\\fx\\", "pws", &editor());
 	EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+	EXPECT_EQ(shown, "/default/fx/");
 	EXPECT_EQ(caption, "Choose workspace file");
 	EXPECT_EQ(location, Dir.string());
 }

@@ -206,6 +206,65 @@ TEST_F(TexturePagesTest, ChooserPreviewsTheTextureAsRgbaBytesAt10By10)
 	EXPECT_FALSE(lastBlit(empty.m_hWnd));
 }
 
+// Under the preview, the file texture's name, and "missing" when it is found nowhere (the
+// renderer draws the placeholder); nothing for another texture.
+TEST_F(TexturePagesTest, ChooserNamesItsFileTextureAndSaysWhenItIsMissing)
+{
+	writeTga(Dir / "here", "spark.tga", 4, CRGBA::White);
+	CPath::addSearchPath((Dir / "here").string(), false, true);
+	CHeldTexture held;
+	const std::pair<ITexture*, const char*> cases[] = {{new VX3D::CTextureFile("spark.tga"), "spark.tga"},
+	                                                   {new VX3D::CTextureFile("gone.tga"), "gone.tga missing"},
+	                                                   {solidTexture(4, 4, CRGBA::White), nullptr}};
+	for (const auto& [texture, shown] : cases)
+	{
+		SCOPED_TRACE(shown ? shown : "not a file");
+		held.Texture = texture;
+		CTextureChooser chooser;
+		chooser.setWrapper(&held);
+		chooser.init(0, 0, &Parent);
+		VXUI::clearDrawCalls();
+		ASSERT_TRUE(VXUI::paint(chooser.m_hWnd));
+		std::vector<std::string> texts;
+		for (const VXUI::CDrawCall& call : VXUI::drawCalls())
+			if (call.Op == "DrawText" && call.Window == chooser.m_hWnd)
+			{
+				texts.push_back(call.Text);
+				EXPECT_GE(call.Rect.top, 35); // under the preview
+				EXPECT_LT(call.Rect.left, 10);
+			}
+		EXPECT_EQ(texts, shown ? std::vector<std::string>{shown} : std::vector<std::string>{});
+		chooser.DestroyWindow();
+	}
+}
+
+// Choosing again opens the file dialog on the texture's name, in the folder where it is found.
+TEST_F(TexturePagesTest, ChooserOpensWhereTheTextureIsFound)
+{
+	writeTga(Dir / "textures", "spark.tga", 4, CRGBA::White);
+	CPath::addSearchPath((Dir / "textures").string(), false, true);
+	CHeldTexture held;
+	for (const char* name : {"spark.tga", "gone.tga"})
+	{
+		SCOPED_TRACE(name);
+		held.Texture = new VX3D::CTextureFile(name);
+		CTextureChooser chooser;
+		chooser.setWrapper(&held);
+		chooser.init(0, 0, &Parent);
+		VXUI::scriptFileDialog(std::nullopt);
+		ASSERT_TRUE(VXUI::click(item(chooser, 1104)));
+		ASSERT_FALSE(VXUI::fileDialogCalls().empty());
+		const VXUI::CFileDialogCall& call = VXUI::fileDialogCalls().back();
+		EXPECT_EQ(call.InitialFile, name);
+		EXPECT_EQ(call.DefaultExt, ".tga");
+		if (std::string(name) == "spark.tga")
+			EXPECT_TRUE(std::filesystem::equivalent(call.InitialDir, Dir / "textures")) << call.InitialDir;
+		else
+			EXPECT_EQ(call.InitialDir, "");
+		chooser.DestroyWindow();
+	}
+}
+
 TEST_F(TexturePagesTest, ChooserShowsTheHeightMapOfABumpTexture)
 {
 	CHeldTexture held;

@@ -273,6 +273,18 @@ TEST_F(SkeletonScaleTest, MirrorCopiesThroughTheFirstSpacedSideLetter)
 	ASSERT_TRUE(VXUI::click(item(1427)));
 	EXPECT_EQ(Dlg->getBones()[2].BoneScale.x, 3000.f);
 	EXPECT_EQ(Dlg->getBones()[3].BoneScale.x, 3000.f);
+	EXPECT_TRUE(Boxes.Calls.empty());
+
+	// No selected bone has a mirror: a box of the window says so, and nothing changes.
+	ASSERT_TRUE(VXUI::selectItems(item(1411), {4}, 4));
+	ASSERT_TRUE(Dlg->getBones()[4].Selected && !Dlg->getBones()[2].Selected && !Dlg->getBones()[3].Selected);
+	const std::vector<CBoneScaleState> before = Dlg->getBones();
+	ASSERT_TRUE(VXUI::click(item(1427)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "No selected bone has a mirror (names need \" L \" or \" R \")");
+	EXPECT_EQ(Boxes.Calls[0].Owner, static_cast<void*>(Dlg->m_hWnd));
+	for (size_t b = 0; b < before.size(); ++b)
+		EXPECT_EQ(Dlg->getBones()[b].BoneScale, before[b].BoneScale) << b;
 }
 
 TEST_F(SkeletonScaleTest, ScaleFilesRoundTripAndOnlyMatchingNamesLoad)

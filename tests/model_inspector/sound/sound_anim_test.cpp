@@ -1,6 +1,8 @@
 // The sound-animation editor's timeline over a sound-animation manager without a mixer.
 #include "viewer_fixture.h"
 
+#include <memory>
+
 #include "ui/model.h"
 #include "viewer_files.h"
 #include "vyx/sound/sound_anim_manager.h"
@@ -145,4 +147,46 @@ TEST_F(SoundAnimTest, SaveWritesLoadedAnimationsInPlaceAndAsksForNewOnes)
 	view.save();
 	EXPECT_TRUE(std::filesystem::exists(Dir / "b.sound_anim"));
 	EXPECT_FALSE(b->isDirty());
+}
+
+namespace
+{
+// The editor as it is on a machine without a sound device: no sound-animation manager.
+class SoundAnimWithoutDeviceTest : public CViewerTest
+{
+protected:
+	void TearDown() override
+	{
+		Manager.reset();
+		CViewerTest::TearDown();
+	}
+	std::unique_ptr<VXSOUND::CSoundAnimManager> Manager;
+};
+} // namespace
+
+// It says why its timeline stays empty and greys what would do nothing; with the sound system
+// back the controls are enabled again.
+TEST_F(SoundAnimWithoutDeviceTest, SaysSoAndGreysWhatWouldDoNothing)
+{
+	open();
+	if (VXSOUND::CSoundAnimManager::getInstance())
+		GTEST_SKIP() << "the sound system started here";
+	CSoundAnimDlg& dlg = *Viewer->_SoundAnimDlg;
+	dlg.ShowWindow(SW_SHOW);
+	auto enabled = [&](int id) { return VXUI::state(::GetDlgItem(dlg.m_hWnd, id)).Enabled; };
+	for (int id : {1350, 1344, 1345, 1357})
+		EXPECT_FALSE(enabled(id)) << id;
+	EXPECT_TRUE(enabled(1349)) << "zoom";
+	VXUI::clearDrawCalls();
+	ASSERT_TRUE(VXUI::paint(dlg.View.m_hWnd));
+	std::vector<std::string> texts;
+	for (const VXUI::CDrawCall& call : VXUI::drawCalls())
+		if (call.Op == "DrawText")
+			texts.push_back(call.Text);
+	EXPECT_EQ(texts, std::vector<std::string>{"No sound device: sound markers cannot be shown or placed"});
+
+	Manager = std::make_unique<VXSOUND::CSoundAnimManager>(nullptr);
+	dlg.refresh();
+	for (int id : {1350, 1344, 1345, 1357})
+		EXPECT_TRUE(enabled(id)) << id;
 }

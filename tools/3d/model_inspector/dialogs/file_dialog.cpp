@@ -13,6 +13,8 @@ bool run(CFileDialog& dialog, const CFileAsk& a)
 {
 	if (a.Title)
 		dialog.m_ofn.lpstrTitle = a.Title;
+	if (a.InitialDir)
+		dialog.m_ofn.lpstrInitialDir = a.InitialDir;
 	return dialog.DoModal() == IDOK;
 }
 

@@ -20,6 +20,8 @@ struct CFileAsk
 	DWORD Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 	const char* Filter = nullptr;
 	const char* Title = nullptr;
+	// The folder it opens in; null: the dialog's own choice.
+	const char* InitialDir = nullptr;
 };
 
 // The full path picked, or nothing when the dialog is cancelled.

@@ -50,7 +50,10 @@ BOOL CCreateFileDlg::OnInitDialog()
 {
 	CDialog::OnInitDialog();
 	SetWindowText(_Title.c_str());
-	SetDlgItemText(IdLocation, _DefaultBasePath.c_str());
+	// Shown with the system's separators, whatever form the caller gives it in.
+	std::string shown = _DefaultBasePath;
+	std::replace(shown.begin(), shown.end(), '\\', '/');
+	SetDlgItemText(IdLocation, shown.c_str());
 	if (CWnd* box = GetDlgItem(_DefaultBasePath.empty() ? IdLocation : IdFilename))
 		GotoDlgCtrl(box);
 	return FALSE;
@@ -87,7 +90,9 @@ void CCreateFileDlg::OnOK()
 	GetDlgItemText(IdFilename, filename);
 	GetDlgItemText(IdLocation, path);
 	_Filename = filename.str();
+	// Either separator is taken.
 	_Path = path.str();
+	std::replace(_Path.begin(), _Path.end(), '\\', '/');
 	if (_Path.empty())
 	{
 		error(getStrRsc(32888));

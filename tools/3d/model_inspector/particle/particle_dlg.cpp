@@ -10,7 +10,9 @@
 #include "particle_tree_ctrl.h"
 #include "scene_dialogs.h"
 #include "start_stop_particle_system.h"
+#include "texture_chooser.h"
 #include "window_places.h"
+#include "ui/model.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_model.h"
@@ -182,6 +184,14 @@ void CParticleDlg::OnShowWindow(BOOL show, UINT status)
 	CToolWindow::OnShowWindow(show, status);
 	if (StartStopDlg->m_hWnd)
 		StartStopDlg->ShowWindow(show ? SW_SHOW : SW_HIDE);
+	if (show)
+		return;
+	// The editor's other windows (a direction, a gradient, opened from its pages) close with it:
+	// none is left editing a system whose editor is gone.
+	for (HWND window : VXUI::windowsOfTheirOwn())
+		if (window != m_hWnd && window != StartStopDlg->m_hWnd && VXUI::state(window).Visible &&
+		    isWindowOrChild(m_hWnd, ::GetParent(window)))
+			::SendMessageA(window, WM_CLOSE, 0, 0);
 }
 
 void CParticleDlg::OnChar(UINT ch, UINT repeat, UINT flags)
@@ -465,6 +475,23 @@ std::vector<std::string> CParticleDlg::texturesNotFoundLater(CParticleWorkspace:
 	return lost;
 }
 
+std::vector<std::string> CParticleDlg::texturesMissing(CParticleWorkspace::CNode& psNode)
+{
+	std::vector<std::string> missing;
+	VX3D::CParticleSystem* ps = psNode.getPSPointer();
+	if (!ps || !CVYXU::Driver)
+		return missing;
+	VX3D::TPSTextureList textures;
+	ps->enumTexs(textures, *CVYXU::Driver);
+	for (const auto& texture : textures)
+	{
+		const std::string name = textureFileName(texture.getPtr());
+		if (isTextureFileMissing(name) && std::find(missing.begin(), missing.end(), name) == missing.end())
+			missing.push_back(name);
+	}
+	return missing;
+}
+
 // Textures found this run only (a folder the chooser added) are named, and may be copied beside
 // the file: the user is asked, nothing is copied unasked.
 void CParticleDlg::offerToCopyTextures(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath)
@@ -638,6 +665,14 @@ void CParticleDlg::loadWorkspace(const std::string& fullPath)
 	ParticleTreeCtrl->setActiveNode(firstLoaded);
 	ParticleTreeCtrl->expandRoot();
 	setStatusBarText(getStrRsc(32906));
+	// The systems' textures found nowhere, drawn as the placeholder: told once, all together.
+	std::string missing;
+	for (uint32 k = 0; k < _PW->getNumNode(); ++k)
+		for (const std::string& name : texturesMissing(*_PW->getNode(k)))
+			missing += "\n" + _PW->getNode(k)->getFilename() + ": " + name;
+	if (!missing.empty())
+		::MessageBoxA(m_hWnd, ("Textures not found beside their systems nor on the search paths:" + missing).c_str(),
+		              "Textures", MB_OK | MB_ICONWARNING);
 }
 
 void CParticleDlg::OnCreateNewPsWorkspace()

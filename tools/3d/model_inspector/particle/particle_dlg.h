@@ -65,6 +65,8 @@ public:
 	// Whether the caller should go on saving other files.
 	// The file textures of the node's system that will not be found when the file at fullPath is
 	// opened again: neither beside it nor on the configuration's search paths.
+	// The textures of the node's system that the engine finds nowhere now.
+	std::vector<std::string> texturesMissing(CParticleWorkspace::CNode& psNode);
 	std::vector<std::string> texturesNotFoundLater(CParticleWorkspace::CNode& psNode, const std::string& fullPath);
 	void offerToCopyTextures(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath);
 	bool savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath, bool askToContinue);

@@ -1,6 +1,7 @@
 #include "texture_chooser.h"
 #include "file_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "multi_tex_dlg.h"
@@ -130,20 +131,60 @@ void CTextureChooser::textureToBitmap()
 		Invalidate();
 }
 
+std::string textureFileName(VX3D::ITexture* texture)
+{
+	auto* file = dynamic_cast<VX3D::CTextureFile*>(texture);
+	return file ? file->getFileName() : std::string();
+}
+
+bool isTextureFileMissing(const std::string& name)
+{
+	return !name.empty() && CPath::lookup(name, false, false).empty();
+}
+
 void CTextureChooser::OnPaint()
 {
 	CPaintDC dc(this);
 	if (_Bitmap)
 		drawPreview(dc, *_Bitmap, PreviewX, PreviewY, PreviewSize);
+	// The texture's name under the preview, and whether it is missing: the renderer then draws
+	// the placeholder. Left of "remove" while that shows, else beside the preview.
+	const std::string name = textureFileName(_CurrentTexture);
+	if (name.empty())
+		return;
+	CRect client;
+	GetClientRect(&client);
+	CRect box(PreviewX - 6, PreviewY + PreviewSize + 3, client.right - 2, client.bottom);
+	for (int id : {1105, 1292})
+		if (CWnd* w = GetDlgItem(id); w && w->IsWindowVisible())
+		{
+			CRect r;
+			w->GetWindowRect(&r);
+			ScreenToClient(&r);
+			if (r.top < box.bottom && r.left > box.left)
+				box.right = std::min<LONG>(box.right, r.left - 2);
+		}
+	dc.SetBkMode(TRANSPARENT);
+	const bool missing = isTextureFileMissing(name);
+	dc.SetTextColor(missing ? RGB(192, 0, 0) : RGB(0, 0, 0));
+	dc.DrawText((missing ? name + " missing" : name).c_str(), &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void CTextureChooser::OnBrowseTexture()
 {
-	std::string initial = "*.tga";
+	std::string initial = "*.tga", folder;
 	if (_Wrapper)
 		if (auto* file = dynamic_cast<VX3D::CTextureFile*>(_Wrapper->get()); file)
+		{
 			initial = file->getFileName();
-	const auto picked = askFileToOpen(this, {".tga", initial.c_str(), 0});
+			// In the folder where the texture is found, its name selected there.
+			const std::string found = CPath::lookup(initial, false, false);
+			if (!found.empty())
+				folder = CFile::getPath(found);
+		}
+	CFileAsk ask{".tga", initial.c_str(), 0};
+	ask.InitialDir = folder.empty() ? nullptr : folder.c_str();
+	const auto picked = askFileToOpen(this, ask);
 	if (!picked)
 		return;
 	const std::string& path = *picked;

@@ -23,6 +23,11 @@ std::vector<VXMISC::uint8> previewPixels(VXMISC::CBitmap picture, int size);
 // Draws a size by size bitmap at (x, y) of dc.
 void drawPreview(CDC& dc, CBitmap& bitmap, int x, int y, int size);
 
+// The file a file texture names, empty for another texture or none.
+std::string textureFileName(VX3D::ITexture* texture);
+// A texture file the engine finds nowhere on its search paths: it draws the placeholder.
+bool isTextureFileMissing(const std::string& name);
+
 class CTextureChooser : public CEditAttribDlg, public IPopupNotify
 {
 public:

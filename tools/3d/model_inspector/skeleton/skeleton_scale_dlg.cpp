@@ -483,6 +483,7 @@ void CSkeletonScaleDlg::OnSsdButtonMirror()
 	if (!skeleton)
 		return;
 	const std::vector<CBoneScaleState> previous = _Bones;
+	size_t mirrored = 0;
 	for (size_t i = 0; i < _Bones.size(); ++i)
 	{
 		std::string mirror;
@@ -499,6 +500,13 @@ void CSkeletonScaleDlg::OnSsdButtonMirror()
 			continue;
 		_Bones[size_t(mirrorId)].BoneScale = _Bones[i].BoneScale;
 		_Bones[size_t(mirrorId)].SkinScale = _Bones[i].SkinScale;
+		++mirrored;
+	}
+	if (mirrored == 0)
+	{
+		// Told rather than nothing done without a word.
+		box(this, "No selected bone has a mirror (names need \" L \" or \" R \")");
+		return;
 	}
 	applyMirrorToSkeleton();
 	refreshTextViews();

@@ -57,7 +57,20 @@ BOOL CSoundAnimDlg::OnInitDialog()
 	CToolWindow::OnInitDialog();
 	const RECT rect{150, 3, 674, 53};
 	View.init(ObjView, AnimationDlg, this, rect);
+	showSoundState();
 	return TRUE;
+}
+
+void CSoundAnimDlg::showSoundState()
+{
+	if (!m_hWnd)
+		return;
+	// Markers live in the sound-animation manager, which only a started sound system has.
+	const BOOL on = VXSOUND::CSoundAnimManager::getInstance() ? TRUE : FALSE;
+	for (int id : {IdMark, IdAdd, IdRemove, IdSounds})
+		if (CWnd* w = GetDlgItem(id))
+			w->EnableWindow(on);
+	View.Invalidate();
 }
 
 void CSoundAnimDlg::setAnimTime(float startFrame, float endFrame)

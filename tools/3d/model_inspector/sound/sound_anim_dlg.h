@@ -26,7 +26,13 @@ public:
 	// Each active frame: the time shown and the cursor.
 	void updateTime();
 	void handle() { updateTime(); }
-	void refresh() { View.refresh(); }
+	void refresh()
+	{
+		showSoundState();
+		View.refresh();
+	}
+	// Without a sound device what would do nothing is greyed; the timeline says why.
+	void showSoundState();
 	void setAnimTime(float startFrame, float endFrame);
 	void setScrollRange(int position, int minimum, int maximum);
 	void selectMarker(VXSOUND::CSoundAnimMarker* marker);

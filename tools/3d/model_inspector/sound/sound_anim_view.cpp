@@ -285,6 +285,12 @@ void CSoundAnimView::OnPaint()
 	CBrush white(RGB(255, 255, 255)), black(RGB(0, 0, 0));
 	dc.FillRect(&client, &white);
 	dc.FrameRect(&client, &black);
+	if (!VXSOUND::CSoundAnimManager::getInstance())
+	{
+		RECT line{4, 0, _Width - 4, _Height};
+		dc.DrawText(CString(NoSoundDeviceText), &line, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+		return;
+	}
 	dc.SetViewportOrg(-_Offset, 0);
 	dc.MoveTo(0, _Height - 15);
 	dc.LineTo(_TotalWidth, _Height - 15);

@@ -22,6 +22,9 @@ class CModelInspector;
 class CAnimationDlg;
 class CSoundAnimDlg;
 
+// What the timeline shows instead of the play list's animations without a sound device.
+inline constexpr const char* NoSoundDeviceText = "No sound device: sound markers cannot be shown or placed";
+
 class CSoundAnimView : public CWnd
 {
 public:
