@@ -650,7 +650,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
 			                                                              {"systreeview32", KindTree},
 			                                                              {"systabcontrol32", KindTab},
 			                                                              {"msctls_statusbar32", KindStatusBar},
-			                                                              {"toolbarwindow32", KindToolBarCtrl}};
+			                                                              {"toolbarwindow32", KindToolBarCtrl},
+			                                                              {"#32770", KindDialog}};
 			for (auto& [name, k] : classes)
 				if (c == name)
 					kind = k;

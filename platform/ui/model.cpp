@@ -96,6 +96,9 @@ static std::string kindFromClass(const char* className)
 		return KindStatusBar;
 	if (c == "toolbarwindow32")
 		return KindToolBarCtrl;
+	// The system's dialog class: a window that holds others, as a dialog does.
+	if (c == "#32770")
+		return KindDialog;
 	if (model().Classes.count(className))
 		return KindWindow;
 	return c;

@@ -113,6 +113,31 @@ inline void expectApart(const std::vector<std::pair<std::string, RECT>>& places)
 		}
 }
 
+// A screen of a person's size for the time of a test: the window layer keeps windows in it.
+class CScreenSize
+{
+public:
+	explicit CScreenSize(const RECT& area) { VXUI::setWorkAreaLimit(area); }
+	~CScreenSize() { VXUI::setWorkAreaLimit(std::nullopt); }
+	CScreenSize(const CScreenSize&) = delete;
+	CScreenSize& operator=(const CScreenSize&) = delete;
+};
+// The screens the viewer's windows are checked on: a common desktop's and the README's Xvfb's.
+inline const std::vector<RECT>& peoplesScreens()
+{
+	static const std::vector<RECT> screens = {{0, 0, 1920, 1200}, {0, 0, 1280, 1024}};
+	return screens;
+}
+
+// Checks that each named rectangle lies inside the area.
+inline void expectInside(const std::vector<std::pair<std::string, RECT>>& places, const RECT& area)
+{
+	for (const auto& [name, r] : places)
+		EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)
+		    << name << ": (" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ") outside ("
+		    << area.left << ", " << area.top << ", " << area.right << ", " << area.bottom << ")";
+}
+
 // Checks that the range editors among a window's children (the windows holding a value edit and
 // a "range..." button) are `count` and that none covers another.
 inline void expectRangeEditorsApart(HWND parent, size_t count)

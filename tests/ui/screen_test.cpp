@@ -324,10 +324,10 @@ bool modelAt(HWND hwnd, const GdkRectangle& shown)
 }
 } // namespace
 
-// With no window manager: a window opens where its program put it, else centred on its owner (on
-// the screen without one), always inside the screen, and the model learns where it is; an owned
+// With no window manager: a window opens where its program put it, else beside its owner (centred
+// on the screen without one, nor a main window), always inside the screen, and the model learns where it is; an owned
 // window shown before its owner is kept above the owner once the owner shows.
-TEST_F(ScreenTest, WindowsOpenAtTheirPlaceElseCentredOnTheirOwner)
+TEST_F(ScreenTest, WindowsOpenAtTheirPlaceElseBesideTheirOwner)
 {
 	const GdkRectangle area = workArea();
 	HWND owner = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_recording, 0);
@@ -345,8 +345,9 @@ TEST_F(ScreenTest, WindowsOpenAtTheirPlaceElseCentredOnTheirOwner)
 	const GdkRectangle o = shownPlace(owner), d = shownPlace(owned), a = shownPlace(alone), f = shownPlace(far);
 	EXPECT_EQ(o.x, area.x + 100);
 	EXPECT_EQ(o.y, area.y + 80);
-	EXPECT_NEAR(d.x + d.width / 2, o.x + o.width / 2, 2);
-	EXPECT_NEAR(d.y + d.height / 2, o.y + o.height / 2, 2);
+	// On its owner's right, level with it: the screen has room there.
+	EXPECT_EQ(d.x, o.x + o.width);
+	EXPECT_EQ(d.y, o.y);
 	EXPECT_EQ(gtk_window_get_transient_for(widget<GtkWindow>(owned)), widget<GtkWindow>(owner));
 	EXPECT_NEAR(a.x + a.width / 2, area.x + area.width / 2, 2);
 	EXPECT_NEAR(a.y + a.height / 2, area.y + area.height / 2, 2);

@@ -13,6 +13,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../model_internal.h"
@@ -86,7 +88,8 @@ struct CControlView
 struct CTopView
 {
 	GtkWidget* Shell = nullptr;
-	GtkWidget* Fixed = nullptr; // dialogs: the controls' place
+	GtkWidget* Fixed = nullptr;    // dialogs: the controls' place
+	GtkWidget* Scrolled = nullptr; // a dialog larger than the screen: the part of it that shows
 	GtkWidget* MenuBar = nullptr;
 	GtkWidget* ToolBar = nullptr;
 	GtkWidget* Line = nullptr; // the status line
@@ -664,19 +667,34 @@ gboolean onDialogConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 
 bool isFrame(HWND hwnd);
 
-// A place for a window of that size that keeps it inside the screen's work area.
-POINT insideScreen(int x, int y, int width, int height)
+// The screen's work area (the limit a test set, else the first monitor's); false for none.
+bool workArea(RECT& r)
 {
+	if (const std::optional<RECT> limit = workAreaLimit())
+	{
+		r = *limit;
+		return true;
+	}
 	GdkDisplay* display = gdk_display_get_default();
 	GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
 	if (!monitor && gdk_display_get_n_monitors(display) > 0)
 		monitor = gdk_display_get_monitor(display, 0);
 	if (!monitor)
-		return POINT{std::max(0, x), std::max(0, y)};
+		return false;
 	GdkRectangle area;
 	gdk_monitor_get_workarea(monitor, &area);
-	x = std::max(area.x, std::min(x, area.x + area.width - width));
-	y = std::max(area.y, std::min(y, area.y + area.height - height));
+	r = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+	return true;
+}
+
+// A place for a window of that size that keeps it inside the screen's work area.
+POINT insideScreen(int x, int y, int width, int height)
+{
+	RECT area{};
+	if (!workArea(area))
+		return POINT{std::max(0, x), std::max(0, y)};
+	x = std::max<int>(area.left, std::min<int>(x, area.right - width));
+	y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
 	return POINT{x, y};
 }
 
@@ -688,7 +706,10 @@ void shownSize(const CTopView& top, const CWindowState& s, int& width, int& heig
 	if (width > 1 && height > 1)
 		return;
 	width = s.Rect.right - s.Rect.left;
-	height = s.Rect.bottom - s.Rect.top + menuBarHeight(top);
+	height = s.Rect.bottom - s.Rect.top;
+	if (top.Scrolled)
+		gtk_widget_get_size_request(top.Scrolled, &width, &height);
+	height += menuBarHeight(top);
 }
 
 // The window moved where the model has it, inside the screen; the model takes a place the
@@ -727,9 +748,26 @@ void keepAboveOwner(CTopView& top, const CWindowState& s)
 	}
 }
 
+// The rectangle a shown window takes on screen: its frame's once mapped, else the place the face
+// gave it at its size.
+RECT shownRect(HWND hwnd, const CTopView& top)
+{
+	GdkWindow* window = gtk_widget_get_window(top.Shell);
+	if (window && gtk_widget_get_mapped(top.Shell))
+	{
+		GdkRectangle r;
+		gdk_window_get_frame_extents(window, &r);
+		return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+	}
+	int width = 0, height = 0;
+	shownSize(top, state(hwnd), width, height);
+	return RECT{top.Place.x, top.Place.y, top.Place.x + width, top.Place.y + height};
+}
+
 // A new window's place: the one its program (or the user, in an earlier session) gave it, else
-// centred on its owner, or on the screen without one, by GTK's own placement (which needs no
-// window manager). A frame without a place stays at the system's place.
+// beside its owner, or beside the main window without one, clear of the other windows shown where
+// the screen has room (the centre of the screen when neither shows). A frame without a place stays
+// at the system's place.
 void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 {
 	keepAboveOwner(top, s);
@@ -738,9 +776,35 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 		moveToModelPlace(hwnd, top, s);
 		return;
 	}
-	gtk_window_set_position(GTK_WINDOW(top.Shell), top.Owned ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
-	// The model learns the place from the window's first configure.
-	top.Place = POINT{s.Rect.left, s.Rect.top};
+	RECT area{};
+	if (!workArea(area))
+		area = RECT{0, 0, 0x7fff, 0x7fff};
+	int width = 0, height = 0;
+	shownSize(top, s, width, height);
+	const CTopView* anchor = nullptr;
+	HWND anchorWindow = nullptr;
+	auto& tops = screen().Tops;
+	if (auto owner = s.Parent ? tops.find(rootOf(s.Parent)) : tops.end(); owner != tops.end() && owner->first != hwnd)
+		std::tie(anchorWindow, anchor) = std::pair(owner->first, &owner->second);
+	for (auto it = tops.begin(); !anchor && it != tops.end(); ++it)
+		if (it->first != hwnd && isFrame(it->first))
+			std::tie(anchorWindow, anchor) = std::pair(it->first, &it->second);
+	POINT at{(area.left + area.right - width) / 2, (area.top + area.bottom - height) / 2};
+	if (anchor)
+	{
+		std::vector<RECT> others;
+		for (auto& [other, view] : tops)
+			if (other != hwnd && other != anchorWindow)
+				others.push_back(shownRect(other, view));
+		at = placeBeside(SIZE{width, height}, shownRect(anchorWindow, *anchor), others, area);
+	}
+	at = insideScreen(at.x, at.y, width, height);
+	top.Before = top.Place;
+	top.Place = at;
+	top.MovedAt = g_get_monotonic_time();
+	gtk_window_move(GTK_WINDOW(top.Shell), at.x, at.y);
+	if (at.x != s.Rect.left || at.y != s.Rect.top)
+		moveWindowTo(hwnd, at.x, at.y);
 }
 
 // A window moved on screen (by GTK's placement, the user or a window manager): the model takes
@@ -1842,7 +1906,8 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else if (s.Kind == KindTrackbar || s.Kind == KindScrollBar)
 	{
 		const bool vertical = s.Kind == KindTrackbar ? (s.Style & TBS_VERT) != 0
-		                                             : s.Rect.bottom - s.Rect.top > s.Rect.right - s.Rect.left;
+		                                             : (s.Style & SBS_VERT) != 0 ||
+		                                                   s.Rect.bottom - s.Rect.top > s.Rect.right - s.Rect.left;
 		GtkOrientation o = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
 		w = s.Kind == KindTrackbar ? gtk_scale_new_with_range(o, 0, 100, 1) : gtk_scrollbar_new(o, nullptr);
 		if (GTK_IS_SCALE(w))
@@ -2194,7 +2259,11 @@ void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& 
 			{
 				cv.Window = child;
 				cv.Kind = s.Kind;
-				cv.Widget = cv.Inner = gtk_fixed_new();
+				// One the program made of the system's dialog class, to hold others, takes its own
+				// size and cuts what lies past its edges, as a child window does; one made from a
+				// template grows to show all its controls.
+				cv.Widget = cv.Inner =
+				    s.ClassName.empty() ? gtk_fixed_new() : GTK_WIDGET(g_object_new(vyx_place_get_type(), nullptr));
 				paintedPlace(cv.Widget, child);
 			}
 			else
@@ -2307,7 +2376,7 @@ void syncAll()
 	std::set<HWND> live;
 	for (HWND hwnd : windowsOfTheirOwn())
 	{
-		const CWindowState s = state(hwnd);
+		CWindowState s = state(hwnd);
 		if (!s.Alive || !s.Visible)
 			continue;
 		live.insert(hwnd);
@@ -2331,17 +2400,39 @@ void syncAll()
 				                                      : gtk_fixed_new();
 				paintedPlace(top.Fixed, hwnd);
 				top.Menu = GetMenu(hwnd);
+				GtkWidget* content = top.Fixed;
 				if (top.Menu)
 				{
 					GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
 					top.MenuBar = gtk_menu_bar_new();
+					// Shown now: a hidden bar asks for no height, and the window's size is its
+					// client's and the bar's.
+					gtk_widget_show(top.MenuBar);
 					fillMenu(top.MenuBar, top.Menu, hwnd);
 					gtk_box_pack_start(GTK_BOX(box), top.MenuBar, FALSE, FALSE, 0);
-					gtk_box_pack_start(GTK_BOX(box), top.Fixed, TRUE, TRUE, 0);
-					setContent(top.Shell, box);
+					content = box;
+				}
+				// A fixed size larger than the screen: the screen's size, its controls scrolling.
+				RECT area{}, client{};
+				GetClientRect(hwnd, &client);
+				const int menu = menuBarHeight(top);
+				GtkWidget* place = top.Fixed;
+				if (!(s.Style & WS_THICKFRAME) && workArea(area) &&
+				    (client.right > area.right - area.left || client.bottom + menu > area.bottom - area.top))
+				{
+					top.Scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+					gtk_container_add(GTK_CONTAINER(top.Scrolled), top.Fixed);
+					gtk_widget_set_size_request(top.Scrolled, std::min<int>(client.right, area.right - area.left),
+					                            std::min<int>(client.bottom, area.bottom - area.top - menu));
+					place = top.Scrolled;
+				}
+				if (top.Menu)
+				{
+					gtk_box_pack_start(GTK_BOX(content), place, TRUE, TRUE, 0);
+					setContent(top.Shell, content);
 				}
 				else
-					setContent(top.Shell, top.Fixed);
+					setContent(top.Shell, place);
 				gtk_window_set_resizable(GTK_WINDOW(top.Shell), (s.Style & WS_THICKFRAME) != 0);
 				g_signal_connect(top.Shell, "key-press-event", G_CALLBACK(onDialogKey), hwnd);
 				if (s.Style & WS_THICKFRAME)
@@ -2349,6 +2440,8 @@ void syncAll()
 			}
 
 			openAtItsPlace(hwnd, top, s);
+			// Where the face placed it.
+			s = state(hwnd);
 			syncTop(hwnd, top, s);
 			gtk_widget_show_all(top.Shell);
 			// Hidden controls were shown by show_all: back to the model's.
@@ -2599,6 +2692,15 @@ void measureBaseUnits()
 	g_object_unref(layout);
 	g_object_unref(probe);
 	setDialogBaseUnits((width / 26 + 1) / 2, height);
+	// A menu bar's height, which a window's rectangle leaves out.
+	GtkWidget* bar = g_object_ref_sink(gtk_menu_bar_new());
+	gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_label("File"));
+	gtk_widget_show_all(bar);
+	int least = 0, natural = 0;
+	gtk_widget_get_preferred_height(bar, &least, &natural);
+	gtk_widget_destroy(bar);
+	g_object_unref(bar);
+	setMenuBarHeight(natural);
 }
 
 // Without a session bus, GLib's default settings store fails at each write the choosers make, and
@@ -2697,6 +2799,7 @@ void closeScreen()
 	}
 	gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style));
 	setDialogBaseUnits(0, 0);
+	setMenuBarHeight(0);
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
 	s.Open = false;
@@ -2769,11 +2872,12 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* o
 
 bool screenWorkArea(RECT& area)
 {
-	if (!screen().Open)
-		return false;
-	const POINT low = insideScreen(-0x10000, -0x10000, 0, 0), high = insideScreen(0x10000, 0x10000, 0, 0);
-	area = RECT{low.x, low.y, high.x, high.y};
-	return true;
+	if (const std::optional<RECT> limit = workAreaLimit())
+	{
+		area = *limit;
+		return true;
+	}
+	return screen().Open && workArea(area);
 }
 
 bool screenPlace(HWND hwnd, RECT& place)

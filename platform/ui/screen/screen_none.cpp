@@ -21,9 +21,12 @@ bool screenPicture(std::vector<uint8_t>&, int&, int&, POINT*)
 {
 	return false;
 }
-bool screenWorkArea(RECT&)
+bool screenWorkArea(RECT& area)
 {
-	return false;
+	const std::optional<RECT> limit = workAreaLimit();
+	if (limit)
+		area = *limit;
+	return limit.has_value();
 }
 bool screenPlace(HWND, RECT&)
 {

@@ -490,8 +490,18 @@ VXUI_API void* screenWidget(HWND hwnd);
 // The screen's pixels (RGBA, top row first) over the rectangle that holds every shown window;
 // false when none shows. The origin is where the picture's first pixel lies on the screen.
 VXUI_API bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* origin = nullptr);
-// The screen's work area, where the face keeps the windows; false without a screen.
+// The screen's work area, where the face keeps the windows; false without a screen. A limit set
+// stands for it, with or without a screen, as a screen of that size has it (tests of other sizes).
 VXUI_API bool screenWorkArea(RECT& area);
+VXUI_API void setWorkAreaLimit(std::optional<RECT> area);
+VXUI_API std::optional<RECT> workAreaLimit();
+// Set by a screen when it opens, 0 when it closes: the height its menu bars take.
+VXUI_API void setMenuBarHeight(int pixels);
+// Where a window of that size opens when it has no place of its own: beside its anchor (its owner,
+// or the main window) on the first side with room for it (right, left, below, above), clear of
+// the other windows shown; where there is no such room, where it covers the least of them and the
+// anchor; always inside the area (at its top left when larger).
+VXUI_API POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area);
 // Where a shown window (or control) lies on the screen, a window's frame included; false when it
 // does not show.
 VXUI_API bool screenPlace(HWND window, RECT& place);

@@ -415,6 +415,13 @@ VXUI_API HWND GetFocus();
 VXUI_API BOOL SetForegroundWindow(HWND hwnd);
 VXUI_API HWND GetForegroundWindow();
 VXUI_API BOOL GetWindowRect(HWND hwnd, RECT* rect);
+// SPI_GETWORKAREA: the part of the screen windows are kept in; FALSE without a screen.
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+VXUI_API BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni);
+// SM_CYMENU: the height of a window's menu bar on the screen, which the window's rectangle leaves
+// out here; 0 without a screen (none is drawn). Other measures: 0.
+constexpr int SM_CYMENU = 15;
+VXUI_API int GetSystemMetrics(int index);
 VXUI_API BOOL GetClientRect(HWND hwnd, RECT* rect);
 VXUI_API BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL repaint);
 VXUI_API BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags);

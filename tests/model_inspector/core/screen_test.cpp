@@ -21,6 +21,8 @@
 #include "create_file_dlg.h"
 #include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_dot.h"
+#include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_mesh.h"
 #include "vyx/3d/ps_zone.h"
 #include "located_properties.h"
 #include "particle_pages.h"
@@ -546,6 +548,76 @@ TEST_F(ViewerScreenTest, TheNextSessionRestoresTheBackgroundAndTheWindowsPlaces)
 	}
 }
 
+// Whether a window of that size could lie somewhere in the area clear of all the rectangles.
+bool roomFor(LONG width, LONG height, const RECT& area, const std::vector<std::pair<std::string, RECT>>& taken)
+{
+	for (LONG y = area.top; y + height <= area.bottom; y += 4)
+		for (LONG x = area.left; x + width <= area.right; x += 4)
+			if (std::all_of(taken.begin(), taken.end(),
+			                [&](const auto& t)
+			                {
+				                const RECT& r = t.second;
+				                return x + width <= r.left || r.right <= x || y + height <= r.top || r.bottom <= y;
+			                }))
+				return true;
+	return false;
+}
+
+// The tool windows of the Window menu opened in turn at a first start: each beside the main
+// window, clear of it and of those open before it wherever the screen has room for it, and inside
+// the screen.
+TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
+{
+	const std::pair<UINT, const char*> windows[] = {{32845, "animation"}, {32836, "animation set"},
+	                                                {32837, "slots"},     {32873, "water pool"},
+	                                                {32872, "vegetable"}, {32871, "day/night"}};
+	for (const RECT& area : peoplesScreens())
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		closeViewer();
+		Viewer.reset();
+		VXUI::pumpScreen();
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+		open();
+		std::vector<std::pair<std::string, RECT>> places;
+		std::vector<HWND> opened;
+		auto shownPlaces = [&]
+		{
+			places.clear();
+			for (HWND w : opened)
+			{
+				RECT r{};
+				if (!VXUI::screenPlace(w, r))
+					return false;
+				places.push_back({VXUI::state(w).Text, r});
+			}
+			return true;
+		};
+		opened.push_back(frame().m_hWnd);
+		ASSERT_TRUE(waitFor(shownPlaces));
+		for (const auto& [command, name] : windows)
+		{
+			SCOPED_TRACE(name);
+			const std::vector<std::pair<std::string, RECT>> before = places;
+			frame().runCommand(command);
+			for (HWND w : VXUI::windowsOfTheirOwn())
+				if (::IsWindowVisible(w) && std::find(opened.begin(), opened.end(), w) == opened.end())
+					opened.push_back(w);
+			ASSERT_EQ(opened.size(), before.size() + 1);
+			ASSERT_TRUE(waitFor(shownPlaces));
+			const RECT r = places.back().second;
+			expectInside({places.back()}, area);
+			bool clear = true;
+			for (const auto& [other, o] : before)
+				clear = clear && (r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top);
+			if (!clear)
+				EXPECT_FALSE(roomFor(r.right - r.left, r.bottom - r.top, area, before))
+				    << "it covers another window, though the screen has room for it";
+		}
+	}
+}
+
 namespace
 {
 
@@ -823,11 +895,10 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 	HWND entry = ::GetDlgItem(page->getMaxViewDistDlg()->m_hWnd, 1054);
 	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(widget<GtkWidget>(entry)); }));
 	// The value typed in the range's edit (a text view: it has several lines), then applied with
-	// the range's own update button, clicked where it shows: nothing of the page lies over it. The
-	// playback window, which opens over the editor's corner, is moved aside.
+	// the range's own update button, clicked where it shows: nothing of the page, nor any other
+	// window, lies over it.
 	GtkWidget* lines = gtk_bin_get_child(widget<GtkBin>(entry));
 	ASSERT_TRUE(GTK_IS_TEXT_VIEW(lines));
-	editor().getStartStopDlg()->SetWindowPos(nullptr, 1000, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 	gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(lines)), "50", -1);
 	GtkWidget* update = widget<GtkWidget>(::GetDlgItem(page->getMaxViewDistDlg()->m_hWnd, 1053));
 	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(update); }));
@@ -838,6 +909,134 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 	editor().getWorkspace()->getNode(0)->setModified(false);
 }
 #endif
+
+// At a first start the playback window opens beside the editor, not over its tree, menu or page,
+// and both lie inside the screen.
+TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
+{
+	for (const RECT& area : peoplesScreens())
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		closeViewer();
+		Viewer.reset();
+		VXUI::pumpScreen();
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+		open();
+		editor().ShowWindow(SW_SHOW);
+		const HWND playback = editor().getStartStopDlg()->m_hWnd;
+		RECT shown{}, buttons{};
+		ASSERT_TRUE(
+		    waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown) && VXUI::screenPlace(playback, buttons); }));
+		expectApart({{"editor", shown}, {"playback", buttons}});
+		expectInside({{"editor", shown}, {"playback", buttons}}, area);
+		RECT kept{};
+		::GetWindowRect(playback, &kept);
+		EXPECT_EQ(kept.left, buttons.left);
+		EXPECT_EQ(kept.top, buttons.top);
+		editor().ShowWindow(SW_HIDE);
+	}
+}
+
+// Pages taller than the room the screen leaves (the conic emitter's, the constraint mesh's): the
+// editor grows, but stays inside the screen, and the page scrolls in its pane down to its last
+// control.
+TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
+{
+	for (const RECT& area : peoplesScreens())
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		closeViewer();
+		Viewer.reset();
+		VXUI::pumpScreen();
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+		open();
+		editor().loadWorkspace(Workspace);
+		editor().ShowWindow(SW_SHOW);
+		// Shown first, so that the page the tree shows of its own comes before these.
+		RECT shown{};
+		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }));
+		int pumps = 0;
+		waitFor([&] { return ++pumps > 20; });
+		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+		ASSERT_NE(node->getPSPointer(), nullptr);
+		auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+		auto* conic = new VX3D::CPSEmitterConic;
+		located->bind(conic);
+		auto* mesh = new VX3D::CPSConstraintMesh;
+		located->bind(mesh);
+		const std::pair<const char*, std::function<CWnd*()>> pages[] = {
+		    {"conic emitter", [&] { return createEmitterPage(node, conic, &editor()); }},
+		    {"constraint mesh", [&] { return createBindablePage(node, mesh, &editor()); }},
+		};
+		for (const auto& [name, make] : pages)
+		{
+			SCOPED_TRACE(name);
+			CWnd* page = make();
+			ASSERT_NE(page, nullptr);
+			editor().setRightPane(page);
+			ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(page->m_hWnd, shown); }));
+			ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, shown));
+			expectInside({{"editor", shown}}, area);
+			// The page's lowest control, scrolled into view where the pane has a scroll bar.
+			HWND last = nullptr;
+			RECT lowest{};
+			for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+			{
+				RECT r{};
+				::GetWindowRect(c, &r);
+				if (::IsWindowVisible(c) && (!last || r.bottom > lowest.bottom))
+					std::tie(last, lowest) = std::pair(c, r);
+			}
+			ASSERT_NE(last, nullptr);
+			for (HWND c = ::GetWindow(editor().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+				if (VXUI::state(c).Kind == VXUI::KindScrollBar && ::IsWindowVisible(c))
+					VXUI::scroll(c, SB_BOTTOM);
+			RECT control{};
+			EXPECT_TRUE(waitFor(
+			    [&]
+			    {
+				    return VXUI::screenPlace(last, control) && VXUI::screenPlace(editor().m_hWnd, shown) &&
+				           control.top >= shown.top && control.bottom <= shown.bottom;
+			    }))
+			    << VXUI::state(last).Kind << " " << ::GetDlgCtrlID(last) << " at " << control.top << ".."
+			    << control.bottom << ", the editor " << shown.top << ".." << shown.bottom;
+		}
+		node->setModified(false);
+		editor().ShowWindow(SW_HIDE);
+	}
+}
+
+// Hidden and shown again, the editor keeps its size and its place.
+TEST_F(ParticleEditorScreenTest, HiddenAndShownTheEditorKeepsItsSizeAndPlace)
+{
+	editor().ShowWindow(SW_SHOW);
+	RECT first{}, shown{};
+	ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, first); }));
+	RECT kept{};
+	::GetWindowRect(editor().m_hWnd, &kept);
+	for (int i = 0; i < 3; ++i)
+	{
+		SCOPED_TRACE(i);
+		editor().ShowWindow(SW_HIDE);
+		ASSERT_TRUE(waitFor([&] { return !VXUI::screenPlace(editor().m_hWnd, shown); }));
+		editor().ShowWindow(SW_SHOW);
+		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }));
+		// A few pumps more, for what GTK says of its size after it shows.
+		int pumps = 0;
+		waitFor([&] { return ++pumps > 20; });
+		RECT now{};
+		::GetWindowRect(editor().m_hWnd, &now);
+		EXPECT_EQ(now.right - now.left, kept.right - kept.left);
+		EXPECT_EQ(now.bottom - now.top, kept.bottom - kept.top);
+		EXPECT_EQ(now.left, kept.left);
+		EXPECT_EQ(now.top, kept.top);
+		ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, shown));
+		EXPECT_EQ(shown.right - shown.left, first.right - first.left);
+		EXPECT_EQ(shown.bottom - shown.top, first.bottom - first.top);
+	}
+}
 
 #if VYX_UI_XTEST
 // The editor's questions answered with the keyboard: Return is the default button, Escape Cancel.

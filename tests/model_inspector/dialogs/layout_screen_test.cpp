@@ -123,7 +123,14 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 			pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(w)), &textWidth, &linesHeight);
 			box.height = std::min(box.height, linesHeight);
 		}
-		if (!inside(box, area))
+		// A page in a holder of the editor's (a plain dialog-class window) scrolls up and down in it.
+		GdkRectangle within = area;
+		if (VXUI::state(window).ClassName == "#32770")
+		{
+			within.y = std::min(within.y, box.y);
+			within.height = std::max(area.y + area.height, box.y + box.height) - within.y;
+		}
+		if (!inside(box, within))
 			faults.push_back(nameOf(c) + " " + boxText(box) + " lies outside its window " + boxText(area));
 		// Its text against the width it was given.
 		const int given = s.Rect.right - s.Rect.left;

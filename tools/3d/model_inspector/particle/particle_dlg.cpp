@@ -34,6 +34,8 @@ namespace
 enum : UINT
 {
 	IdTree = 4101,
+	IdPaneHolder = 4102,
+	IdPaneScroll = 4103,
 	IdPlaybackTemplate = 1019,
 	IdMenu = 1137,
 	IdStatusPane = 36111,
@@ -45,6 +47,17 @@ enum : UINT
 	TreeNormalImages = 0
 };
 constexpr UINT Warning = MB_OK | MB_ICONEXCLAMATION;
+constexpr int PaneScrollWidth = 16;
+
+// The screen's work area, when there is a screen.
+bool workArea(CRect& area)
+{
+	RECT r{};
+	if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0))
+		return false;
+	area = r;
+	return true;
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CParticleDlg, CToolWindow)
@@ -53,6 +66,7 @@ ON_WM_SIZE()
 ON_WM_GETMINMAXINFO()
 ON_WM_SHOWWINDOW()
 ON_WM_CHAR()
+ON_WM_VSCROLL()
 ON_COMMAND(CmdCreate, &CParticleDlg::OnCreateNewPsWorkspace)
 ON_COMMAND(CmdLoad, &CParticleDlg::OnLoadPSWorkspace)
 ON_COMMAND(CmdSave, &CParticleDlg::OnSavePsWorkspace)
@@ -100,6 +114,8 @@ BOOL CParticleDlg::OnInitDialog()
 	                         r, this, IdTree);
 	ParticleTreeCtrl->SetImageList(&ParticleTreeCtrl->getImageList(), TreeNormalImages);
 	ParticleTreeCtrl->ShowWindow(SW_SHOW);
+	_PaneHolder.Create("#32770", "", WS_CHILD, CRect(0, 0, 1, 1), this, IdPaneHolder);
+	_PaneScroll.Create(WS_CHILD | SBS_VERT, CRect(0, 0, PaneScrollWidth, 1), this, IdPaneScroll);
 
 	StartStopDlg->Create(IdPlaybackTemplate, this);
 
@@ -126,7 +142,17 @@ void CParticleDlg::updateMenu()
 
 CRect CParticleDlg::treeRect(int cx, int cy) const
 {
-	return CRect(0, 10, cx - (CurrentRightPane ? CurrRightPaneWidth + 10 : 10), cy - 20);
+	const int pane = CurrentRightPane ? CurrRightPaneWidth + 10 + (paneScrolls() ? PaneScrollWidth : 0) : 10;
+	return CRect(0, 10, cx - pane, cy - 20);
+}
+
+bool CParticleDlg::paneScrolls() const
+{
+	CRect client;
+	if (!CurrentRightPane || !m_hWnd)
+		return false;
+	GetClientRect(&client);
+	return CurrRightPaneHeight > client.Height() - 30;
 }
 
 int CParticleDlg::computeStatusBarWidth() const
@@ -152,7 +178,25 @@ CSize CParticleDlg::getMinimumSize() const
 		GetClientRect(&client);
 		frame = std::max(0, int(window.Height() - client.Height()));
 	}
-	return CSize(150 + CurrRightPaneWidth, std::max(150, CurrRightPaneHeight + 30 + frame));
+	CSize least(150 + CurrRightPaneWidth, std::max(150, CurrRightPaneHeight + 30 + frame));
+	// No taller than the screen: the page then scrolls in its pane, beside its scroll bar.
+	CRect area;
+	if (workArea(area) && least.cy > area.Height() - unseenFrame())
+	{
+		least.cy = std::max(150, int(area.Height()) - unseenFrame());
+		least.cx += PaneScrollWidth;
+	}
+	return least;
+}
+
+int CParticleDlg::unseenFrame() const
+{
+	CRect window, client;
+	if (!m_hWnd || !GetMenu())
+		return 0;
+	GetWindowRect(&window);
+	GetClientRect(&client);
+	return window.Height() == client.Height() ? ::GetSystemMetrics(SM_CYMENU) : 0;
 }
 
 void CParticleDlg::OnSize(UINT type, int cx, int cy)
@@ -161,8 +205,26 @@ void CParticleDlg::OnSize(UINT type, int cx, int cy)
 	{
 		const CRect r = treeRect(cx, cy);
 		ParticleTreeCtrl->MoveWindow(&r);
-		if (CurrentRightPane && CurrentRightPane->m_hWnd)
-			CurrentRightPane->MoveWindow(r.right + 10, r.top, CurrRightPaneWidth, CurrRightPaneHeight);
+		if (CurrentRightPane && CurrentRightPane->m_hWnd && _PaneHolder.m_hWnd)
+		{
+			// The pane's whole height, so that nothing of a page is cut where the window has room.
+			const bool scrolls = paneScrolls();
+			const int shown = std::max<int>({1, r.Height(), scrolls ? 0 : CurrRightPaneHeight});
+			_PaneHolder.MoveWindow(r.right + 10, r.top, CurrRightPaneWidth, shown);
+			if (scrolls)
+			{
+				_PaneScroll.MoveWindow(r.right + 10 + CurrRightPaneWidth, r.top, PaneScrollWidth, shown);
+				SCROLLINFO info{};
+				info.cbSize = sizeof(info);
+				info.fMask = SIF_RANGE | SIF_PAGE;
+				info.nMin = 0;
+				info.nMax = CurrRightPaneHeight - 1;
+				info.nPage = UINT(shown);
+				_PaneScroll.SetScrollInfo(&info);
+			}
+			_PaneScroll.ShowWindow(scrolls ? SW_SHOW : SW_HIDE);
+			scrollPaneTo(scrolls ? _PaneScrollPos : 0);
+		}
 	}
 	CToolWindow::OnSize(type, cx, cy);
 	if (_StatusBar.m_hWnd)
@@ -194,6 +256,70 @@ void CParticleDlg::OnShowWindow(BOOL show, UINT status)
 			::SendMessageA(window, WM_CLOSE, 0, 0);
 }
 
+void CParticleDlg::scrollPaneTo(int pos)
+{
+	CRect shown;
+	_PaneHolder.GetClientRect(&shown);
+	_PaneScrollPos = std::clamp(pos, 0, std::max(0, CurrRightPaneHeight - shown.Height()));
+	if (_PaneScroll.m_hWnd)
+		_PaneScroll.SetScrollPos(_PaneScrollPos);
+	if (CurrentRightPane && CurrentRightPane->m_hWnd)
+		CurrentRightPane->MoveWindow(0, -_PaneScrollPos, CurrRightPaneWidth, CurrRightPaneHeight);
+}
+
+void CParticleDlg::OnVScroll(UINT code, UINT pos, CScrollBar* bar)
+{
+	if (!bar || bar->m_hWnd != _PaneScroll.m_hWnd)
+	{
+		CToolWindow::OnVScroll(code, pos, bar);
+		return;
+	}
+	CRect shown;
+	_PaneHolder.GetClientRect(&shown);
+	const int line = 20, page = std::max(line, int(shown.Height()) - line);
+	switch (code)
+	{
+		case SB_LINEUP:
+			scrollPaneTo(_PaneScrollPos - line);
+			break;
+		case SB_LINEDOWN:
+			scrollPaneTo(_PaneScrollPos + line);
+			break;
+		case SB_PAGEUP:
+			scrollPaneTo(_PaneScrollPos - page);
+			break;
+		case SB_PAGEDOWN:
+			scrollPaneTo(_PaneScrollPos + page);
+			break;
+		case SB_THUMBTRACK:
+		case SB_THUMBPOSITION:
+			scrollPaneTo(int(pos));
+			break;
+		case SB_TOP:
+			scrollPaneTo(0);
+			break;
+		case SB_BOTTOM:
+			scrollPaneTo(CurrRightPaneHeight);
+			break;
+		default:
+			break;
+	}
+}
+
+void CParticleDlg::keepInsideScreen()
+{
+	CRect area, r;
+	if (!workArea(area) || !m_hWnd)
+		return;
+	GetWindowRect(&r);
+	const int menu = unseenFrame();
+	const int width = std::min<int>(r.Width(), area.Width()), height = std::min<int>(r.Height(), area.Height() - menu);
+	const int x = std::max<int>(area.left, std::min<int>(r.left, area.right - width));
+	const int y = std::max<int>(area.top, std::min<int>(r.top, area.bottom - menu - height));
+	if (x != r.left || y != r.top || width != r.Width() || height != r.Height())
+		MoveWindow(x, y, width, height);
+}
+
 void CParticleDlg::OnChar(UINT ch, UINT repeat, UINT flags)
 {
 	if (ch == ' ' || ch == 'p' || ch == 'P')
@@ -215,14 +341,24 @@ void CParticleDlg::setRightPane(CWnd* pane)
 		return;
 	destroyAndDeleteWindow(CurrentRightPane);
 	CurrentRightPane = pane;
+	_PaneScrollPos = 0;
 	if (pane)
 	{
-		pane->ShowWindow(SW_SHOW);
 		CRect r;
 		pane->GetClientRect(&r);
 		CurrRightPaneWidth = r.Width();
 		CurrRightPaneHeight = r.Height();
+		if (_PaneHolder.m_hWnd && pane->m_hWnd)
+		{
+			pane->SetParent(&_PaneHolder);
+			pane->MoveWindow(0, 0, CurrRightPaneWidth, CurrRightPaneHeight);
+		}
+		pane->ShowWindow(SW_SHOW);
 	}
+	if (_PaneHolder.m_hWnd)
+		_PaneHolder.ShowWindow(pane ? SW_SHOW : SW_HIDE);
+	if (_PaneScroll.m_hWnd && !pane)
+		_PaneScroll.ShowWindow(SW_HIDE);
 	if (!m_hWnd)
 		return;
 	CRect client;
@@ -233,6 +369,7 @@ void CParticleDlg::setRightPane(CWnd* pane)
 	GetWindowRect(&r);
 	const CSize min = getMinimumSize();
 	MoveWindow(r.left, r.top, std::max<int>(r.Width(), min.cx), std::max<int>(r.Height(), min.cy));
+	keepInsideScreen();
 	if (CurrentRightPane)
 		CurrentRightPane->Invalidate();
 	Invalidate();

@@ -113,6 +113,7 @@ public:
 	void OnGetMinMaxInfo(MINMAXINFO* mmi);
 	void OnShowWindow(BOOL show, UINT status);
 	void OnChar(UINT ch, UINT repeat, UINT flags);
+	void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
 	void OnCreateNewPsWorkspace();
 	void OnLoadPSWorkspace();
 	void OnSaveAllPsWorkspace();
@@ -140,6 +141,18 @@ private:
 	CWnd* CurrentRightPane = nullptr;
 	int CurrRightPaneWidth = 0;
 	int CurrRightPaneHeight = 0;
+	// The page in the right pane lies in a holder the page's height where the screen has room for
+	// it, else the screen's height less the window's other parts, the page scrolling in it.
+	CWnd _PaneHolder;
+	CScrollBar _PaneScroll;
+	int _PaneScrollPos = 0;
+	bool paneScrolls() const;
+	// What the window's rectangle leaves out of its height on screen (its menu bar's, where the
+	// window layer counts it apart).
+	int unseenFrame() const;
+	// The window moved up and left where it reaches past the screen.
+	void keepInsideScreen();
+	void scrollPaneTo(int pos);
 };
 
 } // namespace VXMI

@@ -1,0 +1,117 @@
+// Where windows open on the screen: a window with no place of its own opens beside the one it
+// belongs to, clear of the others where the screen has room; the work area that keeps them, and
+// the height a menu bar takes there.
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+#include "model_internal.h"
+#include "ui/model.h"
+
+namespace VXUI
+{
+
+namespace
+{
+
+std::optional<RECT> WorkAreaLimit;
+int MenuBarHeight = 0;
+
+LONG overlapArea(const RECT& a, const RECT& b)
+{
+	const LONG w = std::min(a.right, b.right) - std::max(a.left, b.left);
+	const LONG h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+	return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The side of the anchor a rectangle lies on, in the order a place is looked for: right, left,
+// below, above; 4 when it covers part of the anchor's span on both axes.
+int sideOf(const RECT& r, const RECT& anchor)
+{
+	if (r.left >= anchor.right)
+		return 0;
+	if (r.right <= anchor.left)
+		return 1;
+	if (r.top >= anchor.bottom)
+		return 2;
+	if (r.bottom <= anchor.top)
+		return 3;
+	return 4;
+}
+
+} // namespace
+
+POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area)
+{
+	const LONG w = size.cx, h = size.cy;
+	std::vector<LONG> xs = {anchor.right, anchor.left - w, anchor.left, anchor.right - w, area.left, area.right - w};
+	std::vector<LONG> ys = {anchor.top, anchor.bottom, anchor.top - h, anchor.bottom - h, area.top, area.bottom - h};
+	for (const RECT& o : others)
+	{
+		xs.insert(xs.end(), {o.right, o.left - w, o.left});
+		ys.insert(ys.end(), {o.bottom, o.top - h, o.top});
+	}
+	// Inside the area; one larger than it at its top left.
+	auto inside = [](LONG v, LONG low, LONG high, LONG extent) { return std::max(low, std::min(v, high - extent)); };
+	using CCost = std::tuple<LONG, LONG, int, LONG, LONG>;
+	std::optional<CCost> best;
+	POINT at{inside(anchor.left, area.left, area.right, w), inside(anchor.top, area.top, area.bottom, h)};
+	for (LONG x0 : xs)
+		for (LONG y0 : ys)
+		{
+			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
+			const RECT r{x, y, x + w, y + h};
+			// What it covers of the others and of the anchor, then how far from the anchor it is,
+			// its side, and how far along that side from the anchor's corner.
+			LONG covered = overlapArea(r, anchor);
+			for (const RECT& o : others)
+				covered += overlapArea(r, o);
+			const LONG gap = std::max<LONG>({0, anchor.left - r.right, r.left - anchor.right}) +
+			                 std::max<LONG>({0, anchor.top - r.bottom, r.top - anchor.bottom});
+			const int side = sideOf(r, anchor);
+			const LONG along = side < 2 ? std::abs(r.top - anchor.top) : std::abs(r.left - anchor.left);
+			const CCost cost{covered, gap, side, along, std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
+			if (!best || cost < *best)
+			{
+				best = cost;
+				at = POINT{x, y};
+			}
+		}
+	return at;
+}
+
+void setWorkAreaLimit(std::optional<RECT> area)
+{
+	Lock l = lockModel();
+	WorkAreaLimit = area;
+}
+
+std::optional<RECT> workAreaLimit()
+{
+	Lock l = lockModel();
+	return WorkAreaLimit;
+}
+
+void setMenuBarHeight(int pixels)
+{
+	Lock l = lockModel();
+	MenuBarHeight = std::max(0, pixels);
+}
+
+} // namespace VXUI
+
+int GetSystemMetrics(int index)
+{
+	VXUI::Lock l = VXUI::lockModel();
+	return index == SM_CYMENU ? VXUI::MenuBarHeight : 0;
+}
+
+// The work area the screen has; none without a screen.
+BOOL SystemParametersInfoA(UINT action, UINT, void* param, UINT)
+{
+	RECT area{};
+	if (action != SPI_GETWORKAREA || !param || !VXUI::screenWorkArea(area))
+		return FALSE;
+	*static_cast<RECT*>(param) = area;
+	return TRUE;
+}

@@ -1,0 +1,117 @@
+// Where a window without a place opens: beside its anchor, clear of the others, inside the screen,
+// at the screen sizes people have.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/model.h"
+
+using namespace VXUI;
+
+namespace
+{
+
+bool apart(const RECT& a, const RECT& b)
+{
+	return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+}
+
+bool within(const RECT& a, const RECT& area)
+{
+	return a.left >= area.left && a.top >= area.top && a.right <= area.right && a.bottom <= area.bottom;
+}
+
+std::string text(const RECT& r)
+{
+	return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+	       std::to_string(r.bottom) + ")";
+}
+
+RECT at(POINT p, SIZE s)
+{
+	return RECT{p.x, p.y, p.x + s.cx, p.y + s.cy};
+}
+
+} // namespace
+
+// A window beside its owner: the first side with room, in the order right, left, below, above.
+TEST(PlacementTest, BesideItsOwnerOnTheFirstSideWithRoom)
+{
+	const RECT screen{0, 0, 1920, 1200};
+	const SIZE playback{385, 406};
+	struct CCase
+	{
+		const char* Name;
+		RECT Owner;
+		RECT Expected;
+	};
+	const CCase cases[] = {
+	    {"room on the right", {697, 437, 1222, 762}, {1222, 437, 1607, 843}},
+	    {"at the right edge: left", {1395, 437, 1920, 762}, {1010, 437, 1395, 843}},
+	    {"as wide as the screen: below", {0, 100, 1920, 425}, {0, 425, 385, 831}},
+	    {"wide and low: above", {0, 700, 1920, 1025}, {0, 294, 385, 700}},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		const RECT r = at(placeBeside(playback, c.Owner, {}, screen), playback);
+		EXPECT_EQ(text(r), text(c.Expected));
+	}
+}
+
+// No side has room: where it covers the least of its owner, still inside the screen; a window
+// larger than the screen at its top left.
+TEST(PlacementTest, WhereItCoversTheLeastWhenNoSideHasRoom)
+{
+	const RECT screen{0, 0, 1280, 1024};
+	const RECT owner{100, 100, 1180, 924};
+	const SIZE size{400, 400};
+	const RECT r = at(placeBeside(size, owner, {}, screen), size);
+	EXPECT_TRUE(within(r, screen)) << text(r);
+	// Pushed into a corner: it covers 300 x 300 of the owner, the least it can.
+	EXPECT_EQ((std::min(r.right, owner.right) - std::max(r.left, owner.left)) *
+	              (std::min(r.bottom, owner.bottom) - std::max(r.top, owner.top)),
+	          300 * 300)
+	    << text(r);
+	const RECT big = at(placeBeside(SIZE{1400, 1100}, owner, {}, screen), SIZE{1400, 1100});
+	EXPECT_EQ(big.left, 0);
+	EXPECT_EQ(big.top, 0);
+}
+
+// Tool windows opened one after the other beside the main window: each clear of the main window
+// and of those before it while the screen has room, all inside the screen, at both sizes.
+TEST(PlacementTest, WindowsOpenedInTurnDoNotPileUp)
+{
+	const RECT screens[] = {{0, 0, 1920, 1200}, {0, 0, 1280, 1024}};
+	const SIZE tools[] = {{360, 200}, {300, 340}, {250, 300}, {330, 200}, {280, 250}, {300, 180}};
+	for (const RECT& screen : screens)
+	{
+		SCOPED_TRACE(text(screen));
+		const RECT frame{0, 0, 816, 700};
+		std::vector<RECT> open;
+		for (const SIZE& s : tools)
+		{
+			const RECT r = at(placeBeside(s, frame, open, screen), s);
+			EXPECT_TRUE(within(r, screen)) << text(r);
+			EXPECT_TRUE(apart(r, frame)) << text(r);
+			for (const RECT& o : open)
+				EXPECT_TRUE(apart(r, o)) << text(r) << " and " << text(o);
+			open.push_back(r);
+		}
+	}
+}
+
+// Tests of other screen sizes set a work area that the screen's calls read, without a screen too.
+TEST(PlacementTest, AWorkAreaLimitStandsForTheScreen)
+{
+	RECT area{};
+	EXPECT_FALSE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+	setWorkAreaLimit(RECT{0, 0, 1280, 1024});
+	EXPECT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+	EXPECT_EQ(text(area), text(RECT{0, 0, 1280, 1024}));
+	EXPECT_TRUE(screenWorkArea(area));
+	setWorkAreaLimit(std::nullopt);
+	EXPECT_FALSE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+	EXPECT_EQ(GetSystemMetrics(SM_CYMENU), 0);
+}
