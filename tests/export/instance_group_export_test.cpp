@@ -12,6 +12,7 @@
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/point_light_named_array.h"
 #include "vyx/3d/portal.h"
+#include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -229,3 +230,38 @@ TEST_F(InstanceGroupExportTest, ConcaveClusterAndAPortalInThreeClustersAreWarnin
 }
 
 } // namespace
+
+namespace
+{
+std::vector<std::string> ToldWarnings;
+void recordWarning(const std::string& text)
+{
+	ToldWarnings.push_back(text);
+}
+} // namespace
+
+// Each instance stands relative to its host parent, in the group or not: one whose parent is left
+// out of the group, and placed away from the origin, is warned of once, naming both; a parent at
+// the origin or in the group is no matter.
+TEST_F(InstanceGroupExportTest, InstanceWhoseParentIsLeftOutIsWarnedOf)
+{
+	INode* moved = node("hansong", nullptr, Point3(-120, 2, 0));
+	INode* away = node("Teapot", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(-124, 5, 0), moved);
+	INode* still = node("still", nullptr, Point3(0, 0, 0));
+	INode* near = node("near", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(3, 0, 0), still);
+	INode* held = node("held", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(1, 0, 0));
+	INode* child = node("child", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(4, 0, 0), held);
+	auto* nodes = new Array;
+	for (INode* n : {away, near, held, child})
+		nodes->append(new MAXNode(n));
+	const std::filesystem::path path = VXTEST::workDir() / "left_out.ig";
+	Value* args[] = {nodes, new String(path.string())};
+	ToldWarnings.clear();
+	const TUserWarningTeller before = SetUserWarningTeller(&recordWarning);
+	Value* result = Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2);
+	SetUserWarningTeller(before);
+	EXPECT_EQ(result, true_value);
+	EXPECT_EQ(ToldWarnings, std::vector<std::string>{
+	                            "the instance $'Teapot' is placed relative to its parent $'hansong', which is not "
+	                            "in the group: put $'hansong' in the group or link $'Teapot' to the scene root"});
+}

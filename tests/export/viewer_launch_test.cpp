@@ -51,10 +51,13 @@ protected:
 		// The plug-in links the real viewer: the launch looks for the test's own.
 		TestViewer.clear();
 		CVyxExport::FindViewerModule = &findTestViewer;
+		// The recording viewer shows nothing: a display or none alike.
+		CVyxExport::HasDisplay = [] { return true; };
 	}
 	void TearDown() override
 	{
 		CVyxExport::FindViewerModule = &CVyxExport::findLinkedViewerModule;
+		CVyxExport::HasDisplay = &CVyxExport::displayIsSet;
 		TestViewer.clear();
 		if (Module)
 			::dlclose(Module);
@@ -87,6 +90,18 @@ protected:
 };
 
 } // namespace
+
+// Without a display the viewer is not made: its loop would run unseen for ever. One line says so.
+TEST_F(ViewerLaunchTest, NoDisplayStartsNoViewer)
+{
+	loadViewer("");
+	Ip.SelectNode(addNode("Rock", boxObject()));
+	CVyxExport::HasDisplay = [] { return false; };
+	testing::internal::CaptureStderr();
+	view(&Ip);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "VyxViewShape: no display to show the viewer on\n");
+	EXPECT_TRUE(Calls->empty());
+}
 
 TEST_F(ViewerLaunchTest, SelectionGoesToTheViewerInOrder)
 {

@@ -447,9 +447,15 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 		ASSERT_NE(n, nullptr);
 		Matrix3 init;
 		ASSERT_EQ(skin->GetBoneInitTM(n, init), 1);
-		Matrix3 back = turned(rowMatrix(bone->mOffsetMatrix)) * init; // the mesh's world transform
-		for (int r = 0; r < 4; ++r)
-			EXPECT_LT(Length(back.GetRow(r) - body->GetObjectTM(0).GetRow(r)), 1e-5f);
+		// The mesh's world transform at binding, which the node's mesh holds in its points: the file's
+		// points carried by it are where the node puts its own.
+		Matrix3 back = turned(rowMatrix(bone->mOffsetMatrix)) * init;
+		const Mesh& bound = static_cast<TriObject*>(d->GetObjRef())->mesh;
+		for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+		{
+			const aiVector3D& p = mesh->mVertices[v];
+			EXPECT_LT(Length(Point3(p.x, p.y, p.z) * Upright * back - bound.verts[v] * body->GetObjectTM(0)), 1e-5f);
+		}
 		for (unsigned w = 0; w < bone->mNumWeights; ++w)
 		{
 			const aiVertexWeight& vw = bone->mWeights[w];

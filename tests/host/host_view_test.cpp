@@ -15,6 +15,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -280,6 +281,115 @@ void writeEffect(const fs::path& path, bool fountain, float speed, float side, c
 	stream.serial(out);
 }
 
+// A .shape of lit grey boxes (centre, half side), faces wound counter-clockwise from outside,
+// placed by the scale its shape keeps as the export's decomposition writes a node's; mirrorX
+// negates x in the vertices instead (the faces wound back to face out). Of that opacity.
+void writeBoxes(const fs::path& path, const std::vector<std::pair<CVector, float>>& boxes, const CVector& scale,
+                bool mirrorX = false, uint8_t opacity = 255)
+{
+	VX3D::CMesh::CMeshBuild build;
+	build.VertexFlags = VX3D::CVertexBuffer::PositionFlag | VX3D::CVertexBuffer::NormalFlag;
+	const float sx = mirrorX ? -1.f : 1.f;
+	for (const auto& [centre, half] : boxes)
+		for (int axis = 0; axis < 3; ++axis)
+			for (float side : {-1.f, 1.f})
+			{
+				// The face's normal n, and u, v with u ^ v = n.
+				float fn[3] = {0, 0, 0}, fu[3] = {0, 0, 0}, fv[3] = {0, 0, 0};
+				fn[axis] = side;
+				fu[(axis + 1) % 3] = 1;
+				fv[(axis + 2) % 3] = side;
+				const CVector n(fn[0], fn[1], fn[2]), u(fu[0], fu[1], fu[2]), v(fv[0], fv[1], fv[2]);
+				const sint32 first = sint32(build.Vertices.size());
+				for (const auto& [a, b] : {std::pair(-1.f, -1.f), {1.f, -1.f}, {1.f, 1.f}, {-1.f, 1.f}})
+				{
+					CVector p = centre + (n + u * a + v * b) * half;
+					p.x *= sx;
+					build.Vertices.push_back(p);
+				}
+				const CVector normal(n.x * sx, n.y, n.z);
+				for (const auto& t : {std::array<sint32, 3>{0, 1, 2}, {0, 2, 3}})
+				{
+					VX3D::CMesh::CFace f;
+					for (int i = 0; i < 3; ++i)
+					{
+						f.Corner[mirrorX ? 2 - i : i].Vertex = first + t[size_t(i)];
+						f.Corner[i].Normal = normal;
+					}
+					f.MaterialId = 0;
+					build.Faces.push_back(f);
+				}
+			}
+	VX3D::CMeshBase::CMeshBaseBuild base;
+	base.DefaultScale = scale;
+	VX3D::CMaterial grey;
+	grey.initLit();
+	grey.setLighting(true, CRGBA(0, 0, 0), CRGBA(60, 60, 60), CRGBA(200, 200, 200), CRGBA(0, 0, 0));
+	grey.setOpacity(opacity);
+	if (opacity < 255)
+	{
+		grey.setBlend(true);
+		grey.setBlendFunc(VX3D::CMaterial::BlendSrcAlpha, VX3D::CMaterial::BlendInvSrcAlpha);
+	}
+	base.Materials.push_back(grey);
+	VX3D::CMesh mesh;
+	mesh.build(base, build);
+	VX3D::CShapeStream stream(&mesh);
+	COFile out;
+	ASSERT_TRUE(out.open(path.string()));
+	stream.serial(out);
+}
+
+// A .shape of one lit square on the ground, facing down: one-sided, it shows nothing from above.
+void writeFloorFacingDown(const fs::path& path)
+{
+	VX3D::CMesh::CMeshBuild build;
+	build.VertexFlags = VX3D::CVertexBuffer::PositionFlag | VX3D::CVertexBuffer::NormalFlag;
+	build.Vertices = {CVector(-1, -1, 0), CVector(-1, 1, 0), CVector(1, 1, 0), CVector(1, -1, 0)};
+	for (const auto& t : {std::array<sint32, 3>{0, 1, 2}, {0, 2, 3}})
+	{
+		VX3D::CMesh::CFace f;
+		for (int i = 0; i < 3; ++i)
+		{
+			f.Corner[i].Vertex = t[size_t(i)];
+			f.Corner[i].Normal = CVector(0, 0, -1);
+		}
+		build.Faces.push_back(f);
+	}
+	VX3D::CMeshBase::CMeshBaseBuild base;
+	VX3D::CMaterial grey;
+	grey.initLit();
+	grey.setLighting(true, CRGBA(0, 0, 0), CRGBA(60, 60, 60), CRGBA(200, 200, 200), CRGBA(0, 0, 0));
+	base.Materials.push_back(grey);
+	VX3D::CMesh mesh;
+	mesh.build(base, build);
+	VX3D::CShapeStream stream(&mesh);
+	COFile out;
+	ASSERT_TRUE(out.open(path.string()));
+	stream.serial(out);
+}
+
+// How many pixels of two pictures of one size differ by more than a rounding in some channel;
+// all of them when the sizes differ or one does not read.
+size_t differingPixels(const fs::path& a, const fs::path& b)
+{
+	CBitmap pa, pb;
+	CIFile fa, fb;
+	if (!fa.open(a.string()) || !pa.load(fa) || !pa.convertToType(CBitmap::RGBA) || !fb.open(b.string()) ||
+	    !pb.load(fb) || !pb.convertToType(CBitmap::RGBA) || pa.getWidth() != pb.getWidth() ||
+	    pa.getHeight() != pb.getHeight())
+		return ~size_t(0);
+	size_t n = 0;
+	for (size_t i = 0; i < pa.getPixels().size(); i += 4)
+		for (size_t c = 0; c < 3; ++c)
+			if (std::abs(int(pa.getPixels()[i + c]) - int(pb.getPixels()[i + c])) > 3)
+			{
+				++n;
+				break;
+			}
+	return n;
+}
+
 class HostView : public testing::Test
 {
 protected:
@@ -300,6 +410,8 @@ protected:
 		const char* asan = std::getenv("ASAN_OPTIONS");
 		Env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan + std::string(":") : "") + "detect_leaks=0");
 		Env.push_back("XDG_CONFIG_HOME=" + (Dir / "config").string());
+		// The registry the children read and write: the test's own, where the test writes it.
+		setChildEnv("VYX_CONFIG_HOME", (Dir / "config").string());
 	}
 	// The children's variable set to value in place of the one they would inherit.
 	void setChildEnv(const std::string& name, const std::string& value)
@@ -412,22 +524,185 @@ TEST_F(HostView, TexturesOfAnySizeAreDrawnAndAMissingOneIsNamed)
 	EXPECT_EQ(grey.Textured, 0u);
 }
 
-// A shot is of its own size: a window place the windowed viewer kept neither changes it nor is
-// changed by it.
-TEST_F(HostView, ShotsHaveTheirOwnSizeWhateverPlaceTheWindowKept)
+// A mirroring scale draws a shape right side out and keeps it in the view: each picture as that of
+// the same shape unmirrored, or mirrored in its vertices.
+TEST_F(HostView, MirroredShapesAreDrawnRightSideOut)
+{
+	const std::vector<std::pair<CVector, float>> cube = {{CVector(0, 0, 0), 0.5f}}, tall = {{CVector(0, 0, 0), 0.5f}},
+	                                             twoBoxes = {{CVector(0, 0, 0), 0.5f}, {CVector(1.1f, 0.6f, 0), 0.2f}};
+	const struct
+	{
+		const char* Name;
+		const std::vector<std::pair<CVector, float>>& Boxes;
+		CVector Scale;
+		bool MirrorX;
+		CVector ReferenceScale;
+		bool ReferenceMirrorX;
+	} cases[] = {
+	    {"cube", cube, CVector(-1, -1, -1), false, CVector(1, 1, 1), false},
+	    {"tall", tall, CVector(-1, 2, 1), false, CVector(1, 2, 1), false},
+	    {"small", cube, CVector(-0.1f, -0.1f, -0.1f), false, CVector(0.1f, 0.1f, 0.1f), false},
+	    {"asymmetric", twoBoxes, CVector(-1, 1, 1), false, CVector(1, 1, 1), true},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		const std::string name = c.Name;
+		writeBoxes(Dir / (name + ".shape"), c.Boxes, c.Scale, c.MirrorX);
+		writeBoxes(Dir / (name + "_ref.shape"), c.Boxes, c.ReferenceScale, c.ReferenceMirrorX);
+		std::string err;
+		for (const std::string& stem : {name, name + "_ref"})
+			ASSERT_EQ(host({"--view", (Dir / (stem + ".shape")).string(), "--shot", (Dir / (stem + ".png")).string(),
+			                "--size", "200x150"},
+			               &err),
+			          0)
+			    << err;
+		const CFrame frame = readFrame(Dir / (name + ".png"));
+		EXPECT_TRUE(wholeInside(frame)) << "not drawn, or cut";
+		EXPECT_EQ(differingPixels(Dir / (name + ".png"), Dir / (name + "_ref.png")), 0u);
+	}
+}
+
+// A shot that shows only the background says so and what the viewer knows of why; one whose named
+// files gave nothing to draw fails. A shot that shows something, or of the empty scene, says nothing.
+TEST_F(HostView, ShotThatDrawsNothingSaysSo)
+{
+	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
+	writeBoxes(Dir / "clear.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1), false, 0);
+	writeFloorFacingDown(Dir / "floor.shape");
+	{
+		VX3D::CInstanceGroup::TInstanceArray instances(2);
+		instances[0].ShapeName = "gone.shape";
+		instances[1].ShapeName = "lost.shape";
+		instances[1].Position = CVector(3, 0, 0);
+		VX3D::CInstanceGroup group;
+		group.build(CVector(0, 0, 0), instances, {}, {});
+		COFile out;
+		ASSERT_TRUE(out.open((Dir / "gone.ig").string()));
+		group.serial(out);
+	}
+	const auto png = [&](const std::string& stem) { return (Dir / (stem + ".png")).string(); };
+	const struct
+	{
+		std::vector<std::string> Files;
+		std::string Picture;
+		int Exit;
+		std::string Err;
+	} cases[] = {
+	    {{(Dir / "box.shape").string()}, "box", 0, ""},
+	    {{}, "empty", 0, ""},
+	    {{(Dir / "floor.shape").string()},
+	     "floor",
+	     0,
+	     png("floor") + ": nothing was drawn: its faces may be seen from behind or lie outside the view\n"},
+	    {{(Dir / "clear.shape").string()},
+	     "clear",
+	     0,
+	     png("clear") + ": nothing was drawn: material 0 of " + (Dir / "clear.shape").string() + " has opacity 0\n"},
+	    {{(Dir / "gone.ig").string()},
+	     "gone",
+	     1,
+	     (Dir / "gone.ig").string() + ": shape gone.shape not found on the search paths: not drawn\n" +
+	         (Dir / "gone.ig").string() + ": shape lost.shape not found on the search paths: not drawn\n" +
+	         "vyx_host: " + png("gone") +
+	         ": nothing was drawn: shape gone.shape not found; shape lost.shape not found\n"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Picture);
+		std::vector<std::string> args = {"--view"};
+		args.insert(args.end(), c.Files.begin(), c.Files.end());
+		args.insert(args.end(), {"--shot", png(c.Picture), "--size", "160x120"});
+		std::string err;
+		EXPECT_EQ(host(args, &err), c.Exit) << err;
+		EXPECT_EQ(err, c.Err);
+		EXPECT_TRUE(fs::exists(png(c.Picture)));
+	}
+}
+
+// The export's line and the viewer's tell a texture missing by the rule the shot draws by: beside
+// the shape, whatever the letter case of the file there.
+TEST_F(HostView, TextureLinesAgreeWithWhatTheShotDraws)
+{
+	writeTexturedBox(Dir, "Crate", 2.f);
+	const fs::path work = Dir / "work";
+	fs::create_directories(work);
+	const struct
+	{
+		const char* Folder;
+		const char* File;
+	} cases[] = {{"exact", "Crate.tga"}, {"other", "cRATE.TGA"}, {"none", nullptr}};
+	std::string script;
+	for (const auto& c : cases)
+	{
+		fs::create_directories(Dir / c.Folder);
+		if (c.File)
+			fs::copy_file(Dir / "Crate.tga", Dir / c.Folder / c.File);
+		script += "VyxExportShape $'Crate' \"" + (Dir / c.Folder / "crate.shape").string() + "\"\n";
+	}
+	std::ofstream(Dir / "job.ms") << script;
+	std::string err, out;
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "Crate.obj").string(), "--script-file",
+	                (Dir / "job.ms").string()},
+	               &err, 120, work, &out),
+	          0)
+	    << err;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Folder);
+		const std::string shape = (Dir / c.Folder / "crate.shape").string();
+		const std::string line = shape + ": texture Crate.tga not found on the search paths: drawn grey\n";
+		EXPECT_NE(out.find(shape + " (" + std::to_string(fs::file_size(shape)) + " bytes), textures Crate.tga\n"),
+		          std::string::npos)
+		    << out;
+		EXPECT_EQ(err.find(line) != std::string::npos, c.File == nullptr) << err;
+		std::string viewErr;
+		const fs::path png = Dir / c.Folder / "crate.png";
+		ASSERT_EQ(host({"--view", shape, "--shot", png.string(), "--size", "200x150"}, &viewErr, 120, work), 0)
+		    << viewErr;
+		EXPECT_EQ(viewErr, c.File ? "" : line);
+		const CFrame frame = readFrame(png);
+		ASSERT_GT(frame.Model, frame.Width * frame.Height / 20);
+		if (c.File)
+			EXPECT_GT(frame.Textured, frame.Model * 3 / 4);
+		else
+			EXPECT_EQ(frame.Textured, 0u);
+	}
+}
+
+// A shot is of its own making: what the windowed viewer keeps (its window's place, the tool
+// windows' places, the background colour chosen) neither changes it nor is changed by it, and on a
+// fresh account it keeps nothing.
+TEST_F(HostView, ShotsNeitherReadNorWriteWhatTheWindowedViewerKeeps)
 {
 	writeTexturedBox(Dir, "box", 1.f);
 	exportModel((Dir / "box.obj").string(), "box", "box");
-	const fs::path registry = Dir / "config/vyx/registry.dat";
+	const fs::path registry = Dir / "config/registry.dat";
+	const std::vector<std::string> box = {"--view", (Dir / "box.shape").string(), "--shot"};
+	std::string err;
+	std::vector<std::string> args = box;
+	args.push_back((Dir / "fresh.png").string());
+	ASSERT_EQ(host(args, &err), 0) << err;
+	EXPECT_FALSE(fs::exists(registry)) << "a shot made the registry";
+
 	{
 		VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
 		const std::string before = reg.storageFile();
 		reg.setStorageFile(registry.string());
-		const std::string key = "Software\\Trenic\\vyx\\model_inspector\\opengl_wnd";
-		ASSERT_TRUE(reg.createKey(VXWIN::HKeyCurrentUser, key));
-		for (const auto& [name, value] :
-		     {std::pair<const char*, uint32_t>("Left", 30), {"Right", 1007}, {"Top", 40}, {"Bottom", 640}})
-			ASSERT_TRUE(reg.setValue(VXWIN::HKeyCurrentUser, key, name, VXWIN::CRegValue::fromDword(value)));
+		const std::string root = "Software\\Trenic\\vyx\\model_inspector\\";
+		for (const char* window : {"opengl_wnd", "choose_bg_color_dlg", "daynight_dlg"})
+		{
+			ASSERT_TRUE(reg.createKey(VXWIN::HKeyCurrentUser, root + window));
+			for (const auto& [name, value] :
+			     {std::pair<const char*, uint32_t>("Left", 30), {"Right", 1007}, {"Top", 40}, {"Bottom", 640}})
+				ASSERT_TRUE(
+				    reg.setValue(VXWIN::HKeyCurrentUser, root + window, name, VXWIN::CRegValue::fromDword(value)));
+		}
+		VXWIN::CRegValue red;
+		red.Type = VXWIN::RegBinary;
+		red.Data = {200, 40, 40, 255};
+		ASSERT_TRUE(reg.createKey(VXWIN::HKeyCurrentUser, root + "scene_dlg"));
+		ASSERT_TRUE(reg.setValue(VXWIN::HKeyCurrentUser, root + "scene_dlg", "BackGroundColor", red));
 		reg.setStorageFile(before);
 	}
 	const std::string kept = readText(registry);
@@ -440,15 +715,20 @@ TEST_F(HostView, ShotsHaveTheirOwnSizeWhateverPlaceTheWindowKept)
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.Width);
-		std::vector<std::string> args = {"--view", (Dir / "box.shape").string(), "--shot", (Dir / "box.png").string()};
+		args = box;
+		args.push_back((Dir / "box.png").string());
 		args.insert(args.end(), c.Size.begin(), c.Size.end());
-		std::string err;
 		ASSERT_EQ(host(args, &err), 0) << err;
 		const CFrame frame = readFrame(Dir / "box.png");
 		EXPECT_EQ(frame.Width, c.Width);
 		EXPECT_EQ(frame.Height, c.Height);
 		EXPECT_GT(frame.Model, 0u);
+		EXPECT_LT(frame.coverage(), 0.9) << "drawn on the kept background";
 		EXPECT_EQ(readText(registry), kept);
+		if (c.Size.empty())
+		{
+			EXPECT_EQ(differingPixels(Dir / "box.png", Dir / "fresh.png"), 0u);
+		}
 	}
 }
 
@@ -569,6 +849,164 @@ TEST_F(HostView, SkinnedFbxModelStandsOnItsSkeletonAndPlaysInTheFrame)
 	}
 }
 
+// A skeleton none of whose bones a shape names, or an animation that animates nothing of what it
+// goes to, is told naming both files; the picture is made all the same.
+TEST_F(HostView, SkeletonOrAnimationOfAnotherModelIsTold)
+{
+	const std::string wuson = Models + "/X/Testwuson.X";
+	if (!fs::exists(wuson))
+		GTEST_SKIP() << wuson << " is not installed";
+	exportModel(wuson, "Wuson", "wuson", "$dummy_root");
+	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
+	const std::string box = (Dir / "box.shape").string(), skel = (Dir / "wuson.skel").string(),
+	                  anim = (Dir / "wuson.anim").string();
+	const struct
+	{
+		std::vector<std::string> Args;
+		std::string Err;
+	} cases[] = {
+	    {{(Dir / "wuson.shape").string(), "--skeleton", skel, "--anim", anim}, ""},
+	    {{box, "--skeleton", skel, "--anim", anim}, "vyx_host: " + box + " names none of the bones of " + skel + "\n"},
+	    {{box, "--anim", anim}, "vyx_host: " + anim + " animates nothing of " + box + "\n"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Args[0] + " " + std::to_string(c.Args.size()));
+		std::vector<std::string> args = {"--view"};
+		args.insert(args.end(), c.Args.begin(), c.Args.end());
+		args.insert(args.end(), {"--shot", (Dir / "told.png").string(), "--size", "160x120"});
+		std::string err;
+		EXPECT_EQ(host(args, &err), 0) << err;
+		EXPECT_EQ(err, c.Err);
+		EXPECT_GT(readFrame(Dir / "told.png").Model, 0u);
+		fs::remove(Dir / "told.png");
+	}
+}
+
+// A Collada teapot whose file writes its transparency as the amount let through is drawn
+// opaque, not left out of the picture.
+TEST_F(HostView, OpaqueColladaTeapotIsDrawn)
+{
+	const std::string model = Models + "/Collada/teapots.DAE";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	exportModel(model, "Teapot02", "teapot");
+	std::string err;
+	ASSERT_EQ(host({"--view", (Dir / "teapot.shape").string(), "--shot", (Dir / "teapot.png").string()}, &err), 0)
+	    << err;
+	const CFrame f = readFrame(Dir / "teapot.png");
+	EXPECT_TRUE(wholeInside(f)) << f.Model << " pixels";
+	EXPECT_GT(f.Model, f.Width * f.Height / 20) << f.Model << " pixels";
+}
+
+// Textures a model file holds (a .glb's, a glTF's data URI, an MDL's skins) are written by the
+// import beside the shape when --texture-dir names its folder, and the shot shows their colours,
+// not the grey placeholder.
+TEST_F(HostView, TexturesHeldInTheModelFileAreDrawn)
+{
+	const struct
+	{
+		const char* File;
+		const char* Node;
+	} models[] = {{"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "nodes[1]"},
+	              {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", "nodes[1]"},
+	              {"MDL/MDL (HL1)/man.mdl", "reference_headless"}};
+	for (const auto& m : models)
+	{
+		SCOPED_TRACE(m.File);
+		const std::string model = Models + "/" + m.File;
+		if (!fs::exists(model))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		const fs::path dir = Dir / fs::path(m.File).filename();
+		fs::create_directories(dir);
+		const std::string shape = (dir / "held.shape").string(), png = (dir / "held.png").string();
+		std::string err;
+		ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", model, "--texture-dir", dir.string(), "--script",
+		                "VyxExportShape $'" + std::string(m.Node) + "' \"" + shape + "\""},
+		               &err),
+		          0)
+		    << err;
+		EXPECT_EQ(err.find("not found"), std::string::npos) << err;
+		ASSERT_EQ(host({"--view", shape, "--shot", png}, &err), 0) << err;
+		EXPECT_EQ(err.find("drawn grey"), std::string::npos) << err;
+		CBitmap picture;
+		CIFile file;
+		ASSERT_TRUE(file.open(png) && picture.load(file) && picture.convertToType(CBitmap::RGBA));
+		size_t drawn = 0, coloured = 0;
+		for (size_t i = 0; i < picture.getPixels().size(); i += 4)
+		{
+			const uint8_t* p = &picture.getPixels()[i];
+			if (p[0] + p[1] + p[2] < 24)
+				continue;
+			++drawn;
+			coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
+		}
+		EXPECT_GT(drawn, 2000u);
+		EXPECT_GT(coloured * 5, drawn) << coloured << " of " << drawn << " pixels coloured";
+	}
+}
+
+// Two nodes of one name are warned of at the import and marked by --list, and a file written twice
+// in a run is warned of as the second call replaces it; a file of several takes says which one it
+// reads, --take chooses another, and one that fits no take, or several, is refused with the list.
+TEST_F(HostView, RepeatedNamesAndTakesAreTold)
+{
+	const std::string teapots = Models + "/Collada/teapot_instancenodes.DAE", man = Models + "/MDL/MDL (HL1)/man.mdl";
+	if (!fs::exists(teapots) || !fs::exists(man))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	std::string err, out;
+	ASSERT_EQ(host({"--import", teapots, "--list"}, &err, 120, fs::path(), &out), 0) << err;
+	EXPECT_EQ(err, "vyx_host: warning: 2 nodes are named $'Teapot01-node': $'Teapot01-node' reaches the first of them "
+	               "only\n");
+	size_t marked = 0;
+	for (size_t at = 0; (at = out.find("\tname repeated\n", at)) != std::string::npos; ++at)
+		++marked;
+	EXPECT_EQ(marked, 2u) << out;
+	const std::string shape = (Dir / "teapot.shape").string(),
+	                  call = "VyxExportShape $'Teapot01-node' \"" + shape + "\"";
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", teapots, "--script", call, "--script", call}, &err), 0)
+	    << err;
+	EXPECT_NE(err.find("script 2, line 1: " + call + ": warning: " + shape +
+	                   " replaces the file an earlier call of this run wrote there\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(err.find("script 1, line 1: " + call + ": warning"), std::string::npos) << err;
+
+	ASSERT_EQ(host({"--import", man, "--list"}, &err, 120, fs::path(), &out), 0) << err;
+	EXPECT_NE(out.find("take 1\treference\t2.00 s\ntake 2\twalk\t26.00 s\ntake 3\tarms_up\t2.00 s\n"),
+	          std::string::npos)
+	    << out;
+	EXPECT_NE(err.find("man.mdl holds 6 takes: take 1 (reference) is read (--take chooses another"), std::string::npos)
+	    << err;
+	const struct
+	{
+		std::string Take;
+		int Exit;
+		std::string Err;
+	} choices[] = {
+	    {"walk", 0, ""},
+	    {"4", 0, ""},
+	    {"arms_up", 1,
+	     "takes 3 to 6 are all named arms_up: choose one by number (its takes: 1 reference, 2 walk, 3 "
+	     "arms_up, 4 arms_up, 5 arms_up, 6 arms_up)\n"},
+	    {"run", 1, "no take is named or numbered run (its takes: 1 reference"},
+	    {"7", 1, "no take is named or numbered 7"},
+	};
+	for (const auto& c : choices)
+	{
+		SCOPED_TRACE(c.Take);
+		EXPECT_EQ(host({"--import", man, "--take", c.Take, "--list"}, &err), c.Exit) << err;
+		if (c.Err.empty())
+		{
+			EXPECT_EQ(err.find("takes"), std::string::npos) << err;
+		}
+		else
+		{
+			EXPECT_NE(err.find(c.Err), std::string::npos) << err;
+		}
+	}
+}
+
 // A skeleton exported from a root whose world is turned is warned of, naming the node above it to
 // export from instead; on that one's skeleton the shape has the box it has alone.
 TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShapesPose)
@@ -579,16 +1017,18 @@ TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShape
 	const std::string shape = (Dir / "wuson.shape").string(), turned = (Dir / "turned.skel").string(),
 	                  upright = (Dir / "upright.skel").string();
 	std::string err;
-	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", wuson, "--script",
+	// Its first take named, which the import then reads without a word.
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", wuson, "--take", "1", "--script",
 	                "VyxExportShape $Wuson \"" + shape + "\"", "--script", "VyxExportSkeleton $Root \"" + turned + "\"",
 	                "--script", "VyxExportSkeleton $'$dummy_root' \"" + upright + "\""},
 	               &err),
 	          0)
 	    << err;
-	// Its turn (about 120 degrees) and its place.
-	const std::string head =
-	    "VyxExportSkeleton: the skeleton's default pose drops the turn of 120\xc2\xb0 and the place (";
-	ASSERT_EQ(err.rfind(head, 0), 0u) << err;
+	// Its turn (about 120 degrees) and its place, told beside the call as the host's warnings are.
+	const std::string head = "VyxExportSkeleton $Root \"" + turned +
+	                         "\": warning: the skeleton's default pose drops the turn of 120\xc2\xb0 and the place (";
+	ASSERT_EQ(err.rfind("vyx_host: ", 0), 0u) << err;
+	ASSERT_NE(err.find(head), std::string::npos) << err;
 	EXPECT_NE(err.find(") of $'Root': its animation restores them; export from $'$dummy_root' for the pose the shape "
 	                   "was skinned in\n"),
 	          std::string::npos)
@@ -775,18 +1215,26 @@ TEST_F(HostView, ShotOfAParticleSystemFramesWhereItsParticlesFly)
 		const fs::path ps = Dir / (std::string(e.Name) + ".ps"), png = Dir / (std::string(e.Name) + ".png");
 		writeEffect(ps, e.Fountain, e.Speed, e.Side, e.Kept);
 		std::string err;
-		ASSERT_EQ(host({"--view", ps.string(), "--shot", png.string(), "--frame", "45"}, &err), 0) << err;
-		const CFrame f = readFrame(png);
-		EXPECT_TRUE(wholeInside(f)) << f.X0 << "," << f.Y0 << " - " << f.X1 << "," << f.Y1;
-		EXPECT_GT(f.coverage(), 0.12);
-		EXPECT_LT(f.coverage(), 0.8);
-		const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
-		EXPECT_NEAR(cx, 0.5, 0.15);
-		EXPECT_NEAR(cy, 0.5, 0.15);
+		// A frame asked for, and without one the frame at which it has developed.
+		for (const bool frameGiven : {true, false})
+		{
+			SCOPED_TRACE(frameGiven ? "frame 45" : "no frame");
+			std::vector<std::string> args = {"--view", ps.string(), "--shot", png.string()};
+			if (frameGiven)
+				args.insert(args.end(), {"--frame", "45"});
+			ASSERT_EQ(host(args, &err), 0) << err;
+			const CFrame f = readFrame(png);
+			EXPECT_TRUE(wholeInside(f)) << f.X0 << "," << f.Y0 << " - " << f.X1 << "," << f.Y1;
+			EXPECT_GT(f.coverage(), 0.12);
+			EXPECT_LT(f.coverage(), 0.8);
+			const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
+			EXPECT_NEAR(cx, 0.5, 0.15);
+			EXPECT_NEAR(cy, 0.5, 0.15);
+		}
 		if (e.Fountain)
 		{
 			const fs::path again = Dir / "fountain_again.png";
-			ASSERT_EQ(host({"--view", ps.string(), "--shot", again.string(), "--frame", "45"}, &err), 0) << err;
+			ASSERT_EQ(host({"--view", ps.string(), "--shot", again.string()}, &err), 0) << err;
 			EXPECT_TRUE(readText(again) == readText(png)) << "the same picture again";
 		}
 	}
@@ -1039,6 +1487,20 @@ private:
 };
 } // namespace
 
+// Without a display the export's View says so and starts no viewer; the script goes on.
+TEST_F(HostView, ExportViewWithoutADisplaySaysSoAndGoesOn)
+{
+	writeTexturedBox(Dir, "box", 1.f);
+	std::string err, out;
+	EXPECT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "box.obj").string(), "--script",
+	                "VyxViewShape(); VyxExportShape $'box' \"" + (Dir / "box.shape").string() + "\""},
+	               &err, 60, fs::path(), &out),
+	          0);
+	EXPECT_EQ(err, "VyxViewShape: no display to show the viewer on\n");
+	EXPECT_NE(out.find("VyxViewShape(): true\n"), std::string::npos) << out;
+	EXPECT_TRUE(fs::exists(Dir / "box.shape"));
+}
+
 TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 {
 	if (!fs::exists("/usr/bin/Xvfb"))
@@ -1070,6 +1532,9 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 		for (Window w : display.windows())
 			seen += " \"" + display.name(w) + "\" (" + std::to_string(display.litPixels(w)) + " lit)";
 	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; windows:" << seen << "; host: " << viewer.err();
+	// The host's own main window, which shows nothing, stays off the screen.
+	for (Window w : display.windows())
+		EXPECT_NE(display.name(w), "Vyx Host");
 	display.pressEscape(shown);
 	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();
 	// The viewer's log lines with the plug-ins', in the state folder.
@@ -1250,6 +1715,15 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		meshStream.serial(m);
 	}
 	std::ofstream(cutAnim, std::ios::binary) << readText(anim).substr(0, 12);
+	const std::string cutMesh = (Dir / "cut.shape").string(), picture = (Dir / "box.png").string();
+	{
+		CBitmap bitmap;
+		bitmap.resize(4, 4, CBitmap::RGBA);
+		COFile png;
+		ASSERT_TRUE(png.open(picture));
+		ASSERT_TRUE(bitmap.writePNG(png, 24));
+	}
+	std::ofstream(cutMesh, std::ios::binary) << readText(mesh).substr(0, readText(mesh).size() / 2);
 	const std::string cutIg = (Dir / "cut.ig").string();
 	std::ofstream(cutIg, std::ios::binary) << readText(ig).substr(0, 10);
 	const std::string zone = (Dir / "1_AA.zone").string();
@@ -1284,8 +1758,14 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", box, "--list"}, "it goes with no --plugin, --scene, --import, --list, --script or --save"},
 	    {{"--import", box, "--up-axis", "x"}, "--up-axis wants y or z, not x"},
 	    {{"--up-axis", "y"}, "--up-axis goes with --import"},
-	    // Not a shape: named (once) before the viewer starts.
-	    {{"--view", box, "--shot", "x.png"}, "vyx_host: " + box + ": damaged"},
+	    // No engine file (a model, a picture) is told so, with the way to one; a cut shape is damaged.
+	    {{"--view", box, "--shot", "x.png"},
+	     "vyx_host: " + box + ": not an exported file: import it with --import and export it first\n"},
+	    {{"--view", picture, "--shot", "x.png"},
+	     "vyx_host: " + picture + ": not an exported file: import it with --import and export it first\n"},
+	    {{"--view", mesh, "--anim", box, "--shot", "x.png"},
+	     "vyx_host: " + box + ": not an exported file: import it with --import and export it first\n"},
+	    {{"--view", cutMesh, "--shot", "x.png"}, "vyx_host: " + cutMesh + ": Read error in file"},
 	    // An engine file of another kind is named as what it holds, not as damaged.
 	    {{"--view", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a shape (an animation goes with --anim)\n"},

@@ -78,8 +78,10 @@ TEST(HostImportAxes, YUpFilesStandOnTheHostsZUnlessTold)
 	} cases[] = {
 	    {"apex.obj", CImportOptions::UpAxisOfFile, true, 1.f, 0.f},
 	    {"apex.obj", CImportOptions::ZUp, false, 0.f, 1.f},
-	    {"apex.dae", CImportOptions::UpAxisOfFile, true, 1.f, 0.f},
-	    {"apex.dae", CImportOptions::YUp, true, 1.f, 0.f},
+	    {"apex.dae", CImportOptions::UpAxisOfFile, false, 1.f, 0.f},
+	    {"apex.dae", CImportOptions::ZUp, false, 1.f, 0.f},
+	    // Told +Y up, the file's +Z goes to the host's -Y: the apex lies on the ground.
+	    {"apex.dae", CImportOptions::YUp, true, 0.f, 0.f},
 	    {"apex.stl", CImportOptions::UpAxisOfFile, false, 1.f, 0.f},
 	    {"apex_stl", CImportOptions::UpAxisOfFile, false, 1.f, 0.f},
 	    {"apex_obj", CImportOptions::UpAxisOfFile, true, 1.f, 0.f},

@@ -203,6 +203,8 @@ int main(int argc, char** argv)
 
 	// The registry of this run and of every process it starts lives in its folder.
 	setenv("VYX_CONFIG_HOME", (WorkDir / "config").c_str(), 1);
+	// So is the state folder (logs, plug-in settings, textures an import writes out).
+	setenv("XDG_STATE_HOME", (WorkDir / "state").c_str(), 1);
 
 	VXTEST::installAssertHooks();
 	VXTEST::failOnToolkitWarnings();

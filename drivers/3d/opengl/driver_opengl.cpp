@@ -1129,8 +1129,10 @@ void CDriverGL::applyState(const CMaterial& mat)
 		glEnable(GL_CULL_FACE);
 		glCullFace(GL_BACK);
 	}
-	// A render target is drawn upside down (its rows from the top): the winding turns with it.
-	glFrontFace(_RenderTarget ? GL_CW : GL_CCW);
+	// A render target is drawn upside down (its rows from the top): the winding turns with it, and
+	// once more when the cull mode is turned (faces drawn through a mirror).
+	const bool turned = bool(_RenderTarget) != (getCullMode() != 0);
+	glFrontFace(turned ? GL_CW : GL_CCW);
 	static const GLenum Modes[] = {GL_FILL, GL_LINE, GL_POINT};
 	glPolygonMode(GL_FRONT_AND_BACK, Modes[uint32(getPolygonMode()) < 3 ? getPolygonMode() : 0]);
 	float w = float(targetWidth()), h = float(targetHeight());

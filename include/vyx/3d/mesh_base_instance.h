@@ -60,6 +60,10 @@ public:
 	{
 	}
 
+	// The cull mode its faces are drawn with, of the driver's mode: turned when its world matrix
+	// mirrors (a negative determinant turns the winding of its faces).
+	uint32 drawnCullMode(uint32 driverMode) const;
+
 	void initAnimatedLightIndex(const CScene& scene);
 	void selectTextureSet(uint32 id);
 

@@ -194,6 +194,10 @@ public:
 		return getInstance().lookup(filename, throwException, displayWarning, lookupInLocalDirectory);
 	}
 	static bool contains(const std::string& filename) { return getInstance().contains(filename); }
+	// dir + name as the disk spells it, the name's letter case ignored (the exact spelling first);
+	// empty when no such file opens there. dir ends with a separator, or is empty for the working
+	// folder.
+	static std::string lookupInFolder(const std::string& dir, const std::string& name);
 	static void listFilesByExtension(const std::string& extension, std::vector<std::string>& filenames)
 	{
 		getInstance().listFilesByExtension(extension, filenames);

@@ -1,5 +1,6 @@
 #include <assimp/BaseImporter.h>
 #include <assimp/Importer.hpp>
+#include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -25,10 +26,19 @@
 #include "host/light.h"
 #include "host/mtl.h"
 #include "host/scene_file.h"
+#include "host/script.h"
 #include "host_import.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/mem_stream.h"
+#include "win/temporary_files.h"
 
 namespace
 {
+[[noreturn]] void refuse(const std::string& why)
+{
+	throw std::runtime_error(why);
+}
+
 // Assimp's matrices transform column vectors; ours transform row vectors.
 Matrix3 toMatrix(const aiMatrix4x4& m)
 {
@@ -116,28 +126,63 @@ TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& u
 struct CBuilt
 {
 	std::map<std::string, INode*> ByName; // the first node of a name
+	std::map<std::string, int> NameCount;
 	std::vector<std::pair<const aiNode*, INode*>> MeshNodes;
 	std::vector<std::unique_ptr<Mtl>> Materials;
 	std::vector<std::unique_ptr<Texmap>> Maps;
-	// The file's axes turned into the host's Z-up: points by Up, transforms by Down * m * Up.
+	// The file's axes turned into the host's Z-up: points by Up, transforms by Down * m * Up. Up
+	// is a turn times a uniform scale.
 	Matrix3 Up, Down;
+	// A skinned node's mesh in its parent's space: points by Up, then by this.
+	std::map<const INode*, Matrix3> MeshTM;
+	// A skinned node's world at binding, in the host's axes.
+	std::map<const INode*, Matrix3> Binding;
+	// The animation read, of the file's takes.
+	unsigned Take = 0;
+	// The file writes a material's transparency as the amount let through, read as its opacity.
+	bool OpacityLetThrough = false;
+	std::map<const Mtl*, float> Opacity;
+	// What the import tells its user of.
+	std::vector<std::string> Warnings;
+	// The images the file holds: the folder they are written to (none: they are left out), the
+	// file's name, and the path each one went to in this import.
+	const aiScene* Scene = nullptr;
+	std::string TextureDir, ModelName;
+	std::map<const aiTexture*, std::string> HeldTextures;
 	// The corner count of each face of each mesh, read before the faces were cut into triangles.
 	std::map<const aiMesh*, std::vector<unsigned>> Polygons;
 	Matrix3 turned(const Matrix3& m) const { return Down * m * Up; }
-	// A scale along the file's axes, along the host's (the turn only swaps axes).
+	// A scale along the file's axes, along the host's (the turn only swaps axes; Up's uniform
+	// scale leaves a scale as it is).
 	Point3 turnedScale(const Point3& s) const
 	{
 		Point3 out(0, 0, 0);
 		for (int i = 0; i < 3; ++i)
+		{
+			const Point3 row = Up.GetRow(i);
+			const float length = Length(row);
 			for (int k = 0; k < 3; ++k)
-				out[k] += std::fabs(Up.GetRow(i)[k]) * s[i];
+				out[k] += (length > 0 ? std::fabs(row[k]) / length : 0.f) * s[i];
+		}
 		return out;
+	}
+	Matrix3 meshTM(const INode* n) const
+	{
+		auto it = MeshTM.find(n);
+		return it == MeshTM.end() ? Up : Up * it->second;
 	}
 };
 
 // glTF is +Y up; the host is +Z up: a quarter turn about X (Y to Z, Z to -Y), and back.
 const Matrix3 YUpToZUp(Point3(1.f, 0.f, 0.f), Point3(0.f, 0.f, 1.f), Point3(0.f, -1.f, 0.f), Point3());
 const Matrix3 ZUpToYUp(Point3(1.f, 0.f, 0.f), Point3(0.f, 0.f, -1.f), Point3(0.f, 1.f, 0.f), Point3());
+
+// The file's name without its folder.
+std::string fileName(const std::string& path)
+{
+	const size_t slash = path.find_last_of("/\\");
+	return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // A texture's file: a relative name (either separator) is taken from the model's folder;
 // textures held in the file itself ("*N") are left out.
@@ -154,6 +199,124 @@ std::string texturePath(const std::string& modelPath, std::string name)
 		return name;
 	const size_t slash = modelPath.find_last_of("/\\");
 	return slash == std::string::npos ? name : modelPath.substr(0, slash + 1) + name;
+}
+
+std::string lowered(std::string text)
+{
+	std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+	return text;
+}
+
+// The bytes in place of the file at path: written into a temporary file beside it that replaces
+// it once whole; a file that holds them already is left as it is.
+void writeWhole(const std::filesystem::path& path, const uint8_t* bytes, size_t size, const std::string& what)
+{
+	std::error_code ec;
+	if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == size && !ec)
+	{
+		std::ifstream in(path, std::ios::binary);
+		std::string held(size, '\0');
+		if (in.read(held.data(), std::streamsize(size)) && std::memcmp(held.data(), bytes, size) == 0)
+			return;
+	}
+	std::filesystem::create_directories(path.parent_path(), ec);
+	std::string temporary;
+	if (ec || !VXWIN::createTemporaryFile((path.parent_path() / ".texture").string(), temporary))
+		refuse(what + ": the folder " + path.parent_path().string() +
+		       " cannot be written: " + (ec ? ec.message() : std::string(std::strerror(errno))));
+	bool written = false;
+	{
+		std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+		written = out.write(reinterpret_cast<const char*>(bytes), std::streamsize(size)) && out.flush();
+	}
+	if (written)
+		std::filesystem::rename(temporary, path, ec);
+	if (!written || ec)
+	{
+		std::filesystem::remove(temporary, ec);
+		VXWIN::forgetTemporaryFile(temporary);
+		refuse(what + ": " + path.string() + " cannot be written");
+	}
+	VXWIN::forgetTemporaryFile(temporary);
+}
+
+// An image the file holds, written once per import into the texture folder: one in a format the
+// engine reads (PNG, JPEG, TGA, DDS) as it is, texels as a PNG. Its path, or empty when held
+// images are left out.
+std::string writeHeldTexture(const aiTexture& held, int index, const std::string& named, CBuilt& built)
+{
+	if (built.TextureDir.empty())
+		return std::string();
+	if (auto done = built.HeldTextures.find(&held); done != built.HeldTextures.end())
+		return done->second;
+	const std::string what = "texture " + named + " held in " + built.ModelName;
+	// Its own name when it has one, else the model's and its place.
+	std::string name = fileName(held.mFilename.C_Str());
+	std::replace(name.begin(), name.end(), '\\', '/');
+	name = fileName(name);
+	if (name.empty() || name == "." || name == "..")
+		name = built.ModelName.substr(0, built.ModelName.find_last_of('.')) + "_" + std::to_string(index);
+	const std::string stem = name.find('.') == std::string::npos ? name : name.substr(0, name.find_last_of('.'));
+	VXMISC::CBitmap picture;
+	std::vector<uint8_t> bytes;
+	std::string extension;
+	if (held.mHeight == 0)
+	{
+		// Compressed: mWidth bytes of a file in the format of the hint.
+		std::string hint =
+		    lowered(std::string(held.achFormatHint, strnlen(held.achFormatHint, sizeof held.achFormatHint)));
+		if (hint == "jpeg")
+			hint = "jpg";
+		if (hint != "png" && hint != "jpg" && hint != "tga" && hint != "dds")
+			refuse(what + ": it is held as " + (hint.empty() ? std::string("an image of no known format") : hint) +
+			       ", which the import does not convert");
+		if (!held.pcData || held.mWidth == 0)
+			refuse(what + ": it holds no image");
+		bytes.assign(reinterpret_cast<const uint8_t*>(held.pcData),
+		             reinterpret_cast<const uint8_t*>(held.pcData) + held.mWidth);
+		bool read = false;
+		try
+		{
+			VXMISC::CMemStream in(true);
+			in.fillFrom(bytes.data(), uint32_t(bytes.size()));
+			read = picture.load(in) != 0 && picture.getWidth() > 0 && picture.getHeight() > 0;
+		}
+		catch (const std::exception&)
+		{
+			read = false;
+		}
+		if (!read)
+			refuse(what + ": its " + hint + " image does not decode");
+		extension = hint;
+	}
+	else
+	{
+		// Texels, blue, green, red and alpha, row by row.
+		constexpr unsigned LargestSide = 16384;
+		if (!held.pcData || held.mWidth == 0 || held.mWidth > LargestSide || held.mHeight > LargestSide)
+			refuse(what + ": its " + std::to_string(held.mWidth) + " x " + std::to_string(held.mHeight) +
+			       " texels are no image");
+		picture.resize(held.mWidth, held.mHeight, VXMISC::CBitmap::RGBA);
+		auto& pixels = picture.getPixels();
+		bool opaque = true;
+		for (size_t i = 0; i < size_t(held.mWidth) * held.mHeight; ++i)
+		{
+			const aiTexel& t = held.pcData[i];
+			pixels[i * 4] = t.r;
+			pixels[i * 4 + 1] = t.g;
+			pixels[i * 4 + 2] = t.b;
+			pixels[i * 4 + 3] = t.a;
+			opaque = opaque && t.a == 255;
+		}
+		VXMISC::CMemStream out;
+		if (!picture.writePNG(out, opaque ? 24 : 32))
+			refuse(what + ": it cannot be made a PNG");
+		bytes.assign(out.buffer(), out.buffer() + out.length());
+		extension = "png";
+	}
+	const std::filesystem::path path = std::filesystem::path(built.TextureDir) / (stem + "." + extension);
+	writeWhole(path, bytes.data(), bytes.size(), what);
+	return built.HeldTextures[&held] = path.string();
 }
 
 Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned index, const Point3& otherwise)
@@ -178,7 +341,17 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	aiString file;
 	std::string texture;
 	if (from.GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS)
-		texture = texturePath(modelPath, file.C_Str());
+	{
+		const auto [held, index] = built.Scene ? built.Scene->GetEmbeddedTextureAndIndex(file.C_Str())
+		                                       : std::pair<const aiTexture*, int>(nullptr, -1);
+		// A name of the reader's own making ("$texture_dummy.bmp") is no file.
+		if (!held && file.C_Str()[0] == '$')
+			built.Warnings.push_back("material \"" + std::string(name.C_Str()) + "\" names the texture " +
+			                         file.C_Str() + ", which " + built.ModelName +
+			                         " does not hold: the material has no texture");
+		else
+			texture = held ? writeHeldTexture(*held, index, file.C_Str(), built) : texturePath(modelPath, file.C_Str());
+	}
 	Point3 diffuse = colourOf(from, AI_MATKEY_COLOR_DIFFUSE, Point3(0.6f, 0.6f, 0.6f));
 	if (!texture.empty() && diffuse == Point3(0, 0, 0))
 		diffuse = Point3(1, 1, 1);
@@ -188,7 +361,8 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		ambient = diffuse;
 	const Point3 specular = colourOf(from, AI_MATKEY_COLOR_SPECULAR, Point3(0, 0, 0));
 	float opacity = 1, shininess = 0;
-	from.Get(AI_MATKEY_OPACITY, opacity);
+	if (from.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS && built.OpacityLetThrough)
+		opacity = 1 - opacity;
 	from.Get(AI_MATKEY_SHININESS, shininess);
 	int twoSided = 0;
 	from.Get(AI_MATKEY_TWOSIDED, twoSided);
@@ -205,7 +379,9 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	pb->AddParam(4, "specular", TYPE_RGBA);
 	pb->SetValue(4, 0, specular);
 	pb->AddParam(5, "opacity", TYPE_PCNT_FRAC);
-	pb->SetValue(5, 0, std::isfinite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 1.f);
+	opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 1.f;
+	built.Opacity[mtl] = opacity;
+	pb->SetValue(5, 0, opacity);
 	pb->AddParam(6, "specularLevel", TYPE_PCNT_FRAC);
 	pb->SetValue(6, 0, specular == Point3(0, 0, 0) ? 0.f : 1.f);
 	pb->AddParam(7, "glossiness", TYPE_PCNT_FRAC);
@@ -245,12 +421,23 @@ void addMaterials(const aiScene* scene, const std::string& modelPath, CBuilt& bu
 			byIndex[index] = standardMaterial(*scene->mMaterials[index], modelPath, built);
 		return byIndex[index];
 	};
+	// The nodes of each material, in the order met, for the warning of one that is not seen.
+	std::vector<std::pair<Mtl*, std::vector<std::string>>> users;
 	for (const auto& [from, node] : built.MeshNodes)
 	{
 		std::vector<Mtl*> subs;
 		for (unsigned i = 0; i < from->mNumMeshes; ++i)
 			if (from->mMeshes[i] < scene->mNumMeshes)
+			{
 				subs.push_back(material(scene->mMeshes[from->mMeshes[i]]->mMaterialIndex));
+				auto user =
+				    std::find_if(users.begin(), users.end(), [&](const auto& u) { return u.first == subs.back(); });
+				if (user == users.end())
+					user = users.insert(users.end(), {subs.back(), {}});
+				const std::string name = ScriptNodeName(node->GetName());
+				if (std::find(user->second.begin(), user->second.end(), name) == user->second.end())
+					user->second.push_back(name);
+			}
 		if (subs.size() == 1)
 		{
 			node->SetMtl(subs[0]);
@@ -262,6 +449,16 @@ void addMaterials(const aiScene* scene, const std::string& modelPath, CBuilt& bu
 		for (size_t k = 0; k < subs.size(); ++k)
 			multi->SetSubMtl(int(k), subs[k]);
 		node->SetMtl(multi);
+	}
+	for (const auto& [mtl, nodes] : users)
+	{
+		if (built.Opacity.count(mtl) == 0 || built.Opacity.at(mtl) > 0)
+			continue;
+		std::string names;
+		for (const std::string& n : nodes)
+			names += (names.empty() ? "" : ", ") + n;
+		built.Warnings.push_back("material \"" + std::string(mtl->GetName()) +
+		                         "\" has opacity 0: its shapes will not be seen (" + names + ")");
 	}
 }
 
@@ -419,12 +616,24 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	parent->AttachChild(n, 0);
 	n->SetName(from->mName.C_Str());
 	built.ByName.emplace(n->GetName(), n);
+	++built.NameCount[n->GetName()];
 	Matrix3 world = toMatrix(from->mTransformation) * parentTM; // in the file's axes
-	// A skinned mesh's vertices are where its bones put them at binding.
-	n->SetNodeTM(0, built.turned(isSkinned(scene, from) ? skinnedNodeWorld(scene, from, parentTM) : world));
+	// A skinned mesh's vertices are where its bones put them at binding, held in the mesh itself:
+	// the node is where its parent is, so that its shape lies there alone, in a group and on its
+	// skeleton (the export writes a skinned mesh's points in world space).
+	if (isSkinned(scene, from))
+	{
+		const Matrix3 binding = built.turned(skinnedNodeWorld(scene, from, parentTM));
+		const Matrix3 parentWorld = parent->GetNodeTM(0);
+		n->SetNodeTM(0, parentWorld);
+		built.Binding[n] = binding;
+		built.MeshTM[n] = binding * Inverse(parentWorld);
+	}
+	else
+		n->SetNodeTM(0, built.turned(world));
 	if (from->mNumMeshes)
 	{
-		TriObject* tri = joinMeshes(scene, from, built.Up);
+		TriObject* tri = joinMeshes(scene, from, built.meshTM(n));
 		hidePolygonEdges(scene, from, tri->mesh, built);
 		n->SetObjectRef(tri);
 		built.MeshNodes.emplace_back(from, n);
@@ -432,11 +641,6 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	if (depth < 1000) // a tree deeper than that is damage
 		for (unsigned i = 0; i < from->mNumChildren; ++i)
 			addNode(scene, from->mChildren[i], n, world, depth + 1, built);
-}
-
-[[noreturn]] void refuse(const std::string& why)
-{
-	throw std::runtime_error(why);
 }
 
 // A bone's weight on a vertex, added to the one it has there already.
@@ -465,7 +669,8 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 		}
 	if (!bones)
 		return;
-	const Matrix3 meshWorld = node->GetObjectTM(0);
+	const auto bound = built.Binding.find(node);
+	const Matrix3 meshWorld = bound == built.Binding.end() ? node->GetObjectTM(0) : bound->second;
 	size_t points = 0;
 	for (const aiMesh* m : meshes)
 		points += m->mNumVertices;
@@ -554,12 +759,12 @@ TimeValue ticks(double time, double rate)
 	return TimeValue(t);
 }
 
-// The first animation's channels as linear controllers; a kind without keys keeps the node's own.
+// The chosen take's channels as linear controllers; a kind without keys keeps the node's own.
 void addAnimation(const aiScene* scene, const CBuilt& built)
 {
-	if (!scene->mNumAnimations || !scene->mAnimations[0])
+	if (built.Take >= scene->mNumAnimations || !scene->mAnimations[built.Take])
 		return;
-	const aiAnimation* a = scene->mAnimations[0];
+	const aiAnimation* a = scene->mAnimations[built.Take];
 	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
 	for (unsigned c = 0; c < a->mNumChannels; ++c)
 	{
@@ -634,7 +839,7 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 	}
 }
 // The node's morph targets as hidden target nodes of a Morpher at the bottom of its stack, and
-// the first animation's morph weights (0 to 1) as percent keys of the channels' weights.
+// the chosen take's morph weights (0 to 1) as percent keys of the channels' weights.
 void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* holder, const CBuilt& built)
 {
 	std::vector<const aiMesh*> meshes;
@@ -652,6 +857,7 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 	auto* derived = dynamic_cast<IDerivedObject*>(obj);
 	const TriObject* base = static_cast<const TriObject*>(derived ? derived->GetObjRef() : obj);
 	auto* morpher = new MorphR3;
+	const Matrix3 points = built.meshTM(node);
 	for (unsigned t = 0; t < targets; ++t)
 	{
 		auto* tri = CreateNewTriObject();
@@ -664,7 +870,7 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 			if (am && am->mVertices && am->mNumVertices == m->mNumVertices)
 				for (unsigned v = 0; v < m->mNumVertices; ++v)
 					tri->mesh.verts[v0 + v] =
-					    Point3(am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z) * built.Up;
+					    Point3(am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z) * points;
 			if (am && name.empty())
 				name = am->mName.C_Str();
 			v0 += m->mNumVertices;
@@ -687,9 +893,9 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 	}
 	derived->AddModifier(morpher, derived->NumModifiers());
 
-	if (!scene->mNumAnimations || !scene->mAnimations[0])
+	if (built.Take >= scene->mNumAnimations || !scene->mAnimations[built.Take])
 		return;
-	const aiAnimation* a = scene->mAnimations[0];
+	const aiAnimation* a = scene->mAnimations[built.Take];
 	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
 	for (unsigned c = 0; c < a->mNumMorphMeshChannels; ++c)
 	{
@@ -719,6 +925,81 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
 	}
 }
+// The file's takes, as --list shows them: number, name, length.
+std::vector<CImportTake> takesOf(const aiScene* scene)
+{
+	std::vector<CImportTake> takes;
+	for (unsigned i = 0; i < scene->mNumAnimations; ++i)
+	{
+		const aiAnimation* a = scene->mAnimations[i];
+		const double rate = a && a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+		const double seconds = a && std::isfinite(a->mDuration) && a->mDuration > 0 ? a->mDuration / rate : 0.0;
+		takes.push_back(CImportTake{a ? std::string(a->mName.C_Str()) : std::string(), seconds});
+	}
+	return takes;
+}
+
+std::string takeList(const std::vector<CImportTake>& takes)
+{
+	std::string list;
+	for (size_t i = 0; i < takes.size(); ++i)
+		list += (i ? ", " : "") + std::to_string(i + 1) + " " + (takes[i].Name.empty() ? "(no name)" : takes[i].Name);
+	return list;
+}
+
+// The take the options name (by its name when one take alone has it, else by its number), or the
+// first, said when there are several; false with the file's takes when none or several fit.
+bool chooseTake(const aiScene* scene, const CImportOptions& options, CBuilt& built, std::string* error)
+{
+	const std::vector<CImportTake> takes = takesOf(scene);
+	if (options.Takes)
+		*options.Takes = takes;
+	if (options.Take.empty())
+	{
+		if (takes.size() > 1)
+			built.Warnings.push_back(built.ModelName + " holds " + std::to_string(takes.size()) + " takes: take 1" +
+			                         (takes[0].Name.empty() ? std::string() : " (" + takes[0].Name + ")") +
+			                         " is read (--take chooses another; --list lists them)");
+		return true;
+	}
+	std::vector<unsigned> named;
+	for (unsigned i = 0; i < takes.size(); ++i)
+		if (takes[i].Name == options.Take)
+			named.push_back(i);
+	if (named.size() == 1)
+	{
+		built.Take = named[0];
+		return true;
+	}
+	char* end = nullptr;
+	errno = 0;
+	const unsigned long number = std::strtoul(options.Take.c_str(), &end, 10);
+	const bool isNumber = !options.Take.empty() && std::isdigit((unsigned char)options.Take[0]) && !*end && !errno;
+	if (isNumber && number >= 1 && number <= takes.size())
+	{
+		built.Take = unsigned(number - 1);
+		return true;
+	}
+	if (error)
+		*error =
+		    built.ModelName + ": " +
+		    (takes.empty()      ? "holds no take, so none can be chosen with --take"
+		     : named.size() > 1 ? "takes " + std::to_string(named[0] + 1) + " to " + std::to_string(named.back() + 1) +
+		                              " are all named " + options.Take + ": choose one by number"
+		                        : "no take is named or numbered " + options.Take) +
+		    (takes.empty() ? std::string() : " (its takes: " + takeList(takes) + ")");
+	return false;
+}
+
+// One warning for each name several nodes have: a script's $name reaches the first only.
+void warnRepeatedNames(CBuilt& built)
+{
+	for (const auto& [name, count] : built.NameCount)
+		if (count > 1)
+			built.Warnings.push_back(std::to_string(count) + " nodes are named " + ScriptNodeName(name) + ": " +
+			                         ScriptNodeName(name) + " reaches the first of them only");
+}
+
 void collectTree(INode* node, std::vector<INode*>& nodes)
 {
 	nodes.push_back(node);
@@ -726,27 +1007,108 @@ void collectTree(INode* node, std::vector<INode*>& nodes)
 		collectTree(node->GetChildNode(i), nodes);
 }
 
-// The file's own up axis: its declared one when it has one (1: +Y), else its format's: that of
-// its extension, or, with none the importer knows, that of the reader that knows its content.
-bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+// The reader of a file: that of its extension, or, with none the importer knows, the one that
+// knows its content.
+const Assimp::BaseImporter* readerOf(const Assimp::Importer& importer, const std::string& path)
 {
-	int32_t up = 0;
-	if (scene->mMetaData && scene->mMetaData->Get("UpAxis", up))
-		return up == 1;
 	const size_t dot = path.find_last_of('.');
 	std::string ext = dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos
 	                      ? std::string()
 	                      : path.substr(dot + 1);
 	std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-	const char* const keepAxes[] = {"blend", "stl", "hmp"};
 	const Assimp::BaseImporter* reader = ext.empty() ? nullptr : importer.GetImporter(ext.c_str());
 	for (size_t i = 0; !reader && i < importer.GetImporterCount(); ++i)
 		if (importer.GetImporter(i) && importer.GetImporter(i)->CanRead(path, importer.GetIOHandler(), true))
 			reader = importer.GetImporter(i);
-	for (const char* k : keepAxes)
-		if (reader && reader == importer.GetImporter(k))
+	return reader;
+}
+
+bool readsAs(const Assimp::Importer& importer, const Assimp::BaseImporter* reader, const char* extension)
+{
+	return reader && reader == importer.GetImporter(extension);
+}
+
+// The up axis a Collada file declares ('X', 'Y' or 'Z'; 'Y', the format's default, when it
+// declares none), from its asset block at its head.
+char colladaUpAxis(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::string head(64 * 1024, '\0');
+	in.read(head.data(), std::streamsize(head.size()));
+	head.resize(size_t(in.gcount()));
+	const size_t open = head.find("<up_axis>");
+	const size_t close = open == std::string::npos ? open : head.find("</up_axis>", open);
+	if (close == std::string::npos)
+		return 'Y';
+	const std::string axis = head.substr(open + 9, close - open - 9);
+	for (const char a : {'X', 'Y', 'Z'})
+		if (axis.find(std::string(1, a) + "_UP") != std::string::npos)
+			return a;
+	return 'Y';
+}
+
+// Set before a file is read: a Collada file declaring Y or Z up is read as it is written, its
+// axis followed here (one declaring X up the importer turns to Y up itself).
+void prepareReading(Assimp::Importer& importer, const std::string& path)
+{
+	if (readsAs(importer, readerOf(importer, path), "dae") && colladaUpAxis(path) != 'X')
+		importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
+}
+
+// The file's own up axis: its declared one when it has one (1: +Y), else its format's. The
+// importer leaves Blender, STL, HMP terrain, SMD, COB, Q3D and AC files as written, in their
+// own +Z up; a Collada file declares its axis; every other format is +Y up by itself or turned so
+// by the importer.
+bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+{
+	int32_t up = 0;
+	if (scene->mMetaData && scene->mMetaData->Get("UpAxis", up))
+		return up == 1;
+	const Assimp::BaseImporter* reader = readerOf(importer, path);
+	if (readsAs(importer, reader, "dae"))
+		return colladaUpAxis(path) != 'Z';
+	for (const char* zUp : {"blend", "stl", "hmp", "smd", "cob", "q3o", "ac"})
+		if (readsAs(importer, reader, zUp))
 			return false;
 	return true;
+}
+
+// The formats whose reader puts its turn to +Y up, or the file's unit, on the root node.
+bool turnsTheRoot(const Assimp::Importer& importer, const aiScene*, const std::string& path)
+{
+	const Assimp::BaseImporter* reader = readerOf(importer, path);
+	for (const char* format : {"dae", "3ds", "ase", "md2", "mdc", "md5mesh", "dxf", "iqm"})
+		if (readsAs(importer, reader, format))
+			return true;
+	return false;
+}
+
+// A turn times a uniform scale above 0, moving nothing: what such a reader puts on its root.
+bool isTurnAndScale(const Matrix3& m)
+{
+	if (m.GetTrans() != Point3(0, 0, 0))
+		return false;
+	const float scale = Length(m.GetRow(0));
+	if (!std::isfinite(scale) || scale <= 0 || m.Determinant3() <= 0)
+		return false;
+	for (int i = 0; i < 3; ++i)
+		for (int k = 0; k < 3; ++k)
+		{
+			const float dot = DotProd(m.GetRow(i), m.GetRow(k)) / (scale * scale);
+			if (std::fabs(dot - (i == k ? 1.f : 0.f)) > 1e-4f)
+				return false;
+		}
+	return true;
+}
+
+// Whether a channel of an animation moves the node.
+bool isAnimated(const aiScene* scene, const aiNode* node)
+{
+	for (unsigned a = 0; a < scene->mNumAnimations; ++a)
+		for (unsigned c = 0; scene->mAnimations[a] && c < scene->mAnimations[a]->mNumChannels; ++c)
+			if (scene->mAnimations[a]->mChannels[c] && scene->mAnimations[a]->mChannels[c]->mNodeName == node->mName)
+				return true;
+	return false;
 }
 
 // What reading a file in a child process of its own showed.
@@ -899,6 +1261,7 @@ bool hasPolygons(const aiScene* scene)
 bool IsYUpModel(const std::string& path)
 {
 	Assimp::Importer importer;
+	prepareReading(importer, path);
 	const aiScene* scene = importer.ReadFile(path, 0);
 	return scene && isYUp(importer, scene, path);
 }
@@ -943,6 +1306,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 		return false;
 	}
 	Assimp::Importer importer;
+	prepareReading(importer, path);
 	const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
 	std::map<const aiMesh*, std::vector<unsigned>> polygons;
 	if (scene && scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
@@ -978,24 +1342,50 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	INode holder; // built aside, handed over whole
 	CBuilt built;
+	built.Scene = scene;
+	built.TextureDir = options.TextureDir;
+	built.ModelName = fileName(path);
 	built.Polygons = std::move(polygons);
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
 	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;
 	const bool yUp = options.UpAxis == CImportOptions::UpAxisOfFile ? isYUp(importer, scene, path)
 	                                                                : options.UpAxis == CImportOptions::YUp;
+	// The turn and the unit a reader puts on the root go into the import's own turn, so that they
+	// reach each node's own transform and mesh, which is all a shape exported alone keeps.
+	Matrix3 rootTM = toMatrix(scene->mRootNode->mTransformation);
+	if (turnsTheRoot(importer, scene, path) && !rootTM.IsIdentity() && isTurnAndScale(rootTM) &&
+	    !isAnimated(scene, scene->mRootNode))
+		const_cast<aiNode*>(scene->mRootNode)->mTransformation = aiMatrix4x4();
+	else
+		rootTM = Matrix3();
+	built.Up = yUp ? rootTM * YUpToZUp : rootTM;
+	built.Down = Inverse(built.Up);
 	if (yUp)
 	{
-		built.Up = YUpToZUp;
-		built.Down = ZUpToYUp;
 		top = new INode;
 		holder.AttachChild(top, 0);
-		std::string stem =
-		    path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+		std::string stem = fileName(path);
 		stem = stem.substr(0, stem.find_last_of('.'));
 		top->SetName((stem + " (Z up)").c_str());
 	}
+	// Some Collada writers give the amount let through where the format wants the amount held: an
+	// opaque material then reads as fully transparent, which no file means for every material.
+	if (readsAs(importer, readerOf(importer, path), "dae"))
+		for (unsigned i = 0; i < scene->mNumMaterials && !built.OpacityLetThrough; ++i)
+		{
+			float opacity = 1;
+			built.OpacityLetThrough = scene->mMaterials[i] &&
+			                          scene->mMaterials[i]->Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS &&
+			                          opacity == 0;
+		}
+	if (built.OpacityLetThrough)
+		built.Warnings.push_back(fileName(path) + " writes transparency as the amount let through: each "
+		                                          "material's opacity is taken as 1 minus what it writes");
+	if (!chooseTake(scene, options, built, error))
+		return false;
 	addNode(scene, scene->mRootNode, top, Matrix3(), 0, built);
+	warnRepeatedNames(built);
 	addLightsAndCameras(scene, built);
 	try
 	{
@@ -1012,6 +1402,8 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 			*error = path + ": " + e.what();
 		return false;
 	}
+	if (options.Warnings)
+		options.Warnings->insert(options.Warnings->end(), built.Warnings.begin(), built.Warnings.end());
 	// What was imported and shown is selected, as the host leaves an import, so that a View shows it.
 	ip->ClearNodeSelection(FALSE);
 	std::vector<INode*> imported;

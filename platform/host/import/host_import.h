@@ -17,11 +17,11 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 
 // Skins and animations come too: a node whose meshes have bones gets a Skin modifier (or a
 // Physique one) over its mesh, a point per joined vertex, the bones found by name, their initial
-// matrices from the bone offsets; the first animation's channels give linear position, rotation
+// matrices from the bone offsets; the chosen take's channels give linear position, rotation
 // and scale controllers (ticks = time x 4800 / the file's rate, 25 when it gives none; a
 // repeating channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
 // A node's morph targets become hidden target nodes of a Morpher at the bottom of its stack, and
-// the first animation's morph weights percent keys of its channels. The imported nodes that are
+// the chosen take's morph weights percent keys of its channels. The imported nodes that are
 // shown are the selection afterwards.
 // A model whose file declares +Y up (the importer's up-axis setting, as FBX files give) or whose
 // format implies it (the importer gives every format it knows the Z up of, Collada, 3DS, MD2 and
@@ -31,6 +31,13 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // hangs under a level group node named "<file's stem> (Z up)" at the origin. Only the formats the
 // importer leaves in their own +Z up (Blender, STL, HMP terrain) keep their axes.
 bool IsYUpModel(const std::string& path);
+
+// One of a file's takes (its animations).
+struct CImportTake
+{
+	std::string Name;
+	double Seconds = 0;
+};
 
 struct CImportOptions
 {
@@ -42,6 +49,13 @@ struct CImportOptions
 	};
 	bool SkinAsPhysique = false;
 	TUpAxis UpAxis = UpAxisOfFile;
+	// The folder the images the file holds are written to, for its materials to name them; empty:
+	// those textures are left out.
+	std::string TextureDir;
+	// The take whose keys are read: by its name when one take alone has it, else by its number
+	// (from 1); empty: the first. Takes, when given, receives the file's takes.
+	std::string Take;
+	std::vector<CImportTake>* Takes = nullptr;
 	// Where the import's warnings go (a skin's bone that is no node of the model); null: nowhere.
 	std::vector<std::string>* Warnings = nullptr;
 };

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "host_import.h"
 #include "model_inspector.h"
@@ -15,6 +17,9 @@
 #include "vyx/3d/animation.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
@@ -68,6 +73,12 @@ struct CShot
 	unsigned Frames = 0;
 	bool Written = false;
 	std::string Error;
+	// Asked of the viewer once the picture is written, when files were named: why it shows only
+	// the background (empty when something shows), and whether any file gave a shape.
+	IModelInspector* Viewer = nullptr;
+	const char* (*NothingDrawn)(IModelInspector*, const unsigned char*, unsigned, unsigned, int*) = nullptr;
+	std::string Empty;
+	bool AnyLoaded = true;
 };
 
 constexpr UINT Escape = 27, ExitCommand = 32824;
@@ -93,6 +104,14 @@ void shotHook(VX3D::IDriver* driver, void* user)
 				{
 					file.close();
 					shot.Written = true;
+					int loaded = 1;
+					if (shot.NothingDrawn && picture.convertToType(CBitmap::RGBA))
+						if (const char* why = shot.NothingDrawn(shot.Viewer, picture.getPixels().getPtr(),
+						                                        picture.getWidth(), picture.getHeight(), &loaded))
+						{
+							shot.Empty = why;
+							shot.AnyLoaded = loaded != 0;
+						}
 				}
 			}
 			catch (const std::exception&)
@@ -156,13 +175,15 @@ std::string heldKind(const std::string& path)
 	return std::string();
 }
 
-// Why a file does not read as the kind wanted: an engine file of another kind is named as that, not
-// as damaged.
+// Why a file does not read as the kind wanted: an engine file of another kind is named as that, and
+// a file that is no engine file (a model, a picture) as such, not as damaged.
 std::string wrongKindOrReadError(const std::string& path, const std::string& wanted, const std::string& named,
                                  const std::string& what)
 {
 	const std::string kind = heldKind(path);
-	if (kind.empty() || kind == wanted)
+	if (kind.empty())
+		return path + ": not an exported file: import it with --import and export it first";
+	if (kind == wanted)
 		return readError(path, what);
 	std::string hint;
 	if (kind == "an animation")
@@ -323,6 +344,100 @@ bool withWorkspaceSystems(const std::vector<std::string>& files, std::vector<std
 			shapes.push_back(f);
 	}
 	return true;
+}
+
+// The bones a shape's skin names (none for a rigid one); false for a kind of shape that does not
+// tell.
+bool skinBones(const VX3D::IShape& shape, std::set<std::string>& bones)
+{
+	const auto add = [&](const std::vector<std::string>& names) { bones.insert(names.begin(), names.end()); };
+	const auto addGeom = [&](const VX3D::IMeshGeom* geom)
+	{
+		if (const auto* plain = dynamic_cast<const VX3D::CMeshGeom*>(geom))
+			add(plain->getBonesName());
+		else if (const auto* mrm = dynamic_cast<const VX3D::CMeshMRMGeom*>(geom))
+			add(mrm->getBonesName());
+	};
+	if (const auto* mesh = dynamic_cast<const VX3D::CMesh*>(&shape))
+		addGeom(&mesh->getMeshGeom());
+	else if (const auto* mrm = dynamic_cast<const VX3D::CMeshMRM*>(&shape))
+		addGeom(&mrm->getMeshGeom());
+	else if (const auto* lods = dynamic_cast<const VX3D::CMeshMultiLod*>(&shape))
+		for (uint s = 0; s < lods->getNumSlotMesh(); ++s)
+			addGeom(lods->getMeshGeom(s));
+	else
+		return false;
+	return true;
+}
+
+std::unique_ptr<VX3D::IShape> readShape(const std::string& path)
+{
+	CIFile file;
+	if (!file.open(path))
+		return nullptr;
+	try
+	{
+		VX3D::CShapeStream stream;
+		stream.serial(file);
+		return std::unique_ptr<VX3D::IShape>(stream.getShapePointer());
+	}
+	catch (const std::exception&)
+	{
+		return nullptr;
+	}
+}
+
+// What a skeleton and animations that are not the shapes' would draw wrong, one line each: a shape
+// that names none of the skeleton's bones, an animation that animates none of the bones nor the
+// shape it goes to (the first). The picture is made all the same.
+std::vector<std::string> mismatchWarnings(const std::vector<std::string>& shapes, const std::string& skeletonPath,
+                                          const std::vector<std::string>& animationPaths,
+                                          const std::vector<std::unique_ptr<VX3D::CAnimation>>& animations)
+{
+	std::vector<std::string> lines;
+	std::set<std::string> bones;
+	if (!skeletonPath.empty())
+	{
+		std::unique_ptr<VX3D::IShape> read = readShape(skeletonPath);
+		if (const auto* skeleton = dynamic_cast<const VX3D::CSkeletonShape*>(read.get()))
+			for (const VX3D::CBoneBase& bone : skeleton->getBones())
+				bones.insert(bone.BoneName);
+		for (const std::string& path : shapes)
+		{
+			std::set<std::string> named;
+			std::unique_ptr<VX3D::IShape> shape = readShape(path);
+			if (shape && skinBones(*shape, named) &&
+			    std::none_of(named.begin(), named.end(), [&](const std::string& b) { return bones.count(b) != 0; }))
+				lines.push_back(path + " names none of the bones of " + skeletonPath);
+		}
+	}
+	// The first shape's own animated materials count as its values too.
+	std::set<std::string> materials;
+	if (!shapes.empty())
+		if (std::unique_ptr<VX3D::IShape> first = readShape(shapes[0]))
+			if (const auto* base = dynamic_cast<const VX3D::CMeshBase*>(first.get()))
+				for (const auto& [id, material] : base->getAnimatedMaterials())
+					materials.insert(material.Name);
+	for (size_t a = 0; a < animations.size(); ++a)
+	{
+		std::set<std::string> tracks;
+		animations[a]->getTrackNames(tracks);
+		// A track of the entry's own values has no prefix; a bone's or a material's is "name.value".
+		const bool any = std::any_of(tracks.begin(), tracks.end(),
+		                             [&](const std::string& track)
+		                             {
+			                             const size_t dot = track.rfind('.');
+			                             if (dot == std::string::npos)
+				                             return true;
+			                             const std::string owner = track.substr(0, dot);
+			                             return bones.count(owner) != 0 || materials.count(owner) != 0;
+		                             });
+		if (!tracks.empty() && !any && !shapes.empty())
+			lines.push_back(animationPaths[a] + (skeletonPath.empty() ? " animates nothing of " + shapes[0]
+			                                                          : " animates none of the bones of " +
+			                                                                skeletonPath + " nor " + shapes[0]));
+	}
+	return lines;
 }
 
 } // namespace
@@ -523,6 +638,9 @@ bool runViewer(const CViewOptions& options, std::string& error)
 			return false;
 	}
 
+	for (const std::string& line : mismatchWarnings(shapes, options.Skeleton, options.Animations, animations))
+		std::fprintf(stderr, "vyx_host: %s\n", line.c_str());
+
 	CLibrary* library = loadViewerLibrary(error);
 	if (!library)
 		return false;
@@ -537,6 +655,10 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	    library->getSymbolAddress("VyxModelInspectorOpenInstanceGroup"));
 	auto loopError =
 	    reinterpret_cast<const char* (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorLoopError"));
+	auto developedFrame =
+	    reinterpret_cast<unsigned (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorDevelopedFrame"));
+	auto shotFrame =
+	    reinterpret_cast<bool (*)(IModelInspector*, unsigned)>(library->getSymbolAddress("VyxModelInspectorShotFrame"));
 	if (!get || !release || (headless && (!frameHook || !shotSetup)) || (!groups.empty() && !openGroup))
 	{
 		error = "the viewer library lacks its exports";
@@ -551,6 +673,14 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	CShot shot;
 	shot.Wanted = options.ShotFrame;
 	shot.Path = options.Shot;
+	// An empty scene asked for shows nothing, and is told nothing.
+	if (!options.Shapes.empty())
+	{
+		shot.Viewer = viewer;
+		shot.NothingDrawn =
+		    reinterpret_cast<const char* (*)(IModelInspector*, const unsigned char*, unsigned, unsigned, int*)>(
+		        library->getSymbolAddress("VyxModelInspectorNothingDrawn"));
+	}
 	if (headless)
 	{
 		frameHook(viewer, nullptr, &shotHook, &shot);
@@ -579,7 +709,14 @@ bool runViewer(const CViewOptions& options, std::string& error)
 			for (size_t a = 0; a < animations.size(); ++a)
 				viewer->addAnimation(animations[a].release(),
 				                     CFile::getFilenameWithoutExtension(options.Animations[a]).c_str(), 0);
+			// The pose of the frame asked for is framed.
+			if (headless && options.FrameGiven && shotFrame)
+				shotFrame(viewer, options.ShotFrame);
 			viewer->resetCamera();
+			// A particle system is shot once it has developed, unless a frame was asked for.
+			if (headless && !options.FrameGiven && developedFrame)
+				if (const unsigned frame = developedFrame(viewer); frame > shot.Wanted)
+					shot.Wanted = frame;
 			viewer->go();
 			// An error that ended the loop ends the run as a failure, with the viewer's reason.
 			const char* stopped = loopError ? loopError(viewer) : nullptr;
@@ -599,6 +736,17 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		                            : "the viewer ended after " + std::to_string(shot.Frames) +
 		                                  " frames, before frame " + std::to_string(shot.Wanted);
 		ok = false;
+	}
+	if (ok && !shot.Empty.empty())
+	{
+		const std::string line = shot.Path + ": nothing was drawn: " + shot.Empty;
+		// Nothing named could be drawn at all: the shot failed.
+		if (!shot.AnyLoaded)
+		{
+			error = line;
+			return false;
+		}
+		std::fprintf(stderr, "%s\n", line.c_str());
 	}
 	return ok;
 }

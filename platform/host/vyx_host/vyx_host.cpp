@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,8 @@ struct COptions
 {
 	std::vector<std::string> Plugins;
 	std::vector<CScript> Scripts;
-	std::string Scene, Model, Save, StateDir;
+	std::string Scene, Model, Save, StateDir, TextureDir;
+	bool TakeGiven = false;
 	CImportOptions Import;
 	bool SkinAs = false, List = false, Verbose = false;
 	CViewOptions View;
@@ -100,8 +102,26 @@ const COption Options[] = {
 	     o.SkinAs = true;
 	     return std::string();
      }},
+    {"--texture-dir", "DIR",
+     "with --import: the folder the textures the model file holds are written to, for its materials to "
+     "name them (default <state folder>/textures/<file name>/)",
+     [](COptions& o, const std::string& v) -> std::string { return once(o.TextureDir, v, "--texture-dir"); }},
+    {"--take", "NAME|N",
+     "with --import: the take (animation) of the file to read, by its name, or by its number when several or "
+     "none have that name (default the first; --list lists them)",
+     [](COptions& o, const std::string& v) -> std::string
+     {
+	     if (o.TakeGiven)
+		     return "--take is given twice";
+	     if (v.empty())
+		     return "--take needs a take's name or number";
+	     o.Import.Take = v;
+	     o.TakeGiven = true;
+	     return std::string();
+     }},
     {"--list", nullptr,
-     "print the scene's nodes (with --import or --scene): name as a script writes it, kind, parent, triangles",
+     "print the scene's nodes (with --import or --scene): name as a script writes it, kind, parent, triangles; "
+     "and an imported file's takes",
      [](COptions& o, const std::string&) -> std::string
      {
 	     o.List = true;
@@ -208,6 +228,10 @@ int parse(int argc, char** argv, COptions& options)
 		return wrong("--skin-as goes with --import");
 	if (options.Import.UpAxis != CImportOptions::UpAxisOfFile && options.Model.empty())
 		return wrong("--up-axis goes with --import");
+	if (!options.TextureDir.empty() && options.Model.empty())
+		return wrong("--texture-dir goes with --import");
+	if (options.TakeGiven && options.Model.empty())
+		return wrong("--take goes with --import");
 	const bool sceneOrScript = !options.Plugins.empty() || !options.Scene.empty() || !options.Model.empty() ||
 	                           !options.Scripts.empty() || !options.Save.empty() || options.List;
 	if (const std::string why = checkViewOptions(options.View, sceneOrScript); !why.empty())
@@ -313,7 +337,16 @@ void collectSkeletonRoots(INode* n, std::set<INode*>& roots)
 		collectSkeletonRoots(n->GetChildNode(i), roots);
 }
 
-void listNodes(INode* n, const std::set<INode*>& bones, const std::set<INode*>& skeletonRoots)
+void countNames(INode* n, std::map<std::string, int>& names)
+{
+	if (!n->IsRootNode())
+		++names[n->GetName()];
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		countNames(n->GetChildNode(i), names);
+}
+
+void listNodes(INode* n, const std::set<INode*>& bones, const std::set<INode*>& skeletonRoots,
+               const std::map<std::string, int>& names)
 {
 	if (!n->IsRootNode())
 	{
@@ -338,12 +371,14 @@ void listNodes(INode* n, const std::set<INode*>& bones, const std::set<INode*>& 
 			kind = "camera";
 		else if (object && object->SuperClassID() != HELPER_CLASS_ID)
 			kind = "object";
-		std::printf("%s\t%s\tparent %s\t%d triangle%s%s\n", scriptName(n).c_str(), kind,
+		const auto named = names.find(n->GetName());
+		std::printf("%s\t%s\tparent %s\t%d triangle%s%s%s\n", scriptName(n).c_str(), kind,
 		            scriptName(n->GetParentNode()).c_str(), triangles, triangles == 1 ? "" : "s",
-		            skeletonRoots.count(n) ? "\tskeleton root" : "");
+		            skeletonRoots.count(n) ? "\tskeleton root" : "",
+		            named != names.end() && named->second > 1 ? "\tname repeated" : "");
 	}
 	for (int i = 0; i < n->NumberOfChildren(); ++i)
-		listNodes(n->GetChildNode(i), bones, skeletonRoots);
+		listNodes(n->GetChildNode(i), bones, skeletonRoots, names);
 }
 
 // The warnings and errors logged while a primitive runs: the reasons of its failure.
@@ -511,6 +546,9 @@ std::string userWords(const std::string& line)
 	return line;
 }
 
+// The files the calls of this run wrote, whole.
+std::set<std::string> WrittenThisRun;
+
 // Watches a script's primitive calls: one result line each on standard output, in order with the
 // listener, and the failed ones kept for the end.
 class CBatch : public ScriptWatcher
@@ -576,6 +614,12 @@ public:
 				    (!before.Exists || before.Size != after.Size || before.Time.tv_sec != after.Time.tv_sec ||
 				     before.Time.tv_nsec != after.Time.tv_nsec))
 				{
+					// Two nodes of one name exported by a loop write one file: the second replaces the first.
+					std::error_code ec;
+					const std::filesystem::path whole = std::filesystem::weakly_canonical(a->to_string(), ec);
+					if (!WrittenThisRun.insert(ec ? std::string(a->to_string()) : whole.string()).second)
+						Warnings.push_back(std::string(a->to_string()) +
+						                   " replaces the file an earlier call of this run wrote there");
 					line += ", wrote " + std::string(a->to_string()) + " (" + std::to_string(after.Size) + " bytes)";
 					line += shapeTexturesNote(a->to_string(), textureWarnings);
 				}
@@ -812,8 +856,15 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	if (!options.Scene.empty() && !LoadSceneFile(ip, options.Scene, &error))
 		return fail(error);
 	std::vector<std::string> warnings;
+	std::vector<CImportTake> takes;
 	CImportOptions import = options.Import;
 	import.Warnings = &warnings;
+	import.Takes = &takes;
+	// Never the model's folder nor the working one unless asked: the state folder's, one a model.
+	import.TextureDir =
+	    options.TextureDir.empty()
+	        ? (std::filesystem::path(state) / "textures" / std::filesystem::path(options.Model).filename()).string()
+	        : std::filesystem::absolute(options.TextureDir, ec).string();
 	const bool imported = options.Model.empty() || ImportModel(ip, options.Model, import, &error);
 	for (const std::string& w : warnings)
 		std::fprintf(stderr, "vyx_host: warning: %s\n", w.c_str());
@@ -825,7 +876,18 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		collectBones(ip->GetRootNode(), bones);
 		std::set<INode*> skeletonRoots;
 		collectSkeletonRoots(ip->GetRootNode(), skeletonRoots);
-		listNodes(ip->GetRootNode(), bones, skeletonRoots);
+		std::map<std::string, int> names;
+		countNames(ip->GetRootNode(), names);
+		listNodes(ip->GetRootNode(), bones, skeletonRoots, names);
+		for (size_t t = 0; t < takes.size(); ++t)
+		{
+			// Locale-free, to the hundredth of a second.
+			char seconds[48];
+			const auto end =
+			    std::to_chars(seconds, seconds + sizeof seconds - 1, takes[t].Seconds, std::chars_format::fixed, 2);
+			*end.ptr = '\0';
+			std::printf("take %zu\t%s\t%s s\n", t + 1, takes[t].Name.c_str(), seconds);
+		}
 	}
 	int inlineScripts = 0;
 	const bool severalInline =

@@ -153,6 +153,13 @@ bool CMeshBaseInstance::fastIntersect(const CVector& p0, const CVector& dir, flo
 	return mb->getCpuGeometry().fastIntersect(getWorldMatrix(), p0, dir, dist2D, distZ, computeDist2D);
 }
 
+uint32 CMeshBaseInstance::drawnCullMode(uint32 driverMode) const
+{
+	const CMatrix& world = getWorldMatrix();
+	const bool mirrors = ((world.getI() ^ world.getJ()) * world.getK()) < 0.f;
+	return mirrors ? (driverMode == 0 ? 1 : 0) : driverMode;
+}
+
 void CMeshBaseInstance::initAnimatedLightIndex(const CScene& scene)
 {
 	CMeshBase* mb = getMeshBase();

@@ -1,5 +1,6 @@
 #include "vyx/3d/mesh_block_manager.h"
 
+#include "vyx/3d/driver.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/misc/debug.h"
@@ -149,6 +150,15 @@ void CMeshBlockManager::render(CVBHeapBlock* block, IMeshGeom* meshGeom)
 	auto instance = [](const CInstanceInfo& info) { return info.MBI; };
 
 	meshGeom->beginMesh(ctx);
+	// Each instance with its own cull side (a mirrored one turned), the driver's put back after.
+	const VXMISC::uint32 cull = _Driver->getCullMode();
+	auto activate = [&](const CInstanceInfo& info)
+	{
+		const VXMISC::uint32 drawn = info.MBI ? info.MBI->drawnCullMode(cull) : cull;
+		if (drawn != _Driver->getCullMode())
+			_Driver->setCullMode(drawn);
+		meshGeom->activeInstance(ctx, instance(info), info.PolygonCount, nullptr);
+	};
 	const VXMISC::sint32 head = meshGeom->_MeshBlockInstanceHead;
 	if (meshGeom->sortPerMaterial())
 	{
@@ -157,7 +167,7 @@ void CMeshBlockManager::render(CVBHeapBlock* block, IMeshGeom* meshGeom)
 			for (VXMISC::sint32 i = head; i != -1; i = block->RdrInstances[i].NextInstance)
 			{
 				const CInstanceInfo& info = block->RdrInstances[i];
-				meshGeom->activeInstance(ctx, instance(info), info.PolygonCount, nullptr);
+				activate(info);
 				meshGeom->renderPass(ctx, instance(info), info.PolygonCount, p);
 			}
 	}
@@ -166,13 +176,15 @@ void CMeshBlockManager::render(CVBHeapBlock* block, IMeshGeom* meshGeom)
 		for (VXMISC::sint32 i = head; i != -1; i = block->RdrInstances[i].NextInstance)
 		{
 			const CInstanceInfo& info = block->RdrInstances[i];
-			meshGeom->activeInstance(ctx, instance(info), info.PolygonCount, nullptr);
+			activate(info);
 			const VXMISC::uint numPasses = meshGeom->getNumRdrPassesForInstance(instance(info));
 			for (VXMISC::uint p = 0; p < numPasses; ++p)
 				meshGeom->renderPass(ctx, instance(info), info.PolygonCount, p);
 		}
 	}
 	meshGeom->endMesh(ctx);
+	if (_Driver->getCullMode() != cull)
+		_Driver->setCullMode(cull);
 }
 
 } // namespace VX3D

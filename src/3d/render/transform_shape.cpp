@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "vyx/3d/driver.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_block_manager.h"
 #include "vyx/3d/scene.h"
@@ -124,7 +125,15 @@ void CTransformShape::traverseRender()
 		return;
 	}
 	changeLightSetup(&rdrTrav);
-	Shape->render(rdrTrav.getDriver(), this, opaque);
+	IDriver* drv = rdrTrav.getDriver();
+	auto* mesh = dynamic_cast<CMeshBaseInstance*>(this);
+	const uint32 cull = drv ? drv->getCullMode() : 0;
+	const uint32 drawn = mesh && drv ? mesh->drawnCullMode(cull) : cull;
+	if (drawn != cull)
+		drv->setCullMode(drawn);
+	Shape->render(drv, this, opaque);
+	if (drawn != cull)
+		drv->setCullMode(cull);
 }
 
 void CTransformShape::traverseLoadBalancing()

@@ -28,7 +28,8 @@ void CBSphere::applyTransform(const CMatrix& mat, CBSphere& out) const
 	if (!mat.hasScalePart())
 		out.Radius = Radius;
 	else if (mat.hasScaleUniform())
-		out.Radius = Radius * mat.getScaleUniform();
+		// A mirroring scale is negative: the sphere keeps its size.
+		out.Radius = Radius * std::fabs(mat.getScaleUniform());
 	else
 	{
 		const float m = std::max(mat.getI().sqrnorm(), std::max(mat.getJ().sqrnorm(), mat.getK().sqrnorm()));

@@ -389,6 +389,14 @@ CFileContainer& CPath::getInstance()
 	return *_CachedInstance;
 }
 
+std::string CPath::lookupInFolder(const std::string& dir, const std::string& name)
+{
+	if (!dir.empty())
+		return probeCaseless(dir, name);
+	const std::string found = probeCaseless("./", name);
+	return found.empty() ? found : found.substr(2);
+}
+
 void CPath::releaseInstance()
 {
 	if (_CachedInstance != nullptr)

@@ -181,6 +181,13 @@ TEST(BSphere, IncludeIntersectUnionTransform)
 	m.setScale(CVector(1, 4, 2));
 	s.applyTransform(m, out);
 	EXPECT_EQ(out.Radius, 8.f);
+	// A mirroring scale keeps the sphere's size: a radius is never negative.
+	m.setScale(-3.f);
+	s.applyTransform(m, out);
+	EXPECT_EQ(out.Radius, 6.f);
+	m.setScale(CVector(-1, 4, -2));
+	s.applyTransform(m, out);
+	EXPECT_EQ(out.Radius, 8.f);
 }
 
 TEST(Triangle, SegmentIntersectionAndGradient)

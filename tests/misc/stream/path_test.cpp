@@ -415,6 +415,24 @@ TEST(SearchPath, AlternativeDirectoriesIgnoreCase)
 	                             "'alt/one/deep/' already added"));
 }
 
+// One folder probed for a name whatever its case on disk, outside the database.
+TEST(SearchPath, LookupInOneFolderIgnoresCase)
+{
+	touch("one/Exact.tga");
+	touch("one/image1.jpg");
+	touch("loose.PNG");
+	const struct
+	{
+		const char *Dir, *Name, *Found;
+	} cases[] = {{"one/", "Exact.tga", "one/Exact.tga"},
+	             {"one/", "IMAGE1.JPG", "one/image1.jpg"},
+	             {"one/", "missing.tga", ""},
+	             {"gone/", "Exact.tga", ""},
+	             {"", "loose.png", "loose.PNG"}};
+	for (const auto& c : cases)
+		EXPECT_EQ(CPath::lookupInFolder(c.Dir, c.Name), c.Found) << c.Dir << c.Name;
+}
+
 TEST(SearchPath, RefusedArguments)
 {
 	touch("ra/file.txt");

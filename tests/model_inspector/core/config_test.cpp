@@ -1,6 +1,7 @@
 // model_inspector.cfg beside the library: what each key gives, and a bad file's messages.
 #include "viewer_fixture.h"
 
+#include "shape_textures.h"
 #include "sound_system.h"
 #include "text_log_capture.h"
 #include "vyx/misc/file.h"
@@ -145,4 +146,40 @@ TEST_F(CViewerTest, TheUsersOwnFileComesBeforeTheOneBesideTheLibrary)
 	installed.loadConfigFile();
 	EXPECT_FALSE(installed.isDirect3d());
 	EXPECT_EQ(installed.getCameraFocal(), 60.f);
+}
+
+// A texture a shape names is found beside the shape first, then on the configuration's search
+// paths, whatever the letter case of the file on disk.
+TEST_F(CViewerTest, ShapeTexturesAreFoundBesideThenOnThePathsWhateverTheirCase)
+{
+	namespace fs = std::filesystem;
+	for (const char* folder : {"shapes", "maps", "empty"})
+		fs::create_directories(Dir / folder);
+	std::ofstream(Dir / "shapes" / "image1.jpg") << "x";
+	std::ofstream(Dir / "shapes" / "Exact.tga") << "x";
+	std::ofstream(Dir / "maps" / "WALL.Png") << "x";
+	std::ofstream(Dir / "maps" / "image1.JPG") << "x";
+	writeConfig("search_pathes = { \"" + (Dir / "maps").string() + "\" };\n");
+	CModelInspector viewer;
+	viewer.loadConfigFile();
+	const std::string shape = (Dir / "shapes" / "box.shape").string();
+	const struct
+	{
+		const char* Texture;
+		fs::path Found;
+	} cases[] = {
+	    {"Exact.tga", Dir / "shapes" / "Exact.tga"},
+	    {"IMAGE1.JPG", Dir / "shapes" / "image1.jpg"},
+	    {"wall.png", Dir / "maps" / "WALL.Png"},
+	    {"C:\\maps\\Wall.PNG", Dir / "maps" / "WALL.Png"},
+	    {"missing.tga", fs::path()},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Texture);
+		EXPECT_EQ(findShapeTexture(c.Texture, shape), c.Found.string());
+		// Found, these stand-ins are no pictures.
+		EXPECT_EQ(greyTextureReason(c.Texture, shape, true), c.Found.empty() ? TextureNotFound : "cannot be read");
+	}
+	EXPECT_EQ(findShapeTexture("exact.TGA", (Dir / "empty" / "b.shape").string()), "");
 }

@@ -293,8 +293,10 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	writeMap("odd.tga", 211);
 	writeMap("even.tga", 64);
 	std::ofstream(Dir / "damaged.tga") << "not a picture";
+	// A skin of another format, which the engine does not read: the line says so.
+	std::ofstream(Dir / "skin.bmp", std::ios::binary) << "BM" << std::string(60, '\0');
 	VX3D::CMeshBase::CMeshBaseBuild base;
-	const char* maps[] = {"odd.tga", "even.tga", "gone.tga", "damaged.tga", "odd.tga"};
+	const char* maps[] = {"odd.tga", "even.tga", "gone.tga", "damaged.tga", "odd.tga", "skin.bmp"};
 	for (const char* map : maps)
 	{
 		base.Materials.emplace_back();
@@ -315,7 +317,26 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	EXPECT_EQ(told,
 	          path + ": texture odd.tga is 211 x 211, not powers of 2, which the driver does not take: drawn grey\n" +
 	              path + ": texture gone.tga not found on the search paths: drawn grey\n" + path +
-	              ": texture damaged.tga cannot be read: drawn grey\n");
+	              ": texture damaged.tga cannot be read: drawn grey\n" + path +
+	              ": texture skin.bmp cannot be read (BMP is not a texture format the engine reads: convert it to TGA "
+	              "or PNG): drawn grey\n");
+
+	// Shapes built in memory, as the export's View hands them over, in the bank or instanced: told
+	// by the name given, once each.
+	testing::internal::CaptureStderr();
+	for (const bool instanced : {false, false, true})
+	{
+		VX3D::CMeshBase::CMeshBaseBuild built;
+		built.Materials.emplace_back();
+		built.Materials.back().setTexture(0, new VX3D::CTextureFile(instanced ? "odd.tga" : "lost.tga"));
+		VX3D::CMesh::CMeshBuild strip = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag);
+		auto* shape = new VX3D::CMesh;
+		shape->build(built, strip);
+		viewer.addMesh(shape, instanced ? "Box01" : "rock.shape", IModelInspector::NoInstance, nullptr, instanced);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "rock.shape: texture lost.tga not found on the search paths: drawn grey\n"
+	          "Box01: texture odd.tga is 211 x 211, not powers of 2, which the driver does not take: drawn grey\n");
 
 	// The placeholder, not the picture.
 	VX3D::CTextureFile odd("odd.tga");

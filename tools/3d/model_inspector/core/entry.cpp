@@ -2,10 +2,12 @@
 // release, and the test hook that hands a caller each drawn frame.
 #include <dlfcn.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
 #include "inspector.h"
+#include "main_frame.h"
 #include "resource.h"
 #include "shape_textures.h"
 #include "ui/framework.h"
@@ -160,6 +162,14 @@ extern "C"
 		return true;
 	}
 
+	// 1 when a caller hooks the frames of every viewer the library makes (the loop of such a
+	// viewer ends by its hook, with a display or without), else 0.
+	__attribute__((visibility("default"))) int VyxModelInspectorHooked()
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		return DefaultHook.Hook ? 1 : 0;
+	}
+
 	// For a shot, before the viewer's initUI: its 3D view is width x height, the kept place of its
 	// window is neither read nor written, and frame k of its loop (from 1) shows the animations at
 	// time (k - 1) / the animation window's frame rate. False for a viewer that is not this
@@ -173,6 +183,51 @@ extern "C"
 			return false;
 		own->setShot(width, height);
 		return true;
+	}
+
+	// For a shot, with its frame of width x height RGBA pixels: null when something besides the
+	// viewer's background shows; else why nothing was drawn, as far as the viewer knows. anyLoaded
+	// (when given): whether a file opened gave the viewer a shape to draw. Null for a viewer that is
+	// not this library's.
+	__attribute__((visibility("default"))) const char* VyxModelInspectorNothingDrawn(IModelInspector* viewer,
+	                                                                                 const unsigned char* rgba,
+	                                                                                 unsigned width, unsigned height,
+	                                                                                 int* anyLoaded)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		if (!own || !rgba)
+			return nullptr;
+		static std::string why;
+		bool loaded = false;
+		why = own->nothingDrawn(rgba, size_t(width) * height, loaded);
+		if (anyLoaded)
+			*anyLoaded = loaded ? 1 : 0;
+		return why.empty() ? nullptr : why.c_str();
+	}
+
+	// For a shot, before Reset camera: the frame (from 1) it keeps, whose pose Reset camera frames.
+	// False for a viewer that is not this library's.
+	__attribute__((visibility("default"))) bool VyxModelInspectorShotFrame(IModelInspector* viewer, unsigned frame)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		if (!own)
+			return false;
+		own->setShotFrame(frame);
+		return true;
+	}
+
+	// For a shot without a frame asked for: the frame (from 1, on the shot's clock) at which the
+	// particle systems the last Reset camera framed have developed, their particles filling nearly
+	// the widest box it measured; 0 with none, or for a viewer that is not this library's.
+	__attribute__((visibility("default"))) unsigned VyxModelInspectorDevelopedFrame(IModelInspector* viewer)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		if (!own || !own->getMainFrame() || own->getMainFrame()->EffectsDevelopedAt <= 0.f)
+			return 0;
+		return 1 + unsigned(std::lround(own->getMainFrame()->EffectsDevelopedAt * 30.f));
 	}
 
 	// Whether the viewer's driver takes textures of any size: 1 yes, 0 powers of 2 only, -1 no

@@ -343,6 +343,12 @@ public:
 		_ShotFrames = 0;
 	}
 	bool isShot() const { return _ShotWidth != 0 && _ShotHeight != 0; }
+	// The frame (from 1) a shot keeps, whose pose Reset camera frames; 0 for the loop's first.
+	void setShotFrame(VXMISC::uint32 frame) { _ShotFrame = frame; }
+	// Why a frame (RGBA pixels) that shows only the background drew nothing, as far as the viewer
+	// knows: each shape not found, each material of opacity 0, else where its faces may be. Empty
+	// when something shows. anyLoaded: whether any file opened gave a shape to draw.
+	std::string nothingDrawn(const VXMISC::uint8* rgba, size_t pixels, bool& anyLoaded) const;
 	// What ended the last loop on an error; empty when it ended as usual.
 	const std::string& getLoopError() const { return _LoopError; }
 
@@ -433,6 +439,8 @@ private:
 	VXMISC::CVector _SceneCenter = VXMISC::CVector(0, 0, 0);
 	std::vector<VX3D::CInstanceGroup*> _InstanceGroups;
 	std::set<std::string> _ToldGreyTextures;
+	// The shapes an opened instance group names that were found nowhere, each once.
+	std::vector<std::string> _ShapesNotFound;
 	VX3D::CFontManager _FontManager;
 	VX3D::CFontGenerator* _FontGenerator = nullptr;
 	std::string _FontPath;
@@ -466,7 +474,7 @@ private:
 	std::string _StatusText;
 	std::string _LoopError;
 	bool _UIOpened = false;
-	VXMISC::uint32 _ShotWidth = 0, _ShotHeight = 0, _ShotFrames = 0;
+	VXMISC::uint32 _ShotWidth = 0, _ShotHeight = 0, _ShotFrames = 0, _ShotFrame = 0;
 	std::string _WorkspaceFileName;
 
 	// The vegetable test landscape.

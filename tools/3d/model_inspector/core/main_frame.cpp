@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "about_dialog.h"
 #include "snapshot_tool_dlg.h"
@@ -31,6 +32,7 @@
 #include "vyx/misc/number_text.h"
 #include "win/registry.h"
 #include "window_places.h"
+#include "vyx/misc/bsphere.h"
 
 using namespace VXMISC;
 using VX3D::CVYXU;
@@ -160,8 +162,9 @@ constexpr float EffectStep = 1.f / 30.f, LongestEffect = 10.f;
 // system's space: the union of its particles' boxes over each step of a copy played alone (the
 // precomputed box of a system is a guess, often far from what it draws). The process's random
 // generator is put back afterwards, so that the model draws what it would have drawn unmeasured.
-// False when no particle shows in that time.
-bool playedEffectBox(VX3D::CParticleSystemModel& model, CAABBox& result)
+// False when no particle shows in that time. developedAt: the time from its start at which the
+// particles first fill nearly (95 %) the widest of the steps' boxes, once it has developed.
+bool playedEffectBox(VX3D::CParticleSystemModel& model, CAABBox& result, float& developedAt)
 {
 	VX3D::CParticleSystemShape* shape = model.getPSShape();
 	if (!shape || !shape->hasSystem())
@@ -180,9 +183,13 @@ bool playedEffectBox(VX3D::CParticleSystemModel& model, CAABBox& result)
 			const float estimated = ps->estimateDuration();
 			const float duration = estimated > 0.f ? std::min(estimated, LongestEffect) : LongestEffect;
 			const int steps = int(std::ceil(duration / EffectStep));
+			// The size of the particles' box at each step, 0 where none shows.
+			std::vector<float> sizes(size_t(std::max(steps, 0)), 0.f);
 			for (int k = 0; k < steps; ++k)
 			{
 				ps->step(VX3D::PSMotion, EffectStep, *shape, model);
+				CAABBox stepBox;
+				bool stepFound = false;
 				for (uint32 p = 0; p < ps->getNbProcess(); ++p)
 				{
 					VX3D::CParticleSystemProcess* process = ps->getProcess(p);
@@ -193,10 +200,19 @@ bool playedEffectBox(VX3D::CParticleSystemModel& model, CAABBox& result)
 						box = CAABBox::transformAABBox(
 						    VX3D::CPSLocated::getConversionMatrix(*ps, VX3D::PSSystemMatrix, process->getMatrixMode()),
 						    box);
-					result = found ? CAABBox::computeAABBoxUnion(result, box) : box;
-					found = true;
+					stepBox = stepFound ? CAABBox::computeAABBoxUnion(stepBox, box) : box;
+					stepFound = true;
 				}
+				if (!stepFound)
+					continue;
+				sizes[size_t(k)] = stepBox.getHalfSize().norm();
+				result = found ? CAABBox::computeAABBoxUnion(result, stepBox) : stepBox;
+				found = true;
 			}
+			const float widest = sizes.empty() ? 0.f : *std::max_element(sizes.begin(), sizes.end());
+			const auto developed =
+			    std::find_if(sizes.begin(), sizes.end(), [&](float size) { return size >= 0.95f * widest; });
+			developedAt = float(developed - sizes.begin() + 1) * EffectStep;
 		}
 	}
 	catch (const std::exception& e)
@@ -366,6 +382,8 @@ void CMainFrame::setStatusText(const char* text)
 
 void CMainFrame::persistSettings(bool load)
 {
+	if (!settingsKept())
+		return;
 	VXWIN::CRegistry& registry = VXWIN::CRegistry::instance();
 	if (load)
 	{
@@ -417,6 +435,7 @@ void CMainFrame::updateToolWindows()
 
 void CMainFrame::resetCamera()
 {
+	EffectsDevelopedAt = 0.f;
 	CSceneSphere result{CVector(0, 0, 0), 10.f};
 	bool found = false;
 	for (uint32 i = 0; i < ObjView->getNumInstance(); ++i)
@@ -428,7 +447,10 @@ void CMainFrame::resetCamera()
 		// A particle system by what it draws.
 		CAABBox box;
 		auto* effect = dynamic_cast<VX3D::CParticleSystemModel*>(shape);
-		if (!effect || !playedEffectBox(*effect, box))
+		float developedAt = 0.f;
+		if (effect && playedEffectBox(*effect, box, developedAt))
+			EffectsDevelopedAt = std::max(EffectsDevelopedAt, developedAt);
+		else
 			shape->getAABBox(box);
 		// A skeleton's shape box is a fixed default: its bones in their pose count instead. A
 		// skin's box is where it was bound (around its skeleton's place there, not the origin): it
@@ -453,8 +475,10 @@ void CMainFrame::resetCamera()
 		}
 		else
 			matrix = shape->getMatrix();
-		const CSceneSphere sphere{matrix.mulPoint(box.getCenter()),
-		                          matrix.mulVector(CVector(box.getHalfSize().norm(), 0, 0)).norm()};
+		// Under a scale of other sizes on its axes, the largest holds the box.
+		CBSphere placed;
+		CBSphere(box.getCenter(), box.getHalfSize().norm()).applyTransform(matrix, placed);
+		const CSceneSphere sphere{placed.Center, placed.Radius};
 		result = found ? mergeSpheres(result, sphere) : sphere;
 		found = true;
 	}

@@ -98,6 +98,9 @@ public:
 	// The view's size and the camera's matrix that the last Reset camera framed for; Framed is
 	// cleared once the camera moves from there.
 	bool Framed = false;
+	// When the particle systems the last Reset camera framed had all developed (seconds from their
+	// start); 0 with none.
+	float EffectsDevelopedAt = 0.f;
 	VXMISC::uint32 FramedWidth = 0, FramedHeight = 0;
 	float FramedView[16] = {};
 

@@ -197,6 +197,8 @@ CModelInspector::~CModelInspector()
 	// A viewer that was never closed (a failed start-up) still holds these two.
 	destroyAndDeleteWindow(_ChooseFrameDelayDlg);
 	destroyAndDeleteWindow(_ParticleDlg);
+	// The windows of a shot are gone without a trace: the next viewer keeps its settings again.
+	setSettingsKept(true);
 	delete _FontGenerator;
 	// Entries made without a scene (a state file read by a viewer never opened) are freed too.
 	for (CInstanceEntry* e : _Instances)
@@ -395,6 +397,9 @@ sint32 CModelInspector::addMesh(VX3D::IShape* shape, const char* name, sint32 sk
 		delete shape;
 		return -1;
 	}
+	// Every shape the viewer is given, from a file or built in memory.
+	if (shape)
+		tellGreyTextures(*shape, name);
 	registerShape(shape, name);
 	if (!createInstance)
 		return -1;
@@ -581,7 +586,6 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 			warningBox(_MainFrame, toString("%s: %s", name.c_str(), e.what()));
 			continue;
 		}
-		tellGreyTextures(*shape, name);
 		if (skeletonShape && !skeletonAdded)
 		{
 			skeletonAdded = true;
@@ -631,7 +635,11 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 		if (shape)
 			tellGreyTextures(*shape, path.empty() ? name : path);
 		else if (_ToldGreyTextures.insert(std::string(fileName) + '\n' + name).second)
+		{
 			std::fprintf(stderr, "%s: shape %s not found on the search paths: not drawn\n", fileName, name.c_str());
+			if (std::find(_ShapesNotFound.begin(), _ShapesNotFound.end(), name) == _ShapesNotFound.end())
+				_ShapesNotFound.push_back(name);
+		}
 	}
 	reinitChannels();
 	return true;
@@ -644,7 +652,11 @@ void CModelInspector::resetCamera()
 	// animation may put its root far from it.
 	if (CVYXU::Scene)
 	{
-		setupInstancesAnimation(_AnimationDlg ? _AnimationDlg->getCurrentTime() : 0.f);
+		float time = _AnimationDlg ? _AnimationDlg->getCurrentTime() : 0.f;
+		// A shot frames the pose of the frame it keeps, on its clock.
+		if (isShot() && _ShotFrame > 0 && _AnimationDlg && _AnimationDlg->Speed > 0.f)
+			time = float(_ShotFrame - 1) / _AnimationDlg->Speed;
+		setupInstancesAnimation(time);
 		for (CInstanceEntry* e : _Instances)
 			e->ChannelMixer.eval(false);
 	}
@@ -696,6 +708,8 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	}
 
 	CWnd* parentWnd = parent ? CWnd::FromHandle(parent) : nullptr;
+	// A shot neither reads nor writes what the windowed viewer keeps.
+	setSettingsKept(!isShot());
 	_MainFrame = new CMainFrame(this, windowProc);
 	_MainFrame->persistSettings(true);
 	const char* className =

@@ -34,10 +34,35 @@ std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape)
 
 std::string findShapeTexture(const std::string& texture, const std::string& shapePath)
 {
-	const std::string beside = CFile::getPath(shapePath) + CFile::getFilename(texture);
-	if (CFile::fileExists(beside))
+	// As the viewer finds it once it has added the shape's folder to the search paths: there first,
+	// then the paths, the name's letter case ignored in each.
+	const std::string beside = CPath::lookupInFolder(CFile::getPath(shapePath), CFile::getFilename(texture));
+	if (!beside.empty())
 		return beside;
 	return CPath::lookup(texture, false, false);
+}
+
+// The name of a picture format the engine does not read, told by the file's first bytes (BMP and
+// PCX, the skins of several model formats); empty for any other.
+static std::string unreadPictureFormat(const std::string& path)
+{
+	uint8 head[3] = {0, 0, 0};
+	CIFile file;
+	try
+	{
+		if (!file.open(path) || CFile::getFileSize(path) < 3)
+			return std::string();
+		file.serialBuffer(head, 3);
+	}
+	catch (const EStream&)
+	{
+		return std::string();
+	}
+	if (head[0] == 'B' && head[1] == 'M')
+		return "BMP";
+	if (head[0] == 0x0a && head[1] <= 5 && head[2] == 1)
+		return "PCX";
+	return std::string();
 }
 
 std::string greyTextureReason(const std::string& texture, const std::string& shapePath, bool anySize)
@@ -58,7 +83,12 @@ std::string greyTextureReason(const std::string& texture, const std::string& sha
 		loaded = 0;
 	}
 	if (loaded == 0 || picture.getWidth() == 0 || picture.getHeight() == 0)
-		return "cannot be read";
+	{
+		const std::string format = unreadPictureFormat(path);
+		return format.empty() ? std::string("cannot be read")
+		                      : "cannot be read (" + format +
+		                            " is not a texture format the engine reads: convert it to TGA or PNG)";
+	}
 	const uint32 width = picture.getWidth(), height = picture.getHeight();
 	if ((!isPowerOf2(sint32(width)) || !isPowerOf2(sint32(height))) && !(anySize && picture.getMipMapCount() == 1))
 		return "is " + std::to_string(width) + " x " + std::to_string(height) +

@@ -17,8 +17,9 @@ namespace VXMI
 // The texture files of the shape's materials, each once, in the order the materials name them.
 std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape);
 
-// The texture's file as the viewer finds it: beside the shape, else on the search paths; empty
-// when it is found nowhere.
+// The texture's file as the viewer finds it: beside the shape, else on the search paths, the
+// name's letter case ignored; empty when it is found nowhere. The one lookup of the viewer's line
+// on a texture it draws grey and of the export's result line.
 std::string findShapeTexture(const std::string& texture, const std::string& shapePath);
 
 // Why the viewer draws the texture grey, empty when it draws it: not found, not readable, or sides

@@ -14,6 +14,7 @@
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/ps_util.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/texture.h"
@@ -215,6 +216,32 @@ void CModelInspector::refreshSoundAnimView()
 {
 	if (_SoundAnimDlg)
 		_SoundAnimDlg->refresh();
+}
+
+std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool& anyLoaded) const
+{
+	anyLoaded = false;
+	for (const CInstanceEntry* e : _Instances)
+		anyLoaded = anyLoaded || (e->TransformShape && e->TransformShape->Shape);
+	const CRGBA back = _BackgroundColor;
+	for (size_t i = 0; i < pixels; ++i)
+	{
+		const uint8* p = rgba + i * 4;
+		if (p[0] != back.R || p[1] != back.G || p[2] != back.B)
+			return std::string();
+	}
+	std::string why;
+	auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
+	for (const std::string& shape : _ShapesNotFound)
+		add("shape " + shape + " not found");
+	for (const CInstanceEntry* e : _Instances)
+		if (auto* mesh = dynamic_cast<const VX3D::CMeshBaseInstance*>(e->TransformShape))
+			for (uint32 m = 0; m < mesh->getNumMaterial(); ++m)
+				if (mesh->getMaterial(m)->getBlend() && mesh->getMaterial(m)->getOpacity() == 0)
+					add("material " + std::to_string(m) + " of " + e->Saved.ShapeFilename + " has opacity 0");
+	if (why.empty())
+		why = "its faces may be seen from behind or lie outside the view";
+	return why;
 }
 
 } // namespace VXMI

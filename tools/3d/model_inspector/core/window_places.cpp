@@ -16,6 +16,8 @@ std::string registryPath(const char* subKey)
 
 namespace
 {
+bool SettingsKept = true;
+
 bool readDword(const std::string& path, const char* name, LONG& out)
 {
 	VXWIN::CRegValue value;
@@ -29,9 +31,19 @@ bool readDword(const std::string& path, const char* name, LONG& out)
 }
 } // namespace
 
+void setSettingsKept(bool kept)
+{
+	SettingsKept = kept;
+}
+
+bool settingsKept()
+{
+	return SettingsKept;
+}
+
 void saveWindowPosition(CWnd* window, const char* subKey)
 {
-	if (!window || !window->m_hWnd)
+	if (!window || !window->m_hWnd || !SettingsKept)
 		return;
 	VXWIN::CRegistry& registry = VXWIN::CRegistry::instance();
 	const std::string path = registryPath(subKey);
@@ -47,7 +59,7 @@ void saveWindowPosition(CWnd* window, const char* subKey)
 
 void loadWindowPosition(CWnd* window, const char* subKey, bool resize)
 {
-	if (!window || !window->m_hWnd)
+	if (!window || !window->m_hWnd || !SettingsKept)
 		return;
 	const std::string path = registryPath(subKey);
 	RECT r{};

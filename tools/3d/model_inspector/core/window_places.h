@@ -14,6 +14,12 @@ namespace VXMI
 extern const char* const RegistryKey;
 std::string registryPath(const char* subKey);
 
+// Whether the viewer's kept settings (window places and the main frame's settings) are read and
+// written: not while a shot runs, whose windows are headless and whose picture depends on its
+// command line alone. Kept by default.
+void setSettingsKept(bool kept);
+bool settingsKept();
+
 // Writes the window's screen rectangle as "Left", "Right", "Top", "Bottom"; nothing when the key
 // cannot be made.
 void saveWindowPosition(CWnd* window, const char* subKey);

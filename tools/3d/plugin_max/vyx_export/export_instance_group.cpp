@@ -1,9 +1,11 @@
 // The instance-group command: the group of a node list, written through the stream's own
 // temporary file, so a failure keeps the old file.
+#include <algorithm>
 #include <memory>
 
 #include "vyx/3d/instance_group.h"
 #include "vyx/misc/file.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
@@ -16,6 +18,20 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 	// Nothing to write is no failure: a batch may export a selection that gives no group.
 	if (!group)
 		return true;
+	// Each instance stands relative to its host parent, in the group or not: one whose parent is
+	// left out and placed elsewhere than the origin lands where the group does not show it.
+	for (INode* node : instanceNodes)
+	{
+		INode* parent = node->GetParentNode();
+		if (!parent || parent->IsRootNode() ||
+		    std::find(instanceNodes.begin(), instanceNodes.end(), parent) != instanceNodes.end() ||
+		    parent->GetNodeTM(0).Equals(Matrix3(), 1e-5f))
+			continue;
+		vxwarnuser("the instance " + ScriptNodeName(node->GetName()) + " is placed relative to its parent " +
+		           ScriptNodeName(parent->GetName()) + ", which is not in the group: put " +
+		           ScriptNodeName(parent->GetName()) + " in the group or link " + ScriptNodeName(node->GetName()) +
+		           " to the scene root");
+	}
 	COFile output;
 	if (!openExportFile(output, path))
 		return false;

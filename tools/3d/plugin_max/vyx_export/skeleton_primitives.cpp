@@ -7,9 +7,11 @@
 #include <cstdio>
 
 #include "host/script.h"
+#include "vyx/3d/animation.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
 #include "script_args.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
@@ -38,7 +40,7 @@ bool unturnedAtOrigin(const Matrix3& m)
 
 } // namespace
 
-std::string skeletonRootWarning(INode& root, TimeValue time)
+std::string skeletonRootWarning(INode& root, TimeValue time, bool animated)
 {
 	const Matrix3 world = root.GetNodeTM(time);
 	if (unturnedAtOrigin(world))
@@ -52,8 +54,11 @@ std::string skeletonRootWarning(INode& root, TimeValue time)
 	if (moved)
 		dropped += (dropped.empty() ? "" : " and ") + std::string("the place (") + formatReal("%.4g", double(t.x)) +
 		           ", " + formatReal("%.4g", double(t.y)) + ", " + formatReal("%.4g", double(t.z)) + ")";
+	const char* what = turn >= 0.05 && moved ? "them" : "it";
 	std::string text = "the skeleton's default pose drops " + dropped + " of " + ScriptNodeName(root.GetName()) +
-	                   ": its animation restores " + (turn >= 0.05 && moved ? "them" : "it") + "; ";
+	                   (animated ? std::string(": its animation restores ") + what
+	                             : std::string(": it has no animation to restore ") + what) +
+	                   "; ";
 	INode* above = root.GetParentNode();
 	while (above && above->GetParentNode() && !unturnedAtOrigin(above->GetNodeTM(time)))
 		above = above->GetParentNode();
@@ -79,9 +84,17 @@ Value* export_skeleton_cf(Value** arg_list, int count)
 	try
 	{
 		ret = theCVyxExport.exportSkeleton(path.c_str(), *node, ip->GetTime());
-		const std::string warning = ret ? skeletonRootWarning(*node, ip->GetTime()) : std::string();
+		bool animated = false;
+		if (ret && theCVyxExport._ExportVyx)
+		{
+			VX3D::CAnimation animation;
+			theCVyxExport._ExportVyx->addAnimation(animation, *node, "", true);
+			animated = animation.getNumTrack() != 0;
+		}
+		const std::string warning = ret ? skeletonRootWarning(*node, ip->GetTime(), animated) : std::string();
+		// Told beside the call, as the other warnings of a call that goes on.
 		if (!warning.empty())
-			std::fprintf(stderr, "VyxExportSkeleton: %s\n", warning.c_str());
+			vxwarnuser(warning);
 	}
 	catch (const Exception& e)
 	{

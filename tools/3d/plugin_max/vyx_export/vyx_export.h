@@ -55,6 +55,9 @@ public:
 	// plug-in, by its decorated name; tests put their own viewer in its place.
 	static void* (*FindViewerModule)();
 	static void* findLinkedViewerModule();
+	// Whether there is a display to show the viewer on (by default: DISPLAY is set); a test seam.
+	static bool (*HasDisplay)();
+	static bool displayIsSet();
 
 	// One .cmb file per instance group of the collision nodes into the folder; true when one was
 	// written. The primitives of the nodes as one XML file.

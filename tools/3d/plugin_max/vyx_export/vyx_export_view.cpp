@@ -2,6 +2,8 @@
 // and handed to the viewer library, whose loop runs here until its window closes.
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -42,13 +44,22 @@ const char* const CurrentAnimation = "3dsmax current animation";
 
 // The window layer's screen around a launch that finds it closed, as the host's own windows are on
 // screen: the viewer shows its main frame, menus and bars, not its 3D view alone. Without a
-// display it does not open.
+// display it does not open. The host's main window, which was not on screen, stays off it.
 class CLaunchScreen
 {
 public:
-	CLaunchScreen() : _Opened(!VXUI::screenOpen() && VXUI::openScreen()) {}
+	explicit CLaunchScreen(HWND hostWindow) : _Opened(!VXUI::screenOpen() && VXUI::openScreen())
+	{
+		if (_Opened && hostWindow && ::IsWindowVisible(hostWindow))
+		{
+			_Hidden = hostWindow;
+			::ShowWindow(hostWindow, SW_HIDE);
+		}
+	}
 	~CLaunchScreen()
 	{
+		if (_Hidden && ::IsWindow(_Hidden))
+			::ShowWindow(_Hidden, SW_SHOW);
 		if (_Opened)
 			VXUI::closeScreen();
 	}
@@ -57,6 +68,7 @@ public:
 
 private:
 	bool _Opened;
+	HWND _Hidden = nullptr;
 };
 
 // This library's texture size flag set from the viewer's driver (1: any size, 0: powers of 2 only,
@@ -128,6 +140,14 @@ void* CVyxExport::findLinkedViewerModule()
 
 void* (*CVyxExport::FindViewerModule)() = &CVyxExport::findLinkedViewerModule;
 
+bool CVyxExport::displayIsSet()
+{
+	const char* display = std::getenv("DISPLAY");
+	return display && *display;
+}
+
+bool (*CVyxExport::HasDisplay)() = &CVyxExport::displayIsSet;
+
 void regsiterMIPath()
 {
 	void* module = viewerModule();
@@ -195,11 +215,20 @@ void CVyxExport::viewMesh(TimeValue time)
 	auto anyTextureSize =
 	    module ? reinterpret_cast<int (*)(IModelInspector*)>(::dlsym(module, "VyxModelInspectorAnyTextureSize"))
 	           : nullptr;
+	auto hooked = module ? reinterpret_cast<int (*)()>(::dlsym(module, "VyxModelInspectorHooked")) : nullptr;
+	const bool endsUnseen = hooked && hooked() != 0;
 	if (module)
 		::dlclose(module);
 	if (!getInterface || !releaseInterface)
 	{
 		vxwarning("The viewer library is not loaded: nothing to show");
+		return;
+	}
+	// Without a display the viewer's loop would run unseen and never end, unless a caller's frame
+	// hook ends it.
+	if ((!HasDisplay || !HasDisplay()) && !endsUnseen)
+	{
+		std::fprintf(stderr, "VyxViewShape: no display to show the viewer on\n");
 		return;
 	}
 	IModelInspector* viewer = getInterface(IModelInspector::InterfaceVersion);
@@ -213,7 +242,7 @@ void CVyxExport::viewMesh(TimeValue time)
 		return;
 	}
 	viewer->setWaterPoolManager(VX3D::CWaterPoolManager::getInstance());
-	const CLaunchScreen screen;
+	const CLaunchScreen screen(_Ip ? _Ip->GetMAXHWnd() : nullptr);
 	if (!viewer->initUI(nullptr))
 	{
 		MessageBoxA(

@@ -1,0 +1,469 @@
+// The test models as the export sees them once imported: their materials' opacity, their up axis
+// and size in the shapes exported alone, and a skinned node's shape at its scene size alone and
+// on its skeleton.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+#include "export_fixture.h"
+#include "vyx/3d/bone.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_base.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/skeleton_shape.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/matrix.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+using namespace VXEXPORTTEST;
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::string Models = "/usr/share/assimp/models/";
+
+class ImportedModels : public CExportTest
+{
+protected:
+	void SetUp() override
+	{
+		CExportTest::SetUp();
+		registerSerial3d();
+		static int counter = 0;
+		Dir = VXTEST::workDir() / ("imported_" + std::to_string(++counter));
+		fs::create_directories(Dir);
+		GetCOREInterface()->ResetScene();
+	}
+	void TearDown() override
+	{
+		GetCOREInterface()->ResetScene();
+		CExportTest::TearDown();
+	}
+	// The model imported into a fresh scene, its warnings kept.
+	bool import(const std::string& model, CImportOptions options = CImportOptions())
+	{
+		Interface* ip = GetCOREInterface();
+		ip->ResetScene();
+		Warnings.clear();
+		options.Warnings = &Warnings;
+		std::string error;
+		const bool ok = ImportModel(ip, model, options, &error);
+		EXPECT_TRUE(ok) << error;
+		return ok;
+	}
+	size_t warned(const std::string& part) const
+	{
+		return size_t(std::count_if(Warnings.begin(), Warnings.end(),
+		                            [&](const std::string& w) { return w.find(part) != std::string::npos; }));
+	}
+	// The node's shape written through the export primitive and read back.
+	std::unique_ptr<IShape> exported(INode* node, const std::string& stem)
+	{
+		const fs::path path = Dir / (stem + ".shape");
+		Value* args[] = {new MAXNode(node), new String(path.string())};
+		EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(args, 2), true_value);
+		return readShape(path);
+	}
+	fs::path Dir;
+	std::vector<std::string> Warnings;
+};
+
+float opacityOf(Mtl* mtl)
+{
+	float opacity = -1;
+	Interval valid;
+	if (mtl && mtl->GetParamBlock(0))
+		mtl->GetParamBlock(0)->GetValue(5, 0, opacity, valid);
+	return opacity;
+}
+
+// The box a shape's mesh fills once its default transform places it.
+CAABBox placedBox(IShape& shape)
+{
+	CAABBox local;
+	shape.getAABBox(local);
+	CMatrix m;
+	m.identity();
+	if (auto* mesh = dynamic_cast<CMeshBase*>(&shape))
+	{
+		const CVector pivot = mesh->getDefaultPivot()->getDefaultValue();
+		m.translate(mesh->getDefaultPos()->getDefaultValue() + pivot);
+		m.rotateByQuat(mesh->getDefaultRotQuat()->getDefaultValue());
+		m.scaleByVector(mesh->getDefaultScale()->getDefaultValue());
+		m.translate(-pivot);
+	}
+	const CVector lo = local.getMin(), hi = local.getMax();
+	CVector min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
+	for (int c = 0; c < 8; ++c)
+	{
+		const CVector p = m.mulPoint(CVector(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z));
+		min = CVector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+		max = CVector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+	}
+	CAABBox box;
+	box.setMinMax(min, max);
+	return box;
+}
+// The box a node's mesh fills in the host's scene, as its modifiers find it.
+CAABBox sceneBox(INode* node)
+{
+	CVector min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
+	// A skinned node's mesh as it was bound, not as the animation poses it at time 0.
+	Object* object = node->GetObjectRef();
+	while (auto* derived = dynamic_cast<IDerivedObject*>(object))
+		object = derived->GetObjRef();
+	auto* tri = object ? dynamic_cast<TriObject*>(object->ConvertToType(0, triObjectClassID)) : nullptr;
+	if (tri)
+	{
+		const Matrix3 tm = node->GetObjectTM(0);
+		for (int v = 0; v < tri->mesh.getNumVerts(); ++v)
+		{
+			const Point3 p = tri->mesh.verts[v] * tm;
+			min = CVector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+			max = CVector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+		}
+		if (tri != object)
+			tri->DeleteThis();
+	}
+	CAABBox box;
+	box.setMinMax(min, max);
+	return box;
+}
+
+// Whether two boxes are the same within that part of the larger's size.
+bool sameBox(const CAABBox& a, const CAABBox& b, float part = 0.01f)
+{
+	const float size = std::max(a.getHalfSize().norm(), b.getHalfSize().norm()) * 2;
+	return (a.getMin() - b.getMin()).norm() <= part * size && (a.getMax() - b.getMax()).norm() <= part * size;
+}
+
+std::string text(const CAABBox& box)
+{
+	const CVector lo = box.getMin(), hi = box.getMax();
+	return "(" + std::to_string(lo.x) + ", " + std::to_string(lo.y) + ", " + std::to_string(lo.z) + ")-(" +
+	       std::to_string(hi.x) + ", " + std::to_string(hi.y) + ", " + std::to_string(hi.z) + ")";
+}
+
+int tallestAxis(const CAABBox& box)
+{
+	const CVector s = box.getHalfSize();
+	return s.z >= s.x && s.z >= s.y ? 2 : s.y >= s.x ? 1 : 0;
+}
+} // namespace
+
+// Collada writers that give the amount let through as the transparency come in opaque, each of
+// their materials 1 minus what it writes, said once for the file; the files that write the amount
+// held stay as they are.
+TEST_F(ImportedModels, ColladaTransparencyAsTheAmountLetThroughComesInOpaque)
+{
+	const struct
+	{
+		const char* File;
+		bool LetThrough;
+		std::vector<std::pair<const char*, float>> Materials; // by node; 1 for every other one
+	} cases[] = {
+	    {"Collada/teapots.DAE", true, {{"Teapot01", 1.f}, {"Teapot02", 1.f}, {"Teapot03", 1.f}}},
+	    {"Collada/earthCylindrical.DAE", true, {{"Sphere01", 1.f}, {"Sphere02", 1.f}}},
+	    {"Collada/regr01.dae", true, {}},
+	    {"Collada/teapot_instancenodes.DAE", false, {{"Teapot01-node", 1.f}}},
+	    {"Collada/duck.dae", false, {{"LOD3sp", 1.f}}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		ASSERT_TRUE(import(Models + c.File));
+		EXPECT_EQ(warned("writes transparency as the amount let through"), c.LetThrough ? 1u : 0u);
+		EXPECT_EQ(warned("has opacity 0"), 0u);
+		for (const auto& [node, opacity] : c.Materials)
+		{
+			INode* n = GetCOREInterface()->GetINodeByName(node);
+			ASSERT_NE(n, nullptr) << node;
+			EXPECT_FLOAT_EQ(opacityOf(n->GetMtl()), opacity) << node;
+		}
+		// Every material of the scene opaque, but for the house's window.
+		for (const auto& m : GetCOREInterface()->SceneMaterials())
+			if (m->ClassID() == DMTL_CLASS_ID)
+			{
+				EXPECT_FLOAT_EQ(opacityOf(m.get()), std::string(m->GetName()) == "Vindue" ? 0.6f : 1.f) << m->GetName();
+			}
+	}
+}
+
+// In any format, a material that comes in fully transparent is warned of once, with its nodes.
+TEST_F(ImportedModels, MaterialOfOpacityZeroIsWarnedOfWithItsNodes)
+{
+	std::ofstream(Dir / "clear.mtl") << "newmtl glass\nKd 1 1 1\nd 0\nnewmtl solid\nKd 1 1 1\nd 1\n";
+	std::ofstream(Dir / "clear.obj") << "mtllib clear.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+	                                    "o pane\nusemtl glass\nf 1 2 3\no door\nusemtl glass\nf 1 3 2\n"
+	                                    "o wall\nusemtl solid\nf 2 3 1\n";
+	ASSERT_TRUE(import((Dir / "clear.obj").string()));
+	ASSERT_EQ(Warnings.size(), 1u);
+	EXPECT_EQ(Warnings[0], "material \"glass\" has opacity 0: its shapes will not be seen (" + ScriptNodeName("pane") +
+	                           ", " + ScriptNodeName("door") + ")");
+}
+
+// One model of each format, its node exported alone: the shape lies where the host's scene shows
+// the node, at its size, its tallest axis and its up side as the file means them (a Z-up format
+// upright without --up-axis; a Collada file's turn and unit in the shape too).
+TEST_F(ImportedModels, ShapeExportedAloneStandsAsItsFileSays)
+{
+	const struct
+	{
+		const char* File;
+		const char* Node;
+		int Tallest;  // axis of the host's
+		int Up;       // 1: above the ground more than below it, -1 the other way, 0 not checked
+		float Height; // along the host's Z, 0 when not checked
+	} cases[] = {
+	    {"SMD/holy_grailref.smd", "<SMD_root>", 2, 1, 23.305f},
+	    {"SMD/WusonSMD.smd", "<SMD_root>", 1, 1, 1.5158f},
+	    {"COB/dwarf.cob", "test2Mesh_0", 2, 1, 0.f},
+	    {"Q3D/E-AT-AT.q3o", "", 1, 1, 1920.f},
+	    // The file itself has the head at the bottom, as the Q3D one does.
+	    {"AC/Wuson.ac", "Mesh", 1, -1, 1.5158f},
+	    {"MS3D/Wuson.ms3d", "<MS3DRoot>", 1, 1, 1.5158f},
+	    {"OFF/Wuson.off", "<OFFRoot>", 1, 1, 1.5158f},
+	    {"B3D/WusonBlitz.b3d", "ROOT", 1, 1, 1.5158f},
+	    {"OBJ/WusonOBJ.obj", "default", 1, 1, 1.5158f},
+	    {"X/Testwuson.X", "Wuson", 1, 1, 1.5158f},
+	    {"MD2/sydney.md2", "", 2, 1, 0.f},
+	    {"BLEND/HUMAN.blend", "Cube", 2, 1, 0.f},
+	    {"Collada/duck.dae", "LOD3sp", 0, 1, 0.f},
+	    // 0.0254 m an inch.
+	    {"Collada/teapot_instancenodes.DAE", "Teapot01-node", 0, 1, 0.f},
+	    {"3DS/fels.3ds", "3DSMesh_0", 2, 0, 0.f},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		ASSERT_TRUE(import(Models + c.File));
+		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
+		ASSERT_NE(node, nullptr) << c.Node;
+		std::unique_ptr<IShape> shape = exported(node, "alone");
+		ASSERT_NE(shape, nullptr);
+		const CAABBox placed = placedBox(*shape), scene = sceneBox(node);
+		EXPECT_TRUE(sameBox(placed, scene)) << "shape " << text(placed) << ", scene " << text(scene);
+		EXPECT_EQ(tallestAxis(placed), c.Tallest) << text(placed);
+		if (c.Up)
+		{
+			EXPECT_EQ(placed.getCenter().z > 0 ? 1 : -1, c.Up) << text(placed);
+		}
+		if (c.Height > 0)
+		{
+			EXPECT_NEAR(placed.getHalfSize().z * 2, c.Height, c.Height * 0.01f) << text(placed);
+		}
+	}
+}
+
+// A skinned FBX node's shape alone, placed by its default transform, and on its skeleton's
+// default pose has the size of its bones' span in the scene (its file gives the node a scale of
+// 100 and more, which the shape once carried twice).
+TEST_F(ImportedModels, SkinnedNodeShapeHasItsSceneSizeAloneAndOnItsSkeleton)
+{
+	const std::string model = Models + "FBX/animation_with_skeleton.fbx";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	Interface* ip = GetCOREInterface();
+	INode* cube = ip->GetINodeByName("Cube");
+	INode* armature = ip->GetINodeByName("animation_with_skeleton (Z up)");
+	ASSERT_NE(cube, nullptr);
+	ASSERT_NE(armature, nullptr);
+	std::unique_ptr<IShape> shape = exported(cube, "cube");
+	const fs::path skelPath = Dir / "cube.skel";
+	Value* skelArgs[] = {new MAXNode(armature), new String(skelPath.string())};
+	EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(skelArgs, 2), true_value);
+	std::unique_ptr<IShape> skelShape = readShape(skelPath);
+	auto* mesh = dynamic_cast<CMesh*>(shape.get());
+	auto* skeleton = dynamic_cast<CSkeletonShape*>(skelShape.get());
+	ASSERT_NE(mesh, nullptr);
+	ASSERT_NE(skeleton, nullptr);
+
+	const auto sizeOf = [](const CAABBox& box)
+	{
+		CVector s = box.getHalfSize() * 2;
+		float v[3] = {s.x, s.y, s.z};
+		std::sort(v, v + 3);
+		return CVector(v[2], v[1], v[0]);
+	};
+	const auto spans = [&](const CAABBox& box)
+	{
+		const CVector s = sizeOf(box);
+		return std::fabs(s.x - 7121) < 71 && std::fabs(s.y - 183.3f) < 1.8f && std::fabs(s.z - 183.3f) < 1.8f;
+	};
+	const CAABBox alone = placedBox(*mesh);
+	EXPECT_TRUE(spans(alone)) << text(alone);
+	EXPECT_TRUE(sameBox(alone, sceneBox(cube))) << text(alone) << ", scene " << text(sceneBox(cube));
+
+	// On the skeleton each vertex goes by its bones' skin matrices from where the shape holds it:
+	// at the default pose each bone of the mesh keeps the box where it is.
+	std::vector<CBone> bones;
+	for (const CBoneBase& base : skeleton->getBones())
+		bones.emplace_back(const_cast<CBoneBase*>(&base));
+	CMatrix identity;
+	identity.identity();
+	for (CBone& bone : bones)
+	{
+		bone.updateMatrix();
+		const sint32 father = bone.getFatherId();
+		bone.compute(father >= 0 && size_t(father) < bones.size() ? &bones[size_t(father)] : nullptr, identity,
+		             nullptr);
+	}
+	CAABBox raw;
+	mesh->getAABBox(raw);
+	ASSERT_FALSE(mesh->getMeshGeom().getBonesName().empty());
+	for (const std::string& name : mesh->getMeshGeom().getBonesName())
+	{
+		const sint32 id = skeleton->getBoneIdByName(name);
+		ASSERT_GE(id, 0) << name;
+		const CMatrix& skin = bones[size_t(id)].getBoneSkinMatrix();
+		CVector min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
+		for (int c = 0; c < 8; ++c)
+		{
+			const CVector lo = raw.getMin(), hi = raw.getMax();
+			const CVector p = skin.mulPoint(CVector(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z));
+			min = CVector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+			max = CVector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+		}
+		CAABBox posed;
+		posed.setMinMax(min, max);
+		EXPECT_TRUE(spans(posed)) << name << ": " << text(posed);
+		EXPECT_TRUE(sameBox(posed, alone)) << name << ": " << text(posed) << ", alone " << text(alone);
+	}
+}
+
+namespace
+{
+// The file the material's diffuse map names, empty for none.
+std::string diffuseMap(Mtl* mtl)
+{
+	auto* map = mtl ? dynamic_cast<BitmapTex*>(mtl->GetSubTexmap(ID_DI)) : nullptr;
+	return map ? std::string(map->GetMapName()) : std::string();
+}
+
+bool decodes(const fs::path& path)
+{
+	CBitmap picture;
+	CIFile file;
+	return file.open(path.string()) && picture.load(file) && picture.getWidth() > 0;
+}
+
+size_t filesIn(const fs::path& dir)
+{
+	std::error_code ec;
+	return fs::is_directory(dir, ec) ? size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator())) : 0;
+}
+} // namespace
+
+// The images a file holds are written once into the texture folder, in a format the engine reads,
+// and named by their materials; a second import leaves them as they are.
+TEST_F(ImportedModels, TexturesHeldInTheFileAreWrittenOnceAndNamed)
+{
+	const struct
+	{
+		const char* File;
+		const char* Node;
+		std::vector<std::string> Written;
+	} cases[] = {
+	    {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "nodes[1]", {"BoxTextured_0.png"}},
+	    {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", "nodes[1]", {"BoxTextured_0.png"}},
+	    // The skins of its meshes; the two of its other bodies no node wears.
+	    {"MDL/MDL (HL1)/man.mdl", "reference_headless", {"Material1.png", "Material2.png", "Material3.png"}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		const fs::path textures = Dir / fs::path(c.File).filename();
+		CImportOptions options;
+		options.TextureDir = textures.string();
+		ASSERT_TRUE(import(Models + c.File, options));
+		std::vector<std::string> named;
+		for (const auto& m : GetCOREInterface()->SceneMaterials())
+			if (const std::string map = diffuseMap(m.get()); !map.empty())
+				named.push_back(map);
+		ASSERT_FALSE(named.empty());
+		for (const std::string& map : named)
+			EXPECT_EQ(fs::path(map).parent_path(), textures) << map;
+		EXPECT_EQ(filesIn(textures), c.Written.size());
+		std::map<std::string, fs::file_time_type> times;
+		for (const std::string& w : c.Written)
+		{
+			EXPECT_TRUE(decodes(textures / w)) << w;
+			EXPECT_NE(std::find(named.begin(), named.end(), (textures / w).string()), named.end()) << w;
+			std::error_code ec;
+			times[w] = fs::last_write_time(textures / w, ec);
+		}
+		ASSERT_TRUE(import(Models + c.File, options));
+		EXPECT_EQ(filesIn(textures), c.Written.size());
+		for (const std::string& w : c.Written)
+		{
+			std::error_code ec;
+			EXPECT_EQ(fs::last_write_time(textures / w, ec), times[w]) << w << " written again";
+		}
+	}
+}
+
+// A held image that does not decode, or a folder that cannot be written, refuses the import with
+// one line naming the texture, and leaves no file behind.
+TEST_F(ImportedModels, HeldTextureThatCannotBeWrittenRefusesTheImport)
+{
+	const std::string model = Models + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	// The image's bytes past the PNG signature and its header spoiled.
+	std::string bytes = readAll(model);
+	const size_t png = bytes.find("\x89PNG");
+	ASSERT_NE(png, std::string::npos);
+	for (size_t i = png + 40; i < png + 400 && i < bytes.size(); ++i)
+		bytes[i] = char(0x5a);
+	writeAll(Dir / "damaged.glb", bytes);
+	writeAll(Dir / "plain", "a file, no folder");
+	const struct
+	{
+		std::string File, Folder, Why;
+	} cases[] = {
+	    {(Dir / "damaged.glb").string(), (Dir / "out").string(),
+	     "texture *0 held in damaged.glb: its png image does not decode"},
+	    {model, (Dir / "plain" / "out").string(), "texture *0 held in BoxTextured.glb: the folder "},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		Interface* ip = GetCOREInterface();
+		ip->ResetScene();
+		CImportOptions options;
+		options.TextureDir = c.Folder;
+		std::string error;
+		EXPECT_FALSE(ImportModel(ip, c.File, options, &error));
+		EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+		EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+		EXPECT_EQ(filesIn(c.Folder), 0u);
+		EXPECT_EQ(ip->GetRootNode()->NumberOfChildren(), 0);
+	}
+}
+
+// A texture name the reader makes up for a file that names none is no file: the material has none,
+// and the import says so.
+TEST_F(ImportedModels, MadeUpTextureNameIsDropped)
+{
+	const std::string model = Models + "MD2/sydney.md2";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	EXPECT_EQ(warned("names the texture $texture_dummy.bmp, which sydney.md2 does not hold: the material has no "
+	                 "texture"),
+	          1u);
+	for (const auto& m : GetCOREInterface()->SceneMaterials())
+		EXPECT_EQ(diffuseMap(m.get()), "") << m->GetName();
+}
