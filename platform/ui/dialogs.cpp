@@ -162,30 +162,52 @@ int textWidthInPixels(const std::string& text)
 	return int(text.size()) * dialogBaseUnits().X;
 }
 
-// The room a control of a text draws beside it, in pixels, or -1 for a kind whose width its text
-// does not set (an edit, a group box's frame, a picture).
-int roomBesideText(const CControlTemplate& c)
+enum class EText
+{
+	None,
+	Static,
+	Push,
+	Check
+};
+
+// What a control draws of its text: none for a kind whose width its text does not set (an edit, a
+// group box's frame, a picture).
+EText textKind(const CControlTemplate& c)
 {
 	const std::string_view kind = c.Kind ? c.Kind : KindStatic;
+	if (!c.Text || !*c.Text)
+		return EText::None;
 	if (kind == KindStatic)
-		return (c.Style & 0x1F) <= 2 ? dialogUnitsToPixelsX(2) : -1; // left, centred or right
+		return (c.Style & 0x1F) <= 2 ? EText::Static : EText::None; // left, centred or right
 	if (kind != KindButton || (c.Style & BS_BITMAP))
-		return -1;
+		return EText::None;
 	switch (c.Style & BS_TYPEMASK)
 	{
 		case BS_PUSHBUTTON:
 		case BS_DEFPUSHBUTTON:
-			return dialogUnitsToPixelsX(12);
+			return EText::Push;
 		case BS_CHECKBOX:
 		case BS_AUTOCHECKBOX:
 		case BS_3STATE:
 		case BS_AUTO3STATE:
 		case BS_RADIOBUTTON:
 		case BS_AUTORADIOBUTTON:
-			return dialogUnitsToPixelsX(16);
+			return EText::Check;
 		default:
-			return -1;
+			return EText::None;
 	}
+}
+
+// The room beside its text that the columns give a control, in pixels.
+int columnRoom(EText kind)
+{
+	return dialogUnitsToPixelsX(kind == EText::Static ? 2 : kind == EText::Push ? 12 : 16);
+}
+
+// The least room beside its text a control draws (a button's frame, a check box's box), in pixels.
+int drawnRoom(EText kind)
+{
+	return kind == EText::Static ? 0 : kind == EText::Push ? 10 : 20;
 }
 
 // The controls' places in pixels, and the dialog's width: a text control at least as wide as its
@@ -203,15 +225,16 @@ std::vector<RECT> controlPlaces(const CDialogTemplate& t, int& width)
 		const bool unplaced = c.X == Unplaced || c.Y == Unplaced;
 		int w = dialogUnitsToPixelsX(c.Width);
 		const int h = dialogUnitsToPixelsY(c.Height);
-		const int room = c.Text && *c.Text ? roomBesideText(c) : -1;
-		const bool oneLine = std::string_view(c.Kind ? c.Kind : KindStatic) != KindStatic || c.Height < 16;
-		if (room >= 0 && (unplaced || oneLine))
+		const EText kind = textKind(c);
+		const bool oneLine = kind != EText::Static || c.Height < 16;
+		if (kind != EText::None && unplaced)
 		{
-			const int needed = textWidthInPixels(shownText(c.Text)) + room;
-			w = unplaced ? needed : std::max(w, needed);
-			if (unplaced && room == dialogUnitsToPixelsX(12))
-				w = std::max(w, dialogUnitsToPixelsX(36)); // a push button
+			w = textWidthInPixels(shownText(c.Text)) + columnRoom(kind);
+			if (kind == EText::Push)
+				w = std::max(w, dialogUnitsToPixelsX(36));
 		}
+		else if (kind != EText::None && oneLine)
+			w = std::max(w, textWidthInPixels(shownText(c.Text)) + drawnRoom(kind));
 		if (!unplaced)
 		{
 			const int left = dialogUnitsToPixelsX(c.X), upper = dialogUnitsToPixelsY(c.Y);

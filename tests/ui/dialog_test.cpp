@@ -340,7 +340,8 @@ TEST_F(UiTest, DialogUnitsFollowTheBaseUnits)
 
 // Without a screen, a text is as wide as the base unit for each of its characters. Controls
 // without a place go down columns at their texts' widths, the dialog widening to hold them; a
-// placed one-line text grows to its text, a taller static keeps its width and wraps.
+// placed one-line text grows to its text (with no room beyond what its kind draws), a taller
+// static keeps its width and wraps.
 TEST_F(UiTest, UnplacedControlsGoDownColumnsAtTheirTextsWidths)
 {
 	struct CRestore
@@ -386,7 +387,7 @@ TEST_F(UiTest, UnplacedControlsGoDownColumnsAtTheirTextsWidths)
 	// the widest control, the dialog widening to hold it.
 	EXPECT_EQ(place(4), std::tuple(8 + 120 + 12, 8, 14 * 8 + 32, 20));
 	EXPECT_EQ(state(dlg).Rect.right - state(dlg).Rect.left, 140 + 144 + 8);
-	EXPECT_EQ(place(5), std::tuple(8, 140, 9 * 8 + 4, 16));
+	EXPECT_EQ(place(5), std::tuple(8, 140, 9 * 8, 16));
 	EXPECT_EQ(place(6), std::tuple(8, 160, 20, 32));
 	EXPECT_EQ(place(7), std::tuple(0, 0, 20, 20));
 	DestroyWindow(dlg);
