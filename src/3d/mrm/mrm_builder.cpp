@@ -146,15 +146,10 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 		}
 	}
 	TmpFaces.resize(baseMesh.Faces.size());
-	// Each face list is reserved at its length: one allocation a vertex at most.
-	std::vector<sint32>& counts = _Others;
-	counts.assign(TmpVertices.size(), 0);
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
 		CMRMFaceBuild& f = TmpFaces[i];
 		static_cast<CMRMLevelFace&>(f) = baseMesh.Faces[i];
-		for (const CMRMLevelCorner& c : f.Corner)
-			++counts[size_t(c.Vertex)];
 		f.InterpolatedValue = CMRMValue();
 		f.BlendShapeInterpolated.assign(numBS, CMRMValue());
 		f.Deleted = false;
@@ -163,6 +158,14 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			f.QueueSeq[k] = 0;
 			f.EdgeItValid[k] = true;
 		}
+	}
+	// Each list reserved at its length first: one allocation a vertex at most.
+	std::vector<sint32>& counts = _Others;
+	counts.assign(TmpVertices.size(), 0);
+	for (const CMRMFaceBuild& f : TmpFaces)
+	{
+		for (const CMRMLevelCorner& c : f.Corner)
+			++counts[size_t(c.Vertex)];
 	}
 	for (size_t v = 0; v < TmpVertices.size(); ++v)
 		TmpVertices[v].FaceRefs.reserve(size_t(counts[v]));
