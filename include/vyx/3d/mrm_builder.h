@@ -107,8 +107,6 @@ private:
 		bool Smooth = false;
 	};
 	float cachedNormalSpread(sint32 v) const;
-	// Computes and caches the spread: the part of cachedNormalSpread kept out of line.
-	float updateNormalSpread(sint32 v) const;
 	VXMISC::CVector computeFaceNormal(sint32 face) const;
 	template <class TNormal> float normalSpread(sint32 v, TNormal&& normal) const;
 	bool cachedVertexSmooth(sint32 v) const;

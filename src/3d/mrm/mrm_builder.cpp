@@ -159,16 +159,6 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			f.EdgeItValid[k] = true;
 		}
 	}
-	// Each list reserved at its length first: one allocation a vertex at most.
-	std::vector<sint32>& counts = _Others;
-	counts.assign(TmpVertices.size(), 0);
-	for (const CMRMFaceBuild& f : TmpFaces)
-	{
-		for (const CMRMLevelCorner& c : f.Corner)
-			++counts[size_t(c.Vertex)];
-	}
-	for (size_t v = 0; v < TmpVertices.size(); ++v)
-		TmpVertices[v].FaceRefs.reserve(size_t(counts[v]));
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
 		for (const CMRMLevelCorner& c : TmpFaces[i].Corner)
@@ -348,28 +338,25 @@ bool CMRMBuilder::isEdgeNearIsolatedFace(const CMRMEdgeKey& edge) const
 	return false;
 }
 
-__attribute__((noinline)) float CMRMBuilder::updateNormalSpread(sint32 v) const
+float CMRMBuilder::cachedNormalSpread(sint32 v) const
 {
 	CVertexCostCache& c = _VertexCosts[size_t(v)];
-	// Face normals are kept until a collapse moves or renames a corner of the face.
-	c.Spread = normalSpread(v,
-	                        [this](sint32 f) -> const CVector&
-	                        {
-		                        if (!_FaceNormalValid[size_t(f)])
+	if (c.SpreadEpoch != _CostEpoch)
+	{
+		// Face normals are kept until a collapse moves or renames a corner of the face.
+		c.Spread = normalSpread(v,
+		                        [this](sint32 f) -> const CVector&
 		                        {
-			                        _FaceNormals[size_t(f)] = computeFaceNormal(f);
-			                        _FaceNormalValid[size_t(f)] = 1;
-		                        }
-		                        return _FaceNormals[size_t(f)];
-	                        });
-	c.SpreadEpoch = _CostEpoch;
+			                        if (!_FaceNormalValid[size_t(f)])
+			                        {
+				                        _FaceNormals[size_t(f)] = computeFaceNormal(f);
+				                        _FaceNormalValid[size_t(f)] = 1;
+			                        }
+			                        return _FaceNormals[size_t(f)];
+		                        });
+		c.SpreadEpoch = _CostEpoch;
+	}
 	return c.Spread;
-}
-
-inline float CMRMBuilder::cachedNormalSpread(sint32 v) const
-{
-	const CVertexCostCache& c = _VertexCosts[size_t(v)];
-	return c.SpreadEpoch == _CostEpoch ? c.Spread : updateNormalSpread(v);
 }
 
 bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
@@ -931,9 +918,8 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			for (sint k = 0; k < 3; ++k)
 			{
 				CMRMLevelCorner& c = face.Corner[k];
-				c.WedgeStartId =
-				    startMemo.find(c.Vertex, c.Attributes,
-				                   [&] { return finalMRM.findInsertWedge(makeWedge(lod, c.Vertex, c.Attributes)); });
+				c.WedgeStartId = startMemo.find(c.Vertex, c.Attributes, [&]
+				                                { return finalMRM.findInsertWedge(makeWedge(lod, c.Vertex, c.Attributes)); });
 				if (i == 0)
 					c.WedgeEndId = c.WedgeStartId;
 				else
@@ -942,9 +928,8 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 					sint32 attributes[VX3D_MRM_MAX_ATTRIB];
 					for (sint32 at = 0; at < NumAttributes; ++at)
 						attributes[at] = lod.WedgeTargets[at][size_t(c.Attributes[at])];
-					c.WedgeEndId =
-					    endMemo.find(vertex, attributes,
-					                 [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
+					c.WedgeEndId = endMemo.find(vertex, attributes, [&]
+					                            { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
 				}
 				if (c.WedgeStartId == c.WedgeEndId)
 				{
@@ -1388,8 +1373,8 @@ void writeTriangles(std::vector<CMeshMRMGeom::CRdrPass>& passes, const std::vect
 	}
 }
 
-void writeTriangles(std::vector<CMeshMRMSkinnedGeom::CRdrPass>& passes, const std::vector<CMRMMeshFinal::CFace>& faces,
-                    const std::vector<sint32>& passOfMaterial)
+void writeTriangles(std::vector<CMeshMRMSkinnedGeom::CRdrPass>& passes,
+                    const std::vector<CMRMMeshFinal::CFace>& faces, const std::vector<sint32>& passOfMaterial)
 {
 	for (const CMRMMeshFinal::CFace& f : faces)
 	{
