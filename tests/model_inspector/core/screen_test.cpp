@@ -1125,7 +1125,8 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 		::ScreenToClient(editor().m_hWnd, reinterpret_cast<POINT*>(&r.right));
 		return r;
 	};
-	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow()));
+	// The bars the window shows above its client: its menu bar, and its caption where the screen draws it.
+	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow())) + ::GetSystemMetrics(SM_CYCAPTION);
 	const CSize least = editor().getMinimumSize();
 	const int paneWidth = least.cx - 150;
 	for (const auto& [width, height, expected] : {std::tuple{1000, 700, std::pair{1000, 700 - menu}},
