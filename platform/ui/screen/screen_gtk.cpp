@@ -1666,12 +1666,13 @@ void showToolTip(GtkToolItem* item, const std::string& tip)
 	g_object_set_data_full(G_OBJECT(item), "vyx-shown-tip", g_strdup(tip.c_str()), g_free);
 }
 
-// A tool button's tip: the one its bar sets, else its command's. Set only when it changes: each
-// setting starts the pointer's wait for a tip again, and the bar is synced at every pump.
-void syncToolTip(GtkToolItem* item, const std::string& set)
+// A tool button's tip: the one its bar sets, else its command's; none while a modal window shows
+// (a tip shown goes). Set only when it changes: each setting starts the pointer's wait for a tip
+// again, and the bar is synced at every pump.
+void syncToolTip(GtkToolItem* item, const std::string& set, bool modal)
 {
 	const char* command = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-tip"));
-	const std::string tip = !set.empty() ? set : command ? command : "";
+	const std::string tip = modal ? "" : !set.empty() ? set : command ? command : "";
 	const char* shown = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-shown-tip"));
 	if (tip != (shown ? shown : ""))
 		showToolTip(item, tip);
@@ -1686,19 +1687,29 @@ void syncToolTip(GtkToolItem* item, const std::string& set)
 		}
 }
 
+// Whether a modal dialog shows on screen.
+bool modalShown()
+{
+	for (const auto& [hwnd, top] : screen().Tops)
+		if ((state(hwnd).Style & DS_MODALFRAME) && IsWindowVisible(hwnd))
+			return true;
+	return false;
+}
+
 void syncToolBar(CTopView& top)
 {
 	auto* bar = dynamic_cast<CToolBar*>(CWnd::FromHandlePermanent(top.ToolBarWindow));
 	if (!bar)
 		return;
 	CSetting setting;
+	const bool modal = modalShown();
 	for (int i = 0; i < bar->GetCount() && size_t(i) < top.Buttons.size(); ++i)
 	{
 		GtkWidget* w = top.Buttons[size_t(i)];
 		if (GTK_IS_SEPARATOR_TOOL_ITEM(w))
 			continue;
 		gtk_widget_set_sensitive(w, bar->IsButtonEnabled(i));
-		syncToolTip(GTK_TOOL_ITEM(w), bar->GetButtonTip(i).GetString());
+		syncToolTip(GTK_TOOL_ITEM(w), bar->GetButtonTip(i).GetString(), modal);
 		if (GTK_IS_TOGGLE_TOOL_BUTTON(w))
 		{
 			const gboolean on = bar->IsButtonChecked(i) ? TRUE : FALSE;
