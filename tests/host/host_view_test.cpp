@@ -25,6 +25,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fuzz_held_images.h"
 #include "test_support.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/instance_group.h"
@@ -899,29 +900,44 @@ TEST_F(HostView, OpaqueColladaTeapotIsDrawn)
 	EXPECT_GT(f.Model, f.Width * f.Height / 20) << f.Model << " pixels";
 }
 
-// Textures a model file holds (a .glb's, a glTF's data URI, an MDL's skins) are written by the
-// import beside the shape when --texture-dir names its folder, and the shot shows their colours,
-// not the grey placeholder.
+// Textures a model file holds (a .glb's, a glTF's data URI, an MDL's skins, a BMP in a data URI)
+// are written by the import beside the shape when --texture-dir names its folder, and the shot
+// shows their colours, not the grey placeholder. A BMP cut short refuses the import with one line.
 TEST_F(HostView, TexturesHeldInTheModelFileAreDrawn)
 {
+	const std::string embedded = Models + "/glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf";
+	if (!fs::exists(embedded))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	std::string text;
+	{
+		std::ifstream in(embedded, std::ios::binary);
+		text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	const std::string bmp = VYXFUZZ::writeBmp(VYXFUZZ::heldImagePattern(64, 64, 8), {8, 1, false, 40});
+	auto holding = [&](const std::string& name, const std::string& image)
+	{
+		const fs::path path = Dir / name;
+		std::ofstream(path, std::ios::binary) << VYXFUZZ::gltfHolding(text, "image/bmp", image);
+		return path.string();
+	};
 	const struct
 	{
-		const char* File;
+		std::string File;
 		const char* Node;
-	} models[] = {{"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "nodes[1]"},
-	              {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", "nodes[1]"},
-	              {"MDL/MDL (HL1)/man.mdl", "reference_headless"}};
+	} models[] = {{Models + "/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "nodes[1]"},
+	              {embedded, "nodes[1]"},
+	              {Models + "/MDL/MDL (HL1)/man.mdl", "reference_headless"},
+	              {holding("bmpbox.gltf", bmp), "nodes[1]"}};
 	for (const auto& m : models)
 	{
 		SCOPED_TRACE(m.File);
-		const std::string model = Models + "/" + m.File;
-		if (!fs::exists(model))
+		if (!fs::exists(m.File))
 			GTEST_SKIP() << "assimp-testmodels is not installed";
-		const fs::path dir = Dir / fs::path(m.File).filename();
+		const fs::path dir = Dir / fs::path(m.File).filename().concat(".out");
 		fs::create_directories(dir);
 		const std::string shape = (dir / "held.shape").string(), png = (dir / "held.png").string();
 		std::string err;
-		ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", model, "--texture-dir", dir.string(), "--script",
+		ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", m.File, "--texture-dir", dir.string(), "--script",
 		                "VyxExportShape $'" + std::string(m.Node) + "' \"" + shape + "\""},
 		               &err),
 		          0)
@@ -944,6 +960,13 @@ TEST_F(HostView, TexturesHeldInTheModelFileAreDrawn)
 		EXPECT_GT(drawn, 2000u);
 		EXPECT_GT(coloured * 5, drawn) << coloured << " of " << drawn << " pixels coloured";
 	}
+	const std::string cut = holding("cutbmp.gltf", bmp.substr(0, bmp.size() / 2));
+	std::string err;
+	EXPECT_EQ(host({"--import", cut, "--texture-dir", (Dir / "cut").string(), "--list"}, &err), 1);
+	EXPECT_EQ(err, "vyx_host: " + cut +
+	                   ": texture *0 held in cutbmp.gltf: its bmp image does not decode (the file is "
+	                   "cut short)\n");
+	EXPECT_FALSE(fs::exists(Dir / "cut"));
 }
 
 // Two nodes of one name are warned of at the import and marked by --list, and a file written twice
