@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "host/class_desc.h"
 #include "ui/model.h"
@@ -81,6 +83,48 @@ CPluginLibrary::~CPluginLibrary()
 	}
 }
 
+namespace
+{
+
+// The folder of the host's own libraries (this one's), with its final "/"; empty when unknown.
+std::string hostLibraryFolder()
+{
+	Dl_info info{};
+	if (!dladdr(reinterpret_cast<void*>(&hostLibraryFolder), &info) || !info.dli_fname)
+		return std::string();
+	const std::string file = info.dli_fname;
+	const size_t slash = file.find_last_of('/');
+	return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+// A plug-in copied out of the installed tree no longer finds the libraries it links beside it:
+// one the loader named missing (why, its message) is loaded from beside the host's own libraries
+// and kept for the life of the process, so that the plug-in's next load finds it there. False
+// when the message names no such library (the plug-in itself, plugin, among them).
+bool loadBesideHost(const std::string& why, const std::string& plugin)
+{
+	const std::string tail = ": cannot open shared object file";
+	const size_t at = why.find(tail);
+	if (at == std::string::npos)
+		return false;
+	std::string name = why.substr(0, at);
+	if (const size_t colon = name.rfind(": "); colon != std::string::npos)
+		name.erase(0, colon + 2);
+	static std::mutex lock;
+	static std::set<std::string> tried;
+	const std::string folder = hostLibraryFolder();
+	std::lock_guard<std::mutex> guard(lock);
+	// A path, or the name asked for, is the plug-in itself, not a library it links.
+	if (name.empty() || name == plugin || name.find('/') != std::string::npos || folder.empty() ||
+	    !tried.insert(name).second)
+		return false;
+	const std::string besideHost = folder + name;
+	std::error_code ec;
+	return std::filesystem::is_regular_file(besideHost, ec) && dlopen(besideHost.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+} // namespace
+
 std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& named, std::string* error)
 {
 	auto fail = [&](const std::string& why)
@@ -100,11 +144,18 @@ std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& named, s
 			path = full.lexically_normal().string();
 	}
 	void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	std::string why;
+	while (!h)
+	{
+		const char* e = dlerror();
+		why = e ? e : "cannot be loaded";
+		if (!loadBesideHost(why, path))
+			break;
+		h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	}
 	if (!h)
 	{
 		// The loader's text starts with the file's name, which the error gives already.
-		const char* e = dlerror();
-		std::string why = e ? e : "cannot be loaded";
 		if (why.rfind(path + ": ", 0) == 0)
 			why.erase(0, path.size() + 2);
 		return fail(why);

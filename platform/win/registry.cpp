@@ -1,5 +1,7 @@
 #include "win/registry.h"
 
+#include "win/user_config.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -238,17 +240,8 @@ CRegistry& CRegistry::instance()
 
 std::string CRegistry::defaultStorageFile()
 {
-	// A folder of its own first: tests, benchmarks and fuzz runs set it, never using the user's.
-	const char* own = std::getenv("VYX_CONFIG_HOME");
-	if (own && *own)
-		return std::string(own) + "/registry.dat";
-	const char* xdg = std::getenv("XDG_CONFIG_HOME");
-	if (xdg && *xdg)
-		return std::string(xdg) + "/vyx/registry.dat";
-	const char* home = std::getenv("HOME");
-	if (home && *home)
-		return std::string(home) + "/.config/vyx/registry.dat";
-	return std::string();
+	const std::string folder = userConfigFolder();
+	return folder.empty() ? folder : folder + "registry.dat";
 }
 
 void CRegistry::setStorageFile(const std::string& path)

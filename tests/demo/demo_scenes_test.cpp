@@ -530,7 +530,7 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 	EXPECT_EQ(element.getCategory("size"), "1x1");
 }
 
-// The road's grid on the demo's hills made by script (tests/data/host/landscape_road.ms up to its
+// The road's grid on the demo's hills made by script (data/landscape/landscape_road.ms up to its
 // painting), given the converter's modifier on the first cell and exported, gives the zone, byte for
 // byte, of the demo's grid on its hills built in C++.
 TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
@@ -552,7 +552,7 @@ TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 
 	std::string road;
 	{
-		std::ifstream in(std::string(VYX_TEST_DATA_DIR) + "/host/landscape_road.ms");
+		std::ifstream in(VYX_LANDSCAPE_ROAD);
 		ASSERT_TRUE(in);
 		road.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 		const size_t converted = road.find("addModifier land (Vyx_Convert())\n");
@@ -579,7 +579,7 @@ TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }
 
-// The landscape road as a user scripts it (tests/data/host/landscape_road.ms), run by the host: a
+// The landscape road as a user scripts it (data/landscape/landscape_road.ms), run by the host: a
 // quad patch grid made on the first cell, given the converter's modifier and the paint modifier,
 // grass filled into each patch and rock stroked over the hill tops in the paint window, exported:
 // the zone, byte for byte, of the demo's road painted by the same hand in C++ and moved onto the
@@ -611,7 +611,7 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 
 	std::string road;
 	{
-		std::ifstream in(std::string(VYX_TEST_DATA_DIR) + "/host/landscape_road.ms");
+		std::ifstream in(VYX_LANDSCAPE_ROAD);
 		ASSERT_TRUE(in);
 		road.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}

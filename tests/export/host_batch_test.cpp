@@ -616,15 +616,24 @@ TEST_F(HostBatch, AnExportCutShortBySignalLeavesNoTemporaryFile)
 		    {"TMPDIR=" + (Dir / "tmp").string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
 		     VXTEST::noLeakCheckOption()});
 		ASSERT_GT(host.pid(), 0);
-		ASSERT_TRUE(host.runUntil([&] { return !entries(Dir / "tmp").empty(); })) << slurp(Dir / "program.err");
-		EXPECT_EQ(entries(Dir / "tmp").front().rfind("_vyx_export_mesh_", 0), 0u);
+		// The listing that showed the file is the one looked at: the folder may change after it.
+		std::vector<std::string> seen;
+		ASSERT_TRUE(host.runUntil(
+		    [&]
+		    {
+			    seen = entries(Dir / "tmp");
+			    return !seen.empty();
+		    }))
+		    << slurp(Dir / "program.err");
+		EXPECT_EQ(seen.front().rfind("_vyx_export_mesh_", 0), 0u) << seen.front();
 		// A closed pipe ends it at its next line, the one after the shape is built.
 		if (signal == SIGPIPE)
 			host.closeOutput();
 		else
 			kill(host.pid(), signal);
 		EXPECT_EQ(host.endSignal(), signal);
-		EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
+		const std::vector<std::string> left = entries(Dir / "tmp");
+		EXPECT_TRUE(left.empty()) << left.front();
 		EXPECT_FALSE(fs::exists(Dir / "plane.shape"));
 	}
 }

@@ -18,6 +18,7 @@
 #include "vyx/3d/primitive_profile.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/misc/path.h"
+#include "win/user_config.h"
 
 using namespace VXMISC;
 using namespace VXEXPORTTEST;
@@ -229,6 +230,31 @@ TEST_F(ViewerLaunchTest, ConfigurationVariablesAreReadApart)
 	Calls->clear();
 	EXPECT_THROW(view(&Ip), Exception);
 	EXPECT_TRUE(Calls->empty());
+}
+
+// The user's own model_inspector.cfg, in the configuration folder, comes before the one beside the
+// viewer library, as the viewer reads it; a search path it names that is not found is warned of
+// with the file's name.
+TEST_F(ViewerLaunchTest, TheUsersOwnConfigurationComesFirst)
+{
+	fs::create_directories(Dir / "beside_maps");
+	fs::create_directories(Dir / "own_maps");
+	std::ofstream(Dir / "beside_maps" / "beside_only.tga") << "x";
+	std::ofstream(Dir / "own_maps" / "own_only.tga") << "x";
+	loadViewer("search_pathes = { \"" + (Dir / "beside_maps").string() + "\" };\n");
+	const fs::path own = fs::path(VXWIN::userConfigFolder()) / "model_inspector.cfg";
+	fs::create_directories(own.parent_path());
+	std::ofstream(own) << "search_pathes = { \"" << (Dir / "own_maps").string() << "\", \"" << (Dir / "gone").string()
+	                   << "\" };\n";
+	VXTEST::CTextLogCapture log;
+	regsiterMIPath();
+	EXPECT_NE(CPath::lookup("own_only.tga", false, false), "");
+	EXPECT_EQ(CPath::lookup("beside_only.tga", false, false), "");
+	EXPECT_TRUE(log.contains(own.string() + ": search_pathes '" + (Dir / "gone").string() + "' is not found"));
+	fs::remove(own);
+	CPath::clearMap();
+	regsiterMIPath();
+	EXPECT_NE(CPath::lookup("beside_only.tga", false, false), "");
 }
 
 TEST_F(ViewerLaunchTest, SkinnedMeshesShareTheirSkeleton)

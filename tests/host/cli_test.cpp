@@ -199,6 +199,9 @@ TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
 	    {{"--scene", "a.vxs", "--save", "--list"}, "--save needs a value (OUT.vxs)"},
 	    {{"--script-file", "--verbose"}, "--script-file needs a value (FILE)"},
 	    {{"--import", "b.obj", "--skin-as", "bones"}, "--skin-as takes skin or physique, not bones"},
+	    // Without a scene there is nothing to list.
+	    {{"--list"}, "--list goes with --import or --scene"},
+	    {{"--plugin", "x.so", "--script", "print 1", "--list"}, "--list goes with --import or --scene"},
 	};
 	for (const CCase& c : cases)
 	{

@@ -195,6 +195,18 @@ bool wholeInside(const CFrame& f)
 	return f.Model > 50 && f.X0 > 0 && f.Y0 > 0 && f.X1 + 1 < f.Width && f.Y1 + 1 < f.Height;
 }
 
+// Framed: whole inside the frame, its box taking between least and most of it, its middle within
+// off of the frame's.
+void expectFramedInTheMiddle(const CFrame& f, double least, double most, double off)
+{
+	EXPECT_TRUE(wholeInside(f)) << f.X0 << "," << f.Y0 << " - " << f.X1 << "," << f.Y1;
+	EXPECT_GT(f.coverage(), least);
+	EXPECT_LT(f.coverage(), most);
+	const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
+	EXPECT_NEAR(cx, 0.5, off);
+	EXPECT_NEAR(cy, 0.5, off);
+}
+
 // An OBJ box of that side standing on the origin, +Y up as OBJ files are, textured with an orange
 // map beside it, of mapSide pixels a side.
 void writeTexturedBox(const fs::path& dir, const std::string& name, float side, uint32_t mapSide = 8)
@@ -1252,14 +1264,7 @@ TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
 		args.insert(args.end(), {"--shot", png.string()});
 		std::string err;
 		ASSERT_EQ(host(args, &err), 0) << err;
-		const CFrame f = readFrame(png);
-		EXPECT_TRUE(wholeInside(f)) << f.X0 << "," << f.Y0 << " - " << f.X1 << "," << f.Y1;
-		EXPECT_GT(f.coverage(), 0.1);
-		EXPECT_LT(f.coverage(), 0.9);
-		// Around the middle of the frame.
-		const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
-		EXPECT_NEAR(cx, 0.5, 0.2);
-		EXPECT_NEAR(cy, 0.5, 0.2);
+		expectFramedInTheMiddle(readFrame(png), 0.1, 0.9, 0.2);
 	}
 }
 
@@ -1294,13 +1299,7 @@ TEST_F(HostView, ShotOfAParticleSystemFramesWhereItsParticlesFly)
 			if (frameGiven)
 				args.insert(args.end(), {"--frame", "45"});
 			ASSERT_EQ(host(args, &err), 0) << err;
-			const CFrame f = readFrame(png);
-			EXPECT_TRUE(wholeInside(f)) << f.X0 << "," << f.Y0 << " - " << f.X1 << "," << f.Y1;
-			EXPECT_GT(f.coverage(), 0.12);
-			EXPECT_LT(f.coverage(), 0.8);
-			const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
-			EXPECT_NEAR(cx, 0.5, 0.15);
-			EXPECT_NEAR(cy, 0.5, 0.15);
+			expectFramedInTheMiddle(readFrame(png), 0.12, 0.8, 0.15);
 		}
 		if (e.Fountain)
 		{

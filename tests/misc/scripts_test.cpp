@@ -250,4 +250,13 @@ TEST(DemoScript, ARelativeOutIsTheRunFoldersAndTheDefaultTheProjects)
 		EXPECT_TRUE(fs::exists(made / "report.txt"));
 	}
 	EXPECT_FALSE(fs::exists(root / "pictures"));
+	// A wrong command line exits 2, as the host's does.
+	for (const std::vector<std::string>& args : {std::vector<std::string>{"--out"}, {"--out", ""}, {"--frobnicate"}})
+	{
+		std::vector<std::string> all = {"/bin/bash", (root / "scripts/demo").string()};
+		all.insert(all.end(), args.begin(), args.end());
+		const VXTEST::CProgramRun r = VXTEST::runProgram(all, run);
+		EXPECT_EQ(r.Status, 2) << args[0] << ": " << r.Err;
+		EXPECT_NE(r.Err.find("usage: scripts/demo"), std::string::npos) << r.Err;
+	}
 }

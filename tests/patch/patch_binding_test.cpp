@@ -26,6 +26,25 @@ PatchMesh tripleMesh()
 	return quadMesh(quads);
 }
 
+// The triple mesh's middle vertex on the big patch's edge at x = 4, with the two quarter vertices
+// CheckBind finds beside it; -1 each where it finds no triple.
+struct CTriple
+{
+	int Seg = -1, First = -1, Middle = -1, Mid0 = -1, Mid1 = -1;
+};
+CTriple checkTriple(PatchMesh& m)
+{
+	CTriple t;
+	t.Seg = m.patches[0].edge[2];
+	int second = -1;
+	CVertexEdgeTable table;
+	table.build(m);
+	t.Middle = vertexAt(m, 4, 2);
+	if (CheckBind(t.Middle, t.Seg, t.First, second, t.Mid0, t.Mid1, table, m, false, true) != 1)
+		t.Mid0 = t.Mid1 = -1;
+	return t;
+}
+
 // The point at parameter f along the primary edge, from its first vertex.
 Point3 along(const PatchMesh& m, int edge, float f)
 {
@@ -85,12 +104,8 @@ TEST_F(PatchBindingTest, TripleGroupLandsAtQuartersAndUnbindsAsOne)
 {
 	PatchMesh m = tripleMesh();
 	FPatchMesh data(&m);
-	const int seg = m.patches[0].edge[2];
-	int first, second, mid0 = -1, mid1 = -1;
-	CVertexEdgeTable table;
-	table.build(m);
-	const int middle = vertexAt(m, 4, 2);
-	ASSERT_EQ(CheckBind(middle, seg, first, second, mid0, mid1, table, m, false, true), 1);
+	const auto [seg, first, middle, mid0, mid1] = checkTriple(m);
+	ASSERT_GE(mid0, 0);
 	EXPECT_EQ(first, m.edges[size_t(seg)].v1);
 	EXPECT_EQ(m.verts[size_t(mid0)].p, along(m, seg, 0.25f));
 	EXPECT_EQ(m.verts[size_t(mid1)].p, along(m, seg, 0.75f));
@@ -129,12 +144,8 @@ TEST_F(PatchBindingTest, MirroredPatchesKeepTheirBoundVerticesInPlace)
 {
 	PatchMesh m = tripleMesh();
 	FPatchMesh data(&m);
-	const int seg = m.patches[0].edge[2];
-	int first, second, mid0 = -1, mid1 = -1;
-	CVertexEdgeTable table;
-	table.build(m);
-	const int middle = vertexAt(m, 4, 2);
-	ASSERT_EQ(CheckBind(middle, seg, first, second, mid0, mid1, table, m, false, true), 1);
+	const auto [seg, first, middle, mid0, mid1] = checkTriple(m);
+	ASSERT_GE(mid0, 0);
 	data.AddHook(mid0, middle, mid1, seg, m);
 	data.UpdateBinding(m, 0);
 	std::vector<Point3> placed;

@@ -285,3 +285,57 @@ TEST_F(CRecordTest, ReplayedAttachAndWeldKeepTheUserDataInStep)
 	EXPECT_EQ(out->PatchData->getUIVertexSize(), out->patch.numVerts);
 	EXPECT_EQ(out->patch.numPatches, 3);
 }
+
+// Change records are edits: a node never edited never replays them, so data that holds some is
+// damaged. Kept, they would replay over the input at the node's first edit; the data is refused.
+TEST_F(CRecordTest, RecordsOfANodeNeverEditedAreRefused)
+{
+	struct CWarnings : VXTEST::CRecordingDisplayer
+	{
+		CWarnings() : CRecordingDisplayer("PATCH_EDIT_WARNINGS")
+		{
+			VXMISC::initDebugLogs();
+			VXMISC::WarningLog->addDisplayer(this);
+		}
+		~CWarnings() override { VXMISC::WarningLog->removeDisplayer(this); }
+	} warnings;
+	struct CCase
+	{
+		USHORT FlagsChunk; // 0: none
+		VXMISC::uint32 Flags;
+	} cases[] = {{0, 0}, {0x1000, 0}, {0x1015, PMD_DONE | PMD_UPDATING_CACHE}, {0x1015, PMD_HAS_DATA}};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << std::hex << c.FlagsChunk << " " << c.Flags);
+		ISave s;
+		nestedChunk(s, PMD_LOCAL_DATA_CHUNK,
+		            [&]
+		            {
+			            nestedChunk(s, PATCHMTLRECORD_CHUNK, [&] { valueChunk(s, 0x1020, VXMISC::uint16(5)); });
+			            // The flags may follow the records.
+			            if (c.FlagsChunk)
+				            valueChunk(s, c.FlagsChunk, c.Flags);
+		            });
+		warnings.clear();
+		ILoad l(s.Bytes());
+		LocalModData* loaded = nullptr;
+		const IOResult r = Mod->LoadLocalData(&l, &loaded);
+		auto* d = static_cast<EditPatchData*>(loaded);
+		ASSERT_TRUE(d);
+		if (c.Flags & PMD_HAS_DATA)
+		{
+			EXPECT_EQ(r, IO_OK);
+			EXPECT_EQ(d->changes.Count(), 1);
+		}
+		else
+		{
+			EXPECT_EQ(r, IO_ERROR);
+			EXPECT_EQ(d->changes.Count(), 0);
+			bool told = false;
+			for (const std::string& t : warnings.texts())
+				told = told || t.find("the data of a node never edited holds 1 change records") != std::string::npos;
+			EXPECT_TRUE(told);
+		}
+		delete loaded;
+	}
+}

@@ -1,21 +1,27 @@
 // The README's examples as a user runs them: the build tree installed into a prefix of the test's
-// own, then every indented command marked as an example, in order, in one shell, from a folder laid
-// out as a checkout with the main job's tile bank, on the system's test models. A warning box, a
-// failed call or a missing output fails the test.
+// own, then every indented command marked as an example, in order, in one shell, on a fresh home
+// (no configuration folder yet), from a folder outside the checkout, the windowed ones on an X
+// server of the test's own. A failed command, a warning box or a missing output fails the test.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo_land.h"
 #include "test_support.h"
+#include "virtual_display.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
@@ -66,8 +72,8 @@ std::vector<std::string> readmeExamples(const std::string& readme)
 int runShell(const fs::path& dir, const std::string& script, const std::vector<std::string>& environment,
              std::string& out)
 {
-	std::ofstream(dir / "examples.sh") << script;
-	std::vector<std::string> args{"/bin/sh", "-ex", (dir / "examples.sh").string()};
+	std::ofstream(dir.parent_path() / "examples.sh") << script;
+	std::vector<std::string> args{"/bin/sh", "-ex", (dir.parent_path() / "examples.sh").string()};
 	std::vector<char*> argv;
 	for (std::string& a : args)
 		argv.push_back(a.data());
@@ -80,16 +86,15 @@ int runShell(const fs::path& dir, const std::string& script, const std::vector<s
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
 	const std::string outPath = (dir.parent_path() / "examples.out").string();
+	posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+	posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
 	posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	posix_spawn_file_actions_adddup2(&fa, 1, 2);
-	const fs::path old = fs::current_path();
-	fs::current_path(dir);
 	pid_t pid = 0;
 	int status = -1;
 	if (posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), envp.data()) == 0)
 		waitpid(pid, &status, 0);
 	posix_spawn_file_actions_destroy(&fa);
-	fs::current_path(old);
 	out = bytes(outPath);
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -108,6 +113,91 @@ void expectAPicture(const fs::path& file)
 	EXPECT_TRUE(varied) << file << " is one colour";
 }
 
+// An X server of the test's own on a free display, and a hand that closes the viewer's main window
+// by its close box once it shows, as a user ends the windowed viewer; the paint window and the
+// others it leaves alone. Counts the windows it closed.
+class CClosingDisplay
+{
+public:
+	CClosingDisplay()
+	{
+		_Server = VXTEST::startVirtualDisplay(Name, "1280x1024x24");
+		if (_Server)
+			_Hand = std::thread([this] { closeWindows(); });
+	}
+	~CClosingDisplay()
+	{
+		_Stop = true;
+		if (_Hand.joinable())
+			_Hand.join();
+		VXTEST::stopVirtualDisplay(_Server);
+	}
+	CClosingDisplay(const CClosingDisplay&) = delete;
+	CClosingDisplay& operator=(const CClosingDisplay&) = delete;
+
+	std::string Name; // empty without a server
+	std::atomic<int> Closed{0};
+
+private:
+	void closeWindows()
+	{
+		Display* x = XOpenDisplay(Name.c_str());
+		if (!x)
+			return;
+		// A window that goes while it is looked at answers BadWindow: it is gone, nothing more.
+		XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+		const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
+		const Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
+		while (!_Stop)
+		{
+			Window root = 0, parent = 0, *children = nullptr;
+			unsigned count = 0;
+			if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+			{
+				for (unsigned i = 0; i < count; ++i)
+				{
+					XWindowAttributes a;
+					Atom* wanted = nullptr;
+					int n = 0;
+					bool closable = false;
+					char* title = nullptr;
+					const bool viewer =
+					    XFetchName(x, children[i], &title) && title && std::string(title) == "Vyx model inspector";
+					if (title)
+						XFree(title);
+					if (viewer && XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable &&
+					    XGetWMProtocols(x, children[i], &wanted, &n))
+					{
+						for (int k = 0; k < n; ++k)
+							closable = closable || wanted[k] == deleteWindow;
+						XFree(wanted);
+					}
+					if (!closable)
+						continue;
+					XEvent close{};
+					close.xclient.type = ClientMessage;
+					close.xclient.window = children[i];
+					close.xclient.message_type = protocols;
+					close.xclient.format = 32;
+					close.xclient.data.l[0] = long(deleteWindow);
+					close.xclient.data.l[1] = CurrentTime;
+					XSendEvent(x, children[i], False, NoEventMask, &close);
+					++Closed;
+				}
+				if (children)
+					XFree(children);
+			}
+			XSync(x, False);
+			std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		}
+		XCloseDisplay(x);
+	}
+
+	pid_t _Server = 0;
+	std::thread _Hand;
+	std::atomic<bool> _Stop{false};
+};
+
 class ReadmeExamples : public ::testing::Test
 {
 protected:
@@ -119,26 +209,20 @@ protected:
 		Checkout = Dir / "checkout";
 		for (const fs::path& d : {Home, Dir / "tmp", Checkout / "build" / "release"})
 			fs::create_directories(d);
-		// A checkout as the README's commands see it: the sources' test data, and the build tree,
-		// whose install script installs the build this test belongs to.
-		fs::create_directory_symlink(fs::path(VYX_TEST_DATA_DIR).parent_path(), Checkout / "tests");
+		// A checkout as the install command sees it: the build tree, whose install script installs
+		// the build this test belongs to. Nothing else of the sources is there to lean on.
 		fs::create_symlink(fs::path(VYX_TEST_BINARY_DIR) / "cmake_install.cmake",
 		                   Checkout / "build" / "release" / "cmake_install.cmake");
-		// The main job's tile bank and far bank, made by its own code where it puts them.
-		const std::string land = (Checkout / "build" / "release" / "demo" / "landscape").string();
-		fs::create_directories(land);
-		VXDEMO::CDemoBank bank;
-		std::string error;
-		ASSERT_TRUE(VXDEMO::writeTileBank(land, "demo.bank", bank, error)) << error;
-		ASSERT_TRUE(VXDEMO::writeFarBank(land, "demo.bank", "demo.farbank", error)) << error;
 	}
 	void TearDown() override { fs::remove_all(Dir); }
 
 	// A user's environment kept inside the test's folder: the registry, the state and the
 	// temporary files under its home.
-	std::vector<std::string> environment() const
+	std::vector<std::string> environment(const std::string& display) const
 	{
 		std::vector<std::string> env{"HOME=" + Home.string(), "TMPDIR=" + (Dir / "tmp").string()};
+		if (!display.empty())
+			env.push_back("DISPLAY=" + display);
 		std::string asan = "ASAN_OPTIONS=detect_leaks=0";
 		for (char** e = environ; *e; ++e)
 		{
@@ -146,62 +230,168 @@ protected:
 			const std::string name = v.substr(0, v.find('='));
 			if (name == "ASAN_OPTIONS")
 				asan = v + ":detect_leaks=0";
-			else if (name == "PATH" || name == "DISPLAY" || name == "UBSAN_OPTIONS" || name == "LANG")
+			else if (name == "PATH" || name == "UBSAN_OPTIONS" || name == "LANG")
 				env.push_back(v);
 		}
 		env.push_back(asan);
+		return env;
+	}
+	// The environment with the installed host first on the path.
+	std::vector<std::string> installedEnvironment() const
+	{
+		std::vector<std::string> env = environment(std::string());
+		for (std::string& e : env)
+			if (e.rfind("PATH=", 0) == 0)
+				e = "PATH=" + (Home / "vyx" / "bin").string() + ":" + e.substr(5);
 		return env;
 	}
 
 	fs::path Dir, Home, Checkout;
 };
 
+const char* const Plugins[] = {"vyx_export.so",          "stelvane_utility.so", "vyx_patch_edit.so",
+                               "vyx_patch_converter.so", "tileset_tool.so",     "vyx_vertex_tree_paint.so",
+                               "vyx_patch_paint.so"};
+
 } // namespace
 
 TEST_F(ReadmeExamples, RunAsWrittenFromAnInstalledTree)
 {
+	if (!fs::is_directory("/usr/share/assimp/models"))
+		GTEST_SKIP() << "no test models";
 	const std::vector<std::string> blocks = readmeExamples(bytes(fs::path(VYX_SOURCE_DIR) / "README.md"));
 	ASSERT_GE(blocks.size(), 3u);
 	std::string script;
 	for (const std::string& b : blocks)
 		script += b;
 	std::string out;
-	const int status = runShell(Checkout, script, environment(), out);
-	// No failed call (the shell stops at the first command that fails), no warning box.
+	int status = -1;
+	int closed = 0;
+	{
+		CClosingDisplay display;
+		ASSERT_FALSE(display.Name.empty()) << "no X server of the test's own (Xvfb)";
+		status = runShell(Checkout, script, environment(display.Name), out);
+		closed = display.Closed;
+	}
+	// No failed command (the shell stops at the first that fails), no warning box.
 	ASSERT_EQ(status, 0) << out;
 	EXPECT_EQ(out.find("[answer: "), std::string::npos) << out;
-	// Nothing of the user's left in the build tree: the settings went to the home folder.
+	const fs::path work = Home / "vyx-work";
+	// The settings went to the home's configuration folder, the outputs to the user's folder, nothing
+	// into the checkout.
 	EXPECT_TRUE(fs::exists(Home / ".config" / "vyx" / "registry.dat")) << out;
+	EXPECT_FALSE(fs::exists(Checkout / "out"));
+	// The windowed viewer ran on the user's own configuration, and was closed by its close box.
+	EXPECT_GT(closed, 0);
+	const std::string log = bytes(Home / ".local" / "state" / "vyx" / "log.log");
+	EXPECT_NE(log.find("Model inspector configuration file is '" +
+	                   (Home / ".config" / "vyx" / "model_inspector.cfg").string() + "'"),
+	          std::string::npos)
+	    << out;
 
 	// What the examples wrote, read back.
-	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "box.png"));
-	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "leg.png"));
-	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "box_ig.png"));
+	EXPECT_NO_FATAL_FAILURE(expectAPicture(work / "out" / "box.png"));
+	EXPECT_NO_FATAL_FAILURE(expectAPicture(work / "out" / "leg.png"));
+	EXPECT_NO_FATAL_FAILURE(expectAPicture(work / "out" / "box_ig.png"));
+	const fs::path zoneFile = work / "out" / "land" / "zones" / "1_AA.zone";
 	VX3D::CZone zone;
-	CIFile zoneFile;
-	ASSERT_TRUE(zoneFile.open((Checkout / "out" / "land" / "zones" / "1_AA.zone").string())) << out;
-	zone.serial(zoneFile);
-	EXPECT_GT(zone.getNumPatchs(), 0);
-	EXPECT_TRUE(fs::exists(Checkout / "out" / "land" / "zoneKests" / "1_AA.kestzone"));
+	CIFile zoneIn;
+	ASSERT_TRUE(zoneIn.open(zoneFile.string())) << out;
+	zone.serial(zoneIn);
+	EXPECT_EQ(zone.getNumPatchs(), 16);
+	EXPECT_TRUE(fs::exists(work / "out" / "land" / "zoneKests" / "1_AA.kestzone"));
 
-	// The utility copied out of the installed tree still finds its driver there for the zone's
-	// snapshot, and the user's stelvane.cfg in the registry's folder.
-	fs::create_directories(Dir / "elsewhere");
-	fs::copy_file(Home / "vyx" / "lib" / "stelvane_utility.so", Dir / "elsewhere" / "stelvane_utility.so");
-	fs::copy_file(Home / "vyx" / "lib" / "stelvane.cfg", Home / ".config" / "vyx" / "stelvane.cfg");
-	std::string job = bytes(Checkout / "job.ms");
+	// The road of the checkout on the main job's bank, written by its code, through the build
+	// tree's host and plug-ins: the same zone, byte for byte.
+	const fs::path demo = Dir / "demo";
+	for (const char* sub : {"landscape", "land/zones", "land/zoneBitmaps", "land/zoneKests"})
+		fs::create_directories(demo / sub);
+	VXDEMO::CDemoBank bank;
+	std::string error;
+	ASSERT_TRUE(VXDEMO::writeTileBank((demo / "landscape").string(), "demo.bank", bank, error)) << error;
+	std::ofstream(demo / "job.ms") << "bank = \"" << (demo / "landscape" / "demo.bank").string() << "\"\nfolder = \""
+	                               << (demo / "land").string() << "\"\n"
+	                               << bytes(fs::path(VYX_SOURCE_DIR) / "data" / "landscape" / "landscape_road.ms");
+	const fs::path lib = fs::path(VYX_TEST_BINARY_DIR) / "lib";
+	const std::string built = (fs::path(VYX_TEST_BINARY_DIR) / "bin" / "vyx_host").string() + " --plugin " +
+	                          (lib / "vyx_patch_converter.so").string() + " --plugin " +
+	                          (lib / "vyx_patch_paint.so").string() + " --plugin " +
+	                          (lib / "stelvane_utility.so").string() + " --script-file job.ms\n";
+	ASSERT_EQ(runShell(demo, built, environment(std::string()), out), 0) << out;
+	const std::string demoZone = bytes(demo / "land" / "zones" / "1_AA.zone");
+	ASSERT_FALSE(demoZone.empty());
+	EXPECT_TRUE(bytes(zoneFile) == demoZone) << "the installed road's zone differs from the main job's";
+}
+
+// Each installed plug-in, copied into a folder of its own, loads with the installed host; the
+// Stelvane utility copied so still finds its driver for the zone's snapshot.
+TEST_F(ReadmeExamples, CopiedPluginsLoadWithTheInstalledHost)
+{
+	std::string out;
+	ASSERT_EQ(
+	    runShell(Checkout, "cmake --install build/release --prefix \"$HOME/vyx\"\n", environment(std::string()), out),
+	    0)
+	    << out;
+	const fs::path lib = Home / "vyx" / "lib";
+	for (const char* plugin : Plugins)
+	{
+		SCOPED_TRACE(plugin);
+		const fs::path folder = Dir / "copies" / fs::path(plugin).stem();
+		fs::create_directories(folder);
+		fs::copy_file(lib / plugin, folder / plugin);
+		ASSERT_EQ(runShell(folder, std::string("vyx_host --plugin ./") + plugin + " --script 'print 7'\n",
+		                   installedEnvironment(), out),
+		          0)
+		    << out;
+		EXPECT_NE(out.find("\n7\n"), std::string::npos) << out;
+	}
+
+	// The road with a snapshot, its utility a copy: the grid from the user's own stelvane.cfg, as
+	// the README has it.
+	fs::create_directories(Home / ".config" / "vyx");
+	fs::copy_file(lib / "stelvane.cfg", Home / ".config" / "vyx" / "stelvane.cfg");
+	const fs::path work = Dir / "work";
+	for (const char* sub : {"out/land/zones", "out/land/zoneBitmaps", "out/land/zoneKests"})
+		fs::create_directories(work / sub);
+	const fs::path land = Home / "vyx" / "share" / "vyx" / "landscape";
+	std::string road = bytes(land / "landscape_road.ms");
 	const std::string noSnapshot = "#() false false)";
-	ASSERT_NE(job.find(noSnapshot), std::string::npos);
-	job.replace(job.find(noSnapshot), noSnapshot.size(), "#() false true)");
-	std::ofstream(Checkout / "job.ms") << job;
-	const std::string copied = "vyx_host --plugin " + (Home / "vyx" / "lib" / "vyx_patch_converter.so").string() +
-	                           " --plugin " + (Home / "vyx" / "lib" / "vyx_patch_paint.so").string() + " --plugin " +
-	                           (Dir / "elsewhere" / "stelvane_utility.so").string() + " --script-file job.ms\n";
-	std::vector<std::string> env = environment();
-	for (std::string& e : env)
-		if (e.rfind("PATH=", 0) == 0)
-			e = "PATH=" + (Home / "vyx" / "bin").string() + ":" + e.substr(5);
-	ASSERT_EQ(runShell(Checkout, copied, env, out), 0) << out;
+	ASSERT_NE(road.find(noSnapshot), std::string::npos);
+	road.replace(road.find(noSnapshot), noSnapshot.size(), "#() false true)");
+	std::ofstream(work / "job.ms") << "bank = \"" << (land / "demo.bank").string() << "\"\nfolder = \""
+	                               << (work / "out" / "land").string() << "\"\n"
+	                               << road;
+	const std::string copied = "vyx_host --plugin " + (lib / "vyx_patch_converter.so").string() + " --plugin " +
+	                           (lib / "vyx_patch_paint.so").string() + " --plugin " +
+	                           (Dir / "copies" / "stelvane_utility" / "stelvane_utility.so").string() +
+	                           " --script-file job.ms\n";
+	ASSERT_EQ(runShell(work, copied, installedEnvironment(), out), 0) << out;
 	EXPECT_EQ(out.find("[answer: "), std::string::npos) << out;
-	EXPECT_NO_FATAL_FAILURE(expectAPicture(Checkout / "out" / "land" / "zoneBitmaps" / "1_AA.tga"));
+	EXPECT_NO_FATAL_FAILURE(expectAPicture(work / "out" / "land" / "zoneBitmaps" / "1_AA.tga"));
+
+	// An installed tree without the OpenGL driver: no paint window can start, so each of the road's
+	// 20 strokes fails, naming why, and the driver's box is told once with its count.
+	const fs::path bare = Dir / "no_driver";
+	fs::copy(Home / "vyx", bare, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+	for (const char* driver : {"opengl", "opengles", "direct3d"})
+		ASSERT_TRUE(fs::remove(bare / "lib" / ("libvyx_drv_" + std::string(driver) + "_win_r.so"))) << driver;
+	std::ofstream(work / "job.ms") << "bank = \"" << (land / "demo.bank").string() << "\"\nfolder = \""
+	                               << (work / "out" / "land").string() << "\"\n"
+	                               << bytes(land / "landscape_road.ms");
+	const std::string noDriver = (bare / "bin" / "vyx_host").string() + " --plugin " +
+	                             (bare / "lib" / "vyx_patch_converter.so").string() + " --plugin " +
+	                             (bare / "lib" / "vyx_patch_paint.so").string() + " --plugin " +
+	                             (bare / "lib" / "stelvane_utility.so").string() + " --script-file job.ms\n";
+	ASSERT_EQ(runShell(work, noDriver, environment(std::string()), out), 1) << out;
+	const auto count = [&out](const std::string& text)
+	{
+		size_t n = 0;
+		for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size()))
+			++n;
+		return n;
+	};
+	EXPECT_EQ(count(": the paint window did not start: vyx_drv_opengl_win not found\n"), 20u) << out;
+	EXPECT_EQ(count("[Vyx driver utility]"), 1u) << out;
+	EXPECT_EQ(count("vyx_host: message box \"Vyx driver utility\": vyx_drv_opengl_win not found: shown 20 times\n"), 1u)
+	    << out;
 }

@@ -22,6 +22,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "test_support.h"
+#include "virtual_display.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // This compiler's sanitizer reads the bounds of a loaded library's thread-local block from the 16
@@ -60,7 +61,29 @@ void stopOwnDisplay(pid_t pid)
 pid_t startOwnDisplay()
 {
 	const char* asked = std::getenv("VYX_TEST_OWN_DISPLAY");
-	if (!asked || std::strcmp(asked, "1") != 0 || !std::getenv("DISPLAY") || access("/usr/bin/Xvfb", X_OK) != 0)
+	if (!asked || std::strcmp(asked, "1") != 0 || !std::getenv("DISPLAY"))
+		return 0;
+	std::string display;
+	const pid_t pid = VXTEST::startVirtualDisplay(display);
+	if (!pid)
+		return 0;
+	setenv("DISPLAY", display.c_str(), 1);
+	// What this program starts runs on the same server.
+	unsetenv("VYX_TEST_OWN_DISPLAY");
+	return pid;
+}
+} // namespace
+
+namespace VXTEST
+{
+const std::filesystem::path& workDir()
+{
+	return WorkDir;
+}
+
+pid_t startVirtualDisplay(std::string& display, const char* screen)
+{
+	if (access("/usr/bin/Xvfb", X_OK) != 0)
 		return 0;
 	int fds[2];
 	if (pipe(fds) != 0)
@@ -74,7 +97,7 @@ pid_t startOwnDisplay()
 		const int null = open("/dev/null", O_WRONLY);
 		dup2(null, 1);
 		dup2(null, 2);
-		execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+		execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
 		      static_cast<char*>(nullptr));
 		_exit(127);
 	}
@@ -94,18 +117,14 @@ pid_t startOwnDisplay()
 		stopOwnDisplay(pid);
 		return 0;
 	}
-	setenv("DISPLAY", (":" + number).c_str(), 1);
-	// What this program starts runs on the same server.
-	unsetenv("VYX_TEST_OWN_DISPLAY");
+	display = ":" + number;
 	return pid;
 }
-} // namespace
 
-namespace VXTEST
+void stopVirtualDisplay(pid_t server)
 {
-const std::filesystem::path& workDir()
-{
-	return WorkDir;
+	if (server > 0)
+		stopOwnDisplay(server);
 }
 
 size_t liveHeapBytes()

@@ -12,6 +12,7 @@
 
 #include "test_support.h"
 #include "win/registry.h"
+#include "win/user_config.h"
 
 using namespace VXWIN;
 
@@ -251,6 +252,8 @@ TEST(RegistryFile, ItsOwnFolderComesFirstThenTheUsersConfiguration)
 		for (int i = 0; i < 3; ++i)
 			values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
 		EXPECT_EQ(VXWIN::CRegistry::defaultStorageFile(), c.expected);
+		// The configuration files a user keeps share the registry's folder.
+		EXPECT_EQ(VXWIN::userConfigFolder() + (c.expected.empty() ? "" : "registry.dat"), c.expected);
 	}
 	for (int i = 0; i < 3; ++i)
 		saved[i].first ? setenv(names[i], saved[i].second.c_str(), 1) : unsetenv(names[i]);
@@ -314,4 +317,25 @@ TEST_F(RegistryTest, TheFileIsSyncedBeforeItsRenameAndItsFolderAfter)
 	const std::filesystem::path folder = std::filesystem::canonical(File).parent_path();
 	EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + (folder / "registry.dat.tmp").string(),
 	                                           "rename " + File + ".tmp " + File, "fsync " + folder.string()}));
+}
+
+// A configuration file of the user's, in the registry's folder, comes before the installed one; a
+// folder of that name is no file.
+TEST(UserConfig, TheUsersOwnFileComesBeforeTheInstalledOne)
+{
+	const std::filesystem::path installed = VXTEST::workDir() / "user_config_installed";
+	const std::filesystem::path own = VXWIN::userConfigFolder();
+	std::filesystem::create_directories(installed);
+	std::filesystem::create_directories(own);
+	const std::string beside = installed.string() + "/";
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside), beside + "t.cfg");
+	std::filesystem::create_directories(own / "t.cfg");
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside), beside + "t.cfg");
+	std::filesystem::remove(own / "t.cfg");
+	std::ofstream(own / "t.cfg") << "x = 1;\n";
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside), (own / "t.cfg").string());
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("other.cfg", beside), beside + "other.cfg");
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("other.cfg", ""), "");
+	std::filesystem::remove(own / "t.cfg");
+	std::filesystem::remove_all(installed);
 }

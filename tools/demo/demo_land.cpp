@@ -104,7 +104,7 @@ float cosDegrees(float d)
 }
 
 // Hills over the grid (x, y from 0 to extent), flattening towards the middle to the ground the
-// demo's character stands on, a little under z = 0; tests/data/host/landscape_road.ms computes
+// demo's character stands on, a little under z = 0; data/landscape/landscape_road.ms computes
 // them the same way.
 float height(float x, float y, float extent)
 {
@@ -122,7 +122,7 @@ float height(float x, float y, float extent)
 // panel on the node: its paint mode on, grass chosen in the paint window's palette (Space held)
 // and each patch filled with it (F5 held, a click over the patch's middle), then rock chosen and
 // stroked over the hill tops in 256 blocks, the borders between them propagated as transitions.
-// tests/data/host/landscape_road.ms paints the same strokes. The grid is centred on the origin.
+// data/landscape/landscape_road.ms paints the same strokes. The grid is centred on the origin.
 bool paintLandscape(Interface* ip, INode* node, Modifier* painter, const CDemoBank& bank, int quads, float size,
                     std::string& error)
 {
@@ -190,7 +190,8 @@ PatchMesh hillGrid(int quads, float size)
 	return QuadPatchGrid(quads, quads, size, size, [&](float x, float y) { return height(x, y, extent); });
 }
 
-bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& demo, std::string& error)
+bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& demo, std::string& error,
+                   const std::string& tileFolder)
 {
 	VX3D::CTileBank& bank = demo.Bank;
 	bank.clear();
@@ -258,7 +259,7 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 		}
 	}
 	bank.computeXRef();
-	bank.setAbsPath(folder + "/");
+	bank.setAbsPath((tileFolder.empty() ? folder : tileFolder) + "/");
 	COFile out;
 	if (!out.open(folder + "/" + bankName, false, false, true))
 	{

@@ -24,14 +24,15 @@ PatchMesh hillGrid(int quads, float size);
 // A tile bank of one land and two tile sets (grass, rock), four 128 tiles and one 256 tile each,
 // whose diffuse bitmaps are written beside it as TGA, each set's transitions drawn with its first
 // tile through an alpha of the transition's sides (written beside it too); the bank, its sets and
-// their 128 and 256 tile numbers.
+// their 128 and 256 tile numbers. The bank reads its tiles from tileFolder, folder when empty.
 struct CDemoBank
 {
 	VX3D::CTileBank Bank;
 	int GrassSet = -1, RockSet = -1;
 	std::vector<int> Grass, Rock, Grass256, Rock256;
 };
-bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& bank, std::string& error);
+bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& bank, std::string& error,
+                   const std::string& tileFolder = std::string());
 
 // The far bank of a bank: each tile's diffuse bitmap (looked up beside the bank) reduced to 4 × 4,
 // 2 × 2 and 1 pixel (8 × 8, 4 × 4 and 2 × 2 for a 256 tile), with which the landscape paints its

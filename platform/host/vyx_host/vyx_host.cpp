@@ -120,7 +120,8 @@ const COption Options[] = {
 	     return std::string();
      }},
     {"--list", nullptr,
-     "print the scene's nodes: name as a script writes it, kind, parent, triangles; and an imported file's takes",
+     "print the scene's nodes (with --import or --scene): name as a script writes it, kind, parent, triangles; "
+     "and an imported file's takes",
      [](COptions& o, const std::string&) -> std::string
      {
 	     o.List = true;
@@ -235,6 +236,9 @@ int parse(int argc, char** argv, COptions& options)
 	                           !options.Scripts.empty() || !options.Save.empty() || options.List;
 	if (const std::string why = checkViewOptions(options.View, sceneOrScript); !why.empty())
 		return wrong(why);
+	// Nothing is loaded to list without a scene.
+	if (options.List && options.Scene.empty() && options.Model.empty())
+		return wrong("--list goes with --import or --scene");
 	return -1;
 }
 
@@ -426,12 +430,54 @@ private:
 };
 
 // The message boxes of a call: one that shows an error or a warning reports one. Each is shown
-// as it would be without this handler.
+// as it would be without this handler, once a run: the same box again only counted, the count
+// told at the end (tellRepeats).
 class CCallBoxes : public VXWIN::IMessageBoxHandler
 {
 public:
 	explicit CCallBoxes(CCallLog& log) : _Log(log) {}
 	VXWIN::sint32 show(const VXWIN::CMessageBoxCall& call) override
+	{
+		record(call);
+		{
+			std::lock_guard<std::mutex> lock(_Lock);
+			auto [shown, first] = _Shown.try_emplace(boxText(call), CShown{_Shown.size(), 0});
+			++shown->second.Count;
+			if (!first)
+				return VXWIN::messageBoxDefaultAnswer(call.Type);
+		}
+		VXWIN::IMessageBoxHandler* self = VXWIN::setMessageBoxHandler(nullptr);
+		const VXWIN::sint32 answer = VXWIN::messageBox(call.Owner, call.Text, call.Caption, call.Type);
+		VXWIN::setMessageBoxHandler(self);
+		return answer;
+	}
+	// One line on standard error for each box shown more than once, in the order they came.
+	void tellRepeats()
+	{
+		std::lock_guard<std::mutex> lock(_Lock);
+		std::vector<std::pair<size_t, std::string>> repeated;
+		for (const auto& [text, shown] : _Shown)
+			if (shown.Count > 1)
+				repeated.emplace_back(shown.Order, text + ": shown " + std::to_string(shown.Count) + " times");
+		std::sort(repeated.begin(), repeated.end());
+		for (const auto& r : repeated)
+			std::fprintf(stderr, "vyx_host: %s\n", r.second.c_str());
+		std::fflush(stderr);
+		_Shown.clear();
+	}
+
+private:
+	struct CShown
+	{
+		size_t Order = 0, Count = 0;
+	};
+	static std::string boxText(const VXWIN::CMessageBoxCall& call)
+	{
+		std::string line = "message box \"" + call.Caption + "\": " + call.Text;
+		std::replace(line.begin(), line.end(), '\n', ' ');
+		return line;
+	}
+	void record(const VXWIN::CMessageBoxCall& call)
 	{
 		const VXWIN::uint32 icon = call.Type & VXWIN::MbIconMask;
 		if (icon == VXWIN::MbIconError || icon == VXWIN::MbIconWarning)
@@ -440,19 +486,14 @@ public:
 			if (_Log._Recording)
 			{
 				_Log._Error = true;
-				std::string line = "message box \"" + call.Caption + "\": " + call.Text;
-				std::replace(line.begin(), line.end(), '\n', ' ');
-				_Log._Lines.push_back(line);
+				_Log._Lines.push_back(boxText(call));
 			}
 		}
-		VXWIN::IMessageBoxHandler* self = VXWIN::setMessageBoxHandler(nullptr);
-		const VXWIN::sint32 answer = VXWIN::messageBox(call.Owner, call.Text, call.Caption, call.Type);
-		VXWIN::setMessageBoxHandler(self);
-		return answer;
 	}
 
-private:
 	CCallLog& _Log;
+	std::mutex _Lock;
+	std::map<std::string, CShown> _Shown;
 };
 
 struct CFileState
@@ -517,7 +558,7 @@ public:
 
 	void OnCall(const ScriptCall& call) override
 	{
-		if (!call.IsPrimitive)
+		if (!watched(call))
 			return;
 		_Current = call;
 		_InCall = true;
@@ -533,12 +574,33 @@ public:
 
 	void OnResult(const ScriptCall& call, Value* result) override
 	{
-		if (!call.IsPrimitive)
+		if (!watched(call))
 			return;
 		_InCall = false;
 		bool error = false;
 		const std::vector<std::string> logged = _Log.stop(error);
 		flushListener();
+		if (!call.IsPrimitive)
+		{
+			// The hand's input reached a plug-in, which reported an error to its user: what its boxes
+			// told, and the lines that tell the same.
+			if (error)
+			{
+				std::vector<std::string> told;
+				for (const std::string& l : logged)
+					if (!boxText(l).empty() || std::any_of(logged.begin(), logged.end(),
+					                                       [&](const std::string& box)
+					                                       {
+						                                       const std::string text = boxText(box);
+						                                       return !text.empty() &&
+						                                              l.find(text) != std::string::npos;
+					                                       }))
+						told.push_back(l);
+				Failures.push_back(at(call) + oneLine(call.Text) + ": " + reasons(call, told.empty() ? logged : told));
+			}
+			Warnings.clear();
+			return;
+		}
 		std::string line = call.Text + ": " + (result ? result->print() : std::string("undefined"));
 		std::vector<std::string> textureWarnings;
 		size_t s = 0;
@@ -627,6 +689,16 @@ public:
 private:
 	std::string at(const ScriptCall& call) const { return _Where + "line " + std::to_string(call.Line) + ": "; }
 
+	// The text of a message box's line (CCallBoxes), empty for any other line.
+	static std::string boxText(const std::string& line)
+	{
+		const size_t text = line.rfind("message box \"", 0) == 0 ? line.find("\": ") : std::string::npos;
+		return text == std::string::npos ? std::string() : line.substr(text + 3);
+	}
+
+	// A plug-in's primitive, or the user's hand in a viewport, which the active mode's plug-in takes.
+	static bool watched(const ScriptCall& call) { return call.IsPrimitive || call.Function == "viewportStroke"; }
+
 	// One after the other, "; " between them; a line that ends in ':' leads into the next.
 	static std::string reasons(const ScriptCall& call, const std::vector<std::string>& logged)
 	{
@@ -642,9 +714,17 @@ private:
 		const std::string unexpected = "it stopped on an unexpected error";
 		const bool more =
 		    std::any_of(logged.begin(), logged.end(), [&](const std::string& l) { return userWords(l) != unexpected; });
+		// A box whose text a logged line tells already is not told again.
+		const auto toldElsewhere = [&](const std::string& l)
+		{
+			const std::string text = boxText(l);
+			return !text.empty() && std::any_of(logged.begin(), logged.end(),
+			                                    [&](const std::string& other)
+			                                    { return &other != &l && other.find(text) != std::string::npos; });
+		};
 		std::set<std::string> told;
 		for (const std::string& l : logged)
-			if ((!more || userWords(l) != unexpected) && told.insert(userWords(l)).second)
+			if ((!more || userWords(l) != unexpected) && !toldElsewhere(l) && told.insert(userWords(l)).second)
 				add(userWords(l));
 		return why;
 	}
@@ -857,6 +937,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	}
 	RunTold = CRunTold{};
 	std::fflush(stdout);
+	boxes.tellRepeats();
 	tellFailures(failures);
 	if (stopped)
 		return 1;

@@ -714,19 +714,25 @@ void shownSize(const CTopView& top, const CWindowState& s, int& width, int& heig
 	height += menuBarHeight(top);
 }
 
-// The window moved where the model has it, inside the screen; the model takes a place the
+// The window moved to a place kept inside the screen at its size; the model takes a place the
 // screen changed.
-void moveToModelPlace(HWND hwnd, CTopView& top, const CWindowState& s)
+void moveInsideScreen(HWND hwnd, CTopView& top, const CWindowState& s, POINT wanted, int width, int height)
 {
-	int width = 0, height = 0;
-	shownSize(top, s, width, height);
-	const POINT at = insideScreen(s.Rect.left, s.Rect.top, width, height);
+	const POINT at = insideScreen(wanted.x, wanted.y, width, height);
 	top.Before = top.Place;
 	top.Place = at;
 	top.MovedAt = g_get_monotonic_time();
 	gtk_window_move(GTK_WINDOW(top.Shell), at.x, at.y);
 	if (at.x != s.Rect.left || at.y != s.Rect.top)
 		moveWindowTo(hwnd, at.x, at.y);
+}
+
+// The window moved where the model has it, inside the screen.
+void moveToModelPlace(HWND hwnd, CTopView& top, const CWindowState& s)
+{
+	int width = 0, height = 0;
+	shownSize(top, s, width, height);
+	moveInsideScreen(hwnd, top, s, POINT{s.Rect.left, s.Rect.top}, width, height);
 }
 
 // The GTK window of a window's owner, once it shows.
@@ -800,13 +806,7 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 				others.push_back(shownRect(other, view));
 		at = placeBeside(SIZE{width, height}, shownRect(anchorWindow, *anchor), others, area);
 	}
-	at = insideScreen(at.x, at.y, width, height);
-	top.Before = top.Place;
-	top.Place = at;
-	top.MovedAt = g_get_monotonic_time();
-	gtk_window_move(GTK_WINDOW(top.Shell), at.x, at.y);
-	if (at.x != s.Rect.left || at.y != s.Rect.top)
-		moveWindowTo(hwnd, at.x, at.y);
+	moveInsideScreen(hwnd, top, s, at, width, height);
 }
 
 // A window moved on screen (by GTK's placement, the user or a window manager): the model takes

@@ -5,6 +5,7 @@
 #include "sound_system.h"
 #include "text_log_capture.h"
 #include "vyx/misc/file.h"
+#include "win/user_config.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -116,6 +117,35 @@ TEST_F(CViewerTest, ABadFileIsReportedAndLeavesTheRestAtItsDefaults)
 		EXPECT_EQ(viewer.getCloudScapeSetup().CloudCount, c.Clouds);
 		EXPECT_EQ(viewer.getSceneLightSunDiffuse(), VXMISC::CRGBA(255, 255, 255, 255));
 	}
+}
+
+// The user's own model_inspector.cfg, in the configuration folder, comes before the one beside the
+// library, for the driver choice and the full read; the log names the file read and a search path
+// it names that is not found. The library's folder still holds the default scheme bank and state.
+TEST_F(CViewerTest, TheUsersOwnFileComesBeforeTheOneBesideTheLibrary)
+{
+	writeConfig("camera_focal = 60;\n");
+	const std::filesystem::path own = std::filesystem::path(VXWIN::userConfigFolder()) / "model_inspector.cfg";
+	std::filesystem::create_directories(own.parent_path());
+	std::ofstream(own) << "driver = \"direct3d\";\ncamera_focal = 40;\nsearch_pathes = { \"" << (Dir / "gone").string()
+	                   << "\" };\n";
+	VXTEST::CTextLogCapture log;
+	CModelInspector viewer;
+	viewer.readDriverConfig();
+	viewer.loadConfigFile();
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_TRUE(viewer.isDirect3d());
+	EXPECT_EQ(viewer.getCameraFocal(), 40.f);
+	EXPECT_TRUE(log.contains("Model inspector configuration file is '" + own.string() + "'"));
+	EXPECT_TRUE(log.contains(own.string() + ": search_pathes '" + (Dir / "gone").string() + "' is not found"));
+	EXPECT_EQ(CModelInspector::getModulePath(), (Dir / "model_inspector.cfg").string());
+
+	std::filesystem::remove(own);
+	CModelInspector installed;
+	installed.readDriverConfig();
+	installed.loadConfigFile();
+	EXPECT_FALSE(installed.isDirect3d());
+	EXPECT_EQ(installed.getCameraFocal(), 60.f);
 }
 
 // A texture a shape names is found beside the shape first, then on the configuration's search

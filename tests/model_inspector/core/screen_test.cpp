@@ -165,6 +165,15 @@ protected:
 			Base::TearDown();
 		VXUI::closeScreen();
 	}
+	// The viewer closed and opened again as at a first start: no place or setting kept.
+	void reopenAtFirstStart()
+	{
+		Base::closeViewer();
+		Base::Viewer.reset();
+		VXUI::pumpScreen();
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+		Base::open();
+	}
 
 private:
 	bool _Set = false;
@@ -575,11 +584,7 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 	{
 		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
 		CScreenSize size(area);
-		closeViewer();
-		Viewer.reset();
-		VXUI::pumpScreen();
-		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
-		open();
+		reopenAtFirstStart();
 		std::vector<std::pair<std::string, RECT>> places;
 		std::vector<HWND> opened;
 		auto shownPlaces = [&]
@@ -960,11 +965,7 @@ TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 	{
 		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
 		CScreenSize size(area);
-		closeViewer();
-		Viewer.reset();
-		VXUI::pumpScreen();
-		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
-		open();
+		reopenAtFirstStart();
 		editor().ShowWindow(SW_SHOW);
 		const HWND playback = editor().getStartStopDlg()->m_hWnd;
 		RECT shown{}, buttons{};
@@ -989,11 +990,7 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 	{
 		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
 		CScreenSize size(area);
-		closeViewer();
-		Viewer.reset();
-		VXUI::pumpScreen();
-		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
-		open();
+		reopenAtFirstStart();
 		editor().loadWorkspace(Workspace);
 		editor().ShowWindow(SW_SHOW);
 		// Shown first, so that the page the tree shows of its own comes before these.

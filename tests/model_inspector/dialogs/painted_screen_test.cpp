@@ -133,7 +133,8 @@ TEST_F(PaintedScreenTest, TheDirectionWindowDrawsItsSquaresAndTakesThePointer)
 	edit.DestroyWindow();
 }
 
-// The texture chooser's preview at (10, 10), 25 wide, with a texture; none without.
+// The texture chooser's preview at (10, 10), 25 wide, in the texture's own colours (a red
+// texture shows red); none without a texture.
 TEST_F(PaintedScreenTest, TheTextureChooserShowsItsPreview)
 {
 	class CHeld : public IPSWrapperTexture
@@ -146,9 +147,9 @@ TEST_F(PaintedScreenTest, TheTextureChooserShowsItsPreview)
 	auto* bytes = new VXMISC::uint8[4 * 8 * 8];
 	for (int k = 0; k < 64; ++k)
 	{
-		bytes[4 * k] = 120;
-		bytes[4 * k + 1] = 160;
-		bytes[4 * k + 2] = 120;
+		bytes[4 * k] = 200;
+		bytes[4 * k + 1] = 40;
+		bytes[4 * k + 2] = 30;
 		bytes[4 * k + 3] = 255;
 	}
 	held.Texture = new VX3D::CTextureMem(bytes, 4 * 8 * 8, true, false, 8, 8);
@@ -163,7 +164,7 @@ TEST_F(PaintedScreenTest, TheTextureChooserShowsItsPreview)
 		GtkWidget* place = shown(chooser.m_hWnd);
 		ASSERT_TRUE(place);
 		const CPicture picture(place);
-		const int filled = picture.count(10, 10, 35, 35, {120, 160, 120}, 8);
+		const int filled = picture.count(10, 10, 35, 35, {200, 40, 30}, 8);
 		if (texture)
 			EXPECT_EQ(filled, 25 * 25);
 		else

@@ -162,7 +162,8 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Texture chooser
 
-TEST_F(TexturePagesTest, ChooserPreviewsTheTextureAsRgbaBytesAt10By10)
+// The preview's bytes are the bitmap's: blue, green, red, alpha, as a 32-bit bitmap keeps them.
+TEST_F(TexturePagesTest, ChooserPreviewsTheTextureBlueFirstAt10By10)
 {
 	CHeldTexture held;
 	held.Texture = solidTexture(8, 8, CRGBA(200, 10, 30, 255));
@@ -190,10 +191,10 @@ TEST_F(TexturePagesTest, ChooserPreviewsTheTextureAsRgbaBytesAt10By10)
 		ASSERT_GE(blit->Bytes.size(), 4u);
 		if (tex == inUse)
 			EXPECT_EQ(std::vector<uint8>(blit->Bytes.begin(), blit->Bytes.begin() + 4),
-			          (std::vector<uint8>{1, 2, 3, 4}));
+			          (std::vector<uint8>{3, 2, 1, 4}));
 		else
 			EXPECT_EQ(std::vector<uint8>(blit->Bytes.begin(), blit->Bytes.begin() + 4),
-			          (std::vector<uint8>{200, 10, 30, 255}));
+			          (std::vector<uint8>{30, 10, 200, 255}));
 	}
 	// No texture: no preview, nothing painted.
 	held.Texture = nullptr;
@@ -319,8 +320,8 @@ TEST_F(TexturePagesTest, ChosenTextureIsAFileTextureByNameWhoseFolderIsSearched)
 	EXPECT_TRUE(modifiedSinceReset());
 	EXPECT_FALSE(CPath::lookup("blue.tga", false, false).empty());
 	ASSERT_EQ(chooser.getPreviewBytes().size(), 25u * 25u * 4u);
-	EXPECT_EQ(chooser.getPreviewBytes()[2], 255);
-	EXPECT_EQ(chooser.getPreviewBytes()[0], 0);
+	EXPECT_EQ(chooser.getPreviewBytes()[0], 255);
+	EXPECT_EQ(chooser.getPreviewBytes()[2], 0);
 	EXPECT_TRUE(Boxes.Calls.empty());
 
 	// A name that names no file is refused with the box, naming it; nothing changes.
@@ -788,7 +789,9 @@ TEST_F(TextureGroupTest, ChooseTexturesRunsTheGradientDialogOverTheGroup)
 			                   EXPECT_EQ(blit->Rect.right - blit->Rect.left, 20);
 			                   EXPECT_EQ(blit->BitmapWidth, 20);
 			                   ASSERT_GE(blit->Bytes.size(), 4u);
-			                   EXPECT_EQ(blit->Bytes[0], 9);
+			                   // Blue first, as the bitmap keeps it.
+			                   EXPECT_EQ(blit->Bytes[0], 7);
+			                   EXPECT_EQ(blit->Bytes[2], 9);
 		                   }
 		                   // Add: a copy of the last texture.
 		                   VXUI::click(::GetDlgItem(dialog, 1094));

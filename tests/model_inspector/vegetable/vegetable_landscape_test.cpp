@@ -183,9 +183,10 @@ TEST_F(VegetableLandscapeTest, ZonesAimTheCameraAndItSnapsOntoTheGround)
 	closeViewer();
 }
 
-// The README's example of the keys that show the demo's zone, on files named as the demo's, under
-// the test's folder for the demo's: the Vegetable window's Show landscape builds the landscape with
-// that zone.
+// The README's example of the keys that show the road's zone (the lines its shell example writes
+// into the user's model_inspector.cfg), on files named as the sample's, under the test's folder
+// for the sample's and the zone's: the Vegetable window's Show Vegetable Landscape builds the
+// landscape with that zone.
 TEST_F(VegetableLandscapeTest, TheReadmesKeysShowTheDemosZone)
 {
 	std::ifstream readme(VYX_README);
@@ -194,12 +195,22 @@ TEST_F(VegetableLandscapeTest, TheReadmesKeysShowTheDemosZone)
 	const std::string all = text.str();
 	const size_t keys = all.find("veget_landscape_zones = { \"1_AA.zone\" };");
 	ASSERT_NE(keys, std::string::npos) << "no example in the README";
-	const size_t from = all.rfind("```", keys), to = all.find("```", keys);
+	const std::string start = "cat <<EOF\n", end = "\n    EOF\n";
+	const size_t from = all.rfind(start, keys), to = all.find(end, keys);
 	ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
-	std::string example = all.substr(from + 3, to - from - 3);
-	const std::string demo = "build/release/demo/landscape";
-	for (size_t at = example.find(demo); at != std::string::npos; at = example.find(demo, at))
-		example.replace(at, demo.size(), (Dir / "landscape").string());
+	std::string example;
+	std::istringstream lines(all.substr(from + start.size(), to - from - start.size()));
+	for (std::string line; std::getline(lines, line);)
+		example += line.substr(std::min<size_t>(4, line.size())) + "\n";
+	const std::pair<std::string, std::string> places[] = {
+	    {"$HOME/vyx/share/vyx/landscape", (Dir / "landscape").string()},
+	    {"$PWD/out/land/zones", (Dir / "landscape" / "zones").string()}};
+	for (const auto& [shell, here] : places)
+	{
+		ASSERT_NE(example.find(shell), std::string::npos) << example;
+		for (size_t at = example.find(shell); at != std::string::npos; at = example.find(shell, at))
+			example.replace(at, shell.size(), here);
+	}
 
 	std::filesystem::create_directories(Dir / "landscape/zones");
 	writeLandscapeFiles();

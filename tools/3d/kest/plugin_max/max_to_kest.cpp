@@ -17,7 +17,7 @@
 #include "vyx_3dsmax_shared.h"
 #include "vyx_patch_mesh.h"
 #include "win/message_box.h"
-#include "win/registry.h"
+#include "win/user_config.h"
 
 using namespace VXMISC;
 
@@ -34,18 +34,6 @@ constexpr uint32 ZoneSymmetryProperty = 0x4B805E6B;
 
 } // namespace
 
-std::string userStelvaneConfigPlace()
-{
-	const std::string registry = VXWIN::CRegistry::defaultStorageFile();
-	return registry.empty() ? std::string() : CFile::getPath(registry) + "stelvane.cfg";
-}
-
-std::string userStelvaneConfig()
-{
-	const std::string path = userStelvaneConfigPlace();
-	return !path.empty() && CFile::fileExists(path) ? path : std::string();
-}
-
 bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDialog)
 {
 	HINSTANCE module = stelvaneModule();
@@ -55,9 +43,7 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 	if (!GetModuleFileNameA(module, modulePath, sizeof(modulePath)))
 		return false;
 	const CPathParts parts = splitPath(modulePath);
-	std::string path = userStelvaneConfig();
-	if (path.empty())
-		path = makePath(parts.Drive, parts.Dir, "stelvane", ".cfg");
+	const std::string path = VXWIN::userOrInstalledConfig("stelvane.cfg", parts.Drive + parts.Dir);
 	try
 	{
 		config.readConfiguration(path.c_str(), false);
@@ -69,7 +55,8 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 		formatToBuffer(text, sizeof(text), "Error loading the config file stelvane.cfg: %s", e.what());
 		errorMessage(text, "Vyx Kest load config file", ip, errorInDialog);
 		// Neither file there: a batch host tells where they were looked for and how to mend it.
-		const std::string own = userStelvaneConfigPlace();
+		const std::string folder = VXWIN::userConfigFolder();
+		const std::string own = folder.empty() ? folder : folder + "stelvane.cfg";
 		if (!CFile::fileExists(path))
 			TellUserFailure("no stelvane.cfg: looked for " +
 			                (own.empty() ? std::string("one in the per-user configuration folder") : own) + ", then " +

@@ -27,7 +27,7 @@ class CKestConfig;
 class CMaxToKest
 {
 public:
-	// The user's stelvane.cfg (userStelvaneConfig), else the one beside the library; its error
+	// The user's stelvane.cfg (VXWIN::userOrInstalledConfig), else the one beside the library; its error
 	// reported under "Vyx Kest load config file".
 	static bool loadConfig(CKestConfig& config, Interface* ip, bool errorInDialog);
 	// A message box (0x30) or a listener line, and always the warning log.
@@ -47,12 +47,6 @@ public:
 	// The node's engine zone (id 0) on the configuration's grid; false when its binds fail.
 	static bool exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config);
 };
-
-// stelvane.cfg in the user's configuration folder, the registry's ($VYX_CONFIG_HOME, else
-// $XDG_CONFIG_HOME/vyx, else ~/.config/vyx); empty when there is none.
-std::string userStelvaneConfig();
-// Where that file goes, whether it is there or not (empty without a configuration folder).
-std::string userStelvaneConfigPlace();
 
 // Slots 0 to 8: the zones tested by the last script function; slot 9: the last transition.
 constexpr int LastErrorReportCount = 10;

@@ -1,4 +1,5 @@
-// model_inspector.cfg, beside the library: the driver choice, then the full read.
+// model_inspector.cfg, the user's own else the one beside the library: the driver choice, then
+// the full read.
 #include <dlfcn.h>
 
 #include "inspector.h"
@@ -10,6 +11,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "win/user_config.h"
 
 using namespace VXMISC;
 
@@ -51,13 +53,21 @@ std::string CModelInspector::getModulePath()
 	return CFile::getPath(file) + "model_inspector" + ".cfg";
 }
 
+std::string CModelInspector::getConfigPath()
+{
+	const std::string beside = getModulePath();
+	const std::string path = VXWIN::userOrInstalledConfig(CFile::getFilename(beside), CFile::getPath(beside));
+	vxinfo("Model inspector configuration file is '%s'", path.c_str());
+	return path;
+}
+
 void CModelInspector::readDriverConfig()
 {
 	_Direct3d = false;
 	try
 	{
 		CConfigFile config;
-		config.load(getModulePath());
+		config.load(getConfigPath());
 		if (CConfigFile::CConfigVar* driver = config.findVar("driver"))
 			_Direct3d = driver->asString() == "direct3d";
 	}
@@ -82,26 +92,24 @@ void CModelInspector::readSearchPaths(CConfigFile& config, std::vector<std::pair
 		{
 		}
 	};
-	optional("search_pathes",
-	         [kept](CConfigFile::CConfigVar& var)
-	         {
-		         for (uint32 i = 0; i < var.size(); ++i)
+	auto paths = [&](const char* name, bool recursive)
+	{
+		optional(name,
+		         [&](CConfigFile::CConfigVar& var)
 		         {
-			         CPath::addSearchPath(var.asString(sint32(i)), false, true);
-			         if (kept)
-				         kept->emplace_back(var.asString(sint32(i)), false);
-		         }
-	         });
-	optional("recursive_search_pathes",
-	         [kept](CConfigFile::CConfigVar& var)
-	         {
-		         for (uint32 i = 0; i < var.size(); ++i)
-		         {
-			         CPath::addSearchPath(var.asString(sint32(i)), true, false);
-			         if (kept)
-				         kept->emplace_back(var.asString(sint32(i)), true);
-		         }
-	         });
+			         for (uint32 i = 0; i < var.size(); ++i)
+			         {
+				         const std::string path = var.asString(sint32(i));
+				         if (!CFile::isDirectory(path) && !CFile::fileExists(path))
+					         vxwarning("%s: %s '%s' is not found", config.getFilename().c_str(), name, path.c_str());
+				         CPath::addSearchPath(path, recursive, !recursive);
+				         if (kept)
+					         kept->emplace_back(path, recursive);
+			         }
+		         });
+	};
+	paths("search_pathes", false);
+	paths("recursive_search_pathes", true);
 	optional("extensions_remapping",
 	         [](CConfigFile::CConfigVar& var)
 	         {
@@ -128,7 +136,7 @@ void CModelInspector::loadConfigFile()
 	try
 	{
 		CConfigFile config;
-		config.load(getModulePath());
+		config.load(getConfigPath());
 		// Each of these keys may be missing.
 		auto optional = [&](const char* name, auto&& read)
 		{

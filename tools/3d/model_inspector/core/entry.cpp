@@ -269,7 +269,7 @@ extern "C"
 			try
 			{
 				VXMISC::CConfigFile config;
-				config.load(CModelInspector::getModulePath());
+				config.load(CModelInspector::getConfigPath());
 				CModelInspector::readSearchPaths(config);
 			}
 			catch (const VXMISC::Exception& e)

@@ -194,9 +194,11 @@ public:
 	// it does not read; any other shape passes.
 	static void readSystemOnce(VX3D::IShape* shape);
 
-	// Configuration: the path of model_inspector.cfg beside the library, the driver choice and
-	// the full read.
+	// Configuration: the path of model_inspector.cfg beside the library (whose folder also holds
+	// default.scb and default.micgf), the file read (the user's own in the configuration folder,
+	// else that one; logged), the driver choice and the full read.
 	static std::string getModulePath();
+	static std::string getConfigPath();
 	void readDriverConfig();
 	void loadConfigFile();
 	// The configuration's search_pathes, recursive_search_pathes and extensions_remapping, added

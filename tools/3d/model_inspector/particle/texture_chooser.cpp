@@ -26,6 +26,9 @@ std::vector<VXMISC::uint8> previewPixels(VXMISC::CBitmap picture, int size)
 	const auto& pixels = picture.getPixels(0);
 	std::vector<VXMISC::uint8> bytes(pixels.getPtr(), pixels.getPtr() + pixels.size());
 	bytes.resize(size_t(size) * size_t(size) * 4, 0);
+	// A 32-bit bitmap keeps blue first.
+	for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+		std::swap(bytes[i], bytes[i + 2]);
 	return bytes;
 }
 

@@ -18,7 +18,8 @@ namespace VXMI
 
 class CMultiTexDlg;
 
-// The pixels of a size by size preview of a picture, RGBA, for a 32-bit bitmap.
+// The pixels of a size by size preview of a picture, as a 32-bit bitmap keeps them: blue, green,
+// red, alpha.
 std::vector<VXMISC::uint8> previewPixels(VXMISC::CBitmap picture, int size);
 // Draws a size by size bitmap at (x, y) of dc.
 void drawPreview(CDC& dc, CBitmap& bitmap, int x, int y, int size);
@@ -50,7 +51,7 @@ public:
 	void enableWindow(bool enabled) override;
 	void childPopupClosed(CWnd* child) override;
 
-	// The texture shown, the preview's bytes (25x25 RGBA, empty without texture), the open
+	// The texture shown, the preview's bytes (25x25, blue first, empty without texture), the open
 	// multi-texturing window.
 	VX3D::ITexture* getCurrentTexture() const { return _CurrentTexture; }
 	const std::vector<VXMISC::uint8>& getPreviewBytes() const { return _PreviewBytes; }

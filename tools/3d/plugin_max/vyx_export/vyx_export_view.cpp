@@ -33,6 +33,7 @@
 #include "vyx/pacs/global_retriever.h"
 #include "vyx/pacs/retriever_bank.h"
 #include "vyx_export.h"
+#include "win/user_config.h"
 
 using namespace VXMISC;
 
@@ -164,14 +165,22 @@ void regsiterMIPath()
 		reportFailedCheck("res", 114);
 		return;
 	}
-	// model_inspector.cfg beside the library; a bad file leaves the launch by its exception.
-	const std::string cfg = CFile::getPath(info.dli_fname) + "model_inspector.cfg";
+	// The user's model_inspector.cfg, else the one beside the library, as the viewer reads it; a bad
+	// file leaves the launch by its exception.
+	const std::string cfg = VXWIN::userOrInstalledConfig("model_inspector.cfg", CFile::getPath(info.dli_fname));
+	vxinfo("Viewer search paths from '%s'", cfg.c_str());
 	CConfigFile config;
 	config.load(cfg);
-	for (const std::string& path : configValues(config, "search_pathes"))
-		CPath::addSearchPath(path, false, true);
-	for (const std::string& path : configValues(config, "recursive_search_pathes"))
-		CPath::addSearchPath(path, true, false);
+	for (const bool recursive : {false, true})
+	{
+		const char* name = recursive ? "recursive_search_pathes" : "search_pathes";
+		for (const std::string& path : configValues(config, name))
+		{
+			if (!CFile::isDirectory(path) && !CFile::fileExists(path))
+				vxwarning("%s: %s '%s' is not found", cfg.c_str(), name, path.c_str());
+			CPath::addSearchPath(path, recursive, !recursive);
+		}
+	}
 	const std::vector<std::string> remap = configValues(config, "extensions_remapping");
 	if (remap.size() % 2 != 0)
 		vxwarning(

@@ -306,5 +306,7 @@ IOResult EditPatchData::Load(ILoad* iload)
 	}
 	// A refresh of the cache belongs to one evaluation, never to a scene.
 	flags &= ~PMD_UPDATING_CACHE;
+	if (refuseRecordsOfUneditedData("Patch edit") != IO_OK)
+		return IO_ERROR;
 	return res == IO_END ? IO_OK : res;
 }

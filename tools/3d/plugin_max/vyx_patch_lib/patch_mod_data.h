@@ -207,6 +207,19 @@ public:
 			delete changes[i];
 		changes.zfree();
 	}
+	// The end of a load. Change records are edits, and only the data of an edited node replays
+	// them: data that holds records but was never edited comes from no scene the modifier wrote,
+	// old or new. Its records would replay over the input at the node's first edit: they go, and
+	// the load fails. modifier names the modifier in the warning.
+	IOResult refuseRecordsOfUneditedData(const char* modifier)
+	{
+		if (!changes.Count() || (flags & PMD_HAS_DATA))
+			return IO_OK;
+		vxwarning("%s: the data of a node never edited holds %d change records; the data is damaged", modifier,
+		          changes.Count());
+		clearChanges();
+		return IO_ERROR;
+	}
 
 	DWORD_t flags = 0;
 	Tab<PModRecord*> changes;      // owned

@@ -175,14 +175,7 @@ IOResult PaintPatchData::Load(ILoad* iload)
 	}
 	// A refresh of the cache belongs to one evaluation, never to a scene.
 	flags &= ~PMD_UPDATING_CACHE;
-	// Change records are edits, and only the data of an edited node replays them: data that holds
-	// records but was never edited comes from no scene the modifier wrote, old or new.
-	if (changes.Count() && !(flags & PMD_HAS_DATA))
-	{
-		vxwarning("Patch paint: the data of a node never edited holds %d change records; the data is damaged",
-		          changes.Count());
-		clearChanges();
+	if (refuseRecordsOfUneditedData("Patch paint") != IO_OK)
 		return IO_ERROR;
-	}
 	return res == IO_END ? IO_OK : res;
 }

@@ -24,7 +24,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
 #include "win/message_box.h"
-#include "win/registry.h"
+#include "win/user_config.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -228,13 +228,10 @@ std::string besidePaintPlugin(const char* name)
 
 bool loadKestConfigFile(VXKEST::CKestConfig& config, Interface*)
 {
-	// The user's own file first, in the registry's folder, as the Stelvane utility reads it.
-	std::string path;
-	if (const std::string registry = VXWIN::CRegistry::defaultStorageFile(); !registry.empty())
-		if (const std::string own = CFile::getPath(registry) + "stelvane.cfg"; CFile::fileExists(own))
-			path = own;
-	if (path.empty())
-		path = besidePaintPlugin("stelvane.cfg");
+	// The user's own file first, as the Stelvane utility reads it.
+	const std::string module = paintModuleFile();
+	const std::string path =
+	    VXWIN::userOrInstalledConfig("stelvane.cfg", module.empty() ? module : CFile::getPath(module));
 	if (path.empty())
 		return false;
 	try
@@ -273,11 +270,15 @@ void paintWindow(EPM_PaintThreadData* data)
 				loadLightAndZoomSettings(file);
 			}
 			if (!runWindow(*data, viewTM))
+			{
+				vxwarning("the paint window did not start: The 3D driver could not be set up.");
 				VXWIN::messageBox(nullptr, "The 3D driver could not be set up.", "Vyx driver utility",
 				                  MB_OK | MB_ICONEXCLAMATION);
+			}
 		}
 		catch (const EDru& e)
 		{
+			vxwarning("the paint window did not start: %s", e.what());
 			VXWIN::messageBox(nullptr, e.what(), "Vyx driver utility", MB_OK | MB_ICONEXCLAMATION);
 		}
 	}

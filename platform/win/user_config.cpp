@@ -1,0 +1,36 @@
+#include "win/user_config.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace VXWIN
+{
+
+std::string userConfigFolder()
+{
+	// A folder of its own first: tests, benchmarks and fuzz runs set it, never using the user's.
+	const char* own = std::getenv("VYX_CONFIG_HOME");
+	if (own && *own)
+		return std::string(own) + "/";
+	const char* xdg = std::getenv("XDG_CONFIG_HOME");
+	if (xdg && *xdg)
+		return std::string(xdg) + "/vyx/";
+	const char* home = std::getenv("HOME");
+	if (home && *home)
+		return std::string(home) + "/.config/vyx/";
+	return std::string();
+}
+
+std::string userOrInstalledConfig(const std::string& name, const std::string& installedFolder)
+{
+	if (const std::string folder = userConfigFolder(); !folder.empty())
+	{
+		struct stat st;
+		const std::string own = folder + name;
+		if (::stat(own.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+			return own;
+	}
+	return installedFolder.empty() ? std::string() : installedFolder + name;
+}
+
+} // namespace VXWIN
