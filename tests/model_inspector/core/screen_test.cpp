@@ -617,8 +617,10 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 			for (const auto& [other, o] : before)
 				clear = clear && (r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top);
 			if (!clear)
+			{
 				EXPECT_FALSE(roomFor(r.right - r.left, r.bottom - r.top, area, before))
 				    << "it covers another window, though the screen has room for it";
+			}
 		}
 	}
 }
