@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "demo_host.h"
 #include "demo_viewer.h"
 #include "run_program.h"
 #include "test_support.h"
+#include "virtual_display.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ps_located.h"
@@ -235,6 +238,52 @@ TEST_F(DemoParticles, DropsAreSmallAgainstTheFrame)
 	}
 	EXPECT_GT(smallest, 2.f);
 	EXPECT_LT(biggest * biggest, frame / 100.f);
+}
+
+namespace
+{
+// In a child run anew: the demo's fountain and workspace made, then the viewer's windows pictured
+// with them on an X server of its own. Tells the editor's panel on standard error and exits 0
+// when the picture was made, without the exit handlers (the toolkit's threads are left to the end
+// of the process).
+[[noreturn]] void pictureViewerWindows()
+{
+	VXTEST::CSuiteContext suite("viewer_windows");
+	const std::string folder = suite.folder();
+	std::vector<std::string> lines;
+	std::string display, error;
+	CViewerWindowsShot shot;
+	bool ok = runHost({VYX_DEMO_PARTICLES, "--folder", folder, "--driver-dir", VYX_OPENGL_DRIVER_DIR}, folder,
+	                  folder + "/editor.log", lines) == 0;
+	const pid_t server = ok ? VXTEST::startVirtualDisplay(display, "1280x1024x24") : 0;
+	if (server)
+	{
+		::setenv("DISPLAY", display.c_str(), 1);
+		VXWIN::CRegistry::instance().setStorageFile("");
+		ok = shootViewerWindows(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, folder + "/viewer", folder + "/fountain.ps",
+		                        folder + "/demo.pws", shot, error);
+		VXTEST::stopVirtualDisplay(server);
+	}
+	std::fprintf(stderr, "%s; %s; %s\n%s\n", server ? "shot" : "no fountain or no Xvfb", shot.Particles.c_str(),
+	             shot.SystemDate.c_str(), error.c_str());
+	std::fflush(stderr);
+	std::_Exit(ok && shot.Picture.getWidth() > 0 ? 0 : 1);
+}
+} // namespace
+
+// The viewer's windows with the particle editor, as the demo pictures them: the editor's panel
+// counts the particles of the system it started, which the view shows (shootViewerWindows refuses
+// a view without them). The window toolkit, once opened, stays so in a process: the picture is
+// made in a child.
+TEST(DemoViewerWindows, TheEditorsPanelTellsOfTheSystemThePictureShows)
+{
+	if (!std::filesystem::exists("/usr/bin/Xvfb"))
+		GTEST_SKIP() << "no Xvfb";
+	const std::string style = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(pictureViewerWindows(), ::testing::ExitedWithCode(0),
+	            "shot; Num particles : [1-9][0-9]* / 300; System date : [0-9]+\\.[0-9]*[1-9][0-9]* s");
+	GTEST_FLAG_SET(death_test_style, style);
 }
 
 #endif

@@ -548,18 +548,50 @@ int textBands(const CBitmap& picture, POINT origin, const RECT& box)
 	}
 	return bands;
 }
+
+// The pixels of the window's place on the screen, where no other shown window lies, that differ
+// from the background.
+size_t shownOffBackground(const CBitmap& picture, POINT origin, HWND window, CRGBA background)
+{
+	RECT place{};
+	if (!VXUI::screenPlace(window, place))
+		return 0;
+	std::vector<RECT> over;
+	for (HWND w : shownWindows())
+	{
+		RECT r{};
+		if (w != window && w != ::GetParent(window) && VXUI::screenPlace(w, r) && overlaps(r, place))
+			over.push_back(r);
+	}
+	size_t n = 0;
+	const int w = int(picture.getWidth()), h = int(picture.getHeight());
+	for (LONG y = place.top; y < place.bottom; ++y)
+		for (LONG x = place.left; x < place.right; ++x)
+		{
+			const int px = int(x - origin.x), py = int(y - origin.y);
+			if (px < 0 || py < 0 || px >= w || py >= h ||
+			    std::any_of(over.begin(), over.end(),
+			                [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }))
+				continue;
+			const uint8* c = &picture.getPixels()[(size_t(py) * size_t(w) + size_t(px)) * 4];
+			n += std::abs(c[0] - background.R) + std::abs(c[1] - background.G) + std::abs(c[2] - background.B) > 24;
+		}
+	return n;
+}
 } // namespace
 
 bool shootViewerWindows(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
-                        const std::string& ps, const std::string& workspace, CBitmap& picture, std::string& error)
+                        const std::string& ps, const std::string& workspace, CViewerWindowsShot& shot,
+                        std::string& error)
 {
 	if (!VXUI::openScreen())
 	{
 		error = "no display the window toolkit opens on";
 		return false;
 	}
-	HWND editor = nullptr;
-	std::vector<CViewerStep> steps(4);
+	shot = CViewerWindowsShot();
+	HWND editor = nullptr, playback = nullptr;
+	std::vector<CViewerStep> steps(3);
 	steps[0].AtFrame = 1;
 	steps[0].Do = [](IModelInspector&, HWND view, std::string& why) { return viewerCommand(view, 32838, why); };
 	// The workspace opened in the editor as a user opens it: its menu's Load, the file chosen.
@@ -577,18 +609,21 @@ bool shootViewerWindows(const std::string& viewerLibrary, const std::string& dri
 		return true;
 	};
 	steps[2].AtFrame = 4;
-	steps[2].Do = [&](IModelInspector&, HWND view, std::string& why)
+	steps[2].Do = [&](IModelInspector& viewer, HWND view, std::string& why)
 	{
 		// The main window and the editor beside it, under the main window's bars, with its playback
 		// window under it, alone: the tool windows an earlier session left open hidden. Where the
 		// screen has no room for both side by side, the editor covers the view's right edge.
 		const HWND frame = ::GetParent(view);
-		std::vector<HWND> playback;
+		std::vector<HWND> owned;
 		for (HWND w : shownWindows())
 			if (w != frame && w != editor && ::GetParent(w) != editor)
+			{
+				shot.Hidden.push_back(VXUI::state(w).Text);
 				::ShowWindow(w, SW_HIDE);
+			}
 			else if (w != frame && w != editor)
-				playback.push_back(w);
+				owned.push_back(w);
 		RECT area{}, place{}, viewPlace{}, side{};
 		if (!VXUI::screenWorkArea(area) || !VXUI::screenPlace(view, viewPlace))
 		{
@@ -601,19 +636,40 @@ bool shootViewerWindows(const std::string& viewerLibrary, const std::string& dri
 		::SetWindowPos(editor, nullptr, x, viewPlace.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 		::GetWindowRect(editor, &side);
 		LONG below = side.bottom + 40;
-		for (HWND w : playback)
+		for (HWND w : owned)
 		{
 			RECT r{};
 			::GetWindowRect(w, &r);
 			::SetWindowPos(w, nullptr, side.left, below, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 			below += r.bottom - r.top + 40;
 		}
-		return true;
+		// The shape's copy framed the camera; the editor's own copy plays alone from its Start.
+		viewer.removeAllInstancesFromScene();
+		playback = findDialog(VXUI::topLevelWindows(), 1019);
+		if (!playback || !VXUI::state(playback).Visible)
+		{
+			why = "the particle editor shows no playback window";
+			return false;
+		}
+		return clicked(playback, 1071, "particle editor's Start", why);
 	};
+	// The fountain rises and falls on the clock: some 1.5 s over as many frames as come.
+	for (uint32_t frame = 5; frame < 35; ++frame)
+	{
+		CViewerStep wait;
+		wait.AtFrame = frame;
+		wait.Do = [](IModelInspector&, HWND, std::string&)
+		{
+			::usleep(50 * 1000);
+			return true;
+		};
+		steps.push_back(wait);
+	}
 	// Once the windows are laid out and the view drawn again a few times: the picture, and what a
 	// user sees in it.
-	steps[3].AtFrame = 12;
-	steps[3].Do = [&](IModelInspector&, HWND view, std::string& why)
+	CViewerStep picturing;
+	picturing.AtFrame = 36;
+	picturing.Do = [&](IModelInspector&, HWND view, std::string& why)
 	{
 		for (int i = 0; i < 10; ++i)
 		{
@@ -628,6 +684,7 @@ bool shootViewerWindows(const std::string& viewerLibrary, const std::string& dri
 			why = "the screen shows none of the viewer's windows";
 			return false;
 		}
+		CBitmap& picture = shot.Picture;
 		picture.resize(width, height, CBitmap::RGBA);
 		std::copy(rgba.begin(), rgba.end(), picture.getPixels().getPtr());
 		// The main window's menu and tool bars, over its view: under no other window, the menu's
@@ -672,8 +729,27 @@ bool shootViewerWindows(const std::string& viewerLibrary, const std::string& dri
 			    "the particle editor's tree shows " + std::to_string(rows) + " rows, not the workspace and its system";
 			return false;
 		}
+		// The editor's panel counts the particles of the system it plays, which the view shows.
+		HWND count = control(playback, 1380, why), date = control(playback, 1381, why);
+		if (!count || !date)
+			return false;
+		shot.Particles = VXUI::state(count).Text;
+		shot.SystemDate = VXUI::state(date).Text;
+		int particles = 0, most = 0;
+		if (std::sscanf(shot.Particles.c_str(), "Num particles : %d / %d", &particles, &most) != 2 || particles <= 0)
+		{
+			why = "the particle editor's panel says \"" + shot.Particles + "\": its system does not play";
+			return false;
+		}
+		const size_t drawn = shownOffBackground(picture, origin, view, ParticleBackground);
+		if (drawn < 100)
+		{
+			why = "the view shows " + std::to_string(drawn) + " pixels of the playing system";
+			return false;
+		}
 		return true;
 	};
+	steps.push_back(picturing);
 	std::vector<CViewerShot> shots;
 	std::vector<std::string> boxes;
 	const bool ok =

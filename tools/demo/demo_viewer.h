@@ -175,13 +175,28 @@ inline constexpr VXMISC::CRGBA ParticleBackground = VXMISC::CRGBA(20, 24, 32, 25
 bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                          const std::string& ps, std::vector<CViewerShot>& shots, std::string& error);
 
-// With an X server: the system opened in the viewer with its windows on screen, the particle
-// editor shown by its command beside the main window and the workspace loaded in it; the picture
-// of the screen where the viewer's windows are, checked as a user looks at it (the main window's
-// menu bar under no other window, the editor's tree showing the workspace and its system). False
-// and the reason without a display or when it fails.
+// The picture of the viewer's windows on screen, and what the demo staged for it.
+struct CViewerWindowsShot
+{
+	VXMISC::CBitmap Picture;
+	// The editor's playback window when the picture was taken: "Num particles : n / max" and
+	// "System date : t s" of the system it plays.
+	std::string Particles, SystemDate;
+	// The captions of the windows an earlier session left shown, hidden by the demo.
+	std::vector<std::string> Hidden;
+};
+
+// With an X server: the viewer with its windows on screen, the particle editor shown by its
+// command and the workspace loaded through its menu; the demo hides the other windows, places the
+// editor beside the main window with its playback window under it and presses Start there, so
+// that the view shows the editor's own copy of the system playing. The camera is framed by Reset
+// camera on the system's .ps opened as a shape, which is then removed. The picture of the screen
+// where the viewer's windows are is checked as a user looks at it (the main window's menu bar
+// under no other window, the editor's tree showing the workspace and its system, its panel
+// counting particles, the view showing them). False and the reason without a display or when it
+// fails.
 bool shootViewerWindows(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
-                        const std::string& ps, const std::string& workspace, VXMISC::CBitmap& picture,
+                        const std::string& ps, const std::string& workspace, CViewerWindowsShot& shot,
                         std::string& error);
 
 // The viewer's File Open with its file dialog answered by path (an .ig opens as an instance

@@ -1156,8 +1156,8 @@ std::string ParticlesTool;
 
 // The particle system made through the particle editor's workspace (a program of the viewer's
 // objects), read back by the engine, then opened in the viewer: frames at two times.
-// With an X server, the viewer's windows on screen: its main window with the particle editor beside it
-// and the workspace loaded in it, as a picture of the screen.
+// With an X server, the viewer's windows on screen: its main window with the particle editor beside it,
+// the workspace loaded in it and its system started there, as a picture of the screen.
 void viewerWindowsPicture(const std::string& ps, const std::string& workspace, const std::string& outDir,
                           CReport& report)
 {
@@ -1167,25 +1167,33 @@ void viewerWindowsPicture(const std::string& ps, const std::string& workspace, c
 		std::printf("demo: no X server (DISPLAY is not set): no picture of the viewer's windows on screen\n");
 		return;
 	}
-	CBitmap picture;
+	VXDEMO::CViewerWindowsShot shot;
 	std::string error;
 	const bool ok = inViewerFolder(
 	    outDir, [&](const std::string& viewerDir)
-	    { return VXDEMO::shootViewerWindows(ViewerLibrary, DriverDir, viewerDir, ps, workspace, picture, error); });
+	    { return VXDEMO::shootViewerWindows(ViewerLibrary, DriverDir, viewerDir, ps, workspace, shot, error); });
 	const std::string file = "viewer_editor.png";
-	if (ok && !VXDEMO::writePNG(picture, outDir + "/" + file))
+	if (ok && !VXDEMO::writePNG(shot.Picture, outDir + "/" + file))
 		error = "cannot write " + outDir + "/" + file;
 	if (!ok || !error.empty())
 	{
 		report.fail("viewer's windows on screen", error);
 		return;
 	}
-	std::printf("demo: opened %s in the viewer with its windows on the X server %s, the particle editor shown by its "
-	            "command beside the main window and %s loaded through its menu: the screen where they are into %s "
-	            "(%ux%u): the main window with its menus over the fountain, the editor's tree showing the workspace "
-	            "and its system\n",
-	            inOut(ps, outDir).c_str(), display, inOut(workspace, outDir).c_str(), file.c_str(), picture.getWidth(),
-	            picture.getHeight());
+	std::string hidden;
+	for (const std::string& caption : shot.Hidden)
+		hidden += (hidden.empty() ? "\"" : ", \"") + caption + "\"";
+	std::printf(
+	    "demo: opened the viewer with its windows on the X server %s, showed the particle editor by its command "
+	    "and loaded %s through its menu; the demo %s, placed the editor beside the main window with its "
+	    "playback window under it, framed the camera by Reset camera on %s opened as a shape, removed that "
+	    "shape and pressed the editor's Start: the screen where they are into %s (%ux%u): the main window "
+	    "with its menus over the editor's fountain, the editor's tree showing the workspace and its system, "
+	    "its panel \"%s\", \"%s\"\n",
+	    display, inOut(workspace, outDir).c_str(),
+	    hidden.empty() ? "found no other window shown" : ("hid " + hidden).c_str(), inOut(ps, outDir).c_str(),
+	    file.c_str(), shot.Picture.getWidth(), shot.Picture.getHeight(), shot.Particles.c_str(),
+	    shot.SystemDate.c_str());
 }
 
 void showParticles(const std::string& outDir, CReport& report)
