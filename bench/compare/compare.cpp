@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -931,7 +932,8 @@ void png16Rows()
 void lightmapRows()
 {
 	const char* const rowNames[] = {"lightmap world build", "lightmap shadow rays",
-	                                "lightmap calculateLM x4, 8 threads / 1"};
+	                                "lightmap calculateLM x4, 8 threads / 1",
+	                                "lightmap calculateLM x4, 15 threads / 1"};
 	if (std::none_of(std::begin(rowNames), std::end(rowNames), [](const char* n) { return wanted(n); }))
 		return;
 	using namespace VX3D;
@@ -1042,8 +1044,10 @@ void lightmapRows()
 	rtcReleaseScene(scene);
 	rtcReleaseDevice(device);
 
-	// The whole calculation at oversampling 4, on 8 threads beside 1; the room it lights (which
-	// the calculation changes) made anew before each call, untimed.
+	// The whole calculation at oversampling 4, on 8 and on 15 threads beside 1; the room it lights
+	// (which the calculation changes) made anew before each call, untimed. Its files (the lightmap
+	// written and synced, its folder synced) stay on one thread: their part of the time on many
+	// threads is the floor printed beside each row.
 	options.OverSampling = 4;
 	std::unique_ptr<CExportVyx> exporter;
 	std::unique_ptr<CMesh::CMeshBuild> mesh;
@@ -1055,14 +1059,26 @@ void lightmapRows()
 		base = std::make_unique<CMeshBase::CMeshBaseBuild>();
 		VXBENCHROOM::buildRoom(*mesh, *base, nullptr);
 	};
+	std::vector<double> fileNs;
 	auto calculate = [&](uint32 threads)
 	{
 		theLightmapExecution.Threads = threads;
 		if (!exporter->calculateLM(mesh.get(), base.get(), *room, 0, 0, false))
 			std::abort();
+		if (threads > 1)
+			fileNs.push_back(theLightmapExecution.FileSeconds * 1e9);
 	};
-	row(
-	    rowNames[2], [&] { calculate(8); }, [&] { calculate(1); }, 1, 0.2, 9, makeRoom);
+	for (const auto& [name, threads, limit] : {std::tuple{rowNames[2], 8u, 0.2}, std::tuple{rowNames[3], 15u, 0.125}})
+	{
+		if (!wanted(name))
+			continue;
+		fileNs.clear();
+		const CRowTimes t =
+		    measureRow([&, threads = threads] { calculate(threads); }, [&] { calculate(1); }, 1, 9, makeRoom);
+		printRow(name, t, limit);
+		const double files = median(fileNs);
+		printRow("  its files alone / 1 thread", CRowTimes{files, t.Reference, files / t.Reference}, 0);
+	}
 	exporter.reset();
 	theLightmapExecution = SLightmapExecution();
 	theLightmapOptions = CExportOptions();

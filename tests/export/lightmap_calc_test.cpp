@@ -1,6 +1,7 @@
 // The shadow world, lumel lighting, lightmap files and the lightmap calculation of a node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -1002,11 +1004,12 @@ protected:
 		return sun;
 	}
 	// The whole scene's world, built the plain way or the fast way.
-	std::unique_ptr<CRayTraceWorld> builtWorld(bool plain, const std::vector<SExportLight>& lights)
+	std::unique_ptr<CRayTraceWorld> builtWorld(bool plain, const std::vector<SExportLight>& lights,
+	                                           CLumelWorkers* workers = nullptr)
 	{
 		theLightmapExecution.Plain = plain;
 		auto w = std::make_unique<CRayTraceWorld>(false, false, false, &Ip, "Vyx Export", nullptr);
-		w->build(lights, CVector(0, 0, 0), false, {}, {});
+		w->build(lights, CVector(0, 0, 0), false, {}, {}, workers);
 		return w;
 	}
 };
@@ -1062,6 +1065,7 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 {
 	// Triangles of every size round lights of both kinds: tiny ones, ones across the cube's
 	// edges, ones reaching round the light, one with a corner on a light, one edge-on to a face.
+	// Enough of them for the fast grids to be filled from several blocks, on threads.
 	uint32 seed = 23;
 	auto unit = [&seed]
 	{
@@ -1070,7 +1074,7 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 	};
 	const CVector lamps[2] = {CVector(1.5f, -2, 3), CVector(-4, 3.25f, 1)};
 	std::vector<std::array<Point3, 3>> corners;
-	for (int n = 0; n < 400; ++n)
+	for (int n = 0; n < 1200; ++n)
 	{
 		const CVector& l = lamps[n % 2];
 		const float reach = n % 5 == 0 ? 0.3f : 6.f, size = n % 7 == 0 ? 8.f : 0.05f + unit() * 1.5f;
@@ -1099,9 +1103,15 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 	}
 	addNode("Shards", object);
 	const std::vector<SExportLight> lights = {pointLight(lamps[0], 40.f), pointLight(lamps[1], 5.f), sunLight(12.f)};
-	const auto plain = builtWorld(true, lights), fast = builtWorld(false, lights);
+	CLumelWorkers workers(4, [] {});
+	const auto plain = builtWorld(true, lights), fast = builtWorld(false, lights, &workers);
 	ASSERT_EQ(plain->MeshBuilds.size(), 1u);
 	ASSERT_EQ(fast->ShadowTriangles.size(), corners.size());
+	EXPECT_EQ(fast->ShadowGrids[2].MinDistance, static_cast<CRTLightAccelDir*>(plain->Accelerators[2])->MinDistance);
+	// The sun's triangles for the soft shadows, in the order of insertion.
+	const std::vector<uint32>& inserted = fast->ShadowGrids[2].Inserted;
+	EXPECT_GT(inserted.size(), 600u);
+	EXPECT_TRUE(std::adjacent_find(inserted.begin(), inserted.end(), std::greater_equal<uint32>()) == inserted.end());
 	auto faceIndex = [](const SGridCell& c) { return c.Face - c.MeshBuild->Faces.data(); };
 	size_t held = 0, wide = 0;
 	for (uint32 light = 0; light < lights.size(); ++light)

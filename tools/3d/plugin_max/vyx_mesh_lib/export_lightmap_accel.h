@@ -130,14 +130,27 @@ class CFlatShadowGrid
 public:
 	// size x size cells of side eltSize, boxes mapped by basis; room for expected boxes.
 	void create(VXMISC::uint32 size, float eltSize, const VXMISC::CMatrix& basis, size_t expected = 0);
-	// As the quad grid's insert; the indices are laid out by build, once after the insertions.
-	void insert(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index)
+	// The cells a box covers, and its triangle.
+	struct SBox
+	{
+		VXMISC::uint32 Index;
+		VXMISC::sint32 X0, X1, Y0, Y1;
+	};
+	// What insert stores; any number of threads may ask it once the grid is created.
+	SBox boxOf(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index) const
 	{
 		SBox box;
 		box.Index = index;
 		cellsOf(toBasis(bmin), toBasis(bmax), _Size, _InvEltSize, box.X0, box.X1, box.Y0, box.Y1);
-		_Boxes.push_back(box);
+		return box;
 	}
+	// As the quad grid's insert; the indices are laid out by build, once after the insertions.
+	void insert(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index)
+	{
+		_Boxes.push_back(boxOf(bmin, bmax, index));
+	}
+	// The boxes as if inserted one after the other.
+	void insert(const std::vector<SBox>& boxes) { _Boxes.insert(_Boxes.end(), boxes.begin(), boxes.end()); }
 	// The quad grid's boxToCellsOf, the four roundings at once.
 	static void cellsOf(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 size, float oo,
 	                    VXMISC::sint32& x0, VXMISC::sint32& x1, VXMISC::sint32& y0, VXMISC::sint32& y1)
@@ -211,11 +224,6 @@ private:
 		b = hi;
 	}
 
-	struct SBox
-	{
-		VXMISC::uint32 Index;
-		VXMISC::sint32 X0, X1, Y0, Y1;
-	};
 	// The cells build fills at a time.
 	static constexpr VXMISC::uint32 FillChunk = 4;
 	VXMISC::uint32 _Size = 0;

@@ -1,6 +1,7 @@
 // The shadow world: gathering of the shadow casters, the per-light accelerators and the shadow
 // test through opaque and translucent triangles.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -287,19 +288,19 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 		}
 	}
 	meshFirst[MeshBuilds.size()] = ShadowTriangles.size();
-	// Calls func(corners, index) for each triangle the light does not exclude.
-	auto forEachTriangle = [&](const SExportLight& light, auto func)
+	// Calls func(triangle, index) for each triangle from first up to last that the light does
+	// not exclude.
+	auto forEachTriangle = [&](const SExportLight& light, size_t first, size_t last, auto func)
 	{
 		for (size_t m = 0; m < MeshBuilds.size(); ++m)
 		{
-			if (light.ExcludedNodes.count(Nodes[m]->GetName()))
+			const size_t begin = std::max(first, meshFirst[m]), end = std::min(last, meshFirst[m + 1]);
+			if (begin >= end || light.ExcludedNodes.count(Nodes[m]->GetName()))
 				continue;
-			for (size_t i = meshFirst[m]; i < meshFirst[m + 1]; ++i)
+			for (size_t i = begin; i < end; ++i)
 				func(ShadowTriangles[i], uint32(i));
 		}
 	};
-
-	// Each light on its own, then each grid on its own.
 	auto forEach = [workers](size_t count, const std::function<void(size_t)>& func)
 	{
 		if (workers)
@@ -308,27 +309,93 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 			for (size_t i = 0; i < count; ++i)
 				func(i);
 	};
+	constexpr uint32 FaceCount = CRTLightAccelPoint::FaceCount;
 	ShadowGrids.clear();
 	ShadowGrids.resize(lights.size());
+	for (size_t i = 0; i < lights.size(); ++i)
+	{
+		SShadowLightGrids& grids = ShadowGrids[i];
+		if (LightInfos[i].Kind == 2)
+		{
+			// As CRTLightAccelDir::create and insert.
+			grids.GridSize = AccelGridSize;
+			grids.HalfCell = lights[i].DirectionalRadius / float(AccelGridSize);
+			const float cell = 2.f * grids.HalfCell;
+			CMatrix identity;
+			identity.identity();
+			grids.Faces[0].create(AccelGridSize, cell > 0.f ? cell : 1.f, identity, ShadowTriangles.size());
+			grids.ToLightSpace = lightFrameAlong(lights[i].Direction).inverted();
+		}
+		else if (LightInfos[i].Kind == 1)
+			for (uint32 f = 0; f < FaceCount; ++f)
+				grids.Faces[f].create(AccelGridSize, 1.f / float(AccelGridSize), CRTLightAccelPoint::faceBasis(f),
+				                      ShadowTriangles.size() / 2);
+	}
+
+	// The boxes of each light's triangles, block after block of triangles on their own (one
+	// block on one thread), the first block's into the grids; then, by the block that ends a
+	// light's last, each of its grids given the other blocks' boxes in order, as inserted one
+	// triangle after the other, and built.
+	const size_t triangleBlock =
+	    workers && workers->threadCount() > 1 ? 512 : std::max<size_t>(ShadowTriangles.size(), 1);
+	const size_t blocks = (ShadowTriangles.size() + triangleBlock - 1) / triangleBlock;
+	struct SBlockBoxes
+	{
+		std::vector<CFlatShadowGrid::SBox> Faces[FaceCount];
+		std::vector<uint32> Inserted;
+		float MinDistance = 100000.f;
+	};
+	std::vector<SBlockBoxes> found(lights.size() * blocks);
+	auto fillGrid = [&](size_t i, size_t f)
+	{
+		SShadowLightGrids& grids = ShadowGrids[i];
+		for (size_t b = 1; b < blocks; ++b)
+		{
+			SBlockBoxes& boxes = found[i * blocks + b];
+			grids.Faces[f].insert(boxes.Faces[f]);
+			if (f == 0 && LightInfos[i].Kind == 2)
+			{
+				// The nearest first, as one triangle after the other gives it.
+				grids.MinDistance = std::min(grids.MinDistance, boxes.MinDistance);
+				grids.Inserted.insert(grids.Inserted.end(), boxes.Inserted.begin(), boxes.Inserted.end());
+			}
+		}
+		grids.Faces[f].build();
+	};
+	std::unique_ptr<std::atomic<size_t>[]> blocksLeft(new std::atomic<size_t>[lights.size()]);
+	for (size_t i = 0; i < lights.size(); ++i)
+		blocksLeft[i].store(blocks, std::memory_order_relaxed);
+	auto fillGrids = [&](size_t i)
+	{
+		const uint32 grids = LightInfos[i].Kind == 1 ? FaceCount : LightInfos[i].Kind == 2 ? 1 : 0;
+		forEach(grids, [&](size_t f) { fillGrid(i, f); });
+	};
+	for (size_t i = 0; i < lights.size() && blocks == 0; ++i)
+		fillGrids(i);
 	forEach(
-	    lights.size(),
-	    [&](size_t i)
+	    found.size(),
+	    [&](size_t k)
 	    {
+		    const size_t i = k / blocks, first = (k % blocks) * triangleBlock;
+		    const size_t last = std::min(ShadowTriangles.size(), first + triangleBlock);
 		    const SExportLight& light = lights[i];
 		    SShadowLightGrids& grids = ShadowGrids[i];
+		    SBlockBoxes& boxes = found[k];
+		    const bool direct = k % blocks == 0;
+		    auto add = [&](uint32 f, const CVector& bmin, const CVector& bmax, uint32 index)
+		    {
+			    if (direct)
+				    grids.Faces[f].insert(bmin, bmax, index);
+			    else
+				    boxes.Faces[f].push_back(grids.Faces[f].boxOf(bmin, bmax, index));
+		    };
 		    if (LightInfos[i].Kind == 2)
 		    {
-			    // As CRTLightAccelDir::create and insert.
-			    grids.GridSize = AccelGridSize;
-			    grids.HalfCell = light.DirectionalRadius / float(AccelGridSize);
-			    const float cell = 2.f * grids.HalfCell;
-			    CMatrix identity;
-			    identity.identity();
-			    grids.Faces[0].create(AccelGridSize, cell > 0.f ? cell : 1.f, identity, ShadowTriangles.size());
-			    grids.ToLightSpace = lightFrameAlong(light.Direction).inverted();
 			    const float dd = light.Direction * light.Direction;
+			    float& minDistance = direct ? grids.MinDistance : boxes.MinDistance;
+			    std::vector<uint32>& inserted = direct ? grids.Inserted : boxes.Inserted;
 			    forEachTriangle(
-			        light,
+			        light, first, last,
 			        [&](const SShadowTriangle& s, uint32 index)
 			        {
 				        const CVector c = (s.V0 + s.V1 + s.V2) * 0.33333334f;
@@ -336,7 +403,7 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 				        if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction, light.DirectionalRadius))
 					        return;
 				        const float along = dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
-				        grids.MinDistance = std::min(grids.MinDistance, along - r);
+				        minDistance = std::min(minDistance, along - r);
 				        const CVector a = grids.ToLightSpace.mulPoint(s.V0), b = grids.ToLightSpace.mulPoint(s.V1),
 				                      d = grids.ToLightSpace.mulPoint(s.V2);
 				        CVector bmin, bmax;
@@ -344,34 +411,29 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 				        bmin.minOf(bmin, d);
 				        bmax.maxOf(a, b);
 				        bmax.maxOf(bmax, d);
-				        grids.Faces[0].insert(bmin, bmax, index);
-				        grids.Inserted.push_back(index);
+				        add(0, bmin, bmax, index);
+				        inserted.push_back(index);
 			        });
 		    }
 		    else if (LightInfos[i].Kind == 1)
-		    {
-			    for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
-				    grids.Faces[f].create(AccelGridSize, 1.f / float(AccelGridSize), CRTLightAccelPoint::faceBasis(f),
-				                          ShadowTriangles.size() / 2);
 			    forEachTriangle(
-			        light,
+			        light, first, last,
 			        [&](const SShadowTriangle& s, uint32 index)
 			        {
 				        const CTriangle tri(s.V0 - light.Position, s.V1 - light.Position, s.V2 - light.Position);
 				        if (!doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0), light.AttenuationEnd))
 					        return;
-				        CVector bmin[CRTLightAccelPoint::FaceCount], bmax[CRTLightAccelPoint::FaceCount];
+				        CVector bmin[FaceCount], bmax[FaceCount];
 				        for (uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax); reached;
 				             reached &= reached - 1)
 				        {
 					        const uint32 f = uint32(__builtin_ctz(reached));
-					        grids.Faces[f].insert(bmin[f], bmax[f], index);
+					        add(f, bmin[f], bmax[f], index);
 				        }
 			        });
-		    }
+		    if (blocksLeft[i].fetch_sub(1, std::memory_order_acq_rel) == 1)
+			    fillGrids(i);
 	    });
-	forEach(lights.size() * CRTLightAccelPoint::FaceCount, [&](size_t k)
-	        { ShadowGrids[k / CRTLightAccelPoint::FaceCount].Faces[k % CRTLightAccelPoint::FaceCount].build(); });
 }
 
 void CRayTraceWorld::addNodeTree(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes, TimeValue time,
