@@ -4,6 +4,7 @@
 #define VX_MATRIX_H
 
 #include <cstddef>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -172,47 +173,68 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 	const __m128 rows3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
 	auto load3 = [rows3](const float* p) { return _mm_and_ps(_mm_loadu_ps(p), rows3); };
 	// Each case stores its own result: the 3x3 columns and the translation (the projection row,
-	// not stored, written as 0), then the scale and the state beside it in one store.
+	// not stored, written as 0), then the scale and the state beside it.
 	static_assert(offsetof(CMatrix, StateBits) == offsetof(CMatrix, UniformScale) + 4, "scale and state adjacent");
-	auto store = [this, e, both](__m128 c0, __m128 c1, __m128 c2, __m128 t, __m128 scale)
+	auto store = [e](__m128 c0, __m128 c1, __m128 c2, __m128 t)
 	{
 		_mm_storeu_ps(e, c0);
 		_mm_storeu_ps(e + 4, c1);
 		_mm_storeu_ps(e + 8, c2);
 		_mm_storeu_ps(e + 12, t);
-		_mm_storel_epi64(reinterpret_cast<__m128i*>(&UniformScale),
-		                 _mm_unpacklo_epi32(_mm_castps_si128(scale), _mm_cvtsi32_si128(int(both | StateRotStored))));
+	};
+	// Scale 1 and the state in one store from the integer side, which leaves the vector stores
+	// to the columns.
+	auto storeUnitScale = [this, both]
+	{
+		const uint64 scaleState = uint64(both | StateRotStored) << 32 | 0x3f800000u;
+		std::memcpy(&UniformScale, &scaleState, sizeof(scaleState));
 	};
 	if ((both & ~StateTranslation) == 0)
 	{
+		// The translation read from the element before it and shifted down, so that lane 3 comes
+		// in as 0 without a mask.
+		auto loadT = [](const float* p)
+		{ return _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(_mm_loadu_ps(p + 11)), 4)); };
 		__m128 t = _mm_setzero_ps();
 		if (sa & StateTranslation)
-			t = _mm_add_ps(load3(eb + 12), load3(ea + 12));
+			t = _mm_add_ps(loadT(eb), loadT(ea));
 		else if (sb & StateTranslation)
-			t = load3(eb + 12);
-		store(_mm_setr_ps(1.f, 0.f, 0.f, 0.f), _mm_setr_ps(0.f, 1.f, 0.f, 0.f), _mm_setr_ps(0.f, 0.f, 1.f, 0.f), t,
-		      _mm_set_ss(1.f));
+			t = loadT(eb);
+		store(_mm_setr_ps(1.f, 0.f, 0.f, 0.f), _mm_setr_ps(0.f, 1.f, 0.f, 0.f), _mm_setr_ps(0.f, 0.f, 1.f, 0.f), t);
+		storeUnitScale();
 		return;
 	}
-	// Each a uniform scale: together nothing else, and neither the identity.
-	if (both == StateScaleUniform && (sa & sb))
+	// Each a uniform scale: together nothing else, and neither the identity. Marked likely so
+	// that the compiler lays this case out straight after its test: each jump taken more cost
+	// the short cases here a tenth of their time.
+	if (__builtin_expect(both == StateScaleUniform, 1) && __builtin_expect((sa & sb & StateScaleUniform) != 0, 1))
 	{
 		const __m128 d0 = _mm_mul_ss(_mm_load_ss(ea), _mm_load_ss(eb));
 		const __m128 d1 = _mm_mul_ss(_mm_load_ss(ea + 5), _mm_load_ss(eb + 5));
 		const __m128 d2 = _mm_mul_ss(_mm_load_ss(ea + 10), _mm_load_ss(eb + 10));
-		store(d0, _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(1, 1, 0, 1)), _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 0, 1, 1)),
-		      _mm_setzero_ps(), _mm_mul_ss(_mm_load_ss(&a.UniformScale), _mm_load_ss(&b.UniformScale)));
+		_mm_storeu_ps(e, d0);
+		_mm_storeu_ps(e + 4, _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(1, 1, 0, 1)));
+		_mm_storeu_ps(e + 8, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 0, 1, 1)));
+		const uint64 zero = 0;
+		std::memcpy(e + 12, &zero, sizeof(zero));
+		std::memcpy(e + 14, &zero, sizeof(zero));
+		// The scale and the state beside it in one store.
+		const __m128 scale = _mm_mul_ss(_mm_load_ss(&a.UniformScale), _mm_load_ss(&b.UniformScale));
+		_mm_storel_epi64(reinterpret_cast<__m128i*>(&UniformScale),
+		                 _mm_unpacklo_epi32(_mm_castps_si128(scale), _mm_cvtsi32_si128(int(both | StateRotStored))));
 		return;
 	}
 	if ((sa & sb & StateRotation) && !(both & (StateScaleUniform | StateScaleAny | StateProjection)))
 	{
 		// Column c of the 3x3 product, summed in the order of the general code.
 		const __m128 a0 = load3(ea), a1 = load3(ea + 4), a2 = load3(ea + 8);
+		// b's column is loaded once and its first three lanes spread.
 		auto column = [&](const float* bc)
 		{
-			__m128 s = _mm_mul_ps(a0, _mm_set1_ps(bc[0]));
-			s = _mm_add_ps(s, _mm_mul_ps(a1, _mm_set1_ps(bc[1])));
-			return _mm_add_ps(s, _mm_mul_ps(a2, _mm_set1_ps(bc[2])));
+			const __m128 b = _mm_loadu_ps(bc);
+			__m128 s = _mm_mul_ps(a0, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 0, 0)));
+			s = _mm_add_ps(s, _mm_mul_ps(a1, _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1))));
+			return _mm_add_ps(s, _mm_mul_ps(a2, _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 2, 2))));
 		};
 		const __m128 c0 = column(eb), c1 = column(eb + 4), c2 = column(eb + 8);
 		__m128 t = _mm_setzero_ps();
@@ -222,7 +244,8 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 			if (sa & StateTranslation)
 				t = _mm_add_ps(t, load3(ea + 12));
 		}
-		store(c0, c1, c2, t, _mm_set_ss(1.f));
+		store(c0, c1, c2, t);
+		storeUnitScale();
 		return;
 	}
 	setMulMatrixOther(a, b);
