@@ -138,6 +138,41 @@ inline void expectInside(const std::vector<std::pair<std::string, RECT>>& places
 		    << area.left << ", " << area.top << ", " << area.right << ", " << area.bottom << ")";
 }
 
+// Whether a window of that size could lie somewhere in the area clear of all the rectangles.
+inline bool roomFor(LONG width, LONG height, const RECT& area, const std::vector<std::pair<std::string, RECT>>& taken)
+{
+	for (LONG y = area.top; y + height <= area.bottom; y += 4)
+		for (LONG x = area.left; x + width <= area.right; x += 4)
+			if (std::all_of(taken.begin(), taken.end(),
+			                [&](const auto& t)
+			                {
+				                const RECT& r = t.second;
+				                return x + width <= r.left || r.right <= x || y + height <= r.top || r.bottom <= y;
+			                }))
+				return true;
+	return false;
+}
+
+// Checks, of windows in the order they opened, that the last lies inside the area and covers none
+// of those opened before it, unless the area has no room for it clear of them.
+inline void expectLastOpenedClear(const std::vector<std::pair<std::string, RECT>>& opened, const RECT& area)
+{
+	if (opened.empty())
+		return;
+	const auto& [name, r] = opened.back();
+	expectInside({opened.back()}, area);
+	const std::vector<std::pair<std::string, RECT>> before(opened.begin(), opened.end() - 1);
+	bool clear = true;
+	for (const auto& [other, o] : before)
+		clear = clear && (r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top);
+	if (!clear)
+	{
+		EXPECT_FALSE(roomFor(r.right - r.left, r.bottom - r.top, area, before))
+		    << name << " (" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom
+		    << ") covers another window, though the screen has room for it";
+	}
+}
+
 // Checks that the range editors among a window's children (the windows holding a value edit and
 // a "range..." button) are `count` and that none covers another.
 inline void expectRangeEditorsApart(HWND parent, size_t count)

@@ -212,6 +212,7 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		const __m128 d0 = _mm_mul_ss(_mm_load_ss(ea), _mm_load_ss(eb));
 		const __m128 d1 = _mm_mul_ss(_mm_load_ss(ea + 5), _mm_load_ss(eb + 5));
 		const __m128 d2 = _mm_mul_ss(_mm_load_ss(ea + 10), _mm_load_ss(eb + 10));
+		const __m128 scale = _mm_mul_ss(_mm_load_ss(&a.UniformScale), _mm_load_ss(&b.UniformScale));
 		_mm_storeu_ps(e, d0);
 		_mm_storeu_ps(e + 4, _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(1, 1, 0, 1)));
 		_mm_storeu_ps(e + 8, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 0, 1, 1)));
@@ -219,7 +220,6 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		std::memcpy(e + 12, &zero, sizeof(zero));
 		std::memcpy(e + 14, &zero, sizeof(zero));
 		// The scale and the state beside it in one store.
-		const __m128 scale = _mm_mul_ss(_mm_load_ss(&a.UniformScale), _mm_load_ss(&b.UniformScale));
 		_mm_storel_epi64(reinterpret_cast<__m128i*>(&UniformScale),
 		                 _mm_unpacklo_epi32(_mm_castps_si128(scale), _mm_cvtsi32_si128(int(both | StateRotStored))));
 		return;

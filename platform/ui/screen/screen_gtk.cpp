@@ -1871,6 +1871,12 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else if (s.Kind == KindComboBox)
 	{
 		w = gtk_combo_box_text_new();
+		// As wide as its place, not as its widest item: a text that does not fit ends in "...".
+		GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
+		for (GList* c = cells; c; c = c->next)
+			if (GTK_IS_CELL_RENDERER_TEXT(c->data))
+				g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+		g_list_free(cells);
 		g_signal_connect(w, "changed", G_CALLBACK(onComboChanged), hwnd);
 	}
 	else if (s.Kind == KindListBox || s.Kind == KindTree)

@@ -557,21 +557,6 @@ TEST_F(ViewerScreenTest, TheNextSessionRestoresTheBackgroundAndTheWindowsPlaces)
 	}
 }
 
-// Whether a window of that size could lie somewhere in the area clear of all the rectangles.
-bool roomFor(LONG width, LONG height, const RECT& area, const std::vector<std::pair<std::string, RECT>>& taken)
-{
-	for (LONG y = area.top; y + height <= area.bottom; y += 4)
-		for (LONG x = area.left; x + width <= area.right; x += 4)
-			if (std::all_of(taken.begin(), taken.end(),
-			                [&](const auto& t)
-			                {
-				                const RECT& r = t.second;
-				                return x + width <= r.left || r.right <= x || y + height <= r.top || r.bottom <= y;
-			                }))
-				return true;
-	return false;
-}
-
 // The tool windows of the Window menu opened in turn at a first start: each beside the main
 // window, clear of it and of those open before it wherever the screen has room for it, and inside
 // the screen.
@@ -611,16 +596,7 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 					opened.push_back(w);
 			ASSERT_EQ(opened.size(), before.size() + 1);
 			ASSERT_TRUE(waitFor(shownPlaces));
-			const RECT r = places.back().second;
-			expectInside({places.back()}, area);
-			bool clear = true;
-			for (const auto& [other, o] : before)
-				clear = clear && (r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top);
-			if (!clear)
-			{
-				EXPECT_FALSE(roomFor(r.right - r.left, r.bottom - r.top, area, before))
-				    << "it covers another window, though the screen has room for it";
-			}
+			expectLastOpenedClear(places, area);
 		}
 	}
 }

@@ -17,9 +17,12 @@
 
 #include "particle_pages.h"
 #include "resource.h"
+#include "start_stop_particle_system.h"
 #include "vegetable_dlg.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_dot.h"
+#include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_face_look_at.h"
 #include "vyx/3d/ps_fan_light.h"
@@ -189,16 +192,12 @@ std::vector<std::string> windowFaults(HWND window)
 	return faults;
 }
 
-// The windows shown as windows of their own: the top-level ones and the popups they own.
+// The windows shown as windows of their own: the top-level ones and the popups they own, however
+// deep in a window their owner lies (a page's attribute editor owns its scheme's window).
 std::vector<HWND> shownWindows()
 {
-	std::vector<HWND> windows = VXUI::topLevelWindows();
-	for (size_t k = 0; k < windows.size(); ++k)
-		for (HWND child : VXUI::state(windows[k]).Children)
-			if (!(VXUI::state(child).Style & WS_CHILD))
-				windows.push_back(child);
 	std::vector<HWND> shown;
-	for (HWND w : windows)
+	for (HWND w : VXUI::windowsOfTheirOwn())
 		if (::IsWindowVisible(w))
 			shown.push_back(w);
 	return shown;
@@ -389,6 +388,111 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 				expectLaidOut(name + " page: " + VXUI::state(w).Text, w);
 	}
 	node->setModified(false);
+}
+
+// The attributes of a renderer in scheme mode (its colour and its size gradients), on screens of
+// people's sizes: no control of its page covers another, and the windows its buttons open are laid
+// out too: the gradients of "edit", the scheme bank of "get" and the name prompt of "put", the last
+// two modal, looked at while they run. Each opens clear of the editor, of its playback window and
+// of those opened before it, wherever the screen has room for it.
+TEST_F(LayoutScreenTest, SchemeAttributesAndTheWindowsTheyOpenShowApart)
+{
+	writePS("a.ps", "a");
+	const std::filesystem::path workspace = writeWorkspace("w.pws", {"a.ps"});
+	for (const RECT& area : peoplesScreens())
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		closeViewer();
+		Viewer.reset();
+		VXUI::pumpScreen();
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+		open();
+		editor().loadWorkspace(workspace);
+		editor().ShowWindow(SW_SHOW);
+		settle();
+		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+		ASSERT_NE(node->getPSPointer(), nullptr);
+		auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+		auto* drops = new VX3D::CPSFaceLookAt;
+		located->bind(drops);
+		const VXMISC::CRGBA colours[] = {VXMISC::CRGBA::White, VXMISC::CRGBA::Black};
+		drops->setColorScheme(new VX3D::CPSColorGradient(colours, 2, 16));
+		const float sizes[] = {0.1f, 0.5f};
+		drops->setSizeScheme(new VX3D::CPSFloatGradient(sizes, 2, 16));
+		CWnd* page = createBindablePage(node, drops, &editor());
+		ASSERT_NE(page, nullptr);
+		editor().setRightPane(page);
+		settle();
+		expectLaidOut("face look-at page in scheme mode", editor().m_hWnd);
+
+		// The windows in the order they opened, each as the screen shows it.
+		std::vector<HWND> opened = {frame().m_hWnd, editor().m_hWnd, editor().getStartStopDlg()->m_hWnd};
+		std::vector<std::pair<std::string, RECT>> places;
+		auto placeOf = [&](HWND w)
+		{
+			RECT r{};
+			EXPECT_TRUE(VXUI::screenPlace(w, r)) << VXUI::state(w).Text << ": not on screen";
+			places.push_back({VXUI::state(w).Text, r});
+		};
+		for (HWND w : opened)
+		{
+			placeOf(w);
+			expectLastOpenedClear(places, area);
+		}
+		// The buttons of the attributes in scheme mode, in the page's nested dialogs.
+		auto buttons = [&](int id)
+		{
+			std::vector<HWND> found;
+			std::function<void(HWND)> look = [&](HWND parent)
+			{
+				for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+					if (VXUI::state(c).Kind == VXUI::KindDialog)
+						look(c);
+					else if (::GetDlgCtrlID(c) == id && ::IsWindowVisible(c) && ::IsWindowEnabled(c))
+						found.push_back(c);
+			};
+			look(page->m_hWnd);
+			return found;
+		};
+		// The prompts of "get" and "put", looked at while they run, then cancelled.
+		for (const auto& [id, prompt] : {std::pair{1075, 1084}, std::pair{1079, 1085}})
+		{
+			const std::vector<HWND> at = buttons(id);
+			ASSERT_FALSE(at.empty()) << "no button " << id;
+			bool seen = false;
+			VXUI::scriptDialog(prompt,
+			                   [&, prompt = prompt](HWND dlg)
+			                   {
+				                   seen = true;
+				                   ::ShowWindow(dlg, SW_SHOW);
+				                   expectLaidOut("prompt " + std::to_string(prompt), dlg);
+				                   placeOf(dlg);
+				                   expectLastOpenedClear(places, area);
+				                   places.pop_back();
+				                   ::EndDialog(dlg, IDCANCEL);
+			                   });
+			ASSERT_TRUE(VXUI::click(at.front()));
+			EXPECT_TRUE(seen) << "button " << id << " opened no prompt " << prompt;
+		}
+		// Each "edit" opens its scheme's window, and keeps it open.
+		const std::vector<HWND> edits = buttons(1074);
+		EXPECT_EQ(edits.size(), 2u);
+		for (HWND edit : edits)
+		{
+			ASSERT_TRUE(VXUI::click(edit));
+			settle();
+			size_t before = opened.size();
+			for (HWND w : shownWindows())
+				if (std::find(opened.begin(), opened.end(), w) == opened.end())
+					opened.push_back(w);
+			ASSERT_EQ(opened.size(), before + 1) << "the edit button opened no window";
+			expectLaidOut("scheme window " + VXUI::state(opened.back()).Text, opened.back());
+			placeOf(opened.back());
+			expectLastOpenedClear(places, area);
+		}
+		node->setModified(false);
+	}
 }
 
 #endif

@@ -655,7 +655,7 @@ CDialogTemplate gradientWindow()
 	               at(push(1093, "Insert"), 66, 4, 36, 14), at(push(1094, "Add"), 104, 4, 34, 14),
 	               at(push(1097, "Remove"), 140, 4, 40, 14), at(push(1095, "Up"), 182, 4, 32, 14),
 	               at(push(1096, "Down"), 216, 4, 36, 14), at(label(1092), 66, 54, 8),
-	               hidden(at(label(1141, "Nb samples :"), 66, 32, 36))});
+	               hidden(at(label(1141, "Nb samples :"), 66, 32, 48))});
 }
 
 // The particle system's page. Its range editors come in pixels: the user parameters' at

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "file_dialog.h"
 
@@ -320,6 +321,29 @@ void CParticleDlg::keepInsideScreen()
 		MoveWindow(x, y, width, height);
 }
 
+void CParticleDlg::keepPlaybackClear()
+{
+	CRect area, editor, playback;
+	if (!workArea(area) || !m_hWnd || !StartStopDlg->m_hWnd || !StartStopDlg->IsWindowVisible())
+		return;
+	GetWindowRect(&editor);
+	editor.bottom += unseenFrame();
+	StartStopDlg->GetWindowRect(&playback);
+	if (editor.right <= playback.left || playback.right <= editor.left || editor.bottom <= playback.top ||
+	    playback.bottom <= editor.top)
+		return;
+	std::vector<RECT> others;
+	for (HWND window : VXUI::windowsOfTheirOwn())
+		if (window != m_hWnd && window != StartStopDlg->m_hWnd && ::IsWindowVisible(window))
+		{
+			RECT r{};
+			::GetWindowRect(window, &r);
+			others.push_back(r);
+		}
+	const POINT at = VXUI::placeBeside(SIZE{playback.Width(), playback.Height()}, editor, others, area);
+	StartStopDlg->SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CParticleDlg::OnChar(UINT ch, UINT repeat, UINT flags)
 {
 	if (ch == ' ' || ch == 'p' || ch == 'P')
@@ -370,6 +394,7 @@ void CParticleDlg::setRightPane(CWnd* pane)
 	const CSize min = getMinimumSize();
 	MoveWindow(r.left, r.top, std::max<int>(r.Width(), min.cx), std::max<int>(r.Height(), min.cy));
 	keepInsideScreen();
+	keepPlaybackClear();
 	if (CurrentRightPane)
 		CurrentRightPane->Invalidate();
 	Invalidate();

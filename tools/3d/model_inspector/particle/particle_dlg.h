@@ -152,6 +152,8 @@ private:
 	int unseenFrame() const;
 	// The window moved up and left where it reaches past the screen.
 	void keepInsideScreen();
+	// Grown over its playback window, which keeps no place: that window moves beside it again.
+	void keepPlaybackClear();
 	void scrollPaneTo(int pos);
 };
 

@@ -1,5 +1,7 @@
 #include "value_gradient_dlg.h"
 
+#include <algorithm>
+
 #include "basis_edit.h"
 #include "color_edit.h"
 #include "vyx/misc/debug.h"
@@ -93,7 +95,11 @@ BOOL CValueGradientDlg::OnInitDialog()
 	{
 		_NbStepWrapper.I = _ClientInterface;
 		_NbStepDlg->setWrapper(&_NbStepWrapper);
-		_NbStepDlg->init(181, 45, this);
+		// Right of its label, however wide the label's font makes it.
+		CRect label;
+		GetDlgItem(1141)->GetWindowRect(&label);
+		ScreenToClient(&label);
+		_NbStepDlg->init(uint32(std::max<LONG>(181, label.right + 4)), 45, this);
 		_NbStepDlg->enableLowerBound(0, true);
 		GetDlgItem(1141)->ShowWindow(SW_SHOW);
 	}
