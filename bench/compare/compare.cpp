@@ -35,6 +35,7 @@
 #include "bench_room.h"
 #include "export_lightmap_calc.h"
 #include "export_lightmap_light.h"
+#include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
 #endif
 
@@ -929,6 +930,32 @@ void png16Rows()
 // Lightmaps: the benchmark's room (bench/lightmap) beside Embree on one thread.
 
 #ifdef VYX_COMPARE_LIGHTMAP
+// What the machine gives the calculation's threads at the moment: about as much arithmetic as one
+// calculation on one thread, on no shared data, shared out evenly over the lumel workers.
+void arithmeticOnThreads(uint32 threads)
+{
+	constexpr uint64 Total = uint64(1) << 26;
+	CLumelWorkers::TUse workers = CLumelWorkers::acquire(threads, {});
+	std::vector<uint64> sums(size_t(threads) * 8);
+	workers->run(
+	    threads,
+	    [&](size_t part)
+	    {
+		    uint64 a = part + 1, b = 2, c = 3, d = 4;
+		    for (uint64 i = 0; i < Total / threads; ++i)
+		    {
+			    a += a >> 3;
+			    b += b >> 5;
+			    c ^= c << 1;
+			    d ^= d << 3;
+			    a ^= i, b += i, c ^= i, d += i;
+		    }
+		    sums[part * 8] = a ^ b ^ c ^ d;
+	    },
+	    1);
+	benchmark::DoNotOptimize(sums.data());
+}
+
 void lightmapRows()
 {
 	const char* const rowNames[] = {"lightmap world build", "lightmap shadow rays",
@@ -1078,6 +1105,10 @@ void lightmapRows()
 		printRow(name, t, limit);
 		const double files = median(fileNs);
 		printRow("  its files alone / 1 thread", CRowTimes{files, t.Reference, files / t.Reference}, 0);
+		printRow("  plain arithmetic, same threads / 1",
+		         measureRow([threads = threads] { arithmeticOnThreads(threads); }, [] { arithmeticOnThreads(1); }, 1, 9,
+		                    nullptr),
+		         0);
 	}
 	exporter.reset();
 	theLightmapExecution = SLightmapExecution();

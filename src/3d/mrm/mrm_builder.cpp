@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <memory>
 
 #include "vyx/3d/mesh_vertex_program.h"
 #include "vyx/misc/debug.h"
@@ -63,22 +64,22 @@ public:
 		_NumAttributes = std::clamp<sint32>(numAttributes, 0, VX3D_MRM_MAX_ATTRIB);
 	}
 
-	// The final wedge of the corner; make() gives it the first time.
-	template <class TMake> sint32 find(const CMRMLevelCorner& c, TMake&& make)
+	// The final wedge of a corner of the vertex and wedges; make() gives it the first time.
+	template <class TMake> sint32 find(sint32 vertex, const sint32* attributes, TMake&& make)
 	{
-		sint32& head = _Head[size_t(c.Vertex)];
+		sint32& head = _Head[size_t(vertex)];
 		for (sint32 e = head; e >= 0; e = _Entries[size_t(e)].Next)
 		{
 			const CEntry& entry = _Entries[size_t(e)];
 			// A plain loop: the lists are a few words, too short for a call to compare them.
 			sint32 a = 0;
-			while (a < _NumAttributes && c.Attributes[a] == entry.Attributes[a])
+			while (a < _NumAttributes && attributes[a] == entry.Attributes[a])
 				++a;
 			if (a == _NumAttributes)
 				return entry.Id;
 		}
 		CEntry entry;
-		std::copy(c.Attributes, c.Attributes + _NumAttributes, entry.Attributes);
+		std::copy(attributes, attributes + _NumAttributes, entry.Attributes);
 		entry.Id = make();
 		entry.Next = head;
 		head = sint32(_Entries.size());
@@ -878,23 +879,27 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	CMRMMeshFinal::CWedge::CompareSkinning = _Skinned;
 	finalMRM.Lods.resize(n);
 
-	auto makeWedge = [this](const CMRMLevelMesh& level, const CMRMLevelCorner& c)
+	auto makeWedge = [this](const CMRMLevelMesh& level, sint32 vertex, const sint32* attributes)
 	{
 		CMRMMeshFinal::CWedge w;
-		w.Vertex = level.Vertices[c.Vertex];
+		w.Vertex = level.Vertices[vertex];
 		if (_Skinned)
-			w.Skin = level.SkinWeights[c.Vertex];
+			w.Skin = level.SkinWeights[vertex];
 		for (sint32 at = 0; at < NumAttributes; ++at)
-			w.Attributes[at] = level.WedgeValues[at][c.Attributes[at]];
+			w.Attributes[at] = level.WedgeValues[at][attributes[at]];
 		return w;
 	};
 
 	// The corners of a level naming the same vertex and wedges make the same final wedge: the
 	// table is searched once per such corner kind. A level's end wedges are wedges of the next
 	// coarser level, made from its vertices and wedges: the memo of that level's start wedges
-	// serves them.
+	// serves them. A corner whose wedge changes on the way to the coarser level takes the
+	// geomorph slot of its start and end wedges, slots numbered per level as they are first met;
+	// its final face names the slot as -1 - slot until the slots' count, the head of the wedge
+	// table, is known.
 	CCornerWedgeMemo memos[2];
 	finalMRM.WedgeIndex.reserve(lods.empty() ? 0 : lods.back().Vertices.size() * 2);
+	sint32 count = 0;
 	for (size_t i = 0; i < n; ++i)
 	{
 		CMRMLodMesh& lod = lods[i];
@@ -902,88 +907,67 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 		CCornerWedgeMemo& startMemo = memos[i & 1];
 		CCornerWedgeMemo& endMemo = memos[(i + 1) & 1];
 		startMemo.reset(lod.Vertices.size(), NumAttributes);
+		CMRMMeshFinal::CFinalLod& lodDest = finalMRM.Lods[i];
+		lodDest.Faces.resize(lod.Faces.size());
+		_GeomorphMap.clear();
 		for (size_t j = 0; j < lod.Faces.size(); ++j)
 		{
+			CMRMLevelFace& face = lod.Faces[j];
+			CMRMMeshFinal::CFace& dest = lodDest.Faces[j];
+			dest.MaterialId = face.MaterialId;
 			for (sint k = 0; k < 3; ++k)
 			{
-				CMRMLevelCorner& c = lod.Faces[j].Corner[k];
-				c.WedgeStartId = startMemo.find(c, [&] { return finalMRM.findInsertWedge(makeWedge(lod, c)); });
+				CMRMLevelCorner& c = face.Corner[k];
+				c.WedgeStartId = startMemo.find(c.Vertex, c.Attributes, [&]
+				                                { return finalMRM.findInsertWedge(makeWedge(lod, c.Vertex, c.Attributes)); });
 				if (i == 0)
 					c.WedgeEndId = c.WedgeStartId;
 				else
 				{
-					const CMRMLevelCorner t = lod.targetCorner(c);
-					c.WedgeEndId = endMemo.find(t, [&] { return finalMRM.findInsertWedge(makeWedge(prev, t)); });
+					const sint32 vertex = lod.VertexTargets[size_t(c.Vertex)];
+					sint32 attributes[VX3D_MRM_MAX_ATTRIB];
+					for (sint32 at = 0; at < NumAttributes; ++at)
+						attributes[at] = lod.WedgeTargets[at][size_t(c.Attributes[at])];
+					c.WedgeEndId = endMemo.find(vertex, attributes, [&]
+					                            { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
 				}
-			}
-		}
-		finalMRM.Lods[i].WedgeCount = sint32(finalMRM.Wedges.size());
-	}
-
-	// Geomorph slots.
-	sint32 count = 0;
-	for (size_t i = 1; i < n; ++i)
-	{
-		_GeomorphMap.clear();
-		sint32 next = 0;
-		for (CMRMLevelFace& f : lods[i].Faces)
-		{
-			for (CMRMLevelCorner& c : f.Corner)
-			{
 				if (c.WedgeStartId == c.WedgeEndId)
+				{
+					dest.WedgeId[k] = c.WedgeStartId;
 					continue;
-				const std::pair<sint32, bool> ins = _GeomorphMap.emplace(wedgePair(c), next);
+				}
+				const std::pair<sint32, bool> ins =
+				    _GeomorphMap.emplace(wedgePair(c), sint32(lodDest.Geomorphs.size()));
 				if (ins.second)
-					++next;
-				c.WedgeGeomId = ins.first;
-			}
-		}
-		count = std::max(count, next);
-	}
-	finalMRM.GeomorphSlotCount = count;
-	finalMRM.Wedges.insert(finalMRM.Wedges.begin(), size_t(count), CMRMMeshFinal::CWedge());
-	for (size_t i = 0; i < n; ++i)
-	{
-		for (CMRMLevelFace& f : lods[i].Faces)
-		{
-			for (CMRMLevelCorner& c : f.Corner)
-			{
-				c.WedgeStartId += count;
-				c.WedgeEndId += count;
-			}
-		}
-		finalMRM.Lods[i].WedgeCount += count;
-	}
-
-	// Final faces.
-	for (size_t i = 0; i < n; ++i)
-	{
-		CMRMMeshFinal::CFinalLod& lodDest = finalMRM.Lods[i];
-		const std::vector<CMRMLevelFace>& faces = lods[i].Faces;
-		lodDest.Faces.resize(faces.size());
-		_GeomorphMap.clear();
-		for (size_t j = 0; j < faces.size(); ++j)
-		{
-			lodDest.Faces[j].MaterialId = faces[j].MaterialId;
-			for (sint k = 0; k < 3; ++k)
-			{
-				const CMRMLevelCorner& c = faces[j].Corner[k];
-				if (c.WedgeStartId == c.WedgeEndId)
 				{
-					lodDest.Faces[j].WedgeId[k] = c.WedgeStartId;
-					continue;
-				}
-				lodDest.Faces[j].WedgeId[k] = c.WedgeGeomId;
-				if (_GeomorphMap.emplace(wedgePair(c), c.WedgeGeomId).second)
-				{
-					vxassertmsg(c.WedgeGeomId == sint32(lodDest.Geomorphs.size()),
-					            ("corner.WedgeGeomId==(sint)lodDest.Geomorphs.size()"));
 					CMRMWedgeGeomorph gm;
 					gm.Start = c.WedgeStartId;
 					gm.End = c.WedgeEndId;
 					lodDest.Geomorphs.push_back(gm);
 				}
+				c.WedgeGeomId = ins.first;
+				dest.WedgeId[k] = -1 - ins.first;
 			}
+		}
+		lodDest.WedgeCount = sint32(finalMRM.Wedges.size());
+		count = std::max(count, sint32(lodDest.Geomorphs.size()));
+	}
+
+	// The geomorph slots head the wedge table.
+	finalMRM.GeomorphSlotCount = count;
+	finalMRM.Wedges.insert(finalMRM.Wedges.begin(), size_t(count), CMRMMeshFinal::CWedge());
+	for (CMRMMeshFinal::CFinalLod& lodDest : finalMRM.Lods)
+	{
+		lodDest.WedgeCount += count;
+		for (CMRMMeshFinal::CFace& f : lodDest.Faces)
+		{
+			for (sint32& id : f.WedgeId)
+				id = id < 0 ? -1 - id : id + count;
+		}
+		for (CMRMWedgeGeomorph& gm : lodDest.Geomorphs)
+		{
+			gm.Start += count;
+			gm.End += count;
 		}
 	}
 
@@ -1028,9 +1012,9 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 				for (size_t b = 0; b < numBS; ++b)
 				{
 					std::vector<CMRMMeshFinal::CWedge>& dest = finalMRM.BlendShapeFinals[b].Wedges;
-					dest[c.WedgeStartId] = makeBSWedge(lod.BlendShapes[b], c);
+					dest[size_t(c.WedgeStartId + count)] = makeBSWedge(lod.BlendShapes[b], c);
 					if (i > 0 && c.WedgeStartId != c.WedgeEndId)
-						dest[c.WedgeEndId] = makeBSWedge(prev.BlendShapes[b], lod.targetCorner(c));
+						dest[size_t(c.WedgeEndId + count)] = makeBSWedge(prev.BlendShapes[b], lod.targetCorner(c));
 				}
 			}
 		}
@@ -1358,8 +1342,8 @@ void preparePass(CMeshMRMGeom::CRdrPass& pass, uint32 numFaces, bool wide)
 {
 	if (wide)
 		pass.PBlock.setFormat(CIndexBuffer::Indices32);
-	pass.PBlock.setNumIndexes(0);
 	pass.PBlock.reserve(numFaces * 3);
+	pass.PBlock.setNumIndexes(numFaces * 3);
 }
 
 void preparePass(CMeshMRMSkinnedGeom::CRdrPass& pass, uint32 numFaces, bool)
@@ -1367,19 +1351,38 @@ void preparePass(CMeshMRMSkinnedGeom::CRdrPass& pass, uint32 numFaces, bool)
 	pass.PBlock.reserve(numFaces * 3);
 }
 
-void addTriangle(CMeshMRMGeom::CRdrPass& pass, const sint32* w)
+// A LOD's triangles in face order into the passes of their materials, each pass's index buffer
+// locked once.
+void writeTriangles(std::vector<CMeshMRMGeom::CRdrPass>& passes, const std::vector<CMRMMeshFinal::CFace>& faces,
+                    const std::vector<sint32>& passOfMaterial)
 {
-	const uint32 at = pass.PBlock.getNumIndexes();
-	pass.PBlock.setNumIndexes(at + 3);
-	CIndexBufferReadWrite iba;
-	pass.PBlock.lock(iba, at, at + 3);
-	iba.setTri(at, uint32(w[0]), uint32(w[1]), uint32(w[2]));
+	std::vector<std::unique_ptr<CIndexBufferReadWrite>> locks(passes.size());
+	std::vector<uint32> at(passes.size(), 0);
+	for (size_t p = 0; p < passes.size(); ++p)
+	{
+		locks[p] = std::make_unique<CIndexBufferReadWrite>();
+		passes[p].PBlock.lock(*locks[p]);
+	}
+	for (const CMRMMeshFinal::CFace& f : faces)
+	{
+		if (f.MaterialId < 0 || size_t(f.MaterialId) >= passOfMaterial.size())
+			continue;
+		const size_t p = size_t(passOfMaterial[size_t(f.MaterialId)]);
+		locks[p]->setTri(at[p], uint32(f.WedgeId[0]), uint32(f.WedgeId[1]), uint32(f.WedgeId[2]));
+		at[p] += 3;
+	}
 }
 
-void addTriangle(CMeshMRMSkinnedGeom::CRdrPass& pass, const sint32* w)
+void writeTriangles(std::vector<CMeshMRMSkinnedGeom::CRdrPass>& passes,
+                    const std::vector<CMRMMeshFinal::CFace>& faces, const std::vector<sint32>& passOfMaterial)
 {
-	for (sint k = 0; k < 3; ++k)
-		pass.PBlock.push_back(uint16(w[k]));
+	for (const CMRMMeshFinal::CFace& f : faces)
+	{
+		if (f.MaterialId < 0 || size_t(f.MaterialId) >= passOfMaterial.size())
+			continue;
+		for (sint k = 0; k < 3; ++k)
+			passes[size_t(passOfMaterial[size_t(f.MaterialId)])].PBlock.push_back(uint16(f.WedgeId[k]));
+	}
 }
 
 } // namespace
@@ -1503,11 +1506,7 @@ void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, ui
 				passes.back().MaterialId = m;
 				preparePass(passes.back(), faceCount[m], wide);
 			}
-			for (const CMRMMeshFinal::CFace& f : src.Faces)
-			{
-				if (f.MaterialId >= 0 && uint32(f.MaterialId) < numMaxMaterial)
-					addTriangle(passes[size_t(passOfMaterial[size_t(f.MaterialId)])], f.WedgeId);
-			}
+			writeTriangles(passes, src.Faces, passOfMaterial);
 
 			std::vector<uint32>* groups = groupsOf(lod);
 			for (uint g = 0; g < VX3D_MESH_SKINNING_MAX_MATRIX; ++g)

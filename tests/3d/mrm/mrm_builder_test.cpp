@@ -496,6 +496,17 @@ CMesh::CMeshBuild seamedTorus(uint32 nu, uint32 nv, bool skinned)
 	return mb;
 }
 
+// A torus whose faces name one vertex twice or three times, among ordinary ones.
+CMesh::CMeshBuild degenerateTorus()
+{
+	CMesh::CMeshBuild mb = VXTEST::makeTorus(12, 10);
+	for (size_t f = 0; f < mb.Faces.size(); f += 7)
+		mb.Faces[f].Corner[2] = mb.Faces[f].Corner[f % 2];
+	mb.Faces[3].Corner[1] = mb.Faces[3].Corner[0];
+	mb.Faces[3].Corner[2] = mb.Faces[3].Corner[0];
+	return mb;
+}
+
 } // namespace
 
 // The shape files of generated meshes, byte for byte as this builder has always written them.
@@ -537,16 +548,16 @@ TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 	CMeshMRMSkinned skinnedShape;
 	skinnedShape.build(base, skinned, params);
 	EXPECT_EQ(shapeFileHash(skinnedShape), 2198987548969479734ull);
+
+	CMesh::CMeshBuild degenerate = degenerateTorus();
+	CMeshMRM reduced;
+	reduced.build(base, degenerate, noShapes, CMRMParameters());
+	EXPECT_EQ(shapeFileHash(reduced), 17213909658405724316ull);
 }
 
 TEST(MRMBuilder, DegenerateFacesReduce)
 {
-	// Faces that name one vertex twice or three times, among ordinary ones.
-	CMesh::CMeshBuild mb = VXTEST::makeTorus(12, 10);
-	for (size_t f = 0; f < mb.Faces.size(); f += 7)
-		mb.Faces[f].Corner[2] = mb.Faces[f].Corner[f % 2];
-	mb.Faces[3].Corner[1] = mb.Faces[3].Corner[0];
-	mb.Faces[3].Corner[2] = mb.Faces[3].Corner[0];
+	CMesh::CMeshBuild mb = degenerateTorus();
 	std::vector<CMesh::CMeshBuild*> noShapes;
 	CMRMParameters params;
 	CMeshMRMGeomBuild out;
