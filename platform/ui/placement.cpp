@@ -1,6 +1,6 @@
 // Where windows open on the screen: a window with no place of its own opens beside the one it
 // belongs to, clear of the others where the screen has room; the work area that keeps them, and
-// the height a menu bar takes there.
+// the heights a menu bar and a caption take there.
 #include <algorithm>
 #include <optional>
 #include <tuple>
@@ -16,6 +16,7 @@ namespace
 
 std::optional<RECT> WorkAreaLimit;
 int MenuBarHeight = 0;
+int CaptionHeight = 0;
 
 LONG overlapArea(const RECT& a, const RECT& b)
 {
@@ -98,12 +99,18 @@ void setMenuBarHeight(int pixels)
 	MenuBarHeight = std::max(0, pixels);
 }
 
+void setCaptionHeight(int pixels)
+{
+	Lock l = lockModel();
+	CaptionHeight = std::max(0, pixels);
+}
+
 } // namespace VXUI
 
 int GetSystemMetrics(int index)
 {
 	VXUI::Lock l = VXUI::lockModel();
-	return index == SM_CYMENU ? VXUI::MenuBarHeight : 0;
+	return index == SM_CYMENU ? VXUI::MenuBarHeight : index == SM_CYCAPTION ? VXUI::CaptionHeight : 0;
 }
 
 // The work area the screen has; none without a screen.

@@ -90,6 +90,7 @@ struct CTopView
 	GtkWidget* Shell = nullptr;
 	GtkWidget* Fixed = nullptr;    // dialogs: the controls' place
 	GtkWidget* Scrolled = nullptr; // a dialog larger than the screen: the part of it that shows
+	GtkWidget* Caption = nullptr;  // drawn where no window manager draws titles
 	GtkWidget* MenuBar = nullptr;
 	GtkWidget* ToolBar = nullptr;
 	GtkWidget* Line = nullptr; // the status line
@@ -139,14 +140,55 @@ HWND hwndOfData(gpointer data)
 	return static_cast<HWND>(data);
 }
 
-// The height a dialog's menu bar takes above its controls' place.
-int menuBarHeight(const CTopView& top)
+// The height a dialog's caption and menu bar take above its controls' place.
+int barsHeight(const CTopView& top)
 {
-	if (!top.MenuBar)
-		return 0;
-	int least = 0, natural = 0;
-	gtk_widget_get_preferred_height(top.MenuBar, &least, &natural);
-	return natural;
+	int height = 0;
+	for (GtkWidget* bar : {top.Caption, top.MenuBar})
+		if (bar)
+		{
+			int least = 0, natural = 0;
+			gtk_widget_get_preferred_height(bar, &least, &natural);
+			height += natural;
+		}
+	return height;
+}
+
+// Whether a window manager draws the windows' titles (one that says which it is, as they do).
+bool titlesDrawn()
+{
+	GdkScreen* s = gdk_screen_get_default();
+	return s && GDK_IS_X11_SCREEN(s) && std::strcmp(gdk_x11_screen_get_window_manager_name(s), "unknown") != 0;
+}
+
+// A window's caption as the face draws it at the window's top.
+GtkWidget* makeCaption(const std::string& title)
+{
+	GtkWidget* caption = gtk_label_new(title.c_str());
+	gtk_widget_set_name(caption, "vyx-caption");
+	gtk_label_set_xalign(GTK_LABEL(caption), 0.f);
+	gtk_label_set_single_line_mode(GTK_LABEL(caption), TRUE);
+	// A long title does not widen its window.
+	gtk_label_set_ellipsize(GTK_LABEL(caption), PANGO_ELLIPSIZE_END);
+	gtk_widget_show(caption);
+	return caption;
+}
+
+// The caption of a window that has one, where no window manager draws it; none otherwise.
+GtkWidget* captionOf(const CWindowState& s)
+{
+	return (s.Style & WS_CAPTION) == WS_CAPTION && !titlesDrawn() ? makeCaption(s.Text) : nullptr;
+}
+
+// A toolkit dialog's title drawn at the top of its content, where no window manager draws it.
+void captionDialog(GtkWidget* dialog, const char* title)
+{
+	if (titlesDrawn())
+		return;
+	GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+	GtkWidget* caption = makeCaption(title ? title : "");
+	gtk_box_pack_start(GTK_BOX(area), caption, FALSE, FALSE, 0);
+	gtk_box_reorder_child(GTK_BOX(area), caption, 0);
 }
 
 // The controls' place of a dialog with a sizing border: as small as it is asked to be, wherever its
@@ -651,7 +693,7 @@ gboolean onDialogConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 	if (it == tops.end() || !it->second.Fixed)
 		return FALSE;
 	CTopView& top = it->second;
-	const int width = event->width, height = event->height - menuBarHeight(top);
+	const int width = event->width, height = event->height - barsHeight(top);
 	if (width == top.Width && height == top.Height)
 		return FALSE;
 	top.Width = width;
@@ -709,7 +751,7 @@ void shownSize(const CTopView& top, const CWindowState& s, int& width, int& heig
 	height = s.Rect.bottom - s.Rect.top;
 	if (top.Scrolled)
 		gtk_widget_get_size_request(top.Scrolled, &width, &height);
-	height += menuBarHeight(top);
+	height += barsHeight(top);
 }
 
 // The window moved to a place kept inside the screen at its size; the model takes a place the
@@ -1624,12 +1666,13 @@ void showToolTip(GtkToolItem* item, const std::string& tip)
 	g_object_set_data_full(G_OBJECT(item), "vyx-shown-tip", g_strdup(tip.c_str()), g_free);
 }
 
-// A tool button's tip: the one its bar sets, else its command's. Set only when it changes: each
-// setting starts the pointer's wait for a tip again, and the bar is synced at every pump.
-void syncToolTip(GtkToolItem* item, const std::string& set)
+// A tool button's tip: the one its bar sets, else its command's; none while a modal window shows
+// (a tip shown goes). Set only when it changes: each setting starts the pointer's wait for a tip
+// again, and the bar is synced at every pump.
+void syncToolTip(GtkToolItem* item, const std::string& set, bool modal)
 {
 	const char* command = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-tip"));
-	const std::string tip = !set.empty() ? set : command ? command : "";
+	const std::string tip = modal ? "" : !set.empty() ? set : command ? command : "";
 	const char* shown = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vyx-shown-tip"));
 	if (tip != (shown ? shown : ""))
 		showToolTip(item, tip);
@@ -1644,19 +1687,29 @@ void syncToolTip(GtkToolItem* item, const std::string& set)
 		}
 }
 
+// Whether a modal dialog shows on screen.
+bool modalShown()
+{
+	for (const auto& [hwnd, top] : screen().Tops)
+		if ((state(hwnd).Style & DS_MODALFRAME) && IsWindowVisible(hwnd))
+			return true;
+	return false;
+}
+
 void syncToolBar(CTopView& top)
 {
 	auto* bar = dynamic_cast<CToolBar*>(CWnd::FromHandlePermanent(top.ToolBarWindow));
 	if (!bar)
 		return;
 	CSetting setting;
+	const bool modal = modalShown();
 	for (int i = 0; i < bar->GetCount() && size_t(i) < top.Buttons.size(); ++i)
 	{
 		GtkWidget* w = top.Buttons[size_t(i)];
 		if (GTK_IS_SEPARATOR_TOOL_ITEM(w))
 			continue;
 		gtk_widget_set_sensitive(w, bar->IsButtonEnabled(i));
-		syncToolTip(GTK_TOOL_ITEM(w), bar->GetButtonTip(i).GetString());
+		syncToolTip(GTK_TOOL_ITEM(w), bar->GetButtonTip(i).GetString(), modal);
 		if (GTK_IS_TOGGLE_TOOL_BUTTON(w))
 		{
 			const gboolean on = bar->IsButtonChecked(i) ? TRUE : FALSE;
@@ -1714,6 +1767,8 @@ void buildFrame(CTopView& top, HWND frame)
 {
 	GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
 	setContent(top.Shell, box);
+	if ((top.Caption = captionOf(state(frame))))
+		gtk_box_pack_start(GTK_BOX(box), top.Caption, FALSE, FALSE, 0);
 	top.Menu = GetMenu(frame);
 	if (top.Menu)
 	{
@@ -1818,7 +1873,8 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else if (s.Kind == KindButton || s.Kind == KindCustButton)
 	{
 		if (s.Kind == KindButton && type == BS_GROUPBOX)
-			w = gtk_frame_new(s.Text.c_str());
+			// Without a text its line runs along its top edge, not through a label's empty line.
+			w = gtk_frame_new(s.Text.empty() ? nullptr : s.Text.c_str());
 		else if (s.Kind == KindButton &&
 		         (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE))
 			w = gtk_check_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
@@ -2165,7 +2221,7 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		else if (GTK_IS_LABEL(w))
 			gtk_label_set_text(GTK_LABEL(w), s.Text.c_str());
 		else if (GTK_IS_FRAME(w))
-			gtk_frame_set_label(GTK_FRAME(w), s.Text.c_str());
+			gtk_frame_set_label(GTK_FRAME(w), s.Text.empty() ? nullptr : s.Text.c_str());
 		else if (GTK_IS_BUTTON(w))
 			gtk_button_set_label(GTK_BUTTON(w), buttonLabel(s).c_str());
 	}
@@ -2292,6 +2348,8 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 	if (s.Text != top.Title)
 	{
 		gtk_window_set_title(GTK_WINDOW(top.Shell), s.Text.c_str());
+		if (top.Caption)
+			gtk_label_set_text(GTK_LABEL(top.Caption), s.Text.c_str());
 		top.Title = s.Text;
 	}
 	// Where the model has the window, each time the model moves it.
@@ -2326,7 +2384,7 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 			if (least != shownLeast || lowest != shownLowest)
 				gtk_widget_set_size_request(top.Fixed, least, lowest);
 			if (width != top.Width || height != top.Height)
-				gtk_window_resize(GTK_WINDOW(top.Shell), width, height + menuBarHeight(top));
+				gtk_window_resize(GTK_WINDOW(top.Shell), width, height + barsHeight(top));
 		}
 		top.Width = width;
 		top.Height = height;
@@ -2406,22 +2464,25 @@ void syncAll()
 				                                      : gtk_fixed_new();
 				paintedPlace(top.Fixed, hwnd);
 				top.Menu = GetMenu(hwnd);
+				top.Caption = captionOf(s);
 				GtkWidget* content = top.Fixed;
+				if (top.Menu || top.Caption)
+					content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+				if (top.Caption)
+					gtk_box_pack_start(GTK_BOX(content), top.Caption, FALSE, FALSE, 0);
 				if (top.Menu)
 				{
-					GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
 					top.MenuBar = gtk_menu_bar_new();
 					// Shown now: a hidden bar asks for no height, and the window's size is its
-					// client's and the bar's.
+					// client's and its bars'.
 					gtk_widget_show(top.MenuBar);
 					fillMenu(top.MenuBar, top.Menu, hwnd);
-					gtk_box_pack_start(GTK_BOX(box), top.MenuBar, FALSE, FALSE, 0);
-					content = box;
+					gtk_box_pack_start(GTK_BOX(content), top.MenuBar, FALSE, FALSE, 0);
 				}
 				// A fixed size larger than the screen: the screen's size, its controls scrolling.
 				RECT area{}, client{};
 				GetClientRect(hwnd, &client);
-				const int menu = menuBarHeight(top);
+				const int menu = barsHeight(top);
 				GtkWidget* place = top.Fixed;
 				if (!(s.Style & WS_THICKFRAME) && workArea(area) &&
 				    (client.right > area.right - area.left || client.bottom + menu > area.bottom - area.top))
@@ -2432,7 +2493,7 @@ void syncAll()
 					                            std::min<int>(client.bottom, area.bottom - area.top - menu));
 					place = top.Scrolled;
 				}
-				if (top.Menu)
+				if (content != top.Fixed)
 				{
 					gtk_box_pack_start(GTK_BOX(content), place, TRUE, TRUE, 0);
 					setContent(top.Shell, content);
@@ -2506,6 +2567,7 @@ public:
 		GtkWidget* box =
 		    gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", call.Text.c_str());
 		gtk_window_set_title(GTK_WINDOW(box), call.Caption.c_str());
+		captionDialog(box, call.Caption.c_str());
 		// Centred on its owner, above it (the toolkit places it itself, with or without a window
 		// manager); without one, on the screen.
 		gtk_window_set_position(GTK_WINDOW(box), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
@@ -2652,6 +2714,7 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 		g_free(path);
 		g_free(here);
 	}
+	captionDialog(chooser, title);
 	if (!call.Save && (call.Flags & OFN_FILEMUSTEXIST))
 		g_signal_connect(chooser, "response", G_CALLBACK(onMustExistResponse), nullptr);
 	if (call.Save)
@@ -2663,9 +2726,11 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 // The folder dialog as a file chooser in folder mode.
 bool chooseFolder(HWND owner, const std::string& title, std::optional<std::string>& answer)
 {
-	GtkWidget* chooser = gtk_file_chooser_dialog_new(
-	    title.empty() ? "Choose a folder" : title.c_str(), ownerWindow(owner), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-	    "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+	const char* shown = title.empty() ? "Choose a folder" : title.c_str();
+	GtkWidget* chooser =
+	    gtk_file_chooser_dialog_new(shown, ownerWindow(owner), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+	                                GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+	captionDialog(chooser, shown);
 	return runChooser(chooser, answer);
 }
 
@@ -2673,6 +2738,7 @@ bool chooseFolder(HWND owner, const std::string& title, std::optional<std::strin
 bool chooseColour(HWND owner, COLORREF initial, std::optional<COLORREF>& answer)
 {
 	GtkWidget* chooser = gtk_color_chooser_dialog_new("Colour", ownerWindow(owner));
+	captionDialog(chooser, "Colour");
 	gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(chooser), FALSE);
 	const GdkRGBA start{GetRValue(initial) / 255.0, GetGValue(initial) / 255.0, GetBValue(initial) / 255.0, 1.0};
 	gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(chooser), &start);
@@ -2707,6 +2773,15 @@ void measureBaseUnits()
 	gtk_widget_destroy(bar);
 	g_object_unref(bar);
 	setMenuBarHeight(natural);
+	// A caption's, where the face draws captions.
+	int captionHeight = 0;
+	if (!titlesDrawn())
+	{
+		GtkWidget* caption = g_object_ref_sink(makeCaption("Caption"));
+		gtk_widget_get_preferred_height(caption, &least, &captionHeight);
+		g_object_unref(caption);
+	}
+	setCaptionHeight(captionHeight);
 }
 
 // Without a session bus, GLib's default settings store fails at each write the choosers make, and
@@ -2750,7 +2825,8 @@ bool openScreen()
 		    "spinbutton button { padding: 0 2px; }"
 		    "textview, entry { padding: 0 2px; }"
 		    "checkbutton, radiobutton { min-height: 0; padding: 0; }"
-		    "check, radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; padding: 0; }",
+		    "check, radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; padding: 0; }"
+		    "#vyx-caption { background-color: #3b4252; color: #ffffff; font-weight: bold; padding: 3px 6px; }",
 		    -1, nullptr);
 	}
 	gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style),
@@ -2806,6 +2882,7 @@ void closeScreen()
 	gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style));
 	setDialogBaseUnits(0, 0);
 	setMenuBarHeight(0);
+	setCaptionHeight(0);
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
 	s.Open = false;

@@ -495,8 +495,10 @@ VXUI_API bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height,
 VXUI_API bool screenWorkArea(RECT& area);
 VXUI_API void setWorkAreaLimit(std::optional<RECT> area);
 VXUI_API std::optional<RECT> workAreaLimit();
-// Set by a screen when it opens, 0 when it closes: the height its menu bars take.
+// Set by a screen when it opens, 0 when it closes: the height its menu bars take, and that of
+// the captions it draws itself (0 where a window manager draws them).
 VXUI_API void setMenuBarHeight(int pixels);
+VXUI_API void setCaptionHeight(int pixels);
 // Where a window of that size opens when it has no place of its own: beside its anchor (its owner,
 // or the main window) on the first side with room for it (right, left, below, above), clear of
 // the other windows shown; where there is no such room, where it covers the least of them and the

@@ -419,7 +419,9 @@ VXUI_API BOOL GetWindowRect(HWND hwnd, RECT* rect);
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 VXUI_API BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 // SM_CYMENU: the height of a window's menu bar on the screen, which the window's rectangle leaves
-// out here; 0 without a screen (none is drawn). Other measures: 0.
+// out here; 0 without a screen (none is drawn). SM_CYCAPTION: the same for the caption the screen
+// draws at a window's top where no window manager draws titles. Other measures: 0.
+constexpr int SM_CYCAPTION = 4;
 constexpr int SM_CYMENU = 15;
 VXUI_API int GetSystemMetrics(int index);
 VXUI_API BOOL GetClientRect(HWND hwnd, RECT* rect);

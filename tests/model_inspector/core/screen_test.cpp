@@ -407,6 +407,52 @@ protected:
 };
 } // namespace
 
+// While a modal prompt shows, the tool bar shows no tip (one shown goes); its tips come back once
+// the prompt is closed.
+TEST_F(LightTestScreenTest, ToolBarTipsRestWhileAModalPromptShows)
+{
+	CToolBar& tools = frame().toolBar();
+	auto* toolbar = reinterpret_cast<GtkToolbar*>(VXUI::screenWidget(tools.m_hWnd));
+	ASSERT_TRUE(toolbar);
+	GtkWidget* button = GTK_WIDGET(gtk_toolbar_get_nth_item(toolbar, tools.CommandToIndex(32830)));
+	frame1();
+	const std::string before = tip(button);
+	ASSERT_FALSE(before.empty());
+	struct CUser
+	{
+		GtkWidget* Button;
+		int Ticks = 0;
+		bool Seen = false, Done = false;
+		std::string Tip;
+	} user{button};
+	auto act = +[](gpointer data) -> gboolean
+	{
+		auto* u = static_cast<CUser*>(data);
+		HWND prompt = VXUI::findWindow(VXUI::KindDialog, "Select your move speed");
+		auto* shell = prompt ? reinterpret_cast<GtkWidget*>(VXUI::screenWidget(prompt)) : nullptr;
+		if (++u->Ticks > 500 || (shell && gtk_widget_get_mapped(shell)))
+		{
+			// The bar brought up to the screen's windows, then read.
+			VXUI::pumpScreen();
+			u->Seen = prompt != nullptr;
+			u->Tip = tip(u->Button);
+			if (prompt)
+				::SendMessageA(prompt, WM_COMMAND, IDCANCEL, 0);
+			u->Done = true;
+			return G_SOURCE_REMOVE;
+		}
+		return G_SOURCE_CONTINUE;
+	};
+	const guint source = g_timeout_add(10, act, &user);
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32833, 0);
+	if (!user.Done)
+		g_source_remove(source);
+	EXPECT_TRUE(user.Seen);
+	EXPECT_EQ(user.Tip, "");
+	frame1();
+	EXPECT_EQ(tip(button), before);
+}
+
 // A viewer opened on its own has no lighting test object: "Move light test" is greyed on the
 // tool bar and in the Scene menu, each saying why; the export's View makes it available.
 TEST_F(LightTestScreenTest, MoveLightTestIsGreyedWithItsTipUntilTheTestObjectStands)
@@ -1100,7 +1146,8 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 		::ScreenToClient(editor().m_hWnd, reinterpret_cast<POINT*>(&r.right));
 		return r;
 	};
-	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow()));
+	// The bars the window shows above its client: its menu bar, and its caption where the screen draws it.
+	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow())) + ::GetSystemMetrics(SM_CYCAPTION);
 	const CSize least = editor().getMinimumSize();
 	const int paneWidth = least.cx - 150;
 	for (const auto& [width, height, expected] : {std::tuple{1000, 700, std::pair{1000, 700 - menu}},

@@ -1,7 +1,8 @@
 // The viewer's and the particle editor's windows as GTK shows them: in every template, tool window
-// and editor page, no shown control covers another (a group box and what it frames aside), every
-// label's and button's text has the width it needs, and every control lies inside its window.
-// Skipped without a display.
+// and editor page, no shown control covers another (a group box and what it frames aside) nor
+// crosses a group box's line, every label's and button's text has the width it needs, and every
+// control lies inside its window; prompts are laid out as prompts, and each window shows its
+// caption. Skipped without a display.
 #include "particle_editor_fixture.h"
 #include "tool_screen_fixture.h"
 
@@ -9,8 +10,11 @@
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +93,30 @@ bool overlap(const GdkRectangle& a, const GdkRectangle& b)
 	return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+// The lines a group box draws (its text's place too): along its edges, the top one through the
+// middle of its text.
+std::vector<GdkRectangle> frameLines(GtkWidget* frame, GtkWidget* top, const GdkRectangle& box)
+{
+	int line = box.y;
+	std::vector<GdkRectangle> lines;
+	GtkWidget* label = gtk_frame_get_label_widget(GTK_FRAME(frame));
+	if (label && gtk_widget_get_mapped(label))
+	{
+		GtkAllocation a;
+		gtk_widget_get_allocation(label, &a);
+		int x = 0, y = 0;
+		gtk_widget_translate_coordinates(label, top, 0, 0, &x, &y);
+		lines.push_back({x, y, a.width, a.height});
+		line = y + a.height / 2;
+	}
+	const int tall = box.y + box.height - line;
+	lines.push_back({box.x, line, box.width, 1});
+	lines.push_back({box.x, box.y + box.height - 1, box.width, 1});
+	lines.push_back({box.x, line, 1, tall});
+	lines.push_back({box.x + box.width - 1, line, 1, tall});
+	return lines;
+}
+
 bool inside(const GdkRectangle& a, const GdkRectangle& in)
 {
 	return a.x >= in.x && a.y >= in.y && a.x + a.width <= in.x + in.width && a.y + a.height <= in.y + in.height;
@@ -104,7 +132,7 @@ std::string boxText(const GdkRectangle& r)
 // of its parent, then its own controls are looked at inside it).
 void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::vector<std::string>& faults)
 {
-	std::vector<CPlace> places;
+	std::vector<CPlace> places, frames;
 	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
 	{
 		GtkWidget* w = widgetOf(c);
@@ -161,6 +189,16 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 		const bool placeholder = s.Kind == VXUI::KindStatic && s.Text.empty();
 		if (!frame && !placeholder)
 			places.push_back({c, box});
+		if (GTK_IS_FRAME(w))
+			frames.push_back({c, box});
+	}
+	for (const CPlace& f : frames)
+	{
+		const std::vector<GdkRectangle> lines = frameLines(widgetOf(f.Window), top, f.Box);
+		for (const CPlace& p : places)
+			if (std::any_of(lines.begin(), lines.end(), [&](const GdkRectangle& l) { return overlap(l, p.Box); }))
+				faults.push_back(nameOf(p.Window) + " " + boxText(p.Box) + " crosses the line of " + nameOf(f.Window) +
+				                 " " + boxText(f.Box));
 	}
 	for (size_t i = 0; i < places.size(); ++i)
 		for (size_t j = i + 1; j < places.size(); ++j)
@@ -169,8 +207,41 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 				                 nameOf(places[j].Window) + " " + boxText(places[j].Box) + " overlap");
 }
 
+// The place that holds a shown top-level window's controls (below its caption and menu bar), in
+// its GTK window; none for a window without controls.
+std::optional<GdkRectangle> clientBox(HWND window)
+{
+	GtkWidget* holder = nullptr;
+	for (HWND c = ::GetWindow(window, GW_CHILD); c && !holder; c = ::GetWindow(c, GW_HWNDNEXT))
+		if ((VXUI::state(c).Style & WS_CHILD) && widgetOf(c))
+			holder = gtk_widget_get_parent(widgetOf(c));
+	if (!holder)
+		return std::nullopt;
+	RECT client{};
+	::GetClientRect(window, &client);
+	int x = 0, y = 0;
+	gtk_widget_translate_coordinates(holder, widgetOf(window), 0, 0, &x, &y);
+	return GdkRectangle{x, y, int(client.right), int(client.bottom)};
+}
+
+// The shown controls of a top-level window, in its GTK window.
+std::vector<CPlace> controlPlaces(HWND window)
+{
+	std::vector<CPlace> places;
+	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+	{
+		GtkWidget* w = widgetOf(c);
+		if (!(VXUI::state(c).Style & WS_CHILD) || !::IsWindowVisible(c) || !w || !gtk_widget_get_mapped(w))
+			continue;
+		int x = 0, y = 0;
+		gtk_widget_translate_coordinates(w, widgetOf(window), 0, 0, &x, &y);
+		places.push_back({c, {x, y, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)}});
+	}
+	return places;
+}
+
 // The faults of a shown top-level window, as GTK lays it out: its controls inside the place that
-// holds them (below its menu bar).
+// holds them.
 std::vector<std::string> windowFaults(HWND window)
 {
 	settle();
@@ -178,18 +249,24 @@ std::vector<std::string> windowFaults(HWND window)
 	GtkWidget* shell = widgetOf(window);
 	if (!shell || !gtk_widget_get_mapped(shell))
 		return {"not on screen"};
-	GtkWidget* holder = nullptr;
-	for (HWND c = ::GetWindow(window, GW_CHILD); c && !holder; c = ::GetWindow(c, GW_HWNDNEXT))
-		if ((VXUI::state(c).Style & WS_CHILD) && widgetOf(c))
-			holder = gtk_widget_get_parent(widgetOf(c));
-	if (!holder)
-		return {};
-	RECT client{};
-	::GetClientRect(window, &client);
-	int x = 0, y = 0;
-	gtk_widget_translate_coordinates(holder, shell, 0, 0, &x, &y);
-	layoutFaults(window, shell, GdkRectangle{x, y, int(client.right), int(client.bottom)}, faults);
+	if (const std::optional<GdkRectangle> area = clientBox(window))
+		layoutFaults(window, shell, *area, faults);
 	return faults;
+}
+
+// A label of the face's own (no window's control) in a GTK window that reads the text.
+GtkWidget* faceLabel(GtkWidget* w, const std::string& text)
+{
+	if (GTK_IS_LABEL(w) && !g_object_get_data(G_OBJECT(w), "vyx-window") && text == gtk_label_get_text(GTK_LABEL(w)))
+		return w;
+	if (!GTK_IS_CONTAINER(w) || g_object_get_data(G_OBJECT(w), "vyx-window"))
+		return nullptr;
+	GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+	GtkWidget* found = nullptr;
+	for (GList* c = children; c && !found; c = c->next)
+		found = faceLabel(GTK_WIDGET(c->data), text);
+	g_list_free(children);
+	return found;
 }
 
 // The windows shown as windows of their own: the top-level ones and the popups they own, however
@@ -388,6 +465,92 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 				expectLaidOut(name + " page: " + VXUI::state(w).Text, w);
 	}
 	node->setModified(false);
+}
+
+// A prompt as a prompt: its field or list first in the tab order and above its buttons, OK and
+// Cancel side by side under every other control at the bottom right, the window no larger than
+// its controls.
+TEST_F(LayoutScreenTest, PromptsShowTheirFieldFirstAndTheirButtonsAtTheBottomRight)
+{
+	const int margin = 12; // pixels
+	HINSTANCE module = AfxGetResourceHandle();
+	for (int id : {1016, 1084, 1085})
+	{
+		SCOPED_TRACE(id);
+		HWND dlg = ::CreateDialogParamA(module, MAKEINTRESOURCE(id), nullptr, quietProc, 0);
+		ASSERT_TRUE(dlg);
+		::ShowWindow(dlg, SW_SHOW);
+		settle();
+		HWND first = ::GetWindow(dlg, GW_CHILD);
+		while (first && !(VXUI::state(first).Style & WS_TABSTOP))
+			first = ::GetWindow(first, GW_HWNDNEXT);
+		ASSERT_TRUE(first);
+		EXPECT_TRUE(VXUI::state(first).Kind == VXUI::KindEdit || VXUI::state(first).Kind == VXUI::KindListBox)
+		    << nameOf(first) << " comes first";
+		const std::optional<GdkRectangle> area = clientBox(dlg);
+		ASSERT_TRUE(area);
+		std::vector<CPlace> buttons, others;
+		for (const CPlace& p : controlPlaces(dlg))
+		{
+			const int control = VXUI::state(p.Window).Id;
+			(control == IDOK || control == IDCANCEL ? buttons : others).push_back(p);
+		}
+		ASSERT_FALSE(buttons.empty());
+		std::sort(buttons.begin(), buttons.end(), [](const CPlace& a, const CPlace& b) { return a.Box.x < b.Box.x; });
+		const GdkRectangle row = buttons.front().Box, last = buttons.back().Box;
+		for (size_t i = 1; i < buttons.size(); ++i)
+		{
+			EXPECT_EQ(buttons[i].Box.y, row.y) << nameOf(buttons[i].Window) << " beside " << nameOf(buttons[0].Window);
+			EXPECT_GE(buttons[i].Box.x, buttons[i - 1].Box.x + buttons[i - 1].Box.width);
+		}
+		for (const CPlace& o : others)
+			EXPECT_LE(o.Box.y + o.Box.height, row.y)
+			    << nameOf(o.Window) << " " << boxText(o.Box) << " not above the buttons " << boxText(row);
+		EXPECT_LE(area->x + area->width - (last.x + last.width), margin)
+		    << "buttons " << boxText(last) << " in " << boxText(*area);
+		EXPECT_LE(area->y + area->height - (last.y + last.height), margin)
+		    << "buttons " << boxText(last) << " in " << boxText(*area);
+		::DestroyWindow(dlg);
+	}
+}
+
+// Where no window manager draws titles, the face draws each window's caption at its top, above its
+// controls, whole: a prompt's from its template, one its program sets once it shows, the main
+// window's.
+TEST_F(LayoutScreenTest, WindowsShowTheirCaptionsWhereNoWindowManagerDrawsThem)
+{
+	if (std::strcmp(gdk_x11_screen_get_window_manager_name(gdk_screen_get_default()), "unknown") != 0)
+		GTEST_SKIP() << "a window manager draws the titles";
+	HINSTANCE module = AfxGetResourceHandle();
+	HWND name = ::CreateDialogParamA(module, MAKEINTRESOURCE(1085), nullptr, quietProc, 0);
+	HWND speed = ::CreateDialogParamA(module, MAKEINTRESOURCE(1071), nullptr, quietProc, 0);
+	ASSERT_TRUE(name && speed);
+	::ShowWindow(name, SW_SHOW);
+	::ShowWindow(speed, SW_SHOW);
+	settle();
+	::SetWindowTextA(speed, "Select your move speed");
+	settle();
+	const std::pair<HWND, std::string> windows[] = {
+	    {name, "Enter name"}, {speed, "Select your move speed"}, {frame().m_hWnd, VXUI::state(frame().m_hWnd).Text}};
+	for (const auto& [window, caption] : windows)
+	{
+		SCOPED_TRACE(caption);
+		ASSERT_FALSE(caption.empty());
+		GtkWidget* label = faceLabel(widgetOf(window), caption);
+		ASSERT_NE(label, nullptr) << "no caption shown";
+		ASSERT_TRUE(gtk_widget_get_mapped(label));
+		int x = 0, y = 0, textWidth = 0, textHeight = 0;
+		gtk_widget_translate_coordinates(label, widgetOf(window), 0, 0, &x, &y);
+		EXPECT_EQ(y, 0) << "the caption is not at the window's top";
+		pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(label)), &textWidth, &textHeight);
+		EXPECT_LE(textWidth, gtk_widget_get_allocated_width(label)) << "the caption is cut";
+		EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label)))) << "the caption is cut";
+		if (const std::optional<GdkRectangle> area = clientBox(window);
+		    area && VXUI::state(window).Kind == VXUI::KindDialog)
+			EXPECT_GE(area->y, y + gtk_widget_get_allocated_height(label)) << "the controls lie under the caption";
+	}
+	::DestroyWindow(name);
+	::DestroyWindow(speed);
 }
 
 // The attributes of a renderer in scheme mode (its colour and its size gradients), on screens of

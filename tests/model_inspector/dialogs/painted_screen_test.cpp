@@ -63,6 +63,19 @@ struct CPicture
 	int Stride = 0;
 };
 
+// The place of a top-level dialog's drawing and controls: under its caption and menu bar when the
+// screen draws them.
+GtkWidget* placeOf(GtkWidget* shell)
+{
+	GtkWidget* content = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(shell))));
+	if (!GTK_IS_BOX(content))
+		return content;
+	GList* children = gtk_container_get_children(GTK_CONTAINER(content));
+	GtkWidget* place = children ? GTK_WIDGET(g_list_last(children)->data) : nullptr;
+	g_list_free(children);
+	return place;
+}
+
 class PaintedScreenTest : public CScreenTestOf<CParticleEditorTest>
 {
 protected:
@@ -111,7 +124,9 @@ TEST_F(PaintedScreenTest, TheDirectionWindowDrawsItsSquaresAndTakesThePointer)
 	edit.init(&notify, &Parent);
 	GtkWidget* shell = shown(edit.m_hWnd);
 	ASSERT_TRUE(shell);
-	const CPicture before(shell);
+	GtkWidget* place = placeOf(shell);
+	ASSERT_TRUE(place && gtk_widget_get_window(place));
+	const CPicture before(place);
 	const std::array<int, 3> white{255, 255, 255}, red{255, 0, 0};
 	// The squares at (10, 10) and (10, 150), 120 wide, white but for their axes and line.
 	EXPECT_GT(before.count(12, 12, 128, 128, white), 100 * 100);
@@ -123,13 +138,11 @@ TEST_F(PaintedScreenTest, TheDirectionWindowDrawsItsSquaresAndTakesThePointer)
 	EXPECT_EQ(before.count(12, 72, 68, 128, red, 96), 0);
 
 	// A press at the left square's lower left: X and Z both below 0.
-	GtkWidget* place = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(shell))));
-	ASSERT_TRUE(place && gtk_widget_get_window(place));
 	clickAt(gtk_widget_get_window(place), 30, 110);
 	EXPECT_TRUE(waitFor([&] { return direction.Value.x < -0.5f && direction.Value.z < -0.5f; }))
 	    << direction.Value.x << ", " << direction.Value.z;
 	EXPECT_NEAR(direction.Value.norm(), 1.f, 1e-4f);
-	ASSERT_TRUE(waitFor([&] { return CPicture(shell).count(12, 72, 68, 128, red, 96) > 20; }));
+	ASSERT_TRUE(waitFor([&] { return CPicture(place).count(12, 72, 68, 128, red, 96) > 20; }));
 	edit.DestroyWindow();
 }
 

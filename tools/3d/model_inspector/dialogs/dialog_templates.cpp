@@ -186,14 +186,14 @@ CControlTemplate group(int id, const char* t, int x, int y, int width, int heigh
 	return {id, KindButton, t, BS_GROUPBOX, x, y, width, height};
 }
 
-// Edits 30 wide at y, each after its label, 70 apart from x = 6.
+// Edits 30 wide and 11 high at y, each after its label, 70 apart from x = 6.
 void addLabelledEdits(std::vector<CControlTemplate>& c, int y, std::initializer_list<std::pair<const char*, int>> edits)
 {
 	int x = 6;
 	for (auto [text, id] : edits)
 	{
 		c.push_back({-1, KindStatic, text, SS_LEFT, x, y + 2, 30, 8});
-		c.push_back({id, KindEdit, "", EditStyle, x + 30, y, 30, 12});
+		c.push_back({id, KindEdit, "", EditStyle, x + 30, y, 30, 11});
 		x += 70;
 	}
 }
@@ -207,18 +207,18 @@ std::vector<CControlTemplate> textureMatrixControls()
 		const char* Name;
 		int Top, FirstRow, RowStep;
 		int Ids[6]; // U then V of the start, the speed, the acceleration
-	} groups[] = {{"Translation", 0, 8, 14, {1326, 1327, 1304, 1305, 1306, 1307}},
-	              {"Scale", 50, 56, 12, {1318, 1319, 1312, 1313, 1314, 1315}}};
+	} groups[] = {{"Translation", 0, 9, 12, {1326, 1327, 1304, 1305, 1306, 1307}},
+	              {"Scale", 49, 58, 12, {1318, 1319, 1312, 1313, 1314, 1315}}};
 	std::vector<CControlTemplate> c;
 	for (const auto& g : groups)
 	{
-		c.push_back({-1, KindButton, g.Name, BS_GROUPBOX, 2, g.Top, 144, 38});
+		c.push_back({-1, KindButton, g.Name, BS_GROUPBOX, 2, g.Top, 144, 48});
 		addLabelledEdits(c, g.FirstRow, {{"U Start :", g.Ids[0]}, {"V Start :", g.Ids[1]}});
 		addLabelledEdits(c, g.FirstRow + g.RowStep, {{"U Speed :", g.Ids[2]}, {"V Speed :", g.Ids[3]}});
 		addLabelledEdits(c, g.FirstRow + 2 * g.RowStep, {{"U Accel :", g.Ids[4]}, {"V Accel :", g.Ids[5]}});
 	}
-	c.push_back({-1, KindButton, "Rotation", BS_GROUPBOX, 2, 94, 144, 20});
-	addLabelledEdits(c, 98, {{"Speed :", 1322}, {"Accel :", 1323}});
+	c.push_back({-1, KindButton, "Rotation", BS_GROUPBOX, 2, 97, 144, 21});
+	addLabelledEdits(c, 106, {{"Speed :", 1322}, {"Accel :", 1323}});
 	return c;
 }
 
@@ -281,7 +281,7 @@ CDialogTemplate slotWindow()
 	                                 {"Start blend", 1008, 1009}, {"End blend", 1010, 1011}, {"Smooth", 1018, 1019}};
 	for (size_t i = 0; i < std::size(values); ++i)
 	{
-		const int x = 6 + 82 * int(i % 3), y = 52 + 14 * int(i / 3);
+		const int x = 6 + 82 * int(i % 3), y = 50 + 14 * int(i / 3);
 		c.push_back(text(values[i].Label, x, y + 2, 40));
 		c.push_back(at(edit(values[i].Edit), x + 40, y, 30, 12));
 		c.push_back(at(updown(values[i].Spin), x + 70, y));
@@ -352,18 +352,18 @@ CDialogTemplate animationWindow()
 	return dialog(1004, "Animation", Tool, 250, 76, std::move(c));
 }
 
-// A modal prompt: its edits one under the other, each after its label (none when null), a note
-// under them when given, then OK and Cancel.
+// A modal prompt: its edits one under the other, each after its label (none when null) in a
+// column of that width, a note under them when given, then OK and Cancel at the bottom right.
 CDialogTemplate prompt(int id, const char* caption, std::initializer_list<std::pair<const char*, int>> edits,
-                       const char* note = nullptr)
+                       const char* note = nullptr, int labels = 40, DWORD ok = PushStyle)
 {
 	std::vector<CControlTemplate> c;
 	int y = 4;
 	for (auto [label, editId] : edits)
 	{
 		if (label)
-			c.push_back(text(label, 4, y + 2, 40));
-		c.push_back(at(edit(editId), label ? 46 : 4, y, label ? 110 : 152, 12));
+			c.push_back(text(label, 4, y + 2, labels));
+		c.push_back(at(edit(editId), label ? labels + 6 : 4, y, label ? 150 - labels : 152, 12));
 		y += 16;
 	}
 	if (note)
@@ -371,9 +371,28 @@ CDialogTemplate prompt(int id, const char* caption, std::initializer_list<std::p
 		c.push_back(text(note, 4, y, 152));
 		y += 12;
 	}
-	c.push_back(at(push(1, "OK"), 46, y + 2, 50, 14));
-	c.push_back(at(push(2, "Cancel"), 100, y + 2, 50, 14));
+	c.push_back(at(button(1, ok, "OK"), 52, y + 2, 50, 14));
+	c.push_back(at(push(2, "Cancel"), 106, y + 2, 50, 14));
 	return dialog(id, caption, Modal, 160, y + 20, std::move(c));
+}
+
+// The name prompt: its field, and OK under it at the right.
+CDialogTemplate namePrompt()
+{
+	return dialog(1085, "Enter name", Modal, 160, 40,
+	              {at(edit(1176), 4, 4, 152, 12), at(button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), 106, 22, 50, 14)});
+}
+
+// The scheme bank: the list with its buttons beside it, the note under it, then OK and Cancel.
+CDialogTemplate schemeBankPrompt()
+{
+	return dialog(1084, "Scheme bank", Modal, 204, 140,
+	              {at(list(1175, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 4, 140, 100),
+	               at(push(1176, "Rename"), 150, 4, 50, 14), at(push(1174, "Remove"), 150, 22, 50, 14),
+	               at(push(1177, "Save..."), 150, 40, 50, 14), at(push(1178, "Load..."), 150, 58, 50, 14),
+	               text("NB : default.scb is loaded at startup.", 4, 108, 196),
+	               at(button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), 96, 122, 50, 14),
+	               at(push(2, "Cancel"), 150, 122, 50, 14)});
 }
 
 // The frame delay's range editor takes the place of the hidden group box.
@@ -618,8 +637,13 @@ CDialogTemplate soundAnimationWindow()
 	    at(push(1348, "Delete"), 218, 50, 36, 14),
 	    at(label(1347), 262, 53, 80),
 	};
+	// The play context's first four arguments, each under its name.
+	const char* const args[] = {"Arg 0", "Arg 1", "Arg 2", "Arg 3"};
 	for (int i = 0; i < 4; ++i)
-		c.push_back(at(edit(1358 + i), 86 + 44 * i, 70, 40, 12));
+	{
+		c.push_back(text(args[i], 86 + 44 * i, 68, 40));
+		c.push_back(at(edit(1358 + i), 86 + 44 * i, 78, 40, 12));
+	}
 	return dialog(1121, "Dialog", Tool, 452, 132, std::move(c));
 }
 
@@ -746,8 +770,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    page(1093, 214, 75,
 	         {
 	             {1204, KindButton, "", BS_GROUPBOX, 2, 0, 210, 74},
-	             {-1, KindStatic, "*3", SS_LEFT, 174, 4, 12, 8},
-	             {1198, KindTrackbar, "", TBS_VERT | WS_TABSTOP, 174, 12, 14, 50},
+	             {-1, KindStatic, "*3", SS_LEFT, 174, 9, 12, 8},
+	             {1198, KindTrackbar, "", TBS_VERT | WS_TABSTOP, 174, 17, 14, 45},
 	             {-1, KindStatic, "/3", SS_LEFT, 174, 63, 12, 8},
 	             {1239, KindStatic, "100%", SS_LEFT, 190, 34, 20, 8},
 	         }),
@@ -775,7 +799,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    page(1047, 262, 53,
 	         {
 	             {1122, KindButton, "hint / precomputed rotations", CheckStyle, 4, 0, 104, 9},
-	             {-1, KindButton, "", BS_GROUPBOX, 0, 6, 262, 46},
+	             {-1, KindButton, "", BS_GROUPBOX, 0, 10, 262, 42},
 	             {1123, KindEdit, "", EditStyle, 54, 22, 29, 11},
 	             {-1, KindStatic, "rot speed min :", SS_LEFT, 5, 22, 48, 11},
 	             {1124, KindButton, "Update", PushStyle, 86, 23, 32, 10},
@@ -791,15 +815,15 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    tuneMrmWindow(),
 	    // The range editor, in the places the windows keep for it (117 units wide and 20 high at
 	    // the smallest): the bounds either side of the slider, the typed value and its two
-	    // buttons under them.
+	    // buttons under them, all inside the frame's lines.
 	    page(1007, 120, 20,
 	         {
 	             {1055, KindEdit, "", EditStyle | ES_READONLY, 2, 1, 26, 9},
-	             {1050, KindTrackbar, "", WS_TABSTOP, 30, 0, 60, 10},
+	             {1050, KindTrackbar, "", WS_TABSTOP, 30, 1, 60, 9},
 	             {1052, KindEdit, "", EditStyle | ES_READONLY, 92, 1, 26, 9},
-	             {1054, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 2, 11, 42, 9},
-	             {1053, KindButton, "update", PushStyle, 46, 11, 34, 9},
-	             {1051, KindButton, "range...", PushStyle, 82, 11, 36, 9},
+	             {1054, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 2, 10, 42, 9},
+	             {1053, KindButton, "update", PushStyle, 46, 10, 34, 9},
+	             {1051, KindButton, "range...", PushStyle, 82, 10, 36, 9},
 	             {-1, KindButton, "", BS_GROUPBOX, 0, 0, 120, 20},
 	         }),
 	    // The life and mass editors go at 100 pixels down, across 308 units: the settings stay right of them.
@@ -818,9 +842,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1191, KindButton, "Trigger on death", CheckStyle, 316, 96, 88, 12},
 	             {1192, KindButton, "Edit", PushStyle, 316, 110, 40, 12},
 	         }),
-	    dialog(1016, "Select range", Modal, 250, 160,
-	           {label(-1, "Lower bound"), edit(1064), label(-1, "Upper bound"), edit(1065),
-	            button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel")}),
+	    prompt(1016, "Select range", {{"Lower bound", 1064}, {"Upper bound", 1065}}, nullptr, 50,
+	           BS_DEFPUSHBUTTON | WS_TABSTOP),
 	    page(1022, 308, 56,
 	         {
 	             {1081, KindButton, "Button2", BS_PUSHBUTTON | BS_BITMAP, 4, 4, 42, 24},
@@ -851,7 +874,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1371, KindButton, "Global color lighting", CheckStyle, 4, 18, 80, 10},
 	             {1375, KindButton, "Align on motion", CheckStyle, 88, 18, 64, 10},
 	             {1429, KindButton, "Z-Align", CheckStyle, 154, 18, 40, 10},
-	             {1182, KindButton, "", BS_GROUPBOX, 198, 12, 90, 25},
+	             {1182, KindButton, "", BS_GROUPBOX, 198, 15, 90, 22},
 	             {1179, KindButton, "Independant sizes", CheckStyle, 202, 17, 80, 9},
 	             {1180, KindButton, "W", BS_AUTORADIOBUTTON | WS_GROUP, 202, 27, 24, 9},
 	             {1181, KindButton, "H", BS_AUTORADIOBUTTON, 230, 27, 24, 9},
@@ -955,12 +978,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    dialog(1080, "Extern ID", Modal, 250, 160,
 	           {button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel"), check(1165, "Enable"),
 	            label(-1, "ID :"), edit(1166), label(-1, "(4 letters is the max)")}),
-	    dialog(1084, "Scheme bank", Modal, 250, 160,
-	           {button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel"),
-	            list(1175, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), push(1176, "Rename"),
-	            push(1174, "Remove"), push(1177, "Save..."), push(1178, "Load..."),
-	            label(-1, "NB : default.scb is loaded at startup.")}),
-	    dialog(1085, "Enter name", Modal, 250, 160, {button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), edit(1176)}),
+	    schemeBankPrompt(),
+	    namePrompt(),
 	    dialog(1088, "Curve edit", Tool, 380, 170,
 	           {
 	               {1183, KindButton, "+ 50%", PushStyle, 250, 4, 60, 14},

@@ -193,11 +193,13 @@ CSize CParticleDlg::getMinimumSize() const
 int CParticleDlg::unseenFrame() const
 {
 	CRect window, client;
-	if (!m_hWnd || !GetMenu())
+	if (!m_hWnd)
 		return 0;
 	GetWindowRect(&window);
 	GetClientRect(&client);
-	return window.Height() == client.Height() ? ::GetSystemMetrics(SM_CYMENU) : 0;
+	if (window.Height() != client.Height())
+		return 0;
+	return ::GetSystemMetrics(SM_CYCAPTION) + (GetMenu() ? ::GetSystemMetrics(SM_CYMENU) : 0);
 }
 
 void CParticleDlg::OnSize(UINT type, int cx, int cy)

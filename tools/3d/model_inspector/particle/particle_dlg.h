@@ -147,8 +147,8 @@ private:
 	CScrollBar _PaneScroll;
 	int _PaneScrollPos = 0;
 	bool paneScrolls() const;
-	// What the window's rectangle leaves out of its height on screen (its menu bar's, where the
-	// window layer counts it apart).
+	// What the window's rectangle leaves out of its height on screen (its caption's and menu bar's,
+	// where the window layer counts them apart).
 	int unseenFrame() const;
 	// The window moved up and left where it reaches past the screen.
 	void keepInsideScreen();

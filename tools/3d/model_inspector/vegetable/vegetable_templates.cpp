@@ -59,7 +59,7 @@ std::vector<CDialogTemplate> vegetableTemplates()
 	             330,
 	             "MS Sans Serif",
 	             8,
-	             {{-1, KindButton, "Bend Frequency Factor", BS_GROUPBOX, 4, 176, 290, 40}}});
+	             {{-1, KindButton, "Bend Frequency Factor", BS_GROUPBOX, 4, 170, 290, 44}}});
 	t.push_back({1098, "Rotation", page, 300, 330, "MS Sans Serif", 8, {}});
 	return t;
 }
