@@ -2,11 +2,8 @@
 // texture and a colour per particle, drawn in batches of 800 quads. Reports quads per second.
 #include <benchmark/benchmark.h>
 
-#include "driver_null.h"
-#include "vyx/3d/particle_system.h"
-#include "vyx/3d/ps_face_look_at.h"
+#include "look_at_particles.h"
 #include "vyx/3d/register_3d.h"
-#include "vyx/3d/texture_mem.h"
 
 using namespace VX3D;
 using namespace VXMISC;
@@ -56,21 +53,14 @@ void BM_FaceLookAtDraw(benchmark::State& state)
 	}();
 	(void)registered;
 	CDriverNull drv;
-	if (!drv.init(0, nullptr) || !drv.setDisplay(0, CDisplayMode(64, 64, 32, true, false, 0, -1), true, true))
+	if (!VXBENCH::openNullDriver(drv))
 	{
 		state.SkipWithError("no null driver");
 		return;
 	}
-	CMatrix identity;
-	CParticleSystem ps;
-	ps.setDriver(&drv);
-	ps.setSysMat(&identity);
-	ps.setViewMatrix(CMatrix());
-	auto* loc = new CPSLocated;
-	ps.attach(loc);
-	loc->resize(10000);
-	auto* la = new CPSFaceLookAt(CTextureMem::getWhitePixelTexture());
-	loc->bind(la);
+	VXBENCH::CLookAtParticles fx(drv, 10000);
+	CPSLocated* loc = fx.Located;
+	CPSFaceLookAt* la = fx.LookAt;
 	la->setColorScheme(new CBenchColors);
 	la->setAngle2D(17.f);
 	for (uint32 k = 0; k < 10000; ++k)
@@ -83,9 +73,6 @@ void BM_FaceLookAtDraw(benchmark::State& state)
 		quads += loc->getSize();
 	}
 	state.counters["quads/s"] = benchmark::Counter(double(quads), benchmark::Counter::kIsRate);
-	ps.setSysMat(nullptr);
-	ps.setDriver(nullptr);
-	drv.release();
 }
 BENCHMARK(BM_FaceLookAtDraw)->Unit(benchmark::kMicrosecond);
 

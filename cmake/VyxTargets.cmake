@@ -15,7 +15,7 @@ function(vyx_add_engine_module module)
   endforeach()
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/vyx/${module}/*.h)
   if(NOT sources)
-    # A module whose first sources have not landed yet.
+    # A module without sources makes no library.
     return()
   endif()
   set(target vyx_${module})

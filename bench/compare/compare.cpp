@@ -41,6 +41,7 @@
 
 #include "driver_null.h"
 #include "landscape_flight.h"
+#include "look_at_particles.h"
 #include "mrm_builder_fixture.h"
 #include "vyx/3d/matrix_3x4.h"
 #include "vyx/3d/index_buffer.h"
@@ -1527,24 +1528,17 @@ void particleRows()
 	using namespace VX3D;
 	registerSerial3d();
 	CDrawingNullDriver drv;
-	if (!drv.init(0, nullptr) || !drv.setDisplay(0, CDisplayMode(64, 64, 32, true, false, 0, -1), true, true))
+	if (!VXBENCH::openNullDriver(drv))
 	{
 		std::printf("%-40s no null driver\n", name);
 		++Failed;
 		return;
 	}
 	const uint32 count = 10000;
-	CMatrix identity;
-	CParticleSystem ps;
-	ps.setDriver(&drv);
-	ps.setSysMat(&identity);
-	ps.setViewMatrix(CMatrix());
-	auto* loc = new CPSLocated;
-	ps.attach(loc);
-	loc->resize(count);
+	VXBENCH::CLookAtParticles fx(drv, count);
+	CPSLocated* loc = fx.Located;
+	CPSFaceLookAt* la = fx.LookAt;
 	loc->setInitialLife(1.f);
-	auto* la = new CPSFaceLookAt(CTextureMem::getWhitePixelTexture());
-	loc->bind(la);
 	const CRGBA colours[] = {CRGBA(255, 255, 255, 255), CRGBA(255, 200, 40, 255), CRGBA(200, 40, 0, 128),
 	                         CRGBA(20, 20, 20, 0)};
 	const float sizes[] = {0.2f, 1.f, 1.5f};
@@ -1602,9 +1596,6 @@ void particleRows()
 		    drv.clearLogs();
 	    },
 	    plain, 20, 1.5);
-	ps.setSysMat(nullptr);
-	ps.setDriver(nullptr);
-	drv.release();
 }
 
 // 10,000 textured look-at particles, each with a size and a colour of its own, drawn in batches
@@ -1620,23 +1611,16 @@ void particleMemoryRows()
 	using namespace VX3D;
 	registerSerial3d();
 	CDrawingNullDriver drv;
-	if (!drv.init(0, nullptr) || !drv.setDisplay(0, CDisplayMode(64, 64, 32, true, false, 0, -1), true, true))
+	if (!VXBENCH::openNullDriver(drv))
 	{
 		std::printf("%-40s no null driver\n", name);
 		++Failed;
 		return;
 	}
 	const uint32 count = 10000;
-	CMatrix identity;
-	CParticleSystem ps;
-	ps.setDriver(&drv);
-	ps.setSysMat(&identity);
-	ps.setViewMatrix(CMatrix());
-	auto* loc = new CPSLocated;
-	ps.attach(loc);
-	loc->resize(count);
-	auto* la = new CPSFaceLookAt(CTextureMem::getWhitePixelTexture());
-	loc->bind(la);
+	VXBENCH::CLookAtParticles fx(drv, count);
+	CPSLocated* loc = fx.Located;
+	CPSFaceLookAt* la = fx.LookAt;
 	auto* sizeMemory = new CPSFloatMemory;
 	sizeMemory->setScheme(new CPSFloatBlender(0.5f, 1.f));
 	auto* colourMemory = new CPSColorMemory;
@@ -1749,9 +1733,6 @@ void particleMemoryRows()
 			        });
 		    },
 		    20, 1.3);
-	ps.setSysMat(nullptr);
-	ps.setDriver(nullptr);
-	drv.release();
 }
 
 // ---------------------------------------------------------------------------------------------

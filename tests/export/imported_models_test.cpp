@@ -8,6 +8,7 @@
 #include <map>
 
 #include "export_fixture.h"
+#include "fuzz_held_images.h"
 #include "vyx/3d/bone.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base.h"
@@ -414,6 +415,66 @@ TEST_F(ImportedModels, TexturesHeldInTheFileAreWrittenOnceAndNamed)
 	}
 }
 
+namespace
+{
+const std::string BoxWithImage = Models + "glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf";
+
+// The embedded box holding the image instead of its PNG.
+fs::path boxHolding(const fs::path& dir, const std::string& name, const std::string& mime, const std::string& image)
+{
+	const std::string text = VYXFUZZ::gltfHolding(readAll(BoxWithImage), mime, image);
+	EXPECT_FALSE(text.empty());
+	writeAll(dir / name, text);
+	return dir / name;
+}
+} // namespace
+
+// A BMP or GIF the file holds is written as a PNG of the same pixels.
+TEST_F(ImportedModels, BmpAndGifHeldInTheFileAreWrittenAsPng)
+{
+	if (!fs::exists(BoxWithImage))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	VYXFUZZ::CRgbaImage translucent = VYXFUZZ::heldImagePattern(13, 5, 8, true);
+	VYXFUZZ::CRgbaImage holed = VYXFUZZ::heldImagePattern(13, 5, 8);
+	for (size_t i = 0; i < holed.Pixels.size(); i += 4 * 7)
+		std::fill_n(&holed.Pixels[i], 4, uint8_t(0));
+	const struct
+	{
+		const char* Name;
+		const char* Mime;
+		VYXFUZZ::CRgbaImage Image;
+		std::string File;
+	} cases[] = {
+	    {"rle8", "image/bmp", VYXFUZZ::heldImagePattern(13, 5, 8),
+	     VYXFUZZ::writeBmp(VYXFUZZ::heldImagePattern(13, 5, 8), {8, 1, false, 40})},
+	    {"alpha", "image/bmp", translucent, VYXFUZZ::writeBmp(translucent, {32, 3, false, 124})},
+	    {"gif", "image/gif", holed, VYXFUZZ::writeGif(holed)},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		const fs::path model = boxHolding(Dir, std::string(c.Name) + ".gltf", c.Mime, c.File);
+		const fs::path textures = Dir / c.Name;
+		CImportOptions options;
+		options.TextureDir = textures.string();
+		ASSERT_TRUE(import(model.string(), options));
+		const fs::path written = textures / (std::string(c.Name) + "_0.png");
+		EXPECT_EQ(filesIn(textures), 1u);
+		std::vector<std::string> named;
+		for (const auto& m : GetCOREInterface()->SceneMaterials())
+			if (const std::string map = diffuseMap(m.get()); !map.empty())
+				named.push_back(map);
+		EXPECT_EQ(named, std::vector<std::string>{written.string()});
+		CBitmap picture;
+		CIFile file;
+		ASSERT_TRUE(file.open(written.string()) && picture.load(file) && picture.convertToType(CBitmap::RGBA));
+		ASSERT_EQ(picture.getWidth(), c.Image.Width);
+		ASSERT_EQ(picture.getHeight(), c.Image.Height);
+		const auto& pixels = picture.getPixels();
+		EXPECT_EQ(std::vector<uint8_t>(&pixels[0], &pixels[0] + c.Image.Pixels.size()), c.Image.Pixels);
+	}
+}
+
 // A held image that does not decode, or a folder that cannot be written, refuses the import with
 // one line naming the texture, and leaves no file behind.
 TEST_F(ImportedModels, HeldTextureThatCannotBeWrittenRefusesTheImport)
@@ -429,12 +490,23 @@ TEST_F(ImportedModels, HeldTextureThatCannotBeWrittenRefusesTheImport)
 		bytes[i] = char(0x5a);
 	writeAll(Dir / "damaged.glb", bytes);
 	writeAll(Dir / "plain", "a file, no folder");
+	// A BMP cut short, and one whose first run is longer than its row.
+	const std::string bmp = VYXFUZZ::writeBmp(VYXFUZZ::heldImagePattern(13, 5, 8), {8, 1, false, 40});
+	std::string overrun = bmp;
+	overrun[14 + 40 + 8 * 4] = char(200);
+	boxHolding(Dir, "cut.gltf", "image/bmp", bmp.substr(0, bmp.size() / 2));
+	boxHolding(Dir, "overrun.gltf", "image/bmp", overrun);
 	const struct
 	{
 		std::string File, Folder, Why;
 	} cases[] = {
 	    {(Dir / "damaged.glb").string(), (Dir / "out").string(),
 	     "texture *0 held in damaged.glb: its png image does not decode"},
+	    {(Dir / "cut.gltf").string(), (Dir / "out").string(),
+	     "texture *0 held in cut.gltf: its bmp image does not decode (the file is cut short)"},
+	    {(Dir / "overrun.gltf").string(), (Dir / "out").string(),
+	     "texture *0 held in overrun.gltf: its bmp image does not decode (the file is damaged: a run goes past the "
+	     "image's edge)"},
 	    {model, (Dir / "plain" / "out").string(), "texture *0 held in BoxTextured.glb: the folder "},
 	};
 	for (const auto& c : cases)

@@ -13,6 +13,7 @@
 #include "host/scene_file.h"
 #include "text_log_capture.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
@@ -280,6 +281,25 @@ TEST(TangentSpace, FlatQuadSeamsAndMissingUVs)
 	for (const CMesh::CFace& f : out.Faces)
 		for (const CMesh::CCorner& c : f.Corner)
 			EXPECT_TRUE(near(uvw(c.TexCoords[1]), CVector(0, 0, 0)));
+}
+
+// Shaders 6 and 7 light per pixel: the program, with specular for 6 alone, and the tangents it
+// reads; any other shader gets none and its mesh build stays.
+TEST(TangentSpace, PerPixelShadersGetTheirProgram)
+{
+	for (const sint32 shader : {sint32(CMaterial::PerPixelLighting), sint32(CMaterial::PerPixelLightingNoSpecular),
+	                            sint32(CMaterial::Normal)})
+	{
+		SCOPED_TRACE(shader);
+		CMesh::CMeshBuild build = flatQuad(true);
+		CSmartPtr<IMeshVertexProgram> program = CExportVyx::buildMeshMaterialShaderVP(shader, build);
+		const bool perPixel = shader != sint32(CMaterial::Normal);
+		auto* light = dynamic_cast<CMeshVPPerPixelLight*>(program.getPtr());
+		ASSERT_EQ(light != nullptr, perPixel);
+		EXPECT_EQ(bool(build.VertexFlags & (CVertexBuffer::TexCoord0Flag << 1)), perPixel);
+		if (light)
+			EXPECT_EQ(light->SpecularLighting, shader == sint32(CMaterial::PerPixelLighting));
+	}
 }
 
 // Materials --------------------------------------------------------------------------------------

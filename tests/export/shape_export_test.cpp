@@ -22,12 +22,14 @@
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_mrm_skinned.h"
 #include "vyx/3d/mesh_multi_lod.h"
+#include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/mrm_parameters.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/skeleton_weight.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 #include "vyx/misc/path.h"
 
 using namespace VXMISC;
@@ -103,6 +105,38 @@ TEST_F(ShapeExportTest, MeshNodesBecomePlainOrMRMShapes)
 	// Without LODs allowed the distance keeps the shape's own default.
 	shape.reset(e.buildShape(*box, 0, nullptr, false));
 	EXPECT_EQ(shape->getDistMax(), -1.f);
+}
+
+// A per-pixel lit material gives the mesh its program, kept through the shape's file.
+TEST_F(ShapeExportTest, PerPixelLitMeshKeepsItsProgramThroughTheFile)
+{
+	for (const auto& [type, specular] : {std::pair{7, true}, std::pair{8, false}})
+	{
+		SCOPED_TRACE(type);
+		Ip.SceneMaterials().push_back(std::make_unique<Mtl>(VYX_MATERIAL_CLASS_ID));
+		Mtl* m = Ip.SceneMaterials().back().get();
+		m->AddParamBlock(0, "mtl");
+		param(*m, "iShaderType", TYPE_INT, type);
+		INode* box = addNode("Box01", boxObject());
+		box->SetMtl(m);
+		std::unique_ptr<IShape> shape(exporter().buildShape(*box, 0, nullptr, true));
+		ASSERT_TRUE(dynamic_cast<CMesh*>(shape.get()));
+		CMemStream saved;
+		CShapeStream out(shape.get());
+		out.serial(saved);
+		saved.switchMode();
+		CShapeStream in;
+		in.serial(saved);
+		std::unique_ptr<IShape> back(in.getShapePointer());
+		for (IShape* s : {shape.get(), back.get()})
+		{
+			auto* mesh = dynamic_cast<CMesh*>(s);
+			ASSERT_TRUE(mesh);
+			auto* program = dynamic_cast<CMeshVPPerPixelLight*>(mesh->getMeshGeom().getMeshVertexProgram());
+			ASSERT_TRUE(program);
+			EXPECT_EQ(program->SpecularLighting, specular);
+		}
+	}
 }
 
 TEST_F(ShapeExportTest, HelpersWithoutShapesAndObjectlessNodesGiveNone)

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fuzz_held_images.h"
 #include "test_support.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/instance_group.h"
@@ -431,6 +432,7 @@ protected:
 		std::erase_if(Env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
 		Env.push_back(name + "=" + value);
 	}
+	std::vector<std::string> boxOnTheDisplay(const class CVirtualDisplay& display);
 	int host(const std::vector<std::string>& args, std::string* err = nullptr, double seconds = 120,
 	         const fs::path& workDir = fs::path(), std::string* out = nullptr)
 	{
@@ -911,29 +913,44 @@ TEST_F(HostView, OpaqueColladaTeapotIsDrawn)
 	EXPECT_GT(f.Model, f.Width * f.Height / 20) << f.Model << " pixels";
 }
 
-// Textures a model file holds (a .glb's, a glTF's data URI, an MDL's skins) are written by the
-// import beside the shape when --texture-dir names its folder, and the shot shows their colours,
-// not the grey placeholder.
+// Textures a model file holds (a .glb's, a glTF's data URI, an MDL's skins, a BMP in a data URI)
+// are written by the import beside the shape when --texture-dir names its folder, and the shot
+// shows their colours, not the grey placeholder. A BMP cut short refuses the import with one line.
 TEST_F(HostView, TexturesHeldInTheModelFileAreDrawn)
 {
+	const std::string embedded = Models + "/glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf";
+	if (!fs::exists(embedded))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	std::string text;
+	{
+		std::ifstream in(embedded, std::ios::binary);
+		text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	const std::string bmp = VYXFUZZ::writeBmp(VYXFUZZ::heldImagePattern(64, 64, 8), {8, 1, false, 40});
+	auto holding = [&](const std::string& name, const std::string& image)
+	{
+		const fs::path path = Dir / name;
+		std::ofstream(path, std::ios::binary) << VYXFUZZ::gltfHolding(text, "image/bmp", image);
+		return path.string();
+	};
 	const struct
 	{
-		const char* File;
+		std::string File;
 		const char* Node;
-	} models[] = {{"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "nodes[1]"},
-	              {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", "nodes[1]"},
-	              {"MDL/MDL (HL1)/man.mdl", "reference_headless"}};
+	} models[] = {{Models + "/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "nodes[1]"},
+	              {embedded, "nodes[1]"},
+	              {Models + "/MDL/MDL (HL1)/man.mdl", "reference_headless"},
+	              {holding("bmpbox.gltf", bmp), "nodes[1]"}};
 	for (const auto& m : models)
 	{
 		SCOPED_TRACE(m.File);
-		const std::string model = Models + "/" + m.File;
-		if (!fs::exists(model))
+		if (!fs::exists(m.File))
 			GTEST_SKIP() << "assimp-testmodels is not installed";
-		const fs::path dir = Dir / fs::path(m.File).filename();
+		const fs::path dir = Dir / fs::path(m.File).filename().concat(".out");
 		fs::create_directories(dir);
 		const std::string shape = (dir / "held.shape").string(), png = (dir / "held.png").string();
 		std::string err;
-		ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", model, "--texture-dir", dir.string(), "--script",
+		ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", m.File, "--texture-dir", dir.string(), "--script",
 		                "VyxExportShape $'" + std::string(m.Node) + "' \"" + shape + "\""},
 		               &err),
 		          0)
@@ -956,6 +973,13 @@ TEST_F(HostView, TexturesHeldInTheModelFileAreDrawn)
 		EXPECT_GT(drawn, 2000u);
 		EXPECT_GT(coloured * 5, drawn) << coloured << " of " << drawn << " pixels coloured";
 	}
+	const std::string cut = holding("cutbmp.gltf", bmp.substr(0, bmp.size() / 2));
+	std::string err;
+	EXPECT_EQ(host({"--import", cut, "--texture-dir", (Dir / "cut").string(), "--list"}, &err), 1);
+	EXPECT_EQ(err, "vyx_host: " + cut +
+	                   ": texture *0 held in cutbmp.gltf: its bmp image does not decode (the file is "
+	                   "cut short)\n");
+	EXPECT_FALSE(fs::exists(Dir / "cut"));
 }
 
 // Two nodes of one name are warned of at the import and marked by --list, and a file written twice
@@ -1032,7 +1056,7 @@ TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShape
 	// Its first take named, which the import then reads without a word.
 	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", wuson, "--take", "1", "--script",
 	                "VyxExportShape $Wuson \"" + shape + "\"", "--script", "VyxExportSkeleton $Root \"" + turned + "\"",
-	                "--script", "VyxExportSkeleton $'$dummy_root' \"" + upright + "\""},
+	                "--script", "VyxExportSkeleton $'Testwuson (Z up)' \"" + upright + "\""},
 	               &err),
 	          0)
 	    << err;
@@ -1041,8 +1065,8 @@ TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShape
 	                         "\": warning: the skeleton's default pose drops the turn of 120\xc2\xb0 and the place (";
 	ASSERT_EQ(err.rfind("vyx_host: ", 0), 0u) << err;
 	ASSERT_NE(err.find(head), std::string::npos) << err;
-	EXPECT_NE(err.find(") of $'Root': its animation restores them; export from $'$dummy_root' for the pose the shape "
-	                   "was skinned in\n"),
+	EXPECT_NE(err.find(") of $'Root': its animation restores them; export from $'Testwuson (Z up)' for the pose the "
+	                   "shape was skinned in\n"),
 	          std::string::npos)
 	    << err;
 	EXPECT_EQ(err.find('\n'), err.size() - 1) << "one warning only: " << err;
@@ -1061,6 +1085,53 @@ TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShape
 	for (const auto& [a, b] :
 	     {std::pair(alone.X0, bound.X0), {alone.Y0, bound.Y0}, {alone.X1, bound.X1}, {alone.Y1, bound.Y1}})
 		EXPECT_NEAR(double(a), double(b), 3.0);
+}
+
+// The node --list marks as a skeleton's root is the one the warning of an export from a turned or
+// moved bone names, and an export from it draws no warning: with the group the import adds for a
+// Y-up file, and without one.
+TEST_F(HostView, SkeletonRootListedIsTheOneTheWarningNames)
+{
+	const struct
+	{
+		const char* File;
+		std::vector<std::string> Options;
+		const char* Bone;
+		const char* Root;
+	} cases[] = {
+	    {"X/Testwuson.X", {"--take", "1"}, "Root", "$'Testwuson (Z up)'"},
+	    {"SMD/holy_grailref.smd", {}, "Cylinder01", "$'<SMD_root>'"},
+	    {"SMD/holy_grailref.smd", {"--up-axis", "y"}, "Cylinder01", "$'holy_grailref (Z up)'"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.File) + (c.Options.empty() ? "" : " " + c.Options[0]));
+		const std::string model = Models + "/" + c.File;
+		if (!fs::exists(model))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		std::vector<std::string> args = {"--plugin", VYX_EXPORT_PLUGIN, "--import", model};
+		args.insert(args.end(), c.Options.begin(), c.Options.end());
+		std::vector<std::string> listing = args;
+		listing.push_back("--list");
+		std::string err, out;
+		ASSERT_EQ(host(listing, &err, 120, fs::path(), &out), 0) << err;
+		std::vector<std::string> marked;
+		for (std::istringstream lines(out); std::getline(lines, err);)
+			if (err.size() > 14 && err.compare(err.size() - 14, 14, "\tskeleton root") == 0)
+				marked.push_back(err.substr(0, err.find('\t')));
+		ASSERT_EQ(marked, std::vector<std::string>{c.Root}) << out;
+		const std::string fromRoot =
+		                      "VyxExportSkeleton " + std::string(c.Root) + " \"" + (Dir / "root.skel").string() + "\"",
+		                  fromBone =
+		                      "VyxExportSkeleton $" + std::string(c.Bone) + " \"" + (Dir / "bone.skel").string() + "\"";
+		args.insert(args.end(), {"--script", fromRoot, "--script", fromBone});
+		ASSERT_EQ(host(args, &err), 0) << err;
+		EXPECT_EQ(err.find(fromRoot), std::string::npos) << err;
+		EXPECT_NE(err.find(fromBone + ": warning: the skeleton's default pose drops "), std::string::npos) << err;
+		EXPECT_NE(err.find("; export from " + std::string(c.Root) + " for the pose the shape was skinned in\n"),
+		          std::string::npos)
+		    << err;
+	}
 }
 
 // --view alone opens an empty scene; a workspace stands for its particle systems, named from its
@@ -1460,6 +1531,19 @@ public:
 			std::this_thread::sleep_for(std::chrono::milliseconds(30));
 		}
 	}
+	// The viewer's main frame once it shows writeTexturedBox's box, within a minute; 0 if the
+	// viewer ended first or none shows.
+	Window viewerShowingTheBox(CChild& viewer)
+	{
+		for (int k = 0; k < 600 && viewer.wait(0) < 0; ++k)
+		{
+			for (Window w : windows())
+				if (name(w) == "Vyx model inspector" && orangePixels(w) > 2000)
+					return w;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return 0;
+	}
 	// The pointer over the middle of the window, so that the key goes there, and Escape pressed
 	// and let go through the X server's test extension, as a user's keyboard.
 	void pressEscape(Window w)
@@ -1471,6 +1555,11 @@ public:
 		    !XTranslateCoordinates(X, w, DefaultRootWindow(X), a.width / 2, a.height / 2, &rx, &ry, &child))
 			return;
 		XTestFakeMotionEvent(X, -1, rx, ry, 0);
+		pressEscape();
+	}
+	// Escape wherever the pointer is.
+	void pressEscape()
+	{
 		const KeyCode code = XKeysymToKeycode(X, XK_Escape);
 		XTestFakeKeyEvent(X, code, True, 0);
 		XTestFakeKeyEvent(X, code, False, 0);
@@ -1485,6 +1574,17 @@ private:
 	std::unique_ptr<CChild> Server;
 };
 } // namespace
+
+// The textured box exported, and the children's display set to the virtual one: the arguments
+// of a windowed view of it.
+std::vector<std::string> HostView::boxOnTheDisplay(const CVirtualDisplay& display)
+{
+	writeTexturedBox(Dir, "box", 1.f);
+	exportModel((Dir / "box.obj").string(), "box", "box");
+	Env.push_back("DISPLAY=" + display.Name);
+	setChildEnv("XDG_STATE_HOME", (Dir / "state").string());
+	return {"--view", (Dir / "box.shape").string()};
+}
 
 // Without a display the export's View says so and starts no viewer; the script goes on.
 TEST_F(HostView, ExportViewWithoutADisplaySaysSoAndGoesOn)
@@ -1542,6 +1642,39 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	EXPECT_EQ(viewer.out().find("Vyx Model Inspector: initUI"), std::string::npos) << viewer.out();
 }
 
+// Without a window manager, the viewer's view has the keyboard when the viewer opens: Escape ends
+// it with the pointer away from its window, and no click into it.
+TEST_F(HostView, ViewerOpensWithTheKeyboardInItsView)
+{
+	if (!fs::exists("/usr/bin/Xvfb"))
+		GTEST_SKIP() << "Xvfb is not installed";
+	CVirtualDisplay display(Dir);
+	ASSERT_NE(display.X, nullptr) << "no virtual X server";
+	int event = 0, error = 0, major = 0, minor = 0;
+	if (!XTestQueryExtension(display.X, &event, &error, &major, &minor))
+		GTEST_SKIP() << "the X server has no test extension";
+	// The pointer in the screen's far corner, outside the window to come.
+	const int right = DisplayWidth(display.X, DefaultScreen(display.X)) - 2,
+	          bottom = DisplayHeight(display.X, DefaultScreen(display.X)) - 2;
+	XTestFakeMotionEvent(display.X, -1, right, bottom, 0);
+	XFlush(display.X);
+	CChild viewer(VYX_HOST_EXE, boxOnTheDisplay(display), Env, Dir);
+	const Window shown = display.viewerShowingTheBox(viewer);
+	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; host: " << viewer.err();
+	XWindowAttributes a;
+	int x = 0, y = 0;
+	Window child = 0;
+	ASSERT_TRUE(XGetWindowAttributes(display.X, shown, &a) &&
+	            XTranslateCoordinates(display.X, shown, DefaultRootWindow(display.X), 0, 0, &x, &y, &child));
+	ASSERT_TRUE(right >= x + a.width || bottom >= y + a.height) << "the window covers the screen's corner";
+	display.pressEscape();
+	const int status = viewer.wait(20);
+	EXPECT_EQ(status, 0) << "Escape did not end the viewer; host: " << viewer.err();
+	if (status < 0)
+		display.pressEscape(shown);
+	viewer.wait(60);
+}
+
 // In the viewer's window, in its object mode, as a user drags with the mouse: the middle button
 // pans the view, Alt with the left button turns it about the box, Alt with the middle button
 // too, and the wheel brings the camera nearer; each seen in the window's picture.
@@ -1554,20 +1687,8 @@ TEST_F(HostView, ViewerWindowPansTurnsAndZoomsWithTheMouse)
 	int event = 0, error = 0, major = 0, minor = 0;
 	if (!XTestQueryExtension(display.X, &event, &error, &major, &minor))
 		GTEST_SKIP() << "the X server has no test extension";
-	writeTexturedBox(Dir, "box", 1.f);
-	exportModel((Dir / "box.obj").string(), "box", "box");
-	Env.push_back("DISPLAY=" + display.Name);
-	setChildEnv("XDG_STATE_HOME", (Dir / "state").string());
-	CChild viewer(VYX_HOST_EXE, {"--view", (Dir / "box.shape").string()}, Env, Dir);
-	Window shown = 0;
-	for (int k = 0; k < 600 && !shown && viewer.wait(0) < 0; ++k)
-	{
-		for (Window w : display.windows())
-			if (display.name(w) == "Vyx model inspector" && display.orangePixels(w) > 2000)
-				shown = w;
-		if (!shown)
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	}
+	CChild viewer(VYX_HOST_EXE, boxOnTheDisplay(display), Env, Dir);
+	const Window shown = display.viewerShowingTheBox(viewer);
 	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; host: " << viewer.err();
 	// The picture once it no longer changes (the viewer draws a few frames a second when idle).
 	auto settled = [&]

@@ -27,6 +27,7 @@
 #include "host/mtl.h"
 #include "host/scene_file.h"
 #include "host/script.h"
+#include "held_image.h"
 #include "host_import.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/mem_stream.h"
@@ -241,7 +242,7 @@ void writeWhole(const std::filesystem::path& path, const uint8_t* bytes, size_t 
 }
 
 // An image the file holds, written once per import into the texture folder: one in a format the
-// engine reads (PNG, JPEG, TGA, DDS) as it is, texels as a PNG. Its path, or empty when held
+// engine reads (PNG, JPEG, TGA, DDS) as it is, a BMP, a GIF or texels as a PNG. Its path, or empty when held
 // images are left out.
 std::string writeHeldTexture(const aiTexture& held, int index, const std::string& named, CBuilt& built)
 {
@@ -260,6 +261,7 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 	VXMISC::CBitmap picture;
 	std::vector<uint8_t> bytes;
 	std::string extension;
+	bool opaque = true;
 	if (held.mHeight == 0)
 	{
 		// Compressed: mWidth bytes of a file in the format of the hint.
@@ -267,38 +269,50 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 		    lowered(std::string(held.achFormatHint, strnlen(held.achFormatHint, sizeof held.achFormatHint)));
 		if (hint == "jpeg")
 			hint = "jpg";
-		if (hint != "png" && hint != "jpg" && hint != "tga" && hint != "dds")
+		const bool converted = hint == "bmp" || hint == "gif";
+		if (hint != "png" && hint != "jpg" && hint != "tga" && hint != "dds" && !converted)
 			refuse(what + ": it is held as " + (hint.empty() ? std::string("an image of no known format") : hint) +
 			       ", which the import does not convert");
 		if (!held.pcData || held.mWidth == 0)
 			refuse(what + ": it holds no image");
-		bytes.assign(reinterpret_cast<const uint8_t*>(held.pcData),
-		             reinterpret_cast<const uint8_t*>(held.pcData) + held.mWidth);
-		bool read = false;
-		try
+		const auto* data = reinterpret_cast<const uint8_t*>(held.pcData);
+		if (converted)
 		{
-			VXMISC::CMemStream in(true);
-			in.fillFrom(bytes.data(), uint32_t(bytes.size()));
-			read = picture.load(in) != 0 && picture.getWidth() > 0 && picture.getHeight() > 0;
+			std::string why;
+			if (!(hint == "bmp" ? decodeBmp : decodeGif)(data, held.mWidth, picture, why))
+				refuse(what + ": its " + hint + " image does not decode (" + why + ")");
+			const auto& pixels = picture.getPixels();
+			for (size_t i = 0; i < size_t(picture.getWidth()) * picture.getHeight() && opaque; ++i)
+				opaque = pixels[i * 4 + 3] == 255;
 		}
-		catch (const std::exception&)
+		else
 		{
-			read = false;
+			bytes.assign(data, data + held.mWidth);
+			bool read = false;
+			try
+			{
+				VXMISC::CMemStream in(true);
+				in.fillFrom(bytes.data(), uint32_t(bytes.size()));
+				read = picture.load(in) != 0 && picture.getWidth() > 0 && picture.getHeight() > 0;
+			}
+			catch (const std::exception&)
+			{
+				read = false;
+			}
+			if (!read)
+				refuse(what + ": its " + hint + " image does not decode");
+			extension = hint;
 		}
-		if (!read)
-			refuse(what + ": its " + hint + " image does not decode");
-		extension = hint;
 	}
 	else
 	{
 		// Texels, blue, green, red and alpha, row by row.
-		constexpr unsigned LargestSide = 16384;
-		if (!held.pcData || held.mWidth == 0 || held.mWidth > LargestSide || held.mHeight > LargestSide)
+		if (!held.pcData || held.mWidth == 0 || held.mWidth > HeldImageLargestSide ||
+		    held.mHeight > HeldImageLargestSide)
 			refuse(what + ": its " + std::to_string(held.mWidth) + " x " + std::to_string(held.mHeight) +
 			       " texels are no image");
 		picture.resize(held.mWidth, held.mHeight, VXMISC::CBitmap::RGBA);
 		auto& pixels = picture.getPixels();
-		bool opaque = true;
 		for (size_t i = 0; i < size_t(held.mWidth) * held.mHeight; ++i)
 		{
 			const aiTexel& t = held.pcData[i];
@@ -308,6 +322,9 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 			pixels[i * 4 + 3] = t.a;
 			opaque = opaque && t.a == 255;
 		}
+	}
+	if (extension.empty())
+	{
 		VXMISC::CMemStream out;
 		if (!picture.writePNG(out, opaque ? 24 : 32))
 			refuse(what + ": it cannot be made a PNG");

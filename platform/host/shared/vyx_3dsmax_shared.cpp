@@ -1,7 +1,10 @@
 #include "vyx_3dsmax_shared.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
+#include "host/node.h"
 #include "path_mesh_alloc.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/displayer.h"
@@ -63,4 +66,35 @@ void TellUserWarning(const std::string& text)
 TUserWarningTeller SetUserWarningTeller(TUserWarningTeller teller)
 {
 	return Teller.exchange(teller);
+}
+
+double TurnDegrees(const Matrix3& world)
+{
+	double trace = 0;
+	for (int i = 0; i < 3; ++i)
+	{
+		const Point3 row = world.GetRow(i);
+		const double length = std::sqrt(double(row.x) * row.x + double(row.y) * row.y + double(row.z) * row.z);
+		trace += length > 0 ? double(i == 0 ? row.x : i == 1 ? row.y : row.z) / length : 1.0;
+	}
+	return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / 3.14159265358979;
+}
+
+bool StandsUnturnedAtOrigin(const Matrix3& world)
+{
+	const Point3 t = world.GetTrans();
+	return TurnDegrees(world) < 0.05 && std::fabs(t.x) + std::fabs(t.y) + std::fabs(t.z) < 1e-4;
+}
+
+INode* SkeletonRootAbove(INode& node, TimeValue time)
+{
+	INode* top = &node;
+	INode* unturned = nullptr;
+	for (INode* n = &node; n && n->GetParentNode(); n = n->GetParentNode())
+	{
+		top = n;
+		if (StandsUnturnedAtOrigin(n->GetNodeTM(time)))
+			unturned = n;
+	}
+	return unturned ? unturned : top;
 }

@@ -1,14 +1,17 @@
 // The host's shared library of the engine: one application context and one set of patch user
-// data pools for every plug-in.
+// data pools for every plug-in, and the skeleton root rule that the host's listing and the export
+// share.
 #ifndef VX_3DSMAX_SHARED_H
 #define VX_3DSMAX_SHARED_H
 
 #include <string>
 
+#include "host/max_types.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/debug.h"
 
 class CPatchAllocator;
+class INode;
 
 // The process-wide application context; the same pointer for every library that asks.
 VX_EXPORT VXMISC::IVyxContext* GetSharedVyxContext();
@@ -40,5 +43,14 @@ VX_EXPORT TUserWarningTeller SetUserWarningTeller(TUserWarningTeller teller);
 VX_EXPORT void TellUserFailure(const std::string& text);
 // Returns the previous teller; null: the failure is told by its logged lines.
 VX_EXPORT TUserWarningTeller SetUserFailureTeller(TUserWarningTeller teller);
+
+// The angle of a world matrix's turn in degrees, its axes' lengths left out.
+VX_EXPORT double TurnDegrees(const Matrix3& world);
+// Where a skeleton's default pose puts its root: unturned at the origin.
+VX_EXPORT bool StandsUnturnedAtOrigin(const Matrix3& world);
+// The node to export the skeleton above node from, so that its default pose drops nothing: the
+// highest node above it (itself included, the scene's root left out) that stands unturned at the
+// origin at time; the highest node above it when none does.
+VX_EXPORT INode* SkeletonRootAbove(INode& node, TimeValue time);
 
 #endif

@@ -299,9 +299,9 @@ bool skinned(INode* n)
 	return false;
 }
 
-// The node the shape export takes for a skinned node's bone map: the top ancestor of the bone its
-// first weighted vertex is bound to.
-INode* skeletonRootOf(INode* n)
+// The node to export a skinned node's skeleton from: above the bone its first weighted vertex is
+// bound to, the node whose export draws no skeleton-root warning.
+INode* skeletonRootOf(INode* n, TimeValue time)
 {
 	INode* bone = nullptr;
 	for (Object* o = n->GetObjectRef(); !bone && o && o->SuperClassID() == GEN_DERIVOB_CLASS_ID;)
@@ -324,17 +324,15 @@ INode* skeletonRootOf(INode* n)
 		}
 		o = derived->GetObjRef();
 	}
-	while (bone && bone->GetParentNode() && !bone->GetParentNode()->IsRootNode())
-		bone = bone->GetParentNode();
-	return bone;
+	return bone ? SkeletonRootAbove(*bone, time) : nullptr;
 }
 
-void collectSkeletonRoots(INode* n, std::set<INode*>& roots)
+void collectSkeletonRoots(INode* n, TimeValue time, std::set<INode*>& roots)
 {
-	if (INode* root = n->IsRootNode() ? nullptr : skeletonRootOf(n))
+	if (INode* root = n->IsRootNode() ? nullptr : skeletonRootOf(n, time))
 		roots.insert(root);
 	for (int i = 0; i < n->NumberOfChildren(); ++i)
-		collectSkeletonRoots(n->GetChildNode(i), roots);
+		collectSkeletonRoots(n->GetChildNode(i), time, roots);
 }
 
 void countNames(INode* n, std::map<std::string, int>& names)
@@ -875,7 +873,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		std::set<INode*> bones;
 		collectBones(ip->GetRootNode(), bones);
 		std::set<INode*> skeletonRoots;
-		collectSkeletonRoots(ip->GetRootNode(), skeletonRoots);
+		collectSkeletonRoots(ip->GetRootNode(), ip->GetTime(), skeletonRoots);
 		std::map<std::string, int> names;
 		countNames(ip->GetRootNode(), names);
 		listNodes(ip->GetRootNode(), bones, skeletonRoots, names);

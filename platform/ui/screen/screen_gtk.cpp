@@ -97,6 +97,7 @@ struct CTopView
 	GtkWidget* View = nullptr;
 	HWND ViewWindow = nullptr;
 	unsigned long EmbeddedX = 0;
+	bool KeysGiven = false; // its view was given the keyboard once on screen
 	HMENU Menu = nullptr;
 	HWND ToolBarWindow = nullptr, StatusWindow = nullptr;
 	std::vector<GtkWidget*> Buttons;
@@ -118,6 +119,7 @@ struct CScreen
 	std::map<HWND, GtkWidget*> Widgets; // every shown window's widget
 	std::map<std::pair<HMENU, UINT>, GtkWidget*> MenuWidgets;
 	GtkCssProvider* Style = nullptr; // kept for the next opening
+	HWND KeysHeldBy = nullptr;       // the frame whose view holds the X keyboard focus the face gave it
 };
 
 CScreen& screen()
@@ -1758,6 +1760,55 @@ void embedView(CTopView& top)
 	top.EmbeddedX = native;
 }
 
+// The X keyboard focus to a window (PointerRoot: the window under the pointer), errors of a window
+// not yet or no longer shown ignored.
+void setXFocus(GdkWindow* any, ::Window to)
+{
+	GdkDisplay* display = gdk_window_get_display(any);
+	gdk_x11_display_error_trap_push(display);
+	XSetInputFocus(GDK_WINDOW_XDISPLAY(any), to, RevertToPointerRoot, CurrentTime);
+	XFlush(GDK_WINDOW_XDISPLAY(any));
+	gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+// Without a window manager nothing gives a window the keyboard, and keys go to the window under
+// the pointer: a frame in front whose view has the model's focus gives that view the X focus once
+// it is on screen, so that its keys need no pointer over it nor click into it.
+void giveViewTheKeys(HWND hwnd, CTopView& top)
+{
+	if (top.KeysGiven || !top.EmbeddedX || GetForegroundWindow() != hwnd || GetFocus() != top.ViewWindow)
+		return;
+	GdkWindow* area = gtk_widget_get_window(top.View);
+	if (!area || !GDK_IS_X11_WINDOW(area) || !gdk_window_is_viewable(area))
+		return;
+	top.KeysGiven = true;
+	if (gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(area),
+	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+		return;
+	setXFocus(area, ::Window(top.EmbeddedX));
+	screen().KeysHeldBy = hwnd;
+}
+
+// The keys the face gave a view go back to the window under the pointer once the pointer goes
+// into another window of the face, or the view's frame goes.
+void takeBackTheKeys(HWND from)
+{
+	auto& tops = screen().Tops;
+	const HWND held = screen().KeysHeldBy;
+	auto it = tops.find(held);
+	if (!held || held == from || it == tops.end())
+		return;
+	if (GdkWindow* area = it->second.View ? gtk_widget_get_window(it->second.View) : nullptr)
+		setXFocus(area, PointerRoot);
+	screen().KeysHeldBy = nullptr;
+}
+
+gboolean onTopEntered(GtkWidget*, GdkEventCrossing*, gpointer data)
+{
+	takeBackTheKeys(hwndOfData(data));
+	return FALSE;
+}
+
 bool isFrame(HWND hwnd)
 {
 	return dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(hwnd)) != nullptr;
@@ -2407,6 +2458,7 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 	if (top.StatusWindow)
 		syncStatus(top);
 	embedView(top);
+	giveViewTheKeys(hwnd, top);
 }
 
 void dropTop(HWND hwnd)
@@ -2420,6 +2472,8 @@ void dropTop(HWND hwnd)
 		                                                                        : std::next(w);
 	for (auto m = screen().MenuWidgets.begin(); m != screen().MenuWidgets.end();)
 		m = !IsMenu(m->first.first) || m->first.first == it->second.Menu ? screen().MenuWidgets.erase(m) : std::next(m);
+	if (screen().KeysHeldBy == hwnd)
+		takeBackTheKeys(nullptr);
 	if (it->second.EmbeddedX)
 	{
 		// The driver's window back to the root, so that it outlives the GTK one.
@@ -2454,6 +2508,7 @@ void syncAll()
 			g_signal_connect(top.Shell, "delete-event", G_CALLBACK(onDelete), hwnd);
 			g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onTopConfigure), hwnd);
 			g_signal_connect(top.Shell, "set-focus", G_CALLBACK(onSetFocus), nullptr);
+			g_signal_connect(top.Shell, "enter-notify-event", G_CALLBACK(onTopEntered), hwnd);
 			focusBeforePress(top.Shell);
 			if (isFrame(hwnd))
 				buildFrame(top, hwnd);

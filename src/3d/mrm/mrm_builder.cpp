@@ -918,8 +918,9 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			for (sint k = 0; k < 3; ++k)
 			{
 				CMRMLevelCorner& c = face.Corner[k];
-				c.WedgeStartId = startMemo.find(c.Vertex, c.Attributes, [&]
-				                                { return finalMRM.findInsertWedge(makeWedge(lod, c.Vertex, c.Attributes)); });
+				c.WedgeStartId =
+				    startMemo.find(c.Vertex, c.Attributes,
+				                   [&] { return finalMRM.findInsertWedge(makeWedge(lod, c.Vertex, c.Attributes)); });
 				if (i == 0)
 					c.WedgeEndId = c.WedgeStartId;
 				else
@@ -928,8 +929,9 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 					sint32 attributes[VX3D_MRM_MAX_ATTRIB];
 					for (sint32 at = 0; at < NumAttributes; ++at)
 						attributes[at] = lod.WedgeTargets[at][size_t(c.Attributes[at])];
-					c.WedgeEndId = endMemo.find(vertex, attributes, [&]
-					                            { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
+					c.WedgeEndId =
+					    endMemo.find(vertex, attributes,
+					                 [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
 				}
 				if (c.WedgeStartId == c.WedgeEndId)
 				{
@@ -1373,8 +1375,8 @@ void writeTriangles(std::vector<CMeshMRMGeom::CRdrPass>& passes, const std::vect
 	}
 }
 
-void writeTriangles(std::vector<CMeshMRMSkinnedGeom::CRdrPass>& passes,
-                    const std::vector<CMRMMeshFinal::CFace>& faces, const std::vector<sint32>& passOfMaterial)
+void writeTriangles(std::vector<CMeshMRMSkinnedGeom::CRdrPass>& passes, const std::vector<CMRMMeshFinal::CFace>& faces,
+                    const std::vector<sint32>& passOfMaterial)
 {
 	for (const CMRMMeshFinal::CFace& f : faces)
 	{

@@ -821,6 +821,48 @@ std::string shownTip()
 #if VYX_UI_XTEST
 // The pointer at rest over a tool bar button or a control shows the tip the model holds for it, a
 // disabled one's too, and a tip the model changes shows changed.
+// Without a window manager, the view of the main window in front holds the keyboard once its
+// X window is on screen, wherever the pointer is; the pointer gone into a tool window gives the
+// keys back to the window under the pointer.
+TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+	if (gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
+	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+		GTEST_SKIP() << "a window manager gives the keyboard";
+	auto focus = [&]
+	{
+		::Window f = 0;
+		int revert = 0;
+		XGetInputFocus(x, &f, &revert);
+		return f;
+	};
+	// The view's own X window, as the 3D driver makes one.
+	ASSERT_NE(frame().GetActiveView(), nullptr);
+	HWND view = frame().GetActiveView()->m_hWnd;
+	const ::Window native = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 64, 64, 0, 0, 0);
+	XSelectInput(x, native, KeyPressMask);
+	VXUI::setNativeHandle(view, reinterpret_cast<void*>(uintptr_t(native)));
+	::SetForegroundWindow(frame().m_hWnd);
+	::SetFocus(view);
+	EXPECT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+
+	frame().runCommand(32956);
+	const HWND tool = Viewer->_ChooseBGColorDlg->m_hWnd;
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(widget<GtkWidget>(tool)); }));
+	input.hover(widget<GtkWidget>(tool));
+	EXPECT_TRUE(waitFor([&] { return focus() == PointerRoot; })) << focus();
+
+	Viewer->_ChooseBGColorDlg->ShowWindow(SW_HIDE);
+	VXUI::setNativeHandle(view, nullptr);
+	XDestroyWindow(x, native);
+	XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+	XFlush(x);
+}
+
 TEST_F(ViewerScreenTest, TipsShowWhereThePointerRests)
 {
 	CXTest input;

@@ -16,36 +16,12 @@
 
 using namespace VXMISC;
 
-namespace
-{
-
-// The angle of a world matrix's turn in degrees, its axes' lengths left out.
-double turnDegrees(const Matrix3& m)
-{
-	double trace = 0;
-	for (int i = 0; i < 3; ++i)
-	{
-		const Point3 row = m.GetRow(i);
-		const double length = std::sqrt(double(row.x) * row.x + double(row.y) * row.y + double(row.z) * row.z);
-		trace += length > 0 ? double(i == 0 ? row.x : i == 1 ? row.y : row.z) / length : 1.0;
-	}
-	return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / 3.14159265358979;
-}
-
-bool unturnedAtOrigin(const Matrix3& m)
-{
-	const Point3 t = m.GetTrans();
-	return turnDegrees(m) < 0.05 && std::fabs(t.x) + std::fabs(t.y) + std::fabs(t.z) < 1e-4;
-}
-
-} // namespace
-
 std::string skeletonRootWarning(INode& root, TimeValue time, bool animated)
 {
 	const Matrix3 world = root.GetNodeTM(time);
-	if (unturnedAtOrigin(world))
+	if (StandsUnturnedAtOrigin(world))
 		return std::string();
-	const double turn = turnDegrees(world);
+	const double turn = TurnDegrees(world);
 	const Point3 t = world.GetTrans();
 	const bool moved = std::fabs(t.x) + std::fabs(t.y) + std::fabs(t.z) >= 1e-4;
 	std::string dropped;
@@ -59,10 +35,9 @@ std::string skeletonRootWarning(INode& root, TimeValue time, bool animated)
 	                   (animated ? std::string(": its animation restores ") + what
 	                             : std::string(": it has no animation to restore ") + what) +
 	                   "; ";
-	INode* above = root.GetParentNode();
-	while (above && above->GetParentNode() && !unturnedAtOrigin(above->GetNodeTM(time)))
-		above = above->GetParentNode();
-	if (above && above->GetParentNode())
+	// The node the host's listing marks as the skeleton's root.
+	INode* above = SkeletonRootAbove(root, time);
+	if (above != &root)
 		text += "export from " + ScriptNodeName(above->GetName()) + " for the pose the shape was skinned in";
 	else
 		text += "no node above it stands unturned at the origin";

@@ -5,6 +5,7 @@
 
 #include "export_vyx.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/tangent_space_build.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_file.h"
@@ -606,7 +607,7 @@ IMeshVertexProgram* CExportVyx::buildMeshMaterialShaderVP(sint32 shader, CMesh::
 	if (!BuildTangentSpace(withTangents, meshBuild))
 		return nullptr;
 	meshBuild = withTangents;
-	// The per-pixel lighting program is not in the engine yet: the build keeps its tangent
-	// space and no program is attached.
-	return nullptr;
+	auto* program = new VX3D::CMeshVPPerPixelLight;
+	program->SpecularLighting = shader == CMaterial::PerPixelLighting;
+	return program;
 }
