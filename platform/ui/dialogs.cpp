@@ -223,8 +223,11 @@ std::vector<RECT> controlPlaces(const CDialogTemplate& t, int& width)
 	for (const CControlTemplate& c : t.Controls)
 	{
 		const bool unplaced = c.X == Unplaced || c.Y == Unplaced;
-		int w = dialogUnitsToPixelsX(c.Width);
-		const int h = dialogUnitsToPixelsY(c.Height);
+		// A placed control's edges come from its units, so that neighbours in units stay neighbours.
+		int w =
+		    unplaced ? dialogUnitsToPixelsX(c.Width) : dialogUnitsToPixelsX(c.X + c.Width) - dialogUnitsToPixelsX(c.X);
+		const int h = unplaced ? dialogUnitsToPixelsY(c.Height)
+		                       : dialogUnitsToPixelsY(c.Y + c.Height) - dialogUnitsToPixelsY(c.Y);
 		const EText kind = textKind(c);
 		const bool oneLine = kind != EText::Static || c.Height < 16;
 		if (kind != EText::None && unplaced)

@@ -391,4 +391,16 @@ TEST_F(UiTest, UnplacedControlsGoDownColumnsAtTheirTextsWidths)
 	EXPECT_EQ(place(6), std::tuple(8, 160, 20, 32));
 	EXPECT_EQ(place(7), std::tuple(0, 0, 20, 20));
 	DestroyWindow(dlg);
+
+	// With units of fractions of pixels, a placed control's edges are its units' edges: a frame
+	// from 190 to 240 units down ends where a control from 240 begins.
+	setDialogBaseUnits(7, 13);
+	r.Name = "fractions";
+	r.Dialogs[0].Controls = {{8, KindButton, "", BS_GROUPBOX, 0, 190, 180, 50},
+	                         {9, KindEdit, "", ES_AUTOHSCROLL, 0, 240, 20, 12}};
+	dlg = CreateDialogParamA(registerModule(r), MAKEINTRESOURCE(1), nullptr, detachProc, 0);
+	ASSERT_TRUE(dlg);
+	EXPECT_EQ(place(8), std::tuple(0, 308, 315, 82));
+	EXPECT_EQ(std::get<1>(place(9)), 390);
+	DestroyWindow(dlg);
 }
