@@ -54,6 +54,20 @@ void CEditAttribDlg::createAt(int x, int y, CWnd* parent)
 	MoveWindow(x, y, client.Width(), client.Height());
 }
 
+int controlsRight(CWnd* dialog, const CRect& band)
+{
+	int right = 0;
+	for (CWnd* c = dialog->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+	{
+		CRect r;
+		c->GetWindowRect(&r);
+		dialog->ScreenToClient(&r);
+		if (r.left >= band.left && r.left < band.right && r.top >= band.top && r.top < band.bottom)
+			right = std::max<int>(right, r.right);
+	}
+	return right;
+}
+
 CPoint controlOrigin(CWnd* dialog, int id)
 {
 	CWnd* control = dialog->GetDlgItem(id);
