@@ -115,12 +115,7 @@ struct CMRMLevelFace
 	// The corner of vertex v, -1 when v is none of them.
 	sint32 cornerOf(sint32 v) const
 	{
-		for (sint32 k = 0; k < 3; ++k)
-		{
-			if (Corner[k].Vertex == v)
-				return k;
-		}
-		return -1;
+		return Corner[0].Vertex == v ? 0 : Corner[1].Vertex == v ? 1 : Corner[2].Vertex == v ? 2 : -1;
 	}
 };
 
@@ -232,11 +227,14 @@ public:
 	void pop();
 
 private:
-	// Whether a comes after b.
-	static bool later(const CEntry& a, const CEntry& b)
+	// Whether a comes after b; an object, so that the heap's steps inline it.
+	struct CLater
 	{
-		return b.Cost < a.Cost || (!(a.Cost < b.Cost) && b.Seq < a.Seq);
-	}
+		bool operator()(const CEntry& a, const CEntry& b) const
+		{
+			return b.Cost < a.Cost || (!(a.Cost < b.Cost) && b.Seq < a.Seq);
+		}
+	};
 	void order();
 
 	std::vector<CEntry> _Heap;

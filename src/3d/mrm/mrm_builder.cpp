@@ -723,8 +723,6 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 	coarser.CornerAttributes.clear();
 	coarser.NumAttributes = NumAttributes;
 	coarser.Vertices.reserve(TmpVertices.size());
-	coarser.Faces.reserve(TmpFaces.size());
-	coarser.CornerAttributes.reserve(TmpCornerAttributes.size());
 
 	for (CMRMVertexBuild& v : TmpVertices)
 	{
@@ -753,26 +751,32 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 				w.SavedIndex = -1;
 		}
 	}
+	size_t live = 0;
+	for (const CMRMFaceBuild& f : TmpFaces)
+		live += f.Deleted ? 0 : 1;
+	coarser.Faces.resize(live);
+	coarser.CornerAttributes.resize(live * 3 * size_t(NumAttributes));
+	sint32* saved = coarser.CornerAttributes.data();
+	CMRMLevelFace* newFace = coarser.Faces.data();
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
 		const CMRMFaceBuild& f = TmpFaces[i];
 		if (f.Deleted)
 			continue;
-		CMRMLevelFace newFace;
 		for (sint j = 0; j < 3; ++j)
 		{
-			newFace.Corner[j].Vertex = TmpVertices[f.Corner[j].Vertex].SavedIndex;
-			vxassertmsg(newFace.Corner[j].Vertex >= 0, ("newFace.Corner[j].Vertex>=0"));
+			newFace->Corner[j].Vertex = TmpVertices[f.Corner[j].Vertex].SavedIndex;
+			vxassertmsg(newFace->Corner[j].Vertex >= 0, ("newFace.Corner[j].Vertex>=0"));
 			const sint32* wedges = cornerAttributes(sint32(i), j);
 			for (sint32 at = 0; at < NumAttributes; ++at)
 			{
-				const sint32 saved = TmpWedges[at][wedges[at]].SavedIndex;
-				vxassertmsg(saved >= 0, ("newFace.Corner[j].Attributes[attId]>=0"));
-				coarser.CornerAttributes.push_back(saved);
+				*saved = TmpWedges[at][wedges[at]].SavedIndex;
+				vxassertmsg(*saved >= 0, ("newFace.Corner[j].Attributes[attId]>=0"));
+				++saved;
 			}
 		}
-		newFace.MaterialId = f.MaterialId;
-		coarser.Faces.push_back(newFace);
+		newFace->MaterialId = f.MaterialId;
+		++newFace;
 	}
 }
 
