@@ -179,4 +179,64 @@ void frame(CLandscape& land, IDriver& drv, const CVector& eye, bool camera, doub
 		faces += CLandscapeGlobals::PassProfile[p];
 }
 
+uint64 drawnHash(const CDriverBase& drv)
+{
+	// FNV-1a, 64 bits.
+	uint64 h = 14695981039346656037ull;
+	const auto add = [&h](const void* data, size_t n)
+	{
+		const auto* p = static_cast<const uint8*>(data);
+		for (size_t i = 0; i < n; ++i)
+			h = (h ^ p[i]) * 1099511628211ull;
+	};
+	for (const CDriverBase::CDrawRecord& d : drv.getDraws())
+	{
+		const uint32 head[3] = {uint32(d.Kind), d.Count, d.VertexSize};
+		add(head, sizeof(head));
+		const auto vertex = [&](uint32 i)
+		{
+			const size_t at = size_t(i) * d.VertexSize;
+			// Past the kept bytes: the index alone is hashed.
+			if (at + d.VertexSize <= d.Vertices.size())
+				add(&d.Vertices[at], d.VertexSize);
+		};
+		if (d.Indices.empty())
+			add(d.Vertices.data(), d.Vertices.size());
+		for (uint32 i : d.Indices)
+		{
+			add(&i, sizeof(i));
+			vertex(i);
+		}
+	}
+	return h;
+}
+
+std::array<uint64, HashedFrames> flightHashes(CDriverBase& drv)
+{
+	CLandscape land;
+	buildLandscape(land, drv);
+	float t = 0;
+	double refineSeconds = 0, faces = 0;
+	std::array<uint64, HashedFrames> hashes{};
+	drv.clearLogs();
+	for (uint64& h : hashes)
+	{
+		frame(land, drv, eyeAt(t), false, refineSeconds, faces);
+		h = drawnHash(drv);
+		drv.clearLogs();
+	}
+	land.clear();
+	return hashes;
+}
+
+const std::array<uint64, HashedFrames> DrawnHashes = {
+    0xaf770e0fbd116e06ull, 0x64f02690d84af523ull, 0xdf91347327e6b2d2ull, 0x5566a1b9b280c137ull, 0xbbe6a0bd8e355567ull,
+    0xe5ee1cd5d6162617ull, 0x007da7513686792full, 0xfa2c52b3a0971315ull, 0xc809580bef00b9cdull, 0xe468c871c86c0fccull,
+    0x354f46581b374bb7ull, 0x6e4af952fefddd12ull, 0xffadf321501d926cull, 0xd929d54b6619c58full, 0x3eece58e11938083ull,
+    0xbc44fec7f503e7f3ull, 0xa3d07aa9d94e2294ull, 0xc4a0d1252dd1c7a9ull, 0x8f9c06b30beb6f1bull, 0x79ef06ad837c5629ull,
+    0x3089f23e2afc62f4ull, 0xb7cb1d1581c6e128ull, 0x07a825b94dbdfbabull, 0x71cefbd6d8672138ull, 0xbddd7c736b8ed344ull,
+    0x45ba5d3fc0c6262eull, 0x5b8e6d03a4704f1cull, 0xd49641d28c6e9c05ull, 0xa0a79e2faf6998feull, 0xaa9eb3aa191b745dull,
+    0xc57414e6c9b1e58bull, 0xfaaec42672eb7499ull,
+};
+
 } // namespace VXBENCHLAND
