@@ -36,7 +36,7 @@ void frame(VX3D::CLandscape& land, VX3D::IDriver& drv, const VXMISC::CVector& ey
 
 // A hash of what drv drew since its log was last cleared: of each kept draw, its kind, count and
 // vertex size, its indices and the bytes of the vertices that they reach, in the order drawn (a
-// draw without indices: its vertex bytes).
+// draw without indices: its vertex bytes). The draws count in any order.
 VXMISC::uint64 drawnHash(const VX3D::CDriverBase& drv);
 
 // The flight's first frames from a new landscape (camera off, the null driver's capabilities
@@ -45,7 +45,7 @@ constexpr int HashedFrames = 32;
 extern const std::array<VXMISC::uint64, HashedFrames> DrawnHashes;
 
 // drawnHash of each of the first frames flown over a new landscape on drv, which must keep
-// its draws.
+// its draws. Sets the landscape's render and refine dates to 0 first.
 std::array<VXMISC::uint64, HashedFrames> flightHashes(VX3D::CDriverBase& drv);
 
 } // namespace VXBENCHLAND
