@@ -96,6 +96,12 @@ public:
 	std::vector<CMRMFaceBuild> TmpFaces;
 	// The wedges of the working faces' corners, laid out as a level mesh's CornerAttributes.
 	std::vector<sint32> TmpCornerAttributes;
+	// Per working vertex its skin (skinned meshes only), and per working vertex and per wedge the
+	// blend shapes' values, NumBlendShapes of them each.
+	std::vector<CMesh::CSkinWeight> TmpSkins;
+	std::vector<VXMISC::CVector> TmpBlendShapePositions;
+	std::vector<CMRMValue> TmpWedgeBlendShapes[VX3D_MRM_MAX_ATTRIB];
+	size_t NumBlendShapes = 0;
 	CMRMEdgeQueue EdgeQueue;
 
 	bool _Skinned;

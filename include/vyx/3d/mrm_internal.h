@@ -155,13 +155,12 @@ struct CMRMLodMesh : public CMRMLevelMesh
 	std::vector<sint32> WedgeTargets[VX3D_MRM_MAX_ATTRIB];
 };
 
+// What the collapses read of a vertex; its skin and blend shape positions are kept beside.
 struct CMRMVertexBuild
 {
 	VXMISC::CVector Current;
-	std::vector<VXMISC::CVector> BlendShapePositions;
-	CMesh::CSkinWeight CurrentSkin;
-	std::vector<sint32> FaceRefs;
 	sint32 MergedInto = -1;
+	std::vector<sint32> FaceRefs;
 	sint32 SavedIndex = -1;
 	CMRMSewingLink SewingLink;
 };
@@ -169,7 +168,6 @@ struct CMRMVertexBuild
 struct CMRMWedgeBuild
 {
 	CMRMValue Current;
-	std::vector<CMRMValue> BlendShapeValues;
 	// -1 in use, -2 used by no live face, else the wedge it was merged into.
 	sint32 MergedInto = -1;
 	sint32 SavedIndex = -1;

@@ -118,20 +118,27 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 	EdgeQueue.clear();
 	NumAttributes = baseMesh.NumAttributes;
 	const size_t numBS = baseMesh.BlendShapes.size();
+	NumBlendShapes = numBS;
 
 	TmpVertices.resize(baseMesh.Vertices.size());
 	for (size_t i = 0; i < TmpVertices.size(); ++i)
 	{
 		CMRMVertexBuild& v = TmpVertices[i];
 		v.Current = baseMesh.Vertices[i];
-		v.BlendShapePositions.resize(numBS);
-		for (size_t k = 0; k < numBS; ++k)
-			v.BlendShapePositions[k] = baseMesh.BlendShapes[k].Vertices[i];
-		v.CurrentSkin = _Skinned ? baseMesh.SkinWeights[i] : CMesh::CSkinWeight();
 		v.FaceRefs.clear();
 		v.MergedInto = -1;
 		v.SavedIndex = -1;
 		v.SewingLink = _HasSewing ? baseMesh.SewingLinks[i] : CMRMSewingLink();
+	}
+	if (_Skinned)
+		TmpSkins.assign(baseMesh.SkinWeights.begin(), baseMesh.SkinWeights.end());
+	else
+		TmpSkins.clear();
+	TmpBlendShapePositions.resize(TmpVertices.size() * numBS);
+	for (size_t i = 0; i < TmpVertices.size(); ++i)
+	{
+		for (size_t k = 0; k < numBS; ++k)
+			TmpBlendShapePositions[i * numBS + k] = baseMesh.BlendShapes[k].Vertices[i];
 	}
 	for (sint32 a = 0; a < NumAttributes; ++a)
 	{
@@ -140,9 +147,13 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 		{
 			CMRMWedgeBuild& w = TmpWedges[a][i];
 			w.Current = baseMesh.WedgeValues[a][i];
-			w.BlendShapeValues.resize(numBS);
+		}
+		std::vector<CMRMValue>& values = TmpWedgeBlendShapes[a];
+		values.resize(TmpWedges[a].size() * numBS);
+		for (size_t i = 0; i < TmpWedges[a].size(); ++i)
+		{
 			for (size_t k = 0; k < numBS; ++k)
-				w.BlendShapeValues[k] = baseMesh.BlendShapes[k].WedgeValues[a][i];
+				values[i * numBS + k] = baseMesh.BlendShapes[k].WedgeValues[a][i];
 		}
 	}
 	TmpFaces.resize(baseMesh.Faces.size());
@@ -217,6 +228,15 @@ bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 	for (size_t i = 1; i < faces.size(); ++i)
 	{
 		const sint32* c = wedgesOf(faces[i]);
+		if (c && c0)
+		{
+			for (sint32 a = 0; a < NumAttributes; ++a)
+			{
+				if (c[a] != c0[a])
+					return false;
+			}
+			continue;
+		}
 		for (sint32 a = 0; a < NumAttributes; ++a)
 		{
 			if ((c ? c[a] : -1) != (c0 ? c0[a] : -1))
@@ -511,11 +531,14 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		t = aLinked ? 0.f : 1.f;
 
 	va.Current = va.Current * (1 - t) + vb.Current * t;
-	for (size_t k = 0; k < va.BlendShapePositions.size(); ++k)
-		va.BlendShapePositions[k] = va.BlendShapePositions[k] * (1 - t) + vb.BlendShapePositions[k] * t;
+	const size_t numBS = NumBlendShapes;
+	CVector* positionsA = TmpBlendShapePositions.data() + size_t(a) * numBS;
+	const CVector* positionsB = TmpBlendShapePositions.data() + size_t(b) * numBS;
+	for (size_t k = 0; k < numBS; ++k)
+		positionsA[k] = positionsA[k] * (1 - t) + positionsB[k] * t;
 	vb.MergedInto = a;
 	if (_Skinned)
-		va.CurrentSkin = collapseSkinWeight(va.CurrentSkin, vb.CurrentSkin, t);
+		TmpSkins[size_t(a)] = collapseSkinWeight(TmpSkins[size_t(a)], TmpSkins[size_t(b)], t);
 	if (_HasSewing)
 		va.SewingLink = t < 0.5f ? va.SewingLink : vb.SewingLink;
 
@@ -542,19 +565,20 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	}
 
 	std::vector<sint32>& candidates = _Candidates;
-	const size_t numBS = va.BlendShapePositions.size();
 	_RemovedValues.resize(removed.size());
 	_RemovedBlendShapeValues.resize(removed.size() * numBS);
 	for (sint32 at = 0; at < NumAttributes; ++at)
 	{
 		std::vector<CMRMWedgeBuild>& wedges = TmpWedges[at];
+		std::vector<CMRMValue>& shapeValues = TmpWedgeBlendShapes[at];
 		for (size_t r = 0; r < removed.size(); ++r)
 		{
-			const CMRMWedgeBuild& wa = wedges[associatedWedge(removed[r], at, a)];
-			const CMRMWedgeBuild& wb = wedges[associatedWedge(removed[r], at, b)];
-			_RemovedValues[r] = blend(wa.Current, wb.Current, t);
+			const size_t ia = size_t(associatedWedge(removed[r], at, a));
+			const size_t ib = size_t(associatedWedge(removed[r], at, b));
+			_RemovedValues[r] = blend(wedges[ia].Current, wedges[ib].Current, t);
 			for (size_t k = 0; k < numBS; ++k)
-				_RemovedBlendShapeValues[r * numBS + k] = blend(wa.BlendShapeValues[k], wb.BlendShapeValues[k], t);
+				_RemovedBlendShapeValues[r * numBS + k] =
+				    blend(shapeValues[ia * numBS + k], shapeValues[ib * numBS + k], t);
 		}
 		candidates.clear();
 		for (sint32 fi : neighbours)
@@ -596,8 +620,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 			const size_t r = size_t(wedge.InterpolatedFace);
 			const sint32 f = removed[r];
 			wedge.Current = _RemovedValues[r];
-			wedge.BlendShapeValues.assign(_RemovedBlendShapeValues.begin() + ptrdiff_t(r * numBS),
-			                              _RemovedBlendShapeValues.begin() + ptrdiff_t((r + 1) * numBS));
+			std::copy_n(_RemovedBlendShapeValues.begin() + ptrdiff_t(r * numBS), numBS,
+			            shapeValues.begin() + ptrdiff_t(size_t(w) * numBS));
 			if (associatedWedge(f, at, b) == w && areFaceWedgesMergeable(f, at, a, b))
 				wedge.MergedInto = associatedWedge(f, at, a);
 		}
@@ -724,8 +748,9 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 	coarser.NumAttributes = NumAttributes;
 	coarser.Vertices.reserve(TmpVertices.size());
 
-	for (CMRMVertexBuild& v : TmpVertices)
+	for (size_t i = 0; i < TmpVertices.size(); ++i)
 	{
+		CMRMVertexBuild& v = TmpVertices[i];
 		if (v.MergedInto != -1)
 		{
 			v.SavedIndex = -1;
@@ -734,7 +759,7 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 		v.SavedIndex = sint32(coarser.Vertices.size());
 		coarser.Vertices.push_back(v.Current);
 		if (_Skinned)
-			coarser.SkinWeights.push_back(v.CurrentSkin);
+			coarser.SkinWeights.push_back(TmpSkins[i]);
 		if (_HasSewing)
 			coarser.SewingLinks.push_back(v.SewingLink);
 	}
@@ -796,18 +821,19 @@ void CMRMBuilder::saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coars
 		CMRMLevelBlendShape& bs = coarserBlendShapes[k];
 		bs.Vertices.resize(size_t(maxVertex) + 1);
 		bs.NumAttributes = NumAttributes;
-		for (const CMRMVertexBuild& v : TmpVertices)
+		const size_t numBS = NumBlendShapes;
+		for (size_t i = 0; i < TmpVertices.size(); ++i)
 		{
-			if (v.SavedIndex >= 0)
-				bs.Vertices[v.SavedIndex] = v.BlendShapePositions[k];
+			if (TmpVertices[i].SavedIndex >= 0)
+				bs.Vertices[TmpVertices[i].SavedIndex] = TmpBlendShapePositions[i * numBS + k];
 		}
 		for (sint32 at = 0; at < NumAttributes; ++at)
 		{
 			bs.WedgeValues[at].resize(size_t(maxWedge[at]) + 1);
-			for (const CMRMWedgeBuild& w : TmpWedges[at])
+			for (size_t w = 0; w < TmpWedges[at].size(); ++w)
 			{
-				if (w.SavedIndex >= 0)
-					bs.WedgeValues[at][w.SavedIndex] = w.BlendShapeValues[k];
+				if (TmpWedges[at][w].SavedIndex >= 0)
+					bs.WedgeValues[at][TmpWedges[at][w].SavedIndex] = TmpWedgeBlendShapes[at][w * numBS + k];
 			}
 		}
 	}
