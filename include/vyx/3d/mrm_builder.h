@@ -131,8 +131,13 @@ private:
 	bool cachedVertexSmooth(sint32 v) const;
 
 	mutable std::vector<CVertexCostCache> _VertexCosts;
-	mutable std::vector<VXMISC::CVector> _FaceNormals;
-	mutable std::vector<uint8> _FaceNormalValid;
+	// A face's normal beside whether it is of the face's present corners.
+	struct CFaceNormal
+	{
+		VXMISC::CVector Normal;
+		uint32 Valid = 0;
+	};
+	mutable std::vector<CFaceNormal> _FaceNormals;
 	uint32 _CostEpoch = 0;
 	// Scratch lists of one collapse, kept to spare their allocation.
 	std::vector<sint32> _Neighbours, _Removed, _Candidates;

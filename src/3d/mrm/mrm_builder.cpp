@@ -61,6 +61,7 @@ public:
 	{
 		_Head.assign(numVertices, -1);
 		_Entries.clear();
+		_Entries.reserve(numVertices);
 		_NumAttributes = std::clamp<sint32>(numAttributes, 0, VX3D_MRM_MAX_ATTRIB);
 	}
 
@@ -175,8 +176,7 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
 	}
 	_VertexCosts.assign(TmpVertices.size(), CVertexCostCache());
-	_FaceNormals.resize(TmpFaces.size());
-	_FaceNormalValid.assign(TmpFaces.size(), 0);
+	_FaceNormals.assign(TmpFaces.size(), CFaceNormal());
 	_CostEpoch = 1;
 	EdgeQueue.reserve(TmpFaces.size() * 3);
 	EdgeQueue.deferOrder();
@@ -362,12 +362,13 @@ float CMRMBuilder::cachedNormalSpread(sint32 v) const
 		c.Spread = normalSpread(v,
 		                        [this](sint32 f) -> const CVector&
 		                        {
-			                        if (!_FaceNormalValid[size_t(f)])
+			                        CFaceNormal& n = _FaceNormals[size_t(f)];
+			                        if (!n.Valid)
 			                        {
-				                        _FaceNormals[size_t(f)] = computeFaceNormal(f);
-				                        _FaceNormalValid[size_t(f)] = 1;
+				                        n.Normal = computeFaceNormal(f);
+				                        n.Valid = 1;
 			                        }
-			                        return _FaceNormals[size_t(f)];
+			                        return n.Normal;
 		                        });
 		c.SpreadEpoch = _CostEpoch;
 	}
@@ -655,7 +656,7 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	va.FaceRefs.insert(va.FaceRefs.end(), vb.FaceRefs.begin(), vb.FaceRefs.end());
 	// The faces that moved or were renamed; a removed face's normal is null from now on.
 	for (sint32 fi : neighbours)
-		_FaceNormalValid[size_t(fi)] = 0;
+		_FaceNormals[size_t(fi)].Valid = 0;
 	return sint32(removed.size());
 }
 
