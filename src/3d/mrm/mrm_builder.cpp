@@ -215,7 +215,7 @@ bool CMRMBuilder::removeIndex(std::vector<sint32>& list, sint32 value)
 
 bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 {
-	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	const CMRMFaceRefs& faces = TmpVertices[v].FaceRefs;
 	if (faces.empty())
 		return true;
 	// The wedges of v's corner in a face, null when v is none of its corners (they then read -1).
@@ -248,7 +248,7 @@ bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 
 bool CMRMBuilder::isVertexMaterialUniform(sint32 v) const
 {
-	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	const CMRMFaceRefs& faces = TmpVertices[v].FaceRefs;
 	for (size_t i = 1; i < faces.size(); ++i)
 	{
 		if (TmpFaces[faces[i]].MaterialId != TmpFaces[faces[0]].MaterialId)
@@ -304,7 +304,7 @@ CVector CMRMBuilder::computeFaceNormal(sint32 face) const
 
 template <class TNormal> float CMRMBuilder::normalSpread(sint32 v, TNormal&& normal) const
 {
-	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	const CMRMFaceRefs& faces = TmpVertices[v].FaceRefs;
 	if (faces.size() < 2)
 		return 0.f;
 	const CVector ref = normal(faces[0]);
@@ -544,11 +544,11 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		va.SewingLink = t < 0.5f ? va.SewingLink : vb.SewingLink;
 
 	auto isDeleted = [this](sint32 f) { return TmpFaces[f].Deleted; };
-	va.FaceRefs.erase(std::remove_if(va.FaceRefs.begin(), va.FaceRefs.end(), isDeleted), va.FaceRefs.end());
-	vb.FaceRefs.erase(std::remove_if(vb.FaceRefs.begin(), vb.FaceRefs.end(), isDeleted), vb.FaceRefs.end());
+	va.FaceRefs.removeIf(isDeleted);
+	vb.FaceRefs.removeIf(isDeleted);
 
 	std::vector<sint32>& neighbours = _Neighbours;
-	neighbours = va.FaceRefs;
+	neighbours.assign(va.FaceRefs.begin(), va.FaceRefs.end());
 	for (sint32 f : vb.FaceRefs)
 	{
 		if (!containsIndex(neighbours, f))
@@ -634,8 +634,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		f.Deleted = true;
 		unqueueFaceEdges(fi);
 		f.invalidAllEdgeIts();
-		removeIndex(va.FaceRefs, fi);
-		removeIndex(vb.FaceRefs, fi);
+		va.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
+		vb.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
 	}
 	for (sint32 fi : neighbours)
 	{
@@ -653,7 +653,7 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 			}
 		}
 	}
-	va.FaceRefs.insert(va.FaceRefs.end(), vb.FaceRefs.begin(), vb.FaceRefs.end());
+	va.FaceRefs.append(vb.FaceRefs);
 	// The faces that moved or were renamed; a removed face's normal is null from now on.
 	for (sint32 fi : neighbours)
 		_FaceNormals[size_t(fi)].Valid = 0;
