@@ -300,6 +300,8 @@ struct CScreenHooks
 	// A popup menu shown at a place in screen coordinates until the user picks (its command) or
 	// leaves it (0).
 	UINT (*TrackPopup)(HMENU menu, UINT flags, POINT at, HWND owner) = nullptr;
+	// The width in pixels of a line of text in the font the dialogs are drawn in.
+	int (*TextWidth)(const std::string& text) = nullptr;
 };
 CScreenHooks& screenHooks();
 

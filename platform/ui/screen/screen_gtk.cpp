@@ -2808,16 +2808,31 @@ bool chooseColour(HWND owner, COLORREF initial, std::optional<COLORREF>& answer)
 	return true;
 }
 
-// The base units of the font the dialogs are drawn in (the style's, on a label): the average
-// width of the letters, rounded as the host rounds it, and the line's height.
-void measureBaseUnits()
+// A line of text in the font the dialogs are drawn in (the style's, on a label): its width and
+// height in pixels.
+void measureText(const std::string& text, int& width, int& height)
 {
 	GtkWidget* probe = g_object_ref_sink(gtk_label_new(""));
-	PangoLayout* layout = gtk_widget_create_pango_layout(probe, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-	int width = 0, height = 0;
+	PangoLayout* layout = gtk_widget_create_pango_layout(probe, text.c_str());
+	width = height = 0;
 	pango_layout_get_pixel_size(layout, &width, &height);
 	g_object_unref(layout);
 	g_object_unref(probe);
+}
+
+int measureTextWidth(const std::string& text)
+{
+	int width = 0, height = 0;
+	measureText(text, width, height);
+	return width;
+}
+
+// The base units of the font the dialogs are drawn in: the average width of the letters, rounded
+// as the host rounds it, and the line's height.
+void measureBaseUnits()
+{
+	int width = 0, height = 0;
+	measureText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", width, height);
 	setDialogBaseUnits((width / 26 + 1) / 2, height);
 	// A menu bar's height, which a window's rectangle leaves out.
 	GtkWidget* bar = g_object_ref_sink(gtk_menu_bar_new());
@@ -2892,6 +2907,7 @@ bool openScreen()
 	screenHooks().ChooseFolder = &chooseFolder;
 	screenHooks().ChooseColour = &chooseColour;
 	screenHooks().TrackPopup = &trackPopup;
+	screenHooks().TextWidth = &measureTextWidth;
 	// A handler set before (a test's scripted answers) stays.
 	VXWIN::IMessageBoxHandler* before = VXWIN::setMessageBoxHandler(&ScreenBoxes);
 	if (before)
@@ -2927,6 +2943,7 @@ void closeScreen()
 	screenHooks().ChooseFolder = nullptr;
 	screenHooks().ChooseColour = nullptr;
 	screenHooks().TrackPopup = nullptr;
+	screenHooks().TextWidth = nullptr;
 	if (BoxesInstalled)
 	{
 		VXWIN::IMessageBoxHandler* now = VXWIN::setMessageBoxHandler(BoxesBefore);

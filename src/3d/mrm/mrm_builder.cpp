@@ -48,9 +48,9 @@ CMRMValue blend(const CMRMValue& a, const CMRMValue& b, float t)
 	return a * (1 - t) + b * t;
 }
 
-uint64 wedgePair(const CMRMLevelCorner& c)
+uint64 wedgePair(sint32 start, sint32 end)
 {
-	return uint64(uint32(c.WedgeStartId)) << 32 | uint32(c.WedgeEndId);
+	return uint64(uint32(start)) << 32 | uint32(end);
 }
 
 // Per vertex of a level, the wedge index lists met so far and the final wedge each made.
@@ -150,8 +150,6 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 	{
 		CMRMFaceBuild& f = TmpFaces[i];
 		static_cast<CMRMLevelFace&>(f) = baseMesh.Faces[i];
-		f.InterpolatedValue = CMRMValue();
-		f.BlendShapeInterpolated.assign(numBS, CMRMValue());
 		f.Deleted = false;
 		for (sint k = 0; k < 3; ++k)
 		{
@@ -159,6 +157,7 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			f.EdgeItValid[k] = true;
 		}
 	}
+	TmpCornerAttributes.assign(baseMesh.CornerAttributes.begin(), baseMesh.CornerAttributes.end());
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
 		for (const CMRMLevelCorner& c : TmpFaces[i].Corner)
@@ -208,23 +207,19 @@ bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
 	if (faces.empty())
 		return true;
-	// The corner of v in a face, null when v is none of its corners (its wedges then read -1).
-	auto cornerOf = [this, v](sint32 f) -> const CMRMLevelCorner*
+	// The wedges of v's corner in a face, null when v is none of its corners (they then read -1).
+	auto wedgesOf = [this, v](sint32 f) -> const sint32*
 	{
-		for (const CMRMLevelCorner& c : TmpFaces[f].Corner)
-		{
-			if (c.Vertex == v)
-				return &c;
-		}
-		return nullptr;
+		const sint k = TmpFaces[f].cornerOf(v);
+		return k < 0 ? nullptr : cornerAttributes(f, k);
 	};
-	const CMRMLevelCorner* c0 = cornerOf(faces[0]);
+	const sint32* c0 = wedgesOf(faces[0]);
 	for (size_t i = 1; i < faces.size(); ++i)
 	{
-		const CMRMLevelCorner* c = cornerOf(faces[i]);
+		const sint32* c = wedgesOf(faces[i]);
 		for (sint32 a = 0; a < NumAttributes; ++a)
 		{
-			if ((c ? c->Attributes[a] : -1) != (c0 ? c0->Attributes[a] : -1))
+			if ((c ? c[a] : -1) != (c0 ? c0[a] : -1))
 				return false;
 		}
 	}
@@ -302,23 +297,23 @@ template <class TNormal> float CMRMBuilder::normalSpread(sint32 v, TNormal&& nor
 bool CMRMBuilder::isEdgeSmooth(const CMRMEdgeKey& edge) const
 {
 	const sint32 a = edge.First, b = edge.Second;
-	const CMRMFaceBuild* first = nullptr;
+	sint32 first = -1;
 	for (sint32 fi : TmpVertices[a].FaceRefs)
 	{
 		const CMRMFaceBuild& f = TmpFaces[fi];
 		if (!f.hasVertex(b))
 			continue;
-		if (!first)
+		if (first < 0)
 		{
-			first = &f;
+			first = fi;
 			continue;
 		}
-		if (f.MaterialId != first->MaterialId)
+		if (f.MaterialId != TmpFaces[first].MaterialId)
 			return false;
 		for (sint32 at = 0; at < NumAttributes; ++at)
 		{
-			if (f.getAssociatedWedge(at, a) != first->getAssociatedWedge(at, a) ||
-			    f.getAssociatedWedge(at, b) != first->getAssociatedWedge(at, b))
+			if (associatedWedge(fi, at, a) != associatedWedge(first, at, a) ||
+			    associatedWedge(fi, at, b) != associatedWedge(first, at, b))
 				return false;
 		}
 	}
@@ -454,10 +449,22 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 	}
 }
 
-bool CMRMBuilder::areFaceWedgesMergeable(const CMRMFaceBuild& face, sint32 attrib, sint32 a, sint32 b) const
+sint32 CMRMBuilder::associatedWedge(sint32 face, sint32 attrib, sint32 v) const
 {
-	const sint32 wa = face.getAssociatedWedge(attrib, a);
-	const sint32 wb = face.getAssociatedWedge(attrib, b);
+	const sint k = TmpFaces[face].cornerOf(v);
+	return k < 0 ? -1 : cornerAttributes(face, k)[attrib];
+}
+
+bool CMRMBuilder::faceHasWedge(sint32 face, sint32 attrib, sint32 wedge) const
+{
+	return cornerAttributes(face, 0)[attrib] == wedge || cornerAttributes(face, 1)[attrib] == wedge ||
+	       cornerAttributes(face, 2)[attrib] == wedge;
+}
+
+bool CMRMBuilder::areFaceWedgesMergeable(sint32 face, sint32 attrib, sint32 a, sint32 b) const
+{
+	const sint32 wa = associatedWedge(face, attrib, a);
+	const sint32 wb = associatedWedge(face, attrib, b);
 	if (wa == -1 || wb == -1)
 		return false;
 	const CMRMWedgeBuild& A = TmpWedges[attrib][wa];
@@ -535,24 +542,26 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	}
 
 	std::vector<sint32>& candidates = _Candidates;
+	const size_t numBS = va.BlendShapePositions.size();
+	_RemovedValues.resize(removed.size());
+	_RemovedBlendShapeValues.resize(removed.size() * numBS);
 	for (sint32 at = 0; at < NumAttributes; ++at)
 	{
 		std::vector<CMRMWedgeBuild>& wedges = TmpWedges[at];
-		for (sint32 fi : removed)
+		for (size_t r = 0; r < removed.size(); ++r)
 		{
-			CMRMFaceBuild& f = TmpFaces[fi];
-			const CMRMWedgeBuild& wa = wedges[f.getAssociatedWedge(at, a)];
-			const CMRMWedgeBuild& wb = wedges[f.getAssociatedWedge(at, b)];
-			f.InterpolatedValue = blend(wa.Current, wb.Current, t);
-			for (size_t k = 0; k < f.BlendShapeInterpolated.size(); ++k)
-				f.BlendShapeInterpolated[k] = blend(wa.BlendShapeValues[k], wb.BlendShapeValues[k], t);
+			const CMRMWedgeBuild& wa = wedges[associatedWedge(removed[r], at, a)];
+			const CMRMWedgeBuild& wb = wedges[associatedWedge(removed[r], at, b)];
+			_RemovedValues[r] = blend(wa.Current, wb.Current, t);
+			for (size_t k = 0; k < numBS; ++k)
+				_RemovedBlendShapeValues[r * numBS + k] = blend(wa.BlendShapeValues[k], wb.BlendShapeValues[k], t);
 		}
 		candidates.clear();
 		for (sint32 fi : neighbours)
 		{
 			for (sint32 v : {a, b})
 			{
-				const sint32 w = TmpFaces[fi].getAssociatedWedge(at, v);
+				const sint32 w = associatedWedge(fi, at, v);
 				if (w >= 0 && !containsIndex(candidates, w))
 					candidates.push_back(w);
 			}
@@ -562,15 +571,15 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 			CMRMWedgeBuild& wedge = wedges[w];
 			wedge.LiveFaceCount = 0;
 			for (sint32 fi : neighbours)
-				wedge.LiveFaceCount += TmpFaces[fi].hasWedge(at, w) ? 1 : 0;
+				wedge.LiveFaceCount += faceHasWedge(fi, at, w) ? 1 : 0;
 			wedge.OnRemovedFace = false;
-			for (sint32 fi : removed)
+			for (size_t r = 0; r < removed.size(); ++r)
 			{
-				if (TmpFaces[fi].hasWedge(at, w))
+				if (faceHasWedge(removed[r], at, w))
 				{
 					--wedge.LiveFaceCount;
 					wedge.OnRemovedFace = true;
-					wedge.InterpolatedFace = fi;
+					wedge.InterpolatedFace = sint32(r);
 				}
 			}
 		}
@@ -584,11 +593,13 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 				wedge.MergedInto = -2;
 				continue;
 			}
-			const CMRMFaceBuild& f = TmpFaces[wedge.InterpolatedFace];
-			wedge.Current = f.InterpolatedValue;
-			wedge.BlendShapeValues = f.BlendShapeInterpolated;
-			if (f.getAssociatedWedge(at, b) == w && areFaceWedgesMergeable(f, at, a, b))
-				wedge.MergedInto = f.getAssociatedWedge(at, a);
+			const size_t r = size_t(wedge.InterpolatedFace);
+			const sint32 f = removed[r];
+			wedge.Current = _RemovedValues[r];
+			wedge.BlendShapeValues.assign(_RemovedBlendShapeValues.begin() + ptrdiff_t(r * numBS),
+			                              _RemovedBlendShapeValues.begin() + ptrdiff_t((r + 1) * numBS));
+			if (associatedWedge(f, at, b) == w && areFaceWedgesMergeable(f, at, a, b))
+				wedge.MergedInto = associatedWedge(f, at, a);
 		}
 	}
 
@@ -604,15 +615,16 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	for (sint32 fi : neighbours)
 	{
 		CMRMFaceBuild& f = TmpFaces[fi];
-		for (CMRMLevelCorner& c : f.Corner)
+		for (sint k = 0; k < 3; ++k)
 		{
-			if (c.Vertex == b)
-				c.Vertex = a;
+			if (f.Corner[k].Vertex == b)
+				f.Corner[k].Vertex = a;
+			sint32* wedges = cornerAttributes(fi, k);
 			for (sint32 at = 0; at < NumAttributes; ++at)
 			{
-				const sint32 merged = TmpWedges[at][c.Attributes[at]].MergedInto;
+				const sint32 merged = TmpWedges[at][wedges[at]].MergedInto;
 				if (merged >= 0)
-					c.Attributes[at] = merged;
+					wedges[at] = merged;
 			}
 		}
 	}
@@ -708,9 +720,9 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 	for (std::vector<CMRMValue>& w : coarser.WedgeValues)
 		w.clear();
 	coarser.Faces.clear();
+	coarser.CornerAttributes.clear();
 	coarser.NumAttributes = NumAttributes;
 	coarser.Vertices.reserve(TmpVertices.size());
-	coarser.Faces.reserve(TmpFaces.size());
 
 	for (CMRMVertexBuild& v : TmpVertices)
 	{
@@ -739,23 +751,32 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 				w.SavedIndex = -1;
 		}
 	}
+	size_t live = 0;
 	for (const CMRMFaceBuild& f : TmpFaces)
+		live += f.Deleted ? 0 : 1;
+	coarser.Faces.resize(live);
+	coarser.CornerAttributes.resize(live * 3 * size_t(NumAttributes));
+	sint32* saved = coarser.CornerAttributes.data();
+	CMRMLevelFace* newFace = coarser.Faces.data();
+	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
+		const CMRMFaceBuild& f = TmpFaces[i];
 		if (f.Deleted)
 			continue;
-		CMRMLevelFace newFace;
 		for (sint j = 0; j < 3; ++j)
 		{
-			newFace.Corner[j].Vertex = TmpVertices[f.Corner[j].Vertex].SavedIndex;
-			vxassertmsg(newFace.Corner[j].Vertex >= 0, ("newFace.Corner[j].Vertex>=0"));
+			newFace->Corner[j].Vertex = TmpVertices[f.Corner[j].Vertex].SavedIndex;
+			vxassertmsg(newFace->Corner[j].Vertex >= 0, ("newFace.Corner[j].Vertex>=0"));
+			const sint32* wedges = cornerAttributes(sint32(i), j);
 			for (sint32 at = 0; at < NumAttributes; ++at)
 			{
-				newFace.Corner[j].Attributes[at] = TmpWedges[at][f.Corner[j].Attributes[at]].SavedIndex;
-				vxassertmsg(newFace.Corner[j].Attributes[at] >= 0, ("newFace.Corner[j].Attributes[attId]>=0"));
+				*saved = TmpWedges[at][wedges[at]].SavedIndex;
+				vxassertmsg(*saved >= 0, ("newFace.Corner[j].Attributes[attId]>=0"));
+				++saved;
 			}
 		}
-		newFace.MaterialId = f.MaterialId;
-		coarser.Faces.push_back(newFace);
+		newFace->MaterialId = f.MaterialId;
+		++newFace;
 	}
 }
 
@@ -899,55 +920,62 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	// table, is known.
 	CCornerWedgeMemo memos[2];
 	finalMRM.WedgeIndex.reserve(lods.empty() ? 0 : lods.back().Vertices.size() * 2);
+	// With blend shapes, per level and corner, its start and end wedges.
+	const size_t numBS = n == 0 ? 0 : lods[0].BlendShapes.size();
+	std::vector<std::vector<sint32>> cornerWedges(numBS == 0 ? 0 : n);
 	sint32 count = 0;
 	for (size_t i = 0; i < n; ++i)
 	{
-		CMRMLodMesh& lod = lods[i];
+		const CMRMLodMesh& lod = lods[i];
 		const CMRMLodMesh& prev = lods[i == 0 ? 0 : i - 1];
 		CCornerWedgeMemo& startMemo = memos[i & 1];
 		CCornerWedgeMemo& endMemo = memos[(i + 1) & 1];
 		startMemo.reset(lod.Vertices.size(), NumAttributes);
 		CMRMMeshFinal::CFinalLod& lodDest = finalMRM.Lods[i];
 		lodDest.Faces.resize(lod.Faces.size());
+		if (numBS > 0)
+			cornerWedges[i].resize(lod.Faces.size() * 6);
 		_GeomorphMap.clear();
 		for (size_t j = 0; j < lod.Faces.size(); ++j)
 		{
-			CMRMLevelFace& face = lod.Faces[j];
+			const CMRMLevelFace& face = lod.Faces[j];
 			CMRMMeshFinal::CFace& dest = lodDest.Faces[j];
 			dest.MaterialId = face.MaterialId;
 			for (sint k = 0; k < 3; ++k)
 			{
-				CMRMLevelCorner& c = face.Corner[k];
-				c.WedgeStartId =
-				    startMemo.find(c.Vertex, c.Attributes,
-				                   [&] { return finalMRM.findInsertWedge(makeWedge(lod, c.Vertex, c.Attributes)); });
-				if (i == 0)
-					c.WedgeEndId = c.WedgeStartId;
-				else
+				const sint32 v = face.Corner[k].Vertex;
+				const sint32* wedges = lod.cornerAttributes(j, k);
+				const sint32 start =
+				    startMemo.find(v, wedges, [&] { return finalMRM.findInsertWedge(makeWedge(lod, v, wedges)); });
+				sint32 end = start;
+				if (i > 0)
 				{
-					const sint32 vertex = lod.VertexTargets[size_t(c.Vertex)];
+					const sint32 vertex = lod.VertexTargets[size_t(v)];
 					sint32 attributes[VX3D_MRM_MAX_ATTRIB];
 					for (sint32 at = 0; at < NumAttributes; ++at)
-						attributes[at] = lod.WedgeTargets[at][size_t(c.Attributes[at])];
-					c.WedgeEndId =
-					    endMemo.find(vertex, attributes,
-					                 [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
+						attributes[at] = lod.WedgeTargets[at][size_t(wedges[at])];
+					end = endMemo.find(vertex, attributes,
+					                   [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
 				}
-				if (c.WedgeStartId == c.WedgeEndId)
+				if (numBS > 0)
 				{
-					dest.WedgeId[k] = c.WedgeStartId;
+					cornerWedges[i][j * 6 + size_t(k) * 2] = start;
+					cornerWedges[i][j * 6 + size_t(k) * 2 + 1] = end;
+				}
+				if (start == end)
+				{
+					dest.WedgeId[k] = start;
 					continue;
 				}
 				const std::pair<sint32, bool> ins =
-				    _GeomorphMap.emplace(wedgePair(c), sint32(lodDest.Geomorphs.size()));
+				    _GeomorphMap.emplace(wedgePair(start, end), sint32(lodDest.Geomorphs.size()));
 				if (ins.second)
 				{
 					CMRMWedgeGeomorph gm;
-					gm.Start = c.WedgeStartId;
-					gm.End = c.WedgeEndId;
+					gm.Start = start;
+					gm.End = end;
 					lodDest.Geomorphs.push_back(gm);
 				}
-				c.WedgeGeomId = ins.first;
 				dest.WedgeId[k] = -1 - ins.first;
 			}
 		}
@@ -990,16 +1018,17 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	finalMRM.BlendShapeFinals.clear();
 	if (n == 0)
 		return;
-	const size_t numBS = lods[0].BlendShapes.size();
 	finalMRM.BlendShapeFinals.resize(numBS);
+	if (numBS == 0)
+		return;
 	for (CMRMMeshFinal::CBlendShapeFinal& bsf : finalMRM.BlendShapeFinals)
 		bsf.Wedges.resize(finalMRM.Wedges.size());
-	auto makeBSWedge = [this](const CMRMLevelBlendShape& bs, const CMRMLevelCorner& c)
+	auto makeBSWedge = [this](const CMRMLevelBlendShape& bs, sint32 vertex, const sint32* attributes)
 	{
 		CMRMMeshFinal::CWedge w;
-		w.Vertex = bs.Vertices[c.Vertex];
+		w.Vertex = bs.Vertices[vertex];
 		for (sint32 at = 0; at < NumAttributes; ++at)
-			w.Attributes[at] = bs.WedgeValues[at][c.Attributes[at]];
+			w.Attributes[at] = bs.WedgeValues[at][attributes[at]];
 		return w;
 	};
 	for (size_t i = 0; i < n; ++i)
@@ -1010,13 +1039,24 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 		{
 			for (sint k = 0; k < 3; ++k)
 			{
-				const CMRMLevelCorner& c = lod.Faces[j].Corner[k];
+				const sint32 v = lod.Faces[j].Corner[k].Vertex;
+				const sint32* wedges = lod.cornerAttributes(j, k);
+				const sint32 start = cornerWedges[i][j * 6 + size_t(k) * 2];
+				const sint32 end = cornerWedges[i][j * 6 + size_t(k) * 2 + 1];
+				// The corner as it is in the next coarser level.
+				const sint32 target = i > 0 ? lod.VertexTargets[size_t(v)] : 0;
+				sint32 targetWedges[VX3D_MRM_MAX_ATTRIB];
+				if (i > 0)
+				{
+					for (sint32 at = 0; at < NumAttributes; ++at)
+						targetWedges[at] = lod.WedgeTargets[at][size_t(wedges[at])];
+				}
 				for (size_t b = 0; b < numBS; ++b)
 				{
 					std::vector<CMRMMeshFinal::CWedge>& dest = finalMRM.BlendShapeFinals[b].Wedges;
-					dest[size_t(c.WedgeStartId + count)] = makeBSWedge(lod.BlendShapes[b], c);
-					if (i > 0 && c.WedgeStartId != c.WedgeEndId)
-						dest[size_t(c.WedgeEndId + count)] = makeBSWedge(prev.BlendShapes[b], lod.targetCorner(c));
+					dest[size_t(start + count)] = makeBSWedge(lod.BlendShapes[b], v, wedges);
+					if (i > 0 && start != end)
+						dest[size_t(end + count)] = makeBSWedge(prev.BlendShapes[b], target, targetWedges);
 				}
 			}
 		}
@@ -1135,6 +1175,7 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 		}
 	}
 	baseMesh.Faces.resize(mbuild.Faces.size());
+	baseMesh.CornerAttributes.assign(mbuild.Faces.size() * 3 * size_t(numAttributes), 0);
 	CMRMValue values[VX3D_MRM_MAX_ATTRIB];
 	for (size_t i = 0; i < mbuild.Faces.size(); ++i)
 	{
@@ -1145,8 +1186,9 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 		{
 			dst.Corner[k].Vertex = src.Corner[k].Vertex;
 			const uint n = corneValues(src.Corner[k], flags, values);
+			sint32* wedges = baseMesh.cornerAttributes(i, k);
 			for (uint a = 0; a < n; ++a)
-				dst.Corner[k].Attributes[a] = addBaseWedge(baseMesh, sint32(a), src.Corner[k].Vertex, values[a]);
+				wedges[a] = addBaseWedge(baseMesh, sint32(a), src.Corner[k].Vertex, values[a]);
 		}
 	}
 	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
@@ -1214,7 +1256,7 @@ void CMRMBuilder::buildBlendShapes(CMRMLevelMesh& baseMesh, std::vector<CMesh::C
 			{
 				const uint n = corneValues(bs.Faces[m].Corner[k], flags, values);
 				for (uint a = 0; a < n; ++a)
-					dst.WedgeValues[a][baseMesh.Faces[m].Corner[k].Attributes[a]] = values[a];
+					dst.WedgeValues[a][baseMesh.cornerAttributes(m, k)[a]] = values[a];
 			}
 		}
 	}

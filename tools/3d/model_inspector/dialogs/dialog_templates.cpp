@@ -1,13 +1,11 @@
 // Dialog templates of the viewer library and its particle editor: control ids, kinds, texts and
 // styles, laid out in columns where no place is given.
-#include <algorithm>
-#include <climits>
-#include <cstring>
 #include <initializer_list>
-#include <string_view>
+#include <iterator>
 #include <utility>
 
 #include "resource.h"
+#include "ui/dialog_layout.h"
 
 namespace VXMI
 {
@@ -22,77 +20,12 @@ constexpr DWORD Modal = Tool | DS_MODALFRAME;
 constexpr DWORD EditStyle = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD PushStyle = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr DWORD CheckStyle = BS_AUTOCHECKBOX | WS_TABSTOP;
-// The place of a control the columns lay out.
-constexpr int Unplaced = INT_MIN;
 
-// How wide a text is in dialog units, with room to spare: a quarter of the base unit is one unit
-// and the base unit is the letters' average width, so narrow and wide characters count apart.
-int textWidth(const char* text)
-{
-	int width = 0;
-	for (const char* c = text; c && *c; ++c)
-	{
-		const char k = *c;
-		if (k == '&' && c[1] != '&')
-			continue;
-		if (std::strchr("il.,:;!|'`", k))
-			width += 2;
-		else if (std::strchr(" ftrjI()[]-/", k))
-			width += 3;
-		else if (std::strchr("mwMW%@", k))
-			width += 7;
-		else if (k >= 'A' && k <= 'Z')
-			width += 5;
-		else
-			width += 4;
-	}
-	return width;
-}
-
-bool isTextButton(const CControlTemplate& c, DWORD type)
-{
-	return c.Kind == std::string_view(KindButton) && (c.Style & BS_TYPEMASK) == type;
-}
-
-// An unplaced control with a text takes the text's width and the room its kind draws around it.
-void sizeFromText(CControlTemplate& c)
-{
-	if (!c.Text || !*c.Text)
-		return;
-	const int text = textWidth(c.Text);
-	if (c.Kind == std::string_view(KindStatic))
-		c.Width = text + 2;
-	else if (isTextButton(c, BS_AUTOCHECKBOX) || isTextButton(c, BS_CHECKBOX) || isTextButton(c, BS_AUTORADIOBUTTON))
-		c.Width = text + 16;
-	else if (isTextButton(c, BS_PUSHBUTTON) || isTextButton(c, BS_DEFPUSHBUTTON))
-		c.Width = std::max(text + 12, 36);
-}
-
-// Controls without a place go down columns from (4, 4), each its own height and 4 below the last;
-// a column stops 4 short of the template's height, or of 200, and the next starts 6 right of the
-// widest control of the last.
+// Controls without a place go down the dialog's columns when it is made (VXUI::Unplaced), at
+// the widths their measured texts need.
 CDialogTemplate dialog(int id, const char* caption, DWORD style, int width, int height,
                        std::vector<CControlTemplate> controls)
 {
-	const int foot = std::min(height, 200) - 4;
-	int x = 4, y = 4, widest = 0;
-	for (CControlTemplate& c : controls)
-	{
-		if (c.X != Unplaced)
-			continue;
-		sizeFromText(c);
-		const int step = c.Kind == std::string_view(KindComboBox) ? 12 : c.Height;
-		if (y + step > foot && y > 4)
-		{
-			x += widest + 6;
-			y = 4;
-			widest = 0;
-		}
-		c.X = x;
-		c.Y = y;
-		y += step + 4;
-		widest = std::max(widest, c.Width);
-	}
 	return {id, caption, style, width, height, "MS Sans Serif", 8, std::move(controls)};
 }
 
