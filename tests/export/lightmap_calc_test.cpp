@@ -1175,7 +1175,7 @@ TEST_F(LightmapExecutionTest, BenchRoomLightmapIsTheSameThePlainWayAndOnOneOrMan
 	};
 	std::vector<std::string> lightmaps;
 	std::vector<std::vector<float>> uvs;
-	for (const SWay& way : {SWay{true, 1}, SWay{false, 1}, SWay{false, 8}})
+	for (const SWay& way : {SWay{true, 1}, SWay{false, 1}, SWay{false, 8}, SWay{false, 15}})
 	{
 		SCOPED_TRACE(way.Threads);
 		theLightmapExecution.Plain = way.Plain;
@@ -1446,6 +1446,67 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnotherCallersNewerRun)
 	other.join();
 	EXPECT_FALSE(taskOnCaller.load());
 	EXPECT_TRUE(taskSawReturn.load());
+}
+
+TEST(LumelWorkers, AThreadWaitingForItsJobsTakesShortJobsOfAnyRun)
+{
+	// The caller waits for its run's job on the helper while another thread runs short jobs,
+	// two that each wait for the other to start: the caller takes the second, else neither
+	// ends before the waits give up.
+	CLumelWorkers workers(2, [] {});
+	const std::thread::id caller = std::this_thread::get_id();
+	std::atomic<bool> holding{false}, shortDone{false};
+	std::atomic<int> started{0};
+	std::atomic<bool> bothStarted{true}, shortOnCaller{false};
+	std::thread other(
+	    [&]
+	    {
+		    waitUntilSet(holding);
+		    workers.run(
+		        2,
+		        [&](size_t)
+		        {
+			        ++started;
+			        shortOnCaller = shortOnCaller || std::this_thread::get_id() == caller;
+			        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+			        while (started.load() < 2 && std::chrono::steady_clock::now() < deadline)
+				        std::this_thread::yield();
+			        if (started.load() < 2)
+				        bothStarted = false;
+		        },
+		        1, CLumelWorkers::Short);
+		    shortDone = true;
+	    });
+	workers.run(
+	    2,
+	    [&](size_t)
+	    {
+		    if (std::this_thread::get_id() == caller)
+		    {
+			    waitUntilSet(holding);
+			    return;
+		    }
+		    holding = true;
+		    waitUntilSet(shortDone);
+	    },
+	    1);
+	other.join();
+	EXPECT_TRUE(bothStarted.load());
+	EXPECT_TRUE(shortOnCaller.load());
+
+	// A short job may start no run, as the thread waiting for it may be one that took the job
+	// while it waited itself.
+	EXPECT_THROW(workers.run(
+	                 4, [&](size_t) { workers.run(2, [](size_t) {}); }, 1, CLumelWorkers::Short),
+	             std::logic_error);
+	EXPECT_THROW(workers.run(
+	                 4, [&](size_t) { workers.start([] {}); }, 1, CLumelWorkers::Short),
+	             std::logic_error);
+	std::atomic<int> ran{0};
+	CLumelWorkers::CTask task = workers.start(
+	    100, [&](size_t) { ++ran; }, 1, CLumelWorkers::Short);
+	task.wait();
+	EXPECT_EQ(ran.load(), 100);
 }
 
 TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)

@@ -576,7 +576,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		auto block = [&](size_t b)
 		{ job(uint32(b * FaceBlock), uint32(std::min<size_t>(FaceBlock, count - b * FaceBlock))); };
 		if (workers)
-			workers->run(blocks, block, 1);
+			workers->run(blocks, block, 1, CLumelWorkers::Short);
 		else
 			for (size_t b = 0; b < blocks; ++b)
 				block(b);

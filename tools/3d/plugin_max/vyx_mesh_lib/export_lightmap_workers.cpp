@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <utility>
 
 using namespace VXMISC;
@@ -226,11 +227,17 @@ void CLumelWorkers::work(SRun& run)
 }
 
 std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<void(size_t)>& job, size_t count,
-                                                            size_t chunk, std::function<void(size_t)> owned)
+                                                            size_t chunk, EJobs jobs, std::function<void(size_t)> owned)
 {
 	auto current = std::make_shared<SRun>();
 	if (tRunning)
+	{
+		// A thread waiting for this run could be one that took the job from a wait of its own.
+		if (static_cast<SRun*>(tRunning)->Short)
+			throw std::logic_error("a short job of the lumel workers started a run");
 		current->Parent = static_cast<SRun*>(tRunning)->shared_from_this();
+	}
+	current->Short = jobs == Short;
 	current->Owned = std::move(owned);
 	current->Job = current->Owned ? &current->Owned : &job;
 	current->Count = count;
@@ -259,7 +266,7 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 		// Meanwhile the jobs left of the runs that the current run's jobs published (they came
 		// after it) are taken, newest first. A job of any other run may be long (a whole task,
 		// another smoothing group's pass), and would hold this thread long after the current
-		// run is done: the others are the idle helpers' to take.
+		// run is done: the others are the idle helpers' to take, short ones aside.
 		auto published = [&](const SRun& run)
 		{
 			for (const SRun* p = run.Parent.get(); p; p = p->Parent.get())
@@ -267,12 +274,20 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 					return true;
 			return false;
 		};
+		// Jobs of short runs end soon, whichever run they are of: they are taken after those.
 		auto other = [&]() -> std::shared_ptr<SRun>
 		{
-			for (auto it = _Runs.rbegin(); it != _Runs.rend() && *it != current; ++it)
-				if ((*it)->Next.load(std::memory_order_relaxed) < (*it)->Count && published(**it))
+			std::shared_ptr<SRun> open;
+			for (auto it = _Runs.rbegin(); it != _Runs.rend(); ++it)
+			{
+				if (*it == current || (*it)->Next.load(std::memory_order_relaxed) >= (*it)->Count)
+					continue;
+				if (published(**it))
 					return *it;
-			return nullptr;
+				if (!open && (*it)->Short)
+					open = *it;
+			}
+			return open;
 		};
 		auto ready = [&] { return done() || other() != nullptr; };
 		while (!done())
@@ -305,11 +320,11 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 		std::rethrow_exception(current->Error);
 }
 
-void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job, size_t chunk)
+void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job, size_t chunk, EJobs jobs)
 {
 	if (count == 0)
 		return;
-	const std::shared_ptr<SRun> current = publish(job, count, chunk);
+	const std::shared_ptr<SRun> current = publish(job, count, chunk, jobs);
 	work(*current);
 	finish(current);
 }
@@ -319,7 +334,18 @@ CLumelWorkers::CTask CLumelWorkers::start(std::function<void()> job)
 	CTask task;
 	task._Owner = this;
 	std::function<void(size_t)> owned = [job = std::move(job)](size_t) { job(); };
-	task._Run = publish(owned, 1, 1, std::move(owned));
+	task._Run = publish(owned, 1, 1, MayWait, std::move(owned));
+	return task;
+}
+
+CLumelWorkers::CTask CLumelWorkers::start(size_t count, std::function<void(size_t)> job, size_t chunk, EJobs jobs)
+{
+	CTask task;
+	if (count == 0)
+		return task;
+	task._Owner = this;
+	std::function<void(size_t)> owned = std::move(job);
+	task._Run = publish(owned, count, chunk, jobs, std::move(owned));
 	return task;
 }
 
