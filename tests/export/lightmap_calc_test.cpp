@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -1507,6 +1508,53 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesShortJobsOfAnyRun)
 	    100, [&](size_t) { ++ran; }, 1, CLumelWorkers::Short);
 	task.wait();
 	EXPECT_EQ(ran.load(), 100);
+}
+
+TEST(LumelWorkers, HelpersTakeJobsOfTheLowestRankFirst)
+{
+	// The helper, held by a task, is let go once two more wait: the older of rank 5, the newer
+	// of rank 1. It takes the newer first.
+	CLumelWorkers workers(2, [] {});
+	std::atomic<bool> held{false}, release{false};
+	std::mutex order;
+	std::vector<int> taken;
+	auto note = [&](int which)
+	{
+		std::lock_guard<std::mutex> lock(order);
+		taken.push_back(which);
+	};
+	CLumelWorkers::CTask holder = workers.start(
+	    [&]
+	    {
+		    held = true;
+		    waitUntilSet(release);
+	    });
+	ASSERT_TRUE(waitUntilSet(held));
+	std::optional<CLumelWorkers::CTask> five, one;
+	{
+		const CLumelWorkers::CRank rank(5);
+		five.emplace(workers.start([&] { note(5); }));
+	}
+	{
+		const CLumelWorkers::CRank rank(1);
+		one.emplace(workers.start([&] { note(1); }));
+	}
+	release = true;
+	holder.wait();
+	// Left to the helper until it has taken one.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+	for (;;)
+	{
+		{
+			std::lock_guard<std::mutex> lock(order);
+			if (!taken.empty() || std::chrono::steady_clock::now() > deadline)
+				break;
+		}
+		std::this_thread::yield();
+	}
+	one->wait();
+	five->wait();
+	EXPECT_EQ(taken, (std::vector<int>{1, 5}));
 }
 
 TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)

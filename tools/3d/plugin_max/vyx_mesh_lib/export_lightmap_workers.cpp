@@ -17,6 +17,8 @@ uint32 resolvedThreads(uint32 threads)
 
 // The run whose job this thread is in, if any.
 thread_local void* tRunning = nullptr;
+// The rank a CRank gives the runs this thread starts; -1: none.
+thread_local sint64 tRank = -1;
 
 // The workers kept between uses, when none is using them. Made on first use, so that they are
 // stopped before the thread layer at exit.
@@ -32,6 +34,16 @@ SKept& kept()
 }
 
 } // namespace
+
+CLumelWorkers::CRank::CRank(uint32 rank) : _Outer(tRank)
+{
+	tRank = rank;
+}
+
+CLumelWorkers::CRank::~CRank()
+{
+	tRank = _Outer;
+}
 
 CLumelWorkers::TUse CLumelWorkers::acquire(uint32 threads, std::function<void()> pump)
 {
@@ -159,8 +171,13 @@ void CLumelWorkers::CHelper::run()
 			seen = _Owner._Generation;
 			runs = _Owner._Runs;
 		}
+		// A run that came meanwhile may be of a lower rank: the runs are looked at again.
 		for (const std::shared_ptr<SRun>& run : runs)
+		{
 			_Owner.work(*run);
+			if (_Owner._Published.load(std::memory_order_acquire) != seen)
+				break;
+		}
 		runs.clear();
 	}
 }
@@ -238,6 +255,7 @@ std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<
 		current->Parent = static_cast<SRun*>(tRunning)->shared_from_this();
 	}
 	current->Short = jobs == Short;
+	current->Rank = tRank >= 0 ? uint32(tRank) : current->Parent ? current->Parent->Rank : 0;
 	current->Owned = std::move(owned);
 	current->Job = current->Owned ? &current->Owned : &job;
 	current->Count = count;
@@ -247,7 +265,10 @@ std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<
 	{
 		{
 			std::lock_guard<std::mutex> lock(_Mutex);
-			_Runs.push_back(current);
+			_Runs.insert(std::upper_bound(_Runs.begin(), _Runs.end(), current->Rank,
+			                              [](uint32 rank, const std::shared_ptr<SRun>& run)
+			                              { return rank < run->Rank; }),
+			             current);
 			_Published.store(++_Generation, std::memory_order_release);
 		}
 		_Wake.notify_all();
@@ -274,20 +295,19 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 					return true;
 			return false;
 		};
-		// Jobs of short runs end soon, whichever run they are of: they are taken after those.
+		// Jobs of short runs end soon, whichever run they are of: they are taken after those,
+		// the lowest rank first.
 		auto other = [&]() -> std::shared_ptr<SRun>
 		{
-			std::shared_ptr<SRun> open;
+			auto left = [&](const std::shared_ptr<SRun>& run)
+			{ return run != current && run->Next.load(std::memory_order_relaxed) < run->Count; };
 			for (auto it = _Runs.rbegin(); it != _Runs.rend(); ++it)
-			{
-				if (*it == current || (*it)->Next.load(std::memory_order_relaxed) >= (*it)->Count)
-					continue;
-				if (published(**it))
+				if (left(*it) && published(**it))
 					return *it;
-				if (!open && (*it)->Short)
-					open = *it;
-			}
-			return open;
+			for (const std::shared_ptr<SRun>& run : _Runs)
+				if (left(run) && run->Short)
+					return run;
+			return nullptr;
 		};
 		auto ready = [&] { return done() || other() != nullptr; };
 		while (!done())

@@ -75,6 +75,21 @@ public:
 		CLumelWorkers* _Owner = nullptr;
 		std::shared_ptr<SRun> _Run;
 	};
+	// The rank of the runs and tasks the thread starts while it lasts (else a job's runs take
+	// the rank of the job's run; 0 outside jobs): the threads take jobs of the runs of lower
+	// rank first, of older runs among equals. A calculation's longest parts come first so.
+	class CRank
+	{
+	public:
+		explicit CRank(VXMISC::uint32 rank);
+		~CRank();
+		CRank(const CRank&) = delete;
+		CRank& operator=(const CRank&) = delete;
+
+	private:
+		VXMISC::sint64 _Outer;
+	};
+
 	// What the job uses must outlive the task.
 	CTask start(std::function<void()> job);
 	// A run started while the caller goes on; wait() takes the jobs left, then returns as run
@@ -110,6 +125,7 @@ private:
 		bool Guided = false;
 		// Its jobs are short: any waiting thread takes them.
 		bool Short = false;
+		VXMISC::uint32 Rank = 0;
 		std::atomic<size_t> Next{0};
 		std::atomic<size_t> Done{0};
 		std::exception_ptr Error;
@@ -135,7 +151,7 @@ private:
 	std::mutex _Mutex;
 	std::condition_variable _Wake;
 	std::condition_variable _Done;
-	// Under _Mutex: the helpers, the runs not finished yet, in the order they came.
+	// Under _Mutex: the helpers, the runs not finished yet, by rank, then in the order they came.
 	std::vector<std::unique_ptr<CHelper>> _Helpers;
 	std::vector<std::unique_ptr<VXMISC::IThread>> _Threads;
 	std::vector<std::shared_ptr<SRun>> _Runs;
