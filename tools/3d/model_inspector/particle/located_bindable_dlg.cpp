@@ -6,7 +6,6 @@
 #include "mesh_dlg.h"
 #include "particle_dlg.h"
 #include "particle_pages.h"
-#include "scene_dialogs.h"
 #include "precomputed_rotations_dlg.h"
 #include "ribbon_dlg.h"
 #include "tail_particle_dlg.h"
@@ -28,6 +27,8 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
 #include "win/message_box.h"
+#include "message_helpers.h"
+#include "ps_wrapper.h"
 
 using namespace VXMISC;
 

@@ -4,7 +4,6 @@
 #include "particle_dlg.h"
 #include "particle_pages.h"
 #include "particle_tree_ctrl.h"
-#include "scene_windows.h"
 #include "system_popups.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_model.h"
@@ -13,6 +12,8 @@
 #include "vyx/3d/ps_located.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
+#include "frame_delay_dlg.h"
+#include "ps_wrapper.h"
 
 using namespace VXMISC;
 
