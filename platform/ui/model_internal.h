@@ -300,6 +300,11 @@ struct CScreenHooks
 	// A popup menu shown at a place in screen coordinates until the user picks (its command) or
 	// leaves it (0).
 	UINT (*TrackPopup)(HMENU menu, UINT flags, POINT at, HWND owner) = nullptr;
+	// The width in pixels of a line of text in the font the dialogs are drawn in.
+	int (*TextWidth)(const std::string& text) = nullptr;
+	// Where a tree row of that depth (0 for a root) shows its text, in the tree's client
+	// coordinates: from left to right, the room its column needs for it included.
+	void (*TreeTextPlace)(const std::string& text, int depth, int& left, int& right) = nullptr;
 };
 CScreenHooks& screenHooks();
 
