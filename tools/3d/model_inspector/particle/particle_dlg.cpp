@@ -60,6 +60,18 @@ bool workArea(CRect& area)
 	area = r;
 	return true;
 }
+
+// What the window layer leaves out of a top-level window's height on screen, where its rectangle
+// is its client area alone: the caption the screen draws, and its menu bar.
+int unseenHeight(HWND window)
+{
+	RECT outer{}, client{};
+	::GetWindowRect(window, &outer);
+	::GetClientRect(window, &client);
+	if (outer.bottom - outer.top != client.bottom)
+		return 0;
+	return ::GetSystemMetrics(SM_CYCAPTION) + (::GetMenu(window) ? ::GetSystemMetrics(SM_CYMENU) : 0);
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CParticleDlg, CToolWindow)
@@ -263,14 +275,7 @@ void CParticleDlg::takeMinimumSize(bool moved)
 
 int CParticleDlg::unseenFrame() const
 {
-	CRect window, client;
-	if (!m_hWnd)
-		return 0;
-	GetWindowRect(&window);
-	GetClientRect(&client);
-	if (window.Height() != client.Height())
-		return 0;
-	return ::GetSystemMetrics(SM_CYCAPTION) + (GetMenu() ? ::GetSystemMetrics(SM_CYMENU) : 0);
+	return m_hWnd ? unseenHeight(m_hWnd) : 0;
 }
 
 void CParticleDlg::OnSize(UINT type, int cx, int cy)
@@ -402,6 +407,7 @@ void CParticleDlg::keepPlaybackClear()
 	GetWindowRect(&editor);
 	editor.bottom += unseenFrame();
 	StartStopDlg->GetWindowRect(&playback);
+	playback.bottom += unseenHeight(StartStopDlg->m_hWnd);
 	if (editor.right <= playback.left || playback.right <= editor.left || editor.bottom <= playback.top ||
 	    playback.bottom <= editor.top)
 		return;
@@ -411,6 +417,7 @@ void CParticleDlg::keepPlaybackClear()
 		{
 			RECT r{};
 			::GetWindowRect(window, &r);
+			r.bottom += unseenHeight(window);
 			others.push_back(r);
 		}
 	const POINT at = VXUI::placeBeside(SIZE{playback.Width(), playback.Height()}, editor, others, area);
