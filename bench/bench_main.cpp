@@ -17,9 +17,13 @@ int main(int argc, char** argv)
 	std::filesystem::create_directories(logs, ec);
 	VXMISC::initDebugLogs(logs.string().c_str(), true, true);
 	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-	benchmark::RunSpecifiedBenchmarks();
+	int status = 1;
+	if (!benchmark::ReportUnrecognizedArguments(argc, argv))
+	{
+		benchmark::RunSpecifiedBenchmarks();
+		status = 0;
+	}
 	benchmark::Shutdown();
-	return 0;
+	VXMISC::releaseDebugLogs();
+	return status;
 }

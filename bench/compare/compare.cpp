@@ -1216,7 +1216,7 @@ void meshRows()
 			    DoNotOptimize(lod.data());
 		    }
 	    },
-	    1, 3.0, 3);
+	    1, 2.0, 3);
 	std::vector<unsigned int> chain[2];
 	row(
 	    rowNames[1], compile,
@@ -1738,7 +1738,7 @@ void particleMemoryRows()
 // ---------------------------------------------------------------------------------------------
 // Landscape
 
-// The benchmarks' landscape (bench/landscape_flight.h) clipped, refined and rendered a frame at a
+// The benchmarks' landscape (tests/3d/landscape/landscape_flight.h) clipped, refined and rendered a frame at a
 // time along its flight on the null driver; beside a plain grid over the same ground, made anew
 // each frame around the eye from a table of the ground's heights every 10 m: as many triangles
 // as the landscape drew in the row's first frames, their positions (from the eye, as the
@@ -1750,6 +1750,18 @@ void landscapeRows()
 		return;
 	using namespace VX3D;
 	using namespace VXBENCHLAND;
+	// The landscape must draw the bytes that the landscape tests pin.
+	{
+		CDriverNull check;
+		const bool same = flightHashes(check) == DrawnHashes;
+		check.release();
+		if (!same)
+		{
+			std::printf("%-40s the landscape drew other bytes than the tests pin\n", name);
+			++Failed;
+			return;
+		}
+	}
 	CDrawingNullDriver drv;
 	CLandscape land;
 	buildLandscape(land, drv);

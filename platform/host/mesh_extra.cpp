@@ -171,12 +171,12 @@ struct CIn
 	}
 	void bits(BitArray& b, int size)
 	{
-		if (i() != size || size_t(size + 7) / 8 > B.size() - At)
+		if (i() != size || (size_t(size) + 7) / 8 > B.size() - At)
 			throw CBadMesh();
 		b.SetSize(size);
 		for (int k = 0; k < size; ++k)
 			b.Set(k, (B[At + size_t(k / 8)] >> (k % 8)) & 1);
-		At += size_t(size + 7) / 8;
+		At += (size_t(size) + 7) / 8;
 	}
 };
 } // namespace

@@ -130,7 +130,7 @@ IOResult GenericNamedSelSetList::Save(ISave* s)
 		s->BeginChunk(CH_BITS);
 		const int32_t n = sets[i]->GetSize();
 		s->Write(&n, 4, &w);
-		std::vector<uint8_t> bytes(size_t(n + 7) / 8);
+		std::vector<uint8_t> bytes((size_t(n) + 7) / 8);
 		for (int k = 0; k < n; ++k)
 			bytes[size_t(k / 8)] |= uint8_t((*sets[i])[k] << (k % 8));
 		s->Write(bytes.data(), ULONG(bytes.size()), &w);
@@ -183,9 +183,9 @@ IOResult GenericNamedSelSetList::Load(ILoad* l)
 				{
 					int32_t size = 0;
 					if (l->Read(&size, 4, &n) != IO_OK || size < 0 ||
-					    size_t(size + 7) / 8 != size_t(l->CurChunkLength() - 4))
+					    (size_t(size) + 7) / 8 != size_t(l->CurChunkLength() - 4))
 						return fail(); // the size must match the bytes that follow
-					std::vector<uint8_t> bytes(size_t(size + 7) / 8);
+					std::vector<uint8_t> bytes((size_t(size) + 7) / 8);
 					if (!bytes.empty() && l->Read(bytes.data(), ULONG(bytes.size()), &n) != IO_OK)
 						return fail();
 					bits.SetSize(size);
@@ -223,7 +223,7 @@ int BitArray::Save(ISave* s) const
 	ULONG w;
 	const int32_t n = GetSize();
 	s->Write(&n, 4, &w);
-	std::vector<uint8_t> bytes(size_t(n + 7) / 8);
+	std::vector<uint8_t> bytes((size_t(n) + 7) / 8);
 	for (int k = 0; k < n; ++k)
 		bytes[size_t(k / 8)] |= uint8_t((*this)[k] << (k % 8));
 	if (!bytes.empty())
@@ -235,9 +235,9 @@ int BitArray::Load(ILoad* l)
 {
 	ULONG n;
 	int32_t size = 0;
-	if (l->Read(&size, 4, &n) != IO_OK || size < 0 || size_t(size + 7) / 8 > size_t(l->CurChunkLength() - 4))
+	if (l->Read(&size, 4, &n) != IO_OK || size < 0 || (size_t(size) + 7) / 8 > size_t(l->CurChunkLength() - 4))
 		return IO_ERROR;
-	std::vector<uint8_t> bytes(size_t(size + 7) / 8);
+	std::vector<uint8_t> bytes((size_t(size) + 7) / 8);
 	if (!bytes.empty() && l->Read(bytes.data(), ULONG(bytes.size()), &n) != IO_OK)
 		return IO_ERROR;
 	SetSize(size);

@@ -596,12 +596,12 @@ public:
 	}
 	void bits(BitArray& b, int size)
 	{
-		if (i() != size || size_t(size + 7) / 8 > Bytes.size() - Pos)
+		if (i() != size || (size_t(size) + 7) / 8 > Bytes.size() - Pos)
 			throw CBad();
 		b.SetSize(size);
 		for (int k = 0; k < size; ++k)
 			b.Set(k, (Bytes[Pos + size_t(k / 8)] >> (k % 8)) & 1);
-		Pos += size_t(size + 7) / 8;
+		Pos += (size_t(size) + 7) / 8;
 	}
 	void raw(void* d, size_t n)
 	{

@@ -2,8 +2,12 @@
 #include <chrono>
 #include <thread>
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "model_internal.h"
+#include "ui/dialog_layout.h"
 
 namespace VXUI
 {
@@ -131,25 +135,152 @@ static int parseTemplateId(LPCSTR name)
 	return -1;
 }
 
+int textWidthInPixels(const std::string& text)
+{
+	if (int (*measure)(const std::string&) = screenHooks().TextWidth)
+		return measure(text);
+	return int(text.size()) * dialogBaseUnits().X;
+}
+
+namespace
+{
+
+// The text a control shows: without the marks of its mnemonic ("&&" shows one "&").
+std::string shownText(const char* text)
+{
+	std::string shown;
+	for (const char* c = text; c && *c; ++c)
+	{
+		if (*c == '&' && c[1] != '&')
+			continue;
+		shown += *c;
+		if (*c == '&')
+			++c;
+	}
+	return shown;
+}
+
+enum class EText
+{
+	None,
+	Static,
+	Push,
+	Check
+};
+
+// What a control draws of its text: none for a kind whose width its text does not set (an edit, a
+// group box's frame, a picture).
+EText textKind(const CControlTemplate& c)
+{
+	const std::string_view kind = c.Kind ? c.Kind : KindStatic;
+	if (!c.Text || !*c.Text)
+		return EText::None;
+	if (kind == KindStatic)
+		return (c.Style & 0x1F) <= 2 ? EText::Static : EText::None; // left, centred or right
+	if (kind != KindButton || (c.Style & BS_BITMAP))
+		return EText::None;
+	switch (c.Style & BS_TYPEMASK)
+	{
+		case BS_PUSHBUTTON:
+		case BS_DEFPUSHBUTTON:
+			return EText::Push;
+		case BS_CHECKBOX:
+		case BS_AUTOCHECKBOX:
+		case BS_3STATE:
+		case BS_AUTO3STATE:
+		case BS_RADIOBUTTON:
+		case BS_AUTORADIOBUTTON:
+			return EText::Check;
+		default:
+			return EText::None;
+	}
+}
+
+// The room beside its text that the columns give a control, in pixels.
+int columnRoom(EText kind)
+{
+	return dialogUnitsToPixelsX(kind == EText::Static ? 2 : kind == EText::Push ? 12 : 16);
+}
+
+// The least room beside its text a control draws (a button's frame, a check box's box), in pixels.
+int drawnRoom(EText kind)
+{
+	return kind == EText::Static ? 0 : kind == EText::Push ? 10 : 20;
+}
+
+// The controls' places in pixels, and the dialog's width: a text control at least as wide as its
+// text on one line (a static tall enough for two lines wraps its text instead); the unplaced ones
+// down the columns, the dialog as wide as they need.
+std::vector<RECT> controlPlaces(const CDialogTemplate& t, int& width)
+{
+	std::vector<RECT> places;
+	width = dialogUnitsToPixelsX(t.Width);
+	const int foot = dialogUnitsToPixelsY(std::min(t.Height, 200) - 4);
+	const int top = dialogUnitsToPixelsY(4), below = dialogUnitsToPixelsY(4);
+	int x = dialogUnitsToPixelsX(4), y = top, widest = 0;
+	for (const CControlTemplate& c : t.Controls)
+	{
+		const bool unplaced = c.X == Unplaced || c.Y == Unplaced;
+		// A placed control's edges come from its units, so that neighbours in units stay neighbours.
+		int w =
+		    unplaced ? dialogUnitsToPixelsX(c.Width) : dialogUnitsToPixelsX(c.X + c.Width) - dialogUnitsToPixelsX(c.X);
+		const int h = unplaced ? dialogUnitsToPixelsY(c.Height)
+		                       : dialogUnitsToPixelsY(c.Y + c.Height) - dialogUnitsToPixelsY(c.Y);
+		const EText kind = textKind(c);
+		const bool oneLine = kind != EText::Static || c.Height < 16;
+		if (kind != EText::None && unplaced)
+		{
+			w = textWidthInPixels(shownText(c.Text)) + columnRoom(kind);
+			if (kind == EText::Push)
+				w = std::max(w, dialogUnitsToPixelsX(36));
+		}
+		else if (kind != EText::None && oneLine)
+			w = std::max(w, textWidthInPixels(shownText(c.Text)) + drawnRoom(kind));
+		if (!unplaced)
+		{
+			const int left = dialogUnitsToPixelsX(c.X), upper = dialogUnitsToPixelsY(c.Y);
+			places.push_back(RECT{left, upper, left + w, upper + h});
+			continue;
+		}
+		const int step = std::string_view(c.Kind ? c.Kind : "") == KindComboBox ? dialogUnitsToPixelsY(12) : h;
+		if (y + step > foot && y > top)
+		{
+			x += widest + dialogUnitsToPixelsX(6);
+			y = top;
+			widest = 0;
+		}
+		places.push_back(RECT{x, y, x + w, y + h});
+		y += step + below;
+		widest = std::max(widest, w);
+		width = std::max(width, x + w + dialogUnitsToPixelsX(4));
+	}
+	return places;
+}
+
+} // namespace
+
 // Builds the dialog and its controls; sends nothing.
 static HWND buildDialog(HINSTANCE module, const CDialogTemplate& t, HWND parent, DLGPROC proc, bool modal)
 {
+	// Measured before the model is locked: the screen's measure is its own.
+	int width = 0;
+	const std::vector<RECT> places = controlPlaces(t, width);
 	Lock l = lockModel();
 	DWORD style = t.Style;
 	if (modal)
 		style |= WS_VISIBLE;
-	RECT r{0, 0, dialogUnitsToPixelsX(t.Width), dialogUnitsToPixelsY(t.Height)};
+	RECT r{0, 0, width, dialogUnitsToPixelsY(t.Height)};
 	CWindow* d = createWindow(KindDialog, t.Caption ? t.Caption : "", style, r, parent, 0, module);
 	d->DlgProc = proc;
 	d->TemplateId = t.Id;
 	HWND dlg = hwndOf(d->Handle);
-	for (const CControlTemplate& c : t.Controls)
+	for (size_t k = 0; k < t.Controls.size(); ++k)
 	{
+		const CControlTemplate& c = t.Controls[k];
 		DWORD cs = c.Style | WS_CHILD;
 		if (!c.Hidden)
 			cs |= WS_VISIBLE;
-		RECT cr{dialogUnitsToPixelsX(c.X), dialogUnitsToPixelsY(c.Y), dialogUnitsToPixelsX(c.X + c.Width),
-		        dialogUnitsToPixelsY(c.Y + c.Height)};
+		const RECT cr = places[k];
 		CWindow* w = createWindow(c.Kind ? c.Kind : KindStatic, c.Text ? c.Text : "", cs, cr, dlg, c.Id, module);
 		if (w->Kind == KindButton && (c.Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
 			w->Style |= BS_DEFPUSHBUTTON;

@@ -307,6 +307,9 @@ struct CScreenHooks
 	void (*TreeTextPlace)(const std::string& text, int depth, int& left, int& right) = nullptr;
 };
 CScreenHooks& screenHooks();
+// A line's width in the dialogs' font: as the screen measures it, else the base unit (the average
+// character's width) for each character.
+int textWidthInPixels(const std::string& text);
 
 // The frames made while a library was current, in the order they were made; live ones only.
 std::vector<CFrameWnd*> framesOf(const AFX_MODULE_STATE* state);

@@ -324,7 +324,7 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 			*r = RECT{0, row * TreeRowHeight, w->Rect.right - w->Rect.left, (row + 1) * TreeRowHeight};
 			if (wParam)
 			{
-				// Its text alone, where the screen shows it, or one base unit a character without one.
+				// Its text alone: where the screen shows it, else an indent a depth and the text's width.
 				int depth = 0;
 				for (CTreeNode* n = node(w, k); n && n->Parent; n = node(w, n->Parent))
 					++depth;
@@ -340,7 +340,7 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 				else
 				{
 					r->left = (depth + 1) * TreeIndent;
-					r->right = r->left + int(text.size()) * dialogBaseUnits().X + 4;
+					r->right = r->left + textWidthInPixels(text) + 4;
 				}
 			}
 			return TRUE;

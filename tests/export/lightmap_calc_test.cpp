@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -1175,7 +1176,7 @@ TEST_F(LightmapExecutionTest, BenchRoomLightmapIsTheSameThePlainWayAndOnOneOrMan
 	};
 	std::vector<std::string> lightmaps;
 	std::vector<std::vector<float>> uvs;
-	for (const SWay& way : {SWay{true, 1}, SWay{false, 1}, SWay{false, 8}})
+	for (const SWay& way : {SWay{true, 1}, SWay{false, 1}, SWay{false, 8}, SWay{false, 15}})
 	{
 		SCOPED_TRACE(way.Threads);
 		theLightmapExecution.Plain = way.Plain;
@@ -1446,6 +1447,114 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnotherCallersNewerRun)
 	other.join();
 	EXPECT_FALSE(taskOnCaller.load());
 	EXPECT_TRUE(taskSawReturn.load());
+}
+
+TEST(LumelWorkers, AThreadWaitingForItsJobsTakesShortJobsOfAnyRun)
+{
+	// The caller waits for its run's job on the helper while another thread runs short jobs,
+	// two that each wait for the other to start: the caller takes the second, else neither
+	// ends before the waits give up.
+	CLumelWorkers workers(2, [] {});
+	const std::thread::id caller = std::this_thread::get_id();
+	std::atomic<bool> holding{false}, shortDone{false};
+	std::atomic<int> started{0};
+	std::atomic<bool> bothStarted{true}, shortOnCaller{false};
+	std::thread other(
+	    [&]
+	    {
+		    waitUntilSet(holding);
+		    workers.run(
+		        2,
+		        [&](size_t)
+		        {
+			        ++started;
+			        shortOnCaller = shortOnCaller || std::this_thread::get_id() == caller;
+			        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+			        while (started.load() < 2 && std::chrono::steady_clock::now() < deadline)
+				        std::this_thread::yield();
+			        if (started.load() < 2)
+				        bothStarted = false;
+		        },
+		        1, CLumelWorkers::Short);
+		    shortDone = true;
+	    });
+	workers.run(
+	    2,
+	    [&](size_t)
+	    {
+		    if (std::this_thread::get_id() == caller)
+		    {
+			    waitUntilSet(holding);
+			    return;
+		    }
+		    holding = true;
+		    waitUntilSet(shortDone);
+	    },
+	    1);
+	other.join();
+	EXPECT_TRUE(bothStarted.load());
+	EXPECT_TRUE(shortOnCaller.load());
+
+	// A short job may start no run, as the thread waiting for it may be one that took the job
+	// while it waited itself.
+	EXPECT_THROW(workers.run(
+	                 4, [&](size_t) { workers.run(2, [](size_t) {}); }, 1, CLumelWorkers::Short),
+	             std::logic_error);
+	EXPECT_THROW(workers.run(
+	                 4, [&](size_t) { workers.start([] {}); }, 1, CLumelWorkers::Short),
+	             std::logic_error);
+	std::atomic<int> ran{0};
+	CLumelWorkers::CTask task = workers.start(
+	    100, [&](size_t) { ++ran; }, 1, CLumelWorkers::Short);
+	task.wait();
+	EXPECT_EQ(ran.load(), 100);
+}
+
+TEST(LumelWorkers, HelpersTakeJobsOfTheLowestRankFirst)
+{
+	// The helper, held by a task, is let go once two more wait: the older of rank 5, the newer
+	// of rank 1. It takes the newer first.
+	CLumelWorkers workers(2, [] {});
+	std::atomic<bool> held{false}, release{false};
+	std::mutex order;
+	std::vector<int> taken;
+	auto note = [&](int which)
+	{
+		std::lock_guard<std::mutex> lock(order);
+		taken.push_back(which);
+	};
+	CLumelWorkers::CTask holder = workers.start(
+	    [&]
+	    {
+		    held = true;
+		    waitUntilSet(release);
+	    });
+	ASSERT_TRUE(waitUntilSet(held));
+	std::optional<CLumelWorkers::CTask> five, one;
+	{
+		const CLumelWorkers::CRank rank(5);
+		five.emplace(workers.start([&] { note(5); }));
+	}
+	{
+		const CLumelWorkers::CRank rank(1);
+		one.emplace(workers.start([&] { note(1); }));
+	}
+	release = true;
+	holder.wait();
+	// Left to the helper until it has taken one.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+	for (;;)
+	{
+		{
+			std::lock_guard<std::mutex> lock(order);
+			if (!taken.empty() || std::chrono::steady_clock::now() > deadline)
+				break;
+		}
+		std::this_thread::yield();
+	}
+	one->wait();
+	five->wait();
+	EXPECT_EQ(taken, (std::vector<int>{1, 5}));
 }
 
 TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)

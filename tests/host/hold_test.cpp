@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "host/sdk.h"
 
@@ -207,15 +208,19 @@ TEST(HostNamedSets, ListOperationsAndChunks)
 	ASSERT_EQ(l.OpenChunk(), IO_OK);
 	ASSERT_EQ(back.Load(&l), IO_OK);
 	EXPECT_TRUE(back == list);
-	// A set whose size claims more bits than its chunk holds; a cut stream.
-	std::vector<uint8_t> bad = s.Bytes();
+	// A set whose size claims more bits than its chunk holds, or the largest size a file can
+	// claim; a cut stream.
+	std::vector<uint8_t> bad = s.Bytes(), largest = s.Bytes();
 	for (size_t at = 0; at + 1 < bad.size(); ++at)
 		if (bad[at] == 0x47 && bad[at + 1] == 0x28) // the first bits chunk
 		{
 			bad[at + 6] = 0xff;
+			const uint8_t intMax[4] = {0xff, 0xff, 0xff, 0x7f};
+			std::copy(intMax, intMax + 4, largest.begin() + std::ptrdiff_t(at + 6));
 			break;
 		}
-	for (const std::vector<uint8_t>& bytes : {bad, std::vector<uint8_t>(s.Bytes().begin() + 6, s.Bytes().end() - 3)})
+	for (const std::vector<uint8_t>& bytes :
+	     {bad, largest, std::vector<uint8_t>(s.Bytes().begin() + 6, s.Bytes().end() - 3)})
 	{
 		GenericNamedSelSetList damaged = list;
 		ILoad ld(bytes);
@@ -226,6 +231,18 @@ TEST(HostNamedSets, ListOperationsAndChunks)
 		EXPECT_EQ(damaged.Load(&ld), IO_ERROR);
 		EXPECT_EQ(damaged.Count(), 0);
 	}
+	// A lone bit array's chunk claiming the largest size: refused, nothing allocated.
+	ISave one;
+	one.BeginChunk(0x11);
+	const int32_t claim = 0x7fffffff;
+	ULONG w;
+	one.Write(&claim, 4, &w);
+	one.EndChunk();
+	ILoad lo(one.Bytes());
+	ASSERT_EQ(lo.OpenChunk(), IO_OK);
+	BitArray kept(3);
+	EXPECT_EQ(kept.Load(&lo), IO_ERROR);
+	EXPECT_EQ(kept.GetSize(), 3);
 	EXPECT_TRUE(list.RemoveSet("Front"));
 	EXPECT_FALSE(list.RemoveSet("Front"));
 	EXPECT_EQ(list.Count(), 1);

@@ -1586,6 +1586,24 @@ std::vector<std::string> HostView::boxOnTheDisplay(const CVirtualDisplay& displa
 	return {"--view", (Dir / "box.shape").string()};
 }
 
+// A test that drives the viewer with faked keys and pointer moves, on a display of its own.
+class HostViewInput : public HostView
+{
+protected:
+	void SetUp() override
+	{
+		HostView::SetUp();
+		if (!fs::exists("/usr/bin/Xvfb"))
+			GTEST_SKIP() << "Xvfb is not installed";
+		Screen = std::make_unique<CVirtualDisplay>(Dir);
+		ASSERT_NE(Screen->X, nullptr) << "no virtual X server";
+		int event = 0, error = 0, major = 0, minor = 0;
+		if (!XTestQueryExtension(Screen->X, &event, &error, &major, &minor))
+			GTEST_SKIP() << "the X server has no test extension";
+	}
+	std::unique_ptr<CVirtualDisplay> Screen;
+};
+
 // Without a display the export's View says so and starts no viewer; the script goes on.
 TEST_F(HostView, ExportViewWithoutADisplaySaysSoAndGoesOn)
 {
@@ -1644,15 +1662,9 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 
 // Without a window manager, the viewer's view has the keyboard when the viewer opens: Escape ends
 // it with the pointer away from its window, and no click into it.
-TEST_F(HostView, ViewerOpensWithTheKeyboardInItsView)
+TEST_F(HostViewInput, ViewerOpensWithTheKeyboardInItsView)
 {
-	if (!fs::exists("/usr/bin/Xvfb"))
-		GTEST_SKIP() << "Xvfb is not installed";
-	CVirtualDisplay display(Dir);
-	ASSERT_NE(display.X, nullptr) << "no virtual X server";
-	int event = 0, error = 0, major = 0, minor = 0;
-	if (!XTestQueryExtension(display.X, &event, &error, &major, &minor))
-		GTEST_SKIP() << "the X server has no test extension";
+	CVirtualDisplay& display = *Screen;
 	// The pointer in the screen's far corner, outside the window to come.
 	const int right = DisplayWidth(display.X, DefaultScreen(display.X)) - 2,
 	          bottom = DisplayHeight(display.X, DefaultScreen(display.X)) - 2;
@@ -1678,15 +1690,9 @@ TEST_F(HostView, ViewerOpensWithTheKeyboardInItsView)
 // In the viewer's window, in its object mode, as a user drags with the mouse: the middle button
 // pans the view, Alt with the left button turns it about the box, Alt with the middle button
 // too, and the wheel brings the camera nearer; each seen in the window's picture.
-TEST_F(HostView, ViewerWindowPansTurnsAndZoomsWithTheMouse)
+TEST_F(HostViewInput, ViewerWindowPansTurnsAndZoomsWithTheMouse)
 {
-	if (!fs::exists("/usr/bin/Xvfb"))
-		GTEST_SKIP() << "Xvfb is not installed";
-	CVirtualDisplay display(Dir);
-	ASSERT_NE(display.X, nullptr) << "no virtual X server";
-	int event = 0, error = 0, major = 0, minor = 0;
-	if (!XTestQueryExtension(display.X, &event, &error, &major, &minor))
-		GTEST_SKIP() << "the X server has no test extension";
+	CVirtualDisplay& display = *Screen;
 	CChild viewer(VYX_HOST_EXE, boxOnTheDisplay(display), Env, Dir);
 	const Window shown = display.viewerShowingTheBox(viewer);
 	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; host: " << viewer.err();

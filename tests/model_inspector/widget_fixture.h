@@ -8,11 +8,11 @@
 #include <string>
 
 #include "editable_range.h"
-#include "ps_wrapper.h"
 #include "ui/framework.h"
 #include "ui/model.h"
 #include "vyx/misc/app_context.h"
 #include "win/message_box.h"
+#include "value_wrapper.h"
 
 namespace VXMITEST
 {

@@ -1,8 +1,10 @@
 #include "ui_fixture.h"
+#include "ui/dialog_layout.h"
 
 #include <cstring>
 #include <utility>
 #include <thread>
+#include <tuple>
 
 using namespace UITEST;
 using namespace VXUI;
@@ -334,4 +336,71 @@ TEST_F(UiTest, DialogUnitsFollowTheBaseUnits)
 		EXPECT_EQ(s.Rect.bottom - s.Rect.top, 65 * unitY / 8);
 		DestroyWindow(dlg);
 	}
+}
+
+// Without a screen, a text is as wide as the base unit for each of its characters. Controls
+// without a place go down columns at their texts' widths, the dialog widening to hold them; a
+// placed one-line text grows to its text (with no room beyond what its kind draws), a taller
+// static keeps its width and wraps.
+TEST_F(UiTest, UnplacedControlsGoDownColumnsAtTheirTextsWidths)
+{
+	struct CRestore
+	{
+		~CRestore() { setDialogBaseUnits(0, 0); }
+	} restore;
+	setDialogBaseUnits(8, 16); // a unit is 2 pixels across, 2 down
+	constexpr DWORD Push = BS_PUSHBUTTON | WS_TABSTOP;
+	CModuleResources r;
+	r.Name = "columns";
+	r.Dialogs.push_back(CDialogTemplate{1,
+	                                    "Columns",
+	                                    WS_POPUP | WS_CAPTION,
+	                                    60,
+	                                    60,
+	                                    "MS Sans Serif",
+	                                    8,
+	                                    {{-1, KindStatic, "Name:", SS_LEFT, Unplaced, Unplaced, 60, 8},
+	                                     {2, KindEdit, "", ES_AUTOHSCROLL, Unplaced, Unplaced, 60, 12},
+	                                     {IDOK, KindButton, "&Go", Push, Unplaced, Unplaced, 60, 14},
+	                                     {4, KindButton, "A longer check", BS_AUTOCHECKBOX, Unplaced, Unplaced, 60, 10},
+	                                     {5, KindStatic, "Wide text", SS_LEFT, 4, 70, 10, 8},
+	                                     {6, KindStatic, "Two lines", SS_LEFT, 4, 80, 10, 16},
+	                                     {7, KindButton, "Frame", BS_GROUPBOX, 0, 0, 10, 10}}});
+	HINSTANCE module = registerModule(r);
+	HWND dlg = CreateDialogParamA(module, MAKEINTRESOURCE(1), nullptr, detachProc, 0);
+	ASSERT_TRUE(dlg);
+	auto place = [&](int id)
+	{
+		RECT c{};
+		GetWindowRect(GetDlgItem(dlg, id), &c);
+		return std::tuple{c.left, c.top, c.right - c.left, c.bottom - c.top};
+	};
+	const HWND label = GetWindow(dlg, GW_CHILD);
+	RECT l{};
+	GetWindowRect(label, &l);
+	// 5 characters and 2 units of room; the edit 4 units under it; "&Go" shows 2 characters, a
+	// push button at least 36 units wide.
+	EXPECT_EQ(std::tuple(l.left, l.top, l.right - l.left), std::tuple(8, 8, 5 * 8 + 4));
+	EXPECT_EQ(place(2), std::tuple(8, 32, 120, 24));
+	EXPECT_EQ(place(IDOK), std::tuple(8, 64, 72, 28));
+	// The check box reaches past the column's foot (56 units down): a new column 6 units right of
+	// the widest control, the dialog widening to hold it.
+	EXPECT_EQ(place(4), std::tuple(8 + 120 + 12, 8, 14 * 8 + 32, 20));
+	EXPECT_EQ(state(dlg).Rect.right - state(dlg).Rect.left, 140 + 144 + 8);
+	EXPECT_EQ(place(5), std::tuple(8, 140, 9 * 8, 16));
+	EXPECT_EQ(place(6), std::tuple(8, 160, 20, 32));
+	EXPECT_EQ(place(7), std::tuple(0, 0, 20, 20));
+	DestroyWindow(dlg);
+
+	// With units of fractions of pixels, a placed control's edges are its units' edges: a frame
+	// from 190 to 240 units down ends where a control from 240 begins.
+	setDialogBaseUnits(7, 13);
+	r.Name = "fractions";
+	r.Dialogs[0].Controls = {{8, KindButton, "", BS_GROUPBOX, 0, 190, 180, 50},
+	                         {9, KindEdit, "", ES_AUTOHSCROLL, 0, 240, 20, 12}};
+	dlg = CreateDialogParamA(registerModule(r), MAKEINTRESOURCE(1), nullptr, detachProc, 0);
+	ASSERT_TRUE(dlg);
+	EXPECT_EQ(place(8), std::tuple(0, 308, 315, 82));
+	EXPECT_EQ(std::get<1>(place(9)), 390);
+	DestroyWindow(dlg);
 }

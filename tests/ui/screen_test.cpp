@@ -142,12 +142,21 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	EXPECT_FALSE(gtk_widget_get_sensitive(widget<GtkWidget>(GetDlgItem(dlg, 38))));
 	// Placed in pixels, as the model's rectangles.
 	RECT r{};
-	GetWindowRect(GetDlgItem(dlg, 10), &r);
+	GetWindowRect(GetDlgItem(dlg, 35), &r);
 	int width = 0, height = 0;
-	gtk_widget_get_size_request(widget<GtkWidget>(GetDlgItem(dlg, 10)), &width, &height);
+	gtk_widget_get_size_request(widget<GtkWidget>(GetDlgItem(dlg, 35)), &width, &height);
 	EXPECT_EQ(width, r.right - r.left);
 	EXPECT_EQ(height, r.bottom - r.top);
 	EXPECT_EQ(width, dialogUnitsToPixelsX(10));
+	// A control of a text is at least as wide as its text in the screen's font: the 10-unit check
+	// boxes and radio buttons and the push buttons grow to theirs.
+	for (int id : {10, 11, 20, 23, 38})
+	{
+		GetWindowRect(GetDlgItem(dlg, id), &r);
+		int least = 0, natural = 0;
+		gtk_widget_get_preferred_width(widget<GtkWidget>(GetDlgItem(dlg, id)), &least, &natural);
+		EXPECT_GE(r.right - r.left, natural) << id;
+	}
 	// An edit box is no wider than its place, however narrow: GTK's own minimum would spread it
 	// over the controls beside it.
 	GtkWidget* entry = widget<GtkWidget>(GetDlgItem(dlg, 24));
@@ -189,7 +198,7 @@ TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
 	// A dialog opened now is laid out with them.
 	HWND dlg = openControls();
 	RECT r{};
-	GetWindowRect(GetDlgItem(dlg, 10), &r);
+	GetWindowRect(GetDlgItem(dlg, 35), &r);
 	EXPECT_EQ(r.right - r.left, 10 * dialogBaseUnits().X / 4);
 	DestroyWindow(dlg);
 	closeScreen();

@@ -49,7 +49,18 @@ public:
 	void unqueueFaceEdges(sint32 face);
 	void collapseEdges(sint32 wantedFaces);
 	sint32 collapseEdge(const CMRMEdgeKey& edge);
-	bool areFaceWedgesMergeable(const CMRMFaceBuild& face, sint32 attrib, sint32 a, sint32 b) const;
+	bool areFaceWedgesMergeable(sint32 face, sint32 attrib, sint32 a, sint32 b) const;
+	// The wedge of the attribute at the working face's corner of vertex v, -1 when v is not a corner.
+	sint32 associatedWedge(sint32 face, sint32 attrib, sint32 v) const;
+	bool faceHasWedge(sint32 face, sint32 attrib, sint32 wedge) const;
+	sint32* cornerAttributes(sint32 face, sint corner)
+	{
+		return TmpCornerAttributes.data() + (size_t(face) * 3 + size_t(corner)) * size_t(NumAttributes);
+	}
+	const sint32* cornerAttributes(sint32 face, sint corner) const
+	{
+		return TmpCornerAttributes.data() + (size_t(face) * 3 + size_t(corner)) * size_t(NumAttributes);
+	}
 	CMesh::CSkinWeight collapseSkinWeight(const CMesh::CSkinWeight& sw1, const CMesh::CSkinWeight& sw2, float t) const;
 
 	// LOD chain.
@@ -83,6 +94,14 @@ public:
 	std::vector<CMRMWedgeBuild> TmpWedges[VX3D_MRM_MAX_ATTRIB];
 	sint32 NumAttributes;
 	std::vector<CMRMFaceBuild> TmpFaces;
+	// The wedges of the working faces' corners, laid out as a level mesh's CornerAttributes.
+	std::vector<sint32> TmpCornerAttributes;
+	// Per working vertex its skin (skinned meshes only), and per working vertex and per wedge the
+	// blend shapes' values, NumBlendShapes of them each.
+	std::vector<CMesh::CSkinWeight> TmpSkins;
+	std::vector<VXMISC::CVector> TmpBlendShapePositions;
+	std::vector<CMRMValue> TmpWedgeBlendShapes[VX3D_MRM_MAX_ATTRIB];
+	size_t NumBlendShapes = 0;
 	CMRMEdgeQueue EdgeQueue;
 
 	bool _Skinned;
@@ -112,11 +131,19 @@ private:
 	bool cachedVertexSmooth(sint32 v) const;
 
 	mutable std::vector<CVertexCostCache> _VertexCosts;
-	mutable std::vector<VXMISC::CVector> _FaceNormals;
-	mutable std::vector<uint8> _FaceNormalValid;
+	// A face's normal beside whether it is of the face's present corners.
+	struct CFaceNormal
+	{
+		VXMISC::CVector Normal;
+		uint32 Valid = 0;
+	};
+	mutable std::vector<CFaceNormal> _FaceNormals;
 	uint32 _CostEpoch = 0;
 	// Scratch lists of one collapse, kept to spare their allocation.
 	std::vector<sint32> _Neighbours, _Removed, _Candidates;
+	// Per removed face of a collapse, the attribute's value where the survivor goes, and its
+	// blend shapes' values (the shapes' count a face).
+	std::vector<CMRMValue> _RemovedValues, _RemovedBlendShapeValues;
 	mutable std::vector<sint32> _Others;
 
 	template <class TRecord>

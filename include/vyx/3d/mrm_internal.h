@@ -3,6 +3,7 @@
 #ifndef VX_3D_MRM_INTERNAL_H
 #define VX_3D_MRM_INTERNAL_H
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -101,19 +102,22 @@ struct CMRMSewingLink
 	sint32 InterfaceVertex = 0;
 };
 
+// A corner's wedges are kept beside the faces, in the mesh's CornerAttributes.
 struct CMRMLevelCorner
 {
 	sint32 Vertex = 0;
-	sint32 Attributes[VX3D_MRM_MAX_ATTRIB] = {};
-	sint32 WedgeStartId = 0;
-	sint32 WedgeEndId = 0;
-	sint32 WedgeGeomId = 0;
 };
 
 struct CMRMLevelFace
 {
 	CMRMLevelCorner Corner[3];
 	sint32 MaterialId = 0;
+
+	// The corner of vertex v, -1 when v is none of them.
+	sint32 cornerOf(sint32 v) const
+	{
+		return Corner[0].Vertex == v ? 0 : Corner[1].Vertex == v ? 1 : Corner[2].Vertex == v ? 2 : -1;
+	}
 };
 
 struct CMRMLevelBlendShape
@@ -131,7 +135,18 @@ struct CMRMLevelMesh
 	std::vector<CMRMValue> WedgeValues[VX3D_MRM_MAX_ATTRIB];
 	sint32 NumAttributes = 0;
 	std::vector<CMRMLevelFace> Faces;
+	// Per corner of Faces (face * 3 + corner), the wedge of each of the NumAttributes attributes.
+	std::vector<sint32> CornerAttributes;
 	std::vector<CMRMLevelBlendShape> BlendShapes;
+
+	const sint32* cornerAttributes(size_t face, sint32 corner) const
+	{
+		return CornerAttributes.data() + (face * 3 + size_t(corner)) * size_t(NumAttributes);
+	}
+	sint32* cornerAttributes(size_t face, sint32 corner)
+	{
+		return CornerAttributes.data() + (face * 3 + size_t(corner)) * size_t(NumAttributes);
+	}
 };
 
 // A level and, per vertex and per wedge, what it becomes in the next coarser level.
@@ -139,25 +154,71 @@ struct CMRMLodMesh : public CMRMLevelMesh
 {
 	std::vector<sint32> VertexTargets;
 	std::vector<sint32> WedgeTargets[VX3D_MRM_MAX_ATTRIB];
-
-	// A corner of the level's faces as it is in the next coarser level.
-	CMRMLevelCorner targetCorner(const CMRMLevelCorner& c) const
-	{
-		CMRMLevelCorner t;
-		t.Vertex = VertexTargets[size_t(c.Vertex)];
-		for (sint32 a = 0; a < NumAttributes; ++a)
-			t.Attributes[a] = WedgeTargets[a][size_t(c.Attributes[a])];
-		return t;
-	}
 };
 
+// The faces of a working vertex: the first few in place, so that reading them reads no other
+// memory; past those, all in a list of their own.
+class CMRMFaceRefs
+{
+public:
+	static constexpr uint32 InPlace = 8;
+
+	const sint32* begin() const { return _Far ? _List.data() : _Near; }
+	const sint32* end() const { return begin() + size(); }
+	size_t size() const { return _Far ? _List.size() : _Size; }
+	bool empty() const { return size() == 0; }
+	sint32 operator[](size_t i) const { return begin()[i]; }
+	void clear()
+	{
+		_List.clear();
+		_Size = 0;
+		_Far = false;
+	}
+	void push_back(sint32 face)
+	{
+		if (_Far)
+			_List.push_back(face);
+		else if (_Size < InPlace)
+			_Near[_Size++] = face;
+		else
+		{
+			_List.assign(_Near, _Near + _Size);
+			_List.push_back(face);
+			_Far = true;
+		}
+	}
+	void append(const CMRMFaceRefs& other)
+	{
+		for (sint32 face : other)
+			push_back(face);
+	}
+	// Drops the faces pred accepts, keeping the others' order; whether any was dropped.
+	template <class TPred> bool removeIf(TPred&& pred)
+	{
+		if (_Far)
+		{
+			const size_t before = _List.size();
+			_List.erase(std::remove_if(_List.begin(), _List.end(), pred), _List.end());
+			return _List.size() != before;
+		}
+		const uint32 before = _Size;
+		_Size = uint32(std::remove_if(_Near, _Near + _Size, pred) - _Near);
+		return _Size != before;
+	}
+
+private:
+	uint32 _Size = 0;
+	bool _Far = false;
+	sint32 _Near[InPlace] = {};
+	std::vector<sint32> _List;
+};
+
+// What the collapses read of a vertex; its skin and blend shape positions are kept beside.
 struct CMRMVertexBuild
 {
 	VXMISC::CVector Current;
-	std::vector<VXMISC::CVector> BlendShapePositions;
-	CMesh::CSkinWeight CurrentSkin;
-	std::vector<sint32> FaceRefs;
 	sint32 MergedInto = -1;
+	CMRMFaceRefs FaceRefs;
 	sint32 SavedIndex = -1;
 	CMRMSewingLink SewingLink;
 };
@@ -165,10 +226,10 @@ struct CMRMVertexBuild
 struct CMRMWedgeBuild
 {
 	CMRMValue Current;
-	std::vector<CMRMValue> BlendShapeValues;
 	// -1 in use, -2 used by no live face, else the wedge it was merged into.
 	sint32 MergedInto = -1;
 	sint32 SavedIndex = -1;
+	// The place, in the collapse's list of removed faces, of the face its new value comes from.
 	sint32 InterpolatedFace = 0;
 	sint32 LiveFaceCount = 0;
 	bool OnRemovedFace = false;
@@ -222,11 +283,14 @@ public:
 	void pop();
 
 private:
-	// Whether a comes after b.
-	static bool later(const CEntry& a, const CEntry& b)
+	// Whether a comes after b; an object, so that the heap's steps inline it.
+	struct CLater
 	{
-		return b.Cost < a.Cost || (!(a.Cost < b.Cost) && b.Seq < a.Seq);
-	}
+		bool operator()(const CEntry& a, const CEntry& b) const
+		{
+			return b.Cost < a.Cost || (!(a.Cost < b.Cost) && b.Seq < a.Seq);
+		}
+	};
 	void order();
 
 	std::vector<CEntry> _Heap;
@@ -237,11 +301,9 @@ private:
 
 struct CMRMFaceBuild : public CMRMLevelFace
 {
-	CMRMValue InterpolatedValue;
-	std::vector<CMRMValue> BlendShapeInterpolated;
-	bool Deleted = false;
 	// Per edge slot, the sequence number of its entry in the edge queue.
 	uint32 QueueSeq[3] = {0, 0, 0};
+	bool Deleted = false;
 	bool EdgeItValid[3] = {false, false, false};
 
 	// Edge 0 runs from corner 0 to 1, edge 1 from 1 to 2, edge 2 from 2 to 0.
@@ -253,21 +315,6 @@ struct CMRMFaceBuild : public CMRMLevelFace
 	// Whether the queue entry is the live one of its slot.
 	bool queued(const CMRMEdgeQueue::CEntry& e) const { return EdgeItValid[e.Slot] && QueueSeq[e.Slot] == e.Seq; }
 	bool hasVertex(sint32 v) const { return Corner[0].Vertex == v || Corner[1].Vertex == v || Corner[2].Vertex == v; }
-	// The wedge of the attribute at the corner of vertex v, -1 when v is not a corner.
-	sint32 getAssociatedWedge(sint32 attrib, sint32 v) const
-	{
-		for (const CMRMLevelCorner& c : Corner)
-		{
-			if (c.Vertex == v)
-				return c.Attributes[attrib];
-		}
-		return -1;
-	}
-	bool hasWedge(sint32 attrib, sint32 wedge) const
-	{
-		return Corner[0].Attributes[attrib] == wedge || Corner[1].Attributes[attrib] == wedge ||
-		       Corner[2].Attributes[attrib] == wedge;
-	}
 };
 
 struct CSewingEdge

@@ -48,9 +48,9 @@ CMRMValue blend(const CMRMValue& a, const CMRMValue& b, float t)
 	return a * (1 - t) + b * t;
 }
 
-uint64 wedgePair(const CMRMLevelCorner& c)
+uint64 wedgePair(sint32 start, sint32 end)
 {
-	return uint64(uint32(c.WedgeStartId)) << 32 | uint32(c.WedgeEndId);
+	return uint64(uint32(start)) << 32 | uint32(end);
 }
 
 // Per vertex of a level, the wedge index lists met so far and the final wedge each made.
@@ -61,6 +61,7 @@ public:
 	{
 		_Head.assign(numVertices, -1);
 		_Entries.clear();
+		_Entries.reserve(numVertices);
 		_NumAttributes = std::clamp<sint32>(numAttributes, 0, VX3D_MRM_MAX_ATTRIB);
 	}
 
@@ -118,20 +119,27 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 	EdgeQueue.clear();
 	NumAttributes = baseMesh.NumAttributes;
 	const size_t numBS = baseMesh.BlendShapes.size();
+	NumBlendShapes = numBS;
 
 	TmpVertices.resize(baseMesh.Vertices.size());
 	for (size_t i = 0; i < TmpVertices.size(); ++i)
 	{
 		CMRMVertexBuild& v = TmpVertices[i];
 		v.Current = baseMesh.Vertices[i];
-		v.BlendShapePositions.resize(numBS);
-		for (size_t k = 0; k < numBS; ++k)
-			v.BlendShapePositions[k] = baseMesh.BlendShapes[k].Vertices[i];
-		v.CurrentSkin = _Skinned ? baseMesh.SkinWeights[i] : CMesh::CSkinWeight();
 		v.FaceRefs.clear();
 		v.MergedInto = -1;
 		v.SavedIndex = -1;
 		v.SewingLink = _HasSewing ? baseMesh.SewingLinks[i] : CMRMSewingLink();
+	}
+	if (_Skinned)
+		TmpSkins.assign(baseMesh.SkinWeights.begin(), baseMesh.SkinWeights.end());
+	else
+		TmpSkins.clear();
+	TmpBlendShapePositions.resize(TmpVertices.size() * numBS);
+	for (size_t i = 0; i < TmpVertices.size(); ++i)
+	{
+		for (size_t k = 0; k < numBS; ++k)
+			TmpBlendShapePositions[i * numBS + k] = baseMesh.BlendShapes[k].Vertices[i];
 	}
 	for (sint32 a = 0; a < NumAttributes; ++a)
 	{
@@ -140,9 +148,13 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 		{
 			CMRMWedgeBuild& w = TmpWedges[a][i];
 			w.Current = baseMesh.WedgeValues[a][i];
-			w.BlendShapeValues.resize(numBS);
+		}
+		std::vector<CMRMValue>& values = TmpWedgeBlendShapes[a];
+		values.resize(TmpWedges[a].size() * numBS);
+		for (size_t i = 0; i < TmpWedges[a].size(); ++i)
+		{
 			for (size_t k = 0; k < numBS; ++k)
-				w.BlendShapeValues[k] = baseMesh.BlendShapes[k].WedgeValues[a][i];
+				values[i * numBS + k] = baseMesh.BlendShapes[k].WedgeValues[a][i];
 		}
 	}
 	TmpFaces.resize(baseMesh.Faces.size());
@@ -150,8 +162,6 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 	{
 		CMRMFaceBuild& f = TmpFaces[i];
 		static_cast<CMRMLevelFace&>(f) = baseMesh.Faces[i];
-		f.InterpolatedValue = CMRMValue();
-		f.BlendShapeInterpolated.assign(numBS, CMRMValue());
 		f.Deleted = false;
 		for (sint k = 0; k < 3; ++k)
 		{
@@ -159,14 +169,14 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			f.EdgeItValid[k] = true;
 		}
 	}
+	TmpCornerAttributes.assign(baseMesh.CornerAttributes.begin(), baseMesh.CornerAttributes.end());
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
 		for (const CMRMLevelCorner& c : TmpFaces[i].Corner)
 			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
 	}
 	_VertexCosts.assign(TmpVertices.size(), CVertexCostCache());
-	_FaceNormals.resize(TmpFaces.size());
-	_FaceNormalValid.assign(TmpFaces.size(), 0);
+	_FaceNormals.assign(TmpFaces.size(), CFaceNormal());
 	_CostEpoch = 1;
 	EdgeQueue.reserve(TmpFaces.size() * 3);
 	EdgeQueue.deferOrder();
@@ -205,26 +215,31 @@ bool CMRMBuilder::removeIndex(std::vector<sint32>& list, sint32 value)
 
 bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 {
-	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	const CMRMFaceRefs& faces = TmpVertices[v].FaceRefs;
 	if (faces.empty())
 		return true;
-	// The corner of v in a face, null when v is none of its corners (its wedges then read -1).
-	auto cornerOf = [this, v](sint32 f) -> const CMRMLevelCorner*
+	// The wedges of v's corner in a face, null when v is none of its corners (they then read -1).
+	auto wedgesOf = [this, v](sint32 f) -> const sint32*
 	{
-		for (const CMRMLevelCorner& c : TmpFaces[f].Corner)
-		{
-			if (c.Vertex == v)
-				return &c;
-		}
-		return nullptr;
+		const sint k = TmpFaces[f].cornerOf(v);
+		return k < 0 ? nullptr : cornerAttributes(f, k);
 	};
-	const CMRMLevelCorner* c0 = cornerOf(faces[0]);
+	const sint32* c0 = wedgesOf(faces[0]);
 	for (size_t i = 1; i < faces.size(); ++i)
 	{
-		const CMRMLevelCorner* c = cornerOf(faces[i]);
+		const sint32* c = wedgesOf(faces[i]);
+		if (c && c0)
+		{
+			for (sint32 a = 0; a < NumAttributes; ++a)
+			{
+				if (c[a] != c0[a])
+					return false;
+			}
+			continue;
+		}
 		for (sint32 a = 0; a < NumAttributes; ++a)
 		{
-			if ((c ? c->Attributes[a] : -1) != (c0 ? c0->Attributes[a] : -1))
+			if ((c ? c[a] : -1) != (c0 ? c0[a] : -1))
 				return false;
 		}
 	}
@@ -233,7 +248,7 @@ bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 
 bool CMRMBuilder::isVertexMaterialUniform(sint32 v) const
 {
-	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	const CMRMFaceRefs& faces = TmpVertices[v].FaceRefs;
 	for (size_t i = 1; i < faces.size(); ++i)
 	{
 		if (TmpFaces[faces[i]].MaterialId != TmpFaces[faces[0]].MaterialId)
@@ -289,7 +304,7 @@ CVector CMRMBuilder::computeFaceNormal(sint32 face) const
 
 template <class TNormal> float CMRMBuilder::normalSpread(sint32 v, TNormal&& normal) const
 {
-	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	const CMRMFaceRefs& faces = TmpVertices[v].FaceRefs;
 	if (faces.size() < 2)
 		return 0.f;
 	const CVector ref = normal(faces[0]);
@@ -302,23 +317,23 @@ template <class TNormal> float CMRMBuilder::normalSpread(sint32 v, TNormal&& nor
 bool CMRMBuilder::isEdgeSmooth(const CMRMEdgeKey& edge) const
 {
 	const sint32 a = edge.First, b = edge.Second;
-	const CMRMFaceBuild* first = nullptr;
+	sint32 first = -1;
 	for (sint32 fi : TmpVertices[a].FaceRefs)
 	{
 		const CMRMFaceBuild& f = TmpFaces[fi];
 		if (!f.hasVertex(b))
 			continue;
-		if (!first)
+		if (first < 0)
 		{
-			first = &f;
+			first = fi;
 			continue;
 		}
-		if (f.MaterialId != first->MaterialId)
+		if (f.MaterialId != TmpFaces[first].MaterialId)
 			return false;
 		for (sint32 at = 0; at < NumAttributes; ++at)
 		{
-			if (f.getAssociatedWedge(at, a) != first->getAssociatedWedge(at, a) ||
-			    f.getAssociatedWedge(at, b) != first->getAssociatedWedge(at, b))
+			if (associatedWedge(fi, at, a) != associatedWedge(first, at, a) ||
+			    associatedWedge(fi, at, b) != associatedWedge(first, at, b))
 				return false;
 		}
 	}
@@ -347,12 +362,13 @@ float CMRMBuilder::cachedNormalSpread(sint32 v) const
 		c.Spread = normalSpread(v,
 		                        [this](sint32 f) -> const CVector&
 		                        {
-			                        if (!_FaceNormalValid[size_t(f)])
+			                        CFaceNormal& n = _FaceNormals[size_t(f)];
+			                        if (!n.Valid)
 			                        {
-				                        _FaceNormals[size_t(f)] = computeFaceNormal(f);
-				                        _FaceNormalValid[size_t(f)] = 1;
+				                        n.Normal = computeFaceNormal(f);
+				                        n.Valid = 1;
 			                        }
-			                        return _FaceNormals[size_t(f)];
+			                        return n.Normal;
 		                        });
 		c.SpreadEpoch = _CostEpoch;
 	}
@@ -454,10 +470,22 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 	}
 }
 
-bool CMRMBuilder::areFaceWedgesMergeable(const CMRMFaceBuild& face, sint32 attrib, sint32 a, sint32 b) const
+sint32 CMRMBuilder::associatedWedge(sint32 face, sint32 attrib, sint32 v) const
 {
-	const sint32 wa = face.getAssociatedWedge(attrib, a);
-	const sint32 wb = face.getAssociatedWedge(attrib, b);
+	const sint k = TmpFaces[face].cornerOf(v);
+	return k < 0 ? -1 : cornerAttributes(face, k)[attrib];
+}
+
+bool CMRMBuilder::faceHasWedge(sint32 face, sint32 attrib, sint32 wedge) const
+{
+	return cornerAttributes(face, 0)[attrib] == wedge || cornerAttributes(face, 1)[attrib] == wedge ||
+	       cornerAttributes(face, 2)[attrib] == wedge;
+}
+
+bool CMRMBuilder::areFaceWedgesMergeable(sint32 face, sint32 attrib, sint32 a, sint32 b) const
+{
+	const sint32 wa = associatedWedge(face, attrib, a);
+	const sint32 wb = associatedWedge(face, attrib, b);
 	if (wa == -1 || wb == -1)
 		return false;
 	const CMRMWedgeBuild& A = TmpWedges[attrib][wa];
@@ -504,20 +532,23 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		t = aLinked ? 0.f : 1.f;
 
 	va.Current = va.Current * (1 - t) + vb.Current * t;
-	for (size_t k = 0; k < va.BlendShapePositions.size(); ++k)
-		va.BlendShapePositions[k] = va.BlendShapePositions[k] * (1 - t) + vb.BlendShapePositions[k] * t;
+	const size_t numBS = NumBlendShapes;
+	CVector* positionsA = TmpBlendShapePositions.data() + size_t(a) * numBS;
+	const CVector* positionsB = TmpBlendShapePositions.data() + size_t(b) * numBS;
+	for (size_t k = 0; k < numBS; ++k)
+		positionsA[k] = positionsA[k] * (1 - t) + positionsB[k] * t;
 	vb.MergedInto = a;
 	if (_Skinned)
-		va.CurrentSkin = collapseSkinWeight(va.CurrentSkin, vb.CurrentSkin, t);
+		TmpSkins[size_t(a)] = collapseSkinWeight(TmpSkins[size_t(a)], TmpSkins[size_t(b)], t);
 	if (_HasSewing)
 		va.SewingLink = t < 0.5f ? va.SewingLink : vb.SewingLink;
 
 	auto isDeleted = [this](sint32 f) { return TmpFaces[f].Deleted; };
-	va.FaceRefs.erase(std::remove_if(va.FaceRefs.begin(), va.FaceRefs.end(), isDeleted), va.FaceRefs.end());
-	vb.FaceRefs.erase(std::remove_if(vb.FaceRefs.begin(), vb.FaceRefs.end(), isDeleted), vb.FaceRefs.end());
+	va.FaceRefs.removeIf(isDeleted);
+	vb.FaceRefs.removeIf(isDeleted);
 
 	std::vector<sint32>& neighbours = _Neighbours;
-	neighbours = va.FaceRefs;
+	neighbours.assign(va.FaceRefs.begin(), va.FaceRefs.end());
 	for (sint32 f : vb.FaceRefs)
 	{
 		if (!containsIndex(neighbours, f))
@@ -535,24 +566,27 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	}
 
 	std::vector<sint32>& candidates = _Candidates;
+	_RemovedValues.resize(removed.size());
+	_RemovedBlendShapeValues.resize(removed.size() * numBS);
 	for (sint32 at = 0; at < NumAttributes; ++at)
 	{
 		std::vector<CMRMWedgeBuild>& wedges = TmpWedges[at];
-		for (sint32 fi : removed)
+		std::vector<CMRMValue>& shapeValues = TmpWedgeBlendShapes[at];
+		for (size_t r = 0; r < removed.size(); ++r)
 		{
-			CMRMFaceBuild& f = TmpFaces[fi];
-			const CMRMWedgeBuild& wa = wedges[f.getAssociatedWedge(at, a)];
-			const CMRMWedgeBuild& wb = wedges[f.getAssociatedWedge(at, b)];
-			f.InterpolatedValue = blend(wa.Current, wb.Current, t);
-			for (size_t k = 0; k < f.BlendShapeInterpolated.size(); ++k)
-				f.BlendShapeInterpolated[k] = blend(wa.BlendShapeValues[k], wb.BlendShapeValues[k], t);
+			const size_t ia = size_t(associatedWedge(removed[r], at, a));
+			const size_t ib = size_t(associatedWedge(removed[r], at, b));
+			_RemovedValues[r] = blend(wedges[ia].Current, wedges[ib].Current, t);
+			for (size_t k = 0; k < numBS; ++k)
+				_RemovedBlendShapeValues[r * numBS + k] =
+				    blend(shapeValues[ia * numBS + k], shapeValues[ib * numBS + k], t);
 		}
 		candidates.clear();
 		for (sint32 fi : neighbours)
 		{
 			for (sint32 v : {a, b})
 			{
-				const sint32 w = TmpFaces[fi].getAssociatedWedge(at, v);
+				const sint32 w = associatedWedge(fi, at, v);
 				if (w >= 0 && !containsIndex(candidates, w))
 					candidates.push_back(w);
 			}
@@ -562,15 +596,15 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 			CMRMWedgeBuild& wedge = wedges[w];
 			wedge.LiveFaceCount = 0;
 			for (sint32 fi : neighbours)
-				wedge.LiveFaceCount += TmpFaces[fi].hasWedge(at, w) ? 1 : 0;
+				wedge.LiveFaceCount += faceHasWedge(fi, at, w) ? 1 : 0;
 			wedge.OnRemovedFace = false;
-			for (sint32 fi : removed)
+			for (size_t r = 0; r < removed.size(); ++r)
 			{
-				if (TmpFaces[fi].hasWedge(at, w))
+				if (faceHasWedge(removed[r], at, w))
 				{
 					--wedge.LiveFaceCount;
 					wedge.OnRemovedFace = true;
-					wedge.InterpolatedFace = fi;
+					wedge.InterpolatedFace = sint32(r);
 				}
 			}
 		}
@@ -584,11 +618,13 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 				wedge.MergedInto = -2;
 				continue;
 			}
-			const CMRMFaceBuild& f = TmpFaces[wedge.InterpolatedFace];
-			wedge.Current = f.InterpolatedValue;
-			wedge.BlendShapeValues = f.BlendShapeInterpolated;
-			if (f.getAssociatedWedge(at, b) == w && areFaceWedgesMergeable(f, at, a, b))
-				wedge.MergedInto = f.getAssociatedWedge(at, a);
+			const size_t r = size_t(wedge.InterpolatedFace);
+			const sint32 f = removed[r];
+			wedge.Current = _RemovedValues[r];
+			std::copy_n(_RemovedBlendShapeValues.begin() + ptrdiff_t(r * numBS), numBS,
+			            shapeValues.begin() + ptrdiff_t(size_t(w) * numBS));
+			if (associatedWedge(f, at, b) == w && areFaceWedgesMergeable(f, at, a, b))
+				wedge.MergedInto = associatedWedge(f, at, a);
 		}
 	}
 
@@ -598,28 +634,29 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		f.Deleted = true;
 		unqueueFaceEdges(fi);
 		f.invalidAllEdgeIts();
-		removeIndex(va.FaceRefs, fi);
-		removeIndex(vb.FaceRefs, fi);
+		va.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
+		vb.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
 	}
 	for (sint32 fi : neighbours)
 	{
 		CMRMFaceBuild& f = TmpFaces[fi];
-		for (CMRMLevelCorner& c : f.Corner)
+		for (sint k = 0; k < 3; ++k)
 		{
-			if (c.Vertex == b)
-				c.Vertex = a;
+			if (f.Corner[k].Vertex == b)
+				f.Corner[k].Vertex = a;
+			sint32* wedges = cornerAttributes(fi, k);
 			for (sint32 at = 0; at < NumAttributes; ++at)
 			{
-				const sint32 merged = TmpWedges[at][c.Attributes[at]].MergedInto;
+				const sint32 merged = TmpWedges[at][wedges[at]].MergedInto;
 				if (merged >= 0)
-					c.Attributes[at] = merged;
+					wedges[at] = merged;
 			}
 		}
 	}
-	va.FaceRefs.insert(va.FaceRefs.end(), vb.FaceRefs.begin(), vb.FaceRefs.end());
+	va.FaceRefs.append(vb.FaceRefs);
 	// The faces that moved or were renamed; a removed face's normal is null from now on.
 	for (sint32 fi : neighbours)
-		_FaceNormalValid[size_t(fi)] = 0;
+		_FaceNormals[size_t(fi)].Valid = 0;
 	return sint32(removed.size());
 }
 
@@ -708,12 +745,13 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 	for (std::vector<CMRMValue>& w : coarser.WedgeValues)
 		w.clear();
 	coarser.Faces.clear();
+	coarser.CornerAttributes.clear();
 	coarser.NumAttributes = NumAttributes;
 	coarser.Vertices.reserve(TmpVertices.size());
-	coarser.Faces.reserve(TmpFaces.size());
 
-	for (CMRMVertexBuild& v : TmpVertices)
+	for (size_t i = 0; i < TmpVertices.size(); ++i)
 	{
+		CMRMVertexBuild& v = TmpVertices[i];
 		if (v.MergedInto != -1)
 		{
 			v.SavedIndex = -1;
@@ -722,7 +760,7 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 		v.SavedIndex = sint32(coarser.Vertices.size());
 		coarser.Vertices.push_back(v.Current);
 		if (_Skinned)
-			coarser.SkinWeights.push_back(v.CurrentSkin);
+			coarser.SkinWeights.push_back(TmpSkins[i]);
 		if (_HasSewing)
 			coarser.SewingLinks.push_back(v.SewingLink);
 	}
@@ -739,23 +777,32 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 				w.SavedIndex = -1;
 		}
 	}
+	size_t live = 0;
 	for (const CMRMFaceBuild& f : TmpFaces)
+		live += f.Deleted ? 0 : 1;
+	coarser.Faces.resize(live);
+	coarser.CornerAttributes.resize(live * 3 * size_t(NumAttributes));
+	sint32* saved = coarser.CornerAttributes.data();
+	CMRMLevelFace* newFace = coarser.Faces.data();
+	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
+		const CMRMFaceBuild& f = TmpFaces[i];
 		if (f.Deleted)
 			continue;
-		CMRMLevelFace newFace;
 		for (sint j = 0; j < 3; ++j)
 		{
-			newFace.Corner[j].Vertex = TmpVertices[f.Corner[j].Vertex].SavedIndex;
-			vxassertmsg(newFace.Corner[j].Vertex >= 0, ("newFace.Corner[j].Vertex>=0"));
+			newFace->Corner[j].Vertex = TmpVertices[f.Corner[j].Vertex].SavedIndex;
+			vxassertmsg(newFace->Corner[j].Vertex >= 0, ("newFace.Corner[j].Vertex>=0"));
+			const sint32* wedges = cornerAttributes(sint32(i), j);
 			for (sint32 at = 0; at < NumAttributes; ++at)
 			{
-				newFace.Corner[j].Attributes[at] = TmpWedges[at][f.Corner[j].Attributes[at]].SavedIndex;
-				vxassertmsg(newFace.Corner[j].Attributes[at] >= 0, ("newFace.Corner[j].Attributes[attId]>=0"));
+				*saved = TmpWedges[at][wedges[at]].SavedIndex;
+				vxassertmsg(*saved >= 0, ("newFace.Corner[j].Attributes[attId]>=0"));
+				++saved;
 			}
 		}
-		newFace.MaterialId = f.MaterialId;
-		coarser.Faces.push_back(newFace);
+		newFace->MaterialId = f.MaterialId;
+		++newFace;
 	}
 }
 
@@ -775,18 +822,19 @@ void CMRMBuilder::saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coars
 		CMRMLevelBlendShape& bs = coarserBlendShapes[k];
 		bs.Vertices.resize(size_t(maxVertex) + 1);
 		bs.NumAttributes = NumAttributes;
-		for (const CMRMVertexBuild& v : TmpVertices)
+		const size_t numBS = NumBlendShapes;
+		for (size_t i = 0; i < TmpVertices.size(); ++i)
 		{
-			if (v.SavedIndex >= 0)
-				bs.Vertices[v.SavedIndex] = v.BlendShapePositions[k];
+			if (TmpVertices[i].SavedIndex >= 0)
+				bs.Vertices[TmpVertices[i].SavedIndex] = TmpBlendShapePositions[i * numBS + k];
 		}
 		for (sint32 at = 0; at < NumAttributes; ++at)
 		{
 			bs.WedgeValues[at].resize(size_t(maxWedge[at]) + 1);
-			for (const CMRMWedgeBuild& w : TmpWedges[at])
+			for (size_t w = 0; w < TmpWedges[at].size(); ++w)
 			{
-				if (w.SavedIndex >= 0)
-					bs.WedgeValues[at][w.SavedIndex] = w.BlendShapeValues[k];
+				if (TmpWedges[at][w].SavedIndex >= 0)
+					bs.WedgeValues[at][TmpWedges[at][w].SavedIndex] = TmpWedgeBlendShapes[at][w * numBS + k];
 			}
 		}
 	}
@@ -899,55 +947,62 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	// table, is known.
 	CCornerWedgeMemo memos[2];
 	finalMRM.WedgeIndex.reserve(lods.empty() ? 0 : lods.back().Vertices.size() * 2);
+	// With blend shapes, per level and corner, its start and end wedges.
+	const size_t numBS = n == 0 ? 0 : lods[0].BlendShapes.size();
+	std::vector<std::vector<sint32>> cornerWedges(numBS == 0 ? 0 : n);
 	sint32 count = 0;
 	for (size_t i = 0; i < n; ++i)
 	{
-		CMRMLodMesh& lod = lods[i];
+		const CMRMLodMesh& lod = lods[i];
 		const CMRMLodMesh& prev = lods[i == 0 ? 0 : i - 1];
 		CCornerWedgeMemo& startMemo = memos[i & 1];
 		CCornerWedgeMemo& endMemo = memos[(i + 1) & 1];
 		startMemo.reset(lod.Vertices.size(), NumAttributes);
 		CMRMMeshFinal::CFinalLod& lodDest = finalMRM.Lods[i];
 		lodDest.Faces.resize(lod.Faces.size());
+		if (numBS > 0)
+			cornerWedges[i].resize(lod.Faces.size() * 6);
 		_GeomorphMap.clear();
 		for (size_t j = 0; j < lod.Faces.size(); ++j)
 		{
-			CMRMLevelFace& face = lod.Faces[j];
+			const CMRMLevelFace& face = lod.Faces[j];
 			CMRMMeshFinal::CFace& dest = lodDest.Faces[j];
 			dest.MaterialId = face.MaterialId;
 			for (sint k = 0; k < 3; ++k)
 			{
-				CMRMLevelCorner& c = face.Corner[k];
-				c.WedgeStartId =
-				    startMemo.find(c.Vertex, c.Attributes,
-				                   [&] { return finalMRM.findInsertWedge(makeWedge(lod, c.Vertex, c.Attributes)); });
-				if (i == 0)
-					c.WedgeEndId = c.WedgeStartId;
-				else
+				const sint32 v = face.Corner[k].Vertex;
+				const sint32* wedges = lod.cornerAttributes(j, k);
+				const sint32 start =
+				    startMemo.find(v, wedges, [&] { return finalMRM.findInsertWedge(makeWedge(lod, v, wedges)); });
+				sint32 end = start;
+				if (i > 0)
 				{
-					const sint32 vertex = lod.VertexTargets[size_t(c.Vertex)];
+					const sint32 vertex = lod.VertexTargets[size_t(v)];
 					sint32 attributes[VX3D_MRM_MAX_ATTRIB];
 					for (sint32 at = 0; at < NumAttributes; ++at)
-						attributes[at] = lod.WedgeTargets[at][size_t(c.Attributes[at])];
-					c.WedgeEndId =
-					    endMemo.find(vertex, attributes,
-					                 [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
+						attributes[at] = lod.WedgeTargets[at][size_t(wedges[at])];
+					end = endMemo.find(vertex, attributes,
+					                   [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
 				}
-				if (c.WedgeStartId == c.WedgeEndId)
+				if (numBS > 0)
 				{
-					dest.WedgeId[k] = c.WedgeStartId;
+					cornerWedges[i][j * 6 + size_t(k) * 2] = start;
+					cornerWedges[i][j * 6 + size_t(k) * 2 + 1] = end;
+				}
+				if (start == end)
+				{
+					dest.WedgeId[k] = start;
 					continue;
 				}
 				const std::pair<sint32, bool> ins =
-				    _GeomorphMap.emplace(wedgePair(c), sint32(lodDest.Geomorphs.size()));
+				    _GeomorphMap.emplace(wedgePair(start, end), sint32(lodDest.Geomorphs.size()));
 				if (ins.second)
 				{
 					CMRMWedgeGeomorph gm;
-					gm.Start = c.WedgeStartId;
-					gm.End = c.WedgeEndId;
+					gm.Start = start;
+					gm.End = end;
 					lodDest.Geomorphs.push_back(gm);
 				}
-				c.WedgeGeomId = ins.first;
 				dest.WedgeId[k] = -1 - ins.first;
 			}
 		}
@@ -990,16 +1045,17 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	finalMRM.BlendShapeFinals.clear();
 	if (n == 0)
 		return;
-	const size_t numBS = lods[0].BlendShapes.size();
 	finalMRM.BlendShapeFinals.resize(numBS);
+	if (numBS == 0)
+		return;
 	for (CMRMMeshFinal::CBlendShapeFinal& bsf : finalMRM.BlendShapeFinals)
 		bsf.Wedges.resize(finalMRM.Wedges.size());
-	auto makeBSWedge = [this](const CMRMLevelBlendShape& bs, const CMRMLevelCorner& c)
+	auto makeBSWedge = [this](const CMRMLevelBlendShape& bs, sint32 vertex, const sint32* attributes)
 	{
 		CMRMMeshFinal::CWedge w;
-		w.Vertex = bs.Vertices[c.Vertex];
+		w.Vertex = bs.Vertices[vertex];
 		for (sint32 at = 0; at < NumAttributes; ++at)
-			w.Attributes[at] = bs.WedgeValues[at][c.Attributes[at]];
+			w.Attributes[at] = bs.WedgeValues[at][attributes[at]];
 		return w;
 	};
 	for (size_t i = 0; i < n; ++i)
@@ -1010,13 +1066,24 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 		{
 			for (sint k = 0; k < 3; ++k)
 			{
-				const CMRMLevelCorner& c = lod.Faces[j].Corner[k];
+				const sint32 v = lod.Faces[j].Corner[k].Vertex;
+				const sint32* wedges = lod.cornerAttributes(j, k);
+				const sint32 start = cornerWedges[i][j * 6 + size_t(k) * 2];
+				const sint32 end = cornerWedges[i][j * 6 + size_t(k) * 2 + 1];
+				// The corner as it is in the next coarser level.
+				const sint32 target = i > 0 ? lod.VertexTargets[size_t(v)] : 0;
+				sint32 targetWedges[VX3D_MRM_MAX_ATTRIB];
+				if (i > 0)
+				{
+					for (sint32 at = 0; at < NumAttributes; ++at)
+						targetWedges[at] = lod.WedgeTargets[at][size_t(wedges[at])];
+				}
 				for (size_t b = 0; b < numBS; ++b)
 				{
 					std::vector<CMRMMeshFinal::CWedge>& dest = finalMRM.BlendShapeFinals[b].Wedges;
-					dest[size_t(c.WedgeStartId + count)] = makeBSWedge(lod.BlendShapes[b], c);
-					if (i > 0 && c.WedgeStartId != c.WedgeEndId)
-						dest[size_t(c.WedgeEndId + count)] = makeBSWedge(prev.BlendShapes[b], lod.targetCorner(c));
+					dest[size_t(start + count)] = makeBSWedge(lod.BlendShapes[b], v, wedges);
+					if (i > 0 && start != end)
+						dest[size_t(end + count)] = makeBSWedge(prev.BlendShapes[b], target, targetWedges);
 				}
 			}
 		}
@@ -1135,6 +1202,7 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 		}
 	}
 	baseMesh.Faces.resize(mbuild.Faces.size());
+	baseMesh.CornerAttributes.assign(mbuild.Faces.size() * 3 * size_t(numAttributes), 0);
 	CMRMValue values[VX3D_MRM_MAX_ATTRIB];
 	for (size_t i = 0; i < mbuild.Faces.size(); ++i)
 	{
@@ -1145,8 +1213,9 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 		{
 			dst.Corner[k].Vertex = src.Corner[k].Vertex;
 			const uint n = corneValues(src.Corner[k], flags, values);
+			sint32* wedges = baseMesh.cornerAttributes(i, k);
 			for (uint a = 0; a < n; ++a)
-				dst.Corner[k].Attributes[a] = addBaseWedge(baseMesh, sint32(a), src.Corner[k].Vertex, values[a]);
+				wedges[a] = addBaseWedge(baseMesh, sint32(a), src.Corner[k].Vertex, values[a]);
 		}
 	}
 	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
@@ -1214,7 +1283,7 @@ void CMRMBuilder::buildBlendShapes(CMRMLevelMesh& baseMesh, std::vector<CMesh::C
 			{
 				const uint n = corneValues(bs.Faces[m].Corner[k], flags, values);
 				for (uint a = 0; a < n; ++a)
-					dst.WedgeValues[a][baseMesh.Faces[m].Corner[k].Attributes[a]] = values[a];
+					dst.WedgeValues[a][baseMesh.cornerAttributes(m, k)[a]] = values[a];
 			}
 		}
 	}

@@ -134,7 +134,7 @@ uint32 CMRMEdgeQueue::push(float cost, sint32 face, uint32 slot)
 	const uint32 seq = _NextSeq++;
 	_Heap.push_back(CEntry{cost, seq, face, slot});
 	if (_Ordered)
-		std::push_heap(_Heap.begin(), _Heap.end(), later);
+		std::push_heap(_Heap.begin(), _Heap.end(), CLater());
 	return seq;
 }
 
@@ -152,7 +152,7 @@ const CMRMEdgeQueue::CEntry& CMRMEdgeQueue::top()
 void CMRMEdgeQueue::pop()
 {
 	order();
-	std::pop_heap(_Heap.begin(), _Heap.end(), later);
+	std::pop_heap(_Heap.begin(), _Heap.end(), CLater());
 	_Heap.pop_back();
 }
 
@@ -160,7 +160,7 @@ void CMRMEdgeQueue::order()
 {
 	if (_Ordered)
 		return;
-	std::make_heap(_Heap.begin(), _Heap.end(), later);
+	std::make_heap(_Heap.begin(), _Heap.end(), CLater());
 	_Ordered = true;
 }
 

@@ -10,6 +10,10 @@
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/time_vx.h"
 #include "ui/model.h"
+#include "animation_dlg.h"
+#include "animation_set_dlg.h"
+#include "slot_dlg.h"
+#include "select_string.h"
 
 using namespace VXMI;
 using namespace VXMITEST;

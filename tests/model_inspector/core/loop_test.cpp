@@ -10,6 +10,7 @@
 #include "driver_null.h"
 #include "viewer_files.h"
 #include "vyx/misc/common.h"
+#include "day_night_dlg.h"
 
 using namespace VXMI;
 using namespace VXMITEST;

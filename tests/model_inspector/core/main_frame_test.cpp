@@ -3,6 +3,7 @@
 
 #include "vyx/3d/camera.h"
 #include "vyx/3d/instance_group.h"
+#include "day_night_dlg.h"
 
 using namespace VXMI;
 using namespace VXMITEST;

@@ -3,6 +3,8 @@
 
 #include "ui/model.h"
 #include "vyx/3d/scene.h"
+#include "tune_mrm_dlg.h"
+#include "prompts.h"
 
 using namespace VXMI;
 using namespace VXMITEST;

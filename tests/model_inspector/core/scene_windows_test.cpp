@@ -2,15 +2,21 @@
 // pool id and progress.
 #include "viewer_fixture.h"
 
-#include "scene_dialogs.h"
 #include "color_edit.h"
-#include "scene_windows.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/texture_blend.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/3d/water_shape.h"
+#include "color_windows.h"
+#include "day_night_dlg.h"
+#include "frame_delay_dlg.h"
+#include "global_wind_dlg.h"
+#include "light_group_factor.h"
+#include "message_helpers.h"
+#include "pool_id_dlg.h"
+#include "progress_dlg.h"
 
 using namespace VXMI;
 using namespace VXMITEST;

@@ -30,13 +30,13 @@
 #include "particle_tree_ctrl.h"
 #include "start_stop_particle_system.h"
 #include "step_retriever.h"
-#include "tool_windows.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "water_pool_editor.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/ps_located.h"
 #include "win/message_box.h"
+#include "color_windows.h"
 
 #if VYX_UI_XTEST
 #include <gdk/gdkx.h>

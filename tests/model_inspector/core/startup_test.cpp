@@ -3,6 +3,15 @@
 #include "viewer_fixture.h"
 
 #include "vyx/3d/camera.h"
+#include "animation_dlg.h"
+#include "animation_set_dlg.h"
+#include "slot_dlg.h"
+#include "day_night_dlg.h"
+#include "global_wind_dlg.h"
+#include "light_group_factor.h"
+#include "frame_delay_dlg.h"
+#include "color_windows.h"
+#include "tune_mrm_dlg.h"
 
 using namespace VXMI;
 using namespace VXMITEST;

@@ -10,7 +10,6 @@
 #include "particle_pages.h"
 #include "located_properties.h"
 #include "direction_attr.h"
-#include "scene_windows.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/skeleton_model.h"
@@ -20,6 +19,8 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "win/message_box.h"
+#include "frame_delay_dlg.h"
+#include "ps_wrapper.h"
 
 #include <filesystem>
 #include <functional>

@@ -18,6 +18,7 @@
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_zone.h"
+#include "frame_delay_dlg.h"
 
 using namespace VXMI;
 using namespace VXMITEST;

@@ -32,6 +32,7 @@
 #include "vyx/3d/ps_ribbon_look_at.h"
 #include "vyx/3d/ps_shock_wave.h"
 #include "vyx/3d/ps_tail_dot.h"
+#include "slot_dlg.h"
 
 using namespace VXMI;
 using namespace VXMITEST;

@@ -4,6 +4,7 @@
 
 #include "edit_ex.h"
 #include "test_support.h"
+#include "ps_wrapper.h"
 
 using namespace VXMI;
 using namespace VXMITEST;

@@ -1,7 +1,8 @@
 // The animation window: the viewer's clock over a frame range.
+#include "animation_dlg.h"
+
 #include <cmath>
 
-#include "tool_windows.h"
 #include "vyx/misc/time_vx.h"
 
 using namespace VXMISC;

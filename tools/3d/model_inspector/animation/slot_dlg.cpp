@@ -1,11 +1,13 @@
 // The slot manager and its eight slot windows: each edits one slot setup of the selected entry.
+#include "slot_dlg.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "tool_windows.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/skeleton_weight.h"
+#include "select_string.h"
 
 using namespace VXMISC;
 

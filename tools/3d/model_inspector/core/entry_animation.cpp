@@ -7,7 +7,6 @@
 #include "main_frame.h"
 #include "sound_anim_dlg.h"
 #include "sound_system.h"
-#include "tool_windows.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/instance_group.h"
@@ -24,6 +23,9 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
 #include "vyx/sound/sound.h"
+#include "select_string.h"
+#include "animation_set_dlg.h"
+#include "slot_dlg.h"
 
 using namespace VXMISC;
 using VX3D::CVYXU;
@@ -273,6 +275,12 @@ void CModelInspector::evalSoundTrack(float lastTime, float currentTime)
 			CSoundSystem::playSoundAnimation(step.Name, step.From, step.To, context);
 		}
 	}
+}
+
+void CModelInspector::refreshSoundAnimWindow()
+{
+	if (_SoundAnimDlg)
+		_SoundAnimDlg->refresh();
 }
 
 void CModelInspector::refreshAnimationWindows()

@@ -410,6 +410,9 @@ public:
 	};
 	const CVegetableSettings& getVegetableSettings() const { return _Veget; }
 
+	// The sound animation window shows the selected entry again.
+	void refreshSoundAnimWindow();
+
 private:
 	bool goFrame();
 	void waitForeground();

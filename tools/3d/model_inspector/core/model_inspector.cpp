@@ -13,11 +13,9 @@
 #include "shape_textures.h"
 #include "sound_anim_dlg.h"
 #include "sound_system.h"
-#include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
 #include "particle_dlg.h"
 #include "start_stop_particle_system.h"
-#include "tool_windows.h"
 #include "vegetable_dlg.h"
 #include "water_pool_editor.h"
 #include "ui/framework.h"
@@ -60,6 +58,16 @@
 #include "vyx/misc/time_vx.h"
 #include "win/float_control.h"
 #include "window_places.h"
+#include "animation_dlg.h"
+#include "animation_set_dlg.h"
+#include "color_windows.h"
+#include "day_night_dlg.h"
+#include "frame_delay_dlg.h"
+#include "global_wind_dlg.h"
+#include "light_group_factor.h"
+#include "select_string.h"
+#include "slot_dlg.h"
+#include "tune_mrm_dlg.h"
 
 using namespace VXMISC;
 using VX3D::CVYXU;

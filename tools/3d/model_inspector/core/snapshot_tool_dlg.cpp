@@ -5,7 +5,6 @@
 
 #include "edit_ex.h"
 #include "inspector.h"
-#include "scene_dialogs.h"
 #include "window_places.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/driver.h"
@@ -27,6 +26,7 @@
 #include "vyx/misc/path.h"
 #include "vyx/misc/string_common.h"
 #include "win/registry.h"
+#include "message_helpers.h"
 
 namespace VXMI
 {

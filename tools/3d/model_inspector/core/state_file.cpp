@@ -6,7 +6,6 @@
 #include "inspector.h"
 #include "main_frame.h"
 #include "particle_dlg.h"
-#include "tool_windows.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/debug.h"

@@ -10,7 +10,6 @@
 #include "particle_dlg.h"
 #include "sound_anim_dlg.h"
 #include "sound_anim_view.h"
-#include "tool_windows.h"
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/material.h"
@@ -24,7 +23,8 @@
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
-#include "scene_dialogs.h"
+#include "message_helpers.h"
+#include "prompts.h"
 
 using namespace VXMISC;
 using VX3D::CVYXU;

@@ -4,9 +4,9 @@
 #define VX_MI_COLOR_EDIT_H
 
 #include "edit_ex.h"
-#include "ps_wrapper.h"
 #include "ui/framework.h"
 #include "vyx/misc/rgba.h"
+#include "value_wrapper.h"
 
 namespace VXMI
 {

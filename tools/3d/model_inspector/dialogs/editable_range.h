@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "ps_wrapper.h"
 #include "ui/framework.h"
 #include "vyx/misc/types_vx.h"
+#include "value_wrapper.h"
 
 namespace VXMI
 {

@@ -5,8 +5,8 @@
 
 #include "editable_range.h"
 #include "particle_workspace.h"
-#include "ps_wrapper.h"
 #include "ui/framework.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

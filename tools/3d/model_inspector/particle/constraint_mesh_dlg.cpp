@@ -2,6 +2,7 @@
 
 #include "vyx/3d/ps_mesh.h"
 #include "vyx/misc/debug.h"
+#include "ps_wrapper.h"
 
 using namespace VXMISC;
 

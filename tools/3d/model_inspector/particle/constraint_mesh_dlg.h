@@ -5,7 +5,7 @@
 #define VX_MI_CONSTRAINT_MESH_DLG_H
 
 #include "edit_ex.h"
-#include "ps_wrapper.h"
+#include "value_wrapper.h"
 
 namespace VX3D
 {

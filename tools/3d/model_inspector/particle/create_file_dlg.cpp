@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "scene_dialogs.h"
 #include "vyx/misc/file.h"
+#include "message_helpers.h"
 
 using namespace VXMISC;
 

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "mesh_dlg.h"
-#include "scene_dialogs.h"
 #include "vyx/3d/ps_mesh.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/string_common.h"
+#include "message_helpers.h"
+#include "ps_wrapper.h"
 
 using namespace VXMISC;
 

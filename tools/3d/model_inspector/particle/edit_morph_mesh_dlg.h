@@ -6,8 +6,8 @@
 #include <string>
 
 #include "particle_workspace.h"
-#include "ps_wrapper.h"
 #include "typed_attrib_dlg.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

@@ -4,10 +4,10 @@
 #define VX_MI_EDIT_PS_LIGHT_H
 
 #include "particle_workspace.h"
-#include "ps_wrapper.h"
 #include "typed_attrib_dlg.h"
 #include "ui/framework.h"
 #include "vyx/3d/ps_light.h"
+#include "ps_wrapper.h"
 
 namespace VXMI
 {

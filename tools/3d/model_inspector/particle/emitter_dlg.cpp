@@ -3,12 +3,13 @@
 #include "direction_attr.h"
 #include "particle_dlg.h"
 #include "particle_pages.h"
-#include "scene_dialogs.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_located.h"
 #include "vyx/misc/debug.h"
+#include "message_helpers.h"
+#include "ps_wrapper.h"
 
 using namespace VXMISC;
 using VX3D::CPSEmitter;

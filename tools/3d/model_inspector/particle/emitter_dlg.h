@@ -9,10 +9,10 @@
 
 #include "editable_range.h"
 #include "particle_workspace.h"
-#include "ps_wrapper.h"
 #include "typed_attrib_dlg.h"
 #include "ui/framework.h"
 #include "vyx/3d/ps_emitters.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "particle_workspace.h"
-#include "ps_wrapper.h"
 #include "typed_attrib_dlg.h"
 #include "ui/framework.h"
 #include "vyx/3d/ps_plane_basis.h"
 #include "vyx/misc/rgba.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

@@ -7,10 +7,10 @@
 #include "editable_range.h"
 #include "inspector.h"
 #include "particle_workspace.h"
-#include "ps_wrapper.h"
 #include "start_stop_particle_system.h"
 #include "typed_attrib_dlg.h"
 #include "ui/framework.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

@@ -5,10 +5,10 @@
 #define VX_MI_LOCATED_TARGET_DLG_H
 
 #include "particle_workspace.h"
-#include "ps_wrapper.h"
 #include "ui/framework.h"
 #include "vyx/3d/ps_forces.h"
 #include "vyx/misc/vector.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

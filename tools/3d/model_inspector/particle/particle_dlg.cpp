@@ -9,7 +9,6 @@
 #include "create_file_dlg.h"
 #include "main_frame.h"
 #include "particle_tree_ctrl.h"
-#include "scene_dialogs.h"
 #include "start_stop_particle_system.h"
 #include "texture_chooser.h"
 #include "window_places.h"
@@ -23,6 +22,9 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "animation_dlg.h"
+#include "message_helpers.h"
+#include "tool_window.h"
 
 using namespace VX3D;
 using namespace VXMISC;

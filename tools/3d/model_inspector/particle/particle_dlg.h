@@ -10,10 +10,11 @@
 
 #include "inspector.h"
 #include "particle_workspace.h"
-#include "tool_windows.h"
 #include "ui/framework.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/matrix.h"
+#include "animation_dlg.h"
+#include "tool_window.h"
 
 namespace VX3D
 {

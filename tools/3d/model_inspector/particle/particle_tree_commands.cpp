@@ -6,9 +6,7 @@
 #include "lb_extern_id_dlg.h"
 #include "particle_dlg.h"
 #include "particle_tree_ctrl.h"
-#include "scene_dialogs.h"
 #include "start_stop_particle_system.h"
-#include "tool_windows.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_emitter.h"
@@ -29,6 +27,8 @@
 #include "vyx/3d/ps_zone.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
+#include "message_helpers.h"
+#include "set_value_dlg.h"
 
 using namespace VXMISC;
 using namespace VX3D;

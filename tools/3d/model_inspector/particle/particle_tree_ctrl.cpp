@@ -7,7 +7,6 @@
 #include "particle_pages.h"
 #include "ps_mover_dlg.h"
 #include "resource.h"
-#include "scene_dialogs.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_model.h"
@@ -19,6 +18,7 @@
 #include "vyx/3d/ps_zone.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "message_helpers.h"
 
 using namespace VXMISC;
 using namespace VX3D;

@@ -10,7 +10,6 @@
 #include "create_file_dlg.h"
 #include "inspector.h"
 #include "particle_dlg.h"
-#include "scene_dialogs.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_model.h"
@@ -23,6 +22,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "message_helpers.h"
 
 using namespace VX3D;
 using namespace VXMISC;

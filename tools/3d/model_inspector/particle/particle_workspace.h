@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "ps_initial_pos.h"
-#include "ps_wrapper.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/types_vx.h"
+#include "value_wrapper.h"
 
 namespace VXMISC
 {

@@ -6,10 +6,10 @@
 
 #include "editable_range.h"
 #include "particle_workspace.h"
-#include "ps_wrapper.h"
 #include "ui/framework.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
+#include "value_wrapper.h"
 
 namespace VX3D
 {

@@ -2,6 +2,7 @@
 
 #include "vyx/3d/ps_ribbon_base.h"
 #include "vyx/misc/debug.h"
+#include "ps_wrapper.h"
 
 namespace VXMI
 {

@@ -6,8 +6,6 @@
 
 #include "particle_dlg.h"
 #include "particle_tree_ctrl.h"
-#include "scene_dialogs.h"
-#include "tool_windows.h"
 #include "vyx/3d/animation_set.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/particle_system.h"
@@ -17,6 +15,9 @@
 #include "vyx/3d/vyx_u.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
+#include "animation_dlg.h"
+#include "message_helpers.h"
+#include "select_string.h"
 
 namespace VXMI
 {

@@ -3,9 +3,9 @@
 #ifndef VX_MI_SYSTEM_POPUPS_H
 #define VX_MI_SYSTEM_POPUPS_H
 
-#include "ps_wrapper.h"
 #include "ui/framework.h"
 #include "vyx/misc/rgba.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

@@ -3,9 +3,9 @@
 #include <iterator>
 #include <vector>
 
-#include "ps_wrapper.h"
 #include "vyx/3d/ps_ribbon.h"
 #include "vyx/misc/debug.h"
+#include "ps_wrapper.h"
 
 namespace VXMI
 {

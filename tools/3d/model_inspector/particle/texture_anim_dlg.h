@@ -5,9 +5,9 @@
 #define VX_MI_TEXTURE_ANIM_DLG_H
 
 #include "particle_workspace.h"
-#include "ps_wrapper.h"
 #include "typed_attrib_dlg.h"
 #include "value_gradient_dlg.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

@@ -4,9 +4,9 @@
 #ifndef VX_MI_TEXTURE_CHOOSER_H
 #define VX_MI_TEXTURE_CHOOSER_H
 
-#include "ps_wrapper.h"
 #include "vyx/3d/texture.h"
 #include "vyx/misc/smart_ptr.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

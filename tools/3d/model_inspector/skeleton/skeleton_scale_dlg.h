@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tool_windows.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/vector.h"
+#include "tool_window.h"
 
 namespace VXMI
 {

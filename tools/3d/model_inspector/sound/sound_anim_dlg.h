@@ -4,7 +4,8 @@
 #define VX_MI_SOUND_ANIM_DLG_H
 
 #include "sound_anim_view.h"
-#include "tool_windows.h"
+#include "animation_dlg.h"
+#include "tool_window.h"
 
 namespace VXSOUND
 {

@@ -7,7 +7,6 @@
 
 #include "sound_anim_dlg.h"
 #include "sound_system.h"
-#include "tool_windows.h"
 #include "vyx/3d/animation.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/sheet_id.h"
@@ -15,6 +14,7 @@
 #include "vyx/sound/sound_anim_marker.h"
 #include "vyx/sound/sound_animation.h"
 #include "vyx/sound/u_audio_mixer.h"
+#include "animation_dlg.h"
 
 using namespace VXMISC;
 

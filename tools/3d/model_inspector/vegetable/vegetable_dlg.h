@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tool_windows.h"
 #include "ui/framework.h"
 #include "vyx/3d/tile_vegetable_desc.h"
 #include "vyx/3d/vegetable.h"
 #include "vyx/misc/file.h"
+#include "tool_window.h"
 
 namespace VXMI
 {

@@ -5,7 +5,6 @@
 
 #include "inspector.h"
 #include "main_frame.h"
-#include "scene_dialogs.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/landscape_model.h"
 #include "vyx/3d/scene.h"
@@ -19,6 +18,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "progress_dlg.h"
 
 using namespace VXMISC;
 using VX3D::CVYXU;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "editable_range.h"
-#include "ps_wrapper.h"
 #include "ui/framework.h"
 #include "vyx/misc/noise.h"
 #include "vyx/misc/rgba.h"
+#include "value_wrapper.h"
 
 namespace VX3D
 {

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "main_frame.h"
-#include "scene_dialogs.h"
 #include "ui/model.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
@@ -12,6 +11,9 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx/misc/o_xml.h"
+#include "pool_id_dlg.h"
+#include "tool_window.h"
+#include "value_wrapper.h"
 
 namespace VXMI
 {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "editable_range.h"
-#include "tool_windows.h"
+#include "tool_window.h"
+#include "value_wrapper.h"
 
 namespace VX3D
 {

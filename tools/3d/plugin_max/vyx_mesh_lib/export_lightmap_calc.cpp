@@ -444,6 +444,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		std::mutex lighting;
 		bool worldReady = false;
 		std::vector<size_t> pending;
+		// Of each group, its place by size, the biggest first: the rank of its runs, as it
+		// takes the longest.
+		std::vector<uint32> rankOf;
 		// The planes made of group s, a layer on each for each light group.
 		auto layeredPlanes = [&](size_t s)
 		{
@@ -459,6 +462,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		// With workers a group's planes are shrunk as soon as they are lit.
 		auto lightGroup = [&](size_t s)
 		{
+			const CLumelWorkers::CRank rank(rankOf[s]);
 			const std::vector<SLightmapPlane*> planes = layeredPlanes(s);
 			lightGroupOnThreads(base, planes, vertices, normalMatrix, groups, lights, world, *workers);
 			for (SLightmapPlane* plane : planes)
@@ -466,6 +470,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		};
 		auto makeAndLight = [&](size_t s)
 		{
+			const CLumelWorkers::CRank rank(rankOf[s]);
 			makePlanes(s);
 			if (!mapped[s])
 				return;
@@ -494,6 +499,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 					    bySize[s] = s;
 				    std::stable_sort(bySize.begin(), bySize.end(),
 				                     [&](size_t a, size_t b) { return smoothGroups[a] > smoothGroups[b]; });
+				    rankOf.resize(bySize.size());
+				    for (size_t j = 0; j < bySize.size(); ++j)
+					    rankOf[bySize[j]] = uint32(j);
 				    workers->run(
 				        bySize.size(), [&](size_t j) { makeAndLight(bySize[j]); }, 1);
 			    });
@@ -504,6 +512,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				worldReady = true;
 				waiting.swap(pending);
 			}
+			std::sort(waiting.begin(), waiting.end(), [&](size_t a, size_t b) { return rankOf[a] < rankOf[b]; });
 			workers->run(
 			    waiting.size(), [&](size_t j) { lightGroup(waiting[j]); }, 1);
 			planesMade.wait();
@@ -576,7 +585,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		auto block = [&](size_t b)
 		{ job(uint32(b * FaceBlock), uint32(std::min<size_t>(FaceBlock, count - b * FaceBlock))); };
 		if (workers)
-			workers->run(blocks, block, 1);
+			workers->run(blocks, block, 1, CLumelWorkers::Short);
 		else
 			for (size_t b = 0; b < blocks; ++b)
 				block(b);

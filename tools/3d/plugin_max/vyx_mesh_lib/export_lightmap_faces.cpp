@@ -288,7 +288,7 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 		                });
 	};
 	if (workers)
-		workers->run(neighbours.blocks(), findNeighbours, 1);
+		workers->run(neighbours.blocks(), findNeighbours, 1, CLumelWorkers::Short);
 	else
 		for (size_t b = 0; b < neighbours.blocks(); ++b)
 			findNeighbours(b);
@@ -351,7 +351,7 @@ template <class TJob> void inFaceBlocks(uint32 count, CLumelWorkers* workers, co
 	auto block = [&](size_t b)
 	{ job(uint32(b * FaceBlock), uint32(std::min<size_t>(FaceBlock, count - b * FaceBlock))); };
 	if (workers && blocks > 1)
-		workers->run(blocks, block, 1);
+		workers->run(blocks, block, 1, CLumelWorkers::Short);
 	else
 		for (size_t b = 0; b < blocks; ++b)
 			block(b);
@@ -534,7 +534,7 @@ public:
 				    for (const auto& [k, f] : bySharding[b][s])
 					    _Shards[s][k].push_back(f);
 		    },
-		    1);
+		    1, CLumelWorkers::Short);
 	}
 
 	// True when the face overlaps one of the faces added other than skip.
@@ -635,7 +635,7 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 		                });
 	};
 	if (workers && continuous.blocks() > 1)
-		workers->run(continuous.blocks(), findBlock, 1);
+		workers->run(continuous.blocks(), findBlock, 1, CLumelWorkers::Short);
 	else
 		for (size_t b = 0; b < continuous.blocks(); ++b)
 			findBlock(b);

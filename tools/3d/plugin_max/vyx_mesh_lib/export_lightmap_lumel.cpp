@@ -744,7 +744,8 @@ void collectBorders(std::vector<SLumelBatch>& parts, const CMeshBase::CMeshBaseB
 		const size_t faces = planes[0]->Faces.size(), blocks = (faces + WalkBlock - 1) / WalkBlock;
 		parts.assign(blocks, SLumelBatch());
 		workers->run(
-		    blocks, [&](size_t b) { walk(parts[b], 0, b * WalkBlock, std::min(faces, b * WalkBlock + WalkBlock)); }, 1);
+		    blocks, [&](size_t b) { walk(parts[b], 0, b * WalkBlock, std::min(faces, b * WalkBlock + WalkBlock)); }, 1,
+		    CLumelWorkers::Short);
 		return;
 	}
 	parts.assign(1, SLumelBatch());
@@ -830,7 +831,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		    collectFaceBand(bandJobs[b], facePlanes[i], row, layer, vertices);
 		    bandLights[b].resize(bandJobs[b].size());
 	    },
-	    1);
+	    1, CLumelWorkers::Short);
 	// The face jobs in blocks, each within one band: block k of all is in the band whose range
 	// of blocks holds it.
 	constexpr size_t FaceBlock = 32;
@@ -839,8 +840,8 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		firstBlock[b + 1] = firstBlock[b] + (bandJobs[b].size() + FaceBlock - 1) / FaceBlock;
 	const size_t faceBlocks = firstBlock.back();
 
-	// The border walk (it reads and writes only masks) on one thread, then its samples lit on the
-	// threads, while the other threads light the lumels the faces claimed. Each face job lights
+	// The border walk (it reads and writes only masks) on this thread, then its samples lit on
+	// the threads, while the other threads light the lumels the faces claimed. Each face job lights
 	// its own lumel, kept beside the job: a band's lumels are stored by the thread that ends its
 	// last block, as neighbouring lumels' bytes are other threads' jobs (the samples touch no
 	// lumel, the walk only masks).
@@ -854,40 +855,33 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		std::vector<size_t> firstSample(batches.size() + 1, 0);
 		for (size_t k = 0; k < batches.size(); ++k)
 			firstSample[k + 1] = firstSample[k] + batches[k].Samples.size();
-		workers.run(firstSample.back(),
-		            [&](size_t j)
-		            {
-			            const size_t k =
-			                size_t(std::upper_bound(firstSample.begin(), firstSample.end(), j) - firstSample.begin()) -
-			                1;
-			            SLumelBatch& batch = batches[k];
-			            SBorderSample& sample = batch.Samples[j - firstSample[k]];
-			            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
-			            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
-			            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
-			            const CVector pos = interpolator.getPosition(u, v);
-			            const CVector n = interpolator.getNormal(u, v);
-			            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
-			            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
-			            uint8 code = sample.Code;
-			            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
-			                                                   s.Setup.TwoSided, base.bRcvShadows, code);
-			            sample.Code = code;
-			            sample.Color = lumelColor(color, light, s.Setup.MatColor);
-		            });
-	};
-	workers.run(
-	    1 + faceBlocks,
-	    [&](size_t j)
-	    {
-		    if (j == 0)
+		workers.run(
+		    firstSample.back(),
+		    [&](size_t j)
 		    {
-			    collectBorders(batches, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group,
-			                   layer, &workers);
-			    lightSamples();
-			    return;
-		    }
-		    const size_t block = j - 1;
+			    const size_t k =
+			        size_t(std::upper_bound(firstSample.begin(), firstSample.end(), j) - firstSample.begin()) - 1;
+			    SLumelBatch& batch = batches[k];
+			    SBorderSample& sample = batch.Samples[j - firstSample[k]];
+			    const SBorderSetup& s = batch.BorderSetups[sample.Setup];
+			    const CFaceInterpolator& interpolator = s.Setup.Interpolator;
+			    const double u = sample.BX + 0.5, v = sample.BY + 0.5;
+			    const CVector pos = interpolator.getPosition(u, v);
+			    const CVector n = interpolator.getNormal(u, v);
+			    const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
+			    const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
+			    uint8 code = sample.Code;
+			    const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world, s.Setup.TwoSided,
+			                                           base.bRcvShadows, code);
+			    sample.Code = code;
+			    sample.Color = lumelColor(color, light, s.Setup.MatColor);
+		    },
+		    0, CLumelWorkers::Short);
+	};
+	CLumelWorkers::CTask facesLit = workers.start(
+	    faceBlocks,
+	    [&](size_t block)
+	    {
 		    const size_t b =
 		        size_t(std::upper_bound(firstBlock.begin(), firstBlock.end(), block) - firstBlock.begin()) - 1;
 		    const std::vector<SFaceJob>& jobs = bandJobs[b];
@@ -914,7 +908,11 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			    plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] = bandLights[b][f].Color;
 		    }
 	    },
-	    1);
+	    1, CLumelWorkers::Short);
+	collectBorders(batches, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group, layer,
+	               &workers);
+	lightSamples();
+	facesLit.wait();
 
 	// The samples are applied in the plain pass's order.
 	for (const SLumelBatch& batch : batches)

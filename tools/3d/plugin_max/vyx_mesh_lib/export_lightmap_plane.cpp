@@ -102,7 +102,7 @@ void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count, CLumelWorkers
 		    for (const CMesh::CFace* face : banded[b])
 			    rasterizeFace(*face, rowBegin, rowEnd);
 	    },
-	    1);
+	    1, CLumelWorkers::Short);
 }
 
 std::vector<std::vector<const CMesh::CFace*>> SLightmapPlane::facesByBand(uint32 bandRows) const
@@ -319,7 +319,7 @@ void SLightmapPlane::scale(double factor, CLumelWorkers* workers)
 	if (workers && bands > 1)
 		workers->run(
 		    bands, [&](size_t b) { rows(uint32(b * BandRows), uint32(std::min<size_t>(nh, b * BandRows + BandRows))); },
-		    1);
+		    1, CLumelWorkers::Short);
 	else
 		rows(0, nh);
 	Mask.swap(mask);
@@ -410,7 +410,7 @@ bool SLightmapPlane::findPlace(const SLightmapPlane& big, CLumelWorkers* workers
 			    size_t reads = 0;
 			    search(b + i, reads);
 		    },
-		    1);
+		    1, CLumelWorkers::Short);
 	if (found.load() == bands)
 	{
 		// Left at the last position tried, as a scan of every position leaves it.
@@ -484,8 +484,8 @@ void SLightmapPlane::markShadowBorders(CLumelWorkers* workers)
 	if (workers && bands > 1)
 		workers->run(
 		    bands,
-		    [&](size_t b) { rows(uint32(b * BandRows), uint32(std::min<size_t>(Height, b * BandRows + BandRows))); },
-		    1);
+		    [&](size_t b) { rows(uint32(b * BandRows), uint32(std::min<size_t>(Height, b * BandRows + BandRows))); }, 1,
+		    CLumelWorkers::Short);
 	else
 		rows(0, Height);
 	ShadowCodes.swap(marks);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <utility>
 
 using namespace VXMISC;
@@ -16,6 +17,8 @@ uint32 resolvedThreads(uint32 threads)
 
 // The run whose job this thread is in, if any.
 thread_local void* tRunning = nullptr;
+// The rank a CRank gives the runs this thread starts; -1: none.
+thread_local sint64 tRank = -1;
 
 // The workers kept between uses, when none is using them. Made on first use, so that they are
 // stopped before the thread layer at exit.
@@ -31,6 +34,16 @@ SKept& kept()
 }
 
 } // namespace
+
+CLumelWorkers::CRank::CRank(uint32 rank) : _Outer(tRank)
+{
+	tRank = rank;
+}
+
+CLumelWorkers::CRank::~CRank()
+{
+	tRank = _Outer;
+}
 
 CLumelWorkers::TUse CLumelWorkers::acquire(uint32 threads, std::function<void()> pump)
 {
@@ -158,8 +171,13 @@ void CLumelWorkers::CHelper::run()
 			seen = _Owner._Generation;
 			runs = _Owner._Runs;
 		}
+		// A run that came meanwhile may be of a lower rank: the runs are looked at again.
 		for (const std::shared_ptr<SRun>& run : runs)
+		{
 			_Owner.work(*run);
+			if (_Owner._Published.load(std::memory_order_acquire) != seen)
+				break;
+		}
 		runs.clear();
 	}
 }
@@ -226,11 +244,18 @@ void CLumelWorkers::work(SRun& run)
 }
 
 std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<void(size_t)>& job, size_t count,
-                                                            size_t chunk, std::function<void(size_t)> owned)
+                                                            size_t chunk, EJobs jobs, std::function<void(size_t)> owned)
 {
 	auto current = std::make_shared<SRun>();
 	if (tRunning)
+	{
+		// A thread waiting for this run could be one that took the job from a wait of its own.
+		if (static_cast<SRun*>(tRunning)->Short)
+			throw std::logic_error("a short job of the lumel workers started a run");
 		current->Parent = static_cast<SRun*>(tRunning)->shared_from_this();
+	}
+	current->Short = jobs == Short;
+	current->Rank = tRank >= 0 ? uint32(tRank) : current->Parent ? current->Parent->Rank : 0;
 	current->Owned = std::move(owned);
 	current->Job = current->Owned ? &current->Owned : &job;
 	current->Count = count;
@@ -240,7 +265,10 @@ std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<
 	{
 		{
 			std::lock_guard<std::mutex> lock(_Mutex);
-			_Runs.push_back(current);
+			_Runs.insert(std::upper_bound(_Runs.begin(), _Runs.end(), current->Rank,
+			                              [](uint32 rank, const std::shared_ptr<SRun>& run)
+			                              { return rank < run->Rank; }),
+			             current);
 			_Published.store(++_Generation, std::memory_order_release);
 		}
 		_Wake.notify_all();
@@ -259,7 +287,7 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 		// Meanwhile the jobs left of the runs that the current run's jobs published (they came
 		// after it) are taken, newest first. A job of any other run may be long (a whole task,
 		// another smoothing group's pass), and would hold this thread long after the current
-		// run is done: the others are the idle helpers' to take.
+		// run is done: the others are the idle helpers' to take, short ones aside.
 		auto published = [&](const SRun& run)
 		{
 			for (const SRun* p = run.Parent.get(); p; p = p->Parent.get())
@@ -267,11 +295,18 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 					return true;
 			return false;
 		};
+		// Jobs of short runs end soon, whichever run they are of: they are taken after those,
+		// the lowest rank first.
 		auto other = [&]() -> std::shared_ptr<SRun>
 		{
-			for (auto it = _Runs.rbegin(); it != _Runs.rend() && *it != current; ++it)
-				if ((*it)->Next.load(std::memory_order_relaxed) < (*it)->Count && published(**it))
+			auto left = [&](const std::shared_ptr<SRun>& run)
+			{ return run != current && run->Next.load(std::memory_order_relaxed) < run->Count; };
+			for (auto it = _Runs.rbegin(); it != _Runs.rend(); ++it)
+				if (left(*it) && published(**it))
 					return *it;
+			for (const std::shared_ptr<SRun>& run : _Runs)
+				if (left(run) && run->Short)
+					return run;
 			return nullptr;
 		};
 		auto ready = [&] { return done() || other() != nullptr; };
@@ -305,11 +340,11 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 		std::rethrow_exception(current->Error);
 }
 
-void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job, size_t chunk)
+void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job, size_t chunk, EJobs jobs)
 {
 	if (count == 0)
 		return;
-	const std::shared_ptr<SRun> current = publish(job, count, chunk);
+	const std::shared_ptr<SRun> current = publish(job, count, chunk, jobs);
 	work(*current);
 	finish(current);
 }
@@ -319,7 +354,18 @@ CLumelWorkers::CTask CLumelWorkers::start(std::function<void()> job)
 	CTask task;
 	task._Owner = this;
 	std::function<void(size_t)> owned = [job = std::move(job)](size_t) { job(); };
-	task._Run = publish(owned, 1, 1, std::move(owned));
+	task._Run = publish(owned, 1, 1, MayWait, std::move(owned));
+	return task;
+}
+
+CLumelWorkers::CTask CLumelWorkers::start(size_t count, std::function<void(size_t)> job, size_t chunk, EJobs jobs)
+{
+	CTask task;
+	if (count == 0)
+		return task;
+	task._Owner = this;
+	std::function<void(size_t)> owned = std::move(job);
+	task._Run = publish(owned, count, chunk, jobs, std::move(owned));
 	return task;
 }
 

@@ -41,12 +41,21 @@ public:
 	using TUse = std::unique_ptr<CLumelWorkers, SRelease>;
 	static TUse acquire(VXMISC::uint32 threads, std::function<void()> pump);
 
+	// What the jobs of a run may do. Short: they start no run and no task, wait for nothing
+	// and end soon, so that a thread waiting for any run may take them (a job that starts a
+	// run throws std::logic_error). Others are taken, while their thread waits, only by the
+	// threads waiting for the runs their jobs started.
+	enum EJobs
+	{
+		MayWait,
+		Short
+	};
 	// Calls job(i) for every i below count, spread over the threads, and returns once every
 	// call has returned. The first exception a job throws is thrown here, after the others.
 	// chunk: how many indices a thread takes at a time (0: a share of count, smaller pieces
 	// towards the end, so that a thread pushed off its core holds little). Any thread may
 	// call it, a job too: the runs of several callers share the helpers.
-	void run(size_t count, const std::function<void(size_t)>& job, size_t chunk = 0);
+	void run(size_t count, const std::function<void(size_t)>& job, size_t chunk = 0, EJobs jobs = MayWait);
 
 	// A job started on a helper while the caller goes on; wait() (or the destructor) returns
 	// once it has run, on the caller's thread when no helper took it first.
@@ -66,8 +75,26 @@ public:
 		CLumelWorkers* _Owner = nullptr;
 		std::shared_ptr<SRun> _Run;
 	};
+	// The rank of the runs and tasks the thread starts while it lasts (else a job's runs take
+	// the rank of the job's run; 0 outside jobs): the threads take jobs of the runs of lower
+	// rank first, of older runs among equals. A calculation's longest parts come first so.
+	class CRank
+	{
+	public:
+		explicit CRank(VXMISC::uint32 rank);
+		~CRank();
+		CRank(const CRank&) = delete;
+		CRank& operator=(const CRank&) = delete;
+
+	private:
+		VXMISC::sint64 _Outer;
+	};
+
 	// What the job uses must outlive the task.
 	CTask start(std::function<void()> job);
+	// A run started while the caller goes on; wait() takes the jobs left, then returns as run
+	// does.
+	CTask start(size_t count, std::function<void(size_t)> job, size_t chunk, EJobs jobs);
 
 private:
 	class CHelper : public VXMISC::IRunnable
@@ -96,18 +123,22 @@ private:
 		size_t Chunk = 1;
 		// Chunk is the largest piece, smaller ones towards the end.
 		bool Guided = false;
+		// Its jobs are short: any waiting thread takes them.
+		bool Short = false;
+		VXMISC::uint32 Rank = 0;
 		std::atomic<size_t> Next{0};
 		std::atomic<size_t> Done{0};
 		std::exception_ptr Error;
 	};
 
 	// owned: the job kept by the run (job is then ignored).
-	std::shared_ptr<SRun> publish(const std::function<void(size_t)>& job, size_t count, size_t chunk,
+	std::shared_ptr<SRun> publish(const std::function<void(size_t)>& job, size_t count, size_t chunk, EJobs jobs,
 	                              std::function<void(size_t)> owned = {});
 	// Takes jobs of the run until none is left, pumping now and then on the caller's thread.
 	void work(SRun& run);
 	// Until every job of the run has returned; removes it from the runs and rethrows its error.
-	// Meanwhile the thread takes jobs only of the runs that the run's jobs published.
+	// Meanwhile the thread takes jobs of the runs that the run's jobs published, then of short
+	// runs.
 	void finish(const std::shared_ptr<SRun>& run);
 	// Starts helper index (from 1); lock holds _Mutex, let go of while the thread starts.
 	void startHelper(VXMISC::uint32 index, std::unique_lock<std::mutex>& lock);
@@ -120,7 +151,7 @@ private:
 	std::mutex _Mutex;
 	std::condition_variable _Wake;
 	std::condition_variable _Done;
-	// Under _Mutex: the helpers, the runs not finished yet, in the order they came.
+	// Under _Mutex: the helpers, the runs not finished yet, by rank, then in the order they came.
 	std::vector<std::unique_ptr<CHelper>> _Helpers;
 	std::vector<std::unique_ptr<VXMISC::IThread>> _Threads;
 	std::vector<std::shared_ptr<SRun>> _Runs;

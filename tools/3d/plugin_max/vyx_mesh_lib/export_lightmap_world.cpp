@@ -301,10 +301,11 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 				func(ShadowTriangles[i], uint32(i));
 		}
 	};
-	auto forEach = [workers](size_t count, const std::function<void(size_t)>& func)
+	auto forEach = [workers](size_t count, const std::function<void(size_t)>& func,
+	                         CLumelWorkers::EJobs jobs = CLumelWorkers::MayWait)
 	{
 		if (workers)
-			workers->run(count, func);
+			workers->run(count, func, 0, jobs);
 		else
 			for (size_t i = 0; i < count; ++i)
 				func(i);
@@ -368,7 +369,8 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 	auto fillGrids = [&](size_t i)
 	{
 		const uint32 grids = LightInfos[i].Kind == 1 ? FaceCount : LightInfos[i].Kind == 2 ? 1 : 0;
-		forEach(grids, [&](size_t f) { fillGrid(i, f); });
+		forEach(
+		    grids, [&](size_t f) { fillGrid(i, f); }, CLumelWorkers::Short);
 	};
 	for (size_t i = 0; i < lights.size() && blocks == 0; ++i)
 		fillGrids(i);

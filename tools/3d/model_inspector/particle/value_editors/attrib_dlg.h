@@ -7,8 +7,8 @@
 #include <string>
 
 #include "editable_range.h"
-#include "ps_wrapper.h"
 #include "vyx/3d/ps_attrib_maker.h"
+#include "ps_wrapper.h"
 
 namespace VXMI
 {

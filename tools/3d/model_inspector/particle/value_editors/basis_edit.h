@@ -3,8 +3,8 @@
 #ifndef VX_MI_BASIS_EDIT_H
 #define VX_MI_BASIS_EDIT_H
 
-#include "ps_wrapper.h"
 #include "vyx/3d/ps_plane_basis.h"
+#include "value_wrapper.h"
 
 namespace VXMI
 {

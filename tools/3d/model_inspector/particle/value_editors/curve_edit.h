@@ -4,8 +4,8 @@
 #define VX_MI_CURVE_EDIT_H
 
 #include "editable_range.h"
-#include "ps_wrapper.h"
 #include "vyx/3d/ps_float.h"
+#include "ps_wrapper.h"
 
 namespace VXMI
 {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ps_wrapper.h"
 #include "vyx/misc/vector.h"
+#include "ps_wrapper.h"
 
 namespace VX3D
 {

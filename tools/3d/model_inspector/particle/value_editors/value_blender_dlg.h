@@ -6,9 +6,9 @@
 #include <string>
 
 #include "editable_range.h"
-#include "ps_wrapper.h"
 #include "vyx/3d/ps_attrib_maker_template.h"
 #include "vyx/misc/rgba.h"
+#include "ps_wrapper.h"
 
 namespace VXMI
 {

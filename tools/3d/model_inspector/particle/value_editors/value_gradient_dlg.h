@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "editable_range.h"
-#include "ps_wrapper.h"
 #include "vyx/3d/ps_attrib_maker_template.h"
 #include "vyx/3d/ps_plane_basis.h"
 #include "vyx/misc/rgba.h"
+#include "ps_wrapper.h"
 
 namespace VXMI
 {

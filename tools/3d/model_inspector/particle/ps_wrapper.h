@@ -1,6 +1,6 @@
-// The contracts between the particle editor's pages and the value editors: value, scheme and
-// texture wrappers that mark the edited system's workspace node, the popup close notification,
-// the stack of child dialogs a page owns, and the base of the small child-window editors.
+// The contracts between the particle editor's pages and the value editors: scheme and texture
+// wrappers that mark the edited system's workspace node, the popup close notification, and the
+// stack of child dialogs a page owns.
 #ifndef VX_MI_PS_WRAPPER_H
 #define VX_MI_PS_WRAPPER_H
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/framework.h"
+#include "value_wrapper.h"
 #include "vyx/3d/ps_direction.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/types_vx.h"
@@ -21,33 +22,6 @@ class ITexture;
 
 namespace VXMI
 {
-
-// What the value editors need of a workspace node: marking its system modified, and the
-// system. The workspace's node implements it.
-class IWorkspaceNode
-{
-public:
-	virtual ~IWorkspaceNode() = default;
-	virtual void setModified(bool modified) = 0;
-	// The loaded system, or null.
-	virtual VX3D::CParticleSystem* getPSPointer() const = 0;
-};
-
-template <class T> class IPSWrapper
-{
-public:
-	virtual ~IPSWrapper() = default;
-	// Not owned; null: nothing is marked.
-	IWorkspaceNode* WorkspaceNode = nullptr;
-	virtual T get() const = 0;
-	virtual void set(const T& value) = 0;
-	void setAndUpdateModifiedFlag(const T& value)
-	{
-		if (WorkspaceNode)
-			WorkspaceNode->setModified(true);
-		set(value);
-	}
-};
 
 template <class T> class IPSSchemeWrapper
 {
@@ -156,33 +130,6 @@ template <class... W> void destroyPopups(W*&... popups)
 	for (CWnd* wnd : owned)
 		destroyPopup(wnd);
 }
-
-// A small attribute editor created as a child window of another dialog.
-class CEditAttribDlg : public CDialog
-{
-public:
-	using uint32 = VXMISC::uint32;
-	explicit CEditAttribDlg(UINT templateId = 0) : CDialog(templateId) {}
-	virtual void enableWindow(bool enabled) { EnableWindow(enabled ? TRUE : FALSE); }
-	// Creates the editor as a child of parent at (x, y) of its client area, and shows it.
-	virtual void init(VXMISC::uint32 x, VXMISC::uint32 y, CWnd* parent) = 0;
-	// Child editors are not closed by Return or Escape.
-	void OnOK() override {}
-	void OnCancel() override {}
-
-protected:
-	// The template as a child of parent, moved to (x, y) keeping its client size.
-	void createAt(int x, int y, CWnd* parent);
-	// The members written to the controls, once the window exists.
-	void pushToControls()
-	{
-		if (m_hWnd)
-			UpdateData(FALSE);
-	}
-};
-
-// A point of a control of a dialog, measured from the dialog's top-left window corner.
-CPoint controlOrigin(CWnd* dialog, int id);
 
 } // namespace VXMI
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -178,5 +179,80 @@ void frame(CLandscape& land, IDriver& drv, const CVector& eye, bool camera, doub
 	for (uint p = 0; p < CLandscapeGlobals::ProfileFar0Patches; ++p)
 		faces += CLandscapeGlobals::PassProfile[p];
 }
+
+namespace
+{
+
+// FNV-1a, 64 bits.
+struct CHash
+{
+	uint64 Value = 14695981039346656037ull;
+	void add(const void* data, size_t n)
+	{
+		const auto* p = static_cast<const uint8*>(data);
+		for (size_t i = 0; i < n; ++i)
+			Value = (Value ^ p[i]) * 1099511628211ull;
+	}
+};
+
+} // namespace
+
+uint64 drawnHash(const CDriverBase& drv)
+{
+	std::vector<uint64> draws;
+	for (const CDriverBase::CDrawRecord& d : drv.getDraws())
+	{
+		CHash h;
+		const uint32 head[3] = {uint32(d.Kind), d.Count, d.VertexSize};
+		h.add(head, sizeof(head));
+		if (d.Indices.empty())
+			h.add(d.Vertices.data(), d.Vertices.size());
+		for (uint32 i : d.Indices)
+		{
+			h.add(&i, sizeof(i));
+			const size_t at = size_t(i) * d.VertexSize;
+			// Past the kept bytes: the index alone is hashed.
+			if (at + d.VertexSize <= d.Vertices.size())
+				h.add(&d.Vertices[at], d.VertexSize);
+		}
+		draws.push_back(h.Value);
+	}
+	// The shared tile passes are drawn in the order of their textures' addresses.
+	std::sort(draws.begin(), draws.end());
+	CHash all;
+	all.add(draws.data(), draws.size() * sizeof(uint64));
+	return all.Value;
+}
+
+std::array<uint64, HashedFrames> flightHashes(CDriverBase& drv)
+{
+	// Hidden zones refresh on frames that follow the render date: the flight starts from 0.
+	CLandscapeGlobals::RenderDate = 0;
+	CLandscapeGlobals::RefineDate = 0;
+	CLandscape land;
+	buildLandscape(land, drv);
+	float t = 0;
+	double refineSeconds = 0, faces = 0;
+	std::array<uint64, HashedFrames> hashes{};
+	drv.clearLogs();
+	for (uint64& h : hashes)
+	{
+		frame(land, drv, eyeAt(t), false, refineSeconds, faces);
+		h = drawnHash(drv);
+		drv.clearLogs();
+	}
+	land.clear();
+	return hashes;
+}
+
+const std::array<uint64, HashedFrames> DrawnHashes = {
+    0xc90f043ea85ff7bcull, 0x93eb053678b88321ull, 0x6b3a147259514facull, 0x09df8aa9ad27c292ull, 0x9c111162ae590f5eull,
+    0xe082992fe397e906ull, 0xcbbe25f682039a53ull, 0xf176f7add7457d03ull, 0x6d63016e5cf663e7ull, 0x30961605db7a6c51ull,
+    0xbc5dd2a9583209a8ull, 0xaed46e0cebe7e733ull, 0xeef6a2ab28d0d0ecull, 0x85d20c9b7e993430ull, 0xacb06485236bfc9eull,
+    0x519c436738612c9dull, 0xf4e86c2bd6e91733ull, 0x7de3e5614c2a8eaaull, 0xdf21095189b8d0bdull, 0x51f53bd4f52d034eull,
+    0x4679dc1cf81bf1f0ull, 0x33d30f19a7132cfdull, 0x370f7651736e721cull, 0x36d86eb5ad74d74eull, 0xd7f1097c7adca2edull,
+    0x7ad18d84c0f070d2ull, 0x05e96cd9bd7e17b8ull, 0xc91c7ec3aa5b91daull, 0x543611601d134624ull, 0xc0c6ca04dfe51525ull,
+    0xc3f56c8ced7806edull, 0xf43ffcb20b0c334cull,
+};
 
 } // namespace VXBENCHLAND

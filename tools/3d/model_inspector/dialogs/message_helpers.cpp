@@ -1,0 +1,51 @@
+#include "message_helpers.h"
+
+namespace VXMI
+{
+
+namespace
+{
+// Edit flags of the folder chooser.
+constexpr UINT BrowseDontGoBelowDomain = 0x0002, BrowseEditBox = 0x0010;
+} // namespace
+
+std::string getStrRsc(UINT id)
+{
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	CString text;
+	if (!text.LoadString(id))
+		return std::string();
+	return text.GetString();
+}
+
+int localizedMessageBox(HWND parent, UINT textId, UINT captionId, UINT style)
+{
+	return localizedMessageBox(parent, getStrRsc(textId).c_str(), captionId, style);
+}
+
+int localizedMessageBox(HWND parent, const char* text, UINT captionId, UINT style)
+{
+	const std::string caption = getStrRsc(captionId);
+	return ::MessageBoxA(parent, text ? text : "", caption.c_str(), style);
+}
+
+bool browseFolder(HWND owner, const std::string& title, std::string& path)
+{
+	char display[MAX_PATH] = {};
+	BROWSEINFOA info{};
+	info.hwndOwner = owner;
+	info.pszDisplayName = display;
+	info.lpszTitle = title.c_str();
+	info.ulFlags = BrowseEditBox | BrowseDontGoBelowDomain;
+	PIDLIST_ABSOLUTE list = ::SHBrowseForFolderA(&info);
+	if (!list)
+		return false;
+	char folder[MAX_PATH] = {};
+	const bool found = ::SHGetPathFromIDListA(list, folder) != FALSE;
+	::CoTaskMemFree(list);
+	if (found)
+		path = folder;
+	return found;
+}
+
+} // namespace VXMI

@@ -1,0 +1,24 @@
+// The shared message, string and folder helpers of the tool windows.
+#ifndef VX_MI_MESSAGE_HELPERS_H
+#define VX_MI_MESSAGE_HELPERS_H
+
+#include <string>
+
+#include "ui/framework.h"
+
+namespace VXMI
+{
+
+// A box with the caption (and, with an id, the text) from the library's string table; the button
+// pressed.
+int localizedMessageBox(HWND parent, UINT textId, UINT captionId, UINT style);
+int localizedMessageBox(HWND parent, const char* text, UINT captionId, UINT style);
+// A string-table entry of the library ("" when it has none).
+std::string getStrRsc(UINT id);
+// The shell's folder chooser under title; true with the folder's path when one with a file-system
+// path was picked.
+bool browseFolder(HWND owner, const std::string& title, std::string& path);
+
+} // namespace VXMI
+
+#endif
