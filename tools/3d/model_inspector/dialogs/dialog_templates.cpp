@@ -1019,12 +1019,13 @@ std::vector<CDialogTemplate> dialogTemplates()
 	           {
 	               {-1, KindStatic, "Nb samples :", SS_LEFT, 4, 36, 42, 8},
 	           }),
-	    dialog(1113, "Auto LOD", Tool, 260, 150,
+	    // The range editors right of the longest label as a monospace font draws it.
+	    dialog(1113, "Auto LOD", Tool, 270, 150,
 	           {
-	               {-1, KindStatic, "Start percent DIST :", SS_LEFT, 4, 6, 70, 8},
-	               {1328, KindButton, "", BS_GROUPBOX, 78, 2, 170, 40, true},
-	               {1367, KindStatic, "Max dist BIAS :", SS_LEFT, 4, 50, 70, 8},
-	               {1329, KindButton, "", BS_GROUPBOX, 78, 46, 170, 40, true},
+	               {-1, KindStatic, "Start percent DIST :", SS_LEFT, 4, 6, 80, 8},
+	               {1328, KindButton, "", BS_GROUPBOX, 88, 2, 170, 40, true},
+	               {1367, KindStatic, "Max dist BIAS :", SS_LEFT, 4, 50, 80, 8},
+	               {1329, KindButton, "", BS_GROUPBOX, 88, 46, 170, 40, true},
 	               {-1, KindStatic, "Degradation exponent :", SS_LEFT, 4, 96, 90, 8},
 	               {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 94, 40, 60},
 	               {1335, KindButton, "Skip particles", CheckStyle, 4, 114, 80, 14},
