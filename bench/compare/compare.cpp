@@ -1216,7 +1216,7 @@ void meshRows()
 			    DoNotOptimize(lod.data());
 		    }
 	    },
-	    1, 3.0, 3);
+	    1, 2.0, 3);
 	std::vector<unsigned int> chain[2];
 	row(
 	    rowNames[1], compile,

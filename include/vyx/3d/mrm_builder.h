@@ -96,6 +96,12 @@ public:
 	std::vector<CMRMFaceBuild> TmpFaces;
 	// The wedges of the working faces' corners, laid out as a level mesh's CornerAttributes.
 	std::vector<sint32> TmpCornerAttributes;
+	// Per working vertex its skin (skinned meshes only), and per working vertex and per wedge the
+	// blend shapes' values, NumBlendShapes of them each.
+	std::vector<CMesh::CSkinWeight> TmpSkins;
+	std::vector<VXMISC::CVector> TmpBlendShapePositions;
+	std::vector<CMRMValue> TmpWedgeBlendShapes[VX3D_MRM_MAX_ATTRIB];
+	size_t NumBlendShapes = 0;
 	CMRMEdgeQueue EdgeQueue;
 
 	bool _Skinned;
@@ -125,8 +131,13 @@ private:
 	bool cachedVertexSmooth(sint32 v) const;
 
 	mutable std::vector<CVertexCostCache> _VertexCosts;
-	mutable std::vector<VXMISC::CVector> _FaceNormals;
-	mutable std::vector<uint8> _FaceNormalValid;
+	// A face's normal beside whether it is of the face's present corners.
+	struct CFaceNormal
+	{
+		VXMISC::CVector Normal;
+		uint32 Valid = 0;
+	};
+	mutable std::vector<CFaceNormal> _FaceNormals;
 	uint32 _CostEpoch = 0;
 	// Scratch lists of one collapse, kept to spare their allocation.
 	std::vector<sint32> _Neighbours, _Removed, _Candidates;

@@ -3,6 +3,7 @@
 #ifndef VX_3D_MRM_INTERNAL_H
 #define VX_3D_MRM_INTERNAL_H
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -155,13 +156,69 @@ struct CMRMLodMesh : public CMRMLevelMesh
 	std::vector<sint32> WedgeTargets[VX3D_MRM_MAX_ATTRIB];
 };
 
+// The faces of a working vertex: the first few in place, so that reading them reads no other
+// memory; past those, all in a list of their own.
+class CMRMFaceRefs
+{
+public:
+	static constexpr uint32 InPlace = 8;
+
+	const sint32* begin() const { return _Far ? _List.data() : _Near; }
+	const sint32* end() const { return begin() + size(); }
+	size_t size() const { return _Far ? _List.size() : _Size; }
+	bool empty() const { return size() == 0; }
+	sint32 operator[](size_t i) const { return begin()[i]; }
+	void clear()
+	{
+		_List.clear();
+		_Size = 0;
+		_Far = false;
+	}
+	void push_back(sint32 face)
+	{
+		if (_Far)
+			_List.push_back(face);
+		else if (_Size < InPlace)
+			_Near[_Size++] = face;
+		else
+		{
+			_List.assign(_Near, _Near + _Size);
+			_List.push_back(face);
+			_Far = true;
+		}
+	}
+	void append(const CMRMFaceRefs& other)
+	{
+		for (sint32 face : other)
+			push_back(face);
+	}
+	// Drops the faces pred accepts, keeping the others' order; whether any was dropped.
+	template <class TPred> bool removeIf(TPred&& pred)
+	{
+		if (_Far)
+		{
+			const size_t before = _List.size();
+			_List.erase(std::remove_if(_List.begin(), _List.end(), pred), _List.end());
+			return _List.size() != before;
+		}
+		const uint32 before = _Size;
+		_Size = uint32(std::remove_if(_Near, _Near + _Size, pred) - _Near);
+		return _Size != before;
+	}
+
+private:
+	uint32 _Size = 0;
+	bool _Far = false;
+	sint32 _Near[InPlace] = {};
+	std::vector<sint32> _List;
+};
+
+// What the collapses read of a vertex; its skin and blend shape positions are kept beside.
 struct CMRMVertexBuild
 {
 	VXMISC::CVector Current;
-	std::vector<VXMISC::CVector> BlendShapePositions;
-	CMesh::CSkinWeight CurrentSkin;
-	std::vector<sint32> FaceRefs;
 	sint32 MergedInto = -1;
+	CMRMFaceRefs FaceRefs;
 	sint32 SavedIndex = -1;
 	CMRMSewingLink SewingLink;
 };
@@ -169,7 +226,6 @@ struct CMRMVertexBuild
 struct CMRMWedgeBuild
 {
 	CMRMValue Current;
-	std::vector<CMRMValue> BlendShapeValues;
 	// -1 in use, -2 used by no live face, else the wedge it was merged into.
 	sint32 MergedInto = -1;
 	sint32 SavedIndex = -1;

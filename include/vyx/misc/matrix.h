@@ -228,13 +228,17 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 	{
 		// Column c of the 3x3 product, summed in the order of the general code.
 		const __m128 a0 = load3(ea), a1 = load3(ea + 4), a2 = load3(ea + 8);
-		// b's column is loaded once and its first three lanes spread.
+		// b's column is loaded once and its first three lanes spread, each by one shuffle that
+		// leaves the column as it is (the float shuffle would need a copy first).
 		auto column = [&](const float* bc)
 		{
-			const __m128 b = _mm_loadu_ps(bc);
-			__m128 s = _mm_mul_ps(a0, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 0, 0)));
-			s = _mm_add_ps(s, _mm_mul_ps(a1, _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1))));
-			return _mm_add_ps(s, _mm_mul_ps(a2, _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 2, 2))));
+			const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bc));
+			const __m128 b0 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(0, 0, 0, 0)));
+			const __m128 b1 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 1, 1)));
+			const __m128 b2 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 2)));
+			__m128 s = _mm_mul_ps(a0, b0);
+			s = _mm_add_ps(s, _mm_mul_ps(a1, b1));
+			return _mm_add_ps(s, _mm_mul_ps(a2, b2));
 		};
 		const __m128 c0 = column(eb), c1 = column(eb + 4), c2 = column(eb + 8);
 		__m128 t = _mm_setzero_ps();

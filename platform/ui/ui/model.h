@@ -150,6 +150,16 @@ inline int dialogUnitsToPixelsY(int du)
 {
 	return du * dialogBaseUnits().Y / 8;
 }
+// A length given in pixels of the 8-point font (base units 6 x 13) in pixels of the font dialogs are
+// drawn in: what a window places in pixels keeps its place among the controls placed in units.
+inline int fontPixelsX(int px)
+{
+	return px * dialogBaseUnits().X / 6;
+}
+inline int fontPixelsY(int px)
+{
+	return px * dialogBaseUnits().Y / 13;
+}
 
 // Everything a test reads of a window.
 struct CWindowState

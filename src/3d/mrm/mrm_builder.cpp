@@ -61,6 +61,7 @@ public:
 	{
 		_Head.assign(numVertices, -1);
 		_Entries.clear();
+		_Entries.reserve(numVertices);
 		_NumAttributes = std::clamp<sint32>(numAttributes, 0, VX3D_MRM_MAX_ATTRIB);
 	}
 
@@ -118,20 +119,27 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 	EdgeQueue.clear();
 	NumAttributes = baseMesh.NumAttributes;
 	const size_t numBS = baseMesh.BlendShapes.size();
+	NumBlendShapes = numBS;
 
 	TmpVertices.resize(baseMesh.Vertices.size());
 	for (size_t i = 0; i < TmpVertices.size(); ++i)
 	{
 		CMRMVertexBuild& v = TmpVertices[i];
 		v.Current = baseMesh.Vertices[i];
-		v.BlendShapePositions.resize(numBS);
-		for (size_t k = 0; k < numBS; ++k)
-			v.BlendShapePositions[k] = baseMesh.BlendShapes[k].Vertices[i];
-		v.CurrentSkin = _Skinned ? baseMesh.SkinWeights[i] : CMesh::CSkinWeight();
 		v.FaceRefs.clear();
 		v.MergedInto = -1;
 		v.SavedIndex = -1;
 		v.SewingLink = _HasSewing ? baseMesh.SewingLinks[i] : CMRMSewingLink();
+	}
+	if (_Skinned)
+		TmpSkins.assign(baseMesh.SkinWeights.begin(), baseMesh.SkinWeights.end());
+	else
+		TmpSkins.clear();
+	TmpBlendShapePositions.resize(TmpVertices.size() * numBS);
+	for (size_t i = 0; i < TmpVertices.size(); ++i)
+	{
+		for (size_t k = 0; k < numBS; ++k)
+			TmpBlendShapePositions[i * numBS + k] = baseMesh.BlendShapes[k].Vertices[i];
 	}
 	for (sint32 a = 0; a < NumAttributes; ++a)
 	{
@@ -140,9 +148,13 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 		{
 			CMRMWedgeBuild& w = TmpWedges[a][i];
 			w.Current = baseMesh.WedgeValues[a][i];
-			w.BlendShapeValues.resize(numBS);
+		}
+		std::vector<CMRMValue>& values = TmpWedgeBlendShapes[a];
+		values.resize(TmpWedges[a].size() * numBS);
+		for (size_t i = 0; i < TmpWedges[a].size(); ++i)
+		{
 			for (size_t k = 0; k < numBS; ++k)
-				w.BlendShapeValues[k] = baseMesh.BlendShapes[k].WedgeValues[a][i];
+				values[i * numBS + k] = baseMesh.BlendShapes[k].WedgeValues[a][i];
 		}
 	}
 	TmpFaces.resize(baseMesh.Faces.size());
@@ -164,8 +176,7 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
 	}
 	_VertexCosts.assign(TmpVertices.size(), CVertexCostCache());
-	_FaceNormals.resize(TmpFaces.size());
-	_FaceNormalValid.assign(TmpFaces.size(), 0);
+	_FaceNormals.assign(TmpFaces.size(), CFaceNormal());
 	_CostEpoch = 1;
 	EdgeQueue.reserve(TmpFaces.size() * 3);
 	EdgeQueue.deferOrder();
@@ -204,7 +215,7 @@ bool CMRMBuilder::removeIndex(std::vector<sint32>& list, sint32 value)
 
 bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 {
-	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	const CMRMFaceRefs& faces = TmpVertices[v].FaceRefs;
 	if (faces.empty())
 		return true;
 	// The wedges of v's corner in a face, null when v is none of its corners (they then read -1).
@@ -217,6 +228,15 @@ bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 	for (size_t i = 1; i < faces.size(); ++i)
 	{
 		const sint32* c = wedgesOf(faces[i]);
+		if (c && c0)
+		{
+			for (sint32 a = 0; a < NumAttributes; ++a)
+			{
+				if (c[a] != c0[a])
+					return false;
+			}
+			continue;
+		}
 		for (sint32 a = 0; a < NumAttributes; ++a)
 		{
 			if ((c ? c[a] : -1) != (c0 ? c0[a] : -1))
@@ -228,7 +248,7 @@ bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 
 bool CMRMBuilder::isVertexMaterialUniform(sint32 v) const
 {
-	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	const CMRMFaceRefs& faces = TmpVertices[v].FaceRefs;
 	for (size_t i = 1; i < faces.size(); ++i)
 	{
 		if (TmpFaces[faces[i]].MaterialId != TmpFaces[faces[0]].MaterialId)
@@ -284,7 +304,7 @@ CVector CMRMBuilder::computeFaceNormal(sint32 face) const
 
 template <class TNormal> float CMRMBuilder::normalSpread(sint32 v, TNormal&& normal) const
 {
-	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	const CMRMFaceRefs& faces = TmpVertices[v].FaceRefs;
 	if (faces.size() < 2)
 		return 0.f;
 	const CVector ref = normal(faces[0]);
@@ -342,12 +362,13 @@ float CMRMBuilder::cachedNormalSpread(sint32 v) const
 		c.Spread = normalSpread(v,
 		                        [this](sint32 f) -> const CVector&
 		                        {
-			                        if (!_FaceNormalValid[size_t(f)])
+			                        CFaceNormal& n = _FaceNormals[size_t(f)];
+			                        if (!n.Valid)
 			                        {
-				                        _FaceNormals[size_t(f)] = computeFaceNormal(f);
-				                        _FaceNormalValid[size_t(f)] = 1;
+				                        n.Normal = computeFaceNormal(f);
+				                        n.Valid = 1;
 			                        }
-			                        return _FaceNormals[size_t(f)];
+			                        return n.Normal;
 		                        });
 		c.SpreadEpoch = _CostEpoch;
 	}
@@ -511,20 +532,23 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		t = aLinked ? 0.f : 1.f;
 
 	va.Current = va.Current * (1 - t) + vb.Current * t;
-	for (size_t k = 0; k < va.BlendShapePositions.size(); ++k)
-		va.BlendShapePositions[k] = va.BlendShapePositions[k] * (1 - t) + vb.BlendShapePositions[k] * t;
+	const size_t numBS = NumBlendShapes;
+	CVector* positionsA = TmpBlendShapePositions.data() + size_t(a) * numBS;
+	const CVector* positionsB = TmpBlendShapePositions.data() + size_t(b) * numBS;
+	for (size_t k = 0; k < numBS; ++k)
+		positionsA[k] = positionsA[k] * (1 - t) + positionsB[k] * t;
 	vb.MergedInto = a;
 	if (_Skinned)
-		va.CurrentSkin = collapseSkinWeight(va.CurrentSkin, vb.CurrentSkin, t);
+		TmpSkins[size_t(a)] = collapseSkinWeight(TmpSkins[size_t(a)], TmpSkins[size_t(b)], t);
 	if (_HasSewing)
 		va.SewingLink = t < 0.5f ? va.SewingLink : vb.SewingLink;
 
 	auto isDeleted = [this](sint32 f) { return TmpFaces[f].Deleted; };
-	va.FaceRefs.erase(std::remove_if(va.FaceRefs.begin(), va.FaceRefs.end(), isDeleted), va.FaceRefs.end());
-	vb.FaceRefs.erase(std::remove_if(vb.FaceRefs.begin(), vb.FaceRefs.end(), isDeleted), vb.FaceRefs.end());
+	va.FaceRefs.removeIf(isDeleted);
+	vb.FaceRefs.removeIf(isDeleted);
 
 	std::vector<sint32>& neighbours = _Neighbours;
-	neighbours = va.FaceRefs;
+	neighbours.assign(va.FaceRefs.begin(), va.FaceRefs.end());
 	for (sint32 f : vb.FaceRefs)
 	{
 		if (!containsIndex(neighbours, f))
@@ -542,19 +566,20 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	}
 
 	std::vector<sint32>& candidates = _Candidates;
-	const size_t numBS = va.BlendShapePositions.size();
 	_RemovedValues.resize(removed.size());
 	_RemovedBlendShapeValues.resize(removed.size() * numBS);
 	for (sint32 at = 0; at < NumAttributes; ++at)
 	{
 		std::vector<CMRMWedgeBuild>& wedges = TmpWedges[at];
+		std::vector<CMRMValue>& shapeValues = TmpWedgeBlendShapes[at];
 		for (size_t r = 0; r < removed.size(); ++r)
 		{
-			const CMRMWedgeBuild& wa = wedges[associatedWedge(removed[r], at, a)];
-			const CMRMWedgeBuild& wb = wedges[associatedWedge(removed[r], at, b)];
-			_RemovedValues[r] = blend(wa.Current, wb.Current, t);
+			const size_t ia = size_t(associatedWedge(removed[r], at, a));
+			const size_t ib = size_t(associatedWedge(removed[r], at, b));
+			_RemovedValues[r] = blend(wedges[ia].Current, wedges[ib].Current, t);
 			for (size_t k = 0; k < numBS; ++k)
-				_RemovedBlendShapeValues[r * numBS + k] = blend(wa.BlendShapeValues[k], wb.BlendShapeValues[k], t);
+				_RemovedBlendShapeValues[r * numBS + k] =
+				    blend(shapeValues[ia * numBS + k], shapeValues[ib * numBS + k], t);
 		}
 		candidates.clear();
 		for (sint32 fi : neighbours)
@@ -596,8 +621,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 			const size_t r = size_t(wedge.InterpolatedFace);
 			const sint32 f = removed[r];
 			wedge.Current = _RemovedValues[r];
-			wedge.BlendShapeValues.assign(_RemovedBlendShapeValues.begin() + ptrdiff_t(r * numBS),
-			                              _RemovedBlendShapeValues.begin() + ptrdiff_t((r + 1) * numBS));
+			std::copy_n(_RemovedBlendShapeValues.begin() + ptrdiff_t(r * numBS), numBS,
+			            shapeValues.begin() + ptrdiff_t(size_t(w) * numBS));
 			if (associatedWedge(f, at, b) == w && areFaceWedgesMergeable(f, at, a, b))
 				wedge.MergedInto = associatedWedge(f, at, a);
 		}
@@ -609,8 +634,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		f.Deleted = true;
 		unqueueFaceEdges(fi);
 		f.invalidAllEdgeIts();
-		removeIndex(va.FaceRefs, fi);
-		removeIndex(vb.FaceRefs, fi);
+		va.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
+		vb.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
 	}
 	for (sint32 fi : neighbours)
 	{
@@ -628,10 +653,10 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 			}
 		}
 	}
-	va.FaceRefs.insert(va.FaceRefs.end(), vb.FaceRefs.begin(), vb.FaceRefs.end());
+	va.FaceRefs.append(vb.FaceRefs);
 	// The faces that moved or were renamed; a removed face's normal is null from now on.
 	for (sint32 fi : neighbours)
-		_FaceNormalValid[size_t(fi)] = 0;
+		_FaceNormals[size_t(fi)].Valid = 0;
 	return sint32(removed.size());
 }
 
@@ -724,8 +749,9 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 	coarser.NumAttributes = NumAttributes;
 	coarser.Vertices.reserve(TmpVertices.size());
 
-	for (CMRMVertexBuild& v : TmpVertices)
+	for (size_t i = 0; i < TmpVertices.size(); ++i)
 	{
+		CMRMVertexBuild& v = TmpVertices[i];
 		if (v.MergedInto != -1)
 		{
 			v.SavedIndex = -1;
@@ -734,7 +760,7 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 		v.SavedIndex = sint32(coarser.Vertices.size());
 		coarser.Vertices.push_back(v.Current);
 		if (_Skinned)
-			coarser.SkinWeights.push_back(v.CurrentSkin);
+			coarser.SkinWeights.push_back(TmpSkins[i]);
 		if (_HasSewing)
 			coarser.SewingLinks.push_back(v.SewingLink);
 	}
@@ -796,18 +822,19 @@ void CMRMBuilder::saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coars
 		CMRMLevelBlendShape& bs = coarserBlendShapes[k];
 		bs.Vertices.resize(size_t(maxVertex) + 1);
 		bs.NumAttributes = NumAttributes;
-		for (const CMRMVertexBuild& v : TmpVertices)
+		const size_t numBS = NumBlendShapes;
+		for (size_t i = 0; i < TmpVertices.size(); ++i)
 		{
-			if (v.SavedIndex >= 0)
-				bs.Vertices[v.SavedIndex] = v.BlendShapePositions[k];
+			if (TmpVertices[i].SavedIndex >= 0)
+				bs.Vertices[TmpVertices[i].SavedIndex] = TmpBlendShapePositions[i * numBS + k];
 		}
 		for (sint32 at = 0; at < NumAttributes; ++at)
 		{
 			bs.WedgeValues[at].resize(size_t(maxWedge[at]) + 1);
-			for (const CMRMWedgeBuild& w : TmpWedges[at])
+			for (size_t w = 0; w < TmpWedges[at].size(); ++w)
 			{
-				if (w.SavedIndex >= 0)
-					bs.WedgeValues[at][w.SavedIndex] = w.BlendShapeValues[k];
+				if (TmpWedges[at][w].SavedIndex >= 0)
+					bs.WedgeValues[at][TmpWedges[at][w].SavedIndex] = TmpWedgeBlendShapes[at][w * numBS + k];
 			}
 		}
 	}

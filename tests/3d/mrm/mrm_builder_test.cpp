@@ -566,3 +566,42 @@ TEST(MRMBuilder, DegenerateFacesReduce)
 	EXPECT_EQ(faceCount(out.Lods[10]), uint32(mb.Faces.size()));
 	EXPECT_LT(faceCount(out.Lods[0]), faceCount(out.Lods[10]));
 }
+
+// A vertex's face list, within its in-place room and past it, and cleared back.
+TEST(MRMFaceRefs, KeepsItsFacesInOrderWhereverTheyAreKept)
+{
+	auto listOf = [](const CMRMFaceRefs& refs) { return std::vector<sint32>(refs.begin(), refs.end()); };
+	for (sint32 n : {3, 8, 9, 20})
+	{
+		CMRMFaceRefs refs;
+		std::vector<sint32> expected;
+		for (sint32 i = 0; i < n; ++i)
+		{
+			refs.push_back(i * 5);
+			expected.push_back(i * 5);
+		}
+		EXPECT_EQ(listOf(refs), expected) << n;
+
+		auto odd = [](sint32 f) { return f % 2 != 0; };
+		EXPECT_TRUE(refs.removeIf(odd)) << n;
+		expected.erase(std::remove_if(expected.begin(), expected.end(), odd), expected.end());
+		EXPECT_EQ(listOf(refs), expected) << n;
+		EXPECT_FALSE(refs.removeIf(odd)) << n;
+
+		CMRMFaceRefs other;
+		for (sint32 i = 0; i < 7; ++i)
+		{
+			other.push_back(100 + i);
+			expected.push_back(100 + i);
+		}
+		refs.append(other);
+		EXPECT_EQ(listOf(refs), expected) << n;
+		EXPECT_EQ(refs.size(), expected.size()) << n;
+		EXPECT_EQ(refs[expected.size() - 1], 106) << n;
+
+		refs.clear();
+		EXPECT_TRUE(refs.empty()) << n;
+		refs.push_back(42);
+		EXPECT_EQ(listOf(refs), std::vector<sint32>{42}) << n;
+	}
+}

@@ -119,14 +119,14 @@ CControlTemplate group(int id, const char* t, int x, int y, int width, int heigh
 	return {id, KindButton, t, BS_GROUPBOX, x, y, width, height};
 }
 
-// Edits 30 wide and 11 high at y, each after its label, 70 apart from x = 6.
+// Edits 28 wide and 11 high at y, each after its label, 70 apart from x = 6.
 void addLabelledEdits(std::vector<CControlTemplate>& c, int y, std::initializer_list<std::pair<const char*, int>> edits)
 {
 	int x = 6;
 	for (auto [text, id] : edits)
 	{
-		c.push_back({-1, KindStatic, text, SS_LEFT, x, y + 2, 30, 8});
-		c.push_back({id, KindEdit, "", EditStyle, x + 30, y, 30, 11});
+		c.push_back({-1, KindStatic, text, SS_LEFT, x, y + 2, 38, 8});
+		c.push_back({id, KindEdit, "", EditStyle, x + 38, y, 28, 11});
 		x += 70;
 	}
 }
@@ -163,8 +163,8 @@ void addTextureStage(std::vector<CControlTemplate>& c, int dy, int firstId, int 
 	const char* speeds[] = {"U speed 1:", "V speed 1:", "U speed 2:", "V speed 2:"};
 	for (int k = 0; k < 4; ++k)
 	{
-		c.push_back({firstId + 4 + k, KindStatic, speeds[k], SS_LEFT, 110, 4 + dy + 14 * k, 40, 8});
-		c.push_back({firstId + k, KindEdit, "", EditStyle, 152, 2 + dy + 14 * k, 40, 12});
+		c.push_back({firstId + 4 + k, KindStatic, speeds[k], SS_LEFT, 108, 4 + dy + 14 * k, 42, 8});
+		c.push_back({firstId + k, KindEdit, "", EditStyle, 160, 2 + dy + 14 * k, 36, 12});
 	}
 	c.push_back({update, KindButton, "Update", PushStyle, 200, 2 + dy, 50, 14});
 	c.push_back({-1, KindStatic, "Op :", SS_LEFT, 4, 40 + dy, 20, 8});
@@ -175,8 +175,8 @@ std::vector<CControlTemplate> multitexturingControls()
 {
 	std::vector<CControlTemplate> c;
 	addTextureStage(c, 0, 1269, 1287, 1070);
-	c.push_back({1337, KindStatic, "Bump factor:", SS_LEFT, 110, 62, 40, 8});
-	c.push_back({1338, KindEdit, "", EditStyle, 152, 60, 40, 12});
+	c.push_back({1337, KindStatic, "Bump factor:", SS_LEFT, 108, 62, 50, 8});
+	c.push_back({1338, KindEdit, "", EditStyle, 160, 60, 36, 12});
 	c.push_back({1295, KindButton, "Use Particle Date", CheckStyle, 4, 56, 90, 12});
 	c.push_back({1289, KindButton, "Enable alternate texture", CheckStyle, 4, 84, 100, 12});
 	addTextureStage(c, 96, 1278, 1171, 1071);
@@ -200,24 +200,26 @@ CDialogTemplate slotWindow()
 	    group(1003, "", 2, 0, 296, 78),
 	    at(push(1020, "Set anim"), 6, 10, 40, 12),
 	    at(push(1021, "Set skel"), 48, 10, 40, 12),
-	    at(check(1036, "Enable"), 92, 11, 36, 10),
-	    at(check(1035, "Invert skeleton weight"), 130, 11, 90, 10),
-	    at(push(1022, "Align blend"), 226, 10, 50, 12),
-	    text("Offset frame", 6, 28, 44),
-	    at(edit(1023), 50, 26, 30, 12),
-	    at(updown(1024), 80, 26),
-	    at(scrollbar(1002), 94, 27, 200, 10),
+	    at(check(1036, "Enable"), 92, 11, 38, 10),
+	    at(check(1035, "Invert skeleton weight"), 132, 11, 102, 10),
+	    at(push(1022, "Align blend"), 236, 10, 54, 12),
+	    text("Offset frame", 6, 28, 50),
+	    at(edit(1023), 58, 26, 30, 12),
+	    at(updown(1024), 88, 26),
+	    at(scrollbar(1002), 100, 27, 194, 10),
 	    // The weight curve is painted into the rectangle of this placeholder.
-	    hidden(at(label(1007), 94, 38, 200, 12)),
+	    hidden(at(label(1007), 100, 38, 194, 12)),
 	};
 	const CLabelledValue values[] = {{"Start frame", 1012, 1013}, {"End frame", 1014, 1015}, {"Speed x", 1016, 1017},
 	                                 {"Start blend", 1008, 1009}, {"End blend", 1010, 1011}, {"Smooth", 1018, 1019}};
+	// Each column as wide as its labels.
+	const int columns[] = {6, 96, 178}, labels[] = {46, 38, 30};
 	for (size_t i = 0; i < std::size(values); ++i)
 	{
-		const int x = 6 + 82 * int(i % 3), y = 50 + 14 * int(i / 3);
-		c.push_back(text(values[i].Label, x, y + 2, 40));
-		c.push_back(at(edit(values[i].Edit), x + 40, y, 30, 12));
-		c.push_back(at(updown(values[i].Spin), x + 70, y));
+		const int x = columns[i % 3], label = labels[i % 3], y = 50 + 14 * int(i / 3);
+		c.push_back(text(values[i].Label, x, y + 2, label));
+		c.push_back(at(edit(values[i].Edit), x + label, y, 30, 12));
+		c.push_back(at(updown(values[i].Spin), x + label + 30, y));
 	}
 	const std::pair<int, const char*> wraps[] = {{1032, "Clamp"}, {1033, "Repeat"}, {1034, "Disable"}};
 	for (size_t i = 0; i < std::size(wraps); ++i)
@@ -230,8 +232,8 @@ CDialogTemplate animationSetWindow()
 {
 	return dialog(1002, "Animation set manager", Tool, 250, 230,
 	              {
-	                  text("Edited object :", 4, 6, 50),
-	                  at(combo(1070), 56, 4, 120, 60),
+	                  text("Edited object :", 4, 6, 62),
+	                  at(combo(1070), 68, 4, 108, 60),
 	                  text("Animations:", 4, 30, 110),
 	                  at(tree(1021), 4, 40, 116, 90),
 	                  text("Skeleton weight template:", 126, 30, 110),
@@ -264,24 +266,26 @@ CDialogTemplate animationWindow()
 	const DWORD pushLike = BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP;
 	std::vector<CControlTemplate> c = {
 	    at(trackbar(1025), 4, 4, 242, 14),
-	    at(push(1029, "Start"), 4, 22, 30, 14),
-	    at(push(1026, "Fast rewind"), 36, 22, 48, 14),
-	    at(button(1043, pushLike, "Play"), 86, 22, 36, 14),
-	    at(button(1042, pushLike, "Stop"), 124, 22, 36, 14),
-	    at(push(1027, "Fast forward"), 162, 22, 50, 14),
+	    at(push(1029, "Start"), 4, 22, 28, 14),
+	    at(push(1026, "Fast rewind"), 34, 22, 52, 14),
+	    at(button(1043, pushLike, "Play"), 88, 22, 32, 14),
+	    at(button(1042, pushLike, "Stop"), 122, 22, 32, 14),
+	    at(push(1027, "Fast forward"), 156, 22, 56, 14),
 	    at(push(1030, "End"), 214, 22, 32, 14),
 	};
 	const CLabelledValue frames[] = {
 	    {"Start frame", 1031, 0}, {"End frame", 1032, 0}, {"Current frame", 1035, 0}, {"Speed (fps)", 1036, 0}};
+	// Each column as wide as its labels.
+	const int columns[] = {4, 84, 156}, labels[] = {46, 38, 54};
 	for (size_t i = 0; i < std::size(frames); ++i)
 	{
-		const int x = 4 + 82 * int(i % 3), y = 42 + 16 * int(i / 3);
-		c.push_back(text(frames[i].Label, x, y + 2, 44));
-		c.push_back(at(edit(frames[i].Edit), x + 46, y, 32, 12));
+		const int x = columns[i % 3], label = labels[i % 3], y = 42 + 16 * int(i / 3);
+		c.push_back(text(frames[i].Label, x, y + 2, label - 2));
+		c.push_back(at(edit(frames[i].Edit), x + label, y, 32, 12));
 	}
-	c.push_back(at(check(1044, "Loop"), 86, 59, 36, 10));
-	c.push_back(at(check(1194, "In place"), 124, 59, 44, 10));
-	c.push_back(at(check(1195, "Increment pos"), 170, 59, 70, 10));
+	c.push_back(at(check(1044, "Loop"), 84, 59, 36, 10));
+	c.push_back(at(check(1194, "In place"), 122, 59, 48, 10));
+	c.push_back(at(check(1195, "Increment pos"), 172, 59, 70, 10));
 	return dialog(1004, "Animation", Tool, 250, 76, std::move(c));
 }
 
@@ -332,7 +336,7 @@ CDialogTemplate schemeBankPrompt()
 CDialogTemplate frameDelayWindow()
 {
 	return dialog(1082, "Choose frame delay", Tool, 330, 160,
-	              {text("Frame Delay (ms) :", 4, 6, 64), hidden(group(1172, "", 70, 2, 256, 154))});
+	              {text("Frame Delay (ms) :", 4, 6, 72), hidden(group(1172, "", 78, 2, 248, 154))});
 }
 
 CDialogTemplate dayNightWindow()
@@ -484,16 +488,18 @@ CDialogTemplate skeletonScaleWindow()
 			c.push_back(text(axes[k], x + 8, 24, 10));
 			c.push_back(at(trackbar(g.Sliders[k], true), x + 4, 34, 14, 70));
 			c.push_back(at(label(g.Labels[k], "100%"), x, 106, 26));
-			c.push_back(at(edit(g.Edits[k], multiline), x, 116, 25, 12));
-			c.push_back(text("%", x + 26, 118, 6));
+			c.push_back(at(edit(g.Edits[k], multiline), x, 116, 24, 12));
+			c.push_back(text("%", x + 25, 118, 7));
 		}
 	}
 	const std::pair<int, const char*> buttons[] = {
 	    {1418, "Undo"},       {1426, "Redo"},        {1427, "Mirror Selected"}, {1416, "Save"},
 	    {1417, "Save As..."}, {1428, "Load .scale"}, {1429, "Save .scale"}};
+	// The first row's buttons as wide as their texts, the second's 54 each.
+	const int firstRow[][2] = {{130, 48}, {180, 48}, {230, 70}, {302, 48}};
 	for (size_t i = 0; i < std::size(buttons); ++i)
-		c.push_back(
-		    at(push(buttons[i].first, buttons[i].second), 130 + 56 * int(i % 4), 150 + 18 * int(i / 4), 54, 14));
+		c.push_back(at(push(buttons[i].first, buttons[i].second), i < 4 ? firstRow[i][0] : 130 + 56 * int(i - 4),
+		               150 + 18 * int(i / 4), i < 4 ? firstRow[i][1] : 54, 14));
 	return dialog(1146, "Skeleton Scale Edition", Tool, 356, 188, std::move(c));
 }
 
@@ -553,8 +559,8 @@ CDialogTemplate tuneMrmWindow()
 	               at(label(1431), 198, 61, 48)});
 }
 
-// The sound animation window. Its timeline comes in pixels, from (150, 3) to (674, 53): the list
-// and its buttons stay left of it, the rest under it, for base units from 6 to 7 pixels wide.
+// The sound animation window. Its timeline comes at (150, 3) in pixels of the 8-point font (scaled
+// to the dialogs' font), 524 x 50 pixels: the list and its buttons stay left of it, the rest under it.
 CDialogTemplate soundAnimationWindow()
 {
 	std::vector<CControlTemplate> c = {
@@ -615,10 +621,10 @@ CDialogTemplate gradientWindow()
 	               hidden(at(label(1141, "Nb samples :"), 66, 32, 48))});
 }
 
-// The particle system's page. Its range editors come in pixels: the user parameters' at
-// (80, 162 + 35 i), the view distance's and the LOD ratio's at (87, 325) and (87, 357), each 120 x 20
-// units; the labels stay left of them and the other controls right of them, for base units from
-// 6 to 7 pixels wide and 13 high. The integration ranges take the places of 1383 and 1384.
+// The particle system's page. Its range editors come in pixels of the 8-point font (scaled to the
+// dialogs' font): the user parameters' at (80, 162 + 35 i), the view distance's and the LOD ratio's
+// at (87, 325) and (87, 357) or right of their labels, each 120 x 20 units; the labels stay left of
+// them and the other controls right of them. The integration ranges take the places of 1383 and 1384.
 CDialogTemplate systemPage()
 {
 	const DWORD lines = ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP;
@@ -630,20 +636,20 @@ CDialogTemplate systemPage()
 	    group(-1, "Integration", 2, 16, 194, 68),
 	    at(check(1148, "Enable motion slowDown"), 8, 26, 110, 10),
 	    at(push(1385, "Lock"), 150, 25, 40, 12),
-	    text("Time threshold :", 8, 42, 60),
-	    hidden(group(1383, "", 70, 38, 120, 20)),
-	    text("Max steps:", 8, 64, 60),
-	    hidden(group(1384, "", 70, 60, 120, 20)),
+	    text("Time threshold :", 8, 42, 65),
+	    hidden(group(1383, "", 74, 38, 120, 20)),
+	    text("Max steps:", 8, 64, 65),
+	    hidden(group(1384, "", 74, 60, 120, 20)),
 	};
 	for (int i = 0; i < 4; ++i)
 	{
 		static const char* const names[] = {"User param1 :", "User param2 :", "User param3 :", "User param4 :"};
 		const int y = 104 + 43 * i / 2;
-		c.push_back(text(names[i], 0, y, 45));
+		c.push_back(text(names[i], 0, y, 52));
 		c.push_back(at(push(1361 + i, "global"), 178, y - 3, 36, 14));
 	}
 	const CControlTemplate rest[] = {
-	    group(-1, "LOD", 0, 190, 180, 50),
+	    group(-1, "LOD", 0, 190, 188, 52),
 	    text("Max view dist :", 2, 206, 47),
 	    text("LOD Ratio :", 2, 226, 47),
 	    at(check(1157, "Use Precomputed Bounding Box"), 218, 20, 140, 10),
@@ -659,27 +665,28 @@ CDialogTemplate systemPage()
 	    at(push(1159, "- 10 %"), 284, 60, 40, 12),
 	    at(check(1330, "Enable global color"), 218, 90, 100, 10),
 	    at(push(1331, "Edit..."), 322, 89, 40, 12),
-	    text("(Wrn : Bypass multitex, not supported by all types)", 218, 104, 170),
-	    text("Life mgt presets :", 218, 118, 70),
-	    at(combo(1324), 290, 116, 120, 60),
-	    at(check(1325, "Sharable"), 218, 132, 60, 10),
-	    at(check(1326, "Auto-LOD"), 282, 132, 60, 10),
-	    at(push(1327, "Settings..."), 346, 131, 50, 12),
-	    at(check(1160, "Model removed when out of range"), 218, 145, 170, 10),
-	    at(check(1162, "PS resource removed when not visible"), 218, 157, 190, 10),
-	    at(label(1322, "Anim type :"), 218, 172, 50),
-	    {1323, KindComboBox, "", dropDown, 270, 170, 120, 60},
-	    at(check(1149, "Force lifetime update"), 218, 185, 110, 10),
-	    at(check(1366, "No max nb steps"), 218, 197, 90, 10),
-	    text("Die on event :", 218, 212, 60),
-	    {1070, KindComboBox, "", dropDown, 280, 210, 130, 60},
-	    text("Apply after delay :", 218, 227, 70),
-	    {1161, KindEdit, "", EditStyle, 290, 225, 40, 12},
-	    text("s", 332, 227, 8),
-	    at(check(1373, "Auto delay"), 344, 226, 60, 10),
+	    // On two lines where the font is wide.
+	    text("(Wrn : Bypass multitex, not supported by all types)", 218, 102, 194, 18),
+	    text("Life mgt presets :", 218, 124, 70),
+	    at(combo(1324), 292, 122, 120, 60),
+	    at(check(1325, "Sharable"), 218, 138, 60, 10),
+	    at(check(1326, "Auto-LOD"), 282, 138, 60, 10),
+	    at(push(1327, "Settings..."), 346, 137, 52, 12),
+	    at(check(1160, "Model removed when out of range"), 218, 151, 170, 10),
+	    at(check(1162, "PS resource removed when not visible"), 218, 163, 190, 10),
+	    at(label(1322, "Anim type :"), 218, 178, 50),
+	    {1323, KindComboBox, "", dropDown, 270, 176, 120, 60},
+	    at(check(1149, "Force lifetime update"), 218, 191, 110, 10),
+	    at(check(1366, "No max nb steps"), 218, 203, 90, 10),
+	    text("Die on event :", 218, 218, 60),
+	    {1070, KindComboBox, "", dropDown, 280, 216, 130, 60},
+	    text("Apply after delay :", 218, 233, 76),
+	    {1161, KindEdit, "", EditStyle, 296, 231, 40, 12},
+	    text("s", 338, 233, 8),
+	    at(check(1373, "Auto delay"), 350, 232, 56, 10),
 	};
 	c.insert(c.end(), std::begin(rest), std::end(rest));
-	return page(1067, 414, 242, std::move(c));
+	return page(1067, 414, 248, std::move(c));
 }
 
 } // namespace
@@ -733,15 +740,15 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         {
 	             {1122, KindButton, "hint / precomputed rotations", CheckStyle, 4, 0, 104, 9},
 	             {-1, KindButton, "", BS_GROUPBOX, 0, 10, 262, 42},
-	             {1123, KindEdit, "", EditStyle, 54, 22, 29, 11},
-	             {-1, KindStatic, "rot speed min :", SS_LEFT, 5, 22, 48, 11},
-	             {1124, KindButton, "Update", PushStyle, 86, 23, 32, 10},
-	             {1125, KindEdit, "", EditStyle, 54, 36, 29, 11},
-	             {-1, KindStatic, "rot speed max :", SS_LEFT, 5, 36, 49, 11},
-	             {1126, KindButton, "Update", PushStyle, 86, 37, 32, 10},
-	             {1127, KindEdit, "", EditStyle, 164, 25, 29, 11},
-	             {-1, KindStatic, "nb models :", SS_LEFT, 125, 25, 37, 11},
-	             {1128, KindButton, "Update", PushStyle, 196, 26, 32, 10},
+	             {1123, KindEdit, "", EditStyle, 68, 22, 29, 11},
+	             {-1, KindStatic, "rot speed min :", SS_LEFT, 5, 22, 62, 11},
+	             {1124, KindButton, "Update", PushStyle, 100, 23, 32, 10},
+	             {1125, KindEdit, "", EditStyle, 68, 36, 29, 11},
+	             {-1, KindStatic, "rot speed max :", SS_LEFT, 5, 36, 62, 11},
+	             {1126, KindButton, "Update", PushStyle, 100, 37, 32, 10},
+	             {1127, KindEdit, "", EditStyle, 184, 25, 29, 11},
+	             {-1, KindStatic, "nb models :", SS_LEFT, 138, 25, 45, 11},
+	             {1128, KindButton, "Update", PushStyle, 216, 26, 32, 10},
 	         }),
 	    pickSoundPrompt(),
 	    soundAnimationWindow(),
@@ -754,9 +761,9 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1055, KindEdit, "", EditStyle | ES_READONLY, 2, 1, 26, 9},
 	             {1050, KindTrackbar, "", WS_TABSTOP, 30, 1, 60, 9},
 	             {1052, KindEdit, "", EditStyle | ES_READONLY, 92, 1, 26, 9},
-	             {1054, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 2, 10, 42, 9},
-	             {1053, KindButton, "update", PushStyle, 46, 10, 34, 9},
-	             {1051, KindButton, "range...", PushStyle, 82, 10, 36, 9},
+	             {1054, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 2, 10, 34, 9},
+	             {1053, KindButton, "update", PushStyle, 38, 10, 38, 9},
+	             {1051, KindButton, "range...", PushStyle, 78, 10, 40, 9},
 	             {-1, KindButton, "", BS_GROUPBOX, 0, 0, 120, 20},
 	         }),
 	    // The life and mass editors go at 100 pixels down, across 308 units: the settings stay right of them.
@@ -779,38 +786,38 @@ std::vector<CDialogTemplate> dialogTemplates()
 	           BS_DEFPUSHBUTTON | WS_TABSTOP),
 	    page(1022, 308, 56,
 	         {
-	             {1081, KindButton, "Button2", BS_PUSHBUTTON | BS_BITMAP, 4, 4, 42, 24},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 4, 60, 60},
-	             {1082, KindStatic, "", SS_LEFT, 50, 20, 60, 8},
-	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 114, 4, 90, 60},
-	             {1074, KindButton, "edit", PushStyle, 208, 4, 28, 14},
-	             {1075, KindButton, "get", PushStyle, 240, 4, 28, 14},
+	             {1081, KindButton, "Button2", BS_PUSHBUTTON | BS_BITMAP, 4, 4, 52, 24},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 58, 4, 60, 60},
+	             {1082, KindStatic, "", SS_LEFT, 58, 20, 60, 8},
+	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 122, 4, 88, 60},
+	             {1074, KindButton, "edit", PushStyle, 212, 4, 28, 14},
+	             {1075, KindButton, "get", PushStyle, 242, 4, 28, 14},
 	             {1079, KindButton, "put", PushStyle, 272, 4, 28, 14},
 	             // The picture's button is as wide as the words standing for it. The constant's editor
 	             // (120 x 20 units) goes at 1082; the scheme's input controls,
 	             // shown in both modes, stay right of it and under it.
-	             {1334, KindStatic, "Src:", SS_LEFT, 174, 22, 16, 8},
-	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 192, 20, 74, 60},
+	             {1334, KindStatic, "Src:", SS_LEFT, 182, 22, 18, 8},
+	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 202, 20, 66, 60},
 	             {1147, KindButton, "Edit", PushStyle, 270, 20, 32, 14},
-	             {1076, KindButton, "Clamp", CheckStyle, 50, 42, 40, 12},
-	             {1333, KindStatic, "Input mutliplier :", SS_LEFT, 94, 44, 78, 8},
-	             {1078, KindStatic, "", SS_LEFT, 176, 36, 120, 8, true},
+	             {1076, KindButton, "Clamp", CheckStyle, 58, 42, 40, 12},
+	             {1333, KindStatic, "Input mutliplier :", SS_LEFT, 102, 44, 76, 8},
+	             {1078, KindStatic, "", SS_LEFT, 182, 36, 120, 8, true},
 	         }),
 	    page(1027, 312, 40,
 	         {
-	             {1143, KindStatic, "Blending Mode :", SS_LEFT, 4, 4, 52, 8},
-	             {1142, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 56, 2, 60, 60},
-	             {1393, KindButton, "Z-Test", CheckStyle, 122, 2, 36, 12},
-	             {1394, KindStatic, "ZBias", SS_LEFT, 162, 4, 20, 8},
-	             {1395, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 184, 2, 30, 12},
-	             {1329, KindButton, "No Auto LOD", CheckStyle, 220, 2, 60, 12},
-	             {1371, KindButton, "Global color lighting", CheckStyle, 4, 18, 80, 10},
-	             {1375, KindButton, "Align on motion", CheckStyle, 88, 18, 64, 10},
-	             {1429, KindButton, "Z-Align", CheckStyle, 154, 18, 40, 10},
-	             {1182, KindButton, "", BS_GROUPBOX, 198, 15, 90, 22},
-	             {1179, KindButton, "Independant sizes", CheckStyle, 202, 17, 80, 9},
-	             {1180, KindButton, "W", BS_AUTORADIOBUTTON | WS_GROUP, 202, 27, 24, 9},
-	             {1181, KindButton, "H", BS_AUTORADIOBUTTON, 230, 27, 24, 9},
+	             {1143, KindStatic, "Blending Mode :", SS_LEFT, 4, 4, 62, 8},
+	             {1142, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 68, 2, 60, 60},
+	             {1393, KindButton, "Z-Test", CheckStyle, 132, 2, 38, 12},
+	             {1394, KindStatic, "ZBias", SS_LEFT, 174, 4, 22, 8},
+	             {1395, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 198, 2, 28, 12},
+	             {1329, KindButton, "No Auto LOD", CheckStyle, 230, 2, 60, 12},
+	             {1371, KindButton, "Global color lighting", CheckStyle, 4, 18, 98, 10},
+	             {1375, KindButton, "Align on motion", CheckStyle, 104, 18, 74, 10},
+	             {1429, KindButton, "Z-Align", CheckStyle, 180, 18, 42, 10},
+	             {1182, KindButton, "", BS_GROUPBOX, 224, 15, 86, 21},
+	             {1179, KindButton, "Independant sizes", CheckStyle, 226, 17, 82, 9},
+	             {1180, KindButton, "W", BS_AUTORADIOBUTTON | WS_GROUP, 226, 26, 24, 9},
+	             {1181, KindButton, "H", BS_AUTORADIOBUTTON, 254, 26, 24, 9},
 	         }),
 	    colourPage(),
 	    // The editors go at 1090 and 1091: a colour's page (92 x 172) or a range (120 x 20) each.
@@ -820,28 +827,28 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    gradientWindow(),
 	    page(1035, 318, 480,
 	         {
-	             {-1, KindStatic, "Emitted type", SS_LEFT, 4, 6, 64, 8},
-	             {1101, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 4, 120, 60},
-	             {-1, KindStatic, "Type of emission :", SS_LEFT, 4, 22, 64, 8},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 20, 120, 60},
-	             {1390, KindStatic, "Direction :", SS_LEFT, 4, 38, 64, 8},
-	             {1391, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 36, 160, 60},
+	             {-1, KindStatic, "Emitted type", SS_LEFT, 4, 6, 74, 8},
+	             {1101, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 80, 4, 120, 60},
+	             {-1, KindStatic, "Type of emission :", SS_LEFT, 4, 22, 74, 8},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 80, 20, 120, 60},
+	             {1390, KindStatic, "Direction :", SS_LEFT, 4, 38, 74, 8},
+	             {1391, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 80, 36, 160, 60},
 	             {1340, KindButton, "Force consistent emission", CheckStyle, 4, 52, 120, 12},
 	             {1055, KindButton, "Bypass Auto-LOD", CheckStyle, 130, 52, 100, 12},
-	             {-1, KindStatic, "Speed inheritance factor :", SS_LEFT, 4, 74, 90, 8},
-	             {1315, KindStatic, "Delayed emission :", SS_LEFT, 4, 100, 90, 8},
-	             {1316, KindStatic, "Max Emission Count :", SS_LEFT, 4, 126, 90, 8},
-	             {1317, KindButton, "", BS_GROUPBOX, 96, 66, 200, 24, true},
-	             {1318, KindButton, "", BS_GROUPBOX, 96, 92, 200, 24, true},
-	             {1319, KindButton, "", BS_GROUPBOX, 96, 118, 200, 24, true},
+	             {-1, KindStatic, "Speed inheritance factor :", SS_LEFT, 4, 74, 106, 8},
+	             {1315, KindStatic, "Delayed emission :", SS_LEFT, 4, 100, 106, 8},
+	             {1316, KindStatic, "Max Emission Count :", SS_LEFT, 4, 126, 106, 8},
+	             {1317, KindButton, "", BS_GROUPBOX, 112, 66, 200, 24, true},
+	             {1318, KindButton, "", BS_GROUPBOX, 112, 92, 200, 24, true},
+	             {1319, KindButton, "", BS_GROUPBOX, 112, 118, 200, 24, true},
 	         }),
-	    page(1040, 150, 40,
+	    page(1040, 176, 40,
 	         {
-	             {1104, KindButton, "choose texture", PushStyle, 30, 4, 60, 14},
-	             {1105, KindButton, "remove", PushStyle, 30, 20, 60, 14},
-	             {1292, KindButton, "", BS_GROUPBOX, 90, 0, 60, 38},
-	             {1290, KindButton, "Multitexturing", CheckStyle, 92, 8, 56, 12},
-	             {1106, KindButton, "Edit...", PushStyle, 92, 22, 40, 12},
+	             {1104, KindButton, "choose texture", PushStyle, 30, 4, 64, 14},
+	             {1105, KindButton, "remove", PushStyle, 30, 20, 64, 14},
+	             {1292, KindButton, "", BS_GROUPBOX, 96, 0, 80, 38},
+	             {1290, KindButton, "Multitexturing", CheckStyle, 98, 8, 72, 12},
+	             {1106, KindButton, "Edit...", PushStyle, 98, 22, 40, 12},
 	         }),
 	    page(1041, 324, 108,
 	         {text("Targets :", 4, 4, 100),
@@ -868,8 +875,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         {
 	             {1055, KindButton, "Tail persist after death", CheckStyle, 4, 4, 90, 10},
 	             {1125, KindButton, "Tail fading", CheckStyle, 4, 18, 60, 10},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 100, 4, 70, 60},
-	             {1428, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 100, 18, 70, 60},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 118, 4, 70, 60},
+	             {1428, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 118, 18, 70, 60},
 	         }),
 	    page(1050, 300, 60,
 	         {text("Shape :", 4, 6, 28), at(label(1127), 34, 6, 180), at(push(1126, "Browse..."), 220, 3, 50, 14),
@@ -882,13 +889,13 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {-1, KindStatic, "Bounce Factor :", SS_LEFT, 4, 13, 60, 8},
 	         }),
 	    // The texture chooser goes at (0, 30) pixels: the page's own controls stay above it.
-	    page(1057, 254, 80,
+	    page(1057, 300, 80,
 	         {
-	             {1139, KindButton, "enable texture animation", CheckStyle, 2, 3, 90, 12},
-	             {1140, KindButton, "choose textures", PushStyle, 94, 2, 60, 14},
-	             {1292, KindButton, "", BS_GROUPBOX, 156, 0, 96, 18},
-	             {1291, KindButton, "Multitexturing", CheckStyle, 158, 4, 56, 12},
-	             {1288, KindButton, "Edit...", PushStyle, 216, 3, 34, 12},
+	             {1139, KindButton, "enable texture animation", CheckStyle, 2, 3, 110, 12},
+	             {1140, KindButton, "choose textures", PushStyle, 114, 2, 68, 14},
+	             {1292, KindButton, "", BS_GROUPBOX, 186, 0, 112, 18},
+	             {1291, KindButton, "Multitexturing", CheckStyle, 188, 4, 70, 12},
+	             {1288, KindButton, "Edit...", PushStyle, 260, 3, 36, 12},
 	         }),
 	    dialog(1065, "User param", Modal, 250, 160,
 	           {combo(1070), button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel")}),
@@ -939,13 +946,13 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1298, KindButton, "Force stage 3 modulation", CheckStyle, 6, 52, 120, 12},
 	             {1299, KindButton, "Force vertex color lighting", CheckStyle, 6, 66, 120, 12},
 	         }),
-	    page(1107, 150, 172,
+	    page(1107, 158, 172,
 	         {
-	             {1306, KindStatic, "Texture anim type :", SS_LEFT, 4, 4, 70, 8},
-	             {1307, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 76, 2, 60, 60},
-	             {-1, KindStatic, "Stage :", SS_LEFT, 4, 20, 70, 8},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 76, 18, 60, 60},
-	             {1308, KindButton, "Reinit when new element is created", CheckStyle, 4, 34, 140, 12},
+	             {1306, KindStatic, "Texture anim type :", SS_LEFT, 4, 4, 78, 8},
+	             {1307, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 84, 2, 60, 60},
+	             {-1, KindStatic, "Stage :", SS_LEFT, 4, 20, 78, 8},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 84, 18, 60, 60},
+	             {1308, KindButton, "Reinit when new element is created", CheckStyle, 4, 34, 152, 12},
 	             {1305, KindButton, "", BS_GROUPBOX, 0, 50, 148, 120, true},
 	         }),
 	    page(1109, 148, 118, textureMatrixControls()),
@@ -958,22 +965,23 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {1173, KindButton, "Insert", PushStyle, 190, 52, 50, 14},
 	               {1175, KindButton, "Up", PushStyle, 190, 68, 50, 14},
 	               {1176, KindButton, "Down", PushStyle, 190, 84, 50, 14},
-	               {1367, KindStatic, "Warning  : Shapes not found or incompatibles !!", SS_LEFT, 4, 88, 180, 8},
-	               {1314, KindButton, "", BS_GROUPBOX, 4, 100, 240, 96},
+	               // Two lines where the font is wide.
+	               {1367, KindStatic, "Warning  : Shapes not found or incompatibles !!", SS_LEFT, 4, 86, 182, 18},
+	               {1314, KindButton, "", BS_GROUPBOX, 4, 106, 240, 90},
 	           }),
 	    page(1112, 300, 200,
 	         {
 	             {1319, KindButton, "Use hermitte interpolation", CheckStyle, 4, 4, 120, 10},
 	             {1320, KindButton, "Force constant length (non parametric anim only)", CheckStyle, 4, 16, 180, 10},
-	             {-1, KindStatic, "Trail coord. system :", SS_LEFT, 4, 32, 70, 8},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 76, 30, 100, 60},
+	             {-1, KindStatic, "Trail coord. system :", SS_LEFT, 4, 32, 86, 8},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 92, 30, 100, 60},
 	             {-1, KindStatic, "Length (m) :", SS_LEFT, 4, 50, 60, 8},
 	             {1321, KindButton, "", BS_GROUPBOX, 4, 60, 60, 14, true},
 	             {-1, KindStatic, "LOD Degradation :", SS_LEFT, 4, 120, 60, 8},
 	             {1322, KindButton, "", BS_GROUPBOX, 4, 130, 60, 14, true},
 	         }),
 	    dialog(1126, "Follow path parameters", Modal, 160, 22,
-	           {text("Projection plane:", 4, 6, 64), at(combo(1070), 70, 4, 86, 60)}),
+	           {text("Projection plane:", 4, 6, 70), at(combo(1070), 76, 4, 80, 60)}),
 	    // The colour's editor grows to hold a colour's page: the attenuations go under it.
 	    page(1129, 312, 364,
 	         {
@@ -995,15 +1003,15 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         }),
 	    page(1051, 250, 16,
 	         {
-	             {1363, KindStatic, "Direction :", SS_LEFT, 2, 4, 36, 8},
-	             {1128, KindButton, "+I", PushStyle, 40, 2, 18, 12},
-	             {1129, KindButton, "-I", PushStyle, 60, 2, 18, 12},
-	             {1130, KindButton, "+J", PushStyle, 80, 2, 18, 12},
-	             {1131, KindButton, "-J", PushStyle, 100, 2, 18, 12},
-	             {1134, KindButton, "+K", PushStyle, 120, 2, 18, 12},
-	             {1135, KindButton, "-K", PushStyle, 140, 2, 18, 12},
-	             {1132, KindButton, "Custom", PushStyle, 160, 2, 36, 12},
-	             {1362, KindButton, "Global", PushStyle, 198, 2, 36, 12, true},
+	             {1363, KindStatic, "Direction :", SS_LEFT, 2, 4, 46, 8},
+	             {1128, KindButton, "+I", PushStyle, 50, 2, 18, 12},
+	             {1129, KindButton, "-I", PushStyle, 70, 2, 18, 12},
+	             {1130, KindButton, "+J", PushStyle, 90, 2, 18, 12},
+	             {1131, KindButton, "-J", PushStyle, 110, 2, 18, 12},
+	             {1134, KindButton, "+K", PushStyle, 130, 2, 18, 12},
+	             {1135, KindButton, "-K", PushStyle, 150, 2, 18, 12},
+	             {1132, KindButton, "Custom", PushStyle, 170, 2, 34, 12},
+	             {1362, KindButton, "Global", PushStyle, 206, 2, 34, 12, true},
 	         }),
 	    dialog(1052, "Direction", Tool, 94, 190, {}),
 	    dialog(1083, "Edit spinner", Tool, 250, 90,
@@ -1016,8 +1024,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {1328, KindButton, "", BS_GROUPBOX, 78, 2, 170, 40, true},
 	               {1367, KindStatic, "Max dist BIAS :", SS_LEFT, 4, 50, 70, 8},
 	               {1329, KindButton, "", BS_GROUPBOX, 78, 46, 170, 40, true},
-	               {-1, KindStatic, "Degradation exponent :", SS_LEFT, 4, 96, 80, 8},
-	               {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 94, 40, 60},
+	               {-1, KindStatic, "Degradation exponent :", SS_LEFT, 4, 96, 90, 8},
+	               {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 94, 40, 60},
 	               {1335, KindButton, "Skip particles", CheckStyle, 4, 114, 80, 14},
 	           }),
 	    dialog(1116, "System Global Color", Tool, 300, 70,

@@ -1,5 +1,7 @@
 #include "value_wrapper.h"
 
+#include <algorithm>
+
 namespace VXMI
 {
 
@@ -9,6 +11,20 @@ void CEditAttribDlg::createAt(int x, int y, CWnd* parent)
 	CRect client;
 	GetClientRect(&client);
 	MoveWindow(x, y, client.Width(), client.Height());
+}
+
+int controlsRight(CWnd* dialog, const CRect& band)
+{
+	int right = 0;
+	for (CWnd* c = dialog->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+	{
+		CRect r;
+		c->GetWindowRect(&r);
+		dialog->ScreenToClient(&r);
+		if (r.left >= band.left && r.left < band.right && r.top >= band.top && r.top < band.bottom)
+			right = std::max<int>(right, r.right);
+	}
+	return right;
 }
 
 CPoint controlOrigin(CWnd* dialog, int id)

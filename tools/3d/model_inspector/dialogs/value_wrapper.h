@@ -67,6 +67,9 @@ protected:
 
 // A point of a control of a dialog, measured from the dialog's top-left window corner.
 CPoint controlOrigin(CWnd* dialog, int id);
+// The right edge of the controls of a dialog whose top left corner lies in a band of its client, in
+// its client's pixels; 0 for none.
+int controlsRight(CWnd* dialog, const CRect& band);
 
 } // namespace VXMI
 

@@ -70,7 +70,7 @@ void CCollisionZoneDlg::init(uint32 x, uint32 y, CWnd* parent)
 	_BounceFactorWrapper.Node = _Node;
 	_BounceFactorWrapper.Z = _Zone;
 	_BounceFactorDlg->setWrapper(&_BounceFactorWrapper);
-	_BounceFactorDlg->init(60, 35, this);
+	_BounceFactorDlg->init(uint32(VXUI::fontPixelsX(60)), uint32(VXUI::fontPixelsY(35)), this);
 	m_CollisionBehaviour = int(_Zone->getCollisionBehaviour());
 	UpdateData(FALSE);
 	if (_Zone->getCollisionBehaviour() == VX3D::CPSZone::destroy)

@@ -75,12 +75,12 @@ void CEditPSSound::init(CWnd* parent)
 	if (!createPage(*this, IDD, parent))
 		return;
 	vxassertmsg(_Sound, ("_Sound"));
-	int y = 52;
+	int y = VXUI::fontPixelsY(52);
 
 	_EmissionPercentDlg = new CEditableRangeFloat("SOUND_EMISSION_PERCENT", _Node, 0.f, 1.f);
 	_EmissionPercentDlg->setWrapper(&_EmissionPercentWrapper);
-	_EmissionPercentDlg->init(98, uint32(y), this);
-	y += 35;
+	_EmissionPercentDlg->init(uint32(VXUI::fontPixelsX(98)), uint32(y), this);
+	y += VXUI::fontPixelsY(35);
 
 	_GainDlg = new CAttribDlgFloat("SOUND VOLUME", _Node, 0.f, 1.f);
 	_GainDlg->setWrapper(&_GainWrapper);

@@ -347,10 +347,13 @@ void CLocatedBindableDialog::stackDialog(CWnd* dialog, int& y)
 
 void CLocatedBindableDialog::stackRange(CEditAttribDlg* range, const char* label, bool guiFont, int& y, bool motionBlur)
 {
-	range->init(145, uint32(y), this);
+	const int left = VXUI::fontPixelsX(145);
+	range->init(uint32(left), uint32(y), this);
+	CRect whole;
+	range->GetClientRect(&whole);
 	auto* text = new CStatic;
 	// Beside the whole range, so that a label on two lines stays above the next one.
-	text->Create(label, WS_CHILD | WS_VISIBLE, CRect(5, y, 144, y + 32), this);
+	text->Create(label, WS_CHILD | WS_VISIBLE, CRect(5, y, left - 1, y + whole.Height()), this);
 	if (guiFont)
 		text->SetFont(&_GuiFont);
 	pushWnd(range);
@@ -397,7 +400,7 @@ void CLocatedBindableDialog::init(CWnd* parent)
 	else
 		noAutoLod->ShowWindow(SW_HIDE);
 
-	int y = 60;
+	int y = VXUI::fontPixelsY(60);
 	if (dynamic_cast<VX3D::CPSMesh*>(_Bindable) || dynamic_cast<VX3D::CPSConstraintMesh*>(_Bindable))
 		y = 0;
 

@@ -124,12 +124,13 @@ BOOL CLocatedTargetDlg::OnInitDialog()
 		m_AvailableTargets.SetItemData(index, reinterpret_cast<LPARAM>(loc));
 	}
 
-	int y = EditorsTop;
+	int y = VXUI::fontPixelsY(EditorsTop);
+	const int right = VXUI::fontPixelsX(145);
 	CRect client;
-	auto label = [this](const char* text, int top, int bottom)
+	auto label = [this, right](const char* text, int top, int bottom)
 	{
 		auto* s = new CStatic;
-		s->Create(text, SS_LEFT, CRect(5, top, 144, bottom), this);
+		s->Create(text, SS_LEFT, CRect(5, top, right - 1, bottom), this);
 		s->SetFont(GetFont());
 		pushWnd(s);
 		s->ShowWindow(SW_SHOW);
@@ -168,9 +169,9 @@ BOOL CLocatedTargetDlg::OnInitDialog()
 			auto* range = new CEditableRangeT<float>(v.Id, _Node, 0.f, 1.f);
 			pushWnd(range);
 			range->setWrapper(v.Wrapper);
-			range->init(145, uint32(y), this);
-			label(v.Label, y, y + 32);
+			range->init(uint32(right), uint32(y), this);
 			range->GetClientRect(&client);
+			label(v.Label, y, y + client.Height());
 			y += client.Height() + Gap;
 		}
 	}
@@ -193,9 +194,9 @@ BOOL CLocatedTargetDlg::OnInitDialog()
 		pushWnd(range);
 		_ParamFactorWrapper.E = brownian;
 		range->setWrapper(&_ParamFactorWrapper);
-		range->init(145, uint32(y), this);
-		label("Parametric factor : ", y, y + 40);
+		range->init(uint32(right), uint32(y), this);
 		range->GetClientRect(&client);
+		label("Parametric factor : ", y, y + VXUI::fontPixelsY(40));
 		y += client.Height() + Gap;
 	}
 	return TRUE;

@@ -1,5 +1,7 @@
 #include "particle_system_edit.h"
 
+#include <algorithm>
+
 #include "edit_ex.h"
 #include "particle_dlg.h"
 #include "particle_pages.h"
@@ -57,6 +59,7 @@ enum : int
 };
 
 const char* const FiniteDurationNeeded = "The system must have a finite duration for this setting! Please check that.";
+
 } // namespace
 
 CParticleSystemEdit::CTimeThresholdWrapper CParticleSystemEdit::TimeThresholdWrapper;
@@ -251,9 +254,17 @@ void CParticleSystemEdit::init(CWnd* parent)
 	TimeThresholdWrapper.PS = system;
 	MaxNbIntegrationWrapper.PS = system;
 	const CPoint thresholdAt = controlOrigin(this, IdTimeThresholdPlace);
+	// The view distance's and the LOD ratio's ranges right of their labels, however wide the font
+	// makes them.
+	const int lodTop = VXUI::fontPixelsY(325);
+	const int ratioTop = std::max(VXUI::fontPixelsY(357), lodTop + VXUI::dialogUnitsToPixelsY(20));
+	const int lodBottom = ratioTop + VXUI::dialogUnitsToPixelsY(20);
+	const int lodX =
+	    std::max(VXUI::fontPixelsX(87), controlsRight(this, CRect(0, lodTop, VXUI::fontPixelsX(87), lodBottom)) +
+	                                        VXUI::dialogUnitsToPixelsX(2));
 	const CRangeSpec floats[] = {
-	    {&_MaxViewDistDlg, "MAX VIEW DIST", 0.f, 100.f, false, &MaxViewDistWrapper, 87, 325},
-	    {&_LODRatioDlg, "LOD RATIO", 0.f, 1.f, true, &LODRatioWrapper, 87, 357},
+	    {&_MaxViewDistDlg, "MAX VIEW DIST", 0.f, 100.f, false, &MaxViewDistWrapper, lodX, lodTop},
+	    {&_LODRatioDlg, "LOD RATIO", 0.f, 1.f, true, &LODRatioWrapper, lodX, ratioTop},
 	    {&_TimeThresholdDlg, "TIME THRESHOLD", 0.005f, 0.3f, false, &TimeThresholdWrapper, thresholdAt.x,
 	     thresholdAt.y},
 	};
@@ -283,7 +294,7 @@ void CParticleSystemEdit::init(CWnd* parent)
 		range->enableUpperBound(1.f, false);
 		pushWnd(range);
 		range->setWrapper(&UserParamWrapper[i]);
-		range->init(80, 162 + 35 * i, this);
+		range->init(uint32(VXUI::fontPixelsX(80)), uint32(VXUI::fontPixelsY(162 + 35 * int(i))), this);
 		_UserParamDlg[i] = range;
 	}
 

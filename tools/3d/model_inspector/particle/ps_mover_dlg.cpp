@@ -133,7 +133,10 @@ void CPSMoverDlg::updatePosition()
 CStatic* CPSMoverDlg::makeLabel(const char* text, int y)
 {
 	auto* label = new CStatic;
-	label->Create(text, SS_LEFT, CRect(10, y + 10, 70, y + 32), this);
+	label->Create(
+	    text, SS_LEFT,
+	    CRect(VXUI::fontPixelsX(10), y + VXUI::fontPixelsY(10), VXUI::fontPixelsX(70), y + VXUI::fontPixelsY(32)),
+	    this);
 	label->SendMessage(WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
 	label->ShowWindow(SW_SHOW);
 	return label;
@@ -150,7 +153,7 @@ void CPSMoverDlg::createScaleControls()
 	VX3D::IPSMover* mover = getMoverInterface();
 	if (!mover)
 		return;
-	int y = 330;
+	int y = VXUI::fontPixelsY(330);
 	for (CMoverWrapper* w : std::initializer_list<CMoverWrapper*>{&_UniformScaleWrapper, &_XScaleWrapper,
 	                                                              &_YScaleWrapper, &_ZScaleWrapper, &_DirectionWrapper})
 	{
@@ -161,7 +164,7 @@ void CPSMoverDlg::createScaleControls()
 	{
 		_Scale = new CEditableRangeFloat("UNIFORM SCALE", _Node, 0.f, 4.f);
 		_Scale->setWrapper(&_UniformScaleWrapper);
-		_Scale->init(110, uint32(y), this);
+		_Scale->init(uint32(VXUI::fontPixelsX(110)), uint32(y), this);
 		_ScaleText = makeLabel("Scale : ", y);
 		CRect r;
 		_Scale->GetClientRect(&r);
@@ -179,7 +182,7 @@ void CPSMoverDlg::createScaleControls()
 			auto* range = new CEditableRangeFloat(ids[k], _Node, 0.f, 4.f);
 			*ranges[k] = range;
 			range->setWrapper(wrappers[k]);
-			range->init(80, uint32(y), this);
+			range->init(uint32(VXUI::fontPixelsX(80)), uint32(y), this);
 			*texts[k] = makeLabel(labels[k], y);
 			CRect r;
 			range->GetClientRect(&r);
@@ -192,7 +195,7 @@ void CPSMoverDlg::createScaleControls()
 		// The direction editor has no node of its own.
 		_DirectionWrapper.WorkspaceNode = _Node;
 		_DirectionDlg->setWrapper(&_DirectionWrapper);
-		_DirectionDlg->init(10, uint32(y), this);
+		_DirectionDlg->init(uint32(VXUI::fontPixelsX(10)), uint32(y), this);
 	}
 }
 

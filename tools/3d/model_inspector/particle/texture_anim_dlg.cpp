@@ -310,7 +310,7 @@ void CTextureAnimDlg::setupDlg()
 	{
 		_TextureChooser = new CTextureChooser(_MTP, _Node);
 		_TextureChooser->setWrapper(&_TextureWrapper);
-		_TextureChooser->init(0, 30, this);
+		_TextureChooser->init(0, uint32(VXUI::fontPixelsY(30)), this);
 		GetDlgItem(1140)->EnableWindow(FALSE);
 		if (_MTP)
 		{

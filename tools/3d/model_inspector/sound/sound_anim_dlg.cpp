@@ -55,7 +55,9 @@ CSoundAnimDlg::CSoundAnimDlg(CModelInspector* objView, CAnimationDlg* animationD
 BOOL CSoundAnimDlg::OnInitDialog()
 {
 	CToolWindow::OnInitDialog();
-	const RECT rect{150, 3, 674, 53};
+	// Its place follows the font's, its size stays.
+	const int left = VXUI::fontPixelsX(150), top = VXUI::fontPixelsY(3);
+	const RECT rect{left, top, left + 524, top + 50};
 	View.init(ObjView, AnimationDlg, this, rect);
 	showSoundState();
 	return TRUE;

@@ -2,6 +2,7 @@
 #include "file_dialog.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -40,7 +41,7 @@ CVegetableNoiseValueDlg* makeNoiseEditor(const char* title, std::pair<float, flo
 	editor->setAbsRange(absRange.first, absRange.second);
 	editor->setRandRange(randRange.first, randRange.second);
 	editor->setFrequencyRange(0.0001f, 1.f);
-	editor->placeAt(x, y, parent);
+	editor->placeAt(VXUI::fontPixelsX(x), VXUI::fontPixelsY(y), parent);
 	return editor;
 }
 
@@ -74,7 +75,7 @@ void CDirectEditableRangeFloat::init(uint32 x, uint32 y, CWnd* parent)
 	// The label 40 dialog units wide (60 pixels in an 8-point font), the editor right of it.
 	const int label = dialogUnitsToPixelsX(40);
 	CEditableRangeT<float>::init(x + uint32(label), y, parent);
-	const CRect r(int(x), int(y) + 10, int(x) + label, int(y) + 25);
+	const CRect r(int(x), int(y) + VXUI::fontPixelsY(10), int(x) + label, int(y) + VXUI::fontPixelsY(25));
 	_StaticText.Create(_Label.c_str(), WS_CHILD | WS_VISIBLE, r, parent);
 	if (parent)
 		_StaticText.SetFont(parent->GetFont());
@@ -121,9 +122,9 @@ BOOL CVegetableNoiseValueDlg::OnInitDialog()
 	_Rand = new CDirectEditableRangeFloat(prefix + "RandValue", _RandRange.first, _RandRange.second, "RandValue:");
 	_Freq = new CDirectEditableRangeFloat(prefix + "Frequency", _FreqRange.first, _FreqRange.second, "Frequency:");
 	_Freq->enableLowerBound(0.f, true);
-	_Abs->init(10, 8, this);
-	_Rand->init(10, 42, this);
-	_Freq->init(10, 76, this);
+	_Abs->init(uint32(VXUI::fontPixelsX(10)), uint32(VXUI::fontPixelsY(8)), this);
+	_Rand->init(uint32(VXUI::fontPixelsX(10)), uint32(VXUI::fontPixelsY(42)), this);
+	_Freq->init(uint32(VXUI::fontPixelsX(10)), uint32(VXUI::fontPixelsY(76)), this);
 	CSliderCtrl* slider = GetDlgItemAs<CSliderCtrl>(1198);
 	slider->SetRange(0, 1000);
 	slider->SetPos(500);
@@ -378,7 +379,7 @@ BOOL CVegetableDensityPage::OnInitDialog()
 	_MaxDensity = new CDirectEditableRangeFloat("VEGET_MAX_DENSITY", 0.f, 50.f, "MaxDensity");
 	_MaxDensity->enableLowerBound(0.f, false);
 	const CPoint group = controlOrigin(this, IdMaxDensityGroup);
-	_MaxDensity->init(uint32(group.x + 15), uint32(group.y + 45), this);
+	_MaxDensity->init(uint32(group.x + VXUI::fontPixelsX(15)), uint32(group.y + VXUI::fontPixelsY(45)), this);
 	for (int id : {IdAngleMinSlider, IdAngleMaxSlider})
 		GetDlgItemAs<CSliderCtrl>(id)->SetRange(-256, 256);
 	return TRUE;
@@ -815,7 +816,7 @@ BOOL CVegetableScalePage::OnInitDialog()
 	_ScaleZ = makeNoiseEditor("Scale Z", {0.f, 1.f}, {0.f, 1.f}, 5, 140, this);
 	_FreqFactor = new CDirectEditableRangeFloat("VEGET_BEND_FREQ_FACTOR", 0.f, 4.f, "FreqFactor");
 	_FreqFactor->enableLowerBound(0.f, false);
-	_FreqFactor->init(15, 295, this);
+	_FreqFactor->init(uint32(VXUI::fontPixelsX(15)), uint32(VXUI::fontPixelsY(295)), this);
 	return TRUE;
 }
 
@@ -891,12 +892,15 @@ void CVegetableDlg::createPages()
 		p->VegetableDlg = this;
 		_PropertySheet->AddPage(p);
 	}
+	// Right of the list's column (106 dialog units wide, or as wide as the font makes its
+	// controls), in what the window's client leaves of 1000 x 570: a child shows no more of itself
+	// than that.
+	const int left =
+	    std::max({160, dialogUnitsToPixelsX(108),
+	              controlsRight(this, CRect(0, 0, dialogUnitsToPixelsX(108), INT_MAX)) + dialogUnitsToPixelsX(2)});
 	_PropertySheet->Create(this, WS_CHILD | WS_VISIBLE, 0);
-	// Right of the list's column (106 dialog units wide), in what the window's client leaves of
-	// 1000 x 570: a child shows no more of itself than that.
 	CRect client;
 	GetClientRect(&client);
-	const int left = std::max(160, dialogUnitsToPixelsX(108));
 	_PropertySheet->MoveWindow(left, 0, std::min(1000, client.Width() - left), std::min(570, client.Height()));
 	for (int i : {0, 1, 2, 3, 0})
 		_PropertySheet->SetActivePage(i);

@@ -21,7 +21,7 @@ std::vector<CDialogTemplate> vegetableTemplates()
 	              {1240, KindStatic, "", SS_LEFT | WS_BORDER, 10, 14, 200, 12},
 	              {1233, KindButton, "Browse...", BS_PUSHBUTTON | WS_TABSTOP, 214, 13, 50, 14},
 	              {-1, KindStatic, "Distance of Creation:", SS_LEFT, 4, 38, 80, 8},
-	              {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 86, 36, 50, 80},
+	              {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 90, 36, 50, 80},
 	              // Below the density editor (130 pixels down, 74 units high), room for its range
 	              // editor 45 pixels under its top.
 	              {1229, KindButton, "MaxDensity", BS_GROUPBOX, 4, 160, 290, 50},

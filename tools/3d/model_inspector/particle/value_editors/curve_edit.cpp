@@ -52,7 +52,7 @@ void CurveEdit::init(CWnd* parent)
 	CheckRadioButton(1184, 1186, 1184);
 	_NumSamplesDlg = new CEditableRangeT<uint32>("FLOAT_CURVE_NB_SAMPLE", _Node, 1, 512);
 	_NumSamplesDlg->setWrapper(&_NumSampleWrapper);
-	_NumSamplesDlg->init(80, 225, this);
+	_NumSamplesDlg->init(uint32(VXUI::fontPixelsX(80)), uint32(VXUI::fontPixelsY(225)), this);
 	_NumSamplesDlg->enableLowerBound(1, true);
 	_SmoothingOn = Curve->getSmoothing() ? 1 : 0;
 	UpdateData(FALSE);

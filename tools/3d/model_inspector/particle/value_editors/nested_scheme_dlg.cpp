@@ -68,7 +68,7 @@ template <class T> void CBinOpDlgT<T>::init(CWnd* parent)
 		_AttrbDlg[k]->enableConstantValue(false);
 		_AttrbDlg[k]->setWrapper(&_DummyWrapper);
 		_AttrbDlg[k]->setSchemeWrapper(&_SchemeWrapper[k]);
-		_AttrbDlg[k]->init(_Bitmap, 10, int(155 * k + 10), this);
+		_AttrbDlg[k]->init(_Bitmap, VXUI::fontPixelsX(10), VXUI::fontPixelsY(int(155 * k + 10)), this);
 	}
 	CComboBox* ops = GetDlgItemAs<CComboBox>(1070);
 	ops->ResetContent();
@@ -134,7 +134,7 @@ template <class T> void CValueFromEmitterDlgT<T>::init(CWnd* parent)
 	_AttrDlg->enableConstantValue(false);
 	_AttrDlg->setWrapper(&_DummyWrapper);
 	_AttrDlg->setSchemeWrapper(&_SchemeWrapper);
-	_AttrDlg->init(_Bitmap, 10, 10, this);
+	_AttrDlg->init(_Bitmap, VXUI::fontPixelsX(10), VXUI::fontPixelsY(10), this);
 }
 
 template class CValueFromEmitterDlgT<float>;

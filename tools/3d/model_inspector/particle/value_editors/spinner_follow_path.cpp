@@ -65,11 +65,11 @@ BOOL CEditSpinner::OnInitDialog()
 	_DirDlg = new CDirectionAttr("SPINNER DIR");
 	_AxisWrapper.WorkspaceNode = _Node;
 	_DirDlg->setWrapper(&_AxisWrapper);
-	_DirDlg->init(10, 10, this);
+	_DirDlg->init(uint32(VXUI::fontPixelsX(10)), uint32(VXUI::fontPixelsY(10)), this);
 	_NbSamplesDlg = new CEditableRangeT<uint32>("SPINNER NB SAMPLES", _Node, 1, 512);
 	_NbSamplesDlg->enableLowerBound(0, true);
 	_NbSamplesDlg->setWrapper(&_NbSampleWrapper);
-	_NbSamplesDlg->init(60, 50, this);
+	_NbSamplesDlg->init(uint32(VXUI::fontPixelsX(60)), uint32(VXUI::fontPixelsY(50)), this);
 	return TRUE;
 }
 
