@@ -135,6 +135,13 @@ static int parseTemplateId(LPCSTR name)
 	return -1;
 }
 
+int textWidthInPixels(const std::string& text)
+{
+	if (int (*measure)(const std::string&) = screenHooks().TextWidth)
+		return measure(text);
+	return int(text.size()) * dialogBaseUnits().X;
+}
+
 namespace
 {
 
@@ -151,15 +158,6 @@ std::string shownText(const char* text)
 			++c;
 	}
 	return shown;
-}
-
-// A line's width in the dialogs' font: as the screen measures it, else the base unit (the average
-// character's width) for each character.
-int textWidthInPixels(const std::string& text)
-{
-	if (int (*measure)(const std::string&) = screenHooks().TextWidth)
-		return measure(text);
-	return int(text.size()) * dialogBaseUnits().X;
 }
 
 enum class EText

@@ -350,12 +350,12 @@ HTREEITEM CTreeCtrl::HitTest(CPoint point, UINT* flags) const
 	return hit.hItem;
 }
 
-BOOL CTreeCtrl::GetItemRect(HTREEITEM item, RECT* rect, BOOL) const
+BOOL CTreeCtrl::GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const
 {
 	if (!rect)
 		return FALSE;
 	*reinterpret_cast<HTREEITEM*>(rect) = item;
-	return BOOL(SendMessage(TVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(rect)));
+	return BOOL(SendMessage(TVM_GETITEMRECT, WPARAM(textOnly != FALSE), reinterpret_cast<LPARAM>(rect)));
 }
 
 CImageList* CTreeCtrl::SetImageList(CImageList* list, int kind)

@@ -302,8 +302,14 @@ struct CScreenHooks
 	UINT (*TrackPopup)(HMENU menu, UINT flags, POINT at, HWND owner) = nullptr;
 	// The width in pixels of a line of text in the font the dialogs are drawn in.
 	int (*TextWidth)(const std::string& text) = nullptr;
+	// Where a tree row of that depth (0 for a root) shows its text, in the tree's client
+	// coordinates: from left to right, the room its column needs for it included.
+	void (*TreeTextPlace)(const std::string& text, int depth, int& left, int& right) = nullptr;
 };
 CScreenHooks& screenHooks();
+// A line's width in the dialogs' font: as the screen measures it, else the base unit (the average
+// character's width) for each character.
+int textWidthInPixels(const std::string& text);
 
 // The frames made while a library was current, in the order they were made; live ones only.
 std::vector<CFrameWnd*> framesOf(const AFX_MODULE_STATE* state);

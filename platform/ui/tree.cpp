@@ -2,11 +2,15 @@
 // edits and hit tests; rows are laid out one per visible item.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "model_internal.h"
 
 namespace VXUI
 {
+
+// Each depth of a tree's rows is this many pixels right of the one before, where no screen says.
+constexpr int TreeIndent = 19;
 
 static HTREEITEM itemHandle(UINT_PTR k)
 {
@@ -318,6 +322,27 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 				return FALSE;
 			int row = int(it - rows.begin());
 			*r = RECT{0, row * TreeRowHeight, w->Rect.right - w->Rect.left, (row + 1) * TreeRowHeight};
+			if (wParam)
+			{
+				// Its text alone: where the screen shows it, else an indent a depth and the text's width.
+				int depth = 0;
+				for (CTreeNode* n = node(w, k); n && n->Parent; n = node(w, n->Parent))
+					++depth;
+				const std::string text = node(w, k)->Text;
+				void (*place)(const std::string&, int, int&, int&) = screenHooks().TreeTextPlace;
+				if (place)
+				{
+					// The screen's measure is its own: the model is not held while it measures.
+					l.unlock();
+					place(text, depth, r->left, r->right);
+					l.lock();
+				}
+				else
+				{
+					r->left = (depth + 1) * TreeIndent;
+					r->right = r->left + textWidthInPixels(text) + 4;
+				}
+			}
 			return TRUE;
 		}
 		case TVM_HITTEST:
@@ -365,11 +390,38 @@ bool doubleClickTreeItem(HWND tree, HTREEITEM item)
 	// A parent that answers non-zero skips the default, which toggles the item open or closed.
 	if (!notifyTree(tree, NM_DBLCLK, &nm))
 	{
-		Lock l = lockModel();
-		if (CWindow* w = find(tree))
-			if (CTreeNode* n = node(w, itemKey(item)); n && !n->Children.empty())
-				n->State ^= TVIS_EXPANDED;
+		std::optional<bool> open;
+		{
+			Lock l = lockModel();
+			if (CWindow* w = find(tree))
+				if (CTreeNode* n = node(w, itemKey(item)); n && !n->Children.empty())
+					open = !(n->State & TVIS_EXPANDED);
+		}
+		if (open)
+			expandTreeItem(tree, item, *open);
 	}
+	return true;
+}
+
+bool expandTreeItem(HWND tree, HTREEITEM item, bool open)
+{
+	NMTREEVIEWA nm{};
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		CTreeNode* n = w && w->Kind == KindTree ? node(w, itemKey(item)) : nullptr;
+		if (!n)
+			return false;
+		if (bool(n->State & TVIS_EXPANDED) == open)
+			return true;
+		n->State = open ? n->State | TVIS_EXPANDED : n->State & ~UINT(TVIS_EXPANDED);
+		nm.action = open ? TVE_EXPAND : TVE_COLLAPSE;
+		nm.itemNew.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+		nm.itemNew.hItem = item;
+		nm.itemNew.lParam = n->Data;
+		nm.itemNew.state = n->State;
+	}
+	notifyTree(tree, TVN_ITEMEXPANDEDA, &nm);
 	return true;
 }
 

@@ -1358,6 +1358,26 @@ bool waitUntilSet(const std::atomic<bool>& flag)
 	return flag.load();
 }
 
+// A run of two jobs on workers of two threads: the caller's is out of its jobs once the helper
+// holds the other, which sets holding and calls held.
+void runWithTheHelperHeld(CLumelWorkers& workers, std::atomic<bool>& holding, const std::function<void()>& held)
+{
+	const std::thread::id caller = std::this_thread::get_id();
+	workers.run(
+	    2,
+	    [&](size_t)
+	    {
+		    if (std::this_thread::get_id() == caller)
+		    {
+			    waitUntilSet(holding);
+			    return;
+		    }
+		    holding = true;
+		    held();
+	    },
+	    1);
+}
+
 } // namespace
 
 TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnOlderRun)
@@ -1428,21 +1448,12 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnotherCallersNewerRun)
 		    waitUntilSet(returned);
 		    task.wait();
 	    });
-	workers.run(
-	    2,
-	    [&](size_t)
-	    {
-		    if (std::this_thread::get_id() == caller)
-		    {
-			    // The caller: out of its own jobs once the helper holds the other.
-			    waitUntilSet(holding);
-			    return;
-		    }
-		    holding = true;
-		    waitUntilSet(published);
-		    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-	    },
-	    1);
+	runWithTheHelperHeld(workers, holding,
+	                     [&]
+	                     {
+		                     waitUntilSet(published);
+		                     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	                     });
 	returned = true;
 	other.join();
 	EXPECT_FALSE(taskOnCaller.load());
@@ -1478,19 +1489,7 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesShortJobsOfAnyRun)
 		        1, CLumelWorkers::Short);
 		    shortDone = true;
 	    });
-	workers.run(
-	    2,
-	    [&](size_t)
-	    {
-		    if (std::this_thread::get_id() == caller)
-		    {
-			    waitUntilSet(holding);
-			    return;
-		    }
-		    holding = true;
-		    waitUntilSet(shortDone);
-	    },
-	    1);
+	runWithTheHelperHeld(workers, holding, [&] { waitUntilSet(shortDone); });
 	other.join();
 	EXPECT_TRUE(bothStarted.load());
 	EXPECT_TRUE(shortOnCaller.load());

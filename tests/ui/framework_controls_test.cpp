@@ -26,6 +26,7 @@ public:
 	std::vector<std::string> EditsBegun;
 	std::vector<std::optional<std::string>> EditsEnded;
 	int TreeDoubleClicks = 0, SkipDefault = 0;
+	std::vector<std::pair<HTREEITEM, UINT>> Expansions; // (item, action)
 	CSliderCtrl Slider, Vertical;
 	CSpinButtonCtrl Spin;
 	CScrollBar Bar;
@@ -71,6 +72,11 @@ public:
 		++TreeDoubleClicks;
 		*result = SkipDefault;
 	}
+	void OnExpanded(NMHDR* hdr, LRESULT*)
+	{
+		const auto* nm = reinterpret_cast<NMTREEVIEW*>(hdr);
+		Expansions.emplace_back(nm->itemNew.hItem, nm->action);
+	}
 	DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CControlsDlg, CDialog)
@@ -82,6 +88,7 @@ ON_NOTIFY(TVN_SELCHANGEDA, 1021, &CControlsDlg::OnSelChanged)
 ON_NOTIFY(TVN_BEGINLABELEDITA, 1021, &CControlsDlg::OnBeginEdit)
 ON_NOTIFY(TVN_ENDLABELEDITA, 1021, &CControlsDlg::OnEndEdit)
 ON_NOTIFY(NM_DBLCLK, 1021, &CControlsDlg::OnTreeDoubleClick)
+ON_NOTIFY(TVN_ITEMEXPANDEDA, 1021, &CControlsDlg::OnExpanded)
 END_MESSAGE_MAP()
 
 } // namespace
@@ -400,13 +407,34 @@ TEST_F(FrameworkTest, TreesInsertNavigateSelectAndEditLabelsThroughTheirParent)
 	EXPECT_EQ(tree.GetItemText(a), "a.ps");
 	EXPECT_EQ(tree.GetEditControl(), nullptr);
 
-	// A double click toggles unless the parent skips the default.
+	// A row's text alone: right of its parent's, as wide as its text; a hidden row has none.
+	CRect row, text, parentText, longer;
+	ASSERT_TRUE(tree.GetItemRect(a, &row, FALSE));
+	ASSERT_TRUE(tree.GetItemRect(a, &text, TRUE));
+	ASSERT_TRUE(tree.GetItemRect(root, &parentText, TRUE));
+	ASSERT_TRUE(
+	    tree.GetItemRect(tree.InsertItem("a name much longer than the tree has room for.ps", root), &longer, TRUE));
+	EXPECT_EQ(text.top, row.top);
+	EXPECT_EQ(text.bottom, row.bottom);
+	EXPECT_GT(text.left, parentText.left);
+	EXPECT_EQ(longer.left, text.left);
+	EXPECT_GT(longer.right, text.right);
+	EXPECT_GT(longer.right, row.right) << "a text wider than its tree reaches past it";
+	HTREEITEM deep = tree.InsertItem("deep", a);
+	EXPECT_FALSE(tree.GetItemRect(deep, &text, TRUE));
+
+	// A double click toggles unless the parent skips the default; the user's toggles are told.
 	VXUI::doubleClickTreeItem(tree.m_hWnd, root);
 	EXPECT_EQ(tree.GetItemState(root, TVIS_EXPANDED), 0u);
 	dlg.SkipDefault = 1;
 	VXUI::doubleClickTreeItem(tree.m_hWnd, root);
 	EXPECT_EQ(tree.GetItemState(root, TVIS_EXPANDED), 0u);
 	EXPECT_EQ(dlg.TreeDoubleClicks, 2);
+	EXPECT_TRUE(VXUI::expandTreeItem(tree.m_hWnd, root, true));
+	EXPECT_TRUE(VXUI::expandTreeItem(tree.m_hWnd, root, true)); // open already: nothing told
+	EXPECT_EQ(tree.GetItemState(root, TVIS_EXPANDED), UINT(TVIS_EXPANDED));
+	const std::vector<std::pair<HTREEITEM, UINT>> told = {{root, TVE_COLLAPSE}, {root, TVE_EXPAND}};
+	EXPECT_EQ(dlg.Expansions, told);
 
 	// Scrolling an item to the top; a deleted one leaves the first root there.
 	EXPECT_EQ(tree.GetFirstVisibleItem(), root);

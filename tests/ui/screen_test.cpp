@@ -1086,6 +1086,82 @@ TEST_F(ScreenTest, TreeItemsAndSelectionGoBothWays)
 	EXPECT_EQ(textAt("0:0"), "a.ps");
 	DestroyWindow(dlg);
 }
+// A row's text as the model places it is where GTK shows it, at each depth, as wide as the room
+// the tree's column gives it. The user's opening of a row is told to the parent.
+namespace
+{
+// The tree openings a dialog is told of: their actions.
+std::vector<UINT>& expansionsTold()
+{
+	static std::vector<UINT> told;
+	return told;
+}
+INT_PTR CALLBACK_expansions(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+	if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == TVN_ITEMEXPANDEDA)
+		expansionsTold().push_back(reinterpret_cast<NMTREEVIEWA*>(l)->action);
+	return CALLBACK_recording(h, msg, w, l);
+}
+} // namespace
+
+TEST_F(ScreenTest, TreeRowTextsLieWhereTheScreenShowsThem)
+{
+	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_expansions, 0);
+	ShowWindow(dlg, SW_SHOW);
+	HWND tree = CreateWindowExA(0, "SysTreeView32", "", WS_CHILD | WS_VISIBLE, 0, 0, 60, 100, dlg, 50, Module, nullptr);
+	std::vector<HTREEITEM> items;
+	const char* texts[] = {"demo - demo.pws", "fountain - fountain.ps", "drops", "DirectionnalEmitter"};
+	for (const char* text : texts)
+	{
+		TVINSERTSTRUCTA is{};
+		is.hParent = items.empty() ? nullptr : items.back();
+		is.hInsertAfter = TVI_LAST;
+		is.item.mask = TVIF_TEXT;
+		is.item.pszText = const_cast<char*>(text);
+		items.push_back(
+		    reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is))));
+	}
+	SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(items.back()));
+	for (int i = 0; i < 5; ++i)
+	{
+		pumpScreen();
+		while (gtk_events_pending())
+			gtk_main_iteration_do(FALSE);
+	}
+	GtkTreeView* view = GTK_TREE_VIEW(gtk_bin_get_child(widget<GtkBin>(tree)));
+	GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0);
+	// The column holds the deepest row's indent and the widest text together, whichever rows they are.
+	int deepest = 0, widest = 0;
+	for (size_t depth = 0; depth < items.size(); ++depth)
+	{
+		SCOPED_TRACE(texts[depth]);
+		RECT text{};
+		*reinterpret_cast<HTREEITEM*>(&text) = items[depth];
+		ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)));
+		std::string at = "0";
+		for (size_t d = 0; d < depth; ++d)
+			at += ":0";
+		GtkTreePath* path = gtk_tree_path_new_from_string(at.c_str());
+		GdkRectangle cell{};
+		gtk_tree_view_get_cell_area(view, path, column, &cell);
+		gtk_tree_path_free(path);
+		EXPECT_EQ(text.left, cell.x);
+		deepest = std::max(deepest, int(text.left));
+		widest = std::max(widest, int(text.right - text.left));
+	}
+	EXPECT_EQ(deepest + widest, gtk_tree_view_column_get_width(column));
+	// The user closes and opens the first row.
+	expansionsTold().clear();
+	GtkTreePath* first = gtk_tree_path_new_from_string("0");
+	gtk_tree_view_collapse_row(view, first);
+	EXPECT_FALSE(treeItem(tree, items[0])->State & TVIS_EXPANDED);
+	gtk_tree_view_expand_row(view, first, FALSE);
+	gtk_tree_path_free(first);
+	EXPECT_TRUE(treeItem(tree, items[0])->State & TVIS_EXPANDED);
+	EXPECT_EQ(expansionsTold(), (std::vector<UINT>{TVE_COLLAPSE, TVE_EXPAND}));
+	DestroyWindow(dlg);
+}
+
 #if VYX_UI_XTEST
 namespace
 {

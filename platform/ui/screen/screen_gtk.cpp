@@ -477,13 +477,15 @@ void onTreeActivated(GtkTreeView* view, GtkTreePath* path, GtkTreeViewColumn*, g
 void onTreeExpanded(GtkTreeView* view, GtkTreeIter* iter, GtkTreePath*, gpointer data)
 {
 	if (!Setting)
-		SendMessageA(hwndOfData(data), TVM_EXPAND, TVE_EXPAND, LPARAM(rowItem(gtk_tree_view_get_model(view), iter)));
+		expandTreeItem(hwndOfData(data), rowItem(gtk_tree_view_get_model(view), iter), true);
 }
 
 void onTreeCollapsed(GtkTreeView* view, GtkTreeIter* iter, GtkTreePath*, gpointer data)
 {
+	// The column as wide as the rows still shown: GTK keeps the width of the rows it hid.
+	gtk_tree_view_columns_autosize(view);
 	if (!Setting)
-		SendMessageA(hwndOfData(data), TVM_EXPAND, TVE_COLLAPSE, LPARAM(rowItem(gtk_tree_view_get_model(view), iter)));
+		expandTreeItem(hwndOfData(data), rowItem(gtk_tree_view_get_model(view), iter), false);
 }
 
 void onScaleChanged(GtkRange* range, gpointer data)
@@ -2827,6 +2829,54 @@ int measureTextWidth(const std::string& text)
 	return width;
 }
 
+// Where a tree view shows its rows' texts: the first depth's cell, the step of each depth
+// further, and the room its column keeps beside a text; measured once on a tree of two rows.
+struct CTreeRows
+{
+	int Left = 0, Indent = 0, Room = 0;
+};
+CTreeRows TreeRows;
+
+void measureTreeRows()
+{
+	GtkTreeStore* store = gtk_tree_store_new(1, G_TYPE_STRING);
+	GtkTreeIter root, child;
+	gtk_tree_store_append(store, &root, nullptr);
+	gtk_tree_store_set(store, &root, 0, "x", -1);
+	gtk_tree_store_append(store, &child, &root);
+	gtk_tree_store_set(store, &child, 0, "x", -1);
+	GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+	g_object_unref(store);
+	gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
+	GtkTreeViewColumn* column =
+	    gtk_tree_view_column_new_with_attributes("", gtk_cell_renderer_text_new(), "text", 0, nullptr);
+	gtk_tree_view_append_column(GTK_TREE_VIEW(tree), column);
+	gtk_tree_view_expand_all(GTK_TREE_VIEW(tree));
+	// Laid out off the screen: a tree places its cells only once it is realised and allocated.
+	GtkWidget* holder = gtk_offscreen_window_new();
+	gtk_container_add(GTK_CONTAINER(holder), tree);
+	gtk_widget_show_all(holder);
+	while (gtk_events_pending())
+		gtk_main_iteration_do(FALSE);
+	GdkRectangle cells[2];
+	for (int depth = 0; depth < 2; ++depth)
+	{
+		GtkTreePath* path = gtk_tree_path_new_from_string(depth ? "0:0" : "0");
+		gtk_tree_view_get_cell_area(GTK_TREE_VIEW(tree), path, column, &cells[depth]);
+		gtk_tree_path_free(path);
+	}
+	TreeRows.Left = cells[0].x;
+	TreeRows.Indent = cells[1].x - cells[0].x;
+	TreeRows.Room = std::max(0, gtk_tree_view_column_get_width(column) - cells[1].x - measureTextWidth("x"));
+	gtk_widget_destroy(holder);
+}
+
+void treeTextPlace(const std::string& text, int depth, int& left, int& right)
+{
+	left = TreeRows.Left + depth * TreeRows.Indent;
+	right = left + measureTextWidth(text) + TreeRows.Room;
+}
+
 // The base units of the font the dialogs are drawn in: the average width of the letters, rounded
 // as the host rounds it, and the line's height.
 void measureBaseUnits()
@@ -2902,12 +2952,14 @@ bool openScreen()
 	gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style),
 	                                          GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 	measureBaseUnits();
+	measureTreeRows();
 	screenHooks().Pump = &pumpHook;
 	screenHooks().ChooseFile = &chooseFile;
 	screenHooks().ChooseFolder = &chooseFolder;
 	screenHooks().ChooseColour = &chooseColour;
 	screenHooks().TrackPopup = &trackPopup;
 	screenHooks().TextWidth = &measureTextWidth;
+	screenHooks().TreeTextPlace = &treeTextPlace;
 	// A handler set before (a test's scripted answers) stays.
 	VXWIN::IMessageBoxHandler* before = VXWIN::setMessageBoxHandler(&ScreenBoxes);
 	if (before)
@@ -2944,6 +2996,7 @@ void closeScreen()
 	screenHooks().ChooseColour = nullptr;
 	screenHooks().TrackPopup = nullptr;
 	screenHooks().TextWidth = nullptr;
+	screenHooks().TreeTextPlace = nullptr;
 	if (BoxesInstalled)
 	{
 		VXWIN::IMessageBoxHandler* now = VXWIN::setMessageBoxHandler(BoxesBefore);

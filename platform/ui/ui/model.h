@@ -275,6 +275,8 @@ VXUI_API bool rightClick(HWND control, POINT at);
 // Trees, by the item handles the tree gave out.
 VXUI_API bool selectTreeItem(HWND tree, HTREEITEM item);
 VXUI_API bool doubleClickTreeItem(HWND tree, HTREEITEM item);
+// The user opens or closes an item's row: the parent is told once it is done (TVN_ITEMEXPANDED).
+VXUI_API bool expandTreeItem(HWND tree, HTREEITEM item, bool open);
 VXUI_API bool treeKeyDown(HWND tree, int virtualKey);
 // A label edit: begins (the edit shows the item's text), then ends with text, or cancelled
 // (nullopt). The tree keeps no text itself: the parent stores what it accepts.

@@ -203,6 +203,8 @@ enum : UINT
 	CB_FINDSTRINGEXACT = 344,
 
 	WM_USER = 1024,
+	// A program's own messages.
+	WM_APP = 0x8000,
 
 	// Common controls (above WM_USER, like the system's).
 	TBM_GETPOS = WM_USER,

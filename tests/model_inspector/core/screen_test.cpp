@@ -1101,6 +1101,82 @@ TEST_F(ParticleEditorScreenTest, HiddenAndShownTheEditorKeepsItsSizeAndPlace)
 	}
 }
 
+// The tree's rows show their names whole beside the page of the row chosen, the window inside
+// the screen: a workspace and a system named as people name them, an element's default name
+// three rows deep, and a row the person opens afterwards.
+TEST_F(ParticleEditorScreenTest, TheTreeShowsItsRowsNamesWhole)
+{
+	writePS("fountain.ps", "fountain");
+	const std::string path = (Dir / "demo.pws").string();
+	{
+		CParticleWorkspace ws;
+		ws.init(Viewer.get(), path, nullptr, nullptr);
+		ws.setName("demo");
+		ws.addNode((Dir / "fountain.ps").string());
+		ws.save();
+	}
+	for (const RECT& area : peoplesScreens())
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		reopenAtFirstStart();
+		editor().loadWorkspace(path);
+		editor().ShowWindow(SW_SHOW);
+		const HWND tree = editor().getTree()->m_hWnd;
+		ASSERT_TRUE(waitFor(
+		    [&]
+		    {
+			    GtkWidget* shown = widget<GtkWidget>(tree);
+			    return shown && gtk_widget_get_mapped(shown);
+		    }));
+		GtkTreeView* view = GTK_TREE_VIEW(gtk_bin_get_child(widget<GtkBin>(tree)));
+		GtkAdjustment* across = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(view));
+		// Once the tree shows at the model's width, its view needs no scrolling across.
+		auto namesFit = [&]
+		{
+			RECT place{};
+			::GetWindowRect(tree, &place);
+			return gtk_widget_get_allocated_width(widget<GtkWidget>(tree)) == place.right - place.left &&
+			       gtk_adjustment_get_upper(across) <= gtk_adjustment_get_page_size(across);
+		};
+		auto cut = [&]
+		{
+			return std::to_string(int(gtk_adjustment_get_upper(across))) + " pixels of names in " +
+			       std::to_string(int(gtk_adjustment_get_page_size(across)));
+		};
+		const std::vector<HTREEITEM> roots = VXUI::treeRoots(tree);
+		ASSERT_EQ(roots.size(), 1u);
+		const HTREEITEM system = VXUI::treeItem(tree, roots[0])->Children.at(0);
+		// The system's page, as a click on its row shows it.
+		ASSERT_TRUE(VXUI::selectTreeItem(tree, system));
+		ASSERT_NE(editor().getRightPane(), nullptr);
+		EXPECT_TRUE(waitFor(namesFit)) << cut();
+		// Its emitter, three rows deep, chosen: its page, its row shown.
+		const HTREEITEM located = VXUI::treeItem(tree, system)->Children.at(0);
+		const HTREEITEM emitter = VXUI::treeItem(tree, located)->Children.at(0);
+		EXPECT_EQ(VXUI::treeItem(tree, emitter)->Text, "EmitterRectangle");
+		ASSERT_TRUE(VXUI::selectTreeItem(tree, emitter));
+		EXPECT_TRUE(waitFor(namesFit)) << cut();
+		RECT shown{};
+		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }));
+		expectInside({{"editor", shown}}, area);
+		// The person closes the system's row and narrows the editor, then opens the row again.
+		ASSERT_TRUE(VXUI::selectTreeItem(tree, system));
+		GtkTreePath* row = gtk_tree_path_new_from_string("0:0");
+		gtk_tree_view_collapse_row(view, row);
+		ASSERT_TRUE(VXUI::resizeWindow(editor().m_hWnd, 10, 10));
+		EXPECT_TRUE(waitFor(namesFit)) << cut();
+		gtk_tree_view_expand_row(view, row, TRUE);
+		gtk_tree_path_free(row);
+		// Once GTK has measured the rows it shows again.
+		int pumps = 0;
+		waitFor([&] { return ++pumps > 20; });
+		EXPECT_TRUE(waitFor(namesFit)) << cut();
+		editor().getWorkspace()->getNode(0)->setModified(false);
+		editor().ShowWindow(SW_HIDE);
+	}
+}
+
 #if VYX_UI_XTEST
 // The editor's questions answered with the keyboard: Return is the default button, Escape Cancel.
 TEST_F(ParticleEditorScreenTest, ItsQuestionsTakeReturnAndEscape)

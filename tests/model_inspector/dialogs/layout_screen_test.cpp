@@ -555,9 +555,10 @@ TEST_F(LayoutScreenTest, WindowsShowTheirCaptionsWhereNoWindowManagerDrawsThem)
 
 // The attributes of a renderer in scheme mode (its colour and its size gradients), on screens of
 // people's sizes: no control of its page covers another, and the windows its buttons open are laid
-// out too: the gradients of "edit", the scheme bank of "get" and the name prompt of "put", the last
-// two modal, looked at while they run. Each opens clear of the editor, of its playback window and
-// of those opened before it, wherever the screen has room for it.
+// out too: the gradients of "edit", the scheme bank of "get" and the name prompt of "put", the
+// texture list and the multitexturing window of its texture controls, and the system page's Auto
+// LOD settings; the modal ones looked at while they run. Each opens clear of the editor, of its
+// playback window and of those opened before it, wherever the screen has room for it.
 TEST_F(LayoutScreenTest, SchemeAttributesAndTheWindowsTheyOpenShowApart)
 {
 	writePS("a.ps", "a");
@@ -654,6 +655,61 @@ TEST_F(LayoutScreenTest, SchemeAttributesAndTheWindowsTheyOpenShowApart)
 			placeOf(opened.back());
 			expectLastOpenedClear(places, area);
 		}
+		// A modeless window a button opens: laid out, placed as the others.
+		auto opensWindow = [&](HWND button, const std::string& name)
+		{
+			ASSERT_TRUE(VXUI::click(button)) << name;
+			settle();
+			const size_t before = opened.size();
+			for (HWND w : shownWindows())
+				if (std::find(opened.begin(), opened.end(), w) == opened.end())
+					opened.push_back(w);
+			ASSERT_EQ(opened.size(), before + 1) << name << ": no window opened";
+			expectLaidOut(name, opened.back());
+			placeOf(opened.back());
+			expectLastOpenedClear(places, area);
+		};
+		auto one = [&](int id)
+		{
+			const std::vector<HWND> at = buttons(id);
+			EXPECT_EQ(at.size(), 1u) << "button " << id;
+			return at.empty() ? nullptr : at.front();
+		};
+		// The texture animation's list of textures ("choose textures", modal, looked at while it
+		// runs) and the multitexturing window of the page's texture controls.
+		ASSERT_TRUE(VXUI::click(one(1139)));
+		bool listed = false;
+		VXUI::scriptDialog(1034,
+		                   [&](HWND dlg)
+		                   {
+			                   listed = true;
+			                   ::ShowWindow(dlg, SW_SHOW);
+			                   expectLaidOut("texture list", dlg);
+			                   placeOf(dlg);
+			                   expectLastOpenedClear(places, area);
+			                   places.pop_back();
+			                   ::EndDialog(dlg, IDCANCEL);
+		                   });
+		ASSERT_TRUE(VXUI::click(one(1140)));
+		EXPECT_TRUE(listed) << "choose textures opened no texture list";
+		ASSERT_TRUE(VXUI::click(one(1291)));
+		opensWindow(one(1288), "multitexturing");
+		// The system's page, with the Auto LOD settings: the windows of the page before close
+		// with it, the editor grows for the page.
+		page = createSystemPage(node, editor().getTree(), &editor());
+		ASSERT_NE(page, nullptr);
+		editor().setRightPane(page);
+		settle();
+		opened.erase(std::remove_if(opened.begin(), opened.end(), [](HWND w) { return !::IsWindowVisible(w); }),
+		             opened.end());
+		places.clear();
+		for (HWND w : opened)
+		{
+			placeOf(w);
+			expectLastOpenedClear(places, area);
+		}
+		ASSERT_TRUE(VXUI::click(one(1326)));
+		opensWindow(one(1327), "auto LOD");
 		node->setModified(false);
 	}
 }

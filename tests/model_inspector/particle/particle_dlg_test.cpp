@@ -1,5 +1,7 @@
 // The particle editor's window: loading and saving workspaces and their systems with their
 // messages, the layout, the box of the active system and what the viewer keeps of it.
+#include <functional>
+
 #include "particle_editor_fixture.h"
 
 #include "driver_null.h"
@@ -21,6 +23,7 @@
 #include "ps_wrapper.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace VXMI;
@@ -282,6 +285,63 @@ TEST_F(ParticleDlgTest, RightPaneSetsTheMinimumSize)
 	EXPECT_LE(t.right - t.left, 350 - 210);
 	editor().setRightPane(nullptr);
 	EXPECT_EQ(editor().getMinimumSize().cx, 150);
+}
+
+// The tree keeps room for the texts of the rows it shows beside the page (the deepest row's
+// indent and the widest text): after a load, a rename, and a row the user opens.
+TEST_F(ParticleDlgTest, TheTreeKeepsRoomForTheNamesOfItsShownRows)
+{
+	writePS("fountain.ps", "fountain");
+	editor().loadWorkspace(writeWorkspace("demo.pws", {"fountain.ps"}));
+	CTreeCtrl& control = *editor().getTree();
+	auto dispatch = []
+	{
+		MSG msg;
+		while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+			::DispatchMessageA(&msg);
+	};
+	auto expectRoom = [&]
+	{
+		dispatch();
+		int deepest = 0, widest = 0;
+		std::function<void(HTREEITEM)> visit = [&](HTREEITEM item)
+		{
+			CRect text;
+			if (!control.GetItemRect(item, &text, TRUE))
+				return;
+			deepest = std::max<int>(deepest, text.left);
+			widest = std::max<int>(widest, text.Width());
+			const std::vector<HTREEITEM> children = VXUI::treeItem(tree(), item)->Children;
+			for (HTREEITEM child : children)
+				visit(child);
+		};
+		for (HTREEITEM root : VXUI::treeRoots(tree()))
+			visit(root);
+		RECT shown{};
+		::GetClientRect(tree(), &shown);
+		EXPECT_GE(shown.right, deepest + widest);
+	};
+	const HTREEITEM system = VXUI::treeItem(tree(), VXUI::treeRoots(tree()).at(0))->Children.at(0);
+	const HTREEITEM located = VXUI::treeItem(tree(), system)->Children.at(0);
+	const HTREEITEM emitter = VXUI::treeItem(tree(), located)->Children.at(0);
+	ASSERT_TRUE(VXUI::selectTreeItem(tree(), emitter));
+	{
+		SCOPED_TRACE("loaded, an emitter chosen");
+		expectRoom();
+	}
+	ASSERT_TRUE(VXUI::editTreeLabel(tree(), emitter, std::string("the emitter of the fountain's drops")));
+	{
+		SCOPED_TRACE("renamed");
+		expectRoom();
+	}
+	ASSERT_TRUE(VXUI::expandTreeItem(tree(), system, false));
+	VXUI::resizeWindow(editor().m_hWnd, 10, 10);
+	ASSERT_TRUE(VXUI::expandTreeItem(tree(), system, true));
+	{
+		SCOPED_TRACE("opened again");
+		expectRoom();
+	}
+	editor().getWorkspace()->getNode(0)->setModified(false);
 }
 
 TEST_F(ParticleDlgTest, ActiveSystemBoxesGrowFromAReset)

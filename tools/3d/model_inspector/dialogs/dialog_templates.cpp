@@ -159,29 +159,30 @@ std::vector<CControlTemplate> textureMatrixControls()
 // layers (edits from firstId, their labels 4 further, the box 8), their Update button, its operator.
 void addTextureStage(std::vector<CControlTemplate>& c, int dy, int firstId, int update, int op)
 {
-	c.push_back({firstId + 8, KindButton, "", BS_GROUPBOX, 4, 4 + dy, 100, 30});
+	// The place of the stage's texture chooser, a page of 150 x 40 that the window puts there.
+	c.push_back({firstId + 8, KindButton, "", BS_GROUPBOX, 4, 4 + dy, 150, 40, true});
 	const char* speeds[] = {"U speed 1:", "V speed 1:", "U speed 2:", "V speed 2:"};
 	for (int k = 0; k < 4; ++k)
 	{
-		c.push_back({firstId + 4 + k, KindStatic, speeds[k], SS_LEFT, 108, 4 + dy + 14 * k, 42, 8});
-		c.push_back({firstId + k, KindEdit, "", EditStyle, 160, 2 + dy + 14 * k, 36, 12});
+		c.push_back({firstId + 4 + k, KindStatic, speeds[k], SS_LEFT, 160, 4 + dy + 14 * k, 42, 8});
+		c.push_back({firstId + k, KindEdit, "", EditStyle, 212, 2 + dy + 14 * k, 36, 12});
 	}
-	c.push_back({update, KindButton, "Update", PushStyle, 200, 2 + dy, 50, 14});
-	c.push_back({-1, KindStatic, "Op :", SS_LEFT, 4, 40 + dy, 20, 8});
-	c.push_back({op, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 26, 38 + dy, 70, 60});
+	c.push_back({update, KindButton, "Update", PushStyle, 252, 2 + dy, 50, 14});
+	c.push_back({-1, KindStatic, "Op :", SS_LEFT, 4, 50 + dy, 20, 8});
+	c.push_back({op, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 26, 48 + dy, 70, 60});
 }
 
 std::vector<CControlTemplate> multitexturingControls()
 {
 	std::vector<CControlTemplate> c;
 	addTextureStage(c, 0, 1269, 1287, 1070);
-	c.push_back({1337, KindStatic, "Bump factor:", SS_LEFT, 108, 62, 50, 8});
-	c.push_back({1338, KindEdit, "", EditStyle, 160, 60, 36, 12});
-	c.push_back({1295, KindButton, "Use Particle Date", CheckStyle, 4, 56, 90, 12});
+	c.push_back({1337, KindStatic, "Bump factor:", SS_LEFT, 160, 62, 50, 8});
+	c.push_back({1338, KindEdit, "", EditStyle, 212, 60, 36, 12});
+	c.push_back({1295, KindButton, "Use Particle Date", CheckStyle, 4, 64, 90, 12});
 	c.push_back({1289, KindButton, "Enable alternate texture", CheckStyle, 4, 84, 100, 12});
 	addTextureStage(c, 96, 1278, 1171, 1071);
-	c.push_back({1294, KindButton, "Use Particle Date", CheckStyle, 4, 152, 90, 12});
-	c.push_back({1293, KindButton, "Force basic caps", CheckStyle, 4, 176, 90, 12});
+	c.push_back({1294, KindButton, "Use Particle Date", CheckStyle, 4, 160, 90, 12});
+	c.push_back({1293, KindButton, "Force basic caps", CheckStyle, 4, 184, 90, 12});
 	return c;
 }
 
@@ -936,7 +937,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {1175, KindButton, "First = Last", PushStyle, 314, 92, 60, 14},
 	               {-1, KindStatic, "Num samples :", SS_LEFT, 6, 142, 48, 8},
 	           }),
-	    dialog(1103, "Multitexturing", Tool, 260, 250, multitexturingControls()),
+	    dialog(1103, "Multitexturing", Tool, 306, 202, multitexturingControls()),
 	    page(1106, 150, 84,
 	         {
 	             {-1, KindButton, "Stage modulation", BS_GROUPBOX, 2, 0, 146, 82},
@@ -1018,12 +1019,13 @@ std::vector<CDialogTemplate> dialogTemplates()
 	           {
 	               {-1, KindStatic, "Nb samples :", SS_LEFT, 4, 36, 42, 8},
 	           }),
-	    dialog(1113, "Auto LOD", Tool, 260, 150,
+	    // The range editors right of the longest label as a monospace font draws it.
+	    dialog(1113, "Auto LOD", Tool, 270, 150,
 	           {
-	               {-1, KindStatic, "Start percent DIST :", SS_LEFT, 4, 6, 70, 8},
-	               {1328, KindButton, "", BS_GROUPBOX, 78, 2, 170, 40, true},
-	               {1367, KindStatic, "Max dist BIAS :", SS_LEFT, 4, 50, 70, 8},
-	               {1329, KindButton, "", BS_GROUPBOX, 78, 46, 170, 40, true},
+	               {-1, KindStatic, "Start percent DIST :", SS_LEFT, 4, 6, 80, 8},
+	               {1328, KindButton, "", BS_GROUPBOX, 88, 2, 170, 40, true},
+	               {1367, KindStatic, "Max dist BIAS :", SS_LEFT, 4, 50, 80, 8},
+	               {1329, KindButton, "", BS_GROUPBOX, 88, 46, 170, 40, true},
 	               {-1, KindStatic, "Degradation exponent :", SS_LEFT, 4, 96, 90, 8},
 	               {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 94, 40, 60},
 	               {1335, KindButton, "Skip particles", CheckStyle, 4, 114, 80, 14},

@@ -1,5 +1,7 @@
 #include "multi_tex_dlg.h"
 
+#include <algorithm>
+
 #include "texture_chooser.h"
 #include "vyx/3d/ps_particle_basic.h"
 #include "vyx/misc/debug.h"
@@ -92,6 +94,45 @@ void CMultiTexDlg::init(CWnd* parent)
 	ShowWindow(SW_SHOW);
 }
 
+void CMultiTexDlg::makeRoomForChoosers()
+{
+	CRect place;
+	GetDlgItem(1277)->GetWindowRect(&place);
+	ScreenToClient(&place);
+	int widest = place.right;
+	for (CTextureChooser* chooser : {_MainTexDlg, _AlternateTexDlg})
+	{
+		CRect r;
+		chooser->GetWindowRect(&r);
+		ScreenToClient(&r);
+		widest = std::max<int>(widest, r.right);
+	}
+	const int more = widest - place.right;
+	if (more <= 0)
+		return;
+	int right = 0;
+	for (CWnd* c = GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+	{
+		CRect r;
+		c->GetWindowRect(&r);
+		ScreenToClient(&r);
+		if (r.left >= place.right)
+		{
+			r.OffsetRect(more, 0);
+			c->MoveWindow(&r);
+		}
+		right = std::max<int>(right, r.right);
+	}
+	CRect client, window;
+	GetClientRect(&client);
+	GetWindowRect(&window);
+	// The margin the template keeps on the left, on the right too.
+	const int wider = right + place.left - client.Width();
+	if (wider > 0)
+		SetWindowPos(nullptr, 0, 0, window.Width() + wider, window.Height(),
+		             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CMultiTexDlg::DoDataExchange(CDataExchange* dx)
 {
 	CDialog::DoDataExchange(dx);
@@ -127,6 +168,7 @@ BOOL CMultiTexDlg::OnInitDialog()
 	};
 	place(_MainTexDlg, _MainTexWrapper, 1277);
 	place(_AlternateTexDlg, _AlternateTexWrapper, 1286);
+	makeRoomForChoosers();
 
 	auto* mainOp = GetDlgItemAs<CComboBox>(1070);
 	auto* alternateOp = GetDlgItemAs<CComboBox>(1071);

@@ -69,6 +69,9 @@ public:
 	BOOL m_UseParticleDate = FALSE;
 
 private:
+	// The controls right of the choosers' places move right where a chooser, its texts measured
+	// in the screen's font, is wider than its place; the window widens for them.
+	void makeRoomForChoosers();
 	void readValues(bool alternate);
 	void writeValues(bool alternate);
 	void updateAlternate();

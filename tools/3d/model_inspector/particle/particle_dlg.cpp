@@ -47,7 +47,8 @@ enum : UINT
 	CmdSave = 32970,
 	CmdSaveAll = 32971,
 	CmdViewFilenames = 32980,
-	TreeNormalImages = 0
+	TreeNormalImages = 0,
+	WmFitTree = WM_APP + 1
 };
 constexpr UINT Warning = MB_OK | MB_ICONEXCLAMATION;
 constexpr int PaneScrollWidth = 16;
@@ -60,6 +61,18 @@ bool workArea(CRect& area)
 		return false;
 	area = r;
 	return true;
+}
+
+// What the window layer leaves out of a top-level window's height on screen, where its rectangle
+// is its client area alone: the caption the screen draws, and its menu bar.
+int unseenHeight(HWND window)
+{
+	RECT outer{}, client{};
+	::GetWindowRect(window, &outer);
+	::GetClientRect(window, &client);
+	if (outer.bottom - outer.top != client.bottom)
+		return 0;
+	return ::GetSystemMetrics(SM_CYCAPTION) + (::GetMenu(window) ? ::GetSystemMetrics(SM_CYMENU) : 0);
 }
 } // namespace
 
@@ -75,6 +88,8 @@ ON_COMMAND(CmdLoad, &CParticleDlg::OnLoadPSWorkspace)
 ON_COMMAND(CmdSave, &CParticleDlg::OnSavePsWorkspace)
 ON_COMMAND(CmdSaveAll, &CParticleDlg::OnSaveAllPsWorkspace)
 ON_COMMAND(CmdViewFilenames, &CParticleDlg::OnViewFilenames)
+ON_MESSAGE(WmFitTree, &CParticleDlg::OnFitTree)
+ON_NOTIFY(TVN_ITEMEXPANDEDA, IdTree, &CParticleDlg::OnTreeExpanded)
 END_MESSAGE_MAP()
 
 // The place is written by OnDestroy, after the workspace question.
@@ -167,24 +182,58 @@ int CParticleDlg::computeStatusBarWidth() const
 	return std::max(0, r.Width() - (CurrentRightPane ? 4 : 16));
 }
 
+int CParticleDlg::treeTextsWidth() const
+{
+	const CParticleTreeCtrl& tree = *ParticleTreeCtrl;
+	if (!tree.m_hWnd)
+		return 0;
+	// The deepest row's indent and the widest text together, whichever rows they are: a tree's
+	// column on screen is that wide.
+	int deepest = 0, widest = 0;
+	std::vector<HTREEITEM> rows;
+	for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
+		rows.push_back(item);
+	while (!rows.empty())
+	{
+		const HTREEITEM item = rows.back();
+		rows.pop_back();
+		CRect text;
+		if (!tree.GetItemRect(item, &text, TRUE))
+			continue;
+		deepest = std::max<int>(deepest, text.left);
+		widest = std::max<int>(widest, text.Width());
+		if (tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED)
+			for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+				rows.push_back(child);
+	}
+	return widest ? deepest + widest : 0;
+}
+
 CSize CParticleDlg::getMinimumSize() const
 {
-	if (!CurrentRightPane)
-		return CSize(150, 150);
-	// The pane between the tree's top (10) and the status line (20), with the window's frame and
-	// menu bar around the client area.
-	int frame = 0;
+	// The frame around the client area, across and down (its menu bar too).
+	CSize frame(0, 0);
 	if (m_hWnd)
 	{
 		CRect window, client;
 		GetWindowRect(&window);
 		GetClientRect(&client);
-		frame = std::max(0, int(window.Height() - client.Height()));
+		frame = CSize(std::max(0, int(window.Width() - client.Width())),
+		              std::max(0, int(window.Height() - client.Height())));
 	}
-	CSize least(150 + CurrRightPaneWidth, std::max(150, CurrRightPaneHeight + 30 + frame));
-	// No taller than the screen: the page then scrolls in its pane, beside its scroll bar.
+	const int pane = CurrentRightPane ? CurrRightPaneWidth : 0;
+	CSize least(150 + pane, CurrentRightPane ? std::max(150, CurrRightPaneHeight + 30 + frame.cy) : 150);
+	// The tree as wide as its rows' texts, the pane and its gap (10) beside it.
+	const int names = treeTextsWidth();
+	if (names > 0)
+		least.cx = std::max<int>(least.cx, names + pane + 10 + frame.cx);
 	CRect area;
-	if (workArea(area) && least.cy > area.Height() - unseenFrame())
+	if (!workArea(area))
+		return least;
+	// No wider than the screen for the names' sake.
+	least.cx = std::max<int>(150 + pane, std::min<int>(least.cx, area.Width()));
+	// No taller than the screen: the page then scrolls in its pane, beside its scroll bar.
+	if (CurrentRightPane && least.cy > area.Height() - unseenFrame())
 	{
 		least.cy = std::max(150, int(area.Height()) - unseenFrame());
 		least.cx += PaneScrollWidth;
@@ -192,16 +241,43 @@ CSize CParticleDlg::getMinimumSize() const
 	return least;
 }
 
+void CParticleDlg::treeTextsChanged()
+{
+	if (!m_hWnd || _TreeFitPosted)
+		return;
+	_TreeFitPosted = true;
+	PostMessage(WmFitTree, 0, 0);
+}
+
+LRESULT CParticleDlg::OnFitTree(WPARAM, LPARAM)
+{
+	_TreeFitPosted = false;
+	takeMinimumSize(false);
+	return 0;
+}
+
+void CParticleDlg::OnTreeExpanded(NMHDR*, LRESULT* result)
+{
+	treeTextsChanged();
+	*result = 0;
+}
+
+void CParticleDlg::takeMinimumSize(bool moved)
+{
+	if (!m_hWnd)
+		return;
+	CRect r;
+	GetWindowRect(&r);
+	const CSize min = getMinimumSize();
+	if (moved || r.Width() < min.cx || r.Height() < min.cy)
+		MoveWindow(r.left, r.top, std::max<int>(r.Width(), min.cx), std::max<int>(r.Height(), min.cy));
+	keepInsideScreen();
+	keepPlaybackClear();
+}
+
 int CParticleDlg::unseenFrame() const
 {
-	CRect window, client;
-	if (!m_hWnd)
-		return 0;
-	GetWindowRect(&window);
-	GetClientRect(&client);
-	if (window.Height() != client.Height())
-		return 0;
-	return ::GetSystemMetrics(SM_CYCAPTION) + (GetMenu() ? ::GetSystemMetrics(SM_CYMENU) : 0);
+	return m_hWnd ? unseenHeight(m_hWnd) : 0;
 }
 
 void CParticleDlg::OnSize(UINT type, int cx, int cy)
@@ -333,6 +409,7 @@ void CParticleDlg::keepPlaybackClear()
 	GetWindowRect(&editor);
 	editor.bottom += unseenFrame();
 	StartStopDlg->GetWindowRect(&playback);
+	playback.bottom += unseenHeight(StartStopDlg->m_hWnd);
 	if (editor.right <= playback.left || playback.right <= editor.left || editor.bottom <= playback.top ||
 	    playback.bottom <= editor.top)
 		return;
@@ -342,6 +419,7 @@ void CParticleDlg::keepPlaybackClear()
 		{
 			RECT r{};
 			::GetWindowRect(window, &r);
+			r.bottom += unseenHeight(window);
 			others.push_back(r);
 		}
 	const POINT at = VXUI::placeBeside(SIZE{playback.Width(), playback.Height()}, editor, others, area);
@@ -393,12 +471,7 @@ void CParticleDlg::setRightPane(CWnd* pane)
 	GetClientRect(&client);
 	SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
 	// Moved to its own place, the window takes the minimum size again.
-	CRect r;
-	GetWindowRect(&r);
-	const CSize min = getMinimumSize();
-	MoveWindow(r.left, r.top, std::max<int>(r.Width(), min.cx), std::max<int>(r.Height(), min.cy));
-	keepInsideScreen();
-	keepPlaybackClear();
+	takeMinimumSize(true);
 	if (CurrentRightPane)
 		CurrentRightPane->Invalidate();
 	Invalidate();

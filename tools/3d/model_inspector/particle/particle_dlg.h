@@ -102,8 +102,11 @@ public:
 	const VXMISC::CAABBox& getCurrentBBox() const { return _CurrBBox; }
 
 	int computeStatusBarWidth() const;
-	// The smallest size the window may take, as the minimum tracking size asks it.
+	// The smallest size the window may take, as the minimum tracking size asks it: its tree wide
+	// enough for the texts of its shown rows, where the screen has room for them.
 	CSize getMinimumSize() const;
+	// The tree's rows or their texts changed: the window widens for them once the changes are done.
+	void treeTextsChanged();
 
 	void goPostRender() override;
 	void goPreRender() override {}
@@ -120,6 +123,8 @@ public:
 	void OnSaveAllPsWorkspace();
 	void OnSavePsWorkspace();
 	void OnViewFilenames();
+	LRESULT OnFitTree(WPARAM, LPARAM);
+	void OnTreeExpanded(NMHDR* header, LRESULT* result);
 	DECLARE_MESSAGE_MAP()
 
 	CParticleTreeCtrl* ParticleTreeCtrl = nullptr;
@@ -156,6 +161,12 @@ private:
 	// Grown over its playback window, which keeps no place: that window moves beside it again.
 	void keepPlaybackClear();
 	void scrollPaneTo(int pos);
+	// The width the tree's shown rows need for their texts, in the tree's client pixels.
+	int treeTextsWidth() const;
+	// The window at least its minimum size (moved to its own place anyway, when asked), inside the
+	// screen, clear of its playback window.
+	void takeMinimumSize(bool moved);
+	bool _TreeFitPosted = false;
 };
 
 } // namespace VXMI

@@ -159,7 +159,20 @@ HTREEITEM CParticleTreeCtrl::insertRecord(CNodeType* nt, const std::string& text
 	_NodeTypes[nt] = item;
 	if (nt->Type == CNodeType::particleSystem)
 		_NodeItems[nt->PS] = item;
+	textsChanged();
 	return item;
+}
+
+void CParticleTreeCtrl::setCaption(HTREEITEM item, const std::string& text)
+{
+	SetItemText(item, text.c_str());
+	textsChanged();
+}
+
+void CParticleTreeCtrl::textsChanged()
+{
+	if (_ParticleDlg)
+		_ParticleDlg->treeTextsChanged();
 }
 
 void CParticleTreeCtrl::forgetRecord(HTREEITEM item)
@@ -453,16 +466,16 @@ void CParticleTreeCtrl::setViewFilenameFlag(bool on)
 void CParticleTreeCtrl::updateCaption(CParticleWorkspace::CNode& node)
 {
 	if (HTREEITEM item = getTreeItem(&node))
-		SetItemText(item, computeCaption(node).c_str());
+		setCaption(item, computeCaption(node));
 }
 
 void CParticleTreeCtrl::updateAllCaptions()
 {
 	for (auto& [nt, item] : _NodeTypes)
 		if (nt->Type == CNodeType::particleSystem)
-			SetItemText(item, computeCaption(*nt->PS).c_str());
+			setCaption(item, computeCaption(*nt->PS));
 		else if (nt->Type == CNodeType::workspace)
-			SetItemText(item, computeCaption(*nt->WS).c_str());
+			setCaption(item, computeCaption(*nt->WS));
 }
 
 void CParticleTreeCtrl::touchPSState(CNodeType* nt)
@@ -478,7 +491,7 @@ void CParticleTreeCtrl::touchPSState(CNodeType* nt)
 void CParticleTreeCtrl::onWorkspaceModifiedChanged(CParticleWorkspace& ws)
 {
 	if (HTREEITEM root = m_hWnd ? GetRootItem() : nullptr)
-		SetItemText(root, computeCaption(ws).c_str());
+		setCaption(root, computeCaption(ws));
 }
 
 void CParticleTreeCtrl::onNodeModifiedChanged(CParticleWorkspace::CNode& node)
@@ -607,7 +620,7 @@ void CParticleTreeCtrl::OnEndlabeledit(NMHDR* hdr, LRESULT* result)
 			}
 			else
 				localizedMessageBox(m_hWnd, 32901, 32861, MB_OK | MB_ICONWARNING);
-			SetItemText(item, computeCaption(*nt->PS).c_str());
+			setCaption(item, computeCaption(*nt->PS));
 			break;
 		case CNodeType::located:
 		{
@@ -615,7 +628,7 @@ void CParticleTreeCtrl::OnEndlabeledit(NMHDR* hdr, LRESULT* result)
 			vxassert(owner);
 			if (owner)
 				owner->setModified(true);
-			SetItemText(item, text.c_str());
+			setCaption(item, text);
 			nt->Loc->setName(text);
 			break;
 		}
@@ -625,7 +638,7 @@ void CParticleTreeCtrl::OnEndlabeledit(NMHDR* hdr, LRESULT* result)
 			vxassert(owner);
 			if (owner)
 				owner->setModified(true);
-			SetItemText(item, text.c_str());
+			setCaption(item, text);
 			nt->Bind->setName(text);
 			break;
 		}

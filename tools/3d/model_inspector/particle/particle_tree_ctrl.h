@@ -187,6 +187,9 @@ public:
 private:
 	// Inserts an item with its record and keeps the lookup tables in step.
 	HTREEITEM insertRecord(CNodeType* nt, const std::string& text, int image, HTREEITEM parent, HTREEITEM after);
+	// A row's text set; the editor widens for it.
+	void setCaption(HTREEITEM item, const std::string& text);
+	void textsChanged();
 	void forgetRecord(HTREEITEM item);
 	bool copyPasteAllowed(CNodeType* nt) const;
 

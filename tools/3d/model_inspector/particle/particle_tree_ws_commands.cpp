@@ -410,7 +410,7 @@ void CParticleTreeCtrl::insertNewPS(CParticleWorkspace& pws)
 			setActiveNode(firstLoaded);
 		}
 	}
-	SetItemText(GetRootItem(), computeCaption(pws).c_str());
+	setCaption(GetRootItem(), computeCaption(pws));
 }
 
 void CParticleTreeCtrl::createNewPS(CParticleWorkspace& pws)
