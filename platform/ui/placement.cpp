@@ -54,7 +54,7 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 	}
 	// Inside the area; one larger than it at its top left.
 	auto inside = [](LONG v, LONG low, LONG high, LONG extent) { return std::max(low, std::min(v, high - extent)); };
-	using CCost = std::tuple<LONG, LONG, int, LONG, LONG>;
+	using CCost = std::tuple<LONG, LONG, LONG, int, LONG, LONG>;
 	std::optional<CCost> best;
 	POINT at{inside(anchor.left, area.left, area.right, w), inside(anchor.top, area.top, area.bottom, h)};
 	for (LONG x0 : xs)
@@ -62,16 +62,21 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 		{
 			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
 			const RECT r{x, y, x + w, y + h};
-			// What it covers of the others and of the anchor, then how far from the anchor it is,
-			// its side, and how far along that side from the anchor's corner.
-			LONG covered = overlapArea(r, anchor);
+			// What it covers of the anchor, then of the others, then how far from the anchor it
+			// is, its side, and how far along that side from the anchor's corner.
+			LONG covered = 0;
 			for (const RECT& o : others)
 				covered += overlapArea(r, o);
 			const LONG gap = std::max<LONG>({0, anchor.left - r.right, r.left - anchor.right}) +
 			                 std::max<LONG>({0, anchor.top - r.bottom, r.top - anchor.bottom});
 			const int side = sideOf(r, anchor);
 			const LONG along = side < 2 ? std::abs(r.top - anchor.top) : std::abs(r.left - anchor.left);
-			const CCost cost{covered, gap, side, along, std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
+			const CCost cost{overlapArea(r, anchor),
+			                 covered,
+			                 gap,
+			                 side,
+			                 along,
+			                 std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
 			if (!best || cost < *best)
 			{
 				best = cost;

@@ -79,6 +79,19 @@ TEST(PlacementTest, WhereItCoversTheLeastWhenNoSideHasRoom)
 	EXPECT_EQ(big.top, 0);
 }
 
+// A window keeps off its owner before it keeps off the others: the only side with room covers
+// another window, and the side short of room by a few pixels would cover the owner's edge.
+TEST(PlacementTest, ItCoversAnotherWindowBeforeItCoversItsOwner)
+{
+	const RECT screen{0, 0, 1280, 1024};
+	const RECT frame{0, 0, 800, 700};
+	const RECT owner{600, 551, 1280, 1024};
+	const SIZE size{480, 554};
+	const RECT r = at(placeBeside(size, owner, {frame}, screen), size);
+	EXPECT_TRUE(within(r, screen)) << text(r);
+	EXPECT_TRUE(apart(r, owner)) << text(r);
+}
+
 // Tool windows opened one after the other beside the main window: each clear of the main window
 // and of those before it while the screen has room, all inside the screen, at both sizes.
 TEST(PlacementTest, WindowsOpenedInTurnDoNotPileUp)
