@@ -96,7 +96,13 @@ public:
 		else
 			Pos = StartPos + (EndPos - StartPos) * (e - 1);
 	}
+
+private:
+	// Up to a cache line: the landscape's pool starts its blocks on large pages, so each vertex
+	// lies in one line (at 44 bytes, two in three straddled two).
+	[[maybe_unused]] VXMISC::uint8 _LinePad[20];
 };
+static_assert(sizeof(CTessVertex) == 64, "a vertex fills one cache line");
 
 // One far-pass vertex of a patch; shared only inside its patch.
 class CTessFarVertex : public CTessListNode

@@ -587,12 +587,8 @@ template <class TTest> void drainFaces(CTessFaceRingNode& list, TTest test)
 		if (CTessFaceRingNode* n1 = face->getNext(); n1 != &list)
 		{
 			const CTessFace* f1 = static_cast<const CTessFace*>(n1);
-			// The end position, which the tests read, may lie on the vertex's second line.
 			for (const CTessVertex* v : {f1->VBase, f1->VLeft, f1->VRight})
-			{
 				__builtin_prefetch(v);
-				__builtin_prefetch(reinterpret_cast<const char*>(&v->EndPos + 1) - 1);
-			}
 			if (CTessFaceRingNode* n2 = n1->getNext(); n2 != &list)
 				prefetchFace(static_cast<const CTessFace*>(n2));
 		}

@@ -1201,11 +1201,10 @@ namespace
 // How many of a block's sources are fetched before its walk, and how far ahead in it.
 constexpr size_t SourcesAhead = 8;
 
-// Pool vertices follow each other at 44 bytes: most lie across two cache lines, both asked for.
+// A pool vertex fills one cache line.
 void prefetchVertex(const CTessVertex* v)
 {
 	__builtin_prefetch(v, 1);
-	__builtin_prefetch(reinterpret_cast<const uint8*>(v) + sizeof(CTessVertex) - 1, 1);
 }
 
 } // namespace
@@ -1284,8 +1283,9 @@ void CPatch::computeSoftGeomorph()
 	// this one is worked on.
 	const auto walk = [&](CTessBlock& block, bool toFar0, bool toFar1)
 	{
-		const std::vector<CFarVertexRef>& list = block.farVertices();
-		const size_t n = list.size();
+		// The list's start in a local: the byte-wide colour writes could otherwise alias it.
+		const CFarVertexRef* const list = block.farVertices().data();
+		const size_t n = block.farVertices().size();
 		for (size_t i = 0; i < n; ++i)
 		{
 			if (i + SourcesAhead < n)
