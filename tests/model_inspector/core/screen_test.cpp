@@ -1005,9 +1005,9 @@ TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 	}
 }
 
-// Pages taller than the room the screen leaves (the conic emitter's, the constraint mesh's): the
-// editor grows, but stays inside the screen, and the page scrolls in its pane down to its last
-// control.
+// Pages taller than the room the screen leaves (the conic emitter's, the constraint mesh's), after
+// the system's wide one: the editor grows, but stays inside the screen, its playback window clear
+// of it where there is room, and the page scrolls in its pane down to its last control.
 TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 {
 	for (const RECT& area : peoplesScreens())
@@ -1020,8 +1020,8 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 		// Shown first, so that the page the tree shows of its own comes before these.
 		RECT shown{};
 		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }));
-		int pumps = 0;
-		waitFor([&] { return ++pumps > 20; });
+		int settling = 0;
+		waitFor([&] { return ++settling > 20; });
 		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
 		ASSERT_NE(node->getPSPointer(), nullptr);
 		auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
@@ -1029,7 +1029,9 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 		located->bind(conic);
 		auto* mesh = new VX3D::CPSConstraintMesh;
 		located->bind(mesh);
+		// The system's page first, as a click on its row shows it, then the tall ones.
 		const std::pair<const char*, std::function<CWnd*()>> pages[] = {
+		    {"system", [&] { return createSystemPage(node, editor().getTree(), &editor()); }},
 		    {"conic emitter", [&] { return createEmitterPage(node, conic, &editor()); }},
 		    {"constraint mesh", [&] { return createBindablePage(node, mesh, &editor()); }},
 		};
@@ -1040,7 +1042,13 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 			ASSERT_NE(page, nullptr);
 			editor().setRightPane(page);
 			ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(page->m_hWnd, shown); }));
+			int pumps = 0;
+			waitFor([&] { return ++pumps > 20; });
+			RECT buttons{};
 			ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, shown));
+			ASSERT_TRUE(VXUI::screenPlace(editor().getStartStopDlg()->m_hWnd, buttons));
+			// Moved clear of the grown editor where the screen has room for it.
+			expectLastOpenedClear({{"editor", shown}, {"playback", buttons}}, area);
 			expectInside({{"editor", shown}}, area);
 			// The page's lowest control, scrolled into view where the pane has a scroll bar.
 			HWND last = nullptr;
