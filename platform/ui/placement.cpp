@@ -42,7 +42,7 @@ int sideOf(const RECT& r, const RECT& anchor)
 
 } // namespace
 
-POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area)
+POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area, bool anchorOwnsIt)
 {
 	const LONG w = size.cx, h = size.cy;
 	std::vector<LONG> xs = {anchor.right, anchor.left - w, anchor.left, anchor.right - w, area.left, area.right - w};
@@ -62,21 +62,19 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 		{
 			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
 			const RECT r{x, y, x + w, y + h};
-			// What it covers of the anchor, then of the others, then how far from the anchor it
-			// is, its side, and how far along that side from the anchor's corner.
-			LONG covered = 0;
+			// What it covers of its owner, then of the others (the anchor among them when it is not
+			// the owner), then how far from the anchor it is, its side, and how far along that side
+			// from the anchor's corner.
+			const LONG ownerCovered = anchorOwnsIt ? overlapArea(r, anchor) : 0;
+			LONG covered = anchorOwnsIt ? 0 : overlapArea(r, anchor);
 			for (const RECT& o : others)
 				covered += overlapArea(r, o);
 			const LONG gap = std::max<LONG>({0, anchor.left - r.right, r.left - anchor.right}) +
 			                 std::max<LONG>({0, anchor.top - r.bottom, r.top - anchor.bottom});
 			const int side = sideOf(r, anchor);
 			const LONG along = side < 2 ? std::abs(r.top - anchor.top) : std::abs(r.left - anchor.left);
-			const CCost cost{overlapArea(r, anchor),
-			                 covered,
-			                 gap,
-			                 side,
-			                 along,
-			                 std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
+			const CCost cost{ownerCovered, covered, gap,
+			                 side,         along,   std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
 			if (!best || cost < *best)
 			{
 				best = cost;

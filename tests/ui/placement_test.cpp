@@ -87,9 +87,13 @@ TEST(PlacementTest, ItCoversAnotherWindowBeforeItCoversItsOwner)
 	const RECT frame{0, 0, 800, 700};
 	const RECT owner{600, 551, 1280, 1024};
 	const SIZE size{480, 554};
-	const RECT r = at(placeBeside(size, owner, {frame}, screen), size);
+	const RECT r = at(placeBeside(size, owner, {frame}, screen, true), size);
 	EXPECT_TRUE(within(r, screen)) << text(r);
 	EXPECT_TRUE(apart(r, owner)) << text(r);
+	// Beside a main window that does not own it, all it covers counts alike: the few pixels.
+	const RECT beside = at(placeBeside(size, owner, {frame}, screen), size);
+	EXPECT_FALSE(apart(beside, owner)) << text(beside);
+	EXPECT_TRUE(apart(beside, frame)) << text(beside);
 }
 
 // Tool windows opened one after the other beside the main window: each clear of the main window

@@ -838,6 +838,7 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 	auto& tops = screen().Tops;
 	if (auto owner = s.Parent ? tops.find(rootOf(s.Parent)) : tops.end(); owner != tops.end() && owner->first != hwnd)
 		std::tie(anchorWindow, anchor) = std::pair(owner->first, &owner->second);
+	const bool owned = anchor != nullptr;
 	for (auto it = tops.begin(); !anchor && it != tops.end(); ++it)
 		if (it->first != hwnd && isFrame(it->first))
 			std::tie(anchorWindow, anchor) = std::pair(it->first, &it->second);
@@ -848,7 +849,7 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 		for (auto& [other, view] : tops)
 			if (other != hwnd && other != anchorWindow)
 				others.push_back(shownRect(other, view));
-		at = placeBeside(SIZE{width, height}, shownRect(anchorWindow, *anchor), others, area);
+		at = placeBeside(SIZE{width, height}, shownRect(anchorWindow, *anchor), others, area, owned);
 	}
 	moveInsideScreen(hwnd, top, s, at, width, height);
 }

@@ -514,8 +514,10 @@ VXUI_API void setCaptionHeight(int pixels);
 // Where a window of that size opens when it has no place of its own: beside its anchor (its owner,
 // or the main window) on the first side with room for it (right, left, below, above), clear of
 // the other windows shown; where there is no such room, where it covers the least of them and the
-// anchor; always inside the area (at its top left when larger).
-VXUI_API POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area);
+// anchor (the least of its owner first, when the anchor owns it); always inside the area (at its
+// top left when larger).
+VXUI_API POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area,
+                           bool anchorOwnsIt = false);
 // Where a shown window (or control) lies on the screen, a window's frame included; false when it
 // does not show.
 VXUI_API bool screenPlace(HWND window, RECT& place);

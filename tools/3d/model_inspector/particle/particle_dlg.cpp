@@ -422,7 +422,7 @@ void CParticleDlg::keepPlaybackClear()
 			r.bottom += unseenHeight(window);
 			others.push_back(r);
 		}
-	const POINT at = VXUI::placeBeside(SIZE{playback.Width(), playback.Height()}, editor, others, area);
+	const POINT at = VXUI::placeBeside(SIZE{playback.Width(), playback.Height()}, editor, others, area, true);
 	StartStopDlg->SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
