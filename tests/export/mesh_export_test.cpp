@@ -298,7 +298,9 @@ TEST(TangentSpace, PerPixelShadersGetTheirProgram)
 		ASSERT_EQ(light != nullptr, perPixel);
 		EXPECT_EQ(bool(build.VertexFlags & (CVertexBuffer::TexCoord0Flag << 1)), perPixel);
 		if (light)
+		{
 			EXPECT_EQ(light->SpecularLighting, shader == sint32(CMaterial::PerPixelLighting));
+		}
 	}
 }
 

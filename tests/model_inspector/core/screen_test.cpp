@@ -424,7 +424,7 @@ TEST_F(LightTestScreenTest, ToolBarTipsRestWhileAModalPromptShows)
 		int Ticks = 0;
 		bool Seen = false, Done = false;
 		std::string Tip;
-	} user{button};
+	} user{button, 0, false, false, {}};
 	auto act = +[](gpointer data) -> gboolean
 	{
 		auto* u = static_cast<CUser*>(data);

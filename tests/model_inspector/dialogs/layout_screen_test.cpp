@@ -547,7 +547,9 @@ TEST_F(LayoutScreenTest, WindowsShowTheirCaptionsWhereNoWindowManagerDrawsThem)
 		EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label)))) << "the caption is cut";
 		if (const std::optional<GdkRectangle> area = clientBox(window);
 		    area && VXUI::state(window).Kind == VXUI::KindDialog)
+		{
 			EXPECT_GE(area->y, y + gtk_widget_get_allocated_height(label)) << "the controls lie under the caption";
+		}
 	}
 	::DestroyWindow(name);
 	::DestroyWindow(speed);
