@@ -540,12 +540,12 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 	}
 	else if (r->ExpandRGB)
 	{
-		// Each RGB row read into its last three quarters and widened in place.
+		// Each RGB row read into a scratch row that stays in the cache and widened into the bitmap.
+		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, r->Width ? size_t(r->Width) * 3 : 1));
 		for (uint32 y = 0; y < r->Height; ++y)
 		{
-			png_bytep row = base + size_t(y) * r->RowBytes;
-			png_read_row(r->Png, row + r->Width, nullptr);
-			expandRow3To4(row + r->Width, r->Width, row, false);
+			png_read_row(r->Png, r->Scratch, nullptr);
+			expandRow3To4(r->Scratch, r->Width, base + size_t(y) * r->RowBytes, false);
 		}
 	}
 	else if (r->ExpandPalette)
