@@ -360,6 +360,14 @@ void CIFile::serialBuffer(uint8* buf, uint32 len)
 void CIFile::readUncached(uint8* buf, uint32 len)
 {
 	uint32 pos = uint32(_ReadPos);
+	const int fd = fileno(_File);
+	// A long read goes whole, straight into the caller's memory.
+	if (len >= ReadAheadSize)
+	{
+		if (readAt(fd, buf, len, off_t(_EntryOffset) + off_t(pos)) != len)
+			throw EReadError(_FileName);
+		return;
+	}
 	if (pos >= _AheadPos && pos - _AheadPos < _AheadLength)
 	{
 		const uint32 n = std::min(len, _AheadLength - (pos - _AheadPos));
@@ -370,18 +378,11 @@ void CIFile::readUncached(uint8* buf, uint32 len)
 		if (len == 0)
 			return;
 	}
-	const int fd = fileno(_File);
-	const off_t at = off_t(_EntryOffset) + off_t(pos);
-	if (len >= ReadAheadSize)
-	{
-		if (readAt(fd, buf, len, at) != len)
-			throw EReadError(_FileName);
-		return;
-	}
 	if (!_Ahead)
 		_Ahead.reset(new uint8[ReadAheadSize]);
 	_AheadLength = 0;
-	const size_t got = readAt(fd, _Ahead.get(), std::min(ReadAheadSize, _FileSize - pos), at);
+	const size_t got =
+	    readAt(fd, _Ahead.get(), std::min(ReadAheadSize, _FileSize - pos), off_t(_EntryOffset) + off_t(pos));
 	_AheadPos = pos;
 	_AheadLength = uint32(got);
 	if (got < len)
