@@ -758,7 +758,8 @@ TEST(LightmapFaces, NormalisationOnThreadsGivesTheSerialBits)
 TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 {
 	// A 12 x 12 grid of quads: two normals by region, lightmap coordinates jittered, some
-	// quads folded over their neighbours, some seams in the coordinates.
+	// quads folded over their neighbours, some seams in the coordinates, a few faces that
+	// repeat a vertex.
 	const int n = 12;
 	CLumelWorkers workers(3, [] {});
 	// Vertex numbers close together, then far apart.
@@ -791,6 +792,9 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 					a.x += 0.01;
 				faces.push_back(face(v(0, 0), v(1, 0), v(1, 1), a, b, c, normal));
 				faces.push_back(face(v(0, 0), v(1, 1), v(0, 1), a, c, d, normal));
+				// Now and then a face that names a vertex twice, on the quad's diagonal.
+				if ((x + y * n) % 29 == 3)
+					faces.push_back(face(v(0, 0), v(1, 1), v(1, 1), a, c, c, normal));
 			}
 		TLMFaceList fast = listOf(faces), slow = fast, threaded = fast;
 		TLMRunList fastRuns, slowRuns, threadedRuns;

@@ -269,6 +269,9 @@ public:
 	void fillVB();
 	void fillVBFarsDLMUvOnly();
 	void computeSoftGeomorph();
+	// The same for each patch in turn, the frame's values set up once, each patch's data fetched
+	// a few patches before its walk.
+	static void computeSoftGeomorph(CPatch* const* patches, size_t numPatches);
 	// Fetches ahead what computeSoftGeomorph reads, in the order it reads it, so that a walk over
 	// many patches asks for each stage a few patches before it is needed.
 	enum TSoftGeomorphFetch

@@ -1098,22 +1098,13 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 		HTIMER_SCOPE("VX3D_Landscape_Render_SoftGeomorph");
 		if (!_VertexProgramOk)
 		{
-			// Each patch's data is asked for a few patches before its walk.
 			std::vector<CPatch*>& patches = _SoftGeomorphPatches;
 			patches.clear();
 			for (auto& z : Zones)
 				if (z.second->getClipState() != CZone::ClipOut)
 					for (sint i = 0; i < z.second->getNumPatchs(); ++i)
 						patches.push_back(z.second->getPatch(i));
-			const size_t n = patches.size();
-			for (size_t i = 0; i < n; ++i)
-			{
-				for (uint s = 0; s < CPatch::NumSoftGeomorphFetches; ++s)
-					if (i + CPatch::NumSoftGeomorphFetches - s < n)
-						patches[i + CPatch::NumSoftGeomorphFetches - s]->prefetchSoftGeomorph(
-						    CPatch::TSoftGeomorphFetch(s));
-				patches[i]->computeSoftGeomorph();
-			}
+			CPatch::computeSoftGeomorph(patches.data(), patches.size());
 		}
 	}
 	for (CLandscapeVBAllocator* a : allocators)

@@ -1256,9 +1256,14 @@ void CPatch::prefetchSoftGeomorph(TSoftGeomorphFetch stage)
 
 void CPatch::computeSoftGeomorph()
 {
-	if (isRenderClipped())
-		return;
-	// The frame's values in locals: the buffer writes could otherwise alias the globals.
+	CPatch* self = this;
+	computeSoftGeomorph(&self, 1);
+}
+
+void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
+{
+	// The frame's values in locals, set up once for every patch: the buffer writes could
+	// otherwise alias the globals.
 	const CTessVertex::CGeomorphFrame frame = CTessVertex::CGeomorphFrame::current();
 	const CVector pzb = G::PZBModelPosition;
 	struct CTarget
@@ -1270,7 +1275,8 @@ void CPatch::computeSoftGeomorph()
 		return {i.VertexCoordPointer, i.ColorPointer, i.VertexSize, i.NumVertices};
 	};
 	const CTarget far0 = target(G::CurrentFar0VBInfo), far1 = target(G::CurrentFar1VBInfo);
-	const float transitionSqrMin = TransitionSqrMin, ooTransitionSqrDelta = OOTransitionSqrDelta;
+	const CNearVertexBufferInfo& nearInfo = G::CurrentTileVBInfo;
+	const CTarget tile = {nearInfo.VertexCoordPointer, nullptr, nearInfo.VertexSize, nearInfo.NumVertices};
 	const auto writePos = [&pzb](uint8* base, uint32 index, uint32 vertexSize, uint32 numVertices, const CVector& p)
 	{
 		if (base && index < numVertices)
@@ -1281,7 +1287,8 @@ void CPatch::computeSoftGeomorph()
 	// once gives what a write after all the lists were geomorphed would. The vertices come from
 	// the block's copy of its list order, so that the ones a few steps ahead are fetched while
 	// this one is worked on.
-	const auto walk = [&](CTessBlock& block, bool toFar0, bool toFar1)
+	const auto walk =
+	    [&](CTessBlock& block, bool toFar0, bool toFar1, float transitionSqrMin, float ooTransitionSqrDelta)
 	{
 		// The list's start in a local: the byte-wide colour writes could otherwise alias it.
 		const CFarVertexRef* const list = block.farVertices().data();
@@ -1309,18 +1316,29 @@ void CPatch::computeSoftGeomorph()
 			}
 		}
 	};
-	walk(MasterBlock, Far0 > 0, Far1 > 0);
-	for (CTessBlock& b : TessBlocks)
-		if (!b.Clipped)
-			walk(b, Far0 > 0 && b.visibleFar0(), Far1 > 0 && b.visibleFar1());
-	// A near vertex's source may be listed in another block: written once every block is done.
-	if (Far0 == 0)
+	for (size_t at = 0; at < numPatches; ++at)
 	{
-		const CNearVertexBufferInfo& info = G::CurrentTileVBInfo;
-		for (CTessBlock& b : TessBlocks)
-			if (b.visibleTile())
-				for (const CNearVertexRef& nv : b.nearVertices())
-					writePos(info.VertexCoordPointer, nv.TileIndex, info.VertexSize, info.NumVertices, nv.Source->Pos);
+		// Each stage of a later patch is fetched a few patches before its walk.
+		for (uint s = 0; s < NumSoftGeomorphFetches; ++s)
+			if (at + NumSoftGeomorphFetches - s < numPatches)
+				patches[at + NumSoftGeomorphFetches - s]->prefetchSoftGeomorph(TSoftGeomorphFetch(s));
+		CPatch& pa = *patches[at];
+		if (pa.isRenderClipped())
+			continue;
+		const sint far0Level = pa.Far0, far1Level = pa.Far1;
+		const float transitionSqrMin = pa.TransitionSqrMin, ooTransitionSqrDelta = pa.OOTransitionSqrDelta;
+		walk(pa.MasterBlock, far0Level > 0, far1Level > 0, transitionSqrMin, ooTransitionSqrDelta);
+		for (CTessBlock& b : pa.TessBlocks)
+			if (!b.Clipped)
+				walk(b, far0Level > 0 && b.visibleFar0(), far1Level > 0 && b.visibleFar1(), transitionSqrMin,
+				     ooTransitionSqrDelta);
+		// A near vertex's source may be listed in another block: written once every block is done.
+		if (far0Level == 0)
+			for (CTessBlock& b : pa.TessBlocks)
+				if (b.visibleTile())
+					for (const CNearVertexRef& nv : b.nearVertices())
+						writePos(tile.VertexCoordPointer, nv.TileIndex, tile.VertexSize, tile.NumVertices,
+						         nv.Source->Pos);
 	}
 }
 

@@ -165,45 +165,42 @@ template <class TFaces> TVertexFaces facesByVertex(const TFaces& faces, uint32 c
 	TVertexFaces byVertex;
 	if (count == 0)
 		return byVertex;
-	sint32 low = faces[0]->Corner[0].Vertex, high = low;
+	// The corners' vertices read once from the faces, side by side.
+	std::vector<sint32> corners(size_t(count) * 3);
 	for (uint32 i = 0; i < count; ++i)
-		for (const CMesh::CCorner& corner : faces[i]->Corner)
-		{
-			low = std::min(low, corner.Vertex);
-			high = std::max(high, corner.Vertex);
-		}
-	const uint64 span = uint64(sint64(high) - low) + 1;
+		for (uint32 c = 0; c < 3; ++c)
+			corners[size_t(i) * 3 + c] = faces[i]->Corner[c].Vertex;
+	const auto [lowAt, highAt] = std::minmax_element(corners.begin(), corners.end());
+	const sint32 low = *lowAt;
+	const uint64 span = uint64(sint64(*highAt) - low) + 1;
 	if (span > uint64(count) * 8 + 1024)
 	{
-		byVertex.reserve(size_t(count) * 3);
-		for (uint32 i = 0; i < count; ++i)
-			for (const CMesh::CCorner& corner : faces[i]->Corner)
-				byVertex.emplace_back(corner.Vertex, i);
+		byVertex.reserve(corners.size());
+		for (size_t k = 0; k < corners.size(); ++k)
+			byVertex.emplace_back(corners[k], uint32(k / 3));
 		std::sort(byVertex.begin(), byVertex.end());
 	}
 	else
 	{
 		// Counted out by vertex: the faces come in increasing order within each vertex.
 		std::vector<uint32> start(size_t(span) + 1, 0);
-		for (uint32 i = 0; i < count; ++i)
-			for (const CMesh::CCorner& corner : faces[i]->Corner)
-				++start[size_t(sint64(corner.Vertex) - low) + 1];
+		for (const sint32 v : corners)
+			++start[size_t(sint64(v) - low) + 1];
 		for (size_t v = 0; v < span; ++v)
 			start[v + 1] += start[v];
-		byVertex.resize(size_t(count) * 3);
-		for (uint32 i = 0; i < count; ++i)
-			for (const CMesh::CCorner& corner : faces[i]->Corner)
-				byVertex[start[size_t(sint64(corner.Vertex) - low)]++] = {corner.Vertex, i};
+		byVertex.resize(corners.size());
+		for (size_t k = 0; k < corners.size(); ++k)
+			byVertex[start[size_t(sint64(corners[k]) - low)]++] = {corners[k], uint32(k / 3)};
 	}
 	byVertex.erase(std::unique(byVertex.begin(), byVertex.end()), byVertex.end());
 	return byVertex;
 }
 
-// The faces from `from` on around vertex.
+// The faces around vertex.
 std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> facesAround(const TVertexFaces& byVertex,
-                                                                                  sint32 vertex, uint32 from = 0)
+                                                                                  sint32 vertex)
 {
-	const auto begin = std::lower_bound(byVertex.begin(), byVertex.end(), std::make_pair(vertex, from));
+	const auto begin = std::lower_bound(byVertex.begin(), byVertex.end(), std::make_pair(vertex, uint32(0)));
 	const auto end = std::upper_bound(begin, byVertex.end(), vertex,
 	                                  [](sint32 v, const std::pair<sint32, uint32>& e) { return v < e.first; });
 	return {begin, end};
@@ -247,15 +244,30 @@ private:
 	std::vector<SBlock> _Blocks;
 };
 
-// The faces other than self that share a vertex with face, increasing.
-void facesSharingAVertex(const TVertexFaces& byVertex, const CMesh::CFace& face, uint32 self,
-                         std::vector<uint32>& faces)
+// The faces other than self around both vertices of an edge of face, increasing: the only faces
+// areFacesContinuous can find continuous with it.
+void facesSharingAnEdge(const TVertexFaces& byVertex, const CMesh::CFace& face, uint32 self, std::vector<uint32>& faces)
 {
 	faces.clear();
-	for (const CMesh::CCorner& corner : face.Corner)
-		for (auto [it, last] = facesAround(byVertex, corner.Vertex); it != last; ++it)
-			if (it->second != self)
-				faces.push_back(it->second);
+	std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> around[3];
+	for (uint32 c = 0; c < 3; ++c)
+		around[c] = facesAround(byVertex, face.Corner[c].Vertex);
+	for (uint32 c = 0; c < 3; ++c)
+	{
+		auto [a, aEnd] = around[c];
+		auto [b, bEnd] = around[(c + 1) % 3];
+		while (a != aEnd && b != bEnd)
+			if (a->second < b->second)
+				++a;
+			else if (b->second < a->second)
+				++b;
+			else
+			{
+				if (a->second != self)
+					faces.push_back(a->second);
+				++a, ++b;
+			}
+	}
 	std::sort(faces.begin(), faces.end());
 	faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
 }
@@ -268,10 +280,9 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 	if (report)
 		progressLine(4, "Grouping (1/2)");
 
-	// Faces that share an edge share a vertex: only those pairs are tested, each as a test of
-	// every pair would (the later face first). A face's neighbours are found on their own,
-	// block after block of faces on the threads, increasing as the candidates are, and kept
-	// one list a block.
+	// Only the pairs of faces that share an edge are tested, each as a test of every pair would
+	// (the later face first). A face's neighbours are found on their own, block after block of
+	// faces on the threads, increasing as the candidates are, and kept one list a block.
 	const TVertexFaces byVertex = facesByVertex(first, count);
 	CFaceLists neighbours(count, 32);
 	auto findNeighbours = [&](size_t b)
@@ -280,7 +291,7 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 		neighbours.fill(b,
 		                [&](uint32 j, std::vector<uint32>& found)
 		                {
-			                facesSharingAVertex(byVertex, *faces[j], j, candidates);
+			                facesSharingAnEdge(byVertex, *faces[j], j, candidates);
 			                for (uint32 i : candidates)
 				                if (i > j ? areFacesContinuous(*faces[i], *faces[j], false, true)
 				                          : areFacesContinuous(*faces[j], *faces[i], false, true))
@@ -556,16 +567,29 @@ public:
 							return true;
 			return false;
 		}
+		// A face over several of these cells is met in the first cell both boxes reach, which
+		// holds the lowest corner of their overlap (boxes that overlap have one).
+		const double size = _Boxes.CellSize;
+		const SFaceBoxes::SBox& b = _Boxes.Boxes[face];
 		for (sint64 y = r.Y0; y <= r.Y1; ++y)
 			for (sint64 x = r.X0; x <= r.X1; ++x)
 			{
 				const uint64 k = key(x, y);
 				const TCells& shard = _Shards[shardOf(k)];
 				const auto cell = shard.find(k);
-				if (cell != shard.end())
-					for (uint32 other : cell->second)
-						if (meets(other))
-							return true;
+				if (cell == shard.end())
+					continue;
+				for (uint32 other : cell->second)
+				{
+					if (other == skip || !_Boxes.mayOverlap(face, other))
+						continue;
+					const SFaceBoxes::SBox& o = _Boxes.Boxes[other];
+					if (sint64(std::floor(std::max(b.X0, o.X0) / size)) != x ||
+					    sint64(std::floor(std::max(b.Y0, o.Y0) / size)) != y)
+						continue;
+					if (doFacesOverlapUV2(f, *_Faces[other]))
+						return true;
+				}
 			}
 		return false;
 	}
@@ -605,7 +629,7 @@ private:
 void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers)
 {
 	// Faces are known by their index at the start; at[] and pos[] follow the swaps. A face is
-	// continuous only with faces that share a vertex, so only those are tested, in the order of
+	// continuous only with faces that share an edge, so only those are tested, in the order of
 	// their positions: the order a scan of every later position would test them in.
 	std::vector<CMesh::CFace*> faces(first, first + count);
 	std::vector<uint32> at(count), pos(count);
@@ -627,7 +651,7 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 		continuous.fill(b,
 		                [&](uint32 f, std::vector<uint32>& found)
 		                {
-			                facesSharingAVertex(byVertex, *faces[f], f, around);
+			                facesSharingAnEdge(byVertex, *faces[f], f, around);
 			                for (uint32 j : around)
 				                if (areFacesContinuous(*faces[f], *faces[j], true, true))
 					                found.push_back(j);
