@@ -150,8 +150,8 @@ void printRow(const std::string& name, const CRowTimes& t, double limit, const c
 	std::fflush(stdout);
 }
 
-// Each of sides against the last, the reference, all sampled in the same rounds (each round's
-// first side in turn), so that a row and its floor see the same moments of the machine.
+// Times each side against the last one, the reference, all sampled in the same rounds (each
+// round's first side in turn), so that a row and its floor see the same moments of the machine.
 std::vector<CRowTimes> measureSides(const std::vector<std::function<void()>>& sides, int inner, int samples,
                                     const std::function<void()>& prepare)
 {
@@ -394,27 +394,26 @@ template <class T> void streamRowsOf(const char* typeName)
 		if (fd < 0)
 			std::abort();
 		CIFile in(path);
-		const std::vector<CRowTimes> t = measureSides({[&]
-		                                               {
-			                                               in.seek(0, IStream::begin);
-			                                               std::vector<T> back;
-			                                               in.serialCont(back);
-			                                               DoNotOptimize(back.data());
-		                                               },
-		                                               [&]
-		                                               {
-			                                               uint32 count;
-			                                               if (pread(fd, &count, 4, 0) != 4)
-				                                               std::abort();
-			                                               std::vector<T> back(count);
-			                                               const size_t size = size_t(count) * sizeof(T);
-			                                               if (pread(fd, back.data(), size, 4) != ssize_t(size))
-				                                               std::abort();
-			                                               DoNotOptimize(back.data());
-			                                               ClobberMemory();
-		                                               },
-		                                               copyFresh},
-		                                              1, 15, nullptr);
+		auto engineRead = [&]
+		{
+			in.seek(0, IStream::begin);
+			std::vector<T> back;
+			in.serialCont(back);
+			DoNotOptimize(back.data());
+		};
+		auto plainRead = [&]
+		{
+			uint32 count;
+			if (pread(fd, &count, 4, 0) != 4)
+				std::abort();
+			std::vector<T> back(count);
+			const size_t size = size_t(count) * sizeof(T);
+			if (pread(fd, back.data(), size, 4) != ssize_t(size))
+				std::abort();
+			DoNotOptimize(back.data());
+			ClobberMemory();
+		};
+		const std::vector<CRowTimes> t = measureSides({engineRead, plainRead, copyFresh}, 1, 15, nullptr);
 		close(fd);
 		const double limit = std::max(2.0, t[1].Ratio);
 		if (wanted(readName))
