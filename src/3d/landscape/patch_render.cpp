@@ -1209,51 +1209,6 @@ void prefetchVertex(const CTessVertex* v)
 
 } // namespace
 
-void CPatch::prefetchSoftGeomorph(TSoftGeomorphFetch stage)
-{
-	if (stage == FetchPatch)
-	{
-		__builtin_prefetch(&Zone);
-		__builtin_prefetch(&TessBlocks);
-		__builtin_prefetch(&Far0);
-		return;
-	}
-	if (isRenderClipped())
-		return;
-	const auto lines = [](const CTessBlock& b)
-	{
-		__builtin_prefetch(&b);
-		__builtin_prefetch(reinterpret_cast<const uint8*>(&b) + 64);
-	};
-	const auto sources = [](CTessBlock& b)
-	{
-		const std::vector<CFarVertexRef>& list = b.farVertices();
-		for (size_t i = 0; i < std::min(list.size(), SourcesAhead); ++i)
-			prefetchVertex(list[i].Source);
-	};
-	switch (stage)
-	{
-		case FetchBlocks:
-			lines(MasterBlock);
-			for (const CTessBlock& b : TessBlocks)
-				lines(b);
-			break;
-		case FetchFarCopies:
-			MasterBlock.prefetchFarVertices();
-			for (const CTessBlock& b : TessBlocks)
-				if (!b.Clipped)
-					b.prefetchFarVertices();
-			break;
-		case FetchSources:
-		default:
-			sources(MasterBlock);
-			for (CTessBlock& b : TessBlocks)
-				if (!b.Clipped)
-					sources(b);
-			break;
-	}
-}
-
 void CPatch::computeSoftGeomorph()
 {
 	CPatch* self = this;
@@ -1316,12 +1271,56 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 			}
 		}
 	};
+	// What a walk reads, fetched a few patches ahead in the order it is read: the patch's fields
+	// four patches before its walk, the lines of its blocks three before, their copies of their far
+	// vertex lists two before, the first sources of each copy one before.
+	const auto fetchBlocks = [](const CPatch& pa)
+	{
+		const auto lines = [](const CTessBlock& b)
+		{
+			__builtin_prefetch(&b);
+			__builtin_prefetch(reinterpret_cast<const uint8*>(&b) + 64);
+		};
+		lines(pa.MasterBlock);
+		for (const CTessBlock& b : pa.TessBlocks)
+			lines(b);
+	};
+	const auto fetchFarCopies = [](const CPatch& pa)
+	{
+		pa.MasterBlock.prefetchFarVertices();
+		for (const CTessBlock& b : pa.TessBlocks)
+			if (!b.Clipped)
+				b.prefetchFarVertices();
+	};
+	const auto fetchSources = [](CPatch& pa)
+	{
+		const auto sources = [](CTessBlock& b)
+		{
+			const std::vector<CFarVertexRef>& list = b.farVertices();
+			for (size_t i = 0; i < std::min(list.size(), SourcesAhead); ++i)
+				prefetchVertex(list[i].Source);
+		};
+		sources(pa.MasterBlock);
+		for (CTessBlock& b : pa.TessBlocks)
+			if (!b.Clipped)
+				sources(b);
+	};
 	for (size_t at = 0; at < numPatches; ++at)
 	{
-		// Each stage of a later patch is fetched a few patches before its walk.
-		for (uint s = 0; s < NumSoftGeomorphFetches; ++s)
-			if (at + NumSoftGeomorphFetches - s < numPatches)
-				patches[at + NumSoftGeomorphFetches - s]->prefetchSoftGeomorph(TSoftGeomorphFetch(s));
+		if (at + 4 < numPatches)
+		{
+			const CPatch& ahead = *patches[at + 4];
+			__builtin_prefetch(&ahead.Zone);
+			__builtin_prefetch(&ahead.TessBlocks);
+			__builtin_prefetch(&ahead.Far0);
+		}
+		if (at + 3 < numPatches)
+			fetchBlocks(*patches[at + 3]);
+		if (at + 2 < numPatches)
+			fetchFarCopies(*patches[at + 2]);
+		if (at + 1 < numPatches)
+			fetchSources(*patches[at + 1]);
+		// A clipped patch's far vertices keep the buffer slots they had: nothing of it is written.
 		CPatch& pa = *patches[at];
 		if (pa.isRenderClipped())
 			continue;
