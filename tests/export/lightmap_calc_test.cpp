@@ -1509,6 +1509,50 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesShortJobsOfAnyRun)
 	EXPECT_EQ(ran.load(), 100);
 }
 
+TEST(LumelWorkers, AThreadWaitingForItsJobsLeavesShortJobsOnceItsRunIsDone)
+{
+	// The caller, waiting for its run's job on the helper, takes one of three short jobs another
+	// thread starts, and the helper's job ends meanwhile: the caller is then back from its run,
+	// not in the short jobs left, which wait for it to be back.
+	CLumelWorkers workers(2, [] {});
+	const std::thread::id caller = std::this_thread::get_id();
+	std::atomic<bool> holding{false}, letGo{false}, heldDone{false}, back{false};
+	std::atomic<int> onCaller{0};
+	std::optional<CLumelWorkers::CTask> jobs;
+	std::thread other(
+	    [&]
+	    {
+		    waitUntilSet(holding);
+		    jobs.emplace(workers.start(
+		        3,
+		        [&](size_t)
+		        {
+			        // Those the caller takes once back (in its wait for them) are not counted.
+			        if (std::this_thread::get_id() != caller || back || ++onCaller > 1)
+			        {
+				        waitUntilSet(back);
+				        return;
+			        }
+			        letGo = true;
+			        waitUntilSet(heldDone);
+			        // The helper's job counted as done.
+			        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		        },
+		        1, CLumelWorkers::Short));
+	    });
+	runWithTheHelperHeld(workers, holding,
+	                     [&]
+	                     {
+		                     waitUntilSet(letGo);
+		                     heldDone = true;
+	                     });
+	back = true;
+	other.join();
+	ASSERT_TRUE(jobs.has_value());
+	jobs->wait();
+	EXPECT_EQ(onCaller.load(), 1);
+}
+
 TEST(LumelWorkers, HelpersTakeJobsOfTheLowestRankFirst)
 {
 	// The helper, held by a task, is let go once two more wait: the older of rank 5, the newer

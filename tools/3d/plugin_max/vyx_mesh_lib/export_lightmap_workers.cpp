@@ -183,7 +183,7 @@ void CLumelWorkers::CHelper::run()
 	}
 }
 
-void CLumelWorkers::work(SRun& run, uint64* checked)
+void CLumelWorkers::work(SRun& run, uint64* checked, const SRun* until)
 {
 	const bool caller = std::this_thread::get_id() == _Caller;
 	auto lastPump = std::chrono::steady_clock::now();
@@ -241,6 +241,8 @@ void CLumelWorkers::work(SRun& run, uint64* checked)
 			_Pump();
 			lastPump = std::chrono::steady_clock::now();
 		}
+		if (until && until->Done.load(std::memory_order_acquire) == until->Count)
+			return;
 		if (checked && _Published.load(std::memory_order_acquire) != *checked)
 		{
 			std::lock_guard<std::mutex> lock(_Mutex);
@@ -328,7 +330,7 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 			if (const std::shared_ptr<SRun> run = other())
 			{
 				lock.unlock();
-				work(*run);
+				work(*run, nullptr, current.get());
 				lock.lock();
 				continue;
 			}

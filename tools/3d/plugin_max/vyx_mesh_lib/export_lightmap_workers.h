@@ -136,11 +136,12 @@ private:
 	                              std::function<void(size_t)> owned = {});
 	// Takes jobs of the run until none is left, pumping now and then on the caller's thread.
 	// checked, for a helper: the last generation of runs it looked at; between two pieces of jobs
-	// the helper leaves the run when a run of a lower rank with jobs left has come since.
-	void work(SRun& run, VXMISC::uint64* checked = nullptr);
+	// the helper leaves the run when a run of a lower rank with jobs left has come since. until,
+	// for a thread waiting for that run: the run is left between two pieces once until is done.
+	void work(SRun& run, VXMISC::uint64* checked = nullptr, const SRun* until = nullptr);
 	// Until every job of the run has returned; removes it from the runs and rethrows its error.
 	// Meanwhile the thread takes jobs of the runs that the run's jobs published, then of short
-	// runs.
+	// runs, and leaves them once the run is done.
 	void finish(const std::shared_ptr<SRun>& run);
 	// Starts helper index (from 1); lock holds _Mutex, let go of while the thread starts.
 	void startHelper(VXMISC::uint32 index, std::unique_lock<std::mutex>& lock);
