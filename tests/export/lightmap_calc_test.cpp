@@ -1378,6 +1378,33 @@ void runWithTheHelperHeld(CLumelWorkers& workers, std::atomic<bool>& holding, co
 	    1);
 }
 
+// The jobs that noted themselves, in the order they did, on any thread.
+class CTakenOrder
+{
+public:
+	void note(int which)
+	{
+		std::lock_guard<std::mutex> lock(_Mutex);
+		_Taken.push_back(which);
+	}
+	// Returns once count jobs have noted themselves, or after two seconds.
+	void waitFor(size_t count)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+		while (all().size() < count && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::yield();
+	}
+	std::vector<int> all()
+	{
+		std::lock_guard<std::mutex> lock(_Mutex);
+		return _Taken;
+	}
+
+private:
+	std::mutex _Mutex;
+	std::vector<int> _Taken;
+};
+
 } // namespace
 
 TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnOlderRun)
@@ -1559,13 +1586,8 @@ TEST(LumelWorkers, HelpersTakeJobsOfTheLowestRankFirst)
 	// of rank 1. It takes the newer first.
 	CLumelWorkers workers(2, [] {});
 	std::atomic<bool> held{false}, release{false};
-	std::mutex order;
-	std::vector<int> taken;
-	auto note = [&](int which)
-	{
-		std::lock_guard<std::mutex> lock(order);
-		taken.push_back(which);
-	};
+	CTakenOrder taken;
+	auto note = [&](int which) { taken.note(which); };
 	CLumelWorkers::CTask holder = workers.start(
 	    [&]
 	    {
@@ -1585,19 +1607,10 @@ TEST(LumelWorkers, HelpersTakeJobsOfTheLowestRankFirst)
 	release = true;
 	holder.wait();
 	// Left to the helper until it has taken one.
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-	for (;;)
-	{
-		{
-			std::lock_guard<std::mutex> lock(order);
-			if (!taken.empty() || std::chrono::steady_clock::now() > deadline)
-				break;
-		}
-		std::this_thread::yield();
-	}
+	taken.waitFor(1);
 	one->wait();
 	five->wait();
-	EXPECT_EQ(taken, (std::vector<int>{1, 5}));
+	EXPECT_EQ(taken.all(), (std::vector<int>{1, 5}));
 }
 
 TEST(LumelWorkers, AHelperLeavesARunForATaskOfALowerRankThatComesMeanwhile)
@@ -1606,13 +1619,8 @@ TEST(LumelWorkers, AHelperLeavesARunForATaskOfALowerRankThatComesMeanwhile)
 	// the task before the other two jobs.
 	CLumelWorkers workers(2, [] {});
 	std::atomic<bool> inFirst{false}, published{false};
-	std::mutex order;
-	std::vector<int> taken;
-	auto note = [&](int which)
-	{
-		std::lock_guard<std::mutex> lock(order);
-		taken.push_back(which);
-	};
+	CTakenOrder taken;
+	auto note = [&](int which) { taken.note(which); };
 	std::optional<CLumelWorkers::CTask> five, one;
 	{
 		const CLumelWorkers::CRank rank(5);
@@ -1636,19 +1644,10 @@ TEST(LumelWorkers, AHelperLeavesARunForATaskOfALowerRankThatComesMeanwhile)
 	}
 	published = true;
 	// Left to the helper until it has taken all four.
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-	for (;;)
-	{
-		{
-			std::lock_guard<std::mutex> lock(order);
-			if (taken.size() == 4 || std::chrono::steady_clock::now() > deadline)
-				break;
-		}
-		std::this_thread::yield();
-	}
+	taken.waitFor(4);
 	one->wait();
 	five->wait();
-	EXPECT_EQ(taken, (std::vector<int>{5, 1, 5, 5}));
+	EXPECT_EQ(taken.all(), (std::vector<int>{5, 1, 5, 5}));
 }
 
 TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
