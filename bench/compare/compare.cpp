@@ -150,38 +150,62 @@ void printRow(const std::string& name, const CRowTimes& t, double limit, const c
 	std::fflush(stdout);
 }
 
+// Times each side against the last one, the reference, all sampled in the same rounds (each
+// round's first side in turn), so that a row and its floor see the same moments of the machine.
+std::vector<CRowTimes> measureSides(const std::vector<std::function<void()>>& sides, int inner, int samples,
+                                    const std::function<void()>& prepare)
+{
+	const size_t k = sides.size();
+	for (const auto& f : sides)
+	{
+		if (prepare)
+			prepare();
+		f(); // warm up
+	}
+	std::vector<std::vector<double>> times(k);
+	for (int s = 0; s < 2 * samples; ++s)
+		for (size_t j = 0; j < k; ++j)
+		{
+			const size_t side = (size_t(s) + j) % k;
+			times[side].push_back(sampleNs(sides[side], inner, prepare));
+		}
+	std::vector<double> mins;
+	for (const auto& t : times)
+		mins.push_back(*std::min_element(t.begin(), t.end()));
+	std::vector<size_t> kept;
+	for (size_t i = 0; i < times[0].size(); ++i)
+	{
+		bool ok = true;
+		for (size_t j = 0; j < k; ++j)
+			ok = ok && times[j][i] <= 1.5 * mins[j];
+		if (ok)
+			kept.push_back(i);
+	}
+	if (kept.size() * 3 < times[0].size())
+	{
+		kept.clear();
+		for (size_t i = 0; i < times[0].size(); ++i)
+			kept.push_back(i);
+	}
+	std::vector<CRowTimes> rows;
+	const std::vector<double>& ref = times[k - 1];
+	std::vector<double> refKept;
+	for (size_t i : kept)
+		refKept.push_back(ref[i]);
+	for (size_t j = 0; j + 1 < k; ++j)
+	{
+		std::vector<double> e, ratios;
+		for (size_t i : kept)
+			e.push_back(times[j][i]), ratios.push_back(times[j][i] / ref[i]);
+		rows.push_back({median(e), median(refKept), median(ratios)});
+	}
+	return rows;
+}
+
 CRowTimes measureRow(const std::function<void()>& engine, const std::function<void()>& reference, int inner,
                      int samples, const std::function<void()>& prepare)
 {
-	if (prepare)
-		prepare();
-	engine(); // warm up
-	if (prepare)
-		prepare();
-	reference();
-	std::vector<double> es, rs;
-	for (int s = 0; s < 2 * samples; ++s)
-	{
-		double e, r;
-		if (s % 2 == 0)
-			e = sampleNs(engine, inner, prepare), r = sampleNs(reference, inner, prepare);
-		else
-			r = sampleNs(reference, inner, prepare), e = sampleNs(engine, inner, prepare);
-		es.push_back(e);
-		rs.push_back(r);
-	}
-	const double eMin = *std::min_element(es.begin(), es.end()), rMin = *std::min_element(rs.begin(), rs.end());
-	std::vector<double> keptE, keptR, ratios;
-	for (size_t i = 0; i < es.size(); ++i)
-		if (es[i] <= 1.5 * eMin && rs[i] <= 1.5 * rMin)
-			keptE.push_back(es[i]), keptR.push_back(rs[i]), ratios.push_back(es[i] / rs[i]);
-	if (ratios.size() * 3 < es.size())
-	{
-		keptE = es, keptR = rs, ratios.clear();
-		for (size_t i = 0; i < es.size(); ++i)
-			ratios.push_back(es[i] / rs[i]);
-	}
-	return {median(keptE), median(keptR), median(ratios)};
+	return measureSides({engine, reference}, inner, samples, prepare)[0];
 }
 
 // A limit of 0 makes a floor row, with no target.
@@ -345,7 +369,8 @@ template <class T> void streamRowsOf(const char* typeName)
 	    copyFresh, 1, 2.0);
 
 	// The files stay open: the rows measure the serial, not the file system's open and close.
-	if (wanted(prefix + "COFile write") || wanted(prefix + "CIFile read"))
+	const std::string readName = prefix + "CIFile read", vectorFloorName = prefix + "pread into a new vector";
+	if (wanted(prefix + "COFile write") || wanted(readName) || wanted(vectorFloorName))
 	{
 		COFile out(path);
 		row(
@@ -360,19 +385,41 @@ template <class T> void streamRowsOf(const char* typeName)
 			out.serialCont(values); // the file the read row reads
 		out.close();
 	}
-	if (wanted(prefix + "CIFile read"))
+	// Plain code reading the same file into the same container: the count, a vector of that many
+	// elements (made before the read, so value-initialised), then the elements. Sampled in the same
+	// rounds as the row; a target below it becomes that floor.
+	if (wanted(readName) || wanted(vectorFloorName))
 	{
+		int fd = open(path.c_str(), O_RDONLY);
+		if (fd < 0)
+			std::abort();
 		CIFile in(path);
-		row(
-		    prefix + "CIFile read",
-		    [&]
-		    {
-			    in.seek(0, IStream::begin);
-			    std::vector<T> back;
-			    in.serialCont(back);
-			    DoNotOptimize(back.data());
-		    },
-		    copyFresh, 1, 2.0);
+		auto engineRead = [&]
+		{
+			in.seek(0, IStream::begin);
+			std::vector<T> back;
+			in.serialCont(back);
+			DoNotOptimize(back.data());
+		};
+		auto plainRead = [&]
+		{
+			uint32 count;
+			if (pread(fd, &count, 4, 0) != 4)
+				std::abort();
+			std::vector<T> back(count);
+			const size_t size = size_t(count) * sizeof(T);
+			if (pread(fd, back.data(), size, 4) != ssize_t(size))
+				std::abort();
+			DoNotOptimize(back.data());
+			ClobberMemory();
+		};
+		const std::vector<CRowTimes> t = measureSides({engineRead, plainRead, copyFresh}, 1, 15, nullptr);
+		close(fd);
+		const double limit = std::max(2.0, t[1].Ratio);
+		if (wanted(readName))
+			printRow(readName, t[0], limit, limit > 2.0 ? " (its floor)" : "");
+		if (wanted(vectorFloorName))
+			printRow(vectorFloorName, t[1], 0);
 	}
 	// The bare system calls on the same file and bytes: the count then the elements at offset 0,
 	// the elements read back into fresh memory.

@@ -758,11 +758,13 @@ TEST(LightmapFaces, NormalisationOnThreadsGivesTheSerialBits)
 TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 {
 	// A 12 x 12 grid of quads: two normals by region, lightmap coordinates jittered, some
-	// quads folded over their neighbours, some seams in the coordinates.
+	// quads folded over their neighbours, some seams in the coordinates, a few faces that
+	// repeat a vertex.
 	const int n = 12;
 	CLumelWorkers workers(3, [] {});
-	// Vertex numbers close together, then far apart.
-	for (const auto& [start, spread] : {std::pair{12345u, 1}, std::pair{7u, 1}, std::pair{99u, 1000}})
+	// Vertex numbers close together, then far apart with one quad's map far from the others'.
+	for (const auto& [start, spread, island] :
+	     {std::tuple{12345u, 1, false}, std::tuple{7u, 1, false}, std::tuple{99u, 1000, true}})
 	{
 		SCOPED_TRACE(start);
 		uint32 seed = start;
@@ -789,8 +791,14 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 					c = SLMPoint{a.x + 0.2, a.y + 0.7};
 				if (rnd() < 0.1) // a seam
 					a.x += 0.01;
+				if (island && x == 3 && y == 9)
+					for (SLMPoint* p : {&a, &b, &c, &d})
+						p->x += 5000, p->y += 5000;
 				faces.push_back(face(v(0, 0), v(1, 0), v(1, 1), a, b, c, normal));
 				faces.push_back(face(v(0, 0), v(1, 1), v(0, 1), a, c, d, normal));
+				// Now and then a face that names a vertex twice, on the quad's diagonal.
+				if ((x + y * n) % 29 == 3)
+					faces.push_back(face(v(0, 0), v(1, 1), v(1, 1), a, c, c, normal));
 			}
 		TLMFaceList fast = listOf(faces), slow = fast, threaded = fast;
 		TLMRunList fastRuns, slowRuns, threadedRuns;

@@ -268,18 +268,12 @@ public:
 	void fillVBIfVisible();
 	void fillVB();
 	void fillVBFarsDLMUvOnly();
+	// Software geomorph of the far vertices, written into the far and tile buffers; none when the
+	// patch is render clipped.
 	void computeSoftGeomorph();
-	// Fetches ahead what computeSoftGeomorph reads, in the order it reads it, so that a walk over
-	// many patches asks for each stage a few patches before it is needed.
-	enum TSoftGeomorphFetch
-	{
-		FetchPatch,
-		FetchBlocks,
-		FetchFarCopies,
-		FetchSources,
-		NumSoftGeomorphFetches
-	};
-	void prefetchSoftGeomorph(TSoftGeomorphFetch stage);
+	// The same for each patch in turn: the frame's values set up once, what each walk reads
+	// fetched a few patches before it.
+	static void computeSoftGeomorph(CPatch* const* patches, size_t numPatches);
 	// Fetches ahead what preRender reads first: the patch's fields (blocks false), then the first
 	// line of each tess block.
 	void prefetchPreRender(bool blocks) const;

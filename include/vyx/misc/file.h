@@ -4,6 +4,7 @@
 #define VX_FILE_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,7 @@ public:
 private:
 	bool loadCache();
 	bool isOpen() const;
+	void readUncached(uint8* buf, uint32 len);
 
 	FILE* _File;
 	std::string _FileName;
@@ -191,6 +193,10 @@ private:
 	bool _InBigFile;
 	bool _InXMLPack;
 	uint32 _EntryOffset;
+	// Uncached: the entry's bytes from _AheadPos on, read ahead for short reads.
+	std::unique_ptr<uint8[]> _Ahead;
+	uint32 _AheadPos;
+	uint32 _AheadLength;
 };
 
 // ---------------------------------------------------------------------------------------------

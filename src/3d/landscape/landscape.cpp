@@ -582,15 +582,25 @@ template <class TTest> void drainFaces(CTessFaceRingNode& list, TTest test)
 	while (!list.isAlone())
 	{
 		CTessFace* face = static_cast<CTessFace*>(list.getNext());
-		// While this face is tested, the vertices of the next one and the record of the one
-		// after are fetched (read before the test, which may free them).
+		// While this face is tested, the next one's zone, the vertices and patch of the one after
+		// and the record of the third are fetched (read before the test, which may free them).
 		if (CTessFaceRingNode* n1 = face->getNext(); n1 != &list)
 		{
-			const CTessFace* f1 = static_cast<const CTessFace*>(n1);
-			for (const CTessVertex* v : {f1->VBase, f1->VLeft, f1->VRight})
-				__builtin_prefetch(v);
+			if (const CPatch* pa = static_cast<const CTessFace*>(n1)->Patch)
+				__builtin_prefetch(pa->Zone);
 			if (CTessFaceRingNode* n2 = n1->getNext(); n2 != &list)
-				prefetchFace(static_cast<const CTessFace*>(n2));
+			{
+				const CTessFace* f2 = static_cast<const CTessFace*>(n2);
+				for (const CTessVertex* v : {f2->VBase, f2->VLeft, f2->VRight})
+					__builtin_prefetch(v);
+				if (const CPatch* pa = f2->Patch)
+				{
+					__builtin_prefetch(&pa->Zone);
+					__builtin_prefetch(&pa->TileLimitLevel);
+				}
+				if (CTessFaceRingNode* n3 = n2->getNext(); n3 != &list)
+					prefetchFace(static_cast<const CTessFace*>(n3));
+			}
 		}
 		test(face);
 		// The test takes the face out; one that stays would be tested for ever.
@@ -1098,22 +1108,13 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 		HTIMER_SCOPE("VX3D_Landscape_Render_SoftGeomorph");
 		if (!_VertexProgramOk)
 		{
-			// Each patch's data is asked for a few patches before its walk.
 			std::vector<CPatch*>& patches = _SoftGeomorphPatches;
 			patches.clear();
 			for (auto& z : Zones)
 				if (z.second->getClipState() != CZone::ClipOut)
 					for (sint i = 0; i < z.second->getNumPatchs(); ++i)
 						patches.push_back(z.second->getPatch(i));
-			const size_t n = patches.size();
-			for (size_t i = 0; i < n; ++i)
-			{
-				for (uint s = 0; s < CPatch::NumSoftGeomorphFetches; ++s)
-					if (i + CPatch::NumSoftGeomorphFetches - s < n)
-						patches[i + CPatch::NumSoftGeomorphFetches - s]->prefetchSoftGeomorph(
-						    CPatch::TSoftGeomorphFetch(s));
-				patches[i]->computeSoftGeomorph();
-			}
+			CPatch::computeSoftGeomorph(patches.data(), patches.size());
 		}
 	}
 	for (CLandscapeVBAllocator* a : allocators)

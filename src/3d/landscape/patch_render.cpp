@@ -1209,56 +1209,16 @@ void prefetchVertex(const CTessVertex* v)
 
 } // namespace
 
-void CPatch::prefetchSoftGeomorph(TSoftGeomorphFetch stage)
-{
-	if (stage == FetchPatch)
-	{
-		__builtin_prefetch(&Zone);
-		__builtin_prefetch(&TessBlocks);
-		__builtin_prefetch(&Far0);
-		return;
-	}
-	if (isRenderClipped())
-		return;
-	const auto lines = [](const CTessBlock& b)
-	{
-		__builtin_prefetch(&b);
-		__builtin_prefetch(reinterpret_cast<const uint8*>(&b) + 64);
-	};
-	const auto sources = [](CTessBlock& b)
-	{
-		const std::vector<CFarVertexRef>& list = b.farVertices();
-		for (size_t i = 0; i < std::min(list.size(), SourcesAhead); ++i)
-			prefetchVertex(list[i].Source);
-	};
-	switch (stage)
-	{
-		case FetchBlocks:
-			lines(MasterBlock);
-			for (const CTessBlock& b : TessBlocks)
-				lines(b);
-			break;
-		case FetchFarCopies:
-			MasterBlock.prefetchFarVertices();
-			for (const CTessBlock& b : TessBlocks)
-				if (!b.Clipped)
-					b.prefetchFarVertices();
-			break;
-		case FetchSources:
-		default:
-			sources(MasterBlock);
-			for (CTessBlock& b : TessBlocks)
-				if (!b.Clipped)
-					sources(b);
-			break;
-	}
-}
-
 void CPatch::computeSoftGeomorph()
 {
-	if (isRenderClipped())
-		return;
-	// The frame's values in locals: the buffer writes could otherwise alias the globals.
+	CPatch* self = this;
+	computeSoftGeomorph(&self, 1);
+}
+
+void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
+{
+	// The frame's values in locals, set up once for every patch: the buffer writes could
+	// otherwise alias the globals.
 	const CTessVertex::CGeomorphFrame frame = CTessVertex::CGeomorphFrame::current();
 	const CVector pzb = G::PZBModelPosition;
 	struct CTarget
@@ -1270,7 +1230,8 @@ void CPatch::computeSoftGeomorph()
 		return {i.VertexCoordPointer, i.ColorPointer, i.VertexSize, i.NumVertices};
 	};
 	const CTarget far0 = target(G::CurrentFar0VBInfo), far1 = target(G::CurrentFar1VBInfo);
-	const float transitionSqrMin = TransitionSqrMin, ooTransitionSqrDelta = OOTransitionSqrDelta;
+	const CNearVertexBufferInfo& nearInfo = G::CurrentTileVBInfo;
+	const CTarget tile = {nearInfo.VertexCoordPointer, nullptr, nearInfo.VertexSize, nearInfo.NumVertices};
 	const auto writePos = [&pzb](uint8* base, uint32 index, uint32 vertexSize, uint32 numVertices, const CVector& p)
 	{
 		if (base && index < numVertices)
@@ -1281,7 +1242,8 @@ void CPatch::computeSoftGeomorph()
 	// once gives what a write after all the lists were geomorphed would. The vertices come from
 	// the block's copy of its list order, so that the ones a few steps ahead are fetched while
 	// this one is worked on.
-	const auto walk = [&](CTessBlock& block, bool toFar0, bool toFar1)
+	const auto walk =
+	    [&](CTessBlock& block, bool toFar0, bool toFar1, float transitionSqrMin, float ooTransitionSqrDelta)
 	{
 		// The list's start in a local: the byte-wide colour writes could otherwise alias it.
 		const CFarVertexRef* const list = block.farVertices().data();
@@ -1309,18 +1271,73 @@ void CPatch::computeSoftGeomorph()
 			}
 		}
 	};
-	walk(MasterBlock, Far0 > 0, Far1 > 0);
-	for (CTessBlock& b : TessBlocks)
-		if (!b.Clipped)
-			walk(b, Far0 > 0 && b.visibleFar0(), Far1 > 0 && b.visibleFar1());
-	// A near vertex's source may be listed in another block: written once every block is done.
-	if (Far0 == 0)
+	// What a walk reads, fetched a few patches ahead in the order it is read: the patch's fields
+	// four patches before its walk, the lines of its blocks three before, their copies of their far
+	// vertex lists two before, the first sources of each copy one before.
+	const auto fetchBlocks = [](const CPatch& pa)
 	{
-		const CNearVertexBufferInfo& info = G::CurrentTileVBInfo;
-		for (CTessBlock& b : TessBlocks)
-			if (b.visibleTile())
-				for (const CNearVertexRef& nv : b.nearVertices())
-					writePos(info.VertexCoordPointer, nv.TileIndex, info.VertexSize, info.NumVertices, nv.Source->Pos);
+		const auto lines = [](const CTessBlock& b)
+		{
+			__builtin_prefetch(&b);
+			__builtin_prefetch(reinterpret_cast<const uint8*>(&b) + 64);
+		};
+		lines(pa.MasterBlock);
+		for (const CTessBlock& b : pa.TessBlocks)
+			lines(b);
+	};
+	const auto fetchFarCopies = [](const CPatch& pa)
+	{
+		pa.MasterBlock.prefetchFarVertices();
+		for (const CTessBlock& b : pa.TessBlocks)
+			if (!b.Clipped)
+				b.prefetchFarVertices();
+	};
+	const auto fetchSources = [](CPatch& pa)
+	{
+		const auto sources = [](CTessBlock& b)
+		{
+			const std::vector<CFarVertexRef>& list = b.farVertices();
+			for (size_t i = 0; i < std::min(list.size(), SourcesAhead); ++i)
+				prefetchVertex(list[i].Source);
+		};
+		sources(pa.MasterBlock);
+		for (CTessBlock& b : pa.TessBlocks)
+			if (!b.Clipped)
+				sources(b);
+	};
+	for (size_t at = 0; at < numPatches; ++at)
+	{
+		if (at + 4 < numPatches)
+		{
+			const CPatch& ahead = *patches[at + 4];
+			__builtin_prefetch(&ahead.Zone);
+			__builtin_prefetch(&ahead.TessBlocks);
+			__builtin_prefetch(&ahead.Far0);
+		}
+		if (at + 3 < numPatches)
+			fetchBlocks(*patches[at + 3]);
+		if (at + 2 < numPatches)
+			fetchFarCopies(*patches[at + 2]);
+		if (at + 1 < numPatches)
+			fetchSources(*patches[at + 1]);
+		// A clipped patch's far vertices keep the buffer slots they had: nothing of it is written.
+		CPatch& pa = *patches[at];
+		if (pa.isRenderClipped())
+			continue;
+		const sint far0Level = pa.Far0, far1Level = pa.Far1;
+		const float transitionSqrMin = pa.TransitionSqrMin, ooTransitionSqrDelta = pa.OOTransitionSqrDelta;
+		walk(pa.MasterBlock, far0Level > 0, far1Level > 0, transitionSqrMin, ooTransitionSqrDelta);
+		for (CTessBlock& b : pa.TessBlocks)
+			if (!b.Clipped)
+				walk(b, far0Level > 0 && b.visibleFar0(), far1Level > 0 && b.visibleFar1(), transitionSqrMin,
+				     ooTransitionSqrDelta);
+		// A near vertex's source may be listed in another block: written once every block is done.
+		if (far0Level == 0)
+			for (CTessBlock& b : pa.TessBlocks)
+				if (b.visibleTile())
+					for (const CNearVertexRef& nv : b.nearVertices())
+						writePos(tile.VertexCoordPointer, nv.TileIndex, tile.VertexSize, tile.NumVertices,
+						         nv.Source->Pos);
 	}
 }
 

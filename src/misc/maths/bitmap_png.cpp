@@ -13,6 +13,10 @@
 
 #include <png.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "pixel_rows.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
@@ -86,8 +90,9 @@ struct TPngRead
 	uint32 Height;
 	uint32 Channels;
 	int ColorType;
-	bool ExpandRGB;       // 8-bit RGB rows made RGBA here rather than by libpng's filler
-	bool ExpandPalette;   // 8-bit palette rows made RGBA here rather than by libpng's expansion
+	bool ExpandRGB;     // 8-bit RGB rows made RGBA here rather than by libpng's filler
+	bool ExpandPalette; // 8-bit palette rows made RGBA here rather than by libpng's expansion
+	bool Interlaced;
 	const uint8* Gamma16; // 16-bit RGBA rows made 8-bit here through these tables (see gamma16Tables)
 	uint32 Palette[256];  // for ExpandPalette: R G B A of each index, in memory order
 	uint64 DecodedLimit;  // 0: not bounded
@@ -269,9 +274,97 @@ const uint8* gamma16Tables(const TGamma16Key& key)
 	return it->second.empty() ? nullptr : it->second.data();
 }
 
-// A row of 16-bit RGBA samples (big-endian) to 8-bit ones through the four tables. With the row
-// above (its samples and its result), runs of eight pixels equal to those above take their
-// result.
+#ifdef __SSE2__
+inline __m128i load16(const uint8* p)
+{
+	return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+// Whether the 64 bytes at a equal those at b.
+inline bool equal64(const uint8* a, const uint8* b)
+{
+#ifdef __SSE2__
+	const __m128i e = _mm_and_si128(
+	    _mm_and_si128(_mm_cmpeq_epi8(load16(a), load16(b)), _mm_cmpeq_epi8(load16(a + 16), load16(b + 16))),
+	    _mm_and_si128(_mm_cmpeq_epi8(load16(a + 32), load16(b + 32)), _mm_cmpeq_epi8(load16(a + 48), load16(b + 48))));
+	return _mm_movemask_epi8(e) == 0xffff;
+#else
+	return std::memcmp(a, b, 64) == 0;
+#endif
+}
+
+// Whether each of the eight 8-byte pixels at a equals the pixel at p.
+inline bool run64(const uint8* a, const uint8* p)
+{
+#ifdef __SSE2__
+	const __m128i w = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+	                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+	const __m128i e =
+	    _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load16(a), w), _mm_cmpeq_epi8(load16(a + 16), w)),
+	                  _mm_and_si128(_mm_cmpeq_epi8(load16(a + 32), w), _mm_cmpeq_epi8(load16(a + 48), w)));
+	return _mm_movemask_epi8(e) == 0xffff;
+#else
+	for (int i = 0; i < 8; ++i)
+		if (std::memcmp(a + i * 8, p, 8) != 0)
+			return false;
+	return true;
+#endif
+}
+
+// The 4 bytes at p, eight times over at dst.
+inline void repeat32(uint8* dst, const uint8* p)
+{
+#ifdef __SSE2__
+	uint32 v;
+	std::memcpy(&v, p, 4);
+	const __m128i w = _mm_set1_epi32(int(v));
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(dst), w);
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), w);
+#else
+	for (int i = 0; i < 8; ++i)
+		std::memcpy(dst + i * 4, p, 4);
+#endif
+}
+
+// Copies a decoded row, which is in the cache, to the bitmap with stores that go around it: the
+// bitmap is not read while it is decoded, and its lines would push out libpng's and zlib's own.
+// The stores are fenced once the image is whole (fenceRows). Images smaller than
+// StreamedImageBytes are written through the cache, where they stay.
+const uint64 StreamedImageBytes = uint64(2) << 20;
+
+void streamRow(uint8* dst, const uint8* src, size_t n)
+{
+	size_t i = 0;
+#ifdef __SSE2__
+	const size_t head = std::min<size_t>((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15, n);
+	std::memcpy(dst, src, head);
+	i = head;
+	for (; i + 64 <= n; i += 64)
+	{
+		const __m128i a = load16(src + i), b = load16(src + i + 16), c = load16(src + i + 32), d = load16(src + i + 48);
+		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
+		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
+		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
+	}
+	for (; i + 16 <= n; i += 16)
+		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), load16(src + i));
+#endif
+	std::memcpy(dst + i, src + i, n - i);
+}
+
+void fenceRows()
+{
+#ifdef __SSE2__
+	_mm_sfence();
+#endif
+}
+
+// A row of 16-bit RGBA samples (big-endian) to 8-bit ones through the four tables. Pictures have
+// flat areas: a pixel equal to the one before it takes that pixel's result, eight pixels equal
+// to the one before them or (given the row above, its samples and its result) to those above
+// take theirs at once.
 void convertRow16(const uint8* src, const uint8* srcAbove, uint32 width, const uint8* tables, uint8* dst,
                   const uint8* dstAbove)
 {
@@ -284,43 +377,29 @@ void convertRow16(const uint8* src, const uint8* srcAbove, uint32 width, const u
 		shift[c] = tables[(size_t(4) << 16) + c];
 		t[c] = tables + (size_t(c) << 16);
 	}
-	// A pixel is read as one big-endian 64-bit word; one equal to the pixel before it (pictures
-	// have flat areas) takes that pixel's result.
-	auto word = [](const uint8* p)
+	auto sample = [](const uint8* p) { return uint32(p[0]) << 8 | p[1]; };
+	// Past the row's first pixel, the result of the pixel before s is at d - 4.
+	auto pixel = [&](const uint8* s, uint8* d, bool first)
 	{
-		uint64 v = 0;
-		for (int i = 0; i < 8; ++i)
-			v = v << 8 | p[i];
-		return v;
+		if (!first && std::memcmp(s, s - 8, 8) == 0)
+			std::memcpy(d, d - 4, 4);
+		else
+			for (uint32 c = 0; c < 4; ++c)
+				d[c] = t[c][sample(s + c * 2) >> shift[c]];
 	};
-	uint64 last = 0;
-	uint8 out[4] = {};
-	bool known = false;
-	for (uint32 x = 0; x < width;)
+	uint32 x = 0;
+	for (; x + 8 <= width; x += 8, src += 64, dst += 32)
 	{
-		if (srcAbove && width - x >= 8 && std::memcmp(src, srcAbove, 64) == 0)
-		{
-			std::memcpy(dst, dstAbove, 32);
-			known = false;
-			x += 8, src += 64, srcAbove += 64, dst += 32, dstAbove += 32;
-			continue;
-		}
-		const uint32 end = srcAbove ? std::min(width, x + 8) : width;
-		for (; x < end; ++x, src += 8, srcAbove += srcAbove ? 8 : 0, dst += 4, dstAbove += dstAbove ? 4 : 0)
-		{
-			const uint64 v = word(src);
-			if (!known || v != last)
-			{
-				known = true;
-				last = v;
-				out[0] = t[0][uint32(v >> 48) >> shift[0]];
-				out[1] = t[1][(uint32(v >> 32) & 0xffff) >> shift[1]];
-				out[2] = t[2][(uint32(v >> 16) & 0xffff) >> shift[2]];
-				out[3] = t[3][(uint32(v) & 0xffff) >> shift[3]];
-			}
-			std::memcpy(dst, out, 4);
-		}
+		if (srcAbove && equal64(src, srcAbove + size_t(x) * 8))
+			std::memcpy(dst, dstAbove + size_t(x) * 4, 32);
+		else if (x > 0 && run64(src, src - 8))
+			repeat32(dst, dst - 4);
+		else
+			for (uint32 i = 0; i < 8; ++i)
+				pixel(src + i * 8, dst + i * 4, x + i == 0);
 	}
+	for (; x < width; ++x, src += 8, dst += 4)
+		pixel(src, dst, x == 0);
 }
 
 // The header and the transforms to 8-bit samples; the pixels are read by decodePngImage.
@@ -357,6 +436,7 @@ bool decodePngHeader(TPngRead* r, TPngIo* io)
 	double gamma = 0;
 	const bool gammaSet = png_get_gAMA(r->Png, r->Info, &gamma) != 0;
 	const bool progressive = png_get_interlace_type(r->Png, r->Info) == PNG_INTERLACE_NONE;
+	r->Interlaced = !progressive;
 	// 16-bit RGBA with a plain gamma: libpng decodes, the samples go through tables of what its
 	// own strip and correction give.
 	if (bitDepth == 16 && colorType == PNG_COLOR_TYPE_RGB_ALPHA && gammaSet && progressive && !transparency &&
@@ -460,12 +540,12 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 	}
 	else if (r->ExpandRGB)
 	{
-		// Each RGB row read into its last three quarters and widened in place.
+		// Each RGB row read into a scratch row that stays in the cache and widened into the bitmap.
+		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, r->Width ? size_t(r->Width) * 3 : 1));
 		for (uint32 y = 0; y < r->Height; ++y)
 		{
-			png_bytep row = base + size_t(y) * r->RowBytes;
-			png_read_row(r->Png, row + r->Width, nullptr);
-			expandRow3To4(row + r->Width, r->Width, row, false);
+			png_read_row(r->Png, r->Scratch, nullptr);
+			expandRow3To4(r->Scratch, r->Width, base + size_t(y) * r->RowBytes, false);
 		}
 	}
 	else if (r->ExpandPalette)
@@ -477,6 +557,17 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 			png_read_row(r->Png, row + size_t(r->Width) * 3, nullptr);
 			expandRowIndexed(row + size_t(r->Width) * 3, r->Width, r->Palette, row);
 		}
+	}
+	else if (target && !r->Interlaced && uint64(r->RowBytes) * r->Height >= StreamedImageBytes)
+	{
+		// Each row decoded into a scratch row that stays in the cache, then streamed to the bitmap.
+		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, r->RowBytes ? r->RowBytes : 1));
+		for (uint32 y = 0; y < r->Height; ++y)
+		{
+			png_read_row(r->Png, r->Scratch, nullptr);
+			streamRow(base + size_t(y) * r->RowBytes, r->Scratch, r->RowBytes);
+		}
+		fenceRows();
 	}
 	else
 	{

@@ -1,6 +1,7 @@
 // The file streams: CIFile, over disk files and archive entries, and COFile.
 #include "vyx/misc/file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -76,6 +77,27 @@ std::atomic<uint32> AsyncCacheCounter{0};
 
 const uint32 MaxRecentFiles = 40;
 const uint32 AsyncChunk = 0x10000;
+// Reads shorter than this are served from a stream's read-ahead; longer ones go straight into
+// the caller's memory.
+const uint32 ReadAheadSize = 16 * 1024;
+
+// Reads at an offset of the file without moving the handle (a kept-open archive handle is shared
+// by the streams of a thread): the bytes read, fewer than len at the end of the file or on error.
+size_t readAt(int fd, uint8* dst, size_t len, off_t at)
+{
+	size_t done = 0;
+	while (done < len)
+	{
+		ssize_t got = pread(fd, dst + done, len - done, at + off_t(done));
+		if (got > 0)
+			done += size_t(got);
+		else if (got < 0 && errno == EINTR)
+			continue;
+		else
+			break;
+	}
+	return done;
+}
 
 } // namespace
 
@@ -101,7 +123,7 @@ void CIFile::clearRecentlyOpenedFiles()
 CIFile::CIFile()
     : IStream(true), _File(nullptr), _AsyncLoading(false), _CacheFileOnOpen(false), _AllowArchiveCacheOnOpen(true),
       _Cache(nullptr), _ReadPos(0), _FileSize(0), _KeepArchiveOpen(false), _InBigFile(false), _InXMLPack(false),
-      _EntryOffset(0)
+      _EntryOffset(0), _AheadPos(0), _AheadLength(0)
 {
 }
 
@@ -289,6 +311,8 @@ void CIFile::close()
 			std::fclose(_File);
 		_File = nullptr;
 	}
+	_Ahead.reset();
+	_AheadPos = _AheadLength = 0;
 	vxassert(_Cache == NULL);
 	resetPointerTable();
 }
@@ -296,7 +320,10 @@ void CIFile::close()
 void CIFile::flush()
 {
 	if (!_Cache && _File)
+	{
 		std::fflush(_File);
+		_AheadLength = 0; // later reads see the file as it is then
+	}
 }
 
 void CIFile::serialBuffer(uint8* buf, uint32 len)
@@ -324,19 +351,43 @@ void CIFile::serialBuffer(uint8* buf, uint32 len)
 		std::memcpy(buf, _Cache + _ReadPos, len);
 	}
 	else
-	{
-		const off_t want = off_t(_EntryOffset) + _ReadPos;
-		// A kept-open archive handle is shared by every stream of this thread on that archive:
-		// each stream puts it back where its own reading stands.
-		if (_KeepArchiveOpen && ftello(_File) != want && fseeko(_File, want, SEEK_SET) != 0)
-			throw EReadError(_FileName);
-		if (std::fread(buf, len, 1, _File) != 1)
-		{
-			fseeko(_File, want, SEEK_SET); // the position stays where it was
-			throw EReadError(_FileName);
-		}
-	}
+		readUncached(buf, len);
 	_ReadPos += sint32(len);
+}
+
+// Each stream reads at its own position, so that streams sharing an archive handle do not move
+// one another. A read that fails leaves the position where it was.
+void CIFile::readUncached(uint8* buf, uint32 len)
+{
+	uint32 pos = uint32(_ReadPos);
+	const int fd = fileno(_File);
+	// A long read goes whole, straight into the caller's memory.
+	if (len >= ReadAheadSize)
+	{
+		if (readAt(fd, buf, len, off_t(_EntryOffset) + off_t(pos)) != len)
+			throw EReadError(_FileName);
+		return;
+	}
+	if (pos >= _AheadPos && pos - _AheadPos < _AheadLength)
+	{
+		const uint32 n = std::min(len, _AheadLength - (pos - _AheadPos));
+		std::memcpy(buf, _Ahead.get() + (pos - _AheadPos), n);
+		buf += n;
+		pos += n;
+		len -= n;
+		if (len == 0)
+			return;
+	}
+	if (!_Ahead)
+		_Ahead.reset(new uint8[ReadAheadSize]);
+	_AheadLength = 0;
+	const size_t got =
+	    readAt(fd, _Ahead.get(), std::min(ReadAheadSize, _FileSize - pos), off_t(_EntryOffset) + off_t(pos));
+	_AheadPos = pos;
+	_AheadLength = uint32(got);
+	if (got < len)
+		throw EReadError(_FileName);
+	std::memcpy(buf, _Ahead.get(), len);
 }
 
 bool CIFile::hasRawArithmetic() const
@@ -371,9 +422,10 @@ bool CIFile::seek(sint32 offset, IStream::SeekOrigin origin)
 			vxstop;
 			return false;
 	}
+	// Reads go to _ReadPos; a place before the start of the file is refused.
 	if (_Cache)
 		return true;
-	return fseeko(_File, off_t(_EntryOffset) + _ReadPos, SEEK_SET) == 0;
+	return off_t(_EntryOffset) + _ReadPos >= 0;
 }
 
 sint32 CIFile::getPos() const

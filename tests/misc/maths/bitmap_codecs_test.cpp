@@ -935,11 +935,13 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 		int SigBits[4];
 		uint32 Width, Height;
 		bool Interlaced, SRGB;
-		bool Runs = false; // rows repeated in pairs, pixels in runs that one sample ends
+		// Rows repeated in pairs, pixels in runs of this length (4: runs that one sample ends).
+		uint32 Run = 0;
 	} cases[] = {{45455, {0, 0, 0, 0}, 256, 257, false, false},  {100000, {0, 0, 0, 0}, 33, 5, false, false},
 	             {66667, {16, 16, 16, 16}, 17, 9, false, false}, {22000, {10, 12, 11, 8}, 9, 7, false, false},
 	             {45455, {0, 0, 0, 0}, 1, 1, false, false},      {55000, {0, 0, 0, 0}, 13, 6, true, false},
-	             {45455, {0, 0, 0, 0}, 12, 4, false, true},      {45455, {0, 0, 0, 0}, 23, 9, false, false, true}};
+	             {45455, {0, 0, 0, 0}, 12, 4, false, true},      {45455, {0, 0, 0, 0}, 23, 9, false, false, 4},
+	             {45455, {0, 0, 0, 0}, 61, 7, false, false, 19}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(testing::Message() << c.Gamma << " " << c.Width << "x" << c.Height);
@@ -968,10 +970,11 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 			{
 				// The largest image holds every value in every channel.
 				uint32 v = c.Width * c.Height >= 65536 ? (sweep++ / 4) & 0xffff : next() & 0xffff;
-				if (c.Runs)
+				if (c.Run)
 				{
 					const uint32 x = uint32(i / 8), channel = uint32(i / 2 % 4);
-					v = (y / 2) * 9000 + (x / 4) * 3000 + channel * 700 + (channel == (y / 2) % 4 ? x / 3 : 0);
+					v = (y / 2) * 9000 + (x / c.Run) * 3000 + channel * 700 +
+					    (c.Run == 4 && channel == (y / 2) % 4 ? x / 3 : 0);
 				}
 				rows[y][i] = uint8(v >> 8), rows[y][i + 1] = uint8(v);
 			}
@@ -1015,6 +1018,40 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 		ASSERT_EQ(loadBytes(b, file), 32);
 		ASSERT_EQ(b.getPixels().size(), expected.size());
 		EXPECT_EQ(std::memcmp(b.getPixels().getPtr(), expected.data(), expected.size()), 0);
+	}
+}
+
+TEST(PNGCodec, LargeImagesReadWhole)
+{
+	// Images of several megabytes take their own path to the bitmap; rows of odd lengths start
+	// anywhere in a line.
+	struct
+	{
+		uint32 Width, Height;
+		int ColorType;
+		uint32 Channels;
+		uint8 Depth;
+	} cases[] = {{769, 700, PNG_COLOR_TYPE_RGB_ALPHA, 4, 32}, {1031, 1031, PNG_COLOR_TYPE_GRAY_ALPHA, 2, 16}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " " << c.Channels);
+		std::vector<TBytes> rows(c.Height, TBytes(size_t(c.Width) * c.Channels));
+		TBytes pixels;
+		for (uint32 y = 0; y < c.Height; ++y)
+		{
+			const TBytes noise = randomBytes(rows[y].size(), y + 1);
+			for (size_t i = 0; i < rows[y].size(); ++i)
+				rows[y][i] = uint8((i / c.Channels + y) / 16 * 16 + (noise[i] & 7));
+			pixels.insert(pixels.end(), rows[y].begin(), rows[y].end());
+		}
+		const TBytes file = buildPNG(c.Width, c.Height, 8, c.ColorType, rows);
+		CBitmap b;
+		ASSERT_EQ(loadBytes(b, file), c.Depth);
+		ASSERT_EQ(b.getPixels().size(), pixels.size());
+		EXPECT_EQ(std::memcmp(b.getPixels().getPtr(), pixels.data(), pixels.size()), 0);
+		CBitmap cut = marker();
+		EXPECT_ANY_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)));
+		expectMarker(cut);
 	}
 }
 

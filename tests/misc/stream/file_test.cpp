@@ -755,6 +755,93 @@ TEST_F(FileTest, InputBoundsAndPositions)
 	never.serialBuffer(&b, 0);
 }
 
+// Short reads come from a read-ahead and long ones straight from the file: any mix of places and
+// lengths gives the file's bytes, in a plain file and in an archive entry that does not start the
+// archive (reads stop at the entry's end).
+TEST_F(FileTest, UncachedReadsOfAnyLengthAtAnyPlaceGiveTheFileBytes)
+{
+	std::string data(100000, '\0');
+	uint32 seed = 99;
+	for (char& c : data)
+		c = char((seed = seed * 1103515245u + 12345u) >> 24);
+	writeBytes("mix.bin", data);
+	VXTEST::CBnpImage img;
+	img.addEntry("before.bin", std::string(777, 'x'));
+	img.addEntry("mix.bin", data);
+	img.addEntry("after.bin", std::string(40000, 'y'));
+	img.write("mix.bnp");
+	ASSERT_TRUE(CBigFile::getInstance().add("mix.bnp", CBigFile::KeepOpen));
+
+	// The read-ahead's edge, long reads starting inside it and outside it, places before it, the
+	// last bytes.
+	const std::pair<uint32, uint32> fixed[] = {{0, 4},         {4, 16380},     {16384, 1}, {10, 20},
+	                                           {16000, 1000},  {17000, 16384}, {5, 50000}, {99999, 1},
+	                                           {90000, 10000}, {83000, 16999}, {0, 100000}};
+	for (const char* name : {"mix.bin", "mix.bnp@mix.bin"})
+	{
+		SCOPED_TRACE(name);
+		CIFile f;
+		ASSERT_TRUE(f.open(name));
+		ASSERT_EQ(f.getStreamSize(), data.size());
+		std::vector<std::pair<uint32, uint32>> reads(std::begin(fixed), std::end(fixed));
+		for (int i = 0; i < 400; ++i)
+		{
+			uint32 pos = (seed = seed * 1103515245u + 12345u) % 100000;
+			uint32 len = 1 + ((seed = seed * 1103515245u + 12345u) >> 8) % (i % 2 ? 40 : 40000);
+			reads.emplace_back(pos, std::min<uint32>(len, 100000 - pos));
+		}
+		for (auto [pos, len] : reads)
+		{
+			ASSERT_TRUE(f.seek(sint32(pos), IStream::begin));
+			std::string got(len, '\0');
+			f.serialBuffer(reinterpret_cast<uint8*>(got.data()), len);
+			ASSERT_EQ(got, data.substr(pos, len)) << pos << " " << len;
+			ASSERT_EQ(f.getPos(), sint32(pos + len));
+		}
+		ASSERT_TRUE(f.seek(0, IStream::end));
+		uint8 b;
+		EXPECT_THROW(f.serialBuffer(&b, 1), EReadError);
+	}
+	CBigFile::getInstance().removeAll();
+}
+
+// A file cut after it was opened: what is still there reads, a short or long read past the cut
+// throws and keeps the place, and so does a vector read through it.
+TEST_F(FileTest, FileCutAfterOpenGivesReadErrors)
+{
+	std::vector<uint16> values(30000);
+	for (size_t i = 0; i < values.size(); ++i)
+		values[i] = uint16(i * 7);
+	{
+		COFile out("cut.bin");
+		out.serialCont(values);
+	}
+	CIFile f;
+	ASSERT_TRUE(f.open("cut.bin"));
+	ASSERT_EQ(::truncate("cut.bin", 20000), 0);
+
+	uint8 buf[40000];
+	struct
+	{
+		uint32 Pos, Len;
+	} past[] = {{19990, 20}, {25000, 4}, {0, 30000}, {10000, 16384}};
+	for (auto c : past)
+	{
+		SCOPED_TRACE(c.Pos);
+		ASSERT_TRUE(f.seek(sint32(c.Pos), IStream::begin));
+		EXPECT_THROW(f.serialBuffer(buf, c.Len), EReadError);
+		EXPECT_EQ(f.getPos(), sint32(c.Pos));
+	}
+	ASSERT_TRUE(f.seek(0, IStream::begin));
+	std::vector<uint16> back;
+	EXPECT_THROW(f.serialCont(back), EReadError);
+	EXPECT_EQ(f.getPos(), 4);
+	ASSERT_TRUE(f.seek(4 + 2 * 9000, IStream::begin));
+	uint16 v;
+	f.serial(v);
+	EXPECT_EQ(v, values[9000]);
+}
+
 TEST_F(FileTest, OpeningFailures)
 {
 	writeBytes("empty.txt", "");

@@ -490,11 +490,15 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			// beside the groups), then takes jobs of the groups; the progress window is fed from
 			// the host's thread alone. The biggest groups come first.
 			setProgressLine(4, "Grouping (1/2)");
+			// The groups' run is started by the task and waited for here, so that its last job
+			// wakes this thread itself, not the task's thread first.
+			std::vector<size_t> bySize;
+			std::optional<CLumelWorkers::CTask> groupsMade;
 			CLumelWorkers::CTask planesMade = workers->start(
 			    [&]
 			    {
 				    group(false);
-				    std::vector<size_t> bySize(smoothGroups.size());
+				    bySize.resize(smoothGroups.size());
 				    for (size_t s = 0; s < bySize.size(); ++s)
 					    bySize[s] = s;
 				    std::stable_sort(bySize.begin(), bySize.end(),
@@ -502,8 +506,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				    rankOf.resize(bySize.size());
 				    for (size_t j = 0; j < bySize.size(); ++j)
 					    rankOf[bySize[j]] = uint32(j);
-				    workers->run(
-				        bySize.size(), [&](size_t j) { makeAndLight(bySize[j]); }, 1);
+				    groupsMade.emplace(workers->start(
+				        bySize.size(), [&](size_t j) { makeAndLight(bySize[j]); }, 1, CLumelWorkers::MayWait));
 			    });
 			waitWorld();
 			std::vector<size_t> waiting;
@@ -516,6 +520,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			workers->run(
 			    waiting.size(), [&](size_t j) { lightGroup(waiting[j]); }, 1);
 			planesMade.wait();
+			if (groupsMade)
+				groupsMade->wait();
 			setProgressLine(4, "Grouping (2/2)");
 		}
 		else

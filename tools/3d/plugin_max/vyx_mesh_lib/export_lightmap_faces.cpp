@@ -156,54 +156,70 @@ bool areFacesContinuous(const CMesh::CFace& a, const CMesh::CFace& b, bool check
 namespace
 {
 
+// Calls job(first, count) for blocks of FaceBlock faces of count, on the threads of workers when
+// given and there are several blocks, else in turn.
+constexpr uint32 FaceBlock = 256;
+template <class TJob> void inFaceBlocks(uint32 count, CLumelWorkers* workers, const TJob& job)
+{
+	const size_t blocks = (size_t(count) + FaceBlock - 1) / FaceBlock;
+	auto block = [&](size_t b)
+	{ job(uint32(b * FaceBlock), uint32(std::min<size_t>(FaceBlock, count - b * FaceBlock))); };
+	if (workers && blocks > 1)
+		workers->run(blocks, block, 1, CLumelWorkers::Short);
+	else
+		for (size_t b = 0; b < blocks; ++b)
+			block(b);
+}
+
 // (vertex, face) for every corner of faces 0 .. count - 1, sorted, without repeats: the faces
 // around a vertex in increasing order.
 using TVertexFaces = std::vector<std::pair<sint32, uint32>>;
 
-template <class TFaces> TVertexFaces facesByVertex(const TFaces& faces, uint32 count)
+template <class TFaces> TVertexFaces facesByVertex(const TFaces& faces, uint32 count, CLumelWorkers* workers)
 {
 	TVertexFaces byVertex;
 	if (count == 0)
 		return byVertex;
-	sint32 low = faces[0]->Corner[0].Vertex, high = low;
-	for (uint32 i = 0; i < count; ++i)
-		for (const CMesh::CCorner& corner : faces[i]->Corner)
-		{
-			low = std::min(low, corner.Vertex);
-			high = std::max(high, corner.Vertex);
-		}
-	const uint64 span = uint64(sint64(high) - low) + 1;
+	// The corners' vertices read once from the faces, side by side (on the threads of workers).
+	std::vector<sint32> corners(size_t(count) * 3);
+	inFaceBlocks(count, workers,
+	             [&](uint32 begin, uint32 n)
+	             {
+		             for (uint32 i = begin; i < begin + n; ++i)
+			             for (uint32 c = 0; c < 3; ++c)
+				             corners[size_t(i) * 3 + c] = faces[i]->Corner[c].Vertex;
+	             });
+	const auto [lowAt, highAt] = std::minmax_element(corners.begin(), corners.end());
+	const sint32 low = *lowAt;
+	const uint64 span = uint64(sint64(*highAt) - low) + 1;
 	if (span > uint64(count) * 8 + 1024)
 	{
-		byVertex.reserve(size_t(count) * 3);
-		for (uint32 i = 0; i < count; ++i)
-			for (const CMesh::CCorner& corner : faces[i]->Corner)
-				byVertex.emplace_back(corner.Vertex, i);
+		byVertex.reserve(corners.size());
+		for (size_t k = 0; k < corners.size(); ++k)
+			byVertex.emplace_back(corners[k], uint32(k / 3));
 		std::sort(byVertex.begin(), byVertex.end());
 	}
 	else
 	{
 		// Counted out by vertex: the faces come in increasing order within each vertex.
 		std::vector<uint32> start(size_t(span) + 1, 0);
-		for (uint32 i = 0; i < count; ++i)
-			for (const CMesh::CCorner& corner : faces[i]->Corner)
-				++start[size_t(sint64(corner.Vertex) - low) + 1];
+		for (const sint32 v : corners)
+			++start[size_t(sint64(v) - low) + 1];
 		for (size_t v = 0; v < span; ++v)
 			start[v + 1] += start[v];
-		byVertex.resize(size_t(count) * 3);
-		for (uint32 i = 0; i < count; ++i)
-			for (const CMesh::CCorner& corner : faces[i]->Corner)
-				byVertex[start[size_t(sint64(corner.Vertex) - low)]++] = {corner.Vertex, i};
+		byVertex.resize(corners.size());
+		for (size_t k = 0; k < corners.size(); ++k)
+			byVertex[start[size_t(sint64(corners[k]) - low)]++] = {corners[k], uint32(k / 3)};
 	}
 	byVertex.erase(std::unique(byVertex.begin(), byVertex.end()), byVertex.end());
 	return byVertex;
 }
 
-// The faces from `from` on around vertex.
+// The faces around vertex.
 std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> facesAround(const TVertexFaces& byVertex,
-                                                                                  sint32 vertex, uint32 from = 0)
+                                                                                  sint32 vertex)
 {
-	const auto begin = std::lower_bound(byVertex.begin(), byVertex.end(), std::make_pair(vertex, from));
+	const auto begin = std::lower_bound(byVertex.begin(), byVertex.end(), std::make_pair(vertex, uint32(0)));
 	const auto end = std::upper_bound(begin, byVertex.end(), vertex,
 	                                  [](sint32 v, const std::pair<sint32, uint32>& e) { return v < e.first; });
 	return {begin, end};
@@ -247,15 +263,30 @@ private:
 	std::vector<SBlock> _Blocks;
 };
 
-// The faces other than self that share a vertex with face, increasing.
-void facesSharingAVertex(const TVertexFaces& byVertex, const CMesh::CFace& face, uint32 self,
-                         std::vector<uint32>& faces)
+// The faces other than self around both vertices of an edge of face, increasing: the only faces
+// areFacesContinuous can find continuous with it.
+void facesSharingAnEdge(const TVertexFaces& byVertex, const CMesh::CFace& face, uint32 self, std::vector<uint32>& faces)
 {
 	faces.clear();
-	for (const CMesh::CCorner& corner : face.Corner)
-		for (auto [it, last] = facesAround(byVertex, corner.Vertex); it != last; ++it)
-			if (it->second != self)
-				faces.push_back(it->second);
+	std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> around[3];
+	for (uint32 c = 0; c < 3; ++c)
+		around[c] = facesAround(byVertex, face.Corner[c].Vertex);
+	for (uint32 c = 0; c < 3; ++c)
+	{
+		auto [a, aEnd] = around[c];
+		auto [b, bEnd] = around[(c + 1) % 3];
+		while (a != aEnd && b != bEnd)
+			if (a->second < b->second)
+				++a;
+			else if (b->second < a->second)
+				++b;
+			else
+			{
+				if (a->second != self)
+					faces.push_back(a->second);
+				++a, ++b;
+			}
+	}
 	std::sort(faces.begin(), faces.end());
 	faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
 }
@@ -268,11 +299,10 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 	if (report)
 		progressLine(4, "Grouping (1/2)");
 
-	// Faces that share an edge share a vertex: only those pairs are tested, each as a test of
-	// every pair would (the later face first). A face's neighbours are found on their own,
-	// block after block of faces on the threads, increasing as the candidates are, and kept
-	// one list a block.
-	const TVertexFaces byVertex = facesByVertex(first, count);
+	// Only the pairs of faces that share an edge are tested, each as a test of every pair would
+	// (the later face first). A face's neighbours are found on their own, block after block of
+	// faces on the threads, increasing as the candidates are, and kept one list a block.
+	const TVertexFaces byVertex = facesByVertex(first, count, workers);
 	CFaceLists neighbours(count, 32);
 	auto findNeighbours = [&](size_t b)
 	{
@@ -280,7 +310,7 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 		neighbours.fill(b,
 		                [&](uint32 j, std::vector<uint32>& found)
 		                {
-			                facesSharingAVertex(byVertex, *faces[j], j, candidates);
+			                facesSharingAnEdge(byVertex, *faces[j], j, candidates);
 			                for (uint32 i : candidates)
 				                if (i > j ? areFacesContinuous(*faces[i], *faces[j], false, true)
 				                          : areFacesContinuous(*faces[j], *faces[i], false, true))
@@ -338,26 +368,6 @@ bool isMappedUV2(TLMFaceIt first, uint32 count)
 	}
 	return std::fabs(area) >= 0.000001;
 }
-
-namespace
-{
-
-// Calls job(first, count) for blocks of FaceBlock faces of count, on the threads of workers when
-// given and there are several blocks, else in turn.
-constexpr uint32 FaceBlock = 256;
-template <class TJob> void inFaceBlocks(uint32 count, CLumelWorkers* workers, const TJob& job)
-{
-	const size_t blocks = (size_t(count) + FaceBlock - 1) / FaceBlock;
-	auto block = [&](size_t b)
-	{ job(uint32(b * FaceBlock), uint32(std::min<size_t>(FaceBlock, count - b * FaceBlock))); };
-	if (workers && blocks > 1)
-		workers->run(blocks, block, 1, CLumelWorkers::Short);
-	else
-		for (size_t b = 0; b < blocks; ++b)
-			block(b);
-}
-
-} // namespace
 
 bool normalizeGroupUV2(double lumelSize, const std::vector<CVector>& vertices, TLMFaceIt first, uint32 count,
                        CLumelWorkers* workers)
@@ -469,6 +479,7 @@ public:
 	{
 		_Shards.assign(1, TCells());
 		_Large.clear();
+		_Grid = SGrid();
 	}
 
 	void add(uint32 face)
@@ -484,12 +495,16 @@ public:
 				cell(key(x, y)).push_back(face);
 	}
 
-	// Clears, then adds every face in order, as add would; on the threads of workers when given:
-	// the cells of the faces found and sorted by shard block after block, then each shard
-	// filled on its own from the blocks in order.
+	// Clears, then adds every face in order, as add would (add is not to follow). When the
+	// faces' cells lie in a grid of not many more cells than faces, the cells are counted out
+	// into that grid; else on the threads of workers when given: the cells of the faces found
+	// and sorted by shard block after block, then each shard filled on its own from the blocks
+	// in order.
 	void addAll(CLumelWorkers* workers)
 	{
 		const uint32 count = uint32(_Faces.size());
+		if (fillGrid())
+			return;
 		if (!workers || count <= FaceBlock)
 		{
 			clear();
@@ -540,6 +555,94 @@ public:
 	// True when the face overlaps one of the faces added other than skip.
 	bool overlaps(uint32 face, uint32 skip = ~0u) const
 	{
+		if (_Grid.Width != 0)
+			return overlapsIn(face, skip, [&](sint64 x, sint64 y) { return _Grid.faces(x, y); });
+		return overlapsIn(face, skip,
+		                  [&](sint64 x, sint64 y) -> std::pair<const uint32*, const uint32*>
+		                  {
+			                  const uint64 k = key(x, y);
+			                  const TCells& shard = _Shards[shardOf(k)];
+			                  const auto cell = shard.find(k);
+			                  if (cell == shard.end())
+				                  return {nullptr, nullptr};
+			                  return {cell->second.data(), cell->second.data() + cell->second.size()};
+		                  });
+	}
+
+private:
+	using TCells = std::unordered_map<uint64, std::vector<uint32>>;
+	struct SRange
+	{
+		sint64 X0, Y0, X1, Y1;
+	};
+	// Every face's cells in one grid: the faces of each cell side by side, in the order added.
+	struct SGrid
+	{
+		sint64 X = 0, Y = 0;
+		uint64 Width = 0, Height = 0;
+		std::vector<uint32> Start, Faces;
+
+		std::pair<const uint32*, const uint32*> faces(sint64 x, sint64 y) const
+		{
+			if (x < X || y < Y || uint64(x - X) >= Width || uint64(y - Y) >= Height)
+				return {nullptr, nullptr};
+			const size_t i = size_t(uint64(y - Y) * Width + uint64(x - X));
+			return {Faces.data() + Start[i], Faces.data() + Start[i + 1]};
+		}
+	};
+
+	// addAll into the grid; false, with nothing added, when the grid would be too large.
+	bool fillGrid()
+	{
+		const uint32 count = uint32(_Faces.size());
+		std::vector<SRange> ranges(count);
+		std::vector<uint8> inCells(count, 0);
+		sint64 x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+		for (uint32 f = 0; f < count; ++f)
+		{
+			SRange& r = ranges[f];
+			if (!range(f, r))
+				continue;
+			inCells[f] = 1;
+			const bool first = x1 < x0;
+			x0 = first ? r.X0 : std::min(x0, r.X0);
+			y0 = first ? r.Y0 : std::min(y0, r.Y0);
+			x1 = first ? r.X1 : std::max(x1, r.X1);
+			y1 = first ? r.Y1 : std::max(y1, r.Y1);
+		}
+		const uint64 limit = uint64(count) * 8 + 4096;
+		const uint64 width = x1 >= x0 ? uint64(x1 - x0) + 1 : 0, height = y1 >= y0 ? uint64(y1 - y0) + 1 : 0;
+		if (width == 0 || width > limit || height > limit || width * height > limit)
+			return false;
+		clear();
+		SGrid& grid = _Grid;
+		grid.X = x0, grid.Y = y0, grid.Width = width, grid.Height = height;
+		grid.Start.assign(size_t(width * height) + 1, 0);
+		auto forCells = [&](uint32 f, auto func)
+		{
+			const SRange& r = ranges[f];
+			for (sint64 y = r.Y0; y <= r.Y1; ++y)
+				for (sint64 x = r.X0; x <= r.X1; ++x)
+					func(size_t(uint64(y - y0) * width + uint64(x - x0)));
+		};
+		for (uint32 f = 0; f < count; ++f)
+			if (inCells[f])
+				forCells(f, [&](size_t i) { ++grid.Start[i + 1]; });
+			else
+				_Large.push_back(f);
+		for (size_t i = 0; i + 1 < grid.Start.size(); ++i)
+			grid.Start[i + 1] += grid.Start[i];
+		grid.Faces.resize(grid.Start.back());
+		std::vector<uint32> next(grid.Start.begin(), grid.Start.end() - 1);
+		for (uint32 f = 0; f < count; ++f)
+			if (inCells[f])
+				forCells(f, [&](size_t i) { grid.Faces[next[i]++] = f; });
+		return true;
+	}
+
+	// overlaps, with the faces of cell (x, y) from cellFaces(x, y).
+	template <class TCellFaces> bool overlapsIn(uint32 face, uint32 skip, const TCellFaces& cellFaces) const
+	{
 		const CMesh::CFace& f = *_Faces[face];
 		auto meets = [&](uint32 other)
 		{ return other != skip && _Boxes.mayOverlap(face, other) && doFacesOverlapUV2(f, *_Faces[other]); };
@@ -549,6 +652,9 @@ public:
 		SRange r;
 		if (!range(face, r))
 		{
+			for (const uint32 other : _Grid.Faces)
+				if (meets(other))
+					return true;
 			for (const TCells& shard : _Shards)
 				for (const auto& cell : shard)
 					for (uint32 other : cell.second)
@@ -556,26 +662,29 @@ public:
 							return true;
 			return false;
 		}
+		// A face over several of these cells is met in the first cell both boxes reach, which
+		// holds the lowest corner of their overlap (boxes that overlap have one).
+		const double size = _Boxes.CellSize;
+		const SFaceBoxes::SBox& b = _Boxes.Boxes[face];
 		for (sint64 y = r.Y0; y <= r.Y1; ++y)
 			for (sint64 x = r.X0; x <= r.X1; ++x)
 			{
-				const uint64 k = key(x, y);
-				const TCells& shard = _Shards[shardOf(k)];
-				const auto cell = shard.find(k);
-				if (cell != shard.end())
-					for (uint32 other : cell->second)
-						if (meets(other))
-							return true;
+				const auto [first, last] = cellFaces(x, y);
+				for (const uint32* it = first; it != last; ++it)
+				{
+					const uint32 other = *it;
+					if (other == skip || !_Boxes.mayOverlap(face, other))
+						continue;
+					const SFaceBoxes::SBox& o = _Boxes.Boxes[other];
+					if (sint64(std::floor(std::max(b.X0, o.X0) / size)) != x ||
+					    sint64(std::floor(std::max(b.Y0, o.Y0) / size)) != y)
+						continue;
+					if (doFacesOverlapUV2(f, *_Faces[other]))
+						return true;
+				}
 			}
 		return false;
 	}
-
-private:
-	using TCells = std::unordered_map<uint64, std::vector<uint32>>;
-	struct SRange
-	{
-		sint64 X0, Y0, X1, Y1;
-	};
 
 	// The cells of the face's box; false for a box over too many cells (or not a number).
 	bool range(uint32 face, SRange& r) const
@@ -598,6 +707,7 @@ private:
 	const SFaceBoxes& _Boxes;
 	std::vector<TCells> _Shards;
 	std::vector<uint32> _Large;
+	SGrid _Grid;
 };
 
 } // namespace
@@ -605,13 +715,13 @@ private:
 void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers)
 {
 	// Faces are known by their index at the start; at[] and pos[] follow the swaps. A face is
-	// continuous only with faces that share a vertex, so only those are tested, in the order of
+	// continuous only with faces that share an edge, so only those are tested, in the order of
 	// their positions: the order a scan of every later position would test them in.
 	std::vector<CMesh::CFace*> faces(first, first + count);
 	std::vector<uint32> at(count), pos(count);
 	for (uint32 i = 0; i < count; ++i)
 		at[i] = pos[i] = i;
-	const TVertexFaces byVertex = facesByVertex(faces, count);
+	const TVertexFaces byVertex = facesByVertex(faces, count, workers);
 
 	// Of each face, found block after block (on the threads of workers): the faces it is
 	// continuous with, and whether any other face of the group overlaps it. A face no other
@@ -627,7 +737,7 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 		continuous.fill(b,
 		                [&](uint32 f, std::vector<uint32>& found)
 		                {
-			                facesSharingAVertex(byVertex, *faces[f], f, around);
+			                facesSharingAnEdge(byVertex, *faces[f], f, around);
 			                for (uint32 j : around)
 				                if (areFacesContinuous(*faces[f], *faces[j], true, true))
 					                found.push_back(j);

@@ -738,13 +738,15 @@ void collectBorders(std::vector<SLumelBatch>& parts, const CMeshBase::CMeshBaseB
 				}
 		}
 	};
-	constexpr size_t WalkBlock = 64;
-	if (workers && planeCount == 1 && layer < planes[0]->LayerCount && planes[0]->Faces.size() > WalkBlock)
+	// Blocks of 16 to 64 faces, about four a thread.
+	const size_t faces = planes.empty() ? 0 : planes[0]->Faces.size();
+	const size_t walkBlock = workers ? std::clamp<size_t>(faces / (size_t(workers->threadCount()) * 4), 16, 64) : 64;
+	if (workers && planeCount == 1 && layer < planes[0]->LayerCount && faces > walkBlock)
 	{
-		const size_t faces = planes[0]->Faces.size(), blocks = (faces + WalkBlock - 1) / WalkBlock;
+		const size_t blocks = (faces + walkBlock - 1) / walkBlock;
 		parts.assign(blocks, SLumelBatch());
 		workers->run(
-		    blocks, [&](size_t b) { walk(parts[b], 0, b * WalkBlock, std::min(faces, b * WalkBlock + WalkBlock)); }, 1,
+		    blocks, [&](size_t b) { walk(parts[b], 0, b * walkBlock, std::min(faces, b * walkBlock + walkBlock)); }, 1,
 		    CLumelWorkers::Short);
 		return;
 	}

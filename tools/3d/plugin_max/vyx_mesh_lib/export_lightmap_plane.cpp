@@ -83,7 +83,8 @@ void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count, CLumelWorkers
 	X = x0;
 	Y = y0;
 	std::fill(Mask.begin(), Mask.end(), uint8(0));
-	constexpr uint32 BandRows = 16;
+	// Bands of 4 to 16 rows, about two a thread.
+	const uint32 BandRows = workers ? std::clamp<uint32>(Height / (workers->threadCount() * 2), 4, 16) : 16;
 	const size_t bands = (size_t(Height) + BandRows - 1) / BandRows;
 	if (!workers || workers->threadCount() < 2 || bands < 2)
 	{
