@@ -390,10 +390,12 @@ void convertRow16(const uint8* src, const uint8* srcAbove, uint32 width, const u
 	uint32 x = 0;
 	for (; x + 8 <= width; x += 8, src += 64, dst += 32)
 	{
-		if (srcAbove && equal64(src, srcAbove + size_t(x) * 8))
-			std::memcpy(dst, dstAbove + size_t(x) * 4, 32);
-		else if (x > 0 && run64(src, src - 8))
+		// The row being converted is in the cache, the row above mostly no longer: it is read only
+		// where the run test fails.
+		if (x > 0 && run64(src, src - 8))
 			repeat32(dst, dst - 4);
+		else if (srcAbove && equal64(src, srcAbove + size_t(x) * 8))
+			std::memcpy(dst, dstAbove + size_t(x) * 4, 32);
 		else
 			for (uint32 i = 0; i < 8; ++i)
 				pixel(src + i * 8, dst + i * 4, x + i == 0);
@@ -540,12 +542,12 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 	}
 	else if (r->ExpandRGB)
 	{
-		// Each RGB row read into its last three quarters and widened in place.
+		// Each RGB row read into a scratch row that stays in the cache and widened into the bitmap.
+		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, r->Width ? size_t(r->Width) * 3 : 1));
 		for (uint32 y = 0; y < r->Height; ++y)
 		{
-			png_bytep row = base + size_t(y) * r->RowBytes;
-			png_read_row(r->Png, row + r->Width, nullptr);
-			expandRow3To4(row + r->Width, r->Width, row, false);
+			png_read_row(r->Png, r->Scratch, nullptr);
+			expandRow3To4(r->Scratch, r->Width, base + size_t(y) * r->RowBytes, false);
 		}
 	}
 	else if (r->ExpandPalette)
