@@ -390,10 +390,12 @@ void convertRow16(const uint8* src, const uint8* srcAbove, uint32 width, const u
 	uint32 x = 0;
 	for (; x + 8 <= width; x += 8, src += 64, dst += 32)
 	{
-		if (srcAbove && equal64(src, srcAbove + size_t(x) * 8))
-			std::memcpy(dst, dstAbove + size_t(x) * 4, 32);
-		else if (x > 0 && run64(src, src - 8))
+		// The row being converted is in the cache, the row above mostly no longer: it is read only
+		// where the run test fails.
+		if (x > 0 && run64(src, src - 8))
 			repeat32(dst, dst - 4);
+		else if (srcAbove && equal64(src, srcAbove + size_t(x) * 8))
+			std::memcpy(dst, dstAbove + size_t(x) * 4, 32);
 		else
 			for (uint32 i = 0; i < 8; ++i)
 				pixel(src + i * 8, dst + i * 4, x + i == 0);
