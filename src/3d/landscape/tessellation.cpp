@@ -51,7 +51,8 @@ CLandscape& landscapeOf(const CPatch* patch)
 }
 
 // The smallest squared distance from the refine centre to the end positions of the three vertices.
-float nearestVertexSqrDist(const CTessFace& f)
+// In line: the refine tests call it once a face, and a call spills their distances.
+[[gnu::always_inline]] inline float nearestVertexSqrDist(const CTessFace& f)
 {
 	return std::min(
 	    (f.VBase->EndPos - G::RefineOrigin).sqrnorm(),
