@@ -1556,6 +1556,57 @@ TEST(LumelWorkers, HelpersTakeJobsOfTheLowestRankFirst)
 	EXPECT_EQ(taken, (std::vector<int>{1, 5}));
 }
 
+TEST(LumelWorkers, AHelperLeavesARunForATaskOfALowerRankThatComesMeanwhile)
+{
+	// The helper is in the first of three jobs of rank 5 when a task of rank 1 comes: it takes
+	// the task before the other two jobs.
+	CLumelWorkers workers(2, [] {});
+	std::atomic<bool> inFirst{false}, published{false};
+	std::mutex order;
+	std::vector<int> taken;
+	auto note = [&](int which)
+	{
+		std::lock_guard<std::mutex> lock(order);
+		taken.push_back(which);
+	};
+	std::optional<CLumelWorkers::CTask> five, one;
+	{
+		const CLumelWorkers::CRank rank(5);
+		five.emplace(workers.start(
+		    3,
+		    [&](size_t i)
+		    {
+			    if (i == 0)
+			    {
+				    inFirst = true;
+				    waitUntilSet(published);
+			    }
+			    note(5);
+		    },
+		    1, CLumelWorkers::Short));
+	}
+	ASSERT_TRUE(waitUntilSet(inFirst));
+	{
+		const CLumelWorkers::CRank rank(1);
+		one.emplace(workers.start([&] { note(1); }));
+	}
+	published = true;
+	// Left to the helper until it has taken all four.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+	for (;;)
+	{
+		{
+			std::lock_guard<std::mutex> lock(order);
+			if (taken.size() == 4 || std::chrono::steady_clock::now() > deadline)
+				break;
+		}
+		std::this_thread::yield();
+	}
+	one->wait();
+	five->wait();
+	EXPECT_EQ(taken, (std::vector<int>{5, 1, 5, 5}));
+}
+
 TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
 {
 	// Each job holds its thread until every thread has one, so that all the threads run a job

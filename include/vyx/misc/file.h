@@ -193,8 +193,11 @@ private:
 	bool _InBigFile;
 	bool _InXMLPack;
 	uint32 _EntryOffset;
-	// Uncached: the entry's bytes from _AheadPos on, read ahead for short reads.
+	// Uncached: the entry's bytes from _AheadPos on, read ahead for short reads, at _AheadData in
+	// _Ahead; _Bounce carries long reads that cannot go straight to their destination.
 	std::unique_ptr<uint8[]> _Ahead;
+	std::unique_ptr<uint8[]> _Bounce;
+	uint8* _AheadData;
 	uint32 _AheadPos;
 	uint32 _AheadLength;
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -80,6 +81,28 @@ const uint32 AsyncChunk = 0x10000;
 // Reads shorter than this are served from a stream's read-ahead; longer ones go straight into
 // the caller's memory.
 const uint32 ReadAheadSize = 16 * 1024;
+const uint32 PageBytes = 4096;
+// A long read whose destination lies a short distance past its source goes through a buffer of
+// this size.
+const uint32 BounceSize = 128 * 1024;
+
+// The system's copy out of the file cache runs about ten times slower on some processors (the
+// one this was measured on among them) when the destination lies 1 to 63 bytes past the source
+// within a page.
+bool shortDistance(const uint8* dst, off_t from)
+{
+	const uint32 d = uint32(reinterpret_cast<uintptr_t>(dst) - uint64(from)) & (PageBytes - 1);
+	return d != 0 && d < 64;
+}
+
+// Where a read from the file at `from` goes in a buffer of two pages more than it reads: half a
+// page from the source's place in its page, so that neither the system's copy into it nor the copy
+// out of it to a destination a short distance past the source meets a short distance.
+uint8* placeFor(uint8* buffer, off_t from)
+{
+	const uintptr_t page = (reinterpret_cast<uintptr_t>(buffer) + PageBytes - 1) & ~uintptr_t(PageBytes - 1);
+	return reinterpret_cast<uint8*>(page) + ((uint64(from) + PageBytes / 2) & (PageBytes - 1));
+}
 
 // Reads at an offset of the file without moving the handle (a kept-open archive handle is shared
 // by the streams of a thread): the bytes read, fewer than len at the end of the file or on error.
@@ -123,7 +146,7 @@ void CIFile::clearRecentlyOpenedFiles()
 CIFile::CIFile()
     : IStream(true), _File(nullptr), _AsyncLoading(false), _CacheFileOnOpen(false), _AllowArchiveCacheOnOpen(true),
       _Cache(nullptr), _ReadPos(0), _FileSize(0), _KeepArchiveOpen(false), _InBigFile(false), _InXMLPack(false),
-      _EntryOffset(0), _AheadPos(0), _AheadLength(0)
+      _EntryOffset(0), _AheadData(nullptr), _AheadPos(0), _AheadLength(0)
 {
 }
 
@@ -312,6 +335,8 @@ void CIFile::close()
 		_File = nullptr;
 	}
 	_Ahead.reset();
+	_Bounce.reset();
+	_AheadData = nullptr;
 	_AheadPos = _AheadLength = 0;
 	vxassert(_Cache == NULL);
 	resetPointerTable();
@@ -361,17 +386,34 @@ void CIFile::readUncached(uint8* buf, uint32 len)
 {
 	uint32 pos = uint32(_ReadPos);
 	const int fd = fileno(_File);
-	// A long read goes whole, straight into the caller's memory.
+	// A long read goes whole, straight into the caller's memory, unless the system's copy would
+	// meet a short distance there.
 	if (len >= ReadAheadSize)
 	{
-		if (readAt(fd, buf, len, off_t(_EntryOffset) + off_t(pos)) != len)
-			throw EReadError(_FileName);
+		const off_t from = off_t(_EntryOffset) + off_t(pos);
+		if (!shortDistance(buf, from))
+		{
+			if (readAt(fd, buf, len, from) != len)
+				throw EReadError(_FileName);
+			return;
+		}
+		if (!_Bounce)
+			_Bounce.reset(new uint8[BounceSize + 2 * PageBytes]);
+		for (uint32 done = 0; done < len;)
+		{
+			const uint32 step = std::min(len - done, BounceSize);
+			uint8* at = placeFor(_Bounce.get(), from + off_t(done));
+			if (readAt(fd, at, step, from + off_t(done)) != step)
+				throw EReadError(_FileName);
+			std::memcpy(buf + done, at, step);
+			done += step;
+		}
 		return;
 	}
 	if (pos >= _AheadPos && pos - _AheadPos < _AheadLength)
 	{
 		const uint32 n = std::min(len, _AheadLength - (pos - _AheadPos));
-		std::memcpy(buf, _Ahead.get() + (pos - _AheadPos), n);
+		std::memcpy(buf, _AheadData + (pos - _AheadPos), n);
 		buf += n;
 		pos += n;
 		len -= n;
@@ -379,15 +421,16 @@ void CIFile::readUncached(uint8* buf, uint32 len)
 			return;
 	}
 	if (!_Ahead)
-		_Ahead.reset(new uint8[ReadAheadSize]);
+		_Ahead.reset(new uint8[ReadAheadSize + 2 * PageBytes]);
 	_AheadLength = 0;
-	const size_t got =
-	    readAt(fd, _Ahead.get(), std::min(ReadAheadSize, _FileSize - pos), off_t(_EntryOffset) + off_t(pos));
+	const off_t from = off_t(_EntryOffset) + off_t(pos);
+	_AheadData = placeFor(_Ahead.get(), from);
+	const size_t got = readAt(fd, _AheadData, std::min(ReadAheadSize, _FileSize - pos), from);
 	_AheadPos = pos;
 	_AheadLength = uint32(got);
 	if (got < len)
 		throw EReadError(_FileName);
-	std::memcpy(buf, _Ahead.get(), len);
+	std::memcpy(buf, _AheadData, len);
 }
 
 bool CIFile::hasRawArithmetic() const

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -760,7 +761,8 @@ TEST_F(FileTest, InputBoundsAndPositions)
 // archive (reads stop at the entry's end).
 TEST_F(FileTest, UncachedReadsOfAnyLengthAtAnyPlaceGiveTheFileBytes)
 {
-	std::string data(100000, '\0');
+	const uint32 size = 300000;
+	std::string data(size, '\0');
 	uint32 seed = 99;
 	for (char& c : data)
 		c = char((seed = seed * 1103515245u + 12345u) >> 24);
@@ -786,9 +788,9 @@ TEST_F(FileTest, UncachedReadsOfAnyLengthAtAnyPlaceGiveTheFileBytes)
 		std::vector<std::pair<uint32, uint32>> reads(std::begin(fixed), std::end(fixed));
 		for (int i = 0; i < 400; ++i)
 		{
-			uint32 pos = (seed = seed * 1103515245u + 12345u) % 100000;
+			uint32 pos = (seed = seed * 1103515245u + 12345u) % size;
 			uint32 len = 1 + ((seed = seed * 1103515245u + 12345u) >> 8) % (i % 2 ? 40 : 40000);
-			reads.emplace_back(pos, std::min<uint32>(len, 100000 - pos));
+			reads.emplace_back(pos, std::min<uint32>(len, size - pos));
 		}
 		for (auto [pos, len] : reads)
 		{
@@ -798,6 +800,21 @@ TEST_F(FileTest, UncachedReadsOfAnyLengthAtAnyPlaceGiveTheFileBytes)
 			ASSERT_EQ(got, data.substr(pos, len)) << pos << " " << len;
 			ASSERT_EQ(f.getPos(), sint32(pos + len));
 		}
+		// Long reads into destinations placed at every few bytes from the source's place in its
+		// page (some go through a bounce buffer), across more than one bounce.
+		std::vector<uint8> dst(size + 3 * 4096);
+		const uint32 entryStart = std::strchr(name, '@') ? img.Records[1].Offset : 0;
+		for (uint32 pos : {4u, 4096u + 100u})
+			for (uint32 shift = 0; shift < 4096; shift += shift < 80 ? 4 : 1000)
+			{
+				const uint32 len = shift % 8 ? 20000 : size - pos;
+				const uintptr_t place = (reinterpret_cast<uintptr_t>(dst.data()) + 4095) & ~uintptr_t(4095);
+				uint8* to =
+				    dst.data() + (place - reinterpret_cast<uintptr_t>(dst.data())) + (entryStart + pos) % 4096 + shift;
+				ASSERT_TRUE(f.seek(sint32(pos), IStream::begin));
+				f.serialBuffer(to, len);
+				ASSERT_EQ(std::memcmp(to, data.data() + pos, len), 0) << pos << " " << shift;
+			}
 		ASSERT_TRUE(f.seek(0, IStream::end));
 		uint8 b;
 		EXPECT_THROW(f.serialBuffer(&b, 1), EReadError);
@@ -820,16 +837,19 @@ TEST_F(FileTest, FileCutAfterOpenGivesReadErrors)
 	ASSERT_TRUE(f.open("cut.bin"));
 	ASSERT_EQ(::truncate("cut.bin", 20000), 0);
 
-	uint8 buf[40000];
+	// The long reads also into a destination 12 bytes past the source's place in its page.
+	std::vector<uint8> buf(40000 + 2 * 4096);
+	const uintptr_t page = (reinterpret_cast<uintptr_t>(buf.data()) + 4095) & ~uintptr_t(4095);
+	uint8* const pageStart = buf.data() + (page - reinterpret_cast<uintptr_t>(buf.data()));
 	struct
 	{
-		uint32 Pos, Len;
-	} past[] = {{19990, 20}, {25000, 4}, {0, 30000}, {10000, 16384}};
+		uint32 Pos, Len, Shift;
+	} past[] = {{19990, 20, 0}, {25000, 4, 0}, {0, 30000, 0}, {10000, 16384, 0}, {0, 30000, 12}, {10000, 16384, 12}};
 	for (auto c : past)
 	{
 		SCOPED_TRACE(c.Pos);
 		ASSERT_TRUE(f.seek(sint32(c.Pos), IStream::begin));
-		EXPECT_THROW(f.serialBuffer(buf, c.Len), EReadError);
+		EXPECT_THROW(f.serialBuffer(pageStart + c.Pos % 4096 + c.Shift, c.Len), EReadError);
 		EXPECT_EQ(f.getPos(), sint32(c.Pos));
 	}
 	ASSERT_TRUE(f.seek(0, IStream::begin));

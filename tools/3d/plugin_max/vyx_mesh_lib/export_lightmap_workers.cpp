@@ -172,9 +172,10 @@ void CLumelWorkers::CHelper::run()
 			runs = _Owner._Runs;
 		}
 		// A run that came meanwhile may be of a lower rank: the runs are looked at again.
+		uint64 checked = seen;
 		for (const std::shared_ptr<SRun>& run : runs)
 		{
-			_Owner.work(*run);
+			_Owner.work(*run, &checked);
 			if (_Owner._Published.load(std::memory_order_acquire) != seen)
 				break;
 		}
@@ -182,7 +183,7 @@ void CLumelWorkers::CHelper::run()
 	}
 }
 
-void CLumelWorkers::work(SRun& run)
+void CLumelWorkers::work(SRun& run, uint64* checked)
 {
 	const bool caller = std::this_thread::get_id() == _Caller;
 	auto lastPump = std::chrono::steady_clock::now();
@@ -239,6 +240,18 @@ void CLumelWorkers::work(SRun& run)
 		{
 			_Pump();
 			lastPump = std::chrono::steady_clock::now();
+		}
+		if (checked && _Published.load(std::memory_order_acquire) != *checked)
+		{
+			std::lock_guard<std::mutex> lock(_Mutex);
+			*checked = _Generation;
+			for (const std::shared_ptr<SRun>& other : _Runs)
+			{
+				if (other->Rank >= run.Rank)
+					break;
+				if (other->Next.load(std::memory_order_relaxed) < other->Count)
+					return;
+			}
 		}
 	}
 }

@@ -135,7 +135,9 @@ private:
 	std::shared_ptr<SRun> publish(const std::function<void(size_t)>& job, size_t count, size_t chunk, EJobs jobs,
 	                              std::function<void(size_t)> owned = {});
 	// Takes jobs of the run until none is left, pumping now and then on the caller's thread.
-	void work(SRun& run);
+	// checked, for a helper: the last generation of runs it looked at; between two pieces of jobs
+	// the helper leaves the run when a run of a lower rank with jobs left has come since.
+	void work(SRun& run, VXMISC::uint64* checked = nullptr);
 	// Until every job of the run has returned; removes it from the runs and rethrows its error.
 	// Meanwhile the thread takes jobs of the runs that the run's jobs published, then of short
 	// runs.
