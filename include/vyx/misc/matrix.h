@@ -169,11 +169,9 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 	const float* eb = b.Elements;
 	float* e = Elements;
 #ifdef __SSE2__
-	// Rows 0 to 2 of a column; row 3 (the projection, maybe never written) is read as 0.
-	const __m128 rows3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-	auto load3 = [rows3](const float* p) { return _mm_and_ps(_mm_loadu_ps(p), rows3); };
-	// Each case stores its own result: the 3x3 columns and the translation (the projection row,
-	// not stored, written as 0), then the scale and the state beside it.
+	// Each case stores its own result: the 3x3 columns and the translation, then the scale and the
+	// state beside it. Row 3 of the columns is written too, but the result does not store its
+	// projection: it is read only after expandProjDefault has set it.
 	static_assert(offsetof(CMatrix, StateBits) == offsetof(CMatrix, UniformScale) + 4, "scale and state adjacent");
 	auto store = [e](__m128 c0, __m128 c1, __m128 c2, __m128 t)
 	{
@@ -183,10 +181,10 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		_mm_storeu_ps(e + 12, t);
 	};
 	// Scale 1 and the state in one store from the integer side, which leaves the vector stores
-	// to the columns.
-	auto storeUnitScale = [this, both]
+	// to the columns. Each case gives its state as a constant where it knows it.
+	auto storeUnitScaleState = [this](uint32 state)
 	{
-		const uint64 scaleState = uint64(both | StateRotStored) << 32 | 0x3f800000u;
+		const uint64 scaleState = uint64(state | StateRotStored) << 32 | 0x3f800000u;
 		std::memcpy(&UniformScale, &scaleState, sizeof(scaleState));
 	};
 	if ((both & ~StateTranslation) == 0)
@@ -201,13 +199,14 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		else if (sb & StateTranslation)
 			t = loadT(eb);
 		store(_mm_setr_ps(1.f, 0.f, 0.f, 0.f), _mm_setr_ps(0.f, 1.f, 0.f, 0.f), _mm_setr_ps(0.f, 0.f, 1.f, 0.f), t);
-		storeUnitScale();
+		storeUnitScaleState(both);
 		return;
 	}
 	// Each a uniform scale: together nothing else, and neither the identity. Marked likely so
 	// that the compiler lays this case out straight after its test: each jump taken more cost
 	// the short cases here a tenth of their time.
-	if (__builtin_expect(both == StateScaleUniform, 1) && __builtin_expect((sa & sb & StateScaleUniform) != 0, 1))
+	const uint32 each = sa & sb;
+	if (__builtin_expect(both == StateScaleUniform, 1) && __builtin_expect((each & StateScaleUniform) != 0, 1))
 	{
 		const __m128 d0 = _mm_mul_ss(_mm_load_ss(ea), _mm_load_ss(eb));
 		const __m128 d1 = _mm_mul_ss(_mm_load_ss(ea + 5), _mm_load_ss(eb + 5));
@@ -220,14 +219,19 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		std::memcpy(e + 12, &zero, sizeof(zero));
 		std::memcpy(e + 14, &zero, sizeof(zero));
 		// The scale and the state beside it in one store.
-		_mm_storel_epi64(reinterpret_cast<__m128i*>(&UniformScale),
-		                 _mm_unpacklo_epi32(_mm_castps_si128(scale), _mm_cvtsi32_si128(int(both | StateRotStored))));
+		_mm_storel_epi64(
+		    reinterpret_cast<__m128i*>(&UniformScale),
+		    _mm_unpacklo_epi32(_mm_castps_si128(scale), _mm_cvtsi32_si128(int(StateScaleUniform | StateRotStored))));
 		return;
 	}
-	if ((sa & sb & StateRotation) && !(both & (StateScaleUniform | StateScaleAny | StateProjection)))
+	// Each a rotation, one or both with a translation.
+	if (__builtin_expect((both & ~StateTranslation) == StateRotation, 1) &&
+	    __builtin_expect((each & StateRotation) != 0, 1))
 	{
-		// Column c of the 3x3 product, summed in the order of the general code.
-		const __m128 a0 = load3(ea), a1 = load3(ea + 4), a2 = load3(ea + 8);
+		// Column c of the 3x3 product, summed in the order of the general code. Row 3 of a's
+		// columns (a projection that a has not, maybe never written) is not masked: it reaches
+		// only row 3 of the result, which is not stored either.
+		const __m128 a0 = _mm_loadu_ps(ea), a1 = _mm_loadu_ps(ea + 4), a2 = _mm_loadu_ps(ea + 8);
 		// b's column is loaded once and its first three lanes spread, each by one shuffle that
 		// leaves the column as it is (the float shuffle would need a copy first).
 		auto column = [&](const float* bc)
@@ -241,15 +245,17 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 			return _mm_add_ps(s, _mm_mul_ps(a2, b2));
 		};
 		const __m128 c0 = column(eb), c1 = column(eb + 4), c2 = column(eb + 8);
-		__m128 t = _mm_setzero_ps();
-		if (both & StateTranslation)
+		if (__builtin_expect(both == StateRotation, 1))
 		{
-			t = column(eb + 12);
-			if (sa & StateTranslation)
-				t = _mm_add_ps(t, load3(ea + 12));
+			store(c0, c1, c2, _mm_setzero_ps());
+			storeUnitScaleState(StateRotation);
+			return;
 		}
+		__m128 t = column(eb + 12);
+		if (sa & StateTranslation)
+			t = _mm_add_ps(t, _mm_loadu_ps(ea + 12));
 		store(c0, c1, c2, t);
-		storeUnitScale();
+		storeUnitScaleState(StateRotation | StateTranslation);
 		return;
 	}
 	setMulMatrixOther(a, b);

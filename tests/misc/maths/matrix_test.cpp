@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,36 @@ TEST(Matrix, FastProductsMatchTheGeneralCodeToTheBit)
 		expectSameAsGeneral(a, b, "random pair " + std::to_string(i));
 		if (HasFatalFailure())
 			return;
+	}
+}
+
+// A matrix that had a projection keeps the old row in storage when a rotation is copied over it.
+// Products of rotations must neither use that row nor show it.
+TEST(Matrix, RotationProductsIgnoreAStaleProjectionRow)
+{
+	CMatrix rot;
+	rot.rotateX(0.3f);
+	rot.rotateY(0.7f);
+	rot.rotateZ(-1.1f);
+	CMatrix rotMoved = rot;
+	rotMoved.setPos(CVector(1, -2, 3));
+	const CMatrix* kinds[][2] = {{&rot, &rot}, {&rot, &rotMoved}, {&rotMoved, &rot}, {&rotMoved, &rotMoved}};
+	for (const auto& pair : kinds)
+	{
+		CMatrix a, b;
+		a.setProj(CVector4(std::nanf(""), 1e30f, -7.f, 3.f));
+		b.setProj(CVector4(1e-40f, -std::numeric_limits<float>::infinity(), 5.f, 0.f));
+		a = *pair[0];
+		b = *pair[1];
+		CMatrix fast, general;
+		fast.setMulMatrix(a, b);
+		general.setMulMatrixGeneral(*pair[0], *pair[1]);
+		EXPECT_EQ(fast.getStateBits(), general.getStateBits());
+		const std::vector<float> f = elements(fast), g = elements(general);
+		EXPECT_EQ(std::memcmp(f.data(), g.data(), 16 * sizeof(float)), 0);
+		CVector4 row;
+		fast.getProj(row);
+		EXPECT_EQ(row, CVector4(0, 0, 0, 1));
 	}
 }
 
