@@ -84,7 +84,7 @@ struct TPngRead
 	png_infop Info;
 	png_bytepp Rows;
 	png_bytep Block;   // the decoded rows when they do not go straight to the bitmap
-	png_bytep Scratch; // two rows of 16-bit samples, for Gamma16
+	png_bytep Scratch; // decoded rows on their way to the bitmap (two of 16-bit samples for Gamma16)
 	png_size_t RowBytes;
 	uint32 Width;
 	uint32 Height;
