@@ -223,8 +223,18 @@ public:
 	VXMISC::sint32 getNumVertices() const { return NumVertices; }
 	const std::vector<CBorderVertex>& getBorderVertices() const { return BorderVertices; }
 	VXMISC::sint getNumPatchs() const { return VXMISC::sint(Patchs.size()); }
-	const CPatch* getPatch(VXMISC::sint patch) const;
-	CPatch* getPatch(VXMISC::sint patch);
+	// Null out of range. In line: the render walks every patch of every zone each frame.
+	const CPatch* getPatch(VXMISC::sint patch) const
+	{
+		vxassert(patch >= 0 && patch < (VXMISC::sint)Patchs.size());
+		if (patch < 0 || patch >= VXMISC::sint(Patchs.size()))
+			return nullptr;
+		return &Patchs[size_t(patch)];
+	}
+	CPatch* getPatch(VXMISC::sint patch)
+	{
+		return const_cast<CPatch*>(static_cast<const CZone*>(this)->getPatch(patch));
+	}
 	const CPatchConnect* getPatchConnect(VXMISC::sint patch) const;
 	const CPointLightNamedArray& getPointLightArray() const { return _PointLightArray; }
 	CPointLightNamedArray& getPointLightArray() { return _PointLightArray; }

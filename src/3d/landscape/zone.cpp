@@ -190,19 +190,6 @@ std::string CZone::checkInvariants() const
 	return std::string();
 }
 
-const CPatch* CZone::getPatch(sint patch) const
-{
-	vxassert(patch >= 0 && patch < (sint)Patchs.size());
-	if (patch < 0 || patch >= sint(Patchs.size()))
-		return nullptr;
-	return &Patchs[size_t(patch)];
-}
-
-CPatch* CZone::getPatch(sint patch)
-{
-	return const_cast<CPatch*>(static_cast<const CZone*>(this)->getPatch(patch));
-}
-
 const CPatchConnect* CZone::getPatchConnect(sint patch) const
 {
 	vxassert(patch >= 0 && patch < (sint)Patchs.size());
