@@ -931,7 +931,8 @@ void plainSoftGeomorph(CPatch& pa)
 
 // The software geomorph writes the buffers as the plain one does, bit for bit, on a landscape of
 // curved patches seen from fixed and random places near and far (tiles, far levels and their
-// transitions).
+// transitions), whole and then with either half clipped away in turn, so that the slots one half
+// frees are taken by the other (nothing of a clipped patch is written).
 TEST_F(PatchRender, SoftwareGeomorphWritesWhatThePlainOneDoes)
 {
 	useVertexProgram(false);
@@ -962,38 +963,42 @@ TEST_F(PatchRender, SoftwareGeomorphWritesWhatThePlainOneDoes)
 		eyes.emplace_back(place(rng), place(rng), height(rng));
 	const auto bytes = [](uint8* base, uint32 count, uint32 size)
 	{ return base ? std::vector<uint8>(base, base + size_t(count) * size) : std::vector<uint8>(); };
-	int tiles = 0, far0 = 0, far1 = 0;
+	int tiles = 0, far0 = 0, far1 = 0, clipped = 0;
 	CZone& z = *Land.getZone(1);
+	const std::vector<CPlane> pyramids[] = {{}, {CPlane(1, 0, 0, -60)}, {CPlane(-1, 0, 0, 60)}};
 	for (const CVector& eye : eyes)
-	{
-		frame(eye);
-		Land.refreshGlobalsAndLock(eye);
-		const auto snapshot = [&]
+		for (const std::vector<CPlane>& pyramid : pyramids)
 		{
-			std::vector<std::vector<uint8>> all = {
-			    bytes(G::CurrentFar0VBInfo.VertexCoordPointer, G::CurrentFar0VBInfo.NumVertices,
-			          G::CurrentFar0VBInfo.VertexSize),
-			    bytes(G::CurrentFar1VBInfo.VertexCoordPointer, G::CurrentFar1VBInfo.NumVertices,
-			          G::CurrentFar1VBInfo.VertexSize),
-			    bytes(G::CurrentTileVBInfo.VertexCoordPointer, G::CurrentTileVBInfo.NumVertices,
-			          G::CurrentTileVBInfo.VertexSize)};
-			return all;
-		};
-		const auto written = snapshot();
-		for (sint p = 0; p < z.getNumPatchs(); ++p)
-		{
-			CPatch& pa = *z.getPatch(p);
-			tiles += pa.Far0 == 0 && !pa.isRenderClipped();
-			far0 += pa.Far0 > 0;
-			far1 += pa.Far1 > 0;
-			plainSoftGeomorph(pa);
+			frame(eye, false, NoClip, pyramid);
+			Land.refreshGlobalsAndLock(eye);
+			const auto snapshot = [&]
+			{
+				std::vector<std::vector<uint8>> all = {
+				    bytes(G::CurrentFar0VBInfo.VertexCoordPointer, G::CurrentFar0VBInfo.NumVertices,
+				          G::CurrentFar0VBInfo.VertexSize),
+				    bytes(G::CurrentFar1VBInfo.VertexCoordPointer, G::CurrentFar1VBInfo.NumVertices,
+				          G::CurrentFar1VBInfo.VertexSize),
+				    bytes(G::CurrentTileVBInfo.VertexCoordPointer, G::CurrentTileVBInfo.NumVertices,
+				          G::CurrentTileVBInfo.VertexSize)};
+				return all;
+			};
+			const auto written = snapshot();
+			for (sint p = 0; p < z.getNumPatchs(); ++p)
+			{
+				CPatch& pa = *z.getPatch(p);
+				tiles += pa.Far0 == 0 && !pa.isRenderClipped();
+				clipped += pa.isRenderClipped();
+				far0 += pa.Far0 > 0;
+				far1 += pa.Far1 > 0;
+				plainSoftGeomorph(pa);
+			}
+			EXPECT_TRUE(written == snapshot()) << "eye " << eye.x << " " << eye.y << " " << eye.z;
+			Land.unlockRenderBuffers(true);
 		}
-		EXPECT_TRUE(written == snapshot()) << "eye " << eye.x << " " << eye.y << " " << eye.z;
-		Land.unlockRenderBuffers(true);
-	}
 	EXPECT_GT(tiles, 0);
 	EXPECT_GT(far0, 0);
 	EXPECT_GT(far1, 0);
+	EXPECT_GT(clipped, 0);
 }
 
 // A vertex that takes another source while its block's lists stay as they are (as a bind or an
