@@ -27,6 +27,7 @@
 
 #include "fuzz_held_images.h"
 #include "test_support.h"
+#include "virtual_display.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh.h"
@@ -1312,30 +1313,23 @@ TEST_F(HostView, ShotOfAParticleSystemFramesWhereItsParticlesFly)
 
 namespace
 {
-// An X server of the test's own, on the first free display.
+// An X server of the test's own, on a display the server itself finds free (tests run side by
+// side start theirs at once, so a display seen free here may be taken before this one starts).
 class CVirtualDisplay
 {
 public:
-	CVirtualDisplay(const fs::path& dir)
+	CVirtualDisplay(const fs::path&)
 	{
-		for (int n = 150; n < 250 && Name.empty(); ++n)
-			if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-			    !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-			{
-				Server = std::make_unique<CChild>("/usr/bin/Xvfb",
-				                                  std::vector<std::string>{":" + std::to_string(n), "-screen", "0",
-				                                                           "1024x768x24", "-nolisten", "tcp"},
-				                                  std::vector<std::string>(), dir);
-				for (int k = 0; k < 100 && !X; ++k)
-				{
-					std::this_thread::sleep_for(std::chrono::milliseconds(50));
-					X = XOpenDisplay((":" + std::to_string(n)).c_str());
-				}
-				if (X)
-					Name = ":" + std::to_string(n);
-				else
-					Server.reset();
-			}
+		std::string display;
+		_Server = VXTEST::startVirtualDisplay(display);
+		for (int k = 0; _Server && k < 100 && !X; ++k)
+		{
+			X = XOpenDisplay(display.c_str());
+			if (!X)
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		if (X)
+			Name = display;
 		// A window the host closes while it is looked at answers BadWindow: that window is gone,
 		// not the test (the default handler ends the process).
 		if (X)
@@ -1348,6 +1342,7 @@ public:
 			XSetErrorHandler(_Previous);
 			XCloseDisplay(X);
 		}
+		VXTEST::stopVirtualDisplay(_Server);
 	}
 	CVirtualDisplay(const CVirtualDisplay&) = delete;
 	CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
@@ -1571,7 +1566,7 @@ public:
 
 private:
 	XErrorHandler _Previous = nullptr;
-	std::unique_ptr<CChild> Server;
+	pid_t _Server = 0;
 };
 } // namespace
 
