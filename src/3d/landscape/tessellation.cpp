@@ -318,10 +318,11 @@ float CTessFace::computeErrorMetricAt(float distSplit, float distNear, float nea
 
 void CTessFace::updateRefineSplit()
 {
-	vxassert(Patch);
-	vxassert(isLeaf());
+	// The checks run only where the test fails: every face the refine tests passes here.
 	if (!Patch || !isLeaf())
 	{
+		vxassert(Patch);
+		vxassert(isLeaf());
 		unlinkSelf();
 		return;
 	}
@@ -409,10 +410,10 @@ void CTessFace::updateRefineSplit()
 
 void CTessFace::updateRefineMerge()
 {
-	vxassert(Patch);
-	vxassert(!isLeaf());
 	if (!Patch || isLeaf())
 	{
+		vxassert(Patch);
+		vxassert(!isLeaf());
 		unlinkSelf();
 		return;
 	}
@@ -793,9 +794,11 @@ bool CTessFace::canMerge(bool testError)
 {
 	if (this == &MergeBlockerFace)
 		return false;
-	vxassert(!isLeaf());
 	if (isLeaf() || !Patch)
+	{
+		vxassert(!isLeaf());
 		return false;
+	}
 	if (!SonLeft->isLeaf() || !SonRight->isLeaf())
 		return false;
 	if (testError)
