@@ -383,6 +383,8 @@ private:
 	                       const VXMISC::CRGBA tliCorners[4], const VXMISC::CRGBA colorCorners[4],
 	                       VXMISC::CRGBA& texel) const;
 	void computeNewFar(const VXMISC::CBSphere& patchSphere, VXMISC::sint& newFar0, VXMISC::sint& newFar1);
+	// The far passes and transition of new far levels.
+	void changeFarPasses(VXMISC::sint newFar0, VXMISC::sint newFar1);
 	void updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
 	void updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
 	void updateTileVBAlloc(CTessList<CTessNearVertex>& list, bool alloc);

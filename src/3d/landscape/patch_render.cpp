@@ -455,7 +455,8 @@ void CPatch::getTileUvInfo(sint tileId, uint pass, bool alpha, uint8& orient, CV
 // ---------------------------------------------------------------------------------------------
 // Far levels.
 
-void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& newFar1)
+// In line: every patch asks every frame, and most keep their levels.
+[[gnu::always_inline]] inline void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& newFar1)
 {
 	const float r = (G::RefineOrigin - patchSphere.Center).norm() - patchSphere.Radius;
 	float d;
@@ -483,9 +484,12 @@ void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& new
 	if (newFar0 < 3 && d > -(2 * patchSphere.Radius + G::FarTransitionDistance))
 		newFar1 = newFar0 + 1;
 
-	if (newFar0 == Far0 && newFar1 == Far1)
-		return;
+	if (newFar0 != Far0 || newFar1 != Far1)
+		changeFarPasses(newFar0, newFar1);
+}
 
+void CPatch::changeFarPasses(sint newFar0, sint newFar1)
+{
 	CLandscape* land = getLandscape();
 	CPatchRdrPass* oldPassFar0 = _PatchRdrPassFar0;
 	CPatchRdrPass* oldPassFar1 = _PatchRdrPassFar1;
