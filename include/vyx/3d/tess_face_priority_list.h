@@ -143,8 +143,9 @@ private:
 		VXMISC::uint32 bucket = 0;
 		if (d > 0)
 		{
-			const float f = std::floor(d + table.Remainder);
-			// Far beyond the table, and NaN, go to the wrap-around zone's arithmetic below.
+			// The whole steps of a positive sum: its truncation, not a call to floor. Far beyond
+			// the table goes to the wrap-around zone's arithmetic below.
+			const float f = d + table.Remainder;
 			bucket = f > 0 ? (f < 4294967040.f ? VXMISC::uint32(f) : 0xFFFFFF00u) : 0;
 		}
 		if (bucket > _LastEntry)

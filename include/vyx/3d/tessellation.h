@@ -216,6 +216,8 @@ public:
 
 	// Error metric and refine tests.
 	void updateErrorMetric();
+	// The same, from the squared distance of the split centre to the refine centre.
+	void updateErrorMetric(float sqrSplitDist);
 	void computeTileErrorMetric();
 	float computeErrorMetricAt(float distSplit, float distNear, float nearLimit) const;
 	void updateRefineSplit();

@@ -1242,17 +1242,14 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 	// once gives what a write after all the lists were geomorphed would. The vertices come from
 	// the block's copy of its list order, so that the ones a few steps ahead are fetched while
 	// this one is worked on.
-	const auto walk =
-	    [&](CTessBlock& block, bool toFar0, bool toFar1, float transitionSqrMin, float ooTransitionSqrDelta)
+	const auto walk = [&](CTessBlock & block, bool toFar0, bool toFar1, float transitionSqrMin,
+	                      float ooTransitionSqrDelta) __attribute__((always_inline))
 	{
 		// The list's start in a local: the byte-wide colour writes could otherwise alias it.
 		const CFarVertexRef* const list = block.farVertices().data();
 		const size_t n = block.farVertices().size();
-		for (size_t i = 0; i < n; ++i)
+		const auto vertex = [&](const CFarVertexRef* fv) __attribute__((always_inline))
 		{
-			if (i + SourcesAhead < n)
-				prefetchVertex(list[i + SourcesAhead].Source);
-			const CFarVertexRef* fv = &list[i];
 			CTessVertex* v = fv->Source;
 			v->computeGeomPos(frame);
 			const CVector& p = v->Pos;
@@ -1269,7 +1266,16 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 					    CRGBA(255, 255, 255, uint8(255 * a));
 				}
 			}
+		};
+		// The vertices with a source to fetch ahead, then the last few without.
+		size_t i = 0;
+		for (; i + SourcesAhead < n; ++i)
+		{
+			prefetchVertex(list[i + SourcesAhead].Source);
+			vertex(&list[i]);
 		}
+		for (; i < n; ++i)
+			vertex(&list[i]);
 	};
 	// What a walk reads, fetched a few patches ahead in the order it is read: the patch's fields
 	// four patches before its walk, the lines of its blocks three before, their copies of their far

@@ -269,9 +269,14 @@ void CTessFace::averageTesselationVertices()
 
 void CTessFace::updateErrorMetric()
 {
+	if (ErrorMetricStamp < sint32(G::RefineDate))
+		updateErrorMetric((SplitCenter - G::RefineOrigin).sqrnorm());
+}
+
+void CTessFace::updateErrorMetric(float sqrDist)
+{
 	if (ErrorMetricStamp >= sint32(G::RefineDate))
 		return;
-	const float sqrDist = (SplitCenter - G::RefineOrigin).sqrnorm();
 	ErrorMetric = FaceSize / sqrDist;
 	if (sint32(Level) < Patch->TileLimitLevel && sqrDist < sqr(G::TileFarDistance + SplitRadius))
 		computeTileErrorMetric();
@@ -313,25 +318,31 @@ float CTessFace::computeErrorMetricAt(float distSplit, float distNear, float nea
 
 void CTessFace::updateRefineSplit()
 {
-	vxassert(Patch);
-	vxassert(isLeaf());
+	// The checks run only where the test fails: every face the refine tests passes here.
 	if (!Patch || !isLeaf())
 	{
+		vxassert(Patch);
+		vxassert(isLeaf());
 		unlinkSelf();
 		return;
 	}
 	const sint32 deepest = deepestLevel(Patch);
 
-	updateErrorMetric();
+	// The split centre's distance serves the error and the re-test distance alike.
+	CVector dir = SplitCenter - G::RefineOrigin;
+	float sqrSplit = dir.sqrnorm();
+	updateErrorMetric(sqrSplit);
 	if (ErrorMetric * G::OOThreshold > SplitThreshold && sint32(Level) < deepest)
 	{
 		split(true);
 		if (!isLeaf())
 			return;
+		// A split that did not happen may still have moved the face's vertices.
+		dir = SplitCenter - G::RefineOrigin;
+		sqrSplit = dir.sqrnorm();
 	}
 
-	const CVector dir = SplitCenter - G::RefineOrigin;
-	const float dSplit = dir.norm();
+	const float dSplit = std::sqrt(sqrSplit);
 	const float dMin = std::sqrt(FaceSize * G::OOThreshold);
 	CTessFacePriorityList& list = landscapeOf(Patch).getSplitTestList();
 	uint quadrant = 0;
@@ -399,15 +410,16 @@ void CTessFace::updateRefineSplit()
 
 void CTessFace::updateRefineMerge()
 {
-	vxassert(Patch);
-	vxassert(!isLeaf());
 	if (!Patch || isLeaf())
 	{
+		vxassert(Patch);
+		vxassert(!isLeaf());
 		unlinkSelf();
 		return;
 	}
 
-	updateErrorMetric();
+	const float sqrSplit = (SplitCenter - G::RefineOrigin).sqrnorm();
+	updateErrorMetric(sqrSplit);
 	// canMerge(true) passing means canMerge(false) would too: merge without asking again.
 	if (ErrorMetric * G::OOThreshold < SplitThreshold && canMerge(true))
 	{
@@ -415,7 +427,7 @@ void CTessFace::updateRefineMerge()
 		return;
 	}
 
-	const float dSplit = (SplitCenter - G::RefineOrigin).norm();
+	const float dSplit = std::sqrt(sqrSplit);
 	const float dMin = std::sqrt(FaceSize * G::OOThreshold);
 	float delta;
 	if (sint32(Level) >= deepestLevel(Patch))
@@ -782,9 +794,11 @@ bool CTessFace::canMerge(bool testError)
 {
 	if (this == &MergeBlockerFace)
 		return false;
-	vxassert(!isLeaf());
 	if (isLeaf() || !Patch)
+	{
+		vxassert(!isLeaf());
 		return false;
+	}
 	if (!SonLeft->isLeaf() || !SonRight->isLeaf())
 		return false;
 	if (testError)

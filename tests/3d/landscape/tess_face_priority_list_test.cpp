@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "test_support.h"
@@ -52,6 +54,34 @@ TEST_F(PriorityList, FacesComeDueAsTheCentreMoves)
 	List.shift(CVector(200.f, 0.01f, 0), Pulled);
 	EXPECT_EQ(Pulled.countOthers(), 3u);
 	EXPECT_EQ(List.getRollingTables()[0].Remainder, 0.f);
+}
+
+TEST_F(PriorityList, AFaceIsFiledByTheWholeStepsOfItsDistanceAndTheRemainder)
+{
+	// 0.03 m is 0.48 of a step: no bucket passes, the remainder is kept.
+	List.shift(CVector(0.03f, 0, 0), Pulled);
+	ASSERT_NEAR(List.getRollingTables()[0].Remainder, 0.48f, 1e-5f);
+	const float inf = std::numeric_limits<float>::infinity();
+	const struct
+	{
+		float Distance;
+		uint32 Bucket;
+	} cases[] = {
+	    {0.01f, 0},    // 0.64 steps
+	    {0.52f, 8},    // 8.80
+	    {0.54f, 9},    // 9.12
+	    {1e30f, 2043}, // far beyond the table: the wrap-around zone
+	    {inf, 2043},   {std::numeric_limits<float>::quiet_NaN(), 0},
+	};
+	CTessFace faces[std::size(cases)];
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		SCOPED_TRACE(cases[i].Distance);
+		const uint32 before = List.countInBucket(0, cases[i].Bucket);
+		List.insert(0, cases[i].Distance, &faces[i]);
+		EXPECT_EQ(List.countInBucket(0, cases[i].Bucket), before + 1);
+	}
+	List.clear();
 }
 
 TEST_F(PriorityList, DirectionalTablesAdvanceOnlyTowardsTheirDirection)

@@ -428,6 +428,44 @@ TEST_F(Tessellation, ASplitAgainstACoarserNeighbourSplitsItFirst)
 	Land.unlockRenderBuffers(true);
 }
 
+TEST_F(Tessellation, ATestOfAFaceInTheWrongStateAssertsAndTakesItOut)
+{
+	CPatch& pa = addPatch();
+	Land.refreshGlobalsAndLock(CVector());
+	pa.Son0->split();
+	CTessFace* parent = pa.Son0;
+	CTessFace* leaf = pa.Son0->SonLeft;
+	const struct
+	{
+		const char* Name;
+		CTessFace* Face;
+		void (CTessFace::*Test)();
+	} cases[] = {
+	    {"split test of a face with sons", parent, &CTessFace::updateRefineSplit},
+	    {"merge test of a leaf", leaf, &CTessFace::updateRefineMerge},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		CTessFaceRingNode ring;
+		c.Face->linkAfter(ring);
+		VXTEST::CAssertCounter asserts;
+		(c.Face->*c.Test)();
+		EXPECT_EQ(asserts.count(), 1u);
+		EXPECT_TRUE(ring.isAlone());
+	}
+	{
+		// A leaf cannot merge, and asking is a fault of the caller.
+		VXTEST::CAssertCounter asserts;
+		EXPECT_FALSE(leaf->canMerge(false));
+		EXPECT_EQ(asserts.count(), 1u);
+	}
+	EXPECT_EQ(checkPatch(pa), "");
+	pa.Son0->forceMerge();
+	pa.Son1->forceMerge();
+	Land.unlockRenderBuffers(true);
+}
+
 TEST_F(Tessellation, AMergeBlockerNeverMerges)
 {
 	CPatch& pa = addPatch();

@@ -272,9 +272,10 @@ void selectLightsForMesh(std::vector<SExportLight>& lights, const CMesh::CMeshBu
                          const CMeshBase::CMeshBaseBuild& base, INode& node)
 {
 	const std::string name = CExportVyx::getName(node);
+	const CAABBox box = getMeshBoundingBox(mesh, base, true);
 	std::vector<SExportLight> kept;
 	for (SExportLight& light : lights)
-		if (light.ExcludedNodes.count(name) == 0 && doesLightAffectMesh(light, mesh, base))
+		if (light.ExcludedNodes.count(name) == 0 && doesLightAffectBox(light, box))
 			kept.push_back(light);
 	lights = kept;
 }
@@ -282,9 +283,10 @@ void selectLightsForMesh(std::vector<SExportLight>& lights, const CMesh::CMeshBu
 void buildLightGroups(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseBuild& base,
                       std::vector<SExportLight>& lights, TLightGroups& groups)
 {
+	const CAABBox box = getMeshBoundingBox(mesh, base, true);
 	for (uint32 i = 0; i < uint32(lights.size()); ++i)
 	{
-		if (!doesLightAffectMesh(lights[i], mesh, base))
+		if (!doesLightAffectBox(lights[i], box))
 			continue;
 		auto group = std::find_if(groups.begin(), groups.end(),
 		                          [&](const std::vector<uint32>& g)
