@@ -4,6 +4,7 @@
 #define VX3D_TESS_FACE_PRIORITY_LIST_H
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "vyx/misc/debug.h"
@@ -84,7 +85,25 @@ public:
 
 	void init(float distStep, VXMISC::uint numEntries, float distMaxMod, VXMISC::uint numQuadrant);
 	void clear();
-	VXMISC::uint selectQuadrant(const VXMISC::CVector& direction) const;
+	// Inline: every split test of a face beyond the tile distance asks.
+	VXMISC::uint selectQuadrant(const VXMISC::CVector& direction) const
+	{
+		if (_NumQuadrant == 0)
+			return 0;
+		const VXMISC::uint32 q = (std::signbit(direction.y) ? 2u : 0u) + (std::signbit(direction.x) ? 1u : 0u);
+		float best = -std::numeric_limits<float>::max();
+		VXMISC::uint result = 0;
+		for (VXMISC::uint32 i = _QuadrantStart[q]; i < _QuadrantEnd[q] && i < _RollingTables.size(); ++i)
+		{
+			const float d = direction * _RollingTables[i].Direction;
+			if (d > best)
+			{
+				best = d;
+				result = i;
+			}
+		}
+		return result;
+	}
 	// Files the node (a face) in its table's bucket for distance; inline, as every face tested
 	// by the refine is filed again.
 	void insert(VXMISC::uint quadrantId, float distance, CTessFaceRingNode* face)

@@ -100,25 +100,6 @@ void CTessFacePriorityList::clear()
 	_NEntries = _LastEntry = _WrapStart = _NumQuadrant = _QuadrantMask = _NumTables = 0;
 }
 
-uint CTessFacePriorityList::selectQuadrant(const CVector& direction) const
-{
-	if (_NumQuadrant == 0)
-		return 0;
-	const uint32 q = (std::signbit(direction.y) ? 2u : 0u) + (std::signbit(direction.x) ? 1u : 0u);
-	float best = -std::numeric_limits<float>::max();
-	uint result = 0;
-	for (uint32 i = _QuadrantStart[q]; i < _QuadrantEnd[q] && i < _RollingTables.size(); ++i)
-	{
-		const float d = direction * _RollingTables[i].Direction;
-		if (d > best)
-		{
-			best = d;
-			result = i;
-		}
-	}
-	return result;
-}
-
 void CTessFacePriorityList::shift(const CVector& deltaPos, CTessFaceRingNode& pulledFaces)
 {
 	vxassert(_NEntries > 0);
