@@ -385,9 +385,10 @@ template <class T> void streamRowsOf(const char* typeName)
 			out.serialCont(values); // the file the read row reads
 		out.close();
 	}
-	// Plain code reading the same file into the same container: the count, a vector of that many
-	// elements (made before the read, so value-initialised), then the elements. Sampled in the same
-	// rounds as the row; a target below it becomes that floor.
+	// Plain code reading the same file into the same container: the count, storage for that many
+	// elements, the elements read into it, then made the vector's elements in place (a vector made
+	// before the read would first write zeros there). Sampled in the same rounds as the row; a
+	// target below it becomes that floor.
 	if (wanted(readName) || wanted(vectorFloorName))
 	{
 		int fd = open(path.c_str(), O_RDONLY);
@@ -406,10 +407,12 @@ template <class T> void streamRowsOf(const char* typeName)
 			uint32 count;
 			if (pread(fd, &count, 4, 0) != 4)
 				std::abort();
-			std::vector<T> back(count);
+			std::vector<T> back;
+			back.reserve(count);
 			const size_t size = size_t(count) * sizeof(T);
 			if (pread(fd, back.data(), size, 4) != ssize_t(size))
 				std::abort();
+			back.insert(back.end(), back.data(), back.data() + count);
 			DoNotOptimize(back.data());
 			ClobberMemory();
 		};

@@ -387,7 +387,8 @@ public:
 
 protected:
 	// True when this stream writes and reads each integer and floating-point value as its raw
-	// little-endian bytes through serialBuffer, so that a vector of them can go in one block.
+	// little-endian bytes through serialBuffer, so that a vector of them can go in one block, and
+	// its serialBuffer, reading, writes the buffer without reading it.
 	virtual bool hasRawArithmetic() const;
 
 	virtual bool xmlPushBeginInternal(const char* name);
@@ -422,7 +423,8 @@ private:
 		return found;
 	}
 
-	// The bulk form of vectors of arithmetic values: n elements checked against what remains.
+	// The bulk form of vectors of arithmetic values: n elements checked against what remains, into
+	// an empty cont.
 	template <class V> void readRawElements(V& cont, uint32 n)
 	{
 		typedef typename V::value_type T;
@@ -430,7 +432,21 @@ private:
 		if (bytes > 0xffffffffu)
 			throw EStreamOverflow("stream does not contain at least %u bytes for check", 0xffffffffu);
 		checkAvailableSize(uint32(bytes));
-		// Unknown size: grow only with what was actually read.
+		if constexpr (std::is_same_v<typename V::allocator_type, std::allocator<T>>)
+		{
+			// A resize would write zeros over the storage before the read, which costs half as much
+			// as the read itself. The bytes go into the reserved storage instead, and the insert
+			// makes them the elements: a copy of them onto themselves, which the C library skips.
+			if (n != 0 && getStreamSize() != 0 && hasRawArithmetic())
+			{
+				cont.reserve(n);
+				T* const stored = cont.data();
+				serialBuffer(reinterpret_cast<uint8*>(stored), uint32(bytes));
+				cont.insert(cont.end(), stored, stored + n);
+				return;
+			}
+		}
+		// In one step, or for a stream of unknown size in steps that grow only with what was read.
 		const uint32 step = getStreamSize() != 0 ? n : uint32(std::max<size_t>(1, RawChunk / sizeof(T)));
 		for (uint32 done = 0; done < n;)
 		{

@@ -206,24 +206,8 @@ sint32 IStream::checkedWriteCount(size_t n)
 
 void IStream::readBoundedBlock(std::vector<uint8>& dst, uint32 len)
 {
-	checkAvailableSize(len);
-	if (getStreamSize() != 0)
-	{
-		dst.resize(len);
-		if (len)
-			serialBuffer(dst.data(), len);
-		return;
-	}
-	// Unknown size: grow only with what was actually read.
 	dst.clear();
-	uint32 done = 0;
-	while (done < len)
-	{
-		uint32 step = std::min(len - done, UncheckedChunk);
-		dst.resize(size_t(done) + step);
-		serialBuffer(dst.data() + done, step);
-		done += step;
-	}
+	readRawElements(dst, len);
 }
 
 // ---------------------------------------------------------------------------------------------
