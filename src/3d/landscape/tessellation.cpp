@@ -326,13 +326,19 @@ void CTessFace::updateRefineSplit()
 		unlinkSelf();
 		return;
 	}
-	const sint32 deepest = deepestLevel(Patch);
+	if (sint32(Level) >= deepestLevel(Patch))
+	{
+		// Never split again: out of every list. Its error is read by its own tests only, which
+		// work it out again when they need it.
+		unlinkSelf();
+		return;
+	}
 
 	// The split centre's distance serves the error and the re-test distance alike.
 	CVector dir = SplitCenter - G::RefineOrigin;
 	float sqrSplit = dir.sqrnorm();
 	updateErrorMetric(sqrSplit);
-	if (ErrorMetric * G::OOThreshold > SplitThreshold && sint32(Level) < deepest)
+	if (ErrorMetric * G::OOThreshold > SplitThreshold)
 	{
 		split(true);
 		if (!isLeaf())
@@ -348,12 +354,6 @@ void CTessFace::updateRefineSplit()
 	uint quadrant = 0;
 	float delta;
 
-	if (sint32(Level) >= deepest)
-	{
-		// Never split again: out of every list.
-		unlinkSelf();
-		return;
-	}
 	if (sint32(Level) >= Patch->TileLimitLevel)
 	{
 		quadrant = list.selectQuadrant(dir);
