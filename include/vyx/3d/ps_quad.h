@@ -65,6 +65,11 @@ public:
 	// Colours and per-batch texture coordinates of the first size quads of vb, for the particles
 	// from startIndex on (16.16 srcStep).
 	void updateVbColNUVForRender(CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep, IDriver& drv);
+	// The same without the colours, for a renderer that writes them with its corners: one colour
+	// per quad from makeBatchColors (dest, or the scheme's own table), null when vb has none.
+	void updateVbUVForRender(CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep, IDriver& drv);
+	const CRGBA* makeBatchColors(const CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep,
+	                             CRGBA* dest) const;
 	// The material and the coordinate routing of vb for the coming batch.
 	void updateMatBeforeRendering(IDriver& drv, CVertexBuffer& vb);
 

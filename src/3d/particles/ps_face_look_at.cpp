@@ -1,6 +1,7 @@
 #include "vyx/3d/ps_face_look_at.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
@@ -73,14 +74,57 @@ float AngleBuf[CPSQuad::QuadBatchSize];
 CVector PairBuf[2 * CPSQuad::QuadBatchSize];
 CVector SpeedBuf[CPSQuad::QuadBatchSize];
 
-inline void putQuad(uint8*& dest, uint32 stride, const CVector& c0, const CVector& c1, const CVector& c2,
-                    const CVector& c3)
+CRGBA ColorBuf[CPSQuad::QuadBatchSize];
+
+// Where a batch's quads go: four corners each, with the quad's colour on every corner when the
+// buffer has colours (one a quad, in the particles' order).
+struct CQuadWriter
 {
-	*reinterpret_cast<CVector*>(dest) = c0;
-	*reinterpret_cast<CVector*>(dest + stride) = c1;
-	*reinterpret_cast<CVector*>(dest + 2 * stride) = c2;
-	*reinterpret_cast<CVector*>(dest + 3 * stride) = c3;
-	dest += 4 * stride;
+	uint8* Dest;
+	uint32 Stride;
+	const CRGBA* Color;
+	uint32 ColorOff;
+
+	template <bool Colors> void put(const CVector& c0, const CVector& c1, const CVector& c2, const CVector& c3)
+	{
+		*reinterpret_cast<CVector*>(Dest) = c0;
+		*reinterpret_cast<CVector*>(Dest + Stride) = c1;
+		*reinterpret_cast<CVector*>(Dest + 2 * Stride) = c2;
+		*reinterpret_cast<CVector*>(Dest + 3 * Stride) = c3;
+		if (Colors)
+		{
+			uint32 c;
+			std::memcpy(&c, Color++, sizeof(c));
+			uint8* p = Dest + ColorOff;
+			std::memcpy(p, &c, sizeof(c));
+			std::memcpy(p + Stride, &c, sizeof(c));
+			std::memcpy(p + 2 * Stride, &c, sizeof(c));
+			std::memcpy(p + 3 * Stride, &c, sizeof(c));
+		}
+		Dest += 4 * Stride;
+	}
+	void put(const CVector& c0, const CVector& c1, const CVector& c2, const CVector& c3)
+	{
+		if (Color)
+			put<true>(c0, c1, c2, c3);
+		else
+			put<false>(c0, c1, c2, c3);
+	}
+};
+
+// The common look-at: one angle for the batch (diagonals A and B), one size a quad, consecutive
+// particles from pos. A loop of its own keeps its values in registers.
+template <bool Colors>
+[[gnu::noinline]] void putOneAngleQuads(CQuadWriter out, const CVector* pos, uint32 batch, const float* sizes,
+                                        uint32 sizeInc, const CVector A, const CVector B)
+{
+	for (uint32 k = 0; k < batch; ++k, sizes += sizeInc)
+	{
+		const CVector& P = pos[k];
+		const float s = *sizes;
+		const CVector sA = s * A, sB = s * B;
+		out.put<Colors>(P + sA, P + sB, P - sA, P - sB);
+	}
 }
 
 // The diagonals of a quad of angle n (256ths of a turn) in the basis (U, V).
@@ -151,7 +195,8 @@ template <bool UnitStep> void CPSFaceLookAt::drawLookAt(uint32 size, uint32 srcS
 		const uint32 batch = std::min(left, QuadBatchSize);
 		const uint32 first = size - left;
 		vb.setNumVertices(4 * batch);
-		updateVbColNUVForRender(vb, first, batch, srcStep, *drv);
+		const CRGBA* colors = makeBatchColors(vb, first, batch, srcStep, ColorBuf);
+		updateVbUVForRender(vb, first, batch, srcStep, *drv);
 
 		const float* sizes = &_ParticleSize;
 		uint32 sizeInc = 0;
@@ -186,8 +231,7 @@ template <bool UnitStep> void CPSFaceLookAt::drawLookAt(uint32 size, uint32 srcS
 
 		CVertexBufferReadWrite vba;
 		vb.lock(vba);
-		const uint32 stride = vb.getVertexSize();
-		auto* dest = static_cast<uint8*>(vba.getVertexCoordPointer());
+		CQuadWriter out{static_cast<uint8*>(vba.getVertexCoordPointer()), vb.getVertexSize(), colors, vb.getColorOff()};
 		// The angle's table entry: truncated for a constant or two sizes, floored for a scheme
 		// with one size; negative angles wrap.
 		auto angleIndex = [&](float a) -> uint32
@@ -231,12 +275,12 @@ template <bool UnitStep> void CPSFaceLookAt::drawLookAt(uint32 size, uint32 srcS
 						const CVector side = s * (J ^ S);
 						const CVector back = -s * S;
 						L *= s * (1.f + _MotionBlurCoeff * n * n) / n;
-						putQuad(dest, stride, P - side, P + L, P + side, P + back);
+						out.put(P - side, P + L, P + side, P + back);
 						stretched = true;
 					}
 				}
 				if (!stretched)
-					putQuad(dest, stride, P - s * Dm, P + s * Dp, P + s * Dm, P - s * Dp);
+					out.put(P - s * Dm, P + s * Dp, P + s * Dm, P - s * Dp);
 			}
 		}
 		else if (!_AlignOnMotion && !_Angle2DScheme)
@@ -248,21 +292,29 @@ template <bool UnitStep> void CPSFaceLookAt::drawLookAt(uint32 size, uint32 srcS
 				axes(n, I, K, A, B);
 			else
 				diagonals(n, I, K, A, B);
-			for (uint32 k = 0; k < batch; ++k, sizes += sizeInc, sizes2 += size2Inc)
+			if (UnitStep && !twoSizes)
 			{
-				const CVector& P = pos[particle(first + k)];
-				const float s = *sizes;
-				if (twoSizes)
-				{
-					const CVector sA = s * A, tB = *sizes2 * B;
-					putQuad(dest, stride, P - sA + tB, P + sA + tB, P + sA - tB, P - sA - tB);
-				}
+				if (colors)
+					putOneAngleQuads<true>(out, pos + first, batch, sizes, sizeInc, A, B);
 				else
-				{
-					const CVector sA = s * A, sB = s * B;
-					putQuad(dest, stride, P + sA, P + sB, P - sA, P - sB);
-				}
+					putOneAngleQuads<false>(out, pos + first, batch, sizes, sizeInc, A, B);
 			}
+			else
+				for (uint32 k = 0; k < batch; ++k, sizes += sizeInc, sizes2 += size2Inc)
+				{
+					const CVector& P = pos[particle(first + k)];
+					const float s = *sizes;
+					if (twoSizes)
+					{
+						const CVector sA = s * A, tB = *sizes2 * B;
+						out.put(P - sA + tB, P + sA + tB, P + sA - tB, P - sA - tB);
+					}
+					else
+					{
+						const CVector sA = s * A, sB = s * B;
+						out.put(P + sA, P + sB, P - sA, P - sB);
+					}
+				}
 		}
 		else
 		{
@@ -279,12 +331,12 @@ template <bool UnitStep> void CPSFaceLookAt::drawLookAt(uint32 size, uint32 srcS
 				{
 					axes(n, U, V, A, B);
 					const CVector sA = s * A, tB = *sizes2 * B;
-					putQuad(dest, stride, P - sA + tB, P + sA + tB, P + sA - tB, P - sA - tB);
+					out.put(P - sA + tB, P + sA + tB, P + sA - tB, P - sA - tB);
 				}
 				else
 				{
 					diagonals(n, U, V, A, B);
-					putQuad(dest, stride, P + s * A, P + s * B, P - s * A, P - s * B);
+					out.put(P + s * A, P + s * B, P - s * A, P - s * B);
 				}
 			}
 		}

@@ -251,13 +251,35 @@ void CPSQuad::updateVbColNUVForRender(CVertexBuffer& vb, uint32 startIndex, uint
 	if (!_Owner || size == 0)
 		return;
 	size = std::min(size, QuadBatchSize);
+	if (_ColorScheme && (vb.getVertexFormat() & CVertexBuffer::PrimaryColorFlag))
+	{
+		CVertexBufferReadWrite vba;
+		vb.lock(vba);
+		_ColorScheme->make4(_Owner, startIndex, vba.getColorPointer(), vb.getVertexSize(), size, srcStep);
+	}
+	updateVbUVForRender(vb, startIndex, size, srcStep, drv);
+}
+
+const CRGBA* CPSQuad::makeBatchColors(const CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep,
+                                      CRGBA* dest) const
+{
+	vxassert(_Owner);
+	if (!_Owner || !_ColorScheme || !(vb.getVertexFormat() & CVertexBuffer::PrimaryColorFlag) || size == 0)
+		return nullptr;
+	return static_cast<const CRGBA*>(_ColorScheme->make(_Owner, startIndex, dest, sizeof(CRGBA),
+	                                                    std::min(size, QuadBatchSize), true, srcStep, false));
+}
+
+void CPSQuad::updateVbUVForRender(CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep, IDriver& drv)
+{
+	vxassert(_Owner);
+	if (!_Owner || size == 0)
+		return;
+	size = std::min(size, QuadBatchSize);
 	CVertexBufferReadWrite vba;
 	vb.lock(vba);
 	const uint32 stride = vb.getVertexSize();
 	const uint32 format = vb.getVertexFormat();
-	if (_ColorScheme && (format & CVertexBuffer::PrimaryColorFlag))
-		_ColorScheme->make4(_Owner, startIndex, vba.getColorPointer(), stride, size, srcStep);
-
 	const bool hasSet0 = (format & CVertexBuffer::TexCoord0Flag) != 0;
 	const bool hasSet1 = (format & CVertexBuffer::TexCoord1Flag) != 0;
 	if (_TexGroup && hasSet0)

@@ -18,10 +18,12 @@
 #include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_face.h"
 #include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_ribbon.h"
 #include "vyx/3d/ps_ribbon_look_at.h"
 #include "vyx/3d/ps_tail_dot.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_mem.h"
 #include "vyx/misc/quat.h"
 
 using namespace VX3D;
@@ -435,6 +437,127 @@ TEST_F(PSRenderersTest, LookAtAlignOnMotionAndTheLODWalk)
 	ASSERT_EQ(draws()[0].Count, 10u);
 	for (uint32 k = 0; k < 10; ++k)
 		expectNear(position(draws()[0], 4 * k) + (I - K), CVector(float(2 * k), 0, 0));
+}
+
+// In every look-at mode, a textured quad with a colour scheme writes the colours the scheme's
+// four-fold fill gives, the same positions as a twin without colours, and the fixed corners' UVs.
+TEST_F(PSRenderersTest, LookAtColoursInEveryMode)
+{
+	struct CRestoreQuads
+	{
+		~CRestoreQuads() { CPSQuad::initVbTab(); }
+	} restoreQuads;
+	auto* coloured = new CPSFaceLookAt(CTextureMem::getWhitePixelTexture());
+	auto* twin = new CPSFaceLookAt(CTextureMem::getWhitePixelTexture());
+	Loc->bind(coloured);
+	Loc->bind(twin);
+	auto* memory = new CPSColorMemory;
+	memory->setScheme(new CPSColorBlender(CRGBA::White, CRGBA::Black));
+	coloured->setColorScheme(memory);
+	const uint32 count = 1000;
+	for (uint32 k = 0; k < count; ++k)
+	{
+		memory->setDefaultValue(CRGBA(uint8(k), uint8(k >> 2), uint8(255 - k), uint8(7 * k)));
+		Loc->newElement(CVector(float(k % 50) * 0.1f, 2.f + float(k / 50), float(k % 7)),
+		                CVector(float(k % 3) - 1.f, float(k % 5), 0.5f * float(k % 2)));
+		Loc->getTime()[k] = float((k * 7919) % 1000) / 1000.f;
+	}
+	const float sizes[] = {0.2f, 1.f, 1.5f}, angles[] = {0.f, 300.f, -40.f};
+	auto sizeScheme = [&] { return new CPSFloatGradient(sizes, 3, 16); };
+	auto angleScheme = [&] { return new CPSFloatGradient(angles, 3, 16); };
+	const CRGBA gradient[] = {CRGBA(255, 0, 0, 255), CRGBA(0, 255, 0, 128), CRGBA(0, 0, 255, 0)};
+
+	struct CRow
+	{
+		const char* Name;
+		std::function<void(CPSFaceLookAt&)> Setup;
+	};
+	const CRow rows[] = {
+	    {"constant angle", [](CPSFaceLookAt&) {}},
+	    {"rotated", [](CPSFaceLookAt& q) { q.setAngle2D(17.f); }},
+	    {"constant size",
+	     [](CPSFaceLookAt& q)
+	     {
+		     q.setSize(0.7f);
+		     q.setAngle2D(-3.f);
+	     }},
+	    {"angle scheme", [&](CPSFaceLookAt& q) { q.setAngle2DScheme(angleScheme()); }},
+	    {"two sizes",
+	     [&](CPSFaceLookAt& q)
+	     {
+		     q.setIndependantSizes(true);
+		     q.getSecondSize().setSizeScheme(sizeScheme());
+		     q.setAngle2D(40.f);
+	     }},
+	    {"two sizes, angle scheme",
+	     [&](CPSFaceLookAt& q)
+	     {
+		     q.setIndependantSizes(true);
+		     q.getSecondSize().setSize(0.3f);
+		     q.setAngle2DScheme(angleScheme());
+	     }},
+	    {"align on motion", [](CPSFaceLookAt& q) { q.setAlignOnMotion(true); }},
+	    {"z align", [](CPSFaceLookAt& q) { q.setZAlign(true); }},
+	    {"motion blur",
+	     [](CPSFaceLookAt& q)
+	     {
+		     q.setMotionBlurCoeff(0.5f);
+		     q.setMotionBlurThreshold(0.3f);
+	     }},
+	    {"gradient colours",
+	     [&](CPSFaceLookAt& q)
+	     {
+		     if (&q == coloured)
+			     q.setColorScheme(new CPSColorGradient(gradient, 3, 16));
+	     }},
+	    {"every other particle", [&](CPSFaceLookAt&) { keepHalf(); }},
+	};
+	static const float U[4] = {0, 1, 1, 0}, V[4] = {0, 0, 1, 1};
+	for (const CRow& row : rows)
+	{
+		SCOPED_TRACE(row.Name);
+		for (CPSFaceLookAt* q : {coloured, twin})
+		{
+			q->setSizeScheme(sizeScheme());
+			q->setAngle2D(0.f);
+			q->setIndependantSizes(false);
+			q->setAlignOnMotion(false);
+			q->setZAlign(false);
+			q->setMotionBlurCoeff(0.f);
+			row.Setup(*q);
+		}
+		const bool half = std::string(row.Name) == "every other particle";
+		const uint32 drawn = half ? count / 2 : count, step = half ? 2 << 16 : 1 << 16;
+		Drv.clearLogs();
+		coloured->step(PSBlendRender);
+		twin->step(PSBlendRender);
+		const uint32 batches = (drawn + 799) / 800;
+		ASSERT_EQ(draws().size(), 2 * batches);
+		for (uint32 b = 0; b < batches; ++b)
+		{
+			SCOPED_TRACE(b);
+			const CDriverNull::CDrawRecord &c = draws()[b], &t = draws()[batches + b];
+			const uint32 first = 800 * b, quads = std::min(drawn - first, 800u);
+			ASSERT_EQ(c.Count, quads);
+			ASSERT_EQ(t.Count, quads);
+			const uint32 colourOff = c.VertexBuffer->getColorOff(), uvOff = c.VertexBuffer->getTexCoordOff(0);
+			ASSERT_EQ(c.VertexSize, 24u);
+			ASSERT_EQ(t.VertexSize, 20u);
+			std::vector<CRGBA> expected(4 * quads);
+			coloured->getColorScheme()->make4(Loc, first, expected.data(), sizeof(CRGBA), quads, step);
+			for (uint32 v = 0; v < 4 * quads; ++v)
+			{
+				const uint8* cv = c.Vertices.data() + size_t(v) * c.VertexSize;
+				const uint8* tv = t.Vertices.data() + size_t(v) * t.VertexSize;
+				ASSERT_EQ(std::memcmp(cv, tv, sizeof(CVector)), 0) << v;
+				ASSERT_EQ(std::memcmp(cv + colourOff, &expected[v], 4), 0) << v;
+				float uv[2];
+				std::memcpy(uv, cv + uvOff, sizeof(uv));
+				ASSERT_EQ(uv[0], U[v % 4]) << v;
+				ASSERT_EQ(uv[1], V[v % 4]) << v;
+			}
+		}
+	}
 }
 
 TEST_F(PSRenderersTest, LookAtRecords)
