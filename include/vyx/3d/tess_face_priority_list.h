@@ -85,7 +85,8 @@ public:
 
 	void init(float distStep, VXMISC::uint numEntries, float distMaxMod, VXMISC::uint numQuadrant);
 	void clear();
-	// Inline: every split test of a face beyond the tile distance asks.
+	// Inline: every split test of a face beyond the tile distance asks. With quadrants, init
+	// made numQuadrant + 1 tables, which every quadrant's range ends within.
 	VXMISC::uint selectQuadrant(const VXMISC::CVector& direction) const
 	{
 		if (_NumQuadrant == 0)
@@ -93,9 +94,10 @@ public:
 		const VXMISC::uint32 q = (std::signbit(direction.y) ? 2u : 0u) + (std::signbit(direction.x) ? 1u : 0u);
 		float best = -std::numeric_limits<float>::max();
 		VXMISC::uint result = 0;
-		for (VXMISC::uint32 i = _QuadrantStart[q]; i < _QuadrantEnd[q] && i < _RollingTables.size(); ++i)
+		const CRollingTable* const tables = _RollingTables.data();
+		for (VXMISC::uint32 i = _QuadrantStart[q]; i < _QuadrantEnd[q]; ++i)
 		{
-			const float d = direction * _RollingTables[i].Direction;
+			const float d = direction * tables[i].Direction;
 			if (d > best)
 			{
 				best = d;
