@@ -388,13 +388,19 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	setProgressLine(2, "Calculating");
 	TLMRunList runs;
 	sortFacesByMaterial(runs, faces.begin(), uint32(faces.size()));
-	if (!isMappedUV2(faces.begin(), uint32(faces.size())))
+	auto refuseUnmapped = [&]
 	{
 		setProgressLine(11, "Warning " + nodeName + "have all faces NOT mapped (UV2)");
 		waitWorld();
 		logTime();
 		return false;
-	}
+	};
+	// With workers the mapping is checked on a helper while the faces are grouped (which only
+	// reorders the list, so the check reads a copy of it); no group's planes are made before.
+	TLMFaceList checkedFaces = workers ? faces : TLMFaceList();
+	bool uv2Mapped = true;
+	if (!workers && !isMappedUV2(faces.begin(), uint32(faces.size())))
+		return refuseUnmapped();
 
 	// Every plane of the node; owned here until placed.
 	std::vector<std::unique_ptr<SLightmapPlane>> planeOwners;
@@ -497,7 +503,12 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			CLumelWorkers::CTask planesMade = workers->start(
 			    [&]
 			    {
+				    CLumelWorkers::CTask checked = workers->start(
+				        [&] { uv2Mapped = isMappedUV2(checkedFaces.begin(), uint32(checkedFaces.size())); });
 				    group(false);
+				    checked.wait();
+				    if (!uv2Mapped)
+					    return;
 				    bySize.resize(smoothGroups.size());
 				    for (size_t s = 0; s < bySize.size(); ++s)
 					    bySize[s] = s;
@@ -522,6 +533,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			planesMade.wait();
 			if (groupsMade)
 				groupsMade->wait();
+			if (!uv2Mapped)
+				return refuseUnmapped();
 			setProgressLine(4, "Grouping (2/2)");
 		}
 		else
