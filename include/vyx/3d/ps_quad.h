@@ -66,7 +66,8 @@ public:
 	// from startIndex on (16.16 srcStep).
 	void updateVbColNUVForRender(CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep, IDriver& drv);
 	// The same without the colours, for a renderer that writes them with its corners: one colour
-	// per quad from makeBatchColors (dest, or the scheme's own table), null when vb has none.
+	// per quad from makeBatchColors (dest, room for a batch, or the scheme's own table), null when
+	// vb has no colours.
 	void updateVbUVForRender(CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep, IDriver& drv);
 	const CRGBA* makeBatchColors(const CVertexBuffer& vb, uint32 startIndex, uint32 size, uint32 srcStep,
 	                             CRGBA* dest) const;

@@ -67,13 +67,12 @@ void CPSFaceLookAt::computeOrientationVectors(const CVector* speeds, const CVect
 
 namespace
 {
-// Scratch of one batch: sizes, second sizes, angles, orientation pairs and their speeds.
+// Scratch of one batch: sizes, second sizes, angles, orientation pairs, their speeds and colours.
 float SizeBuf[CPSQuad::QuadBatchSize];
 float SecondSizeBuf[CPSQuad::QuadBatchSize];
 float AngleBuf[CPSQuad::QuadBatchSize];
 CVector PairBuf[2 * CPSQuad::QuadBatchSize];
 CVector SpeedBuf[CPSQuad::QuadBatchSize];
-
 CRGBA ColorBuf[CPSQuad::QuadBatchSize];
 
 // Where a batch's quads go: four corners each, with the quad's colour on every corner when the
