@@ -275,8 +275,19 @@ public:
 	// fetched a few patches before it.
 	static void computeSoftGeomorph(CPatch* const* patches, size_t numPatches);
 	// Fetches ahead what preRender reads first: the patch's fields (blocks false), then the first
-	// line of each tess block.
-	void prefetchPreRender(bool blocks) const;
+	// line of each tess block. Inline: the zone asks twice for every patch it renders.
+	void prefetchPreRender(bool blocks) const
+	{
+		if (!blocks)
+		{
+			__builtin_prefetch(&Far0);
+			__builtin_prefetch(&TessBlocks);
+			__builtin_prefetch(&_PatchRdrPassFar0);
+			return;
+		}
+		for (const CTessBlock& b : TessBlocks)
+			__builtin_prefetch(&b);
+	}
 	// Append the patch's far triangles to the pass triangle array.
 	void renderFar0();
 	void renderFar1();

@@ -1175,19 +1175,6 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 	}
 }
 
-void CPatch::prefetchPreRender(bool blocks) const
-{
-	if (!blocks)
-	{
-		__builtin_prefetch(&Far0);
-		__builtin_prefetch(&TessBlocks);
-		__builtin_prefetch(&_PatchRdrPassFar0);
-		return;
-	}
-	for (const CTessBlock& b : TessBlocks)
-		__builtin_prefetch(&b);
-}
-
 bool CPatch::recreateTessBlockFaceVector(CTessBlock& block, bool fillFar)
 {
 	if (isRenderClipped())

@@ -419,12 +419,19 @@ void CTessFace::updateRefineMerge()
 	}
 
 	const float sqrSplit = (SplitCenter - G::RefineOrigin).sqrnorm();
-	updateErrorMetric(sqrSplit);
-	// canMerge(true) passing means canMerge(false) would too: merge without asking again.
-	if (ErrorMetric * G::OOThreshold < SplitThreshold && canMerge(true))
+	// The tile error only adds to the plain one: a face whose plain error is at the threshold
+	// stays split, and its error is left to whatever asks for it later (from the same inputs).
+	const bool plainKeepsSplit =
+	    ErrorMetricStamp < sint32(G::RefineDate) && FaceSize / sqrSplit * G::OOThreshold >= SplitThreshold;
+	if (!plainKeepsSplit)
 	{
-		doMerge();
-		return;
+		updateErrorMetric(sqrSplit);
+		// canMerge(true) passing means canMerge(false) would too: merge without asking again.
+		if (ErrorMetric * G::OOThreshold < SplitThreshold && canMerge(true))
+		{
+			doMerge();
+			return;
+		}
 	}
 
 	const float dSplit = std::sqrt(sqrSplit);
