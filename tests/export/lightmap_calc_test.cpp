@@ -1650,6 +1650,34 @@ TEST(LumelWorkers, AHelperLeavesARunForATaskOfALowerRankThatComesMeanwhile)
 	EXPECT_EQ(taken.all(), (std::vector<int>{5, 1, 5, 5}));
 }
 
+TEST(LumelWorkers, ARunAfterTheHelpersSleptWakesEveryOne)
+{
+	// Each job holds its thread until every thread has one: a helper left asleep leaves the
+	// jobs of the others to give up.
+	constexpr uint32 Threads = 5;
+	CLumelWorkers workers(Threads, [] {});
+	for (int round = 0; round < 3; ++round)
+	{
+		SCOPED_TRACE(round);
+		std::atomic<uint32> started{0}, gaveUp{0};
+		workers.run(
+		    Threads,
+		    [&](size_t)
+		    {
+			    ++started;
+			    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+			    while (started.load() < Threads && std::chrono::steady_clock::now() < deadline)
+				    std::this_thread::yield();
+			    if (started.load() < Threads)
+				    ++gaveUp;
+		    },
+		    1);
+		EXPECT_EQ(gaveUp.load(), 0u);
+		// Long past the helpers' watch for the next run: they sleep before the next round.
+		std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	}
+}
+
 TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
 {
 	// Each job holds its thread until every thread has one, so that all the threads run a job

@@ -163,14 +163,23 @@ void CLumelWorkers::CHelper::run()
 		const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(1500);
 		while (_Owner._Published.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < spinEnd)
 			std::this_thread::yield();
+		bool slept = false;
 		{
 			std::unique_lock<std::mutex> lock(_Owner._Mutex);
-			_Owner._Wake.wait(lock, [&] { return _Owner._Quit || _Owner._Generation != seen; });
+			while (!_Owner._Quit && _Owner._Generation == seen)
+			{
+				_Owner._Wake.wait(lock);
+				slept = true;
+			}
 			if (_Owner._Quit)
 				return;
 			seen = _Owner._Generation;
 			runs = _Owner._Runs;
 		}
+		// A run wakes one sleeping helper, which wakes the others: the thread that published
+		// it goes on at once.
+		if (slept)
+			_Owner._Wake.notify_all();
 		// A run that came meanwhile may be of a lower rank: the runs are looked at again.
 		uint64 checked = seen;
 		for (const std::shared_ptr<SRun>& run : runs)
@@ -286,7 +295,7 @@ std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<
 			             current);
 			_Published.store(++_Generation, std::memory_order_release);
 		}
-		_Wake.notify_all();
+		_Wake.notify_one();
 		// Threads waiting for their runs take jobs of this one too.
 		_Done.notify_all();
 	}
