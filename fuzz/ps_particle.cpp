@@ -1,7 +1,8 @@
 // A particle renderer read alone, as the editor's clipboard holds it: one polymorphic record that
 // must be a particle, bound to no located. What reads is written back and read again. The seeds
 // hold the value records of the renderers (colour, size, angle, plane basis, texture index) both
-// as constants and as schemes, and materials with and without a z bias.
+// as constants and as schemes, and materials with and without a z bias. The quads (CPSFace,
+// CPSFaceLookAt) read their CPSQuad and CPSMaterial parts through the same records.
 #include "fuzz_ps_alone.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_dot.h"

@@ -1650,6 +1650,19 @@ TEST(LumelWorkers, AHelperLeavesARunForATaskOfALowerRankThatComesMeanwhile)
 	EXPECT_EQ(taken.all(), (std::vector<int>{5, 1, 5, 5}));
 }
 
+namespace
+{
+// A job that counts itself in and holds its thread until `threads` jobs have started, or 10 s
+// have passed.
+void waitForEveryThread(std::atomic<uint32>& started, uint32 threads)
+{
+	++started;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (started.load() < threads && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::yield();
+}
+} // namespace
+
 TEST(LumelWorkers, ARunAfterTheHelpersSleptWakesEveryOne)
 {
 	// Each job holds its thread until every thread has one: a helper left asleep leaves the
@@ -1664,10 +1677,7 @@ TEST(LumelWorkers, ARunAfterTheHelpersSleptWakesEveryOne)
 		    Threads,
 		    [&](size_t)
 		    {
-			    ++started;
-			    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-			    while (started.load() < Threads && std::chrono::steady_clock::now() < deadline)
-				    std::this_thread::yield();
+			    waitForEveryThread(started, Threads);
 			    if (started.load() < Threads)
 				    ++gaveUp;
 		    },
@@ -1694,10 +1704,7 @@ TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
 		    Threads,
 		    [&](size_t)
 		    {
-			    ++started;
-			    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-			    while (started.load() < Threads && std::chrono::steady_clock::now() < deadline)
-				    std::this_thread::yield();
+			    waitForEveryThread(started, Threads);
 			    if (expected != 0 && mark != expected)
 				    ++strangers;
 			    mark = next;
