@@ -10,6 +10,7 @@
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/string_common.h"
 
@@ -153,10 +154,13 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 			vxinfo("SAVE %s", path.c_str());
 			if (eightBits)
 				texture.setGreyAsAlpha(false);
-			if (!texture.writeTGA(file, 32, false))
+			// Made whole in memory, then written in one go rather than a buffer's worth at a time.
+			CMemStream image(false, false, uint32(std::min<uint64>(18 + 4 * uint64(texture.getSize()), 1u << 24)));
+			if (!texture.writeTGA(image, 32, false))
 				error = "the image cannot be written as a 32-bit TGA";
 			else
 			{
+				file.serialBuffer(const_cast<uint8*>(image.buffer()), image.length());
 				if (beforeReplace)
 				{
 					// A failed sync is thrown by close.
