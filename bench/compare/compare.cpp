@@ -1920,7 +1920,12 @@ int main(int argc, char** argv)
 	const std::string logs = TempDir + "/vyx_compare";
 	CFile::createDirectoryTree(logs);
 	initDebugLogs(logs.c_str(), true, true);
-	std::printf("file rows in %s\n", TempDir.c_str());
+	// The rows' set-up logs (drivers loaded, sheets missing, warnings of the builders) go to that
+	// file only, so that they do not break up the table; errors still reach the console too.
+	for (CLog* log : {(CLog*)DebugLog, (CLog*)InfoLog, (CLog*)WarningLog})
+		if (log)
+			log->removeDisplayer("DEFAULT_SD");
+	std::printf("file rows in %s, the engine's log in %s/log.log\n", TempDir.c_str(), logs.c_str());
 	std::printf("%-40s %14s %14s %8s  %s\n", "row", "engine ns", "reference ns", "ratio", "target");
 	// The stream rows first: after the DXTC rows' large pictures, a read into fresh memory (the
 	// system call alone too) ran up to ten times slower for the rest of the run.
