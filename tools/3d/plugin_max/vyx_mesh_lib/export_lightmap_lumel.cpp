@@ -570,7 +570,7 @@ void setupFacePlane(SFacePlane& fp, size_t block, const CMeshBase::CMeshBaseBuil
 // The band's rows made ready to compute, then claimed by the faces that have a setup (those
 // whose corners name vertices).
 void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 rowBegin, uint32 layer,
-                     const std::vector<CVector>& vertices)
+                     const std::vector<CVector>& vertices, const std::vector<uint32>& bandFaces)
 {
 	SLightmapPlane& plane = *fp.Plane;
 	const uint32 rowEnd = std::min(plane.Height, rowBegin + FaceBandRows);
@@ -578,7 +578,7 @@ void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 r
 		if (plane.Mask[i] != 0)
 			plane.Mask[i] = MaskToCompute;
 	const sint64 bandY0 = sint64(plane.Y) + rowBegin, bandY1 = sint64(plane.Y) + rowBegin + FaceBandRows - 1;
-	for (size_t k = 0; k < plane.Faces.size(); ++k)
+	for (const uint32 k : bandFaces)
 	{
 		const CMesh::CFace* f = plane.Faces[k];
 		if (!f)
@@ -799,8 +799,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			facePlanes.push_back(SFacePlane{set.Planes[p], set.Group, {}});
 			setIndex.push_back(p);
 		}
-	// The faces' setups block after block, and the bands, in one round: a band needs no setup
-	// until its lumels are lit.
+	// The faces' setups block after block, then the bands.
 	std::vector<std::pair<size_t, size_t>> setupBlocks;
 	std::vector<std::pair<size_t, uint32>> bands;
 	for (size_t i = 0; i < facePlanes.size(); ++i)
@@ -815,22 +814,50 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 	}
 	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
 	std::vector<std::vector<SFaceLight>> bandLights(bands.size());
+	// Of each plane's faces, the rows their bounds reach (none for a face that is missing),
+	// found with the setups; then the faces of each band, in the plane's order.
+	std::vector<std::vector<std::pair<sint32, sint32>>> faceRows(facePlanes.size());
+	for (size_t i = 0; i < facePlanes.size(); ++i)
+		faceRows[i].assign(facePlanes[i].Plane->Faces.size(), {1, 0});
 	workers.run(
-	    setupBlocks.size() + bands.size(),
+	    setupBlocks.size(),
 	    [&](size_t j)
 	    {
-		    if (j < setupBlocks.size())
-		    {
-			    const auto [i, k] = setupBlocks[j];
-			    SFacePlane& fp = facePlanes[i];
-			    setupFacePlane(fp, k, base, vertices, normalMatrix);
-			    return;
-		    }
-		    const size_t b = j - setupBlocks.size();
+		    const auto [i, k] = setupBlocks[j];
+		    SFacePlane& fp = facePlanes[i];
+		    setupFacePlane(fp, k, base, vertices, normalMatrix);
+		    const TLMFaceList& faces = fp.Plane->Faces;
+		    for (size_t f = k * SetupBlock, end = std::min(faces.size(), f + SetupBlock); f < end; ++f)
+			    if (faces[f])
+			    {
+				    sint32 x0, x1, y0, y1;
+				    faceBounds(*faces[f], x0, x1, y0, y1);
+				    faceRows[i][f] = {y0, y1};
+			    }
+	    },
+	    1, CLumelWorkers::Short);
+	std::vector<std::vector<uint32>> bandFaces(bands.size());
+	for (size_t i = 0, first = 0; i < facePlanes.size(); ++i)
+	{
+		const SLightmapPlane& plane = *facePlanes[i].Plane;
+		for (size_t f = 0; f < faceRows[i].size(); ++f)
+		{
+			// Rows outside the plane hold no lumel for a face to claim.
+			const sint64 r0 = std::max<sint64>(sint64(faceRows[i][f].first) - plane.Y, 0);
+			const sint64 r1 = std::min<sint64>(sint64(faceRows[i][f].second) - plane.Y, sint64(plane.Height) - 1);
+			for (sint64 b = r0 / FaceBandRows; r0 <= r1 && b <= r1 / FaceBandRows; ++b)
+				bandFaces[first + size_t(b)].push_back(uint32(f));
+		}
+		first += (plane.Height + FaceBandRows - 1) / FaceBandRows;
+	}
+	workers.run(
+	    bands.size(),
+	    [&](size_t b)
+	    {
 		    const auto [i, row] = bands[b];
 		    if (set.PrepareBand)
 			    set.PrepareBand(setIndex[i], row / FaceBandRows);
-		    collectFaceBand(bandJobs[b], facePlanes[i], row, layer, vertices);
+		    collectFaceBand(bandJobs[b], facePlanes[i], row, layer, vertices, bandFaces[b]);
 		    bandLights[b].resize(bandJobs[b].size());
 	    },
 	    1, CLumelWorkers::Short);
