@@ -1411,15 +1411,17 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesNoJobOfAnOlderRun)
 {
 	// The helper, in a job of the caller's run, starts a task and then a run of two jobs, of
 	// which the caller takes the second. Waiting for it, the helper must not take the task: it
-	// waits for that run to return, and would hold the helper until the wait gave up.
+	// waits for that run to return, and would hold the helper until the wait gave up. Either
+	// thread may take either job of the caller's run: the roles go by thread.
 	CLumelWorkers workers(2, [] {});
+	const std::thread::id caller = std::this_thread::get_id();
 	std::atomic<bool> published{false}, secondStarted{false}, returned{false}, taskSawReturn{false};
 	std::optional<CLumelWorkers::CTask> task;
 	workers.run(
 	    2,
-	    [&](size_t i)
+	    [&](size_t)
 	    {
-		    if (i == 0)
+		    if (std::this_thread::get_id() == caller)
 		    {
 			    // The caller: out of its own jobs once the helper's run is there.
 			    waitUntilSet(published);
