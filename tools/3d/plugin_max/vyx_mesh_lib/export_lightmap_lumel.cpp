@@ -567,10 +567,18 @@ void setupFacePlane(SFacePlane& fp, size_t block, const CMeshBase::CMeshBaseBuil
 			setupFace(setups[k - begin], *face, base, vertices, normalMatrix);
 }
 
+// A face's lumel bounds, as faceBounds gives them.
+struct SFaceBounds
+{
+	sint32 X0 = 0, X1 = -1, Y0 = 1, Y1 = 0;
+};
+
 // The band's rows made ready to compute, then claimed by the faces that have a setup (those
-// whose corners name vertices).
+// whose corners name vertices). bandFaces: the plane's faces that reach the band, bounds: each
+// face's bounds.
 void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 rowBegin, uint32 layer,
-                     const std::vector<CVector>& vertices, const std::vector<uint32>& bandFaces)
+                     const std::vector<CVector>& vertices, const std::vector<uint32>& bandFaces,
+                     const std::vector<SFaceBounds>& bounds)
 {
 	SLightmapPlane& plane = *fp.Plane;
 	const uint32 rowEnd = std::min(plane.Height, rowBegin + FaceBandRows);
@@ -581,12 +589,7 @@ void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 r
 	for (const uint32 k : bandFaces)
 	{
 		const CMesh::CFace* f = plane.Faces[k];
-		if (!f)
-			continue;
-		sint32 x0, x1, y0, y1;
-		faceBounds(*f, x0, x1, y0, y1);
-		if (y1 < bandY0 || y0 > bandY1)
-			continue;
+		const auto [x0, x1, y0, y1] = bounds[k];
 		if (!std::all_of(std::begin(f->Corner), std::end(f->Corner),
 		                 [&](const CMesh::CCorner& c) { return c.Vertex >= 0 && size_t(c.Vertex) < vertices.size(); }))
 			continue;
@@ -814,11 +817,11 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 	}
 	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
 	std::vector<std::vector<SFaceLight>> bandLights(bands.size());
-	// Of each plane's faces, the rows their bounds reach (none for a face that is missing),
-	// found with the setups; then the faces of each band, in the plane's order.
-	std::vector<std::vector<std::pair<sint32, sint32>>> faceRows(facePlanes.size());
+	// Of each plane's faces, the bounds (no rows for a face that is missing), found with the
+	// setups; then the faces of each band, in the plane's order.
+	std::vector<std::vector<SFaceBounds>> faceBoxes(facePlanes.size());
 	for (size_t i = 0; i < facePlanes.size(); ++i)
-		faceRows[i].assign(facePlanes[i].Plane->Faces.size(), {1, 0});
+		faceBoxes[i].resize(facePlanes[i].Plane->Faces.size());
 	workers.run(
 	    setupBlocks.size(),
 	    [&](size_t j)
@@ -830,9 +833,8 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		    for (size_t f = k * SetupBlock, end = std::min(faces.size(), f + SetupBlock); f < end; ++f)
 			    if (faces[f])
 			    {
-				    sint32 x0, x1, y0, y1;
-				    faceBounds(*faces[f], x0, x1, y0, y1);
-				    faceRows[i][f] = {y0, y1};
+				    SFaceBounds& box = faceBoxes[i][f];
+				    faceBounds(*faces[f], box.X0, box.X1, box.Y0, box.Y1);
 			    }
 	    },
 	    1, CLumelWorkers::Short);
@@ -840,11 +842,11 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 	for (size_t i = 0, first = 0; i < facePlanes.size(); ++i)
 	{
 		const SLightmapPlane& plane = *facePlanes[i].Plane;
-		for (size_t f = 0; f < faceRows[i].size(); ++f)
+		for (size_t f = 0; f < faceBoxes[i].size(); ++f)
 		{
 			// Rows outside the plane hold no lumel for a face to claim.
-			const sint64 r0 = std::max<sint64>(sint64(faceRows[i][f].first) - plane.Y, 0);
-			const sint64 r1 = std::min<sint64>(sint64(faceRows[i][f].second) - plane.Y, sint64(plane.Height) - 1);
+			const sint64 r0 = std::max<sint64>(sint64(faceBoxes[i][f].Y0) - plane.Y, 0);
+			const sint64 r1 = std::min<sint64>(sint64(faceBoxes[i][f].Y1) - plane.Y, sint64(plane.Height) - 1);
 			for (sint64 b = r0 / FaceBandRows; r0 <= r1 && b <= r1 / FaceBandRows; ++b)
 				bandFaces[first + size_t(b)].push_back(uint32(f));
 		}
@@ -857,7 +859,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		    const auto [i, row] = bands[b];
 		    if (set.PrepareBand)
 			    set.PrepareBand(setIndex[i], row / FaceBandRows);
-		    collectFaceBand(bandJobs[b], facePlanes[i], row, layer, vertices, bandFaces[b]);
+		    collectFaceBand(bandJobs[b], facePlanes[i], row, layer, vertices, bandFaces[b], faceBoxes[i]);
 		    bandLights[b].resize(bandJobs[b].size());
 	    },
 	    1, CLumelWorkers::Short);
