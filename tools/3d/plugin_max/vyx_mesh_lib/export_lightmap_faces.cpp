@@ -172,14 +172,20 @@ template <class TJob> void inFaceBlocks(uint32 count, CLumelWorkers* workers, co
 }
 
 // (vertex, face) for every corner of faces 0 .. count - 1, sorted, without repeats: the faces
-// around a vertex in increasing order.
-using TVertexFaces = std::vector<std::pair<sint32, uint32>>;
-
-template <class TFaces> TVertexFaces facesByVertex(const TFaces& faces, uint32 count, CLumelWorkers* workers)
+// around a vertex in increasing order. When the vertices lie close together, Start gives where
+// the faces of each vertex from Low begin, one past the last vertex's end.
+struct SVertexFaces
 {
-	TVertexFaces byVertex;
+	std::vector<std::pair<sint32, uint32>> Pairs;
+	sint32 Low = 0;
+	std::vector<uint32> Start;
+};
+template <class TFaces> SVertexFaces facesByVertex(const TFaces& faces, uint32 count, CLumelWorkers* workers)
+{
+	SVertexFaces result;
+	std::vector<std::pair<sint32, uint32>>& byVertex = result.Pairs;
 	if (count == 0)
-		return byVertex;
+		return result;
 	// The corners' vertices read once from the faces, side by side (on the threads of workers).
 	std::vector<sint32> corners(size_t(count) * 3);
 	inFaceBlocks(count, workers,
@@ -210,17 +216,42 @@ template <class TFaces> TVertexFaces facesByVertex(const TFaces& faces, uint32 c
 		byVertex.resize(corners.size());
 		for (size_t k = 0; k < corners.size(); ++k)
 			byVertex[start[size_t(sint64(corners[k]) - low)]++] = {corners[k], uint32(k / 3)};
+		// Each vertex's pairs now end where the next one's began: the repeats dropped in place,
+		// start keeps where each vertex's first pair lands.
+		size_t kept = 0, from = 0;
+		for (size_t v = 0; v < span; ++v)
+		{
+			const size_t end = start[v];
+			start[v] = uint32(kept);
+			for (; from < end; ++from)
+				if (kept == start[v] || byVertex[kept - 1] != byVertex[from])
+					byVertex[kept++] = byVertex[from];
+		}
+		start[size_t(span)] = uint32(kept);
+		byVertex.resize(kept);
+		result.Low = low;
+		result.Start = std::move(start);
+		return result;
 	}
 	byVertex.erase(std::unique(byVertex.begin(), byVertex.end()), byVertex.end());
-	return byVertex;
+	return result;
 }
 
 // The faces around vertex.
-std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> facesAround(const TVertexFaces& byVertex,
-                                                                                  sint32 vertex)
+using TFacesAround = std::pair<const std::pair<sint32, uint32>*, const std::pair<sint32, uint32>*>;
+TFacesAround facesAround(const SVertexFaces& byVertex, sint32 vertex)
 {
-	const auto begin = std::lower_bound(byVertex.begin(), byVertex.end(), std::make_pair(vertex, uint32(0)));
-	const auto end = std::upper_bound(begin, byVertex.end(), vertex,
+	const std::pair<sint32, uint32>* const pairs = byVertex.Pairs.data();
+	const std::pair<sint32, uint32>* const pairsEnd = pairs + byVertex.Pairs.size();
+	if (!byVertex.Start.empty())
+	{
+		const uint64 v = uint64(sint64(vertex) - byVertex.Low);
+		if (v >= byVertex.Start.size() - 1)
+			return {pairsEnd, pairsEnd};
+		return {pairs + byVertex.Start[size_t(v)], pairs + byVertex.Start[size_t(v) + 1]};
+	}
+	const auto begin = std::lower_bound(pairs, pairsEnd, std::make_pair(vertex, uint32(0)));
+	const auto end = std::upper_bound(begin, pairsEnd, vertex,
 	                                  [](sint32 v, const std::pair<sint32, uint32>& e) { return v < e.first; });
 	return {begin, end};
 }
@@ -265,10 +296,10 @@ private:
 
 // The faces other than self around both vertices of an edge of face, increasing: the only faces
 // areFacesContinuous can find continuous with it.
-void facesSharingAnEdge(const TVertexFaces& byVertex, const CMesh::CFace& face, uint32 self, std::vector<uint32>& faces)
+void facesSharingAnEdge(const SVertexFaces& byVertex, const CMesh::CFace& face, uint32 self, std::vector<uint32>& faces)
 {
 	faces.clear();
-	std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator> around[3];
+	TFacesAround around[3];
 	for (uint32 c = 0; c < 3; ++c)
 		around[c] = facesAround(byVertex, face.Corner[c].Vertex);
 	for (uint32 c = 0; c < 3; ++c)
@@ -302,7 +333,7 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 	// Only the pairs of faces that share an edge are tested, each as a test of every pair would
 	// (the later face first). A face's neighbours are found on their own, block after block of
 	// faces on the threads, increasing as the candidates are, and kept one list a block.
-	const TVertexFaces byVertex = facesByVertex(first, count, workers);
+	const SVertexFaces byVertex = facesByVertex(first, count, workers);
 	CFaceLists neighbours(count, 32);
 	auto findNeighbours = [&](size_t b)
 	{
@@ -721,7 +752,7 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 	std::vector<uint32> at(count), pos(count);
 	for (uint32 i = 0; i < count; ++i)
 		at[i] = pos[i] = i;
-	const TVertexFaces byVertex = facesByVertex(faces, count, workers);
+	const SVertexFaces byVertex = facesByVertex(faces, count, workers);
 
 	// Of each face, found block after block (on the threads of workers): the faces it is
 	// continuous with, and whether any other face of the group overlaps it. A face no other
