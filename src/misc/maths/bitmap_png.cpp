@@ -94,8 +94,11 @@ struct TPngRead
 	bool ExpandPalette; // 8-bit palette rows made RGBA here rather than by libpng's expansion
 	bool Interlaced;
 	const uint8* Gamma16; // 16-bit RGBA rows made 8-bit here through these tables (see gamma16Tables)
-	uint32 Palette[256];  // for ExpandPalette: R G B A of each index, in memory order
-	uint64 DecodedLimit;  // 0: not bounded
+	bool HighBytes16;     // for Gamma16: each sample's high byte, taken in libpng's own row (highBytesRow)
+	png_bytep Target;     // for HighBytes16: the rows being filled, and the next one
+	uint32 NextRow;
+	uint32 Palette[256]; // for ExpandPalette: R G B A of each index, in memory order
+	uint64 DecodedLimit; // 0: not bounded
 	const char* Failure;
 };
 
@@ -231,11 +234,12 @@ bool learnGamma16(const TGamma16Key& key, std::vector<uint8>& tables)
 }
 
 // Packs each channel's table by the low bits its value never depends on; the four shifts follow
-// the tables.
+// the tables, then whether every channel is just its sample's high byte (see highBytes16).
 void packGamma16(std::vector<uint8>& tables)
 {
 	std::vector<uint8> packed(size_t(4) << 16, 0);
-	packed.resize(packed.size() + 4);
+	packed.resize(packed.size() + 5);
+	bool highBytes = true;
 	for (uint32 c = 0; c < 4; ++c)
 	{
 		const uint8* t = tables.data() + (size_t(c) << 16);
@@ -252,7 +256,10 @@ void packGamma16(std::vector<uint8>& tables)
 		for (uint32 v = 0; v < 65536; v += 1u << k)
 			packed[(size_t(c) << 16) + (v >> k)] = t[v];
 		packed[(size_t(4) << 16) + c] = uint8(k);
+		for (uint32 v = 0; v < 65536 && highBytes; v += 256)
+			highBytes = k == 8 && t[v] == v >> 8;
 	}
+	packed[(size_t(4) << 16) + 4] = highBytes;
 	tables.swap(packed);
 }
 
@@ -361,6 +368,34 @@ void fenceRows()
 #endif
 }
 
+// The high byte of each of n big-endian 16-bit samples: what the tables give where the file's
+// gamma needs no correction.
+void highBytes16(const uint8* src, size_t n, uint8* dst)
+{
+	size_t i = 0;
+#ifdef __SSE2__
+	const __m128i low = _mm_set1_epi16(0xff);
+	for (; i + 32 <= n; i += 32, src += 64)
+	{
+		const __m128i a = _mm_packus_epi16(_mm_and_si128(load16(src), low), _mm_and_si128(load16(src + 16), low));
+		const __m128i b = _mm_packus_epi16(_mm_and_si128(load16(src + 32), low), _mm_and_si128(load16(src + 48), low));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+	}
+#endif
+	for (; i < n; ++i, src += 2)
+		dst[i] = src[0];
+}
+
+// A libpng row transform: the high bytes of the decoded row to the next target row. The row is read
+// where libpng decoded it, not copied out first.
+void highBytesRow(png_structp png, png_row_infop info, png_bytep data)
+{
+	TPngRead* r = static_cast<TPngRead*>(png_get_user_transform_ptr(png));
+	if (r->Target && r->NextRow < r->Height && info->rowbytes == size_t(r->Width) * 8)
+		highBytes16(data, size_t(r->Width) * 4, r->Target + size_t(r->NextRow++) * r->RowBytes);
+}
+
 // A row of 16-bit RGBA samples (big-endian) to 8-bit ones through the four tables. Pictures have
 // flat areas: a pixel equal to the one before it takes that pixel's result, eight pixels equal
 // to the one before them or (given the row above, its samples and its result) to those above
@@ -454,6 +489,12 @@ bool decodePngHeader(TPngRead* r, TPngIo* io)
 		}
 		r->Gamma16 = gamma16Tables(key);
 	}
+	r->HighBytes16 = r->Gamma16 && r->Gamma16[(size_t(4) << 16) + 4];
+	if (r->HighBytes16)
+	{
+		png_set_read_user_transform_fn(r->Png, highBytesRow);
+		png_set_user_transform_info(r->Png, r, 0, 0);
+	}
 	if (bitDepth == 16 && !r->Gamma16)
 		png_set_strip_16(r->Png);
 	if (bitDepth < 8)
@@ -522,7 +563,15 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 	if (target == nullptr)
 		r->Block = static_cast<png_bytep>(png_malloc(r->Png, r->RowBytes * (r->Height ? r->Height : 1)));
 	png_bytep const base = target ? target : r->Block;
-	if (r->Gamma16)
+	if (r->HighBytes16)
+	{
+		r->Target = base;
+		for (uint32 y = 0; y < r->Height; ++y)
+			png_read_row(r->Png, nullptr, nullptr);
+		if (r->NextRow != r->Height)
+			png_error(r->Png, "rows missing");
+	}
+	else if (r->Gamma16)
 	{
 		// Each row of 16-bit samples read into a scratch row, the two used in turn so that the
 		// row above is at hand (flat areas repeat it), and converted into place.
