@@ -328,12 +328,20 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
 	worldMatrix.setPos(worldMatrix.getPos() - theExportOrigin);
 	TLMFaceList faces;
+	faces.reserve(mesh.Faces.size());
 	for (CMesh::CFace& face : mesh.Faces)
 		faces.push_back(&face);
+	// The mesh's vertices in the world. With workers they are moved on the helper that checks the
+	// mapping, which every plane waits for.
 	std::vector<CVector> vertices;
-	vertices.reserve(mesh.Vertices.size());
-	for (const CVector& v : mesh.Vertices)
-		vertices.push_back(worldMatrix.mulPoint(v));
+	auto moveVertices = [&]
+	{
+		vertices.reserve(mesh.Vertices.size());
+		for (const CVector& v : mesh.Vertices)
+			vertices.push_back(worldMatrix.mulPoint(v));
+	};
+	if (!workers)
+		moveVertices();
 	CMatrix normalMatrix = worldMatrix.inverted();
 	normalMatrix.transpose();
 
@@ -395,8 +403,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		logTime();
 		return false;
 	};
-	// With workers the mapping is checked on a helper while the faces are grouped (which only
-	// reorders the list, so the check reads a copy of it); no group's planes are made before.
+	// With workers the mapping is checked (and the vertices moved) on a helper while the faces are
+	// grouped (which only reorders the list, so the check reads a copy of it); no group's planes
+	// are made before.
 	TLMFaceList checkedFaces = workers ? faces : TLMFaceList();
 	bool uv2Mapped = true;
 	if (!workers && !isMappedUV2(faces.begin(), uint32(faces.size())))
@@ -504,7 +513,11 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			    [&]
 			    {
 				    CLumelWorkers::CTask checked = workers->start(
-				        [&] { uv2Mapped = isMappedUV2(checkedFaces.begin(), uint32(checkedFaces.size())); });
+				        [&]
+				        {
+					        uv2Mapped = isMappedUV2(checkedFaces.begin(), uint32(checkedFaces.size()));
+					        moveVertices();
+				        });
 				    group(false);
 				    checked.wait();
 				    if (!uv2Mapped)
