@@ -80,12 +80,13 @@ void buildCasterMesh(CExportVyx& exporter, INode& node, TimeValue time, std::uni
 		CExportVyx::convertVector(p, host.verts[size_t(v)]);
 		mesh->Vertices[size_t(v)] = vertexMatrix.mulPoint(p);
 	}
-	mesh->Faces.assign(size_t(faceCount), CMesh::CFace());
+	// Each face is made as it is filled: its memory is written once.
+	mesh->Faces.reserve(size_t(faceCount));
 	const std::vector<CMaterial>& materials = base->Materials;
 	for (int f = 0; f < faceCount; ++f)
 	{
 		const Face& hostFace = host.faces[size_t(f)];
-		CMesh::CFace& face = mesh->Faces[size_t(f)];
+		CMesh::CFace& face = mesh->Faces.emplace_back();
 		const uint32 matId = hostFace.flags >> FACE_MATID_SHIFT;
 		face.MaterialId =
 		    maxBase.FirstMaterial + (maxBase.NumMaterials > 0 ? sint32(matId % uint32(maxBase.NumMaterials)) : 0);
