@@ -839,13 +839,41 @@ bool doFacesOverlapUV2(const CMesh::CFace& a, const CMesh::CFace& b)
 	if (hi(pa, &SLMPoint::x) <= lo(pb, &SLMPoint::x) || hi(pb, &SLMPoint::x) <= lo(pa, &SLMPoint::x) ||
 	    hi(pa, &SLMPoint::y) <= lo(pb, &SLMPoint::y) || hi(pb, &SLMPoint::y) <= lo(pa, &SLMPoint::y))
 		return false;
+	// Each edge of a against each edge of b as doSegmentsCross tests them, and each corner against
+	// the other face as isStrictlyInsideTriangle does, from the same products worked out once: of
+	// the corner of a at i against the edge of b at j (tn, the inside test's), and of the corner
+	// of b at j against the edge of a at i (sn, of the opposite sign to the inside test's).
+	double ax[3], ay[3], bx[3], by[3];
+	for (uint32 i = 0; i < 3; ++i)
+	{
+		ax[i] = pa[(i + 1) % 3].x - pa[i].x, ay[i] = pa[(i + 1) % 3].y - pa[i].y;
+		bx[i] = pb[(i + 1) % 3].x - pb[i].x, by[i] = pb[(i + 1) % 3].y - pb[i].y;
+	}
+	double tn[3][3], sn[3][3];
 	for (uint32 i = 0; i < 3; ++i)
 		for (uint32 j = 0; j < 3; ++j)
-			if (doSegmentsCross(pa[i], pa[(i + 1) % 3], pb[j], pb[(j + 1) % 3]))
-				return true;
+		{
+			const double dx = pa[i].x - pb[j].x, dy = pa[i].y - pb[j].y;
+			tn[i][j] = bx[j] * dy - by[j] * dx;
+			sn[i][j] = ax[i] * dy - ay[i] * dx;
+		}
 	for (uint32 i = 0; i < 3; ++i)
-		if (isStrictlyInsideTriangle(pa[i], pb[0], pb[1], pb[2]) ||
-		    isStrictlyInsideTriangle(pb[i], pa[0], pa[1], pa[2]))
+		for (uint32 j = 0; j < 3; ++j)
+		{
+			const double d = by[j] * ax[i] - bx[j] * ay[i];
+			if (d == 0)
+				continue;
+			const double t = tn[i][j] / d;
+			if (!(t > 0 && t < 1))
+				continue;
+			const double s = sn[i][j] / d;
+			if (s > 0 && s < 1)
+				return true;
+		}
+	auto sameSign = [](double e1, double e2, double e3)
+	{ return (e1 < 0 && e2 < 0 && e3 < 0) || (e1 > 0 && e2 > 0 && e3 > 0); };
+	for (uint32 i = 0; i < 3; ++i)
+		if (sameSign(tn[i][0], tn[i][1], tn[i][2]) || sameSign(sn[0][i], sn[1][i], sn[2][i]))
 			return true;
 	return false;
 }
