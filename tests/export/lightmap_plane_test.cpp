@@ -553,6 +553,42 @@ TEST(LightmapFaces, OverlapAndPlanes)
 	EXPECT_TRUE(doFacesOverlapUV2(a, face(1, 2, 3, {2, 0}, {0, 2}, {0.5, 0.5})));
 	EXPECT_TRUE(doFacesOverlapUV2(a, face(3, 4, 5, {0.2, 0.2}, {0.6, 0.2}, {0.2, 0.6}))); // inside
 
+	// Against its plain form: boxes that overlap strictly, and a strict crossing of two edges or
+	// a corner strictly inside the other face. The faces' corners often meet, lie on a line (as
+	// rounded or exactly) or are not numbers.
+	// (Values a face's coordinates hold exactly.)
+	const double values[] = {0, 0.5, 1, 1.5, 2, double(0.3f), double(1.7f), std::nan(""), HUGE_VAL};
+	uint64 seed = 7;
+	auto pick = [&](uint32 n)
+	{
+		seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+		return uint32((seed >> 33) % n);
+	};
+	auto point = [&] { return pick(40) ? SLMPoint{values[pick(7)], values[pick(7)]} : SLMPoint{values[pick(9)], 1}; };
+	uint32 overlapping = 0;
+	for (uint32 n = 0; n < 20000; ++n)
+	{
+		const SLMPoint p[3] = {point(), point(), point()}, q[3] = {point(), point(), point()};
+		auto apart = [](const SLMPoint* a, const SLMPoint* b, double SLMPoint::*c) {
+			return std::max({a[0].*c, a[1].*c, a[2].*c}) <= std::min({b[0].*c, b[1].*c, b[2].*c});
+		};
+		const bool boxes = !(apart(p, q, &SLMPoint::x) || apart(q, p, &SLMPoint::x) || apart(p, q, &SLMPoint::y) ||
+		                     apart(q, p, &SLMPoint::y));
+		bool plain = false;
+		for (uint32 i = 0; boxes && i < 3; ++i)
+		{
+			plain = plain || isStrictlyInsideTriangle(p[i], q[0], q[1], q[2]) ||
+			        isStrictlyInsideTriangle(q[i], p[0], p[1], p[2]);
+			for (uint32 j = 0; j < 3; ++j)
+				plain = plain || doSegmentsCross(p[i], p[(i + 1) % 3], q[j], q[(j + 1) % 3]);
+		}
+		const bool fast = doFacesOverlapUV2(face(0, 1, 2, p[0], p[1], p[2]), face(3, 4, 5, q[0], q[1], q[2]));
+		ASSERT_EQ(fast, plain) << n;
+		overlapping += plain;
+	}
+	EXPECT_GT(overlapping, 2000u);
+	EXPECT_LT(overlapping, 18000u);
+
 	// A quad mapped flat: one plane. Two continuous faces folded onto overlapping coordinates: two.
 	std::vector<CFace> quad = {face(0, 1, 2, {0, 0}, {2, 0}, {2, 2}), face(0, 2, 3, {0, 0}, {2, 2}, {0, 2})};
 	TLMFaceList list = listOf(quad);
