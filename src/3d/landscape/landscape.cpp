@@ -1262,10 +1262,11 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 			for (size_t i = patches.size(); i-- > 0;)
 			{
 				const CPatch* next = i > 0 ? patches[i - 1] : nullptr;
+				const CPatch* afterNext = i > 1 ? patches[i - 2] : nullptr;
 				if (far == 0)
-					patches[i]->renderFar0(next);
+					patches[i]->renderFar0(next, afterNext);
 				else
-					patches[i]->renderFar1(next);
+					patches[i]->renderFar1(next, afterNext);
 			}
 			drawPassTriArray(_FarPassMaterial);
 		}

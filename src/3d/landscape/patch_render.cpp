@@ -1339,17 +1339,25 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 namespace
 {
 
-// The faces of a patch's visible blocks in one far pass. The blocks of the next patch of the pass
-// are fetched while this one's are copied, and this one's face vectors all before the first copy.
-template <bool Far1> void appendFarFaces(const CPatch& pa, const CPatch* next, uint32& profile)
+// The faces of a patch's visible blocks in one far pass. Fetched ahead in the order they are
+// read: the blocks of the patch after next, the face vectors of the next one's visible blocks,
+// and this one's face vectors before the first copy.
+template <bool Far1> void appendFarFaces(const CPatch& pa, const CPatch* next, const CPatch* afterNext, uint32& profile)
 {
 	const auto faces = [](const CTessBlock& b) { return Far1 ? b.Far1FaceVector : b.Far0FaceVector; };
 	const auto visible = [](const CTessBlock& b) { return Far1 ? b.visibleFar1() : b.visibleFar0(); };
+	if (afterNext)
+	{
+		__builtin_prefetch(&afterNext->MasterBlock);
+		for (const CTessBlock& b : afterNext->TessBlocks)
+			__builtin_prefetch(&b);
+	}
 	if (next)
 	{
-		__builtin_prefetch(&next->MasterBlock);
+		__builtin_prefetch(faces(next->MasterBlock));
 		for (const CTessBlock& b : next->TessBlocks)
-			__builtin_prefetch(&b);
+			if (visible(b))
+				__builtin_prefetch(faces(b));
 	}
 	for (const CTessBlock& b : pa.TessBlocks)
 		if (visible(b))
@@ -1379,15 +1387,15 @@ template <bool Far1> void appendFarFaces(const CPatch& pa, const CPatch* next, u
 
 } // namespace
 
-void CPatch::renderFar0(const CPatch* next)
+void CPatch::renderFar0(const CPatch* next, const CPatch* afterNext)
 {
-	appendFarFaces<false>(*this, next, G::PassProfile[G::ProfileFar0]);
+	appendFarFaces<false>(*this, next, afterNext, G::PassProfile[G::ProfileFar0]);
 	++G::PassProfile[G::ProfileFar0Patches];
 }
 
-void CPatch::renderFar1(const CPatch* next)
+void CPatch::renderFar1(const CPatch* next, const CPatch* afterNext)
 {
-	appendFarFaces<true>(*this, next, G::PassProfile[G::ProfileFar1]);
+	appendFarFaces<true>(*this, next, afterNext, G::PassProfile[G::ProfileFar1]);
 	++G::PassProfile[G::ProfileFar1Patches];
 }
 
