@@ -130,8 +130,6 @@ public:
 	// Far levels: -1 not computed, 0 tiles, 1 to 3 far-texture levels.
 	VXMISC::sint32 Far0 = -1;
 	VXMISC::sint32 Far1 = -1;
-	CPatch* NextRdrFar0 = nullptr;
-	CPatch* NextRdrFar1 = nullptr;
 	// Leaves filed in the blocks' face lists.
 	VXMISC::sint32 NumRenderableFaces = 0;
 	// (OrderS / 2) x (OrderT / 2) blocks while something uses them, else empty.
@@ -288,9 +286,10 @@ public:
 		for (const CTessBlock& b : TessBlocks)
 			__builtin_prefetch(&b);
 	}
-	// Append the patch's far triangles to the pass triangle array.
-	void renderFar0();
-	void renderFar1();
+	// Append the patch's far triangles to the pass triangle array; next and afterNext are the
+	// patches drawn after this one in the pass (null past the last), fetched ahead.
+	void renderFar0(const CPatch* next, const CPatch* afterNext);
+	void renderFar1(const CPatch* next, const CPatch* afterNext);
 	CPatchRdrPass* getPatchRdrPassFar0() const { return _PatchRdrPassFar0; }
 	CPatchRdrPass* getPatchRdrPassFar1() const { return _PatchRdrPassFar1; }
 

@@ -8,6 +8,8 @@
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/types_vx.h"
 
+#include <vector>
+
 namespace VX3D
 {
 
@@ -36,7 +38,7 @@ public:
 	// A copy starts with its own count and takes a reference on each texture.
 	CPatchRdrPass(const CPatchRdrPass& o)
 	    : VXMISC::CRefCount(), RefCount(o.RefCount), TextureDiffuse(o.TextureDiffuse), TextureAlpha(o.TextureAlpha),
-	      _NumRenderedFaces(o._NumRenderedFaces), _Far0ListRoot(o._Far0ListRoot), _Far1ListRoot(o._Far1ListRoot)
+	      _NumRenderedFaces(o._NumRenderedFaces), _Far0Patches(o._Far0Patches), _Far1Patches(o._Far1Patches)
 	{
 		for (int i = 0; i < NumTilePasses; ++i)
 			_TileListRoot[i] = o._TileListRoot[i];
@@ -51,18 +53,20 @@ public:
 	void clearAllRenderList()
 	{
 		_NumRenderedFaces = 0;
-		_Far0ListRoot = _Far1ListRoot = nullptr;
+		_Far0Patches.clear();
+		_Far1Patches.clear();
 		for (CRdrTileEntry*& e : _TileListRoot)
 			e = nullptr;
 	}
 	VXMISC::uint32 getMaxRenderedFaces() const { return _NumRenderedFaces; }
 	void addRenderedFaces(VXMISC::uint32 n) { _NumRenderedFaces += n; }
 
-	// The lists are built by pushing at their heads.
-	CPatch* getRdrPatchFar0() const { return _Far0ListRoot; }
-	CPatch* getRdrPatchFar1() const { return _Far1ListRoot; }
-	void setRdrPatchFar0(CPatch* p) { _Far0ListRoot = p; }
-	void setRdrPatchFar1(CPatch* p) { _Far1ListRoot = p; }
+	// The patches of each far level in the order they were added; they are drawn last first.
+	const std::vector<CPatch*>& getRdrPatchesFar0() const { return _Far0Patches; }
+	const std::vector<CPatch*>& getRdrPatchesFar1() const { return _Far1Patches; }
+	void appendRdrPatchFar0(CPatch* p) { _Far0Patches.push_back(p); }
+	void appendRdrPatchFar1(CPatch* p) { _Far1Patches.push_back(p); }
+	// The tile lists are built by pushing at their heads.
 	CRdrTileEntry* getRdrTileRoot(VXMISC::uint pass) const { return _TileListRoot[pass]; }
 	void appendRdrTile(VXMISC::uint pass, CRdrTileEntry* entry)
 	{
@@ -72,8 +76,8 @@ public:
 
 private:
 	VXMISC::uint32 _NumRenderedFaces = 0;
-	CPatch* _Far0ListRoot = nullptr;
-	CPatch* _Far1ListRoot = nullptr;
+	std::vector<CPatch*> _Far0Patches;
+	std::vector<CPatch*> _Far1Patches;
 	CRdrTileEntry* _TileListRoot[NumTilePasses] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 

@@ -1246,11 +1246,11 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 		for (CSmartPtr<CPatchRdrPass>& farPass : _FarTexturePasses)
 		{
 			CPatchRdrPass* pass = farPass;
-			CPatch* first = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1();
-			if (!first)
+			const std::vector<CPatch*>& patches = far == 0 ? pass->getRdrPatchesFar0() : pass->getRdrPatchesFar1();
+			if (patches.empty())
 				continue;
 			uint32 numTris = 0;
-			for (CPatch* p = first; p; p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
+			for (const CPatch* p : patches)
 				numTris += uint32(p->NumRenderableFaces);
 			if (numTris == 0)
 				continue;
@@ -1259,12 +1259,14 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 			_FarPassMaterial.setTexture(0, tex);
 			if (tex && tex->touched())
 				driver->setupTexture(*tex);
-			for (CPatch* p = first; p; p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
+			for (size_t i = patches.size(); i-- > 0;)
 			{
+				const CPatch* next = i > 0 ? patches[i - 1] : nullptr;
+				const CPatch* afterNext = i > 1 ? patches[i - 2] : nullptr;
 				if (far == 0)
-					p->renderFar0();
+					patches[i]->renderFar0(next, afterNext);
 				else
-					p->renderFar1();
+					patches[i]->renderFar1(next, afterNext);
 			}
 			drawPassTriArray(_FarPassMaterial);
 		}

@@ -1105,14 +1105,12 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 	if (Far0 > 0 && _PatchRdrPassFar0)
 	{
 		_PatchRdrPassFar0->addRenderedFaces(uint32(NumRenderableFaces));
-		NextRdrFar0 = _PatchRdrPassFar0->getRdrPatchFar0();
-		_PatchRdrPassFar0->setRdrPatchFar0(this);
+		_PatchRdrPassFar0->appendRdrPatchFar0(this);
 	}
 	if (Far1 > 0 && _PatchRdrPassFar1)
 	{
 		_PatchRdrPassFar1->addRenderedFaces(uint32(NumRenderableFaces));
-		NextRdrFar1 = _PatchRdrPassFar1->getRdrPatchFar1();
-		_PatchRdrPassFar1->setRdrPatchFar1(this);
+		_PatchRdrPassFar1->appendRdrPatchFar1(this);
 	}
 
 	const bool doClipFar = Far0 == 0 && Far1 == 1;
@@ -1341,17 +1339,25 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 namespace
 {
 
-// The faces of a patch's visible blocks in one far pass. The blocks of the next patch of the pass
-// are fetched while this one's are copied, and this one's face vectors all before the first copy.
-template <bool Far1> void appendFarFaces(const CPatch& pa, uint32& profile)
+// The faces of a patch's visible blocks in one far pass. Fetched ahead in the order they are
+// read: the blocks of the patch after next, the face vectors of the next one's visible blocks,
+// and this one's face vectors before the first copy.
+template <bool Far1> void appendFarFaces(const CPatch& pa, const CPatch* next, const CPatch* afterNext, uint32& profile)
 {
 	const auto faces = [](const CTessBlock& b) { return Far1 ? b.Far1FaceVector : b.Far0FaceVector; };
 	const auto visible = [](const CTessBlock& b) { return Far1 ? b.visibleFar1() : b.visibleFar0(); };
-	if (const CPatch* next = Far1 ? pa.NextRdrFar1 : pa.NextRdrFar0)
+	if (afterNext)
 	{
-		__builtin_prefetch(&next->MasterBlock);
-		for (const CTessBlock& b : next->TessBlocks)
+		__builtin_prefetch(&afterNext->MasterBlock);
+		for (const CTessBlock& b : afterNext->TessBlocks)
 			__builtin_prefetch(&b);
+	}
+	if (next)
+	{
+		__builtin_prefetch(faces(next->MasterBlock));
+		for (const CTessBlock& b : next->TessBlocks)
+			if (visible(b))
+				__builtin_prefetch(faces(b));
 	}
 	for (const CTessBlock& b : pa.TessBlocks)
 		if (visible(b))
@@ -1381,15 +1387,15 @@ template <bool Far1> void appendFarFaces(const CPatch& pa, uint32& profile)
 
 } // namespace
 
-void CPatch::renderFar0()
+void CPatch::renderFar0(const CPatch* next, const CPatch* afterNext)
 {
-	appendFarFaces<false>(*this, G::PassProfile[G::ProfileFar0]);
+	appendFarFaces<false>(*this, next, afterNext, G::PassProfile[G::ProfileFar0]);
 	++G::PassProfile[G::ProfileFar0Patches];
 }
 
-void CPatch::renderFar1()
+void CPatch::renderFar1(const CPatch* next, const CPatch* afterNext)
 {
-	appendFarFaces<true>(*this, G::PassProfile[G::ProfileFar1]);
+	appendFarFaces<true>(*this, next, afterNext, G::PassProfile[G::ProfileFar1]);
 	++G::PassProfile[G::ProfileFar1Patches];
 }
 
