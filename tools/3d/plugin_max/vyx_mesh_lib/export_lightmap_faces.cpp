@@ -613,6 +613,9 @@ private:
 		sint64 X = 0, Y = 0;
 		uint64 Width = 0, Height = 0;
 		std::vector<uint32> Start, Faces;
+		// Of each face, its cells, when it is in them.
+		std::vector<SRange> Ranges;
+		std::vector<uint8> InCells;
 
 		std::pair<const uint32*, const uint32*> faces(sint64 x, sint64 y) const
 		{
@@ -669,6 +672,8 @@ private:
 		for (uint32 f = 0; f < count; ++f)
 			if (inCells[f])
 				forCells(f, [&](size_t i) { grid.Faces[next[i]++] = f; });
+		grid.Ranges = std::move(ranges);
+		grid.InCells = std::move(inCells);
 		return true;
 	}
 
@@ -681,8 +686,10 @@ private:
 		for (uint32 other : _Large)
 			if (meets(other))
 				return true;
+		// The grid keeps each face's cells.
+		const bool kept = _Grid.Width != 0;
 		SRange r;
-		if (!range(face, r))
+		if (kept ? !_Grid.InCells[face] : !range(face, r))
 		{
 			for (const uint32 other : _Grid.Faces)
 				if (meets(other))
@@ -695,7 +702,10 @@ private:
 			return false;
 		}
 		// A face over several of these cells is met in the first cell both boxes reach, which
-		// holds the lowest corner of their overlap (boxes that overlap have one).
+		// holds the lowest corner of their overlap (boxes that overlap have one): the later of
+		// their first cells, as the cell of a coordinate never decreases with it.
+		if (kept)
+			r = _Grid.Ranges[face];
 		const double size = _Boxes.CellSize;
 		const SFaceBoxes::SBox& b = _Boxes.Boxes[face];
 		for (sint64 y = r.Y0; y <= r.Y1; ++y)
@@ -705,12 +715,23 @@ private:
 				for (const uint32* it = first; it != last; ++it)
 				{
 					const uint32 other = *it;
-					if (other == skip || !_Boxes.mayOverlap(face, other))
+					if (other == skip)
 						continue;
-					const SFaceBoxes::SBox& o = _Boxes.Boxes[other];
-					if (sint64(std::floor(std::max(b.X0, o.X0) / size)) != x ||
-					    sint64(std::floor(std::max(b.Y0, o.Y0) / size)) != y)
-						continue;
+					if (kept)
+					{
+						const SRange& o = _Grid.Ranges[other];
+						if (std::max(r.X0, o.X0) != x || std::max(r.Y0, o.Y0) != y || !_Boxes.mayOverlap(face, other))
+							continue;
+					}
+					else
+					{
+						if (!_Boxes.mayOverlap(face, other))
+							continue;
+						const SFaceBoxes::SBox& o = _Boxes.Boxes[other];
+						if (sint64(std::floor(std::max(b.X0, o.X0) / size)) != x ||
+						    sint64(std::floor(std::max(b.Y0, o.Y0) / size)) != y)
+							continue;
+					}
 					if (doFacesOverlapUV2(f, *_Faces[other]))
 						return true;
 				}
