@@ -481,7 +481,7 @@ void CTessFace::updateRefineMerge()
 		else
 			delta = G::TileNearDistance - dNear;
 	}
-	landscapeOf(Patch).getMergeTestList().insert(0, delta + MergeHysteresis, this);
+	landscapeOf(Patch).getMergeTestList().queueInsert(0, delta + MergeHysteresis, this);
 }
 
 void CTessFace::refineAll()
