@@ -444,6 +444,15 @@ TEST(LightmapFaces, Continuity)
 	moved.Corner[0].TexCoords[1].U += 0.002f;
 	EXPECT_FALSE(areFacesContinuous(a, moved, true, false));
 	EXPECT_TRUE(areFacesContinuous(a, moved, false, true));
+
+	// Faces that share every edge are compared along the last edge of the first that the other
+	// has: a's edge from vertex 2 to 0, so the bent corner at vertex 1 is not looked at.
+	CFace back = face(2, 1, 0, {0, 1}, {1, 0}, {0, 0});
+	back.Corner[1].Normal = bent.Corner[0].Normal;
+	EXPECT_TRUE(areFacesContinuous(a, back, true, true));
+	EXPECT_TRUE(areFacesContinuous(back, a, true, true));
+	back.Corner[0].Normal = bent.Corner[0].Normal;
+	EXPECT_FALSE(areFacesContinuous(a, back, false, true));
 }
 
 // A cube of 8 vertices and 12 triangles, with the face normal at every corner (hard) or the

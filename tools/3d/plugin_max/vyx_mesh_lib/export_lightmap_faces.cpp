@@ -114,31 +114,35 @@ void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, uint32 count)
 
 bool areFacesContinuous(const CMesh::CFace& a, const CMesh::CFace& b, bool checkUV2, bool checkNormals)
 {
-	// The shared edge as two pairs of corners (of a, of b).
-	sint32 pair[2][2] = {{-1, -1}, {-1, -1}};
-	for (uint32 i = 0; i < 3; ++i)
+	// The shared edge as two pairs of corners (of a, of b): of the last edge of a that b has, the
+	// first place b has it.
+	const sint32 va[3] = {a.Corner[0].Vertex, a.Corner[1].Vertex, a.Corner[2].Vertex};
+	const sint32 vb[3] = {b.Corner[0].Vertex, b.Corner[1].Vertex, b.Corner[2].Vertex};
+	uint32 pair[2][2];
+	bool found = false;
+	for (uint32 i = 3; i-- > 0 && !found;)
 	{
-		const uint32 i1 = (i + 1) % 3;
+		const uint32 i1 = i == 2 ? 0 : i + 1;
 		for (uint32 j = 0; j < 3; ++j)
 		{
-			const uint32 j1 = (j + 1) % 3;
-			const sint32 ai = a.Corner[i].Vertex, ai1 = a.Corner[i1].Vertex;
-			const sint32 bj = b.Corner[j].Vertex, bj1 = b.Corner[j1].Vertex;
-			if (ai == bj && ai1 == bj1)
+			const uint32 j1 = j == 2 ? 0 : j + 1;
+			if (va[i] == vb[j] && va[i1] == vb[j1])
 			{
-				pair[0][0] = sint32(i), pair[0][1] = sint32(j);
-				pair[1][0] = sint32(i1), pair[1][1] = sint32(j1);
+				pair[0][0] = i, pair[0][1] = j;
+				pair[1][0] = i1, pair[1][1] = j1;
+				found = true;
 				break;
 			}
-			if (ai == bj1 && ai1 == bj)
+			if (va[i] == vb[j1] && va[i1] == vb[j])
 			{
-				pair[0][0] = sint32(i1), pair[0][1] = sint32(j);
-				pair[1][0] = sint32(i), pair[1][1] = sint32(j1);
+				pair[0][0] = i1, pair[0][1] = j;
+				pair[1][0] = i, pair[1][1] = j1;
+				found = true;
 				break;
 			}
 		}
 	}
-	if (pair[0][0] < 0)
+	if (!found)
 		return false;
 	for (const auto& p : pair)
 	{
@@ -295,31 +299,28 @@ private:
 };
 
 // The faces other than self around both vertices of an edge of face, increasing: the only faces
-// areFacesContinuous can find continuous with it.
+// areFacesContinuous can find continuous with it. Any two corners make an edge, so these are the
+// faces met in two of the corners' lists (a vertex named twice counts its list twice).
 void facesSharingAnEdge(const SVertexFaces& byVertex, const CMesh::CFace& face, uint32 self, std::vector<uint32>& faces)
 {
 	faces.clear();
-	TFacesAround around[3];
-	for (uint32 c = 0; c < 3; ++c)
-		around[c] = facesAround(byVertex, face.Corner[c].Vertex);
-	for (uint32 c = 0; c < 3; ++c)
+	auto [a, aEnd] = facesAround(byVertex, face.Corner[0].Vertex);
+	auto [b, bEnd] = facesAround(byVertex, face.Corner[1].Vertex);
+	auto [c, cEnd] = facesAround(byVertex, face.Corner[2].Vertex);
+	constexpr uint32 None = ~uint32(0);
+	// Once two lists are done no face is met twice.
+	while (uint32(a == aEnd) + uint32(b == bEnd) + uint32(c == cEnd) < 2)
 	{
-		auto [a, aEnd] = around[c];
-		auto [b, bEnd] = around[(c + 1) % 3];
-		while (a != aEnd && b != bEnd)
-			if (a->second < b->second)
-				++a;
-			else if (b->second < a->second)
-				++b;
-			else
-			{
-				if (a->second != self)
-					faces.push_back(a->second);
-				++a, ++b;
-			}
+		const uint32 fa = a != aEnd ? a->second : None, fb = b != bEnd ? b->second : None,
+		             fc = c != cEnd ? c->second : None;
+		const uint32 f = std::min(fa, std::min(fb, fc));
+		const uint32 met = uint32(fa == f) + uint32(fb == f) + uint32(fc == f);
+		a += fa == f;
+		b += fb == f;
+		c += fc == f;
+		if (met >= 2 && f != self)
+			faces.push_back(f);
 	}
-	std::sort(faces.begin(), faces.end());
-	faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
 }
 
 } // namespace
@@ -612,6 +613,9 @@ private:
 		sint64 X = 0, Y = 0;
 		uint64 Width = 0, Height = 0;
 		std::vector<uint32> Start, Faces;
+		// Of each face, its cells, when it is in them.
+		std::vector<SRange> Ranges;
+		std::vector<uint8> InCells;
 
 		std::pair<const uint32*, const uint32*> faces(sint64 x, sint64 y) const
 		{
@@ -668,6 +672,8 @@ private:
 		for (uint32 f = 0; f < count; ++f)
 			if (inCells[f])
 				forCells(f, [&](size_t i) { grid.Faces[next[i]++] = f; });
+		grid.Ranges = std::move(ranges);
+		grid.InCells = std::move(inCells);
 		return true;
 	}
 
@@ -680,8 +686,10 @@ private:
 		for (uint32 other : _Large)
 			if (meets(other))
 				return true;
+		// The grid keeps each face's cells.
+		const bool kept = _Grid.Width != 0;
 		SRange r;
-		if (!range(face, r))
+		if (kept ? !_Grid.InCells[face] : !range(face, r))
 		{
 			for (const uint32 other : _Grid.Faces)
 				if (meets(other))
@@ -694,7 +702,10 @@ private:
 			return false;
 		}
 		// A face over several of these cells is met in the first cell both boxes reach, which
-		// holds the lowest corner of their overlap (boxes that overlap have one).
+		// holds the lowest corner of their overlap (boxes that overlap have one): the later of
+		// their first cells, as the cell of a coordinate never decreases with it.
+		if (kept)
+			r = _Grid.Ranges[face];
 		const double size = _Boxes.CellSize;
 		const SFaceBoxes::SBox& b = _Boxes.Boxes[face];
 		for (sint64 y = r.Y0; y <= r.Y1; ++y)
@@ -704,12 +715,23 @@ private:
 				for (const uint32* it = first; it != last; ++it)
 				{
 					const uint32 other = *it;
-					if (other == skip || !_Boxes.mayOverlap(face, other))
+					if (other == skip)
 						continue;
-					const SFaceBoxes::SBox& o = _Boxes.Boxes[other];
-					if (sint64(std::floor(std::max(b.X0, o.X0) / size)) != x ||
-					    sint64(std::floor(std::max(b.Y0, o.Y0) / size)) != y)
-						continue;
+					if (kept)
+					{
+						const SRange& o = _Grid.Ranges[other];
+						if (std::max(r.X0, o.X0) != x || std::max(r.Y0, o.Y0) != y || !_Boxes.mayOverlap(face, other))
+							continue;
+					}
+					else
+					{
+						if (!_Boxes.mayOverlap(face, other))
+							continue;
+						const SFaceBoxes::SBox& o = _Boxes.Boxes[other];
+						if (sint64(std::floor(std::max(b.X0, o.X0) / size)) != x ||
+						    sint64(std::floor(std::max(b.Y0, o.Y0) / size)) != y)
+							continue;
+					}
 					if (doFacesOverlapUV2(f, *_Faces[other]))
 						return true;
 				}
