@@ -184,7 +184,8 @@ template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportL
 	}
 }
 
-void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers)
+void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers,
+                                       const std::function<void()>& ready)
 {
 	for (IRTLightAccel* a : Accelerators)
 		delete a;
@@ -204,7 +205,7 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, 
 	}
 	if (!Plain)
 	{
-		buildShadowGrids(lights, workers);
+		buildShadowGrids(lights, workers, ready);
 		return;
 	}
 	for (size_t i = 0; i < lights.size(); ++i)
@@ -246,9 +247,12 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, 
 			Accelerators[i] = accel.release();
 		}
 	}
+	if (workers && ready)
+		ready();
 }
 
-void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers)
+void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers,
+                                      const std::function<void()>& ready)
 {
 	// Every casting triangle once, mesh after mesh: here its corners and its cell; its plane, its
 	// edges and whether it is opaque on the threads, beside the first boxes (which need only the
@@ -383,6 +387,16 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 	};
 	for (size_t i = 0; i < lights.size() && blocks == 0; ++i)
 		fillGrids(i);
+	if (blocks == 0 && workers && ready)
+		ready();
+	// The world may be traced once every block of triangles is completed and every light's grids
+	// are built: the job that ends the last of these parts tells.
+	std::atomic<size_t> partsLeft{blocks + lights.size()};
+	auto partDone = [&]
+	{
+		if (partsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 && workers && ready)
+			ready();
+	};
 	// The triangles' blocks completed first, then each light's boxes.
 	forEach(
 	    blocks + found.size(),
@@ -391,6 +405,7 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 		    if (job < blocks)
 		    {
 			    completeTriangles(job * triangleBlock, std::min(ShadowTriangles.size(), (job + 1) * triangleBlock));
+			    partDone();
 			    return;
 		    }
 		    const size_t k = job - blocks;
@@ -450,7 +465,10 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 				        }
 			        });
 		    if (blocksLeft[i].fetch_sub(1, std::memory_order_acq_rel) == 1)
+		    {
 			    fillGrids(i);
+			    partDone();
+		    }
 	    });
 }
 
