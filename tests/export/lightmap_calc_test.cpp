@@ -657,7 +657,7 @@ TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
 	plane.Mask = {1, 1, 0, 1, 0, 1};
 	for (size_t i = 0; i < plane.LumelColors.size(); ++i)
 		plane.LumelColors[i] = CRGBAF(float(i) / 5.f, 1.5f, 0.999f, 1.f);
-	plane.writeLayer(texture, 0);
+	writePlacedLayer(texture, 3, 2, {&plane}, 0);
 	ASSERT_TRUE(writeLightmapTexture(texture, path("t_0.tga"), false));
 	CIFile in;
 	ASSERT_TRUE(in.open(path("t_0.tga")));
@@ -1297,6 +1297,51 @@ TEST_F(LightmapExecutionTest, JitteredRoomLightmapIsTheSameThePlainWayAndOnManyT
 			EXPECT_TRUE(lightmaps[2] == lightmaps[0]);
 		}
 	CExportVyx::setScriptAppData(*lastLamp, VYX3D_APPDATA_LM_LIGHT_GROUP, 0);
+}
+
+TEST_F(LightmapExecutionTest, APlaneShrunkOnceLitIsPlacedAsThePlainWayPlacesIt)
+{
+	// A lit square and a bigger one facing away from the lamp: the second is uniformly black, so
+	// it becomes 2 x 2 lumels once lit and the lit square, placed second before, comes first.
+	INode* wall = addNode("Wall 01", nullptr);
+	omni("Lamp", Point3(2, 2, 5));
+	std::vector<std::string> lightmaps;
+	std::vector<std::vector<float>> uvs;
+	for (const uint32 threads : {0u, 3u, 8u})
+	{
+		SCOPED_TRACE(threads);
+		theLightmapExecution.Plain = threads == 0;
+		theLightmapExecution.Threads = std::max(threads, 1u);
+		SLitQuad quad;
+		const SLitQuad away(6.f);
+		for (CVector v : away.Mesh.Vertices)
+			quad.Mesh.Vertices.push_back(v + CVector(10, 0, 0));
+		for (CMesh::CFace f : away.Mesh.Faces)
+		{
+			for (CMesh::CCorner& c : f.Corner)
+			{
+				c.Vertex += 4;
+				c.Normal = CVector(0, 0, -1);
+				c.TexCoords[1].U += 0.5f;
+			}
+			quad.Mesh.Faces.push_back(f);
+		}
+		ASSERT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+		lightmaps.push_back(read(path("castle_wall_01_0.tga")));
+		std::vector<float> uv;
+		for (const CMesh::CFace& f : quad.Mesh.Faces)
+			for (const CMesh::CCorner& c : f.Corner)
+				uv.insert(uv.end(), {c.TexCoords[1].U, c.TexCoords[1].V});
+		uvs.push_back(uv);
+		// The black square within its 2 x 2 lumels, the lit one over 16.
+		EXPECT_LT(uv[14] - uv[12], (uv[2] - uv[0]) / 4);
+	}
+	ASSERT_GT(lightmaps[0].size(), 16u * 16u * 4u);
+	for (size_t i = 1; i < lightmaps.size(); ++i)
+	{
+		EXPECT_TRUE(lightmaps[i] == lightmaps[0]) << i;
+		EXPECT_EQ(uvs[i], uvs[0]) << i;
+	}
 }
 
 TEST(LumelWorkers, EveryIndexRunsOnceWhateverTheChunk)

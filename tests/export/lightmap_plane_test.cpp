@@ -321,43 +321,120 @@ TEST(LightmapPlane, LayerTests)
 	SLightmapPlane unused = filled(2, 1, CRGBAF(1, 1, 1, 1));
 	std::fill(unused.Mask.begin(), unused.Mask.end(), uint8(0));
 	EXPECT_EQ(unused.averageLayerColor(0), CRGBAF(0, 0, 0, 0));
-
-	// Black looks at every lumel, used or not; not-a-number counts as dark.
-	SLightmapPlane dark = filled(2, 1, CRGBAF(0.06f, 0.06f, 0.06f, 1));
-	dark.LumelColors[1].R = std::nanf("");
-	EXPECT_TRUE(dark.isLayerBlack(0));
-	dark.Mask[0] = 0;
-	dark.LumelColors[0].B = 0.0601f;
-	EXPECT_FALSE(dark.isLayerBlack(0));
 }
 
-TEST(LightmapPlane, WriteLayers)
+TEST(LightmapPlane, PlacedLayersAreWrittenAsBytesOverEmptyLumels)
 {
 	SLightmapPlane p = filled(3, 1);
 	p.LumelColors[0] = CRGBAF(1.5f, 0.999f, 0, 1);
 	p.LumelColors[1] = CRGBAF(0.5f, -1, 1, 1);
 	p.Mask[2] = 0;
 	CBitmap b;
-	p.writeLayer(b, 0);
+	EXPECT_TRUE(writePlacedLayer(b, 3, 1, {&p}, 0));
 	ASSERT_EQ(b.getWidth(), 3u);
 	ASSERT_EQ(b.getHeight(), 1u);
 	const uint8* px = b.getPixels(0).getPtr();
 	EXPECT_EQ(std::vector<uint8>(px, px + 12), (std::vector<uint8>{255, 254, 0, 255, 127, 0, 255, 255, 0, 0, 0, 0}));
-	CBitmap untouched;
-	p.writeLayer(untouched, 1);
-	EXPECT_EQ(untouched.getWidth(), 0u);
+	// A layer the plane lacks is black where it is used.
+	EXPECT_FALSE(writePlacedLayer(b, 3, 1, {&p}, 1));
+	px = b.getPixels(0).getPtr();
+	EXPECT_EQ(std::vector<uint8>(px, px + 12), (std::vector<uint8>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0}));
 
-	// Along an axis: 127 stands for origin + axis.
+	// Along an axis: 127 stands for origin + axis; the empty lumel is the grey of colour 0.
 	p.LumelColors[0] = CRGBAF(0.75f, 0.75f, 0.75f, 1);
 	p.LumelColors[1] = CRGBAF(0, 0, 0, 1);
 	p.LumelColors[2] = CRGBAF(2, 2, 2, 1);
-	p.writeLayerProjected(b, 0, CRGBAF(0.25f, 0.25f, 0.25f, 1), CRGBAF(0.5f, 0.5f, 0.5f, 1));
+	const CRGBAF origin(0.25f, 0.25f, 0.25f, 1), axis(0.5f, 0.5f, 0.5f, 1), below(-0.5f, -0.5f, -0.5f, 1);
+	writePlacedLayer(b, 3, 1, {&p}, 0, &origin, &axis);
+	px = b.getPixels(0).getPtr();
+	EXPECT_EQ(std::vector<uint8>(px, px + 12), (std::vector<uint8>{127, 127, 127, 255, 0, 0, 0, 255, 0, 0, 0, 0}));
+	writePlacedLayer(b, 3, 1, {&p}, 0, &below, &axis);
 	px = b.getPixels(0).getPtr();
 	EXPECT_EQ(std::vector<uint8>(px, px + 12),
-	          (std::vector<uint8>{127, 127, 127, 255, 0, 0, 0, 255, 255, 255, 255, 0}));
-	p.writeLayerProjected(b, 0, CRGBAF(0.2f, 0.2f, 0.2f, 1), CRGBAF(0, 0, 0, 1));
+	          (std::vector<uint8>{255, 255, 255, 255, 127, 127, 127, 255, 127, 127, 127, 0}));
+	const CRGBAF none(0, 0, 0, 1);
+	writePlacedLayer(b, 3, 1, {&p}, 0, &origin, &none);
 	px = b.getPixels(0).getPtr();
 	EXPECT_EQ(std::vector<uint8>(px, px + 12), (std::vector<uint8>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0}));
+
+	// Black is judged on the used lumels alone; not-a-number counts as dark.
+	struct SCase
+	{
+		const char* Name;
+		CRGBAF Used, Unused;
+		bool Lit;
+	};
+	for (const SCase& c : {SCase{"dim", CRGBAF(0.06f, 0.06f, 0.06f, 1), CRGBAF(1, 1, 1, 1), false},
+	                       SCase{"not a number", CRGBAF(std::nanf(""), 0, 0, 1), CRGBAF(0, 0, 0, 1), false},
+	                       SCase{"blue", CRGBAF(0, 0, 0.0601f, 1), CRGBAF(0, 0, 0, 1), true}})
+	{
+		SLightmapPlane q = filled(2, 1, c.Used);
+		q.Mask[1] = 0;
+		q.LumelColors[1] = c.Unused;
+		EXPECT_EQ(writePlacedLayer(b, 2, 1, {&q}, 0), c.Lit) << c.Name;
+	}
+}
+
+TEST(LightmapPlane, PlacedLayerPutsEachPlaneAtItsPlaceAlikeOnThreads)
+{
+	// Planes at their places in a 9 x 37 lightmap (bands of rows on the threads): one past its right and
+	// bottom sides, one over another's lumel, one past the top, one past the left.
+	uint32 seed = 3;
+	auto rnd = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return float(seed >> 16 & 0xff) / 255.f;
+	};
+	std::vector<SLightmapPlane> planes;
+	for (const auto& [x, y, w, h] : {std::tuple{0, 0, 4, 9}, std::tuple{5, 3, 3, 30}, std::tuple{7, 33, 4, 6},
+	                                 std::tuple{6, 4, 1, 1}, std::tuple{1, -2, 2, 4}, std::tuple{-3, 12, 5, 3}})
+	{
+		SLightmapPlane p = filled(uint32(w), uint32(h));
+		p.X = x;
+		p.Y = y;
+		p.addLayer();
+		for (CRGBAF& c : p.LumelColors)
+			c = CRGBAF(rnd(), rnd(), rnd(), 1);
+		for (uint8& m : p.Mask)
+			m = rnd() < 0.8f;
+		planes.push_back(p);
+	}
+	planes[3].Mask[0] = 1;
+	std::vector<const SLightmapPlane*> order;
+	for (const SLightmapPlane& p : planes)
+		order.push_back(&p);
+	// Each lumel as the last plane over it has it.
+	auto expected = [&](uint32 layer)
+	{
+		std::vector<uint8> bytes(9 * 37 * 4, 0);
+		for (const SLightmapPlane& p : planes)
+			for (uint32 r = 0; r < p.Height; ++r)
+				for (uint32 c = 0; c < p.Width; ++c)
+				{
+					const sint32 x = p.X + sint32(c), y = p.Y + sint32(r);
+					if (!p.Mask[p.lumel(c, r)] || x < 0 || y < 0 || x >= 9 || y >= 37)
+						continue;
+					const CRGBAF& colour = p.LumelColors[p.colorIndex(c, r, layer)];
+					uint8* px = &bytes[size_t(x + y * 9) * 4];
+					px[0] = uint8(colour.R * 255.f);
+					px[1] = uint8(colour.G * 255.f);
+					px[2] = uint8(colour.B * 255.f);
+					px[3] = 255;
+				}
+		return bytes;
+	};
+	CLumelWorkers workers(4, [] {});
+	for (uint32 layer = 0; layer < 2; ++layer)
+	{
+		SCOPED_TRACE(layer);
+		CBitmap alone, threaded;
+		EXPECT_TRUE(writePlacedLayer(alone, 9, 37, order, layer));
+		EXPECT_TRUE(writePlacedLayer(threaded, 9, 37, order, layer, nullptr, nullptr, &workers));
+		const uint8* a = alone.getPixels(0).getPtr();
+		const uint8* t = threaded.getPixels(0).getPtr();
+		EXPECT_EQ(std::vector<uint8>(a, a + 9 * 37 * 4), expected(layer));
+		EXPECT_EQ(std::vector<uint8>(t, t + 9 * 37 * 4), expected(layer));
+	}
 }
 
 TEST(LightmapPlane, PointAndSegmentTests)

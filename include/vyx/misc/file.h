@@ -238,6 +238,10 @@ public:
 	// destination: close then has only the rest to do, unless more is written. False when it
 	// cannot; close then throws as it would have.
 	bool sync();
+	// Each write then goes to the file at once, in one system call, not through the stream's
+	// buffer: for data made whole in memory first. Before the first write only; false when the
+	// file is not open or it cannot be done.
+	bool unbuffer();
 	bool isOpen() const { return _File != nullptr; }
 
 private:

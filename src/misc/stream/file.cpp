@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -689,6 +690,11 @@ bool COFile::sync()
 	if (std::fflush(_File) != 0 || !CFile::syncFile(fileno(_File), _TempFileName.empty() ? _FileName : _TempFileName))
 		_SyncError = errno != 0 ? errno : EIO;
 	return _SyncError == 0;
+}
+
+bool COFile::unbuffer()
+{
+	return _File && std::setvbuf(_File, nullptr, _IONBF, 0) == 0;
 }
 
 void COFile::serialBuffer(uint8* buf, uint32 len)

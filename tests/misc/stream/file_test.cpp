@@ -567,6 +567,18 @@ TEST_F(FileTest, SyncedTemporaryFileStillReplacesTheDestinationOnlyOnClose)
 	EXPECT_THROW(full.close(), EDiskFullError);
 }
 
+TEST_F(FileTest, AnUnbufferedFileHoldsEachWriteAtOnce)
+{
+	COFile out("whole.bin", false, false, true);
+	ASSERT_TRUE(out.unbuffer());
+	writeString(out, "made whole");
+	EXPECT_EQ(readBytes("whole.bin.tmp0"), "made whole");
+	EXPECT_FALSE(CFile::fileExists("whole.bin"));
+	out.close();
+	EXPECT_EQ(readBytes("whole.bin"), "made whole");
+	EXPECT_FALSE(out.unbuffer());
+}
+
 std::vector<std::string> SyncSteps;
 void recordSyncStep(const char* step, const std::string& path)
 {

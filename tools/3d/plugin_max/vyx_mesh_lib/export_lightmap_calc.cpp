@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 #include "export_lightmap_calc.h"
 #include "export_lightmap_file.h"
@@ -83,7 +84,7 @@ bool placePlane(SLightmapPlane& big, SLightmapPlane& plane, CLumelWorkers* worke
 		else
 			big.resize(big.Width, big.Height * 2);
 	}
-	plane.putIn(big, false);
+	plane.putIn(big, true);
 	return true;
 }
 
@@ -301,7 +302,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	                    ",OverSampling = " + std::to_string(overSampling * overSampling),
 	                false);
 
-	CRayTraceWorld world(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
+	auto worldOwner = std::make_unique<CRayTraceWorld>(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
+	CRayTraceWorld& world = *worldOwner;
 	// The shadow world and the lumels are made on every thread unless the plain way is asked
 	// for; the threads are kept for the next calculation.
 	CLumelWorkers::TUse workers;
@@ -430,6 +432,52 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	// Every plane of the node; owned here until placed.
 	std::vector<std::unique_ptr<SLightmapPlane>> planeOwners;
 	runs.assign(1, uint32(faces.size()));
+	// With helpers the planes' places in the lightmap are found on one of them while the groups
+	// are lit, from each plane's sides and mask as made: lighting changes them only where it
+	// shrinks a uniform plane. The places found serve if the planes are as they were.
+	struct SShape
+	{
+		uint32 Width, Height;
+		std::vector<uint8> Mask;
+	};
+	struct SPlacedAhead
+	{
+		// Of each group, its planes' sides and masks as made; then planes of them, in the order
+		// of planeOwners.
+		std::vector<std::vector<SShape>> Made;
+		std::vector<SLightmapPlane> Planes;
+		// The planes biggest first (their indices), whether each fits and where.
+		std::vector<uint32> Order;
+		std::vector<uint8> Fits;
+		std::vector<std::pair<sint32, sint32>> Places;
+		uint32 Width = 1, Height = 1;
+	} ahead;
+	const bool placeAhead = workers && workers->threadCount() > 1 && runs.size() == 1;
+	std::atomic<size_t> groupsToMake{0};
+	auto placeMadePlanes = [&]
+	{
+		for (std::vector<SShape>& group : ahead.Made)
+			for (SShape& shape : group)
+			{
+				SLightmapPlane& plane = ahead.Planes.emplace_back();
+				plane.resize(shape.Width, shape.Height);
+				plane.Mask.swap(shape.Mask);
+			}
+		std::vector<SLightmapPlane*> sorted;
+		for (SLightmapPlane& plane : ahead.Planes)
+			sorted.push_back(&plane);
+		sortPlanesByArea(sorted);
+		SLightmapPlane big;
+		for (SLightmapPlane* plane : sorted)
+		{
+			ahead.Order.push_back(uint32(plane - ahead.Planes.data()));
+			ahead.Fits.push_back(placePlane(big, *plane, workers.get()));
+			ahead.Places.emplace_back(plane->X, plane->Y);
+		}
+		ahead.Width = big.Width;
+		ahead.Height = big.Height;
+	};
+	std::optional<CLumelWorkers::CTask> placedAhead;
 	uint32 runStart = 0;
 	for (size_t r = 0; r < runs.size(); ++r)
 	{
@@ -450,6 +498,11 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			groupStarts.assign(smoothGroups.size() + 1, 0);
 			for (size_t s = 0; s < smoothGroups.size(); ++s)
 				groupStarts[s + 1] = groupStarts[s] + smoothGroups[s];
+			if (placeAhead)
+			{
+				ahead.Made.resize(smoothGroups.size());
+				groupsToMake = smoothGroups.size();
+			}
 		};
 		auto makePlanes = [&](size_t s)
 		{
@@ -503,6 +556,18 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		{
 			const CLumelWorkers::CRank rank(rankOf[s]);
 			makePlanes(s);
+			if (placeAhead)
+			{
+				for (const std::unique_ptr<SLightmapPlane>& plane : made[s])
+					ahead.Made[s].push_back(SShape{plane->Width, plane->Height, plane->Mask});
+				// Once every group's planes are made they are placed on a helper, ranked after
+				// every lighting job.
+				if (groupsToMake.fetch_sub(1) == 1)
+				{
+					const CLumelWorkers::CRank last(uint32(smoothGroups.size()));
+					placedAhead.emplace(workers->start(placeMadePlanes));
+				}
+			}
 			if (!mapped[s])
 				return;
 			{
@@ -632,19 +697,46 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	std::vector<SLightmapPlane*> planes;
 	for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
 		planes.push_back(plane.get());
-	sortPlanesByArea(planes);
+	if (placedAhead)
+		placedAhead->wait();
+	const bool placedBefore =
+	    placedAhead && ahead.Planes.size() == planes.size() &&
+	    std::equal(planes.begin(), planes.end(), ahead.Planes.begin(),
+	               [](const SLightmapPlane* plane, const SLightmapPlane& made)
+	               { return plane->Width == made.Width && plane->Height == made.Height && plane->Mask == made.Mask; });
+	if (placedBefore)
+	{
+		const std::vector<SLightmapPlane*> made = planes;
+		for (size_t i = 0; i < planes.size(); ++i)
+			planes[i] = made[ahead.Order[i]];
+	}
+	else
+		sortPlanesByArea(planes);
 	std::vector<std::pair<sint32, sint32>> from;
+	// The planes in the lightmap, and its layers: as many as the plane that has the most.
+	std::vector<const SLightmapPlane*> placed;
+	uint32 layerCount = 1;
 	for (size_t i = 0; i < planes.size(); ++i)
 	{
 		SLightmapPlane& plane = *planes[i];
 		setProgressLine(4, "Plane (" + std::to_string(i) + "/" + std::to_string(planes.size()) + ")");
 		from.emplace_back(plane.X, plane.Y);
-		if (!placePlane(big, plane, workers.get()))
+		bool fits = true;
+		if (placedBefore)
+		{
+			std::tie(plane.X, plane.Y) = ahead.Places[i];
+			fits = ahead.Fits[i] != 0;
+		}
+		else
+			fits = placePlane(big, plane, workers.get());
+		if (fits)
+			placed.push_back(&plane);
+		else
 			vxwarning("The lightmap of %s does not fit in %ux%u lumels: a part of it is left out", nodeName.c_str(),
 			          LightmapMaxSize, LightmapMaxSize);
-		while (big.LayerCount < plane.LayerCount)
-			big.addLayer();
+		layerCount = std::max(layerCount, plane.LayerCount);
 	}
+	const uint32 width = placedBefore ? ahead.Width : big.Width, height = placedBefore ? ahead.Height : big.Height;
 	// Each plane's faces are moved from its place before to its place in the lightmap, in two
 	// steps, then divided by the lightmap's size: block after block of faces, on the threads
 	// when there are workers (a face is in one plane at most).
@@ -676,13 +768,11 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			         offsetFacesUV2(begin, count, -from[i].first, -from[i].second);
 			         offsetFacesUV2(begin, count, plane.X, plane.Y);
 		         });
-		planes.clear();
-		planeOwners.clear();
 		inBlocks(faces.size(), [&](uint32 first, uint32 count)
-		         { divideFacesUV2(faces.begin() + std::ptrdiff_t(first), count, big.Width, big.Height); });
+		         { divideFacesUV2(faces.begin() + std::ptrdiff_t(first), count, width, height); });
 	};
-	// The files need only the lightmap: with workers the faces are moved and divided on the
-	// threads while the host's thread writes them.
+	// The files need only the planes' lumels: with workers the faces are moved and divided on
+	// the threads while the host's thread writes them.
 	CLumelWorkers::CTask facesPlaced = workers ? workers->start(placeFaces) : CLumelWorkers::CTask();
 	if (!workers)
 		placeFaces();
@@ -691,8 +781,11 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (outputLog)
 		createLightmapLog(log, theLightmapOptions.LightmapPath, sceneBaseName, nodeName);
 
+	// With workers the shadow world's and the planes' memory is given back on a helper once the
+	// last layer's lumels are read, while the files are written.
+	std::optional<CLumelWorkers::CTask> memoryFreed;
 	uint32 k = 0;
-	for (uint32 l = 0; l < big.LayerCount; ++l)
+	for (uint32 l = 0; l < layerCount; ++l)
 	{
 		const bool hasGroup = l < groups.size() && !groups[l].empty() && groups[l][0] < lights.size();
 		CRGBA ambient(0, 0, 0, 255), diffuse(255, 255, 255, 255);
@@ -701,25 +794,38 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			ambient = lmcAmbient[lights[groups[l][0]].LightGroup];
 			diffuse = lmcDiffuse[lights[groups[l][0]].LightGroup];
 		}
-		if (big.isLayerBlack(uint8(l)) && ambient == CRGBA(0, 0, 0, 255))
+		const auto fileStart = std::chrono::steady_clock::now();
+		CSmartPtr<ITexture> texture = new CTextureFile;
+		const CRGBAF origin = toFloatColor(ambient), axis = toFloatColor(diffuse);
+		const bool lit = writePlacedLayer(*texture, width, height, placed, l, eightBits ? &origin : nullptr,
+		                                  eightBits ? &axis : nullptr, workers.get());
+		if (workers && l + 1 == layerCount)
+			memoryFreed.emplace(workers->start(
+			    [&]
+			    {
+				    worldOwner.reset();
+				    ahead.Planes.clear();
+				    // The faces are still moved meanwhile: each plane's faces and place are kept.
+				    for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
+				    {
+					    std::vector<CRGBAF>().swap(plane->LumelColors);
+					    std::vector<uint8>().swap(plane->ShadowCodes);
+					    std::vector<uint8>().swap(plane->Mask);
+				    }
+			    }));
+		if (!lit && ambient == CRGBA(0, 0, 0, 255))
 			continue;
 
-		CSmartPtr<ITexture> texture = new CTextureFile;
 		auto* file = static_cast<CTextureFile*>(texture.getPtr());
 		const std::string name = getLightmapTextureName(sceneBaseName, nodeName, k);
 		const std::string path = directory + name;
 		file->setFileName(_AbsolutePath ? path : name);
-		const auto fileStart = std::chrono::steady_clock::now();
 		// With workers the older lightmaps are removed on a helper while this one is written,
 		// before it takes their place.
 		CLumelWorkers::CTask deleted =
 		    l == 0 && workers ? workers->start([&path] { deleteOlderLightmaps(path); }) : CLumelWorkers::CTask();
 		if (l == 0 && !workers)
 			deleteOlderLightmaps(path);
-		if (eightBits)
-			big.writeLayerProjected(*texture, l, toFloatColor(ambient), toFloatColor(diffuse));
-		else
-			big.writeLayer(*texture, l);
 		std::exception_ptr deleteError;
 		auto joinDeletion = [&]
 		{
@@ -785,6 +891,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	}
 
 	facesPlaced.wait();
+	if (memoryFreed)
+		memoryFreed->wait();
 	mesh.VertexFlags |= CVertexBuffer::TexCoord1Flag;
 	for (uint32 m = firstMaterial; m < base.Materials.size(); ++m)
 	{

@@ -27,8 +27,9 @@ VX3D::CMeshBase::CMeshBaseBuild getWorldPlacement(INode& node, TimeValue time);
 void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize, CLumelWorkers* workers = nullptr);
 // Largest first; equal areas keep their order.
 void sortPlanesByArea(std::vector<SLightmapPlane*>& planes);
-// Finds a place for the plane in big, growing big up to the largest lightmap, and copies it in.
-// False when the plane does not fit. Places are sought on the threads of workers when given.
+// Finds a place for the plane in big, growing big up to the largest lightmap, and marks its used
+// lumels in big's mask. False when the plane does not fit. Places are sought on the threads of
+// workers when given.
 bool placePlane(SLightmapPlane& big, SLightmapPlane& plane, CLumelWorkers* workers = nullptr);
 // Notes that the light group and animation drive that stage of that material.
 void registerLightmapLight(VX3D::CMeshBase::CMeshBaseBuild& base, const std::string& animationName,

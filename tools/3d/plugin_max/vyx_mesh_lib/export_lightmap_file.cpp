@@ -135,8 +135,9 @@ void deleteOlderLightmaps(const std::string& texturePath)
 
 bool openLightmapFile(COFile& file, const std::string& path)
 {
-	// Through a temporary file: a failed write keeps the lightmap of the last export.
-	return file.open(path, false, false, true);
+	// Through a temporary file: a failed write keeps the lightmap of the last export. The image is
+	// made whole in memory, then written in one call.
+	return file.open(path, false, false, true) && file.unbuffer();
 }
 
 bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits,
@@ -154,7 +155,7 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 			vxinfo("SAVE %s", path.c_str());
 			if (eightBits)
 				texture.setGreyAsAlpha(false);
-			// Made whole in memory, then written in one go rather than a buffer's worth at a time.
+			// Made whole in memory, then written in one call.
 			CMemStream image(false, false, uint32(std::min<uint64>(18 + 4 * uint64(texture.getSize()), 1u << 24)));
 			if (!texture.writeTGA(image, 32, false))
 				error = "the image cannot be written as a 32-bit TGA";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -426,7 +427,7 @@ bool SLightmapPlane::findPlace(const SLightmapPlane& big, CLumelWorkers* workers
 
 void SLightmapPlane::putIn(SLightmapPlane& big, bool maskOnly) const
 {
-	while (big.LayerCount < LayerCount)
+	while (!maskOnly && big.LayerCount < LayerCount)
 		big.addLayer();
 	for (uint32 r = 0; r < Height; ++r)
 		for (uint32 c = 0; c < Width; ++c)
@@ -535,20 +536,6 @@ bool SLightmapPlane::isLayerUniform(uint8 layer, const CRGBAF& color, float epsi
 	return true;
 }
 
-bool SLightmapPlane::isLayerBlack(uint8 layer) const
-{
-	if (layer >= LayerCount)
-		return true;
-	const size_t size = size_t(Width) * Height;
-	for (size_t i = 0; i < size; ++i)
-	{
-		const CRGBAF& c = LumelColors[i + size * layer];
-		if (c.R > 0.06f || c.G > 0.06f || c.B > 0.06f)
-			return false;
-	}
-	return true;
-}
-
 namespace
 {
 
@@ -562,42 +549,115 @@ uint8* preparePixels(CBitmap& bitmap, uint32 w, uint32 h)
 
 } // namespace
 
-void SLightmapPlane::writeLayer(CBitmap& bitmap, uint32 layer) const
+namespace
 {
-	if (layer >= LayerCount)
-		return;
-	uint8* pixels = preparePixels(bitmap, Width, Height);
-	const size_t size = size_t(Width) * Height;
-	for (size_t i = 0; i < size; ++i)
-	{
-		const CRGBAF& c = LumelColors[i + size * layer];
-		pixels[i * 4 + 0] = toByte(c.R);
-		pixels[i * 4 + 1] = toByte(c.G);
-		pixels[i * 4 + 2] = toByte(c.B);
-		pixels[i * 4 + 3] = Mask[i] != 0 ? 255 : 0;
-	}
-}
 
-void SLightmapPlane::writeLayerProjected(CBitmap& bitmap, uint32 layer, const CRGBAF& origin, const CRGBAF& axis) const
+// A colour as a lightmap's bytes: each channel times 255.
+struct SChannelBytes
 {
-	if (layer >= LayerCount)
-		return;
-	uint8* pixels = preparePixels(bitmap, Width, Height);
-	const float norm = axis.R * axis.R + axis.G * axis.G + axis.B * axis.B;
-	const float k = (axis.R == 0 && axis.G == 0 && axis.B == 0) ? 0.f : 1.f / norm;
-	const size_t size = size_t(Width) * Height;
-	for (size_t i = 0; i < size; ++i)
+	void operator()(const CRGBAF& c, uint8* px) const
 	{
-		const CRGBAF& c = LumelColors[i + size * layer];
-		float t = ((c.R - origin.R) * axis.R + (c.G - origin.G) * axis.G + (c.B - origin.B) * axis.B) * k * 127.f;
+		px[0] = toByte(c.R);
+		px[1] = toByte(c.G);
+		px[2] = toByte(c.B);
+	}
+};
+
+// A colour as the grey of its position along Axis from Origin, 127 for Origin + Axis.
+struct SAxisGrey
+{
+	CRGBAF Origin, Axis;
+	float K;
+	void operator()(const CRGBAF& c, uint8* px) const
+	{
+		float t = ((c.R - Origin.R) * Axis.R + (c.G - Origin.G) * Axis.G + (c.B - Origin.B) * Axis.B) * K * 127.f;
 		if (!(t > 0.f))
 			t = 0.f;
 		if (t > 255.f)
 			t = 255.f;
-		const uint8 grey = uint8(t);
-		pixels[i * 4 + 0] = pixels[i * 4 + 1] = pixels[i * 4 + 2] = grey;
-		pixels[i * 4 + 3] = Mask[i] != 0 ? 255 : 0;
+		px[0] = px[1] = px[2] = uint8(t);
 	}
+};
+
+// Rows rowBegin to rowEnd of a placed layer (see writePlacedLayer); true when a used lumel there
+// is not black.
+template <class TBytes>
+bool writePlacedRows(uint8* pixels, uint32 width, uint32 rowBegin, uint32 rowEnd,
+                     const std::vector<const SLightmapPlane*>& planes, uint32 layer, const TBytes& bytes)
+{
+	uint8 empty[4] = {0, 0, 0, 0};
+	bytes(CRGBAF(), empty);
+	for (size_t i = size_t(rowBegin) * width; i < size_t(rowEnd) * width; ++i)
+		std::memcpy(pixels + i * 4, empty, 4);
+	bool lit = false;
+	for (const SLightmapPlane* plane : planes)
+	{
+		const sint64 first = std::max<sint64>(rowBegin, plane->Y),
+		             last = std::min<sint64>(rowEnd, sint64(plane->Y) + plane->Height);
+		// The plane's columns inside the lightmap.
+		const sint64 c0 = std::max<sint64>(0, -sint64(plane->X)),
+		             c1 = std::min<sint64>(plane->Width, sint64(width) - plane->X);
+		if (first >= last || c0 >= c1)
+			continue;
+		const bool hasLayer = layer < plane->LayerCount;
+		const size_t layerStart = size_t(plane->Width) * plane->Height * (hasLayer ? layer : 0);
+		for (sint64 by = first; by < last; ++by)
+		{
+			const size_t row = size_t(by - plane->Y) * plane->Width;
+			const uint8* mask = plane->Mask.data() + row;
+			const CRGBAF* colours = plane->LumelColors.data() + layerStart + row;
+			const sint64 start = by * sint64(width) + plane->X;
+			for (sint64 c = c0; c < c1; ++c)
+			{
+				if (mask[c] == 0)
+					continue;
+				uint8* out = pixels + (start + c) * 4;
+				if (hasLayer)
+				{
+					const CRGBAF& colour = colours[c];
+					bytes(colour, out);
+					lit |= (colour.R > 0.06f) | (colour.G > 0.06f) | (colour.B > 0.06f);
+				}
+				else
+					std::memcpy(out, empty, 3);
+				out[3] = 255;
+			}
+		}
+	}
+	return lit;
+}
+
+} // namespace
+
+bool writePlacedLayer(CBitmap& bitmap, uint32 width, uint32 height, const std::vector<const SLightmapPlane*>& planes,
+                      uint32 layer, const CRGBAF* origin, const CRGBAF* axis, CLumelWorkers* workers)
+{
+	uint8* pixels = preparePixels(bitmap, width, height);
+	SAxisGrey grey{};
+	if (origin && axis)
+	{
+		grey.Origin = *origin;
+		grey.Axis = *axis;
+		grey.K = (axis->R == 0 && axis->G == 0 && axis->B == 0)
+		             ? 0.f
+		             : 1.f / (axis->R * axis->R + axis->G * axis->G + axis->B * axis->B);
+	}
+	auto rows = [&](uint32 rowBegin, uint32 rowEnd)
+	{
+		return origin && axis ? writePlacedRows(pixels, width, rowBegin, rowEnd, planes, layer, grey)
+		                      : writePlacedRows(pixels, width, rowBegin, rowEnd, planes, layer, SChannelBytes());
+	};
+	// Bands of rows on the threads.
+	constexpr uint32 BandRows = 16;
+	const size_t bands = (size_t(height) + BandRows - 1) / BandRows;
+	if (!workers || workers->threadCount() < 2 || bands < 2)
+		return rows(0, height);
+	std::vector<uint8> bright(bands, 0);
+	workers->run(
+	    bands,
+	    [&](size_t b) { bright[b] = rows(uint32(b) * BandRows, uint32(std::min<size_t>(height, (b + 1) * BandRows))); },
+	    1, CLumelWorkers::Short);
+	return std::find(bright.begin(), bright.end(), uint8(1)) != bright.end();
 }
 
 bool SLightmapPlane::isPointInTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c)

@@ -68,7 +68,8 @@ struct SLightmapPlane
 	// The first position, row by row, where the plane fits; left in X, Y. A long search goes on
 	// on the threads of workers when given.
 	bool findPlace(const SLightmapPlane& big, CLumelWorkers* workers = nullptr);
-	// Copies the used lumels into big at (X, Y); the plane must lie inside big.
+	// Copies the used lumels into big at (X, Y), those past big's sides left out; maskOnly: their
+	// marks alone, big's colours and layers left as they are.
 	void putIn(SLightmapPlane& big, bool maskOnly) const;
 	void copyGeometry(const SLightmapPlane& src);
 	// This plane's layer 0 into the destination's layer.
@@ -78,11 +79,6 @@ struct SLightmapPlane
 	void restrictMaskToMarks();
 	VXMISC::CRGBAF averageLayerColor(VXMISC::uint8 layer) const;
 	bool isLayerUniform(VXMISC::uint8 layer, const VXMISC::CRGBAF& color, float epsilon) const;
-	bool isLayerBlack(VXMISC::uint8 layer) const;
-	void writeLayer(VXMISC::CBitmap& bitmap, VXMISC::uint32 layer) const;
-	// Grey levels: the position of each colour along axis from origin (127 for origin + axis).
-	void writeLayerProjected(VXMISC::CBitmap& bitmap, VXMISC::uint32 layer, const VXMISC::CRGBAF& origin,
-	                         const VXMISC::CRGBAF& axis) const;
 
 	// 2D tests on x and y: inside or on an edge, either winding; strict crossing.
 	static bool isPointInTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c);
@@ -95,6 +91,18 @@ struct SLightmapPlane
 		return size_t(c) + size_t(Width) * (size_t(r) + size_t(Height) * k);
 	}
 };
+
+// Layer `layer` of the lightmap of width x height lumels that holds the planes at their places (X,
+// Y), into level 0 of bitmap, 4 bytes a lumel. A used lumel is its colour in the layer with alpha
+// 255: each channel times 255 or, given origin and axis, the grey of the colour's position along
+// axis from origin (127 for origin + axis); of a plane without the layer, the grey or black of
+// colour 0. The rest is that with alpha 0. A plane's lumels past the lightmap are left out, and a
+// later plane's go over an earlier one's. Bands of rows on the threads of workers when given.
+// True when a used lumel's colour has a channel above 0.06 (a black layer is not written out).
+bool writePlacedLayer(VXMISC::CBitmap& bitmap, VXMISC::uint32 width, VXMISC::uint32 height,
+                      const std::vector<const SLightmapPlane*>& planes, VXMISC::uint32 layer,
+                      const VXMISC::CRGBAF* origin = nullptr, const VXMISC::CRGBAF* axis = nullptr,
+                      CLumelWorkers* workers = nullptr);
 
 // Face groups -------------------------------------------------------------------------------------
 
