@@ -943,6 +943,25 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 		EXPECT_EQ(threaded, slow);
 		EXPECT_EQ(fastRuns.size(), 2u);
 
+		// Each group split with the faces around the vertices that the grouping kept, as with its
+		// own.
+		TLMFaceList kept = listOf(faces);
+		TLMRunList keptRuns, planeRuns, ownRuns;
+		SLMVertexFaces around;
+		buildSmoothGroups(keptRuns, kept.begin(), uint32(kept.size()), &workers, false, &around);
+		EXPECT_EQ(kept, slow);
+		TLMFaceList own = kept;
+		uint32 place = 0;
+		for (const uint32 size : keptRuns)
+		{
+			splitGroupIntoPlanes(planeRuns, kept.begin() + place, size, &workers, &around, place);
+			splitGroupIntoPlanes(ownRuns, own.begin() + place, size);
+			EXPECT_EQ(planeRuns, ownRuns);
+			EXPECT_GT(planeRuns.size(), 1u);
+			place += size;
+		}
+		EXPECT_EQ(kept, own);
+
 		splitGroupIntoPlanes(fastRuns, fast.begin(), uint32(fast.size()));
 		splitGroupIntoPlanes(threadedRuns, threaded.begin(), uint32(threaded.size()), &workers);
 		referenceSplit(slowRuns, slow);

@@ -638,7 +638,9 @@ void CLandscape::refine(const CVector& refineCenter)
 	refreshGlobalsAndLock(refineCenter);
 	++CLandscapeGlobals::RefineDate;
 
+	// Both tests queue the filing of the faces they test.
 	drainFaces(mergeList, [](CTessFace* f) { f->updateRefineMerge(); });
+	_MergeTestList.flushQueued();
 	do
 	{
 		++CLandscapeGlobals::SplitPassCount;

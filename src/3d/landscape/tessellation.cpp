@@ -59,6 +59,22 @@ CLandscape& landscapeOf(const CPatch* patch)
 	    std::min((f.VLeft->EndPos - G::RefineOrigin).sqrnorm(), (f.VRight->EndPos - G::RefineOrigin).sqrnorm()));
 }
 
+// Asks for the lines of a face that hold its neighbour and tree links.
+void prefetchLinks(const CTessFace* f)
+{
+	if (!f)
+		return;
+	__builtin_prefetch(&f->FBase, 1);
+	__builtin_prefetch(&f->SonRight, 1);
+}
+
+// Asks, for writing, for the faces either side of node in its ring, which its unlink rewrites.
+void prefetchRingSides(const CTessFaceRingNode* node)
+{
+	__builtin_prefetch(node->getPrev(), 1);
+	__builtin_prefetch(node->getNext(), 1);
+}
+
 } // namespace
 
 std::atomic<sint32> CTessFace::_LiveFaces{0};
@@ -465,7 +481,7 @@ void CTessFace::updateRefineMerge()
 		else
 			delta = G::TileNearDistance - dNear;
 	}
-	landscapeOf(Patch).getMergeTestList().insert(0, delta + MergeHysteresis, this);
+	landscapeOf(Patch).getMergeTestList().queueInsert(0, delta + MergeHysteresis, this);
 }
 
 void CTessFace::refineAll()
@@ -566,6 +582,12 @@ void CTessFace::split(bool propagate)
 	// The sons go into this face's block: its lines are asked for while they are made.
 	if (sint32(Level) >= Patch->TessBlockLimitLevel)
 		Patch->prefetchTessBlockOf(this);
+	// So are the neighbours whose links change and the father, whose ring sides are asked for
+	// once it is in.
+	prefetchLinks(FLeft);
+	prefetchLinks(FRight);
+	if (Father)
+		__builtin_prefetch(static_cast<const CTessFaceRingNode*>(Father), 1);
 
 	SonLeft = newSon();
 	SonRight = newSon();
@@ -613,6 +635,8 @@ void CTessFace::split(bool propagate)
 			FBase->Patch->checkFillVertexVBFar(FBase->SonLeft->FVBase);
 	}
 	SonLeft->FVBase = SonRight->FVBase = fv;
+	if (Father)
+		prefetchRingSides(Father);
 
 	if (sint32(SonLeft->Level) == Patch->TileLimitLevel)
 	{
@@ -840,6 +864,18 @@ void CTessFace::doMerge()
 		return;
 	CLandscape& land = landscapeOf(Patch);
 	const bool baseSplit = FBase && !FBase->isLeaf();
+	// Asked for while the sons are taken out: the faces whose links change, the sons' ring sides
+	// (freeing unlinks them) and the father, whose sons and ring sides are asked for once it is in.
+	prefetchLinks(SonLeft->FBase);
+	prefetchLinks(SonRight->FBase);
+	prefetchLinks(SonRight->FRight);
+	prefetchRingSides(SonLeft);
+	prefetchRingSides(SonRight);
+	if (Father)
+	{
+		__builtin_prefetch(static_cast<const CTessFaceRingNode*>(Father), 1);
+		__builtin_prefetch(&Father->SonLeft);
+	}
 
 	if (!isRectangular())
 	{
@@ -866,6 +902,11 @@ void CTessFace::doMerge()
 			SonRight->deleteTileFaces();
 		}
 
+		if (Father)
+		{
+			prefetchRingSides(Father);
+			prefetchLinks(Father->SonLeft == this ? Father->SonRight : Father->SonLeft);
+		}
 		FLeft = SonLeft->FBase;
 		if (FLeft)
 			FLeft->changeNeighbor(SonLeft, this);
