@@ -494,12 +494,13 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		// groups are made on every thread when there are workers; empty when the group's mapping
 		// has no area.
 		TLMRunList smoothGroups;
+		SLMVertexFaces runFaces;
 		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made;
 		std::vector<uint8> mapped;
 		std::vector<uint32> groupStarts;
 		auto group = [&](bool report)
 		{
-			buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get(), report);
+			buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get(), report, &runFaces);
 			made.resize(smoothGroups.size());
 			mapped.assign(smoothGroups.size(), 0);
 			groupStarts.assign(smoothGroups.size() + 1, 0);
@@ -519,7 +520,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				return;
 			mapped[s] = 1;
 			TLMRunList planeRuns;
-			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount, workers.get());
+			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount, workers.get(), &runFaces, groupStarts[s]);
 			uint32 planeStart = 0;
 			for (uint32 count : planeRuns)
 			{
