@@ -868,17 +868,32 @@ TEST(LightmapFaces, NormalisationOnThreadsGivesTheSerialBits)
 		faces.push_back(face(sint32(rnd() * 599), sint32(rnd() * 599), i == 7 ? 100000 : sint32(rnd() * 599),
 		                     {rnd(), rnd()}, {rnd(), rnd()}, {rnd(), rnd()}));
 	CLumelWorkers workers(4, [] {});
-	std::vector<CFace> threaded = faces;
-	TLMFaceList serialList = listOf(faces), threadedList = listOf(threaded);
+	std::vector<CFace> threaded = faces, later = faces;
+	TLMFaceList serialList = listOf(faces), threadedList = listOf(threaded), laterList = listOf(later);
 	ASSERT_TRUE(normalizeGroupUV2(0.25, world, serialList.begin(), 1000));
 	ASSERT_TRUE(normalizeGroupUV2(0.25, world, threadedList.begin(), 1000, &workers));
+	// The scale left to the split, which applies it first: the same planes of the same bits.
+	double scale = 0;
+	ASSERT_TRUE(normalizeGroupUV2(0.25, world, laterList.begin(), 1000, &workers, &scale));
+	EXPECT_EQ(std::memcmp(&later[3].Corner[1].TexCoords[1], &threaded[3].Corner[1].TexCoords[1], sizeof(CUVW)) == 0,
+	          scale == 1.0);
+	TLMRunList planes, laterPlanes;
+	splitGroupIntoPlanes(planes, threadedList.begin(), 1000, &workers);
+	splitGroupIntoPlanes(laterPlanes, laterList.begin(), 1000, &workers, nullptr, 0, &scale);
+	EXPECT_EQ(planes, laterPlanes);
 	for (size_t i = 0; i < faces.size(); ++i)
+	{
+		ASSERT_EQ(threadedList[i] - threaded.data(), laterList[i] - later.data()) << i;
 		for (int c = 0; c < 3; ++c)
 		{
 			ASSERT_EQ(std::memcmp(&faces[i].Corner[c].TexCoords[1], &threaded[i].Corner[c].TexCoords[1], sizeof(CUVW)),
 			          0)
 			    << i;
+			ASSERT_EQ(std::memcmp(&later[i].Corner[c].TexCoords[1], &threaded[i].Corner[c].TexCoords[1], sizeof(CUVW)),
+			          0)
+			    << i;
 		}
+	}
 	// No area: refused, nothing moved.
 	for (CFace& f : threaded)
 		for (CMesh::CCorner& c : f.Corner)

@@ -516,11 +516,14 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		{
 			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStarts[s]);
 			const uint32 groupCount = smoothGroups[s];
-			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount, workers.get()))
+			// The split scales the coordinates as it first reads them.
+			double scale = 0;
+			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount, workers.get(),
+			                       &scale))
 				return;
 			mapped[s] = 1;
 			TLMRunList planeRuns;
-			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount, workers.get(), &runFaces, groupStarts[s]);
+			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount, workers.get(), &runFaces, groupStarts[s], &scale);
 			uint32 planeStart = 0;
 			for (uint32 count : planeRuns)
 			{

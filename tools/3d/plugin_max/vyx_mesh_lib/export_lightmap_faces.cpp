@@ -416,7 +416,7 @@ bool isMappedUV2(TLMFaceIt first, uint32 count)
 }
 
 bool normalizeGroupUV2(double lumelSize, const std::vector<CVector>& vertices, TLMFaceIt first, uint32 count,
-                       CLumelWorkers* workers)
+                       CLumelWorkers* workers, double* deferred)
 {
 	auto vertex = [&](const CMesh::CCorner& corner)
 	{
@@ -445,6 +445,11 @@ bool normalizeGroupUV2(double lumelSize, const std::vector<CVector>& vertices, T
 	if (mapArea < 0.00001)
 		return false;
 	const double factor = std::sqrt(worldArea / mapArea) * (1.0 / lumelSize);
+	if (deferred)
+	{
+		*deferred = factor;
+		return true;
+	}
 	inFaceBlocks(count, workers,
 	             [&](uint32 begin, uint32 n) { scaleFacesUV2(first + std::ptrdiff_t(begin), n, factor); });
 	return true;
@@ -466,12 +471,15 @@ struct SFaceBoxes
 	double CellSize = 1.0;
 
 	// The boxes on the threads of workers when given; their extents added in the faces' order.
-	SFaceBoxes(const std::vector<CMesh::CFace*>& faces, CLumelWorkers* workers)
+	// scale: what the faces' lightmap coordinates are scaled by first, as scaleFacesUV2 does.
+	SFaceBoxes(std::vector<CMesh::CFace*>& faces, CLumelWorkers* workers, const double* scale)
 	{
 		Boxes.resize(faces.size());
 		inFaceBlocks(uint32(faces.size()), workers,
 		             [&](uint32 begin, uint32 count)
 		             {
+			             if (scale)
+				             scaleFacesUV2(faces.begin() + std::ptrdiff_t(begin), count, *scale);
 			             for (uint32 i = begin; i < begin + count; ++i)
 			             {
 				             SBox b{1e300, 1e300, -1e300, -1e300, true};
@@ -780,7 +788,7 @@ private:
 } // namespace
 
 void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers,
-                          const SLMVertexFaces* runFaces, uint32 runPlace)
+                          const SLMVertexFaces* runFaces, uint32 runPlace, const double* scale)
 {
 	// Faces are known by their index at the start; at[] and pos[] follow the swaps. A face is
 	// continuous only with faces that share an edge, so only those are tested, in the order of
@@ -813,7 +821,7 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 	// Of each face, found block after block (on the threads of workers): the faces it is
 	// continuous with, and whether any other face of the group overlaps it. A face no other
 	// overlaps never meets an overlap in a plane, so only the others are tested as they come.
-	const SFaceBoxes boxes(faces, workers);
+	const SFaceBoxes boxes(faces, workers, scale);
 	CPlaneFaceCells groupFaces(faces, boxes);
 	groupFaces.addAll(workers);
 	CFaceLists continuous(count, 64);

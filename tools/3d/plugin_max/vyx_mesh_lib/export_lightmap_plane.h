@@ -134,15 +134,18 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, 
 // False when the lightmap coordinates are out of range or have no area.
 bool isMappedUV2(TLMFaceIt first, VXMISC::uint32 count);
 // Scales the group's lightmap coordinates to one unit per lumel; false when they have no area.
-// Faces block after block on the threads of workers when given.
+// Faces block after block on the threads of workers when given. deferred: where the factor is
+// left, the coordinates unscaled, for splitGroupIntoPlanes.
 bool normalizeGroupUV2(double lumelSize, const std::vector<VXMISC::CVector>& vertices, TLMFaceIt first,
-                       VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
+                       VXMISC::uint32 count, CLumelWorkers* workers = nullptr, double* deferred = nullptr);
 // Reorders the group into planes of continuous faces that do not overlap; one run per plane.
 // What each face meets is found on the threads of workers when given. runFaces: what the
 // grouping of the group's run kept, the group's faces being those it put from runPlace on (as
-// yet unmoved).
+// yet unmoved). scale: the factor normalizeGroupUV2 deferred, which the coordinates are scaled by
+// first.
 void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr,
-                          const SLMVertexFaces* runFaces = nullptr, VXMISC::uint32 runPlace = 0);
+                          const SLMVertexFaces* runFaces = nullptr, VXMISC::uint32 runPlace = 0,
+                          const double* scale = nullptr);
 bool doFacesOverlapUV2(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b);
 float getTriangleArea(const VXMISC::CVector& a, const VXMISC::CVector& b, const VXMISC::CVector& c);
 void offsetFacesUV2(TLMFaceIt first, VXMISC::uint32 count, double du, double dv);
