@@ -326,6 +326,12 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
 	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();
 	theExportOrigin = CVector(std::trunc(origin.x), std::trunc(origin.y), std::trunc(origin.z));
+	// The box the lights are chosen and grouped by, with workers on a helper until the scene is read.
+	CAABBox meshBox;
+	auto boxMesh = [&] { meshBox = getMeshBoundingBox(mesh, placement, true); };
+	CLumelWorkers::CTask meshBoxed = workers ? workers->start(boxMesh) : CLumelWorkers::CTask();
+	if (!workers)
+		boxMesh();
 	setProgressLine(2, "Initializing");
 
 	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
@@ -376,7 +382,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			return;
 		sceneRead = true;
 		gatherLights(lights, time, _Ip, false);
-		selectLightsForMesh(lights, mesh, placement, node);
+		meshBoxed.wait();
+		selectLightsForBox(lights, meshBox, node);
 		// The node's LOD objects and the nodes whose LODs it is cast no shadow on it.
 		CRayTraceWorld::TNodeSet lodRelated;
 		getLodNodes(lodRelated);
@@ -390,7 +397,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			worldBuilt.emplace(workers->start(buildWorld));
 		else
 			buildWorld();
-		buildLightGroups(mesh, placement, lights, groups);
+		buildLightGroups(meshBox, lights, groups);
 		groupsRead.store(true, std::memory_order_release);
 	};
 	// Returns once the world is built, throwing what its build threw.
