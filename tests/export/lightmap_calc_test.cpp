@@ -1017,7 +1017,8 @@ protected:
 
 TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirFlatCopies)
 {
-	// Random triangles around random lights of both kinds, with rays from random points.
+	// Random triangles around random lights of both kinds, with rays from random points; one in
+	// three blended, which lets some light through. The fast world is built on threads too.
 	uint32 seed = 7;
 	auto unit = [&seed]
 	{
@@ -1043,23 +1044,44 @@ TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirF
 	for (int l = 0; l < 3; ++l)
 		lights.push_back(pointLight(CVector(unit() * 16 - 8, unit() * 16 - 8, 2 + unit() * 8), 40.f));
 	lights.push_back(sunLight(30.f));
-	const auto plain = builtWorld(true, lights), fast = builtWorld(false, lights);
-	ASSERT_FALSE(fast->Plain);
-	ASSERT_EQ(fast->ShadowTriangles.size(), 60u);
-	uint32 shadowed = 0;
-	for (int i = 0; i < 3000; ++i)
+	CLumelWorkers workers(4, [] {});
+	auto built = [&](bool plain, CLumelWorkers* on)
 	{
-		const CVector p(unit() * 24 - 12, unit() * 24 - 12, unit() * 4 - 1);
-		const uint32 light = uint32(i) % uint32(lights.size());
-		uint8 a = uint8(i % 3), b = a;
-		const CRGBAF fa = plain->traceShadow(p, light, a, false), fb = fast->traceShadow(p, light, b, false);
-		ASSERT_EQ(fa, fb) << i;
-		ASSERT_EQ(a, b) << i;
-		shadowed += fa.R == 0.f;
+		theLightmapExecution.Plain = plain;
+		auto w = std::make_unique<CRayTraceWorld>(false, false, false, &Ip, "Vyx Export", nullptr);
+		w->addCasters(lights, CVector(0, 0, 0), false, {}, {});
+		for (size_t m = 0; m < w->MeshBaseBuilds.size(); m += 3)
+			for (CMaterial& material : w->MeshBaseBuilds[m]->Materials)
+			{
+				material.setBlend(true);
+				material.setOpacity(128);
+			}
+		w->buildAccelerators(lights, on);
+		return w;
+	};
+	const auto plain = built(true, nullptr);
+	for (CLumelWorkers* on : {static_cast<CLumelWorkers*>(nullptr), &workers})
+	{
+		const auto fast = built(false, on);
+		ASSERT_FALSE(fast->Plain);
+		ASSERT_EQ(fast->ShadowTriangles.size(), 60u);
+		uint32 shadowed = 0, dimmed = 0;
+		for (int i = 0; i < 3000; ++i)
+		{
+			const CVector p(unit() * 24 - 12, unit() * 24 - 12, unit() * 4 - 1);
+			const uint32 light = uint32(i) % uint32(lights.size());
+			uint8 a = uint8(i % 3), b = a;
+			const CRGBAF fa = plain->traceShadow(p, light, a, false), fb = fast->traceShadow(p, light, b, false);
+			ASSERT_EQ(fa, fb) << i;
+			ASSERT_EQ(a, b) << i;
+			shadowed += fa.R == 0.f;
+			dimmed += fa.R > 0.f && fa.R < 1.f;
+		}
+		// Enough of each for the comparison to mean something.
+		EXPECT_GT(shadowed, 100u);
+		EXPECT_GT(dimmed, 20u);
+		EXPECT_LT(shadowed + dimmed, 2850u);
 	}
-	// Enough of both for the comparison to mean something.
-	EXPECT_GT(shadowed, 150u);
-	EXPECT_LT(shadowed, 2850u);
 }
 
 TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelectThere)

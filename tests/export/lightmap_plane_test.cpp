@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <numeric>
 #include <tuple>
 
@@ -335,6 +336,15 @@ TEST(LightmapPlane, PlacedLayersAreWrittenAsBytesOverEmptyLumels)
 	ASSERT_EQ(b.getHeight(), 1u);
 	const uint8* px = b.getPixels(0).getPtr();
 	EXPECT_EQ(std::vector<uint8>(px, px + 12), (std::vector<uint8>{255, 254, 0, 255, 127, 0, 255, 255, 0, 0, 0, 0}));
+	// Not a number and the infinities, and values just either side of a byte.
+	SLightmapPlane odd = filled(2, 1);
+	odd.LumelColors[0] =
+	    CRGBAF(std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1);
+	odd.LumelColors[1] = CRGBAF(0.0039f, 0.00393f, 0.75f, std::nanf(""));
+	EXPECT_TRUE(writePlacedLayer(b, 2, 1, {&odd}, 0));
+	px = b.getPixels(0).getPtr();
+	EXPECT_EQ(std::vector<uint8>(px, px + 8), (std::vector<uint8>{0, 255, 0, 255, 0, 1, 191, 255}));
+
 	// A layer the plane lacks is black where it is used.
 	EXPECT_FALSE(writePlacedLayer(b, 3, 1, {&p}, 1));
 	px = b.getPixels(0).getPtr();
@@ -932,6 +942,25 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 		EXPECT_EQ(threadedRuns, slowRuns);
 		EXPECT_EQ(threaded, slow);
 		EXPECT_EQ(fastRuns.size(), 2u);
+
+		// Each group split with the faces around the vertices that the grouping kept, as with its
+		// own.
+		TLMFaceList kept = listOf(faces);
+		TLMRunList keptRuns, planeRuns, ownRuns;
+		SLMVertexFaces around;
+		buildSmoothGroups(keptRuns, kept.begin(), uint32(kept.size()), &workers, false, &around);
+		EXPECT_EQ(kept, slow);
+		TLMFaceList own = kept;
+		uint32 place = 0;
+		for (const uint32 size : keptRuns)
+		{
+			splitGroupIntoPlanes(planeRuns, kept.begin() + place, size, &workers, &around, place);
+			splitGroupIntoPlanes(ownRuns, own.begin() + place, size);
+			EXPECT_EQ(planeRuns, ownRuns);
+			EXPECT_GT(planeRuns.size(), 1u);
+			place += size;
+		}
+		EXPECT_EQ(kept, own);
 
 		splitGroupIntoPlanes(fastRuns, fast.begin(), uint32(fast.size()));
 		splitGroupIntoPlanes(threadedRuns, threaded.begin(), uint32(threaded.size()), &workers);

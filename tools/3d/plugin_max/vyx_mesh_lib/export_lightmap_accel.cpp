@@ -626,14 +626,15 @@ void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis, s
 	_HasTranslation = (basis.getStateBits() & CMatrix::StateTranslation) != 0;
 	_Boxes.clear();
 	_Boxes.reserve(expected);
-	_Starts.assign(size_t(_Size) * _Size + 1 + FillChunk, 0);
+	// The starts are made by build, on the thread that builds the grid.
+	_Starts.clear();
 	_Items.reset();
 }
 
 void CFlatShadowGrid::build()
 {
 	// A grid never created holds nothing.
-	if (_Starts.empty())
+	if (_Size == 0)
 		return;
 	const uint32 n = _Size;
 	// A box's columns or rows (its range wrapped round the grid's side) as at most two runs.
@@ -667,6 +668,7 @@ void CFlatShadowGrid::build()
 				}
 	}
 	// The items from 1 on: the first is the spare slot of the fill below.
+	_Starts.resize(size_t(n) * n + 1 + FillChunk);
 	uint32* const starts = _Starts.data();
 	const uint32 power = _SizePower;
 	uint32 sum = 1;

@@ -123,8 +123,8 @@ private:
 };
 
 // A quad grid of triangle indices frozen into flat arrays: each cell a run of indices in the
-// order the quad grid's select of that cell gives them, newest inserted first. Read-only once
-// built, so that any number of threads may query it.
+// order the quad grid's select of that cell gives them, newest inserted first. Queried once
+// built, and read-only then, so that any number of threads may query it.
 class CFlatShadowGrid
 {
 public:
@@ -235,7 +235,7 @@ private:
 	float _E[16] = {};
 	bool _Has3x3 = false, _HasTranslation = false;
 	std::vector<SBox> _Boxes;
-	std::vector<VXMISC::uint32> _Starts;      // per cell, and one past the last (more while building)
+	std::vector<VXMISC::uint32> _Starts;      // per cell, and one past the last (more while building); by build
 	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them (the first spare), set by build
 	size_t _Expected = 0;                     // the boxes to expect
 };

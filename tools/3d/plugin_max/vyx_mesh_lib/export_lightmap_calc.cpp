@@ -326,6 +326,12 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
 	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();
 	theExportOrigin = CVector(std::trunc(origin.x), std::trunc(origin.y), std::trunc(origin.z));
+	// The box the lights are chosen and grouped by, with workers on a helper until the scene is read.
+	CAABBox meshBox;
+	auto boxMesh = [&] { meshBox = getMeshBoundingBox(mesh, placement, true); };
+	CLumelWorkers::CTask meshBoxed = workers ? workers->start(boxMesh) : CLumelWorkers::CTask();
+	if (!workers)
+		boxMesh();
 	setProgressLine(2, "Initializing");
 
 	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
@@ -354,7 +360,20 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	// reads the gathered meshes and the lights, nothing the planes make.
 	std::vector<SExportLight> lights;
 	TLightGroups groups;
-	auto buildWorld = [&] { world.buildAccelerators(lights, workers.get()); };
+	// The world is built from its own copy of the lights, as reading the light groups sets some.
+	// With workers, the world calls worldReady once it may be traced, on whichever thread.
+	std::vector<SExportLight> worldLights;
+	std::function<void()> worldReady;
+	std::atomic<bool> groupsRead{false};
+	auto buildWorld = [&]
+	{
+		world.buildAccelerators(worldLights, workers.get(),
+		                        [&]
+		                        {
+			                        if (worldReady)
+				                        worldReady();
+		                        });
+	};
 	std::optional<CLumelWorkers::CTask> worldBuilt;
 	bool sceneRead = false;
 	auto readScene = [&]
@@ -363,7 +382,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			return;
 		sceneRead = true;
 		gatherLights(lights, time, _Ip, false);
-		selectLightsForMesh(lights, mesh, placement, node);
+		meshBoxed.wait();
+		selectLightsForBox(lights, meshBox, node);
 		// The node's LOD objects and the nodes whose LODs it is cast no shadow on it.
 		CRayTraceWorld::TNodeSet lodRelated;
 		getLodNodes(lodRelated);
@@ -372,11 +392,13 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const CVector worldOffset = CVector(0, 0, 0) - theExportOrigin;
 		const CRayTraceWorld::TNodeSet forcedNodes{&node};
 		world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
+		worldLights = lights;
 		if (workers)
 			worldBuilt.emplace(workers->start(buildWorld));
 		else
 			buildWorld();
-		buildLightGroups(mesh, placement, lights, groups);
+		buildLightGroups(meshBox, lights, groups);
+		groupsRead.store(true, std::memory_order_release);
 	};
 	// Returns once the world is built, throwing what its build threw.
 	auto waitWorld = [&]
@@ -472,12 +494,13 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		// groups are made on every thread when there are workers; empty when the group's mapping
 		// has no area.
 		TLMRunList smoothGroups;
+		SLMVertexFaces runFaces;
 		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made;
 		std::vector<uint8> mapped;
 		std::vector<uint32> groupStarts;
 		auto group = [&](bool report)
 		{
-			buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get(), report);
+			buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get(), report, &runFaces);
 			made.resize(smoothGroups.size());
 			mapped.assign(smoothGroups.size(), 0);
 			groupStarts.assign(smoothGroups.size() + 1, 0);
@@ -497,7 +520,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				return;
 			mapped[s] = 1;
 			TLMRunList planeRuns;
-			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount, workers.get());
+			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount, workers.get(), &runFaces, groupStarts[s]);
 			uint32 planeStart = 0;
 			for (uint32 count : planeRuns)
 			{
@@ -511,7 +534,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		// built (the light groups are read with the scene): the groups made before wait for the
 		// world in pending, and are lit once it is there.
 		std::mutex lighting;
-		bool worldReady = false;
+		bool worldLit = false;
 		std::vector<size_t> pending;
 		// Of each group, its place by size, the biggest first: the rank of its runs, as it
 		// takes the longest.
@@ -557,7 +580,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				return;
 			{
 				std::lock_guard<std::mutex> lock(lighting);
-				if (!worldReady)
+				if (!worldLit)
 				{
 					pending.push_back(s);
 					return;
@@ -565,6 +588,28 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			}
 			lightGroup(s);
 		};
+		// The groups waiting for the world, the biggest first, lit from the thread that ends the
+		// world's build when the light groups are read by then, else from this one.
+		std::vector<size_t> waiting;
+		auto takeWaiting = [&]
+		{
+			{
+				std::lock_guard<std::mutex> lock(lighting);
+				worldLit = true;
+				waiting.swap(pending);
+			}
+			std::sort(waiting.begin(), waiting.end(), [&](size_t a, size_t b) { return rankOf[a] < rankOf[b]; });
+		};
+		std::optional<CLumelWorkers::CTask> waitingLit;
+		if (workers)
+			worldReady = [&]
+			{
+				if (!groupsRead.load(std::memory_order_acquire))
+					return;
+				takeWaiting();
+				waitingLit.emplace(workers->start(
+				    waiting.size(), [&](size_t j) { lightGroup(waiting[j]); }, 1, CLumelWorkers::MayWait));
+			};
 		if (workers)
 		{
 			// The host's thread reads the scene meanwhile (the world's accelerators then start
@@ -600,15 +645,15 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				        bySize.size(), [&](size_t j) { makeAndLight(bySize[j]); }, 1, CLumelWorkers::MayWait));
 			    });
 			waitWorld();
-			std::vector<size_t> waiting;
+			worldReady = nullptr;
+			if (waitingLit)
+				waitingLit->wait();
+			else
 			{
-				std::lock_guard<std::mutex> lock(lighting);
-				worldReady = true;
-				waiting.swap(pending);
+				takeWaiting();
+				workers->run(
+				    waiting.size(), [&](size_t j) { lightGroup(waiting[j]); }, 1);
 			}
-			std::sort(waiting.begin(), waiting.end(), [&](size_t a, size_t b) { return rankOf[a] < rankOf[b]; });
-			workers->run(
-			    waiting.size(), [&](size_t j) { lightGroup(waiting[j]); }, 1);
 			planesMade.wait();
 			if (groupsMade)
 				groupsMade->wait();

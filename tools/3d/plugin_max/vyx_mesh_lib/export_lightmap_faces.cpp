@@ -175,15 +175,8 @@ template <class TJob> void inFaceBlocks(uint32 count, CLumelWorkers* workers, co
 			block(b);
 }
 
-// (vertex, face) for every corner of faces 0 .. count - 1, sorted, without repeats: the faces
-// around a vertex in increasing order. When the vertices lie close together, Start gives where
-// the faces of each vertex from Low begin, one past the last vertex's end.
-struct SVertexFaces
-{
-	std::vector<std::pair<sint32, uint32>> Pairs;
-	sint32 Low = 0;
-	std::vector<uint32> Start;
-};
+// Of faces 0 .. count - 1.
+using SVertexFaces = SLMVertexFaces;
 template <class TFaces> SVertexFaces facesByVertex(const TFaces& faces, uint32 count, CLumelWorkers* workers)
 {
 	SVertexFaces result;
@@ -325,7 +318,8 @@ void facesSharingAnEdge(const SVertexFaces& byVertex, const CMesh::CFace& face, 
 
 } // namespace
 
-void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers, bool report)
+void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers, bool report,
+                       SLMVertexFaces* kept)
 {
 	const std::vector<CMesh::CFace*> faces(first, first + count);
 	if (report)
@@ -334,7 +328,7 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 	// Only the pairs of faces that share an edge are tested, each as a test of every pair would
 	// (the later face first). A face's neighbours are found on their own, block after block of
 	// faces on the threads, increasing as the candidates are, and kept one list a block.
-	const SVertexFaces byVertex = facesByVertex(first, count, workers);
+	SVertexFaces byVertex = facesByVertex(first, count, workers);
 	CFaceLists neighbours(count, 32);
 	auto findNeighbours = [&](size_t b)
 	{
@@ -385,6 +379,13 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWo
 	}
 	for (uint32 i = 0; i < count; ++i)
 		first[i] = faces[order[i]];
+	if (kept)
+	{
+		byVertex.Place.resize(count);
+		for (uint32 i = 0; i < count; ++i)
+			byVertex.Place[order[i]] = i;
+		*kept = std::move(byVertex);
+	}
 }
 
 bool isMappedUV2(TLMFaceIt first, uint32 count)
@@ -765,7 +766,8 @@ private:
 
 } // namespace
 
-void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers)
+void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers,
+                          const SLMVertexFaces* runFaces, uint32 runPlace)
 {
 	// Faces are known by their index at the start; at[] and pos[] follow the swaps. A face is
 	// continuous only with faces that share an edge, so only those are tested, in the order of
@@ -774,7 +776,26 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 	std::vector<uint32> at(count), pos(count);
 	for (uint32 i = 0; i < count; ++i)
 		at[i] = pos[i] = i;
-	const SVertexFaces byVertex = facesByVertex(faces, count, workers);
+	// The faces around each vertex: of the run, kept from its grouping, the group's taken by their
+	// place (a face shares an edge with the same faces of the group either way, in another order);
+	// else found here.
+	SVertexFaces own;
+	if (!runFaces)
+		own = facesByVertex(faces, count, workers);
+	auto sharingAnEdge = [&](uint32 f, std::vector<uint32>& around)
+	{
+		if (!runFaces)
+			return facesSharingAnEdge(own, *faces[f], f, around);
+		facesSharingAnEdge(*runFaces, *faces[f], ~uint32(0), around);
+		size_t kept = 0;
+		for (const uint32 g : around)
+		{
+			const uint32 j = runFaces->Place[g] - runPlace;
+			if (j < count && j != f)
+				around[kept++] = j;
+		}
+		around.resize(kept);
+	};
 
 	// Of each face, found block after block (on the threads of workers): the faces it is
 	// continuous with, and whether any other face of the group overlaps it. A face no other
@@ -790,7 +811,7 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count, CLume
 		continuous.fill(b,
 		                [&](uint32 f, std::vector<uint32>& found)
 		                {
-			                facesSharingAnEdge(byVertex, *faces[f], f, around);
+			                sharingAnEdge(f, around);
 			                for (uint32 j : around)
 				                if (areFacesContinuous(*faces[f], *faces[j], true, true))
 					                found.push_back(j);

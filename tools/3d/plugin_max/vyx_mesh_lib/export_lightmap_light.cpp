@@ -271,8 +271,12 @@ bool doesLightAffectMesh(SExportLight& light, const CMesh::CMeshBuild& mesh, con
 void selectLightsForMesh(std::vector<SExportLight>& lights, const CMesh::CMeshBuild& mesh,
                          const CMeshBase::CMeshBaseBuild& base, INode& node)
 {
+	selectLightsForBox(lights, getMeshBoundingBox(mesh, base, true), node);
+}
+
+void selectLightsForBox(std::vector<SExportLight>& lights, const CAABBox& box, INode& node)
+{
 	const std::string name = CExportVyx::getName(node);
-	const CAABBox box = getMeshBoundingBox(mesh, base, true);
 	std::vector<SExportLight> kept;
 	for (SExportLight& light : lights)
 		if (light.ExcludedNodes.count(name) == 0 && doesLightAffectBox(light, box))
@@ -283,7 +287,11 @@ void selectLightsForMesh(std::vector<SExportLight>& lights, const CMesh::CMeshBu
 void buildLightGroups(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseBuild& base,
                       std::vector<SExportLight>& lights, TLightGroups& groups)
 {
-	const CAABBox box = getMeshBoundingBox(mesh, base, true);
+	buildLightGroups(getMeshBoundingBox(mesh, base, true), lights, groups);
+}
+
+void buildLightGroups(const CAABBox& box, std::vector<SExportLight>& lights, TLightGroups& groups)
+{
 	for (uint32 i = 0; i < uint32(lights.size()); ++i)
 	{
 		if (!doesLightAffectBox(lights[i], box))

@@ -94,5 +94,8 @@ void selectLightsForMesh(std::vector<SExportLight>& lights, const VX3D::CMesh::C
 // Appends the lights that light the mesh to groups of equal animation name and light group.
 void buildLightGroups(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMeshBase::CMeshBaseBuild& base,
                       std::vector<SExportLight>& lights, TLightGroups& groups);
+// The same, of the mesh's getMeshBoundingBox in world space.
+void selectLightsForBox(std::vector<SExportLight>& lights, const VXMISC::CAABBox& box, INode& node);
+void buildLightGroups(const VXMISC::CAABBox& box, std::vector<SExportLight>& lights, TLightGroups& groups);
 
 #endif

@@ -8,6 +8,10 @@
 #include <functional>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using namespace VXMISC;
 using namespace VX3D;
 
@@ -552,6 +556,12 @@ uint8* preparePixels(CBitmap& bitmap, uint32 w, uint32 h)
 namespace
 {
 
+// A colour's channels not black in a lightmap.
+bool isLit(const CRGBAF& c)
+{
+	return c.R > 0.06f || c.G > 0.06f || c.B > 0.06f;
+}
+
 // A colour as a lightmap's bytes: each channel times 255.
 struct SChannelBytes
 {
@@ -560,6 +570,28 @@ struct SChannelBytes
 		px[0] = toByte(c.R);
 		px[1] = toByte(c.G);
 		px[2] = toByte(c.B);
+	}
+	// A used lumel's bytes, alpha 255; true when it is lit.
+	bool put(const CRGBAF& c, uint8* px) const
+	{
+#ifdef __SSE2__
+		static_assert(sizeof(CRGBAF) == 4 * sizeof(float));
+		float channels[4];
+		std::memcpy(channels, &c, sizeof(channels));
+		const __m128 v = _mm_loadu_ps(channels);
+		// As toByte: the largest with 0 first, so that not a number becomes 0; truncated.
+		const __m128 scaled =
+		    _mm_min_ps(_mm_max_ps(_mm_mul_ps(v, _mm_set1_ps(255.f)), _mm_setzero_ps()), _mm_set1_ps(255.f));
+		const __m128i words = _mm_cvttps_epi32(scaled);
+		const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
+		const uint32 pixel = (uint32(_mm_cvtsi128_si32(bytes)) & 0x00ffffffu) | 0xff000000u;
+		std::memcpy(px, &pixel, 4);
+		return (_mm_movemask_ps(_mm_cmpgt_ps(v, _mm_set1_ps(0.06f))) & 7) != 0;
+#else
+		(*this)(c, px);
+		px[3] = 255;
+		return isLit(c);
+#endif
 	}
 };
 
@@ -576,6 +608,12 @@ struct SAxisGrey
 		if (t > 255.f)
 			t = 255.f;
 		px[0] = px[1] = px[2] = uint8(t);
+	}
+	bool put(const CRGBAF& c, uint8* px) const
+	{
+		(*this)(c, px);
+		px[3] = 255;
+		return isLit(c);
 	}
 };
 
@@ -613,14 +651,12 @@ bool writePlacedRows(uint8* pixels, uint32 width, uint32 rowBegin, uint32 rowEnd
 					continue;
 				uint8* out = pixels + (start + c) * 4;
 				if (hasLayer)
-				{
-					const CRGBAF& colour = colours[c];
-					bytes(colour, out);
-					lit |= (colour.R > 0.06f) | (colour.G > 0.06f) | (colour.B > 0.06f);
-				}
+					lit |= bytes.put(colours[c], out);
 				else
+				{
 					std::memcpy(out, empty, 3);
-				out[3] = 255;
+					out[3] = 255;
+				}
 			}
 		}
 	}

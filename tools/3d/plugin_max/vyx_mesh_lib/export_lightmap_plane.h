@@ -113,11 +113,24 @@ void keepLightmappedFaces(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMesh
 void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count);
 // True when the faces share an edge that passes the checks asked for.
 bool areFacesContinuous(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b, bool checkUV2, bool checkNormals);
+// (vertex, face) for every corner of some faces, sorted, without repeats: the faces around a
+// vertex in increasing order. When the vertices lie close together, Start gives where the faces
+// of each vertex from Low begin, one past the last vertex's end. Kept from the grouping of a run
+// for the split of its groups: each face known by its place in the run before, Place[face]
+// where the grouping put it.
+struct SLMVertexFaces
+{
+	std::vector<std::pair<VXMISC::sint32, VXMISC::uint32>> Pairs;
+	VXMISC::sint32 Low = 0;
+	std::vector<VXMISC::uint32> Start;
+	std::vector<VXMISC::uint32> Place;
+};
 // Makes each edge-connected group of faces with matching normals contiguous; one run per group.
 // The faces' neighbours are found on the threads of workers when given. report: the two steps
-// told on the progress window's line 4 (so only from the thread that feeds the window).
+// told on the progress window's line 4 (so only from the thread that feeds the window). kept:
+// where the faces around each vertex are left for splitGroupIntoPlanes.
 void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr,
-                       bool report = true);
+                       bool report = true, SLMVertexFaces* kept = nullptr);
 // False when the lightmap coordinates are out of range or have no area.
 bool isMappedUV2(TLMFaceIt first, VXMISC::uint32 count);
 // Scales the group's lightmap coordinates to one unit per lumel; false when they have no area.
@@ -125,8 +138,11 @@ bool isMappedUV2(TLMFaceIt first, VXMISC::uint32 count);
 bool normalizeGroupUV2(double lumelSize, const std::vector<VXMISC::CVector>& vertices, TLMFaceIt first,
                        VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
 // Reorders the group into planes of continuous faces that do not overlap; one run per plane.
-// What each face meets is found on the threads of workers when given.
-void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
+// What each face meets is found on the threads of workers when given. runFaces: what the
+// grouping of the group's run kept, the group's faces being those it put from runPlace on (as
+// yet unmoved).
+void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr,
+                          const SLMVertexFaces* runFaces = nullptr, VXMISC::uint32 runPlace = 0);
 bool doFacesOverlapUV2(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b);
 float getTriangleArea(const VXMISC::CVector& a, const VXMISC::CVector& b, const VXMISC::CVector& c);
 void offsetFacesUV2(TLMFaceIt first, VXMISC::uint32 count, double du, double dv);

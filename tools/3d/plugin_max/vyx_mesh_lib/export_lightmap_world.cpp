@@ -184,7 +184,8 @@ template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportL
 	}
 }
 
-void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers)
+void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers,
+                                       const std::function<void()>& ready)
 {
 	for (IRTLightAccel* a : Accelerators)
 		delete a;
@@ -204,7 +205,7 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, 
 	}
 	if (!Plain)
 	{
-		buildShadowGrids(lights, workers);
+		buildShadowGrids(lights, workers, ready);
 		return;
 	}
 	for (size_t i = 0; i < lights.size(); ++i)
@@ -246,11 +247,16 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, 
 			Accelerators[i] = accel.release();
 		}
 	}
+	if (workers && ready)
+		ready();
 }
 
-void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers)
+void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers,
+                                      const std::function<void()>& ready)
 {
-	// Every casting triangle once, mesh after mesh.
+	// Every casting triangle once, mesh after mesh: here its corners and its cell; its plane, its
+	// edges and whether it is opaque on the threads, beside the first boxes (which need only the
+	// corners).
 	ShadowTriangles.clear();
 	ShadowCells.clear();
 	std::vector<size_t> meshFirst(MeshBuilds.size() + 1, 0);
@@ -262,33 +268,39 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 	for (size_t m = 0; m < MeshBuilds.size(); ++m)
 	{
 		meshFirst[m] = ShadowTriangles.size();
-		const std::vector<CMaterial>& materials = MeshBaseBuilds[m]->Materials;
 		for (CMesh::CFace& face : MeshBuilds[m]->Faces)
 		{
 			CVector t[3];
 			if (!getTriangle(*MeshBuilds[m], face, t))
 				continue;
-			SShadowTriangle tri;
+			SShadowTriangle& tri = ShadowTriangles.emplace_back();
 			tri.V0 = t[0];
 			tri.V1 = t[1];
 			tri.V2 = t[2];
-			CPlane plane;
-			plane.makeFromPoints(t[0], t[1], t[2]);
-			tri.N = CVector(plane.a, plane.b, plane.c);
-			tri.D = plane.d;
-			tri.E0 = (t[1] - t[0]) ^ tri.N;
-			tri.E1 = (t[2] - t[1]) ^ tri.N;
-			tri.E2 = (t[0] - t[2]) ^ tri.N;
-			const CMaterial* mat = face.MaterialId >= 0 && size_t(face.MaterialId) < materials.size()
-			                           ? &materials[size_t(face.MaterialId)]
-			                           : nullptr;
-			tri.Opaque = !mat || (!mat->getBlend() && !mat->getAlphaTest());
 			tri.Cell = uint32(ShadowCells.size());
 			ShadowCells.push_back(SGridCell{&face, MeshBuilds[m], MeshBaseBuilds[m]});
-			ShadowTriangles.push_back(tri);
 		}
 	}
 	meshFirst[MeshBuilds.size()] = ShadowTriangles.size();
+	auto completeTriangles = [&](size_t first, size_t last)
+	{
+		for (size_t i = first; i < last; ++i)
+		{
+			SShadowTriangle& tri = ShadowTriangles[i];
+			CPlane plane;
+			plane.makeFromPoints(tri.V0, tri.V1, tri.V2);
+			tri.N = CVector(plane.a, plane.b, plane.c);
+			tri.D = plane.d;
+			tri.E0 = (tri.V1 - tri.V0) ^ tri.N;
+			tri.E1 = (tri.V2 - tri.V1) ^ tri.N;
+			tri.E2 = (tri.V0 - tri.V2) ^ tri.N;
+			const SGridCell& cell = ShadowCells[tri.Cell];
+			const std::vector<CMaterial>& materials = cell.MeshBaseBuild->Materials;
+			const sint32 id = cell.Face->MaterialId;
+			const CMaterial* mat = id >= 0 && size_t(id) < materials.size() ? &materials[size_t(id)] : nullptr;
+			tri.Opaque = !mat || (!mat->getBlend() && !mat->getAlphaTest());
+		}
+	};
 	// Calls func(triangle, index) for each triangle from first up to last that the light does
 	// not exclude.
 	auto forEachTriangle = [&](const SExportLight& light, size_t first, size_t last, auto func)
@@ -375,10 +387,28 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 	};
 	for (size_t i = 0; i < lights.size() && blocks == 0; ++i)
 		fillGrids(i);
+	if (blocks == 0 && workers && ready)
+		ready();
+	// The world may be traced once every block of triangles is completed and every light's grids
+	// are built: the job that ends the last of these parts tells.
+	std::atomic<size_t> partsLeft{blocks + lights.size()};
+	auto partDone = [&]
+	{
+		if (partsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 && workers && ready)
+			ready();
+	};
+	// The triangles' blocks completed first, then each light's boxes.
 	forEach(
-	    found.size(),
-	    [&](size_t k)
+	    blocks + found.size(),
+	    [&](size_t job)
 	    {
+		    if (job < blocks)
+		    {
+			    completeTriangles(job * triangleBlock, std::min(ShadowTriangles.size(), (job + 1) * triangleBlock));
+			    partDone();
+			    return;
+		    }
+		    const size_t k = job - blocks;
 		    const size_t i = k / blocks, first = (k % blocks) * triangleBlock;
 		    const size_t last = std::min(ShadowTriangles.size(), first + triangleBlock);
 		    const SExportLight& light = lights[i];
@@ -435,7 +465,10 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 				        }
 			        });
 		    if (blocksLeft[i].fetch_sub(1, std::memory_order_acq_rel) == 1)
+		    {
 			    fillGrids(i);
+			    partDone();
+		    }
 	    });
 }
 

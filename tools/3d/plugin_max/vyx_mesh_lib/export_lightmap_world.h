@@ -5,6 +5,7 @@
 #ifndef VX_EXPORT_LIGHTMAP_WORLD_H
 #define VX_EXPORT_LIGHTMAP_WORLD_H
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -99,10 +100,13 @@ public:
 	void build(const std::vector<SExportLight>& lights, const VXMISC::CVector& offset, bool onlySelected,
 	           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes, CLumelWorkers* workers = nullptr);
 	// The two steps of build. Gathering the meshes calls the host: it runs on the host's thread.
-	// The accelerators read only what was gathered and may be built on another thread.
+	// The accelerators read only what was gathered and may be built on another thread. With
+	// workers, ready is called once the world may be traced, before buildAccelerators returns:
+	// by the job that ends the build's last part, which may be on any of their threads.
 	void addCasters(const std::vector<SExportLight>& lights, const VXMISC::CVector& offset, bool onlySelected,
 	                const TNodeSet& excludedNodes, const TNodeSet& forcedNodes);
-	void buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers);
+	void buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers,
+	                       const std::function<void()>& ready = {});
 
 	// The part of light i that reaches p; code counts the opaque occluders met, 255 once a
 	// translucent one was met. Any number of threads may trace at once unless the world is plain.
@@ -139,7 +143,8 @@ private:
 	// Guards the textures' generation and the accelerators that soft shadows select through.
 	std::mutex _Mutex;
 
-	void buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers);
+	void buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers,
+	                      const std::function<void()>& ready);
 	VXMISC::CRGBAF traceShadowFast(const VXMISC::CVector& p, VXMISC::uint32 light, VXMISC::uint8& code, bool soft);
 	// The colour and translucency part of attenuateByFace, for a segment that meets the face at hit.
 	void attenuateByMaterial(VXMISC::CRGBAF& factor, const SGridCell& cell, const VXMISC::CTriangle& tri,
