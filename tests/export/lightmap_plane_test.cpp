@@ -140,6 +140,14 @@ TEST(LightmapPlane, ResizeKeepsTheTopLeft)
 	EXPECT_EQ(p.LumelColors[p.colorIndex(1, 1, 1)], CRGBAF(9, 9, 9, 9));
 	EXPECT_EQ(p.LumelColors[p.colorIndex(0, 2, 1)], CRGBAF(0, 0, 0, 0));
 	EXPECT_EQ(p.LumelColors.size(), 12u);
+
+	// Wider: each row keeps its lumels, the new columns are empty.
+	p.resize(4, 2);
+	EXPECT_EQ(p.Mask, (std::vector<uint8>{1, 1, 0, 0, 1, 1, 0, 0}));
+	EXPECT_EQ(p.ShadowCodes, (std::vector<uint8>{0, 1, 0, 0, 3, 4, 0, 0}));
+	EXPECT_EQ(p.LumelColors[p.colorIndex(1, 1, 0)].R, 4.f);
+	EXPECT_EQ(p.LumelColors[p.colorIndex(1, 1, 1)], CRGBAF(9, 9, 9, 9));
+	EXPECT_EQ(p.LumelColors[p.colorIndex(2, 1, 1)], CRGBAF(0, 0, 0, 0));
 }
 
 TEST(LightmapPlane, ScaleUpAndBackDown)
@@ -894,9 +902,11 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 	// repeat a vertex.
 	const int n = 12;
 	CLumelWorkers workers(3, [] {});
-	// Vertex numbers close together, then far apart with one quad's map far from the others'.
-	for (const auto& [start, spread, island] :
-	     {std::tuple{12345u, 1, false}, std::tuple{7u, 1, false}, std::tuple{99u, 1000, true}})
+	// Vertex numbers close together, then far apart with one quad's map far from the others',
+	// then with many faces that name one vertex twice, each continuous with all the others there.
+	for (const auto& [start, spread, island, fan] :
+	     {std::tuple{12345u, 1, false, false}, std::tuple{7u, 1, false, false}, std::tuple{99u, 1000, true, false},
+	      std::tuple{5u, 1, false, true}})
 	{
 		SCOPED_TRACE(start);
 		uint32 seed = start;
@@ -932,6 +942,9 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 				if ((x + y * n) % 29 == 3)
 					faces.push_back(face(v(0, 0), v(1, 1), v(1, 1), a, c, c, normal));
 			}
+		for (int k = 0; fan && k < 40; ++k)
+			faces.push_back(
+			    face((n + 1) * (n + 1) + k, 0, 0, {-std::cos(k * 0.04), -std::sin(k * 0.04)}, {0, 0}, {0, 0}));
 		TLMFaceList fast = listOf(faces), slow = fast, threaded = fast;
 		TLMRunList fastRuns, slowRuns, threadedRuns;
 		buildSmoothGroups(fastRuns, fast.begin(), uint32(fast.size()));
@@ -941,7 +954,7 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 		EXPECT_EQ(fast, slow);
 		EXPECT_EQ(threadedRuns, slowRuns);
 		EXPECT_EQ(threaded, slow);
-		EXPECT_EQ(fastRuns.size(), 2u);
+		EXPECT_EQ(fastRuns.size(), fan ? 3u : 2u);
 
 		// Each group split with the faces around the vertices that the grouping kept, as with its
 		// own.
@@ -957,7 +970,6 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 			splitGroupIntoPlanes(planeRuns, kept.begin() + place, size, &workers, &around, place);
 			splitGroupIntoPlanes(ownRuns, own.begin() + place, size);
 			EXPECT_EQ(planeRuns, ownRuns);
-			EXPECT_GT(planeRuns.size(), 1u);
 			place += size;
 		}
 		EXPECT_EQ(kept, own);

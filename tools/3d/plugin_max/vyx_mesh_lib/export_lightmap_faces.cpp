@@ -254,41 +254,54 @@ TFacesAround facesAround(const SVertexFaces& byVertex, sint32 vertex)
 }
 
 // A list of faces for each face from 0, made block after block of faces (each block on its own,
-// so on any thread): add() appends to the list of the face begun last in the block.
+// so on any thread).
 class CFaceLists
 {
 public:
-	CFaceLists(uint32 count, uint32 block) : _Count(count), _Block(block), _Blocks((count + block - 1) / block) {}
+	CFaceLists(uint32 count, uint32 block)
+	    : _Count(count), _Block(block), _Overflow((count + block - 1) / block),
+	      _Start(size_t(count) + _Overflow.size()), _Items(size_t(count) * Room)
+	{
+	}
 
-	size_t blocks() const { return _Blocks.size(); }
-	// Calls func(face) for each face of block b in turn, each face's list begun before. The
-	// lists are made aside and kept once whole: the blocks' records lie side by side, and other
-	// threads fill the blocks around.
+	size_t blocks() const { return _Overflow.size(); }
+	// Calls func(face, list) for each face of block b in turn, which appends the face's list. The
+	// lists are made in a list the thread keeps, then copied to the block's share of the items,
+	// or to a list of the block's own when they do not fit: so the lists are given back at once,
+	// not one by one to the threads that made them.
 	template <class TFunc> void fill(size_t b, TFunc func)
 	{
-		SBlock made;
-		for (uint32 f = uint32(b) * _Block, end = std::min(_Count, f + _Block); f < end; ++f)
+		static thread_local std::vector<uint32> made;
+		made.clear();
+		const uint32 first = uint32(b) * _Block, end = std::min(_Count, first + _Block);
+		uint32* start = _Start.data() + first + b;
+		for (uint32 f = first; f < end; ++f)
 		{
-			made.Start.push_back(uint32(made.Items.size()));
-			func(f, made.Items);
+			*start++ = uint32(made.size());
+			func(f, made);
 		}
-		made.Start.push_back(uint32(made.Items.size()));
-		_Blocks[b] = std::move(made);
+		*start = uint32(made.size());
+		if (made.size() <= size_t(end - first) * Room)
+			std::copy(made.begin(), made.end(), _Items.begin() + std::ptrdiff_t(size_t(first) * Room));
+		else
+			_Overflow[b] = made;
 	}
 	std::pair<const uint32*, const uint32*> of(uint32 face) const
 	{
-		const SBlock& block = _Blocks[face / _Block];
-		const uint32* items = block.Items.data();
-		return {items + block.Start[face % _Block], items + block.Start[face % _Block + 1]};
+		const size_t b = face / _Block;
+		const uint32* items = _Overflow[b].empty() ? _Items.data() + b * _Block * Room : _Overflow[b].data();
+		const uint32* start = _Start.data() + face + b;
+		return {items + start[0], items + start[1]};
 	}
 
 private:
-	struct SBlock
-	{
-		std::vector<uint32> Start, Items;
-	};
+	// Items kept side by side for each face.
+	static constexpr uint32 Room = 4;
 	uint32 _Count, _Block;
-	std::vector<SBlock> _Blocks;
+	std::vector<std::vector<uint32>> _Overflow;
+	// Of each block, where each face's list begins, then its end.
+	std::vector<uint32> _Start;
+	std::vector<uint32> _Items;
 };
 
 // The faces other than self around both vertices of an edge of face, increasing: the only faces
