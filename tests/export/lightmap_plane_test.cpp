@@ -140,6 +140,14 @@ TEST(LightmapPlane, ResizeKeepsTheTopLeft)
 	EXPECT_EQ(p.LumelColors[p.colorIndex(1, 1, 1)], CRGBAF(9, 9, 9, 9));
 	EXPECT_EQ(p.LumelColors[p.colorIndex(0, 2, 1)], CRGBAF(0, 0, 0, 0));
 	EXPECT_EQ(p.LumelColors.size(), 12u);
+
+	// Wider: each row keeps its lumels, the new columns are empty.
+	p.resize(4, 2);
+	EXPECT_EQ(p.Mask, (std::vector<uint8>{1, 1, 0, 0, 1, 1, 0, 0}));
+	EXPECT_EQ(p.ShadowCodes, (std::vector<uint8>{0, 1, 0, 0, 3, 4, 0, 0}));
+	EXPECT_EQ(p.LumelColors[p.colorIndex(1, 1, 0)].R, 4.f);
+	EXPECT_EQ(p.LumelColors[p.colorIndex(1, 1, 1)], CRGBAF(9, 9, 9, 9));
+	EXPECT_EQ(p.LumelColors[p.colorIndex(2, 1, 1)], CRGBAF(0, 0, 0, 0));
 }
 
 TEST(LightmapPlane, ScaleUpAndBackDown)

@@ -541,6 +541,8 @@ private:
 	VXMISC::CVector _LastRefineCenter;
 	bool _FullRetestPending = true;
 	CTessFaceRingNode _NewLeaves;
+	// Where the runs of the faces pulled for the refine's tests start, the last run first.
+	std::vector<CTessFaceRingNode*> _SplitHeads, _MergeHeads;
 	CVegetableManager* _Vegetables = nullptr;
 	CTessList<CLandscapeVegetableBlock> _VegetableBlockList;
 	bool _VegetationEnabled = false;

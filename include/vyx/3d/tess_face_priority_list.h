@@ -145,9 +145,12 @@ public:
 		while (_QueueCount > 0)
 			fileOldestQueued();
 	}
-	// The faces whose turn has come for a movement of deltaPos join pulledFaces.
-	void shift(const VXMISC::CVector& deltaPos, CTessFaceRingNode& pulledFaces);
-	void shiftAll(CTessFaceRingNode& pulledFaces);
+	// The faces whose turn has come for a movement of deltaPos join pulledFaces. When heads is
+	// given, the first node of every bucket pulled is appended to it: pulledFaces runs from the
+	// last of them to the first, each starting the nodes of its bucket.
+	void shift(const VXMISC::CVector& deltaPos, CTessFaceRingNode& pulledFaces,
+	           std::vector<CTessFaceRingNode*>* heads = nullptr);
+	void shiftAll(CTessFaceRingNode& pulledFaces, std::vector<CTessFaceRingNode*>* heads = nullptr);
 
 	float getOODistStep() const { return _OODistStep; }
 	VXMISC::uint32 getNumEntries() const { return _NEntries; }
@@ -172,6 +175,14 @@ private:
 		if (bucket > _LastEntry)
 			bucket = _WrapStart + (bucket - _LastEntry) % (_NEntries - _WrapStart);
 		return table.bucket(bucket);
+	}
+	static void pull(CTessFaceRingNode& bucket, CTessFaceRingNode& pulledFaces, std::vector<CTessFaceRingNode*>* heads)
+	{
+		if (bucket.isAlone())
+			return;
+		if (heads)
+			heads->push_back(bucket.getNext());
+		pulledFaces.takeAllFrom(bucket);
 	}
 	// Debug builds check that no node waits twice: its older place in the queue would be filed.
 	void assertNotQueued(const CTessFaceRingNode* face) const;

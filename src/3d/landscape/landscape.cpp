@@ -576,12 +576,32 @@ void prefetchFace(const CTessFace* face)
 	__builtin_prefetch(p + sizeof(CTessFace) - 1);
 }
 
+// How many runs ahead of the face tested the walk fetches the first face of a run.
+constexpr size_t RunsAhead = 4;
+
 // Runs test on every face of list, the most recently linked first, until the list is empty.
-template <class TTest> void drainFaces(CTessFaceRingNode& list, TTest test)
+// heads holds where the list's runs started when it was made, the last run first: the first
+// faces of the runs ahead are fetched from it, as they are known before the walk reaches them
+// (a face in heads may have left the list since, or been freed: it is only fetched).
+template <class TTest>
+void drainFaces(CTessFaceRingNode& list, const std::vector<CTessFaceRingNode*>& heads, TTest test)
 {
+	// heads[next - 1] is the next run's first face.
+	size_t next = heads.size();
+	for (size_t k = 1; k <= RunsAhead && k <= next; ++k)
+		prefetchFace(static_cast<const CTessFace*>(heads[next - k]));
 	while (!list.isAlone())
 	{
 		CTessFace* face = static_cast<CTessFace*>(list.getNext());
+		// The run of this face, or the one after when its first face has gone.
+		for (size_t k = 1; k <= 2 && k <= next; ++k)
+			if (heads[next - k] == face)
+			{
+				next -= k;
+				if (next >= RunsAhead)
+					prefetchFace(static_cast<const CTessFace*>(heads[next - RunsAhead]));
+				break;
+			}
 		// While this face is tested, the next one's zone, the vertices and patch of the one after
 		// and the record of the third are fetched (read before the test, which may free them).
 		if (CTessFaceRingNode* n1 = face->getNext(); n1 != &list)
@@ -620,32 +640,38 @@ void CLandscape::refine(const CVector& refineCenter)
 		return;
 
 	CTessFaceRingNode splitList, mergeList;
+	_SplitHeads.clear();
+	_MergeHeads.clear();
 	if (_FullRetestPending)
 	{
 		_FullRetestPending = false;
 		_LastRefineCenter = refineCenter;
-		_SplitTestList.shiftAll(splitList);
-		_MergeTestList.shiftAll(mergeList);
+		_SplitTestList.shiftAll(splitList, &_SplitHeads);
+		_MergeTestList.shiftAll(mergeList, &_MergeHeads);
 	}
 	else
 	{
 		const CVector delta = refineCenter - _LastRefineCenter;
 		_LastRefineCenter = refineCenter;
-		_SplitTestList.shift(delta, splitList);
-		_MergeTestList.shift(delta, mergeList);
+		_SplitTestList.shift(delta, splitList, &_SplitHeads);
+		_MergeTestList.shift(delta, mergeList, &_MergeHeads);
 	}
 
 	refreshGlobalsAndLock(refineCenter);
 	++CLandscapeGlobals::RefineDate;
 
 	// Both tests queue the filing of the faces they test.
-	drainFaces(mergeList, [](CTessFace* f) { f->updateRefineMerge(); });
+	drainFaces(mergeList, _MergeHeads, [](CTessFace* f) { f->updateRefineMerge(); });
 	_MergeTestList.flushQueued();
 	do
 	{
 		++CLandscapeGlobals::SplitPassCount;
+		// The new leaves go first, as one run.
+		if (!_NewLeaves.isAlone())
+			_SplitHeads.push_back(_NewLeaves.getNext());
 		splitList.takeAllFrom(_NewLeaves);
-		drainFaces(splitList, [](CTessFace* f) { f->updateRefineSplit(); });
+		drainFaces(splitList, _SplitHeads, [](CTessFace* f) { f->updateRefineSplit(); });
+		_SplitHeads.clear();
 		_SplitTestList.flushQueued();
 	} while (!_NewLeaves.isAlone());
 

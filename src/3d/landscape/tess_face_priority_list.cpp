@@ -100,7 +100,8 @@ void CTessFacePriorityList::clear()
 	_NEntries = _LastEntry = _WrapStart = _NumQuadrant = _QuadrantMask = _NumTables = 0;
 }
 
-void CTessFacePriorityList::shift(const CVector& deltaPos, CTessFaceRingNode& pulledFaces)
+void CTessFacePriorityList::shift(const CVector& deltaPos, CTessFaceRingNode& pulledFaces,
+                                  std::vector<CTessFaceRingNode*>* heads)
 {
 	vxassert(_NEntries > 0);
 	flushQueued();
@@ -112,7 +113,7 @@ void CTessFacePriorityList::shift(const CVector& deltaPos, CTessFaceRingNode& pu
 		CRollingTable& table = _RollingTables[i];
 		float m = i == 0 ? deltaPos.norm() : std::max(0.f, deltaPos * table.Direction);
 		m *= _OODistStep;
-		pulledFaces.takeAllFrom(table.bucket(0));
+		pull(table.bucket(0), pulledFaces, heads);
 
 		table.Remainder += m;
 		uint32 n;
@@ -129,13 +130,13 @@ void CTessFacePriorityList::shift(const CVector& deltaPos, CTessFaceRingNode& pu
 		if (n > 0)
 		{
 			for (uint32 b = 0; b < n; ++b)
-				pulledFaces.takeAllFrom(table.bucket(b));
+				pull(table.bucket(b), pulledFaces, heads);
 			table.EntryStart = (table.EntryStart + n) & table.EntryMask;
 		}
 	}
 }
 
-void CTessFacePriorityList::shiftAll(CTessFaceRingNode& pulledFaces)
+void CTessFacePriorityList::shiftAll(CTessFaceRingNode& pulledFaces, std::vector<CTessFaceRingNode*>* heads)
 {
 	vxassert(_NEntries > 0);
 	flushQueued();
@@ -144,7 +145,7 @@ void CTessFacePriorityList::shiftAll(CTessFaceRingNode& pulledFaces)
 	{
 		table.Remainder = 0;
 		for (uint32 b = 0; b < table.NumEntries; ++b)
-			pulledFaces.takeAllFrom(table.bucket(b));
+			pull(table.bucket(b), pulledFaces, heads);
 		table.EntryStart = (table.EntryStart + table.NumEntries) & table.EntryMask;
 	}
 }

@@ -111,6 +111,36 @@ TEST_F(PriorityList, DirectionalTablesAdvanceOnlyTowardsTheirDirection)
 	EXPECT_EQ(merge.selectQuadrant(CVector(0, -1, 0)), 0u);
 }
 
+TEST_F(PriorityList, AShiftTellsWhereEachPulledBucketsFacesStart)
+{
+	const auto index = [this](const CTessFaceRingNode* n) { return int(static_cast<const CTessFace*>(n) - Faces); };
+	List.insert(0, 0.1f, &Faces[0]);
+	List.insert(0, 0.1f, &Faces[1]);
+	List.insert(0, 0.3f, &Faces[2]);
+	List.insert(1, 0.1f, &Faces[3]);
+	std::vector<CTessFaceRingNode*> heads;
+	List.shift(CVector(), Pulled, &heads);
+	EXPECT_TRUE(heads.empty());
+	// Eight steps along +Y pull both tables' buckets; each bucket's faces come newest first, the
+	// bucket pulled last first.
+	List.shift(CVector(0, 0.5f, 0), Pulled, &heads);
+	std::vector<int> ring, starts;
+	for (const CTessFaceRingNode* n = Pulled.getNext(); n != &Pulled; n = n->getNext())
+		ring.push_back(index(n));
+	for (const CTessFaceRingNode* h : heads)
+		starts.push_back(index(h));
+	EXPECT_EQ(ring, (std::vector<int>{3, 2, 1, 0}));
+	EXPECT_EQ(starts, (std::vector<int>{1, 2, 3}));
+
+	// shiftAll appends the heads of every bucket it empties.
+	List.insert(0, 100.f, &Faces[0]);
+	List.insert(7, 3.f, &Faces[1]);
+	List.shiftAll(Pulled, &heads);
+	EXPECT_EQ(heads.size(), 5u);
+	EXPECT_EQ(index(heads[3]), 0);
+	EXPECT_EQ(index(heads[4]), 1);
+}
+
 TEST_F(PriorityList, AListWithoutTablesFilesAndPullsNothing)
 {
 	CTessFacePriorityList none;

@@ -326,7 +326,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
 	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();
 	theExportOrigin = CVector(std::trunc(origin.x), std::trunc(origin.y), std::trunc(origin.z));
-	// The box the lights are chosen and grouped by, with workers on a helper until the scene is read.
+	// The box the lights are chosen and grouped by, worked out once: with workers on a helper, while
+	// the calculation starts.
 	CAABBox meshBox;
 	auto boxMesh = [&] { meshBox = getMeshBoundingBox(mesh, placement, true); };
 	CLumelWorkers::CTask meshBoxed = workers ? workers->start(boxMesh) : CLumelWorkers::CTask();

@@ -211,15 +211,16 @@ void SLightmapPlane::resize(uint32 w, uint32 h)
 	std::vector<uint8> mask(size_t(w) * h, 0), codes(size_t(w) * h, 0);
 	std::vector<CRGBAF> colors(size_t(w) * h * LayerCount);
 	const uint32 cw = std::min(w, Width), ch = std::min(h, Height);
+	// Row by row: the kept part of each row is contiguous in both grids.
 	for (uint32 r = 0; r < ch; ++r)
-		for (uint32 c = 0; c < cw; ++c)
-		{
-			const size_t from = lumel(c, r), to = size_t(c) + size_t(r) * w;
-			mask[to] = Mask[from];
-			codes[to] = ShadowCodes[from];
-			for (uint32 k = 0; k < LayerCount; ++k)
-				colors[to + size_t(w) * h * k] = LumelColors[colorIndex(c, r, k)];
-		}
+	{
+		const size_t from = lumel(0, r), to = size_t(r) * w;
+		std::copy_n(Mask.begin() + std::ptrdiff_t(from), cw, mask.begin() + std::ptrdiff_t(to));
+		std::copy_n(ShadowCodes.begin() + std::ptrdiff_t(from), cw, codes.begin() + std::ptrdiff_t(to));
+		for (uint32 k = 0; k < LayerCount; ++k)
+			std::copy_n(LumelColors.begin() + std::ptrdiff_t(colorIndex(0, r, k)), cw,
+			            colors.begin() + std::ptrdiff_t(to + size_t(w) * h * k));
+	}
 	Mask.swap(mask);
 	ShadowCodes.swap(codes);
 	LumelColors.swap(colors);
