@@ -193,8 +193,8 @@ template <class TFaces> SVertexFaces facesByVertex(const TFaces& faces, uint32 c
 				             corners[size_t(i) * 3 + c] = faces[i]->Corner[c].Vertex;
 	             });
 	const auto [lowAt, highAt] = std::minmax_element(corners.begin(), corners.end());
-	const sint32 low = *lowAt;
-	const uint64 span = uint64(sint64(*highAt) - low) + 1;
+	const sint32 low = *lowAt, high = *highAt;
+	const uint64 span = uint64(sint64(high) - low) + 1;
 	if (span > uint64(count) * 8 + 1024)
 	{
 		byVertex.reserve(corners.size());
@@ -204,28 +204,29 @@ template <class TFaces> SVertexFaces facesByVertex(const TFaces& faces, uint32 c
 	}
 	else
 	{
-		// Counted out by vertex: the faces come in increasing order within each vertex.
-		std::vector<uint32> start(size_t(span) + 1, 0);
-		for (const sint32 v : corners)
-			++start[size_t(sint64(v) - low) + 1];
-		for (size_t v = 0; v < span; ++v)
-			start[v + 1] += start[v];
-		byVertex.resize(corners.size());
-		for (size_t k = 0; k < corners.size(); ++k)
-			byVertex[start[size_t(sint64(corners[k]) - low)]++] = {corners[k], uint32(k / 3)};
-		// Each vertex's pairs now end where the next one's began: the repeats dropped in place,
-		// start keeps where each vertex's first pair lands.
-		size_t kept = 0, from = 0;
-		for (size_t v = 0; v < span; ++v)
+		// Counted out by vertex, a face's corner left out when the face names its vertex at an
+		// earlier corner: the faces come in increasing order within each vertex, without repeats.
+		// Each vertex's count goes two places on, so that the sums leave where its faces begin one
+		// place on, and the faces placed there move it to where they begin.
+		auto forCorners = [&](auto func)
 		{
-			const size_t end = start[v];
-			start[v] = uint32(kept);
-			for (; from < end; ++from)
-				if (kept == start[v] || byVertex[kept - 1] != byVertex[from])
-					byVertex[kept++] = byVertex[from];
-		}
-		start[size_t(span)] = uint32(kept);
-		byVertex.resize(kept);
+			for (uint32 f = 0; f < count; ++f)
+			{
+				const sint32 a = corners[size_t(f) * 3], b = corners[size_t(f) * 3 + 1], c = corners[size_t(f) * 3 + 2];
+				func(a, f);
+				if (b != a)
+					func(b, f);
+				if (c != a && c != b)
+					func(c, f);
+			}
+		};
+		std::vector<uint32> start(size_t(span) + 2, 0);
+		forCorners([&](sint32 v, uint32) { ++start[size_t(sint64(v) - low) + 2]; });
+		for (size_t v = 1; v <= span; ++v)
+			start[v + 1] += start[v];
+		byVertex.resize(start[size_t(span) + 1]);
+		forCorners([&](sint32 v, uint32 f) { byVertex[start[size_t(sint64(v) - low) + 1]++] = {v, f}; });
+		start.pop_back();
 		result.Low = low;
 		result.Start = std::move(start);
 		return result;
