@@ -611,9 +611,9 @@ public:
 	bool overlaps(uint32 face, uint32 skip = ~0u) const
 	{
 		if (_Grid.Width != 0)
-			return overlapsIn(face, skip, [&](sint64 x, sint64 y) { return _Grid.faces(x, y); });
+			return overlapsIn(face, skip, [&](sint64 x, sint64 y, const SRange& r) { return _Grid.faces(x, y, r); });
 		return overlapsIn(face, skip,
-		                  [&](sint64 x, sint64 y) -> std::pair<const uint32*, const uint32*>
+		                  [&](sint64 x, sint64 y, const SRange&) -> std::pair<const uint32*, const uint32*>
 		                  {
 			                  const uint64 k = key(x, y);
 			                  const TCells& shard = _Shards[shardOf(k)];
@@ -630,7 +630,9 @@ private:
 	{
 		sint64 X0, Y0, X1, Y1;
 	};
-	// Every face's cells in one grid: the faces of each cell side by side, in the order added.
+	// Every face's cells in one grid: the faces of each cell side by side, by where their cells
+	// start (in the column and not the row of the cell, in both, in the row alone, in neither),
+	// each kind in the order added; Start has where each kind of each cell begins.
 	struct SGrid
 	{
 		sint64 X = 0, Y = 0;
@@ -640,12 +642,19 @@ private:
 		std::vector<SRange> Ranges;
 		std::vector<uint8> InCells;
 
-		std::pair<const uint32*, const uint32*> faces(sint64 x, sint64 y) const
+		static uint32 kind(const SRange& r, sint64 x, sint64 y)
+		{
+			return x == r.X0 ? (y == r.Y0 ? 1 : 0) : (y == r.Y0 ? 2 : 3);
+		}
+		// Of the faces of cell (x, y), those that a face over cells r meets there: the faces
+		// whose first cell in both is the later of theirs and its.
+		std::pair<const uint32*, const uint32*> faces(sint64 x, sint64 y, const SRange& r) const
 		{
 			if (x < X || y < Y || uint64(x - X) >= Width || uint64(y - Y) >= Height)
 				return {nullptr, nullptr};
-			const size_t i = size_t(uint64(y - Y) * Width + uint64(x - X));
-			return {Faces.data() + Start[i], Faces.data() + Start[i + 1]};
+			const uint32* start = Start.data() + size_t(uint64(y - Y) * Width + uint64(x - X)) * 4;
+			const uint32 from = y == r.Y0 ? 0 : 1, to = x == r.X0 ? (y == r.Y0 ? 4 : 3) : 2;
+			return {Faces.data() + start[from], Faces.data() + start[to]};
 		}
 	};
 
@@ -675,13 +684,13 @@ private:
 		clear();
 		SGrid& grid = _Grid;
 		grid.X = x0, grid.Y = y0, grid.Width = width, grid.Height = height;
-		grid.Start.assign(size_t(width * height) + 1, 0);
+		grid.Start.assign(size_t(width * height) * 4 + 1, 0);
 		auto forCells = [&](uint32 f, auto func)
 		{
 			const SRange& r = ranges[f];
 			for (sint64 y = r.Y0; y <= r.Y1; ++y)
 				for (sint64 x = r.X0; x <= r.X1; ++x)
-					func(size_t(uint64(y - y0) * width + uint64(x - x0)));
+					func(size_t(uint64(y - y0) * width + uint64(x - x0)) * 4 + SGrid::kind(r, x, y));
 		};
 		for (uint32 f = 0; f < count; ++f)
 			if (inCells[f])
@@ -734,22 +743,15 @@ private:
 		for (sint64 y = r.Y0; y <= r.Y1; ++y)
 			for (sint64 x = r.X0; x <= r.X1; ++x)
 			{
-				const auto [first, last] = cellFaces(x, y);
+				const auto [first, last] = cellFaces(x, y, r);
 				for (const uint32* it = first; it != last; ++it)
 				{
 					const uint32 other = *it;
-					if (other == skip)
+					if (other == skip || !_Boxes.mayOverlap(face, other))
 						continue;
-					if (kept)
+					// The grid gives only the faces met in the cell.
+					if (!kept)
 					{
-						const SRange& o = _Grid.Ranges[other];
-						if (std::max(r.X0, o.X0) != x || std::max(r.Y0, o.Y0) != y || !_Boxes.mayOverlap(face, other))
-							continue;
-					}
-					else
-					{
-						if (!_Boxes.mayOverlap(face, other))
-							continue;
 						const SFaceBoxes::SBox& o = _Boxes.Boxes[other];
 						if (sint64(std::floor(std::max(b.X0, o.X0) / size)) != x ||
 						    sint64(std::floor(std::max(b.Y0, o.Y0) / size)) != y)
