@@ -192,8 +192,12 @@ template <class TFaces> SVertexFaces facesByVertex(const TFaces& faces, uint32 c
 			             for (uint32 c = 0; c < 3; ++c)
 				             corners[size_t(i) * 3 + c] = faces[i]->Corner[c].Vertex;
 	             });
-	const auto [lowAt, highAt] = std::minmax_element(corners.begin(), corners.end());
-	const sint32 low = *lowAt, high = *highAt;
+	sint32 low = corners[0], high = corners[0];
+	for (const sint32 v : corners)
+	{
+		low = std::min(low, v);
+		high = std::max(high, v);
+	}
 	const uint64 span = uint64(sint64(high) - low) + 1;
 	if (span > uint64(count) * 8 + 1024)
 	{
