@@ -700,6 +700,22 @@ TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
 		ASSERT_TRUE(writeLightmapTexture(texture, path("ahead_0.tga"), false, {}, &ahead));
 	}
 	EXPECT_EQ(read(path("ahead_0.tga")), bytes);
+	// Given the lightmap's size ahead, only its data is synced at the end; the bytes are the same
+	// when the size given was not the lightmap's.
+	for (const uint64 lumels : {3 * 2, 4 * 4})
+	{
+		COFile sized;
+		ASSERT_TRUE(openLightmapFile(sized, path("sized_0.tga")));
+		ASSERT_TRUE(sized.reserve(lightmapFileBytes(lumels)));
+		static std::vector<std::string> steps;
+		steps.clear();
+		CFile::setSyncObserver([](const char* step, const std::string&) { steps.push_back(step); });
+		const bool written = writeLightmapTexture(texture, path("sized_0.tga"), false, {}, &sized);
+		CFile::setSyncObserver(nullptr);
+		ASSERT_TRUE(written);
+		EXPECT_EQ(read(path("sized_0.tga")), bytes);
+		EXPECT_EQ(steps, (std::vector<std::string>{lumels == 3 * 2 ? "data sync" : "sync", "rename", "folder"}));
+	}
 	auto entries = [&]
 	{ return std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()); };
 	const auto before = entries();

@@ -1000,4 +1000,43 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 	}
 }
 
+TEST(LightmapFaces, SplitOfWindingRibbonsMatchesThePlainScan)
+{
+	// Ribbons of quads along random winding paths in the lightmap, each face continuous with the
+	// next: where a ribbon crosses itself, faces overlap from every side of each other.
+	uint32 seed = 77;
+	auto rnd = [&seed]()
+	{
+		seed = seed * 214013u + 2531011u;
+		return double((seed >> 16) & 0x7fff) / 32767.0;
+	};
+	uint32 split = 0;
+	for (int ribbon = 0; ribbon < 200; ++ribbon)
+	{
+		SCOPED_TRACE(ribbon);
+		std::vector<CFace> faces;
+		double x = 0, y = 0, heading = rnd() * 6.3, turn = 0;
+		SLMPoint left{0, 0.5}, right{0, -0.5};
+		for (int i = 0; i < 24; ++i)
+		{
+			turn = std::clamp(turn + (rnd() - 0.5) * 0.5, -0.6, 0.6);
+			heading += turn;
+			x += std::cos(heading), y += std::sin(heading);
+			const SLMPoint nextLeft{x - 0.5 * std::sin(heading), y + 0.5 * std::cos(heading)};
+			const SLMPoint nextRight{x + 0.5 * std::sin(heading), y - 0.5 * std::cos(heading)};
+			faces.push_back(face(2 * i, 2 * i + 1, 2 * i + 3, left, right, nextRight));
+			faces.push_back(face(2 * i, 2 * i + 3, 2 * i + 2, left, nextRight, nextLeft));
+			left = nextLeft, right = nextRight;
+		}
+		TLMFaceList fast = listOf(faces), slow = fast;
+		TLMRunList fastRuns, slowRuns;
+		splitGroupIntoPlanes(fastRuns, fast.begin(), uint32(fast.size()));
+		referenceSplit(slowRuns, slow);
+		ASSERT_EQ(fastRuns, slowRuns);
+		ASSERT_EQ(fast, slow);
+		split += fastRuns.size() > 1;
+	}
+	EXPECT_GT(split, 50u);
+}
+
 } // namespace

@@ -125,10 +125,13 @@ public:
 	// then replaceFile renames it over the destination and syncs the folder that holds both
 	// (paths as the disk spells them).
 	static bool syncFile(int fd, const std::string& path);
+	// The file's data alone, for a file whose size and blocks are on the disk already.
+	static bool syncFileData(int fd, const std::string& path);
 	static bool replaceFile(const std::string& temporary, const std::string& destination);
 	// Best effort: some file systems cannot sync a folder.
 	static bool syncFolderOf(const std::string& path);
-	// Test seam: told ("sync", path), ("rename", destination) and ("folder", folder) as they happen.
+	// Test seam: told ("sync", path), ("data sync", path), ("rename", destination) and ("folder",
+	// folder) as they happen.
 	using TSyncObserver = void (*)(const char* step, const std::string& path);
 	static void setSyncObserver(TSyncObserver observer);
 };
@@ -242,10 +245,18 @@ public:
 	// buffer: for data made whole in memory first. Before the first write only; false when the
 	// file is not open or it cannot be done.
 	bool unbuffer();
+	// Before the first write: gives the file size bytes of zeros now and syncs them, so that
+	// once exactly size bytes are written over them only the data is synced again, which is
+	// quicker than a sync of a file that grew. A file written shorter is cut to what was written
+	// when it is synced, one written longer is synced whole. False when it cannot; the file is
+	// then synced as any other.
+	bool reserve(uint64 size);
 	bool isOpen() const { return _File != nullptr; }
 
 private:
 	void internalClose(bool commit);
+	// Flushes the stream and syncs the file, as reserved; false, with errno, when it cannot.
+	bool flushAndSync();
 
 	FILE* _File;
 	std::string _FileName;
@@ -253,6 +264,11 @@ private:
 	// Since the last write: synced, and the error sync met (0 for none).
 	bool _Synced = false;
 	int _SyncError = 0;
+	// The bytes reserve gave the file (0: none), whether they are synced, and the end of what was
+	// written since.
+	uint64 _Reserved = 0;
+	bool _ReserveSynced = false;
+	uint64 _WrittenEnd = 0;
 };
 
 } // namespace VXMISC

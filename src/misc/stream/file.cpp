@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <typeinfo>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/big_file.h"
@@ -606,14 +608,16 @@ void COFile::internalClose(bool commit)
 			}
 			else
 			{
-				written =
-				    std::fflush(_File) == 0 && (_TempFileName.empty() || CFile::syncFile(fileno(_File), _TempFileName));
+				written = _TempFileName.empty() && _Reserved == 0 ? std::fflush(_File) == 0 : flushAndSync();
 				if (!written)
 					err = errno;
 			}
 		}
 		_Synced = false;
 		_SyncError = 0;
+		_Reserved = 0;
+		_ReserveSynced = false;
+		_WrittenEnd = 0;
 		if (std::fclose(_File) != 0 && written)
 		{
 			written = false;
@@ -687,9 +691,52 @@ bool COFile::sync()
 		return false;
 	_Synced = true;
 	_SyncError = 0;
-	if (std::fflush(_File) != 0 || !CFile::syncFile(fileno(_File), _TempFileName.empty() ? _FileName : _TempFileName))
+	if (!flushAndSync())
 		_SyncError = errno != 0 ? errno : EIO;
 	return _SyncError == 0;
+}
+
+bool COFile::flushAndSync()
+{
+	if (std::fflush(_File) != 0)
+		return false;
+	const int fd = fileno(_File);
+	const std::string& path = _TempFileName.empty() ? _FileName : _TempFileName;
+	if (_Reserved == 0)
+		return CFile::syncFile(fd, path);
+	const bool filled = _ReserveSynced && _WrittenEnd == _Reserved;
+	if (_WrittenEnd < _Reserved && ::ftruncate(fd, off_t(_WrittenEnd)) != 0)
+		return false;
+	_Reserved = 0;
+	_ReserveSynced = false;
+	return filled ? CFile::syncFileData(fd, path) : CFile::syncFile(fd, path);
+}
+
+bool COFile::reserve(uint64 size)
+{
+	struct stat st;
+	if (!_File || size == 0 || _Reserved != 0 || std::fflush(_File) != 0 || ftello(_File) != 0 ||
+	    ::fstat(fileno(_File), &st) != 0 || st.st_size != 0 || size > uint64(std::numeric_limits<off_t>::max()))
+		return false;
+	const int fd = fileno(_File);
+	// From here the file may hold some of the zeros: the sync cuts them off unless overwritten.
+	_Reserved = size;
+	_ReserveSynced = false;
+	_WrittenEnd = 0;
+	static const std::vector<uint8> zeros(256 * 1024, 0);
+	for (uint64 done = 0; done < size;)
+	{
+		const size_t step = size_t(std::min<uint64>(size - done, zeros.size()));
+		const ssize_t n = ::pwrite(fd, zeros.data(), step, off_t(done));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return false;
+		done += uint64(n);
+	}
+	const std::string& path = _TempFileName.empty() ? _FileName : _TempFileName;
+	_ReserveSynced = CFile::syncFile(fd, path);
+	return _ReserveSynced;
 }
 
 bool COFile::unbuffer()
@@ -710,6 +757,8 @@ void COFile::serialBuffer(uint8* buf, uint32 len)
 			throw EDiskFullError(_FileName);
 		throw EWriteError(_FileName);
 	}
+	if (_Reserved != 0)
+		_WrittenEnd = std::max(_WrittenEnd, uint64(ftello(_File)));
 }
 
 bool COFile::hasRawArithmetic() const

@@ -457,6 +457,12 @@ bool CFile::syncFile(int fd, const std::string& path)
 	return fsync(fd) == 0;
 }
 
+bool CFile::syncFileData(int fd, const std::string& path)
+{
+	observeSync("data sync", path);
+	return fdatasync(fd) == 0;
+}
+
 bool CFile::syncFolderOf(const std::string& path)
 {
 	size_t slash = path.find_last_of('/');

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -624,6 +625,106 @@ TEST_F(FileTest, ReplacingWritersSyncTheTemporaryBeforeTheRenameAndTheFolderAfte
 		EXPECT_EQ(readBytes("old.bin").substr(0, 3), "new") << c.writer;
 	}
 	CFile::setSyncObserver(nullptr);
+}
+
+TEST_F(FileTest, AReservedFileHoldsWhatWasWrittenAndSyncsOnlyItsDataWhenFilled)
+{
+	struct Case
+	{
+		const char* name;
+		uint64 reserved;
+		std::string data;
+		bool unbuffered, syncFirst;
+		const char* lastSync;
+	};
+	const Case cases[] = {
+	    {"filled", 6, "filled", true, true, "data sync"},
+	    {"filled, buffered", 6, "filled", false, false, "data sync"},
+	    {"shorter", 300 * 1024, "short", true, false, "sync"},
+	    {"shorter, synced first", 9, "short", false, true, "sync"},
+	    {"longer", 2, "longer", true, false, "sync"},
+	};
+	CFile::setSyncObserver(recordSyncStep);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		writeBytes("old.bin", "old");
+		SyncSteps.clear();
+		COFile out("old.bin", false, false, true);
+		ASSERT_TRUE(out.isOpen());
+		if (c.unbuffered)
+			ASSERT_TRUE(out.unbuffer());
+		ASSERT_TRUE(out.reserve(c.reserved));
+		EXPECT_EQ(CFile::getFileSize("old.bin.tmp0"), c.reserved);
+		EXPECT_EQ(readBytes("old.bin"), "old");
+		writeString(out, c.data);
+		if (c.syncFirst)
+			EXPECT_TRUE(out.sync());
+		out.close();
+		EXPECT_EQ(CFile::getFileSize("old.bin"), c.data.size());
+		EXPECT_EQ(readBytes("old.bin").substr(0, 64), c.data);
+		EXPECT_EQ(SyncSteps, (std::vector<std::string>{"sync old.bin.tmp0", std::string(c.lastSync) + " old.bin.tmp0",
+		                                               "rename old.bin", "folder ."}));
+	}
+	CFile::setSyncObserver(nullptr);
+
+	// Refused once written, closed or for nothing; dropped, it leaves the destination as it was.
+	{
+		COFile out("old.bin", false, false, true);
+		EXPECT_FALSE(out.reserve(0));
+		writeString(out, "x");
+		EXPECT_FALSE(out.reserve(4));
+		out.close();
+		EXPECT_FALSE(out.reserve(4));
+		EXPECT_EQ(readBytes("old.bin"), "x");
+	}
+	{
+		COFile out("old.bin", false, false, true);
+		ASSERT_TRUE(out.reserve(64));
+	}
+	EXPECT_FALSE(CFile::fileExists("old.bin.tmp0"));
+	EXPECT_EQ(readBytes("old.bin"), "x");
+}
+
+TEST_F(FileTest, AReservationCutShortLeavesOnlyWhatWasWritten)
+{
+	// Past the file size limit the zeros are written in part only (the limit's signal ignored).
+	struct CLimit
+	{
+		rlimit Before{};
+		struct sigaction Signal
+		{
+		};
+		CLimit()
+		{
+			getrlimit(RLIMIT_FSIZE, &Before);
+			struct sigaction ignore
+			{
+			};
+			ignore.sa_handler = SIG_IGN;
+			sigaction(SIGXFSZ, &ignore, &Signal);
+			rlimit small = Before;
+			small.rlim_cur = 4096;
+			setrlimit(RLIMIT_FSIZE, &small);
+		}
+		~CLimit()
+		{
+			setrlimit(RLIMIT_FSIZE, &Before);
+			sigaction(SIGXFSZ, &Signal, nullptr);
+		}
+	};
+	bool reserved = true;
+	{
+		CLimit limit;
+		COFile out("cut.bin", false, false, true);
+		ASSERT_TRUE(out.isOpen());
+		reserved = out.reserve(8192);
+		writeString(out, "new");
+		out.close();
+	}
+	EXPECT_FALSE(reserved);
+	EXPECT_EQ(CFile::getFileSize("cut.bin"), 3u);
+	EXPECT_EQ(readBytes("cut.bin").substr(0, 64), "new");
 }
 
 TEST_F(FileTest, FailedCommitKeepsBothFiles)

@@ -462,6 +462,11 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	} ahead;
 	const bool placeAhead = workers && workers->threadCount() > 1 && runs.size() == 1;
 	std::atomic<size_t> groupsToMake{0};
+	// Once placed, the first lightmap's temporary file gets the lightmap's size on the same helper,
+	// unless every group is lit by then: at the end only its data is synced again. The opening's
+	// error, met there, is thrown where the file is written.
+	std::atomic<bool> groupsLit{false};
+	std::exception_ptr firstFileError;
 	auto placeMadePlanes = [&]
 	{
 		for (std::vector<SShape>& group : ahead.Made)
@@ -484,6 +489,18 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		}
 		ahead.Width = big.Width;
 		ahead.Height = big.Height;
+		if (!firstFileOpened || groupsLit.load())
+			return;
+		try
+		{
+			firstFileOpened->wait();
+		}
+		catch (...)
+		{
+			firstFileError = std::current_exception();
+			return;
+		}
+		firstFile.reserve(lightmapFileBytes(uint64(big.Width) * big.Height));
 	};
 	std::optional<CLumelWorkers::CTask> placedAhead;
 	uint32 runStart = 0;
@@ -709,6 +726,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	std::vector<SLightmapPlane*> planes;
 	for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
 		planes.push_back(plane.get());
+	groupsLit.store(true);
 	if (placedAhead)
 		placedAhead->wait();
 	const bool placedBefore =
@@ -851,7 +869,11 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			}
 		};
 		if (k == 0 && firstFileOpened)
+		{
 			firstFileOpened->wait();
+			if (firstFileError)
+				std::rethrow_exception(firstFileError);
+		}
 		if (!writeLightmapTexture(*texture, path, eightBits, joinDeletion,
 		                          k == 0 && firstFileOpened ? &firstFile : nullptr))
 			_LightmapFailed = true;

@@ -192,9 +192,13 @@ template <class TFaces> SVertexFaces facesByVertex(const TFaces& faces, uint32 c
 			             for (uint32 c = 0; c < 3; ++c)
 				             corners[size_t(i) * 3 + c] = faces[i]->Corner[c].Vertex;
 	             });
-	const auto [lowAt, highAt] = std::minmax_element(corners.begin(), corners.end());
-	const sint32 low = *lowAt;
-	const uint64 span = uint64(sint64(*highAt) - low) + 1;
+	sint32 low = corners[0], high = corners[0];
+	for (const sint32 v : corners)
+	{
+		low = std::min(low, v);
+		high = std::max(high, v);
+	}
+	const uint64 span = uint64(sint64(high) - low) + 1;
 	if (span > uint64(count) * 8 + 1024)
 	{
 		byVertex.reserve(corners.size());
@@ -204,28 +208,29 @@ template <class TFaces> SVertexFaces facesByVertex(const TFaces& faces, uint32 c
 	}
 	else
 	{
-		// Counted out by vertex: the faces come in increasing order within each vertex.
-		std::vector<uint32> start(size_t(span) + 1, 0);
-		for (const sint32 v : corners)
-			++start[size_t(sint64(v) - low) + 1];
-		for (size_t v = 0; v < span; ++v)
-			start[v + 1] += start[v];
-		byVertex.resize(corners.size());
-		for (size_t k = 0; k < corners.size(); ++k)
-			byVertex[start[size_t(sint64(corners[k]) - low)]++] = {corners[k], uint32(k / 3)};
-		// Each vertex's pairs now end where the next one's began: the repeats dropped in place,
-		// start keeps where each vertex's first pair lands.
-		size_t kept = 0, from = 0;
-		for (size_t v = 0; v < span; ++v)
+		// Counted out by vertex, a face's corner left out when the face names its vertex at an
+		// earlier corner: the faces come in increasing order within each vertex, without repeats.
+		// Each vertex's count goes two places on, so that the sums leave where its faces begin one
+		// place on, and the faces placed there move it to where they begin.
+		auto forCorners = [&](auto func)
 		{
-			const size_t end = start[v];
-			start[v] = uint32(kept);
-			for (; from < end; ++from)
-				if (kept == start[v] || byVertex[kept - 1] != byVertex[from])
-					byVertex[kept++] = byVertex[from];
-		}
-		start[size_t(span)] = uint32(kept);
-		byVertex.resize(kept);
+			for (uint32 f = 0; f < count; ++f)
+			{
+				const sint32 a = corners[size_t(f) * 3], b = corners[size_t(f) * 3 + 1], c = corners[size_t(f) * 3 + 2];
+				func(a, f);
+				if (b != a)
+					func(b, f);
+				if (c != a && c != b)
+					func(c, f);
+			}
+		};
+		std::vector<uint32> start(size_t(span) + 2, 0);
+		forCorners([&](sint32 v, uint32) { ++start[size_t(sint64(v) - low) + 2]; });
+		for (size_t v = 1; v <= span; ++v)
+			start[v + 1] += start[v];
+		byVertex.resize(start[size_t(span) + 1]);
+		forCorners([&](sint32 v, uint32 f) { byVertex[start[size_t(sint64(v) - low) + 1]++] = {v, f}; });
+		start.pop_back();
 		result.Low = low;
 		result.Start = std::move(start);
 		return result;
@@ -610,9 +615,9 @@ public:
 	bool overlaps(uint32 face, uint32 skip = ~0u) const
 	{
 		if (_Grid.Width != 0)
-			return overlapsIn(face, skip, [&](sint64 x, sint64 y) { return _Grid.faces(x, y); });
+			return overlapsIn(face, skip, [&](sint64 x, sint64 y, const SRange& r) { return _Grid.faces(x, y, r); });
 		return overlapsIn(face, skip,
-		                  [&](sint64 x, sint64 y) -> std::pair<const uint32*, const uint32*>
+		                  [&](sint64 x, sint64 y, const SRange&) -> std::pair<const uint32*, const uint32*>
 		                  {
 			                  const uint64 k = key(x, y);
 			                  const TCells& shard = _Shards[shardOf(k)];
@@ -629,7 +634,9 @@ private:
 	{
 		sint64 X0, Y0, X1, Y1;
 	};
-	// Every face's cells in one grid: the faces of each cell side by side, in the order added.
+	// Every face's cells in one grid: the faces of each cell side by side, by where their cells
+	// start (in the column and not the row of the cell, in both, in the row alone, in neither),
+	// each kind in the order added; Start has where each kind of each cell begins.
 	struct SGrid
 	{
 		sint64 X = 0, Y = 0;
@@ -639,12 +646,19 @@ private:
 		std::vector<SRange> Ranges;
 		std::vector<uint8> InCells;
 
-		std::pair<const uint32*, const uint32*> faces(sint64 x, sint64 y) const
+		static uint32 kind(const SRange& r, sint64 x, sint64 y)
+		{
+			return x == r.X0 ? (y == r.Y0 ? 1 : 0) : (y == r.Y0 ? 2 : 3);
+		}
+		// Of the faces of cell (x, y), those that a face over cells r meets there: the faces
+		// whose first cell in both is the later of theirs and its.
+		std::pair<const uint32*, const uint32*> faces(sint64 x, sint64 y, const SRange& r) const
 		{
 			if (x < X || y < Y || uint64(x - X) >= Width || uint64(y - Y) >= Height)
 				return {nullptr, nullptr};
-			const size_t i = size_t(uint64(y - Y) * Width + uint64(x - X));
-			return {Faces.data() + Start[i], Faces.data() + Start[i + 1]};
+			const uint32* start = Start.data() + size_t(uint64(y - Y) * Width + uint64(x - X)) * 4;
+			const uint32 from = y == r.Y0 ? 0 : 1, to = x == r.X0 ? (y == r.Y0 ? 4 : 3) : 2;
+			return {Faces.data() + start[from], Faces.data() + start[to]};
 		}
 	};
 
@@ -674,13 +688,13 @@ private:
 		clear();
 		SGrid& grid = _Grid;
 		grid.X = x0, grid.Y = y0, grid.Width = width, grid.Height = height;
-		grid.Start.assign(size_t(width * height) + 1, 0);
+		grid.Start.assign(size_t(width * height) * 4 + 1, 0);
 		auto forCells = [&](uint32 f, auto func)
 		{
 			const SRange& r = ranges[f];
 			for (sint64 y = r.Y0; y <= r.Y1; ++y)
 				for (sint64 x = r.X0; x <= r.X1; ++x)
-					func(size_t(uint64(y - y0) * width + uint64(x - x0)));
+					func(size_t(uint64(y - y0) * width + uint64(x - x0)) * 4 + SGrid::kind(r, x, y));
 		};
 		for (uint32 f = 0; f < count; ++f)
 			if (inCells[f])
@@ -733,22 +747,15 @@ private:
 		for (sint64 y = r.Y0; y <= r.Y1; ++y)
 			for (sint64 x = r.X0; x <= r.X1; ++x)
 			{
-				const auto [first, last] = cellFaces(x, y);
+				const auto [first, last] = cellFaces(x, y, r);
 				for (const uint32* it = first; it != last; ++it)
 				{
 					const uint32 other = *it;
-					if (other == skip)
+					if (other == skip || !_Boxes.mayOverlap(face, other))
 						continue;
-					if (kept)
+					// The grid gives only the faces met in the cell.
+					if (!kept)
 					{
-						const SRange& o = _Grid.Ranges[other];
-						if (std::max(r.X0, o.X0) != x || std::max(r.Y0, o.Y0) != y || !_Boxes.mayOverlap(face, other))
-							continue;
-					}
-					else
-					{
-						if (!_Boxes.mayOverlap(face, other))
-							continue;
 						const SFaceBoxes::SBox& o = _Boxes.Boxes[other];
 						if (sint64(std::floor(std::max(b.X0, o.X0) / size)) != x ||
 						    sint64(std::floor(std::max(b.Y0, o.Y0) / size)) != y)

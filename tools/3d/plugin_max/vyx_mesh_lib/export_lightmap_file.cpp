@@ -140,6 +140,12 @@ bool openLightmapFile(COFile& file, const std::string& path)
 	return file.open(path, false, false, true) && file.unbuffer();
 }
 
+uint64 lightmapFileBytes(uint64 lumels)
+{
+	// The TGA's header, then four bytes a lumel.
+	return 18 + 4 * lumels;
+}
+
 bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits,
                           const std::function<void()>& beforeReplace, COFile* opened)
 {
@@ -156,7 +162,7 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 			if (eightBits)
 				texture.setGreyAsAlpha(false);
 			// Made whole in memory, then written in one call.
-			CMemStream image(false, false, uint32(std::min<uint64>(18 + 4 * uint64(texture.getSize()), 1u << 24)));
+			CMemStream image(false, false, uint32(std::min<uint64>(lightmapFileBytes(texture.getSize()), 1u << 24)));
 			if (!texture.writeTGA(image, 32, false))
 				error = "the image cannot be written as a 32-bit TGA";
 			else

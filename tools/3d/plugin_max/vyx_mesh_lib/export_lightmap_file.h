@@ -35,6 +35,8 @@ void deleteOlderLightmaps(const std::string& texturePath);
 // Opens the temporary file that writeLightmapTexture writes the lightmap at path through, so that
 // it can be made ahead; dropped unwritten, it leaves nothing on the disk.
 bool openLightmapFile(VXMISC::COFile& file, const std::string& path);
+// The bytes of the file writeLightmapTexture writes for a lightmap of that many lumels.
+VXMISC::uint64 lightmapFileBytes(VXMISC::uint64 lumels);
 // Writes the texture's pixels as a 32-bit TGA; false, after a warning, when it cannot. It goes
 // through a temporary file (opened, when given, the one openLightmapFile opened for path):
 // beforeReplace, when given, is called once that file is on the disk, before it replaces the
