@@ -1000,6 +1000,42 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 	}
 }
 
+TEST(LightmapFaces, KeptFacesAroundEachVertexNameEachFaceOnce)
+{
+	// Faces that name a vertex at two corners, in each pair of places, or at all three; the
+	// vertex numbers close together (from a negative one too), then far apart.
+	for (const auto& [base, spread] : {std::pair{0, 1}, std::pair{-5, 1}, std::pair{7, 1000000}})
+	{
+		SCOPED_TRACE(spread);
+		auto v = [&](int k) { return base + k * spread; };
+		const SLMPoint a{0, 0}, b{1, 0}, c{0, 1};
+		std::vector<CFace> faces = {face(v(0), v(1), v(2), a, b, c), face(v(0), v(0), v(1), a, a, b),
+		                            face(v(1), v(2), v(1), b, c, b), face(v(2), v(0), v(0), c, a, a),
+		                            face(v(0), v(0), v(0), a, a, a), face(v(3), v(2), v(3), a, c, a)};
+		TLMFaceList list = listOf(faces);
+		TLMRunList runs;
+		SLMVertexFaces around;
+		buildSmoothGroups(runs, list.begin(), uint32(list.size()), nullptr, false, &around);
+		std::vector<std::pair<sint32, uint32>> expected;
+		for (uint32 f = 0; f < faces.size(); ++f)
+			for (const CMesh::CCorner& corner : faces[f].Corner)
+				expected.emplace_back(corner.Vertex, f);
+		std::sort(expected.begin(), expected.end());
+		expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+		EXPECT_EQ(around.Pairs, expected);
+		EXPECT_EQ(around.Start.empty(), spread > 1);
+		for (size_t i = 0; !around.Start.empty() && i + 1 < around.Start.size(); ++i)
+		{
+			const sint32 vertex = around.Low + sint32(i);
+			const auto count = std::count_if(expected.begin(), expected.end(),
+			                                  [&](const std::pair<sint32, uint32>& e) { return e.first == vertex; });
+			const auto from = std::lower_bound(expected.begin(), expected.end(), std::pair{vertex, 0u});
+			EXPECT_EQ(around.Start[i], uint32(from - expected.begin())) << vertex;
+			EXPECT_EQ(around.Start[i + 1] - around.Start[i], uint32(count)) << vertex;
+		}
+	}
+}
+
 TEST(LightmapFaces, SplitOfWindingRibbonsMatchesThePlainScan)
 {
 	// Ribbons of quads along random winding paths in the lightmap, each face continuous with the
