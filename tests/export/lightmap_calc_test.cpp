@@ -700,6 +700,14 @@ TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
 		ASSERT_TRUE(writeLightmapTexture(texture, path("ahead_0.tga"), false, {}, &ahead));
 	}
 	EXPECT_EQ(read(path("ahead_0.tga")), bytes);
+	// The TGA made with the layer is written as it is: the same bytes.
+	{
+		CTextureFile layer;
+		std::vector<uint8> made;
+		writePlacedLayer(layer, 3, 2, {&plane}, 0, nullptr, nullptr, nullptr, &made);
+		ASSERT_TRUE(writeLightmapTexture(layer, path("made_0.tga"), false, {}, nullptr, &made));
+		EXPECT_EQ(read(path("made_0.tga")), bytes);
+	}
 	// Given the lightmap's size ahead, only its data is synced at the end; the bytes are the same
 	// when the size given was not the lightmap's.
 	for (const uint64 lumels : {3 * 2, 4 * 4})

@@ -13,6 +13,7 @@
 #include "export_lightmap_plane.h"
 #include "export_lightmap_workers.h"
 #include "vyx/3d/material.h"
+#include "vyx/misc/mem_stream.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -441,17 +442,39 @@ TEST(LightmapPlane, PlacedLayerPutsEachPlaneAtItsPlaceAlikeOnThreads)
 				}
 		return bytes;
 	};
+	// The TGA made with the layer is the bitmap writer's file, byte for byte, and reads back as the
+	// layer; one vector serves every layer.
+	auto writtenTGA = [](CBitmap& bitmap)
+	{
+		CMemStream file(false, false, 0);
+		EXPECT_TRUE(bitmap.writeTGA(file, 32, false));
+		return std::vector<uint8>(file.buffer(), file.buffer() + file.length());
+	};
 	CLumelWorkers workers(4, [] {});
-	for (uint32 layer = 0; layer < 2; ++layer)
+	std::vector<uint8> aloneTGA, threadedTGA;
+	const CRGBAF origin(0.1f, 0.2f, 0.3f, 1), axis(0.5f, 0.4f, 0.3f, 1);
+	for (uint32 layer = 0; layer < 3; ++layer)
 	{
 		SCOPED_TRACE(layer);
+		const bool grey = layer == 2;
 		CBitmap alone, threaded;
-		EXPECT_TRUE(writePlacedLayer(alone, 9, 37, order, layer));
-		EXPECT_TRUE(writePlacedLayer(threaded, 9, 37, order, layer, nullptr, nullptr, &workers));
+		EXPECT_TRUE(writePlacedLayer(alone, 9, 37, order, layer & 1, grey ? &origin : nullptr, grey ? &axis : nullptr,
+		                             nullptr, &aloneTGA));
+		EXPECT_TRUE(writePlacedLayer(threaded, 9, 37, order, layer & 1, grey ? &origin : nullptr,
+		                             grey ? &axis : nullptr, &workers, &threadedTGA));
 		const uint8* a = alone.getPixels(0).getPtr();
 		const uint8* t = threaded.getPixels(0).getPtr();
-		EXPECT_EQ(std::vector<uint8>(a, a + 9 * 37 * 4), expected(layer));
-		EXPECT_EQ(std::vector<uint8>(t, t + 9 * 37 * 4), expected(layer));
+		if (!grey)
+			EXPECT_EQ(std::vector<uint8>(a, a + 9 * 37 * 4), expected(layer));
+		EXPECT_EQ(std::vector<uint8>(t, t + 9 * 37 * 4), std::vector<uint8>(a, a + 9 * 37 * 4));
+		EXPECT_EQ(aloneTGA, writtenTGA(alone));
+		EXPECT_EQ(threadedTGA, writtenTGA(threaded));
+		CMemStream file(true);
+		file.fillFrom(threadedTGA.data(), uint32(threadedTGA.size()));
+		CBitmap back;
+		ASSERT_EQ(back.readTGA(file), 32);
+		const uint8* r = back.getPixels(0).getPtr();
+		EXPECT_EQ(std::vector<uint8>(r, r + 9 * 37 * 4), std::vector<uint8>(t, t + 9 * 37 * 4));
 	}
 }
 

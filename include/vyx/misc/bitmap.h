@@ -102,6 +102,12 @@ public:
 	// unchanged); writeTGA writes level 0 uncompressed, rows bottom first.
 	uint8 readTGA(IStream& f);
 	bool writeTGA(IStream& f, uint32 depth = 0, bool upsideDown = false);
+	// writeTGA's pieces, for a file made elsewhere: the header of an uncompressed image of width x
+	// height pixels of depth bits (grey: 8 bits of luminance), and a row of width RGBA pixels as
+	// such a file of depth 16, 24 or 32 holds it.
+	static constexpr uint32 TGAHeaderBytes = 18;
+	static void makeTGAHeader(uint8* header, uint32 width, uint32 height, uint32 depth, bool grey, bool upsideDown);
+	static void makeTGARow(const uint8* rgba, uint32 width, uint32 depth, uint8* row);
 
 	// DDS (DXT1, DXT3, DXT5; stream after "DDS "): 24 for DXTC1, 32 for the others. A refused file
 	// leaves the bitmap unchanged.

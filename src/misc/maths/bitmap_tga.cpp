@@ -314,13 +314,9 @@ bool CBitmap::writeTGA(IStream& f, uint32 depth, bool upsideDown)
 		return false;
 	}
 
-	TTgaHeader header;
-	header.ImageType = grey ? 3 : 2;
-	header.Width = uint16(_Width);
-	header.Height = uint16(_Height);
-	header.Depth = uint8(depth);
-	header.Descriptor = upsideDown ? 0x20 : 0;
-	header.serial(f);
+	uint8 header[TGAHeaderBytes];
+	makeTGAHeader(header, _Width, _Height, depth, grey, upsideDown);
+	f.serialBuffer(header, TGAHeaderBytes);
 
 	const uint32 rowBytes = depth * _Width / 8;
 	if (!rowBytes)
@@ -331,38 +327,58 @@ bool CBitmap::writeTGA(IStream& f, uint32 depth, bool upsideDown)
 	for (uint32 k = 0; k < _Height; ++k)
 	{
 		const uint8* src = pixels + size_t(_Height - 1 - k) * _Width * pixelBytes;
-		uint8* dst = row.data();
 		if (grey)
-			std::memcpy(dst, src, _Width);
+			std::memcpy(row.data(), src, _Width);
 		else
-			for (uint32 x = 0; x < _Width; ++x, src += 4)
-			{
-				switch (depth)
-				{
-					case 32:
-						*dst++ = src[2];
-						*dst++ = src[1];
-						*dst++ = src[0];
-						*dst++ = src[3];
-						break;
-					case 24:
-						*dst++ = src[2];
-						*dst++ = src[1];
-						*dst++ = src[0];
-						break;
-					default: // 16
-					{
-						const uint32 word =
-						    (uint32(src[0] >> 3) << 10) | (uint32(src[1] >> 3) << 5) | uint32(src[2] >> 3);
-						*dst++ = uint8(word & 0xff);
-						*dst++ = uint8(word >> 8);
-						break;
-					}
-				}
-			}
+			makeTGARow(src, _Width, depth, row.data());
 		f.serialBuffer(row.data(), rowBytes);
 	}
 	return true;
+}
+
+void CBitmap::makeTGAHeader(uint8* header, uint32 width, uint32 height, uint32 depth, bool grey, bool upsideDown)
+{
+	// No image ID and no colour map; the origin at 0, 0; 16-bit fields little-endian.
+	std::memset(header, 0, TGAHeaderBytes);
+	header[2] = grey ? 3 : 2;
+	header[12] = uint8(width & 0xff);
+	header[13] = uint8(width >> 8);
+	header[14] = uint8(height & 0xff);
+	header[15] = uint8(height >> 8);
+	header[16] = uint8(depth);
+	header[17] = upsideDown ? 0x20 : 0;
+}
+
+void CBitmap::makeTGARow(const uint8* src, uint32 width, uint32 depth, uint8* dst)
+{
+	switch (depth)
+	{
+		case 32:
+			for (uint32 x = 0; x < width; ++x, src += 4, dst += 4)
+			{
+				dst[0] = src[2];
+				dst[1] = src[1];
+				dst[2] = src[0];
+				dst[3] = src[3];
+			}
+			break;
+		case 24:
+			for (uint32 x = 0; x < width; ++x, src += 4, dst += 3)
+			{
+				dst[0] = src[2];
+				dst[1] = src[1];
+				dst[2] = src[0];
+			}
+			break;
+		default: // 16
+			for (uint32 x = 0; x < width; ++x, src += 4, dst += 2)
+			{
+				const uint32 word = (uint32(src[0] >> 3) << 10) | (uint32(src[1] >> 3) << 5) | uint32(src[2] >> 3);
+				dst[0] = uint8(word & 0xff);
+				dst[1] = uint8(word >> 8);
+			}
+			break;
+	}
 }
 
 } // namespace VXMISC

@@ -510,6 +510,31 @@ TEST(TGA, WriteLayout)
 	EXPECT_EQ(back.readTGA(out), 32);
 	EXPECT_EQ(rgbaPixels(back), px);
 
+	// The whole header: no ID, no colour map, origin 0, sides little-endian.
+	struct
+	{
+		uint32 Width, Height;
+		CBitmap::TPixelFormat Format;
+		uint32 Depth;
+		bool UpsideDown;
+		std::vector<uint8> Header;
+	} const headers[] = {
+	    {3, 2, CBitmap::RGBA, 32, false, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 32, 0}},
+	    {300, 1, CBitmap::Luminance, 8, false, {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x2c, 1, 1, 0, 8, 0}},
+	    {1, 258, CBitmap::RGBA, 16, true, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 1, 16, 0x20}},
+	};
+	for (const auto& h : headers)
+	{
+		SCOPED_TRACE(h.Width);
+		CBitmap image;
+		image.resize(sint32(h.Width), sint32(h.Height), h.Format);
+		VXTEST::CByteStream file;
+		ASSERT_TRUE(image.writeTGA(file, h.Depth, h.UpsideDown));
+		const std::vector<uint8> bytes = file.bytes();
+		ASSERT_EQ(bytes.size(), 18u + h.Width * h.Height * h.Depth / 8);
+		EXPECT_EQ(std::vector<uint8>(bytes.begin(), bytes.begin() + 18), h.Header);
+	}
+
 	// upsideDown announces a top-first file over rows still written bottom first.
 	VXTEST::CByteStream flipped;
 	ASSERT_TRUE(b.writeTGA(flipped, 32, true));

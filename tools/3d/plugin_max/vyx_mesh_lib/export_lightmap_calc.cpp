@@ -814,6 +814,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	// With workers the shadow world's and the planes' memory is given back on a helper once the
 	// last layer's lumels are read, while the files are written.
 	std::optional<CLumelWorkers::CTask> memoryFreed;
+	// Each layer's file, made with the layer.
+	std::vector<uint8> tga;
 	uint32 k = 0;
 	for (uint32 l = 0; l < layerCount; ++l)
 	{
@@ -828,7 +830,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		CSmartPtr<ITexture> texture = new CTextureFile;
 		const CRGBAF origin = toFloatColor(ambient), axis = toFloatColor(diffuse);
 		const bool lit = writePlacedLayer(*texture, width, height, placed, l, eightBits ? &origin : nullptr,
-		                                  eightBits ? &axis : nullptr, workers.get());
+		                                  eightBits ? &axis : nullptr, workers.get(), &tga);
 		if (workers && l + 1 == layerCount)
 			memoryFreed.emplace(workers->start(
 			    [&]
@@ -875,7 +877,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				std::rethrow_exception(firstFileError);
 		}
 		if (!writeLightmapTexture(*texture, path, eightBits, joinDeletion,
-		                          k == 0 && firstFileOpened ? &firstFile : nullptr))
+		                          k == 0 && firstFileOpened ? &firstFile : nullptr, &tga))
 			_LightmapFailed = true;
 		joinDeletion();
 		theLightmapExecution.FileSeconds +=

@@ -143,11 +143,11 @@ bool openLightmapFile(COFile& file, const std::string& path)
 uint64 lightmapFileBytes(uint64 lumels)
 {
 	// The TGA's header, then four bytes a lumel.
-	return 18 + 4 * lumels;
+	return CBitmap::TGAHeaderBytes + 4 * lumels;
 }
 
 bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits,
-                          const std::function<void()>& beforeReplace, COFile* opened)
+                          const std::function<void()>& beforeReplace, COFile* opened, const std::vector<uint8>* made)
 {
 	std::string error;
 	try
@@ -161,13 +161,15 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 			vxinfo("SAVE %s", path.c_str());
 			if (eightBits)
 				texture.setGreyAsAlpha(false);
-			// Made whole in memory, then written in one call.
-			CMemStream image(false, false, uint32(std::min<uint64>(lightmapFileBytes(texture.getSize()), 1u << 24)));
-			if (!texture.writeTGA(image, 32, false))
+			// Made whole in memory, unless made already, then written in one call.
+			CMemStream image(false, false,
+			                 made ? 0 : uint32(std::min<uint64>(lightmapFileBytes(texture.getSize()), 1u << 24)));
+			if (!made && !texture.writeTGA(image, 32, false))
 				error = "the image cannot be written as a 32-bit TGA";
 			else
 			{
-				file.serialBuffer(const_cast<uint8*>(image.buffer()), image.length());
+				const uint8* bytes = made ? made->data() : image.buffer();
+				file.serialBuffer(const_cast<uint8*>(bytes), made ? uint32(made->size()) : image.length());
 				if (beforeReplace)
 				{
 					// A failed sync is thrown by close.

@@ -40,8 +40,9 @@ VXMISC::uint64 lightmapFileBytes(VXMISC::uint64 lumels);
 // Writes the texture's pixels as a 32-bit TGA; false, after a warning, when it cannot. It goes
 // through a temporary file (opened, when given, the one openLightmapFile opened for path):
 // beforeReplace, when given, is called once that file is on the disk, before it replaces the
-// file at path.
+// file at path. made, when given, is that TGA made already (writePlacedLayer).
 bool writeLightmapTexture(VX3D::ITexture& texture, const std::string& path, bool eightBits,
-                          const std::function<void()>& beforeReplace = {}, VXMISC::COFile* opened = nullptr);
+                          const std::function<void()>& beforeReplace = {}, VXMISC::COFile* opened = nullptr,
+                          const std::vector<VXMISC::uint8>* made = nullptr);
 
 #endif

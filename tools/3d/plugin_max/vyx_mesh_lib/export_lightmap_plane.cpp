@@ -667,7 +667,8 @@ bool writePlacedRows(uint8* pixels, uint32 width, uint32 rowBegin, uint32 rowEnd
 } // namespace
 
 bool writePlacedLayer(CBitmap& bitmap, uint32 width, uint32 height, const std::vector<const SLightmapPlane*>& planes,
-                      uint32 layer, const CRGBAF* origin, const CRGBAF* axis, CLumelWorkers* workers)
+                      uint32 layer, const CRGBAF* origin, const CRGBAF* axis, CLumelWorkers* workers,
+                      std::vector<uint8>* tga)
 {
 	uint8* pixels = preparePixels(bitmap, width, height);
 	SAxisGrey grey{};
@@ -679,10 +680,23 @@ bool writePlacedLayer(CBitmap& bitmap, uint32 width, uint32 height, const std::v
 		             ? 0.f
 		             : 1.f / (axis->R * axis->R + axis->G * axis->G + axis->B * axis->B);
 	}
+	const size_t rowBytes = size_t(width) * 4;
+	if (tga)
+	{
+		tga->resize(CBitmap::TGAHeaderBytes + rowBytes * height);
+		CBitmap::makeTGAHeader(tga->data(), width, height, 32, false, false);
+	}
 	auto rows = [&](uint32 rowBegin, uint32 rowEnd)
 	{
-		return origin && axis ? writePlacedRows(pixels, width, rowBegin, rowEnd, planes, layer, grey)
-		                      : writePlacedRows(pixels, width, rowBegin, rowEnd, planes, layer, SChannelBytes());
+		const bool lit = origin && axis
+		                     ? writePlacedRows(pixels, width, rowBegin, rowEnd, planes, layer, grey)
+		                     : writePlacedRows(pixels, width, rowBegin, rowEnd, planes, layer, SChannelBytes());
+		// The file's rows bottom first.
+		if (tga)
+			for (uint32 y = rowBegin; y < rowEnd; ++y)
+				CBitmap::makeTGARow(pixels + y * rowBytes, width, 32,
+				                    tga->data() + CBitmap::TGAHeaderBytes + (height - 1 - y) * rowBytes);
+		return lit;
 	};
 	// Bands of rows on the threads.
 	constexpr uint32 BandRows = 16;

@@ -99,10 +99,12 @@ struct SLightmapPlane
 // colour 0. The rest is that with alpha 0. A plane's lumels past the lightmap are left out, and a
 // later plane's go over an earlier one's. Bands of rows on the threads of workers when given.
 // True when a used lumel's colour has a channel above 0.06 (a black layer is not written out).
+// Given tga, the layer is also made there as the bitmap's 32-bit TGA file (CBitmap::writeTGA), each
+// band's rows as soon as they are made.
 bool writePlacedLayer(VXMISC::CBitmap& bitmap, VXMISC::uint32 width, VXMISC::uint32 height,
                       const std::vector<const SLightmapPlane*>& planes, VXMISC::uint32 layer,
                       const VXMISC::CRGBAF* origin = nullptr, const VXMISC::CRGBAF* axis = nullptr,
-                      CLumelWorkers* workers = nullptr);
+                      CLumelWorkers* workers = nullptr, std::vector<VXMISC::uint8>* tga = nullptr);
 
 // Face groups -------------------------------------------------------------------------------------
 
