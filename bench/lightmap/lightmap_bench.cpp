@@ -90,7 +90,7 @@ int main(int argc, char** argv)
 		auto start = std::chrono::steady_clock::now();
 		world.build(sceneLights, CVector(0, 0, 0), false, {}, {room});
 		std::printf("%s world build: %.1f ms (%zu meshes)\n", plain ? "plain" : "fast", seconds(start) * 1000.0,
-		            world.MeshBuilds.size());
+		            world.Meshes.size());
 
 		// Shadow rays from the lumel centres of the floor to every light.
 		uint64_t rays = 0, shadowed = 0;

@@ -30,9 +30,9 @@ size_t countOf(const TRTGrid& grid)
 }
 
 // The faces a query selects, in order.
-std::vector<const CMesh::CFace*> selected(IRTLightAccel& accel)
+std::vector<const SCasterFace*> selected(IRTLightAccel& accel)
 {
-	std::vector<const CMesh::CFace*> faces;
+	std::vector<const SCasterFace*> faces;
 	for (; !accel.isEndSel(); accel.nextSel())
 		faces.push_back(accel.getSel().Face);
 	return faces;
@@ -41,24 +41,24 @@ std::vector<const CMesh::CFace*> selected(IRTLightAccel& accel)
 // One mesh of triangles given by their corners; faces and vertices in the same order.
 struct SMesh
 {
-	CMesh::CMeshBuild Build;
+	SCasterMesh Build;
 	CMeshBase::CMeshBaseBuild Base;
 
 	// Faces keep their addresses: the grids point at them.
 	SMesh() { Build.Faces.reserve(16); }
 
-	CMesh::CFace* add(const CVector& a, const CVector& b, const CVector& c)
+	SCasterFace* add(const CVector& a, const CVector& b, const CVector& c)
 	{
-		CMesh::CFace f;
+		SCasterFace f;
 		for (const CVector& v : {a, b, c})
 		{
-			f.Corner[Build.Vertices.size() % 3].Vertex = sint32(Build.Vertices.size());
+			f.Vertex[Build.Vertices.size() % 3] = sint32(Build.Vertices.size());
 			Build.Vertices.push_back(v);
 		}
 		Build.Faces.push_back(f);
 		return &Build.Faces.back();
 	}
-	SGridCell cell(CMesh::CFace* f) { return SGridCell{f, &Build, &Base}; }
+	SGridCell cell(const SCasterFace* f) { return SGridCell{f, &Build, &Base}; }
 };
 
 TEST(LightAccelDir, FrameSelectionAndWrap)
@@ -76,15 +76,15 @@ TEST(LightAccelDir, FrameSelectionAndWrap)
 	EXPECT_EQ(x.MaxDistance, -100000.f);
 
 	SMesh m;
-	CMesh::CFace* small = m.add(CVector(0.1f, 0.1f, 5), CVector(0.12f, 0.1f, 5), CVector(0.1f, 0.12f, 5));
-	CMesh::CFace* other = m.add(CVector(0.5f, 0.5f, 0), CVector(0.52f, 0.5f, 0), CVector(0.5f, 0.52f, 0));
+	SCasterFace* small = m.add(CVector(0.1f, 0.1f, 5), CVector(0.12f, 0.1f, 5), CVector(0.1f, 0.12f, 5));
+	SCasterFace* other = m.add(CVector(0.5f, 0.5f, 0), CVector(0.52f, 0.5f, 0), CVector(0.5f, 0.52f, 0));
 	z.insert(CTriangle(m.Build.Vertices[0], m.Build.Vertices[1], m.Build.Vertices[2]), m.cell(small));
 	z.insert(CTriangle(m.Build.Vertices[3], m.Build.Vertices[4], m.Build.Vertices[5]), m.cell(other));
 
 	z.select(CVector(0.11f, 0.11f, -3)); // any depth along the light
-	EXPECT_EQ(selected(z), std::vector<const CMesh::CFace*>{small});
+	EXPECT_EQ(selected(z), std::vector<const SCasterFace*>{small});
 	z.select(CVector(0.11f + 2.f, 0.11f, 0)); // one grid span (64 cells of 2 / 64) away: the wrapped cell
-	EXPECT_EQ(selected(z), std::vector<const CMesh::CFace*>{small});
+	EXPECT_EQ(selected(z), std::vector<const SCasterFace*>{small});
 	z.select(CVector(0.3f, 0.3f, 0));
 	EXPECT_TRUE(z.isEndSel());
 	EXPECT_EQ(z.getSel().Face, nullptr); // past the end: an empty cell, no crash
@@ -119,24 +119,24 @@ TEST(LightAccelPoint, InsertAcrossFacesAndSelect)
 	accel.create(64);
 	SMesh m;
 	// Across the +X/+Z edge of the cube.
-	CMesh::CFace* edge = m.add(CVector(3, -0.2f, 1), CVector(1, -0.2f, 3), CVector(2, 0.3f, 2));
+	SCasterFace* edge = m.add(CVector(3, -0.2f, 1), CVector(1, -0.2f, 3), CVector(2, 0.3f, 2));
 	accel.insert(CTriangle(m.Build.Vertices[0], m.Build.Vertices[1], m.Build.Vertices[2]), m.cell(edge));
 	const size_t expected[6] = {1, 0, 0, 1, 0, 0};
 	for (uint32 f = 0; f < 6; ++f)
 		EXPECT_EQ(countOf(accel.Grids[f]), expected[f]) << f;
 
 	// Wholly behind face 0 (z < 0): not in it.
-	CMesh::CFace* below = m.add(CVector(0.2f, 0.1f, -2), CVector(-0.2f, 0.1f, -2), CVector(0, -0.2f, -2));
+	SCasterFace* below = m.add(CVector(0.2f, 0.1f, -2), CVector(-0.2f, 0.1f, -2), CVector(0, -0.2f, -2));
 	accel.insert(CTriangle(m.Build.Vertices[3], m.Build.Vertices[4], m.Build.Vertices[5]), m.cell(below));
 	EXPECT_EQ(countOf(accel.Grids[0]), 1u);
 	EXPECT_EQ(countOf(accel.Grids[1]), 1u);
 
 	accel.select(CVector(2, 0, 2.1f));
-	EXPECT_EQ(selected(accel), std::vector<const CMesh::CFace*>{edge});
+	EXPECT_EQ(selected(accel), std::vector<const SCasterFace*>{edge});
 	accel.select(CVector(2.1f, 0, 2));
-	EXPECT_EQ(selected(accel), std::vector<const CMesh::CFace*>{edge});
+	EXPECT_EQ(selected(accel), std::vector<const SCasterFace*>{edge});
 	accel.select(CVector(0, 0, -1));
-	EXPECT_EQ(selected(accel), std::vector<const CMesh::CFace*>{below});
+	EXPECT_EQ(selected(accel), std::vector<const SCasterFace*>{below});
 	// selectInRadius only rewinds: the finished selection stays finished.
 	accel.selectInRadius(CVector(0, 0, -1), 5);
 	EXPECT_TRUE(accel.isEndSel());
@@ -263,7 +263,7 @@ TEST(FlatShadowGrid, EveryCellHoldsWhatTheQuadGridSelectsThere)
 	CMatrix turned;
 	turned.identity();
 	turned.setRot(CVector(0, 0, 1), CVector(1, 0, 0), CVector(0, 1, 0), true);
-	std::vector<CMesh::CFace> faces(700);
+	std::vector<SCasterFace> faces(700);
 	for (const uint32 size : {64u, 2u})
 		for (const bool turn : {false, true})
 		{
@@ -294,7 +294,7 @@ TEST(FlatShadowGrid, EveryCellHoldsWhatTheQuadGridSelectsThere)
 				{
 					const CVector p = back.mulPoint(CVector((float(x) + 0.5f) * cell, (float(y) + 0.5f) * cell, 0));
 					ASSERT_EQ(flat.cellOf(p), x + y * size);
-					std::vector<const CMesh::CFace*> expected, got;
+					std::vector<const SCasterFace*> expected, got;
 					quad.select(p, p);
 					for (auto it = quad.begin(); it != quad.end(); ++it)
 						expected.push_back(it->Face);
@@ -409,7 +409,7 @@ TEST(SoftShadow, ShadowFactorThroughTheAccelerator)
 	EXPECT_EQ(result, CRGBAF(9, 9, 9, 9));
 
 	// At half the cone length, enlarged twice, it hides the whole disc.
-	CMesh::CFace* cover = m.add(CVector(-2, -1, 5), CVector(2, -1, 5), CVector(0, 2, 5));
+	SCasterFace* cover = m.add(CVector(-2, -1, 5), CVector(2, -1, 5), CVector(0, 2, 5));
 	CTriangle tri;
 	ASSERT_TRUE(m.cell(cover).getTriangle(tri));
 	accel.insert(tri, m.cell(cover));
@@ -420,7 +420,7 @@ TEST(SoftShadow, ShadowFactorThroughTheAccelerator)
 	SMesh m2;
 	CRTLightAccelDir accel2;
 	accel2.create(64, 4.f / 64, CVector(0, 0, -1));
-	CMesh::CFace* part = m2.add(CVector(-0.5f, -0.5f, 20), CVector(0.5f, -0.5f, 20), CVector(0, 0.5f, 20));
+	SCasterFace* part = m2.add(CVector(-0.5f, -0.5f, 20), CVector(0.5f, -0.5f, 20), CVector(0, 0.5f, 20));
 	ASSERT_TRUE(m2.cell(part).getTriangle(tri));
 	accel2.insert(tri, m2.cell(part));
 	ASSERT_TRUE(CSoftShadowArea::computeShadowFactor(result, lumel, end, accel2, CVector(0, 0, -1), 1, 10));
@@ -429,7 +429,7 @@ TEST(SoftShadow, ShadowFactorThroughTheAccelerator)
 	EXPECT_EQ(result.A, 255.f);
 
 	// A face naming a missing vertex is no occluder.
-	m2.Build.Faces.back().Corner[1].Vertex = 99;
+	m2.Build.Faces.back().Vertex[1] = 99;
 	EXPECT_FALSE(m2.cell(part).getTriangle(tri));
 	ASSERT_TRUE(CSoftShadowArea::computeShadowFactor(result, lumel, end, accel2, CVector(0, 0, -1), 1, 10));
 	EXPECT_EQ(result, CRGBAF(1, 1, 1, 255));

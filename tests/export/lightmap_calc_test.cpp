@@ -208,7 +208,8 @@ TEST_F(LightmapCalcTest, CastersHoldWhatTheShadowsReadOfTheExportersBuilds)
 {
 	// A textured caster of two materials (face ids past them wrap), moved off its pivot, turned
 	// and scaled, and a child of it: their corners, ids and first texture coordinates, and
-	// their positions in the world, as the exporter's own builds give them.
+	// their positions in the world, as the exporter's own builds give them; then both read
+	// through the whole build, as nodes with a mesh interface file are (none usable here).
 	TriObject* t = quadObject(Point3(0, 0, 1), Point3(2, 0, 1), Point3(2, 3, 1.5f), Point3(0, 3, 1));
 	Mesh& m = t->GetMesh();
 	m.setNumFaces(4, TRUE);
@@ -248,35 +249,42 @@ TEST_F(LightmapCalcTest, CastersHoldWhatTheShadowsReadOfTheExportersBuilds)
 	textured->SetMtl(multi.get());
 
 	const CVector offset(-2, 1, 0.5f);
-	CRayTraceWorld w = world();
-	w.build({pointLight(CVector(0, 0, 8))}, offset, false, {}, {});
-	ASSERT_EQ(w.Nodes, (std::vector<INode*>{textured, child}));
 	size_t mapped = 0;
-	for (size_t n = 0; n < w.Nodes.size(); ++n)
+	for (const char* file : {"", "none.vxs"})
 	{
-		SCOPED_TRACE(n);
-		CExportVyx e = exporter();
-		CMeshBase::CMeshBaseBuild* b = nullptr;
-		std::unique_ptr<CMesh::CMeshBuild> full(e.buildNodeMeshBuild(*w.Nodes[n], 0, b, CMatrix()));
-		std::unique_ptr<CMeshBase::CMeshBaseBuild> fullBase(b);
-		const CMesh::CMeshBuild& caster = *w.MeshBuilds[n];
-		EXPECT_EQ(w.MeshBaseBuilds[n]->Materials.size(), fullBase->Materials.size());
-		CMatrix toWorld = getMeshWorldMatrix(*full, getWorldPlacement(*w.Nodes[n], 0));
-		toWorld.setPos(toWorld.getPos() + offset);
-		ASSERT_EQ(caster.Vertices.size(), full->Vertices.size());
-		for (size_t v = 0; v < full->Vertices.size(); ++v)
-			EXPECT_EQ(caster.Vertices[v], toWorld.mulPoint(full->Vertices[v])) << v;
-		ASSERT_EQ(caster.Faces.size(), full->Faces.size());
-		for (size_t f = 0; f < full->Faces.size(); ++f)
+		SCOPED_TRACE(file);
+		for (INode* n : {textured, child})
+			CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INTERFACE_FILE, std::string(file));
+		CRayTraceWorld w = world();
+		w.build({pointLight(CVector(0, 0, 8))}, offset, false, {}, {});
+		ASSERT_EQ(w.Nodes, (std::vector<INode*>{textured, child}));
+		for (size_t n = 0; n < w.Nodes.size(); ++n)
 		{
-			EXPECT_EQ(caster.Faces[f].MaterialId, full->Faces[f].MaterialId) << f;
-			for (int c = 0; c < 3; ++c)
+			SCOPED_TRACE(n);
+			CExportVyx e = exporter();
+			CMeshBase::CMeshBaseBuild* b = nullptr;
+			std::unique_ptr<CMesh::CMeshBuild> full(e.buildNodeMeshBuild(*w.Nodes[n], 0, b, CMatrix()));
+			std::unique_ptr<CMeshBase::CMeshBaseBuild> fullBase(b);
+			const SCasterMesh& caster = *w.Meshes[n];
+			EXPECT_EQ(w.MeshBaseBuilds[n]->Materials.size(), fullBase->Materials.size());
+			CMatrix toWorld = getMeshWorldMatrix(*full, getWorldPlacement(*w.Nodes[n], 0));
+			toWorld.setPos(toWorld.getPos() + offset);
+			ASSERT_EQ(caster.Vertices.size(), full->Vertices.size());
+			for (size_t v = 0; v < full->Vertices.size(); ++v)
+				EXPECT_EQ(caster.Vertices[v], toWorld.mulPoint(full->Vertices[v])) << v;
+			ASSERT_EQ(caster.Faces.size(), full->Faces.size());
+			for (size_t f = 0; f < full->Faces.size(); ++f)
 			{
-				const CMesh::CCorner &a = caster.Faces[f].Corner[c], &x = full->Faces[f].Corner[c];
-				EXPECT_EQ(a.Vertex, x.Vertex);
-				EXPECT_EQ(a.TexCoords[0].U, x.TexCoords[0].U);
-				EXPECT_EQ(a.TexCoords[0].V, x.TexCoords[0].V);
-				mapped += x.TexCoords[0].U != 0.f;
+				EXPECT_EQ(caster.Faces[f].MaterialId, full->Faces[f].MaterialId) << f;
+				for (int c = 0; c < 3; ++c)
+				{
+					const SCasterFace& a = caster.Faces[f];
+					const CMesh::CCorner& x = full->Faces[f].Corner[c];
+					EXPECT_EQ(a.Vertex[c], x.Vertex);
+					EXPECT_EQ(a.U[c], x.TexCoords[0].U);
+					EXPECT_EQ(a.V[c], x.TexCoords[0].V);
+					mapped += x.TexCoords[0].U != 0.f;
+				}
 			}
 		}
 	}
@@ -346,11 +354,11 @@ TEST_F(LightmapCalcTest, SelectedWorldHoldsForcedMeshesAndTheRayStopsShortOfTheL
 TEST_F(LightmapCalcTest, TranslucentFacesAttenuateAndTint)
 {
 	// One triangle over the origin, hit by the segment from (0, 0, 5) down to the origin.
-	CMesh::CMeshBuild mesh;
+	SCasterMesh mesh;
 	mesh.Vertices = {CVector(-1, -1, 1), CVector(1, -1, 1), CVector(0, 2, 1)};
-	CMesh::CFace face;
+	SCasterFace face;
 	for (int k = 0; k < 3; ++k)
-		face.Corner[k].Vertex = k;
+		face.Vertex[k] = k;
 	mesh.Faces.push_back(face);
 	auto redTexture = [](uint8 alpha)
 	{
@@ -1104,7 +1112,8 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 {
 	// Triangles of every size round lights of both kinds: tiny ones, ones across the cube's
 	// edges, ones reaching round the light, one with a corner on a light, one edge-on to a face.
-	// Enough of them for the fast grids to be filled from several blocks, on threads.
+	// Enough of them for the fast grids to be filled from several blocks, on threads. Ahead of
+	// them, a mesh that the second light does not see, one face in three naming no vertex.
 	uint32 seed = 23;
 	auto unit = [&seed]
 	{
@@ -1130,28 +1139,42 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 	    {Point3(l0.x + 1, l0.y - 1, l0.z + 1), Point3(l0.x + 1, l0.y + 1, l0.z + 1), Point3(l0.x - 1, l0.y, l0.z + 1)});
 	corners.push_back(
 	    {Point3(l0.x - 1, l0.y, l0.z + 1), Point3(l0.x + 1, l0.y, l0.z + 1), Point3(l0.x, l0.y, l0.z + 3)});
-	TriObject* object = CreateNewTriObject();
-	Mesh& m = object->GetMesh();
-	m.setNumVerts(int(corners.size() * 3));
-	m.setNumFaces(int(corners.size()));
-	for (size_t f = 0; f < corners.size(); ++f)
+	auto shards = [](const std::vector<std::array<Point3, 3>>& triangles, size_t strayEvery)
 	{
-		for (int k = 0; k < 3; ++k)
-			m.setVert(int(f * 3) + k, corners[f][size_t(k)]);
-		m.faces[f].setVerts(int(f * 3), int(f * 3) + 1, int(f * 3) + 2);
-	}
-	addNode("Shards", object);
-	const std::vector<SExportLight> lights = {pointLight(lamps[0], 40.f), pointLight(lamps[1], 5.f), sunLight(12.f)};
+		TriObject* object = CreateNewTriObject();
+		Mesh& m = object->GetMesh();
+		m.setNumVerts(int(triangles.size() * 3));
+		m.setNumFaces(int(triangles.size()));
+		for (size_t f = 0; f < triangles.size(); ++f)
+		{
+			for (int k = 0; k < 3; ++k)
+				m.setVert(int(f * 3) + k, triangles[f][size_t(k)]);
+			const int stray = strayEvery && f % strayEvery == 1 ? int(triangles.size() * 3) : 0;
+			m.faces[f].setVerts(int(f * 3), int(f * 3) + 1 + stray, int(f * 3) + 2);
+		}
+		return object;
+	};
+	addNode("Strays", shards({corners.begin() + 400, corners.end()}, 3));
+	addNode("Shards", shards(corners, 0));
+	std::vector<SExportLight> lights = {pointLight(lamps[0], 40.f), pointLight(lamps[1], 5.f), sunLight(12.f)};
+	lights[1].ExcludedNodes.insert("Strays");
 	CLumelWorkers workers(4, [] {});
 	const auto plain = builtWorld(true, lights), fast = builtWorld(false, lights, &workers);
-	ASSERT_EQ(plain->MeshBuilds.size(), 1u);
-	ASSERT_EQ(fast->ShadowTriangles.size(), corners.size());
+	ASSERT_EQ(plain->Meshes.size(), 2u);
+	const size_t strays = corners.size() - 400;
+	ASSERT_EQ(fast->ShadowTriangles.size(), corners.size() + strays - (strays + 1) / 3);
 	EXPECT_EQ(fast->ShadowGrids[2].MinDistance, static_cast<CRTLightAccelDir*>(plain->Accelerators[2])->MinDistance);
 	// The sun's triangles for the soft shadows, in the order of insertion.
 	const std::vector<uint32>& inserted = fast->ShadowGrids[2].Inserted;
 	EXPECT_GT(inserted.size(), 600u);
 	EXPECT_TRUE(std::adjacent_find(inserted.begin(), inserted.end(), std::greater_equal<uint32>()) == inserted.end());
-	auto faceIndex = [](const SGridCell& c) { return c.Face - c.MeshBuild->Faces.data(); };
+	auto faceIndex = [](const CRayTraceWorld& w, const SGridCell& c)
+	{
+		ptrdiff_t mesh = 0;
+		while (w.Meshes[size_t(mesh)].get() != c.Mesh)
+			++mesh;
+		return mesh << 20 | (c.Face - c.Mesh->Faces.data());
+	};
 	size_t held = 0, wide = 0;
 	for (uint32 light = 0; light < lights.size(); ++light)
 	{
@@ -1172,11 +1195,11 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 					std::vector<ptrdiff_t> expected, got;
 					grid.select(p, p);
 					for (auto it = grid.begin(); it != grid.end(); ++it)
-						expected.push_back(faceIndex(*it));
+						expected.push_back(faceIndex(*plain, *it));
 					uint32 count = 0;
 					const uint32* items = flat.select(p, count);
 					for (uint32 k = 0; k < count; ++k)
-						got.push_back(faceIndex(fast->ShadowCells[fast->ShadowTriangles[items[k]].Cell]));
+						got.push_back(faceIndex(*fast, fast->ShadowCells[fast->ShadowTriangles[items[k]].Cell]));
 					ASSERT_EQ(got, expected) << "light " << light << " face " << f << " cell " << x << ", " << y;
 					held += got.size();
 					wide += got.size() > 20;

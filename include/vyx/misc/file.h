@@ -248,8 +248,8 @@ public:
 	// Before the first write: gives the file size bytes of zeros now and syncs them, so that
 	// once exactly size bytes are written over them only the data is synced again, which is
 	// quicker than a sync of a file that grew. A file written shorter is cut to what was written
-	// when it is synced, one written longer is synced whole. False when it cannot; the file is
-	// then synced as any other.
+	// when it is synced, one written longer is synced whole. False when it cannot (a file opened
+	// to append among them); the file is then synced as any other.
 	bool reserve(uint64 size);
 	bool isOpen() const { return _File != nullptr; }
 

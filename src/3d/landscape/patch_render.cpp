@@ -2,6 +2,7 @@
 // vectors, and the triangles it appends to the landscape's passes.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "vyx/3d/bezier_patch.h"
 #include "vyx/3d/landscape.h"
@@ -1230,41 +1231,54 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 	// drawn. A vertex's position depends on nothing but the vertex and the frame, so writing it at
 	// once gives what a write after all the lists were geomorphed would. The vertices come from
 	// the block's copy of its list order, so that the ones a few steps ahead are fetched while
-	// this one is worked on.
+	// this one is worked on. Which far buffers the block writes is chosen once, before the walk:
+	// a buffer it does not write gets a count of 0, so that no index is below it.
 	const auto walk = [&](CTessBlock & block, bool toFar0, bool toFar1, float transitionSqrMin,
 	                      float ooTransitionSqrDelta) __attribute__((always_inline))
 	{
 		// The list's start in a local: the byte-wide colour writes could otherwise alias it.
 		const CFarVertexRef* const list = block.farVertices().data();
 		const size_t n = block.farVertices().size();
-		const auto vertex = [&](const CFarVertexRef* fv) __attribute__((always_inline))
+		const uint32 far0Count = toFar0 && far0.VertexCoordPointer ? far0.NumVertices : 0;
+		const uint32 far1Count = toFar1 && far1.VertexCoordPointer ? far1.NumVertices : 0;
+		const uint32 colourCount = toFar1 && far1.ColorPointer ? far1.NumVertices : 0;
+		// Most blocks write no far 1 vertex: their walk leaves out its tests.
+		const auto run = [&](auto writesFar1) __attribute__((always_inline))
 		{
-			CTessVertex* v = fv->Source;
-			v->computeGeomPos(frame);
-			const CVector& p = v->Pos;
-			if (toFar0)
-				writePos(far0.VertexCoordPointer, fv->Far0Index, far0.VertexSize, far0.NumVertices, p);
-			if (toFar1)
+			const auto vertex = [&](const CFarVertexRef* fv) __attribute__((always_inline))
 			{
-				writePos(far1.VertexCoordPointer, fv->Far1Index, far1.VertexSize, far1.NumVertices, p);
-				if (far1.ColorPointer && fv->Far1Index < far1.NumVertices)
+				CTessVertex* v = fv->Source;
+				v->computeGeomPos(frame);
+				const CVector& p = v->Pos;
+				if (fv->Far0Index < far0Count)
+					writeVector(far0.VertexCoordPointer + fv->Far0Index * far0.VertexSize, p - pzb);
+				if constexpr (writesFar1)
 				{
-					float a = ((p - frame.RefineOrigin).sqrnorm() - transitionSqrMin) * ooTransitionSqrDelta;
-					a = std::min(1.f, std::max(0.f, a));
-					*reinterpret_cast<CRGBA*>(far1.ColorPointer + fv->Far1Index * far1.VertexSize) =
-					    CRGBA(255, 255, 255, uint8(255 * a));
+					if (fv->Far1Index < far1Count)
+						writeVector(far1.VertexCoordPointer + fv->Far1Index * far1.VertexSize, p - pzb);
+					if (fv->Far1Index < colourCount)
+					{
+						float a = ((p - frame.RefineOrigin).sqrnorm() - transitionSqrMin) * ooTransitionSqrDelta;
+						a = std::min(1.f, std::max(0.f, a));
+						*reinterpret_cast<CRGBA*>(far1.ColorPointer + fv->Far1Index * far1.VertexSize) =
+						    CRGBA(255, 255, 255, uint8(255 * a));
+					}
 				}
+			};
+			// The vertices with a source to fetch ahead, then the last few without.
+			size_t i = 0;
+			for (; i + SourcesAhead < n; ++i)
+			{
+				prefetchVertex(list[i + SourcesAhead].Source);
+				vertex(&list[i]);
 			}
+			for (; i < n; ++i)
+				vertex(&list[i]);
 		};
-		// The vertices with a source to fetch ahead, then the last few without.
-		size_t i = 0;
-		for (; i + SourcesAhead < n; ++i)
-		{
-			prefetchVertex(list[i + SourcesAhead].Source);
-			vertex(&list[i]);
-		}
-		for (; i < n; ++i)
-			vertex(&list[i]);
+		if (far1Count > 0 || colourCount > 0)
+			run(std::true_type{});
+		else
+			run(std::false_type{});
 	};
 	// What a walk reads, fetched a few patches ahead in the order it is read: the patch's fields
 	// four patches before its walk, the lines of its blocks three before, their copies of their far

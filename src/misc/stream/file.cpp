@@ -719,6 +719,10 @@ bool COFile::reserve(uint64 size)
 	    ::fstat(fileno(_File), &st) != 0 || st.st_size != 0 || size > uint64(std::numeric_limits<off_t>::max()))
 		return false;
 	const int fd = fileno(_File);
+	// Appended writes would go after the zeros, not over them.
+	const int flags = ::fcntl(fd, F_GETFL);
+	if (flags < 0 || (flags & O_APPEND) != 0)
+		return false;
 	// From here the file may hold some of the zeros: the sync cuts them off unless overwritten.
 	_Reserved = size;
 	_ReserveSynced = false;

@@ -684,6 +684,21 @@ TEST_F(FileTest, AReservedFileHoldsWhatWasWrittenAndSyncsOnlyItsDataWhenFilled)
 	}
 	EXPECT_FALSE(CFile::fileExists("old.bin.tmp0"));
 	EXPECT_EQ(readBytes("old.bin"), "x");
+
+	// An appended file's writes cannot go over the zeros: refused, even for a new, empty file.
+	for (const bool useTempFile : {false, true})
+	{
+		SCOPED_TRACE(useTempFile ? "through a temporary file" : "direct");
+		::unlink("new.bin");
+		{
+			COFile out("new.bin", true, false, useTempFile);
+			ASSERT_TRUE(out.isOpen());
+			EXPECT_FALSE(out.reserve(6));
+			writeString(out, "append");
+			out.close();
+		}
+		EXPECT_EQ(readBytes("new.bin"), "append");
+	}
 }
 
 TEST_F(FileTest, AReservationCutShortLeavesOnlyWhatWasWritten)

@@ -188,15 +188,15 @@ const SCubeFaces& theCubeFacesAtLoad = cubeFaces();
 
 bool SGridCell::getTriangle(CTriangle& tri) const
 {
-	if (!Face || !MeshBuild)
+	if (!Face || !Mesh)
 		return false;
 	CVector* v[3] = {&tri.V0, &tri.V1, &tri.V2};
 	for (uint32 c = 0; c < 3; ++c)
 	{
-		const sint32 index = Face->Corner[c].Vertex;
-		if (index < 0 || size_t(index) >= MeshBuild->Vertices.size())
+		const sint32 index = Face->Vertex[c];
+		if (index < 0 || size_t(index) >= Mesh->Vertices.size())
 			return false;
-		*v[c] = MeshBuild->Vertices[size_t(index)];
+		*v[c] = Mesh->Vertices[size_t(index)];
 	}
 	return true;
 }

@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/quad_grid.h"
 #include "vyx/misc/matrix.h"
@@ -20,12 +19,29 @@
 #include "vyx/misc/vector.h"
 #include "vyx/misc/vector_2f.h"
 
-// A triangle stored in the grids: the face and its mesh (none owned).
+// A shadow caster's face, what the shadow tests read of it: its corners' vertices and first
+// texture coordinates, and its material.
+struct SCasterFace
+{
+	VXMISC::sint32 Vertex[3] = {0, 0, 0};
+	VXMISC::sint32 MaterialId = 0;
+	float U[3] = {0.f, 0.f, 0.f};
+	float V[3] = {0.f, 0.f, 0.f};
+};
+
+// A shadow caster's vertices and faces.
+struct SCasterMesh
+{
+	std::vector<VXMISC::CVector> Vertices;
+	std::vector<SCasterFace> Faces;
+};
+
+// A triangle stored in the grids: the face, its mesh and its materials (none owned).
 struct SGridCell
 {
-	VX3D::CMesh::CFace* Face = nullptr;
-	VX3D::CMesh::CMeshBuild* MeshBuild = nullptr;
-	VX3D::CMeshBase::CMeshBaseBuild* MeshBaseBuild = nullptr;
+	const SCasterFace* Face = nullptr;
+	const SCasterMesh* Mesh = nullptr;
+	const VX3D::CMeshBase::CMeshBaseBuild* MeshBaseBuild = nullptr;
 
 	// The face's three vertex positions in corner order; false when a corner names no vertex.
 	bool getTriangle(VXMISC::CTriangle& tri) const;

@@ -36,20 +36,41 @@ float wrapUnit(float v)
 	return v < 0.f ? v + 1.f : v;
 }
 
-// The node's mesh as buildNodeMeshBuild makes it, only the fields the shadows read: positions,
-// corners' vertices, material ids and first texture coordinates (no normals nor colours). The
-// mesh interfaces may move vertices: a node with some takes the whole build.
-void buildCasterMesh(CExportVyx& exporter, INode& node, TimeValue time, std::unique_ptr<CMesh::CMeshBuild>& mesh,
-                     std::unique_ptr<CMeshBase::CMeshBaseBuild>& base)
+// The node's mesh as buildNodeMeshBuild makes it, of its faces only what the shadows read (their
+// corners' vertices and first texture coordinates, their material), its vertices moved by
+// toWorld. The mesh interfaces may move vertices: a node with some takes the whole build. Once a
+// face is made, madeFace(face, left) is called, left the faces from it on; nothing is made of a
+// mesh that casts no shadow.
+template <class TMadeFace>
+void buildCasterMesh(CExportVyx& exporter, INode& node, TimeValue time, const CMatrix& toWorld, SCasterMesh& mesh,
+                     std::unique_ptr<CMeshBase::CMeshBaseBuild>& base, TMadeFace madeFace)
 {
 	if (!CExportVyx::getScriptAppData(node, VYX3D_APPDATA_INTERFACE_FILE, std::string()).empty())
 	{
 		CMeshBase::CMeshBaseBuild* b = nullptr;
-		mesh.reset(exporter.buildNodeMeshBuild(node, time, b, CMatrix()));
+		const std::unique_ptr<CMesh::CMeshBuild> full(exporter.buildNodeMeshBuild(node, time, b, CMatrix()));
 		base.reset(b);
+		if (!base->bCastShadows)
+			return;
+		mesh.Vertices.reserve(full->Vertices.size());
+		for (const CVector& v : full->Vertices)
+			mesh.Vertices.push_back(toWorld.mulPoint(v));
+		mesh.Faces.reserve(full->Faces.size());
+		for (size_t f = 0; f < full->Faces.size(); ++f)
+		{
+			const CMesh::CFace& from = full->Faces[f];
+			SCasterFace& face = mesh.Faces.emplace_back();
+			face.MaterialId = from.MaterialId;
+			for (int c = 0; c < 3; ++c)
+			{
+				face.Vertex[c] = from.Corner[c].Vertex;
+				face.U[c] = from.Corner[c].TexCoords[0].U;
+				face.V[c] = from.Corner[c].TexCoords[0].V;
+			}
+			madeFace(face, full->Faces.size() - f);
+		}
 		return;
 	}
-	mesh = std::make_unique<CMesh::CMeshBuild>();
 	base = std::make_unique<CMeshBase::CMeshBaseBuild>();
 	Object* obj = node.EvalWorldState(time).obj;
 	if (!obj || !obj->CanConvertToType(triObjectClassID))
@@ -65,6 +86,8 @@ void buildCasterMesh(CExportVyx& exporter, INode& node, TimeValue time, std::uni
 	CExportVyx::convertMatrix(basis, local);
 	CMaxBaseBuild maxBase;
 	exporter.buildBaseMeshInterface(*base, maxBase, node, time, basis);
+	if (!base->bCastShadows)
+		return;
 
 	// The spaces of buildMeshInterface: the object's offset from the pivot, between identities.
 	Mesh& host = tri->GetMesh();
@@ -73,37 +96,42 @@ void buildCasterMesh(CExportVyx& exporter, INode& node, TimeValue time, std::uni
 	spaced.setMulMatrix(CMatrix(), offset);
 	vertexMatrix.setMulMatrix(spaced, CMatrix());
 	const int vertexCount = host.getNumVerts(), faceCount = host.getNumFaces();
-	mesh->Vertices.resize(size_t(vertexCount));
+	mesh.Vertices.resize(size_t(vertexCount));
 	for (int v = 0; v < vertexCount; ++v)
 	{
 		CVector p;
 		CExportVyx::convertVector(p, host.verts[size_t(v)]);
-		mesh->Vertices[size_t(v)] = vertexMatrix.mulPoint(p);
+		mesh.Vertices[size_t(v)] = toWorld.mulPoint(vertexMatrix.mulPoint(p));
 	}
 	// Each face is made as it is filled: its memory is written once.
-	mesh->Faces.reserve(size_t(faceCount));
+	mesh.Faces.reserve(size_t(faceCount));
 	const std::vector<CMaterial>& materials = base->Materials;
 	for (int f = 0; f < faceCount; ++f)
 	{
 		const Face& hostFace = host.faces[size_t(f)];
-		CMesh::CFace& face = mesh->Faces.emplace_back();
+		SCasterFace& face = mesh.Faces.emplace_back();
 		const uint32 matId = hostFace.flags >> FACE_MATID_SHIFT;
 		face.MaterialId =
 		    maxBase.FirstMaterial + (maxBase.NumMaterials > 0 ? sint32(matId % uint32(maxBase.NumMaterials)) : 0);
-		face.SmoothGroup = sint32(hostFace.smGroup);
 		// A record or material out of reach leaves the default corners.
 		const size_t infoIndex = size_t(face.MaterialId - maxBase.FirstMaterial);
-		if (face.MaterialId < 0 || infoIndex >= maxBase.MaterialInfo.size() ||
-		    size_t(face.MaterialId) >= materials.size())
-			continue;
-		const CMaterialExportInfo& info = maxBase.MaterialInfo[infoIndex];
-		for (int c = 0; c < 3; ++c)
+		if (face.MaterialId >= 0 && infoIndex < maxBase.MaterialInfo.size() &&
+		    size_t(face.MaterialId) < materials.size())
 		{
-			CMesh::CCorner& corner = face.Corner[c];
-			corner.Vertex = sint32(hostFace.v[c]);
-			if (!info.UVSources.empty())
-				CExportVyx::sourceUV(host, info.UVSources[0], info.ExportTextureMatrix, f, c, corner.TexCoords[0]);
+			const CMaterialExportInfo& info = maxBase.MaterialInfo[infoIndex];
+			for (int c = 0; c < 3; ++c)
+			{
+				face.Vertex[c] = sint32(hostFace.v[c]);
+				CUVW uv;
+				if (!info.UVSources.empty() &&
+				    CExportVyx::sourceUV(host, info.UVSources[0], info.ExportTextureMatrix, f, c, uv))
+				{
+					face.U[c] = uv.U;
+					face.V[c] = uv.V;
+				}
+			}
 		}
+		madeFace(face, size_t(faceCount - f));
 	}
 }
 
@@ -120,19 +148,17 @@ CRayTraceWorld::CRayTraceWorld(bool errorInDialog, bool view, bool absolutePath,
 
 CRayTraceWorld::~CRayTraceWorld()
 {
-	for (CMesh::CMeshBuild* m : MeshBuilds)
-		delete m;
 	for (CMeshBase::CMeshBaseBuild* b : MeshBaseBuilds)
 		delete b;
 	for (IRTLightAccel* a : Accelerators)
 		delete a;
 }
 
-bool CRayTraceWorld::getTriangle(const CMesh::CMeshBuild& mesh, const CMesh::CFace& face, CVector t[3])
+bool CRayTraceWorld::getTriangle(const SCasterMesh& mesh, const SCasterFace& face, CVector t[3])
 {
 	for (int k = 0; k < 3; ++k)
 	{
-		const sint32 v = face.Corner[k].Vertex;
+		const sint32 v = face.Vertex[k];
 		if (v < 0 || size_t(v) >= mesh.Vertices.size())
 			return false;
 		t[k] = mesh.Vertices[size_t(v)];
@@ -153,33 +179,24 @@ void CRayTraceWorld::addCasters(const std::vector<SExportLight>& lights, const C
 	const sint64 start = CTime::getLocalTime();
 	Offset = offset;
 	const TimeValue time = HostInterface ? HostInterface->GetTime() : 0;
-	const size_t first = MeshBuilds.size();
 	if (onlySelected)
 		addSelectedNodes(lights, excludedNodes, forcedNodes, time);
 	else
 		addNodeTree(lights, excludedNodes, time);
-	// Into world space; the casters have no normals to move.
-	for (size_t m = first; m < MeshBuilds.size(); ++m)
-	{
-		CMatrix world = getMeshWorldMatrix(*MeshBuilds[m], *MeshBaseBuilds[m]);
-		world.setPos(world.getPos() + Offset);
-		for (CVector& v : MeshBuilds[m]->Vertices)
-			v = world.mulPoint(v);
-	}
 	vxinfo("Object Construction : %d ms", int(CTime::getLocalTime() - start));
 }
 
 template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportLight& light, TFunc func)
 {
-	for (size_t m = 0; m < MeshBuilds.size(); ++m)
+	for (size_t m = 0; m < Meshes.size(); ++m)
 	{
 		if (light.ExcludedNodes.count(Nodes[m]->GetName()))
 			continue;
-		for (CMesh::CFace& face : MeshBuilds[m]->Faces)
+		for (const SCasterFace& face : Meshes[m]->Faces)
 		{
 			CVector t[3];
-			if (getTriangle(*MeshBuilds[m], face, t))
-				func(t, SGridCell{&face, MeshBuilds[m], MeshBaseBuilds[m]});
+			if (getTriangle(*Meshes[m], face, t))
+				func(t, SGridCell{&face, Meshes[m].get(), MeshBaseBuilds[m]});
 		}
 	}
 }
@@ -254,34 +271,11 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, 
 void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers,
                                       const std::function<void()>& ready)
 {
-	// Every casting triangle once, mesh after mesh: here its corners and its cell; its plane, its
-	// edges and whether it is opaque on the threads, beside the first boxes (which need only the
-	// corners).
-	ShadowTriangles.clear();
-	ShadowCells.clear();
-	std::vector<size_t> meshFirst(MeshBuilds.size() + 1, 0);
-	size_t faces = 0;
-	for (const CMesh::CMeshBuild* mesh : MeshBuilds)
-		faces += mesh->Faces.size();
-	ShadowTriangles.reserve(faces);
-	ShadowCells.reserve(faces);
-	for (size_t m = 0; m < MeshBuilds.size(); ++m)
-	{
-		meshFirst[m] = ShadowTriangles.size();
-		for (CMesh::CFace& face : MeshBuilds[m]->Faces)
-		{
-			CVector t[3];
-			if (!getTriangle(*MeshBuilds[m], face, t))
-				continue;
-			SShadowTriangle& tri = ShadowTriangles.emplace_back();
-			tri.V0 = t[0];
-			tri.V1 = t[1];
-			tri.V2 = t[2];
-			tri.Cell = uint32(ShadowCells.size());
-			ShadowCells.push_back(SGridCell{&face, MeshBuilds[m], MeshBaseBuilds[m]});
-		}
-	}
-	meshFirst[MeshBuilds.size()] = ShadowTriangles.size();
+	// Every casting triangle once, mesh after mesh, its corners and its cell gathered with the
+	// meshes; its plane, its edges and whether it is opaque on the threads, beside the first boxes
+	// (which need only the corners).
+	std::vector<size_t> meshFirst = _FirstTriangles;
+	meshFirst.push_back(ShadowTriangles.size());
 	auto completeTriangles = [&](size_t first, size_t last)
 	{
 		for (size_t i = first; i < last; ++i)
@@ -305,7 +299,7 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 	// not exclude.
 	auto forEachTriangle = [&](const SExportLight& light, size_t first, size_t last, auto func)
 	{
-		for (size_t m = 0; m < MeshBuilds.size(); ++m)
+		for (size_t m = 0; m < Meshes.size(); ++m)
 		{
 			const size_t begin = std::max(first, meshFirst[m]), end = std::min(last, meshFirst[m + 1]);
 			if (begin >= end || light.ExcludedNodes.count(Nodes[m]->GetName()))
@@ -516,20 +510,53 @@ void CRayTraceWorld::addNode(INode& node, const std::vector<SExportLight>& light
 	// Portals and clusters are not drawn: they cast nothing.
 	if ((CExportVyx::getScriptAppData(node, VYX3D_APPDATA_ACCEL, VYX3D_APPDATA_ACCEL_DEFAULT) & 3) != 0)
 		return;
-	std::unique_ptr<CMesh::CMeshBuild> mesh;
+	// Placed where the node stands in the world, not relative to its parent; the casters have no
+	// normals to move. The fast rays' triangles are gathered with the faces.
+	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
+	CMatrix toWorld = getMeshWorldMatrix(CMesh::CMeshBuild(), placement);
+	toWorld.setPos(toWorld.getPos() + Offset);
+	auto mesh = std::make_unique<SCasterMesh>();
 	std::unique_ptr<CMeshBase::CMeshBaseBuild> base;
-	buildCasterMesh(exporter, node, time, mesh, base);
+	const size_t firstTriangle = ShadowTriangles.size();
+	auto madeFace = [&](const SCasterFace& face, size_t left)
+	{
+		CVector t[3];
+		if (Plain || !getTriangle(*mesh, face, t))
+			return;
+		if (ShadowTriangles.size() == ShadowTriangles.capacity())
+		{
+			// Room for this mesh's faces left, and some for the meshes after it.
+			const size_t room = ShadowTriangles.size() + left;
+			ShadowTriangles.reserve(room + room / 2);
+			ShadowCells.reserve(room + room / 2);
+		}
+		SShadowTriangle& tri = ShadowTriangles.emplace_back();
+		tri.V0 = t[0];
+		tri.V1 = t[1];
+		tri.V2 = t[2];
+		tri.Cell = uint32(ShadowCells.size());
+		ShadowCells.push_back(SGridCell{&face, mesh.get(), base.get()});
+	};
+	try
+	{
+		buildCasterMesh(exporter, node, time, toWorld, *mesh, base, madeFace);
+	}
+	catch (...)
+	{
+		ShadowTriangles.resize(firstTriangle);
+		ShadowCells.resize(firstTriangle);
+		throw;
+	}
 	if (!base->bCastShadows)
 		return;
-	// Placed where the node stands in the world, not relative to its parent.
-	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
 	base->DefaultPos = placement.DefaultPos;
 	base->DefaultRotQuat = placement.DefaultRotQuat;
 	base->DefaultScale = placement.DefaultScale;
 	base->DefaultPivot = placement.DefaultPivot;
-	MeshBuilds.push_back(mesh.release());
+	Meshes.push_back(std::move(mesh));
 	MeshBaseBuilds.push_back(base.release());
 	Nodes.push_back(&node);
+	_FirstTriangles.push_back(firstTriangle);
 }
 
 bool CRayTraceWorld::doesLightReachBox(const SExportLight& light, const CAABBox& box)
@@ -737,11 +764,11 @@ CRGBAF CRayTraceWorld::traceShadow(const CVector& p, uint32 light, uint8& code, 
 void CRayTraceWorld::attenuateByFace(CRGBAF& factor, const SGridCell& cell, const CVector& start, const CVector& end,
                                      uint8& code)
 {
-	if (!cell.Face || !cell.MeshBuild || !cell.MeshBaseBuild)
+	if (!cell.Face || !cell.Mesh || !cell.MeshBaseBuild)
 		return;
-	const CMesh::CFace& face = *cell.Face;
+	const SCasterFace& face = *cell.Face;
 	CVector t[3];
-	if (!getTriangle(*cell.MeshBuild, face, t))
+	if (!getTriangle(*cell.Mesh, face, t))
 		return;
 	const CTriangle tri(t[0], t[1], t[2]);
 	CPlane plane;
@@ -755,7 +782,7 @@ void CRayTraceWorld::attenuateByFace(CRGBAF& factor, const SGridCell& cell, cons
 void CRayTraceWorld::attenuateByMaterial(CRGBAF& factor, const SGridCell& cell, const CTriangle& tri,
                                          const CVector& hit, uint8& code)
 {
-	const CMesh::CFace& face = *cell.Face;
+	const SCasterFace& face = *cell.Face;
 	const std::vector<CMaterial>& materials = cell.MeshBaseBuild->Materials;
 	const CMaterial* m = face.MaterialId >= 0 && size_t(face.MaterialId) < materials.size()
 	                         ? &materials[size_t(face.MaterialId)]
@@ -773,12 +800,10 @@ void CRayTraceWorld::attenuateByMaterial(CRGBAF& factor, const SGridCell& cell, 
 	if (ITexture* texture = m->getTexture(0))
 	{
 		CVector gradU, gradV;
-		tri.computeGradient(face.Corner[0].TexCoords[0].U, face.Corner[1].TexCoords[0].U, face.Corner[2].TexCoords[0].U,
-		                    gradU);
-		tri.computeGradient(face.Corner[0].TexCoords[0].V, face.Corner[1].TexCoords[0].V, face.Corner[2].TexCoords[0].V,
-		                    gradV);
-		const float u = wrapUnit(gradU * (hit - tri.V0) + face.Corner[0].TexCoords[0].U);
-		const float v = wrapUnit(gradV * (hit - tri.V0) + face.Corner[0].TexCoords[0].V);
+		tri.computeGradient(face.U[0], face.U[1], face.U[2], gradU);
+		tri.computeGradient(face.V[0], face.V[1], face.V[2], gradV);
+		const float u = wrapUnit(gradU * (hit - tri.V0) + face.U[0]);
+		const float v = wrapUnit(gradV * (hit - tri.V0) + face.V[0]);
 		{
 			std::lock_guard<std::mutex> lock(_Mutex);
 			if (texture->getWidth(0) == 0 && _GeneratedTextures.insert(texture).second)

@@ -6,6 +6,7 @@
 #define VX_EXPORT_LIGHTMAP_WORLD_H
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -75,7 +76,7 @@ class CRayTraceWorld
 public:
 	typedef std::set<INode*> TNodeSet;
 
-	std::vector<VX3D::CMesh::CMeshBuild*> MeshBuilds;             // owned
+	std::vector<std::unique_ptr<SCasterMesh>> Meshes;
 	std::vector<VX3D::CMeshBase::CMeshBaseBuild*> MeshBaseBuilds; // owned
 	std::vector<INode*> Nodes;
 	std::vector<IRTLightAccel*> Accelerators; // owned; null for lights of kind 0
@@ -117,7 +118,8 @@ public:
 
 	// Whether the rays go through the grids' selections (theLightmapExecution.Plain at construction).
 	bool Plain = false;
-	// Of the fast rays: every casting triangle once, its cell, and the grids of each light.
+	// Of the fast rays: every casting triangle once and its cell, gathered with the meshes (the
+	// triangles' corners; the rest by buildAccelerators), and the grids of each light.
 	std::vector<SShadowTriangle> ShadowTriangles;
 	std::vector<SGridCell> ShadowCells;
 	std::vector<SShadowLightGrids> ShadowGrids;
@@ -140,6 +142,8 @@ public:
 
 private:
 	std::set<VX3D::ITexture*> _GeneratedTextures;
+	// Of each mesh, its first triangle in ShadowTriangles.
+	std::vector<size_t> _FirstTriangles;
 	// Guards the textures' generation and the accelerators that soft shadows select through.
 	std::mutex _Mutex;
 
@@ -152,7 +156,7 @@ private:
 	// Calls func(corners, cell) for each triangle of the casters the light does not exclude.
 	template <class TFunc> void forEachCasterTriangle(const SExportLight& light, TFunc func);
 	// The face's three corner positions; false when a corner's vertex is outside the mesh.
-	static bool getTriangle(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMesh::CFace& face, VXMISC::CVector t[3]);
+	static bool getTriangle(const SCasterMesh& mesh, const SCasterFace& face, VXMISC::CVector t[3]);
 };
 
 #endif
