@@ -106,6 +106,97 @@ TEST(LightmapPlane, NewPlaneBuildAndRasterise)
 	EXPECT_EQ(q.Height, 4u);
 }
 
+// The marks of a face in rows rowBegin .. rowEnd - 1 of a plane, each square tested on its own.
+void referenceRasterise(SLightmapPlane& plane, const CFace& f, uint32 rowBegin, uint32 rowEnd)
+{
+	rowEnd = std::min(rowEnd, plane.Height);
+	auto toInt = [](double v)
+	{
+		if (!(v > -1e9))
+			return v > 0 ? 1000000000 : -1000000000;
+		return v > 1e9 ? 1000000000 : sint32(v);
+	};
+	SLMPoint p[3];
+	double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
+	for (uint32 c = 0; c < 3; ++c)
+	{
+		p[c] = {f.Corner[c].TexCoords[1].U, f.Corner[c].TexCoords[1].V};
+		minU = std::min(minU, p[c].x), maxU = std::max(maxU, p[c].x);
+		minV = std::min(minV, p[c].y), maxV = std::max(maxV, p[c].y);
+	}
+	auto mark = [&](sint64 c, sint64 r)
+	{
+		if (c >= 0 && r >= sint64(rowBegin) && c < sint64(plane.Width) && r < sint64(rowEnd))
+			plane.Mask[plane.lumel(uint32(c), uint32(r))] = 1;
+	};
+	const sint64 c0 = sint64(toInt(std::floor(minU - 0.5))) - plane.X, r0 = sint64(toInt(std::floor(minV - 0.5))) - plane.Y;
+	const sint64 c1 = sint64(toInt(std::floor(maxU + 0.5))) - plane.X, r1 = sint64(toInt(std::floor(maxV + 0.5))) - plane.Y;
+	for (SLMPoint& q : p)
+		q.x -= plane.X, q.y -= plane.Y;
+	for (sint64 r = std::max<sint64>({r0, -1, sint64(rowBegin) - 1}); r < r1 && r < sint64(rowEnd); ++r)
+		for (sint64 c = std::max<sint64>(c0, -1); c < c1 && c < sint64(plane.Width); ++c)
+		{
+			const double cx = double(c) + 0.5, cy = double(r) + 0.5;
+			const SLMPoint s[4] = {{cx, cy}, {cx + 1, cy}, {cx, cy + 1}, {cx + 1, cy + 1}};
+			bool touches = false;
+			for (uint32 i = 0; i < 4 && !touches; ++i)
+				touches = SLightmapPlane::isPointInTriangle(s[i], p[0], p[1], p[2]);
+			static const uint32 side[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+			for (uint32 i = 0; i < 4 && !touches; ++i)
+				for (uint32 e = 0; e < 3 && !touches; ++e)
+					touches = SLightmapPlane::segmentsCross(s[side[i][0]], s[side[i][1]], p[e], p[(e + 1) % 3]);
+			if (touches)
+				mark(c, r), mark(c + 1, r), mark(c, r + 1), mark(c + 1, r + 1);
+		}
+	for (const SLMPoint& q : p)
+	{
+		const sint64 cc = toInt(q.x - 0.5), rc = toInt(q.y - 0.5);
+		mark(cc, rc), mark(cc + 1, rc), mark(cc, rc + 1), mark(cc + 1, rc + 1);
+	}
+}
+
+TEST(LightmapPlane, RasterisedFaceMarksWhatEachSquareTestedAloneMarks)
+{
+	// Faces in and around a plane: of every size, slivers, corners on the lumels' corners and
+	// centres, a line, a point, faces beyond the plane and not a number; all rows, then bands.
+	uint32 seed = 2027;
+	auto rnd = [&seed]()
+	{
+		seed = seed * 214013u + 2531011u;
+		return double((seed >> 16) & 0x7fff) / 32767.0;
+	};
+	auto snap = [&](double v) { return rnd() < 0.3 ? std::floor(v) + (rnd() < 0.5 ? 0.5 : 0.0) : v; };
+	std::vector<CFace> faces;
+	for (int i = 0; i < 600; ++i)
+	{
+		const double size = rnd() < 0.7 ? 4 : 40;
+		auto point = [&](double x, double y) { return SLMPoint{snap(x), snap(y)}; };
+		const SLMPoint a = point(rnd() * 50 - 10, rnd() * 40);
+		faces.push_back(face(0, 1, 2, a, point(a.x + (rnd() - 0.5) * size, a.y + (rnd() - 0.5) * size),
+		                     point(a.x + (rnd() - 0.5) * size, a.y + (rnd() - 0.5) * (rnd() < 0.2 ? 0.05 : size))));
+	}
+	faces.push_back(face(0, 1, 2, {1.5, 4.5}, {5.5, 8.5}, {9.5, 12.5}));
+	faces.push_back(face(0, 1, 2, {7.5, 9.5}, {7.5, 9.5}, {7.5, 9.5}));
+	faces.push_back(face(0, 1, 2, {-3, 2}, {std::nan(""), 5}, {4, 9}));
+	faces.push_back(face(0, 1, 2, {1e12, 2}, {-1e12, 5}, {4, 1e12}));
+	SLightmapPlane plane;
+	plane.resize(37, 29);
+	plane.X = -5, plane.Y = 3;
+	uint32 marked = 0;
+	for (size_t i = 0; i < faces.size(); ++i)
+	{
+		SCOPED_TRACE(i);
+		const uint32 rowBegin = i % 2 ? 0 : uint32(rnd() * 29), rowEnd = i % 2 ? 29 : rowBegin + uint32(rnd() * 12);
+		SLightmapPlane expected = plane;
+		plane.rasterizeFace(faces[i], rowBegin, rowEnd);
+		referenceRasterise(expected, faces[i], rowBegin, rowEnd);
+		ASSERT_TRUE(plane.Mask == expected.Mask);
+		marked += std::count(plane.Mask.begin(), plane.Mask.end(), uint8(1)) > 0;
+		std::fill(plane.Mask.begin(), plane.Mask.end(), uint8(0));
+	}
+	EXPECT_GT(marked, 200u);
+}
+
 TEST(LightmapPlane, OversizedPlaneIsCut)
 {
 	// Stray coordinates far apart: the plane stops one lumel beyond the largest lightmap.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -174,15 +176,32 @@ void SLightmapPlane::rasterizeFace(const CMesh::CFace& face, uint32 rowBegin, ui
 		q.x -= X;
 		q.y -= Y;
 	}
-	// A square at row r marks rows r and r + 1.
-	for (sint64 r = std::max<sint64>({r0, -1, sint64(rowBegin) - 1}); r < r1 && r < sint64(rowEnd); ++r)
-		for (sint64 c = std::max<sint64>(c0, -1); c < c1 && c < sint64(Width); ++c)
+	// A square at row r marks rows r and r + 1. Its corners are shared with the squares around:
+	// whether each corner of a line lies in the triangle is found once, for the line below the
+	// row's squares and the line above them.
+	const sint64 rFirst = std::max<sint64>({r0, -1, sint64(rowBegin) - 1}), rEnd = std::min<sint64>(r1, rowEnd);
+	const sint64 cFirst = std::max<sint64>(c0, -1), cEnd = std::min<sint64>(c1, Width);
+	const bool squares = rFirst < rEnd && cFirst < cEnd;
+	static thread_local std::vector<uint8> inside;
+	const size_t corners = squares ? size_t(cEnd - cFirst) + 1 : 0;
+	inside.resize(corners * 2);
+	uint8 *below = inside.data(), *above = below + corners;
+	auto line = [&](uint8* in, double y)
+	{
+		for (size_t k = 0; k < corners; ++k)
+			in[k] = isPointInTriangle({double(cFirst + sint64(k)) + 0.5, y}, p[0], p[1], p[2]);
+	};
+	if (squares)
+		line(below, double(rFirst) + 0.5);
+	for (sint64 r = rFirst; squares && r < rEnd; ++r)
+	{
+		line(above, double(r + 1) + 0.5);
+		for (sint64 c = cFirst; c < cEnd; ++c)
 		{
 			const double cx = double(c) + 0.5, cy = double(r) + 0.5;
 			const SLMPoint s[4] = {{cx, cy}, {cx + 1, cy}, {cx, cy + 1}, {cx + 1, cy + 1}};
-			bool touches = false;
-			for (uint32 i = 0; i < 4 && !touches; ++i)
-				touches = isPointInTriangle(s[i], p[0], p[1], p[2]);
+			const size_t k = size_t(c - cFirst);
+			bool touches = below[k] || below[k + 1] || above[k] || above[k + 1];
 			// The square's sides: bottom, right, top, left.
 			static const uint32 side[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
 			for (uint32 i = 0; i < 4 && !touches; ++i)
@@ -196,6 +215,8 @@ void SLightmapPlane::rasterizeFace(const CMesh::CFace& face, uint32 rowBegin, ui
 				mark(c + 1, r + 1);
 			}
 		}
+		std::swap(below, above);
+	}
 	for (const SLMPoint& q : p)
 	{
 		const sint64 cc = toInt(q.x - 0.5), rc = toInt(q.y - 0.5);
