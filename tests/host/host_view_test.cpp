@@ -1692,9 +1692,16 @@ TEST_F(HostViewInput, ViewerWindowPansTurnsAndZoomsWithTheMouse)
 	const Window shown = display.viewerShowingTheBox(viewer);
 	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; host: " << viewer.err();
 	// The picture once it no longer changes (the viewer draws a few frames a second when idle).
-	auto settled = [&]
+	// After input, the picture is first awaited to differ from the one before it: on a loaded
+	// machine the viewer can take the input in later than one look apart.
+	auto settled = [&](const CVirtualDisplay::COrange* from = nullptr)
 	{
 		CVirtualDisplay::COrange last = display.orange(shown);
+		for (int k = 0; from && k < 100 && last.differences(*from) == 0; ++k)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			last = display.orange(shown);
+		}
 		for (int k = 0; k < 40; ++k)
 		{
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -1710,7 +1717,7 @@ TEST_F(HostViewInput, ViewerWindowPansTurnsAndZoomsWithTheMouse)
 
 	// Panned with the middle button: the box follows the pointer, as large as it was.
 	display.drag(shown, 2, 0, 120, 0);
-	CVirtualDisplay::COrange panned = settled();
+	CVirtualDisplay::COrange panned = settled(&before);
 	EXPECT_GT(panned.X - before.X, 60.0);
 	EXPECT_LT(std::abs(panned.Y - before.Y), 20.0);
 	EXPECT_NEAR(double(panned.Count), double(before.Count), before.Count * 0.15);
@@ -1723,7 +1730,7 @@ TEST_F(HostViewInput, ViewerWindowPansTurnsAndZoomsWithTheMouse)
 		SCOPED_TRACE(button);
 		before = panned;
 		display.drag(shown, button, XK_Alt_L, 100, 0);
-		panned = settled();
+		panned = settled(&before);
 		EXPECT_GT(panned.differences(before), before.Count / 10);
 		EXPECT_LT(std::abs(panned.X - before.X), 55.0);
 	}
@@ -1731,7 +1738,7 @@ TEST_F(HostViewInput, ViewerWindowPansTurnsAndZoomsWithTheMouse)
 	// The wheel up: nearer, the box larger.
 	before = panned;
 	display.wheel(shown, true, 2);
-	const CVirtualDisplay::COrange nearer = settled();
+	const CVirtualDisplay::COrange nearer = settled(&before);
 	EXPECT_GT(double(nearer.Count), before.Count * 1.15);
 
 	display.pressEscape(shown);
