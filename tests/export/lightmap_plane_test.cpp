@@ -182,17 +182,22 @@ TEST(LightmapPlane, RasterisedFaceMarksWhatEachSquareTestedAloneMarks)
 	SLightmapPlane plane;
 	plane.resize(37, 29);
 	plane.X = -5, plane.Y = 3;
+	// Each face alone, then over the marks of the faces before it.
+	SLightmapPlane expected = plane;
 	uint32 marked = 0;
 	for (size_t i = 0; i < faces.size(); ++i)
 	{
 		SCOPED_TRACE(i);
 		const uint32 rowBegin = i % 2 ? 0 : uint32(rnd() * 29), rowEnd = i % 2 ? 29 : rowBegin + uint32(rnd() * 12);
-		SLightmapPlane expected = plane;
+		if (i % 8 == 0 || i < faces.size() / 2)
+		{
+			std::fill(plane.Mask.begin(), plane.Mask.end(), uint8(0));
+			expected.Mask = plane.Mask;
+		}
 		plane.rasterizeFace(faces[i], rowBegin, rowEnd);
 		referenceRasterise(expected, faces[i], rowBegin, rowEnd);
 		ASSERT_TRUE(plane.Mask == expected.Mask);
 		marked += std::count(plane.Mask.begin(), plane.Mask.end(), uint8(1)) > 0;
-		std::fill(plane.Mask.begin(), plane.Mask.end(), uint8(0));
 	}
 	EXPECT_GT(marked, 200u);
 }

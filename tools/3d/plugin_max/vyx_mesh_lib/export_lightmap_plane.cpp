@@ -164,11 +164,15 @@ void SLightmapPlane::rasterizeFace(const CMesh::CFace& face, uint32 rowBegin, ui
 		maxV = std::max(maxV, p[c].y);
 	}
 	// Lumels outside the plane, or the rows, are never written.
+	auto inRows = [&](sint64 c, sint64 r)
+	{ return c >= 0 && r >= sint64(rowBegin) && c < sint64(Width) && r < sint64(rowEnd); };
 	auto mark = [&](sint64 c, sint64 r)
 	{
-		if (c >= 0 && r >= sint64(rowBegin) && c < sint64(Width) && r < sint64(rowEnd))
+		if (inRows(c, r))
 			Mask[lumel(uint32(c), uint32(r))] = 1;
 	};
+	// Marks only ever set a lumel: a square whose lumels are all set already need not be tested.
+	auto marked = [&](sint64 c, sint64 r) { return !inRows(c, r) || Mask[lumel(uint32(c), uint32(r))]; };
 	const sint64 c0 = sint64(floorInt(minU - 0.5)) - X, r0 = sint64(floorInt(minV - 0.5)) - Y;
 	const sint64 c1 = sint64(floorInt(maxU + 0.5)) - X, r1 = sint64(floorInt(maxV + 0.5)) - Y;
 	for (SLMPoint& q : p)
@@ -202,6 +206,8 @@ void SLightmapPlane::rasterizeFace(const CMesh::CFace& face, uint32 rowBegin, ui
 			const SLMPoint s[4] = {{cx, cy}, {cx + 1, cy}, {cx, cy + 1}, {cx + 1, cy + 1}};
 			const size_t k = size_t(c - cFirst);
 			bool touches = below[k] || below[k + 1] || above[k] || above[k + 1];
+			if (!touches && marked(c, r) && marked(c + 1, r) && marked(c, r + 1) && marked(c + 1, r + 1))
+				continue;
 			// The square's sides: bottom, right, top, left.
 			static const uint32 side[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
 			for (uint32 i = 0; i < 4 && !touches; ++i)
