@@ -129,8 +129,10 @@ void referenceRasterise(SLightmapPlane& plane, const CFace& f, uint32 rowBegin, 
 		if (c >= 0 && r >= sint64(rowBegin) && c < sint64(plane.Width) && r < sint64(rowEnd))
 			plane.Mask[plane.lumel(uint32(c), uint32(r))] = 1;
 	};
-	const sint64 c0 = sint64(toInt(std::floor(minU - 0.5))) - plane.X, r0 = sint64(toInt(std::floor(minV - 0.5))) - plane.Y;
-	const sint64 c1 = sint64(toInt(std::floor(maxU + 0.5))) - plane.X, r1 = sint64(toInt(std::floor(maxV + 0.5))) - plane.Y;
+	const sint64 c0 = sint64(toInt(std::floor(minU - 0.5))) - plane.X,
+	             r0 = sint64(toInt(std::floor(minV - 0.5))) - plane.Y;
+	const sint64 c1 = sint64(toInt(std::floor(maxU + 0.5))) - plane.X,
+	             r1 = sint64(toInt(std::floor(maxV + 0.5))) - plane.Y;
 	for (SLMPoint& q : p)
 		q.x -= plane.X, q.y -= plane.Y;
 	for (sint64 r = std::max<sint64>({r0, -1, sint64(rowBegin) - 1}); r < r1 && r < sint64(rowEnd); ++r)
@@ -1147,7 +1149,7 @@ TEST(LightmapFaces, KeptFacesAroundEachVertexNameEachFaceOnce)
 		{
 			const sint32 vertex = around.Low + sint32(i);
 			const auto count = std::count_if(expected.begin(), expected.end(),
-			                                  [&](const std::pair<sint32, uint32>& e) { return e.first == vertex; });
+			                                 [&](const std::pair<sint32, uint32>& e) { return e.first == vertex; });
 			const auto from = std::lower_bound(expected.begin(), expected.end(), std::pair{vertex, 0u});
 			EXPECT_EQ(around.Start[i], uint32(from - expected.begin())) << vertex;
 			EXPECT_EQ(around.Start[i + 1] - around.Start[i], uint32(count)) << vertex;
