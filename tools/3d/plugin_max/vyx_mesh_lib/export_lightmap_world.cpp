@@ -1,10 +1,12 @@
 // The shadow world: gathering of the shadow casters, the per-light accelerators and the shadow
 // test through opaque and translucent triangles.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "export_appdata.h"
 #include "export_lightmap_calc.h"
@@ -437,22 +439,37 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 		return;
 	}
 	// With workers every part is a short job, which a thread waiting for any run may take: each
-	// light's blocks are boxed on every thread, then its grids filled as soon as they are boxed.
-	// This thread waits for the lights in turn, and tells once every part is done.
+	// light's blocks are boxed on every thread, then its grids filled as soon as they are boxed,
+	// ahead of any other job (rank 0; the boxes rank 1, with the biggest smoothing group), the
+	// grid with the most boxes first. This thread waits for the lights in turn, and tells once
+	// every part is done.
 	std::vector<CLumelWorkers::CTask> boxed, filled;
 	boxed.reserve(lights.size());
 	filled.reserve(lights.size());
-	for (size_t i = 0; i < lights.size(); ++i)
-		boxed.push_back(workers->start(
-		    blocks, [&, i](size_t b) { boxBlock(i, b); }, 0, CLumelWorkers::Short));
-	CLumelWorkers::CTask completed = workers->start(blocks, completeBlock, 0, CLumelWorkers::Short);
+	std::optional<CLumelWorkers::CTask> completed;
+	{
+		const CLumelWorkers::CRank rank(1);
+		for (size_t i = 0; i < lights.size(); ++i)
+			boxed.push_back(workers->start(
+			    blocks, [&, i](size_t b) { boxBlock(i, b); }, 0, CLumelWorkers::Short));
+		completed.emplace(workers->start(blocks, completeBlock, 0, CLumelWorkers::Short));
+	}
 	for (size_t i = 0; i < lights.size(); ++i)
 	{
 		boxed[i].wait();
+		std::array<uint32, FaceCount> order, boxes{};
+		for (uint32 f = 0; f < FaceCount; ++f)
+		{
+			order[f] = f;
+			for (size_t b = 1; b < blocks; ++b)
+				boxes[f] += uint32(found[i * blocks + b].Faces[f].size());
+		}
+		std::stable_sort(order.begin(), order.end(), [&](uint32 x, uint32 y) { return boxes[x] > boxes[y]; });
+		const CLumelWorkers::CRank rank(0);
 		filled.push_back(workers->start(
-		    gridCount(i), [&, i](size_t f) { fillGrid(i, f); }, 0, CLumelWorkers::Short));
+		    gridCount(i), [&, i, order](size_t j) { fillGrid(i, order[j]); }, 0, CLumelWorkers::Short));
 	}
-	completed.wait();
+	completed->wait();
 	for (CLumelWorkers::CTask& task : filled)
 		task.wait();
 	if (ready)
