@@ -3,6 +3,9 @@
 // end cleanly with the sanitizers quiet.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +40,17 @@ TEST(VYX_FUZZ_SUITE, SeedsAreRead)
 			SCOPED_TRACE(std::string(target->Name) + " seed " + std::to_string(i));
 			EXPECT_NO_THROW(target->Entry(bytes(seeds[i]), seeds[i].size()));
 		}
+	}
+	// The targets' scratch files and folders, named after this process, are all gone again.
+	const std::string pid = "_" + std::to_string(::getpid());
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error))
+	{
+		const std::string name = entry.path().filename().string();
+		const size_t at = name.find(pid);
+		const bool ours = at != std::string::npos &&
+		                  (at + pid.size() == name.size() || !std::isdigit(uint8_t(name[at + pid.size()])));
+		EXPECT_FALSE(ours) << entry.path() << " was left behind";
 	}
 }
 

@@ -38,7 +38,7 @@ void read(const uint8_t* data, size_t size)
 	VXMI::CModelInspector::ModuleFileForTests.clear();
 	VXWIN::setMessageBoxHandler(previous);
 	std::error_code ignored;
-	std::filesystem::remove(dir / "model_inspector.cfg", ignored);
+	std::filesystem::remove_all(dir, ignored);
 	CPath::clearMap();
 	CPath::clearAltPaths();
 }

@@ -627,6 +627,8 @@ void matrixRows()
 			DoNotOptimize(r);
 		};
 		double limit = kind == 4 ? 1.0 : 1.0 / 3.0;
+		CRowTimes t;
+		bool measured = false;
 #ifdef __SSE2__
 		// Two rotations: the 27 products and 18 sums of their 3 x 3 parts, four columns and the
 		// scale and state written, in the same loop, with no state read. A product of rotations
@@ -637,36 +639,47 @@ void matrixRows()
 		{
 			const float *ea = a.get(), *eb = b.get();
 			float plainOut[Batch][18];
-			floor = measureRow(
-			    [&]
-			    {
-				    for (int i = 0; i < Batch; ++i)
-				    {
-					    DoNotOptimize(ea);
-					    __m128 c[3];
-					    for (int k = 0; k < 3; ++k)
-					    {
-						    const float* bc = eb + 4 * k;
-						    __m128 sum = _mm_mul_ps(_mm_loadu_ps(ea), _mm_set1_ps(bc[0]));
-						    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 4), _mm_set1_ps(bc[1])));
-						    c[k] = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 8), _mm_set1_ps(bc[2])));
-					    }
-					    float* e = plainOut[i];
-					    _mm_storeu_ps(e, c[0]);
-					    _mm_storeu_ps(e + 4, c[1]);
-					    _mm_storeu_ps(e + 8, c[2]);
-					    _mm_storeu_ps(e + 12, _mm_setzero_ps());
-					    _mm_storel_epi64(reinterpret_cast<__m128i*>(e + 16), _mm_setr_epi32(0x3f800000, 0x42, 0, 0));
-				    }
-				    DoNotOptimize(plainOut);
-			    },
-			    general, inner, 9, nullptr);
+			const auto sums = [&]
+			{
+				for (int i = 0; i < Batch; ++i)
+				{
+					DoNotOptimize(ea);
+					__m128 c[3];
+					for (int k = 0; k < 3; ++k)
+					{
+						const float* bc = eb + 4 * k;
+						__m128 sum = _mm_mul_ps(_mm_loadu_ps(ea), _mm_set1_ps(bc[0]));
+						sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 4), _mm_set1_ps(bc[1])));
+						c[k] = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 8), _mm_set1_ps(bc[2])));
+					}
+					float* e = plainOut[i];
+					_mm_storeu_ps(e, c[0]);
+					_mm_storeu_ps(e + 4, c[1]);
+					_mm_storeu_ps(e + 8, c[2]);
+					_mm_storeu_ps(e + 12, _mm_setzero_ps());
+					_mm_storel_epi64(reinterpret_cast<__m128i*>(e + 16), _mm_setr_epi32(0x3f800000, 0x42, 0, 0));
+				}
+				DoNotOptimize(plainOut);
+			};
+			// The row and its floor in the same rounds, so that both see the same moments of the machine.
+			std::vector<std::function<void()>> sides;
+			if (wanted(name))
+				sides.push_back(special);
+			sides.push_back(sums);
+			sides.push_back(general);
+			const std::vector<CRowTimes> r = measureSides(sides, inner, 9, nullptr);
+			floor = r.back();
+			t = r[0];
+			measured = wanted(name);
 			limit = std::max(limit, floor.Ratio);
 		}
 #endif
 		if (wanted(name))
-			printRow(name, measureRow(special, general, inner, 9, nullptr), limit,
-			         kind == 2 && limit > 1.0 / 3.0 ? " (its floor)" : "");
+		{
+			if (!measured)
+				t = measureRow(special, general, inner, 9, nullptr);
+			printRow(name, t, limit, kind == 2 && limit > 1.0 / 3.0 ? " (its floor)" : "");
+		}
 #ifdef __SSE2__
 		if (kind == 2 && wanted(floorName))
 			printRow(floorName, floor, 0);
@@ -853,25 +866,27 @@ void pictureRow(const std::string& name, const std::function<std::vector<uint8>(
 		DoNotOptimize(p);
 		stbi_image_free(p);
 	};
-	CRowTimes floor;
-	if (floorName)
+	const auto engine = [&]
 	{
-		floor = measureRow([&] { libpngRows(file); }, reference, 3, 9, nullptr);
-		limit = std::max(limit, floor.Ratio);
-	}
+		in.seek(0, IStream::begin);
+		CBitmap b;
+		if (!b.load(in))
+			std::abort();
+		DoNotOptimize(b.getPixels().getPtr());
+	};
+	// The row and its floor in the same rounds, so that both see the same moments of the machine.
+	std::vector<std::function<void()>> sides;
 	if (wanted(name))
-		printRow(name,
-		         measureRow(
-		             [&]
-		             {
-			             in.seek(0, IStream::begin);
-			             CBitmap b;
-			             if (!b.load(in))
-				             std::abort();
-			             DoNotOptimize(b.getPixels().getPtr());
-		             },
-		             reference, 3, 9, nullptr),
-		         limit, floorName && limit == floor.Ratio ? " (its floor)" : "");
+		sides.push_back(engine);
+	if (floorName)
+		sides.push_back([&] { libpngRows(file); });
+	sides.push_back(reference);
+	const std::vector<CRowTimes> t = measureSides(sides, 3, 9, nullptr);
+	const CRowTimes floor = floorName ? t.back() : CRowTimes();
+	if (floorName)
+		limit = std::max(limit, floor.Ratio);
+	if (wanted(name))
+		printRow(name, t[0], limit, floorName && limit == floor.Ratio ? " (its floor)" : "");
 	if (floorName)
 		printRow(floorName, floor, 0);
 }
