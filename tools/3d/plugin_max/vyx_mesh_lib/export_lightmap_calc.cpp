@@ -174,6 +174,35 @@ void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vecto
                          const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
 {
 	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
+	// With oversampling the faces' lightmap coordinates are scaled on the threads as soon as a
+	// set's lighting reads them no more, block after block, while its lumels are still lit.
+	constexpr uint32 FaceBlock = 64;
+	std::vector<std::pair<SLightmapPlane*, uint32>> faceBlocks;
+	for (SLightmapPlane* plane : planes)
+		for (size_t first = 0; first < plane->Faces.size(); first += FaceBlock)
+			faceBlocks.emplace_back(plane, uint32(first));
+	std::optional<CLumelWorkers::CTask> facesScaled;
+	auto scaleFaces = [&](double factor)
+	{
+		return [&, factor]
+		{
+			facesScaled.emplace(workers.start(
+			    faceBlocks.size(),
+			    [&, factor](size_t j)
+			    {
+				    const auto [plane, first] = faceBlocks[j];
+				    scaleFacesUV2(plane->Faces.begin() + std::ptrdiff_t(first),
+				                  uint32(std::min<size_t>(FaceBlock, plane->Faces.size() - first)), factor);
+			    },
+			    1, CLumelWorkers::Short));
+		};
+	};
+	auto facesScaledWait = [&]
+	{
+		if (facesScaled)
+			facesScaled->wait();
+		facesScaled.reset();
+	};
 	// With oversampling, once a set is lit its shadow borders are marked and its planes scaled
 	// up; then, as scalePlaneForOversampling rasterising then restrictMaskToMarks, each band of
 	// rows is cleared, its faces rasterised and the band kept to the marks as the set's second
@@ -185,9 +214,11 @@ void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vecto
 		for (SLightmapPlane* w : set.Planes)
 		{
 			w->markShadowBorders(&workers);
-			scalePlaneForOversampling(*w, double(n), false, &workers);
-			banded.push_back(w->facesByBand(LumelBandRows));
+			w->scale(double(n), &workers);
 		}
+		facesScaledWait();
+		for (SLightmapPlane* w : set.Planes)
+			banded.push_back(w->facesByBand(LumelBandRows));
 		set.PrepareBand = [&set, &banded](size_t p, size_t b)
 		{
 			SLightmapPlane& w = *set.Planes[p];
@@ -213,14 +244,18 @@ void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vecto
 			owners.back()->copyGeometry(*plane);
 			set.Planes.push_back(owners.back().get());
 		}
+		if (n >= 2)
+			set.FacesRead = scaleFaces(double(n));
 		lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
 		if (n >= 2)
 		{
 			scaleUp(set);
+			set.FacesRead = scaleFaces(1.0 / double(n));
 			lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
 			set.PrepareBand = nullptr;
 			for (SLightmapPlane* w : set.Planes)
-				scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
+				w->scale(1.0 / double(n), &workers);
+			facesScaledWait();
 		}
 		for (size_t p = 0; p < planes.size(); ++p)
 			set.Planes[p]->copyLayerTo(*planes[p], uint8(g));

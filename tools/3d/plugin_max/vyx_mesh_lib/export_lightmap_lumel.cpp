@@ -943,26 +943,32 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 	collectBorders(batches, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group, layer,
 	               &workers);
 	lightSamples();
-	facesLit.wait();
+	if (set.FacesRead)
+		set.FacesRead();
 
-	// The samples are applied in the plain pass's order.
+	// The samples are added in the plain pass's order, and their lumels averaged, while the faces'
+	// lumels are still lit: samples only add to lumels left to compute, which no face claimed,
+	// and the copies (from lumels a face claimed) come after. A lumel copied gets no sample after
+	// its copy, and the copy replaces what its samples added, so the copies may go last.
 	for (const SLumelBatch& batch : batches)
 		for (const SBorderStep& step : batch.Steps)
-		{
-			SLightmapPlane& p = *step.Plane;
-			const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
-			if (step.Sample == CopyStep)
+			if (step.Sample != CopyStep)
 			{
-				const SLightmapPlane& from = *step.From;
-				p.LumelColors[at] = from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
-				p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
-			}
-			else
-			{
+				SLightmapPlane& p = *step.Plane;
 				const SBorderSample& sample = batch.Samples[step.Sample];
-				accumulate(p.LumelColors[at], sample.Color);
+				accumulate(p.LumelColors[step.Lumel + size_t(p.Width) * p.Height * layer], sample.Color);
 				p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
 			}
-		}
 	averageBorders(set.Planes, uint32(set.Planes.size()), layer);
+	facesLit.wait();
+	for (const SLumelBatch& batch : batches)
+		for (const SBorderStep& step : batch.Steps)
+			if (step.Sample == CopyStep)
+			{
+				SLightmapPlane& p = *step.Plane;
+				const SLightmapPlane& from = *step.From;
+				p.LumelColors[step.Lumel + size_t(p.Width) * p.Height * layer] =
+				    from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
+				p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
+			}
 }

@@ -70,6 +70,9 @@ struct SLumelPlaneSet
 	// When given, called on band b (rows from b * LumelBandRows) of plane p before its lumels are
 	// claimed, on any thread: it may change that band's mask alone.
 	std::function<void(size_t p, size_t b)> PrepareBand;
+	// When given, called on the set's thread once its faces' lightmap coordinates are read no
+	// more, while its lumels are still lit: it may change them.
+	std::function<void()> FacesRead;
 };
 // The face pass then the border pass of the set: the bits the plain passes give, its lumels lit
 // on every thread of workers. Sets share nothing: several may be lit at once.
