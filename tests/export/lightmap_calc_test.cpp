@@ -490,6 +490,30 @@ TEST_F(LightmapCalcTest, LumelLightOfPointDirectionalSpotAndAmbientLights)
 	EXPECT_EQ(sum.B, 2.f);
 }
 
+// The masks, shadow codes and every bit of the lumels' colours alike.
+void expectSameBits(const SLightmapPlane& threaded, const SLightmapPlane& plain)
+{
+	EXPECT_EQ(threaded.Mask, plain.Mask);
+	EXPECT_EQ(threaded.ShadowCodes, plain.ShadowCodes);
+	ASSERT_EQ(threaded.LumelColors.size(), plain.LumelColors.size());
+	for (size_t i = 0; i < plain.LumelColors.size(); ++i)
+		EXPECT_EQ(std::memcmp(&threaded.LumelColors[i], &plain.LumelColors[i], sizeof(CRGBAF)), 0) << i;
+}
+
+// The plane lit as the one plane of a set for the sun alone, on the workers' threads; prepare: the
+// set's PrepareBand.
+void lightSetOnThreads(SLightmapPlane& plane, const SLitQuad& quad, const SExportLight& sun, CRayTraceWorld& w,
+                       CLumelWorkers& workers, std::function<void(size_t, size_t)> prepare = {})
+{
+	const std::vector<uint32> group = {0};
+	const std::vector<SExportLight> lights = {sun};
+	SLumelPlaneSet set;
+	set.Planes = {&plane};
+	set.Group = &group;
+	set.PrepareBand = std::move(prepare);
+	lightPlaneSet(quad.Base, set, quad.Mesh.Vertices, CMatrix(), lights, 0, w, workers);
+}
+
 // The square's two faces as one plane of 16 x 16 lumels under a white sun, and the plain passes
 // that light it.
 struct SSunLitPlane
@@ -551,42 +575,89 @@ TEST_F(LightmapCalcTest, PlaneSetOnThreadsPreparesEachBandOnceGivesThePlainPasse
 	const SExportLight& sun = lit.Sun;
 
 	CLumelWorkers workers(4, [] {});
-	const std::vector<uint32> group = {0};
-	const std::vector<SExportLight> lights = {sun};
-	SLumelPlaneSet set;
-	set.Planes = {&threaded};
-	set.Group = &group;
 	const uint32 bands = (threaded.Height + LumelBandRows - 1) / LumelBandRows;
 	std::vector<std::atomic<int>> prepared(bands);
-	set.PrepareBand = [&](size_t p, size_t b)
-	{
-		EXPECT_EQ(p, 0u);
-		++prepared.at(b);
-	};
-	lightPlaneSet(quad.Base, set, quad.Mesh.Vertices, CMatrix(), lights, 0, w, workers);
+	lightSetOnThreads(threaded, quad, sun, w, workers,
+	                  [&](size_t p, size_t b)
+	                  {
+		                  EXPECT_EQ(p, 0u);
+		                  ++prepared.at(b);
+	                  });
 	for (uint32 b = 0; b < bands; ++b)
 		EXPECT_EQ(prepared[b].load(), 1) << b;
-	EXPECT_EQ(threaded.Mask, plain.Mask);
-	EXPECT_EQ(threaded.ShadowCodes, plain.ShadowCodes);
-	ASSERT_EQ(threaded.LumelColors.size(), plain.LumelColors.size());
-	for (size_t i = 0; i < plain.LumelColors.size(); ++i)
-		EXPECT_EQ(std::memcmp(&threaded.LumelColors[i], &plain.LumelColors[i], sizeof(CRGBAF)), 0) << i;
+	expectSameBits(threaded, plain);
 
-	set.Planes = {&failing};
-	set.PrepareBand = [&](size_t, size_t b)
-	{
-		if (b == 2)
-			throw Exception("band 2");
-	};
 	try
 	{
-		lightPlaneSet(quad.Base, set, quad.Mesh.Vertices, CMatrix(), lights, 0, w, workers);
+		lightSetOnThreads(failing, quad, sun, w, workers,
+		                  [&](size_t, size_t b)
+		                  {
+			                  if (b == 2)
+				                  throw Exception("band 2");
+		                  });
 		ADD_FAILURE() << "no error";
 	}
 	catch (const Exception& e)
 	{
 		EXPECT_STREQ(e.what(), "band 2");
 	}
+}
+
+TEST_F(LightmapCalcTest, PlaneSetOnThreadsAddsEachLumelsBorderSamplesInThePlainOrder)
+{
+	// A grid of 6 x 6 squares with slanted lightmap corners and a colour at random on every
+	// corner: lumels around the faces take several unequal samples from faces of several walk
+	// blocks, which float sums keep apart only in the plain pass's order.
+	SLitQuad quad;
+	CMesh::CMeshBuild& mesh = quad.Mesh;
+	constexpr int N = 6;
+	mesh.Vertices.clear();
+	mesh.Faces.clear();
+	for (int j = 0; j <= N; ++j)
+		for (int i = 0; i <= N; ++i)
+			mesh.Vertices.push_back(CVector(float(i), float(j), 0));
+	uint32 seed = 5;
+	auto random = [&]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) & 0xffff;
+	};
+	for (int j = 0; j < N; ++j)
+		for (int i = 0; i < N; ++i)
+			for (const std::array<int, 3>& t : {std::array<int, 3>{0, 1, N + 2}, std::array<int, 3>{0, N + 2, N + 1}})
+			{
+				CMesh::CFace face;
+				for (int k = 0; k < 3; ++k)
+				{
+					CMesh::CCorner& c = face.Corner[k];
+					c.Vertex = j * (N + 1) + i + t[size_t(k)];
+					c.Normal = CVector(0, 0, 1);
+					const CVector& v = mesh.Vertices[size_t(c.Vertex)];
+					c.TexCoords[1].U = (v.x + float(random() % 64) / 256.f) / 8.f;
+					c.TexCoords[1].V = (v.y + float(random() % 64) / 256.f) / 8.f;
+					c.Color = CRGBA(uint8(random()), uint8(random()), uint8(random()), 255);
+				}
+				mesh.Faces.push_back(face);
+			}
+	TLMFaceList faces;
+	for (CMesh::CFace& f : mesh.Faces)
+		faces.push_back(&f);
+	ASSERT_TRUE(normalizeGroupUV2(0.25, mesh.Vertices, faces.begin(), uint32(faces.size())));
+	SLightmapPlane plain;
+	plain.buildFromFaces(faces.begin(), uint32(faces.size()));
+	SLightmapPlane threaded = plain;
+	SExportLight sun;
+	sun.Type = SExportLight::DirectionalLight;
+	sun.Direction = CVector(0.3f, 0.2f, -1).normed();
+	sun.Diffuse = CRGBA(255, 255, 255, 255);
+	CRayTraceWorld w = world();
+	lightPlaneFaces(mesh, quad.Base, plain, mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
+	std::vector<SLightmapPlane*> planes = {&plain};
+	lightPlaneBorders(mesh, quad.Base, planes, 1, mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
+
+	CLumelWorkers workers(4, [] {});
+	lightSetOnThreads(threaded, quad, sun, w, workers);
+	expectSameBits(threaded, plain);
 }
 
 // Files -------------------------------------------------------------------------------------------
