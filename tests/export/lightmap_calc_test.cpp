@@ -1092,6 +1092,16 @@ TEST(LightmapPlacementTest, MeshBuildMovesToWorldWithItsNormals)
 class LightmapExecutionTest : public LightmapCalcTest
 {
 protected:
+	// Numbers from 0 up to 1, the same from the same seed.
+	struct SUnitRandom
+	{
+		uint32 Seed;
+		float operator()()
+		{
+			Seed = Seed * 1103515245u + 12345u;
+			return float(Seed >> 8) / float(1u << 24);
+		}
+	};
 	void TearDown() override
 	{
 		theLightmapExecution = SLightmapExecution();
@@ -1122,12 +1132,7 @@ TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirF
 {
 	// Random triangles around random lights of both kinds, with rays from random points; one in
 	// three blended, which lets some light through. The fast world is built on threads too.
-	uint32 seed = 7;
-	auto unit = [&seed]
-	{
-		seed = seed * 1103515245u + 12345u;
-		return float(seed >> 8) / float(1u << 24);
-	};
+	SUnitRandom unit{7};
 	for (int n = 0; n < 60; ++n)
 	{
 		const Point3 c(unit() * 20 - 10, unit() * 20 - 10, unit() * 8);
@@ -1193,12 +1198,7 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 	// edges, ones reaching round the light, one with a corner on a light, one edge-on to a face.
 	// Enough of them for the fast grids to be filled from several blocks, on threads. Ahead of
 	// them, a mesh that the second light does not see, one face in three naming no vertex.
-	uint32 seed = 23;
-	auto unit = [&seed]
-	{
-		seed = seed * 1103515245u + 12345u;
-		return float(seed >> 8) / float(1u << 24);
-	};
+	SUnitRandom unit{23};
 	const CVector lamps[2] = {CVector(1.5f, -2, 3), CVector(-4, 3.25f, 1)};
 	std::vector<std::array<Point3, 3>> corners;
 	for (int n = 0; n < 1200; ++n)
@@ -1295,12 +1295,7 @@ TEST_F(LightmapExecutionTest, TheWorldTellsOnceOnItsOwnThreadWhenItMayBeTraced)
 	// Enough triangles for several blocks round a point light and the sun, beside an ambient
 	// light that has no grid; then no triangle at all. What the rays see when ready is called is
 	// what they see once the build has returned.
-	uint32 seed = 5;
-	auto unit = [&seed]
-	{
-		seed = seed * 1103515245u + 12345u;
-		return float(seed >> 8) / float(1u << 24);
-	};
+	SUnitRandom unit{5};
 	SExportLight ambient;
 	ambient.Type = SExportLight::AmbientLight;
 	const std::vector<SExportLight> lights = {pointLight(CVector(0, 0, 3), 40.f), ambient, sunLight(20.f)};
