@@ -1092,16 +1092,6 @@ TEST(LightmapPlacementTest, MeshBuildMovesToWorldWithItsNormals)
 class LightmapExecutionTest : public LightmapCalcTest
 {
 protected:
-	// Numbers from 0 up to 1, the same from the same seed.
-	struct SUnitRandom
-	{
-		uint32 Seed;
-		float operator()()
-		{
-			Seed = Seed * 1103515245u + 12345u;
-			return float(Seed >> 8) / float(1u << 24);
-		}
-	};
 	void TearDown() override
 	{
 		theLightmapExecution = SLightmapExecution();
@@ -1132,7 +1122,12 @@ TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirF
 {
 	// Random triangles around random lights of both kinds, with rays from random points; one in
 	// three blended, which lets some light through. The fast world is built on threads too.
-	SUnitRandom unit{7};
+	uint32 seed = 7;
+	auto unit = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return float(seed >> 8) / float(1u << 24);
+	};
 	for (int n = 0; n < 60; ++n)
 	{
 		const Point3 c(unit() * 20 - 10, unit() * 20 - 10, unit() * 8);
@@ -1198,7 +1193,12 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 	// edges, ones reaching round the light, one with a corner on a light, one edge-on to a face.
 	// Enough of them for the fast grids to be filled from several blocks, on threads. Ahead of
 	// them, a mesh that the second light does not see, one face in three naming no vertex.
-	SUnitRandom unit{23};
+	uint32 seed = 23;
+	auto unit = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return float(seed >> 8) / float(1u << 24);
+	};
 	const CVector lamps[2] = {CVector(1.5f, -2, 3), CVector(-4, 3.25f, 1)};
 	std::vector<std::array<Point3, 3>> corners;
 	for (int n = 0; n < 1200; ++n)
@@ -1288,74 +1288,6 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 	// Crowded cells, and enough held for the comparison to mean something.
 	EXPECT_GT(held, 20000u);
 	EXPECT_GT(wide, 100u);
-}
-
-TEST_F(LightmapExecutionTest, TheWorldTellsOnceOnItsOwnThreadWhenItMayBeTraced)
-{
-	// Enough triangles for several blocks round a point light and the sun, beside an ambient
-	// light that has no grid; then no triangle at all. What the rays see when ready is called is
-	// what they see once the build has returned.
-	SUnitRandom unit{5};
-	SExportLight ambient;
-	ambient.Type = SExportLight::AmbientLight;
-	const std::vector<SExportLight> lights = {pointLight(CVector(0, 0, 3), 40.f), ambient, sunLight(20.f)};
-	std::vector<CVector> points;
-	for (int i = 0; i < 600; ++i)
-		points.emplace_back(unit() * 14 - 7, unit() * 14 - 7, unit() * 6);
-	theLightmapExecution.Plain = false;
-	for (bool empty : {true, false})
-	{
-		if (!empty)
-		{
-			TriObject* t = CreateNewTriObject();
-			Mesh& m = t->GetMesh();
-			m.setNumVerts(3 * 1500);
-			m.setNumFaces(1500);
-			for (int f = 0; f < 1500; ++f)
-			{
-				const Point3 c(unit() * 12 - 6, unit() * 12 - 6, unit() * 6);
-				for (int k = 0; k < 3; ++k)
-					m.setVert(3 * f + k, Point3(c.x + unit() - 0.5f, c.y + unit() - 0.5f, c.z + unit() - 0.5f));
-				m.faces[size_t(f)].setVerts(3 * f, 3 * f + 1, 3 * f + 2);
-			}
-			addNode("Shards", t);
-		}
-		for (uint32 threads : {1u, 4u})
-		{
-			CLumelWorkers workers(threads, [] {});
-			CRayTraceWorld world(false, false, false, &Ip, "Vyx Export", nullptr);
-			world.addCasters(lights, CVector(0, 0, 0), false, {}, {});
-			ASSERT_EQ(world.ShadowTriangles.size(), empty ? 0u : 1500u);
-			auto trace = [&]
-			{
-				std::vector<float> seen;
-				for (size_t i = 0; i < points.size(); ++i)
-				{
-					uint8 code = 0;
-					seen.push_back(world.traceShadow(points[i], uint32(i % lights.size()), code, false).R);
-					seen.push_back(code);
-				}
-				return seen;
-			};
-			int calls = 0;
-			std::vector<float> whenReady;
-			const std::thread::id caller = std::this_thread::get_id();
-			world.buildAccelerators(lights, &workers,
-			                        [&]
-			                        {
-				                        ++calls;
-				                        EXPECT_EQ(std::this_thread::get_id(), caller);
-				                        whenReady = trace();
-			                        });
-			ASSERT_EQ(calls, 1) << threads;
-			const std::vector<float> after = trace();
-			EXPECT_EQ(whenReady, after) << threads;
-			size_t shadowed = 0;
-			for (size_t i = 0; i < after.size(); i += 2)
-				shadowed += after[i] == 0.f;
-			EXPECT_EQ(shadowed > 100, !empty) << threads;
-		}
-	}
 }
 
 TEST_F(LightmapExecutionTest, BenchRoomLightmapIsTheSameThePlainWayAndOnOneOrManyThreads)

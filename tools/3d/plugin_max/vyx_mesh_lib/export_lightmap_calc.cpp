@@ -592,8 +592,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		std::mutex lighting;
 		bool worldLit = false;
 		std::vector<size_t> pending;
-		// Of each group, its place by size from 1, the biggest first: the rank of its runs, as it
-		// takes the longest (rank 0 is the shadow world's grids', its boxes rank with the first).
+		// Of each group, its place by size, the biggest first: the rank of its runs, as it
+		// takes the longest.
 		std::vector<uint32> rankOf;
 		// The planes made of group s, a layer on each for each light group.
 		auto layeredPlanes = [&](size_t s)
@@ -628,7 +628,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				// every lighting job.
 				if (groupsToMake.fetch_sub(1) == 1)
 				{
-					const CLumelWorkers::CRank last(uint32(smoothGroups.size()) + 1);
+					const CLumelWorkers::CRank last(uint32(smoothGroups.size()));
 					placedAhead.emplace(workers->start(placeMadePlanes));
 				}
 			}
@@ -696,7 +696,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				                     [&](size_t a, size_t b) { return smoothGroups[a] > smoothGroups[b]; });
 				    rankOf.resize(bySize.size());
 				    for (size_t j = 0; j < bySize.size(); ++j)
-					    rankOf[bySize[j]] = uint32(j) + 1;
+					    rankOf[bySize[j]] = uint32(j);
 				    groupsMade.emplace(workers->start(
 				        bySize.size(), [&](size_t j) { makeAndLight(bySize[j]); }, 1, CLumelWorkers::MayWait));
 			    });

@@ -1,12 +1,10 @@
 // The shadow world: gathering of the shadow casters, the per-light accelerators and the shadow
 // test through opaque and translucent triangles.
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "export_appdata.h"
 #include "export_lightmap_calc.h"
@@ -310,6 +308,15 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 				func(ShadowTriangles[i], uint32(i));
 		}
 	};
+	auto forEach = [workers](size_t count, const std::function<void(size_t)>& func,
+	                         CLumelWorkers::EJobs jobs = CLumelWorkers::MayWait)
+	{
+		if (workers)
+			workers->run(count, func, 0, jobs);
+		else
+			for (size_t i = 0; i < count; ++i)
+				func(i);
+	};
 	constexpr uint32 FaceCount = CRTLightAccelPoint::FaceCount;
 	ShadowGrids.clear();
 	ShadowGrids.resize(lights.size());
@@ -334,9 +341,9 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 	}
 
 	// The boxes of each light's triangles, block after block of triangles on their own (one
-	// block on one thread), the first block's into the grids; then, once a light's blocks are
-	// boxed, each of its grids given the other blocks' boxes in order, as inserted one triangle
-	// after the other, and built.
+	// block on one thread), the first block's into the grids; then, by the block that ends a
+	// light's last, each of its grids given the other blocks' boxes in order, as inserted one
+	// triangle after the other, and built.
 	const size_t triangleBlock =
 	    workers && workers->threadCount() > 1 ? 512 : std::max<size_t>(ShadowTriangles.size(), 1);
 	const size_t blocks = (ShadowTriangles.size() + triangleBlock - 1) / triangleBlock;
@@ -363,117 +370,100 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 		}
 		grids.Faces[f].build();
 	};
-	auto gridCount = [&](size_t i) -> size_t {
-		return LightInfos[i].Kind == 1 ? FaceCount : LightInfos[i].Kind == 2 ? 1 : 0;
-	};
-	auto completeBlock = [&](size_t b)
-	{ completeTriangles(b * triangleBlock, std::min(ShadowTriangles.size(), (b + 1) * triangleBlock)); };
-	auto boxBlock = [&](size_t i, size_t b)
-	{
-		const size_t first = b * triangleBlock, last = std::min(ShadowTriangles.size(), first + triangleBlock);
-		const SExportLight& light = lights[i];
-		SShadowLightGrids& grids = ShadowGrids[i];
-		SBlockBoxes& boxes = found[i * blocks + b];
-		const bool direct = b == 0;
-		auto add = [&](uint32 f, const CVector& bmin, const CVector& bmax, uint32 index)
-		{
-			if (direct)
-				grids.Faces[f].insert(bmin, bmax, index);
-			else
-				boxes.Faces[f].push_back(grids.Faces[f].boxOf(bmin, bmax, index));
-		};
-		if (LightInfos[i].Kind == 2)
-		{
-			const float dd = light.Direction * light.Direction;
-			float& minDistance = direct ? grids.MinDistance : boxes.MinDistance;
-			std::vector<uint32>& inserted = direct ? grids.Inserted : boxes.Inserted;
-			forEachTriangle(
-			    light, first, last,
-			    [&](const SShadowTriangle& s, uint32 index)
-			    {
-				    const CVector c = (s.V0 + s.V1 + s.V2) * 0.33333334f;
-				    const float r = std::max({(c - s.V0).norm(), (c - s.V1).norm(), (c - s.V2).norm()});
-				    if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction, light.DirectionalRadius))
-					    return;
-				    const float along = dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
-				    minDistance = std::min(minDistance, along - r);
-				    const CVector a = grids.ToLightSpace.mulPoint(s.V0), b = grids.ToLightSpace.mulPoint(s.V1),
-				                  d = grids.ToLightSpace.mulPoint(s.V2);
-				    CVector bmin, bmax;
-				    bmin.minOf(a, b);
-				    bmin.minOf(bmin, d);
-				    bmax.maxOf(a, b);
-				    bmax.maxOf(bmax, d);
-				    add(0, bmin, bmax, index);
-				    inserted.push_back(index);
-			    });
-		}
-		else if (LightInfos[i].Kind == 1)
-			forEachTriangle(
-			    light, first, last,
-			    [&](const SShadowTriangle& s, uint32 index)
-			    {
-				    const CTriangle tri(s.V0 - light.Position, s.V1 - light.Position, s.V2 - light.Position);
-				    if (!doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0), light.AttenuationEnd))
-					    return;
-				    CVector bmin[FaceCount], bmax[FaceCount];
-				    for (uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax); reached;
-				         reached &= reached - 1)
-				    {
-					    const uint32 f = uint32(__builtin_ctz(reached));
-					    add(f, bmin[f], bmax[f], index);
-				    }
-			    });
-	};
-	if (!workers)
-	{
-		for (size_t b = 0; b < blocks; ++b)
-			completeBlock(b);
-		for (size_t i = 0; i < lights.size(); ++i)
-		{
-			for (size_t b = 0; b < blocks; ++b)
-				boxBlock(i, b);
-			for (size_t f = 0; f < gridCount(i); ++f)
-				fillGrid(i, f);
-		}
-		return;
-	}
-	// With workers every part is a short job, which a thread waiting for any run may take: each
-	// light's blocks are boxed on every thread, then its grids filled as soon as they are boxed,
-	// ahead of any other job (rank 0; the boxes rank 1, with the biggest smoothing group), the
-	// grid with the most boxes first. This thread waits for the lights in turn, and tells once
-	// every part is done.
-	std::vector<CLumelWorkers::CTask> boxed, filled;
-	boxed.reserve(lights.size());
-	filled.reserve(lights.size());
-	std::optional<CLumelWorkers::CTask> completed;
-	{
-		const CLumelWorkers::CRank rank(1);
-		for (size_t i = 0; i < lights.size(); ++i)
-			boxed.push_back(workers->start(
-			    blocks, [&, i](size_t b) { boxBlock(i, b); }, 0, CLumelWorkers::Short));
-		completed.emplace(workers->start(blocks, completeBlock, 0, CLumelWorkers::Short));
-	}
+	std::unique_ptr<std::atomic<size_t>[]> blocksLeft(new std::atomic<size_t>[lights.size()]);
 	for (size_t i = 0; i < lights.size(); ++i)
+		blocksLeft[i].store(blocks, std::memory_order_relaxed);
+	auto fillGrids = [&](size_t i)
 	{
-		boxed[i].wait();
-		std::array<uint32, FaceCount> order, boxes{};
-		for (uint32 f = 0; f < FaceCount; ++f)
-		{
-			order[f] = f;
-			for (size_t b = 1; b < blocks; ++b)
-				boxes[f] += uint32(found[i * blocks + b].Faces[f].size());
-		}
-		std::stable_sort(order.begin(), order.end(), [&](uint32 x, uint32 y) { return boxes[x] > boxes[y]; });
-		const CLumelWorkers::CRank rank(0);
-		filled.push_back(workers->start(
-		    gridCount(i), [&, i, order](size_t j) { fillGrid(i, order[j]); }, 0, CLumelWorkers::Short));
-	}
-	completed->wait();
-	for (CLumelWorkers::CTask& task : filled)
-		task.wait();
-	if (ready)
+		const uint32 grids = LightInfos[i].Kind == 1 ? FaceCount : LightInfos[i].Kind == 2 ? 1 : 0;
+		forEach(
+		    grids, [&](size_t f) { fillGrid(i, f); }, CLumelWorkers::Short);
+	};
+	for (size_t i = 0; i < lights.size() && blocks == 0; ++i)
+		fillGrids(i);
+	if (blocks == 0 && workers && ready)
 		ready();
+	// The world may be traced once every block of triangles is completed and every light's grids
+	// are built: the job that ends the last of these parts tells.
+	std::atomic<size_t> partsLeft{blocks + lights.size()};
+	auto partDone = [&]
+	{
+		if (partsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 && workers && ready)
+			ready();
+	};
+	// The triangles' blocks completed first, then each light's boxes.
+	forEach(
+	    blocks + found.size(),
+	    [&](size_t job)
+	    {
+		    if (job < blocks)
+		    {
+			    completeTriangles(job * triangleBlock, std::min(ShadowTriangles.size(), (job + 1) * triangleBlock));
+			    partDone();
+			    return;
+		    }
+		    const size_t k = job - blocks;
+		    const size_t i = k / blocks, first = (k % blocks) * triangleBlock;
+		    const size_t last = std::min(ShadowTriangles.size(), first + triangleBlock);
+		    const SExportLight& light = lights[i];
+		    SShadowLightGrids& grids = ShadowGrids[i];
+		    SBlockBoxes& boxes = found[k];
+		    const bool direct = k % blocks == 0;
+		    auto add = [&](uint32 f, const CVector& bmin, const CVector& bmax, uint32 index)
+		    {
+			    if (direct)
+				    grids.Faces[f].insert(bmin, bmax, index);
+			    else
+				    boxes.Faces[f].push_back(grids.Faces[f].boxOf(bmin, bmax, index));
+		    };
+		    if (LightInfos[i].Kind == 2)
+		    {
+			    const float dd = light.Direction * light.Direction;
+			    float& minDistance = direct ? grids.MinDistance : boxes.MinDistance;
+			    std::vector<uint32>& inserted = direct ? grids.Inserted : boxes.Inserted;
+			    forEachTriangle(
+			        light, first, last,
+			        [&](const SShadowTriangle& s, uint32 index)
+			        {
+				        const CVector c = (s.V0 + s.V1 + s.V2) * 0.33333334f;
+				        const float r = std::max({(c - s.V0).norm(), (c - s.V1).norm(), (c - s.V2).norm()});
+				        if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction, light.DirectionalRadius))
+					        return;
+				        const float along = dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
+				        minDistance = std::min(minDistance, along - r);
+				        const CVector a = grids.ToLightSpace.mulPoint(s.V0), b = grids.ToLightSpace.mulPoint(s.V1),
+				                      d = grids.ToLightSpace.mulPoint(s.V2);
+				        CVector bmin, bmax;
+				        bmin.minOf(a, b);
+				        bmin.minOf(bmin, d);
+				        bmax.maxOf(a, b);
+				        bmax.maxOf(bmax, d);
+				        add(0, bmin, bmax, index);
+				        inserted.push_back(index);
+			        });
+		    }
+		    else if (LightInfos[i].Kind == 1)
+			    forEachTriangle(
+			        light, first, last,
+			        [&](const SShadowTriangle& s, uint32 index)
+			        {
+				        const CTriangle tri(s.V0 - light.Position, s.V1 - light.Position, s.V2 - light.Position);
+				        if (!doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0), light.AttenuationEnd))
+					        return;
+				        CVector bmin[FaceCount], bmax[FaceCount];
+				        for (uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax); reached;
+				             reached &= reached - 1)
+				        {
+					        const uint32 f = uint32(__builtin_ctz(reached));
+					        add(f, bmin[f], bmax[f], index);
+				        }
+			        });
+		    if (blocksLeft[i].fetch_sub(1, std::memory_order_acq_rel) == 1)
+		    {
+			    fillGrids(i);
+			    partDone();
+		    }
+	    });
 }
 
 void CRayTraceWorld::addNodeTree(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes, TimeValue time,

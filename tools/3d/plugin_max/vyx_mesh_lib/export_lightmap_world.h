@@ -102,8 +102,8 @@ public:
 	           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes, CLumelWorkers* workers = nullptr);
 	// The two steps of build. Gathering the meshes calls the host: it runs on the host's thread.
 	// The accelerators read only what was gathered and may be built on another thread. With
-	// workers, ready is called on the calling thread once the world may be traced, before
-	// buildAccelerators returns.
+	// workers, ready is called once the world may be traced, before buildAccelerators returns:
+	// by the job that ends the build's last part, which may be on any of their threads.
 	void addCasters(const std::vector<SExportLight>& lights, const VXMISC::CVector& offset, bool onlySelected,
 	                const TNodeSet& excludedNodes, const TNodeSet& forcedNodes);
 	void buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers,
