@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "fuzz_target.h"
 
@@ -26,11 +27,31 @@ const uint8_t* bytes(const std::string& s)
 	return reinterpret_cast<const uint8_t*>(s.data());
 }
 
+// The fuzz targets' scratch files and folders in the temporary folder that are named after this
+// process (other tests of the program may keep theirs until it ends).
+std::set<std::string> fuzzScratch()
+{
+	const std::string pid = "_" + std::to_string(::getpid());
+	std::set<std::string> found;
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error))
+	{
+		const std::string name = entry.path().filename().string();
+		const size_t at = name.find(pid);
+		if (name.rfind("vyx_fuzz", 0) == 0 && at != std::string::npos &&
+		    (at + pid.size() == name.size() || !std::isdigit(uint8_t(name[at + pid.size()]))))
+			found.insert(entry.path().string());
+	}
+	return found;
+}
+
 } // namespace
 
 TEST(VYX_FUZZ_SUITE, SeedsAreRead)
 {
 	ASSERT_FALSE(VYXFUZZ::fuzzTargets().empty());
+	// What an earlier process of the same number left is not this run's.
+	const std::set<std::string> before = fuzzScratch();
 	for (const VYXFUZZ::CFuzzTarget* target : VYXFUZZ::fuzzTargets())
 	{
 		std::vector<std::string> seeds = VYXFUZZ::fuzzSeeds(*target);
@@ -41,17 +62,8 @@ TEST(VYX_FUZZ_SUITE, SeedsAreRead)
 			EXPECT_NO_THROW(target->Entry(bytes(seeds[i]), seeds[i].size()));
 		}
 	}
-	// The targets' scratch files and folders, named after this process, are all gone again.
-	const std::string pid = "_" + std::to_string(::getpid());
-	std::error_code error;
-	for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error))
-	{
-		const std::string name = entry.path().filename().string();
-		const size_t at = name.find(pid);
-		const bool ours = at != std::string::npos &&
-		                  (at + pid.size() == name.size() || !std::isdigit(uint8_t(name[at + pid.size()])));
-		EXPECT_FALSE(ours) << entry.path() << " was left behind";
-	}
+	for (const std::string& path : fuzzScratch())
+		EXPECT_TRUE(before.count(path)) << path << " was left behind";
 }
 
 TEST(VYX_FUZZ_SUITE, KeptInputsEndCleanly)
