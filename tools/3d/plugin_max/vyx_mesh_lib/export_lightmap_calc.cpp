@@ -179,7 +179,7 @@ void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vecto
 	constexpr uint32 FaceBlock = 64;
 	std::vector<std::pair<SLightmapPlane*, uint32>> faceBlocks;
 	for (SLightmapPlane* plane : planes)
-		for (size_t first = 0; first < plane->Faces.size(); first += FaceBlock)
+		for (size_t first = 0; n >= 2 && first < plane->Faces.size(); first += FaceBlock)
 			faceBlocks.emplace_back(plane, uint32(first));
 	std::optional<CLumelWorkers::CTask> facesScaled;
 	auto scaleFaces = [&](double factor)
