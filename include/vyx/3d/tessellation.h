@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <vector>
+
+#include <xmmintrin.h>
 
 #include "vyx/3d/patch_rdr_pass.h"
 #include "vyx/3d/tess_face_priority_list.h"
@@ -96,13 +99,65 @@ public:
 		else
 			Pos = StartPos + (EndPos - StartPos) * (e - 1);
 	}
+	// The geomorph of four vertices at once, a lane each, with the operations of the one above in
+	// the same order and its choices made by masks, so that each Pos is bit for bit the same.
+	// pi is vi's new Pos in lanes 0 to 2 and its StartPos.x in lane 3.
+	static void computeGeomPos4(CTessVertex* v0, CTessVertex* v1, CTessVertex* v2, CTessVertex* v3,
+	                            const CGeomorphFrame& f, __m128& p0, __m128& p1, __m128& p2, __m128& p3)
+	{
+		// Lane by vertex: StartPos and EndPos.x, then EndPos.y, EndPos.z and the two limits.
+		__m128 sx = _mm_loadu_ps(&v0->StartPos.x), sy = _mm_loadu_ps(&v1->StartPos.x),
+		       sz = _mm_loadu_ps(&v2->StartPos.x), ex = _mm_loadu_ps(&v3->StartPos.x);
+		_MM_TRANSPOSE4_PS(sx, sy, sz, ex);
+		__m128 ey = _mm_loadu_ps(&v0->EndPos.y), ez = _mm_loadu_ps(&v1->EndPos.y), size = _mm_loadu_ps(&v2->EndPos.y),
+		       nearLimit = _mm_loadu_ps(&v3->EndPos.y);
+		_MM_TRANSPOSE4_PS(ey, ez, size, nearLimit);
+		const __m128 one = _mm_set1_ps(1.f);
+		const __m128 dx = _mm_sub_ps(sx, _mm_set1_ps(f.RefineOrigin.x)),
+		             dy = _mm_sub_ps(sy, _mm_set1_ps(f.RefineOrigin.y)),
+		             dz = _mm_sub_ps(sz, _mm_set1_ps(f.RefineOrigin.z));
+		const __m128 sqrDist = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+		__m128 e = _mm_div_ps(_mm_mul_ps(size, _mm_set1_ps(f.OOThreshold)), sqrDist);
+		const __m128 tileFar = _mm_set1_ps(f.TileFarDistanceSq);
+		const __m128 blend = _mm_and_ps(_mm_cmplt_ps(sqrDist, tileFar), _mm_cmpgt_ps(nearLimit, e));
+		if (_mm_movemask_ps(blend))
+		{
+			// max(b, 0) and min(b, 1) pick as std::max(0, b) and std::min(1, b) do, NaN included.
+			__m128 b = _mm_mul_ps(_mm_sub_ps(tileFar, sqrDist), _mm_set1_ps(f.OOTileDistanceDeltaSq));
+			b = _mm_min_ps(_mm_max_ps(b, _mm_setzero_ps()), one);
+			b = _mm_mul_ps(b, b);
+			b = _mm_mul_ps(b, b);
+			const __m128 blended = _mm_add_ps(_mm_mul_ps(nearLimit, b), _mm_mul_ps(e, _mm_sub_ps(one, b)));
+			e = _mm_or_ps(_mm_and_ps(blend, blended), _mm_andnot_ps(blend, e));
+		}
+		const __m128 atStart = _mm_cmple_ps(e, one), atEnd = _mm_cmpge_ps(e, _mm_set1_ps(2.f));
+		const __m128 t = _mm_sub_ps(e, one);
+		const auto choose = [&](__m128 s, __m128 end)
+		{
+			const __m128 between = _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(end, s), t));
+			const __m128 notStart = _mm_or_ps(_mm_and_ps(atEnd, end), _mm_andnot_ps(atEnd, between));
+			return _mm_or_ps(_mm_and_ps(atStart, s), _mm_andnot_ps(atStart, notStart));
+		};
+		p0 = choose(sx, ex), p1 = choose(sy, ey), p2 = choose(sz, ez), p3 = sx;
+		_MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+		// Each store covers Pos and StartPos.x, which keeps its bits.
+		_mm_storeu_ps(&v0->Pos.x, p0);
+		_mm_storeu_ps(&v1->Pos.x, p1);
+		_mm_storeu_ps(&v2->Pos.x, p2);
+		_mm_storeu_ps(&v3->Pos.x, p3);
+	}
 
-private:
 	// Up to a cache line: the landscape's pool starts its blocks on large pages, so each vertex
-	// lies in one line (at 44 bytes, two in three straddled two).
-	[[maybe_unused]] VXMISC::uint8 _LinePad[20];
+	// lies in one line (at 44 bytes, two in three straddled two). Public, so that the layout the
+	// four-vertex geomorph loads from can be checked.
+	[[maybe_unused]] VXMISC::uint8 LinePad[20];
 };
 static_assert(sizeof(CTessVertex) == 64, "a vertex fills one cache line");
+static_assert(offsetof(CTessVertex, StartPos) == offsetof(CTessVertex, Pos) + 12 &&
+                  offsetof(CTessVertex, EndPos) == offsetof(CTessVertex, StartPos) + 12 &&
+                  offsetof(CTessVertex, LargestFaceSize) == offsetof(CTessVertex, EndPos) + 12 &&
+                  offsetof(CTessVertex, MaxNearLimit) == offsetof(CTessVertex, LargestFaceSize) + 4,
+              "the four-vertex geomorph loads Pos, StartPos, EndPos and the limits as one run of floats");
 
 // One far-pass vertex of a patch; shared only inside its patch.
 class CTessFarVertex : public CTessListNode

@@ -2,7 +2,10 @@
 // vectors, and the triangles it appends to the landscape's passes.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+
+#include <emmintrin.h>
 
 #include "vyx/3d/bezier_patch.h"
 #include "vyx/3d/landscape.h"
@@ -39,6 +42,14 @@ void writeVector(uint8* p, const CVector& v)
 	f[0] = v.x;
 	f[1] = v.y;
 	f[2] = v.z;
+}
+
+// Lanes 0 to 2.
+void writeVector(uint8* p, __m128 v)
+{
+	float* f = reinterpret_cast<float*>(p);
+	_mm_storel_pi(reinterpret_cast<__m64*>(f), v);
+	_mm_store_ss(f + 2, _mm_movehl_ps(v, v));
 }
 
 // Append one face vector to the pass triangle array.
@@ -1211,6 +1222,7 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 	// otherwise alias the globals.
 	const CTessVertex::CGeomorphFrame frame = CTessVertex::CGeomorphFrame::current();
 	const CVector pzb = G::PZBModelPosition;
+	const __m128 pzb4 = _mm_setr_ps(pzb.x, pzb.y, pzb.z, 0.f);
 	struct CTarget
 	{
 		uint8 *VertexCoordPointer, *ColorPointer;
@@ -1265,13 +1277,62 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 					}
 				}
 			};
-			// The vertices with a source to fetch ahead, then the last few without.
-			size_t i = 0;
-			for (; i + SourcesAhead < n; ++i)
+			// Four vertices geomorphed at once, then written one by one.
+			const auto four = [&](const CFarVertexRef* fv) __attribute__((always_inline))
 			{
-				prefetchVertex(list[i + SourcesAhead].Source);
-				vertex(&list[i]);
+				__m128 p0, p1, p2, p3;
+				CTessVertex::computeGeomPos4(fv[0].Source, fv[1].Source, fv[2].Source, fv[3].Source, frame, p0, p1, p2,
+				                             p3);
+				const auto write = [&](const CFarVertexRef& r, __m128 p) __attribute__((always_inline))
+				{
+					const __m128 d = _mm_sub_ps(p, pzb4);
+					if (r.Far0Index < far0Count)
+						writeVector(far0.VertexCoordPointer + r.Far0Index * far0.VertexSize, d);
+					if constexpr (writesFar1)
+						if (r.Far1Index < far1Count)
+							writeVector(far1.VertexCoordPointer + r.Far1Index * far1.VertexSize, d);
+				};
+				write(fv[0], p0);
+				write(fv[1], p1);
+				write(fv[2], p2);
+				write(fv[3], p3);
+				if constexpr (writesFar1)
+				{
+					// Their alphas side by side, each reckoned as for one vertex.
+					_MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+					const __m128 dx = _mm_sub_ps(p0, _mm_set1_ps(frame.RefineOrigin.x)),
+					             dy = _mm_sub_ps(p1, _mm_set1_ps(frame.RefineOrigin.y)),
+					             dz = _mm_sub_ps(p2, _mm_set1_ps(frame.RefineOrigin.z));
+					const __m128 sqrDist =
+					    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+					__m128 a = _mm_mul_ps(_mm_sub_ps(sqrDist, _mm_set1_ps(transitionSqrMin)),
+					                      _mm_set1_ps(ooTransitionSqrDelta));
+					a = _mm_min_ps(_mm_max_ps(a, _mm_setzero_ps()), _mm_set1_ps(1.f));
+					const __m128i alpha = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(255.f), a));
+					// R, G and B 255 and the alpha in the high byte: CRGBA's bytes in order.
+					const __m128i colours = _mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_set1_epi32(0x00ffffff));
+					const auto colour = [&](const CFarVertexRef& r, uint32 c) __attribute__((always_inline))
+					{
+						if (r.Far1Index < colourCount)
+							std::memcpy(far1.ColorPointer + r.Far1Index * far1.VertexSize, &c, 4);
+					};
+					colour(fv[0], uint32(_mm_cvtsi128_si32(colours)));
+					colour(fv[1], uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(colours, 0x55))));
+					colour(fv[2], uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(colours, 0xaa))));
+					colour(fv[3], uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(colours, 0xff))));
+				}
+			};
+			// The vertices four at a time with the sources of the next fours fetched ahead, then
+			// the last fours without, then the last few one by one.
+			size_t i = 0;
+			for (; i + SourcesAhead + 4 <= n; i += 4)
+			{
+				for (size_t k = 0; k < 4; ++k)
+					prefetchVertex(list[i + SourcesAhead + k].Source);
+				four(&list[i]);
 			}
+			for (; i + 4 <= n; i += 4)
+				four(&list[i]);
 			for (; i < n; ++i)
 				vertex(&list[i]);
 		};

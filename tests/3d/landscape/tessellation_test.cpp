@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -210,6 +212,92 @@ TEST_F(Tessellation, TheGeomorphSlidesFromTheCutEdgeToTheSurface)
 		v.computeGeomPos();
 		EXPECT_FLOAT_EQ(v.Pos.z, 4 * c.Along) << c.Dist << " " << c.FaceSize << " " << c.NearLimit;
 		EXPECT_EQ(v.Pos.x, c.Dist);
+	}
+}
+
+// Four vertices geomorphed at once get, lane by lane, the bits of the one-vertex geomorph: at
+// and between the error's bounds, blended near the tiles (the blend at and below 1), at the
+// origin itself, with signed zeros, infinities and NaNs, and at random; each vertex in every lane.
+TEST(TessVertexGeomorph, FourAtOnceAreBitForBitOneByOne)
+{
+	const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+	const CTessVertex::CGeomorphFrame frame{CVector(3, -2, 1), 250.f, 400.f, 1.f / 300.f};
+	struct Case
+	{
+		CVector Start, End;
+		float Size, NearLimit;
+	};
+	// At (3 + 10, -2, 1) the squared distance is 100: e = size * 2.5.
+	const CVector at10(13, -2, 1), end(13, 4, 7);
+	std::vector<Case> cases = {
+	    {at10, end, 0.2f, 0.f},                   // e 0.5: at the start
+	    {at10, end, 0.4f, 0.f},                   // e 1
+	    {at10, CVector(inf, 4, 7), 0.4f, 0.f},    // e 1, where the slide would give a NaN
+	    {at10, end, 0.6f, 0.f},                   // between
+	    {at10, end, 0.8f, 0.f},                   // e 2
+	    {at10, CVector(13, 1e-8f, 7), 0.8f, 0.f}, // e 2, where the slide would round
+	    {at10, end, 4.f, 0.f},                    // beyond
+	    {at10, end, 0.2f, 1.5f},                  // the near limit blended in, b at 1
+	    {CVector(3, -2, 19), end, 0.2f, 3.f},     // squared distance 324: b inside (0, 1)
+	    {CVector(3, -2, 21), end, 0.2f, 3.f},     // at the tile distance: no blend
+	    {frame.RefineOrigin, end, 1.f, 1.f},      // at the origin: e infinite
+	    {frame.RefineOrigin, end, 0.f, 1.f},      // 0 / 0
+	    {CVector(-0.f, -0.f, -0.f), CVector(0.f, -0.f, 0.f), 0.05f, 0.f},
+	    {at10, CVector(inf, -inf, 0), 0.6f, 0.f},
+	    {at10, CVector(nan, 1, 2), 0.6f, 0.f},
+	    {CVector(nan, 0, 0), end, 0.6f, 0.f},
+	    {at10, end, nan, 0.f},
+	    {at10, end, 0.2f, nan},
+	    {at10, end, inf, 0.f},
+	};
+	std::mt19937 rng(5);
+	std::uniform_real_distribution<float> coord(-30.f, 30.f), size(0.f, 3.f);
+	for (int i = 0; i < 40; ++i)
+		cases.push_back({CVector(coord(rng), coord(rng), coord(rng)), CVector(coord(rng), coord(rng), coord(rng)),
+		                 size(rng), size(rng)});
+	const auto bits = [](float f)
+	{
+		uint32 u;
+		std::memcpy(&u, &f, 4);
+		return u;
+	};
+	const auto make = [](const Case& c)
+	{
+		CTessVertex v;
+		v.StartPos = c.Start;
+		v.EndPos = c.End;
+		v.LargestFaceSize = c.Size;
+		v.MaxNearLimit = c.NearLimit;
+		v.Pos = CVector(-7, -7, -7);
+		return v;
+	};
+	for (size_t first = 0; first < cases.size(); ++first)
+	{
+		CTessVertex one[4], four[4];
+		for (int k = 0; k < 4; ++k)
+		{
+			const Case& c = cases[(first + size_t(k)) % cases.size()];
+			one[k] = four[k] = make(c);
+			one[k].computeGeomPos(frame);
+		}
+		__m128 p[4];
+		CTessVertex::computeGeomPos4(&four[0], &four[1], &four[2], &four[3], frame, p[0], p[1], p[2], p[3]);
+		for (int k = 0; k < 4; ++k)
+		{
+			alignas(16) float lanes[4];
+			_mm_store_ps(lanes, p[k]);
+			const CVector& want = one[k].Pos;
+			const std::string where = "case " + std::to_string((first + size_t(k)) % cases.size());
+			EXPECT_EQ(bits(four[k].Pos.x), bits(want.x)) << where;
+			EXPECT_EQ(bits(four[k].Pos.y), bits(want.y)) << where;
+			EXPECT_EQ(bits(four[k].Pos.z), bits(want.z)) << where;
+			EXPECT_EQ(bits(lanes[0]), bits(want.x)) << where;
+			EXPECT_EQ(bits(lanes[1]), bits(want.y)) << where;
+			EXPECT_EQ(bits(lanes[2]), bits(want.z)) << where;
+			EXPECT_EQ(bits(lanes[3]), bits(four[k].StartPos.x)) << where;
+			EXPECT_EQ(std::memcmp(&four[k].StartPos, &one[k].StartPos, 24), 0) << where;
+			EXPECT_EQ(bits(four[k].LargestFaceSize), bits(one[k].LargestFaceSize)) << where;
+		}
 	}
 }
 
