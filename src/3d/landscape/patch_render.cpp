@@ -1372,7 +1372,7 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 		};
 		sources(pa.MasterBlock);
 		for (CTessBlock& b : pa.TessBlocks)
-			if (!b.Clipped)
+			if (!b.Clipped && !b.FarVertexList.empty())
 				sources(b);
 	};
 	for (size_t at = 0; at < numPatches; ++at)
@@ -1398,7 +1398,7 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 		const float transitionSqrMin = pa.TransitionSqrMin, ooTransitionSqrDelta = pa.OOTransitionSqrDelta;
 		walk(pa.MasterBlock, far0Level > 0, far1Level > 0, transitionSqrMin, ooTransitionSqrDelta);
 		for (CTessBlock& b : pa.TessBlocks)
-			if (!b.Clipped)
+			if (!b.Clipped && !b.FarVertexList.empty())
 				walk(b, far0Level > 0 && b.visibleFar0(), far1Level > 0 && b.visibleFar1(), transitionSqrMin,
 				     ooTransitionSqrDelta);
 		// A near vertex's source may be listed in another block: written once every block is done.
