@@ -84,7 +84,7 @@ struct TPngRead
 	png_infop Info;
 	png_bytepp Rows;
 	png_bytep Block;   // the decoded rows when they do not go straight to the bitmap
-	png_bytep Scratch; // decoded rows on their way to the bitmap (two of 16-bit samples for Gamma16)
+	png_bytep Scratch; // for Gamma16 with tables: two rows of 16-bit samples on their way to the bitmap
 	png_size_t RowBytes;
 	uint32 Width;
 	uint32 Height;
@@ -94,8 +94,9 @@ struct TPngRead
 	bool ExpandPalette; // 8-bit palette rows made RGBA here rather than by libpng's expansion
 	bool Interlaced;
 	const uint8* Gamma16; // 16-bit RGBA rows made 8-bit here through these tables (see gamma16Tables)
-	bool HighBytes16;     // for Gamma16: each sample's high byte, taken in libpng's own row (highBytesRow)
-	png_bytep Target;     // for HighBytes16: the rows being filled, and the next one
+	bool HighBytes16;     // for Gamma16: each sample's high byte
+	bool Streamed;        // stores to the bitmap that go around the cache (streamRow)
+	png_bytep Target;     // rows taken from libpng's own (takeRow): the rows being filled, and the next one
 	uint32 NextRow;
 	uint32 Palette[256]; // for ExpandPalette: R G B A of each index, in memory order
 	uint64 DecodedLimit; // 0: not bounded
@@ -334,66 +335,36 @@ inline void repeat32(uint8* dst, const uint8* p)
 #endif
 }
 
-// Copies a decoded row, which is in the cache, to the bitmap with stores that go around it: the
-// bitmap is not read while it is decoded, and its lines would push out libpng's and zlib's own.
-// The stores are fenced once the image is whole (fenceRows). Images smaller than
-// StreamedImageBytes are written through the cache, where they stay.
+// Rows of images from this size on go to the bitmap with stores around the cache (streamRow),
+// smaller ones through the cache, where they stay.
 const uint64 StreamedImageBytes = uint64(2) << 20;
 
-void streamRow(uint8* dst, const uint8* src, size_t n)
-{
-	size_t i = 0;
-#ifdef __SSE2__
-	const size_t head = std::min<size_t>((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15, n);
-	std::memcpy(dst, src, head);
-	i = head;
-	for (; i + 64 <= n; i += 64)
-	{
-		const __m128i a = load16(src + i), b = load16(src + i + 16), c = load16(src + i + 32), d = load16(src + i + 48);
-		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
-		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
-		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
-		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
-	}
-	for (; i + 16 <= n; i += 16)
-		_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), load16(src + i));
-#endif
-	std::memcpy(dst + i, src + i, n - i);
-}
-
-void fenceRows()
-{
-#ifdef __SSE2__
-	_mm_sfence();
-#endif
-}
-
-// The high byte of each of n big-endian 16-bit samples: what the tables give where the file's
-// gamma needs no correction.
-void highBytes16(const uint8* src, size_t n, uint8* dst)
-{
-	size_t i = 0;
-#ifdef __SSE2__
-	const __m128i low = _mm_set1_epi16(0xff);
-	for (; i + 32 <= n; i += 32, src += 64)
-	{
-		const __m128i a = _mm_packus_epi16(_mm_and_si128(load16(src), low), _mm_and_si128(load16(src + 16), low));
-		const __m128i b = _mm_packus_epi16(_mm_and_si128(load16(src + 32), low), _mm_and_si128(load16(src + 48), low));
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
-	}
-#endif
-	for (; i < n; ++i, src += 2)
-		dst[i] = src[0];
-}
-
-// A libpng row transform: the high bytes of the decoded row to the next target row. The row is read
-// where libpng decoded it, not copied out first.
-void highBytesRow(png_structp png, png_row_infop info, png_bytep data)
+// A libpng row transform, the last of each row: the decoded row to the next target row, read where
+// libpng decoded it rather than copied out first. 16-bit rows give their high bytes, RGB rows are
+// widened, others (of large images only) streamed as they are.
+void takeRow(png_structp png, png_row_infop info, png_bytep data)
 {
 	TPngRead* r = static_cast<TPngRead*>(png_get_user_transform_ptr(png));
-	if (r->Target && r->NextRow < r->Height && info->rowbytes == size_t(r->Width) * 8)
-		highBytes16(data, size_t(r->Width) * 4, r->Target + size_t(r->NextRow++) * r->RowBytes);
+	if (!r->Target || r->NextRow >= r->Height)
+		return;
+	png_bytep dst = r->Target + size_t(r->NextRow) * r->RowBytes;
+	if (r->HighBytes16)
+	{
+		if (info->rowbytes != size_t(r->Width) * 8)
+			return;
+		highBytes16(data, size_t(r->Width) * 4, dst, r->Streamed);
+	}
+	else if (r->ExpandRGB)
+	{
+		if (info->rowbytes != size_t(r->Width) * 3)
+			return;
+		expandRow3To4(data, r->Width, dst, false, r->Streamed);
+	}
+	else if (info->rowbytes == r->RowBytes)
+		streamRow(dst, data, r->RowBytes);
+	else
+		return;
+	++r->NextRow;
 }
 
 // A row of 16-bit RGBA samples (big-endian) to 8-bit ones through the four tables. Pictures have
@@ -490,9 +461,10 @@ bool decodePngHeader(TPngRead* r, TPngIo* io)
 		r->Gamma16 = gamma16Tables(key);
 	}
 	r->HighBytes16 = r->Gamma16 && r->Gamma16[(size_t(4) << 16) + 4];
-	if (r->HighBytes16)
+	if (progressive)
 	{
-		png_set_read_user_transform_fn(r->Png, highBytesRow);
+		// Only decodePngImage gives it rows to fill.
+		png_set_read_user_transform_fn(r->Png, takeRow);
 		png_set_user_transform_info(r->Png, r, 0, 0);
 	}
 	if (bitDepth == 16 && !r->Gamma16)
@@ -563,13 +535,18 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 	if (target == nullptr)
 		r->Block = static_cast<png_bytep>(png_malloc(r->Png, r->RowBytes * (r->Height ? r->Height : 1)));
 	png_bytep const base = target ? target : r->Block;
-	if (r->HighBytes16)
+	const bool large = uint64(r->RowBytes) * r->Height >= StreamedImageBytes;
+	if (r->HighBytes16 || r->ExpandRGB || (target && !r->Interlaced && !r->Gamma16 && !r->ExpandPalette && large))
 	{
+		// Each row put in place from libpng's own (takeRow).
 		r->Target = base;
+		r->Streamed = large;
 		for (uint32 y = 0; y < r->Height; ++y)
 			png_read_row(r->Png, nullptr, nullptr);
 		if (r->NextRow != r->Height)
 			png_error(r->Png, "rows missing");
+		if (r->Streamed)
+			fenceRows();
 	}
 	else if (r->Gamma16)
 	{
@@ -589,16 +566,6 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 				             dst - r->RowBytes);
 		}
 	}
-	else if (r->ExpandRGB)
-	{
-		// Each RGB row read into a scratch row that stays in the cache and widened into the bitmap.
-		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, r->Width ? size_t(r->Width) * 3 : 1));
-		for (uint32 y = 0; y < r->Height; ++y)
-		{
-			png_read_row(r->Png, r->Scratch, nullptr);
-			expandRow3To4(r->Scratch, r->Width, base + size_t(y) * r->RowBytes, false);
-		}
-	}
 	else if (r->ExpandPalette)
 	{
 		// Each row of indices read into its last quarter and widened in place.
@@ -608,17 +575,6 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 			png_read_row(r->Png, row + size_t(r->Width) * 3, nullptr);
 			expandRowIndexed(row + size_t(r->Width) * 3, r->Width, r->Palette, row);
 		}
-	}
-	else if (target && !r->Interlaced && uint64(r->RowBytes) * r->Height >= StreamedImageBytes)
-	{
-		// Each row decoded into a scratch row that stays in the cache, then streamed to the bitmap.
-		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, r->RowBytes ? r->RowBytes : 1));
-		for (uint32 y = 0; y < r->Height; ++y)
-		{
-			png_read_row(r->Png, r->Scratch, nullptr);
-			streamRow(base + size_t(y) * r->RowBytes, r->Scratch, r->RowBytes);
-		}
-		fenceRows();
 	}
 	else
 	{

@@ -395,9 +395,9 @@ TEST(PNGCodec, RoundTripsAndDepths)
 			EXPECT_EQ(CRGBA(rp[0], rp[1], rp[2], rp[3]), CRGBA(sp[0], sp[0], sp[0], 255));
 	}
 
-	// 24-bit rows are widened after decoding: every pixel at widths around the vector step.
+	// 24-bit rows are widened after decoding: every pixel at widths around the vector steps.
 	uint32 seed = 3;
-	for (uint32 w : {1u, 5u, 6u, 7u, 9u, 33u})
+	for (uint32 w : {1u, 5u, 6u, 7u, 9u, 16u, 17u, 18u, 19u, 33u})
 	{
 		CBitmap s = gradient(w, 3, CBitmap::RGBA);
 		const uint32 bytes = w * 3 * 4;
@@ -821,6 +821,18 @@ TBytes buildPNG(uint32 w, uint32 h, int bitDepth, int colorType, const std::vect
 	return out;
 }
 
+// A gAMA chunk of the given gamma (times 100000) after the header.
+void insertGamma(TBytes& file, uint32 gamma)
+{
+	TBytes chunk = {0, 0, 0, 4, 'g', 'A', 'M', 'A'};
+	for (int i = 3; i >= 0; --i)
+		chunk.push_back(uint8(gamma >> (8 * i)));
+	const uint32 crc = uint32(crc32(crc32(0, nullptr, 0), chunk.data() + 4, 8));
+	for (int i = 3; i >= 0; --i)
+		chunk.push_back(uint8(crc >> (8 * i)));
+	file.insert(file.begin() + 33, chunk.begin(), chunk.end());
+}
+
 struct TReadSource
 {
 	const TBytes* Bytes;
@@ -899,15 +911,7 @@ TEST(PNGCodec, PaletteImagesMatchLibpngsOwnExpansion)
 		TBytes file = buildPNG(c.Width, c.Height, 8, PNG_COLOR_TYPE_PALETTE, rows, palette, trans,
 		                       c.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE);
 		if (c.Gamma)
-		{
-			// A gAMA chunk (1/1.5) after the header.
-			const TBytes gama = {0, 0, 0, 4, 'g', 'A', 'M', 'A', 0, 1, 0x04, 0x6b};
-			TBytes chunk = gama;
-			const uint32 crc = uint32(crc32(crc32(0, nullptr, 0), chunk.data() + 4, 8));
-			for (int i = 3; i >= 0; --i)
-				chunk.push_back(uint8(crc >> (8 * i)));
-			file.insert(file.begin() + 33, chunk.begin(), chunk.end());
-		}
+			insertGamma(file, 66667);
 		const TBytes expected = libpngRGBA(file);
 		ASSERT_EQ(expected.size(), size_t(c.Width) * c.Height * 4) << c.Colours << " " << c.Width;
 		CBitmap b;
@@ -1024,14 +1028,18 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 TEST(PNGCodec, LargeImagesReadWhole)
 {
 	// Images of several megabytes take their own path to the bitmap; rows of odd lengths start
-	// anywhere in a line.
+	// anywhere in a line. RGB rows are widened and 16-bit ones (with a gamma that needs no
+	// correction) made 8-bit on the way.
 	struct
 	{
 		uint32 Width, Height;
-		int ColorType;
+		int ColorType, BitDepth;
 		uint32 Channels;
 		uint8 Depth;
-	} cases[] = {{769, 700, PNG_COLOR_TYPE_RGB_ALPHA, 4, 32}, {1031, 1031, PNG_COLOR_TYPE_GRAY_ALPHA, 2, 16}};
+	} cases[] = {{769, 700, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4, 32},
+	             {1031, 1031, PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, 16},
+	             {1027, 700, PNG_COLOR_TYPE_RGB, 8, 3, 32},
+	             {771, 700, PNG_COLOR_TYPE_RGB_ALPHA, 16, 8, 32}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " " << c.Channels);
@@ -1044,7 +1052,12 @@ TEST(PNGCodec, LargeImagesReadWhole)
 				rows[y][i] = uint8((i / c.Channels + y) / 16 * 16 + (noise[i] & 7));
 			pixels.insert(pixels.end(), rows[y].begin(), rows[y].end());
 		}
-		const TBytes file = buildPNG(c.Width, c.Height, 8, c.ColorType, rows);
+		TBytes file = buildPNG(c.Width, c.Height, c.BitDepth, c.ColorType, rows);
+		if (c.BitDepth == 16)
+			insertGamma(file, 45455);
+		// Grey with alpha stays two bytes a pixel; the others are RGBA as libpng's own transforms give.
+		if (c.Channels != 2)
+			pixels = libpngRGBA(file);
 		CBitmap b;
 		ASSERT_EQ(loadBytes(b, file), c.Depth);
 		ASSERT_EQ(b.getPixels().size(), pixels.size());
