@@ -286,10 +286,8 @@ public:
 		for (const CTessBlock& b : TessBlocks)
 			__builtin_prefetch(&b);
 	}
-	// Append the patch's far triangles to the pass triangle array; next and afterNext are the
-	// patches drawn after this one in the pass (null past the last), fetched ahead.
-	void renderFar0(const CPatch* next, const CPatch* afterNext);
-	void renderFar1(const CPatch* next, const CPatch* afterNext);
+	// Appends the triangles of a far level (0 or 1) of a pass to the pass triangle array.
+	static void renderFar(const CPatchRdrPass& pass, VXMISC::uint far);
 	CPatchRdrPass* getPatchRdrPassFar0() const { return _PatchRdrPassFar0; }
 	CPatchRdrPass* getPatchRdrPassFar1() const { return _PatchRdrPassFar1; }
 

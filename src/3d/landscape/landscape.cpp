@@ -1274,12 +1274,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 		for (CSmartPtr<CPatchRdrPass>& farPass : _FarTexturePasses)
 		{
 			CPatchRdrPass* pass = farPass;
-			const std::vector<CPatch*>& patches = far == 0 ? pass->getRdrPatchesFar0() : pass->getRdrPatchesFar1();
-			if (patches.empty())
-				continue;
-			uint32 numTris = 0;
-			for (const CPatch* p : patches)
-				numTris += uint32(p->NumRenderableFaces);
+			const uint32 numTris = pass->getRdrFarFaces(uint(far)).MaxFaces;
 			if (numTris == 0)
 				continue;
 			initPassTriArray(*pass, 3 * numTris);
@@ -1287,15 +1282,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 			_FarPassMaterial.setTexture(0, tex);
 			if (tex && tex->touched())
 				driver->setupTexture(*tex);
-			for (size_t i = patches.size(); i-- > 0;)
-			{
-				const CPatch* next = i > 0 ? patches[i - 1] : nullptr;
-				const CPatch* afterNext = i > 1 ? patches[i - 2] : nullptr;
-				if (far == 0)
-					patches[i]->renderFar0(next, afterNext);
-				else
-					patches[i]->renderFar1(next, afterNext);
-			}
+			CPatch::renderFar(*pass, uint(far));
 			drawPassTriArray(_FarPassMaterial);
 		}
 	};

@@ -1104,16 +1104,18 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 	}
 
 	if (Far0 > 0 && _PatchRdrPassFar0)
-	{
 		_PatchRdrPassFar0->addRenderedFaces(uint32(NumRenderableFaces));
-		_PatchRdrPassFar0->appendRdrPatchFar0(this);
-	}
 	if (Far1 > 0 && _PatchRdrPassFar1)
-	{
 		_PatchRdrPassFar1->addRenderedFaces(uint32(NumRenderableFaces));
-		_PatchRdrPassFar1->appendRdrPatchFar1(this);
-	}
 
+	// The face vectors the far passes draw of the patch: each visible block's once it is looked
+	// at, then the master block's, the patch's run reversed as the passes' lists keep them.
+	CPatchRdrPass::CFarFaces* const far0List =
+	    Far0 > 0 && _PatchRdrPassFar0 ? &_PatchRdrPassFar0->rdrFarFaces(0) : nullptr;
+	CPatchRdrPass::CFarFaces* const far1List =
+	    Far1 > 0 && _PatchRdrPassFar1 ? &_PatchRdrPassFar1->rdrFarFaces(1) : nullptr;
+	const size_t far0Start = far0List ? far0List->Vectors.size() : 0;
+	const size_t far1Start = far1List ? far1List->Vectors.size() : 0;
 	const bool doClipFar = Far0 == 0 && Far1 == 1;
 	for (CTessBlock& b : TessBlocks)
 	{
@@ -1171,7 +1173,23 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 			else
 				updateFar1VBAlloc(b.FarVertexList, false);
 		}
+		if (far0List && nowFar0OrTile && b.Far0FaceVector)
+			far0List->Vectors.push_back(b.Far0FaceVector);
+		if (far1List && nowFar1 && b.Far1FaceVector)
+			far1List->Vectors.push_back(b.Far1FaceVector);
 	}
+	const auto listed = [this](CPatchRdrPass::CFarFaces* list, size_t start, const uint32* master)
+	{
+		if (!list)
+			return;
+		std::reverse(list->Vectors.begin() + std::ptrdiff_t(start), list->Vectors.end());
+		if (master)
+			list->Vectors.push_back(master);
+		++list->Patches;
+		list->MaxFaces += uint32(NumRenderableFaces);
+	};
+	listed(far0List, far0Start, MasterBlock.Far0FaceVector);
+	listed(far1List, far1Start, MasterBlock.Far1FaceVector);
 }
 
 bool CPatch::recreateTessBlockFaceVector(CTessBlock& block, bool fillFar)
@@ -1353,64 +1371,34 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 namespace
 {
 
-// The faces of a patch's visible blocks in one far pass. Fetched ahead in the order they are
-// read: the blocks of the patch after next, the face vectors of the next one's visible blocks,
-// and this one's face vectors before the first copy.
-template <bool Far1> void appendFarFaces(const CPatch& pa, const CPatch* next, const CPatch* afterNext, uint32& profile)
+// How many face vectors ahead of the one copied are fetched.
+constexpr size_t FaceVectorsAhead = 8;
+
+} // namespace
+
+void CPatch::renderFar(const CPatchRdrPass& pass, uint far)
 {
-	const auto faces = [](const CTessBlock& b) { return Far1 ? b.Far1FaceVector : b.Far0FaceVector; };
-	const auto visible = [](const CTessBlock& b) { return Far1 ? b.visibleFar1() : b.visibleFar0(); };
-	if (afterNext)
-	{
-		__builtin_prefetch(&afterNext->MasterBlock);
-		for (const CTessBlock& b : afterNext->TessBlocks)
-			__builtin_prefetch(&b);
-	}
-	if (next)
-	{
-		__builtin_prefetch(faces(next->MasterBlock));
-		for (const CTessBlock& b : next->TessBlocks)
-			if (visible(b))
-				__builtin_prefetch(faces(b));
-	}
-	for (const CTessBlock& b : pa.TessBlocks)
-		if (visible(b))
-			__builtin_prefetch(faces(b));
-	// The write position and the counts are held here and stored once the patch is copied.
+	const CPatchRdrPass::CFarFaces& list = pass.getRdrFarFaces(far);
+	const uint32* const* const vectors = list.Vectors.data();
+	// The write position and the count are held here and stored once every vector is copied.
 	uint32* const dst = G::PassTriCurPtr;
 	uint32 numTris = 0;
-	const auto append = [&](const uint32* fv)
+	for (size_t i = list.Vectors.size(); i-- > 0;)
 	{
-		if (!fv)
-			return;
+		if (i >= FaceVectorsAhead)
+			__builtin_prefetch(vectors[i - FaceVectorsAhead]);
+		const uint32* fv = vectors[i];
 		const uint32 n = fv[0];
 		if (dst)
 			std::copy(fv + 1, fv + 1 + 3 * n, dst + 3 * numTris);
 		numTris += n;
-	};
-	append(faces(pa.MasterBlock));
-	for (const CTessBlock& b : pa.TessBlocks)
-		if (visible(b))
-			append(faces(b));
+	}
 	if (dst)
 		G::PassTriCurPtr = dst + 3 * numTris;
 	G::PassTriWritePosition += 3 * numTris;
 	G::PassTriCount += numTris;
-	profile += numTris;
-}
-
-} // namespace
-
-void CPatch::renderFar0(const CPatch* next, const CPatch* afterNext)
-{
-	appendFarFaces<false>(*this, next, afterNext, G::PassProfile[G::ProfileFar0]);
-	++G::PassProfile[G::ProfileFar0Patches];
-}
-
-void CPatch::renderFar1(const CPatch* next, const CPatch* afterNext)
-{
-	appendFarFaces<true>(*this, next, afterNext, G::PassProfile[G::ProfileFar1]);
-	++G::PassProfile[G::ProfileFar1Patches];
+	G::PassProfile[far == 0 ? G::ProfileFar0 : G::ProfileFar1] += numTris;
+	G::PassProfile[far == 0 ? G::ProfileFar0Patches : G::ProfileFar1Patches] += list.Patches;
 }
 
 // ---------------------------------------------------------------------------------------------
