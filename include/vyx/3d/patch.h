@@ -393,9 +393,10 @@ private:
 	void computeNewFar(const VXMISC::CBSphere& patchSphere, VXMISC::sint& newFar0, VXMISC::sint& newFar1);
 	// The far passes and transition of new far levels.
 	void changeFarPasses(VXMISC::sint newFar0, VXMISC::sint newFar1);
-	void updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
-	void updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
-	void updateTileVBAlloc(CTessList<CTessNearVertex>& list, bool alloc);
+	// The slots of a block's far vertices in the far 0 (far 1) buffer, or of its near vertices in
+	// the tile buffer, taken or given back.
+	void updateFarVBAlloc(CTessBlock& block, bool far1, bool alloc);
+	void updateTileVBAlloc(CTessBlock& block, bool alloc);
 	void updateVBAlloc(bool alloc);
 	void createFaceVectorFar1();
 	void deleteFaceVectorFar1();

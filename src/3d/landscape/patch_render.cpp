@@ -599,63 +599,74 @@ void nearVertexMoved(CTessNearVertex* nv)
 
 } // namespace
 
-void CPatch::updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc)
+namespace
 {
-	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		if (alloc)
-		{
-			fv->Far0Index = G::CurrentFar0VBAllocator->allocateVertex();
-			farVertexMoved(fv);
-		}
+
+// Each vertex of a list takes a new slot of the buffer, or gives its slot back, in list order.
+// Given back, the slots are read from the list's copy while it is current, without a walk of the
+// links; taken, they are written into the copy too, which so stays current (one that is not is
+// made again before it is read).
+template <class TVertex, class TRef, class FSlot>
+void updateSlots(CTessList<TVertex>& list, std::vector<TRef>* copy, CLandscapeVBAllocator& vba, bool alloc, FSlot slot)
+{
+	if (!alloc)
+	{
+		if (copy)
+			for (TRef& r : *copy)
+				vba.deleteVertex(slot(r));
 		else
-			G::CurrentFar0VBAllocator->deleteVertex(fv->Far0Index);
+			for (TVertex* v = list.Root; v; v = CTessList<TVertex>::next(v))
+				vba.deleteVertex(slot(*v));
+		return;
+	}
+	TRef* r = copy ? copy->data() : nullptr;
+	for (TVertex* v = list.Root; v; v = CTessList<TVertex>::next(v))
+	{
+		slot(*v) = vba.allocateVertex();
+		if (r)
+			slot(*r++) = slot(*v);
+	}
 }
 
-void CPatch::updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc)
+} // namespace
+
+void CPatch::updateFarVBAlloc(CTessBlock& block, bool far1, bool alloc)
 {
-	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		if (alloc)
-		{
-			fv->Far1Index = G::CurrentFar1VBAllocator->allocateVertex();
-			farVertexMoved(fv);
-		}
-		else
-			G::CurrentFar1VBAllocator->deleteVertex(fv->Far1Index);
+	if (far1)
+		updateSlots(block.FarVertexList, block.currentFarVertices(), *G::CurrentFar1VBAllocator, alloc,
+		            [](auto& v) -> uint32& { return v.Far1Index; });
+	else
+		updateSlots(block.FarVertexList, block.currentFarVertices(), *G::CurrentFar0VBAllocator, alloc,
+		            [](auto& v) -> uint32& { return v.Far0Index; });
 }
 
-void CPatch::updateTileVBAlloc(CTessList<CTessNearVertex>& list, bool alloc)
+void CPatch::updateTileVBAlloc(CTessBlock& block, bool alloc)
 {
-	for (CTessNearVertex* nv = list.Root; nv; nv = nextOf(nv))
-		if (alloc)
-		{
-			nv->TileIndex = G::CurrentTileVBAllocator->allocateVertex();
-			nearVertexMoved(nv);
-		}
-		else
-			G::CurrentTileVBAllocator->deleteVertex(nv->TileIndex);
+	updateSlots(block.NearVertexList, block.currentNearVertices(), *G::CurrentTileVBAllocator, alloc,
+	            [](auto& v) -> uint32& { return v.TileIndex; });
 }
 
 void CPatch::updateVBAlloc(bool alloc)
 {
 	if (Far0 > 0)
 	{
-		updateFar0VBAlloc(MasterBlock.FarVertexList, alloc);
+		updateFarVBAlloc(MasterBlock, false, alloc);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar0())
-				updateFar0VBAlloc(b.FarVertexList, alloc);
+				updateFarVBAlloc(b, false, alloc);
 	}
 	else if (Far0 == 0)
 	{
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleTile())
-				updateTileVBAlloc(b.NearVertexList, alloc);
+				updateTileVBAlloc(b, alloc);
 	}
 	if (Far1 > 0)
 	{
-		updateFar1VBAlloc(MasterBlock.FarVertexList, alloc);
+		updateFarVBAlloc(MasterBlock, true, alloc);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar1())
-				updateFar1VBAlloc(b.FarVertexList, alloc);
+				updateFarVBAlloc(b, true, alloc);
 	}
 }
 
@@ -746,10 +757,10 @@ void CPatch::deleteVBAndFaceVectorFar1Only()
 {
 	if (Far1 > 0)
 	{
-		updateFar1VBAlloc(MasterBlock.FarVertexList, false);
+		updateFarVBAlloc(MasterBlock, true, false);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar1())
-				updateFar1VBAlloc(b.FarVertexList, false);
+				updateFarVBAlloc(b, true, false);
 	}
 	deleteFaceVectorFar1();
 }
@@ -758,10 +769,10 @@ void CPatch::allocateVBAndFaceVectorFar1Only()
 {
 	if (Far1 > 0)
 	{
-		updateFar1VBAlloc(MasterBlock.FarVertexList, true);
+		updateFarVBAlloc(MasterBlock, true, true);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar1())
-				updateFar1VBAlloc(b.FarVertexList, true);
+				updateFarVBAlloc(b, true, true);
 	}
 	createFaceVectorFar1();
 }
@@ -1141,37 +1152,37 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 		{
 			if (nowFar0OrTile)
 			{
-				updateFar0VBAlloc(b.FarVertexList, true);
+				updateFarVBAlloc(b, false, true);
 				if (!G::CurrentFar0VBAllocator->reallocationOccurs())
 					fillFar0VertexListVB(b.FarVertexList);
 				b.refillFaceVectorFar0();
 			}
 			else
-				updateFar0VBAlloc(b.FarVertexList, false);
+				updateFarVBAlloc(b, false, false);
 		}
 		else if (Far0 == 0 && nowFar0OrTile != wasFar0OrTile)
 		{
 			if (nowFar0OrTile)
 			{
-				updateTileVBAlloc(b.NearVertexList, true);
+				updateTileVBAlloc(b, true);
 				if (!G::CurrentTileVBAllocator->reallocationOccurs())
 					fillTileVertexListVB(b.NearVertexList);
 				b.refillFaceVectorTile();
 			}
 			else
-				updateTileVBAlloc(b.NearVertexList, false);
+				updateTileVBAlloc(b, false);
 		}
 		if (Far1 > 0 && nowFar1 != wasFar1)
 		{
 			if (nowFar1)
 			{
-				updateFar1VBAlloc(b.FarVertexList, true);
+				updateFarVBAlloc(b, true, true);
 				if (!G::CurrentFar1VBAllocator->reallocationOccurs())
 					fillFar1VertexListVB(b.FarVertexList);
 				b.refillFaceVectorFar1();
 			}
 			else
-				updateFar1VBAlloc(b.FarVertexList, false);
+				updateFarVBAlloc(b, true, false);
 		}
 		if (far0List && nowFar0OrTile && b.Far0FaceVector)
 			far0List->Vectors.push_back(b.Far0FaceVector);
