@@ -407,8 +407,9 @@ private:
 	void fillFar0VertexVB(CTessFarVertex* fv);
 	void fillFar1VertexVB(CTessFarVertex* fv);
 	void fillTileVertexVB(CTessNearVertex* nv);
-	void fillFar0VertexListVB(CTessList<CTessFarVertex>& list);
-	void fillFar1VertexListVB(CTessList<CTessFarVertex>& list);
+	// The vertices of a far list into the far 1 (far 0) buffer, as fillFar1VertexVB (fillFar0VertexVB)
+	// writes each.
+	void fillFarVertexListVB(CTessList<CTessFarVertex>& list, bool far1);
 	void fillTileVertexListVB(CTessList<CTessNearVertex>& list);
 	void fillVBFar0Only();
 	void fillVBFar1Only();

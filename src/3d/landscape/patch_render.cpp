@@ -807,50 +807,89 @@ struct CFarMapping
 	bool Rotated;
 };
 
+// What the fill of a patch's far vertices into a far buffer reads besides each vertex, gathered
+// once in locals: the writes into the buffer could otherwise alias all of it.
+struct CFarFill
+{
+	uint8 *Coord, *Color, *GeomInfo, *DeltaPos, *AlphaInfo, *Tex0, *Tex1;
+	uint32 VertexSize, NumVertices;
+	CFarMapping Map;
+	bool Dlm;
+	float DlmUScale = 0, DlmVScale = 0, DlmUBias = 0, DlmVBias = 0;
+	bool Far1, VertexProgram;
+	CVector PZB;
+	float OOThreshold, TransitionSqrMin, OOTransitionSqrDelta;
+};
+
+CFarFill farFill(const CPatch& pa, bool far1)
+{
+	const CFarVertexBufferInfo& info = far1 ? G::CurrentFar1VBInfo : G::CurrentFar0VBInfo;
+	CFarFill f;
+	f.Coord = info.VertexCoordPointer;
+	f.Color = info.ColorPointer;
+	f.GeomInfo = info.GeomInfoPointer;
+	f.DeltaPos = info.DeltaPosPointer;
+	f.AlphaInfo = info.AlphaInfoPointer;
+	f.Tex0 = info.TexCoordPointer0;
+	f.Tex1 = info.TexCoordPointer1;
+	f.VertexSize = info.VertexSize;
+	f.NumVertices = info.NumVertices;
+	if (far1)
+		f.Map = {pa.Far1UScale, pa.Far1VScale, pa.Far1UBias, pa.Far1VBias, (pa.Flags & CPatch::Far1Rotated) != 0};
+	else
+		f.Map = {pa.Far0UScale, pa.Far0VScale, pa.Far0UBias, pa.Far0VBias, (pa.Flags & CPatch::Far0Rotated) != 0};
+	f.Dlm = pa.getDLMUvScaleBias(f.DlmUScale, f.DlmVScale, f.DlmUBias, f.DlmVBias);
+	f.Far1 = far1;
+	f.VertexProgram = G::UseVertexProgram;
+	f.PZB = G::PZBModelPosition;
+	f.OOThreshold = G::OOThreshold;
+	f.TransitionSqrMin = pa.TransitionSqrMin;
+	f.OOTransitionSqrDelta = pa.OOTransitionSqrDelta;
+	return f;
+}
+
 // A far vertex into its slot of a far buffer. Far1 also writes its blend with Far0: opaque
 // white on the software path, the transition's squared distances for the program.
-void fillFarVertex(const CPatch& pa, const CFarVertexBufferInfo& info, uint32 index, const CTessFarVertex* fv,
-                   const CFarMapping& map, bool far1)
+[[gnu::always_inline]] inline void fillFarVertex(const CFarFill& f, uint32 index, const CTessFarVertex* fv)
 {
-	if (!info.VertexCoordPointer || index >= info.NumVertices)
+	if (!f.Coord || index >= f.NumVertices)
 		return;
-	const uint32 off = index * info.VertexSize;
+	const uint32 off = index * f.VertexSize;
 	const float s = fv->Param.getS(), t = fv->Param.getT();
 	float u, v;
-	if (map.Rotated)
+	if (f.Map.Rotated)
 	{
-		u = map.UBias + map.UScale * t;
-		v = map.VBias + map.VScale * (1 - s);
+		u = f.Map.UBias + f.Map.UScale * t;
+		v = f.Map.VBias + f.Map.VScale * (1 - s);
 	}
 	else
 	{
-		u = map.UBias + map.UScale * s;
-		v = map.VBias + map.VScale * t;
+		u = f.Map.UBias + f.Map.UScale * s;
+		v = f.Map.VBias + f.Map.VScale * t;
 	}
-	float us, vs, ub, vb;
 	float du = 1, dv = 1;
-	if (pa.getDLMUvScaleBias(us, vs, ub, vb))
+	if (f.Dlm)
 	{
-		du = s * us + ub;
-		dv = t * vs + vb;
+		du = s * f.DlmUScale + f.DlmUBias;
+		dv = t * f.DlmVScale + f.DlmVBias;
 	}
 	const CTessVertex* src = fv->Source;
-	if (!G::UseVertexProgram)
+	if (!f.VertexProgram)
 	{
-		writeVector(info.VertexCoordPointer + off, src->Pos - G::PZBModelPosition);
-		if (far1 && info.ColorPointer)
-			*reinterpret_cast<CRGBA*>(info.ColorPointer + off) = CRGBA(255, 255, 255, 255);
+		writeVector(f.Coord + off, src->Pos - f.PZB);
+		if (f.Far1 && f.Color)
+			*reinterpret_cast<CRGBA*>(f.Color + off) = CRGBA(255, 255, 255, 255);
 	}
 	else
 	{
-		writeVector(info.VertexCoordPointer + off, src->StartPos);
-		writeFloat2(info.GeomInfoPointer + off, src->LargestFaceSize * G::OOThreshold, src->MaxNearLimit);
-		writeVector(info.DeltaPosPointer + off, src->EndPos - src->StartPos);
-		if (far1 && info.AlphaInfoPointer)
-			writeFloat2(info.AlphaInfoPointer + off, pa.TransitionSqrMin, pa.OOTransitionSqrDelta);
+		writeVector(f.Coord + off, src->StartPos);
+		writeFloat2(f.GeomInfo + off, src->LargestFaceSize * f.OOThreshold, src->MaxNearLimit);
+		writeVector(f.DeltaPos + off, src->EndPos - src->StartPos);
+		if (f.Far1 && f.AlphaInfo)
+			writeFloat2(f.AlphaInfo + off, f.TransitionSqrMin, f.OOTransitionSqrDelta);
 	}
-	writeFloat2(info.TexCoordPointer0 + off, u, v);
-	writeFloat2(info.TexCoordPointer1 + off, du, dv);
+	writeFloat2(f.Tex0 + off, u, v);
+	writeFloat2(f.Tex1 + off, du, dv);
 }
 
 } // namespace
@@ -860,8 +899,7 @@ void CPatch::fillFar0VertexVB(CTessFarVertex* fv)
 	vxassert(G::CurrentFar0VBAllocator);
 	vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
 	vxassert(!CLandscapeGlobals::CurrentFar0VBAllocator->reallocationOccurs());
-	fillFarVertex(*this, G::CurrentFar0VBInfo, fv->Far0Index, fv,
-	              {Far0UScale, Far0VScale, Far0UBias, Far0VBias, (Flags & Far0Rotated) != 0}, false);
+	fillFarVertex(farFill(*this, false), fv->Far0Index, fv);
 }
 
 void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
@@ -869,8 +907,7 @@ void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
 	vxassert(G::CurrentFar1VBAllocator);
 	vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
 	vxassert(!CLandscapeGlobals::CurrentFar1VBAllocator->reallocationOccurs());
-	fillFarVertex(*this, G::CurrentFar1VBInfo, fv->Far1Index, fv,
-	              {Far1UScale, Far1VScale, Far1UBias, Far1VBias, (Flags & Far1Rotated) != 0}, true);
+	fillFarVertex(farFill(*this, true), fv->Far1Index, fv);
 }
 
 void CPatch::fillTileVertexVB(CTessNearVertex* nv)
@@ -896,16 +933,25 @@ void CPatch::fillTileVertexVB(CTessNearVertex* nv)
 	writeFloat2(info.TexCoordPointer2 + off, nv->Uv2[0], nv->Uv2[1]);
 }
 
-void CPatch::fillFar0VertexListVB(CTessList<CTessFarVertex>& list)
+void CPatch::fillFarVertexListVB(CTessList<CTessFarVertex>& list, bool far1)
 {
+	if (!list.Root)
+		return;
+	if (far1)
+	{
+		vxassert(G::CurrentFar1VBAllocator);
+		vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
+		vxassert(!CLandscapeGlobals::CurrentFar1VBAllocator->reallocationOccurs());
+	}
+	else
+	{
+		vxassert(G::CurrentFar0VBAllocator);
+		vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
+		vxassert(!CLandscapeGlobals::CurrentFar0VBAllocator->reallocationOccurs());
+	}
+	const CFarFill f = farFill(*this, far1);
 	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		fillFar0VertexVB(fv);
-}
-
-void CPatch::fillFar1VertexListVB(CTessList<CTessFarVertex>& list)
-{
-	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		fillFar1VertexVB(fv);
+		fillFarVertex(f, far1 ? fv->Far1Index : fv->Far0Index, fv);
 }
 
 void CPatch::fillTileVertexListVB(CTessList<CTessNearVertex>& list)
@@ -918,10 +964,10 @@ void CPatch::fillVBFar0Only()
 {
 	if (Far0 > 0 && !G::CurrentFar0VBAllocator->reallocationOccurs())
 	{
-		fillFar0VertexListVB(MasterBlock.FarVertexList);
+		fillFarVertexListVB(MasterBlock.FarVertexList, false);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar0())
-				fillFar0VertexListVB(b.FarVertexList);
+				fillFarVertexListVB(b.FarVertexList, false);
 	}
 }
 
@@ -929,10 +975,10 @@ void CPatch::fillVBFar1Only()
 {
 	if (Far1 > 0 && !G::CurrentFar1VBAllocator->reallocationOccurs())
 	{
-		fillFar1VertexListVB(MasterBlock.FarVertexList);
+		fillFarVertexListVB(MasterBlock.FarVertexList, true);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar1())
-				fillFar1VertexListVB(b.FarVertexList);
+				fillFarVertexListVB(b.FarVertexList, true);
 	}
 }
 
@@ -1154,7 +1200,7 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 			{
 				updateFarVBAlloc(b, false, true);
 				if (!G::CurrentFar0VBAllocator->reallocationOccurs())
-					fillFar0VertexListVB(b.FarVertexList);
+					fillFarVertexListVB(b.FarVertexList, false);
 				b.refillFaceVectorFar0();
 			}
 			else
@@ -1178,7 +1224,7 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 			{
 				updateFarVBAlloc(b, true, true);
 				if (!G::CurrentFar1VBAllocator->reallocationOccurs())
-					fillFar1VertexListVB(b.FarVertexList);
+					fillFarVertexListVB(b.FarVertexList, true);
 				b.refillFaceVectorFar1();
 			}
 			else
