@@ -286,10 +286,8 @@ public:
 		for (const CTessBlock& b : TessBlocks)
 			__builtin_prefetch(&b);
 	}
-	// Append the patch's far triangles to the pass triangle array; next and afterNext are the
-	// patches drawn after this one in the pass (null past the last), fetched ahead.
-	void renderFar0(const CPatch* next, const CPatch* afterNext);
-	void renderFar1(const CPatch* next, const CPatch* afterNext);
+	// Appends the triangles of a far level (0 or 1) of a pass to the pass triangle array.
+	static void renderFar(const CPatchRdrPass& pass, VXMISC::uint far);
 	CPatchRdrPass* getPatchRdrPassFar0() const { return _PatchRdrPassFar0; }
 	CPatchRdrPass* getPatchRdrPassFar1() const { return _PatchRdrPassFar1; }
 
@@ -395,9 +393,10 @@ private:
 	void computeNewFar(const VXMISC::CBSphere& patchSphere, VXMISC::sint& newFar0, VXMISC::sint& newFar1);
 	// The far passes and transition of new far levels.
 	void changeFarPasses(VXMISC::sint newFar0, VXMISC::sint newFar1);
-	void updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
-	void updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
-	void updateTileVBAlloc(CTessList<CTessNearVertex>& list, bool alloc);
+	// The slots of a block's far vertices in the far 0 (far 1) buffer, or of its near vertices in
+	// the tile buffer, taken or given back.
+	void updateFarVBAlloc(CTessBlock& block, bool far1, bool alloc);
+	void updateTileVBAlloc(CTessBlock& block, bool alloc);
 	void updateVBAlloc(bool alloc);
 	void createFaceVectorFar1();
 	void deleteFaceVectorFar1();
@@ -408,8 +407,9 @@ private:
 	void fillFar0VertexVB(CTessFarVertex* fv);
 	void fillFar1VertexVB(CTessFarVertex* fv);
 	void fillTileVertexVB(CTessNearVertex* nv);
-	void fillFar0VertexListVB(CTessList<CTessFarVertex>& list);
-	void fillFar1VertexListVB(CTessList<CTessFarVertex>& list);
+	// The vertices of a far list into the far 1 (far 0) buffer, as fillFar1VertexVB (fillFar0VertexVB)
+	// writes each.
+	void fillFarVertexListVB(CTessList<CTessFarVertex>& list, bool far1);
 	void fillTileVertexListVB(CTessList<CTessNearVertex>& list);
 	void fillVBFar0Only();
 	void fillVBFar1Only();

@@ -38,7 +38,7 @@ public:
 	// A copy starts with its own count and takes a reference on each texture.
 	CPatchRdrPass(const CPatchRdrPass& o)
 	    : VXMISC::CRefCount(), RefCount(o.RefCount), TextureDiffuse(o.TextureDiffuse), TextureAlpha(o.TextureAlpha),
-	      _NumRenderedFaces(o._NumRenderedFaces), _Far0Patches(o._Far0Patches), _Far1Patches(o._Far1Patches)
+	      _NumRenderedFaces(o._NumRenderedFaces), _Far{o._Far[0], o._Far[1]}
 	{
 		for (int i = 0; i < NumTilePasses; ++i)
 			_TileListRoot[i] = o._TileListRoot[i];
@@ -50,22 +50,33 @@ public:
 	VXMISC::CSmartPtr<ITexture> TextureDiffuse;
 	VXMISC::CSmartPtr<ITexture> TextureAlpha;
 
+	// What a far level draws through the pass: the face vectors of its patches, a patch's added at
+	// once, last first, so that the list walked from its end gives the patches last first, each from
+	// its master block on; the patches, and the most faces they draw.
+	struct CFarFaces
+	{
+		std::vector<const VXMISC::uint32*> Vectors;
+		VXMISC::uint32 Patches = 0;
+		VXMISC::uint32 MaxFaces = 0;
+	};
+
 	void clearAllRenderList()
 	{
 		_NumRenderedFaces = 0;
-		_Far0Patches.clear();
-		_Far1Patches.clear();
+		for (CFarFaces& f : _Far)
+		{
+			f.Vectors.clear();
+			f.Patches = f.MaxFaces = 0;
+		}
 		for (CRdrTileEntry*& e : _TileListRoot)
 			e = nullptr;
 	}
 	VXMISC::uint32 getMaxRenderedFaces() const { return _NumRenderedFaces; }
 	void addRenderedFaces(VXMISC::uint32 n) { _NumRenderedFaces += n; }
 
-	// The patches of each far level in the order they were added; they are drawn last first.
-	const std::vector<CPatch*>& getRdrPatchesFar0() const { return _Far0Patches; }
-	const std::vector<CPatch*>& getRdrPatchesFar1() const { return _Far1Patches; }
-	void appendRdrPatchFar0(CPatch* p) { _Far0Patches.push_back(p); }
-	void appendRdrPatchFar1(CPatch* p) { _Far1Patches.push_back(p); }
+	// Far level 0 or 1.
+	const CFarFaces& getRdrFarFaces(VXMISC::uint far) const { return _Far[far & 1]; }
+	CFarFaces& rdrFarFaces(VXMISC::uint far) { return _Far[far & 1]; }
 	// The tile lists are built by pushing at their heads.
 	CRdrTileEntry* getRdrTileRoot(VXMISC::uint pass) const { return _TileListRoot[pass]; }
 	void appendRdrTile(VXMISC::uint pass, CRdrTileEntry* entry)
@@ -76,8 +87,7 @@ public:
 
 private:
 	VXMISC::uint32 _NumRenderedFaces = 0;
-	std::vector<CPatch*> _Far0Patches;
-	std::vector<CPatch*> _Far1Patches;
+	CFarFaces _Far[2];
 	CRdrTileEntry* _TileListRoot[NumTilePasses] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 

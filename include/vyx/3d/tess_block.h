@@ -192,6 +192,16 @@ public:
 		return _NearVertices;
 	}
 	void nearVerticesChanged() { _NearVerticesMade = false; }
+	// The copies while they hold their lists as they stand, else null: a walk of one stands for a
+	// walk of its list, and a copy whose slots are written as its list's are stays current.
+	std::vector<CFarVertexRef>* currentFarVertices()
+	{
+		return _FarVerticesMade && _FarVerticesChanges == FarVertexList.Changes ? &_FarVertices : nullptr;
+	}
+	std::vector<CNearVertexRef>* currentNearVertices()
+	{
+		return _NearVerticesMade && _NearVerticesChanges == NearVertexList.Changes ? &_NearVertices : nullptr;
+	}
 	// The start of the copy, as it stands, into the cache.
 	void prefetchFarVertices() const
 	{

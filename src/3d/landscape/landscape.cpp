@@ -1100,8 +1100,24 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 		HTIMER_SCOPE("VX3D_Landscape_Render_PreRender");
 		for (uint i = 0; i < VX3D_TESSBLOCK_NUM_CLIP_PLANE; ++i)
 			G::CurrentClipPlanes[i] = pyramid[i];
+		// The patches of the zones not clipped out, for the software geomorph, listed as the zones
+		// are walked.
+		std::vector<CPatch*>& patches = _SoftGeomorphPatches;
+		patches.clear();
 		for (auto& z : Zones)
-			z.second->preRender();
+		{
+			CZone& zone = *z.second;
+			zone.preRender();
+			const size_t n = size_t(zone.getNumPatchs());
+			if (!_VertexProgramOk && n > 0 && zone.getClipState() != CZone::ClipOut)
+			{
+				CPatch* const first = zone.getPatch(0);
+				const size_t at = patches.size();
+				patches.resize(at + n);
+				for (size_t i = 0; i < n; ++i)
+					patches[at + i] = first + i;
+			}
+		}
 	}
 
 	CLandscapeVBAllocator* const allocators[3] = {&_Far0VBAllocator, &_Far1VBAllocator, &_TileVBAllocator};
@@ -1135,15 +1151,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 	{
 		HTIMER_SCOPE("VX3D_Landscape_Render_SoftGeomorph");
 		if (!_VertexProgramOk)
-		{
-			std::vector<CPatch*>& patches = _SoftGeomorphPatches;
-			patches.clear();
-			for (auto& z : Zones)
-				if (z.second->getClipState() != CZone::ClipOut)
-					for (sint i = 0; i < z.second->getNumPatchs(); ++i)
-						patches.push_back(z.second->getPatch(i));
-			CPatch::computeSoftGeomorph(patches.data(), patches.size());
-		}
+			CPatch::computeSoftGeomorph(_SoftGeomorphPatches.data(), _SoftGeomorphPatches.size());
 	}
 	for (CLandscapeVBAllocator* a : allocators)
 		a->resetReallocation();
@@ -1274,12 +1282,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 		for (CSmartPtr<CPatchRdrPass>& farPass : _FarTexturePasses)
 		{
 			CPatchRdrPass* pass = farPass;
-			const std::vector<CPatch*>& patches = far == 0 ? pass->getRdrPatchesFar0() : pass->getRdrPatchesFar1();
-			if (patches.empty())
-				continue;
-			uint32 numTris = 0;
-			for (const CPatch* p : patches)
-				numTris += uint32(p->NumRenderableFaces);
+			const uint32 numTris = pass->getRdrFarFaces(uint(far)).MaxFaces;
 			if (numTris == 0)
 				continue;
 			initPassTriArray(*pass, 3 * numTris);
@@ -1287,15 +1290,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 			_FarPassMaterial.setTexture(0, tex);
 			if (tex && tex->touched())
 				driver->setupTexture(*tex);
-			for (size_t i = patches.size(); i-- > 0;)
-			{
-				const CPatch* next = i > 0 ? patches[i - 1] : nullptr;
-				const CPatch* afterNext = i > 1 ? patches[i - 2] : nullptr;
-				if (far == 0)
-					patches[i]->renderFar0(next, afterNext);
-				else
-					patches[i]->renderFar1(next, afterNext);
-			}
+			CPatch::renderFar(*pass, uint(far));
 			drawPassTriArray(_FarPassMaterial);
 		}
 	};

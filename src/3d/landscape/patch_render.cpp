@@ -610,63 +610,74 @@ void nearVertexMoved(CTessNearVertex* nv)
 
 } // namespace
 
-void CPatch::updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc)
+namespace
 {
-	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		if (alloc)
-		{
-			fv->Far0Index = G::CurrentFar0VBAllocator->allocateVertex();
-			farVertexMoved(fv);
-		}
+
+// Each vertex of a list takes a new slot of the buffer, or gives its slot back, in list order.
+// Given back, the slots are read from the list's copy while it is current, without a walk of the
+// links; taken, they are written into the copy too, which so stays current (one that is not is
+// made again before it is read).
+template <class TVertex, class TRef, class FSlot>
+void updateSlots(CTessList<TVertex>& list, std::vector<TRef>* copy, CLandscapeVBAllocator& vba, bool alloc, FSlot slot)
+{
+	if (!alloc)
+	{
+		if (copy)
+			for (TRef& r : *copy)
+				vba.deleteVertex(slot(r));
 		else
-			G::CurrentFar0VBAllocator->deleteVertex(fv->Far0Index);
+			for (TVertex* v = list.Root; v; v = CTessList<TVertex>::next(v))
+				vba.deleteVertex(slot(*v));
+		return;
+	}
+	TRef* r = copy ? copy->data() : nullptr;
+	for (TVertex* v = list.Root; v; v = CTessList<TVertex>::next(v))
+	{
+		slot(*v) = vba.allocateVertex();
+		if (r)
+			slot(*r++) = slot(*v);
+	}
 }
 
-void CPatch::updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc)
+} // namespace
+
+void CPatch::updateFarVBAlloc(CTessBlock& block, bool far1, bool alloc)
 {
-	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		if (alloc)
-		{
-			fv->Far1Index = G::CurrentFar1VBAllocator->allocateVertex();
-			farVertexMoved(fv);
-		}
-		else
-			G::CurrentFar1VBAllocator->deleteVertex(fv->Far1Index);
+	if (far1)
+		updateSlots(block.FarVertexList, block.currentFarVertices(), *G::CurrentFar1VBAllocator, alloc,
+		            [](auto& v) -> uint32& { return v.Far1Index; });
+	else
+		updateSlots(block.FarVertexList, block.currentFarVertices(), *G::CurrentFar0VBAllocator, alloc,
+		            [](auto& v) -> uint32& { return v.Far0Index; });
 }
 
-void CPatch::updateTileVBAlloc(CTessList<CTessNearVertex>& list, bool alloc)
+void CPatch::updateTileVBAlloc(CTessBlock& block, bool alloc)
 {
-	for (CTessNearVertex* nv = list.Root; nv; nv = nextOf(nv))
-		if (alloc)
-		{
-			nv->TileIndex = G::CurrentTileVBAllocator->allocateVertex();
-			nearVertexMoved(nv);
-		}
-		else
-			G::CurrentTileVBAllocator->deleteVertex(nv->TileIndex);
+	updateSlots(block.NearVertexList, block.currentNearVertices(), *G::CurrentTileVBAllocator, alloc,
+	            [](auto& v) -> uint32& { return v.TileIndex; });
 }
 
 void CPatch::updateVBAlloc(bool alloc)
 {
 	if (Far0 > 0)
 	{
-		updateFar0VBAlloc(MasterBlock.FarVertexList, alloc);
+		updateFarVBAlloc(MasterBlock, false, alloc);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar0())
-				updateFar0VBAlloc(b.FarVertexList, alloc);
+				updateFarVBAlloc(b, false, alloc);
 	}
 	else if (Far0 == 0)
 	{
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleTile())
-				updateTileVBAlloc(b.NearVertexList, alloc);
+				updateTileVBAlloc(b, alloc);
 	}
 	if (Far1 > 0)
 	{
-		updateFar1VBAlloc(MasterBlock.FarVertexList, alloc);
+		updateFarVBAlloc(MasterBlock, true, alloc);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar1())
-				updateFar1VBAlloc(b.FarVertexList, alloc);
+				updateFarVBAlloc(b, true, alloc);
 	}
 }
 
@@ -757,10 +768,10 @@ void CPatch::deleteVBAndFaceVectorFar1Only()
 {
 	if (Far1 > 0)
 	{
-		updateFar1VBAlloc(MasterBlock.FarVertexList, false);
+		updateFarVBAlloc(MasterBlock, true, false);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar1())
-				updateFar1VBAlloc(b.FarVertexList, false);
+				updateFarVBAlloc(b, true, false);
 	}
 	deleteFaceVectorFar1();
 }
@@ -769,10 +780,10 @@ void CPatch::allocateVBAndFaceVectorFar1Only()
 {
 	if (Far1 > 0)
 	{
-		updateFar1VBAlloc(MasterBlock.FarVertexList, true);
+		updateFarVBAlloc(MasterBlock, true, true);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar1())
-				updateFar1VBAlloc(b.FarVertexList, true);
+				updateFarVBAlloc(b, true, true);
 	}
 	createFaceVectorFar1();
 }
@@ -807,50 +818,89 @@ struct CFarMapping
 	bool Rotated;
 };
 
+// What the fill of a patch's far vertices into a far buffer reads besides each vertex, gathered
+// once in locals: the writes into the buffer could otherwise alias all of it.
+struct CFarFill
+{
+	uint8 *Coord, *Color, *GeomInfo, *DeltaPos, *AlphaInfo, *Tex0, *Tex1;
+	uint32 VertexSize, NumVertices;
+	CFarMapping Map;
+	bool Dlm;
+	float DlmUScale = 0, DlmVScale = 0, DlmUBias = 0, DlmVBias = 0;
+	bool Far1, VertexProgram;
+	CVector PZB;
+	float OOThreshold, TransitionSqrMin, OOTransitionSqrDelta;
+};
+
+CFarFill farFill(const CPatch& pa, bool far1)
+{
+	const CFarVertexBufferInfo& info = far1 ? G::CurrentFar1VBInfo : G::CurrentFar0VBInfo;
+	CFarFill f;
+	f.Coord = info.VertexCoordPointer;
+	f.Color = info.ColorPointer;
+	f.GeomInfo = info.GeomInfoPointer;
+	f.DeltaPos = info.DeltaPosPointer;
+	f.AlphaInfo = info.AlphaInfoPointer;
+	f.Tex0 = info.TexCoordPointer0;
+	f.Tex1 = info.TexCoordPointer1;
+	f.VertexSize = info.VertexSize;
+	f.NumVertices = info.NumVertices;
+	if (far1)
+		f.Map = {pa.Far1UScale, pa.Far1VScale, pa.Far1UBias, pa.Far1VBias, (pa.Flags & CPatch::Far1Rotated) != 0};
+	else
+		f.Map = {pa.Far0UScale, pa.Far0VScale, pa.Far0UBias, pa.Far0VBias, (pa.Flags & CPatch::Far0Rotated) != 0};
+	f.Dlm = pa.getDLMUvScaleBias(f.DlmUScale, f.DlmVScale, f.DlmUBias, f.DlmVBias);
+	f.Far1 = far1;
+	f.VertexProgram = G::UseVertexProgram;
+	f.PZB = G::PZBModelPosition;
+	f.OOThreshold = G::OOThreshold;
+	f.TransitionSqrMin = pa.TransitionSqrMin;
+	f.OOTransitionSqrDelta = pa.OOTransitionSqrDelta;
+	return f;
+}
+
 // A far vertex into its slot of a far buffer. Far1 also writes its blend with Far0: opaque
 // white on the software path, the transition's squared distances for the program.
-void fillFarVertex(const CPatch& pa, const CFarVertexBufferInfo& info, uint32 index, const CTessFarVertex* fv,
-                   const CFarMapping& map, bool far1)
+[[gnu::always_inline]] inline void fillFarVertex(const CFarFill& f, uint32 index, const CTessFarVertex* fv)
 {
-	if (!info.VertexCoordPointer || index >= info.NumVertices)
+	if (!f.Coord || index >= f.NumVertices)
 		return;
-	const uint32 off = index * info.VertexSize;
+	const uint32 off = index * f.VertexSize;
 	const float s = fv->Param.getS(), t = fv->Param.getT();
 	float u, v;
-	if (map.Rotated)
+	if (f.Map.Rotated)
 	{
-		u = map.UBias + map.UScale * t;
-		v = map.VBias + map.VScale * (1 - s);
+		u = f.Map.UBias + f.Map.UScale * t;
+		v = f.Map.VBias + f.Map.VScale * (1 - s);
 	}
 	else
 	{
-		u = map.UBias + map.UScale * s;
-		v = map.VBias + map.VScale * t;
+		u = f.Map.UBias + f.Map.UScale * s;
+		v = f.Map.VBias + f.Map.VScale * t;
 	}
-	float us, vs, ub, vb;
 	float du = 1, dv = 1;
-	if (pa.getDLMUvScaleBias(us, vs, ub, vb))
+	if (f.Dlm)
 	{
-		du = s * us + ub;
-		dv = t * vs + vb;
+		du = s * f.DlmUScale + f.DlmUBias;
+		dv = t * f.DlmVScale + f.DlmVBias;
 	}
 	const CTessVertex* src = fv->Source;
-	if (!G::UseVertexProgram)
+	if (!f.VertexProgram)
 	{
-		writeVector(info.VertexCoordPointer + off, src->Pos - G::PZBModelPosition);
-		if (far1 && info.ColorPointer)
-			*reinterpret_cast<CRGBA*>(info.ColorPointer + off) = CRGBA(255, 255, 255, 255);
+		writeVector(f.Coord + off, src->Pos - f.PZB);
+		if (f.Far1 && f.Color)
+			*reinterpret_cast<CRGBA*>(f.Color + off) = CRGBA(255, 255, 255, 255);
 	}
 	else
 	{
-		writeVector(info.VertexCoordPointer + off, src->StartPos);
-		writeFloat2(info.GeomInfoPointer + off, src->LargestFaceSize * G::OOThreshold, src->MaxNearLimit);
-		writeVector(info.DeltaPosPointer + off, src->EndPos - src->StartPos);
-		if (far1 && info.AlphaInfoPointer)
-			writeFloat2(info.AlphaInfoPointer + off, pa.TransitionSqrMin, pa.OOTransitionSqrDelta);
+		writeVector(f.Coord + off, src->StartPos);
+		writeFloat2(f.GeomInfo + off, src->LargestFaceSize * f.OOThreshold, src->MaxNearLimit);
+		writeVector(f.DeltaPos + off, src->EndPos - src->StartPos);
+		if (f.Far1 && f.AlphaInfo)
+			writeFloat2(f.AlphaInfo + off, f.TransitionSqrMin, f.OOTransitionSqrDelta);
 	}
-	writeFloat2(info.TexCoordPointer0 + off, u, v);
-	writeFloat2(info.TexCoordPointer1 + off, du, dv);
+	writeFloat2(f.Tex0 + off, u, v);
+	writeFloat2(f.Tex1 + off, du, dv);
 }
 
 } // namespace
@@ -860,8 +910,7 @@ void CPatch::fillFar0VertexVB(CTessFarVertex* fv)
 	vxassert(G::CurrentFar0VBAllocator);
 	vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
 	vxassert(!CLandscapeGlobals::CurrentFar0VBAllocator->reallocationOccurs());
-	fillFarVertex(*this, G::CurrentFar0VBInfo, fv->Far0Index, fv,
-	              {Far0UScale, Far0VScale, Far0UBias, Far0VBias, (Flags & Far0Rotated) != 0}, false);
+	fillFarVertex(farFill(*this, false), fv->Far0Index, fv);
 }
 
 void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
@@ -869,8 +918,7 @@ void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
 	vxassert(G::CurrentFar1VBAllocator);
 	vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
 	vxassert(!CLandscapeGlobals::CurrentFar1VBAllocator->reallocationOccurs());
-	fillFarVertex(*this, G::CurrentFar1VBInfo, fv->Far1Index, fv,
-	              {Far1UScale, Far1VScale, Far1UBias, Far1VBias, (Flags & Far1Rotated) != 0}, true);
+	fillFarVertex(farFill(*this, true), fv->Far1Index, fv);
 }
 
 void CPatch::fillTileVertexVB(CTessNearVertex* nv)
@@ -896,16 +944,25 @@ void CPatch::fillTileVertexVB(CTessNearVertex* nv)
 	writeFloat2(info.TexCoordPointer2 + off, nv->Uv2[0], nv->Uv2[1]);
 }
 
-void CPatch::fillFar0VertexListVB(CTessList<CTessFarVertex>& list)
+void CPatch::fillFarVertexListVB(CTessList<CTessFarVertex>& list, bool far1)
 {
+	if (!list.Root)
+		return;
+	if (far1)
+	{
+		vxassert(G::CurrentFar1VBAllocator);
+		vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
+		vxassert(!CLandscapeGlobals::CurrentFar1VBAllocator->reallocationOccurs());
+	}
+	else
+	{
+		vxassert(G::CurrentFar0VBAllocator);
+		vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
+		vxassert(!CLandscapeGlobals::CurrentFar0VBAllocator->reallocationOccurs());
+	}
+	const CFarFill f = farFill(*this, far1);
 	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		fillFar0VertexVB(fv);
-}
-
-void CPatch::fillFar1VertexListVB(CTessList<CTessFarVertex>& list)
-{
-	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		fillFar1VertexVB(fv);
+		fillFarVertex(f, far1 ? fv->Far1Index : fv->Far0Index, fv);
 }
 
 void CPatch::fillTileVertexListVB(CTessList<CTessNearVertex>& list)
@@ -918,10 +975,10 @@ void CPatch::fillVBFar0Only()
 {
 	if (Far0 > 0 && !G::CurrentFar0VBAllocator->reallocationOccurs())
 	{
-		fillFar0VertexListVB(MasterBlock.FarVertexList);
+		fillFarVertexListVB(MasterBlock.FarVertexList, false);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar0())
-				fillFar0VertexListVB(b.FarVertexList);
+				fillFarVertexListVB(b.FarVertexList, false);
 	}
 }
 
@@ -929,10 +986,10 @@ void CPatch::fillVBFar1Only()
 {
 	if (Far1 > 0 && !G::CurrentFar1VBAllocator->reallocationOccurs())
 	{
-		fillFar1VertexListVB(MasterBlock.FarVertexList);
+		fillFarVertexListVB(MasterBlock.FarVertexList, true);
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleFar1())
-				fillFar1VertexListVB(b.FarVertexList);
+				fillFarVertexListVB(b.FarVertexList, true);
 	}
 }
 
@@ -1115,16 +1172,18 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 	}
 
 	if (Far0 > 0 && _PatchRdrPassFar0)
-	{
 		_PatchRdrPassFar0->addRenderedFaces(uint32(NumRenderableFaces));
-		_PatchRdrPassFar0->appendRdrPatchFar0(this);
-	}
 	if (Far1 > 0 && _PatchRdrPassFar1)
-	{
 		_PatchRdrPassFar1->addRenderedFaces(uint32(NumRenderableFaces));
-		_PatchRdrPassFar1->appendRdrPatchFar1(this);
-	}
 
+	// The face vectors the far passes draw of the patch: each visible block's once it is looked
+	// at, then the master block's, the patch's run reversed as the passes' lists keep them.
+	CPatchRdrPass::CFarFaces* const far0List =
+	    Far0 > 0 && _PatchRdrPassFar0 ? &_PatchRdrPassFar0->rdrFarFaces(0) : nullptr;
+	CPatchRdrPass::CFarFaces* const far1List =
+	    Far1 > 0 && _PatchRdrPassFar1 ? &_PatchRdrPassFar1->rdrFarFaces(1) : nullptr;
+	const size_t far0Start = far0List ? far0List->Vectors.size() : 0;
+	const size_t far1Start = far1List ? far1List->Vectors.size() : 0;
 	const bool doClipFar = Far0 == 0 && Far1 == 1;
 	for (CTessBlock& b : TessBlocks)
 	{
@@ -1150,39 +1209,55 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 		{
 			if (nowFar0OrTile)
 			{
-				updateFar0VBAlloc(b.FarVertexList, true);
+				updateFarVBAlloc(b, false, true);
 				if (!G::CurrentFar0VBAllocator->reallocationOccurs())
-					fillFar0VertexListVB(b.FarVertexList);
+					fillFarVertexListVB(b.FarVertexList, false);
 				b.refillFaceVectorFar0();
 			}
 			else
-				updateFar0VBAlloc(b.FarVertexList, false);
+				updateFarVBAlloc(b, false, false);
 		}
 		else if (Far0 == 0 && nowFar0OrTile != wasFar0OrTile)
 		{
 			if (nowFar0OrTile)
 			{
-				updateTileVBAlloc(b.NearVertexList, true);
+				updateTileVBAlloc(b, true);
 				if (!G::CurrentTileVBAllocator->reallocationOccurs())
 					fillTileVertexListVB(b.NearVertexList);
 				b.refillFaceVectorTile();
 			}
 			else
-				updateTileVBAlloc(b.NearVertexList, false);
+				updateTileVBAlloc(b, false);
 		}
 		if (Far1 > 0 && nowFar1 != wasFar1)
 		{
 			if (nowFar1)
 			{
-				updateFar1VBAlloc(b.FarVertexList, true);
+				updateFarVBAlloc(b, true, true);
 				if (!G::CurrentFar1VBAllocator->reallocationOccurs())
-					fillFar1VertexListVB(b.FarVertexList);
+					fillFarVertexListVB(b.FarVertexList, true);
 				b.refillFaceVectorFar1();
 			}
 			else
-				updateFar1VBAlloc(b.FarVertexList, false);
+				updateFarVBAlloc(b, true, false);
 		}
+		if (far0List && nowFar0OrTile && b.Far0FaceVector)
+			far0List->Vectors.push_back(b.Far0FaceVector);
+		if (far1List && nowFar1 && b.Far1FaceVector)
+			far1List->Vectors.push_back(b.Far1FaceVector);
 	}
+	const auto listed = [this](CPatchRdrPass::CFarFaces* list, size_t start, const uint32* master)
+	{
+		if (!list)
+			return;
+		std::reverse(list->Vectors.begin() + std::ptrdiff_t(start), list->Vectors.end());
+		if (master)
+			list->Vectors.push_back(master);
+		++list->Patches;
+		list->MaxFaces += uint32(NumRenderableFaces);
+	};
+	listed(far0List, far0Start, MasterBlock.Far0FaceVector);
+	listed(far1List, far1Start, MasterBlock.Far1FaceVector);
 }
 
 bool CPatch::recreateTessBlockFaceVector(CTessBlock& block, bool fillFar)
@@ -1414,64 +1489,34 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 namespace
 {
 
-// The faces of a patch's visible blocks in one far pass. Fetched ahead in the order they are
-// read: the blocks of the patch after next, the face vectors of the next one's visible blocks,
-// and this one's face vectors before the first copy.
-template <bool Far1> void appendFarFaces(const CPatch& pa, const CPatch* next, const CPatch* afterNext, uint32& profile)
+// How many face vectors ahead of the one copied are fetched.
+constexpr size_t FaceVectorsAhead = 8;
+
+} // namespace
+
+void CPatch::renderFar(const CPatchRdrPass& pass, uint far)
 {
-	const auto faces = [](const CTessBlock& b) { return Far1 ? b.Far1FaceVector : b.Far0FaceVector; };
-	const auto visible = [](const CTessBlock& b) { return Far1 ? b.visibleFar1() : b.visibleFar0(); };
-	if (afterNext)
-	{
-		__builtin_prefetch(&afterNext->MasterBlock);
-		for (const CTessBlock& b : afterNext->TessBlocks)
-			__builtin_prefetch(&b);
-	}
-	if (next)
-	{
-		__builtin_prefetch(faces(next->MasterBlock));
-		for (const CTessBlock& b : next->TessBlocks)
-			if (visible(b))
-				__builtin_prefetch(faces(b));
-	}
-	for (const CTessBlock& b : pa.TessBlocks)
-		if (visible(b))
-			__builtin_prefetch(faces(b));
-	// The write position and the counts are held here and stored once the patch is copied.
+	const CPatchRdrPass::CFarFaces& list = pass.getRdrFarFaces(far);
+	const uint32* const* const vectors = list.Vectors.data();
+	// The write position and the count are held here and stored once every vector is copied.
 	uint32* const dst = G::PassTriCurPtr;
 	uint32 numTris = 0;
-	const auto append = [&](const uint32* fv)
+	for (size_t i = list.Vectors.size(); i-- > 0;)
 	{
-		if (!fv)
-			return;
+		if (i >= FaceVectorsAhead)
+			__builtin_prefetch(vectors[i - FaceVectorsAhead]);
+		const uint32* fv = vectors[i];
 		const uint32 n = fv[0];
 		if (dst)
 			std::copy(fv + 1, fv + 1 + 3 * n, dst + 3 * numTris);
 		numTris += n;
-	};
-	append(faces(pa.MasterBlock));
-	for (const CTessBlock& b : pa.TessBlocks)
-		if (visible(b))
-			append(faces(b));
+	}
 	if (dst)
 		G::PassTriCurPtr = dst + 3 * numTris;
 	G::PassTriWritePosition += 3 * numTris;
 	G::PassTriCount += numTris;
-	profile += numTris;
-}
-
-} // namespace
-
-void CPatch::renderFar0(const CPatch* next, const CPatch* afterNext)
-{
-	appendFarFaces<false>(*this, next, afterNext, G::PassProfile[G::ProfileFar0]);
-	++G::PassProfile[G::ProfileFar0Patches];
-}
-
-void CPatch::renderFar1(const CPatch* next, const CPatch* afterNext)
-{
-	appendFarFaces<true>(*this, next, afterNext, G::PassProfile[G::ProfileFar1]);
-	++G::PassProfile[G::ProfileFar1Patches];
+	G::PassProfile[far == 0 ? G::ProfileFar0 : G::ProfileFar1] += numTris;
+	G::PassProfile[far == 0 ? G::ProfileFar0Patches : G::ProfileFar1Patches] += list.Patches;
 }
 
 // ---------------------------------------------------------------------------------------------
