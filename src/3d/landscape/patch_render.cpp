@@ -834,6 +834,11 @@ struct CFarFill
 
 CFarFill farFill(const CPatch& pa, bool far1)
 {
+	// The buffer is written in place: locked and not being reallocated.
+	[[maybe_unused]] CLandscapeVBAllocator* const vba = far1 ? G::CurrentFar1VBAllocator : G::CurrentFar0VBAllocator;
+	vxassert(vba);
+	vxassert(vba->bufferLocked());
+	vxassert(!vba->reallocationOccurs());
 	const CFarVertexBufferInfo& info = far1 ? G::CurrentFar1VBInfo : G::CurrentFar0VBInfo;
 	CFarFill f;
 	f.Coord = info.VertexCoordPointer;
@@ -907,17 +912,11 @@ CFarFill farFill(const CPatch& pa, bool far1)
 
 void CPatch::fillFar0VertexVB(CTessFarVertex* fv)
 {
-	vxassert(G::CurrentFar0VBAllocator);
-	vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
-	vxassert(!CLandscapeGlobals::CurrentFar0VBAllocator->reallocationOccurs());
 	fillFarVertex(farFill(*this, false), fv->Far0Index, fv);
 }
 
 void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
 {
-	vxassert(G::CurrentFar1VBAllocator);
-	vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
-	vxassert(!CLandscapeGlobals::CurrentFar1VBAllocator->reallocationOccurs());
 	fillFarVertex(farFill(*this, true), fv->Far1Index, fv);
 }
 
@@ -948,18 +947,6 @@ void CPatch::fillFarVertexListVB(CTessList<CTessFarVertex>& list, bool far1)
 {
 	if (!list.Root)
 		return;
-	if (far1)
-	{
-		vxassert(G::CurrentFar1VBAllocator);
-		vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
-		vxassert(!CLandscapeGlobals::CurrentFar1VBAllocator->reallocationOccurs());
-	}
-	else
-	{
-		vxassert(G::CurrentFar0VBAllocator);
-		vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
-		vxassert(!CLandscapeGlobals::CurrentFar0VBAllocator->reallocationOccurs());
-	}
 	const CFarFill f = farFill(*this, far1);
 	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
 		fillFarVertex(f, far1 ? fv->Far1Index : fv->Far0Index, fv);
