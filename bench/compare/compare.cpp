@@ -827,7 +827,9 @@ void pngRead(png_structp png, png_bytep data, png_size_t len)
 	in->second -= len;
 }
 
-// What libpng and zlib cost alone on a file: its rows as they stand, no transform, into one row.
+// What libpng and zlib cost alone on a file: its rows as they stand, no transform, into one row,
+// and the bytes of the picture a reader makes of it (four a pixel) written into their place as
+// the engine writes a large picture, by streamed stores: each row's first bytes, copied.
 void libpngRows(const std::vector<uint8>& file)
 {
 	std::pair<const uint8*, size_t> in(file.data(), file.size());
@@ -838,12 +840,31 @@ void libpngRows(const std::vector<uint8>& file)
 	png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #endif
 	png_read_info(png, info);
-	std::vector<uint8> line(png_get_rowbytes(png, info));
-	for (uint32 y = 0; y < png_get_image_height(png, info); ++y)
+	const uint32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+	// Rows 16-byte aligned: four bytes a pixel, rounded up to 16.
+	const size_t pictureRow = (size_t(width) * 4 + 15) & ~size_t(15);
+	std::vector<uint8> line(std::max<size_t>(png_get_rowbytes(png, info), pictureRow));
+	std::unique_ptr<uint8[]> picture(new uint8[pictureRow * height]);
+	for (uint32 y = 0; y < height; ++y)
+	{
 		png_read_row(png, line.data(), nullptr);
+		uint8* row = picture.get() + y * pictureRow;
+#ifdef __SSE2__
+		auto* d = reinterpret_cast<__m128i*>(row);
+		const auto* s = reinterpret_cast<const __m128i*>(line.data());
+		for (size_t i = 0; i < pictureRow / 16; ++i)
+			_mm_stream_si128(d + i, _mm_loadu_si128(s + i));
+#else
+		std::memcpy(row, line.data(), pictureRow);
+#endif
+	}
+#ifdef __SSE2__
+	_mm_sfence();
+#endif
 	png_read_end(png, nullptr);
 	png_destroy_read_struct(&png, &info, nullptr);
 	DoNotOptimize(line.data());
+	DoNotOptimize(picture.get());
 }
 
 // The file is made only when the row runs. With a floor name, libpng's own cost on the file
