@@ -52,6 +52,31 @@ void writeVector(uint8* p, __m128 v)
 	_mm_store_ss(f + 2, _mm_movehl_ps(v, v));
 }
 
+// The indices of a face vector's n triangles to dst, in 16-byte moves: most vectors hold a few
+// triangles, for which a call of the library's copy costs more than the copy. The last move may
+// overlap the one before; nothing outside the n triangles is read or written.
+void copyFaceIndices(const uint32* fv, uint32 n, uint32* dst)
+{
+	const uint32* src = fv + 1;
+	const size_t words = size_t(3) * n;
+	const auto move4 = [&](size_t at)
+	{
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at),
+		                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)));
+	};
+	if (words < 4)
+	{
+		// No triangle or one.
+		for (size_t k = 0; k < words; ++k)
+			dst[k] = src[k];
+		return;
+	}
+	size_t k = 0;
+	for (; k + 4 < words; k += 4)
+		move4(k);
+	move4(words - 4);
+}
+
 // Append one face vector to the pass triangle array.
 void appendFaceVector(const uint32* fv, uint32& profile)
 {
@@ -60,7 +85,7 @@ void appendFaceVector(const uint32* fv, uint32& profile)
 	const uint32 n = fv[0];
 	if (G::PassTriCurPtr)
 	{
-		std::copy(fv + 1, fv + 1 + 3 * n, G::PassTriCurPtr);
+		copyFaceIndices(fv, n, G::PassTriCurPtr);
 		G::PassTriCurPtr += 3 * n;
 	}
 	G::PassTriWritePosition += 3 * n;
@@ -1495,7 +1520,7 @@ void CPatch::renderFar(const CPatchRdrPass& pass, uint far)
 		const uint32* fv = vectors[i];
 		const uint32 n = fv[0];
 		if (dst)
-			std::copy(fv + 1, fv + 1 + 3 * n, dst + 3 * numTris);
+			copyFaceIndices(fv, n, dst + 3 * numTris);
 		numTris += n;
 	}
 	if (dst)
