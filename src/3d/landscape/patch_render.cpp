@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include <emmintrin.h>
@@ -968,13 +969,21 @@ void CPatch::fillTileVertexVB(CTessNearVertex* nv)
 	writeFloat2(info.TexCoordPointer2 + off, nv->Uv2[0], nv->Uv2[1]);
 }
 
+namespace
+{
+
+void fillFarList(const CFarFill& f, const CTessList<CTessFarVertex>& list)
+{
+	for (const CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
+		fillFarVertex(f, f.Far1 ? fv->Far1Index : fv->Far0Index, fv);
+}
+
+} // namespace
+
 void CPatch::fillFarVertexListVB(CTessList<CTessFarVertex>& list, bool far1)
 {
-	if (!list.Root)
-		return;
-	const CFarFill f = farFill(*this, far1);
-	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		fillFarVertex(f, far1 ? fv->Far1Index : fv->Far0Index, fv);
+	if (list.Root)
+		fillFarList(farFill(*this, far1), list);
 }
 
 void CPatch::fillTileVertexListVB(CTessList<CTessNearVertex>& list)
@@ -983,26 +992,35 @@ void CPatch::fillTileVertexListVB(CTessList<CTessNearVertex>& list)
 		fillTileVertexVB(nv);
 }
 
+void CPatch::fillVBFarLevel(bool far1)
+{
+	if ((far1 ? Far1 : Far0) <= 0 ||
+	    (far1 ? G::CurrentFar1VBAllocator : G::CurrentFar0VBAllocator)->reallocationOccurs())
+		return;
+	// The patch's and the frame's values gathered once for all its lists, at the first vertex.
+	std::optional<CFarFill> f;
+	const auto fill = [&](const CTessList<CTessFarVertex>& list)
+	{
+		if (!list.Root)
+			return;
+		if (!f)
+			f = farFill(*this, far1);
+		fillFarList(*f, list);
+	};
+	fill(MasterBlock.FarVertexList);
+	for (const CTessBlock& b : TessBlocks)
+		if (far1 ? b.visibleFar1() : b.visibleFar0())
+			fill(b.FarVertexList);
+}
+
 void CPatch::fillVBFar0Only()
 {
-	if (Far0 > 0 && !G::CurrentFar0VBAllocator->reallocationOccurs())
-	{
-		fillFarVertexListVB(MasterBlock.FarVertexList, false);
-		for (CTessBlock& b : TessBlocks)
-			if (b.visibleFar0())
-				fillFarVertexListVB(b.FarVertexList, false);
-	}
+	fillVBFarLevel(false);
 }
 
 void CPatch::fillVBFar1Only()
 {
-	if (Far1 > 0 && !G::CurrentFar1VBAllocator->reallocationOccurs())
-	{
-		fillFarVertexListVB(MasterBlock.FarVertexList, true);
-		for (CTessBlock& b : TessBlocks)
-			if (b.visibleFar1())
-				fillFarVertexListVB(b.FarVertexList, true);
-	}
+	fillVBFarLevel(true);
 }
 
 void CPatch::fillVB()
