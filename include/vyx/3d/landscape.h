@@ -528,6 +528,9 @@ private:
 	bool _MustRefillVB = false;
 	// The patches of the frame's software geomorph, kept to spare the allocation.
 	std::vector<CPatch*> _SoftGeomorphPatches;
+	// The dynamic lightmap contexts of the frame's far patches, listed by the walk before the
+	// tile passes and copied after them.
+	std::vector<CPatchDLMContext*> _FarDLMContexts;
 	CMaterial _TilePassMaterial;
 	CMaterial _FarPassMaterial;
 	bool _FarBankValid = false;

@@ -413,6 +413,8 @@ private:
 	void fillTileVertexListVB(CTessList<CTessNearVertex>& list);
 	void fillVBFar0Only();
 	void fillVBFar1Only();
+	// The master block's far vertices and each visible block's into the far 1 (far 0) buffer.
+	void fillVBFarLevel(bool far1);
 
 	CPatchRdrPass* _PatchRdrPassFar0 = nullptr;
 	CPatchRdrPass* _PatchRdrPassFar1 = nullptr;

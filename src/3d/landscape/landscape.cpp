@@ -1010,14 +1010,14 @@ uint CLandscape::getDLMMemoryLoad() const
 namespace
 {
 
-// Each context whose patch passes the test writes its lightmap in the mode.
-template <class F> void copyDLMContexts(CTessList<CPatchDLMContext>& list, uint mode, CRGBA color, F test)
+// f(context, patch) for each context whose patch is drawn, in list order.
+template <class F> void forDrawnDLMContexts(CTessList<CPatchDLMContext>& list, F f)
 {
 	for (CPatchDLMContext* ctx = list.Root; ctx; ctx = CTessList<CPatchDLMContext>::next(ctx))
 	{
 		const CPatch* pa = ctx->getPatch();
-		if (pa && !pa->isRenderClipped() && test(*pa))
-			ctx->copyToTexture(mode, color);
+		if (pa && !pa->isRenderClipped())
+			f(*ctx, *pa);
 	}
 }
 
@@ -1178,8 +1178,17 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 
 	{
 		HTIMER_SCOPE("VX3D_Landscape_Render_Tile");
-		copyDLMContexts(_PatchDLMContextList, 0, CRGBA(255, 255, 255, 255),
-		                [](const CPatch& p) { return p.Far0 == 0; });
+		// One walk of the contexts: the tile patches' copied now, the far patches' listed for
+		// their copy after the tile passes.
+		_FarDLMContexts.clear();
+		forDrawnDLMContexts(_PatchDLMContextList,
+		                    [this](CPatchDLMContext& ctx, const CPatch& p)
+		                    {
+			                    if (p.Far0 == 0)
+				                    ctx.copyToTexture(0, CRGBA(255, 255, 255, 255));
+			                    if (p.Far0 > 0 || p.Far1 > 0)
+				                    _FarDLMContexts.push_back(&ctx);
+		                    });
 		_TileVBAllocator.activate(0);
 		G::PassDriver = driver;
 		const CRGBA fogColor = driver->getFogColor();
@@ -1269,8 +1278,8 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 
 	{
 		HTIMER_SCOPE("VX3D_Landscape_Render_DLM");
-		copyDLMContexts(_PatchDLMContextList, 1, CRGBA(255, 255, 255, 255),
-		                [](const CPatch& p) { return p.Far0 > 0 || p.Far1 > 0; });
+		for (CPatchDLMContext* ctx : _FarDLMContexts)
+			ctx->copyToTexture(1, CRGBA(255, 255, 255, 255));
 	}
 
 	const auto renderFar = [&](int far)
@@ -1322,8 +1331,12 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 		const CRGBA c(channel(_DLMVegetationColor.R, _PointLightDiffuse.R),
 		              channel(_DLMVegetationColor.G, _PointLightDiffuse.G),
 		              channel(_DLMVegetationColor.B, _PointLightDiffuse.B), 255);
-		copyDLMContexts(_PatchDLMContextList, 2, c,
-		                [](const CPatch& p) { return p.MasterBlock.TileMaterialCount > 0; });
+		forDrawnDLMContexts(_PatchDLMContextList,
+		                    [&c](CPatchDLMContext& ctx, const CPatch& p)
+		                    {
+			                    if (p.MasterBlock.TileMaterialCount > 0)
+				                    ctx.copyToTexture(2, c);
+		                    });
 	}
 	_Vegetables->resetNumFacesRendered();
 	if (isVegetableActive())

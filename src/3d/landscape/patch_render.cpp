@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include <emmintrin.h>
@@ -52,6 +53,31 @@ void writeVector(uint8* p, __m128 v)
 	_mm_store_ss(f + 2, _mm_movehl_ps(v, v));
 }
 
+// The indices of a face vector's n triangles to dst, in 16-byte moves: most vectors hold a few
+// triangles, for which a call of the library's copy costs more than the copy. The last move may
+// overlap the one before; nothing outside the n triangles is read or written.
+void copyFaceIndices(const uint32* fv, uint32 n, uint32* dst)
+{
+	const uint32* src = fv + 1;
+	const size_t words = size_t(3) * n;
+	const auto move4 = [&](size_t at)
+	{
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at),
+		                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)));
+	};
+	if (words < 4)
+	{
+		// No triangle or one.
+		for (size_t k = 0; k < words; ++k)
+			dst[k] = src[k];
+		return;
+	}
+	size_t k = 0;
+	for (; k + 4 < words; k += 4)
+		move4(k);
+	move4(words - 4);
+}
+
 // Append one face vector to the pass triangle array.
 void appendFaceVector(const uint32* fv, uint32& profile)
 {
@@ -60,7 +86,7 @@ void appendFaceVector(const uint32* fv, uint32& profile)
 	const uint32 n = fv[0];
 	if (G::PassTriCurPtr)
 	{
-		std::copy(fv + 1, fv + 1 + 3 * n, G::PassTriCurPtr);
+		copyFaceIndices(fv, n, G::PassTriCurPtr);
 		G::PassTriCurPtr += 3 * n;
 	}
 	G::PassTriWritePosition += 3 * n;
@@ -943,13 +969,21 @@ void CPatch::fillTileVertexVB(CTessNearVertex* nv)
 	writeFloat2(info.TexCoordPointer2 + off, nv->Uv2[0], nv->Uv2[1]);
 }
 
+namespace
+{
+
+void fillFarList(const CFarFill& f, const CTessList<CTessFarVertex>& list)
+{
+	for (const CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
+		fillFarVertex(f, f.Far1 ? fv->Far1Index : fv->Far0Index, fv);
+}
+
+} // namespace
+
 void CPatch::fillFarVertexListVB(CTessList<CTessFarVertex>& list, bool far1)
 {
-	if (!list.Root)
-		return;
-	const CFarFill f = farFill(*this, far1);
-	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
-		fillFarVertex(f, far1 ? fv->Far1Index : fv->Far0Index, fv);
+	if (list.Root)
+		fillFarList(farFill(*this, far1), list);
 }
 
 void CPatch::fillTileVertexListVB(CTessList<CTessNearVertex>& list)
@@ -958,26 +992,35 @@ void CPatch::fillTileVertexListVB(CTessList<CTessNearVertex>& list)
 		fillTileVertexVB(nv);
 }
 
+void CPatch::fillVBFarLevel(bool far1)
+{
+	if ((far1 ? Far1 : Far0) <= 0 ||
+	    (far1 ? G::CurrentFar1VBAllocator : G::CurrentFar0VBAllocator)->reallocationOccurs())
+		return;
+	// The patch's and the frame's values gathered once for all its lists, at the first vertex.
+	std::optional<CFarFill> f;
+	const auto fill = [&](const CTessList<CTessFarVertex>& list)
+	{
+		if (!list.Root)
+			return;
+		if (!f)
+			f = farFill(*this, far1);
+		fillFarList(*f, list);
+	};
+	fill(MasterBlock.FarVertexList);
+	for (const CTessBlock& b : TessBlocks)
+		if (far1 ? b.visibleFar1() : b.visibleFar0())
+			fill(b.FarVertexList);
+}
+
 void CPatch::fillVBFar0Only()
 {
-	if (Far0 > 0 && !G::CurrentFar0VBAllocator->reallocationOccurs())
-	{
-		fillFarVertexListVB(MasterBlock.FarVertexList, false);
-		for (CTessBlock& b : TessBlocks)
-			if (b.visibleFar0())
-				fillFarVertexListVB(b.FarVertexList, false);
-	}
+	fillVBFarLevel(false);
 }
 
 void CPatch::fillVBFar1Only()
 {
-	if (Far1 > 0 && !G::CurrentFar1VBAllocator->reallocationOccurs())
-	{
-		fillFarVertexListVB(MasterBlock.FarVertexList, true);
-		for (CTessBlock& b : TessBlocks)
-			if (b.visibleFar1())
-				fillFarVertexListVB(b.FarVertexList, true);
-	}
+	fillVBFarLevel(true);
 }
 
 void CPatch::fillVB()
@@ -1495,7 +1538,7 @@ void CPatch::renderFar(const CPatchRdrPass& pass, uint far)
 		const uint32* fv = vectors[i];
 		const uint32 n = fv[0];
 		if (dst)
-			std::copy(fv + 1, fv + 1 + 3 * n, dst + 3 * numTris);
+			copyFaceIndices(fv, n, dst + 3 * numTris);
 		numTris += n;
 	}
 	if (dst)

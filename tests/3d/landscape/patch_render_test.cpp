@@ -522,6 +522,59 @@ TEST(TessBlock, TheVertexCopiesAreTheListsAfterEachChange)
 	expectCopiesFollowTheList<CTessNearVertex, CNearVertexRef>();
 }
 
+// A far pass's face vectors of 0 to 9 triangles, each held in a block of its own size, copied
+// into the pass's triangles: end to end, from the list's end, and nothing written past them.
+TEST(PatchRenderFar, CopiesEachFaceVectorEndToEndAndNothingPast)
+{
+	const uint32 savedPosition = G::PassTriWritePosition, savedCount = G::PassTriCount;
+	uint32* const savedPtr = G::PassTriCurPtr;
+	uint32 savedProfile[G::NumPassProfiles];
+	std::copy(G::PassProfile, G::PassProfile + G::NumPassProfiles, savedProfile);
+
+	std::vector<std::vector<uint32>> vectors;
+	CPatchRdrPass pass;
+	CPatchRdrPass::CFarFaces& list = pass.rdrFarFaces(0);
+	uint32 value = 1;
+	for (uint32 n : {2u, 0u, 1u, 5u, 3u, 9u, 4u, 1u, 6u, 8u, 7u, 2u})
+	{
+		std::vector<uint32> v{n};
+		for (uint32 k = 0; k < 3 * n; ++k)
+			v.push_back(value++);
+		vectors.push_back(std::move(v));
+	}
+	for (const std::vector<uint32>& v : vectors)
+		list.Vectors.push_back(v.data());
+	list.Patches = 3;
+	std::vector<uint32> expected;
+	for (size_t i = vectors.size(); i-- > 0;)
+		expected.insert(expected.end(), vectors[i].begin() + 1, vectors[i].end());
+	const uint32 guard = 0xdeadbeef;
+	std::vector<uint32> out(expected.size() + 8, guard);
+
+	G::PassTriCurPtr = out.data();
+	G::PassTriWritePosition = 0;
+	G::PassTriCount = 0;
+	G::PassProfile[G::ProfileFar0] = G::PassProfile[G::ProfileFar0Patches] = 0;
+	CPatch::renderFar(pass, 0);
+	const uint32* const end = G::PassTriCurPtr;
+	const uint32 position = G::PassTriWritePosition, count = G::PassTriCount;
+	const uint32 profiled = G::PassProfile[G::ProfileFar0], patches = G::PassProfile[G::ProfileFar0Patches];
+
+	G::PassTriCurPtr = savedPtr;
+	G::PassTriWritePosition = savedPosition;
+	G::PassTriCount = savedCount;
+	std::copy(savedProfile, savedProfile + G::NumPassProfiles, G::PassProfile);
+
+	EXPECT_EQ(std::vector<uint32>(out.begin(), out.begin() + std::ptrdiff_t(expected.size())), expected);
+	EXPECT_EQ(std::vector<uint32>(out.begin() + std::ptrdiff_t(expected.size()), out.end()),
+	          std::vector<uint32>(8, guard));
+	EXPECT_EQ(end, out.data() + expected.size());
+	EXPECT_EQ(position, expected.size());
+	EXPECT_EQ(count, expected.size() / 3);
+	EXPECT_EQ(profiled, expected.size() / 3);
+	EXPECT_EQ(patches, 3u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Render lists.
 
