@@ -624,11 +624,11 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			{
 				for (const std::unique_ptr<SLightmapPlane>& plane : made[s])
 					ahead.Made[s].push_back(SShape{plane->Width, plane->Height, plane->Mask});
-				// Once every group's planes are made they are placed on a helper, ranked after
-				// every lighting job.
+				// Once every group's planes are made they are placed on a helper, ranked with the
+				// biggest group's lighting: the files wait for the places.
 				if (groupsToMake.fetch_sub(1) == 1)
 				{
-					const CLumelWorkers::CRank last(uint32(smoothGroups.size()));
+					const CLumelWorkers::CRank first(0);
 					placedAhead.emplace(workers->start(placeMadePlanes));
 				}
 			}
