@@ -77,7 +77,6 @@ void prefetchRingSides(const CTessFaceRingNode* node)
 
 } // namespace
 
-std::atomic<sint32> CTessFace::_LiveFaces{0};
 CTessFace CTessFace::MergeBlockerFace;
 CTessFace CTessFace::MultiBindMarkerFace;
 
@@ -97,15 +96,9 @@ void CTessVertex::computeGeomPos()
 // ---------------------------------------------------------------------------------------------
 // Faces.
 
-CTessFace::CTessFace()
-{
-	++_LiveFaces;
-}
-
 CTessFace::~CTessFace()
 {
 	vxassert(ShadowMapTriId == -1);
-	--_LiveFaces;
 }
 
 bool CTessFace::isRectangular() const
