@@ -4,7 +4,6 @@
 #define VX3D_TESSELLATION_H
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -243,7 +242,7 @@ public:
 	// The landscape shadow receiver's triangle of this face, -1 when none.
 	VXMISC::sint32 ShadowMapTriId = -1;
 
-	CTessFace();
+	CTessFace() = default;
 	~CTessFace();
 	CTessFace(const CTessFace&) = delete;
 	CTessFace& operator=(const CTessFace&) = delete;
@@ -252,8 +251,6 @@ public:
 	// bigger one. Neither has a patch; neither is ever split, merged or freed.
 	static CTessFace MergeBlockerFace;
 	static CTessFace MultiBindMarkerFace;
-	// Faces alive in the process.
-	static VXMISC::sint32 getLiveFaceCount() { return _LiveFaces.load(); }
 
 	bool isLeaf() const { return SonLeft == nullptr; }
 	bool isRectangular() const;
@@ -341,8 +338,6 @@ private:
 	void freeFarVertex(CTessFarVertex* fv);
 	void freeVertex(CTessVertex* v);
 	CTessFace* newSon();
-
-	static std::atomic<VXMISC::sint32> _LiveFaces;
 };
 
 // One rendered tile of a patch: its entry in each tile pass, the tile faces of the passes that

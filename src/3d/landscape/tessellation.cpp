@@ -68,6 +68,15 @@ void prefetchLinks(const CTessFace* f)
 	__builtin_prefetch(&f->SonRight, 1);
 }
 
+// Asks for the near vertices of the face's tile faces.
+void prefetchNearVertices(const CTessFace& f)
+{
+	for (const CTileFace* tf : f.TileFaces)
+		if (tf)
+			for (const CTessNearVertex* nv : tf->V)
+				__builtin_prefetch(nv);
+}
+
 // Asks, for writing, for the faces either side of node in its ring, which its unlink rewrites.
 void prefetchRingSides(const CTessFaceRingNode* node)
 {
@@ -77,7 +86,6 @@ void prefetchRingSides(const CTessFaceRingNode* node)
 
 } // namespace
 
-std::atomic<sint32> CTessFace::_LiveFaces{0};
 CTessFace CTessFace::MergeBlockerFace;
 CTessFace CTessFace::MultiBindMarkerFace;
 
@@ -97,15 +105,9 @@ void CTessVertex::computeGeomPos()
 // ---------------------------------------------------------------------------------------------
 // Faces.
 
-CTessFace::CTessFace()
-{
-	++_LiveFaces;
-}
-
 CTessFace::~CTessFace()
 {
 	vxassert(ShadowMapTriId == -1);
-	--_LiveFaces;
 }
 
 bool CTessFace::isRectangular() const
@@ -879,11 +881,19 @@ void CTessFace::doMerge()
 
 	if (!isRectangular())
 	{
+		// The sons' tile faces, then the near vertices that their release frees: each line is
+		// in by the time its reader comes.
+		for (const CTessFace* son : {SonLeft, SonRight})
+			for (const CTileFace* tf : son->TileFaces)
+				if (tf)
+					__builtin_prefetch(tf);
 		// Of a pair sharing the vertex, the first to merge frees it.
 		if (!FBase || baseSplit)
 			freeVertex(SonLeft->VBase);
 		if (!FBase || baseSplit || FBase->Patch != Patch)
 			freeFarVertex(SonLeft->FVBase);
+		prefetchNearVertices(*SonLeft);
+		prefetchNearVertices(*SonRight);
 		Patch->appendFaceToRenderList(this);
 		Patch->removeFaceFromRenderList(SonLeft);
 		Patch->removeFaceFromRenderList(SonRight);
@@ -1299,10 +1309,7 @@ void CTessFace::releaseTileMaterial()
 	if (!TileMaterial)
 		return;
 	// The near vertices whose uvs go below, fetched together rather than each on its turn.
-	for (const CTileFace* tf : TileFaces)
-		if (tf)
-			for (const CTessNearVertex* nv : tf->V)
-				__builtin_prefetch(nv);
+	prefetchNearVertices(*this);
 	if (TileFaces[VX3D_TILE_PASS_RGB0])
 		deleteTileUv(CTileFace::IdUvBase);
 	vxassert(!FBase || FBase->Level<=Patch->TileLimitLevel);
