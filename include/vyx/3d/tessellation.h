@@ -4,6 +4,7 @@
 #define VX3D_TESSELLATION_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -242,7 +243,7 @@ public:
 	// The landscape shadow receiver's triangle of this face, -1 when none.
 	VXMISC::sint32 ShadowMapTriId = -1;
 
-	CTessFace() = default;
+	CTessFace();
 	~CTessFace();
 	CTessFace(const CTessFace&) = delete;
 	CTessFace& operator=(const CTessFace&) = delete;
@@ -251,6 +252,9 @@ public:
 	// bigger one. Neither has a patch; neither is ever split, merged or freed.
 	static CTessFace MergeBlockerFace;
 	static CTessFace MultiBindMarkerFace;
+	// Faces alive in the process: a profiling count, kept without a locked add, so exact only
+	// where one thread at a time makes and frees faces.
+	static VXMISC::sint32 getLiveFaceCount() { return _LiveFaces.load(std::memory_order_relaxed); }
 
 	bool isLeaf() const { return SonLeft == nullptr; }
 	bool isRectangular() const;
@@ -338,6 +342,8 @@ private:
 	void freeFarVertex(CTessFarVertex* fv);
 	void freeVertex(CTessVertex* v);
 	CTessFace* newSon();
+
+	static std::atomic<VXMISC::sint32> _LiveFaces;
 };
 
 // One rendered tile of a patch: its entry in each tile pass, the tile faces of the passes that

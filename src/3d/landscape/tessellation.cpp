@@ -86,6 +86,7 @@ void prefetchRingSides(const CTessFaceRingNode* node)
 
 } // namespace
 
+std::atomic<sint32> CTessFace::_LiveFaces{0};
 CTessFace CTessFace::MergeBlockerFace;
 CTessFace CTessFace::MultiBindMarkerFace;
 
@@ -105,9 +106,24 @@ void CTessVertex::computeGeomPos()
 // ---------------------------------------------------------------------------------------------
 // Faces.
 
+namespace
+{
+// A read and a write, not a locked add: a split or a merge makes and frees several faces.
+void addLiveFaces(std::atomic<sint32>& count, sint32 n)
+{
+	count.store(count.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
+} // namespace
+
+CTessFace::CTessFace()
+{
+	addLiveFaces(_LiveFaces, 1);
+}
+
 CTessFace::~CTessFace()
 {
 	vxassert(ShadowMapTriId == -1);
+	addLiveFaces(_LiveFaces, -1);
 }
 
 bool CTessFace::isRectangular() const

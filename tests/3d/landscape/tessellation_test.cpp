@@ -346,9 +346,12 @@ TEST_P(TessellationOrders, ANearViewerSplitsToTileLevelAndAFarOneMergesBackToThe
 	CPatch& pa = addPatch(uint8(GetParam().first), uint8(GetParam().second));
 	EXPECT_EQ(checkPatch(pa), "");
 	EXPECT_EQ(pa.NumRenderableFaces, 2);
+	// The process's count of live faces follows the landscape's.
+	const sint32 liveAtStart = CTessFace::getLiveFaceCount(), facesAtStart = sint32(Land.getNumTessFaces());
 
 	// Within the tile-near distance every face goes to tile level, no further at subdivision 0.
 	Land.refine(CVector(5, 5, 1));
+	EXPECT_EQ(CTessFace::getLiveFaceCount() - liveAtStart, sint32(Land.getNumTessFaces()) - facesAtStart);
 	std::vector<const CTessFace*> leaves = patchLeaves(pa);
 	EXPECT_EQ(leaves.size(), size_t(2 * pa.OrderS * pa.OrderT));
 	for (const CTessFace* f : leaves)
@@ -397,6 +400,7 @@ TEST_P(TessellationOrders, ANearViewerSplitsToTileLevelAndAFarOneMergesBackToThe
 	Land.refine(CVector(5, 5, 1));
 	Land.removeZone(1);
 	EXPECT_EQ(Land.getNumTessFaces(), 0);
+	EXPECT_EQ(CTessFace::getLiveFaceCount(), liveAtStart - facesAtStart);
 	EXPECT_EQ(Land.getNumTessVertices(), 0);
 	EXPECT_EQ(Land.getNumTessFarVertices(), 0);
 	EXPECT_EQ(Land.getNumTessNearVertices(), 0);
