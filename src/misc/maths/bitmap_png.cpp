@@ -84,7 +84,7 @@ struct TPngRead
 	png_infop Info;
 	png_bytepp Rows;
 	png_bytep Block;   // the decoded rows when they do not go straight to the bitmap
-	png_bytep Scratch; // for Gamma16 with tables: two rows of 16-bit samples on their way to the bitmap
+	png_bytep Scratch; // for Gamma16 with tables: what the row above gives the next (see convertRow16)
 	png_size_t RowBytes;
 	uint32 Width;
 	uint32 Height;
@@ -339,40 +339,14 @@ inline void repeat32(uint8* dst, const uint8* p)
 // smaller ones through the cache, where they stay.
 const uint64 StreamedImageBytes = uint64(2) << 20;
 
-// A libpng row transform, the last of each row: the decoded row to the next target row, read where
-// libpng decoded it rather than copied out first. 16-bit rows give their high bytes, RGB rows are
-// widened, others (of large images only) streamed as they are.
-void takeRow(png_structp png, png_row_infop info, png_bytep data)
-{
-	TPngRead* r = static_cast<TPngRead*>(png_get_user_transform_ptr(png));
-	if (!r->Target || r->NextRow >= r->Height)
-		return;
-	png_bytep dst = r->Target + size_t(r->NextRow) * r->RowBytes;
-	if (r->HighBytes16)
-	{
-		if (info->rowbytes != size_t(r->Width) * 8)
-			return;
-		highBytes16(data, size_t(r->Width) * 4, dst, r->Streamed);
-	}
-	else if (r->ExpandRGB)
-	{
-		if (info->rowbytes != size_t(r->Width) * 3)
-			return;
-		expandRow3To4(data, r->Width, dst, false, r->Streamed);
-	}
-	else if (info->rowbytes == r->RowBytes)
-		streamRow(dst, data, r->RowBytes);
-	else
-		return;
-	++r->NextRow;
-}
-
 // A row of 16-bit RGBA samples (big-endian) to 8-bit ones through the four tables. Pictures have
 // flat areas: a pixel equal to the one before it takes that pixel's result, eight pixels equal
-// to the one before them or (given the row above, its samples and its result) to those above
-// take theirs at once.
-void convertRow16(const uint8* src, const uint8* srcAbove, uint32 width, const uint8* tables, uint8* dst,
-                  const uint8* dstAbove)
+// to the one before them or (below the first row, whose result dstAbove is) to those above take
+// theirs at once. above holds what that test needs of each eight pixels above and is left with
+// those of this row: their samples or, where they repeat the pixel before them (flag in runs),
+// that pixel.
+void convertRow16(const uint8* src, uint32 width, const uint8* tables, uint8* dst, const uint8* dstAbove, uint8* above,
+                  uint8* runs)
 {
 	// Each table as small as what it gives allows: the low bits a channel's value ignores are
 	// dropped from its index (libpng's own tables ignore at least the low five).
@@ -394,20 +368,64 @@ void convertRow16(const uint8* src, const uint8* srcAbove, uint32 width, const u
 				d[c] = t[c][sample(s + c * 2) >> shift[c]];
 	};
 	uint32 x = 0;
-	for (; x + 8 <= width; x += 8, src += 64, dst += 32)
+	for (uint32 block = 0; x + 8 <= width; x += 8, ++block, src += 64, dst += 32)
 	{
 		// The row being converted is in the cache, the row above mostly no longer: it is read only
 		// where the run test fails.
+		uint8* a = above + size_t(x) * 8;
 		if (x > 0 && run64(src, src - 8))
+		{
 			repeat32(dst, dst - 4);
-		else if (srcAbove && equal64(src, srcAbove + size_t(x) * 8))
+			std::memcpy(a, src - 8, 8);
+			runs[block] = 1;
+		}
+		else if (dstAbove && (runs[block] ? run64(src, a) : equal64(src, a)))
 			std::memcpy(dst, dstAbove + size_t(x) * 4, 32);
 		else
+		{
 			for (uint32 i = 0; i < 8; ++i)
 				pixel(src + i * 8, dst + i * 4, x + i == 0);
+			std::memcpy(a, src, 64);
+			runs[block] = 0;
+		}
 	}
 	for (; x < width; ++x, src += 8, dst += 4)
 		pixel(src, dst, x == 0);
+}
+
+// A libpng row transform, the last of each row: the decoded row to the next target row, read where
+// libpng decoded it rather than copied out first. 16-bit rows give their high bytes or go through
+// the tables, RGB rows are widened, others (of large images only) streamed as they are.
+void takeRow(png_structp png, png_row_infop info, png_bytep data)
+{
+	TPngRead* r = static_cast<TPngRead*>(png_get_user_transform_ptr(png));
+	if (!r->Target || r->NextRow >= r->Height)
+		return;
+	png_bytep dst = r->Target + size_t(r->NextRow) * r->RowBytes;
+	if (r->HighBytes16)
+	{
+		if (info->rowbytes != size_t(r->Width) * 8)
+			return;
+		highBytes16(data, size_t(r->Width) * 4, dst, r->Streamed);
+	}
+	else if (r->Gamma16)
+	{
+		if (info->rowbytes != size_t(r->Width) * 8)
+			return;
+		convertRow16(data, r->Width, r->Gamma16, dst, r->NextRow > 0 ? dst - r->RowBytes : nullptr, r->Scratch,
+		             r->Scratch + size_t(r->Width) * 8);
+	}
+	else if (r->ExpandRGB)
+	{
+		if (info->rowbytes != size_t(r->Width) * 3)
+			return;
+		expandRow3To4(data, r->Width, dst, false, r->Streamed);
+	}
+	else if (info->rowbytes == r->RowBytes)
+		streamRow(dst, data, r->RowBytes);
+	else
+		return;
+	++r->NextRow;
 }
 
 // The header and the transforms to 8-bit samples; the pixels are read by decodePngImage.
@@ -536,35 +554,21 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 		r->Block = static_cast<png_bytep>(png_malloc(r->Png, r->RowBytes * (r->Height ? r->Height : 1)));
 	png_bytep const base = target ? target : r->Block;
 	const bool large = uint64(r->RowBytes) * r->Height >= StreamedImageBytes;
-	if (r->HighBytes16 || r->ExpandRGB || (target && !r->Interlaced && !r->Gamma16 && !r->ExpandPalette && large))
+	if (r->Gamma16 || r->ExpandRGB || (target && !r->Interlaced && !r->ExpandPalette && large))
 	{
-		// Each row put in place from libpng's own (takeRow).
+		// Each row put in place from libpng's own (takeRow). Rows converted through the tables read
+		// the result above them back: those stay in the cache.
 		r->Target = base;
-		r->Streamed = large;
+		const bool tables = r->Gamma16 && !r->HighBytes16;
+		r->Streamed = large && !tables;
+		if (tables)
+			r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, size_t(r->Width) * 8 + r->Width / 8 + 1));
 		for (uint32 y = 0; y < r->Height; ++y)
 			png_read_row(r->Png, nullptr, nullptr);
 		if (r->NextRow != r->Height)
 			png_error(r->Png, "rows missing");
 		if (r->Streamed)
 			fenceRows();
-	}
-	else if (r->Gamma16)
-	{
-		// Each row of 16-bit samples read into a scratch row, the two used in turn so that the
-		// row above is at hand (flat areas repeat it), and converted into place.
-		const size_t rowBytes16 = size_t(r->Width) * 8;
-		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, rowBytes16 ? 2 * rowBytes16 : 1));
-		for (uint32 y = 0; y < r->Height; ++y)
-		{
-			png_bytep row = r->Scratch + (y & 1) * rowBytes16;
-			png_bytep dst = base + size_t(y) * r->RowBytes;
-			png_read_row(r->Png, row, nullptr);
-			if (y == 0)
-				convertRow16(row, nullptr, r->Width, r->Gamma16, dst, nullptr);
-			else
-				convertRow16(row, r->Scratch + ((y - 1) & 1) * rowBytes16, r->Width, r->Gamma16, dst,
-				             dst - r->RowBytes);
-		}
 	}
 	else if (r->ExpandPalette)
 	{

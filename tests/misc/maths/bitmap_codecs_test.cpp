@@ -939,13 +939,16 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 		int SigBits[4];
 		uint32 Width, Height;
 		bool Interlaced, SRGB;
-		// Rows repeated in pairs, pixels in runs of this length (4: runs that one sample ends).
+		// Rows repeated in pairs, pixels in runs of this length (4: runs that one sample ends; 16:
+		// the second row of each pair changed in the pixel before every other block of eight, and
+		// in every other pair in that block's first pixel too).
 		uint32 Run = 0;
-	} cases[] = {{45455, {0, 0, 0, 0}, 256, 257, false, false},  {100000, {0, 0, 0, 0}, 33, 5, false, false},
-	             {66667, {16, 16, 16, 16}, 17, 9, false, false}, {22000, {10, 12, 11, 8}, 9, 7, false, false},
-	             {45455, {0, 0, 0, 0}, 1, 1, false, false},      {55000, {0, 0, 0, 0}, 13, 6, true, false},
-	             {45455, {0, 0, 0, 0}, 12, 4, false, true},      {45455, {0, 0, 0, 0}, 23, 9, false, false, 4},
-	             {45455, {0, 0, 0, 0}, 61, 7, false, false, 19}};
+	} cases[] = {{45455, {0, 0, 0, 0}, 256, 257, false, false},      {100000, {0, 0, 0, 0}, 33, 5, false, false},
+	             {66667, {16, 16, 16, 16}, 17, 9, false, false},     {22000, {10, 12, 11, 8}, 9, 7, false, false},
+	             {45455, {0, 0, 0, 0}, 1, 1, false, false},          {55000, {0, 0, 0, 0}, 13, 6, true, false},
+	             {45455, {0, 0, 0, 0}, 12, 4, false, true},          {45455, {0, 0, 0, 0}, 23, 9, false, false, 4},
+	             {45455, {0, 0, 0, 0}, 61, 7, false, false, 19},     {100000, {0, 0, 0, 0}, 23, 9, false, false, 4},
+	             {66667, {16, 16, 16, 16}, 61, 7, false, false, 19}, {100000, {0, 0, 0, 0}, 70, 8, false, false, 16}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(testing::Message() << c.Gamma << " " << c.Width << "x" << c.Height);
@@ -978,7 +981,8 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 				{
 					const uint32 x = uint32(i / 8), channel = uint32(i / 2 % 4);
 					v = (y / 2) * 9000 + (x / c.Run) * 3000 + channel * 700 +
-					    (c.Run == 4 && channel == (y / 2) % 4 ? x / 3 : 0);
+					    (c.Run == 4 && channel == (y / 2) % 4 ? x / 3 : 0) +
+					    (c.Run == 16 && y % 2 && (x % 16 == 7 || (y / 2 % 2 && x % 16 == 8)) ? 5000 : 0);
 				}
 				rows[y][i] = uint8(v >> 8), rows[y][i + 1] = uint8(v);
 			}
