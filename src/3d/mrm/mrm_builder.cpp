@@ -53,7 +53,8 @@ uint64 wedgePair(sint32 start, sint32 end)
 	return uint64(uint32(start)) << 32 | uint32(end);
 }
 
-// Per vertex of a level, the wedge index lists met so far and the final wedge each made.
+// Per vertex of a level, the wedge index lists met so far, the final wedge each made and the final
+// wedge it becomes in the next coarser level.
 class CCornerWedgeMemo
 {
 public:
@@ -65,11 +66,16 @@ public:
 		_NumAttributes = std::clamp<sint32>(numAttributes, 0, VX3D_MRM_MAX_ATTRIB);
 	}
 
-	// The final wedge of a corner of the vertex and wedges; make() gives it the first time.
-	template <class TMake> sint32 find(sint32 vertex, const sint32* attributes, TMake&& make)
+	struct CKind
 	{
-		sint32& head = _Head[size_t(vertex)];
-		for (sint32 e = head; e >= 0; e = _Entries[size_t(e)].Next)
+		sint32 Id;
+		sint32 End;
+	};
+
+	// The corner kind of the vertex and wedges, null when not met yet.
+	const CKind* lookup(sint32 vertex, const sint32* attributes) const
+	{
+		for (sint32 e = _Head[size_t(vertex)]; e >= 0; e = _Entries[size_t(e)].Next)
 		{
 			const CEntry& entry = _Entries[size_t(e)];
 			// A plain loop: the lists are a few words, too short for a call to compare them.
@@ -77,22 +83,36 @@ public:
 			while (a < _NumAttributes && attributes[a] == entry.Attributes[a])
 				++a;
 			if (a == _NumAttributes)
-				return entry.Id;
+				return &entry.Kind;
 		}
+		return nullptr;
+	}
+	// Files a kind not met yet.
+	void add(sint32 vertex, const sint32* attributes, CKind kind)
+	{
+		sint32& head = _Head[size_t(vertex)];
 		CEntry entry;
 		std::copy(attributes, attributes + _NumAttributes, entry.Attributes);
-		entry.Id = make();
+		entry.Kind = kind;
 		entry.Next = head;
 		head = sint32(_Entries.size());
 		_Entries.push_back(entry);
-		return entry.Id;
+	}
+	// The final wedge of a corner of the vertex and wedges; make() gives it the first time.
+	template <class TMake> sint32 find(sint32 vertex, const sint32* attributes, TMake&& make)
+	{
+		if (const CKind* kind = lookup(vertex, attributes))
+			return kind->Id;
+		const sint32 id = make();
+		add(vertex, attributes, CKind{id, id});
+		return id;
 	}
 
 private:
 	struct CEntry
 	{
 		sint32 Attributes[VX3D_MRM_MAX_ATTRIB];
-		sint32 Id;
+		CKind Kind;
 		sint32 Next;
 	};
 	std::vector<sint32> _Head;
@@ -939,9 +959,9 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	};
 
 	// The corners of a level naming the same vertex and wedges make the same final wedge: the
-	// table is searched once per such corner kind. A level's end wedges are wedges of the next
-	// coarser level, made from its vertices and wedges: the memo of that level's start wedges
-	// serves them. A corner whose wedge changes on the way to the coarser level takes the
+	// table is searched once per such corner kind, its end wedge with it. A level's end wedges are
+	// wedges of the next coarser level, made from its vertices and wedges: the memo of that level's
+	// start wedges serves them. A corner whose wedge changes on the way to the coarser level takes the
 	// geomorph slot of its start and end wedges, slots numbered per level as they are first met;
 	// its final face names the slot as -1 - slot until the slots' count, the head of the wedge
 	// table, is known.
@@ -972,18 +992,39 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			{
 				const sint32 v = face.Corner[k].Vertex;
 				const sint32* wedges = lod.cornerAttributes(j, k);
-				const sint32 start =
-				    startMemo.find(v, wedges, [&] { return finalMRM.findInsertWedge(makeWedge(lod, v, wedges)); });
-				sint32 end = start;
-				if (i > 0)
+				CCornerWedgeMemo::CKind kind;
+				if (const CCornerWedgeMemo::CKind* met = startMemo.lookup(v, wedges))
+					kind = *met;
+				else if (i == 0)
+				{
+					kind.Id = finalMRM.findInsertWedge(makeWedge(lod, v, wedges));
+					kind.End = kind.Id;
+					startMemo.add(v, wedges, kind);
+				}
+				else
 				{
 					const sint32 vertex = lod.VertexTargets[size_t(v)];
 					sint32 attributes[VX3D_MRM_MAX_ATTRIB];
 					for (sint32 at = 0; at < NumAttributes; ++at)
 						attributes[at] = lod.WedgeTargets[at][size_t(wedges[at])];
-					end = endMemo.find(vertex, attributes,
-					                   [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
+					// A corner the coarser level keeps as it is: the table holds its wedge once, the
+					// coarser corner's, which is then found without searching the table.
+					const CMRMMeshFinal::CWedge w = makeWedge(lod, v, wedges);
+					const CCornerWedgeMemo::CKind* coarser = endMemo.lookup(vertex, attributes);
+					if (coarser && w == makeWedge(prev, vertex, attributes))
+					{
+						kind.Id = coarser->Id;
+						kind.End = coarser->Id;
+					}
+					else
+					{
+						kind.Id = finalMRM.findInsertWedge(w);
+						kind.End = endMemo.find(vertex, attributes, [&]
+						                        { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
+					}
+					startMemo.add(v, wedges, kind);
 				}
+				const sint32 start = kind.Id, end = kind.End;
 				if (numBS > 0)
 				{
 					cornerWedges[i][j * 6 + size_t(k) * 2] = start;
