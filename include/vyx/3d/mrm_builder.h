@@ -116,14 +116,15 @@ public:
 	std::vector<sint32> _BaseWedgeVertex[VX3D_MRM_MAX_ATTRIB];
 
 private:
-	// Per vertex, its normal spread and smoothness as last computed, valid while the working
-	// mesh keeps the state numbered Epoch (every collapse starts a new one).
+	// Per vertex, its normal spread as last computed, valid while the working mesh keeps the state
+	// numbered Epoch (every collapse starts a new one); and its smoothness, kept until a collapse
+	// changes its faces or the wedge of one of its corners.
 	struct CVertexCostCache
 	{
 		uint32 SpreadEpoch = 0;
-		uint32 SmoothEpoch = 0;
 		float Spread = 0.f;
 		bool Smooth = false;
+		bool SmoothKnown = false;
 	};
 	float cachedNormalSpread(sint32 v) const;
 	VXMISC::CVector computeFaceNormal(sint32 face) const;

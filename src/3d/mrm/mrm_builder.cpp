@@ -398,10 +398,10 @@ float CMRMBuilder::cachedNormalSpread(sint32 v) const
 bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
 {
 	CVertexCostCache& c = _VertexCosts[size_t(v)];
-	if (c.SmoothEpoch != _CostEpoch)
+	if (!c.SmoothKnown)
 	{
 		c.Smooth = isVertexSmooth(v);
-		c.SmoothEpoch = _CostEpoch;
+		c.SmoothKnown = true;
 	}
 	return c.Smooth;
 }
@@ -534,7 +534,7 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 			t = 1;
 		else
 		{
-			const bool sa = isVertexSmooth(a), sb = isVertexSmooth(b);
+			const bool sa = cachedVertexSmooth(a), sb = cachedVertexSmooth(b);
 			if (!sa && sb)
 				t = 0;
 			if (sa && !sb)
@@ -669,11 +669,18 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 			{
 				const sint32 merged = TmpWedges[at][wedges[at]].MergedInto;
 				if (merged >= 0)
+				{
 					wedges[at] = merged;
+					_VertexCosts[size_t(f.Corner[k].Vertex)].SmoothKnown = false;
+				}
 			}
 		}
 	}
 	va.FaceRefs.append(vb.FaceRefs);
+	// The two vertices' faces changed; any other vertex keeps its faces, and its corners' wedges
+	// unless merged above.
+	_VertexCosts[size_t(a)].SmoothKnown = false;
+	_VertexCosts[size_t(b)].SmoothKnown = false;
 	// The faces that moved or were renamed; a removed face's normal is null from now on.
 	for (sint32 fi : neighbours)
 		_FaceNormals[size_t(fi)].Valid = 0;
