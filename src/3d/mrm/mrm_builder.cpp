@@ -657,6 +657,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		va.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
 		vb.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
 	}
+	// A wedge is named by the corners of one vertex only, and the wedges merged are the leaving
+	// vertex's: of the neighbours' corners, only the survivor's can name a merged wedge.
 	for (sint32 fi : neighbours)
 	{
 		CMRMFaceBuild& f = TmpFaces[fi];
@@ -664,21 +666,20 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		{
 			if (f.Corner[k].Vertex == b)
 				f.Corner[k].Vertex = a;
+			if (f.Corner[k].Vertex != a)
+				continue;
 			sint32* wedges = cornerAttributes(fi, k);
 			for (sint32 at = 0; at < NumAttributes; ++at)
 			{
 				const sint32 merged = TmpWedges[at][wedges[at]].MergedInto;
 				if (merged >= 0)
-				{
 					wedges[at] = merged;
-					_VertexCosts[size_t(f.Corner[k].Vertex)].SmoothKnown = false;
-				}
 			}
 		}
 	}
 	va.FaceRefs.append(vb.FaceRefs);
-	// The two vertices' faces changed; any other vertex keeps its faces, and its corners' wedges
-	// unless merged above.
+	// The survivor's faces and corner wedges changed, and the leaving vertex's faces; any other
+	// vertex keeps its faces and its corners' wedges.
 	_VertexCosts[size_t(a)].SmoothKnown = false;
 	_VertexCosts[size_t(b)].SmoothKnown = false;
 	// The faces that moved or were renamed; a removed face's normal is null from now on.
