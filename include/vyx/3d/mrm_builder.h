@@ -127,6 +127,8 @@ private:
 		bool SmoothKnown = false;
 	};
 	float cachedNormalSpread(sint32 v) const;
+	// The spread computed and kept: cachedNormalSpread's work when the kept one is stale.
+	[[gnu::noinline]] float updateNormalSpread(sint32 v) const;
 	VXMISC::CVector computeFaceNormal(sint32 face) const;
 	template <class TNormal> float normalSpread(sint32 v, TNormal&& normal) const;
 	bool cachedVertexSmooth(sint32 v) const;

@@ -373,29 +373,32 @@ bool CMRMBuilder::isEdgeNearIsolatedFace(const CMRMEdgeKey& edge) const
 	return false;
 }
 
-float CMRMBuilder::cachedNormalSpread(sint32 v) const
+float CMRMBuilder::updateNormalSpread(sint32 v) const
 {
 	CVertexCostCache& c = _VertexCosts[size_t(v)];
-	if (c.SpreadEpoch != _CostEpoch)
-	{
-		// Face normals are kept until a collapse moves or renames a corner of the face.
-		c.Spread = normalSpread(v,
-		                        [this](sint32 f) -> const CVector&
+	// Face normals are kept until a collapse moves or renames a corner of the face.
+	c.Spread = normalSpread(v,
+	                        [this](sint32 f) -> const CVector&
+	                        {
+		                        CFaceNormal& n = _FaceNormals[size_t(f)];
+		                        if (!n.Valid)
 		                        {
-			                        CFaceNormal& n = _FaceNormals[size_t(f)];
-			                        if (!n.Valid)
-			                        {
-				                        n.Normal = computeFaceNormal(f);
-				                        n.Valid = 1;
-			                        }
-			                        return n.Normal;
-		                        });
-		c.SpreadEpoch = _CostEpoch;
-	}
+			                        n.Normal = computeFaceNormal(f);
+			                        n.Valid = 1;
+		                        }
+		                        return n.Normal;
+	                        });
+	c.SpreadEpoch = _CostEpoch;
 	return c.Spread;
 }
 
-bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
+inline float CMRMBuilder::cachedNormalSpread(sint32 v) const
+{
+	const CVertexCostCache& c = _VertexCosts[size_t(v)];
+	return c.SpreadEpoch == _CostEpoch ? c.Spread : updateNormalSpread(v);
+}
+
+inline bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
 {
 	CVertexCostCache& c = _VertexCosts[size_t(v)];
 	if (!c.SmoothKnown)
