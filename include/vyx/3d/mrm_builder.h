@@ -111,9 +111,10 @@ public:
 	sint32 _CurrentLod;
 	// Geomorph slot of a (start, end) wedge pair, the pair packed as start << 32 | end.
 	CMRMKeyTable _GeomorphMap;
-	// Per attribute, the base wedges by vertex and value, and each one's vertex.
-	CMRMIndexTable _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
-	std::vector<sint32> _BaseWedgeVertex[VX3D_MRM_MAX_ATTRIB];
+	// Per attribute, the base wedges of each vertex in a list: the vertex's last made, and the
+	// one made before each of the vertex's.
+	std::vector<sint32> _BaseWedgeHeads[VX3D_MRM_MAX_ATTRIB];
+	std::vector<sint32> _BaseWedgeNext[VX3D_MRM_MAX_ATTRIB];
 
 private:
 	// Per vertex, its normal spread as last computed, valid while the working mesh keeps the state

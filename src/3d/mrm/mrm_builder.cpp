@@ -1209,11 +1209,6 @@ uint corneValues(const CMesh::CCorner& c, uint32 flags, CMRMValue* out)
 uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh)
 {
 	baseMesh = CMRMLevelMesh();
-	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
-	{
-		_BaseWedgeMaps[a].clear();
-		_BaseWedgeVertex[a].clear();
-	}
 
 	uint32 flags = CVertexBuffer::PositionFlag;
 	sint32 numAttributes = 0;
@@ -1238,7 +1233,11 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 	}
 	baseMesh.NumAttributes = numAttributes;
 	for (sint32 a = 0; a < numAttributes && a < sint32(VX3D_MRM_MAX_ATTRIB); ++a)
-		_BaseWedgeMaps[a].reserve(mbuild.Vertices.size());
+	{
+		_BaseWedgeHeads[a].assign(mbuild.Vertices.size(), -1);
+		_BaseWedgeNext[a].clear();
+		_BaseWedgeNext[a].reserve(mbuild.Vertices.size());
+	}
 	vxassertmsg(baseMesh.NumAttributes <= sint32(VX3D_MRM_MAX_ATTRIB), ("baseMesh.NumAttributes<=VX3D_MRM_MAX_ATTRIB"));
 
 	baseMesh.Vertices = mbuild.Vertices;
@@ -1272,8 +1271,8 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 	}
 	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
 	{
-		_BaseWedgeMaps[a].clear();
-		_BaseWedgeVertex[a].clear();
+		_BaseWedgeHeads[a].clear();
+		_BaseWedgeNext[a].clear();
 	}
 	return flags;
 }
@@ -1281,21 +1280,17 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 sint32 CMRMBuilder::addBaseWedge(CMRMLevelMesh& baseMesh, sint32 attrib, sint32 vertex, const CMRMValue& value)
 {
 	std::vector<CMRMValue>& values = baseMesh.WedgeValues[attrib];
-	std::vector<sint32>& vertices = _BaseWedgeVertex[attrib];
-	uint64 h = (uint64(uint32(vertex)) + 1) * 0x9E3779B97F4A7C15ull;
-	h = CMRMIndexTable::mixFloat(h, value.x);
-	h = CMRMIndexTable::mixFloat(h, value.y);
-	h = CMRMIndexTable::mixFloat(h, value.z);
-	h = CMRMIndexTable::mixFloat(h, value.w);
-	const uint32 hash = CMRMIndexTable::finish(h);
-	const sint32 found = _BaseWedgeMaps[attrib].find(
-	    hash, [&](sint32 id) { return vertices[size_t(id)] == vertex && values[size_t(id)] == value; });
-	if (found >= 0)
-		return found;
+	std::vector<sint32>& next = _BaseWedgeNext[attrib];
+	sint32& head = _BaseWedgeHeads[attrib][size_t(vertex)];
+	for (sint32 id = head; id >= 0; id = next[size_t(id)])
+	{
+		if (values[size_t(id)] == value)
+			return id;
+	}
 	const sint32 id = sint32(values.size());
 	values.push_back(value);
-	vertices.push_back(vertex);
-	_BaseWedgeMaps[attrib].insert(hash, id);
+	next.push_back(head);
+	head = id;
 	return id;
 }
 
