@@ -970,12 +970,12 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	};
 
 	// The corners of a level naming the same vertex and wedges make the same final wedge: the
-	// table is searched once per such corner kind, its end wedge with it. A level's end wedges are
-	// wedges of the next coarser level, made from its vertices and wedges: the memo of that level's
-	// start wedges serves them. A corner whose wedge changes on the way to the coarser level takes the
-	// geomorph slot of its start and end wedges, slots numbered per level as they are first met;
-	// its final face names the slot as -1 - slot until the slots' count, the head of the wedge
-	// table, is known.
+	// table is searched once per such corner kind, its end wedge with it. A level's end wedges
+	// are wedges of the next coarser level, made from its vertices and wedges: the memo of that
+	// level's start wedges serves them. A corner whose wedge changes on the way to the coarser
+	// level takes the geomorph slot of its start and end wedges, slots numbered per level as they
+	// are first met; its final face names the slot as -1 - slot until the slots' count, the head
+	// of the wedge table, is known.
 	CCornerWedgeMemo memos[2];
 	finalMRM.WedgeIndex.reserve(lods.empty() ? 0 : lods.back().Vertices.size() * 2);
 	// With blend shapes, per level and corner, its start and end wedges.
@@ -1030,8 +1030,9 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 					else
 					{
 						kind.Id = finalMRM.findInsertWedge(w);
-						kind.End = endMemo.find(vertex, attributes, [&]
-						                        { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
+						kind.End =
+						    endMemo.find(vertex, attributes,
+						                 [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
 					}
 					startMemo.add(v, wedges, kind);
 				}
