@@ -111,21 +111,25 @@ public:
 	sint32 _CurrentLod;
 	// Geomorph slot of a (start, end) wedge pair, the pair packed as start << 32 | end.
 	CMRMKeyTable _GeomorphMap;
-	// Per attribute, the base wedges by vertex and value, and each one's vertex.
-	CMRMIndexTable _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
-	std::vector<sint32> _BaseWedgeVertex[VX3D_MRM_MAX_ATTRIB];
+	// Per attribute, the base wedges of each vertex in a list: the vertex's last made, and the
+	// one made before each of the vertex's.
+	std::vector<sint32> _BaseWedgeHeads[VX3D_MRM_MAX_ATTRIB];
+	std::vector<sint32> _BaseWedgeNext[VX3D_MRM_MAX_ATTRIB];
 
 private:
-	// Per vertex, its normal spread and smoothness as last computed, valid while the working
-	// mesh keeps the state numbered Epoch (every collapse starts a new one).
+	// Per vertex, its normal spread as last computed, valid while the working mesh keeps the state
+	// numbered Epoch (every collapse starts a new one); and its smoothness, kept until a collapse
+	// changes its faces or the wedge of one of its corners.
 	struct CVertexCostCache
 	{
 		uint32 SpreadEpoch = 0;
-		uint32 SmoothEpoch = 0;
 		float Spread = 0.f;
 		bool Smooth = false;
+		bool SmoothKnown = false;
 	};
 	float cachedNormalSpread(sint32 v) const;
+	// The spread computed and kept: cachedNormalSpread's work when the kept one is stale.
+	[[gnu::noinline]] float updateNormalSpread(sint32 v) const;
 	VXMISC::CVector computeFaceNormal(sint32 face) const;
 	template <class TNormal> float normalSpread(sint32 v, TNormal&& normal) const;
 	bool cachedVertexSmooth(sint32 v) const;

@@ -53,7 +53,8 @@ uint64 wedgePair(sint32 start, sint32 end)
 	return uint64(uint32(start)) << 32 | uint32(end);
 }
 
-// Per vertex of a level, the wedge index lists met so far and the final wedge each made.
+// Per vertex of a level, the wedge index lists met so far, the final wedge each made and the final
+// wedge it becomes in the next coarser level.
 class CCornerWedgeMemo
 {
 public:
@@ -65,11 +66,16 @@ public:
 		_NumAttributes = std::clamp<sint32>(numAttributes, 0, VX3D_MRM_MAX_ATTRIB);
 	}
 
-	// The final wedge of a corner of the vertex and wedges; make() gives it the first time.
-	template <class TMake> sint32 find(sint32 vertex, const sint32* attributes, TMake&& make)
+	struct CKind
 	{
-		sint32& head = _Head[size_t(vertex)];
-		for (sint32 e = head; e >= 0; e = _Entries[size_t(e)].Next)
+		sint32 Id;
+		sint32 End;
+	};
+
+	// The corner kind of the vertex and wedges, null when not met yet.
+	const CKind* lookup(sint32 vertex, const sint32* attributes) const
+	{
+		for (sint32 e = _Head[size_t(vertex)]; e >= 0; e = _Entries[size_t(e)].Next)
 		{
 			const CEntry& entry = _Entries[size_t(e)];
 			// A plain loop: the lists are a few words, too short for a call to compare them.
@@ -77,22 +83,36 @@ public:
 			while (a < _NumAttributes && attributes[a] == entry.Attributes[a])
 				++a;
 			if (a == _NumAttributes)
-				return entry.Id;
+				return &entry.Kind;
 		}
+		return nullptr;
+	}
+	// Files a kind not met yet.
+	void add(sint32 vertex, const sint32* attributes, CKind kind)
+	{
+		sint32& head = _Head[size_t(vertex)];
 		CEntry entry;
 		std::copy(attributes, attributes + _NumAttributes, entry.Attributes);
-		entry.Id = make();
+		entry.Kind = kind;
 		entry.Next = head;
 		head = sint32(_Entries.size());
 		_Entries.push_back(entry);
-		return entry.Id;
+	}
+	// The final wedge of a corner of the vertex and wedges; make() gives it the first time.
+	template <class TMake> sint32 find(sint32 vertex, const sint32* attributes, TMake&& make)
+	{
+		if (const CKind* kind = lookup(vertex, attributes))
+			return kind->Id;
+		const sint32 id = make();
+		add(vertex, attributes, CKind{id, id});
+		return id;
 	}
 
 private:
 	struct CEntry
 	{
 		sint32 Attributes[VX3D_MRM_MAX_ATTRIB];
-		sint32 Id;
+		CKind Kind;
 		sint32 Next;
 	};
 	std::vector<sint32> _Head;
@@ -353,35 +373,38 @@ bool CMRMBuilder::isEdgeNearIsolatedFace(const CMRMEdgeKey& edge) const
 	return false;
 }
 
-float CMRMBuilder::cachedNormalSpread(sint32 v) const
+float CMRMBuilder::updateNormalSpread(sint32 v) const
 {
 	CVertexCostCache& c = _VertexCosts[size_t(v)];
-	if (c.SpreadEpoch != _CostEpoch)
-	{
-		// Face normals are kept until a collapse moves or renames a corner of the face.
-		c.Spread = normalSpread(v,
-		                        [this](sint32 f) -> const CVector&
+	// Face normals are kept until a collapse moves or renames a corner of the face.
+	c.Spread = normalSpread(v,
+	                        [this](sint32 f) -> const CVector&
+	                        {
+		                        CFaceNormal& n = _FaceNormals[size_t(f)];
+		                        if (!n.Valid)
 		                        {
-			                        CFaceNormal& n = _FaceNormals[size_t(f)];
-			                        if (!n.Valid)
-			                        {
-				                        n.Normal = computeFaceNormal(f);
-				                        n.Valid = 1;
-			                        }
-			                        return n.Normal;
-		                        });
-		c.SpreadEpoch = _CostEpoch;
-	}
+			                        n.Normal = computeFaceNormal(f);
+			                        n.Valid = 1;
+		                        }
+		                        return n.Normal;
+	                        });
+	c.SpreadEpoch = _CostEpoch;
 	return c.Spread;
 }
 
-bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
+inline float CMRMBuilder::cachedNormalSpread(sint32 v) const
+{
+	const CVertexCostCache& c = _VertexCosts[size_t(v)];
+	return c.SpreadEpoch == _CostEpoch ? c.Spread : updateNormalSpread(v);
+}
+
+inline bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
 {
 	CVertexCostCache& c = _VertexCosts[size_t(v)];
-	if (c.SmoothEpoch != _CostEpoch)
+	if (!c.SmoothKnown)
 	{
 		c.Smooth = isVertexSmooth(v);
-		c.SmoothEpoch = _CostEpoch;
+		c.SmoothKnown = true;
 	}
 	return c.Smooth;
 }
@@ -514,7 +537,7 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 			t = 1;
 		else
 		{
-			const bool sa = isVertexSmooth(a), sb = isVertexSmooth(b);
+			const bool sa = cachedVertexSmooth(a), sb = cachedVertexSmooth(b);
 			if (!sa && sb)
 				t = 0;
 			if (sa && !sb)
@@ -637,6 +660,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		va.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
 		vb.FaceRefs.removeIf([fi](sint32 f) { return f == fi; });
 	}
+	// A wedge is named by the corners of one vertex only, and the wedges merged are the leaving
+	// vertex's: of the neighbours' corners, only the survivor's can name a merged wedge.
 	for (sint32 fi : neighbours)
 	{
 		CMRMFaceBuild& f = TmpFaces[fi];
@@ -644,6 +669,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		{
 			if (f.Corner[k].Vertex == b)
 				f.Corner[k].Vertex = a;
+			if (f.Corner[k].Vertex != a)
+				continue;
 			sint32* wedges = cornerAttributes(fi, k);
 			for (sint32 at = 0; at < NumAttributes; ++at)
 			{
@@ -654,6 +681,10 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		}
 	}
 	va.FaceRefs.append(vb.FaceRefs);
+	// The survivor's faces and corner wedges changed, and the leaving vertex's faces; any other
+	// vertex keeps its faces and its corners' wedges.
+	_VertexCosts[size_t(a)].SmoothKnown = false;
+	_VertexCosts[size_t(b)].SmoothKnown = false;
 	// The faces that moved or were renamed; a removed face's normal is null from now on.
 	for (sint32 fi : neighbours)
 		_FaceNormals[size_t(fi)].Valid = 0;
@@ -939,12 +970,12 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	};
 
 	// The corners of a level naming the same vertex and wedges make the same final wedge: the
-	// table is searched once per such corner kind. A level's end wedges are wedges of the next
-	// coarser level, made from its vertices and wedges: the memo of that level's start wedges
-	// serves them. A corner whose wedge changes on the way to the coarser level takes the
-	// geomorph slot of its start and end wedges, slots numbered per level as they are first met;
-	// its final face names the slot as -1 - slot until the slots' count, the head of the wedge
-	// table, is known.
+	// table is searched once per such corner kind, its end wedge with it. A level's end wedges
+	// are wedges of the next coarser level, made from its vertices and wedges: the memo of that
+	// level's start wedges serves them. A corner whose wedge changes on the way to the coarser
+	// level takes the geomorph slot of its start and end wedges, slots numbered per level as they
+	// are first met; its final face names the slot as -1 - slot until the slots' count, the head
+	// of the wedge table, is known.
 	CCornerWedgeMemo memos[2];
 	finalMRM.WedgeIndex.reserve(lods.empty() ? 0 : lods.back().Vertices.size() * 2);
 	// With blend shapes, per level and corner, its start and end wedges.
@@ -972,18 +1003,40 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			{
 				const sint32 v = face.Corner[k].Vertex;
 				const sint32* wedges = lod.cornerAttributes(j, k);
-				const sint32 start =
-				    startMemo.find(v, wedges, [&] { return finalMRM.findInsertWedge(makeWedge(lod, v, wedges)); });
-				sint32 end = start;
-				if (i > 0)
+				CCornerWedgeMemo::CKind kind;
+				if (const CCornerWedgeMemo::CKind* met = startMemo.lookup(v, wedges))
+					kind = *met;
+				else if (i == 0)
+				{
+					kind.Id = finalMRM.findInsertWedge(makeWedge(lod, v, wedges));
+					kind.End = kind.Id;
+					startMemo.add(v, wedges, kind);
+				}
+				else
 				{
 					const sint32 vertex = lod.VertexTargets[size_t(v)];
 					sint32 attributes[VX3D_MRM_MAX_ATTRIB];
 					for (sint32 at = 0; at < NumAttributes; ++at)
 						attributes[at] = lod.WedgeTargets[at][size_t(wedges[at])];
-					end = endMemo.find(vertex, attributes,
-					                   [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
+					// A corner the coarser level keeps as it is: the table holds its wedge once, the
+					// coarser corner's, which is then found without searching the table.
+					const CMRMMeshFinal::CWedge w = makeWedge(lod, v, wedges);
+					const CCornerWedgeMemo::CKind* coarser = endMemo.lookup(vertex, attributes);
+					if (coarser && w == makeWedge(prev, vertex, attributes))
+					{
+						kind.Id = coarser->Id;
+						kind.End = coarser->Id;
+					}
+					else
+					{
+						kind.Id = finalMRM.findInsertWedge(w);
+						kind.End =
+						    endMemo.find(vertex, attributes,
+						                 [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
+					}
+					startMemo.add(v, wedges, kind);
 				}
+				const sint32 start = kind.Id, end = kind.End;
 				if (numBS > 0)
 				{
 					cornerWedges[i][j * 6 + size_t(k) * 2] = start;
@@ -1157,11 +1210,6 @@ uint corneValues(const CMesh::CCorner& c, uint32 flags, CMRMValue* out)
 uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh)
 {
 	baseMesh = CMRMLevelMesh();
-	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
-	{
-		_BaseWedgeMaps[a].clear();
-		_BaseWedgeVertex[a].clear();
-	}
 
 	uint32 flags = CVertexBuffer::PositionFlag;
 	sint32 numAttributes = 0;
@@ -1186,7 +1234,11 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 	}
 	baseMesh.NumAttributes = numAttributes;
 	for (sint32 a = 0; a < numAttributes && a < sint32(VX3D_MRM_MAX_ATTRIB); ++a)
-		_BaseWedgeMaps[a].reserve(mbuild.Vertices.size());
+	{
+		_BaseWedgeHeads[a].assign(mbuild.Vertices.size(), -1);
+		_BaseWedgeNext[a].clear();
+		_BaseWedgeNext[a].reserve(mbuild.Vertices.size());
+	}
 	vxassertmsg(baseMesh.NumAttributes <= sint32(VX3D_MRM_MAX_ATTRIB), ("baseMesh.NumAttributes<=VX3D_MRM_MAX_ATTRIB"));
 
 	baseMesh.Vertices = mbuild.Vertices;
@@ -1220,8 +1272,8 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 	}
 	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
 	{
-		_BaseWedgeMaps[a].clear();
-		_BaseWedgeVertex[a].clear();
+		_BaseWedgeHeads[a].clear();
+		_BaseWedgeNext[a].clear();
 	}
 	return flags;
 }
@@ -1229,21 +1281,17 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 sint32 CMRMBuilder::addBaseWedge(CMRMLevelMesh& baseMesh, sint32 attrib, sint32 vertex, const CMRMValue& value)
 {
 	std::vector<CMRMValue>& values = baseMesh.WedgeValues[attrib];
-	std::vector<sint32>& vertices = _BaseWedgeVertex[attrib];
-	uint64 h = (uint64(uint32(vertex)) + 1) * 0x9E3779B97F4A7C15ull;
-	h = CMRMIndexTable::mixFloat(h, value.x);
-	h = CMRMIndexTable::mixFloat(h, value.y);
-	h = CMRMIndexTable::mixFloat(h, value.z);
-	h = CMRMIndexTable::mixFloat(h, value.w);
-	const uint32 hash = CMRMIndexTable::finish(h);
-	const sint32 found = _BaseWedgeMaps[attrib].find(
-	    hash, [&](sint32 id) { return vertices[size_t(id)] == vertex && values[size_t(id)] == value; });
-	if (found >= 0)
-		return found;
+	std::vector<sint32>& next = _BaseWedgeNext[attrib];
+	sint32& head = _BaseWedgeHeads[attrib][size_t(vertex)];
+	for (sint32 id = head; id >= 0; id = next[size_t(id)])
+	{
+		if (values[size_t(id)] == value)
+			return id;
+	}
 	const sint32 id = sint32(values.size());
 	values.push_back(value);
-	vertices.push_back(vertex);
-	_BaseWedgeMaps[attrib].insert(hash, id);
+	next.push_back(head);
+	head = id;
 	return id;
 }
 

@@ -536,8 +536,21 @@ TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 		EXPECT_EQ(shapeFileHash(random), jittered[seed - 1]) << seed;
 	}
 
-	CMesh::CMeshBuild skinned = seamedTorus(30, 20, true);
+	// An open mesh: a band of faces cut out of a random torus leaves it two borders.
+	CMesh::CMeshBuild open = VXTEST::makeJitteredTorus(36, 24, 3);
+	std::vector<CMesh::CFace> kept;
+	for (size_t f = 0; f < open.Faces.size(); ++f)
+	{
+		if ((f / 2) % 36 >= 3)
+			kept.push_back(open.Faces[f]);
+	}
+	open.Faces = kept;
 	std::vector<CMesh::CMeshBuild*> noShapes;
+	CMeshMRM openMrm;
+	openMrm.build(base, open, noShapes, params);
+	EXPECT_EQ(shapeFileHash(openMrm), 14231742346476559105ull);
+
+	CMesh::CMeshBuild skinned = seamedTorus(30, 20, true);
 	CMeshMRM skinnedMrm;
 	skinnedMrm.build(base, skinned, noShapes, params);
 	EXPECT_EQ(shapeFileHash(skinnedMrm), 8310212818977130958ull);
