@@ -64,8 +64,8 @@ CLumelWorkers::TUse CLumelWorkers::acquire(uint32 threads, std::function<void()>
 		std::lock_guard<std::mutex> lock(workers->_Mutex);
 		workers->_Pump = std::move(pump);
 		workers->_Caller = std::this_thread::get_id();
-		// Sleeping helpers are woken now, with no run yet: they watch for the first while the
-		// caller prepares it, rather than wake once it has come.
+		// Sleeping helpers are woken now, before any run is published: they watch for the first
+		// while the caller prepares it, rather than wake once it has come.
 		workers->_Published.store(++workers->_Generation, std::memory_order_release);
 	}
 	workers->_Wake.notify_all();
