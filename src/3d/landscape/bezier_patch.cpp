@@ -1,5 +1,7 @@
 #include "vyx/3d/bezier_patch.h"
 
+#include <emmintrin.h>
+
 using namespace VXMISC;
 
 namespace VX3D
@@ -69,11 +71,28 @@ CVector CBezierPatch::eval(float s, float t) const
 	float bs[4], bt[4];
 	bernstein(s, bs);
 	bernstein(t, bt);
-	CVector p(0, 0, 0);
+	// The grid row by row, as gridPoint() places it.
+	const CVector* const grid[16] = {&Vertices[0],  &Tangents[7],  &Tangents[6],  &Vertices[3],
+	                                 &Tangents[0],  &Interiors[0], &Interiors[3], &Tangents[5],
+	                                 &Tangents[1],  &Interiors[1], &Interiors[2], &Tangents[4],
+	                                 &Vertices[1],  &Tangents[2],  &Tangents[3],  &Vertices[2]};
+	// x, y and z in lanes, each taking the products and sums of the coordinate loop in its order.
+	__m128 p = _mm_setzero_ps();
 	for (int r = 0; r < 4; ++r)
+	{
+		const __m128 wt = _mm_set1_ps(bt[r]);
 		for (int c = 0; c < 4; ++c)
-			p += gridPoint(c, r) * bs[c] * bt[r];
-	return p;
+		{
+			const CVector& g = *grid[4 * r + c];
+			// x and y as one 8-byte load: a vector is only 4-byte aligned.
+			const __m128 v =
+			    _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&g.x))), _mm_load_ss(&g.z));
+			p = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(v, _mm_set1_ps(bs[c])), wt));
+		}
+	}
+	alignas(16) float out[4];
+	_mm_store_ps(out, p);
+	return CVector(out[0], out[1], out[2]);
 }
 
 CVector CBezierPatch::evalDouble(double s, double t) const

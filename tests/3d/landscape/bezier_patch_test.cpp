@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "vyx/3d/bezier_patch.h"
 #include "vyx/3d/tile_element.h"
 
@@ -60,6 +62,41 @@ TEST(BezierPatch, CornersAreExactAndTheFlatSquareIsItself)
 	m.setPos(CVector(5, 0, 2));
 	p.applyMatrix(m);
 	expectNear(p.eval(0.5f, 0.5f), CVector(5.5f, 0.5f, 2));
+}
+
+TEST(BezierPatch, EvalIsTheCoordinateSumToTheBit)
+{
+	// Each coordinate summed over the grid, row by row, as floats.
+	const auto weights = [](float x, float w[4])
+	{
+		const float y = 1.f - x;
+		w[0] = y * y * y;
+		w[1] = 3.f * x * y * y;
+		w[2] = 3.f * x * x * y;
+		w[3] = x * x * x;
+	};
+	CBezierPatch c = makeCurved();
+	c.Tangents[3] = CVector(-0.f, 1e-30f, 3.4e37f);
+	c.Interiors[2] = CVector(123456.7f, -9.87654e-3f, -0.f);
+	for (float s : {0.f, 1.f, 0.5f, 0.1f, 0.333333f, 0.9999f, 1e-7f})
+		for (float t : {0.f, 1.f, 0.7f, 0.0625f, 0.123457f})
+		{
+			float bs[4], bt[4];
+			weights(s, bs);
+			weights(t, bt);
+			float want[3] = {0, 0, 0};
+			for (int r = 0; r < 4; ++r)
+				for (int col = 0; col < 4; ++col)
+				{
+					const CVector& g = c.gridPoint(col, r);
+					want[0] += g.x * bs[col] * bt[r];
+					want[1] += g.y * bs[col] * bt[r];
+					want[2] += g.z * bs[col] * bt[r];
+				}
+			const CVector got = c.eval(s, t);
+			const float gotXyz[3] = {got.x, got.y, got.z};
+			EXPECT_EQ(std::memcmp(gotXyz, want, sizeof(want)), 0) << s << " " << t;
+		}
 }
 
 TEST(BezierPatch, HalvesEvaluateAsTheWhole)
