@@ -381,6 +381,10 @@ private:
 	VXMISC::CVector computeNormalCornerSmooth(float s, float t, VXMISC::sint bx, VXMISC::sint by) const;
 	VXMISC::CVector computeNormalAcrossEdge(float s, float t, VXMISC::sint excludedEdge) const;
 
+	// A tile face's entries in its material's lists and in the shadow receiver, its block's face
+	// vectors left to the caller.
+	void addFaceToTileLists(CTessFace* face);
+	void removeFaceFromTileLists(CTessFace* face);
 	CTessBlock* tessBlockOf(VXMISC::uint index)
 	{
 		vxassert(index < TessBlocks.size());

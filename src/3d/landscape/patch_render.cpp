@@ -236,7 +236,8 @@ void CPatch::appendFaceToRenderList(CTessFace* face)
 	                                   &face->VBase->StartPos, &face->VLeft->StartPos, &face->VRight->StartPos};
 	b->extendBBox(corners, 6);
 	b->updateBSphere();
-	appendFaceToTileRenderList(face);
+	if (face->TileMaterial)
+		addFaceToTileLists(face);
 }
 
 void CPatch::removeFaceFromRenderList(CTessFace* face)
@@ -256,15 +257,30 @@ void CPatch::removeFaceFromRenderList(CTessFace* face)
 	b->FaceList.remove(face);
 	--b->UseCount;
 	markTessBlockFaceVectorDirty(b);
-	removeFaceFromTileRenderList(face);
+	if (face->TileMaterial)
+		removeFaceFromTileLists(face);
 	decRefTessBlocks();
 }
 
 void CPatch::appendFaceToTileRenderList(CTessFace* face)
 {
-	CTileMaterial* tm = face->TileMaterial;
-	if (!tm)
+	if (!face->TileMaterial)
 		return;
+	markTessBlockFaceVectorDirty(tessBlockOf(getNumTessBlock(face)));
+	addFaceToTileLists(face);
+}
+
+void CPatch::removeFaceFromTileRenderList(CTessFace* face)
+{
+	if (!face->TileMaterial)
+		return;
+	markTessBlockFaceVectorDirty(tessBlockOf(getNumTessBlock(face)));
+	removeFaceFromTileLists(face);
+}
+
+void CPatch::addFaceToTileLists(CTessFace* face)
+{
+	CTileMaterial* tm = face->TileMaterial;
 	for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
 		if (tm->Pass[i].PatchRdrPass)
 		{
@@ -272,16 +288,13 @@ void CPatch::appendFaceToTileRenderList(CTessFace* face)
 			if (face->TileFaces[i])
 				tm->TileFaceList[i].append(face->TileFaces[i]);
 		}
-	markTessBlockFaceVectorDirty(tessBlockOf(getNumTessBlock(face)));
 	if (CLandscape* land = getLandscape())
 		face->ShadowMapTriId = land->addFaceToShadowReceiver(face);
 }
 
-void CPatch::removeFaceFromTileRenderList(CTessFace* face)
+void CPatch::removeFaceFromTileLists(CTessFace* face)
 {
 	CTileMaterial* tm = face->TileMaterial;
-	if (!tm)
-		return;
 	for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
 		if (tm->Pass[i].PatchRdrPass)
 		{
@@ -289,7 +302,6 @@ void CPatch::removeFaceFromTileRenderList(CTessFace* face)
 			if (face->TileFaces[i])
 				tm->TileFaceList[i].remove(face->TileFaces[i]);
 		}
-	markTessBlockFaceVectorDirty(tessBlockOf(getNumTessBlock(face)));
 	if (face->ShadowMapTriId != -1)
 	{
 		if (CLandscape* land = getLandscape())
