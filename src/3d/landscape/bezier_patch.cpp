@@ -1,6 +1,6 @@
 #include "vyx/3d/bezier_patch.h"
 
-#include <emmintrin.h>
+#include "vyx/misc/vector_lanes.h"
 
 using namespace VXMISC;
 
@@ -83,16 +83,11 @@ CVector CBezierPatch::eval(float s, float t) const
 		const __m128 wt = _mm_set1_ps(bt[r]);
 		for (int c = 0; c < 4; ++c)
 		{
-			const CVector& g = *grid[4 * r + c];
-			// x and y as one 8-byte load: a vector is only 4-byte aligned.
-			const __m128 v =
-			    _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&g.x))), _mm_load_ss(&g.z));
+			const __m128 v = lanesOf(*grid[4 * r + c]);
 			p = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(v, _mm_set1_ps(bs[c])), wt));
 		}
 	}
-	alignas(16) float out[4];
-	_mm_store_ps(out, p);
-	return CVector(out[0], out[1], out[2]);
+	return vectorOf(p);
 }
 
 CVector CBezierPatch::evalDouble(double s, double t) const

@@ -9,6 +9,7 @@
 #include "vyx/misc/block_memory.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/plane.h"
+#include "vyx/misc/vector_lanes.h"
 
 using namespace VXMISC;
 
@@ -66,25 +67,6 @@ CClipPlanes4::CClipPlanes4(const CPlane planes[4])
 	D = _mm_loadu_ps(&planes[3].a);
 	_MM_TRANSPOSE4_PS(A, B, C, D);
 }
-
-namespace
-{
-
-// x, y, z and 0.
-__m128 lanesOf(const CVector& p)
-{
-	// x and y as one unaligned 8-byte load (a vector is only 4-byte aligned).
-	return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x))), _mm_load_ss(&p.z));
-}
-
-CVector vectorOf(__m128 v)
-{
-	alignas(16) float f[4];
-	_mm_store_ps(f, v);
-	return CVector(f[0], f[1], f[2]);
-}
-
-} // namespace
 
 void CTessBlock::extendBBox(const CVector* const points[], size_t count)
 {

@@ -13,6 +13,7 @@
 #include "vyx/3d/shadow_map.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/plane.h"
+#include "vyx/misc/vector_lanes.h"
 
 using namespace VXMISC;
 
@@ -152,15 +153,12 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 		triId.Vertex[c] = vid;
 	}
 
-	CAABBox box;
-	box.setCenter(tri.V0);
-	box.setHalfSize(CVector::Zero);
-	box.extend(tri.V1);
-	box.extend(tri.V2);
+	CVector boxMin, boxMax;
+	boxCornersOf(tri.V0, tri.V1, tri.V2, boxMin, boxMax);
 	CTriangleSlot& slot = _Triangles[id];
 	slot.Pending = uint32(_PendingTriangles.size());
 	slot.Tri = triId;
-	_PendingTriangles.push_back({id, box.getMin(), box.getMax()});
+	_PendingTriangles.push_back({id, boxMin, boxMax});
 	return id;
 }
 

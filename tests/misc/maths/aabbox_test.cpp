@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "maths_test_stream.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/bsphere.h"
 #include "vyx/misc/triangle.h"
+#include "vyx/misc/vector_lanes.h"
 
 using namespace VXMISC;
 
@@ -219,4 +223,37 @@ TEST(Triangle, SegmentIntersectionAndGradient)
 	m.setPos(CVector(0, 0, 1));
 	tri.applyMatrix(m, moved);
 	EXPECT_EQ(moved.V2, CVector(0, 4, 1));
+}
+
+TEST(AABBox, BoxCornersInLanesAreTheBoxesToTheBit)
+{
+	const auto same = [](const CVector& a, const CVector& b) { return std::memcmp(&a, &b, sizeof(CVector)) == 0; };
+	std::vector<CVector> points = {CVector(0, 0, 0),          CVector(-0.f, 0, -0.f),    CVector(1, 2, 3),
+	                               CVector(1, 2, 3),          CVector(3.4e38f, -1e-38f, 7), CVector(-3.4e38f, 1e-45f, -7),
+	                               CVector(0.1f, 0.2f, 0.3f), CVector(1e7f, 1e7f + 1, -1e7f)};
+	// More from a fixed sequence, rounding in every place.
+	uint32 seed = 12345;
+	for (int i = 0; i < 60; ++i)
+	{
+		float f[3];
+		for (float& v : f)
+		{
+			seed = seed * 1664525u + 1013904223u;
+			v = (float(seed >> 8) / 16777216.f - 0.5f) * float(1 << (seed & 15));
+		}
+		points.emplace_back(f[0], f[1], f[2]);
+	}
+	for (size_t i = 0; i < points.size(); ++i)
+		for (size_t j = 0; j < points.size(); j += 3)
+			for (size_t k = 1; k < points.size(); k += 5)
+			{
+				CAABBox box;
+				box.setCenter(points[i]);
+				box.setHalfSize(CVector::Zero);
+				box.extend(points[j]);
+				box.extend(points[k]);
+				CVector lo, hi;
+				boxCornersOf(points[i], points[j], points[k], lo, hi);
+				ASSERT_TRUE(same(lo, box.getMin()) && same(hi, box.getMax())) << i << " " << j << " " << k;
+			}
 }
