@@ -328,7 +328,8 @@ public:
 	void checkDeleteVertexVBNear(CTessNearVertex* pVert);
 
 	// Tiles: render passes and UV information of a tile's layers, the tess blocks' lightmaps.
-	CPatchRdrPass* getTileRenderPass(VXMISC::sint tileId, VXMISC::uint pass);
+	// The render pass of each tile pass but the lightmap, null where the tile has no layer for it.
+	void getTileRenderPasses(VXMISC::sint tileId, CPatchRdrPass* passes[VX3D_MAX_TILE_FACE]);
 	void getTileUvInfo(VXMISC::sint tileId, VXMISC::uint pass, bool alpha, VXMISC::uint8& orient,
 	                   VXMISC::CVector& uvScaleBias, bool& is256x256, VXMISC::uint8& uvOff);
 	VXMISC::uint getTileLightMap(VXMISC::uint ts, VXMISC::uint tt, CPatchRdrPass*& rdrpass);

@@ -462,18 +462,19 @@ uint tileLayer(const CTileElement& te, uint pass)
 
 } // namespace
 
-CPatchRdrPass* CPatch::getTileRenderPass(sint tileId, uint pass)
+void CPatch::getTileRenderPasses(sint tileId, CPatchRdrPass* passes[VX3D_MAX_TILE_FACE])
 {
-	vxassert(pass == VX3D_TILE_PASS_RGB0 || pass == VX3D_TILE_PASS_RGB1 || pass == VX3D_TILE_PASS_RGB2 ||
-	         pass == VX3D_TILE_PASS_ADD);
 	CLandscape* land = getLandscape();
-	if (!land || tileId < 0 || size_t(tileId) >= Tiles.size() || pass > VX3D_TILE_PASS_ADD)
-		return nullptr;
-	const CTileElement& te = Tiles[size_t(tileId)];
-	const uint16 n = te.Tile[tileLayer(te, pass)];
-	if (pass != VX3D_TILE_PASS_RGB0 && n == 0xFFFF)
-		return nullptr;
-	return land->getTileRenderPass(n, pass == VX3D_TILE_PASS_ADD);
+	const CTileElement* te = land && tileId >= 0 && size_t(tileId) < Tiles.size() ? &Tiles[size_t(tileId)] : nullptr;
+	for (uint pass = 0; pass < VX3D_MAX_TILE_FACE; ++pass)
+	{
+		passes[pass] = nullptr;
+		if (!te)
+			continue;
+		const uint16 n = te->Tile[tileLayer(*te, pass)];
+		if (pass == VX3D_TILE_PASS_RGB0 || n != 0xFFFF)
+			passes[pass] = land->getTileRenderPass(n, pass == VX3D_TILE_PASS_ADD);
+	}
 }
 
 void CPatch::getTileUvInfo(sint tileId, uint pass, bool alpha, uint8& orient, CVector& uvScaleBias, bool& is256x256,

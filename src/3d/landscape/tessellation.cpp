@@ -1262,8 +1262,10 @@ void CTessFace::computeTileMaterial()
 		CPatchRdrPass* lightmapPass = nullptr;
 		Patch->getTileLightMap(ts, tt, lightmapPass);
 		TileMaterial->Pass[VX3D_TILE_PASS_LIGHTMAP].PatchRdrPass = lightmapPass;
+		CPatchRdrPass* passes[VX3D_MAX_TILE_FACE];
+		Patch->getTileRenderPasses(TileId, passes);
 		for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
-			TileMaterial->Pass[i].PatchRdrPass = Patch->getTileRenderPass(TileId, i);
+			TileMaterial->Pass[i].PatchRdrPass = passes[i];
 		for (CRdrTileEntry& e : TileMaterial->Pass)
 			e.TileMaterial = TileMaterial;
 	}
