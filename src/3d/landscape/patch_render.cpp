@@ -1219,14 +1219,6 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 	if (Far1 > 0 && _PatchRdrPassFar1)
 		_PatchRdrPassFar1->addRenderedFaces(uint32(NumRenderableFaces));
 
-	// The face vectors the far passes draw of the patch: each visible block's once it is looked
-	// at, then the master block's, the patch's run reversed as the passes' lists keep them.
-	CPatchRdrPass::CFarFaces* const far0List =
-	    Far0 > 0 && _PatchRdrPassFar0 ? &_PatchRdrPassFar0->rdrFarFaces(0) : nullptr;
-	CPatchRdrPass::CFarFaces* const far1List =
-	    Far1 > 0 && _PatchRdrPassFar1 ? &_PatchRdrPassFar1->rdrFarFaces(1) : nullptr;
-	const size_t far0Start = far0List ? far0List->Vectors.size() : 0;
-	const size_t far1Start = far1List ? far1List->Vectors.size() : 0;
 	const bool doClipFar = Far0 == 0 && Far1 == 1;
 	for (CTessBlock& b : TessBlocks)
 	{
@@ -1284,23 +1276,28 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 			else
 				updateFarVBAlloc(b, true, false);
 		}
-		if (far0List && nowFar0OrTile && b.Far0FaceVector)
-			far0List->Vectors.push_back(b.Far0FaceVector);
-		if (far1List && nowFar1 && b.Far1FaceVector)
-			far1List->Vectors.push_back(b.Far1FaceVector);
 	}
-	const auto listed = [this](CPatchRdrPass::CFarFaces* list, size_t start, const uint32* master)
+	// The face vectors the far passes draw of the patch, as their lists keep them (drawn from the
+	// end): each visible block's, the last block first, then the master block's.
+	const auto listed = [this](CPatchRdrPass* pass, uint far, auto vectorOf, const uint32* master)
 	{
-		if (!list)
-			return;
-		std::reverse(list->Vectors.begin() + std::ptrdiff_t(start), list->Vectors.end());
+		CPatchRdrPass::CFarFaces& list = pass->rdrFarFaces(far);
+		for (size_t k = TessBlocks.size(); k-- > 0;)
+			if (const uint32* v = vectorOf(TessBlocks[k]))
+				list.Vectors.push_back(v);
 		if (master)
-			list->Vectors.push_back(master);
-		++list->Patches;
-		list->MaxFaces += uint32(NumRenderableFaces);
+			list.Vectors.push_back(master);
+		++list.Patches;
+		list.MaxFaces += uint32(NumRenderableFaces);
 	};
-	listed(far0List, far0Start, MasterBlock.Far0FaceVector);
-	listed(far1List, far1Start, MasterBlock.Far1FaceVector);
+	if (Far0 > 0 && _PatchRdrPassFar0)
+		listed(
+		    _PatchRdrPassFar0, 0, [](const CTessBlock& b) { return b.visibleFar0() ? b.Far0FaceVector : nullptr; },
+		    MasterBlock.Far0FaceVector);
+	if (Far1 > 0 && _PatchRdrPassFar1)
+		listed(
+		    _PatchRdrPassFar1, 1, [](const CTessBlock& b) { return b.visibleFar1() ? b.Far1FaceVector : nullptr; },
+		    MasterBlock.Far1FaceVector);
 }
 
 bool CPatch::recreateTessBlockFaceVector(CTessBlock& block, bool fillFar)
