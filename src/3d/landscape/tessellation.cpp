@@ -350,6 +350,32 @@ float CTessFace::computeErrorMetricAt(float distSplit, float distNear, float nea
 	return e * G::OOThreshold;
 }
 
+namespace
+{
+
+// Halving search in the tile transition for how far the viewer may move, nearer the face when
+// approach (until the error reaches the threshold) or away from it (until it falls below): the
+// largest distance found before the error crosses it. That distance only grows, so the search
+// stops once it reaches bound, which then caps the answer.
+float transitionReach(const CTessFace& f, float dSplit, float dNear, bool approach, float bound)
+{
+	const float nearLimit = G::Threshold * f.computeNearLimit();
+	float lo = 0, hi = TransitionSearchSpan;
+	for (int i = 0; i < TransitionSearchSteps && lo < bound; ++i)
+	{
+		const float m = (lo + hi) * 0.5f;
+		const bool nearSide = approach ? f.computeErrorMetricAt(dSplit - m, dNear - m, nearLimit) < SplitThreshold
+		                               : f.computeErrorMetricAt(dSplit + m, dNear + m, nearLimit) > SplitThreshold;
+		if (nearSide)
+			lo = m;
+		else
+			hi = m;
+	}
+	return lo;
+}
+
+} // namespace
+
 void CTessFace::updateRefineSplit()
 {
 	// The checks run only where the test fails: every face the refine tests passes here.
@@ -424,17 +450,8 @@ void CTessFace::updateRefineSplit()
 		else if (dNear > G::TileNearDistance)
 		{
 			// How far the viewer may come before the blended error reaches the threshold.
-			const float nearLimit = G::Threshold * computeNearLimit();
-			float lo = 0, hi = TransitionSearchSpan;
-			for (int i = 0; i < TransitionSearchSteps; ++i)
-			{
-				const float m = (lo + hi) * 0.5f;
-				if (computeErrorMetricAt(dSplit - m, dNear - m, nearLimit) < SplitThreshold)
-					lo = m;
-				else
-					hi = m;
-			}
-			delta = std::min(lo, std::min(G::TileFarDistance - dNear, dNear - G::TileNearDistance));
+			const float bound = std::min(G::TileFarDistance - dNear, dNear - G::TileNearDistance);
+			delta = std::min(transitionReach(*this, dSplit, dNear, true, bound), bound);
 		}
 		else
 			delta = 0;
@@ -484,17 +501,8 @@ void CTessFace::updateRefineMerge()
 		else if (dNear > G::TileNearDistance)
 		{
 			// How far the viewer may recede before the blended error falls below the threshold.
-			const float nearLimit = G::Threshold * computeNearLimit();
-			float lo = 0, hi = TransitionSearchSpan;
-			for (int i = 0; i < TransitionSearchSteps; ++i)
-			{
-				const float m = (lo + hi) * 0.5f;
-				if (computeErrorMetricAt(dSplit + m, dNear + m, nearLimit) > SplitThreshold)
-					lo = m;
-				else
-					hi = m;
-			}
-			delta = std::min(lo, std::min(G::TileFarDistance - dNear, dNear - G::TileNearDistance));
+			const float bound = std::min(G::TileFarDistance - dNear, dNear - G::TileNearDistance);
+			delta = std::min(transitionReach(*this, dSplit, dNear, false, bound), bound);
 		}
 		else
 			delta = G::TileNearDistance - dNear;

@@ -441,6 +441,42 @@ TEST_F(Tessellation, AFaceInTheTileTransitionIsRetestedBeforeItCanReachALimit)
 	}
 }
 
+TEST_F(Tessellation, ASplitFaceInTheTileTransitionIsRetestedForItsMergeBeforeItCanLeaveIt)
+{
+	Land.setThreshold(1);
+	Land.setTileNear(10);
+	// Wherever the viewer settles, every split face with both sons leaves whose nearest corner
+	// lies between the tile-near (10) and tile-far (30) distances is filed for its merge test
+	// after the hysteresis (2 m) and no further than the nearer edge of the transition beyond it.
+	for (const float viewerY : {-11.f, -13.f, -17.f})
+	{
+		CPatch& pa = addPatch(4, 4);
+		Land.setThreshold(2);
+		Land.setThreshold(1);
+		const CVector viewer(0, viewerY, 0);
+		refineUntilStill(viewer, pa);
+		int checked = 0;
+		for (const CTessFace* leaf : patchLeaves(pa))
+		{
+			const CTessFace* f = leaf->Father;
+			if (!f || !f->SonLeft->isLeaf() || !f->SonRight->isLeaf() || f->SonLeft != leaf)
+				continue;
+			float dNear = std::numeric_limits<float>::max();
+			for (const CTessVertex* v : {f->VBase, f->VLeft, f->VRight})
+				dNear = std::min(dNear, (v->EndPos - viewer).norm());
+			if (!(dNear > 10.f && dNear < 30.f))
+				continue;
+			const std::pair<int, int> filed = findFiled(Land.getMergeTestList(), f);
+			EXPECT_EQ(filed.first, 0) << viewerY;
+			EXPECT_GE(filed.second, 32) << viewerY;
+			EXPECT_LE(float(filed.second) * 0.0625f, std::min(30.f - dNear, dNear - 10.f) + 2.0625f) << viewerY;
+			++checked;
+		}
+		EXPECT_GT(checked, 0) << viewerY;
+		Land.removeZone(1);
+	}
+}
+
 TEST_F(Tessellation, AFarFaceUsesADirectionalTableUnlessItsDistanceThereIsTiny)
 {
 	Land.setThreshold(1);
