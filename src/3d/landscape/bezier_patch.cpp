@@ -72,10 +72,10 @@ CVector CBezierPatch::eval(float s, float t) const
 	bernstein(s, bs);
 	bernstein(t, bt);
 	// The grid row by row, as gridPoint() places it.
-	const CVector* const grid[16] = {&Vertices[0],  &Tangents[7],  &Tangents[6],  &Vertices[3],
-	                                 &Tangents[0],  &Interiors[0], &Interiors[3], &Tangents[5],
-	                                 &Tangents[1],  &Interiors[1], &Interiors[2], &Tangents[4],
-	                                 &Vertices[1],  &Tangents[2],  &Tangents[3],  &Vertices[2]};
+	const CVector* const grid[16] = {&Vertices[0], &Tangents[7],  &Tangents[6],  &Vertices[3],
+	                                 &Tangents[0], &Interiors[0], &Interiors[3], &Tangents[5],
+	                                 &Tangents[1], &Interiors[1], &Interiors[2], &Tangents[4],
+	                                 &Vertices[1], &Tangents[2],  &Tangents[3],  &Vertices[2]};
 	// x, y and z in lanes, each taking the products and sums of the coordinate loop in its order.
 	__m128 p = _mm_setzero_ps();
 	for (int r = 0; r < 4; ++r)

@@ -228,9 +228,10 @@ TEST(Triangle, SegmentIntersectionAndGradient)
 TEST(AABBox, BoxCornersInLanesAreTheBoxesToTheBit)
 {
 	const auto same = [](const CVector& a, const CVector& b) { return std::memcmp(&a, &b, sizeof(CVector)) == 0; };
-	std::vector<CVector> points = {CVector(0, 0, 0),          CVector(-0.f, 0, -0.f),    CVector(1, 2, 3),
-	                               CVector(1, 2, 3),          CVector(3.4e38f, -1e-38f, 7), CVector(-3.4e38f, 1e-45f, -7),
-	                               CVector(0.1f, 0.2f, 0.3f), CVector(1e7f, 1e7f + 1, -1e7f)};
+	std::vector<CVector> points = {
+	    CVector(0, 0, 0),          CVector(-0.f, 0, -0.f),        CVector(1, 2, 3),
+	    CVector(1, 2, 3),          CVector(3.4e38f, -1e-38f, 7),  CVector(-3.4e38f, 1e-45f, -7),
+	    CVector(0.1f, 0.2f, 0.3f), CVector(1e7f, 1e7f + 1, -1e7f)};
 	// More from a fixed sequence, rounding in every place.
 	uint32 seed = 12345;
 	for (int i = 0; i < 60; ++i)
