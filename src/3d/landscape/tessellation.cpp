@@ -355,10 +355,11 @@ namespace
 
 // Halving search in the tile transition for how far the viewer may move, nearer the face when
 // approach (until the error reaches the threshold) or away from it (until it falls below): the
-// largest distance found before the error crosses it. That distance only grows, so the search
-// stops once it reaches bound, which then caps the answer.
-float transitionReach(const CTessFace& f, float dSplit, float dNear, bool approach, float bound)
+// largest distance found before the error crosses it, capped by the transition's edge. That
+// distance only grows, so the search stops once it reaches the cap.
+float transitionReach(const CTessFace& f, float dSplit, float dNear, bool approach)
 {
+	const float bound = std::min(G::TileFarDistance - dNear, dNear - G::TileNearDistance);
 	const float nearLimit = G::Threshold * f.computeNearLimit();
 	float lo = 0, hi = TransitionSearchSpan;
 	for (int i = 0; i < TransitionSearchSteps && lo < bound; ++i)
@@ -371,7 +372,7 @@ float transitionReach(const CTessFace& f, float dSplit, float dNear, bool approa
 		else
 			hi = m;
 	}
-	return lo;
+	return std::min(lo, bound);
 }
 
 } // namespace
@@ -450,8 +451,7 @@ void CTessFace::updateRefineSplit()
 		else if (dNear > G::TileNearDistance)
 		{
 			// How far the viewer may come before the blended error reaches the threshold.
-			const float bound = std::min(G::TileFarDistance - dNear, dNear - G::TileNearDistance);
-			delta = std::min(transitionReach(*this, dSplit, dNear, true, bound), bound);
+			delta = transitionReach(*this, dSplit, dNear, true);
 		}
 		else
 			delta = 0;
@@ -501,8 +501,7 @@ void CTessFace::updateRefineMerge()
 		else if (dNear > G::TileNearDistance)
 		{
 			// How far the viewer may recede before the blended error falls below the threshold.
-			const float bound = std::min(G::TileFarDistance - dNear, dNear - G::TileNearDistance);
-			delta = std::min(transitionReach(*this, dSplit, dNear, false, bound), bound);
+			delta = transitionReach(*this, dSplit, dNear, false);
 		}
 		else
 			delta = G::TileNearDistance - dNear;
