@@ -10,17 +10,24 @@ namespace VX3D
 namespace
 {
 
-// Where each grid point lives: 'V', 'T' or 'I' and the index, row by row (t), columns in s.
+// Where each grid point lives: its array (Vertices, Tangents, Interiors) and the index, row by
+// row (t), columns in s.
+enum : unsigned char
+{
+	InVertices,
+	InTangents,
+	InInteriors
+};
 struct CGridRef
 {
-	char Kind;
-	int Index;
+	unsigned char Array;
+	unsigned char Index;
 };
 
-constexpr CGridRef Grid[4][4] = {{{'V', 0}, {'T', 7}, {'T', 6}, {'V', 3}},
-                                 {{'T', 0}, {'I', 0}, {'I', 3}, {'T', 5}},
-                                 {{'T', 1}, {'I', 1}, {'I', 2}, {'T', 4}},
-                                 {{'V', 1}, {'T', 2}, {'T', 3}, {'V', 2}}};
+constexpr CGridRef Grid[4][4] = {{{InVertices, 0}, {InTangents, 7}, {InTangents, 6}, {InVertices, 3}},
+                                 {{InTangents, 0}, {InInteriors, 0}, {InInteriors, 3}, {InTangents, 5}},
+                                 {{InTangents, 1}, {InInteriors, 1}, {InInteriors, 2}, {InTangents, 4}},
+                                 {{InVertices, 1}, {InTangents, 2}, {InTangents, 3}, {InVertices, 2}}};
 
 void bernstein(float x, float w[4])
 {
@@ -57,8 +64,9 @@ void CBezierCurve::subdivide(CBezierCurve& left, CBezierCurve& right, float u) c
 
 const CVector& CBezierPatch::gridPoint(int cs, int rt) const
 {
+	const CVector* const arrays[3] = {Vertices, Tangents, Interiors};
 	const CGridRef& r = Grid[rt & 3][cs & 3];
-	return r.Kind == 'V' ? Vertices[r.Index] : r.Kind == 'T' ? Tangents[r.Index] : Interiors[r.Index];
+	return arrays[r.Array][r.Index];
 }
 
 CVector& CBezierPatch::gridPoint(int cs, int rt)
@@ -71,11 +79,6 @@ CVector CBezierPatch::eval(float s, float t) const
 	float bs[4], bt[4];
 	bernstein(s, bs);
 	bernstein(t, bt);
-	// The grid row by row, as gridPoint() places it.
-	const CVector* const grid[16] = {&Vertices[0], &Tangents[7],  &Tangents[6],  &Vertices[3],
-	                                 &Tangents[0], &Interiors[0], &Interiors[3], &Tangents[5],
-	                                 &Tangents[1], &Interiors[1], &Interiors[2], &Tangents[4],
-	                                 &Vertices[1], &Tangents[2],  &Tangents[3],  &Vertices[2]};
 	// x, y and z in lanes, each taking the products and sums of the coordinate loop in its order.
 	__m128 p = _mm_setzero_ps();
 	for (int r = 0; r < 4; ++r)
@@ -83,7 +86,7 @@ CVector CBezierPatch::eval(float s, float t) const
 		const __m128 wt = _mm_set1_ps(bt[r]);
 		for (int c = 0; c < 4; ++c)
 		{
-			const __m128 v = lanesOf(*grid[4 * r + c]);
+			const __m128 v = lanesOf(gridPoint(c, r));
 			p = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(v, _mm_set1_ps(bs[c])), wt));
 		}
 	}
