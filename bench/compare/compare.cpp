@@ -630,42 +630,69 @@ void matrixRows()
 		CRowTimes t;
 		bool measured = false;
 #ifdef __SSE2__
-		// Two rotations: the 27 products and 18 sums of their 3 x 3 parts, four columns and the
-		// scale and state written, in the same loop, with no state read. A product of rotations
-		// cannot come under it.
-		const char* floorName = "  3x3 sums alone in the same loop / general";
-		CRowTimes floor;
-		if (kind == 2 && (wanted(name) || wanted(floorName)))
+		// The least a product of the kind must do, in the same loop, with no state read: a product
+		// of the kind cannot come under it. Two rotations: the 27 products and 18 sums of their
+		// 3 x 3 parts. Two uniform scales: the three products of the diagonals and the product of
+		// the scales, as the general code makes each. Both write four columns, the scale and the
+		// state.
+		const float *ea = a.get(), *eb = b.get();
+		const float scaleA = 2.f, scaleB = 2.f;
+		float plainOut[Batch][18];
+		const auto rotationSums = [&]
 		{
-			const float *ea = a.get(), *eb = b.get();
-			float plainOut[Batch][18];
-			const auto sums = [&]
+			for (int i = 0; i < Batch; ++i)
 			{
-				for (int i = 0; i < Batch; ++i)
+				DoNotOptimize(ea);
+				__m128 c[3];
+				for (int k = 0; k < 3; ++k)
 				{
-					DoNotOptimize(ea);
-					__m128 c[3];
-					for (int k = 0; k < 3; ++k)
-					{
-						const float* bc = eb + 4 * k;
-						__m128 sum = _mm_mul_ps(_mm_loadu_ps(ea), _mm_set1_ps(bc[0]));
-						sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 4), _mm_set1_ps(bc[1])));
-						c[k] = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 8), _mm_set1_ps(bc[2])));
-					}
-					float* e = plainOut[i];
-					_mm_storeu_ps(e, c[0]);
-					_mm_storeu_ps(e + 4, c[1]);
-					_mm_storeu_ps(e + 8, c[2]);
-					_mm_storeu_ps(e + 12, _mm_setzero_ps());
-					_mm_storel_epi64(reinterpret_cast<__m128i*>(e + 16), _mm_setr_epi32(0x3f800000, 0x42, 0, 0));
+					const float* bc = eb + 4 * k;
+					__m128 sum = _mm_mul_ps(_mm_loadu_ps(ea), _mm_set1_ps(bc[0]));
+					sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 4), _mm_set1_ps(bc[1])));
+					c[k] = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(ea + 8), _mm_set1_ps(bc[2])));
 				}
-				DoNotOptimize(plainOut);
-			};
+				float* e = plainOut[i];
+				_mm_storeu_ps(e, c[0]);
+				_mm_storeu_ps(e + 4, c[1]);
+				_mm_storeu_ps(e + 8, c[2]);
+				_mm_storeu_ps(e + 12, _mm_setzero_ps());
+				_mm_storel_epi64(reinterpret_cast<__m128i*>(e + 16), _mm_setr_epi32(0x3f800000, 0x42, 0, 0));
+			}
+			DoNotOptimize(plainOut);
+		};
+		const auto scaleProducts = [&]
+		{
+			for (int i = 0; i < Batch; ++i)
+			{
+				DoNotOptimize(ea);
+				const __m128 d0 = _mm_mul_ss(_mm_load_ss(ea), _mm_load_ss(eb));
+				const __m128 d1 = _mm_mul_ss(_mm_load_ss(ea + 5), _mm_load_ss(eb + 5));
+				const __m128 d2 = _mm_mul_ss(_mm_load_ss(ea + 10), _mm_load_ss(eb + 10));
+				const __m128 scale = _mm_mul_ss(_mm_load_ss(&scaleA), _mm_load_ss(&scaleB));
+				float* e = plainOut[i];
+				_mm_storeu_ps(e, d0);
+				_mm_storeu_ps(e + 4, _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(1, 1, 0, 1)));
+				_mm_storeu_ps(e + 8, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 0, 1, 1)));
+				_mm_storeu_ps(e + 12, _mm_setzero_ps());
+				_mm_storel_epi64(reinterpret_cast<__m128i*>(e + 16),
+				                 _mm_unpacklo_epi32(_mm_castps_si128(scale), _mm_cvtsi32_si128(0x44)));
+			}
+			DoNotOptimize(plainOut);
+		};
+		const bool floored = kind == 2 || kind == 3;
+		const std::string floorName = kind == 2 ? "  3x3 sums alone in the same loop / general"
+		                                        : "  scale products alone in the same loop / general";
+		CRowTimes floor;
+		if (floored && (wanted(name) || wanted(floorName)))
+		{
 			// The row and its floor in the same rounds, so that both see the same moments of the machine.
 			std::vector<std::function<void()>> sides;
 			if (wanted(name))
 				sides.push_back(special);
-			sides.push_back(sums);
+			if (kind == 2)
+				sides.push_back(rotationSums);
+			else
+				sides.push_back(scaleProducts);
 			sides.push_back(general);
 			const std::vector<CRowTimes> r = measureSides(sides, inner, 9, nullptr);
 			floor = r.back();
@@ -673,17 +700,19 @@ void matrixRows()
 			measured = wanted(name);
 			limit = std::max(limit, floor.Ratio);
 		}
+#else
+		const bool floored = false;
+		const char* floorName = "";
+		CRowTimes floor;
 #endif
 		if (wanted(name))
 		{
 			if (!measured)
 				t = measureRow(special, general, inner, 9, nullptr);
-			printRow(name, t, limit, kind == 2 && limit > 1.0 / 3.0 ? " (its floor)" : "");
+			printRow(name, t, limit, floored && limit > 1.0 / 3.0 ? " (its floor)" : "");
 		}
-#ifdef __SSE2__
-		if (kind == 2 && wanted(floorName))
+		if (floored && wanted(floorName))
 			printRow(floorName, floor, 0);
-#endif
 	}
 }
 
