@@ -201,18 +201,29 @@ TEST_F(DemoScenesTest, LitRoomWithItsPoolExportsWithoutAnAssertion)
 
 // A lit export whose lightmap is not made fails naming why and keeps the shape it would replace:
 // a lightmap folder that does not exist, no lumel size, an oversampling whose planes would not fit
-// in memory. The same call with sound settings writes both.
+// in memory; so too for a triangle under no lightmap material, which has nothing to light. With
+// sound settings the floor is written with its lightmap, the triangle as its plain shape.
 TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 {
 	VXDEMO::buildLitRoom(Ip, Dir + "/stone.tga", Dir + "/wood.tga");
+	TriObject* triangle = CreateNewTriObject();
+	Mesh& mesh = triangle->GetMesh();
+	mesh.setNumVerts(3);
+	for (int i = 0; i < 3; ++i)
+		mesh.setVert(i, Point3(float(i == 1), float(i == 2), 0.f));
+	mesh.setNumFaces(1);
+	mesh.faces[0].setVerts(0, 1, 2);
+	Ip->CreateObjectNode(triangle)->SetName("Plain");
 	std::string error;
 	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/room.vxs", &error)) << error;
 	Ip->ResetScene();
 	fs::create_directories(Dir + "/tmp");
-	auto exportFloor = [&](const std::string& lightmaps, const char* lumel, const char* overSampling)
+	auto exportLit =
+	    [&](const std::string& node, const std::string& lightmaps, const char* lumel, const char* overSampling)
 	{
-		const std::string call = "VyxExportShapeEx $'Floor' \"Floor.shape\" true true \"" + lightmaps + "\" 0 " +
-		                         lumel + " " + overSampling + " false false false";
+		const std::string call = "VyxExportShape $'" + node + "' \"" + node + "_plain.shape\"\nVyxExportShapeEx $'" +
+		                         node + "' \"" + node + ".shape\" true true \"" + lightmaps + "\" 0 " + lumel + " " +
+		                         overSampling + " false false false";
 		return VXTEST::runProgram(
 		    {VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--scene", "room.vxs", "--script", call}, Dir,
 		    {"TMPDIR=" + Dir + "/tmp", "XDG_STATE_HOME=" + Dir + "/state", VXTEST::noLeakCheckOption()});
@@ -224,28 +235,41 @@ TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 		const char* OverSampling;
 		const char* Why;
 	} cases[] = {
-	    {"missing", "0.25", "1", "Can't write the file missing/room_floor_0.tga : cannot open the file"},
-	    {".", "0.0", "1", "The lightmap of Floor is not computed: the lumel size 0.000000 is not above 0"},
+	    {"missing", "0.25", "1", "there is no folder missing"},
+	    {"room.vxs", "0.25", "1", "there is no folder room.vxs"},
+	    {".", "0.0", "1", "the lumel size 0.000000 is not above 0"},
 	    {".", "-1.0", "1", "the lumel size -1.000000 is not above 0"},
-	    {".", "0.25", "1000", "The lightmap of Floor is not computed: the oversampling 1000 is more than 8"},
+	    {".", "0.25", "1000", "the oversampling 1000 is more than 8"},
 	};
-	for (const auto& c : cases)
-	{
-		SCOPED_TRACE(std::string(c.Lumel) + " " + c.OverSampling);
-		std::ofstream(Dir + "/Floor.shape") << "old";
-		const VXTEST::CProgramRun r = exportFloor(c.Folder, c.Lumel, c.OverSampling);
-		EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
-		EXPECT_NE(r.Err.find("returned false: "), std::string::npos) << r.Err;
-		EXPECT_NE(r.Err.find(c.Why), std::string::npos) << r.Err;
-		EXPECT_NE(r.Err.find("$Floor is not exported: its lightmap is not made"), std::string::npos) << r.Err;
-		EXPECT_EQ(fs::file_size(Dir + "/Floor.shape"), 3u); // "old"
-		EXPECT_FALSE(fs::exists(Dir + "/room_floor_0.tga"));
-		EXPECT_TRUE(fs::is_empty(Dir + "/tmp"));
-	}
-	const VXTEST::CProgramRun r = exportFloor(".", "0.25", "8");
+	for (const std::string node : {"Floor", "Plain"})
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(node + ": " + c.Why);
+			std::ofstream(Dir + "/" + node + ".shape") << "old";
+			const VXTEST::CProgramRun r = exportLit(node, c.Folder, c.Lumel, c.OverSampling);
+			EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+			EXPECT_NE(r.Err.find("returned false: The lightmap of " + node + " is not computed: " + c.Why),
+			          std::string::npos)
+			    << r.Err;
+			EXPECT_NE(r.Err.find("$" + node + " is not exported: its lightmap is not made"), std::string::npos)
+			    << r.Err;
+			EXPECT_EQ(fs::file_size(Dir + "/" + node + ".shape"), 3u); // "old"
+			EXPECT_FALSE(fs::exists(Dir + "/room_floor_0.tga"));
+			EXPECT_TRUE(fs::is_empty(Dir + "/tmp"));
+		}
+	VXTEST::CProgramRun r = exportLit("Floor", ".", "0.25", "8");
 	EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
 	EXPECT_GT(fs::file_size(Dir + "/Floor.shape"), 1000u);
 	EXPECT_TRUE(fs::exists(Dir + "/room_floor_0.tga"));
+	r = exportLit("Plain", ".", "0.25", "8");
+	EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+	auto bytes = [](const std::string& path)
+	{
+		std::ifstream in(path, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	};
+	EXPECT_EQ(bytes(Dir + "/Plain.shape"), bytes(Dir + "/Plain_plain.shape"));
+	EXPECT_FALSE(fs::exists(Dir + "/room_plain_0.tga"));
 }
 
 TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)

@@ -265,3 +265,38 @@ TEST_F(InstanceGroupExportTest, InstanceWhoseParentIsLeftOutIsWarnedOf)
 	                            "the instance $'Teapot' is placed relative to its parent $'hansong', which is not "
 	                            "in the group: put $'hansong' in the group or link $'Teapot' to the scene root"});
 }
+
+// An instance names its shape after its node: a node without a name gives a group of a shape
+// that can never be found, which is refused, keeping the old file. An "Instance shape" names the
+// shape of such a node all the same.
+TEST_F(InstanceGroupExportTest, AnInstanceOfNoShapeIsRefused)
+{
+	INode* unnamed = node("", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0));
+	INode* named = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(3, 0, 0));
+	const std::filesystem::path path = VXTEST::workDir() / "unnamed.ig";
+	std::ofstream(path) << "old";
+	auto exportGroup = [&]
+	{
+		auto* nodes = new Array;
+		for (INode* n : {named, unnamed})
+			nodes->append(new MAXNode(n));
+		Value* args[] = {nodes, new String(path.string())};
+		return Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2);
+	};
+	{
+		VXTEST::CTextLogCapture log;
+		EXPECT_EQ(exportGroup(), false_value);
+		EXPECT_TRUE(log.contains("the instance $'' names no shape: its node has no name (name it, or set its "
+		                         "Instance shape)"));
+		EXPECT_EQ(std::filesystem::file_size(path), 3u); // "old"
+	}
+	CExportVyx::setScriptAppData(*unnamed, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("crate_b.shape"));
+	EXPECT_EQ(exportGroup(), true_value);
+	CInstanceGroup group;
+	CIFile in;
+	ASSERT_TRUE(in.open(path.string()));
+	group.serial(in);
+	ASSERT_EQ(group.getNumInstance(), 2u);
+	EXPECT_EQ(group.getInstance(0).ShapeName, "Crate");
+	EXPECT_EQ(group.getInstance(1).ShapeName, "crate_b.shape");
+}

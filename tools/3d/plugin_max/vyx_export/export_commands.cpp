@@ -180,9 +180,13 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		const sint64 begin = CTime::getLocalTime();
 		vxinfo("Beg buildShape %s \n", node.GetName());
 		_ExportVyx->clearLightmapFailure();
-		VX3D::IShape* shape = _ExportVyx->buildShape(node, time, skinned ? &boneMap : nullptr, true);
+		// Lighting options that can make no lightmap are refused, whatever the node has to light.
+		VX3D::IShape* shape =
+		    _ExportVyx->getOptions().ExportLighting && !_ExportVyx->lightingOptionsHold(CExportVyx::getName(node))
+		        ? nullptr
+		        : _ExportVyx->buildShape(node, time, skinned ? &boneMap : nullptr, true);
 		vxinfo("End buildShape in %d ms \n", int(CTime::getLocalTime() - begin));
-		if (!shape)
+		if (!shape && !_ExportVyx->lightmapFailed())
 		{
 			vxwarning("%s gives no shape: it is no mesh", ScriptNodeRef(node.GetName()).c_str());
 			CFile::deleteFile(tempName);

@@ -18,6 +18,15 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 	// Nothing to write is no failure: a batch may export a selection that gives no group.
 	if (!group)
 		return true;
+	// An instance of no shape is never drawn: a node without a name gives one.
+	for (size_t i = 0; i < instanceNodes.size(); ++i)
+		if (group->getInstance(uint32(i)).ShapeName.empty())
+		{
+			const std::string name = instanceNodes[i]->GetName();
+			vxwarning("the instance %s names no shape%s", ScriptNodeRef(name).c_str(),
+			          name.empty() ? ": its node has no name (name it, or set its Instance shape)" : "");
+			return false;
+		}
 	// Each instance stands relative to its host parent, in the group or not: one whose parent is
 	// left out and placed elsewhere than the origin lands where the group does not show it.
 	for (INode* node : instanceNodes)

@@ -21,6 +21,7 @@
 #include "vyx/3d/material.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/time_vx.h"
@@ -287,7 +288,39 @@ void shrinkUniformPlane(SLightmapPlane& plane)
 	std::fill(plane.Mask.begin(), plane.Mask.end(), uint8(1));
 }
 
+// Refused rather than lit: no lumel size gives a lightmap of nothing, and the oversampled planes
+// grow with the square of the oversampling.
+bool lumelSettingsHold(const CExportOptions& options, const std::string& nodeName)
+{
+	if (!(options.LumelSize > 0.f))
+	{
+		vxwarning("The lightmap of %s is not computed: the lumel size %s is not above 0", nodeName.c_str(),
+		          formatReal("%f", options.LumelSize).c_str());
+		return false;
+	}
+	if (options.OverSampling > 8)
+	{
+		vxwarning("The lightmap of %s is not computed: the oversampling %d is more than 8", nodeName.c_str(),
+		          int(options.OverSampling));
+		return false;
+	}
+	return true;
+}
+
 } // namespace
+
+bool CExportVyx::lightingOptionsHold(const std::string& nodeName)
+{
+	// An empty path is the current folder.
+	const std::string directory = lightmapDirectory(_Options.LightmapPath);
+	const bool folder = directory.empty() || CFile::isDirectory(directory);
+	if (!folder)
+		vxwarning("The lightmap of %s is not computed: there is no folder %s", nodeName.c_str(),
+		          _Options.LightmapPath.c_str());
+	const bool hold = folder && lumelSettingsHold(_Options, nodeName);
+	_LightmapFailed = _LightmapFailed || !hold;
+	return hold;
+}
 
 bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseBuild* baseBuild, INode& node,
                              TimeValue time, uint32 firstMaterial, bool outputLog)
@@ -314,19 +347,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	theLightmapOptions = _Options;
 	if (lumelMultiplier > 0.f)
 		theLightmapOptions.LumelSize *= lumelMultiplier;
-	// Refused rather than lit: no lumel size gives a lightmap of nothing, and the oversampled
-	// planes grow with the square of the oversampling.
-	if (!(theLightmapOptions.LumelSize > 0.f))
+	if (!lumelSettingsHold(theLightmapOptions, nodeName))
 	{
-		vxwarning("The lightmap of %s is not computed: the lumel size %s is not above 0", nodeName.c_str(),
-		          formatReal("%f", theLightmapOptions.LumelSize).c_str());
-		_LightmapFailed = true;
-		return false;
-	}
-	if (theLightmapOptions.OverSampling > 8)
-	{
-		vxwarning("The lightmap of %s is not computed: the oversampling %d is more than 8", nodeName.c_str(),
-		          int(theLightmapOptions.OverSampling));
 		_LightmapFailed = true;
 		return false;
 	}

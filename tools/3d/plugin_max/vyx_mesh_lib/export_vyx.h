@@ -211,6 +211,9 @@ public:
 	// missing one.
 	bool lightmapFailed() const { return _LightmapFailed; }
 	void clearLightmapFailure() { _LightmapFailed = false; }
+	// Whether the lighting options can light the node: a lightmap folder, a lumel size above 0 and
+	// an oversampling of 8 at most. When not, the reason is warned and the lightmap counts as failed.
+	bool lightingOptionsHold(const std::string& nodeName);
 
 	// A message box when reporting in dialogs; always a listener line and two warning lines.
 	void outputErrorMessage(const std::string& message);
