@@ -253,12 +253,18 @@ protected:
 		VXMISC::CPath::clearAltPaths();
 	}
 	void writeConfig(const std::string& text) { std::ofstream(Dir / "model_inspector.cfg") << text; }
-	// A viewer opened on the null driver (a configuration file without keys unless one is written).
-	VXMI::CModelInspector& open(HWND parent = nullptr)
+	// A viewer opened on the null driver (a configuration file without keys unless one is written);
+	// with a shot frame, for a shot of 160 x 120 that keeps that frame.
+	VXMI::CModelInspector& open(HWND parent = nullptr, VXMISC::uint32 shotFrame = 0)
 	{
 		if (!std::filesystem::exists(Dir / "model_inspector.cfg"))
 			writeConfig("\n");
 		Viewer = std::make_unique<VXMI::CModelInspector>();
+		if (shotFrame)
+		{
+			Viewer->setShot(160, 120);
+			Viewer->setShotFrame(shotFrame);
+		}
 		Opened = Viewer->initUI(parent);
 		EXPECT_TRUE(Opened);
 		return *Viewer;

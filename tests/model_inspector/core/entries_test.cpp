@@ -14,6 +14,7 @@
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/file.h"
+#include "animation_dlg.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -199,14 +200,15 @@ std::string writeFigureSkeleton(const std::filesystem::path& dir, const char* na
 	return path;
 }
 
-// An animation that holds the skeleton's "pos" at that place.
-VX3D::CAnimation* placingAnimation(const VXMISC::CVector& place)
+// An animation that carries the skeleton's "pos" from one place at 0 s to another at 1 s.
+VX3D::CAnimation* placingAnimation(const VXMISC::CVector& from, const VXMISC::CVector& to)
 {
 	auto* animation = new VX3D::CAnimation;
 	auto* pos = new VX3D::CTrackKeyFramerLinearVector;
 	VX3D::CKey<VXMISC::CVector> key;
-	key.Value = place;
+	key.Value = from;
 	pos->insertKey(key, 0.f);
+	key.Value = to;
 	pos->insertKey(key, 1.f);
 	animation->addTrack("pos", pos);
 	return animation;
@@ -230,7 +232,7 @@ TEST_F(CViewerTest, ResetCameraFramesSkinnedShapesWhereTheirBonesDrawThem)
 		std::vector<std::string> files = {writeFigure(Dir, "figure.shape", c.Bound)};
 		ASSERT_TRUE(viewer.loadMesh(files, writeFigureSkeleton(Dir, "figure.skel", c.Bound).c_str()));
 		ASSERT_EQ(viewer.getNumInstance(), 2u);
-		viewer.addAnimation(placingAnimation(c.Placed), "place", 0);
+		viewer.addAnimation(placingAnimation(c.Placed, c.Placed), "place", 0);
 		viewer.resetCamera();
 		// Drawn with its corner at the skeleton's place.
 		const VXMISC::CVector drawn = c.Placed + VXMISC::CVector(0.5f, 0, 1);
@@ -238,6 +240,39 @@ TEST_F(CViewerTest, ResetCameraFramesSkinnedShapesWhereTheirBonesDrawThem)
 		    << viewer.getSceneCenter().x << ", " << viewer.getSceneCenter().y << ", " << viewer.getSceneCenter().z;
 		const float distance = (VX3D::CVYXU::Camera->getMatrix().getPos() - viewer.getSceneCenter()).norm();
 		EXPECT_NEAR(distance / resetDistance(VXMISC::CVector(0.5f, 0, 1).norm()), 1.f, 0.1f);
+		closeViewer();
+		Viewer.reset();
+	}
+}
+
+// Reset camera frames the pose at the animation's time: in a window the clock's, in a shot that
+// of the frame it keeps (frame N at (N - 1) / 30 s) while the clock still stands at 0.
+TEST_F(CViewerTest, ResetCameraFramesThePoseOfTheClockOrOfTheFrameShot)
+{
+	const VXMISC::CVector far(80, 80, 1), origin(0, 0, 0);
+	const struct
+	{
+		const char* Name;
+		VXMISC::uint32 ShotFrame;
+		float ClockFrame, Along;
+	} cases[] = {{"window at 0 s", 0, 0.f, 0.f},
+	             {"window at 1 s", 0, 30.f, 1.f},
+	             {"shot of frame 1", 1, 0.f, 0.f},
+	             {"shot of frame 16", 16, 0.f, 0.5f},
+	             {"shot of frame 31", 31, 0.f, 1.f}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		CModelInspector& viewer = open(nullptr, c.ShotFrame);
+		std::vector<std::string> files = {writeFigure(Dir, "figure.shape", origin)};
+		ASSERT_TRUE(viewer.loadMesh(files, writeFigureSkeleton(Dir, "figure.skel", origin).c_str()));
+		viewer.addAnimation(placingAnimation(origin, far), "walk", 0);
+		viewer._AnimationDlg->jumpToFrame(c.ClockFrame);
+		viewer.resetCamera();
+		const VXMISC::CVector drawn = far * c.Along + VXMISC::CVector(0.5f, 0, 1);
+		EXPECT_LT((viewer.getSceneCenter() - drawn).norm(), 0.05f)
+		    << viewer.getSceneCenter().x << ", " << viewer.getSceneCenter().y << ", " << viewer.getSceneCenter().z;
+		EXPECT_EQ(viewer._AnimationDlg->CurrentPos, c.ClockFrame);
 		closeViewer();
 		Viewer.reset();
 	}

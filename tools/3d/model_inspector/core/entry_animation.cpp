@@ -123,7 +123,8 @@ void CModelInspector::accumulateRootMotion(CMatrix& m, VX3D::CAnimation*, float 
 
 void CModelInspector::setupInstancesAnimation(float t)
 {
-	const double now = _AnimationDlg ? double(_AnimationDlg->getCurrentTime()) : double(t);
+	// The mixers too for t, which a shot's Reset camera takes at its frame, ahead of the clock.
+	const double now = double(t);
 	const bool mixerMode = _AnimationSetDlg && _AnimationSetDlg->UseMixer == 1;
 	for (CInstanceEntry* e : _Instances)
 	{
