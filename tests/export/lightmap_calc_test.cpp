@@ -1767,6 +1767,31 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsLeavesShortJobsOnceItsRunIsDone)
 	EXPECT_EQ(onCaller.load(), 1);
 }
 
+TEST(LumelWorkers, AThreadWaitingForItsJobsReturnsOnceTheyEndSoonOrLate)
+{
+	// The caller is out of its jobs while the helper holds the other: not at all, for less than
+	// the caller watches for before it sleeps, or for long after. It returns once that job has
+	// returned, never before, then takes the next run's jobs.
+	CLumelWorkers workers(2, [] {});
+	for (const std::chrono::microseconds held :
+	     {std::chrono::microseconds(0), std::chrono::microseconds(50), std::chrono::microseconds(20000)})
+	{
+		SCOPED_TRACE(held.count());
+		std::atomic<bool> holding{false}, returned{false};
+		runWithTheHelperHeld(workers, holding,
+		                     [&]
+		                     {
+			                     std::this_thread::sleep_for(held);
+			                     returned = true;
+		                     });
+		EXPECT_TRUE(returned.load());
+		std::atomic<int> ran{0};
+		workers.run(
+		    8, [&](size_t) { ++ran; }, 1);
+		EXPECT_EQ(ran.load(), 8);
+	}
+}
+
 TEST(LumelWorkers, HelpersTakeJobsOfTheLowestRankFirst)
 {
 	// The helper, held by a task, is let go once two more wait: the older of rank 5, the newer
