@@ -1693,7 +1693,9 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesShortJobsOfAnyRun)
 		        [&](size_t)
 		        {
 			        ++started;
-			        shortOnCaller = shortOnCaller || std::this_thread::get_id() == caller;
+			        // Set only: the two jobs may run at once.
+			        if (std::this_thread::get_id() == caller)
+				        shortOnCaller = true;
 			        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
 			        while (started.load() < 2 && std::chrono::steady_clock::now() < deadline)
 				        std::this_thread::yield();
