@@ -1693,7 +1693,9 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsTakesShortJobsOfAnyRun)
 		        [&](size_t)
 		        {
 			        ++started;
-			        shortOnCaller = shortOnCaller || std::this_thread::get_id() == caller;
+			        // Set only: the two jobs may run at once.
+			        if (std::this_thread::get_id() == caller)
+				        shortOnCaller = true;
 			        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
 			        while (started.load() < 2 && std::chrono::steady_clock::now() < deadline)
 				        std::this_thread::yield();
@@ -1765,6 +1767,31 @@ TEST(LumelWorkers, AThreadWaitingForItsJobsLeavesShortJobsOnceItsRunIsDone)
 	ASSERT_TRUE(jobs.has_value());
 	jobs->wait();
 	EXPECT_EQ(onCaller.load(), 1);
+}
+
+TEST(LumelWorkers, AThreadWaitingForItsJobsReturnsOnceTheyEndSoonOrLate)
+{
+	// The caller is out of its jobs while the helper holds the other: not at all, for less than
+	// the caller watches for before it sleeps, or for long after. It returns once that job has
+	// returned, never before, then takes the next run's jobs.
+	CLumelWorkers workers(2, [] {});
+	for (const std::chrono::microseconds held :
+	     {std::chrono::microseconds(0), std::chrono::microseconds(50), std::chrono::microseconds(20000)})
+	{
+		SCOPED_TRACE(held.count());
+		std::atomic<bool> holding{false}, returned{false};
+		runWithTheHelperHeld(workers, holding,
+		                     [&]
+		                     {
+			                     std::this_thread::sleep_for(held);
+			                     returned = true;
+		                     });
+		EXPECT_TRUE(returned.load());
+		std::atomic<int> ran{0};
+		workers.run(
+		    8, [&](size_t) { ++ran; }, 1);
+		EXPECT_EQ(ran.load(), 8);
+	}
 }
 
 TEST(LumelWorkers, HelpersTakeJobsOfTheLowestRankFirst)

@@ -15,6 +15,20 @@ uint32 resolvedThreads(uint32 threads)
 	return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The mutex taken by trying for a while before sleeping on it: its holders keep it briefly, and
+// a thread that sleeps on it wakes long after it is free.
+void lockSoon(std::unique_lock<std::mutex>& lock)
+{
+	constexpr int Tries = 100;
+	for (int i = 0; i < Tries; ++i)
+	{
+		if (lock.try_lock())
+			return;
+		std::this_thread::yield();
+	}
+	lock.lock();
+}
+
 // The run whose job this thread is in, if any.
 thread_local void* tRunning = nullptr;
 // The rank a CRank gives the runs this thread starts; -1: none.
@@ -169,7 +183,8 @@ void CLumelWorkers::CHelper::run()
 			std::this_thread::yield();
 		bool slept = false;
 		{
-			std::unique_lock<std::mutex> lock(_Owner._Mutex);
+			std::unique_lock<std::mutex> lock(_Owner._Mutex, std::defer_lock);
+			lockSoon(lock);
 			while (!_Owner._Quit && _Owner._Generation == seen)
 			{
 				_Owner._Wake.wait(lock);
@@ -246,7 +261,8 @@ void CLumelWorkers::work(SRun& run, uint64* checked, const SRun* until)
 		tRunning = outer;
 		if (run.Done.fetch_add(finished, std::memory_order_acq_rel) + finished == run.Count)
 		{
-			std::lock_guard<std::mutex> lock(_Mutex);
+			std::unique_lock<std::mutex> lock(_Mutex, std::defer_lock);
+			lockSoon(lock);
 			_Done.notify_all();
 		}
 		if (caller && _Pump && std::chrono::steady_clock::now() - lastPump > std::chrono::milliseconds(50))
@@ -258,7 +274,8 @@ void CLumelWorkers::work(SRun& run, uint64* checked, const SRun* until)
 			return;
 		if (checked && _Published.load(std::memory_order_acquire) != *checked)
 		{
-			std::lock_guard<std::mutex> lock(_Mutex);
+			std::unique_lock<std::mutex> lock(_Mutex, std::defer_lock);
+			lockSoon(lock);
 			*checked = _Generation;
 			for (const std::shared_ptr<SRun>& other : _Runs)
 			{
@@ -292,7 +309,8 @@ std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<
 	if (_ThreadCount > 1)
 	{
 		{
-			std::lock_guard<std::mutex> lock(_Mutex);
+			std::unique_lock<std::mutex> lock(_Mutex, std::defer_lock);
+			lockSoon(lock);
 			_Runs.insert(std::upper_bound(_Runs.begin(), _Runs.end(), current->Rank,
 			                              [](uint32 rank, const std::shared_ptr<SRun>& run)
 			                              { return rank < run->Rank; }),
@@ -310,7 +328,8 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 {
 	const bool caller = std::this_thread::get_id() == _Caller;
 	{
-		std::unique_lock<std::mutex> lock(_Mutex);
+		std::unique_lock<std::mutex> lock(_Mutex, std::defer_lock);
+		lockSoon(lock);
 		auto done = [&] { return current->Done.load(std::memory_order_acquire) == current->Count; };
 		// Meanwhile the jobs left of the runs that the current run's jobs published (they came
 		// after it) are taken, newest first. A job of any other run may be long (a whole task,
@@ -338,13 +357,29 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 			return nullptr;
 		};
 		auto ready = [&] { return done() || other() != nullptr; };
+		bool watched = false;
 		while (!done())
 		{
 			if (const std::shared_ptr<SRun> run = other())
 			{
 				lock.unlock();
 				work(*run, nullptr, current.get());
-				lock.lock();
+				lockSoon(lock);
+				continue;
+			}
+			// The jobs left are run by other threads, and most end soon: they are watched for a
+			// while before the thread sleeps (a new run ends the watch), as a sleeping thread
+			// wakes late.
+			if (!watched)
+			{
+				watched = true;
+				const uint64 seen = _Published.load(std::memory_order_acquire);
+				lock.unlock();
+				const auto watchEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+				while (!done() && _Published.load(std::memory_order_acquire) == seen &&
+				       std::chrono::steady_clock::now() < watchEnd)
+					std::this_thread::yield();
+				lockSoon(lock);
 				continue;
 			}
 			// The caller keeps the progress window alive while a helper runs a long job.
@@ -354,7 +389,7 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 				{
 					lock.unlock();
 					_Pump();
-					lock.lock();
+					lockSoon(lock);
 				}
 			}
 			else
