@@ -119,6 +119,38 @@ TEST_F(NodePropertiesTest, CancelWritesNothing)
 	run({}, [](HWND) { ADD_FAILURE() << "an empty set opens nothing"; });
 }
 
+// With a display the dialog is on it, whole and centred, while the user has it; the screen closes
+// with it, and OK writes what was set there.
+TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
+{
+	if (!VXUI::openScreen())
+		GTEST_SKIP() << "no display";
+	VXUI::closeScreen();
+	CVyxExport::HasDisplay = [] { return true; };
+	INode* wall = node("Wall");
+	RECT place{}, area{};
+	bool shown = false;
+	int caption = 0;
+	run({wall},
+	    [&](HWND dlg)
+	    {
+		    VXUI::pumpScreen();
+		    shown = VXUI::screenPlace(dlg, place) && VXUI::screenWorkArea(area);
+		    caption = GetSystemMetrics(SM_CYCAPTION);
+		    VXUI::click(GetDlgItem(page(dlg, IDD_INSTANCE), IDC_CHECK_COLLISION));
+		    ok(dlg);
+	    });
+	EXPECT_FALSE(VXUI::screenOpen());
+	ASSERT_TRUE(shown);
+	EXPECT_TRUE(place.left >= area.left && place.top >= area.top && place.right <= area.right &&
+	            place.bottom <= area.bottom)
+	    << place.left << "," << place.top << "," << place.right << "," << place.bottom;
+	EXPECT_NEAR(place.left + place.right, area.left + area.right, 4);
+	// The caption the screen draws above the controls aside.
+	EXPECT_NEAR(place.top + place.bottom, area.top + area.bottom, 4 + caption);
+	EXPECT_EQ(chunk(wall, VYX3D_APPDATA_COLLISION), "1");
+}
+
 TEST_F(NodePropertiesTest, MixedBoxesStayUntilClicked)
 {
 	INode* a = node("A");
