@@ -151,6 +151,45 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 	EXPECT_EQ(chunk(wall, VYX3D_APPDATA_COLLISION), "1");
 }
 
+// In the screen's font, no control of a page covers another (a group box and what it frames
+// aside) and each lies inside its page: every label is read whole.
+TEST_F(NodePropertiesTest, PagesShowTheirControlsApartOnTheDisplay)
+{
+	if (!VXUI::openScreen())
+		GTEST_SKIP() << "no display";
+	VXUI::closeScreen();
+	CVyxExport::HasDisplay = [] { return true; };
+	INode* rock = node("Rock");
+	run({rock},
+	    [](HWND dlg)
+	    {
+		    for (int id : {IDD_LOD, IDD_ACCEL, IDD_INSTANCE, IDD_LIGHTMAP, IDD_LIGHTMAP2, IDD_VEGETABLE,
+		                   IDD_VERTEX_PROGRAM, IDD_VP_WIND_TREE, IDD_MISC, IDD_ANIMATION})
+		    {
+			    const VXUI::CWindowState p = VXUI::state(page(dlg, id));
+			    std::vector<VXUI::CWindowState> controls;
+			    for (HWND c : p.Children)
+				    if (const VXUI::CWindowState s = VXUI::state(c);
+				        s.Kind != VXUI::KindDialog &&
+				        !(s.Kind == VXUI::KindButton && (s.Style & BS_TYPEMASK) == BS_GROUPBOX))
+					    controls.push_back(s);
+			    for (size_t i = 0; i < controls.size(); ++i)
+			    {
+				    const RECT& a = controls[i].Rect;
+				    EXPECT_LE(a.right, p.Rect.right - p.Rect.left) << id << " \"" << controls[i].Text << '"';
+				    for (size_t j = i + 1; j < controls.size(); ++j)
+				    {
+					    const RECT& b = controls[j].Rect;
+					    EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+					        << id << ": \"" << controls[i].Text << "\" (" << controls[i].Id << ") and \""
+					        << controls[j].Text << "\" (" << controls[j].Id << ")";
+				    }
+			    }
+		    }
+		    ok(dlg);
+	    });
+}
+
 TEST_F(NodePropertiesTest, MixedBoxesStayUntilClicked)
 {
 	INode* a = node("A");
