@@ -119,8 +119,10 @@ TEST_F(NodePropertiesTest, CancelWritesNothing)
 	run({}, [](HWND) { ADD_FAILURE() << "an empty set opens nothing"; });
 }
 
-// With a display the dialog is on it, whole and centred, while the user has it; the screen closes
-// with it, and OK writes what was set there.
+// With a display the dialog is on it, whole and centred, while the user has it; in the screen's
+// font no control of a page covers another (a group box and what it frames aside) and each lies
+// inside its page, so every label is read whole. The screen closes with the dialog, and OK writes
+// what was set there.
 TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 {
 	if (!VXUI::openScreen())
@@ -137,32 +139,6 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 		    VXUI::pumpScreen();
 		    shown = VXUI::screenPlace(dlg, place) && VXUI::screenWorkArea(area);
 		    caption = GetSystemMetrics(SM_CYCAPTION);
-		    VXUI::click(GetDlgItem(page(dlg, IDD_INSTANCE), IDC_CHECK_COLLISION));
-		    ok(dlg);
-	    });
-	EXPECT_FALSE(VXUI::screenOpen());
-	ASSERT_TRUE(shown);
-	EXPECT_TRUE(place.left >= area.left && place.top >= area.top && place.right <= area.right &&
-	            place.bottom <= area.bottom)
-	    << place.left << "," << place.top << "," << place.right << "," << place.bottom;
-	EXPECT_NEAR(place.left + place.right, area.left + area.right, 4);
-	// The caption the screen draws above the controls aside.
-	EXPECT_NEAR(place.top + place.bottom, area.top + area.bottom, 4 + caption);
-	EXPECT_EQ(chunk(wall, VYX3D_APPDATA_COLLISION), "1");
-}
-
-// In the screen's font, no control of a page covers another (a group box and what it frames
-// aside) and each lies inside its page: every label is read whole.
-TEST_F(NodePropertiesTest, PagesShowTheirControlsApartOnTheDisplay)
-{
-	if (!VXUI::openScreen())
-		GTEST_SKIP() << "no display";
-	VXUI::closeScreen();
-	CVyxExport::HasDisplay = [] { return true; };
-	INode* rock = node("Rock");
-	run({rock},
-	    [](HWND dlg)
-	    {
 		    for (int id : {IDD_LOD, IDD_ACCEL, IDD_INSTANCE, IDD_LIGHTMAP, IDD_LIGHTMAP2, IDD_VEGETABLE,
 		                   IDD_VERTEX_PROGRAM, IDD_VP_WIND_TREE, IDD_MISC, IDD_ANIMATION})
 		    {
@@ -186,8 +162,18 @@ TEST_F(NodePropertiesTest, PagesShowTheirControlsApartOnTheDisplay)
 				    }
 			    }
 		    }
+		    VXUI::click(GetDlgItem(page(dlg, IDD_INSTANCE), IDC_CHECK_COLLISION));
 		    ok(dlg);
 	    });
+	EXPECT_FALSE(VXUI::screenOpen());
+	ASSERT_TRUE(shown);
+	EXPECT_TRUE(place.left >= area.left && place.top >= area.top && place.right <= area.right &&
+	            place.bottom <= area.bottom)
+	    << place.left << "," << place.top << "," << place.right << "," << place.bottom;
+	EXPECT_NEAR(place.left + place.right, area.left + area.right, 4);
+	// The caption the screen draws above the controls aside.
+	EXPECT_NEAR(place.top + place.bottom, area.top + area.bottom, 4 + caption);
+	EXPECT_EQ(chunk(wall, VYX3D_APPDATA_COLLISION), "1");
 }
 
 TEST_F(NodePropertiesTest, MixedBoxesStayUntilClicked)
