@@ -489,7 +489,8 @@ void CenterWindow(HWND window, HWND parent)
 	RECT w, p;
 	if (!GetWindowRect(window, &w))
 		return;
-	if (!parent || !GetWindowRect(parent, &p))
+	// Without a parent: the screen's work area, or the display's size headless.
+	if ((!parent || !GetWindowRect(parent, &p)) && !screenWorkArea(p))
 	{
 		Lock l = lockModel();
 		p = RECT{0, 0, LONG(model().DisplayWidth), LONG(model().DisplayHeight)};

@@ -45,10 +45,13 @@ protected:
 		// A viewer library another test loaded stays resident: a launch finds none unless the
 		// test loads its own (else the real viewer's loop would run with nobody to end it).
 		CVyxExport::FindViewerModule = nullptr;
+		// Headless, whatever the test program's display: an unscripted dialog ends by its close box.
+		CVyxExport::HasDisplay = [] { return false; };
 	}
 	void TearDown() override
 	{
 		CVyxExport::FindViewerModule = &CVyxExport::findLinkedViewerModule;
+		CVyxExport::HasDisplay = &CVyxExport::displayIsSet;
 		delete theCVyxExport._ExportVyx;
 		theCVyxExport._ExportVyx = nullptr;
 		theCVyxExport._Ip = nullptr;

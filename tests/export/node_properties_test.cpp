@@ -119,6 +119,63 @@ TEST_F(NodePropertiesTest, CancelWritesNothing)
 	run({}, [](HWND) { ADD_FAILURE() << "an empty set opens nothing"; });
 }
 
+// With a display the dialog is on it, whole and centred, while the user has it; in the screen's
+// font no control of a page covers another (a group box and what it frames aside) and each lies
+// inside its page, so every label is read whole. The screen closes with the dialog, and OK writes
+// what was set there.
+TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
+{
+	if (!VXUI::openScreen())
+		GTEST_SKIP() << "no display";
+	VXUI::closeScreen();
+	CVyxExport::HasDisplay = [] { return true; };
+	INode* wall = node("Wall");
+	RECT place{}, area{};
+	bool shown = false;
+	int caption = 0;
+	run({wall},
+	    [&](HWND dlg)
+	    {
+		    VXUI::pumpScreen();
+		    shown = VXUI::screenPlace(dlg, place) && VXUI::screenWorkArea(area);
+		    caption = GetSystemMetrics(SM_CYCAPTION);
+		    for (int id : {IDD_LOD, IDD_ACCEL, IDD_INSTANCE, IDD_LIGHTMAP, IDD_LIGHTMAP2, IDD_VEGETABLE,
+		                   IDD_VERTEX_PROGRAM, IDD_VP_WIND_TREE, IDD_MISC, IDD_ANIMATION})
+		    {
+			    const VXUI::CWindowState p = VXUI::state(page(dlg, id));
+			    std::vector<VXUI::CWindowState> controls;
+			    for (HWND c : p.Children)
+				    if (const VXUI::CWindowState s = VXUI::state(c);
+				        s.Kind != VXUI::KindDialog &&
+				        !(s.Kind == VXUI::KindButton && (s.Style & BS_TYPEMASK) == BS_GROUPBOX))
+					    controls.push_back(s);
+			    for (size_t i = 0; i < controls.size(); ++i)
+			    {
+				    const RECT& a = controls[i].Rect;
+				    EXPECT_LE(a.right, p.Rect.right - p.Rect.left) << id << " \"" << controls[i].Text << '"';
+				    for (size_t j = i + 1; j < controls.size(); ++j)
+				    {
+					    const RECT& b = controls[j].Rect;
+					    EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+					        << id << ": \"" << controls[i].Text << "\" (" << controls[i].Id << ") and \""
+					        << controls[j].Text << "\" (" << controls[j].Id << ")";
+				    }
+			    }
+		    }
+		    VXUI::click(GetDlgItem(page(dlg, IDD_INSTANCE), IDC_CHECK_COLLISION));
+		    ok(dlg);
+	    });
+	EXPECT_FALSE(VXUI::screenOpen());
+	ASSERT_TRUE(shown);
+	EXPECT_TRUE(place.left >= area.left && place.top >= area.top && place.right <= area.right &&
+	            place.bottom <= area.bottom)
+	    << place.left << "," << place.top << "," << place.right << "," << place.bottom;
+	EXPECT_NEAR(place.left + place.right, area.left + area.right, 4);
+	// The caption the screen draws above the controls aside.
+	EXPECT_NEAR(place.top + place.bottom, area.top + area.bottom, 4 + caption);
+	EXPECT_EQ(chunk(wall, VYX3D_APPDATA_COLLISION), "1");
+}
+
 TEST_F(NodePropertiesTest, MixedBoxesStayUntilClicked)
 {
 	INode* a = node("A");

@@ -502,6 +502,31 @@ TEST_F(ScreenTest, ModelChangesShowInTheWidgets)
 	DestroyWindow(dlg);
 }
 
+// A host colour swatch is a colour button showing the swatch's colour, its own swatch kept (no
+// text is put in its place), and a colour set by the program shows.
+TEST_F(ScreenTest, ColourSwatchShowsItsColour)
+{
+	HWND dlg = openControls();
+	HWND page = CreateDialogParamA(Module, MAKEINTRESOURCE(HostDialog), dlg, CALLBACK_recording, 0);
+	IColorSwatch* swatch = GetIColorSwatch(GetDlgItem(page, 1457), RGB(255, 0, 0), "Ambient");
+	ShowWindow(page, SW_SHOW);
+	pumpScreen();
+	GtkWidget* button = widget<GtkWidget>(GetDlgItem(page, 1457));
+	ASSERT_TRUE(button && GTK_IS_COLOR_BUTTON(button));
+	EXPECT_FALSE(GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(button))));
+	auto shown = [button]
+	{
+		GdkRGBA c{};
+		gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(button), &c);
+		return RGB(BYTE(c.red * 255 + 0.5), BYTE(c.green * 255 + 0.5), BYTE(c.blue * 255 + 0.5));
+	};
+	EXPECT_EQ(shown(), RGB(255, 0, 0));
+	swatch->SetColor(RGB(0, 0, 255), FALSE);
+	pumpScreen();
+	EXPECT_EQ(shown(), RGB(0, 0, 255));
+	DestroyWindow(dlg);
+}
+
 namespace
 {
 // A key pressed in a GTK window as the window system delivers it: to the window, on to its focus.

@@ -2276,7 +2276,8 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 			gtk_label_set_text(GTK_LABEL(w), s.Text.c_str());
 		else if (GTK_IS_FRAME(w))
 			gtk_frame_set_label(GTK_FRAME(w), s.Text.empty() ? nullptr : s.Text.c_str());
-		else if (GTK_IS_BUTTON(w))
+		// A colour button shows its colour: a label would take the place of its swatch.
+		else if (GTK_IS_BUTTON(w) && !GTK_IS_COLOR_BUTTON(w))
 			gtk_button_set_label(GTK_BUTTON(w), buttonLabel(s).c_str());
 	}
 	if (GTK_IS_ENTRY(w) && !fresh && (s.SelStart != cv.Shown.SelStart || s.SelEnd != cv.Shown.SelEnd))

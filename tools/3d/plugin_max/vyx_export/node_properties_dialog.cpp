@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "host_screen.h"
 #include "node_properties.h"
 #include "node_properties_resource.h"
 #include "vyx/misc/number_text.h"
@@ -687,6 +688,8 @@ void CVyxExport::OnNodeProperties(const std::vector<INode*>& nodes)
 		return;
 	CNodePropertiesParam param;
 	readNodeProperties(param, ordered, ip ? ip->GetTime() : 0);
+	// The user's on a display; headless, it ends by its close box.
+	const CHostScreen screen(ip ? ip->GetMAXHWnd() : nullptr, HasDisplay && HasDisplay());
 	const INT_PTR result =
 	    DialogBoxParamA(exportModule(), MAKEINTRESOURCE(IDD_NODE_PROPERTIES), ip ? ip->GetMAXHWnd() : nullptr,
 	                    NodePropertiesDialogProc, reinterpret_cast<LPARAM>(&param));

@@ -32,6 +32,15 @@ public:
 		_Y += 15;
 		return *this;
 	}
+	// A label too long for half the row: across the row, on that many lines, its edit below.
+	CColumn& prompted(const char* label, int id, int lines = 1)
+	{
+		_D.Controls.push_back(CControlTemplate{-1, VXUI::KindStatic, label, SS_LEFT, _X, _Y + 2, _W, 8 * lines});
+		_Y += 8 * lines + 4;
+		_D.Controls.push_back(CControlTemplate{id, VXUI::KindEdit, "", Text, _X + _W / 2, _Y, _W / 2, 12});
+		_Y += 15;
+		return *this;
+	}
 
 private:
 	CDialogTemplate& _D;
@@ -60,7 +69,7 @@ CDialogTemplate lodPage()
 	    .labelled("Dist Max:", IDC_DIST_MAX)
 	    .labelled("Blend length:", IDC_BLEND_LENGTH)
 	    .add(IDC_EXPORT_CLOD, VXUI::KindButton, "Export as Lod character (.clod)", Three)
-	    .labelled("Disable Distance (0 means always activated) :", IDC_BONE_LOD_DISTANCE);
+	    .prompted("Disable Distance (0 means always activated) :", IDC_BONE_LOD_DISTANCE, 2);
 	CColumn(d, 250, 110)
 	    .add(IDC_ACTIVE_MRM, VXUI::KindButton, "Active MRM", Three)
 	    .add(IDC_SKIN_REDUCTION_MIN, VXUI::KindButton, "Min", First)
@@ -181,7 +190,7 @@ CDialogTemplate miscPage()
 	    .labelled("Interface weld threshold", IDC_EDIT_INTERFACE_THRESHOLD)
 	    .add(IDC_GET_INTERFACE_NORMALS, VXUI::KindButton, "Get interface normals from scene objects", Two)
 	    .add(IDC_EXPORT_BONE_SCALE, VXUI::KindButton, "Enable", Three)
-	    .labelled("Bone Reference Name extension:", IDC_EXPORT_BONE_SCALE_NAME_EXT)
+	    .prompted("Bone Reference Name extension:", IDC_EXPORT_BONE_SCALE_NAME_EXT)
 	    .add(IDC_USE_REMANENCE, VXUI::KindButton, "Use remanence", Two)
 	    .add(IDC_REMANENCE_SHIFTING_TEXTURE, VXUI::KindButton, "Shift texture at start of animation", Two)
 	    .labelled("Slice number :", IDC_REMANENCE_SLICE_NUMBER)

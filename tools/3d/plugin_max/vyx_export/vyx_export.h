@@ -55,7 +55,8 @@ public:
 	// plug-in, by its decorated name; tests put their own viewer in its place.
 	static void* (*FindViewerModule)();
 	static void* findLinkedViewerModule();
-	// Whether there is a display to show the viewer on (by default: DISPLAY is set); a test seam.
+	// Whether there is a display to show the viewer and the Node properties dialog on (by default:
+	// DISPLAY is set); a test seam.
 	static bool (*HasDisplay)();
 	static bool displayIsSet();
 

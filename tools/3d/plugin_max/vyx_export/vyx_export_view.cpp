@@ -9,6 +9,7 @@
 
 #include "export_lightmap_light.h"
 #include "export_patch_object.h"
+#include "host_screen.h"
 #include "model_inspector.h"
 #include "progress.h"
 #include "ui/model.h"
@@ -41,35 +42,6 @@ namespace
 {
 
 const char* const CurrentAnimation = "3dsmax current animation";
-
-// The window layer's screen around a launch that finds it closed, as the host's own windows are on
-// screen: the viewer shows its main frame, menus and bars, not its 3D view alone. Without a
-// display it does not open. The host's main window, which was not on screen, stays off it.
-class CLaunchScreen
-{
-public:
-	explicit CLaunchScreen(HWND hostWindow) : _Opened(!VXUI::screenOpen() && VXUI::openScreen())
-	{
-		if (_Opened && hostWindow && ::IsWindowVisible(hostWindow))
-		{
-			_Hidden = hostWindow;
-			::ShowWindow(hostWindow, SW_HIDE);
-		}
-	}
-	~CLaunchScreen()
-	{
-		if (_Hidden && ::IsWindow(_Hidden))
-			::ShowWindow(_Hidden, SW_SHOW);
-		if (_Opened)
-			VXUI::closeScreen();
-	}
-	CLaunchScreen(const CLaunchScreen&) = delete;
-	CLaunchScreen& operator=(const CLaunchScreen&) = delete;
-
-private:
-	bool _Opened;
-	HWND _Hidden = nullptr;
-};
 
 // This library's texture size flag set from the viewer's driver (1: any size, 0: powers of 2 only,
 // -1: unknown, left as it is) for the life of a launch.
@@ -242,7 +214,7 @@ void CVyxExport::viewMesh(TimeValue time)
 		return;
 	}
 	viewer->setWaterPoolManager(VX3D::CWaterPoolManager::getInstance());
-	const CLaunchScreen screen(_Ip ? _Ip->GetMAXHWnd() : nullptr);
+	const CHostScreen screen(_Ip ? _Ip->GetMAXHWnd() : nullptr);
 	if (!viewer->initUI(nullptr))
 	{
 		MessageBoxA(
