@@ -2046,7 +2046,9 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	}
 	else if (s.Kind == KindTab)
 	{
+		// Tabs wider than the control scroll along its strip instead of widening the window.
 		w = gtk_notebook_new();
+		gtk_notebook_set_scrollable(GTK_NOTEBOOK(w), TRUE);
 		g_signal_connect(w, "switch-page", G_CALLBACK(onTabSwitched), hwnd);
 	}
 	else if (s.Kind == KindStatusBar)

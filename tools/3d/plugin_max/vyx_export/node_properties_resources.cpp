@@ -24,25 +24,27 @@ public:
 		_Y += height + 3;
 		return *this;
 	}
-	// A label and its edit on one row.
+	// A label and its edit on one row, the label on three fifths of it.
 	CColumn& labelled(const char* label, int id, DWORD style = Text)
 	{
-		_D.Controls.push_back(CControlTemplate{-1, VXUI::KindStatic, label, SS_LEFT, _X, _Y + 2, _W / 2, 8});
-		_D.Controls.push_back(CControlTemplate{id, VXUI::KindEdit, "", style, _X + _W / 2, _Y, _W / 2, 12});
+		_D.Controls.push_back(CControlTemplate{-1, VXUI::KindStatic, label, SS_LEFT, _X, _Y + 2, _W - edit(), 8});
+		_D.Controls.push_back(CControlTemplate{id, VXUI::KindEdit, "", style, _X + _W - edit(), _Y, edit(), 12});
 		_Y += 15;
 		return *this;
 	}
-	// A label too long for half the row: across the row, on that many lines, its edit below.
+	// A label too long for its part of the row: across the row, on that many lines, its edit below.
 	CColumn& prompted(const char* label, int id, int lines = 1)
 	{
 		_D.Controls.push_back(CControlTemplate{-1, VXUI::KindStatic, label, SS_LEFT, _X, _Y + 2, _W, 8 * lines});
 		_Y += 8 * lines + 4;
-		_D.Controls.push_back(CControlTemplate{id, VXUI::KindEdit, "", Text, _X + _W / 2, _Y, _W / 2, 12});
+		_D.Controls.push_back(CControlTemplate{id, VXUI::KindEdit, "", Text, _X + _W - edit(), _Y, edit(), 12});
 		_Y += 15;
 		return *this;
 	}
 
 private:
+	int edit() const { return _W * 2 / 5; }
+
 	CDialogTemplate& _D;
 	int _X, _W, _Y = 7;
 };
@@ -55,13 +57,13 @@ CDialogTemplate page(int id)
 CDialogTemplate lodPage()
 {
 	CDialogTemplate d = page(IDD_LOD);
-	CColumn(d, 7, 110)
+	CColumn(d, 7, 100)
 	    .add(IDC_LIST1, VXUI::KindListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 80)
 	    .add(IDC_ADD, VXUI::KindButton, "Add..", Push, 14)
 	    .add(IDC_REMOVE, VXUI::KindButton, "Remove", Push, 14)
 	    .add(IDC_UP, VXUI::KindButton, "Up", Push, 14)
 	    .add(IDC_DOWN, VXUI::KindButton, "Down", Push, 14);
-	CColumn(d, 130, 110)
+	CColumn(d, 115, 110)
 	    .add(IDC_BLEND_IN, VXUI::KindButton, "Blend in", Three)
 	    .add(IDC_BLEND_OUT, VXUI::KindButton, "Blend out", Three)
 	    .add(IDC_COARSE_MESH, VXUI::KindButton, "Coarse mesh", Three)
@@ -70,7 +72,7 @@ CDialogTemplate lodPage()
 	    .labelled("Blend length:", IDC_BLEND_LENGTH)
 	    .add(IDC_EXPORT_CLOD, VXUI::KindButton, "Export as Lod character (.clod)", Three)
 	    .prompted("Disable Distance (0 means always activated) :", IDC_BONE_LOD_DISTANCE, 2);
-	CColumn(d, 250, 110)
+	CColumn(d, 255, 105)
 	    .add(IDC_ACTIVE_MRM, VXUI::KindButton, "Active MRM", Three)
 	    .add(IDC_SKIN_REDUCTION_MIN, VXUI::KindButton, "Min", First)
 	    .add(IDC_SKIN_REDUCTION_MAX, VXUI::KindButton, "Max", Radio)
@@ -132,7 +134,7 @@ CDialogTemplate instancePage()
 CDialogTemplate lightingPage()
 {
 	CDialogTemplate d = page(IDD_LIGHTMAP);
-	CColumn(d, 7, 170)
+	CColumn(d, 7, 160)
 	    .labelled("Lumel Size Multiplier", IDC_EDIT_LUMELSIZEMUL)
 	    .labelled("Soft Shadow Radius", IDC_EDIT_SOFTSHADOW_RADIUS)
 	    .labelled("Soft Shadow Cone Length", IDC_EDIT_SOFTSHADOW_CONELENGTH)
@@ -140,7 +142,7 @@ CDialogTemplate lightingPage()
 	    .add(IDC_LM_ALWAYS, VXUI::KindButton, "Always group", First)
 	    .add(IDC_LM_SUN, VXUI::KindButton, "Sun group", Radio)
 	    .add(IDC_LM_NIGHT, VXUI::KindButton, "Night group", Radio);
-	CColumn(d, 190, 170)
+	CColumn(d, 175, 170)
 	    .add(IDC_LIGHT_REALTIME, VXUI::KindButton, "Realtime light", Three)
 	    .add(IDC_LIGHT_LIGHTMAP, VXUI::KindButton, "Lightmap light", Three)
 	    .add(IDC_LIGHT_SUN, VXUI::KindButton, "Sun light", Three)
@@ -231,10 +233,10 @@ CDialogTemplate windTreePage()
 	CDialogTemplate d{IDD_VP_WIND_TREE, "", WS_CHILD, 360, 200, "MS Sans Serif", 8, {}};
 	const DWORD scale = ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 	d.Controls.push_back({IDC_CHECK_VP_SPECULAR, VXUI::KindButton, "Use VP SpecularLighting", Two, 7, 7, 100, 10});
-	d.Controls.push_back({-1, VXUI::KindStatic, "Frequency Scale :", SS_LEFT, 120, 8, 60, 8});
-	d.Controls.push_back({IDC_EDIT_VPWT_FREQ_SCALE, VXUI::KindEdit, "", scale, 180, 6, 40, 12});
-	d.Controls.push_back({-1, VXUI::KindStatic, "Distance Scale :", SS_LEFT, 230, 8, 60, 8});
-	d.Controls.push_back({IDC_EDIT_VPWT_DIST_SCALE, VXUI::KindEdit, "", scale, 290, 6, 40, 12});
+	d.Controls.push_back({-1, VXUI::KindStatic, "Frequency Scale :", SS_LEFT, 114, 8, 70, 8});
+	d.Controls.push_back({IDC_EDIT_VPWT_FREQ_SCALE, VXUI::KindEdit, "", scale, 184, 6, 40, 12});
+	d.Controls.push_back({-1, VXUI::KindStatic, "Distance Scale :", SS_LEFT, 228, 8, 70, 8});
+	d.Controls.push_back({IDC_EDIT_VPWT_DIST_SCALE, VXUI::KindEdit, "", scale, 298, 6, 40, 12});
 	const char* levels[3] = {"Level 0 (eg: Tree Trunk)", "Level 1 (eg: branch)", "Level 2 (eg: leaves)"};
 	for (int l = 0; l < 3; ++l)
 	{
