@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1173,7 +1174,9 @@ TEST_F(HostView, ViewAloneOrOnAWorkspaceOfSystems)
 
 	const std::string gone = workspace("gone.pws", "fx/gone.ps");
 	EXPECT_EQ(host({"--view", gone, "--shot", (Dir / "x.png").string()}, &err), 1);
-	EXPECT_NE(err.find((Dir / "fx" / "gone.ps").string() + ": cannot be opened"), std::string::npos) << err;
+	EXPECT_NE(err.find((Dir / "fx" / "gone.ps").string() + ": cannot be opened: No such file or directory\n"),
+	          std::string::npos)
+	    << err;
 	const std::string cut = (Dir / "cut.pws").string();
 	std::ofstream(cut) << readText(pws).substr(0, 120);
 	EXPECT_EQ(host({"--view", cut, "--shot", (Dir / "x.png").string()}, &err), 1);
@@ -1861,6 +1864,11 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		VX3D::CZone landscapeZone;
 		landscapeZone.serial(z);
 	}
+	// A pipe, whose reading would wait for a writer, and a file past what the engine's files hold.
+	const std::string pipe = (Dir / "pipe.shape").string(), huge = (Dir / "huge.shape").string();
+	ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+	std::ofstream{huge};
+	fs::resize_file(huge, (uintmax_t(1) << 32) + 1);
 	struct CCase
 	{
 		std::vector<std::string> Args;
@@ -1868,7 +1876,25 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	} cases[] = {
 	    {{"--view", "--view"}, "--view is repeated"},
 	    {{"--view", "a.shape", "--view", "b.shape"}, "--view is repeated"},
-	    {{"--view", "missing.shape", "--shot", "x.png"}, "missing.shape: cannot be opened"},
+	    // A file that does not open is told why, of every kind the viewer reads.
+	    {{"--view", "missing.shape", "--shot", "x.png"},
+	     "vyx_host: missing.shape: cannot be opened: No such file or directory\n"},
+	    {{"--view", "missing.ig", "--shot", "x.png"},
+	     "vyx_host: missing.ig: cannot be opened: No such file or directory\n"},
+	    {{"--view", "missing.ps", "--shot", "x.png"},
+	     "vyx_host: missing.ps: cannot be opened: No such file or directory\n"},
+	    {{"--view", "missing.pws", "--shot", "x.png"},
+	     "vyx_host: missing.pws: cannot be opened: No such file or directory\n"},
+	    {{"--view", Dir.string(), "--shot", "x.png"},
+	     "vyx_host: " + Dir.string() + ": cannot be opened: it is a folder\n"},
+	    {{"--view", mesh, "--skeleton", "missing.skel", "--shot", "x.png"},
+	     "vyx_host: missing.skel: cannot be opened: No such file or directory\n"},
+	    {{"--view", mesh, "--anim", "missing.anim", "--shot", "x.png"},
+	     "vyx_host: missing.anim: cannot be opened: No such file or directory\n"},
+	    {{"--view", pipe, "--shot", "x.png"}, "vyx_host: " + pipe + ": cannot be opened: it is no plain file\n"},
+	    {{"--view", mesh, "--anim", pipe, "--shot", "x.png"},
+	     "vyx_host: " + pipe + ": cannot be opened: it is no plain file\n"},
+	    {{"--view", huge, "--shot", "x.png"}, "vyx_host: " + huge + ": cannot be opened: File too large\n"},
 	    {{"--view", empty, "--shot", "x.png"}, "vyx_host: " + empty + ": is empty\n"},
 	    {{"--view", box, "--shot", "x.png", "--frame", "0"}, "--frame wants a frame number"},
 	    {{"--view", box, "--shot", "x.png", "--frame", "3x"}, "--frame wants a frame number"},

@@ -21,6 +21,9 @@ VXHOST_API bool ReadWholeFile(const std::string& path, std::string& text, std::s
 // Why path cannot be opened to read ("No such file or directory", "it is a folder", "Permission
 // denied"); empty when it can.
 VXHOST_API std::string UnreadableFileCause(const std::string& path);
+// "<path>: cannot be opened: <why>" when path does not open to read as a plain file (a device or a
+// pipe is none: reading one may wait for ever); empty when it does.
+VXHOST_API std::string PlainFileOpenError(const std::string& path);
 
 // Written beside the file, synced, then renamed over it, and the folder synced.
 VXHOST_API bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error);

@@ -1291,14 +1291,10 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error)
 bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& options, std::string* error)
 {
 	// A folder is no model (the importer looks for a reader of its format), nor a missing file.
-	std::error_code ec;
-	if (!std::filesystem::is_regular_file(path, ec) || !UnreadableFileCause(path).empty())
+	if (const std::string why = PlainFileOpenError(path); !why.empty())
 	{
 		if (error)
-		{
-			const std::string cause = UnreadableFileCause(path);
-			*error = path + ": cannot be opened: " + (cause.empty() ? "it is no plain file" : cause);
-		}
+			*error = why;
 		return false;
 	}
 	// The importer reads a PLY file whose header is cut for ever.

@@ -40,6 +40,15 @@ std::string UnreadableFileCause(const std::string& path)
 	return std::string();
 }
 
+std::string PlainFileOpenError(const std::string& path)
+{
+	std::string cause = UnreadableFileCause(path);
+	struct stat st;
+	if (cause.empty() && (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
+		cause = "it is no plain file";
+	return cause.empty() ? cause : path + ": cannot be opened: " + cause;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& text, std::string* error)
 {
 	const std::string cause = UnreadableFileCause(path);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "host/scene_file.h"
 #include "host_import.h"
 #include "model_inspector.h"
 #include "ui/model.h"
@@ -145,18 +146,34 @@ std::string readError(const std::string& path, const std::string& what)
 	return what.rfind(path + ": ", 0) == 0 ? what : path + ": " + what;
 }
 
-// Why a file does not open: an empty one opens as none.
-std::string openError(const std::string& path)
+// Opens a file to read, or tells why it does not open: as the import tells it, and then as the
+// engine's file refuses it (an empty one opens as none, nor does one past 4 GiB).
+bool openToRead(CIFile& file, const std::string& path, std::string& error)
 {
+	if (std::string why = PlainFileOpenError(path); !why.empty())
+	{
+		error = std::move(why);
+		return false;
+	}
+	if (file.open(path))
+		return true;
 	std::error_code ec;
-	const bool empty = std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
-	return path + (empty ? ": is empty" : ": cannot be opened");
+	const uintmax_t size = std::filesystem::file_size(path, ec);
+	if (!ec && size == 0)
+		error = path + ": is empty";
+	else if (!ec && size > 0xffffffffu)
+		error = path + ": cannot be opened: " + std::strerror(EFBIG);
+	else
+		error = path + ": cannot be opened";
+	return false;
 }
 
 // What an engine file holds, told by its leading tag ("a shape", "an animation", ...); empty for
 // none of these.
 std::string heldKind(const std::string& path)
 {
+	if (!PlainFileOpenError(path).empty())
+		return std::string();
 	char head[12] = {};
 	std::ifstream in(path, std::ios::binary);
 	in.read(head, sizeof head);
@@ -199,11 +216,8 @@ std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::st
 {
 	auto animation = std::make_unique<VX3D::CAnimation>();
 	CIFile file;
-	if (!file.open(path))
-	{
-		error = openError(path);
+	if (!openToRead(file, path, error))
 		return nullptr;
-	}
 	try
 	{
 		animation->serial(file);
@@ -220,11 +234,8 @@ std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::st
 bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 {
 	CIFile file;
-	if (!file.open(path))
-	{
-		error = openError(path);
+	if (!openToRead(file, path, error))
 		return false;
-	}
 	try
 	{
 		VX3D::CShapeStream stream;
@@ -263,11 +274,8 @@ void collectTexture(const char* texture, const char* notFound, void* user)
 bool readsAsGroup(const std::string& path, std::string& error)
 {
 	CIFile file;
-	if (!file.open(path))
-	{
-		error = openError(path);
+	if (!openToRead(file, path, error))
 		return false;
-	}
 	try
 	{
 		VX3D::CInstanceGroup group;
@@ -286,11 +294,8 @@ bool readsAsGroup(const std::string& path, std::string& error)
 bool workspaceSystems(const std::string& path, std::vector<std::string>& systems, std::string& error)
 {
 	CIFile file;
-	if (!file.open(path))
-	{
-		error = openError(path);
+	if (!openToRead(file, path, error))
 		return false;
-	}
 	try
 	{
 		CIXml xml;
