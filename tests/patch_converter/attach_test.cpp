@@ -188,15 +188,26 @@ TEST_F(AttachTest, RefusedAttachesKeepBothNodes)
 	temp->patch = oneQuad();
 	INode* tempNode = addNode("Temp", temp);
 	INode* pot = addNode("Teapot", new GenericGeomObject(Class_ID(0x12, 0), GEOMOBJECT_CLASS_ID));
+	// A modifier's result, made anew at the next evaluation.
+	auto* po = new PatchObject;
+	po->patch = oneQuad();
+	IDerivedObject* stack = CreateDerivedObject(po);
+	stack->AddModifier(static_cast<Modifier*>(converterClass(0)->Create(FALSE)));
+	INode* converted = addNode("Converted", stack);
+	const auto madeAnew = [](const std::string& name)
+	{
+		return "the landscape patch object is made anew from the node's object and modifiers, which would lose its "
+		       "patches (convertTo " +
+		       name + " PatchObject makes it the node's own)";
+	};
 	struct Refused
 	{
 		INode *Src, *Dest;
-		const char* Reason;
+		std::string Reason;
 	};
 	const Refused refused[] = {
-	    {land, tempNode,
-	     "Temp's patch object is a conversion made for this call: the patches attached to it would be "
-	     "lost"},
+	    {land, tempNode, "Land not attached to Temp: " + madeAnew("Temp")},
+	    {land, converted, "Land not attached to Converted: " + madeAnew("Converted")},
 	    {land, pot, "Teapot is no landscape patch object"},
 	    {pot, land, "Teapot is no landscape patch object"},
 	    {land, land, "Land cannot be attached to itself"},
@@ -211,6 +222,7 @@ TEST_F(AttachTest, RefusedAttachesKeepBothNodes)
 	}
 	EXPECT_EQ(fpoOf(land)->patch.numPatches, 1);
 	EXPECT_EQ(temp->patch.numPatches, 1);
+	EXPECT_EQ(call("GetFenwaPatchCount", {node(converted)})->to_int(), 1);
 	// A temporary source is copied from and released.
 	ASSERT_TRUE(attach(tempNode, land));
 	EXPECT_FALSE(alive(tempNode));

@@ -92,11 +92,11 @@ Value* attach_cf(Value** arg_list, int count)
 			return refused(nodeName(p->node()) + " is no landscape patch object");
 	if (fpoSrc == fpoDest)
 		return refused(nodeName(nodeSrc) + " and " + nodeName(nodeDest) + " share one patch object");
-	// Patches attached into a temporary conversion would go with it and with the deleted source:
-	// refused, both nodes kept.
-	if (dest.isTemporary())
-		return refused(nodeName(nodeDest) + "'s patch object is a conversion made for this call: the patches "
-		                                    "attached to it would be lost");
+	// Patches attached into a conversion or a modifier's result would go with it and with the deleted
+	// source: refused, both nodes kept.
+	if (!dest.isNodesOwn())
+		return refused(nodeName(nodeSrc) + " not attached to " + nodeName(nodeDest) + ": " +
+		               madeAnew(nodeDest, "its patches"));
 	doAttach(nodeDest, &fpoDest->patch, fpoDest->PatchData, nodeSrc, &fpoSrc->patch, fpoSrc->PatchData, ip);
 	src.release();
 	fpoDest->patch.InvalidateGeomCache();

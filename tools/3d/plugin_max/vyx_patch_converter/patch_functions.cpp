@@ -104,13 +104,9 @@ Value* setPosition(INode* node, Value* indexArg, Value* posArg, bool vector)
 	const int n = vector ? std::min(m.numVecs, int(m.vecs.size())) : std::min(m.numVerts, int(m.verts.size()));
 	if (i < 1 || i > n)
 		return refused(VXMISC::toString("%s %d out of range 1 to %d", what, i, n));
-	// Only the node's own object keeps an edit: a modifier's result or a conversion is made anew.
-	Object* own = node->GetObjectRef();
-	if (p.isTemporary() || !own || own->FindBaseObject() != fpo)
-		return refused(VXMISC::toString("%s %d of %s not set: the landscape patch object is made anew from the "
-		                                "node's object and modifiers, which would lose it (convertTo %s PatchObject "
-		                                "makes it the node's own)",
-		                                what, i, nodeName(node).c_str(), nodeName(node).c_str()));
+	if (!p.isNodesOwn())
+		return refused(VXMISC::toString("%s %d of %s not set: ", what, i, nodeName(node).c_str()) +
+		               madeAnew(node, "it"));
 	(vector ? m.vecs[size_t(i - 1)].p : m.verts[size_t(i - 1)].p) = at;
 	m.InvalidateGeomCache();
 	if (fpo->PatchData)
@@ -128,6 +124,12 @@ Value* elementCount(INode* node, bool vector)
 }
 
 } // namespace
+
+std::string madeAnew(INode* node, const std::string& lost)
+{
+	return "the landscape patch object is made anew from the node's object and modifiers, which would lose " + lost +
+	       " (convertTo " + nodeName(node) + " PatchObject makes it the node's own)";
+}
 
 void notifyChanged(INode* node)
 {
