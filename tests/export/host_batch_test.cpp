@@ -8,6 +8,7 @@
 #include "vyx/3d/register_3d.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -604,12 +605,20 @@ public:
 		posix_spawnattr_init(&attr);
 		sigset_t plain;
 		sigemptyset(&plain);
-		for (int s : {SIGINT, SIGTERM, SIGPIPE})
+		for (int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT})
 			sigaddset(&plain, s);
 		posix_spawnattr_setsigdefault(&attr, &plain);
 		posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+		// No core file of a SIGQUIT: the limit the host inherits, this process's own given back.
+		rlimit core{};
+		const bool limited = getrlimit(RLIMIT_CORE, &core) == 0;
+		const rlimit none{0, core.rlim_max};
+		if (limited)
+			setrlimit(RLIMIT_CORE, &none);
 		if (posix_spawn(&_Pid, argv[0], &fa, &attr, argv.data(), envp.data()) != 0)
 			_Pid = -1;
+		if (limited)
+			setrlimit(RLIMIT_CORE, &core);
 		posix_spawnattr_destroy(&attr);
 		posix_spawn_file_actions_destroy(&fa);
 		close(ends[1]);
@@ -662,14 +671,14 @@ private:
 
 } // namespace
 
-// Ctrl-C, a kill or a closed pipe (vyx_host --verbose | head) in the middle of an export: the host
-// ends by the signal and leaves the temporary folder as it was.
+// Ctrl-C, a kill, a closed pipe (vyx_host --verbose | head), a closed terminal or Ctrl-\ in the
+// middle of an export: the host ends by the signal and leaves the temporary folder as it was.
 TEST_F(HostBatch, AnExportCutShortBySignalLeavesNoTemporaryFile)
 {
 	// A shape that takes a while to build: the temporary file is there from the start.
 	const std::string job =
 	    "p = Plane length:10 width:10 lengthsegs:180 widthsegs:180\nVyxExportShape p \"plane.shape\"";
-	for (int signal : {SIGPIPE, SIGINT, SIGTERM})
+	for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
 	{
 		SCOPED_TRACE("signal " + std::to_string(signal));
 		fs::remove_all(Dir / "tmp");
