@@ -41,6 +41,7 @@
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
+#include "vyx/3d/track_keyframer.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
@@ -1864,6 +1865,25 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		VX3D::CZone landscapeZone;
 		landscapeZone.serial(z);
 	}
+	// A particle system and an animation whose files name a class no build has.
+	const std::string badPs = (Dir / "bad.ps").string(), badAnim = (Dir / "bad.anim").string();
+	writeEffect(badPs, true, 5.f, 0.1f);
+	{
+		COFile a;
+		ASSERT_TRUE(a.open(badAnim));
+		VX3D::CAnimation animation;
+		animation.addTrack("x", new VX3D::CTrackKeyFramerLinearFloat);
+		animation.serial(a);
+	}
+	for (const auto& [path, name] :
+	     {std::pair(badPs, std::string("CPSLocated")), std::pair(badAnim, std::string("CTrackKeyFramerLinearFloat"))})
+	{
+		std::string bytes = readText(path);
+		const size_t at = bytes.find(name);
+		ASSERT_NE(at, std::string::npos) << path;
+		bytes[at] = 'X';
+		std::ofstream(path, std::ios::binary) << bytes;
+	}
 	// A pipe, whose reading would wait for a writer, and a file past what the engine's files hold.
 	const std::string pipe = (Dir / "pipe.shape").string(), huge = (Dir / "huge.shape").string();
 	ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -1940,8 +1960,12 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", skel, "--shot", "x.png"},
 	     "vyx_host: " + skel + ": holds a skeleton, not a shape (a skeleton goes with --skeleton)\n"},
 	    {{"--view", mesh, "--skeleton", mesh, "--shot", "x.png"}, "vyx_host: " + mesh + ": holds no skeleton\n"},
-	    // One of the kind wanted but cut is told as cut.
+	    // One of the kind wanted but cut is told as cut, and one that names an unknown class as
+	    // damaged, before the viewer starts.
 	    {{"--view", mesh, "--anim", cutAnim, "--shot", "x.png"}, "vyx_host: " + cutAnim + ": "},
+	    {{"--view", badPs, "--shot", "x.png"}, "vyx_host: " + badPs + ": damaged (Class not registered)\n"},
+	    {{"--view", mesh, "--anim", badAnim, "--shot", "x.png"},
+	     "vyx_host: " + badAnim + ": damaged (Class not registered)\n"},
 	};
 	for (const CCase& c : cases)
 	{
@@ -1949,6 +1973,8 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 		std::string err;
 		EXPECT_NE(host(c.Args, &err), 0);
 		EXPECT_NE(err.find(c.Why), std::string::npos) << err;
+		EXPECT_EQ(err.find("nothing was drawn"), std::string::npos) << err;
+		EXPECT_EQ(err.find("[Vyx model inspector]"), std::string::npos) << err;
 	}
 	EXPECT_FALSE(fs::exists(Dir / "x.png"));
 }

@@ -181,6 +181,28 @@ TEST_F(PaintPass, ClosedRollupDoesNothingAndInstancesAreBothWrittenBack)
 	EXPECT_FALSE(Window.Meshes[0].FMesh->ShowPatchEdgeSel);
 }
 
+TEST_F(PaintPass, ABankWhoseFolderIsGoneTakesItsTilesFromBesideIt)
+{
+	// Written naming a folder since removed, the bank and its tile copied elsewhere.
+	const std::filesystem::path moved = VXTEST::workDir() / "paint_moved";
+	std::filesystem::create_directories(moved);
+	{
+		VX3D::CTileBank bank;
+		bank.getTile(bank.createTile())->setFileName(VX3D::CTile::diffuse, "grass_0.tga");
+		bank.setAbsPath((VXTEST::workDir() / "paint_gone").string() + "/");
+		COFile out((moved / "demo.bank").string());
+		bank.serial(out);
+		COFile tile((moved / "grass_0.tga").string());
+	}
+	SetBankPathInRegistry((moved / "demo.bank").string());
+	addNode();
+	Ip->OpenModifier(Mod);
+	click();
+	ASSERT_EQ(Window.Passes, 1);
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_EQ(paintBank().getAbsPath(), moved.string() + "/");
+}
+
 TEST_F(PaintPass, InvalidEdgeAndBrokenBankAreReported)
 {
 	// A broken bank file: the box shows, the bank in use stays.

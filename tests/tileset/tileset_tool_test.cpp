@@ -215,6 +215,24 @@ TEST_F(TilesetToolTest, SetupMaterialBuildsASlotPerTile)
 	EXPECT_FALSE(additive->TestMtlFlag(MTL_TEX_DISPLAY_ENABLED));
 }
 
+TEST_F(TilesetToolTest, ABankWhoseFolderIsGoneTakesItsTilesFromBesideIt)
+{
+	// The bank names /banks/; moved with its tiles, it finds them beside it.
+	fs::create_directories(VXTEST::workDir() / "moved");
+	const std::string bank = writeBank("moved/tiles.bank");
+	{
+		VXMISC::COFile tile;
+		ASSERT_TRUE(tile.open(path("moved/Grass.tga")));
+	}
+	theTileset_tool.LoadBank(bank);
+	INode* land = patchNode("Land");
+	Ip->SelectNode(land);
+	ASSERT_TRUE(theTileset_tool.SetupMaterial());
+	auto* add = static_cast<RGBAdd*>(static_cast<StdMat*>(land->GetMtl()->GetSubMtl(1))->GetSubTexmap(ID_DI));
+	EXPECT_EQ(static_cast<BitmapTex*>(add->GetSubTexmap(0))->GetMapName(), path("moved/Grass.tga"));
+	EXPECT_EQ(static_cast<BitmapTex*>(add->GetSubTexmap(1))->GetMapName(), path("moved/Glow.tga"));
+}
+
 TEST_F(TilesetToolTest, AdditiveOnlyTilesShowNoTexture)
 {
 	theTileset_tool.LoadBank(writeBank("glow.bank", 1, true));

@@ -21,6 +21,8 @@
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_multi_lod.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
@@ -212,6 +214,15 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 	return path + ": holds " + kind + ", not " + named + hint;
 }
 
+// The engine's reason a file does not read: its stream errors name the file; anything else (a class
+// the file names that no build has) is told as damage.
+std::string engineReadError(const std::string& path, const std::exception& e)
+{
+	if (dynamic_cast<const EStream*>(&e))
+		return e.what();
+	return path + ": damaged (" + e.what() + ")";
+}
+
 std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::string& error)
 {
 	auto animation = std::make_unique<VX3D::CAnimation>();
@@ -224,7 +235,7 @@ std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::st
 	}
 	catch (const std::exception& e)
 	{
-		error = wrongKindOrReadError(path, "an animation", "an animation", e.what());
+		error = wrongKindOrReadError(path, "an animation", "an animation", engineReadError(path, e));
 		return nullptr;
 	}
 	return animation;
@@ -253,10 +264,13 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 			error = path + ": holds a skeleton, not a shape (a skeleton goes with --skeleton)";
 			return false;
 		}
+		// A particle system's shape keeps its system as bytes, read when it is shown: read here.
+		if (auto* system = dynamic_cast<VX3D::CParticleSystemShape*>(shape.get()))
+			std::unique_ptr<VX3D::CParticleSystem>(system->instantiateSystem(nullptr, true));
 	}
 	catch (const std::exception& e)
 	{
-		error = wrongKindOrReadError(path, "a shape", skeleton ? "a skeleton" : "a shape", e.what());
+		error = wrongKindOrReadError(path, "a shape", skeleton ? "a skeleton" : "a shape", engineReadError(path, e));
 		return false;
 	}
 	return true;
@@ -283,7 +297,7 @@ bool readsAsGroup(const std::string& path, std::string& error)
 	}
 	catch (const std::exception& e)
 	{
-		error = wrongKindOrReadError(path, "an instance group", "an instance group", e.what());
+		error = wrongKindOrReadError(path, "an instance group", "an instance group", engineReadError(path, e));
 		return false;
 	}
 	return true;

@@ -476,21 +476,27 @@ void CWaterHeightMap::serial(IStream& f, uint64* bankCells)
 		}
 		setSize(size);
 	}
-	f.xmlSerial(_Damping, "DAMPING");
-	f.xmlSerial(_FilterWeight, "FILTER_WEIGHT");
-	f.xmlSerial(_UnitSize, "WATER_UNIT_SIZE");
+	auto number = [&](float& value, const char* tag, const char* what)
+	{
+		f.xmlSerial(value, tag);
+		if (f.isReading() && !std::isfinite(value))
+			throw EInvalidDataStream(f, std::string("CWaterHeightMap: bad ") + what + " (not a finite number)");
+	};
+	number(_Damping, "DAMPING", "damping");
+	number(_FilterWeight, "FILTER_WEIGHT", "filter weight");
+	number(_UnitSize, "WATER_UNIT_SIZE", "unit size");
 	f.xmlSerial(_WavesEnabled, "WavesEnabled");
 	if (_WavesEnabled)
 	{
 		f.xmlPush("WavesParams");
-		f.xmlSerial(_WaveIntensity, "WAVE_INTENSITY");
-		f.xmlSerial(_WavePeriod, "WAVE_PERIOD");
+		number(_WaveIntensity, "WAVE_INTENSITY", "wave intensity");
+		number(_WavePeriod, "WAVE_PERIOD", "wave period");
 		f.xmlSerial(_WaveImpulsionRadius, "WAVE_IMPULSION_RADIUS");
 		// The waves disturb discs of that radius.
 		if (f.isReading() && _WaveImpulsionRadius == 0)
 			throw EInvalidDataStream(f, "CWaterHeightMap: waves without a radius");
 		f.xmlSerial(_BorderWaves, "BORDER_WAVES");
-		f.xmlSerial(_PropagationTime, "PROPAGATION_TIME");
+		number(_PropagationTime, "PROPAGATION_TIME", "propagation time");
 		f.xmlPop();
 	}
 	f.xmlPop();

@@ -8,6 +8,7 @@
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_shape.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
 
 namespace VX3D
 {
@@ -229,8 +230,13 @@ void CWaterPoolManager::serial(IStream& f)
 			f.serial(objId);
 			f.xmlPushEnd();
 			// No pool without a map, and no map owned twice.
-			if (objId == 0 || std::find(seenIds.begin(), seenIds.end(), objId) != seenIds.end() || pools.count(poolId))
-				throw EStream(f);
+			if (pools.count(poolId))
+				throw EInvalidDataStream(f, toString("CWaterPoolManager: pool %u used twice", unsigned(poolId)));
+			if (objId == 0)
+				throw EInvalidDataStream(f, toString("CWaterPoolManager: pool %u without a map", unsigned(poolId)));
+			if (std::find(seenIds.begin(), seenIds.end(), objId) != seenIds.end())
+				throw EInvalidDataStream(
+				    f, toString("CWaterPoolManager: pool %u shares the map of another pool", unsigned(poolId)));
 			seenIds.push_back(objId);
 			std::unique_ptr<CWaterHeightMap> hm(new CWaterHeightMap);
 			hm->serial(f, &cells);

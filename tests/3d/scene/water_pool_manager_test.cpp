@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "driver_double.h"
@@ -201,6 +203,96 @@ TEST_F(WaterPoolTest, DamagedBankLeavesThePoolsInPlace)
 		ASSERT_EQ(mgr.getNumPools(), 1u);
 		EXPECT_EQ(mgr.getPoolByID(9).getName(), "kept");
 	}
+}
+
+// A damaged bank names what is wrong: a value that is no number, a pool id or a map used twice.
+TEST_F(WaterPoolTest, DamagedBanksSayWhy)
+{
+	mgr.createWaterPool(settings(3, "pond", false));
+	mgr.createWaterPool(settings(7, "lake", true));
+	const std::vector<uint8> good = writeBank();
+	mgr.reset();
+	// The first place of a float's bytes (the lake's values are its own).
+	auto at = [&](float v)
+	{
+		uint8 b[4];
+		std::memcpy(b, &v, 4);
+		const auto it = std::search(good.begin(), good.end(), b, b + 4);
+		EXPECT_NE(it, good.end()) << v;
+		return size_t(it - good.begin());
+	};
+	const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+	struct CCase
+	{
+		size_t At;
+		std::vector<uint8> Bytes;
+		std::string Reason;
+	};
+	auto bytesOf = [](const auto& v)
+	{
+		std::vector<uint8> b(sizeof(v));
+		std::memcpy(b.data(), &v, sizeof(v));
+		return b;
+	};
+	// After the version and the count, the pond's record: its id, its map's id, its name, its
+	// version, side, three floats and the waves flag; then the lake's id and its map's.
+	const size_t lake = 5 + 4 + 8 + 4 + 4 + 1 + 4 + 3 * 4 + 1;
+	const CCase cases[] = {
+	    {at(0.57f), bytesOf(nan), "CWaterHeightMap: bad damping (not a finite number)"},
+	    {at(7.f), bytesOf(-inf), "CWaterHeightMap: bad filter weight (not a finite number)"},
+	    {at(8.f), bytesOf(inf), "CWaterHeightMap: bad unit size (not a finite number)"},
+	    {at(2.5f), bytesOf(nan), "CWaterHeightMap: bad wave intensity (not a finite number)"},
+	    {at(0.25f), bytesOf(inf), "CWaterHeightMap: bad wave period (not a finite number)"},
+	    {good.size() - 4, bytesOf(nan), "CWaterHeightMap: bad propagation time (not a finite number)"},
+	    {lake, bytesOf(uint32(3)), "CWaterPoolManager: pool 3 used twice"},
+	    {lake + 4, bytesOf(uint64(0)), "CWaterPoolManager: pool 7 without a map"},
+	    {lake + 4, bytesOf(uint64(1)), "CWaterPoolManager: pool 7 shares the map of another pool"},
+	};
+	mgr.createWaterPool(settings(9, "kept", false));
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Reason);
+		std::vector<uint8> b = good;
+		ASSERT_LE(c.At + c.Bytes.size(), b.size());
+		std::copy(c.Bytes.begin(), c.Bytes.end(), b.begin() + long(c.At));
+		try
+		{
+			readBank(b);
+			ADD_FAILURE() << "taken";
+		}
+		catch (const EInvalidDataStream& e)
+		{
+			EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << e.what();
+		}
+		ASSERT_EQ(mgr.getNumPools(), 1u);
+		EXPECT_EQ(mgr.getPoolByID(9).getName(), "kept");
+	}
+
+	// In the text form, a damping written as nan.
+	CMemStream xmlBytes(false);
+	{
+		COXml xml;
+		ASSERT_TRUE(xml.init(&xmlBytes));
+		mgr.serial(xml);
+	}
+	std::string text(reinterpret_cast<const char*>(xmlBytes.buffer()), xmlBytes.length());
+	const size_t from = text.find("<DAMPING>") + 9;
+	ASSERT_NE(from, std::string::npos + 9);
+	text.replace(from, text.find("</DAMPING>") - from, "nan");
+	CMemStream in(true);
+	in.fillFrom(reinterpret_cast<const uint8*>(text.data()), uint32(text.size()));
+	CIXml xml;
+	ASSERT_TRUE(xml.init(in));
+	try
+	{
+		mgr.serial(xml);
+		ADD_FAILURE() << "taken";
+	}
+	catch (const EInvalidDataStream& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("bad damping (not a finite number)"), std::string::npos) << e.what();
+	}
+	EXPECT_FLOAT_EQ(mgr.getPoolByID(9).getDamping(), 0.59f);
 }
 
 // The maps a bank asks for are bounded as a whole before any of them is made.

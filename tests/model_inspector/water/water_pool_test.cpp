@@ -192,7 +192,10 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 		text.assign(std::istreambuf_iterator<char>(f), {});
 	}
 	const size_t boxes = Boxes.Calls.size();
-	for (const std::string& bad : {text.substr(0, text.size() / 2), std::string("<?xml version=\"1.0\"?><Nope/>")})
+	std::string nan = text;
+	const size_t damping = nan.find("<DAMPING>") + 9;
+	nan.replace(damping, nan.find("</DAMPING>") - damping, "nan");
+	for (const std::string& bad : {text.substr(0, text.size() / 2), std::string("<?xml version=\"1.0\"?><Nope/>"), nan})
 	{
 		std::ofstream(Dir / "bad.wpf", std::ios::binary) << bad;
 		VXUI::scriptFileDialog((Dir / "bad.wpf").string());
@@ -200,7 +203,11 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 		EXPECT_EQ(lines(), (std::vector<std::string>{"3 (sea)", "5 (pond)"}));
 		EXPECT_EQ(Boxes.Calls.back().Caption, "Vyx model inspector");
 	}
-	EXPECT_EQ(Boxes.Calls.size(), boxes + 2);
+	EXPECT_EQ(Boxes.Calls.size(), boxes + 3);
+	EXPECT_NE(Boxes.Calls.back().Text.find("bad.wpf: damaged (In Stream: "), std::string::npos)
+	    << Boxes.Calls.back().Text;
+	EXPECT_NE(Boxes.Calls.back().Text.find(": CWaterHeightMap: bad damping (not a finite number))"), std::string::npos)
+	    << Boxes.Calls.back().Text;
 	VXUI::scriptFileDialog((Dir / "none.wpf").string());
 	ASSERT_TRUE(VXUI::click(item(1205)));
 	EXPECT_EQ(Boxes.Calls.back().Text, "Unable to open file : " + (Dir / "none.wpf").string());

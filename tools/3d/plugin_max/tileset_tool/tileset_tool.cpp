@@ -8,6 +8,7 @@
 #include "plugin_version.h"
 #include "resource.h"
 #include "rgb_add.h"
+#include "tile_folder.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -111,6 +112,7 @@ void Tileset_tool::LoadBank(const std::string& file)
 		// Taken only when whole: the panel keeps showing the bank the registry names.
 		VX3D::CTileBank bank;
 		bank.serial(in);
+		resolveTileFolder(bank, file);
 		Bank = std::move(bank);
 		Path = file;
 		SetBankPathInRegistry(file);

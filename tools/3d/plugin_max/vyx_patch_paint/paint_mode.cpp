@@ -6,6 +6,7 @@
 
 #include "paint_mod.h"
 #include "paint_undo.h"
+#include "tile_folder.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
@@ -133,6 +134,7 @@ bool loadPaintBank()
 		VX3D::CTileBank bank;
 		bank.serial(file);
 		bank.computeXRef();
+		resolveTileFolder(bank, bankPath);
 		paintBank() = std::move(bank);
 		return true;
 	}
