@@ -719,7 +719,10 @@ TEST_F(LightmapCalcTest, DeleteLMRemovesExactlyTheNodesLightmaps)
 		std::ofstream(path(n)) << "x";
 	std::ofstream(path("castle_wall_01_200.tga")) << "x";
 	std::ofstream(path("castle_wall_01_255.tga")) << "x";
+	std::ofstream(path("castle_wall_01_0.tga")) << "old";
 	deleteOlderLightmaps(path("castle_wall_01_0.tga"));
+	// The one the new layer 0 is renamed over stays until then.
+	EXPECT_TRUE(std::filesystem::exists(path("castle_wall_01_0.tga")));
 	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_8.tga")));
 	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_200.tga")));
 	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_255.tga")));

@@ -125,7 +125,8 @@ void deleteOlderLightmaps(const std::string& texturePath)
 		if (!present[size_t(i)])
 			continue;
 		const std::string path = prefix + std::to_string(i) + ".tga";
-		if (!CFile::isOpenable(path))
+		// The new lightmap is renamed over its own name: a write that fails keeps the old one.
+		if (path == texturePath || !CFile::isOpenable(path))
 			continue;
 		vxinfo("DELETE %s", path.c_str());
 		if (!CFile::deleteFile(path))

@@ -30,7 +30,8 @@ void createLightmapLog(VXMISC::COFile& log, const std::string& directory, const 
 // The texture path, " :", then a line per light of the group; a write error is a warning.
 void appendLightmapLog(VXMISC::COFile& log, const std::string& texturePath, std::vector<VXMISC::uint32> group,
                        const std::vector<SExportLight>& lights);
-// Removes prefix + i + ".tga" for i from 0 to 255, prefix being the path up to its last "_".
+// Removes prefix + i + ".tga" for i from 0 to 255, prefix being the path up to its last "_", but
+// texturePath itself, which the new lightmap replaces when it is written whole.
 void deleteOlderLightmaps(const std::string& texturePath);
 // Opens the temporary file that writeLightmapTexture writes the lightmap at path through, so that
 // it can be made ahead; dropped unwritten, it leaves nothing on the disk.
