@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -544,6 +545,12 @@ std::string userWords(const std::string& line)
 	return line;
 }
 
+// An error that stopped a script, in a user's words: memory that ran out is told as such.
+std::string userWhat(const std::exception& e)
+{
+	return dynamic_cast<const std::bad_alloc*>(&e) ? "not enough memory" : e.what();
+}
+
 // The files the calls of this run wrote, whole.
 std::set<std::string> WrittenThisRun;
 
@@ -667,7 +674,7 @@ public:
 			logged.push_back(told);
 		}
 		else
-			logged.emplace_back(e.what());
+			logged.push_back(userWhat(e));
 		flushListener();
 		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : oneLine(call.Text) + ": ") +
 		                   oneLine(reasons(call, logged)));
@@ -898,7 +905,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		if (s.FromFile)
 		{
 			std::string error;
-			if (!inStartFolder(start, [&] { return ReadWholeFile(s.Text, text, &error); }))
+			if (!inStartFolder(start, [&] { return ReadScriptFile(s.Text, text, &error); }))
 			{
 				failures.push_back(error);
 				stopped = true;
@@ -919,7 +926,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		{
 			// The watcher has it, unless the script did not compile.
 			if (!batch.Told)
-				batch.Failures.push_back(where + e.what());
+				batch.Failures.push_back(where + userWhat(e));
 			stopped = true;
 		}
 		catch (...)
