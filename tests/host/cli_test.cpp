@@ -239,6 +239,46 @@ TEST(HostCli, EndlessOrHugeInputIsRefusedUnread)
 		std::filesystem::remove(f);
 }
 
+// Memory that runs out as a file is read is told as the file's error, not as an exception.
+TEST(HostCli, MemoryRunningOutIsTheFilesError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "a sanitized host does not run under a memory limit";
+#endif
+	// Within the bounds, past the 400 MB the host is given: a scene read whole, a script of 8
+	// million statements.
+	std::ofstream{"zero.vxs"};
+	std::filesystem::resize_file("zero.vxs", uintmax_t(900) << 20);
+	{
+		std::ofstream script("many.ms", std::ios::binary);
+		const std::string statements(size_t(1) << 20, ';');
+		for (int i = 0; i < 16; ++i)
+			script << statements;
+	}
+	const std::string limited = "ulimit -v 400000 && exec \"$0\" \"$@\"";
+	struct CCase
+	{
+		std::vector<std::string> Args;
+		std::string Err;
+	} cases[] = {
+	    {{"--scene", "zero.vxs"}, "vyx_host: zero.vxs: not enough memory to read it\n"},
+	    {{"--script", "mergeMAXFile \"zero.vxs\""},
+	     "vyx_host: line 1: mergeMAXFile \"zero.vxs\": mergeMAXFile: zero.vxs: not enough memory to read it\n"},
+	    {{"--script-file", "many.ms"}, "vyx_host: many.ms: not enough memory\n"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Args[0]);
+		std::vector<std::string> args{"/bin/bash", "-c", limited, VYX_HOST_EXE};
+		args.insert(args.end(), c.Args.begin(), c.Args.end());
+		const CRun r = runHere(args);
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_EQ(r.Err, c.Err);
+	}
+	std::filesystem::remove("zero.vxs");
+	std::filesystem::remove("many.ms");
+}
+
 TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
 {
 	struct CCase

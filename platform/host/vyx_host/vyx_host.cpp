@@ -924,9 +924,11 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		}
 		catch (const std::exception& e)
 		{
-			// The watcher has it, unless the script did not compile.
+			// The watcher has it, unless it came before any statement (memory running out as the text
+			// is read): then told with the script's name.
 			if (!batch.Told)
-				batch.Failures.push_back(where + userWhat(e));
+				batch.Failures.push_back((where.empty() ? where : where.substr(0, where.size() - 2) + ": ") +
+				                         userWhat(e));
 			stopped = true;
 		}
 		catch (...)
