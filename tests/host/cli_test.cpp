@@ -27,12 +27,18 @@ std::string slurp(const std::string& path)
 	return s.str();
 }
 
-// Runs the host in the test's folder, its log and plug-in configuration there, not the user's.
+// Runs a program (the host, or a shell that runs it) in the test's folder, the host's log and
+// plug-in configuration there, not the user's.
+CRun runHere(const std::vector<std::string>& args)
+{
+	return VXTEST::runProgram(args, std::filesystem::current_path(),
+	                          {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string()});
+}
+
 CRun runHost(std::vector<std::string> args)
 {
 	args.insert(args.begin(), VYX_HOST_EXE);
-	return VXTEST::runProgram(args, std::filesystem::current_path(),
-	                          {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string()});
+	return runHere(args);
 }
 
 int countNodes(INode* n)
@@ -180,6 +186,97 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "");
 	EXPECT_EQ(r.Err, "vyx_host: control.ms, line 2: print \\x7f: Syntax error: unexpected '\\x7f'\n");
+}
+
+// An endless or huge file is refused unread, named with the reason; a script may come through a
+// pipe, read up to a bound.
+TEST(HostCli, EndlessOrHugeInputIsRefusedUnread)
+{
+	for (const char* huge : {"huge.vxs", "huge.ms"})
+	{
+		std::ofstream(huge) << "vyx-scene 1\n";
+		std::filesystem::resize_file(huge, uintmax_t(16) << 30);
+	}
+	using namespace std::string_literals;
+	std::ofstream("nul.ms", std::ios::binary) << "print \"a\0b\"\nprint 2\n"s;
+	const std::string host = VYX_HOST_EXE;
+	struct CCase
+	{
+		std::vector<std::string> Args;
+		std::string Err;
+	} cases[] = {
+	    {{host, "--scene", "/dev/zero", "--list"}, "vyx_host: /dev/zero: cannot be opened: it is no plain file\n"},
+	    {{host, "--scene", "huge.vxs", "--list"},
+	     "vyx_host: huge.vxs: too large a scene file (17179869184 bytes; at most 1073741824)\n"},
+	    {{host, "--script", "mergeMAXFile \"/dev/zero\""},
+	     "vyx_host: line 1: mergeMAXFile \"/dev/zero\": mergeMAXFile: /dev/zero: cannot be opened: it is no plain "
+	     "file\n"},
+	    {{host, "--script", "mergeMAXFile \"huge.vxs\""},
+	     "vyx_host: line 1: mergeMAXFile \"huge.vxs\": mergeMAXFile: huge.vxs: too large a scene file (17179869184 "
+	     "bytes; at most 1073741824)\n"},
+	    {{host, "--script-file", "/dev/zero"},
+	     "vyx_host: /dev/zero: cannot be opened: it is neither a plain file nor a pipe\n"},
+	    {{host, "--script-file", "huge.ms"},
+	     "vyx_host: huge.ms: too large a script (17179869184 bytes; at most 16777216)\n"},
+	    {{"/bin/bash", "-c", "exec \"$0\" --script-file <(head -c 16777217 /dev/zero)", host},
+	     "vyx_host: /dev/fd/63: too large a script (more than 16777216 bytes)\n"},
+	    // A NUL is no script text: nothing runs.
+	    {{host, "--script-file", "nul.ms"},
+	     "vyx_host: nul.ms, line 1: print \"a\\x00b\": Syntax error: unexpected '\\x00'\n"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Args[1] + " " + c.Args[2]);
+		const CRun r = runHere(c.Args);
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_EQ(r.Err, c.Err);
+		EXPECT_EQ(r.Out, "");
+	}
+	const CRun r = runHere({"/bin/bash", "-c", "exec \"$0\" --script-file <(printf 'print 7\\n')", host});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out, "7\n");
+	for (const char* f : {"huge.vxs", "huge.ms", "nul.ms"})
+		std::filesystem::remove(f);
+}
+
+// Memory that runs out as a file is read is told as the file's error, not as an exception.
+TEST(HostCli, MemoryRunningOutIsTheFilesError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "a sanitized host does not run under a memory limit";
+#endif
+	// Within the bounds, past the 400 MB the host is given: a scene read whole, a script of 8
+	// million statements.
+	std::ofstream{"zero.vxs"};
+	std::filesystem::resize_file("zero.vxs", uintmax_t(900) << 20);
+	{
+		std::ofstream script("many.ms", std::ios::binary);
+		const std::string statements(size_t(1) << 20, ';');
+		for (int i = 0; i < 16; ++i)
+			script << statements;
+	}
+	const std::string limited = "ulimit -v 400000 && exec \"$0\" \"$@\"";
+	struct CCase
+	{
+		std::vector<std::string> Args;
+		std::string Err;
+	} cases[] = {
+	    {{"--scene", "zero.vxs"}, "vyx_host: zero.vxs: not enough memory to read it\n"},
+	    {{"--script", "mergeMAXFile \"zero.vxs\""},
+	     "vyx_host: line 1: mergeMAXFile \"zero.vxs\": mergeMAXFile: zero.vxs: not enough memory to read it\n"},
+	    {{"--script-file", "many.ms"}, "vyx_host: many.ms: not enough memory\n"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Args[0]);
+		std::vector<std::string> args{"/bin/bash", "-c", limited, VYX_HOST_EXE};
+		args.insert(args.end(), c.Args.begin(), c.Args.end());
+		const CRun r = runHere(args);
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_EQ(r.Err, c.Err);
+	}
+	std::filesystem::remove("zero.vxs");
+	std::filesystem::remove("many.ms");
 }
 
 TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <locale>
@@ -675,10 +677,13 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	    {lineOf(text, "library"), "library 3 0 0 1 1", "fewer entries than counted"},
 	    {lineOf(text, "note "), "note 2 0 0 \"\"", "out of range"},
 	    {lineOf(text, "note "), "note 1 0 0 7", "quoted text expected"},
+	    // Past a scene file's line length (64 MiB), refused where the line is reached.
+	    {node, "node -1 \"" + std::string(size_t(64) << 20, 'n') + "\"",
+	     "too long a line (67108874 bytes; at most 67108864)"},
 	};
 	for (const CCase& c : cases)
 	{
-		SCOPED_TRACE(c.Replacement);
+		SCOPED_TRACE(c.Replacement.substr(0, 100));
 		std::string error;
 		EXPECT_FALSE(read(withLine(text, c.Line, c.Replacement), false, &error));
 		// Chunks a plug-in refuses are reported at their object, a parent that cannot be inverted
@@ -808,6 +813,62 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	EXPECT_NE(error.find("after the end"), std::string::npos) << error;
 	EXPECT_FALSE(LoadSceneFile(Ip, "missing.vxs", &error));
 	EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
+}
+
+// A device, whose reading may never end, or a pipe is no scene file, nor one past a scene file's
+// size (1 GiB): each is refused unread, the scene as it was.
+TEST_F(HostSceneFile, EndlessOrHugeFilesAreRefusedUnread)
+{
+	buildScene();
+	const std::string text = WriteSceneText(Ip);
+	std::ofstream("huge.vxs") << text;
+	std::filesystem::resize_file("huge.vxs", (uintmax_t(1) << 30) + 1);
+	// Without a writer: opened for reading, it would wait for one.
+	ASSERT_EQ(::mkfifo("pipe.vxs", 0600), 0);
+	const struct
+	{
+		const char* Path;
+		const char* Why;
+	} cases[] = {
+	    {"/dev/zero", "/dev/zero: cannot be opened: it is no plain file"},
+	    {"pipe.vxs", "pipe.vxs: cannot be opened: it is no plain file"},
+	    {"huge.vxs", "huge.vxs: too large a scene file (1073741825 bytes; at most 1073741824)"},
+	};
+	for (const auto& c : cases)
+	{
+		std::string error;
+		EXPECT_FALSE(LoadSceneFile(Ip, c.Path, &error));
+		EXPECT_EQ(error, c.Why);
+		EXPECT_FALSE(MergeSceneFile(Ip, c.Path, &error));
+		EXPECT_EQ(error, c.Why);
+		EXPECT_EQ(WriteSceneText(Ip), text);
+	}
+	std::filesystem::remove("huge.vxs");
+	std::filesystem::remove("pipe.vxs");
+}
+
+// A line as long as a scene file's may be (64 MiB) is written and read back; a scene with a line
+// one byte longer is not written, the file saved before kept.
+TEST_F(HostSceneFile, SaveWritesNoLineTheReaderRefuses)
+{
+	const size_t most = size_t(64) << 20;
+	const std::string record = "node -1 \"\"";
+	const std::string name(most - record.size(), 'n');
+	Ip->CreateObjectNode(CreateNewTriObject())->SetName(name.c_str());
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, "long.vxs", &error)) << error;
+	Ip->ResetScene();
+	ASSERT_TRUE(LoadSceneFile(Ip, "long.vxs", &error)) << error;
+	ASSERT_EQ(Ip->GetRootNode()->NumberOfChildren(), 1);
+	EXPECT_EQ(Ip->GetRootNode()->GetChildNode(0)->GetName(), name);
+	const std::string saved = WriteSceneText(Ip);
+	Ip->GetRootNode()->GetChildNode(0)->SetName((name + "n").c_str());
+	EXPECT_FALSE(SaveSceneFile(Ip, "long.vxs", &error));
+	EXPECT_EQ(error, "long.vxs: cannot be written: line 6 would be too long (67108865 bytes; at most 67108864)");
+	std::ifstream in("long.vxs", std::ios::binary);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), saved);
+	in.close();
+	std::filesystem::remove("long.vxs");
 }
 
 TEST_F(HostSceneFile, ScriptMergesASceneFile)

@@ -851,6 +851,7 @@ TEST_F(HostScript, PrintingEndsWhateverAnArrayHolds)
 // line; what the reader refuses stops the script before its first statement.
 TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 {
+	using namespace std::string_literals;
 	struct CWatcher : ScriptWatcher
 	{
 		std::vector<std::string> Errors;
@@ -861,7 +862,7 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	};
 	const struct
 	{
-		const char* Script;
+		std::string Script;
 		const char* Told;
 		std::vector<std::string> Printed;
 	} cases[] = {
@@ -882,6 +883,11 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"fn f x = x", "1 fn f x = x: Syntax error: the script language has no 'fn'", {}},
 	    {"x = 1\nfor i = 1 to 2 do (\n\tprint i\n\ty = = 2\n)", "4 y = = 2: Syntax error: value expected", {}},
 	    {"print 1\nprint (2", "2 print (2: Syntax error: ')' expected", {}},
+	    // A NUL is no text, wherever it is.
+	    {"print 1\nprint \"a\0b\""s, "2 print \"a\\x00b\": Syntax error: unexpected '\\x00'", {}},
+	    {"print 1\n-- a\0b\nprint 2"s, "2 -- a\\x00b: Syntax error: unexpected '\\x00'", {}},
+	    {"print 1\nprint $'a\\\0'"s, "2 print $'a\\\\x00': Syntax error: unexpected '\\x00'", {}},
+	    {"print \"a\\\0\""s, "1 print \"a\\\\x00\": Syntax error: unexpected '\\x00'", {}},
 	};
 	for (const auto& c : cases)
 	{

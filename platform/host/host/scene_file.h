@@ -11,13 +11,17 @@
 // plug-in object fails to save its chunks.
 VXHOST_API std::string WriteSceneText(Interface* ip);
 // Reads scene-file text into the scene: in place of it, or merged into it. On damage, false with
-// "<source>:<line>: <reason>" in error, and the scene stays as it was.
+// "<source>:<line>: <reason>" in error ("<source>: not enough memory to read it" when memory runs
+// out), and the scene stays as it was.
 VXHOST_API bool ReadSceneText(Interface* ip, const std::string& text, const std::string& source, bool merge,
                               std::string* error);
 
-// The bytes of a file; false with "<path>: cannot be opened" in error when it does not open or is
-// a folder (which opens, and would read as an empty file).
-VXHOST_API bool ReadWholeFile(const std::string& path, std::string& text, std::string* error);
+// The bytes of a plain file, or of a pipe when pipes, at most maxBytes: false with "<path>: cannot
+// be opened: <why>" in error when it does not open or is a folder (which would read as an empty
+// file), a device (which may never end) or a pipe not taken, and "<path>: too large a <kind> (...)"
+// past maxBytes.
+VXHOST_API bool ReadWholeFile(const std::string& path, std::string& text, std::string* error, size_t maxBytes,
+                              const std::string& kind, bool pipes);
 // Why path cannot be opened to read ("No such file or directory", "it is a folder", "Permission
 // denied"); empty when it can.
 VXHOST_API std::string UnreadableFileCause(const std::string& path);
@@ -25,12 +29,14 @@ VXHOST_API std::string UnreadableFileCause(const std::string& path);
 // pipe is none: reading one may wait for ever); empty when it does.
 VXHOST_API std::string PlainFileOpenError(const std::string& path);
 
-// Written beside the file, synced, then renamed over it, and the folder synced.
+// Written beside the file, synced, then renamed over it, and the folder synced; a scene that would
+// not read back (past a scene file's size or line length) is not written.
 VXHOST_API bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error);
 // Test seam: the file-sync observer (VXMISC::CFile::setSyncObserver) of the host library's own
 // copy of the engine, which its file writers tell.
 VXHOST_API void SetHostFileSyncObserver(void (*observer)(const char* step, const std::string& path));
-// Loading replaces the scene and makes the file the current one; merging adds to the scene.
+// Loading replaces the scene and makes the file the current one; merging adds to the scene. The
+// file is a plain one, read whole up to a bound.
 VXHOST_API bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error);
 VXHOST_API bool MergeSceneFile(Interface* ip, const std::string& path, std::string* error);
 

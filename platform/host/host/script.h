@@ -388,6 +388,9 @@ public:
 // Compiles and runs a script text; throws CompileError for a form it does not know and passes on
 // the errors the script raises.
 VXHOST_API Value* ExecuteScript(const std::string& text, ScriptWatcher* watcher = nullptr);
+// The text of a script file, a plain one or a pipe ("<(...)"), at most as long as a string may be;
+// false with the file and the reason in error.
+VXHOST_API bool ReadScriptFile(const std::string& path, std::string& text, std::string* error);
 // Loads the nodes and materials of a scene file into the current scene (mergeMAXFile).
 using MergeSceneFn = bool (*)(const std::string& path, std::string* error);
 VXHOST_API void SetMergeSceneHandler(MergeSceneFn fn);

@@ -1288,7 +1288,9 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error)
 	return ImportModel(ip, path, CImportOptions(), error);
 }
 
-bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& options, std::string* error)
+namespace
+{
+bool importModel(Interface* ip, const std::string& path, const CImportOptions& options, std::string* error)
 {
 	// A folder is no model (the importer looks for a reader of its format), nor a missing file.
 	if (const std::string why = PlainFileOpenError(path); !why.empty())
@@ -1435,4 +1437,19 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	for (auto& m : built.Maps)
 		ip->SceneMaps().push_back(std::move(m));
 	return true;
+}
+} // namespace
+
+bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& options, std::string* error)
+{
+	try
+	{
+		return importModel(ip, path, options, error);
+	}
+	catch (const std::bad_alloc&)
+	{
+		if (error)
+			*error = path + ": not enough memory to read it";
+		return false;
+	}
 }

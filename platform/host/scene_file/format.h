@@ -1,5 +1,5 @@
-// The scene file's frame: its first record, its version, the bytes of a line of binary data, and
-// the parameter types it writes as numbers, points, texts and maps.
+// The scene file's frame: its first record, its version, the bytes of a line of binary data, its
+// bounds, and the parameter types it writes as numbers, points, texts and maps.
 #ifndef VX_HOST_SCENE_FILE_FORMAT_H
 #define VX_HOST_SCENE_FILE_FORMAT_H
 
@@ -13,6 +13,10 @@ namespace SceneFile
 constexpr const char* Magic = "vyx-scene";
 constexpr int FormatVersion = 1;
 constexpr size_t BytesPerLine = 32;
+// A scene file is read whole: a larger one, or one with a longer line, is refused unread, and a
+// scene that would be written as one is not saved.
+constexpr size_t MaxFileBytes = size_t(1) << 30;
+constexpr size_t MaxLineBytes = size_t(64) << 20;
 
 inline bool isFloatType(int t)
 {

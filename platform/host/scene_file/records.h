@@ -22,37 +22,52 @@ struct CParseError
 	std::string Why;
 };
 
+// The lines of a text and the first one longer than a scene file's line may be (its number and
+// length; 0 for none), a line's "\n" not counted.
+struct CLineCount
+{
+	size_t Lines = 0;
+	size_t LongLine = 0, LongBytes = 0;
+};
+inline CLineCount countLines(std::string_view text)
+{
+	CLineCount c;
+	for (size_t at = 0; at < text.size(); ++c.Lines)
+	{
+		const void* nl = std::memchr(text.data() + at, '\n', text.size() - at);
+		const size_t end = nl ? size_t(static_cast<const char*>(nl) - text.data()) : text.size();
+		if (end - at > MaxLineBytes && !c.LongLine)
+			c.LongLine = c.Lines + 1, c.LongBytes = end - at;
+		at = end + 1;
+	}
+	return c;
+}
+
 class CLines
 {
 public:
-	explicit CLines(const std::string& text)
-	{
-		size_t at = 0;
-		while (at < text.size())
-		{
-			size_t nl = text.find('\n', at);
-			size_t end = nl == std::string::npos ? text.size() : nl;
-			std::string_view l(text.data() + at, end - at);
-			if (!l.empty() && l.back() == '\r')
-				l.remove_suffix(1);
-			_Lines.push_back(l);
-			at = end + 1;
-		}
-	}
+	explicit CLines(const std::string& text) : _Text(text), _Count(countLines(text)) {}
 
 	// The next record; false at the end of the text.
 	bool next()
 	{
-		while (_Next < _Lines.size())
+		while (_Next < _Count.Lines)
 		{
-			_Line = int(_Next) + 1;
-			std::string_view l = _Lines[_Next++];
+			_Line = int(++_Next);
+			const size_t nl = _Text.find('\n', _At);
+			std::string_view l = _Text.substr(_At, nl == std::string_view::npos ? nl : nl - _At);
+			_At = nl == std::string_view::npos ? _Text.size() : nl + 1;
+			if (_Next == _Count.LongLine)
+				fail("too long a line (" + std::to_string(_Count.LongBytes) + " bytes; at most " +
+				     std::to_string(MaxLineBytes) + ")");
+			if (!l.empty() && l.back() == '\r')
+				l.remove_suffix(1);
 			if (l.find_first_not_of(" \t") == std::string_view::npos)
 				continue;
 			tokenize(l);
 			return true;
 		}
-		_Line = int(_Lines.size()) + 1;
+		_Line = int(_Count.Lines) + 1;
 		return false;
 	}
 	void need()
@@ -86,7 +101,7 @@ public:
 	size_t size() const { return _Tok.size(); }
 	[[noreturn]] void fail(const std::string& why) const { throw CParseError{_Line, why}; }
 	int line() const { return _Line; }
-	size_t remainingLines() const { return _Lines.size() - _Next; }
+	size_t remainingLines() const { return _Count.Lines - _Next; }
 
 	long long integer(size_t i, long long lo, long long hi)
 	{
@@ -230,8 +245,9 @@ private:
 			fail("keyword expected");
 	}
 
-	std::vector<std::string_view> _Lines;
-	size_t _Next = 0;
+	std::string_view _Text;
+	CLineCount _Count;
+	size_t _At = 0, _Next = 0;
 	int _Line = 0;
 	std::vector<std::string> _Tok;
 	std::vector<bool> _Quoted;

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <new>
 
 #include "host/scene_file.h"
 #include "host/script.h"
@@ -19,6 +19,11 @@
 
 namespace
 {
+bool readSceneFile(const std::string& path, std::string& text, std::string* error)
+{
+	return ReadWholeFile(path, text, error, SceneFile::MaxFileBytes, "scene file", false);
+}
+
 bool mergeHandler(const std::string& path, std::string* error)
 {
 	return MergeSceneFile(GetCOREInterface(), path, error);
@@ -40,28 +45,79 @@ std::string UnreadableFileCause(const std::string& path)
 	return std::string();
 }
 
-std::string PlainFileOpenError(const std::string& path)
+namespace
+{
+// Why path does not open to read as a plain file, or as a pipe when pipes (a device may never end);
+// empty when it does, with its status in st.
+std::string openCause(const std::string& path, bool pipes, struct stat& st)
 {
 	std::string cause = UnreadableFileCause(path);
+	if (cause.empty() && ::stat(path.c_str(), &st) != 0)
+		cause = std::strerror(errno);
+	else if (cause.empty() && !S_ISREG(st.st_mode) && !(pipes && S_ISFIFO(st.st_mode)))
+		cause = pipes ? "it is neither a plain file nor a pipe" : "it is no plain file";
+	return cause;
+}
+} // namespace
+
+std::string PlainFileOpenError(const std::string& path)
+{
 	struct stat st;
-	if (cause.empty() && (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
-		cause = "it is no plain file";
+	const std::string cause = openCause(path, false, st);
 	return cause.empty() ? cause : path + ": cannot be opened: " + cause;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::string* error)
+bool ReadWholeFile(const std::string& path, std::string& text, std::string* error, size_t maxBytes,
+                   const std::string& kind, bool pipes)
 {
-	const std::string cause = UnreadableFileCause(path);
-	std::ifstream in(path, std::ios::binary);
-	if (!cause.empty() || !in)
+	const auto fail = [&](const std::string& why)
 	{
 		if (error)
-			*error = path + ": cannot be opened: " + (cause.empty() ? std::strerror(errno) : cause);
+			*error = path + ": " + why;
 		return false;
+	};
+	struct stat st;
+	if (const std::string cause = openCause(path, pipes, st); !cause.empty())
+		return fail("cannot be opened: " + cause);
+	const bool plain = S_ISREG(st.st_mode);
+	const std::string tooLarge = "too large a " + kind + " (", most = std::to_string(maxBytes);
+	if (plain && uintmax_t(st.st_size) > maxBytes)
+		return fail(tooLarge + std::to_string(st.st_size) + " bytes; at most " + most + ")");
+	const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return fail(std::string("cannot be opened: ") + std::strerror(errno));
+	// One byte past the bound tells a pipe, or a file grown since, too large.
+	std::string bytes;
+	int why = 0;
+	try
+	{
+		bytes.reserve(plain ? size_t(st.st_size) : 0);
+		char buffer[65536];
+		while (bytes.size() <= maxBytes)
+		{
+			const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, maxBytes + 1 - bytes.size()));
+			if (n == 0)
+				break;
+			if (n < 0 && errno != EINTR)
+			{
+				why = errno;
+				break;
+			}
+			if (n > 0)
+				bytes.append(buffer, size_t(n));
+		}
 	}
-	std::ostringstream s;
-	s << in.rdbuf();
-	text = s.str();
+	catch (const std::bad_alloc&)
+	{
+		::close(fd);
+		return fail("not enough memory to read it");
+	}
+	::close(fd);
+	if (why)
+		return fail(std::string("cannot be read: ") + std::strerror(why));
+	if (bytes.size() > maxBytes)
+		return fail(tooLarge + "more than " + most + " bytes)");
+	text = std::move(bytes);
 	return true;
 }
 
@@ -85,6 +141,13 @@ bool ReadSceneText(Interface* ip, const std::string& text, const std::string& so
 			*error = source + ":" + std::to_string(e.Line) + ": " + e.Why;
 		return false;
 	}
+	catch (const std::bad_alloc&)
+	{
+		RunPostLoadCallbacks(nullptr);
+		if (error)
+			*error = source + ": not enough memory to read it";
+		return false;
+	}
 	catch (...)
 	{
 		RunPostLoadCallbacks(nullptr);
@@ -102,10 +165,29 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 	{
 		text = WriteSceneText(ip);
 	}
+	catch (const std::bad_alloc&)
+	{
+		if (error)
+			*error = path + ": cannot be written: not enough memory";
+		return false;
+	}
 	catch (const std::exception& e)
 	{
 		if (error)
 			*error = path + ": " + e.what();
+		return false;
+	}
+	// What would not read back is not saved.
+	const SceneFile::CLineCount lines = SceneFile::countLines(text);
+	if (text.size() > SceneFile::MaxFileBytes || lines.LongLine)
+	{
+		if (error)
+			*error = path + ": cannot be written: " +
+			         (lines.LongLine ? "line " + std::to_string(lines.LongLine) + " would be too long (" +
+			                               std::to_string(lines.LongBytes) + " bytes; at most " +
+			                               std::to_string(SceneFile::MaxLineBytes) + ")"
+			                         : "the scene is too large for a scene file (" + std::to_string(text.size()) +
+			                               " bytes; at most " + std::to_string(SceneFile::MaxFileBytes) + ")");
 		return false;
 	}
 	// Written aside, synced, then renamed, so that a failed write or a crash keeps the old file.
@@ -139,7 +221,7 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error)
 {
 	std::string text;
-	if (!ReadWholeFile(path, text, error) || !ReadSceneText(ip, text, path, false, error))
+	if (!readSceneFile(path, text, error) || !ReadSceneText(ip, text, path, false, error))
 		return false;
 	ip->SetCurFile(path);
 	return true;
@@ -148,7 +230,7 @@ bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error)
 bool MergeSceneFile(Interface* ip, const std::string& path, std::string* error)
 {
 	std::string text;
-	return ReadWholeFile(path, text, error) && ReadSceneText(ip, text, path, true, error);
+	return readSceneFile(path, text, error) && ReadSceneText(ip, text, path, true, error);
 }
 
 void InstallSceneMerge()

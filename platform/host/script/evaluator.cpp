@@ -6,6 +6,7 @@
 #include <map>
 
 #include "host/interface.h"
+#include "host/scene_file.h"
 #include "number_text.h"
 #include "script/builtins.h"
 #include "script/properties.h"
@@ -860,4 +861,9 @@ Value* ExecuteScript(const std::string& text, ScriptWatcher* watcher)
 {
 	Parser p(text, watcher);
 	return p.run();
+}
+
+bool ReadScriptFile(const std::string& path, std::string& text, std::string* error)
+{
+	return ReadWholeFile(path, text, error, HostScript::MaxPrintBytes, "script", true);
 }

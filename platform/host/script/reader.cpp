@@ -67,6 +67,12 @@ std::vector<Token> tokenize(const std::string& s)
 	size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 	bool space = true;
 	auto err = [&](const std::string& why, int at = 0) { throw SyntaxError(at ? at : line, why); };
+	// A NUL is no text, in a string, a name or a comment as anywhere.
+	auto noNul = [&](char d)
+	{
+		if (d == '\0')
+			err("unexpected '" + shownByte(d) + "'");
+	};
 	auto push = [&](Token::Kind k, std::string text = std::string())
 	{
 		t.push_back({k, std::move(text), line, space});
@@ -88,8 +94,8 @@ std::vector<Token> tokenize(const std::string& s)
 			++i, space = true;
 		else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-')
 		{
-			while (i < s.size() && s[i] != '\n')
-				++i; // comment
+			for (; i < s.size() && s[i] != '\n'; ++i)
+				noNul(s[i]); // comment
 		}
 		else if (c == '"')
 		{
@@ -102,6 +108,7 @@ std::vector<Token> tokenize(const std::string& s)
 				if (i >= s.size())
 					err("string not closed", opens);
 				char d = s[i++];
+				noNul(d);
 				if (d == '"')
 					break;
 				if (d == '\\')
@@ -109,6 +116,7 @@ std::vector<Token> tokenize(const std::string& s)
 					if (i >= s.size())
 						err("string not closed", opens);
 					char e = s[i++];
+					noNul(e);
 					if (e == '\\' || e == '"')
 						v += e;
 					else if (e == 'n')
@@ -191,9 +199,10 @@ std::vector<Token> tokenize(const std::string& s)
 						err("quoted node name not closed", opens);
 					if (s[i] == '\'')
 						break;
+					noNul(s[i]);
 					if (s[i] == '\n')
 						++line;
-					if (s[i] == '\\' && i + 1 < s.size() && std::strchr("'\\*?", s[i + 1]))
+					if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] && std::strchr("'\\*?", s[i + 1]))
 						++i;
 					else if (s[i] != '\\')
 					{

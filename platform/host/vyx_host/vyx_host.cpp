@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -534,6 +535,12 @@ std::string userWords(const std::string& line)
 	return line;
 }
 
+// An error that stopped a script, in a user's words: memory that ran out is told as such.
+std::string userWhat(const std::exception& e)
+{
+	return dynamic_cast<const std::bad_alloc*>(&e) ? "not enough memory" : e.what();
+}
+
 // The files the calls of this run wrote, whole.
 std::set<std::string> WrittenThisRun;
 
@@ -660,7 +667,7 @@ public:
 			logged.push_back(told);
 		}
 		else
-			logged.emplace_back(e.what());
+			logged.push_back(userWhat(e));
 		flushListener();
 		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : QuotedCall(call.Text) + ": ") +
 		                   OneLine(reasons(call, logged)));
@@ -892,7 +899,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		if (s.FromFile)
 		{
 			std::string error;
-			if (!inStartFolder(start, [&] { return ReadWholeFile(s.Text, text, &error); }))
+			if (!inStartFolder(start, [&] { return ReadScriptFile(s.Text, text, &error); }))
 			{
 				failures.push_back(error);
 				stopped = true;
@@ -911,9 +918,11 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		}
 		catch (const std::exception& e)
 		{
-			// The watcher has it, unless the script did not compile.
+			// The watcher has it, unless it came before any statement (memory running out as the text
+			// is read): then told with the script's name.
 			if (!batch.Told)
-				batch.Failures.push_back(where + e.what());
+				batch.Failures.push_back((where.empty() ? where : where.substr(0, where.size() - 2) + ": ") +
+				                         userWhat(e));
 			stopped = true;
 		}
 		catch (...)
