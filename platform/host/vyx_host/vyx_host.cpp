@@ -219,6 +219,9 @@ int parse(int argc, char** argv, COptions& options)
 			if (i + 1 >= argc || (a != "--script" && std::string(argv[i + 1]).rfind("--", 0) == 0))
 				return wrong(a + " needs a value (" + option->Value + ")");
 			value = argv[++i];
+			// A script may be empty; a file, a folder or a name may not.
+			if (value.empty() && a != "--script" && a != "--take")
+				return wrong(a + " needs a value (" + option->Value + ")");
 		}
 		const std::string error = option->Take(options, value);
 		if (!error.empty())
