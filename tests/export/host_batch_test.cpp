@@ -114,8 +114,8 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	     "returned false: $Box01 gives no LOD character: it is not skinned"},
 	    {"VyxExportLodCharacter $Helper \"helper.clod\" false", "returned false: $Helper has no object to export"},
 	    // A folder of the name: refused, no temporary file left beside it.
-	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
-	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
+	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': it is a folder"},
+	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': it is a folder"},
 	    // A logged line that ends in ':' is followed by the next one, not set apart from it.
 	    {"VyxExportVegetable $Box01 \"box.veget\" false",
 	     "returned false: Error in max file scene.vxs : Can't build vegetable mesh: need UV1 coordinates"},

@@ -366,8 +366,10 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 	const fs::path blocked = Dir / "blocked.shape";
 	fs::create_directories(blocked / "inside");
 	const std::set<std::string> before = checkedFiles();
-	for (auto [path, why] :
-	     {std::pair{blocked, "Is a directory"}, {Dir / "missing" / "x.shape", "No such file or directory"}})
+	// A folder is told as one, also where the rename says it is busy.
+	for (auto [path, why] : {std::pair{blocked, "it is a folder"},
+	                         {fs::path("/"), "it is a folder"},
+	                         {Dir / "missing" / "x.shape", "No such file or directory"}})
 	{
 		VXTEST::CTextLogCapture log;
 		EXPECT_FALSE(theCVyxExport.exportMesh(path.string().c_str(), *box, 0));

@@ -150,6 +150,7 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	    {{"--scene", BoxScene, "--save", "missing/s.vxs"},
 	     "missing/s.vxs: cannot be written: No such file or directory"},
 	    {{"--scene", BoxScene, "--save", "taken.vxs"}, "vyx_host: taken.vxs: cannot be written: it is a folder"},
+	    {{"--scene", BoxScene, "--save", "."}, "vyx_host: .: cannot be written: it is a folder"},
 	    {{"--import", "missing.obj"}, "vyx_host: missing.obj: cannot be opened: No such file or directory\n"},
 	    // A folder is no file: named, not read as an empty one.
 	    {{"--script-file", "."}, "vyx_host: .: cannot be opened: it is a folder"},

@@ -492,7 +492,7 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	// A folder is no picture file: refused, and nothing left beside it.
 	fs::create_directory(Dir / "shots");
 	EXPECT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "shots").string()}, &err), 1);
-	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written: Is a directory\n");
+	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written: it is a folder\n");
 	EXPECT_FALSE(fs::exists(Dir / "shots.tmp0"));
 
 	// A mesh given as the skeleton: named, before the viewer starts.

@@ -40,6 +40,14 @@ std::string UnreadableFileCause(const std::string& path)
 	return std::string();
 }
 
+std::string UnwritableFileCause(const std::string& path, int err)
+{
+	struct stat st;
+	if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+		return "it is a folder";
+	return std::strerror(err);
+}
+
 std::string PlainFileOpenError(const std::string& path)
 {
 	std::string cause = UnreadableFileCause(path);
@@ -130,7 +138,7 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 	{
 		std::remove(tmp.c_str());
 		if (error)
-			*error = path + ": cannot be written" + (why ? std::string(": ") + std::strerror(why) : std::string());
+			*error = path + ": cannot be written" + (why ? ": " + UnwritableFileCause(path, why) : std::string());
 		return false;
 	}
 	return true;

@@ -98,7 +98,7 @@ void shotHook(VX3D::IDriver* driver, void* user)
 			try
 			{
 				if (!file.open(shot.Path, false, false, true))
-					shot.Error = shot.Path + ": cannot be written: " + std::strerror(errno);
+					shot.Error = shot.Path + ": cannot be written: " + UnwritableFileCause(shot.Path, errno);
 				else if (!picture.writePNG(file, 24))
 					shot.Error = shot.Path + ": cannot be written";
 				else

@@ -17,6 +17,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/time_vx.h"
+#include "host/scene_file.h"
 #include "vyx_export.h"
 #include "win/temporary_files.h"
 
@@ -138,7 +139,7 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 			::unlink(beside.c_str());
 		}
 	}
-	vxwarning("Cannot write '%s': %s", destination.c_str(), std::strerror(err ? err : EIO));
+	vxwarning("Cannot write '%s': %s", destination.c_str(), UnwritableFileCause(destination, err ? err : EIO).c_str());
 	::unlink(checked.c_str());
 	return false;
 }
@@ -149,7 +150,7 @@ bool openExportFile(COFile& output, const std::string& path)
 {
 	if (output.open(path, false, false, true))
 		return true;
-	vxwarning("Cannot write '%s': %s", path.c_str(), std::strerror(errno));
+	vxwarning("Cannot write '%s': %s", path.c_str(), UnwritableFileCause(path, errno).c_str());
 	return false;
 }
 
