@@ -192,6 +192,24 @@ TEST_F(HostBatch, ATestsFalseIsItsAnswerNotAFailedCall)
 	    << r.Err;
 }
 
+// A date set onto a file writes none of its bytes: its result line names no file written.
+TEST_F(HostBatch, ADateSetIsNoFileWritten)
+{
+	std::ofstream(Dir / "dated.txt") << "kept";
+	const fs::file_time_type made = fs::last_write_time(Dir / "dated.txt");
+	fs::last_write_time(Dir / "scene.vxs", made - std::chrono::hours(1));
+	const std::string set = "VyxSetFileModificationDate \"dated.txt\" date";
+	const VXTEST::CProgramRun r = run({"--script", "date = VyxGetFileModificationDate \"scene.vxs\"\n" + set});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Err, "");
+	EXPECT_EQ(r.Out.substr(r.Out.find('\n') + 1), set + ": true\n");
+	// The date is kept to a tenth of a microsecond.
+	EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(fs::last_write_time(Dir / "dated.txt") -
+	                                                                fs::last_write_time(Dir / "scene.vxs"))
+	              .count(),
+	          0);
+}
+
 TEST_F(HostBatch, AnErrorStopsTheScriptNamingItsLineAndWhatWasUndefined)
 {
 	std::ofstream(Dir / "job.ms") << "-- a job\nVyxExportShape $Box01 \"a.shape\"\nVyxExportShape $Box1 \"b.shape\"\n"

@@ -608,7 +608,7 @@ public:
 		std::vector<std::string> textureWarnings;
 		size_t s = 0;
 		for (Value* a : call.Args)
-			if (is_string(a) && s < _Before.size())
+			if (is_string(a) && s < _Before.size() && !call.WritesNoFile)
 			{
 				const CFileState before = _Before[s++], after = fileState(a->to_string());
 				if (after.Exists &&
