@@ -580,7 +580,8 @@ TEST_F(HostView, MirroredShapesAreDrawnRightSideOut)
 }
 
 // A shot that shows only the background says so and what the viewer knows of why; one whose named
-// files gave nothing to draw fails. A shot that shows something, or of the empty scene, says nothing.
+// files gave nothing to draw fails, and one of the empty scene says that no file was named. A shot
+// that shows something says nothing.
 TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 {
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
@@ -606,7 +607,7 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 		std::string Err;
 	} cases[] = {
 	    {{(Dir / "box.shape").string()}, "box", 0, ""},
-	    {{}, "empty", 0, ""},
+	    {{}, "empty", 0, png("empty") + ": nothing was drawn: no file was named\n"},
 	    {{(Dir / "floor.shape").string()},
 	     "floor",
 	     0,
