@@ -739,7 +739,7 @@ bool closeBox(HWND hwnd)
 {
 	{
 		Lock l = lockModel();
-		if (!find(hwnd))
+		if (!takesInput(find(hwnd)))
 			return false;
 	}
 	SendMessageA(hwnd, WM_CLOSE, 0, 0);

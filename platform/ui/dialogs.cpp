@@ -273,6 +273,7 @@ static HWND buildDialog(HINSTANCE module, const CDialogTemplate& t, HWND parent,
 	CWindow* d = createWindow(KindDialog, t.Caption ? t.Caption : "", style, r, parent, 0, module);
 	d->DlgProc = proc;
 	d->TemplateId = t.Id;
+	d->Modal = modal;
 	HWND dlg = hwndOf(d->Handle);
 	for (size_t k = 0; k < t.Controls.size(); ++k)
 	{
@@ -317,6 +318,16 @@ static void pumpPosted()
 	}
 }
 
+// The window of its own that holds a window (itself when it is one): a modal dialog's owner.
+static HWND ownWindowOf(HWND hwnd)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	while (w && (w->Style & WS_CHILD) && find(w->Parent))
+		w = find(w->Parent);
+	return w ? hwndOf(w->Handle) : nullptr;
+}
+
 static bool ended(HWND dlg, INT_PTR* value)
 {
 	Lock l = lockModel();
@@ -339,6 +350,12 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGP
 	if (!t)
 		return -1;
 	HWND dlg = buildDialog(module, *t, parent, proc, true);
+	// Its owner takes no input until it ends, and is active again then, with the focus it had.
+	const HWND owner = ownWindowOf(parent), focused = GetFocus(), active = GetActiveWindow();
+	const bool disabled = owner && IsWindowEnabled(owner);
+	if (disabled)
+		EnableWindow(owner, FALSE);
+	SetActiveWindow(dlg);
 	initDialog(dlg, param);
 
 	INT_PTR result = -1;
@@ -373,7 +390,15 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGP
 		writeStderr("dialog " + std::to_string(id) + " was never ended; closed with -1");
 		result = -1;
 	}
+	if (disabled)
+		EnableWindow(owner, TRUE);
+	// The owner again, or, while it is disabled still (an outer dialog's owner), the window active
+	// before.
+	if (!GetActiveWindow() || GetActiveWindow() == dlg)
+		SetActiveWindow(owner && IsWindowEnabled(owner) ? owner : IsWindow(active) ? active : nullptr);
 	DestroyWindow(dlg);
+	if (!GetFocus() && focused && IsWindow(focused))
+		SetFocus(focused);
 	return result;
 }
 

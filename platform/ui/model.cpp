@@ -165,13 +165,21 @@ POINT screenOrigin(CWindow* w)
 	return o;
 }
 
-bool userCanAct(CWindow* w)
+bool takesInput(CWindow* w)
 {
 	// Up to the top-level window: an owned popup takes input whatever its owner's state.
 	for (CWindow* c = w; c; c = (c->Style & WS_CHILD) ? find(c->Parent) : nullptr)
-		if (!c->Visible || !c->Enabled)
+		if (!c->Enabled)
 			return false;
 	return w != nullptr;
+}
+
+bool userCanAct(CWindow* w)
+{
+	for (CWindow* c = w; c; c = (c->Style & WS_CHILD) ? find(c->Parent) : nullptr)
+		if (!c->Visible)
+			return false;
+	return takesInput(w);
 }
 
 } // namespace VXUI
@@ -770,6 +778,14 @@ static bool isMouseMessage(UINT m)
 	return m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL; // the middle button's 519 and 520 among them
 }
 
+// The user's input but for a key or a button let go (which ends what its press began).
+static bool isPressOrMove(UINT m)
+{
+	const bool released = m == WM_KEYUP || m == 0x105 /* system key */ || m == WM_LBUTTONUP || m == WM_RBUTTONUP ||
+	                      m == 0x208 /* middle button */;
+	return !released && (isMouseMessage(m) || (m >= WM_KEYDOWN && m <= 0x109)); // keys and characters
+}
+
 // Posts the hand's next input when its window reads its input and has read all it was given.
 static void feedHand(HWND hwnd)
 {
@@ -790,7 +806,8 @@ static void feedHand(HWND hwnd)
 				h.Target = k;
 				break;
 			}
-	if (!h.Target || (hwnd && key(hwnd) != h.Target) || !h.Ready)
+	// A target that takes no input now (a modal dialog's owner) is given it later.
+	if (!h.Target || (hwnd && key(hwnd) != h.Target) || !h.Ready || !takesInput(find(h.Target)))
 		return;
 	const HWND target = hwndOf(h.Target);
 	for (const MSG& q : m.Queue)
@@ -868,6 +885,14 @@ LRESULT DispatchMessageA(const MSG* msg)
 	{
 		reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
 		return 0;
+	}
+	if (isPressOrMove(msg->message))
+	{
+		// Input for a window that takes none (within a modal dialog's owner) goes nowhere; a
+		// release still goes, so that nothing stays held.
+		Lock l = lockModel();
+		if (CWindow* w = find(msg->hwnd); w && !takesInput(w))
+			return 0;
 	}
 	return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
@@ -1090,6 +1115,7 @@ CWindowState state(HWND hwnd)
 	s.Enabled = w->Enabled;
 	s.UserData = w->UserData;
 	s.TemplateId = w->TemplateId;
+	s.Modal = w->Modal;
 	s.Check = w->Check;
 	for (const CItem& i : w->Items)
 	{

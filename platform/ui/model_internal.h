@@ -69,6 +69,7 @@ struct CWindow
 	WNDPROC WndProc = nullptr;
 	DLGPROC DlgProc = nullptr;
 	bool IsDialog = false;
+	bool Modal = false; // run by DialogBoxParam
 	int TemplateId = 0;
 	bool Ended = false;
 	INT_PTR EndValue = 0;
@@ -269,6 +270,9 @@ LRESULT dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Sends a notification to a control's parent.
 void notifyCommand(CWindow* control, UINT code);
 void notifyParent(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam);
+// Enabled, and so is each window it lies in up to its own window.
+bool takesInput(CWindow* w);
+// Shown and taking input: what the user does to it reaches it.
 bool userCanAct(CWindow* w);
 // The outermost dialog that holds a window (itself included) within its own window, or none.
 HWND outerDialog(CWindow* w);

@@ -30,7 +30,8 @@ struct CSlot
 CSlot Slots[SlotCount];
 static_assert(std::atomic<int>::is_always_lock_free);
 
-const int Signals[] = {SIGINT, SIGTERM, SIGPIPE};
+// SIGQUIT keeps its core dump: the handler ends by the default action.
+const int Signals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
 
 void onSignal(int signal)
 {

@@ -302,8 +302,11 @@ TEST_F(CollisionExport, EdgeIssuesDropTheBuild)
 	m.faces[1].setVerts(0, 1, 3);
 	INode* bad = node("bad", t, 1, "broken");
 	INode* good = node("good", floorMesh(CFloor()), 1, "fine");
+	CToldTexts told;
 	EXPECT_EQ(build({bad}), nullptr);
 	const std::string text = clipboardText();
+	// A batch run tells the report as the reason, without the note on the clipboard.
+	EXPECT_EQ(told.Failures, std::vector<std::string>{text});
 	EXPECT_EQ(text.rfind("Error(s) occured during collision export\n(edge issues)\nERROR: Edge issue: "
 	                     "(0.00,0.00,0.00)-(1.00,0.00,0.00) [left face already found]",
 	                     0),

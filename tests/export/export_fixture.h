@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/sdk.h"
 #include "host_import.h"
@@ -20,6 +21,7 @@
 #include "vyx/misc/vector.h"
 #include "test_support.h"
 #include "ui/model.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx_export.h"
 #include "win/message_box.h"
 
@@ -30,6 +32,32 @@ inline bool near(const VXMISC::CVector& a, const VXMISC::CVector& b, float eps =
 {
 	return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
 }
+
+// What the plug-ins tell their user while it lives, as a batch host would be handed it: the
+// warnings of calls that go on and the reasons calls fail for. The tellers before come back.
+class CToldTexts
+{
+public:
+	CToldTexts()
+	{
+		Warnings.clear();
+		Failures.clear();
+		_Warning = SetUserWarningTeller([](const std::string& text) { Warnings.push_back(text); });
+		_Failure = SetUserFailureTeller([](const std::string& text) { Failures.push_back(text); });
+	}
+	~CToldTexts()
+	{
+		SetUserWarningTeller(_Warning);
+		SetUserFailureTeller(_Failure);
+	}
+	CToldTexts(const CToldTexts&) = delete;
+	CToldTexts& operator=(const CToldTexts&) = delete;
+
+	static inline std::vector<std::string> Warnings, Failures;
+
+private:
+	TUserWarningTeller _Warning, _Failure;
+};
 
 class CExportTest : public testing::Test
 {

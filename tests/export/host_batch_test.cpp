@@ -8,6 +8,7 @@
 #include "vyx/3d/register_3d.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -457,6 +458,69 @@ TEST_F(HostBatch, AnAnimationWithoutTracksIsToldOf)
 	EXPECT_TRUE(fs::exists(Dir / "two.anim"));
 }
 
+// A long call is quoted with its arrays shortened on every line of standard error that names it:
+// a group of many nodes gives one warning per node, each a line a user reads, not the whole call
+// again. Its result line on standard output keeps it whole.
+TEST_F(HostBatch, ALongCallIsQuotedWithItsArraysShortened)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	INode* mover = ip->CreateObjectNode(nullptr);
+	mover->SetName("Mover");
+	mover->SetNodeTM(0, TransMatrix(Point3(10, 0, 0)));
+	std::string nodes;
+	for (int i = 1; i <= 14; ++i)
+	{
+		const std::string name = (i < 10 ? "Crate0" : "Crate") + std::to_string(i);
+		INode* crate = ip->CreateObjectNode(boxObject());
+		crate->SetName(name.c_str());
+		mover->AttachChild(crate);
+		nodes += (i > 1 ? ", $" : "$") + name;
+	}
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(ip, (Dir / "scene.vxs").string(), &error)) << error;
+	ip->ResetScene();
+	const std::string group = "VyxExportInstanceGroup #(" + nodes + ") \"group.ig\"",
+	                  quoted = "VyxExportInstanceGroup #($Crate01, $Crate02, $Crate03, $Crate04, $Crate05, $Crate06, "
+	                           "$Crate07, ... $Crate14) \"group.ig\"";
+	VXTEST::CProgramRun r = run({"--script", group});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	std::string warnings;
+	for (int i = 1; i <= 14; ++i)
+	{
+		const std::string crate = std::string(i < 10 ? "$'Crate0" : "$'Crate") + std::to_string(i) + "'";
+		warnings += "vyx_host: line 1: " + quoted + ": warning: the instance " + crate +
+		            " is placed relative to its parent $'Mover', which is not in the group: put $'Mover' in the "
+		            "group or link " +
+		            crate + " to the scene root\n";
+	}
+	EXPECT_EQ(r.Err, warnings);
+	EXPECT_EQ(r.Out,
+	          group + ": true, wrote group.ig (" + std::to_string(fs::file_size(Dir / "group.ig")) + " bytes)\n");
+
+	// A failed call and script errors are quoted the same way.
+	const std::string many = "VyxExportInstanceGroup #(" + nodes + ", $Nope) \"x.ig\"";
+	struct CCase
+	{
+		std::string Script, Err;
+	} cases[] = {
+	    {many, "vyx_host: line 1: VyxExportInstanceGroup #($Crate01, $Crate02, $Crate03, $Crate04, $Crate05, $Crate06, "
+	           "$Crate07, ... $Nope) \"x.ig\": returned false: no node named Nope; Type error: "
+	           "VyxExportInstanceGroup [Object array] [Filename] got undefined, expected node\n"},
+	    {group + " 3", "vyx_host: line 1: VyxExportInstanceGroup #($Crate01, $Crate02, $Crate03, $Crate04, $Crate05, "
+	                   "$Crate06, ... $Crate14) \"group.ig\" 3: Argument count error: VyxExportInstanceGroup wanted 2, "
+	                   "got 3\n"},
+	    {group + " )", "vyx_host: line 1: VyxExportInstanceGroup #($Crate01, $Crate02, $Crate03, $Crate04, $Crate05, "
+	                   "$Crate06, ... $Crate14) \"group.ig\" ): Syntax error: end of statement expected\n"},
+	};
+	for (const CCase& c : cases)
+	{
+		r = run({"--script", c.Script});
+		EXPECT_EQ(r.Status, 1) << c.Script;
+		EXPECT_EQ(r.Err, c.Err);
+	}
+}
+
 // In batch mode an export that cannot write its destination, or whose checked file cannot be
 // written or read back, ends the host at once: after the failure lines, exit 1, and nothing left
 // in the temporary folder.
@@ -559,12 +623,20 @@ public:
 		posix_spawnattr_init(&attr);
 		sigset_t plain;
 		sigemptyset(&plain);
-		for (int s : {SIGINT, SIGTERM, SIGPIPE})
+		for (int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT})
 			sigaddset(&plain, s);
 		posix_spawnattr_setsigdefault(&attr, &plain);
 		posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+		// No core file of a SIGQUIT: the limit the host inherits, this process's own given back.
+		rlimit core{};
+		const bool limited = getrlimit(RLIMIT_CORE, &core) == 0;
+		const rlimit none{0, core.rlim_max};
+		if (limited)
+			setrlimit(RLIMIT_CORE, &none);
 		if (posix_spawn(&_Pid, argv[0], &fa, &attr, argv.data(), envp.data()) != 0)
 			_Pid = -1;
+		if (limited)
+			setrlimit(RLIMIT_CORE, &core);
 		posix_spawnattr_destroy(&attr);
 		posix_spawn_file_actions_destroy(&fa);
 		close(ends[1]);
@@ -617,14 +689,14 @@ private:
 
 } // namespace
 
-// Ctrl-C, a kill or a closed pipe (vyx_host --verbose | head) in the middle of an export: the host
-// ends by the signal and leaves the temporary folder as it was.
+// Ctrl-C, a kill, a closed pipe (vyx_host --verbose | head), a closed terminal or Ctrl-\ in the
+// middle of an export: the host ends by the signal and leaves the temporary folder as it was.
 TEST_F(HostBatch, AnExportCutShortBySignalLeavesNoTemporaryFile)
 {
 	// A shape that takes a while to build: the temporary file is there from the start.
 	const std::string job =
 	    "p = Plane length:10 width:10 lengthsegs:180 widthsegs:180\nVyxExportShape p \"plane.shape\"";
-	for (int signal : {SIGPIPE, SIGINT, SIGTERM})
+	for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
 	{
 		SCOPED_TRACE("signal " + std::to_string(signal));
 		fs::remove_all(Dir / "tmp");

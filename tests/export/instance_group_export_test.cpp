@@ -233,15 +233,6 @@ TEST_F(InstanceGroupExportTest, ConcaveClusterAndAPortalInThreeClustersAreWarnin
 
 } // namespace
 
-namespace
-{
-std::vector<std::string> ToldWarnings;
-void recordWarning(const std::string& text)
-{
-	ToldWarnings.push_back(text);
-}
-} // namespace
-
 // Each instance stands relative to its host parent, in the group or not: one whose parent is left
 // out of the group, and placed away from the origin, is warned of once, naming both; a parent at
 // the origin or in the group is no matter.
@@ -258,14 +249,12 @@ TEST_F(InstanceGroupExportTest, InstanceWhoseParentIsLeftOutIsWarnedOf)
 		nodes->append(new MAXNode(n));
 	const std::filesystem::path path = VXTEST::workDir() / "left_out.ig";
 	Value* args[] = {nodes, new String(path.string())};
-	ToldWarnings.clear();
-	const TUserWarningTeller before = SetUserWarningTeller(&recordWarning);
+	CToldTexts told;
 	Value* result = Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2);
-	SetUserWarningTeller(before);
 	EXPECT_EQ(result, true_value);
-	EXPECT_EQ(ToldWarnings, std::vector<std::string>{
-	                            "the instance $'Teapot' is placed relative to its parent $'hansong', which is not "
-	                            "in the group: put $'hansong' in the group or link $'Teapot' to the scene root"});
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{
+	                             "the instance $'Teapot' is placed relative to its parent $'hansong', which is not "
+	                             "in the group: put $'hansong' in the group or link $'Teapot' to the scene root"});
 }
 
 // An instance names its shape after its node: a node without a name gives a group of a shape

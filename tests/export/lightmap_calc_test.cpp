@@ -924,6 +924,64 @@ TEST_F(LightmapCalcTest, CalculateLMRefusesUnusableMeshesAndOversamplingWithoutS
 	EXPECT_EQ(pixels(4), one);
 }
 
+// A plane wider than the largest lightmap is left out and told, with the lumel size that makes
+// it small enough; the call still succeeds.
+TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
+{
+	INode* wall = addNode("Wall 01", nullptr);
+	omni("Lamp", Point3(2, 2, 5));
+	Options.Shadow = false;
+	// A strip 4 long and 0.02 wide, another beside it, and a square of 0.1 apart.
+	const CVector strip(4, 0.02f, 0), square(0.1f, 0.1f, 0);
+	const std::string head = "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 0.003: ";
+	const std::string hint = "; from a lumel size of 0.004 no plane is larger than 1024x1024";
+	struct Case
+	{
+		float LumelSize;
+		std::vector<CVector> Sides;
+		std::string Told;
+	};
+	for (const Case& c :
+	     {Case{0.003f, {strip}, head + "its plane of 1335x9 lumels is left out" + hint},
+	      Case{0.003f, {strip, square}, head + "1 of its 2 planes is left out, the largest 1335x9 lumels" + hint},
+	      Case{0.003f, {strip, strip}, head + "all its 2 planes are left out, the largest 1335x9 lumels" + hint},
+	      Case{0.004f, {strip}, ""}})
+	{
+		Options.LumelSize = c.LumelSize;
+		// Each rectangle a row of its own, mapped as the world, to scale.
+		SLitQuad quad;
+		quad.Mesh.Vertices.clear();
+		quad.Mesh.Faces.clear();
+		for (size_t r = 0; r < c.Sides.size(); ++r)
+		{
+			const sint32 first = sint32(quad.Mesh.Vertices.size());
+			const CVector o(0, float(r), 0), d = c.Sides[r];
+			for (const CVector& v : {o, o + CVector(d.x, 0, 0), o + d, o + CVector(0, d.y, 0)})
+				quad.Mesh.Vertices.push_back(v);
+			for (const auto& f : {std::array<sint32, 3>{0, 1, 2}, std::array<sint32, 3>{0, 2, 3}})
+			{
+				CMesh::CFace face;
+				for (int k = 0; k < 3; ++k)
+				{
+					CMesh::CCorner& corner = face.Corner[k];
+					corner.Vertex = first + f[size_t(k)];
+					corner.Normal = CVector(0, 0, 1);
+					corner.TexCoords[1].U = quad.Mesh.Vertices[size_t(corner.Vertex)].x / 8;
+					corner.TexCoords[1].V = quad.Mesh.Vertices[size_t(corner.Vertex)].y / 8;
+				}
+				quad.Mesh.Faces.push_back(face);
+			}
+		}
+		CToldTexts told;
+		EXPECT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false)) << c.Told;
+		EXPECT_EQ(told.Warnings, c.Told.empty() ? std::vector<std::string>() : std::vector<std::string>{c.Told});
+		if (c.Told.empty())
+		{
+			EXPECT_EQ(quad.Base.Materials[0].getNumLightMaps(), 1u);
+		}
+	}
+}
+
 } // namespace
 
 namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "export_fixture.h"
 #include "host/light.h"
 #include "node_properties.h"
@@ -121,8 +124,9 @@ TEST_F(NodePropertiesTest, CancelWritesNothing)
 
 // With a display the dialog is on it, whole and centred, while the user has it; in the screen's
 // font no control of a page covers another (a group box and what it frames aside) and each lies
-// inside its page, so every label is read whole. The screen closes with the dialog, and OK writes
-// what was set there.
+// inside its page, so every label is read whole; the LOD list is framed. LMC's Copy From opens
+// centred on it, and it takes no input until Copy From ends. The screen closes with the dialog, and
+// OK writes what was set there.
 TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 {
 	if (!VXUI::openScreen())
@@ -130,8 +134,8 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 	VXUI::closeScreen();
 	CVyxExport::HasDisplay = [] { return true; };
 	INode* wall = node("Wall");
-	RECT place{}, area{};
-	bool shown = false;
+	RECT place{}, area{}, copyPlace{}, ownerPlace{};
+	bool shown = false, listFramed = false, copyShown = false, ownerEnabled = true;
 	int caption = 0;
 	run({wall},
 	    [&](HWND dlg)
@@ -162,6 +166,45 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 				    }
 			    }
 		    }
+		    // The LOD list framed: its left edge drawn apart from its inside, once it shows.
+		    HWND list = GetDlgItem(page(dlg, IDD_LOD), IDC_LIST1);
+		    std::vector<uint8_t> rgba;
+		    int width = 0, height = 0;
+		    POINT origin{};
+		    RECT at{};
+		    for (int i = 0; i < 30; ++i)
+		    {
+			    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			    VXUI::pumpScreen();
+		    }
+		    if (VXUI::screenPicture(rgba, width, height, &origin) && VXUI::screenPlace(list, at))
+		    {
+			    const size_t y = size_t((at.top + at.bottom) / 2 - origin.y), x = size_t(at.left - origin.x);
+			    auto pixel = [&](size_t column) {
+				    return std::vector<uint8_t>(&rgba[(y * size_t(width) + column) * 4],
+				                                &rgba[(y * size_t(width) + column) * 4 + 3]);
+			    };
+			    listFramed = pixel(x) != pixel(x + 4);
+		    }
+		    // Copy From opens centred on the dialog, which takes no input until it ends.
+		    HWND lmc = page(dlg, IDD_LIGHTMAP2), box = GetDlgItem(lmc, IDC_LMC_ENABLED);
+		    VXUI::click(box);
+		    VXUI::scriptDialog(IDD_LMC_COPY_FROM,
+		                       [&](HWND copy)
+		                       {
+			                       for (int i = 0; i < 200 && !(copyShown = VXUI::screenPlace(copy, copyPlace)); ++i)
+			                       {
+				                       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+				                       VXUI::pumpScreen();
+			                       }
+			                       VXUI::screenPlace(dlg, ownerPlace);
+			                       ownerEnabled = IsWindowEnabled(dlg);
+			                       EXPECT_FALSE(VXUI::click(box));
+			                       VXUI::closeBox(copy);
+		                       });
+		    VXUI::click(GetDlgItem(lmc, IDC_LMC_COPY_FROM));
+		    EXPECT_TRUE(IsWindowEnabled(dlg));
+		    EXPECT_EQ(GetActiveWindow(), dlg);
 		    VXUI::click(GetDlgItem(page(dlg, IDD_INSTANCE), IDC_CHECK_COLLISION));
 		    ok(dlg);
 	    });
@@ -174,6 +217,14 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 	// The caption the screen draws above the controls aside.
 	EXPECT_NEAR(place.top + place.bottom, area.top + area.bottom, 4 + caption);
 	EXPECT_EQ(chunk(wall, VYX3D_APPDATA_COLLISION), "1");
+	EXPECT_EQ(chunk(wall, VYX3D_APPDATA_EXPORT_LMC_ENABLED), "1");
+	EXPECT_TRUE(listFramed);
+	ASSERT_TRUE(copyShown);
+	EXPECT_FALSE(ownerEnabled);
+	EXPECT_NEAR(copyPlace.left + copyPlace.right, ownerPlace.left + ownerPlace.right, 4);
+	EXPECT_NEAR(copyPlace.top + copyPlace.bottom, ownerPlace.top + ownerPlace.bottom, 4);
+	EXPECT_TRUE(copyPlace.left >= area.left && copyPlace.top >= area.top && copyPlace.right <= area.right &&
+	            copyPlace.bottom <= area.bottom);
 }
 
 TEST_F(NodePropertiesTest, MixedBoxesStayUntilClicked)

@@ -436,9 +436,25 @@ TEST_F(UtilityTest, FileDates)
 	EXPECT_EQ(std::string(call("VyxGetFileModificationDate", {new String(dst.string())})->to_string()), text);
 	EXPECT_EQ(call("VyxGetFileModificationDate", {new String(missing.string())}), undefined);
 	EXPECT_EQ(call("VyxGetFileModificationDate", {new String(Dir.string())}), undefined);
-	for (const char* bad : {"", "zz", "01da1bd7"})
-		EXPECT_EQ(call("VyxSetFileModificationDate", {new String(dst.string()), new String(bad)}), false_value) << bad;
-	EXPECT_EQ(call("VyxSetFileModificationDate", {new String(missing.string()), new String(text)}), false_value);
+	// Each false names its cause on the log.
+	struct Refused
+	{
+		fs::path File;
+		std::string Date, Reason;
+	};
+	const Refused refused[] = {
+	    {dst, "", "the date '' is no date: hexadecimal digits expected"},
+	    {dst, "zz", "the date 'zz' is no date: hexadecimal digits expected"},
+	    {dst, "01da1bd7", "the date '01da1bd7' is no date: hexadecimal digits expected"},
+	    {missing, text, "cannot open '" + missing.string() + "' for writing: No such file or directory"},
+	};
+	for (const Refused& r : refused)
+	{
+		VXTEST::CTextLogCapture log;
+		EXPECT_EQ(call("VyxSetFileModificationDate", {new String(r.File.string()), new String(r.Date)}), false_value)
+		    << r.Date;
+		EXPECT_TRUE(log.contains(r.Reason)) << r.Reason;
+	}
 	EXPECT_FALSE(fs::exists(missing));
 }
 

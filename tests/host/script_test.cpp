@@ -905,6 +905,59 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	EXPECT_THROW(ExecuteScript("x = #(1); x.case"), RuntimeError);
 }
 
+// A message quotes a long call by its arrays' first elements and last, on one line; what has no
+// array to shorten, or does not read, is quoted whole.
+TEST(HostScriptQuote, ALongCallKeepsTheEndsOfItsArrays)
+{
+	const auto nodes = [](const char* letter, int count)
+	{
+		std::string list;
+		for (int i = 1; i <= count; ++i)
+			list += (i > 1 ? ", $" : "$") + std::string(letter) + (i < 10 ? "0" : "") + std::to_string(i);
+		return list;
+	};
+	const std::string points = []
+	{
+		std::string list = "[1, 2, 3]";
+		for (int i = 1; i < 14; ++i)
+			list += ", [1, 2, 3]";
+		return list;
+	}();
+	const std::string noArray = "VyxExportShapeEx $Box01 \"/home/artist/project/exports/shapes/box.shape\" false true "
+	                            "\"/home/artist/project/exports/lightmaps\" 0 0.5 2 false false false";
+	const struct
+	{
+		std::string Call, Quoted;
+	} cases[] = {
+	    {"VyxExportShape $Box01 \"out/box.shape\"", "VyxExportShape $Box01 \"out/box.shape\""},
+	    {"VyxExportAnimation #(" + nodes("b", 30) + ") \"a.anim\" false",
+	     "VyxExportAnimation #($b01, $b02, $b03, $b04, $b05, $b06, $b07, $b08, $b09, $b10, $b11, $b12, ... $b30) "
+	     "\"a.anim\" false"},
+	    // At most QuotedCallBytes kept whole; one more and it is cut.
+	    {"f #(" + nodes("b", 10) + ") \"" + std::string(54, 'x') + "\"",
+	     "f #(" + nodes("b", 10) + ") \"" + std::string(54, 'x') + "\""},
+	    {"f #(" + nodes("b", 10) + ") \"" + std::string(55, 'x') + "\"",
+	     "f #(" + nodes("b", 8) + ", ... $b10) \"" + std::string(55, 'x') + "\""},
+	    // Cut between the array's own elements, never inside one.
+	    {"f #(" + points + ") 1",
+	     "f #([1, 2, 3], [1, 2, 3], [1, 2, 3], [1, 2, 3], [1, 2, 3], [1, 2, 3], [1, 2, 3], [1, 2, 3], [1, 2, 3], ... "
+	     "[1, 2, 3]) 1"},
+	    // The longest array first, then the next while the call is still too long.
+	    {"f #(" + nodes("a", 20) + ") #(" + nodes("b", 20) + ")",
+	     "f #($a01, ... $a20) #(" + nodes("b", 14) + ", ... $b20)"},
+	    // An array inside a part left out is not shortened again.
+	    {"f #(#(" + nodes("a", 30) + "), #(" + nodes("b", 30) + "), #(" + nodes("c", 30) + "))",
+	     "f #(#($a01, ... $a30), ... #(" + nodes("c", 13) + ", ... $c30))"},
+	    {noArray, noArray},
+	    {"f #(\"" + std::string(60, 'a') + "\", \"" + std::string(60, 'b') + "\")",
+	     "f #(\"" + std::string(60, 'a') + "\", \"" + std::string(60, 'b') + "\")"},
+	    {"print \"" + std::string(130, 'a'), "print \"" + std::string(130, 'a')},
+	    {"f #(1,\r\n2) \"x\"  ", "f #(1,  2) \"x\""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(QuotedCall(c.Call), c.Quoted) << c.Call;
+}
+
 // A loop frees the values its passes made that nothing holds as it goes; what is held stays.
 TEST_F(HostScript, LoopsFreeTheirValuesAsTheyGo)
 {

@@ -6,20 +6,6 @@ using namespace VXCONVERTERTEST;
 namespace
 {
 
-// A host object whose landscape patch object is only ever a new conversion.
-class CTemporaryPatch : public PatchObject
-{
-public:
-	int CanConvertToType(Class_ID id) override
-	{
-		return id == FENWAPATCHOBJ_CLASS_ID || PatchObject::CanConvertToType(id);
-	}
-	Object* ConvertToType(TimeValue t, Class_ID id) override
-	{
-		return id == FENWAPATCHOBJ_CLASS_ID ? new FPO(*this) : PatchObject::ConvertToType(t, id);
-	}
-};
-
 class AttachTest : public CConverterTest
 {
 protected:
@@ -202,15 +188,41 @@ TEST_F(AttachTest, RefusedAttachesKeepBothNodes)
 	temp->patch = oneQuad();
 	INode* tempNode = addNode("Temp", temp);
 	INode* pot = addNode("Teapot", new GenericGeomObject(Class_ID(0x12, 0), GEOMOBJECT_CLASS_ID));
-	const std::pair<INode*, INode*> refused[] = {{land, tempNode}, {land, pot}, {pot, land}, {land, land}};
-	for (auto [src, dest] : refused)
+	// A modifier's result, made anew at the next evaluation.
+	auto* po = new PatchObject;
+	po->patch = oneQuad();
+	IDerivedObject* stack = CreateDerivedObject(po);
+	stack->AddModifier(static_cast<Modifier*>(converterClass(0)->Create(FALSE)));
+	INode* converted = addNode("Converted", stack);
+	const auto madeAnew = [](const std::string& name)
 	{
-		EXPECT_FALSE(attach(src, dest));
-		EXPECT_TRUE(alive(src));
-		EXPECT_TRUE(alive(dest));
+		return "the landscape patch object is made anew from the node's object and modifiers, which would lose its "
+		       "patches (convertTo " +
+		       name + " PatchObject makes it the node's own)";
+	};
+	struct Refused
+	{
+		INode *Src, *Dest;
+		std::string Reason;
+	};
+	const Refused refused[] = {
+	    {land, tempNode, "Land not attached to Temp: " + madeAnew("Temp")},
+	    {land, converted, "Land not attached to Converted: " + madeAnew("Converted")},
+	    {land, pot, "Teapot is no landscape patch object"},
+	    {pot, land, "Teapot is no landscape patch object"},
+	    {land, land, "Land cannot be attached to itself"},
+	};
+	for (const Refused& r : refused)
+	{
+		Warnings.Lines.clear();
+		EXPECT_FALSE(attach(r.Src, r.Dest));
+		EXPECT_EQ(warnings(), std::vector<std::string>{r.Reason});
+		EXPECT_TRUE(alive(r.Src));
+		EXPECT_TRUE(alive(r.Dest));
 	}
 	EXPECT_EQ(fpoOf(land)->patch.numPatches, 1);
 	EXPECT_EQ(temp->patch.numPatches, 1);
+	EXPECT_EQ(call("GetFenwaPatchCount", {node(converted)})->to_int(), 1);
 	// A temporary source is copied from and released.
 	ASSERT_TRUE(attach(tempNode, land));
 	EXPECT_FALSE(alive(tempNode));

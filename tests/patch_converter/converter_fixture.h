@@ -9,6 +9,7 @@
 
 #include "fpo.h"
 #include "patch_fixture.h"
+#include "vyx_3dsmax_shared.h"
 
 namespace VXCONVERTERTEST
 {
@@ -74,6 +75,20 @@ inline PatchMesh oneQuad()
 	return VXPATCHTEST::quadMesh({{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}}});
 }
 
+// A host object whose landscape patch object is only ever a new conversion.
+class CTemporaryPatch : public PatchObject
+{
+public:
+	int CanConvertToType(Class_ID id) override
+	{
+		return id == FENWAPATCHOBJ_CLASS_ID || PatchObject::CanConvertToType(id);
+	}
+	Object* ConvertToType(TimeValue t, Class_ID id) override
+	{
+		return id == FENWAPATCHOBJ_CLASS_ID ? new FPO(*this) : PatchObject::ConvertToType(t, id);
+	}
+};
+
 class CConverterTest : public VXPATCHTEST::CPatchTest
 {
 protected:
@@ -81,6 +96,12 @@ protected:
 	{
 		CPatchTest::SetUp();
 		(void)converter();
+		// The plug-in logs into the shared context's logs.
+		_PluginWarnings = GetSharedVyxContext()->getWarningLog();
+		if (_PluginWarnings == VXMISC::WarningLog.getLog())
+			_PluginWarnings = nullptr;
+		if (_PluginWarnings)
+			_PluginWarnings->addDisplayer(&Warnings);
 		Ip = GetCOREInterface();
 		Ip->ResetScene();
 		Ip->SetTime(0);
@@ -89,6 +110,8 @@ protected:
 	{
 		Ip->ResetScene();
 		collectValues();
+		if (_PluginWarnings)
+			_PluginWarnings->removeDisplayer(&Warnings);
 		CPatchTest::TearDown();
 	}
 
@@ -98,10 +121,22 @@ protected:
 		n->SetName(name);
 		return n;
 	}
+	// The warnings logged since the last clear, without their line ends.
+	std::vector<std::string> warnings() const
+	{
+		std::vector<std::string> texts = Warnings.texts();
+		for (std::string& t : texts)
+			while (!t.empty() && t.back() == '\n')
+				t.pop_back();
+		return texts;
+	}
 	// The node's own object as a landscape patch object.
 	static FPO* fpoOf(INode* n) { return static_cast<FPO*>(n->GetObjectRef()); }
 
 	Interface* Ip = nullptr;
+
+private:
+	VXMISC::CLog* _PluginWarnings = nullptr;
 };
 
 } // namespace VXCONVERTERTEST

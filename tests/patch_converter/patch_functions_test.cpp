@@ -270,6 +270,57 @@ TEST_F(PatchFunctionsTest, PositionsReadAndWritten)
 	EXPECT_GT(Ip->RedrawCount() + int(Ip->RedrawFlags().size()), redraws);
 }
 
+TEST_F(PatchFunctionsTest, RefusedPositionsSayWhyAndChangeNothing)
+{
+	FPO* fpo = patchObject(oneQuad());
+	INode* n = addNode("Land", fpo);
+	const int vectors = fpo->patch.numVecs;
+	// The result of a modifier stack: made anew at the next evaluation.
+	auto* po = new PatchObject;
+	po->patch = oneQuad();
+	IDerivedObject* stack = CreateDerivedObject(po);
+	stack->AddModifier(static_cast<Modifier*>(converterClass(0)->Create(FALSE)));
+	INode* converted = addNode("Converted", stack);
+	// A conversion of the call's own.
+	auto* temp = new CTemporaryPatch;
+	temp->patch = oneQuad();
+	INode* tempNode = addNode("Temp", temp);
+	struct Case
+	{
+		INode* Node;
+		const char* Function;
+		int Index;
+		std::string Reason;
+	};
+	const std::string madeAnew = "not set: the landscape patch object is made anew from the node's object and "
+	                             "modifiers, which would lose it (convertTo ";
+	const std::string own = " makes it the node's own)";
+	const Case cases[] = {
+	    {n, "SetFenwaVertexPos", 0, "vertex 0 out of range 1 to 4"},
+	    {n, "SetFenwaVertexPos", 5, "vertex 5 out of range 1 to 4"},
+	    {n, "SetFenwaVectorPos", -1, "vector -1 out of range 1 to " + std::to_string(vectors)},
+	    {n, "SetFenwaVectorPos", vectors + 1,
+	     "vector " + std::to_string(vectors + 1) + " out of range 1 to " + std::to_string(vectors)},
+	    {teapot(), "SetFenwaVertexPos", 1, "Teapot is no landscape patch object"},
+	    {converted, "SetFenwaVertexPos", 2, "vertex 2 of Converted " + madeAnew + "Converted PatchObject" + own},
+	    {converted, "SetFenwaVectorPos", 1, "vector 1 of Converted " + madeAnew + "Converted PatchObject" + own},
+	    {tempNode, "SetFenwaVertexPos", 2, "vertex 2 of Temp " + madeAnew + "Temp PatchObject" + own},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Reason);
+		Warnings.Lines.clear();
+		const int before = notifications(c.Node);
+		EXPECT_EQ(call(c.Function, {node(c.Node), integer(c.Index), new Point3Value(Point3(5, 6, 7))}), false_value);
+		EXPECT_EQ(warnings(), std::vector<std::string>{c.Reason});
+		EXPECT_EQ(notifications(c.Node), before);
+	}
+	EXPECT_EQ(fpo->patch.verts[3].p, oneQuad().verts[3].p);
+	EXPECT_EQ(call("GetFenwaVertexPos", {node(converted), integer(2)})->to_point3(), oneQuad().verts[1].p);
+	EXPECT_EQ(temp->patch.verts[1].p, oneQuad().verts[1].p);
+	EXPECT_TRUE(theListener().Text().empty());
+}
+
 TEST_F(PatchFunctionsTest, InteriorModeAndInteriors)
 {
 	FPO* fpo = patchObject(oneQuad());

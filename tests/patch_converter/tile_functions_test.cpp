@@ -217,6 +217,16 @@ TEST_F(TileFunctionsTest, ZoneExportAndImport)
 	EXPECT_EQ(zone.getZoneId(), 7);
 	EXPECT_EQ(zone.getNumPatchs(), 2);
 	in.close();
+	// The ids at both ends of the range.
+	for (int id : {0, 65535})
+	{
+		ASSERT_EQ(call("ExportFenwaZone", {node(n), str(path("ids.zone")), integer(id)}), true_value);
+		VXMISC::CIFile idFile;
+		ASSERT_TRUE(idFile.open(path("ids.zone")));
+		VX3D::CZone read;
+		read.serial(idFile);
+		EXPECT_EQ(read.getZoneId(), id);
+	}
 
 	Value* v = call("VyxImportZone", {str(zoneFile), false_value});
 	ASSERT_EQ(v->kind(), ValueKind::Node);
@@ -246,18 +256,37 @@ TEST_F(TileFunctionsTest, NodesMarkedNotExportedWriteNothing)
 	auto* data = static_cast<char*>(malloc(sizeof(mark)));
 	memcpy(data, mark, sizeof(mark));
 	n->AddAppDataChunk(Class_ID(0x04d64858, 0x16d1751d), 0x1020, 0x54d23625, sizeof(mark), data);
-	EXPECT_EQ(call("ExportFenwaZone", {node(n), str(path("none.zone")), integer(1)}), false_value);
-	EXPECT_FALSE(fs::exists(path("none.zone")));
-
 	INode* pot = addNode("Teapot", new GenericGeomObject(Class_ID(0x12, 0), GEOMOBJECT_CLASS_ID));
-	EXPECT_EQ(call("ExportFenwaZone", {node(pot), str(path("pot.zone")), integer(1)}), false_value);
-	// A file that cannot be created.
 	INode* land = addNode("Land2", patchObject(oneQuad()));
-	EXPECT_EQ(call("ExportFenwaZone", {node(land), str(path("no/such/dir.zone")), integer(1)}), false_value);
-	// Nor a folder: nothing is written beside it.
 	fs::create_directories(path("folder.zone"));
-	EXPECT_EQ(call("ExportFenwaZone", {node(land), str(path("folder.zone")), integer(1)}), false_value);
-	EXPECT_FALSE(fs::exists(path("folder.zone.tmp0")));
+	// Each false with its reason on the log, nothing on the listener, no file.
+	struct Refused
+	{
+		INode* Node;
+		std::string File;
+		int ZoneId;
+		std::string Reason;
+	};
+	const Refused refused[] = {
+	    {n, path("none.zone"), 1, "Land is marked not to be exported"},
+	    {pot, path("pot.zone"), 1, "Teapot is no landscape patch object"},
+	    {land, path("no/such/dir.zone"), 1,
+	     "Cannot write '" + path("no/such/dir.zone") + "': No such file or directory"},
+	    {land, "", 1, "Cannot write '': no file name given"},
+	    // Nor a folder: nothing is written beside it.
+	    {land, path("folder.zone"), 1, "Cannot write '" + path("folder.zone") + "': it is a folder"},
+	    // A zone file keeps 16 bits of the id.
+	    {land, path("id.zone"), 65536, "zone id 65536 out of range 0 to 65535"},
+	    {land, path("id.zone"), -1, "zone id -1 out of range 0 to 65535"},
+	};
+	for (const Refused& r : refused)
+	{
+		Warnings.Lines.clear();
+		EXPECT_EQ(call("ExportFenwaZone", {node(r.Node), str(r.File), integer(r.ZoneId)}), false_value) << r.Reason;
+		EXPECT_EQ(warnings(), std::vector<std::string>{r.Reason});
+	}
+	for (const char* f : {"none.zone", "pot.zone", "id.zone", "folder.zone.tmp0"})
+		EXPECT_FALSE(fs::exists(path(f))) << f;
 	EXPECT_TRUE(listened().empty());
 }
 
@@ -350,9 +379,21 @@ TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 	{
 		const char *Script, *Kind, *Failure;
 	};
+	const std::string land = "land = QuadPatch length:160 width:160 lengthsegs:4 widthsegs:4 name:\"Land\"; "
+	                         "addModifier land (Vyx_Convert()); ";
+	const std::string moved = land + "SetFenwaVertexPos land 7 [1,2,3]";
 	const Case cases[] = {
 	    {"VyxImportZone \"none.zone\" false", "reported an error: ", "Can't open the file none.zone for reading."},
 	    {"VyxImportZone \"cut.zone\" false", "reported an error: ", "Error when loading file cut.zone: "},
+	    {"ExportFenwaZone $z \"nodir/z.zone\" 1",
+	     "returned false: ", "Cannot write 'nodir/z.zone': No such file or directory"},
+	    {"ExportFenwaZone $z \"\" 1", "returned false: ", "Cannot write '': no file name given"},
+	    {"ExportFenwaZone $z \"z.zone\" 65536", "returned false: ", "zone id 65536 out of range 0 to 65535"},
+	    {"SetFenwaVertexPos $z 0 [0,0,0]", "returned false: ", "vertex 0 out of range 1 to 6"},
+	    {"VyxAttachPatchMesh $z $z", "returned false: ", "z cannot be attached to itself"},
+	    {moved.c_str(), "returned false: ",
+	     "vertex 7 of Land not set: the landscape patch object is made anew from the node's object and modifiers, "
+	     "which would lose it (convertTo Land PatchObject makes it the node's own)"},
 	};
 	for (const Case& c : cases)
 	{
@@ -365,6 +406,30 @@ TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 		EXPECT_NE(kind, std::string::npos) << c.Script << "\n" << run.Err;
 		EXPECT_NE(run.Err.find(c.Failure, kind), std::string::npos) << c.Script << "\n" << run.Err;
 	}
+}
+
+TEST_F(TileFunctionsTest, CommandLineHostKeepsAVertexMovedOnceTheStackIsCollapsed)
+{
+	const fs::path dir = VXTEST::workDir() / "cli_moved";
+	fs::create_directories(dir);
+	const std::string land = "land = QuadPatch length:160 width:160 lengthsegs:4 widthsegs:4 name:\"Land\" "
+	                         "pos:[80, 80, 0]; addModifier land (Vyx_Convert()); ";
+	const auto run = [&](const std::string& script)
+	{
+		return VXTEST::runProgram(
+		    {VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--script", script}, dir,
+		    {VXTEST::noLeakCheckOption()});
+	};
+	const VXTEST::CProgramRun before = run(land + "ExportFenwaZone land \"before.zone\" 1");
+	ASSERT_EQ(before.Status, 0) << before.Out << before.Err;
+	const VXTEST::CProgramRun after =
+	    run(land + "convertTo land PatchObject; SetFenwaVertexPos land 7 [1,2,3]; "
+	               "print (GetFenwaVertexPos land 7); ExportFenwaZone land \"after.zone\" 1");
+	ASSERT_EQ(after.Status, 0) << after.Out << after.Err;
+	EXPECT_NE(after.Out.find("SetFenwaVertexPos land 7 [1,2,3]: true"), std::string::npos) << after.Out;
+	EXPECT_NE(after.Out.find("\n[1,2,3]\n"), std::string::npos) << after.Out;
+	// The zone shows the move.
+	EXPECT_NE(bytes((dir / "before.zone").string()), bytes((dir / "after.zone").string()));
 }
 
 TEST_F(TileFunctionsTest, AnImportedQuadMeshConvertedToPatchesExportsAZone)

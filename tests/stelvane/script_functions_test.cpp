@@ -243,6 +243,9 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(z, (noZones / "g.kestzone").string()), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the Vyx zone file " +
 	                                            (noZones / "zones" / "g.zone").string() + " for writing."});
+	// The log, which a batch host tells on the failure line, has the cause and where the folder is named.
+	EXPECT_TRUE(warned("Cannot write '" + (noZones / "zones" / "g.zone").string() + "': No such file or directory"));
+	EXPECT_TRUE(warned("VyxKestSetDirectory names the folder that holds zones/, zoneBitmaps/ and zoneKests/"));
 	EXPECT_TRUE(filesIn(noZones).empty());
 	// No zoneKests directory: false, the zone written.
 	const fs::path noKests = freshDir("export_nokests", {"zones"});
@@ -257,6 +260,7 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(z, (blockedZone / "g.kestzone").string()), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the Vyx zone file " +
 	                                            (blockedZone / "zones" / "g.zone").string() + " for writing."});
+	EXPECT_TRUE(warned("Cannot write '" + (blockedZone / "zones" / "g.zone").string() + "': it is a folder"));
 	EXPECT_TRUE(filesIn(blockedZone).empty());
 	const fs::path blockedElement = freshDir("export_blocked_element", {"zones", "zoneKests/g.kestzone"});
 	theListener().Clear();
@@ -336,10 +340,20 @@ TEST_F(StelvaneScriptTest, MaterialExportAndCheck)
 	INode* two = addZone("two", {{0, 0}, {1, 0}});
 	EXPECT_EQ(call("VyxKestCheckZoneWithMaterial", {node(two), str((d / "grass.material").string()), false_value}),
 	          true_value);
-	// But no material of six sides.
+	// But no material of six sides: no message, the report for the script and the reason on the log.
+	theListener().Clear();
 	EXPECT_EQ(call("VyxKestExportMaterial", {node(two), str((d / "two.material").string()), true_value, false_value}),
 	          false_value);
 	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(1)})->to_int(), 9);
+	EXPECT_TRUE(lines().empty()) << theListener().Text();
+	EXPECT_TRUE(warned("patch two is no material: " + std::string(CKestErrorReport::getErrorText(8))));
+	// Nor a zone off the grid.
+	INode* off = addZone("off", {{0, 0}});
+	off->SetNodeTM(0, TransMatrix(Point3(1, 0, 0)));
+	EXPECT_EQ(call("VyxKestExportMaterial", {node(off), str((d / "off.material").string()), true_value, false_value}),
+	          false_value);
+	EXPECT_TRUE(lines().empty()) << theListener().Text();
+	EXPECT_TRUE(warned("patch off lies outside the cell (0,0)-(3,3)"));
 
 	// In a directory that does not exist: said, and no zone file left either.
 	EXPECT_EQ(
@@ -369,6 +383,15 @@ TEST_F(StelvaneScriptTest, TransitionExportAndCheck)
 	};
 	EXPECT_EQ(exportTransition(std::vector<Value*>(nine.begin(), nine.end() - 1), false, sand), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"Error: must have 9 cell in the node array"});
+	// Cells that are no zones: no message for a cell, each one's reason on the log.
+	theListener().Clear();
+	std::vector<Value*> numbers = nine;
+	numbers[0] = integer(1);
+	numbers[3] = nonPatchNode();
+	EXPECT_EQ(exportTransition(numbers, true, sand), false_value);
+	EXPECT_TRUE(lines().empty()) << theListener().Text();
+	EXPECT_TRUE(warned("cell 1: 1 is no landscape patch object"));
+	EXPECT_TRUE(warned("cell 4: tri is no landscape patch object"));
 
 	theListener().Clear();
 	EXPECT_EQ(exportTransition(nine, false, (d / "grass.material").string()), false_value);

@@ -149,6 +149,25 @@ TEST_F(SnapshotTest, FailuresLeaveNoPicture)
 	                                            "pixels a side"});
 	EXPECT_TRUE(filesIn(d).empty());
 
+	// Cells that make no rectangle.
+	struct Empty
+	{
+		int XMin, XMax, YMin, YMax;
+		const char* Said;
+	};
+	for (const Empty& e : {Empty{1, 0, 1, 0,
+	                             "Error: the cells x 1 to 0, y 1 to 0 hold no cell: each max must be "
+	                             "above its min"},
+	                       Empty{0, 0, 0, 1,
+	                             "Error: the cells x 0 to 0, y 0 to 1 hold no cell: each max must be "
+	                             "above its min"}})
+	{
+		theListener().Clear();
+		EXPECT_EQ(snapshot(z, (d / "e.tga").string(), e.XMin, e.XMax, e.YMin, e.YMax), false_value);
+		EXPECT_EQ(lines(), std::vector<std::string>{e.Said});
+	}
+	EXPECT_TRUE(filesIn(d).empty());
+
 	// No driver to load.
 	registerBank();
 	CLibrary::clearLibrarySearchPaths();

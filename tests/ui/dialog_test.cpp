@@ -101,11 +101,82 @@ TEST_F(UiTest, NestedModalRuns)
 		                          });
 		             inner = DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), outer, detachProc, 0);
 		             EXPECT_TRUE(IsWindow(outer));
+		             EXPECT_EQ(GetActiveWindow(), outer);
 		             EndDialog(outer, 7);
 	             });
 	EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_recording, 0), 7);
 	EXPECT_EQ(inner, 1);
 	EXPECT_STREQ(DetachName, "Inner");
+}
+
+// While a modal dialog runs, the window of its own that holds its parent (its owner) takes no
+// input: the user's actions are refused and input posted to it goes nowhere (a key let go still
+// goes, so that nothing stays held). However the dialog
+// ends, its owner is enabled again and active, with the focus it had; an owner disabled before
+// stays so, and is not made active.
+TEST_F(UiTest, AModalDialogKeepsItsOwnerFromInputUntilItEnds)
+{
+	struct CCase
+	{
+		const char* How;
+		bool FromAChild;     // the dialog's parent is a control of the owner
+		bool DisabledBefore; // the owner was disabled already
+		void (*End)(HWND);   // what the user does to end it; null: unscripted (its close box)
+		INT_PTR Result;
+	};
+	const CCase cases[] = {
+	    {"OK", false, false, [](HWND dlg) { click(GetDlgItem(dlg, IDOK)); }, 1},
+	    {"Escape", true, false, [](HWND dlg) { pressEscape(dlg); }, 0},
+	    {"close box", true, false, [](HWND dlg) { closeBox(dlg); }, 0},
+	    {"unscripted", false, false, nullptr, 0},
+	    {"owner disabled before", false, true, [](HWND dlg) { pressEscape(dlg); }, 0},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.How);
+		received().clear();
+		HWND owner = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_recording, 0);
+		ShowWindow(owner, SW_SHOW);
+		HWND edit = GetDlgItem(owner, 24), box = GetDlgItem(owner, 10);
+		// A disabled owner is not made active: the window active before is (none here).
+		SetActiveWindow(c.DisabledBefore ? nullptr : owner);
+		SetFocus(edit);
+		if (c.DisabledBefore)
+			EnableWindow(owner, FALSE);
+		bool ran = false;
+		if (c.End)
+			scriptDialog(DetachDialog,
+			             [&](HWND dlg)
+			             {
+				             ran = true;
+				             EXPECT_FALSE(IsWindowEnabled(owner));
+				             EXPECT_EQ(GetActiveWindow(), dlg);
+				             EXPECT_FALSE(click(box));
+				             EXPECT_FALSE(closeBox(owner));
+				             PostMessageA(owner, WM_LBUTTONDOWN, 0, 0);
+				             PostMessageA(owner, WM_KEYDOWN, 'A', 0);
+				             PostMessageA(owner, WM_KEYUP, 'A', 0);
+				             PostMessageA(owner, WM_USER + 1, 0, 0);
+				             EXPECT_TRUE(focus(GetDlgItem(dlg, 1055)));
+				             c.End(dlg);
+			             });
+		else
+			clearDialogScripts();
+		EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), c.FromAChild ? box : owner, detachProc, 0),
+		          c.Result);
+		EXPECT_EQ(ran, c.End != nullptr);
+		EXPECT_EQ(state(box).Check, 0);
+		EXPECT_TRUE(IsWindowVisible(owner));
+		for (UINT input : {UINT(WM_LBUTTONDOWN), UINT(WM_KEYDOWN)})
+			EXPECT_TRUE(receivedOf(input).empty()) << input;
+		for (UINT goes : {UINT(WM_KEYUP), UINT(WM_USER + 1)})
+			EXPECT_EQ(receivedOf(goes).size(), c.End ? 1u : 0u) << goes;
+		EXPECT_EQ(bool(IsWindowEnabled(owner)), !c.DisabledBefore);
+		EXPECT_EQ(GetActiveWindow(), c.DisabledBefore ? nullptr : owner);
+		EXPECT_EQ(GetFocus(), edit);
+		EXPECT_EQ(click(box), !c.DisabledBefore);
+		DestroyWindow(owner);
+	}
 }
 
 TEST_F(UiTest, TextReadsAreBoundedAndTerminated)

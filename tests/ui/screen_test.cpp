@@ -44,6 +44,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		setWorkAreaLimit(std::nullopt);
 		if (screenOpen())
 			closeScreen();
 		VXWIN::setMessageBoxHandler(_Boxes);
@@ -1187,6 +1188,65 @@ TEST_F(ScreenTest, TreeRowTextsLieWhereTheScreenShowsThem)
 	DestroyWindow(dlg);
 }
 
+namespace
+{
+// A window of the tests' own: a box and an edit apart, to own a modal dialog; list boxes and
+// multi-line edits with and without a border.
+constexpr int OwnerDialog = 310;
+HINSTANCE ownerModule()
+{
+	CModuleResources r;
+	r.Name = "screen_modal_owner";
+	r.Dialogs.push_back(CDialogTemplate{OwnerDialog,
+	                                    "Owner",
+	                                    WS_POPUP | WS_CAPTION | WS_SYSMENU,
+	                                    240,
+	                                    160,
+	                                    "MS Sans Serif",
+	                                    8,
+	                                    {{10, KindButton, "Box", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 10, 60, 12},
+	                                     {24, KindEdit, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 40, 90, 12},
+	                                     {30, KindListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 10, 60, 60, 40},
+	                                     {31, KindListBox, "", LBS_NOTIFY, 80, 60, 60, 40},
+	                                     {36, KindEdit, "", ES_MULTILINE | WS_BORDER, 10, 110, 60, 30},
+	                                     {37, KindEdit, "", ES_MULTILINE, 80, 110, 60, 30}}});
+	return registerModule(r);
+}
+} // namespace
+
+// A list box or a multi-line edit whose style asks for a border is drawn framed, as an edit is;
+// one without stays flat.
+TEST_F(ScreenTest, ListsTreesAndEditsShowTheBorderTheirStyleAsks)
+{
+	HWND dlg = CreateDialogParamA(ownerModule(), MAKEINTRESOURCE(OwnerDialog), nullptr, CALLBACK_recording, 0);
+	ShowWindow(dlg, SW_SHOW);
+	ASSERT_TRUE(pumpUntil([&] { return modelAt(dlg, shownPlace(dlg)); }));
+	std::vector<uint8_t> rgba;
+	int width = 0, height = 0;
+	POINT origin{};
+	ASSERT_TRUE(screenPicture(rgba, width, height, &origin));
+	auto pixel = [&](LONG x, LONG y)
+	{
+		const size_t at = (size_t(y - origin.y) * size_t(width) + size_t(x - origin.x)) * 4;
+		return std::array<uint8_t, 3>{rgba[at], rgba[at + 1], rgba[at + 2]};
+	};
+	for (const auto& [id, framed] : {std::pair{30, true}, {31, false}, {36, true}, {37, false}})
+	{
+		SCOPED_TRACE(id);
+		auto* w = widget<GtkWidget>(GetDlgItem(dlg, id));
+		ASSERT_TRUE(w && GTK_IS_SCROLLED_WINDOW(w));
+		EXPECT_EQ(gtk_scrolled_window_get_shadow_type(GTK_SCROLLED_WINDOW(w)),
+		          framed ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
+		// On screen: its left edge drawn apart from its inside, or not.
+		RECT place{};
+		ASSERT_TRUE(screenPlace(GetDlgItem(dlg, id), place));
+		const LONG y = (place.top + place.bottom) / 2;
+		EXPECT_EQ(pixel(place.left, y) != pixel(place.left + 4, y), framed);
+	}
+	DestroyWindow(dlg);
+	pumpScreen();
+}
+
 #if VYX_UI_XTEST
 namespace
 {
@@ -1257,17 +1317,28 @@ struct CInPopup
 	std::function<void(GtkWidget*)> Act;
 	bool Shown = false;
 	int Ticks = 0;
+	guint Source = 0; // while it waits
 	static gboolean tick(gpointer data)
 	{
 		auto* self = static_cast<CInPopup*>(data);
 		GtkWidget* menu = shownPopup();
-		if (!menu)
-			return ++self->Ticks < 500 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-		self->Shown = true;
-		self->Act(menu);
+		if (!menu && ++self->Ticks < 500)
+			return G_SOURCE_CONTINUE;
+		self->Source = 0;
+		if (menu)
+		{
+			self->Shown = true;
+			self->Act(menu);
+		}
 		return G_SOURCE_REMOVE;
 	}
-	void arm() { g_timeout_add(10, &CInPopup::tick, this); }
+	void arm() { Source = g_timeout_add(10, &CInPopup::tick, this); }
+	// One still waiting when the test ends waits no more (a later loop would find it gone).
+	~CInPopup()
+	{
+		if (Source)
+			g_source_remove(Source);
+	}
 };
 
 } // namespace
@@ -1517,6 +1588,146 @@ TEST_F(ScreenTest, TreeRowsHearTheButtonsTheContextKeysAndLabelEdits)
 	SetWindowLongPtrA(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(before));
 	DestroyMenu(popup);
 	DestroyWindow(dlg);
+}
+
+namespace
+{
+// The pointer at the middle of a shown widget, and a click there.
+void clickOn(CHand& hand, GtkWidget* w)
+{
+	GtkWidget* top = gtk_widget_get_toplevel(w);
+	int x = 0, y = 0;
+	gtk_widget_translate_coordinates(w, top, gtk_widget_get_allocated_width(w) / 2,
+	                                 gtk_widget_get_allocated_height(w) / 2, &x, &y);
+	hand.moveTo(gtk_widget_get_window(top), x, y);
+	hand.button(1, true);
+	hand.button(1, false);
+}
+
+// The first item of the menu bar within a widget.
+GtkWidget* firstMenuBarItem(GtkWidget* w)
+{
+	if (!GTK_IS_CONTAINER(w))
+		return nullptr;
+	GtkWidget* found = nullptr;
+	GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+	if (GTK_IS_MENU_BAR(w))
+		found = children ? GTK_WIDGET(children->data) : nullptr;
+	for (GList* c = children; c && !found; c = c->next)
+		found = firstMenuBarItem(GTK_WIDGET(c->data));
+	g_list_free(children);
+	return found;
+}
+
+bool aMenuShows()
+{
+	GList* tops = gtk_window_list_toplevels();
+	bool shown = false;
+	for (GList* l = tops; l && !shown; l = l->next)
+	{
+		GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+		shown = child && GTK_IS_MENU(child) && gtk_widget_get_mapped(child);
+	}
+	g_list_free(tops);
+	return shown;
+}
+
+// The screen pumped for a while, so that what the server was sent is read.
+void pumpAWhile()
+{
+	for (int i = 0; i < 30; ++i)
+	{
+		g_usleep(10000);
+		pumpScreen();
+	}
+}
+} // namespace
+
+// A modal dialog opens beside its owner where the screen has room, else centred on it; inside the
+// screen. While it runs its owner takes no input on screen: a click on its box, a key typed in
+// its edit and a click on its menu bar change nothing, nor does its close box. However the
+// dialog ends (Escape, its close box), the owner takes input again.
+TEST_F(ScreenTest, AModalDialogKeepsItsOwnerFromInputAndOpensOverItWithoutRoom)
+{
+	CHand hand;
+	if (!hand.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	const GdkRectangle area = workArea();
+	HWND owner = CreateDialogParamA(ownerModule(), MAKEINTRESOURCE(OwnerDialog), nullptr, CALLBACK_recording, 0);
+	HWND box = GetDlgItem(owner, 10), edit = GetDlgItem(owner, 24);
+	HMENU bar = CreateMenu(), file = CreatePopupMenu();
+	AppendMenuA(file, MF_STRING, 401, "&Open");
+	AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+	SetMenu(owner, bar);
+	struct CCase
+	{
+		const char* How;
+		bool Room; // the screen has room beside the owner
+		std::function<void(HWND)> End;
+	};
+	for (const CCase& c : {CCase{"Escape, no room", false, [&](HWND) { hand.key(XK_Escape); }},
+	                       CCase{"close box, room", true, [](HWND dlg) { gtk_window_close(widget<GtkWindow>(dlg)); }}})
+	{
+		SCOPED_TRACE(c.How);
+		SetWindowPos(owner, nullptr, area.x + 10, area.y + 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+		ShowWindow(owner, SW_SHOW);
+		ASSERT_TRUE(pumpUntil([&] { return modelAt(owner, shownPlace(owner)); }));
+		// Without room: a screen that ends a little past the owner's right and bottom edges.
+		const GdkRectangle o = shownPlace(owner);
+		const RECT screen = c.Room ? RECT{area.x, area.y, area.x + area.width, area.y + area.height}
+		                           : RECT{area.x, area.y, o.x + o.width + 60, o.y + o.height + 30};
+		setWorkAreaLimit(screen);
+		bool ran = false;
+		scriptDialog(DetachDialog,
+		             [&](HWND dlg)
+		             {
+			             ran = true;
+			             ASSERT_TRUE(pumpUntil([&] { return modelAt(dlg, shownPlace(dlg)); }));
+			             const GdkRectangle d = shownPlace(dlg);
+			             if (c.Room)
+				             EXPECT_TRUE(d.x >= o.x + o.width || d.y >= o.y + o.height)
+				                 << d.x << "," << d.y << " beside " << o.x << "," << o.y;
+			             else
+			             {
+				             EXPECT_NEAR(d.x + d.width / 2, o.x + o.width / 2, 2);
+				             EXPECT_NEAR(d.y + d.height / 2, o.y + o.height / 2, 2);
+			             }
+			             EXPECT_TRUE(d.x >= screen.left && d.y >= screen.top && d.x + d.width <= screen.right &&
+			                         d.y + d.height <= screen.bottom);
+			             clickOn(hand, widget<GtkWidget>(box));
+			             clickOn(hand, widget<GtkWidget>(edit));
+			             hand.key(XK_a);
+			             clickOn(hand, firstMenuBarItem(widget<GtkWidget>(owner)));
+			             gtk_window_close(widget<GtkWindow>(owner));
+			             pumpAWhile();
+			             EXPECT_FALSE(aMenuShows());
+			             EXPECT_EQ(state(box).Check, 0);
+			             EXPECT_FALSE(gtk_toggle_button_get_active(widget<GtkToggleButton>(box)));
+			             EXPECT_EQ(state(edit).Text, "");
+			             EXPECT_STREQ(gtk_entry_get_text(widget<GtkEntry>(edit)), "");
+			             EXPECT_TRUE(IsWindowVisible(owner));
+			             // The user ends it over the dialog.
+			             hand.moveTo(gtk_widget_get_window(widget<GtkWidget>(dlg)), 20, 20);
+			             c.End(dlg);
+			             EXPECT_TRUE(pumpUntil([&] { return !IsWindowVisible(dlg); }));
+		             });
+		EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), owner, CALLBACK_recording, 0), IDCANCEL);
+		setWorkAreaLimit(std::nullopt);
+		EXPECT_TRUE(ran);
+		EXPECT_TRUE(IsWindowEnabled(owner));
+		EXPECT_EQ(GetActiveWindow(), owner);
+		clickOn(hand, widget<GtkWidget>(box));
+		EXPECT_TRUE(pumpUntil([&] { return state(box).Check == BST_CHECKED; }));
+		click(box);
+		clickOn(hand, firstMenuBarItem(widget<GtkWidget>(owner)));
+		EXPECT_TRUE(pumpUntil(aMenuShows));
+		hand.key(XK_Escape);
+		EXPECT_TRUE(pumpUntil([] { return !aMenuShows(); }));
+		ShowWindow(owner, SW_HIDE);
+		pumpScreen();
+	}
+	DestroyWindow(owner);
+	pumpScreen();
 }
 #endif
 

@@ -370,6 +370,14 @@ struct ScriptCall
 	std::vector<std::string> Undefined; // what its arguments named that does not exist
 };
 
+// A text of several lines on one: its line ends as spaces, its trailing spaces dropped.
+VXHOST_API std::string OneLine(std::string text);
+// A call's text as a message quotes it, on one line: past QuotedCallBytes, its arrays, the longest
+// first, keep their first elements and their last, " ... " in place of the rest, until it fits; a
+// call with no array to shorten is quoted whole.
+constexpr size_t QuotedCallBytes = 120;
+VXHOST_API std::string QuotedCall(const std::string& text);
+
 // Told of every call of a script run; an error is told once, with the innermost call it came
 // from (or the statement, outside any call), before it leaves ExecuteScript.
 class VXHOST_API ScriptWatcher

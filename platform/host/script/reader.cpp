@@ -1,4 +1,5 @@
-// The script text read into tokens.
+// The script text read into tokens, and a call's text shortened for a message.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -247,3 +248,113 @@ std::vector<Token> tokenize(const std::string& s)
 }
 
 } // namespace HostScript
+
+using namespace HostScript;
+
+std::string OneLine(std::string text)
+{
+	std::replace(text.begin(), text.end(), '\r', ' ');
+	std::replace(text.begin(), text.end(), '\n', ' ');
+	while (!text.empty() && text.back() == ' ')
+		text.pop_back();
+	return text;
+}
+
+std::string QuotedCall(const std::string& text)
+{
+	std::string whole = OneLine(text);
+	if (whole.size() <= QuotedCallBytes)
+		return whole;
+	std::vector<Token> t;
+	try
+	{
+		t = tokenize(text);
+	}
+	catch (const SyntaxError&)
+	{
+		return whole;
+	}
+	// Each array: its place, where each element starts and where the comma after one ends.
+	struct CArray
+	{
+		size_t From, To;
+		std::vector<size_t> Starts, CommaEnds;
+	};
+	constexpr size_t NoArray = std::string::npos;
+	std::vector<CArray> arrays;
+	std::vector<size_t> open; // the forms open around a token: an array's index, or NoArray
+	for (const Token& k : t)
+	{
+		if (k.K == Token::Newline || k.K == Token::End)
+			continue;
+		if (k.K == Token::RParen || k.K == Token::RBracket)
+		{
+			if (!open.empty() && open.back() != NoArray)
+				arrays[open.back()].To = k.To;
+			if (!open.empty())
+				open.pop_back();
+			continue;
+		}
+		if (!open.empty() && open.back() != NoArray)
+		{
+			CArray& a = arrays[open.back()];
+			if (k.K == Token::Comma)
+				a.CommaEnds.push_back(k.To);
+			else if (a.Starts.size() == a.CommaEnds.size())
+				a.Starts.push_back(k.From);
+		}
+		if (k.K == Token::ArrayOpen)
+		{
+			open.push_back(arrays.size());
+			arrays.push_back({k.From, k.From, {}, {}});
+		}
+		else if (k.K == Token::LParen || k.K == Token::LBracket)
+			open.push_back(NoArray);
+	}
+	// The longest first; an array inside a part already left out is passed over.
+	std::vector<size_t> order(arrays.size());
+	for (size_t i = 0; i < order.size(); ++i)
+		order[i] = i;
+	std::stable_sort(order.begin(), order.end(),
+	                 [&](size_t a, size_t b) { return arrays[a].To - arrays[a].From > arrays[b].To - arrays[b].From; });
+	std::vector<bool> hidden(arrays.size());
+	// The parts left out, [first, second), each quoted as " ... ".
+	const std::string marker = " ... ";
+	std::vector<std::pair<size_t, size_t>> left;
+	size_t length = whole.size();
+	for (const size_t i : order)
+	{
+		if (length <= QuotedCallBytes)
+			break;
+		const CArray& a = arrays[i];
+		const size_t n = a.Starts.size();
+		if (hidden[i] || n < 3 || a.CommaEnds.size() < n - 1)
+			continue;
+		// The first elements that fit, at least one, and the last.
+		size_t keep = n - 2;
+		const auto cut = [&](size_t k) { return a.Starts[n - 1] - a.CommaEnds[k - 1]; };
+		while (keep > 1 && length - cut(keep) + marker.size() > QuotedCallBytes)
+			--keep;
+		if (cut(keep) <= marker.size())
+			continue;
+		const size_t first = a.CommaEnds[keep - 1], second = a.Starts[n - 1];
+		left.emplace_back(first, second);
+		length = length - cut(keep) + marker.size();
+		// The arrays are in the order they open in.
+		auto inside = std::lower_bound(arrays.begin() + std::ptrdiff_t(i) + 1, arrays.end(), first,
+		                               [](const CArray& b, size_t from) { return b.From < from; });
+		for (; inside != arrays.end() && inside->From < second; ++inside)
+			hidden[size_t(inside - arrays.begin())] = true;
+	}
+	if (left.empty())
+		return whole;
+	std::sort(left.begin(), left.end());
+	std::string quoted;
+	size_t from = 0;
+	for (const auto& [first, second] : left)
+	{
+		quoted.append(whole, from, first - from).append(marker);
+		from = second;
+	}
+	return quoted.append(whole, from, std::string::npos);
+}

@@ -515,16 +515,6 @@ CFileState fileState(const std::string& path)
 	return s;
 }
 
-// A statement read over several lines, on one.
-std::string oneLine(std::string text)
-{
-	std::replace(text.begin(), text.end(), '\r', ' ');
-	std::replace(text.begin(), text.end(), '\n', ' ');
-	while (!text.empty() && text.back() == ' ')
-		text.pop_back();
-	return text;
-}
-
 // A plug-in's log line in a user's words: the developer's frame around what it reports taken off
 // (the log keeps the line as it was).
 std::string userWords(const std::string& line)
@@ -599,7 +589,8 @@ public:
 						                                              l.find(text) != std::string::npos;
 					                                       }))
 						told.push_back(l);
-				Failures.push_back(at(call) + oneLine(call.Text) + ": " + reasons(call, told.empty() ? logged : told));
+				Failures.push_back(at(call) + QuotedCall(call.Text) + ": " +
+				                   reasons(call, told.empty() ? logged : told));
 			}
 			Warnings.clear();
 			return;
@@ -635,15 +626,17 @@ public:
 		{
 			// What the plug-in told in a user's words says it all; the log keeps the rest.
 			std::string why = FailureReasons.empty() ? reasons(call, logged) : joined(FailureReasons);
-			Failures.push_back(at(call) + call.Text + ": " + (refused ? "returned false" : "reported an error") +
+			Failures.push_back(at(call) + QuotedCall(call.Text) + ": " +
+			                   (refused ? "returned false" : "reported an error") +
 			                   (why.empty() ? std::string() : ": " + why));
 		}
 		else
 		{
 			// A failed call's warnings are among its reasons.
 			std::fflush(stdout);
+			const std::string quoted = QuotedCall(call.Text);
 			for (const std::string& w : Warnings)
-				std::fprintf(stderr, "vyx_host: %s%s: warning: %s\n", at(call).c_str(), call.Text.c_str(), w.c_str());
+				std::fprintf(stderr, "vyx_host: %s%s: warning: %s\n", at(call).c_str(), quoted.c_str(), w.c_str());
 			std::fflush(stderr);
 		}
 		Warnings.clear();
@@ -672,8 +665,8 @@ public:
 		else
 			logged.emplace_back(e.what());
 		flushListener();
-		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : oneLine(call.Text) + ": ") +
-		                   oneLine(reasons(call, logged)));
+		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : QuotedCall(call.Text) + ": ") +
+		                   OneLine(reasons(call, logged)));
 	}
 
 	// The host ends inside a primitive (batch mode's end at once): what the listener holds, and the
@@ -686,7 +679,8 @@ public:
 		_InCall = false;
 		bool error = false;
 		const std::string why = reasons(_Current, _Log.stop(error));
-		Failures.push_back(at(_Current) + _Current.Text + ": ended the host" + (why.empty() ? "" : ": " + why));
+		Failures.push_back(at(_Current) + QuotedCall(_Current.Text) + ": ended the host" +
+		                   (why.empty() ? "" : ": " + why));
 	}
 
 private:
@@ -764,13 +758,13 @@ CRunTold RunTold;
 void tellUserWarning(const std::string& text)
 {
 	if (RunTold.Batch)
-		RunTold.Batch->Warnings.push_back(oneLine(text));
+		RunTold.Batch->Warnings.push_back(OneLine(text));
 }
 
 void tellUserFailure(const std::string& text)
 {
 	if (RunTold.Batch)
-		RunTold.Batch->FailureReasons.push_back(oneLine(text));
+		RunTold.Batch->FailureReasons.push_back(OneLine(text));
 }
 
 void tellFailures(const std::vector<std::string>& failures)

@@ -818,8 +818,8 @@ RECT shownRect(HWND hwnd, const CTopView& top)
 
 // A new window's place: the one its program (or the user, in an earlier session) gave it, else
 // beside its owner, or beside the main window without one, clear of the other windows shown where
-// the screen has room (the centre of the screen when neither shows). A frame without a place stays
-// at the system's place.
+// the screen has room (the centre of the screen when neither shows); a modal dialog that cannot
+// open clear of its owner, centred on it. A frame without a place stays at the system's place.
 void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 {
 	keepAboveOwner(top, s);
@@ -849,7 +849,13 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 		for (auto& [other, view] : tops)
 			if (other != hwnd && other != anchorWindow)
 				others.push_back(shownRect(other, view));
-		at = placeBeside(SIZE{width, height}, shownRect(anchorWindow, *anchor), others, area, owned);
+		const RECT o = shownRect(anchorWindow, *anchor);
+		at = placeBeside(SIZE{width, height}, o, others, area, owned);
+		// A modal dialog with no room beside the owner it keeps from input: over its middle, as a
+		// message box, not in a corner.
+		const bool covers = at.x < o.right && o.left < at.x + width && at.y < o.bottom && o.top < at.y + height;
+		if (owned && s.Modal && covers)
+			at = POINT{(o.left + o.right - width) / 2, (o.top + o.bottom - height) / 2};
 	}
 	moveInsideScreen(hwnd, top, s, at, width, height);
 }
@@ -2059,6 +2065,10 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else
 		// Custom windows: an area of their place, painted by the model.
 		w = paintedArea(hwnd);
+	// A list or a multi-line edit with a border is framed, as an edit is. A tree stays flat: the
+	// widths its rows are measured at leave no room for a frame.
+	if (GTK_IS_SCROLLED_WINDOW(w) && s.Kind != KindTree && (s.Style & WS_BORDER))
+		gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(w), GTK_SHADOW_IN);
 	cv.Window = hwnd;
 	cv.Kind = s.Kind;
 	cv.Widget = w;
@@ -2923,6 +2933,39 @@ void settingsInMemoryWithoutABus()
 	g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
 }
 
+// Whether a GDK window is (within) the shell of a window the model disabled.
+bool inDisabledTop(GdkWindow* window)
+{
+	GdkWindow* shell = window ? gdk_window_get_toplevel(window) : nullptr;
+	for (const auto& [hwnd, top] : screen().Tops)
+		if (shell && gtk_widget_get_window(top.Shell) == shell)
+			return !IsWindowEnabled(hwnd);
+	return false;
+}
+
+// Every event the toolkit reads: a window the model disabled (a modal dialog's owner while the
+// dialog runs) takes no press of a button or a key, no scroll and no close; its widgets show as
+// they are, not greyed. A release still goes, so that nothing stays held.
+void takeEvent(GdkEvent* event, gpointer)
+{
+	switch (event->type)
+	{
+		case GDK_BUTTON_PRESS:
+		case GDK_2BUTTON_PRESS:
+		case GDK_3BUTTON_PRESS:
+		case GDK_KEY_PRESS:
+		case GDK_SCROLL:
+		case GDK_TOUCH_BEGIN:
+		case GDK_DELETE:
+			if (inDisabledTop(event->any.window))
+				return;
+			break;
+		default:
+			break;
+	}
+	gtk_main_do_event(event);
+}
+
 } // namespace
 
 bool openScreen()
@@ -2936,6 +2979,7 @@ bool openScreen()
 	if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
 		return false;
 	s.Open = true;
+	gdk_event_handler_set(&takeEvent, nullptr, nullptr);
 	// Controls as small as their places in dialog units: the dialogs' 8-point font, no minimum
 	// heights and little padding.
 	if (!s.Style)
@@ -3014,6 +3058,9 @@ void closeScreen()
 	setCaptionHeight(0);
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
+	// The toolkit's own handler again, as it sets it at its start.
+	gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(reinterpret_cast<void (*)()>(&gtk_main_do_event)), nullptr,
+	                      nullptr);
 	s.Open = false;
 }
 

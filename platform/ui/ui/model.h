@@ -178,6 +178,7 @@ struct CWindowState
 	bool Enabled = false;
 	LONG_PTR UserData = 0;
 	int TemplateId = 0;
+	bool Modal = false; // a modal dialog
 	// Control state
 	int Check = 0;
 	std::vector<std::string> Items;
@@ -233,6 +234,7 @@ VXUI_API bool dragTrackbar(HWND trackbar, int to);
 VXUI_API bool dragSpinner(HWND spinner, const std::vector<float>& values);
 VXUI_API bool pickColour(HWND swatch, COLORREF colour);
 VXUI_API bool hoverTool(HWND toolbar, int toolId, std::string* tipOut);
+// The window's close box; nothing while the window is disabled (a modal dialog's owner).
 VXUI_API bool closeBox(HWND dialog);
 VXUI_API bool focus(HWND control);
 // Escape in a dialog (or a control of one): the outermost dialog within its window hears Cancel.
@@ -343,7 +345,8 @@ struct CIconRecord
 VXUI_API std::optional<CIconRecord> iconRecord(HICON icon);
 
 // Modal dialogs: the script run for a template once its init message is handled. Unscripted,
-// a dialog is closed with its close box.
+// a dialog is closed with its close box. While one runs its owner (the window of its own that
+// holds its parent) is disabled, and takes no input; it is enabled and active again at the end.
 using DialogScript = std::function<void(HWND dialog)>;
 VXUI_API void scriptDialog(int templateId, DialogScript script);
 VXUI_API void clearDialogScripts();

@@ -1,6 +1,6 @@
 // Temporary files that go with the process when it is interrupted: each is recorded before it is
-// made and forgotten once it is renamed or removed; SIGINT, SIGTERM and SIGPIPE, and an end at
-// once (endProcess), remove what is still recorded.
+// made and forgotten once it is renamed or removed; SIGINT, SIGTERM, SIGPIPE, SIGHUP and SIGQUIT,
+// and an end at once (endProcess), remove what is still recorded.
 #ifndef VX_WIN_TEMPORARY_FILES_H
 #define VX_WIN_TEMPORARY_FILES_H
 
@@ -21,8 +21,8 @@ VX_EXPORT void forgetTemporaryFile(const std::string& path);
 VX_EXPORT bool createTemporaryFile(const std::string& prefix, std::string& path);
 // Removes every recorded file; safe in a signal handler.
 VX_EXPORT void removeTemporaryFiles();
-// From now on SIGINT, SIGTERM and SIGPIPE remove the recorded files, then end the process as the
-// signal does by default. A signal the process ignores stays ignored.
+// From now on SIGINT, SIGTERM, SIGPIPE, SIGHUP and SIGQUIT remove the recorded files, then end
+// the process as the signal does by default. A signal the process ignores stays ignored.
 VX_EXPORT void removeTemporaryFilesOnSignals();
 
 } // namespace VXWIN

@@ -127,7 +127,7 @@ TEST_F(FileTest, TemporaryFilesGoWithAnInterruptedProcess)
 			names.push_back(e.path().filename().string());
 		return names;
 	};
-	for (int end : {SIGINT, SIGTERM, SIGPIPE, 0})
+	for (int end : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, 0})
 	{
 		SCOPED_TRACE(end);
 		writeBytes((dir / "dest.bin").string(), "old");
@@ -135,6 +135,9 @@ TEST_F(FileTest, TemporaryFilesGoWithAnInterruptedProcess)
 		ASSERT_GE(child, 0);
 		if (child == 0)
 		{
+			// SIGQUIT's core file is not wanted.
+			const rlimit none{0, 0};
+			setrlimit(RLIMIT_CORE, &none);
 			signal(end ? end : SIGTERM, SIG_DFL);
 			VXWIN::removeTemporaryFilesOnSignals();
 			std::string name;

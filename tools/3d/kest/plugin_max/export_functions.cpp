@@ -1,4 +1,5 @@
 // Exports of Kest materials, transitions and zones with their zone bank elements.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "kest_material.h"
 #include "kest_zone_bank.h"
 #include "max_to_kest.h"
+#include "output_file.h"
 #include "script_functions.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
@@ -41,7 +43,7 @@ public:
 	bool open(const std::string& path)
 	{
 		auto f = std::make_unique<COFile>();
-		if (!f->open(path, false, false, true))
+		if (!openExportFile(*f, path))
 			return false;
 		_Files.push_back(std::move(f));
 		_Paths.push_back(path);
@@ -87,7 +89,7 @@ Value* export_material_cf(Value** arg_list, int count)
 
 	CNodePatch p(node, t);
 	if (!p.hasObject())
-		return false_value;
+		return refused(nodeName(node) + " has no object");
 	if (!p.patch())
 	{
 		CMaxToKest::errorMessage(CantConvert, title, ip, inDialog);
@@ -99,9 +101,10 @@ Value* export_material_cf(Value** arg_list, int count)
 		CMaxToKest::errorMessage(CantLoadConfig, title, ip, inDialog);
 		return false_value;
 	}
+	// The reports stay for VyxKestGetErrorZoneTemplate; the reason goes on the log only.
 	CZoneTemplate zoneTemplate;
 	if (!CMaxToKest::makeZoneTemplate(node, p.patch()->patch, zoneTemplate, config, LastErrorReports[0], t))
-		return false_value;
+		return refused(CMaxToKest::templateFailure(node, p.patch()->patch, config, LastErrorReports[0], t));
 	VX3D::CZone zone;
 	if (!CMaxToKest::exportZone(node, *p.patch(), zone, config))
 	{
@@ -110,7 +113,8 @@ Value* export_material_cf(Value** arg_list, int count)
 	}
 	CKestMaterial material;
 	if (!material.build(zoneTemplate, config, LastErrorReports[0]))
-		return false_value;
+		return refused(
+		    CMaxToKest::templateFailure(node, p.patch()->patch, config, LastErrorReports[0], t, "is no material"));
 	if (checkOnly)
 		return true_value;
 
@@ -194,9 +198,21 @@ Value* export_transition_cf(Value** arg_list, int count)
 		patches[size_t(i)] = std::make_unique<CNodePatch>(node, t);
 		cellNodes[size_t(i)] = node;
 		FPO* fpo = patches[size_t(i)]->patch();
-		if (!node || !fpo ||
-		    !CMaxToKest::makeZoneTemplate(node, fpo->patch, templates[i], config, LastErrorReports[i], t))
+		// No message for a cell: its reason goes on the log, its report in its slot.
+		if (!node || !fpo)
 		{
+			// A value is named by its first characters.
+			std::string shown = node ? nodeName(node) : v->print();
+			if (shown.size() > 40)
+				shown = shown.substr(0, 40) + "...";
+			vxwarning("cell %d: %s is no landscape patch object", i + 1, shown.c_str());
+			ok = false;
+			continue;
+		}
+		if (!CMaxToKest::makeZoneTemplate(node, fpo->patch, templates[i], config, LastErrorReports[i], t))
+		{
+			vxwarning("cell %d: %s", i + 1,
+			          CMaxToKest::templateFailure(node, fpo->patch, config, LastErrorReports[i], t).c_str());
 			ok = false;
 			continue;
 		}
@@ -232,7 +248,18 @@ Value* export_transition_cf(Value** arg_list, int count)
 
 	CKestTransition transition;
 	if (ok)
+	{
 		ok = transition.build(materials[0], materials[1], given, config, LastErrorReports, LastErrorReports[9]);
+		for (int i = 0; i < CKestTransition::ZoneCount && !ok; ++i)
+			if (given[size_t(i)] && LastErrorReports[i].mainCode != CKestErrorReport::NoError)
+				vxwarning("cell %d: %s", i + 1,
+				          CMaxToKest::templateFailure(cellNodes[size_t(i)], patches[size_t(i)]->patch()->patch, config,
+				                                      LastErrorReports[i], t, "does not fit the transition")
+				              .c_str());
+		if (!ok)
+			vxwarning("the zones are no transition between the two materials: %s",
+			          CKestErrorReport::getErrorText(LastErrorReports[9].mainCode));
+	}
 
 	if (ok && !checkOnly)
 	{
@@ -508,10 +535,13 @@ Value* export_zone_cf(Value** arg_list, int count)
 		{
 			// No element is written for a zone that is not there.
 			COFile zoneFile;
-			if (!zoneFile.open(zonePath, false, false, true))
+			if (!openExportFile(zoneFile, zonePath))
 			{
+				const bool noFolder = errno == ENOENT;
 				CMaxToKest::errorMessage("Can't open the Vyx zone file " + zonePath + " for writing.", title, ip,
 				                         inDialog);
+				if (noFolder)
+					vxwarning("VyxKestSetDirectory names the folder that holds zones/, zoneBitmaps/ and zoneKests/");
 				return false_value;
 			}
 			zone.serial(zoneFile);
@@ -532,7 +562,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 
 		writingElement = true;
 		COFile elementFile;
-		if (!elementFile.open(elementPath, false, false, true))
+		if (!openExportFile(elementFile, elementPath))
 		{
 			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing.", title, ip,
 			                         inDialog);

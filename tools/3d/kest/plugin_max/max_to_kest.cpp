@@ -114,7 +114,7 @@ std::string point(float x, float y)
 } // namespace
 
 std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh, const CKestConfig& config,
-                                        const CKestErrorReport& errors, TimeValue t)
+                                        const CKestErrorReport& errors, TimeValue t, const std::string& failed)
 {
 	const std::string name = node && node->GetName() ? node->GetName() : "";
 	const Matrix3 tm = node->GetObjectTM(t);
@@ -140,7 +140,7 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 		return "patch " + name + " lies outside the cell " + point(cx0, cy0) + "-" + point(cx1, cy1) + ": its border " +
 		       point(lo.x, lo.y) + "-" + point(hi.x, hi.y) + " is off the grid of " + coordinate(cell) + "-unit cells";
 	}
-	std::string why = "patch " + name + " is no zone of the grid: " + code;
+	std::string why = "patch " + name + " " + failed + ": " + code;
 	for (uint32 i = 0; i < errors.numVertexErrors(); ++i)
 	{
 		const CKestErrorReport::CVertexError& e = errors.getVertexError(i);

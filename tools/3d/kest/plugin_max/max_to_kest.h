@@ -40,10 +40,12 @@ public:
 	// patches, reversed for a mirrored zone) built on the grid.
 	static bool makeZoneTemplate(INode* node, PatchMesh& patchMesh, CZoneTemplate& zoneTemplate,
 	                             const CKestConfig& config, CKestErrorReport& errors, TimeValue t);
-	// Why the node's zone template did not build, in a user's words: the cells its border misses
-	// when it lies off the grid, else the report's error and the first vertex it names.
+	// Why the node's zone template (or what was built from it: failed) did not build, in a user's
+	// words: the cells its border misses when it lies off the grid, else the report's error and the
+	// first vertex it names.
 	static std::string templateFailure(INode* node, const PatchMesh& patchMesh, const CKestConfig& config,
-	                                   const CKestErrorReport& errors, TimeValue t);
+	                                   const CKestErrorReport& errors, TimeValue t,
+	                                   const std::string& failed = "is no zone of the grid");
 	// The node's engine zone (id 0) on the configuration's grid; false when its binds fail.
 	static bool exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config);
 };

@@ -96,6 +96,14 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 	using VX3D::CVYXU;
 	Interface* ip = MAXScript_interface;
 	const char* title = "Vyx Kest check zone";
+	if (xMax <= xMin || yMax <= yMin)
+	{
+		CMaxToKest::errorMessage(toString("Error: the cells x %d to %d, y %d to %d hold no cell: each max must be "
+		                                  "above its min",
+		                                  xMin, xMax, yMin, yMax),
+		                         title, ip, errorInDialog);
+		return false;
+	}
 	// A picture far larger than the render it is resampled from would take gigabytes: refused.
 	const sint64 r = sint64(config.ZoneSnapshotResolution);
 	const sint64 pictureWidth = (sint64(xMax) - xMin) * r, pictureHeight = (sint64(yMax) - yMin) * r;

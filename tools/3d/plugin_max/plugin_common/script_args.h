@@ -69,6 +69,22 @@ private:
 	const char* _Usage;
 };
 
+// The node's name; empty for none.
+inline std::string nodeName(INode* node)
+{
+	const char* name = node ? node->GetName() : nullptr;
+	return name ? name : "";
+}
+
+// A call that fails: false for the script, and the reason on the warning log in the caller's name,
+// which a batch host tells on the call's failure line.
+inline Value* refused(const std::string& reason, const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                      const char* caller = __builtin_FUNCTION())
+{
+	VXMISC::logLineAt(VXMISC::CLog::LOG_WARNING, VXMISC::sint32(line), file, caller, "%s", reason.c_str());
+	return false_value;
+}
+
 // The host's current time, at which the functions evaluate nodes.
 inline TimeValue scriptTime()
 {

@@ -146,14 +146,6 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 
 } // namespace
 
-bool openExportFile(COFile& output, const std::string& path)
-{
-	if (output.open(path, false, false, true))
-		return true;
-	vxwarning("Cannot write '%s': %s", path.c_str(), UnwritableFileCause(path, errno).c_str());
-	return false;
-}
-
 bool replaceWithCheckedFile(const std::string& destination, const std::string& checked)
 {
 	if (!moveCheckedFile(destination, checked))

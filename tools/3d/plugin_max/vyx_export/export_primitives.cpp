@@ -3,6 +3,7 @@
 // end, when the library loads.
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -371,12 +372,15 @@ static Value* set_file_modification_date_cf(Value** arg_list, int count)
 	const std::string path = args.toString(0);
 	const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
 	if (fd < 0)
-		return false_value;
+		return refused("cannot open '" + path + "' for writing: " + std::strerror(errno));
 	const std::string dateText = args.toString(1);
 	const char* date = dateText.c_str();
 	uint32 high = 0, low = 0;
 	bool ok = readHex32(date, high) && readHex32(date, low);
-	if (ok)
+	if (!ok)
+		vxwarning("the date '%s' is no date: hexadecimal digits expected (16, as VyxGetFileModificationDate gives)",
+		          dateText.c_str());
+	else
 	{
 		const sint64 units = sint64((uint64(high) << 32 | low) - CTime::fileTimeOfEpoch());
 		sint64 seconds = units / 10000000, rest = units % 10000000;
@@ -388,6 +392,8 @@ static Value* set_file_modification_date_cf(Value** arg_list, int count)
 		// Only the modification time changes.
 		const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), long(rest * 100)}};
 		ok = ::futimens(fd, times) == 0;
+		if (!ok)
+			vxwarning("cannot set the date of '%s': %s", path.c_str(), std::strerror(errno));
 	}
 	::close(fd);
 	return bool_result(ok);

@@ -9,6 +9,7 @@
 
 #include "export_vyx.h"
 #include "host/sdk.h"
+#include "output_file.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/stream.h"
 
@@ -132,9 +133,6 @@ bool fileExist(const char* path);
 // Moves a checked file onto the destination in one rename (copied beside it first across file
 // systems) and logs the move; false keeps both the old destination and the checked file.
 bool replaceWithCheckedFile(const std::string& destination, const std::string& checked);
-// Opens an export's destination through the stream's temporary file; a warning names the cause
-// when it cannot.
-bool openExportFile(VXMISC::COFile& output, const std::string& path);
 // The .cmb file of a collision group in a folder (a slash added unless it ends in one); the group
 // name's separators become "_".
 std::string collisionFileName(const std::string& folder, const std::string& group);

@@ -14,6 +14,7 @@
 #include "vyx/pacs/collision_world.h"
 #include "vyx/pacs/pacs_error.h"
 #include "vyx/pacs/primitive_block.h"
+#include "vyx_3dsmax_shared.h"
 #include "win/clipboard.h"
 
 using namespace VXMISC;
@@ -232,6 +233,7 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 			report += "\nERROR: " + e;
 		outputErrorMessage(report + ClipboardNote);
 		copyToClipboard(report);
+		TellUserFailure(report);
 		return nullptr;
 	}
 	return build.release();

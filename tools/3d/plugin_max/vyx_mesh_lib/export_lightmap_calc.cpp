@@ -25,6 +25,7 @@
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/time_vx.h"
+#include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -305,6 +306,43 @@ bool lumelSettingsHold(const CExportOptions& options, const std::string& nodeNam
 		return false;
 	}
 	return true;
+}
+
+// Which planes of a node the largest lightmap leaves out, of all its planes, at the export's lumel
+// size; for a plane too large for any lightmap, the lumel size from which none is.
+std::string leftOutText(const std::string& nodeName, const std::vector<const SLightmapPlane*>& leftOut, size_t planes,
+                        float lumelSize)
+{
+	SLightmapPlane::SFacesBox largest;
+	double extent = 0.0;
+	for (const SLightmapPlane* plane : leftOut)
+	{
+		const SLightmapPlane::SFacesBox box = plane->facesBox();
+		if (plane == leftOut.front() || box.Width * box.Height > largest.Width * largest.Height)
+			largest = box;
+		if (box.Width > sint64(LightmapMaxSize) || box.Height > sint64(LightmapMaxSize))
+			extent = std::max(extent, box.Extent);
+	}
+	const std::string size = std::to_string(largest.Width) + "x" + std::to_string(largest.Height) + " lumels";
+	const std::string max = std::to_string(LightmapMaxSize);
+	std::string text = "The lightmap of " + nodeName + " does not fit in " + max + "x" + max +
+	                   " lumels at a lumel size of " + formatReal("%g", lumelSize) + ": ";
+	if (planes == 1)
+		text += "its plane of " + size + " is left out";
+	else if (leftOut.size() == planes)
+		text += "all its " + std::to_string(planes) + " planes are left out, the largest " + size;
+	else
+		text += std::to_string(leftOut.size()) + " of its " + std::to_string(planes) + " planes " +
+		        (leftOut.size() == 1 ? "is" : "are") + " left out, the largest " + size;
+	if (extent > 0.0)
+	{
+		// A side is at most 2 lumels more than the span; rounded up to two digits.
+		const double needed = lumelSize * extent / double(LightmapMaxSize - 2);
+		const double unit = std::pow(10.0, std::floor(std::log10(needed)) - 1);
+		text += "; from a lumel size of " + formatReal("%g", std::ceil(needed / unit) * unit) +
+		        " no plane is larger than " + max + "x" + max;
+	}
+	return text;
 }
 
 } // namespace
@@ -802,6 +840,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	std::vector<std::pair<sint32, sint32>> from;
 	// The planes in the lightmap, and its layers: as many as the plane that has the most.
 	std::vector<const SLightmapPlane*> placed;
+	std::vector<const SLightmapPlane*> leftOut;
 	uint32 layerCount = 1;
 	for (size_t i = 0; i < planes.size(); ++i)
 	{
@@ -816,13 +855,11 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		}
 		else
 			fits = placePlane(big, plane, workers.get());
-		if (fits)
-			placed.push_back(&plane);
-		else
-			vxwarning("The lightmap of %s does not fit in %ux%u lumels: a part of it is left out", nodeName.c_str(),
-			          LightmapMaxSize, LightmapMaxSize);
+		(fits ? placed : leftOut).push_back(&plane);
 		layerCount = std::max(layerCount, plane.LayerCount);
 	}
+	if (!leftOut.empty())
+		vxwarnuser(leftOutText(nodeName, leftOut, planes.size(), _Options.LumelSize));
 	const uint32 width = placedBefore ? ahead.Width : big.Width, height = placedBefore ? ahead.Height : big.Height;
 	// Each plane's faces are moved from its place before to its place in the lightmap, in two
 	// steps, then divided by the lightmap's size: block after block of faces, on the threads

@@ -64,31 +64,34 @@ void SLightmapPlane::addLayer()
 	++LayerCount;
 }
 
-void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count, CLumelWorkers* workers)
+SLightmapPlane::SFacesBox SLightmapPlane::facesBox() const
 {
 	double minU = 1000000.0, minV = 1000000.0, maxU = -1000000.0, maxV = -1000000.0;
-	Faces.assign(count, nullptr);
-	TLMFaceIt it = first;
-	for (uint32 i = 0; i < count; ++i, ++it)
-	{
+	for (const CMesh::CFace* face : Faces)
 		for (uint32 c = 0; c < 3; ++c)
 		{
-			const SLMPoint p = uv2(**it, c);
+			const SLMPoint p = uv2(*face, c);
 			minU = std::min(minU, p.x);
 			maxU = std::max(maxU, p.x);
 			minV = std::min(minV, p.y);
 			maxV = std::max(maxV, p.y);
 		}
-		Faces[i] = *it;
-	}
-	if (count == 0)
+	if (Faces.empty())
 		minU = maxU = minV = maxV = 0.5;
-	const sint32 x0 = floorInt(minU - 0.5), y0 = floorInt(minV - 0.5);
-	const sint32 x1 = floorInt(maxU + 0.5), y1 = floorInt(maxV + 0.5);
-	const sint64 w = sint64(x1) - x0 + 1, h = sint64(y1) - y0 + 1;
-	resize(uint32(std::min<sint64>(w, MaxSide + 1)), uint32(std::min<sint64>(h, MaxSide + 1)));
-	X = x0;
-	Y = y0;
+	SFacesBox box;
+	box.X = floorInt(minU - 0.5), box.Y = floorInt(minV - 0.5);
+	box.Width = sint64(floorInt(maxU + 0.5)) - box.X + 1, box.Height = sint64(floorInt(maxV + 0.5)) - box.Y + 1;
+	box.Extent = std::max(maxU - minU, maxV - minV);
+	return box;
+}
+
+void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count, CLumelWorkers* workers)
+{
+	Faces.assign(first, first + std::ptrdiff_t(count));
+	const SFacesBox box = facesBox();
+	resize(uint32(std::min<sint64>(box.Width, MaxSide + 1)), uint32(std::min<sint64>(box.Height, MaxSide + 1)));
+	X = box.X;
+	Y = box.Y;
 	std::fill(Mask.begin(), Mask.end(), uint8(0));
 	// Bands of 4 to 16 rows, about two a thread.
 	const uint32 BandRows = workers ? std::clamp<uint32>(Height / (workers->threadCount() * 2), 4, 16) : 16;

@@ -49,6 +49,15 @@ struct SLightmapPlane
 	SLightmapPlane();
 
 	void addLayer();
+	// The lumels the faces need, however large: the place and sides a plane built from them takes
+	// before the cut, and the longer of their coordinates' spans.
+	struct SFacesBox
+	{
+		VXMISC::sint32 X = 0, Y = 0;
+		VXMISC::sint64 Width = 1, Height = 1;
+		double Extent = 0.0;
+	};
+	SFacesBox facesBox() const;
 	// Sizes and places the plane around the faces and rasterises them into a cleared mask, on the
 	// threads of workers when given.
 	void buildFromFaces(TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);

@@ -74,31 +74,35 @@ Value* attach_cf(Value** arg_list, int count)
 	INode* nodeDest = args.node(1);
 	vxassert(nodeSrc);
 	vxassert(nodeDest);
-	// A node attached to itself would be deleted with its own patches.
-	if (!nodeSrc || !nodeDest || nodeSrc == nodeDest)
+	if (!nodeSrc || !nodeDest)
 		return false_value;
+	// A node attached to itself would be deleted with its own patches.
+	if (nodeSrc == nodeDest)
+		return refused(nodeName(nodeSrc) + " cannot be attached to itself");
 	Interface* ip = MAXScript_interface;
 	CNodePatch src(nodeSrc, scriptTime());
 	CNodePatch dest(nodeDest, scriptTime());
-	bool result = false;
-	if (src.object() && dest.object() && src.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID) &&
-	    dest.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
-	{
-		FPO* fpoSrc = src.patch();
-		FPO* fpoDest = dest.patch();
-		// Patches attached into a temporary conversion would go with it and with the deleted
-		// source: refused, both nodes kept.
-		if (fpoSrc && fpoDest && fpoSrc != fpoDest && !dest.isTemporary() && fpoSrc->PatchData && fpoDest->PatchData)
-		{
-			doAttach(nodeDest, &fpoDest->patch, fpoDest->PatchData, nodeSrc, &fpoSrc->patch, fpoSrc->PatchData, ip);
-			result = true;
-			src.release();
-			fpoDest->patch.InvalidateGeomCache();
-			fpoDest->PatchData->InvalidateChannels(AllPatchChannels);
-			notifyChanged(nodeDest);
-		}
-	}
-	return bool_result(result);
+	for (CNodePatch* p : {&src, &dest})
+		if (!p->object() || !p->object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+			return refused(nodeName(p->node()) + " is no landscape patch object");
+	FPO* fpoSrc = src.patch();
+	FPO* fpoDest = dest.patch();
+	for (auto [p, fpo] : {std::pair{&src, fpoSrc}, std::pair{&dest, fpoDest}})
+		if (!fpo || !fpo->PatchData)
+			return refused(nodeName(p->node()) + " is no landscape patch object");
+	if (fpoSrc == fpoDest)
+		return refused(nodeName(nodeSrc) + " and " + nodeName(nodeDest) + " share one patch object");
+	// Patches attached into a conversion or a modifier's result would go with it and with the deleted
+	// source: refused, both nodes kept.
+	if (!dest.isNodesOwn())
+		return refused(nodeName(nodeSrc) + " not attached to " + nodeName(nodeDest) + ": " +
+		               madeAnew(nodeDest, "its patches"));
+	doAttach(nodeDest, &fpoDest->patch, fpoDest->PatchData, nodeSrc, &fpoSrc->patch, fpoSrc->PatchData, ip);
+	src.release();
+	fpoDest->patch.InvalidateGeomCache();
+	fpoDest->PatchData->InvalidateChannels(AllPatchChannels);
+	notifyChanged(nodeDest);
+	return true_value;
 }
 
 Value* weld_cf(Value** arg_list, int count)

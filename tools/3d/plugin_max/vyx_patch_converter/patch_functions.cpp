@@ -3,6 +3,7 @@
 
 #include "script_functions.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
 
 namespace
 {
@@ -92,27 +93,27 @@ Value* position(INode* node, Value* indexArg, bool vector)
 Value* setPosition(INode* node, Value* indexArg, Value* posArg, bool vector)
 {
 	CNodePatch p(node, scriptTime());
-	bool done = false;
-	if (FPO* fpo = p.patch())
-	{
-		// Both arguments convert before the index is looked at.
-		const int i = indexArg->to_int();
-		const Point3 at = posArg->to_point3();
-		PatchMesh& m = fpo->patch;
-		const int n = vector ? std::min(m.numVecs, int(m.vecs.size())) : std::min(m.numVerts, int(m.verts.size()));
-		if (i >= 1 && i <= n)
-		{
-			(vector ? m.vecs[size_t(i - 1)].p : m.verts[size_t(i - 1)].p) = at;
-			m.InvalidateGeomCache();
-			if (fpo->PatchData)
-				fpo->PatchData->InvalidateChannels(AllPatchChannels);
-			done = true;
-		}
-	}
+	FPO* fpo = p.patch();
+	if (!fpo)
+		return refused(nodeName(node) + " is no landscape patch object");
+	// Both arguments convert before the index is looked at.
+	const int i = indexArg->to_int();
+	const Point3 at = posArg->to_point3();
+	PatchMesh& m = fpo->patch;
+	const char* what = vector ? "vector" : "vertex";
+	const int n = vector ? std::min(m.numVecs, int(m.vecs.size())) : std::min(m.numVerts, int(m.verts.size()));
+	if (i < 1 || i > n)
+		return refused(VXMISC::toString("%s %d out of range 1 to %d", what, i, n));
+	if (!p.isNodesOwn())
+		return refused(VXMISC::toString("%s %d of %s not set: ", what, i, nodeName(node).c_str()) +
+		               madeAnew(node, "it"));
+	(vector ? m.vecs[size_t(i - 1)].p : m.verts[size_t(i - 1)].p) = at;
+	m.InvalidateGeomCache();
+	if (fpo->PatchData)
+		fpo->PatchData->InvalidateChannels(AllPatchChannels);
 	p.release();
-	if (done)
-		notifyChanged(p.node());
-	return bool_result(done);
+	notifyChanged(p.node());
+	return true_value;
 }
 
 Value* elementCount(INode* node, bool vector)
@@ -123,6 +124,12 @@ Value* elementCount(INode* node, bool vector)
 }
 
 } // namespace
+
+std::string madeAnew(INode* node, const std::string& lost)
+{
+	return "the landscape patch object is made anew from the node's object and modifiers, which would lose " + lost +
+	       " (convertTo " + nodeName(node) + " PatchObject makes it the node's own)";
+}
 
 void notifyChanged(INode* node)
 {

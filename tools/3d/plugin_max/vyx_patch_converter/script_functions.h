@@ -43,6 +43,9 @@ Value* set_tile_bank_cf(Value** arg_list, int count);
 Value* export_zone_cf(Value** arg_list, int count);
 Value* import_zone_cf(Value** arg_list, int count);
 
+// Why an edit of the node's patch object is refused when it is not the node's own: what would be
+// lost, and how to make it the node's own.
+std::string madeAnew(INode* node, const std::string& lost);
 // Tells the node's dependents that everything changed and redraws the views.
 void notifyChanged(INode* node);
 

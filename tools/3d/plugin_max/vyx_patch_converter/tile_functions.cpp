@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "output_file.h"
 #include "script_functions.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/zone.h"
@@ -176,18 +177,21 @@ Value* export_zone_cf(Value** arg_list, int count)
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
 	if (getScriptAppData(node, NotExportedProperty, 0) != 0)
-		return false_value;
+		return refused(nodeName(node) + " is marked not to be exported");
 	FPO* fpo = p.patch();
 	if (!fpo || !fpo->PatchData)
-		return false_value;
+		return refused(nodeName(node) + " is no landscape patch object");
 	const int zoneId = args.toInt(2);
+	// A zone file keeps 16 bits of it.
+	if (zoneId < 0 || zoneId > 0xffff)
+		return refused(toString("zone id %d out of range 0 to 65535", zoneId));
 	VX3D::CZone zone;
 	VX3D::CZoneSymmetrisation symmetry;
 	if (!fpo->PatchData->exportZone(node, &fpo->patch, zone, symmetry, zoneId, ZoneSnapCell, ZoneWeldThreshold, false))
 		return false_value;
 	const std::string fileName = args.toString(1);
 	COFile file;
-	if (!file.open(fileName, false, false, true))
+	if (!openExportFile(file, fileName))
 		return false_value;
 	try
 	{

@@ -41,3 +41,9 @@ void CNodePatch::release()
 	_Patch = nullptr;
 	_Temporary = false;
 }
+
+bool CNodePatch::isNodesOwn() const
+{
+	Object* own = _Node ? _Node->GetObjectRef() : nullptr;
+	return _Patch && !_Temporary && own && own->FindBaseObject() == _Patch;
+}

@@ -23,6 +23,9 @@ public:
 	bool hasObject() const { return _Obj != nullptr; }
 	// Whether the patch object is a conversion of this one's.
 	bool isTemporary() const { return _Temporary; }
+	// Whether the patch object is the node's own object, which keeps an edit: neither a conversion
+	// nor a modifier's result, which the next evaluation makes anew.
+	bool isNodesOwn() const;
 	// The patch object, converted on the first call (again after a temporary was released); null
 	// when the object does not convert.
 	FPO* patch();

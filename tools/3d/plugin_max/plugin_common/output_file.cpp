@@ -1,0 +1,22 @@
+#include "output_file.h"
+
+#include <cerrno>
+
+#include "host/scene_file.h"
+#include "vyx/misc/debug.h"
+
+bool openExportFile(VXMISC::COFile& output, const std::string& path)
+{
+	if (path.empty())
+	{
+		vxwarning("Cannot write '': no file name given");
+		errno = ENOENT;
+		return false;
+	}
+	if (output.open(path, false, false, true))
+		return true;
+	const int err = errno;
+	vxwarning("Cannot write '%s': %s", path.c_str(), UnwritableFileCause(path, err).c_str());
+	errno = err;
+	return false;
+}

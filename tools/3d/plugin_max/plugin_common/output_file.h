@@ -1,0 +1,13 @@
+// Output files of the plug-ins' exports.
+#ifndef VX_PLUGIN_OUTPUT_FILE_H
+#define VX_PLUGIN_OUTPUT_FILE_H
+
+#include <string>
+
+#include "vyx/misc/file.h"
+
+// Opens an export's destination through the stream's temporary file; a warning names the cause
+// when it cannot, and errno keeps it.
+bool openExportFile(VXMISC::COFile& output, const std::string& path);
+
+#endif
