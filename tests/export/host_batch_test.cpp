@@ -115,8 +115,8 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	     "returned false: $Box01 gives no LOD character: it is not skinned"},
 	    {"VyxExportLodCharacter $Helper \"helper.clod\" false", "returned false: $Helper has no object to export"},
 	    // A folder of the name: refused, no temporary file left beside it.
-	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
-	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': Is a directory"},
+	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': it is a folder"},
+	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': it is a folder"},
 	    // A logged line that ends in ':' is followed by the next one, not set apart from it.
 	    {"VyxExportVegetable $Box01 \"box.veget\" false",
 	     "returned false: Error in max file scene.vxs : Can't build vegetable mesh: need UV1 coordinates"},
@@ -191,6 +191,24 @@ TEST_F(HostBatch, ATestsFalseIsItsAnswerNotAFailedCall)
 	    r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0),
 	    0u)
 	    << r.Err;
+}
+
+// A date set onto a file writes none of its bytes: its result line names no file written.
+TEST_F(HostBatch, ADateSetIsNoFileWritten)
+{
+	std::ofstream(Dir / "dated.txt") << "kept";
+	const fs::file_time_type made = fs::last_write_time(Dir / "dated.txt");
+	fs::last_write_time(Dir / "scene.vxs", made - std::chrono::hours(1));
+	const std::string set = "VyxSetFileModificationDate \"dated.txt\" date";
+	const VXTEST::CProgramRun r = run({"--script", "date = VyxGetFileModificationDate \"scene.vxs\"\n" + set});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Err, "");
+	EXPECT_EQ(r.Out.substr(r.Out.find('\n') + 1), set + ": true\n");
+	// The date is kept to a tenth of a microsecond.
+	EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(fs::last_write_time(Dir / "dated.txt") -
+	                                                                fs::last_write_time(Dir / "scene.vxs"))
+	              .count(),
+	          0);
 }
 
 TEST_F(HostBatch, AnErrorStopsTheScriptNamingItsLineAndWhatWasUndefined)

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <limits>
 #include <memory>
 
 #include "export_fixture.h"
@@ -288,4 +290,37 @@ TEST_F(InstanceGroupExportTest, AnInstanceOfNoShapeIsRefused)
 	ASSERT_EQ(group.getNumInstance(), 2u);
 	EXPECT_EQ(group.getInstance(0).ShapeName, "Crate");
 	EXPECT_EQ(group.getInstance(1).ShapeName, "crate_b.shape");
+}
+
+// A placement that is not finite would be written as such and the instance drawn nowhere: the
+// group is refused naming the instance and what of it, keeping the old file.
+TEST_F(InstanceGroupExportTest, AnInstanceOfNoFinitePlacementIsRefused)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct CCase
+	{
+		Matrix3 TM;
+		const char* Why;
+	} cases[] = {
+	    {TransMatrix(Point3(nan, 0, 0)), "the instance $Crate is placed at a position that is not finite"},
+	    {TransMatrix(Point3(0, 0, -inf)), "the instance $Crate is placed at a position that is not finite"},
+	    {ScaleMatrix(Point3(1, nan, 1)), "the instance $Crate has a scale that is not finite"},
+	};
+	const std::filesystem::path path = VXTEST::workDir() / "nowhere.ig";
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Why);
+		Ip.ResetScene();
+		INode* crate = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0));
+		crate->SetNodeTM(0, c.TM);
+		std::ofstream(path) << "old";
+		auto* nodes = new Array;
+		nodes->append(new MAXNode(crate));
+		Value* args[] = {nodes, new String(path.string())};
+		VXTEST::CTextLogCapture log;
+		EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), false_value);
+		EXPECT_TRUE(log.contains(c.Why));
+		EXPECT_EQ(std::filesystem::file_size(path), 3u); // "old"
+	}
 }

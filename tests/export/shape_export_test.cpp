@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -347,6 +348,17 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 	CExportVyx::setScriptAppData(*trail, VYX3D_APPDATA_USE_REMANENCE, 1);
 	EXPECT_FALSE(theCVyxExport.exportMesh(dest.string().c_str(), *trail, 0));
 	EXPECT_EQ(readAll(dest), "old");
+	// A transform that is not finite, its own or its parent's, would write NaN vertices.
+	for (bool ofParent : {false, true})
+	{
+		INode* parent = addNode("Far", boxObject());
+		INode* nowhere = addNode("Nowhere", boxObject(), parent);
+		(ofParent ? parent : nowhere)->SetNodeTM(0, TransMatrix(Point3(std::numeric_limits<float>::quiet_NaN(), 0, 0)));
+		VXTEST::CTextLogCapture log;
+		EXPECT_FALSE(theCVyxExport.exportMesh(dest.string().c_str(), *nowhere, 0));
+		EXPECT_TRUE(log.contains("$Nowhere is not exported: its transform is not finite")) << ofParent;
+		EXPECT_EQ(readAll(dest), "old");
+	}
 
 	// A destination the checked file cannot replace, or in a missing folder: false, the warning
 	// names the destination and why, and the checked file is gone.
@@ -354,8 +366,10 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 	const fs::path blocked = Dir / "blocked.shape";
 	fs::create_directories(blocked / "inside");
 	const std::set<std::string> before = checkedFiles();
-	for (auto [path, why] :
-	     {std::pair{blocked, "Is a directory"}, {Dir / "missing" / "x.shape", "No such file or directory"}})
+	// A folder is told as one, also where the rename says it is busy.
+	for (auto [path, why] : {std::pair{blocked, "it is a folder"},
+	                         {fs::path("/"), "it is a folder"},
+	                         {Dir / "missing" / "x.shape", "No such file or directory"}})
 	{
 		VXTEST::CTextLogCapture log;
 		EXPECT_FALSE(theCVyxExport.exportMesh(path.string().c_str(), *box, 0));

@@ -155,7 +155,8 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	    // A save that cannot be made says why.
 	    {{"--scene", BoxScene, "--save", "missing/s.vxs"},
 	     "missing/s.vxs: cannot be written: No such file or directory"},
-	    {{"--scene", BoxScene, "--save", "taken.vxs"}, "vyx_host: taken.vxs: cannot be written: Is a directory"},
+	    {{"--scene", BoxScene, "--save", "taken.vxs"}, "vyx_host: taken.vxs: cannot be written: it is a folder"},
+	    {{"--scene", BoxScene, "--save", "."}, "vyx_host: .: cannot be written: it is a folder"},
 	    {{"--import", "missing.obj"}, "vyx_host: missing.obj: cannot be opened: No such file or directory\n"},
 	    // A folder is no file: named, not read as an empty one.
 	    {{"--script-file", "."}, "vyx_host: .: cannot be opened: it is a folder"},
@@ -295,6 +296,12 @@ TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
 	    // An option where a value was wanted is no file name.
 	    {{"--scene", "a.vxs", "--save", "--list"}, "--save needs a value (OUT.vxs)"},
 	    {{"--script-file", "--verbose"}, "--script-file needs a value (FILE)"},
+	    // An empty value names nothing: refused, where it saved nothing or took the default folder.
+	    {{"--scene", "a.vxs", "--save", ""}, "--save needs a value (OUT.vxs)"},
+	    {{"--scene", "a.vxs", "--state-dir", ""}, "--state-dir needs a value (DIR)"},
+	    {{"--import", ""}, "--import needs a value (MODEL)"},
+	    {{"--plugin", "", "--script", "print 1"}, "--plugin needs a value (LIB.so)"},
+	    {{"--import", "b.obj", "--take", ""}, "--take needs a take's name or number"},
 	    {{"--import", "b.obj", "--skin-as", "bones"}, "--skin-as takes skin or physique, not bones"},
 	    // Without a scene there is nothing to list.
 	    {{"--list"}, "--list goes with --import or --scene"},

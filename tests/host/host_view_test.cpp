@@ -493,7 +493,7 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	// A folder is no picture file: refused, and nothing left beside it.
 	fs::create_directory(Dir / "shots");
 	EXPECT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "shots").string()}, &err), 1);
-	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written: Is a directory\n");
+	EXPECT_EQ(err, "vyx_host: " + (Dir / "shots").string() + ": cannot be written: it is a folder\n");
 	EXPECT_FALSE(fs::exists(Dir / "shots.tmp0"));
 
 	// A mesh given as the skeleton: named, before the viewer starts.
@@ -581,7 +581,8 @@ TEST_F(HostView, MirroredShapesAreDrawnRightSideOut)
 }
 
 // A shot that shows only the background says so and what the viewer knows of why; one whose named
-// files gave nothing to draw fails. A shot that shows something, or of the empty scene, says nothing.
+// files gave nothing to draw fails, and one of the empty scene says that no file was named. A shot
+// that shows something says nothing.
 TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 {
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
@@ -607,7 +608,7 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 		std::string Err;
 	} cases[] = {
 	    {{(Dir / "box.shape").string()}, "box", 0, ""},
-	    {{}, "empty", 0, ""},
+	    {{}, "empty", 0, png("empty") + ": nothing was drawn: no file was named\n"},
 	    {{(Dir / "floor.shape").string()},
 	     "floor",
 	     0,

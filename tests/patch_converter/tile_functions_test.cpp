@@ -274,7 +274,7 @@ TEST_F(TileFunctionsTest, NodesMarkedNotExportedWriteNothing)
 	     "Cannot write '" + path("no/such/dir.zone") + "': No such file or directory"},
 	    {land, "", 1, "Cannot write '': no file name given"},
 	    // Nor a folder: nothing is written beside it.
-	    {land, path("folder.zone"), 1, "Cannot write '" + path("folder.zone") + "': Is a directory"},
+	    {land, path("folder.zone"), 1, "Cannot write '" + path("folder.zone") + "': it is a folder"},
 	    // A zone file keeps 16 bits of the id.
 	    {land, path("id.zone"), 65536, "zone id 65536 out of range 0 to 65535"},
 	    {land, path("id.zone"), -1, "zone id -1 out of range 0 to 65535"},

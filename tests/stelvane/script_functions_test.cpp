@@ -260,7 +260,7 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(z, (blockedZone / "g.kestzone").string()), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the Vyx zone file " +
 	                                            (blockedZone / "zones" / "g.zone").string() + " for writing."});
-	EXPECT_TRUE(warned("Cannot write '" + (blockedZone / "zones" / "g.zone").string() + "': Is a directory"));
+	EXPECT_TRUE(warned("Cannot write '" + (blockedZone / "zones" / "g.zone").string() + "': it is a folder"));
 	EXPECT_TRUE(filesIn(blockedZone).empty());
 	const fs::path blockedElement = freshDir("export_blocked_element", {"zones", "zoneKests/g.kestzone"});
 	theListener().Clear();

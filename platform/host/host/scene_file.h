@@ -25,6 +25,9 @@ VXHOST_API bool ReadWholeFile(const std::string& path, std::string& text, std::s
 // Why path cannot be opened to read ("No such file or directory", "it is a folder", "Permission
 // denied"); empty when it can.
 VXHOST_API std::string UnreadableFileCause(const std::string& path);
+// Why path cannot be written after the error err: "it is a folder" for a folder (a rename onto "/"
+// says it is busy), otherwise err's text.
+VXHOST_API std::string UnwritableFileCause(const std::string& path, int err);
 // "<path>: cannot be opened: <why>" when path does not open to read as a plain file (a device or a
 // pipe is none: reading one may wait for ever); empty when it does.
 VXHOST_API std::string PlainFileOpenError(const std::string& path);

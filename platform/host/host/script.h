@@ -300,10 +300,12 @@ public:
 // A primitive: a script function a plug-in defines with a static object. It is known from the
 // object's construction (the library's load) to its destruction (the unload).
 using PrimitiveFn = Value* (*)(Value** args, int count);
-// Flags of a primitive: its false is an answer (a test), not a failure of the call.
+// Flags of a primitive: its false is an answer (a test), not a failure of the call; it writes no
+// file it names (a date set changes no byte).
 enum : int
 {
-	PrimitiveAnswers = 1
+	PrimitiveAnswers = 1,
+	PrimitiveWritesNoFile = 2
 };
 class VXHOST_API Primitive
 {
@@ -315,6 +317,7 @@ public:
 	const char* Name() const { return _Name; }
 	PrimitiveFn Fn() const { return _Fn; }
 	bool Answers() const { return (_Flags & PrimitiveAnswers) != 0; }
+	bool WritesNoFile() const { return (_Flags & PrimitiveWritesNoFile) != 0; }
 	static Primitive* Find(const std::string& name);
 	static std::vector<std::string> Names(); // in registration order
 
@@ -362,6 +365,7 @@ struct ScriptCall
 	std::string Function;               // the function called, as the script names it
 	bool IsPrimitive = false;           // a plug-in's primitive, not one of the evaluator's own
 	bool Answers = false;               // a primitive whose false is an answer, not a failure
+	bool WritesNoFile = false;          // a primitive that writes no file it names
 	std::vector<Value*> Args;           // live until the call returns
 	std::vector<std::string> Undefined; // what its arguments named that does not exist
 };

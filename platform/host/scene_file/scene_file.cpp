@@ -45,6 +45,14 @@ std::string UnreadableFileCause(const std::string& path)
 	return std::string();
 }
 
+std::string UnwritableFileCause(const std::string& path, int err)
+{
+	struct stat st;
+	if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+		return "it is a folder";
+	return std::strerror(err);
+}
+
 namespace
 {
 // Why path does not open to read as a plain file, or as a pipe when pipes (a device may never end);
@@ -212,7 +220,7 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 	{
 		std::remove(tmp.c_str());
 		if (error)
-			*error = path + ": cannot be written" + (why ? std::string(": ") + std::strerror(why) : std::string());
+			*error = path + ": cannot be written" + (why ? ": " + UnwritableFileCause(path, why) : std::string());
 		return false;
 	}
 	return true;

@@ -590,6 +590,7 @@ private:
 		const Primitive* primitive = findBuiltin(fn) ? nullptr : Primitive::Find(fn);
 		site.IsPrimitive = primitive != nullptr;
 		site.Answers = primitive && primitive->Answers();
+		site.WritesNoFile = primitive && primitive->WritesNoFile();
 		_Watcher->OnCall(site);
 		Value* r = nullptr;
 		try

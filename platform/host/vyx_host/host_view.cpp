@@ -100,7 +100,7 @@ void shotHook(VX3D::IDriver* driver, void* user)
 			try
 			{
 				if (!file.open(shot.Path, false, false, true))
-					shot.Error = shot.Path + ": cannot be written: " + std::strerror(errno);
+					shot.Error = shot.Path + ": cannot be written: " + UnwritableFileCause(shot.Path, errno);
 				else if (!picture.writePNG(file, 24))
 					shot.Error = shot.Path + ": cannot be written";
 				else
@@ -692,14 +692,10 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	CShot shot;
 	shot.Wanted = options.ShotFrame;
 	shot.Path = options.Shot;
-	// An empty scene asked for shows nothing, and is told nothing.
-	if (!options.Shapes.empty())
-	{
-		shot.Viewer = viewer;
-		shot.NothingDrawn =
-		    reinterpret_cast<const char* (*)(IModelInspector*, const unsigned char*, unsigned, unsigned, int*)>(
-		        library->getSymbolAddress("VyxModelInspectorNothingDrawn"));
-	}
+	shot.Viewer = viewer;
+	shot.NothingDrawn =
+	    reinterpret_cast<const char* (*)(IModelInspector*, const unsigned char*, unsigned, unsigned, int*)>(
+	        library->getSymbolAddress("VyxModelInspectorNothingDrawn"));
 	if (headless)
 	{
 		frameHook(viewer, nullptr, &shotHook, &shot);
@@ -758,9 +754,11 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	}
 	if (ok && !shot.Empty.empty())
 	{
-		const std::string line = shot.Path + ": nothing was drawn: " + shot.Empty;
+		// An empty scene asked for is told, and is no failure.
+		const std::string line =
+		    shot.Path + ": nothing was drawn: " + (options.Shapes.empty() ? "no file was named" : shot.Empty);
 		// Nothing named could be drawn at all: the shot failed.
-		if (!shot.AnyLoaded)
+		if (!shot.AnyLoaded && !options.Shapes.empty())
 		{
 			error = line;
 			return false;

@@ -220,6 +220,9 @@ int parse(int argc, char** argv, COptions& options)
 			if (i + 1 >= argc || (a != "--script" && std::string(argv[i + 1]).rfind("--", 0) == 0))
 				return wrong(a + " needs a value (" + option->Value + ")");
 			value = argv[++i];
+			// A script may be empty; a file, a folder or a name may not.
+			if (value.empty() && a != "--script" && a != "--take")
+				return wrong(a + " needs a value (" + option->Value + ")");
 		}
 		const std::string error = option->Take(options, value);
 		if (!error.empty())
@@ -603,7 +606,7 @@ public:
 		std::vector<std::string> textureWarnings;
 		size_t s = 0;
 		for (Value* a : call.Args)
-			if (is_string(a) && s < _Before.size())
+			if (is_string(a) && s < _Before.size() && !call.WritesNoFile)
 			{
 				const CFileState before = _Before[s++], after = fileState(a->to_string());
 				if (after.Exists &&

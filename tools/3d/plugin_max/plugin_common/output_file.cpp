@@ -1,8 +1,8 @@
 #include "output_file.h"
 
 #include <cerrno>
-#include <cstring>
 
+#include "host/scene_file.h"
 #include "vyx/misc/debug.h"
 
 bool openExportFile(VXMISC::COFile& output, const std::string& path)
@@ -16,7 +16,7 @@ bool openExportFile(VXMISC::COFile& output, const std::string& path)
 	if (output.open(path, false, false, true))
 		return true;
 	const int err = errno;
-	vxwarning("Cannot write '%s': %s", path.c_str(), std::strerror(err));
+	vxwarning("Cannot write '%s': %s", path.c_str(), UnwritableFileCause(path, err).c_str());
 	errno = err;
 	return false;
 }

@@ -1,6 +1,7 @@
 // The export commands: each builds one engine object and writes it to one file. Shapes go
 // through a checked temporary file that replaces the destination in one rename.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/time_vx.h"
+#include "host/scene_file.h"
 #include "vyx_export.h"
 #include "win/temporary_files.h"
 
@@ -137,7 +139,7 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 			::unlink(beside.c_str());
 		}
 	}
-	vxwarning("Cannot write '%s': %s", destination.c_str(), std::strerror(err ? err : EIO));
+	vxwarning("Cannot write '%s': %s", destination.c_str(), UnwritableFileCause(destination, err ? err : EIO).c_str());
 	::unlink(checked.c_str());
 	return false;
 }
@@ -164,6 +166,20 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		if (!node.EvalWorldState(time).obj)
 		{
 			vxwarning("%s has no object to export", ScriptNodeRef(node.GetName()).c_str());
+			CFile::deleteFile(tempName);
+			return false;
+		}
+		// A transform that is not finite would put the shape's vertices and placement nowhere.
+		Matrix3 local;
+		CExportVyx::getLocalMatrix(local, node, time);
+		const Matrix3 object = node.GetObjectTM(time);
+		bool finite = true;
+		for (int row = 0; row < 4; ++row)
+			for (int k = 0; k < 3; ++k)
+				finite = finite && std::isfinite(local[row][k]) && std::isfinite(object[row][k]);
+		if (!finite)
+		{
+			vxwarning("%s is not exported: its transform is not finite", ScriptNodeRef(node.GetName()).c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}

@@ -1,6 +1,8 @@
 // The instance-group command: the group of a node list, written through the stream's own
 // temporary file, so a failure keeps the old file.
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "vyx/3d/instance_group.h"
@@ -27,6 +29,26 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 			          name.empty() ? ": its node has no name (name it, or set its Instance shape)" : "");
 			return false;
 		}
+	// A placement that is not finite puts the instance nowhere.
+	auto finite = [](std::initializer_list<float> values)
+	{ return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); }); };
+	for (size_t i = 0; i < instanceNodes.size(); ++i)
+	{
+		const VX3D::CInstanceGroup::CInstance& inst = group->getInstance(uint32(i));
+		const CVector& p = inst.Position;
+		const CVector& s = inst.Scale;
+		const CQuat& r = inst.Rotation;
+		const char* what = !finite({p.x, p.y, p.z})        ? "is placed at a position"
+		                   : !finite({s.x, s.y, s.z})      ? "has a scale"
+		                   : !finite({r.x, r.y, r.z, r.w}) ? "has a rotation"
+		                                                   : nullptr;
+		if (what)
+		{
+			vxwarning("the instance %s %s that is not finite", ScriptNodeRef(instanceNodes[i]->GetName()).c_str(),
+			          what);
+			return false;
+		}
+	}
 	// Each instance stands relative to its host parent, in the group or not: one whose parent is
 	// left out and placed elsewhere than the origin lands where the group does not show it.
 	for (INode* node : instanceNodes)

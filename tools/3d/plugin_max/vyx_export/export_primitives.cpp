@@ -464,7 +464,9 @@ def_visible_primitive(export_lod_character, "VyxExportLodCharacter");
 def_visible_primitive(node_properties, "VyxNodeProperties");
 def_visible_primitive(mirror_physique, "VyxMirrorPhysique");
 def_visible_primitive(get_file_modification_date, "VyxGetFileModificationDate");
-def_visible_primitive(set_file_modification_date, "VyxSetFileModificationDate");
+// It sets a file's date: no file is written.
+static Primitive set_file_modification_date_pf("VyxSetFileModificationDate", set_file_modification_date_cf,
+                                               PrimitiveWritesNoFile);
 def_visible_primitive(force_quit_on_msg_displayer, "VyxForceQuitOnMsgDisplayer");
 def_visible_primitive(force_quit_right_now, "VyxForceQuitRightNow");
 
