@@ -178,7 +178,6 @@ struct CWindowState
 	bool Enabled = false;
 	LONG_PTR UserData = 0;
 	int TemplateId = 0;
-	bool Modal = false; // a modal dialog
 	// Control state
 	int Check = 0;
 	std::vector<std::string> Items;
