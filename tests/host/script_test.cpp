@@ -847,6 +847,56 @@ TEST_F(HostScript, PrintingEndsWhateverAnArrayHolds)
 	EXPECT_NE(text.find("..."), std::string::npos);
 }
 
+// A failure's text quotes a value as print does up to 256 bytes, then its start and "..."; print
+// and format still write it whole.
+TEST_F(HostScript, FailuresQuoteLongValuesByTheirStart)
+{
+	const auto times = [](const std::string& s, int n)
+	{
+		std::string out;
+		for (int i = 0; i < n; ++i)
+			out += s;
+		return out;
+	};
+	const std::string hundreds = "a = #(); for i = 1 to 1000 do append a 100; ";
+	const struct
+	{
+		std::string Script, Message;
+	} cases[] = {
+	    {"s = \"a\\\"b\"; s.count", "Unknown property: \"count\" in \"a\\\"b\""},
+	    {"sin #(1, \"x\", [1,2,3])", "Type error: sin got #(1, \"x\", [1,2,3]), expected Float"},
+	    {"s = \"" + times("a", 255) + "\"; s.count", "Unknown property: \"count\" in \"" + times("a", 255) + "\""},
+	    {"s = \"" + times("a", 256) + "\"; s.count", "Unknown property: \"count\" in \"" + times("a", 255) + "...\""},
+	    {"sin \"" + times("a", 50000) + "\"", "Type error: sin got \"" + times("a", 255) + "...\", expected Float"},
+	    // An escape or a UTF-8 character is never split.
+	    {"sin \"" + times("\\\"", 300) + "\"", "Type error: sin got \"" + times("\\\"", 128) + "...\", expected Float"},
+	    {"sin \"" + times("\xc3\xa9", 300) + "\"",
+	     "Type error: sin got \"" + times("\xc3\xa9", 128) + "...\", expected Float"},
+	    {hundreds + "a.foo", "Unknown property: \"foo\" in #(" + times("100, ", 51) + "...)"},
+	    {hundreds + "a + 1", "No \"+\" function for #(" + times("100, ", 51) + "...) and 1"},
+	    {"a = #(); for i = 1 to 100000 do a = #(a); sin a",
+	     "Type error: sin got " + times("#(", 128) + "..." + times(")", 128) + ", expected Float"},
+	    {"sin #(\"" + times("a", 1000) + "\", 2)",
+	     "Type error: sin got #(\"" + times("a", 253) + "...\"), expected Float"},
+	    {"Plane lengthsegs:\"" + times("a", 1000) + "\"",
+	     "lengthsegs: Unable to convert: \"" + times("a", 255) + "...\" to type: Integer"},
+	};
+	for (const auto& c : cases)
+		try
+		{
+			ExecuteScript(c.Script);
+			ADD_FAILURE() << c.Script.substr(0, 40);
+		}
+		catch (const MAXScriptException& e)
+		{
+			EXPECT_EQ(std::string(e.what()), c.Message) << c.Script.substr(0, 40);
+		}
+	expectPrinted({
+	    {("s = \"" + times("a", 1000) + "\"; print s").c_str(), {"\"" + times("a", 1000) + "\""}},
+	    {(hundreds + "format \"%\\n\" a").c_str(), {"#(" + times("100, ", 999) + "100)"}},
+	});
+}
+
 // Each failure is told at the line of its own expression, quoting the statement's part on that
 // line; what the reader refuses stops the script before its first statement.
 TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)

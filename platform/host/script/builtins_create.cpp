@@ -193,15 +193,15 @@ Value* addModifier(BuiltinCall& c)
 	                  ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[1])->anim())
 	                  : nullptr;
 	if (!m)
-		throw RuntimeError("addModifier: " + args[1]->print() + " is no modifier");
+		throw RuntimeError("addModifier: " + quoted(args[1]) + " is no modifier");
 	auto owned = c.State.Fresh.find(m);
 	if (owned == c.State.Fresh.end())
-		throw RuntimeError("addModifier: " + args[1]->print() + " is on a stack already");
+		throw RuntimeError("addModifier: " + quoted(args[1]) + " is on a stack already");
 	c.State.Fresh.erase(owned);
 	INode* n = args[0]->to_node();
 	IDerivedObject* stack = n->ModifierStack();
 	if (!stack)
-		throw RuntimeError("addModifier: " + args[0]->print() + " has no object to modify");
+		throw RuntimeError("addModifier: " + quoted(args[0]) + " has no object to modify");
 	stack->AddModifier(m);
 	n->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 	return ok();
@@ -251,7 +251,7 @@ Value* convertTo(BuiltinCall& c)
 	type_check(args[0], MAXNode, "convertTo");
 	if (args[1]->kind() != ValueKind::Class ||
 	    (!same(args[1]->to_string(), "PatchObject") && !same(args[1]->to_string(), "Editable_Patch")))
-		throw RuntimeError("convertTo: " + args[1]->print() + " is no class to convert to (PatchObject)");
+		throw RuntimeError("convertTo: " + quoted(args[1]) + " is no class to convert to (PatchObject)");
 	INode* n = args[0]->to_node();
 	ObjectState os = n->EvalWorldState(0);
 	Object* p = nullptr;
@@ -274,7 +274,7 @@ Value* convertTo(BuiltinCall& c)
 		p = patch;
 	}
 	else
-		throw RuntimeError("convertTo: " + args[0]->print() + " is no mesh (" + classOfValue(args[0]) +
+		throw RuntimeError("convertTo: " + quoted(args[0]) + " is no mesh (" + classOfValue(args[0]) +
 		                   "): only a mesh converts to a PatchObject");
 	n->SetObjectRef(p); // the stack collapses into the converted result
 	return args[0];

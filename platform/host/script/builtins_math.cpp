@@ -18,7 +18,7 @@ Value* trigonometry(BuiltinCall& c)
 		throw TypeError(fn.c_str(), args[0], &Float_class);
 	const float x = args[0]->to_float();
 	if (same(fn, "sqrt") && x < 0)
-		throw RuntimeError("sqrt of " + args[0]->print() + ", below 0");
+		throw RuntimeError("sqrt of " + quoted(args[0]) + ", below 0");
 	constexpr float degree = float(M_PI / 180.0);
 	return Float::intern(same(fn, "sin")   ? std::sin(x * degree)
 	                     : same(fn, "cos") ? std::cos(x * degree)

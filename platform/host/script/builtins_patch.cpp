@@ -37,12 +37,12 @@ Value* patchFunction(BuiltinCall& c)
 	INode* n = args[0]->to_node();
 	Object* base = baseObjectOf(n);
 	if (!base || base->ClassID() != patchObjectClassID)
-		throw RuntimeError(fn + ": " + args[0]->print() + " has no patch object (convertTo it PatchObject first)");
+		throw RuntimeError(fn + ": " + quoted(args[0]) + " has no patch object (convertTo it PatchObject first)");
 	PatchMesh& m = static_cast<PatchObject*>(base)->patch;
 	const auto index = [&](size_t arg, int count, const char* what)
 	{
 		if (!is_integer(args[arg]) || args[arg]->to_int() < 1 || args[arg]->to_int() > count)
-			throw RuntimeError(fn + ": " + what + " " + args[arg]->print() + " out of range 1 to " +
+			throw RuntimeError(fn + ": " + what + " " + quoted(args[arg]) + " out of range 1 to " +
 			                   std::to_string(count));
 		return args[arg]->to_int() - 1;
 	};

@@ -24,7 +24,7 @@ Value* mergeMAXFile(BuiltinCall& c)
 		throw RuntimeError("mergeMAXFile needs a file name");
 	for (size_t i = 1; i < args.size(); ++i)
 		if (!is_name(args[i]))
-			throw RuntimeError("mergeMAXFile: unknown option " + args[i]->print());
+			throw RuntimeError("mergeMAXFile: unknown option " + quoted(args[i]));
 	std::string error;
 	if (!MergeHandler || !MergeHandler(args[0]->to_string(), &error))
 		throw RuntimeError("mergeMAXFile: " +

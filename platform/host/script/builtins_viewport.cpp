@@ -46,7 +46,7 @@ WPARAM virtualKey(Value* v)
 		if (n >= 1 && n <= 12 && k == std::string(1, k[0]) + std::to_string(n))
 			return WPARAM(0x6F + n);
 	}
-	throw RuntimeError("viewportStroke: unknown key " + v->print());
+	throw RuntimeError("viewportStroke: unknown key " + quoted(v));
 }
 
 // A stroke of the user's hand in the active viewport: its points (world positions, or with
@@ -60,11 +60,11 @@ Value* viewportStroke(BuiltinCall& c)
 	onlyKeywords("viewportStroke", keys, {"button", "keys", "screen"});
 	check_arg_count(viewportStroke, 1, int(args.size()));
 	if (!is_array(args[0]) || static_cast<Array*>(args[0])->Items.empty())
-		throw RuntimeError("viewportStroke needs an array of one or more [x, y, z] points, got " + args[0]->print());
+		throw RuntimeError("viewportStroke needs an array of one or more [x, y, z] points, got " + quoted(args[0]));
 	Value* button = keyword(keys, "button");
 	const bool right = button && is_name(button) && same(button->to_string(), "right");
 	if (button && (!is_name(button) || (!right && !same(button->to_string(), "left"))))
-		throw RuntimeError("viewportStroke: button:" + button->print() + ", expected #left or #right");
+		throw RuntimeError("viewportStroke: button:" + quoted(button) + ", expected #left or #right");
 	Value* screenKey = keyword(keys, "screen");
 	const bool screen = screenKey && truth(screenKey);
 	std::vector<WPARAM> held;
@@ -82,7 +82,7 @@ Value* viewportStroke(BuiltinCall& c)
 		points.push_back(v->to_point3());
 		const Point3& p = points.back();
 		if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-			throw RuntimeError("viewportStroke: " + v->print() + " is no position");
+			throw RuntimeError("viewportStroke: " + quoted(v) + " is no position");
 		if (screen && !(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1))
 			throw RuntimeError("viewportStroke: [" + realText(p.x) + ", " + realText(p.y) +
 			                   "] is off the view (screen:true takes fractions 0 to 1)");
@@ -101,7 +101,7 @@ Value* setCurrentObject(BuiltinCall& c)
 	                  : nullptr;
 	INode* owner = m ? nodeOfModifier(m) : nullptr;
 	if (!owner)
-		throw RuntimeError("modPanel.setCurrentObject: " + args[0]->print() + " is no modifier on a node's stack");
+		throw RuntimeError("modPanel.setCurrentObject: " + quoted(args[0]) + " is no modifier on a node's stack");
 	Interface* ip = GetCOREInterface();
 	ip->CloseModifier();
 	ip->ClearNodeSelection();

@@ -343,7 +343,7 @@ private:
 			if (running())
 			{
 				if (!is_array(c))
-					throw RuntimeError("for ... in: " + c->print() + " is not a collection");
+					throw RuntimeError("for ... in: " + quoted(c) + " is not a collection");
 				items = static_cast<Array*>(c)->Items;
 			}
 		}

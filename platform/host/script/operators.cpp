@@ -58,8 +58,7 @@ Value* arithmetic(const std::string& op, Value* a, Value* b)
 			throw RuntimeError("-- String too long: " + std::to_string(length) + " bytes");
 		return new String(std::string(a->to_string()) + b->to_string());
 	}
-	throw RuntimeError("No \"" + op + "\" function for " + (a ? a->print() : "undefined") + " and " +
-	                   (b ? b->print() : "undefined"));
+	throw RuntimeError("No \"" + op + "\" function for " + quoted(a) + " and " + quoted(b));
 }
 
 bool equal(Value* a, Value* b)
@@ -107,7 +106,7 @@ Value* compare(const std::string& op, Value* a, Value* b)
 	else if (is_string(a) && is_string(b))
 		c = std::strcmp(a->to_string(), b->to_string());
 	else
-		throw RuntimeError("No \"" + op + "\" function for " + a->print() + " and " + b->print());
+		throw RuntimeError("No \"" + op + "\" function for " + quoted(a) + " and " + quoted(b));
 	return bool_result(op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0 : c >= 0);
 }
 } // namespace HostScript

@@ -164,7 +164,7 @@ void setProperty(const Target& t, Value* v)
 	if (t.Index)
 	{
 		if (!is_array(owner) || !is_integer(t.Index) || t.Index->to_int() < 1 || t.Index->to_int() > 10000000)
-			throw RuntimeError("Cannot set " + owner->print() + "[" + t.Index->print() + "]");
+			throw RuntimeError("Cannot set " + quoted(owner) + "[" + quoted(t.Index) + "]");
 		auto& items = static_cast<Array*>(owner)->Items;
 		if (size_t(t.Index->to_int()) > items.size())
 			items.resize(size_t(t.Index->to_int()), undefined);
@@ -241,7 +241,7 @@ void setProperty(const Target& t, Value* v)
 	}
 	else if (is_texmap(owner) && setPropertyOf(owner->to_texmap(), prop, v))
 		return;
-	throw RuntimeError("Cannot set property: \"" + prop + "\" in " + owner->print());
+	throw RuntimeError("Cannot set property: \"" + prop + "\" in " + quoted(owner));
 }
 
 Value* getIndex(Value* v, Value* i)
@@ -250,7 +250,7 @@ Value* getIndex(Value* v, Value* i)
 	{
 		Value* r = static_cast<Array*>(v)->get(i->to_int());
 		if (!r)
-			throw RuntimeError("-- Array index " + i->print() + " out of range 1 to " +
+			throw RuntimeError("-- Array index " + quoted(i) + " out of range 1 to " +
 			                   std::to_string(static_cast<Array*>(v)->size()));
 		return r;
 	}
@@ -274,12 +274,12 @@ Value* getIndex(Value* v, Value* i)
 	if (Mtl* multi = multiMaterial(v); multi && is_integer(i))
 	{
 		if (i->to_int() < 1 || i->to_int() > multi->NumSubMtls())
-			throw RuntimeError("-- Array index " + i->print() + " out of range 1 to " +
-			                   std::to_string(multi->NumSubMtls()) + " of " + v->print());
+			throw RuntimeError("-- Array index " + quoted(i) + " out of range 1 to " +
+			                   std::to_string(multi->NumSubMtls()) + " of " + quoted(v));
 		Mtl* sub = multi->GetSubMtl(i->to_int() - 1);
 		return sub ? static_cast<Value*>(new SubAnimValue(sub)) : undefined;
 	}
-	throw RuntimeError("Cannot index " + v->print() + " by " + i->print());
+	throw RuntimeError("Cannot index " + quoted(v) + " by " + quoted(i));
 }
 
 Value* getProperty(Value* v, const std::string& prop)
@@ -341,7 +341,7 @@ Value* getProperty(Value* v, const std::string& prop)
 	else if (v->kind() == ValueKind::Point3Value && prop.size() == 1 && std::strchr("xyzXYZ", prop[0]))
 		return Float::intern(v->to_point3()[std::tolower((unsigned char)prop[0]) - 'x']);
 	if (!r)
-		throw RuntimeError("Unknown property: \"" + prop + "\" in " + v->print());
+		throw RuntimeError("Unknown property: \"" + prop + "\" in " + quoted(v));
 	return r;
 }
 } // namespace HostScript

@@ -187,39 +187,49 @@ std::string Float::print()
 	return s;
 }
 
-std::string String::print()
-{
-	std::string s = "\"";
-	for (char c : V)
-	{
-		if (c == '\\' || c == '"')
-			s += '\\';
-		s += c;
-	}
-	return s + "\"";
-}
-
 namespace
 {
-// Arrays printed into one text, bounded whatever they hold: themselves, a deep chain, or the same
-// array many times over.
-struct CArrayPrinter
+// Values printed into one text, bounded whatever they hold: themselves, a deep chain, or the same
+// array many times over. Past Limit the rest is "...", with the open quote and parentheses closed.
+struct CValuePrinter
 {
+	size_t Limit = HostScript::MaxPrintBytes;
+	bool CutStrings = false; // else a string is written whole, as print gives it
 	std::string Out;
 	std::vector<const Array*> Open; // the arrays being printed, outermost first
 	bool Cut = false;
 
+	bool full()
+	{
+		if (Out.size() < Limit)
+			return false;
+		if (!Cut)
+			Out += "...";
+		Cut = true;
+		return true;
+	}
+	void string(const std::string& s)
+	{
+		Out += '"';
+		for (char c : s)
+		{
+			// Cut between characters, not inside one's UTF-8 bytes.
+			if (CutStrings && (c & 0xC0) != 0x80 && full())
+				break;
+			if (c == '\\' || c == '"')
+				Out += '\\';
+			Out += c;
+		}
+		Out += '"';
+	}
 	void value(Value* v)
 	{
-		if (Out.size() >= HostScript::MaxPrintBytes)
-		{
-			if (!Cut)
-				Out += "...";
-			Cut = true;
+		if (full())
 			return;
-		}
 		if (!v)
 			Out += "undefined";
+		else if (CutStrings && is_string(v))
+			string(static_cast<String*>(v)->V);
 		else if (!is_array(v))
 			Out += v->print();
 		else if (std::find(Open.begin(), Open.end(), v) != Open.end())
@@ -244,10 +254,27 @@ struct CArrayPrinter
 };
 } // namespace
 
+std::string String::print()
+{
+	CValuePrinter p;
+	p.Out.reserve(V.size() + 2);
+	p.string(V);
+	return std::move(p.Out);
+}
+
 std::string Array::print()
 {
-	CArrayPrinter p;
+	CValuePrinter p;
 	p.value(this);
+	return std::move(p.Out);
+}
+
+std::string HostScript::quoted(Value* v)
+{
+	CValuePrinter p;
+	p.Limit = QuotedValueBytes;
+	p.CutStrings = true;
+	p.value(v);
 	return std::move(p.Out);
 }
 
@@ -392,14 +419,12 @@ ArgCountError::ArgCountError(const char* fn, int expected, int given)
 }
 
 TypeError::TypeError(const char* usage, Value* value, const ValueMetaClass* expected)
-    : MAXScriptException("Type error: " + std::string(usage ? usage : "") + " got " +
-                         (value ? value->print() : std::string("undefined")) + ", expected " +
-                         (expected ? expected->name() : "?"))
+    : MAXScriptException("Type error: " + std::string(usage ? usage : "") + " got " + HostScript::quoted(value) +
+                         ", expected " + (expected ? expected->name() : "?"))
 {
 }
 
 ConversionError::ConversionError(Value* value, const char* to)
-    : MAXScriptException("Unable to convert: " + (value ? value->print() : std::string("undefined")) +
-                         " to type: " + to)
+    : MAXScriptException("Unable to convert: " + HostScript::quoted(value) + " to type: " + to)
 {
 }

@@ -88,6 +88,10 @@ std::string deletedText(const char* what, const AnimHandle& hold);
 // prints the inner one as #(...), one nested deeper as ...; the text stops at MaxPrintBytes.
 constexpr int MaxNesting = 256;
 constexpr size_t MaxPrintBytes = size_t(16) << 20;
+// A value as a failure's text quotes it: print's form, past QuotedValueBytes cut to its start and
+// "...", a string's or an array's closing kept; undefined for none.
+constexpr size_t QuotedValueBytes = 256;
+std::string quoted(Value* v);
 
 // The number of values made and not yet freed: the values made from now on come after it.
 size_t valueCount();
