@@ -1115,6 +1115,7 @@ CWindowState state(HWND hwnd)
 	s.Enabled = w->Enabled;
 	s.UserData = w->UserData;
 	s.TemplateId = w->TemplateId;
+	s.Modal = w->Modal;
 	s.Check = w->Check;
 	for (const CItem& i : w->Items)
 	{

@@ -125,7 +125,7 @@ TEST_F(NodePropertiesTest, CancelWritesNothing)
 // With a display the dialog is on it, whole and centred, while the user has it; in the screen's
 // font no control of a page covers another (a group box and what it frames aside) and each lies
 // inside its page, so every label is read whole; the LOD list is framed. LMC's Copy From opens
-// inside the screen, and the dialog takes no input until Copy From ends. The screen closes with the dialog, and
+// centred on it, and it takes no input until Copy From ends. The screen closes with the dialog, and
 // OK writes what was set there.
 TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 {
@@ -134,7 +134,7 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 	VXUI::closeScreen();
 	CVyxExport::HasDisplay = [] { return true; };
 	INode* wall = node("Wall");
-	RECT place{}, area{}, copyPlace{};
+	RECT place{}, area{}, copyPlace{}, ownerPlace{};
 	bool shown = false, listFramed = false, copyShown = false, ownerEnabled = true;
 	int caption = 0;
 	run({wall},
@@ -186,7 +186,7 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 			    };
 			    listFramed = pixel(x) != pixel(x + 4);
 		    }
-		    // Copy From opens inside the screen; the dialog takes no input until it ends.
+		    // Copy From opens centred on the dialog, which takes no input until it ends.
 		    HWND lmc = page(dlg, IDD_LIGHTMAP2), box = GetDlgItem(lmc, IDC_LMC_ENABLED);
 		    VXUI::click(box);
 		    VXUI::scriptDialog(IDD_LMC_COPY_FROM,
@@ -197,6 +197,7 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 				                       std::this_thread::sleep_for(std::chrono::milliseconds(10));
 				                       VXUI::pumpScreen();
 			                       }
+			                       VXUI::screenPlace(dlg, ownerPlace);
 			                       ownerEnabled = IsWindowEnabled(dlg);
 			                       EXPECT_FALSE(VXUI::click(box));
 			                       VXUI::closeBox(copy);
@@ -220,6 +221,8 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 	EXPECT_TRUE(listFramed);
 	ASSERT_TRUE(copyShown);
 	EXPECT_FALSE(ownerEnabled);
+	EXPECT_NEAR(copyPlace.left + copyPlace.right, ownerPlace.left + ownerPlace.right, 4);
+	EXPECT_NEAR(copyPlace.top + copyPlace.bottom, ownerPlace.top + ownerPlace.bottom, 4);
 	EXPECT_TRUE(copyPlace.left >= area.left && copyPlace.top >= area.top && copyPlace.right <= area.right &&
 	            copyPlace.bottom <= area.bottom);
 }

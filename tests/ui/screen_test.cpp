@@ -1643,11 +1643,11 @@ void pumpAWhile()
 }
 } // namespace
 
-// A modal dialog opens beside its owner where the screen has room, and inside the screen. While it
-// runs its owner takes no input on screen: a click on its box, a key typed in
+// A modal dialog opens beside its owner where the screen has room, else centred on it; inside the
+// screen. While it runs its owner takes no input on screen: a click on its box, a key typed in
 // its edit and a click on its menu bar change nothing, nor does its close box. However the
 // dialog ends (Escape, its close box), the owner takes input again.
-TEST_F(ScreenTest, AModalDialogKeepsItsOwnerFromInputAndOpensInsideTheScreen)
+TEST_F(ScreenTest, AModalDialogKeepsItsOwnerFromInputAndOpensOverItWithoutRoom)
 {
 	CHand hand;
 	if (!hand.ready())
@@ -1687,6 +1687,11 @@ TEST_F(ScreenTest, AModalDialogKeepsItsOwnerFromInputAndOpensInsideTheScreen)
 			             if (c.Room)
 				             EXPECT_TRUE(d.x >= o.x + o.width || d.y >= o.y + o.height)
 				                 << d.x << "," << d.y << " beside " << o.x << "," << o.y;
+			             else
+			             {
+				             EXPECT_NEAR(d.x + d.width / 2, o.x + o.width / 2, 2);
+				             EXPECT_NEAR(d.y + d.height / 2, o.y + o.height / 2, 2);
+			             }
 			             EXPECT_TRUE(d.x >= screen.left && d.y >= screen.top && d.x + d.width <= screen.right &&
 			                         d.y + d.height <= screen.bottom);
 			             clickOn(hand, widget<GtkWidget>(box));

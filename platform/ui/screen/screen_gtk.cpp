@@ -818,8 +818,8 @@ RECT shownRect(HWND hwnd, const CTopView& top)
 
 // A new window's place: the one its program (or the user, in an earlier session) gave it, else
 // beside its owner, or beside the main window without one, clear of the other windows shown where
-// the screen has room (the centre of the screen when neither shows). A frame without a place stays
-// at the system's place.
+// the screen has room (the centre of the screen when neither shows); a modal dialog that cannot
+// open clear of its owner, centred on it. A frame without a place stays at the system's place.
 void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 {
 	keepAboveOwner(top, s);
@@ -849,7 +849,13 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 		for (auto& [other, view] : tops)
 			if (other != hwnd && other != anchorWindow)
 				others.push_back(shownRect(other, view));
-		at = placeBeside(SIZE{width, height}, shownRect(anchorWindow, *anchor), others, area, owned);
+		const RECT o = shownRect(anchorWindow, *anchor);
+		at = placeBeside(SIZE{width, height}, o, others, area, owned);
+		// A modal dialog with no room beside the owner it keeps from input: over its middle, as a
+		// message box, not in a corner.
+		const bool covers = at.x < o.right && o.left < at.x + width && at.y < o.bottom && o.top < at.y + height;
+		if (owned && s.Modal && covers)
+			at = POINT{(o.left + o.right - width) / 2, (o.top + o.bottom - height) / 2};
 	}
 	moveInsideScreen(hwnd, top, s, at, width, height);
 }

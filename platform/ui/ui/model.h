@@ -178,6 +178,7 @@ struct CWindowState
 	bool Enabled = false;
 	LONG_PTR UserData = 0;
 	int TemplateId = 0;
+	bool Modal = false; // a modal dialog
 	// Control state
 	int Check = 0;
 	std::vector<std::string> Items;
