@@ -546,8 +546,6 @@ private:
 	CTessFaceRingNode _NewLeaves;
 	// Where the runs of the faces pulled for the refine's tests start, the last run first.
 	std::vector<CTessFaceRingNode*> _SplitHeads, _MergeHeads;
-	// Room for following the merge list's runs side by side: where each is, and where it ends.
-	std::vector<std::pair<CTessFaceRingNode*, const CTessFaceRingNode*>> _RunCursors;
 	CVegetableManager* _Vegetables = nullptr;
 	CTessList<CLandscapeVegetableBlock> _VegetableBlockList;
 	bool _VegetationEnabled = false;

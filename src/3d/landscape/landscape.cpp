@@ -576,32 +576,6 @@ void prefetchFace(const CTessFace* face)
 	__builtin_prefetch(p + sizeof(CTessFace) - 1);
 }
 
-// Fetches the records of every face of a list just pulled, whose runs heads holds (the last run
-// first, each ending where the one before it starts): the runs are followed side by side, a face
-// of each in turn, so that many lines are on their way at a time where the walk of the tests
-// would wait for each face's link to the next. cursors is room for the walk.
-void prefetchRuns(const CTessFaceRingNode& list, const std::vector<CTessFaceRingNode*>& heads,
-                  std::vector<std::pair<CTessFaceRingNode*, const CTessFaceRingNode*>>& cursors)
-{
-	cursors.clear();
-	for (size_t i = 0; i < heads.size(); ++i)
-		cursors.emplace_back(heads[i], i > 0 ? heads[i - 1] : &list);
-	while (!cursors.empty())
-		for (size_t i = 0; i < cursors.size();)
-		{
-			auto& [at, end] = cursors[i];
-			if (at == end || at == &list)
-			{
-				cursors[i] = cursors.back();
-				cursors.pop_back();
-				continue;
-			}
-			prefetchFace(static_cast<const CTessFace*>(at));
-			at = at->getNext();
-			++i;
-		}
-}
-
 // How many runs ahead of the face tested the walk fetches the first face of a run.
 constexpr size_t RunsAhead = 4;
 
@@ -687,7 +661,6 @@ void CLandscape::refine(const CVector& refineCenter)
 	++CLandscapeGlobals::RefineDate;
 
 	// Both tests queue the filing of the faces they test.
-	prefetchRuns(mergeList, _MergeHeads, _RunCursors);
 	drainFaces(mergeList, _MergeHeads, [](CTessFace* f) { f->updateRefineMerge(); });
 	_MergeTestList.flushQueued();
 	do
