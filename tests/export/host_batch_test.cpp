@@ -65,7 +65,8 @@ protected:
 
 	VXTEST::CProgramRun run(std::vector<std::string> args, const char* tmp = "tmp")
 	{
-		args.insert(args.begin(), {VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN, "--scene", "scene.vxs"});
+		args.insert(args.begin(), Source.begin(), Source.end());
+		args.insert(args.begin(), {VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN});
 		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
 		const char* asan = std::getenv("ASAN_OPTIONS");
 		return VXTEST::runProgram(
@@ -75,6 +76,8 @@ protected:
 	}
 
 	fs::path Dir;
+	// What the host starts from.
+	std::vector<std::string> Source = {"--scene", "scene.vxs"};
 };
 
 bool engineLine(const std::string& line)
@@ -285,6 +288,28 @@ TEST_F(HostBatch, APlaneOfMoreVerticesThanSixteenBitIndicesReachExportsAndReadsB
 	EXPECT_EQ(mesh->getVertexBuffer().getNumVertices(), 301u * 301u);
 	EXPECT_EQ(mesh->getMeshGeom().getNumTriangles(0), 2.f * 300 * 300);
 	EXPECT_TRUE(entries(Dir / "tmp").empty());
+}
+
+// A textured mesh without texture coordinates is a success told with one warning for its node.
+TEST_F(HostBatch, ATexturedMeshWithoutCoordinatesExportsWithOneWarning)
+{
+	const std::string model = "/usr/share/assimp/models/NFF/NFF/spheres.nff";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	Source = {"--import", model};
+	// The group keeps no coordinates: no warning.
+	const VXTEST::CProgramRun r =
+	    run({"--script", "VyxExportShape $'sphere_2' \"s2.shape\"\nVyxExportInstanceGroup #($'sphere_2') \"s2.ig\""});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out.rfind("VyxExportShape $'sphere_2' \"s2.shape\": true, wrote s2.shape (", 0), 0u) << r.Out;
+	const std::string warning = "vyx_host: line 1: VyxExportShape $'sphere_2' \"s2.shape\": warning: $'sphere_2': its "
+	                            "material has a texture but the mesh has no texture coordinates: map channel 1 is "
+	                            "missing, so its texture coordinates are 0";
+	EXPECT_EQ(lines(r.Err), (std::vector<std::string>{"vyx_host: s2.shape: texture EarthCylindric.jpg not found on "
+	                                                  "the search paths: drawn grey",
+	                                                  warning}))
+	    << r.Err.substr(0, 2000);
+	EXPECT_NE(r.Out.find("VyxExportInstanceGroup #($'sphere_2') \"s2.ig\": true, wrote s2.ig"), std::string::npos);
 }
 
 TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)

@@ -265,6 +265,35 @@ TEST_F(ImportedModels, ShapeExportedAloneStandsAsItsFileSays)
 	}
 }
 
+// A textured mesh the file gives no texture coordinates exports with one warning for its node.
+TEST_F(ImportedModels, TexturedMeshWithoutCoordinatesIsWarnedOfOnce)
+{
+	const struct
+	{
+		const char* File;
+		const char* Node;
+	} cases[] = {
+	    {"NFF/NFF/spheres.nff", "sphere_2"},
+	    {"LWO/LWO2/MappingModes/earth_cylindrical_x.lwo", "Layer_0"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		ASSERT_TRUE(import(Models + c.File));
+		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
+		ASSERT_NE(node, nullptr) << c.Node;
+		const CToldTexts told;
+		std::unique_ptr<IShape> shape = exported(node, "bare");
+		EXPECT_NE(dynamic_cast<CMesh*>(shape.get()), nullptr);
+		EXPECT_EQ(told.Warnings, std::vector<std::string>{ScriptNodeName(c.Node) +
+		                                                  ": its material has a texture but the mesh has no texture "
+		                                                  "coordinates: map channel 1 is missing, so its texture "
+		                                                  "coordinates are 0"});
+	}
+}
+
 // A skinned FBX node's shape alone, placed by its default transform, and on its skeleton's
 // default pose has the size of its bones' span in the scene (its file gives the node a scale of
 // 100 and more, which the shape once carried twice).

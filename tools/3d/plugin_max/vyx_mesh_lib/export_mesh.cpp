@@ -8,6 +8,7 @@
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
+#include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -48,6 +49,16 @@ bool mapVertex(Mesh& mesh, int channel, int face, int corner, Point3& out)
 	return true;
 }
 
+// The map channel that feeds a UV source in this mesh: its own, else its alternative; -1 when
+// the source has none or the mesh has neither.
+int uvChannel(Mesh& mesh, const CTextureUVSource& src)
+{
+	if (src.MapChannel < 0)
+		return -1;
+	const int channel = mesh.mapSupport(src.MapChannel) ? src.MapChannel : src.AltMapChannel;
+	return mesh.mapSupport(channel) ? channel : -1;
+}
+
 uint8 unitToByte(float c)
 {
 	return uint8(std::clamp(c * 255.f + 0.5f, 0.f, 255.f));
@@ -64,16 +75,9 @@ CVector transformNormal(const CMatrix& normalMatrix, const Point3& n)
 
 bool CExportVyx::sourceUV(Mesh& mesh, const CTextureUVSource& src, bool textureMatrix, int face, int corner, CUVW& uv)
 {
-	int channel = src.MapChannel;
-	if (channel < 0)
-		return false;
-	if (!mesh.mapSupport(channel))
-		channel = src.AltMapChannel;
 	// Channel 0 (vertex colours) is a valid UV source too.
-	vxassert(channel >= 0);
-	vxassert(channel < MAX_MESHMAPS);
 	Point3 p;
-	if (!mapVertex(mesh, channel, face, corner, p))
+	if (!mapVertex(mesh, uvChannel(mesh, src), face, corner, p))
 		return false;
 	if (!textureMatrix)
 		p = p * src.UVMatrix;
@@ -85,7 +89,7 @@ bool CExportVyx::sourceUV(Mesh& mesh, const CTextureUVSource& src, bool textureM
 void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild& buildMesh,
                                     const std::vector<CMaterial>& materials, const CMaxBaseBuild& maxBaseBuild,
                                     INode& node, TimeValue time, const TInodePtrInt* nodeMap, const CMatrix& newBasis,
-                                    const CMatrix& finalSpace, bool isMorphTarget)
+                                    const CMatrix& finalSpace, bool isMorphTarget, bool warnMissingUVs)
 {
 	Mesh& mesh = triangleObject.GetMesh();
 	mesh.buildRenderNormals();
@@ -133,6 +137,8 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 		radial.init(&node, &mesh, time, *_Ip, *this);
 
 	const bool windTree = getScriptAppData(node, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 0) == 1;
+	// The first map channel a face's material maps from that the mesh lacks (its alternative too).
+	int missingChannel = -1;
 	for (int f = 0; f < numFaces; ++f)
 	{
 		const Face& hostFace = mesh.faces[size_t(f)];
@@ -151,6 +157,9 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 			continue;
 		const CMaterialExportInfo& info = maxBaseBuild.MaterialInfo[infoIndex];
 		const CMaterial& material = materials[size_t(face.MaterialId)];
+		for (size_t l = 0; l < info.UVSources.size() && l < 8 && missingChannel < 0; ++l)
+			if (info.UVSources[l].MapChannel >= 0 && uvChannel(mesh, info.UVSources[l]) < 0)
+				missingChannel = info.UVSources[l].MapChannel;
 
 		for (int c = 0; c < 3; ++c)
 		{
@@ -200,6 +209,11 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 			}
 		}
 	}
+	// One warning for the node, not one per corner: its coordinates stay 0.
+	if (missingChannel >= 0 && warnMissingUVs)
+		vxwarnuser(ScriptNodeName(node.GetName()) +
+		           ": its material has a texture but the mesh has no texture coordinates: map channel " +
+		           std::to_string(missingChannel) + " is missing, so its texture coordinates are 0");
 
 	if (skinned)
 	{

@@ -23,7 +23,7 @@ CMesh::CMeshBuild* CExportVyx::buildNodeMeshBuild(INode& node, TimeValue time, C
 	CMaxBaseBuild maxBaseBuild;
 	buildBaseMeshInterface(*baseBuild, maxBaseBuild, node, time, basis);
 	buildMeshInterface(*tri, *meshBuild, baseBuild->Materials, maxBaseBuild, node, time, nullptr, CMatrix(), finalSpace,
-	                   isMorphTarget);
+	                   isMorphTarget, false);
 	if (tri != obj)
 		tri->DeleteThis();
 	return meshBuild;

@@ -294,11 +294,13 @@ public:
 	static VX3D::IMeshVertexProgram* buildMeshMaterialShaderVP(VXMISC::sint32 shader,
 	                                                           VX3D::CMesh::CMeshBuild& meshBuild);
 	// The node's triangle mesh as a mesh build; materials is the mesh-base build's list, filled
-	// by buildMaterials. A non-null nodeMap means skinned (world-space vertices).
+	// by buildMaterials. A non-null nodeMap means skinned (world-space vertices). A material that
+	// maps a channel the mesh lacks leaves 0 coordinates, and warns once of the node when
+	// warnMissingUVs (buildNodeMeshBuild's builds, beside a shape's own or for its geometry, do not).
 	void buildMeshInterface(TriObject& triangleObject, VX3D::CMesh::CMeshBuild& buildMesh,
 	                        const std::vector<VX3D::CMaterial>& materials, const CMaxBaseBuild& maxBaseBuild,
 	                        INode& node, TimeValue time, const TInodePtrInt* nodeMap, const VXMISC::CMatrix& newBasis,
-	                        const VXMISC::CMatrix& finalSpace, bool isMorphTarget);
+	                        const VXMISC::CMatrix& finalSpace, bool isMorphTarget, bool warnMissingUVs = true);
 	// The UV set a material's source gives a face corner: its map channel (the alternative one
 	// when the mesh has none), the source's UV matrix unless the material exports it as a texture
 	// matrix, then its clip. False, uv untouched, when the source has no channel or the channel
