@@ -899,10 +899,15 @@ TEST_F(MeshExportTest, MeshBuildColoursAndAlpha)
 	    {{0.5f, 0.5f, 0.5f}, CRGBA(10, 20, 30, 255), false, false, true, CRGBA(128, 128, 128, 255)},
 	    // No vertex colour: white modulated by the diffuse.
 	    {{0, 0, 0}, CRGBA(255, 0, 128, 255), false, false, false, CRGBA(254, 0, 127, 255)},
+	    // Vertex alpha on a mesh without a colour channel: opaque, no assertion per corner.
+	    {{-1, -1, -1}, CRGBA(255, 255, 255, 128), false, true, false, CRGBA(254, 254, 254, 128)},
 	};
 	for (const Case& k : cases)
 	{
 		TriObject* tri = quadObject(k.vertexColour);
+		const bool noColours = k.vertexColour.x < 0;
+		if (noColours)
+			tri->GetMesh().setMapSupport(0, FALSE);
 		INode* node = addNode("quad", tri);
 		if (k.windTree)
 			CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 1);
@@ -912,9 +917,12 @@ TEST_F(MeshExportTest, MeshBuildColoursAndAlpha)
 		in.Base.MaterialInfo[0].AlphaVertexChannel = 0;
 		in.Base.UsesVertexColor = k.colorVertex || k.alphaVertex;
 		CMesh::CMeshBuild build;
+		const VXTEST::CAssertCounter asserts;
 		exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(), CMatrix(),
 		                              false);
-		EXPECT_EQ(bool(build.VertexFlags & CVertexBuffer::PrimaryColorFlag), k.colorVertex || k.alphaVertex);
+		EXPECT_EQ(asserts.count(), 0u) << VXTEST::lastAssertExpression();
+		EXPECT_EQ(bool(build.VertexFlags & CVertexBuffer::PrimaryColorFlag),
+		          (k.colorVertex || k.alphaVertex) && !noColours);
 		EXPECT_EQ(build.Faces[1].Corner[2].Color, k.expected)
 		    << int(build.Faces[1].Corner[2].Color.R) << " " << int(build.Faces[1].Corner[2].Color.A);
 		// The wind tree gets its program, from the default settings here.

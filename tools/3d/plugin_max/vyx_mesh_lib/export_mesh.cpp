@@ -179,7 +179,7 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 			sint32 alpha = 255;
 			if (info.AlphaVertex)
 			{
-				vxassert(buildMesh.VertexFlags & CVertexBuffer::PrimaryColorFlag);
+				// A mesh without a colour channel stays opaque.
 				Point3 a;
 				if ((buildMesh.VertexFlags & CVertexBuffer::PrimaryColorFlag) &&
 				    mapVertex(mesh, info.AlphaVertexChannel, f, c, a))
