@@ -79,11 +79,12 @@ GtkWidget* shownTop(GType type)
 	return found;
 }
 
-// Once the file chooser shows: Ctrl+L, the file's name typed in its location field, Return.
+// Once the file chooser shows on the server (keys sent before go to the window under the pointer,
+// not to it): Ctrl+L, the file's name typed in its location field, Return.
 gboolean typeLocation(gpointer data)
 {
 	GtkWidget* chooser = shownTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
-	if (!chooser)
+	if (!chooser || (gdk_window_get_state(gtk_widget_get_window(chooser)) & GDK_WINDOW_STATE_WITHDRAWN))
 		return G_SOURCE_CONTINUE;
 	std::vector<std::pair<KeySym, bool>> keys = {{XK_l, true}};
 	// A printable character's key symbol is its code.
