@@ -66,6 +66,11 @@ protected:
 	VXTEST::CProgramRun run(std::vector<std::string> args, const char* tmp = "tmp")
 	{
 		args.insert(args.begin(), Source.begin(), Source.end());
+		return runHost(std::move(args), tmp);
+	}
+	// The host with the export plug-in, on the scene the arguments give.
+	VXTEST::CProgramRun runHost(std::vector<std::string> args, const char* tmp = "tmp")
+	{
 		args.insert(args.begin(), {VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN});
 		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
 		const char* asan = std::getenv("ASAN_OPTIONS");
@@ -155,6 +160,55 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0),
 	    0u)
 	    << r.Err;
+}
+
+// An export never replaces the file the scene was read from, whatever name reaches it (another
+// spelling, a hard link); a save replaces the scene file loaded, never the model imported.
+TEST_F(HostBatch, NoExportNorSaveReplacesTheFileTheSceneWasReadFrom)
+{
+	const std::string scene = slurp(Dir / "scene.vxs");
+	fs::create_hard_link(Dir / "scene.vxs", Dir / "linked.vxs");
+	for (const char* destination : {"scene.vxs", "./scene.vxs", "linked.vxs"})
+		for (const std::string call : {"VyxExportShape $Box01", "VyxExportSkeleton $Box01",
+		                               "VyxExportAnimation #($Box01)", "VyxExportInstanceGroup #($Box01)"})
+		{
+			const std::string job =
+			    call + " \"" + destination + "\"" + (call.rfind("VyxExportAnimation", 0) == 0 ? " false" : "");
+			SCOPED_TRACE(job);
+			const VXTEST::CProgramRun r = run({"--script", job});
+			EXPECT_EQ(r.Status, 1);
+			// The animation export adds its own line to the reason.
+			EXPECT_EQ(r.Err.rfind("vyx_host: line 1: " + job + ": returned false: Cannot write '" + destination +
+			                          "': it is the scene file the scene was loaded from",
+			                      0),
+			          0u)
+			    << r.Err;
+			EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+			EXPECT_EQ(slurp(Dir / "scene.vxs"), scene);
+			EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
+		}
+	for (const std::string& name : entries(Dir))
+		EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+	// The scene saved onto its own file, as a host saves it.
+	VXTEST::CProgramRun r = run({"--script", "Box name:\"Added\"", "--save", "scene.vxs"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(slurp(Dir / "scene.vxs").find("Added"), std::string::npos);
+
+	const std::string model = "o tri\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+	std::ofstream(Dir / "model.obj") << model;
+	r = runHost({"--import", "model.obj", "--script", "for n in objects do VyxExportInstanceGroup #(n) \"model.obj\""});
+	EXPECT_EQ(r.Status, 1);
+	const std::vector<std::string> err = lines(r.Err);
+	ASSERT_FALSE(err.empty());
+	for (const std::string& line : err)
+		EXPECT_NE(line.find("returned false: Cannot write 'model.obj': it is the model the scene was imported from"),
+		          std::string::npos)
+		    << line;
+	r = runHost({"--import", "model.obj", "--save", "./model.obj"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: ./model.obj: cannot be written: it is the model the scene was imported from\n");
+	EXPECT_EQ(slurp(Dir / "model.obj"), model);
+	EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
 }
 
 // VyxTestFileDate's false is its answer: a job that exports only what changed exits 0 whether it

@@ -638,6 +638,68 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	}
 }
 
+// A shot whose picture would replace a file it reads is refused, whatever name reaches the file, and
+// the file kept; one that cannot be written for want of room says so.
+TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
+{
+	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
+	{
+		VX3D::CInstanceGroup::TInstanceArray instances(1);
+		instances[0].ShapeName = "box.shape";
+		VX3D::CInstanceGroup group;
+		group.build(CVector(0, 0, 0), instances, {}, {});
+		COFile out;
+		ASSERT_TRUE(out.open((Dir / "boxes.ig").string()));
+		group.serial(out);
+	}
+	// Read as files only once the shot is allowed.
+	std::ofstream(Dir / "s.skel") << "skeleton";
+	std::ofstream(Dir / "a.anim") << "animation";
+	fs::create_hard_link(Dir / "box.shape", Dir / "linked.png");
+	const std::string box = (Dir / "box.shape").string(), ig = (Dir / "boxes.ig").string(),
+	                  skel = (Dir / "s.skel").string(), anim = (Dir / "a.anim").string();
+	const std::map<std::string, std::string> kept = {
+	    {box, readText(box)}, {ig, readText(ig)}, {skel, readText(skel)}, {anim, readText(anim)}};
+	const struct
+	{
+		std::vector<std::string> Args;
+		std::string Shot, Read;
+	} cases[] = {
+	    {{"--view", box}, box, "--view " + box},
+	    {{"--view", box}, (Dir / "." / "box.shape").string(), "--view " + box},
+	    {{"--view", box}, (Dir / "linked.png").string(), "--view " + box},
+	    {{"--view", box, "--skeleton", skel}, skel, "--skeleton " + skel},
+	    {{"--view", box, "--anim", anim}, anim, "--anim " + anim},
+	    {{"--view", ig}, ig, "--view " + ig},
+	    {{"--view", ig}, box, "a shape of " + ig + " " + box},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Shot + " of " + c.Read);
+		std::vector<std::string> args = c.Args;
+		args.insert(args.end(), {"--shot", c.Shot});
+		std::string err;
+		EXPECT_EQ(host(args, &err), 1);
+		EXPECT_EQ(err, "vyx_host: " + c.Shot + ": the shot would replace a file it reads (" + c.Read +
+		                   "): name another file for the picture\n");
+		for (const auto& [path, bytes] : kept)
+			EXPECT_EQ(readText(path), bytes) << path;
+	}
+
+	// Past the file size limit (its signal ignored), as on a full disk: the cause, and nothing left.
+	const fs::path big = Dir / "big.png";
+	CChild child("/bin/sh",
+	             {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", VYX_HOST_EXE, "--view", box, "--shot",
+	              big.string(), "--size", "2000x2000"},
+	             Env, Dir);
+	EXPECT_EQ(child.wait(120), 1);
+	EXPECT_NE(child.err().find("vyx_host: " + big.string() + ": cannot be written: File too large\n"),
+	          std::string::npos)
+	    << child.err();
+	EXPECT_FALSE(fs::exists(big));
+	EXPECT_FALSE(fs::exists(big.string() + ".tmp0"));
+}
+
 // The export's line and the viewer's tell a texture missing by the rule the shot draws by: beside
 // the shape, whatever the letter case of the file there.
 TEST_F(HostView, TextureLinesAgreeWithWhatTheShotDraws)

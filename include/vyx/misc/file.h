@@ -252,6 +252,9 @@ public:
 	// to append among them); the file is then synced as any other.
 	bool reserve(uint64 size);
 	bool isOpen() const { return _File != nullptr; }
+	// Why the last write, sync or close since open failed (an errno value, kept after close
+	// throws); 0 when none did.
+	int writeError() const { return _WriteError; }
 
 private:
 	void internalClose(bool commit);
@@ -264,6 +267,7 @@ private:
 	// Since the last write: synced, and the error sync met (0 for none).
 	bool _Synced = false;
 	int _SyncError = 0;
+	int _WriteError = 0;
 	// The bytes reserve gave the file (0: none), whether they are synced, and the end of what was
 	// written since.
 	uint64 _Reserved = 0;

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "host/scene_file.h"
 #include "host/script.h"
@@ -51,6 +53,40 @@ std::string UnwritableFileCause(const std::string& path, int err)
 	if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
 		return "it is a folder";
 	return std::strerror(err);
+}
+
+namespace
+{
+struct CSceneSource
+{
+	dev_t Device;
+	ino_t Inode;
+	bool Imported;
+};
+std::mutex SceneSourcesLock;
+std::vector<CSceneSource> SceneSources;
+} // namespace
+
+void KeepSceneSource(const std::string& path, bool imported)
+{
+	struct stat st;
+	if (::stat(path.c_str(), &st) != 0)
+		return;
+	std::lock_guard<std::mutex> lock(SceneSourcesLock);
+	SceneSources.push_back({st.st_dev, st.st_ino, imported});
+}
+
+std::string SceneSourceCause(const std::string& path, bool importedOnly)
+{
+	struct stat st;
+	if (::stat(path.c_str(), &st) != 0)
+		return std::string();
+	std::lock_guard<std::mutex> lock(SceneSourcesLock);
+	for (const CSceneSource& s : SceneSources)
+		if (s.Device == st.st_dev && s.Inode == st.st_ino && (s.Imported || !importedOnly))
+			return s.Imported ? "it is the model the scene was imported from"
+			                  : "it is the scene file the scene was loaded from";
+	return std::string();
 }
 
 namespace
@@ -168,6 +204,12 @@ bool ReadSceneText(Interface* ip, const std::string& text, const std::string& so
 
 bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 {
+	if (const std::string source = SceneSourceCause(path, true); !source.empty())
+	{
+		if (error)
+			*error = path + ": cannot be written: " + source;
+		return false;
+	}
 	std::string text;
 	try
 	{

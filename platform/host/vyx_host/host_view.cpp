@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "host/scene_file.h"
 #include "host_import.h"
 #include "model_inspector.h"
@@ -119,8 +121,11 @@ void shotHook(VX3D::IDriver* driver, void* user)
 			}
 			catch (const std::exception&)
 			{
-				// Not into the viewer's loop, which would show it in a box.
-				shot.Error = shot.Path + ": cannot be written";
+				// Not into the viewer's loop, which would show it in a box. A disk that is full tells
+				// its cause as a missing folder does.
+				const int err = file.writeError();
+				shot.Error = shot.Path + ": cannot be written" +
+				             (err ? ": " + UnwritableFileCause(shot.Path, err) : std::string());
 			}
 		::PostMessageA(view, WM_KEYDOWN, Escape, 0);
 	}
@@ -284,8 +289,8 @@ void collectTexture(const char* texture, const char* notFound, void* user)
 		warnings->push_back(notFound);
 }
 
-// An instance group file that reads.
-bool readsAsGroup(const std::string& path, std::string& error)
+// An instance group file that reads; its shapes' names into shapes when given.
+bool readsAsGroup(const std::string& path, std::string& error, std::vector<std::string>* shapes = nullptr)
 {
 	CIFile file;
 	if (!openToRead(file, path, error))
@@ -294,6 +299,8 @@ bool readsAsGroup(const std::string& path, std::string& error)
 	{
 		VX3D::CInstanceGroup group;
 		group.serial(file);
+		for (uint32 i = 0; shapes && i < group.getNumInstance(); ++i)
+			shapes->push_back(group.getInstance(i).ShapeName);
 	}
 	catch (const std::exception& e)
 	{
@@ -346,6 +353,47 @@ bool workspaceSystems(const std::string& path, std::vector<std::string>& systems
 		return false;
 	}
 	return true;
+}
+
+// The file a read file is (its device and inode), or none when it does not exist.
+bool sameFile(const struct stat& file, const std::string& path)
+{
+	struct stat other;
+	return ::stat(path.c_str(), &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
+}
+
+// Why the shot's picture would replace a file the shot reads (a shape, a system a workspace names,
+// a group or a shape of it found beside it, the skeleton, an animation), by the file's identity,
+// not its spelling; empty when it replaces none.
+std::string shotReplacesRead(const CViewOptions& options, const std::vector<std::string>& files,
+                             const std::vector<std::string>& groups)
+{
+	struct stat shot;
+	if (::stat(options.Shot.c_str(), &shot) != 0)
+		return std::string();
+	std::vector<std::pair<std::string, std::string>> read; // what, file
+	for (const std::string& f : options.Shapes)
+		read.emplace_back("--view", f);
+	for (const std::string& f : files)
+		read.emplace_back("--view", f);
+	for (const std::string& g : groups)
+	{
+		std::vector<std::string> shapes;
+		std::string ignored;
+		if (readsAsGroup(g, ignored, &shapes))
+			for (const std::string& name : shapes)
+				read.emplace_back("a shape of " + g,
+				                  (std::filesystem::path(g).parent_path() / CFile::getFilename(name)).string());
+	}
+	if (!options.Skeleton.empty())
+		read.emplace_back("--skeleton", options.Skeleton);
+	for (const std::string& a : options.Animations)
+		read.emplace_back("--anim", a);
+	for (const auto& [what, path] : read)
+		if (sameFile(shot, path))
+			return options.Shot + ": the shot would replace a file it reads (" + what + " " + path +
+			       "): name another file for the picture";
+	return std::string();
 }
 
 // The files to view: a workspace stands for its systems.
@@ -636,6 +684,9 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		return false;
 	for (const std::string& f : files)
 		(heldKind(f) == "an instance group" ? groups : shapes).push_back(f);
+	if (headless)
+		if (error = shotReplacesRead(options, files, groups); !error.empty())
+			return false;
 	for (const std::string& f : shapes)
 		if (!readsAsShape(f, false, error))
 			return false;

@@ -857,6 +857,8 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	}
 	if (!options.Scene.empty() && !LoadSceneFile(ip, options.Scene, &error))
 		return fail(error);
+	if (!options.Scene.empty())
+		KeepSceneSource(options.Scene, false);
 	std::vector<std::string> warnings;
 	std::vector<CImportTake> takes;
 	CImportOptions import = options.Import;
@@ -872,6 +874,8 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		std::fprintf(stderr, "vyx_host: warning: %s\n", w.c_str());
 	if (!imported)
 		return fail(error);
+	if (!options.Model.empty())
+		KeepSceneSource(options.Model, true);
 	if (options.List)
 	{
 		std::set<INode*> bones;

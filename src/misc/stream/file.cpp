@@ -550,6 +550,7 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 
 	_FileName = path;
 	_TempFileName.clear();
+	_WriteError = 0;
 	const char* mode = append ? "ab" : "wb";
 	std::string target = path;
 
@@ -613,6 +614,8 @@ void COFile::internalClose(bool commit)
 					err = errno;
 			}
 		}
+		if (!written)
+			_WriteError = err ? err : EIO;
 		_Synced = false;
 		_SyncError = 0;
 		_Reserved = 0;
@@ -622,6 +625,7 @@ void COFile::internalClose(bool commit)
 		{
 			written = false;
 			err = errno;
+			_WriteError = err ? err : EIO;
 		}
 		_File = nullptr;
 
@@ -651,6 +655,7 @@ void COFile::internalClose(bool commit)
 			else
 			{
 				bool renamed = false;
+				int renameError = EIO;
 				for (int retry = 1000; --retry > 0;)
 				{
 					// One atomic step: the old destination stays until the new file replaced it.
@@ -659,6 +664,7 @@ void COFile::internalClose(bool commit)
 						renamed = true;
 						break;
 					}
+					renameError = errno != 0 ? errno : EIO;
 					if (retry == 999)
 					{
 						int e = errno;
@@ -669,6 +675,7 @@ void COFile::internalClose(bool commit)
 				}
 				if (!renamed)
 				{
+					_WriteError = renameError;
 					resetPointerTable();
 					throw ERenameError(_FileName, tempName);
 				}
@@ -692,7 +699,7 @@ bool COFile::sync()
 	_Synced = true;
 	_SyncError = 0;
 	if (!flushAndSync())
-		_SyncError = errno != 0 ? errno : EIO;
+		_SyncError = _WriteError = errno != 0 ? errno : EIO;
 	return _SyncError == 0;
 }
 
@@ -757,6 +764,7 @@ void COFile::serialBuffer(uint8* buf, uint32 len)
 	_Synced = false;
 	if (std::fwrite(buf, len, 1, _File) != 1)
 	{
+		_WriteError = errno != 0 ? errno : EIO;
 		if (std::ferror(_File) && errno == ENOSPC)
 			throw EDiskFullError(_FileName);
 		throw EWriteError(_FileName);

@@ -704,33 +704,37 @@ TEST_F(FileTest, AReservedFileHoldsWhatWasWrittenAndSyncsOnlyItsDataWhenFilled)
 	}
 }
 
-TEST_F(FileTest, AReservationCutShortLeavesOnlyWhatWasWritten)
+// A file size limit of 4096 bytes while it lives, its signal ignored: a write past it fails as on a
+// full disk.
+struct CFileSizeLimit
 {
-	// Past the file size limit the zeros are written in part only (the limit's signal ignored).
-	struct CLimit
+	rlimit Before{};
+	struct sigaction Signal
 	{
-		rlimit Before{};
-		struct sigaction Signal
+	};
+	CFileSizeLimit()
+	{
+		getrlimit(RLIMIT_FSIZE, &Before);
+		struct sigaction ignore
 		{
 		};
-		CLimit()
-		{
-			getrlimit(RLIMIT_FSIZE, &Before);
-			struct sigaction ignore
-			{
-			};
-			ignore.sa_handler = SIG_IGN;
-			sigaction(SIGXFSZ, &ignore, &Signal);
-			rlimit small = Before;
-			small.rlim_cur = 4096;
-			setrlimit(RLIMIT_FSIZE, &small);
-		}
-		~CLimit()
-		{
-			setrlimit(RLIMIT_FSIZE, &Before);
-			sigaction(SIGXFSZ, &Signal, nullptr);
-		}
-	};
+		ignore.sa_handler = SIG_IGN;
+		sigaction(SIGXFSZ, &ignore, &Signal);
+		rlimit small = Before;
+		small.rlim_cur = 4096;
+		setrlimit(RLIMIT_FSIZE, &small);
+	}
+	~CFileSizeLimit()
+	{
+		setrlimit(RLIMIT_FSIZE, &Before);
+		sigaction(SIGXFSZ, &Signal, nullptr);
+	}
+};
+
+TEST_F(FileTest, AReservationCutShortLeavesOnlyWhatWasWritten)
+{
+	// Past the file size limit the zeros are written in part only.
+	using CLimit = CFileSizeLimit;
 	bool reserved = true;
 	{
 		CLimit limit;
@@ -743,6 +747,39 @@ TEST_F(FileTest, AReservationCutShortLeavesOnlyWhatWasWritten)
 	EXPECT_FALSE(reserved);
 	EXPECT_EQ(CFile::getFileSize("cut.bin"), 3u);
 	EXPECT_EQ(readBytes("cut.bin").substr(0, 64), "new");
+}
+
+// A failed write keeps its cause, also once close has thrown, until the next open.
+TEST_F(FileTest, AFailedWriteKeepsItsCause)
+{
+	for (const bool useTempFile : {false, true})
+		for (const uint32 length : {1000u, 8192u})
+		{
+			SCOPED_TRACE(std::to_string(useTempFile) + " " + std::to_string(length));
+			COFile out;
+			{
+				CFileSizeLimit limit;
+				ASSERT_TRUE(out.open("limited.bin", false, false, useTempFile));
+				EXPECT_EQ(out.writeError(), 0);
+				std::vector<uint8> bytes(length, 7);
+				// A short write fails as the buffer goes out at the close, a long one at once.
+				try
+				{
+					for (int k = 0; k < 8; ++k)
+						out.serialBuffer(bytes.data(), length);
+					out.close();
+					ADD_FAILURE() << "written past the limit";
+				}
+				catch (const EWriteError&)
+				{
+				}
+			}
+			EXPECT_EQ(out.writeError(), EFBIG);
+			ASSERT_TRUE(out.open("limited.bin"));
+			EXPECT_EQ(out.writeError(), 0);
+			out.close();
+			EXPECT_EQ(out.writeError(), 0);
+		}
 }
 
 TEST_F(FileTest, FailedCommitKeepsBothFiles)

@@ -6,6 +6,7 @@
 #include "export_vyx.h"
 #include "kest_zone_bank.h"
 #include "max_to_kest.h"
+#include "output_file.h"
 #include "script_functions.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/instance_group.h"
@@ -178,7 +179,7 @@ bool writeSnapshotPicture(CBitmap& bitmap, const std::string& path, const std::s
                           bool errorInDialog)
 {
 	COFile picture;
-	if (!picture.open(path, false, false, true))
+	if (refuseSceneSource(path) || !picture.open(path, false, false, true))
 	{
 		CMaxToKest::errorMessage(cannotOpen, title, MAXScript_interface, errorInDialog);
 		return false;
@@ -257,7 +258,7 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 	try
 	{
 		COFile elementFile;
-		if (!elementFile.open(elementPath, false, false, true))
+		if (refuseSceneSource(elementPath) || !elementFile.open(elementPath, false, false, true))
 		{
 			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing.", title, ip,
 			                         inDialog);

@@ -5,6 +5,16 @@
 #include "host/scene_file.h"
 #include "vyx/misc/debug.h"
 
+bool refuseSceneSource(const std::string& path)
+{
+	const std::string source = SceneSourceCause(path);
+	if (source.empty())
+		return false;
+	vxwarning("Cannot write '%s': %s", path.c_str(), source.c_str());
+	errno = EEXIST;
+	return true;
+}
+
 bool openExportFile(VXMISC::COFile& output, const std::string& path)
 {
 	if (path.empty())
@@ -13,6 +23,8 @@ bool openExportFile(VXMISC::COFile& output, const std::string& path)
 		errno = ENOENT;
 		return false;
 	}
+	if (refuseSceneSource(path))
+		return false;
 	if (output.open(path, false, false, true))
 		return true;
 	const int err = errno;

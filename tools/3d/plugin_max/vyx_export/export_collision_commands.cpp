@@ -81,7 +81,7 @@ bool CVyxExport::exportPACSPrimitives(const std::string& path, std::vector<INode
 	if (!_ExportVyx->buildPrimitiveBlock(time, nodes, block))
 		return false;
 	COFile file;
-	if (!file.open(path, false, false, true))
+	if (refuseSceneSource(path) || !file.open(path, false, false, true))
 	{
 		vxwarning("Can't open the file %s for writing", path.c_str());
 		return false;

@@ -148,6 +148,11 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 
 bool replaceWithCheckedFile(const std::string& destination, const std::string& checked)
 {
+	if (refuseSceneSource(destination))
+	{
+		::unlink(checked.c_str());
+		return false;
+	}
 	if (!moveCheckedFile(destination, checked))
 		return false;
 	vxinfo("MOVE %s -> %s", checked.c_str(), destination.c_str());

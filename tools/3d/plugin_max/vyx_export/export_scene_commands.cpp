@@ -17,7 +17,7 @@ bool CVyxExport::exportVegetable(const char* path, INode& node, TimeValue time)
 	if (!_ExportVyx->buildVegetableShape(shape, node, time))
 		return false;
 	COFile output;
-	if (!output.open(path, false, false, true))
+	if (refuseSceneSource(path) || !output.open(path, false, false, true))
 		return false;
 	try
 	{
@@ -49,7 +49,7 @@ bool CVyxExport::exportZone(const char* path, INode& node, TimeValue time)
 	if (!built)
 		return false;
 	COFile output;
-	if (!output.open(path, false, false, true))
+	if (refuseSceneSource(path) || !output.open(path, false, false, true))
 		return false;
 	try
 	{
