@@ -189,6 +189,34 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	EXPECT_EQ(r.Err, "vyx_host: control.ms, line 2: print \\x7f: Syntax error: unexpected '\\x7f'\n");
 }
 
+// A scene file of the host given to --import is told to go with --scene, known by its first record as
+// the scene reader knows it, whatever its name; a model named as a scene file is still imported.
+TEST(HostCli, SceneFileGivenToImportPointsToScene)
+{
+	const std::string scene = slurp(BoxScene);
+	std::ofstream("box.obj", std::ios::binary) << scene;
+	std::ofstream("spaced.vxs", std::ios::binary) << "\r\n  \n\tvyx-scene 1\r\n" << scene.substr(scene.find('\n') + 1);
+	// Damaged past its first record: a scene file still, whose damage --scene tells.
+	std::ofstream("cut.vxs", std::ios::binary) << "vyx-scene 1\n";
+	for (const std::string& file :
+	     {BoxScene, std::string("box.obj"), std::string("spaced.vxs"), std::string("cut.vxs")})
+	{
+		SCOPED_TRACE(file);
+		CRun r = runHost({"--import", file, "--list"});
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_EQ(r.Out, "");
+		EXPECT_EQ(r.Err, "vyx_host: " + file + ": a scene file of the host: open it with --scene\n");
+		r = runHost({"--scene", file, "--list"});
+		EXPECT_EQ(r.Status, file == "cut.vxs" ? 1 : 0) << r.Err;
+	}
+	std::ofstream("square.vxs") << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+	                               "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+	                               "end_header\n0 0 0\n1 0 0\n1 1 0\n3 0 1 2\n";
+	const CRun r = runHost({"--import", "square.vxs", "--list"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Out.find("\t1 triangle\n"), std::string::npos) << r.Out;
+}
+
 // An endless or huge file is refused unread, named with the reason; a script may come through a
 // pipe, read up to a bound.
 TEST(HostCli, EndlessOrHugeInputIsRefusedUnread)

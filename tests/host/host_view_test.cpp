@@ -2009,6 +2009,9 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    // A group's shapes are no skin.
 	    {{"--view", ig, "--skeleton", skel, "--shot", "x.png"},
 	     "vyx_host: --skeleton binds shapes: name a shape file with --view\n"},
+	    // An animation with nothing to animate is not dropped.
+	    {{"--view", "--anim", anim, "--shot", "x.png"},
+	     "vyx_host: --anim animates shapes: name a shape file with --view\n"},
 	    {{"--view", cutIg, "--shot", "x.png"}, "vyx_host: " + cutIg + ": "},
 	    {{"--view", zone, "--shot", "x.png"},
 	     "vyx_host: " + zone +

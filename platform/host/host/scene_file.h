@@ -49,6 +49,9 @@ VXHOST_API void SetHostFileSyncObserver(void (*observer)(const char* step, const
 // file is a plain one, read whole up to a bound.
 VXHOST_API bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error);
 VXHOST_API bool MergeSceneFile(Interface* ip, const std::string& path, std::string* error);
+// Whether path is a plain file that begins as a scene file does (its first record "vyx-scene"),
+// whatever its name or the rest of it.
+VXHOST_API bool IsSceneFile(const std::string& path);
 
 // Makes mergeMAXFile in scripts merge scene files into the host's scene.
 VXHOST_API void InstallSceneMerge();

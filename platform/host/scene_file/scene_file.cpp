@@ -283,6 +283,37 @@ bool MergeSceneFile(Interface* ip, const std::string& path, std::string* error)
 	return readSceneFile(path, text, error) && ReadSceneText(ip, text, path, true, error);
 }
 
+bool IsSceneFile(const std::string& path)
+{
+	// A pipe or a device is not waited on; a scene file's first record is in its first bytes.
+	const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+	if (fd < 0)
+		return false;
+	std::string head(4096, '\0');
+	size_t got = 0;
+	struct stat st;
+	const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+	while (plain && got < head.size())
+	{
+		const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+		if (n > 0)
+			got += size_t(n);
+		else if (n == 0 || errno != EINTR)
+			break;
+	}
+	::close(fd);
+	head.resize(got);
+	try
+	{
+		SceneFile::CLines lines(head);
+		return lines.next() && lines.kw() == SceneFile::Magic;
+	}
+	catch (const SceneFile::CParseError&)
+	{
+		return false;
+	}
+}
+
 void InstallSceneMerge()
 {
 	SetMergeSceneHandler(mergeHandler);

@@ -698,6 +698,12 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		error = "--skeleton binds shapes: name a shape file with --view";
 		return false;
 	}
+	// An animation goes to the first entry: with none it would be dropped.
+	if (!options.Animations.empty() && files.empty())
+	{
+		error = "--anim animates shapes: name a shape file with --view";
+		return false;
+	}
 	if (!options.Skeleton.empty() && !readsAsShape(options.Skeleton, true, error))
 		return false;
 	std::vector<std::unique_ptr<VX3D::CAnimation>> animations;

@@ -869,6 +869,9 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	    options.TextureDir.empty()
 	        ? (std::filesystem::path(state) / "textures" / std::filesystem::path(options.Model).filename()).string()
 	        : std::filesystem::absolute(options.TextureDir, ec).string();
+	// The importer would take the host's own scene file for a model of another format.
+	if (!options.Model.empty() && IsSceneFile(options.Model))
+		return fail(options.Model + ": a scene file of the host: open it with --scene");
 	const bool imported = options.Model.empty() || ImportModel(ip, options.Model, import, &error);
 	for (const std::string& w : warnings)
 		std::fprintf(stderr, "vyx_host: warning: %s\n", w.c_str());
