@@ -425,6 +425,23 @@ TEST(HostImport, CutModelIsRefusedNotAborted)
 	EXPECT_NE(r.Out.find("\tmesh\tparent $'whole (Z up)'\t2 triangles\n"), std::string::npos) << r.Out;
 }
 
+// A motion file that the importer marks incomplete comes in as a motion file read whole does: its
+// skeleton mesh and its take. An incomplete scene with no mesh is refused saying so.
+TEST(HostImport, IncompleteMotionFileComesInWithItsSkeletonAndTake)
+{
+	const std::string csm = TestModels + "/CSM/ThomasFechten.csm", irr = TestModels + "/IRR/instancing.irr";
+	if (!std::filesystem::exists(csm) || !std::filesystem::exists(irr))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	CRun r = runHost({"--import", csm, "--list"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Out.find("\tskinned mesh\t"), std::string::npos) << r.Out;
+	EXPECT_NE(r.Out.find("take 1\t$CSM_MasterAnim\t"), std::string::npos) << r.Out;
+	r = runHost({"--import", irr, "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "");
+	EXPECT_EQ(r.Err, "vyx_host: " + irr + ": holds no mesh to import\n");
+}
+
 TEST(HostImport, JoinsANodesMeshesWithChannels)
 {
 	// One object, two materials: two meshes of one node; colours and texture coordinates. The
