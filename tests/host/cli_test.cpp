@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -117,6 +120,27 @@ TEST(HostCli, TheLogIsRotatedAtItsSize)
 	runHost({"--state-dir", "rotated", "--view", "missing.shape", "--shot", "x.png"});
 	EXPECT_EQ(slurp(old), full + "viewer");
 	fs::remove_all("rotated");
+}
+
+// Within a run too: a run that logs megabytes keeps log.log and log.log.1 near the size, and the
+// numbered backups an earlier roll-over left go.
+TEST(HostCli, ALongRunKeepsTheLogAndOneBackup)
+{
+	namespace fs = std::filesystem;
+	fs::create_directories("long");
+	std::ofstream("long/log000.log") << "left by an earlier run";
+	const CRun r = runHost({"--state-dir", "long", "--plugin", VYX_TEST_LOGGING, "--script", "sharerLog 30000"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	std::vector<std::string> logs;
+	for (const fs::directory_entry& e : fs::directory_iterator("long"))
+		if (e.is_regular_file())
+			logs.push_back(e.path().filename().string());
+	std::sort(logs.begin(), logs.end());
+	EXPECT_EQ(logs, (std::vector<std::string>{"log.log", "log.log.1"}));
+	EXPECT_LE(fs::file_size("long/log.log"), 1100u * 1024);
+	EXPECT_LE(fs::file_size("long/log.log.1"), 1100u * 1024);
+	EXPECT_GE(fs::file_size("long/log.log.1"), 1024u * 1024);
+	fs::remove_all("long");
 }
 
 TEST(HostCli, CommandLinePathsAreTakenFromTheStartFolder)
@@ -427,6 +451,23 @@ TEST(HostImport, CutModelIsRefusedNotAborted)
 	r = runHost({"--import", "whole.ply", "--list"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("\tmesh\tparent $'whole (Z up)'\t2 triangles\n"), std::string::npos) << r.Out;
+}
+
+// A motion file that the importer marks incomplete comes in as a motion file read whole does: its
+// skeleton mesh and its take. An incomplete scene with no mesh is refused saying so.
+TEST(HostImport, IncompleteMotionFileComesInWithItsSkeletonAndTake)
+{
+	const std::string csm = TestModels + "/CSM/ThomasFechten.csm", irr = TestModels + "/IRR/instancing.irr";
+	if (!std::filesystem::exists(csm) || !std::filesystem::exists(irr))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	CRun r = runHost({"--import", csm, "--list"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Out.find("\tskinned mesh\t"), std::string::npos) << r.Out;
+	EXPECT_NE(r.Out.find("take 1\t$CSM_MasterAnim\t"), std::string::npos) << r.Out;
+	r = runHost({"--import", irr, "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "");
+	EXPECT_EQ(r.Err, "vyx_host: " + irr + ": holds no mesh to import\n");
 }
 
 TEST(HostImport, JoinsANodesMeshesWithChannels)

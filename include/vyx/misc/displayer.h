@@ -77,6 +77,10 @@ public:
 
 	void setParam(const std::string& fileName, bool eraseLastLog = false);
 
+	// Past size bytes the log becomes its name followed by suffix, replacing the one before, in
+	// place of a numbered backup: the log and its one backup stay near twice that size.
+	void setRollOver(uint32 size, const std::string& suffix);
+
 	static const uint32 RotationSize = 5242880;
 
 protected:
@@ -95,6 +99,8 @@ protected:
 	bool _BannerPending = true;
 	uint32 _LinesSinceCheck = 0;
 	bool _Raw = false;
+	uint32 _RollOverSize = RotationSize;
+	std::string _RollOverSuffix;
 };
 
 // The report window for assertions and fatal errors; the line also goes to the clipboard.

@@ -1159,6 +1159,22 @@ long residentBytes(const std::string& statm)
 	return n > 0 && std::sscanf(text, "%ld %ld", &pages, &resident) == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
+// Why a read scene is no model, or empty when it is one. A scene the reader marks incomplete
+// (a motion file: a skeleton and its animation) is one when it holds a mesh, as a motion file
+// read whole is.
+std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene)
+{
+	if (scene && scene->mRootNode &&
+	    (!(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || (scene->mNumMeshes && scene->mMeshes)))
+		return std::string();
+	if (importer.GetErrorString()[0])
+		return importer.GetErrorString();
+	if (scene && scene->mRootNode)
+		return scene->mNumAnimations ? "holds no mesh to import, only an animation and its skeleton"
+		                             : "holds no mesh to import";
+	return "not a model";
+}
+
 CProbe probeRead(const std::string& path)
 {
 	CProbe probe;
@@ -1184,12 +1200,11 @@ CProbe probeRead(const std::string& path)
 			dup2(null, STDERR_FILENO);
 		}
 		Assimp::Importer importer;
-		const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
-		if (scene && scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
+		const std::string why = noModelReason(importer, importer.ReadFile(path, aiProcess_ValidateDataStructure));
+		if (why.empty())
 			_exit(0);
 		// Within what the pipe holds, so that the write never waits for a reader.
-		const char* why = importer.GetErrorString();
-		[[maybe_unused]] const ssize_t written = write(reason[1], why, std::min<size_t>(std::strlen(why), 4000));
+		[[maybe_unused]] const ssize_t written = write(reason[1], why.data(), std::min<size_t>(why.size(), 4000));
 		_exit(3);
 	}
 	close(reason[1]);
@@ -1324,7 +1339,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	prepareReading(importer, path);
 	const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
 	std::map<const aiMesh*, std::vector<unsigned>> polygons;
-	if (scene && scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
+	if (noModelReason(importer, scene).empty())
 	{
 		// A cut file's faces may have no corners, which the triangulation takes for its own
 		// fault and aborts the process on.
@@ -1349,10 +1364,10 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		polygons = polygonsOf(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
 	}
-	if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
+	if (const std::string why = noModelReason(importer, scene); !why.empty())
 	{
 		if (error)
-			*error = path + ": " + (importer.GetErrorString()[0] ? importer.GetErrorString() : "not a model");
+			*error = path + ": " + why;
 		return false;
 	}
 	INode holder; // built aside, handed over whole

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 
 #include "host/node.h"
 #include "path_mesh_alloc.h"
@@ -21,7 +23,16 @@ void InitSharedLogs(const std::string& folder, bool standardOutput)
 	GetSharedVyxContext();
 	if (VXMISC::IVyxContext::getInstance().getDebugCreated())
 		return;
-	VXMISC::initDebugLogs(folder.c_str(), true, false);
+	// Bounded: a log grown to its size, at the start or as the run goes, is kept once as
+	// log.log.1 and a new one begun; numbered backups found there go.
+	constexpr std::uint32_t MaxLogBytes = 1024 * 1024;
+	const std::filesystem::path log = std::filesystem::path(folder) / "log.log";
+	std::error_code ec;
+	if (std::filesystem::file_size(log, ec) >= MaxLogBytes && !ec)
+		std::filesystem::rename(log, std::filesystem::path(folder) / "log.log.1", ec);
+	VXMISC::initDebugLogs(folder.c_str(), true, true);
+	if (VXMISC::DefaultFileDisplayer)
+		VXMISC::DefaultFileDisplayer->setRollOver(MaxLogBytes, ".1");
 	if (!standardOutput)
 		for (VXMISC::CLogAccessor* log :
 		     {&VXMISC::DebugLog, &VXMISC::InfoLog, &VXMISC::WarningLog, &VXMISC::AssertLog, &VXMISC::ErrorLog})

@@ -16,8 +16,9 @@ class INode;
 // The process-wide application context; the same pointer for every library that asks.
 VX_EXPORT VXMISC::IVyxContext* GetSharedVyxContext();
 // The logs of every plug-in, made before the first plug-in loads so that they write into
-// folder/log.log; without standardOutput no line reaches the standard output. Later calls change
-// nothing until ReleaseSharedLogs.
+// folder/log.log, which is kept with one backup, log.log.1, near 1 MB each; without
+// standardOutput no line reaches the standard output. Later calls change nothing until
+// ReleaseSharedLogs.
 VX_EXPORT void InitSharedLogs(const std::string& folder, bool standardOutput);
 // After the plug-ins have gone.
 VX_EXPORT void ReleaseSharedLogs();

@@ -797,8 +797,6 @@ void endAtOnce(int code)
 	VXWIN::endProcess(code);
 }
 
-constexpr std::uintmax_t MaxLogBytes = 1024 * 1024;
-
 // The state folder made, with folder in it, and the shared logs in it; an error text when the
 // folder cannot be made.
 std::string startLogs(const COptions& options, const std::string& state, const char* folder)
@@ -807,10 +805,6 @@ std::string startLogs(const COptions& options, const std::string& state, const c
 	std::filesystem::create_directories(std::filesystem::path(state) / folder, ec);
 	if (ec)
 		return "cannot make the state folder " + state + ": " + ec.message();
-	// Bounded: a log grown to its size is kept once as log.log.1 and a new one begun.
-	const std::filesystem::path log = std::filesystem::path(state) / "log.log";
-	if (std::filesystem::file_size(log, ec) >= MaxLogBytes && !ec)
-		std::filesystem::rename(log, std::filesystem::path(state) / "log.log.1", ec);
 	InitSharedLogs(state, options.Verbose);
 	return std::string();
 }

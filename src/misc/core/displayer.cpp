@@ -239,6 +239,12 @@ void CFileDisplayer::setParam(const std::string& fileName, bool eraseLastLog)
 	_State = ToBeOpened;
 }
 
+void CFileDisplayer::setRollOver(uint32 size, const std::string& suffix)
+{
+	_RollOverSize = size;
+	_RollOverSuffix = suffix;
+}
+
 void CFileDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
 {
 	if (_FileName.empty())
@@ -260,19 +266,24 @@ void CFileDisplayer::doDisplay(const CDisplayRecord& record, const char* message
 		if (before > 20)
 		{
 			long size = std::ftell(_File);
-			if (size > long(RotationSize))
+			if (size > long(_RollOverSize))
 			{
 				std::fclose(_File);
 				_File = nullptr;
-				// A backup that exists is never replaced: when every number is taken the log
-				// simply goes on growing.
-				std::string backup = CFile::makeUniqueFilename(_FileName);
-				if (renameat2(AT_FDCWD, _FileName.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) != 0 &&
-				    (errno == EINVAL || errno == ENOSYS))
+				if (!_RollOverSuffix.empty())
+					std::rename(_FileName.c_str(), (_FileName + _RollOverSuffix).c_str());
+				else
 				{
-					// A file system without the no-replace rename: a hard link refuses an existing name too.
-					if (link(_FileName.c_str(), backup.c_str()) == 0)
-						unlink(_FileName.c_str());
+					// A backup that exists is never replaced: when every number is taken the log
+					// simply goes on growing.
+					std::string backup = CFile::makeUniqueFilename(_FileName);
+					if (renameat2(AT_FDCWD, _FileName.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) != 0 &&
+					    (errno == EINVAL || errno == ENOSYS))
+					{
+						// A file system without the no-replace rename: a hard link refuses an existing name too.
+						if (link(_FileName.c_str(), backup.c_str()) == 0)
+							unlink(_FileName.c_str());
+					}
 				}
 				_State = ToBeOpened;
 				_LinesSinceCheck = 0;

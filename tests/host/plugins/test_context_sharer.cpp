@@ -1,6 +1,7 @@
 // A plug-in that shares the host's engine context, as every engine plug-in does at attach.
 #include "host/sdk.h"
 #include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
 #include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
@@ -44,3 +45,18 @@ extern "C"
 		return &IVyxContext::getInstance();
 	}
 }
+
+#ifdef SHARER_LOG
+namespace
+{
+// Logs as many warning lines as asked, as a plug-in with much to report does.
+Value* sharerLog_cf(Value** args, int count)
+{
+	check_arg_count(sharerLog, 1, count);
+	for (int i = args[0]->to_int(); i > 0; --i)
+		vxwarning("line %d of a plug-in that logs much, to fill the log past its size", i);
+	return true_value;
+}
+def_visible_primitive(sharerLog, "sharerLog");
+} // namespace
+#endif

@@ -229,6 +229,33 @@ TEST(FileDisplayer, RotatesPastFiveMebibytesFromTheTwentySecondDisplayAfterOpeni
 	EXPECT_EQ(readFile(name), "fresh\n"); // no banner again
 }
 
+// A roll-over size and suffix: the log moves to its one backup, replacing it, and no numbered
+// backup is made.
+TEST(FileDisplayer, RollsOverToOneBackupPastTheSizeItIsGiven)
+{
+	fs::create_directories("roll");
+	const std::string name = "roll/log.log";
+	std::ofstream(name + ".1") << "the one before\n";
+	CFileDisplayer d(name, false, "FD");
+	d.setRollOver(100, ".1");
+	const std::string line(40, 'x');
+	for (int i = 0; i < 22; ++i)
+		d.display(CDisplayRecord(), (line + "\n").c_str());
+	d.display(CDisplayRecord(), "fresh\n");
+	EXPECT_FALSE(fs::exists("roll/log000.log"));
+	EXPECT_EQ(readFile(name), "fresh\n");
+	const std::string backup = readFile(name + ".1");
+	EXPECT_EQ(backup.find("the one before"), std::string::npos);
+	EXPECT_EQ(backup.size(), IDisplayer::logStartText().size() + 22 * (line.size() + 1));
+	// Each roll-over replaces the backup; the log never grows far past the size.
+	for (int i = 0; i < 100; ++i)
+		d.display(CDisplayRecord(), (line + "\n").c_str());
+	EXPECT_FALSE(fs::exists("roll/log000.log"));
+	EXPECT_LE(fs::file_size(name), 100u + 23 * (line.size() + 1));
+	EXPECT_LE(fs::file_size(name + ".1"), 100u + 23 * (line.size() + 1));
+	fs::remove_all("roll");
+}
+
 TEST(FileDisplayer, RotationNeverReplacesAnExistingBackup)
 {
 	fs::create_directories("full");
