@@ -706,34 +706,10 @@ TEST_F(FileTest, AReservedFileHoldsWhatWasWrittenAndSyncsOnlyItsDataWhenFilled)
 
 TEST_F(FileTest, AReservationCutShortLeavesOnlyWhatWasWritten)
 {
-	// Past the file size limit the zeros are written in part only (the limit's signal ignored).
-	struct CLimit
-	{
-		rlimit Before{};
-		struct sigaction Signal
-		{
-		};
-		CLimit()
-		{
-			getrlimit(RLIMIT_FSIZE, &Before);
-			struct sigaction ignore
-			{
-			};
-			ignore.sa_handler = SIG_IGN;
-			sigaction(SIGXFSZ, &ignore, &Signal);
-			rlimit small = Before;
-			small.rlim_cur = 4096;
-			setrlimit(RLIMIT_FSIZE, &small);
-		}
-		~CLimit()
-		{
-			setrlimit(RLIMIT_FSIZE, &Before);
-			sigaction(SIGXFSZ, &Signal, nullptr);
-		}
-	};
+	// Past the file size limit the zeros are written in part only.
 	bool reserved = true;
 	{
-		CLimit limit;
+		VXTEST::CFileSizeLimit limit(4096);
 		COFile out("cut.bin", false, false, true);
 		ASSERT_TRUE(out.isOpen());
 		reserved = out.reserve(8192);
@@ -743,6 +719,34 @@ TEST_F(FileTest, AReservationCutShortLeavesOnlyWhatWasWritten)
 	EXPECT_FALSE(reserved);
 	EXPECT_EQ(CFile::getFileSize("cut.bin"), 3u);
 	EXPECT_EQ(readBytes("cut.bin").substr(0, 64), "new");
+}
+
+TEST_F(FileTest, AWriteTheSystemRefusesCarriesItsCause)
+{
+	// Refused when the buffer is flushed at the close, or at once without a buffer.
+	for (const bool temporary : {false, true})
+		for (const bool buffered : {true, false})
+		{
+			SCOPED_TRACE(std::string(temporary ? "own temporary file" : "direct") + (buffered ? ", buffered" : ""));
+			COFile out("full.bin", false, false, temporary);
+			ASSERT_TRUE(out.isOpen());
+			if (!buffered)
+				ASSERT_TRUE(out.unbuffer());
+			VXTEST::CFileSizeLimit limit(16);
+			try
+			{
+				writeString(out, std::string(64, 'x'));
+				out.close();
+				FAIL() << "no EWriteError";
+			}
+			catch (const EWriteError& e)
+			{
+				EXPECT_EQ(e.Filename, "full.bin");
+				EXPECT_STREQ(e.what(), "Write Error in file 'full.bin'");
+				EXPECT_EQ(e.Error, EFBIG);
+			}
+		}
+	EXPECT_EQ(EDiskFullError("x").Error, ENOSPC);
 }
 
 TEST_F(FileTest, FailedCommitKeepsBothFiles)
