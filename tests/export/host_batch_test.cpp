@@ -634,6 +634,35 @@ TEST_F(HostBatch, ForceQuitEndsTheHostWhereAnExportCannotWrite)
 	EXPECT_TRUE(fs::exists(Dir / "after.shape"));
 }
 
+// A full disk while the checked file is written: the line gives the write's cause and names the
+// file, in batch mode as the reason the host ended; the destination stays.
+TEST_F(HostBatch, ACheckedFileThatCannotBeWrittenIsToldByItsWriteError)
+{
+	const std::string call = "VyxExportShape $Box01 \"box.shape\"";
+	for (const bool batch : {false, true})
+	{
+		SCOPED_TRACE(batch ? "batch" : "not batch");
+		writeAll(Dir / "box.shape", "old");
+		std::ofstream(Dir / "job.ms") << (batch ? "VyxForceQuitOnMsgDisplayer()\n" : "") << call << "\nprint 42\n";
+		VXTEST::CProgramRun r;
+		{
+			VXTEST::CFileSizeLimit full(1024);
+			r = run({"--script-file", "job.ms"});
+		}
+		EXPECT_EQ(r.Status, 1);
+		const std::string line = std::string("vyx_host: job.ms, line ") + (batch ? "2: " : "1: ") + call +
+		                         (batch ? ": ended the host: " : ": returned false: ");
+		EXPECT_EQ(r.Err.rfind(line, 0), 0u) << r.Err;
+		EXPECT_NE(r.Err.find("Cannot write '" + (Dir / "tmp").string() + "/_vyx_export_mesh_"), std::string::npos)
+		    << r.Err;
+		EXPECT_NE(r.Err.find("': File too large\n"), std::string::npos) << r.Err;
+		EXPECT_EQ(r.Err.find("No such file"), std::string::npos) << r.Err;
+		EXPECT_EQ(r.Out.find("\n42\n") != std::string::npos, !batch) << r.Out;
+		EXPECT_EQ(readAll(Dir / "box.shape"), "old");
+		EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
+	}
+}
+
 // A temporary file that cannot be made ends a batch run too, naming the folder and the cause;
 // without batch mode the call returns false with the same reason and the script goes on.
 TEST_F(HostBatch, ForceQuitEndsTheHostWhereNoTemporaryFileCanBeMade)

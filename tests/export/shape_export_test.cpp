@@ -380,6 +380,28 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 	EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }
 
+TEST_F(ShapeExportTest, ACheckedFileThatCannotBeWrittenIsToldByItsWriteError)
+{
+	// A full disk: the reason is the write's, not a read of the removed file.
+	INode* box = addNode("Box01", boxObject());
+	useExporter();
+	const fs::path dest = Dir / "full.shape";
+	writeAll(dest, "old");
+	const std::set<std::string> before = checkedFiles();
+	VXTEST::CTextLogCapture log;
+	{
+		VXTEST::CFileSizeLimit full(64);
+		EXPECT_FALSE(theCVyxExport.exportMesh(dest.string().c_str(), *box, 0));
+	}
+	EXPECT_TRUE(log.contains("Shape serialization failed!"));
+	EXPECT_TRUE(log.contains("Cannot write '" + CPath::tempDirectory() + "_vyx_export_mesh_"));
+	EXPECT_TRUE(log.contains("': File too large"));
+	EXPECT_FALSE(log.contains("Failed to open file"));
+	EXPECT_FALSE(log.contains("MOVE "));
+	EXPECT_EQ(readAll(dest), "old");
+	EXPECT_EQ(leftBehind(before), std::set<std::string>());
+}
+
 namespace
 {
 std::vector<std::string> SyncSteps;

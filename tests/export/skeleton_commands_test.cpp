@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -298,4 +299,37 @@ TEST_F(SkeletonCommandsTest, InstanceGroupIsWrittenWholeOrNotAtAll)
 	// A destination that cannot be made is a failure, and leaves nothing behind.
 	EXPECT_FALSE(theCVyxExport.exportInstanceGroup((Dir / "missing" / "forest.ig").string(), {rock}));
 	EXPECT_FALSE(fs::exists(Dir / "missing"));
+}
+
+TEST_F(SkeletonCommandsTest, AFileThatCannotBeWrittenIsToldWithTheWriteError)
+{
+	// A full disk: each command names the file it wrote and the system's cause, and keeps the old file.
+	INode* root = moving("Root");
+	const std::string temporary = CPath::tempDirectory() + "_vyx_export_mesh_";
+	const fs::path anim = Dir / "full.anim", skel = Dir / "full.skel", ig = Dir / "full.ig";
+	struct Case
+	{
+		fs::path Dest;
+		std::string Named; // the start of the file the warning names
+		std::function<bool()> Export;
+	} cases[] = {
+	    {anim, temporary, [&] { return theCVyxExport.exportAnim(anim.string().c_str(), {root}, 0, false); }},
+	    {skel, skel.string() + "'", [&] { return theCVyxExport.exportSkeleton(skel.string().c_str(), *root, 0); }},
+	    {ig, ig.string() + "'", [&] { return theCVyxExport.exportInstanceGroup(ig.string(), {root}); }},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Dest.string());
+		writeAll(c.Dest, "old");
+		VXTEST::CTextLogCapture log;
+		bool exported = true;
+		{
+			VXTEST::CFileSizeLimit full(16);
+			exported = c.Export();
+		}
+		EXPECT_FALSE(exported);
+		EXPECT_TRUE(log.contains("Cannot write '" + c.Named));
+		EXPECT_TRUE(log.contains("': File too large"));
+		EXPECT_EQ(readAll(c.Dest), "old");
+	}
 }

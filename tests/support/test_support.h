@@ -2,6 +2,7 @@
 #ifndef VX_TEST_SUPPORT_H
 #define VX_TEST_SUPPORT_H
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 
 #include "vyx/misc/types_vx.h"
 
@@ -64,6 +66,38 @@ public:
 
 private:
 	VXMISC::uint32 _Start;
+};
+
+// Writes past `bytes` in any file fail with EFBIG while it lives (the limit's signal ignored), as
+// writes to a full disk fail.
+class CFileSizeLimit
+{
+public:
+	explicit CFileSizeLimit(rlim_t bytes)
+	{
+		getrlimit(RLIMIT_FSIZE, &_Before);
+		struct sigaction ignore
+		{
+		};
+		ignore.sa_handler = SIG_IGN;
+		sigaction(SIGXFSZ, &ignore, &_Signal);
+		rlimit small = _Before;
+		small.rlim_cur = bytes;
+		setrlimit(RLIMIT_FSIZE, &small);
+	}
+	~CFileSizeLimit()
+	{
+		setrlimit(RLIMIT_FSIZE, &_Before);
+		sigaction(SIGXFSZ, &_Signal, nullptr);
+	}
+	CFileSizeLimit(const CFileSizeLimit&) = delete;
+	CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+	rlimit _Before{};
+	struct sigaction _Signal
+	{
+	};
 };
 
 // Leak checking off in the processes started while it lives (a sanitized host reports a

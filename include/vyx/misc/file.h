@@ -3,6 +3,7 @@
 #ifndef VX_FILE_H
 #define VX_FILE_H
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -51,12 +52,16 @@ struct EReadError : public EFile
 
 struct EWriteError : public EFile
 {
-	explicit EWriteError(const std::string& filename) : EFile(filename, "Write Error in file '" + filename + "'") {}
+	explicit EWriteError(const std::string& filename, int error = 0)
+	    : EFile(filename, "Write Error in file '" + filename + "'"), Error(error)
+	{
+	}
+	int Error = 0; // the system's error code, 0 when unknown
 };
 
 struct EDiskFullError : public EWriteError
 {
-	explicit EDiskFullError(const std::string& filename) : EWriteError(filename) {}
+	explicit EDiskFullError(const std::string& filename) : EWriteError(filename, ENOSPC) {}
 };
 
 struct ERenameError : public EFile

@@ -650,7 +650,7 @@ void COFile::internalClose(bool commit)
 				resetPointerTable();
 				if (err == ENOSPC)
 					throw EDiskFullError(_FileName);
-				throw EWriteError(_FileName);
+				throw EWriteError(_FileName, err);
 			}
 			else
 			{
@@ -686,7 +686,7 @@ void COFile::internalClose(bool commit)
 			resetPointerTable();
 			if (err == ENOSPC)
 				throw EDiskFullError(_FileName);
-			throw EWriteError(_FileName);
+			throw EWriteError(_FileName, err);
 		}
 	}
 	resetPointerTable();
@@ -765,9 +765,10 @@ void COFile::serialBuffer(uint8* buf, uint32 len)
 	if (std::fwrite(buf, len, 1, _File) != 1)
 	{
 		_WriteError = errno != 0 ? errno : EIO;
-		if (std::ferror(_File) && errno == ENOSPC)
+		const int err = std::ferror(_File) ? errno : 0;
+		if (err == ENOSPC)
 			throw EDiskFullError(_FileName);
-		throw EWriteError(_FileName);
+		throw EWriteError(_FileName, err);
 	}
 	if (_Reserved != 0)
 		_WrittenEnd = std::max(_WrittenEnd, uint64(ftello(_File)));

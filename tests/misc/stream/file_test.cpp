@@ -704,40 +704,12 @@ TEST_F(FileTest, AReservedFileHoldsWhatWasWrittenAndSyncsOnlyItsDataWhenFilled)
 	}
 }
 
-// A file size limit of 4096 bytes while it lives, its signal ignored: a write past it fails as on a
-// full disk.
-struct CFileSizeLimit
-{
-	rlimit Before{};
-	struct sigaction Signal
-	{
-	};
-	CFileSizeLimit()
-	{
-		getrlimit(RLIMIT_FSIZE, &Before);
-		struct sigaction ignore
-		{
-		};
-		ignore.sa_handler = SIG_IGN;
-		sigaction(SIGXFSZ, &ignore, &Signal);
-		rlimit small = Before;
-		small.rlim_cur = 4096;
-		setrlimit(RLIMIT_FSIZE, &small);
-	}
-	~CFileSizeLimit()
-	{
-		setrlimit(RLIMIT_FSIZE, &Before);
-		sigaction(SIGXFSZ, &Signal, nullptr);
-	}
-};
-
 TEST_F(FileTest, AReservationCutShortLeavesOnlyWhatWasWritten)
 {
 	// Past the file size limit the zeros are written in part only.
-	using CLimit = CFileSizeLimit;
 	bool reserved = true;
 	{
-		CLimit limit;
+		VXTEST::CFileSizeLimit limit(4096);
 		COFile out("cut.bin", false, false, true);
 		ASSERT_TRUE(out.isOpen());
 		reserved = out.reserve(8192);
@@ -758,7 +730,7 @@ TEST_F(FileTest, AFailedWriteKeepsItsCause)
 			SCOPED_TRACE(std::to_string(useTempFile) + " " + std::to_string(length));
 			COFile out;
 			{
-				CFileSizeLimit limit;
+				VXTEST::CFileSizeLimit limit(4096);
 				ASSERT_TRUE(out.open("limited.bin", false, false, useTempFile));
 				EXPECT_EQ(out.writeError(), 0);
 				std::vector<uint8> bytes(length, 7);
@@ -780,6 +752,34 @@ TEST_F(FileTest, AFailedWriteKeepsItsCause)
 			out.close();
 			EXPECT_EQ(out.writeError(), 0);
 		}
+}
+
+TEST_F(FileTest, AWriteTheSystemRefusesCarriesItsCause)
+{
+	// Refused when the buffer is flushed at the close, or at once without a buffer.
+	for (const bool temporary : {false, true})
+		for (const bool buffered : {true, false})
+		{
+			SCOPED_TRACE(std::string(temporary ? "own temporary file" : "direct") + (buffered ? ", buffered" : ""));
+			COFile out("full.bin", false, false, temporary);
+			ASSERT_TRUE(out.isOpen());
+			if (!buffered)
+				ASSERT_TRUE(out.unbuffer());
+			VXTEST::CFileSizeLimit limit(16);
+			try
+			{
+				writeString(out, std::string(64, 'x'));
+				out.close();
+				FAIL() << "no EWriteError";
+			}
+			catch (const EWriteError& e)
+			{
+				EXPECT_EQ(e.Filename, "full.bin");
+				EXPECT_STREQ(e.what(), "Write Error in file 'full.bin'");
+				EXPECT_EQ(e.Error, EFBIG);
+			}
+		}
+	EXPECT_EQ(EDiskFullError("x").Error, ENOSPC);
 }
 
 TEST_F(FileTest, FailedCommitKeepsBothFiles)

@@ -145,6 +145,7 @@ Value* export_material_cf(Value** arg_list, int count)
 	}
 	catch (const Exception& e)
 	{
+		warnWriteFailure(std::current_exception());
 		CMaxToKest::errorMessage("Error while save the file " + fileName + " : " + e.what(), title, ip, inDialog);
 		return false_value;
 	}
@@ -579,6 +580,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 	}
 	catch (const Exception& e)
 	{
+		warnWriteFailure(std::current_exception());
 		if (writingElement)
 			CMaxToKest::errorMessage("Error while writing the file " + elementPath + " : " + e.what(), title, ip,
 			                         inDialog);

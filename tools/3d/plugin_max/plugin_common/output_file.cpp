@@ -32,3 +32,22 @@ bool openExportFile(VXMISC::COFile& output, const std::string& path)
 	errno = err;
 	return false;
 }
+
+bool warnWriteFailure(const std::exception_ptr& error)
+{
+	try
+	{
+		if (error)
+			std::rethrow_exception(error);
+	}
+	catch (const VXMISC::EWriteError& e)
+	{
+		vxwarning("Cannot write '%s': %s", e.Filename.c_str(),
+		          UnwritableFileCause(e.Filename, e.Error ? e.Error : EIO).c_str());
+		return true;
+	}
+	catch (...)
+	{
+	}
+	return false;
+}

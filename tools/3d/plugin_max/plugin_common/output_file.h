@@ -2,6 +2,7 @@
 #ifndef VX_PLUGIN_OUTPUT_FILE_H
 #define VX_PLUGIN_OUTPUT_FILE_H
 
+#include <exception>
 #include <string>
 
 #include "vyx/misc/file.h"
@@ -12,5 +13,9 @@ bool refuseSceneSource(const std::string& path);
 // Opens an export's destination through the stream's temporary file; a warning names the cause
 // when it cannot, and errno keeps it.
 bool openExportFile(VXMISC::COFile& output, const std::string& path);
+
+// A write the system refused (EWriteError): a warning "Cannot write 'file': cause" naming the file
+// written; false, and nothing logged, for any other exception.
+bool warnWriteFailure(const std::exception_ptr& error);
 
 #endif

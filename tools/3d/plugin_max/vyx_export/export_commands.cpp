@@ -234,24 +234,30 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 				catch (...)
 				{
 					vxwarning("Shape serialization failed!");
+					warnWriteFailure(std::current_exception());
 					serialFailed = true;
 				}
 			}
 		}
 		if (serialFailed)
+		{
 			CFile::deleteFile(tempName);
+			if (_TerminateOnError)
+				terminateHostProcess();
+		}
 		vxdebug("Delete the pointer");
 		delete shape;
 
+		// A file not written whole is not read back: the write's failure is the reason.
 		VX3D::IShape* back = nullptr;
-		const bool checked = verifyExportedFile(tempName, "shape",
-		                                        [&back](VXMISC::IStream& input)
-		                                        {
-			                                        VX3D::CShapeStream stream;
-			                                        stream.serial(input);
-			                                        back = stream.getShapePointer();
-			                                        vxdebug("Shape serialized");
-		                                        });
+		const bool checked = success && verifyExportedFile(tempName, "shape",
+		                                                   [&back](VXMISC::IStream& input)
+		                                                   {
+			                                                   VX3D::CShapeStream stream;
+			                                                   stream.serial(input);
+			                                                   back = stream.getShapePointer();
+			                                                   vxdebug("Shape serialized");
+		                                                   });
 		if (back)
 		{
 			delete back;
@@ -316,6 +322,7 @@ bool CVyxExport::exportSWT(const char* path, const std::vector<INode*>& nodes)
 	catch (const Exception& e)
 	{
 		vxwarning("%s", e.what());
+		warnWriteFailure(std::current_exception());
 		return false;
 	}
 }

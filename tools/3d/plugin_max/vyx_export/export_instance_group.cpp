@@ -74,6 +74,7 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 	}
 	catch (const Exception& e)
 	{
+		warnWriteFailure(std::current_exception());
 		MessageBoxA(nullptr, e.what(), "Vyx export", MB_OK | MB_ICONEXCLAMATION);
 		return false;
 	}

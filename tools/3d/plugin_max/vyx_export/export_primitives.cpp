@@ -42,6 +42,7 @@ template <class F> bool guarded(const char* name, const CSite& site, F&& f)
 	catch (const Exception& e)
 	{
 		logLineAt(CLog::LOG_WARNING, site.Line, __FILE__, site.Function, "ERROR (%s) %s", name, e.what());
+		warnWriteFailure(std::current_exception());
 	}
 	catch (const std::exception& e)
 	{

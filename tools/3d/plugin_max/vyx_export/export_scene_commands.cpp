@@ -27,6 +27,7 @@ bool CVyxExport::exportVegetable(const char* path, INode& node, TimeValue time)
 	}
 	catch (const Exception&)
 	{
+		warnWriteFailure(std::current_exception());
 		_ExportVyx->outputErrorMessage("Error during vegetable serialisation");
 		return false;
 	}
@@ -59,6 +60,7 @@ bool CVyxExport::exportZone(const char* path, INode& node, TimeValue time)
 	}
 	catch (const Exception&)
 	{
+		warnWriteFailure(std::current_exception());
 		_ExportVyx->outputErrorMessage("Error during zone serialisation");
 		return false;
 	}
@@ -93,6 +95,7 @@ bool CVyxExport::exportLodCharacter(const char* path, INode& node, TimeValue tim
 	}
 	catch (...)
 	{
+		warnWriteFailure(std::current_exception());
 		return false;
 	}
 }

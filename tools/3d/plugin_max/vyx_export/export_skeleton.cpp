@@ -32,6 +32,7 @@ bool CVyxExport::exportSkeleton(const char* path, INode& root, TimeValue time)
 	catch (const Exception& e)
 	{
 		vxwarning("%s", e.what());
+		warnWriteFailure(std::current_exception());
 		return false;
 	}
 }
@@ -95,6 +96,7 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 		catch (const Exception& e)
 		{
 			CFile::deleteFile(tempName);
+			warnWriteFailure(std::current_exception());
 			if (_ErrorInDialog)
 				MessageBoxA(nullptr, e.what(), "Vyx export", MB_OK | MB_ICONEXCLAMATION);
 			else

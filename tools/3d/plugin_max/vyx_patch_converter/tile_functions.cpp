@@ -202,6 +202,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 	{
 		// The old file stays; the script gets false.
 		vxwarning("ExportFenwaZone: %s", e.what());
+		warnWriteFailure(std::current_exception());
 		return false_value;
 	}
 	return true_value;
