@@ -5,6 +5,7 @@
 
 #include "viewer_files.h"
 #include "vyx/3d/camera.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/ps_face_look_at.h"
@@ -240,6 +241,65 @@ TEST_F(CViewerTest, ResetCameraFramesSkinnedShapesWhereTheirBonesDrawThem)
 		    << viewer.getSceneCenter().x << ", " << viewer.getSceneCenter().y << ", " << viewer.getSceneCenter().z;
 		const float distance = (VX3D::CVYXU::Camera->getMatrix().getPos() - viewer.getSceneCenter()).norm();
 		EXPECT_NEAR(distance / resetDistance(VXMISC::CVector(0.5f, 0, 1).norm()), 1.f, 0.1f);
+		closeViewer();
+		Viewer.reset();
+	}
+}
+
+// Reset camera frames an instance group's chain of parents where the scene draws it, each instance
+// placed by those above it, before the scene's hierarchy has been evaluated; the instances' distance
+// of disappearance is kept beyond the camera from their places there.
+TEST_F(CViewerTest, ResetCameraFramesAGroupsHierarchyWhereItsInstancesAreDrawn)
+{
+	const struct
+	{
+		const char* Name;
+		VXMISC::CQuat FirstRotation;
+	} cases[] = {{"straight", VXMISC::CQuat(0, 0, 0, 1)},
+	             {"a quarter turn about x at its first", VXMISC::CQuat(0.70710678f, 0, 0, 0.70710678f)}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		writeStrip(Dir, "strip.shape");
+		// Three strips, each 10 above its parent along the parent's z.
+		VX3D::CInstanceGroup::TInstanceArray instances(3);
+		for (size_t i = 0; i < instances.size(); ++i)
+		{
+			instances[i].ShapeName = "strip.shape";
+			instances[i].Position = VXMISC::CVector(0, 0, 10);
+			instances[i].ParentIndex = VXMISC::sint32(i) - 1;
+		}
+		instances[0].Rotation = c.FirstRotation;
+		VX3D::CInstanceGroup built;
+		built.build(VXMISC::CVector(0, 0, 0), instances, {}, {});
+		const std::string path = (Dir / "chain.ig").string();
+		{
+			VXMISC::COFile f(path);
+			built.serial(f);
+		}
+		CModelInspector& viewer = open();
+		ASSERT_TRUE(viewer.loadInstanceGroup(path.c_str()));
+		ASSERT_EQ(viewer.getNumInstance(), 3u);
+		for (VXMISC::uint32 i = 0; i < 3; ++i)
+			viewer.getInstance(i)->TransformShape->setDistMax(1.f);
+		viewer.resetCamera();
+
+		// In line, 10 apart along the first's turned z: the middle one's strip at the centre.
+		VXMISC::CMatrix turn;
+		turn.setRotFromQuat(c.FirstRotation);
+		const VXMISC::CVector up = turn.mulVector(VXMISC::CVector(0, 0, 10));
+		const VXMISC::CVector strip = turn.mulVector(VXMISC::CVector(1, 0.5f, 0));
+		const VXMISC::CVector drawn = VXMISC::CVector(0, 0, 10) + up + strip;
+		EXPECT_LT((viewer.getSceneCenter() - drawn).norm(), 1e-3f)
+		    << viewer.getSceneCenter().x << ", " << viewer.getSceneCenter().y << ", " << viewer.getSceneCenter().z;
+		const VXMISC::CVector eye = VX3D::CVYXU::Camera->getMatrix().getPos();
+		const float radius = 10.f + VXMISC::CVector(1, 0.5f, 0).norm();
+		EXPECT_NEAR((eye - viewer.getSceneCenter()).norm() / resetDistance(radius), 1.f, 1e-3f);
+		for (VXMISC::uint32 i = 0; i < 3; ++i)
+		{
+			const VXMISC::CVector place = VXMISC::CVector(0, 0, 10) + up * float(i);
+			EXPECT_GE(viewer.getInstance(i)->TransformShape->getDistMax(), (eye - place).norm() * 2.f - 1e-3f) << i;
+		}
 		closeViewer();
 		Viewer.reset();
 	}

@@ -251,6 +251,20 @@ CMatrix skinPlacement(const VX3D::CTransformShape& skin, const VX3D::CSkeletonMo
 	placement *= b.getBoneBase().InverseBindMatrix;
 	return placement;
 }
+
+// Where the model is drawn in the world by the matrices set now: its own under those of the models
+// it hangs under, which the scene composes only in its hierarchy step (not yet run for a shot).
+CMatrix worldMatrixOf(VX3D::CTransform& model)
+{
+	CMatrix world = model.getMatrix();
+	for (VX3D::CTransform* parent = model.hrcGetParent(); parent; parent = parent->hrcGetParent())
+	{
+		CMatrix above = parent->getMatrix();
+		above *= world;
+		world = above;
+	}
+	return world;
+}
 } // namespace
 
 CSceneSphere mergeSpheres(const CSceneSphere& kept, const CSceneSphere& added)
@@ -470,20 +484,20 @@ void CMainFrame::resetCamera()
 		{
 			if (!skeleton->computeAnimatedBonesBox(box, true, false))
 				continue;
-			matrix = skeleton->getMatrix();
+			matrix = worldMatrixOf(*skeleton);
 		}
 		else if (VX3D::CSkeletonModel* skeleton = shape->getFatherSkeletonModel())
 		{
 			if (skeleton->Bones.empty())
 				continue;
-			matrix = skeleton->getMatrix();
+			matrix = worldMatrixOf(*skeleton);
 			CAABBox bones;
 			if (shape->getStateFlag(VX3D::CTransform::IsSkinned) &&
 			    skeleton->computeAnimatedBonesBox(bones, true, false))
 				matrix *= skinPlacement(*shape, *skeleton);
 		}
 		else
-			matrix = shape->getMatrix();
+			matrix = worldMatrixOf(*shape);
 		// Under a scale of other sizes on its axes, the largest holds the box.
 		CBSphere placed;
 		CBSphere(box.getCenter(), box.getHalfSize().norm()).applyTransform(matrix, placed);
@@ -515,7 +529,7 @@ void CMainFrame::resetCamera()
 	for (uint32 i = 0; i < ObjView->getNumInstance(); ++i)
 		if (VX3D::CTransformShape* shape = ObjView->getInstance(i)->TransformShape)
 		{
-			const float needed = (eye - shape->getMatrix().getPos()).norm() * 2.f;
+			const float needed = (eye - worldMatrixOf(*shape).getPos()).norm() * 2.f;
 			if (shape->getDistMax() >= 0.f && shape->getDistMax() < needed)
 				shape->setDistMax(needed);
 		}
