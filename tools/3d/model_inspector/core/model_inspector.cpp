@@ -649,9 +649,9 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 			}
 			catch (const Exception& e)
 			{
-				const std::string path = CPath::lookup(name, false, false);
+				// The stream's message names the file.
 				delete group;
-				warningBox(_MainFrame, toString("%s: %s", path.empty() ? name.c_str() : path.c_str(), e.what()));
+				warningBox(_MainFrame, e.what());
 				return false;
 			}
 		}
