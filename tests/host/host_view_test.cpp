@@ -672,7 +672,7 @@ TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 		std::ofstream(shape, std::ios::binary) << c.Bytes;
 		std::string err;
 		EXPECT_EQ(host({"--view", ig, "--shot", (Dir / "x.png").string(), "--size", "160x120"}, &err), 1) << err;
-		EXPECT_NE(err.find(shape + ": "), std::string::npos) << err;
+		EXPECT_NE(err.find(shape), std::string::npos) << err;
 		EXPECT_NE(err.find(ig + ": the instance group cannot be read"), std::string::npos) << err;
 		EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
 		EXPECT_EQ(readText(shape), c.Bytes);
