@@ -638,6 +638,47 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	}
 }
 
+// A group whose shape file is cut or damaged is refused naming that file and the cause, not thrown
+// out of the viewer; the shape file is kept.
+TEST_F(HostView, GroupWithDamagedShapeIsRefused)
+{
+	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
+	const std::string whole = readText(Dir / "box.shape");
+	{
+		VX3D::CInstanceGroup::TInstanceArray instances(1);
+		instances[0].ShapeName = "box.shape";
+		VX3D::CInstanceGroup group;
+		group.build(CVector(0, 0, 0), instances, {}, {});
+		COFile out;
+		ASSERT_TRUE(out.open((Dir / "boxes.ig").string()));
+		group.serial(out);
+	}
+	const size_t half = whole.size() / 2;
+	const struct
+	{
+		const char* Name;
+		std::string Bytes;
+	} cases[] = {
+	    {"cut at 5%", whole.substr(0, whole.size() / 20)},
+	    {"cut at half", whole.substr(0, half)},
+	    {"cut at 97%", whole.substr(0, whole.size() * 97 / 100)},
+	    {"second half 0xff", whole.substr(0, half) + std::string(whole.size() - half, '\xff')},
+	    {"all 0xff", std::string(whole.size(), '\xff')},
+	};
+	const std::string shape = (Dir / "box.shape").string(), ig = (Dir / "boxes.ig").string();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		std::ofstream(shape, std::ios::binary) << c.Bytes;
+		std::string err;
+		EXPECT_EQ(host({"--view", ig, "--shot", (Dir / "x.png").string(), "--size", "160x120"}, &err), 1) << err;
+		EXPECT_NE(err.find(shape), std::string::npos) << err;
+		EXPECT_NE(err.find(ig + ": the instance group cannot be read"), std::string::npos) << err;
+		EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
+		EXPECT_EQ(readText(shape), c.Bytes);
+	}
+}
+
 // A shot whose picture would replace a file it reads is refused, whatever name reaches the file, and
 // the file kept; one that cannot be written for want of room says so.
 TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)

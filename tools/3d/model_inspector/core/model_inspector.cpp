@@ -633,6 +633,28 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 		warningBox(_MainFrame, e.what());
 		return false;
 	}
+	// Its shapes read before it joins the scene: a damaged one refuses the group, naming the file.
+	if (CVYXU::ShapeBank)
+		for (uint32 i = 0; i < group->getNumInstance(); ++i)
+		{
+			std::string name;
+			group->resolveShapeName(i, name);
+			// As the scene takes them: no excluded entry, nor a collision primitive.
+			if (name.empty() || group->getInstance(i).ExcludedFromScene ||
+			    toLower(CFile::getExtension(name)) == "pacs_prim")
+				continue;
+			try
+			{
+				CVYXU::ShapeBank->load(name);
+			}
+			catch (const Exception& e)
+			{
+				// The stream's message names the file.
+				delete group;
+				warningBox(_MainFrame, e.what());
+				return false;
+			}
+		}
 	const uint32 first = addInstanceGroup(group);
 	// What the group's shapes draw grey, and those not found, once each.
 	for (uint32 i = 0; i < group->getNumInstance(); ++i)
