@@ -297,6 +297,22 @@ void writeEffect(const fs::path& path, bool fountain, float speed, float side, c
 	stream.serial(out);
 }
 
+// An instance group of these shapes, the nth at x = 3 n.
+void writeGroup(const fs::path& path, const std::vector<std::string>& shapes)
+{
+	VX3D::CInstanceGroup::TInstanceArray instances(shapes.size());
+	for (size_t i = 0; i < shapes.size(); ++i)
+	{
+		instances[i].ShapeName = shapes[i];
+		instances[i].Position = CVector(3.f * float(i), 0, 0);
+	}
+	VX3D::CInstanceGroup group;
+	group.build(CVector(0, 0, 0), instances, {}, {});
+	COFile out;
+	ASSERT_TRUE(out.open(path.string()));
+	group.serial(out);
+}
+
 // A .shape of lit grey boxes (centre, half side), faces wound counter-clockwise from outside,
 // placed by the scale its shape keeps as the export's decomposition writes a node's; mirrorX
 // negates x in the vertices instead (the faces wound back to face out). Of that opacity.
@@ -588,17 +604,7 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeBoxes(Dir / "clear.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1), false, 0);
 	writeFloorFacingDown(Dir / "floor.shape");
-	{
-		VX3D::CInstanceGroup::TInstanceArray instances(2);
-		instances[0].ShapeName = "gone.shape";
-		instances[1].ShapeName = "lost.shape";
-		instances[1].Position = CVector(3, 0, 0);
-		VX3D::CInstanceGroup group;
-		group.build(CVector(0, 0, 0), instances, {}, {});
-		COFile out;
-		ASSERT_TRUE(out.open((Dir / "gone.ig").string()));
-		group.serial(out);
-	}
+	writeGroup(Dir / "gone.ig", {"gone.shape", "lost.shape"});
 	const auto png = [&](const std::string& stem) { return (Dir / (stem + ".png")).string(); };
 	const struct
 	{
@@ -644,15 +650,7 @@ TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 {
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
 	const std::string whole = readText(Dir / "box.shape");
-	{
-		VX3D::CInstanceGroup::TInstanceArray instances(1);
-		instances[0].ShapeName = "box.shape";
-		VX3D::CInstanceGroup group;
-		group.build(CVector(0, 0, 0), instances, {}, {});
-		COFile out;
-		ASSERT_TRUE(out.open((Dir / "boxes.ig").string()));
-		group.serial(out);
-	}
+	writeGroup(Dir / "boxes.ig", {"box.shape"});
 	const size_t half = whole.size() / 2;
 	const struct
 	{
@@ -684,15 +682,7 @@ TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
 {
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
-	{
-		VX3D::CInstanceGroup::TInstanceArray instances(1);
-		instances[0].ShapeName = "box.shape";
-		VX3D::CInstanceGroup group;
-		group.build(CVector(0, 0, 0), instances, {}, {});
-		COFile out;
-		ASSERT_TRUE(out.open((Dir / "boxes.ig").string()));
-		group.serial(out);
-	}
+	writeGroup(Dir / "boxes.ig", {"box.shape"});
 	// Read as files only once the shot is allowed.
 	std::ofstream(Dir / "s.skel") << "skeleton";
 	std::ofstream(Dir / "a.anim") << "animation";
