@@ -129,7 +129,13 @@ TEST(HostCli, ALongRunKeepsTheLogAndOneBackup)
 	namespace fs = std::filesystem;
 	fs::create_directories("long");
 	std::ofstream("long/log000.log") << "left by an earlier run";
-	const CRun r = runHost({"--state-dir", "long", "--plugin", VYX_TEST_LOGGING, "--script", "sharerLog 30000"});
+	// A sanitized host reports the plug-in's logs as leaked once it unloads the plug-in at exit.
+	const char* asan = std::getenv("ASAN_OPTIONS");
+	const CRun r = VXTEST::runProgram(
+	    {VYX_HOST_EXE, "--state-dir", "long", "--plugin", VYX_TEST_LOGGING, "--script", "sharerLog 30000"},
+	    fs::current_path(),
+	    {"XDG_STATE_HOME=" + fs::absolute("state").string(),
+	     std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	std::vector<std::string> logs;
 	for (const fs::directory_entry& e : fs::directory_iterator("long"))
