@@ -187,78 +187,89 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		const uint64 scaleState = uint64(state | StateRotStored) << 32 | 0x3f800000u;
 		std::memcpy(&UniformScale, &scaleState, sizeof(scaleState));
 	};
-	if ((both & ~StateTranslation) == 0)
-	{
-		// The translation read from the element before it and shifted down, so that lane 3 comes
-		// in as 0 without a mask.
-		auto loadT = [](const float* p)
-		{ return _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(_mm_loadu_ps(p + 11)), 4)); };
-		__m128 t = _mm_setzero_ps();
-		if (sa & StateTranslation)
-			t = _mm_add_ps(loadT(eb), loadT(ea));
-		else if (sb & StateTranslation)
-			t = loadT(eb);
-		store(_mm_setr_ps(1.f, 0.f, 0.f, 0.f), _mm_setr_ps(0.f, 1.f, 0.f, 0.f), _mm_setr_ps(0.f, 0.f, 1.f, 0.f), t);
-		storeUnitScaleState(both);
-		return;
-	}
-	// Each a uniform scale: together nothing else, and neither the identity. Marked likely so
-	// that the compiler lays this case out straight after its test: each jump taken more cost
-	// the short cases here a tenth of their time.
+	// The states together tell the case by their value, as the bits are in order: above a rotation
+	// with translation lie the scales, the projection and unknown bits; under it, the rotations
+	// down to the translations alone. One compare parts these three, and each part then checks
+	// its case in both operands, so that no case waits on the tests of another.
+	static_assert(StateTranslation < StateRotation && StateRotation < StateScaleUniform, "state bit order");
 	const uint32 each = sa & sb;
-	if (__builtin_expect(both == StateScaleUniform, 1) && __builtin_expect((each & StateScaleUniform) != 0, 1))
+	if (both > (StateRotation | StateTranslation))
 	{
-		const __m128 d0 = _mm_mul_ss(_mm_load_ss(ea), _mm_load_ss(eb));
-		const __m128 d1 = _mm_mul_ss(_mm_load_ss(ea + 5), _mm_load_ss(eb + 5));
-		const __m128 d2 = _mm_mul_ss(_mm_load_ss(ea + 10), _mm_load_ss(eb + 10));
-		const __m128 scale = _mm_mul_ss(_mm_load_ss(&a.UniformScale), _mm_load_ss(&b.UniformScale));
-		_mm_storeu_ps(e, d0);
-		_mm_storeu_ps(e + 4, _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(1, 1, 0, 1)));
-		_mm_storeu_ps(e + 8, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 0, 1, 1)));
-		const uint64 zero = 0;
-		std::memcpy(e + 12, &zero, sizeof(zero));
-		std::memcpy(e + 14, &zero, sizeof(zero));
-		// The scale and the state beside it in one store.
-		_mm_storel_epi64(
-		    reinterpret_cast<__m128i*>(&UniformScale),
-		    _mm_unpacklo_epi32(_mm_castps_si128(scale), _mm_cvtsi32_si128(int(StateScaleUniform | StateRotStored))));
-		return;
-	}
-	// Each a rotation, one or both with a translation.
-	if (__builtin_expect((both & ~StateTranslation) == StateRotation, 1) &&
-	    __builtin_expect((each & StateRotation) != 0, 1))
-	{
-		// Column c of the 3x3 product, summed in the order of the general code. Row 3 of a's
-		// columns (a projection that a has not, maybe never written) is not masked: it reaches
-		// only row 3 of the result, which is not stored either.
-		const __m128 a0 = _mm_loadu_ps(ea), a1 = _mm_loadu_ps(ea + 4), a2 = _mm_loadu_ps(ea + 8);
-		// b's column is loaded once and its first three lanes spread, each by one shuffle that
-		// leaves the column as it is (the float shuffle would need a copy first).
-		auto column = [&](const float* bc)
+		// Each a uniform scale: together nothing else, and neither the identity. Marked likely so
+		// that the compiler lays this case out straight after its test: each jump taken more cost
+		// the short cases a tenth of their time.
+		if (__builtin_expect(both == StateScaleUniform, 1) && __builtin_expect((each & StateScaleUniform) != 0, 1))
 		{
-			const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bc));
-			const __m128 b0 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(0, 0, 0, 0)));
-			const __m128 b1 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 1, 1)));
-			const __m128 b2 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 2)));
-			__m128 s = _mm_mul_ps(a0, b0);
-			s = _mm_add_ps(s, _mm_mul_ps(a1, b1));
-			return _mm_add_ps(s, _mm_mul_ps(a2, b2));
-		};
-		const __m128 c0 = column(eb), c1 = column(eb + 4), c2 = column(eb + 8);
-		if (__builtin_expect(both == StateRotation, 1))
-		{
-			store(c0, c1, c2, _mm_setzero_ps());
-			storeUnitScaleState(StateRotation);
+			const __m128 d0 = _mm_mul_ss(_mm_load_ss(ea), _mm_load_ss(eb));
+			const __m128 d1 = _mm_mul_ss(_mm_load_ss(ea + 5), _mm_load_ss(eb + 5));
+			const __m128 d2 = _mm_mul_ss(_mm_load_ss(ea + 10), _mm_load_ss(eb + 10));
+			const __m128 scale = _mm_mul_ss(_mm_load_ss(&a.UniformScale), _mm_load_ss(&b.UniformScale));
+			_mm_storeu_ps(e, d0);
+			_mm_storeu_ps(e + 4, _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(1, 1, 0, 1)));
+			_mm_storeu_ps(e + 8, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 0, 1, 1)));
+			const uint64 zero = 0;
+			std::memcpy(e + 12, &zero, sizeof(zero));
+			std::memcpy(e + 14, &zero, sizeof(zero));
+			// The scale and the state beside it in one store.
+			_mm_storel_epi64(reinterpret_cast<__m128i*>(&UniformScale),
+			                 _mm_unpacklo_epi32(_mm_castps_si128(scale),
+			                                    _mm_cvtsi32_si128(int(StateScaleUniform | StateRotStored))));
 			return;
 		}
-		__m128 t = column(eb + 12);
-		if (sa & StateTranslation)
-			t = _mm_add_ps(t, _mm_loadu_ps(ea + 12));
-		store(c0, c1, c2, t);
-		storeUnitScaleState(StateRotation | StateTranslation);
+		setMulMatrixOther(a, b);
 		return;
 	}
-	setMulMatrixOther(a, b);
+	if (both & StateRotation)
+	{
+		// Each a rotation, one or both with a translation.
+		if (__builtin_expect((each & StateRotation) != 0, 1))
+		{
+			// Column c of the 3x3 product, summed in the order of the general code. Row 3 of a's
+			// columns (a projection that a has not, maybe never written) is not masked: it reaches
+			// only row 3 of the result, which is not stored either.
+			const __m128 a0 = _mm_loadu_ps(ea), a1 = _mm_loadu_ps(ea + 4), a2 = _mm_loadu_ps(ea + 8);
+			// b's column is loaded once and its first three lanes spread, each by one shuffle that
+			// leaves the column as it is (the float shuffle would need a copy first).
+			auto column = [&](const float* bc)
+			{
+				const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bc));
+				const __m128 b0 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(0, 0, 0, 0)));
+				const __m128 b1 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 1, 1)));
+				const __m128 b2 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 2)));
+				__m128 s = _mm_mul_ps(a0, b0);
+				s = _mm_add_ps(s, _mm_mul_ps(a1, b1));
+				return _mm_add_ps(s, _mm_mul_ps(a2, b2));
+			};
+			const __m128 c0 = column(eb), c1 = column(eb + 4), c2 = column(eb + 8);
+			if (__builtin_expect(both == StateRotation, 1))
+			{
+				store(c0, c1, c2, _mm_setzero_ps());
+				storeUnitScaleState(StateRotation);
+				return;
+			}
+			__m128 t = column(eb + 12);
+			if (sa & StateTranslation)
+				t = _mm_add_ps(t, _mm_loadu_ps(ea + 12));
+			store(c0, c1, c2, t);
+			storeUnitScaleState(StateRotation | StateTranslation);
+			return;
+		}
+		setMulMatrixOther(a, b);
+		return;
+	}
+	// Translations or identities alone. The translation read from the element before it and
+	// shifted down, so that lane 3 comes in as 0 without a mask; b's alone when a has none.
+	auto loadT = [](const float* p)
+	{ return _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(_mm_loadu_ps(p + 11)), 4)); };
+	__m128 t = _mm_setzero_ps();
+	if (both & StateTranslation)
+	{
+		t = loadT(eb);
+		if (sa & StateTranslation)
+			t = _mm_add_ps(t, loadT(ea));
+	}
+	store(_mm_setr_ps(1.f, 0.f, 0.f, 0.f), _mm_setr_ps(0.f, 1.f, 0.f, 0.f), _mm_setr_ps(0.f, 0.f, 1.f, 0.f), t);
+	storeUnitScaleState(both);
 #else
 	const bool moves = (both & ~StateTranslation) == 0;
 	if (!moves && !(sa == StateScaleUniform && sb == StateScaleUniform))
