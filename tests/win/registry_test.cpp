@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -222,6 +223,46 @@ TEST_F(RegistryTest, DamagedFileIsKeptAsideAndTheRegistryStartsEmpty)
 	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Other"));
 	reg().setStorageFile(File);
 	EXPECT_TRUE(reg().keyExists(HKeyCurrentUser, "Other"));
+}
+
+// Hosts run side by side, each changing its own settings, keep every change: none is lost, no
+// write fails and the file is never damaged.
+TEST_F(RegistryTest, ProcessesChangingItSideBySideKeepEveryChange)
+{
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\Kept"));
+	constexpr int Processes = 8, Changes = 12;
+	std::vector<pid_t> children;
+	for (int k = 0; k < Processes; ++k)
+	{
+		const pid_t pid = fork();
+		ASSERT_GE(pid, 0);
+		if (pid == 0)
+		{
+			reg().setStorageFile(File);
+			bool ok = true;
+			const std::string key = "Software\\Run" + std::to_string(k);
+			for (uint32 i = 0; i < Changes; ++i)
+				ok = reg().createKey(HKeyCurrentUser, key) &&
+				     reg().setValue(HKeyCurrentUser, key, "n", CRegValue::fromDword(i)) && ok;
+			_exit(ok ? 0 : 1);
+		}
+		children.push_back(pid);
+	}
+	for (const pid_t pid : children)
+	{
+		int status = 0;
+		ASSERT_EQ(waitpid(pid, &status, 0), pid);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	}
+	reg().setStorageFile(File);
+	EXPECT_TRUE(reg().keyExists(HKeyCurrentUser, "Software\\Kept"));
+	for (int k = 0; k < Processes; ++k)
+	{
+		CRegValue value;
+		ASSERT_TRUE(reg().queryValue(HKeyCurrentUser, "Software\\Run" + std::to_string(k), "n", value)) << k;
+		EXPECT_EQ(value, CRegValue::fromDword(Changes - 1));
+	}
+	EXPECT_FALSE(std::filesystem::exists(File + ".damaged"));
 }
 
 TEST(RegistryFile, ItsOwnFolderComesFirstThenTheUsersConfiguration)
