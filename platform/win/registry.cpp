@@ -503,9 +503,13 @@ bool CRegistry::saveUserTree()
 		return false;
 	}
 	std::vector<uint8> bytes = encode(_Roots[HKeyCurrentUser]);
-	// The old file stays until the new one is complete.
-	std::string tmp = _StorageFile + ".tmp";
-	FILE* f = std::fopen(tmp.c_str(), "wb");
+	// The old file stays until the new one is complete, written under a name that did not exist:
+	// never through a file or link that stands at a fixed name.
+	std::string tmp = _StorageFile + ".tmpXXXXXX";
+	const int tmpFd = mkostemp(tmp.data(), O_CLOEXEC);
+	FILE* f = tmpFd >= 0 ? fdopen(tmpFd, "wb") : nullptr;
+	if (tmpFd >= 0 && !f)
+		::close(tmpFd);
 	bool ok = f != nullptr;
 	if (ok)
 	{
@@ -532,7 +536,8 @@ bool CRegistry::saveUserTree()
 	if (!ok)
 	{
 		std::fprintf(stderr, "registry: can't write '%s': %s\n", _StorageFile.c_str(), std::strerror(errno));
-		std::remove(tmp.c_str());
+		if (tmpFd >= 0)
+			std::remove(tmp.c_str());
 	}
 	return ok;
 }
