@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,6 +208,48 @@ bool makeDirectories(const std::string& dir)
 	return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// The key at parts under base; null when one is missing.
+CRegKey* descend(CRegKey& base, const std::vector<std::string>& parts)
+{
+	CRegKey* key = &base;
+	for (const std::string& p : parts)
+	{
+		auto it = key->SubKeys.find(lower(p));
+		if (it == key->SubKeys.end())
+			return nullptr;
+		key = &it->second;
+	}
+	return key;
+}
+
+// The folder of the per-user file locked while it lives, so that hosts run side by side change
+// the file one at a time.
+class CFolderLock
+{
+public:
+	explicit CFolderLock(const std::string& file)
+	{
+		const size_t slash = file.find_last_of('/');
+		const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash ? slash : 1);
+		if (!makeDirectories(folder))
+			return;
+		_Fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		while (_Fd >= 0 && flock(_Fd, LOCK_EX) != 0 && errno == EINTR)
+		{
+		}
+	}
+	~CFolderLock()
+	{
+		if (_Fd >= 0)
+			::close(_Fd);
+	}
+	CFolderLock(const CFolderLock&) = delete;
+	CFolderLock& operator=(const CFolderLock&) = delete;
+
+private:
+	int _Fd = -1;
+};
+
 } // namespace
 
 CRegValue CRegValue::fromString(const std::string& text)
@@ -249,7 +293,7 @@ void CRegistry::setStorageFile(const std::string& path)
 	std::lock_guard<std::recursive_mutex> lock(_Mutex);
 	_StorageFile = path;
 	_Roots[HKeyCurrentUser] = CRegKey();
-	_UserLoaded = false;
+	_UserLoaded = _UserCleared = false;
 }
 
 std::string CRegistry::storageFile()
@@ -272,15 +316,25 @@ CRegKey* CRegistry::findKey(TRegRoot root, const std::string& path)
 	std::vector<std::string> parts;
 	if (!splitPath(path, parts))
 		return nullptr;
-	CRegKey* key = &rootKey(root);
-	for (const std::string& p : parts)
-	{
-		auto it = key->SubKeys.find(lower(p));
-		if (it == key->SubKeys.end())
-			return nullptr;
-		key = &it->second;
-	}
-	return key;
+	return descend(rootKey(root), parts);
+}
+
+bool CRegistry::edit(TRegRoot root, const std::function<int(CRegKey&)>& change)
+{
+	if (root < 0 || root >= RegRootCount)
+		return false;
+	if (root != HKeyCurrentUser || _StorageFile.empty())
+		return change(rootKey(root)) >= 0;
+	// The tree as the file holds it now, with the changes of other processes since it was read,
+	// unless this one emptied it.
+	CFolderLock lock(_StorageFile);
+	if (!_UserCleared)
+		loadUserTree();
+	const int result = change(_Roots[HKeyCurrentUser]);
+	if (result <= 0)
+		return result == 0;
+	_UserCleared = false;
+	return saveUserTree();
 }
 
 bool CRegistry::keyExists(TRegRoot root, const std::string& path)
@@ -292,42 +346,43 @@ bool CRegistry::keyExists(TRegRoot root, const std::string& path)
 bool CRegistry::createKey(TRegRoot root, const std::string& path)
 {
 	std::lock_guard<std::recursive_mutex> lock(_Mutex);
-	if (root < 0 || root >= RegRootCount)
-		return false;
 	std::vector<std::string> parts;
 	if (!splitPath(path, parts))
 		return false;
-	CRegKey* key = &rootKey(root);
-	bool created = false;
-	for (const std::string& p : parts)
-	{
-		auto it = key->SubKeys.find(lower(p));
-		if (it == key->SubKeys.end())
-		{
-			it = key->SubKeys.emplace(lower(p), CRegKey()).first;
-			it->second.Name = p;
-			created = true;
-		}
-		key = &it->second;
-	}
-	return !created || changed(root);
+	return edit(root,
+	            [&](CRegKey& base)
+	            {
+		            CRegKey* key = &base;
+		            bool created = false;
+		            for (const std::string& p : parts)
+		            {
+			            auto it = key->SubKeys.find(lower(p));
+			            if (it == key->SubKeys.end())
+			            {
+				            it = key->SubKeys.emplace(lower(p), CRegKey()).first;
+				            it->second.Name = p;
+				            created = true;
+			            }
+			            key = &it->second;
+		            }
+		            return created ? 1 : 0;
+	            });
 }
 
 bool CRegistry::deleteKey(TRegRoot root, const std::string& path)
 {
 	std::lock_guard<std::recursive_mutex> lock(_Mutex);
 	std::vector<std::string> parts;
-	if (root < 0 || root >= RegRootCount || !splitPath(path, parts) || parts.empty())
+	if (!splitPath(path, parts) || parts.empty())
 		return false;
-	std::string last = parts.back();
+	const std::string last = lower(parts.back());
 	parts.pop_back();
-	std::string parentPath;
-	for (const std::string& p : parts)
-		parentPath += (parentPath.empty() ? "" : "\\") + p;
-	CRegKey* parent = findKey(root, parentPath);
-	if (!parent || parent->SubKeys.erase(lower(last)) == 0)
-		return false;
-	return changed(root);
+	return edit(root,
+	            [&](CRegKey& base)
+	            {
+		            CRegKey* parent = descend(base, parts);
+		            return parent && parent->SubKeys.erase(last) != 0 ? 1 : -1;
+	            });
 }
 
 bool CRegistry::queryValue(TRegRoot root, const std::string& path, const std::string& name, CRegValue& out)
@@ -346,22 +401,32 @@ bool CRegistry::queryValue(TRegRoot root, const std::string& path, const std::st
 bool CRegistry::setValue(TRegRoot root, const std::string& path, const std::string& name, const CRegValue& value)
 {
 	std::lock_guard<std::recursive_mutex> lock(_Mutex);
-	if (name.size() > MaxValueName)
+	std::vector<std::string> parts;
+	if (name.size() > MaxValueName || !splitPath(path, parts))
 		return false;
-	CRegKey* key = findKey(root, path);
-	if (!key)
-		return false;
-	key->Values[lower(name)] = std::make_pair(name, value);
-	return changed(root);
+	return edit(root,
+	            [&](CRegKey& base)
+	            {
+		            CRegKey* key = descend(base, parts);
+		            if (!key)
+			            return -1;
+		            key->Values[lower(name)] = std::make_pair(name, value);
+		            return 1;
+	            });
 }
 
 bool CRegistry::deleteValue(TRegRoot root, const std::string& path, const std::string& name)
 {
 	std::lock_guard<std::recursive_mutex> lock(_Mutex);
-	CRegKey* key = findKey(root, path);
-	if (!key || key->Values.erase(lower(name)) == 0)
+	std::vector<std::string> parts;
+	if (!splitPath(path, parts))
 		return false;
-	return changed(root);
+	return edit(root,
+	            [&](CRegKey& base)
+	            {
+		            CRegKey* key = descend(base, parts);
+		            return key && key->Values.erase(lower(name)) != 0 ? 1 : -1;
+	            });
 }
 
 std::vector<std::string> CRegistry::subKeyNames(TRegRoot root, const std::string& path)
@@ -391,12 +456,7 @@ void CRegistry::clear(TRegRoot root)
 		return;
 	_Roots[root] = CRegKey();
 	if (root == HKeyCurrentUser)
-		_UserLoaded = true;
-}
-
-bool CRegistry::changed(TRegRoot root)
-{
-	return root != HKeyCurrentUser || saveUserTree();
+		_UserLoaded = _UserCleared = true;
 }
 
 void CRegistry::loadUserTree()
@@ -443,9 +503,13 @@ bool CRegistry::saveUserTree()
 		return false;
 	}
 	std::vector<uint8> bytes = encode(_Roots[HKeyCurrentUser]);
-	// The old file stays until the new one is complete.
-	std::string tmp = _StorageFile + ".tmp";
-	FILE* f = std::fopen(tmp.c_str(), "wb");
+	// The old file stays until the new one is complete, written under a name that did not exist:
+	// never through a file or link that stands at a fixed name.
+	std::string tmp = _StorageFile + ".tmpXXXXXX";
+	const int tmpFd = mkostemp(tmp.data(), O_CLOEXEC);
+	FILE* f = tmpFd >= 0 ? fdopen(tmpFd, "wb") : nullptr;
+	if (tmpFd >= 0 && !f)
+		::close(tmpFd);
 	bool ok = f != nullptr;
 	if (ok)
 	{
@@ -472,7 +536,8 @@ bool CRegistry::saveUserTree()
 	if (!ok)
 	{
 		std::fprintf(stderr, "registry: can't write '%s': %s\n", _StorageFile.c_str(), std::strerror(errno));
-		std::remove(tmp.c_str());
+		if (tmpFd >= 0)
+			std::remove(tmp.c_str());
 	}
 	return ok;
 }

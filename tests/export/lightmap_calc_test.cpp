@@ -764,6 +764,18 @@ TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
 	VXTEST::CTextLogCapture capture;
 	EXPECT_FALSE(writeLightmapTexture(texture, path("no/such/dir/t_0.tga"), false));
 	EXPECT_TRUE(capture.contains("Can't write the file "));
+	EXPECT_TRUE(capture.contains("cannot open the file: No such file or directory"));
+	// A write the system refuses (a full disk) is told with its cause; the lightmap kept.
+	{
+		VXTEST::CTextLogCapture full;
+		{
+			VXTEST::CFileSizeLimit limit(10);
+			EXPECT_FALSE(writeLightmapTexture(texture, path("t_0.tga"), false));
+		}
+		EXPECT_TRUE(full.contains("Write Error in file"));
+		EXPECT_TRUE(full.contains(": File too large"));
+		EXPECT_EQ(read(path("t_0.tga")), bytes);
+	}
 
 	// Through a file opened ahead: the same bytes; one dropped unwritten leaves nothing, one
 	// that could not be opened warns alike.

@@ -518,3 +518,21 @@ TEST_F(TileFunctionsTest, CommandLineHostWarnsOfABankPathThatNamesNoBank)
 	EXPECT_EQ(call("VyxSetTileBank", {str(none)}), true_value);
 	EXPECT_EQ(GetBankPathFromRegistry(), none);
 }
+
+// A bank path that cannot be stored (the settings folder is a file) fails the call with the reason.
+TEST_F(TileFunctionsTest, CommandLineHostFailsABankPathThatCannotBeStored)
+{
+	const fs::path dir = VXTEST::workDir() / "cli_bank_unstored";
+	fs::create_directories(dir);
+	writeBytes((dir / "config").string(), "a file, not a folder");
+	const std::string good = writeBank("stored.bank");
+	const VXTEST::CProgramRun run =
+	    VXTEST::runProgram({VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--script",
+	                        "VyxSetTileBank \"" + good + "\""},
+	                       dir, {VXTEST::noLeakCheckOption(), "VYX_CONFIG_HOME=" + (dir / "config").string()});
+	EXPECT_EQ(run.Status, 1) << run.Err;
+	EXPECT_NE(run.Err.find("the tile bank path '" + good + "' cannot be stored: the settings file cannot be written"),
+	          std::string::npos)
+	    << run.Err;
+	EXPECT_EQ(run.Out.find(": true"), std::string::npos) << run.Out;
+}

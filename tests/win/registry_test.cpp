@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -224,6 +225,46 @@ TEST_F(RegistryTest, DamagedFileIsKeptAsideAndTheRegistryStartsEmpty)
 	EXPECT_TRUE(reg().keyExists(HKeyCurrentUser, "Other"));
 }
 
+// Hosts run side by side, each changing its own settings, keep every change: none is lost, no
+// write fails and the file is never damaged.
+TEST_F(RegistryTest, ProcessesChangingItSideBySideKeepEveryChange)
+{
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\Kept"));
+	constexpr int Processes = 8, Changes = 12;
+	std::vector<pid_t> children;
+	for (int k = 0; k < Processes; ++k)
+	{
+		const pid_t pid = fork();
+		ASSERT_GE(pid, 0);
+		if (pid == 0)
+		{
+			reg().setStorageFile(File);
+			bool ok = true;
+			const std::string key = "Software\\Run" + std::to_string(k);
+			for (uint32 i = 0; i < Changes; ++i)
+				ok = reg().createKey(HKeyCurrentUser, key) &&
+				     reg().setValue(HKeyCurrentUser, key, "n", CRegValue::fromDword(i)) && ok;
+			_exit(ok ? 0 : 1);
+		}
+		children.push_back(pid);
+	}
+	for (const pid_t pid : children)
+	{
+		int status = 0;
+		ASSERT_EQ(waitpid(pid, &status, 0), pid);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	}
+	reg().setStorageFile(File);
+	EXPECT_TRUE(reg().keyExists(HKeyCurrentUser, "Software\\Kept"));
+	for (int k = 0; k < Processes; ++k)
+	{
+		CRegValue value;
+		ASSERT_TRUE(reg().queryValue(HKeyCurrentUser, "Software\\Run" + std::to_string(k), "n", value)) << k;
+		EXPECT_EQ(value, CRegValue::fromDword(Changes - 1));
+	}
+	EXPECT_FALSE(std::filesystem::exists(File + ".damaged"));
+}
+
 TEST(RegistryFile, ItsOwnFolderComesFirstThenTheUsersConfiguration)
 {
 	struct Case
@@ -315,8 +356,35 @@ TEST_F(RegistryTest, TheFileIsSyncedBeforeItsRenameAndItsFolderAfter)
 	}
 	ASSERT_TRUE(saved);
 	const std::filesystem::path folder = std::filesystem::canonical(File).parent_path();
-	EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + (folder / "registry.dat.tmp").string(),
-	                                           "rename " + File + ".tmp " + File, "fsync " + folder.string()}));
+	// The temporary file's name is made for the write: registry.dat.tmp and six characters.
+	ASSERT_EQ(calls.size(), 3u);
+	const std::string synced = "fsync " + (folder / "registry.dat.tmp").string();
+	ASSERT_EQ(calls[0].substr(0, synced.size()), synced);
+	const std::string tmp = File + ".tmp" + calls[0].substr(synced.size());
+	EXPECT_EQ(tmp.size(), File.size() + 10);
+	EXPECT_EQ(calls[1], "rename " + tmp + " " + File);
+	EXPECT_EQ(calls[2], "fsync " + folder.string());
+}
+
+// A file or a link that stands at the temporary file's old fixed name is left as it is: the new
+// file is never written through it.
+TEST_F(RegistryTest, AFileOrLinkBesideItIsNeverWrittenThrough)
+{
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software"));
+	const std::string other = File + ".other";
+	std::ofstream(other) << "another file";
+	std::filesystem::create_symlink(other, File + ".tmp");
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\Tool"));
+	std::ifstream in(other);
+	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "another file");
+	EXPECT_TRUE(std::filesystem::is_symlink(File + ".tmp"));
+	reg().setStorageFile(File);
+	EXPECT_TRUE(reg().keyExists(HKeyCurrentUser, "Software\\Tool"));
+	// Nothing of the writes is left beside the file.
+	size_t entries = 0;
+	for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(File).parent_path()))
+		entries += e.path().filename().string().rfind("registry.dat.tmp", 0) == 0 ? 1 : 0;
+	EXPECT_EQ(entries, 1u);
 }
 
 // A configuration file of the user's, in the registry's folder, comes before the installed one; a

@@ -5,6 +5,7 @@
 #define VX_WIN_REGISTRY_H
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -99,7 +100,10 @@ private:
 	CRegistry();
 	CRegKey& rootKey(TRegRoot root);
 	CRegKey* findKey(TRegRoot root, const std::string& path);
-	bool changed(TRegRoot root);
+	// Runs change on the root's tree: -1 it fails, 0 it left the tree as it was, 1 it changed it.
+	// The per-user tree is read again from its file first and written back after a change, the
+	// file's folder locked meanwhile.
+	bool edit(TRegRoot root, const std::function<int(CRegKey&)>& change);
 	void loadUserTree();
 	bool saveUserTree();
 
@@ -107,6 +111,7 @@ private:
 	CRegKey _Roots[RegRootCount];
 	std::string _StorageFile;
 	bool _UserLoaded = false;
+	bool _UserCleared = false; // emptied in memory: the next change writes it as it is
 };
 
 } // namespace VXWIN

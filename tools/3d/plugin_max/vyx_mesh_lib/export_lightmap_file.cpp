@@ -1,5 +1,7 @@
 // Lightmap files: names, removal of older lightmaps, the texture write and the lightmap log.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -156,7 +158,12 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 		COFile own;
 		COFile& file = opened ? *opened : own;
 		if (!(opened ? file.isOpen() : openLightmapFile(file, path)))
+		{
+			const int cause = opened ? 0 : errno;
 			error = "cannot open the file";
+			if (cause)
+				error += std::string(": ") + std::strerror(cause);
+		}
 		else
 		{
 			vxinfo("SAVE %s", path.c_str());
@@ -180,6 +187,12 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 				file.close();
 			}
 		}
+	}
+	catch (const EWriteError& e)
+	{
+		error = e.what();
+		if (e.Error)
+			error += std::string(": ") + std::strerror(e.Error);
 	}
 	catch (const Exception& e)
 	{

@@ -149,7 +149,11 @@ Value* set_tile_bank_cf(Value** arg_list, int count)
 {
 	const CScriptArgs args(arg_list, count, "get_tile_count", "VyxSetTileBank [tile bank pathname]", {&String_class});
 	const std::string path = args.toString(0);
-	SetBankPathInRegistry(path);
+	if (SetBankPathInRegistry(path) != 0)
+	{
+		vxwarning("the tile bank path '%s' cannot be stored: the settings file cannot be written", path.c_str());
+		return false_value;
+	}
 	// Stored whatever it names, as the landscape tools read it later; a path that names no bank
 	// is told at once.
 	CIFile file;
