@@ -292,6 +292,10 @@ void paintOwnerDrawn(HWND hwnd);
 void writeStderr(const std::string& text);
 std::string lowerAscii(std::string s);
 
+// The name a file dialog gives back for one picked or typed: a name without an extension gets the
+// dialog's default one, in an open dialog only when the name as typed is no file.
+std::string withDefaultExtension(const std::string& path, const std::string& defaultExt, bool save);
+
 // The screen face, while one is open: its pump, run first by each peek and get of a message, and
 // its file, folder and colour choosers, asked by a common dialog that has no scripted answer
 // (false: no chooser shown; an empty answer: cancelled).

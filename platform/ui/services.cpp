@@ -723,6 +723,21 @@ static std::vector<std::pair<std::string, std::string>> parseFilters(LPCSTR filt
 	return r;
 }
 
+std::string VXUI::withDefaultExtension(const std::string& path, const std::string& defaultExt, bool save)
+{
+	const std::string ext = defaultExt.substr(std::min(defaultExt.find_first_not_of('.'), defaultExt.size()));
+	// A pattern or a list names no one extension.
+	if (ext.empty() || ext.find_first_of("*?;/\\") != std::string::npos)
+		return path;
+	const size_t nameAt = path.find_last_of("/\\") + 1;
+	if (nameAt == path.size() || path.find('.', nameAt) != std::string::npos)
+		return path;
+	std::error_code error;
+	if (!save && std::filesystem::is_regular_file(path, error))
+		return path;
+	return path + "." + ext;
+}
+
 // The first file of an answer (a path, or a folder and its names) that is not there; "" when all are.
 static std::string missingFile(const std::optional<std::string>& answer)
 {
@@ -776,6 +791,8 @@ static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
 		{
 			answer = m.FileAnswers.front();
 			m.FileAnswers.pop_front();
+			if (answer && answer->find('\0') == std::string::npos)
+				answer = withDefaultExtension(*answer, call.DefaultExt, save);
 			const std::string missing = !save && (ofn->Flags & OFN_FILEMUSTEXIST) ? missingFile(answer) : "";
 			if (missing.empty())
 				break;
@@ -788,6 +805,8 @@ static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
 	{
 		const CFileDialogCall call = fileDialogCalls().back();
 		scripted = screenHooks().ChooseFile(call, answer);
+		if (answer)
+			answer = withDefaultExtension(*answer, call.DefaultExt, save);
 	}
 	if (!scripted)
 	{

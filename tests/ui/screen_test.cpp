@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -799,6 +800,66 @@ TEST_F(ScreenTest, WildcardNameFiltersAndAMissingFileIsRefused)
 	EXPECT_TRUE(user.Refused);
 	EXPECT_TRUE(user.Done);
 	EXPECT_STREQ(buffer, "*.tga");
+}
+
+// A name typed without extension is saved with the default one, and the overwrite prompt asks of
+// that file: No keeps the chooser, Yes takes it.
+TEST_F(ScreenTest, TypedNameGetsTheDefaultExtensionAndItsOverwritePrompt)
+{
+	const std::string here = std::filesystem::current_path().string();
+	std::ofstream(here + "/pool.wpf") << "x";
+	char buffer[260] = "*.wpf";
+	OPENFILENAMEA ofn{};
+	ofn.lpstrFile = buffer;
+	ofn.nMaxFile = sizeof(buffer);
+	ofn.lpstrDefExt = ".wpf";
+	ofn.Flags = OFN_OVERWRITEPROMPT;
+	struct CUser
+	{
+		std::vector<std::string> Asked;
+		int Ticks = 0;
+		bool Ended = false;
+	} user;
+	const guint source = g_timeout_add(
+	    50,
+	    [](gpointer data) -> gboolean
+	    {
+		    auto* u = static_cast<CUser*>(data);
+		    if (++u->Ticks > 400)
+			    u->Ended = true;
+		    if (u->Ended)
+			    return G_SOURCE_REMOVE;
+		    if (GtkWidget* box = findTop(GTK_TYPE_MESSAGE_DIALOG))
+		    {
+			    gchar* text = nullptr;
+			    g_object_get(box, "text", &text, nullptr);
+			    u->Asked.push_back(text ? text : "");
+			    g_free(text);
+			    gtk_dialog_response(GTK_DIALOG(box), u->Asked.size() == 1 ? GTK_RESPONSE_NO : GTK_RESPONSE_YES);
+			    u->Ended = u->Asked.size() == 2;
+			    return u->Ended ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+		    }
+		    GtkWidget* chooser = findTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
+		    if (!chooser || u->Ticks % 10)
+			    return G_SOURCE_CONTINUE;
+		    // Accepted from a source of its own: the prompt's loop runs within it.
+		    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "pool");
+		    g_idle_add(
+		        [](gpointer w) -> gboolean
+		        {
+			        gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+			        return G_SOURCE_REMOVE;
+		        },
+		        chooser);
+		    return G_SOURCE_CONTINUE;
+	    },
+	    &user);
+	ASSERT_TRUE(GetSaveFileNameA(&ofn));
+	EXPECT_EQ(std::string(buffer), here + "/pool.wpf");
+	const std::string asked = here + "/pool.wpf already exists.\nDo you want to replace it?";
+	EXPECT_EQ(user.Asked, (std::vector<std::string>{asked, asked}));
+	if (!user.Ended)
+		g_source_remove(source);
 }
 
 TEST_F(ScreenTest, ModalDialogRunsUntilTheUserEndsIt)

@@ -200,6 +200,68 @@ TEST_F(UiTest, FileMustExistRefusesNamesOfNoFile)
 	EXPECT_STREQ(file, "/no/such/dir/new.shape");
 }
 
+// A name given without an extension gets the dialog's default one (its leading dot dropped); a
+// name with one keeps it, and a default that is a pattern adds nothing. An open dialog keeps a
+// name that is a file as it is.
+TEST_F(UiTest, ANameWithoutExtensionGetsTheDefaultOne)
+{
+	const std::string here = std::filesystem::current_path().string();
+	std::ofstream(here + "/bare") << "x";
+	std::ofstream(here + "/found.wpf") << "x";
+	struct CCase
+	{
+		bool Save;
+		const char* DefaultExt;
+		std::string Typed, Given;
+	};
+	const CCase cases[] = {
+	    {true, ".wpf", "/d/pool", "/d/pool.wpf"},
+	    {true, "wpf", "/d/pool", "/d/pool.wpf"},
+	    {true, ".wpf", "/d.x/pool", "/d.x/pool.wpf"},
+	    {true, ".wpf", "C:\\d.x\\pool", "C:\\d.x\\pool.wpf"},
+	    {true, ".sound_anim", "walk", "walk.sound_anim"},
+	    {true, ".wpf", "/d/pool.WPF", "/d/pool.WPF"},
+	    {true, ".wpf", "/d/pool.txt", "/d/pool.txt"},
+	    {true, ".wpf", "/d/", "/d/"},
+	    {true, nullptr, "/d/pool", "/d/pool"},
+	    {true, "*", "/d/pool", "/d/pool"},
+	    {true, "*.anim", "/d/pool", "/d/pool"},
+	    {false, "*.shape;*.ig;*.ps", "/d/pool", "/d/pool"},
+	    {false, ".wpf", "/d/pool", "/d/pool.wpf"},
+	    {false, ".wpf", here + "/bare", here + "/bare"},
+	    {true, ".wpf", here + "/bare", here + "/bare.wpf"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Typed + (c.Save ? " saved" : " opened"));
+		char file[260] = "";
+		OPENFILENAMEA ofn{};
+		ofn.lpstrFile = file;
+		ofn.nMaxFile = sizeof(file);
+		ofn.lpstrDefExt = c.DefaultExt;
+		scriptFileDialog(c.Typed);
+		ASSERT_TRUE(c.Save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn));
+		EXPECT_EQ(std::string(file), c.Given);
+		EXPECT_EQ(std::string(file).substr(ofn.nFileOffset), c.Given.substr(c.Given.find_last_of("/\\") + 1));
+	}
+	// An existing file must be the one with the extension.
+	char file[260] = "";
+	OPENFILENAMEA ofn{};
+	ofn.lpstrFile = file;
+	ofn.nMaxFile = sizeof(file);
+	ofn.lpstrDefExt = ".wpf";
+	ofn.Flags = OFN_FILEMUSTEXIST;
+	scriptFileDialog(here + "/found");
+	ASSERT_TRUE(GetOpenFileNameA(&ofn));
+	EXPECT_EQ(std::string(file), here + "/found.wpf");
+	EXPECT_EQ(std::string(file + ofn.nFileExtension), "wpf");
+	// Several names in one folder are files picked: they stay as they are.
+	ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER;
+	scriptFileDialogFiles(here, {"bare", "found.wpf"});
+	ASSERT_TRUE(GetOpenFileNameA(&ofn));
+	EXPECT_EQ(std::string(file + ofn.nFileOffset), "bare");
+}
+
 TEST_F(UiTest, FolderColourAndDisplay)
 {
 	char path[260];

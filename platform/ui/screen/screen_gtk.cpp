@@ -2716,23 +2716,58 @@ bool initialNameAsFilter(GtkWidget* chooser, const std::string& name)
 	return true;
 }
 
+// The chooser's file as the dialog gives it back, its default extension added; "" for none.
+std::string chosenFile(GtkDialog* chooser, const CFileDialogCall& call)
+{
+	gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+	const std::string file = name ? withDefaultExtension(name, call.DefaultExt, call.Save) : "";
+	g_free(name);
+	return file;
+}
+
 // A file that must exist: a name that names none is refused with a box, and the chooser stays.
-void onMustExistResponse(GtkDialog* chooser, gint response, gpointer)
+void onMustExistResponse(GtkDialog* chooser, gint response, gpointer data)
 {
 	if (response != GTK_RESPONSE_ACCEPT)
 		return;
-	gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-	const bool exists = name && g_file_test(name, G_FILE_TEST_IS_REGULAR);
-	if (!exists)
+	const std::string name = chosenFile(chooser, *static_cast<const CFileDialogCall*>(data));
+	if (!g_file_test(name.c_str(), G_FILE_TEST_IS_REGULAR))
 	{
 		g_signal_stop_emission_by_name(chooser, "response");
 		GtkWidget* box =
 		    gtk_message_dialog_new(GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
-		                           "%s\nFile not found.\nCheck the file name and try again.", name ? name : "");
+		                           "%s\nFile not found.\nCheck the file name and try again.", name.c_str());
 		gtk_dialog_run(GTK_DIALOG(box));
 		gtk_widget_destroy(box);
 	}
+}
+
+// The toolkit asks before replacing the name as typed; one that gets the default extension is
+// not the file written, and is asked of once accepted.
+GtkFileChooserConfirmation onConfirmOverwrite(GtkFileChooser* chooser, gpointer data)
+{
+	gchar* name = gtk_file_chooser_get_filename(chooser);
+	const bool extended = name && chosenFile(GTK_DIALOG(chooser), *static_cast<const CFileDialogCall*>(data)) != name;
 	g_free(name);
+	return extended ? GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME : GTK_FILE_CHOOSER_CONFIRMATION_CONFIRM;
+}
+
+void onExtendedOverwriteResponse(GtkDialog* chooser, gint response, gpointer data)
+{
+	if (response != GTK_RESPONSE_ACCEPT)
+		return;
+	gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+	const std::string typed = name ? name : "";
+	g_free(name);
+	const std::string file = chosenFile(chooser, *static_cast<const CFileDialogCall*>(data));
+	if (file == typed || !g_file_test(file.c_str(), G_FILE_TEST_EXISTS))
+		return;
+	GtkWidget* box =
+	    gtk_message_dialog_new(GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO,
+	                           "%s already exists.\nDo you want to replace it?", file.c_str());
+	if (gtk_dialog_run(GTK_DIALOG(box)) != GTK_RESPONSE_YES)
+		g_signal_stop_emission_by_name(chooser, "response");
+	gtk_widget_destroy(box);
 }
 
 // File dialogs as GTK file choosers with the dialog's filters, folder and name.
@@ -2786,11 +2821,15 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 		g_free(here);
 	}
 	captionDialog(chooser, title);
+	gpointer data = const_cast<CFileDialogCall*>(&call);
 	if (!call.Save && (call.Flags & OFN_FILEMUSTEXIST))
-		g_signal_connect(chooser, "response", G_CALLBACK(onMustExistResponse), nullptr);
-	if (call.Save)
-		gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser),
-		                                               (call.Flags & OFN_OVERWRITEPROMPT) != 0);
+		g_signal_connect(chooser, "response", G_CALLBACK(onMustExistResponse), data);
+	if (call.Save && (call.Flags & OFN_OVERWRITEPROMPT))
+	{
+		gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+		g_signal_connect(chooser, "confirm-overwrite", G_CALLBACK(onConfirmOverwrite), data);
+		g_signal_connect(chooser, "response", G_CALLBACK(onExtendedOverwriteResponse), data);
+	}
 	return runChooser(chooser, answer);
 }
 
