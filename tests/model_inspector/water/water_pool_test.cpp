@@ -217,6 +217,26 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	EXPECT_EQ(Boxes.Calls.back().Text.rfind("Unable to open file : ", 0), 0u);
 }
 
+// A bank saved under a name typed without extension is a .wpf, which Load finds by that name.
+TEST_F(WaterPoolTest, SaveGivesATypedNameTheBankExtension)
+{
+	VX3D::CWaterPoolSettings s;
+	s.PoolId = 4;
+	s.PoolName = "lake";
+	Manager.createWaterPool(s);
+	CWaterPoolEditor& e = editor();
+	VXUI::scriptFileDialog((Dir / "pool").string());
+	ASSERT_TRUE(VXUI::click(item(1206)));
+	EXPECT_TRUE(std::filesystem::is_regular_file(Dir / "pool.wpf"));
+	EXPECT_FALSE(std::filesystem::exists(Dir / "pool"));
+	Manager.reset();
+	Manager.createWaterPool(VX3D::CWaterPoolSettings());
+	e.fillPoolList();
+	VXUI::scriptFileDialog((Dir / "pool").string());
+	ASSERT_TRUE(VXUI::click(item(1205)));
+	EXPECT_EQ(lines(), (std::vector<std::string>{"4 (lake)"}));
+}
+
 // Add and Size refuse a pool that would take the bank past what it may hold; a bank made past it
 // through the engine is refused at save, the file in place kept.
 TEST_F(WaterPoolTest, AddAndSizeKeepTheBankLoadable)
