@@ -1,7 +1,8 @@
 // Scripts read and run by the host's evaluator: raw text, or a script put together from the
 // language's forms by the input's bytes. Loop bounds are capped here, so that no input runs for
-// long; the primitives a plug-in would give are stood in for, without files: one takes a node and
-// a file name and writes nothing, one deletes the node it is given, as an attach does.
+// long, and what the values take is bounded well below the fuzzer's memory limit; the primitives
+// a plug-in would give are stood in for, without files: one takes a node and a file name and
+// writes nothing, one deletes the node it is given, as an attach does.
 #include <cctype>
 #include <string>
 
@@ -166,6 +167,17 @@ struct CQuietListener : ScriptWatcher
 	void OnResult(const ScriptCall&, Value*) override { theListener().Clear(); }
 };
 
+// What a run's values may take, well within the fuzzer's own memory limit; the budget before is
+// given back after the run.
+struct CRunBudget
+{
+	CRunBudget() : Before(setValueBudget(size_t(64) << 20)) {}
+	~CRunBudget() { setValueBudget(Before); }
+	CRunBudget(const CRunBudget&) = delete;
+	CRunBudget& operator=(const CRunBudget&) = delete;
+	size_t Before;
+};
+
 void run(const uint8_t* data, size_t size)
 {
 	std::string text;
@@ -178,6 +190,7 @@ void run(const uint8_t* data, size_t size)
 		return;
 	// Known for the run only: a test program that links the target sees no primitive of its own.
 	const Primitive exportStub("fuzzExport", exportStub_cf), deleteStub("fuzzDelete", deleteStub_cf);
+	const CRunBudget budget;
 	Interface* ip = GetCOREInterface();
 	ip->ResetScene();
 	theListener().Clear();
@@ -214,6 +227,13 @@ void writeSeeds(CFuzzSeeds& seeds)
 	         "print \"open\nmore",
 	     })
 		seeds.add(script);
+	// Strings that reach the run's budget together, each within its own bound.
+	std::string large = "s = \"abcdefghijklmnop\"\n";
+	for (int i = 0; i < 19; ++i)
+		large += "s = s + s\n";
+	for (int i = 0; i < 8; ++i)
+		large += "t = s + s\n";
+	seeds.add(large);
 	std::string generated(1, '\0');
 	for (int i : {95, 1, 49, 97, 0, 49, 93, 0, 48, 55})
 		generated += char(i);

@@ -219,6 +219,26 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	EXPECT_EQ(r.Err, "vyx_host: control.ms, line 2: print \\x7f: Syntax error: unexpected '\\x7f'\n");
 }
 
+// A script whose values would take more memory together than the host lets them stops at that
+// line, as a failed script does: what it printed is shown, the scripts after it do not run, the
+// scene is not saved.
+TEST(HostCli, AScriptThatWouldTakeTooMuchMemoryStopsAtItsLine)
+{
+	std::ofstream("c_mem.ms") << "s = \"0123456789abcdef\"\nfor i = 1 to 19 do s = s + s\nprint \"built\"\na = #()\n"
+	                             "for i = 1 to 400 do append a (s + \"!\")\nprint a.count\n";
+	std::filesystem::remove("mem.vxs");
+	CRun r = runHost({"--scene", BoxScene, "--script-file", "c_mem.ms", "--script", "print 2", "--save", "mem.vxs"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "\"built\"\n");
+	EXPECT_EQ(r.Err.rfind("vyx_host: c_mem.ms, line 5: for i = 1 to 400 do append a (s + \"!\"): -- Too much memory: "
+	                      "the script's values would take ",
+	                      0),
+	          0u)
+	    << r.Err;
+	EXPECT_TRUE(r.Err.ends_with(" bytes; at most 1073741824\n")) << r.Err;
+	EXPECT_FALSE(std::filesystem::exists("mem.vxs"));
+}
+
 // A scene file of the host given to --import is told to go with --scene, known by its first record as
 // the scene reader knows it, whatever its name; a model named as a scene file is still imported.
 TEST(HostCli, SceneFileGivenToImportPointsToScene)

@@ -1033,3 +1033,104 @@ TEST_F(HostScript, LoopsFreeTheirValuesAsTheyGo)
 	EXPECT_THROW(ExecuteScript("for i = 1 to 20000000 do print i"), RuntimeError);
 	EXPECT_TRUE(theListener().Text().empty());
 }
+
+namespace
+{
+// A small budget for the memory the script's values take, so that a test reaches it soon; the
+// one before is given back.
+class HostScriptBudget : public HostScript
+{
+protected:
+	void SetUp() override
+	{
+		HostScript::SetUp();
+		collectValues();
+		Before = setValueBudget(Budget);
+	}
+	void TearDown() override
+	{
+		HostScript::TearDown();
+		setValueBudget(Before);
+	}
+	static constexpr size_t Budget = size_t(8) << 20;
+	size_t Before = 0;
+};
+
+// The first error a script's run tells: its line, the part of the statement quoted, the reason.
+struct CFirstError : ScriptWatcher
+{
+	void OnError(const ScriptCall& c, const std::exception& e) override
+	{
+		Line = c.Line;
+		Text = c.Text;
+		What = e.what();
+	}
+	int Line = 0;
+	std::string Text, What;
+};
+} // namespace
+
+// Strings and arrays that stay within their own bounds stop the script at the line that would
+// take more than the budget for them all; what they took is given back when they go.
+TEST_F(HostScriptBudget, WhatTheValuesTakeTogetherIsBounded)
+{
+	const std::string mebibyte = "\"" + std::string(size_t(1) << 20, 'x') + "\"";
+	const struct
+	{
+		std::string Text;
+		int Line;
+		const char* Quoted;
+	} cases[] = {
+	    // Copies of a 1 MiB string kept in an array.
+	    {"s = \"0123456789abcdef\"\nfor i = 1 to 16 do s = s + s\na = #()\nfor i = 1 to 400 do append a (s + \"!\")", 4,
+	     "for i = 1 to 400 do append a (s + \"!\")"},
+	    // Integers, each a value of its own.
+	    {"a = #()\nfor i = 1 to 1000000 do append a i", 2, "for i = 1 to 1000000 do append a i"},
+	    // Arrays grown by an index, each within the item cap.
+	    {"keep = #()\nfor i = 1 to 100 do (\n\tb = #()\n\tb[600000] = 0\n\tappend keep b\n)", 4, "b[600000] = 0"},
+	    // No loop: what the statements made is held to the script's end.
+	    {"s = " + mebibyte + "\nt = s + s\nu = t + s\nv = u + s", 4, "v = u + s"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Text.substr(0, 80));
+		CFirstError told;
+		try
+		{
+			ExecuteScript(c.Text, &told);
+			ADD_FAILURE() << "no error";
+		}
+		catch (const RuntimeError& e)
+		{
+			EXPECT_EQ(told.What, e.what());
+		}
+		EXPECT_EQ(told.Line, c.Line);
+		EXPECT_EQ(told.Text, c.Quoted);
+		EXPECT_EQ(told.What.rfind("-- Too much memory: the script's values would take ", 0), 0u) << told.What;
+		EXPECT_TRUE(told.What.ends_with(" bytes; at most 8388608")) << told.What;
+		EXPECT_LE(valueBytes(), Budget);
+		collectValues();
+		EXPECT_EQ(valueBytes(), 0u);
+	}
+}
+
+// A loop that makes large values and drops them frees them as it goes: it runs to its end however
+// much it makes in all.
+TEST_F(HostScriptBudget, ALoopThatDropsWhatItMakesRunsOn)
+{
+	const CPrintCase cases[] = {
+	    // 400 MiB of strings made, 4 MiB held at most.
+	    {"s = \"0123456789abcdef\"\nfor i = 1 to 16 do s = s + s\nn = 0\n"
+	     "for i = 1 to 200 do (t = s + \"!\"; a = #(t, t + \"?\"); n = n + 1)\nprint n",
+	     {"200"}},
+	    // Arrays of 20000 integers, one kept at a time.
+	    {"for j = 1 to 30 do (a = #(); for i = 1 to 20000 do append a i)\nprint a[20000]", {"20000"}},
+	    {"keep = #()\nfor i = 1 to 60 do (b = #(); b[200000] = i; keep[1] = b)\nprint keep[1][200000]", {"60"}},
+	};
+	for (const CPrintCase& c : cases)
+	{
+		expectPrinted({c});
+		collectValues(); // as the host does after each script
+		EXPECT_EQ(valueBytes(), 0u);
+	}
+}

@@ -3,6 +3,7 @@
 #ifndef VX_HOST_SCRIPT_H
 #define VX_HOST_SCRIPT_H
 
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <vector>
@@ -41,12 +42,23 @@ private:
 extern VXHOST_API ValueMetaClass &Undefined_class, &Boolean_class, &Integer_class, &Float_class, &String_class,
     &Name_class, &Array_class, &MAXNode_class, &MAXTexture_class, &Point3_class;
 
+// What the values live at once may take together, in bytes: a string its characters, an array
+// ItemBytes for each item it has room for, and every value ValueBytes of its own. A value that
+// would take more is not made (a RuntimeError), so that no script takes all memory.
+constexpr size_t DefaultValueBudget = size_t(1) << 30;
+constexpr size_t ValueBytes = 64, ItemBytes = sizeof(void*);
+// Sets the budget (DefaultValueBudget at the start), giving the one before.
+VXHOST_API size_t setValueBudget(size_t bytes);
+VXHOST_API size_t valueBudget();
+// What the values live now take of it.
+VXHOST_API size_t valueBytes();
+
 // Values live until the next collection (collectValues), as in a garbage-collected script.
 class VXHOST_API Value
 {
 public:
-	Value();
-	virtual ~Value() = default;
+	Value() : Value(Holding{0}) {}
+	virtual ~Value();
 	Value(const Value&) = delete;
 	Value& operator=(const Value&) = delete;
 	virtual ValueKind kind() const = 0;
@@ -71,6 +83,17 @@ protected:
 	{
 	};
 	constexpr explicit Value(NotPooled) {} // the constants, never collected
+	// A value that holds bytes beyond its own from its start (a string's characters).
+	struct Holding
+	{
+		size_t Bytes;
+	};
+	explicit Value(Holding more);
+	// Takes more of the budget for what the value grows by.
+	void hold(size_t bytes);
+
+private:
+	size_t _Held = 0; // of the budget, given back when the value goes
 };
 
 class VXHOST_API Undefined final : public Value
@@ -128,7 +151,7 @@ class VXHOST_API String final : public Value
 {
 public:
 	~String() override; // out of line: the class's vtable lives in this library
-	explicit String(std::string v) : V(std::move(v)) {}
+	explicit String(std::string v) : Value(Holding{v.capacity()}), V(std::move(v)) {}
 	ValueKind kind() const override { return ValueKind::String; }
 	ValueMetaClass* tag() const override { return &String_class; }
 	const char* to_string() override { return V.c_str(); }
@@ -156,7 +179,9 @@ public:
 	ValueKind kind() const override { return ValueKind::Array; }
 	ValueMetaClass* tag() const override { return &Array_class; }
 	Value* get(int index) { return index >= 1 && size_t(index) <= Items.size() ? Items[size_t(index - 1)] : nullptr; }
-	void append(Value* v) { Items.push_back(v); }
+	void append(Value* v);
+	// Room for count items at least, taken from the budget before it is made.
+	void reserve(size_t count);
 	int size() const { return int(Items.size()); }
 	std::string print() override;
 	std::vector<Value*> Items;

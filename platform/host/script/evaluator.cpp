@@ -374,15 +374,23 @@ private:
 		const bool had = isVariable(var);
 		Value* before = had ? _Vars[var] : nullptr;
 		const size_t start = _P;
-		// The values a pass made and nothing holds go as the loop goes.
+		// The values a pass made and nothing holds go as the loop goes: once there are enough of
+		// them, or once they take half the memory left to the script's values (a 64th of all it may
+		// take at least, so that values that stay are not looked at again and again near the end).
 		const size_t mark = valueCount();
 		size_t budget = MinYoungValues;
+		const auto halfwayToBudget = []
+		{
+			const size_t left = valueBudget() - std::min(valueBytes(), valueBudget());
+			return valueBytes() + std::max(left / 2, valueBudget() / 64);
+		};
+		size_t collectAt = halfwayToBudget();
 		const auto pass = [&](Value* item)
 		{
 			_P = start;
 			_Vars[var] = item;
 			body(true);
-			if (valueCount() - mark < budget)
+			if (valueCount() - mark < budget && valueBytes() < collectAt)
 				return;
 			_Last = {};
 			std::vector<Value*> roots = items;
@@ -390,6 +398,7 @@ private:
 			for (const auto& [name, value] : _Vars)
 				roots.push_back(value);
 			budget = std::max(MinYoungValues, collectSince(mark, roots));
+			collectAt = halfwayToBudget();
 		};
 		if (running() && range)
 			for (long long i = from; step > 0 ? i <= to : i >= to; i += step)

@@ -56,7 +56,11 @@ Value* arithmetic(const std::string& op, Value* a, Value* b)
 		const size_t length = static_cast<String*>(a)->V.size() + static_cast<String*>(b)->V.size();
 		if (length > MaxPrintBytes)
 			throw RuntimeError("-- String too long: " + std::to_string(length) + " bytes");
-		return new String(std::string(a->to_string()) + b->to_string());
+		// Made to its length: an appended copy would hold up to twice what it takes.
+		std::string s;
+		s.reserve(length);
+		s.append(a->to_string()).append(b->to_string());
+		return new String(std::move(s));
 	}
 	throw RuntimeError("No \"" + op + "\" function for " + quoted(a) + " and " + quoted(b));
 }

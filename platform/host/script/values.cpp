@@ -1,8 +1,10 @@
 // Script values: the constants, the collected pool, conversions, the listener's forms, the errors.
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "number_text.h"
 #include "host/mtl.h"
@@ -37,6 +39,24 @@ std::vector<Value*>& pool()
 	return p;
 }
 
+// What the live values take, and may take, of memory.
+constinit size_t HeldBytes = 0;
+constinit size_t Budget = DefaultValueBudget;
+
+bool fits(size_t bytes)
+{
+	return bytes <= Budget - std::min(HeldBytes, Budget);
+}
+
+void take(size_t bytes)
+{
+	if (!fits(bytes))
+		throw RuntimeError("-- Too much memory: the script's values would take " +
+		                   std::to_string(HeldBytes + std::min(bytes, SIZE_MAX - HeldBytes)) + " bytes; at most " +
+		                   std::to_string(Budget));
+	HeldBytes += bytes;
+}
+
 // Constant-initialised, so that no module sees them before they exist.
 constinit Undefined UndefinedValue;
 constinit Boolean TrueValue{true};
@@ -47,9 +67,67 @@ Value* const undefined = &UndefinedValue;
 Value* const true_value = &TrueValue;
 Value* const false_value = &FalseValue;
 
-Value::Value()
+size_t setValueBudget(size_t bytes)
 {
-	pool().push_back(this);
+	return std::exchange(Budget, bytes);
+}
+
+size_t valueBudget()
+{
+	return Budget;
+}
+
+size_t valueBytes()
+{
+	return HeldBytes;
+}
+
+Value::Value(Holding more)
+{
+	take(ValueBytes + more.Bytes);
+	_Held = ValueBytes + more.Bytes;
+	try
+	{
+		pool().push_back(this);
+	}
+	catch (...)
+	{
+		HeldBytes -= _Held;
+		throw;
+	}
+}
+
+Value::~Value()
+{
+	HeldBytes -= _Held;
+}
+
+void Value::hold(size_t bytes)
+{
+	take(bytes);
+	_Held += bytes;
+}
+
+void Array::append(Value* v)
+{
+	reserve(Items.size() + 1);
+	Items.push_back(v);
+}
+
+void Array::reserve(size_t count)
+{
+	const size_t had = Items.capacity();
+	if (count <= had)
+		return;
+	const auto bytes = [had](size_t room)
+	{ return room - had > SIZE_MAX / ItemBytes ? SIZE_MAX : (room - had) * ItemBytes; };
+	// Grows by half again, so that items added one by one are not copied each time, unless only
+	// the room asked for fits.
+	size_t room = std::max(count, had + had / 2);
+	if (!fits(bytes(room)))
+		room = count;
+	hold(bytes(room));
+	Items.reserve(room);
 }
 
 Undefined::~Undefined() = default;
