@@ -17,6 +17,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/time_vx.h"
+#include "finite_geometry.h"
 #include "host/scene_file.h"
 #include "vyx_export.h"
 #include "win/temporary_files.h"
@@ -185,6 +186,13 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		if (!finite)
 		{
 			vxwarning("%s is not exported: its transform is not finite", ScriptNodeRef(node.GetName()).c_str());
+			CFile::deleteFile(tempName);
+			return false;
+		}
+		// Nor would vertices, or normals and bounds made from them, that are not finite.
+		if (const std::string why = nonFiniteGeometry(*node.EvalWorldState(time).obj, time, object); !why.empty())
+		{
+			vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}
