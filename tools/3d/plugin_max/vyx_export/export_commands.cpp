@@ -179,11 +179,7 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		Matrix3 local;
 		CExportVyx::getLocalMatrix(local, node, time);
 		const Matrix3 object = node.GetObjectTM(time);
-		bool finite = true;
-		for (int row = 0; row < 4; ++row)
-			for (int k = 0; k < 3; ++k)
-				finite = finite && std::isfinite(local[row][k]) && std::isfinite(object[row][k]);
-		if (!finite)
+		if (!isFiniteTransform(local) || !isFiniteTransform(object))
 		{
 			vxwarning("%s is not exported: its transform is not finite", ScriptNodeRef(node.GetName()).c_str());
 			CFile::deleteFile(tempName);

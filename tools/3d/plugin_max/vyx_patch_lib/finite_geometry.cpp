@@ -13,6 +13,14 @@ bool isFinitePoint(const Point3& p)
 	return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+bool isFiniteTransform(const Matrix3& tm)
+{
+	for (int row = 0; row < 4; ++row)
+		if (!isFinitePoint(tm[row]))
+			return false;
+	return true;
+}
+
 namespace
 {
 
@@ -58,6 +66,8 @@ const char* const TooLarge = "its size is too large to be finite";
 
 std::string nonFiniteGeometry(const Mesh& mesh, const Matrix3& tm)
 {
+	if (!isFiniteTransform(tm))
+		return "its transform is not finite";
 	CFiniteBox box;
 	for (size_t i = 0; i < mesh.verts.size(); ++i)
 		if (!box.add(mesh.verts[i], tm))
@@ -67,6 +77,8 @@ std::string nonFiniteGeometry(const Mesh& mesh, const Matrix3& tm)
 
 std::string nonFiniteGeometry(const PatchMesh& mesh, const Matrix3& tm)
 {
+	if (!isFiniteTransform(tm))
+		return "its transform is not finite";
 	CFiniteBox box;
 	for (int i = 0; i < mesh.numVerts && size_t(i) < mesh.verts.size(); ++i)
 		if (!box.add(mesh.verts[size_t(i)].p, tm))

@@ -12,11 +12,13 @@ class PatchMesh;
 
 // Whether the three coordinates are finite.
 bool isFinitePoint(const Point3& p);
+// Whether the four rows of the matrix are.
+bool isFiniteTransform(const Matrix3& tm);
 
 // Why the points, once placed by tm, are no sound geometry: empty when they are, else the reason
-// in the words of an export's refusal ("its vertex 5 is not finite", counted from 1, or "its size
-// is too large to be finite" when the square of its extent, as normals and distances need it,
-// overflows).
+// in the words of an export's refusal: "its transform is not finite", "its vertex 5 is not finite"
+// (counted from 1), or "its size is too large to be finite" when the square of its extent, which
+// normals and distances need, overflows.
 std::string nonFiniteGeometry(const Mesh& mesh, const Matrix3& tm);
 // The same of a patch mesh's vertices, then of its vectors ("its vector 3 is not finite").
 std::string nonFiniteGeometry(const PatchMesh& mesh, const Matrix3& tm);
