@@ -317,6 +317,13 @@ TEST_F(TileFunctionsTest, GeometryThatIsNotFiniteIsNotExported)
 		EXPECT_FALSE(fs::exists(path("nan.zone")));
 		Ip->DeleteNode(n);
 	}
+	// Sound points placed nowhere are told by their transform.
+	INode* nowhere = addNode("Nowhere", patchObject(oneQuad()));
+	nowhere->SetNodeTM(0, TransMatrix(Point3(0, nan, 0)));
+	Warnings.Lines.clear();
+	EXPECT_EQ(call("ExportFenwaZone", {node(nowhere), str(path("nan.zone")), integer(1)}), false_value);
+	EXPECT_EQ(warnings(), std::vector<std::string>{"$Nowhere is not exported: its transform is not finite"});
+	EXPECT_FALSE(fs::exists(path("nan.zone")));
 }
 
 TEST_F(TileFunctionsTest, ZoneImportErrorsGoToTheListenerOrABox)
