@@ -1,4 +1,6 @@
 // A .zone file read into a fresh zone, then written back.
+#include <cstdlib>
+
 #include "fuzz_target.h"
 #include "fuzz_zone.h"
 
@@ -8,8 +10,11 @@ using namespace VYXFUZZ;
 namespace
 {
 
+// A zone that reads meets what the landscape checks of it, finite bounds among them.
 void writeBack(VX3D::CZone& zone)
 {
+	if (!zone.checkInvariants().empty())
+		std::abort();
 	CMemStream out;
 	zone.serial(out);
 }

@@ -17,6 +17,7 @@
 #include "export_fixture.h"
 #include "host_import.h"
 #include "text_log_capture.h"
+#include "unit_patch_object.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
@@ -357,6 +358,23 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 		VXTEST::CTextLogCapture log;
 		EXPECT_FALSE(theCVyxExport.exportMesh(dest.string().c_str(), *nowhere, 0));
 		EXPECT_TRUE(log.contains("$Nowhere is not exported: its transform is not finite")) << ofParent;
+		EXPECT_EQ(readAll(dest), "old");
+	}
+	// Nor geometry that is not finite, or so large that its normals and bounds overflow.
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	FPO* land = unitPatchObject();
+	land->patch.verts[2].p.y = nan;
+	const std::pair<Object*, std::string> unsound[] = {
+	    {boxObject(Point3(0, nan, 0)), "$Unsound is not exported: its vertex 1 is not finite"},
+	    {boxObject(Point3(-3e38f, 0, 0)), "$Unsound is not exported: its size is too large to be finite"},
+	    {land, "$Unsound is not exported: its vertex 3 is not finite"},
+	};
+	for (const auto& [object, reason] : unsound)
+	{
+		INode* node = addNode("Unsound", object);
+		VXTEST::CTextLogCapture log;
+		EXPECT_FALSE(theCVyxExport.exportMesh(dest.string().c_str(), *node, 0));
+		EXPECT_TRUE(log.contains(reason)) << reason;
 		EXPECT_EQ(readAll(dest), "old");
 	}
 

@@ -3,6 +3,7 @@
 #include "comma_locale.h"
 
 #include <clocale>
+#include <cmath>
 #include <dlfcn.h>
 #include <filesystem>
 
@@ -358,6 +359,7 @@ TEST_F(HostScript, LanguageErrors)
 	    {"format \"% %\" 1", "more % than arguments"},
 	    {"Box lengthh:3", "unknown keyword lengthh"},
 	    {"Plane lengthsegs:0", "expected 1 to 1000"},
+	    {"Plane length:(1e30*1e30)", "length: inf, expected a finite size above 0"},
 	    {"Plane lengthsegs:1e10", "lengthsegs: Unable to convert: 1e+10 to type: Integer"},
 	    {"s = \"ab\"; for i = 1 to 30 do s = s + s", "String too long"},
 	    {"p = Plane(); p.lengthsegs = -3e9", "lengthsegs: Unable to convert: -3e+09 to type: Integer"},
@@ -605,6 +607,20 @@ format "% % %\n" (sin 90) (cos 180) (sqrt 16)
 	     {"patch.getVert $Q 5", "patch.getVert $Q 0", "patch.getVert $Mesh 1", "patch.getVert 1 1",
 	      "patch.getPatchVert $Q 1 5", "patch.getNumVerts $Q 1", "patch.nothing $Q", "sqrt -1", "sin \"a\"", "cos 1 2"})
 		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
+
+	// A point that is not finite is refused, and the patch keeps the one it had.
+	for (const char* bad : {"patch.setVert $Q 1 [(0.0/0.0), 0, 0]", "patch.setVec $Q 2 [0, (1e30*1e30), 0]"})
+		try
+		{
+			ExecuteScript(bad);
+			ADD_FAILURE() << bad;
+		}
+		catch (const RuntimeError& e)
+		{
+			EXPECT_NE(std::string(e.what()).find("is not finite"), std::string::npos) << bad << ": " << e.what();
+		}
+	EXPECT_EQ(m.verts[0].p, Point3(1, 2, 3));
+	EXPECT_TRUE(std::isfinite(m.vecs[1].p.y));
 }
 
 namespace

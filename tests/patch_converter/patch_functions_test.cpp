@@ -1,5 +1,7 @@
 // The converter's script functions over patch objects: registration, argument errors, queries
 // and edits.
+#include <limits>
+
 #include "converter_fixture.h"
 
 using namespace VXCONVERTERTEST;
@@ -291,7 +293,9 @@ TEST_F(PatchFunctionsTest, RefusedPositionsSayWhyAndChangeNothing)
 		const char* Function;
 		int Index;
 		std::string Reason;
+		Point3 At = Point3(5, 6, 7);
 	};
+	const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
 	const std::string madeAnew = "not set: the landscape patch object is made anew from the node's object and "
 	                             "modifiers, which would lose it (convertTo ";
 	const std::string own = " makes it the node's own)";
@@ -305,17 +309,22 @@ TEST_F(PatchFunctionsTest, RefusedPositionsSayWhyAndChangeNothing)
 	    {converted, "SetFenwaVertexPos", 2, "vertex 2 of Converted " + madeAnew + "Converted PatchObject" + own},
 	    {converted, "SetFenwaVectorPos", 1, "vector 1 of Converted " + madeAnew + "Converted PatchObject" + own},
 	    {tempNode, "SetFenwaVertexPos", 2, "vertex 2 of Temp " + madeAnew + "Temp PatchObject" + own},
+	    {n, "SetFenwaVertexPos", 4, "vertex 4 of Land not set: the position [80, 80, nan] is not finite",
+	     Point3(80, 80, nan)},
+	    {n, "SetFenwaVectorPos", 1, "vector 1 of Land not set: the position [-inf, 0, 0] is not finite",
+	     Point3(-inf, 0, 0)},
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.Reason);
 		Warnings.Lines.clear();
 		const int before = notifications(c.Node);
-		EXPECT_EQ(call(c.Function, {node(c.Node), integer(c.Index), new Point3Value(Point3(5, 6, 7))}), false_value);
+		EXPECT_EQ(call(c.Function, {node(c.Node), integer(c.Index), new Point3Value(c.At)}), false_value);
 		EXPECT_EQ(warnings(), std::vector<std::string>{c.Reason});
 		EXPECT_EQ(notifications(c.Node), before);
 	}
 	EXPECT_EQ(fpo->patch.verts[3].p, oneQuad().verts[3].p);
+	EXPECT_EQ(fpo->patch.vecs[0].p, oneQuad().vecs[0].p);
 	EXPECT_EQ(call("GetFenwaVertexPos", {node(converted), integer(2)})->to_point3(), oneQuad().verts[1].p);
 	EXPECT_EQ(temp->patch.verts[1].p, oneQuad().verts[1].p);
 	EXPECT_TRUE(theListener().Text().empty());

@@ -2,6 +2,7 @@
 // files, and the command-line host running them.
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "converter_fixture.h"
@@ -288,6 +289,41 @@ TEST_F(TileFunctionsTest, NodesMarkedNotExportedWriteNothing)
 	for (const char* f : {"none.zone", "pot.zone", "id.zone", "folder.zone.tmp0"})
 		EXPECT_FALSE(fs::exists(path(f))) << f;
 	EXPECT_TRUE(listened().empty());
+}
+
+TEST_F(TileFunctionsTest, GeometryThatIsNotFiniteIsNotExported)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	struct Case
+	{
+		void (*Break)(PatchMesh&, float);
+		std::string Reason;
+	} cases[] = {
+	    {[](PatchMesh& m, float v) { m.verts[1].p.z = v; }, "$Land is not exported: its vertex 2 is not finite"},
+	    {[](PatchMesh& m, float v) { m.vecs[2].p.x = -v; }, "$Land is not exported: its vector 3 is not finite"},
+	    // Finite points whose box is too large for bounds and normals.
+	    {[](PatchMesh& m, float) { m.verts[0].p.x = -3e38f, m.verts[3].p.x = 3e38f; },
+	     "$Land is not exported: its size is too large to be finite"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Reason);
+		FPO* fpo = patchObject(oneQuad());
+		c.Break(fpo->patch, nan);
+		INode* n = addNode("Land", fpo);
+		Warnings.Lines.clear();
+		EXPECT_EQ(call("ExportFenwaZone", {node(n), str(path("nan.zone")), integer(1)}), false_value);
+		EXPECT_EQ(warnings(), std::vector<std::string>{c.Reason});
+		EXPECT_FALSE(fs::exists(path("nan.zone")));
+		Ip->DeleteNode(n);
+	}
+	// Sound points placed nowhere are told by their transform.
+	INode* nowhere = addNode("Nowhere", patchObject(oneQuad()));
+	nowhere->SetNodeTM(0, TransMatrix(Point3(0, nan, 0)));
+	Warnings.Lines.clear();
+	EXPECT_EQ(call("ExportFenwaZone", {node(nowhere), str(path("nan.zone")), integer(1)}), false_value);
+	EXPECT_EQ(warnings(), std::vector<std::string>{"$Nowhere is not exported: its transform is not finite"});
+	EXPECT_FALSE(fs::exists(path("nan.zone")));
 }
 
 TEST_F(TileFunctionsTest, ZoneImportErrorsGoToTheListenerOrABox)

@@ -1,5 +1,7 @@
 // The Stelvane script functions on the host stand-in: arguments, configuration and messages,
 // zone and material exports, checks and their reports, grid queries.
+#include <limits>
+
 #include "stelvane_fixture.h"
 
 #include <unistd.h>
@@ -269,6 +271,17 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	          std::vector<std::string>{"Can't open the kestzone file " +
 	                                   (blockedElement / "zoneKests" / "g.kestzone").string() + " for writing."});
 	EXPECT_EQ(filesIn(blockedElement), std::set<std::string>{"zones/g.zone"});
+
+	// A vertex that is not a number: refused, naming it, before any file is written.
+	registerBank();
+	const fs::path unsound = freshDir("export_unsound", {"zones", "zoneKests", "zoneBitmaps"});
+	INode* nan = addZone("Nan", {{0, 0}});
+	static_cast<FPO*>(nan->GetObjectRef())->patch.verts[1].p.z = std::numeric_limits<float>::quiet_NaN();
+	theListener().Clear();
+	EXPECT_EQ(exportZone(nan, (unsound / "n.kestzone").string(), {}, true), false_value);
+	EXPECT_EQ(lines(), (std::vector<std::string>{"$Nan is not exported: its vertex 2 is not finite",
+	                                             "Error: can't export the Vyx zone, check bind errors."}));
+	EXPECT_TRUE(filesIn(unsound).empty());
 
 	// Not a patch object, or no node object at all.
 	theListener().Clear();

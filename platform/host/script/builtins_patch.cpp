@@ -1,5 +1,6 @@
 // The patch interface on a node's base patch object: patch.<function>.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "host/patch.h"
@@ -47,6 +48,14 @@ Value* patchFunction(BuiltinCall& c)
 		return args[arg]->to_int() - 1;
 	};
 	const auto number = [](int i) { return Integer::intern(i + 1); };
+	// A point that is not finite would reach every export of the patch.
+	const auto finite = [&](size_t arg)
+	{
+		const Point3 p = args[arg]->to_point3();
+		if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+			throw RuntimeError(fn + ": position " + quoted(args[arg]) + " is not finite");
+		return p;
+	};
 	const std::string name = fn.substr(6);
 	if (same(name, "getNumVerts"))
 		return Integer::intern(m.numVerts);
@@ -67,7 +76,7 @@ Value* patchFunction(BuiltinCall& c)
 		const int i = index(1, m.numVerts, "vertex");
 		if (same(name, "getVert"))
 			return new Point3Value(m.verts[size_t(i)].p);
-		m.verts[size_t(i)].p = args[2]->to_point3();
+		m.verts[size_t(i)].p = finite(2);
 		return args[2];
 	}
 	if (same(name, "getVec") || same(name, "setVec"))
@@ -75,7 +84,7 @@ Value* patchFunction(BuiltinCall& c)
 		const int i = index(1, m.numVecs, "vector");
 		if (same(name, "getVec"))
 			return new Point3Value(m.vecs[size_t(i)].p);
-		m.vecs[size_t(i)].p = args[2]->to_point3();
+		m.vecs[size_t(i)].p = finite(2);
 		return args[2];
 	}
 	if (name.rfind("getEdge", 0) == 0)

@@ -132,6 +132,11 @@ std::string CZone::checkInvariants() const
 		return toString("%u patches", uint32(Patchs.size()));
 	if (NumVertices < 0 || NumVertices > MaxNumVertices)
 		return toString("base vertex count %d", NumVertices);
+	// Patch vertices are unpacked with the bias and scale, and the zone is culled by its box.
+	const auto finite = [](const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+	if (!finite(BB.getCenter()) || !finite(BB.getHalfSize()) || !std::isfinite(BB.RadiusMax) || !finite(PatchBias) ||
+	    !std::isfinite(PatchScale))
+		return "bounds that are not finite";
 
 	for (size_t i = 0; i < BorderVertices.size(); ++i)
 	{

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,10 @@ TEST(ZoneFile, IndicesOutsideTheZoneAreRefused)
 	    {"colours for other orders", [](CZoneImage& z) { z.Patchs[0].TileColors.push_back(CTileColor()); }},
 	    {"lumels for other orders", [](CZoneImage& z) { z.Patchs[0].CompressedLumels.clear(); }},
 	    {"influences for other orders", [](CZoneImage& z) { z.Patchs[0].TileLightInfluences.pop_back(); }},
+	    {"bounds centre not a number", [](CZoneImage& z) { z.BB.setCenter(CVector(NAN, 0.f, 0.f)); }},
+	    {"bounds size infinite", [](CZoneImage& z) { z.BB.setHalfSize(CVector(1.f, INFINITY, 1.f)); }},
+	    {"bias not a number", [](CZoneImage& z) { z.Bias.z = NAN; }},
+	    {"scale infinite", [](CZoneImage& z) { z.Scale = -INFINITY; }},
 	};
 	for (const Case& c : cases)
 	{

@@ -17,6 +17,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/time_vx.h"
+#include "finite_geometry.h"
 #include "host/scene_file.h"
 #include "vyx_export.h"
 #include "win/temporary_files.h"
@@ -178,13 +179,16 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		Matrix3 local;
 		CExportVyx::getLocalMatrix(local, node, time);
 		const Matrix3 object = node.GetObjectTM(time);
-		bool finite = true;
-		for (int row = 0; row < 4; ++row)
-			for (int k = 0; k < 3; ++k)
-				finite = finite && std::isfinite(local[row][k]) && std::isfinite(object[row][k]);
-		if (!finite)
+		if (!isFiniteTransform(local) || !isFiniteTransform(object))
 		{
 			vxwarning("%s is not exported: its transform is not finite", ScriptNodeRef(node.GetName()).c_str());
+			CFile::deleteFile(tempName);
+			return false;
+		}
+		// Nor would vertices, or normals and bounds made from them, that are not finite.
+		if (const std::string why = nonFiniteGeometry(*node.EvalWorldState(time).obj, time, object); !why.empty())
+		{
+			vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}

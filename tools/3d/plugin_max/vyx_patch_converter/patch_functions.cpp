@@ -1,6 +1,7 @@
 // Script functions over the geometry, topology, selections and display settings of patch objects.
 #include <algorithm>
 
+#include "finite_geometry.h"
 #include "script_functions.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/string_common.h"
@@ -104,6 +105,10 @@ Value* setPosition(INode* node, Value* indexArg, Value* posArg, bool vector)
 	const int n = vector ? std::min(m.numVecs, int(m.vecs.size())) : std::min(m.numVerts, int(m.verts.size()));
 	if (i < 1 || i > n)
 		return refused(VXMISC::toString("%s %d out of range 1 to %d", what, i, n));
+	// Exports would have no number to write for it.
+	if (!isFinitePoint(at))
+		return refused(VXMISC::toString("%s %d of %s not set: the position [%g, %g, %g] is not finite", what, i,
+		                                nodeName(node).c_str(), double(at.x), double(at.y), double(at.z)));
 	if (!p.isNodesOwn())
 		return refused(VXMISC::toString("%s %d of %s not set: ", what, i, nodeName(node).c_str()) +
 		               madeAnew(node, "it"));

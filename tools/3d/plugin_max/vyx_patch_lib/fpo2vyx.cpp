@@ -12,6 +12,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/rgba.h"
+#include "finite_geometry.h"
 #include "fpo.h"
 #include "vyx_patch_mesh.h"
 #include "win/message_box.h"
@@ -176,6 +177,15 @@ bool FPatchMesh::exportZone(INode* node, PatchMesh* patchMesh, CZone& zone, CZon
 	const bool symmetry = nodeInteger(*node, ZoneSymmetryAppData) != 0;
 	const int rotate = nodeInteger(*node, ZoneRotateAppData);
 	const PatchMesh& mesh = *patchMesh;
+
+	// Bounds and packed vertices made of such points would be no numbers.
+	if (const std::string why = nonFiniteGeometry(mesh, tm); !why.empty())
+	{
+		const std::string text = ScriptNodeRef(node->GetName()) + " is not exported: " + why;
+		listenerPrint(text);
+		vxwarning("%s", text.c_str());
+		return false;
+	}
 
 	std::lock_guard<std::mutex> bankLock(ModuleBankMutex);
 	CTileBank& bank = moduleBank();
