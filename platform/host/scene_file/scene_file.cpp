@@ -18,6 +18,7 @@
 #include "scene_file/records.h"
 #include "scene_file/writer.h"
 #include "vyx/misc/file.h"
+#include "win/temporary_files.h"
 
 namespace
 {
@@ -240,11 +241,20 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 			                               " bytes; at most " + std::to_string(SceneFile::MaxFileBytes) + ")");
 		return false;
 	}
-	// Written aside, synced, then renamed, so that a failed write or a crash keeps the old file.
-	std::string tmp = path + ".tmp";
-	FILE* out = std::fopen(tmp.c_str(), "wb");
-	bool written = out != nullptr;
+	// Written aside in a file made for it, synced, then renamed, so that a failed write or a crash
+	// keeps the old file.
+	std::string tmp;
+	const int fd = VXMISC::CFile::createTemporaryOutputFile(path, tmp);
 	int why = errno;
+	if (fd >= 0)
+		VXWIN::recordTemporaryFile(tmp);
+	FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+	if (fd >= 0 && !out)
+	{
+		why = errno;
+		::close(fd);
+	}
+	bool written = out != nullptr;
 	if (written)
 	{
 		written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
@@ -258,9 +268,14 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 		written = false;
 		why = errno;
 	}
+	if (fd >= 0)
+	{
+		if (!written)
+			std::remove(tmp.c_str());
+		VXWIN::forgetTemporaryFile(tmp);
+	}
 	if (!written)
 	{
-		std::remove(tmp.c_str());
 		if (error)
 			*error = path + ": cannot be written" + (why ? ": " + UnwritableFileCause(path, why) : std::string());
 		return false;
