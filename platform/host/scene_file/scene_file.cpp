@@ -62,31 +62,38 @@ struct CSceneSource
 {
 	dev_t Device;
 	ino_t Inode;
-	bool Imported;
+	TSceneSource Kind;
 };
 std::mutex SceneSourcesLock;
 std::vector<CSceneSource> SceneSources;
 } // namespace
 
-void KeepSceneSource(const std::string& path, bool imported)
+void KeepSceneSource(const std::string& path, TSceneSource kind)
 {
 	struct stat st;
 	if (::stat(path.c_str(), &st) != 0)
 		return;
 	std::lock_guard<std::mutex> lock(SceneSourcesLock);
-	SceneSources.push_back({st.st_dev, st.st_ino, imported});
+	SceneSources.push_back({st.st_dev, st.st_ino, kind});
 }
 
-std::string SceneSourceCause(const std::string& path, bool importedOnly)
+std::string SceneSourceCause(const std::string& path, bool saving)
 {
 	struct stat st;
 	if (::stat(path.c_str(), &st) != 0)
 		return std::string();
 	std::lock_guard<std::mutex> lock(SceneSourcesLock);
 	for (const CSceneSource& s : SceneSources)
-		if (s.Device == st.st_dev && s.Inode == st.st_ino && (s.Imported || !importedOnly))
-			return s.Imported ? "it is the model the scene was imported from"
-			                  : "it is the scene file the scene was loaded from";
+		if (s.Device == st.st_dev && s.Inode == st.st_ino && !(saving && s.Kind == TSceneSource::SceneFile))
+			switch (s.Kind)
+			{
+				case TSceneSource::SceneFile:
+					return "it is the scene file the scene was loaded from";
+				case TSceneSource::Model:
+					return "it is the model the scene was imported from";
+				case TSceneSource::Script:
+					return "it is the script file being run";
+			}
 	return std::string();
 }
 
