@@ -211,6 +211,29 @@ TEST_F(HostBatch, NoExportNorSaveReplacesTheFileTheSceneWasReadFrom)
 	EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
 }
 
+// Nor the script file being run, under whatever name: an export onto it fails, and so does the
+// save once the scripts have run; the script stays as it was.
+TEST_F(HostBatch, NoExportNorSaveReplacesTheScriptBeingRun)
+{
+	const std::string script = "VyxExportShape $Box01 \"./self.ms\"\n";
+	std::ofstream(Dir / "self.ms") << script;
+	VXTEST::CProgramRun r = run({"--script-file", "self.ms"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: self.ms, line 1: VyxExportShape $Box01 \"./self.ms\": returned false: Cannot write "
+	                 "'./self.ms': it is the script file being run\n");
+	EXPECT_EQ(slurp(Dir / "self.ms"), script);
+
+	std::ofstream(Dir / "first.ms") << "print 1\n";
+	fs::create_hard_link(Dir / "first.ms", Dir / "linked.ms");
+	r = run({"--script-file", "first.ms", "--script", "print 2", "--save", "linked.ms"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: linked.ms: cannot be written: it is the script file being run\n");
+	EXPECT_EQ(slurp(Dir / "first.ms"), "print 1\n");
+	EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
+	for (const std::string& name : entries(Dir))
+		EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
 // VyxTestFileDate's false is its answer: a job that exports only what changed exits 0 whether it
 // exported or not. An export's false stays a failed call where the script tests it too.
 TEST_F(HostBatch, ATestsFalseIsItsAnswerNotAFailedCall)

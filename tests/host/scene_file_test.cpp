@@ -373,7 +373,57 @@ TEST_F(HostSceneFile, SaveSyncsTheFileBeforeItsRenameAndTheFolderAfter)
 	const bool saved = SaveSceneFile(Ip, "synced.vxs", &error);
 	SetHostFileSyncObserver(nullptr);
 	ASSERT_TRUE(saved) << error;
-	EXPECT_EQ(SyncSteps, (std::vector<std::string>{"sync synced.vxs.tmp", "rename synced.vxs", "folder ."}));
+	EXPECT_EQ(SyncSteps, (std::vector<std::string>{"sync synced.vxs.tmp0", "rename synced.vxs", "folder ."}));
+}
+
+// The save writes through a file made for it: a user's file or a link, dangling or not, at a
+// temporary name beside the scene stays as it was, and nothing of the save is left beside it.
+TEST_F(HostSceneFile, SaveNeverWritesThroughAFileOrLinkBesideTheScene)
+{
+	namespace fs = std::filesystem;
+	buildScene();
+	const std::string text = WriteSceneText(Ip);
+	const auto slurp = [](const std::string& path)
+	{
+		std::ifstream in(path, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	};
+	std::ofstream("other.txt") << "another file";
+	const struct
+	{
+		const char* Scene;
+		const char* Beside;
+		const char* LinkTo; // none: a file of the user's
+	} cases[] = {{"mine.vxs", "mine.vxs.tmp", nullptr},
+	             {"link.vxs", "link.vxs.tmp", "other.txt"},
+	             {"first.vxs", "first.vxs.tmp0", nullptr},
+	             {"dangling.vxs", "dangling.vxs.tmp0", "made.txt"}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Beside);
+		if (c.LinkTo)
+			fs::create_symlink(c.LinkTo, c.Beside);
+		else
+			std::ofstream(c.Beside) << "my notes";
+		std::string error;
+		ASSERT_TRUE(SaveSceneFile(Ip, c.Scene, &error)) << error;
+		EXPECT_FALSE(fs::is_symlink(c.Scene));
+		EXPECT_EQ(slurp(c.Scene), text);
+		if (c.LinkTo)
+			EXPECT_EQ(fs::read_symlink(c.Beside), c.LinkTo);
+		else
+			EXPECT_EQ(slurp(c.Beside), "my notes");
+		EXPECT_EQ(slurp("other.txt"), "another file");
+		EXPECT_FALSE(fs::exists("made.txt"));
+		for (const auto& e : fs::directory_iterator("."))
+		{
+			const std::string name = e.path().filename().string();
+			EXPECT_TRUE(name.rfind(std::string(c.Scene) + ".", 0) != 0 || name == c.Beside) << name;
+		}
+		fs::remove(c.Scene);
+		fs::remove(c.Beside);
+	}
+	fs::remove("other.txt");
 }
 
 TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)

@@ -97,6 +97,9 @@ public:
 	static std::string makeUniqueFilename(const std::string& name);
 	// destination + ".tmp" + the first free number from 0.
 	static void getTemporaryOutputFilename(const std::string& destination, std::string& tempName);
+	// The same name, made new for writing with the mode a new file gets (never a file or a link
+	// that stands there, the next number then): its descriptor, or -1 with errno.
+	static int createTemporaryOutputFile(const std::string& destination, std::string& tempName);
 
 	// 64-bit sizes (0 on failure): files past 4 GiB are not wrapped.
 	static uint64 getFileSize(const std::string& name);

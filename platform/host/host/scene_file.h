@@ -28,19 +28,26 @@ VXHOST_API std::string UnreadableFileCause(const std::string& path);
 // Why path cannot be written after the error err: "it is a folder" for a folder (a rename onto "/"
 // says it is busy), otherwise err's text.
 VXHOST_API std::string UnwritableFileCause(const std::string& path, int err);
-// The files the scene was read from, kept by their identity (device and inode), not their spelling:
-// the scene file loaded, or the model imported (imported true). A writer refuses to replace one.
-VXHOST_API void KeepSceneSource(const std::string& path, bool imported);
-// Why path may not be written: "it is the model the scene was imported from", or, unless
-// importedOnly, "it is the scene file the scene was loaded from"; empty when it is neither.
-VXHOST_API std::string SceneSourceCause(const std::string& path, bool importedOnly = false);
+// The files the run reads, kept by their identity (device and inode), not their spelling: the
+// scene file loaded, the model imported, a script file run. A writer refuses to replace one.
+enum class TSceneSource
+{
+	SceneFile,
+	Model,
+	Script
+};
+VXHOST_API void KeepSceneSource(const std::string& path, TSceneSource kind);
+// Why path may not be written: "it is the model the scene was imported from", "it is the script
+// file being run", or, unless saving (the scene may be saved onto its own file), "it is the scene
+// file the scene was loaded from"; empty when it is none.
+VXHOST_API std::string SceneSourceCause(const std::string& path, bool saving = false);
 // "<path>: cannot be opened: <why>" when path does not open to read as a plain file (a device or a
 // pipe is none: reading one may wait for ever); empty when it does.
 VXHOST_API std::string PlainFileOpenError(const std::string& path);
 
 // Written beside the file, synced, then renamed over it, and the folder synced; a scene that would
 // not read back (past a scene file's size or line length) is not written, nor one that would
-// replace the model the scene was imported from.
+// replace the model the scene was imported from or a script file run.
 VXHOST_API bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error);
 // Test seam: the file-sync observer (VXMISC::CFile::setSyncObserver) of the host library's own
 // copy of the engine, which its file writers tell.

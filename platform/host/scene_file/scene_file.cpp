@@ -18,6 +18,7 @@
 #include "scene_file/records.h"
 #include "scene_file/writer.h"
 #include "vyx/misc/file.h"
+#include "win/temporary_files.h"
 
 namespace
 {
@@ -61,31 +62,38 @@ struct CSceneSource
 {
 	dev_t Device;
 	ino_t Inode;
-	bool Imported;
+	TSceneSource Kind;
 };
 std::mutex SceneSourcesLock;
 std::vector<CSceneSource> SceneSources;
 } // namespace
 
-void KeepSceneSource(const std::string& path, bool imported)
+void KeepSceneSource(const std::string& path, TSceneSource kind)
 {
 	struct stat st;
 	if (::stat(path.c_str(), &st) != 0)
 		return;
 	std::lock_guard<std::mutex> lock(SceneSourcesLock);
-	SceneSources.push_back({st.st_dev, st.st_ino, imported});
+	SceneSources.push_back({st.st_dev, st.st_ino, kind});
 }
 
-std::string SceneSourceCause(const std::string& path, bool importedOnly)
+std::string SceneSourceCause(const std::string& path, bool saving)
 {
 	struct stat st;
 	if (::stat(path.c_str(), &st) != 0)
 		return std::string();
 	std::lock_guard<std::mutex> lock(SceneSourcesLock);
 	for (const CSceneSource& s : SceneSources)
-		if (s.Device == st.st_dev && s.Inode == st.st_ino && (s.Imported || !importedOnly))
-			return s.Imported ? "it is the model the scene was imported from"
-			                  : "it is the scene file the scene was loaded from";
+		if (s.Device == st.st_dev && s.Inode == st.st_ino && !(saving && s.Kind == TSceneSource::SceneFile))
+			switch (s.Kind)
+			{
+				case TSceneSource::SceneFile:
+					return "it is the scene file the scene was loaded from";
+				case TSceneSource::Model:
+					return "it is the model the scene was imported from";
+				case TSceneSource::Script:
+					return "it is the script file being run";
+			}
 	return std::string();
 }
 
@@ -240,11 +248,20 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 			                               " bytes; at most " + std::to_string(SceneFile::MaxFileBytes) + ")");
 		return false;
 	}
-	// Written aside, synced, then renamed, so that a failed write or a crash keeps the old file.
-	std::string tmp = path + ".tmp";
-	FILE* out = std::fopen(tmp.c_str(), "wb");
-	bool written = out != nullptr;
+	// Written aside in a file made for it, synced, then renamed, so that a failed write or a crash
+	// keeps the old file.
+	std::string tmp;
+	const int fd = VXMISC::CFile::createTemporaryOutputFile(path, tmp);
 	int why = errno;
+	if (fd >= 0)
+		VXWIN::recordTemporaryFile(tmp);
+	FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+	if (fd >= 0 && !out)
+	{
+		why = errno;
+		::close(fd);
+	}
+	bool written = out != nullptr;
 	if (written)
 	{
 		written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
@@ -258,9 +275,14 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 		written = false;
 		why = errno;
 	}
+	if (fd >= 0)
+	{
+		if (!written)
+			std::remove(tmp.c_str());
+		VXWIN::forgetTemporaryFile(tmp);
+	}
 	if (!written)
 	{
-		std::remove(tmp.c_str());
 		if (error)
 			*error = path + ": cannot be written" + (why ? ": " + UnwritableFileCause(path, why) : std::string());
 		return false;

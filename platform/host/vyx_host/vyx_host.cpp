@@ -852,7 +852,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	if (!options.Scene.empty() && !LoadSceneFile(ip, options.Scene, &error))
 		return fail(error);
 	if (!options.Scene.empty())
-		KeepSceneSource(options.Scene, false);
+		KeepSceneSource(options.Scene, TSceneSource::SceneFile);
 	std::vector<std::string> warnings;
 	std::vector<CImportTake> takes;
 	CImportOptions import = options.Import;
@@ -872,7 +872,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	if (!imported)
 		return fail(error);
 	if (!options.Model.empty())
-		KeepSceneSource(options.Model, true);
+		KeepSceneSource(options.Model, TSceneSource::Model);
 	if (options.List)
 	{
 		std::set<INode*> bones;
@@ -903,7 +903,13 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		if (s.FromFile)
 		{
 			std::string error;
-			if (!inStartFolder(start, [&] { return ReadScriptFile(s.Text, text, &error); }))
+			// Neither an export nor the save replaces a script the run has read.
+			if (!inStartFolder(start,
+			                   [&]
+			                   {
+				                   KeepSceneSource(s.Text, TSceneSource::Script);
+				                   return ReadScriptFile(s.Text, text, &error);
+			                   }))
 			{
 				failures.push_back(error);
 				stopped = true;

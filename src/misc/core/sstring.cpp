@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -591,18 +592,25 @@ bool CSString::readFromFile(const CSString& fileName)
 bool CSString::writeToFile(const CSString& fileName) const
 {
 	// The old file stays until the new content is complete next to it.
-	std::string tmpName;
-	CFile::getTemporaryOutputFilename(fileName, tmpName);
-	const std::string diskTmp = toDiskPath(tmpName);
+	std::string diskTmp;
+	const int fd = CFile::createTemporaryOutputFile(toDiskPath(fileName), diskTmp);
+	if (fd < 0)
+	{
+		vxwarning("Failed to open file for writing: %s", fileName.c_str());
+		return false;
+	}
+	const std::string tmpName = fileName + diskTmp.substr(toDiskPath(fileName).size());
 	VXWIN::recordTemporaryFile(diskTmp);
 	struct CForget
 	{
 		const std::string& Name;
 		~CForget() { VXWIN::forgetTemporaryFile(Name); }
 	} forget{diskTmp};
-	FILE* f = std::fopen(toDiskPath(tmpName).c_str(), "wb");
+	FILE* f = ::fdopen(fd, "wb");
 	if (!f)
 	{
+		::close(fd);
+		std::remove(diskTmp.c_str());
 		vxwarning("Failed to open file for writing: %s", fileName.c_str());
 		return false;
 	}

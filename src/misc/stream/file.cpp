@@ -552,7 +552,6 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 	_TempFileName.clear();
 	_WriteError = 0;
 	const char* mode = append ? "ab" : "wb";
-	std::string target = path;
 
 	if (useTempFile)
 	{
@@ -562,30 +561,32 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 			errno = EISDIR;
 			return false;
 		}
-		CFile::getTemporaryOutputFilename(path, _TempFileName);
-		target = _TempFileName;
-		// An interrupted process removes it.
+		const std::string disk = toDiskPath(path);
+		std::string diskTemp;
+		const int fd = CFile::createTemporaryOutputFile(disk, diskTemp);
+		if (fd < 0)
+			return false; // nothing was made; errno keeps the cause
+		_TempFileName = path + diskTemp.substr(disk.size());
+		// An interrupted process removes it: recorded once made, so never a file of someone else's.
 		VXWIN::recordTemporaryFile(toDiskPath(_TempFileName));
-		if (append && CFile::isOpenable(path) && !CFile::copyFile(_TempFileName, path))
+		int err = 0;
+		if (append && CFile::isOpenable(path) &&
+		    (!CFile::copyFile(_TempFileName, path) || ::lseek(fd, 0, SEEK_END) < 0))
+			err = errno ? errno : EIO;
+		if (!err && !(_File = ::fdopen(fd, mode)))
+			err = errno;
+		if (err)
 		{
+			::close(fd);
 			CFile::deleteFile(_TempFileName);
 			VXWIN::forgetTemporaryFile(toDiskPath(_TempFileName));
 			_TempFileName.clear();
-			return false;
+			errno = err;
 		}
+		return _File != nullptr;
 	}
 
-	_File = std::fopen(toDiskPath(target).c_str(), mode);
-	if (!_File && useTempFile)
-	{
-		// Nothing was made unless an appended file was copied; errno keeps the open's cause.
-		const int err = errno;
-		if (append && CFile::isOpenable(_TempFileName))
-			CFile::deleteFile(_TempFileName);
-		VXWIN::forgetTemporaryFile(toDiskPath(_TempFileName));
-		_TempFileName.clear();
-		errno = err;
-	}
+	_File = std::fopen(toDiskPath(path).c_str(), mode);
 	return _File != nullptr;
 }
 

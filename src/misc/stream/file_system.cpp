@@ -145,13 +145,34 @@ std::string CFile::makeUniqueFilename(const std::string& name)
 	return std::string();
 }
 
+namespace
+{
+std::string temporaryOutputName(const std::string& destination, uint32 n)
+{
+	return destination + ".tmp" + std::to_string(n);
+}
+} // namespace
+
 void CFile::getTemporaryOutputFilename(const std::string& destination, std::string& tempName)
 {
 	for (uint32 n = 0;; ++n)
 	{
-		tempName = destination + ".tmp" + std::to_string(n);
+		tempName = temporaryOutputName(destination, n);
 		if (!fileExists(tempName) || n == 0xffffffffu)
 			return;
+	}
+}
+
+// The destination as the disk spells it.
+int CFile::createTemporaryOutputFile(const std::string& destination, std::string& tempName)
+{
+	for (uint32 n = 0;; ++n)
+	{
+		tempName = temporaryOutputName(destination, n);
+		// Made here or not at all: a dangling link or another writer's new file takes the name too.
+		const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+		if (fd >= 0 || errno != EEXIST || n == 0xffffffffu)
+			return fd;
 	}
 }
 

@@ -113,6 +113,35 @@ TEST_F(FileTest, UniqueAndTemporaryNames)
 	EXPECT_EQ(tmp, "out.bin.tmp1");
 }
 
+// A temporary file is made new, with the mode any new file gets: a file or a link at a name,
+// dangling or not, passes it by untouched.
+TEST_F(FileTest, TemporaryOutputFileIsMadeNew)
+{
+	namespace fs = std::filesystem;
+	writeBytes("made.bin.tmp0", "mine");
+	fs::create_symlink("nowhere.bin", "made.bin.tmp1");
+	std::string tmp;
+	const int fd = CFile::createTemporaryOutputFile("made.bin", tmp);
+	ASSERT_GE(fd, 0);
+	struct stat st;
+	ASSERT_EQ(::fstat(fd, &st), 0);
+	::close(fd);
+	EXPECT_EQ(tmp, "made.bin.tmp2");
+	EXPECT_TRUE(S_ISREG(st.st_mode));
+	EXPECT_EQ(st.st_size, 0);
+	const mode_t mask = ::umask(022);
+	::umask(mask);
+	EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+	EXPECT_EQ(readBytes("made.bin.tmp0"), "mine");
+	EXPECT_TRUE(fs::is_symlink("made.bin.tmp1"));
+	EXPECT_FALSE(fs::exists("nowhere.bin"));
+	errno = 0;
+	EXPECT_EQ(CFile::createTemporaryOutputFile("no/such/dir/made.bin", tmp), -1);
+	EXPECT_EQ(errno, ENOENT);
+	for (const char* name : {"made.bin.tmp0", "made.bin.tmp1", "made.bin.tmp2"})
+		fs::remove(name);
+}
+
 // A process cut short by a signal, or ended at once, removes the temporary files it still has:
 // its own unique ones and an output stream's file beside its destination.
 TEST_F(FileTest, TemporaryFilesGoWithAnInterruptedProcess)
@@ -780,6 +809,35 @@ TEST_F(FileTest, AWriteTheSystemRefusesCarriesItsCause)
 			}
 		}
 	EXPECT_EQ(EDiskFullError("x").Error, ENOSPC);
+}
+
+// The writers that go through a temporary file never write through a link at its name: the
+// file it points to is neither made nor changed.
+TEST_F(FileTest, WritersThroughATemporaryFileNeverFollowALinkAtItsName)
+{
+	namespace fs = std::filesystem;
+	writeBytes("pointed.bin", "another file");
+	for (const char* target : {"pointed.bin", "dangling.bin"})
+	{
+		SCOPED_TRACE(target);
+		fs::create_symlink(target, "linked.bin.tmp0");
+		{
+			COFile out("linked.bin", false, false, true);
+			ASSERT_TRUE(out.isOpen());
+			writeString(out, "streamed");
+			out.close();
+		}
+		EXPECT_EQ(readBytes("linked.bin"), "streamed");
+		ASSERT_TRUE(CSString("text").writeToFile("linked.bin"));
+		EXPECT_EQ(readBytes("linked.bin"), "text");
+		EXPECT_TRUE(fs::is_symlink("linked.bin.tmp0"));
+		EXPECT_FALSE(fs::exists("linked.bin.tmp1"));
+		EXPECT_EQ(readBytes("pointed.bin"), "another file");
+		EXPECT_FALSE(fs::exists("dangling.bin"));
+		fs::remove("linked.bin.tmp0");
+	}
+	fs::remove("linked.bin");
+	fs::remove("pointed.bin");
 }
 
 TEST_F(FileTest, FailedCommitKeepsBothFiles)

@@ -122,22 +122,19 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 	{
 		// Another file system: a copy beside the destination, then the one rename.
 		std::string beside;
-		CFile::getTemporaryOutputFilename(destination, beside);
-		VXWIN::recordTemporaryFile(beside);
-		const CExportTempFileEnd besideEnd{beside};
-		FILE* probe = std::fopen(beside.c_str(), "wb");
-		err = probe ? 0 : errno;
-		if (probe)
-			std::fclose(probe);
-		if (probe && CFile::copyFile(beside, checked) && CFile::replaceFile(beside, destination))
+		const int fd = CFile::createTemporaryOutputFile(destination, beside);
+		err = fd >= 0 ? 0 : errno;
+		if (fd >= 0)
 		{
-			::unlink(checked.c_str());
-			return true;
-		}
-		if (probe)
-		{
-			err = err ? err : errno;
-			::unlink(beside.c_str());
+			::close(fd);
+			VXWIN::recordTemporaryFile(beside);
+			const CExportTempFileEnd besideEnd{beside};
+			if (CFile::copyFile(beside, checked) && CFile::replaceFile(beside, destination))
+			{
+				::unlink(checked.c_str());
+				return true;
+			}
+			err = errno;
 		}
 	}
 	vxwarning("Cannot write '%s': %s", destination.c_str(), UnwritableFileCause(destination, err ? err : EIO).c_str());
