@@ -130,6 +130,32 @@ TEST_F(HostScript, EvaluatorForms)
 	delete sub;
 }
 
+// A name's control bytes print as \xNN, so that it stays on one line, and that literal names the
+// node again; a byte so written is itself, never a wildcard.
+TEST_F(HostScript, NamesWithControlBytesPrintOnOneLineAndReadBack)
+{
+	const struct
+	{
+		const char *Name, *Printed;
+	} cases[] = {
+	    {"a\tb\nc", "$'a\\x09b\\x0ac'"},   {"del\x7f\x1b", "$'del\\x7f\\x1b'"}, {"It's a \\ *", "$'It\\'s a \\\\ \\*'"},
+	    {"caf\xc3\xa9", "$'caf\xc3\xa9'"}, {"a\\x41", "$'a\\\\x41'"},
+	};
+	for (const auto& c : cases)
+	{
+		INode* n = Ip->CreateObjectNode(CreateNewTriObject());
+		n->SetName(c.Name);
+		Value* v = ExecuteScript(c.Printed);
+		ASSERT_EQ(v->to_node(), n) << c.Printed;
+		EXPECT_EQ(v->print(), c.Printed);
+		EXPECT_EQ(ExecuteScript("print objects")->print().find('\n'), std::string::npos);
+	}
+	EXPECT_EQ(ExecuteScript("$'It\\x27s a \\x5c \\x2a'")->to_node(), Ip->GetINodeByName("It's a \\ *"));
+	EXPECT_EQ(ExecuteScript("$'a\\x2a'"), undefined);
+	EXPECT_EQ(ExecuteScript("$'a\\x4'"), undefined); // not two digits: a backslash, as before
+	EXPECT_THROW(ExecuteScript("$'a\\x00'"), CompileError);
+}
+
 TEST_F(HostScript, MergeGoesToTheSceneReader)
 {
 	EXPECT_THROW(ExecuteScript("mergeMAXFile \"x.vxs\" #noRedraw #mergeDups"), RuntimeError);
