@@ -359,8 +359,9 @@ TEST_F(HostScript, LanguageForms)
 		EXPECT_EQ(ExecuteScript(c.Text)->print(), c.Result) << c.Text;
 
 	// A branch not taken and a loop over nothing run none of their calls.
-	ExecuteScript("if false then print 1 else print 2\nfor i in #() do print i\nformat \"%-%\\n\" 3 \"x\"");
-	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"2", "3-x"}));
+	ExecuteScript("if false then print 1 else print 2\nfor i in #() do print i\nformat \"%-%\\n\" 3 \"x\"\n"
+	              "format \"100%% sure, % left, %%%\\n\" 3 4");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"2", "3-x", "100% sure, 3 left, %4"}));
 }
 
 TEST_F(HostScript, LanguageErrors)
@@ -382,6 +383,10 @@ TEST_F(HostScript, LanguageErrors)
 	    {"a = #(1); a[2]", "out of range"},
 	    {"1 + \"a\"", "No \"+\" function"},
 	    {"format \"% %\" 1", "more % than arguments"},
+	    {"format \"%%%\"", "more % than arguments"},
+	    {"print 1 foo:2", "print takes no keyword arguments (foo:)"},
+	    {"sqrt 4 x:1", "sqrt takes no keyword arguments (x:)"},
+	    {"convertTo $nothing PatchObject to:1", "convertTo takes no keyword arguments (to:)"},
 	    {"Box lengthh:3", "unknown keyword lengthh"},
 	    {"Plane lengthsegs:0", "expected 1 to 1000"},
 	    {"Plane lengthsegs:1e10", "lengthsegs: Unable to convert: 1e+10 to type: Integer"},
