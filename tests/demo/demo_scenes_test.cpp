@@ -240,6 +240,8 @@ TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 	    {".", "0.0", "1", "the lumel size 0.000000 is not above 0"},
 	    {".", "-1.0", "1", "the lumel size -1.000000 is not above 0"},
 	    {".", "0.25", "1000", "the oversampling 1000 is more than 8"},
+	    {".", "0.25", "0", "the oversampling 0 is below 1"},
+	    {".", "0.25", "-3", "the oversampling -3 is below 1"},
 	};
 	for (const std::string node : {"Floor", "Plain"})
 		for (const auto& c : cases)

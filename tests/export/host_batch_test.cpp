@@ -264,6 +264,12 @@ TEST_F(HostBatch, ATestsFalseIsItsAnswerNotAFailedCall)
 	r = run({"--script", job});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_TRUE(exported(r)) << r.Out;
+	// A test with no answer is a failed call that says why.
+	r = run({"--script", "VyxTestFileDate \"out/box.shape\" \"missing.vxs\""});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "VyxTestFileDate \"out/box.shape\" \"missing.vxs\": undefined\n");
+	EXPECT_EQ(r.Err, "vyx_host: line 1: VyxTestFileDate \"out/box.shape\" \"missing.vxs\": reported an error: cannot "
+	                 "read the date of 'missing.vxs': No such file or directory\n");
 	// A refused export tested by the script is still a failed call.
 	r = run({"--script", "if not (VyxExportShape $Box01 \"missing/box.shape\") then print \"not exported\""});
 	EXPECT_EQ(r.Status, 1);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 
 #include "export_fixture.h"
 #include "pending_exports.h"
@@ -420,7 +421,15 @@ TEST_F(UtilityTest, FileDates)
 	EXPECT_EQ(test(dst, src), true_value);
 	setMtime(dst, 1000000, 600);
 	EXPECT_EQ(test(dst, src), false_value);
-	EXPECT_EQ(test(dst, missing), undefined);
+	// No answer: undefined, and why on the log.
+	for (const auto& [d, s, why] :
+	     {std::tuple{dst, missing, "cannot read the date of '" + missing.string() + "': No such file or directory"},
+	      std::tuple{dst, Dir, "cannot read the date of '" + Dir.string() + "': it is a folder"}})
+	{
+		VXTEST::CTextLogCapture log;
+		EXPECT_EQ(test(d, s), undefined) << why;
+		EXPECT_TRUE(log.contains("ERROR (VyxTestFileDate) " + why)) << why;
+	}
 
 	// 100 ns units since 1601, 16 lowercase digits, written back unchanged.
 	setMtime(src, 1700000000, 123456700);

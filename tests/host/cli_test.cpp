@@ -853,17 +853,22 @@ TEST(HostCli, ListNamesEveryNodeAsAScriptWritesIt)
 	odd->SetName("<it's a \\ name>");
 	ip->GetINodeByName("Box01")->AttachChild(odd, 0);
 	ip->CreateObjectNode(new GenLight(Class_ID(0x77, 0), OMNI_LIGHT))->SetName("");
+	// Control bytes in a name keep the record on one line.
+	ip->CreateObjectNode(nullptr)->SetName("a\tb\nc");
 	ASSERT_TRUE(SaveSceneFile(ip, "listed.vxs", &error)) << error;
 	ip->ResetScene();
 	r = runHost({"--scene", "listed.vxs", "--list"});
 	ASSERT_EQ(r.Status, 0) << r.Err;
 	EXPECT_EQ(r.Out, "$'Box01'\tmesh\tparent none\t1 triangle\n"
 	                 "$'<it\\'s a \\\\ name>'\tdummy\tparent $'Box01'\t0 triangles\n"
-	                 "$''\tlight\tparent none\t0 triangles\n");
+	                 "$''\tlight\tparent none\t0 triangles\n"
+	                 "$'a\\x09b\\x0ac'\tdummy\tparent none\t0 triangles\n");
 	r = runHost({"--scene", "listed.vxs", "--plugin", VYX_TEST_UTILITY, "--script",
-	             "testSay (testNodeName $'<it\\'s a \\\\ name>')"});
+	             "testSay (testNodeName $'<it\\'s a \\\\ name>')", "--script",
+	             "testSay (testNodeName $'a\\x09b\\x0ac')"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("\n<it's a \\ name>\n"), std::string::npos) << r.Out;
+	EXPECT_NE(r.Out.find("\na\tb\nc\n"), std::string::npos) << r.Out;
 }
 
 TEST(HostCli, ListTellsLightsCamerasBonesAndTheSkeletonRoot)

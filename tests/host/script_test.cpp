@@ -131,6 +131,32 @@ TEST_F(HostScript, EvaluatorForms)
 	delete sub;
 }
 
+// A name's control bytes print as \xNN, so that it stays on one line, and that literal names the
+// node again; a byte so written is itself, never a wildcard.
+TEST_F(HostScript, NamesWithControlBytesPrintOnOneLineAndReadBack)
+{
+	const struct
+	{
+		const char *Name, *Printed;
+	} cases[] = {
+	    {"a\tb\nc", "$'a\\x09b\\x0ac'"},   {"del\x7f\x1b", "$'del\\x7f\\x1b'"}, {"It's a \\ *", "$'It\\'s a \\\\ \\*'"},
+	    {"caf\xc3\xa9", "$'caf\xc3\xa9'"}, {"a\\x41", "$'a\\\\x41'"},
+	};
+	for (const auto& c : cases)
+	{
+		INode* n = Ip->CreateObjectNode(CreateNewTriObject());
+		n->SetName(c.Name);
+		Value* v = ExecuteScript(c.Printed);
+		ASSERT_EQ(v->to_node(), n) << c.Printed;
+		EXPECT_EQ(v->print(), c.Printed);
+		EXPECT_EQ(ExecuteScript("print objects")->print().find('\n'), std::string::npos);
+	}
+	EXPECT_EQ(ExecuteScript("$'It\\x27s a \\x5c \\x2a'")->to_node(), Ip->GetINodeByName("It's a \\ *"));
+	EXPECT_EQ(ExecuteScript("$'a\\x2a'"), undefined);
+	EXPECT_EQ(ExecuteScript("$'a\\x4'"), undefined); // not two digits: a backslash, as before
+	EXPECT_THROW(ExecuteScript("$'a\\x00'"), CompileError);
+}
+
 TEST_F(HostScript, MergeGoesToTheSceneReader)
 {
 	EXPECT_THROW(ExecuteScript("mergeMAXFile \"x.vxs\" #noRedraw #mergeDups"), RuntimeError);
@@ -334,8 +360,9 @@ TEST_F(HostScript, LanguageForms)
 		EXPECT_EQ(ExecuteScript(c.Text)->print(), c.Result) << c.Text;
 
 	// A branch not taken and a loop over nothing run none of their calls.
-	ExecuteScript("if false then print 1 else print 2\nfor i in #() do print i\nformat \"%-%\\n\" 3 \"x\"");
-	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"2", "3-x"}));
+	ExecuteScript("if false then print 1 else print 2\nfor i in #() do print i\nformat \"%-%\\n\" 3 \"x\"\n"
+	              "format \"100%% sure, % left, %%%\\n\" 3 4");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"2", "3-x", "100% sure, 3 left, %4"}));
 }
 
 TEST_F(HostScript, LanguageErrors)
@@ -357,6 +384,10 @@ TEST_F(HostScript, LanguageErrors)
 	    {"a = #(1); a[2]", "out of range"},
 	    {"1 + \"a\"", "No \"+\" function"},
 	    {"format \"% %\" 1", "more % than arguments"},
+	    {"format \"%%%\"", "more % than arguments"},
+	    {"print 1 foo:2", "print takes no keyword arguments (foo:)"},
+	    {"sqrt 4 x:1", "sqrt takes no keyword arguments (x:)"},
+	    {"convertTo $nothing PatchObject to:1", "convertTo takes no keyword arguments (to:)"},
 	    {"Box lengthh:3", "unknown keyword lengthh"},
 	    {"Plane lengthsegs:0", "expected 1 to 1000"},
 	    {"Plane length:(1e30*1e30)", "length: inf, expected a finite size above 0"},

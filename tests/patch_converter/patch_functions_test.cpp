@@ -198,6 +198,9 @@ TEST_F(PatchFunctionsTest, CountsAndTiles)
 	}
 	EXPECT_EQ(call("SetFenwaTileMode", {node(n), integer(0)}), true_value);
 	EXPECT_FALSE(fpo->PatchData->TileMode);
+	// Any mode but 0 is on.
+	EXPECT_EQ(call("SetFenwaTileMode", {node(n), integer(7)}), true_value);
+	EXPECT_TRUE(fpo->PatchData->TileMode);
 	EXPECT_EQ(call("SetFenwaPatchSteps", {node(n), integer(7)}), true_value);
 	EXPECT_EQ(fpo->GetMeshSteps(), 7);
 }
@@ -334,9 +337,12 @@ TEST_F(PatchFunctionsTest, InteriorModeAndInteriors)
 {
 	FPO* fpo = patchObject(oneQuad());
 	INode* n = addNode("Land", fpo);
-	for (int patch : {0, 2})
-		EXPECT_EQ(call("SetFenwaInteriorMode", {node(n), integer(patch), integer(0)}), true_value);
+	// A patch that is not there is refused, and nothing changes.
+	const int before = notifications(n);
+	for (int patch : {0, 2, -1, 2147483647, -2147483647 - 1})
+		EXPECT_EQ(call("SetFenwaInteriorMode", {node(n), integer(patch), integer(0)}), false_value) << patch;
 	EXPECT_TRUE(fpo->patch.patches[0].IsAuto());
+	EXPECT_EQ(notifications(n), before);
 	EXPECT_EQ(call("SetFenwaInteriorMode", {node(n), integer(1), integer(0)}), true_value);
 	EXPECT_FALSE(fpo->patch.patches[0].IsAuto());
 

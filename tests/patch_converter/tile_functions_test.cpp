@@ -427,6 +427,11 @@ TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 	    {"ExportFenwaZone $z \"z.zone\" 65536", "returned false: ", "zone id 65536 out of range 0 to 65535"},
 	    {"SetFenwaVertexPos $z 0 [0,0,0]", "returned false: ", "vertex 0 out of range 1 to 6"},
 	    {"VyxAttachPatchMesh $z $z", "returned false: ", "z cannot be attached to itself"},
+	    {"SetFenwaInteriorMode $z 3 1", "returned false: ", "patch 3 out of range 1 to 2"},
+	    {"SetFenwaInteriorMode $z 0 1", "returned false: ", "patch 0 out of range 1 to 2"},
+	    {"VyxSetTileNoiseNumber $z 1 1 1000000", "returned false: ", "noise 1000000 out of range 1 to 16"},
+	    {"VyxSetTileNoiseNumber $z -1 1 3", "returned false: ", "patch -1 out of range 1 to 2"},
+	    {"VyxSetTileNoiseNumber $z 2 0 3", "returned false: ", "tile 0 out of range 1 to "},
 	    {moved.c_str(), "returned false: ",
 	     "vertex 7 of Land not set: the landscape patch object is made anew from the node's object and modifiers, "
 	     "which would lose it (convertTo Land PatchObject makes it the node's own)"},
@@ -441,6 +446,32 @@ TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 		const size_t kind = run.Err.find(std::string(": ") + c.Kind);
 		EXPECT_NE(kind, std::string::npos) << c.Script << "\n" << run.Err;
 		EXPECT_NE(run.Err.find(c.Failure, kind), std::string::npos) << c.Script << "\n" << run.Err;
+	}
+}
+
+// Tile steps past their range are kept at the nearer end, with a warning; the call succeeds.
+TEST_F(TileFunctionsTest, CommandLineHostWarnsOfTileStepsItClamps)
+{
+	const fs::path dir = sceneOfTwoQuadsIn("cli_steps");
+	const struct
+	{
+		const char *Script, *Err;
+	} cases[] = {
+	    {"SetFenwaTileSteps $z 100",
+	     "vyx_host: line 1: SetFenwaTileSteps $z 100: warning: tile steps 100 out of range -5 to 5: 5 stored\n"},
+	    {"SetFenwaTileSteps $z -6",
+	     "vyx_host: line 1: SetFenwaTileSteps $z -6: warning: tile steps -6 out of range -5 to 5: -5 stored\n"},
+	    {"SetFenwaTileSteps $z -5", ""},
+	};
+	for (const auto& c : cases)
+	{
+		const VXTEST::CProgramRun run =
+		    VXTEST::runProgram({VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--scene", "p.vxs",
+		                        "--script", c.Script},
+		                       dir, {VXTEST::noLeakCheckOption()});
+		EXPECT_EQ(run.Status, 0) << c.Script << "\n" << run.Err;
+		EXPECT_EQ(run.Out, std::string(c.Script) + ": true\n");
+		EXPECT_EQ(run.Err, c.Err);
 	}
 }
 

@@ -7,13 +7,19 @@
 
 namespace HostScript
 {
-BuiltinFn findBuiltin(const std::string& fn)
+BuiltinFn findBuiltin(const std::string& fn, bool* keywords)
 {
+	if (keywords)
+		*keywords = false;
 	for (auto family : {outputBuiltins(), mathBuiltins(), sceneBuiltins(), createBuiltins(), viewportBuiltins(),
 	                    classBuiltins(), arrayBuiltins()})
 		for (const Builtin& b : family)
 			if (same(fn, b.Name))
+			{
+				if (keywords)
+					*keywords = b.Keywords;
 				return b.Fn;
+			}
 	if (fn.rfind("patch.", 0) == 0)
 		return patchFunction;
 	return nullptr;

@@ -36,6 +36,8 @@ struct Builtin
 {
 	const char* Name;
 	BuiltinFn Fn;
+	// Whether it takes keyword arguments (and checks them); any other refuses them.
+	bool Keywords = false;
 };
 
 // Each family's functions.
@@ -49,8 +51,8 @@ std::span<const Builtin> arrayBuiltins();
 // patch.<function>: the patch interface, one function for them all.
 Value* patchFunction(BuiltinCall& c);
 
-// The built-in of that script name, or null.
-BuiltinFn findBuiltin(const std::string& fn);
+// The built-in of that script name, or null; keywords: whether it takes keyword arguments.
+BuiltinFn findBuiltin(const std::string& fn, bool* keywords = nullptr);
 // A plug-in class called as a function: a new object of it, its parameters from the keywords.
 Value* createPluginObject(ClassDesc* d, BuiltinCall& c);
 

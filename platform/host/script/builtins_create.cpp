@@ -280,8 +280,11 @@ Value* convertTo(BuiltinCall& c)
 	return args[0];
 }
 
-constexpr Builtin Functions[] = {
-    {"Box", box}, {"Plane", plane}, {"QuadPatch", quadPatch}, {"addModifier", addModifier}, {"convertTo", convertTo}};
+constexpr Builtin Functions[] = {{"Box", box, true},
+                                 {"Plane", plane, true},
+                                 {"QuadPatch", quadPatch, true},
+                                 {"addModifier", addModifier, true},
+                                 {"convertTo", convertTo}};
 } // namespace
 
 std::span<const Builtin> createBuiltins()

@@ -5,13 +5,19 @@ namespace HostScript
 {
 namespace
 {
-// format's text: each % takes the next argument as print shows it (a string as its text).
+// format's text: each % takes the next argument as print shows it (a string as its text); %%
+// is a % itself.
 std::string formatText(const std::string& f, const std::vector<Value*>& args)
 {
 	std::string out;
 	size_t next = 0;
 	for (size_t i = 0; i < f.size(); ++i)
 	{
+		if (f[i] == '%' && i + 1 < f.size() && f[i + 1] == '%')
+		{
+			out += f[i++];
+			continue;
+		}
 		if (f[i] != '%')
 		{
 			out += f[i];

@@ -122,7 +122,7 @@ Value* pressButton(BuiltinCall& c)
 	                   "\" on the modify panel");
 }
 
-constexpr Builtin Functions[] = {{"viewportStroke", viewportStroke},
+constexpr Builtin Functions[] = {{"viewportStroke", viewportStroke, true},
                                  {"modPanel.setCurrentObject", setCurrentObject},
                                  {"modPanel.pressButton", pressButton}};
 } // namespace

@@ -625,15 +625,24 @@ private:
 		// What the call deletes is told as its doing.
 		const CDeletingOperation deleting(fn);
 		BuiltinCall c{fn, args, keys, _State};
-		if (BuiltinFn b = findBuiltin(fn))
+		const auto noKeywords = [&]
+		{
+			if (!keys.empty())
+				throw RuntimeError(fn + " takes no keyword arguments (" + keys[0].first + ":)");
+		};
+		bool keywords = false;
+		if (BuiltinFn b = findBuiltin(fn, &keywords))
+		{
+			if (!keywords)
+				noKeywords();
 			return b(c);
+		}
 		if (ClassDesc* d = pluginClass(fn))
 			return createPluginObject(d, c);
 		Primitive* p = Primitive::Find(fn);
 		if (!p)
 			throw RuntimeError("unknown function " + fn);
-		if (!keys.empty())
-			throw RuntimeError(fn + " takes no keyword arguments (" + keys[0].first + ":)");
+		noKeywords();
 		Value* r = p->Fn()(args.data(), int(args.size()));
 		return r ? r : undefined;
 	}

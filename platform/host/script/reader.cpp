@@ -189,8 +189,9 @@ std::vector<Token> tokenize(const std::string& s)
 			++i;
 			if (i < s.size() && s[i] == '\'')
 			{
-				// A quoted node name or pattern; \' \\ \* \? stand for the character itself. Kept as
-				// a pattern: * and ? as wildcards, a backslash before a character taken as it is.
+				// A quoted node name or pattern; \' \\ \* \? stand for the character itself, \xNN
+				// for that byte. Kept as a pattern: * and ? as wildcards, a backslash before a
+				// character taken as it is.
 				std::string name = "'";
 				const int opens = line;
 				for (++i;; ++i)
@@ -202,6 +203,17 @@ std::vector<Token> tokenize(const std::string& s)
 					noNul(s[i]);
 					if (s[i] == '\n')
 						++line;
+					if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && std::isxdigit((unsigned char)s[i + 2]) &&
+					    std::isxdigit((unsigned char)s[i + 3]))
+					{
+						const char byte = char(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+						noNul(byte);
+						if (std::strchr("\\*?", byte))
+							name += '\\';
+						name += byte;
+						i += 3;
+						continue;
+					}
 					if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] && std::strchr("'\\*?", s[i + 1]))
 						++i;
 					else if (s[i] != '\\')

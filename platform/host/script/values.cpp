@@ -9,6 +9,7 @@
 #include "number_text.h"
 #include "host/mtl.h"
 #include "host/object.h"
+#include "script/reader.h"
 #include "script/values.h"
 
 namespace
@@ -361,6 +362,12 @@ std::string ScriptNodeName(const std::string& name)
 	std::string out = "$'";
 	for (char c : name)
 	{
+		// A control byte as \xNN, so that the name stays on one line and reads back.
+		if ((unsigned char)c < 0x20 || c == 0x7f)
+		{
+			out += HostScript::shownByte(c);
+			continue;
+		}
 		if (c == '\'' || c == '\\' || c == '*' || c == '?')
 			out += '\\';
 		out += c;

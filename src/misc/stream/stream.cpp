@@ -69,11 +69,11 @@ EStreamOverflow::EStreamOverflow() : EStream(std::string("Stream Overflow Error"
 EStreamOverflow::EStreamOverflow(const char* format, uint32 value) : EStream(toString(format, value)) {}
 
 EStreamOverflow::EStreamOverflow(const IStream& f, uint32 size, uint32 remaining)
-    : EStream(inFile(f,
-                     "truncated or damaged: a size of " + std::to_string(size) + " bytes where " + grouped(remaining) +
-                         " remain",
-                     toString("stream does not contain at least %u bytes for check", size)),
-              f)
+    : EStream(
+          inFile(f,
+                 "truncated or damaged: a size of " + grouped(size) + " bytes where " + grouped(remaining) + " remain",
+                 toString("stream does not contain at least %u bytes for check", size)),
+          f)
 {
 }
 

@@ -341,7 +341,7 @@ TEST(Stream, CountsAreCheckedAgainstWhatRemains)
 		}
 		catch (const EStreamOverflow& e)
 		{
-			EXPECT_STREQ(e.what(), "test.bin: truncated or damaged: a size of 1000 bytes where 96 remain "
+			EXPECT_STREQ(e.what(), "test.bin: truncated or damaged: a size of 1,000 bytes where 96 remain "
 			                       "(stream does not contain at least 1000 bytes for check)");
 		}
 		EXPECT_TRUE(v.empty());
@@ -703,7 +703,7 @@ TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
 	};
 	const SCase cases[] = {
 	    {"truncated size", [&] { writeRaw(hugeName); }, binary, EVia::File,
-	     binary + ": truncated or damaged: a size of 2196473042 bytes where 1,204 remain "
+	     binary + ": truncated or damaged: a size of 2,196,473,042 bytes where 1,204 remain "
 	              "(stream does not contain at least 2196473042 bytes for check)"},
 	    {"newer version", [&] { writeRaw({7}); }, binary, EVia::File,
 	     binary + ": written by a newer version (record version 7, this build reads up to 5) (In Stream: " + binary +

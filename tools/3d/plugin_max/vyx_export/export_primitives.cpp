@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,19 +194,24 @@ static Value* view_shape_cf(Value** arg_list, int count)
 	return true_value;
 }
 
-// The last-write time of an existing file, opened for reading; false when it cannot be had.
-static bool modificationTime(const char* path, timespec& time)
+// The last-write time of an existing file, opened for reading; why it cannot be had, empty when
+// it can.
+static std::string modificationTime(const char* path, timespec& time)
 {
 	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
-		return false;
+		return std::strerror(errno);
 	struct stat st;
+	std::string why;
+	if (::fstat(fd, &st) != 0)
+		why = std::strerror(errno);
 	// A folder is no file here.
-	const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+	else if (S_ISDIR(st.st_mode))
+		why = "it is a folder";
 	::close(fd);
-	if (ok)
+	if (why.empty())
 		time = st.st_mtim;
-	return ok;
+	return why;
 }
 
 static Value* test_file_date_cf(Value** arg_list, int count)
@@ -216,8 +223,13 @@ static Value* test_file_date_cf(Value** arg_list, int count)
 	if (!fileExist(destination.c_str()))
 		return true_value;
 	timespec dst{}, src{};
-	if (!modificationTime(destination.c_str(), dst) || !modificationTime(source.c_str(), src))
-		return undefined;
+	// No answer: undefined, and why on the log, which a batch host tells as the call's failure.
+	for (const auto& [path, time] : {std::pair{&destination, &dst}, std::pair{&source, &src}})
+		if (const std::string why = modificationTime(path->c_str(), *time); !why.empty())
+		{
+			vxwarning("ERROR (VyxTestFileDate) cannot read the date of '%s': %s", path->c_str(), why.c_str());
+			return undefined;
+		}
 	const bool newer = dst.tv_sec > src.tv_sec || (dst.tv_sec == src.tv_sec && dst.tv_nsec > src.tv_nsec);
 	return bool_result(!newer);
 }
@@ -336,7 +348,7 @@ static Value* get_file_modification_date_cf(Value** arg_list, int count)
 	                       "date VyxGetFileModificationDate [filename] - If an error occured, returns undefined.",
 	                       {&String_class});
 	timespec time{};
-	if (!modificationTime(args.toString(0).c_str(), time))
+	if (!modificationTime(args.toString(0).c_str(), time).empty())
 		return undefined;
 	// 100-nanosecond units since 1601, the high half first.
 	const uint64 fileTime =

@@ -305,6 +305,12 @@ bool lumelSettingsHold(const CExportOptions& options, const std::string& nodeNam
 		          int(options.OverSampling));
 		return false;
 	}
+	if (options.OverSampling < 1)
+	{
+		vxwarning("The lightmap of %s is not computed: the oversampling %d is below 1", nodeName.c_str(),
+		          int(options.OverSampling));
+		return false;
+	}
 	return true;
 }
 

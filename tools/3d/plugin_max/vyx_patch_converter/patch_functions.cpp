@@ -5,6 +5,7 @@
 #include "script_functions.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/string_common.h"
+#include "vyx_3dsmax_shared.h"
 
 namespace
 {
@@ -185,7 +186,11 @@ Value* set_tile_steps_cf(Value** arg_list, int count)
 	const bool done = fpo && fpo->PatchData;
 	if (done)
 	{
-		fpo->PatchData->TileSteps = std::clamp(args.toInt(1), -5, 5);
+		const int steps = args.toInt(1);
+		fpo->PatchData->TileSteps = std::clamp(steps, -5, 5);
+		if (steps != fpo->PatchData->TileSteps)
+			vxwarnuser(VXMISC::toString("tile steps %d out of range -5 to 5: %d stored", steps,
+			                            int(fpo->PatchData->TileSteps)));
 		fpo->PatchData->InvalidateChannels(AllPatchChannels);
 	}
 	p.release();
@@ -316,21 +321,21 @@ Value* set_interior_mode_cf(Value** arg_list, int count)
 	                       {&MAXNode_class, nullptr, nullptr});
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
-	bool result = false;
-	if (p.object() && p.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
-	{
-		result = true;
-		if (FPO* fpo = p.patch())
-		{
-			const int patch = args.toInt(1);
-			PatchMesh& m = fpo->patch;
-			if (patch >= 1 && patch <= std::min(m.numPatches, int(m.patches.size())))
-				m.patches[size_t(patch - 1)].SetAuto(args.toInt(2) != 0);
-		}
-		p.release();
-		notifyChanged(p.node());
-	}
-	return bool_result(result);
+	if (!p.object() || !p.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+		return false_value;
+	FPO* fpo = p.patch();
+	if (!fpo)
+		return refused(nodeName(node) + " is no landscape patch object");
+	// A patch that is not there is refused, not told done.
+	const int patch = args.toInt(1);
+	PatchMesh& m = fpo->patch;
+	const int patches = std::min(m.numPatches, int(m.patches.size()));
+	if (patch < 1 || patch > patches)
+		return refused(VXMISC::toString("patch %d out of range 1 to %d", patch, patches));
+	m.patches[size_t(patch - 1)].SetAuto(args.toInt(2) != 0);
+	p.release();
+	notifyChanged(p.node());
+	return true_value;
 }
 
 Value* set_compute_interior_cf(Value** arg_list, int count)

@@ -29,20 +29,24 @@ VX3D::CTileBank& scriptBank()
 }
 
 // The tile description of a patch's tile (both from 1) of the node's patch object, with the
-// messages of a patch or tile out of range; null when there is none.
-tileDesc* tileOf(FPO* fpo, int patch, int tile)
+// messages of a patch or tile out of range; null when there is none, with why (empty: no patch
+// object).
+tileDesc* tileOf(FPO* fpo, int patch, int tile, std::string& why)
 {
 	if (!fpo || !fpo->PatchData)
 		return nullptr;
-	if (unsigned(patch - 1) >= unsigned(fpo->PatchData->getUIPatchSize()))
+	const int patches = fpo->PatchData->getUIPatchSize();
+	if (unsigned(patch) - 1u >= unsigned(patches))
 	{
 		printToListener("Error: patch index is invalid.\n");
+		why = toString("patch %d out of range 1 to %d", patch, patches);
 		return nullptr;
 	}
 	UI_PATCH& ui = fpo->PatchData->getUIPatch(patch - 1);
-	if (unsigned(tile - 1) >= unsigned(ui.getTileSize()))
+	if (unsigned(tile) - 1u >= unsigned(ui.getTileSize()))
 	{
 		printToListener("Error: tile index is invalid.\n");
+		why = toString("tile %d out of range 1 to %d of patch %d", tile, int(ui.getTileSize()), patch);
 		return nullptr;
 	}
 	return &ui.getTileDesc(tile - 1);
@@ -64,7 +68,8 @@ Value* get_tile_tile_number_cf(Value** arg_list, int count)
 		return Integer::intern(-1);
 	}
 	int result = -1;
-	if (tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2)))
+	std::string why;
+	if (tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2), why))
 		result = layer < d->NumLayers ? d->Layer[layer].Tile + 1 : 0;
 	return Integer::intern(result);
 }
@@ -76,7 +81,8 @@ Value* get_tile_noise_number_cf(Value** arg_list, int count)
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
 	int result = -1;
-	if (tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2)))
+	std::string why;
+	if (tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2), why))
 		result = d->getDisplace() + 1;
 	return Integer::intern(result);
 }
@@ -88,19 +94,19 @@ Value* set_tile_noise_number_cf(Value** arg_list, int count)
 	                       {&MAXNode_class, &Integer_class, &Integer_class, &Integer_class});
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
-	const int noise = args.toInt(3) - 1;
-	if (unsigned(noise) >= unsigned(DISPLACE_COUNT))
+	const int noise = args.toInt(3);
+	// The listener's line, and the reason on the log for a batch host's failure line.
+	if (unsigned(noise) - 1u >= unsigned(DISPLACE_COUNT))
 	{
 		printToListener("Error: noise value must be 1~16\n");
-		return false_value;
+		return refused(toString("noise %d out of range 1 to %d", noise, int(DISPLACE_COUNT)));
 	}
-	bool result = false;
-	if (tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2)))
-	{
-		d->setDisplace(noise);
-		result = true;
-	}
-	return bool_result(result);
+	std::string why;
+	tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2), why);
+	if (!d)
+		return refused(why.empty() ? nodeName(node) + " is no landscape patch object" : why);
+	d->setDisplace(noise - 1);
+	return true_value;
 }
 
 Value* load_bank_cf(Value** arg_list, int count)
