@@ -367,6 +367,24 @@ TEST_F(StelvaneScriptTest, MaterialExportAndCheck)
 	          false_value);
 	EXPECT_TRUE(lines().empty()) << theListener().Text();
 	EXPECT_TRUE(warned("patch off lies outside the cell (0,0)-(3,3)"));
+	// Nor one whose vertex or placement is no number: refused with the reason, no assertion.
+	INode* nan = addZone("nan", {{0, 0}});
+	static_cast<FPO*>(nan->GetObjectRef())->patch.verts[1].p.z = std::numeric_limits<float>::quiet_NaN();
+	INode* away = addZone("away", {{0, 0}});
+	away->SetNodeTM(0, TransMatrix(Point3(std::numeric_limits<float>::infinity(), 0, 0)));
+	for (INode* n : {nan, away})
+	{
+		const VXTEST::CAssertCounter asserts;
+		EXPECT_EQ(
+		    call("VyxKestExportMaterial", {node(n), str((d / "nan.material").string()), false_value, false_value}),
+		    false_value);
+		EXPECT_EQ(call("VyxKestCheckZoneWithMaterial", {node(n), str((d / "grass.material").string()), false_value}),
+		          false_value);
+		EXPECT_EQ(asserts.count(), 0u);
+	}
+	EXPECT_TRUE(warned("patch nan: its vertex 2 is not finite"));
+	EXPECT_TRUE(warned("patch away: its transform is not finite"));
+	EXPECT_FALSE(fs::exists(d / "nan.material"));
 
 	// In a directory that does not exist: said, and no zone file left either.
 	EXPECT_EQ(

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "export_vyx.h"
+#include "finite_geometry.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
@@ -76,8 +77,14 @@ void CMaxToKest::errorMessage(const char* message, const char* title, Interface*
 bool CMaxToKest::makeZoneTemplate(INode* node, PatchMesh& patchMesh, CZoneTemplate& zoneTemplate,
                                   const CKestConfig& config, CKestErrorReport& errors, TimeValue t)
 {
-	std::vector<CVector> vertices(size_t(std::max(patchMesh.numVerts, 0)));
 	const Matrix3 tm = node->GetObjectTM(t);
+	// Points that are no numbers have no place on the template's grid: templateFailure says why.
+	if (!nonFiniteGeometry(patchMesh, tm).empty())
+	{
+		errors = CKestErrorReport();
+		return false;
+	}
+	std::vector<CVector> vertices(size_t(std::max(patchMesh.numVerts, 0)));
 	for (size_t i = 0; i < vertices.size() && i < patchMesh.verts.size(); ++i)
 	{
 		const Point3 p = patchMesh.verts[i].p * tm;
@@ -118,6 +125,8 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 {
 	const std::string name = node && node->GetName() ? node->GetName() : "";
 	const Matrix3 tm = node->GetObjectTM(t);
+	if (const std::string why = nonFiniteGeometry(patchMesh, tm); !why.empty())
+		return "patch " + name + ": " + why;
 	std::vector<Point3> world;
 	for (const PatchVert& v : patchMesh.verts)
 		world.push_back(v.p * tm);
