@@ -244,11 +244,12 @@ TEST_F(PatchFunctionsTest, CornerOutOfRangeDoesNotEvaluateTheNode)
 	IDerivedObject* stack = CreateDerivedObject(po);
 	stack->AddModifier(static_cast<Modifier*>(converterClass(0)->Create(FALSE)));
 	INode* n = addNode("Land", stack);
-	for (int corner : {0, 5})
+	for (int corner : {0, 5, std::numeric_limits<int>::min()})
 		EXPECT_EQ(call("VyxGetPatchVertex", {node(n), integer(1), integer(corner)})->to_int(), -1);
 	EXPECT_EQ(stack->EvaluationCount(), 0);
 	EXPECT_EQ(call("VyxGetPatchVertex", {node(n), integer(1), integer(1)})->to_int(), po->patch.patches[0].v[0] + 1);
 	EXPECT_EQ(stack->EvaluationCount(), 1);
+	EXPECT_EQ(call("VyxGetPatchVertex", {node(n), integer(std::numeric_limits<int>::min()), integer(1)})->to_int(), -1);
 }
 
 TEST_F(PatchFunctionsTest, PositionsReadAndWritten)

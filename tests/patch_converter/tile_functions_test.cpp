@@ -100,10 +100,16 @@ TEST_F(TileFunctionsTest, TileNumbersByLayer)
 		int Patch, Tile, Layer;
 		const char* Message;
 	} errors[] = {
-	    {n, 1, 1, 0, "Error: layer must be 1, 2, or 3\n"},   {n, 1, 1, 4, "Error: layer must be 1, 2, or 3\n"},
-	    {pot, 1, 1, 4, "Error: layer must be 1, 2, or 3\n"}, {n, 0, 1, 1, "Error: patch index is invalid.\n"},
-	    {n, 2, 1, 1, "Error: patch index is invalid.\n"},    {n, 1, 0, 1, "Error: tile index is invalid.\n"},
-	    {n, 1, 5, 1, "Error: tile index is invalid.\n"},     {pot, 1, 1, 1, ""},
+	    {n, 1, 1, 0, "Error: layer must be 1, 2, or 3\n"},
+	    {n, 1, 1, 4, "Error: layer must be 1, 2, or 3\n"},
+	    {pot, 1, 1, 4, "Error: layer must be 1, 2, or 3\n"},
+	    {n, 0, 1, 1, "Error: patch index is invalid.\n"},
+	    {n, 2, 1, 1, "Error: patch index is invalid.\n"},
+	    {n, 1, 0, 1, "Error: tile index is invalid.\n"},
+	    {n, 1, 5, 1, "Error: tile index is invalid.\n"},
+	    {pot, 1, 1, 1, ""},
+	    {n, 1, 1, std::numeric_limits<int>::min(), "Error: layer must be 1, 2, or 3\n"},
+	    {n, std::numeric_limits<int>::min(), 1, 1, "Error: patch index is invalid.\n"},
 	};
 	for (const auto& e : errors)
 	{
@@ -180,8 +186,11 @@ TEST_F(TileFunctionsTest, BankLoadedFromTheSharedPath)
 		EXPECT_EQ(call("VyxGetTileSet", {integer(Bank.getTileSet(s)->getTile128(0) + 1)})->to_int(), s + 1);
 	EXPECT_EQ(call("VyxGetTileSet", {integer(tiles)})->to_int(), 0);
 	EXPECT_TRUE(listened().empty());
+	const std::string wrong = "Error: tile number is wrong. (1 ~ " + std::to_string(tiles) + ")\n";
 	EXPECT_EQ(call("VyxGetTileSet", {integer(tiles + 1)})->to_int(), -1);
-	EXPECT_EQ(listened(), "Error: tile number is wrong. (1 ~ " + std::to_string(tiles) + ")\n");
+	EXPECT_EQ(listened(), wrong);
+	EXPECT_EQ(call("VyxGetTileSet", {integer(std::numeric_limits<int>::min())})->to_int(), -1);
+	EXPECT_EQ(listened(), wrong + wrong);
 	EXPECT_THROW(call("VyxSetTileBank", {integer(4)}), TypeError);
 }
 

@@ -314,6 +314,9 @@ TEST_F(StelvaneScriptTest, ChecksLeaveTheirReportsForTheScript)
 	LastErrorReports[8].clear();
 	LastErrorReports[8].mainCode = 5;
 	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(-5)})->to_int(), 1);
+	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(std::numeric_limits<int>::min())})
+	              ->to_int(),
+	          1);
 	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(12)})->to_int(), 6);
 
 	struct Text

@@ -164,7 +164,7 @@ Value* get_error_zone_template_cf(Value** arg_list, int count)
 	auto* codes = args.array(0);
 	auto* ids = args.array(1);
 	auto* messages = args.array(2);
-	const int slot = std::clamp(args.toInt(3) - 1, 0, 8);
+	const int slot = int(std::clamp(args.toIndex(3), 0LL, 8LL));
 	const CKestErrorReport& report = LastErrorReports[slot];
 	for (uint32 i = 0; i < report.numVertexErrors(); ++i)
 	{

@@ -58,6 +58,8 @@ public:
 	}
 	// The host's conversions: a value without that form throws its conversion error.
 	int toInt(int i) const { return _Args[i]->to_int(); }
+	// A number counted from 1, as counted from 0: the lowest integer gives a negative index too.
+	long long toIndex(int i) const { return static_cast<long long>(_Args[i]->to_int()) - 1; }
 	float toFloat(int i) const { return _Args[i]->to_float(); }
 	bool toBool(int i) const { return _Args[i]->to_bool() != 0; }
 	std::string toString(int i) const { return _Args[i]->to_string(); }

@@ -400,8 +400,8 @@ Value* get_patch_vertex_cf(Value** arg_list, int count)
 	const CScriptArgs args(arg_list, count, "get_tile_count", "VyxGetPatchVertex [VyxPatchMesh] [PatchId] [VertexId]",
 	                       {&MAXNode_class, &Integer_class, &Integer_class});
 	INode* node = args.checkedNode();
-	const int patch = args.toInt(1) - 1;
-	const int corner = args.toInt(2) - 1;
+	const long long patch = args.toIndex(1);
+	const long long corner = args.toIndex(2);
 	if (corner < 0 || corner >= 4)
 		return Integer::intern(-1);
 	CNodePatch p(node, scriptTime());
@@ -411,7 +411,7 @@ Value* get_patch_vertex_cf(Value** arg_list, int count)
 		const PatchMesh& m = fpo->patch;
 		// A triangle's fourth entry is whatever the mesh keeps there.
 		if (patch >= 0 && patch < std::min(m.numPatches, int(m.patches.size())))
-			result = m.patches[size_t(patch)].v[corner] + 1;
+			result = m.patches[size_t(patch)].v[size_t(corner)] + 1;
 	}
 	p.release();
 	if (result != -1)

@@ -61,7 +61,7 @@ Value* get_tile_tile_number_cf(Value** arg_list, int count)
 	                       {&MAXNode_class, &Integer_class, &Integer_class, &Integer_class});
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
-	const int layer = args.toInt(3) - 1;
+	const long long layer = args.toIndex(3);
 	if (layer < 0 || layer > 2)
 	{
 		printToListener("Error: layer must be 1, 2, or 3\n");
@@ -139,15 +139,15 @@ Value* get_tile_set_cf(Value** arg_list, int count)
 {
 	const CScriptArgs args(arg_list, count, "get_tile_count", "VyxGetTileSet [tileId]", {&Integer_class});
 	VX3D::CTileBank& bank = scriptBank();
-	const int tile = args.toInt(0) - 1;
-	if (unsigned(tile) >= unsigned(bank.getTileCount()))
+	const long long tile = args.toIndex(0);
+	if (tile < 0 || tile >= static_cast<long long>(bank.getTileCount()))
 	{
 		printToListener(toString("Error: tile number is wrong. (1 ~ %d)\n", int(bank.getTileCount())));
 		return Integer::intern(-1);
 	}
 	int tileSet = -1, number = 0;
 	VX3D::CTileBank::TTileType type;
-	bank.getTileXRef(tile, tileSet, number, type);
+	bank.getTileXRef(int(tile), tileSet, number, type);
 	return Integer::intern(tileSet + 1);
 }
 
