@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 namespace fs = std::filesystem;
@@ -787,9 +788,9 @@ public:
 			waitpid(_Pid, nullptr, 0);
 		}
 	}
-	// Reads its output until until() holds (looked at every millisecond); false when the host
-	// ended first.
-	template <class F> bool runUntil(F until)
+	// Reads its output (into output, when given) until until() holds (looked at every
+	// millisecond); false when the host ended first.
+	template <class F> bool runUntil(F until, std::string* output = nullptr)
 	{
 		char buffer[4096];
 		while (!until())
@@ -797,8 +798,14 @@ public:
 			pollfd p{_Read, POLLIN, 0};
 			if (_Read < 0 || poll(&p, 1, 1) < 0)
 				return false;
-			if (p.revents && read(_Read, buffer, sizeof(buffer)) <= 0)
-				return until();
+			if (p.revents)
+			{
+				const ssize_t n = read(_Read, buffer, sizeof(buffer));
+				if (n <= 0)
+					return until();
+				if (output)
+					output->append(buffer, size_t(n));
+			}
 		}
 		return true;
 	}
@@ -863,4 +870,32 @@ TEST_F(HostBatch, AnExportCutShortBySignalLeavesNoTemporaryFile)
 		EXPECT_TRUE(left.empty()) << left.front();
 		EXPECT_FALSE(fs::exists(Dir / "plane.shape"));
 	}
+}
+
+// What a script prints reaches standard output as the script runs, so that a script printing in a
+// long loop holds none of it: here 200 lines of 1,000 bytes, then a loop without end.
+TEST_F(HostBatch, PrintedTextGoesOutWhileTheScriptRuns)
+{
+	const std::string line(999, 'x');
+	const std::string job =
+	    "for i = 1 to 200 do print \"" + line + "\"\nfor j = 1 to 10000000 do for k = 1 to 10000000 do 0";
+	CWatchedHost host(Dir, {VYX_HOST_EXE, "--script", job},
+	                  {"XDG_STATE_HOME=" + (Dir / "state").string(), VXTEST::noLeakCheckOption()});
+	ASSERT_GT(host.pid(), 0);
+	std::string out;
+	// Only a guard against waiting for ever: the lines come at once.
+	const auto start = std::chrono::steady_clock::now();
+	bool gaveUp = false;
+	EXPECT_TRUE(host.runUntil(
+	    [&]
+	    {
+		    gaveUp = std::chrono::steady_clock::now() - start > std::chrono::minutes(2);
+		    return gaveUp || out.size() >= 150 * 1000;
+	    },
+	    &out))
+	    << slurp(Dir / "program.err");
+	EXPECT_FALSE(gaveUp) << out.size() << " bytes written";
+	EXPECT_EQ(out.substr(0, 2 * (line.size() + 3)), "\"" + line + "\"\n\"" + line + "\"\n");
+	kill(host.pid(), SIGKILL);
+	EXPECT_EQ(host.endSignal(), SIGKILL);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -362,9 +363,15 @@ public:
 	const std::string& Text() const { return _Text; }
 	std::vector<std::string> Lines() const;
 	void Clear() { _Text.clear(); }
+	// Once the text holds at least `at` bytes, it is handed to spill and cleared (a host that
+	// writes the listener out as the script runs, so that what it prints takes no memory).
+	void spillTo(std::function<void(const std::string&)> spill, size_t at);
 
 private:
+	void spillIfFull();
 	std::string _Text;
+	std::function<void(const std::string&)> _Spill;
+	size_t _SpillAt = 0;
 };
 
 struct MAXScript_TLS

@@ -8,6 +8,7 @@ void CharStream::puts(const char* s)
 {
 	if (s)
 		_Text += s;
+	spillIfFull();
 }
 
 void CharStream::printf(const char* fmt, ...)
@@ -29,6 +30,23 @@ void CharStream::printf(const char* fmt, ...)
 	}
 	va_end(b);
 	va_end(a);
+	spillIfFull();
+}
+
+void CharStream::spillTo(std::function<void(const std::string&)> spill, size_t at)
+{
+	_Spill = std::move(spill);
+	_SpillAt = at;
+	spillIfFull();
+}
+
+void CharStream::spillIfFull()
+{
+	if (_Spill && _Text.size() >= _SpillAt)
+	{
+		_Spill(_Text);
+		_Text.clear();
+	}
 }
 
 std::vector<std::string> CharStream::Lines() const

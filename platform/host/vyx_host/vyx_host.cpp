@@ -516,6 +516,12 @@ CFileState fileState(const std::string& path)
 	return s;
 }
 
+// Text for standard output, as it stands (a NUL byte of a printed string too).
+void writeOut(const std::string& text)
+{
+	std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 // A plug-in's log line in a user's words: the developer's frame around what it reports taken off
 // (the log keeps the line as it was).
 std::string userWords(const std::string& line)
@@ -743,7 +749,7 @@ private:
 
 	static void flushListener()
 	{
-		std::fputs(theListener().Text().c_str(), stdout);
+		writeOut(theListener().Text());
 		theListener().Clear();
 	}
 
@@ -940,7 +946,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 			batch.Failures.push_back(where + "the script failed");
 			stopped = true;
 		}
-		std::fputs(theListener().Text().c_str(), stdout);
+		writeOut(theListener().Text());
 		theListener().Clear();
 		RunTold = CRunTold{&failures, nullptr};
 		failures.insert(failures.end(), batch.Failures.begin(), batch.Failures.end());
@@ -979,6 +985,8 @@ int main(int argc, char** argv)
 		return why.empty() && runViewer(options.View, why) ? 0 : fail(why);
 	}
 	static CCallLog callLog; // outlives the logs
+	// What a script prints goes out as it runs, not held until its end.
+	theListener().spillTo(writeOut, 64 * 1024);
 	std::vector<std::unique_ptr<CPluginLibrary>> libs;
 	VXWIN::setProcessEndHook(endAtOnce);
 	SetUserWarningTeller(tellUserWarning);
