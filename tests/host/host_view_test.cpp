@@ -604,6 +604,7 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeBoxes(Dir / "clear.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1), false, 0);
 	writeFloorFacingDown(Dir / "floor.shape");
+	writeBoxes(Dir / "nan.shape", {{CVector(std::nanf(""), 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeGroup(Dir / "gone.ig", {"gone.shape", "lost.shape"});
 	const auto png = [&](const std::string& stem) { return (Dir / (stem + ".png")).string(); };
 	const struct
@@ -623,6 +624,10 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	     "clear",
 	     0,
 	     png("clear") + ": nothing was drawn: material 0 of " + (Dir / "clear.shape").string() + " has opacity 0\n"},
+	    {{(Dir / "nan.shape").string()},
+	     "nan",
+	     0,
+	     png("nan") + ": nothing was drawn: " + (Dir / "nan.shape").string() + " has a vertex that is not finite\n"},
 	    {{(Dir / "gone.ig").string()},
 	     "gone",
 	     1,

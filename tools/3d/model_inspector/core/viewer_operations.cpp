@@ -2,6 +2,7 @@
 // read again, the view's camera, the three debug matrices and the scene's global wind.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "file_dialog.h"
@@ -218,6 +219,26 @@ void CModelInspector::refreshSoundAnimView()
 		_SoundAnimDlg->refresh();
 }
 
+namespace
+{
+
+// Whether a shape's box is not finite, as a vertex that is not finite makes it (and puts the whole
+// view out).
+bool boxNotFinite(const VX3D::IShape* shape)
+{
+	if (!shape)
+		return false;
+	VXMISC::CAABBox box;
+	shape->getAABBox(box);
+	const VXMISC::CVector c = box.getCenter(), h = box.getHalfSize();
+	for (float f : {c.x, c.y, c.z, h.x, h.y, h.z})
+		if (!std::isfinite(f))
+			return true;
+	return false;
+}
+
+} // namespace
+
 std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool& anyLoaded) const
 {
 	anyLoaded = false;
@@ -234,6 +255,9 @@ std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool
 	auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
 	for (const std::string& shape : _ShapesNotFound)
 		add("shape " + shape + " not found");
+	for (const CInstanceEntry* e : _Instances)
+		if (e->TransformShape && boxNotFinite(e->TransformShape->Shape))
+			add(e->Saved.ShapeFilename + " has a vertex that is not finite");
 	for (const CInstanceEntry* e : _Instances)
 		if (auto* mesh = dynamic_cast<const VX3D::CMeshBaseInstance*>(e->TransformShape))
 			for (uint32 m = 0; m < mesh->getNumMaterial(); ++m)
