@@ -230,7 +230,9 @@ template <bool UnitStep> void CPSFaceLookAt::drawLookAt(uint32 size, uint32 srcS
 
 		CVertexBufferReadWrite vba;
 		vb.lock(vba);
-		CQuadWriter out{static_cast<uint8*>(vba.getVertexCoordPointer()), vb.getVertexSize(), colors, vb.getColorOff()};
+		// A buffer of one colour for all holds none.
+		const uint32 colorOff = (vb.getVertexFormat() & CVertexBuffer::PrimaryColorFlag) ? vb.getColorOff() : 0;
+		CQuadWriter out{static_cast<uint8*>(vba.getVertexCoordPointer()), vb.getVertexSize(), colors, colorOff};
 		// The angle's table entry: truncated for a constant or two sizes, floored for a scheme
 		// with one size; negative angles wrap.
 		auto angleIndex = [&](float a) -> uint32

@@ -544,6 +544,23 @@ TEST_F(PSQuadTest, BatchColoursAndCoordinates)
 	EXPECT_EQ(s->getTexture()->getWrapS(), ITexture::Clamp);
 }
 
+// Textured or not, a look-at of one colour for all (no colour scheme) draws its quads without asking
+// its buffer for a colour it does not hold.
+TEST_F(PSQuadTest, OneColourForAllDrawsWithoutTheBuffersColour)
+{
+	addParticles(3);
+	for (const bool textured : {false, true})
+	{
+		SCOPED_TRACE(textured ? "textured" : "untextured");
+		Quad->setTexture(textured ? CTextureMem::getWhitePixelTexture() : nullptr);
+		ASSERT_FALSE(Quad->getNeededVB(Drv)->getVertexFormat() & CVertexBuffer::PrimaryColorFlag);
+		CAssertCounter asserts;
+		Quad->step(PSSolidRender);
+		Quad->step(PSBlendRender);
+		EXPECT_EQ(asserts.count(), 0u) << lastAssertExpression();
+	}
+}
+
 TEST_F(PSQuadTest, MaterialBeforeABatch)
 {
 	addParticles(1);
