@@ -11,6 +11,7 @@
 
 #include "vyx/3d/tess_list.h"
 #include "vyx/misc/aabbox.h"
+#include "vyx/misc/block_memory.h"
 #include "vyx/misc/bsphere.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
@@ -255,10 +256,8 @@ public:
 
 private:
 	VXMISC::uint32* _Free[NumLists] = {};
-	// The large pages the blocks are cut from, and what is left of the last one.
-	std::vector<void*> _Pages;
-	VXMISC::uint8* _Cut = nullptr;
-	size_t _CutLeft = 0;
+	// The large pages the blocks are cut from.
+	VXMISC::CLargePageCutter _Pages;
 };
 
 } // namespace VX3D
