@@ -11,6 +11,7 @@
 
 #include "vyx/3d/tess_list.h"
 #include "vyx/misc/aabbox.h"
+#include "vyx/misc/block_memory.h"
 #include "vyx/misc/bsphere.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
@@ -57,6 +58,10 @@ struct CNearVertexRef
 	VXMISC::uint32 TileIndex;
 };
 
+// The copies are walked every frame: on large pages.
+typedef std::vector<CFarVertexRef, VXMISC::CLargePageAllocator<CFarVertexRef>> TFarVertexRefs;
+typedef std::vector<CNearVertexRef, VXMISC::CLargePageAllocator<CNearVertexRef>> TNearVertexRefs;
+
 // What every frame's clip and draw read of a block fills its first cache line, what its
 // geomorph reads the second.
 class alignas(64) CTessBlock
@@ -74,7 +79,7 @@ public:
 	CTessList<CTessFarVertex> FarVertexList;
 
 private:
-	std::vector<CFarVertexRef> _FarVertices;
+	TFarVertexRefs _FarVertices;
 	VXMISC::uint32 _FarVerticesChanges = 0;
 	bool _FarVerticesMade = false;
 
@@ -82,7 +87,7 @@ public:
 	CTessList<CTessNearVertex> NearVertexList;
 
 private:
-	std::vector<CNearVertexRef> _NearVertices;
+	TNearVertexRefs _NearVertices;
 	VXMISC::uint32 _NearVerticesChanges = 0;
 	bool _NearVerticesMade = false;
 
@@ -176,7 +181,7 @@ public:
 	// The far vertices in list order, kept for the geomorph of every frame, which walks them
 	// without waiting on each link; made again once the list has changed or farVerticesChanged()
 	// was called. Inline: the geomorph asks for it for every block of every frame.
-	const std::vector<CFarVertexRef>& farVertices()
+	const TFarVertexRefs& farVertices()
 	{
 		if (!_FarVerticesMade || _FarVerticesChanges != FarVertexList.Changes)
 			remakeFarVertices();
@@ -185,7 +190,7 @@ public:
 	// A listed far vertex took another source or other buffer slots.
 	void farVerticesChanged() { _FarVerticesMade = false; }
 	// The same for the near vertices.
-	const std::vector<CNearVertexRef>& nearVertices()
+	const TNearVertexRefs& nearVertices()
 	{
 		if (!_NearVerticesMade || _NearVerticesChanges != NearVertexList.Changes)
 			remakeNearVertices();
@@ -194,11 +199,11 @@ public:
 	void nearVerticesChanged() { _NearVerticesMade = false; }
 	// The copies while they hold their lists as they stand, else null: a walk of one stands for a
 	// walk of its list, and a copy whose slots are written as its list's are stays current.
-	std::vector<CFarVertexRef>* currentFarVertices()
+	TFarVertexRefs* currentFarVertices()
 	{
 		return _FarVerticesMade && _FarVerticesChanges == FarVertexList.Changes ? &_FarVertices : nullptr;
 	}
-	std::vector<CNearVertexRef>* currentNearVertices()
+	TNearVertexRefs* currentNearVertices()
 	{
 		return _NearVerticesMade && _NearVerticesChanges == NearVertexList.Changes ? &_NearVertices : nullptr;
 	}
@@ -255,10 +260,8 @@ public:
 
 private:
 	VXMISC::uint32* _Free[NumLists] = {};
-	// The large pages the blocks are cut from, and what is left of the last one.
-	std::vector<void*> _Pages;
-	VXMISC::uint8* _Cut = nullptr;
-	size_t _CutLeft = 0;
+	// The large pages the blocks are cut from.
+	VXMISC::CLargePageCutter _Pages;
 };
 
 } // namespace VX3D

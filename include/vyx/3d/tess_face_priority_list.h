@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "vyx/misc/block_memory.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
@@ -70,7 +71,8 @@ public:
 		VXMISC::CVector Direction;
 		// The fraction of a distance step moved but not shifted yet, in [0, 1).
 		float Remainder = 0.f;
-		std::vector<CTessFaceRingNode> Entries;
+		// Filed into in no order every frame: on large pages.
+		std::vector<CTessFaceRingNode, VXMISC::CLargePageAllocator<CTessFaceRingNode>> Entries;
 		VXMISC::uint32 EntryStart = 0;
 		VXMISC::uint32 NumEntries = 0;
 		VXMISC::uint32 EntryMask = 0;

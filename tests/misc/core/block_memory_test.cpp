@@ -275,3 +275,110 @@ TEST(BlockMemory, ThreadsAllocatingAndFreeingTogetherKeepTheCount)
 			pool.free(p);
 	EXPECT_EQ(pool.getNumAllocatedElements(), 0);
 }
+
+// Cuts follow one another on their alignment; one that does not fit in what is left of the page
+// starts a new page on its first byte.
+TEST(LargePageCutter, CutsInOrderAndStartsAPageForWhatDoesNotFit)
+{
+	CLargePageCutter cutter;
+	EXPECT_EQ(cutter.getNumPages(), 0u);
+	auto* a = static_cast<uint8*>(cutter.cut(24, 16));
+	EXPECT_EQ(addr(a) % LargePage, 0u);
+	EXPECT_EQ(static_cast<uint8*>(cutter.cut(16, 16)), a + 32);
+	EXPECT_EQ(static_cast<uint8*>(cutter.cut(64, 64)), a + 64);
+	// Exactly what is left still fits.
+	EXPECT_EQ(static_cast<uint8*>(cutter.cut(LargePage - 128, 1)), a + 128);
+	EXPECT_EQ(cutter.getNumPages(), 1u);
+	auto* b = static_cast<uint8*>(cutter.cut(1, 1));
+	EXPECT_EQ(addr(b) % LargePage, 0u);
+	EXPECT_EQ(cutter.getNumPages(), 2u);
+	std::memset(a, 1, LargePage);
+	std::memset(b, 2, 1);
+	cutter.purge();
+	EXPECT_EQ(cutter.getNumPages(), 0u);
+	EXPECT_EQ(addr(cutter.cut(LargePage, 16)) % LargePage, 0u);
+}
+
+// A block goes back to the free list of its size class and is the next one of the class handed
+// out; classes are powers of two, aligned on themselves up to a line; a block larger than the
+// largest class comes from the global allocator, cutting nothing.
+TEST(LargePageHeap, SizeClassesAreAlignedAndRecycledLastFreedFirst)
+{
+	CLargePageHeap heap;
+	struct CCase
+	{
+		size_t Bytes, Class, Align;
+	};
+	std::vector<std::pair<void*, size_t>> blocks;
+	for (const CCase& c : {CCase{1, 16, 16}, CCase{16, 16, 16}, CCase{17, 32, 32}, CCase{100, 128, 64},
+	                       CCase{1280, 2048, 64}, CCase{CLargePageHeap::MaxCutBytes, CLargePageHeap::MaxCutBytes, 64}})
+	{
+		void* p = heap.allocate(c.Bytes);
+		void* q = heap.allocate(c.Bytes);
+		EXPECT_EQ(addr(p) % c.Align, 0u) << c.Bytes;
+		// No two blocks overlap: the second starts a whole class away, or on another page.
+		const uintptr_t gap = addr(q) > addr(p) ? addr(q) - addr(p) : addr(p) - addr(q);
+		EXPECT_GE(gap, c.Class) << c.Bytes;
+		std::memset(p, 0x5a, c.Bytes);
+		heap.free(q, c.Bytes);
+		EXPECT_EQ(heap.getNumFree(c.Bytes), 1u) << c.Bytes;
+		EXPECT_EQ(heap.allocate(c.Class), q) << c.Bytes;
+		EXPECT_EQ(heap.getNumFree(c.Bytes), 0u) << c.Bytes;
+		blocks.emplace_back(p, c.Bytes);
+		blocks.emplace_back(q, c.Bytes);
+	}
+	const size_t pages = heap.getNumPages();
+	void* big = heap.allocate(CLargePageHeap::MaxCutBytes + 1);
+	std::memset(big, 1, CLargePageHeap::MaxCutBytes + 1);
+	EXPECT_EQ(heap.getNumPages(), pages);
+	heap.free(big, CLargePageHeap::MaxCutBytes + 1);
+	EXPECT_EQ(heap.getNumFree(CLargePageHeap::MaxCutBytes + 1), 0u);
+	for (const auto& [p, bytes] : blocks)
+		heap.free(p, bytes);
+	heap.free(nullptr, 16);
+	EXPECT_EQ(heap.getNumFree(16), 4u);
+}
+
+// Containers over the process's heap: records aligned on a line stay so as the array grows, and
+// keep their values; blocks freed by several threads at once are each handed out once.
+TEST(LargePageHeap, BacksStandardContainersFromSeveralThreads)
+{
+	struct alignas(64) CLine
+	{
+		uint32 Value = 0;
+	};
+	std::vector<CLine, CLargePageAllocator<CLine>> lines;
+	for (uint32 i = 0; i < 5000; ++i)
+	{
+		lines.push_back(CLine{i});
+		ASSERT_EQ(addr(lines.data()) % 64, 0u) << i;
+	}
+	for (uint32 i = 0; i < 5000; ++i)
+		ASSERT_EQ(lines[i].Value, i);
+	EXPECT_TRUE(CLargePageAllocator<CLine>() == CLargePageAllocator<uint64>());
+
+	constexpr int NumThreads = 4;
+	std::vector<std::vector<uint64, CLargePageAllocator<uint64>>> kept(NumThreads);
+	std::vector<std::thread> workers;
+	for (int t = 0; t < NumThreads; ++t)
+		workers.emplace_back(
+		    [&kept, t]
+		    {
+			    std::vector<std::vector<uint64, CLargePageAllocator<uint64>>> live;
+			    for (uint64 i = 0; i < 300; ++i)
+			    {
+				    live.emplace_back(size_t(1 + i % 9), uint64(t) << 32 | i);
+				    if (i % 3 == 2)
+					    live.erase(live.begin());
+			    }
+			    for (const auto& v : live)
+				    for (uint64 x : v)
+					    EXPECT_EQ(x >> 32, uint64(t));
+			    kept[t] = live.back();
+		    });
+	for (std::thread& w : workers)
+		w.join();
+	for (int t = 0; t < NumThreads; ++t)
+		for (uint64 x : kept[t])
+			EXPECT_EQ(x >> 32, uint64(t));
+}
