@@ -1,6 +1,7 @@
 // Key-framer tracks made from host controllers, and the tracks a node hierarchy gives an animation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -176,6 +177,55 @@ TEST_F(AnimExportTest, BezierTangentsStepsAndRotations)
 	EXPECT_EQ(k.Bias, 0.3f);
 	EXPECT_EQ(k.ArriveEase, 0.4f);
 	EXPECT_EQ(k.LeaveEase, 0.5f);
+}
+
+namespace
+{
+// The angle between two rotations, host and engine, in degrees; q and -q are the same rotation.
+double degreesBetween(const Quat& host, const CQuat& engine)
+{
+	const double dot = host.x * engine.x + host.y * engine.y + host.z * engine.z - host.w * engine.w;
+	return 2 * std::acos(std::min(1.0, std::fabs(dot))) * 180 / M_PI;
+}
+} // namespace
+
+// A full turn about z in quarter turns, every other key written as the negation of its rotation:
+// between keys the engine turns the short way, as the host does.
+TEST_F(AnimExportTest, RotationKeysOfEitherSignTurnTheShortWayBetweenKeys)
+{
+	const auto rotation = [](double turns) { return QFromAngAxis(float(turns * 2 * M_PI), Point3(0, 0, 1)); };
+	for (Class_ID cid : {LININTERP_ROTATION_CLASS_ID, HYBRIDINTERP_ROTATION_CLASS_ID})
+	{
+		auto* c = new Control(cid);
+		for (int i = 0; i <= 4; ++i)
+		{
+			Quat q = rotation(i / 4.0);
+			if (i % 2)
+				q = Quat(-q.x, -q.y, -q.z, -q.w);
+			auto lin = key<ILinRotKey>(i * 1600);
+			auto bez = key<IBezQuatKey>(i * 1600);
+			lin.val = bez.val = q;
+			EXPECT_TRUE(cid == LININTERP_ROTATION_CLASS_ID ? c->SetKey(lin) : c->SetKey(bez));
+		}
+		ITrack* t = track<ITrack>(c, TrackRotation);
+		ASSERT_NE(t, nullptr);
+		for (TimeValue tick = 0; tick <= 6400; tick += 200)
+		{
+			CQuat engine;
+			ASSERT_TRUE(t->interpolate(tick / 4800.f, engine));
+			Quat host;
+			Interval valid = FOREVER;
+			c->GetValue(tick, &host, valid);
+			EXPECT_LT(degreesBetween(host, engine), 0.1) << cid.PartA() << " at " << tick;
+			// Within the quarter turn between its keys (the long way lies farther from both);
+			// linear keys turn evenly.
+			const int before = std::min(tick / 1600, 3);
+			EXPECT_LE(degreesBetween(rotation(before / 4.0), engine), 90.1) << cid.PartA() << " at " << tick;
+			EXPECT_LE(degreesBetween(rotation((before + 1) / 4.0), engine), 90.1) << cid.PartA() << " at " << tick;
+			if (cid == LININTERP_ROTATION_CLASS_ID)
+				EXPECT_LT(degreesBetween(rotation(tick / 6400.0), engine), 0.1) << tick;
+		}
+	}
 }
 
 TEST_F(AnimExportTest, ScalesKeepTheDiagonalAlongTheirAxes)

@@ -15,6 +15,7 @@
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/skeleton_shape.h"
+#include "vyx/3d/track.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/matrix.h"
@@ -262,6 +263,78 @@ TEST_F(ImportedModels, ShapeExportedAloneStandsAsItsFileSays)
 		{
 			EXPECT_NEAR(placed.getHalfSize().z * 2, c.Height, c.Height * 0.01f) << text(placed);
 		}
+	}
+}
+
+namespace
+{
+void nodesBelow(INode* node, std::vector<INode*>& nodes)
+{
+	nodes.push_back(node);
+	for (int c = 0; c < node->NumberOfChildren(); ++c)
+		nodesBelow(node->GetChildNode(c), nodes);
+}
+} // namespace
+
+// Between the keys of every imported rotation the exported track turns as the host does, the
+// short way: files whose consecutive keys lie on opposite hemispheres (the full turns of the
+// Collada boxes, the file's own flips in the Wuson's walk), and matrices the import turns into
+// quaternions of either sign (the knees of the X character).
+TEST_F(ImportedModels, RotationTracksTurnTheShortWayBetweenImportedKeys)
+{
+	const struct
+	{
+		const char* File;
+		const char* Take;
+	} cases[] = {
+	    {"Collada/anims_with_full_rotations_between_keys.DAE", ""},
+	    {"X/BCN_Epileptic.X", ""},
+	    {"X/Testwuson.X", "1"},
+	    {"X/Testwuson.X", "2"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.File) + " take " + c.Take);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		CImportOptions options;
+		options.Take = c.Take;
+		ASSERT_TRUE(import(Models + c.File, options));
+		std::vector<INode*> nodes;
+		nodesBelow(GetCOREInterface()->GetRootNode(), nodes);
+		CExportVyx exporter(false, false, false, GetCOREInterface(), "Vyx Export", nullptr);
+		size_t segments = 0;
+		for (INode* node : nodes)
+		{
+			Control* transform = node->GetTMController();
+			Control* rotation = transform ? transform->GetRotationController() : nullptr;
+			auto* keys = rotation ? static_cast<IKeyControl*>(rotation->GetInterface(I_KEYCONTROL)) : nullptr;
+			if (!keys || keys->GetNumKeys() < 2)
+				continue;
+			std::unique_ptr<ITrack> track(
+			    exporter.buildControllerTrack(*rotation, TrackRotation, *node, CTrackBuildDesc(), nullptr, false));
+			ASSERT_NE(track, nullptr) << node->GetName();
+			double worst = 0;
+			TimeValue worstAt = 0;
+			for (int k = 0; k + 1 < keys->GetNumKeys(); ++k, ++segments)
+			{
+				ILinRotKey a, b;
+				keys->GetKey(k, &a);
+				keys->GetKey(k + 1, &b);
+				const TimeValue mid = a.time + (b.time - a.time) / 2;
+				Quat host;
+				Interval valid = FOREVER;
+				rotation->GetValue(mid, &host, valid);
+				CQuat engine;
+				track->interpolate(ticksToSeconds(mid), engine);
+				const double dot = host.x * engine.x + host.y * engine.y + host.z * engine.z - host.w * engine.w;
+				const double degrees = 2 * std::acos(std::min(1.0, std::fabs(dot))) * 180 / M_PI;
+				if (degrees > worst)
+					worst = degrees, worstAt = mid;
+			}
+			EXPECT_LT(worst, 0.5) << node->GetName() << " at " << worstAt << " ticks";
+		}
+		EXPECT_GT(segments, 0u);
 	}
 }
 

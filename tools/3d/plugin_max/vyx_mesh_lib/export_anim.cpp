@@ -97,6 +97,15 @@ void convertHostKey(CKey<CVector>& dst, const ILinScaleKey& src, float, const CT
 	dst.Value = CExportVyx::convertScale(src.val);
 }
 
+// The engine's linear quaternion track interpolates the keys as they are, while the host takes the
+// short way between them: each rotation key goes on the side of the one before.
+template <class TKey> void followPrevious(TKey&, const TKey&) {}
+
+void followPrevious(CKey<CQuat>& key, const CKey<CQuat>& previous)
+{
+	key.Value.makeClosest(previous.Value);
+}
+
 void convertHostKey(CKeyBezier<float>& dst, const IBezFloatKey& src, float, const CTrackBuildDesc&, Control&)
 {
 	dst.Value = src.val;
@@ -162,6 +171,7 @@ ITrack* buildKeyFramerTrack(IKeyControl& keys, float ticksPerSecond, const Inter
 		track->setRange(ticksToSeconds(range.Start()), ticksToSeconds(range.End()));
 	track->enableLoop(outOfRange == ORT_LOOP);
 	float first = 0.f, last = 0.f;
+	TKey previous;
 	const int count = keys.GetNumKeys();
 	for (int i = 0; i < count; ++i)
 	{
@@ -173,6 +183,9 @@ ITrack* buildKeyFramerTrack(IKeyControl& keys, float ticksPerSecond, const Inter
 		last = time;
 		TKey key;
 		convertHostKey(key, hostKey, ticksPerSecond, desc, controller);
+		if (i > 0)
+			followPrevious(key, previous);
+		previous = key;
 		track->insertKey(key, time);
 	}
 	if (fromKeys)
