@@ -906,10 +906,9 @@ TEST_F(LightmapCalcTest, ASceneAtAHundredthOfItsSizeIsShadowedAsAtFullSize)
 			for (int a = 0; a < sides; ++a)
 			{
 				const float pitch = 3.1415927f * (float(r) / rings - 0.5f), yaw = 6.2831855f * float(a) / sides;
-				m.setVert(2 + (r - 1) * sides + a,
-				          Point3(centre.x + radius * std::cos(pitch) * std::cos(yaw),
-				                 centre.y + radius * std::cos(pitch) * std::sin(yaw),
-				                 centre.z + radius * std::sin(pitch)));
+				m.setVert(2 + (r - 1) * sides + a, Point3(centre.x + radius * std::cos(pitch) * std::cos(yaw),
+				                                          centre.y + radius * std::cos(pitch) * std::sin(yaw),
+				                                          centre.z + radius * std::sin(pitch)));
 			}
 		std::vector<std::array<int, 3>> faces;
 		for (int a = 0; a < sides; ++a)

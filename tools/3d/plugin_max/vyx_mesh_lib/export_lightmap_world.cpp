@@ -723,7 +723,7 @@ CRGBAF CRayTraceWorld::traceShadowFast(const CVector& p, uint32 light, uint8& co
 				Accelerators[light] = accel.release();
 			}
 			if (CSoftShadowArea::computeShadowFactor(factor, p, end, *Accelerators[light], info.Direction,
-			                                         info.SoftShadowRadius, info.SoftShadowConeLength))
+			                                         info.SoftShadowRadius, info.SoftShadowConeLength, Unit))
 				return factor;
 		}
 		items = grids.Faces[0].select(grids.ToLightSpace.mulPoint(end), count);
@@ -773,7 +773,7 @@ CRGBAF CRayTraceWorld::traceShadow(const CVector& p, uint32 light, uint8& code, 
 		key = end;
 		// A soft-shadow disc of no area takes the hard test.
 		if (soft && CSoftShadowArea::computeShadowFactor(factor, p, end, accel, info.Direction, info.SoftShadowRadius,
-		                                                 info.SoftShadowConeLength))
+		                                                 info.SoftShadowConeLength, Unit))
 			return factor;
 	}
 	else
