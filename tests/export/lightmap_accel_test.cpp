@@ -435,4 +435,33 @@ TEST(SoftShadow, ShadowFactorThroughTheAccelerator)
 	EXPECT_EQ(result, CRGBAF(1, 1, 1, 255));
 }
 
+// A scene at a hundredth of its size hides as much of the disc, near the lumel and far from it.
+TEST(SoftShadow, AHundredthOfTheSceneInAHundredthOfTheUnitHidesAlike)
+{
+	const CVector far[3] = {CVector(-0.5f, -0.5f, 5), CVector(0.5f, -0.5f, 5), CVector(0, 0.5f, 5)};
+	const CVector near[3] = {CVector(-0.02f, -0.02f, 0.5f), CVector(0.02f, -0.02f, 0.5f), CVector(0, 0.02f, 0.5f)};
+	for (const CVector* occluder : {far, near})
+	{
+		float fraction[2];
+		for (int k = 0; k < 2; ++k)
+		{
+			const float s = k == 0 ? 1.f : 0.01f;
+			SMesh m;
+			CRTLightAccelDir accel;
+			accel.create(64, 4.f * s / 64, CVector(0, 0, -1));
+			SCasterFace* face = m.add(occluder[0] * s, occluder[1] * s, occluder[2] * s);
+			CTriangle tri;
+			ASSERT_TRUE(m.cell(face).getTriangle(tri));
+			accel.insert(tri, m.cell(face));
+			CRGBAF result;
+			ASSERT_TRUE(CSoftShadowArea::computeShadowFactor(result, CVector(0, 0, 0), CVector(0, 0, 0.01f * s), accel,
+			                                                 CVector(0, 0, -1), s, 10 * s, s));
+			fraction[k] = result.R;
+		}
+		EXPECT_GT(fraction[0], 0.1f);
+		EXPECT_LT(fraction[0], 0.99f);
+		EXPECT_NEAR(fraction[1], fraction[0], 1e-3f);
+	}
+}
+
 } // namespace

@@ -878,6 +878,104 @@ TEST_F(LightmapCalcTest, CalculateLMShadowsWritesBindsAndUnlights)
 	EXPECT_EQ(quad.Base.LightInfos[0].Stages[0].StageId, 0u);
 }
 
+// A scene drawn in centimetres (or at any smaller scale) is shadowed as the same scene in metres:
+// a ball over a floor, lit from beside, at full size and at a hundredth of it.
+TEST_F(LightmapCalcTest, ASceneAtAHundredthOfItsSizeIsShadowedAsAtFullSize)
+{
+	std::vector<CRGBA> lumels[2];
+	int shadowed = 0;
+	for (int k = 0; k < 2; ++k)
+	{
+		const float s = k == 0 ? 1.f : 0.01f;
+		SCOPED_TRACE(s);
+		Ip.ResetScene();
+		const std::string name = "Wall 0" + std::to_string(k + 1);
+		INode* wall = addNode(name.c_str(), nullptr);
+		const Point3 lamp(2.6f * s, 2.3f * s, 3.5f * s);
+		omni("Lamp", lamp);
+		// A ball of 16 sides and 8 rings.
+		const CVector centre(2 * s, 2 * s, 1.2f * s);
+		const float radius = 0.5f * s;
+		TriObject* ball = CreateNewTriObject();
+		Mesh& m = ball->GetMesh();
+		constexpr int sides = 16, rings = 8;
+		m.setNumVerts(2 + sides * (rings - 1));
+		m.setVert(0, Point3(centre.x, centre.y, centre.z - radius));
+		m.setVert(1, Point3(centre.x, centre.y, centre.z + radius));
+		for (int r = 1; r < rings; ++r)
+			for (int a = 0; a < sides; ++a)
+			{
+				const float pitch = 3.1415927f * (float(r) / rings - 0.5f), yaw = 6.2831855f * float(a) / sides;
+				m.setVert(2 + (r - 1) * sides + a, Point3(centre.x + radius * std::cos(pitch) * std::cos(yaw),
+				                                          centre.y + radius * std::cos(pitch) * std::sin(yaw),
+				                                          centre.z + radius * std::sin(pitch)));
+			}
+		std::vector<std::array<int, 3>> faces;
+		for (int a = 0; a < sides; ++a)
+		{
+			const int b = (a + 1) % sides, low = 2, high = 2 + (rings - 2) * sides;
+			faces.push_back({0, low + b, low + a});
+			faces.push_back({1, high + a, high + b});
+			for (int r = 0; r + 2 < rings; ++r)
+			{
+				const int v = 2 + r * sides;
+				faces.push_back({v + a, v + b, v + sides + b});
+				faces.push_back({v + a, v + sides + b, v + sides + a});
+			}
+		}
+		m.setNumFaces(int(faces.size()));
+		for (size_t f = 0; f < faces.size(); ++f)
+			m.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
+		addNode("Ball", ball);
+
+		// The ball's faces turned to the light are lit all over.
+		Options.LumelSize = 0.125f * s;
+		CRayTraceWorld w = world();
+		w.Unit = CRayTraceWorld::unitOfLumel(Options.LumelSize);
+		w.build({pointLight(CVector(lamp.x, lamp.y, lamp.z), 200.f * s)}, CVector(0, 0, 0), false, {}, {});
+		ASSERT_EQ(w.Nodes.size(), 1u);
+		int lit = 0, dark = 0;
+		for (const auto& f : faces)
+		{
+			CVector t[3];
+			for (int c = 0; c < 3; ++c)
+				t[c] = CVector(m.verts[size_t(f[size_t(c)])].x, m.verts[size_t(f[size_t(c)])].y,
+				               m.verts[size_t(f[size_t(c)])].z);
+			const CVector mid = (t[0] + t[1] + t[2]) * (1.f / 3.f);
+			CVector n = (t[1] - t[0]) ^ (t[2] - t[0]);
+			if (n * (mid - centre) < 0.f)
+				n = -n;
+			if (n * (CVector(lamp.x, lamp.y, lamp.z) - mid) <= 0.f)
+				continue;
+			uint8 code = 0;
+			(w.traceShadow(mid, 0, code, false) == CRGBAF(1, 1, 1, 1) ? lit : dark)++;
+		}
+		EXPECT_GT(lit, 40);
+		EXPECT_EQ(dark, 0);
+
+		SLitQuad quad(4 * s);
+		ASSERT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, true));
+		ASSERT_EQ(quad.Base.Materials[0].getNumLightMaps(), 1u);
+		const ITexture& t = *quad.Base.Materials[0].getLightMap(0);
+		for (uint32 y = 0; y < t.getHeight(); ++y)
+			for (uint32 x = 0; x < t.getWidth(); ++x)
+				lumels[k].push_back(t.getPixelColor(sint32(x), sint32(y)));
+		if (k == 0)
+			shadowed = int(std::count(lumels[0].begin(), lumels[0].end(), CRGBA(0, 0, 0, 255)));
+	}
+	// The ball's shadow is on the floor, and the same at both sizes.
+	EXPECT_GT(shadowed, 20);
+	ASSERT_EQ(lumels[0].size(), lumels[1].size());
+	int differ = 0;
+	for (size_t i = 0; i < lumels[0].size(); ++i)
+	{
+		const CRGBA a = lumels[0][i], b = lumels[1][i];
+		if (std::abs(a.R - b.R) > 2 || std::abs(a.G - b.G) > 2 || std::abs(a.B - b.B) > 2 || a.A != b.A)
+			++differ;
+	}
+	EXPECT_EQ(differ, 0) << "of " << lumels[0].size();
+}
+
 TEST_F(LightmapCalcTest, CalculateLMWithoutLightOrWithABlackFirstLayer)
 {
 	INode* wall = addNode("Wall 01", nullptr);

@@ -265,6 +265,8 @@ public:
 
 	VXMISC::CMatrix ToLightSpace;
 	float ConeLength = 0.f;
+	// The unit of the near plane's 0.01 and of the 0.01 below which an edge is dropped.
+	float Unit = 1.f;
 	VXMISC::CPlane NearPlane;
 	VXMISC::CPlane FarPlane;
 	VXMISC::CPlane BeyondPlane;
@@ -272,7 +274,7 @@ public:
 	std::vector<TPolygon> Polygons;
 
 	void init(VXMISC::uint32 pointCount, const VXMISC::CVector& lumel, const VXMISC::CVector& lightDirection,
-	          float radius, float coneLength);
+	          float radius, float coneLength, float unit = 1.f);
 	void addOccluder(const VXMISC::CVector& t0, const VXMISC::CVector& t1, const VXMISC::CVector& t2);
 	void subtractTriangle(const VXMISC::CVector2f& a, const VXMISC::CVector2f& b, const VXMISC::CVector2f& c);
 	float area() const;
@@ -280,18 +282,19 @@ public:
 	// T counter-clockwise.
 	static bool touchesTriangle(const TPolygon& s, const VXMISC::CVector2f T[3]);
 	// Appends the pieces of s outside T.
-	static void splitByTriangle(const TPolygon& s, const VXMISC::CVector2f T[3], std::vector<TPolygon>& out);
-	static void removeShortEdges(TPolygon& poly);
+	static void splitByTriangle(const TPolygon& s, const VXMISC::CVector2f T[3], std::vector<TPolygon>& out,
+	                            float unit = 1.f);
+	static void removeShortEdges(TPolygon& poly, float unit = 1.f);
 	static VXMISC::CVector2f intersectSegmentLine(const VXMISC::CVector2f& p0, const VXMISC::CVector2f& p1,
 	                                              const VXMISC::CVector2f& r, const VXMISC::CVector2f& e);
 
 	// The soft shadow factor of a directional light at lumel position p, e the end of its hard
 	// segment, through the light's accelerator: (f, f, f, 255) for the visible fraction f of the
 	// disc, (0, 0, 0, 0) when all is hidden. False, result untouched, when the disc has no area
-	// (a radius of 0): the caller then takes the hard test.
+	// (a radius of 0): the caller then takes the hard test. Its fixed lengths are in unit.
 	static bool computeShadowFactor(VXMISC::CRGBAF& result, const VXMISC::CVector& p, const VXMISC::CVector& e,
 	                                IRTLightAccel& accel, const VXMISC::CVector& direction, float radius,
-	                                float coneLength);
+	                                float coneLength, float unit = 1.f);
 };
 
 #endif

@@ -405,6 +405,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 
 	auto worldOwner = std::make_unique<CRayTraceWorld>(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
 	CRayTraceWorld& world = *worldOwner;
+	world.Unit = CRayTraceWorld::unitOfLumel(theLightmapOptions.LumelSize);
 	// The shadow world and the lumels are made on every thread unless the plain way is asked
 	// for; the threads are kept for the next calculation.
 	CLumelWorkers::TUse workers;

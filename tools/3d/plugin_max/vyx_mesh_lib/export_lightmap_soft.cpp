@@ -17,13 +17,13 @@ float cross(const CVector2f& a, const CVector2f& b)
 } // namespace
 
 void CSoftShadowArea::init(uint32 pointCount, const CVector& lumel, const CVector& lightDirection, float radius,
-                           float coneLength)
+                           float coneLength, float unit)
 {
 	CMatrix m = lightFrameAlong((-lightDirection).normed());
 	m.setPos(lumel);
 	ToLightSpace = m.inverted();
 
-	NearPlane.make(CVector(0, 0, -1), CVector(0, 0, 0.01f));
+	NearPlane.make(CVector(0, 0, -1), CVector(0, 0, 0.01f * unit));
 	FarPlane.make(CVector(0, 0, 1), CVector(0, 0, coneLength));
 	BeyondPlane.make(CVector(0, 0, -1), CVector(0, 0, coneLength));
 
@@ -34,6 +34,7 @@ void CSoftShadowArea::init(uint32 pointCount, const CVector& lumel, const CVecto
 		Polygons[0][i] = CVector2f(radius * std::cos(angle), radius * std::sin(angle));
 	}
 	ConeLength = coneLength;
+	Unit = unit;
 }
 
 void CSoftShadowArea::addOccluder(const CVector& t0, const CVector& t1, const CVector& t2)
@@ -73,7 +74,7 @@ void CSoftShadowArea::subtractTriangle(const CVector2f& a, const CVector2f& b, c
 	result.reserve(Polygons.size() + 2);
 	for (const TPolygon& s : Polygons)
 		if (touchesTriangle(s, t))
-			splitByTriangle(s, t, result);
+			splitByTriangle(s, t, result, Unit);
 		else
 			result.push_back(s);
 	Polygons.swap(result);
@@ -116,7 +117,7 @@ bool CSoftShadowArea::touchesTriangle(const TPolygon& s, const CVector2f T[3])
 	return true;
 }
 
-void CSoftShadowArea::splitByTriangle(const TPolygon& s, const CVector2f T[3], std::vector<TPolygon>& out)
+void CSoftShadowArea::splitByTriangle(const TPolygon& s, const CVector2f T[3], std::vector<TPolygon>& out, float unit)
 {
 	TPolygon rest = s;
 	for (uint32 i = 0; i < 3; ++i)
@@ -140,8 +141,8 @@ void CSoftShadowArea::splitByTriangle(const TPolygon& s, const CVector2f T[3], s
 			prev = q;
 			prevOutside = isOutside;
 		}
-		removeShortEdges(outside);
-		removeShortEdges(inside);
+		removeShortEdges(outside, unit);
+		removeShortEdges(inside, unit);
 		if (outside.size() >= 3)
 			out.push_back(std::move(outside));
 		rest.swap(inside);
@@ -150,15 +151,16 @@ void CSoftShadowArea::splitByTriangle(const TPolygon& s, const CVector2f T[3], s
 	}
 }
 
-void CSoftShadowArea::removeShortEdges(TPolygon& poly)
+void CSoftShadowArea::removeShortEdges(TPolygon& poly, float unit)
 {
+	const float shortest = 0.0001f * unit * unit;
 	const size_t n = poly.size();
 	size_t kept = 0;
 	for (size_t j = 0; j < n; ++j)
 	{
 		// Read in place: the last point meets whatever index 0 holds by then.
 		const CVector2f d = poly[j] - poly[(j + 1) % n];
-		if (d.sqrnorm() > 0.0001f)
+		if (d.sqrnorm() > shortest)
 			poly[kept++] = poly[j];
 	}
 	poly.resize(kept);
@@ -180,10 +182,10 @@ CVector2f CSoftShadowArea::intersectSegmentLine(const CVector2f& p0, const CVect
 }
 
 bool CSoftShadowArea::computeShadowFactor(CRGBAF& result, const CVector& p, const CVector& e, IRTLightAccel& accel,
-                                          const CVector& direction, float radius, float coneLength)
+                                          const CVector& direction, float radius, float coneLength, float unit)
 {
 	CSoftShadowArea area;
-	area.init(8, p, direction, radius, coneLength);
+	area.init(8, p, direction, radius, coneLength, unit);
 	const float start = area.area();
 	// A disc of no area has no fraction to give.
 	if (!(start > 0.f))

@@ -25,10 +25,64 @@ using namespace VX3D;
 namespace
 {
 
-// The segment of a shadow ray stops short of the lumel by 0.05 % of its length plus 0.01.
+// The segment of a shadow ray stops short of the lumel by 0.05 % of its length plus 0.01, and
+// meets a triangle within 0.0001 of its edges; both lengths in the world's unit.
 constexpr float ShortenRatio = 0.05f;
 constexpr float ShortenConstant = 0.01f;
+constexpr float EdgeTolerance = 0.0001f;
 constexpr uint32 AccelGridSize = 64;
+// The lumel from which on the scene is taken at full size.
+constexpr float FullSizeLumel = 0.125f;
+
+// The shadow ray of the lumel p: from the light (of kind 1 or 2) to short of p.
+void shadowSegment(const SShadowLightInfo& info, float minDistance, float unit, const CVector& p, CVector& start,
+                   CVector& end)
+{
+	if (info.Kind == 1)
+	{
+		const CVector s = p - info.Position;
+		const float d = s.norm();
+		const float shortened = d - (d * ShortenRatio / 100.f + ShortenConstant * unit);
+		start = info.Position;
+		end = info.Position + s.normed() * shortened;
+		return;
+	}
+	const float len = info.Direction.norm();
+	const float t = (len != 0.f ? ((p - info.Position) * info.Direction) / len : 0.f) - minDistance;
+	start = p - info.Direction * t;
+	const float e = t * ShortenRatio / 100.f + ShortenConstant * unit;
+	end = p - info.Direction * e;
+}
+
+// The triangle's plane and the normals of its edges within it.
+void completePlane(SShadowTriangle& tri)
+{
+	CPlane plane;
+	plane.makeFromPoints(tri.V0, tri.V1, tri.V2);
+	tri.N = CVector(plane.a, plane.b, plane.c);
+	tri.D = plane.d;
+	tri.E0 = (tri.V1 - tri.V0) ^ tri.N;
+	tri.E1 = (tri.V2 - tri.V1) ^ tri.N;
+	tri.E2 = (tri.V0 - tri.V2) ^ tri.N;
+}
+
+// CTriangle::intersect of the segment start-end, a hit passing an edge by at most tolerance.
+bool segmentHits(const SShadowTriangle& s, const CVector& start, const CVector& end, float tolerance, CVector& hit)
+{
+	const float np1 = s.N * end;
+	const float e = np1 - s.N * start;
+	if (e == 0.f)
+		return false;
+	const float t = (np1 + s.D) / e;
+	if (t < -0.0001f || t > 1.0001f)
+		return false;
+	hit = start * t + end * (1.f - t);
+	const float e0 = s.E0 * (hit - s.V0);
+	const float e1 = s.E1 * (hit - s.V1);
+	const float e2 = s.E2 * (hit - s.V2);
+	return (e0 < tolerance && e1 < tolerance && e2 < tolerance) ||
+	       (e0 > -tolerance && e1 > -tolerance && e2 > -tolerance);
+}
 
 float wrapUnit(float v)
 {
@@ -152,6 +206,11 @@ CRayTraceWorld::~CRayTraceWorld()
 		delete b;
 	for (IRTLightAccel* a : Accelerators)
 		delete a;
+}
+
+float CRayTraceWorld::unitOfLumel(float lumelSize)
+{
+	return lumelSize > 0.f && lumelSize < FullSizeLumel ? lumelSize / FullSizeLumel : 1.f;
 }
 
 bool CRayTraceWorld::getTriangle(const SCasterMesh& mesh, const SCasterFace& face, CVector t[3])
@@ -281,13 +340,7 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 		for (size_t i = first; i < last; ++i)
 		{
 			SShadowTriangle& tri = ShadowTriangles[i];
-			CPlane plane;
-			plane.makeFromPoints(tri.V0, tri.V1, tri.V2);
-			tri.N = CVector(plane.a, plane.b, plane.c);
-			tri.D = plane.d;
-			tri.E0 = (tri.V1 - tri.V0) ^ tri.N;
-			tri.E1 = (tri.V2 - tri.V1) ^ tri.N;
-			tri.E2 = (tri.V0 - tri.V2) ^ tri.N;
+			completePlane(tri);
 			const SGridCell& cell = ShadowCells[tri.Cell];
 			const std::vector<CMaterial>& materials = cell.MeshBaseBuild->Materials;
 			const sint32 id = cell.Face->MaterialId;
@@ -641,13 +694,10 @@ CRGBAF CRayTraceWorld::traceShadowFast(const CVector& p, uint32 light, uint8& co
 	CVector start, end;
 	const uint32* items = nullptr;
 	uint32 count = 0;
+	if (info.Kind == 1 || info.Kind == 2)
+		shadowSegment(info, grids.MinDistance, Unit, p, start, end);
 	if (info.Kind == 1)
 	{
-		const CVector s = p - info.Position;
-		const float d = s.norm();
-		const float shortened = d - (d * ShortenRatio / 100.f + ShortenConstant);
-		start = info.Position;
-		end = info.Position + s.normed() * shortened;
 		const CVector key = end - start;
 		const sint32 f = CRTLightAccelPoint::getFace(key);
 		if (f < 0)
@@ -656,11 +706,6 @@ CRGBAF CRayTraceWorld::traceShadowFast(const CVector& p, uint32 light, uint8& co
 	}
 	else if (info.Kind == 2)
 	{
-		const float len = info.Direction.norm();
-		const float t = (len != 0.f ? ((p - info.Position) * info.Direction) / len : 0.f) - grids.MinDistance;
-		start = p - info.Direction * t;
-		const float e = t * ShortenRatio / 100.f + ShortenConstant;
-		end = p - info.Direction * e;
 		if (soft)
 		{
 			// The soft estimate selects through the light's own accelerator, one thread at a time.
@@ -678,7 +723,7 @@ CRGBAF CRayTraceWorld::traceShadowFast(const CVector& p, uint32 light, uint8& co
 				Accelerators[light] = accel.release();
 			}
 			if (CSoftShadowArea::computeShadowFactor(factor, p, end, *Accelerators[light], info.Direction,
-			                                         info.SoftShadowRadius, info.SoftShadowConeLength))
+			                                         info.SoftShadowRadius, info.SoftShadowConeLength, Unit))
 				return factor;
 		}
 		items = grids.Faces[0].select(grids.ToLightSpace.mulPoint(end), count);
@@ -687,22 +732,12 @@ CRGBAF CRayTraceWorld::traceShadowFast(const CVector& p, uint32 light, uint8& co
 		return factor;
 
 	const SShadowTriangle* triangles = ShadowTriangles.data();
+	const float tolerance = EdgeTolerance * Unit * Unit;
 	for (uint32 k = 0; k < count; ++k)
 	{
 		const SShadowTriangle& s = triangles[items[k]];
-		// CTriangle::intersect, with the plane and the edge normals of the triangle.
-		const float np1 = s.N * end;
-		const float e = np1 - s.N * start;
-		if (e == 0.f)
-			continue;
-		const float t = (np1 + s.D) / e;
-		if (t < -0.0001f || t > 1.0001f)
-			continue;
-		const CVector hit = start * t + end * (1.f - t);
-		const float e0 = s.E0 * (hit - s.V0);
-		const float e1 = s.E1 * (hit - s.V1);
-		const float e2 = s.E2 * (hit - s.V2);
-		if (!(e0 < 0.0001f && e1 < 0.0001f && e2 < 0.0001f) && !(e0 > -0.0001f && e1 > -0.0001f && e2 > -0.0001f))
+		CVector hit;
+		if (!segmentHits(s, start, end, tolerance, hit))
 			continue;
 		if (s.Opaque)
 		{
@@ -729,25 +764,16 @@ CRGBAF CRayTraceWorld::traceShadow(const CVector& p, uint32 light, uint8& code, 
 	CVector start, end, key;
 	if (info.Kind == 1)
 	{
-		const CVector s = p - info.Position;
-		const float d = s.norm();
-		const float shortened = d - (d * ShortenRatio / 100.f + ShortenConstant);
-		start = info.Position;
-		end = info.Position + s.normed() * shortened;
+		shadowSegment(info, 0.f, Unit, p, start, end);
 		key = end - start;
 	}
 	else if (info.Kind == 2)
 	{
-		const float len = info.Direction.norm();
-		const float t = (len != 0.f ? ((p - info.Position) * info.Direction) / len : 0.f) -
-		                static_cast<CRTLightAccelDir&>(accel).MinDistance;
-		start = p - info.Direction * t;
-		const float e = t * ShortenRatio / 100.f + ShortenConstant;
-		end = p - info.Direction * e;
+		shadowSegment(info, static_cast<CRTLightAccelDir&>(accel).MinDistance, Unit, p, start, end);
 		key = end;
 		// A soft-shadow disc of no area takes the hard test.
 		if (soft && CSoftShadowArea::computeShadowFactor(factor, p, end, accel, info.Direction, info.SoftShadowRadius,
-		                                                 info.SoftShadowConeLength))
+		                                                 info.SoftShadowConeLength, Unit))
 			return factor;
 	}
 	else
@@ -770,13 +796,15 @@ void CRayTraceWorld::attenuateByFace(CRGBAF& factor, const SGridCell& cell, cons
 	CVector t[3];
 	if (!getTriangle(*cell.Mesh, face, t))
 		return;
-	const CTriangle tri(t[0], t[1], t[2]);
-	CPlane plane;
-	plane.makeFromPoints(t[0], t[1], t[2]);
+	SShadowTriangle s;
+	s.V0 = t[0];
+	s.V1 = t[1];
+	s.V2 = t[2];
+	completePlane(s);
 	CVector hit;
-	if (!tri.intersect(start, end, hit, plane))
+	if (!segmentHits(s, start, end, EdgeTolerance * Unit * Unit, hit))
 		return;
-	attenuateByMaterial(factor, cell, tri, hit, code);
+	attenuateByMaterial(factor, cell, CTriangle(t[0], t[1], t[2]), hit, code);
 }
 
 void CRayTraceWorld::attenuateByMaterial(CRGBAF& factor, const SGridCell& cell, const CTriangle& tri,

@@ -118,6 +118,12 @@ public:
 
 	// Whether the rays go through the grids' selections (theLightmapExecution.Plain at construction).
 	bool Plain = false;
+	// The unit of the ray's fixed lengths (how far short of the lumel it stops, how near a
+	// triangle's edge it still meets the triangle, those of the soft shadows): 1 for a scene at
+	// full size, smaller for one drawn smaller, so that it is shadowed as at full size.
+	float Unit = 1.f;
+	// The unit of a scene lit at that lumel size: 1 from lumels of 0.125 on, else in proportion.
+	static float unitOfLumel(float lumelSize);
 	// Of the fast rays: every casting triangle once and its cell, gathered with the meshes (the
 	// triangles' corners; the rest by buildAccelerators), and the grids of each light.
 	std::vector<SShadowTriangle> ShadowTriangles;
