@@ -484,6 +484,17 @@ TEST_F(PaintWindow, SelectShowsOnlyThePaletteInItsCells)
 	EXPECT_NE(s.inCell(0, 4), nullptr);
 }
 
+// The palette shows a grey tile picture as grey: its textures load grey as luminance.
+TEST_F(PaintWindow, ThePalettesTilePicturesLoadGreyAsLuminance)
+{
+	writeBank(1);
+	addNode();
+	bool iconGreyAsAlpha = true;
+	Script = {[&](auto&) { iconGreyAsAlpha = paintState().palette.at(0).icon->getGreyAsAlpha(); }};
+	pass();
+	EXPECT_FALSE(iconGreyAsAlpha);
+}
+
 TEST_F(PaintWindow, PaletteClicksOnTheWindowsEdgesTakeTheCellUnderThem)
 {
 	// 50 sets fill the palette's 47 cells after the clear cell.

@@ -60,6 +60,8 @@ ITexture* CLandscape::findTileTexture(const std::string& textName, bool clamp)
 	const ITexture::TWrapMode wrap = clamp ? ITexture::Clamp : ITexture::Repeat;
 	tex->setWrapS(wrap);
 	tex->setWrapT(wrap);
+	// A grey picture is the tile's colour; only an alpha mask (the clamped texture) is alpha.
+	tex->setGreyAsAlpha(clamp);
 	tex->setUploadFormat(ITexture::TUploadFormat(9));
 	tex->setTextureGroup(_TileTextureGroup);
 	return tex;

@@ -5,6 +5,7 @@
 
 #include "driver_null.h"
 #include "landscape_fixture.h"
+#include "test_3d.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/landscape.h"
@@ -141,6 +142,42 @@ TEST_F(LandscapeTiles, TilesWithoutDiffuseGetThePlaceholder)
 	Land.getTileUvScaleBiasRot(1000, CLandscape::TileAlpha, sb, rot);
 	EXPECT_EQ(sb, CVector(0, 0, 1));
 	EXPECT_EQ(rot, 0);
+}
+
+TEST_F(LandscapeTiles, GreyPicturesAreTheTileColoursAndTheAlphaMasksAlpha)
+{
+	// Grey pictures as a tile's diffuse, its additive and its alpha mask.
+	CBitmap grey = VX3DTEST::makeBitmap(4, 4,
+	                                    [](uint32 x, uint32)
+	                                    {
+		                                    const uint8 v = uint8(68 + 40 * x);
+		                                    return CRGBA(v, v, v, 255);
+	                                    });
+	ASSERT_TRUE(grey.convertToType(CBitmap::Luminance));
+	VX3DTEST::writeTga("grey_tile.tga", grey, 8);
+	VX3DTEST::writeTga("grey_add.tga", grey, 8);
+	VX3DTEST::writeTga("grey_mask.tga", grey, 8);
+	const int tile = addTile("grey_tile.tga", "grey_add.tga", "grey_mask.tga");
+	CPatchRdrPass* diffuse = Land.getTileRenderPass(uint16(tile), false);
+	CPatchRdrPass* additive = Land.getTileRenderPass(uint16(tile), true);
+	ASSERT_NE(diffuse, nullptr);
+	ASSERT_NE(additive, nullptr);
+	for (ITexture* colour : {diffuse->TextureDiffuse.getPtr(), additive->TextureDiffuse.getPtr()})
+	{
+		colour->generate();
+		EXPECT_EQ(colour->getPixelFormat(), CBitmap::Luminance);
+		CBitmap drawn = *colour;
+		ASSERT_TRUE(drawn.convertToType(CBitmap::RGBA));
+		EXPECT_EQ(CRGBA(drawn.getPixels()[12], drawn.getPixels()[13], drawn.getPixels()[14], drawn.getPixels()[15]),
+		          CRGBA(188, 188, 188, 255));
+	}
+	ITexture* mask = diffuse->TextureAlpha;
+	ASSERT_NE(mask, nullptr);
+	EXPECT_EQ(additive->TextureAlpha.getPtr(), mask);
+	mask->generate();
+	EXPECT_EQ(mask->getPixelFormat(), CBitmap::Alpha);
+	EXPECT_EQ(mask->getPixels()[3], 188);
+	Land.releaseTiles(0, 65536);
 }
 
 TEST_F(LandscapeTiles, FlushingLoadsAndSetsUpOnlyWhatIsNotLoaded)

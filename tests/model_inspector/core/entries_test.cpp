@@ -390,8 +390,11 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	std::ofstream(Dir / "damaged.tga") << "not a picture";
 	// A skin of another format, which the engine does not read: the line says so.
 	std::ofstream(Dir / "skin.bmp", std::ios::binary) << "BM" << std::string(60, '\0');
+	// And a colour-mapped TGA: its header, then a one-entry palette and one pixel.
+	std::ofstream(Dir / "pal.tga", std::ios::binary)
+	    << std::string("\0\1\1\0\0\1\0\x18\0\0\0\0\1\0\1\0\x08\0", 18) << std::string(4, '\0');
 	VX3D::CMeshBase::CMeshBaseBuild base;
-	const char* maps[] = {"odd.tga", "even.tga", "gone.tga", "damaged.tga", "odd.tga", "skin.bmp"};
+	const char* maps[] = {"odd.tga", "even.tga", "gone.tga", "damaged.tga", "odd.tga", "skin.bmp", "pal.tga"};
 	for (const char* map : maps)
 	{
 		base.Materials.emplace_back();
@@ -409,12 +412,16 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	testing::internal::CaptureStderr();
 	ASSERT_TRUE(viewer.loadMesh(files, ""));
 	const std::string told = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(told,
-	          path + ": texture odd.tga is 211 x 211, not powers of 2, which the driver does not take: drawn grey\n" +
-	              path + ": texture gone.tga not found on the search paths: drawn grey\n" + path +
-	              ": texture damaged.tga cannot be read: drawn grey\n" + path +
-	              ": texture skin.bmp cannot be read (BMP is not a texture format the engine reads: convert it to TGA "
-	              "or PNG): drawn grey\n");
+	EXPECT_EQ(
+	    told,
+	    path + ": texture odd.tga is 211 x 211, not powers of 2, which the driver does not take: drawn grey\n" + path +
+	        ": texture gone.tga not found on the search paths: drawn grey\n" + path +
+	        ": texture damaged.tga cannot be read: drawn grey\n" + path +
+	        ": texture skin.bmp cannot be read (BMP is not a texture format the engine reads: convert it to TGA "
+	        "or PNG): drawn grey\n" +
+	        path +
+	        ": texture pal.tga cannot be read (colour-mapped TGA is not a texture format the engine reads: save it "
+	        "as true-colour TGA or PNG): drawn grey\n");
 
 	// Shapes built in memory, as the export's View hands them over, in the bank or instanced: told
 	// by the name given, once each.

@@ -134,6 +134,46 @@ TEST_F(VegetableLandscapeTest, ABankMadeElsewhereIsFoundByBareCompressedNames)
 	closeViewer();
 }
 
+// A tile texture the landscape draws as the placeholder is told once on standard error with the
+// bank: one found nowhere, and one the engine does not read (a colour-mapped TGA), by the file found.
+TEST_F(VegetableLandscapeTest, TileTexturesDrawnGreyAreToldOnceWithTheirBank)
+{
+	writeLandscapeFiles();
+	{
+		VXMISC::CBitmap good;
+		good.resize(4, 4, VXMISC::CBitmap::RGBA);
+		VXMISC::COFile f((Dir / "good.tga").string());
+		ASSERT_TRUE(good.writeTGA(f, 24));
+	}
+	// 2 x 2 pixels of a two-colour palette of 24-bit entries: the header, the entries, the indices.
+	const unsigned char header[18] = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0};
+	const unsigned char body[] = {0, 0, 255, 0, 255, 0, 0, 1, 1, 0};
+	std::ofstream(Dir / "pal.tga", std::ios::binary)
+	    .write(reinterpret_cast<const char*>(header), sizeof(header))
+	    .write(reinterpret_cast<const char*>(body), sizeof(body));
+	VX3D::CTileBank bank;
+	for (int t = 0; t < 2; ++t)
+		bank.createTile();
+	bank.getTile(0)->setFileName(VX3D::CTile::diffuse, "good.tga");
+	bank.getTile(0)->setFileName(VX3D::CTile::additive, "pal.tga");
+	bank.getTile(1)->setFileName(VX3D::CTile::diffuse, "gone.tga");
+	bank.getTile(1)->setFileName(VX3D::CTile::alpha, "pal.tga");
+	{
+		VXMISC::COFile b((Dir / "test.bank").string());
+		bank.serial(b);
+	}
+	writeConfig(keys("\"z0.zone\"") + "extensions_remapping = { \"tga\", \"dds\" };\n");
+	CModelInspector& viewer = open();
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(viewer.createVegetableLandscape());
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "test.bank: texture pal.tga cannot be read (colour-mapped TGA is not a texture format the engine reads: "
+	          "save it as true-colour TGA or PNG): drawn grey\n"
+	          "test.bank: texture gone.dds not found on the search paths: drawn grey\n");
+	closeViewer();
+	VXMISC::CPath::remapExtension("tga", "dds", false);
+}
+
 TEST_F(VegetableLandscapeTest, ZonesAimTheCameraAndItSnapsOntoTheGround)
 {
 	writeLandscapeFiles();

@@ -29,6 +29,7 @@ class CConfigFile;
 namespace VX3D
 {
 class CLandscapeModel;
+class CTileBank;
 class CTileVegetableDesc;
 class CVisualCollisionEntity;
 class CVisualCollisionManager;
@@ -209,6 +210,8 @@ public:
 	// One line on standard error for each texture of the shape drawn grey, once per shape and
 	// texture.
 	void tellGreyTextures(const VX3D::IShape& shape, const std::string& name);
+	// The same for the tile textures of the test landscape's bank, named by the bank's file.
+	void tellGreyTileTextures(const VX3D::CTileBank& bank);
 	// Where getModulePath takes the library's file when set (tests); empty: the library itself.
 	static std::string ModuleFileForTests;
 

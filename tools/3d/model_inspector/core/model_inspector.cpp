@@ -390,6 +390,19 @@ void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::str
 	}
 }
 
+void CModelInspector::tellGreyTileTextures(const VX3D::CTileBank& bank)
+{
+	for (const std::string& texture : tileTextureFiles(bank))
+	{
+		const std::string path = CPath::lookup(texture, false, false);
+		const std::string reason =
+		    path.empty() ? TextureNotFound : greyPictureReason(path, VX3D::CTextureFile::SupportNonPowerOfTwoTextures);
+		const std::string name = path.empty() ? texture : CFile::getFilename(path);
+		if (!reason.empty() && _ToldGreyTextures.insert(_Veget.TileBankName + '\n' + name).second)
+			std::fprintf(stderr, "%s\n", greyTextureLine(_Veget.TileBankName, name, reason).c_str());
+	}
+}
+
 void CModelInspector::readSystemOnce(VX3D::IShape* shape)
 {
 	if (auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape))

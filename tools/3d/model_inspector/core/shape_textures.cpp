@@ -4,6 +4,7 @@
 
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/tile_bank.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/file.h"
@@ -42,8 +43,8 @@ std::string findShapeTexture(const std::string& texture, const std::string& shap
 	return CPath::lookup(texture, false, false);
 }
 
-// The name of a picture format the engine does not read, told by the file's first bytes (BMP and
-// PCX, the skins of several model formats); empty for any other.
+// What a file the engine does not read is, told by its first bytes (BMP and PCX, the skins of
+// several model formats, and a colour-mapped TGA), with the way out; empty for any other.
 static std::string unreadPictureFormat(const std::string& path)
 {
 	uint8 head[3] = {0, 0, 0};
@@ -58,18 +59,25 @@ static std::string unreadPictureFormat(const std::string& path)
 	{
 		return std::string();
 	}
+	const auto notRead = [](const char* format, const char* way)
+	{ return std::string(format) + " is not a texture format the engine reads: " + way; };
 	if (head[0] == 'B' && head[1] == 'M')
-		return "BMP";
+		return notRead("BMP", "convert it to TGA or PNG");
 	if (head[0] == 0x0a && head[1] <= 5 && head[2] == 1)
-		return "PCX";
+		return notRead("PCX", "convert it to TGA or PNG");
+	if (head[1] == 1 && (head[2] == 1 || head[2] == 9))
+		return notRead("colour-mapped TGA", "save it as true-colour TGA or PNG");
 	return std::string();
 }
 
 std::string greyTextureReason(const std::string& texture, const std::string& shapePath, bool anySize)
 {
 	const std::string path = findShapeTexture(texture, shapePath);
-	if (path.empty())
-		return TextureNotFound;
+	return path.empty() ? TextureNotFound : greyPictureReason(path, anySize);
+}
+
+std::string greyPictureReason(const std::string& path, bool anySize)
+{
 	CBitmap picture;
 	CIFile file;
 	uint8 loaded = 0;
@@ -85,15 +93,26 @@ std::string greyTextureReason(const std::string& texture, const std::string& sha
 	if (loaded == 0 || picture.getWidth() == 0 || picture.getHeight() == 0)
 	{
 		const std::string format = unreadPictureFormat(path);
-		return format.empty() ? std::string("cannot be read")
-		                      : "cannot be read (" + format +
-		                            " is not a texture format the engine reads: convert it to TGA or PNG)";
+		return format.empty() ? std::string("cannot be read") : "cannot be read (" + format + ")";
 	}
 	const uint32 width = picture.getWidth(), height = picture.getHeight();
 	if ((!isPowerOf2(sint32(width)) || !isPowerOf2(sint32(height))) && !(anySize && picture.getMipMapCount() == 1))
 		return "is " + std::to_string(width) + " x " + std::to_string(height) +
 		       ", not powers of 2, which the driver does not take";
 	return std::string();
+}
+
+std::vector<std::string> tileTextureFiles(const VX3D::CTileBank& bank)
+{
+	std::vector<std::string> names;
+	for (sint tile = 0; tile < bank.getTileCount(); ++tile)
+		for (int layer = 0; layer < VX3D::CTile::bitmapCount; ++layer)
+		{
+			const std::string& name = bank.getTile(tile)->getFileName(VX3D::CTile::TBitmap(layer));
+			if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+				names.push_back(name);
+		}
+	return names;
 }
 
 std::string greyTextureLine(const std::string& shapePath, const std::string& texture, const std::string& reason)

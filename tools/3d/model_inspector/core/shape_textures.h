@@ -9,7 +9,8 @@
 namespace VX3D
 {
 class IShape;
-}
+class CTileBank;
+} // namespace VX3D
 
 namespace VXMI
 {
@@ -25,6 +26,11 @@ std::string findShapeTexture(const std::string& texture, const std::string& shap
 // Why the viewer draws the texture grey, empty when it draws it: not found, not readable, or sides
 // that are not powers of 2 on a driver that takes none (anySize false).
 std::string greyTextureReason(const std::string& texture, const std::string& shapePath, bool anySize);
+// The same for the picture file at path, found already.
+std::string greyPictureReason(const std::string& path, bool anySize);
+
+// The picture files the tiles of a bank name (diffuse, additive, alpha), each once, in tile order.
+std::vector<std::string> tileTextureFiles(const VX3D::CTileBank& bank);
 
 // The reason of a texture found nowhere.
 extern const char* const TextureNotFound;

@@ -131,6 +131,7 @@ bool CModelInspector::createVegetableLandscape()
 
 		if (CVYXU::Driver)
 		{
+			tellGreyTileTextures(landscape.TileBank);
 			progress.setText("Loading Tiles...");
 			progress.setProgress(0);
 			const VX3D::CTileBank& bank = landscape.TileBank;

@@ -153,13 +153,13 @@ struct CCanvas
 	}
 };
 
-CSmartPtr<ITexture> fileTexture(const std::string& name, bool greyAsLuminance = false)
+// A tile's picture or displacement map: a grey one shows as luminance, as the landscape draws it.
+CSmartPtr<ITexture> fileTexture(const std::string& name)
 {
 	if (name.empty())
 		return nullptr;
 	auto* texture = new CTextureFile(name);
-	if (greyAsLuminance)
-		texture->setGreyAsAlpha(false);
+	texture->setGreyAsAlpha(false);
 	return texture;
 }
 
@@ -317,7 +317,7 @@ void TileSetPalette::build(const CTileBank& bank, int s)
 		{
 			const std::string& name = bank.getDisplacementMapName(d);
 			if (!name.empty() && name != "EmptyDisplacementMap")
-				displaceTexture[k] = fileTexture(path + name, true);
+				displaceTexture[k] = fileTexture(path + name);
 		}
 		else if (!warned)
 		{
