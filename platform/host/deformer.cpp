@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "host/deformer.h"
+#include "host/skin_binding.h"
 #include "host/node.h"
 
 namespace
@@ -494,4 +495,23 @@ IParamBlock2* MorphR3::ChannelBlock(int channel)
 	IParamBlock2* pb = AddParamBlock(short(channel), "channel");
 	pb->AddParam(0, "weight", TYPE_FLOAT);
 	return pb;
+}
+
+bool GetSkinnedNodeInitTM(Modifier& modifier, INode& node, Matrix3& tm)
+{
+	if (auto* skin = dynamic_cast<ISkinModifier*>(&modifier))
+		for (const auto& [n, context] : skin->Contexts())
+			if (n == &node)
+			{
+				tm = context->InitTM;
+				return true;
+			}
+	if (auto* phy = dynamic_cast<IPhysiqueModifier*>(&modifier))
+		for (const auto& [n, data] : phy->AllNodeData())
+			if (n == &node)
+			{
+				tm = data->InitTM;
+				return true;
+			}
+	return false;
 }

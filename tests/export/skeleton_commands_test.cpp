@@ -3,6 +3,7 @@
 // exported as shape, skeleton and animation that the engine reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "host_import.h"
 #include "text_log_capture.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/bone.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
@@ -69,6 +71,90 @@ Control* movingTransform()
 	return t;
 }
 
+// A rotation controller keyed at 0 and at one second.
+Control* turning(float from, float to)
+{
+	auto* r = new Control(LININTERP_ROTATION_CLASS_ID);
+	for (auto [time, angle] : {std::pair{0, from}, std::pair{4800, to}})
+	{
+		ILinRotKey k;
+		k.time = time;
+		k.val = QFromAngAxis(angle, Point3(0, 0, 1));
+		EXPECT_TRUE(r->SetKey(k));
+	}
+	return r;
+}
+
+// Where the exported files put a skinned shape's vertices at a time: the skeleton's bones posed
+// by the animation's tracks, or their default pose without one, computed as the engine's bones.
+std::vector<CVector> skinnedVertices(const CMesh& mesh, const CSkeletonShape& skeleton, CAnimation& animation,
+                                     float time)
+{
+	std::vector<CBone> bones;
+	bones.reserve(skeleton.getBones().size());
+	for (const CBoneBase& base : skeleton.getBones())
+	{
+		CBone& bone = bones.emplace_back(const_cast<CBoneBase*>(&base));
+		CVector pos = bone.getPos(), scale = bone.getScale();
+		CQuat rot = bone.getRotQuat();
+		auto track = [&](const char* value, auto& out)
+		{
+			const uint32 id = animation.getIdTrackByName(base.BoneName + "." + value);
+			if (id != CAnimation::NotFound)
+				animation.getTrack(id)->interpolate(time, out);
+		};
+		track("pos", pos);
+		track("rotquat", rot);
+		track("scale", scale);
+		bone.setPos(pos);
+		bone.setRotQuat(rot);
+		bone.setScale(scale);
+		bone.compute(base.FatherId >= 0 ? &bones[size_t(base.FatherId)] : nullptr, CMatrix(), nullptr);
+	}
+	// The skeleton as a whole goes by the animation's unnamed tracks.
+	CVector rootPos(0, 0, 0), rootScale(1, 1, 1);
+	CQuat rootRot(0, 0, 0, 1);
+	const auto rootTrack = [&](const char* value, auto& out)
+	{
+		if (const uint32 id = animation.getIdTrackByName(value); id != CAnimation::NotFound)
+			animation.getTrack(id)->interpolate(time, out);
+	};
+	rootTrack("pos", rootPos);
+	rootTrack("rotquat", rootRot);
+	rootTrack("scale", rootScale);
+	CMatrix root;
+	root.identity();
+	root.translate(rootPos);
+	root.rotateByQuat(rootRot);
+	root.scaleByVector(rootScale);
+	const CMeshGeom& geom = mesh.getMeshGeom();
+	EXPECT_EQ(geom.getNbMatrixBlock(), 1u);
+	const CMeshGeom::CMatrixBlock& block = geom.getMatrixBlock(0);
+	const CVertexBuffer& vb = geom.getVertexBuffer();
+	CVertexBufferRead vba;
+	vb.lock(vba);
+	std::vector<CVector> vertices;
+	for (uint v = 0; v < vb.getNumVertices(); ++v)
+	{
+		const CVector& pos = *static_cast<const CVector*>(vba.getVertexCoordPointer(v));
+		const auto* palette = static_cast<const CPaletteSkin*>(vba.getPaletteSkinPointer(v));
+		CVector sum(0, 0, 0);
+		for (uint k = 0; k < vb.getNumWeight(); ++k)
+		{
+			const float weight = *static_cast<const float*>(vba.getWeightPointer(v, k));
+			if (weight <= 0)
+				continue;
+			const std::string& name = geom.getBonesName()[block.MatrixId[palette->MatrixId[k]]];
+			const sint32 id = skeleton.getBoneIdByName(name);
+			EXPECT_GE(id, 0) << name;
+			if (id >= 0)
+				sum += bones[size_t(id)].getBoneSkinMatrix().mulPoint(pos) * weight;
+		}
+		vertices.push_back(root.mulPoint(sum));
+	}
+	return vertices;
+}
+
 class SkeletonCommandsTest : public CExportTest
 {
 protected:
@@ -87,6 +173,21 @@ protected:
 		n->SetTMController(movingTransform());
 		return n;
 	}
+	// The mesh's shape, the root's skeleton and the root's animation, written by the script
+	// functions as stem.shape, stem.skel and stem.anim in Dir.
+	void exportSkinned(INode* mesh, INode* root, const std::string& stem)
+	{
+		auto* nodes = new Array;
+		nodes->append(new MAXNode(root));
+		const std::string path = (Dir / stem).string();
+		Value* shapeArgs[] = {new MAXNode(mesh), new String(path + ".shape")};
+		Value* skelArgs[] = {new MAXNode(root), new String(path + ".skel")};
+		Value* animArgs[] = {nodes, new String(path + ".anim"), false_value};
+		EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(shapeArgs, 2), true_value);
+		EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(skelArgs, 2), true_value);
+		EXPECT_EQ(Primitive::Find("VyxExportAnimation")->Fn()(animArgs, 3), true_value);
+	}
+	void checkSkinnedArm(bool moved);
 	fs::path Dir;
 };
 
@@ -239,14 +340,7 @@ TEST_F(SkeletonCommandsTest, SkinnedTestModelExportsShapeSkeletonAndAnimation)
 	Interface* ip = GetCOREInterface();
 	const fs::path shapePath = Dir / "simple_skin.shape", skelPath = Dir / "simple_skin.skel",
 	               animPath = Dir / "simple_skin.anim";
-	auto* nodes = new Array;
-	nodes->append(new MAXNode(body));
-	Value* shapeArgs[] = {new MAXNode(body), new String(shapePath.string())};
-	Value* skelArgs[] = {new MAXNode(body), new String(skelPath.string())};
-	Value* animArgs[] = {nodes, new String(animPath.string()), false_value};
-	EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(shapeArgs, 2), true_value);
-	EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(skelArgs, 2), true_value);
-	EXPECT_EQ(Primitive::Find("VyxExportAnimation")->Fn()(animArgs, 3), true_value);
+	exportSkinned(body, body, "simple_skin");
 	EXPECT_TRUE(Boxes.Calls.empty());
 	// The export switched the skin off only while it read the mesh.
 	Modifier* skin = CExportVyx::getModifier(*body, SKIN_CLASSID);
@@ -280,6 +374,96 @@ TEST_F(SkeletonCommandsTest, SkinnedTestModelExportsShapeSkeletonAndAnimation)
 		EXPECT_GE(skeleton->getBoneIdByName(bone), 0) << name;
 	}
 	ip->ResetScene();
+}
+
+// A skin bound with its arm straight, animated by a take that starts with the arm turned away:
+// shape, skeleton and animation put every vertex where the host's own skin puts it, at the
+// take's first key and after, whatever the pose at the export's time, and also once the whole
+// model has been moved and turned since its binding.
+TEST_F(SkeletonCommandsTest, SkinnedShapeOnItsSkeletonAndAnimationMovesAsTheHostSkin)
+{
+	for (const bool moved : {false, true})
+	{
+		SCOPED_TRACE(moved ? "moved" : "where it was bound");
+		checkSkinnedArm(moved);
+	}
+}
+
+void SkeletonCommandsTest::checkSkinnedArm(bool moved)
+{
+	INode* top = addNode("Top", nullptr);
+	INode* upper = addNode("Upper", nullptr, top);
+	INode* lower = addNode("Lower", nullptr, upper);
+	auto* upperMove = new Control(PRS_CONTROL_CLASS_ID);
+	upperMove->SetRotationController(turning(1.0f, 0.2f));
+	upper->SetTMController(upperMove);
+	auto* lowerMove = new Control(PRS_CONTROL_CLASS_ID);
+	auto* lowerPlace = new Control(LININTERP_POSITION_CLASS_ID);
+	ILinPoint3Key at;
+	at.val = Point3(0.5f, 0, 0);
+	EXPECT_TRUE(lowerPlace->SetKey(at));
+	lowerMove->SetPositionController(lowerPlace);
+	lowerMove->SetRotationController(turning(-0.6f, 0.4f));
+	lower->SetTMController(lowerMove);
+
+	// The box bound with both bones unturned: its near end on the upper bone, its far end mostly
+	// on the lower one.
+	IDerivedObject* derived = CreateDerivedObject(boxObject());
+	INode* body = addNode("Body", derived, top);
+	auto* skin = new ISkinModifier;
+	derived->AddModifier(skin);
+	const int upperBone = skin->AddBone(upper, Matrix3());
+	const int lowerBone = skin->AddBone(lower, TransMatrix(Point3(0.5f, 0, 0)));
+	ISkinModifier::CContext& context = skin->NodeContext(body);
+	const Mesh& box = static_cast<TriObject*>(derived->GetObjRef())->mesh;
+	context.Points.resize(size_t(box.getNumVerts()));
+	for (int v = 0; v < box.getNumVerts(); ++v)
+		context.Points[size_t(v)].Bones =
+		    box.verts[v].x < 0.5f ? std::vector<std::pair<int, float>>{{upperBone, 1.f}}
+		                          : std::vector<std::pair<int, float>>{{upperBone, 0.25f}, {lowerBone, 0.75f}};
+
+	if (moved)
+	{
+		auto* place = new Control(PRS_CONTROL_CLASS_ID);
+		auto* position = new Control(LININTERP_POSITION_CLASS_ID);
+		ILinPoint3Key away;
+		away.val = Point3(3, -2, 1);
+		EXPECT_TRUE(position->SetKey(away));
+		place->SetPositionController(position);
+		place->SetRotationController(turning(0.5f, 0.5f));
+		top->SetTMController(place);
+	}
+	const std::string stem = moved ? "moved_arm" : "arm";
+	exportSkinned(body, top, stem);
+	std::unique_ptr<IShape> meshShape = readShape(Dir / (stem + ".shape")),
+	                        skelShape = readShape(Dir / (stem + ".skel"));
+	auto* mesh = dynamic_cast<CMesh*>(meshShape.get());
+	auto* skeleton = dynamic_cast<CSkeletonShape*>(skelShape.get());
+	std::unique_ptr<CAnimation> animation = readAnimation(Dir / (stem + ".anim"));
+	ASSERT_TRUE(mesh && skeleton && animation);
+	ASSERT_TRUE(mesh->getMeshGeom().isSkinned());
+
+	for (const TimeValue t : {0, 2400, 4800})
+	{
+		// The host's skin at t, in the scene's space.
+		std::vector<CVector> host;
+		auto* posed = static_cast<TriObject*>(body->EvalWorldState(t).obj);
+		const Matrix3 objectTM = body->GetObjectTM(t);
+		for (int v = 0; v < posed->mesh.getNumVerts(); ++v)
+		{
+			const Point3 p = posed->mesh.verts[v] * objectTM;
+			host.emplace_back(p.x, p.y, p.z);
+		}
+		const std::vector<CVector> exported = skinnedVertices(*mesh, *skeleton, *animation, float(t) / 4800.f);
+		// The shape holds a corner once per face: each of its vertices is a corner of the host's
+		// mesh, and each corner one of its vertices.
+		const auto among = [](const CVector& p, const std::vector<CVector>& in)
+		{ return std::any_of(in.begin(), in.end(), [&](const CVector& q) { return near(p, q, 1e-3f); }); };
+		for (const CVector& e : exported)
+			EXPECT_TRUE(among(e, host)) << "at " << t << " ticks: (" << e.x << ", " << e.y << ", " << e.z << ")";
+		for (const CVector& h : host)
+			EXPECT_TRUE(among(h, exported)) << "at " << t << " ticks: (" << h.x << ", " << h.y << ", " << h.z << ")";
+	}
 }
 
 TEST_F(SkeletonCommandsTest, InstanceGroupIsWrittenWholeOrNotAtAll)

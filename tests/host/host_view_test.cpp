@@ -1146,7 +1146,8 @@ TEST_F(HostView, RepeatedNamesAndTakesAreTold)
 }
 
 // A skeleton exported from a root whose world is turned is warned of, naming the node above it to
-// export from instead; on that one's skeleton the shape has the box it has alone.
+// export from instead; on that one's skeleton, posed as at a take that holds the binding, the shape
+// has the box it has alone.
 TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShapesPose)
 {
 	const std::string wuson = Models + "/X/Testwuson.X";
@@ -1155,8 +1156,8 @@ TEST_F(HostView, SkeletonFromATurnedRootIsWarnedOfAndTheUnturnedOneKeepsTheShape
 	const std::string shape = (Dir / "wuson.shape").string(), turned = (Dir / "turned.skel").string(),
 	                  upright = (Dir / "upright.skel").string();
 	std::string err;
-	// Its first take named, which the import then reads without a word.
-	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", wuson, "--take", "1", "--script",
+	// Its take of the binding pose named, which the import then reads without a word.
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", wuson, "--take", "3", "--script",
 	                "VyxExportShape $Wuson \"" + shape + "\"", "--script", "VyxExportSkeleton $Root \"" + turned + "\"",
 	                "--script", "VyxExportSkeleton $'Testwuson (Z up)' \"" + upright + "\""},
 	               &err),

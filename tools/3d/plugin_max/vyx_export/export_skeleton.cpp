@@ -1,6 +1,7 @@
 // The skeleton and animation commands: a skeleton shape written directly, an animation through
 // a checked temporary file that replaces the destination in one rename.
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 #include "vyx/3d/animation.h"
@@ -8,16 +9,58 @@
 #include "vyx/3d/skeleton_shape.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "host/skin_binding.h"
 #include "vyx_3dsmax_shared.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
 
+namespace
+{
+
+// The bind poses of every skinned node of the scene bound to the hierarchy root belongs to, moved
+// as the node has moved since its binding: its shape holds its vertices where it is at the time.
+void addSceneBindPoses(CExportVyx& exporter, INode& root, TimeValue time, TBoneBindPoseMap& bindPoses)
+{
+	INode* top = CExportVyx::getTopAncestor(root);
+	if (!top)
+		return;
+	// The skins may lie anywhere in the scene that holds the hierarchy.
+	std::vector<INode*> nodes;
+	exporter.getObjectNodes(nodes, time, top->GetParentNode() ? top->GetParentNode() : top);
+	for (INode* node : nodes)
+	{
+		if (!CExportVyx::hasSkinModifier(*node) || CExportVyx::getSkeletonRootBone(*node) != top)
+			continue;
+		Modifier* modifier = CExportVyx::getModifier(*node, SKIN_CLASSID);
+		if (!modifier)
+			modifier = CExportVyx::getModifier(*node, PHYSIQUE_CLASS_ID);
+		Matrix3 bound;
+		if (!modifier || !GetSkinnedNodeInitTM(*modifier, *node, bound))
+			continue;
+		CMatrix moved;
+		CExportVyx::convertMatrix(moved, Inverse(bound) * node->GetObjectTM(time));
+		TBoneBindPoseMap poses;
+		exporter.addSkeletonBindPos(*node, poses);
+		for (const auto& [bone, pose] : poses)
+		{
+			CMatrix there;
+			there.setMulMatrix(moved, pose);
+			bindPoses.emplace(bone, there); // the first pose found for a bone stays
+		}
+	}
+}
+
+} // namespace
+
 bool CVyxExport::exportSkeleton(const char* path, INode& root, TimeValue time)
 {
 	auto skeleton = std::make_unique<VX3D::CSkeletonShape>();
 	TInodePtrInt boneMap;
-	_ExportVyx->makeSkeletonShape(*skeleton, root, nullptr, boneMap, time);
+	// Bound as its skins were, whatever the bones' pose at the time: the shapes are skinned so.
+	TBoneBindPoseMap bindPoses;
+	addSceneBindPoses(*_ExportVyx, root, time, bindPoses);
+	_ExportVyx->makeSkeletonShape(*skeleton, root, &bindPoses, boneMap, time);
 	// The stream's own temporary file: a failure keeps the old destination.
 	COFile output;
 	if (!openExportFile(output, path))
