@@ -134,10 +134,11 @@ struct CBuilt
 	// The file's axes turned into the host's Z-up: points by Up, transforms by Down * m * Up. Up
 	// is a turn times a uniform scale.
 	Matrix3 Up, Down;
-	// A skinned node's mesh in its parent's space: points by Up, then by this.
+	// A skinned node's mesh in the node's space: points by Up, then by this.
 	std::map<const INode*, Matrix3> MeshTM;
-	// A skinned node's world at binding, in the host's axes.
-	std::map<const INode*, Matrix3> Binding;
+	// A skinned node's world at binding, in the host's axes, and where it stood when its mesh was
+	// placed.
+	std::map<const INode*, Matrix3> Binding, Placed;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
@@ -637,14 +638,16 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	Matrix3 world = toMatrix(from->mTransformation) * parentTM; // in the file's axes
 	// A skinned mesh's vertices are where its bones put them at binding, held in the mesh itself:
 	// the node is where its parent is, so that its shape lies there alone, in a group and on its
-	// skeleton (the export writes a skinned mesh's points in world space).
+	// skeleton (the export writes a skinned mesh's points in world space). One that other nodes
+	// hang from (a motion file's root joint) keeps its own place, which carries them.
 	if (isSkinned(scene, from))
 	{
 		const Matrix3 binding = built.turned(skinnedNodeWorld(scene, from, parentTM));
-		const Matrix3 parentWorld = parent->GetNodeTM(0);
-		n->SetNodeTM(0, parentWorld);
+		const Matrix3 place = from->mNumChildren ? built.turned(world) : parent->GetNodeTM(0);
+		n->SetNodeTM(0, place);
 		built.Binding[n] = binding;
-		built.MeshTM[n] = binding * Inverse(parentWorld);
+		built.Placed[n] = n->GetNodeTM(0);
+		built.MeshTM[n] = binding * Inverse(place);
 	}
 	else
 		n->SetNodeTM(0, built.turned(world));
@@ -658,6 +661,22 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	if (depth < 1000) // a tree deeper than that is damage
 		for (unsigned i = 0; i < from->mNumChildren; ++i)
 			addNode(scene, from->mChildren[i], n, world, depth + 1, built);
+}
+
+// A skinned mesh is read where its node stands at time 0, by the export as by the skin: when its
+// keys, or its parents', move it from where it was placed, its points are placed again so that
+// there they lie where its bones put them at binding.
+void placeSkinnedMesh(const aiScene* scene, const aiNode* from, INode* node, CBuilt& built)
+{
+	const auto bound = built.Binding.find(node);
+	if (bound == built.Binding.end())
+		return;
+	const Matrix3 place = node->GetNodeTM(0);
+	if (place.Equals(built.Placed[node], 0.f))
+		return;
+	built.MeshTM[node] = bound->second * Inverse(place);
+	std::unique_ptr<TriObject> placed(joinMeshes(scene, from, built.meshTM(node)));
+	static_cast<TriObject*>(node->GetObjectRef())->mesh.verts = placed->mesh.verts;
 }
 
 // A bone's weight on a vertex, added to the one it has there already.
@@ -791,8 +810,8 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 			refuse(std::string("channel of \"") + ch->mNodeName.C_Str() + "\", no node of the model");
 		INode* n = it->second;
 		const aiNode* from = scene->mRootNode->FindNode(ch->mNodeName);
-		// Nor its keys.
-		if (from && isSkinned(scene, from))
+		// Nor its keys, unless they carry other nodes.
+		if (from && isSkinned(scene, from) && !from->mNumChildren)
 			continue;
 		// The keys are in the file's axes: turned as the nodes are.
 		Matrix3 local = built.turned(from ? toMatrix(from->mTransformation) : Matrix3());
@@ -1419,9 +1438,12 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	addLightsAndCameras(scene, built);
 	try
 	{
-		for (const auto& [from, node] : built.MeshNodes)
-			addSkin(scene, from, node, built, options);
 		addAnimation(scene, built);
+		for (const auto& [from, node] : built.MeshNodes)
+		{
+			placeSkinnedMesh(scene, from, node, built);
+			addSkin(scene, from, node, built, options);
+		}
 		for (const auto& [from, node] : built.MeshNodes)
 			addMorphs(scene, from, node, &holder, built);
 		addMaterials(scene, path, built);
