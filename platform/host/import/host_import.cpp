@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -961,7 +962,38 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
 	}
 }
-// The file's takes, as --list shows them: number, name, length.
+
+// The time of the take's last key the import reads (a node's or a morph weight's), in the file's
+// ticks; NaN when it has none.
+double lastKeyTime(const aiAnimation& a)
+{
+	double last = std::numeric_limits<double>::quiet_NaN();
+	const auto see = [&last](double time)
+	{
+		if (std::isfinite(time) && (std::isnan(last) || time > last))
+			last = time;
+	};
+	for (unsigned c = 0; a.mChannels && c < a.mNumChannels; ++c)
+		if (const aiNodeAnim* ch = a.mChannels[c])
+		{
+			for (unsigned k = 0; ch->mPositionKeys && k < ch->mNumPositionKeys; ++k)
+				see(ch->mPositionKeys[k].mTime);
+			for (unsigned k = 0; ch->mRotationKeys && k < ch->mNumRotationKeys; ++k)
+				see(ch->mRotationKeys[k].mTime);
+			for (unsigned k = 0; ch->mScalingKeys && k < ch->mNumScalingKeys; ++k)
+				see(ch->mScalingKeys[k].mTime);
+		}
+	for (unsigned c = 0; a.mMorphMeshChannels && c < a.mNumMorphMeshChannels; ++c)
+		if (const aiMeshMorphAnim* ch = a.mMorphMeshChannels[c])
+			for (unsigned k = 0; ch->mKeys && k < ch->mNumKeys; ++k)
+				see(ch->mKeys[k].mTime);
+	return last;
+}
+
+// The file's takes, as --list shows them: number, name, length. A take lasts to its last key, where
+// the animation exported from it ends: some readers give a duration that its keys do not fill
+// (an HL1 MDL sequence's frame count times its frame rate, read as ticks); one without a key that
+// the import reads keeps the duration the file gives.
 std::vector<CImportTake> takesOf(const aiScene* scene)
 {
 	std::vector<CImportTake> takes;
@@ -969,7 +1001,9 @@ std::vector<CImportTake> takesOf(const aiScene* scene)
 	{
 		const aiAnimation* a = scene->mAnimations[i];
 		const double rate = a && a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
-		const double seconds = a && std::isfinite(a->mDuration) && a->mDuration > 0 ? a->mDuration / rate : 0.0;
+		const double last = a ? lastKeyTime(*a) : std::numeric_limits<double>::quiet_NaN();
+		const double ticks = std::isfinite(last) ? last : a && std::isfinite(a->mDuration) ? a->mDuration : 0.0;
+		const double seconds = ticks > 0 ? ticks / rate : 0.0;
 		takes.push_back(CImportTake{a ? std::string(a->mName.C_Str()) : std::string(), seconds});
 	}
 	return takes;
