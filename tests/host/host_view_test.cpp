@@ -1111,8 +1111,8 @@ TEST_F(HostView, RepeatedNamesAndTakesAreTold)
 	EXPECT_EQ(err.find("script 1, line 1: " + call + ": warning"), std::string::npos) << err;
 
 	ASSERT_EQ(host({"--import", man, "--list"}, &err, 120, fs::path(), &out), 0) << err;
-	EXPECT_NE(out.find("take 1\treference\t2.00 s\ntake 2\twalk\t26.00 s\ntake 3\tarms_up\t2.00 s\n"),
-	          std::string::npos)
+	// Each take as long as its keys last (the file's durations say 2, 26 and 2 seconds).
+	EXPECT_NE(out.find("take 1\treference\t0.03 s\ntake 2\twalk\t0.83 s\ntake 3\tarms_up\t0.04 s\n"), std::string::npos)
 	    << out;
 	EXPECT_NE(err.find("man.mdl holds 6 takes: take 1 (reference) is read (--take chooses another"), std::string::npos)
 	    << err;

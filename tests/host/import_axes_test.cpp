@@ -184,3 +184,66 @@ TEST(HostImportAxes, SkinnedMeshesStandWhereTheirBonesCarryThem)
 	}
 	ip->ResetScene();
 }
+
+// A motion file's root joint holds the skeleton's mesh and carries the other joints: its keys move
+// and turn the whole figure (before, the root stood at the origin without keys, and the figure
+// danced there). Its mesh lies where its bones put it at binding when read at time 0, and the skin
+// carries it along with the root.
+TEST(HostImportAxes, MotionFileRootJointCarriesTheFigure)
+{
+	// The hips one unit forward and a quarter turn about the file's up axis (Y) a frame, 10 up.
+	std::ofstream("walk.bvh") << "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n"
+	                             "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+	                             "  JOINT Chest\n  {\n    OFFSET 2 5 0\n    CHANNELS 3 Zrotation Xrotation Yrotation\n"
+	                             "    End Site\n    {\n      OFFSET 0 5 0\n    }\n  }\n}\n"
+	                             "MOTION\nFrames: 3\nFrame Time: 0.5\n"
+	                             "0 10 0 0 0 0 0 0 0\n4 10 0 0 0 90 0 0 0\n8 10 0 0 0 180 0 0 0\n";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, "walk.bvh", &error)) << error;
+	INode* hips = ip->GetINodeByName("Hips");
+	INode* chest = ip->GetINodeByName("Chest");
+	ASSERT_NE(hips, nullptr);
+	ASSERT_NE(chest, nullptr);
+	auto* derived = dynamic_cast<IDerivedObject*>(hips->GetObjectRef());
+	ASSERT_NE(derived, nullptr);
+	auto* skin = dynamic_cast<ISkinModifier*>(derived->GetModifier(0));
+	ASSERT_NE(skin, nullptr);
+
+	// In the host's axes (x, -z, y of the file's), a frame every 2400 ticks.
+	const struct
+	{
+		TimeValue Time;
+		Point3 Hips, Chest;
+	} frames[] = {
+	    {0, Point3(0, 0, 10), Point3(2, 0, 15)},
+	    {2400, Point3(4, 0, 10), Point3(4, 2, 15)},
+	    {4800, Point3(8, 0, 10), Point3(6, 0, 15)},
+	};
+	for (const auto& f : frames)
+	{
+		SCOPED_TRACE(f.Time);
+		EXPECT_LT(Length(hips->GetNodeTM(f.Time).GetTrans() - f.Hips), 1e-4f);
+		EXPECT_LT(Length(chest->GetNodeTM(f.Time).GetTrans() - f.Chest), 1e-4f);
+	}
+
+	// At time 0 the mesh is the rest pose, the hips at the origin, up to the end site 10 up (its
+	// tip a little higher), not 10 higher on the first frame's hips; at the last frame the skin
+	// has carried each point half round and 8 forward, 10 up.
+	const Mesh& rest = static_cast<TriObject*>(derived->GetObjRef())->mesh;
+	ASSERT_GT(rest.getNumVerts(), 0);
+	Mesh moved = rest;
+	ASSERT_TRUE(skin->Deform(hips, 4800, moved));
+	const Matrix3 atRest = hips->GetObjectTM(0), atEnd = hips->GetObjectTM(4800);
+	float top = -1e30f, worst = 0;
+	for (int v = 0; v < rest.getNumVerts(); ++v)
+	{
+		const Point3 q = rest.verts[v] * atRest;
+		top = std::max(top, q.z);
+		worst = std::max(worst, Length(moved.verts[v] * atEnd - Point3(8 - q.x, -q.y, 10 + q.z)));
+	}
+	EXPECT_NEAR(top, 10.f, 1.f);
+	EXPECT_LT(worst, 1e-3f);
+	ip->ResetScene();
+}

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -134,10 +135,11 @@ struct CBuilt
 	// The file's axes turned into the host's Z-up: points by Up, transforms by Down * m * Up. Up
 	// is a turn times a uniform scale.
 	Matrix3 Up, Down;
-	// A skinned node's mesh in its parent's space: points by Up, then by this.
+	// A skinned node's mesh in the node's space: points by Up, then by this.
 	std::map<const INode*, Matrix3> MeshTM;
-	// A skinned node's world at binding, in the host's axes.
-	std::map<const INode*, Matrix3> Binding;
+	// A skinned node's world at binding, in the host's axes, and where it stood when its mesh was
+	// placed.
+	std::map<const INode*, Matrix3> Binding, Placed;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
@@ -637,14 +639,16 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	Matrix3 world = toMatrix(from->mTransformation) * parentTM; // in the file's axes
 	// A skinned mesh's vertices are where its bones put them at binding, held in the mesh itself:
 	// the node is where its parent is, so that its shape lies there alone, in a group and on its
-	// skeleton (the export writes a skinned mesh's points in world space).
+	// skeleton (the export writes a skinned mesh's points in world space). One that other nodes
+	// hang from (a motion file's root joint) keeps its own place, which carries them.
 	if (isSkinned(scene, from))
 	{
 		const Matrix3 binding = built.turned(skinnedNodeWorld(scene, from, parentTM));
-		const Matrix3 parentWorld = parent->GetNodeTM(0);
-		n->SetNodeTM(0, parentWorld);
+		const Matrix3 place = from->mNumChildren ? built.turned(world) : parent->GetNodeTM(0);
+		n->SetNodeTM(0, place);
 		built.Binding[n] = binding;
-		built.MeshTM[n] = binding * Inverse(parentWorld);
+		built.Placed[n] = n->GetNodeTM(0);
+		built.MeshTM[n] = binding * Inverse(place);
 	}
 	else
 		n->SetNodeTM(0, built.turned(world));
@@ -658,6 +662,22 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	if (depth < 1000) // a tree deeper than that is damage
 		for (unsigned i = 0; i < from->mNumChildren; ++i)
 			addNode(scene, from->mChildren[i], n, world, depth + 1, built);
+}
+
+// A skinned mesh is read where its node stands at time 0, by the export as by the skin: when its
+// keys, or its parents', move it from where it was placed, its points are placed again so that
+// there they lie where its bones put them at binding.
+void placeSkinnedMesh(const aiScene* scene, const aiNode* from, INode* node, CBuilt& built)
+{
+	const auto bound = built.Binding.find(node);
+	if (bound == built.Binding.end())
+		return;
+	const Matrix3 place = node->GetNodeTM(0);
+	if (place.Equals(built.Placed[node], 0.f))
+		return;
+	built.MeshTM[node] = bound->second * Inverse(place);
+	std::unique_ptr<TriObject> placed(joinMeshes(scene, from, built.meshTM(node)));
+	static_cast<TriObject*>(node->GetObjectRef())->mesh.verts = placed->mesh.verts;
 }
 
 // A bone's weight on a vertex, added to the one it has there already.
@@ -791,8 +811,8 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 			refuse(std::string("channel of \"") + ch->mNodeName.C_Str() + "\", no node of the model");
 		INode* n = it->second;
 		const aiNode* from = scene->mRootNode->FindNode(ch->mNodeName);
-		// Nor its keys.
-		if (from && isSkinned(scene, from))
+		// Nor its keys, unless they carry other nodes.
+		if (from && isSkinned(scene, from) && !from->mNumChildren)
 			continue;
 		// The keys are in the file's axes: turned as the nodes are.
 		Matrix3 local = built.turned(from ? toMatrix(from->mTransformation) : Matrix3());
@@ -942,7 +962,38 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
 	}
 }
-// The file's takes, as --list shows them: number, name, length.
+
+// The time of the take's last key the import reads (a node's or a morph weight's), in the file's
+// ticks; NaN when it has none.
+double lastKeyTime(const aiAnimation& a)
+{
+	double last = std::numeric_limits<double>::quiet_NaN();
+	const auto see = [&last](double time)
+	{
+		if (std::isfinite(time) && (std::isnan(last) || time > last))
+			last = time;
+	};
+	for (unsigned c = 0; a.mChannels && c < a.mNumChannels; ++c)
+		if (const aiNodeAnim* ch = a.mChannels[c])
+		{
+			for (unsigned k = 0; ch->mPositionKeys && k < ch->mNumPositionKeys; ++k)
+				see(ch->mPositionKeys[k].mTime);
+			for (unsigned k = 0; ch->mRotationKeys && k < ch->mNumRotationKeys; ++k)
+				see(ch->mRotationKeys[k].mTime);
+			for (unsigned k = 0; ch->mScalingKeys && k < ch->mNumScalingKeys; ++k)
+				see(ch->mScalingKeys[k].mTime);
+		}
+	for (unsigned c = 0; a.mMorphMeshChannels && c < a.mNumMorphMeshChannels; ++c)
+		if (const aiMeshMorphAnim* ch = a.mMorphMeshChannels[c])
+			for (unsigned k = 0; ch->mKeys && k < ch->mNumKeys; ++k)
+				see(ch->mKeys[k].mTime);
+	return last;
+}
+
+// The file's takes, as --list shows them: number, name, length. A take lasts to its last key, where
+// the animation exported from it ends: some readers give a duration that its keys do not fill
+// (an HL1 MDL sequence's frame count times its frame rate, read as ticks); one without a key that
+// the import reads keeps the duration the file gives.
 std::vector<CImportTake> takesOf(const aiScene* scene)
 {
 	std::vector<CImportTake> takes;
@@ -950,7 +1001,9 @@ std::vector<CImportTake> takesOf(const aiScene* scene)
 	{
 		const aiAnimation* a = scene->mAnimations[i];
 		const double rate = a && a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
-		const double seconds = a && std::isfinite(a->mDuration) && a->mDuration > 0 ? a->mDuration / rate : 0.0;
+		const double last = a ? lastKeyTime(*a) : std::numeric_limits<double>::quiet_NaN();
+		const double ticks = std::isfinite(last) ? last : a && std::isfinite(a->mDuration) ? a->mDuration : 0.0;
+		const double seconds = ticks > 0 ? ticks / rate : 0.0;
 		takes.push_back(CImportTake{a ? std::string(a->mName.C_Str()) : std::string(), seconds});
 	}
 	return takes;
@@ -1419,9 +1472,12 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	addLightsAndCameras(scene, built);
 	try
 	{
-		for (const auto& [from, node] : built.MeshNodes)
-			addSkin(scene, from, node, built, options);
 		addAnimation(scene, built);
+		for (const auto& [from, node] : built.MeshNodes)
+		{
+			placeSkinnedMesh(scene, from, node, built);
+			addSkin(scene, from, node, built, options);
+		}
 		for (const auto& [from, node] : built.MeshNodes)
 			addMorphs(scene, from, node, &holder, built);
 		addMaterials(scene, path, built);
