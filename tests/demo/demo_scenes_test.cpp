@@ -202,7 +202,8 @@ TEST_F(DemoScenesTest, LitRoomWithItsPoolExportsWithoutAnAssertion)
 // A lit export whose lightmap is not made fails naming why and keeps the shape it would replace:
 // a lightmap folder that does not exist, no lumel size, an oversampling whose planes would not fit
 // in memory; so too for a triangle under no lightmap material, which has nothing to light. With
-// sound settings the floor is written with its lightmap, the triangle as its plain shape.
+// sound settings the floor is written with its lightmap, the triangle as its plain shape; the
+// triangle under the floor's material, without the map channel its lightmap names, is refused.
 TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 {
 	VXDEMO::buildLitRoom(Ip, Dir + "/stone.tga", Dir + "/wood.tga");
@@ -214,6 +215,12 @@ TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 	mesh.setNumFaces(1);
 	mesh.faces[0].setVerts(0, 1, 2);
 	Ip->CreateObjectNode(triangle)->SetName("Plain");
+	// The same triangle under the floor's lightmap material, without the map channel it names.
+	TriObject* unmapped = CreateNewTriObject();
+	unmapped->GetMesh() = mesh;
+	INode* unmappedNode = Ip->CreateObjectNode(unmapped);
+	unmappedNode->SetName("Unmapped");
+	unmappedNode->SetMtl(Ip->GetINodeByName("Floor")->GetMtl());
 	std::string error;
 	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/room.vxs", &error)) << error;
 	Ip->ResetScene();
@@ -272,6 +279,20 @@ TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 	};
 	EXPECT_EQ(bytes(Dir + "/Plain.shape"), bytes(Dir + "/Plain_plain.shape"));
 	EXPECT_FALSE(fs::exists(Dir + "/room_plain_0.tga"));
+	// Its faces would draw black.
+	std::ofstream(Dir + "/Unmapped.shape") << "old";
+	r = exportLit("Unmapped", ".", "0.25", "1");
+	EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+	EXPECT_NE(r.Err.find("returned false: "), std::string::npos) << r.Err;
+	EXPECT_NE(r.Err.find("The lightmap of Unmapped is not computed: its faces are not mapped (UV2): "
+	                     "the mesh has no texture coordinates in map channel 2, which its material's lightmap "
+	                     "(iLightMapChannel) takes them from"),
+	          std::string::npos)
+	    << r.Err;
+	EXPECT_NE(r.Err.find("$Unmapped is not exported: its lightmap is not made"), std::string::npos) << r.Err;
+	EXPECT_EQ(fs::file_size(Dir + "/Unmapped.shape"), 3u); // "old"
+	EXPECT_FALSE(fs::exists(Dir + "/room_unmapped_0.tga"));
+	EXPECT_TRUE(fs::is_empty(Dir + "/tmp"));
 }
 
 TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)

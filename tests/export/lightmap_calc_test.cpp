@@ -1010,12 +1010,18 @@ TEST_F(LightmapCalcTest, CalculateLMRefusesUnusableMeshesAndOversamplingWithoutS
 	occluder("Roof", -1, -1, 2, 5, 2.5f);
 	{
 		SLitQuad plain(4.f, CMaterial::Normal);
-		EXPECT_FALSE(exporter().calculateLM(&plain.Mesh, &plain.Base, *wall, 0, 0, false));
+		CExportVyx plainExporter = exporter();
+		EXPECT_FALSE(plainExporter.calculateLM(&plain.Mesh, &plain.Base, *wall, 0, 0, false));
+		// Nothing to light: the plain shape is exported.
+		EXPECT_FALSE(plainExporter.lightmapFailed());
 		SLitQuad unmapped;
 		for (CMesh::CFace& f : unmapped.Mesh.Faces)
 			for (CMesh::CCorner& c : f.Corner)
 				c.TexCoords[1] = CUVW();
-		EXPECT_FALSE(exporter().calculateLM(&unmapped.Mesh, &unmapped.Base, *wall, 0, 0, false));
+		// Its faces would draw black: the export fails.
+		CExportVyx unmappedExporter = exporter();
+		EXPECT_FALSE(unmappedExporter.calculateLM(&unmapped.Mesh, &unmapped.Base, *wall, 0, 0, false));
+		EXPECT_TRUE(unmappedExporter.lightmapFailed());
 		EXPECT_FALSE(unmapped.Mesh.VertexFlags & 0x8);
 		// Nothing of the lightmap that was not written is left.
 		EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 0);
@@ -1288,6 +1294,46 @@ protected:
 		return w;
 	}
 };
+
+// Smoothing groups whose lightmap coordinates have no area get no lightmap: told once for the node,
+// with how many, beside the call (not on the listener); the other groups are lit.
+TEST_F(LightmapExecutionTest, GroupsMappedOntoNoAreaAreToldOnceAndTheRestIsLit)
+{
+	INode* wall = addNode("Wall 01", nullptr);
+	omni("Lamp", Point3(2, 2, 5));
+	Options.Shadow = false;
+	for (const bool plain : {true, false})
+	{
+		SCOPED_TRACE(plain ? "plain" : "on threads");
+		theLightmapExecution.Plain = plain;
+		// The lit square, then two squares apart (groups of their own), each mapped onto one point.
+		SLitQuad quad;
+		for (const float x : {10.f, 20.f})
+		{
+			const sint32 first = sint32(quad.Mesh.Vertices.size());
+			for (const CVector& v : {CVector(x, 0, 0), CVector(x + 4, 0, 0), CVector(x + 4, 4, 0), CVector(x, 4, 0)})
+				quad.Mesh.Vertices.push_back(v);
+			for (size_t f = 0; f < 2; ++f)
+			{
+				CMesh::CFace face = quad.Mesh.Faces[f];
+				for (CMesh::CCorner& corner : face.Corner)
+				{
+					corner.Vertex += first;
+					corner.TexCoords[1].U = corner.TexCoords[1].V = 0.75f;
+				}
+				quad.Mesh.Faces.push_back(face);
+			}
+		}
+		CToldTexts told;
+		EXPECT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+		EXPECT_EQ(told.Warnings,
+		          std::vector<std::string>{"Wall 01 has mapping problem: 2 of its 3 smoothing groups (4 of "
+		                                   "its 6 lightmapped faces) have lightmap coordinates (UV2) of no "
+		                                   "area: those faces are left without lightmap"});
+		EXPECT_EQ(theListener().Text().find("mapping problem"), std::string::npos) << theListener().Text();
+		EXPECT_EQ(quad.Base.Materials[0].getNumLightMaps(), 1u);
+	}
+}
 
 TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirFlatCopies)
 {

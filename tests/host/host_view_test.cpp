@@ -317,7 +317,7 @@ void writeGroup(const fs::path& path, const std::vector<std::string>& shapes)
 // placed by the scale its shape keeps as the export's decomposition writes a node's; mirrorX
 // negates x in the vertices instead (the faces wound back to face out). Of that opacity.
 void writeBoxes(const fs::path& path, const std::vector<std::pair<CVector, float>>& boxes, const CVector& scale,
-                bool mirrorX = false, uint8_t opacity = 255)
+                bool mirrorX = false, uint8_t opacity = 255, bool black = false)
 {
 	VX3D::CMesh::CMeshBuild build;
 	build.VertexFlags = VX3D::CVertexBuffer::PositionFlag | VX3D::CVertexBuffer::NormalFlag;
@@ -357,6 +357,8 @@ void writeBoxes(const fs::path& path, const std::vector<std::pair<CVector, float
 	VX3D::CMaterial grey;
 	grey.initLit();
 	grey.setLighting(true, CRGBA(0, 0, 0), CRGBA(60, 60, 60), CRGBA(200, 200, 200), CRGBA(0, 0, 0));
+	if (black)
+		grey.setLighting(true, CRGBA(0, 0, 0), CRGBA(0, 0, 0), CRGBA(0, 0, 0), CRGBA(0, 0, 0));
 	grey.setOpacity(opacity);
 	if (opacity < 255)
 	{
@@ -603,6 +605,7 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 {
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeBoxes(Dir / "clear.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1), false, 0);
+	writeBoxes(Dir / "black.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1), false, 255, true);
 	writeFloorFacingDown(Dir / "floor.shape");
 	writeBoxes(Dir / "nan.shape", {{CVector(std::nanf(""), 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeGroup(Dir / "gone.ig", {"gone.shape", "lost.shape"});
@@ -620,6 +623,10 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	     "floor",
 	     0,
 	     png("floor") + ": nothing was drawn: its faces may be seen from behind or lie outside the view\n"},
+	    {{(Dir / "black.shape").string()},
+	     "black",
+	     0,
+	     png("black") + ": nothing was drawn: its faces are in view, drawn in the background's colour\n"},
 	    {{(Dir / "clear.shape").string()},
 	     "clear",
 	     0,

@@ -264,7 +264,15 @@ std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool
 				if (mesh->getMaterial(m)->getBlend() && mesh->getMaterial(m)->getOpacity() == 0)
 					add("material " + std::to_string(m) + " of " + e->Saved.ShapeFilename + " has opacity 0");
 	if (why.empty())
-		why = "its faces may be seen from behind or lie outside the view";
+	{
+		// Faces in view and facing leave their depth, whatever their colour.
+		std::vector<float> depths;
+		if (CVYXU::Driver)
+			CVYXU::Driver->getZBuffer(depths);
+		why = std::any_of(depths.begin(), depths.end(), [](float z) { return z < 1.f; })
+		          ? "its faces are in view, drawn in the background's colour"
+		          : "its faces may be seen from behind or lie outside the view";
+	}
 	return why;
 }
 

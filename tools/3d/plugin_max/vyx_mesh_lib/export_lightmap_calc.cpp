@@ -314,6 +314,31 @@ bool lumelSettingsHold(const CExportOptions& options, const std::string& nodeNam
 	return true;
 }
 
+// Why the lightmapped faces' coordinates (UV2) give no lightmap: out of range, or of no area, which
+// all at 0 mostly means the mesh lacks the map channel the lightmap takes them from.
+std::string unmappedText(const TLMFaceList& faces, INode& node, TimeValue time)
+{
+	bool beyond = false, zero = true;
+	for (const CMesh::CFace* face : faces)
+		for (const CMesh::CCorner& corner : face->Corner)
+		{
+			const CUVW& uv = corner.TexCoords[1];
+			beyond = beyond || std::fabs(uv.U) > 64.f || std::fabs(uv.V) > 64.f;
+			zero = zero && uv.U == 0.f && uv.V == 0.f;
+		}
+	std::string text =
+	    "The lightmap of " + CExportVyx::getName(node) + " is not computed: its faces are not mapped (UV2): ";
+	if (beyond)
+		return text + "their lightmap coordinates go beyond 64";
+	if (!zero)
+		return text + "their lightmap coordinates cover no area";
+	int channel = 0;
+	if (Mtl* material = CExportVyx::getLightMapMaterial(node))
+		CExportVyx::getValueByNameUsingParamBlock2(*material, "iLightMapChannel", TYPE_INT, &channel, time);
+	return text + "the mesh has no texture coordinates in map channel " + std::to_string(channel) +
+	       ", which its material's lightmap (iLightMapChannel) takes them from";
+}
+
 // Which planes of a node the largest lightmap leaves out, of all its planes, at the export's lumel
 // size; for a plane too large for any lightmap, the lumel size from which none is.
 std::string leftOutText(const std::string& nodeName, const std::vector<const SLightmapPlane*>& leftOut, size_t planes,
@@ -527,6 +552,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	auto refuseUnmapped = [&]
 	{
 		setProgressLine(11, "Warning " + nodeName + "have all faces NOT mapped (UV2)");
+		// Its faces would draw black: the export fails.
+		vxwarning("%s", unmappedText(faces, node, time).c_str());
+		_LightmapFailed = true;
 		waitWorld();
 		logTime();
 		return false;
@@ -606,6 +634,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	};
 	std::optional<CLumelWorkers::CTask> placedAhead;
 	uint32 runStart = 0;
+	// The smoothing groups whose lightmap coordinates have no area, and their faces.
+	size_t groupCount = 0, unmappedGroups = 0, unmappedFaces = 0;
 	for (size_t r = 0; r < runs.size(); ++r)
 	{
 		setProgressLine(3, "Material (" + std::to_string(r + 1) + "/" + std::to_string(runs.size()) + ")");
@@ -794,7 +824,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				makePlanes(s);
 			if (!mapped[s])
 			{
-				mxs_thread_local(current_stdout)->printf("Warning : %s has mapping problem\n", nodeName.c_str());
+				++unmappedGroups;
+				unmappedFaces += smoothGroups[s];
 				if (theLightmapOptions.Progress)
 				{
 					setProgressLine(11, "Warning : " + nodeName + " has mapping problem", false);
@@ -809,8 +840,15 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			if (!workers)
 				lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world);
 		}
+		groupCount += smoothGroups.size();
 		runStart += runs[r];
 	}
+	// Told once for the node, with what it leaves unlit.
+	if (unmappedGroups)
+		vxwarnuser(nodeName + " has mapping problem: " + std::to_string(unmappedGroups) + " of its " +
+		           std::to_string(groupCount) + " smoothing groups (" + std::to_string(unmappedFaces) + " of its " +
+		           std::to_string(faces.size()) + " lightmapped faces) " + (unmappedGroups == 1 ? "has" : "have") +
+		           " lightmap coordinates (UV2) of no area: those faces are left without lightmap");
 
 	waitWorld();
 

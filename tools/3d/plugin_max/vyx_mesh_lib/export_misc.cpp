@@ -404,22 +404,25 @@ bool CExportVyx::isLodCharacter(INode& node)
 
 bool CExportVyx::hasLightMap(INode& node, TimeValue time)
 {
-	if (!isMesh(node, time, true))
-		return false;
+	return isMesh(node, time, true) && getLightMapMaterial(node);
+}
+
+Mtl* CExportVyx::getLightMapMaterial(INode& node)
+{
 	Mtl* mtl = node.GetMtl();
 	if (!mtl)
-		return false;
+		return nullptr;
 	auto lightMapped = [](Mtl& m)
 	{
 		int on = 0;
 		return getValueByNameUsingParamBlock2(m, "bLightMap", TYPE_BOOL, &on, 0) && on != 0;
 	};
 	if (mtl->NumSubMtls() == 0)
-		return lightMapped(*mtl);
+		return lightMapped(*mtl) ? mtl : nullptr;
 	for (int i = 0; i < mtl->NumSubMtls(); ++i)
 		if (Mtl* sub = mtl->GetSubMtl(i); sub && lightMapped(*sub))
-			return true;
-	return false;
+			return sub;
+	return nullptr;
 }
 
 void CExportVyx::getObjectNodes(std::vector<INode*>& nodes, TimeValue time, INode* from)

@@ -257,6 +257,8 @@ public:
 	static bool isVegetable(INode& node);
 	static bool isLodCharacter(INode& node);
 	static bool hasLightMap(INode& node, TimeValue time);
+	// The node's first material (itself or a sub-material) that asks for a lightmap; null for none.
+	static Mtl* getLightMapMaterial(INode& node);
 	void getObjectNodes(std::vector<INode*>& nodes, TimeValue time, INode* from = nullptr);
 	void getLodNodes(std::set<INode*>& lodNodes, INode* from = nullptr);
 	void getLodOwners(INode* lod, std::set<INode*>& owners, INode* from = nullptr);
