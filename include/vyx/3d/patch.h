@@ -132,9 +132,8 @@ public:
 	VXMISC::sint32 Far1 = -1;
 	// Leaves filed in the blocks' face lists.
 	VXMISC::sint32 NumRenderableFaces = 0;
-	// (OrderS / 2) x (OrderT / 2) blocks while something uses them, else empty. Walked every
-	// frame: on large pages.
-	std::vector<CTessBlock, VXMISC::CLargePageAllocator<CTessBlock>> TessBlocks;
+	// (OrderS / 2) x (OrderT / 2) blocks while something uses them, else empty.
+	std::vector<CTessBlock> TessBlocks;
 	CTessBlock MasterBlock;
 	VXMISC::sint32 TessBlockRefCount = 0;
 	std::vector<CVegetableClipBlock*> VegetableClipBlocks;

@@ -9,7 +9,6 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/quad_grid.h"
 #include "vyx/3d/vertex_buffer.h"
-#include "vyx/misc/block_memory.h"
 #include "vyx/misc/polygon.h"
 #include "vyx/misc/rgba.h"
 #include "vyx/misc/vector.h"
@@ -75,10 +74,7 @@ public:
 	void releaseVertex(VXMISC::uint32 id);
 	void incVertexRefCount(VXMISC::uint32 id);
 
-	const std::vector<CReceiverVertex, VXMISC::CLargePageAllocator<CReceiverVertex>>& getVertices() const
-	{
-		return _Vertices;
-	}
+	const std::vector<CReceiverVertex>& getVertices() const { return _Vertices; }
 	size_t getNumUsedVertices() const { return _NumMappedVertices; }
 	size_t getNumTriangleIds() const { return _Triangles.size(); }
 	CVertexBuffer& getVertexBuffer() { return _VB; }
@@ -118,11 +114,10 @@ private:
 		VXMISC::uint32 Hash = 0;
 	};
 
-	// Read and written in no order by every refine: on large pages.
-	std::vector<CReceiverVertex, VXMISC::CLargePageAllocator<CReceiverVertex>> _Vertices;
+	std::vector<CReceiverVertex> _Vertices;
 	std::vector<VXMISC::uint32> _FreeVertexIds;
 	// Vertex ids by position: an open-addressed table (NoVertex where empty), at most half full.
-	std::vector<CVertexSlot, VXMISC::CLargePageAllocator<CVertexSlot>> _VertexTable;
+	std::vector<CVertexSlot> _VertexTable;
 	size_t _NumMappedVertices = 0;
 	// A triangle id's place in the grid, or in the pending list until a query needs the grid, and
 	// its vertices, so that a removal need not read its place first.
@@ -140,7 +135,7 @@ private:
 	};
 
 	TTriangleGrid _TriangleGrid;
-	std::vector<CTriangleSlot, VXMISC::CLargePageAllocator<CTriangleSlot>> _Triangles;
+	std::vector<CTriangleSlot> _Triangles;
 	// Most triangles of a refine are gone before the next query: the grid takes only the others.
 	std::vector<CPendingTriangle> _PendingTriangles;
 	size_t _NumDroppedPending = 0;

@@ -11,7 +11,6 @@
 
 #include "vyx/3d/tess_list.h"
 #include "vyx/misc/aabbox.h"
-#include "vyx/misc/block_memory.h"
 #include "vyx/misc/bsphere.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
@@ -58,10 +57,6 @@ struct CNearVertexRef
 	VXMISC::uint32 TileIndex;
 };
 
-// The copies are walked every frame: on large pages.
-typedef std::vector<CFarVertexRef, VXMISC::CLargePageAllocator<CFarVertexRef>> TFarVertexRefs;
-typedef std::vector<CNearVertexRef, VXMISC::CLargePageAllocator<CNearVertexRef>> TNearVertexRefs;
-
 // What every frame's clip and draw read of a block fills its first cache line, what its
 // geomorph reads the second.
 class alignas(64) CTessBlock
@@ -79,7 +74,7 @@ public:
 	CTessList<CTessFarVertex> FarVertexList;
 
 private:
-	TFarVertexRefs _FarVertices;
+	std::vector<CFarVertexRef> _FarVertices;
 	VXMISC::uint32 _FarVerticesChanges = 0;
 	bool _FarVerticesMade = false;
 
@@ -87,7 +82,7 @@ public:
 	CTessList<CTessNearVertex> NearVertexList;
 
 private:
-	TNearVertexRefs _NearVertices;
+	std::vector<CNearVertexRef> _NearVertices;
 	VXMISC::uint32 _NearVerticesChanges = 0;
 	bool _NearVerticesMade = false;
 
@@ -181,7 +176,7 @@ public:
 	// The far vertices in list order, kept for the geomorph of every frame, which walks them
 	// without waiting on each link; made again once the list has changed or farVerticesChanged()
 	// was called. Inline: the geomorph asks for it for every block of every frame.
-	const TFarVertexRefs& farVertices()
+	const std::vector<CFarVertexRef>& farVertices()
 	{
 		if (!_FarVerticesMade || _FarVerticesChanges != FarVertexList.Changes)
 			remakeFarVertices();
@@ -190,7 +185,7 @@ public:
 	// A listed far vertex took another source or other buffer slots.
 	void farVerticesChanged() { _FarVerticesMade = false; }
 	// The same for the near vertices.
-	const TNearVertexRefs& nearVertices()
+	const std::vector<CNearVertexRef>& nearVertices()
 	{
 		if (!_NearVerticesMade || _NearVerticesChanges != NearVertexList.Changes)
 			remakeNearVertices();
@@ -199,11 +194,11 @@ public:
 	void nearVerticesChanged() { _NearVerticesMade = false; }
 	// The copies while they hold their lists as they stand, else null: a walk of one stands for a
 	// walk of its list, and a copy whose slots are written as its list's are stays current.
-	TFarVertexRefs* currentFarVertices()
+	std::vector<CFarVertexRef>* currentFarVertices()
 	{
 		return _FarVerticesMade && _FarVerticesChanges == FarVertexList.Changes ? &_FarVertices : nullptr;
 	}
-	TNearVertexRefs* currentNearVertices()
+	std::vector<CNearVertexRef>* currentNearVertices()
 	{
 		return _NearVerticesMade && _NearVerticesChanges == NearVertexList.Changes ? &_NearVertices : nullptr;
 	}
@@ -260,8 +255,10 @@ public:
 
 private:
 	VXMISC::uint32* _Free[NumLists] = {};
-	// The large pages the blocks are cut from.
-	VXMISC::CLargePageCutter _Pages;
+	// The large pages the blocks are cut from, and what is left of the last one.
+	std::vector<void*> _Pages;
+	VXMISC::uint8* _Cut = nullptr;
+	size_t _CutLeft = 0;
 };
 
 } // namespace VX3D

@@ -7,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "vyx/misc/block_memory.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
@@ -71,8 +70,7 @@ public:
 		VXMISC::CVector Direction;
 		// The fraction of a distance step moved but not shifted yet, in [0, 1).
 		float Remainder = 0.f;
-		// Filed into in no order every frame: on large pages.
-		std::vector<CTessFaceRingNode, VXMISC::CLargePageAllocator<CTessFaceRingNode>> Entries;
+		std::vector<CTessFaceRingNode> Entries;
 		VXMISC::uint32 EntryStart = 0;
 		VXMISC::uint32 NumEntries = 0;
 		VXMISC::uint32 EntryMask = 0;

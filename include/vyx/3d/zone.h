@@ -270,8 +270,7 @@ private:
 	VXMISC::sint32 NumVertices = 0;
 	std::vector<VXMISC::CSmartPtr<CSharedTessVertex>> SharedVertices;
 	std::vector<CBorderVertex> BorderVertices;
-	// Walked every frame: on large pages.
-	std::vector<CPatch, VXMISC::CLargePageAllocator<CPatch>> Patchs;
+	std::vector<CPatch> Patchs;
 	std::vector<CPatchConnect> PatchConnects;
 	std::vector<VXMISC::CBSphere> PatchSpheres;
 	VXMISC::CBitSet PatchRenderClipped;

@@ -3,12 +3,10 @@
 #ifndef VX_BLOCK_MEMORY_H
 #define VX_BLOCK_MEMORY_H
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <list>
 #include <new>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -50,159 +48,6 @@ inline void freeLargePages(void* p)
 {
 	::operator delete(p, std::align_val_t(LargePage));
 }
-
-// Blocks cut one after another from large pages of its own, freed all together by purge; the
-// rest of a page too small for a block is left.
-class CLargePageCutter
-{
-public:
-	CLargePageCutter() = default;
-	~CLargePageCutter() { purge(); }
-	CLargePageCutter(const CLargePageCutter&) = delete;
-	CLargePageCutter& operator=(const CLargePageCutter&) = delete;
-
-	// bytes, at most a large page, at a multiple of align (a power of two, at most a large page)
-	// from the page's start. Throws as the global allocator does.
-	void* cut(size_t bytes, size_t align)
-	{
-		vxassert(bytes <= LargePage && align > 0 && (align & (align - 1)) == 0 && align <= LargePage);
-		size_t at = (_CutAt + align - 1) & ~(align - 1);
-		if (_Pages.empty() || at > LargePage || bytes > LargePage - at)
-		{
-			_Pages.reserve(_Pages.size() + 1);
-			_Pages.push_back(allocateLargePages(LargePage));
-			at = 0;
-		}
-		_CutAt = at + bytes;
-		return static_cast<uint8*>(_Pages.back()) + at;
-	}
-	void purge()
-	{
-		for (void* page : _Pages)
-			freeLargePages(page);
-		_Pages.clear();
-		_CutAt = 0;
-	}
-	size_t getNumPages() const { return _Pages.size(); }
-
-private:
-	std::vector<void*> _Pages;
-	size_t _CutAt = 0;
-};
-
-// Small blocks of memory walked every frame in no address order (arrays of records, their
-// copies), on large pages for the same reason as a large-page pool: a free list per power of two
-// from 16 bytes to MaxCutBytes, cut from large pages; bigger blocks come from the global
-// allocator. A block may be given back to another heap than the one it came from (each shared
-// library has a process heap of its own), whose free list then takes it while the heap it came
-// from lives. Safe to use from several threads.
-class CLargePageHeap
-{
-public:
-	static constexpr size_t MaxCutBytes = size_t(1) << 20;
-
-	CLargePageHeap() = default;
-	CLargePageHeap(const CLargePageHeap&) = delete;
-	CLargePageHeap& operator=(const CLargePageHeap&) = delete;
-
-	// Aligned as the global allocator aligns, a block of 64 bytes or more on 64 bytes.
-	void* allocate(size_t bytes)
-	{
-		if (bytes > MaxCutBytes)
-			return ::operator new(bytes);
-		const uint k = classOf(bytes);
-		CSpinMutexGuard guard(_Mutex);
-		if (uint8* block = _Free[k])
-		{
-			_Free[k] = nextOf(block);
-			return block;
-		}
-		const size_t size = size_t(16) << k;
-		return _Cutter.cut(size, std::min<size_t>(size, 64));
-	}
-
-	// bytes as given to allocate.
-	void free(void* p, size_t bytes)
-	{
-		if (!p)
-			return;
-		if (bytes > MaxCutBytes)
-		{
-			::operator delete(p);
-			return;
-		}
-		const uint k = classOf(bytes);
-		CSpinMutexGuard guard(_Mutex);
-		uint8* block = static_cast<uint8*>(p);
-		setNext(block, _Free[k]);
-		_Free[k] = block;
-	}
-
-	// The heap of the process. Never destroyed: blocks may be given back from static storage.
-	static CLargePageHeap& process()
-	{
-		static CLargePageHeap* const heap = new CLargePageHeap;
-		return *heap;
-	}
-
-	// Blocks on the free list of the size class of bytes, and the pages cut.
-	uint32 getNumFree(size_t bytes) const
-	{
-		CSpinMutexGuard guard(_Mutex);
-		uint32 n = 0;
-		if (bytes <= MaxCutBytes)
-			for (const uint8* p = _Free[classOf(bytes)]; p; p = nextOf(p))
-				++n;
-		return n;
-	}
-	size_t getNumPages() const
-	{
-		CSpinMutexGuard guard(_Mutex);
-		return _Cutter.getNumPages();
-	}
-
-private:
-	// The class of 16 << k bytes.
-	static uint classOf(size_t bytes)
-	{
-		uint k = 0;
-		while ((size_t(16) << k) < bytes)
-			++k;
-		return k;
-	}
-	static uint8* nextOf(const uint8* block)
-	{
-		uint8* next;
-		std::memcpy(&next, block, sizeof(next));
-		return next;
-	}
-	static void setNext(uint8* block, uint8* next) { std::memcpy(block, &next, sizeof(next)); }
-
-	static constexpr uint NumClasses = 17;
-	static_assert((size_t(16) << (NumClasses - 1)) == MaxCutBytes, "a class for each power of two");
-	uint8* _Free[NumClasses] = {};
-	CLargePageCutter _Cutter;
-	mutable CSpinMutex _Mutex;
-};
-
-// A standard allocator over the process's large-page heap.
-template <class T> class CLargePageAllocator
-{
-	static_assert(alignof(T) <= 64, "blocks are aligned on a line at most");
-
-public:
-	using value_type = T;
-	CLargePageAllocator() = default;
-	template <class U> CLargePageAllocator(const CLargePageAllocator<U>&) {}
-	T* allocate(size_t n)
-	{
-		if (n > size_t(-1) / sizeof(T))
-			throw std::bad_array_new_length();
-		return static_cast<T*>(CLargePageHeap::process().allocate(n * sizeof(T)));
-	}
-	void deallocate(T* p, size_t n) { CLargePageHeap::process().free(p, n * sizeof(T)); }
-	template <class U> bool operator==(const CLargePageAllocator<U>&) const { return true; }
-};
 
 // CtorDtor: allocate constructs the element in place and free destroys it. Shared: several
 // threads may use the pool at once, a lock guarding each call; a pool that only one thread uses

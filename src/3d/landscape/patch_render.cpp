@@ -656,20 +656,20 @@ namespace
 // Given back, the slots are read from the list's copy while it is current, without a walk of the
 // links; taken, they are written into the copy too, which so stays current (one that is not is
 // made again before it is read).
-template <class TVertex, class TRefs, class FSlot>
-void updateSlots(CTessList<TVertex>& list, TRefs* copy, CLandscapeVBAllocator& vba, bool alloc, FSlot slot)
+template <class TVertex, class TRef, class FSlot>
+void updateSlots(CTessList<TVertex>& list, std::vector<TRef>* copy, CLandscapeVBAllocator& vba, bool alloc, FSlot slot)
 {
 	if (!alloc)
 	{
 		if (copy)
-			for (auto& r : *copy)
+			for (TRef& r : *copy)
 				vba.deleteVertex(slot(r));
 		else
 			for (TVertex* v = list.Root; v; v = CTessList<TVertex>::next(v))
 				vba.deleteVertex(slot(*v));
 		return;
 	}
-	auto* r = copy ? copy->data() : nullptr;
+	TRef* r = copy ? copy->data() : nullptr;
 	for (TVertex* v = list.Root; v; v = CTessList<TVertex>::next(v))
 	{
 		slot(*v) = vba.allocateVertex();
@@ -1481,7 +1481,7 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 	{
 		const auto sources = [](CTessBlock& b)
 		{
-			const TFarVertexRefs& list = b.farVertices();
+			const std::vector<CFarVertexRef>& list = b.farVertices();
 			for (size_t i = 0; i < std::min(list.size(), SourcesAhead); ++i)
 				prefetchVertex(list[i].Source);
 		};

@@ -429,7 +429,17 @@ uint32* CFaceVectorAllocator::createFaceVector(uint32 numTris)
 		if (bytes <= MaxCutBytes)
 		{
 			// Cut on 16 bytes, as the global allocator aligns.
-			block = static_cast<uint32*>(_Pages.cut((bytes + 15) & ~size_t(15), 16));
+			const size_t cut = (bytes + 15) & ~size_t(15);
+			if (_CutLeft < cut)
+			{
+				_Pages.reserve(_Pages.size() + 1);
+				_Pages.push_back(allocateLargePages(LargePage));
+				_Cut = static_cast<uint8*>(_Pages.back());
+				_CutLeft = LargePage;
+			}
+			block = reinterpret_cast<uint32*>(_Cut);
+			_Cut += cut;
+			_CutLeft -= cut;
 		}
 		else
 			block = static_cast<uint32*>(::operator new(bytes));
@@ -462,7 +472,11 @@ void CFaceVectorAllocator::purge()
 				::operator delete(head);
 			head = next;
 		}
-	_Pages.purge();
+	for (void* page : _Pages)
+		freeLargePages(page);
+	_Pages.clear();
+	_Cut = nullptr;
+	_CutLeft = 0;
 }
 
 uint32 CFaceVectorAllocator::getNumFree(uint list) const

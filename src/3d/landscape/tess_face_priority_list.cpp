@@ -66,7 +66,7 @@ void CTessFacePriorityList::init(float distStep, uint numEntries, float distMaxM
 	for (uint k = 0; k <= numQuadrant; ++k)
 	{
 		CRollingTable& table = _RollingTables[k];
-		table.Entries = decltype(table.Entries)(numEntries);
+		table.Entries = std::vector<CTessFaceRingNode>(numEntries);
 		table.EntryStart = 0;
 		table.NumEntries = numEntries;
 		table.EntryMask = numEntries - 1;

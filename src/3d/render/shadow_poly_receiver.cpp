@@ -336,7 +336,7 @@ void CShadowPolyReceiver::mapVertex(uint32 id, uint32 hash, uint32 from)
 	};
 	if (2 * (_NumMappedVertices + 1) > _VertexTable.size())
 	{
-		decltype(_VertexTable) old(std::max<size_t>(64, 2 * _VertexTable.size()));
+		std::vector<CVertexSlot> old(std::max<size_t>(64, 2 * _VertexTable.size()));
 		old.swap(_VertexTable);
 		const uint32 mask = uint32(_VertexTable.size() - 1);
 		for (const CVertexSlot& moved : old)
