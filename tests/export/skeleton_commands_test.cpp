@@ -12,6 +12,7 @@
 
 #include "export_fixture.h"
 #include "host_import.h"
+#include "skinned_vertices.h"
 #include "text_log_capture.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/bone.h"
@@ -83,76 +84,6 @@ Control* turning(float from, float to)
 		EXPECT_TRUE(r->SetKey(k));
 	}
 	return r;
-}
-
-// Where the exported files put a skinned shape's vertices at a time: the skeleton's bones posed
-// by the animation's tracks, or their default pose without one, computed as the engine's bones.
-std::vector<CVector> skinnedVertices(const CMesh& mesh, const CSkeletonShape& skeleton, CAnimation& animation,
-                                     float time)
-{
-	std::vector<CBone> bones;
-	bones.reserve(skeleton.getBones().size());
-	for (const CBoneBase& base : skeleton.getBones())
-	{
-		CBone& bone = bones.emplace_back(const_cast<CBoneBase*>(&base));
-		CVector pos = bone.getPos(), scale = bone.getScale();
-		CQuat rot = bone.getRotQuat();
-		auto track = [&](const char* value, auto& out)
-		{
-			const uint32 id = animation.getIdTrackByName(base.BoneName + "." + value);
-			if (id != CAnimation::NotFound)
-				animation.getTrack(id)->interpolate(time, out);
-		};
-		track("pos", pos);
-		track("rotquat", rot);
-		track("scale", scale);
-		bone.setPos(pos);
-		bone.setRotQuat(rot);
-		bone.setScale(scale);
-		bone.compute(base.FatherId >= 0 ? &bones[size_t(base.FatherId)] : nullptr, CMatrix(), nullptr);
-	}
-	// The skeleton as a whole goes by the animation's unnamed tracks.
-	CVector rootPos(0, 0, 0), rootScale(1, 1, 1);
-	CQuat rootRot(0, 0, 0, 1);
-	const auto rootTrack = [&](const char* value, auto& out)
-	{
-		if (const uint32 id = animation.getIdTrackByName(value); id != CAnimation::NotFound)
-			animation.getTrack(id)->interpolate(time, out);
-	};
-	rootTrack("pos", rootPos);
-	rootTrack("rotquat", rootRot);
-	rootTrack("scale", rootScale);
-	CMatrix root;
-	root.identity();
-	root.translate(rootPos);
-	root.rotateByQuat(rootRot);
-	root.scaleByVector(rootScale);
-	const CMeshGeom& geom = mesh.getMeshGeom();
-	EXPECT_EQ(geom.getNbMatrixBlock(), 1u);
-	const CMeshGeom::CMatrixBlock& block = geom.getMatrixBlock(0);
-	const CVertexBuffer& vb = geom.getVertexBuffer();
-	CVertexBufferRead vba;
-	vb.lock(vba);
-	std::vector<CVector> vertices;
-	for (uint v = 0; v < vb.getNumVertices(); ++v)
-	{
-		const CVector& pos = *static_cast<const CVector*>(vba.getVertexCoordPointer(v));
-		const auto* palette = static_cast<const CPaletteSkin*>(vba.getPaletteSkinPointer(v));
-		CVector sum(0, 0, 0);
-		for (uint k = 0; k < vb.getNumWeight(); ++k)
-		{
-			const float weight = *static_cast<const float*>(vba.getWeightPointer(v, k));
-			if (weight <= 0)
-				continue;
-			const std::string& name = geom.getBonesName()[block.MatrixId[palette->MatrixId[k]]];
-			const sint32 id = skeleton.getBoneIdByName(name);
-			EXPECT_GE(id, 0) << name;
-			if (id >= 0)
-				sum += bones[size_t(id)].getBoneSkinMatrix().mulPoint(pos) * weight;
-		}
-		vertices.push_back(root.mulPoint(sum));
-	}
-	return vertices;
 }
 
 class SkeletonCommandsTest : public CExportTest
@@ -445,24 +376,9 @@ void SkeletonCommandsTest::checkSkinnedArm(bool moved)
 
 	for (const TimeValue t : {0, 2400, 4800})
 	{
-		// The host's skin at t, in the scene's space.
-		std::vector<CVector> host;
-		auto* posed = static_cast<TriObject*>(body->EvalWorldState(t).obj);
-		const Matrix3 objectTM = body->GetObjectTM(t);
-		for (int v = 0; v < posed->mesh.getNumVerts(); ++v)
-		{
-			const Point3 p = posed->mesh.verts[v] * objectTM;
-			host.emplace_back(p.x, p.y, p.z);
-		}
-		const std::vector<CVector> exported = skinnedVertices(*mesh, *skeleton, *animation, float(t) / 4800.f);
-		// The shape holds a corner once per face: each of its vertices is a corner of the host's
-		// mesh, and each corner one of its vertices.
-		const auto among = [](const CVector& p, const std::vector<CVector>& in)
-		{ return std::any_of(in.begin(), in.end(), [&](const CVector& q) { return near(p, q, 1e-3f); }); };
-		for (const CVector& e : exported)
-			EXPECT_TRUE(among(e, host)) << "at " << t << " ticks: (" << e.x << ", " << e.y << ", " << e.z << ")";
-		for (const CVector& h : host)
-			EXPECT_TRUE(among(h, exported)) << "at " << t << " ticks: (" << h.x << ", " << h.y << ", " << h.z << ")";
+		SCOPED_TRACE("at " + std::to_string(t) + " ticks");
+		expectSameCorners(skinnedVertices(*mesh, *skeleton, *animation, float(t) / 4800.f),
+		                  hostSkinnedVertices(*body, t));
 	}
 }
 

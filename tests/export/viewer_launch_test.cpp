@@ -11,6 +11,7 @@
 #include "export_fixture.h"
 #include "host_import.h"
 #include "model_inspector.h"
+#include "skinned_vertices.h"
 #include "text_log_capture.h"
 #include "viewer_lighting.h"
 #include "vyx/3d/driver.h"
@@ -28,6 +29,7 @@ namespace
 {
 
 using TCalls = std::vector<std::string>* (*)(bool running, bool initOk);
+using TKeep = void (*)(std::vector<VX3D::IShape*>* shapes, std::vector<VX3D::CAnimation*>* animations);
 using TTestHook = bool (*)(IModelInspector* viewer, const char* driverDir, void (*hook)(VX3D::IDriver*, void*),
                            void* user);
 
@@ -329,6 +331,57 @@ TEST_F(ViewerLaunchTest, TwoMeshesOfOneSkeletonShareOneSkeletonInstance)
 	                                       "releaseInterface"};
 	EXPECT_EQ(*Calls, want);
 	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+// A skinned box bound, then moved and turned with the node above it and its bone: on the skeleton
+// the View makes, posed by the View's animation, its vertices are where the host's skin puts them.
+TEST_F(ViewerLaunchTest, SkinnedMeshMovedAfterBindingIsViewedWhereTheHostSkinsIt)
+{
+	INode* top = addNode("Top", nullptr);
+	INode* bone = addNode("Bone", nullptr, top);
+	bone->SetNodeTM(0, TransMatrix(Point3(1, 0, 0)));
+	IDerivedObject* stack = CreateDerivedObject(boxObject());
+	auto* skin = new ISkinModifier;
+	stack->AddModifier(skin);
+	INode* body = addNode("Body", stack, top);
+	ISkinModifier::CContext& context = skin->NodeContext(body);
+	const int index = skin->AddBone(bone, bone->GetNodeTM(0));
+	context.Points.resize(8);
+	for (auto& point : context.Points)
+		point.Bones.emplace_back(index, 1.f);
+	// Moved by keys: the View's animation carries the place.
+	auto* place = new Control(PRS_CONTROL_CLASS_ID);
+	auto* position = new Control(LININTERP_POSITION_CLASS_ID);
+	ILinPoint3Key away;
+	away.val = Point3(3, -2, 1);
+	EXPECT_TRUE(position->SetKey(away));
+	place->SetPositionController(position);
+	auto* rotation = new Control(LININTERP_ROTATION_CLASS_ID);
+	ILinRotKey turned;
+	turned.val = QFromAngAxis(0.5f, Point3(0, 0, 1));
+	EXPECT_TRUE(rotation->SetKey(turned));
+	place->SetRotationController(rotation);
+	top->SetTMController(place);
+	Ip.SelectNode(body);
+	loadViewer("");
+
+	std::vector<VX3D::IShape*> shapes;
+	std::vector<VX3D::CAnimation*> animations;
+	auto keep = reinterpret_cast<TKeep>(::dlsym(Module, "recordingViewerKeep"));
+	ASSERT_NE(keep, nullptr);
+	keep(&shapes, &animations);
+	view(&Ip);
+	keep(nullptr, nullptr);
+	std::vector<std::unique_ptr<VX3D::IShape>> ownedShapes(shapes.begin(), shapes.end());
+	std::vector<std::unique_ptr<VX3D::CAnimation>> ownedAnimations(animations.begin(), animations.end());
+	// The skeleton and its animation, then the mesh and its own.
+	ASSERT_EQ(shapes.size(), 2u);
+	ASSERT_EQ(animations.size(), 2u);
+	auto* skeleton = dynamic_cast<VX3D::CSkeletonShape*>(shapes[0]);
+	auto* mesh = dynamic_cast<VX3D::CMesh*>(shapes[1]);
+	ASSERT_TRUE(skeleton && mesh);
+	ASSERT_TRUE(mesh->getMeshGeom().isSkinned());
+	expectSameCorners(skinnedVertices(*mesh, *skeleton, *animations[0], 0.f), hostSkinnedVertices(*body, 0));
 }
 
 TEST_F(ViewerLaunchTest, FlaggedDirectionalLightIsTheSun)

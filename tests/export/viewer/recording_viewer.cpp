@@ -26,16 +26,25 @@ struct CSetup
 
 std::vector<std::string> Calls;
 CSetup Setup;
+// Where a caller keeps what the next viewers are handed, to free it itself.
+std::vector<VX3D::IShape*>* KeptShapes = nullptr;
+std::vector<VX3D::CAnimation*>* KeptAnimations = nullptr;
 
 class CRecordingViewer : public IModelInspector
 {
 public:
 	~CRecordingViewer() override
 	{
-		for (VX3D::IShape* s : Shapes)
-			delete s;
-		for (VX3D::CAnimation* a : Animations)
-			delete a;
+		if (KeptShapes)
+			KeptShapes->insert(KeptShapes->end(), Shapes.begin(), Shapes.end());
+		else
+			for (VX3D::IShape* s : Shapes)
+				delete s;
+		if (KeptAnimations)
+			KeptAnimations->insert(KeptAnimations->end(), Animations.begin(), Animations.end());
+		else
+			for (VX3D::CAnimation* a : Animations)
+				delete a;
 	}
 	bool initUI(VxWindowTag*) override
 	{
@@ -143,5 +152,13 @@ extern "C"
 		Setup.Running = running;
 		Setup.InitOk = initOk;
 		return &Calls;
+	}
+	// The skeletons and meshes, and the animations, the next viewers are handed go there in their
+	// order, the caller's to free; null frees them with the viewer again.
+	__attribute__((visibility("default"))) void recordingViewerKeep(std::vector<VX3D::IShape*>* shapes,
+	                                                                std::vector<VX3D::CAnimation*>* animations)
+	{
+		KeptShapes = shapes;
+		KeptAnimations = animations;
 	}
 }

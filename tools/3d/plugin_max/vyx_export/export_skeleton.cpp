@@ -15,19 +15,14 @@
 
 using namespace VXMISC;
 
-namespace
-{
-
-// The bind poses of every skinned node of the scene bound to the hierarchy root belongs to, moved
-// as the node has moved since its binding: its shape holds its vertices where it is at the time.
-void addSceneBindPoses(CExportVyx& exporter, INode& root, TimeValue time, TBoneBindPoseMap& bindPoses)
+void CVyxExport::addSceneBindPoses(INode& root, TimeValue time, TBoneBindPoseMap& bindPoses)
 {
 	INode* top = CExportVyx::getTopAncestor(root);
 	if (!top)
 		return;
 	// The skins may lie anywhere in the scene that holds the hierarchy.
 	std::vector<INode*> nodes;
-	exporter.getObjectNodes(nodes, time, top->GetParentNode() ? top->GetParentNode() : top);
+	_ExportVyx->getObjectNodes(nodes, time, top->GetParentNode() ? top->GetParentNode() : top);
 	for (INode* node : nodes)
 	{
 		if (!CExportVyx::hasSkinModifier(*node) || CExportVyx::getSkeletonRootBone(*node) != top)
@@ -41,7 +36,7 @@ void addSceneBindPoses(CExportVyx& exporter, INode& root, TimeValue time, TBoneB
 		CMatrix moved;
 		CExportVyx::convertMatrix(moved, Inverse(bound) * node->GetObjectTM(time));
 		TBoneBindPoseMap poses;
-		exporter.addSkeletonBindPos(*node, poses);
+		_ExportVyx->addSkeletonBindPos(*node, poses);
 		for (const auto& [bone, pose] : poses)
 		{
 			CMatrix there;
@@ -51,15 +46,13 @@ void addSceneBindPoses(CExportVyx& exporter, INode& root, TimeValue time, TBoneB
 	}
 }
 
-} // namespace
-
 bool CVyxExport::exportSkeleton(const char* path, INode& root, TimeValue time)
 {
 	auto skeleton = std::make_unique<VX3D::CSkeletonShape>();
 	TInodePtrInt boneMap;
 	// Bound as its skins were, whatever the bones' pose at the time: the shapes are skinned so.
 	TBoneBindPoseMap bindPoses;
-	addSceneBindPoses(*_ExportVyx, root, time, bindPoses);
+	addSceneBindPoses(root, time, bindPoses);
 	_ExportVyx->makeSkeletonShape(*skeleton, root, &bindPoses, boneMap, time);
 	// The stream's own temporary file: a failure keeps the old destination.
 	COFile output;

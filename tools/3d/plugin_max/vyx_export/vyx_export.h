@@ -40,6 +40,10 @@ public:
 	// scene: every node's tracks get its name (or instance name) as prefix.
 	bool exportAnim(const char* path, const std::vector<INode*>& nodes, TimeValue time, bool scene);
 	bool exportSkeleton(const char* path, INode& root, TimeValue time);
+	// The bind poses of every skinned node of the scene bound to the hierarchy root belongs to,
+	// moved as the node has moved since its binding: its shape holds its vertices where it is at
+	// the time. The first pose found for a bone stays.
+	void addSceneBindPoses(INode& root, TimeValue time, TBoneBindPoseMap& bindPoses);
 	bool exportSWT(const char* path, const std::vector<INode*>& nodes);
 	bool exportVegetable(const char* path, INode& node, TimeValue time);
 	bool exportLodCharacter(const char* path, INode& node, TimeValue time);

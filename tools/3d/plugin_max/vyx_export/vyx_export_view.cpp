@@ -236,12 +236,13 @@ void CVyxExport::viewMesh(TimeValue time)
 	CRGBA sunColor(255, 255, 255, 255);
 	auto* automaticAnimation = new VX3D::CAnimation;
 
-	// Pass 1: the bind poses of every skinned mesh, merged per skeleton.
+	// Pass 1: the bind poses of each skeleton's skins, as the exported skeleton has them.
 	std::map<INode*, TBoneBindPoseMap> skeletonMap;
 	for (INode* node : selection)
 		if (isMeshNode(*node, time) && CExportVyx::hasSkinModifier(*node))
 			if (INode* root = CExportVyx::getSkeletonRootBone(*node))
-				_ExportVyx->addSkeletonBindPos(*node, skeletonMap[root]);
+				if (auto [poses, added] = skeletonMap.try_emplace(root); added)
+					addSceneBindPoses(*root, time, poses->second);
 
 	// Pass 2: one skeleton per root, with its animation.
 	std::map<INode*, CSkeletonDesc> mapSkeletonShape;
