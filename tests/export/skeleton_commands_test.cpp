@@ -354,16 +354,7 @@ void SkeletonCommandsTest::checkSkinnedArm(bool moved)
 		                          : std::vector<std::pair<int, float>>{{upperBone, 0.25f}, {lowerBone, 0.75f}};
 
 	if (moved)
-	{
-		auto* place = new Control(PRS_CONTROL_CLASS_ID);
-		auto* position = new Control(LININTERP_POSITION_CLASS_ID);
-		ILinPoint3Key away;
-		away.val = Point3(3, -2, 1);
-		EXPECT_TRUE(position->SetKey(away));
-		place->SetPositionController(position);
-		place->SetRotationController(turning(0.5f, 0.5f));
-		top->SetTMController(place);
-	}
+		moveByKeys(*top, Point3(3, -2, 1), turning(0.5f, 0.5f));
 	const std::string stem = moved ? "moved_arm" : "arm";
 	exportSkinned(body, top, stem);
 	std::unique_ptr<IShape> meshShape = readShape(Dir / (stem + ".shape")),

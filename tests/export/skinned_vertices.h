@@ -19,6 +19,19 @@
 namespace VXEXPORTTEST
 {
 
+// Moves node by keys: a position key at at and the rotation controller given (owned by the node).
+inline void moveByKeys(INode& node, const Point3& at, Control* rotation)
+{
+	auto* place = new Control(PRS_CONTROL_CLASS_ID);
+	auto* position = new Control(LININTERP_POSITION_CLASS_ID);
+	ILinPoint3Key away;
+	away.val = at;
+	EXPECT_TRUE(position->SetKey(away));
+	place->SetPositionController(position);
+	place->SetRotationController(rotation);
+	node.SetTMController(place);
+}
+
 // Where the exported files put a skinned shape's vertices at a time: the skeleton's bones posed
 // by the animation's tracks, or their default pose without one, computed as the engine's bones.
 inline std::vector<VXMISC::CVector> skinnedVertices(const VX3D::CMesh& mesh, const VX3D::CSkeletonShape& skeleton,

@@ -350,18 +350,11 @@ TEST_F(ViewerLaunchTest, SkinnedMeshMovedAfterBindingIsViewedWhereTheHostSkinsIt
 	for (auto& point : context.Points)
 		point.Bones.emplace_back(index, 1.f);
 	// Moved by keys: the View's animation carries the place.
-	auto* place = new Control(PRS_CONTROL_CLASS_ID);
-	auto* position = new Control(LININTERP_POSITION_CLASS_ID);
-	ILinPoint3Key away;
-	away.val = Point3(3, -2, 1);
-	EXPECT_TRUE(position->SetKey(away));
-	place->SetPositionController(position);
 	auto* rotation = new Control(LININTERP_ROTATION_CLASS_ID);
 	ILinRotKey turned;
 	turned.val = QFromAngAxis(0.5f, Point3(0, 0, 1));
 	EXPECT_TRUE(rotation->SetKey(turned));
-	place->SetRotationController(rotation);
-	top->SetTMController(place);
+	moveByKeys(*top, Point3(3, -2, 1), rotation);
 	Ip.SelectNode(body);
 	loadViewer("");
 
