@@ -223,7 +223,9 @@ TEST_F(AnimExportTest, RotationKeysOfEitherSignTurnTheShortWayBetweenKeys)
 			EXPECT_LE(degreesBetween(rotation(before / 4.0), engine), 90.1) << cid.PartA() << " at " << tick;
 			EXPECT_LE(degreesBetween(rotation((before + 1) / 4.0), engine), 90.1) << cid.PartA() << " at " << tick;
 			if (cid == LININTERP_ROTATION_CLASS_ID)
+			{
 				EXPECT_LT(degreesBetween(rotation(tick / 6400.0), engine), 0.1) << tick;
+			}
 		}
 	}
 }

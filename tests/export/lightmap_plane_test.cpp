@@ -563,7 +563,9 @@ TEST(LightmapPlane, PlacedLayerPutsEachPlaneAtItsPlaceAlikeOnThreads)
 		const uint8* a = alone.getPixels(0).getPtr();
 		const uint8* t = threaded.getPixels(0).getPtr();
 		if (!grey)
+		{
 			EXPECT_EQ(std::vector<uint8>(a, a + 9 * 37 * 4), expected(layer));
+		}
 		EXPECT_EQ(std::vector<uint8>(t, t + 9 * 37 * 4), std::vector<uint8>(a, a + 9 * 37 * 4));
 		EXPECT_EQ(aloneTGA, writtenTGA(alone));
 		EXPECT_EQ(threadedTGA, writtenTGA(threaded));

@@ -685,13 +685,17 @@ TEST_F(FileTest, AReservedFileHoldsWhatWasWrittenAndSyncsOnlyItsDataWhenFilled)
 		COFile out("old.bin", false, false, true);
 		ASSERT_TRUE(out.isOpen());
 		if (c.unbuffered)
+		{
 			ASSERT_TRUE(out.unbuffer());
+		}
 		ASSERT_TRUE(out.reserve(c.reserved));
 		EXPECT_EQ(CFile::getFileSize("old.bin.tmp0"), c.reserved);
 		EXPECT_EQ(readBytes("old.bin"), "old");
 		writeString(out, c.data);
 		if (c.syncFirst)
+		{
 			EXPECT_TRUE(out.sync());
+		}
 		out.close();
 		EXPECT_EQ(CFile::getFileSize("old.bin"), c.data.size());
 		EXPECT_EQ(readBytes("old.bin").substr(0, 64), c.data);
@@ -793,7 +797,9 @@ TEST_F(FileTest, AWriteTheSystemRefusesCarriesItsCause)
 			COFile out("full.bin", false, false, temporary);
 			ASSERT_TRUE(out.isOpen());
 			if (!buffered)
+			{
 				ASSERT_TRUE(out.unbuffer());
+			}
 			VXTEST::CFileSizeLimit limit(16);
 			try
 			{
