@@ -626,6 +626,62 @@ TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }
 
+// The top view of a zone (VyxKestExportZone's snapshot, drawn by the OpenGL driver) shows the
+// zone wherever it lies: a zone of one cell, one seven cells wide, one far above the height the
+// camera looks down from and one far below the depth it would see.
+TEST_F(DemoScenesTest, ZoneTopViewsShowWideHighAndLowZones)
+{
+	const VXTEST::CSuiteContext context("zone_top_views");
+	CLandTools tools;
+	ASSERT_NO_FATAL_FAILURE(landTools(tools));
+	std::string error;
+	ASSERT_TRUE(VXDEMO::writeFarBank(Dir, "t.bank", "t.farbank", error)) << error;
+	struct Case
+	{
+		const char* Name;
+		int Cells; // along x, from the first cell
+		float Z;
+	};
+	for (const Case& c : {Case{"flat", 1, 0}, Case{"wide", 7, 0}, Case{"high", 1, 300}, Case{"low", 1, -2000}})
+	{
+		SCOPED_TRACE(c.Name);
+		// Each zone alone in its scene: the picture of its cells holds nothing else.
+		const std::string folder = Dir + "/" + c.Name;
+		for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
+			fs::create_directories(folder + "/" + sub);
+		{
+			std::ofstream job(folder + "/top.ms");
+			job << "VyxSetTileBank " << VXDEMO::scriptString(Dir + "/t.bank") << "\nVyxKestSetDirectory "
+			    << VXDEMO::scriptString(folder) << "\ng = QuadPatch length:160 width:" << 160 * c.Cells
+			    << " lengthsegs:4 widthsegs:" << 4 * c.Cells << " pos:[" << 80 * c.Cells << ", 80, " << c.Z
+			    << "]\naddModifier g (Vyx_Convert())\nprint (VyxKestExportZone g \"" << c.Name
+			    << ".kestzone\" #() false true)\n";
+		}
+		std::vector<std::string> lines;
+		{
+			const VXTEST::CChildLeakCheckOff noLeakCheck;
+			EXPECT_EQ(VXDEMO::runHost({VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", tools.Utility,
+			                           "--script-file", folder + "/top.ms"},
+			                          folder, folder + "/host.log", lines),
+			          0)
+			    << ::testing::PrintToString(lines);
+		}
+		CBitmap picture;
+		CIFile in;
+		ASSERT_TRUE(in.open(folder + "/zoneBitmaps/" + c.Name + ".tga"));
+		picture.load(in);
+		ASSERT_GT(picture.getHeight(), 0u);
+		EXPECT_EQ(picture.getWidth(), uint32(c.Cells) * picture.getHeight());
+		// The zone fills its cells: no pixel keeps the magenta the picture is cleared to.
+		const auto& pixels = picture.getPixels(0);
+		size_t cleared = 0;
+		for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+			cleared += pixels[i] > 200 && pixels[i + 1] < 60 && pixels[i + 2] > 200;
+		EXPECT_EQ(cleared, 0u) << "of " << pixels.size() / 4;
+	}
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+}
+
 // The landscape road as a user scripts it (data/landscape/landscape_road.ms), run by the host: a
 // quad patch grid made on the first cell, given the converter's modifier and the paint modifier,
 // grass filled into each patch and rock stroked over the hill tops in the paint window, exported:

@@ -34,6 +34,8 @@ namespace
 constexpr uint32 MaxRenderSize = 2048;
 constexpr uint32 MaxPictureSize = 4 * MaxRenderSize;
 constexpr uint32 RenderCount = 32;
+// How far the tiles' noise may move the ground off its patches.
+constexpr float NoiseRoom = 10.f;
 
 // The quick-start layer of one snapshot, released whatever happens.
 class CQuickStart
@@ -145,6 +147,23 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 		CExportVyx exporter(errorInDialog, false, true, ip, "Snapshot kestzone", nullptr);
 		quick.Group = exporter.buildScene(*CVYXU::Scene, *CVYXU::ShapeBank, *CVYXU::Driver, 0, &landscape, nullptr,
 		                                  false, false, false);
+
+		// The camera looks down from the area's width above the ground, 0.1 to 1000 deep: a zone
+		// above it or below that depth would be left out of the picture, so the depth range grows
+		// to hold every zone built, with room for the tiles' noise.
+		{
+			std::vector<uint16> ids;
+			landscape.listZoneIds(ids);
+			float zNear = 0.1f, zFar = 1000.f;
+			for (const uint16 id : ids)
+				if (const VX3D::CZone* zone = landscape.getZone(id))
+				{
+					const CAABBoxExt& box = zone->getZoneBB();
+					zNear = std::min(zNear, areaWidth - box.getMax().z - NoiseRoom);
+					zFar = std::max(zFar, areaWidth - box.getMin().z + NoiseRoom);
+				}
+			CVYXU::Camera->setFrustum(areaWidth, areaHeight, zNear, zFar, false);
+		}
 
 		landscape.setTileNear(50.f);
 		landscape.TileBank = tileBank;
