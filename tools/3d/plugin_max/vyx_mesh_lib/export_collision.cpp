@@ -4,9 +4,10 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
+#include <vector>
 
 #include "export_vyx.h"
-#include "vyx/3d/quad_grid.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/vector_2f.h"
@@ -73,14 +74,48 @@ struct CNodeMesh
 };
 
 // Merges the vertices of different nodes closer than the threshold; faces take the new indices.
+// Each vertex is welded to the first vertex before it within the threshold, so the search only
+// needs the neighbours, found in a hash of cells twice as wide as the threshold.
 void weldVertices(CCollisionMeshBuild& build, const std::vector<uint32>& vertexNode)
 {
 	const uint32 count = uint32(build.Vertices.size());
-	VX3D::CQuadGrid<uint32> grid(16);
-	grid.create(64, 1.f);
-	const CVector half(WeldThreshold, WeldThreshold, 0.f);
+	const auto cellOf = [](float v)
+	{
+		const double c = std::floor(double(v) / (2.0 * WeldThreshold));
+		return sint64(std::clamp(c, -double(1 << 20) * (1 << 20), double(1 << 20) * (1 << 20)));
+	};
+	const auto key = [](sint64 x, sint64 y, sint64 z)
+	{
+		uint64 h = uint64(x) * 0x9E3779B97F4A7C15ull;
+		h ^= uint64(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+		h ^= uint64(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+		return h;
+	};
+	struct CCell
+	{
+		sint64 X, Y, Z;
+		std::vector<uint32> Vertices;
+	};
+	std::unordered_map<uint64, std::vector<CCell>> cells;
+	cells.reserve(count);
+	const auto cellAt = [&](sint64 x, sint64 y, sint64 z, bool create) -> std::vector<uint32>*
+	{
+		const auto found = create ? cells.try_emplace(key(x, y, z)).first : cells.find(key(x, y, z));
+		if (found == cells.end())
+			return nullptr;
+		for (CCell& c : found->second)
+			if (c.X == x && c.Y == y && c.Z == z)
+				return &c.Vertices;
+		if (!create)
+			return nullptr;
+		found->second.push_back({x, y, z, {}});
+		return &found->second.back().Vertices;
+	};
 	for (uint32 u = 0; u < count; ++u)
-		grid.insert(build.Vertices[u] - half, build.Vertices[u] + half, u);
+	{
+		const CVector& p = build.Vertices[u];
+		cellAt(cellOf(p.x), cellOf(p.y), cellOf(p.z), true)->push_back(u);
+	}
 
 	std::vector<uint32> remap(count);
 	for (uint32 u = 0; u < count; ++u)
@@ -90,14 +125,15 @@ void weldVertices(CCollisionMeshBuild& build, const std::vector<uint32>& vertexN
 		if (remap[u] != u)
 			continue;
 		const CVector& p = build.Vertices[u];
-		grid.select(p, p);
-		for (auto it = grid.begin(); it != grid.end(); ++it)
-		{
-			const uint32 k = *it;
-			if (k > u && vertexNode[k] != vertexNode[u] && remap[k] == k &&
-			    (build.Vertices[k] - p).norm() <= WeldThreshold)
-				remap[k] = u;
-		}
+		const sint64 x = cellOf(p.x), y = cellOf(p.y), z = cellOf(p.z);
+		for (sint64 dz = -1; dz <= 1; ++dz)
+			for (sint64 dy = -1; dy <= 1; ++dy)
+				for (sint64 dx = -1; dx <= 1; ++dx)
+					if (const std::vector<uint32>* near = cellAt(x + dx, y + dy, z + dz, false))
+						for (const uint32 k : *near)
+							if (k > u && vertexNode[k] != vertexNode[u] && remap[k] == k &&
+							    (build.Vertices[k] - p).norm() <= WeldThreshold)
+								remap[k] = u;
 	}
 
 	std::vector<uint32> newIndex(count);
