@@ -517,12 +517,19 @@ TEST_F(ShapeExportTest, ExportShapeScriptFunction)
 		EXPECT_STREQ(e.what(), "Argument count error: VyxExportShape wanted 2, got 3");
 	}
 
-	for (uint32_t key : {VYX3D_APPDATA_DONT_EXPORT, VYX3D_APPDATA_COLLISION})
+	// Each skip says why, on the warning the failure line carries.
+	for (const auto& [key, reason] :
+	     {std::pair<uint32_t, const char*>{
+	          VYX3D_APPDATA_DONT_EXPORT,
+	          "Box01 is marked \"Don't export the shape\" in its node properties: no shape is written"},
+	      {VYX3D_APPDATA_COLLISION, "Box01 is a collision mesh in its node properties: VyxExportCollision exports it, "
+	                                "no shape is written"}})
 	{
 		CExportVyx::setScriptAppData(*box, key, 1);
 		VXTEST::CTextLogCapture log;
 		EXPECT_EQ(fn->Fn()(args, 2), false_value);
 		EXPECT_FALSE(log.contains("ret"));
+		EXPECT_TRUE(log.contains(reason)) << reason;
 		EXPECT_FALSE(fs::exists(dest));
 		CExportVyx::setScriptAppData(*box, key, 0);
 	}

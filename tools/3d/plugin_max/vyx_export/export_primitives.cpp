@@ -84,9 +84,19 @@ bool someNode(const std::vector<INode*>& nodes, const std::string& path)
 // Steps shared by the two shape exports once the exporter is made: skipped nodes, then the export.
 Value* exportShape(INode& node, const std::string& path, const char* name, const CSite& site)
 {
-	if (CExportVyx::getScriptAppData(node, VYX3D_APPDATA_DONT_EXPORT, 0) != 0 ||
-	    CExportVyx::getScriptAppData(node, VYX3D_APPDATA_COLLISION, 0) == 1)
+	// A skipped node says why, for the call's failure line.
+	if (CExportVyx::getScriptAppData(node, VYX3D_APPDATA_DONT_EXPORT, 0) != 0)
+	{
+		vxwarning("%s is marked \"Don't export the shape\" in its node properties: no shape is written",
+		          node.GetName());
 		return false_value;
+	}
+	if (CExportVyx::getScriptAppData(node, VYX3D_APPDATA_COLLISION, 0) == 1)
+	{
+		vxwarning("%s is a collision mesh in its node properties: VyxExportCollision exports it, no shape is written",
+		          node.GetName());
+		return false_value;
+	}
 	Interface* ip = MAXScript_interface;
 	const bool ret = guarded(name, site,
 	                         [&]
