@@ -8,6 +8,7 @@
 #include "ui/model.h"
 #include "vegetable_dlg.h"
 #include "vegetable_pages.h"
+#include "vyx/3d/vegetable_shape.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/stream.h"
 
@@ -343,6 +344,39 @@ TEST_F(VegetableTest, DescriptorLoadAndSave)
 }
 
 // Pages ---------------------------------------------------------------------------------------
+
+// Browse takes a vegetable shape the landscape can read; a damaged one is refused with its reason
+// and the entry keeps its mesh.
+TEST_F(VegetableTest, BrowseRefusesAVegetableShapeThatDoesNotRead)
+{
+	add("a.veget", 0);
+	ASSERT_TRUE(VXUI::selectItem(list(), 0));
+	CVegetableDensityPage& page = *Editor->getDensityPage();
+	const std::filesystem::path good = Dir / "fern.veget";
+	{
+		VXMISC::COFile out;
+		ASSERT_TRUE(out.open(good.string()));
+		VX3D::CVegetableShape shape;
+		shape.Lighted = false;
+		shape.VB.setVertexFormat(VX3D::CVertexBuffer::PositionFlag | VX3D::CVertexBuffer::TexCoord0Flag |
+		                         VX3D::CVertexBuffer::TexCoord1Flag);
+		shape.serial(out);
+	}
+	const std::vector<char> b = bytes(good);
+	writeBytes(Dir / "cut.veget", std::vector<char>(b.begin(), b.begin() + long(b.size() / 2)));
+	VXUI::scriptFileDialog((Dir / "cut.veget").string());
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(page.m_hWnd, 1233)));
+	ASSERT_FALSE(Boxes.Calls.empty());
+	EXPECT_EQ(Boxes.Calls.back().Caption, "Can't open file");
+	EXPECT_NE(Boxes.Calls.back().Text.find((Dir / "cut.veget").string()), std::string::npos) << Boxes.Calls.back().Text;
+	EXPECT_EQ(Editor->getVegetable(0)->ShapeName, "a.veget");
+	const size_t boxes = Boxes.Calls.size();
+	VXUI::scriptFileDialog(good.string());
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(page.m_hWnd, 1233)));
+	EXPECT_EQ(Boxes.Calls.size(), boxes) << Boxes.Calls.back().Text;
+	EXPECT_EQ(Editor->getVegetable(0)->ShapeName, "fern.veget");
+	EXPECT_EQ(lines(), (std::vector<std::string>{"fern - 10m"}));
+}
 
 TEST_F(VegetableTest, AngleEditsAndSliders)
 {

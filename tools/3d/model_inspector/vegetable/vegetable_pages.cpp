@@ -8,6 +8,7 @@
 
 #include "vegetable_dlg.h"
 #include "vyx/3d/vegetable.h"
+#include "vyx/3d/vegetable_shape.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
@@ -475,6 +476,18 @@ void CVegetableDensityPage::OnBrowse()
 		CPath::lookup(name, true);
 	}
 	catch (const EPathNotFound& e)
+	{
+		MessageBox(e.what(), "Can't open file", MB_OK);
+		return;
+	}
+	// A file the landscape cannot read would leave the vegetable undrawn without a word.
+	try
+	{
+		VX3D::CVegetableShape shape;
+		if (!shape.loadShape(name))
+			throw Exception("%s cannot be opened", path.c_str());
+	}
+	catch (const Exception& e)
 	{
 		MessageBox(e.what(), "Can't open file", MB_OK);
 		return;
