@@ -145,3 +145,34 @@ TEST_F(StelvaneHostTest, AUtilityWithoutItsConfigurationNamesBothPlaces)
 	EXPECT_NE(bytes(dir / "host.out").find("Error: can't load the config file stelvane.cfg"), std::string::npos);
 	EXPECT_NE(bytes(dir / "log.log").find("Error loading the config file stelvane.cfg: "), std::string::npos);
 }
+
+// One converted grid given for all nine cells of a transition: each cell's zone is that grid's,
+// whatever its patch object the conversion made.
+TEST_F(StelvaneHostTest, ATransitionOfOneGridInEveryCellExportsIt)
+{
+	const fs::path dir = freshDir("host_transition", {"plugin", "config"});
+	fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
+	fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
+	std::ofstream(dir / "t.ms") << "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 name:\"Mat\" pos:[1.5, 1.5, 0]\n"
+	                               "addModifier m (Vyx_Convert())\n"
+	                               "VyxKestExportMaterial m \"grass.material\" false false\n"
+	                               "n = #(m, m, m, m, m, m, m, m, m)\n"
+	                               "VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" "
+	                               "false false\n";
+	std::string out;
+	const int status =
+	    runHost(dir,
+	            {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(),
+	             "--script-file", "t.ms"},
+	            out);
+	ASSERT_EQ(status, 0) << out;
+	EXPECT_NE(out.find("VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" false false: "
+	                   "true"),
+	          std::string::npos)
+	    << out;
+	const std::string zone = bytes(dir / "grass.zone");
+	ASSERT_FALSE(zone.empty());
+	for (int k = 0; k < 9; ++k)
+		EXPECT_EQ(bytes(dir / ("t-" + std::to_string(k) + ".zone")), zone) << k;
+	EXPECT_TRUE(fs::exists(dir / "t.transition"));
+}
