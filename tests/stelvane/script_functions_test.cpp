@@ -228,6 +228,26 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(ridge, (d / "r.kestzone").string()), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"patch Ridge lies outside the cell (0,-6)-(6,-3): its border "
 	                                            "(-1.2,-6)-(4.8,-3) is off the grid of 3-unit cells"});
+	// On the grid's cells below 0, which no element's mask holds, full rectangle or not.
+	INode* low = addZone("Low", {{0, 0}});
+	struct Below
+	{
+		Point3 At;
+		bool Full;
+		const char* Told;
+	};
+	for (const Below& b :
+	     {Below{{-3, -3, 0}, false, "(-3,-3)-(0,0)"}, Below{{0, -3, 0}, false, "(0,-3)-(3,0)"},
+	      Below{{-3, 0, 0}, true, "(-3,0)-(0,3)"}})
+	{
+		theListener().Clear();
+		low->SetNodeTM(0, TransMatrix(b.At));
+		CExportVyx::setScriptAppData(*low, FullMaskProperty, b.Full ? 1 : 0);
+		EXPECT_EQ(exportZone(low, (d / "low.kestzone").string()), false_value) << b.Told;
+		EXPECT_EQ(lines(), std::vector<std::string>{"patch Low lies outside the cell (0,0)-(3,3): its border " +
+		                                            std::string(b.Told) +
+		                                            " is on cells below 0, where the grid of 3-unit cells starts"});
+	}
 	EXPECT_TRUE(filesIn(d).empty());
 
 	registerBank(false);
@@ -486,6 +506,20 @@ TEST_F(StelvaneScriptTest, ZoneMaskAndSize)
 	call("VyxKestGetZoneSize", {node(z), bounds[0], bounds[1], bounds[2], bounds[3], false_value});
 	for (size_t i = 0; i < 4; ++i)
 		EXPECT_EQ(bounds[i]->get(1)->to_float(), (std::vector<float>{1, 3, 0, 1})[i]);
+	// Below the origin: the cells it lies on, on that side of 0; the mask's first column and row
+	// hold the cells at -1.
+	z->SetNodeTM(0, TransMatrix(Point3(-6, -3, 0)));
+	bounds = {array(), array(), array(), array()};
+	call("VyxKestGetZoneSize", {node(z), bounds[0], bounds[1], bounds[2], bounds[3], false_value});
+	for (size_t i = 0; i < 4; ++i)
+		EXPECT_EQ(bounds[i]->get(1)->to_float(), (std::vector<float>{-2, 0, -1, 0})[i]) << i;
+	mask = array();
+	width = array();
+	call("VyxKestGetZoneMask", {node(z), mask, width, array(), false_value});
+	EXPECT_EQ(width->get(1)->to_float(), 2.f);
+	ASSERT_EQ(mask->size(), 4);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_EQ(mask->get(i + 1), bool_result(i == 0)) << i;
 	EXPECT_TRUE(lines().empty()) << theListener().Text();
 }
 

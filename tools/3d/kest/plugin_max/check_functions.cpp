@@ -98,10 +98,11 @@ FPO* measuredPatch(CNodePatch& p, CKestConfig& config, Matrix3& tm, INode* node,
 	return fpo;
 }
 
-// The grid cell of a coordinate, truncated toward zero; kept inside the 32-bit range.
+// The grid cell of a coordinate, the one it lies in on either side of 0; kept inside the 32-bit
+// range.
 sint32 cellOf(float v, float cellSize)
 {
-	const double c = std::trunc(double(v) / double(cellSize));
+	const double c = std::floor(double(v) / double(cellSize));
 	return sint32(std::max<double>(INT_MIN + 2., std::min<double>(c, INT_MAX - 2.)));
 }
 

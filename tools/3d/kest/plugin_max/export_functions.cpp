@@ -517,6 +517,12 @@ Value* export_zone_cf(Value** arg_list, int count)
 		width = sint32(w);
 		height = sint32(h);
 	}
+	// The element's mask starts at the cell (0, 0): cells below it would be lost.
+	if (const std::string why = CMaxToKest::belowGrid(node, p.patch()->patch, config, t); !why.empty())
+	{
+		CMaxToKest::errorMessage(why, title, ip, inDialog);
+		return false_value;
+	}
 	if (!masked)
 	{
 		CMaxToKest::errorMessage("Error: the zone lies too far from the grid origin for a cell mask", title, ip,

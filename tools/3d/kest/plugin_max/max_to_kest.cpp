@@ -118,7 +118,39 @@ std::string point(float x, float y)
 	return "(" + coordinate(x) + "," + coordinate(y) + ")";
 }
 
+// The patch vertices in world space and the lower and upper corners of their box in x and y.
+std::vector<Point3> worldVertices(INode* node, const PatchMesh& patchMesh, TimeValue t, Point3& lo, Point3& hi)
+{
+	const Matrix3 tm = node->GetObjectTM(t);
+	std::vector<Point3> world;
+	for (const PatchVert& v : patchMesh.verts)
+		world.push_back(v.p * tm);
+	if (!world.empty())
+		lo = hi = world.front();
+	for (const Point3& p : world)
+		for (int k = 0; k < 2; ++k)
+			lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+	return world;
+}
+
 } // namespace
+
+std::string CMaxToKest::belowGrid(INode* node, const PatchMesh& patchMesh, const CKestConfig& config, TimeValue t)
+{
+	Point3 lo, hi;
+	if (worldVertices(node, patchMesh, t, lo, hi).empty())
+		return "";
+	const float cell = config.CellSize;
+	const auto nearest = [cell](float v) { return std::floor(double(v) / cell + 0.5); };
+	if (!(cell > 0) || !std::isfinite(lo.x) || !std::isfinite(lo.y) || (nearest(lo.x) >= 0 && nearest(lo.y) >= 0))
+		return "";
+	// The cells of the grid it comes nearest to, one at least.
+	const double x0 = std::max(nearest(lo.x), 0.), y0 = std::max(nearest(lo.y), 0.);
+	const double x1 = std::max(nearest(hi.x), x0 + 1), y1 = std::max(nearest(hi.y), y0 + 1);
+	return "patch " + nodeName(node) + " lies outside the cell " + point(float(x0 * cell), float(y0 * cell)) + "-" +
+	       point(float(x1 * cell), float(y1 * cell)) + ": its border " + point(lo.x, lo.y) + "-" + point(hi.x, hi.y) +
+	       " is on cells below 0, where the grid of " + coordinate(cell) + "-unit cells starts";
+}
 
 std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh, const CKestConfig& config,
                                         const CKestErrorReport& errors, TimeValue t, const std::string& failed)
@@ -127,16 +159,11 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 	const Matrix3 tm = node->GetObjectTM(t);
 	if (const std::string why = nonFiniteGeometry(patchMesh, tm); !why.empty())
 		return "patch " + name + ": " + why;
-	std::vector<Point3> world;
-	for (const PatchVert& v : patchMesh.verts)
-		world.push_back(v.p * tm);
+	Point3 lo, hi;
+	const std::vector<Point3> world = worldVertices(node, patchMesh, t, lo, hi);
 	const std::string code = CKestErrorReport::getErrorText(errors.mainCode);
 	if (world.empty())
 		return "patch " + name + " has no vertex (" + code + ")";
-	Point3 lo = world.front(), hi = world.front();
-	for (const Point3& p : world)
-		for (int k = 0; k < 2; ++k)
-			lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
 	const float cell = config.CellSize;
 	const auto onGrid = [&](float v) { return VX3D::CZoneSymmetrisation::snapOnGrid(v, cell, config.Snap); };
 	if (cell > 0 && std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y) &&
