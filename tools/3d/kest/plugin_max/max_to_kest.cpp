@@ -189,6 +189,15 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 	return why;
 }
 
+std::string CMaxToKest::edgeCorners(const CZoneEdge& edge, const CKestConfig& config)
+{
+	static const int endDx[4] = {1, 0, -1, 0}, endDy[4] = {0, 1, 0, -1};
+	const uint32 rot = edge.getRotation() & 3;
+	const float c = config.CellSize;
+	const float x = float(edge.getOffsetX()) * c, y = float(edge.getOffsetY()) * c;
+	return "from " + point(x, y) + " to " + point(x + float(endDx[rot]) * c, y + float(endDy[rot]) * c);
+}
+
 bool CMaxToKest::exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config)
 {
 	if (!fpo.PatchData)
