@@ -255,6 +255,15 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 		                                            std::string(b.Told) +
 		                                            " is on cells below 0, where the grid of 3-unit cells starts"});
 	}
+	// One patch a cell: refused, telling what its sides along x lack; the report keeps its code.
+	INode* one = addQuads("One", zoneOfQuads({{{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}}));
+	theListener().Clear();
+	EXPECT_EQ(exportZone(one, (d / "one.kestzone").string()), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"patch One is no zone of the grid: its border goes from vertex 1 at "
+	                                            "(0,0) straight to vertex 2 at (3,0): a side along x needs a vertex "
+	                                            "between its corners"});
+	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(1)})->to_int(),
+	          CKestErrorReport::VertexListInvalid + 1);
 	EXPECT_TRUE(filesIn(d).empty());
 
 	registerBank(false);

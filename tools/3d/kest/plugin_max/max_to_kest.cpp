@@ -176,6 +176,23 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 		return "patch " + name + " lies outside the cell " + point(cx0, cy0) + "-" + point(cx1, cy1) + ": its border " +
 		       point(lo.x, lo.y) + "-" + point(hi.x, hi.y) + " is off the grid of " + coordinate(cell) + "-unit cells";
 	}
+	// The grid-line test refuses a border edge across x from one grid line to another.
+	if (errors.mainCode == CKestErrorReport::VertexListInvalid && cell > 0)
+		for (int e = 0; e < patchMesh.numEdges && size_t(e) < patchMesh.edges.size(); ++e)
+		{
+			const PatchEdge& edge = patchMesh.edges[size_t(e)];
+			if (edge.patches.Count() >= 2 || edge.v1 < 0 || edge.v2 < 0 || size_t(edge.v1) >= world.size() ||
+			    size_t(edge.v2) >= world.size())
+				continue;
+			const Point3 &a = world[size_t(edge.v1)], &b = world[size_t(edge.v2)];
+			if (!onGrid(a.x) || !onGrid(b.x) ||
+			    CZoneTemplate::getSnappedIndex(a.x, cell, config.Snap) ==
+			        CZoneTemplate::getSnappedIndex(b.x, cell, config.Snap))
+				continue;
+			return "patch " + name + " " + failed + ": its border goes from vertex " + std::to_string(edge.v1 + 1) +
+			       " at " + point(a.x, a.y) + " straight to vertex " + std::to_string(edge.v2 + 1) + " at " +
+			       point(b.x, b.y) + ": a side along x needs a vertex between its corners";
+		}
 	std::string why = "patch " + name + " " + failed + ": " + code;
 	for (uint32 i = 0; i < errors.numVertexErrors(); ++i)
 	{
