@@ -153,18 +153,18 @@ TEST_F(StelvaneHostTest, ATransitionOfOneGridInEveryCellExportsIt)
 	const fs::path dir = freshDir("host_transition", {"plugin", "config"});
 	fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
 	fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
-	std::ofstream(dir / "t.ms") << "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 name:\"Mat\" pos:[1.5, 1.5, 0]\n"
-	                               "addModifier m (Vyx_Convert())\n"
-	                               "VyxKestExportMaterial m \"grass.material\" false false\n"
-	                               "n = #(m, m, m, m, m, m, m, m, m)\n"
-	                               "VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" "
-	                               "false false\n";
+	std::ofstream(dir / "t.ms")
+	    << "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 name:\"Mat\" pos:[1.5, 1.5, 0]\n"
+	       "addModifier m (Vyx_Convert())\n"
+	       "VyxKestExportMaterial m \"grass.material\" false false\n"
+	       "n = #(m, m, m, m, m, m, m, m, m)\n"
+	       "VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" "
+	       "false false\n";
 	std::string out;
-	const int status =
-	    runHost(dir,
-	            {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(),
-	             "--script-file", "t.ms"},
-	            out);
+	const int status = runHost(dir,
+	                           {"--plugin", VYX_PATCH_CONVERTER, "--plugin",
+	                            (dir / "plugin" / "stelvane_utility.so").string(), "--script-file", "t.ms"},
+	                           out);
 	ASSERT_EQ(status, 0) << out;
 	EXPECT_NE(out.find("VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" false false: "
 	                   "true"),
@@ -175,4 +175,52 @@ TEST_F(StelvaneHostTest, ATransitionOfOneGridInEveryCellExportsIt)
 	for (int k = 0; k < 9; ++k)
 		EXPECT_EQ(bytes(dir / ("t-" + std::to_string(k) + ".zone")), zone) << k;
 	EXPECT_TRUE(fs::exists(dir / "t.transition"));
+}
+
+// A reason longer than the log keeps of a line: whole on the failure line when the utility printed
+// it whole, else cut between words with a mark.
+TEST_F(StelvaneHostTest, AFailureLineCarriesALongReasonWhole)
+{
+	const std::string folder(120, 'f');
+	const fs::path dir = freshDir("host_long", {"plugin", "config", folder});
+	fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
+	fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
+	std::string name;
+	while (name.size() < 260)
+		name += "a long name ";
+	const std::string material = folder + "/grass.material";
+	const std::string quoted = "\"" + material + "\"";
+	std::ofstream(dir / "t.ms") << "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 pos:[1.5, 1.5, 0]\n"
+	                            << "addModifier m (Vyx_Convert())\n"
+	                            << "VyxKestExportMaterial m " << quoted << " false false\n"
+	                            << "VyxKestCheckZoneWithTransition m " << quoted << " 0 false\n"
+	                            << "s = QuadPatch length:3 width:3 lengthsegs:2 widthsegs:2 pos:[1.5, 1.5, 0] name:\""
+	                            << name << "\"\n"
+	                            << "addModifier s (Vyx_Convert())\n"
+	                            << "VyxKestCheckZoneWithMaterial s " << quoted << " false\n";
+	std::string out;
+	const int status = runHost(dir,
+	                           {"--plugin", VYX_PATCH_CONVERTER, "--plugin",
+	                            (dir / "plugin" / "stelvane_utility.so").string(), "--script-file", "t.ms"},
+	                           out);
+	EXPECT_EQ(status, 1) << out;
+	const std::string err = bytes(dir / "host.err");
+	EXPECT_NE(err.find("t.ms, line 4: VyxKestCheckZoneWithTransition m " + quoted +
+	                   " 0 false: returned false: Error while loading the file " + material + " : " + material +
+	                   ": Vyx XML Syntax error : root node has the wrong name : \"KEST_MATERIAL\" should have "
+	                   "\"KEST_TRANSITION\"\n"),
+	          std::string::npos)
+	    << err;
+	// Logged only: cut after a whole word, with a mark.
+	const std::string told = "t.ms, line 7: VyxKestCheckZoneWithMaterial s " + quoted + " false: returned false: ";
+	const size_t at = err.find(told);
+	ASSERT_NE(at, std::string::npos) << err;
+	const std::string reason = err.substr(at + told.size(), err.find('\n', at) - at - told.size());
+	const std::string whole = "patch " + name + " does not fit the material";
+	ASSERT_GT(reason.size(), 6u);
+	const std::string kept = reason.substr(0, reason.size() - 6);
+	EXPECT_EQ(reason.substr(kept.size()), " [...]") << reason;
+	EXPECT_GT(kept.size(), 200u) << reason;
+	EXPECT_EQ(whole.rfind(kept, 0), 0u) << reason;
+	EXPECT_EQ(whole[kept.size()], ' ') << reason;
 }
