@@ -68,6 +68,20 @@ int runHost(const fs::path& dir, const std::vector<std::string>& arguments, std:
 
 class StelvaneHostTest : public CStelvaneTest
 {
+protected:
+	// Runs the script as t.ms in dir with the converter and a copy of the utility beside a
+	// stelvane.cfg of its own; the host's exit status, its output in out.
+	static int runScript(const fs::path& dir, const std::string& script, std::string& out)
+	{
+		fs::create_directories(dir / "plugin");
+		fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
+		fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
+		std::ofstream(dir / "t.ms") << script;
+		return runHost(dir,
+		               {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(),
+		                "--script-file", "t.ms"},
+		               out);
+	}
 };
 
 } // namespace
@@ -150,22 +164,18 @@ TEST_F(StelvaneHostTest, AUtilityWithoutItsConfigurationNamesBothPlaces)
 // whatever its patch object the conversion made.
 TEST_F(StelvaneHostTest, ATransitionOfOneGridInEveryCellExportsIt)
 {
-	const fs::path dir = freshDir("host_transition", {"plugin", "config"});
-	fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
-	fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
-	std::ofstream(dir / "t.ms")
-	    << "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 name:\"Mat\" pos:[1.5, 1.5, 0]\n"
-	       "addModifier m (Vyx_Convert())\n"
-	       "VyxKestExportMaterial m \"grass.material\" false false\n"
-	       "n = #(m, m, m, m, m, m, m, m, m)\n"
-	       "VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" "
-	       "false false\n";
+	const fs::path dir = freshDir("host_transition", {"config"});
 	std::string out;
-	const int status = runHost(dir,
-	                           {"--plugin", VYX_PATCH_CONVERTER, "--plugin",
-	                            (dir / "plugin" / "stelvane_utility.so").string(), "--script-file", "t.ms"},
-	                           out);
-	ASSERT_EQ(status, 0) << out;
+	ASSERT_EQ(
+	    runScript(dir,
+	              "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 name:\"Mat\" pos:[1.5, 1.5, 0]\n"
+	              "addModifier m (Vyx_Convert())\n"
+	              "VyxKestExportMaterial m \"grass.material\" false false\n"
+	              "n = #(m, m, m, m, m, m, m, m, m)\n"
+	              "VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" false false\n",
+	              out),
+	    0)
+	    << out;
 	EXPECT_NE(out.find("VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" false false: "
 	                   "true"),
 	          std::string::npos)
@@ -182,28 +192,24 @@ TEST_F(StelvaneHostTest, ATransitionOfOneGridInEveryCellExportsIt)
 TEST_F(StelvaneHostTest, AFailureLineCarriesALongReasonWhole)
 {
 	const std::string folder(120, 'f');
-	const fs::path dir = freshDir("host_long", {"plugin", "config", folder});
-	fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
-	fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
+	const fs::path dir = freshDir("host_long", {"config", folder});
 	std::string name;
 	while (name.size() < 260)
 		name += "a long name ";
 	const std::string material = folder + "/grass.material";
 	const std::string quoted = "\"" + material + "\"";
-	std::ofstream(dir / "t.ms") << "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 pos:[1.5, 1.5, 0]\n"
-	                            << "addModifier m (Vyx_Convert())\n"
-	                            << "VyxKestExportMaterial m " << quoted << " false false\n"
-	                            << "VyxKestCheckZoneWithTransition m " << quoted << " 0 false\n"
-	                            << "s = QuadPatch length:3 width:3 lengthsegs:2 widthsegs:2 pos:[1.5, 1.5, 0] name:\""
-	                            << name << "\"\n"
-	                            << "addModifier s (Vyx_Convert())\n"
-	                            << "VyxKestCheckZoneWithMaterial s " << quoted << " false\n";
 	std::string out;
-	const int status = runHost(dir,
-	                           {"--plugin", VYX_PATCH_CONVERTER, "--plugin",
-	                            (dir / "plugin" / "stelvane_utility.so").string(), "--script-file", "t.ms"},
-	                           out);
-	EXPECT_EQ(status, 1) << out;
+	EXPECT_EQ(
+	    runScript(dir,
+	              "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 pos:[1.5, 1.5, 0]\n"
+	              "addModifier m (Vyx_Convert())\n"
+	              "VyxKestExportMaterial m " +
+	                  quoted + " false false\nVyxKestCheckZoneWithTransition m " + quoted +
+	                  " 0 false\ns = QuadPatch length:3 width:3 lengthsegs:2 widthsegs:2 pos:[1.5, 1.5, 0] name:\"" +
+	                  name + "\"\naddModifier s (Vyx_Convert())\nVyxKestCheckZoneWithMaterial s " + quoted + " false\n",
+	              out),
+	    1)
+	    << out;
 	const std::string err = bytes(dir / "host.err");
 	EXPECT_NE(err.find("t.ms, line 4: VyxKestCheckZoneWithTransition m " + quoted +
 	                   " 0 false: returned false: Error while loading the file " + material + " : " + material +
