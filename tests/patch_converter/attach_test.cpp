@@ -260,6 +260,9 @@ TEST_F(AttachTest, WeldJoinsCoincidentCornersAndKeepsTiles)
 
 	INode* pot = addNode("Teapot", new GenericGeomObject(Class_ID(0x12, 0), GEOMOBJECT_CLASS_ID));
 	EXPECT_EQ(call("VyxWeldPatchMesh", {node(pot), new Float(1.f)}), false_value);
+	// The reason on the log, which a batch host tells on the failure line.
+	EXPECT_TRUE(warned("Teapot is no landscape patch object: add Vyx_Convert() to it and collapse it (convertTo node "
+	                   "PatchObject) first"));
 }
 
 // A script's node, object and modifier values outlive what they name: once convertTo replaces the

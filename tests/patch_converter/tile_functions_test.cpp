@@ -387,8 +387,10 @@ TEST_F(TileFunctionsTest, CommandLineHostExportsAndImportsAZone)
 	const VXTEST::CProgramRun run = VXTEST::runProgram(args, dir, {VXTEST::noLeakCheckOption()});
 	const std::string& out = run.Out;
 	ASSERT_EQ(run.Status, 0) << out << run.Err;
-	// The fresh library has no bank yet.
-	EXPECT_NE(out.find("Error: tile number is wrong. (1 ~ 0)"), std::string::npos) << out;
+	// The fresh library has no bank yet, and says so.
+	EXPECT_NE(out.find("Error: tile number is wrong. (1 ~ 0)\nError: no tile bank is loaded: VyxLoadBank first\n"),
+	          std::string::npos)
+	    << out;
 	EXPECT_NE(out.find("true"), std::string::npos) << out;
 	EXPECT_NE(out.find("$"), std::string::npos) << out;
 	EXPECT_TRUE(fs::exists(dir / "z.zone"));

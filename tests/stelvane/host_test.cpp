@@ -68,6 +68,20 @@ int runHost(const fs::path& dir, const std::vector<std::string>& arguments, std:
 
 class StelvaneHostTest : public CStelvaneTest
 {
+protected:
+	// Runs the script as t.ms in dir with the converter and a copy of the utility beside a
+	// stelvane.cfg of its own; the host's exit status, its output in out.
+	static int runScript(const fs::path& dir, const std::string& script, std::string& out)
+	{
+		fs::create_directories(dir / "plugin");
+		fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
+		fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
+		std::ofstream(dir / "t.ms") << script;
+		return runHost(dir,
+		               {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(),
+		                "--script-file", "t.ms"},
+		               out);
+	}
 };
 
 } // namespace
@@ -144,4 +158,75 @@ TEST_F(StelvaneHostTest, AUtilityWithoutItsConfigurationNamesBothPlaces)
 	// The listener and the log keep the utility's own texts.
 	EXPECT_NE(bytes(dir / "host.out").find("Error: can't load the config file stelvane.cfg"), std::string::npos);
 	EXPECT_NE(bytes(dir / "log.log").find("Error loading the config file stelvane.cfg: "), std::string::npos);
+}
+
+// One converted grid given for all nine cells of a transition: each cell's zone is that grid's,
+// whatever its patch object the conversion made.
+TEST_F(StelvaneHostTest, ATransitionOfOneGridInEveryCellExportsIt)
+{
+	const fs::path dir = freshDir("host_transition", {"config"});
+	std::string out;
+	ASSERT_EQ(
+	    runScript(dir,
+	              "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 name:\"Mat\" pos:[1.5, 1.5, 0]\n"
+	              "addModifier m (Vyx_Convert())\n"
+	              "VyxKestExportMaterial m \"grass.material\" false false\n"
+	              "n = #(m, m, m, m, m, m, m, m, m)\n"
+	              "VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" false false\n",
+	              out),
+	    0)
+	    << out;
+	EXPECT_NE(out.find("VyxKestExportTransition n \"t.transition\" \"grass.material\" \"grass.material\" false false: "
+	                   "true"),
+	          std::string::npos)
+	    << out;
+	const std::string zone = bytes(dir / "grass.zone");
+	ASSERT_FALSE(zone.empty());
+	for (int k = 0; k < 9; ++k)
+		EXPECT_EQ(bytes(dir / ("t-" + std::to_string(k) + ".zone")), zone) << k;
+	EXPECT_TRUE(fs::exists(dir / "t.transition"));
+}
+
+// A reason longer than the log keeps of a line: whole on the failure line when the utility printed
+// it whole, else cut between words with a mark.
+TEST_F(StelvaneHostTest, AFailureLineCarriesALongReasonWhole)
+{
+	const std::string folder(120, 'f');
+	const fs::path dir = freshDir("host_long", {"config", folder});
+	std::string name;
+	while (name.size() < 260)
+		name += "a long name ";
+	const std::string material = folder + "/grass.material";
+	const std::string quoted = "\"" + material + "\"";
+	std::string out;
+	EXPECT_EQ(
+	    runScript(dir,
+	              "m = QuadPatch length:3 width:3 lengthsegs:3 widthsegs:3 pos:[1.5, 1.5, 0]\n"
+	              "addModifier m (Vyx_Convert())\n"
+	              "VyxKestExportMaterial m " +
+	                  quoted + " false false\nVyxKestCheckZoneWithTransition m " + quoted +
+	                  " 0 false\ns = QuadPatch length:3 width:3 lengthsegs:2 widthsegs:2 pos:[1.5, 1.5, 0] name:\"" +
+	                  name + "\"\naddModifier s (Vyx_Convert())\nVyxKestCheckZoneWithMaterial s " + quoted + " false\n",
+	              out),
+	    1)
+	    << out;
+	const std::string err = bytes(dir / "host.err");
+	EXPECT_NE(err.find("t.ms, line 4: VyxKestCheckZoneWithTransition m " + quoted +
+	                   " 0 false: returned false: Error while loading the file " + material + " : " + material +
+	                   ": Vyx XML Syntax error : root node has the wrong name : \"KEST_MATERIAL\" should have "
+	                   "\"KEST_TRANSITION\"\n"),
+	          std::string::npos)
+	    << err;
+	// Logged only: cut after a whole word, with a mark.
+	const std::string told = "t.ms, line 7: VyxKestCheckZoneWithMaterial s " + quoted + " false: returned false: ";
+	const size_t at = err.find(told);
+	ASSERT_NE(at, std::string::npos) << err;
+	const std::string reason = err.substr(at + told.size(), err.find('\n', at) - at - told.size());
+	const std::string whole = "patch " + name + " does not fit the material";
+	ASSERT_GT(reason.size(), 6u);
+	const std::string kept = reason.substr(0, reason.size() - 6);
+	EXPECT_EQ(reason.substr(kept.size()), " [...]") << reason;
+	EXPECT_GT(kept.size(), 200u) << reason;
+	EXPECT_EQ(whole.rfind(kept, 0), 0u) << reason;
+	EXPECT_EQ(whole[kept.size()], ' ') << reason;
 }

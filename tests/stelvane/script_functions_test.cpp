@@ -1,5 +1,6 @@
 // The Stelvane script functions on the host stand-in: arguments, configuration and messages,
 // zone and material exports, checks and their reports, grid queries.
+#include <algorithm>
 #include <limits>
 
 #include "stelvane_fixture.h"
@@ -55,6 +56,13 @@ protected:
 	{
 		return call("VyxKestExportZone",
 		            {node(n), str(file), array(std::move(categories)), false_value, bool_result(snapshot)});
+	}
+	// One cell of three quads a cell tall: its sides along y have no vertex between their corners.
+	static FPO* thinZone()
+	{
+		return zoneOfQuads({{{{0, 0}, {1, 0}, {1, 3}, {0, 3}}},
+		                    {{{1, 0}, {2, 0}, {2, 3}, {1, 3}}},
+		                    {{{2, 0}, {3, 0}, {3, 3}, {2, 3}}}});
 	}
 	Value* nonPatchNode()
 	{
@@ -228,6 +236,34 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(ridge, (d / "r.kestzone").string()), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"patch Ridge lies outside the cell (0,-6)-(6,-3): its border "
 	                                            "(-1.2,-6)-(4.8,-3) is off the grid of 3-unit cells"});
+	// On the grid's cells below 0, which no element's mask holds, full rectangle or not.
+	INode* low = addZone("Low", {{0, 0}});
+	struct Below
+	{
+		Point3 At;
+		bool Full;
+		const char* Told;
+	};
+	for (const Below& b : {Below{{-3, -3, 0}, false, "(-3,-3)-(0,0)"}, Below{{0, -3, 0}, false, "(0,-3)-(3,0)"},
+	                       Below{{-3, 0, 0}, true, "(-3,0)-(0,3)"}})
+	{
+		theListener().Clear();
+		low->SetNodeTM(0, TransMatrix(b.At));
+		CExportVyx::setScriptAppData(*low, FullMaskProperty, b.Full ? 1 : 0);
+		EXPECT_EQ(exportZone(low, (d / "low.kestzone").string()), false_value) << b.Told;
+		EXPECT_EQ(lines(), std::vector<std::string>{"patch Low lies outside the cell (0,0)-(3,3): its border " +
+		                                            std::string(b.Told) +
+		                                            " is on cells below 0, where the grid of 3-unit cells starts"});
+	}
+	// One patch a cell: refused, telling what its sides along x lack; the report keeps its code.
+	INode* one = addQuads("One", zoneOfQuads({{{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}}));
+	theListener().Clear();
+	EXPECT_EQ(exportZone(one, (d / "one.kestzone").string()), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"patch One is no zone of the grid: its border goes from vertex 1 at "
+	                                            "(0,0) straight to vertex 2 at (3,0): a side along x needs a vertex "
+	                                            "between its corners"});
+	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(1)})->to_int(),
+	          CKestErrorReport::VertexListInvalid + 1);
 	EXPECT_TRUE(filesIn(d).empty());
 
 	registerBank(false);
@@ -363,13 +399,35 @@ TEST_F(StelvaneScriptTest, MaterialExportAndCheck)
 	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(1)})->to_int(), 9);
 	EXPECT_TRUE(lines().empty()) << theListener().Text();
 	EXPECT_TRUE(warned("patch two is no material: " + std::string(CKestErrorReport::getErrorText(8))));
+	// A zone that does not fit the material: false, no message, why on the log: the side whose
+	// vertex count differs, or the vertex that differs.
+	INode* thin = addQuads("thin", thinZone());
+	INode* bump = addZone("bump", {{0, 0}});
+	FPO* bumped = static_cast<FPO*>(bump->GetObjectRef());
+	const int raised = VXPATCHTEST::vertexAt(bumped->patch, 2, 3);
+	bumped->patch.verts[size_t(raised)].p.z = 1;
+	theListener().Clear();
+	for (INode* n : {thin, bump})
+		EXPECT_EQ(call("VyxKestCheckZoneWithMaterial", {node(n), str((d / "grass.material").string()), false_value}),
+		          false_value);
+	EXPECT_TRUE(lines().empty()) << theListener().Text();
+	EXPECT_TRUE(warned("patch thin does not fit the material: Not the same number of vertex (its side from (0,3) to "
+	                   "(0,0) has 2 vertices, the material's edge 4)"));
+	EXPECT_TRUE(warned("patch bump does not fit the material: Some vertices are not the same (vertex " +
+	                   std::to_string(raised + 1) + " at (2,3))"));
 	// Nor a zone off the grid.
 	INode* off = addZone("off", {{0, 0}});
 	off->SetNodeTM(0, TransMatrix(Point3(1, 0, 0)));
 	EXPECT_EQ(call("VyxKestExportMaterial", {node(off), str((d / "off.material").string()), true_value, false_value}),
 	          false_value);
+	EXPECT_EQ(call("VyxKestCheckZoneWithMaterial", {node(off), str((d / "grass.material").string()), false_value}),
+	          false_value);
 	EXPECT_TRUE(lines().empty()) << theListener().Text();
-	EXPECT_TRUE(warned("patch off lies outside the cell (0,0)-(3,3)"));
+	const std::vector<std::string> warnings = Warnings.texts();
+	EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+	                        [](const std::string& w)
+	                        { return w.find("patch off lies outside the cell (0,0)-(3,3)") != std::string::npos; }),
+	          2);
 	// Nor one whose vertex or placement is no number: refused with the reason, no assertion.
 	INode* nan = addZone("nan", {{0, 0}});
 	static_cast<FPO*>(nan->GetObjectRef())->patch.verts[1].p.z = std::numeric_limits<float>::quiet_NaN();
@@ -449,6 +507,13 @@ TEST_F(StelvaneScriptTest, TransitionExportAndCheck)
 		EXPECT_EQ(call("VyxKestCheckZoneWithTransition",
 		               {node(z), str((d / "sand_grass.transition").string()), integer(n), false_value}),
 		          true_value);
+	// A zone that does not fit: why on the log.
+	INode* thin = addQuads("thin", thinZone());
+	EXPECT_EQ(call("VyxKestCheckZoneWithTransition",
+	               {node(thin), str((d / "sand_grass.transition").string()), integer(4), false_value}),
+	          false_value);
+	EXPECT_TRUE(warned("patch thin does not fit transition zone 4: Not the same number of vertex (its side from (0,3) "
+	                   "to (0,0) has 2 vertices, the transition's edge 4)"));
 	// A material file is no transition file.
 	theListener().Clear();
 	EXPECT_EQ(call("VyxKestCheckZoneWithTransition", {node(z), str(sand), integer(0), false_value}), false_value);
@@ -486,6 +551,20 @@ TEST_F(StelvaneScriptTest, ZoneMaskAndSize)
 	call("VyxKestGetZoneSize", {node(z), bounds[0], bounds[1], bounds[2], bounds[3], false_value});
 	for (size_t i = 0; i < 4; ++i)
 		EXPECT_EQ(bounds[i]->get(1)->to_float(), (std::vector<float>{1, 3, 0, 1})[i]);
+	// Below the origin: the cells it lies on, on that side of 0; the mask's first column and row
+	// hold the cells at -1.
+	z->SetNodeTM(0, TransMatrix(Point3(-6, -3, 0)));
+	bounds = {array(), array(), array(), array()};
+	call("VyxKestGetZoneSize", {node(z), bounds[0], bounds[1], bounds[2], bounds[3], false_value});
+	for (size_t i = 0; i < 4; ++i)
+		EXPECT_EQ(bounds[i]->get(1)->to_float(), (std::vector<float>{-2, 0, -1, 0})[i]) << i;
+	mask = array();
+	width = array();
+	call("VyxKestGetZoneMask", {node(z), mask, width, array(), false_value});
+	EXPECT_EQ(width->get(1)->to_float(), 2.f);
+	ASSERT_EQ(mask->size(), 4);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_EQ(mask->get(i + 1), bool_result(i == 0)) << i;
 	EXPECT_TRUE(lines().empty()) << theListener().Text();
 }
 

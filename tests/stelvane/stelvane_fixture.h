@@ -78,18 +78,24 @@ inline Array* array(std::vector<Value*> items = {})
 	return a;
 }
 
-// Unit quads at the given lower-left corners, counter-clockwise, in one patch object.
-inline FPO* zoneOf(const std::vector<std::pair<int, int>>& quads)
+// Quads by their corners, counter-clockwise, in one patch object.
+inline FPO* zoneOfQuads(const std::vector<VXPATCHTEST::TQuad>& q)
 {
-	std::vector<VXPATCHTEST::TQuad> q;
-	for (auto [x, y] : quads)
-		q.push_back({{{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}}});
 	PatchObject po;
 	po.patch = VXPATCHTEST::quadMesh(q);
 	auto* fpo = new FPO(po);
 	for (int i = 0; i < fpo->PatchData->getUIPatchSize(); ++i)
 		fpo->PatchData->getUIPatch(i).Init(1, 1);
 	return fpo;
+}
+
+// Unit quads at the given lower-left corners.
+inline FPO* zoneOf(const std::vector<std::pair<int, int>>& quads)
+{
+	std::vector<VXPATCHTEST::TQuad> q;
+	for (auto [x, y] : quads)
+		q.push_back({{{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}}});
+	return zoneOfQuads(q);
 }
 
 // The unit quads of cells (three units a side) at the given cell indices.
@@ -134,7 +140,11 @@ protected:
 
 	INode* addZone(const char* name, const std::vector<std::pair<int, int>>& cellIndices)
 	{
-		INode* n = Ip->CreateObjectNode(zoneOf(cells(cellIndices)));
+		return addQuads(name, zoneOf(cells(cellIndices)));
+	}
+	INode* addQuads(const char* name, FPO* zone)
+	{
+		INode* n = Ip->CreateObjectNode(zone);
 		n->SetName(name);
 		return n;
 	}

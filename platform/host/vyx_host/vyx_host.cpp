@@ -383,6 +383,28 @@ void listNodes(INode* n, const std::set<INode*>& bones, const std::set<INode*>& 
 		listNodes(n->GetChildNode(i), bones, skeletonRoots, names);
 }
 
+// A plug-in's log line in a user's words: the developer's frame around what it reports taken off
+// (the log keeps the line as it was).
+std::string userWords(const std::string& line)
+{
+	const auto after = [&](const char* head) { return line.compare(0, std::strlen(head), head) == 0; };
+	if (after("KEST ERROR : "))
+		return line.substr(13);
+	const std::string guard = ") catch (...)";
+	if (line == "ERROR catch (...)" || (after("ERROR (") && line.size() > guard.size() &&
+	                                    line.compare(line.size() - guard.size(), guard.size(), guard) == 0))
+		return "it stopped on an unexpected error";
+	if (after("ERROR ("))
+	{
+		const size_t close = line.find(") ");
+		if (close != std::string::npos)
+			return line.substr(close + 2);
+	}
+	if (after("ERROR: "))
+		return line.substr(7);
+	return line;
+}
+
 // The warnings and errors logged while a primitive runs: the reasons of its failure.
 class CCallLog : public VXMISC::IDisplayer
 {
@@ -392,15 +414,21 @@ public:
 	{
 		std::lock_guard<std::mutex> lock(_Lock);
 		_Lines.clear();
+		_Cut.clear();
 		_Error = false;
 		_Recording = true;
 	}
-	// The lines since start; error: one of them was an error or a failed assertion.
-	std::vector<std::string> stop(bool& error)
+	// The lines since start; error: one of them was an error or a failed assertion. A line the log
+	// cut at its length is told whole when the call printed it whole on the listener (listened),
+	// else cut between words with a mark.
+	std::vector<std::string> stop(bool& error, const std::string& listened)
 	{
 		std::lock_guard<std::mutex> lock(_Lock);
 		_Recording = false;
 		error = _Error;
+		for (size_t i : _Cut)
+			_Lines[i] = whole(_Lines[i], listened);
+		_Cut.clear();
 		return std::move(_Lines);
 	}
 
@@ -411,6 +439,8 @@ protected:
 		if (!_Recording)
 			return;
 		std::string line = message;
+		// The log keeps a line's first characters and its line feed, no more.
+		const bool cut = line.size() == CutLength + 1 && line.back() == '\n';
 		while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
 			line.pop_back();
 		for (char& c : line)
@@ -422,14 +452,41 @@ protected:
 		                       function.size() > 3 && function.compare(function.size() - 3, 3, "_cf") == 0;
 		_Error = _Error || ownReport || record.LogType == VXMISC::CLog::LOG_ERROR ||
 		         record.LogType == VXMISC::CLog::LOG_ASSERT;
-		if (!line.empty())
-			_Lines.push_back(line);
+		if (line.empty())
+			return;
+		if (cut)
+			_Cut.push_back(_Lines.size());
+		_Lines.push_back(line);
 	}
 
 private:
+	static constexpr size_t CutLength = 254;
+
+	static std::string whole(const std::string& line, const std::string& listened)
+	{
+		// The frame the plug-in put around what it printed stays; the words are the listener's.
+		std::string words = userWords(line);
+		if (words.size() > line.size() || line.compare(line.size() - words.size(), words.size(), words) != 0)
+			words = line;
+		const std::string frame = line.substr(0, line.size() - words.size());
+		for (size_t at = 0; at < listened.size();)
+		{
+			size_t end = listened.find('\n', at);
+			if (end == std::string::npos)
+				end = listened.size();
+			const std::string printed = listened.substr(at, end - at);
+			if (printed.size() > words.size() && printed.compare(0, words.size(), words) == 0)
+				return frame + OneLine(printed);
+			at = end + 1;
+		}
+		const size_t space = line.rfind(' ');
+		return line.substr(0, space != std::string::npos && space > frame.size() ? space : line.size()) + " [...]";
+	}
+
 	friend class CCallBoxes;
 	std::mutex _Lock;
 	std::vector<std::string> _Lines;
+	std::vector<size_t> _Cut;
 	bool _Error = false, _Recording = false;
 };
 
@@ -522,28 +579,6 @@ void writeOut(const std::string& text)
 	std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// A plug-in's log line in a user's words: the developer's frame around what it reports taken off
-// (the log keeps the line as it was).
-std::string userWords(const std::string& line)
-{
-	const auto after = [&](const char* head) { return line.compare(0, std::strlen(head), head) == 0; };
-	if (after("KEST ERROR : "))
-		return line.substr(13);
-	const std::string guard = ") catch (...)";
-	if (line == "ERROR catch (...)" || (after("ERROR (") && line.size() > guard.size() &&
-	                                    line.compare(line.size() - guard.size(), guard.size(), guard) == 0))
-		return "it stopped on an unexpected error";
-	if (after("ERROR ("))
-	{
-		const size_t close = line.find(") ");
-		if (close != std::string::npos)
-			return line.substr(close + 2);
-	}
-	if (after("ERROR: "))
-		return line.substr(7);
-	return line;
-}
-
 // An error that stopped a script, in a user's words: memory that ran out is told as such.
 std::string userWhat(const std::exception& e)
 {
@@ -584,7 +619,7 @@ public:
 			return;
 		_InCall = false;
 		bool error = false;
-		const std::vector<std::string> logged = _Log.stop(error);
+		const std::vector<std::string> logged = _Log.stop(error, theListener().Text());
 		flushListener();
 		if (!call.IsPrimitive)
 		{
@@ -663,7 +698,7 @@ public:
 		_InCall = false;
 		Told = true;
 		bool error = false;
-		std::vector<std::string> logged = _Log.stop(error);
+		std::vector<std::string> logged = _Log.stop(error, theListener().Text());
 		// A plug-in's count error names the primitive as the script calls it; its own text goes to
 		// the log.
 		const auto* count = dynamic_cast<const ArgCountError*>(&e);
@@ -686,12 +721,13 @@ public:
 	// call's line among the failures.
 	void OnEnd()
 	{
+		const std::string listened = theListener().Text();
 		flushListener();
 		if (!_InCall)
 			return;
 		_InCall = false;
 		bool error = false;
-		const std::string why = reasons(_Current, _Log.stop(error));
+		const std::string why = reasons(_Current, _Log.stop(error, listened));
 		Failures.push_back(at(_Current) + QuotedCall(_Current.Text) + ": ended the host" +
 		                   (why.empty() ? "" : ": " + why));
 	}

@@ -55,11 +55,10 @@ bool readRecord(TRecord& record, const std::string& fileName, const std::string&
 	}
 }
 
-// The template of the node in slot 0, after the node's patch object and the configuration.
-bool checkedTemplate(INode* node, CZoneTemplate& zoneTemplate, CKestConfig& config, Interface* ip, bool inDialog)
+// The template of the node of p in slot 0, after the node's patch object and the configuration.
+// A template that does not build leaves its reason on the log.
+bool checkedTemplate(CNodePatch& p, CZoneTemplate& zoneTemplate, CKestConfig& config, Interface* ip, bool inDialog)
 {
-	const TimeValue t = ip->GetTime();
-	CNodePatch p(node, t);
 	if (!p.patch())
 	{
 		CMaxToKest::errorMessage(CantConvert, CheckTitle, ip, inDialog);
@@ -70,7 +69,33 @@ bool checkedTemplate(INode* node, CZoneTemplate& zoneTemplate, CKestConfig& conf
 		CMaxToKest::errorMessage(CantLoadConfig, CheckTitle, ip, inDialog);
 		return false;
 	}
-	return CMaxToKest::makeZoneTemplate(node, p.patch()->patch, zoneTemplate, config, LastErrorReports[0], t);
+	if (CMaxToKest::makeZoneTemplate(p.node(), p.patch()->patch, zoneTemplate, config, LastErrorReports[0], p.time()))
+		return true;
+	refused(CMaxToKest::templateFailure(p.node(), p.patch()->patch, config, LastErrorReports[0], p.time()));
+	return false;
+}
+
+// The check's answer; a zone that does not fit leaves why on the log: the report's error and its
+// vertex, and the first side whose vertex count is not that of the edge it was compared with
+// (expected, one per side of the template, null for a side not compared).
+Value* fitResult(bool fits, CNodePatch& p, const CZoneTemplate& zoneTemplate,
+                 const std::vector<const CZoneEdge*>& expected, const CKestConfig& config, const std::string& what,
+                 const std::string& owner)
+{
+	if (fits)
+		return true_value;
+	std::string why = CMaxToKest::templateFailure(p.node(), p.patch()->patch, config, LastErrorReports[0], p.time(),
+	                                              "does not fit " + what);
+	const std::vector<CZoneEdge>& sides = zoneTemplate.getEdges();
+	for (size_t j = 0; j < expected.size() && j < sides.size(); ++j)
+		if (expected[j] && expected[j]->getVertices().size() != sides[j].getVertices().size())
+		{
+			why += " (its side " + CMaxToKest::edgeCorners(sides[j], config) + " has " +
+			       std::to_string(sides[j].getVertices().size()) + " vertices, " + owner + "'s edge " +
+			       std::to_string(expected[j]->getVertices().size()) + ")";
+			break;
+		}
+	return refused(why);
 }
 
 // What the mask and size queries share: the patch object, the configuration, the binds test.
@@ -98,10 +123,11 @@ FPO* measuredPatch(CNodePatch& p, CKestConfig& config, Matrix3& tm, INode* node,
 	return fpo;
 }
 
-// The grid cell of a coordinate, truncated toward zero; kept inside the 32-bit range.
+// The grid cell of a coordinate, the one it lies in on either side of 0; kept inside the 32-bit
+// range.
 sint32 cellOf(float v, float cellSize)
 {
-	const double c = std::trunc(double(v) / double(cellSize));
+	const double c = std::floor(double(v) / double(cellSize));
 	return sint32(std::max<double>(INT_MIN + 2., std::min<double>(c, INT_MAX - 2.)));
 }
 
@@ -117,7 +143,8 @@ Value* check_zone_with_material_cf(Value** arg_list, int count)
 	const bool inDialog = args.toBool(2);
 	CKestConfig config;
 	CZoneTemplate zoneTemplate;
-	if (!checkedTemplate(args.node(0), zoneTemplate, config, ip, inDialog))
+	CNodePatch p(args.node(0), ip->GetTime());
+	if (!checkedTemplate(p, zoneTemplate, config, ip, inDialog))
 		return false_value;
 	if (fileName.empty())
 		return true_value;
@@ -127,7 +154,9 @@ Value* check_zone_with_material_cf(Value** arg_list, int count)
 	bool ok = true;
 	for (const CZoneEdge& edge : zoneTemplate.getEdges())
 		ok &= material.getEdge().checkSameAs(edge, config, LastErrorReports[0]);
-	return bool_result(ok);
+	return fitResult(ok, p, zoneTemplate,
+	                 std::vector<const CZoneEdge*>(zoneTemplate.getEdges().size(), &material.getEdge()), config,
+	                 "the material", "the material");
 }
 
 Value* check_zone_with_transition_cf(Value** arg_list, int count)
@@ -147,12 +176,17 @@ Value* check_zone_with_transition_cf(Value** arg_list, int count)
 	}
 	CKestConfig config;
 	CZoneTemplate zoneTemplate;
-	if (!checkedTemplate(args.node(0), zoneTemplate, config, ip, inDialog))
+	CNodePatch p(args.node(0), ip->GetTime());
+	if (!checkedTemplate(p, zoneTemplate, config, ip, inDialog))
 		return false_value;
 	CKestTransition transition;
 	if (!readRecord(transition, fileName, "Can't open the transition template file ", ip, inDialog))
 		return false_value;
-	return bool_result(transition.check(zoneTemplate, uint32(number), config, LastErrorReports[0]));
+	std::vector<const CZoneEdge*> sides;
+	for (sint32 kind : CKestTransition::TransitionZoneEdges[number])
+		sides.push_back(&transition.getEdge(uint32(std::abs(kind) - 1)));
+	return fitResult(transition.check(zoneTemplate, uint32(number), config, LastErrorReports[0]), p, zoneTemplate,
+	                 sides, config, "transition zone " + std::to_string(number), "the transition");
 }
 
 Value* get_error_zone_template_cf(Value** arg_list, int count)

@@ -183,7 +183,10 @@ Value* export_transition_cf(Value** arg_list, int count)
 	}
 
 	bool ok = true, allPresent = true;
-	std::vector<std::unique_ptr<CNodePatch>> patches(CKestTransition::ZoneCount);
+	// A node given for several cells is evaluated once: evaluating it again may free the patch
+	// object an earlier cell holds.
+	std::vector<std::unique_ptr<CNodePatch>> evaluated;
+	std::vector<CNodePatch*> patches(CKestTransition::ZoneCount, nullptr);
 	std::vector<INode*> cellNodes(CKestTransition::ZoneCount, nullptr);
 	CZoneTemplate templates[CKestTransition::ZoneCount];
 	std::vector<const CZoneTemplate*> given(CKestTransition::ZoneCount, nullptr);
@@ -196,7 +199,14 @@ Value* export_transition_cf(Value** arg_list, int count)
 			continue;
 		}
 		INode* node = is_node(v) ? v->to_node() : nullptr;
-		patches[size_t(i)] = std::make_unique<CNodePatch>(node, t);
+		for (int j = 0; j < i && node; ++j)
+			if (cellNodes[size_t(j)] == node)
+				patches[size_t(i)] = patches[size_t(j)];
+		if (!patches[size_t(i)])
+		{
+			evaluated.push_back(std::make_unique<CNodePatch>(node, t));
+			patches[size_t(i)] = evaluated.back().get();
+		}
 		cellNodes[size_t(i)] = node;
 		FPO* fpo = patches[size_t(i)]->patch();
 		// No message for a cell: its reason goes on the log, its report in its slot.
@@ -506,6 +516,12 @@ Value* export_zone_cf(Value** arg_list, int count)
 		masked = zoneTemplate.getMask(mask, w, h);
 		width = sint32(w);
 		height = sint32(h);
+	}
+	// The element's mask starts at the cell (0, 0): cells below it would be lost.
+	if (const std::string why = CMaxToKest::belowGrid(node, p.patch()->patch, config, t); !why.empty())
+	{
+		CMaxToKest::errorMessage(why, title, ip, inDialog);
+		return false_value;
 	}
 	if (!masked)
 	{

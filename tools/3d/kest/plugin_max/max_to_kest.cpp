@@ -118,7 +118,39 @@ std::string point(float x, float y)
 	return "(" + coordinate(x) + "," + coordinate(y) + ")";
 }
 
+// The patch vertices in world space and the lower and upper corners of their box in x and y.
+std::vector<Point3> worldVertices(INode* node, const PatchMesh& patchMesh, TimeValue t, Point3& lo, Point3& hi)
+{
+	const Matrix3 tm = node->GetObjectTM(t);
+	std::vector<Point3> world;
+	for (const PatchVert& v : patchMesh.verts)
+		world.push_back(v.p * tm);
+	if (!world.empty())
+		lo = hi = world.front();
+	for (const Point3& p : world)
+		for (int k = 0; k < 2; ++k)
+			lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+	return world;
+}
+
 } // namespace
+
+std::string CMaxToKest::belowGrid(INode* node, const PatchMesh& patchMesh, const CKestConfig& config, TimeValue t)
+{
+	Point3 lo, hi;
+	if (worldVertices(node, patchMesh, t, lo, hi).empty())
+		return "";
+	const float cell = config.CellSize;
+	const auto nearest = [cell](float v) { return std::floor(double(v) / cell + 0.5); };
+	if (!(cell > 0) || !std::isfinite(lo.x) || !std::isfinite(lo.y) || (nearest(lo.x) >= 0 && nearest(lo.y) >= 0))
+		return "";
+	// The cells of the grid it comes nearest to, one at least.
+	const double x0 = std::max(nearest(lo.x), 0.), y0 = std::max(nearest(lo.y), 0.);
+	const double x1 = std::max(nearest(hi.x), x0 + 1), y1 = std::max(nearest(hi.y), y0 + 1);
+	return "patch " + nodeName(node) + " lies outside the cell " + point(float(x0 * cell), float(y0 * cell)) + "-" +
+	       point(float(x1 * cell), float(y1 * cell)) + ": its border " + point(lo.x, lo.y) + "-" + point(hi.x, hi.y) +
+	       " is on cells below 0, where the grid of " + coordinate(cell) + "-unit cells starts";
+}
 
 std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh, const CKestConfig& config,
                                         const CKestErrorReport& errors, TimeValue t, const std::string& failed)
@@ -127,16 +159,11 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 	const Matrix3 tm = node->GetObjectTM(t);
 	if (const std::string why = nonFiniteGeometry(patchMesh, tm); !why.empty())
 		return "patch " + name + ": " + why;
-	std::vector<Point3> world;
-	for (const PatchVert& v : patchMesh.verts)
-		world.push_back(v.p * tm);
+	Point3 lo, hi;
+	const std::vector<Point3> world = worldVertices(node, patchMesh, t, lo, hi);
 	const std::string code = CKestErrorReport::getErrorText(errors.mainCode);
 	if (world.empty())
 		return "patch " + name + " has no vertex (" + code + ")";
-	Point3 lo = world.front(), hi = world.front();
-	for (const Point3& p : world)
-		for (int k = 0; k < 2; ++k)
-			lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
 	const float cell = config.CellSize;
 	const auto onGrid = [&](float v) { return VX3D::CZoneSymmetrisation::snapOnGrid(v, cell, config.Snap); };
 	if (cell > 0 && std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y) &&
@@ -149,6 +176,23 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 		return "patch " + name + " lies outside the cell " + point(cx0, cy0) + "-" + point(cx1, cy1) + ": its border " +
 		       point(lo.x, lo.y) + "-" + point(hi.x, hi.y) + " is off the grid of " + coordinate(cell) + "-unit cells";
 	}
+	// The grid-line test refuses a border edge across x from one grid line to another.
+	if (errors.mainCode == CKestErrorReport::VertexListInvalid && cell > 0)
+		for (int e = 0; e < patchMesh.numEdges && size_t(e) < patchMesh.edges.size(); ++e)
+		{
+			const PatchEdge& edge = patchMesh.edges[size_t(e)];
+			if (edge.patches.Count() >= 2 || edge.v1 < 0 || edge.v2 < 0 || size_t(edge.v1) >= world.size() ||
+			    size_t(edge.v2) >= world.size())
+				continue;
+			const Point3 &a = world[size_t(edge.v1)], &b = world[size_t(edge.v2)];
+			if (!onGrid(a.x) || !onGrid(b.x) ||
+			    CZoneTemplate::getSnappedIndex(a.x, cell, config.Snap) ==
+			        CZoneTemplate::getSnappedIndex(b.x, cell, config.Snap))
+				continue;
+			return "patch " + name + " " + failed + ": its border goes from vertex " + std::to_string(edge.v1 + 1) +
+			       " at " + point(a.x, a.y) + " straight to vertex " + std::to_string(edge.v2 + 1) + " at " +
+			       point(b.x, b.y) + ": a side along x needs a vertex between its corners";
+		}
 	std::string why = "patch " + name + " " + failed + ": " + code;
 	for (uint32 i = 0; i < errors.numVertexErrors(); ++i)
 	{
@@ -160,6 +204,15 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 		break;
 	}
 	return why;
+}
+
+std::string CMaxToKest::edgeCorners(const CZoneEdge& edge, const CKestConfig& config)
+{
+	static const int endDx[4] = {1, 0, -1, 0}, endDy[4] = {0, 1, 0, -1};
+	const uint32 rot = edge.getRotation() & 3;
+	const float c = config.CellSize;
+	const float x = float(edge.getOffsetX()) * c, y = float(edge.getOffsetY()) * c;
+	return "from " + point(x, y) + " to " + point(x + float(endDx[rot]) * c, y + float(endDy[rot]) * c);
 }
 
 bool CMaxToKest::exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config)

@@ -46,6 +46,11 @@ public:
 	static std::string templateFailure(INode* node, const PatchMesh& patchMesh, const CKestConfig& config,
 	                                   const CKestErrorReport& errors, TimeValue t,
 	                                   const std::string& failed = "is no zone of the grid");
+	// Why the node's zone has no place in a cell mask, which starts at the cell (0, 0): its border
+	// comes nearest to cells below 0; empty when it does not.
+	static std::string belowGrid(INode* node, const PatchMesh& patchMesh, const CKestConfig& config, TimeValue t);
+	// Where an edge of a template lies: "from (x,y) to (x,y)", its corners in world units.
+	static std::string edgeCorners(const CZoneEdge& edge, const CKestConfig& config);
 	// The node's engine zone (id 0) on the configuration's grid; false when its binds fail.
 	static bool exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config);
 };

@@ -132,5 +132,8 @@ Value* weld_cf(Value** arg_list, int count)
 		}
 		p.release();
 	}
-	return bool_result(result);
+	if (!result)
+		return refused(nodeName(node) + " is no landscape patch object: add Vyx_Convert() to it and collapse it "
+		                                "(convertTo node PatchObject) first");
+	return true_value;
 }

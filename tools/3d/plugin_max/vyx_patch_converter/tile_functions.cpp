@@ -28,6 +28,13 @@ VX3D::CTileBank& scriptBank()
 	return bank;
 }
 
+// Whether a VyxLoadBank read the script bank.
+bool& scriptBankLoaded()
+{
+	static bool loaded = false;
+	return loaded;
+}
+
 // The tile description of a patch's tile (both from 1) of the node's patch object, with the
 // messages of a patch or tile out of range; null when there is none, with why (empty: no patch
 // object).
@@ -126,6 +133,7 @@ Value* load_bank_cf(Value** arg_list, int count)
 		// A failed read leaves the bank with what it read.
 		scriptBank().serial(file);
 		scriptBank().computeXRef();
+		scriptBankLoaded() = true;
 	}
 	catch (const Exception& e)
 	{
@@ -143,6 +151,8 @@ Value* get_tile_set_cf(Value** arg_list, int count)
 	if (tile < 0 || tile >= static_cast<long long>(bank.getTileCount()))
 	{
 		printToListener(toString("Error: tile number is wrong. (1 ~ %d)\n", int(bank.getTileCount())));
+		if (!scriptBankLoaded())
+			printToListener("Error: no tile bank is loaded: VyxLoadBank first\n");
 		return Integer::intern(-1);
 	}
 	int tileSet = -1, number = 0;
