@@ -1,9 +1,12 @@
 // Zones back to patch meshes, and through export again.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "patch_fixture.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_symmetrisation.h"
+#include "vyx/misc/mem_stream.h"
 #include "vyx_patch_mesh.h"
 
 using namespace VXPATCHTEST;
@@ -118,4 +121,72 @@ TEST_F(ZoneImportTest, PatchesComeBackApartWithTheirTilesAndRoundTripThroughExpo
 		for (int e = 0; e < 4; ++e)
 			EXPECT_EQ(again[i].BindEdges[e].NPatchs, 0);
 	}
+}
+
+// A bumpy grid on one cell exported, read back and exported again, generation after generation:
+// the points and the box stay those of the first export, and every later file is the same bytes.
+TEST_F(ZoneImportTest, RoundTripsKeepTheZone)
+{
+	std::vector<TQuad> quads;
+	for (int y = 0; y < 160; y += 40)
+		for (int x = 0; x < 160; x += 40)
+			quads.push_back({{{x, y}, {x, y + 40}, {x + 40, y + 40}, {x + 40, y}}});
+	PatchMesh mesh = quadMesh(quads);
+	for (PatchVert& v : mesh.verts)
+		v.p.z = std::sin(v.p.x * 0.05f) * 3.3f + v.p.y * 0.031f - 0.048f;
+	mesh.computeInteriors();
+	FPatchMesh data(&mesh);
+	INode node;
+	CZoneSymmetrisation symmetry;
+	CZone first;
+	ASSERT_TRUE(data.exportZone(&node, &mesh, first, symmetry, 0, 160.f, 1.f, false));
+
+	const auto bytes = [](CZone& zone)
+	{
+		VXMISC::CMemStream out;
+		zone.serial(out);
+		return std::vector<uint8_t>(out.buffer(), out.buffer() + out.length());
+	};
+	std::vector<std::vector<uint8_t>> files;
+	CZone* from = &first;
+	CZone generations[3];
+	for (CZone& next : generations)
+	{
+		PatchMesh back;
+		FPatchMesh imported;
+		int id = -1;
+		imported.importZone(&back, *from, id);
+		ASSERT_TRUE(imported.exportZone(&node, &back, next, symmetry, 0, 160.f, 1.f, false));
+		files.push_back(bytes(next));
+		from = &next;
+	}
+	CZone& last = generations[2];
+	EXPECT_EQ(last.getPatchScale(), first.getPatchScale());
+	EXPECT_EQ(last.getPatchBias(), first.getPatchBias());
+	EXPECT_EQ(last.getZoneBB().getCenter(), first.getZoneBB().getCenter());
+	EXPECT_EQ(last.getZoneBB().getHalfSize(), first.getZoneBB().getHalfSize());
+	ASSERT_EQ(last.getNumPatchs(), first.getNumPatchs());
+	for (VXMISC::sint p = 0; p < first.getNumPatchs(); ++p)
+	{
+		const CPatch& a = *first.getPatch(p);
+		const CPatch& b = *last.getPatch(p);
+		for (int i = 0; i < 4; ++i)
+			EXPECT_EQ(b.Vertices[i], a.Vertices[i]) << "patch " << p << " vertex " << i;
+		for (int i = 0; i < 8; ++i)
+			EXPECT_EQ(b.Tangents[i], a.Tangents[i]) << "patch " << p << " tangent " << i;
+		for (int i = 0; i < 4; ++i)
+			EXPECT_EQ(b.Interiors[i], a.Interiors[i]) << "patch " << p << " interior " << i;
+	}
+	EXPECT_EQ(files[1], files[0]);
+	EXPECT_EQ(files[2], files[0]);
+
+	// The corner on the cell's corner reads back there.
+	PatchMesh back;
+	FPatchMesh imported;
+	int id = -1;
+	imported.importZone(&back, last, id);
+	bool corner = false;
+	for (const PatchVert& v : back.verts)
+		corner = corner || (v.p.x == 160.f && v.p.y == 160.f);
+	EXPECT_TRUE(corner);
 }

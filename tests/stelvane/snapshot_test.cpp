@@ -3,7 +3,10 @@
 #include "stelvane_fixture.h"
 
 #include "kest_zone_bank.h"
+#include "max_to_kest.h"
 #include "script_functions.h"
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/zone.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/dynloadlib.h"
@@ -186,4 +189,30 @@ TEST_F(SnapshotTest, FailuresLeaveNoPicture)
 	EXPECT_EQ(lines()[0].rfind("Error during the snapshot: ", 0), 0u) << lines()[0];
 	EXPECT_EQ(lines()[0].find(".tga"), std::string::npos) << lines()[0];
 	EXPECT_TRUE(filesIn(out).empty());
+}
+
+// The scene build finds zones at the scene's top only: the zone a picture is of is added when its
+// node lies deeper (as a model file's node does under the file's own), under an id not in use.
+TEST_F(SnapshotTest, TheZoneOfANodeUnderAnotherIsAddedToThePicture)
+{
+	INode* top = addZone("top", {{0, 0}});
+	INode* inner = addZone("inner", {{1, 0}, {2, 0}});
+	top->AttachChild(inner);
+	CKestConfig config;
+	ASSERT_TRUE(CMaxToKest::loadConfig(config, Ip, false));
+	VX3D::CZone topZone, innerZone;
+	ASSERT_TRUE(CMaxToKest::exportZone(top, *static_cast<FPO*>(top->GetObjectRef()), topZone, config));
+	ASSERT_TRUE(CMaxToKest::exportZone(inner, *static_cast<FPO*>(inner->GetObjectRef()), innerZone, config));
+
+	VX3D::CLandscape landscape;
+	landscape.init();
+	// The scene build's zone of the top node holds id 0.
+	ASSERT_TRUE(landscape.addZone(topZone));
+	EXPECT_FALSE(addSnapshotNodeZone(landscape, Ip->GetRootNode(), top, &topZone));
+	EXPECT_TRUE(addSnapshotNodeZone(landscape, Ip->GetRootNode(), inner, &innerZone));
+	std::vector<uint16> ids;
+	landscape.listZoneIds(ids);
+	ASSERT_EQ(ids, (std::vector<uint16>{0, 1}));
+	EXPECT_EQ(landscape.getZone(1)->getNumPatchs(), innerZone.getNumPatchs());
+	EXPECT_EQ(landscape.getZone(1)->getZoneBB().getCenter(), innerZone.getZoneBB().getCenter());
 }

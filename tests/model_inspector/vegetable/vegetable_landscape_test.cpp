@@ -223,6 +223,32 @@ TEST_F(VegetableLandscapeTest, ZonesAimTheCameraAndItSnapsOntoTheGround)
 	closeViewer();
 }
 
+// A zone of the id of one loaded before it is not drawn, and standard error says so once, naming
+// both files; the zones before and after it are drawn.
+TEST_F(VegetableLandscapeTest, AZoneOfAnIdLoadedAlreadyIsToldWithBothFiles)
+{
+	writeLandscapeFiles();
+	VX3D::CZone same;
+	same.build(1, {VXTEST::makeGroundPatchInfo(20.f, 0, 10, 2, 0)}, {}, 0);
+	{
+		VXMISC::COFile f((Dir / "same.zone").string());
+		same.serial(f);
+	}
+	writeConfig(keys("\"z0.zone\", \"same.zone\", \"z1.zone\""));
+	CModelInspector& viewer = open();
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(viewer.createVegetableLandscape());
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "same.zone: not drawn: its zone id 1 is that of z0.zone, drawn already (export one of them with "
+	          "another id, ExportFenwaZone's third argument)\n");
+	EXPECT_TRUE(Boxes.Calls.empty());
+	const VX3D::CLandscape& landscape = viewer.getVegetableLandscape()->Landscape;
+	ASSERT_NE(landscape.getZone(1), nullptr);
+	EXPECT_NEAR(landscape.getZone(1)->getZoneBB().getCenter().x, 5.f, 1e-4f);
+	EXPECT_NE(landscape.getZone(2), nullptr);
+	closeViewer();
+}
+
 // The README's example of the keys that show the road's zone (the lines its shell example writes
 // into the user's model_inspector.cfg), on files named as the sample's, under the test's folder
 // for the sample's and the zone's: the Vegetable window's Show Vegetable Landscape builds the

@@ -541,7 +541,8 @@ Value* export_zone_cf(Value** arg_list, int count)
 		{
 			CBitmap bitmap;
 			// The snapshot reports its own cause.
-			if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, width, height, config, inDialog))
+			if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, width, height, config, inDialog, node,
+			                        &zone))
 				return false_value;
 			// A snapshot asked for and not written fails the export, as a zone not written does.
 			if (!writeSnapshotPicture(bitmap, picturePath, "Can't open the tga file " + picturePath + " for writing.",

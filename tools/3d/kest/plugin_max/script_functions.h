@@ -10,6 +10,7 @@
 
 namespace VX3D
 {
+class CLandscape;
 class CTileBank;
 class CTileFarBank;
 class CZone;
@@ -60,12 +61,18 @@ struct CSnapshotSize
 CSnapshotSize snapshotSize(VXMISC::sint32 xMin, VXMISC::sint32 xMax, VXMISC::sint32 yMin, VXMISC::sint32 yMax,
                            const CKestConfig& config);
 
-// A top view of the cells, with every patch object of the scene as a zone of the landscape.
+// A top view of the cells, with every patch object of the scene as a zone of the landscape, and
+// the zone of the node the picture is of (when given) though its node is not at the scene's top.
 bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
                         VXMISC::sint32 xMin, VXMISC::sint32 xMax, VXMISC::sint32 yMin, VXMISC::sint32 yMax,
-                        const CKestConfig& config, bool errorInDialog);
+                        const CKestConfig& config, bool errorInDialog, INode* node = nullptr,
+                        const VX3D::CZone* nodeZone = nullptr);
 bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
-                        VXMISC::sint32 width, VXMISC::sint32 height, const CKestConfig& config, bool errorInDialog);
+                        VXMISC::sint32 width, VXMISC::sint32 height, const CKestConfig& config, bool errorInDialog,
+                        INode* node = nullptr, const VX3D::CZone* nodeZone = nullptr);
+// Adds to the snapshot's landscape the zone of its node, under an id not in use, when the node is
+// not at the scene's top, where the scene build finds zones; true when one was added.
+bool addSnapshotNodeZone(VX3D::CLandscape& landscape, INode* root, INode* node, const VX3D::CZone* zone);
 // Writes a snapshot as a 32-bit TGA; a file that does not open gets the error message cannotOpen.
 bool writeSnapshotPicture(VXMISC::CBitmap& bitmap, const std::string& path, const std::string& cannotOpen,
                           const char* title, bool errorInDialog);

@@ -72,6 +72,22 @@ void addPlatformLibraryFolder()
 namespace VXKEST
 {
 
+// The scene build takes the zones of the nodes at the scene's top only: the zone the picture is of
+// is drawn all the same when its node lies deeper (in a group, under an imported file's node).
+bool addSnapshotNodeZone(VX3D::CLandscape& landscape, INode* root, INode* node, const VX3D::CZone* zone)
+{
+	if (!node || !zone || node->GetParentNode() == root)
+		return false;
+	VX3D::CZoneDesc desc;
+	zone->extractPatchInfos(desc);
+	desc.ZoneId = 0;
+	while (landscape.getZone(desc.ZoneId) && desc.ZoneId < 0xFFFF)
+		++desc.ZoneId;
+	VX3D::CZone own;
+	own.build(desc);
+	return landscape.addZone(own);
+}
+
 CSnapshotSize snapshotSize(sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config)
 {
 	CSnapshotSize s;
@@ -94,7 +110,7 @@ CSnapshotSize snapshotSize(sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, c
 
 bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
                         sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config,
-                        bool errorInDialog)
+                        bool errorInDialog, INode* node, const VX3D::CZone* nodeZone)
 {
 	using VX3D::CVYXU;
 	Interface* ip = MAXScript_interface;
@@ -147,6 +163,7 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 		CExportVyx exporter(errorInDialog, false, true, ip, "Snapshot kestzone", nullptr);
 		quick.Group = exporter.buildScene(*CVYXU::Scene, *CVYXU::ShapeBank, *CVYXU::Driver, 0, &landscape, nullptr,
 		                                  false, false, false);
+		addSnapshotNodeZone(landscape, exporter.getRootNode(), node, nodeZone);
 
 		// The camera looks down from the area's width above the ground, 0.1 to 1000 deep: a zone
 		// above it or below that depth would be left out of the picture, so the depth range grows
@@ -189,9 +206,10 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 }
 
 bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
-                        sint32 width, sint32 height, const CKestConfig& config, bool errorInDialog)
+                        sint32 width, sint32 height, const CKestConfig& config, bool errorInDialog, INode* node,
+                        const VX3D::CZone* nodeZone)
 {
-	return renderZoneSnapshot(bitmap, tileBank, farBank, 0, width, 0, height, config, errorInDialog);
+	return renderZoneSnapshot(bitmap, tileBank, farBank, 0, width, 0, height, config, errorInDialog, node, nodeZone);
 }
 
 bool writeSnapshotPicture(CBitmap& bitmap, const std::string& path, const std::string& cannotOpen, const char* title,
@@ -256,7 +274,8 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 		if (!loadBanks(slots, true, title, ip, inDialog))
 			return false_value;
 		CBitmap bitmap;
-		if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, xMin, xMax, yMin, yMax, config, inDialog))
+		if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, xMin, xMax, yMin, yMax, config, inDialog, node,
+		                        &zone))
 			return false_value;
 		if (!writeSnapshotPicture(bitmap, picturePath,
 		                          "Can't open the Vyx snapshot file " + picturePath + " for writing.", title, inDialog))

@@ -1,7 +1,10 @@
 // The vegetable test landscape: the veget_ keys, its build with a progress window, its
 // vegetation and wind, and the camera snapped onto its ground.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "inspector.h"
 #include "main_frame.h"
@@ -170,11 +173,23 @@ bool CModelInspector::createVegetableLandscape()
 		progress.setProgress(0);
 		CAABBox box;
 		const size_t zoneCount = _Veget.ZoneNames.size();
+		std::map<uint16, std::string> zoneFiles;
 		for (size_t j = 0; j < zoneCount; ++j)
 		{
 			VX3D::CZone zone;
-			readFile(_Veget.ZoneNames[j], [&](CIFile& f) { zone.serial(f); });
-			landscape.addZone(zone);
+			const std::string& name = _Veget.ZoneNames[j];
+			readFile(name, [&](CIFile& f) { zone.serial(f); });
+			const uint16 id = zone.getZoneId();
+			if (landscape.addZone(zone))
+				zoneFiles.emplace(id, name);
+			else if (auto first = zoneFiles.find(id); first != zoneFiles.end())
+				std::fprintf(stderr,
+				             "%s: not drawn: its zone id %u is that of %s, drawn already (export one of them with "
+				             "another id, ExportFenwaZone's third argument)\n",
+				             name.c_str(), unsigned(id), first->second.c_str());
+			else
+				std::fprintf(stderr, "%s: not drawn: the landscape refused its zone %u (the log tells why)\n",
+				             name.c_str(), unsigned(id));
 			progress.setProgress(int(j * 100 / zoneCount));
 			const CVector center = zone.getZoneBB().getCenter();
 			const CAABBox zoneBox = zone.getZoneBB();

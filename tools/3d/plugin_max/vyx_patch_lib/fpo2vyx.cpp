@@ -1,4 +1,6 @@
 // Zone export: a patch object and its user data to an engine landscape zone.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -47,6 +49,49 @@ CVector toVector(const Point3& p)
 Point3 toPoint(const CVector& v)
 {
 	return Point3(v.x, v.y, v.z);
+}
+
+// A packed coordinate stands for every value that truncates to it. Unpacked as it is, it lies
+// inward of the point that was packed, and a zone exported again from it shrinks a little more
+// each time. The side of the zone's box, where that range holds it, or else the middle of the
+// range, packs back to the same value against the same box, and gives that box again.
+float settledAxis(float unpacked, float packedAt, float bias, float scale, float low, float high)
+{
+	const auto packs = [&](float v) { return std::trunc((v - bias) / scale); };
+	if (packs(low) == packedAt)
+		return low;
+	if (packs(high) == packedAt)
+		return high;
+	const float middle = packedAt > 0 ? packedAt + 0.5f : packedAt < 0 ? packedAt - 0.5f : 0.f;
+	const float v = std::clamp(middle * scale + bias, low, high);
+	return packs(v) == packedAt ? v : unpacked;
+}
+
+void settleOnPacking(const CZone& zone, std::vector<CPatchInfo>& patchs)
+{
+	const float scale = zone.getPatchScale();
+	const CVector& bias = zone.getPatchBias();
+	const CVector half = zone.getZoneBB().getHalfSize() - CVector(1.f, 1.f, 1.f);
+	const CVector low = zone.getZoneBB().getCenter() - half, high = zone.getZoneBB().getCenter() + half;
+	if (!(scale > 0.f) || !(low.x <= high.x && low.y <= high.y && low.z <= high.z))
+		return;
+	const auto settle = [&](CVector& v, const CVector3s& packed)
+	{
+		v.x = settledAxis(v.x, float(packed.x), bias.x, scale, low.x, high.x);
+		v.y = settledAxis(v.y, float(packed.y), bias.y, scale, low.y, high.y);
+		v.z = settledAxis(v.z, float(packed.z), bias.z, scale, low.z, high.z);
+	};
+	for (size_t p = 0; p < patchs.size(); ++p)
+	{
+		const CPatch& packed = *zone.getPatch(sint(p));
+		CBezierPatch& b = patchs[p].Patch;
+		for (int i = 0; i < 4; ++i)
+			settle(b.Vertices[i], packed.Vertices[i]);
+		for (int i = 0; i < 8; ++i)
+			settle(b.Tangents[i], packed.Tangents[i]);
+		for (int i = 0; i < 4; ++i)
+			settle(b.Interiors[i], packed.Interiors[i]);
+	}
 }
 
 // The exponent of the smallest power of two not below n (n at most 16).
@@ -426,6 +471,7 @@ void FPatchMesh::importZone(PatchMesh* pPM, CZone& zone, int& zoneId)
 	std::vector<CPatchInfo> patchs;
 	std::vector<CBorderVertex> borders;
 	zone.extractPatchInfos(patchs, borders);
+	settleOnPacking(zone, patchs);
 	zoneId = zone.getZoneId();
 	for (size_t p = 0; p < patchs.size(); ++p)
 		if (patchs[p].OrderS > MAX_TILE_IN_PATCH || patchs[p].OrderT > MAX_TILE_IN_PATCH)
