@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -356,6 +357,7 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGP
 	if (disabled)
 		EnableWindow(owner, FALSE);
 	SetActiveWindow(dlg);
+	std::optional<CModalInput> modal(std::in_place, dlg);
 	initDialog(dlg, param);
 
 	INT_PTR result = -1;
@@ -390,6 +392,7 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGP
 		writeStderr("dialog " + std::to_string(id) + " was never ended; closed with -1");
 		result = -1;
 	}
+	modal.reset();
 	if (disabled)
 		EnableWindow(owner, TRUE);
 	// The owner again, or, while it is disabled still (an outer dialog's owner), the window active

@@ -174,6 +174,18 @@ bool takesInput(CWindow* w)
 	return w != nullptr;
 }
 
+bool keptFromInputByModal(CWindow* w)
+{
+	const std::vector<UINT_PTR>& modal = model().Modal;
+	if (modal.empty())
+		return false;
+	// Its dialog's controls and the windows it owns are the dialog's.
+	for (CWindow* c = w; c; c = find(c->Parent))
+		if (c->Handle == modal.back())
+			return false;
+	return true;
+}
+
 bool userCanAct(CWindow* w)
 {
 	for (CWindow* c = w; c; c = (c->Style & WS_CHILD) ? find(c->Parent) : nullptr)
@@ -786,6 +798,29 @@ static bool isPressOrMove(UINT m)
 	return !released && (isMouseMessage(m) || (m >= WM_KEYDOWN && m <= 0x109)); // keys and characters
 }
 
+VXUI::CModalInput::CModalInput(HWND dialog)
+{
+	Lock l = lockModel();
+	model().Modal.push_back(key(dialog));
+}
+
+VXUI::CModalInput::~CModalInput()
+{
+	// The window system's input that came meanwhile, read while the loop still counts as running.
+	if (auto source = eventSource())
+		source(false);
+	Lock l = lockModel();
+	std::deque<MSG>& queue = model().Queue;
+	queue.erase(std::remove_if(queue.begin(), queue.end(),
+	                           [](const MSG& m)
+	                           {
+		                           CWindow* w = find(m.hwnd);
+		                           return w && isPressOrMove(m.message) && keptFromInputByModal(w);
+	                           }),
+	            queue.end());
+	model().Modal.pop_back();
+}
+
 // Posts the hand's next input when its window reads its input and has read all it was given.
 static void feedHand(HWND hwnd)
 {
@@ -806,8 +841,10 @@ static void feedHand(HWND hwnd)
 				h.Target = k;
 				break;
 			}
-	// A target that takes no input now (a modal dialog's owner) is given it later.
-	if (!h.Target || (hwnd && key(hwnd) != h.Target) || !h.Ready || !takesInput(find(h.Target)))
+	// A target that takes no input now (a modal dialog's owner, or outside the modal loop running)
+	// is given it later.
+	if (!h.Target || (hwnd && key(hwnd) != h.Target) || !h.Ready || !takesInput(find(h.Target)) ||
+	    keptFromInputByModal(find(h.Target)))
 		return;
 	const HWND target = hwndOf(h.Target);
 	for (const MSG& q : m.Queue)
@@ -888,10 +925,10 @@ LRESULT DispatchMessageA(const MSG* msg)
 	}
 	if (isPressOrMove(msg->message))
 	{
-		// Input for a window that takes none (within a modal dialog's owner) goes nowhere; a
-		// release still goes, so that nothing stays held.
+		// Input for a window that takes none (within a modal dialog's owner, or outside the modal
+		// loop running) goes nowhere; a release still goes, so that nothing stays held.
 		Lock l = lockModel();
-		if (CWindow* w = find(msg->hwnd); w && !takesInput(w))
+		if (CWindow* w = find(msg->hwnd); w && (!takesInput(w) || keptFromInputByModal(w)))
 			return 0;
 	}
 	return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);

@@ -233,6 +233,8 @@ struct CModel
 	std::map<int, UINT_PTR> StockObjects;
 	UINT_PTR Active = 0;
 	std::function<void(bool)> EventSource;
+	// The dialogs of the modal loops running, innermost last (0 for one the screen runs).
+	std::vector<UINT_PTR> Modal;
 	struct CHand
 	{
 		std::deque<CHandInput> Input;
@@ -272,6 +274,19 @@ void notifyCommand(CWindow* control, UINT code);
 void notifyParent(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam);
 // Enabled, and so is each window it lies in up to its own window.
 bool takesInput(CWindow* w);
+// Outside the modal loop running, if one runs: the user's input does not reach it.
+bool keptFromInputByModal(CWindow* w);
+// A modal loop for its span: while it runs, the user's input goes to its dialog alone (to none of
+// the model's windows for a dialog the screen runs itself); what came for the others meanwhile
+// is dropped once it ends, not handed to them then.
+class CModalInput
+{
+public:
+	explicit CModalInput(HWND dialog);
+	~CModalInput();
+	CModalInput(const CModalInput&) = delete;
+	CModalInput& operator=(const CModalInput&) = delete;
+};
 // Shown and taking input: what the user does to it reaches it.
 bool userCanAct(CWindow* w);
 // The outermost dialog that holds a window (itself included) within its own window, or none.

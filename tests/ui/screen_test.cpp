@@ -1790,6 +1790,157 @@ TEST_F(ScreenTest, AModalDialogKeepsItsOwnerFromInputAndOpensOverItWithoutRoom)
 	DestroyWindow(owner);
 	pumpScreen();
 }
+// Without a window manager, a dialog run modally takes the keyboard once it shows, and gives it
+// back once it ends: keys meant for it do not go to the window that held them (a 3D view's own X
+// window, read through the model's event source as the driver reads it); what that window got
+// meanwhile is dropped, not handed to it once the dialog ends.
+TEST_F(ScreenTest, AModalDialogTakesTheKeysAndWhatOthersGotMeanwhileIsDropped)
+{
+	CHand hand;
+	if (!hand.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	if (gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
+	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+		GTEST_SKIP() << "a window manager gives the keyboard";
+	HWND main = openControls(),
+	     tool = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_recording, 0);
+	// The view's X window, on a connection of its own, as the driver's.
+	::Display* view = XOpenDisplay(nullptr);
+	ASSERT_NE(view, nullptr);
+	const ::Window native = XCreateSimpleWindow(view, DefaultRootWindow(view), 0, 0, 64, 64, 0, 0, 0);
+	XSelectInput(view, native, KeyPressMask | StructureNotifyMask);
+	XMapWindow(view, native);
+	XEvent event;
+	XWindowEvent(view, native, StructureNotifyMask, &event);
+	auto focus = [&]
+	{
+		::Window f = 0;
+		int revert = 0;
+		XGetInputFocus(hand.X, &f, &revert);
+		return f;
+	};
+	setEventSourceHook(
+	    [&](bool)
+	    {
+		    XEvent e;
+		    while (XCheckWindowEvent(view, native, KeyPressMask, &e))
+			    PostMessageA(main, WM_KEYDOWN, WPARAM(XLookupKeysym(&e.xkey, 0)), 0);
+	    });
+	struct CCase
+	{
+		const char* How;
+		std::function<void()> Run;
+		std::function<GtkWidget*()> Shown;    // the dialog's window once it shows
+		std::function<void(GtkWidget*)> Stop; // ends it when the keys did not
+	};
+	auto shownTop = [](GType type) { return [type] { return findTop(type); }; };
+	auto stopGtk = [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); };
+	char buffer[4096] = "";
+	OPENFILENAMEA ofn{};
+	ofn.lStructSize = sizeof(ofn);
+	ofn.hwndOwner = main;
+	ofn.lpstrFile = buffer;
+	ofn.nMaxFile = sizeof(buffer);
+	const CCase cases[] = {
+	    {"file chooser", [&] { EXPECT_FALSE(GetOpenFileNameA(&ofn)); }, shownTop(GTK_TYPE_FILE_CHOOSER_DIALOG),
+	     stopGtk},
+	    {"message box", [&] { EXPECT_EQ(MessageBoxA(main, "Sure?", "Box", MB_OKCANCEL), IDCANCEL); },
+	     shownTop(GTK_TYPE_MESSAGE_DIALOG), stopGtk},
+	    {"a tool window's modal dialog",
+	     [&]
+	     { EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), tool, CALLBACK_recording, 0), IDCANCEL); },
+	     []
+	     {
+		     HWND dlg = GetActiveWindow();
+		     return state(dlg).Modal ? widget<GtkWidget>(dlg) : nullptr;
+	     },
+	     [](GtkWidget*) { EndDialog(GetActiveWindow(), IDCANCEL); }},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.How);
+		XSetInputFocus(view, native, RevertToPointerRoot, CurrentTime);
+		XSync(view, False);
+		ASSERT_EQ(focus(), native);
+		struct CInside
+		{
+			const CCase* Case;
+			CHand* Hand;
+			::Display* View;
+			::Window Native;
+			int Ticks = 0;
+			bool Typed = false, Stopped = false;
+			::Window Focus = 0;
+		} inside{&c, &hand, view, native};
+		const guint source = g_timeout_add(
+		    10,
+		    [](gpointer data) -> gboolean
+		    {
+			    auto* in = static_cast<CInside*>(data);
+			    GtkWidget* w = in->Case->Shown();
+			    ++in->Ticks;
+			    if (!in->Typed && w && gtk_widget_get_mapped(w) && in->Ticks > 20)
+			    {
+				    in->Typed = true;
+				    ::Window f = 0;
+				    int revert = 0;
+				    XGetInputFocus(in->Hand->X, &f, &revert);
+				    in->Focus = f;
+				    // A key that reached the view while the dialog showed, then the user's Escape.
+				    XEvent key{};
+				    key.xkey = XKeyEvent{
+				        KeyPress, 0, True, in->View, in->Native, DefaultRootWindow(in->View),      None, CurrentTime,
+				        1,        1, 1,    1,        0,          XKeysymToKeycode(in->View, XK_o), True};
+				    XSendEvent(in->View, in->Native, False, KeyPressMask, &key);
+				    XFlush(in->View);
+				    in->Hand->key(XK_Escape);
+			    }
+			    else if (w && in->Ticks > 300)
+			    {
+				    in->Stopped = true;
+				    in->Case->Stop(w);
+			    }
+			    return G_SOURCE_CONTINUE;
+		    },
+		    &inside);
+		received().clear();
+		c.Run();
+		g_source_remove(source);
+		EXPECT_TRUE(inside.Typed);
+		EXPECT_FALSE(inside.Stopped) << "Escape did not reach the dialog";
+		EXPECT_NE(inside.Focus, native);
+		// The main window's loop reads on: nothing of what came meanwhile.
+		for (int i = 0; i < 10; ++i)
+		{
+			pumpScreen();
+			g_usleep(10000);
+		}
+		MSG msg;
+		while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+			DispatchMessageA(&msg);
+		EXPECT_TRUE(receivedOf(WM_KEYDOWN).empty()) << receivedOf(WM_KEYDOWN).size();
+		XSync(hand.X, False);
+		EXPECT_EQ(focus(), native);
+		// Keys that come now are the main window's.
+		hand.key(XK_o);
+		XSync(hand.X, False);
+		EXPECT_TRUE(pumpUntil(
+		    [&]
+		    {
+			    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+				    DispatchMessageA(&msg);
+			    return !receivedOf(WM_KEYDOWN).empty();
+		    }));
+	}
+	setEventSourceHook({});
+	XDestroyWindow(view, native);
+	XCloseDisplay(view);
+	XSetInputFocus(hand.X, PointerRoot, RevertToPointerRoot, CurrentTime);
+	XFlush(hand.X);
+	DestroyWindow(tool);
+	DestroyWindow(main);
+	pumpScreen();
+}
 #endif
 
 #endif

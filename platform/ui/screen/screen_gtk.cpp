@@ -97,7 +97,8 @@ struct CTopView
 	GtkWidget* View = nullptr;
 	HWND ViewWindow = nullptr;
 	unsigned long EmbeddedX = 0;
-	bool KeysGiven = false; // its view was given the keyboard once on screen
+	bool KeysGiven = false;       // its view was given the keyboard once on screen
+	unsigned long KeysBefore = 0; // a modal dialog that took the keyboard: what had it before
 	HMENU Menu = nullptr;
 	HWND ToolBarWindow = nullptr, StatusWindow = nullptr;
 	std::vector<GtkWidget*> Buttons;
@@ -120,6 +121,7 @@ struct CScreen
 	std::map<std::pair<HMENU, UINT>, GtkWidget*> MenuWidgets;
 	GtkCssProvider* Style = nullptr; // kept for the next opening
 	HWND KeysHeldBy = nullptr;       // the frame whose view holds the X keyboard focus the face gave it
+	int ModalKeys = 0;               // modal dialogs holding the keyboard the face gave them
 };
 
 CScreen& screen()
@@ -1799,17 +1801,47 @@ void giveViewTheKeys(HWND hwnd, CTopView& top)
 }
 
 // The keys the face gave a view go back to the window under the pointer once the pointer goes
-// into another window of the face, or the view's frame goes.
+// into another window of the face, or the view's frame goes; a modal dialog keeps them while it
+// shows.
 void takeBackTheKeys(HWND from)
 {
 	auto& tops = screen().Tops;
 	const HWND held = screen().KeysHeldBy;
 	auto it = tops.find(held);
-	if (!held || held == from || it == tops.end())
+	if (!held || held == from || it == tops.end() || (from && screen().ModalKeys > 0))
 		return;
 	if (GdkWindow* area = it->second.View ? gtk_widget_get_window(it->second.View) : nullptr)
 		setXFocus(area, PointerRoot);
 	screen().KeysHeldBy = nullptr;
+}
+
+// Without a window manager, a modal dialog takes the keyboard once it shows, so that keys meant
+// for it do not go to the window that had them; that one gets them back when the dialog goes.
+gboolean onModalMapped(GtkWidget* shell, GdkEvent*, gpointer data)
+{
+	auto* before = static_cast<unsigned long*>(data);
+	GdkWindow* window = gtk_widget_get_window(shell);
+	if (*before || !window || !GDK_IS_X11_WINDOW(window) ||
+	    gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(window),
+	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+		return FALSE;
+	::Window had = None;
+	int revert = 0;
+	XGetInputFocus(GDK_WINDOW_XDISPLAY(window), &had, &revert);
+	*before = had == None ? PointerRoot : had;
+	++screen().ModalKeys;
+	setXFocus(window, GDK_WINDOW_XID(window));
+	return FALSE;
+}
+
+void giveBackModalKeys(GtkWidget* shell, unsigned long& before)
+{
+	if (!before)
+		return;
+	if (GdkWindow* window = gtk_widget_get_window(shell))
+		setXFocus(window, ::Window(before));
+	before = 0;
+	--screen().ModalKeys;
 }
 
 gboolean onTopEntered(GtkWidget*, GdkEventCrossing*, gpointer data)
@@ -2490,6 +2522,7 @@ void dropTop(HWND hwnd)
 		m = !IsMenu(m->first.first) || m->first.first == it->second.Menu ? screen().MenuWidgets.erase(m) : std::next(m);
 	if (screen().KeysHeldBy == hwnd)
 		takeBackTheKeys(nullptr);
+	giveBackModalKeys(it->second.Shell, it->second.KeysBefore);
 	if (it->second.EmbeddedX)
 	{
 		// The driver's window back to the root, so that it outlives the GTK one.
@@ -2573,6 +2606,8 @@ void syncAll()
 					setContent(top.Shell, place);
 				gtk_window_set_resizable(GTK_WINDOW(top.Shell), (s.Style & WS_THICKFRAME) != 0);
 				g_signal_connect(top.Shell, "key-press-event", G_CALLBACK(onDialogKey), hwnd);
+				if (s.Modal)
+					g_signal_connect(top.Shell, "map-event", G_CALLBACK(onModalMapped), &top.KeysBefore);
 				if (s.Style & WS_THICKFRAME)
 					g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onDialogConfigure), hwnd);
 			}
@@ -2608,6 +2643,19 @@ GtkWindow* ownerWindow(HWND owner)
 {
 	auto top = screen().Widgets.find(rootOf(owner));
 	return owner && top != screen().Widgets.end() && GTK_IS_WINDOW(top->second) ? GTK_WINDOW(top->second) : nullptr;
+}
+
+// A dialog the toolkit runs in its own loop, as the model's modal dialogs run: the keyboard its
+// own once it shows, no input for the model's windows meanwhile.
+gint runModal(GtkDialog* dialog)
+{
+	CModalInput modal(nullptr);
+	unsigned long before = 0;
+	const gulong mapped = g_signal_connect(dialog, "map-event", G_CALLBACK(onModalMapped), &before);
+	const gint answer = gtk_dialog_run(dialog);
+	g_signal_handler_disconnect(dialog, mapped);
+	giveBackModalKeys(GTK_WIDGET(dialog), before);
+	return answer;
 }
 
 // Message boxes as GTK message dialogs, with the same buttons and answers.
@@ -2650,7 +2698,7 @@ public:
 		for (VXWIN::sint32 b : buttons)
 			gtk_dialog_add_button(GTK_DIALOG(box), names.at(b), b);
 		gtk_dialog_set_default_response(GTK_DIALOG(box), VXWIN::messageBoxDefaultAnswer(call.Type));
-		const gint answer = gtk_dialog_run(GTK_DIALOG(box));
+		const gint answer = runModal(GTK_DIALOG(box));
 		gtk_widget_destroy(box);
 		for (VXWIN::sint32 b : buttons)
 			if (b == answer)
@@ -2692,7 +2740,7 @@ bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 {
 	answer.reset();
 	g_signal_connect(chooser, "set-focus", G_CALLBACK(onChooserFocus), nullptr);
-	if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
+	if (runModal(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
 		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
 		{
 			answer = std::string(name);
@@ -2737,7 +2785,7 @@ void onMustExistResponse(GtkDialog* chooser, gint response, gpointer data)
 		GtkWidget* box =
 		    gtk_message_dialog_new(GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
 		                           "%s\nFile not found.\nCheck the file name and try again.", name.c_str());
-		gtk_dialog_run(GTK_DIALOG(box));
+		runModal(GTK_DIALOG(box));
 		gtk_widget_destroy(box);
 	}
 }
@@ -2765,7 +2813,7 @@ void onExtendedOverwriteResponse(GtkDialog* chooser, gint response, gpointer dat
 	GtkWidget* box =
 	    gtk_message_dialog_new(GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO,
 	                           "%s already exists.\nDo you want to replace it?", file.c_str());
-	if (gtk_dialog_run(GTK_DIALOG(box)) != GTK_RESPONSE_YES)
+	if (runModal(GTK_DIALOG(box)) != GTK_RESPONSE_YES)
 		g_signal_stop_emission_by_name(chooser, "response");
 	gtk_widget_destroy(box);
 }
@@ -2853,7 +2901,7 @@ bool chooseColour(HWND owner, COLORREF initial, std::optional<COLORREF>& answer)
 	const GdkRGBA start{GetRValue(initial) / 255.0, GetGValue(initial) / 255.0, GetBValue(initial) / 255.0, 1.0};
 	gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(chooser), &start);
 	answer.reset();
-	if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_OK)
+	if (runModal(GTK_DIALOG(chooser)) == GTK_RESPONSE_OK)
 	{
 		GdkRGBA c;
 		gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(chooser), &c);

@@ -1,8 +1,8 @@
 // The viewer's and the particle editor's windows as GTK shows them: in every template, tool window
 // and editor page, no shown control covers another (a group box and what it frames aside) nor
-// crosses a group box's line, every label's and button's text has the width it needs, and every
-// control lies inside its window; prompts are laid out as prompts, and each window shows its
-// caption. Skipped without a display.
+// crosses a group box's line, every label's and button's text and every value a read-only edit
+// shows has the width it needs, and every control lies inside its window; prompts are laid out as prompts, and each
+// window shows its caption. Skipped without a display.
 #include "particle_editor_fixture.h"
 #include "tool_screen_fixture.h"
 
@@ -180,6 +180,17 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 			if (natural > given)
 				faults.push_back(nameOf(c) + " needs " + std::to_string(natural) + " pixels, has " +
 				                 std::to_string(given));
+		}
+		else if (GTK_IS_ENTRY(w) && !gtk_editable_get_editable(GTK_EDITABLE(w)) && !s.Text.empty())
+		{
+			// A value shown, not typed: whole in the edit's text area.
+			int textWidth = 0, textHeight = 0;
+			pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(w)), &textWidth, &textHeight);
+			GdkRectangle text{};
+			gtk_entry_get_text_area(GTK_ENTRY(w), &text);
+			if (textWidth > text.width)
+				faults.push_back(nameOf(c) + " shows its text in " + std::to_string(text.width) + " pixels, needs " +
+				                 std::to_string(textWidth));
 		}
 		if (s.Kind == VXUI::KindDialog)
 			layoutFaults(c, top, box, faults);

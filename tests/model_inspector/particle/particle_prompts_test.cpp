@@ -142,6 +142,14 @@ TEST_F(ParticlePromptsTest, TouchFileAsksBeforeEmptyingAnExistingFile)
 	EXPECT_TRUE(dlg.touchFile());
 	EXPECT_TRUE(Boxes.Calls.empty());
 	EXPECT_TRUE(std::filesystem::exists(Dir / "fresh.pws"));
+	// A name the system refuses: its reason told.
+	fill(Dir.string(), std::string(300, 'n'));
+	CCreateFileDlg longName("t", "", "pws", &editor());
+	ASSERT_EQ(longName.DoModal(), IDOK);
+	Boxes.Calls.clear();
+	EXPECT_FALSE(longName.touchFile());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Cannot create file: File name too long");
 }
 
 TEST_F(ParticlePromptsTest, SaveOptionsAndSkippableBoxAnswerAsPushed)

@@ -2,6 +2,8 @@
 #include "viewer_fixture.h"
 #include "viewer_files.h"
 
+#include <fstream>
+
 #include "skel_scale_file.h"
 #include "skeleton_scale_dlg.h"
 #include "vyx/3d/shape.h"
@@ -350,6 +352,20 @@ TEST_F(SkeletonScaleTest, DamagedScaleFilesChangeNothing)
 		EXPECT_EQ(skeleton().Bones[2].getScale(), CVector(1, 1, 1));
 		EXPECT_EQ(Dlg->getUndoCount(), 0u);
 	}
+	// A file of another kind (a shape's tag where the version is) is told as such.
+	const std::string shape = (Dir / "torso.shape").string();
+	std::ofstream(shape, std::ios::binary) << std::string("SHAP\x01\0\0\0", 8);
+	Boxes.Calls.clear();
+	VXUI::scriptFileDialog(shape);
+	ASSERT_TRUE(VXUI::click(item(1428)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text.rfind(
+	              "Failed to load file! " + shape + ": not a skeleton scale file, or one written by a newer version (" +
+	                  shape + ": written by a newer version (record version 83, this build reads up to 0)",
+	              0),
+	          0u)
+	    << Boxes.Calls[0].Text;
+	EXPECT_EQ(skeleton().Bones[2].getScale(), CVector(1, 1, 1));
 	// A missing file is refused before reading.
 	Boxes.Calls.clear();
 	VXUI::scriptFileDialog((Dir / "none.scale").string());

@@ -208,6 +208,13 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	    << Boxes.Calls.back().Text;
 	EXPECT_NE(Boxes.Calls.back().Text.find(": CWaterHeightMap: bad damping (not a finite number))"), std::string::npos)
 	    << Boxes.Calls.back().Text;
+	// A file of another kind, not XML: told so, without its bytes.
+	std::ofstream(Dir / "other.shape", std::ios::binary) << std::string("SHAP\x01\0\0\0", 8);
+	VXUI::scriptFileDialog((Dir / "other.shape").string());
+	ASSERT_TRUE(VXUI::click(item(1205)));
+	EXPECT_EQ(Boxes.Calls.back().Text, "Unable to init xml stream from file : " + (Dir / "other.shape").string() +
+	                                       ": not a water pool bank (not an XML document)");
+	EXPECT_EQ(lines(), (std::vector<std::string>{"3 (sea)", "5 (pond)"}));
 	VXUI::scriptFileDialog((Dir / "none.wpf").string());
 	ASSERT_TRUE(VXUI::click(item(1205)));
 	EXPECT_EQ(Boxes.Calls.back().Text, "Unable to open file : " + (Dir / "none.wpf").string());

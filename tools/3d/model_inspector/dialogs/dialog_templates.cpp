@@ -467,8 +467,8 @@ CDialogTemplate skeletonScaleWindow()
 {
 	const DWORD multiline = ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP;
 	std::vector<CControlTemplate> c = {
-	    text("Skeleton Edited:", 4, 4, 60),
-	    at(label(1419), 66, 4, 272),
+	    text("Skeleton Edited:", 4, 4, 68),
+	    at(label(1419), 74, 4, 264),
 	    text("Bone List", 4, 16, 60),
 	    at(list(1411, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 26, 120, 156),
 	};
@@ -759,9 +759,9 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    // buttons under them, all inside the frame's lines.
 	    page(1007, 120, 20,
 	         {
-	             {1055, KindEdit, "", EditStyle | ES_READONLY, 2, 1, 26, 9},
-	             {1050, KindTrackbar, "", WS_TABSTOP, 30, 1, 60, 9},
-	             {1052, KindEdit, "", EditStyle | ES_READONLY, 92, 1, 26, 9},
+	             {1055, KindEdit, "", EditStyle | ES_READONLY, 2, 1, 32, 9},
+	             {1050, KindTrackbar, "", WS_TABSTOP, 35, 1, 50, 9},
+	             {1052, KindEdit, "", EditStyle | ES_READONLY, 86, 1, 32, 9},
 	             {1054, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 2, 10, 34, 9},
 	             {1053, KindButton, "update", PushStyle, 38, 10, 38, 9},
 	             {1051, KindButton, "range...", PushStyle, 78, 10, 40, 9},

@@ -1,6 +1,8 @@
 #include "create_file_dlg.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "vyx/misc/file.h"
@@ -147,7 +149,10 @@ bool CCreateFileDlg::touchFile()
 	COFile file;
 	if (!file.open(_FullPath))
 	{
-		localizedMessageBox(m_hWnd, 32892, 32861, MB_ICONEXCLAMATION);
+		// With the system's reason (a name too long, a folder that cannot be written).
+		const int cause = errno;
+		const std::string text = getStrRsc(32892) + (cause ? std::string(": ") + std::strerror(cause) : "");
+		localizedMessageBox(m_hWnd, text.c_str(), 32861, MB_ICONEXCLAMATION);
 		return false;
 	}
 	try

@@ -659,6 +659,14 @@ bool CSkeletonScaleDlg::loadSkelScaleFromStream(IStream& f)
 	{
 		serialSkelScaleFile(f, entries);
 	}
+	catch (const ENewerStream& e)
+	{
+		// Every .scale file holds version 0: a file of another kind starts otherwise.
+		box(this, (std::string("Failed to load file! ") + f.getStreamName() +
+		           ": not a skeleton scale file, or one written by a newer version (" + e.what() + ")")
+		              .c_str());
+		return false;
+	}
 	catch (const EStream& e)
 	{
 		box(this, (std::string("Failed to load file! ") + e.what()).c_str());

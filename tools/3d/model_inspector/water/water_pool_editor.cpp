@@ -1,7 +1,9 @@
 #include "water_pool_editor.h"
 #include "file_dialog.h"
 
+#include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "main_frame.h"
 #include "ui/model.h"
@@ -398,6 +400,19 @@ void CWaterPoolEditor::OnBordersOnly()
 	m.setWaves(m.getWaveIntensity(), m.getWavePeriod(), m.getWaveImpulsionRadius(), m_BordersOnly != 0);
 }
 
+// Whether a file begins as an XML document does (after a byte-order mark and blanks).
+static bool startsAsXml(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	char head[64] = {};
+	in.read(head, sizeof head);
+	const std::string_view text(head, size_t(in.gcount()));
+	size_t at = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+	while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+		++at;
+	return at < text.size() && text[at] == '<';
+}
+
 void CWaterPoolEditor::loadBank(const std::string& path)
 {
 	CIFile f;
@@ -409,10 +424,17 @@ void CWaterPoolEditor::loadBank(const std::string& path)
 	try
 	{
 		CIXml xml;
-		if (!xml.init(f))
+		std::string notABank;
+		if (!startsAsXml(path))
+			notABank = "not an XML document";
+		else if (!xml.init(f))
+			notABank = "no XML document";
+		if (!notABank.empty())
 		{
 			f.close();
-			MessageBox(("Unable to init xml stream from file : " + path).c_str(), Caption, MB_OK | MB_ICONWARNING);
+			MessageBox(("Unable to init xml stream from file : " + path + ": not a water pool bank (" + notABank + ")")
+			               .c_str(),
+			           Caption, MB_OK | MB_ICONWARNING);
 			return;
 		}
 		bindWrappersToPool(nullptr);
