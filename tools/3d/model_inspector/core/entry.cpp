@@ -36,11 +36,11 @@ VXUI::CModuleResources libraryResources()
 
 const HINSTANCE LibraryModule = AfxRegisterModuleResources(libraryResources());
 
-// Plain, with no start-up of its own.
+// Plain, with no start-up of its own; the framework's boxes take the viewer's title.
 class CModel_inspectorApp : public CWinApp
 {
 public:
-	CModel_inspectorApp() : CWinApp("model_inspector") {}
+	CModel_inspectorApp() : CWinApp("Vyx model inspector") {}
 	DECLARE_MESSAGE_MAP()
 };
 
