@@ -153,6 +153,7 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	s.WavesEnabled = true;
 	s.WaveIntensity = 2.f;
 	Manager.createWaterPool(s);
+	Manager.getPoolByID(3).setPropagationTime(1.5f);
 	s.PoolId = 5;
 	s.PoolName = "pond";
 	s.WavesEnabled = false;
@@ -184,6 +185,17 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	EXPECT_FALSE(VXUI::state(intensity).Enabled);
 	EXPECT_EQ(VXUI::state(intensity).Tooltip, "Takes effect when automatic waves generation is enabled");
 	EXPECT_EQ(VXUI::state(item(1055)).Tooltip, "Takes effect when automatic waves generation is enabled");
+	// The propagation time, kept with the waves only, is edited with them.
+	HWND propagation = ::GetDlgItem(e.propagationTimeEditor()->m_hWnd, 1054);
+	EXPECT_FALSE(VXUI::state(propagation).Enabled);
+	EXPECT_EQ(VXUI::state(propagation).Tooltip, "Takes effect when automatic waves generation is enabled");
+	ASSERT_TRUE(VXUI::selectItem(item(1211), 0));
+	EXPECT_TRUE(VXUI::state(propagation).Enabled);
+	EXPECT_EQ(VXUI::state(propagation).Text, "1.5");
+	ASSERT_TRUE(VXUI::click(item(1203)));
+	EXPECT_FALSE(VXUI::state(propagation).Enabled);
+	ASSERT_TRUE(VXUI::click(item(1203)));
+	EXPECT_TRUE(VXUI::state(propagation).Enabled);
 
 	// Truncated and corrupted banks: a message, the pools and list as they were.
 	std::string text;
