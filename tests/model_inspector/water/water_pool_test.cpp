@@ -92,6 +92,31 @@ TEST_F(WaterPoolTest, AddDeleteRenameAndSelect)
 	ASSERT_TRUE(VXUI::click(item(1218)));
 	EXPECT_EQ(Boxes.Calls.back().Text, "Pool already exists");
 	EXPECT_EQ(Boxes.Calls.back().Caption, "error");
+	// An id that is not a whole number is refused there, the prompt kept open; blanks around one do.
+	for (const char* id : {"abc", "0abc", "12x", "", "99999999999"})
+	{
+		SCOPED_TRACE(id);
+		Boxes.Calls.clear();
+		bool open = false;
+		VXUI::scriptDialog(1092,
+		                   [&](HWND d)
+		                   {
+			                   ::SetDlgItemTextA(d, 1219, id);
+			                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+			                   open = ::IsWindowVisible(d) != FALSE;
+			                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+		                   });
+		ASSERT_TRUE(VXUI::click(item(1218)));
+		EXPECT_TRUE(open);
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Text, "Invalid value");
+		EXPECT_EQ(Boxes.Calls[0].Caption, "error");
+	}
+	EXPECT_EQ(Manager.getNumPools(), 3u);
+	answerPoolId(" 9 ", "");
+	ASSERT_TRUE(VXUI::click(item(1218)));
+	EXPECT_TRUE(Manager.hasPool(9));
+	ASSERT_TRUE(VXUI::click(item(1171)));
 	// Selecting pool 12: its size and flags.
 	ASSERT_TRUE(VXUI::selectItem(item(1211), 1));
 	EXPECT_EQ(VXUI::state(item(1070)).CurSel, 2);
