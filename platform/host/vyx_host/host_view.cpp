@@ -735,7 +735,10 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	    reinterpret_cast<unsigned (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorDevelopedFrame"));
 	auto shotFrame =
 	    reinterpret_cast<bool (*)(IModelInspector*, unsigned)>(library->getSymbolAddress("VyxModelInspectorShotFrame"));
-	if (!get || !release || (headless && (!frameHook || !shotSetup)) || (!groups.empty() && !openGroup))
+	auto addAnimationFile = reinterpret_cast<bool (*)(IModelInspector*, VX3D::CAnimation*, const char*, unsigned)>(
+	    library->getSymbolAddress("VyxModelInspectorAddAnimationFile"));
+	if (!get || !release || (headless && (!frameHook || !shotSetup)) || (!groups.empty() && !openGroup) ||
+	    (!options.Animations.empty() && !addAnimationFile))
 	{
 		error = "the viewer library lacks its exports";
 		return false;
@@ -777,10 +780,9 @@ bool runViewer(const CViewOptions& options, std::string& error)
 			error = *bad + ": the instance group cannot be read";
 		else
 		{
-			// Into the first entry's set: the skeleton, or the first shape.
+			// Into the first entry's set: the skeleton, or the first shape; saved as the path given.
 			for (size_t a = 0; a < animations.size(); ++a)
-				viewer->addAnimation(animations[a].release(),
-				                     CFile::getFilenameWithoutExtension(options.Animations[a]).c_str(), 0);
+				addAnimationFile(viewer, animations[a].release(), options.Animations[a].c_str(), 0);
 			// The pose of the frame asked for is framed.
 			if (headless && options.FrameGiven && shotFrame)
 				shotFrame(viewer, options.ShotFrame);

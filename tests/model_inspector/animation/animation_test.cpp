@@ -278,24 +278,29 @@ TEST_F(AnimationTest, SlotWindowClampsAlignsAndDragsItsSetup)
 	EXPECT_FLOAT_EQ(setup.Smoothness, 1.f);
 	ASSERT_TRUE(VXUI::spin(item(s, 1019), -1));
 	EXPECT_FLOAT_EQ(setup.Smoothness, 1.f);
-	// End blend has no range check; start blend shows the framework's message; both store 1.
+	// End blend has no range check; start blend shows the framework's message once; both store 1.
 	Boxes.Calls.clear();
 	ASSERT_TRUE(VXUI::typeText(item(s, 1010), "1.7"));
+	ASSERT_TRUE(VXUI::pressEnter(item(s, 1010)));
 	EXPECT_FLOAT_EQ(setup.EndWeight, 1.f);
 	EXPECT_TRUE(Boxes.Calls.empty());
 	ASSERT_TRUE(VXUI::typeText(item(s, 1008), "1.7"));
+	ASSERT_TRUE(VXUI::pressEnter(item(s, 1008)));
 	EXPECT_FLOAT_EQ(setup.StartWeight, 1.f);
 	EXPECT_EQ(Boxes.Calls.size(), 1u);
+	ASSERT_TRUE(VXUI::typeText(item(s, 1008), "1"));
 
 	// Align blend with offset 10 and speed 2: 10 to 40.
 	Boxes.Calls.clear();
 	ASSERT_TRUE(VXUI::typeText(item(s, 1016), "2"));
 	ASSERT_TRUE(VXUI::typeText(item(s, 1023), "10"));
+	ASSERT_TRUE(VXUI::pressEnter(item(s, 1023)));
 	ASSERT_TRUE(VXUI::click(item(s, 1022)));
 	EXPECT_EQ(setup.StartBlendTime, 10);
 	EXPECT_EQ(setup.EndBlendTime, 40);
 	// A start blend frame above the end raises the end.
 	ASSERT_TRUE(VXUI::typeText(item(s, 1012), "50"));
+	ASSERT_TRUE(VXUI::pressEnter(item(s, 1012)));
 	EXPECT_EQ(setup.StartBlendTime, 50);
 	EXPECT_EQ(setup.EndBlendTime, 50);
 
@@ -310,6 +315,53 @@ TEST_F(AnimationTest, SlotWindowClampsAlignsAndDragsItsSetup)
 	EXPECT_EQ(setup.StartBlendTime, 25);
 	EXPECT_EQ(setup.EndBlendTime, 50);
 	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+TEST_F(AnimationTest, SlotEditIsReadWhenLeftOrOnReturnAndARefusalIsToldOnce)
+{
+	CModelInspector& viewer = open();
+	viewer.addMesh(new VX3D::CMesh, "m.shape", -1, nullptr, true);
+	CInstanceEntry& e = *viewer.getInstance(0);
+	e.AnimationSet.addAnimation("walk", movingAnimation(2.f));
+	e.AnimationSet.build();
+	viewer.setSelectedInstance(0);
+	CSlotSetup& setup = e.Saved.SlotSetups[1];
+	setup.AnimationName = "walk";
+	CMainDlg& slots = *Viewer->_SlotDlg;
+	slots.ShowWindow(SW_SHOW);
+	slots.refreshSlots(true);
+	CSlotDlg& s = slots.Slots[1];
+	Boxes.Calls.clear();
+
+	// Key by key, from an emptied field: nothing is read until Return, or leaving the field.
+	for (const char* text : {"", "0", "0.", "0.5"})
+		ASSERT_TRUE(VXUI::typeText(item(s, 1008), text));
+	EXPECT_FLOAT_EQ(setup.StartWeight, 1.f);
+	ASSERT_TRUE(VXUI::pressEnter(item(s, 1008)));
+	EXPECT_FLOAT_EQ(setup.StartWeight, 0.5f);
+	for (const char* text : {"", "0", "0.2"})
+		ASSERT_TRUE(VXUI::typeText(item(s, 1010), text));
+	ASSERT_TRUE(VXUI::focus(item(s, 1012)));
+	EXPECT_FLOAT_EQ(setup.EndWeight, 0.2f);
+	EXPECT_TRUE(Boxes.Calls.empty()) << Boxes.Calls[0].Text;
+	// Leaving a field not typed into reads nothing.
+	ASSERT_TRUE(VXUI::focus(item(s, 1014)));
+	EXPECT_TRUE(Boxes.Calls.empty());
+
+	// Letters: one box, in the viewer's title, on Return; the text stays to be mended.
+	for (const char* text : {"a", "ab", "abc"})
+		ASSERT_TRUE(VXUI::typeText(item(s, 1008), text));
+	EXPECT_TRUE(Boxes.Calls.empty());
+	ASSERT_TRUE(VXUI::pressEnter(item(s, 1008)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Enter a number.");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx model inspector");
+	EXPECT_EQ(VXUI::state(item(s, 1008)).Text, "abc");
+	EXPECT_FLOAT_EQ(setup.StartWeight, 0.5f);
+	ASSERT_TRUE(VXUI::typeText(item(s, 1008), "0.25"));
+	ASSERT_TRUE(VXUI::focus(item(s, 1010)));
+	EXPECT_FLOAT_EQ(setup.StartWeight, 0.25f);
+	EXPECT_EQ(Boxes.Calls.size(), 1u);
 }
 
 TEST_F(AnimationTest, ListChooserAnswersAndTheBoneDialogForAMisspeltBone)

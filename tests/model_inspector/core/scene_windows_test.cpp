@@ -253,7 +253,7 @@ TEST_F(SceneWindowsTest, FogPromptClampsWhatItStores)
 	EXPECT_EQ(frame().FogEnd, 1000.f);
 }
 
-TEST_F(SceneWindowsTest, PoolIdReadsALeadingNumberAndRefusesLetters)
+TEST_F(SceneWindowsTest, PoolIdReadsAWholeNumberAndRefusesLetters)
 {
 	open();
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
@@ -264,10 +264,13 @@ TEST_F(SceneWindowsTest, PoolIdReadsALeadingNumberAndRefusesLetters)
 	                   {
 		                   shownId = text(d, 1219);
 		                   disabled = !::IsWindowEnabled(::GetDlgItem(d, 1219));
-		                   VXUI::typeText(::GetDlgItem(d, 1219), "abc");
-		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
-		                   // Refused: the dialog stays.
-		                   VXUI::typeText(::GetDlgItem(d, 1219), "12abc");
+		                   // Refused, letters alone or after the number: the dialog stays.
+		                   for (const char* id : {"abc", "12abc"})
+		                   {
+			                   VXUI::typeText(::GetDlgItem(d, 1219), id);
+			                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+		                   }
+		                   VXUI::typeText(::GetDlgItem(d, 1219), "12");
 		                   VXUI::typeText(::GetDlgItem(d, 1220), "lake");
 		                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
 	                   });
@@ -278,9 +281,9 @@ TEST_F(SceneWindowsTest, PoolIdReadsALeadingNumberAndRefusesLetters)
 	EXPECT_FALSE(disabled);
 	EXPECT_EQ(dialog.PoolID, 12);
 	EXPECT_EQ(dialog.Name, "lake");
-	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text, "Invalid value");
-	EXPECT_EQ(Boxes.Calls[0].Caption, "error");
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(Boxes.Calls[1].Text, "Invalid value");
+	EXPECT_EQ(Boxes.Calls[1].Caption, "error");
 
 	VXUI::scriptDialog(1092,
 	                   [&](HWND d)

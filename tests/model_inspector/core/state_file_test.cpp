@@ -10,6 +10,9 @@ using namespace VXMI;
 using namespace VXMITEST;
 namespace fs = std::filesystem;
 
+extern "C" bool VyxModelInspectorAddAnimationFile(IModelInspector* viewer, VX3D::CAnimation* animation,
+                                                  const char* path, unsigned instance);
+
 namespace
 {
 std::vector<uint8_t> fileBytes(const fs::path& path)
@@ -251,6 +254,43 @@ TEST_F(StateFileTest, SavedStateRebuildsTheEntriesAfterThoseShown)
 	viewer.loadStateFile(file.string());
 	viewer.saveStateFile((Dir / "again.micgf").string());
 	EXPECT_EQ(fileBytes(Dir / "again.micgf"), bytes);
+}
+
+TEST_F(StateFileTest, AnimationsHandedWithTheirFileReopenFromIt)
+{
+	CModelInspector& viewer = open();
+	fs::create_directories(Dir / "out");
+	std::vector<std::string> shapes = {writeStrip(Dir / "out", "body.shape")};
+	ASSERT_TRUE(viewer.loadMesh(shapes, writeSkeleton(Dir / "out", "body.skel").c_str()));
+	const std::string fit = writeAnimation(Dir / "out", "fit.anim", 2.f);
+	const std::string upper = writeAnimation(Dir / "out", "upper.anim", 1.f);
+	for (const std::string& path : {fit, upper})
+		ASSERT_TRUE(VyxModelInspectorAddAnimationFile(&viewer, movingAnimation(1.f), path.c_str(), 0));
+	CInstanceEntry* entry = viewer.getInstance(0);
+	EXPECT_EQ(entry->Saved.AnimationFileNames, (std::vector<std::string>{fit, upper}));
+	EXPECT_EQ(entry->AnimationSet.getAnimationIdByName("fit"), 0u);
+	EXPECT_EQ(entry->Saved.SlotSetups[0].AnimationName, "upper");
+	entry->Saved.SlotSetups[1].AnimationName = "fit";
+	entry->Saved.SlotSetups[1].Enable = true;
+	const fs::path file = Dir / "out" / "set.micgf";
+	viewer.saveStateFile(file.string());
+
+	// Another viewer: the set and its slots come back, without a box.
+	viewer.removeAllInstancesFromScene();
+	viewer.loadStateFile(file.string());
+	EXPECT_TRUE(Boxes.Calls.empty()) << Boxes.Calls[0].Text;
+	ASSERT_EQ(viewer.getNumInstance(), 2u);
+	entry = viewer.getInstance(0);
+	EXPECT_EQ(entry->Saved.AnimationFileNames, (std::vector<std::string>{fit, upper}));
+	ASSERT_EQ(entry->AnimationSet.getNumAnimation(), 2u);
+	EXPECT_EQ(entry->AnimationSet.getAnimationIdByName("upper"), 1u);
+	EXPECT_EQ(entry->Saved.SlotSetups[0].AnimationName, "upper");
+	EXPECT_EQ(entry->Saved.SlotSetups[1].AnimationName, "fit");
+	EXPECT_TRUE(entry->Saved.SlotSetups[1].Enable);
+
+	// The scene's own animation, handed by name, is named as before.
+	viewer.addAnimation(movingAnimation(1.f), "current", 0);
+	EXPECT_EQ(viewer.getInstance(0)->Saved.AnimationFileNames.back(), "current.anim");
 }
 
 TEST_F(StateFileTest, OldVersionsLoadNothingAndDamagedFilesAreReported)

@@ -563,9 +563,15 @@ TEST_F(LocatedPageTest, TheMaximumTrimsTheInstanceItemsAndKeepsItsBounds)
 	EXPECT_EQ(located()->getSize(), 3u);
 	EXPECT_EQ(located()->getMaxSize(), 3u);
 	EXPECT_TRUE(node->isModified());
+	// Refused, too high or too low: the edit shows the count kept.
 	enter(range, "30001");
 	EXPECT_EQ(lastBox(), "value too high");
 	EXPECT_EQ(located()->getMaxSize(), 3u);
+	EXPECT_EQ(text(range, 1054), "3");
+	enter(range, "0");
+	EXPECT_EQ(lastBox(), "value too low");
+	EXPECT_EQ(located()->getMaxSize(), 3u);
+	EXPECT_EQ(text(range, 1054), "3");
 	enter(range, "30000");
 	EXPECT_EQ(located()->getMaxSize(), 30000u);
 	EXPECT_EQ(instanceItems(), 3u);

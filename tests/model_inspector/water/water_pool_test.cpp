@@ -92,6 +92,31 @@ TEST_F(WaterPoolTest, AddDeleteRenameAndSelect)
 	ASSERT_TRUE(VXUI::click(item(1218)));
 	EXPECT_EQ(Boxes.Calls.back().Text, "Pool already exists");
 	EXPECT_EQ(Boxes.Calls.back().Caption, "error");
+	// An id that is not a whole number is refused there, the prompt kept open; blanks around one do.
+	for (const char* id : {"abc", "0abc", "12x", "", "99999999999"})
+	{
+		SCOPED_TRACE(id);
+		Boxes.Calls.clear();
+		bool open = false;
+		VXUI::scriptDialog(1092,
+		                   [&](HWND d)
+		                   {
+			                   ::SetDlgItemTextA(d, 1219, id);
+			                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+			                   open = ::IsWindowVisible(d) != FALSE;
+			                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+		                   });
+		ASSERT_TRUE(VXUI::click(item(1218)));
+		EXPECT_TRUE(open);
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Text, "Invalid value");
+		EXPECT_EQ(Boxes.Calls[0].Caption, "error");
+	}
+	EXPECT_EQ(Manager.getNumPools(), 3u);
+	answerPoolId(" 9 ", "");
+	ASSERT_TRUE(VXUI::click(item(1218)));
+	EXPECT_TRUE(Manager.hasPool(9));
+	ASSERT_TRUE(VXUI::click(item(1171)));
 	// Selecting pool 12: its size and flags.
 	ASSERT_TRUE(VXUI::selectItem(item(1211), 1));
 	EXPECT_EQ(VXUI::state(item(1070)).CurSel, 2);
@@ -153,6 +178,7 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	s.WavesEnabled = true;
 	s.WaveIntensity = 2.f;
 	Manager.createWaterPool(s);
+	Manager.getPoolByID(3).setPropagationTime(1.5f);
 	s.PoolId = 5;
 	s.PoolName = "pond";
 	s.WavesEnabled = false;
@@ -184,6 +210,17 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	EXPECT_FALSE(VXUI::state(intensity).Enabled);
 	EXPECT_EQ(VXUI::state(intensity).Tooltip, "Takes effect when automatic waves generation is enabled");
 	EXPECT_EQ(VXUI::state(item(1055)).Tooltip, "Takes effect when automatic waves generation is enabled");
+	// The propagation time, kept with the waves only, is edited with them.
+	HWND propagation = ::GetDlgItem(e.propagationTimeEditor()->m_hWnd, 1054);
+	EXPECT_FALSE(VXUI::state(propagation).Enabled);
+	EXPECT_EQ(VXUI::state(propagation).Tooltip, "Takes effect when automatic waves generation is enabled");
+	ASSERT_TRUE(VXUI::selectItem(item(1211), 0));
+	EXPECT_TRUE(VXUI::state(propagation).Enabled);
+	EXPECT_EQ(VXUI::state(propagation).Text, "1.5");
+	ASSERT_TRUE(VXUI::click(item(1203)));
+	EXPECT_FALSE(VXUI::state(propagation).Enabled);
+	ASSERT_TRUE(VXUI::click(item(1203)));
+	EXPECT_TRUE(VXUI::state(propagation).Enabled);
 
 	// Truncated and corrupted banks: a message, the pools and list as they were.
 	std::string text;

@@ -250,6 +250,8 @@ TEST_F(ValueEditorsTest, TypedValuesAreCheckedAgainstTextAndBounds)
 			ASSERT_EQ(Boxes.Calls.size(), boxes + 1);
 			EXPECT_EQ(lastBox(), c.Refusal);
 			EXPECT_EQ(lastTitle(), "error");
+			// The edit shows the value kept, not the text refused.
+			EXPECT_EQ(VXUI::state(c.Unsigned ? u.item(1054) : f.item(1054)).Text, "1");
 		}
 		else
 			EXPECT_EQ(Boxes.Calls.size(), boxes);

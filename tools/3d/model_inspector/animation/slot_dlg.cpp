@@ -193,6 +193,7 @@ void CSlotDlg::syncSetup(bool load)
 		_Writing = true;
 		UpdateData(FALSE);
 		_Writing = false;
+		_Typed = false;
 		Invalidate();
 	}
 }
@@ -342,11 +343,17 @@ void CSlotDlg::OnSpin(NMHDR* header, LRESULT* result)
 		*result = 0;
 }
 
-void CSlotDlg::OnEditChange(UINT id)
+void CSlotDlg::commitEdit(UINT id)
 {
-	if (_Writing)
+	if (!_Typed || _Committing || !m_hWnd)
 		return;
-	UpdateData(TRUE);
+	// A text refused is told once and stays in the edit, selected, to be mended.
+	_Committing = true;
+	const BOOL read = UpdateData(TRUE);
+	_Committing = false;
+	if (!read)
+		return;
+	_Typed = false;
 	clampValues(id);
 	if (id == IdSpeed || id == IdOffset)
 	{
@@ -426,7 +433,7 @@ void CSlotDlg::OnHScroll(UINT code, UINT pos, CScrollBar*)
 BOOL CSlotDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
 	const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-	if (code == EN_CHANGE)
+	if (code == EN_CHANGE || code == EN_KILLFOCUS)
 		switch (id)
 		{
 			case IdStartWeight:
@@ -436,7 +443,10 @@ BOOL CSlotDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 			case IdStartBlend:
 			case IdEndBlend:
 			case IdOffset:
-				OnEditChange(id);
+				if (code == EN_KILLFOCUS)
+					commitEdit(id);
+				else if (!_Writing)
+					_Typed = true;
 				return TRUE;
 			default:
 				break;
@@ -498,6 +508,14 @@ BOOL CMainDlg::OnInitDialog()
 	SetWindowPos(nullptr, 0, 0, width + extraW, height * int(VX3D::CChannelMixer::NumAnimationSlot) + extraH,
 	             SWP_NOMOVE | SWP_NOZORDER);
 	return TRUE;
+}
+
+void CMainDlg::OnOK()
+{
+	HWND focus = ::GetFocus();
+	for (CSlotDlg& slot : Slots)
+		if (focus && slot.m_hWnd && ::GetParent(focus) == slot.m_hWnd)
+			slot.commitEdit(UINT(::GetDlgCtrlID(focus)));
 }
 
 void CMainDlg::refreshSlots(bool load)

@@ -58,7 +58,8 @@ public:
 	void OnOK() override {}
 	void OnCancel() override {}
 	void OnSpin(NMHDR* header, LRESULT* result);
-	void OnEditChange(UINT id);
+	// The edit's text, once typed, is read when the user leaves the edit or presses Return.
+	void commitEdit(UINT id);
 	void OnControlClick(UINT id);
 	void OnAlignBlend();
 	void OnSetAnim();
@@ -73,6 +74,8 @@ private:
 	CInstanceEntry* selectedEntry() const;
 	void clampValues(UINT changed);
 	bool _Writing = false;
+	// Typed into and not read yet; read now (a refusal's box moves the focus).
+	bool _Typed = false, _Committing = false;
 	CSlotBlendDrawer _BlendDrawer;
 };
 
@@ -84,6 +87,8 @@ public:
 	CModelInspector* ObjView;
 	CSlotDlg Slots[VX3D::CChannelMixer::NumAnimationSlot];
 	BOOL OnInitDialog() override;
+	// Return: the slot edit being typed into is read.
+	void OnOK() override;
 	void refresh() { refreshSlots(true); }
 	void refreshSlots(bool load);
 	void setAnimTime(float start, float end);

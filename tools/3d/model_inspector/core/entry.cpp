@@ -11,6 +11,7 @@
 #include "resource.h"
 #include "shape_textures.h"
 #include "ui/framework.h"
+#include "vyx/3d/animation.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/vyx_u.h"
@@ -35,11 +36,11 @@ VXUI::CModuleResources libraryResources()
 
 const HINSTANCE LibraryModule = AfxRegisterModuleResources(libraryResources());
 
-// Plain, with no start-up of its own.
+// Plain, with no start-up of its own; the framework's boxes take the viewer's title.
 class CModel_inspectorApp : public CWinApp
 {
 public:
-	CModel_inspectorApp() : CWinApp("model_inspector") {}
+	CModel_inspectorApp() : CWinApp("Vyx model inspector") {}
 	DECLARE_MESSAGE_MAP()
 };
 
@@ -239,6 +240,24 @@ extern "C"
 		if (!dynamic_cast<CModelInspector*>(viewer) || !VX3D::CVYXU::Driver)
 			return -1;
 		return VX3D::CVYXU::Driver->supportNonPowerOfTwoTextures() ? 1 : 0;
+	}
+
+	// addAnimation for an animation read from a file: the entry records the file's path, as the
+	// state file saves it. The viewer takes the animation; false for a viewer that is not this
+	// library's (the animation is deleted).
+	__attribute__((visibility("default"))) bool VyxModelInspectorAddAnimationFile(IModelInspector* viewer,
+	                                                                              VX3D::CAnimation* animation,
+	                                                                              const char* path, unsigned instance)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		if (!own || !path)
+		{
+			delete animation;
+			return false;
+		}
+		own->addAnimationFile(animation, path, instance);
+		return true;
 	}
 
 	// An instance group file opened as File Open opens it: its shapes found beside it or on the

@@ -366,14 +366,25 @@ void CModelInspector::enableFXs(bool start)
 void CModelInspector::addAnimation(VX3D::CAnimation* animation, const char* name, uint32 instance)
 {
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	const std::string animationName = name ? name : "";
+	playAnimation(animation, animationName, animationName + ".anim", instance);
+}
+
+void CModelInspector::addAnimationFile(VX3D::CAnimation* animation, const std::string& fileName, uint32 instance)
+{
+	playAnimation(animation, CFile::getFilenameWithoutExtension(fileName), fileName, instance);
+}
+
+void CModelInspector::playAnimation(VX3D::CAnimation* animation, const std::string& animationName,
+                                    const std::string& fileName, uint32 instance)
+{
 	if (instance >= _Instances.size() || !animation)
 	{
 		delete animation;
 		return;
 	}
-	const std::string animationName = name ? name : "";
 	_SelectedInstance = sint32(instance);
-	addInstanceAnimation(animation, (animationName + ".anim").c_str(), animationName.c_str(), instance);
+	addInstanceAnimation(animation, fileName.c_str(), animationName.c_str(), instance);
 	if (_AnimationSetDlg)
 		_AnimationSetDlg->setMode(1);
 	CSlotSetup* slots = _Instances[instance]->Saved.SlotSetups;

@@ -242,6 +242,8 @@ public:
 	void loadSWT(const char* fileName, VXMISC::uint32 instance);
 	void addInstanceAnimation(VX3D::CAnimation* animation, const char* fileName, const char* name,
 	                          VXMISC::uint32 instance);
+	// As addAnimation, for an animation read from that file: the state file names the file.
+	void addAnimationFile(VX3D::CAnimation* animation, const std::string& fileName, VXMISC::uint32 instance);
 	// A bone of the first skeleton entry, picked in the list dialog.
 	bool chooseBone(const std::string& title, VX3D::CSkeletonModel*& skeleton, VXMISC::uint32& bone,
 	                std::string* skeletonShapeName = nullptr, std::string* boneName = nullptr);
@@ -429,6 +431,9 @@ private:
 	void bindToSkeleton(VXMISC::uint32 entry, VXMISC::uint32 skeletonEntry, const char* bindBoneName);
 	void registerShape(VX3D::IShape* shape, const char* name);
 	void refreshAnimationWindows();
+	// Into the entry's set under that name, recorded as read from fileName, and played in slot 0.
+	void playAnimation(VX3D::CAnimation* animation, const std::string& animationName, const std::string& fileName,
+	                   VXMISC::uint32 instance);
 	void readDefaultStateFile(const std::string& folder);
 	void sizeFrameForShot(CWnd& view);
 

@@ -286,17 +286,16 @@ template <class T> void CEditableRangeT<T>::applyValueText()
 	if (!_Wrapper)
 		return;
 	T value{};
-	if (const char* refusal = fromText(_Value, value))
+	const char* refusal = fromText(_Value, value);
+	if (!refusal)
+		refusal = this->checkUpperBound(value);
+	if (!refusal)
+		refusal = this->checkLowerBound(value);
+	if (refusal)
 	{
 		MessageBox(refusal, "error", MB_OK);
-		return;
-	}
-	const char* bound = this->checkUpperBound(value);
-	if (!bound)
-		bound = this->checkLowerBound(value);
-	if (bound)
-	{
-		MessageBox(bound, "error", MB_OK);
+		// The edit shows the value kept.
+		showValue(_Wrapper->get());
 		return;
 	}
 	_Wrapper->setAndUpdateModifiedFlag(value);

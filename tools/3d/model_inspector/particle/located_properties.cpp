@@ -116,6 +116,8 @@ CLocatedProperties::CLocatedProperties(CParticleWorkspace::CNode* ownerNode, VX3
 		pdlg->getModelInspector()->addMainLoopCallBack(this);
 	_MaxNbParticles = new CEditableRangeT<uint32>("MAX_NB_PARTICLES", ownerNode, 1, 501);
 	_MaxNbParticles->enableUpperBound(MaxNbParticles, false);
+	// A located holds one particle at least: 0 is refused as too low.
+	_MaxNbParticles->enableLowerBound(1, false);
 }
 
 CLocatedProperties::~CLocatedProperties()

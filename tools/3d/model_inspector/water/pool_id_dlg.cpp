@@ -1,6 +1,9 @@
 #include "pool_id_dlg.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace VXMI
 {
@@ -22,10 +25,16 @@ void CChoosePoolID::OnOK()
 	CString id, name;
 	GetDlgItemText(1219, id);
 	GetDlgItemText(1220, name);
-	int value = 0;
-	if (std::sscanf(id.GetString(), "%d", &value) == 1)
+	// The whole text a number ("5abc" is no id), blanks around it allowed.
+	const char* text = id.GetString();
+	char* end = nullptr;
+	errno = 0;
+	const long value = std::strtol(text, &end, 10);
+	while (*end == ' ' || *end == '\t')
+		++end;
+	if (end != text && *end == '\0' && errno == 0 && value >= INT_MIN && value <= INT_MAX)
 	{
-		PoolID = value;
+		PoolID = int(value);
 		Name = name.GetString();
 		EndDialog(IDOK);
 	}

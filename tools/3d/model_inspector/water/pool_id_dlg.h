@@ -22,7 +22,7 @@ public:
 	std::string Name;
 	bool DisableIdEdit;
 	BOOL OnInitDialog() override;
-	// An id text that starts with a number ends it; another is refused with "Invalid value".
+	// An id text that is a whole number ends it; another is refused with "Invalid value".
 	void OnOK() override;
 };
 

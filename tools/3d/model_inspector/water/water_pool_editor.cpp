@@ -289,7 +289,8 @@ void CWaterPoolEditor::enableWaveControls()
 {
 	const bool on = currentPool().areWavesEnabled();
 	const char* const tip = "Takes effect when automatic waves generation is enabled";
-	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Intensity, _Period, _Radius})
+	// The bank keeps the propagation time only with the waves: it is edited with them.
+	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Intensity, _Period, _PropagationTime, _Radius})
 		if (e && e->m_hWnd)
 		{
 			e->enableWindow(on);
