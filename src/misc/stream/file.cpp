@@ -634,7 +634,7 @@ void COFile::internalClose(bool commit)
 		tempName.swap(_TempFileName);
 		if (!tempName.empty())
 		{
-			// Renamed, removed or left on a failed rename: no temporary of this process any more.
+			// Renamed or removed: no temporary of this process any more.
 			struct CForget
 			{
 				const std::string& Name;
@@ -676,9 +676,11 @@ void COFile::internalClose(bool commit)
 				}
 				if (!renamed)
 				{
+					// The destination is as it was: nothing of the failed save is left beside it.
+					CFile::deleteFile(tempName);
 					_WriteError = renameError;
 					resetPointerTable();
-					throw ERenameError(_FileName, tempName);
+					throw ERenameError(_FileName, tempName, renameError);
 				}
 			}
 		}
