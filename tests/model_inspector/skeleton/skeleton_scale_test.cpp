@@ -449,6 +449,7 @@ TEST_F(SkeletonScaleTest, ClosingWithUnsavedScalesAsksToSaveThem)
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Text, "The bone scales of " + SkelPath + " have been modified, save them ?");
 	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Skeleton Scale Edition");
 	EXPECT_FALSE(std::filesystem::exists(SkelPath));
 	{
 		CRefusedReplace refused(SkelPath);

@@ -730,7 +730,7 @@ bool CSkeletonScaleDlg::askToSaveBeforeClose()
 	if (!_SkeletonModel || !_SaveDirty)
 		return true;
 	const std::string text = "The bone scales of " + _SkeletonFileName + " have been modified, save them ?";
-	switch (::MessageBoxA(m_hWnd, text.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION))
+	switch (::MessageBoxA(m_hWnd, text.c_str(), "Skeleton Scale Edition", MB_YESNOCANCEL | MB_ICONQUESTION))
 	{
 		case IDYES:
 			return save();
