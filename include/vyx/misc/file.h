@@ -235,8 +235,8 @@ public:
 
 	bool open(const std::string& path, bool append = false, bool text = false, bool useTempFile = false);
 	// Closes and commits; throws ERenameError when the temporary file cannot replace the
-	// destination, EWriteError when the data could not be written out. A failed commit removes
-	// the temporary file and leaves the destination as it was.
+	// destination, EWriteError when the data could not be written out. A failed commit leaves
+	// the destination as it was and the new data in the temporary file.
 	void close();
 
 	bool seek(sint32 offset, IStream::SeekOrigin origin) override;

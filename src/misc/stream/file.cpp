@@ -634,7 +634,7 @@ void COFile::internalClose(bool commit)
 		tempName.swap(_TempFileName);
 		if (!tempName.empty())
 		{
-			// Renamed or removed: no temporary of this process any more.
+			// Renamed, removed or left on a failed rename: no temporary of this process any more.
 			struct CForget
 			{
 				const std::string& Name;
@@ -676,8 +676,8 @@ void COFile::internalClose(bool commit)
 				}
 				if (!renamed)
 				{
-					// The destination is as it was: nothing of the failed save is left beside it.
-					CFile::deleteFile(tempName);
+					// The destination is as it was; the new data stays in the temporary file, which
+					// the error names.
 					_WriteError = renameError;
 					resetPointerTable();
 					throw ERenameError(_FileName, tempName, renameError);

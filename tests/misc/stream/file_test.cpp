@@ -846,7 +846,7 @@ TEST_F(FileTest, WritersThroughATemporaryFileNeverFollowALinkAtItsName)
 	fs::remove("pointed.bin");
 }
 
-TEST_F(FileTest, FailedCommitLeavesTheFolderAsItWasAndSaysWhy)
+TEST_F(FileTest, FailedCommitKeepsBothFilesAndSaysWhy)
 {
 	// A non-empty directory made after the open cannot be replaced by a file.
 	COFile out("target", false, false, true);
@@ -866,7 +866,7 @@ TEST_F(FileTest, FailedCommitLeavesTheFolderAsItWasAndSaysWhy)
 		                                     std::string(std::strerror(EISDIR)));
 	}
 	EXPECT_FALSE(out.isOpen());
-	EXPECT_FALSE(CFile::fileExists("target.tmp0"));
+	EXPECT_EQ(readBytes("target.tmp0"), "precious");
 	EXPECT_TRUE(CFile::isDirectory("target/inside"));
 	EXPECT_EQ(ERenameError("a", "a.tmp0").what(), std::string("Rename Error from the file 'a.tmp0' to the file 'a'"));
 }

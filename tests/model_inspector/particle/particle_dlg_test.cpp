@@ -221,7 +221,7 @@ TEST_F(ParticleDlgTest, SaveAsksPerFileUntilSaveAllOrSaveNone)
 }
 
 // Closing the viewer, "Yes" to saving a modified system whose file cannot be replaced: the box
-// gives the cause, nothing is left beside the file, the viewer stays open with the edit.
+// gives the cause and keeps the file as it was, the viewer stays open with the edit.
 TEST_F(ParticleDlgTest, AFailedSaveAtCloseKeepsTheViewerOpenWithTheEdit)
 {
 	writePS("a.ps", "a");
@@ -244,7 +244,7 @@ TEST_F(ParticleDlgTest, AFailedSaveAtCloseKeepsTheViewerOpenWithTheEdit)
 		buttons = {Yes};
 		EXPECT_FALSE(Viewer->mayClose());
 		EXPECT_EQ(asked, 1);
-		EXPECT_FALSE(std::filesystem::exists(path + ".tmp0"));
+		EXPECT_TRUE(std::filesystem::exists(path + ".tmp0"));
 		ASSERT_EQ(Boxes.Calls.size(), 1u);
 		EXPECT_EQ(Boxes.Calls[0].Text, "Rename Error from the file '" + path + ".tmp0' to the file '" + path +
 		                                   "': " + std::strerror(EISDIR));

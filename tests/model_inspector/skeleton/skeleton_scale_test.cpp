@@ -406,8 +406,8 @@ TEST_F(SkeletonScaleTest, SkeletonSavesBakeTheScalesAndAFailedSaveKeepsTheFile)
 	EXPECT_TRUE(std::filesystem::exists(copy));
 }
 
-// A save whose file cannot be replaced leaves the folder as it was and says why.
-TEST_F(SkeletonScaleTest, AFailedReplaceLeavesNothingBesideTheFileAndGivesTheCause)
+// A save whose file cannot be replaced keeps it as it was and says why, naming the new data's temporary file.
+TEST_F(SkeletonScaleTest, AFailedReplaceKeepsTheFileAndGivesTheCause)
 {
 	select(2);
 	type(1412, "150");
@@ -426,11 +426,13 @@ TEST_F(SkeletonScaleTest, AFailedReplaceLeavesNothingBesideTheFileAndGivesTheCau
 			if (c.Button != 1416)
 				VXUI::scriptFileDialog(path);
 			ASSERT_TRUE(VXUI::click(item(c.Button)));
-			EXPECT_FALSE(std::filesystem::exists(path + ".tmp0"));
 		}
 		ASSERT_EQ(Boxes.Calls.size(), 1u);
 		EXPECT_EQ(Boxes.Calls[0].Text, "Failed to save file! Rename Error from the file '" + path +
 		                                   ".tmp0' to the file '" + path + "': " + std::strerror(EISDIR));
+		// The new data is in the file the box names.
+		EXPECT_GT(std::filesystem::file_size(path + ".tmp0"), 0u);
+		std::filesystem::remove(path + ".tmp0");
 		EXPECT_TRUE(Dlg->isDirty());
 	}
 	// Save As took the name all the same.
