@@ -22,6 +22,41 @@
 namespace VXMITEST
 {
 
+// While it lives, the replacing of path by its temporary file is refused: a folder holding a file
+// takes path's place just before (path must not exist).
+class CRefusedReplace
+{
+public:
+	explicit CRefusedReplace(const std::string& path)
+	{
+		Path() = path;
+		VXMISC::CFile::setSyncObserver(&observe);
+	}
+	~CRefusedReplace()
+	{
+		VXMISC::CFile::setSyncObserver(nullptr);
+		std::error_code ignored;
+		std::filesystem::remove_all(Path(), ignored);
+	}
+	CRefusedReplace(const CRefusedReplace&) = delete;
+	CRefusedReplace& operator=(const CRefusedReplace&) = delete;
+
+private:
+	static std::string& Path()
+	{
+		static std::string path;
+		return path;
+	}
+	static void observe(const char* step, const std::string& path)
+	{
+		if (std::string(step) == "rename" && path == Path())
+		{
+			std::filesystem::create_directories(path);
+			std::ofstream(path + "/inside") << "x";
+		}
+	}
+};
+
 inline void writeShape(VX3D::IShape* shape, const std::string& path)
 {
 	VX3D::CShapeStream stream(shape);

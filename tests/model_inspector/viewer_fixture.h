@@ -312,6 +312,19 @@ protected:
 		Viewer->go();
 		Viewer->removeMainLoopCallBack(&bounded);
 	}
+	// Escape pushed in the view after each of the first count frames: the frames the loop ran.
+	int escapeAfterFrames(int count)
+	{
+		int frames = 0;
+		CCallback callback;
+		callback.Post = [&]
+		{
+			if (++frames <= count)
+				postKey(27);
+		};
+		runLoop(callback);
+		return frames;
+	}
 	// One frame of the viewer's loop, Escape ending it.
 	void frameOnce()
 	{

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,10 +67,14 @@ struct EDiskFullError : public EWriteError
 
 struct ERenameError : public EFile
 {
-	ERenameError(const std::string& destination, const std::string& tempName)
-	    : EFile(destination, "Rename Error from the file '" + tempName + "' to the file '" + destination + "'")
+	// With error, the reason ends with the system's text for it.
+	ERenameError(const std::string& destination, const std::string& tempName, int error = 0)
+	    : EFile(destination, "Rename Error from the file '" + tempName + "' to the file '" + destination + "'" +
+	                             (error ? std::string(": ") + std::strerror(error) : std::string())),
+	      Error(error)
 	{
 	}
+	int Error = 0; // the system's error code, 0 when unknown
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -230,7 +235,8 @@ public:
 
 	bool open(const std::string& path, bool append = false, bool text = false, bool useTempFile = false);
 	// Closes and commits; throws ERenameError when the temporary file cannot replace the
-	// destination, EWriteError when the data could not be written out.
+	// destination, EWriteError when the data could not be written out. A failed commit leaves
+	// the destination as it was and the new data in the temporary file.
 	void close();
 
 	bool seek(sint32 offset, IStream::SeekOrigin origin) override;

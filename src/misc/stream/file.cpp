@@ -676,9 +676,11 @@ void COFile::internalClose(bool commit)
 				}
 				if (!renamed)
 				{
+					// The destination is as it was; the new data stays in the temporary file, which
+					// the error names.
 					_WriteError = renameError;
 					resetPointerTable();
-					throw ERenameError(_FileName, tempName);
+					throw ERenameError(_FileName, tempName, renameError);
 				}
 			}
 		}

@@ -846,7 +846,7 @@ TEST_F(FileTest, WritersThroughATemporaryFileNeverFollowALinkAtItsName)
 	fs::remove("pointed.bin");
 }
 
-TEST_F(FileTest, FailedCommitKeepsBothFiles)
+TEST_F(FileTest, FailedCommitKeepsBothFilesAndSaysWhy)
 {
 	// A non-empty directory made after the open cannot be replaced by a file.
 	COFile out("target", false, false, true);
@@ -861,11 +861,14 @@ TEST_F(FileTest, FailedCommitKeepsBothFiles)
 	catch (const ERenameError& e)
 	{
 		EXPECT_EQ(e.Filename, "target");
-		EXPECT_STREQ(e.what(), "Rename Error from the file 'target.tmp0' to the file 'target'");
+		EXPECT_EQ(e.Error, EISDIR);
+		EXPECT_EQ(std::string(e.what()), "Rename Error from the file 'target.tmp0' to the file 'target': " +
+		                                     std::string(std::strerror(EISDIR)));
 	}
 	EXPECT_FALSE(out.isOpen());
 	EXPECT_EQ(readBytes("target.tmp0"), "precious");
 	EXPECT_TRUE(CFile::isDirectory("target/inside"));
+	EXPECT_EQ(ERenameError("a", "a.tmp0").what(), std::string("Rename Error from the file 'a.tmp0' to the file 'a'"));
 }
 
 TEST_F(FileTest, WriteErrors)

@@ -22,6 +22,8 @@
 #include "frame_delay_dlg.h"
 #include "ps_wrapper.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -216,6 +218,49 @@ TEST_F(ParticleDlgTest, SaveAsksPerFileUntilSaveAllOrSaveNone)
 		for (uint32 k = 0; k < 3; ++k)
 			ws.getNode(k)->setModified(false);
 	}
+}
+
+// Closing the viewer, "Yes" to saving a modified system whose file cannot be replaced: the box
+// gives the cause and keeps the file as it was, the viewer stays open with the edit.
+TEST_F(ParticleDlgTest, AFailedSaveAtCloseKeepsTheViewerOpenWithTheEdit)
+{
+	writePS("a.ps", "a");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	CParticleWorkspace::CNode& node = *editor().getWorkspace()->getNode(0);
+	node.setModified(true);
+	const std::string path = node.getFullPath();
+	std::filesystem::remove(path);
+	const int Yes = 1, No = 4;
+	std::vector<int> buttons;
+	int asked = 0;
+	VXUI::scriptDialog(1138,
+	                   [&](HWND d)
+	                   {
+		                   VXUI::click(::GetDlgItem(d, buttons[std::min(size_t(asked), buttons.size() - 1)]));
+		                   ++asked;
+	                   });
+	{
+		CRefusedReplace refused(path);
+		buttons = {Yes};
+		EXPECT_FALSE(Viewer->mayClose());
+		EXPECT_EQ(asked, 1);
+		EXPECT_TRUE(std::filesystem::exists(path + ".tmp0"));
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Text, "Rename Error from the file '" + path + ".tmp0' to the file '" + path +
+		                                   "': " + std::strerror(EISDIR));
+		EXPECT_TRUE(node.isModified());
+
+		// Escape in the view asks the same, and the loop goes on until the user lets the edit go.
+		buttons = {Yes, No};
+		asked = 0;
+		EXPECT_EQ(escapeAfterFrames(2), 3);
+		EXPECT_EQ(asked, 2);
+		EXPECT_TRUE(node.isModified());
+	}
+	// The close agreed, the editor's end asks nothing more.
+	closeViewer();
+	EXPECT_EQ(asked, 2);
+	EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(ParticleDlgTest, ClosingAsksOnlyAboutWhatChanged)

@@ -1,5 +1,9 @@
 // The skeleton scale editor: drags, typed values, undo, mirror, its .skel and .scale files.
 #include "viewer_fixture.h"
+
+#include <cerrno>
+#include <cstring>
+
 #include "viewer_files.h"
 
 #include <fstream>
@@ -416,6 +420,77 @@ TEST_F(SkeletonScaleTest, SkeletonSavesBakeTheScalesAndAFailedSaveKeepsTheFile)
 	EXPECT_EQ(Dlg->getSkeletonFileName(), copy);
 	EXPECT_EQ(text(1419), copy);
 	EXPECT_TRUE(std::filesystem::exists(copy));
+}
+
+// A save whose file cannot be replaced keeps it as it was and says why, naming the new data's temporary file.
+TEST_F(SkeletonScaleTest, AFailedReplaceKeepsTheFileAndGivesTheCause)
+{
+	select(2);
+	type(1412, "150");
+	struct Case
+	{
+		int Button;
+		const char* File;
+	};
+	for (const Case& c : {Case{1429, "refused.scale"}, Case{1417, "refused.skel"}, Case{1416, "refused.skel"}})
+	{
+		SCOPED_TRACE(c.Button);
+		const std::string path = (Dir / c.File).string();
+		Boxes.Calls.clear();
+		{
+			CRefusedReplace refused(path);
+			if (c.Button != 1416)
+				VXUI::scriptFileDialog(path);
+			ASSERT_TRUE(VXUI::click(item(c.Button)));
+		}
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Text, "Failed to save file! Rename Error from the file '" + path +
+		                                   ".tmp0' to the file '" + path + "': " + std::strerror(EISDIR));
+		// The new data is in the file the box names.
+		EXPECT_GT(std::filesystem::file_size(path + ".tmp0"), 0u);
+		std::filesystem::remove(path + ".tmp0");
+		EXPECT_TRUE(Dlg->isDirty());
+	}
+	// Save As took the name all the same.
+	EXPECT_EQ(Dlg->getSkeletonFileName(), (Dir / "refused.skel").string());
+}
+
+// Closing the viewer with unsaved scales asks: cancel and a failed save keep it open.
+TEST_F(SkeletonScaleTest, ClosingWithUnsavedScalesAsksToSaveThem)
+{
+	EXPECT_TRUE(Viewer->mayClose());
+	EXPECT_TRUE(Boxes.Calls.empty());
+	select(2);
+	type(1412, "150");
+	Boxes.Answers = {IDCANCEL};
+	EXPECT_FALSE(Viewer->mayClose());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "The bone scales of " + SkelPath + " have been modified, save them ?");
+	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Skeleton Scale Edition");
+	EXPECT_FALSE(std::filesystem::exists(SkelPath));
+	{
+		CRefusedReplace refused(SkelPath);
+		Boxes.Answers = {IDYES};
+		EXPECT_FALSE(Viewer->mayClose());
+		EXPECT_TRUE(Dlg->isDirty());
+	}
+	Boxes.Answers = {IDNO};
+	EXPECT_TRUE(Viewer->mayClose());
+	EXPECT_TRUE(Dlg->isDirty());
+	EXPECT_FALSE(std::filesystem::exists(SkelPath));
+	Boxes.Calls.clear();
+	Boxes.Answers = {IDYES};
+	EXPECT_TRUE(Viewer->mayClose());
+	EXPECT_FALSE(Dlg->isDirty());
+	EXPECT_TRUE(std::filesystem::exists(SkelPath));
+	EXPECT_EQ(Boxes.Calls.size(), 1u);
+	// Escape in the view asks the same.
+	type(1412, "170");
+	Boxes.Calls.clear();
+	Boxes.Answers = {IDCANCEL, IDNO};
+	EXPECT_EQ(escapeAfterFrames(2), 3);
+	EXPECT_EQ(Boxes.Calls.size(), 2u);
 }
 
 TEST_F(SkeletonScaleTest, EditsAreSavedWhileAnAnimationWithScaleTracksPlays)

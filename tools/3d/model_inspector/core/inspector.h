@@ -164,6 +164,8 @@ public:
 	bool isInstanceRunning() override;
 	void go() override;
 	void closeUI() override;
+	// Asks the editors about their unsaved work before the viewer closes: false keeps it open.
+	bool mayClose();
 	VXMISC::sint32 addMesh(VX3D::IShape* shape, const char* name, VXMISC::sint32 skelIndex, const char* bindBoneName,
 	                       bool createInstance) override;
 	VXMISC::sint32 addSkel(VX3D::IShape* skeleton, const char* name) override;

@@ -290,6 +290,7 @@ CSceneSphere mergeSpheres(const CSceneSphere& kept, const CSceneSphere& added)
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_ERASEBKGND()
+ON_WM_CLOSE()
 ON_COMMAND(57601, &CMainFrame::OnFileOpen)
 ON_COMMAND(32863, &CMainFrame::OnRemoveAll)
 ON_COMMAND(32826, &CMainFrame::OnLoadConfig)
@@ -676,7 +677,14 @@ void CMainFrame::OnSnapshotTool()
 
 void CMainFrame::OnFileExit()
 {
-	DestroyWindow();
+	if (!ObjView || ObjView->mayClose())
+		DestroyWindow();
+}
+
+void CMainFrame::OnClose()
+{
+	if (!ObjView || ObjView->mayClose())
+		CFrameWnd::OnClose();
 }
 
 void CMainFrame::OnSetMoveSpeed()

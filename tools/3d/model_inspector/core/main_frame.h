@@ -116,6 +116,7 @@ public:
 	void OnSaveConfig();
 	void OnSnapshotTool();
 	void OnFileExit();
+	void OnClose();
 	void OnSetMoveSpeed();
 	void OnSetBackground();
 	void OnActivateFog();

@@ -977,6 +977,9 @@ void CModelInspector::go()
 	MI_MANAGE_STATE();
 	vxassertmsg(!InstanceRunning.load(), ("!_InstanceRunning"));
 	InstanceRunning.store(true);
+	// Edits made from now on are asked about again.
+	if (_ParticleDlg)
+		_ParticleDlg->closeAgreed(false);
 	_LoopError.clear();
 	_LastTicks = CTime::getPerformanceTicks();
 	// On screen, frames come as the display shows them.
@@ -998,7 +1001,9 @@ void CModelInspector::go()
 			}
 			else
 				waitForeground();
-			if (!CVYXU::Driver || CVYXU::AsyncListener.isKeyPushed(KeyEscape) || !CVYXU::Driver->isActive())
+			if (!CVYXU::Driver || !CVYXU::Driver->isActive())
+				break;
+			if (CVYXU::AsyncListener.isKeyPushed(KeyEscape) && mayClose())
 				break;
 			if (wait)
 				waitForChange();
@@ -1012,6 +1017,20 @@ void CModelInspector::go()
 		warningBox(_MainFrame && _MainFrame->m_hWnd ? _MainFrame : nullptr, e.what());
 	}
 	InstanceRunning.store(false);
+}
+
+bool CModelInspector::mayClose()
+{
+	MI_MANAGE_STATE();
+	if (_SkeletonScaleDlg && _SkeletonScaleDlg->m_hWnd && !_SkeletonScaleDlg->askToSaveBeforeClose())
+		return false;
+	if (_ParticleDlg && _ParticleDlg->m_hWnd)
+	{
+		if (!_ParticleDlg->checkModifiedBeforeClose())
+			return false;
+		_ParticleDlg->closeAgreed(true);
+	}
+	return true;
 }
 
 void CModelInspector::waitForeground()

@@ -499,7 +499,7 @@ void CSnapshotToolDlg::OnTimer(UINT_PTR id)
 	}
 	catch (const std::exception& e)
 	{
-		vxwarning("%s", e.what());
+		vxwarning("%s", fileErrorText(e).c_str());
 	}
 	if (!FilesToProcess.empty())
 		FilesToProcess.pop_front();

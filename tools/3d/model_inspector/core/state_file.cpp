@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "message_helpers.h"
 #include "inspector.h"
 #include "main_frame.h"
 #include "particle_dlg.h"
@@ -188,7 +189,7 @@ void CModelInspector::saveStateFile(const std::string& path)
 	}
 	catch (const Exception& e)
 	{
-		box(_MainFrame, e.what());
+		box(_MainFrame, fileErrorText(e));
 	}
 }
 

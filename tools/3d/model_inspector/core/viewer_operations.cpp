@@ -124,7 +124,7 @@ void CModelInspector::shootScene()
 		}
 		catch (const Exception& e)
 		{
-			warning(_MainFrame, "Error during writing of the file " + name + " : " + e.what());
+			warning(_MainFrame, "Error during writing of the file " + name + " : " + fileErrorText(e));
 			return;
 		}
 	}

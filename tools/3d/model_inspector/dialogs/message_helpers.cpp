@@ -1,5 +1,9 @@
 #include "message_helpers.h"
 
+#include <cstring>
+
+#include "vyx/misc/file.h"
+
 namespace VXMI
 {
 
@@ -8,6 +12,15 @@ namespace
 // Edit flags of the folder chooser.
 constexpr UINT BrowseDontGoBelowDomain = 0x0002, BrowseEditBox = 0x0010;
 } // namespace
+
+std::string fileErrorText(const std::exception& e)
+{
+	std::string text = e.what();
+	// A rename error's reason already ends with its cause.
+	if (const auto* write = dynamic_cast<const VXMISC::EWriteError*>(&e); write && write->Error)
+		text += std::string(": ") + std::strerror(write->Error);
+	return text;
+}
 
 std::string getStrRsc(UINT id)
 {

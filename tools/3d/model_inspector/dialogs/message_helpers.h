@@ -2,6 +2,7 @@
 #ifndef VX_MI_MESSAGE_HELPERS_H
 #define VX_MI_MESSAGE_HELPERS_H
 
+#include <exception>
 #include <string>
 
 #include "ui/framework.h"
@@ -13,6 +14,8 @@ namespace VXMI
 // pressed.
 int localizedMessageBox(HWND parent, UINT textId, UINT captionId, UINT style);
 int localizedMessageBox(HWND parent, const char* text, UINT captionId, UINT style);
+// A failed file operation's reason, with the system's cause where the exception holds one.
+std::string fileErrorText(const std::exception& e);
 // A string-table entry of the library ("" when it has none).
 std::string getStrRsc(UINT id);
 // The shell's folder chooser under title; true with the folder's path when one with a file-system

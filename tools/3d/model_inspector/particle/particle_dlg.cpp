@@ -435,7 +435,8 @@ void CParticleDlg::OnChar(UINT ch, UINT repeat, UINT flags)
 
 void CParticleDlg::OnDestroy()
 {
-	checkModifiedWorkspace();
+	if (!_CloseAgreed)
+		checkModifiedWorkspace();
 	setRightPane(nullptr);
 	saveWindowPosition(this, SubKey);
 	CDialog::OnDestroy();
@@ -790,9 +791,9 @@ bool CParticleDlg::savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, con
 	catch (const Exception& e)
 	{
 		if (askToContinue)
-			return localizedMessageBox(parent.m_hWnd, (e.what() + getStrRsc(32886)).c_str(), 32861,
+			return localizedMessageBox(parent.m_hWnd, (fileErrorText(e) + getStrRsc(32886)).c_str(), 32861,
 			                           MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
-		localizedMessageBox(parent.m_hWnd, e.what(), 32861, Warning);
+		localizedMessageBox(parent.m_hWnd, fileErrorText(e).c_str(), 32861, Warning);
 		return false;
 	}
 }
@@ -802,26 +803,29 @@ bool CParticleDlg::savePS(CWnd& parent, CParticleWorkspace::CNode& psNode, bool 
 	return savePSAs(parent, psNode, psNode.getFullPath(), askToContinue);
 }
 
-void CParticleDlg::saveWorkspaceStructure()
+bool CParticleDlg::saveWorkspaceStructure()
 {
 	vxassert(_PW);
 	if (!_PW)
-		return;
+		return true;
 	try
 	{
 		_PW->save();
 		setStatusBarText(_PW->getFilename() + " " + getStrRsc(32904));
+		return true;
 	}
 	catch (const EStream& e)
 	{
-		localizedMessageBox(m_hWnd, e.what(), 32861, Warning);
+		localizedMessageBox(m_hWnd, fileErrorText(e).c_str(), 32861, Warning);
 		setStatusBarText(e.what());
+		return false;
 	}
 }
 
-void CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile)
+bool CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile)
 {
 	StartStopDlg->stop();
+	bool saved = true;
 	bool saveAll = !askToSaveEachFile;
 	for (uint32 k = 0; _PW && k < _PW->getNumNode(); ++k)
 	{
@@ -841,20 +845,31 @@ void CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile)
 			if (answer == CSaveOptionsDlg::SaveAll)
 				saveAll = true;
 		}
-		if (!savePS(*this, *node, askToContinue))
+		const bool goOn = savePS(*this, *node, askToContinue);
+		if (node->isModified())
+			saved = false;
+		if (!goOn)
 			break;
 	}
 	setStatusBarText(getStrRsc(32906));
+	return saved;
 }
 
-void CParticleDlg::checkModifiedWorkspace()
+bool CParticleDlg::checkModifiedWorkspace()
 {
 	if (!_PW)
-		return;
+		return true;
+	bool saved = true;
 	if (_PW->isModified() && localizedMessageBox(m_hWnd, 32883, 32900, MB_YESNO | MB_ICONQUESTION) == IDYES)
-		saveWorkspaceStructure();
+		saved = saveWorkspaceStructure();
 	if (_PW && _PW->isContentModified())
-		saveWorkspaceContent(true);
+		saved = saveWorkspaceContent(true) && saved;
+	return saved;
+}
+
+bool CParticleDlg::checkModifiedBeforeClose()
+{
+	return _CloseAgreed || checkModifiedWorkspace();
 }
 
 void CParticleDlg::closeWorkspace()

@@ -73,9 +73,14 @@ public:
 	bool savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath, bool askToContinue);
 	bool savePS(CWnd& parent, CParticleWorkspace::CNode& psNode, bool askToContinue);
 
-	void saveWorkspaceStructure();
-	void saveWorkspaceContent(bool askToSaveEachFile);
-	void checkModifiedWorkspace();
+	// Each false when a save the user asked for failed (the failure was shown).
+	bool saveWorkspaceStructure();
+	bool saveWorkspaceContent(bool askToSaveEachFile);
+	bool checkModifiedWorkspace();
+	// Before the viewer closes: false keeps it open, as a save asked for failed. Once the close is
+	// agreed, the window's destruction asks nothing more.
+	bool checkModifiedBeforeClose();
+	void closeAgreed(bool agreed) { _CloseAgreed = agreed; }
 	void closeWorkspace();
 	void loadWorkspace(const std::string& fullPath);
 
@@ -167,6 +172,7 @@ private:
 	// screen, clear of its playback window.
 	void takeMinimumSize(bool moved);
 	bool _TreeFitPosted = false;
+	bool _CloseAgreed = false;
 };
 
 } // namespace VXMI

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "main_frame.h"
+#include "message_helpers.h"
 #include "skel_scale_file.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/dru.h"
@@ -627,12 +628,12 @@ bool CSkeletonScaleDlg::saveCurrentInStream(IStream& f)
 	return true;
 }
 
-void CSkeletonScaleDlg::saveSkelScaleInStream(IStream& f)
+bool CSkeletonScaleDlg::saveSkelScaleInStream(IStream& f)
 {
 	VX3D::CSkeletonModel* skeleton = _SkeletonModel;
 	vxassertmsg(skeleton, ("_SkeletonModel"));
 	if (!skeleton)
-		return;
+		return false;
 	// The editor's values, as for the skeleton file.
 	std::vector<CBoneScaleEntry> entries;
 	for (size_t i = 0; i < skeleton->Bones.size() && i < _Bones.size(); ++i)
@@ -645,7 +646,9 @@ void CSkeletonScaleDlg::saveSkelScaleInStream(IStream& f)
 	catch (const EStream&)
 	{
 		box(this, "Failed to save file!");
+		return false;
 	}
+	return true;
 }
 
 bool CSkeletonScaleDlg::loadSkelScaleFromStream(IStream& f)
@@ -697,28 +700,58 @@ std::string CSkeletonScaleDlg::scaleFileName() const
 	return name;
 }
 
-void CSkeletonScaleDlg::OnSave()
+bool CSkeletonScaleDlg::writeFile(const std::string& path, bool (CSkeletonScaleDlg::*write)(IStream&), bool* opened)
 {
-	if (!_SkeletonModel)
-		return;
 	COFile file;
-	if (!file.open(_SkeletonFileName, false, false, true))
+	if (!file.open(path, false, false, true))
 	{
 		box(this, "Failed to open file for write!");
-		return;
+		return false;
 	}
-	if (!saveCurrentInStream(file))
-		return;
+	if (opened)
+		*opened = true;
+	// A failed write discards the temporary file: the file on disk stays as it was.
+	if (!(this->*write)(file))
+		return false;
 	try
 	{
 		file.close();
 	}
-	catch (const Exception&)
+	catch (const Exception& e)
 	{
-		box(this, "Failed to save file!");
-		return;
+		box(this, ("Failed to save file! " + fileErrorText(e)).c_str());
+		return false;
 	}
+	return true;
+}
+
+bool CSkeletonScaleDlg::save()
+{
+	if (!_SkeletonModel || !writeFile(_SkeletonFileName, &CSkeletonScaleDlg::saveCurrentInStream))
+		return false;
 	setDirty(false);
+	return true;
+}
+
+bool CSkeletonScaleDlg::askToSaveBeforeClose()
+{
+	if (!_SkeletonModel || !_SaveDirty)
+		return true;
+	const std::string text = "The bone scales of " + _SkeletonFileName + " have been modified, save them ?";
+	switch (::MessageBoxA(m_hWnd, text.c_str(), "Skeleton Scale Edition", MB_YESNOCANCEL | MB_ICONQUESTION))
+	{
+		case IDYES:
+			return save();
+		case IDNO:
+			return true;
+		default:
+			return false;
+	}
+}
+
+void CSkeletonScaleDlg::OnSave()
+{
+	save();
 }
 
 void CSkeletonScaleDlg::OnSaveAs()
@@ -730,22 +763,11 @@ void CSkeletonScaleDlg::OnSaveAs()
 	if (!picked)
 		return;
 	const std::string& path = *picked;
-	COFile file;
-	if (!file.open(path, false, false, true))
-	{
-		box(this, "Failed to open file for write!");
+	bool opened = false;
+	if (writeFile(path, &CSkeletonScaleDlg::saveCurrentInStream, &opened))
+		setDirty(false);
+	if (!opened)
 		return;
-	}
-	if (saveCurrentInStream(file))
-		try
-		{
-			file.close();
-			setDirty(false);
-		}
-		catch (const Exception&)
-		{
-			box(this, "Failed to save file!");
-		}
 	_SkeletonFileName = path;
 	SetDlgItemText(IdFileName, path.c_str());
 }
@@ -759,21 +781,7 @@ void CSkeletonScaleDlg::OnSaveScale()
 	    askFileToSave(this, {"scale", initial.c_str(), OFN_HIDEREADONLY, ScaleFilter, "Save As Skeleton Scale File"});
 	if (!path)
 		return;
-	COFile file;
-	if (!file.open(*path, false, false, true))
-	{
-		box(this, "Failed to open file for write!");
-		return;
-	}
-	saveSkelScaleInStream(file);
-	try
-	{
-		file.close();
-	}
-	catch (const Exception&)
-	{
-		box(this, "Failed to save file!");
-	}
+	writeFile(*path, &CSkeletonScaleDlg::saveSkelScaleInStream);
 }
 
 void CSkeletonScaleDlg::OnLoadScale()

@@ -66,7 +66,12 @@ public:
 	int getBoneForMirror(VXMISC::uint32 boneId, std::string& mirrorName) const;
 	void OnSsdButtonMirror();
 	bool saveCurrentInStream(VXMISC::IStream& f);
-	void saveSkelScaleInStream(VXMISC::IStream& f);
+	bool saveSkelScaleInStream(VXMISC::IStream& f);
+	// Saves the skeleton into its file: false (and still dirty) when that failed, which was shown.
+	bool save();
+	// Before the viewer closes with unsaved scales: save, discard or cancel. False keeps the viewer
+	// open (cancelled, or the save failed).
+	bool askToSaveBeforeClose();
 	// False (and nothing changed) when the stream cannot be read.
 	bool loadSkelScaleFromStream(VXMISC::IStream& f);
 
@@ -104,6 +109,8 @@ private:
 	void updateUndoButtons();
 	void setDirty(bool dirty);
 	std::string scaleFileName() const;
+	// Writes path through a temporary file, shows a failure; opened tells whether it could be made.
+	bool writeFile(const std::string& path, bool (CSkeletonScaleDlg::*write)(VXMISC::IStream&), bool* opened = nullptr);
 	// The title says so while the skeleton's scales are not the edited ones (an animation with
 	// scale tracks sets them every frame).
 	void showHiddenScales();

@@ -6,6 +6,7 @@
 
 #include "inspector.h"
 #include "main_frame.h"
+#include "message_helpers.h"
 #include "vegetable_pages.h"
 #include "window_places.h"
 #include "vyx/misc/debug.h"
@@ -563,9 +564,9 @@ void CVegetableDlg::saveThroughDialog(const char* extension, const std::string& 
 		write(f);
 		f.close();
 	}
-	catch (const EStream&)
+	catch (const EStream& e)
 	{
-		MessageBox("Failed to save file!", nullptr, MB_OK);
+		MessageBox(("Failed to save file! " + fileErrorText(e)).c_str(), nullptr, MB_OK);
 	}
 }
 

@@ -1,4 +1,5 @@
 #include "water_pool_editor.h"
+#include "message_helpers.h"
 #include "file_dialog.h"
 
 #include <fstream>
@@ -482,7 +483,7 @@ void CWaterPoolEditor::saveBank(const std::string& path)
 	}
 	catch (const Exception& e)
 	{
-		MessageBox(e.what(), Caption, MB_OK | MB_ICONWARNING);
+		MessageBox(fileErrorText(e).c_str(), Caption, MB_OK | MB_ICONWARNING);
 	}
 }
 

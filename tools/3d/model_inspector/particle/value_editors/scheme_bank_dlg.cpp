@@ -1,4 +1,5 @@
 #include "scheme_bank_dlg.h"
+#include "message_helpers.h"
 #include "file_dialog.h"
 
 #include <exception>
@@ -118,7 +119,7 @@ void CSchemeBankDlg::OnSave()
 	}
 	catch (const std::exception& e)
 	{
-		MessageBox((std::string("Error saving scheme bank :") + e.what()).c_str(), "Model inspector",
+		MessageBox((std::string("Error saving scheme bank :") + fileErrorText(e)).c_str(), "Model inspector",
 		           MB_OK | MB_ICONEXCLAMATION);
 	}
 }
