@@ -230,6 +230,52 @@ TEST_F(CollisionExport, NodesMoveToTheWorldAndTemporariesGo)
 	EXPECT_EQ(b->Vertices[3], CVector(6, 7, 7));
 }
 
+TEST_F(CollisionExport, MirroredNodesFaceAsTheHostShowsThem)
+{
+	// The floor's faces look up; mirrored across a vertical plane they still do, across the
+	// floor's own plane they look down. The edges stay those of the same corners.
+	struct Case
+	{
+		const char* Name;
+		Matrix3 Tm;
+		float Up;
+	};
+	Matrix3 turned = RotateZMatrix(0.5f) * ScaleMatrix(Point3(-2, 2, 2));
+	turned.SetTrans(Point3(3, 4, 5));
+	for (const Case& c : {Case{"plain", Matrix3(), 1.f}, Case{"mirror x", ScaleMatrix(Point3(-1, 1, 1)), 1.f},
+	                      Case{"mirror z", ScaleMatrix(Point3(1, 1, -1)), -1.f}, Case{"turned mirror", turned, 1.f},
+	                      Case{"half turn", ScaleMatrix(Point3(-1, -1, 1)), 1.f}})
+	{
+		Core->ResetScene();
+		TriObject* t = floorMesh(CFloor());
+		// Only the edge from the first corner to the second is visible.
+		t->GetMesh().faces[0].setEdgeVisFlags(1, 0, 0);
+		INode* n = node("floor", t);
+		n->SetNodeTM(0, c.Tm);
+		std::unique_ptr<CCollisionMeshBuild> b = build({n});
+		ASSERT_NE(b, nullptr) << c.Name;
+		ASSERT_EQ(b->Faces.size(), 2u) << c.Name;
+		for (const CCollisionFace& f : b->Faces)
+		{
+			const CVector& v0 = b->Vertices[f.V[0]];
+			const CVector normal = (b->Vertices[f.V[1]] - v0) ^ (b->Vertices[f.V[2]] - v0);
+			EXPECT_GT(normal.z * c.Up, 0.f) << c.Name;
+		}
+		// The visible edge joins the world images of host vertices 0 and 1.
+		const CCollisionFace& f = b->Faces[0];
+		for (int k = 0; k < 3; ++k)
+		{
+			const CVector a = b->Vertices[f.V[(k + 1) % 3]], z = b->Vertices[f.V[(k + 2) % 3]];
+			CVector h0, h1;
+			CExportVyx::convertVector(h0, Point3(0, 0, 0) * c.Tm);
+			CExportVyx::convertVector(h1, Point3(1, 0, 0) * c.Tm);
+			const bool joins = ((a - h0).norm() < 1e-4f && (z - h1).norm() < 1e-4f) ||
+			                   ((a - h1).norm() < 1e-4f && (z - h0).norm() < 1e-4f);
+			EXPECT_EQ(f.Visibility[k], joins) << c.Name << " edge " << k;
+		}
+	}
+}
+
 TEST_F(CollisionExport, TheListGroupsNodesByName)
 {
 	CFloor f;

@@ -155,6 +155,12 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 
 		CMatrix toWorld;
 		convertMatrix(toWorld, node.GetObjectTM(time));
+		// A mirroring transform turns the winding: its faces take their corners the other way
+		// round, so that they face as the host shows them.
+		const bool mirrored = toWorld.mirrors();
+		const int corner[3] = {0, mirrored ? 2 : 1, mirrored ? 1 : 2};
+		// The host's edge opposite each of its corners.
+		const unsigned opposite[3] = {EDGE_B, EDGE_C, EDGE_A};
 		Mesh& mesh = nodeMesh.Tri->GetMesh();
 		for (int v = 0; v < mesh.getNumVerts(); ++v)
 		{
@@ -169,12 +175,12 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 			const Face& hostFace = mesh.faces[size_t(j)];
 			faceSource.emplace_back(nameIndex, uint32(j));
 			CCollisionFace& face = build->Faces.emplace_back();
-			for (int k = 0; k < 3; ++k)
-				face.V[k] = uint32(hostFace.v[k]) + vertexOffset;
 			// Edge k of a face is the edge opposite its vertex k.
-			face.Visibility[0] = (hostFace.flags & EDGE_B) != 0;
-			face.Visibility[1] = (hostFace.flags & EDGE_C) != 0;
-			face.Visibility[2] = (hostFace.flags & EDGE_A) != 0;
+			for (int k = 0; k < 3; ++k)
+			{
+				face.V[k] = uint32(hostFace.v[corner[k]]) + vertexOffset;
+				face.Visibility[k] = (hostFace.flags & opposite[corner[k]]) != 0;
+			}
 			face.Material = sint32(hostFace.flags >> FACE_MATID_SHIFT);
 			if (exterior)
 				face.Surface = -1;
