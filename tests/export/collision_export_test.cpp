@@ -360,10 +360,13 @@ TEST_F(CollisionExport, EdgeIssuesDropTheBuild)
 	    << text;
 	EXPECT_EQ(theListener().Text(), text + ClipboardNote + "\n");
 
+	// The list goes on without the group, and names it to the caller.
 	std::vector<INode*> nodes = {bad, good};
-	ASSERT_TRUE(exporter().createCollisionMeshBuildList(nodes, 0, List));
+	std::vector<std::string> refused;
+	ASSERT_TRUE(exporter().createCollisionMeshBuildList(nodes, 0, List, &refused));
 	ASSERT_EQ(List.size(), 1u);
 	EXPECT_EQ(List[0].first, "fine");
+	EXPECT_EQ(refused, std::vector<std::string>{"broken"});
 }
 
 TEST_F(CollisionExport, AWideSelectionIsReportedAndStillExported)

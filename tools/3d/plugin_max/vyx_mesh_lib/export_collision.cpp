@@ -246,7 +246,7 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 }
 
 bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
-                                              TCollisionMeshBuildList& meshBuildList)
+                                              TCollisionMeshBuildList& meshBuildList, std::vector<std::string>* refused)
 {
 	vxassert(meshBuildList.size()==0);
 	for (INode* node : nodes)
@@ -278,6 +278,8 @@ bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeVa
 			meshBuildList.emplace_back(name, build);
 			built = true;
 		}
+		else if (refused)
+			refused->push_back(name);
 	return built;
 }
 
