@@ -510,6 +510,65 @@ TEST_F(PrimitiveExport, BoxesAndCylindersBecomePrimitives)
 	EXPECT_TRUE(Block.Primitives.empty());
 }
 
+TEST_F(PrimitiveExport, PrimitivesTakeTheirNodesScale)
+{
+	// Boxes 1 x 2 x 3 (width, length, height) and cylinders of radius 0.5 and height 1, scaled
+	// along their own axes, turned, mirrored, or under a scaled parent; the sizes as drawn.
+	struct Case
+	{
+		const char* Name;
+		Class_ID Cid;
+		Matrix3 Tm;
+		float Length0, Length1, Height;
+		bool Warns;
+	};
+	const Matrix3 turned = ScaleMatrix(Point3(2, 3, 4)) * RotateZMatrix(0.5f) * TransMatrix(Point3(7, 8, 9));
+	const std::vector<Case> cases = {
+	    {"plain", PACS_BOX_CLASS_ID, RotateZMatrix(0.5f), 1, 2, 3, false},
+	    {"scaled", PACS_BOX_CLASS_ID, ScaleMatrix(Point3(2, 2, 2)), 2, 4, 6, false},
+	    {"turned", PACS_BOX_CLASS_ID, turned, 2, 6, 12, false},
+	    {"mirrored", PACS_BOX_CLASS_ID, ScaleMatrix(Point3(-2, 1, 1)), 2, 2, 3, false},
+	    {"round", PACS_CYLINDER_CLASS_ID, RotateZMatrix(1.f) * ScaleMatrix(Point3(2, 2, 3)), 1, 0, 3, false},
+	    {"oval", PACS_CYLINDER_CLASS_ID, turned, 1.5f, 0, 4, true},
+	};
+	std::vector<INode*> nodes;
+	for (const Case& c : cases)
+	{
+		INode* n = primitive(c.Name, c.Cid, c.Tm);
+		if (c.Cid == PACS_BOX_CLASS_ID)
+		{
+			size(n).SetValue(1, 0, 3.f);
+			size(n).SetValue(2, 0, 1.f);
+			size(n).SetValue(3, 0, 2.f);
+		}
+		nodes.push_back(n);
+	}
+	// A child of a scaled dummy grows with it.
+	INode* parent = node("parent", new GenericObject(dummyClassID, HELPER_CLASS_ID), 0);
+	parent->SetNodeTM(0, ScaleMatrix(Point3(3, 3, 3)));
+	INode* child = primitive("child", PACS_CYLINDER_CLASS_ID);
+	parent->AttachChild(child, 0);
+	nodes.push_back(child);
+
+	CToldTexts told;
+	ASSERT_TRUE(exporter().buildPrimitiveBlock(0, nodes, Block));
+	ASSERT_EQ(Block.Primitives.size(), cases.size() + 1);
+	for (size_t i = 0; i < cases.size(); ++i)
+	{
+		const CPrimitiveDesc& d = Block.Primitives[i];
+		EXPECT_FLOAT_EQ(d.Length[0], cases[i].Length0) << cases[i].Name;
+		EXPECT_FLOAT_EQ(d.Length[1], cases[i].Length1) << cases[i].Name;
+		EXPECT_FLOAT_EQ(d.Height, cases[i].Height) << cases[i].Name;
+	}
+	// An unscaled node keeps its sizes to the bit, turned or not.
+	EXPECT_EQ(Block.Primitives[0].Length[0], 1.f);
+	EXPECT_EQ(Block.Primitives[0].Height, 3.f);
+	EXPECT_FLOAT_EQ(Block.Primitives.back().Length[0], 1.5f);
+	EXPECT_FLOAT_EQ(Block.Primitives.back().Height, 3.f);
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{"the cylinder $oval is scaled unevenly across (2 along x, 3 "
+	                                                  "along y): its radius is exported at the larger scale"});
+}
+
 TEST_F(PrimitiveExport, NodesThatAreNotPrimitivesEmptyTheBlock)
 {
 	INode* box = primitive("box", PACS_BOX_CLASS_ID);

@@ -9,6 +9,7 @@
 #include "vyx/3d/quad_grid.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/vector_2f.h"
 #include "vyx/pacs/collision_mesh_build.h"
 #include "vyx/pacs/collision_world.h"
@@ -127,6 +128,14 @@ float planarAngle(const CVector& direction)
 	d.normalize();
 	const float a = std::acos(std::fmax(-1.f, std::fmin(1.f, d.x)));
 	return d.y > 0.f ? a : 2.f * std::numbers::pi_v<float> - a;
+}
+
+// The scale of a transform along one of its axes; the rounding of a turned axis is no scale, so
+// that an unscaled node keeps its sizes exactly.
+float axisScale(const CVector& axis)
+{
+	const double s = std::sqrt(double(axis.x) * axis.x + double(axis.y) * axis.y + double(axis.z) * axis.z);
+	return std::fabs(s - 1.0) < 1e-6 ? 1.f : float(s);
 }
 
 } // namespace
@@ -376,6 +385,25 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 			vxwarning("Some properties are missing in objects \"%s\"", name.c_str());
 			ok = false;
 			continue;
+		}
+
+		// The host draws the primitive at its node's scale, along the node's axes.
+		const float scaleX = axisScale(tm.getI()), scaleY = axisScale(tm.getJ());
+		height *= axisScale(tm.getK());
+		if (isBox)
+		{
+			length0 *= scaleX;
+			length1 *= scaleY;
+		}
+		else
+		{
+			// A cylinder stays round: it takes the larger of its scales across (a turned axis's
+			// rounding is no difference).
+			if (std::fabs(scaleX - scaleY) > 1e-5f * std::max(scaleX, scaleY))
+				vxwarnuser("the cylinder " + ScriptNodeRef(node.GetName()) + " is scaled unevenly across (" +
+				           formatReal("%g", scaleX) + " along x, " + formatReal("%g", scaleY) +
+				           " along y): its radius is exported at the larger scale");
+			length0 *= std::max(scaleX, scaleY);
 		}
 
 		CPrimitiveDesc& desc = block.Primitives[i];
