@@ -123,6 +123,7 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    {"VyxExportLodCharacter $Box01 \"box.clod\" false",
 	     "returned false: $Box01 gives no LOD character: it is not skinned"},
 	    {"VyxExportLodCharacter $Helper \"helper.clod\" false", "returned false: $Helper has no object to export"},
+	    {"VyxExportVegetable $Helper \"helper.veget\" false", "returned false: $Helper has no object to export"},
 	    // A folder of the name: refused, no temporary file left beside it.
 	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': it is a folder"},
 	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': it is a folder"},
