@@ -230,6 +230,52 @@ TEST_F(CollisionExport, NodesMoveToTheWorldAndTemporariesGo)
 	EXPECT_EQ(b->Vertices[3], CVector(6, 7, 7));
 }
 
+TEST_F(CollisionExport, MirroredNodesFaceAsTheHostShowsThem)
+{
+	// The floor's faces look up; mirrored across a vertical plane they still do, across the
+	// floor's own plane they look down. The edges stay those of the same corners.
+	struct Case
+	{
+		const char* Name;
+		Matrix3 Tm;
+		float Up;
+	};
+	Matrix3 turned = RotateZMatrix(0.5f) * ScaleMatrix(Point3(-2, 2, 2));
+	turned.SetTrans(Point3(3, 4, 5));
+	for (const Case& c : {Case{"plain", Matrix3(), 1.f}, Case{"mirror x", ScaleMatrix(Point3(-1, 1, 1)), 1.f},
+	                      Case{"mirror z", ScaleMatrix(Point3(1, 1, -1)), -1.f}, Case{"turned mirror", turned, 1.f},
+	                      Case{"half turn", ScaleMatrix(Point3(-1, -1, 1)), 1.f}})
+	{
+		Core->ResetScene();
+		TriObject* t = floorMesh(CFloor());
+		// Only the edge from the first corner to the second is visible.
+		t->GetMesh().faces[0].setEdgeVisFlags(1, 0, 0);
+		INode* n = node("floor", t);
+		n->SetNodeTM(0, c.Tm);
+		std::unique_ptr<CCollisionMeshBuild> b = build({n});
+		ASSERT_NE(b, nullptr) << c.Name;
+		ASSERT_EQ(b->Faces.size(), 2u) << c.Name;
+		for (const CCollisionFace& f : b->Faces)
+		{
+			const CVector& v0 = b->Vertices[f.V[0]];
+			const CVector normal = (b->Vertices[f.V[1]] - v0) ^ (b->Vertices[f.V[2]] - v0);
+			EXPECT_GT(normal.z * c.Up, 0.f) << c.Name;
+		}
+		// The visible edge joins the world images of host vertices 0 and 1.
+		const CCollisionFace& f = b->Faces[0];
+		for (int k = 0; k < 3; ++k)
+		{
+			const CVector a = b->Vertices[f.V[(k + 1) % 3]], z = b->Vertices[f.V[(k + 2) % 3]];
+			CVector h0, h1;
+			CExportVyx::convertVector(h0, Point3(0, 0, 0) * c.Tm);
+			CExportVyx::convertVector(h1, Point3(1, 0, 0) * c.Tm);
+			const bool joins = ((a - h0).norm() < 1e-4f && (z - h1).norm() < 1e-4f) ||
+			                   ((a - h1).norm() < 1e-4f && (z - h0).norm() < 1e-4f);
+			EXPECT_EQ(f.Visibility[k], joins) << c.Name << " edge " << k;
+		}
+	}
+}
+
 TEST_F(CollisionExport, TheListGroupsNodesByName)
 {
 	CFloor f;
@@ -314,10 +360,13 @@ TEST_F(CollisionExport, EdgeIssuesDropTheBuild)
 	    << text;
 	EXPECT_EQ(theListener().Text(), text + ClipboardNote + "\n");
 
+	// The list goes on without the group, and names it to the caller.
 	std::vector<INode*> nodes = {bad, good};
-	ASSERT_TRUE(exporter().createCollisionMeshBuildList(nodes, 0, List));
+	std::vector<std::string> refused;
+	ASSERT_TRUE(exporter().createCollisionMeshBuildList(nodes, 0, List, &refused));
 	ASSERT_EQ(List.size(), 1u);
 	EXPECT_EQ(List[0].first, "fine");
+	EXPECT_EQ(refused, std::vector<std::string>{"broken"});
 }
 
 TEST_F(CollisionExport, AWideSelectionIsReportedAndStillExported)
@@ -459,6 +508,65 @@ TEST_F(PrimitiveExport, BoxesAndCylindersBecomePrimitives)
 	std::vector<INode*> none;
 	EXPECT_TRUE(exporter().buildPrimitiveBlock(0, none, Block));
 	EXPECT_TRUE(Block.Primitives.empty());
+}
+
+TEST_F(PrimitiveExport, PrimitivesTakeTheirNodesScale)
+{
+	// Boxes 1 x 2 x 3 (width, length, height) and cylinders of radius 0.5 and height 1, scaled
+	// along their own axes, turned, mirrored, or under a scaled parent; the sizes as drawn.
+	struct Case
+	{
+		const char* Name;
+		Class_ID Cid;
+		Matrix3 Tm;
+		float Length0, Length1, Height;
+		bool Warns;
+	};
+	const Matrix3 turned = ScaleMatrix(Point3(2, 3, 4)) * RotateZMatrix(0.5f) * TransMatrix(Point3(7, 8, 9));
+	const std::vector<Case> cases = {
+	    {"plain", PACS_BOX_CLASS_ID, RotateZMatrix(0.5f), 1, 2, 3, false},
+	    {"scaled", PACS_BOX_CLASS_ID, ScaleMatrix(Point3(2, 2, 2)), 2, 4, 6, false},
+	    {"turned", PACS_BOX_CLASS_ID, turned, 2, 6, 12, false},
+	    {"mirrored", PACS_BOX_CLASS_ID, ScaleMatrix(Point3(-2, 1, 1)), 2, 2, 3, false},
+	    {"round", PACS_CYLINDER_CLASS_ID, RotateZMatrix(1.f) * ScaleMatrix(Point3(2, 2, 3)), 1, 0, 3, false},
+	    {"oval", PACS_CYLINDER_CLASS_ID, turned, 1.5f, 0, 4, true},
+	};
+	std::vector<INode*> nodes;
+	for (const Case& c : cases)
+	{
+		INode* n = primitive(c.Name, c.Cid, c.Tm);
+		if (c.Cid == PACS_BOX_CLASS_ID)
+		{
+			size(n).SetValue(1, 0, 3.f);
+			size(n).SetValue(2, 0, 1.f);
+			size(n).SetValue(3, 0, 2.f);
+		}
+		nodes.push_back(n);
+	}
+	// A child of a scaled dummy grows with it.
+	INode* parent = node("parent", new GenericObject(dummyClassID, HELPER_CLASS_ID), 0);
+	parent->SetNodeTM(0, ScaleMatrix(Point3(3, 3, 3)));
+	INode* child = primitive("child", PACS_CYLINDER_CLASS_ID);
+	parent->AttachChild(child, 0);
+	nodes.push_back(child);
+
+	CToldTexts told;
+	ASSERT_TRUE(exporter().buildPrimitiveBlock(0, nodes, Block));
+	ASSERT_EQ(Block.Primitives.size(), cases.size() + 1);
+	for (size_t i = 0; i < cases.size(); ++i)
+	{
+		const CPrimitiveDesc& d = Block.Primitives[i];
+		EXPECT_FLOAT_EQ(d.Length[0], cases[i].Length0) << cases[i].Name;
+		EXPECT_FLOAT_EQ(d.Length[1], cases[i].Length1) << cases[i].Name;
+		EXPECT_FLOAT_EQ(d.Height, cases[i].Height) << cases[i].Name;
+	}
+	// An unscaled node keeps its sizes to the bit, turned or not.
+	EXPECT_EQ(Block.Primitives[0].Length[0], 1.f);
+	EXPECT_EQ(Block.Primitives[0].Height, 3.f);
+	EXPECT_FLOAT_EQ(Block.Primitives.back().Length[0], 1.5f);
+	EXPECT_FLOAT_EQ(Block.Primitives.back().Height, 3.f);
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{"the cylinder $oval is scaled unevenly across (2 along x, 3 "
+	                                                  "along y): its radius is exported at the larger scale"});
 }
 
 TEST_F(PrimitiveExport, NodesThatAreNotPrimitivesEmptyTheBlock)

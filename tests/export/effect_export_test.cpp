@@ -365,7 +365,20 @@ TEST_F(EffectExportTest, VegetableSettingsAndCommand)
 	CVegetableShape back;
 	back.serial(in);
 	EXPECT_EQ(back.getVertexBuffer().getNumVertices(), 3u);
-	EXPECT_FALSE(theCVyxExport.exportVegetable((VXTEST::workDir() / "no" / "g.veget").string().c_str(), *grass, 0));
+	{
+		// Each refusal names its cause: the folder missing, a light that is no mesh, a node with no
+		// object.
+		VXTEST::CTextLogCapture log;
+		const std::string missing = (VXTEST::workDir() / "no" / "g.veget").string();
+		EXPECT_FALSE(theCVyxExport.exportVegetable(missing.c_str(), *grass, 0));
+		EXPECT_TRUE(log.contains("Cannot write '" + missing + "': No such file or directory"));
+		INode* lamp = addNode("Lamp", new GenLight(Class_ID(0x77, 0), OMNI_LIGHT));
+		EXPECT_FALSE(theCVyxExport.exportVegetable(dest.string().c_str(), *lamp, 0));
+		EXPECT_TRUE(log.contains("$Lamp gives no vegetable: it is no mesh"));
+		INode* empty = addNode("Empty", nullptr);
+		EXPECT_FALSE(theCVyxExport.exportVegetable(dest.string().c_str(), *empty, 0));
+		EXPECT_TRUE(log.contains("$Empty has no object to export"));
+	}
 
 	// Two materials: refused; the log keeps the exporter's words, the message says what they mean.
 	Ip.SceneMaterials().push_back(std::make_unique<Mtl>(Class_ID(2, 0)));

@@ -123,6 +123,7 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    {"VyxExportLodCharacter $Box01 \"box.clod\" false",
 	     "returned false: $Box01 gives no LOD character: it is not skinned"},
 	    {"VyxExportLodCharacter $Helper \"helper.clod\" false", "returned false: $Helper has no object to export"},
+	    {"VyxExportVegetable $Helper \"helper.veget\" false", "returned false: $Helper has no object to export"},
 	    // A folder of the name: refused, no temporary file left beside it.
 	    {"VyxExportInstanceGroup #($Box01) \"folder\"", "returned false: Cannot write 'folder': it is a folder"},
 	    {"VyxExportSkeleton $Box01 \"folder\"", "returned false: Cannot write 'folder': it is a folder"},
@@ -161,6 +162,64 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0),
 	    0u)
 	    << r.Err;
+}
+
+// A collision group that is not written fails the call, naming the file and why; the other
+// groups are still written.
+TEST_F(HostBatch, ACollisionGroupLeftUnwrittenFailsTheCall)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	// Two boxes on one place weld into edges of four faces, which do not link.
+	for (const char* name : {"Good", "BadA", "BadB"})
+	{
+		INode* n = ip->CreateObjectNode(boxObject(Point3(0, 0, 0)));
+		n->SetName(name);
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_COLLISION, 1);
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INSTANCE_GROUP_NAME,
+		                             std::string(name[0] == 'G' ? "good" : "bad"));
+	}
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(ip, (Dir / "scene.vxs").string(), &error)) << error;
+	ip->ResetScene();
+	std::ofstream(Dir / "afile") << "x";
+	fs::create_directory(Dir / "out");
+	struct CCase
+	{
+		const char* Call;
+		const char* Why;
+		bool Good;
+	} cases[] = {
+	    {"VyxExportCollision #($Good, $BadA, $BadB) \"out\"",
+	     "returned false: Error(s) occured during collision export (edge issues) ERROR: Edge issue: ", true},
+	    {"VyxExportCollision #($BadA, $BadB, $Good) \"out\"",
+	     "; out/bad.cmb is not written: the edges of the "
+	     "collision group 'bad' do not link",
+	     true},
+	    {"VyxExportCollision #($Good) \"missing\"",
+	     "returned false: Cannot write 'missing/good.cmb': No such file or directory", false},
+	    {"VyxExportCollision #($Good) \"afile\"", "returned false: Cannot write 'afile/good.cmb': Not a directory",
+	     false},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Call);
+		fs::remove(Dir / "out" / "good.cmb");
+		const VXTEST::CProgramRun r = run({"--script", c.Call});
+		EXPECT_EQ(r.Status, 1);
+		const std::vector<std::string> err = lines(r.Err);
+		ASSERT_EQ(err.size(), 1u) << r.Err;
+		EXPECT_EQ(err[0].rfind(std::string("vyx_host: line 1: ") + c.Call + ": ", 0), 0u) << err[0];
+		EXPECT_NE(err[0].find(c.Why), std::string::npos) << err[0];
+		EXPECT_EQ(fs::exists(Dir / "out" / "good.cmb"), c.Good);
+		EXPECT_FALSE(fs::exists(Dir / "out" / "bad.cmb"));
+		EXPECT_TRUE(entries(Dir / "tmp").empty());
+	}
+	// The group alone that links is written, and the call succeeds.
+	const VXTEST::CProgramRun r = run({"--script", "VyxExportCollision #($Good) \"out\""});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Err, "");
+	EXPECT_TRUE(fs::exists(Dir / "out" / "good.cmb"));
 }
 
 // An export never replaces the file the scene was read from, whatever name reaches it (another

@@ -111,12 +111,13 @@ TEST_F(UtilityTest, CollisionExportWritesOneFilePerGroup)
 	std::vector<INode*> nodes = {collisionNode("a", "house", 0), collisionNode("b", "house", 1),
 	                             collisionNode("c", "", 2), collisionNode("d", "tower/top", 3)};
 	theCVyxExport.init(false, false, Core, false);
-	// One group cannot be written (named in a warning): the others still are, and the export succeeds.
+	// One group cannot be written (named in a warning with the cause): the others still are, and
+	// the export fails.
 	fs::create_directories(Dir / "unknown_ig.cmb");
 	{
 		VXTEST::CTextLogCapture log;
-		EXPECT_TRUE(theCVyxExport.exportCollision(Dir.string(), nodes, 0));
-		EXPECT_TRUE(log.contains("Can't open the file " + (Dir / "unknown_ig.cmb").string() + " for writing"));
+		EXPECT_FALSE(theCVyxExport.exportCollision(Dir.string(), nodes, 0));
+		EXPECT_TRUE(log.contains("Cannot write '" + (Dir / "unknown_ig.cmb").string() + "': it is a folder"));
 	}
 	const VXPACS::CCollisionMeshBuild house = readBuild(Dir / "house.cmb");
 	EXPECT_EQ(house.Faces.size(), 4u);

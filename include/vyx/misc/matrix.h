@@ -90,6 +90,8 @@ public:
 	bool hasAllParts() const { return has3x3() && (StateBits & StateTranslation) && (StateBits & StateProjection); }
 	float getScaleUniform() const { return hasScaleUniform() ? UniformScale : 1.f; }
 	uint32 getStateBits() const { return StateBits; }
+	// Whether the 3x3 part mirrors (a negative determinant): it turns the winding of faces.
+	bool mirrors() const;
 
 	void getRot(CVector& i, CVector& j, CVector& k) const;
 	void getRot(float m33[9]) const;

@@ -155,9 +155,7 @@ bool CMeshBaseInstance::fastIntersect(const CVector& p0, const CVector& dir, flo
 
 uint32 CMeshBaseInstance::drawnCullMode(uint32 driverMode) const
 {
-	const CMatrix& world = getWorldMatrix();
-	const bool mirrors = ((world.getI() ^ world.getJ()) * world.getK()) < 0.f;
-	return mirrors ? (driverMode == 0 ? 1 : 0) : driverMode;
+	return getWorldMatrix().mirrors() ? (driverMode == 0 ? 1 : 0) : driverMode;
 }
 
 void CMeshBaseInstance::initAnimatedLightIndex(const CScene& scene)

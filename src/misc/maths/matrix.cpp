@@ -313,6 +313,11 @@ CVector CMatrix::getK() const
 	return has3x3() ? CVector(Elements[8], Elements[9], Elements[10]) : CVector(0.f, 0.f, 1.f);
 }
 
+bool CMatrix::mirrors() const
+{
+	return ((getI() ^ getJ()) * getK()) < 0.f;
+}
+
 void CMatrix::getProj(CVector4& row) const
 {
 	if (StateBits & StateProjection)

@@ -8,6 +8,7 @@
 #include "vyx/misc/o_xml.h"
 #include "vyx/pacs/collision_mesh_build.h"
 #include "vyx/pacs/primitive_block.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
@@ -46,33 +47,38 @@ void whyNoCollisionMesh(const std::string& folder, const std::vector<INode*>& no
 bool CVyxExport::exportCollision(const std::string& folder, std::vector<INode*>& nodes, TimeValue time)
 {
 	std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>> list;
-	const bool built = _ExportVyx->createCollisionMeshBuildList(nodes, time, list);
+	std::vector<std::string> refused;
+	const bool built = _ExportVyx->createCollisionMeshBuildList(nodes, time, list, &refused);
 	if (!built)
 		whyNoCollisionMesh(folder, nodes, time);
-	bool written = false;
+	// A group missing from the folder fails the call; the other groups still go out.
+	for (const std::string& group : refused)
+		TellUserFailure(collisionFileName(folder, group) + " is not written: the edges of the collision group '" +
+		                group + "' do not link");
+	bool written = false, every = refused.empty();
 	for (auto& [group, build] : list)
 	{
 		try
 		{
 			COFile file;
-			const std::string path = collisionFileName(folder, group);
-			if (file.open(path, false, false, true))
+			if (openExportFile(file, collisionFileName(folder, group)))
 			{
 				build->serial(file);
 				file.close();
 				written = true;
 			}
 			else
-				vxwarning("Can't open the file %s for writing", path.c_str());
+				every = false;
 		}
 		catch (const Exception& e)
 		{
-			// The next groups still go out.
-			vxdebug("%s", e.what());
+			every = false;
+			if (!warnWriteFailure(std::current_exception()))
+				vxwarning("%s", e.what());
 		}
 		delete build;
 	}
-	return built && written;
+	return built && written && every;
 }
 
 bool CVyxExport::exportPACSPrimitives(const std::string& path, std::vector<INode*> nodes, TimeValue time)

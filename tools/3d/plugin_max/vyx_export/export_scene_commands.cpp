@@ -11,13 +11,33 @@
 
 using namespace VXMISC;
 
+namespace
+{
+// The node's object at the time; null, with a warning naming the node, when it has none.
+Object* objectToExport(INode& node, TimeValue time)
+{
+	Object* obj = node.EvalWorldState(time).obj;
+	if (!obj)
+		vxwarning("%s has no object to export", ScriptNodeRef(node.GetName()).c_str());
+	return obj;
+}
+} // namespace
+
 bool CVyxExport::exportVegetable(const char* path, INode& node, TimeValue time)
 {
+	Object* obj = objectToExport(node, time);
+	if (!obj)
+		return false;
+	if (!obj->CanConvertToType(triObjectClassID))
+	{
+		vxwarning("%s gives no vegetable: it is no mesh", ScriptNodeRef(node.GetName()).c_str());
+		return false;
+	}
 	VX3D::CVegetableShape shape;
 	if (!_ExportVyx->buildVegetableShape(shape, node, time))
 		return false;
 	COFile output;
-	if (refuseSceneSource(path) || !output.open(path, false, false, true))
+	if (!openExportFile(output, path))
 		return false;
 	try
 	{
@@ -68,11 +88,8 @@ bool CVyxExport::exportZone(const char* path, INode& node, TimeValue time)
 
 bool CVyxExport::exportLodCharacter(const char* path, INode& node, TimeValue time)
 {
-	if (!node.EvalWorldState(time).obj)
-	{
-		vxwarning("%s has no object to export", ScriptNodeRef(node.GetName()).c_str());
+	if (!objectToExport(node, time))
 		return false;
-	}
 	TInodePtrInt boneMap;
 	const bool skinned = makeBoneIndexMap(node, time, boneMap);
 	VX3D::CLodCharacterShapeBuild build;

@@ -10,6 +10,7 @@
 #include "export_vyx.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/vector_2f.h"
 #include "vyx/pacs/collision_mesh_build.h"
 #include "vyx/pacs/collision_world.h"
@@ -165,6 +166,14 @@ float planarAngle(const CVector& direction)
 	return d.y > 0.f ? a : 2.f * std::numbers::pi_v<float> - a;
 }
 
+// The scale of a transform along one of its axes; the rounding of a turned axis is no scale, so
+// that an unscaled node keeps its sizes exactly.
+float axisScale(const CVector& axis)
+{
+	const double s = std::sqrt(double(axis.x) * axis.x + double(axis.y) * axis.y + double(axis.z) * axis.z);
+	return std::fabs(s - 1.0) < 1e-6 ? 1.f : float(s);
+}
+
 } // namespace
 
 CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& nodes, TimeValue time)
@@ -191,6 +200,12 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 
 		CMatrix toWorld;
 		convertMatrix(toWorld, node.GetObjectTM(time));
+		// A mirroring transform turns the winding: its faces take their corners the other way
+		// round, so that they face as the host shows them.
+		const bool mirrored = toWorld.mirrors();
+		const int corner[3] = {0, mirrored ? 2 : 1, mirrored ? 1 : 2};
+		// The host's edge opposite each of its corners.
+		const unsigned opposite[3] = {EDGE_B, EDGE_C, EDGE_A};
 		Mesh& mesh = nodeMesh.Tri->GetMesh();
 		for (int v = 0; v < mesh.getNumVerts(); ++v)
 		{
@@ -205,12 +220,12 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 			const Face& hostFace = mesh.faces[size_t(j)];
 			faceSource.emplace_back(nameIndex, uint32(j));
 			CCollisionFace& face = build->Faces.emplace_back();
-			for (int k = 0; k < 3; ++k)
-				face.V[k] = uint32(hostFace.v[k]) + vertexOffset;
 			// Edge k of a face is the edge opposite its vertex k.
-			face.Visibility[0] = (hostFace.flags & EDGE_B) != 0;
-			face.Visibility[1] = (hostFace.flags & EDGE_C) != 0;
-			face.Visibility[2] = (hostFace.flags & EDGE_A) != 0;
+			for (int k = 0; k < 3; ++k)
+			{
+				face.V[k] = uint32(hostFace.v[corner[k]]) + vertexOffset;
+				face.Visibility[k] = (hostFace.flags & opposite[corner[k]]) != 0;
+			}
 			face.Material = sint32(hostFace.flags >> FACE_MATID_SHIFT);
 			if (exterior)
 				face.Surface = -1;
@@ -276,7 +291,7 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 }
 
 bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
-                                              TCollisionMeshBuildList& meshBuildList)
+                                              TCollisionMeshBuildList& meshBuildList, std::vector<std::string>* refused)
 {
 	vxassert(meshBuildList.size()==0);
 	for (INode* node : nodes)
@@ -308,6 +323,8 @@ bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeVa
 			meshBuildList.emplace_back(name, build);
 			built = true;
 		}
+		else if (refused)
+			refused->push_back(name);
 	return built;
 }
 
@@ -404,6 +421,25 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 			vxwarning("Some properties are missing in objects \"%s\"", name.c_str());
 			ok = false;
 			continue;
+		}
+
+		// The host draws the primitive at its node's scale, along the node's axes.
+		const float scaleX = axisScale(tm.getI()), scaleY = axisScale(tm.getJ());
+		height *= axisScale(tm.getK());
+		if (isBox)
+		{
+			length0 *= scaleX;
+			length1 *= scaleY;
+		}
+		else
+		{
+			// A cylinder stays round: it takes the larger of its scales across (a turned axis's
+			// rounding is no difference).
+			if (std::fabs(scaleX - scaleY) > 1e-5f * std::max(scaleX, scaleY))
+				vxwarnuser("the cylinder " + ScriptNodeRef(node.GetName()) + " is scaled unevenly across (" +
+				           formatReal("%g", scaleX) + " along x, " + formatReal("%g", scaleY) +
+				           " along y): its radius is exported at the larger scale");
+			length0 *= std::max(scaleX, scaleY);
 		}
 
 		CPrimitiveDesc& desc = block.Primitives[i];

@@ -494,9 +494,11 @@ public:
 	                               VXPACS::CGlobalRetriever*& globalRetriever, const std::string& prefix,
 	                               const std::string& suffix, std::string& igName);
 	// One build per instance group of the collision nodes (the list must be empty); true when one
-	// was made. The caller deletes the builds.
+	// was made. The caller deletes the builds; refused, when given, gets the groups whose edges
+	// do not link.
 	bool createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
-	                                  std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>>& meshBuildList);
+	                                  std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>>& meshBuildList,
+	                                  std::vector<std::string>* refused = nullptr);
 	// The nodes merged into one welded, linked build; null when its edges do not link. The caller
 	// owns the build.
 	VXPACS::CCollisionMeshBuild* createCollisionMeshBuild(std::vector<INode*>& nodes, TimeValue time);
