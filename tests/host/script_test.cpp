@@ -504,6 +504,34 @@ print q.modifiers.count
 	ClassDirectory::Get().RemoveLibrary("bend.so");
 }
 
+// A script links a node under another, or under the scene root with undefined; the node stays
+// where it stands, and a link under itself or its children is refused.
+TEST_F(HostScript, ParentIsSetByScript)
+{
+	ExecuteScript(R"(
+a = Box name:"A" pos:[10, 0, 0]
+b = Box name:"B" pos:[12, 0, 0]
+b.parent = a
+print b.parent
+print b.pos
+a.pos = [20, 0, 0]
+print b.pos
+b.parent = undefined
+print b.parent
+print b.pos
+)");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"$A", "[12,0,0]", "[22,0,0]", "undefined", "[22,0,0]"}));
+	EXPECT_EQ(Ip->GetINodeByName("B")->GetParentNode(), Ip->GetRootNode());
+	ExecuteScript("$B.parent = $A");
+	for (const char* bad : {"$A.parent = $B", "$A.parent = $A", "$A.parent = 3"})
+	{
+		SCOPED_TRACE(bad);
+		EXPECT_ANY_THROW(ExecuteScript(bad));
+		EXPECT_EQ(Ip->GetINodeByName("A")->GetParentNode(), Ip->GetRootNode());
+		EXPECT_EQ(Ip->GetINodeByName("B")->GetParentNode(), Ip->GetINodeByName("A"));
+	}
+}
+
 namespace
 {
 // A command mode as a painter's: its mouse calls recorded; the release opens a window of its own
