@@ -504,6 +504,28 @@ print q.modifiers.count
 	ClassDirectory::Get().RemoveLibrary("bend.so");
 }
 
+// An unnamed node takes its class's name, then the first number free after it, two digits at
+// least; a name of other digits ("Box007", "Box5") takes no number.
+TEST_F(HostScript, UnnamedNodesTakeTheFirstFreeNumber)
+{
+	ExecuteScript(R"(
+for n in #("Box01", "Box03", "Box007", "Box5") do Box name:n
+for i = 1 to 110 do Box()
+)");
+	std::vector<std::string> made;
+	for (int i = 4; i < Ip->GetRootNode()->NumberOfChildren(); ++i)
+		made.push_back(Ip->GetRootNode()->GetChildNode(i)->GetName());
+	ASSERT_EQ(made.size(), 110u);
+	std::vector<std::string> expected = {"Box", "Box02"};
+	for (int i = 4; i <= 111; ++i)
+		expected.push_back("Box" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+	EXPECT_EQ(made, expected);
+	// A number freed by a rename is taken again.
+	ExecuteScript(
+	    "$Box50.name = \"Gone\"; b = Box(); print b.name; $Box07.name = \"Crate07\"; b = Box(); print b.name");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"\"Box50\"", "\"Box07\""}));
+}
+
 // A script links a node under another, or under the scene root with undefined; the node stays
 // where it stands, and a link under itself or its children is refused.
 TEST_F(HostScript, ParentIsSetByScript)
