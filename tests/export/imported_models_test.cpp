@@ -10,6 +10,7 @@
 #include "export_fixture.h"
 #include "fuzz_held_images.h"
 #include "vyx/3d/bone.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/mesh_geom.h"
@@ -18,6 +19,7 @@
 #include "vyx/3d/track.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/bitmap.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/matrix.h"
 
 using namespace VXMISC;
@@ -263,6 +265,54 @@ TEST_F(ImportedModels, ShapeExportedAloneStandsAsItsFileSays)
 		{
 			EXPECT_NEAR(placed.getHalfSize().z * 2, c.Height, c.Height * 0.01f) << text(placed);
 		}
+	}
+}
+
+// An imported file's group node is a dummy, so that a group holding it places its children where
+// the host shows them: the teapot under $hansong stands 3 units from the other, not on it.
+TEST_F(ImportedModels, GroupOfAnImportedGroupNodePlacesItsChildren)
+{
+	const std::string model = Models + "Collada/teapot_instancenodes.DAE";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	Interface* ip = GetCOREInterface();
+	INode* group = ip->GetINodeByName("hansong");
+	ASSERT_NE(group, nullptr);
+	ASSERT_EQ(group->NumberOfChildren(), 1);
+	INode* under = group->GetChildNode(0);
+	under->SetName("TeapotB");
+	INode* alone = ip->GetINodeByName("Teapot01-node");
+	ASSERT_NE(alone, nullptr);
+	auto* nodes = new Array;
+	for (INode* n : {alone, under, group})
+		nodes->append(new MAXNode(n));
+	const fs::path path = Dir / "teapots.ig";
+	Value* args[] = {nodes, new String(path.string())};
+	CToldTexts told;
+	EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), true_value);
+	EXPECT_TRUE(told.Warnings.empty()) << told.Warnings.front();
+
+	CInstanceGroup ig;
+	CIFile in;
+	ASSERT_TRUE(in.open(path.string()));
+	ig.serial(in);
+	ASSERT_EQ(ig.getNumInstance(), 3u);
+	EXPECT_EQ(ig.getInstanceParentIndex(1), 2);
+	INode* host[] = {alone, under, group};
+	for (uint32 i = 0; i < 3; ++i)
+	{
+		CMatrix world;
+		world.identity();
+		for (sint32 k = sint32(i); k >= 0; k = ig.getInstanceParentIndex(uint32(k)))
+		{
+			CMatrix local, placed;
+			ig.getInstanceMatrix(uint32(k), local);
+			placed.setMulMatrix(local, world);
+			world = placed;
+		}
+		const Point3 shown = host[i]->GetNodeTM(0).GetTrans();
+		EXPECT_LT((world.getPos() - CVector(shown.x, shown.y, shown.z)).norm(), 1e-4f) << i;
 	}
 }
 

@@ -298,12 +298,13 @@ void writeEffect(const fs::path& path, bool fountain, float speed, float side, c
 }
 
 // An instance group of these shapes, the nth at x = 3 n.
-void writeGroup(const fs::path& path, const std::vector<std::string>& shapes)
+void writeGroup(const fs::path& path, const std::vector<std::string>& shapes, const std::vector<bool>& excluded = {})
 {
 	VX3D::CInstanceGroup::TInstanceArray instances(shapes.size());
 	for (size_t i = 0; i < shapes.size(); ++i)
 	{
 		instances[i].ShapeName = shapes[i];
+		instances[i].ExcludedFromScene = i < excluded.size() && excluded[i];
 		instances[i].Position = CVector(3.f * float(i), 0, 0);
 	}
 	VX3D::CInstanceGroup group;
@@ -609,6 +610,8 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	writeFloorFacingDown(Dir / "floor.shape");
 	writeBoxes(Dir / "nan.shape", {{CVector(std::nanf(""), 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeGroup(Dir / "gone.ig", {"gone.shape", "lost.shape"});
+	// An entry left out of the scene is not drawn, and not looked for either.
+	writeGroup(Dir / "left.ig", {"box.shape", "floor.shape"}, {false, true});
 	const auto png = [&](const std::string& stem) { return (Dir / (stem + ".png")).string(); };
 	const struct
 	{
@@ -635,6 +638,7 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	     "nan",
 	     0,
 	     png("nan") + ": nothing was drawn: " + (Dir / "nan.shape").string() + " has a vertex that is not finite\n"},
+	    {{(Dir / "left.ig").string()}, "left", 0, ""},
 	    {{(Dir / "gone.ig").string()},
 	     "gone",
 	     1,

@@ -1,11 +1,12 @@
-// The import's up axis (declared, implied by the format, or chosen) and a skin's bone that is no
-// node of the model.
+// The import's up axis (declared, implied by the format, or chosen), its group nodes, and a skin's
+// bone that is no node of the model.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "host/deformer.h"
+#include "host/scene_file.h"
 #include "host/sdk.h"
 #include "host_import.h"
 
@@ -140,6 +141,43 @@ TEST(HostImportAxes, SkinBoneThatIsNoNodeGoesToTheSkinnedNode)
 		for (const auto& bone : context.Points[p].Bones)
 			sum += bone.second;
 		EXPECT_NEAR(sum, 1.f, 1e-3f) << "point " << p;
+	}
+	ip->ResetScene();
+}
+
+// A node of the file that holds nothing groups its children: it comes in as a dummy, as one made
+// in the host, and stays one through a save; a skin's bone stays a bone.
+TEST(HostImportAxes, GroupNodesComeInAsDummies)
+{
+	writeApexObj("apex.obj");
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, "apex.obj", &error)) << error;
+	auto isDummy = [](INode* n)
+	{
+		Object* o = n ? n->GetObjectRef() : nullptr;
+		return o && o->ClassID() == dummyClassID && o->SuperClassID() == HELPER_CLASS_ID;
+	};
+	EXPECT_TRUE(isDummy(ip->GetINodeByName("apex (Z up)")));
+	EXPECT_FALSE(isDummy(ip->GetINodeByName("apex")));
+	ExecuteScript("print (classOf $'apex (Z up)')");
+	EXPECT_EQ(theListener().Lines().back(), "Dummy");
+	collectValues();
+	const std::string saved = WriteSceneText(ip);
+	ip->ResetScene();
+	ASSERT_TRUE(ReadSceneText(ip, saved, "saved", false, &error)) << error;
+	EXPECT_TRUE(isDummy(ip->GetINodeByName("apex (Z up)")));
+
+	const std::string skinned = "/usr/share/assimp/models/X/anim_test.x";
+	if (!std::filesystem::exists(skinned))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ip->ResetScene();
+	ASSERT_TRUE(ImportModel(ip, skinned, &error)) << error;
+	for (const char* bone : {"joint1", "joint2"})
+	{
+		ASSERT_NE(ip->GetINodeByName(bone), nullptr) << bone;
+		EXPECT_EQ(ip->GetINodeByName(bone)->GetObjectRef(), nullptr) << bone;
 	}
 	ip->ResetScene();
 }

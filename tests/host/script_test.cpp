@@ -504,6 +504,56 @@ print q.modifiers.count
 	ClassDirectory::Get().RemoveLibrary("bend.so");
 }
 
+// An unnamed node takes its class's name, then the first number free after it, two digits at
+// least; a name of other digits ("Box007", "Box5") takes no number.
+TEST_F(HostScript, UnnamedNodesTakeTheFirstFreeNumber)
+{
+	ExecuteScript(R"(
+for n in #("Box01", "Box03", "Box007", "Box5") do Box name:n
+for i = 1 to 110 do Box()
+)");
+	std::vector<std::string> made;
+	for (int i = 4; i < Ip->GetRootNode()->NumberOfChildren(); ++i)
+		made.push_back(Ip->GetRootNode()->GetChildNode(i)->GetName());
+	ASSERT_EQ(made.size(), 110u);
+	std::vector<std::string> expected = {"Box", "Box02"};
+	for (int i = 4; i <= 111; ++i)
+		expected.push_back("Box" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+	EXPECT_EQ(made, expected);
+	// A number freed by a rename is taken again.
+	ExecuteScript(
+	    "$Box50.name = \"Gone\"; b = Box(); print b.name; $Box07.name = \"Crate07\"; b = Box(); print b.name");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"\"Box50\"", "\"Box07\""}));
+}
+
+// A script links a node under another, or under the scene root with undefined; the node stays
+// where it stands, and a link under itself or its children is refused.
+TEST_F(HostScript, ParentIsSetByScript)
+{
+	ExecuteScript(R"(
+a = Box name:"A" pos:[10, 0, 0]
+b = Box name:"B" pos:[12, 0, 0]
+b.parent = a
+print b.parent
+print b.pos
+a.pos = [20, 0, 0]
+print b.pos
+b.parent = undefined
+print b.parent
+print b.pos
+)");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"$A", "[12,0,0]", "[22,0,0]", "undefined", "[22,0,0]"}));
+	EXPECT_EQ(Ip->GetINodeByName("B")->GetParentNode(), Ip->GetRootNode());
+	ExecuteScript("$B.parent = $A");
+	for (const char* bad : {"$A.parent = $B", "$A.parent = $A", "$A.parent = 3"})
+	{
+		SCOPED_TRACE(bad);
+		EXPECT_ANY_THROW(ExecuteScript(bad));
+		EXPECT_EQ(Ip->GetINodeByName("A")->GetParentNode(), Ip->GetRootNode());
+		EXPECT_EQ(Ip->GetINodeByName("B")->GetParentNode(), Ip->GetINodeByName("A"));
+	}
+}
+
 namespace
 {
 // A command mode as a painter's: its mouse calls recorded; the release opens a window of its own

@@ -197,6 +197,8 @@ public:
 
 	std::vector<CInstance> _InstanceRecords;
 	std::vector<CTransformShape*> _InstanceModels;
+	// Plain transforms standing for instances of no model that others hang from.
+	std::vector<CTransform*> _PlaceModels;
 	std::vector<CPortal> _PortalRecords;
 	// Owned templates of the cluster models; portals point at them while out of a scene.
 	std::vector<std::unique_ptr<CCluster>> _ClusterRecords;

@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -1077,6 +1078,24 @@ void collectTree(INode* node, std::vector<INode*>& nodes)
 		collectTree(node->GetChildNode(i), nodes);
 }
 
+// A node of the file that holds nothing and is no skin's bone groups its children: the host makes it
+// a dummy, as a group node made by hand.
+void addDummies(const aiScene* scene, INode* holder, const CBuilt& built)
+{
+	std::set<const INode*> bones;
+	for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+		for (unsigned b = 0; scene->mMeshes[i] && b < scene->mMeshes[i]->mNumBones; ++b)
+			if (const aiBone* bone = scene->mMeshes[i]->mBones[b])
+				if (auto it = built.ByName.find(bone->mName.C_Str()); it != built.ByName.end())
+					bones.insert(it->second);
+	std::vector<INode*> nodes;
+	for (int i = 0; i < holder->NumberOfChildren(); ++i)
+		collectTree(holder->GetChildNode(i), nodes);
+	for (INode* n : nodes)
+		if (!n->GetObjectRef() && !bones.count(n))
+			n->SetObjectRef(new GenericObject(dummyClassID, HELPER_CLASS_ID));
+}
+
 // The reader of a file: that of its extension, or, with none the importer knows, the one that
 // knows its content.
 const Assimp::BaseImporter* readerOf(const Assimp::Importer& importer, const std::string& path)
@@ -1481,6 +1500,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		for (const auto& [from, node] : built.MeshNodes)
 			addMorphs(scene, from, node, &holder, built);
 		addMaterials(scene, path, built);
+		addDummies(scene, &holder, built);
 	}
 	catch (const std::exception& e)
 	{

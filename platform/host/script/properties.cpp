@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/animatable.h"
+#include "host/interface.h"
 #include "host/mtl.h"
 #include "script/builtins.h"
 #include "script/properties.h"
@@ -197,6 +198,19 @@ void setProperty(const Target& t, Value* v)
 			Matrix3 tm = n->GetNodeTM(0);
 			tm.SetTrans(v->to_point3());
 			n->SetNodeTM(0, tm);
+			return;
+		}
+		// Linked under another node, or the scene root for undefined, staying where it stands.
+		if (same(prop, "parent"))
+		{
+			if (v != undefined && !is_node(v))
+				throw TypeError("parent", v, &MAXNode_class);
+			INode* parent = v == undefined ? GetCOREInterface()->GetRootNode() : v->to_node();
+			for (INode* p = parent; p; p = p->GetParentNode())
+				if (p == n)
+					throw RuntimeError("Cannot set property: \"parent\" in " + quoted(owner) + " to " + quoted(v) +
+					                   ": a node cannot be linked under itself or its children");
+			parent->AttachChild(n, 1);
 			return;
 		}
 		if (same(prop, "material"))

@@ -440,15 +440,36 @@ bool CInstanceGroup::addToSceneWhenAllShapesLoaded(CScene& scene, IDriver* drive
 		setGroupPosition(CVector(0, 0, 0));
 	}
 
+	// An instance of no shape that others hang from (a dummy) is a plain transform at its place,
+	// so that its children stand where it puts them.
+	_PlaceModels.assign(numRecords, nullptr);
+	for (uint32 i = 0; i < numRecords; ++i)
+	{
+		const sint32 parent = _InstanceRecords[i].ParentIndex;
+		if (_InstanceRecords[i].ExcludedFromScene || parent < 0 || uint32(parent) >= numRecords ||
+		    _InstanceModels[uint32(parent)] || _PlaceModels[uint32(parent)] ||
+		    _InstanceRecords[uint32(parent)].ExcludedFromScene)
+			continue;
+		const CInstance& rec = _InstanceRecords[uint32(parent)];
+		CTransform* place = scene.createModel(TransformClassId);
+		place->setPos(rec.Position);
+		place->setRotQuat(rec.Rotation);
+		place->setScale(rec.Scale);
+		place->setPivot(CVector(0, 0, 0));
+		_PlaceModels[uint32(parent)] = place;
+	}
+	const auto modelOf = [&](uint32 i) -> CTransform*
+	{ return _InstanceModels[i] ? static_cast<CTransform*>(_InstanceModels[i]) : _PlaceModels[i]; };
+
 	// A parent without a model, out of range or closing a loop leaves the model under the root.
 	for (uint32 i = 0; i < numRecords; ++i)
 	{
-		CTransformShape* model = _InstanceModels[i];
+		CTransform* model = modelOf(i);
 		if (!model)
 			continue;
 		CTransform* father = _RootModel;
 		const sint32 parent = _InstanceRecords[i].ParentIndex;
-		if (parent >= 0 && uint32(parent) < numRecords && _InstanceModels[uint32(parent)])
+		if (parent >= 0 && uint32(parent) < numRecords && modelOf(uint32(parent)))
 		{
 			// Only a chain that comes back to this record is a loop.
 			bool loop = false;
@@ -459,7 +480,7 @@ bool CInstanceGroup::addToSceneWhenAllShapesLoaded(CScene& scene, IDriver* drive
 				p = _InstanceRecords[uint32(p)].ParentIndex;
 			}
 			if (!loop)
-				father = _InstanceModels[uint32(parent)];
+				father = modelOf(uint32(parent));
 		}
 		father->hrcLinkSon(model);
 	}
@@ -613,6 +634,12 @@ bool CInstanceGroup::removeFromScene(CScene& scene)
 			scene.deleteInstance(model);
 			model = nullptr;
 		}
+	for (CTransform*& place : _PlaceModels)
+		if (place)
+		{
+			scene.deleteModel(place);
+			place = nullptr;
+		}
 
 	for (CPortal& portal : _PortalRecords)
 	{
@@ -717,6 +744,9 @@ void CInstanceGroup::freezeHRC()
 	for (CTransformShape* model : _InstanceModels)
 		if (model)
 			model->freezeHRC();
+	for (CTransform* place : _PlaceModels)
+		if (place)
+			place->freezeHRC();
 	if (_RootModel)
 		_RootModel->freezeHRC();
 }
@@ -726,6 +756,9 @@ void CInstanceGroup::unfreezeHRC()
 	for (CTransformShape* model : _InstanceModels)
 		if (model)
 			model->unfreezeHRC();
+	for (CTransform* place : _PlaceModels)
+		if (place)
+			place->unfreezeHRC();
 	if (_RootModel)
 		_RootModel->unfreezeHRC();
 }

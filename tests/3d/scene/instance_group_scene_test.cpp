@@ -171,6 +171,39 @@ TEST_F(InstanceGroupSceneTest, AddThenRemove)
 	EXPECT_EQ(Scene.getModels().size(), modelsBefore);
 }
 
+// An instance of no shape that others hang from (a dummy) stands as a plain transform at its
+// place, so that its children stand where it puts them; an excluded one leaves them at the root.
+TEST_F(InstanceGroupSceneTest, ChildrenOfAnInstanceOfNoShapeStandWhereItPutsThem)
+{
+	VXTEST::CTextLogCapture capture;
+	CInstanceGroup::TInstanceArray records = {record("group.shape"),   record("box.shape", 0), record("inner.shape", 0),
+	                                          record("tree.shape", 2), record("left.shape"),   record("box.shape", 4)};
+	records[0].Position = CVector(5, 0, 0);
+	records[0].Scale = CVector(2, 2, 2);
+	records[2].Position = CVector(0, 3, 0);
+	records[4].ExcludedFromScene = true;
+	CInstanceGroup g;
+	build(g, records);
+	const size_t modelsBefore = Scene.getModels().size();
+	ASSERT_TRUE(g.addToScene(Scene));
+	CTransform* root = g.getRootModel();
+	for (uint32 i : {0u, 2u, 4u})
+		EXPECT_EQ(g.getInstanceModel(i), nullptr) << i;
+	CTransform* group = g.getInstanceModel(1)->hrcGetParent();
+	ASSERT_NE(group, root);
+	EXPECT_EQ(group->getPos(), CVector(5, 0, 0));
+	EXPECT_EQ(group->getScale(), CVector(2, 2, 2));
+	EXPECT_EQ(group->hrcGetParent(), root);
+	CTransform* inner = g.getInstanceModel(3)->hrcGetParent();
+	EXPECT_EQ(inner->getPos(), CVector(0, 3, 0));
+	EXPECT_EQ(inner->hrcGetParent(), group);
+	EXPECT_EQ(g.getInstanceModel(5)->hrcGetParent(), root);
+	g.freezeHRC();
+	g.unfreezeHRC();
+	ASSERT_TRUE(g.removeFromScene(Scene));
+	EXPECT_EQ(Scene.getModels().size(), modelsBefore);
+}
+
 TEST_F(InstanceGroupSceneTest, StaticLightsAreFrozenOnTheModels)
 {
 	CInstanceGroup::TInstanceArray records = {record("box.shape"), record("box.shape"), record("box.shape")};
