@@ -145,6 +145,9 @@ private:
 	bool isStraightBorderVertex(sint32 v) const;
 	// The edge lies in one live face.
 	bool isBorderEdge(const CMRMEdgeKey& edge) const;
+	// The ends share no neighbour but the third corners of the edge's faces: the collapse keeps
+	// the surface a surface.
+	bool keepsSurface(const CMRMEdgeKey& edge) const;
 	// The spread computed and kept: cachedNormalSpread's work when the kept one is stale.
 	[[gnu::noinline]] float updateNormalSpread(sint32 v) const;
 	VXMISC::CVector computeFaceNormal(sint32 face) const;
@@ -165,7 +168,7 @@ private:
 	// Per removed face of a collapse, the attribute's value where the survivor goes, and its
 	// blend shapes' values (the shapes' count a face).
 	std::vector<CMRMValue> _RemovedValues, _RemovedBlendShapeValues;
-	mutable std::vector<sint32> _Others;
+	mutable std::vector<sint32> _Others, _OthersB;
 
 	template <class TRecord>
 	void compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList, const CMRMParameters& params,

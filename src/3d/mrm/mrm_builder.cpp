@@ -476,6 +476,46 @@ bool CMRMBuilder::isBorderEdge(const CMRMEdgeKey& edge) const
 	return faces == 1;
 }
 
+bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
+{
+	uint32 faces = 0;
+	auto neighbours = [this](sint32 v, std::vector<sint32>& out)
+	{
+		out.clear();
+		for (sint32 f : TmpVertices[v].FaceRefs)
+		{
+			if (TmpFaces[f].Deleted)
+				continue;
+			for (const CMRMLevelCorner& c : TmpFaces[f].Corner)
+			{
+				if (c.Vertex != v)
+					out.push_back(c.Vertex);
+			}
+		}
+		std::sort(out.begin(), out.end());
+		out.erase(std::unique(out.begin(), out.end()), out.end());
+	};
+	for (sint32 f : TmpVertices[edge.First].FaceRefs)
+		faces += !TmpFaces[f].Deleted && TmpFaces[f].hasVertex(edge.Second) ? 1 : 0;
+	neighbours(edge.First, _Others);
+	neighbours(edge.Second, _OthersB);
+	uint32 common = 0;
+	for (auto i = _Others.begin(), j = _OthersB.begin(); i != _Others.end() && j != _OthersB.end();)
+	{
+		if (*i < *j)
+			++i;
+		else if (*j < *i)
+			++j;
+		else
+		{
+			++common;
+			++i;
+			++j;
+		}
+	}
+	return common <= faces;
+}
+
 float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 {
 	const sint32 a = edge.First, b = edge.Second;
@@ -495,6 +535,9 @@ float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 	// of which lies straight between its border neighbours: any other goes last.
 	if (cachedBorder(a) && cachedBorder(b) &&
 	    (!isBorderEdge(edge) || (!isStraightBorderVertex(a) && !isStraightBorderVertex(b))))
+		cost *= 10000;
+	// A collapse that would fold the surface onto itself (three faces on an edge) goes last too.
+	else if (!keepsSurface(edge))
 		cost *= 10000;
 	if (_HasSewing && va.SewingLink.InterfaceId >= 0 && vb.SewingLink.InterfaceId >= 0)
 	{
@@ -554,6 +597,14 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 		    edge.First == edge.Second)
 		{
 			f.EdgeItValid[top.Slot] = false;
+			continue;
+		}
+		// A collapse elsewhere may have given both ends a new common neighbour since the cost was
+		// taken: the face's edges are costed again, and this one comes back when still the cheapest.
+		if (!keepsSurface(edge) && computeCollapseCost(edge) > top.Cost)
+		{
+			unqueueFaceEdges(top.Face);
+			queueFaceEdges(top.Face);
 			continue;
 		}
 		current -= collapseEdge(edge);
@@ -1286,8 +1337,7 @@ uint corneValues(const CMesh::CCorner& c, uint32 flags, CMRMValue* out)
 
 } // namespace
 
-void CMRMBuilder::weldBaseVertices(const CMesh::CMeshBuild& mbuild,
-                                   const std::vector<CMesh::CMeshBuild*>& blendShapes)
+void CMRMBuilder::weldBaseVertices(const CMesh::CMeshBuild& mbuild, const std::vector<CMesh::CMeshBuild*>& blendShapes)
 {
 	const size_t n = mbuild.Vertices.size();
 	// The bits of a float: equal bits weld, and no value (NaN included) breaks the order.
