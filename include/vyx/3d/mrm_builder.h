@@ -143,6 +143,8 @@ private:
 	uint32 cachedBorder(sint32 v) const;
 	// A border vertex with two border edges in one straight line: removing it keeps the outline.
 	bool isStraightBorderVertex(sint32 v) const;
+	// The number of live faces on the edge.
+	uint32 liveEdgeFaces(const CMRMEdgeKey& edge) const;
 	// The edge lies in one live face.
 	bool isBorderEdge(const CMRMEdgeKey& edge) const;
 	// The ends share no neighbour but the third corners of the edge's faces: the collapse keeps

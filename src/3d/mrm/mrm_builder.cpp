@@ -468,17 +468,21 @@ bool CMRMBuilder::isStraightBorderVertex(sint32 v) const
 	return d0 * d1 < 0 && (d0 ^ d1).norm() <= 2e-3f * l0 * l1;
 }
 
-bool CMRMBuilder::isBorderEdge(const CMRMEdgeKey& edge) const
+uint32 CMRMBuilder::liveEdgeFaces(const CMRMEdgeKey& edge) const
 {
 	uint32 faces = 0;
 	for (sint32 f : TmpVertices[edge.First].FaceRefs)
 		faces += !TmpFaces[f].Deleted && TmpFaces[f].hasVertex(edge.Second) ? 1 : 0;
-	return faces == 1;
+	return faces;
+}
+
+bool CMRMBuilder::isBorderEdge(const CMRMEdgeKey& edge) const
+{
+	return liveEdgeFaces(edge) == 1;
 }
 
 bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
 {
-	uint32 faces = 0;
 	auto neighbours = [this](sint32 v, std::vector<sint32>& out)
 	{
 		out.clear();
@@ -495,8 +499,6 @@ bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
 		std::sort(out.begin(), out.end());
 		out.erase(std::unique(out.begin(), out.end()), out.end());
 	};
-	for (sint32 f : TmpVertices[edge.First].FaceRefs)
-		faces += !TmpFaces[f].Deleted && TmpFaces[f].hasVertex(edge.Second) ? 1 : 0;
 	neighbours(edge.First, _Others);
 	neighbours(edge.Second, _OthersB);
 	uint32 common = 0;
@@ -513,7 +515,7 @@ bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
 			++j;
 		}
 	}
-	return common <= faces;
+	return common <= liveEdgeFaces(edge);
 }
 
 float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
