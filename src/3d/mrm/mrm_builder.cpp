@@ -533,10 +533,10 @@ float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 		if (isEdgeSmooth(edge) || isEdgeNearIsolatedFace(edge))
 			cost *= 4;
 	}
-	// Between two border vertices a collapse keeps the outline only along a border edge, one end
-	// of which lies straight between its border neighbours: any other goes last.
-	if (cachedBorder(a) && cachedBorder(b) &&
-	    (!isBorderEdge(edge) || (!isStraightBorderVertex(a) && !isStraightBorderVertex(b))))
+	// Along the border a collapse keeps the outline when one end lies straight between its border
+	// neighbours; one that cuts a corner goes last.
+	if (cachedBorder(a) && cachedBorder(b) && isBorderEdge(edge) && !isStraightBorderVertex(a) &&
+	    !isStraightBorderVertex(b))
 		cost *= 10000;
 	// A collapse that would fold the surface onto itself (three faces on an edge) goes last too.
 	else if (!keepsSurface(edge))
