@@ -538,9 +538,6 @@ float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 	if (cachedBorder(a) && cachedBorder(b) && isBorderEdge(edge) && !isStraightBorderVertex(a) &&
 	    !isStraightBorderVertex(b))
 		cost *= 10000;
-	// A collapse that would fold the surface onto itself (three faces on an edge) goes last too.
-	else if (!keepsSurface(edge))
-		cost *= 10000;
 	if (_HasSewing && va.SewingLink.InterfaceId >= 0 && vb.SewingLink.InterfaceId >= 0)
 	{
 		if (va.SewingLink.InterfaceId != vb.SewingLink.InterfaceId)
@@ -601,13 +598,16 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 			f.EdgeItValid[top.Slot] = false;
 			continue;
 		}
-		// A collapse elsewhere may have given both ends a new common neighbour since the cost was
-		// taken: the face's edges are costed again, and this one comes back when still the cheapest.
-		if (!keepsSurface(edge) && computeCollapseCost(edge) > top.Cost)
+		// A collapse that would fold the surface onto itself (three faces on an edge) goes last: it
+		// is queued again at a far higher cost, and taken when it still comes first.
+		if (!keepsSurface(edge))
 		{
-			unqueueFaceEdges(top.Face);
-			queueFaceEdges(top.Face);
-			continue;
+			const float last = computeCollapseCost(edge) * 10000;
+			if (last > top.Cost)
+			{
+				f.QueueSeq[top.Slot] = EdgeQueue.push(last, top.Face, top.Slot);
+				continue;
+			}
 		}
 		current -= collapseEdge(edge);
 		for (sint32 fi : TmpVertices[edge.First].FaceRefs)

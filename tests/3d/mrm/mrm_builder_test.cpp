@@ -529,7 +529,7 @@ TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 	EXPECT_EQ(shapeFileHash(mrm), 123642484263735501ull);
 
 	// Random meshes of fixed seeds.
-	const uint64 jittered[] = {14053525153521560467ull, 9634361343391041400ull};
+	const uint64 jittered[] = {8521545551728582427ull, 9634361343391041400ull};
 	for (uint32 seed = 1; seed <= 2; ++seed)
 	{
 		CMesh::CMeshBuild mb = VXTEST::makeJitteredTorus(36, 24, seed);
@@ -551,7 +551,7 @@ TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 	std::vector<CMesh::CMeshBuild*> noShapes;
 	CMeshMRM openMrm;
 	openMrm.build(base, open, noShapes, params);
-	EXPECT_EQ(shapeFileHash(openMrm), 10330974437678319924ull);
+	EXPECT_EQ(shapeFileHash(openMrm), 4146439590142221172ull);
 
 	CMesh::CMeshBuild skinned = seamedTorus(30, 20, true);
 	CMeshMRM skinnedMrm;
@@ -563,7 +563,7 @@ TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 	params.SkinReduction = CMRMParameters::SkinReductionBest;
 	CMeshMRMSkinned skinnedShape;
 	skinnedShape.build(base, skinned, params);
-	EXPECT_EQ(shapeFileHash(skinnedShape), 10248018457149554809ull);
+	EXPECT_EQ(shapeFileHash(skinnedShape), 11947407223544509396ull);
 
 	CMesh::CMeshBuild degenerate = degenerateTorus();
 	CMeshMRM reduced;
