@@ -76,7 +76,12 @@ public:
 
 	// From the mesh build.
 	bool buildMRMSewingMeshes(const CMesh::CMeshBuild& mbuild, uint32 nWantedLods, uint32 divisor);
-	uint32 buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh);
+	// The blend shapes given keep apart the vertices they move apart.
+	uint32 buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh,
+	                        const std::vector<CMesh::CMeshBuild*>& blendShapes = {});
+	// Per vertex of the mesh build, its base vertex: vertices alike in position, skin, sewing and
+	// blend-shape positions are one.
+	void weldBaseVertices(const CMesh::CMeshBuild& mbuild, const std::vector<CMesh::CMeshBuild*>& blendShapes);
 	sint32 addBaseWedge(CMRMLevelMesh& baseMesh, sint32 attrib, sint32 vertex, const CMRMValue& value);
 	void buildBlendShapes(CMRMLevelMesh& baseMesh, std::vector<CMesh::CMeshBuild*>& bsList, uint32 flags);
 	void normalizeBaseMeshSkin(CMRMLevelMesh& baseMesh) const;
@@ -111,6 +116,8 @@ public:
 	sint32 _CurrentLod;
 	// Geomorph slot of a (start, end) wedge pair, the pair packed as start << 32 | end.
 	CMRMKeyTable _GeomorphMap;
+	// Per vertex of the mesh build, its base vertex (weldBaseVertices).
+	std::vector<sint32> _BaseVertexOf;
 	// Per attribute, the base wedges of each vertex in a list: the vertex's last made, and the
 	// one made before each of the vertex's.
 	std::vector<sint32> _BaseWedgeHeads[VX3D_MRM_MAX_ATTRIB];
@@ -126,8 +133,23 @@ private:
 		float Spread = 0.f;
 		bool Smooth = false;
 		bool SmoothKnown = false;
+		// The border edges of the vertex in its live faces, valid for BorderEpoch.
+		uint32 BorderEpoch = 0;
+		uint32 BorderCount = 0;
+		sint32 BorderEnds[2] = {-1, -1};
 	};
 	float cachedNormalSpread(sint32 v) const;
+	// The number of border edges (edges of one live face) at v; the first two's other ends are kept.
+	uint32 cachedBorder(sint32 v) const;
+	// A border vertex with two border edges in one straight line: removing it keeps the outline.
+	bool isStraightBorderVertex(sint32 v) const;
+	// The number of live faces on the edge.
+	uint32 liveEdgeFaces(const CMRMEdgeKey& edge) const;
+	// The edge lies in one live face.
+	bool isBorderEdge(const CMRMEdgeKey& edge) const;
+	// The ends share no neighbour but the third corners of the edge's faces: the collapse keeps
+	// the surface a surface.
+	bool keepsSurface(const CMRMEdgeKey& edge) const;
 	// The spread computed and kept: cachedNormalSpread's work when the kept one is stale.
 	[[gnu::noinline]] float updateNormalSpread(sint32 v) const;
 	VXMISC::CVector computeFaceNormal(sint32 face) const;
@@ -148,7 +170,7 @@ private:
 	// Per removed face of a collapse, the attribute's value where the survivor goes, and its
 	// blend shapes' values (the shapes' count a face).
 	std::vector<CMRMValue> _RemovedValues, _RemovedBlendShapeValues;
-	mutable std::vector<sint32> _Others;
+	mutable std::vector<sint32> _Others, _OthersB;
 
 	template <class TRecord>
 	void compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList, const CMRMParameters& params,

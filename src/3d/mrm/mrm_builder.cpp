@@ -1,7 +1,9 @@
 #include "vyx/3d/mrm_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
+#include <cstring>
 #include <memory>
 
 #include "vyx/3d/mesh_vertex_program.h"
@@ -409,6 +411,113 @@ inline bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
 	return c.Smooth;
 }
 
+uint32 CMRMBuilder::cachedBorder(sint32 v) const
+{
+	CVertexCostCache& c = _VertexCosts[size_t(v)];
+	if (c.BorderEpoch == _CostEpoch)
+		return c.BorderCount;
+	std::vector<sint32>& others = _Others;
+	others.clear();
+	for (sint32 f : TmpVertices[v].FaceRefs)
+	{
+		if (TmpFaces[f].Deleted)
+			continue;
+		for (sint i = 0; i < 3; ++i)
+		{
+			const CMRMEdgeKey e = TmpFaces[f].getEdge(i);
+			if (e.First == e.Second)
+				continue;
+			if (e.First == v)
+				others.push_back(e.Second);
+			else if (e.Second == v)
+				others.push_back(e.First);
+		}
+	}
+	std::sort(others.begin(), others.end());
+	c.BorderCount = 0;
+	c.BorderEnds[0] = c.BorderEnds[1] = -1;
+	for (size_t i = 0; i < others.size();)
+	{
+		size_t j = i + 1;
+		while (j < others.size() && others[j] == others[i])
+			++j;
+		if (j - i == 1)
+		{
+			if (c.BorderCount < 2)
+				c.BorderEnds[c.BorderCount] = others[i];
+			++c.BorderCount;
+		}
+		i = j;
+	}
+	c.BorderEpoch = _CostEpoch;
+	return c.BorderCount;
+}
+
+bool CMRMBuilder::isStraightBorderVertex(sint32 v) const
+{
+	if (cachedBorder(v) != 2)
+		return false;
+	const CVertexCostCache& c = _VertexCosts[size_t(v)];
+	const CVector& p = TmpVertices[v].Current;
+	const CVector d0 = TmpVertices[c.BorderEnds[0]].Current - p;
+	const CVector d1 = TmpVertices[c.BorderEnds[1]].Current - p;
+	const float l0 = d0.norm(), l1 = d1.norm();
+	if (l0 == 0 || l1 == 0)
+		return true;
+	// Opposite and in line within about a tenth of a degree.
+	return d0 * d1 < 0 && (d0 ^ d1).norm() <= 2e-3f * l0 * l1;
+}
+
+uint32 CMRMBuilder::liveEdgeFaces(const CMRMEdgeKey& edge) const
+{
+	uint32 faces = 0;
+	for (sint32 f : TmpVertices[edge.First].FaceRefs)
+		faces += !TmpFaces[f].Deleted && TmpFaces[f].hasVertex(edge.Second) ? 1 : 0;
+	return faces;
+}
+
+bool CMRMBuilder::isBorderEdge(const CMRMEdgeKey& edge) const
+{
+	return liveEdgeFaces(edge) == 1;
+}
+
+bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
+{
+	auto neighbours = [this](sint32 v, std::vector<sint32>& out)
+	{
+		out.clear();
+		for (sint32 f : TmpVertices[v].FaceRefs)
+		{
+			if (TmpFaces[f].Deleted)
+				continue;
+			for (const CMRMLevelCorner& c : TmpFaces[f].Corner)
+			{
+				if (c.Vertex != v)
+					out.push_back(c.Vertex);
+			}
+		}
+		std::sort(out.begin(), out.end());
+		out.erase(std::unique(out.begin(), out.end()), out.end());
+	};
+	neighbours(edge.First, _Others);
+	neighbours(edge.Second, _OthersB);
+	uint32 common = 0;
+	for (auto i = _Others.begin(), j = _OthersB.begin(); i != _Others.end() && j != _OthersB.end();)
+	{
+		if (*i < *j)
+			++i;
+		else if (*j < *i)
+			++j;
+		else
+		{
+			++common;
+			++i;
+			++j;
+		}
+	}
+	return common <= liveEdgeFaces(edge);
+}
+
 float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 {
 	const sint32 a = edge.First, b = edge.Second;
@@ -424,6 +533,11 @@ float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 		if (isEdgeSmooth(edge) || isEdgeNearIsolatedFace(edge))
 			cost *= 4;
 	}
+	// Along the border a collapse keeps the outline when one end lies straight between its border
+	// neighbours; one that cuts a corner goes last.
+	if (cachedBorder(a) && cachedBorder(b) && isBorderEdge(edge) && !isStraightBorderVertex(a) &&
+	    !isStraightBorderVertex(b))
+		cost *= 10000;
 	if (_HasSewing && va.SewingLink.InterfaceId >= 0 && vb.SewingLink.InterfaceId >= 0)
 	{
 		if (va.SewingLink.InterfaceId != vb.SewingLink.InterfaceId)
@@ -484,6 +598,17 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 			f.EdgeItValid[top.Slot] = false;
 			continue;
 		}
+		// A collapse that would fold the surface onto itself (three faces on an edge) goes last: it
+		// is queued again at a far higher cost, and taken when it still comes first.
+		if (!keepsSurface(edge))
+		{
+			const float last = computeCollapseCost(edge) * 10000;
+			if (last > top.Cost)
+			{
+				f.QueueSeq[top.Slot] = EdgeQueue.push(last, top.Face, top.Slot);
+				continue;
+			}
+		}
 		current -= collapseEdge(edge);
 		for (sint32 fi : TmpVertices[edge.First].FaceRefs)
 		{
@@ -531,7 +656,12 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	if (!aLinked && !bLinked)
 	{
 		const bool ia = isVertexInterior(a), ib = isVertexInterior(b);
-		if (!ia && ib)
+		// Along the border the vertex that lies straight goes, the other keeps its place.
+		const bool along = cachedBorder(a) && cachedBorder(b) && isBorderEdge(edge);
+		const bool straightA = along && isStraightBorderVertex(a), straightB = along && isStraightBorderVertex(b);
+		if (straightA != straightB)
+			t = straightA ? 1.f : 0.f;
+		else if (!ia && ib)
 			t = 0;
 		else if (ia && !ib)
 			t = 1;
@@ -688,6 +818,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	// The faces that moved or were renamed; a removed face's normal is null from now on.
 	for (sint32 fi : neighbours)
 		_FaceNormals[size_t(fi)].Valid = 0;
+	// The border tests of the blend factor saw the state before the collapse.
+	++_CostEpoch;
 	return sint32(removed.size());
 }
 
@@ -1207,9 +1339,75 @@ uint corneValues(const CMesh::CCorner& c, uint32 flags, CMRMValue* out)
 
 } // namespace
 
-uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh)
+void CMRMBuilder::weldBaseVertices(const CMesh::CMeshBuild& mbuild, const std::vector<CMesh::CMeshBuild*>& blendShapes)
+{
+	const size_t n = mbuild.Vertices.size();
+	// The bits of a float: equal bits weld, and no value (NaN included) breaks the order.
+	auto bits = [](float f)
+	{
+		uint32 b;
+		std::memcpy(&b, &f, sizeof(b));
+		return b;
+	};
+	auto positionKey = [&bits](const CVector& p) { return std::array<uint32, 3>{bits(p.x), bits(p.y), bits(p.z)}; };
+	auto less = [&](sint32 i, sint32 j)
+	{
+		const size_t a = size_t(i), b = size_t(j);
+		const auto pa = positionKey(mbuild.Vertices[a]), pb = positionKey(mbuild.Vertices[b]);
+		if (pa != pb)
+			return pa < pb;
+		if (_Skinned)
+		{
+			const CMesh::CSkinWeight &sa = mbuild.SkinWeights[a], &sb = mbuild.SkinWeights[b];
+			for (uint k = 0; k < VX3D_MESH_SKINNING_MAX_MATRIX; ++k)
+			{
+				if (sa.MatrixId[k] != sb.MatrixId[k])
+					return sa.MatrixId[k] < sb.MatrixId[k];
+				if (bits(sa.Weights[k]) != bits(sb.Weights[k]))
+					return bits(sa.Weights[k]) < bits(sb.Weights[k]);
+			}
+		}
+		if (_HasSewing)
+		{
+			const CMesh::CInterfaceLink &la = mbuild.InterfaceLinks[a], &lb = mbuild.InterfaceLinks[b];
+			if (la.InterfaceId != lb.InterfaceId)
+				return la.InterfaceId < lb.InterfaceId;
+			if (la.InterfaceVertexId != lb.InterfaceVertexId)
+				return la.InterfaceVertexId < lb.InterfaceVertexId;
+		}
+		for (const CMesh::CMeshBuild* bs : blendShapes)
+		{
+			const auto qa = positionKey(bs->Vertices[a]), qb = positionKey(bs->Vertices[b]);
+			if (qa != qb)
+				return qa < qb;
+		}
+		return false;
+	};
+	std::vector<sint32> order(n);
+	for (size_t v = 0; v < n; ++v)
+		order[v] = sint32(v);
+	// Alike vertices end side by side, the lowest index first.
+	std::stable_sort(order.begin(), order.end(), less);
+	std::vector<sint32> first(n);
+	for (size_t i = 0; i < n; ++i)
+		first[size_t(order[i])] = i > 0 && !less(order[i - 1], order[i]) ? first[size_t(order[i - 1])] : order[i];
+	// Base vertices numbered in the order of their first build vertex.
+	_BaseVertexOf.assign(n, -1);
+	sint32 count = 0;
+	for (size_t v = 0; v < n; ++v)
+	{
+		const size_t f = size_t(first[v]);
+		if (_BaseVertexOf[f] < 0)
+			_BaseVertexOf[f] = count++;
+		_BaseVertexOf[v] = _BaseVertexOf[f];
+	}
+}
+
+uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh,
+                                     const std::vector<CMesh::CMeshBuild*>& blendShapes)
 {
 	baseMesh = CMRMLevelMesh();
+	weldBaseVertices(mbuild, blendShapes);
 
 	uint32 flags = CVertexBuffer::PositionFlag;
 	sint32 numAttributes = 0;
@@ -1241,16 +1439,20 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 	}
 	vxassertmsg(baseMesh.NumAttributes <= sint32(VX3D_MRM_MAX_ATTRIB), ("baseMesh.NumAttributes<=VX3D_MRM_MAX_ATTRIB"));
 
-	baseMesh.Vertices = mbuild.Vertices;
-	if (_Skinned)
-		baseMesh.SkinWeights = mbuild.SkinWeights;
-	if (_HasSewing)
+	// Each base vertex takes the values of its first build vertex, alike in all of them.
+	for (size_t v = 0; v < mbuild.Vertices.size(); ++v)
 	{
-		baseMesh.SewingLinks.resize(mbuild.InterfaceLinks.size());
-		for (size_t i = 0; i < mbuild.InterfaceLinks.size(); ++i)
+		if (size_t(_BaseVertexOf[v]) != baseMesh.Vertices.size())
+			continue;
+		baseMesh.Vertices.push_back(mbuild.Vertices[v]);
+		if (_Skinned)
+			baseMesh.SkinWeights.push_back(mbuild.SkinWeights[v]);
+		if (_HasSewing)
 		{
-			baseMesh.SewingLinks[i].InterfaceId = mbuild.InterfaceLinks[i].InterfaceId;
-			baseMesh.SewingLinks[i].InterfaceVertex = sint32(mbuild.InterfaceLinks[i].InterfaceVertexId);
+			CMRMSewingLink link;
+			link.InterfaceId = mbuild.InterfaceLinks[v].InterfaceId;
+			link.InterfaceVertex = sint32(mbuild.InterfaceLinks[v].InterfaceVertexId);
+			baseMesh.SewingLinks.push_back(link);
 		}
 	}
 	baseMesh.Faces.resize(mbuild.Faces.size());
@@ -1263,11 +1465,11 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 		dst.MaterialId = src.MaterialId;
 		for (sint k = 0; k < 3; ++k)
 		{
-			dst.Corner[k].Vertex = src.Corner[k].Vertex;
+			dst.Corner[k].Vertex = _BaseVertexOf[size_t(src.Corner[k].Vertex)];
 			const uint n = corneValues(src.Corner[k], flags, values);
 			sint32* wedges = baseMesh.cornerAttributes(i, k);
 			for (uint a = 0; a < n; ++a)
-				wedges[a] = addBaseWedge(baseMesh, sint32(a), src.Corner[k].Vertex, values[a]);
+				wedges[a] = addBaseWedge(baseMesh, sint32(a), dst.Corner[k].Vertex, values[a]);
 		}
 	}
 	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
@@ -1317,11 +1519,12 @@ void CMRMBuilder::buildBlendShapes(CMRMLevelMesh& baseMesh, std::vector<CMesh::C
 	for (size_t i = 0; i < bsList.size(); ++i)
 	{
 		const CMesh::CMeshBuild& bs = *bsList[i];
-		vxassertmsg(baseMesh.Vertices.size() == bs.Vertices.size(),
+		vxassertmsg(_BaseVertexOf.size() == bs.Vertices.size(),
 		            ("baseMesh.Vertices.size() == bsList[i]->Vertices.size()"));
 		CMRMLevelBlendShape& dst = baseMesh.BlendShapes[i];
-		dst.Vertices = bs.Vertices;
-		dst.Vertices.resize(baseMesh.Vertices.size());
+		dst.Vertices.assign(baseMesh.Vertices.size(), CVector());
+		for (size_t v = 0; v < bs.Vertices.size() && v < _BaseVertexOf.size(); ++v)
+			dst.Vertices[size_t(_BaseVertexOf[v])] = bs.Vertices[v];
 		dst.NumAttributes = baseMesh.NumAttributes;
 		for (sint32 a = 0; a < baseMesh.NumAttributes; ++a)
 			dst.WedgeValues[a] = baseMesh.WedgeValues[a];
@@ -1388,9 +1591,6 @@ void CMRMBuilder::compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CM
 	const uint32 divisor = uint32(params.Divisor);
 	_HasSewing = buildMRMSewingMeshes(mbuild, nWantedLods, divisor);
 
-	CMRMLevelMesh baseMesh;
-	const uint32 flags = buildMrmBaseMesh(mbuild, baseMesh);
-
 	// A blend shape that does not follow the mesh build corner for corner cannot be aligned.
 	std::vector<CMesh::CMeshBuild*> blendShapes;
 	for (size_t i = 0; i < bsList.size(); ++i)
@@ -1400,6 +1600,8 @@ void CMRMBuilder::compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CM
 		else
 			vxwarning("MRM: blend shape %u does not match the mesh build; left out", uint32(i));
 	}
+	CMRMLevelMesh baseMesh;
+	const uint32 flags = buildMrmBaseMesh(mbuild, baseMesh, blendShapes);
 	buildBlendShapes(baseMesh, blendShapes, flags);
 	if (_Skinned)
 		normalizeBaseMeshSkin(baseMesh);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "mrm_builder_fixture.h"
@@ -509,7 +512,7 @@ CMesh::CMeshBuild degenerateTorus()
 
 } // namespace
 
-// The shape files of generated meshes, byte for byte as this builder has always written them.
+// The shape files of generated meshes, byte for byte as this builder writes them.
 TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 {
 	CMeshBase::CMeshBaseBuild base;
@@ -523,10 +526,10 @@ TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 	std::vector<CMesh::CMeshBuild*> shapes = {&moved};
 	CMeshMRM mrm;
 	mrm.build(base, plain, shapes, params);
-	EXPECT_EQ(shapeFileHash(mrm), 13869132627845059376ull);
+	EXPECT_EQ(shapeFileHash(mrm), 123642484263735501ull);
 
 	// Random meshes of fixed seeds.
-	const uint64 jittered[] = {9393909378342965472ull, 6580940750848386580ull};
+	const uint64 jittered[] = {8521545551728582427ull, 9634361343391041400ull};
 	for (uint32 seed = 1; seed <= 2; ++seed)
 	{
 		CMesh::CMeshBuild mb = VXTEST::makeJitteredTorus(36, 24, seed);
@@ -548,24 +551,24 @@ TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 	std::vector<CMesh::CMeshBuild*> noShapes;
 	CMeshMRM openMrm;
 	openMrm.build(base, open, noShapes, params);
-	EXPECT_EQ(shapeFileHash(openMrm), 14231742346476559105ull);
+	EXPECT_EQ(shapeFileHash(openMrm), 4146439590142221172ull);
 
 	CMesh::CMeshBuild skinned = seamedTorus(30, 20, true);
 	CMeshMRM skinnedMrm;
 	skinnedMrm.build(base, skinned, noShapes, params);
-	EXPECT_EQ(shapeFileHash(skinnedMrm), 8310212818977130958ull);
+	EXPECT_EQ(shapeFileHash(skinnedMrm), 12516617870705670644ull);
 
 	skinned.VertexFlags &= ~CVertexBuffer::PrimaryColorFlag;
 	ASSERT_TRUE(CMeshMRMSkinned::isCompatible(skinned));
 	params.SkinReduction = CMRMParameters::SkinReductionBest;
 	CMeshMRMSkinned skinnedShape;
 	skinnedShape.build(base, skinned, params);
-	EXPECT_EQ(shapeFileHash(skinnedShape), 2198987548969479734ull);
+	EXPECT_EQ(shapeFileHash(skinnedShape), 11947407223544509396ull);
 
 	CMesh::CMeshBuild degenerate = degenerateTorus();
 	CMeshMRM reduced;
 	reduced.build(base, degenerate, noShapes, CMRMParameters());
-	EXPECT_EQ(shapeFileHash(reduced), 17213909658405724316ull);
+	EXPECT_EQ(shapeFileHash(reduced), 217676670200433877ull);
 }
 
 TEST(MRMBuilder, DegenerateFacesReduce)
@@ -616,5 +619,214 @@ TEST(MRMFaceRefs, KeepsItsFacesInOrderWhereverTheyAreKept)
 		EXPECT_TRUE(refs.empty()) << n;
 		refs.push_back(42);
 		EXPECT_EQ(listOf(refs), std::vector<sint32>{42}) << n;
+	}
+}
+
+namespace
+{
+
+enum class EVertices
+{
+	Shared,  // one vertex per position
+	PerSide, // split along the box's edges
+	PerFace  // every face its own three, as model files are read
+};
+
+// A closed box of 6 * n * n quads; each side has a normal and UVs of its own, so every box edge
+// is a seam of wedges.
+CMesh::CMeshBuild seamedBox(uint32 n, EVertices split)
+{
+	CMesh::CMeshBuild mb;
+	mb.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
+	size_t from = 0;
+	// Split vertices take the very position of the first vertex there.
+	auto vertexAt = [&mb, &from, split](CVector p)
+	{
+		if (split == EVertices::PerFace)
+			from = mb.Vertices.size();
+		for (size_t v = 0; v < mb.Vertices.size(); ++v)
+		{
+			if ((mb.Vertices[v] - p).norm() < 1e-5f)
+			{
+				if (v >= from)
+					return sint32(v);
+				p = mb.Vertices[v];
+			}
+		}
+		mb.Vertices.push_back(p);
+		return sint32(mb.Vertices.size() - 1);
+	};
+	for (sint side = 0; side < 6; ++side)
+	{
+		if (split == EVertices::PerSide)
+			from = mb.Vertices.size();
+		const sint axis = side / 2;
+		const float sign = side % 2 ? 1.f : -1.f;
+		CVector normal(0, 0, 0), u(0, 0, 0), w(0, 0, 0);
+		(&normal.x)[axis] = sign;
+		(&u.x)[(axis + 1) % 3] = 1;
+		(&w.x)[(axis + 2) % 3] = sign;
+		auto corner = [&](uint32 i, uint32 j)
+		{
+			CMesh::CCorner c;
+			const float s = float(i) / float(n), t = float(j) / float(n);
+			c.Vertex = vertexAt(normal + u * (2 * s - 1) + w * (2 * t - 1));
+			c.Normal = normal;
+			c.TexCoords[0].U = s;
+			c.TexCoords[0].V = t;
+			return c;
+		};
+		for (uint32 j = 0; j < n; ++j)
+		{
+			for (uint32 i = 0; i < n; ++i)
+			{
+				CMesh::CFace f0, f1;
+				f0.Corner[0] = corner(i, j);
+				f0.Corner[1] = corner(i + 1, j);
+				f0.Corner[2] = corner(i + 1, j + 1);
+				f1.Corner[0] = corner(i, j);
+				f1.Corner[1] = corner(i + 1, j + 1);
+				f1.Corner[2] = corner(i, j + 1);
+				mb.Faces.push_back(f0);
+				mb.Faces.push_back(f1);
+			}
+		}
+	}
+	return mb;
+}
+
+// A flat n x n grid of quads in z = 0, one UV seam down its middle.
+CMesh::CMeshBuild seamedPlane(uint32 n)
+{
+	CMesh::CMeshBuild mb;
+	mb.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
+	for (uint32 j = 0; j <= n; ++j)
+	{
+		for (uint32 i = 0; i <= n; ++i)
+			mb.Vertices.push_back(CVector(float(i), float(j), 0));
+	}
+	for (uint32 j = 0; j < n; ++j)
+	{
+		for (uint32 i = 0; i < n; ++i)
+		{
+			auto corner = [&](uint32 ci, uint32 cj)
+			{
+				CMesh::CCorner c;
+				c.Vertex = sint32(cj * (n + 1) + ci);
+				c.Normal = CVector(0, 0, 1);
+				c.TexCoords[0].U = float(ci) / float(n) + (i < n / 2 ? 0.f : 0.25f);
+				c.TexCoords[0].V = float(cj) / float(n);
+				return c;
+			};
+			CMesh::CFace f0, f1;
+			f0.Corner[0] = corner(i, j);
+			f0.Corner[1] = corner(i + 1, j);
+			f0.Corner[2] = corner(i + 1, j + 1);
+			f1.Corner[0] = corner(i, j);
+			f1.Corner[1] = corner(i + 1, j + 1);
+			f1.Corner[2] = corner(i, j + 1);
+			mb.Faces.push_back(f0);
+			mb.Faces.push_back(f1);
+		}
+	}
+	return mb;
+}
+
+// Per edge of a level, vertices welded by position, the number of its faces.
+std::map<std::pair<sint32, sint32>, uint32> weldedEdges(const CMRMLevelMesh& level)
+{
+	std::vector<sint32> weld(level.Vertices.size());
+	for (size_t v = 0; v < weld.size(); ++v)
+	{
+		weld[v] = sint32(v);
+		for (size_t o = 0; o < v; ++o)
+		{
+			if (level.Vertices[o] == level.Vertices[v])
+			{
+				weld[v] = sint32(o);
+				break;
+			}
+		}
+	}
+	std::map<std::pair<sint32, sint32>, uint32> edges;
+	for (const CMRMLevelFace& f : level.Faces)
+	{
+		for (sint k = 0; k < 3; ++k)
+		{
+			const sint32 a = weld[size_t(f.Corner[k].Vertex)], b = weld[size_t(f.Corner[(k + 1) % 3].Vertex)];
+			if (a != b)
+				++edges[std::minmax(a, b)];
+		}
+	}
+	return edges;
+}
+
+std::vector<CMRMLodMesh> levels(const CMesh::CMeshBuild& mb, uint32 divisor)
+{
+	CMRMBuilder builder;
+	CMRMLevelMesh base;
+	builder.buildMrmBaseMesh(mb, base);
+	std::vector<CMRMLodMesh> lods;
+	builder.buildAllLods(base, lods, 5, divisor);
+	return lods;
+}
+
+} // namespace
+
+TEST(MRMBuilder, CoarserLevelsOfAClosedMeshStayClosed)
+{
+	const CMesh::CMeshBuild meshes[] = {seamedBox(6, EVertices::Shared), seamedBox(6, EVertices::PerSide),
+	                                    seamedBox(6, EVertices::PerFace), VXTEST::makeTorus(25, 20)};
+	for (size_t m = 0; m < std::size(meshes); ++m)
+	{
+		for (uint32 divisor : {2u, 4u, 20u})
+		{
+			const std::vector<CMRMLodMesh> lods = levels(meshes[m], divisor);
+			EXPECT_LE(lods[0].Faces.size(), meshes[m].Faces.size() / divisor + 2) << divisor;
+			for (size_t l = 0; l < lods.size(); ++l)
+			{
+				uint32 open = 0;
+				for (const auto& e : weldedEdges(lods[l]))
+					open += e.second != 2 ? 1 : 0;
+				EXPECT_EQ(open, 0u) << "mesh " << m << " divisor " << divisor << " level " << l;
+			}
+		}
+	}
+}
+
+TEST(MRMBuilder, CoarserLevelsOfAPlaneKeepItsBorderAndCorners)
+{
+	const uint32 n = 8;
+	const CMesh::CMeshBuild plane = seamedPlane(n);
+	for (uint32 divisor : {2u, 4u})
+	{
+		const std::vector<CMRMLodMesh> lods = levels(plane, divisor);
+		for (size_t l = 0; l < lods.size(); ++l)
+		{
+			const CMRMLevelMesh& level = lods[l];
+			// Every vertex stays on the square; its four corners stay; the border edges run
+			// the border once and make up its length.
+			float border = 0;
+			for (const auto& e : weldedEdges(level))
+			{
+				EXPECT_LE(e.second, 2u);
+				if (e.second == 1)
+				{
+					const CVector& a = level.Vertices[size_t(e.first.first)];
+					const CVector& b = level.Vertices[size_t(e.first.second)];
+					const bool onBorder =
+					    (a.x == b.x && (a.x == 0 || a.x == n)) || (a.y == b.y && (a.y == 0 || a.y == n));
+					EXPECT_TRUE(onBorder) << "divisor " << divisor << " level " << l;
+					border += (a - b).norm();
+				}
+			}
+			EXPECT_NEAR(border, 4.f * n, 1e-3f) << "divisor " << divisor << " level " << l;
+			for (const CVector& corner :
+			     {CVector(0, 0, 0), CVector(float(n), 0, 0), CVector(0, float(n), 0), CVector(float(n), float(n), 0)})
+			{
+				EXPECT_NE(std::find(level.Vertices.begin(), level.Vertices.end(), corner), level.Vertices.end())
+				    << "divisor " << divisor << " level " << l;
+			}
+		}
 	}
 }
