@@ -58,6 +58,15 @@ void writeSeeds(CFuzzSeeds& seeds)
 		geom.serial(s);
 		seeds.add(s);
 	}
+	// A last level that adds no vertex.
+	VXTEST::CMRMFixture fx(false);
+	fx.Record.Lods.push_back(fx.Record.Lods[2]);
+	fx.Record.Lods.back().Geomorphs.clear();
+	VX3D::CMeshMRMGeom geom;
+	fx.build(geom);
+	CMemStream s;
+	geom.serial(s);
+	seeds.add(s);
 }
 
 const CFuzzTarget target("mesh_mrm", read, writeSeeds);

@@ -961,3 +961,63 @@ TEST_F(LodShapeExportTest, SkinnedNodeWithoutABoneMapKeepsItsEvaluatedMesh)
 	EXPECT_GT(mesh->getMeshGeom().getVertexBuffer().getNumVertices(), 0u);
 	EXPECT_TRUE(skinsEnabled());
 }
+
+// MRM settings the builder cannot take are refused before anything is written, with one line
+// naming the node and the setting; the scene build leaves such a node out.
+TEST_F(LodShapeExportTest, UnsoundMRMSettingsAreRefusedByName)
+{
+	useExporter();
+	const fs::path dest = Dir / "mrm.shape";
+	writeAll(dest, "old");
+	struct Case
+	{
+		uint32_t Key;
+		float Value;
+		const char* Reason;
+	};
+	const Case cases[] = {
+	    {VYX3D_APPDATA_MRM_DIVISOR_POLY, 0, "MRM Divisor poly is 0, it must be at least 1"},
+	    {VYX3D_APPDATA_MRM_DIVISOR_POLY, -3, "MRM Divisor poly is -3, it must be at least 1"},
+	    {VYX3D_APPDATA_MRM_STEPS, 0, "MRM Steps count is 0, it must be at least 1"},
+	    {VYX3D_APPDATA_MRM_DIST_FINEST, -1, "MRM Dist Finest is -1, it must be at least 0"},
+	    {VYX3D_APPDATA_MRM_DIST_FINEST, 50,
+	     "MRM distances must grow: Dist Finest 50, Dist middle 30, Dist coarsest 200"},
+	    {VYX3D_APPDATA_MRM_DIST_COARSEST, 10,
+	     "MRM distances must grow: Dist Finest 5, Dist middle 30, Dist coarsest 10"},
+	    {VYX3D_APPDATA_MRM_DIST_MIDDLE, 5, "MRM distances must grow: Dist Finest 5, Dist middle 5, Dist coarsest 200"},
+	};
+	CExportVyx e = exporter();
+	for (const Case& c : cases)
+	{
+		INode* node = addNode("Mrm", boxObject());
+		CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_MRM_ACTIVE, 1);
+		if (c.Key == VYX3D_APPDATA_MRM_DIVISOR_POLY || c.Key == VYX3D_APPDATA_MRM_STEPS)
+			CExportVyx::setScriptAppData(*node, c.Key, int(c.Value));
+		else
+			CExportVyx::setScriptAppData(*node, c.Key, c.Value);
+		VXTEST::CTextLogCapture log;
+		VXTEST::CAssertCounter asserts;
+		EXPECT_FALSE(theCVyxExport.exportMesh(dest.string().c_str(), *node, 0));
+		EXPECT_TRUE(log.contains(std::string("$Mrm is not exported: its ") + c.Reason)) << c.Reason;
+		EXPECT_FALSE(log.contains("gives no shape"));
+		EXPECT_EQ(readAll(dest), "old");
+		EXPECT_EQ(e.buildShape(*node, 0, nullptr, true), nullptr);
+		EXPECT_EQ(asserts.count(), 0u) << c.Reason;
+		// Off, the settings are not read.
+		CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_MRM_ACTIVE, 0);
+		EXPECT_EQ(CExportVyx::mrmSettingsFault(*node), "");
+	}
+
+	// A LOD node's own settings refuse the multi-LOD shape; without LODs the main node is sound.
+	INode* main = addNode("Main", boxObject());
+	INode* lod = addNode("Lod1", boxObject());
+	lodNames(*main, {"Lod1"});
+	CExportVyx::setScriptAppData(*lod, VYX3D_APPDATA_MRM_ACTIVE, 1);
+	CExportVyx::setScriptAppData(*lod, VYX3D_APPDATA_MRM_STEPS, 0);
+	VXTEST::CTextLogCapture log;
+	EXPECT_FALSE(theCVyxExport.exportMesh(dest.string().c_str(), *main, 0));
+	EXPECT_TRUE(log.contains("$Main is not exported: its LOD Lod1's MRM Steps count is 0, it must be at least 1"));
+	EXPECT_EQ(readAll(dest), "old");
+	std::unique_ptr<IShape> single(e.buildShape(*main, 0, nullptr, false));
+	EXPECT_NE(dynamic_cast<CMesh*>(single.get()), nullptr);
+}

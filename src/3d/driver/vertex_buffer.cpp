@@ -553,8 +553,8 @@ void CVertexBuffer::serialHeader(IStream& f)
 
 void CVertexBuffer::serialSubset(IStream& f, uint vertexStart, uint vertexEnd)
 {
-	vxassert(vertexStart < _NbVerts || _NbVerts == 0);
-	vxassert(vertexEnd <= _NbVerts);
+	// An empty range at the end is an MRM level that adds no vertex; a range past the vertices
+	// is a damaged file or a caller's fault.
 	if (vertexStart > vertexEnd || vertexEnd > _NbVerts ||
 	    size_t(vertexEnd) * _VertexSize > _NonResidentVertices.size())
 		throw EStream(f, "Vertex range out of the buffer");

@@ -241,6 +241,28 @@ TEST(VertexBuffer, SubsetsOfEmptyAndOldBuffers)
 	EXPECT_EQ(vb.getUVRouting()[0], 0u);
 }
 
+// An empty subset at the end is what an MRM level that adds no vertex stores; a range past the
+// vertices is a damaged file.
+TEST(VertexBuffer, SubsetsAtTheEndAndPastTheVertices)
+{
+	CVertexBuffer vb;
+	fillSample(vb, 3);
+	CVectorStream out;
+	VXTEST::CAssertCounter asserts;
+	vb.serialSubset(out, 3, 3);
+	CVectorStream in(true, out.Bytes);
+	vb.serialSubset(in, 3, 3);
+	EXPECT_EQ(in.Pos, out.Bytes.size());
+	EXPECT_EQ(asserts.count(), 0u);
+
+	for (const auto& [start, end] : {std::pair<uint, uint>{2, 4}, {4, 4}, {3, 2}})
+	{
+		CVectorStream bad(true, out.Bytes);
+		EXPECT_THROW(vb.serialSubset(bad, start, end), VXMISC::EStream) << start << " " << end;
+	}
+	EXPECT_EQ(asserts.count(), 0u);
+}
+
 TEST(VertexBuffer, ColorOrderSwitchesBackAndRefusesResident)
 {
 	CVertexBuffer vb;

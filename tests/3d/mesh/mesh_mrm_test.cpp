@@ -240,6 +240,30 @@ TEST(MeshMRMGeom, SavesAndLoadsWholeAndLodByLod)
 	}
 }
 
+// A level that adds no vertex after the last one (a mesh already at its coarsest face count)
+// stores an empty range at the end of the vertices.
+TEST(MeshMRMGeom, LodsAddingNoVertexAtTheEndSaveAndLoad)
+{
+	CMRMFixture fx(false);
+	fx.Record.Lods.push_back(fx.Record.Lods[2]);
+	fx.Record.Lods.back().Geomorphs.clear();
+	CMeshMRMGeom g;
+	fx.build(g);
+	VXTEST::CAssertCounter asserts;
+	const std::vector<uint8> bytes = save(g);
+	CMeshMRMGeom whole;
+	load(whole, bytes);
+	expectSame(g, whole);
+	EXPECT_EQ(whole.getNbLodLoaded(), 4u);
+	CMemStream in = input(bytes);
+	CMeshMRMGeom streamed;
+	streamed.loadFirstLod(in);
+	for (uint32 l = 1; l < 4; ++l)
+		streamed.loadNextLod(in);
+	expectSame(g, streamed);
+	EXPECT_EQ(asserts.count(), 0u);
+}
+
 TEST(MeshMRMGeom, PassesPastSixteenBitIndicesSurviveTheFile)
 {
 	// The finest LOD reaches vertex 69999: its passes need 32-bit indices.

@@ -189,6 +189,13 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 			CFile::deleteFile(tempName);
 			return false;
 		}
+		// Nor MRM settings that the builder cannot take.
+		if (const std::string why = _ExportVyx->shapeSettingsFault(node, true); !why.empty())
+		{
+			vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
+			CFile::deleteFile(tempName);
+			return false;
+		}
 		TInodePtrInt boneMap;
 		const bool skinned = makeBoneIndexMap(node, time, boneMap);
 		const sint64 begin = CTime::getLocalTime();

@@ -2,6 +2,8 @@
 // mesh base, the mesh build and the MRM parameters: one plain, MRM or skinned MRM mesh, or a
 // multi-LOD shape of the node and its LOD nodes.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "export_vyx.h"
@@ -83,6 +85,41 @@ void CExportVyx::buildMRMParameters(Animatable& node, CMRMParameters& parameters
 	parameters.DistanceFinest = getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_FINEST, parameters.DistanceFinest);
 	parameters.DistanceMiddle = getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_MIDDLE, parameters.DistanceMiddle);
 	parameters.DistanceCoarsest = getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_COARSEST, parameters.DistanceCoarsest);
+}
+
+std::string CExportVyx::mrmSettingsFault(Animatable& node)
+{
+	if (getScriptAppData(node, VYX3D_APPDATA_MRM_ACTIVE, 0) == 0)
+		return {};
+	CMRMParameters p;
+	buildMRMParameters(node, p);
+	char text[200];
+	if (p.StepCount < 1)
+		snprintf(text, sizeof(text), "MRM Steps count is %d, it must be at least 1", int(p.StepCount));
+	else if (p.Divisor < 1)
+		snprintf(text, sizeof(text), "MRM Divisor poly is %d, it must be at least 1", int(p.Divisor));
+	else if (!(p.DistanceFinest >= 0))
+		snprintf(text, sizeof(text), "MRM Dist Finest is %g, it must be at least 0", double(p.DistanceFinest));
+	else if (!(p.DistanceMiddle > p.DistanceFinest) || !(p.DistanceCoarsest > p.DistanceMiddle) ||
+	         !std::isfinite(p.DistanceCoarsest))
+		snprintf(text, sizeof(text), "MRM distances must grow: Dist Finest %g, Dist middle %g, Dist coarsest %g",
+		         double(p.DistanceFinest), double(p.DistanceMiddle), double(p.DistanceCoarsest));
+	else
+		return {};
+	return text;
+}
+
+std::string CExportVyx::shapeSettingsFault(INode& node, bool buildLods) const
+{
+	if (std::string why = mrmSettingsFault(node); !why.empty())
+		return "its " + why;
+	if (!buildLods || getScriptAppData(node, VYX3D_APPDATA_LOD_NAME_COUNT, 0) <= 0)
+		return {};
+	for (const std::string& name : getLodNames(node))
+		if (INode* lod = _Ip ? _Ip->GetINodeByName(name.c_str()) : nullptr)
+			if (std::string why = mrmSettingsFault(*lod); !why.empty())
+				return "its LOD " + name + "'s " + why;
+	return {};
 }
 
 namespace
@@ -344,6 +381,12 @@ IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* 
 		return buildFlare(node, time);
 	if (!obj->CanConvertToType(triObjectClassID))
 		return nullptr;
+	// The MRM builder takes no such settings: the node is left out.
+	if (const std::string why = shapeSettingsFault(node, buildLods); !why.empty())
+	{
+		vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
+		return nullptr;
+	}
 	TriObject* tri = static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID));
 	if (!tri)
 		return nullptr;

@@ -353,6 +353,12 @@ public:
 	void buildMeshMorph(VX3D::CMesh::CMeshBuild& buildMesh, INode& node, TimeValue time, bool skinned);
 	// Reads the node's MRM properties over the record's values.
 	static void buildMRMParameters(Animatable& node, VX3D::CMRMParameters& parameters);
+	// Why the node's MRM settings cannot be built ("MRM Divisor poly is 0, ..."), empty when they
+	// can or MRM is off.
+	static std::string mrmSettingsFault(Animatable& node);
+	// The same for a shape's node and, when LODs are built, its LOD nodes, as the end of a
+	// "<node> is not exported: " line.
+	std::string shapeSettingsFault(INode& node, bool buildLods) const;
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
 	// The node's mesh build with its local matrix as basis; both builds are new and the caller's.
 	// They stay empty when the node gives no triangle mesh.
