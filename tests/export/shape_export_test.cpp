@@ -979,6 +979,7 @@ TEST_F(LodShapeExportTest, UnsoundMRMSettingsAreRefusedByName)
 	    {VYX3D_APPDATA_MRM_DIVISOR_POLY, 0, "MRM Divisor poly is 0, it must be at least 1"},
 	    {VYX3D_APPDATA_MRM_DIVISOR_POLY, -3, "MRM Divisor poly is -3, it must be at least 1"},
 	    {VYX3D_APPDATA_MRM_STEPS, 0, "MRM Steps count is 0, it must be at least 1"},
+	    {VYX3D_APPDATA_MRM_STEPS, 100000, "MRM Steps count is 100000, it must be at most 1000"},
 	    {VYX3D_APPDATA_MRM_DIST_FINEST, -1, "MRM Dist Finest is -1, it must be at least 0"},
 	    {VYX3D_APPDATA_MRM_DIST_FINEST, 50,
 	     "MRM distances must grow: Dist Finest 50, Dist middle 30, Dist coarsest 200"},

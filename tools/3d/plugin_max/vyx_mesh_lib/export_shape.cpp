@@ -26,6 +26,8 @@ using namespace VX3D;
 namespace
 {
 
+// More steps than this would make the build hold a huge table of levels.
+constexpr int MaxMRMSteps = 1000;
 constexpr ULONG WaveMakerClassPartA = 0x77e24828;
 constexpr ULONG FlareClassPartA = 0x4e913532;
 
@@ -96,6 +98,8 @@ std::string CExportVyx::mrmSettingsFault(Animatable& node)
 	char text[200];
 	if (p.StepCount < 1)
 		snprintf(text, sizeof(text), "MRM Steps count is %d, it must be at least 1", int(p.StepCount));
+	else if (p.StepCount > MaxMRMSteps)
+		snprintf(text, sizeof(text), "MRM Steps count is %d, it must be at most %d", int(p.StepCount), MaxMRMSteps);
 	else if (p.Divisor < 1)
 		snprintf(text, sizeof(text), "MRM Divisor poly is %d, it must be at least 1", int(p.Divisor));
 	else if (!(p.DistanceFinest >= 0))
