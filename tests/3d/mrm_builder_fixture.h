@@ -10,6 +10,28 @@ namespace VXTEST
 {
 
 // A closed torus of 2 * nu * nv faces, with normals and one UV set (UVs seamless per vertex).
+// Two faces for each of nu x nv quads, their corners from corner(i, j, quadI, quadJ) at the quad's
+// grid points.
+template <class TCorner>
+void addQuadFaces(VX3D::CMesh::CMeshBuild& mb, VXMISC::uint32 nu, VXMISC::uint32 nv, const TCorner& corner)
+{
+	for (VXMISC::uint32 j = 0; j < nv; ++j)
+	{
+		for (VXMISC::uint32 i = 0; i < nu; ++i)
+		{
+			VX3D::CMesh::CFace f0, f1;
+			f0.Corner[0] = corner(i, j, i, j);
+			f0.Corner[1] = corner(i + 1, j, i, j);
+			f0.Corner[2] = corner(i + 1, j + 1, i, j);
+			f1.Corner[0] = corner(i, j, i, j);
+			f1.Corner[1] = corner(i + 1, j + 1, i, j);
+			f1.Corner[2] = corner(i, j + 1, i, j);
+			mb.Faces.push_back(f0);
+			mb.Faces.push_back(f1);
+		}
+	}
+}
+
 inline VX3D::CMesh::CMeshBuild makeTorus(VXMISC::uint32 nu, VXMISC::uint32 nv)
 {
 	using namespace VX3D;
@@ -28,7 +50,7 @@ inline VX3D::CMesh::CMeshBuild makeTorus(VXMISC::uint32 nu, VXMISC::uint32 nv)
 			normals.push_back(n);
 		}
 	}
-	auto corner = [&](VXMISC::uint32 i, VXMISC::uint32 j)
+	auto corner = [&](VXMISC::uint32 i, VXMISC::uint32 j, VXMISC::uint32, VXMISC::uint32)
 	{
 		CMesh::CCorner c;
 		c.Vertex = VXMISC::sint32((j % nv) * nu + (i % nu));
@@ -37,21 +59,7 @@ inline VX3D::CMesh::CMeshBuild makeTorus(VXMISC::uint32 nu, VXMISC::uint32 nv)
 		c.TexCoords[0].V = float(c.Vertex % 5) / 5.f;
 		return c;
 	};
-	for (VXMISC::uint32 j = 0; j < nv; ++j)
-	{
-		for (VXMISC::uint32 i = 0; i < nu; ++i)
-		{
-			CMesh::CFace f0, f1;
-			f0.Corner[0] = corner(i, j);
-			f0.Corner[1] = corner(i + 1, j);
-			f0.Corner[2] = corner(i + 1, j + 1);
-			f1.Corner[0] = corner(i, j);
-			f1.Corner[1] = corner(i + 1, j + 1);
-			f1.Corner[2] = corner(i, j + 1);
-			mb.Faces.push_back(f0);
-			mb.Faces.push_back(f1);
-		}
-	}
+	addQuadFaces(mb, nu, nv, corner);
 	return mb;
 }
 

@@ -666,7 +666,7 @@ CMesh::CMeshBuild seamedBox(uint32 n, EVertices split)
 		(&normal.x)[axis] = sign;
 		(&u.x)[(axis + 1) % 3] = 1;
 		(&w.x)[(axis + 2) % 3] = sign;
-		auto corner = [&](uint32 i, uint32 j)
+		auto corner = [&](uint32 i, uint32 j, uint32, uint32)
 		{
 			CMesh::CCorner c;
 			const float s = float(i) / float(n), t = float(j) / float(n);
@@ -676,21 +676,7 @@ CMesh::CMeshBuild seamedBox(uint32 n, EVertices split)
 			c.TexCoords[0].V = t;
 			return c;
 		};
-		for (uint32 j = 0; j < n; ++j)
-		{
-			for (uint32 i = 0; i < n; ++i)
-			{
-				CMesh::CFace f0, f1;
-				f0.Corner[0] = corner(i, j);
-				f0.Corner[1] = corner(i + 1, j);
-				f0.Corner[2] = corner(i + 1, j + 1);
-				f1.Corner[0] = corner(i, j);
-				f1.Corner[1] = corner(i + 1, j + 1);
-				f1.Corner[2] = corner(i, j + 1);
-				mb.Faces.push_back(f0);
-				mb.Faces.push_back(f1);
-			}
-		}
+		VXTEST::addQuadFaces(mb, n, n, corner);
 	}
 	return mb;
 }
@@ -705,30 +691,17 @@ CMesh::CMeshBuild seamedPlane(uint32 n)
 		for (uint32 i = 0; i <= n; ++i)
 			mb.Vertices.push_back(CVector(float(i), float(j), 0));
 	}
-	for (uint32 j = 0; j < n; ++j)
+	// The quads of the right half take their UVs a quarter further on: a seam down the middle.
+	const auto corner = [&](uint32 ci, uint32 cj, uint32 quadColumn, uint32)
 	{
-		for (uint32 i = 0; i < n; ++i)
-		{
-			auto corner = [&](uint32 ci, uint32 cj)
-			{
-				CMesh::CCorner c;
-				c.Vertex = sint32(cj * (n + 1) + ci);
-				c.Normal = CVector(0, 0, 1);
-				c.TexCoords[0].U = float(ci) / float(n) + (i < n / 2 ? 0.f : 0.25f);
-				c.TexCoords[0].V = float(cj) / float(n);
-				return c;
-			};
-			CMesh::CFace f0, f1;
-			f0.Corner[0] = corner(i, j);
-			f0.Corner[1] = corner(i + 1, j);
-			f0.Corner[2] = corner(i + 1, j + 1);
-			f1.Corner[0] = corner(i, j);
-			f1.Corner[1] = corner(i + 1, j + 1);
-			f1.Corner[2] = corner(i, j + 1);
-			mb.Faces.push_back(f0);
-			mb.Faces.push_back(f1);
-		}
-	}
+		CMesh::CCorner c;
+		c.Vertex = sint32(cj * (n + 1) + ci);
+		c.Normal = CVector(0, 0, 1);
+		c.TexCoords[0].U = float(ci) / float(n) + (quadColumn < n / 2 ? 0.f : 0.25f);
+		c.TexCoords[0].V = float(cj) / float(n);
+		return c;
+	};
+	VXTEST::addQuadFaces(mb, n, n, corner);
 	return mb;
 }
 
