@@ -145,8 +145,8 @@ private:
 	bool isStraightBorderVertex(sint32 v) const;
 	// The number of live faces on the edge.
 	uint32 liveEdgeFaces(const CMRMEdgeKey& edge) const;
-	// The edge lies in one live face.
-	bool isBorderEdge(const CMRMEdgeKey& edge) const;
+	// Both ends are border vertices and the edge lies in one live face.
+	bool isAlongBorder(const CMRMEdgeKey& edge) const;
 	// The ends share no neighbour but the third corners of the edge's faces: the collapse keeps
 	// the surface a surface.
 	bool keepsSurface(const CMRMEdgeKey& edge) const;

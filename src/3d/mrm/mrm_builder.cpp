@@ -476,9 +476,9 @@ uint32 CMRMBuilder::liveEdgeFaces(const CMRMEdgeKey& edge) const
 	return faces;
 }
 
-bool CMRMBuilder::isBorderEdge(const CMRMEdgeKey& edge) const
+bool CMRMBuilder::isAlongBorder(const CMRMEdgeKey& edge) const
 {
-	return liveEdgeFaces(edge) == 1;
+	return cachedBorder(edge.First) && cachedBorder(edge.Second) && liveEdgeFaces(edge) == 1;
 }
 
 bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
@@ -535,8 +535,7 @@ float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 	}
 	// Along the border a collapse keeps the outline when one end lies straight between its border
 	// neighbours; one that cuts a corner goes last.
-	if (cachedBorder(a) && cachedBorder(b) && isBorderEdge(edge) && !isStraightBorderVertex(a) &&
-	    !isStraightBorderVertex(b))
+	if (isAlongBorder(edge) && !isStraightBorderVertex(a) && !isStraightBorderVertex(b))
 		cost *= 10000;
 	if (_HasSewing && va.SewingLink.InterfaceId >= 0 && vb.SewingLink.InterfaceId >= 0)
 	{
@@ -657,7 +656,7 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	{
 		const bool ia = isVertexInterior(a), ib = isVertexInterior(b);
 		// Along the border the vertex that lies straight goes, the other keeps its place.
-		const bool along = cachedBorder(a) && cachedBorder(b) && isBorderEdge(edge);
+		const bool along = isAlongBorder(edge);
 		const bool straightA = along && isStraightBorderVertex(a), straightB = along && isStraightBorderVertex(b);
 		if (straightA != straightB)
 			t = straightA ? 1.f : 0.f;
