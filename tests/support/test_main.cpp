@@ -205,6 +205,10 @@ int main(int argc, char** argv)
 	setenv("VYX_CONFIG_HOME", (WorkDir / "config").c_str(), 1);
 	// So is the state folder (logs, plug-in settings, textures an import writes out).
 	setenv("XDG_STATE_HOME", (WorkDir / "state").c_str(), 1);
+	// And what the toolkits keep for the user: recent files, settings, caches of shaders and fonts.
+	setenv("XDG_DATA_HOME", (WorkDir / "data").c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (WorkDir / "xdg-config").c_str(), 1);
+	setenv("XDG_CACHE_HOME", (WorkDir / "cache").c_str(), 1);
 
 	VXTEST::installAssertHooks();
 	VXTEST::failOnToolkitWarnings();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 
+#include "test_support.h"
 #include "win/message_box.h"
 
 #if VYX_UI_XTEST
@@ -808,7 +809,9 @@ TEST_F(ScreenTest, TypedNameGetsTheDefaultExtensionAndItsOverwritePrompt)
 {
 	const std::string here = std::filesystem::current_path().string();
 	std::ofstream(here + "/pool.wpf") << "x";
-	char buffer[260] = "*.wpf";
+	// Listed, pool.wpf would be selected once the folder is read, its name taking the typed one's
+	// place: the chooser lists other files.
+	char buffer[260] = "*.other";
 	OPENFILENAMEA ofn{};
 	ofn.lpstrFile = buffer;
 	ofn.nMaxFile = sizeof(buffer);
@@ -818,6 +821,10 @@ TEST_F(ScreenTest, TypedNameGetsTheDefaultExtensionAndItsOverwritePrompt)
 	{
 		std::vector<std::string> Asked;
 		int Ticks = 0;
+		// The chooser drops an accept while it still reads its folder, and starts its look-up of
+		// the name over at each one: accepted again only after a wait that doubles each time.
+		int NextAt = 0, Wait = 10;
+		size_t AcceptedFor = size_t(-1);
 		bool Ended = false;
 	} user;
 	const guint source = g_timeout_add(
@@ -825,25 +832,42 @@ TEST_F(ScreenTest, TypedNameGetsTheDefaultExtensionAndItsOverwritePrompt)
 	    [](gpointer data) -> gboolean
 	    {
 		    auto* u = static_cast<CUser*>(data);
-		    if (++u->Ticks > 400)
-			    u->Ended = true;
-		    if (u->Ended)
-			    return G_SOURCE_REMOVE;
-		    if (GtkWidget* box = findTop(GTK_TYPE_MESSAGE_DIALOG))
+		    GtkWidget* box = findTop(GTK_TYPE_MESSAGE_DIALOG);
+		    GtkWidget* chooser = findTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
+		    // A minute without both answers: the dialogs are closed, so that a fault fails the
+		    // test instead of hanging it.
+		    if (++u->Ticks > 1200)
+		    {
+			    if (box)
+				    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+			    else if (chooser)
+				    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+			    u->Ended = !box && !chooser;
+			    return u->Ended ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+		    }
+		    if (box)
 		    {
 			    gchar* text = nullptr;
 			    g_object_get(box, "text", &text, nullptr);
 			    u->Asked.push_back(text ? text : "");
 			    g_free(text);
 			    gtk_dialog_response(GTK_DIALOG(box), u->Asked.size() == 1 ? GTK_RESPONSE_NO : GTK_RESPONSE_YES);
-			    u->Ended = u->Asked.size() == 2;
-			    return u->Ended ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-		    }
-		    GtkWidget* chooser = findTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
-		    if (!chooser || u->Ticks % 10)
 			    return G_SOURCE_CONTINUE;
+		    }
+		    if (!chooser || u->Asked.size() >= 2)
+			    return G_SOURCE_CONTINUE;
+		    if (u->NextAt == 0)
+		    {
+			    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "pool");
+			    u->NextAt = u->Ticks + u->Wait;
+		    }
+		    const bool answered = u->AcceptedFor != size_t(-1) && u->AcceptedFor != u->Asked.size();
+		    if (!answered && u->Ticks < u->NextAt)
+			    return G_SOURCE_CONTINUE;
+		    u->Wait = answered ? 10 : 2 * u->Wait;
+		    u->AcceptedFor = u->Asked.size();
+		    u->NextAt = u->Ticks + u->Wait;
 		    // Accepted from a source of its own: the prompt's loop runs within it.
-		    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "pool");
 		    g_idle_add(
 		        [](gpointer w) -> gboolean
 		        {
@@ -854,12 +878,22 @@ TEST_F(ScreenTest, TypedNameGetsTheDefaultExtensionAndItsOverwritePrompt)
 		    return G_SOURCE_CONTINUE;
 	    },
 	    &user);
-	ASSERT_TRUE(GetSaveFileNameA(&ofn));
+	EXPECT_TRUE(GetSaveFileNameA(&ofn));
+	if (!user.Ended)
+		g_source_remove(source);
 	EXPECT_EQ(std::string(buffer), here + "/pool.wpf");
 	const std::string asked = here + "/pool.wpf already exists.\nDo you want to replace it?";
 	EXPECT_EQ(user.Asked, (std::vector<std::string>{asked, asked}));
-	if (!user.Ended)
-		g_source_remove(source);
+}
+
+// The toolkit's list of recent files, which every accepted chooser adds to, is the run's own.
+TEST_F(ScreenTest, ChosenFilesAreRememberedInTheRunsOwnFolder)
+{
+	gchar* file = nullptr;
+	g_object_get(gtk_recent_manager_get_default(), "filename", &file, nullptr);
+	const std::string recent = file ? file : "";
+	g_free(file);
+	EXPECT_EQ(recent.rfind(VXTEST::workDir().string() + "/", 0), 0u) << recent;
 }
 
 TEST_F(ScreenTest, ModalDialogRunsUntilTheUserEndsIt)
