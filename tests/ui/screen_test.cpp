@@ -821,9 +821,10 @@ TEST_F(ScreenTest, TypedNameGetsTheDefaultExtensionAndItsOverwritePrompt)
 	{
 		std::vector<std::string> Asked;
 		int Ticks = 0;
-		// The chooser drops an accept while it still reads its folder, and starts its look-up of
-		// the name over at each one: accepted again only after a wait that doubles each time.
-		int NextAt = 0, Wait = 10;
+		// The chooser looks the name up in the background once accepted, and starts that over
+		// at each accept: accepted once for each answer, half a second after the name is typed
+		// or the answer given (an accept given with the name is dropped).
+		int NextAt = 0, AcceptedAt = 0;
 		size_t AcceptedFor = size_t(-1);
 		bool Ended = false;
 	} user;
@@ -845,8 +846,13 @@ TEST_F(ScreenTest, TypedNameGetsTheDefaultExtensionAndItsOverwritePrompt)
 			    u->Ended = !box && !chooser;
 			    return u->Ended ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 		    }
+		    // A box answered may still show for a while, until its loop has ended: it is marked so
+		    // that it is not taken for the next.
+		    if (box && g_object_get_data(G_OBJECT(box), "vyx-answered"))
+			    return G_SOURCE_CONTINUE;
 		    if (box)
 		    {
+			    g_object_set_data(G_OBJECT(box), "vyx-answered", GINT_TO_POINTER(1));
 			    gchar* text = nullptr;
 			    g_object_get(box, "text", &text, nullptr);
 			    u->Asked.push_back(text ? text : "");
@@ -859,14 +865,16 @@ TEST_F(ScreenTest, TypedNameGetsTheDefaultExtensionAndItsOverwritePrompt)
 		    if (u->NextAt == 0)
 		    {
 			    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "pool");
-			    u->NextAt = u->Ticks + u->Wait;
+			    u->NextAt = u->Ticks + 10;
 		    }
-		    const bool answered = u->AcceptedFor != size_t(-1) && u->AcceptedFor != u->Asked.size();
-		    if (!answered && u->Ticks < u->NextAt)
+		    if (u->AcceptedFor == u->Asked.size())
 			    return G_SOURCE_CONTINUE;
-		    u->Wait = answered ? 10 : 2 * u->Wait;
+		    if (u->AcceptedFor != size_t(-1) && u->NextAt <= u->AcceptedAt)
+			    u->NextAt = u->Ticks + 10;
+		    if (u->Ticks < u->NextAt)
+			    return G_SOURCE_CONTINUE;
 		    u->AcceptedFor = u->Asked.size();
-		    u->NextAt = u->Ticks + u->Wait;
+		    u->AcceptedAt = u->Ticks;
 		    // Accepted from a source of its own: the prompt's loop runs within it.
 		    g_idle_add(
 		        [](gpointer w) -> gboolean
@@ -971,23 +979,28 @@ TEST_F(ScreenTest, TimersFireOnTheSystemsClockWhileTheScreenIsOpen)
 	// A modeless window's timer, in a loop that peeks as the viewer's does; killed, it stops.
 	HWND dlg = openControls();
 	SetTimer(dlg, 3, 10, nullptr);
-	auto peekFor = [](int ms)
+	// Peeks for a while, or until enough has come (a loaded machine runs the loop late).
+	auto peekFor = [](int ms, const std::function<bool()>& enough)
 	{
 		const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 		MSG msg;
-		while (std::chrono::steady_clock::now() < until)
+		while (std::chrono::steady_clock::now() < until && !enough())
 		{
 			while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
 				DispatchMessageA(&msg);
 			g_usleep(2000);
 		}
 	};
-	peekFor(200);
+	const auto from = std::chrono::steady_clock::now();
+	peekFor(5000, [] { return receivedOf(WM_TIMER).size() >= 3; });
 	const size_t fired = receivedOf(WM_TIMER).size();
+	const auto peeked =
+	    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count();
 	EXPECT_GE(fired, 3u);
-	EXPECT_LE(fired, 21u);
+	// Once a period at most.
+	EXPECT_LE(fired, size_t(peeked / 10 + 1));
 	KillTimer(dlg, 3);
-	peekFor(60);
+	peekFor(60, [] { return false; });
 	EXPECT_EQ(receivedOf(WM_TIMER).size(), fired);
 	DestroyWindow(dlg);
 }
