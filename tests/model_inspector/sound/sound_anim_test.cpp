@@ -149,6 +149,45 @@ TEST_F(SoundAnimTest, SaveWritesLoadedAnimationsInPlaceAndAsksForNewOnes)
 	EXPECT_FALSE(b->isDirty());
 }
 
+// Closing the viewer with unsaved markers asks: cancel, or a save left undone, keeps it open.
+TEST_F(SoundAnimTest, ClosingWithUnsavedMarkersAsksToSaveThem)
+{
+	CSoundAnimView& view = timeline({1.f, 1.f});
+	EXPECT_TRUE(Viewer->mayClose());
+	EXPECT_TRUE(Boxes.Calls.empty());
+	Viewer->_AnimationDlg->jumpToFrame(15.f);
+	view.mark();
+	Boxes.Answers = {IDCANCEL};
+	EXPECT_FALSE(Viewer->mayClose());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "The sound animation a has been modified, save it ?");
+	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx model inspector");
+	// Yes with the file dialog cancelled saves nothing and stays.
+	VXUI::scriptFileDialog(std::nullopt);
+	Boxes.Answers = {IDYES};
+	EXPECT_FALSE(Viewer->mayClose());
+	EXPECT_TRUE(view.getEntries()[0].Animation->isDirty());
+	Boxes.Answers = {IDNO};
+	EXPECT_TRUE(Viewer->mayClose());
+	EXPECT_FALSE(std::filesystem::exists(Dir / "a.sound_anim"));
+	// Both modified, each named once; Yes writes them and closes.
+	Viewer->_AnimationDlg->jumpToFrame(45.f);
+	view.mark();
+	Boxes.Calls.clear();
+	Boxes.Answers = {IDYES};
+	VXUI::scriptFileDialog((Dir / "a.sound_anim").string());
+	VXUI::scriptFileDialog((Dir / "b.sound_anim").string());
+	EXPECT_TRUE(Viewer->mayClose());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "The sound animations a, b have been modified, save them ?");
+	EXPECT_TRUE(std::filesystem::exists(Dir / "a.sound_anim"));
+	EXPECT_TRUE(std::filesystem::exists(Dir / "b.sound_anim"));
+	Boxes.Calls.clear();
+	EXPECT_TRUE(Viewer->mayClose());
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
 namespace
 {
 // The editor as it is on a machine without a sound device: no sound-animation manager.

@@ -1027,6 +1027,8 @@ bool CModelInspector::mayClose()
 	MI_MANAGE_STATE();
 	if (_SkeletonScaleDlg && _SkeletonScaleDlg->m_hWnd && !_SkeletonScaleDlg->askToSaveBeforeClose())
 		return false;
+	if (_SoundAnimDlg && _SoundAnimDlg->m_hWnd && !_SoundAnimDlg->askToSaveBeforeClose())
+		return false;
 	if (_ParticleDlg && _ParticleDlg->m_hWnd)
 	{
 		if (!_ParticleDlg->checkModifiedBeforeClose())

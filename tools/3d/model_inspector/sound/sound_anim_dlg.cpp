@@ -105,6 +105,28 @@ void CSoundAnimDlg::selectMarker(VXSOUND::CSoundAnimMarker* marker)
 	updateSounds();
 }
 
+bool CSoundAnimDlg::askToSaveBeforeClose()
+{
+	const std::vector<std::string> names = View.modifiedNames();
+	if (names.empty())
+		return true;
+	std::string list;
+	for (const std::string& name : names)
+		list += (list.empty() ? "" : ", ") + name;
+	const std::string text = names.size() == 1 ? "The sound animation " + list + " has been modified, save it ?"
+	                                           : "The sound animations " + list + " have been modified, save them ?";
+	switch (::MessageBoxA(m_hWnd, text.c_str(), "Vyx model inspector", MB_YESNOCANCEL | MB_ICONQUESTION))
+	{
+		case IDYES:
+			View.save();
+			return View.modifiedNames().empty();
+		case IDNO:
+			return true;
+		default:
+			return false;
+	}
+}
+
 void CSoundAnimDlg::updateSounds()
 {
 	if (!Marker || !m_hWnd)

@@ -43,6 +43,8 @@ public:
 	void OnAddSound();
 	void OnRemoveSound();
 	void OnSave() { View.save(); }
+	// Before the viewer closes: false keeps it open (cancelled, or markers left unsaved).
+	bool askToSaveBeforeClose();
 	void OnZoomIn() { View.zoomIn(); }
 	void OnZoomOut() { View.zoomOut(); }
 	void OnMark() { View.mark(); }

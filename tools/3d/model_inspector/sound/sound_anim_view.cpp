@@ -245,6 +245,16 @@ void CSoundAnimView::deleteMarker()
 		Invalidate();
 }
 
+std::vector<std::string> CSoundAnimView::modifiedNames() const
+{
+	std::vector<std::string> names;
+	for (const CEntry& e : _Entries)
+		if (e.Animation && e.Animation->isDirty() &&
+		    std::find(names.begin(), names.end(), e.Animation->getName()) == names.end())
+			names.push_back(e.Animation->getName());
+	return names;
+}
+
 void CSoundAnimView::save()
 {
 	VXSOUND::CSoundAnimManager* manager = VXSOUND::CSoundAnimManager::getInstance();

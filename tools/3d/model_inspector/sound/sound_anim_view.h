@@ -47,6 +47,8 @@ public:
 	void mark();
 	void deleteMarker();
 	void save();
+	// The names of the timeline's modified sound animations, each once, in play-list order.
+	std::vector<std::string> modifiedNames() const;
 
 	// Logical x of a time, and the time of a window x.
 	int timeToX(float t) const { return int(_Zoom * t * PixelsPerSecond); }
