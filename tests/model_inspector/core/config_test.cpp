@@ -1,6 +1,8 @@
 // model_inspector.cfg beside the library: what each key gives, and a bad file's messages.
 #include "viewer_fixture.h"
 
+#include <memory>
+
 #include "shape_textures.h"
 #include "sound_system.h"
 #include "text_log_capture.h"
@@ -182,4 +184,26 @@ TEST_F(CViewerTest, ShapeTexturesAreFoundBesideThenOnThePathsWhateverTheirCase)
 		EXPECT_EQ(greyTextureReason(c.Texture, shape, true), c.Found.empty() ? TextureNotFound : "cannot be read");
 	}
 	EXPECT_EQ(findShapeTexture("exact.TGA", (Dir / "empty" / "b.shape").string()), "");
+}
+
+// A name whose extension extensions_remapping shows is found beside the shape under the file's
+// own extension, as the viewer finds it once the shape's folder is on its paths.
+TEST_F(CViewerTest, ShapeTexturesAreFoundBesideUnderARemappedExtension)
+{
+	namespace fs = std::filesystem;
+	fs::create_directories(Dir / "shapes");
+	std::ofstream(Dir / "shapes" / "First.TGA") << "x";
+	std::ofstream(Dir / "shapes" / "both.dds") << "x";
+	std::ofstream(Dir / "shapes" / "both.tga") << "x";
+	writeConfig("extensions_remapping = { \"tga\", \"dds\" };\n");
+	CModelInspector viewer;
+	viewer.loadConfigFile();
+	// The remapping outlives the viewer: taken back for the tests after this one.
+	const std::unique_ptr<void, void (*)(void*)> unmap(&viewer, [](void*)
+	                                                   { VXMISC::CPath::remapExtension("tga", "dds", false); });
+	const std::string shape = (Dir / "shapes" / "box.shape").string();
+	EXPECT_EQ(findShapeTexture("first.dds", shape), (Dir / "shapes" / "First.TGA").string());
+	EXPECT_EQ(findShapeTexture("both.dds", shape), (Dir / "shapes" / "both.dds").string());
+	EXPECT_EQ(findShapeTexture("first.png", shape), "");
+	EXPECT_EQ(greyTextureReason("first.dds", shape, true), "cannot be read");
 }

@@ -1,6 +1,8 @@
 #include "shape_textures.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/texture_file.h"
@@ -10,6 +12,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/stream.h"
+#include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
 
@@ -37,7 +40,25 @@ std::string findShapeTexture(const std::string& texture, const std::string& shap
 {
 	// As the viewer finds it once it has added the shape's folder to the search paths: there first,
 	// then the paths, the name's letter case ignored in each.
-	const std::string beside = CPath::lookupInFolder(CFile::getPath(shapePath), CFile::getFilename(texture));
+	const std::string folder = CFile::getPath(shapePath), name = CFile::getFilename(texture);
+	std::string beside = CPath::lookupInFolder(folder, name);
+	// A name of a remapped extension also stands for a file of its real one, as on the paths.
+	const std::string shown = toLower(CFile::getExtension(name)),
+	                  stem = toLower(CFile::getFilenameWithoutExtension(name));
+	std::error_code error;
+	std::vector<std::string> twins;
+	if (beside.empty() && !shown.empty())
+		for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+		     it.increment(error))
+		{
+			const std::string file = it->path().filename().string();
+			if (toLower(CFile::getFilenameWithoutExtension(file)) == stem &&
+			    CPath::getInstance().findRemap(toLower(CFile::getExtension(file)), shown) != -1)
+				twins.push_back(file);
+		}
+	std::sort(twins.begin(), twins.end());
+	if (!twins.empty())
+		beside = CPath::lookupInFolder(folder, twins.front());
 	if (!beside.empty())
 		return beside;
 	return CPath::lookup(texture, false, false);
