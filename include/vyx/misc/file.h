@@ -96,6 +96,8 @@ public:
 	static bool isDirectory(const std::string& path);
 	// Can be opened for reading (false for a directory).
 	static bool isOpenable(const std::string& path);
+	// A file that is neither plain nor a folder (a device, a pipe), links followed.
+	static bool isSpecialFile(const std::string& path);
 	static bool createEmptyFile(const std::string& path);
 
 	// base + "%03d" + ext, the first that does not exist; empty when all 999 exist.
@@ -136,7 +138,7 @@ public:
 
 	// Durable replacement of a file: the writer flushes its temporary and syncs it (syncFile),
 	// then replaceFile renames it over the destination and syncs the folder that holds both
-	// (paths as the disk spells them).
+	// (paths as the disk spells them). A device or a pipe is written into, not replaced.
 	static bool syncFile(int fd, const std::string& path);
 	// The file's data alone, for a file whose size and blocks are on the disk already.
 	static bool syncFileData(int fd, const std::string& path);

@@ -553,7 +553,8 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 	_WriteError = 0;
 	const char* mode = append ? "ab" : "wb";
 
-	if (useTempFile)
+	// A device or a pipe takes the bytes itself: no file may replace it.
+	if (useTempFile && !CFile::isSpecialFile(path))
 	{
 		// The plain open fails on a folder; the temporary file would fail only at the rename.
 		if (CFile::isDirectory(path))

@@ -846,6 +846,49 @@ TEST_F(FileTest, WritersThroughATemporaryFileNeverFollowALinkAtItsName)
 	fs::remove("pointed.bin");
 }
 
+// A device named as the destination takes the bytes and stays a device: the writers never put a
+// plain file in its place, and a full one fails with its cause.
+TEST_F(FileTest, WritersThroughATemporaryFileWriteIntoADevice)
+{
+	namespace fs = std::filesystem;
+	if (!CFile::isOpenable("/dev/null") || !CFile::isOpenable("/dev/full"))
+		GTEST_SKIP() << "no /dev/null or /dev/full";
+	fs::create_symlink("/dev/null", "device_null.bin");
+	fs::create_symlink("/dev/full", "device_full.bin");
+	EXPECT_TRUE(CFile::isSpecialFile("device_null.bin"));
+	EXPECT_FALSE(CFile::isSpecialFile("."));
+	{
+		COFile out("device_null.bin", false, false, true);
+		ASSERT_TRUE(out.isOpen());
+		EXPECT_FALSE(fs::exists("device_null.bin.tmp0"));
+		writeString(out, "streamed");
+		out.close();
+	}
+	EXPECT_TRUE(CSString("text").writeToFile("device_null.bin"));
+	writeBytes("replacing.tmp", "bytes");
+	EXPECT_TRUE(CFile::replaceFile("replacing.tmp", "device_null.bin"));
+	EXPECT_FALSE(fs::exists("replacing.tmp"));
+	EXPECT_TRUE(fs::is_symlink("device_null.bin"));
+
+	{
+		COFile out("device_full.bin", false, false, true);
+		ASSERT_TRUE(out.isOpen());
+		writeString(out, "streamed");
+		EXPECT_THROW(out.close(), EDiskFullError);
+	}
+	EXPECT_FALSE(CSString("text").writeToFile("device_full.bin"));
+	writeBytes("replacing.tmp", "bytes");
+	errno = 0;
+	EXPECT_FALSE(CFile::replaceFile("replacing.tmp", "device_full.bin"));
+	EXPECT_EQ(errno, ENOSPC);
+	EXPECT_EQ(readBytes("replacing.tmp"), "bytes");
+	EXPECT_TRUE(fs::is_symlink("device_full.bin"));
+	EXPECT_TRUE(fs::is_character_file("/dev/full"));
+	EXPECT_FALSE(fs::exists("device_full.bin.tmp0"));
+	for (const char* name : {"device_null.bin", "device_full.bin", "replacing.tmp"})
+		fs::remove(name);
+}
+
 TEST_F(FileTest, FailedCommitKeepsBothFilesAndSaysWhy)
 {
 	// A non-empty directory made after the open cannot be replaced by a file.
