@@ -102,7 +102,8 @@ public:
 
 	// base + "%03d" + ext, the first that does not exist; empty when all 999 exist.
 	static std::string makeUniqueFilename(const std::string& name);
-	// destination + ".tmp" + the first free number from 0.
+	// destination + ".tmp" + the first free number from 0 (a name too long for the suffix cut
+	// short before it).
 	static void getTemporaryOutputFilename(const std::string& destination, std::string& tempName);
 	// The same name, made new for writing with the mode a new file gets (never a file or a link
 	// that stands there, the next number then): its descriptor, or -1 with errno.

@@ -567,7 +567,8 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 		const int fd = CFile::createTemporaryOutputFile(disk, diskTemp);
 		if (fd < 0)
 			return false; // nothing was made; errno keeps the cause
-		_TempFileName = path + diskTemp.substr(disk.size());
+		const size_t suffix = diskTemp.rfind(".tmp");
+		_TempFileName = path.substr(0, suffix) + diskTemp.substr(suffix);
 		// An interrupted process removes it: recorded once made, so never a file of someone else's.
 		VXWIN::recordTemporaryFile(toDiskPath(_TempFileName));
 		int err = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,7 +150,13 @@ namespace
 {
 std::string temporaryOutputName(const std::string& destination, uint32 n)
 {
-	return destination + ".tmp" + std::to_string(n);
+	const std::string suffix = ".tmp" + std::to_string(n);
+	// A name as long as the system takes keeps the suffix: its own end gives way instead.
+	const size_t start = destination.find_last_of("/\\") + 1;
+	const size_t room = NAME_MAX - suffix.size();
+	if (destination.size() - start > room)
+		return destination.substr(0, start + room) + suffix;
+	return destination + suffix;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <chrono>
 #include <cstring>
@@ -887,6 +888,32 @@ TEST_F(FileTest, WritersThroughATemporaryFileWriteIntoADevice)
 	EXPECT_FALSE(fs::exists("device_full.bin.tmp0"));
 	for (const char* name : {"device_null.bin", "device_full.bin", "replacing.tmp"})
 		fs::remove(name);
+}
+
+// A name as long as the system takes is written through a temporary name that fits beside it.
+TEST_F(FileTest, TheLongestNameIsWrittenThroughATemporaryFile)
+{
+	namespace fs = std::filesystem;
+	const std::string name(NAME_MAX, 'n');
+	std::string tmp;
+	CFile::getTemporaryOutputFilename("dir\\" + name, tmp);
+	EXPECT_EQ(tmp, "dir\\" + name.substr(0, NAME_MAX - 5) + ".tmp0");
+	CFile::getTemporaryOutputFilename(name.substr(0, 10), tmp);
+	EXPECT_EQ(tmp, name.substr(0, 10) + ".tmp0");
+	ASSERT_TRUE(CFile::createDirectoryTree("long"));
+	const std::string path = "long/" + name;
+	{
+		COFile out(path, false, false, true);
+		ASSERT_TRUE(out.isOpen());
+		writeString(out, "streamed");
+		EXPECT_TRUE(fs::exists("long/" + name.substr(0, NAME_MAX - 5) + ".tmp0"));
+		out.close();
+	}
+	EXPECT_EQ(readBytes(path), "streamed");
+	ASSERT_TRUE(CSString("text").writeToFile(path));
+	EXPECT_EQ(readBytes(path), "text");
+	EXPECT_EQ(std::distance(fs::directory_iterator("long"), fs::directory_iterator()), 1);
+	fs::remove_all("long");
 }
 
 TEST_F(FileTest, FailedCommitKeepsBothFilesAndSaysWhy)
