@@ -98,6 +98,9 @@ public:
 	static bool isOpenable(const std::string& path);
 	// A file that is neither plain nor a folder (a device, a pipe), links followed.
 	static bool isSpecialFile(const std::string& path);
+	// False, with errno, for a plain file the process may not write (read-only, say): a writer
+	// through a temporary file leaves it as a writer that opens it would.
+	static bool mayReplace(const std::string& path);
 	static bool createEmptyFile(const std::string& path);
 
 	// base + "%03d" + ext, the first that does not exist; empty when all 999 exist.

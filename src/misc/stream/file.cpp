@@ -562,6 +562,8 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 			errno = EISDIR;
 			return false;
 		}
+		if (!CFile::mayReplace(path))
+			return false;
 		const std::string disk = toDiskPath(path);
 		std::string diskTemp;
 		const int fd = CFile::createTemporaryOutputFile(disk, diskTemp);

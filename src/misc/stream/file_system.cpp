@@ -550,9 +550,21 @@ bool writeInto(const std::string& destination, const std::string& temporary)
 }
 } // namespace
 
+bool CFile::mayReplace(const std::string& path)
+{
+	struct stat st;
+	const std::string disk = toDiskPath(path);
+	if (::stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+		return true;
+	return ::faccessat(AT_FDCWD, disk.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool CFile::replaceFile(const std::string& temporary, const std::string& destination)
 {
 	observeSync("rename", destination);
+	// A file its owner made read-only is kept, as a writer that opens it would find it.
+	if (!mayReplace(destination))
+		return false;
 	// Renamed over, a device or a pipe would give its place to a plain file.
 	if (isSpecialFile(destination))
 	{

@@ -890,6 +890,59 @@ TEST_F(FileTest, WritersThroughATemporaryFileWriteIntoADevice)
 		fs::remove(name);
 }
 
+// A file its owner made read-only is left as it is by the writers that replace their
+// destination, as by one that opens it: checked as a user who is not the superuser.
+TEST_F(FileTest, WritersThroughATemporaryFileKeepAReadOnlyFile)
+{
+	namespace fs = std::filesystem;
+	// The other user passes through the working folder to the test's own.
+	struct CPassable
+	{
+		const fs::path Folder = fs::current_path();
+		const fs::perms Before = fs::status(Folder).permissions();
+		CPassable() { fs::permissions(Folder, fs::perms::others_exec, fs::perm_options::add); }
+		~CPassable() { fs::permissions(Folder, Before); }
+	} passable;
+	ASSERT_TRUE(CFile::createDirectoryTree("ro"));
+	fs::permissions("ro", fs::perms::all);
+	writeBytes("ro/kept.bin", "kept");
+	writeBytes("ro/new.tmp", "new");
+	fs::permissions("ro/kept.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+	fs::permissions("ro/new.tmp", fs::perms::all);
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		// Bits of a failure: 1 the stream opened, 2 the rename went through, 4 the string was
+		// written, 8 a cause other than EACCES.
+		if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+			::_exit(64);
+		int failed = 0;
+		COFile out;
+		errno = 0;
+		if (out.open("ro/kept.bin", false, false, true))
+			failed |= 1;
+		else if (errno != EACCES)
+			failed |= 8;
+		errno = 0;
+		if (CFile::replaceFile("ro/new.tmp", "ro/kept.bin"))
+			failed |= 2;
+		else if (errno != EACCES)
+			failed |= 8;
+		if (CSString("text").writeToFile("ro/kept.bin"))
+			failed |= 4;
+		::_exit(failed);
+	}
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+	EXPECT_EQ(readBytes("ro/kept.bin"), "kept");
+	EXPECT_EQ(readBytes("ro/new.tmp"), "new");
+	EXPECT_FALSE(fs::exists("ro/kept.bin.tmp0"));
+	fs::remove_all("ro");
+}
+
 // A name as long as the system takes is written through a temporary name that fits beside it.
 TEST_F(FileTest, TheLongestNameIsWrittenThroughATemporaryFile)
 {
