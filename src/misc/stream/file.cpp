@@ -197,6 +197,10 @@ bool CIFile::open(const std::string& path, bool /*text*/)
 	_ReadPos = 0;
 
 	size_t at = path.find('@');
+	// A plain file whose own name holds '@' is that file, not an archive's entry.
+	struct stat plain;
+	if (at != std::string::npos && ::stat(toDiskPath(path).c_str(), &plain) == 0 && S_ISREG(plain.st_mode))
+		at = std::string::npos;
 	if (at == std::string::npos)
 	{
 		_InBigFile = _InXMLPack = _KeepArchiveOpen = false;

@@ -1220,6 +1220,26 @@ TEST_F(FileTest, FileCutAfterOpenGivesReadErrors)
 	EXPECT_EQ(v, values[9000]);
 }
 
+// A plain file whose path holds '@' (a folder of a user's name, a temporary folder) opens as that
+// file; a name that is no file still names an archive's entry.
+TEST_F(FileTest, APlainFileNamedWithAnAtSignOpens)
+{
+	ASSERT_TRUE(CFile::createDirectoryTree("user@host"));
+	writeBytes("user@host/shape@2.bin", "plain bytes");
+	for (const char* name : {"user@host/shape@2.bin", "user@host\\shape@2.bin"})
+	{
+		SCOPED_TRACE(name);
+		CIFile f;
+		ASSERT_TRUE(f.open(name));
+		EXPECT_EQ(readAll(f), "plain bytes");
+	}
+	CIFile entry;
+	VXTEST::CCapture warnings(WarningLog);
+	EXPECT_FALSE(entry.open("user@host/missing.bin"));
+	EXPECT_TRUE(warnings.contains("BF: Couldn't load 'user@host/missing.bin'"));
+	std::filesystem::remove_all("user@host");
+}
+
 TEST_F(FileTest, OpeningFailures)
 {
 	writeBytes("empty.txt", "");
