@@ -162,6 +162,18 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 	    r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0),
 	    0u)
 	    << r.Err;
+	// A long path is told whole with its cause, past what the log keeps of a line.
+	const std::string deep = "missing/" + std::string(250, 'm');
+	for (const std::string& file : {deep + "/box.shape", deep + "/a.skel"})
+	{
+		SCOPED_TRACE(file.substr(file.size() - 10));
+		const std::string call =
+		    (file.back() == 'e' ? "VyxExportShape $Box01 \"" : "VyxExportSkeleton $Box01 \"") + file + "\"";
+		const VXTEST::CProgramRun told = run({"--script", call});
+		EXPECT_EQ(told.Status, 1);
+		EXPECT_EQ(told.Err, "vyx_host: line 1: " + call + ": returned false: Cannot write '" + file +
+		                        "': No such file or directory\n");
+	}
 }
 
 // A collision group that is not written fails the call, naming the file and why; the other

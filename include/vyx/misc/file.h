@@ -96,11 +96,17 @@ public:
 	static bool isDirectory(const std::string& path);
 	// Can be opened for reading (false for a directory).
 	static bool isOpenable(const std::string& path);
+	// A file that is neither plain nor a folder (a device, a pipe), links followed.
+	static bool isSpecialFile(const std::string& path);
+	// False, with errno, for a plain file the process may not write (read-only, say): a writer
+	// through a temporary file leaves it as a writer that opens it would.
+	static bool mayReplace(const std::string& path);
 	static bool createEmptyFile(const std::string& path);
 
 	// base + "%03d" + ext, the first that does not exist; empty when all 999 exist.
 	static std::string makeUniqueFilename(const std::string& name);
-	// destination + ".tmp" + the first free number from 0.
+	// destination + ".tmp" + the first free number from 0 (a name too long for the suffix cut
+	// short before it).
 	static void getTemporaryOutputFilename(const std::string& destination, std::string& tempName);
 	// The same name, made new for writing with the mode a new file gets (never a file or a link
 	// that stands there, the next number then): its descriptor, or -1 with errno.
@@ -136,7 +142,7 @@ public:
 
 	// Durable replacement of a file: the writer flushes its temporary and syncs it (syncFile),
 	// then replaceFile renames it over the destination and syncs the folder that holds both
-	// (paths as the disk spells them).
+	// (paths as the disk spells them). A device or a pipe is written into, not replaced.
 	static bool syncFile(int fd, const std::string& path);
 	// The file's data alone, for a file whose size and blocks are on the disk already.
 	static bool syncFileData(int fd, const std::string& path);

@@ -599,7 +599,8 @@ bool CSString::writeToFile(const CSString& fileName) const
 		vxwarning("Failed to open file for writing: %s", fileName.c_str());
 		return false;
 	}
-	const std::string tmpName = fileName + diskTmp.substr(toDiskPath(fileName).size());
+	const size_t suffix = diskTmp.rfind(".tmp");
+	const std::string tmpName = fileName.substr(0, suffix) + diskTmp.substr(suffix);
 	VXWIN::recordTemporaryFile(diskTmp);
 	struct CForget
 	{

@@ -197,6 +197,10 @@ bool CIFile::open(const std::string& path, bool /*text*/)
 	_ReadPos = 0;
 
 	size_t at = path.find('@');
+	// A plain file whose own name holds '@' is that file, not an archive's entry.
+	struct stat plain;
+	if (at != std::string::npos && ::stat(toDiskPath(path).c_str(), &plain) == 0 && S_ISREG(plain.st_mode))
+		at = std::string::npos;
 	if (at == std::string::npos)
 	{
 		_InBigFile = _InXMLPack = _KeepArchiveOpen = false;
@@ -553,7 +557,8 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 	_WriteError = 0;
 	const char* mode = append ? "ab" : "wb";
 
-	if (useTempFile)
+	// A device or a pipe takes the bytes itself: no file may replace it.
+	if (useTempFile && !CFile::isSpecialFile(path))
 	{
 		// The plain open fails on a folder; the temporary file would fail only at the rename.
 		if (CFile::isDirectory(path))
@@ -561,12 +566,15 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 			errno = EISDIR;
 			return false;
 		}
+		if (!CFile::mayReplace(path))
+			return false;
 		const std::string disk = toDiskPath(path);
 		std::string diskTemp;
 		const int fd = CFile::createTemporaryOutputFile(disk, diskTemp);
 		if (fd < 0)
 			return false; // nothing was made; errno keeps the cause
-		_TempFileName = path + diskTemp.substr(disk.size());
+		const size_t suffix = diskTemp.rfind(".tmp");
+		_TempFileName = path.substr(0, suffix) + diskTemp.substr(suffix);
 		// An interrupted process removes it: recorded once made, so never a file of someone else's.
 		VXWIN::recordTemporaryFile(toDiskPath(_TempFileName));
 		int err = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,7 +150,13 @@ namespace
 {
 std::string temporaryOutputName(const std::string& destination, uint32 n)
 {
-	return destination + ".tmp" + std::to_string(n);
+	const std::string suffix = ".tmp" + std::to_string(n);
+	// A name as long as the system takes keeps the suffix: its own end gives way instead.
+	const size_t start = destination.find_last_of("/\\") + 1;
+	const size_t room = NAME_MAX - suffix.size();
+	if (destination.size() - start > room)
+		return destination.substr(0, start + room) + suffix;
+	return destination + suffix;
 }
 } // namespace
 
@@ -499,9 +506,73 @@ bool CFile::syncFolderOf(const std::string& path)
 	return synced;
 }
 
+bool CFile::isSpecialFile(const std::string& path)
+{
+	struct stat st;
+	return ::stat(toDiskPath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+namespace
+{
+// The temporary's bytes written into a device or a pipe, which stays in place; errno on failure.
+bool writeInto(const std::string& destination, const std::string& temporary)
+{
+	const int in = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+	if (in < 0)
+		return false;
+	const int out = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+	int err = out < 0 ? errno : 0;
+	char buffer[65536];
+	while (!err)
+	{
+		const ssize_t n = ::read(in, buffer, sizeof buffer);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+		{
+			err = n < 0 ? errno : 0;
+			break;
+		}
+		for (ssize_t done = 0; done < n && !err;)
+		{
+			const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+			if (w > 0)
+				done += w;
+			else if (w < 0 && errno != EINTR)
+				err = errno;
+		}
+	}
+	if (out >= 0 && ::close(out) != 0 && !err)
+		err = errno;
+	::close(in);
+	errno = err;
+	return err == 0;
+}
+} // namespace
+
+bool CFile::mayReplace(const std::string& path)
+{
+	struct stat st;
+	const std::string disk = toDiskPath(path);
+	if (::stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+		return true;
+	return ::faccessat(AT_FDCWD, disk.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool CFile::replaceFile(const std::string& temporary, const std::string& destination)
 {
 	observeSync("rename", destination);
+	// A file its owner made read-only is kept, as a writer that opens it would find it.
+	if (!mayReplace(destination))
+		return false;
+	// Renamed over, a device or a pipe would give its place to a plain file.
+	if (isSpecialFile(destination))
+	{
+		if (!writeInto(destination, temporary))
+			return false;
+		::unlink(temporary.c_str());
+		return true;
+	}
 	if (std::rename(temporary.c_str(), destination.c_str()) != 0)
 		return false;
 	syncFolderOf(destination);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <chrono>
 #include <cstring>
@@ -846,6 +847,128 @@ TEST_F(FileTest, WritersThroughATemporaryFileNeverFollowALinkAtItsName)
 	fs::remove("pointed.bin");
 }
 
+// A device named as the destination takes the bytes and stays a device: the writers never put a
+// plain file in its place, and a full one fails with its cause.
+TEST_F(FileTest, WritersThroughATemporaryFileWriteIntoADevice)
+{
+	namespace fs = std::filesystem;
+	if (!CFile::isOpenable("/dev/null") || !CFile::isOpenable("/dev/full"))
+		GTEST_SKIP() << "no /dev/null or /dev/full";
+	fs::create_symlink("/dev/null", "device_null.bin");
+	fs::create_symlink("/dev/full", "device_full.bin");
+	EXPECT_TRUE(CFile::isSpecialFile("device_null.bin"));
+	EXPECT_FALSE(CFile::isSpecialFile("."));
+	{
+		COFile out("device_null.bin", false, false, true);
+		ASSERT_TRUE(out.isOpen());
+		EXPECT_FALSE(fs::exists("device_null.bin.tmp0"));
+		writeString(out, "streamed");
+		out.close();
+	}
+	EXPECT_TRUE(CSString("text").writeToFile("device_null.bin"));
+	writeBytes("replacing.tmp", "bytes");
+	EXPECT_TRUE(CFile::replaceFile("replacing.tmp", "device_null.bin"));
+	EXPECT_FALSE(fs::exists("replacing.tmp"));
+	EXPECT_TRUE(fs::is_symlink("device_null.bin"));
+
+	{
+		COFile out("device_full.bin", false, false, true);
+		ASSERT_TRUE(out.isOpen());
+		writeString(out, "streamed");
+		EXPECT_THROW(out.close(), EDiskFullError);
+	}
+	EXPECT_FALSE(CSString("text").writeToFile("device_full.bin"));
+	writeBytes("replacing.tmp", "bytes");
+	errno = 0;
+	EXPECT_FALSE(CFile::replaceFile("replacing.tmp", "device_full.bin"));
+	EXPECT_EQ(errno, ENOSPC);
+	EXPECT_EQ(readBytes("replacing.tmp"), "bytes");
+	EXPECT_TRUE(fs::is_symlink("device_full.bin"));
+	EXPECT_TRUE(fs::is_character_file("/dev/full"));
+	EXPECT_FALSE(fs::exists("device_full.bin.tmp0"));
+	for (const char* name : {"device_null.bin", "device_full.bin", "replacing.tmp"})
+		fs::remove(name);
+}
+
+// A file its owner made read-only is left as it is by the writers that replace their
+// destination, as by one that opens it: checked as a user who is not the superuser.
+TEST_F(FileTest, WritersThroughATemporaryFileKeepAReadOnlyFile)
+{
+	namespace fs = std::filesystem;
+	// The other user passes through the working folder to the test's own.
+	struct CPassable
+	{
+		const fs::path Folder = fs::current_path();
+		const fs::perms Before = fs::status(Folder).permissions();
+		CPassable() { fs::permissions(Folder, fs::perms::others_exec, fs::perm_options::add); }
+		~CPassable() { fs::permissions(Folder, Before); }
+	} passable;
+	ASSERT_TRUE(CFile::createDirectoryTree("ro"));
+	fs::permissions("ro", fs::perms::all);
+	writeBytes("ro/kept.bin", "kept");
+	writeBytes("ro/new.tmp", "new");
+	fs::permissions("ro/kept.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+	fs::permissions("ro/new.tmp", fs::perms::all);
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		// Bits of a failure: 1 the stream opened, 2 the rename went through, 4 the string was
+		// written, 8 a cause other than EACCES.
+		if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+			::_exit(64);
+		int failed = 0;
+		COFile out;
+		errno = 0;
+		if (out.open("ro/kept.bin", false, false, true))
+			failed |= 1;
+		else if (errno != EACCES)
+			failed |= 8;
+		errno = 0;
+		if (CFile::replaceFile("ro/new.tmp", "ro/kept.bin"))
+			failed |= 2;
+		else if (errno != EACCES)
+			failed |= 8;
+		if (CSString("text").writeToFile("ro/kept.bin"))
+			failed |= 4;
+		::_exit(failed);
+	}
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+	EXPECT_EQ(readBytes("ro/kept.bin"), "kept");
+	EXPECT_EQ(readBytes("ro/new.tmp"), "new");
+	EXPECT_FALSE(fs::exists("ro/kept.bin.tmp0"));
+	fs::remove_all("ro");
+}
+
+// A name as long as the system takes is written through a temporary name that fits beside it.
+TEST_F(FileTest, TheLongestNameIsWrittenThroughATemporaryFile)
+{
+	namespace fs = std::filesystem;
+	const std::string name(NAME_MAX, 'n');
+	std::string tmp;
+	CFile::getTemporaryOutputFilename("dir\\" + name, tmp);
+	EXPECT_EQ(tmp, "dir\\" + name.substr(0, NAME_MAX - 5) + ".tmp0");
+	CFile::getTemporaryOutputFilename(name.substr(0, 10), tmp);
+	EXPECT_EQ(tmp, name.substr(0, 10) + ".tmp0");
+	ASSERT_TRUE(CFile::createDirectoryTree("long"));
+	const std::string path = "long/" + name;
+	{
+		COFile out(path, false, false, true);
+		ASSERT_TRUE(out.isOpen());
+		writeString(out, "streamed");
+		EXPECT_TRUE(fs::exists("long/" + name.substr(0, NAME_MAX - 5) + ".tmp0"));
+		out.close();
+	}
+	EXPECT_EQ(readBytes(path), "streamed");
+	ASSERT_TRUE(CSString("text").writeToFile(path));
+	EXPECT_EQ(readBytes(path), "text");
+	EXPECT_EQ(std::distance(fs::directory_iterator("long"), fs::directory_iterator()), 1);
+	fs::remove_all("long");
+}
+
 TEST_F(FileTest, FailedCommitKeepsBothFilesAndSaysWhy)
 {
 	// A non-empty directory made after the open cannot be replaced by a file.
@@ -1095,6 +1218,26 @@ TEST_F(FileTest, FileCutAfterOpenGivesReadErrors)
 	uint16 v;
 	f.serial(v);
 	EXPECT_EQ(v, values[9000]);
+}
+
+// A plain file whose path holds '@' (a folder of a user's name, a temporary folder) opens as that
+// file; a name that is no file still names an archive's entry.
+TEST_F(FileTest, APlainFileNamedWithAnAtSignOpens)
+{
+	ASSERT_TRUE(CFile::createDirectoryTree("user@host"));
+	writeBytes("user@host/shape@2.bin", "plain bytes");
+	for (const char* name : {"user@host/shape@2.bin", "user@host\\shape@2.bin"})
+	{
+		SCOPED_TRACE(name);
+		CIFile f;
+		ASSERT_TRUE(f.open(name));
+		EXPECT_EQ(readAll(f), "plain bytes");
+	}
+	CIFile entry;
+	VXTEST::CCapture warnings(WarningLog);
+	EXPECT_FALSE(entry.open("user@host/missing.bin"));
+	EXPECT_TRUE(warnings.contains("BF: Couldn't load 'user@host/missing.bin'"));
+	std::filesystem::remove_all("user@host");
 }
 
 TEST_F(FileTest, OpeningFailures)

@@ -4,6 +4,16 @@
 
 #include "host/scene_file.h"
 #include "vyx/misc/debug.h"
+#include "vyx_3dsmax_shared.h"
+
+void warnCannotWrite(const std::string& path, const std::string& cause)
+{
+	const std::string text = "Cannot write '" + path + "': " + cause;
+	vxwarning("%s", text.c_str());
+	// A log line keeps 254 characters and its line feed: a longer one would lose the cause.
+	if (text.size() > 254)
+		TellUserFailure(text);
+}
 
 bool refuseSceneSource(const std::string& path)
 {
@@ -19,7 +29,7 @@ bool openExportFile(VXMISC::COFile& output, const std::string& path)
 {
 	if (path.empty())
 	{
-		vxwarning("Cannot write '': no file name given");
+		warnCannotWrite("", "no file name given");
 		errno = ENOENT;
 		return false;
 	}
@@ -28,7 +38,7 @@ bool openExportFile(VXMISC::COFile& output, const std::string& path)
 	if (output.open(path, false, false, true))
 		return true;
 	const int err = errno;
-	vxwarning("Cannot write '%s': %s", path.c_str(), UnwritableFileCause(path, err).c_str());
+	warnCannotWrite(path, UnwritableFileCause(path, err));
 	errno = err;
 	return false;
 }
@@ -42,8 +52,7 @@ bool warnWriteFailure(const std::exception_ptr& error)
 	}
 	catch (const VXMISC::EWriteError& e)
 	{
-		vxwarning("Cannot write '%s': %s", e.Filename.c_str(),
-		          UnwritableFileCause(e.Filename, e.Error ? e.Error : EIO).c_str());
+		warnCannotWrite(e.Filename, UnwritableFileCause(e.Filename, e.Error ? e.Error : EIO));
 		return true;
 	}
 	catch (...)

@@ -7,6 +7,9 @@
 
 #include "vyx/misc/file.h"
 
+// The warning "Cannot write 'file': cause"; one longer than a log line keeps is handed whole to a
+// batch host as the call's reason.
+void warnCannotWrite(const std::string& path, const std::string& cause);
 // True, with a warning naming the cause, when an export's destination is a file the scene was read
 // from (the scene file loaded, the model imported), which it must not replace; errno is then EEXIST.
 bool refuseSceneSource(const std::string& path);

@@ -137,7 +137,7 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 			err = errno;
 		}
 	}
-	vxwarning("Cannot write '%s': %s", destination.c_str(), UnwritableFileCause(destination, err ? err : EIO).c_str());
+	warnCannotWrite(destination, UnwritableFileCause(destination, err ? err : EIO));
 	::unlink(checked.c_str());
 	return false;
 }
