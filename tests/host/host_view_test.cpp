@@ -747,6 +747,33 @@ TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
 	EXPECT_FALSE(fs::exists(big.string() + ".tmp0"));
 }
 
+// A shot named as a texture its shape draws is refused and the texture kept: found beside the
+// shape, whatever its letter case there, or through another name of the same file.
+TEST_F(HostView, ShotThatWouldReplaceATextureItDrawsIsRefused)
+{
+	writeTexturedBox(Dir, "crate", 2.f);
+	exportModel((Dir / "crate.obj").string(), "crate", "crate");
+	writeGroup(Dir / "crates.ig", {"crate.shape"});
+	fs::create_directories(Dir / "other");
+	fs::rename(Dir / "crate.tga", Dir / "CRATE.TGA");
+	fs::create_hard_link(Dir / "CRATE.TGA", Dir / "other" / "linked.png");
+	const std::string shape = (Dir / "crate.shape").string(), ig = (Dir / "crates.ig").string(),
+	                  texture = (Dir / "CRATE.TGA").string(), bytes = readText(texture);
+	const struct
+	{
+		std::string View, Shot;
+	} cases[] = {{shape, texture}, {shape, (Dir / "other" / "linked.png").string()}, {ig, texture}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.View + " to " + c.Shot);
+		std::string err;
+		EXPECT_EQ(host({"--view", c.View, "--shot", c.Shot, "--size", "160x120"}, &err), 1);
+		EXPECT_EQ(err, "vyx_host: " + c.Shot + ": the shot would replace a file it reads (a texture of " + shape + " " +
+		                   texture + "): name another file for the picture\n");
+		EXPECT_TRUE(readText(texture) == bytes) << "the texture was replaced";
+	}
+}
+
 // The export's line and the viewer's tell a texture missing by the rule the shot draws by: beside
 // the shape, whatever the letter case of the file there.
 TEST_F(HostView, TextureLinesAgreeWithWhatTheShotDraws)
