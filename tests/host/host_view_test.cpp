@@ -774,6 +774,27 @@ TEST_F(HostView, ShotThatWouldReplaceATextureItDrawsIsRefused)
 	}
 }
 
+// A grey picture on a shape is taken as its alpha and drawn white: the viewer says so.
+TEST_F(HostView, GreyTextureOnAShapeIsTold)
+{
+	writeTexturedBox(Dir, "slab", 2.f);
+	CBitmap grey;
+	grey.resize(8, 8, CBitmap::Luminance);
+	for (size_t i = 0; i < grey.getPixels().size(); ++i)
+		grey.getPixels()[i] = uint8_t(i * 4);
+	COFile tga;
+	ASSERT_TRUE(tga.open((Dir / "slab.tga").string()));
+	ASSERT_TRUE(grey.writeTGA(tga, 8));
+	tga.close();
+	exportModel((Dir / "slab.obj").string(), "slab", "slab");
+	const std::string shape = (Dir / "slab.shape").string();
+	std::string err;
+	ASSERT_EQ(host({"--view", shape, "--shot", (Dir / "slab.png").string(), "--size", "160x120"}, &err), 0);
+	EXPECT_EQ(err, shape +
+	                   ": texture slab.tga is a grey picture, which a shape takes as its alpha: drawn white (save it "
+	                   "as RGB to draw its greys)\n");
+}
+
 // The export's line and the viewer's tell a texture missing by the rule the shot draws by: beside
 // the shape, whatever the letter case of the file there.
 TEST_F(HostView, TextureLinesAgreeWithWhatTheShotDraws)

@@ -18,7 +18,7 @@ namespace VXMI
 
 const char* const TextureNotFound = "not found on the search paths";
 
-std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape)
+std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha)
 {
 	std::vector<std::string> names;
 	const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(&shape);
@@ -29,7 +29,11 @@ std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape)
 			if (const auto* file = dynamic_cast<const VX3D::CTextureFile*>(mesh->getMaterial(m).getTexture(stage)))
 				if (!file->getFileName().empty() &&
 				    std::find(names.begin(), names.end(), file->getFileName()) == names.end())
+				{
 					names.push_back(file->getFileName());
+					if (greyAsAlpha && stage == 0 && file->getGreyAsAlpha())
+						greyAsAlpha->push_back(file->getFileName());
+				}
 	return names;
 }
 
@@ -76,7 +80,7 @@ std::string greyTextureReason(const std::string& texture, const std::string& sha
 	return path.empty() ? TextureNotFound : greyPictureReason(path, anySize);
 }
 
-std::string greyPictureReason(const std::string& path, bool anySize)
+std::string greyPictureReason(const std::string& path, bool anySize, bool* grey)
 {
 	CBitmap picture;
 	CIFile file;
@@ -95,6 +99,8 @@ std::string greyPictureReason(const std::string& path, bool anySize)
 		const std::string format = unreadPictureFormat(path);
 		return format.empty() ? std::string("cannot be read") : "cannot be read (" + format + ")";
 	}
+	if (grey)
+		*grey = picture.getPixelFormat() == CBitmap::Alpha;
 	const uint32 width = picture.getWidth(), height = picture.getHeight();
 	if ((!isPowerOf2(sint32(width)) || !isPowerOf2(sint32(height))) && !(anySize && picture.getMipMapCount() == 1))
 		return "is " + std::to_string(width) + " x " + std::to_string(height) +
@@ -118,6 +124,12 @@ std::vector<std::string> tileTextureFiles(const VX3D::CTileBank& bank)
 std::string greyTextureLine(const std::string& shapePath, const std::string& texture, const std::string& reason)
 {
 	return shapePath + ": texture " + texture + " " + reason + ": drawn grey";
+}
+
+std::string greyAsAlphaTextureLine(const std::string& shapePath, const std::string& texture)
+{
+	return shapePath + ": texture " + texture +
+	       " is a grey picture, which a shape takes as its alpha: drawn white (save it as RGB to draw its greys)";
 }
 
 } // namespace VXMI
