@@ -1,6 +1,7 @@
 #include "shape_textures.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/texture_file.h"
@@ -48,16 +49,18 @@ std::string findShapeTexture(const std::string& texture, const std::string& shap
 }
 
 // What a file the engine does not read is, told by its first bytes (BMP and PCX, the skins of
-// several model formats, and a colour-mapped TGA), with the way out; empty for any other.
+// several model formats, a colour-mapped TGA, and a DDS of other pixels than DXTC blocks), with
+// the way out; empty for any other.
 static std::string unreadPictureFormat(const std::string& path)
 {
-	uint8 head[3] = {0, 0, 0};
+	// Up to a DDS file's four-character code of its pixels.
+	uint8 head[88] = {};
 	CIFile file;
 	try
 	{
 		if (!file.open(path) || CFile::getFileSize(path) < 3)
 			return std::string();
-		file.serialBuffer(head, 3);
+		file.serialBuffer(head, std::min<uint32>(sizeof(head), CFile::getFileSize(path)));
 	}
 	catch (const EStream&)
 	{
@@ -71,6 +74,9 @@ static std::string unreadPictureFormat(const std::string& path)
 		return notRead("PCX", "convert it to TGA or PNG");
 	if (head[1] == 1 && (head[2] == 1 || head[2] == 9))
 		return notRead("colour-mapped TGA", "save it as true-colour TGA or PNG");
+	if (std::memcmp(head, "DDS ", 4) == 0 && std::memcmp(head + 84, "DXT1", 4) != 0 &&
+	    std::memcmp(head + 84, "DXT3", 4) != 0 && std::memcmp(head + 84, "DXT5", 4) != 0)
+		return notRead("DDS without DXT1, DXT3 or DXT5 blocks", "save it so, or as TGA or PNG");
 	return std::string();
 }
 
