@@ -747,6 +747,54 @@ TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
 	EXPECT_FALSE(fs::exists(big.string() + ".tmp0"));
 }
 
+// A shot named as a texture its shape draws is refused and the texture kept: found beside the
+// shape, whatever its letter case there, or through another name of the same file.
+TEST_F(HostView, ShotThatWouldReplaceATextureItDrawsIsRefused)
+{
+	writeTexturedBox(Dir, "crate", 2.f);
+	exportModel((Dir / "crate.obj").string(), "crate", "crate");
+	writeGroup(Dir / "crates.ig", {"crate.shape"});
+	fs::create_directories(Dir / "other");
+	fs::rename(Dir / "crate.tga", Dir / "CRATE.TGA");
+	fs::create_hard_link(Dir / "CRATE.TGA", Dir / "other" / "linked.png");
+	const std::string shape = (Dir / "crate.shape").string(), ig = (Dir / "crates.ig").string(),
+	                  texture = (Dir / "CRATE.TGA").string(), bytes = readText(texture);
+	const struct
+	{
+		std::string View, Shot;
+	} cases[] = {{shape, texture}, {shape, (Dir / "other" / "linked.png").string()}, {ig, texture}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.View + " to " + c.Shot);
+		std::string err;
+		EXPECT_EQ(host({"--view", c.View, "--shot", c.Shot, "--size", "160x120"}, &err), 1);
+		EXPECT_EQ(err, "vyx_host: " + c.Shot + ": the shot would replace a file it reads (a texture of " + shape + " " +
+		                   texture + "): name another file for the picture\n");
+		EXPECT_TRUE(readText(texture) == bytes) << "the texture was replaced";
+	}
+}
+
+// A grey picture on a shape is taken as its alpha and drawn white: the viewer says so.
+TEST_F(HostView, GreyTextureOnAShapeIsTold)
+{
+	writeTexturedBox(Dir, "slab", 2.f);
+	CBitmap grey;
+	grey.resize(8, 8, CBitmap::Luminance);
+	for (size_t i = 0; i < grey.getPixels().size(); ++i)
+		grey.getPixels()[i] = uint8_t(i * 4);
+	COFile tga;
+	ASSERT_TRUE(tga.open((Dir / "slab.tga").string()));
+	ASSERT_TRUE(grey.writeTGA(tga, 8));
+	tga.close();
+	exportModel((Dir / "slab.obj").string(), "slab", "slab");
+	const std::string shape = (Dir / "slab.shape").string();
+	std::string err;
+	ASSERT_EQ(host({"--view", shape, "--shot", (Dir / "slab.png").string(), "--size", "160x120"}, &err), 0);
+	EXPECT_EQ(err, shape +
+	                   ": texture slab.tga is a grey picture, which a shape takes as its alpha: drawn white (save it "
+	                   "as RGB to draw its greys)\n");
+}
+
 // The export's line and the viewer's tell a texture missing by the rule the shot draws by: beside
 // the shape, whatever the letter case of the file there.
 TEST_F(HostView, TextureLinesAgreeWithWhatTheShotDraws)

@@ -281,12 +281,40 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 	return true;
 }
 
-void collectTexture(const char* texture, const char* notFound, void* user)
+// A texture a shape names: where the viewer finds it (empty when nowhere), else the line telling so.
+struct CShapeTexture
 {
-	auto& [names, warnings] = *static_cast<std::pair<std::string, std::vector<std::string>*>*>(user);
-	names += (names.empty() ? ", textures " : ", ") + std::string(texture);
-	if (notFound)
-		warnings->push_back(notFound);
+	std::string Name, Found, NotFound;
+};
+
+void collectTexture(const char* texture, const char* found, const char* notFound, void* user)
+{
+	static_cast<std::vector<CShapeTexture>*>(user)->push_back(
+	    {texture, found ? found : std::string(), notFound ? notFound : std::string()});
+}
+
+} // namespace
+
+void useSharedContext();
+
+namespace
+{
+
+// The textures the materials of a shape file name, as the viewer finds them; none for another file.
+std::vector<CShapeTexture> shapeTextures(const std::string& path)
+{
+	std::vector<CShapeTexture> textures;
+	if (heldKind(path) != "a shape")
+		return textures;
+	useSharedContext();
+	std::string error;
+	CLibrary* library = loadViewerLibrary(error);
+	using TShapeTextures = bool (*)(const char*, void (*)(const char*, const char*, const char*, void*), void*);
+	auto each = library ? reinterpret_cast<TShapeTextures>(library->getSymbolAddress("VyxModelInspectorShapeTextures"))
+	                    : nullptr;
+	if (each)
+		each(path.c_str(), &collectTexture, &textures);
+	return textures;
 }
 
 // An instance group file that reads; its shapes' names into shapes when given.
@@ -385,6 +413,11 @@ std::string shotReplacesRead(const CViewOptions& options, const std::vector<std:
 				read.emplace_back("a shape of " + g,
 				                  (std::filesystem::path(g).parent_path() / CFile::getFilename(name)).string());
 	}
+	// The textures the shapes draw, where the viewer finds them.
+	for (size_t k = 0, shapes = read.size(); k < shapes; ++k)
+		for (const CShapeTexture& t : shapeTextures(read[k].second))
+			if (!t.Found.empty())
+				read.emplace_back("a texture of " + read[k].second, t.Found);
 	if (!options.Skeleton.empty())
 		read.emplace_back("--skeleton", options.Skeleton);
 	for (const std::string& a : options.Animations)
@@ -520,19 +553,14 @@ void useSharedContext()
 
 std::string shapeTexturesNote(const std::string& path, std::vector<std::string>& warnings)
 {
-	if (heldKind(path) != "a shape")
-		return std::string();
-	useSharedContext();
-	std::string error;
-	CLibrary* library = loadViewerLibrary(error);
-	using TShapeTextures = bool (*)(const char*, void (*)(const char*, const char*, void*), void*);
-	auto textures = library
-	                    ? reinterpret_cast<TShapeTextures>(library->getSymbolAddress("VyxModelInspectorShapeTextures"))
-	                    : nullptr;
-	std::pair<std::string, std::vector<std::string>*> found(std::string(), &warnings);
-	if (textures)
-		textures(path.c_str(), &collectTexture, &found);
-	return found.first;
+	std::string names;
+	for (const CShapeTexture& t : shapeTextures(path))
+	{
+		names += (names.empty() ? ", textures " : ", ") + t.Name;
+		if (!t.NotFound.empty())
+			warnings.push_back(t.NotFound);
+	}
+	return names;
 }
 
 int takeUpAxisOption(int argc, char** argv, int& i, CImportOptions& options, std::string& error)

@@ -393,8 +393,16 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	// And a colour-mapped TGA: its header, then a one-entry palette and one pixel.
 	std::ofstream(Dir / "pal.tga", std::ios::binary)
 	    << std::string("\0\1\1\0\0\1\0\x18\0\0\0\0\1\0\1\0\x08\0", 18) << std::string(4, '\0');
+	// And a DDS of plain 32-bit pixels: its header, a 1 x 1 picture.
+	std::string dds = "DDS " + std::string(124, '\0') + std::string(4, '\xff');
+	dds[4] = 124;
+	dds[16] = dds[12] = 1;
+	dds[76] = 32;
+	dds[80] = 0x41;
+	std::ofstream(Dir / "plain.dds", std::ios::binary) << dds;
 	VX3D::CMeshBase::CMeshBaseBuild base;
-	const char* maps[] = {"odd.tga", "even.tga", "gone.tga", "damaged.tga", "odd.tga", "skin.bmp", "pal.tga"};
+	const char* maps[] = {"odd.tga", "even.tga", "gone.tga", "damaged.tga",
+	                      "odd.tga", "skin.bmp", "pal.tga",  "plain.dds"};
 	for (const char* map : maps)
 	{
 		base.Materials.emplace_back();
@@ -421,7 +429,10 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	        "or PNG): drawn grey\n" +
 	        path +
 	        ": texture pal.tga cannot be read (colour-mapped TGA is not a texture format the engine reads: save it "
-	        "as true-colour TGA or PNG): drawn grey\n");
+	        "as true-colour TGA or PNG): drawn grey\n" +
+	        path +
+	        ": texture plain.dds cannot be read (DDS without DXT1, DXT3 or DXT5 blocks is not a texture format the "
+	        "engine reads: save it so, or as TGA or PNG): drawn grey\n");
 
 	// Shapes built in memory, as the export's View hands them over, in the bank or instanced: told
 	// by the name given, once each.

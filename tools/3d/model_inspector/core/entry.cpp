@@ -271,12 +271,13 @@ extern "C"
 		return own && path && own->loadInstanceGroup(path);
 	}
 
-	// For the export's result line: each texture the shape file names, with the line that tells
-	// it is not found beside the shape or on the search paths of the viewer's configuration (null
-	// when found). False when the file holds no shape.
-	__attribute__((visibility("default"))) bool
-	VyxModelInspectorShapeTextures(const char* shapePath,
-	                               void (*each)(const char* texture, const char* notFound, void* user), void* user)
+	// For the export's result line and the shot: each texture the shape file names, with the file
+	// the viewer draws (found beside the shape or on the search paths of the viewer's
+	// configuration), else null and the line that tells it is not found. False when the file holds
+	// no shape.
+	__attribute__((visibility("default"))) bool VyxModelInspectorShapeTextures(
+	    const char* shapePath, void (*each)(const char* texture, const char* found, const char* notFound, void* user),
+	    void* user)
 	{
 		AFX_MANAGE_STATE(AfxGetStaticModuleState());
 		if (!shapePath || !each)
@@ -315,9 +316,11 @@ extern "C"
 			return false;
 		for (const std::string& texture : shapeTextureFiles(*shape))
 		{
-			const bool found = !findShapeTexture(texture, shapePath).empty();
-			const std::string line = found ? std::string() : greyTextureLine(shapePath, texture, TextureNotFound);
-			each(texture.c_str(), found ? nullptr : line.c_str(), user);
+			const std::string found = findShapeTexture(texture, shapePath);
+			const std::string line =
+			    !found.empty() ? std::string() : greyTextureLine(shapePath, texture, TextureNotFound);
+			each(texture.c_str(), found.empty() ? nullptr : found.c_str(), found.empty() ? line.c_str() : nullptr,
+			     user);
 		}
 		return true;
 	}

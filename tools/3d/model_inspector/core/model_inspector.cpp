@@ -382,11 +382,20 @@ void CModelInspector::registerShape(VX3D::IShape* shape, const char* name)
 
 void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::string& name)
 {
-	for (const std::string& texture : shapeTextureFiles(shape))
+	std::vector<std::string> greyAsAlpha;
+	for (const std::string& texture : shapeTextureFiles(shape, &greyAsAlpha))
 	{
-		const std::string reason = greyTextureReason(texture, name, VX3D::CTextureFile::SupportNonPowerOfTwoTextures);
-		if (!reason.empty() && _ToldGreyTextures.insert(name + '\n' + texture).second)
-			std::fprintf(stderr, "%s\n", greyTextureLine(name, texture, reason).c_str());
+		const std::string path = findShapeTexture(texture, name);
+		bool grey = false;
+		const std::string reason =
+		    path.empty() ? TextureNotFound
+		                 : greyPictureReason(path, VX3D::CTextureFile::SupportNonPowerOfTwoTextures, &grey);
+		const bool asAlpha =
+		    reason.empty() && grey && std::find(greyAsAlpha.begin(), greyAsAlpha.end(), texture) != greyAsAlpha.end();
+		if ((!reason.empty() || asAlpha) && _ToldGreyTextures.insert(name + '\n' + texture).second)
+			std::fprintf(stderr, "%s\n",
+			             asAlpha ? greyAsAlphaTextureLine(name, texture).c_str()
+			                     : greyTextureLine(name, texture, reason).c_str());
 	}
 }
 

@@ -1,6 +1,7 @@
 #include "shape_textures.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -21,7 +22,7 @@ namespace VXMI
 
 const char* const TextureNotFound = "not found on the search paths";
 
-std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape)
+std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha)
 {
 	std::vector<std::string> names;
 	const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(&shape);
@@ -32,7 +33,11 @@ std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape)
 			if (const auto* file = dynamic_cast<const VX3D::CTextureFile*>(mesh->getMaterial(m).getTexture(stage)))
 				if (!file->getFileName().empty() &&
 				    std::find(names.begin(), names.end(), file->getFileName()) == names.end())
+				{
 					names.push_back(file->getFileName());
+					if (greyAsAlpha && stage == 0 && file->getGreyAsAlpha())
+						greyAsAlpha->push_back(file->getFileName());
+				}
 	return names;
 }
 
@@ -65,16 +70,18 @@ std::string findShapeTexture(const std::string& texture, const std::string& shap
 }
 
 // What a file the engine does not read is, told by its first bytes (BMP and PCX, the skins of
-// several model formats, and a colour-mapped TGA), with the way out; empty for any other.
+// several model formats, a colour-mapped TGA, and a DDS of other pixels than DXTC blocks), with
+// the way out; empty for any other.
 static std::string unreadPictureFormat(const std::string& path)
 {
-	uint8 head[3] = {0, 0, 0};
+	// Up to a DDS file's four-character code of its pixels.
+	uint8 head[88] = {};
 	CIFile file;
 	try
 	{
 		if (!file.open(path) || CFile::getFileSize(path) < 3)
 			return std::string();
-		file.serialBuffer(head, 3);
+		file.serialBuffer(head, std::min<uint32>(sizeof(head), CFile::getFileSize(path)));
 	}
 	catch (const EStream&)
 	{
@@ -88,6 +95,9 @@ static std::string unreadPictureFormat(const std::string& path)
 		return notRead("PCX", "convert it to TGA or PNG");
 	if (head[1] == 1 && (head[2] == 1 || head[2] == 9))
 		return notRead("colour-mapped TGA", "save it as true-colour TGA or PNG");
+	if (std::memcmp(head, "DDS ", 4) == 0 && std::memcmp(head + 84, "DXT1", 4) != 0 &&
+	    std::memcmp(head + 84, "DXT3", 4) != 0 && std::memcmp(head + 84, "DXT5", 4) != 0)
+		return notRead("DDS without DXT1, DXT3 or DXT5 blocks", "save it so, or as TGA or PNG");
 	return std::string();
 }
 
@@ -97,7 +107,7 @@ std::string greyTextureReason(const std::string& texture, const std::string& sha
 	return path.empty() ? TextureNotFound : greyPictureReason(path, anySize);
 }
 
-std::string greyPictureReason(const std::string& path, bool anySize)
+std::string greyPictureReason(const std::string& path, bool anySize, bool* grey)
 {
 	CBitmap picture;
 	CIFile file;
@@ -116,6 +126,8 @@ std::string greyPictureReason(const std::string& path, bool anySize)
 		const std::string format = unreadPictureFormat(path);
 		return format.empty() ? std::string("cannot be read") : "cannot be read (" + format + ")";
 	}
+	if (grey)
+		*grey = picture.getPixelFormat() == CBitmap::Alpha;
 	const uint32 width = picture.getWidth(), height = picture.getHeight();
 	if ((!isPowerOf2(sint32(width)) || !isPowerOf2(sint32(height))) && !(anySize && picture.getMipMapCount() == 1))
 		return "is " + std::to_string(width) + " x " + std::to_string(height) +
@@ -139,6 +151,12 @@ std::vector<std::string> tileTextureFiles(const VX3D::CTileBank& bank)
 std::string greyTextureLine(const std::string& shapePath, const std::string& texture, const std::string& reason)
 {
 	return shapePath + ": texture " + texture + " " + reason + ": drawn grey";
+}
+
+std::string greyAsAlphaTextureLine(const std::string& shapePath, const std::string& texture)
+{
+	return shapePath + ": texture " + texture +
+	       " is a grey picture, which a shape takes as its alpha: drawn white (save it as RGB to draw its greys)";
 }
 
 } // namespace VXMI

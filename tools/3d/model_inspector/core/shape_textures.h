@@ -15,8 +15,9 @@ class CTileBank;
 namespace VXMI
 {
 
-// The texture files of the shape's materials, each once, in the order the materials name them.
-std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape);
+// The texture files of the shape's materials, each once, in the order the materials name them;
+// into greyAsAlpha, when given, those of the first stage that load a grey picture as alpha.
+std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha = nullptr);
 
 // The texture's file as the viewer finds it: beside the shape, else on the search paths, the
 // name's letter case ignored; empty when it is found nowhere. The one lookup of the viewer's line
@@ -26,8 +27,9 @@ std::string findShapeTexture(const std::string& texture, const std::string& shap
 // Why the viewer draws the texture grey, empty when it draws it: not found, not readable, or sides
 // that are not powers of 2 on a driver that takes none (anySize false).
 std::string greyTextureReason(const std::string& texture, const std::string& shapePath, bool anySize);
-// The same for the picture file at path, found already.
-std::string greyPictureReason(const std::string& path, bool anySize);
+// The same for the picture file at path, found already; grey, when given, tells whether it holds
+// one grey channel.
+std::string greyPictureReason(const std::string& path, bool anySize, bool* grey = nullptr);
 
 // The picture files the tiles of a bank name (diffuse, additive, alpha), each once, in tile order.
 std::vector<std::string> tileTextureFiles(const VX3D::CTileBank& bank);
@@ -37,6 +39,9 @@ extern const char* const TextureNotFound;
 
 // The line that tells it: "<shape>: texture <name> <reason>: drawn grey".
 std::string greyTextureLine(const std::string& shapePath, const std::string& texture, const std::string& reason);
+
+// The line that tells a grey picture a shape takes as alpha, drawn white.
+std::string greyAsAlphaTextureLine(const std::string& shapePath, const std::string& texture);
 
 } // namespace VXMI
 
