@@ -355,6 +355,9 @@ TEST_F(HostScript, LanguageForms)
 	    {"not (1 == 2) and (\"a\" != \"b\")", "true"},
 	    {"\"road\" + \"s\"", "\"roads\""},
 	    {"#(#a == #A, 2 == 2.0, 2 < 2.5)", "#(true, true, true)"},
+	    // Not a number is neither below, above nor equal to any number, itself included.
+	    {"n = 0.0 / 0; #(n < 1, n <= 1, n > 1, n >= 1, n == n, n != n, 1 <= n)",
+	     "#(false, false, false, false, false, true, false)"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(ExecuteScript(c.Text)->print(), c.Result) << c.Text;

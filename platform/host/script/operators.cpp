@@ -1,4 +1,5 @@
 // The script's operators: arithmetic, comparison, equality and truth.
+#include <cmath>
 #include <cstring>
 
 #include "script/values.h"
@@ -104,6 +105,8 @@ Value* compare(const std::string& op, Value* a, Value* b)
 		float x = a->to_float(), y = b->to_float();
 		if (is_integer(a) && is_integer(b))
 			c = a->to_int() < b->to_int() ? -1 : a->to_int() > b->to_int();
+		else if (std::isnan(x) || std::isnan(y))
+			return false_value; // unordered: no comparison holds
 		else
 			c = x < y ? -1 : x > y;
 	}
