@@ -239,6 +239,25 @@ TEST(HostCli, AScriptThatWouldTakeTooMuchMemoryStopsAtItsLine)
 	EXPECT_FALSE(std::filesystem::exists("mem.vxs"));
 }
 
+// Many failed calls (megabytes of lines, which the host keeps aside) are all told at the end, in order.
+TEST(HostCli, EveryFailedCallOfALongLoopIsToldInOrder)
+{
+	constexpr int Calls = 30000;
+	CRun r =
+	    runHost({"--plugin", VYX_TEST_UTILITY, "--script",
+	             "for i = 1 to " + std::to_string(Calls) + " do testEnterFolder \"missing\"\ntestEnterFolder \"gone\"",
+	             "--script", "testAdd 1"});
+	EXPECT_EQ(r.Status, 1);
+	const std::string one = "vyx_host: script 1, line 1: testEnterFolder \"missing\": returned false\n";
+	std::string expected;
+	for (int i = 0; i < Calls; ++i)
+		expected += one;
+	expected += "vyx_host: script 1, line 2: testEnterFolder \"gone\": returned false\n"
+	            "vyx_host: script 2, line 1: testAdd 1: Argument count error: testAdd wanted 2, got 1\n";
+	EXPECT_TRUE(r.Err == expected) << r.Err.size() << " bytes, " << expected.size() << " expected; its end: "
+	                               << r.Err.substr(r.Err.size() - std::min<size_t>(r.Err.size(), 300));
+}
+
 // A scene file of the host given to --import is told to go with --scene, known by its first record as
 // the scene reader knows it, whatever its name; a model named as a scene file is still imported.
 TEST(HostCli, SceneFileGivenToImportPointsToScene)

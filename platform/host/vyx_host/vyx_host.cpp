@@ -1,6 +1,7 @@
 // The command-line host: builds a scene from a scene file or a model, loads plug-ins, runs
 // scripts in the host's evaluator and prints the listener, one result line per primitive call
 // and, on standard error, one line per call that failed.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -588,13 +589,105 @@ std::string userWhat(const std::exception& e)
 // The files the calls of this run wrote, whole.
 std::set<std::string> WrittenThisRun;
 
+// The failure lines of a run, told at its end. Past SpillAt bytes they go to a file of the
+// temporary folder that has no name (nothing is left behind), so that a loop of many failed calls
+// does not hold them all in memory.
+class CFailures
+{
+public:
+	CFailures() = default;
+	CFailures(const CFailures&) = delete;
+	CFailures& operator=(const CFailures&) = delete;
+	~CFailures()
+	{
+		if (_Spilled)
+			std::fclose(_Spilled);
+	}
+	bool empty() const { return _Count == 0; }
+	void push_back(const std::string& line)
+	{
+		++_Count;
+		_Bytes += line.size();
+		_Lines.push_back(line);
+		if (_Bytes >= SpillAt)
+			spill();
+	}
+	// Each line of other after this one's; other is left empty.
+	void append(CFailures& other)
+	{
+		other.each([this](const std::string& line) { push_back(line); });
+		other.clear();
+	}
+	void tell()
+	{
+		each([](const std::string& line) { std::fprintf(stderr, "vyx_host: %s\n", line.c_str()); });
+	}
+
+private:
+	static constexpr size_t SpillAt = size_t(1) << 20;
+
+	template <class F> void each(F&& f)
+	{
+		if (_Spilled && std::fseek(_Spilled, 0, SEEK_SET) == 0)
+		{
+			uint64_t size = 0;
+			std::string line;
+			while (std::fread(&size, sizeof size, 1, _Spilled) == 1)
+			{
+				line.resize(size_t(size));
+				if (size && std::fread(line.data(), 1, line.size(), _Spilled) != line.size())
+					break;
+				f(line);
+			}
+			std::fseek(_Spilled, 0, SEEK_END);
+		}
+		for (const std::string& line : _Lines)
+			f(line);
+	}
+	void spill()
+	{
+		if (!_Spilled)
+		{
+			std::error_code ec;
+			const std::string folder = std::filesystem::temp_directory_path(ec).string();
+			const int fd = ec ? -1 : ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+			if (fd < 0 || !(_Spilled = ::fdopen(fd, "w+b")))
+			{
+				if (fd >= 0)
+					::close(fd);
+				return; // kept in memory
+			}
+		}
+		for (const std::string& line : _Lines)
+		{
+			const uint64_t size = line.size();
+			std::fwrite(&size, sizeof size, 1, _Spilled);
+			std::fwrite(line.data(), 1, line.size(), _Spilled);
+		}
+		_Lines.clear();
+		_Bytes = 0;
+	}
+	void clear()
+	{
+		if (_Spilled)
+			std::fclose(_Spilled);
+		_Spilled = nullptr;
+		_Lines.clear();
+		_Bytes = _Count = 0;
+	}
+
+	std::vector<std::string> _Lines;
+	size_t _Bytes = 0, _Count = 0;
+	std::FILE* _Spilled = nullptr;
+};
+
 // Watches a script's primitive calls: one result line each on standard output, in order with the
 // listener, and the failed ones kept for the end.
 class CBatch : public ScriptWatcher
 {
 public:
 	CBatch(CCallLog& log, std::string where) : _Log(log), _Where(std::move(where)) {}
-	std::vector<std::string> Failures;
+	CFailures Failures;
 	bool Told = false; // of an error
 
 	void OnCall(const ScriptCall& call) override
@@ -799,8 +892,8 @@ private:
 // What a run has told so far, for an end at once inside a primitive.
 struct CRunTold
 {
-	const std::vector<std::string>* Failures = nullptr; // of the scripts run before
-	CBatch* Batch = nullptr;                            // the script running
+	CFailures* Failures = nullptr; // of the scripts run before
+	CBatch* Batch = nullptr;       // the script running
 };
 CRunTold RunTold;
 
@@ -816,12 +909,6 @@ void tellUserFailure(const std::string& text)
 		RunTold.Batch->FailureReasons.push_back(OneLine(text));
 }
 
-void tellFailures(const std::vector<std::string>& failures)
-{
-	for (const std::string& f : failures)
-		std::fprintf(stderr, "vyx_host: %s\n", f.c_str());
-}
-
 // A plug-in ends the host at once (batch mode): the failures so far and the call that ended it are
 // told, then the process ends with the plug-in's code.
 void endAtOnce(int code)
@@ -831,9 +918,9 @@ void endAtOnce(int code)
 		RunTold.Batch->OnEnd();
 	std::fflush(stdout);
 	if (RunTold.Failures)
-		tellFailures(*RunTold.Failures);
+		RunTold.Failures->tell();
 	if (RunTold.Batch)
-		tellFailures(RunTold.Batch->Failures);
+		RunTold.Batch->Failures.tell();
 	std::fflush(stderr);
 	VXWIN::setProcessEndHook(nullptr);
 	VXWIN::endProcess(code);
@@ -937,7 +1024,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	int inlineScripts = 0;
 	const bool severalInline =
 	    std::count_if(options.Scripts.begin(), options.Scripts.end(), [](const CScript& s) { return !s.FromFile; }) > 1;
-	std::vector<std::string> failures;
+	CFailures failures;
 	bool stopped = false;
 	for (const CScript& s : options.Scripts)
 	{
@@ -985,7 +1072,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		writeOut(theListener().Text());
 		theListener().Clear();
 		RunTold = CRunTold{&failures, nullptr};
-		failures.insert(failures.end(), batch.Failures.begin(), batch.Failures.end());
+		failures.append(batch.Failures);
 		collectValues();
 		if (stopped)
 			break;
@@ -993,7 +1080,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	RunTold = CRunTold{};
 	std::fflush(stdout);
 	boxes.tellRepeats();
-	tellFailures(failures);
+	failures.tell();
 	if (stopped)
 		return 1;
 	// The scene as the scripts left it, failed calls or not.
