@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <climits>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -514,14 +515,18 @@ bool CFile::isSpecialFile(const std::string& path)
 
 namespace
 {
-// The temporary's bytes written into a device or a pipe, which stays in place; errno on failure.
-bool writeInto(const std::string& destination, const std::string& temporary)
+// The temporary's bytes written into out (closed here), errno on failure.
+bool copyInto(int out, const std::string& temporary)
 {
 	const int in = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
 	if (in < 0)
+	{
+		const int err = errno;
+		::close(out);
+		errno = err;
 		return false;
-	const int out = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-	int err = out < 0 ? errno : 0;
+	}
+	int err = 0;
 	char buffer[65536];
 	while (!err)
 	{
@@ -542,11 +547,35 @@ bool writeInto(const std::string& destination, const std::string& temporary)
 				err = errno;
 		}
 	}
-	if (out >= 0 && ::close(out) != 0 && !err)
+	if (::close(out) != 0 && !err)
 		err = errno;
 	::close(in);
 	errno = err;
 	return err == 0;
+}
+
+// The temporary's bytes written into a device or a pipe, which stays in place; errno on failure.
+bool writeInto(const std::string& destination, const std::string& temporary)
+{
+	const int out = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+	return out >= 0 && copyInto(out, temporary);
+}
+
+// What a symbolic link at the name leads to, through links of links (the name itself when it is
+// none); for a link that leads nowhere, the name it leads to.
+std::string linkedFile(const std::string& path)
+{
+	namespace fs = std::filesystem;
+	fs::path at = path;
+	std::error_code error;
+	for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(at, error)); ++hop)
+	{
+		const fs::path to = fs::read_symlink(at, error);
+		if (error)
+			break;
+		at = to.is_absolute() ? to : at.parent_path() / to;
+	}
+	return at.string();
 }
 } // namespace
 
@@ -573,9 +602,26 @@ bool CFile::replaceFile(const std::string& temporary, const std::string& destina
 		::unlink(temporary.c_str());
 		return true;
 	}
-	if (std::rename(temporary.c_str(), destination.c_str()) != 0)
-		return false;
-	syncFolderOf(destination);
+	// Renamed over, a link would give its place to the file: what it leads to is replaced instead.
+	const std::string target = linkedFile(destination);
+	if (std::rename(temporary.c_str(), target.c_str()) != 0)
+	{
+		if (errno != EXDEV)
+			return false;
+		// Led to another file system: copied there beside it first, then renamed.
+		std::string beside;
+		const int out = createTemporaryOutputFile(target, beside);
+		if (out < 0 || !copyInto(out, temporary) || std::rename(beside.c_str(), target.c_str()) != 0)
+		{
+			const int err = errno;
+			if (out >= 0)
+				::unlink(beside.c_str());
+			errno = err;
+			return false;
+		}
+		::unlink(temporary.c_str());
+	}
+	syncFolderOf(target);
 	return true;
 }
 

@@ -847,6 +847,56 @@ TEST_F(FileTest, WritersThroughATemporaryFileNeverFollowALinkAtItsName)
 	fs::remove("pointed.bin");
 }
 
+// A symbolic link at the destination's name stays: the file it leads to gets the bytes, through
+// links of links, and a link that leads nowhere makes its file.
+TEST_F(FileTest, WritersThroughATemporaryFileKeepALinkAndReplaceWhatItLeadsTo)
+{
+	namespace fs = std::filesystem;
+	fs::create_directories("linked/real");
+	writeBytes("linked/real/kept.bin", "old");
+	fs::create_symlink("real/kept.bin", "linked/one.bin");
+	fs::create_symlink("linked/one.bin", "two.bin");
+	fs::create_symlink("real/made.bin", "linked/nowhere.bin");
+	const struct
+	{
+		const char* Link;
+		const char* File;
+		std::function<bool(const char*, const char*)> Write;
+	} cases[] = {
+	    {"two.bin", "linked/real/kept.bin",
+	     [](const char* name, const char* text) { return CSString(text).writeToFile(name); }},
+	    {"linked/one.bin", "linked/real/kept.bin",
+	     [](const char* name, const char* text)
+	     {
+		     COFile out(name, false, false, true);
+		     if (!out.isOpen())
+			     return false;
+		     writeString(out, text);
+		     out.close();
+		     return true;
+	     }},
+	    {"linked/nowhere.bin", "linked/real/made.bin",
+	     [](const char* name, const char* text)
+	     {
+		     writeBytes("replacing.tmp", text);
+		     return CFile::replaceFile("replacing.tmp", name);
+	     }},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Link);
+		ASSERT_TRUE(c.Write(c.Link, "new bytes"));
+		EXPECT_TRUE(fs::is_symlink(c.Link));
+		EXPECT_NE(readBytes(c.File).find("new bytes"), std::string::npos);
+		EXPECT_EQ(readBytes(c.Link), readBytes(c.File));
+	}
+	EXPECT_FALSE(fs::exists("replacing.tmp"));
+	for (const char* left : {"two.bin.tmp0", "linked/one.bin.tmp0", "linked/real/kept.bin.tmp0"})
+		EXPECT_FALSE(fs::exists(left)) << left;
+	fs::remove_all("linked");
+	fs::remove("two.bin");
+}
+
 // A device named as the destination takes the bytes and stays a device: the writers never put a
 // plain file in its place, and a full one fails with its cause.
 TEST_F(FileTest, WritersThroughATemporaryFileWriteIntoADevice)
