@@ -263,6 +263,58 @@ TEST_F(ParticleDlgTest, AFailedSaveAtCloseKeepsTheViewerOpenWithTheEdit)
 	EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Load and Create replace the workspace only once its edit is saved or let go: a save that
+// fails keeps it open, as a close does, and the next Load asks again.
+TEST_F(ParticleDlgTest, AFailedSaveBeforeLoadOrCreateKeepsTheWorkspaceWithTheEdit)
+{
+	writePS("a.ps", "a");
+	const std::string first = writeWorkspace("w.pws", {"a.ps"}), other = writeWorkspace("other.pws", {});
+	editor().loadWorkspace(first);
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	node->setModified(true);
+	blockSave(*node);
+	const int Yes = 1, No = 4;
+	int answer = Yes, asked = 0;
+	VXUI::scriptDialog(1138,
+	                   [&](HWND d)
+	                   {
+		                   ++asked;
+		                   VXUI::click(::GetDlgItem(d, answer));
+	                   });
+	int named = 0;
+	VXUI::scriptDialog(1139,
+	                   [&](HWND d)
+	                   {
+		                   ++named;
+		                   VXUI::click(::GetDlgItem(d, IDCANCEL));
+	                   });
+	for (UINT cmd : {32969u, 32968u})
+	{
+		SCOPED_TRACE(cmd);
+		asked = 0;
+		Boxes.Calls.clear();
+		const size_t dialogs = VXUI::fileDialogCalls().size();
+		command(cmd);
+		EXPECT_EQ(asked, 1);
+		EXPECT_FALSE(Boxes.Calls.empty());
+		// No file was asked for, the workspace and its edit stay.
+		EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs);
+		EXPECT_EQ(named, 0);
+		ASSERT_TRUE(editor().getWorkspace());
+		EXPECT_EQ(editor().getWorkspace()->getFilename(), first);
+		EXPECT_EQ(editor().getWorkspace()->getNode(0), node);
+		EXPECT_TRUE(node->isModified());
+	}
+	// Let go when asked again: the other workspace is loaded.
+	answer = No;
+	asked = 0;
+	VXUI::scriptFileDialog(other);
+	command(32969);
+	EXPECT_EQ(asked, 1);
+	ASSERT_TRUE(editor().getWorkspace());
+	EXPECT_EQ(editor().getWorkspace()->getFilename(), other);
+}
+
 TEST_F(ParticleDlgTest, ClosingAsksOnlyAboutWhatChanged)
 {
 	editor().loadWorkspace(writeWorkspace("w.pws", {}));

@@ -160,7 +160,9 @@ void CModelInspector::loadStateFile(const std::string& path)
 	}
 	if (_WorkspaceFileName.empty() || !_ParticleDlg)
 		return;
-	_ParticleDlg->checkModifiedWorkspace();
+	// A save that failed keeps the open workspace and its edit.
+	if (!_ParticleDlg->checkModifiedWorkspace())
+		return;
 	_ParticleDlg->loadWorkspace(_WorkspaceFileName);
 	if (CParticleWorkspace* ws = _ParticleDlg->getWorkspace())
 		ws->restickAllObjects(this);

@@ -931,7 +931,9 @@ void CParticleDlg::loadWorkspace(const std::string& fullPath)
 
 void CParticleDlg::OnCreateNewPsWorkspace()
 {
-	checkModifiedWorkspace();
+	// A save that failed keeps the workspace and its edit, as a close does.
+	if (!checkModifiedWorkspace())
+		return;
 	CCreateFileDlg cf(getStrRsc(32887), "", "pws", this);
 	if (cf.DoModal() != IDOK)
 		return;
@@ -955,7 +957,8 @@ void CParticleDlg::OnCreateNewPsWorkspace()
 
 void CParticleDlg::OnLoadPSWorkspace()
 {
-	checkModifiedWorkspace();
+	if (!checkModifiedWorkspace())
+		return;
 	if (auto path = askFileToOpen(this, {".pws", "*.pws", 0, "particle workspaces(*.pws)|*.pws||"}))
 		loadWorkspace(*path);
 }
