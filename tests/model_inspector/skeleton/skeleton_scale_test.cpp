@@ -407,7 +407,8 @@ TEST_F(SkeletonScaleTest, SkeletonSavesBakeTheScalesAndAFailedSaveKeepsTheFile)
 	VXUI::scriptFileDialog(nowhere);
 	ASSERT_TRUE(VXUI::click(item(1417)));
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text, "Failed to open file for write!");
+	EXPECT_EQ(Boxes.Calls[0].Text,
+	          "Failed to open file for write! Cannot write '" + nowhere + "': " + std::strerror(ENOENT));
 	EXPECT_TRUE(Dlg->isDirty());
 	EXPECT_EQ(Dlg->getSkeletonFileName(), SkelPath);
 	EXPECT_EQ(std::filesystem::file_size(SkelPath), size);

@@ -2,7 +2,9 @@
 // dialog, and the property pages.
 #include "viewer_fixture.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "ui/model.h"
@@ -196,9 +198,11 @@ TEST_F(VegetableTest, DamagedSetLeavesTheListAndAFailedSaveKeepsTheOldFile)
 	EXPECT_EQ(Boxes.Calls.back().Text, "Failed to open file!");
 	EXPECT_EQ(Editor->getLastVegetSetName(), "*.vegetset");
 	// A folder that does not exist: nothing written, the message shown.
-	VXUI::scriptFileDialog((Dir / "nowhere" / "x.vegetset").string());
+	const std::string nowhere = (Dir / "nowhere" / "x.vegetset").string();
+	VXUI::scriptFileDialog(nowhere);
 	click(1173);
-	EXPECT_EQ(Boxes.Calls.back().Text, "Failed to open file for write!");
+	EXPECT_EQ(Boxes.Calls.back().Text,
+	          "Failed to open file for write! Cannot write '" + nowhere + "': " + std::strerror(ENOENT));
 }
 
 TEST_F(VegetableTest, ListCommands)

@@ -22,6 +22,12 @@ std::string fileErrorText(const std::exception& e)
 	return text;
 }
 
+std::string openForWriteFailedText(const std::string& path, int error)
+{
+	return "Failed to open file for write! Cannot write '" + path + "'" +
+	       (error ? std::string(": ") + std::strerror(error) : std::string());
+}
+
 std::string getStrRsc(UINT id)
 {
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());

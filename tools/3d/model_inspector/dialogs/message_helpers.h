@@ -16,6 +16,8 @@ int localizedMessageBox(HWND parent, UINT textId, UINT captionId, UINT style);
 int localizedMessageBox(HWND parent, const char* text, UINT captionId, UINT style);
 // A failed file operation's reason, with the system's cause where the exception holds one.
 std::string fileErrorText(const std::exception& e);
+// "Failed to open file for write!" with the path and the system's cause (errno of the failed open).
+std::string openForWriteFailedText(const std::string& path, int error);
 // A string-table entry of the library ("" when it has none).
 std::string getStrRsc(UINT id);
 // The shell's folder chooser under title; true with the folder's path when one with a file-system

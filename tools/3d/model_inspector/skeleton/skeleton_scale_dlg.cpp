@@ -1,6 +1,7 @@
 #include "skeleton_scale_dlg.h"
 #include "file_dialog.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -703,9 +704,10 @@ std::string CSkeletonScaleDlg::scaleFileName() const
 bool CSkeletonScaleDlg::writeFile(const std::string& path, bool (CSkeletonScaleDlg::*write)(IStream&), bool* opened)
 {
 	COFile file;
+	errno = 0;
 	if (!file.open(path, false, false, true))
 	{
-		box(this, "Failed to open file for write!");
+		box(this, openForWriteFailedText(path, errno).c_str());
 		return false;
 	}
 	if (opened)

@@ -2,6 +2,7 @@
 #include "file_dialog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "inspector.h"
@@ -554,9 +555,10 @@ void CVegetableDlg::saveThroughDialog(const char* extension, const std::string& 
 	if (!path)
 		return;
 	COFile f;
+	errno = 0;
 	if (!f.open(*path, false, false, true))
 	{
-		MessageBox("Failed to open file for write!", nullptr, MB_OK);
+		MessageBox(openForWriteFailedText(*path, errno).c_str(), nullptr, MB_OK);
 		return;
 	}
 	try
