@@ -2846,8 +2846,17 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 	}
 	// Without a folder, the working folder, as the system's dialog has it (not the toolkit's
 	// recent files, where a name typed in the location field means no folder).
+	// A folder relative to the working folder is taken from there (the toolkit takes whole paths).
 	if (!call.InitialDir.empty())
-		gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), call.InitialDir.c_str());
+	{
+		gchar* here = g_get_current_dir();
+		gchar* folder = g_path_is_absolute(call.InitialDir.c_str())
+		                    ? g_strdup(call.InitialDir.c_str())
+		                    : g_build_filename(here, call.InitialDir.c_str(), nullptr);
+		gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+		g_free(folder);
+		g_free(here);
+	}
 	else if (gchar* here = g_get_current_dir())
 	{
 		gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), here);

@@ -149,6 +149,33 @@ TEST_F(SoundAnimTest, SaveWritesLoadedAnimationsInPlaceAndAsksForNewOnes)
 	EXPECT_FALSE(b->isDirty());
 }
 
+// A new sound animation is saved where its animation file is, else beside the entry's shape.
+TEST_F(SoundAnimTest, SaveOpensBesideTheAnimationOrItsShape)
+{
+	CSoundAnimView& view = timeline({1.f, 1.f, 1.f});
+	CInstanceEntry& e = *Viewer->getInstance(0);
+	const std::filesystem::path anims = Dir / "anims", shapes = Dir / "shapes";
+	e.Saved.AnimationFileNames = {(anims / "a.anim").string()};
+	e.Saved.ShapeFilename = (shapes / "m.shape").string();
+	for (const auto& entry : view.getEntries())
+		entry.Animation->setDirty(true);
+	view.refresh();
+	for (int i = 0; i < 3; ++i)
+		VXUI::scriptFileDialog(std::nullopt);
+	const size_t before = VXUI::fileDialogCalls().size();
+	view.save();
+	ASSERT_EQ(VXUI::fileDialogCalls().size(), before + 3);
+	EXPECT_EQ(VXUI::fileDialogCalls()[before].InitialDir, anims.string() + "/");
+	EXPECT_EQ(VXUI::fileDialogCalls()[before + 1].InitialDir, shapes.string() + "/");
+	// A shape built in memory has no folder: the dialog's own choice.
+	e.Saved.AnimationFileNames.clear();
+	e.Saved.ShapeFilename = "m.shape";
+	view.refresh();
+	VXUI::scriptFileDialog(std::nullopt);
+	view.save();
+	EXPECT_EQ(VXUI::fileDialogCalls().back().InitialDir, "");
+}
+
 // Closing the viewer with unsaved markers asks: cancel, or a save left undone, keeps it open.
 TEST_F(SoundAnimTest, ClosingWithUnsavedMarkersAsksToSaveThem)
 {

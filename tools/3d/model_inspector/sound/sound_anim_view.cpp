@@ -9,6 +9,7 @@
 #include "sound_system.h"
 #include "vyx/3d/animation.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/sheet_id.h"
 #include "vyx/sound/sound_anim_manager.h"
 #include "vyx/sound/sound_anim_marker.h"
@@ -107,7 +108,11 @@ void CSoundAnimView::refresh()
 			if (loaded == VXSOUND::CSoundAnimManager::NoId)
 				manager->createAnimation(name);
 		}
-		_Entries.push_back({manager->getAnimation(name), start, end});
+		std::string folder = CFile::getPath(entry->Saved.ShapeFilename);
+		for (const std::string& file : entry->Saved.AnimationFileNames)
+			if (CFile::getFilenameWithoutExtension(file) == name)
+				folder = CFile::getPath(file);
+		_Entries.push_back({manager->getAnimation(name), start, end, folder});
 		start = end;
 	}
 	if (m_hWnd)
@@ -268,7 +273,8 @@ void CSoundAnimView::save()
 			const std::string proposed = e.Animation->getName() + ".sound_anim";
 			const auto picked =
 			    askFileToSave(this, {".sound_anim", proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-			                         "Vyx Sound Animations (*.sound_anim)|*.sound_anim|All Files (*.*)|*.*||"});
+			                         "Vyx Sound Animations (*.sound_anim)|*.sound_anim|All Files (*.*)|*.*||", nullptr,
+			                         e.Folder.empty() ? nullptr : e.Folder.c_str()});
 			if (!picked)
 				continue;
 			file = *picked;

@@ -33,6 +33,8 @@ public:
 	{
 		VXSOUND::CSoundAnimation* Animation = nullptr;
 		float Start = 0.f, End = 0.f;
+		// Where a new file of it is proposed: its animation file's folder, else its shape's.
+		std::string Folder;
 	};
 	static constexpr float PixelsPerSecond = 200.f;
 	static const float Zooms[7];
