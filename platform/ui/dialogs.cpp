@@ -143,6 +143,11 @@ int textWidthInPixels(const std::string& text)
 	return int(text.size()) * dialogBaseUnits().X;
 }
 
+int textWidth(const std::string& text)
+{
+	return textWidthInPixels(text);
+}
+
 namespace
 {
 

@@ -141,6 +141,9 @@ struct CDialogBaseUnits
 VXUI_API CDialogBaseUnits dialogBaseUnits();
 // Set by a screen when it opens; none (or a unit under 1) goes back to 6 x 13.
 VXUI_API void setDialogBaseUnits(int x, int y);
+// The width in pixels of a line of text in the font dialogs are drawn in: as the screen measures
+// it, else the base unit's width for each character.
+VXUI_API int textWidth(const std::string& text);
 // The one rule from dialog units to pixels: a quarter of the width, an eighth of the height.
 inline int dialogUnitsToPixelsX(int du)
 {

@@ -22,6 +22,7 @@
 #include "particle_pages.h"
 #include "resource.h"
 #include "start_stop_particle_system.h"
+#include "skeleton_scale_dlg.h"
 #include "vegetable_dlg.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_color.h"
@@ -40,6 +41,7 @@
 #include "vyx/3d/ps_sound.h"
 #include "vyx/3d/ps_tail_dot.h"
 #include "vyx/3d/ps_zone.h"
+#include "vyx/3d/skeleton_shape.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -380,6 +382,32 @@ TEST_F(LayoutScreenTest, ViewerToolWindowsShowTheirControlsApartAndWhole)
 		::SendMessageA(frame().m_hWnd, WM_COMMAND, command, 0);
 		settle();
 	}
+}
+
+// A deep skeleton's indented names are shown whole in the skeleton scale window's bone list, its
+// other controls still apart.
+TEST_F(LayoutScreenTest, SkeletonScaleListShowsWholeBoneNames)
+{
+	std::vector<VX3D::CBoneBase> bones(12);
+	for (size_t i = 0; i < bones.size(); ++i)
+	{
+		bones[i].BoneName = "B_Finger" + std::to_string(i) + "_Left_Distal";
+		bones[i].FatherId = int(i) - 1;
+	}
+	auto* shape = new VX3D::CSkeletonShape;
+	shape->build(bones);
+	ASSERT_GE(Viewer->addSkel(shape, (Dir / "deep.skel").string().c_str()), 0);
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32984, 0);
+	settle();
+	const HWND window = Viewer->_SkeletonScaleDlg->m_hWnd;
+	expectLaidOut("skeleton scale, deep", window);
+	GtkWidget* list = widgetOf(::GetDlgItem(window, 1411));
+	ASSERT_TRUE(list && GTK_IS_BIN(list));
+	int least = 0, natural = 0;
+	gtk_widget_get_preferred_width(gtk_bin_get_child(GTK_BIN(list)), &least, &natural);
+	EXPECT_LE(natural, gtk_widget_get_allocated_width(list));
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32984, 0);
+	settle();
 }
 
 // The vegetable window's sheet shows only once a vegetable is selected: each of its pages then,

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ui/model.h"
 #include "viewer_files.h"
 
 #include <fstream>
@@ -102,6 +103,37 @@ TEST_F(SkeletonScaleTest, ListShowsTheBonesAsAnIndentedTree)
 	Dlg->setSkeletonToEdit(nullptr, "");
 	EXPECT_TRUE(VXUI::state(item(1411)).Items.empty());
 	EXPECT_TRUE(Dlg->getBones().empty());
+}
+
+// Long names widen the list to show them whole; the controls right of it move over, inside the
+// window, and a skeleton of short names gives the list its own width back.
+TEST_F(SkeletonScaleTest, TheBoneListIsAsWideAsItsLongestName)
+{
+	auto place = [this](int id)
+	{
+		CRect r;
+		::GetWindowRect(item(id), &r);
+		Dlg->ScreenToClient(&r);
+		return r;
+	};
+	const CRect before = place(1411), slider = place(1198);
+	const std::string longName = "B_Finger3_Left_Distal_Phalanx_Helper_Nub";
+	addSkeleton({"Bip01", "Bip01 Pelvis", longName, "Pelvis L Thigh"}, (Dir / "long.skel").string());
+	const CRect list = place(1411);
+	CRect client;
+	::GetClientRect(item(1411), &client);
+	for (const std::string& line : VXUI::state(item(1411)).Items)
+		EXPECT_GE(client.Width(), VXUI::textWidth(line)) << line;
+	EXPECT_GT(list.Width(), before.Width());
+	EXPECT_EQ(place(1198).left - slider.left, list.Width() - before.Width());
+	CRect dialog;
+	Dlg->GetClientRect(&dialog);
+	for (int id : {1198, 1203, 1346, 1416, 1429})
+		EXPECT_LE(place(id).right, dialog.right) << id;
+
+	addSkeleton({"Bip01", "Bip01 Pelvis"}, (Dir / "short.skel").string());
+	EXPECT_EQ(place(1411).Width(), before.Width());
+	EXPECT_EQ(place(1198).left, slider.left);
 }
 
 TEST_F(SkeletonScaleTest, SliderDragsScaleTheSelectedBonesFromWhereTheDragStarted)

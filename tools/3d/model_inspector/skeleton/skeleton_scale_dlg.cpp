@@ -1,6 +1,7 @@
 #include "skeleton_scale_dlg.h"
 #include "file_dialog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "main_frame.h"
 #include "message_helpers.h"
 #include "skel_scale_file.h"
+#include "ui/model.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/dru.h"
 #include "vyx/3d/shape.h"
@@ -281,6 +283,7 @@ void CSkeletonScaleDlg::setSkeletonToEdit(VX3D::CSkeletonModel* skeleton, const 
 	SetDlgItemText(IdFileName, fileName.c_str());
 	CWnd* list = GetDlgItem(IdBoneList);
 	list->SendMessage(LB_RESETCONTENT);
+	int widest = 0;
 	if (skeleton)
 		for (const VX3D::CBone& bone : skeleton->Bones)
 		{
@@ -291,7 +294,9 @@ void CSkeletonScaleDlg::setSkeletonToEdit(VX3D::CSkeletonModel* skeleton, const 
 				name += "   ";
 			name += bone.getBoneName();
 			list->SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+			widest = std::max(widest, VXUI::textWidth(name));
 		}
+	fitBoneList(widest);
 	for (int sid = 0; sid < SidCount; ++sid)
 	{
 		HWND slider = ::GetDlgItem(m_hWnd, int(SliderIds[sid]));
@@ -304,6 +309,47 @@ void CSkeletonScaleDlg::setSkeletonToEdit(VX3D::CSkeletonModel* skeleton, const 
 	updateUndoButtons();
 	setDirty(false);
 	showHiddenScales();
+}
+
+void CSkeletonScaleDlg::fitBoneList(int widestLine)
+{
+	CWnd* list = GetDlgItem(IdBoneList);
+	if (!list)
+		return;
+	CRect box;
+	list->GetWindowRect(&box);
+	ScreenToClient(&box);
+	if (!_BoneListWidth)
+		_BoneListWidth = box.Width();
+	// Room for the rows' margins and the scroll bar beside the text.
+	int wanted = std::max(_BoneListWidth, widestLine + VXUI::fontPixelsX(24));
+	CRect window;
+	GetWindowRect(&window);
+	RECT area{};
+	if (::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0))
+		wanted =
+		    std::max(_BoneListWidth, std::min<int>(wanted, box.Width() + (area.right - area.left) - window.Width()));
+	const int delta = wanted - box.Width();
+	if (!delta)
+		return;
+	for (CWnd* c = GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+	{
+		if (c == list)
+			continue;
+		CRect r;
+		c->GetWindowRect(&r);
+		ScreenToClient(&r);
+		// Right of the list it moves over; across it (the file's label) it grows.
+		if (r.left >= box.right)
+			r.OffsetRect(delta, 0);
+		else if (r.right > box.right)
+			r.right += delta;
+		else
+			continue;
+		c->MoveWindow(&r);
+	}
+	list->MoveWindow(box.left, box.top, wanted, box.Height());
+	SetWindowPos(nullptr, 0, 0, window.Width() + delta, window.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Sliders ---------------------------------------------------------------------------------------

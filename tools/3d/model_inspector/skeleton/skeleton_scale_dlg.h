@@ -96,6 +96,7 @@ public:
 	DECLARE_MESSAGE_MAP()
 
 private:
+	int _BoneListWidth = 0; // the template's, in pixels; 0 until first measured
 	static const UINT SliderIds[SidCount], EditIds[SidCount], LabelIds[SidCount];
 	static float& component(CBoneScaleState& bone, int sid);
 	static void roundValue(VXMISC::CVector& v);
@@ -108,6 +109,9 @@ private:
 	void commitEdit(int sid);
 	void updateUndoButtons();
 	void setDirty(bool dirty);
+	// The bone list as wide as its widest line (at least as its template, at most as the screen
+	// has room for); the controls right of it move over, and the window grows with it.
+	void fitBoneList(int widestLine);
 	std::string scaleFileName() const;
 	// Writes path through a temporary file, shows a failure; opened tells whether it could be made.
 	bool writeFile(const std::string& path, bool (CSkeletonScaleDlg::*write)(VXMISC::IStream&), bool* opened = nullptr);
