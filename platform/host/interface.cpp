@@ -3,9 +3,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "host/hold.h"
 #include "host/interface.h"
+#include "ui/model.h"
+#include "ui/windows.h"
 
 Interface::Interface() : _Root(std::make_unique<INode>())
 {
@@ -270,26 +273,141 @@ void Interface::SetCurFile(const std::string& path)
 	_FileName = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace
+{
+
+// The dialog's templates, in a module of the host's own: a list of several picks, or of one.
+HINSTANCE hitByNameModule()
+{
+	static const HINSTANCE module = []
+	{
+		auto dialog = [](int id, DWORD listStyle)
+		{
+			const DWORD push = WS_TABSTOP;
+			return VXUI::CDialogTemplate{
+			    id,
+			    "Select by name",
+			    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+			    220,
+			    200,
+			    "MS Sans Serif",
+			    8,
+			    {{Interface::HitByNameListId, VXUI::KindListBox, "",
+			      listStyle | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP, 4, 4, 212, 172},
+			     {IDOK, VXUI::KindButton, "OK", BS_DEFPUSHBUTTON | push, 110, 182, 50, 14},
+			     {IDCANCEL, VXUI::KindButton, "Cancel", push, 166, 182, 50, 14}}};
+		};
+		return VXUI::registerModule(
+		    {"vyx_host_pick",
+		     "",
+		     {dialog(Interface::HitByNameDialogId, LBS_EXTENDEDSEL), dialog(Interface::HitByNameSingleDialogId, 0)},
+		     {},
+		     std::nullopt});
+	}();
+	return module;
+}
+
+// What the open dialog lists and what was picked in it.
+struct CHitByName
+{
+	HitByNameDlgCallback* Callback;
+	std::vector<INode*> Nodes;
+	INodeTab Picked;
+	bool Closed = false; // by its close box
+};
+CHitByName* OpenHitByName = nullptr;
+
+INT_PTR hitByNameProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+	CHitByName* pick = OpenHitByName;
+	if (!pick)
+		return FALSE;
+	const HWND list = ::GetDlgItem(dlg, Interface::HitByNameListId);
+	if (msg == WM_INITDIALOG)
+	{
+		if (const char* title = pick->Callback->dialogTitle(); title && *title)
+			::SetWindowTextA(dlg, title);
+		if (const char* button = pick->Callback->buttonText(); button && *button)
+			::SetDlgItemTextA(dlg, IDOK, button);
+		for (INode* node : pick->Nodes)
+			::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->GetName()));
+		return TRUE;
+	}
+	const bool doubleClicked =
+	    msg == WM_COMMAND && LOWORD(wParam) == Interface::HitByNameListId && HIWORD(wParam) == LBN_DBLCLK;
+	if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || doubleClicked))
+	{
+		const bool several = pick->Callback->singleSelect() == FALSE;
+		const int chosen = several ? -1 : int(::SendMessageA(list, LB_GETCURSEL, 0, 0));
+		for (size_t i = 0; i < pick->Nodes.size(); ++i)
+			if (several ? ::SendMessageA(list, LB_GETSEL, WPARAM(i), 0) > 0 : int(i) == chosen)
+				pick->Picked.Append(1, &pick->Nodes[i]);
+		::EndDialog(dlg, IDOK);
+		return TRUE;
+	}
+	if ((msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || msg == WM_CLOSE)
+	{
+		pick->Closed = msg == WM_CLOSE;
+		::EndDialog(dlg, IDCANCEL);
+		return TRUE;
+	}
+	return FALSE;
+}
+
+} // namespace
+
 BOOL Interface::DoHitByNameDialog(HitByNameDlgCallback* cb)
 {
-	if (!cb || _Picks.empty())
+	if (!cb)
 	{
-		std::fprintf(stderr, "host: select-by-name dialog \"%s\": no pick scripted, cancelled\n",
-		             cb ? cb->dialogTitle() : "");
+		std::fprintf(stderr, "host: select-by-name dialog \"\": no pick scripted, cancelled\n");
 		return FALSE;
 	}
-	std::vector<std::string> names = std::move(_Picks.front());
-	_Picks.erase(_Picks.begin());
 	INodeTab picked;
-	for (const std::string& name : names)
+	if (!_Picks.empty())
 	{
-		INode* n = GetINodeByName(name.c_str());
-		// The dialog never lists what the filter hides.
-		if (!n || (cb->useFilter() && !cb->filter(n)))
-			continue;
-		picked.Append(1, &n);
-		if (cb->singleSelect())
-			break;
+		std::vector<std::string> names = std::move(_Picks.front());
+		_Picks.erase(_Picks.begin());
+		for (const std::string& name : names)
+		{
+			INode* n = GetINodeByName(name.c_str());
+			// The dialog never lists what the filter hides.
+			if (!n || (cb->useFilter() && !cb->filter(n)))
+				continue;
+			picked.Append(1, &n);
+			if (cb->singleSelect())
+				break;
+		}
+	}
+	else
+	{
+		CHitByName pick{cb, {}, {}, false};
+		std::function<void(INode*)> walk = [&](INode* node)
+		{
+			for (int i = 0; i < node->NumberOfChildren(); ++i)
+			{
+				INode* child = node->GetChildNode(i);
+				if (!cb->useFilter() || cb->filter(child))
+					pick.Nodes.push_back(child);
+				walk(child);
+			}
+		};
+		if (INode* root = GetRootNode())
+			walk(root);
+		CHitByName* outer = std::exchange(OpenHitByName, &pick);
+		const INT_PTR answer = ::DialogBoxParamA(
+		    hitByNameModule(), MAKEINTRESOURCE(cb->singleSelect() ? HitByNameSingleDialogId : HitByNameDialogId),
+		    ::GetActiveWindow() ? ::GetActiveWindow() : _MainWindow, hitByNameProc, 0);
+		OpenHitByName = outer;
+		if (answer != IDOK)
+		{
+			// Headless and closed unscripted: nobody was there to pick.
+			if (pick.Closed && !VXUI::screenOpen())
+				std::fprintf(stderr, "host: select-by-name dialog \"%s\": no pick scripted, cancelled\n",
+				             cb->dialogTitle());
+			return FALSE;
+		}
+		picked = pick.Picked;
 	}
 	if (cb->useProc())
 		cb->proc(picked);

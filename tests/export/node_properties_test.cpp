@@ -341,6 +341,51 @@ TEST_F(NodePropertiesTest, LodListKeepsTenNames)
 	EXPECT_EQ(chunk(owner, VYX3D_APPDATA_LOD_NAME + 9), "Lod9");
 }
 
+// "Add.." lists the scene's nodes, depth first, but those being edited; the picked ones are added
+// in the list's order, and a cancelled pick adds nothing.
+TEST_F(NodePropertiesTest, AddListsTheSceneNodesToPickFrom)
+{
+	INode* owner = node("Owner");
+	INode* group = node("Group");
+	addNode("Lod1", mesh(), group);
+	node("Lod2");
+	std::vector<std::string> listed;
+	std::string caption, button;
+	std::vector<int> rows;
+	VXUI::scriptDialog(Interface::HitByNameDialogId,
+	                   [&](HWND d)
+	                   {
+		                   caption = VXUI::state(d).Text;
+		                   button = VXUI::state(GetDlgItem(d, IDOK)).Text;
+		                   const HWND list = GetDlgItem(d, Interface::HitByNameListId);
+		                   listed = VXUI::state(list).Items;
+		                   if (rows.empty())
+		                   {
+			                   VXUI::click(GetDlgItem(d, IDCANCEL));
+			                   return;
+		                   }
+		                   VXUI::selectItems(list, rows, rows.back());
+		                   VXUI::click(GetDlgItem(d, IDOK));
+	                   });
+	std::vector<std::string> added;
+	run({owner},
+	    [&](HWND dlg)
+	    {
+		    HWND lod = page(dlg, IDD_LOD);
+		    VXUI::click(GetDlgItem(lod, IDC_ADD));
+		    EXPECT_TRUE(VXUI::state(GetDlgItem(lod, IDC_LIST1)).Items.empty());
+		    rows = {2, 1};
+		    VXUI::click(GetDlgItem(lod, IDC_ADD));
+		    added = VXUI::state(GetDlgItem(lod, IDC_LIST1)).Items;
+		    ok(dlg);
+	    });
+	EXPECT_EQ(caption, "Select sub lod objects to add");
+	EXPECT_EQ(button, "Add");
+	EXPECT_EQ(listed, (std::vector<std::string>{"Group", "Lod1", "Lod2"}));
+	EXPECT_EQ(added, (std::vector<std::string>{"Lod1", "Lod2"}));
+	EXPECT_EQ(chunk(owner, VYX3D_APPDATA_LOD_NAME_COUNT), "2");
+}
+
 TEST_F(NodePropertiesTest, SeveralNodesInSceneOrder)
 {
 	INode* first = node("First");

@@ -117,8 +117,11 @@ public:
 	const MSTR& GetCurFilePath() { return _FilePath; }
 	void SetCurFile(const std::string& path);
 
-	// The select-by-name dialog: the test scripts the names picked; unscripted, it is cancelled.
+	// The select-by-name dialog: the scene's nodes the callback's filter lets through, depth
+	// first, picked in a list (one, or several); a test scripts the names picked, or the dialog
+	// itself (its templates' ids below). FALSE when cancelled.
 	BOOL DoHitByNameDialog(HitByNameDlgCallback* callback);
+	static constexpr int HitByNameDialogId = 18512, HitByNameSingleDialogId = 18513, HitByNameListId = 1000;
 	void ScriptHitByName(std::vector<std::string> names) { _Picks.push_back(std::move(names)); }
 
 	// Notifications, logged.
