@@ -8,6 +8,7 @@
 #include "viewer_files.h"
 
 #include <fstream>
+#include <optional>
 
 #include "skel_scale_file.h"
 #include "skeleton_scale_dlg.h"
@@ -134,6 +135,23 @@ TEST_F(SkeletonScaleTest, TheBoneListIsAsWideAsItsLongestName)
 	addSkeleton({"Bip01", "Bip01 Pelvis"}, (Dir / "short.skel").string());
 	EXPECT_EQ(place(1411).Width(), before.Width());
 	EXPECT_EQ(place(1198).left, slider.left);
+
+	// At the screen's right edge, the grown window moves left to stay inside it.
+	struct CRestore
+	{
+		std::optional<RECT> Area = VXUI::workAreaLimit();
+		~CRestore() { VXUI::setWorkAreaLimit(Area); }
+	} restore;
+	CRect shown;
+	Dlg->GetWindowRect(&shown);
+	VXUI::setWorkAreaLimit(RECT{0, 0, shown.Width() + 200, 1000});
+	Dlg->SetWindowPos(nullptr, 200, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+	addSkeleton({"Bip01", "Bip01 Pelvis", longName}, (Dir / "long2.skel").string());
+	CRect grown;
+	Dlg->GetWindowRect(&grown);
+	EXPECT_GT(grown.Width(), shown.Width());
+	EXPECT_LE(grown.right, shown.Width() + 200);
+	EXPECT_GE(grown.left, 0);
 }
 
 TEST_F(SkeletonScaleTest, SliderDragsScaleTheSelectedBonesFromWhereTheDragStarted)

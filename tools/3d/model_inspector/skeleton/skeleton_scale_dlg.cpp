@@ -326,7 +326,8 @@ void CSkeletonScaleDlg::fitBoneList(int widestLine)
 	CRect window;
 	GetWindowRect(&window);
 	RECT area{};
-	if (::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0))
+	const bool screen = ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0) != FALSE;
+	if (screen)
 		wanted =
 		    std::max(_BoneListWidth, std::min<int>(wanted, box.Width() + (area.right - area.left) - window.Width()));
 	const int delta = wanted - box.Width();
@@ -349,7 +350,10 @@ void CSkeletonScaleDlg::fitBoneList(int widestLine)
 		c->MoveWindow(&r);
 	}
 	list->MoveWindow(box.left, box.top, wanted, box.Height());
-	SetWindowPos(nullptr, 0, 0, window.Width() + delta, window.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+	// Grown, it stays inside the screen: moved left as far as it passes the right edge.
+	const int width = window.Width() + delta;
+	const int left = screen ? std::max<int>(area.left, std::min<int>(window.left, area.right - width)) : window.left;
+	SetWindowPos(nullptr, left, window.top, width, window.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Sliders ---------------------------------------------------------------------------------------
