@@ -660,8 +660,8 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	}
 }
 
-// A group whose shape file is cut or damaged is refused naming that file and the cause, not thrown
-// out of the viewer; the shape file is kept.
+// A group whose shape file is cut or damaged is refused naming that shape, its file and the cause,
+// not thrown out of the viewer; the shape file is kept.
 TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 {
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
@@ -687,7 +687,7 @@ TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 		std::string err;
 		EXPECT_EQ(host({"--view", ig, "--shot", (Dir / "x.png").string(), "--size", "160x120"}, &err), 1) << err;
 		EXPECT_NE(err.find(shape), std::string::npos) << err;
-		EXPECT_NE(err.find(ig + ": the instance group cannot be read"), std::string::npos) << err;
+		EXPECT_NE(err.find(ig + ": its shape box.shape cannot be read: "), std::string::npos) << err;
 		EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
 		EXPECT_EQ(readText(shape), c.Bytes);
 	}

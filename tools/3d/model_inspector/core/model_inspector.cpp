@@ -637,6 +637,7 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 bool CModelInspector::loadInstanceGroup(const char* fileName)
 {
 	MI_MANAGE_STATE();
+	_GroupError.clear();
 	CPath::addSearchPath(CFile::getPath(fileName), false, false);
 	CIFile file;
 	if (!file.open(fileName))
@@ -674,6 +675,7 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 				// The stream's message names the file.
 				delete group;
 				warningBox(_MainFrame, e.what());
+				_GroupError = "its shape " + name + " cannot be read: " + e.what();
 				return false;
 			}
 		}
