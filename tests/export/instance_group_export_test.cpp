@@ -324,3 +324,32 @@ TEST_F(InstanceGroupExportTest, AnInstanceOfNoFinitePlacementIsRefused)
 		EXPECT_EQ(std::filesystem::file_size(path), 3u); // "old"
 	}
 }
+
+// A dummy exports no shape: its instance names none, so that nothing looks for a file no export
+// writes, and places what is below it; one given an Instance shape keeps it.
+TEST_F(InstanceGroupExportTest, DummiesNameNoShape)
+{
+	INode* group = node("Group", new GenericObject(dummyClassID, HELPER_CLASS_ID), Point3(5, 0, 0));
+	INode* crate = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(6, 0, 0), group);
+	INode* marker = node("Marker", new GenericObject(dummyClassID, HELPER_CLASS_ID), Point3(0, 0, 0));
+	CExportVyx::setScriptAppData(*marker, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("flag.shape"));
+	auto* nodes = new Array;
+	for (INode* n : {group, crate, marker})
+		nodes->append(new MAXNode(n));
+	const std::filesystem::path path = VXTEST::workDir() / "dummies.ig";
+	Value* args[] = {nodes, new String(path.string())};
+	CToldTexts told;
+	EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), true_value);
+	EXPECT_TRUE(told.Warnings.empty());
+	CInstanceGroup read;
+	CIFile in;
+	ASSERT_TRUE(in.open(path.string()));
+	read.serial(in);
+	ASSERT_EQ(read.getNumInstance(), 3u);
+	EXPECT_EQ(read.getInstance(0).ShapeName, "");
+	EXPECT_EQ(read.getInstance(0).NodeName, "Group");
+	EXPECT_EQ(read.getInstance(0).Position, CVector(5, 0, 0));
+	EXPECT_EQ(read.getInstance(1).ShapeName, "Crate");
+	EXPECT_EQ(read.getInstance(1).ParentIndex, 0);
+	EXPECT_EQ(read.getInstance(2).ShapeName, "flag.shape");
+}

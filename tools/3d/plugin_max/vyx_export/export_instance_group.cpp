@@ -15,14 +15,14 @@ using namespace VXMISC;
 bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<INode*>& nodes)
 {
 	std::vector<INode*> instanceNodes;
-	std::unique_ptr<VX3D::CInstanceGroup> group(
-	    _ExportVyx->buildInstanceGroup(nodes, instanceNodes, _Ip ? _Ip->GetTime() : 0));
+	const TimeValue time = _Ip ? _Ip->GetTime() : 0;
+	std::unique_ptr<VX3D::CInstanceGroup> group(_ExportVyx->buildInstanceGroup(nodes, instanceNodes, time));
 	// Nothing to write is no failure: a batch may export a selection that gives no group.
 	if (!group)
 		return true;
-	// An instance of no shape is never drawn: a node without a name gives one.
+	// An instance of no shape is never drawn: a node without a name gives one. A dummy names none.
 	for (size_t i = 0; i < instanceNodes.size(); ++i)
-		if (group->getInstance(uint32(i)).ShapeName.empty())
+		if (group->getInstance(uint32(i)).ShapeName.empty() && !CExportVyx::isDummy(*instanceNodes[i], time))
 		{
 			const std::string name = instanceNodes[i]->GetName();
 			vxwarning("the instance %s names no shape%s", ScriptNodeRef(name).c_str(),
