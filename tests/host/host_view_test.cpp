@@ -612,6 +612,8 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	writeGroup(Dir / "gone.ig", {"gone.shape", "lost.shape"});
 	// An entry left out of the scene is not drawn, and not looked for either.
 	writeGroup(Dir / "left.ig", {"box.shape", "floor.shape"}, {false, true});
+	// Nor is one of no shape, as a dummy's.
+	writeGroup(Dir / "dummy.ig", {"", "box.shape"});
 	const auto png = [&](const std::string& stem) { return (Dir / (stem + ".png")).string(); };
 	const struct
 	{
@@ -639,6 +641,7 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	     0,
 	     png("nan") + ": nothing was drawn: " + (Dir / "nan.shape").string() + " has a vertex that is not finite\n"},
 	    {{(Dir / "left.ig").string()}, "left", 0, ""},
+	    {{(Dir / "dummy.ig").string()}, "dummy", 0, ""},
 	    {{(Dir / "gone.ig").string()},
 	     "gone",
 	     1,
