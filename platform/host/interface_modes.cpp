@@ -716,55 +716,10 @@ Matrix3 Interface::GetTransformAxis(INode* node, int subIndex, BOOL* local)
 	return node->GetNodeTM(_Time);
 }
 
-namespace
-{
-// Marks the numbers that the stem's names in the tree take, as "%02d" writes them, and whether
-// the name itself is taken.
-void takenNumbers(INode* n, const std::string& name, const std::string& base, std::vector<bool>& taken, bool& named)
-{
-	if (!n->IsRootNode())
-	{
-		const std::string_view own = n->GetName();
-		named = named || own == name;
-		if (own.size() > base.size() && own.compare(0, base.size(), base) == 0)
-		{
-			const std::string_view digits = own.substr(base.size());
-			if (digits.size() >= 2 && digits.size() < 6 && (digits.size() == 2 || digits[0] != '0') &&
-			    std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-			{
-				size_t i = 0;
-				for (char c : digits)
-					i = i * 10 + size_t(c - '0');
-				if (i < taken.size())
-					taken[i] = true;
-			}
-		}
-	}
-	for (int i = 0; i < n->NumberOfChildren(); ++i)
-		takenNumbers(n->GetChildNode(i), name, base, taken, named);
-}
-} // namespace
-
-// One walk of the tree per name, so that a script making thousands of nodes stays fast.
+// The scene's root keeps its names, so that a script making thousands of nodes stays fast.
 void Interface::MakeNameUnique(MSTR& name)
 {
-	size_t stem = name.size();
-	while (stem > 0 && name[stem - 1] >= '0' && name[stem - 1] <= '9')
-		--stem;
-	const std::string base = name.substr(0, stem);
-	std::vector<bool> taken(100000, false);
-	bool named = false;
-	takenNumbers(_Root.get(), name, base, taken, named);
-	if (!named)
-		return;
-	for (size_t i = 1; i < taken.size(); ++i)
-		if (!taken[i])
-		{
-			char digits[16];
-			std::snprintf(digits, sizeof(digits), "%02d", int(i));
-			name = base + digits;
-			return;
-		}
+	name = _Root->UniqueNameBelow(name);
 }
 
 void Interface::SetPatchNamedSelClip(PatchNamedSelClip* clip, int type)

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "host/hold.h"
 #include "host/node.h"
@@ -27,7 +29,102 @@ void releaseObject(Object* o)
 }
 } // namespace
 
+// How many nodes of a scene hold each name, and per stem the lowest number that may be free, so
+// that naming a node costs no walk of the tree.
+class INode::CNameIndex
+{
+public:
+	void add(const std::string& name) { ++_Count[name]; }
+	void remove(const std::string& name)
+	{
+		auto it = _Count.find(name);
+		if (it == _Count.end() || --it->second > 0)
+			return;
+		_Count.erase(it);
+		size_t stem = 0, number = 0;
+		if (numbered(name, stem, number))
+			if (auto next = _Next.find(name.substr(0, stem)); next != _Next.end() && number < next->second)
+				next->second = number;
+	}
+	void addTree(INode& n)
+	{
+		add(n._Name);
+		for (const std::unique_ptr<INode>& c : n._Children)
+			addTree(*c);
+	}
+	void removeTree(INode& n)
+	{
+		remove(n._Name);
+		for (const std::unique_ptr<INode>& c : n._Children)
+			removeTree(*c);
+	}
+	std::string unique(const std::string& name)
+	{
+		if (!_Count.count(name))
+			return name;
+		const std::string base = name.substr(0, stemSize(name));
+		size_t& next = _Next.try_emplace(base, 1).first->second;
+		while (next < Limit && _Count.count(base + digits(next)))
+			++next;
+		return next < Limit ? base + digits(next) : name;
+	}
+
+private:
+	static constexpr size_t Limit = 100000;
+	static size_t stemSize(const std::string& name)
+	{
+		size_t stem = name.size();
+		while (stem > 0 && name[stem - 1] >= '0' && name[stem - 1] <= '9')
+			--stem;
+		return stem;
+	}
+	static std::string digits(size_t number)
+	{
+		char text[16];
+		std::snprintf(text, sizeof(text), "%02d", int(number));
+		return text;
+	}
+	// Whether the name is its stem and a number as digits() writes it, from 1 to Limit - 1.
+	static bool numbered(const std::string& name, size_t& stem, size_t& number)
+	{
+		stem = stemSize(name);
+		const size_t count = name.size() - stem;
+		if (count < 2 || count > 5 || (count > 2 && name[stem] == '0'))
+			return false;
+		number = 0;
+		for (size_t i = stem; i < name.size(); ++i)
+			number = number * 10 + size_t(name[i] - '0');
+		return number >= 1;
+	}
+
+	std::unordered_map<std::string, int> _Count;
+	std::unordered_map<std::string, size_t> _Next;
+};
+
 INode::INode() = default;
+
+INode::CNameIndex* INode::sceneNames()
+{
+	INode* top = this;
+	while (top->_Parent)
+		top = top->_Parent;
+	return top->_Names.get();
+}
+
+void INode::MarkAsRoot()
+{
+	_IsRoot = true;
+	if (_Names)
+		return;
+	_Names = std::make_unique<CNameIndex>();
+	for (const std::unique_ptr<INode>& c : _Children)
+		_Names->addTree(*c);
+}
+
+std::string INode::UniqueNameBelow(const std::string& name)
+{
+	return _Names ? _Names->unique(name) : name;
+}
 
 namespace
 {
@@ -67,8 +164,16 @@ private:
 void INode::SetName(const char* n)
 {
 	std::string name = n ? n : "";
-	if (theHold.Holding() && name != _Name)
+	if (name == _Name)
+		return;
+	if (theHold.Holding())
 		theHold.Put(new CNodeValueRestore<std::string, const char*, &INode::SetName>(this, _Name, name));
+	// A root's own name is none of its scene's.
+	if (CNameIndex* names = _Parent ? sceneNames() : nullptr)
+	{
+		names->remove(_Name);
+		names->add(name);
+	}
 	_Name = std::move(name);
 }
 
@@ -116,6 +221,14 @@ INode* INode::GetChildNode(int i)
 
 INode* INode::ReleaseChild(INode* child)
 {
+	INode* n = detach(child);
+	if (CNameIndex* names = n ? sceneNames() : nullptr)
+		names->removeTree(*n);
+	return n;
+}
+
+INode* INode::detach(INode* child)
+{
 	auto it = std::find_if(_Children.begin(), _Children.end(),
 	                       [child](const std::unique_ptr<INode>& c) { return c.get() == child; });
 	if (it == _Children.end())
@@ -134,8 +247,18 @@ void INode::AttachChild(INode* child, int keepTM)
 		if (p == child)
 			return; // would make a cycle
 	Matrix3 world = child->GetNodeTM(0);
+	// A move within one scene leaves its index as it is.
+	CNameIndex* from = child->sceneNames();
+	CNameIndex* to = sceneNames();
 	if (child->_Parent)
-		child->_Parent->ReleaseChild(child);
+		child->_Parent->detach(child);
+	if (from != to)
+	{
+		if (from)
+			from->removeTree(*child);
+		if (to)
+			to->addTree(*child);
+	}
 	child->_Parent = this;
 	_Children.emplace_back(child);
 	if (keepTM)

@@ -324,3 +324,74 @@ TEST_F(InstanceGroupExportTest, AnInstanceOfNoFinitePlacementIsRefused)
 		EXPECT_EQ(std::filesystem::file_size(path), 3u); // "old"
 	}
 }
+
+// Instances name their shapes after their nodes: meshes that differ under one name would all draw
+// one shape file, which is told naming where they stand in the array. One object shared, the same
+// mesh twice, or an Instance shape chosen, is no clash.
+TEST_F(InstanceGroupExportTest, DifferentMeshesOfOneNameAreWarnedOf)
+{
+	INode* small = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0));
+	INode* shared = addNode("Crate", small->GetObjectRef());
+	INode* same = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(6, 0, 0));
+	INode* large = node("Crate", box(Point3(0, 0, 0), Point3(4, 4, 4)), Point3(9, 0, 0));
+	INode* chosen = node("Barrel", box(Point3(0, 0, 0), Point3(2, 2, 2)), Point3(3, 0, 0));
+	CExportVyx::setScriptAppData(*chosen, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("Crate"));
+	INode* lamp = light("Lamp", OMNI_LIGHT, Point3(5, 5, 8));
+	std::vector<INode*> many = {small};
+	for (int i = 0; i < 11; ++i)
+		many.push_back(node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 2 + float(i))), Point3(0, 0, 0)));
+	const std::filesystem::path path = VXTEST::workDir() / "clash.ig";
+	const std::string drawn = ", hold different meshes but name one shape file, Crate.shape, which draws the same "
+	                          "mesh for each: give each mesh a name or an Instance shape of its own";
+	const struct
+	{
+		std::vector<INode*> Nodes;
+		std::vector<std::string> Warnings;
+	} cases[] = {
+	    {{small, shared, same, chosen}, {}},
+	    {{lamp, small, large}, {"the instances at 2 and 3 of the array, all $'Crate'" + drawn}},
+	    {{large, shared, chosen, same}, {"the instances at 1, 2 and 4 of the array, all $'Crate'" + drawn}},
+	    {many, {"the instances at 1, 2, 3, 4, 5, 6, 7, ... and 12 (12 in all) of the array, all $'Crate'" + drawn}},
+	};
+	for (const auto& c : cases)
+	{
+		auto* nodes = new Array;
+		for (INode* n : c.Nodes)
+			nodes->append(new MAXNode(n));
+		Value* args[] = {nodes, new String(path.string())};
+		CToldTexts told;
+		EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), true_value);
+		EXPECT_EQ(told.Warnings, c.Warnings);
+		EXPECT_TRUE(std::filesystem::exists(path));
+		std::filesystem::remove(path);
+	}
+}
+
+// A dummy exports no shape: its instance names none, so that nothing looks for a file no export
+// writes, and places what is below it; one given an Instance shape keeps it.
+TEST_F(InstanceGroupExportTest, DummiesNameNoShape)
+{
+	INode* group = node("Group", new GenericObject(dummyClassID, HELPER_CLASS_ID), Point3(5, 0, 0));
+	INode* crate = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(6, 0, 0), group);
+	INode* marker = node("Marker", new GenericObject(dummyClassID, HELPER_CLASS_ID), Point3(0, 0, 0));
+	CExportVyx::setScriptAppData(*marker, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("flag.shape"));
+	auto* nodes = new Array;
+	for (INode* n : {group, crate, marker})
+		nodes->append(new MAXNode(n));
+	const std::filesystem::path path = VXTEST::workDir() / "dummies.ig";
+	Value* args[] = {nodes, new String(path.string())};
+	CToldTexts told;
+	EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), true_value);
+	EXPECT_TRUE(told.Warnings.empty());
+	CInstanceGroup read;
+	CIFile in;
+	ASSERT_TRUE(in.open(path.string()));
+	read.serial(in);
+	ASSERT_EQ(read.getNumInstance(), 3u);
+	EXPECT_EQ(read.getInstance(0).ShapeName, "");
+	EXPECT_EQ(read.getInstance(0).NodeName, "Group");
+	EXPECT_EQ(read.getInstance(0).Position, CVector(5, 0, 0));
+	EXPECT_EQ(read.getInstance(1).ShapeName, "Crate");
+	EXPECT_EQ(read.getInstance(1).ParentIndex, 0);
+	EXPECT_EQ(read.getInstance(2).ShapeName, "flag.shape");
+}

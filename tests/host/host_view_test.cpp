@@ -612,6 +612,8 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	writeGroup(Dir / "gone.ig", {"gone.shape", "lost.shape"});
 	// An entry left out of the scene is not drawn, and not looked for either.
 	writeGroup(Dir / "left.ig", {"box.shape", "floor.shape"}, {false, true});
+	// Nor is one of no shape, as a dummy's.
+	writeGroup(Dir / "dummy.ig", {"", "box.shape"});
 	const auto png = [&](const std::string& stem) { return (Dir / (stem + ".png")).string(); };
 	const struct
 	{
@@ -639,6 +641,7 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	     0,
 	     png("nan") + ": nothing was drawn: " + (Dir / "nan.shape").string() + " has a vertex that is not finite\n"},
 	    {{(Dir / "left.ig").string()}, "left", 0, ""},
+	    {{(Dir / "dummy.ig").string()}, "dummy", 0, ""},
 	    {{(Dir / "gone.ig").string()},
 	     "gone",
 	     1,
@@ -660,8 +663,8 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	}
 }
 
-// A group whose shape file is cut or damaged is refused naming that file and the cause, not thrown
-// out of the viewer; the shape file is kept.
+// A group whose shape file is cut or damaged is refused naming that shape, its file and the cause,
+// not thrown out of the viewer; the shape file is kept.
 TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 {
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
@@ -687,7 +690,7 @@ TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 		std::string err;
 		EXPECT_EQ(host({"--view", ig, "--shot", (Dir / "x.png").string(), "--size", "160x120"}, &err), 1) << err;
 		EXPECT_NE(err.find(shape), std::string::npos) << err;
-		EXPECT_NE(err.find(ig + ": the instance group cannot be read"), std::string::npos) << err;
+		EXPECT_NE(err.find(ig + ": its shape box.shape cannot be read: "), std::string::npos) << err;
 		EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
 		EXPECT_EQ(readText(shape), c.Bytes);
 	}

@@ -262,6 +262,77 @@ TEST(HostScene, InterfaceServices)
 	EXPECT_EQ(tab.Delete(5, 1), 2); // out of range: nothing
 }
 
+// A new name takes the first number of its stem that no node of the scene holds, as the scene
+// changes: nodes made, renamed, linked under others, deleted, put back by undo, or taken out.
+TEST(HostScene, UniqueNamesFollowTheScene)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	const auto make = [&](const char* name)
+	{
+		INode* n = ip->CreateObjectNode(CreateNewTriObject());
+		n->SetName(name);
+		return n;
+	};
+	const auto unique = [&](std::string name)
+	{
+		ip->MakeNameUnique(name);
+		return name;
+	};
+	make("Box");
+	INode* box1 = make("Box01");
+	INode* box2 = make("Box02");
+	make("Rock7");
+	make("Tree007");
+	make("Tree100");
+	// Every number of a stem taken, on nodes without object.
+	for (int i = 1; i < 100000; ++i)
+	{
+		auto* pole = new INode;
+		pole->SetName(("Pole" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str());
+		ip->GetRootNode()->AttachChild(pole);
+	}
+	const struct
+	{
+		const char* Asked;
+		const char* Given;
+	} fresh[] = {
+	    {"Fresh", "Fresh"},    {"Box", "Box03"},      {"Box01", "Box03"}, {"Rock7", "Rock01"},  {"Tree", "Tree"},
+	    {"Tree007", "Tree01"}, {"Tree100", "Tree01"}, {"Pole", "Pole"},   {"Pole05", "Pole05"}, // every number taken:
+	                                                                                            // the name itself
+	};
+	for (const auto& c : fresh)
+		EXPECT_EQ(unique(c.Asked), c.Given) << c.Asked;
+	make("Pole");
+	EXPECT_EQ(unique("Pole"), "Pole");
+
+	// A renamed or linked node, and a node below another.
+	box1->SetName("Crate");
+	EXPECT_EQ(unique("Box"), "Box01");
+	box1->SetName("Box01");
+	box2->AttachChild(box1);
+	EXPECT_EQ(unique("Box"), "Box03");
+	box1->AttachChild(make("Box03"));
+	EXPECT_EQ(unique("Box"), "Box04");
+
+	// Deleted: its number is free again; undone: taken again.
+	theHold.Begin();
+	ip->DeleteNode(box2);
+	theHold.Accept("Delete");
+	EXPECT_EQ(unique("Box"), "Box02");
+	ASSERT_TRUE(theHold.Undo());
+	EXPECT_EQ(unique("Box"), "Box04");
+	theHold.ClearStack();
+
+	// Taken out of the scene, with what is below it.
+	std::unique_ptr<INode> out(box2->GetParentNode()->ReleaseChild(box2));
+	EXPECT_EQ(unique("Box"), "Box01");
+	ip->GetRootNode()->AttachChild(out.release());
+	EXPECT_EQ(unique("Box"), "Box04");
+	ip->ResetScene();
+	EXPECT_EQ(unique("Box"), "Box");
+}
+
 TEST(HostScene, RollupPagesAreWindowsOfTheModel)
 {
 	VXUI::CModuleResources r;

@@ -166,11 +166,20 @@ TEST_F(PatchFunctionsTest, NodesWithoutPatchObjectGiveTheFailureValues)
 	EXPECT_EQ(call("GetFenwaTileCount", {a, integer(0)})->to_int(), -1);
 	EXPECT_EQ(call("GetFenwaVertexPos", {a, integer(1)}), undefined);
 	EXPECT_EQ(call("GetFenwaEdgesVert1", {a, integer(1)})->to_int(), -1);
-	EXPECT_EQ(call("SetFenwaTileMode", {a, integer(0)}), false_value);
 	EXPECT_EQ(call("SetFenwaTileSteps", {a, integer(1)}), false_value);
 	EXPECT_EQ(call("SetFenwaPatchSteps", {a, integer(1)}), false_value);
-	EXPECT_EQ(call("SetFenwaInteriorMode", {a, integer(1), integer(0)}), false_value);
-	EXPECT_EQ(call("FenwaComputeInterior", {a}), false_value);
+	// These tell why, as the edits do.
+	const std::pair<const char*, std::vector<Value*>> told[] = {
+	    {"SetFenwaTileMode", {a, integer(0)}},
+	    {"SetFenwaInteriorMode", {a, integer(1), integer(0)}},
+	    {"FenwaComputeInterior", {a}},
+	};
+	for (const auto& [function, args] : told)
+	{
+		Warnings.Lines.clear();
+		EXPECT_EQ(call(function, args), false_value) << function;
+		EXPECT_EQ(warnings(), std::vector<std::string>{"Teapot is no landscape patch object"}) << function;
+	}
 	EXPECT_EQ(call("SetFenwaVertexPos", {a, integer(1), new Point3Value(Point3())}), false_value);
 	EXPECT_EQ(notifications(pot), 0);
 	EXPECT_TRUE(theListener().Text().empty());

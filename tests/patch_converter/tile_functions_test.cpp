@@ -362,6 +362,26 @@ TEST_F(TileFunctionsTest, ZoneImportErrorsGoToTheListenerOrABox)
 		EXPECT_EQ(listened().rfind("Error when loading file " + path("bad.zone") + ": ", 0), 0u) << listened();
 		EXPECT_EQ(countNodes(Ip->GetRootNode()), 1);
 	}
+	// What is wrong with a file that is no zone, or a zone of a later version.
+	std::string newer = good;
+	newer[0] = '\x05';
+	const std::pair<std::string, std::string> told[] = {
+	    {"", "it is empty"},
+	    {"# a model\nv 0 0 0\nf 1 1 1\n", "it is no zone file"},
+	    {std::string(good.size(), '\x7f'), "it is no zone file"},
+	    {std::string(1, good[0]) + "ZONX" + good.substr(5), "it is no zone file"},
+	    {newer, path("bad.zone") + ": written by a newer version"},
+	    {good.substr(0, 3), "Read error in file"},
+	};
+	for (const auto& [data, reason] : told)
+	{
+		SCOPED_TRACE(reason);
+		theListener().Clear();
+		writeBytes(path("bad.zone"), data);
+		EXPECT_EQ(call("VyxImportZone", {str(path("bad.zone")), false_value}), undefined);
+		EXPECT_EQ(listened().rfind("Error when loading file " + path("bad.zone") + ": " + reason, 0), 0u) << listened();
+		EXPECT_EQ(countNodes(Ip->GetRootNode()), 1);
+	}
 }
 
 TEST_F(TileFunctionsTest, CommandLineHostExportsAndImportsAZone)

@@ -91,13 +91,24 @@ public:
 	DWORD_t GetWireColor() { return _Wire; }
 	void SetWireColor(DWORD_t c) { _Wire = c; }
 
-	void MarkAsRoot() { _IsRoot = true; }
+	// A scene's root keeps the names of the nodes below it as they change, for UniqueNameBelow.
+	void MarkAsRoot();
 	// Removes the child from this node and gives it back to the caller.
 	INode* ReleaseChild(INode* child);
+	// For a scene's root: the name when no node below has it, else its stem (the name without its
+	// last digits) with the first number from 1, as "%02d" writes it, that no node below has; the
+	// name itself when all up to 99999 are taken.
+	std::string UniqueNameBelow(const std::string& name);
 	// Expires when the node is destroyed: undo records that name a node hold it.
 	std::weak_ptr<int> Life() const { return _Life; }
 
 private:
+	class CNameIndex;
+	// The index of the scene this node is in; null when it is in none.
+	CNameIndex* sceneNames();
+	// Takes the child out without telling the index.
+	INode* detach(INode* child);
+
 	std::string _Name;
 	INode* _Parent = nullptr;
 	std::vector<std::unique_ptr<INode>> _Children;
@@ -113,6 +124,7 @@ private:
 	DWORD_t _Wire = 0;
 	int _CVertMode = 0, _ShadeCVerts = 0, _CVertType = 0;
 	std::shared_ptr<int> _Life = std::make_shared<int>(0);
+	std::unique_ptr<CNameIndex> _Names; // a scene's root only
 };
 
 // A node named by an undo record: null once the node is gone.

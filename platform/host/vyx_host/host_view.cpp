@@ -759,6 +759,8 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	    library->getSymbolAddress("VyxModelInspectorOpenInstanceGroup"));
 	auto loopError =
 	    reinterpret_cast<const char* (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorLoopError"));
+	auto groupError =
+	    reinterpret_cast<const char* (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorGroupError"));
 	auto developedFrame =
 	    reinterpret_cast<unsigned (*)(IModelInspector*)>(library->getSymbolAddress("VyxModelInspectorDevelopedFrame"));
 	auto shotFrame =
@@ -805,7 +807,10 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		else if (const auto bad = std::find_if(groups.begin(), groups.end(),
 		                                       [&](const std::string& g) { return !openGroup(viewer, g.c_str()); });
 		         bad != groups.end())
-			error = *bad + ": the instance group cannot be read";
+		{
+			const char* why = groupError ? groupError(viewer) : nullptr;
+			error = *bad + ": " + (why ? why : "the instance group cannot be read");
+		}
 		else
 		{
 			// Into the first entry's set: the skeleton, or the first shape; saved as the path given.

@@ -271,6 +271,15 @@ extern "C"
 		return own && path && own->loadInstanceGroup(path);
 	}
 
+	// Why the last group the viewer opened was refused though it was read (a shape of it that
+	// cannot be read), after the group's file name; null when none was so refused.
+	__attribute__((visibility("default"))) const char* VyxModelInspectorGroupError(IModelInspector* viewer)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		return own && !own->getGroupError().empty() ? own->getGroupError().c_str() : nullptr;
+	}
+
 	// For the export's result line and the shot: each texture the shape file names, with the file
 	// the viewer draws (found beside the shape or on the search paths of the viewer's
 	// configuration), else null and the line that tells it is not found. False when the file holds

@@ -358,6 +358,9 @@ public:
 	std::string nothingDrawn(const VXMISC::uint8* rgba, size_t pixels, bool& anyLoaded) const;
 	// What ended the last loop on an error; empty when it ended as usual.
 	const std::string& getLoopError() const { return _LoopError; }
+	// Why the last loadInstanceGroup refused a group it read, in words that follow its file's
+	// name; empty when it refused none so, or the group itself could not be read.
+	const std::string& getGroupError() const { return _GroupError; }
 
 	// Shooting the animation into numbered pictures, textures read again, the view's camera, the
 	// debug matrices and the scene's wind.
@@ -486,6 +489,7 @@ private:
 	VXMISC::uint64 _LastTicks = 0;
 	std::string _StatusText;
 	std::string _LoopError;
+	std::string _GroupError;
 	bool _UIOpened = false;
 	VXMISC::uint32 _ShotWidth = 0, _ShotHeight = 0, _ShotFrames = 0, _ShotFrame = 0;
 	std::string _WorkspaceFileName;

@@ -637,6 +637,7 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 bool CModelInspector::loadInstanceGroup(const char* fileName)
 {
 	MI_MANAGE_STATE();
+	_GroupError.clear();
 	CPath::addSearchPath(CFile::getPath(fileName), false, false);
 	CIFile file;
 	if (!file.open(fileName))
@@ -674,6 +675,7 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 				// The stream's message names the file.
 				delete group;
 				warningBox(_MainFrame, e.what());
+				_GroupError = "its shape " + name + " cannot be read: " + e.what();
 				return false;
 			}
 		}
@@ -681,10 +683,10 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 	// What the group's shapes draw grey, and those not found, once each.
 	for (uint32 i = 0; i < group->getNumInstance(); ++i)
 	{
-		// An entry left out of the scene is not drawn by design, found or not.
-		if (group->getInstance(i).ExcludedFromScene)
-			continue;
+		// An entry left out of the scene, or of no shape (a dummy's), is not drawn by design.
 		const std::string& name = _Instances[first + i]->Saved.ShapeFilename;
+		if (group->getInstance(i).ExcludedFromScene || name.empty())
+			continue;
 		VX3D::IShape* shape = CVYXU::ShapeBank ? CVYXU::ShapeBank->getShape(name) : nullptr;
 		const std::string path = CPath::lookup(name, false, false);
 		if (shape)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <memory>
 
 #include "vyx/3d/instance_group.h"
@@ -12,17 +13,99 @@
 
 using namespace VXMISC;
 
+namespace
+{
+// Whether two nodes draw one mesh: they share their object, or their meshes, pivots and materials
+// are alike.
+bool drawOneMesh(INode& a, INode& b)
+{
+	if (a.GetObjectRef() == b.GetObjectRef())
+		return true;
+	if (a.GetMtl() != b.GetMtl() || !a.GetObjOffset().Equals(b.GetObjOffset(), 0.f))
+		return false;
+	using TTri = std::unique_ptr<TriObject, void (*)(TriObject*)>;
+	const auto mesh = [](INode& n, TTri& owned) -> Mesh*
+	{
+		Object* obj = n.EvalWorldState(0).obj;
+		if (!obj || !obj->CanConvertToType(triObjectClassID))
+			return nullptr;
+		auto* tri = static_cast<TriObject*>(obj->ConvertToType(0, triObjectClassID));
+		if (tri && tri != obj)
+			owned.reset(tri);
+		return tri ? &tri->GetMesh() : nullptr;
+	};
+	const auto release = [](TriObject* t) { t->DeleteThis(); };
+	TTri ownedA(nullptr, release), ownedB(nullptr, release);
+	Mesh* ma = mesh(a, ownedA);
+	Mesh* mb = mesh(b, ownedB);
+	return ma && mb && *ma == *mb;
+}
+
+// "1, 2 and 4"; a long list keeps its first numbers and its last ("1, 2, ... and 90 (12 in all)").
+std::string listed(const std::vector<size_t>& numbers)
+{
+	constexpr size_t Shown = 8;
+	std::string text;
+	for (size_t i = 0; i < numbers.size(); ++i)
+	{
+		const bool last = i + 1 == numbers.size();
+		if (!last && i + 1 >= Shown)
+		{
+			if (i + 1 == Shown)
+				text += ", ...";
+			continue;
+		}
+		text += (i == 0 ? "" : last ? " and " : ", ") + std::to_string(numbers[i]);
+	}
+	if (numbers.size() > Shown)
+		text += " (" + std::to_string(numbers.size()) + " in all)";
+	return text;
+}
+
+// Instances named after their nodes whose meshes differ under one name all draw the one shape file
+// of that name: told with where they stand in the node array.
+void warnSharedShapeNames(const std::vector<INode*>& nodes, const std::vector<INode*>& instanceNodes,
+                          const VX3D::CInstanceGroup& group)
+{
+	std::map<std::string, std::vector<size_t>> byName;
+	for (size_t i = 0; i < instanceNodes.size(); ++i)
+	{
+		const std::string& shape = group.getInstance(uint32(i)).ShapeName;
+		if (!shape.empty() && !CExportVyx::hasInstanceShape(*instanceNodes[i]) &&
+		    shape == CExportVyx::getName(*instanceNodes[i]))
+			byName[shape].push_back(i);
+	}
+	std::map<INode*, size_t> positionOf;
+	for (size_t i = nodes.size(); i-- > 0;)
+		positionOf[nodes[i]] = i + 1;
+	for (const auto& [shape, instances] : byName)
+	{
+		INode& first = *instanceNodes[instances.front()];
+		if (std::all_of(instances.begin() + 1, instances.end(),
+		                [&](size_t i) { return drawOneMesh(first, *instanceNodes[i]); }))
+			continue;
+		std::vector<size_t> positions;
+		for (size_t i : instances)
+			positions.push_back(positionOf[instanceNodes[i]]);
+		const std::string file = shape.find('.') == std::string::npos ? shape + ".shape" : shape;
+		vxwarnuser("the instances at " + listed(positions) + " of the array, all " + ScriptNodeName(shape) +
+		           ", hold different meshes but name one shape file, " + file +
+		           ", which draws the same mesh for each: give each mesh a name or an Instance shape of its own");
+	}
+}
+} // namespace
+
 bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<INode*>& nodes)
 {
 	std::vector<INode*> instanceNodes;
-	std::unique_ptr<VX3D::CInstanceGroup> group(
-	    _ExportVyx->buildInstanceGroup(nodes, instanceNodes, _Ip ? _Ip->GetTime() : 0));
+	const TimeValue time = _Ip ? _Ip->GetTime() : 0;
+	std::unique_ptr<VX3D::CInstanceGroup> group(_ExportVyx->buildInstanceGroup(nodes, instanceNodes, time));
 	// Nothing to write is no failure: a batch may export a selection that gives no group.
 	if (!group)
 		return true;
-	// An instance of no shape is never drawn: a node without a name gives one.
+	// An instance of no shape is never drawn: a node without a name gives one. A dummy names none.
 	for (size_t i = 0; i < instanceNodes.size(); ++i)
-		if (group->getInstance(uint32(i)).ShapeName.empty())
+		if (group->getInstance(uint32(i)).ShapeName.empty() && !CExportVyx::isDummy(*instanceNodes[i], time))
 		{
 			const std::string name = instanceNodes[i]->GetName();
 			vxwarning("the instance %s names no shape%s", ScriptNodeRef(name).c_str(),
@@ -63,6 +146,7 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 		           ScriptNodeName(parent->GetName()) + " in the group or link " + ScriptNodeName(node->GetName()) +
 		           " to the scene root");
 	}
+	warnSharedShapeNames(nodes, instanceNodes, *group);
 	COFile output;
 	if (!openExportFile(output, path))
 		return false;

@@ -344,6 +344,22 @@ std::string CExportVyx::getName(MtlBase& material)
 	return material.GetName();
 }
 
+namespace
+{
+bool hasInstanceShapeData(Animatable& a)
+{
+	AppDataChunk* c =
+	    a.GetAppDataChunk(VYX3D_APPDATA_CLASS_ID, VYX3D_APPDATA_SUPER_CLASS_ID, VYX3D_APPDATA_INSTANCE_SHAPE);
+	return c && c->data;
+}
+} // namespace
+
+bool CExportVyx::hasInstanceShape(INode& node)
+{
+	Object* obj = node.EvalWorldState(0).obj;
+	return hasInstanceShapeData(node) || (obj && hasInstanceShapeData(*obj));
+}
+
 std::string CExportVyx::getVyxObjectName(INode& node)
 {
 	Object* obj = node.EvalWorldState(0).obj;
@@ -353,12 +369,7 @@ std::string CExportVyx::getVyxObjectName(INode& node)
 		if (getValueByNameUsingParamBlock2(node, "ps_file_name", TYPE_STRING, &fileName, 0))
 			return CFile::getFilename(fileName);
 	}
-	auto hasData = [](Animatable& a)
-	{
-		AppDataChunk* c =
-		    a.GetAppDataChunk(VYX3D_APPDATA_CLASS_ID, VYX3D_APPDATA_SUPER_CLASS_ID, VYX3D_APPDATA_INSTANCE_SHAPE);
-		return c && c->data;
-	};
+	const auto hasData = hasInstanceShapeData;
 	if (hasData(node))
 	{
 		const std::string name = getScriptAppData(node, VYX3D_APPDATA_INSTANCE_SHAPE, std::string());

@@ -203,7 +203,9 @@ CInstanceGroup* CExportVyx::buildInstanceGroup(const std::vector<INode*>& nodes,
 	{
 		INode& node = *instanceNodes[i];
 		CInstanceGroup::CInstance& inst = instances[i];
-		inst.ShapeName = getVyxObjectName(node);
+		// A dummy exports no shape: unless given one, it names none and only places its children.
+		if (!isDummy(node, time) || hasInstanceShape(node))
+			inst.ShapeName = getVyxObjectName(node);
 		Matrix3 local = node.GetNodeTM(0);
 		if (INode* parent = node.GetParentNode())
 			local = local * Inverse(parent->GetNodeTM(0));

@@ -251,6 +251,8 @@ public:
 	static std::string getName(INode& node);
 	static std::string getName(MtlBase& material);
 	static std::string getVyxObjectName(INode& node);
+	// Whether the node or its object holds an Instance shape (set, even to an empty name).
+	static bool hasInstanceShape(INode& node);
 	static bool isMesh(INode& node, TimeValue time, bool excludeCollision = true);
 	static bool isCamera(INode& node, TimeValue time);
 	static bool isDummy(INode& node, TimeValue time);

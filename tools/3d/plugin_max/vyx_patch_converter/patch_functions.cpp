@@ -322,7 +322,7 @@ Value* set_interior_mode_cf(Value** arg_list, int count)
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
 	if (!p.object() || !p.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
-		return false_value;
+		return refused(nodeName(node) + " is no landscape patch object");
 	FPO* fpo = p.patch();
 	if (!fpo)
 		return refused(nodeName(node) + " is no landscape patch object");
@@ -343,16 +343,13 @@ Value* set_compute_interior_cf(Value** arg_list, int count)
 	const CScriptArgs args(arg_list, count, "set_compute_interior", "FenwaComputeInterior [Object]", {&MAXNode_class});
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
-	bool result = false;
-	if (p.object() && p.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
-	{
-		result = true;
-		if (FPO* fpo = p.patch())
-			fpo->patch.computeInteriors();
-		p.release();
-		notifyChanged(p.node());
-	}
-	return bool_result(result);
+	if (!p.object() || !p.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+		return refused(nodeName(node) + " is no landscape patch object");
+	if (FPO* fpo = p.patch())
+		fpo->patch.computeInteriors();
+	p.release();
+	notifyChanged(p.node());
+	return true_value;
 }
 
 Value* set_tile_mode_cf(Value** arg_list, int count)
@@ -361,17 +358,14 @@ Value* set_tile_mode_cf(Value** arg_list, int count)
 	                       {&MAXNode_class, nullptr});
 	INode* node = args.checkedNode();
 	CNodePatch p(node, scriptTime());
-	bool result = false;
-	if (p.object() && p.object()->CanConvertToType(patchObjectClassID))
-	{
-		result = true;
-		FPO* fpo = p.patch();
-		if (fpo && fpo->PatchData)
-			fpo->PatchData->TileMode = args.toInt(1) != 0;
-		p.release();
-		notifyChanged(p.node());
-	}
-	return bool_result(result);
+	if (!p.object() || !p.object()->CanConvertToType(patchObjectClassID))
+		return refused(nodeName(node) + " is no landscape patch object");
+	FPO* fpo = p.patch();
+	if (fpo && fpo->PatchData)
+		fpo->PatchData->TileMode = args.toInt(1) != 0;
+	p.release();
+	notifyChanged(p.node());
+	return true_value;
 }
 
 Value* get_selected_vertex_cf(Value** arg_list, int count)

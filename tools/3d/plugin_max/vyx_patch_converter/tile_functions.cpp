@@ -1,4 +1,5 @@
 // Script functions over tiles, the converter's tile bank, the shared bank path and zone files.
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -228,6 +229,25 @@ Value* export_zone_cf(Value** arg_list, int count)
 	return true_value;
 }
 
+namespace
+{
+// Whether the file's head may be a zone's: its version (a byte, or 0xff and 32 bits), then the
+// zone's check value. A head cut short is left to the reader, which tells it.
+bool hasZoneHead(const std::string& fileName)
+{
+	std::ifstream in(fileName, std::ios::binary);
+	char head[9] = {};
+	in.read(head, sizeof(head));
+	const size_t got = size_t(in.gcount());
+	const size_t at = (got > 0 && head[0] == '\xff') ? 5 : 1;
+	const VXMISC::uint32 check = VX3D::CZone::CheckValue;
+	for (size_t i = 0; i < 4 && at + i < got; ++i)
+		if (VXMISC::uint8(head[at + i]) != VXMISC::uint8(check >> (8 * i)))
+			return false;
+	return true;
+}
+} // namespace
+
 Value* import_zone_cf(Value** arg_list, int count)
 {
 	const CScriptArgs args(arg_list, count, "export_zone", "VyxImportZone filename dialogError",
@@ -243,10 +263,22 @@ Value* import_zone_cf(Value** arg_list, int count)
 		if (!inDialog)
 			logLineAt(CLog::LOG_WARNING, __LINE__, __FILE__, "import_zone_cf", "ERROR: %s", message.c_str());
 	};
+	// An empty file, and one whose head is not a zone's, are told as such, not as a file that
+	// does not open or a zone of a later version.
+	if (CFile::fileExists(fileName) && !CFile::isDirectory(fileName) && CFile::getFileSize(fileName) == 0)
+	{
+		importFailed("Error when loading file " + fileName + ": it is empty");
+		return undefined;
+	}
 	CIFile file;
 	if (!file.open(fileName))
 	{
 		importFailed("Can't open the file " + fileName + " for reading.");
+		return undefined;
+	}
+	if (!hasZoneHead(fileName))
+	{
+		importFailed("Error when loading file " + fileName + ": it is no zone file");
 		return undefined;
 	}
 	Value* result = undefined;
