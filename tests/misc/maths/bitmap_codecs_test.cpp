@@ -12,6 +12,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "fuzz_cmyk_jpeg.h"
 #include "maths_test_stream.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/mem_stream.h"
@@ -517,6 +518,70 @@ TEST(JPEGCodec, ColourAndGreyRoundTrips)
 	CByteStream none;
 	EXPECT_FALSE(dxt.writeJPG(none));
 	EXPECT_TRUE(none.bytes().empty());
+}
+
+// Files of printed inks read as the colours they print, whichever way they store them; loaded by
+// their signature when a JFIF header comes first (the loader takes no other), and written back as RGB
+// they read the same.
+TEST(JPEGCodec, CmykAndYcckReadAsTheirColours)
+{
+	const auto expectQuadrants = [](const CBitmap& b)
+	{
+		ASSERT_EQ(b.getPixelFormat(), CBitmap::RGBA);
+		ASSERT_EQ(b.getWidth(), 32u);
+		ASSERT_EQ(b.getHeight(), 16u);
+		for (uint32 q = 0; q < 4; ++q)
+		{
+			// A pixel well inside the quadrant, away from the blur of its edges.
+			const uint8* p = &b.getPixels()[((4 + (q / 2) * 8) * 32 + 4 + (q % 2) * 16) * 4];
+			for (int k = 0; k < 3; ++k)
+				EXPECT_NEAR(p[k], VYXFUZZ::CmykQuadrantColours[q][k], 8) << "quadrant " << q << " channel " << k;
+			EXPECT_EQ(p[3], 255);
+		}
+	};
+	struct
+	{
+		bool Adobe, Ycck;
+	} cases[] = {{true, false}, {true, true}, {false, false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "adobe " << c.Adobe << " ycck " << c.Ycck);
+		CBitmap read;
+		CByteStream in(VYXFUZZ::cmykJpeg(32, 16, c.Adobe, c.Ycck));
+		ASSERT_EQ(read.readJPG(in), 24);
+		expectQuadrants(read);
+		CBitmap loaded;
+		ASSERT_EQ(loadBytes(loaded, VYXFUZZ::cmykJpeg(32, 16, c.Adobe, c.Ycck, true)), 24);
+		expectQuadrants(loaded);
+		CByteStream out;
+		ASSERT_TRUE(loaded.writeJPG(out, 95));
+		CBitmap back;
+		ASSERT_EQ(loadBytes(back, out.bytes()), 24);
+		expectQuadrants(back);
+	}
+}
+
+TEST(JPEGCodec, TruncatedOrCorruptedCmykFails)
+{
+	const TBytes good = VYXFUZZ::cmykJpeg(32, 32, true, true);
+	for (size_t cut : {size_t(30), good.size() / 2, good.size() - 3})
+	{
+		CBitmap b = marker();
+		CByteStream in(TBytes(good.begin(), good.begin() + long(cut)));
+		EXPECT_EQ(b.readJPG(in), 0) << cut;
+		expectMarker(b);
+	}
+	for (size_t i = 2; i < good.size(); i += 7)
+	{
+		TBytes bad = good;
+		bad[i] ^= 0xFF;
+		CBitmap c = marker();
+		CByteStream in(bad);
+		if (c.readJPG(in) == 24)
+			EXPECT_EQ(c.getPixels().size(), 32u * 32u * 4u);
+		else
+			expectMarker(c);
+	}
 }
 
 namespace
