@@ -5,12 +5,16 @@
 
 #include "viewer_files.h"
 #include "vyx/3d/camera.h"
+#include "vyx/3d/flare_shape.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/seg_remanence_shape.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_multi_file.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/crt_rand.h"
@@ -450,6 +454,35 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "rock.shape: texture lost.tga not found on the search paths: drawn grey\n"
 	          "Box01: texture odd.tga is 211 x 211, not powers of 2, which the driver does not take: drawn grey\n");
+
+	// The textures of the shapes that draw no mesh material (a flare's sprites, a trail's material),
+	// and the files of a texture set and of a cube's faces.
+	testing::internal::CaptureStderr();
+	auto* flare = new VX3D::CFlareShape;
+	flare->setTexture(0, new VX3D::CTextureFile("even.tga"));
+	flare->setTexture(3, new VX3D::CTextureFile("sprite.tga"));
+	viewer.addMesh(flare, "Sun", IModelInspector::NoInstance, nullptr, false);
+	auto* trail = new VX3D::CSegRemanenceShape;
+	trail->getMaterial().setTexture(0, new VX3D::CTextureFile("streak.tga"));
+	viewer.addMesh(trail, "Sword", IModelInspector::NoInstance, nullptr, false);
+	VX3D::CMeshBase::CMeshBaseBuild sets;
+	sets.Materials.emplace_back();
+	auto* set = new VX3D::CTextureMultiFile(2);
+	set->setFileName(0, "even.tga");
+	set->setFileName(1, "night.tga");
+	sets.Materials.back().setTexture(0, set);
+	auto* cube = new VX3D::CTextureCube;
+	cube->setTexture(VX3D::CTextureCube::positive_y, new VX3D::CTextureFile("sky.tga"));
+	sets.Materials.back().setTexture(1, cube);
+	VX3D::CMesh::CMeshBuild strip = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag);
+	auto* house = new VX3D::CMesh;
+	house->build(sets, strip);
+	viewer.addMesh(house, "House", IModelInspector::NoInstance, nullptr, false);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "Sun: texture sprite.tga not found on the search paths: drawn grey\n"
+	          "Sword: texture streak.tga not found on the search paths: drawn grey\n"
+	          "House: texture night.tga not found on the search paths: drawn grey\n"
+	          "House: texture sky.tga not found on the search paths: drawn grey\n");
 
 	// The placeholder, not the picture.
 	VX3D::CTextureFile odd("odd.tga");

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "vyx/3d/flare_shape.h"
 #include "vyx/3d/mesh_base.h"
+#include "vyx/3d/seg_remanence_shape.h"
+#include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_multi_file.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/common.h"
@@ -22,22 +26,50 @@ namespace VXMI
 
 const char* const TextureNotFound = "not found on the search paths";
 
+namespace
+{
+// Each file the texture reads, once: a file's, each of a set's (the viewer may select any), each of a
+// cube's faces'. A grey picture of the first stage is its alpha.
+void addTextureFiles(const VX3D::ITexture* texture, bool firstStage, std::vector<std::string>& names,
+                     std::vector<std::string>* greyAsAlpha)
+{
+	const auto add = [&](const std::string& name)
+	{
+		if (name.empty() || std::find(names.begin(), names.end(), name) != names.end())
+			return;
+		names.push_back(name);
+		if (greyAsAlpha && firstStage && texture->getGreyAsAlpha())
+			greyAsAlpha->push_back(name);
+	};
+	if (const auto* file = dynamic_cast<const VX3D::CTextureFile*>(texture))
+		add(file->getFileName());
+	else if (const auto* set = dynamic_cast<const VX3D::CTextureMultiFile*>(texture))
+		for (uint i = 0; i < set->getNumFileName(); ++i)
+			add(set->getFileName(i));
+	else if (const auto* cube = dynamic_cast<const VX3D::CTextureCube*>(texture))
+		for (int face = 0; face < VX3D::CTextureCube::NumFaces; ++face)
+			addTextureFiles(cube->getTexture(VX3D::CTextureCube::TFace(face)), false, names, greyAsAlpha);
+}
+
+void addMaterialFiles(const VX3D::CMaterial& material, std::vector<std::string>& names,
+                      std::vector<std::string>* greyAsAlpha)
+{
+	for (uint8 stage = 0; stage < VX3D::IDRV_MAT_MAXTEXTURES; ++stage)
+		addTextureFiles(material.getTexture(stage), stage == 0, names, greyAsAlpha);
+}
+} // namespace
+
 std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha)
 {
 	std::vector<std::string> names;
-	const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(&shape);
-	if (!mesh)
-		return names;
-	for (uint32 m = 0; m < mesh->getNbMaterial(); ++m)
-		for (uint8 stage = 0; stage < VX3D::IDRV_MAT_MAXTEXTURES; ++stage)
-			if (const auto* file = dynamic_cast<const VX3D::CTextureFile*>(mesh->getMaterial(m).getTexture(stage)))
-				if (!file->getFileName().empty() &&
-				    std::find(names.begin(), names.end(), file->getFileName()) == names.end())
-				{
-					names.push_back(file->getFileName());
-					if (greyAsAlpha && stage == 0 && file->getGreyAsAlpha())
-						greyAsAlpha->push_back(file->getFileName());
-				}
+	if (const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(&shape))
+		for (uint32 m = 0; m < mesh->getNbMaterial(); ++m)
+			addMaterialFiles(mesh->getMaterial(m), names, greyAsAlpha);
+	else if (const auto* flare = dynamic_cast<const VX3D::CFlareShape*>(&shape))
+		for (uint i = 0; i < VX3D::CFlareShape::MaxFlareNum; ++i)
+			addTextureFiles(flare->getTexture(i), false, names, greyAsAlpha);
+	else if (const auto* trail = dynamic_cast<const VX3D::CSegRemanenceShape*>(&shape))
+		addMaterialFiles(trail->getMaterial(), names, greyAsAlpha);
 	return names;
 }
 

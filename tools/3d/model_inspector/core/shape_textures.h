@@ -15,8 +15,9 @@ class CTileBank;
 namespace VXMI
 {
 
-// The texture files of the shape's materials, each once, in the order the materials name them;
-// into greyAsAlpha, when given, those of the first stage that load a grey picture as alpha.
+// The texture files the shape draws, each once, in the order its materials (or a flare its
+// sprites) name them, with every file of a texture set and of a cube's faces; into greyAsAlpha,
+// when given, those of the first stage that load a grey picture as alpha.
 std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha = nullptr);
 
 // The texture's file as the viewer finds it: beside the shape, else on the search paths, the
