@@ -20,6 +20,7 @@
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/file.h"
 #include "animation_dlg.h"
+#include "fuzz_cmyk_jpeg.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -404,9 +405,14 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	dds[76] = 32;
 	dds[80] = 0x41;
 	std::ofstream(Dir / "plain.dds", std::ios::binary) << dds;
+	// A JPEG of printed inks, which the loader takes only after a JFIF header.
+	const auto writeBytes = [this](const char* name, const std::vector<uint8_t>& bytes)
+	{ std::ofstream(Dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
+	writeBytes("inks.jpg", VYXFUZZ::cmykJpeg(8, 8, true));
+	writeBytes("jfif_inks.jpg", VYXFUZZ::cmykJpeg(8, 8, true, false, true));
 	VX3D::CMeshBase::CMeshBaseBuild base;
-	const char* maps[] = {"odd.tga", "even.tga", "gone.tga", "damaged.tga",
-	                      "odd.tga", "skin.bmp", "pal.tga",  "plain.dds"};
+	const char* maps[] = {"odd.tga",  "even.tga", "gone.tga",  "damaged.tga", "odd.tga",
+	                      "skin.bmp", "pal.tga",  "plain.dds", "inks.jpg",    "jfif_inks.jpg"};
 	for (const char* map : maps)
 	{
 		base.Materials.emplace_back();
@@ -436,7 +442,10 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	        "as true-colour TGA or PNG): drawn grey\n" +
 	        path +
 	        ": texture plain.dds cannot be read (DDS without DXT1, DXT3 or DXT5 blocks is not a texture format the "
-	        "engine reads: save it so, or as TGA or PNG): drawn grey\n");
+	        "engine reads: save it so, or as TGA or PNG): drawn grey\n" +
+	        path +
+	        ": texture inks.jpg cannot be read (CMYK JPEG without a JFIF header is not a texture format the engine "
+	        "reads: save it as RGB): drawn grey\n");
 
 	// Shapes built in memory, as the export's View hands them over, in the bank or instanced: told
 	// by the name given, once each.
