@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "driver_null.h"
 #include "viewer_files.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/flare_shape.h"
@@ -11,6 +12,7 @@
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/ps_face_look_at.h"
 #include "vyx/3d/seg_remanence_shape.h"
+#include "vyx/3d/shape_bank.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_file.h"
@@ -374,6 +376,53 @@ TEST_F(CViewerTest, ResetCameraFollowsTheViewsSizeUntilTheCameraMoves)
 	driver->setMode(shown);
 	frameOnce();
 	EXPECT_LT((VX3D::CVYXU::Camera->getMatrix().getPos() - moved.getPos()).norm(), 1e-4f);
+}
+
+// The picture the texture check reads is the one the texture draws, not read a second time: set up
+// at once in the driver, whose copy the other textures of the file share.
+TEST_F(CViewerTest, ThePictureTheCheckReadIsTheOneDrawn)
+{
+	VXMISC::CBitmap map;
+	map.resize(64, 32, VXMISC::CBitmap::RGBA);
+	{
+		VXMISC::COFile f((Dir / "crate.tga").string());
+		ASSERT_TRUE(map.writeTGA(f, 32));
+	}
+	std::vector<std::string> files;
+	for (const char* name : {"crate01.shape", "crate02.shape"})
+	{
+		VX3D::CMeshBase::CMeshBaseBuild base;
+		base.Materials.emplace_back();
+		base.Materials.back().setTexture(0, new VX3D::CTextureFile("crate.tga"));
+		VX3D::CMesh::CMeshBuild strip = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag);
+		VX3D::CMesh mesh;
+		mesh.build(base, strip);
+		files.push_back((Dir / name).string());
+		writeShape(&mesh, files.back());
+	}
+	open();
+	auto* driver = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver);
+	const size_t before = driver->getUploads().size();
+	ASSERT_TRUE(Viewer->loadMesh(files, ""));
+	// Gone from the disk: a texture that read it again would draw the placeholder.
+	std::filesystem::remove(Dir / "crate.tga");
+	frameOnce();
+	const auto textureOf = [](const std::string& file)
+	{
+		const auto* mesh = dynamic_cast<VX3D::CMeshBase*>(VX3D::CVYXU::ShapeBank->getShape(file));
+		return mesh ? mesh->getMaterial(0).getTexture(0) : nullptr;
+	};
+	const VX3D::ITexture* first = textureOf(files[0]);
+	std::vector<const VX3D::ITexture*> uploaded;
+	for (size_t i = before; i < driver->getUploads().size(); ++i)
+		if (const auto& u = driver->getUploads()[i]; u.Level == 0)
+		{
+			uploaded.push_back(u.Texture);
+			EXPECT_EQ(u.Rect.Width, 64);
+			EXPECT_EQ(u.Rect.Height, 32);
+		}
+	EXPECT_EQ(uploaded, std::vector<const VX3D::ITexture*>{first});
+	EXPECT_EQ(driver->getTextureHandle(*first), driver->getTextureHandle(*textureOf(files[1])));
 }
 
 // On a driver that takes power-of-two sides only, a texture of other sides stays the grey

@@ -28,48 +28,52 @@ const char* const TextureNotFound = "not found on the search paths";
 
 namespace
 {
-// Each file the texture reads, once: a file's, each of a set's (the viewer may select any), each of a
-// cube's faces'. A grey picture of the first stage is its alpha.
-void addTextureFiles(const VX3D::ITexture* texture, bool firstStage, std::vector<std::string>& names,
-                     std::vector<std::string>* greyAsAlpha)
+// Each file the texture reads: a file's, each of a set's (the viewer may select any), each of a
+// cube's faces'.
+void forEachFileOf(VX3D::ITexture* texture, bool firstStage, const TShapeTextureVisit& each)
 {
-	const auto add = [&](const std::string& name)
-	{
-		if (name.empty() || std::find(names.begin(), names.end(), name) != names.end())
-			return;
-		names.push_back(name);
-		if (greyAsAlpha && firstStage && texture->getGreyAsAlpha())
-			greyAsAlpha->push_back(name);
-	};
-	if (const auto* file = dynamic_cast<const VX3D::CTextureFile*>(texture))
-		add(file->getFileName());
-	else if (const auto* set = dynamic_cast<const VX3D::CTextureMultiFile*>(texture))
+	if (auto* file = dynamic_cast<VX3D::CTextureFile*>(texture))
+		each(*file, file->getFileName(), firstStage);
+	else if (auto* set = dynamic_cast<VX3D::CTextureMultiFile*>(texture))
 		for (uint i = 0; i < set->getNumFileName(); ++i)
-			add(set->getFileName(i));
-	else if (const auto* cube = dynamic_cast<const VX3D::CTextureCube*>(texture))
+			each(*set, set->getFileName(i), firstStage);
+	else if (auto* cube = dynamic_cast<VX3D::CTextureCube*>(texture))
 		for (int face = 0; face < VX3D::CTextureCube::NumFaces; ++face)
-			addTextureFiles(cube->getTexture(VX3D::CTextureCube::TFace(face)), false, names, greyAsAlpha);
+			forEachFileOf(cube->getTexture(VX3D::CTextureCube::TFace(face)), false, each);
 }
 
-void addMaterialFiles(const VX3D::CMaterial& material, std::vector<std::string>& names,
-                      std::vector<std::string>* greyAsAlpha)
+void forEachFileOf(const VX3D::CMaterial& material, const TShapeTextureVisit& each)
 {
 	for (uint8 stage = 0; stage < VX3D::IDRV_MAT_MAXTEXTURES; ++stage)
-		addTextureFiles(material.getTexture(stage), stage == 0, names, greyAsAlpha);
+		forEachFileOf(material.getTexture(stage), stage == 0, each);
 }
 } // namespace
+
+void forEachShapeTexture(const VX3D::IShape& shape, const TShapeTextureVisit& each)
+{
+	if (const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(&shape))
+		for (uint32 m = 0; m < mesh->getNbMaterial(); ++m)
+			forEachFileOf(mesh->getMaterial(m), each);
+	else if (const auto* flare = dynamic_cast<const VX3D::CFlareShape*>(&shape))
+		for (uint i = 0; i < VX3D::CFlareShape::MaxFlareNum; ++i)
+			forEachFileOf(flare->getTexture(i), false, each);
+	else if (const auto* trail = dynamic_cast<const VX3D::CSegRemanenceShape*>(&shape))
+		forEachFileOf(trail->getMaterial(), each);
+}
 
 std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha)
 {
 	std::vector<std::string> names;
-	if (const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(&shape))
-		for (uint32 m = 0; m < mesh->getNbMaterial(); ++m)
-			addMaterialFiles(mesh->getMaterial(m), names, greyAsAlpha);
-	else if (const auto* flare = dynamic_cast<const VX3D::CFlareShape*>(&shape))
-		for (uint i = 0; i < VX3D::CFlareShape::MaxFlareNum; ++i)
-			addTextureFiles(flare->getTexture(i), false, names, greyAsAlpha);
-	else if (const auto* trail = dynamic_cast<const VX3D::CSegRemanenceShape*>(&shape))
-		addMaterialFiles(trail->getMaterial(), names, greyAsAlpha);
+	forEachShapeTexture(shape,
+	                    [&](const VX3D::ITexture& texture, const std::string& name, bool firstStage)
+	                    {
+		                    if (name.empty() || std::find(names.begin(), names.end(), name) != names.end())
+			                    return;
+		                    names.push_back(name);
+		                    // A grey picture of the first stage is its alpha.
+		                    if (greyAsAlpha && firstStage && texture.getGreyAsAlpha())
+			                    greyAsAlpha->push_back(name);
+	                    });
 	return names;
 }
 
@@ -175,7 +179,7 @@ std::string greyTextureReason(const std::string& texture, const std::string& sha
 	return path.empty() ? TextureNotFound : greyPictureReason(path, anySize);
 }
 
-std::string greyPictureReason(const std::string& path, bool anySize, bool* grey)
+std::string greyPictureReason(const std::string& path, bool anySize, bool* grey, CBitmap* read)
 {
 	CBitmap picture;
 	CIFile file;
@@ -200,6 +204,8 @@ std::string greyPictureReason(const std::string& path, bool anySize, bool* grey)
 	if ((!isPowerOf2(sint32(width)) || !isPowerOf2(sint32(height))) && !(anySize && picture.getMipMapCount() == 1))
 		return "is " + std::to_string(width) + " x " + std::to_string(height) +
 		       ", not powers of 2, which the driver does not take";
+	if (read)
+		read->swap(picture);
 	return std::string();
 }
 
