@@ -1,11 +1,13 @@
 // The JPEG reader, called past the signature word as the image loader calls it. Inputs whose
 // header declares more than a few megapixels are only sized: the reader accepts them (its
 // allowance is 64 MiB), but decoding them takes seconds each and starves the search.
+#include "fuzz_cmyk_jpeg.h"
 #include "fuzz_target.h"
 #include "vyx/misc/bitmap.h"
 
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace VXMISC;
 using namespace VYXFUZZ;
@@ -55,6 +57,12 @@ void writeSeeds(CFuzzSeeds& seeds)
 		CMemStream s;
 		bitmap.writeJPG(s, kind.second);
 		seeds.add(s);
+	}
+	// Printed inks, which the engine does not write: plain, inverted with the Adobe marker, and YCCK.
+	for (const auto& [adobe, ycck] : {std::pair(false, false), std::pair(true, false), std::pair(true, true)})
+	{
+		const std::vector<uint8_t> file = cmykJpeg(6, 4, adobe, ycck);
+		seeds.add(std::string(file.begin(), file.end()));
 	}
 }
 

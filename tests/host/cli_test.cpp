@@ -219,6 +219,41 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	EXPECT_EQ(r.Err, "vyx_host: control.ms, line 2: print \\x7f: Syntax error: unexpected '\\x7f'\n");
 }
 
+// A folder the host cannot make is named as the command line gave it, with the reason.
+TEST(HostCli, UnmadeFoldersAreNamedAsGiven)
+{
+	const std::string model = TestModels + "/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+	if (!std::filesystem::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	std::ofstream("plain") << "a file";
+	std::filesystem::create_directories("st");
+	std::ofstream("st/textures") << "a file";
+	const std::string held = "vyx_host: " + model + ": texture *0 held in BoxTextured.glb: the folder ";
+	struct
+	{
+		std::vector<std::string> Args;
+		std::string Err;
+	} cases[] = {
+	    {{"--state-dir", "plain/state", "--scene", BoxScene},
+	     "vyx_host: cannot make the state folder plain/state: Not a directory\n"},
+	    {{"--import", model, "--texture-dir", "plain/tex"}, held + "plain/tex cannot be written: Not a directory\n"},
+	    {{"--import", model, "--texture-dir", "./plain/../plain"},
+	     held + "./plain/../plain cannot be written: Not a directory\n"},
+	    // The folder of its own that the import writes into, in the state folder.
+	    {{"--import", model, "--state-dir", "st"},
+	     held + "st/textures/BoxTextured.glb cannot be written: Not a directory\n"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Args[1]);
+		CRun r = runHost(c.Args);
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_EQ(r.Err, c.Err);
+	}
+	std::filesystem::remove_all("st");
+	std::filesystem::remove("plain");
+}
+
 // A script whose values would take more memory together than the host lets them stops at that
 // line, as a failed script does: what it printed is shown, the scripts after it do not run, the
 // scene is not saved.

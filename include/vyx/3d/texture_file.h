@@ -40,6 +40,10 @@ public:
 	// Fills a bitmap from an image file; a missing or unreadable file gives a placeholder.
 	static void buildBitmapFromFile(VXMISC::CBitmap& dest, const std::string& fileName, bool async,
 	                                uint8 mipMapSkip = 0, bool expandCanvasNonPOW2 = false);
+	// Its steps after the picture was read from path into dest: the user colour, and the canvas or
+	// the placeholder of sides that are not powers of 2.
+	static void finishBitmapFromFile(VXMISC::CBitmap& dest, const std::string& fileName, const std::string& path,
+	                                 bool async, bool expandCanvasNonPOW2);
 
 private:
 	std::string _FileName;

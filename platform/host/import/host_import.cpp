@@ -151,7 +151,7 @@ struct CBuilt
 	// The images the file holds: the folder they are written to (none: they are left out), the
 	// file's name, and the path each one went to in this import.
 	const aiScene* Scene = nullptr;
-	std::string TextureDir, ModelName;
+	std::string TextureDir, TextureDirShown, ModelName;
 	std::map<const aiTexture*, std::string> HeldTextures;
 	// The corner count of each face of each mesh, read before the faces were cut into triangles.
 	std::map<const aiMesh*, std::vector<unsigned>> Polygons;
@@ -212,8 +212,9 @@ std::string lowered(std::string text)
 }
 
 // The bytes in place of the file at path: written into a temporary file beside it that replaces
-// it once whole; a file that holds them already is left as it is.
-void writeWhole(const std::filesystem::path& path, const uint8_t* bytes, size_t size, const std::string& what)
+// it once whole; a file that holds them already is left as it is. A failure names the file as shown.
+void writeWhole(const std::filesystem::path& path, const std::filesystem::path& shown, const uint8_t* bytes,
+                size_t size, const std::string& what)
 {
 	std::error_code ec;
 	if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == size && !ec)
@@ -226,7 +227,7 @@ void writeWhole(const std::filesystem::path& path, const uint8_t* bytes, size_t 
 	std::filesystem::create_directories(path.parent_path(), ec);
 	std::string temporary;
 	if (ec || !VXWIN::createTemporaryFile((path.parent_path() / ".texture").string(), temporary))
-		refuse(what + ": the folder " + path.parent_path().string() +
+		refuse(what + ": the folder " + shown.parent_path().string() +
 		       " cannot be written: " + (ec ? ec.message() : std::string(std::strerror(errno))));
 	bool written = false;
 	{
@@ -239,7 +240,7 @@ void writeWhole(const std::filesystem::path& path, const uint8_t* bytes, size_t 
 	{
 		std::filesystem::remove(temporary, ec);
 		VXWIN::forgetTemporaryFile(temporary);
-		refuse(what + ": " + path.string() + " cannot be written");
+		refuse(what + ": " + shown.string() + " cannot be written");
 	}
 	VXWIN::forgetTemporaryFile(temporary);
 }
@@ -335,7 +336,8 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 		extension = "png";
 	}
 	const std::filesystem::path path = std::filesystem::path(built.TextureDir) / (stem + "." + extension);
-	writeWhole(path, bytes.data(), bytes.size(), what);
+	writeWhole(path, std::filesystem::path(built.TextureDirShown) / (stem + "." + extension), bytes.data(),
+	           bytes.size(), what);
 	return built.HeldTextures[&held] = path.string();
 }
 
@@ -1446,6 +1448,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	CBuilt built;
 	built.Scene = scene;
 	built.TextureDir = options.TextureDir;
+	built.TextureDirShown = options.TextureDirShown.empty() ? options.TextureDir : options.TextureDirShown;
 	built.ModelName = fileName(path);
 	built.Polygons = std::move(polygons);
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group

@@ -52,6 +52,8 @@ struct CImportOptions
 	// The folder the images the file holds are written to, for its materials to name them; empty:
 	// those textures are left out.
 	std::string TextureDir;
+	// That folder as the user named it, for messages; empty: TextureDir.
+	std::string TextureDirShown;
 	// The take whose keys are read: by its name when one take alone has it, else by its number
 	// (from 1); empty: the first. Takes, when given, receives the file's takes.
 	std::string Take;

@@ -933,7 +933,8 @@ std::string startLogs(const COptions& options, const std::string& state, const c
 	std::error_code ec;
 	std::filesystem::create_directories(std::filesystem::path(state) / folder, ec);
 	if (ec)
-		return "cannot make the state folder " + state + ": " + ec.message();
+		return "cannot make the state folder " + (options.StateDir.empty() ? state : options.StateDir) + ": " +
+		       ec.message();
 	InitSharedLogs(state, options.Verbose);
 	return std::string();
 }
@@ -992,6 +993,11 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	    options.TextureDir.empty()
 	        ? (std::filesystem::path(state) / "textures" / std::filesystem::path(options.Model).filename()).string()
 	        : std::filesystem::absolute(options.TextureDir, ec).string();
+	import.TextureDirShown = options.TextureDir.empty()
+	                             ? (std::filesystem::path(options.StateDir.empty() ? state : options.StateDir) /
+	                                "textures" / std::filesystem::path(options.Model).filename())
+	                                   .string()
+	                             : options.TextureDir;
 	// The importer would take the host's own scene file for a model of another format.
 	if (!options.Model.empty() && IsSceneFile(options.Model))
 		return fail(options.Model + ": a scene file of the host: open it with --scene");

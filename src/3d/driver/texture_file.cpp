@@ -220,6 +220,12 @@ void CTextureFile::buildBitmapFromFile(CBitmap& dest, const std::string& fileNam
 		}
 	}
 
+	finishBitmapFromFile(dest, fileName, path, async, expandCanvasNonPOW2);
+}
+
+void CTextureFile::finishBitmapFromFile(CBitmap& dest, const std::string& fileName, const std::string& path, bool async,
+                                        bool expandCanvasNonPOW2)
+{
 	if (dest.getPixelFormat() == CBitmap::RGBA)
 		applyUserColor(dest, fileName, path, async);
 

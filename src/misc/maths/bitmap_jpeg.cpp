@@ -261,6 +261,19 @@ bool growPixels(TJpegRead* r, size_t& capacity, size_t needed, size_t whole)
 	return true;
 }
 
+// One row of C M Y K samples as R G B 255. Files with the Adobe marker store the inks inverted
+// (255 is no ink), as the tools that write it do.
+void cmykRowToRgba(const uint8* src, uint32 width, bool inverted, uint8* dst)
+{
+	for (uint32 x = 0; x < width; ++x, src += 4, dst += 4)
+	{
+		const uint32 k = inverted ? src[3] : 255u - src[3];
+		for (int c = 0; c < 3; ++c)
+			dst[c] = uint8(((inverted ? src[c] : 255u - src[c]) * k + 127) / 255);
+		dst[3] = 255;
+	}
+}
+
 // Returns true with r->Pixels holding Width x Height pixels of BytesPerPixel bytes.
 bool decodeJpeg(TJpegRead* r)
 {
@@ -297,13 +310,17 @@ bool decodeJpeg(TJpegRead* r)
 		return false;
 	}
 	const bool grey = r->Info.jpeg_color_space == JCS_GRAYSCALE;
+	// The library gives no RGB from printed inks: it hands out CMYK (YCCK turned into it), which
+	// becomes RGB here.
+	const bool cmyk = r->Info.jpeg_color_space == JCS_CMYK || r->Info.jpeg_color_space == JCS_YCCK;
+	const bool invertedInks = r->Info.saw_Adobe_marker;
 #ifdef JCS_ALPHA_EXTENSIONS
 	// The library writes R G B 255 itself, straight into the picture's rows.
-	const bool direct = true;
-	r->Info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_RGBA;
+	const bool direct = !cmyk;
+	r->Info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_RGBA;
 #else
 	const bool direct = grey;
-	r->Info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+	r->Info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
 #endif
 	if (!jpeg_start_decompress(&r->Info))
 	{
@@ -373,7 +390,9 @@ bool decodeJpeg(TJpegRead* r)
 			r->Pixels = nullptr;
 			return false;
 		}
-		if (!direct)
+		if (cmyk)
+			cmykRowToRgba(row[0], r->Width, invertedInks, dst);
+		else if (!direct)
 			expandRow3To4(row[0], r->Width, dst, false);
 	}
 	if (!jpeg_finish_decompress(&r->Info))

@@ -12,6 +12,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "fuzz_cmyk_jpeg.h"
 #include "maths_test_stream.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/mem_stream.h"
@@ -519,6 +520,47 @@ TEST(JPEGCodec, ColourAndGreyRoundTrips)
 	EXPECT_TRUE(none.bytes().empty());
 }
 
+// Files of printed inks read as the colours they print, whichever way they store them; loaded by
+// their signature when a JFIF header comes first (the loader takes no other), and written back as RGB
+// they read the same.
+TEST(JPEGCodec, CmykAndYcckReadAsTheirColours)
+{
+	const auto expectQuadrants = [](const CBitmap& b)
+	{
+		ASSERT_EQ(b.getPixelFormat(), CBitmap::RGBA);
+		ASSERT_EQ(b.getWidth(), 32u);
+		ASSERT_EQ(b.getHeight(), 16u);
+		for (uint32 q = 0; q < 4; ++q)
+		{
+			// A pixel well inside the quadrant, away from the blur of its edges.
+			const uint8* p = &b.getPixels()[((4 + (q / 2) * 8) * 32 + 4 + (q % 2) * 16) * 4];
+			for (int k = 0; k < 3; ++k)
+				EXPECT_NEAR(p[k], VYXFUZZ::CmykQuadrantColours[q][k], 8) << "quadrant " << q << " channel " << k;
+			EXPECT_EQ(p[3], 255);
+		}
+	};
+	struct
+	{
+		bool Adobe, Ycck;
+	} cases[] = {{true, false}, {true, true}, {false, false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "adobe " << c.Adobe << " ycck " << c.Ycck);
+		CBitmap read;
+		CByteStream in(VYXFUZZ::cmykJpeg(32, 16, c.Adobe, c.Ycck));
+		ASSERT_EQ(read.readJPG(in), 24);
+		expectQuadrants(read);
+		CBitmap loaded;
+		ASSERT_EQ(loadBytes(loaded, VYXFUZZ::cmykJpeg(32, 16, c.Adobe, c.Ycck, true)), 24);
+		expectQuadrants(loaded);
+		CByteStream out;
+		ASSERT_TRUE(loaded.writeJPG(out, 95));
+		CBitmap back;
+		ASSERT_EQ(loadBytes(back, out.bytes()), 24);
+		expectQuadrants(back);
+	}
+}
+
 namespace
 {
 // The library's own decode of a valid file to R G B (or grey) rows, widened to R G B 255.
@@ -555,33 +597,13 @@ TBytes plainJpegDecode(const TBytes& file, bool& grey)
 // past what the reader sizes up front from the file's length.
 TBytes flatOptimisedJpeg(uint32 width, uint32 height)
 {
-	jpeg_compress_struct info;
-	jpeg_error_mgr error;
-	info.err = jpeg_std_error(&error);
-	jpeg_create_compress(&info);
-	unsigned char* data = nullptr;
-	unsigned long size = 0;
-	jpeg_mem_dest(&info, &data, &size);
-	info.image_width = width;
-	info.image_height = height;
-	info.input_components = 3;
-	info.in_color_space = JCS_RGB;
-	jpeg_set_defaults(&info);
-	info.optimize_coding = TRUE;
-	jpeg_start_compress(&info, TRUE);
-	TBytes row(size_t(width) * 3);
-	for (uint32 x = 0; x < width; ++x)
-		row[x * 3] = 200, row[x * 3 + 1] = 90, row[x * 3 + 2] = 30;
-	while (info.next_scanline < height)
-	{
-		JSAMPROW p = row.data();
-		jpeg_write_scanlines(&info, &p, 1);
-	}
-	jpeg_finish_compress(&info);
-	jpeg_destroy_compress(&info);
-	TBytes out(data, data + size);
-	std::free(data);
-	return out;
+	return VYXFUZZ::libjpegFile(
+	    width, height, 3, JCS_RGB, [](jpeg_compress_struct& info) { info.optimize_coding = TRUE; },
+	    [](uint32, uint8* row, uint32 width)
+	    {
+		    for (uint32 x = 0; x < width; ++x)
+			    row[x * 3] = 200, row[x * 3 + 1] = 90, row[x * 3 + 2] = 30;
+	    });
 }
 } // namespace
 
@@ -662,36 +684,39 @@ TEST(JPEGCodec, TruncatedCorruptedOrForeignDataFails)
 	CBitmap source = gradient(32, 32, CBitmap::RGBA);
 	CByteStream out;
 	ASSERT_TRUE(source.writeJPG(out, 80));
-	const TBytes good = out.bytes();
-	std::vector<TBytes> damaged;
-	for (size_t cut : {size_t(4), size_t(30), size_t(200), good.size() / 2, good.size() - 3})
-		damaged.emplace_back(good.begin(), good.begin() + long(cut));
+	// An RGB file, and one of printed inks (YCCK), which the engine does not write.
+	for (const TBytes& good : {out.bytes(), VYXFUZZ::cmykJpeg(32, 32, true, true)})
+	{
+		std::vector<TBytes> damaged;
+		for (size_t cut : {size_t(4), size_t(30), size_t(200), good.size() / 2, good.size() - 3})
+			damaged.emplace_back(good.begin(), good.begin() + long(cut));
+		for (const TBytes& bytes : damaged)
+		{
+			CBitmap b = marker();
+			CByteStream in(bytes);
+			EXPECT_EQ(b.readJPG(in), 0) << bytes.size();
+			expectMarker(b);
+		}
+		// Corrupted bytes never crash; a decoded image has its full size.
+		for (size_t i = 2; i < good.size(); i += 11)
+		{
+			TBytes bad = good;
+			bad[i] ^= 0xFF;
+			CBitmap c = marker();
+			CByteStream in(bad);
+			if (c.readJPG(in) == 24)
+				EXPECT_EQ(c.getPixels().size(), 32u * 32u * 4u);
+			else
+				expectMarker(c);
+		}
+	}
 	// A PNG handed to the JPEG reader.
 	CByteStream png;
 	source.writePNG(png);
-	for (const TBytes& bytes : damaged)
-	{
-		CBitmap b = marker();
-		CByteStream in(bytes);
-		EXPECT_EQ(b.readJPG(in), 0) << bytes.size();
-		expectMarker(b);
-	}
 	CBitmap b = marker();
 	CByteStream foreign(png.bytes());
 	EXPECT_EQ(b.readJPG(foreign), 0);
 	expectMarker(b);
-	// Corrupted bytes never crash; a decoded image has its full size.
-	for (size_t i = 2; i < good.size(); i += 11)
-	{
-		TBytes bad = good;
-		bad[i] ^= 0xFF;
-		CBitmap c = marker();
-		CByteStream in(bad);
-		if (c.readJPG(in) == 24)
-			EXPECT_EQ(c.getPixels().size(), 32u * 32u * 4u);
-		else
-			expectMarker(c);
-	}
 }
 
 TEST(JPEGCodec, ArithmeticCodedRowsMadeUpPastTheEndAreRefused)

@@ -3,19 +3,26 @@
 
 #include <cstdio>
 
+#include "driver_null.h"
 #include "viewer_files.h"
 #include "vyx/3d/camera.h"
+#include "vyx/3d/flare_shape.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/seg_remanence_shape.h"
+#include "vyx/3d/shape_bank.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_multi_file.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/file.h"
 #include "animation_dlg.h"
+#include "fuzz_cmyk_jpeg.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -371,6 +378,53 @@ TEST_F(CViewerTest, ResetCameraFollowsTheViewsSizeUntilTheCameraMoves)
 	EXPECT_LT((VX3D::CVYXU::Camera->getMatrix().getPos() - moved.getPos()).norm(), 1e-4f);
 }
 
+// The picture the texture check reads is the one the texture draws, not read a second time: set up
+// at once in the driver, whose copy the other textures of the file share.
+TEST_F(CViewerTest, ThePictureTheCheckReadIsTheOneDrawn)
+{
+	VXMISC::CBitmap map;
+	map.resize(64, 32, VXMISC::CBitmap::RGBA);
+	{
+		VXMISC::COFile f((Dir / "crate.tga").string());
+		ASSERT_TRUE(map.writeTGA(f, 32));
+	}
+	std::vector<std::string> files;
+	for (const char* name : {"crate01.shape", "crate02.shape"})
+	{
+		VX3D::CMeshBase::CMeshBaseBuild base;
+		base.Materials.emplace_back();
+		base.Materials.back().setTexture(0, new VX3D::CTextureFile("crate.tga"));
+		VX3D::CMesh::CMeshBuild strip = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag);
+		VX3D::CMesh mesh;
+		mesh.build(base, strip);
+		files.push_back((Dir / name).string());
+		writeShape(&mesh, files.back());
+	}
+	open();
+	auto* driver = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver);
+	const size_t before = driver->getUploads().size();
+	ASSERT_TRUE(Viewer->loadMesh(files, ""));
+	// Gone from the disk: a texture that read it again would draw the placeholder.
+	std::filesystem::remove(Dir / "crate.tga");
+	frameOnce();
+	const auto textureOf = [](const std::string& file)
+	{
+		const auto* mesh = dynamic_cast<VX3D::CMeshBase*>(VX3D::CVYXU::ShapeBank->getShape(file));
+		return mesh ? mesh->getMaterial(0).getTexture(0) : nullptr;
+	};
+	const VX3D::ITexture* first = textureOf(files[0]);
+	std::vector<const VX3D::ITexture*> uploaded;
+	for (size_t i = before; i < driver->getUploads().size(); ++i)
+		if (const auto& u = driver->getUploads()[i]; u.Level == 0)
+		{
+			uploaded.push_back(u.Texture);
+			EXPECT_EQ(u.Rect.Width, 64);
+			EXPECT_EQ(u.Rect.Height, 32);
+		}
+	EXPECT_EQ(uploaded, std::vector<const VX3D::ITexture*>{first});
+	EXPECT_EQ(driver->getTextureHandle(*first), driver->getTextureHandle(*textureOf(files[1])));
+}
+
 // On a driver that takes power-of-two sides only, a texture of other sides stays the grey
 // placeholder, and each texture drawn grey is told once on standard error, naming it and the
 // shape.
@@ -400,9 +454,14 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	dds[76] = 32;
 	dds[80] = 0x41;
 	std::ofstream(Dir / "plain.dds", std::ios::binary) << dds;
+	// A JPEG of printed inks, which the loader takes only after a JFIF header.
+	const auto writeBytes = [this](const char* name, const std::vector<uint8_t>& bytes)
+	{ std::ofstream(Dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
+	writeBytes("inks.jpg", VYXFUZZ::cmykJpeg(8, 8, true));
+	writeBytes("jfif_inks.jpg", VYXFUZZ::cmykJpeg(8, 8, true, false, true));
 	VX3D::CMeshBase::CMeshBaseBuild base;
-	const char* maps[] = {"odd.tga", "even.tga", "gone.tga", "damaged.tga",
-	                      "odd.tga", "skin.bmp", "pal.tga",  "plain.dds"};
+	const char* maps[] = {"odd.tga",  "even.tga", "gone.tga",  "damaged.tga", "odd.tga",
+	                      "skin.bmp", "pal.tga",  "plain.dds", "inks.jpg",    "jfif_inks.jpg"};
 	for (const char* map : maps)
 	{
 		base.Materials.emplace_back();
@@ -432,7 +491,10 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	        "as true-colour TGA or PNG): drawn grey\n" +
 	        path +
 	        ": texture plain.dds cannot be read (DDS without DXT1, DXT3 or DXT5 blocks is not a texture format the "
-	        "engine reads: save it so, or as TGA or PNG): drawn grey\n");
+	        "engine reads: save it so, or as TGA or PNG): drawn grey\n" +
+	        path +
+	        ": texture inks.jpg cannot be read (CMYK JPEG without a JFIF header is not a texture format the engine "
+	        "reads: save it as RGB): drawn grey\n");
 
 	// Shapes built in memory, as the export's View hands them over, in the bank or instanced: told
 	// by the name given, once each.
@@ -450,6 +512,35 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "rock.shape: texture lost.tga not found on the search paths: drawn grey\n"
 	          "Box01: texture odd.tga is 211 x 211, not powers of 2, which the driver does not take: drawn grey\n");
+
+	// The textures of the shapes that draw no mesh material (a flare's sprites, a trail's material),
+	// and the files of a texture set and of a cube's faces.
+	testing::internal::CaptureStderr();
+	auto* flare = new VX3D::CFlareShape;
+	flare->setTexture(0, new VX3D::CTextureFile("even.tga"));
+	flare->setTexture(3, new VX3D::CTextureFile("sprite.tga"));
+	viewer.addMesh(flare, "Sun", IModelInspector::NoInstance, nullptr, false);
+	auto* trail = new VX3D::CSegRemanenceShape;
+	trail->getMaterial().setTexture(0, new VX3D::CTextureFile("streak.tga"));
+	viewer.addMesh(trail, "Sword", IModelInspector::NoInstance, nullptr, false);
+	VX3D::CMeshBase::CMeshBaseBuild sets;
+	sets.Materials.emplace_back();
+	auto* set = new VX3D::CTextureMultiFile(2);
+	set->setFileName(0, "even.tga");
+	set->setFileName(1, "night.tga");
+	sets.Materials.back().setTexture(0, set);
+	auto* cube = new VX3D::CTextureCube;
+	cube->setTexture(VX3D::CTextureCube::positive_y, new VX3D::CTextureFile("sky.tga"));
+	sets.Materials.back().setTexture(1, cube);
+	VX3D::CMesh::CMeshBuild strip = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag);
+	auto* house = new VX3D::CMesh;
+	house->build(sets, strip);
+	viewer.addMesh(house, "House", IModelInspector::NoInstance, nullptr, false);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "Sun: texture sprite.tga not found on the search paths: drawn grey\n"
+	          "Sword: texture streak.tga not found on the search paths: drawn grey\n"
+	          "House: texture night.tga not found on the search paths: drawn grey\n"
+	          "House: texture sky.tga not found on the search paths: drawn grey\n");
 
 	// The placeholder, not the picture.
 	VX3D::CTextureFile odd("odd.tga");

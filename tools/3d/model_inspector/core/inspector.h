@@ -214,6 +214,10 @@ public:
 	void tellGreyTextures(const VX3D::IShape& shape, const std::string& name);
 	// The same for the tile textures of the test landscape's bank, named by the bank's file.
 	void tellGreyTileTextures(const VX3D::CTileBank& bank);
+	// The picture the check read from path becomes the driver copy of the shape's first texture of
+	// that file, so that drawing it does not read it again.
+	void handOverPicture(const VX3D::IShape& shape, const std::string& texture, const std::string& path,
+	                     VXMISC::CBitmap& picture);
 	// Where getModulePath takes the library's file when set (tests); empty: the library itself.
 	static std::string ModuleFileForTests;
 

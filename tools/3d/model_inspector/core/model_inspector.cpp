@@ -380,6 +380,30 @@ void CModelInspector::registerShape(VX3D::IShape* shape, const char* name)
 		bank->add(name, shape);
 }
 
+void CModelInspector::handOverPicture(const VX3D::IShape& shape, const std::string& texture, const std::string& path,
+                                      VXMISC::CBitmap& picture)
+{
+	VX3D::CTextureFile* taker = nullptr;
+	forEachShapeTexture(shape,
+	                    [&](VX3D::ITexture& t, const std::string& file, bool)
+	                    {
+		                    if (!taker && file == texture)
+			                    taker = dynamic_cast<VX3D::CTextureFile*>(&t);
+	                    });
+	// Only a texture that would read the same file whole, with the same grey rule, and that would not
+	// share a copy the driver holds already.
+	if (!taker || !CVYXU::Driver || taker->goodGenerate() || taker->TextureDrvShare.get() ||
+	    taker->getMipMapSkipAtLoad() != 0 || taker->getGreyAsAlpha() != picture.getGreyAsAlpha() ||
+	    CPath::lookup(texture, false, false) != path || CVYXU::Driver->isTexturePresent(*taker))
+		return;
+	VX3D::CTextureFile::finishBitmapFromFile(picture, texture, path, false, taker->getExpandCanvasNonPOW2());
+	taker->VXMISC::CBitmap::swap(picture);
+	taker->validateGenerateFlag();
+	// Uploaded now, its pixels go: no picture waits for the first frame, and the other textures of
+	// the file share this copy.
+	CVYXU::Driver->setupTexture(*taker);
+}
+
 void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::string& name)
 {
 	std::vector<std::string> greyAsAlpha;
@@ -387,9 +411,13 @@ void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::str
 	{
 		const std::string path = findShapeTexture(texture, name);
 		bool grey = false;
+		VXMISC::CBitmap picture;
 		const std::string reason =
 		    path.empty() ? TextureNotFound
-		                 : greyPictureReason(path, VX3D::CTextureFile::SupportNonPowerOfTwoTextures, &grey);
+		                 : greyPictureReason(path, VX3D::CTextureFile::SupportNonPowerOfTwoTextures, &grey, &picture);
+		// Read once: the texture draws the picture the check read.
+		if (reason.empty())
+			handOverPicture(shape, texture, path, picture);
 		const bool asAlpha =
 		    reason.empty() && grey && std::find(greyAsAlpha.begin(), greyAsAlpha.end(), texture) != greyAsAlpha.end();
 		if ((!reason.empty() || asAlpha) && _ToldGreyTextures.insert(name + '\n' + texture).second)

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "vyx/3d/flare_shape.h"
 #include "vyx/3d/mesh_base.h"
+#include "vyx/3d/seg_remanence_shape.h"
+#include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_multi_file.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/common.h"
@@ -22,22 +26,54 @@ namespace VXMI
 
 const char* const TextureNotFound = "not found on the search paths";
 
+namespace
+{
+// Each file the texture reads: a file's, each of a set's (the viewer may select any), each of a
+// cube's faces'.
+void forEachFileOf(VX3D::ITexture* texture, bool firstStage, const TShapeTextureVisit& each)
+{
+	if (auto* file = dynamic_cast<VX3D::CTextureFile*>(texture))
+		each(*file, file->getFileName(), firstStage);
+	else if (auto* set = dynamic_cast<VX3D::CTextureMultiFile*>(texture))
+		for (uint i = 0; i < set->getNumFileName(); ++i)
+			each(*set, set->getFileName(i), firstStage);
+	else if (auto* cube = dynamic_cast<VX3D::CTextureCube*>(texture))
+		for (int face = 0; face < VX3D::CTextureCube::NumFaces; ++face)
+			forEachFileOf(cube->getTexture(VX3D::CTextureCube::TFace(face)), false, each);
+}
+
+void forEachFileOf(const VX3D::CMaterial& material, const TShapeTextureVisit& each)
+{
+	for (uint8 stage = 0; stage < VX3D::IDRV_MAT_MAXTEXTURES; ++stage)
+		forEachFileOf(material.getTexture(stage), stage == 0, each);
+}
+} // namespace
+
+void forEachShapeTexture(const VX3D::IShape& shape, const TShapeTextureVisit& each)
+{
+	if (const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(&shape))
+		for (uint32 m = 0; m < mesh->getNbMaterial(); ++m)
+			forEachFileOf(mesh->getMaterial(m), each);
+	else if (const auto* flare = dynamic_cast<const VX3D::CFlareShape*>(&shape))
+		for (uint i = 0; i < VX3D::CFlareShape::MaxFlareNum; ++i)
+			forEachFileOf(flare->getTexture(i), false, each);
+	else if (const auto* trail = dynamic_cast<const VX3D::CSegRemanenceShape*>(&shape))
+		forEachFileOf(trail->getMaterial(), each);
+}
+
 std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha)
 {
 	std::vector<std::string> names;
-	const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(&shape);
-	if (!mesh)
-		return names;
-	for (uint32 m = 0; m < mesh->getNbMaterial(); ++m)
-		for (uint8 stage = 0; stage < VX3D::IDRV_MAT_MAXTEXTURES; ++stage)
-			if (const auto* file = dynamic_cast<const VX3D::CTextureFile*>(mesh->getMaterial(m).getTexture(stage)))
-				if (!file->getFileName().empty() &&
-				    std::find(names.begin(), names.end(), file->getFileName()) == names.end())
-				{
-					names.push_back(file->getFileName());
-					if (greyAsAlpha && stage == 0 && file->getGreyAsAlpha())
-						greyAsAlpha->push_back(file->getFileName());
-				}
+	forEachShapeTexture(shape,
+	                    [&](const VX3D::ITexture& texture, const std::string& name, bool firstStage)
+	                    {
+		                    if (name.empty() || std::find(names.begin(), names.end(), name) != names.end())
+			                    return;
+		                    names.push_back(name);
+		                    // A grey picture of the first stage is its alpha.
+		                    if (greyAsAlpha && firstStage && texture.getGreyAsAlpha())
+			                    greyAsAlpha->push_back(name);
+	                    });
 	return names;
 }
 
@@ -69,6 +105,32 @@ std::string findShapeTexture(const std::string& texture, const std::string& shap
 	return CPath::lookup(texture, false, false);
 }
 
+// The colour components of a JPEG file's frame, found by walking its segments from the start of
+// image (a profile or a thumbnail may come first); 0 when no frame header comes.
+static uint32 jpegComponents(CIFile& file, uint32 size)
+{
+	for (uint32 pos = 2; pos + 4 <= size;)
+	{
+		uint8 segment[4];
+		file.seek(sint32(pos), IStream::begin);
+		file.serialBuffer(segment, 4);
+		const uint32 marker = segment[1], length = uint32(segment[2]) << 8 | segment[3];
+		if (segment[0] != 0xFF || length < 2)
+			return 0;
+		// Start of frame: precision, height, width, then the component count.
+		if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+		{
+			if (length < 8 || pos + 10 > size)
+				return 0;
+			uint8 frame[6];
+			file.serialBuffer(frame, 6);
+			return frame[5];
+		}
+		pos += 2 + length;
+	}
+	return 0;
+}
+
 // What a file the engine does not read is, told by its first bytes (BMP and PCX, the skins of
 // several model formats, a colour-mapped TGA, and a DDS of other pixels than DXTC blocks), with
 // the way out; empty for any other.
@@ -87,6 +149,7 @@ static std::string unreadPictureFormat(const std::string& path)
 	{
 		return std::string();
 	}
+	const uint32 size = CFile::getFileSize(path);
 	const auto notRead = [](const char* format, const char* way)
 	{ return std::string(format) + " is not a texture format the engine reads: " + way; };
 	if (head[0] == 'B' && head[1] == 'M')
@@ -98,6 +161,15 @@ static std::string unreadPictureFormat(const std::string& path)
 	if (std::memcmp(head, "DDS ", 4) == 0 && std::memcmp(head + 84, "DXT1", 4) != 0 &&
 	    std::memcmp(head + 84, "DXT3", 4) != 0 && std::memcmp(head + 84, "DXT5", 4) != 0)
 		return notRead("DDS without DXT1, DXT3 or DXT5 blocks", "save it so, or as TGA or PNG");
+	// Printed inks (CMYK, or YCCK) read after a JFIF header alone, which their writers seldom put.
+	try
+	{
+		if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] != 0xE0 && jpegComponents(file, size) == 4)
+			return notRead("CMYK JPEG without a JFIF header", "save it as RGB");
+	}
+	catch (const EStream&)
+	{
+	}
 	return std::string();
 }
 
@@ -107,7 +179,7 @@ std::string greyTextureReason(const std::string& texture, const std::string& sha
 	return path.empty() ? TextureNotFound : greyPictureReason(path, anySize);
 }
 
-std::string greyPictureReason(const std::string& path, bool anySize, bool* grey)
+std::string greyPictureReason(const std::string& path, bool anySize, bool* grey, CBitmap* read)
 {
 	CBitmap picture;
 	CIFile file;
@@ -132,6 +204,8 @@ std::string greyPictureReason(const std::string& path, bool anySize, bool* grey)
 	if ((!isPowerOf2(sint32(width)) || !isPowerOf2(sint32(height))) && !(anySize && picture.getMipMapCount() == 1))
 		return "is " + std::to_string(width) + " x " + std::to_string(height) +
 		       ", not powers of 2, which the driver does not take";
+	if (read)
+		read->swap(picture);
 	return std::string();
 }
 

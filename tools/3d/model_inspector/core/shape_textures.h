@@ -3,20 +3,33 @@
 #ifndef VX_MI_SHAPE_TEXTURES_H
 #define VX_MI_SHAPE_TEXTURES_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace VX3D
 {
 class IShape;
+class ITexture;
 class CTileBank;
 } // namespace VX3D
+
+namespace VXMISC
+{
+class CBitmap;
+}
 
 namespace VXMI
 {
 
-// The texture files of the shape's materials, each once, in the order the materials name them;
-// into greyAsAlpha, when given, those of the first stage that load a grey picture as alpha.
+// Called with each texture the shape draws and each file it reads (a texture set reads several), with
+// whether it is of a material's first stage.
+using TShapeTextureVisit = std::function<void(VX3D::ITexture& texture, const std::string& file, bool firstStage)>;
+void forEachShapeTexture(const VX3D::IShape& shape, const TShapeTextureVisit& each);
+
+// The texture files the shape draws, each once, in the order its materials (or a flare its
+// sprites) name them, with every file of a texture set and of a cube's faces; into greyAsAlpha,
+// when given, those of the first stage that load a grey picture as alpha.
 std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha = nullptr);
 
 // The texture's file as the viewer finds it: beside the shape, else on the search paths, the
@@ -28,8 +41,9 @@ std::string findShapeTexture(const std::string& texture, const std::string& shap
 // that are not powers of 2 on a driver that takes none (anySize false).
 std::string greyTextureReason(const std::string& texture, const std::string& shapePath, bool anySize);
 // The same for the picture file at path, found already; grey, when given, tells whether it holds
-// one grey channel.
-std::string greyPictureReason(const std::string& path, bool anySize, bool* grey = nullptr);
+// one grey channel, and read, when given, receives the picture when it is drawn.
+std::string greyPictureReason(const std::string& path, bool anySize, bool* grey = nullptr,
+                              VXMISC::CBitmap* read = nullptr);
 
 // The picture files the tiles of a bank name (diffuse, additive, alpha), each once, in tile order.
 std::vector<std::string> tileTextureFiles(const VX3D::CTileBank& bank);
