@@ -377,7 +377,7 @@ private:
 		// The values a pass made and nothing holds go as the loop goes: once there are enough of
 		// them, or once they take half the memory left to the script's values (a 64th of all it may
 		// take at least, so that values that stay are not looked at again and again near the end).
-		const size_t mark = valueCount();
+		CLoopValues made;
 		size_t budget = MinYoungValues;
 		const auto halfwayToBudget = []
 		{
@@ -390,14 +390,14 @@ private:
 			_P = start;
 			_Vars[var] = item;
 			body(true);
-			if (valueCount() - mark < budget && valueBytes() < collectAt)
+			if (made.made() < budget && valueBytes() < collectAt)
 				return;
 			_Last = {};
 			std::vector<Value*> roots = items;
 			roots.push_back(before);
 			for (const auto& [name, value] : _Vars)
 				roots.push_back(value);
-			budget = std::max(MinYoungValues, collectSince(mark, roots));
+			budget = std::max(MinYoungValues, made.collect(roots));
 			collectAt = halfwayToBudget();
 		};
 		if (running() && range)
