@@ -398,6 +398,11 @@ TEST_F(HostScript, LanguageErrors)
 	    {"s = \"ab\"; for i = 1 to 30 do s = s + s", "String too long"},
 	    {"p = Plane(); p.lengthsegs = -3e9", "lengthsegs: Unable to convert: -3e+09 to type: Integer"},
 	    {"convertTo 1 PatchObject", "Type error"},
+	    {"print 1e60", "number out of range: 1e60 (a number is at most 3.4028235e+38 in size)"},
+	    {"print -1e-50", "number out of range: -1e-50 (a number other than 0 is at least 1.4e-45 in size)"},
+	    {"print 99999999999", "integer out of range: 99999999999 (an integer is -2147483648 to 2147483647)"},
+	    {"print 1.2.3", "bad number 1.2.3"},
+	    {"format \"a % b\\n\\t\" 1 2", "1 argument(s) left over for \"a % b\\n\\t\""},
 	};
 	for (const auto& c : cases)
 		try
@@ -1224,6 +1229,44 @@ struct CFirstError : ScriptWatcher
 	std::string Text, What;
 };
 } // namespace
+
+// A number literal starts with a point after a space, as anywhere else; every NaN prints alike.
+TEST_F(HostScript, NumbersReadAndPrintAsWritten)
+{
+	expectPrinted({
+	    {"print .5; x = .25; print x; print #(.5, -.5); print (1 + .5); format \"% %\\n\" .5 2",
+	     {"0.5", "0.25", "#(0.5, -0.5)", "1.5", "0.5 2"}},
+	    {"n = 0.0 / 0.0; print n; print (0.0 - n); print [n, 1, -n]; format \"%\\n\" #(n)",
+	     {"nan", "nan", "[nan,1,nan]", "#(nan)"}},
+	});
+	EXPECT_THROW(ExecuteScript("x = #(1); print x.5"), CompileError);
+}
+
+// A syntax error in a long line quotes the part of it around the error.
+TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
+{
+	std::string many;
+	for (int i = 0; i < 2000; ++i)
+		many += "1, ";
+	const struct
+	{
+		std::string Text, Shown, Why;
+	} cases[] = {
+	    {"print #(" + many + "1 2)", "1, 1 2)", "',' or ')' expected in array"},
+	    {"print #(" + many + "\x7f" + many + "1)", "1, \\x7f1, ", "unexpected '\\x7f'"},
+	    {"print #(" + many + "\"a\\q\" " + many + "1)", "1, \"a\\q", "unknown escape \\q"},
+	};
+	for (const auto& c : cases)
+	{
+		CFirstError told;
+		EXPECT_THROW(ExecuteScript(c.Text, &told), CompileError);
+		EXPECT_EQ(told.Line, 1);
+		EXPECT_EQ(told.What, "Syntax error: " + c.Why);
+		EXPECT_EQ(told.Text.rfind("... ", 0), 0u) << told.Text;
+		EXPECT_NE(told.Text.find(c.Shown), std::string::npos) << told.Text;
+		EXPECT_LE(told.Text.size(), QuotedCallBytes + 4) << told.Text;
+	}
+}
 
 // Strings and arrays that stay within their own bounds stop the script at the line that would
 // take more than the budget for them all; what they took is given back when they go.

@@ -1,5 +1,6 @@
 // Script values: the constants, the collected pool, conversions, the listener's forms, the errors.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cctype>
 #include <cstring>
@@ -433,9 +434,14 @@ int Float::to_int()
 	return int(V);
 }
 
+std::string HostScript::numberText(float v)
+{
+	return std::isnan(v) ? std::string("nan") : realText(v);
+}
+
 std::string Float::print()
 {
-	std::string s = realText(V);
+	std::string s = HostScript::numberText(V);
 	if (s.find_first_of(".eEn") == std::string::npos)
 		s += ".0";
 	return s;
@@ -666,7 +672,8 @@ std::string MAXTexture::print()
 
 std::string Point3Value::print()
 {
-	return "[" + realText(V.x) + "," + realText(V.y) + "," + realText(V.z) + "]";
+	using HostScript::numberText;
+	return "[" + numberText(V.x) + "," + numberText(V.y) + "," + numberText(V.z) + "]";
 }
 
 // Errors

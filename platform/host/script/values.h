@@ -128,6 +128,9 @@ struct CText
 	bool Sealed = false; // its characters were given out as a C string: none is appended
 };
 
+// A number as the listener and messages show it: realText's, one form for every NaN.
+std::string numberText(float v);
+
 inline Value* ok()
 {
 	return undefined;
