@@ -1242,7 +1242,8 @@ TEST_F(HostScript, NumbersReadAndPrintAsWritten)
 	EXPECT_THROW(ExecuteScript("x = #(1); print x.5"), CompileError);
 }
 
-// A syntax error in a long line quotes the part of it around the error.
+// A syntax error in a long line quotes the part of it around the error, or the line with its
+// arrays shortened when that keeps the error.
 TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 {
 	std::string many;
@@ -1252,7 +1253,11 @@ TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 	{
 		std::string Text, Shown, Why;
 	} cases[] = {
-	    {"print #(" + many + "1 2)", "1, 1 2)", "',' or ')' expected in array"},
+	    {"print #(" + many + "1 2)", "print #(1, 1, 1, ", "',' or ')' expected in array"},
+	    {"print #(" + many + "1 2)", "1 2)", "',' or ')' expected in array"},
+	    {"x = \"" + std::string(3000, 'x') + "\" 1 2", "... xxx", "end of statement expected"},
+	    {"x = \"" + std::string(3000, 'x') + "\" 1 2", "xx\" 1 2", "end of statement expected"},
+	    {"print #(" + many + "\x7f" + many + "1)", "... ", "unexpected '\\x7f'"},
 	    {"print #(" + many + "\x7f" + many + "1)", "1, \\x7f1, ", "unexpected '\\x7f'"},
 	    {"print #(" + many + "\"a\\q\" " + many + "1)", "1, \"a\\q", "unknown escape \\q"},
 	};
@@ -1262,9 +1267,10 @@ TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 		EXPECT_THROW(ExecuteScript(c.Text, &told), CompileError);
 		EXPECT_EQ(told.Line, 1);
 		EXPECT_EQ(told.What, "Syntax error: " + c.Why);
-		EXPECT_EQ(told.Text.rfind("... ", 0), 0u) << told.Text;
-		EXPECT_NE(told.Text.find(c.Shown), std::string::npos) << told.Text;
-		EXPECT_LE(told.Text.size(), QuotedCallBytes + 4) << told.Text;
+		// As the host's messages quote it.
+		const std::string shown = QuotedCall(told.Text);
+		EXPECT_NE(shown.find(c.Shown), std::string::npos) << shown;
+		EXPECT_LE(shown.size(), QuotedCallBytes + 4) << shown;
 	}
 }
 

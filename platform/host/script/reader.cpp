@@ -50,6 +50,10 @@ std::string quotedAround(const std::string& line, size_t at)
 		return p;
 	};
 	at = std::min(at, line.size());
+	// A call's arrays shortened keep their first elements and their last: an error near either end
+	// of the line shows in that form.
+	if ((at < Side || line.size() - at <= Side) && QuotedCall(line).size() <= QuotedCallBytes)
+		return line;
 	size_t from = lead(at > Side ? at - Side : 0);
 	size_t to = lead(std::min(line.size(), from + 2 * Side));
 	if (to == line.size())

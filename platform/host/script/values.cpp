@@ -335,19 +335,29 @@ size_t CLoopValues::collect(const std::vector<Value*>& roots)
 		todo.insert(todo.end(), a->Items.begin() + std::ptrdiff_t(from), a->Items.end());
 	}
 	size_t work = all.size() - _Index + todo.size();
-	while (!todo.empty())
+	try
 	{
-		Value* v = todo.back();
-		todo.pop_back();
-		if (!v || !young(v) || v->_Kept)
-			continue;
-		v->_Kept = true;
-		if (is_array(v))
+		while (!todo.empty())
 		{
-			const std::vector<Value*>& items = static_cast<Array*>(v)->Items;
-			todo.insert(todo.end(), items.begin(), items.end());
-			work += items.size();
+			Value* v = todo.back();
+			todo.pop_back();
+			if (!v || !young(v) || v->_Kept)
+				continue;
+			v->_Kept = true;
+			if (is_array(v))
+			{
+				const std::vector<Value*>& items = static_cast<Array*>(v)->Items;
+				todo.insert(todo.end(), items.begin(), items.end());
+				work += items.size();
+			}
 		}
+	}
+	catch (...)
+	{
+		// Nothing freed: a mark left would keep a later collection from looking inside.
+		for (size_t i = _Index; i < all.size(); ++i)
+			all[i]->_Kept = false;
+		throw;
 	}
 	std::vector<Array*>& arrays = remembered();
 	arrays.erase(std::remove_if(arrays.begin(), arrays.end(), [&](const Array* a) { return young(a) && !a->_Kept; }),
