@@ -14,11 +14,19 @@ inline std::string realText(float v)
 	return std::string(b, r.ptr);
 }
 
-// The whole text must be the number.
-inline bool parseReal(std::string_view t, float& v)
+// The whole text must be the number: invalid_argument when it is none, result_out_of_range when it
+// is one a float cannot hold.
+inline std::errc readReal(std::string_view t, float& v)
 {
 	auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-	return r.ec == std::errc() && r.ptr == t.data() + t.size();
+	if (r.ptr != t.data() + t.size())
+		return std::errc::invalid_argument;
+	return r.ec;
+}
+
+inline bool parseReal(std::string_view t, float& v)
+{
+	return readReal(t, v) == std::errc();
 }
 
 #endif

@@ -398,6 +398,11 @@ TEST_F(HostScript, LanguageErrors)
 	    {"s = \"ab\"; for i = 1 to 30 do s = s + s", "String too long"},
 	    {"p = Plane(); p.lengthsegs = -3e9", "lengthsegs: Unable to convert: -3e+09 to type: Integer"},
 	    {"convertTo 1 PatchObject", "Type error"},
+	    {"print 1e60", "number out of range: 1e60 (a number is at most 3.4028235e+38 in size)"},
+	    {"print -1e-50", "number out of range: -1e-50 (a number other than 0 is at least 1.4e-45 in size)"},
+	    {"print 99999999999", "integer out of range: 99999999999 (an integer is -2147483648 to 2147483647)"},
+	    {"print 1.2.3", "bad number 1.2.3"},
+	    {"format \"a % b\\n\\t\" 1 2", "1 argument(s) left over for \"a % b\\n\\t\""},
 	};
 	for (const auto& c : cases)
 		try
@@ -1134,6 +1139,61 @@ TEST_F(HostScript, LoopsFreeTheirValuesAsTheyGo)
 	EXPECT_TRUE(theListener().Text().empty());
 }
 
+// Building up values is linear in the work: a loop's collection looks at the values its passes
+// made and at the arrays written since it began, not at all that older loops keep, and a string
+// built piece by piece appends to its text in place.
+TEST_F(HostScript, BuildingUpValuesIsLinear)
+{
+	collectValues();
+	const CPrintCase cases[] = {
+	    {"a = #(); for i = 1 to 200000 do append a i; print a.count; print a[200000]", {"200000", "200000"}},
+	    {"a = #(); for i = 1 to 200000 do a[i] = i * 2; print a[199999]", {"399998"}},
+	    // Rows of more values than a collection waits for, kept in an array made before.
+	    {"a = #(); for i = 1 to 60 do (row = #(); for j = 1 to 5000 do append row (i * j); append a row)\n"
+	     "print a.count; print a[60][5000]; print a[1][1]",
+	     {"60", "300000", "1"}},
+	    // An array made before all loops, grown by each inner one.
+	    {"a = #(#()); for i = 1 to 60 do (for j = 1 to 5000 do a[1][(i - 1) * 5000 + j] = j)\nprint a[1].count",
+	     {"300000"}},
+	};
+	for (const CPrintCase& c : cases)
+	{
+		const ScriptValueWork before = scriptValueWork();
+		expectPrinted({c});
+		const ScriptValueWork after = scriptValueWork();
+		EXPECT_LT(after.Looked - before.Looked, 4 * (after.Made - before.Made)) << c.Script;
+		collectValues();
+	}
+	// 100000 pieces of 10 characters copied once or twice in all, not 100000 times over.
+	const ScriptValueWork before = scriptValueWork();
+	expectPrinted({{"s = \"\"; for i = 1 to 100000 do s = s + \"abcdefghij\"\n"
+	                "t = \"\"; for i = 1 to 200 do t = t + \"abcdefghij\"; print (s == t); print (s < t + \"a\")",
+	                {"false", "false"}}});
+	EXPECT_LT(scriptValueWork().Copied - before.Copied, 4000000u);
+}
+
+// Strings that share characters keep their own whatever is appended after them.
+TEST_F(HostScript, StringsMadeFromOneAnotherKeepTheirText)
+{
+	expectPrinted({
+	    {"s = \"ab\"; t = s + \"c\"; u = s + \"d\"; v = t + \"e\"; w = v + v; print #(s, t, u, v, w)",
+	     {"#(\"ab\", \"abc\", \"abd\", \"abce\", \"abceabce\")"}},
+	    {"s = \"ab\"; t = s + \"c\"; u = s + \"d\"; format \"%,%,%\\n\" s t u; print (s == \"ab\"); print (t > u)",
+	     {"ab,abc,abd", "true", "false"}},
+	    // Given out as a C string, then appended to: what was given stays.
+	    {"s = \"x\" + \"y\"; format \"%\\n\" s; t = s + \"z\"; format \"% %\\n\" s t", {"xy", "xy xyz"}},
+	});
+	auto* s = static_cast<String*>(ExecuteScript("s = \"pre\" + \"fix\"; t = s + \"ed\"; s"));
+	EXPECT_STREQ(s->to_string(), "prefix");
+	// A C string given out stays as it was once the string is appended to.
+	auto* a = new String("ab");
+	const char* given = a->to_string();
+	String* b = String::concat(a, new String("cd"));
+	EXPECT_STREQ(given, "ab");
+	EXPECT_STREQ(b->to_string(), "abcd");
+	EXPECT_STREQ(String::concat(b, b)->to_string(), "abcdabcd");
+}
+
 namespace
 {
 // A small budget for the memory the script's values take, so that a test reaches it soon; the
@@ -1170,6 +1230,50 @@ struct CFirstError : ScriptWatcher
 };
 } // namespace
 
+// A number literal starts with a point after a space, as anywhere else; every NaN prints alike.
+TEST_F(HostScript, NumbersReadAndPrintAsWritten)
+{
+	expectPrinted({
+	    {"print .5; x = .25; print x; print #(.5, -.5); print (1 + .5); format \"% %\\n\" .5 2",
+	     {"0.5", "0.25", "#(0.5, -0.5)", "1.5", "0.5 2"}},
+	    {"n = 0.0 / 0.0; print n; print (0.0 - n); print [n, 1, -n]; format \"%\\n\" #(n)",
+	     {"nan", "nan", "[nan,1,nan]", "#(nan)"}},
+	});
+	EXPECT_THROW(ExecuteScript("x = #(1); print x.5"), CompileError);
+}
+
+// A syntax error in a long line quotes the part of it around the error, or the line with its
+// arrays shortened when that keeps the error.
+TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
+{
+	std::string many;
+	for (int i = 0; i < 2000; ++i)
+		many += "1, ";
+	const struct
+	{
+		std::string Text, Shown, Why;
+	} cases[] = {
+	    {"print #(" + many + "1 2)", "print #(1, 1, 1, ", "',' or ')' expected in array"},
+	    {"print #(" + many + "1 2)", "1 2)", "',' or ')' expected in array"},
+	    {"x = \"" + std::string(3000, 'x') + "\" 1 2", "... xxx", "end of statement expected"},
+	    {"x = \"" + std::string(3000, 'x') + "\" 1 2", "xx\" 1 2", "end of statement expected"},
+	    {"print #(" + many + "\x7f" + many + "1)", "... ", "unexpected '\\x7f'"},
+	    {"print #(" + many + "\x7f" + many + "1)", "1, \\x7f1, ", "unexpected '\\x7f'"},
+	    {"print #(" + many + "\"a\\q\" " + many + "1)", "1, \"a\\q", "unknown escape \\q"},
+	};
+	for (const auto& c : cases)
+	{
+		CFirstError told;
+		EXPECT_THROW(ExecuteScript(c.Text, &told), CompileError);
+		EXPECT_EQ(told.Line, 1);
+		EXPECT_EQ(told.What, "Syntax error: " + c.Why);
+		// As the host's messages quote it.
+		const std::string shown = QuotedCall(told.Text);
+		EXPECT_NE(shown.find(c.Shown), std::string::npos) << shown;
+		EXPECT_LE(shown.size(), QuotedCallBytes + 4) << shown;
+	}
+}
+
 // Strings and arrays that stay within their own bounds stop the script at the line that would
 // take more than the budget for them all; what they took is given back when they go.
 TEST_F(HostScriptBudget, WhatTheValuesTakeTogetherIsBounded)
@@ -1188,8 +1292,9 @@ TEST_F(HostScriptBudget, WhatTheValuesTakeTogetherIsBounded)
 	    {"a = #()\nfor i = 1 to 1000000 do append a i", 2, "for i = 1 to 1000000 do append a i"},
 	    // Arrays grown by an index, each within the item cap.
 	    {"keep = #()\nfor i = 1 to 100 do (\n\tb = #()\n\tb[600000] = 0\n\tappend keep b\n)", 4, "b[600000] = 0"},
-	    // No loop: what the statements made is held to the script's end.
-	    {"s = " + mebibyte + "\nt = s + s\nu = t + s\nv = u + s", 4, "v = u + s"},
+	    // No loop: what the statements made is held to the script's end; a string made from one
+	    // at its text's end shares its characters.
+	    {"s = " + mebibyte + "\nt = s + s\nu = s + s\nv = s + s\nw = s + s", 5, "w = s + s"},
 	};
 	for (const auto& c : cases)
 	{

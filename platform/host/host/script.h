@@ -4,9 +4,12 @@
 #define VX_HOST_SCRIPT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/node.h"
@@ -54,6 +57,12 @@ VXHOST_API size_t valueBudget();
 // What the values live now take of it.
 VXHOST_API size_t valueBytes();
 
+namespace HostScript
+{
+class CLoopValues;
+struct CText;
+} // namespace HostScript
+
 // Values live until the next collection (collectValues), as in a garbage-collected script.
 class VXHOST_API Value
 {
@@ -92,9 +101,15 @@ protected:
 	explicit Value(Holding more);
 	// Takes more of the budget for what the value grows by.
 	void hold(size_t bytes);
+	// Bytes of what it holds that something else gives back from now on.
+	size_t handOver(size_t bytes);
 
 private:
-	size_t _Held = 0; // of the budget, given back when the value goes
+	friend class HostScript::CLoopValues;
+	friend class Array;
+	size_t _Held = 0;     // of the budget, given back when the value goes
+	uint64_t _Serial = 0; // the order values are made in, from 1; 0 for the constants
+	bool _Kept = false;   // reached by the collection under way
 };
 
 class VXHOST_API Undefined final : public Value
@@ -148,16 +163,30 @@ public:
 	float V;
 };
 
+// Its characters live in a text that the strings made from it by concatenation share: the string
+// at the text's end appends to it in place, so that a string built up piece by piece is not copied
+// at each piece.
 class VXHOST_API String final : public Value
 {
 public:
 	~String() override; // out of line: the class's vtable lives in this library
-	explicit String(std::string v) : Value(Holding{v.capacity()}), V(std::move(v)) {}
+	explicit String(std::string v);
+	// a's characters and then b's; a RuntimeError past the length a string may have.
+	static String* concat(String* a, String* b);
 	ValueKind kind() const override { return ValueKind::String; }
 	ValueMetaClass* tag() const override { return &String_class; }
-	const char* to_string() override { return V.c_str(); }
+	const char* to_string() override;
 	std::string print() override; // quoted, with \\ and \" escaped
-	std::string V;
+	std::string_view view() const;
+	size_t size() const { return _Size; }
+
+private:
+	// Its first size characters of text (all for npos), charged bytes of the budget taken for the
+	// text (its room for npos).
+	String(std::shared_ptr<HostScript::CText> text, size_t size, size_t charged);
+	std::shared_ptr<HostScript::CText> _Text;
+	size_t _Size;
+	std::unique_ptr<std::string> _Own; // its characters on their own, once the text goes on past them
 };
 
 class VXHOST_API Name final : public Value
@@ -172,7 +201,8 @@ public:
 	std::string V;
 };
 
-// 1-based, as scripts index them.
+// 1-based, as scripts index them. Items are written through append and set only, so that a
+// loop's collection knows the arrays made before it that may hold what it made.
 class VXHOST_API Array final : public Value
 {
 public:
@@ -181,11 +211,26 @@ public:
 	ValueMetaClass* tag() const override { return &Array_class; }
 	Value* get(int index) { return index >= 1 && size_t(index) <= Items.size() ? Items[size_t(index - 1)] : nullptr; }
 	void append(Value* v);
+	// Item index (from 1) set to v, the array grown with undefined to reach it.
+	void set(size_t index, Value* v);
 	// Room for count items at least, taken from the budget before it is made.
 	void reserve(size_t count);
 	int size() const { return int(Items.size()); }
 	std::string print() override;
 	std::vector<Value*> Items;
+
+private:
+	friend class HostScript::CLoopValues;
+	void written(size_t index);
+	// The first item written while each loop ran, by the serial the loop began at, the innermost
+	// last; kept while the array is in the list of arrays written while a loop made after it runs.
+	struct CWrites
+	{
+		uint64_t Loop;
+		size_t From;
+	};
+	std::vector<CWrites> _Writes;
+	bool _Remembered = false;
 };
 
 class VXHOST_API MAXNode final : public Value
@@ -273,6 +318,13 @@ inline bool is_name(Value* v)
 
 VXHOST_API void collectValues();
 VXHOST_API size_t liveValues();
+// The work of the script's values since the process began: values made, values the loops'
+// collections looked at, and characters concatenations copied (not those they appended in place).
+struct ScriptValueWork
+{
+	size_t Made = 0, Looked = 0, Copied = 0;
+};
+VXHOST_API ScriptValueWork scriptValueWork();
 
 // Errors raised into the script; a plug-in's catch (...) catches them.
 class VXHOST_API MAXScriptException : public std::exception

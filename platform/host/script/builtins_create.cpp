@@ -88,7 +88,7 @@ float extent(const Keywords& k, const char* name, float fallback)
 {
 	float v = keyFloat(k, name, fallback);
 	if (!(v > 0.f) || !std::isfinite(v))
-		throw RuntimeError(std::string(name) + ": " + realText(v) + ", expected a finite size above 0");
+		throw RuntimeError(std::string(name) + ": " + numberText(v) + ", expected a finite size above 0");
 	return v;
 }
 

@@ -1,10 +1,27 @@
 // Output to the listener: print and format.
 #include "script/builtins.h"
+#include "script/reader.h"
 
 namespace HostScript
 {
 namespace
 {
+// format's text as the script writes it, its line ends and tabs as \n and \t.
+std::string written(const std::string& f)
+{
+	std::string out = "\"";
+	for (char c : f)
+		if (c == '\n')
+			out += "\\n";
+		else if (c == '\t')
+			out += "\\t";
+		else if (c == '\\' || c == '"')
+			out += std::string("\\") + c;
+		else
+			out += (unsigned char)c >= 0x80 ? std::string(1, c) : shownByte(c);
+	return out + "\"";
+}
+
 // format's text: each % takes the next argument as print shows it (a string as its text); %%
 // is a % itself.
 std::string formatText(const std::string& f, const std::vector<Value*>& args)
@@ -24,7 +41,7 @@ std::string formatText(const std::string& f, const std::vector<Value*>& args)
 			continue;
 		}
 		if (next >= args.size())
-			throw RuntimeError("format: more % than arguments in \"" + f + "\"");
+			throw RuntimeError("format: more % than arguments in " + written(f));
 		Value* v = args[next++];
 		out += is_string(v) ? std::string(v->to_string()) : v->print();
 		// Bounded as an array's print is, however many values it is given.
@@ -35,8 +52,8 @@ std::string formatText(const std::string& f, const std::vector<Value*>& args)
 		}
 	}
 	if (next != args.size())
-		throw RuntimeError("format: " + std::to_string(args.size() - next) + " argument(s) left over for \"" + f +
-		                   "\"");
+		throw RuntimeError("format: " + std::to_string(args.size() - next) + " argument(s) left over for " +
+		                   written(f));
 	return out;
 }
 

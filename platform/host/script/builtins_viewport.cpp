@@ -84,7 +84,7 @@ Value* viewportStroke(BuiltinCall& c)
 		if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
 			throw RuntimeError("viewportStroke: " + quoted(v) + " is no position");
 		if (screen && !(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1))
-			throw RuntimeError("viewportStroke: [" + realText(p.x) + ", " + realText(p.y) +
+			throw RuntimeError("viewportStroke: [" + numberText(p.x) + ", " + numberText(p.y) +
 			                   "] is off the view (screen:true takes fractions 0 to 1)");
 	}
 	GetCOREInterface()->ViewportStroke(points, right, held, screen);

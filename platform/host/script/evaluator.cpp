@@ -2,6 +2,9 @@
 // for its syntax, then run, its calls told to a watcher.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -16,6 +19,16 @@ using namespace HostScript;
 
 namespace
 {
+// A number literal out of a float's range is too small for one, not too large.
+bool literalUnderflows(const std::string& text)
+{
+	double d = 0;
+	if (std::from_chars(text.data(), text.data() + text.size(), d).ec == std::errc())
+		return std::abs(d) < 1;
+	const size_t e = text.find_first_of("eE");
+	return e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-';
+}
+
 class Parser
 {
 public:
@@ -41,7 +54,9 @@ public:
 			{
 				ScriptCall site;
 				site.Line = e.Line;
-				site.Text = shownText(sourceLine(e.Line));
+				size_t begin = 0;
+				const std::string line = sourceLine(e.Line, &begin);
+				site.Text = shownText(quotedAround(line, e.Offset > begin ? e.Offset - begin : 0));
 				_Reported = true;
 				_Watcher->OnError(site, CompileError("Syntax error: " + e.Why));
 			}
@@ -81,9 +96,15 @@ private:
 					const auto* syntax = dynamic_cast<const SyntaxError*>(&e);
 					const size_t at =
 					    syntax && syntax->TokenIndex != std::string::npos ? syntax->TokenIndex : stoppedAt(first);
-					const ScriptCall site = lineOf(first, at);
+					size_t from = 0;
+					ScriptCall site = lineOf(first, at, &from);
 					if (syntax)
+					{
+						// A long line quoted around where the reading stopped.
+						const size_t to = _T[std::min(at, _T.size() - 1)].From;
+						site.Text = quotedAround(site.Text, to > from ? to - from : 0);
 						_Watcher->OnError(site, CompileError("Syntax error: " + syntax->Why));
+					}
 					else
 						_Watcher->OnError(site, e);
 				}
@@ -112,8 +133,8 @@ private:
 
 	const Token& peek(size_t ahead = 0) const { return _T[std::min(_P + ahead, _T.size() - 1)]; }
 
-	// Line n of the text (from 1), without its end.
-	std::string sourceLine(int n) const
+	// Line n of the text (from 1), without its end; begin: where it starts in the text.
+	std::string sourceLine(int n, size_t* begin = nullptr) const
 	{
 		size_t from = 0;
 		for (int l = 1; l < n; ++l)
@@ -127,7 +148,10 @@ private:
 		std::string line = _S.substr(from, to == std::string::npos ? std::string::npos : to - from);
 		while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
 			line.pop_back();
-		return line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+		const size_t lead = std::min(line.find_first_not_of(" \t"), line.size());
+		if (begin)
+			*begin = from + lead;
+		return line.substr(lead);
 	}
 
 	// The token at i, or the one before it when i is a line's end or the text's: where an error
@@ -144,7 +168,7 @@ private:
 
 	// The site of an error at token at: the line of that token, the part of the statement from
 	// first on it, and what the statement named that does not exist.
-	ScriptCall lineOf(size_t first, size_t at) const
+	ScriptCall lineOf(size_t first, size_t at, size_t* textFrom = nullptr) const
 	{
 		const size_t end = std::min(std::max(statementEnd(first), first + 1), _T.size());
 		at = std::min(at, _T.size() - 1);
@@ -157,6 +181,8 @@ private:
 			++b;
 		ScriptCall c = a < b ? siteOf(a, b, 0) : siteOf(at, at + 1, 0);
 		c.Line = line;
+		if (textFrom)
+			*textFrom = _T[a < b ? a : at].From;
 		return c;
 	}
 
@@ -377,7 +403,7 @@ private:
 		// The values a pass made and nothing holds go as the loop goes: once there are enough of
 		// them, or once they take half the memory left to the script's values (a 64th of all it may
 		// take at least, so that values that stay are not looked at again and again near the end).
-		const size_t mark = valueCount();
+		CLoopValues made;
 		size_t budget = MinYoungValues;
 		const auto halfwayToBudget = []
 		{
@@ -390,14 +416,14 @@ private:
 			_P = start;
 			_Vars[var] = item;
 			body(true);
-			if (valueCount() - mark < budget && valueBytes() < collectAt)
+			if (made.made() < budget && valueBytes() < collectAt)
 				return;
 			_Last = {};
 			std::vector<Value*> roots = items;
 			roots.push_back(before);
 			for (const auto& [name, value] : _Vars)
 				roots.push_back(value);
-			budget = std::max(MinYoungValues, collectSince(mark, roots));
+			budget = std::max(MinYoungValues, made.collect(roots));
 			collectAt = halfwayToBudget();
 		};
 		if (running() && range)
@@ -703,15 +729,22 @@ private:
 			case Token::Int:
 			{
 				char* end = nullptr;
+				errno = 0;
 				long long v = std::strtoll(t.Text.c_str(), &end, 10);
-				if (*end || v < -2147483648LL || v > 2147483647LL)
+				if (*end)
 					fail("bad integer " + t.Text);
+				if (errno == ERANGE || v < -2147483648LL || v > 2147483647LL)
+					fail("integer out of range: " + t.Text + " (an integer is -2147483648 to 2147483647)");
 				return Integer::intern(int(v));
 			}
 			case Token::Real:
 			{
 				float v = 0;
-				if (!parseReal(t.Text, v))
+				if (const std::errc e = readReal(t.Text, v); e == std::errc::result_out_of_range)
+					fail("number out of range: " + t.Text +
+					     (literalUnderflows(t.Text) ? " (a number other than 0 is at least 1.4e-45 in size)"
+					                                : " (a number is at most 3.4028235e+38 in size)"));
+				else if (e != std::errc())
 					fail("bad number " + t.Text);
 				return Float::intern(v);
 			}

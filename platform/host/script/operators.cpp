@@ -52,17 +52,7 @@ Value* arithmetic(const std::string& op, Value* a, Value* b)
 	if (isNumber(a) && pb && op == "*")
 		return new Point3Value(b->to_point3() * a->to_float());
 	if (is_string(a) && is_string(b) && op == "+")
-	{
-		// As long as an array's print may be: a doubling in a loop would take all memory.
-		const size_t length = static_cast<String*>(a)->V.size() + static_cast<String*>(b)->V.size();
-		if (length > MaxPrintBytes)
-			throw RuntimeError("-- String too long: " + std::to_string(length) + " bytes");
-		// Made to its length: an appended copy would hold up to twice what it takes.
-		std::string s;
-		s.reserve(length);
-		s.append(a->to_string()).append(b->to_string());
-		return new String(std::move(s));
-	}
+		return String::concat(static_cast<String*>(a), static_cast<String*>(b));
 	throw RuntimeError("No \"" + op + "\" function for " + quoted(a) + " and " + quoted(b));
 }
 
@@ -75,7 +65,7 @@ bool equal(Value* a, Value* b)
 	switch (a->kind())
 	{
 		case ValueKind::String:
-			return std::strcmp(a->to_string(), b->to_string()) == 0;
+			return static_cast<String*>(a)->view() == static_cast<String*>(b)->view();
 		case ValueKind::Name:
 			return strcasecmp(a->to_string(), b->to_string()) == 0;
 		case ValueKind::Node:
@@ -111,7 +101,7 @@ Value* compare(const std::string& op, Value* a, Value* b)
 			c = x < y ? -1 : x > y;
 	}
 	else if (is_string(a) && is_string(b))
-		c = std::strcmp(a->to_string(), b->to_string());
+		c = static_cast<String*>(a)->view().compare(static_cast<String*>(b)->view());
 	else
 		throw RuntimeError("No \"" + op + "\" function for " + quoted(a) + " and " + quoted(b));
 	return bool_result(op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0 : c >= 0);

@@ -166,14 +166,7 @@ void setProperty(const Target& t, Value* v)
 	{
 		if (!is_array(owner) || !is_integer(t.Index) || t.Index->to_int() < 1 || t.Index->to_int() > 10000000)
 			throw RuntimeError("Cannot set " + quoted(owner) + "[" + quoted(t.Index) + "]");
-		auto* array = static_cast<Array*>(owner);
-		auto& items = array->Items;
-		if (size_t(t.Index->to_int()) > items.size())
-		{
-			array->reserve(size_t(t.Index->to_int()));
-			items.resize(size_t(t.Index->to_int()), undefined);
-		}
-		items[size_t(t.Index->to_int() - 1)] = v;
+		static_cast<Array*>(owner)->set(size_t(t.Index->to_int()), v);
 		return;
 	}
 	if (bool* flag = inPlaceFlag(owner, prop))

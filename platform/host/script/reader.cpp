@@ -38,6 +38,29 @@ std::string shownByte(char c)
 	return std::string("\\x") + hex[u >> 4] + hex[u & 15];
 }
 
+std::string quotedAround(const std::string& line, size_t at)
+{
+	if (line.size() <= QuotedCallBytes)
+		return line;
+	constexpr size_t Side = (QuotedCallBytes - 8) / 2;
+	const auto lead = [&](size_t p)
+	{
+		while (p > 0 && p < line.size() && (line[p] & 0xC0) == 0x80)
+			--p;
+		return p;
+	};
+	at = std::min(at, line.size());
+	// A call's arrays shortened keep their first elements and their last: an error near either end
+	// of the line shows in that form.
+	if ((at < Side || line.size() - at <= Side) && QuotedCall(line).size() <= QuotedCallBytes)
+		return line;
+	size_t from = lead(at > Side ? at - Side : 0);
+	size_t to = lead(std::min(line.size(), from + 2 * Side));
+	if (to == line.size())
+		from = lead(line.size() > 2 * Side ? line.size() - 2 * Side : 0);
+	return (from ? "... " : "") + line.substr(from, to - from) + (to < line.size() ? " ..." : "");
+}
+
 std::string shownText(const std::string& s)
 {
 	std::string r;
@@ -66,7 +89,13 @@ std::vector<Token> tokenize(const std::string& s)
 	// A UTF-8 byte order mark, as editors save it, starts no token.
 	size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 	bool space = true;
-	auto err = [&](const std::string& why, int at = 0) { throw SyntaxError(at ? at : line, why); };
+	size_t tokenStart = i;
+	auto err = [&](const std::string& why, int at = 0)
+	{
+		SyntaxError e(at ? at : line, why);
+		e.Offset = at ? tokenStart : std::min(i, s.size());
+		throw e;
+	};
 	// A NUL is no text, in a string, a name or a comment as anywhere.
 	auto noNul = [&](char d)
 	{
@@ -81,6 +110,7 @@ std::vector<Token> tokenize(const std::string& s)
 	while (i < s.size())
 	{
 		const size_t start = i, count = t.size();
+		tokenStart = i;
 		char c = s[i];
 		if (c == '\n' || c == ';')
 		{
@@ -158,7 +188,8 @@ std::vector<Token> tokenize(const std::string& s)
 		         // A sign starts a number where no operand ends before it, or after a space: "f x -1".
 		         (c == '-' && i + 1 < s.size() && (std::isdigit((unsigned char)s[i + 1]) || s[i + 1] == '.') &&
 		          (!endsOperand(t) || space)) ||
-		         (c == '.' && i + 1 < s.size() && std::isdigit((unsigned char)s[i + 1]) && !endsOperand(t)))
+		         // No property's name starts with a digit: ".5" after a space is a number, "f .5".
+		         (c == '.' && i + 1 < s.size() && std::isdigit((unsigned char)s[i + 1]) && (!endsOperand(t) || space)))
 		{
 			size_t j = i + 1;
 			bool real = c == '.';

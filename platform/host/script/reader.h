@@ -52,7 +52,13 @@ public:
 	int Line;
 	std::string Why;
 	size_t TokenIndex;
+	size_t Offset = std::string::npos; // the reader's: where in the text it stopped
 };
+
+// A line of text as a syntax error quotes it: whole up to QuotedCallBytes or when QuotedCall
+// shortens it to that with byte at (from the line's start) in a part it keeps, else the part
+// around that byte, "... " before and " ..." after what is left out.
+std::string quotedAround(const std::string& line, size_t at);
 
 // A byte as an error shows it: itself when printable, else \xNN.
 std::string shownByte(char c);

@@ -1,9 +1,9 @@
 // Script values: the constants, the collected pool, conversions, the listener's forms, the errors.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cctype>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include "number_text.h"
@@ -43,6 +43,8 @@ std::vector<Value*>& pool()
 // What the live values take, and may take, of memory.
 constinit size_t HeldBytes = 0;
 constinit size_t Budget = DefaultValueBudget;
+// The serial of the next value made.
+constinit uint64_t NextSerial = 1;
 
 bool fits(size_t bytes)
 {
@@ -96,6 +98,7 @@ Value::Value(Holding more)
 		HeldBytes -= _Held;
 		throw;
 	}
+	_Serial = NextSerial++;
 }
 
 Value::~Value()
@@ -109,10 +112,69 @@ void Value::hold(size_t bytes)
 	_Held += bytes;
 }
 
+size_t Value::handOver(size_t bytes)
+{
+	_Held -= bytes;
+	return bytes;
+}
+
+namespace
+{
+// What the values and the collections did in all.
+constinit ScriptValueWork Work;
+// Where the loops running now began, the innermost last.
+std::vector<uint64_t>& loopSerials()
+{
+	static std::vector<uint64_t> s;
+	return s;
+}
+// The arrays written while a loop made after them ran, each once.
+std::vector<Array*>& remembered()
+{
+	static std::vector<Array*> r;
+	return r;
+}
+} // namespace
+
 void Array::append(Value* v)
 {
 	reserve(Items.size() + 1);
 	Items.push_back(v);
+	written(Items.size() - 1);
+}
+
+void Array::set(size_t index, Value* v)
+{
+	if (index > Items.size())
+	{
+		reserve(index);
+		Items.resize(index, undefined);
+	}
+	Items[index - 1] = v;
+	written(index - 1);
+}
+
+void Array::written(size_t index)
+{
+	const std::vector<uint64_t>& loops = loopSerials();
+	if (loops.empty() || _Serial >= loops.back())
+		return;
+	// What loops that have ended wrote was written while the innermost one now ran.
+	const uint64_t loop = loops.back();
+	while (!_Writes.empty() && _Writes.back().Loop > loop)
+	{
+		index = std::min(index, _Writes.back().From);
+		_Writes.pop_back();
+	}
+	if (!_Writes.empty() && _Writes.back().Loop == loop)
+		_Writes.back().From = std::min(_Writes.back().From, index);
+	else
+		_Writes.push_back({loop, index});
+	if (!_Remembered)
+	{
+		remembered().push_back(this);
+		_Remembered = true;
+	}
 }
 
 void Array::reserve(size_t count)
@@ -136,6 +198,79 @@ Boolean::~Boolean() = default;
 Integer::~Integer() = default;
 Float::~Float() = default;
 String::~String() = default;
+
+String::String(std::string v)
+    : String(std::make_shared<HostScript::CText>(std::move(v)), std::string::npos, std::string::npos)
+{
+}
+
+String::String(std::shared_ptr<HostScript::CText> text, size_t size, size_t charged)
+    : Value(Holding{charged == std::string::npos ? text->S.capacity() : charged}), _Text(std::move(text)),
+      _Size(size == std::string::npos ? _Text->S.size() : size)
+{
+	_Text->Held += handOver(charged == std::string::npos ? _Text->S.capacity() : charged);
+}
+
+String* String::concat(String* a, String* b)
+{
+	// As long as an array's print may be: a doubling in a loop would take all memory.
+	const size_t length = a->_Size + b->_Size;
+	if (length > HostScript::MaxPrintBytes)
+		throw RuntimeError("-- String too long: " + std::to_string(length) + " bytes");
+	HostScript::CText& text = *a->_Text;
+	if (a->_Size != text.S.size() || text.Sealed)
+	{
+		// Made to its length: an appended copy would hold up to twice what it takes.
+		std::string s;
+		s.reserve(length);
+		s.append(a->view()).append(b->view());
+		Work.Copied += length;
+		return new String(std::move(s));
+	}
+	// a ends its text: the text goes on with b, room made for more at twice the length it had, and
+	// the budget takes the characters it holds.
+	if (text.S.capacity() < length)
+	{
+		Work.Copied += text.S.size();
+		text.S.reserve(std::min(std::max(length, 2 * text.S.size()), HostScript::MaxPrintBytes));
+	}
+	auto* r = new String(a->_Text, length, length > text.Held ? length - text.Held : 0);
+	if (b->_Text.get() == &text)
+		text.S.append(text.S, 0, b->_Size);
+	else
+		text.S.append(b->view());
+	return r;
+}
+
+const char* String::to_string()
+{
+	if (_Size == _Text->S.size())
+	{
+		// What it gives stays as it is while the string lives: the text goes on no more.
+		_Text->Sealed = true;
+		return _Text->S.c_str();
+	}
+	if (!_Own)
+	{
+		hold(_Size);
+		_Own = std::make_unique<std::string>(view());
+	}
+	return _Own->c_str();
+}
+
+std::string_view String::view() const
+{
+	return std::string_view(_Text->S).substr(0, _Size);
+}
+
+namespace HostScript
+{
+CText::CText(std::string s) : S(std::move(s)) {}
+CText::~CText()
+{
+	HeldBytes -= Held;
+}
+} // namespace HostScript
 Name::~Name() = default;
 Array::~Array() = default;
 MAXNode::~MAXNode() = default;
@@ -146,6 +281,7 @@ void collectValues()
 {
 	std::vector<Value*> all;
 	all.swap(pool());
+	remembered().clear();
 	for (Value* v : all)
 		delete v;
 }
@@ -157,50 +293,100 @@ size_t liveValues()
 
 namespace HostScript
 {
-size_t valueCount()
+CLoopValues::CLoopValues() : _Index(pool().size()), _Serial(NextSerial)
 {
-	return pool().size();
+	loopSerials().push_back(_Serial);
 }
 
-size_t collectSince(size_t mark, const std::vector<Value*>& roots)
+CLoopValues::~CLoopValues()
+{
+	std::vector<uint64_t>& loops = loopSerials();
+	loops.pop_back();
+	if (!loops.empty())
+		return;
+	for (Array* a : remembered())
+	{
+		a->_Remembered = false;
+		a->_Writes.clear();
+	}
+	remembered().clear();
+}
+
+size_t CLoopValues::made() const
+{
+	return pool().size() - std::min(_Index, pool().size());
+}
+
+size_t CLoopValues::collect(const std::vector<Value*>& roots)
 {
 	std::vector<Value*>& all = pool();
-	if (mark >= all.size())
+	if (_Index >= all.size())
 		return 0;
-	const std::unordered_set<Value*> young(all.begin() + std::ptrdiff_t(mark), all.end());
-	std::unordered_set<Value*> kept;
+	const auto young = [this](const Value* v) { return v->_Serial >= _Serial; };
 	std::vector<Value*> todo(roots.begin(), roots.end());
-	const auto itemsOf = [&todo](Value* v)
+	// Of the arrays made before, only those written since may hold a value made since.
+	for (Array* a : remembered())
 	{
-		if (is_array(v))
-			todo.insert(todo.end(), static_cast<Array*>(v)->Items.begin(), static_cast<Array*>(v)->Items.end());
-	};
-	for (size_t i = 0; i < mark; ++i)
-		itemsOf(all[i]);
-	size_t work = young.size() + todo.size();
-	while (!todo.empty())
-	{
-		Value* v = todo.back();
-		todo.pop_back();
-		if (!young.count(v) || !kept.insert(v).second)
+		if (young(a))
 			continue;
-		const size_t before = todo.size();
-		itemsOf(v);
-		work += todo.size() - before;
+		size_t from = a->Items.size();
+		for (auto w = a->_Writes.rbegin(); w != a->_Writes.rend() && w->Loop >= _Serial; ++w)
+			from = std::min(from, w->From);
+		todo.insert(todo.end(), a->Items.begin() + std::ptrdiff_t(from), a->Items.end());
 	}
+	size_t work = all.size() - _Index + todo.size();
+	try
+	{
+		while (!todo.empty())
+		{
+			Value* v = todo.back();
+			todo.pop_back();
+			if (!v || !young(v) || v->_Kept)
+				continue;
+			v->_Kept = true;
+			if (is_array(v))
+			{
+				const std::vector<Value*>& items = static_cast<Array*>(v)->Items;
+				todo.insert(todo.end(), items.begin(), items.end());
+				work += items.size();
+			}
+		}
+	}
+	catch (...)
+	{
+		// Nothing freed: a mark left would keep a later collection from looking inside.
+		for (size_t i = _Index; i < all.size(); ++i)
+			all[i]->_Kept = false;
+		throw;
+	}
+	std::vector<Array*>& arrays = remembered();
+	arrays.erase(std::remove_if(arrays.begin(), arrays.end(), [&](const Array* a) { return young(a) && !a->_Kept; }),
+	             arrays.end());
 	std::vector<Value*> dead;
-	size_t out = mark;
-	for (size_t i = mark; i < all.size(); ++i)
-		if (kept.count(all[i]))
+	size_t out = _Index;
+	for (size_t i = _Index; i < all.size(); ++i)
+		if (all[i]->_Kept)
+		{
+			all[i]->_Kept = false;
 			all[out++] = all[i];
+		}
 		else
 			dead.push_back(all[i]);
 	all.resize(out);
 	for (Value* v : dead)
 		delete v;
+	Work.Looked += work;
 	return work;
 }
+
 } // namespace HostScript
+
+ScriptValueWork scriptValueWork()
+{
+	ScriptValueWork w = Work;
+	w.Made = size_t(NextSerial - 1);
+	return w;
+}
 
 int Value::to_int()
 {
@@ -258,9 +444,14 @@ int Float::to_int()
 	return int(V);
 }
 
+std::string HostScript::numberText(float v)
+{
+	return std::isnan(v) ? std::string("nan") : realText(v);
+}
+
 std::string Float::print()
 {
-	std::string s = realText(V);
+	std::string s = HostScript::numberText(V);
 	if (s.find_first_of(".eEn") == std::string::npos)
 		s += ".0";
 	return s;
@@ -287,7 +478,7 @@ struct CValuePrinter
 		Cut = true;
 		return true;
 	}
-	void string(const std::string& s)
+	void string(std::string_view s)
 	{
 		Out += '"';
 		for (char c : s)
@@ -308,7 +499,7 @@ struct CValuePrinter
 		if (!v)
 			Out += "undefined";
 		else if (CutStrings && is_string(v))
-			string(static_cast<String*>(v)->V);
+			string(static_cast<String*>(v)->view());
 		else if (!is_array(v))
 			Out += v->print();
 		else if (std::find(Open.begin(), Open.end(), v) != Open.end())
@@ -336,8 +527,8 @@ struct CValuePrinter
 std::string String::print()
 {
 	CValuePrinter p;
-	p.Out.reserve(V.size() + 2);
-	p.string(V);
+	p.Out.reserve(_Size + 2);
+	p.string(view());
 	return std::move(p.Out);
 }
 
@@ -491,7 +682,8 @@ std::string MAXTexture::print()
 
 std::string Point3Value::print()
 {
-	return "[" + realText(V.x) + "," + realText(V.y) + "," + realText(V.z) + "]";
+	using HostScript::numberText;
+	return "[" + numberText(V.x) + "," + numberText(V.y) + "," + numberText(V.z) + "]";
 }
 
 // Errors

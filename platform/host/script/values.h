@@ -3,8 +3,10 @@
 #ifndef VX_HOST_SCRIPT_VALUES_H
 #define VX_HOST_SCRIPT_VALUES_H
 
+#include <cstdint>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "host/class_desc.h"
 #include "host/script.h"
@@ -93,11 +95,41 @@ constexpr size_t MaxPrintBytes = size_t(16) << 20;
 constexpr size_t QuotedValueBytes = 256;
 std::string quoted(Value* v);
 
-// The number of values made and not yet freed: the values made from now on come after it.
-size_t valueCount();
-// Frees the values made since mark that none of roots holds, nor any value made before mark, nor
-// an array among those; the rest stay. Gives the work it did, in values looked at.
-size_t collectSince(size_t mark, const std::vector<Value*>& roots);
+// The values a loop makes: a collection frees those made since it began that none of its roots
+// holds, nor an array made before it (an array written since it began, as no other can hold them).
+// Loops nest: the innermost one's collection looks at no value made before it but those arrays.
+class CLoopValues
+{
+public:
+	CLoopValues();
+	~CLoopValues();
+	CLoopValues(const CLoopValues&) = delete;
+	CLoopValues& operator=(const CLoopValues&) = delete;
+	// The values made since it began and not freed.
+	size_t made() const;
+	// Gives the work it did, in values looked at.
+	size_t collect(const std::vector<Value*>& roots);
+
+private:
+	size_t _Index;    // in the pool, where its values begin
+	uint64_t _Serial; // of its first value
+};
+
+// The characters a text holds, and what it takes of the budget, given back when its last string
+// goes.
+struct CText
+{
+	explicit CText(std::string s);
+	~CText();
+	CText(const CText&) = delete;
+	CText& operator=(const CText&) = delete;
+	std::string S;
+	size_t Held = 0;
+	bool Sealed = false; // its characters were given out as a C string: none is appended
+};
+
+// A number as the listener and messages show it: realText's, one form for every NaN.
+std::string numberText(float v);
 
 inline Value* ok()
 {
