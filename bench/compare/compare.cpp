@@ -340,6 +340,14 @@ template <class T> void streamRowsOf(const char* typeName)
 		DoNotOptimize(dst.get());
 		ClobberMemory();
 	};
+	// The count then the elements at offset 0, as the stream writes them, by the bare system call.
+	const uint32 count = uint32(n);
+	const auto pwriteAll = [&](int fd)
+	{
+		iovec parts[2] = {{const_cast<uint32*>(&count), 4}, {values.data(), bytes}};
+		if (pwritev(fd, parts, 2, 0) != ssize_t(4 + bytes))
+			std::abort();
+	};
 	std::string prefix = std::string("stream ") + typeName + " ";
 
 	row(
@@ -373,15 +381,26 @@ template <class T> void streamRowsOf(const char* typeName)
 	if (wanted(prefix + "COFile write") || wanted(readName) || wanted(vectorFloorName))
 	{
 		COFile out(path);
-		row(
-		    prefix + "COFile write",
-		    [&]
-		    {
-			    out.seek(0, IStream::begin);
-			    out.serialCont(values);
-		    },
-		    copyFresh, 1, 2.0);
-		if (!wanted(prefix + "COFile write"))
+		if (wanted(prefix + "COFile write"))
+		{
+			// The bare system call writing the same bytes into the same file, sampled in the same
+			// rounds; a target below it becomes that floor (a file system that makes a rewrite
+			// wait for its writeback slows both alike).
+			const int fd = open(path.c_str(), O_RDWR);
+			if (fd < 0)
+				std::abort();
+			const auto engineWrite = [&]
+			{
+				out.seek(0, IStream::begin);
+				out.serialCont(values);
+			};
+			const std::vector<CRowTimes> t =
+			    measureSides({engineWrite, [&] { pwriteAll(fd); }, copyFresh}, 1, 9, nullptr);
+			close(fd);
+			const double limit = std::max(2.0, t[1].Ratio);
+			printRow(prefix + "COFile write", t[0], limit, limit > 2.0 ? " (its floor)" : "");
+		}
+		else
 			out.serialCont(values); // the file the read row reads
 		out.close();
 	}
@@ -431,13 +450,7 @@ template <class T> void streamRowsOf(const char* typeName)
 		int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
 		if (fd < 0)
 			std::abort();
-		const uint32 count = uint32(n);
-		auto writeAll = [&]
-		{
-			iovec parts[2] = {{const_cast<uint32*>(&count), 4}, {values.data(), bytes}};
-			if (pwritev(fd, parts, 2, 0) != ssize_t(4 + bytes))
-				std::abort();
-		};
+		const auto writeAll = [&] { pwriteAll(fd); };
 		writeAll();
 		row(prefix + "pwrite (system call alone)", writeAll, copyFresh, 1, 0);
 		row(
