@@ -459,9 +459,16 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	{ std::ofstream(Dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
 	writeBytes("inks.jpg", VYXFUZZ::cmykJpeg(8, 8, true));
 	writeBytes("jfif_inks.jpg", VYXFUZZ::cmykJpeg(8, 8, true, false, true));
+	// And a camera's photo: an Exif segment where the JFIF header would be.
+	std::vector<uint8_t> photo = VYXFUZZ::libjpegFile(
+	    8, 8, 3, JCS_RGB, [](jpeg_compress_struct& info) { info.write_JFIF_header = FALSE; },
+	    [](uint32_t, uint8_t* row, uint32_t width) { std::fill(row, row + 3 * width, uint8_t(90)); });
+	const uint8_t exif[] = {0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0};
+	photo.insert(photo.begin() + 2, std::begin(exif), std::end(exif));
+	writeBytes("photo.jpg", photo);
 	VX3D::CMeshBase::CMeshBaseBuild base;
-	const char* maps[] = {"odd.tga",  "even.tga", "gone.tga",  "damaged.tga", "odd.tga",
-	                      "skin.bmp", "pal.tga",  "plain.dds", "inks.jpg",    "jfif_inks.jpg"};
+	const char* maps[] = {"odd.tga", "even.tga",  "gone.tga", "damaged.tga",   "odd.tga",  "skin.bmp",
+	                      "pal.tga", "plain.dds", "inks.jpg", "jfif_inks.jpg", "photo.jpg"};
 	for (const char* map : maps)
 	{
 		base.Materials.emplace_back();
@@ -494,7 +501,10 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	        "engine reads: save it so, or as TGA or PNG): drawn grey\n" +
 	        path +
 	        ": texture inks.jpg cannot be read (CMYK JPEG without a JFIF header is not a texture format the engine "
-	        "reads: save it as RGB): drawn grey\n");
+	        "reads: save it as RGB): drawn grey\n" +
+	        path +
+	        ": texture photo.jpg cannot be read (JPEG that starts with no JFIF header, as a camera's photo does, is "
+	        "not a texture format the engine reads: save it with one, or as TGA or PNG): drawn grey\n");
 
 	// Shapes built in memory, as the export's View hands them over, in the bank or instanced: told
 	// by the name given, once each.

@@ -170,6 +170,10 @@ static std::string unreadPictureFormat(const std::string& path)
 	catch (const EStream&)
 	{
 	}
+	// Any other JPEG whose first segment is no JFIF header: a camera's Exif photo, for one.
+	if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] != 0xE0)
+		return notRead("JPEG that starts with no JFIF header, as a camera's photo does,",
+		               "save it with one, or as TGA or PNG");
 	return std::string();
 }
 
