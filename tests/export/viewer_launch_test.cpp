@@ -137,6 +137,34 @@ TEST_F(ViewerLaunchTest, SelectionGoesToTheViewerInOrder)
 	EXPECT_NE(CPath::lookup("viewer_only_map.tga", false, false), "");
 }
 
+// The viewer's bank keeps the first shape of a name: a different mesh of the same name gets a
+// name of its own, which its instance in the group names; an equal one shares the first's. A name
+// with a dot of its own is the one the instance names too.
+TEST_F(ViewerLaunchTest, MeshesOfOneNameAreEachViewedAsThemselves)
+{
+	loadViewer("");
+	const struct
+	{
+		const char* Name;
+		Point3 Moved;
+	} nodes[] = {{"Twin", Point3(0, 0, 0)},     {"Twin", Point3(-5, 0, 0)}, {"Twin", Point3(0, 0, 0)},
+	             {"Twin (2)", Point3(0, 0, 0)}, {"twin", Point3(0, -3, 0)}, {"Rock.01", Point3(0, 0, 0)}};
+	for (const auto& n : nodes)
+		Ip.SelectNode(addNode(n.Name, boxObject(n.Moved)), 0);
+	view(&Ip);
+	std::vector<std::string> meshes;
+	for (const std::string& call : *Calls)
+		if (call.rfind("addMesh ", 0) == 0)
+			meshes.push_back(call);
+	EXPECT_EQ(meshes, (std::vector<std::string>{"addMesh twin.shape -1", "addMesh twin (3).shape -1",
+	                                            "addMesh twin.shape -1", "addMesh twin (2).shape -1",
+	                                            "addMesh twin (4).shape -1", "addMesh rock.01.shape -1"}));
+	auto shapes = reinterpret_cast<std::vector<std::string>* (*)()>(::dlsym(Module, "recordingViewerGroupShapes"));
+	ASSERT_NE(shapes, nullptr);
+	EXPECT_EQ(*shapes(),
+	          (std::vector<std::string>{"Twin", "Twin (3)", "Twin", "Twin (2)", "twin (4)", "rock.01.shape"}));
+}
+
 // What the real viewer drew: its frames, and the triangles of the first; the first frame ends
 // the loop with Escape, a loop that missed it gets the frame's Exit.
 struct CDrawnFrames

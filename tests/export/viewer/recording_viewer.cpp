@@ -29,6 +29,8 @@ CSetup Setup;
 // Where a caller keeps what the next viewers are handed, to free it itself.
 std::vector<VX3D::IShape*>* KeptShapes = nullptr;
 std::vector<VX3D::CAnimation*>* KeptAnimations = nullptr;
+// The shape each instance of the last group names.
+std::vector<std::string> GroupShapes;
 
 class CRecordingViewer : public IModelInspector
 {
@@ -83,6 +85,9 @@ public:
 	uint32 addInstanceGroup(VX3D::CInstanceGroup* group) override
 	{
 		Calls.push_back("addInstanceGroup " + std::to_string(group->getNumInstance()));
+		GroupShapes.clear();
+		for (uint32 i = 0; i < group->getNumInstance(); ++i)
+			GroupShapes.push_back(group->getInstance(i).ShapeName);
 		const uint32 first = NextInstance;
 		NextInstance += group->getNumInstance();
 		Group.reset(group);
@@ -152,6 +157,10 @@ extern "C"
 		Setup.Running = running;
 		Setup.InitOk = initOk;
 		return &Calls;
+	}
+	__attribute__((visibility("default"))) std::vector<std::string>* recordingViewerGroupShapes()
+	{
+		return &GroupShapes;
 	}
 	// The skeletons and meshes, and the animations, the next viewers are handed go there in their
 	// order, the caller's to free; null frees them with the viewer again.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "export_lightmap_light.h"
 #include "export_patch_object.h"
@@ -28,6 +29,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/string_common.h"
@@ -59,6 +61,64 @@ public:
 
 private:
 	bool _Before;
+};
+
+// The names the launch gives the viewer's shapes. The viewer's bank keeps the first shape of a
+// name, so a mesh that bears the name of another, different mesh gets a name of its own (its name
+// and " (2)", " (3)", ... before the extension); one equal to a mesh named before shares its name.
+class CViewShapeNames
+{
+public:
+	// A name the scene gives, which no name made up here may take.
+	void reserve(const std::string& name) { _Taken.insert(toLower(name)); }
+	// The name to give the shape; stem is the end of the part the number follows.
+	std::string give(const std::string& name, size_t stem, VX3D::IShape* shape)
+	{
+		std::vector<CGiven>& given = _Given[toLower(name)];
+		std::string unique = name, bytes;
+		// Compared by their bytes, only when the name comes again.
+		if (!given.empty())
+		{
+			bytes = serialised(shape);
+			for (CGiven& g : given)
+			{
+				if (g.Shape && g.Bytes.empty())
+					g.Bytes = serialised(g.Shape);
+				if (g.Shape && (g.Bytes == bytes || bytes.empty()))
+					return g.Name;
+			}
+			for (uint32 n = 2; n == 2 || _Taken.count(toLower(unique)); ++n)
+				unique = name.substr(0, stem) + " (" + std::to_string(n) + ")" + name.substr(stem);
+		}
+		_Taken.insert(toLower(unique));
+		given.push_back({shape, std::move(bytes), unique});
+		return unique;
+	}
+
+private:
+	struct CGiven
+	{
+		CRefPtr<VX3D::IShape> Shape;
+		// Empty until compared.
+		std::string Bytes;
+		std::string Name;
+	};
+	// The shape as a file holds it; empty when it does not write.
+	static std::string serialised(VX3D::IShape* shape)
+	{
+		try
+		{
+			CMemStream out;
+			VX3D::CShapeStream(shape).serial(out);
+			return std::string(reinterpret_cast<const char*>(out.buffer()), out.length());
+		}
+		catch (const std::exception&)
+		{
+			return std::string();
+		}
+	}
+	std::map<std::string, std::vector<CGiven>> _Given;
+	std::set<std::string> _Taken;
 };
 
 void* viewerModule()
@@ -279,7 +339,25 @@ void CVyxExport::viewMesh(TimeValue time)
 	automaticSet->build();
 	viewer->setAutomaticAnimationSet(automaticSet);
 
-	// Pass 3: the shapes, under the progress window.
+	// Pass 3: the shapes, under the progress window, each named apart from a different mesh of its
+	// name.
+	CViewShapeNames shapeNames;
+	// Of each shape shown alone: its name in the bank, and the name its instance gives it when the
+	// node's object name is not that name.
+	struct CViewedShape
+	{
+		std::string BankName;
+		std::string Renamed;
+		CRefPtr<VX3D::IShape> Shape;
+	};
+	std::map<INode*, CViewedShape> viewedShapes;
+	for (INode* node : selection)
+		if (isMeshNode(*node, time))
+		{
+			shapeNames.reserve(node->GetName());
+			shapeNames.reserve(CExportVyx::getVyxObjectName(*node));
+			shapeNames.reserve(CExportVyx::getVyxObjectName(*node) + ".shape");
+		}
 	CProgressBar progress;
 	progress.initProgressBar(meshCount, *_Ip);
 	_ExportVyx->setProgress(&progress);
@@ -307,8 +385,10 @@ void CVyxExport::viewMesh(TimeValue time)
 				if (skeleton != mapSkeletonShape.end())
 					if (VX3D::IShape* shape = _ExportVyx->buildShape(*node, time, &skeleton->second.BoneMap, true))
 					{
+						const std::string name = node->GetName();
 						const sint32 instance =
-						    viewer->addMesh(shape, node->GetName(), skeleton->second.SkeletonInstance, nullptr, true);
+						    viewer->addMesh(shape, shapeNames.give(name, name.size(), shape).c_str(),
+						                    skeleton->second.SkeletonInstance, nullptr, true);
 						if (instance != IModelInspector::NoInstance)
 						{
 							auto* animation = new VX3D::CAnimation;
@@ -321,14 +401,26 @@ void CVyxExport::viewMesh(TimeValue time)
 			if (!shown)
 				if (VX3D::IShape* shape = _ExportVyx->buildShape(*node, time, nullptr, true))
 				{
-					std::string name = CExportVyx::getVyxObjectName(*node), baseName = name;
+					const std::string objectName = CExportVyx::getVyxObjectName(*node);
+					std::string name = objectName, baseName = name;
 					if (name.find(".shape") != std::string::npos || name.find(".ps") != std::string::npos)
 						baseName = name.substr(0, name.find('.'));
 					else
 						name += ".shape";
+					const std::string given = shapeNames.give(name, baseName.size(), shape);
+					CViewedShape& viewed = viewedShapes[node];
+					viewed.BankName = toLower(given);
+					if (given != name)
+					{
+						// The group's instance names it as the node's object name does.
+						const bool appended = name.size() > objectName.size();
+						baseName = given.substr(0, given.size() - (name.size() - baseName.size()));
+						viewed.Renamed = appended ? baseName : given;
+					}
 					// The viewer deletes a shape whose name its bank already holds.
 					CRefPtr<VX3D::IShape> weak = shape;
-					viewer->addMesh(shape, toLower(name).c_str(), IModelInspector::NoInstance, nullptr, false);
+					viewer->addMesh(shape, viewed.BankName.c_str(), IModelInspector::NoInstance, nullptr, false);
+					viewed.Shape = weak;
 					if (weak)
 						igShapeMap[baseName] = weak;
 					igNodes.push_back(node);
@@ -377,6 +469,23 @@ void CVyxExport::viewMesh(TimeValue time)
 	VX3D::CInstanceGroup* group = _ExportVyx->buildInstanceGroup(igNodes, instanceNodes, time);
 	if (group)
 	{
+		// Each instance names the shape the bank holds for its node: one renamed above, or one whose
+		// name has a dot of its own, which the group would not complete with ".shape".
+		for (uint32 i = 0; i < group->getNumInstance() && i < instanceNodes.size(); ++i)
+			if (const auto viewed = viewedShapes.find(instanceNodes[i]); viewed != viewedShapes.end())
+			{
+				VX3D::CInstanceGroup::CInstance& instance = group->getInstance(i);
+				if (!viewed->second.Renamed.empty())
+					instance.ShapeName = viewed->second.Renamed;
+				std::string resolved;
+				group->resolveShapeName(i, resolved);
+				if (!resolved.empty() && toLower(resolved) != viewed->second.BankName)
+				{
+					instance.ShapeName = viewed->second.BankName;
+					if (viewed->second.Shape)
+						igShapeMap[instance.ShapeName] = viewed->second.Shape;
+				}
+			}
 		if (options.ExportLighting)
 		{
 			VX3D::CInstanceGroup* lit =
