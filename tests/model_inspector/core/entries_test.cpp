@@ -14,9 +14,11 @@
 #include "vyx/3d/seg_remanence_shape.h"
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/texture_blend.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/texture_multi_file.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/crt_rand.h"
@@ -523,7 +525,7 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	          "rock.shape: texture lost.tga not found on the search paths: drawn grey\n"
 	          "Box01: texture odd.tga is 211 x 211, not powers of 2, which the driver does not take: drawn grey\n");
 
-	// The textures of the shapes that draw no mesh material (a flare's sprites, a trail's material),
+	// The textures of the shapes that draw no mesh material (a flare's sprites, a trail's material, a water's maps),
 	// and the files of a texture set and of a cube's faces.
 	testing::internal::CaptureStderr();
 	auto* flare = new VX3D::CFlareShape;
@@ -546,11 +548,24 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	auto* house = new VX3D::CMesh;
 	house->build(sets, strip);
 	viewer.addMesh(house, "House", IModelInspector::NoInstance, nullptr, false);
+	// A water shape's maps: its skies blended, its height maps, its colour.
+	auto* water = new VX3D::CWaterShape;
+	auto* skies = new VX3D::CTextureBlend;
+	skies->setBlendTexture(0, new VX3D::CTextureFile("even.tga"));
+	skies->setBlendTexture(1, new VX3D::CTextureFile("cloud.tga"));
+	water->setEnvMap(0, skies);
+	water->setHeightMap(0, new VX3D::CTextureFile("damaged.tga"));
+	water->setHeightMap(1, new VX3D::CTextureFile("even.tga"));
+	water->setColorMap(new VX3D::CTextureFile("lake.tga"));
+	viewer.addMesh(water, "Pool", IModelInspector::NoInstance, nullptr, false);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "Sun: texture sprite.tga not found on the search paths: drawn grey\n"
 	          "Sword: texture streak.tga not found on the search paths: drawn grey\n"
 	          "House: texture night.tga not found on the search paths: drawn grey\n"
-	          "House: texture sky.tga not found on the search paths: drawn grey\n");
+	          "House: texture sky.tga not found on the search paths: drawn grey\n"
+	          "Pool: texture cloud.tga not found on the search paths: drawn grey\n"
+	          "Pool: texture damaged.tga cannot be read: drawn grey\n"
+	          "Pool: texture lake.tga not found on the search paths: drawn grey\n");
 
 	// The placeholder, not the picture.
 	VX3D::CTextureFile odd("odd.tga");

@@ -8,10 +8,13 @@
 #include "vyx/3d/flare_shape.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/seg_remanence_shape.h"
+#include "vyx/3d/texture_blend.h"
+#include "vyx/3d/height_map_texture.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/texture_multi_file.h"
 #include "vyx/3d/tile_bank.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/file.h"
@@ -29,17 +32,24 @@ const char* const TextureNotFound = "not found on the search paths";
 namespace
 {
 // Each file the texture reads: a file's, each of a set's (the viewer may select any), each of a
-// cube's faces'.
-void forEachFileOf(VX3D::ITexture* texture, bool firstStage, const TShapeTextureVisit& each)
+// cube's faces', each of a blend's sources', a height map texture's source's. The texture of a blend's
+// or a height map texture's file is the one drawn, which makes it from the file.
+void forEachFileOf(VX3D::ITexture* texture, bool firstStage, const TShapeTextureVisit& each,
+                   VX3D::ITexture* drawn = nullptr)
 {
 	if (auto* file = dynamic_cast<VX3D::CTextureFile*>(texture))
-		each(*file, file->getFileName(), firstStage);
+		each(drawn ? *drawn : *file, file->getFileName(), firstStage);
 	else if (auto* set = dynamic_cast<VX3D::CTextureMultiFile*>(texture))
 		for (uint i = 0; i < set->getNumFileName(); ++i)
-			each(*set, set->getFileName(i), firstStage);
+			each(drawn ? *drawn : *set, set->getFileName(i), firstStage);
 	else if (auto* cube = dynamic_cast<VX3D::CTextureCube*>(texture))
 		for (int face = 0; face < VX3D::CTextureCube::NumFaces; ++face)
-			forEachFileOf(cube->getTexture(VX3D::CTextureCube::TFace(face)), false, each);
+			forEachFileOf(cube->getTexture(VX3D::CTextureCube::TFace(face)), false, each, drawn);
+	else if (auto* blend = dynamic_cast<VX3D::CTextureBlend*>(texture))
+		for (uint i = 0; i < 2; ++i)
+			forEachFileOf(blend->getBlendTexture(i), false, each, drawn ? drawn : blend);
+	else if (auto* bump = dynamic_cast<VX3D::IHeightMapTexture*>(texture))
+		forEachFileOf(bump->getHeightMap(), false, each, drawn ? drawn : bump);
 }
 
 void forEachFileOf(const VX3D::CMaterial& material, const TShapeTextureVisit& each)
@@ -59,6 +69,14 @@ void forEachShapeTexture(const VX3D::IShape& shape, const TShapeTextureVisit& ea
 			forEachFileOf(flare->getTexture(i), false, each);
 	else if (const auto* trail = dynamic_cast<const VX3D::CSegRemanenceShape*>(&shape))
 		forEachFileOf(trail->getMaterial(), each);
+	else if (const auto* water = dynamic_cast<const VX3D::CWaterShape*>(&shape))
+	{
+		for (uint k = 0; k < 2; ++k)
+			forEachFileOf(water->getEnvMap(k), false, each);
+		for (uint k = 0; k < 2; ++k)
+			forEachFileOf(water->getBumpMap(k), false, each);
+		forEachFileOf(water->getColorMap(), false, each);
+	}
 }
 
 std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha)
