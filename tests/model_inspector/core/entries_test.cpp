@@ -1,6 +1,7 @@
 // Shape files opened in the viewer: their entries, the camera on them, and the texture sets.
 #include "viewer_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "driver_null.h"
@@ -405,7 +406,12 @@ TEST_F(CViewerTest, ThePictureTheCheckReadIsTheOneDrawn)
 	open();
 	auto* driver = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver);
 	const size_t before = driver->getUploads().size();
+	VXMISC::CIFile::clearRecentlyOpenedFiles();
 	ASSERT_TRUE(Viewer->loadMesh(files, ""));
+	// Read once for both shapes.
+	std::vector<std::string> opened;
+	VXMISC::CIFile::getRecentlyOpenedFiles(opened);
+	EXPECT_EQ(std::count(opened.begin(), opened.end(), (Dir / "crate.tga").string()), 1);
 	// Gone from the disk: a texture that read it again would draw the placeholder.
 	std::filesystem::remove(Dir / "crate.tga");
 	frameOnce();

@@ -1,14 +1,17 @@
 // The vegetable test landscape: its veget_ keys, its build and failures, and the camera on it.
 #include "viewer_fixture.h"
 
+#include "driver_null.h"
 #include "landscape/landscape_fixture.h"
 #include "vyx/3d/landscape_model.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
+#include "vyx/misc/bitmap.h"
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -170,6 +173,59 @@ TEST_F(VegetableLandscapeTest, TileTexturesDrawnGreyAreToldOnceWithTheirBank)
 	          "test.bank: texture pal.tga cannot be read (colour-mapped TGA is not a texture format the engine reads: "
 	          "save it as true-colour TGA or PNG): drawn grey\n"
 	          "test.bank: texture gone.dds not found on the search paths: drawn grey\n");
+	closeViewer();
+	VXMISC::CPath::remapExtension("tga", "dds", false);
+}
+
+// Each tile picture is read once, by the check, and that picture is the one drawn, also when
+// several tiles name it.
+TEST_F(VegetableLandscapeTest, TilePicturesAreReadOnceAndDrawn)
+{
+	writeLandscapeFiles();
+	for (const char* name : {"rock.tga", "grass.tga"})
+	{
+		VXMISC::CBitmap picture;
+		picture.resize(16, 16, VXMISC::CBitmap::RGBA);
+		VXMISC::COFile f((Dir / name).string());
+		ASSERT_TRUE(picture.writeTGA(f, 24));
+	}
+	VX3D::CTileBank bank;
+	VX3D::CTileSet* set = bank.getTileSet(int(bank.addTileSet("ground")));
+	for (const char* name : {"rock.tga", "rock.tga", "grass.tga"})
+	{
+		int index = 0;
+		set->addTile128(index, bank);
+		bank.getTile(set->getTile128(index))->setFileName(VX3D::CTile::diffuse, name);
+	}
+	{
+		VXMISC::COFile b((Dir / "test.bank").string());
+		bank.serial(b);
+	}
+	writeConfig(keys("\"z0.zone\"") + "extensions_remapping = { \"tga\", \"dds\" };\n");
+	CModelInspector& viewer = open();
+	auto* driver = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver);
+	const size_t before = driver->getUploads().size();
+	VXMISC::CIFile::clearRecentlyOpenedFiles();
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(viewer.createVegetableLandscape());
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	std::vector<std::string> opened;
+	VXMISC::CIFile::getRecentlyOpenedFiles(opened);
+	for (const char* name : {"rock.tga", "grass.tga"})
+		EXPECT_EQ(std::count(opened.begin(), opened.end(), (Dir / name).string()), 1) << name;
+	// Each tile draws its picture, uploaded at its size, and no placeholder.
+	VX3D::CLandscape& landscape = viewer.getVegetableLandscape()->Landscape;
+	for (int index = 0; index < 3; ++index)
+	{
+		VXMISC::CVector uv;
+		const VX3D::ITexture* texture = landscape.getTileTexture(
+		    VXMISC::uint16(landscape.TileBank.getTileSet(0)->getTile128(index)), VX3D::CLandscape::TileDiffuse, uv);
+		const auto& uploads = driver->getUploads();
+		const auto upload = std::find_if(uploads.begin() + long(before), uploads.end(),
+		                                 [&](const auto& u) { return u.Texture == texture && u.Level == 0; });
+		ASSERT_NE(upload, uploads.end()) << index;
+		EXPECT_EQ(upload->Rect.Width, 16) << index;
+	}
 	closeViewer();
 	VXMISC::CPath::remapExtension("tga", "dds", false);
 }

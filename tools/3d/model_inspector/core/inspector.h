@@ -3,6 +3,7 @@
 #ifndef VX_MI_INSPECTOR_H
 #define VX_MI_INSPECTOR_H
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,11 +25,14 @@
 class CWnd;
 namespace VXMISC
 {
+class CBitmap;
 class CConfigFile;
-}
+} // namespace VXMISC
 namespace VX3D
 {
+class CLandscape;
 class CLandscapeModel;
+class CTextureFile;
 class CTileBank;
 class CTileVegetableDesc;
 class CVisualCollisionEntity;
@@ -212,12 +216,32 @@ public:
 	// One line on standard error for each texture of the shape drawn grey, once per shape and
 	// texture.
 	void tellGreyTextures(const VX3D::IShape& shape, const std::string& name);
-	// The same for the tile textures of the test landscape's bank, named by the bank's file.
-	void tellGreyTileTextures(const VX3D::CTileBank& bank);
+	// The same for the tile textures of the test landscape's bank, named by the bank's file; the
+	// pictures drawn go into pictures by their path, when given, for loadTile to hand over.
+	void tellGreyTileTextures(const VX3D::CTileBank& bank, std::map<std::string, VXMISC::CBitmap>* pictures = nullptr);
+	// Loads the landscape's tile and sets up its textures on the driver, each from the picture of
+	// its file in pictures when there is one (taken from it), as flushTiles does from the files.
+	static void loadTile(VX3D::CLandscape& landscape, VXMISC::sint32 tile,
+	                     std::map<std::string, VXMISC::CBitmap>& pictures);
+	// What the viewer's check found of the picture file at path: why it is drawn grey (empty when
+	// drawn) and whether it holds one grey channel. Read once while the file stays as it was;
+	// read, when given, receives the picture when it is read now and drawn.
+	struct CPictureCheck
+	{
+		std::string Reason;
+		bool Grey = false;
+		bool AnySize = false;
+		VXMISC::uint64 Size = 0;
+		VXMISC::sint64 Time = 0;
+	};
+	const CPictureCheck& checkPicture(const std::string& path, VXMISC::CBitmap* read = nullptr);
 	// The picture the check read from path becomes the driver copy of the shape's first texture of
 	// that file, so that drawing it does not read it again.
 	void handOverPicture(const VX3D::IShape& shape, const std::string& texture, const std::string& path,
 	                     VXMISC::CBitmap& picture);
+	// The same for the texture given; false when it would not read the same picture.
+	static bool handOverPicture(VX3D::CTextureFile& taker, const std::string& texture, const std::string& path,
+	                            VXMISC::CBitmap& picture);
 	// Where getModulePath takes the library's file when set (tests); empty: the library itself.
 	static std::string ModuleFileForTests;
 
@@ -459,6 +483,8 @@ private:
 	VXMISC::CVector _SceneCenter = VXMISC::CVector(0, 0, 0);
 	std::vector<VX3D::CInstanceGroup*> _InstanceGroups;
 	std::set<std::string> _ToldGreyTextures;
+	// The pictures checked, by path.
+	std::map<std::string, CPictureCheck> _PictureChecks;
 	// The shapes an opened instance group names that were found nowhere, each once.
 	std::vector<std::string> _ShapesNotFound;
 	VX3D::CFontManager _FontManager;

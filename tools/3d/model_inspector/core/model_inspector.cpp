@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "main_frame.h"
 #include "scheme_manager.h"
@@ -24,6 +25,7 @@
 #include "vyx/3d/dru.h"
 #include "vyx/3d/font_generator.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/landscape.h"
 #include "vyx/3d/landscape_model.h"
 #include "vyx/3d/light.h"
 #include "vyx/3d/mesh.h"
@@ -33,6 +35,7 @@
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/patch_rdr_pass.h"
 #include "vyx/3d/primitive_profile.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/scene.h"
@@ -390,18 +393,52 @@ void CModelInspector::handOverPicture(const VX3D::IShape& shape, const std::stri
 		                    if (!taker && file == texture)
 			                    taker = dynamic_cast<VX3D::CTextureFile*>(&t);
 	                    });
+	if (taker)
+		handOverPicture(*taker, texture, path, picture);
+}
+
+bool CModelInspector::handOverPicture(VX3D::CTextureFile& taker, const std::string& texture, const std::string& path,
+                                      VXMISC::CBitmap& picture)
+{
+	// The grey rule tells only how a grey picture reads.
+	if (picture.getPixelFormat() == VXMISC::CBitmap::RGBA)
+		picture.setGreyAsAlpha(taker.getGreyAsAlpha());
 	// Only a texture that would read the same file whole, with the same grey rule, and that would not
 	// share a copy the driver holds already.
-	if (!taker || !CVYXU::Driver || taker->goodGenerate() || taker->TextureDrvShare.get() ||
-	    taker->getMipMapSkipAtLoad() != 0 || taker->getGreyAsAlpha() != picture.getGreyAsAlpha() ||
-	    CPath::lookup(texture, false, false) != path || CVYXU::Driver->isTexturePresent(*taker))
-		return;
-	VX3D::CTextureFile::finishBitmapFromFile(picture, texture, path, false, taker->getExpandCanvasNonPOW2());
-	taker->VXMISC::CBitmap::swap(picture);
-	taker->validateGenerateFlag();
+	if (!CVYXU::Driver || taker.goodGenerate() || taker.TextureDrvShare.get() || taker.getMipMapSkipAtLoad() != 0 ||
+	    taker.getGreyAsAlpha() != picture.getGreyAsAlpha() || CPath::lookup(texture, false, false) != path ||
+	    CVYXU::Driver->isTexturePresent(taker))
+		return false;
+	VX3D::CTextureFile::finishBitmapFromFile(picture, texture, path, false, taker.getExpandCanvasNonPOW2());
+	taker.VXMISC::CBitmap::swap(picture);
+	taker.validateGenerateFlag();
 	// Uploaded now, its pixels go: no picture waits for the first frame, and the other textures of
 	// the file share this copy.
-	CVYXU::Driver->setupTexture(*taker);
+	CVYXU::Driver->setupTexture(taker);
+	return true;
+}
+
+const CModelInspector::CPictureCheck& CModelInspector::checkPicture(const std::string& path, VXMISC::CBitmap* read)
+{
+	// The file as it stands: a picture replaced since is read again.
+	std::error_code error;
+	const auto size = std::filesystem::file_size(path, error);
+	const auto time = error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(path, error);
+	CPictureCheck now;
+	now.AnySize = VX3D::CTextureFile::SupportNonPowerOfTwoTextures;
+	now.Size = error ? 0 : uint64(size);
+	now.Time = error ? 0 : sint64(time.time_since_epoch().count());
+	const auto known = _PictureChecks.find(path);
+	if (!error && known != _PictureChecks.end() && known->second.AnySize == now.AnySize &&
+	    known->second.Size == now.Size && known->second.Time == now.Time)
+		return known->second;
+	now.Reason = greyPictureReason(path, now.AnySize, &now.Grey, read);
+	CPictureCheck& kept = _PictureChecks[path];
+	kept = now;
+	// A file that cannot be told apart from its next state is read again then.
+	if (error)
+		kept.Time = -1;
+	return kept;
 }
 
 void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::string& name)
@@ -410,16 +447,14 @@ void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::str
 	for (const std::string& texture : shapeTextureFiles(shape, &greyAsAlpha))
 	{
 		const std::string path = findShapeTexture(texture, name);
-		bool grey = false;
 		VXMISC::CBitmap picture;
-		const std::string reason =
-		    path.empty() ? TextureNotFound
-		                 : greyPictureReason(path, VX3D::CTextureFile::SupportNonPowerOfTwoTextures, &grey, &picture);
+		const CPictureCheck* check = path.empty() ? nullptr : &checkPicture(path, &picture);
+		const std::string reason = check ? check->Reason : TextureNotFound;
 		// Read once: the texture draws the picture the check read.
-		if (reason.empty())
+		if (reason.empty() && picture.getWidth() != 0)
 			handOverPicture(shape, texture, path, picture);
-		const bool asAlpha =
-		    reason.empty() && grey && std::find(greyAsAlpha.begin(), greyAsAlpha.end(), texture) != greyAsAlpha.end();
+		const bool asAlpha = reason.empty() && check->Grey &&
+		                     std::find(greyAsAlpha.begin(), greyAsAlpha.end(), texture) != greyAsAlpha.end();
 		if ((!reason.empty() || asAlpha) && _ToldGreyTextures.insert(name + '\n' + texture).second)
 			std::fprintf(stderr, "%s\n",
 			             asAlpha ? greyAsAlphaTextureLine(name, texture).c_str()
@@ -427,17 +462,51 @@ void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::str
 	}
 }
 
-void CModelInspector::tellGreyTileTextures(const VX3D::CTileBank& bank)
+void CModelInspector::tellGreyTileTextures(const VX3D::CTileBank& bank,
+                                           std::map<std::string, VXMISC::CBitmap>* pictures)
 {
+	// The pictures kept for the tiles take at most this much memory together; the others are read
+	// again as their tiles load.
+	constexpr size_t KeptPicturesBytes = size_t(256) << 20;
+	size_t kept = 0;
 	for (const std::string& texture : tileTextureFiles(bank))
 	{
 		const std::string path = CPath::lookup(texture, false, false);
-		const std::string reason =
-		    path.empty() ? TextureNotFound : greyPictureReason(path, VX3D::CTextureFile::SupportNonPowerOfTwoTextures);
+		VXMISC::CBitmap picture;
+		const std::string reason = path.empty() ? TextureNotFound : checkPicture(path, &picture).Reason;
+		if (reason.empty() && pictures && picture.getWidth() != 0 &&
+		    kept + picture.getPixels().size() <= KeptPicturesBytes)
+		{
+			kept += picture.getPixels().size();
+			(*pictures)[path].swap(picture);
+		}
 		const std::string name = path.empty() ? texture : CFile::getFilename(path);
 		if (!reason.empty() && _ToldGreyTextures.insert(_Veget.TileBankName + '\n' + name).second)
 			std::fprintf(stderr, "%s\n", greyTextureLine(_Veget.TileBankName, name, reason).c_str());
 	}
+}
+
+void CModelInspector::loadTile(VX3D::CLandscape& landscape, sint32 tile,
+                               std::map<std::string, VXMISC::CBitmap>& pictures)
+{
+	if (tile < 0 || tile >= 65536 || !CVYXU::Driver)
+		return;
+	for (const bool additive : {false, true})
+		if (VX3D::CPatchRdrPass* pass = landscape.getTileRenderPass(uint16(tile), additive))
+			for (VX3D::ITexture* texture : {pass->TextureDiffuse.getPtr(), pass->TextureAlpha.getPtr()})
+			{
+				if (!texture || texture->TextureDrvShare)
+					continue;
+				if (auto* file = dynamic_cast<VX3D::CTextureFile*>(texture))
+				{
+					const std::string path = CPath::lookup(file->getFileName(), false, false);
+					if (auto picture = pictures.find(path);
+					    picture != pictures.end() && handOverPicture(*file, file->getFileName(), path, picture->second))
+						pictures.erase(picture);
+				}
+				if (!texture->TextureDrvShare)
+					CVYXU::Driver->setupTexture(*texture);
+			}
 }
 
 void CModelInspector::readSystemOnce(VX3D::IShape* shape)

@@ -17,6 +17,7 @@
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/aabbox.h"
+#include "vyx/misc/bitmap.h"
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -134,7 +135,9 @@ bool CModelInspector::createVegetableLandscape()
 
 		if (CVYXU::Driver)
 		{
-			tellGreyTileTextures(landscape.TileBank);
+			// The pictures the check reads are the ones drawn.
+			std::map<std::string, VXMISC::CBitmap> pictures;
+			tellGreyTileTextures(landscape.TileBank, &pictures);
 			progress.setText("Loading Tiles...");
 			progress.setProgress(0);
 			const VX3D::CTileBank& bank = landscape.TileBank;
@@ -145,8 +148,7 @@ bool CModelInspector::createVegetableLandscape()
 			uint32 done = 0;
 			auto flush = [&](sint32 tile)
 			{
-				if (tile >= 0)
-					landscape.flushTiles(CVYXU::Driver, uint32(tile), 1);
+				loadTile(landscape, tile, pictures);
 				++done;
 				progress.setProgress(int(done * 100 / std::max<uint32>(total, 1)));
 			};
