@@ -8,6 +8,7 @@
 #include <map>
 
 #include "export_fixture.h"
+#include "fuzz_cmyk_jpeg.h"
 #include "fuzz_held_images.h"
 #include "vyx/3d/bone.h"
 #include "vyx/3d/instance_group.h"
@@ -648,6 +649,9 @@ TEST_F(ImportedModels, HeldTextureThatCannotBeWrittenRefusesTheImport)
 	overrun[14 + 40 + 8 * 4] = char(200);
 	boxHolding(Dir, "cut.gltf", "image/bmp", bmp.substr(0, bmp.size() / 2));
 	boxHolding(Dir, "overrun.gltf", "image/bmp", overrun);
+	// Printed inks with no JFIF header, which the engine does not read: the reason the viewer gives.
+	const std::vector<uint8_t> inks = VYXFUZZ::cmykJpeg(8, 8, true);
+	boxHolding(Dir, "inks.gltf", "image/jpeg", std::string(inks.begin(), inks.end()));
 	const struct
 	{
 		std::string File, Folder, Why;
@@ -659,6 +663,9 @@ TEST_F(ImportedModels, HeldTextureThatCannotBeWrittenRefusesTheImport)
 	    {(Dir / "overrun.gltf").string(), (Dir / "out").string(),
 	     "texture *0 held in overrun.gltf: its bmp image does not decode (the file is damaged: a run goes past the "
 	     "image's edge)"},
+	    {(Dir / "inks.gltf").string(), (Dir / "out").string(),
+	     "texture *0 held in inks.gltf: its jpg image does not decode (CMYK JPEG without a JFIF header is not a "
+	     "texture format the engine reads: save it as RGB)"},
 	    {model, (Dir / "plain" / "out").string(), "texture *0 held in BoxTextured.glb: the folder "},
 	};
 	for (const auto& c : cases)

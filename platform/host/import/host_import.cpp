@@ -293,18 +293,21 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 		{
 			bytes.assign(data, data + held.mWidth);
 			bool read = false;
+			std::string why;
 			try
 			{
 				VXMISC::CMemStream in(true);
 				in.fillFrom(bytes.data(), uint32_t(bytes.size()));
 				read = picture.load(in) != 0 && picture.getWidth() > 0 && picture.getHeight() > 0;
+				if (!read)
+					why = VXMISC::unreadPictureFormat(in);
 			}
 			catch (const std::exception&)
 			{
 				read = false;
 			}
 			if (!read)
-				refuse(what + ": its " + hint + " image does not decode");
+				refuse(what + ": its " + hint + " image does not decode" + (why.empty() ? "" : " (" + why + ")"));
 			extension = hint;
 		}
 	}

@@ -299,4 +299,79 @@ void CBitmap::makeNotPowerOf2Dummy()
 	makeFromBitPattern(pattern);
 }
 
+namespace
+{
+// The colour components of a JPEG file's frame, found by walking its segments from the start of
+// image (a profile or a thumbnail may come first); 0 when no frame header comes.
+uint32 jpegComponents(IStream& in, uint32 size)
+{
+	for (uint32 pos = 2; pos + 4 <= size;)
+	{
+		uint8 segment[4];
+		in.seek(sint32(pos), IStream::begin);
+		in.serialBuffer(segment, 4);
+		const uint32 marker = segment[1], length = uint32(segment[2]) << 8 | segment[3];
+		if (segment[0] != 0xFF || length < 2)
+			return 0;
+		// Start of frame: precision, height, width, then the component count.
+		if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+		{
+			if (length < 8 || pos + 10 > size)
+				return 0;
+			uint8 frame[6];
+			in.serialBuffer(frame, 6);
+			return frame[5];
+		}
+		pos += 2 + length;
+	}
+	return 0;
+}
+} // namespace
+
+std::string unreadPictureFormat(IStream& picture)
+{
+	// Up to a DDS file's four-character code of its pixels.
+	uint8 head[88] = {};
+	uint32 size = 0;
+	try
+	{
+		if (!picture.seek(0, IStream::begin))
+			return std::string();
+		size = picture.getStreamSize();
+		if (size < 3)
+			return std::string();
+		picture.serialBuffer(head, std::min<uint32>(sizeof(head), size));
+	}
+	catch (const EStream&)
+	{
+		return std::string();
+	}
+	const auto notRead = [](const char* format, const char* way)
+	{ return std::string(format) + " is not a texture format the engine reads: " + way; };
+	if (head[0] == 'B' && head[1] == 'M')
+		return notRead("BMP", "convert it to TGA or PNG");
+	if (head[0] == 0x0a && head[1] <= 5 && head[2] == 1)
+		return notRead("PCX", "convert it to TGA or PNG");
+	if (head[1] == 1 && (head[2] == 1 || head[2] == 9))
+		return notRead("colour-mapped TGA", "save it as true-colour TGA or PNG");
+	if (std::memcmp(head, "DDS ", 4) == 0 && std::memcmp(head + 84, "DXT1", 4) != 0 &&
+	    std::memcmp(head + 84, "DXT3", 4) != 0 && std::memcmp(head + 84, "DXT5", 4) != 0)
+		return notRead("DDS without DXT1, DXT3 or DXT5 blocks", "save it so, or as TGA or PNG");
+	const bool jpegWithoutJfif = head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] != 0xE0;
+	// Printed inks (CMYK, or YCCK) read after a JFIF header alone, which their writers seldom put.
+	try
+	{
+		if (jpegWithoutJfif && jpegComponents(picture, size) == 4)
+			return notRead("CMYK JPEG without a JFIF header", "save it as RGB");
+	}
+	catch (const EStream&)
+	{
+	}
+	// Any other JPEG whose first segment is no JFIF header: a camera's Exif photo, for one.
+	if (jpegWithoutJfif)
+		return notRead("JPEG that starts with no JFIF header, as a camera's photo does,",
+		               "save it with one, or as TGA or PNG");
+	return std::string();
+}
+
 } // namespace VXMISC

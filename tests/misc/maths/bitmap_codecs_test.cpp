@@ -719,6 +719,36 @@ TEST(JPEGCodec, TruncatedCorruptedOrForeignDataFails)
 	expectMarker(b);
 }
 
+// Why a picture is not read, told by its first bytes, and by a JPEG's frame found past its
+// segments; a JPEG cut or damaged before its frame is told by its first bytes alone.
+TEST(JPEGCodec, APictureTheEngineDoesNotReadIsToldWhatItIs)
+{
+	const std::string inks = "CMYK JPEG without a JFIF header is not a texture format the engine reads: save it as RGB",
+	                  noJfif = "JPEG that starts with no JFIF header, as a camera's photo does, is not a texture "
+	                           "format the engine reads: save it with one, or as TGA or PNG";
+	const TBytes cmyk = VYXFUZZ::cmykJpeg(8, 8, true);
+	TBytes badLength = cmyk;
+	badLength[5] = 0;
+	badLength[4] = 0;
+	const TBytes bmp = {'B', 'M', 0, 0, 0, 0};
+	const struct
+	{
+		const char* What;
+		TBytes Bytes;
+		std::string Told;
+	} cases[] = {{"inks", cmyk, inks},
+	             {"cut", TBytes(cmyk.begin(), cmyk.begin() + 20), noJfif},
+	             {"bad length", badLength, noJfif},
+	             {"after JFIF", VYXFUZZ::cmykJpeg(8, 8, true, false, true), ""},
+	             {"bmp", bmp, "BMP is not a texture format the engine reads: convert it to TGA or PNG"},
+	             {"short", TBytes{'B', 'M'}, ""}};
+	for (const auto& c : cases)
+	{
+		CByteStream in(c.Bytes);
+		EXPECT_EQ(unreadPictureFormat(in), c.Told) << c.What;
+	}
+}
+
 TEST(JPEGCodec, ArithmeticCodedRowsMadeUpPastTheEndAreRefused)
 {
 	// 213 bytes that declare 48105 x 16411 pixels: the arithmetic decoder meets the end marker
