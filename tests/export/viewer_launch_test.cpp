@@ -139,7 +139,7 @@ TEST_F(ViewerLaunchTest, SelectionGoesToTheViewerInOrder)
 
 // The viewer's bank keeps the first shape of a name: a different mesh of the same name gets a
 // name of its own, which its instance in the group names; an equal one shares the first's. A name
-// with a dot of its own is the one the instance names too.
+// with a dot of its own, or none, is the one the instance names too.
 TEST_F(ViewerLaunchTest, MeshesOfOneNameAreEachViewedAsThemselves)
 {
 	loadViewer("");
@@ -148,7 +148,8 @@ TEST_F(ViewerLaunchTest, MeshesOfOneNameAreEachViewedAsThemselves)
 		const char* Name;
 		Point3 Moved;
 	} nodes[] = {{"Twin", Point3(0, 0, 0)},     {"Twin", Point3(-5, 0, 0)}, {"Twin", Point3(0, 0, 0)},
-	             {"Twin (2)", Point3(0, 0, 0)}, {"twin", Point3(0, -3, 0)}, {"Rock.01", Point3(0, 0, 0)}};
+	             {"Twin (2)", Point3(0, 0, 0)}, {"twin", Point3(0, -3, 0)}, {"Rock.01", Point3(0, 0, 0)},
+	             {"", Point3(0, 0, 0)},         {"", Point3(0, 0, 2)}};
 	for (const auto& n : nodes)
 		Ip.SelectNode(addNode(n.Name, boxObject(n.Moved)), 0);
 	view(&Ip);
@@ -156,13 +157,14 @@ TEST_F(ViewerLaunchTest, MeshesOfOneNameAreEachViewedAsThemselves)
 	for (const std::string& call : *Calls)
 		if (call.rfind("addMesh ", 0) == 0)
 			meshes.push_back(call);
-	EXPECT_EQ(meshes, (std::vector<std::string>{"addMesh twin.shape -1", "addMesh twin (3).shape -1",
-	                                            "addMesh twin.shape -1", "addMesh twin (2).shape -1",
-	                                            "addMesh twin (4).shape -1", "addMesh rock.01.shape -1"}));
+	EXPECT_EQ(meshes,
+	          (std::vector<std::string>{"addMesh twin.shape -1", "addMesh twin (3).shape -1", "addMesh twin.shape -1",
+	                                    "addMesh twin (2).shape -1", "addMesh twin (4).shape -1",
+	                                    "addMesh rock.01.shape -1", "addMesh .shape -1", "addMesh  (2).shape -1"}));
 	auto shapes = reinterpret_cast<std::vector<std::string>* (*)()>(::dlsym(Module, "recordingViewerGroupShapes"));
 	ASSERT_NE(shapes, nullptr);
-	EXPECT_EQ(*shapes(),
-	          (std::vector<std::string>{"Twin", "Twin (3)", "Twin", "Twin (2)", "twin (4)", "rock.01.shape"}));
+	EXPECT_EQ(*shapes(), (std::vector<std::string>{"Twin", "Twin (3)", "Twin", "Twin (2)", "twin (4)", "rock.01.shape",
+	                                               ".shape", " (2)"}));
 }
 
 // What the real viewer drew: its frames, and the triangles of the first; the first frame ends

@@ -469,8 +469,9 @@ void CVyxExport::viewMesh(TimeValue time)
 	VX3D::CInstanceGroup* group = _ExportVyx->buildInstanceGroup(igNodes, instanceNodes, time);
 	if (group)
 	{
-		// Each instance names the shape the bank holds for its node: one renamed above, or one whose
-		// name has a dot of its own, which the group would not complete with ".shape".
+		// Each instance names the shape the bank holds for its node: one renamed above, one whose
+		// name has a dot of its own, which the group would not complete with ".shape", or one of a
+		// node with no name, which the group would leave out.
 		for (uint32 i = 0; i < group->getNumInstance() && i < instanceNodes.size(); ++i)
 			if (const auto viewed = viewedShapes.find(instanceNodes[i]); viewed != viewedShapes.end())
 			{
@@ -479,7 +480,7 @@ void CVyxExport::viewMesh(TimeValue time)
 					instance.ShapeName = viewed->second.Renamed;
 				std::string resolved;
 				group->resolveShapeName(i, resolved);
-				if (!resolved.empty() && toLower(resolved) != viewed->second.BankName)
+				if (toLower(resolved) != viewed->second.BankName)
 				{
 					instance.ShapeName = viewed->second.BankName;
 					if (viewed->second.Shape)
