@@ -26,6 +26,8 @@ enum TRegRoot
 	HKeyLocalMachine,
 	HKeyUsers,
 	HKeyCurrentConfig,
+	HKeyPerformanceData,
+	HKeyDynData,
 	RegRootCount
 };
 

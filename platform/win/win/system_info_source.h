@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vyx/misc/types_vx.h"
+#include "win/registry.h"
 
 namespace VXWIN
 {
@@ -67,17 +68,6 @@ struct CDisplayDevice
 	bool PrimaryDevice = false;
 	bool AttachedToDesktop = false;
 	bool MirroringDriver = false;
-};
-
-enum TRegRoot
-{
-	HKeyClassesRoot,
-	HKeyCurrentConfig,
-	HKeyCurrentUser,
-	HKeyLocalMachine,
-	HKeyUsers,
-	HKeyPerformanceData,
-	HKeyDynData
 };
 
 enum TRegRead

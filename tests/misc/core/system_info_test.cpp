@@ -10,6 +10,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/log.h"
 #include "vyx/misc/system_info.h"
+#include "win/registry.h"
 #include "win/system_info_fake.h"
 
 using namespace VXMISC;
