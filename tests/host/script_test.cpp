@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 
@@ -1170,6 +1171,55 @@ TEST_F(HostScript, BuildingUpValuesIsLinear)
 	                "t = \"\"; for i = 1 to 200 do t = t + \"abcdefghij\"; print (s == t); print (s < t + \"a\")",
 	                {"false", "false"}}});
 	EXPECT_LT(scriptValueWork().Copied - before.Copied, 4000000u);
+}
+
+namespace
+{
+// Reads each string a call is given as its C string, as a batch host looks at the files they name.
+struct CStringReader : ScriptWatcher
+{
+	size_t Read = 0;
+	void OnCall(const ScriptCall& call) override
+	{
+		for (Value* a : call.Args)
+			if (is_string(a))
+				Read += std::strlen(a->to_string());
+	}
+};
+} // namespace
+
+// A string grown in a loop and read by a function each pass (format, a plug-in's primitive, a
+// node's name, the watcher) is appended to in place, not copied whole at each pass.
+TEST_F(HostScript, StringReadEachPassIsNotCopied)
+{
+	const struct
+	{
+		const char* Script;
+		const char* Last; // what the script ends on, the string by default
+	} cases[] = {
+	    {"s = \"\"; for i = 1 to 2000 do (s = s + \"ab\"; format \"%\" s)", nullptr},
+	    {"s = \"\"; for i = 1 to 2000 do (s = s + \"ab\"; testSay s)", nullptr},
+	    {"b = Box(); s = \"\"; for i = 1 to 2000 do (s = s + \"ab\"; b.name = s)", "b.name"},
+	};
+	std::string ab;
+	for (int i = 0; i < 2000; ++i)
+		ab += "ab";
+	for (const auto& c : cases)
+	{
+		theListener().Clear();
+		CStringReader reader;
+		const ScriptValueWork before = scriptValueWork();
+		Value* last = ExecuteScript(std::string(c.Script) + "\n" + (c.Last ? c.Last : "s"), &reader);
+		EXPECT_LT(scriptValueWork().Copied - before.Copied, 40000u) << c.Script;
+		ASSERT_TRUE(is_string(last)) << c.Script;
+		EXPECT_EQ(static_cast<String*>(last)->view(), ab) << c.Script;
+		collectValues();
+	}
+	// What a call was given stays as it was while the call runs; the strings made after it keep
+	// their own characters.
+	expectPrinted(
+	    {{"s = \"a\" + \"b\"; testSay s; t = s + \"c\"; testSay s; testSay t; u = s + \"d\"; testSay t; testSay u",
+	      {"ab", "ab", "abc", "abc", "abd"}}});
 }
 
 // Strings that share characters keep their own whatever is appended after them.

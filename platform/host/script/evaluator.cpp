@@ -348,7 +348,10 @@ private:
 			fail("a property to set expected before '='");
 		Value* r = expression();
 		if (running())
+		{
+			const CCallTexts texts;
 			setProperty(target, r);
+		}
 		return r;
 	}
 
@@ -618,6 +621,7 @@ private:
 
 	Value* call(const std::string& fn, std::vector<Value*>& args, const Keywords& keys, ScriptCall& site)
 	{
+		const CCallTexts texts;
 		if (!_Watcher)
 			return evaluate(fn, args, keys);
 		site.Args = args;
@@ -700,6 +704,7 @@ private:
 				std::string prop = peek().Text;
 				++_P;
 				last = {v, prop, nullptr};
+				const CCallTexts texts;
 				v = running() && peek().K != Token::Assign ? alive(getProperty(v, prop), first) : undefined;
 			}
 			else if (peek().K == Token::LBracket && !peek().SpaceBefore)
@@ -710,6 +715,7 @@ private:
 					fail("']' expected");
 				++_P;
 				last = {v, "", i};
+				const CCallTexts texts;
 				v = running() && peek().K != Token::Assign ? alive(getIndex(v, i), first) : undefined;
 			}
 			else
