@@ -986,6 +986,9 @@ TEST_F(HostScript, FailuresQuoteLongValuesByTheirStart)
 	     "Type error: sin got #(\"" + times("a", 253) + "...\"), expected Float"},
 	    {"Plane lengthsegs:\"" + times("a", 1000) + "\"",
 	     "lengthsegs: Unable to convert: \"" + times("a", 255) + "...\" to type: Integer"},
+	    // format's text as the script writes it, its escapes whole.
+	    {"format \"" + times("%", 1000) + "\" 1", "format: 1 argument(s) left over for \"" + times("%", 255) + "...\""},
+	    {"format \"" + times("\\n", 300) + "%\"", "format: more % than arguments in \"" + times("\\n", 128) + "...\""},
 	};
 	for (const auto& c : cases)
 		try

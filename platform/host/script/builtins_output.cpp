@@ -6,12 +6,18 @@ namespace HostScript
 {
 namespace
 {
-// format's text as the script writes it, its line ends and tabs as \n and \t.
+// format's text as the script writes it, its line ends and tabs as \n and \t; past
+// QuotedValueBytes cut to its start and "...", as a failure quotes a value.
 std::string written(std::string_view f)
 {
 	std::string out = "\"";
 	for (char c : f)
-		if (c == '\n')
+		if ((c & 0xC0) != 0x80 && out.size() >= QuotedValueBytes)
+		{
+			out += "...";
+			break;
+		}
+		else if (c == '\n')
 			out += "\\n";
 		else if (c == '\t')
 			out += "\\t";
