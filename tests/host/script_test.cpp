@@ -1028,6 +1028,13 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"for i = 1 to 3 do (\n\tprint i\n\tx = #(1)[i + 1]\n)",
 	     "3 x = #(1)[i + 1]: -- Array index 2 out of range 1 to 1",
 	     {"1"}},
+	    // Statements apart on one line are parts of it.
+	    {"for i = 1 to 3 do (print i; x = #(1)[i + 1])",
+	     "1 for i = 1 to 3 do (print i; x = #(1)[i + 1]): -- Array index 2 out of range 1 to 1",
+	     {"1"}},
+	    {"print 0; for i = 1 to 3 do (\n\tprint i; x = #(1)[i + 1]\n)",
+	     "2 print i; x = #(1)[i + 1]: -- Array index 2 out of range 1 to 1",
+	     {"0", "1"}},
 	    {"if 1 then (\n\tprint 2\n)", "1 if 1 then (: Type error: if, and, or, not got 1, expected BooleanClass", {}},
 	    {"print 1; y = 2\nprint y nothingHere", "2 print y nothingHere: -- Undefined variable: nothingHere", {"1"}},
 	    {"print 1\nfoo 2\nprint 3", "2 foo 2: unknown function foo", {"1"}},

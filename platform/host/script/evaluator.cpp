@@ -177,7 +177,8 @@ private:
 		while (a < end && _T[a].Line < line)
 			++a;
 		size_t b = a;
-		while (b < end && _T[b].Line == line && _T[b].K != Token::End && _T[b].K != Token::Newline)
+		while (b < end && _T[b].Line == line && _T[b].K != Token::End &&
+		       (_T[b].K != Token::Newline || !_T[b].Text.empty()))
 			++b;
 		ScriptCall c = a < b ? siteOf(a, b, 0) : siteOf(at, at + 1, 0);
 		c.Line = line;

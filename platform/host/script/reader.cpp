@@ -114,7 +114,8 @@ std::vector<Token> tokenize(const std::string& s)
 		char c = s[i];
 		if (c == '\n' || c == ';')
 		{
-			push(Token::Newline);
+			// A ';' keeps its text: the statements it parts stay on one line.
+			push(Token::Newline, c == ';' ? ";" : "");
 			if (c == '\n')
 				++line;
 			++i;
