@@ -1042,6 +1042,12 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"print 1\nprint \"open\nmore\n", "2 print \"open: Syntax error: string not closed", {}},
 	    {"print 1\nprint \x7f 2", "2 print \\x7f 2: Syntax error: unexpected '\\x7f'", {}},
 	    {"print 1\nx = \"a\\q\"", "2 x = \"a\\q\": Syntax error: unknown escape \\q", {}},
+	    // A UTF-8 character outside a string or a quoted name is shown whole; a byte of none as \xNN.
+	    {"print 1\nprint $K\xc3\xbcrbis", "2 print $K\xc3\xbcrbis: Syntax error: unexpected '\xc3\xbc'", {}},
+	    {"x = \xe2\x82\xac", "1 x = \xe2\x82\xac: Syntax error: unexpected '\xe2\x82\xac'", {}},
+	    {"x = \xff\xbc", "1 x = \xff\xbc: Syntax error: unexpected '\\xff'", {}},
+	    {"x = \xc3", "1 x = \xc3: Syntax error: unexpected '\\xc3'", {}},
+	    {"x = \xed\xa0\x80", "1 x = \xed\xa0\x80: Syntax error: unexpected '\\xed'", {}},
 	    {"print 1\ntry (print 2) catch ()",
 	     "2 try (print 2) catch (): Syntax error: the script language has no 'try'",
 	     {}},
