@@ -563,6 +563,32 @@ print b.pos
 	}
 }
 
+// A node nests at most 1000 deep under the scene root: a link that would take it, or a node below
+// it, deeper is refused, so that nothing that walks the nodes' parents runs out of stack.
+TEST_F(HostScript, NodesNestAtMostAThousandDeep)
+{
+	const char* chain = "prev = undefined; for i = 1 to 100000 do (b = Box(); b.parent = prev; prev = b)";
+	try
+	{
+		ExecuteScript(chain);
+		ADD_FAILURE() << "no error";
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_STREQ(e.what(), "Cannot set property: \"parent\" in $Box1000 to $Box999: it would nest $Box1000 "
+		                       "1001 deep; a node nests at most 1000 deep");
+	}
+	theListener().Clear();
+	ExecuteScript("print $Box999.pos; print $Box1000.parent; $Box1000.parent = $Box998; print $Box1000.parent");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"[0,0,0]", "undefined", "$Box998"}));
+	// The node's children count too; the one refused stays where it was.
+	const char* subtree = "t = Box name:\"Top\"; c = Box name:\"Child\"; c.parent = t; t.parent = $Box998";
+	EXPECT_THROW(ExecuteScript(subtree), RuntimeError);
+	EXPECT_EQ(Ip->GetINodeByName("Top")->GetParentNode(), Ip->GetRootNode());
+	ExecuteScript("$Top.parent = $Box997");
+	EXPECT_EQ(Ip->GetINodeByName("Top")->GetParentNode(), Ip->GetINodeByName("Box997"));
+}
+
 namespace
 {
 // A command mode as a painter's: its mouse calls recorded; the release opens a window of its own
