@@ -404,6 +404,9 @@ TEST_F(HostScript, LanguageErrors)
 	    {"print 99999999999", "integer out of range: 99999999999 (an integer is -2147483648 to 2147483647)"},
 	    {"print 1.2.3", "bad number 1.2.3"},
 	    {"format \"a % b\\n\\t\" 1 2", "1 argument(s) left over for \"a % b\\n\\t\""},
+	    // A node's position that is not finite is refused, not kept as not a number.
+	    {"b = Box(); b.pos = [1e38 * 10, 0, 0]", "pos: position [inf,0,0] is not finite"},
+	    {"Box pos:[0, 0.0 / 0, 0]", "pos: position [0,nan,0] is not finite"},
 	};
 	for (const auto& c : cases)
 		try

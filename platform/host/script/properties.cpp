@@ -212,7 +212,7 @@ void setProperty(const Target& t, Value* v)
 		if (same(prop, "pos"))
 		{
 			Matrix3 tm = n->GetNodeTM(0);
-			tm.SetTrans(v->to_point3());
+			tm.SetTrans(finitePosition(v, "pos"));
 			n->SetNodeTM(0, tm);
 			return;
 		}
