@@ -1325,6 +1325,20 @@ struct CFirstError : ScriptWatcher
 };
 } // namespace
 
+// What a loop's pass named that does not exist is told with that pass's failure alone, not with
+// every earlier pass's again.
+TEST_F(HostScript, APassTellsWhatItNamedThatDoesNotExist)
+{
+	struct CWatcher : ScriptWatcher
+	{
+		std::vector<std::string> Undefined;
+		void OnError(const ScriptCall& c, const std::exception&) override { Undefined = c.Undefined; }
+	} w;
+	EXPECT_THROW(ExecuteScript("for i = 1 to 100000 do (x = $Missing; if i == 100000 then y = #(1)[2])", &w),
+	             RuntimeError);
+	EXPECT_EQ(w.Undefined, std::vector<std::string>{"no node named Missing"});
+}
+
 // A number literal starts with a point after a space, as anywhere else; every NaN prints alike.
 TEST_F(HostScript, NumbersReadAndPrintAsWritten)
 {

@@ -415,10 +415,13 @@ private:
 			return valueBytes() + std::max(left / 2, valueBudget() / 64);
 		};
 		size_t collectAt = halfwayToBudget();
+		// What a pass named that does not exist is its own: the passes before it told theirs.
+		const size_t undefinedFrom = _Undefined.size();
 		const auto pass = [&](Value* item)
 		{
 			_P = start;
 			_Vars[var] = item;
+			_Undefined.resize(undefinedFrom);
 			body(true);
 			if (made.made() < budget && valueBytes() < collectAt)
 				return;
