@@ -225,6 +225,12 @@ void writeSeeds(CFuzzSeeds& seeds)
 	         "if not (1 == 2) and (\"a\" != \"b\") or false then print (sin 90) else print (sqrt 16)",
 	         "for i = 1 to 3 do (\n\tprint i\n\tx = #(1)[i + 1]\n)",
 	         "print \"open\nmore",
+	         "b = Box(); s = \"\"; for i = 1 to 9 do (s = s + \"ab\"; fuzzExport b s; format \"%\" s; t = s + \"c\"; "
+	         "print s)",
+	         "prev = undefined; for i = 1 to 9 do (b = Box(); b.parent = prev; prev = b); $Box.parent = b",
+	         "for i = 1 to 3 do (print i; x = #(1)[i + 1])",
+	         "format \"%%\n\t%% %\" 1 2",
+	         "print $K\xc3\xbcrbis; x = \xe2\x82\xac; y = \xed\xa0\x80",
 	     })
 		seeds.add(script);
 	// Strings that reach the run's budget together, each within its own bound.

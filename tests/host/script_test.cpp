@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 
@@ -403,6 +404,9 @@ TEST_F(HostScript, LanguageErrors)
 	    {"print 99999999999", "integer out of range: 99999999999 (an integer is -2147483648 to 2147483647)"},
 	    {"print 1.2.3", "bad number 1.2.3"},
 	    {"format \"a % b\\n\\t\" 1 2", "1 argument(s) left over for \"a % b\\n\\t\""},
+	    // A node's position that is not finite is refused, not kept as not a number.
+	    {"b = Box(); b.pos = [1e38 * 10, 0, 0]", "pos: position [inf,0,0] is not finite"},
+	    {"Box pos:[0, 0.0 / 0, 0]", "pos: position [0,nan,0] is not finite"},
 	};
 	for (const auto& c : cases)
 		try
@@ -560,6 +564,32 @@ print b.pos
 		EXPECT_EQ(Ip->GetINodeByName("A")->GetParentNode(), Ip->GetRootNode());
 		EXPECT_EQ(Ip->GetINodeByName("B")->GetParentNode(), Ip->GetINodeByName("A"));
 	}
+}
+
+// A node nests at most 1000 deep under the scene root: a link that would take it, or a node below
+// it, deeper is refused, so that nothing that walks the nodes' parents runs out of stack.
+TEST_F(HostScript, NodesNestAtMostAThousandDeep)
+{
+	const char* chain = "prev = undefined; for i = 1 to 100000 do (b = Box(); b.parent = prev; prev = b)";
+	try
+	{
+		ExecuteScript(chain);
+		ADD_FAILURE() << "no error";
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_STREQ(e.what(), "Cannot set property: \"parent\" in $Box1000 to $Box999: it would nest $Box1000 "
+		                       "1001 deep; a node nests at most 1000 deep");
+	}
+	theListener().Clear();
+	ExecuteScript("print $Box999.pos; print $Box1000.parent; $Box1000.parent = $Box998; print $Box1000.parent");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"[0,0,0]", "undefined", "$Box998"}));
+	// The node's children count too; the one refused stays where it was.
+	const char* subtree = "t = Box name:\"Top\"; c = Box name:\"Child\"; c.parent = t; t.parent = $Box998";
+	EXPECT_THROW(ExecuteScript(subtree), RuntimeError);
+	EXPECT_EQ(Ip->GetINodeByName("Top")->GetParentNode(), Ip->GetRootNode());
+	ExecuteScript("$Top.parent = $Box997");
+	EXPECT_EQ(Ip->GetINodeByName("Top")->GetParentNode(), Ip->GetINodeByName("Box997"));
 }
 
 namespace
@@ -985,6 +1015,9 @@ TEST_F(HostScript, FailuresQuoteLongValuesByTheirStart)
 	     "Type error: sin got #(\"" + times("a", 253) + "...\"), expected Float"},
 	    {"Plane lengthsegs:\"" + times("a", 1000) + "\"",
 	     "lengthsegs: Unable to convert: \"" + times("a", 255) + "...\" to type: Integer"},
+	    // format's text as the script writes it, its escapes whole.
+	    {"format \"" + times("%", 1000) + "\" 1", "format: 1 argument(s) left over for \"" + times("%", 255) + "...\""},
+	    {"format \"" + times("\\n", 300) + "%\"", "format: more % than arguments in \"" + times("\\n", 128) + "...\""},
 	};
 	for (const auto& c : cases)
 		try
@@ -1024,6 +1057,13 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"for i = 1 to 3 do (\n\tprint i\n\tx = #(1)[i + 1]\n)",
 	     "3 x = #(1)[i + 1]: -- Array index 2 out of range 1 to 1",
 	     {"1"}},
+	    // Statements apart on one line are parts of it.
+	    {"for i = 1 to 3 do (print i; x = #(1)[i + 1])",
+	     "1 for i = 1 to 3 do (print i; x = #(1)[i + 1]): -- Array index 2 out of range 1 to 1",
+	     {"1"}},
+	    {"print 0; for i = 1 to 3 do (\n\tprint i; x = #(1)[i + 1]\n)",
+	     "2 print i; x = #(1)[i + 1]: -- Array index 2 out of range 1 to 1",
+	     {"0", "1"}},
 	    {"if 1 then (\n\tprint 2\n)", "1 if 1 then (: Type error: if, and, or, not got 1, expected BooleanClass", {}},
 	    {"print 1; y = 2\nprint y nothingHere", "2 print y nothingHere: -- Undefined variable: nothingHere", {"1"}},
 	    {"print 1\nfoo 2\nprint 3", "2 foo 2: unknown function foo", {"1"}},
@@ -1031,6 +1071,12 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"print 1\nprint \"open\nmore\n", "2 print \"open: Syntax error: string not closed", {}},
 	    {"print 1\nprint \x7f 2", "2 print \\x7f 2: Syntax error: unexpected '\\x7f'", {}},
 	    {"print 1\nx = \"a\\q\"", "2 x = \"a\\q\": Syntax error: unknown escape \\q", {}},
+	    // A UTF-8 character outside a string or a quoted name is shown whole; a byte of none as \xNN.
+	    {"print 1\nprint $K\xc3\xbcrbis", "2 print $K\xc3\xbcrbis: Syntax error: unexpected '\xc3\xbc'", {}},
+	    {"x = \xe2\x82\xac", "1 x = \xe2\x82\xac: Syntax error: unexpected '\xe2\x82\xac'", {}},
+	    {"x = \xff\xbc", "1 x = \xff\xbc: Syntax error: unexpected '\\xff'", {}},
+	    {"x = \xc3", "1 x = \xc3: Syntax error: unexpected '\\xc3'", {}},
+	    {"x = \xed\xa0\x80", "1 x = \xed\xa0\x80: Syntax error: unexpected '\\xed'", {}},
 	    {"print 1\ntry (print 2) catch ()",
 	     "2 try (print 2) catch (): Syntax error: the script language has no 'try'",
 	     {}},
@@ -1172,6 +1218,55 @@ TEST_F(HostScript, BuildingUpValuesIsLinear)
 	EXPECT_LT(scriptValueWork().Copied - before.Copied, 4000000u);
 }
 
+namespace
+{
+// Reads each string a call is given as its C string, as a batch host looks at the files they name.
+struct CStringReader : ScriptWatcher
+{
+	size_t Read = 0;
+	void OnCall(const ScriptCall& call) override
+	{
+		for (Value* a : call.Args)
+			if (is_string(a))
+				Read += std::strlen(a->to_string());
+	}
+};
+} // namespace
+
+// A string grown in a loop and read by a function each pass (format, a plug-in's primitive, a
+// node's name, the watcher) is appended to in place, not copied whole at each pass.
+TEST_F(HostScript, StringReadEachPassIsNotCopied)
+{
+	const struct
+	{
+		const char* Script;
+		const char* Last; // what the script ends on, the string by default
+	} cases[] = {
+	    {"s = \"\"; for i = 1 to 2000 do (s = s + \"ab\"; format \"%\" s)", nullptr},
+	    {"s = \"\"; for i = 1 to 2000 do (s = s + \"ab\"; testSay s)", nullptr},
+	    {"b = Box(); s = \"\"; for i = 1 to 2000 do (s = s + \"ab\"; b.name = s)", "b.name"},
+	};
+	std::string ab;
+	for (int i = 0; i < 2000; ++i)
+		ab += "ab";
+	for (const auto& c : cases)
+	{
+		theListener().Clear();
+		CStringReader reader;
+		const ScriptValueWork before = scriptValueWork();
+		Value* last = ExecuteScript(std::string(c.Script) + "\n" + (c.Last ? c.Last : "s"), &reader);
+		EXPECT_LT(scriptValueWork().Copied - before.Copied, 40000u) << c.Script;
+		ASSERT_TRUE(is_string(last)) << c.Script;
+		EXPECT_EQ(static_cast<String*>(last)->view(), ab) << c.Script;
+		collectValues();
+	}
+	// What a call was given stays as it was while the call runs; the strings made after it keep
+	// their own characters.
+	expectPrinted(
+	    {{"s = \"a\" + \"b\"; testSay s; t = s + \"c\"; testSay s; testSay t; u = s + \"d\"; testSay t; testSay u",
+	      {"ab", "ab", "abc", "abc", "abd"}}});
+}
+
 // Strings that share characters keep their own whatever is appended after them.
 TEST_F(HostScript, StringsMadeFromOneAnotherKeepTheirText)
 {
@@ -1229,6 +1324,20 @@ struct CFirstError : ScriptWatcher
 	std::string Text, What;
 };
 } // namespace
+
+// What a loop's pass named that does not exist is told with that pass's failure alone, not with
+// every earlier pass's again.
+TEST_F(HostScript, APassTellsWhatItNamedThatDoesNotExist)
+{
+	struct CWatcher : ScriptWatcher
+	{
+		std::vector<std::string> Undefined;
+		void OnError(const ScriptCall& c, const std::exception&) override { Undefined = c.Undefined; }
+	} w;
+	EXPECT_THROW(ExecuteScript("for i = 1 to 100000 do (x = $Missing; if i == 100000 then y = #(1)[2])", &w),
+	             RuntimeError);
+	EXPECT_EQ(w.Undefined, std::vector<std::string>{"no node named Missing"});
+}
 
 // A number literal starts with a point after a space, as anywhere else; every NaN prints alike.
 TEST_F(HostScript, NumbersReadAndPrintAsWritten)

@@ -1,6 +1,7 @@
 // The built-ins by name, and what the families share.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "host/interface.h"
 #include "script/builtins.h"
@@ -23,6 +24,14 @@ BuiltinFn findBuiltin(const std::string& fn, bool* keywords)
 	if (fn.rfind("patch.", 0) == 0)
 		return patchFunction;
 	return nullptr;
+}
+
+Point3 finitePosition(Value* v, const std::string& where)
+{
+	const Point3 p = v->to_point3();
+	if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+		throw RuntimeError(where + ": position " + quoted(v) + " is not finite");
+	return p;
 }
 
 Value* keyword(const Keywords& k, const char* name)

@@ -60,6 +60,9 @@ Value* createPluginObject(ClassDesc* d, BuiltinCall& c);
 // widthsegs) and makes the object again from them; false for any other object or name.
 bool setCreationParameter(Object* o, const std::string& name, Value* v);
 
+// A position given as v; one that is not finite is an error of `where`.
+Point3 finitePosition(Value* v, const std::string& where);
+
 // Keyword arguments by name.
 Value* keyword(const Keywords& k, const char* name);
 float keyFloat(const Keywords& k, const char* name, float fallback);

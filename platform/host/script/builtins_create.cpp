@@ -28,7 +28,7 @@ Value* newNode(Object* obj, const char* base, const Keywords& k)
 	if (Value* pos = keyword(k, "pos"))
 	{
 		Matrix3 tm = n->GetNodeTM(0);
-		tm.SetTrans(pos->to_point3());
+		tm.SetTrans(finitePosition(pos, "pos"));
 		n->SetNodeTM(0, tm);
 	}
 	return new MAXNode(n);

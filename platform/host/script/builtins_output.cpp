@@ -6,12 +6,18 @@ namespace HostScript
 {
 namespace
 {
-// format's text as the script writes it, its line ends and tabs as \n and \t.
-std::string written(const std::string& f)
+// format's text as the script writes it, its line ends and tabs as \n and \t; past
+// QuotedValueBytes cut to its start and "...", as a failure quotes a value.
+std::string written(std::string_view f)
 {
 	std::string out = "\"";
 	for (char c : f)
-		if (c == '\n')
+		if ((c & 0xC0) != 0x80 && out.size() >= QuotedValueBytes)
+		{
+			out += "...";
+			break;
+		}
+		else if (c == '\n')
 			out += "\\n";
 		else if (c == '\t')
 			out += "\\t";
@@ -24,7 +30,7 @@ std::string written(const std::string& f)
 
 // format's text: each % takes the next argument as print shows it (a string as its text); %%
 // is a % itself.
-std::string formatText(const std::string& f, const std::vector<Value*>& args)
+std::string formatText(std::string_view f, const std::vector<Value*>& args)
 {
 	std::string out;
 	size_t next = 0;
@@ -43,7 +49,10 @@ std::string formatText(const std::string& f, const std::vector<Value*>& args)
 		if (next >= args.size())
 			throw RuntimeError("format: more % than arguments in " + written(f));
 		Value* v = args[next++];
-		out += is_string(v) ? std::string(v->to_string()) : v->print();
+		if (is_string(v))
+			out += static_cast<String*>(v)->view();
+		else
+			out += v->print();
 		// Bounded as an array's print is, however many values it is given.
 		if (out.size() > MaxPrintBytes)
 		{
@@ -71,7 +80,7 @@ Value* format(BuiltinCall& c)
 	if (args.empty() || !is_string(args[0]))
 		throw RuntimeError("format needs a text with a % for each value");
 	std::vector<Value*> rest(args.begin() + 1, args.end());
-	theListener().puts(formatText(args[0]->to_string(), rest).c_str());
+	theListener().puts(formatText(static_cast<String*>(args[0])->view(), rest).c_str());
 	return ok();
 }
 

@@ -49,13 +49,7 @@ Value* patchFunction(BuiltinCall& c)
 	};
 	const auto number = [](int i) { return Integer::intern(i + 1); };
 	// A point that is not finite would reach every export of the patch.
-	const auto finite = [&](size_t arg)
-	{
-		const Point3 p = args[arg]->to_point3();
-		if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-			throw RuntimeError(fn + ": position " + quoted(args[arg]) + " is not finite");
-		return p;
-	};
+	const auto finite = [&](size_t arg) { return finitePosition(args[arg], fn); };
 	const std::string name = fn.substr(6);
 	if (same(name, "getNumVerts"))
 		return Integer::intern(m.numVerts);

@@ -177,7 +177,8 @@ private:
 		while (a < end && _T[a].Line < line)
 			++a;
 		size_t b = a;
-		while (b < end && _T[b].Line == line && _T[b].K != Token::End && _T[b].K != Token::Newline)
+		while (b < end && _T[b].Line == line && _T[b].K != Token::End &&
+		       (_T[b].K != Token::Newline || !_T[b].Text.empty()))
 			++b;
 		ScriptCall c = a < b ? siteOf(a, b, 0) : siteOf(at, at + 1, 0);
 		c.Line = line;
@@ -348,7 +349,10 @@ private:
 			fail("a property to set expected before '='");
 		Value* r = expression();
 		if (running())
+		{
+			const CCallTexts texts;
 			setProperty(target, r);
+		}
 		return r;
 	}
 
@@ -411,10 +415,13 @@ private:
 			return valueBytes() + std::max(left / 2, valueBudget() / 64);
 		};
 		size_t collectAt = halfwayToBudget();
+		// What a pass named that does not exist is its own: the passes before it told theirs.
+		const size_t undefinedFrom = _Undefined.size();
 		const auto pass = [&](Value* item)
 		{
 			_P = start;
 			_Vars[var] = item;
+			_Undefined.resize(undefinedFrom);
 			body(true);
 			if (made.made() < budget && valueBytes() < collectAt)
 				return;
@@ -618,6 +625,7 @@ private:
 
 	Value* call(const std::string& fn, std::vector<Value*>& args, const Keywords& keys, ScriptCall& site)
 	{
+		const CCallTexts texts;
 		if (!_Watcher)
 			return evaluate(fn, args, keys);
 		site.Args = args;
@@ -700,6 +708,7 @@ private:
 				std::string prop = peek().Text;
 				++_P;
 				last = {v, prop, nullptr};
+				const CCallTexts texts;
 				v = running() && peek().K != Token::Assign ? alive(getProperty(v, prop), first) : undefined;
 			}
 			else if (peek().K == Token::LBracket && !peek().SpaceBefore)
@@ -710,6 +719,7 @@ private:
 					fail("']' expected");
 				++_P;
 				last = {v, "", i};
+				const CCallTexts texts;
 				v = running() && peek().K != Token::Assign ? alive(getIndex(v, i), first) : undefined;
 			}
 			else

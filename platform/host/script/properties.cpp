@@ -1,6 +1,8 @@
 // Properties and indices of script values: a node's own (name, pos, material, modifiers, ...),
 // parameters of its objects' and modifiers' blocks by name, a biped body's modes, array items.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host/animatable.h"
 #include "host/interface.h"
@@ -12,6 +14,27 @@ namespace HostScript
 {
 namespace
 {
+// The deepest a node nests under the scene root (its children 1 deep), so that no walk up or down
+// the nodes runs out of stack.
+constexpr int MaxNodeDepth = 1000;
+
+// The node deepest below n (n itself when it has no child) and how many levels below n it is.
+std::pair<INode*, int> deepestBelow(INode* n)
+{
+	std::pair<INode*, int> deepest{n, 0};
+	std::vector<std::pair<INode*, int>> todo{{n, 0}};
+	while (!todo.empty())
+	{
+		const auto [node, level] = todo.back();
+		todo.pop_back();
+		if (level > deepest.second)
+			deepest = {node, level};
+		for (int i = 0; i < node->NumberOfChildren(); ++i)
+			todo.emplace_back(node->GetChildNode(i), level + 1);
+	}
+	return deepest;
+}
+
 ParamDef* findParam(Animatable* a, const std::string& name, IParamBlock2*& block, ParamID& id)
 {
 	if (!a)
@@ -189,7 +212,7 @@ void setProperty(const Target& t, Value* v)
 		if (same(prop, "pos"))
 		{
 			Matrix3 tm = n->GetNodeTM(0);
-			tm.SetTrans(v->to_point3());
+			tm.SetTrans(finitePosition(v, "pos"));
 			n->SetNodeTM(0, tm);
 			return;
 		}
@@ -199,10 +222,19 @@ void setProperty(const Target& t, Value* v)
 			if (v != undefined && !is_node(v))
 				throw TypeError("parent", v, &MAXNode_class);
 			INode* parent = v == undefined ? GetCOREInterface()->GetRootNode() : v->to_node();
+			const std::string refused = "Cannot set property: \"parent\" in " + quoted(owner) + " to " + quoted(v);
+			int depth = 0;
 			for (INode* p = parent; p; p = p->GetParentNode())
+			{
 				if (p == n)
-					throw RuntimeError("Cannot set property: \"parent\" in " + quoted(owner) + " to " + quoted(v) +
-					                   ": a node cannot be linked under itself or its children");
+					throw RuntimeError(refused + ": a node cannot be linked under itself or its children");
+				depth += p->IsRootNode() ? 0 : 1;
+			}
+			const auto [deepest, below] = deepestBelow(n);
+			if (depth + 1 + below > MaxNodeDepth)
+				throw RuntimeError(refused + ": it would nest " + ScriptNodeRef(deepest->GetName()) + " " +
+				                   std::to_string(depth + 1 + below) + " deep; a node nests at most " +
+				                   std::to_string(MaxNodeDepth) + " deep");
 			parent->AttachChild(n, 1);
 			return;
 		}

@@ -71,6 +71,29 @@ std::string shownText(const std::string& s)
 
 namespace
 {
+// The bytes of the UTF-8 character of more than one byte at i; 0 when none starts there.
+size_t utf8Length(const std::string& s, size_t i)
+{
+	const auto at = [&](size_t k) { return i + k < s.size() ? (unsigned char)s[i + k] : 0u; };
+	const unsigned lead = at(0);
+	// The second byte's range, narrower after E0, ED, F0 and F4 (no overlong form, no surrogate,
+	// nothing past U+10FFFF).
+	size_t n = 0;
+	unsigned low = 0x80, high = 0xBF;
+	if (lead >= 0xC2 && lead <= 0xDF)
+		n = 2;
+	else if (lead >= 0xE0 && lead <= 0xEF)
+		n = 3, low = lead == 0xE0 ? 0xA0 : low, high = lead == 0xED ? 0x9F : high;
+	else if (lead >= 0xF0 && lead <= 0xF4)
+		n = 4, low = lead == 0xF0 ? 0x90 : low, high = lead == 0xF4 ? 0x8F : high;
+	if (n == 0 || at(1) < low || at(1) > high)
+		return 0;
+	for (size_t k = 2; k < n; ++k)
+		if ((at(k) & 0xC0) != 0x80)
+			return 0;
+	return n;
+}
+
 // Words of the fuller language this one does not have: refused before anything runs.
 bool missingWord(const std::string& w)
 {
@@ -114,7 +137,8 @@ std::vector<Token> tokenize(const std::string& s)
 		char c = s[i];
 		if (c == '\n' || c == ';')
 		{
-			push(Token::Newline);
+			// A ';' keeps its text: the statements it parts stay on one line.
+			push(Token::Newline, c == ';' ? ";" : "");
 			if (c == '\n')
 				++line;
 			++i;
@@ -289,6 +313,8 @@ std::vector<Token> tokenize(const std::string& s)
 			push(Token::Assign), ++i;
 		else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '<' || c == '>')
 			push(Token::Op, std::string(1, c)), ++i;
+		else if (const size_t n = utf8Length(s, i))
+			err("unexpected '" + s.substr(i, n) + "'");
 		else
 			err("unexpected '" + shownByte(c) + "'");
 		if (t.size() > count)

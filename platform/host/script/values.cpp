@@ -242,11 +242,26 @@ String* String::concat(String* a, String* b)
 	return r;
 }
 
+namespace
+{
+// The texts whose C string was given out while a call ran, the outermost call's first: each call
+// takes back those it gave out when it returns.
+std::vector<std::shared_ptr<HostScript::CText>>& lentTexts()
+{
+	static std::vector<std::shared_ptr<HostScript::CText>> l;
+	return l;
+}
+constinit int RunningCalls = 0;
+} // namespace
+
 const char* String::to_string()
 {
 	if (_Size == _Text->S.size())
 	{
-		// What it gives stays as it is while the string lives: the text goes on no more.
+		// What it gives stays as it is while the call it is given to runs, or while the string
+		// lives outside any call: the text goes on no more till then.
+		if (!_Text->Sealed && RunningCalls > 0)
+			lentTexts().push_back(_Text);
 		_Text->Sealed = true;
 		return _Text->S.c_str();
 	}
@@ -265,6 +280,20 @@ std::string_view String::view() const
 
 namespace HostScript
 {
+CCallTexts::CCallTexts() : _From(lentTexts().size())
+{
+	++RunningCalls;
+}
+
+CCallTexts::~CCallTexts()
+{
+	--RunningCalls;
+	std::vector<std::shared_ptr<CText>>& lent = lentTexts();
+	for (size_t i = _From; i < lent.size(); ++i)
+		lent[i]->Sealed = false;
+	lent.resize(_From);
+}
+
 CText::CText(std::string s) : S(std::move(s)) {}
 CText::~CText()
 {
@@ -481,6 +510,20 @@ struct CValuePrinter
 	void string(std::string_view s)
 	{
 		Out += '"';
+		if (!CutStrings)
+		{
+			// Whole: the runs between the characters escaped appended at once.
+			size_t from = 0;
+			for (size_t i = 0; i < s.size(); ++i)
+				if (s[i] == '\\' || s[i] == '"')
+				{
+					Out.append(s.data() + from, i - from).append(1, '\\');
+					from = i;
+				}
+			Out.append(s.data() + from, s.size() - from);
+			Out += '"';
+			return;
+		}
 		for (char c : s)
 		{
 			// Cut between characters, not inside one's UTF-8 bytes.

@@ -125,7 +125,21 @@ struct CText
 	CText& operator=(const CText&) = delete;
 	std::string S;
 	size_t Held = 0;
-	bool Sealed = false; // its characters were given out as a C string: none is appended
+	bool Sealed = false; // its characters were given out as a C string: none is appended while it is
+};
+
+// A call of a function or a property read or set: the C strings of the strings it is given are
+// theirs while it runs, and their texts go on in place again once it returns (none keeps them).
+class CCallTexts
+{
+public:
+	CCallTexts();
+	~CCallTexts();
+	CCallTexts(const CCallTexts&) = delete;
+	CCallTexts& operator=(const CCallTexts&) = delete;
+
+private:
+	size_t _From; // in the texts given out, where this call's begin
 };
 
 // A number as the listener and messages show it: realText's, one form for every NaN.

@@ -2,6 +2,7 @@
 // scripts in the host's evaluator and prints the listener, one result line per primitive call
 // and, on standard error, one line per call that failed.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -574,6 +575,13 @@ CFileState fileState(const std::string& path)
 	return s;
 }
 
+// The file a string argument names; a text too long for a path names none, and is not copied.
+CFileState fileState(Value* a)
+{
+	const std::string_view path = static_cast<String*>(a)->view();
+	return path.size() < PATH_MAX ? fileState(std::string(path)) : CFileState{};
+}
+
 // Text for standard output, as it stands (a NUL byte of a printed string too).
 void writeOut(const std::string& text)
 {
@@ -702,7 +710,7 @@ public:
 		_Before.clear();
 		for (Value* a : call.Args)
 			if (is_string(a))
-				_Before.push_back(fileState(a->to_string()));
+				_Before.push_back(fileState(a));
 		_Log.start();
 	}
 
@@ -742,7 +750,7 @@ public:
 		for (Value* a : call.Args)
 			if (is_string(a) && s < _Before.size() && !call.WritesNoFile)
 			{
-				const CFileState before = _Before[s++], after = fileState(a->to_string());
+				const CFileState before = _Before[s++], after = fileState(a);
 				if (after.Exists &&
 				    (!before.Exists || before.Size != after.Size || before.Time.tv_sec != after.Time.tv_sec ||
 				     before.Time.tv_nsec != after.Time.tv_nsec))
