@@ -614,6 +614,9 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	writeGroup(Dir / "left.ig", {"box.shape", "floor.shape"}, {false, true});
 	// Nor is one of no shape, as a dummy's.
 	writeGroup(Dir / "dummy.ig", {"", "box.shape"});
+	// A group of no instance, or of none that draws, has no faces to tell of.
+	writeGroup(Dir / "none.ig", {});
+	writeGroup(Dir / "dummies.ig", {"", "box.shape"}, {false, true});
 	const auto png = [&](const std::string& stem) { return (Dir / (stem + ".png")).string(); };
 	const struct
 	{
@@ -642,6 +645,15 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	     png("nan") + ": nothing was drawn: " + (Dir / "nan.shape").string() + " has a vertex that is not finite\n"},
 	    {{(Dir / "left.ig").string()}, "left", 0, ""},
 	    {{(Dir / "dummy.ig").string()}, "dummy", 0, ""},
+	    {{(Dir / "none.ig").string()},
+	     "none",
+	     1,
+	     "vyx_host: " + png("none") + ": nothing was drawn: " + (Dir / "none.ig").string() + " holds no instance\n"},
+	    {{(Dir / "dummies.ig").string()},
+	     "dummies",
+	     1,
+	     "vyx_host: " + png("dummies") + ": nothing was drawn: " + (Dir / "dummies.ig").string() +
+	         " holds no instance of a shape to draw (a dummy's names none; one left out of the scene is not drawn)\n"},
 	    {{(Dir / "gone.ig").string()},
 	     "gone",
 	     1,

@@ -461,6 +461,8 @@ private:
 	std::set<std::string> _ToldGreyTextures;
 	// The shapes an opened instance group names that were found nowhere, each once.
 	std::vector<std::string> _ShapesNotFound;
+	// Why each opened instance group that draws no shape at all draws none.
+	std::vector<std::string> _GroupsDrawingNothing;
 	VX3D::CFontManager _FontManager;
 	VX3D::CFontGenerator* _FontGenerator = nullptr;
 	std::string _FontPath;
