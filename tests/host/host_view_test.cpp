@@ -2131,8 +2131,9 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", mesh, "--skeleton", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},
 	    {{"--view", mesh, "--anim", skel, "--shot", "x.png"},
-	     "vyx_host: " + skel +
-	         ": holds a shape, not an animation (a shape goes with --view, a skeleton with --skeleton)\n"},
+	     "vyx_host: " + skel + ": holds a skeleton, not an animation (a skeleton goes with --skeleton)\n"},
+	    {{"--view", mesh, "--anim", mesh, "--shot", "x.png"},
+	     "vyx_host: " + mesh + ": holds a shape, not an animation (a shape goes with --view)\n"},
 	    // A skeleton draws nothing of its own.
 	    {{"--view", skel, "--shot", "x.png"},
 	     "vyx_host: " + skel + ": holds a skeleton, not a shape (a skeleton goes with --skeleton)\n"},

@@ -181,12 +181,14 @@ std::string heldKind(const std::string& path)
 {
 	if (!PlainFileOpenError(path).empty())
 		return std::string();
-	char head[12] = {};
+	char head[32] = {};
 	std::ifstream in(path, std::ios::binary);
 	in.read(head, sizeof head);
 	const std::string tag(head, size_t(in.gcount()));
+	// A shape stream names its class after its version and the name's length.
+	static const std::string SkeletonClass = "CSkeletonShape";
 	if (tag.rfind("SHAP", 0) == 0)
-		return "a shape";
+		return tag.size() >= 16 && tag.compare(16, SkeletonClass.size(), SkeletonClass) == 0 ? "a skeleton" : "a shape";
 	if (tag.rfind("VYX_ANIM_SET", 0) == 0)
 		return "an animation set";
 	if (tag.rfind("VYX_ANIM", 0) == 0)
@@ -207,13 +209,16 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 	const std::string kind = heldKind(path);
 	if (kind.empty())
 		return path + ": not an exported file: import it with --import and export it first";
-	if (kind == wanted)
+	// A skeleton is a shape file: one that does not read as either is damaged.
+	if (kind == wanted || (kind == "a skeleton" && wanted == "a shape"))
 		return readError(path, what);
 	std::string hint;
 	if (kind == "an animation")
 		hint = " (an animation goes with --anim)";
 	else if (kind == "a shape")
-		hint = " (a shape goes with --view, a skeleton with --skeleton)";
+		hint = " (a shape goes with --view)";
+	else if (kind == "a skeleton")
+		hint = " (a skeleton goes with --skeleton)";
 	else if (kind == "a landscape zone")
 		hint = " (the viewer shows zones in its test landscape, from the veget_ keys of model_inspector.cfg)";
 	return path + ": holds " + kind + ", not " + named + hint;
