@@ -2032,6 +2032,10 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	std::ofstream(cutMesh, std::ios::binary) << readText(mesh).substr(0, readText(mesh).size() / 2);
 	const std::string cutIg = (Dir / "cut.ig").string();
 	std::ofstream(cutIg, std::ios::binary) << readText(ig).substr(0, 10);
+	// Files of the export that the viewer does not open: a collision mesh and navigation primitives.
+	const std::string collision = (Dir / "room.cmb").string(), primitives = (Dir / "room.pacs_prim").string();
+	std::ofstream(collision, std::ios::binary) << std::string("\0\x10\0\0\0\0\0\0", 8);
+	std::ofstream(primitives) << "<?xml version=\"1.0\"?>\n<PRIMITIVE_BLOCK>\n  <CHECK>1262637648</CHECK>\n";
 	const std::string zone = (Dir / "1_AA.zone").string();
 	{
 		COFile z;
@@ -2128,6 +2132,11 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	     "vyx_host: " + zone +
 	         ": holds a landscape zone, not a shape (the viewer shows zones in its test landscape, from the veget_ "
 	         "keys of model_inspector.cfg)\n"},
+	    {{"--view", collision, "--shot", "x.png"},
+	     "vyx_host: " + collision + ": holds a collision mesh, not a shape (the viewer does not show it)\n"},
+	    {{"--view", mesh, "--anim", primitives, "--shot", "x.png"},
+	     "vyx_host: " + primitives +
+	         ": holds navigation primitives, not an animation (the viewer does not show them)\n"},
 	    {{"--view", mesh, "--skeleton", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},
 	    {{"--view", mesh, "--anim", skel, "--shot", "x.png"},

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "host/scene_file.h"
@@ -198,6 +199,16 @@ std::string heldKind(const std::string& path)
 	// A zone's check value follows its version byte.
 	if (tag.size() >= 5 && tag.compare(1, 4, "ZONE") == 0)
 		return "a landscape zone";
+	// The export's files the viewer does not open: a collision mesh has no tag, its name tells it.
+	if (strcasecmp(std::filesystem::path(path).extension().c_str(), ".cmb") == 0)
+		return "a collision mesh";
+	if (tag.rfind("<?xml", 0) == 0)
+	{
+		char more[256] = {};
+		in.read(more, sizeof more);
+		if ((tag + std::string(more, size_t(in.gcount()))).find("<PRIMITIVE_BLOCK>") != std::string::npos)
+			return "navigation primitives";
+	}
 	return std::string();
 }
 
@@ -219,6 +230,10 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 		hint = " (a shape goes with --view)";
 	else if (kind == "a skeleton")
 		hint = " (a skeleton goes with --skeleton)";
+	else if (kind == "a collision mesh")
+		hint = " (the viewer does not show it)";
+	else if (kind == "navigation primitives")
+		hint = " (the viewer does not show them)";
 	else if (kind == "a landscape zone")
 		hint = " (the viewer shows zones in its test landscape, from the veget_ keys of model_inspector.cfg)";
 	return path + ": holds " + kind + ", not " + named + hint;
