@@ -2035,6 +2035,9 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	// Files of the export that the viewer does not open: a collision mesh and navigation primitives.
 	const std::string collision = (Dir / "room.cmb").string(), primitives = (Dir / "room.pacs_prim").string();
 	std::ofstream(collision, std::ios::binary) << std::string("\0\x10\0\0\0\0\0\0", 8);
+	// A vegetable, which the Vegetable window opens.
+	const std::string vegetable = (Dir / "tree.veget").string();
+	std::ofstream(vegetable, std::ios::binary) << "\x01VYX__VEGETABLE__\x01\x01";
 	std::ofstream(primitives) << "<?xml version=\"1.0\"?>\n<PRIMITIVE_BLOCK>\n  <CHECK>1262637648</CHECK>\n";
 	const std::string zone = (Dir / "1_AA.zone").string();
 	{
@@ -2134,6 +2137,10 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	         "keys of model_inspector.cfg)\n"},
 	    {{"--view", collision, "--shot", "x.png"},
 	     "vyx_host: " + collision + ": holds a collision mesh, not a shape (the viewer does not show it)\n"},
+	    {{"--view", vegetable, "--shot", "x.png"},
+	     "vyx_host: " + vegetable +
+	         ": holds a vegetable, not a shape (the viewer's Vegetable window, key 7, opens it for its test "
+	         "landscape)\n"},
 	    {{"--view", mesh, "--anim", primitives, "--shot", "x.png"},
 	     "vyx_host: " + primitives +
 	         ": holds navigation primitives, not an animation (the viewer does not show them)\n"},

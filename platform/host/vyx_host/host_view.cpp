@@ -199,6 +199,8 @@ std::string heldKind(const std::string& path)
 	// A zone's check value follows its version byte.
 	if (tag.size() >= 5 && tag.compare(1, 4, "ZONE") == 0)
 		return "a landscape zone";
+	if (tag.size() >= 17 && tag.compare(1, 16, "VYX__VEGETABLE__") == 0)
+		return "a vegetable";
 	// The export's files the viewer does not open: a collision mesh has no tag, its name tells it.
 	if (strcasecmp(std::filesystem::path(path).extension().c_str(), ".cmb") == 0)
 		return "a collision mesh";
@@ -230,6 +232,8 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 		hint = " (a shape goes with --view)";
 	else if (kind == "a skeleton")
 		hint = " (a skeleton goes with --skeleton)";
+	else if (kind == "a vegetable")
+		hint = " (the viewer's Vegetable window, key 7, opens it for its test landscape)";
 	else if (kind == "a collision mesh")
 		hint = " (the viewer does not show it)";
 	else if (kind == "navigation primitives")
