@@ -263,10 +263,13 @@ TEST_F(InstanceGroupExportTest, CollisionMeshLeftOutIsWarnedOf)
 {
 	INode* ground = node("Ground", box(Point3(0, 0, 0), Point3(4, 4, 1)), Point3(0, 0, 0));
 	INode* crate = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(1, 1, 1));
-	CExportVyx::setScriptAppData(*ground, VYX3D_APPDATA_COLLISION, 1);
+	// A dummy so flagged has no mesh to collide with: it stays the instance that places its children.
+	INode* helper = node("Group", new GenericObject(dummyClassID, HELPER_CLASS_ID), Point3(5, 0, 0));
+	for (INode* n : {ground, helper})
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_COLLISION, 1);
 	const std::filesystem::path path = VXTEST::workDir() / "collision.ig";
 	auto* nodes = new Array;
-	for (INode* n : {ground, crate})
+	for (INode* n : {ground, crate, helper})
 		nodes->append(new MAXNode(n));
 	Value* args[] = {nodes, new String(path.string())};
 	CToldTexts told;
@@ -278,8 +281,9 @@ TEST_F(InstanceGroupExportTest, CollisionMeshLeftOutIsWarnedOf)
 	CIFile in;
 	ASSERT_TRUE(in.open(path.string()));
 	group.serial(in);
-	ASSERT_EQ(group.getNumInstance(), 1u);
+	ASSERT_EQ(group.getNumInstance(), 2u);
 	EXPECT_EQ(group.getInstance(0).ShapeName, "Crate");
+	EXPECT_EQ(group.getInstance(1).NodeName, "Group");
 }
 
 // An instance names its shape after its node: a node without a name gives a group of a shape
