@@ -117,6 +117,10 @@ public:
 	VX3D::CAnimationSet AnimationSet;
 	VX3D::CChannelMixer ChannelMixer;
 	bool MustDelete = false;
+	// A member of an instance group, which a state file cannot keep; the group's file when it
+	// was opened from one.
+	bool InGroup = false;
+	std::string GroupFile;
 	CInstanceSave Saved;
 	VX3D::CAnimationPlaylist SlotPlaylist;
 };

@@ -298,6 +298,7 @@ uint32 CModelInspector::addInstanceGroup(VX3D::CInstanceGroup* group)
 	{
 		auto* entry = new CInstanceEntry;
 		entry->TransformShape = group->getInstanceModel(i);
+		entry->InGroup = true;
 		group->resolveShapeName(i, entry->Saved.ShapeFilename);
 		_Instances.push_back(entry);
 	}
@@ -708,6 +709,8 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 			}
 		}
 	const uint32 first = addInstanceGroup(group);
+	for (uint32 i = first; i < _Instances.size(); ++i)
+		_Instances[i]->GroupFile = fileName;
 	// What the group's shapes draw grey, and those not found, once each.
 	bool drawsAny = false;
 	for (uint32 i = 0; i < group->getNumInstance(); ++i)
