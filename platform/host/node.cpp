@@ -9,6 +9,14 @@
 
 namespace
 {
+bool sameMatrix(const Matrix3& a, const Matrix3& b)
+{
+	for (int i = 0; i < 4; ++i)
+		if (!(a[i] == b[i]))
+			return false;
+	return true;
+}
+
 // Nodes per object: instances share their object, which goes with the last of them.
 std::map<Object*, int>& objectUsers()
 {
@@ -316,6 +324,8 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid)
 		tm = parent;
 		_TMControl->GetValue(t, &tm, iv, CTRL_RELATIVE);
 	}
+	else if (_HasGiven && sameMatrix(parent, _GivenParent))
+		tm = _Given;
 	else
 		tm = _Local * parent;
 	if (valid)
@@ -334,7 +344,16 @@ void INode::SetTMController(Control* c)
 
 void INode::SetNodeTM(TimeValue t, const Matrix3& tm)
 {
-	_Local = _Parent ? tm * Inverse(_Parent->GetNodeTM(t)) : tm;
+	if (!_Parent)
+	{
+		_Local = tm;
+		_HasGiven = false;
+		return;
+	}
+	_GivenParent = _Parent->GetNodeTM(t);
+	_Local = tm * Inverse(_GivenParent);
+	_Given = tm;
+	_HasGiven = true;
 }
 
 ScaleValue INode::GetObjOffsetScale()

@@ -257,6 +257,35 @@ TEST_F(InstanceGroupExportTest, InstanceWhoseParentIsLeftOutIsWarnedOf)
 	                             "in the group: put $'hansong' in the group or link $'Teapot' to the scene root"});
 }
 
+// A collision mesh is never an instance: the group written without it says so, naming the node,
+// so that a group left empty by it is not taken for one that holds the mesh.
+TEST_F(InstanceGroupExportTest, CollisionMeshLeftOutIsWarnedOf)
+{
+	INode* ground = node("Ground", box(Point3(0, 0, 0), Point3(4, 4, 1)), Point3(0, 0, 0));
+	INode* crate = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(1, 1, 1));
+	// A dummy so flagged has no mesh to collide with: it stays the instance that places its children.
+	INode* helper = node("Group", new GenericObject(dummyClassID, HELPER_CLASS_ID), Point3(5, 0, 0));
+	for (INode* n : {ground, helper})
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_COLLISION, 1);
+	const std::filesystem::path path = VXTEST::workDir() / "collision.ig";
+	auto* nodes = new Array;
+	for (INode* n : {ground, crate, helper})
+		nodes->append(new MAXNode(n));
+	Value* args[] = {nodes, new String(path.string())};
+	CToldTexts told;
+	EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), true_value);
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{"$'Ground' is a collision mesh in its node properties: "
+	                                                  "VyxExportCollision exports it, the group holds no instance "
+	                                                  "of it"});
+	CInstanceGroup group;
+	CIFile in;
+	ASSERT_TRUE(in.open(path.string()));
+	group.serial(in);
+	ASSERT_EQ(group.getNumInstance(), 2u);
+	EXPECT_EQ(group.getInstance(0).ShapeName, "Crate");
+	EXPECT_EQ(group.getInstance(1).NodeName, "Group");
+}
+
 // An instance names its shape after its node: a node without a name gives a group of a shape
 // that can never be found, which is refused, keeping the old file. An "Instance shape" names the
 // shape of such a node all the same.

@@ -614,6 +614,9 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	writeGroup(Dir / "left.ig", {"box.shape", "floor.shape"}, {false, true});
 	// Nor is one of no shape, as a dummy's.
 	writeGroup(Dir / "dummy.ig", {"", "box.shape"});
+	// A group of no instance, or of none that draws, has no faces to tell of.
+	writeGroup(Dir / "none.ig", {});
+	writeGroup(Dir / "dummies.ig", {"", "box.shape"}, {false, true});
 	const auto png = [&](const std::string& stem) { return (Dir / (stem + ".png")).string(); };
 	const struct
 	{
@@ -642,6 +645,15 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	     png("nan") + ": nothing was drawn: " + (Dir / "nan.shape").string() + " has a vertex that is not finite\n"},
 	    {{(Dir / "left.ig").string()}, "left", 0, ""},
 	    {{(Dir / "dummy.ig").string()}, "dummy", 0, ""},
+	    {{(Dir / "none.ig").string()},
+	     "none",
+	     1,
+	     "vyx_host: " + png("none") + ": nothing was drawn: " + (Dir / "none.ig").string() + " holds no instance\n"},
+	    {{(Dir / "dummies.ig").string()},
+	     "dummies",
+	     1,
+	     "vyx_host: " + png("dummies") + ": nothing was drawn: " + (Dir / "dummies.ig").string() +
+	         " holds no instance of a shape to draw (a dummy's names none; one left out of the scene is not drawn)\n"},
 	    {{(Dir / "gone.ig").string()},
 	     "gone",
 	     1,
@@ -2020,6 +2032,13 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	std::ofstream(cutMesh, std::ios::binary) << readText(mesh).substr(0, readText(mesh).size() / 2);
 	const std::string cutIg = (Dir / "cut.ig").string();
 	std::ofstream(cutIg, std::ios::binary) << readText(ig).substr(0, 10);
+	// Files of the export that the viewer does not open: a collision mesh and navigation primitives.
+	const std::string collision = (Dir / "room.cmb").string(), primitives = (Dir / "room.pacs_prim").string();
+	std::ofstream(collision, std::ios::binary) << std::string("\0\x10\0\0\0\0\0\0", 8);
+	// A vegetable, which the Vegetable window opens.
+	const std::string vegetable = (Dir / "tree.veget").string();
+	std::ofstream(vegetable, std::ios::binary) << "\x01VYX__VEGETABLE__\x01\x01";
+	std::ofstream(primitives) << "<?xml version=\"1.0\"?>\n<PRIMITIVE_BLOCK>\n  <CHECK>1262637648</CHECK>\n";
 	const std::string zone = (Dir / "1_AA.zone").string();
 	{
 		COFile z;
@@ -2116,11 +2135,21 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	     "vyx_host: " + zone +
 	         ": holds a landscape zone, not a shape (the viewer shows zones in its test landscape, from the veget_ "
 	         "keys of model_inspector.cfg)\n"},
+	    {{"--view", collision, "--shot", "x.png"},
+	     "vyx_host: " + collision + ": holds a collision mesh, not a shape (the viewer does not show it)\n"},
+	    {{"--view", vegetable, "--shot", "x.png"},
+	     "vyx_host: " + vegetable +
+	         ": holds a vegetable, not a shape (the viewer's Vegetable window, key 7, opens it for its test "
+	         "landscape)\n"},
+	    {{"--view", mesh, "--anim", primitives, "--shot", "x.png"},
+	     "vyx_host: " + primitives +
+	         ": holds navigation primitives, not an animation (the viewer does not show them)\n"},
 	    {{"--view", mesh, "--skeleton", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},
 	    {{"--view", mesh, "--anim", skel, "--shot", "x.png"},
-	     "vyx_host: " + skel +
-	         ": holds a shape, not an animation (a shape goes with --view, a skeleton with --skeleton)\n"},
+	     "vyx_host: " + skel + ": holds a skeleton, not an animation (a skeleton goes with --skeleton)\n"},
+	    {{"--view", mesh, "--anim", mesh, "--shot", "x.png"},
+	     "vyx_host: " + mesh + ": holds a shape, not an animation (a shape goes with --view)\n"},
 	    // A skeleton draws nothing of its own.
 	    {{"--view", skel, "--shot", "x.png"},
 	     "vyx_host: " + skel + ": holds a skeleton, not a shape (a skeleton goes with --skeleton)\n"},

@@ -604,6 +604,49 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 	EXPECT_EQ(Ip->GetINodeByName("Empty")->GetObjectRef(), nullptr);
 }
 
+TEST_F(HostSceneFile, ASceneLoadedAndSavedUnchangedKeepsItsBytes)
+{
+	// A chain of turned, scaled nodes: the file holds each one's world transform.
+	INode* parent = nullptr;
+	for (int i = 0; i < 4; ++i)
+	{
+		INode* n = Ip->CreateObjectNode(nullptr);
+		n->SetName(("N" + std::to_string(i)).c_str());
+		if (parent)
+			parent->AttachChild(n);
+		n->SetNodeTM(0, RotateZMatrix(0.3f + i) * RotateXMatrix(1.1f * i) * ScaleMatrix(Point3(1.5f, 0.7f, 1)) *
+		                    TransMatrix(Point3(i * 1.3f, -2.1f, 0.37f * i)));
+		parent = n;
+	}
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, "chain.vxs", &error)) << error;
+	const std::string text = WriteSceneText(Ip);
+	for (int cycle = 0; cycle < 3; ++cycle)
+	{
+		Ip->ResetScene();
+		ASSERT_TRUE(LoadSceneFile(Ip, "chain.vxs", &error)) << error;
+		EXPECT_EQ(WriteSceneText(Ip), text) << "cycle " << cycle;
+		ASSERT_TRUE(SaveSceneFile(Ip, "chain.vxs", &error)) << error;
+	}
+
+	// The children still follow a parent that moves, and one moved itself keeps its new place.
+	INode* top = Ip->GetINodeByName("N0");
+	INode* child = Ip->GetINodeByName("N1");
+	INode* last = Ip->GetINodeByName("N3");
+	const Matrix3 local = child->GetNodeTM(0) * Inverse(top->GetNodeTM(0));
+	const Matrix3 lastWorld = last->GetNodeTM(0);
+	top->SetNodeTM(0, top->GetNodeTM(0) * TransMatrix(Point3(5, 0, 0)));
+	EXPECT_TRUE(child->GetNodeTM(0).Equals(local * top->GetNodeTM(0), 1e-5f));
+	EXPECT_LT((last->GetNodeTM(0).GetTrans() - lastWorld.GetTrans() - Point3(5, 0, 0)).Length(), 1e-4f);
+	child->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
+	EXPECT_TRUE(child->GetNodeTM(0).Equals(TransMatrix(Point3(1, 2, 3)), 1e-5f));
+	ASSERT_TRUE(SaveSceneFile(Ip, "chain.vxs", &error)) << error;
+	const std::string moved = WriteSceneText(Ip);
+	Ip->ResetScene();
+	ASSERT_TRUE(LoadSceneFile(Ip, "chain.vxs", &error)) << error;
+	EXPECT_EQ(WriteSceneText(Ip), moved);
+}
+
 TEST_F(HostSceneFile, NumbersIgnoreTheLocale)
 {
 	// A decimal comma for the C++ streams, and for the C functions where the machine has one.

@@ -113,6 +113,10 @@ private:
 	INode* _Parent = nullptr;
 	std::vector<std::unique_ptr<INode>> _Children;
 	Matrix3 _Local, _Offset;
+	// The world last given to SetNodeTM and the parent's world then: handed back as it was while
+	// the parent stays where it was, so a transform read back is not rounded again.
+	Matrix3 _Given, _GivenParent;
+	bool _HasGiven = false;
 	Control* _TMControl = nullptr;
 	Object* _Object = nullptr;
 	ObjectState _State;

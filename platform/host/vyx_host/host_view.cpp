@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "host/scene_file.h"
@@ -181,12 +182,14 @@ std::string heldKind(const std::string& path)
 {
 	if (!PlainFileOpenError(path).empty())
 		return std::string();
-	char head[12] = {};
+	char head[32] = {};
 	std::ifstream in(path, std::ios::binary);
 	in.read(head, sizeof head);
 	const std::string tag(head, size_t(in.gcount()));
+	// A shape stream names its class after its version and the name's length.
+	static const std::string SkeletonClass = "CSkeletonShape";
 	if (tag.rfind("SHAP", 0) == 0)
-		return "a shape";
+		return tag.size() >= 16 && tag.compare(16, SkeletonClass.size(), SkeletonClass) == 0 ? "a skeleton" : "a shape";
 	if (tag.rfind("VYX_ANIM_SET", 0) == 0)
 		return "an animation set";
 	if (tag.rfind("VYX_ANIM", 0) == 0)
@@ -196,6 +199,18 @@ std::string heldKind(const std::string& path)
 	// A zone's check value follows its version byte.
 	if (tag.size() >= 5 && tag.compare(1, 4, "ZONE") == 0)
 		return "a landscape zone";
+	if (tag.size() >= 17 && tag.compare(1, 16, "VYX__VEGETABLE__") == 0)
+		return "a vegetable";
+	// The export's files the viewer does not open: a collision mesh has no tag, its name tells it.
+	if (strcasecmp(std::filesystem::path(path).extension().c_str(), ".cmb") == 0)
+		return "a collision mesh";
+	if (tag.rfind("<?xml", 0) == 0)
+	{
+		char more[256] = {};
+		in.read(more, sizeof more);
+		if ((tag + std::string(more, size_t(in.gcount()))).find("<PRIMITIVE_BLOCK>") != std::string::npos)
+			return "navigation primitives";
+	}
 	return std::string();
 }
 
@@ -207,13 +222,22 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 	const std::string kind = heldKind(path);
 	if (kind.empty())
 		return path + ": not an exported file: import it with --import and export it first";
-	if (kind == wanted)
+	// A skeleton is a shape file: one that does not read as either is damaged.
+	if (kind == wanted || (kind == "a skeleton" && wanted == "a shape"))
 		return readError(path, what);
 	std::string hint;
 	if (kind == "an animation")
 		hint = " (an animation goes with --anim)";
 	else if (kind == "a shape")
-		hint = " (a shape goes with --view, a skeleton with --skeleton)";
+		hint = " (a shape goes with --view)";
+	else if (kind == "a skeleton")
+		hint = " (a skeleton goes with --skeleton)";
+	else if (kind == "a vegetable")
+		hint = " (the viewer's Vegetable window, key 7, opens it for its test landscape)";
+	else if (kind == "a collision mesh")
+		hint = " (the viewer does not show it)";
+	else if (kind == "navigation primitives")
+		hint = " (the viewer does not show them)";
 	else if (kind == "a landscape zone")
 		hint = " (the viewer shows zones in its test landscape, from the veget_ keys of model_inspector.cfg)";
 	return path + ": holds " + kind + ", not " + named + hint;

@@ -2,7 +2,9 @@
 #include "viewer_fixture.h"
 
 #include "viewer_files.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/skeleton_model.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
 #include "ui/model.h"
 
@@ -392,6 +394,69 @@ TEST_F(StateFileTest, MissingShapeOrSkeletonStopsTheLoadAfterTheEntriesMade)
 	EXPECT_EQ(Boxes.Calls[0].Text.rfind("Error loading shape " + ps + ": ", 0), 0u) << Boxes.Calls[0].Text;
 	frameOnce();
 	EXPECT_EQ(Boxes.Calls.size(), 1u) << "the frame is drawn";
+}
+
+TEST_F(StateFileTest, InstanceGroupsAreLeftOutOfTheSaveAndSaidSo)
+{
+	// A group of a strip and a dummy (no shape name), then a skeleton and a sword bound to it.
+	writeStrip(Dir, "strip.shape");
+	VX3D::CInstanceGroup::TInstanceArray instances(2);
+	instances[0].ShapeName = "strip.shape";
+	instances[1].Position = VXMISC::CVector(0, 0, 10);
+	VX3D::CInstanceGroup built;
+	built.build(VXMISC::CVector(0, 0, 0), instances, {}, {});
+	const std::string group = (Dir / "town.ig").string();
+	{
+		VXMISC::COFile f(group);
+		built.serial(f);
+	}
+	CModelInspector& viewer = open();
+	VXUI::scriptDialog(1003, [](HWND dialog) { ::SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
+	ASSERT_TRUE(viewer.loadInstanceGroup(group.c_str()));
+	std::vector<std::string> shapes = {writeStrip(Dir, "sword.shape")};
+	ASSERT_TRUE(viewer.loadMesh(shapes, writeSkeleton(Dir, "body.skel").c_str()));
+	ASSERT_EQ(viewer.getNumInstance(), 4u);
+	viewer.setSelectedInstance(3);
+
+	// Saved without the group, the rest at its own indices; the box names the group.
+	const fs::path file = Dir / "state.micgf";
+	Boxes.Calls.clear();
+	viewer.saveStateFile(file.string());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Saved without the instance group " + group +
+	                                   ": a state file keeps no instance group (open it again with File > Open)");
+	viewer.removeAllInstancesFromScene();
+	Boxes.Calls.clear();
+	viewer.loadStateFile(file.string());
+	EXPECT_TRUE(Boxes.Calls.empty()) << Boxes.Calls[0].Text;
+	ASSERT_EQ(viewer.getNumInstance(), 2u);
+	EXPECT_NE(dynamic_cast<VX3D::CSkeletonModel*>(viewer.getInstance(0)->TransformShape), nullptr);
+	EXPECT_EQ(viewer.getInstance(1)->Saved.SkeletonId, 0);
+	EXPECT_EQ(viewer.getSelectedInstance(), 1);
+
+	// A view of nothing but a group writes no file.
+	viewer.removeAllInstancesFromScene();
+	ASSERT_TRUE(viewer.loadInstanceGroup(group.c_str()));
+	const fs::path only = Dir / "group.micgf";
+	Boxes.Calls.clear();
+	viewer.saveStateFile(only.string());
+	EXPECT_FALSE(fs::exists(only));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Nothing saved in " + only.string() +
+	                                   ": a state file keeps no instance group, and the view shows only the instance "
+	                                   "group " +
+	                                   group + " (open it again with File > Open)");
+
+	// A record that names no shape (as a dummy's of a group was saved) says so.
+	viewer.removeAllInstancesFromScene();
+	viewer.addMesh(new VX3D::CMesh, "", -1, nullptr, true);
+	viewer.saveStateFile(only.string());
+	viewer.removeAllInstancesFromScene();
+	Boxes.Calls.clear();
+	viewer.loadStateFile(only.string());
+	EXPECT_EQ(viewer.getNumInstance(), 0u);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "File not found (saved entry 0 names no shape file)");
 }
 
 TEST_F(StateFileTest, DefaultStateFileIsReadAtStartUpAndTheCommandsUseTheFileDialogs)

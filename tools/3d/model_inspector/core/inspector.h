@@ -121,6 +121,10 @@ public:
 	VX3D::CAnimationSet AnimationSet;
 	VX3D::CChannelMixer ChannelMixer;
 	bool MustDelete = false;
+	// A member of an instance group, which a state file cannot keep; the group's file when it
+	// was opened from one.
+	bool InGroup = false;
+	std::string GroupFile;
 	CInstanceSave Saved;
 	VX3D::CAnimationPlaylist SlotPlaylist;
 };
@@ -487,6 +491,8 @@ private:
 	std::map<std::string, CPictureCheck> _PictureChecks;
 	// The shapes an opened instance group names that were found nowhere, each once.
 	std::vector<std::string> _ShapesNotFound;
+	// Why each opened instance group that draws no shape at all draws none.
+	std::vector<std::string> _GroupsDrawingNothing;
 	VX3D::CFontManager _FontManager;
 	VX3D::CFontGenerator* _FontGenerator = nullptr;
 	std::string _FontPath;

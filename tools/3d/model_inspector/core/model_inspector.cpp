@@ -301,6 +301,7 @@ uint32 CModelInspector::addInstanceGroup(VX3D::CInstanceGroup* group)
 	{
 		auto* entry = new CInstanceEntry;
 		entry->TransformShape = group->getInstanceModel(i);
+		entry->InGroup = true;
 		group->resolveShapeName(i, entry->Saved.ShapeFilename);
 		_Instances.push_back(entry);
 	}
@@ -777,13 +778,17 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 			}
 		}
 	const uint32 first = addInstanceGroup(group);
+	for (uint32 i = first; i < _Instances.size(); ++i)
+		_Instances[i]->GroupFile = fileName;
 	// What the group's shapes draw grey, and those not found, once each.
+	bool drawsAny = false;
 	for (uint32 i = 0; i < group->getNumInstance(); ++i)
 	{
 		// An entry left out of the scene, or of no shape (a dummy's), is not drawn by design.
 		const std::string& name = _Instances[first + i]->Saved.ShapeFilename;
 		if (group->getInstance(i).ExcludedFromScene || name.empty())
 			continue;
+		drawsAny = true;
 		VX3D::IShape* shape = CVYXU::ShapeBank ? CVYXU::ShapeBank->getShape(name) : nullptr;
 		const std::string path = CPath::lookup(name, false, false);
 		if (shape)
@@ -795,6 +800,12 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 				_ShapesNotFound.push_back(name);
 		}
 	}
+	if (group->getNumInstance() == 0)
+		_GroupsDrawingNothing.push_back(std::string(fileName) + " holds no instance");
+	else if (!drawsAny)
+		_GroupsDrawingNothing.push_back(std::string(fileName) +
+		                                " holds no instance of a shape to draw (a dummy's names none; one left out "
+		                                "of the scene is not drawn)");
 	reinitChannels();
 	return true;
 }

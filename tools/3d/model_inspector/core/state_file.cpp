@@ -1,5 +1,6 @@
 // The viewer's state file (.micgf): the entries' file names, bindings, animation files and slot
 // settings, the selection and the particle workspace; loading rebuilds the entries from them.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -51,11 +52,24 @@ void CModelInspector::serial(IStream& f)
 		f.serial(_WorkspaceFileName);
 	if (!f.isReading())
 	{
+		// A record cannot hold a member of an instance group: those are left out, and the skeleton
+		// and selection of the others follow them to their indices in the file.
+		std::vector<sint32> index(_Instances.size(), -1);
 		std::vector<CInstanceSave> saved;
-		for (CInstanceEntry* e : _Instances)
-			saved.push_back(e->Saved);
+		for (size_t i = 0; i < _Instances.size(); ++i)
+			if (!_Instances[i]->InGroup)
+			{
+				index[i] = sint32(saved.size());
+				saved.push_back(_Instances[i]->Saved);
+			}
+		for (CInstanceSave& record : saved)
+			if (record.SkeletonId >= 0 && size_t(record.SkeletonId) < index.size())
+				record.SkeletonId = index[size_t(record.SkeletonId)];
 		f.serial(saved);
-		uint32 selected = uint32(_SelectedInstance);
+		sint32 kept = _SelectedInstance;
+		if (kept >= 0 && size_t(kept) < index.size())
+			kept = index[size_t(kept)];
+		uint32 selected = uint32(kept);
 		f.serial(selected);
 		return;
 	}
@@ -80,7 +94,9 @@ void CModelInspector::serial(IStream& f)
 				CIFile file;
 				if (path.empty() || !file.open(path))
 				{
-					box(_MainFrame, toString("File not found %s", record.ShapeFilename.c_str()));
+					box(_MainFrame, record.ShapeFilename.empty()
+					                    ? toString("File not found (saved entry %u names no shape file)", i)
+					                    : toString("File not found %s", record.ShapeFilename.c_str()));
 					break;
 				}
 				VX3D::CShapeStream stream;
@@ -177,6 +193,34 @@ void CModelInspector::saveStateFile(const std::string& path)
 	                  "Would you like to include information about the current particle workspace ?", "Model inspector",
 	                  MB_YESNO | MB_ICONQUESTION) == IDYES)
 		_WorkspaceFileName = ws->getFilename();
+	// The instance groups shown, which the file cannot keep, and whether anything else is kept.
+	std::vector<std::string> groups;
+	bool keepsAny = !_WorkspaceFileName.empty();
+	for (const CInstanceEntry* e : _Instances)
+	{
+		if (!e->InGroup)
+		{
+			keepsAny = true;
+			continue;
+		}
+		const std::string name = e->GroupFile.empty() ? "handed over by the export" : e->GroupFile;
+		if (std::find(groups.begin(), groups.end(), name) == groups.end())
+			groups.push_back(name);
+	}
+	std::string left;
+	if (!groups.empty())
+	{
+		left = groups.size() == 1 ? "the instance group " : "the instance groups ";
+		for (size_t i = 0; i < groups.size(); ++i)
+			left += (i ? ", " : "") + groups[i];
+	}
+	const char* again = groups.size() == 1 ? "(open it again with File > Open)" : "(open them again with File > Open)";
+	if (!keepsAny && !groups.empty())
+	{
+		box(_MainFrame, "Nothing saved in " + path +
+		                    ": a state file keeps no instance group, and the view shows only " + left + " " + again);
+		return;
+	}
 	// Through a temporary file: a failed save keeps the old file.
 	COFile file;
 	if (!file.open(path, false, false, true))
@@ -192,7 +236,10 @@ void CModelInspector::saveStateFile(const std::string& path)
 	catch (const Exception& e)
 	{
 		box(_MainFrame, fileErrorText(e));
+		return;
 	}
+	if (!groups.empty())
+		box(_MainFrame, "Saved without " + left + ": a state file keeps no instance group " + again);
 }
 
 void CModelInspector::readDefaultStateFile(const std::string& folder)

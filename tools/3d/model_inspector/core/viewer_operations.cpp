@@ -255,6 +255,8 @@ std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool
 	auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
 	for (const std::string& shape : _ShapesNotFound)
 		add("shape " + shape + " not found");
+	for (const std::string& group : _GroupsDrawingNothing)
+		add(group);
 	for (const CInstanceEntry* e : _Instances)
 		if (e->TransformShape && boxNotFinite(e->TransformShape->Shape))
 			add(e->Saved.ShapeFilename + " has a vertex that is not finite");

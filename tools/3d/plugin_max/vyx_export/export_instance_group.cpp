@@ -147,6 +147,13 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 		           " to the scene root");
 	}
 	warnSharedShapeNames(nodes, instanceNodes, *group);
+	// A collision mesh is no instance: told, as the group may be left with nothing of it.
+	for (INode* node : nodes)
+		if (node && CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_COLLISION, 0) == 1 &&
+		    std::find(instanceNodes.begin(), instanceNodes.end(), node) == instanceNodes.end())
+			vxwarnuser(ScriptNodeName(node->GetName()) +
+			           " is a collision mesh in its node properties: VyxExportCollision exports it, the group "
+			           "holds no instance of it");
 	COFile output;
 	if (!openExportFile(output, path))
 		return false;
