@@ -905,6 +905,30 @@ TEST_F(HostScript, ModifiersObjectsAndMaterialsPrintAsTheHostShowsThem)
 	ClassDirectory::Get().RemoveLibrary("bend.so");
 }
 
+TEST_F(HostScript, ScriptsMakeTheEnginesMaterial)
+{
+	ExecuteScript("b = Box name:\"B\"; b.material = VyxMaterial bLightMap:true; b.material.name = \"Lit\"");
+	Mtl* made = Ip->GetINodeByName("B")->GetMtl();
+	ASSERT_TRUE(made);
+	EXPECT_EQ(made->ClassID(), VYX_MATERIAL_CLASS_ID);
+	expectPrinted({
+	    {"print (classOf $B.material); print $B.material; print VyxMaterial; print (isKindOf $B.material material)",
+	     {"VyxMaterial", "VyxMaterial:Lit", "VyxMaterial", "true"}},
+	    // Its parameters by name, with the defaults the host gives them.
+	    {"m = $B.material; m.iLightMapChannel = 2; print m.bLightMap; print m.iLightMapChannel; print m.iShaderType",
+	     {"true", "2", "1"}},
+	});
+	IParamBlock2* pb = made->GetParamBlock(0);
+	EXPECT_EQ(pb->GetInt(pb->NameToID("bLightMap")), 1);
+	EXPECT_EQ(pb->GetInt(pb->NameToID("iLightMapChannel")), 2);
+	for (const char* bad :
+	     {"VyxMaterial 1", "VyxMaterial noSuch:1", "$B.material.noSuch = 1", "$B.material.iLightMapChannel = \"one\""})
+		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
+	// The scene owns what a script makes, so that a save keeps it.
+	ASSERT_EQ(Ip->SceneMaterials().size(), 1u);
+	EXPECT_EQ(Ip->SceneMaterials()[0].get(), made);
+}
+
 TEST_F(HostScript, MeshesConvertToPatches)
 {
 	// Two triangles joined along an edge both hide, and one left over.

@@ -1,11 +1,12 @@
-// Objects made by scripts: Box, Plane, QuadPatch, plug-in objects and modifiers by class name,
-// addModifier, convertTo.
+// Objects made by scripts: Box, Plane, QuadPatch, the engine's material, plug-in objects and
+// modifiers by class name, addModifier, convertTo.
 #include <cmath>
 #include <array>
 #include <cstring>
 #include <map>
 
 #include "host/interface.h"
+#include "host/mtl.h"
 #include "host/patch.h"
 #include "number_text.h"
 #include "script/builtins.h"
@@ -280,11 +281,44 @@ Value* convertTo(BuiltinCall& c)
 	return args[0];
 }
 
+// A new object made by a script call, its parameters set from the call's keywords.
+Value* madeObject(Animatable* a, BuiltinCall& c)
+{
+	const std::string& fn = c.Fn;
+	if (!a)
+		throw RuntimeError(fn + ": the class makes no object");
+	try
+	{
+		for (const auto& [k, v] : c.Keys)
+			if (!setPropertyOf(a, k, v))
+				throw RuntimeError(fn + ": unknown parameter " + k + ":");
+	}
+	catch (...)
+	{
+		a->DeleteThis();
+		throw;
+	}
+	if (auto* m = dynamic_cast<Modifier*>(a))
+		c.State.Fresh.insert(m);
+	return new SubAnimValue(a);
+}
+
+// The engine's material, as the host makes it; the scene owns it, so that a save keeps it.
+Value* vyxMaterial(BuiltinCall& c)
+{
+	check_arg_count(VyxMaterial, 0, int(c.Args.size()));
+	Mtl* m = NewVyxMtl();
+	Value* made = madeObject(m, c);
+	GetCOREInterface()->SceneMaterials().emplace_back(m);
+	return made;
+}
+
 constexpr Builtin Functions[] = {{"Box", box, true},
                                  {"Plane", plane, true},
                                  {"QuadPatch", quadPatch, true},
                                  {"addModifier", addModifier, true},
-                                 {"convertTo", convertTo}};
+                                 {"convertTo", convertTo},
+                                 {"VyxMaterial", vyxMaterial, true}};
 } // namespace
 
 std::span<const Builtin> createBuiltins()
@@ -317,22 +351,6 @@ Value* createPluginObject(ClassDesc* d, BuiltinCall& c)
 {
 	const std::string& fn = c.Fn;
 	check_arg_count(fn, 0, int(c.Args.size()));
-	auto* a = static_cast<Animatable*>(d->Create(FALSE));
-	if (!a)
-		throw RuntimeError(fn + ": the class makes no object");
-	try
-	{
-		for (const auto& [k, v] : c.Keys)
-			if (!setPropertyOf(a, k, v))
-				throw RuntimeError(fn + ": unknown parameter " + k + ":");
-	}
-	catch (...)
-	{
-		a->DeleteThis();
-		throw;
-	}
-	if (auto* m = dynamic_cast<Modifier*>(a))
-		c.State.Fresh.insert(m);
-	return new SubAnimValue(a);
+	return madeObject(static_cast<Animatable*>(d->Create(FALSE)), c);
 }
 } // namespace HostScript
