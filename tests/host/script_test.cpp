@@ -924,9 +924,20 @@ TEST_F(HostScript, ScriptsMakeTheEnginesMaterial)
 	for (const char* bad :
 	     {"VyxMaterial 1", "VyxMaterial noSuch:1", "$B.material.noSuch = 1", "$B.material.iLightMapChannel = \"one\""})
 		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
+	// A lightmap material takes its texture from a bitmap map a script makes.
+	expectPrinted({{"t = Bitmaptexture filename:\"wall.png\"; print (classOf t); $B.material.tTexture_1 = t; "
+	                "$B.material.bEnableSlot_1 = true; print (classOf $B.material.tTexture_1)",
+	                {"Bitmaptexture", "Bitmaptexture"}}});
+	auto* map = dynamic_cast<BitmapTex*>(pb->GetTexmap(pb->NameToID("tTexture_1")));
+	ASSERT_TRUE(map);
+	EXPECT_STREQ(map->GetMapName(), "wall.png");
+	for (const char* bad : {"Bitmaptexture 1", "Bitmaptexture filename:1", "Bitmaptexture noSuch:1"})
+		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
 	// The scene owns what a script makes, so that a save keeps it.
 	ASSERT_EQ(Ip->SceneMaterials().size(), 1u);
 	EXPECT_EQ(Ip->SceneMaterials()[0].get(), made);
+	ASSERT_EQ(Ip->SceneMaps().size(), 1u);
+	EXPECT_EQ(Ip->SceneMaps()[0].get(), map);
 }
 
 TEST_F(HostScript, MeshesConvertToPatches)

@@ -1,9 +1,10 @@
-// Objects made by scripts: Box, Plane, QuadPatch, the engine's material, plug-in objects and
-// modifiers by class name, addModifier, convertTo.
+// Objects made by scripts: Box, Plane, QuadPatch, the engine's material, a bitmap map, plug-in
+// objects and modifiers by class name, addModifier, convertTo.
 #include <cmath>
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "host/interface.h"
 #include "host/mtl.h"
@@ -313,12 +314,32 @@ Value* vyxMaterial(BuiltinCall& c)
 	return made;
 }
 
+// A bitmap map of the file filename: names (its other parameters by name); the scene owns it.
+Value* bitmapTexture(BuiltinCall& c)
+{
+	check_arg_count(Bitmaptexture, 0, int(c.Args.size()));
+	std::unique_ptr<BitmapTex> map(NewDefaultBitmapTex());
+	for (const auto& [k, v] : c.Keys)
+		if (same(k, "filename"))
+		{
+			if (!is_string(v))
+				throw TypeError("filename", v, &String_class);
+			map->SetMapName(v->to_string());
+		}
+		else if (!setPropertyOf(map.get(), k, v))
+			throw RuntimeError(c.Fn + ": unknown parameter " + k + ":");
+	auto* made = new MAXTexture(map.get());
+	GetCOREInterface()->SceneMaps().emplace_back(map.release());
+	return made;
+}
+
 constexpr Builtin Functions[] = {{"Box", box, true},
                                  {"Plane", plane, true},
                                  {"QuadPatch", quadPatch, true},
                                  {"addModifier", addModifier, true},
                                  {"convertTo", convertTo},
-                                 {"VyxMaterial", vyxMaterial, true}};
+                                 {"VyxMaterial", vyxMaterial, true},
+                                 {"Bitmaptexture", bitmapTexture, true}};
 } // namespace
 
 std::span<const Builtin> createBuiltins()
