@@ -71,6 +71,22 @@ protected:
 		return node(name, l, pos);
 	}
 	CExportVyx exporter() { return CExportVyx(false, false, false, &Ip, "Vyx Export", nullptr); }
+	// VyxExportInstanceGroup of the nodes into path, as a script calls it.
+	static Value* exportGroup(const std::vector<INode*>& nodes, const std::filesystem::path& path)
+	{
+		auto* array = new Array;
+		for (INode* n : nodes)
+			array->append(new MAXNode(n));
+		Value* args[] = {array, new String(path.string())};
+		return Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2);
+	}
+	// The group the file at path holds.
+	static void readGroup(const std::filesystem::path& path, CInstanceGroup& group)
+	{
+		CIFile in;
+		ASSERT_TRUE(in.open(path.string()));
+		group.serial(in);
+	}
 };
 
 TEST_F(InstanceGroupExportTest, EmptyListGivesAnEmptyGroup)
@@ -244,14 +260,9 @@ TEST_F(InstanceGroupExportTest, InstanceWhoseParentIsLeftOutIsWarnedOf)
 	INode* near = node("near", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(3, 0, 0), still);
 	INode* held = node("held", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(1, 0, 0));
 	INode* child = node("child", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(4, 0, 0), held);
-	auto* nodes = new Array;
-	for (INode* n : {away, near, held, child})
-		nodes->append(new MAXNode(n));
 	const std::filesystem::path path = VXTEST::workDir() / "left_out.ig";
-	Value* args[] = {nodes, new String(path.string())};
 	CToldTexts told;
-	Value* result = Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2);
-	EXPECT_EQ(result, true_value);
+	EXPECT_EQ(exportGroup({away, near, held, child}, path), true_value);
 	EXPECT_EQ(told.Warnings, std::vector<std::string>{
 	                             "the instance $'Teapot' is placed relative to its parent $'hansong', which is not "
 	                             "in the group: put $'hansong' in the group or link $'Teapot' to the scene root"});
@@ -268,19 +279,13 @@ TEST_F(InstanceGroupExportTest, CollisionMeshLeftOutIsWarnedOf)
 	for (INode* n : {ground, helper})
 		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_COLLISION, 1);
 	const std::filesystem::path path = VXTEST::workDir() / "collision.ig";
-	auto* nodes = new Array;
-	for (INode* n : {ground, crate, helper})
-		nodes->append(new MAXNode(n));
-	Value* args[] = {nodes, new String(path.string())};
 	CToldTexts told;
-	EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), true_value);
+	EXPECT_EQ(exportGroup({ground, crate, helper}, path), true_value);
 	EXPECT_EQ(told.Warnings, std::vector<std::string>{"$'Ground' is a collision mesh in its node properties: "
 	                                                  "VyxExportCollision exports it, the group holds no instance "
 	                                                  "of it"});
 	CInstanceGroup group;
-	CIFile in;
-	ASSERT_TRUE(in.open(path.string()));
-	group.serial(in);
+	ASSERT_NO_FATAL_FAILURE(readGroup(path, group));
 	ASSERT_EQ(group.getNumInstance(), 2u);
 	EXPECT_EQ(group.getInstance(0).ShapeName, "Crate");
 	EXPECT_EQ(group.getInstance(1).NodeName, "Group");
@@ -295,27 +300,17 @@ TEST_F(InstanceGroupExportTest, AnInstanceOfNoShapeIsRefused)
 	INode* named = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(3, 0, 0));
 	const std::filesystem::path path = VXTEST::workDir() / "unnamed.ig";
 	std::ofstream(path) << "old";
-	auto exportGroup = [&]
-	{
-		auto* nodes = new Array;
-		for (INode* n : {named, unnamed})
-			nodes->append(new MAXNode(n));
-		Value* args[] = {nodes, new String(path.string())};
-		return Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2);
-	};
 	{
 		VXTEST::CTextLogCapture log;
-		EXPECT_EQ(exportGroup(), false_value);
+		EXPECT_EQ(exportGroup({named, unnamed}, path), false_value);
 		EXPECT_TRUE(log.contains("the instance $'' names no shape: its node has no name (name it, or set its "
 		                         "Instance shape)"));
 		EXPECT_EQ(std::filesystem::file_size(path), 3u); // "old"
 	}
 	CExportVyx::setScriptAppData(*unnamed, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("crate_b.shape"));
-	EXPECT_EQ(exportGroup(), true_value);
+	EXPECT_EQ(exportGroup({named, unnamed}, path), true_value);
 	CInstanceGroup group;
-	CIFile in;
-	ASSERT_TRUE(in.open(path.string()));
-	group.serial(in);
+	ASSERT_NO_FATAL_FAILURE(readGroup(path, group));
 	ASSERT_EQ(group.getNumInstance(), 2u);
 	EXPECT_EQ(group.getInstance(0).ShapeName, "Crate");
 	EXPECT_EQ(group.getInstance(1).ShapeName, "crate_b.shape");
@@ -344,11 +339,8 @@ TEST_F(InstanceGroupExportTest, AnInstanceOfNoFinitePlacementIsRefused)
 		INode* crate = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0));
 		crate->SetNodeTM(0, c.TM);
 		std::ofstream(path) << "old";
-		auto* nodes = new Array;
-		nodes->append(new MAXNode(crate));
-		Value* args[] = {nodes, new String(path.string())};
 		VXTEST::CTextLogCapture log;
-		EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), false_value);
+		EXPECT_EQ(exportGroup({crate}, path), false_value);
 		EXPECT_TRUE(log.contains(c.Why));
 		EXPECT_EQ(std::filesystem::file_size(path), 3u); // "old"
 	}
@@ -384,12 +376,8 @@ TEST_F(InstanceGroupExportTest, DifferentMeshesOfOneNameAreWarnedOf)
 	};
 	for (const auto& c : cases)
 	{
-		auto* nodes = new Array;
-		for (INode* n : c.Nodes)
-			nodes->append(new MAXNode(n));
-		Value* args[] = {nodes, new String(path.string())};
 		CToldTexts told;
-		EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), true_value);
+		EXPECT_EQ(exportGroup(c.Nodes, path), true_value);
 		EXPECT_EQ(told.Warnings, c.Warnings);
 		EXPECT_TRUE(std::filesystem::exists(path));
 		std::filesystem::remove(path);
@@ -404,18 +392,12 @@ TEST_F(InstanceGroupExportTest, DummiesNameNoShape)
 	INode* crate = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(6, 0, 0), group);
 	INode* marker = node("Marker", new GenericObject(dummyClassID, HELPER_CLASS_ID), Point3(0, 0, 0));
 	CExportVyx::setScriptAppData(*marker, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("flag.shape"));
-	auto* nodes = new Array;
-	for (INode* n : {group, crate, marker})
-		nodes->append(new MAXNode(n));
 	const std::filesystem::path path = VXTEST::workDir() / "dummies.ig";
-	Value* args[] = {nodes, new String(path.string())};
 	CToldTexts told;
-	EXPECT_EQ(Primitive::Find("VyxExportInstanceGroup")->Fn()(args, 2), true_value);
+	EXPECT_EQ(exportGroup({group, crate, marker}, path), true_value);
 	EXPECT_TRUE(told.Warnings.empty());
 	CInstanceGroup read;
-	CIFile in;
-	ASSERT_TRUE(in.open(path.string()));
-	read.serial(in);
+	ASSERT_NO_FATAL_FAILURE(readGroup(path, read));
 	ASSERT_EQ(read.getNumInstance(), 3u);
 	EXPECT_EQ(read.getInstance(0).ShapeName, "");
 	EXPECT_EQ(read.getInstance(0).NodeName, "Group");
