@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host/sdk.h"
+#include "test_support.h"
 
 namespace
 {
@@ -1415,6 +1416,49 @@ TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 		const std::string shown = QuotedCall(told.Text);
 		EXPECT_NE(shown.find(c.Shown), std::string::npos) << shown;
 		EXPECT_LE(shown.size(), QuotedCallBytes + 4) << shown;
+	}
+}
+
+// An array literal is made once, as its statement runs: one that fits the budget is made whole,
+// one past it stops the script at its line before it holds more.
+TEST_F(HostScriptBudget, AnArrayLiteralTakesWhatItHoldsOnce)
+{
+	const auto literal = [](size_t items)
+	{
+		std::string s = "a = #(1";
+		for (size_t i = 1; i < items; ++i)
+			s += ",1";
+		return s + ")";
+	};
+	// 60000 integers and their array take about 5 MiB of the 8.
+	theListener().Clear();
+	ExecuteScript("x = 2\n" + literal(60000) + "\nprint a.count");
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"60000"});
+	collectValues();
+	CFirstError told;
+	EXPECT_THROW(ExecuteScript("x = 2\n" + literal(150000) + "\nprint a.count", &told), RuntimeError);
+	EXPECT_EQ(told.Line, 2);
+	EXPECT_EQ(told.What.rfind("-- Too much memory: the script's values would take ", 0), 0u) << told.What;
+	EXPECT_LE(valueBytes(), Budget);
+}
+
+// What reading a script takes while it runs grows with its text by a small factor, however short
+// its tokens are.
+TEST_F(HostScript, ReadingAScriptTakesLittleMoreThanItsText)
+{
+	struct CHeapAtCall : ScriptWatcher
+	{
+		void OnCall(const ScriptCall&) override { Bytes = VXTEST::liveHeapBytes(); }
+		size_t Bytes = 0;
+	};
+	for (const char c : {';', '\n'})
+	{
+		const std::string text = std::string((size_t(1) << 20) - 16, c) + "print 1";
+		CHeapAtCall w;
+		const size_t before = VXTEST::liveHeapBytes();
+		ExecuteScript(text, &w);
+		ASSERT_GT(w.Bytes, before);
+		EXPECT_LE(w.Bytes - before, 24 * text.size()) << int(c);
 	}
 }
 

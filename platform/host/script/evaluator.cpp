@@ -132,6 +132,8 @@ private:
 	}
 
 	const Token& peek(size_t ahead = 0) const { return _T[std::min(_P + ahead, _T.size() - 1)]; }
+	// The bytes of the token ahead: a name's, a number's, an operator's.
+	std::string_view text(size_t ahead = 0) const { return tokenText(_S, peek(ahead)); }
 
 	// Line n of the text (from 1), without its end; begin: where it starts in the text.
 	std::string sourceLine(int n, size_t* begin = nullptr) const
@@ -178,7 +180,7 @@ private:
 			++a;
 		size_t b = a;
 		while (b < end && _T[b].Line == line && _T[b].K != Token::End &&
-		       (_T[b].K != Token::Newline || !_T[b].Text.empty()))
+		       (_T[b].K != Token::Newline || _S[_T[b].From] == ';'))
 			++b;
 		ScriptCall c = a < b ? siteOf(a, b, 0) : siteOf(at, at + 1, 0);
 		c.Line = line;
@@ -194,7 +196,7 @@ private:
 		ScriptCall c;
 		end = std::min(end, _T.size());
 		c.Line = _T[first].Line;
-		const size_t from = _T[first].From, to = end > first ? std::max(from, _T[end - 1].To) : from;
+		const size_t from = _T[first].From, to = end > first ? std::max<size_t>(from, _T[end - 1].To) : from;
 		c.Text = _S.substr(from, to - from);
 		if (undefinedFrom < _Undefined.size())
 			c.Undefined.assign(_Undefined.begin() + std::ptrdiff_t(undefinedFrom), _Undefined.end());
@@ -234,10 +236,7 @@ private:
 		while (peek().K == Token::Newline)
 			++_P;
 	}
-	bool isWord(const char* w, size_t ahead = 0) const
-	{
-		return peek(ahead).K == Token::Ident && same(peek(ahead).Text, w);
-	}
+	bool isWord(const char* w, size_t ahead = 0) const { return peek(ahead).K == Token::Ident && same(text(ahead), w); }
 	void expectWord(const char* w)
 	{
 		skipNewlines();
@@ -246,7 +245,7 @@ private:
 		++_P;
 		skipNewlines();
 	}
-	static bool reserved(const std::string& s)
+	static bool reserved(std::string_view s)
 	{
 		for (const char* k :
 		     {"if", "then", "else", "for", "in", "do", "to", "by", "and", "or", "not", "local", "global"})
@@ -254,17 +253,15 @@ private:
 				return true;
 		return false;
 	}
-	static bool literalWord(const std::string& s)
+	static bool literalWord(std::string_view s) { return s == "true" || s == "false" || s == "undefined" || s == "ok"; }
+	static std::string key(std::string_view from)
 	{
-		return s == "true" || s == "false" || s == "undefined" || s == "ok";
-	}
-	static std::string key(std::string s)
-	{
+		std::string s(from);
 		for (char& c : s)
 			c = char(std::tolower((unsigned char)c));
 		return s;
 	}
-	bool isVariable(const std::string& s) const { return _Vars.count(key(s)) != 0; }
+	bool isVariable(std::string_view s) const { return _Vars.count(key(s)) != 0; }
 	bool running() const { return _Skip == 0; }
 
 	bool startsOperand() const
@@ -281,7 +278,7 @@ private:
 			case Token::Dollar:
 				return true;
 			case Token::Ident:
-				return !reserved(peek().Text) && peek(1).K != Token::Colon;
+				return !reserved(text()) && peek(1).K != Token::Colon;
 			default:
 				return false;
 		}
@@ -328,10 +325,9 @@ private:
 			if (peek().K != Token::Ident || peek(1).K != Token::Assign)
 				fail("a variable and '=' expected");
 		}
-		if (peek().K == Token::Ident && peek(1).K == Token::Assign && !reserved(peek().Text) &&
-		    !literalWord(peek().Text))
+		if (peek().K == Token::Ident && peek(1).K == Token::Assign && !reserved(text()) && !literalWord(text()))
 		{
-			std::string name = peek().Text;
+			std::string name(text());
 			_P += 2;
 			Value* v = expression();
 			if (running())
@@ -359,9 +355,9 @@ private:
 	Value* forLoop()
 	{
 		++_P;
-		if (peek().K != Token::Ident || reserved(peek().Text))
+		if (peek().K != Token::Ident || reserved(text()))
 			fail("loop variable expected after for");
-		std::string var = key(peek().Text);
+		std::string var = key(text());
 		++_P;
 		std::vector<Value*> items;
 		long long from = 0, to = 0, step = 1;
@@ -509,10 +505,9 @@ private:
 	Value* comparison()
 	{
 		Value* a = sum();
-		while (peek().K == Token::Op &&
-		       (peek().Text == "==" || peek().Text == "!=" || peek().Text[0] == '<' || peek().Text[0] == '>'))
+		while (peek().K == Token::Op && (text() == "==" || text() == "!=" || text()[0] == '<' || text()[0] == '>'))
 		{
-			std::string op = peek().Text;
+			std::string op(text());
 			++_P;
 			Value* b = sum();
 			if (running())
@@ -524,9 +519,9 @@ private:
 	Value* sum()
 	{
 		Value* a = product();
-		while (peek().K == Token::Op && (peek().Text == "+" || peek().Text == "-"))
+		while (peek().K == Token::Op && (text() == "+" || text() == "-"))
 		{
-			std::string op = peek().Text;
+			std::string op(text());
 			++_P;
 			Value* b = product();
 			if (running())
@@ -538,9 +533,9 @@ private:
 	Value* product()
 	{
 		Value* a = unary();
-		while (peek().K == Token::Op && (peek().Text == "*" || peek().Text == "/"))
+		while (peek().K == Token::Op && (text() == "*" || text() == "/"))
 		{
-			std::string op = peek().Text;
+			std::string op(text());
 			++_P;
 			Value* b = unary();
 			if (running())
@@ -551,7 +546,7 @@ private:
 
 	Value* unary()
 	{
-		if (peek().K == Token::Op && peek().Text == "-")
+		if (peek().K == Token::Op && text() == "-")
 		{
 			const CNest nest(*this);
 			++_P;
@@ -559,9 +554,9 @@ private:
 			return running() ? arithmetic("*", Integer::intern(-1), v) : undefined;
 		}
 		// A call: a name that is no variable, with its arguments.
-		if (peek().K == Token::Ident && !reserved(peek().Text) && !literalWord(peek().Text) &&
-		    !isVariable(peek().Text) && !same(peek().Text, "objects") && !same(peek().Text, "selection") &&
-		    !(peek(1).K == Token::LParen && peek(2).K == Token::RParen) && callable(peek().Text))
+		if (peek().K == Token::Ident && !reserved(text()) && !literalWord(text()) && !isVariable(text()) &&
+		    !same(text(), "objects") && !same(text(), "selection") &&
+		    !(peek(1).K == Token::LParen && peek(2).K == Token::RParen) && callable(std::string(text())))
 			return callExpression();
 		return operand();
 	}
@@ -577,12 +572,13 @@ private:
 	Value* callExpression()
 	{
 		const size_t first = _P, undefinedFrom = _Undefined.size();
-		std::string fn = peek().Text;
+		std::string fn(text());
 		++_P;
 		// A struct's function: biped.getNode.
 		if (peek().K == Token::Dot && peek(1).K == Token::Ident)
 		{
-			fn += "." + peek(1).Text;
+			fn += ".";
+			fn += text(1);
 			_P += 2;
 		}
 		std::vector<Value*> args;
@@ -595,7 +591,7 @@ private:
 			{
 				if (peek().K == Token::Ident && peek(1).K == Token::Colon)
 				{
-					std::string k = peek().Text;
+					std::string k(text());
 					_P += 2;
 					keys.emplace_back(k, operand());
 				}
@@ -705,7 +701,7 @@ private:
 				++_P;
 				if (peek().K != Token::Ident)
 					fail("property name expected");
-				std::string prop = peek().Text;
+				std::string prop(text());
 				++_P;
 				last = {v, prop, nullptr};
 				const CCallTexts texts;
@@ -732,50 +728,55 @@ private:
 
 	Value* primary()
 	{
-		Token t = peek();
+		// Read through, a literal is checked and makes no value.
+		const Token t = peek();
 		++_P;
 		switch (t.K)
 		{
 			case Token::Int:
 			{
+				const std::string text(tokenText(_S, t));
 				char* end = nullptr;
 				errno = 0;
-				long long v = std::strtoll(t.Text.c_str(), &end, 10);
+				long long v = std::strtoll(text.c_str(), &end, 10);
 				if (*end)
-					fail("bad integer " + t.Text);
+					fail("bad integer " + text);
 				if (errno == ERANGE || v < -2147483648LL || v > 2147483647LL)
-					fail("integer out of range: " + t.Text + " (an integer is -2147483648 to 2147483647)");
-				return Integer::intern(int(v));
+					fail("integer out of range: " + text + " (an integer is -2147483648 to 2147483647)");
+				return running() ? Integer::intern(int(v)) : undefined;
 			}
 			case Token::Real:
 			{
+				const std::string text(tokenText(_S, t));
 				float v = 0;
-				if (const std::errc e = readReal(t.Text, v); e == std::errc::result_out_of_range)
-					fail("number out of range: " + t.Text +
-					     (literalUnderflows(t.Text) ? " (a number other than 0 is at least 1.4e-45 in size)"
-					                                : " (a number is at most 3.4028235e+38 in size)"));
+				if (const std::errc e = readReal(text, v); e == std::errc::result_out_of_range)
+					fail("number out of range: " + text +
+					     (literalUnderflows(text) ? " (a number other than 0 is at least 1.4e-45 in size)"
+					                              : " (a number is at most 3.4028235e+38 in size)"));
 				else if (e != std::errc())
-					fail("bad number " + t.Text);
-				return Float::intern(v);
+					fail("bad number " + text);
+				return running() ? Float::intern(v) : undefined;
 			}
 			case Token::Str:
-				return new String(t.Text);
+				return running() ? new String(tokenValue(_S, t)) : undefined;
 			case Token::NameLit:
-				return new Name(t.Text);
+				return running() ? new Name(tokenValue(_S, t)) : undefined;
 			case Token::Ident:
-				if (t.Text == "true")
+			{
+				const std::string name(tokenText(_S, t));
+				if (name == "true")
 					return true_value;
-				if (t.Text == "false")
+				if (name == "false")
 					return false_value;
-				if (t.Text == "undefined" || t.Text == "ok")
+				if (name == "undefined" || name == "ok")
 					return undefined;
-				if (reserved(t.Text))
+				if (reserved(name))
 				{
 					--_P;
 					fail("value expected");
 				}
-				if (isVariable(t.Text))
-					return running() ? _Vars[key(t.Text)] : undefined;
+				if (isVariable(name))
+					return running() ? _Vars[key(name)] : undefined;
 				if (peek().K == Token::LParen && peek(1).K == Token::RParen)
 				{
 					const size_t first = _P - 1, undefinedFrom = _Undefined.size();
@@ -787,37 +788,40 @@ private:
 					ScriptCall site;
 					if (_Watcher)
 						site = siteOf(first, _P, undefinedFrom);
-					return call(t.Text, args, none, site);
+					return call(name, args, none, site);
 				}
 				if (!running())
 					return undefined;
-				if (same(t.Text, "objects") || same(t.Text, "selection"))
+				if (same(name, "objects") || same(name, "selection"))
 				{
 					Interface* ip = GetCOREInterface();
 					std::vector<INode*> nodes;
-					if (same(t.Text, "objects"))
+					if (same(name, "objects"))
 						allNodes(ip->GetRootNode(), nodes);
 					else
 						for (int i = 0; i < ip->GetSelNodeCount(); ++i)
 							nodes.push_back(ip->GetSelNode(i));
 					return nodeArray(nodes);
 				}
-				if (Value* c = classNamed(t.Text))
+				if (Value* c = classNamed(name))
 					return c;
-				if (Primitive::Find(t.Text))
-					return new FunctionValue(t.Text);
-				throw RuntimeError("-- Undefined variable: " + t.Text);
+				if (Primitive::Find(name))
+					return new FunctionValue(name);
+				throw RuntimeError("-- Undefined variable: " + name);
+			}
 			case Token::ArrayOpen:
 			{
-				auto* a = new Array;
+				Array* a = running() ? new Array : nullptr;
 				if (peek().K == Token::RParen)
 				{
 					++_P;
-					return a;
+					return a ? a : undefined;
 				}
 				for (;;)
 				{
-					a->append(expression());
+					Value* item = expression();
+					if (a)
+						a->append(item);
 					if (peek().K == Token::Comma)
 					{
 						++_P;
@@ -826,7 +830,7 @@ private:
 					if (peek().K == Token::RParen)
 					{
 						++_P;
-						return a;
+						return a ? a : undefined;
 					}
 					fail("',' or ')' expected in array");
 				}
@@ -871,7 +875,8 @@ private:
 				if (!running())
 					return undefined;
 				Interface* ip = GetCOREInterface();
-				if (t.Text.empty())
+				const std::string text = tokenValue(_S, t);
+				if (text.empty())
 				{
 					// '$' is the one selected node.
 					if (ip->GetSelNodeCount() == 1)
@@ -880,7 +885,7 @@ private:
 					                                                : "more than one node selected for $");
 					return undefined;
 				}
-				const std::string pattern = t.Text[0] == '\'' ? t.Text.substr(1) : t.Text;
+				const std::string pattern = text[0] == '\'' ? text.substr(1) : text;
 				if (isPattern(pattern))
 				{
 					std::vector<INode*> all, hits;
@@ -903,7 +908,7 @@ private:
 	}
 
 	const std::string& _S;
-	std::vector<Token> _T;
+	Tokens _T;
 	size_t _P = 0;
 	ScriptWatcher* _Watcher;
 	bool _Reported = false;              // the error on its way out has been told

@@ -9,7 +9,7 @@
 
 namespace HostScript
 {
-static bool endsOperand(const std::vector<Token>& t)
+static bool endsOperand(const Tokens& t)
 {
 	if (t.empty())
 		return false;
@@ -103,42 +103,160 @@ bool missingWord(const std::string& w)
 			return true;
 	return false;
 }
-} // namespace
 
-std::vector<Token> tokenize(const std::string& s)
+// The reader's place in a text, and the forms whose characters it decodes: a token reads them
+// when it is made, and again when its value is asked for.
+class CLexer
 {
-	std::vector<Token> t;
-	int line = 1;
-	// A UTF-8 byte order mark, as editors save it, starts no token.
-	size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-	bool space = true;
-	size_t tokenStart = i;
-	auto err = [&](const std::string& why, int at = 0)
+public:
+	CLexer(const std::string& s, size_t i, int line) : S(s), I(i), Line(line), TokenStart(i) {}
+
+	[[noreturn]] void err(const std::string& why, int at = 0) const
 	{
-		SyntaxError e(at ? at : line, why);
-		e.Offset = at ? tokenStart : std::min(i, s.size());
+		SyntaxError e(at ? at : Line, why);
+		e.Offset = at ? TokenStart : std::min(I, S.size());
 		throw e;
-	};
+	}
 	// A NUL is no text, in a string, a name or a comment as anywhere.
-	auto noNul = [&](char d)
+	void noNul(char d) const
 	{
 		if (d == '\0')
 			err("unexpected '" + shownByte(d) + "'");
-	};
-	auto push = [&](Token::Kind k, std::string text = std::string())
+	}
+
+	// The string whose opening quote is at I, its escapes read; I goes past its closing quote.
+	std::string string()
 	{
-		t.push_back({k, std::move(text), line, space});
+		// Told at the line it opens on, which its token keeps.
+		const int opens = Line;
+		std::string v;
+		++I;
+		for (;;)
+		{
+			if (I >= S.size())
+				err("string not closed", opens);
+			char d = S[I++];
+			noNul(d);
+			if (d == '"')
+				return v;
+			if (d == '\\')
+			{
+				if (I >= S.size())
+					err("string not closed", opens);
+				char e = S[I++];
+				noNul(e);
+				if (e == '\\' || e == '"')
+					v += e;
+				else if (e == 'n')
+					v += '\n';
+				else if (e == 't')
+					v += '\t';
+				else
+					err("unknown escape \\" + shownByte(e));
+			}
+			else
+			{
+				if (d == '\n')
+					++Line;
+				v += d;
+			}
+		}
+	}
+
+	// The quoted node name or pattern whose opening quote is at I, as a pattern after a "'": a
+	// backslash before ' \ * or ? stands for the character itself, \xNN for that byte, * and ? are
+	// wildcards, a backslash before a character takes it as it is. I goes past its closing quote.
+	std::string quotedName()
+	{
+		std::string name = "'";
+		const int opens = Line;
+		for (++I;; ++I)
+		{
+			if (I >= S.size())
+				err("quoted node name not closed", opens);
+			if (S[I] == '\'')
+				break;
+			noNul(S[I]);
+			if (S[I] == '\n')
+				++Line;
+			if (S[I] == '\\' && I + 3 < S.size() && S[I + 1] == 'x' && std::isxdigit((unsigned char)S[I + 2]) &&
+			    std::isxdigit((unsigned char)S[I + 3]))
+			{
+				const char byte = char(std::stoi(S.substr(I + 2, 2), nullptr, 16));
+				noNul(byte);
+				if (std::strchr("\\*?", byte))
+					name += '\\';
+				name += byte;
+				I += 3;
+				continue;
+			}
+			if (S[I] == '\\' && I + 1 < S.size() && S[I + 1] && std::strchr("'\\*?", S[I + 1]))
+				++I;
+			else if (S[I] != '\\')
+			{
+				name += S[I];
+				continue;
+			}
+			if (S[I] != '\'')
+				name += '\\';
+			name += S[I];
+		}
+		++I;
+		return name;
+	}
+
+	const std::string& S;
+	size_t I;
+	int Line;
+	size_t TokenStart;
+};
+} // namespace
+
+std::string tokenValue(const std::string& s, const Token& t)
+{
+	switch (t.K)
+	{
+		case Token::Str:
+			return CLexer(s, t.From, t.Line).string();
+		case Token::Dollar:
+			if (t.To - t.From > 1 && s[t.From + 1] == '\'')
+				return CLexer(s, t.From + 1, t.Line).quotedName();
+			[[fallthrough]];
+		case Token::NameLit:
+			return s.substr(t.From + 1, t.To - t.From - 1);
+		default:
+			return std::string(tokenText(s, t));
+	}
+}
+
+Tokens tokenize(const std::string& s)
+{
+	// A UTF-8 byte order mark, as editors save it, starts no token.
+	CLexer r(s, s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0, 1);
+	if (s.size() > UINT32_MAX)
+		r.err("a script of " + std::to_string(s.size()) + " bytes (at most " + std::to_string(UINT32_MAX) + ")");
+	Tokens t;
+	size_t& i = r.I;
+	int& line = r.Line;
+	bool space = true;
+	auto push = [&](Token::Kind k)
+	{
+		Token n;
+		n.Line = line;
+		n.K = k;
+		n.SpaceBefore = space;
+		t.push_back(n);
 		space = false;
 	};
 	while (i < s.size())
 	{
 		const size_t start = i, count = t.size();
-		tokenStart = i;
+		r.TokenStart = i;
 		char c = s[i];
 		if (c == '\n' || c == ';')
 		{
 			// A ';' keeps its text: the statements it parts stay on one line.
-			push(Token::Newline, c == ';' ? ";" : "");
+			push(Token::Newline);
 			if (c == '\n')
 				++line;
 			++i;
@@ -149,46 +267,12 @@ std::vector<Token> tokenize(const std::string& s)
 		else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-')
 		{
 			for (; i < s.size() && s[i] != '\n'; ++i)
-				noNul(s[i]); // comment
+				r.noNul(s[i]); // comment
 		}
 		else if (c == '"')
 		{
-			// Told at the line it opens on, which its token keeps.
-			const int opens = line;
-			std::string v;
-			++i;
-			for (;;)
-			{
-				if (i >= s.size())
-					err("string not closed", opens);
-				char d = s[i++];
-				noNul(d);
-				if (d == '"')
-					break;
-				if (d == '\\')
-				{
-					if (i >= s.size())
-						err("string not closed", opens);
-					char e = s[i++];
-					noNul(e);
-					if (e == '\\' || e == '"')
-						v += e;
-					else if (e == 'n')
-						v += '\n';
-					else if (e == 't')
-						v += '\t';
-					else
-						err("unknown escape \\" + shownByte(e));
-				}
-				else
-				{
-					if (d == '\n')
-						++line;
-					v += d;
-				}
-			}
-			push(Token::Str, v);
-			t.back().Line = opens;
+			push(Token::Str);
+			r.string();
 		}
 		else if (c == '#')
 		{
@@ -203,8 +287,8 @@ std::vector<Token> tokenize(const std::string& s)
 				while (j < s.size() && (std::isalnum((unsigned char)s[j]) || s[j] == '_'))
 					++j;
 				if (j == i + 1)
-					err("name expected after #");
-				push(Token::NameLit, s.substr(i + 1, j - i - 1));
+					r.err("name expected after #");
+				push(Token::NameLit);
 				i = j;
 			}
 		}
@@ -223,7 +307,7 @@ std::vector<Token> tokenize(const std::string& s)
 				real = real || s[j] == '.' || s[j] == 'e' || s[j] == 'E';
 				++j;
 			}
-			push(real ? Token::Real : Token::Int, s.substr(i, j - i));
+			push(real ? Token::Real : Token::Int);
 			i = j;
 		}
 		else if (std::isalpha((unsigned char)c) || c == '_')
@@ -234,8 +318,8 @@ std::vector<Token> tokenize(const std::string& s)
 			std::string word = s.substr(i, j - i);
 			// A property may have such a name: m.case.
 			if (missingWord(word) && (t.empty() || t.back().K != Token::Dot))
-				err("the script language has no '" + word + "'");
-			push(Token::Ident, std::move(word));
+				r.err("the script language has no '" + word + "'");
+			push(Token::Ident);
 			i = j;
 		}
 		else if (c == '$')
@@ -243,54 +327,12 @@ std::vector<Token> tokenize(const std::string& s)
 			push(Token::Dollar);
 			++i;
 			if (i < s.size() && s[i] == '\'')
-			{
-				// A quoted node name or pattern; \' \\ \* \? stand for the character itself, \xNN
-				// for that byte. Kept as a pattern: * and ? as wildcards, a backslash before a
-				// character taken as it is.
-				std::string name = "'";
-				const int opens = line;
-				for (++i;; ++i)
-				{
-					if (i >= s.size())
-						err("quoted node name not closed", opens);
-					if (s[i] == '\'')
-						break;
-					noNul(s[i]);
-					if (s[i] == '\n')
-						++line;
-					if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && std::isxdigit((unsigned char)s[i + 2]) &&
-					    std::isxdigit((unsigned char)s[i + 3]))
-					{
-						const char byte = char(std::stoi(s.substr(i + 2, 2), nullptr, 16));
-						noNul(byte);
-						if (std::strchr("\\*?", byte))
-							name += '\\';
-						name += byte;
-						i += 3;
-						continue;
-					}
-					if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] && std::strchr("'\\*?", s[i + 1]))
-						++i;
-					else if (s[i] != '\\')
-					{
-						name += s[i];
-						continue;
-					}
-					if (s[i] != '\'')
-						name += '\\';
-					name += s[i];
-				}
-				t.back().Text = name;
-				++i;
-			}
+				r.quotedName();
 			else
 			{
 				// A name or a pattern of names: * any run of characters, ? one.
-				size_t j = i;
-				while (j < s.size() && (std::isalnum((unsigned char)s[j]) || s[j] == '_' || s[j] == '*' || s[j] == '?'))
-					++j;
-				t.back().Text = s.substr(i, j - i);
-				i = j;
+				while (i < s.size() && (std::isalnum((unsigned char)s[i]) || s[i] == '_' || s[i] == '*' || s[i] == '?'))
+					++i;
 			}
 		}
 		else if (c == '(')
@@ -308,20 +350,20 @@ std::vector<Token> tokenize(const std::string& s)
 		else if (c == '.')
 			push(Token::Dot), ++i;
 		else if ((c == '=' || c == '!' || c == '<' || c == '>') && i + 1 < s.size() && s[i + 1] == '=')
-			push(Token::Op, s.substr(i, 2)), i += 2;
+			push(Token::Op), i += 2;
 		else if (c == '=')
 			push(Token::Assign), ++i;
 		else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '<' || c == '>')
-			push(Token::Op, std::string(1, c)), ++i;
+			push(Token::Op), ++i;
 		else if (const size_t n = utf8Length(s, i))
-			err("unexpected '" + s.substr(i, n) + "'");
+			r.err("unexpected '" + s.substr(i, n) + "'");
 		else
-			err("unexpected '" + shownByte(c) + "'");
+			r.err("unexpected '" + shownByte(c) + "'");
 		if (t.size() > count)
-			t.back().From = start, t.back().To = i;
+			t.back().From = uint32_t(start), t.back().To = uint32_t(i);
 	}
 	push(Token::End);
-	t.back().From = t.back().To = s.size();
+	t.back().From = t.back().To = uint32_t(s.size());
 	return t;
 }
 
@@ -343,7 +385,7 @@ std::string QuotedCall(const std::string& text)
 	std::string whole = OneLine(text);
 	if (whole.size() <= QuotedCallBytes)
 		return whole;
-	std::vector<Token> t;
+	Tokens t;
 	try
 	{
 		t = tokenize(text);

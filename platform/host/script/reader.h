@@ -3,16 +3,21 @@
 #ifndef VX_HOST_SCRIPT_READER_H
 #define VX_HOST_SCRIPT_READER_H
 
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/script.h"
 
 namespace HostScript
 {
+// A token names its place in the text and holds none of it: a script of many short tokens takes
+// a few times its own bytes.
 struct Token
 {
-	enum Kind
+	enum Kind : uint8_t
 	{
 		End,
 		Newline,
@@ -32,12 +37,24 @@ struct Token
 		Dot,
 		Assign,
 		Op
-	} K;
-	std::string Text;
-	int Line;
+	};
+	uint32_t From = 0, To = 0; // its place in the script text
+	int Line = 0;
+	Kind K = End;
 	bool SpaceBefore = false;
-	size_t From = 0, To = 0; // its place in the script text
 };
+static_assert(sizeof(Token) <= 16);
+// In blocks, so that a long script's tokens are not copied, and twice held, as they grow.
+using Tokens = std::deque<Token>;
+
+// The token's bytes as the text has them: a name's, a number's, an operator's, a ';' or a line's end.
+inline std::string_view tokenText(const std::string& s, const Token& t)
+{
+	return std::string_view(s).substr(t.From, t.To - t.From);
+}
+// What it stands for: a string's characters, a #name's name, a node's name or pattern ('' before
+// a quoted one, empty for $ alone); any other its bytes.
+std::string tokenValue(const std::string& s, const Token& t);
 
 // A text the reader or the parser cannot read: the line and the reason apart, and the token the
 // parser stopped at (npos for the reader's own).
@@ -65,8 +82,8 @@ std::string shownByte(char c);
 // A text as an error shows it, its control bytes as \xNN.
 std::string shownText(const std::string& s);
 
-// Throws a SyntaxError naming the line of a text it cannot read.
-std::vector<Token> tokenize(const std::string& s);
+// Throws a SyntaxError naming the line of a text it cannot read (or of more than 4 GiB).
+Tokens tokenize(const std::string& s);
 } // namespace HostScript
 
 #endif

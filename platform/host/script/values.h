@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -63,9 +64,9 @@ public:
 };
 
 // Script names are not case-sensitive.
-inline bool same(const std::string& a, const char* b)
+inline bool same(std::string_view a, const char* b)
 {
-	return strcasecmp(a.c_str(), b) == 0;
+	return a.size() == std::char_traits<char>::length(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
 // A class's script name: its class name with spaces as underscores.
