@@ -1462,6 +1462,40 @@ TEST_F(HostScript, ReadingAScriptTakesLittleMoreThanItsText)
 	}
 }
 
+// A run-time error in a long statement that is no call quotes the part of its line around where
+// it stopped, as a syntax error does; a long array in it is shortened as in a call.
+TEST_F(HostScript, ALongStatementIsQuotedAroundItsError)
+{
+	std::string sum = "1";
+	for (int i = 0; i < 50000; ++i)
+		sum += "+1";
+	std::string many;
+	for (int i = 0; i < 2000; ++i)
+		many += "1, ";
+	const struct
+	{
+		std::string Text;
+		int Line;
+		std::string Shown;
+	} cases[] = {
+	    {"a = " + sum + " + \"x\"", 1, "+1+1+1 + \"x\""},
+	    {"a = " + sum + " + \"x\" + " + sum, 1, "+1+1 + \"x\" + 1+1"},
+	    {"print 0\n(\n\ta = " + sum + " + \"x\"\n)", 3, "+1 + \"x\""},
+	    {"a = #(" + many + "1) + \"x\"", 1, "a = #(1, 1, 1, "},
+	};
+	for (const auto& c : cases)
+	{
+		CFirstError told;
+		EXPECT_THROW(ExecuteScript(c.Text, &told), RuntimeError);
+		EXPECT_EQ(told.Line, c.Line);
+		EXPECT_EQ(told.What.rfind("No \"+\" function for ", 0), 0u) << told.What;
+		// As the host's messages quote it.
+		const std::string shown = QuotedCall(told.Text);
+		EXPECT_NE(shown.find(c.Shown), std::string::npos) << shown;
+		EXPECT_LE(shown.size(), QuotedCallBytes + 4) << shown;
+	}
+}
+
 // Strings and arrays that stay within their own bounds stop the script at the line that would
 // take more than the budget for them all; what they took is given back when they go.
 TEST_F(HostScriptBudget, WhatTheValuesTakeTogetherIsBounded)

@@ -98,13 +98,11 @@ private:
 					    syntax && syntax->TokenIndex != std::string::npos ? syntax->TokenIndex : stoppedAt(first);
 					size_t from = 0;
 					ScriptCall site = lineOf(first, at, &from);
+					// A long line quoted around where the reading or the run stopped.
+					const size_t to = _T[std::min(at, _T.size() - 1)].From;
+					site.Text = quotedAround(site.Text, to > from ? to - from : 0);
 					if (syntax)
-					{
-						// A long line quoted around where the reading stopped.
-						const size_t to = _T[std::min(at, _T.size() - 1)].From;
-						site.Text = quotedAround(site.Text, to > from ? to - from : 0);
 						_Watcher->OnError(site, CompileError("Syntax error: " + syntax->Why));
-					}
 					else
 						_Watcher->OnError(site, e);
 				}
