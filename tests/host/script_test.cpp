@@ -408,6 +408,12 @@ TEST_F(HostScript, LanguageErrors)
 	    // A node's position that is not finite is refused, not kept as not a number.
 	    {"b = Box(); b.pos = [1e38 * 10, 0, 0]", "pos: position [inf,0,0] is not finite"},
 	    {"Box pos:[0, 0.0 / 0, 0]", "pos: position [0,nan,0] is not finite"},
+	    // A function's name as an argument is no call: the message says how to write one.
+	    {"print sqrt -1", "-- sqrt is a function: a call as an argument goes in parentheses, (sqrt ...)"},
+	    {"format \"%\" patch.getNumVerts $a", "-- patch.getNumVerts is a function: a call as an argument"},
+	    // An index that is no integer is refused as such, not as out of range.
+	    {"q = QuadPatch(); patch.getVert q 1.5", "Type error: patch.getVert got 1.5, expected Integer"},
+	    {"q = QuadPatch(); patch.getPatchVert q 1 2.5", "Type error: patch.getPatchVert got 2.5, expected Integer"},
 	};
 	for (const auto& c : cases)
 		try

@@ -42,7 +42,9 @@ Value* patchFunction(BuiltinCall& c)
 	PatchMesh& m = static_cast<PatchObject*>(base)->patch;
 	const auto index = [&](size_t arg, int count, const char* what)
 	{
-		if (!is_integer(args[arg]) || args[arg]->to_int() < 1 || args[arg]->to_int() > count)
+		if (!is_integer(args[arg]))
+			throw TypeError(fn.c_str(), args[arg], &Integer_class);
+		if (args[arg]->to_int() < 1 || args[arg]->to_int() > count)
 			throw RuntimeError(fn + ": " + what + " " + quoted(args[arg]) + " out of range 1 to " +
 			                   std::to_string(count));
 		return args[arg]->to_int() - 1;

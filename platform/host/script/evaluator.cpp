@@ -805,6 +805,13 @@ private:
 					return c;
 				if (Primitive::Find(name))
 					return new FunctionValue(name);
+				// A function's name where a value goes, as an argument: a call there is written in
+				// parentheses.
+				if (const std::string fn =
+				        peek().K == Token::Dot && peek(1).K == Token::Ident ? name + "." + std::string(text(1)) : name;
+				    findBuiltin(fn))
+					throw RuntimeError("-- " + fn + " is a function: a call as an argument goes in parentheses, (" +
+					                   fn + " ...)");
 				throw RuntimeError("-- Undefined variable: " + name);
 			}
 			case Token::ArrayOpen:
