@@ -231,8 +231,19 @@ void writeSeeds(CFuzzSeeds& seeds)
 	         "for i = 1 to 3 do (print i; x = #(1)[i + 1])",
 	         "format \"%%\n\t%% %\" 1 2",
 	         "print $K\xc3\xbcrbis; x = \xe2\x82\xac; y = \xed\xa0\x80",
+	         "print sqrt -1; print (sqrt 4); format \"%\\n\" patch.getNumVerts $Q",
+	         "q = QuadPatch name:\"Q\"; print (patch.getVert q 1); patch.getVert q 1.5",
+	         "q = QuadPatch(); patch.getPatchVert q 1 2.5",
 	     })
 		seeds.add(script);
+	// A long statement that fails at its end, an array literal of many items, a run of empty
+	// statements.
+	std::string sum = "a = 1";
+	std::string items = "b = #(1";
+	for (int i = 0; i < 2000; ++i)
+		sum += "+1", items += ",1";
+	seeds.add(sum + " + \"x\"");
+	seeds.add(items + ")\nprint b.count\n" + std::string(4000, ';') + "print b[2]");
 	// Strings that reach the run's budget together, each within its own bound.
 	std::string large = "s = \"abcdefghijklmnop\"\n";
 	for (int i = 0; i < 19; ++i)
