@@ -378,8 +378,8 @@ TEST(HostCli, MemoryRunningOutIsTheFilesError)
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "a sanitized host does not run under a memory limit";
 #endif
-	// Within the bounds, past the 400 MB the host is given: a scene read whole, a script of 8
-	// million statements.
+	// Within the bounds, past the memory the host is given: a scene read whole (400 MB), a script
+	// of 16 million statements, whose tokens take 16 bytes each (200 MB).
 	std::ofstream{"zero.vxs"};
 	std::filesystem::resize_file("zero.vxs", uintmax_t(900) << 20);
 	{
@@ -388,20 +388,22 @@ TEST(HostCli, MemoryRunningOutIsTheFilesError)
 		for (int i = 0; i < 16; ++i)
 			script << statements;
 	}
-	const std::string limited = "ulimit -v 400000 && exec \"$0\" \"$@\"";
 	struct CCase
 	{
+		const char* Limit; // in KiB
 		std::vector<std::string> Args;
 		std::string Err;
 	} cases[] = {
-	    {{"--scene", "zero.vxs"}, "vyx_host: zero.vxs: not enough memory to read it\n"},
-	    {{"--script", "mergeMAXFile \"zero.vxs\""},
+	    {"400000", {"--scene", "zero.vxs"}, "vyx_host: zero.vxs: not enough memory to read it\n"},
+	    {"400000",
+	     {"--script", "mergeMAXFile \"zero.vxs\""},
 	     "vyx_host: line 1: mergeMAXFile \"zero.vxs\": mergeMAXFile: zero.vxs: not enough memory to read it\n"},
-	    {{"--script-file", "many.ms"}, "vyx_host: many.ms: not enough memory\n"},
+	    {"200000", {"--script-file", "many.ms"}, "vyx_host: many.ms: not enough memory\n"},
 	};
 	for (const CCase& c : cases)
 	{
 		SCOPED_TRACE(c.Args[0]);
+		const std::string limited = std::string("ulimit -v ") + c.Limit + " && exec \"$0\" \"$@\"";
 		std::vector<std::string> args{"/bin/bash", "-c", limited, VYX_HOST_EXE};
 		args.insert(args.end(), c.Args.begin(), c.Args.end());
 		const CRun r = runHere(args);
