@@ -519,6 +519,15 @@ print q.modifiers.count
 	EXPECT_NO_THROW(ExecuteScript("m = Test_Bend()"));
 	EXPECT_THROW(ExecuteScript("addModifier $Crate (Test_Bend angle:\"x\")"), ConversionError);
 	EXPECT_THROW(ExecuteScript("Test_Bend twist:3"), RuntimeError);
+	try
+	{
+		ExecuteScript("Test_Bend 3");
+		ADD_FAILURE() << "a plug-in class made with an argument";
+	}
+	catch (const ArgCountError& e)
+	{
+		EXPECT_STREQ(e.what(), "Argument count error: Test_Bend wanted 0, got 1");
+	}
 	Ip->ResetScene();
 	ClassDirectory::Get().RemoveLibrary("bend.so");
 }

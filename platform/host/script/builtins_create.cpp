@@ -370,8 +370,8 @@ bool setCreationParameter(Object* o, const std::string& name, Value* v)
 
 Value* createPluginObject(ClassDesc* d, BuiltinCall& c)
 {
-	const std::string& fn = c.Fn;
-	check_arg_count(fn, 0, int(c.Args.size()));
+	if (!c.Args.empty())
+		throw ArgCountError(c.Fn.c_str(), 0, int(c.Args.size()));
 	return madeObject(static_cast<Animatable*>(d->Create(FALSE)), c);
 }
 } // namespace HostScript
