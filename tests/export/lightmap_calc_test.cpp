@@ -2170,3 +2170,35 @@ TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
 		EXPECT_EQ(ran.load(), 100);
 	}
 }
+
+// Triangles on corners of their own, as an import gives: each is a plane of its own, placed in the
+// other's empty half, and the lumels along their long edge, which runs through lumel centres, are
+// lit as the rest, not left black to draw a dark seam.
+TEST_F(LightmapCalcTest, CalculateLMLightsTheBordersOfTrianglesThatShareNoCorner)
+{
+	INode* wall = addNode("Wall 01", nullptr);
+	omni("Lamp", Point3(2, 2, 5), false);
+	SLitQuad quad;
+	std::vector<CVector> vertices;
+	for (CMesh::CFace& f : quad.Mesh.Faces)
+		for (CMesh::CCorner& c : f.Corner)
+		{
+			vertices.push_back(quad.Mesh.Vertices[size_t(c.Vertex)]);
+			c.Vertex = sint32(vertices.size() - 1);
+		}
+	quad.Mesh.Vertices = vertices;
+	ASSERT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+	const ITexture* t = quad.Base.Materials[0].getLightMap(0);
+	ASSERT_NE(t, nullptr);
+	uint32 used = 0;
+	for (uint32 y = 0; y < t->getHeight(); ++y)
+		for (uint32 x = 0; x < t->getWidth(); ++x)
+		{
+			const CRGBA c = t->getPixelColor(sint32(x), sint32(y));
+			if (c.A == 0)
+				continue;
+			++used;
+			EXPECT_GT(c.R, 150) << x << ", " << y;
+		}
+	EXPECT_GT(used, 300u);
+}
