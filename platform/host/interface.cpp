@@ -115,8 +115,18 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
 {
 	if (!node || node == _Root.get() || !node->GetParentNode())
 		return;
-	// Out of the scene for its holders, though an undo record may keep it.
+	// Out of the scene for its holders, though an undo record may keep it; no light aims at it.
 	AnimHandle::Forget(node);
+	std::vector<INode*> todo{_Root.get()};
+	while (!todo.empty())
+	{
+		INode* n = todo.back();
+		todo.pop_back();
+		if (n->GetTarget() == node)
+			n->SetTarget(nullptr);
+		for (int i = 0; i < n->NumberOfChildren(); ++i)
+			todo.push_back(n->GetChildNode(i));
+	}
 	if (theHold.Holding())
 	{
 		// The record keeps the node for undo.

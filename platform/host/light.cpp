@@ -124,6 +124,14 @@ int GenLight::EvalLightState(TimeValue t, Interval& valid, LightState* ls)
 	return 1;
 }
 
+GenLight* NewLight(int type)
+{
+	static constexpr Class_ID classes[] = {OMNI_LIGHT_CLASS_ID, SPOT_LIGHT_CLASS_ID, DIR_LIGHT_CLASS_ID,
+	                                       FSPOT_LIGHT_CLASS_ID, TDIR_LIGHT_CLASS_ID};
+	const bool known = type >= OMNI_LIGHT && type <= TDIR_LIGHT;
+	return new GenLight(known ? classes[type] : OMNI_LIGHT_CLASS_ID, known ? type : OMNI_LIGHT);
+}
+
 CameraObject::CameraObject(Class_ID cid) : _Cid(cid)
 {
 	IParamBlock2* pb = AddParamBlock(0, "parameters");

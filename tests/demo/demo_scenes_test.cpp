@@ -19,6 +19,7 @@
 #include "export_vyx.h"
 #include "fpo.h"
 #include "host/interface.h"
+#include "host/mtl.h"
 #include "host/node.h"
 #include "host/object.h"
 #include "host/scene_file.h"
@@ -221,6 +222,25 @@ TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 	INode* unmappedNode = Ip->CreateObjectNode(unmapped);
 	unmappedNode->SetName("Unmapped");
 	unmappedNode->SetMtl(Ip->GetINodeByName("Floor")->GetMtl());
+	// The triangle with its texture coordinates in map channel 1 under a lightmap material of no
+	// texture, which gives its lightmap none.
+	TriObject* bare = CreateNewTriObject();
+	bare->GetMesh() = mesh;
+	Mesh& mapped = bare->GetMesh();
+	mapped.setMapSupport(1);
+	mapped.setNumMapVerts(1, 3);
+	mapped.setNumMapFaces(1, 1);
+	for (int i = 0; i < 3; ++i)
+		mapped.Map(1).tv[size_t(i)] = Point3(float(i == 1), float(i == 2), 0.f);
+	mapped.Map(1).tf[0] = TVFace(0, 1, 2);
+	INode* bareNode = Ip->CreateObjectNode(bare);
+	bareNode->SetName("Bare");
+	Mtl* untextured = NewVyxMtl();
+	IParamBlock2* pb = untextured->GetParamBlock(0);
+	pb->SetValue(pb->NameToID("iShaderType"), 0, 4);
+	pb->SetValue(pb->NameToID("bLightMap"), 0, 1);
+	Ip->SceneMaterials().emplace_back(untextured);
+	bareNode->SetMtl(untextured);
 	std::string error;
 	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/room.vxs", &error)) << error;
 	Ip->ResetScene();
@@ -279,6 +299,12 @@ TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 	};
 	EXPECT_EQ(bytes(Dir + "/Plain.shape"), bytes(Dir + "/Plain_plain.shape"));
 	EXPECT_FALSE(fs::exists(Dir + "/room_plain_0.tga"));
+	// Lit as asked, it gets no lightmap: told.
+	EXPECT_NE(r.Err.find("warning: The lightmap of Plain is not computed: its material asks for none (a lightmap is "
+	                     "the engine's material with bLightMap and iShaderType 4): the shape is written without "
+	                     "lightmap"),
+	          std::string::npos)
+	    << r.Err;
 	// Its faces would draw black.
 	std::ofstream(Dir + "/Unmapped.shape") << "old";
 	r = exportLit("Unmapped", ".", "0.25", "1");
@@ -292,6 +318,14 @@ TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 	EXPECT_NE(r.Err.find("$Unmapped is not exported: its lightmap is not made"), std::string::npos) << r.Err;
 	EXPECT_EQ(fs::file_size(Dir + "/Unmapped.shape"), 3u); // "old"
 	EXPECT_FALSE(fs::exists(Dir + "/room_unmapped_0.tga"));
+	r = exportLit("Bare", ".", "0.25", "1");
+	EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+	EXPECT_NE(r.Err.find("returned false: The lightmap of Bare is not computed: its faces are not mapped (UV2): its "
+	                     "material has no texture (bEnableSlot_1 with tTexture_1), without which its lightmap gets no "
+	                     "coordinates (of map channel 1 or any other)"),
+	          std::string::npos)
+	    << r.Err;
+	EXPECT_FALSE(fs::exists(Dir + "/room_bare_0.tga"));
 	EXPECT_TRUE(fs::is_empty(Dir + "/tmp"));
 }
 

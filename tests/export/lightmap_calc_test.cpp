@@ -979,17 +979,42 @@ TEST_F(LightmapCalcTest, ASceneAtAHundredthOfItsSizeIsShadowedAsAtFullSize)
 TEST_F(LightmapCalcTest, CalculateLMWithoutLightOrWithABlackFirstLayer)
 {
 	INode* wall = addNode("Wall 01", nullptr);
+	// Lit as asked but black, without a file: told why.
+	const std::string black = "The lightmap of Wall 01 is black, no lightmap file is written: ";
 	{
 		SLitQuad quad;
+		CToldTexts told;
 		ASSERT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+		EXPECT_EQ(told.Warnings, std::vector<std::string>{black + "the scene has no light"});
 		EXPECT_EQ(quad.Base.Materials[0].getNumLightMaps(), 0u);
 		EXPECT_FALSE(quad.Base.Materials[0].isLighted());
 		EXPECT_TRUE(quad.Mesh.VertexFlags & 0x8);
 		EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_0.tga")));
 		EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_0.tga.tmp0")));
 	}
+	struct
+	{
+		Point3 Pos;
+		const char* Told;
+	} unlit[] = {
+	    {Point3(500, 2, 5), "none of the scene's 1 lights reaches it (a light reaches as far as its far attenuation "
+	                        "end when useAtten is set, else 10)"},
+	    {Point3(2, 2, -3), "the 1 light that reaches it lights none of its faces (they face away, or are shadowed)"},
+	};
+	for (const auto& c : unlit)
+	{
+		SCOPED_TRACE(c.Told);
+		INode* lamp = omni("Lamp", c.Pos);
+		SLitQuad quad;
+		CToldTexts told;
+		ASSERT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+		EXPECT_EQ(told.Warnings, std::vector<std::string>{black + c.Told});
+		EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_0.tga")));
+		Ip.DeleteNode(lamp);
+	}
 	// The first group's light is under the single-sided square: its layer is black and the sun
 	// group's layer becomes texture 0.
+	CToldTexts told;
 	omni("Below", Point3(2, 2, -3));
 	INode* sun = omni("Above", Point3(2, 2, 5));
 	CExportVyx::setScriptAppData(*sun, VYX3D_APPDATA_LM_LIGHT_GROUP, 1);
@@ -1001,6 +1026,7 @@ TEST_F(LightmapCalcTest, CalculateLMWithoutLightOrWithABlackFirstLayer)
 	ASSERT_EQ(quad.Base.LightInfos.size(), 1u);
 	EXPECT_EQ(quad.Base.LightInfos[0].LightGroup, 1u);
 	EXPECT_EQ(quad.Base.LightInfos[0].Stages[0].StageId, 0u);
+	EXPECT_TRUE(told.Warnings.empty());
 }
 
 TEST_F(LightmapCalcTest, CalculateLMRefusesUnusableMeshesAndOversamplingWithoutShadowsChangesNothing)
@@ -1011,9 +1037,25 @@ TEST_F(LightmapCalcTest, CalculateLMRefusesUnusableMeshesAndOversamplingWithoutS
 	{
 		SLitQuad plain(4.f, CMaterial::Normal);
 		CExportVyx plainExporter = exporter();
+		CToldTexts told;
 		EXPECT_FALSE(plainExporter.calculateLM(&plain.Mesh, &plain.Base, *wall, 0, 0, false));
-		// Nothing to light: the plain shape is exported.
+		// Nothing to light: the plain shape is exported, and told.
 		EXPECT_FALSE(plainExporter.lightmapFailed());
+		EXPECT_EQ(told.Warnings, std::vector<std::string>{"The lightmap of Wall 01 is not computed: its material asks "
+		                                                  "for none (a lightmap is the engine's material with "
+		                                                  "bLightMap and iShaderType 4): the shape is written "
+		                                                  "without lightmap"});
+		// The engine's material with bLightMap, of another shader.
+		Mtl* m = NewVyxMtl();
+		m->GetParamBlock(0)->SetValue(m->GetParamBlock(0)->NameToID("bLightMap"), 0, 1);
+		Ip.SceneMaterials().emplace_back(m);
+		wall->SetMtl(m);
+		told.Warnings.clear();
+		EXPECT_FALSE(plainExporter.calculateLM(&plain.Mesh, &plain.Base, *wall, 0, 0, false));
+		EXPECT_EQ(told.Warnings, std::vector<std::string>{"The lightmap of Wall 01 is not computed: its material has "
+		                                                  "bLightMap but iShaderType 1, not 4 (lightmap): the shape "
+		                                                  "is written without lightmap"});
+		wall->SetMtl(nullptr);
 		SLitQuad unmapped;
 		for (CMesh::CFace& f : unmapped.Mesh.Faces)
 			for (CMesh::CCorner& c : f.Corner)
@@ -2169,4 +2211,36 @@ TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
 		other->run(100, [&](size_t) { ++ran; });
 		EXPECT_EQ(ran.load(), 100);
 	}
+}
+
+// Triangles on corners of their own, as an import gives: each is a plane of its own, placed in the
+// other's empty half, and the lumels along their long edge, which runs through lumel centres, are
+// lit as the rest, not left black to draw a dark seam.
+TEST_F(LightmapCalcTest, CalculateLMLightsTheBordersOfTrianglesThatShareNoCorner)
+{
+	INode* wall = addNode("Wall 01", nullptr);
+	omni("Lamp", Point3(2, 2, 5), false);
+	SLitQuad quad;
+	std::vector<CVector> vertices;
+	for (CMesh::CFace& f : quad.Mesh.Faces)
+		for (CMesh::CCorner& c : f.Corner)
+		{
+			vertices.push_back(quad.Mesh.Vertices[size_t(c.Vertex)]);
+			c.Vertex = sint32(vertices.size() - 1);
+		}
+	quad.Mesh.Vertices = vertices;
+	ASSERT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+	const ITexture* t = quad.Base.Materials[0].getLightMap(0);
+	ASSERT_NE(t, nullptr);
+	uint32 used = 0;
+	for (uint32 y = 0; y < t->getHeight(); ++y)
+		for (uint32 x = 0; x < t->getWidth(); ++x)
+		{
+			const CRGBA c = t->getPixelColor(sint32(x), sint32(y));
+			if (c.A == 0)
+				continue;
+			++used;
+			EXPECT_GT(c.R, 150) << x << ", " << y;
+		}
+	EXPECT_GT(used, 300u);
 }

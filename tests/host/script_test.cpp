@@ -956,6 +956,51 @@ TEST_F(HostScript, ScriptsMakeTheEnginesMaterial)
 	EXPECT_EQ(Ip->SceneMaps()[0].get(), map);
 }
 
+// A script lights a scene with the host's lights, their parameters by name as the export reads them.
+TEST_F(HostScript, ScriptsMakeLights)
+{
+	ExecuteScript("b = Box name:\"B\"; Omnilight name:\"Lamp\" pos:[1,2,100] color:[1,0.5,0.25] multiplier:2 "
+	              "useAtten:true attenFarStart:50 attenFarEnd:300 castShadows:true; "
+	              "targetSpot name:\"Spot\" pos:[0,0,50] target:b hotspot:20 falloff:30");
+	expectPrinted({{"print $Lamp; print (classOf $Lamp); print $Lamp.pos; print $Lamp.color; print $Lamp.multiplier",
+	                {"$Lamp", "Omnilight", "[1,2,100]", "[1,0.5,0.25]", "2.0"}},
+	               {"print (classOf (Directionallight())); print (classOf (freeSpot())); print (classOf "
+	                "(TargetDirectionallight())); print (superClassOf (Omnilight()))",
+	                {"Directionallight", "freeSpot", "TargetDirectionallight", "light"}},
+	               // Named after their class when not given a name.
+	               {"print (Omnilight()); print (Omnilight())", {"$Omni01", "$Omni02"}}});
+	INode* lamp = Ip->GetINodeByName("Lamp");
+	auto* light = dynamic_cast<GenLight*>(lamp->GetObjectRef());
+	ASSERT_TRUE(light);
+	EXPECT_EQ(light->ClassID(), OMNI_LIGHT_CLASS_ID);
+	LightState state;
+	Interval valid = FOREVER;
+	ASSERT_EQ(light->EvalLightState(0, valid, &state), 1);
+	EXPECT_EQ(state.type, OMNI_LIGHT);
+	EXPECT_FLOAT_EQ(state.color.g, 0.5f);
+	EXPECT_FLOAT_EQ(state.intens, 2.f);
+	EXPECT_TRUE(state.useAtten);
+	EXPECT_FLOAT_EQ(state.attenStart, 50.f);
+	EXPECT_FLOAT_EQ(state.attenEnd, 300.f);
+	EXPECT_TRUE(state.shadow);
+	EXPECT_EQ(lamp->GetNodeTM(0).GetTrans(), Point3(1, 2, 100));
+	INode* spot = Ip->GetINodeByName("Spot");
+	auto* spotLight = dynamic_cast<GenLight*>(spot->GetObjectRef());
+	ASSERT_TRUE(spotLight);
+	EXPECT_EQ(spotLight->Type(), TSPOT_LIGHT);
+	EXPECT_EQ(spotLight->ClassID(), SPOT_LIGHT_CLASS_ID);
+	EXPECT_FLOAT_EQ(spotLight->GetHotspot(0, valid), 20.f);
+	EXPECT_EQ(spot->GetTarget(), Ip->GetINodeByName("B"));
+	const int nodes = Ip->GetRootNode()->NumberOfChildren();
+	for (const char* bad : {"Omnilight 1", "Omnilight type:2", "Omnilight noSuch:1", "Omnilight target:$B",
+	                        "targetSpot target:3", "Omnilight color:\"red\"", "Omnilight pos:[0,0,(1e38 * 10)]"})
+		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), nodes);
+	// A light aims at no node deleted since.
+	Ip->DeleteNode(Ip->GetINodeByName("B"));
+	EXPECT_EQ(spot->GetTarget(), nullptr);
+}
+
 TEST_F(HostScript, MeshesConvertToPatches)
 {
 	// Two triangles joined along an edge both hide, and one left over.

@@ -110,6 +110,11 @@ private:
 	ExclList _Excl;
 };
 
+// The host's light classes, one a light type, and a new light of the class of a type.
+constexpr Class_ID OMNI_LIGHT_CLASS_ID(0x1011, 0), SPOT_LIGHT_CLASS_ID(0x1012, 0), DIR_LIGHT_CLASS_ID(0x1013, 0),
+    FSPOT_LIGHT_CLASS_ID(0x1014, 0), TDIR_LIGHT_CLASS_ID(0x1015, 0);
+VXHOST_API GenLight* NewLight(int type);
+
 constexpr Class_ID TARGET_CAMERA_CLASS_ID(0x1002, 0);
 
 // A camera of any class: parameter "FOV" (radians). Only a target camera's class converts to

@@ -596,13 +596,7 @@ void addLightsAndCameras(const aiScene* scene, const CBuilt& built)
 		if (!n)
 			continue;
 		const bool spot = l->mType == aiLightSource_SPOT, directional = l->mType == aiLightSource_DIRECTIONAL;
-		auto* light = new GenLight(Class_ID(spot          ? 0x1014
-		                                    : directional ? 0x1013
-		                                                  : 0x1011,
-		                                    0),
-		                           spot          ? FSPOT_LIGHT
-		                           : directional ? DIR_LIGHT
-		                                         : OMNI_LIGHT);
+		GenLight* light = NewLight(spot ? FSPOT_LIGHT : directional ? DIR_LIGHT : OMNI_LIGHT);
 		IParamBlock2* pb = light->GetParamBlock(0);
 		// The colour at most 1 a channel, the rest of its strength as the multiplier.
 		const aiColor3D& c = l->mColorDiffuse;

@@ -1,12 +1,14 @@
-// Objects made by scripts: Box, Plane, QuadPatch, the engine's material, a bitmap map, plug-in
-// objects and modifiers by class name, addModifier, convertTo.
+// Objects made by scripts: Box, Plane, QuadPatch, lights, the engine's material, a bitmap map,
+// plug-in objects and modifiers by class name, addModifier, convertTo.
 #include <cmath>
 #include <array>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "host/interface.h"
+#include "host/light.h"
 #include "host/mtl.h"
 #include "host/patch.h"
 #include "number_text.h"
@@ -333,13 +335,57 @@ Value* bitmapTexture(BuiltinCall& c)
 	return made;
 }
 
+// A light of the class called, its parameters from the keywords as the export reads them (color:,
+// multiplier:, useAtten:, attenFarStart:, attenFarEnd:, castShadows:, hotspot:, falloff:, ...), with
+// name:, pos: and, for a targeted light, target: the node it aims at.
+Value* light(BuiltinCall& c)
+{
+	static constexpr std::tuple<const char*, int, const char*> Classes[] = {
+	    {"Omnilight", OMNI_LIGHT, "Omni"},
+	    {"targetSpot", TSPOT_LIGHT, "Spot"},
+	    {"Directionallight", DIR_LIGHT, "Direct"},
+	    {"freeSpot", FSPOT_LIGHT, "FSpot"},
+	    {"TargetDirectionallight", TDIR_LIGHT, "TDirect"}};
+	int type = OMNI_LIGHT;
+	const char* base = "Omni";
+	for (const auto& [name, t, b] : Classes)
+		if (same(c.Fn, name))
+			type = t, base = b;
+	if (!c.Args.empty())
+		throw ArgCountError(c.Fn.c_str(), 0, int(c.Args.size()));
+	INode* target = nullptr;
+	if (Value* t = keyword(c.Keys, "target"))
+	{
+		if (type != TSPOT_LIGHT && type != TDIR_LIGHT)
+			throw RuntimeError(c.Fn + ": target: is a targeted light's (targetSpot, TargetDirectionallight)");
+		if (!is_node(t))
+			throw TypeError("target", t, &MAXNode_class);
+		target = t->to_node();
+	}
+	if (Value* pos = keyword(c.Keys, "pos"))
+		finitePosition(pos, "pos");
+	std::unique_ptr<GenLight> made(NewLight(type));
+	for (const auto& [k, v] : c.Keys)
+		if (!same(k, "name") && !same(k, "pos") && !same(k, "target") &&
+		    (same(k, "type") || !setPropertyOf(made.get(), k, v)))
+			throw RuntimeError(c.Fn + ": unknown parameter " + k + ":");
+	Value* node = newNode(made.release(), base, c.Keys);
+	node->to_node()->SetTarget(target);
+	return node;
+}
+
 constexpr Builtin Functions[] = {{"Box", box, true},
                                  {"Plane", plane, true},
                                  {"QuadPatch", quadPatch, true},
                                  {"addModifier", addModifier, true},
                                  {"convertTo", convertTo},
                                  {"VyxMaterial", vyxMaterial, true},
-                                 {"Bitmaptexture", bitmapTexture, true}};
+                                 {"Bitmaptexture", bitmapTexture, true},
+                                 {"Omnilight", light, true},
+                                 {"targetSpot", light, true},
+                                 {"Directionallight", light, true},
+                                 {"freeSpot", light, true},
+                                 {"TargetDirectionallight", light, true}};
 } // namespace
 
 std::span<const Builtin> createBuiltins()

@@ -333,10 +333,46 @@ std::string unmappedText(const TLMFaceList& faces, INode& node, TimeValue time)
 	if (!zero)
 		return text + "their lightmap coordinates cover no area";
 	int channel = 0;
-	if (Mtl* material = CExportVyx::getLightMapMaterial(node))
+	Mtl* material = CExportVyx::getLightMapMaterial(node);
+	if (material)
 		CExportVyx::getValueByNameUsingParamBlock2(*material, "iLightMapChannel", TYPE_INT, &channel, time);
+	// Without a texture the lightmap's channel fills the texture's set, not the lightmap's.
+	if (material && !CExportVyx::getSlotTexture(*material, 1, time))
+		return text + "its material has no texture (bEnableSlot_1 with tTexture_1), without which its lightmap " +
+		       "gets no coordinates (of map channel " + std::to_string(channel) + " or any other)";
 	return text + "the mesh has no texture coordinates in map channel " + std::to_string(channel) +
 	       ", which its material's lightmap (iLightMapChannel) takes them from";
+}
+
+// Why a node the export lights gets no lightmap from its material, as the end of a "The lightmap of
+// <node> is not computed: " line.
+std::string unlitMaterialText(INode& node, TimeValue time)
+{
+	const std::string written = ": the shape is written without lightmap";
+	int shaderType = 4;
+	if (Mtl* material = CExportVyx::getLightMapMaterial(node))
+		CExportVyx::getValueByNameUsingParamBlock2(*material, "iShaderType", TYPE_INT, &shaderType, time);
+	else
+		return "its material asks for none (a lightmap is the engine's material with bLightMap and iShaderType 4)" +
+		       written;
+	if (shaderType != 4)
+		return "its material has bLightMap but iShaderType " + std::to_string(shaderType) + ", not 4 (lightmap)" +
+		       written;
+	return "none of its faces has its lightmap material" + written;
+}
+
+// Why a lit node's lightmap is black: no light, none that reaches it, or none that lights its faces.
+std::string blackLightmapText(const std::string& nodeName, size_t sceneLights, size_t reaching)
+{
+	std::string text = "The lightmap of " + nodeName + " is black, no lightmap file is written: ";
+	if (sceneLights == 0)
+		return text + "the scene has no light";
+	if (reaching == 0)
+		return text + "none of the scene's " + std::to_string(sceneLights) + " lights reaches it (a light reaches " +
+		       "as far as its far attenuation end when useAtten is set, else 10)";
+	return text + "the " + std::to_string(reaching) +
+	       (reaching == 1 ? " light that reaches it lights" : " lights that reach it light") +
+	       " none of its faces (they face away, or are shadowed)";
 }
 
 // Which planes of a node the largest lightmap leaves out, of all its planes, at the export's lumel
@@ -389,6 +425,17 @@ bool CExportVyx::lightingOptionsHold(const std::string& nodeName)
 	const bool hold = folder && lumelSettingsHold(_Options, nodeName);
 	_LightmapFailed = _LightmapFailed || !hold;
 	return hold;
+}
+
+void CExportVyx::lightMeshBuild(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& baseBuild, INode& node,
+                                TimeValue time, uint32 firstMaterial)
+{
+	if (!_Options.ExportLighting)
+		return;
+	if (hasLightMap(node, time))
+		calculateLM(&meshBuild, &baseBuild, node, time, firstMaterial, _Options.OutputLightmapLog);
+	else if (!_View)
+		vxwarnuser("The lightmap of " + getName(node) + " is not computed: " + unlitMaterialText(node, time));
 }
 
 bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseBuild* baseBuild, INode& node,
@@ -504,12 +551,14 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	};
 	std::optional<CLumelWorkers::CTask> worldBuilt;
 	bool sceneRead = false;
+	size_t sceneLights = 0;
 	auto readScene = [&]
 	{
 		if (sceneRead)
 			return;
 		sceneRead = true;
 		gatherLights(lights, time, _Ip, false);
+		sceneLights = lights.size();
 		meshBoxed.wait();
 		selectLightsForBox(lights, meshBox, node);
 		// The node's LOD objects and the nodes whose LODs it is cast no shadow on it.
@@ -543,6 +592,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (faces.empty())
 	{
 		waitWorld();
+		if (!_View)
+			vxwarnuser("The lightmap of " + nodeName + " is not computed: " + unlitMaterialText(node, time));
 		logTime();
 		return false;
 	}
@@ -1068,6 +1119,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	facesPlaced.wait();
 	if (memoryFreed)
 		memoryFreed->wait();
+	// Lit as asked, but drawn black: told, as nothing else shows it (planes left out are told).
+	if (k == 0 && !placed.empty() && !_View)
+		vxwarnuser(blackLightmapText(nodeName, sceneLights, lights.size()));
 	mesh.VertexFlags |= CVertexBuffer::TexCoord1Flag;
 	for (uint32 m = firstMaterial; m < base.Materials.size(); ++m)
 	{

@@ -61,7 +61,8 @@ void faceBounds(const CMesh::CFace& face, sint32& x0, sint32& x1, sint32& y0, si
 }
 
 // The 2 x 2 lumels at (x, y) hold one still to compute and the square of their centres
-// touches the face's triangle.
+// touches the face's triangle: as the face's rasterising marks them, so that an edge through lumel
+// centres, which the square's sides only meet at a corner, leaves none of its lumels unlit.
 bool isBorderBlock(const SLightmapPlane& p, sint32 x, sint32 y, const SLMPoint corners[3])
 {
 	const sint32 block[4][2] = {{x, y}, {x, y + 1}, {x + 1, y}, {x + 1, y + 1}};
@@ -78,6 +79,9 @@ bool isBorderBlock(const SLightmapPlane& p, sint32 x, sint32 y, const SLMPoint c
 		for (int e = 0; e < 3; ++e)
 			if (doSegmentsCross(s[side], s[(side + 1) % 4], corners[e], corners[(e + 1) % 3]))
 				return true;
+	for (const SLMPoint& c : s)
+		if (isInsideTriangle(c, corners[0], corners[1], corners[2]))
+			return true;
 	for (int k = 0; k < 3; ++k)
 		if (isNear(s[0], corners[k], 1.0, 1.0))
 			return true;

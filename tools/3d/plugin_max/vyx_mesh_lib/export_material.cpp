@@ -67,6 +67,15 @@ std::string convertTexturePath(const std::string& path, bool absolutePath)
 
 // Textures ---------------------------------------------------------------------------------------
 
+Texmap* CExportVyx::getSlotTexture(Mtl& mtl, int slot, TimeValue time)
+{
+	int enabled = 0;
+	Texmap* map = nullptr;
+	readParam(mtl, numbered("bEnableSlot_", slot).c_str(), TYPE_BOOL, enabled, time);
+	readParam(mtl, numbered("tTexture_", slot).c_str(), TYPE_TEXMAP, map, time);
+	return enabled ? map : nullptr;
+}
+
 ITexture* CExportVyx::buildATexture(Texmap& map, CTextureUVSource& uv, TimeValue time, bool cube)
 {
 	ITexture* texture = nullptr;
@@ -376,11 +385,8 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 		const int lastStage = (shaderType == 3 || shaderType == 4) ? 0 : shaderType == 5 ? 1 : 3;
 		for (int i = 0; i <= lastStage; ++i)
 		{
-			int enabled = 0;
-			Texmap* map = nullptr;
-			readParam(mtl, numbered("bEnableSlot_", i + 1).c_str(), TYPE_BOOL, enabled, time);
-			readParam(mtl, numbered("tTexture_", i + 1).c_str(), TYPE_TEXMAP, map, time);
-			if (!enabled || !map)
+			Texmap* map = getSlotTexture(mtl, i + 1, time);
+			if (!map)
 				continue;
 			const bool cube = shaderType == 5 && i == 1;
 			CTextureUVSource u;

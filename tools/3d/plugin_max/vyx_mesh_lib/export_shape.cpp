@@ -208,9 +208,7 @@ IMeshGeom* CExportVyx::buildMeshGeom(INode& node, TimeValue time, const TInodePt
 				materialNames.push_back(maxBaseBuild.MaterialInfo[i].Name);
 			}
 
-			if (_Options.ExportLighting && hasLightMap(node, time))
-				calculateLM(&meshBuild, &buildBaseMesh, node, time, uint32(maxBaseBuild.FirstMaterial),
-				            _Options.OutputLightmapLog);
+			lightMeshBuild(meshBuild, buildBaseMesh, node, time, uint32(maxBaseBuild.FirstMaterial));
 
 			const uint32 numMaterials = uint32(buildBaseMesh.Materials.size());
 			if (getScriptAppData(node, VYX3D_APPDATA_MRM_ACTIVE, 0) == 0 || coarse)
@@ -255,9 +253,7 @@ CMeshBase* CExportVyx::buildSingleMeshShape(TriObject& triangleObject, INode& no
 	CMesh::CMeshBuild meshBuild;
 	buildMeshInterface(triangleObject, meshBuild, meshBaseBuild.Materials, maxBaseBuild, node, time, nodeMap, CMatrix(),
 	                   CMatrix(), false);
-	if (_Options.ExportLighting && hasLightMap(node, time))
-		calculateLM(&meshBuild, &meshBaseBuild, node, time, uint32(maxBaseBuild.FirstMaterial),
-		            _Options.OutputLightmapLog);
+	lightMeshBuild(meshBuild, meshBaseBuild, node, time, uint32(maxBaseBuild.FirstMaterial));
 
 	CMeshBase* mesh = nullptr;
 	std::vector<sint32> remap;

@@ -261,6 +261,8 @@ public:
 	static bool hasLightMap(INode& node, TimeValue time);
 	// The node's first material (itself or a sub-material) that asks for a lightmap; null for none.
 	static Mtl* getLightMapMaterial(INode& node);
+	// The map of the engine material's texture slot (1 to 8) when the slot is enabled, else null.
+	static Texmap* getSlotTexture(Mtl& mtl, int slot, TimeValue time);
 	void getObjectNodes(std::vector<INode*>& nodes, TimeValue time, INode* from = nullptr);
 	void getLodNodes(std::set<INode*>& lodNodes, INode* from = nullptr);
 	void getLodOwners(INode* lod, std::set<INode*>& owners, INode* from = nullptr);
@@ -371,6 +373,10 @@ public:
 	// firstMaterial on; false when the mesh has no usable lightmapped face.
 	bool calculateLM(VX3D::CMesh::CMeshBuild* meshBuild, VX3D::CMeshBase::CMeshBaseBuild* baseBuild, INode& node,
 	                 TimeValue time, VXMISC::uint32 firstMaterial, bool outputLog);
+	// With the export's lighting on, the node's lightmaps (calculateLM); a node whose material asks
+	// for none is told of, as it is written without.
+	void lightMeshBuild(VX3D::CMesh::CMeshBuild& meshBuild, VX3D::CMeshBase::CMeshBaseBuild& baseBuild, INode& node,
+	                    TimeValue time, VXMISC::uint32 firstMaterial);
 
 	// Animation ------------------------------------------------------------------------------
 
