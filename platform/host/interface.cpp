@@ -327,7 +327,7 @@ struct CHitByName
 };
 CHitByName* OpenHitByName = nullptr;
 
-INT_PTR hitByNameProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR hitByNameProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
 {
 	CHitByName* pick = OpenHitByName;
 	if (!pick)
