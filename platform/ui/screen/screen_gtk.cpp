@@ -122,6 +122,7 @@ struct CScreen
 	GtkCssProvider* Style = nullptr; // kept for the next opening
 	HWND KeysHeldBy = nullptr;       // the frame whose view holds the X keyboard focus the face gave it
 	int ModalKeys = 0;               // modal dialogs holding the keyboard the face gave them
+	std::set<HWND> ShownBefore;      // windows shown since they were made
 };
 
 CScreen& screen()
@@ -825,19 +826,44 @@ RECT shownRect(HWND hwnd, const CTopView& top)
 void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 {
 	keepAboveOwner(top, s);
-	if (s.Placed || isFrame(hwnd))
-	{
-		moveToModelPlace(hwnd, top, s);
-		return;
-	}
+	auto& tops = screen().Tops;
+	const bool first = screen().ShownBefore.insert(hwnd).second;
 	RECT area{};
 	if (!workArea(area))
 		area = RECT{0, 0, 0x7fff, 0x7fff};
 	int width = 0, height = 0;
 	shownSize(top, s, width, height);
+	// A window shown again keeps its place; one that opens at a place an earlier session kept, where
+	// it now covers a window shown more than the two covered each other then (a size changed since:
+	// another font, a list grown), is moved clear of them, as near as the screen allows. A modal
+	// dialog may stand over its owner.
+	if (s.Placed && s.Kept && first && !s.Modal && !isFrame(hwnd))
+	{
+		// Compared as the model measures them, in which the places were kept.
+		const POINT place = insideScreen(s.Rect.left, s.Rect.top, width, height);
+		const RECT at{place.x, place.y, place.x + s.Rect.right - s.Rect.left, place.y + s.Rect.bottom - s.Rect.top};
+		std::vector<std::pair<RECT, RECT>> kept;
+		std::vector<RECT> shown;
+		for (auto& [other, view] : tops)
+			if (other != hwnd)
+			{
+				const CWindowState o = state(other);
+				kept.push_back({o.Rect, o.Kept.value_or(o.Rect)});
+				shown.push_back(shownRect(other, view));
+			}
+		if (coversMoreThanKept(at, *s.Kept, kept))
+		{
+			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area), width, height);
+			return;
+		}
+	}
+	if (s.Placed || isFrame(hwnd))
+	{
+		moveToModelPlace(hwnd, top, s);
+		return;
+	}
 	const CTopView* anchor = nullptr;
 	HWND anchorWindow = nullptr;
-	auto& tops = screen().Tops;
 	if (auto owner = s.Parent ? tops.find(rootOf(s.Parent)) : tops.end(); owner != tops.end() && owner->first != hwnd)
 		std::tie(anchorWindow, anchor) = std::pair(owner->first, &owner->second);
 	const bool owned = anchor != nullptr;
@@ -2536,6 +2562,8 @@ void dropTop(HWND hwnd)
 	}
 	gtk_widget_destroy(it->second.Shell);
 	tops.erase(it);
+	if (!IsWindow(hwnd))
+		screen().ShownBefore.erase(hwnd);
 }
 
 void syncAll()
@@ -3134,6 +3162,7 @@ void closeScreen()
 		dropTop(hwnd);
 	s.Widgets.clear();
 	s.MenuWidgets.clear();
+	s.ShownBefore.clear();
 	screenHooks().Pump = nullptr;
 	screenHooks().ChooseFile = nullptr;
 	screenHooks().ChooseFolder = nullptr;
