@@ -839,19 +839,24 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 	// dialog may stand over its owner.
 	if (s.Placed && s.Kept && first && !s.Modal && !isFrame(hwnd))
 	{
-		// Compared as the model measures them, in which the places were kept.
+		// On screen, a kept rectangle taking what the screen adds to the window's size now (its bars).
+		const auto onScreen = [](const RECT& kept, const RECT& model, const RECT& shown)
+		{
+			return RECT{kept.left, kept.top, kept.right + (shown.right - shown.left) - (model.right - model.left),
+			            kept.bottom + (shown.bottom - shown.top) - (model.bottom - model.top)};
+		};
 		const POINT place = insideScreen(s.Rect.left, s.Rect.top, width, height);
-		const RECT at{place.x, place.y, place.x + s.Rect.right - s.Rect.left, place.y + s.Rect.bottom - s.Rect.top};
+		const RECT at{place.x, place.y, place.x + width, place.y + height};
 		std::vector<std::pair<RECT, RECT>> kept;
 		std::vector<RECT> shown;
 		for (auto& [other, view] : tops)
 			if (other != hwnd)
 			{
 				const CWindowState o = state(other);
-				kept.push_back({o.Rect, o.Kept.value_or(o.Rect)});
 				shown.push_back(shownRect(other, view));
+				kept.push_back({shown.back(), o.Kept ? onScreen(*o.Kept, o.Rect, shown.back()) : shown.back()});
 			}
-		if (coversMoreThanKept(at, *s.Kept, kept))
+		if (coversMoreThanKept(at, onScreen(*s.Kept, s.Rect, at), kept))
 		{
 			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area), width, height);
 			return;
@@ -2566,10 +2571,37 @@ void dropTop(HWND hwnd)
 		screen().ShownBefore.erase(hwnd);
 }
 
+// The windows in the order they come to the screen: those that open together at places kept from
+// an earlier session, the largest first, so that the smaller find room clear of it.
+std::vector<HWND> inOpeningOrder()
+{
+	std::vector<HWND> windows = windowsOfTheirOwn();
+	std::vector<size_t> kept;
+	for (size_t i = 0; i < windows.size(); ++i)
+	{
+		const CWindowState s = state(windows[i]);
+		if (s.Visible && s.Placed && s.Kept && !screen().Tops.count(windows[i]) &&
+		    !screen().ShownBefore.count(windows[i]))
+			kept.push_back(i);
+	}
+	const auto area = [](HWND w)
+	{
+		const RECT r = state(w).Rect;
+		return LONG(r.right - r.left) * LONG(r.bottom - r.top);
+	};
+	std::vector<HWND> sorted;
+	for (size_t i : kept)
+		sorted.push_back(windows[i]);
+	std::stable_sort(sorted.begin(), sorted.end(), [&](HWND a, HWND b) { return area(a) > area(b); });
+	for (size_t k = 0; k < kept.size(); ++k)
+		windows[kept[k]] = sorted[k];
+	return windows;
+}
+
 void syncAll()
 {
 	std::set<HWND> live;
-	for (HWND hwnd : windowsOfTheirOwn())
+	for (HWND hwnd : inOpeningOrder())
 	{
 		CWindowState s = state(hwnd);
 		if (!s.Alive || !s.Visible)
