@@ -1148,6 +1148,7 @@ CWindowState state(HWND hwnd)
 	s.Style = w->Style;
 	s.Rect = w->Rect;
 	s.Placed = w->Placed;
+	s.Kept = w->Kept;
 	s.Visible = w->Visible;
 	s.Enabled = w->Enabled;
 	s.UserData = w->UserData;

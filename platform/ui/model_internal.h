@@ -61,7 +61,8 @@ struct CWindow
 	int SelStart = 0, SelEnd = 0; // an edit's selection, the caret at SelEnd
 	DWORD Style = 0;
 	RECT Rect{};
-	bool Placed = false; // the program (or the user) chose its place
+	bool Placed = false;      // the program (or the user) chose its place
+	std::optional<RECT> Kept; // the rectangle an earlier session kept its place with
 	bool Visible = false;
 	bool Enabled = true;
 	LONG_PTR UserData = 0;

@@ -40,6 +40,30 @@ int sideOf(const RECT& r, const RECT& anchor)
 	return 4;
 }
 
+// Inside the area; one larger than it at its top left.
+LONG inside(LONG v, LONG low, LONG high, LONG extent)
+{
+	return std::max(low, std::min(v, high - extent));
+}
+
+// The corners a window of that size may take against the others' sides, added to xs and ys.
+void addCornersBeside(SIZE size, const std::vector<RECT>& others, std::vector<LONG>& xs, std::vector<LONG>& ys)
+{
+	for (const RECT& o : others)
+	{
+		xs.insert(xs.end(), {o.right, o.left - size.cx, o.left});
+		ys.insert(ys.end(), {o.bottom, o.top - size.cy, o.top});
+	}
+}
+
+LONG coveredArea(const RECT& r, const std::vector<RECT>& others)
+{
+	LONG covered = 0;
+	for (const RECT& o : others)
+		covered += overlapArea(r, o);
+	return covered;
+}
+
 } // namespace
 
 POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area, bool anchorOwnsIt)
@@ -47,13 +71,7 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 	const LONG w = size.cx, h = size.cy;
 	std::vector<LONG> xs = {anchor.right, anchor.left - w, anchor.left, anchor.right - w, area.left, area.right - w};
 	std::vector<LONG> ys = {anchor.top, anchor.bottom, anchor.top - h, anchor.bottom - h, area.top, area.bottom - h};
-	for (const RECT& o : others)
-	{
-		xs.insert(xs.end(), {o.right, o.left - w, o.left});
-		ys.insert(ys.end(), {o.bottom, o.top - h, o.top});
-	}
-	// Inside the area; one larger than it at its top left.
-	auto inside = [](LONG v, LONG low, LONG high, LONG extent) { return std::max(low, std::min(v, high - extent)); };
+	addCornersBeside(size, others, xs, ys);
 	using CCost = std::tuple<LONG, LONG, LONG, int, LONG, LONG>;
 	std::optional<CCost> best;
 	POINT at{inside(anchor.left, area.left, area.right, w), inside(anchor.top, area.top, area.bottom, h)};
@@ -66,9 +84,7 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 			// the owner), then how far from the anchor it is, its side, and how far along that side
 			// from the anchor's corner.
 			const LONG ownerCovered = anchorOwnsIt ? overlapArea(r, anchor) : 0;
-			LONG covered = anchorOwnsIt ? 0 : overlapArea(r, anchor);
-			for (const RECT& o : others)
-				covered += overlapArea(r, o);
+			const LONG covered = (anchorOwnsIt ? 0 : overlapArea(r, anchor)) + coveredArea(r, others);
 			const LONG gap = std::max<LONG>({0, anchor.left - r.right, r.left - anchor.right}) +
 			                 std::max<LONG>({0, anchor.top - r.bottom, r.top - anchor.bottom});
 			const int side = sideOf(r, anchor);
@@ -82,6 +98,44 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 			}
 		}
 	return at;
+}
+
+bool coversMoreThanKept(const RECT& at, const RECT& kept, const std::vector<std::pair<RECT, RECT>>& others)
+{
+	return std::any_of(others.begin(), others.end(),
+	                   [&](const auto& other)
+	                   { return overlapArea(at, other.first) > overlapArea(kept, other.second); });
+}
+
+POINT placeNear(SIZE size, POINT wanted, const std::vector<RECT>& others, const RECT& area)
+{
+	const LONG w = size.cx, h = size.cy;
+	const POINT from{inside(wanted.x, area.left, area.right, w), inside(wanted.y, area.top, area.bottom, h)};
+	std::vector<LONG> xs = {from.x, area.left, area.right - w}, ys = {from.y, area.top, area.bottom - h};
+	addCornersBeside(size, others, xs, ys);
+	// What it covers of the others, then how far it moves.
+	std::optional<std::pair<LONG, LONG>> best;
+	POINT at = from;
+	for (LONG x0 : xs)
+		for (LONG y0 : ys)
+		{
+			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
+			const std::pair<LONG, LONG> cost{coveredArea(RECT{x, y, x + w, y + h}, others),
+			                                 std::abs(x - from.x) + std::abs(y - from.y)};
+			if (!best || cost < *best)
+			{
+				best = cost;
+				at = POINT{x, y};
+			}
+		}
+	return at;
+}
+
+void setKeptPlace(HWND hwnd, const RECT& kept)
+{
+	Lock l = lockModel();
+	if (CWindow* w = find(hwnd))
+		w->Kept = kept;
 }
 
 void setWorkAreaLimit(std::optional<RECT> area)

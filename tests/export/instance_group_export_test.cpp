@@ -406,3 +406,47 @@ TEST_F(InstanceGroupExportTest, DummiesNameNoShape)
 	EXPECT_EQ(read.getInstance(1).ParentIndex, 0);
 	EXPECT_EQ(read.getInstance(2).ShapeName, "flag.shape");
 }
+
+// An instance named after its node names the file "<node>.shape" that the engine finds: a name
+// with a dot that is no shape file's (Rock.01, as modelling tools number copies) gets the
+// extension in the group, which the engine adds only to a name without a dot; the others keep
+// their bytes.
+TEST_F(InstanceGroupExportTest, NodeNamesWithADotNameTheirShapeFile)
+{
+	const struct
+	{
+		const char* Node;
+		const char* Stored;
+		const char* Drawn;
+	} cases[] = {
+	    {"Crate", "Crate", "Crate.shape"},
+	    {"Rock.01", "Rock.01.shape", "Rock.01.shape"},
+	    {"v1.2 tree", "v1.2 tree.shape", "v1.2 tree.shape"},
+	    {"tree.shape", "tree.shape", "tree.shape"},
+	    {"Tree.SHAPE", "Tree.SHAPE", "Tree.SHAPE"},
+	    {"fire.ps", "fire.ps", "fire.ps"},
+	};
+	std::vector<INode*> nodes;
+	for (const auto& c : cases)
+		nodes.push_back(node(c.Node, box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0)));
+	// An Instance shape given is the file's name as written.
+	INode* given = node("Barrel.02", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0));
+	CExportVyx::setScriptAppData(*given, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("barrel.v2"));
+	nodes.push_back(given);
+	const std::filesystem::path path = VXTEST::workDir() / "dotted.ig";
+	CToldTexts told;
+	EXPECT_EQ(exportGroup(nodes, path), true_value);
+	EXPECT_TRUE(told.Warnings.empty());
+	CInstanceGroup read;
+	ASSERT_NO_FATAL_FAILURE(readGroup(path, read));
+	ASSERT_EQ(read.getNumInstance(), nodes.size());
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		SCOPED_TRACE(cases[i].Node);
+		EXPECT_EQ(read.getInstance(uint32(i)).ShapeName, cases[i].Stored);
+		std::string drawn;
+		read.resolveShapeName(uint32(i), drawn);
+		EXPECT_EQ(drawn, cases[i].Drawn);
+	}
+	EXPECT_EQ(read.getInstance(uint32(std::size(cases))).ShapeName, "barrel.v2");
+}

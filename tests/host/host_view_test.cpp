@@ -952,36 +952,49 @@ TEST_F(HostView, ShotFramesPlayTheAnimation)
 	EXPECT_TRUE(shots["2"] != shots["40"]) << "frames 2 and 40 are the same picture";
 }
 
-// An instance group is viewed with its shapes, found beside it; one it does not find is named.
+// An instance group is viewed with its shapes, found beside it, also those of nodes whose names
+// hold a dot (Cube.001); one it does not find is named.
 TEST_F(HostView, InstanceGroupIsDrawnWithTheShapesBesideIt)
 {
-	const std::string cubes = Models + "/3DS/cubes_with_alpha.3DS";
-	if (!fs::exists(cubes))
-		GTEST_SKIP() << cubes << " is not installed";
+	const struct
+	{
+		const char* File;
+		const char* Nodes;
+		const char* Group;
+	} models[] = {{"3DS/cubes_with_alpha.3DS", "Quader*", "cubes"}, {"BLEND/4Cubes4Mats_248.blend", "Cube*", "dotted"}};
 	const fs::path work = Dir / "work";
 	fs::create_directories(work);
-	const std::string ig = (Dir / "cubes.ig").string();
-	std::string err;
-	ASSERT_EQ(
-	    host({"--plugin", VYX_EXPORT_PLUGIN, "--import", cubes, "--script",
-	          "for n in $Quader* do VyxExportShape n (\"" + Dir.string() + "/\" + n.name + \".shape\")", "--script",
-	          "VyxExportInstanceGroup #($Quader01, $Quader02, $Quader03, $Quader04, $Quader05) \"" + ig + "\""},
-	         &err, 120, work),
-	    0)
-	    << err;
-	ASSERT_TRUE(fs::exists(ig)) << err;
-	const fs::path png = Dir / "cubes.png";
-	ASSERT_EQ(host({"--view", ig, "--shot", png.string()}, &err, 120, work), 0) << err;
-	EXPECT_EQ(err.find("not drawn"), std::string::npos) << err;
-	const CFrame all = readFrame(png);
-	EXPECT_GT(all.coverage(), 0.1);
-	EXPECT_LT(all.coverage(), 0.9);
-
-	fs::remove(Dir / "Quader03.shape");
-	ASSERT_EQ(host({"--view", ig, "--shot", png.string()}, &err, 120, work), 0) << err;
-	EXPECT_NE(err.find(ig + ": shape Quader03.shape not found on the search paths: not drawn\n"), std::string::npos)
-	    << err;
-	EXPECT_LT(readFrame(png).Model, all.Model);
+	for (const auto& m : models)
+	{
+		SCOPED_TRACE(m.File);
+		const std::string model = Models + "/" + m.File;
+		if (!fs::exists(model))
+			GTEST_SKIP() << model << " is not installed";
+		const std::string ig = (Dir / (std::string(m.Group) + ".ig")).string();
+		std::string err;
+		ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", model, "--script",
+		                std::string("a = #(); for n in $") + m.Nodes + " do (VyxExportShape n (\"" + Dir.string() +
+		                    "/\" + n.name + \".shape\"); append a n); VyxExportInstanceGroup a \"" + ig + "\""},
+		               &err, 120, work),
+		          0)
+		    << err;
+		ASSERT_TRUE(fs::exists(ig)) << err;
+		const fs::path png = Dir / (std::string(m.Group) + ".png");
+		ASSERT_EQ(host({"--view", ig, "--shot", png.string()}, &err, 120, work), 0) << err;
+		EXPECT_EQ(err.find("not drawn"), std::string::npos) << err;
+		const CFrame all = readFrame(png);
+		EXPECT_GT(all.coverage(), 0.1);
+		EXPECT_LT(all.coverage(), 0.9);
+		if (fs::exists(Dir / "Quader03.shape"))
+		{
+			fs::remove(Dir / "Quader03.shape");
+			ASSERT_EQ(host({"--view", ig, "--shot", png.string()}, &err, 120, work), 0) << err;
+			EXPECT_NE(err.find(ig + ": shape Quader03.shape not found on the search paths: not drawn\n"),
+			          std::string::npos)
+			    << err;
+			EXPECT_LT(readFrame(png).Model, all.Model);
+		}
+	}
 }
 
 // A skinned FBX model in centimetres, whose mesh node carries its own transform, stands on its

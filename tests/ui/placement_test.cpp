@@ -119,6 +119,48 @@ TEST(PlacementTest, WindowsOpenedInTurnDoNotPileUp)
 	}
 }
 
+// A window at a place kept from an earlier session: moved only when it now covers a window more
+// than the two covered each other then; then to the nearest place that covers the least.
+TEST(PlacementTest, AKeptPlaceStaysUnlessItNowCoversMoreThanThen)
+{
+	const RECT screen{0, 0, 1280, 1024};
+	const RECT frame{0, 0, 800, 640};
+	const SIZE tool{437, 142};
+	struct CCase
+	{
+		const char* Name;
+		RECT Other, OtherThen; // the skeleton window now and as kept
+		POINT Kept;
+		bool Moves;
+		RECT Expected;
+	};
+	const RECT grown{0, 640, 967, 964}, small{0, 640, 655, 964};
+	const CCase cases[] = {
+	    {"beside it then, covered now: above it, beside the frame",
+	     grown,
+	     small,
+	     {660, 660},
+	     true,
+	     {800, 498, 1237, 640}},
+	    {"beside it then and now", small, small, {660, 660}, false, {660, 660, 1097, 802}},
+	    {"over it then, no more now", small, small, {600, 660}, false, {600, 660, 1037, 802}},
+	    {"past the screen's edge, clear inside it", small, small, {1200, 700}, false, {843, 700, 1280, 842}},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		const RECT kept = at(c.Kept, tool);
+		const POINT inside{std::min(c.Kept.x, screen.right - tool.cx), c.Kept.y};
+		EXPECT_EQ(coversMoreThanKept(at(inside, tool), kept, {{frame, frame}, {c.Other, c.OtherThen}}), c.Moves);
+		const RECT r = at(c.Moves ? placeNear(tool, inside, {frame, c.Other}, screen) : inside, tool);
+		EXPECT_EQ(text(r), text(c.Expected));
+	}
+	// No room clear of them: the nearest of the places that cover the least, inside the screen.
+	const SIZE large{700, 500};
+	const RECT r = at(placeNear(large, POINT{0, 640}, {frame, grown}, screen), large);
+	EXPECT_EQ(text(r), text(RECT{580, 140, 1280, 640}));
+}
+
 // Tests of other screen sizes set a work area that the screen's calls read, without a screen too.
 TEST(PlacementTest, AWorkAreaLimitStandsForTheScreen)
 {

@@ -122,6 +122,7 @@ struct CScreen
 	GtkCssProvider* Style = nullptr; // kept for the next opening
 	HWND KeysHeldBy = nullptr;       // the frame whose view holds the X keyboard focus the face gave it
 	int ModalKeys = 0;               // modal dialogs holding the keyboard the face gave them
+	std::set<HWND> ShownBefore;      // windows shown since they were made
 };
 
 CScreen& screen()
@@ -825,19 +826,49 @@ RECT shownRect(HWND hwnd, const CTopView& top)
 void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 {
 	keepAboveOwner(top, s);
-	if (s.Placed || isFrame(hwnd))
-	{
-		moveToModelPlace(hwnd, top, s);
-		return;
-	}
+	auto& tops = screen().Tops;
+	const bool first = screen().ShownBefore.insert(hwnd).second;
 	RECT area{};
 	if (!workArea(area))
 		area = RECT{0, 0, 0x7fff, 0x7fff};
 	int width = 0, height = 0;
 	shownSize(top, s, width, height);
+	// A window shown again keeps its place; one that opens at a place an earlier session kept, where
+	// it now covers a window shown more than the two covered each other then (a size changed since:
+	// another font, a list grown), is moved clear of them, as near as the screen allows. A modal
+	// dialog may stand over its owner.
+	if (s.Placed && s.Kept && first && !s.Modal && !isFrame(hwnd))
+	{
+		// On screen, a kept rectangle taking what the screen adds to the window's size now (its bars).
+		const auto onScreen = [](const RECT& kept, const RECT& model, const RECT& shown)
+		{
+			return RECT{kept.left, kept.top, kept.right + (shown.right - shown.left) - (model.right - model.left),
+			            kept.bottom + (shown.bottom - shown.top) - (model.bottom - model.top)};
+		};
+		const POINT place = insideScreen(s.Rect.left, s.Rect.top, width, height);
+		const RECT at{place.x, place.y, place.x + width, place.y + height};
+		std::vector<std::pair<RECT, RECT>> kept;
+		std::vector<RECT> shown;
+		for (auto& [other, view] : tops)
+			if (other != hwnd)
+			{
+				const CWindowState o = state(other);
+				shown.push_back(shownRect(other, view));
+				kept.push_back({shown.back(), o.Kept ? onScreen(*o.Kept, o.Rect, shown.back()) : shown.back()});
+			}
+		if (coversMoreThanKept(at, onScreen(*s.Kept, s.Rect, at), kept))
+		{
+			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area), width, height);
+			return;
+		}
+	}
+	if (s.Placed || isFrame(hwnd))
+	{
+		moveToModelPlace(hwnd, top, s);
+		return;
+	}
 	const CTopView* anchor = nullptr;
 	HWND anchorWindow = nullptr;
-	auto& tops = screen().Tops;
 	if (auto owner = s.Parent ? tops.find(rootOf(s.Parent)) : tops.end(); owner != tops.end() && owner->first != hwnd)
 		std::tie(anchorWindow, anchor) = std::pair(owner->first, &owner->second);
 	const bool owned = anchor != nullptr;
@@ -2536,12 +2567,41 @@ void dropTop(HWND hwnd)
 	}
 	gtk_widget_destroy(it->second.Shell);
 	tops.erase(it);
+	if (!IsWindow(hwnd))
+		screen().ShownBefore.erase(hwnd);
+}
+
+// The windows in the order they come to the screen: those that open together at places kept from
+// an earlier session, the largest first, so that the smaller find room clear of it.
+std::vector<HWND> inOpeningOrder()
+{
+	std::vector<HWND> windows = windowsOfTheirOwn();
+	std::vector<size_t> kept;
+	for (size_t i = 0; i < windows.size(); ++i)
+	{
+		const CWindowState s = state(windows[i]);
+		if (s.Visible && s.Placed && s.Kept && !screen().Tops.count(windows[i]) &&
+		    !screen().ShownBefore.count(windows[i]))
+			kept.push_back(i);
+	}
+	const auto area = [](HWND w)
+	{
+		const RECT r = state(w).Rect;
+		return LONG(r.right - r.left) * LONG(r.bottom - r.top);
+	};
+	std::vector<HWND> sorted;
+	for (size_t i : kept)
+		sorted.push_back(windows[i]);
+	std::stable_sort(sorted.begin(), sorted.end(), [&](HWND a, HWND b) { return area(a) > area(b); });
+	for (size_t k = 0; k < kept.size(); ++k)
+		windows[kept[k]] = sorted[k];
+	return windows;
 }
 
 void syncAll()
 {
 	std::set<HWND> live;
-	for (HWND hwnd : windowsOfTheirOwn())
+	for (HWND hwnd : inOpeningOrder())
 	{
 		CWindowState s = state(hwnd);
 		if (!s.Alive || !s.Visible)
@@ -3134,6 +3194,7 @@ void closeScreen()
 		dropTop(hwnd);
 	s.Widgets.clear();
 	s.MenuWidgets.clear();
+	s.ShownBefore.clear();
 	screenHooks().Pump = nullptr;
 	screenHooks().ChooseFile = nullptr;
 	screenHooks().ChooseFolder = nullptr;

@@ -176,7 +176,8 @@ struct CWindowState
 	int SelStart = 0, SelEnd = 0; // edits: the selection, the caret at its end
 	DWORD Style = 0;
 	RECT Rect{};
-	bool Placed = false; // moved by the program or the user since it was made
+	bool Placed = false;      // moved by the program or the user since it was made
+	std::optional<RECT> Kept; // the rectangle (its size then) an earlier session kept its place with
 	bool Visible = false;
 	bool Enabled = false;
 	LONG_PTR UserData = 0;
@@ -524,6 +525,15 @@ VXUI_API void setCaptionHeight(int pixels);
 // top left when larger).
 VXUI_API POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area,
                            bool anchorOwnsIt = false);
+// Whether a window opening at a place an earlier session kept (at: its rectangle there now; kept:
+// the one kept then) covers one of the others more than the two covered each other then (others:
+// each one's rectangle now, and the one kept of it, else its rectangle now).
+VXUI_API bool coversMoreThanKept(const RECT& at, const RECT& kept, const std::vector<std::pair<RECT, RECT>>& others);
+// The nearest place to wanted for a window of that size that covers the least of the others, inside
+// the area: wanted itself when it covers none.
+VXUI_API POINT placeNear(SIZE size, POINT wanted, const std::vector<RECT>& others, const RECT& area);
+// The rectangle an earlier session kept the window's place with, given as it takes that place.
+VXUI_API void setKeptPlace(HWND hwnd, const RECT& kept);
 // Where a shown window (or control) lies on the screen, a window's frame included; false when it
 // does not show.
 VXUI_API bool screenPlace(HWND window, RECT& place);

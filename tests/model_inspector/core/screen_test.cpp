@@ -37,6 +37,8 @@
 #include "vyx/3d/ps_located.h"
 #include "win/message_box.h"
 #include "color_windows.h"
+#include "win/registry.h"
+#include "window_places.h"
 
 #if VYX_UI_XTEST
 #include <gdk/gdkx.h>
@@ -643,6 +645,78 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 			ASSERT_EQ(opened.size(), before.size() + 1);
 			ASSERT_TRUE(waitFor(shownPlaces));
 			expectLastOpenedClear(places, area);
+		}
+	}
+}
+
+// Tool windows restored where an earlier session left them side by side, at the sizes they take
+// now (another font, a skeleton window grown for its bone names): the first, clear there, stays;
+// the second, which the first now covers, opens clear of the windows shown wherever the screen has
+// room. (A window kept over another, at its size then, stays: the next session's test.)
+TEST_F(ViewerScreenTest, RestoredToolWindowsThatWouldCoverOthersOpenClearOfThem)
+{
+	const struct
+	{
+		UINT Command;
+		const char* Key;
+		LONG Left, Width;
+	} windows[] = {{32984, "skeleton_scale_dlg", 0, 200}, {32845, "animation_dlg", 210, 300}};
+	for (const RECT& area : peoplesScreens())
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		reopenAtFirstStart();
+		RECT main{};
+		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(frame().m_hWnd, main); }));
+		closeViewer();
+		Viewer.reset();
+		VXUI::pumpScreen();
+		// Both kept below the main window, smaller than they are now.
+		VXWIN::CRegistry& registry = VXWIN::CRegistry::instance();
+		for (const auto& w : windows)
+		{
+			const std::string path = registryPath(w.Key);
+			ASSERT_TRUE(registry.createKey(VXWIN::HKeyCurrentUser, path));
+			const LONG left = main.left + w.Left;
+			const std::pair<const char*, LONG> values[] = {
+			    {"Left", left}, {"Top", main.bottom}, {"Right", left + w.Width}, {"Bottom", main.bottom + 150}};
+			for (const auto& [name, v] : values)
+				registry.setValue(VXWIN::HKeyCurrentUser, path, name, VXWIN::CRegValue::fromDword(VXMISC::uint32(v)));
+		}
+		open();
+		std::vector<std::pair<std::string, RECT>> places = {{"main", main}};
+		for (const auto& w : windows)
+		{
+			SCOPED_TRACE(w.Key);
+			frame().runCommand(w.Command);
+			HWND shown = nullptr;
+			for (HWND w : VXUI::windowsOfTheirOwn())
+				if (::IsWindowVisible(w) && w != frame().m_hWnd &&
+				    std::none_of(places.begin(), places.end(),
+				                 [&](const auto& p) { return p.first == VXUI::state(w).Text; }))
+					shown = w;
+			ASSERT_NE(shown, nullptr);
+			RECT r{};
+			ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(shown, r); }));
+			ASSERT_TRUE(VXUI::screenPlace(frame().m_hWnd, places[0].second));
+			places.push_back({VXUI::state(shown).Text, r});
+			expectLastOpenedClear(places, area);
+			// Clear of the others at its place, inside the screen: there.
+			const LONG x = std::max(area.left, std::min(main.left + w.Left, area.right - (r.right - r.left)));
+			const LONG y = std::max(area.top, std::min(main.bottom, area.bottom - (r.bottom - r.top)));
+			const RECT kept{x, y, x + r.right - r.left, y + r.bottom - r.top};
+			const std::vector<std::pair<std::string, RECT>> before(places.begin(), places.end() - 1);
+			if (std::all_of(before.begin(), before.end(),
+			                [&](const auto& p)
+			                {
+				                const RECT& o = p.second;
+				                return kept.right <= o.left || o.right <= kept.left || kept.bottom <= o.top ||
+				                       o.bottom <= kept.top;
+			                }))
+			{
+				EXPECT_EQ(r.left, kept.left);
+				EXPECT_EQ(r.top, kept.top);
+			}
 		}
 	}
 }

@@ -487,3 +487,48 @@ TEST_F(StateFileTest, DefaultStateFileIsReadAtStartUpAndTheCommandsUseTheFileDia
 	EXPECT_EQ(Boxes.Calls[0].Text.rfind("error while loading default.micgf : ", 0), 0u);
 	EXPECT_EQ(Boxes.Calls[0].Owner, nullptr);
 }
+
+// Load config frames what it loads when none of it is in view, as Open does, and keeps a view
+// that shows some of it.
+TEST_F(StateFileTest, LoadConfigFramesWhatItLoadsWhenNoneOfItIsInView)
+{
+	CModelInspector& viewer = open();
+	std::vector<std::string> strip = {writeStrip(Dir, "strip.shape")};
+	ASSERT_TRUE(viewer.loadMesh(strip, ""));
+	const fs::path file = Dir / "strip.micgf";
+	viewer.saveStateFile(file.string());
+	const VXMISC::CVector stripCenter(1, 0.5f, 0);
+	const struct
+	{
+		const char* Camera;
+		VXMISC::CVector Eye, Target;
+		bool Framed;
+	} cases[] = {
+	    {"on the strip", VXMISC::CVector(4, -6, 3), stripCenter, false},
+	    {"turned away", VXMISC::CVector(4, -6, 3), VXMISC::CVector(8, -20, 3), true},
+	    {"behind the far plane", VXMISC::CVector(1, -9000, 0), stripCenter, true},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Camera);
+		viewer.removeAllInstancesFromScene();
+		viewer.resetCamera();
+		VX3D::CVYXU::Camera->lookAt(c.Eye, c.Target, 0.f);
+		viewer.setCameraClip(0.1f, 1000.f);
+		const VXMISC::CMatrix before = VX3D::CVYXU::Camera->getMatrix();
+		VXUI::scriptFileDialog(file.string());
+		viewer.getMainFrame()->runCommand(32826); // Load config...
+		ASSERT_EQ(viewer.getNumInstance(), 1u);
+		const VXMISC::CMatrix after = VX3D::CVYXU::Camera->getMatrix();
+		EXPECT_EQ(after.getPos() != before.getPos(), c.Framed);
+		// Framed: the strip's middle straight ahead.
+		if (c.Framed)
+		{
+			EXPECT_NEAR((viewer.getSceneCenter() - stripCenter).norm(), 0.f, 1e-4f);
+			const VXMISC::CVector ahead = after.inverted().mulPoint(stripCenter);
+			EXPECT_GT(ahead.y, 0.f);
+			EXPECT_NEAR(ahead.x, 0.f, 1e-3f);
+			EXPECT_NEAR(ahead.z, 0.f, 1e-3f);
+		}
+	}
+}

@@ -2,8 +2,10 @@
 #include "viewer_fixture.h"
 
 #include "driver_null.h"
+#include "shape_textures.h"
 #include "landscape/landscape_fixture.h"
 #include "vyx/3d/landscape_model.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
@@ -12,6 +14,7 @@
 #include "vyx/misc/file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -178,20 +181,32 @@ TEST_F(VegetableLandscapeTest, TileTexturesDrawnGreyAreToldOnceWithTheirBank)
 }
 
 // Each tile picture is read once, by the check, and that picture is the one drawn, also when
-// several tiles name it.
+// several tiles name it, and when it is grey (a tile's colour takes grey as colour, not as alpha).
 TEST_F(VegetableLandscapeTest, TilePicturesAreReadOnceAndDrawn)
 {
 	writeLandscapeFiles();
-	for (const char* name : {"rock.tga", "grass.tga"})
+	const struct
+	{
+		const char* Name;
+		VXMISC::CBitmap::TPixelFormat Format;
+		VXMISC::uint32 Depth;
+	} pictures[] = {{"rock.tga", VXMISC::CBitmap::RGBA, 24},
+	                {"grass.tga", VXMISC::CBitmap::RGBA, 24},
+	                {"grey.tga", VXMISC::CBitmap::Luminance, 8},
+	                {"other grey.tga", VXMISC::CBitmap::Luminance, 8}};
+	for (const auto& p : pictures)
 	{
 		VXMISC::CBitmap picture;
-		picture.resize(16, 16, VXMISC::CBitmap::RGBA);
-		VXMISC::COFile f((Dir / name).string());
-		ASSERT_TRUE(picture.writeTGA(f, 24));
+		picture.resize(16, 16, p.Format);
+		for (size_t i = 0; i < picture.getPixels().size(); ++i)
+			picture.getPixels()[i] = VXMISC::uint8(i * 7);
+		VXMISC::COFile f((Dir / p.Name).string());
+		ASSERT_TRUE(picture.writeTGA(f, p.Depth));
 	}
 	VX3D::CTileBank bank;
 	VX3D::CTileSet* set = bank.getTileSet(int(bank.addTileSet("ground")));
-	for (const char* name : {"rock.tga", "rock.tga", "grass.tga"})
+	const char* const tiles[] = {"rock.tga", "rock.tga", "grass.tga", "grey.tga"};
+	for (const char* name : tiles)
 	{
 		int index = 0;
 		set->addTile128(index, bank);
@@ -211,11 +226,11 @@ TEST_F(VegetableLandscapeTest, TilePicturesAreReadOnceAndDrawn)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 	std::vector<std::string> opened;
 	VXMISC::CIFile::getRecentlyOpenedFiles(opened);
-	for (const char* name : {"rock.tga", "grass.tga"})
+	for (const char* name : tiles)
 		EXPECT_EQ(std::count(opened.begin(), opened.end(), (Dir / name).string()), 1) << name;
 	// Each tile draws its picture, uploaded at its size, and no placeholder.
 	VX3D::CLandscape& landscape = viewer.getVegetableLandscape()->Landscape;
-	for (int index = 0; index < 3; ++index)
+	for (int index = 0; index < int(std::size(tiles)); ++index)
 	{
 		VXMISC::CVector uv;
 		const VX3D::ITexture* texture = landscape.getTileTexture(
@@ -226,6 +241,21 @@ TEST_F(VegetableLandscapeTest, TilePicturesAreReadOnceAndDrawn)
 		ASSERT_NE(upload, uploads.end()) << index;
 		EXPECT_EQ(upload->Rect.Width, 16) << index;
 	}
+	// The check's read of a grey picture, handed to a tile's colour texture, is what the texture's
+	// own read gives: grey as colour, the same pixels.
+	const std::string grey = (Dir / "other grey.tga").string();
+	VXMISC::CBitmap read;
+	ASSERT_EQ(greyPictureReason(grey, true, nullptr, &read), "");
+	VX3D::CTextureFile taker("other grey.tga"), own(grey);
+	for (VX3D::CTextureFile* t : {&taker, &own})
+		t->setGreyAsAlpha(false);
+	taker.setReleasable(false);
+	ASSERT_TRUE(CModelInspector::handOverPicture(taker, "other grey.tga", grey, read));
+	own.generate();
+	EXPECT_EQ(taker.getPixelFormat(), VXMISC::CBitmap::Luminance);
+	EXPECT_EQ(taker.getPixelFormat(), own.getPixelFormat());
+	ASSERT_EQ(taker.getPixels().size(), own.getPixels().size());
+	EXPECT_EQ(std::memcmp(taker.getPixels().getPtr(), own.getPixels().getPtr(), own.getPixels().size()), 0);
 	closeViewer();
 	VXMISC::CPath::remapExtension("tga", "dds", false);
 }

@@ -30,6 +30,7 @@
 #include "win/registry.h"
 #include "window_places.h"
 #include "vyx/misc/bsphere.h"
+#include "vyx/misc/plane.h"
 #include "fog_dlg.h"
 #include "prompts.h"
 #include "set_value_dlg.h"
@@ -265,6 +266,47 @@ CMatrix worldMatrixOf(VX3D::CTransform& model)
 	}
 	return world;
 }
+// Where the entry's shape lies in the world, as Reset camera frames it: false when it shows no
+// box (a skeleton without bones). developedAt: when a particle system has developed.
+bool entrySphere(VX3D::CTransformShape& shape, CSceneSphere& sphere, float& developedAt)
+{
+	developedAt = 0.f;
+	// A particle system by what it draws.
+	CAABBox box;
+	auto* effect = dynamic_cast<VX3D::CParticleSystemModel*>(&shape);
+	float played = 0.f;
+	if (effect && playedEffectBox(*effect, box, played))
+		developedAt = played;
+	else
+		shape.getAABBox(box);
+	// A skeleton's shape box is a fixed default: its bones in their pose count instead. A
+	// skin's box is where it was bound (around its skeleton's place there, not the origin): it
+	// is placed by its bones' move from there, in its skeleton's space, which the skeleton
+	// model places.
+	CMatrix matrix;
+	if (auto* skeleton = dynamic_cast<VX3D::CSkeletonModel*>(&shape))
+	{
+		if (!skeleton->computeAnimatedBonesBox(box, true, false))
+			return false;
+		matrix = worldMatrixOf(*skeleton);
+	}
+	else if (VX3D::CSkeletonModel* skeleton = shape.getFatherSkeletonModel())
+	{
+		if (skeleton->Bones.empty())
+			return false;
+		matrix = worldMatrixOf(*skeleton);
+		CAABBox bones;
+		if (shape.getStateFlag(VX3D::CTransform::IsSkinned) && skeleton->computeAnimatedBonesBox(bones, true, false))
+			matrix *= skinPlacement(shape, *skeleton);
+	}
+	else
+		matrix = worldMatrixOf(shape);
+	// Under a scale of other sizes on its axes, the largest holds the box.
+	CBSphere placed;
+	CBSphere(box.getCenter(), box.getHalfSize().norm()).applyTransform(matrix, placed);
+	sphere = CSceneSphere{placed.Center, placed.Radius};
+	return true;
+}
 } // namespace
 
 CSceneSphere mergeSpheres(const CSceneSphere& kept, const CSceneSphere& added)
@@ -464,45 +506,12 @@ void CMainFrame::resetCamera()
 	bool found = false;
 	for (uint32 i = 0; i < ObjView->getNumInstance(); ++i)
 	{
-		CInstanceEntry* entry = ObjView->getInstance(i);
-		VX3D::CTransformShape* shape = entry->TransformShape;
-		if (!shape)
-			continue;
-		// A particle system by what it draws.
-		CAABBox box;
-		auto* effect = dynamic_cast<VX3D::CParticleSystemModel*>(shape);
+		VX3D::CTransformShape* shape = ObjView->getInstance(i)->TransformShape;
+		CSceneSphere sphere;
 		float developedAt = 0.f;
-		if (effect && playedEffectBox(*effect, box, developedAt))
-			EffectsDevelopedAt = std::max(EffectsDevelopedAt, developedAt);
-		else
-			shape->getAABBox(box);
-		// A skeleton's shape box is a fixed default: its bones in their pose count instead. A
-		// skin's box is where it was bound (around its skeleton's place there, not the origin): it
-		// is placed by its bones' move from there, in its skeleton's space, which the skeleton
-		// model places.
-		CMatrix matrix;
-		if (auto* skeleton = dynamic_cast<VX3D::CSkeletonModel*>(shape))
-		{
-			if (!skeleton->computeAnimatedBonesBox(box, true, false))
-				continue;
-			matrix = worldMatrixOf(*skeleton);
-		}
-		else if (VX3D::CSkeletonModel* skeleton = shape->getFatherSkeletonModel())
-		{
-			if (skeleton->Bones.empty())
-				continue;
-			matrix = worldMatrixOf(*skeleton);
-			CAABBox bones;
-			if (shape->getStateFlag(VX3D::CTransform::IsSkinned) &&
-			    skeleton->computeAnimatedBonesBox(bones, true, false))
-				matrix *= skinPlacement(*shape, *skeleton);
-		}
-		else
-			matrix = worldMatrixOf(*shape);
-		// Under a scale of other sizes on its axes, the largest holds the box.
-		CBSphere placed;
-		CBSphere(box.getCenter(), box.getHalfSize().norm()).applyTransform(matrix, placed);
-		const CSceneSphere sphere{placed.Center, placed.Radius};
+		if (!shape || !entrySphere(*shape, sphere, developedAt))
+			continue;
+		EffectsDevelopedAt = std::max(EffectsDevelopedAt, developedAt);
 		result = found ? mergeSpheres(result, sphere) : sphere;
 		found = true;
 	}
@@ -655,10 +664,40 @@ static CFileAsk stateFiles()
 	        "Vyx Model inspector config (*.micgf)|*.micgf|All Files (*.*)|*.*||"};
 }
 
+bool CMainFrame::anyInView(uint32 firstEntry) const
+{
+	if (!CVYXU::Camera)
+		return true;
+	std::vector<CPlane> planes;
+	CVYXU::Camera->computePyramidPlanes(planes, false);
+	for (uint32 i = firstEntry; i < ObjView->getNumInstance(); ++i)
+	{
+		VX3D::CTransformShape* shape = ObjView->getInstance(i)->TransformShape;
+		CSceneSphere sphere;
+		float developedAt = 0.f;
+		if (!shape || !entrySphere(*shape, sphere, developedAt))
+			continue;
+		if (std::all_of(planes.begin(), planes.end(),
+		                [&](const CPlane& p)
+		                {
+			                const float normal = CVector(p.a, p.b, p.c).norm();
+			                return normal == 0.f || p * sphere.Center <= sphere.Radius * normal;
+		                }))
+			return true;
+	}
+	return false;
+}
+
 void CMainFrame::OnLoadConfig()
 {
 	if (auto path = askFileToOpen(this, stateFiles()))
+	{
+		const uint32 before = ObjView->getNumInstance();
 		ObjView->loadStateFile(*path);
+		// What it loaded is framed, as Open frames what it opens, when none of it is in view.
+		if (ObjView->getNumInstance() > before && !anyInView(before))
+			resetCamera();
+	}
 	updateToolWindows();
 }
 

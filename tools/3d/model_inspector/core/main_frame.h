@@ -49,6 +49,8 @@ public:
 	void updateToolWindows();
 	// The Reset camera command.
 	void resetCamera();
+	// Whether an entry from firstEntry on lies at least partly in the camera's view.
+	bool anyInView(VXMISC::uint32 firstEntry) const;
 	// Reset camera again for a view whose size changed since the last one while the camera still
 	// stands where it put it (view: the camera's matrix this frame).
 	void followViewSize(const VXMISC::CMatrix& view);

@@ -401,8 +401,13 @@ void CModelInspector::handOverPicture(const VX3D::IShape& shape, const std::stri
 bool CModelInspector::handOverPicture(VX3D::CTextureFile& taker, const std::string& texture, const std::string& path,
                                       VXMISC::CBitmap& picture)
 {
-	// The grey rule tells only how a grey picture reads.
-	if (picture.getPixelFormat() == VXMISC::CBitmap::RGBA)
+	// The grey rule tells only how a grey picture reads: one channel, the same bytes taken as alpha
+	// or as grey.
+	using VXMISC::CBitmap;
+	const CBitmap::TPixelFormat format = picture.getPixelFormat();
+	if (format == CBitmap::Alpha || format == CBitmap::Luminance)
+		picture.PixelFormat = taker.getGreyAsAlpha() ? CBitmap::Alpha : CBitmap::Luminance;
+	if (format == CBitmap::RGBA || format == CBitmap::Alpha || format == CBitmap::Luminance)
 		picture.setGreyAsAlpha(taker.getGreyAsAlpha());
 	// Only a texture that would read the same file whole, with the same grey rule, and that would not
 	// share a copy the driver holds already.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ui/model.h"
 #include "win/registry.h"
 
 namespace VXMI
@@ -71,6 +72,8 @@ void loadWindowPosition(CWnd* window, const char* subKey, bool resize)
 	if (!resize)
 		flags |= SWP_NOSIZE;
 	window->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
+	// Kept with its size then: the screen tells a window grown since over another from one placed so.
+	VXUI::setKeptPlace(window->m_hWnd, r);
 }
 
 } // namespace VXMI

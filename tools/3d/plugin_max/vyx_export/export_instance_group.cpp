@@ -8,6 +8,7 @@
 
 #include "vyx/3d/instance_group.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/string_common.h"
 #include "vyx_3dsmax_shared.h"
 #include "vyx_export.h"
 
@@ -62,6 +63,15 @@ std::string listed(const std::vector<size_t>& numbers)
 	return text;
 }
 
+// The shape name an instance named after its node keeps: the engine adds ".shape" only to a name
+// without a dot, so a name with one that is no shape file's ("Rock.01") gets it here.
+std::string nodeShapeName(const std::string& name)
+{
+	const std::string ext = toLower(CFile::getExtension(name));
+	const bool shapeFile = ext == "shape" || ext == "ps";
+	return name.find('.') == std::string::npos || shapeFile ? name : name + ".shape";
+}
+
 // Instances named after their nodes whose meshes differ under one name all draw the one shape file
 // of that name: told with where they stand in the node array.
 void warnSharedShapeNames(const std::vector<INode*>& nodes, const std::vector<INode*>& instanceNodes,
@@ -87,7 +97,8 @@ void warnSharedShapeNames(const std::vector<INode*>& nodes, const std::vector<IN
 		std::vector<size_t> positions;
 		for (size_t i : instances)
 			positions.push_back(positionOf[instanceNodes[i]]);
-		const std::string file = shape.find('.') == std::string::npos ? shape + ".shape" : shape;
+		const std::string stored = nodeShapeName(shape);
+		const std::string file = stored.find('.') == std::string::npos ? stored + ".shape" : stored;
 		vxwarnuser("the instances at " + listed(positions) + " of the array, all " + ScriptNodeName(shape) +
 		           ", hold different meshes but name one shape file, " + file +
 		           ", which draws the same mesh for each: give each mesh a name or an Instance shape of its own");
@@ -154,6 +165,12 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 			vxwarnuser(ScriptNodeName(node->GetName()) +
 			           " is a collision mesh in its node properties: VyxExportCollision exports it, the group "
 			           "holds no instance of it");
+	for (size_t i = 0; i < instanceNodes.size(); ++i)
+	{
+		std::string& shape = group->getInstance(uint32(i)).ShapeName;
+		if (shape == CExportVyx::getName(*instanceNodes[i]))
+			shape = nodeShapeName(shape);
+	}
 	COFile output;
 	if (!openExportFile(output, path))
 		return false;
