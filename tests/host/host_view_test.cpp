@@ -2046,6 +2046,8 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	std::ofstream(weights, std::ios::binary) << "SKWT\0\0\0\0\0";
 	std::ofstream(kest) << "<?xml version=\"1.0\"?>\n<KESTZONE>\n  <VERSION>1</VERSION>\n";
 	std::ofstream(scene) << "vyx-scene 1\nscene 30 0 0 0 0 0 0\n";
+	const std::string pools = (Dir / "pools.wpf").string();
+	std::ofstream(pools) << "<?xml version=\"1.0\"?>\n<WaterPoolManager>\n  <VERSION>0</VERSION>\n";
 	const std::string zone = (Dir / "1_AA.zone").string();
 	{
 		COFile z;
@@ -2158,6 +2160,9 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	         ": holds a skeleton weight template, not an animation (the viewer does not show it)\n"},
 	    {{"--view", kest, "--shot", "x.png"},
 	     "vyx_host: " + kest + ": holds a Kest zone file, not a shape (the viewer does not show it)\n"},
+	    {{"--view", pools, "--shot", "x.png"},
+	     "vyx_host: " + pools +
+	         ": holds a water pool bank, not a shape (the water pool editor's Load, key 6, opens it)\n"},
 	    {{"--view", scene, "--shot", "x.png"},
 	     "vyx_host: " + scene +
 	         ": holds a scene of the host, not a shape (load it with --scene and export its nodes "

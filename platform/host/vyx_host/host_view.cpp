@@ -217,6 +217,8 @@ std::string heldKind(const std::string& path)
 		const std::string text = tag + std::string(more, size_t(in.gcount()));
 		if (text.find("<PRIMITIVE_BLOCK>") != std::string::npos)
 			return "navigation primitives";
+		if (text.find("<WaterPoolManager>") != std::string::npos)
+			return "a water pool bank";
 		if (text.find("<KESTZONE>") != std::string::npos)
 			return "a Kest zone file";
 		if (text.find("<KEST_MATERIAL>") != std::string::npos)
@@ -250,6 +252,8 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 	else if (kind == "a collision mesh" || kind == "a LOD character" || kind == "a skeleton weight template" ||
 	         kind.rfind("a Kest ", 0) == 0)
 		hint = " (the viewer does not show it)";
+	else if (kind == "a water pool bank")
+		hint = " (the water pool editor's Load, key 6, opens it)";
 	else if (kind == "a scene of the host")
 		hint = " (load it with --scene and export its nodes first)";
 	else if (kind == "navigation primitives")
