@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export_vyx.h"
+#include "finite_geometry.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
@@ -297,6 +298,16 @@ bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeVa
 	for (INode* node : nodes)
 		if (!node->EvalWorldState(time).obj)
 			return false;
+	// Vertices that are not finite would be welded and linked as numbers they are not.
+	for (INode* node : nodes)
+		if (getScriptAppData(*node, VYX3D_APPDATA_COLLISION, 0) == 1)
+			if (const std::string why =
+			        nonFiniteGeometry(*node->EvalWorldState(time).obj, time, node->GetObjectTM(time));
+			    !why.empty())
+			{
+				vxwarning("%s is not exported: %s", ScriptNodeRef(node->GetName()).c_str(), why.c_str());
+				return false;
+			}
 
 	// Groups in the order their names first appear.
 	std::vector<std::pair<std::string, std::vector<INode*>>> groups;
