@@ -157,6 +157,19 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 	return true;
 }
 
+std::string nonFiniteNodeGeometry(INode& node, TimeValue time)
+{
+	// A transform that is not finite would put the vertices and the placement nowhere.
+	Matrix3 local;
+	CExportVyx::getLocalMatrix(local, node, time);
+	const Matrix3 object = node.GetObjectTM(time);
+	if (!isFiniteTransform(local) || !isFiniteTransform(object))
+		return "its transform is not finite";
+	// Nor would vertices, or normals and bounds made from them, that are not finite.
+	Object* obj = node.EvalWorldState(time).obj;
+	return obj ? nonFiniteGeometry(*obj, time, object) : std::string();
+}
+
 bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 {
 	std::string tempName;
@@ -172,18 +185,7 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 			CFile::deleteFile(tempName);
 			return false;
 		}
-		// A transform that is not finite would put the shape's vertices and placement nowhere.
-		Matrix3 local;
-		CExportVyx::getLocalMatrix(local, node, time);
-		const Matrix3 object = node.GetObjectTM(time);
-		if (!isFiniteTransform(local) || !isFiniteTransform(object))
-		{
-			vxwarning("%s is not exported: its transform is not finite", ScriptNodeRef(node.GetName()).c_str());
-			CFile::deleteFile(tempName);
-			return false;
-		}
-		// Nor would vertices, or normals and bounds made from them, that are not finite.
-		if (const std::string why = nonFiniteGeometry(*node.EvalWorldState(time).obj, time, object); !why.empty())
+		if (const std::string why = nonFiniteNodeGeometry(node, time); !why.empty())
 		{
 			vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
 			CFile::deleteFile(tempName);

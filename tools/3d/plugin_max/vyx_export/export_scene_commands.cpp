@@ -33,6 +33,11 @@ bool CVyxExport::exportVegetable(const char* path, INode& node, TimeValue time)
 		vxwarning("%s gives no vegetable: it is no mesh", ScriptNodeRef(node.GetName()).c_str());
 		return false;
 	}
+	if (const std::string why = nonFiniteNodeGeometry(node, time); !why.empty())
+	{
+		vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
+		return false;
+	}
 	VX3D::CVegetableShape shape;
 	if (!_ExportVyx->buildVegetableShape(shape, node, time))
 		return false;
