@@ -157,17 +157,22 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 	return true;
 }
 
-std::string nonFiniteNodeGeometry(INode& node, TimeValue time)
+bool finiteNodeGeometry(INode& node, TimeValue time)
 {
 	// A transform that is not finite would put the vertices and the placement nowhere.
 	Matrix3 local;
 	CExportVyx::getLocalMatrix(local, node, time);
 	const Matrix3 object = node.GetObjectTM(time);
+	std::string why;
 	if (!isFiniteTransform(local) || !isFiniteTransform(object))
-		return "its transform is not finite";
+		why = "its transform is not finite";
 	// Nor would vertices, or normals and bounds made from them, that are not finite.
-	Object* obj = node.EvalWorldState(time).obj;
-	return obj ? nonFiniteGeometry(*obj, time, object) : std::string();
+	else if (Object* obj = node.EvalWorldState(time).obj)
+		why = nonFiniteGeometry(*obj, time, object);
+	if (why.empty())
+		return true;
+	vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
+	return false;
 }
 
 bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
@@ -185,9 +190,8 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 			CFile::deleteFile(tempName);
 			return false;
 		}
-		if (const std::string why = nonFiniteNodeGeometry(node, time); !why.empty())
+		if (!finiteNodeGeometry(node, time))
 		{
-			vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}
