@@ -452,6 +452,17 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 				           " along y): its radius is exported at the larger scale");
 			length0 *= std::max(scaleX, scaleY);
 		}
+		// A primitive placed or sized by numbers that are not finite collides nowhere.
+		const char* notFinite = !isFiniteTransform(node.GetNodeTM(time)) ? "its transform"
+		                        : !std::isfinite(length0) || !std::isfinite(length1) || !std::isfinite(height)
+		                            ? "its size"
+		                            : nullptr;
+		if (notFinite)
+		{
+			vxwarning("\"%s\" is not exported: %s is not finite", name.c_str(), notFinite);
+			ok = false;
+			continue;
+		}
 
 		CPrimitiveDesc& desc = block.Primitives[i];
 		desc.Length[0] = length0;
