@@ -569,6 +569,36 @@ TEST_F(PrimitiveExport, PrimitivesTakeTheirNodesScale)
 	                                                  "along y): its radius is exported at the larger scale"});
 }
 
+TEST_F(PrimitiveExport, PlacesAndSizesThatAreNotFiniteEmptyTheBlock)
+{
+	// A place, a box size and a cylinder size (grown past a float by its scale) that are not numbers.
+	Matrix3 nowhere(1);
+	nowhere.SetTrans(Point3(std::nanf(""), 0, 0));
+	INode* lost = primitive("lost", PACS_BOX_CLASS_ID, nowhere);
+	INode* wide = primitive("wide", PACS_BOX_CLASS_ID);
+	size(wide).SetValue(2, 0, HUGE_VALF);
+	INode* huge = primitive("huge", PACS_CYLINDER_CLASS_ID, ScaleMatrix(Point3(1e30f, 1e30f, 1e30f)));
+	size(huge).SetValue(1, 0, 1e30f);
+	const struct
+	{
+		INode* Node;
+		const char* Why;
+	} cases[] = {
+	    {lost, "\"lost\" is not exported: its transform is not finite"},
+	    {wide, "\"wide\" is not exported: its size is not finite"},
+	    {huge, "\"huge\" is not exported: its size is not finite"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Why);
+		VXTEST::CTextLogCapture log;
+		std::vector<INode*> nodes = {primitive("fine", PACS_BOX_CLASS_ID), c.Node};
+		EXPECT_FALSE(exporter().buildPrimitiveBlock(0, nodes, Block));
+		EXPECT_TRUE(Block.Primitives.empty());
+		EXPECT_TRUE(log.contains(c.Why));
+	}
+}
+
 TEST_F(PrimitiveExport, NodesThatAreNotPrimitivesEmptyTheBlock)
 {
 	INode* box = primitive("box", PACS_BOX_CLASS_ID);

@@ -2,6 +2,7 @@
 // vegetable command that writes one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -378,6 +379,13 @@ TEST_F(EffectExportTest, VegetableSettingsAndCommand)
 		INode* empty = addNode("Empty", nullptr);
 		EXPECT_FALSE(theCVyxExport.exportVegetable(dest.string().c_str(), *empty, 0));
 		EXPECT_TRUE(log.contains("$Empty has no object to export"));
+		// Geometry that is not finite makes no vegetable, and no file.
+		INode* weed = addNode("Weed", fan({{0, 0, 0}, {std::nanf(""), 0, 0}, {1, 0, 1}}));
+		weed->SetMtl(leaf);
+		const fs::path weedFile = VXTEST::workDir() / "weed.veget";
+		EXPECT_FALSE(theCVyxExport.exportVegetable(weedFile.string().c_str(), *weed, 0));
+		EXPECT_TRUE(log.contains("$Weed is not exported: its vertex 2 is not finite"));
+		EXPECT_FALSE(fs::exists(weedFile));
 	}
 
 	// Two materials: refused; the log keeps the exporter's words, the message says what they mean.

@@ -2,6 +2,7 @@
 // triangles selected, the deformer on again afterwards, and the .clod the command writes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -138,6 +139,17 @@ TEST_F(LodCharacterExportTest, UnskinnedResultLeavesTheBuildAndTurnsTheDeformerB
 	// An object that gives no triangle mesh.
 	INode* helper = addNode("Helper", new GenericObject(Class_ID(0x1234, 0), HELPER_CLASS_ID));
 	EXPECT_FALSE(e.buildLodCharacter(build, *helper, 0, &Map));
+}
+
+TEST_F(LodCharacterExportTest, GeometryThatIsNotFiniteWritesNoClod)
+{
+	theCVyxExport.init(false, false, &Ip, false);
+	static_cast<TriObject*>(Derived->GetObjRef())->GetMesh().setVert(4, Point3(0, std::nanf(""), 0));
+	const fs::path path = VXTEST::workDir() / "nan_body.clod";
+	VXTEST::CTextLogCapture log;
+	EXPECT_FALSE(theCVyxExport.exportLodCharacter(path.string().c_str(), *Body, 0));
+	EXPECT_TRUE(log.contains("$Body is not exported: its vertex 5 is not finite"));
+	EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(LodCharacterExportTest, CommandWritesAClodThatReadsBack)

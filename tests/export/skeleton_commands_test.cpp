@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -171,6 +172,25 @@ TEST_F(SkeletonCommandsTest, FailedAnimationExportsKeepTheOldFile)
 	writeAll(dest, "old");
 	EXPECT_FALSE(theCVyxExport.exportAnim(dest.string().c_str(), {}, 0, false));
 	EXPECT_EQ(readAll(dest), "old");
+
+	// A key that is not finite, in a track of the node or of one below it, writes nothing.
+	INode* wild = moving("Wild");
+	INode* paw = moving("Paw", wild);
+	for (INode* keyed : {wild, paw})
+	{
+		SCOPED_TRACE(keyed->GetName());
+		ILinPoint3Key k;
+		k.time = 160;
+		k.val = Point3(std::nanf(""), 0, 0);
+		ASSERT_TRUE(keyed->GetTMController()->GetPositionController()->SetKey(k));
+		VXTEST::CTextLogCapture log;
+		EXPECT_FALSE(theCVyxExport.exportAnim(dest.string().c_str(), {wild}, 0, false));
+		EXPECT_TRUE(log.contains(std::string("the animation is not exported: ") + (keyed == wild ? "pos" : "Paw.pos") +
+		                         " has a key that is not finite"));
+		EXPECT_EQ(readAll(dest), "old");
+		k.val = Point3(1, 0, 0);
+		ASSERT_TRUE(keyed->GetTMController()->GetPositionController()->SetKey(k));
+	}
 
 	// A node list whose nodes have no tracks still gives a file: an empty animation.
 	INode* still = addNode("Still", mesh());

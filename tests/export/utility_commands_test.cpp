@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <fcntl.h>
@@ -147,6 +148,39 @@ TEST_F(UtilityTest, CollisionExportWritesOneFilePerGroup)
 	EXPECT_FALSE(theCVyxExport.exportCollision(Dir.string(), none, 0));
 	std::vector<INode*> empty;
 	EXPECT_FALSE(theCVyxExport.exportCollision(Dir.string(), empty, 0));
+}
+
+TEST_F(UtilityTest, CollisionExportRefusesGeometryThatIsNotFinite)
+{
+	theCVyxExport.init(false, false, Core, false);
+	INode* good = collisionNode("good", "yard", 0);
+	INode* bad = collisionNode("bad", "yard", 1);
+	INode* far = collisionNode("far", "wall", 2);
+	struct
+	{
+		INode* Node;
+		Point3 Vertex;
+		Matrix3 Tm;
+		const char* Why;
+	} cases[] = {
+	    {bad, Point3(std::nanf(""), 0, 1), Matrix3(1), "$bad is not exported: its vertex 3 is not finite"},
+	    {bad, Point3(0, HUGE_VALF, 1), Matrix3(1), "$bad is not exported: its vertex 3 is not finite"},
+	    {far, Point3(0, 0, 2), ScaleMatrix(Point3(1e30f, 1e30f, 1e30f)), "$far is not exported: its size is too large"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Why);
+		static_cast<TriObject*>(c.Node->GetObjectRef())->GetMesh().setVert(2, c.Vertex);
+		c.Node->SetNodeTM(0, c.Tm);
+		std::vector<INode*> nodes = {good, c.Node};
+		VXTEST::CTextLogCapture log;
+		EXPECT_FALSE(theCVyxExport.exportCollision(Dir.string(), nodes, 0));
+		EXPECT_TRUE(log.contains(c.Why)) << ::testing::PrintToString(log.texts());
+		// Nothing is written, not even the other group's file.
+		EXPECT_TRUE(fs::is_empty(Dir));
+		static_cast<TriObject*>(c.Node->GetObjectRef())->GetMesh().setVert(2, Point3(1, 1, 1));
+		c.Node->SetNodeTM(0, Matrix3(1));
+	}
 }
 
 TEST_F(UtilityTest, PrimitiveFileIsAnXmlBlock)

@@ -2052,6 +2052,15 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	const std::string vegetable = (Dir / "tree.veget").string();
 	std::ofstream(vegetable, std::ios::binary) << "\x01VYX__VEGETABLE__\x01\x01";
 	std::ofstream(primitives) << "<?xml version=\"1.0\"?>\n<PRIMITIVE_BLOCK>\n  <CHECK>1262637648</CHECK>\n";
+	// More of the tool chain's own files that the viewer does not open, each as its writer begins it.
+	const std::string lod = (Dir / "man.clod").string(), weights = (Dir / "man.swt").string(),
+	                  kest = (Dir / "1_AA.kestzone").string(), scene = (Dir / "room.vxs").string();
+	std::ofstream(lod, std::ios::binary) << "VYX_CLODBULD\x01\0\0\0";
+	std::ofstream(weights, std::ios::binary) << "SKWT\0\0\0\0\0";
+	std::ofstream(kest) << "<?xml version=\"1.0\"?>\n<KESTZONE>\n  <VERSION>1</VERSION>\n";
+	std::ofstream(scene) << "vyx-scene 1\nscene 30 0 0 0 0 0 0\n";
+	const std::string pools = (Dir / "pools.wpf").string();
+	std::ofstream(pools) << "<?xml version=\"1.0\"?>\n<WaterPoolManager>\n  <VERSION>0</VERSION>\n";
 	const std::string zone = (Dir / "1_AA.zone").string();
 	{
 		COFile z;
@@ -2157,6 +2166,20 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    {{"--view", mesh, "--anim", primitives, "--shot", "x.png"},
 	     "vyx_host: " + primitives +
 	         ": holds navigation primitives, not an animation (the viewer does not show them)\n"},
+	    {{"--view", lod, "--shot", "x.png"},
+	     "vyx_host: " + lod + ": holds a LOD character, not a shape (the viewer does not show it)\n"},
+	    {{"--view", mesh, "--anim", weights, "--shot", "x.png"},
+	     "vyx_host: " + weights +
+	         ": holds a skeleton weight template, not an animation (the viewer does not show it)\n"},
+	    {{"--view", kest, "--shot", "x.png"},
+	     "vyx_host: " + kest + ": holds a Kest zone file, not a shape (the viewer does not show it)\n"},
+	    {{"--view", pools, "--shot", "x.png"},
+	     "vyx_host: " + pools +
+	         ": holds a water pool bank, not a shape (the water pool editor's Load, key 6, opens it)\n"},
+	    {{"--view", scene, "--shot", "x.png"},
+	     "vyx_host: " + scene +
+	         ": holds a scene of the host, not a shape (load it with --scene and export its nodes "
+	         "first)\n"},
 	    {{"--view", mesh, "--skeleton", anim, "--shot", "x.png"},
 	     "vyx_host: " + anim + ": holds an animation, not a skeleton (an animation goes with --anim)\n"},
 	    {{"--view", mesh, "--anim", skel, "--shot", "x.png"},

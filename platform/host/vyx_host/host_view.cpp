@@ -201,6 +201,12 @@ std::string heldKind(const std::string& path)
 		return "a landscape zone";
 	if (tag.size() >= 17 && tag.compare(1, 16, "VYX__VEGETABLE__") == 0)
 		return "a vegetable";
+	if (tag.rfind("VYX_CLOD", 0) == 0)
+		return "a LOD character";
+	if (tag.rfind("SKWT", 0) == 0)
+		return "a skeleton weight template";
+	if (IsSceneFile(path))
+		return "a scene of the host";
 	// The export's files the viewer does not open: a collision mesh has no tag, its name tells it.
 	if (strcasecmp(std::filesystem::path(path).extension().c_str(), ".cmb") == 0)
 		return "a collision mesh";
@@ -208,8 +214,17 @@ std::string heldKind(const std::string& path)
 	{
 		char more[256] = {};
 		in.read(more, sizeof more);
-		if ((tag + std::string(more, size_t(in.gcount()))).find("<PRIMITIVE_BLOCK>") != std::string::npos)
+		const std::string text = tag + std::string(more, size_t(in.gcount()));
+		if (text.find("<PRIMITIVE_BLOCK>") != std::string::npos)
 			return "navigation primitives";
+		if (text.find("<WaterPoolManager>") != std::string::npos)
+			return "a water pool bank";
+		if (text.find("<KESTZONE>") != std::string::npos)
+			return "a Kest zone file";
+		if (text.find("<KEST_MATERIAL>") != std::string::npos)
+			return "a Kest material";
+		if (text.find("<KEST_TRANSITION>") != std::string::npos)
+			return "a Kest transition";
 	}
 	return std::string();
 }
@@ -234,8 +249,13 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 		hint = " (a skeleton goes with --skeleton)";
 	else if (kind == "a vegetable")
 		hint = " (the viewer's Vegetable window, key 7, opens it for its test landscape)";
-	else if (kind == "a collision mesh")
+	else if (kind == "a collision mesh" || kind == "a LOD character" || kind == "a skeleton weight template" ||
+	         kind.rfind("a Kest ", 0) == 0)
 		hint = " (the viewer does not show it)";
+	else if (kind == "a water pool bank")
+		hint = " (the water pool editor's Load, key 6, opens it)";
+	else if (kind == "a scene of the host")
+		hint = " (load it with --scene and export its nodes first)";
 	else if (kind == "navigation primitives")
 		hint = " (the viewer does not show them)";
 	else if (kind == "a landscape zone")

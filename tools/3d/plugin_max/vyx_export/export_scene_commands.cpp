@@ -33,6 +33,8 @@ bool CVyxExport::exportVegetable(const char* path, INode& node, TimeValue time)
 		vxwarning("%s gives no vegetable: it is no mesh", ScriptNodeRef(node.GetName()).c_str());
 		return false;
 	}
+	if (!finiteNodeGeometry(node, time))
+		return false;
 	VX3D::CVegetableShape shape;
 	if (!_ExportVyx->buildVegetableShape(shape, node, time))
 		return false;
@@ -89,6 +91,8 @@ bool CVyxExport::exportZone(const char* path, INode& node, TimeValue time)
 bool CVyxExport::exportLodCharacter(const char* path, INode& node, TimeValue time)
 {
 	if (!objectToExport(node, time))
+		return false;
+	if (!finiteNodeGeometry(node, time))
 		return false;
 	TInodePtrInt boneMap;
 	const bool skinned = makeBoneIndexMap(node, time, boneMap);

@@ -1,12 +1,15 @@
 // The skeleton and animation commands: a skeleton shape written directly, an animation through
 // a checked temporary file that replaces the destination in one rename.
+#include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 #include <unistd.h>
 
 #include "vyx/3d/animation.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
+#include "vyx/3d/track_keyframer.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "host/skin_binding.h"
@@ -73,6 +76,40 @@ bool CVyxExport::exportSkeleton(const char* path, INode& root, TimeValue time)
 	}
 }
 
+namespace
+{
+// The first track of the animation with a key that is not finite, told as "Arm.pos has a key that
+// is not finite" (its values between keys are not either); empty when there is none.
+std::string nonFiniteKey(const VX3D::CAnimation& animation)
+{
+	std::set<std::string> names;
+	animation.getTrackNames(names);
+	for (const std::string& name : names)
+	{
+		VX3D::ITrack* track = animation.getTrack(animation.getIdTrackByName(name));
+		std::vector<float> times;
+		if (auto* keys = dynamic_cast<VX3D::UTrackKeyframer*>(track))
+			keys->getKeysInRange(track->getBeginTime(), track->getEndTime(), times);
+		else
+			times.push_back(track->getBeginTime());
+		for (const float t : times)
+		{
+			float f = 0.f;
+			CVector v;
+			CQuat q;
+			const bool finite =
+			    (!track->interpolate(t, f) || std::isfinite(f)) &&
+			    (!track->interpolate(t, v) || (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))) &&
+			    (!track->interpolate(t, q) ||
+			     (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w)));
+			if (!finite)
+				return name + " has a key that is not finite";
+		}
+	}
+	return std::string();
+}
+} // namespace
+
 bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, TimeValue time, bool scene)
 {
 	(void)time; // the tracks hold every key, whatever the current time
@@ -100,6 +137,13 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 		}
 		if (nodes.empty())
 		{
+			CFile::deleteFile(tempName);
+			return false;
+		}
+		// Nor would a key that is not finite pose anything.
+		if (const std::string why = nonFiniteKey(*animation); !why.empty())
+		{
+			vxwarning("the animation is not exported: %s", why.c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export_vyx.h"
+#include "finite_geometry.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
@@ -297,6 +298,16 @@ bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeVa
 	for (INode* node : nodes)
 		if (!node->EvalWorldState(time).obj)
 			return false;
+	// Vertices that are not finite would be welded and linked as numbers they are not.
+	for (INode* node : nodes)
+		if (getScriptAppData(*node, VYX3D_APPDATA_COLLISION, 0) == 1)
+			if (const std::string why =
+			        nonFiniteGeometry(*node->EvalWorldState(time).obj, time, node->GetObjectTM(time));
+			    !why.empty())
+			{
+				vxwarning("%s is not exported: %s", ScriptNodeRef(node->GetName()).c_str(), why.c_str());
+				return false;
+			}
 
 	// Groups in the order their names first appear.
 	std::vector<std::pair<std::string, std::vector<INode*>>> groups;
@@ -440,6 +451,17 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 				           formatReal("%g", scaleX) + " along x, " + formatReal("%g", scaleY) +
 				           " along y): its radius is exported at the larger scale");
 			length0 *= std::max(scaleX, scaleY);
+		}
+		// A primitive placed or sized by numbers that are not finite collides nowhere.
+		const char* notFinite = !isFiniteTransform(node.GetNodeTM(time)) ? "its transform"
+		                        : !std::isfinite(length0) || !std::isfinite(length1) || !std::isfinite(height)
+		                            ? "its size"
+		                            : nullptr;
+		if (notFinite)
+		{
+			vxwarning("\"%s\" is not exported: %s is not finite", name.c_str(), notFinite);
+			ok = false;
+			continue;
 		}
 
 		CPrimitiveDesc& desc = block.Primitives[i];
