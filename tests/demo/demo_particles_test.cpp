@@ -273,8 +273,8 @@ namespace
 
 // The viewer's windows with the particle editor, as the demo pictures them: the editor's panel
 // counts the particles of the system it started, which the view shows (shootViewerWindows refuses
-// a view without them). The window toolkit, once opened, stays so in a process: the picture is
-// made in a child.
+// a view without them), at a date past 0 (2.00 s as well as 1.96 s). The window toolkit, once opened, stays so in a
+// process: the picture is made in a child.
 TEST(DemoViewerWindows, TheEditorsPanelTellsOfTheSystemThePictureShows)
 {
 	if (!std::filesystem::exists("/usr/bin/Xvfb"))
@@ -282,7 +282,7 @@ TEST(DemoViewerWindows, TheEditorsPanelTellsOfTheSystemThePictureShows)
 	const std::string style = GTEST_FLAG_GET(death_test_style);
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(pictureViewerWindows(), ::testing::ExitedWithCode(0),
-	            "shot; Num particles : [1-9][0-9]* / 300; System date : [0-9]+\\.[0-9]*[1-9][0-9]* s");
+	            "shot; Num particles : [1-9][0-9]* / 300; System date : (0\\.[0-9]*[1-9]|[1-9][0-9]*\\.)[0-9]* s");
 	GTEST_FLAG_SET(death_test_style, style);
 }
 
