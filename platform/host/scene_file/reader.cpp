@@ -1081,6 +1081,10 @@ private:
 			ILoad load(_L.bytes(n));
 			if (p->Load(&load) != IO_OK)
 				throw CParseError{line, "the patch object's chunks are damaged"};
+			for (const PatchVert& v : p->patch.verts)
+				_L.finiteAt(line, v.p, "patch vertex");
+			for (const PatchVec& v : p->patch.vecs)
+				_L.finiteAt(line, v.p, "patch vector");
 		}
 		else if (kind == "plugin")
 		{

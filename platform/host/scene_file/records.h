@@ -154,6 +154,13 @@ public:
 		m.ValidateFlags();
 		return m;
 	}
+	// A point read from binary data at the given line.
+	void finiteAt(int line, const Point3& p, const char* what) const
+	{
+		for (float v : {p.x, p.y, p.z})
+			if (!std::isfinite(v))
+				throw CParseError{line, notFinite(_Where, what, realText(v))};
+	}
 	Point3 point(size_t i)
 	{
 		Point3 p;

@@ -623,6 +623,10 @@ private:
 		}
 		else if (auto* pa = dynamic_cast<PatchObject*>(o); pa && typeid(*o) == typeid(PatchObject))
 		{
+			for (const PatchVert& v : pa->patch.verts)
+				finitePoint(v.p, "patch vertex");
+			for (const PatchVec& v : pa->patch.vecs)
+				finitePoint(v.p, "patch vector");
 			ISave save;
 			if (pa->Save(&save) != IO_OK || !save.Complete())
 				throw std::runtime_error("a patch object failed to save its chunks");
