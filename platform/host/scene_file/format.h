@@ -46,6 +46,12 @@ inline bool isStringType(int t)
 	t &= ~TYPE_TAB;
 	return t == TYPE_STRING || t == TYPE_FILENAME;
 }
+// A size or a position, which the host writes only finite.
+inline bool isSizeOrPlaceType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_WORLD || t == TYPE_POINT3;
+}
 inline bool isTexmapType(int t)
 {
 	return (t & ~TYPE_TAB) == TYPE_TEXMAP;

@@ -15,12 +15,6 @@ namespace SceneFile
 {
 namespace
 {
-// A parameter that is a size or a position, never written other than finite.
-bool sizeOrPlace(int type)
-{
-	return (type & ~TYPE_TAB) == TYPE_WORLD || (type & ~TYPE_TAB) == TYPE_POINT3;
-}
-
 // A scene read aside, handed to the interface only once the whole file is sound.
 class CReader
 {
@@ -469,7 +463,7 @@ private:
 			{
 				_L.args(2);
 				if (set)
-					pb->SetValue(id, 0, sizeOrPlace(type) ? _L.finite(2, what.c_str()) : _L.real(2), i);
+					pb->SetValue(id, 0, isSizeOrPlaceType(type) ? _L.finite(2, what.c_str()) : _L.real(2), i);
 			}
 			else if (isIntType(type))
 			{
@@ -481,7 +475,7 @@ private:
 			{
 				_L.args(4);
 				if (set)
-					pb->SetValue(id, 0, sizeOrPlace(type) ? _L.finitePoint(2, what.c_str()) : _L.point(2), i);
+					pb->SetValue(id, 0, isSizeOrPlaceType(type) ? _L.finitePoint(2, what.c_str()) : _L.point(2), i);
 			}
 			else if (isStringType(type))
 			{

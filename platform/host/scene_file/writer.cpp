@@ -261,8 +261,7 @@ private:
 				{
 					std::string v = "v " + std::string(p.Set[i] ? "1" : "0");
 					const ParamValue& pv = p.Values[i];
-					const bool sizeOrPlace =
-					    (p.Def.type & ~TYPE_TAB) == TYPE_WORLD || (p.Def.type & ~TYPE_TAB) == TYPE_POINT3;
+					const bool sizeOrPlace = isSizeOrPlaceType(p.Def.type);
 					const std::string what = "parameter \"" + p.Name + "\"";
 					if (auto* f = std::get_if<float>(&pv))
 						v += " " + (sizeOrPlace ? finite(*f, what.c_str()) : num(*f));
