@@ -701,6 +701,38 @@ TEST_F(HostBatch, ALongCallIsQuotedWithItsArraysShortened)
 	}
 }
 
+// A failed call's line gives the reason it failed first, then each warning it told, marked as one.
+TEST_F(HostBatch, AFailedCallsReasonComesBeforeItsWarnings)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	INode* mover = ip->CreateObjectNode(nullptr);
+	mover->SetName("Mover");
+	mover->SetNodeTM(0, TransMatrix(Point3(10, 0, 0)));
+	INode* crate = ip->CreateObjectNode(boxObject());
+	crate->SetName("Crate");
+	mover->AttachChild(crate);
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(ip, (Dir / "scene.vxs").string(), &error)) << error;
+	ip->ResetScene();
+	const std::string warning = "warning: the instance $'Crate' is placed relative to its parent $'Mover', which is "
+	                            "not in the group: put $'Mover' in the group or link $'Crate' to the scene root";
+	struct CCase
+	{
+		std::string Script, Reason;
+	} cases[] = {
+	    {"VyxExportInstanceGroup #($Crate) \"missing/x.ig\"", "Cannot write 'missing/x.ig': No such file or directory"},
+	    {"VyxExportInstanceGroup #($Crate) \"scene.vxs\"",
+	     "Cannot write 'scene.vxs': it is the scene file the scene was loaded from"},
+	};
+	for (const CCase& c : cases)
+	{
+		const VXTEST::CProgramRun r = run({"--script", c.Script});
+		EXPECT_EQ(r.Status, 1) << c.Script;
+		EXPECT_EQ(r.Err, "vyx_host: line 1: " + c.Script + ": returned false: " + c.Reason + "; " + warning + "\n");
+	}
+}
+
 // In batch mode an export that cannot write its destination, or whose checked file cannot be
 // written or read back, ends the host at once: after the failure lines, exit 1, and nothing left
 // in the temporary folder.

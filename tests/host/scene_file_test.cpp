@@ -910,6 +910,59 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 
 // A device, whose reading may never end, or a pipe is no scene file, nor one past a scene file's
 // size (1 GiB): each is refused unread, the scene as it was.
+TEST_F(HostSceneFile, ValuesThatAreNotFiniteAreRefusedNamingTheNodeAndTheValue)
+{
+	buildScene();
+	const std::string text = WriteSceneText(Ip);
+	const int skinbone = lineOf(text, "skinbone");
+	struct CCase
+	{
+		int Line;
+		std::string Replacement, Why;
+	} cases[] = {
+	    {lineOf(text, "tm"), "tm nan 0 0 0 1 0 0 0 1 0 0 0", "node \"Box01\": transform value nan is not finite"},
+	    {lineOf(text, "offset"), "offset -1 0 0 0 2 0 0 0 0.5 inf 0 0",
+	     "node \"Box01\": object offset value inf is not finite"},
+	    {lineOf(text, "v 3.4e+38"), "v -inf 0.33333334 -7", "node \"Box01\": vertex value -inf is not finite"},
+	    {lineOf(text, "v 3.4e+38", 1), "v 3.4e+38 nan -7", "node \"Child 'quoted'\": vertex value nan is not finite"},
+	    {lineOf(text, "k 192"), "k 192 0 1 -2 0.33333334 nan 0 0 1", "node \"Line01\": key value nan is not finite"},
+	    {lineOf(text, "p 1 2 3"), "p 1 2 -nan", "node \"Line01\": vertex value -nan is not finite"},
+	    {lineOf(text, "kx", 2), "kx 0 0 0 0 0 0 0.25 -1 0.5 0.001 inf -2.5",
+	     "node \"Skinned\": key value inf is not finite"},
+	    {skinbone, "skinbone 2 0.87758255 0.47942555 0 -0.47942555 0.87758255 0 0 0 1 0 nan 0",
+	     "node \"Skinned\": bone transform value nan is not finite"},
+	    {lineOf(text, "physique"), "physique 6 3 1 0 0 0 1 0 0 0 1 inf 0 0",
+	     "node \"Skinned\": transform value inf is not finite"},
+	    // A material's position and size parameters.
+	    {lineOf(text, "v 1 -1e-30"), "v 1 -1e-30 nan 3", "parameter \"pAt\" value nan is not finite"},
+	    {lineOf(text, "v 1 1e+30"), "v 1 inf", "parameter \"wSize\" value inf is not finite"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Replacement);
+		std::string error;
+		EXPECT_FALSE(read(withLine(text, c.Line, c.Replacement), true, &error));
+		EXPECT_EQ(error, "scene.vxs:" + std::to_string(c.Line) + ": " + c.Why);
+		EXPECT_EQ(WriteSceneText(Ip), text); // nothing loaded
+	}
+	// A plain number may be any the host holds: it reads back as it was written.
+	const std::string opacity = withLine(text, lineOf(text, "v 1 0.1"), "   v 1 nan");
+	Ip->ResetScene();
+	ASSERT_TRUE(read(opacity, false));
+	EXPECT_EQ(WriteSceneText(Ip), opacity);
+
+	// What the reader refuses is not saved: the old file stays.
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, "finite.vxs", &error)) << error;
+	Ip->GetRootNode()->GetChildNode(0)->SetNodeTM(0, TransMatrix(Point3(0, std::nanf(""), 0)));
+	EXPECT_FALSE(SaveSceneFile(Ip, "finite.vxs", &error));
+	EXPECT_EQ(error, "finite.vxs: cannot be written: node \"Box01\": transform value nan is not finite");
+	std::ifstream in("finite.vxs", std::ios::binary);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), opacity);
+	in.close();
+	std::filesystem::remove("finite.vxs");
+}
+
 TEST_F(HostSceneFile, EndlessOrHugeFilesAreRefusedUnread)
 {
 	buildScene();

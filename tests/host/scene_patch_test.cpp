@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include "host/scene_file.h"
@@ -243,4 +246,37 @@ TEST_F(HostScenePatch, DamagedChunksAreRefusedWithTheirLine)
 	std::string error;
 	EXPECT_FALSE(ReadSceneText(Ip, text, "corner.vxs", false, &error));
 	EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+// A patch vertex or vector that is not finite is neither saved nor read.
+TEST_F(HostScenePatch, PatchPointsThatAreNotFiniteAreRefused)
+{
+	for (const bool vector : {false, true})
+	{
+		SCOPED_TRACE(vector ? "vector" : "vertex");
+		auto* p = new PatchObject;
+		p->patch = patchGrid(1, 1);
+		Point3& at = vector ? p->patch.vecs[1].p : p->patch.verts[1].p;
+		at.z = 7; // 0000e040 in the chunks
+		Ip->ResetScene();
+		Ip->CreateObjectNode(p)->SetName("Land");
+		std::string text = WriteSceneText(Ip);
+		const size_t seven = text.find("0000e040");
+		ASSERT_NE(seven, std::string::npos);
+		ASSERT_EQ(text.find("0000e040", seven + 1), std::string::npos);
+		std::string error;
+		at.z = std::numeric_limits<float>::infinity();
+		EXPECT_FALSE(SaveSceneFile(Ip, "land.vxs", &error));
+		EXPECT_EQ(error, std::string("land.vxs: cannot be written: node \"Land\": patch ") +
+		                     (vector ? "vector" : "vertex") + " value inf is not finite");
+		EXPECT_FALSE(std::filesystem::exists("land.vxs"));
+		text.replace(seven, 8, "0000c07f"); // nan
+		Ip->ResetScene();
+		EXPECT_FALSE(ReadSceneText(Ip, text, "land.vxs", false, &error));
+		EXPECT_EQ(error, "land.vxs:" +
+		                     std::to_string(
+		                         std::count(text.begin(), text.begin() + long(text.find("object patch")), '\n') + 1) +
+		                     ": node \"Land\": patch " + (vector ? "vector" : "vertex") + " value nan is not finite");
+		EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 0);
+	}
 }

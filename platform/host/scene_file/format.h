@@ -4,6 +4,7 @@
 #define VX_HOST_SCENE_FILE_FORMAT_H
 
 #include <cstddef>
+#include <string>
 
 #include "host/object.h"
 #include "host/param_map.h"
@@ -17,6 +18,13 @@ constexpr size_t BytesPerLine = 32;
 // scene that would be written as one is not saved.
 constexpr size_t MaxFileBytes = size_t(1) << 30;
 constexpr size_t MaxLineBytes = size_t(64) << 20;
+
+// Why a real the host writes only finite (a transform, a key, a vertex, a size or a position) is
+// refused: "node \"Box01\": transform value nan is not finite".
+inline std::string notFinite(const std::string& where, const std::string& what, const std::string& value)
+{
+	return where + what + " value " + value + " is not finite";
+}
 
 inline bool isFloatType(int t)
 {
@@ -37,6 +45,12 @@ inline bool isStringType(int t)
 {
 	t &= ~TYPE_TAB;
 	return t == TYPE_STRING || t == TYPE_FILENAME;
+}
+// A size or a position, which the host writes only finite.
+inline bool isSizeOrPlaceType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_WORLD || t == TYPE_POINT3;
 }
 inline bool isTexmapType(int t)
 {

@@ -376,16 +376,16 @@ private:
 			Control::CKey k;
 			k.Time = TimeValue(_L.integer(1, TIME_NegInfinity, TIME_PosInfinity));
 			k.Flags = DWORD_t(_L.integer(2, 0, 0xffffffff));
-			k.P = _L.point(3);
-			k.Q = Quat(_L.real(6), _L.real(7), _L.real(8), _L.real(9));
+			k.P = _L.finitePoint(3, "key");
+			k.Q = Quat(_L.finite(6, "key"), _L.finite(7, "key"), _L.finite(8, "key"), _L.finite(9, "key"));
 			if (!list.empty() && k.Time <= list.back().Time)
 				_L.fail("keys out of time order");
 			if (c->HasCurveKeys())
 			{
 				_L.need("kx", 12);
-				k.In = _L.point(1), k.Out = _L.point(4);
-				k.Tension = _L.real(7), k.Continuity = _L.real(8), k.Bias = _L.real(9);
-				k.EaseIn = _L.real(10), k.EaseOut = _L.real(11), k.Angle = _L.real(12);
+				k.In = _L.finitePoint(1, "key"), k.Out = _L.finitePoint(4, "key");
+				k.Tension = _L.finite(7, "key"), k.Continuity = _L.finite(8, "key"), k.Bias = _L.finite(9, "key");
+				k.EaseIn = _L.finite(10, "key"), k.EaseOut = _L.finite(11, "key"), k.Angle = _L.finite(12, "key");
 			}
 			list.push_back(k);
 		}
@@ -404,9 +404,9 @@ private:
 				IBipedKey k;
 				k.time = TimeValue(_L.integer(1, TIME_NegInfinity, TIME_PosInfinity));
 				k.flags = DWORD_t(_L.integer(2, 0, 0xffffffff));
-				k.pos = _L.point(3);
-				k.rot = Quat(_L.real(6), _L.real(7), _L.real(8), _L.real(9));
-				k.scale = _L.point(10);
+				k.pos = _L.finitePoint(3, "key");
+				k.rot = Quat(_L.finite(6, "key"), _L.finite(7, "key"), _L.finite(8, "key"), _L.finite(9, "key"));
+				k.scale = _L.finitePoint(10, "key");
 				if (!b->BipKeys.empty() && k.time <= b->BipKeys.back().time)
 					_L.fail("keys out of time order");
 				b->BipKeys.push_back(k);
@@ -447,6 +447,7 @@ private:
 		int n = _L.count(4);
 		if (!tab && n != 1)
 			_L.fail("a plain parameter holds one value");
+		const std::string what = "parameter \"" + name + "\"";
 		if (pb->IDtoIndex(id) < 0)
 			pb->AddParam(id, name, ParamType2(type), n);
 		else if (pb->GetParameterType(id) != type)
@@ -462,7 +463,7 @@ private:
 			{
 				_L.args(2);
 				if (set)
-					pb->SetValue(id, 0, _L.real(2), i);
+					pb->SetValue(id, 0, isSizeOrPlaceType(type) ? _L.finite(2, what.c_str()) : _L.real(2), i);
 			}
 			else if (isIntType(type))
 			{
@@ -474,7 +475,7 @@ private:
 			{
 				_L.args(4);
 				if (set)
-					pb->SetValue(id, 0, _L.point(2), i);
+					pb->SetValue(id, 0, isSizeOrPlaceType(type) ? _L.finitePoint(2, what.c_str()) : _L.point(2), i);
 			}
 			else if (isStringType(type))
 			{
@@ -724,7 +725,8 @@ private:
 			else if ((kw == "skinbone" && skin) || (kw == "phybone" && phy))
 			{
 				_L.args(13);
-				int at = skin ? skin->AddBoneSlot(_L.matrix(2)) : phy->AddBoneSlot(_L.matrix(2));
+				int at = skin ? skin->AddBoneSlot(_L.finiteMatrix(2, "bone transform"))
+				              : phy->AddBoneSlot(_L.finiteMatrix(2, "bone transform"));
 				nodeLink(1, [m, at](INode* n) { m->ReplaceReference(at, n); });
 			}
 			else if (kw == "skin" && skin)
@@ -732,7 +734,7 @@ private:
 				_L.args(14);
 				auto c = std::make_shared<ISkinModifier::CContext>();
 				int points = _L.count(2);
-				c->InitTM = _L.matrix(3);
+				c->InitTM = _L.finiteMatrix(3, "transform");
 				int line = _L.line();
 				_L.integer(1, 0, 0x7fffffff); // a node, not none
 				nodeLink(1,
@@ -754,7 +756,7 @@ private:
 				_L.args(14);
 				auto d = std::make_shared<IPhysiqueModifier::CNodeData>();
 				int verts = _L.count(2);
-				d->InitTM = _L.matrix(3);
+				d->InitTM = _L.finiteMatrix(3, "transform");
 				int line = _L.line();
 				_L.integer(1, 0, 0x7fffffff);
 				nodeLink(1,
@@ -841,6 +843,7 @@ private:
 		(parent < 0 ? &_Root : _Nodes[size_t(parent)])->AttachChild(n, 0);
 		_Nodes.push_back(n);
 		n->SetName(_L.str(2).c_str());
+		_L.where("node \"" + std::string(n->GetName()) + "\": ");
 		_L.need("tm", 12);
 		// The file holds world transforms: a child's is kept relative to its parent's, which must
 		// therefore be invertible.
@@ -850,9 +853,9 @@ private:
 			if (!std::isfinite(det) || std::fabs(det) < 1e-30f)
 				_L.fail("the parent's transform cannot be inverted");
 		}
-		n->SetNodeTM(0, _L.matrix(1));
+		n->SetNodeTM(0, _L.finiteMatrix(1, "transform"));
 		_L.need("offset", 12);
-		n->SetObjOffset(_L.matrix(1));
+		n->SetObjOffset(_L.finiteMatrix(1, "object offset"));
 		_L.need("flags", 5);
 		n->Hide(BOOL(_L.integer(1, 0, 1)));
 		n->Freeze(BOOL(_L.integer(2, 0, 1)));
@@ -894,6 +897,7 @@ private:
 			if (_L.kw() == "end")
 			{
 				_L.args(0);
+				_L.where("");
 				return;
 			}
 			if (_L.kw() == "object")
@@ -1027,7 +1031,7 @@ private:
 				for (Point3& p : c.Points)
 				{
 					_L.need("p", 3);
-					p = _L.point(1);
+					p = _L.finitePoint(1, "vertex");
 				}
 			}
 		}
@@ -1071,6 +1075,10 @@ private:
 			ILoad load(_L.bytes(n));
 			if (p->Load(&load) != IO_OK)
 				throw CParseError{line, "the patch object's chunks are damaged"};
+			for (const PatchVert& v : p->patch.verts)
+				_L.finiteAt(line, v.p, "patch vertex");
+			for (const PatchVec& v : p->patch.vecs)
+				_L.finiteAt(line, v.p, "patch vector");
 		}
 		else if (kind == "plugin")
 		{
@@ -1174,7 +1182,7 @@ private:
 		for (Point3& v : m.verts)
 		{
 			_L.need("v", 3);
-			v = _L.point(1);
+			v = _L.finitePoint(1, "vertex");
 		}
 		for (Face& f : m.faces)
 		{

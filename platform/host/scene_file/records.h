@@ -4,6 +4,7 @@
 #define VX_HOST_SCENE_FILE_RECORDS_H
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -130,6 +131,36 @@ public:
 			fail("bad number \"" + t + "\"");
 		return v;
 	}
+	// What the next refusal of a value that is not finite names first ("node \"Box01\": ").
+	void where(std::string w) { _Where = std::move(w); }
+	float finite(size_t i, const char* what)
+	{
+		const float v = real(i);
+		if (!std::isfinite(v))
+			fail(notFinite(_Where, what, _Tok[i]));
+		return v;
+	}
+	Point3 finitePoint(size_t i, const char* what)
+	{
+		Point3 p;
+		p.x = finite(i, what), p.y = finite(i + 1, what), p.z = finite(i + 2, what);
+		return p;
+	}
+	Matrix3 finiteMatrix(size_t i, const char* what)
+	{
+		Matrix3 m;
+		for (int r = 0; r < 4; ++r)
+			m.SetRow(r, finitePoint(i + 3 * size_t(r), what));
+		m.ValidateFlags();
+		return m;
+	}
+	// A point read from binary data at the given line.
+	void finiteAt(int line, const Point3& p, const char* what) const
+	{
+		for (float v : {p.x, p.y, p.z})
+			if (!std::isfinite(v))
+				throw CParseError{line, notFinite(_Where, what, realText(v))};
+	}
 	Point3 point(size_t i)
 	{
 		Point3 p;
@@ -249,6 +280,7 @@ private:
 	CLineCount _Count;
 	size_t _At = 0, _Next = 0;
 	int _Line = 0;
+	std::string _Where;
 	std::vector<std::string> _Tok;
 	std::vector<bool> _Quoted;
 };

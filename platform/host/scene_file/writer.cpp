@@ -1,6 +1,8 @@
 // Writing: the scene's nodes, objects, modifiers, controllers, materials and maps as records.
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "host/deformer.h"
@@ -133,6 +135,23 @@ public:
 	}
 
 private:
+	// What the reader refuses as not finite is not saved.
+	std::string finite(float v, const char* what) const
+	{
+		if (!std::isfinite(v))
+			throw std::runtime_error("cannot be written: " + notFinite(_Where, what, num(v)));
+		return num(v);
+	}
+	std::string finitePoint(const Point3& p, const char* what) const
+	{
+		return finite(p.x, what) + " " + finite(p.y, what) + " " + finite(p.z, what);
+	}
+	std::string finiteMatrix(const Matrix3& m, const char* what) const
+	{
+		return finitePoint(m.GetRow(0), what) + " " + finitePoint(m.GetRow(1), what) + " " +
+		       finitePoint(m.GetRow(2), what) + " " + finitePoint(m.GetRow(3), what);
+	}
+
 	void collectNodes(INode* n)
 	{
 		for (int i = 0; i < n->NumberOfChildren(); ++i)
@@ -242,12 +261,14 @@ private:
 				{
 					std::string v = "v " + std::string(p.Set[i] ? "1" : "0");
 					const ParamValue& pv = p.Values[i];
+					const bool sizeOrPlace = isSizeOrPlaceType(p.Def.type);
+					const std::string what = "parameter \"" + p.Name + "\"";
 					if (auto* f = std::get_if<float>(&pv))
-						v += " " + num(*f);
+						v += " " + (sizeOrPlace ? finite(*f, what.c_str()) : num(*f));
 					else if (auto* n = std::get_if<int>(&pv))
 						v += " " + num(*n);
 					else if (auto* pt = std::get_if<Point3>(&pv))
-						v += " " + point(*pt);
+						v += " " + (sizeOrPlace ? finitePoint(*pt, what.c_str()) : point(*pt));
 					else if (auto* s = std::get_if<std::string>(&pv))
 						v += " " + quote(*s);
 					else if (auto* m = std::get_if<Texmap*>(&pv))
@@ -398,8 +419,9 @@ private:
 	{
 		put("node " + num(indexOf(_Nodes, n->GetParentNode())) + " " + quote(n->GetName()));
 		++_Depth;
-		put("tm " + matrix(n->GetNodeTM(0)));
-		put("offset " + matrix(n->GetObjOffset()));
+		_Where = "node \"" + std::string(n->GetName()) + "\": ";
+		put("tm " + finiteMatrix(n->GetNodeTM(0), "transform"));
+		put("offset " + finiteMatrix(n->GetObjOffset(), "object offset"));
 		put("flags " + num(n->IsHidden()) + " " + num(n->IsFrozen()) + " " + num(n->Selected()) + " " +
 		    num(n->CastShadows()) + " " + num(n->RcvShadows()));
 		put("wire " + num(n->GetWireColor()));
@@ -416,6 +438,7 @@ private:
 		}
 		if (n->GetObjectRef())
 			writeObject(n->GetObjectRef());
+		_Where.clear();
 		--_Depth;
 		put("end");
 	}
@@ -434,11 +457,12 @@ private:
 		    num(c->GetORT(ORT_AFTER)));
 		for (const Control::CKey& k : c->Keys())
 		{
-			put("k " + num(k.Time) + " " + num(k.Flags) + " " + point(k.P) + " " + num(k.Q.x) + " " + num(k.Q.y) + " " +
-			    num(k.Q.z) + " " + num(k.Q.w));
+			put("k " + num(k.Time) + " " + num(k.Flags) + " " + finitePoint(k.P, "key") + " " + finite(k.Q.x, "key") +
+			    " " + finite(k.Q.y, "key") + " " + finite(k.Q.z, "key") + " " + finite(k.Q.w, "key"));
 			if (c->HasCurveKeys())
-				put("kx " + point(k.In) + " " + point(k.Out) + " " + num(k.Tension) + " " + num(k.Continuity) + " " +
-				    num(k.Bias) + " " + num(k.EaseIn) + " " + num(k.EaseOut) + " " + num(k.Angle));
+				put("kx " + finitePoint(k.In, "key") + " " + finitePoint(k.Out, "key") + " " +
+				    finite(k.Tension, "key") + " " + finite(k.Continuity, "key") + " " + finite(k.Bias, "key") + " " +
+				    finite(k.EaseIn, "key") + " " + finite(k.EaseOut, "key") + " " + finite(k.Angle, "key"));
 		}
 		if (auto* b = dynamic_cast<BipedControl*>(c))
 		{
@@ -448,8 +472,9 @@ private:
 			put("biped " + num(int(b->InPlace)) + " " + num(int(b->InPlaceX)) + " " + num(int(b->InPlaceY)) + " " +
 			    num(int(b->BipKeys.size())) + " " + num(limbs));
 			for (const IBipedKey& k : b->BipKeys)
-				put("bk " + num(k.time) + " " + num(k.flags) + " " + point(k.pos) + " " + num(k.rot.x) + " " +
-				    num(k.rot.y) + " " + num(k.rot.z) + " " + num(k.rot.w) + " " + point(k.scale));
+				put("bk " + num(k.time) + " " + num(k.flags) + " " + finitePoint(k.pos, "key") + " " +
+				    finite(k.rot.x, "key") + " " + finite(k.rot.y, "key") + " " + finite(k.rot.z, "key") + " " +
+				    finite(k.rot.w, "key") + " " + finitePoint(k.scale, "key"));
 			for (const char* l : BipedControl::LimbNames)
 				if (int at = indexOf(_Nodes, b->GetLimbNode(l)); at >= 0)
 					put("limb " + quote(l) + " " + num(at));
@@ -479,12 +504,13 @@ private:
 		{
 			for (int i = 0; i < skin->GetNumBones(); ++i)
 				put("skinbone " + num(indexOf(_Nodes, dynamic_cast<INode*>(skin->GetReference(i)))) + " " +
-				    matrix(skin->BoneInitTM(i)));
+				    finiteMatrix(skin->BoneInitTM(i), "bone transform"));
 			for (const auto& [node, c] : skin->Contexts())
 			{
 				if (indexOf(_Nodes, node) < 0)
 					continue;
-				put("skin " + num(indexOf(_Nodes, node)) + " " + num(int(c->Points.size())) + " " + matrix(c->InitTM));
+				put("skin " + num(indexOf(_Nodes, node)) + " " + num(int(c->Points.size())) + " " +
+				    finiteMatrix(c->InitTM, "transform"));
 				++_Depth;
 				for (const ISkinModifier::CPoint& p : c->Points)
 					put("pt " + links(p.Bones));
@@ -494,13 +520,14 @@ private:
 		else if (auto* phy = dynamic_cast<IPhysiqueModifier*>(m))
 		{
 			for (int i = 0; i < phy->NumBones(); ++i)
-				put("phybone " + num(indexOf(_Nodes, phy->Bone(i))) + " " + matrix(phy->BoneInitTM(i)));
+				put("phybone " + num(indexOf(_Nodes, phy->Bone(i))) + " " +
+				    finiteMatrix(phy->BoneInitTM(i), "bone transform"));
 			for (const auto& [node, d] : phy->AllNodeData())
 			{
 				if (indexOf(_Nodes, node) < 0)
 					continue;
 				put("physique " + num(indexOf(_Nodes, node)) + " " + num(int(d->Vertices.size())) + " " +
-				    matrix(d->InitTM));
+				    finiteMatrix(d->InitTM, "transform"));
 				++_Depth;
 				for (const IPhysiqueModifier::CVertex& v : d->Vertices)
 					put("pv " + num(int(v.Blended)) + " " + num(int(v.Locked)) + " " + links(v.Links));
@@ -520,7 +547,7 @@ private:
 		put("mesh " + num(m.getNumVerts()) + " " + num(m.getNumFaces()));
 		++_Depth;
 		for (const Point3& v : m.verts)
-			put("v " + point(v));
+			put("v " + finitePoint(v, "vertex"));
 		for (const Face& f : m.faces)
 			put("f " + num(f.v[0]) + " " + num(f.v[1]) + " " + num(f.v[2]) + " " + num(f.smGroup) + " " + num(f.flags));
 		put("sel " + num(m.selLevel) + " " + num(m.dispFlags));
@@ -595,6 +622,10 @@ private:
 		}
 		else if (auto* pa = dynamic_cast<PatchObject*>(o); pa && typeid(*o) == typeid(PatchObject))
 		{
+			for (const PatchVert& v : pa->patch.verts)
+				finitePoint(v.p, "patch vertex");
+			for (const PatchVec& v : pa->patch.vecs)
+				finitePoint(v.p, "patch vector");
 			ISave save;
 			if (pa->Save(&save) != IO_OK || !save.Complete())
 				throw std::runtime_error("a patch object failed to save its chunks");
@@ -625,7 +656,7 @@ private:
 				put("curve " + num(int(c.Closed)) + " " + num(int(c.Points.size())));
 				++_Depth;
 				for (const Point3& p : c.Points)
-					put("p " + point(p));
+					put("p " + finitePoint(p, "vertex"));
 				--_Depth;
 			}
 		}
@@ -681,6 +712,7 @@ private:
 	std::string _Out;
 	Interface* _Ip;
 	int _Depth = 0;
+	std::string _Where;
 	std::vector<Animatable*> _Writing; // bodies being written, outermost first
 	std::vector<INode*> _Nodes;
 	std::vector<Mtl*> _Mtls;

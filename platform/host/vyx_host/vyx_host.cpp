@@ -774,7 +774,7 @@ public:
 		if (refused || error)
 		{
 			// What the plug-in told in a user's words says it all; the log keeps the rest.
-			std::string why = FailureReasons.empty() ? reasons(call, logged) : joined(FailureReasons);
+			std::string why = FailureReasons.empty() ? reasonsThenWarnings(call, logged) : joined(FailureReasons);
 			Failures.push_back(at(call) + QuotedCall(call.Text) + ": " +
 			                   (refused ? "returned false" : "reported an error") +
 			                   (why.empty() ? std::string() : ": " + why));
@@ -815,7 +815,7 @@ public:
 			logged.push_back(userWhat(e));
 		flushListener();
 		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : QuotedCall(call.Text) + ": ") +
-		                   OneLine(reasons(call, logged)));
+		                   OneLine(reasonsThenWarnings(call, logged)));
 	}
 
 	// The host ends inside a primitive (batch mode's end at once): what the listener holds, and the
@@ -873,6 +873,22 @@ private:
 		for (const std::string& l : logged)
 			if ((!more || userWords(l) != unexpected) && !toldElsewhere(l) && told.insert(userWords(l)).second)
 				add(userWords(l));
+		return why;
+	}
+
+	// A failed call's reasons first, then the lines that are the warnings it told, each marked, so
+	// that no warning reads as the reason.
+	std::string reasonsThenWarnings(const ScriptCall& call, const std::vector<std::string>& logged) const
+	{
+		std::vector<std::string> others, warned;
+		for (const std::string& l : logged)
+			(std::find(Warnings.begin(), Warnings.end(), userWords(l)) != Warnings.end() ? warned : others)
+			    .push_back(l);
+		std::string why = reasons(call, others);
+		std::set<std::string> told;
+		for (const std::string& w : warned)
+			if (told.insert(userWords(w)).second)
+				why += (why.empty() ? "" : why.back() == ':' ? " " : "; ") + std::string("warning: ") + userWords(w);
 		return why;
 	}
 
