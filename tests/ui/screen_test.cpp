@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <tuple>
 
 #include "test_support.h"
 #include "win/message_box.h"
@@ -533,12 +534,13 @@ TEST_F(ScreenTest, ColourSwatchShowsItsColour)
 namespace
 {
 // A key pressed in a GTK window as the window system delivers it: to the window, on to its focus.
-void pressOnScreen(GtkWidget* shell, guint keyval)
+void pressOnScreen(GtkWidget* shell, guint keyval, guint modifiers = 0)
 {
 	GdkDisplay* display = gdk_display_get_default();
 	GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
 	event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
 	event->key.keyval = keyval;
+	event->key.state = modifiers;
 	event->key.time = GDK_CURRENT_TIME;
 	GdkKeymapKey* keys = nullptr;
 	gint count = 0;
@@ -647,6 +649,53 @@ TEST_F(ScreenTest, ReturnAndEscapeGoToTheDialogsButtons)
 	EXPECT_TRUE(commandCodesOf(70).empty());
 	pressOnScreen(shell, GDK_KEY_Escape);
 	EXPECT_EQ(commandCodesOf(IDCANCEL), std::vector<WORD>{BN_CLICKED});
+	DestroyWindow(dlg);
+}
+
+namespace
+{
+// An edit that takes Tab as a character, as a text box for code would.
+WNDPROC TabEditBefore = nullptr;
+LRESULT tabTakingEdit(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+	const LRESULT code = CallWindowProcA(TabEditBefore, h, msg, w, l);
+	return msg == WM_GETDLGCODE ? code | DLGC_WANTTAB : code;
+}
+} // namespace
+
+// Tab and Shift+Tab in an edit, single-line or multi-line, move the focus on and leave no tab in
+// its text; an edit that asks for Tab keeps it.
+TEST_F(ScreenTest, TabInAnEditMovesTheFocus)
+{
+	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_staying, 0);
+	ShowWindow(dlg, SW_SHOW);
+	pumpScreen();
+	GtkWidget* shell = widget<GtkWidget>(dlg);
+	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
+	GtkWidget* lines = gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)));
+	GtkWidget* entry = widget<GtkWidget>(GetDlgItem(dlg, 24));
+	for (const auto& [name, field, id] : {std::tuple{"multi-line", lines, 36}, std::tuple{"single-line", entry, 24}})
+		for (const auto& [key, modifiers] :
+		     {std::pair{guint(GDK_KEY_Tab), 0u}, std::pair{guint(GDK_KEY_ISO_Left_Tab), guint(GDK_SHIFT_MASK)}})
+		{
+			SCOPED_TRACE(std::string(name) + (modifiers ? ", Shift+Tab" : ", Tab"));
+			SetDlgItemTextA(dlg, id, "1.5");
+			pumpScreen();
+			gtk_window_set_focus(GTK_WINDOW(shell), field);
+			pressOnScreen(shell, key, modifiers);
+			EXPECT_EQ(state(GetDlgItem(dlg, id)).Text, "1.5");
+			EXPECT_NE(gtk_window_get_focus(GTK_WINDOW(shell)), field);
+			EXPECT_NE(GetFocus(), GetDlgItem(dlg, id));
+		}
+	HWND edit = GetDlgItem(dlg, 36);
+	TabEditBefore =
+	    reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&tabTakingEdit)));
+	SetWindowTextA(edit, "");
+	pumpScreen();
+	gtk_window_set_focus(GTK_WINDOW(shell), lines);
+	pressOnScreen(shell, GDK_KEY_Tab);
+	EXPECT_EQ(state(edit).Text, "\t");
+	EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(shell)), lines);
 	DestroyWindow(dlg);
 }
 

@@ -327,6 +327,24 @@ void onEntryChanged(GtkEditable* editable, gpointer data)
 	g_free(text);
 }
 
+// Tab in a multi-line edit moves the focus, as in a single-line one, unless the edit asks for
+// the key; then its text view takes it as a tab.
+gboolean onEditTab(GtkWidget* view, GdkEventKey* event, gpointer data)
+{
+	if (event->keyval != GDK_KEY_Tab && event->keyval != GDK_KEY_ISO_Left_Tab && event->keyval != GDK_KEY_KP_Tab)
+		return FALSE;
+	HWND edit = hwndOfData(data);
+	bool wants = false;
+	if (IsWindow(edit))
+	{
+		MSG key{edit, WM_KEYDOWN, WPARAM(VK_TAB), 1, 0, POINT{}};
+		wants = (SendMessageA(edit, WM_GETDLGCODE, WPARAM(VK_TAB), reinterpret_cast<LPARAM>(&key)) &
+		         (DLGC_WANTTAB | DLGC_WANTMESSAGE)) != 0;
+	}
+	gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), wants);
+	return FALSE;
+}
+
 // A multi-line edit's text: GTK's line breaks are the model's "\r\n".
 std::string modelLines(const std::string& text)
 {
@@ -2015,6 +2033,8 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		GtkWidget* text = gtk_text_view_new();
 		gtk_text_view_set_editable(GTK_TEXT_VIEW(text), !(s.Style & ES_READONLY));
 		g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text)), "changed", G_CALLBACK(onBufferChanged), hwnd);
+		gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(text), FALSE);
+		g_signal_connect(text, "key-press-event", G_CALLBACK(onEditTab), hwnd);
 		w = gtk_scrolled_window_new(nullptr, nullptr);
 		// Scroll bars only where the edit has them; without, it keeps the size of its place.
 		gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w),

@@ -374,6 +374,7 @@ enum : int
 {
 	VK_LBUTTON = 0x01,
 	VK_RBUTTON = 0x02,
+	VK_TAB = 0x09,
 	VK_SHIFT = 0x10,
 	VK_CONTROL = 0x11,
 	VK_MENU = 0x12,
@@ -637,9 +638,10 @@ constexpr UINT WM_MEASUREITEM = 44;
 constexpr UINT WM_COMPAREITEM = 57;
 constexpr UINT WM_CONTEXTMENU = 123;
 constexpr UINT WM_NCDESTROY = 130;
-// What a control wants of the keys a dialog takes (Return, Escape): lParam the key's MSG, or null.
+// What a control wants of the keys a dialog takes (Return, Escape, Tab): lParam the key's MSG, or null.
 constexpr UINT WM_GETDLGCODE = 135;
 constexpr UINT DLGC_WANTARROWS = 0x0001;
+constexpr UINT DLGC_WANTTAB = 0x0002;
 constexpr UINT DLGC_WANTMESSAGE = 0x0004;
 constexpr UINT DLGC_WANTALLKEYS = 0x0004;
 constexpr UINT DLGC_HASSETSEL = 0x0008;

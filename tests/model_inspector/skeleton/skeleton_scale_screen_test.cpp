@@ -214,4 +214,21 @@ TEST_F(SkeletonScaleScreenTest, AValueTypedAndReturnIsShownInItsField)
 	EXPECT_TRUE(Boxes.Calls.empty());
 }
 
+// Click in the field, 150, Tab: no tab in the field, the focus on the next control, and the
+// value left taken as on any focus move.
+TEST_F(SkeletonScaleScreenTest, TabLeavesTheFieldWithItsValue)
+{
+	click(1);
+	clickIn(1412);
+	press({GDK_KEY_1, GDK_KEY_5, GDK_KEY_0, GDK_KEY_Tab});
+	EXPECT_EQ(fieldText(1412).find('\t'), std::string::npos);
+	EXPECT_FALSE(gtk_widget_has_focus(GTK_WIDGET(field(1412))));
+	EXPECT_NE(GetFocus(), item(1412));
+	EXPECT_EQ(fieldText(1412), "150.0");
+	std::vector<CBoneScaleEntry> saved = saveScales();
+	ASSERT_EQ(saved.size(), 4u);
+	EXPECT_TRUE(sameScale(saved[1].Scale, CVector(1.5f, 1, 1)));
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
 #endif
