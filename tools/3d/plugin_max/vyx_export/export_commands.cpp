@@ -157,24 +157,6 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 	return true;
 }
 
-bool finiteNodeGeometry(INode& node, TimeValue time)
-{
-	// A transform that is not finite would put the vertices and the placement nowhere.
-	Matrix3 local;
-	CExportVyx::getLocalMatrix(local, node, time);
-	const Matrix3 object = node.GetObjectTM(time);
-	std::string why;
-	if (!isFiniteTransform(local) || !isFiniteTransform(object))
-		why = "its transform is not finite";
-	// Nor would vertices, or normals and bounds made from them, that are not finite.
-	else if (Object* obj = node.EvalWorldState(time).obj)
-		why = nonFiniteGeometry(*obj, time, object);
-	if (why.empty())
-		return true;
-	vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
-	return false;
-}
-
 bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 {
 	std::string tempName;

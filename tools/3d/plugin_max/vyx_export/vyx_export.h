@@ -140,9 +140,6 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 // The .cmb file of a collision group in a folder (a slash added unless it ends in one); the group
 // name's separators become "_".
 std::string collisionFileName(const std::string& folder, const std::string& group);
-// Whether the node's geometry, placed in the world at the time, makes sound engine data; when it
-// does not, a warning says why ("$A is not exported: its vertex 5 is not finite", ...).
-bool finiteNodeGeometry(INode& node, TimeValue time);
 // Ends the host process at once with a failure code (batch runs).
 void terminateHostProcess();
 

@@ -291,6 +291,24 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 	return build.release();
 }
 
+bool finiteNodeGeometry(INode& node, TimeValue time)
+{
+	// A transform that is not finite would put the vertices and the placement nowhere.
+	Matrix3 local;
+	CExportVyx::getLocalMatrix(local, node, time);
+	const Matrix3 object = node.GetObjectTM(time);
+	std::string why;
+	if (!isFiniteTransform(local) || !isFiniteTransform(object))
+		why = "its transform is not finite";
+	// Nor would vertices, or normals and bounds made from them, that are not finite.
+	else if (Object* obj = node.EvalWorldState(time).obj)
+		why = nonFiniteGeometry(*obj, time, object);
+	if (why.empty())
+		return true;
+	vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
+	return false;
+}
+
 bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
                                               TCollisionMeshBuildList& meshBuildList, std::vector<std::string>* refused)
 {
@@ -300,14 +318,8 @@ bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeVa
 			return false;
 	// Vertices that are not finite would be welded and linked as numbers they are not.
 	for (INode* node : nodes)
-		if (getScriptAppData(*node, VYX3D_APPDATA_COLLISION, 0) == 1)
-			if (const std::string why =
-			        nonFiniteGeometry(*node->EvalWorldState(time).obj, time, node->GetObjectTM(time));
-			    !why.empty())
-			{
-				vxwarning("%s is not exported: %s", ScriptNodeRef(node->GetName()).c_str(), why.c_str());
-				return false;
-			}
+		if (getScriptAppData(*node, VYX3D_APPDATA_COLLISION, 0) == 1 && !finiteNodeGeometry(*node, time))
+			return false;
 
 	// Groups in the order their names first appear.
 	std::vector<std::pair<std::string, std::vector<INode*>>> groups;

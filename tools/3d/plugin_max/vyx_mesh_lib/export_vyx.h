@@ -556,4 +556,8 @@ std::string toStringEnglish(int value);
 void setEnglishNumericLocale();
 void restoreNumericLocale();
 
+// Whether the node's geometry, placed in the world at the time, makes sound engine data; when it
+// does not, a warning says why ("$A is not exported: its vertex 5 is not finite", ...).
+bool finiteNodeGeometry(INode& node, TimeValue time);
+
 #endif
