@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "export_fixture.h"
 #include "fuzz_cmyk_jpeg.h"
@@ -415,6 +416,102 @@ TEST_F(ImportedModels, TexturedMeshWithoutCoordinatesIsWarnedOfOnce)
 		                                                  ": its material has a texture but the mesh has no texture "
 		                                                  "coordinates: map channel 1 is missing, so its texture "
 		                                                  "coordinates are 0"});
+	}
+}
+
+namespace
+{
+// Two triangles folded along the edge (0,0,0)-(0,1,0): one flat with normal +Z, the other turned
+// by the fold's angle about Y. Each face has corners of its own, as OBJ files are read; the
+// hinge's normals are the file's shared ones, each face's own, or none.
+struct CFold
+{
+	enum TNormals
+	{
+		None,
+		Shared,
+		PerFace
+	};
+	float Degrees;
+	TNormals Normals;
+	bool Smooth; // drawn smooth across the hinge
+};
+
+std::string foldObj(const CFold& fold)
+{
+	const double a = fold.Degrees * M_PI / 180, s = std::sin(a), c = std::cos(a);
+	const double hs = std::sin(a / 2), hc = std::cos(a / 2);
+	std::ostringstream obj;
+	obj << "o fold\nv 0 0 0\nv 1 0.5 0\nv 0 1 0\nv " << -c << " 0.5 " << s << "\n";
+	// 1: the flat face's, 2: the turned face's, 3: both faces' halfway.
+	obj << "vn 0 0 1\nvn " << s << " 0 " << c << "\nvn " << hs << " 0 " << hc << "\n";
+	const char* faces[] = {"f 1 2 3\nf 1 3 4\n", "f 1//3 2//1 3//3\nf 1//3 3//3 4//2\n",
+	                       "f 1//1 2//1 3//1\nf 1//2 3//2 4//2\n"};
+	obj << faces[fold.Normals];
+	return obj.str();
+}
+
+// The exported vertices' places and normals.
+std::vector<std::pair<CVector, CVector>> cornersOf(IShape& shape)
+{
+	std::vector<std::pair<CVector, CVector>> corners;
+	auto* mesh = dynamic_cast<CMesh*>(&shape);
+	if (!mesh)
+		return corners;
+	const CVertexBuffer& vb = mesh->getVertexBuffer();
+	CVertexBufferRead read;
+	vb.lock(read);
+	for (uint i = 0; i < vb.getNumVertices(); ++i)
+		corners.emplace_back(*static_cast<const CVector*>(read.getVertexCoordPointer(i)),
+		                     *static_cast<const CVector*>(read.getNormalCoordPointer(i)));
+	return corners;
+}
+} // namespace
+
+// An imported mesh is drawn as its file's normals say, smooth across an edge whose corners share a
+// normal and hard where they differ, whatever the angle; a file without normals is smooth where its
+// faces turn less than 45 degrees from one another.
+TEST_F(ImportedModels, MeshIsSmoothWhereItsFilesNormalsAreShared)
+{
+	const CFold cases[] = {
+	    {20, CFold::Shared, true},  {90, CFold::Shared, true},  {20, CFold::PerFace, false},
+	    {90, CFold::PerFace, false}, {20, CFold::None, true},   {90, CFold::None, false},
+	};
+	for (const CFold& fold : cases)
+	{
+		SCOPED_TRACE(std::to_string(fold.Degrees) + " degrees, normals " + std::to_string(int(fold.Normals)));
+		const fs::path file = Dir / "fold.obj";
+		std::ofstream(file) << foldObj(fold);
+		CImportOptions options;
+		options.UpAxis = CImportOptions::ZUp;
+		ASSERT_TRUE(import(file.string(), options));
+		INode* node = GetCOREInterface()->GetINodeByName("fold");
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "fold");
+		ASSERT_NE(shape, nullptr);
+		const float a = fold.Degrees * float(M_PI) / 180;
+		const CVector flat(0, 0, 1), turned(std::sin(a), 0, std::cos(a)), half = (flat + turned).normed();
+		// Each face's corners where it stands alone, the hinge's as the fold is drawn.
+		std::vector<std::pair<CVector, CVector>> wanted = {{CVector(1, 0.5f, 0), flat},
+		                                                   {CVector(-std::cos(a), 0.5f, std::sin(a)), turned}};
+		for (const CVector hinge : {CVector(0, 0, 0), CVector(0, 1, 0)})
+			if (fold.Smooth)
+				wanted.emplace_back(hinge, half);
+			else
+			{
+				wanted.emplace_back(hinge, flat);
+				wanted.emplace_back(hinge, turned);
+			}
+		const std::vector<std::pair<CVector, CVector>> got = cornersOf(*shape);
+		EXPECT_EQ(got.size(), wanted.size());
+		for (const auto& [place, normal] : wanted)
+		{
+			const bool found = std::any_of(got.begin(), got.end(),
+			                               [&](const auto& g)
+			                               { return (g.first - place).norm() < 1e-4f && (g.second - normal).norm() < 1e-3f; });
+			EXPECT_TRUE(found) << "no vertex at (" << place.x << ", " << place.y << ", " << place.z << ") with normal ("
+			                   << normal.x << ", " << normal.y << ", " << normal.z << ")";
+		}
 	}
 }
 

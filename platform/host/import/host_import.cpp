@@ -49,14 +49,206 @@ Matrix3 toMatrix(const aiMatrix4x4& m)
 	               Point3(m.a4, m.b4, m.c4));
 }
 
-TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& up)
+// The corners of a node's meshes that the host's one smoothing group smooths across share a host
+// vertex: those at one place with one normal (the file's; for a mesh without normals, the faces
+// around the place that turn less than CreaseDegrees from the corner's), the same bone weights
+// and the same place in every morph target. Corners whose normals differ stay apart, so that the
+// file's hard edges stay hard. Map channels keep the file's vertices, one per corner's vertex.
+struct CJoined
 {
-	auto* tri = CreateNewTriObject();
-	Mesh& mesh = tri->mesh;
+	std::vector<DWORD_t> Corner; // the host vertex of each triangle corner, three a triangle in order
+	std::vector<size_t> Source;  // the file vertex (counted over the node's meshes) of each host vertex
+};
+
+constexpr float CreaseDegrees = 45;
+// Normals closer than this (a cosine) are one: a file's repeated normals differ by rounding only.
+constexpr float SameNormal = 0.9999f;
+// At most so many corners at one place are compared with one another (a damaged file may put them
+// all there); past that they keep their file vertices.
+constexpr size_t MostAtOnePlace = 64;
+
+bool finite(const aiVector3D& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The unit normal, or 0 when it has none.
+aiVector3D unit(const aiVector3D& v)
+{
+	const float length = v.Length();
+	return finite(v) && length > 0 && std::isfinite(length) ? v / length : aiVector3D();
+}
+
+std::vector<const aiMesh*> meshesOf(const aiScene* scene, const aiNode* node)
+{
 	std::vector<const aiMesh*> meshes;
 	for (unsigned i = 0; i < node->mNumMeshes; ++i)
 		if (node->mMeshes[i] < scene->mNumMeshes)
 			meshes.push_back(scene->mMeshes[node->mMeshes[i]]);
+	return meshes;
+}
+
+CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
+{
+	// Each file vertex: its place, its bone weights (by bone name) and its places in the targets.
+	std::vector<aiVector3D> place;
+	std::vector<std::vector<std::pair<unsigned, float>>> weights;
+	std::vector<std::vector<aiVector3D>> targets;
+	std::map<std::string, unsigned> boneIds;
+	unsigned morphs = 0;
+	for (const aiMesh* m : meshes)
+		morphs = std::max(morphs, std::min<unsigned>(m->mNumAnimMeshes, MR3_NUM_CHANNELS));
+	// Each triangle corner: its file vertex and its normal.
+	struct CCorner
+	{
+		size_t Vertex;
+		aiVector3D Normal;
+	};
+	std::vector<CCorner> corners;
+	std::vector<bool> creased; // per triangle: its normals are the crease's
+	std::vector<aiVector3D> faceNormal;
+	size_t v0 = 0;
+	for (const aiMesh* m : meshes)
+	{
+		for (unsigned v = 0; v < m->mNumVertices; ++v)
+		{
+			place.push_back(m->mVertices[v]);
+			weights.emplace_back();
+			targets.emplace_back();
+			for (unsigned t = 0; t < morphs; ++t)
+			{
+				const aiAnimMesh* am = t < m->mNumAnimMeshes ? m->mAnimMeshes[t] : nullptr;
+				targets.back().push_back(am && am->mVertices && am->mNumVertices == m->mNumVertices ? am->mVertices[v]
+				                                                                                   : m->mVertices[v]);
+			}
+		}
+		for (unsigned b = 0; b < m->mNumBones; ++b)
+		{
+			const aiBone* bone = m->mBones[b];
+			const unsigned id = boneIds.emplace(bone->mName.C_Str(), unsigned(boneIds.size())).first->second;
+			for (unsigned w = 0; w < bone->mNumWeights; ++w)
+				if (bone->mWeights[w].mVertexId < m->mNumVertices)
+					weights[v0 + bone->mWeights[w].mVertexId].emplace_back(id, bone->mWeights[w].mWeight);
+		}
+		for (unsigned f = 0; f < m->mNumFaces; ++f)
+		{
+			const aiFace& face = m->mFaces[f];
+			if (face.mNumIndices != 3)
+				continue;
+			bool inside = true;
+			for (unsigned c = 0; c < 3; ++c)
+				inside = inside && face.mIndices[c] < m->mNumVertices;
+			const aiVector3D &a = m->mVertices[inside ? face.mIndices[0] : 0],
+			                 &b = m->mVertices[inside ? face.mIndices[1] : 0],
+			                 &c = m->mVertices[inside ? face.mIndices[2] : 0];
+			faceNormal.push_back(unit((b - a) ^ (c - b)));
+			creased.push_back(!m->HasNormals());
+			for (unsigned k = 0; k < 3; ++k)
+			{
+				const unsigned v = inside ? face.mIndices[k] : 0;
+				corners.push_back({v0 + v, m->HasNormals() ? unit(m->mNormals[v]) : aiVector3D()});
+			}
+		}
+		v0 += m->mNumVertices;
+	}
+	for (auto& w : weights)
+		std::sort(w.begin(), w.end());
+
+	// The corners by place: those at one place follow one another, in their order.
+	std::vector<size_t> order(corners.size());
+	for (size_t i = 0; i < order.size(); ++i)
+		order[i] = i;
+	const auto before = [&](size_t i, size_t k)
+	{
+		const aiVector3D &a = place[corners[i].Vertex], &b = place[corners[k].Vertex];
+		const bool fa = finite(a), fb = finite(b);
+		if (fa != fb)
+			return fa;
+		if (!fa)
+			return i < k;
+		if (a.x != b.x)
+			return a.x < b.x;
+		if (a.y != b.y)
+			return a.y < b.y;
+		if (a.z != b.z)
+			return a.z < b.z;
+		return i < k;
+	};
+	std::sort(order.begin(), order.end(), before);
+
+	const float crease = std::cos(CreaseDegrees * float(M_PI) / 180);
+	std::vector<size_t> group(corners.size()); // a vertex of the corner's place, by its first corner
+	for (size_t start = 0; start < order.size();)
+	{
+		size_t end = start + 1;
+		const aiVector3D& p = place[corners[order[start]].Vertex];
+		if (finite(p))
+			while (end < order.size() && place[corners[order[end]].Vertex] == p)
+				++end;
+		const bool few = end - start <= MostAtOnePlace;
+		// A mesh without normals: the faces here that turn less than the crease from the corner's.
+		for (size_t i = start; i < end; ++i)
+		{
+			CCorner& corner = corners[order[i]];
+			const size_t face = order[i] / 3;
+			if (!creased[face])
+				continue;
+			corner.Normal = faceNormal[face];
+			for (size_t k = start; few && k < end; ++k)
+			{
+				const size_t other = order[k] / 3;
+				if (other != face && creased[other] && faceNormal[face] * faceNormal[other] >= crease)
+					corner.Normal += faceNormal[other];
+			}
+			corner.Normal = unit(corner.Normal);
+		}
+		// Each corner joins the first one before it here that it is the same as.
+		for (size_t i = start; i < end; ++i)
+		{
+			const CCorner& corner = corners[order[i]];
+			group[order[i]] = order[i];
+			const bool normal = corner.Normal != aiVector3D();
+			for (size_t k = start; k < i && (few || k < start + MostAtOnePlace); ++k)
+			{
+				const CCorner& other = corners[order[k]];
+				if (group[order[k]] != order[k])
+					continue;
+				const bool same =
+				    other.Vertex == corner.Vertex
+				        ? (normal ? corner.Normal * other.Normal >= SameNormal : other.Normal == aiVector3D())
+				        : normal && corner.Normal * other.Normal >= SameNormal && finite(p) &&
+				              weights[other.Vertex] == weights[corner.Vertex] &&
+				              targets[other.Vertex] == targets[corner.Vertex];
+				if (same)
+				{
+					group[order[i]] = order[k];
+					break;
+				}
+			}
+		}
+		start = end;
+	}
+	// Host vertices in the order of their first corners.
+	CJoined joined;
+	joined.Corner.assign(corners.size(), 0);
+	std::vector<DWORD_t> vertexOf(corners.size(), ~DWORD_t(0));
+	for (size_t i = 0; i < corners.size(); ++i)
+	{
+		DWORD_t& vertex = vertexOf[group[i]];
+		if (vertex == ~DWORD_t(0))
+		{
+			vertex = DWORD_t(joined.Source.size());
+			joined.Source.push_back(corners[group[i]].Vertex);
+		}
+		joined.Corner[i] = vertex;
+	}
+	return joined;
+}
+
+TriObject* joinMeshes(const std::vector<const aiMesh*>& meshes, const CJoined& joined, const Matrix3& up)
+{
+	auto* tri = CreateNewTriObject();
+	Mesh& mesh = tri->mesh;
 	size_t verts = 0, faces = 0;
 	for (const aiMesh* m : meshes)
 	{
@@ -64,7 +256,7 @@ TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& u
 		for (unsigned f = 0; f < m->mNumFaces; ++f)
 			faces += m->mFaces[f].mNumIndices == 3;
 	}
-	mesh.setNumVerts(int(verts));
+	mesh.setNumVerts(int(joined.Source.size()));
 	mesh.setNumFaces(int(faces));
 	// Channels any of the meshes has: colours to 0, coordinate set c to c + 1.
 	std::vector<int> channels;
@@ -83,14 +275,14 @@ TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& u
 			mesh.setNumMapVerts(ch, int(verts));
 			mesh.setNumMapFaces(ch, int(faces));
 		}
+	std::vector<const aiVector3D*> places;
 	size_t v0 = 0, f0 = 0;
 	for (size_t k = 0; k < meshes.size(); ++k)
 	{
 		const aiMesh* m = meshes[k];
 		for (unsigned v = 0; v < m->mNumVertices; ++v)
 		{
-			const aiVector3D& p = m->mVertices[v];
-			mesh.verts[v0 + v] = Point3(p.x, p.y, p.z) * up;
+			places.push_back(&m->mVertices[v]);
 			if (m->HasVertexColors(0))
 			{
 				const aiColor4D& c = m->mColors[0][v];
@@ -114,7 +306,7 @@ TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& u
 			        b = DWORD_t(v0 + (inside ? face.mIndices[1] : 0)),
 			        c = DWORD_t(v0 + (inside ? face.mIndices[2] : 0));
 			Face& out = mesh.faces[f0];
-			out.setVerts(int(a), int(b), int(c));
+			out.setVerts(int(joined.Corner[3 * f0]), int(joined.Corner[3 * f0 + 1]), int(joined.Corner[3 * f0 + 2]));
 			out.setSmGroup(1);
 			out.setMatID((unsigned short)k);
 			for (int ch : channels)
@@ -122,6 +314,11 @@ TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& u
 			++f0;
 		}
 		v0 += m->mNumVertices;
+	}
+	for (size_t v = 0; v < joined.Source.size(); ++v)
+	{
+		const aiVector3D& p = *places[joined.Source[v]];
+		mesh.verts[v] = Point3(p.x, p.y, p.z) * up;
 	}
 	return tri;
 }
@@ -138,6 +335,8 @@ struct CBuilt
 	Matrix3 Up, Down;
 	// A skinned node's mesh in the node's space: points by Up, then by this.
 	std::map<const INode*, Matrix3> MeshTM;
+	// Each mesh node's corners joined into host vertices.
+	std::map<const INode*, CJoined> Joined;
 	// A skinned node's world at binding, in the host's axes, and where it stood when its mesh was
 	// placed.
 	std::map<const INode*, Matrix3> Binding, Placed;
@@ -654,7 +853,9 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 		n->SetNodeTM(0, built.turned(world));
 	if (from->mNumMeshes)
 	{
-		TriObject* tri = joinMeshes(scene, from, built.meshTM(n));
+		const std::vector<const aiMesh*> meshes = meshesOf(scene, from);
+		const CJoined& joined = built.Joined[n] = joinCorners(meshes);
+		TriObject* tri = joinMeshes(meshes, joined, built.meshTM(n));
 		hidePolygonEdges(scene, from, tri->mesh, built);
 		n->SetObjectRef(tri);
 		built.MeshNodes.emplace_back(from, n);
@@ -676,7 +877,7 @@ void placeSkinnedMesh(const aiScene* scene, const aiNode* from, INode* node, CBu
 	if (place.Equals(built.Placed[node], 0.f))
 		return;
 	built.MeshTM[node] = bound->second * Inverse(place);
-	std::unique_ptr<TriObject> placed(joinMeshes(scene, from, built.meshTM(node)));
+	std::unique_ptr<TriObject> placed(joinMeshes(meshesOf(scene, from), built.Joined.at(node), built.meshTM(node)));
 	static_cast<TriObject*>(node->GetObjectRef())->mesh.verts = placed->mesh.verts;
 }
 
@@ -708,11 +909,14 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 		return;
 	const auto bound = built.Binding.find(node);
 	const Matrix3 meshWorld = bound == built.Binding.end() ? node->GetObjectTM(0) : bound->second;
-	size_t points = 0;
+	size_t fileVertices = 0;
 	for (const aiMesh* m : meshes)
-		points += m->mNumVertices;
-	// Per joined vertex: bone nodes and weights, checked against the mesh.
-	std::vector<std::vector<std::pair<INode*, float>>> links(points);
+		fileVertices += m->mNumVertices;
+	// Per file vertex (counted over the node's meshes): bone nodes and weights, checked against the
+	// mesh; a host vertex takes those of its file vertex, which the corners joined into it share.
+	std::vector<std::vector<std::pair<INode*, float>>> links(fileVertices);
+	const std::vector<size_t>& source = built.Joined.at(node).Source;
+	const size_t points = source.size();
 	std::vector<std::pair<INode*, Matrix3>> boneList;
 	size_t v0 = 0;
 	for (const aiMesh* m : meshes)
@@ -769,8 +973,8 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 		for (size_t i = 0; i < points; ++i)
 		{
 			IPhysiqueModifier::CVertex& v = d.Vertices[i];
-			v.Blended = links[i].size() != 1;
-			for (const auto& [n, w] : links[i])
+			v.Blended = links[source[i]].size() != 1;
+			for (const auto& [n, w] : links[source[i]])
 				v.Links.emplace_back(phy->AddBone(n, n->GetNodeTM(0)), v.Blended ? w : 1.f);
 		}
 	}
@@ -783,7 +987,7 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 		ISkinModifier::CContext& c = skin->NodeContext(node);
 		c.Points.resize(points);
 		for (size_t i = 0; i < points; ++i)
-			for (const auto& [n, w] : links[i])
+			for (const auto& [n, w] : links[source[i]])
 				c.Points[i].Bones.emplace_back(skin->AddBone(n, n->GetNodeTM(0)), w);
 	}
 }
@@ -895,23 +1099,26 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 	const TriObject* base = static_cast<const TriObject*>(derived ? derived->GetObjRef() : obj);
 	auto* morpher = new MorphR3;
 	const Matrix3 points = built.meshTM(node);
+	const std::vector<size_t>& source = built.Joined.at(node).Source;
 	for (unsigned t = 0; t < targets; ++t)
 	{
 		auto* tri = CreateNewTriObject();
 		tri->mesh = base->mesh;
-		size_t v0 = 0;
+		// Each file vertex's place in the target, for the host vertices made of it.
+		std::vector<const aiVector3D*> moved;
 		std::string name;
 		for (const aiMesh* m : meshes)
 		{
 			const aiAnimMesh* am = t < m->mNumAnimMeshes ? m->mAnimMeshes[t] : nullptr;
-			if (am && am->mVertices && am->mNumVertices == m->mNumVertices)
-				for (unsigned v = 0; v < m->mNumVertices; ++v)
-					tri->mesh.verts[v0 + v] =
-					    Point3(am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z) * points;
+			const bool whole = am && am->mVertices && am->mNumVertices == m->mNumVertices;
+			for (unsigned v = 0; v < m->mNumVertices; ++v)
+				moved.push_back(whole ? &am->mVertices[v] : nullptr);
 			if (am && name.empty())
 				name = am->mName.C_Str();
-			v0 += m->mNumVertices;
 		}
+		for (size_t v = 0; v < source.size(); ++v)
+			if (const aiVector3D* p = moved[source[v]])
+				tri->mesh.verts[v] = Point3(p->x, p->y, p->z) * points;
 		auto* target = new INode;
 		holder->AttachChild(target, 0);
 		target->SetName((name.empty() ? std::string(node->GetName()) + " target " + std::to_string(t) : name).c_str());
