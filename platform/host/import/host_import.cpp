@@ -228,20 +228,27 @@ CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
 		}
 		start = end;
 	}
-	// Host vertices in the order of their first corners.
-	CJoined joined;
-	joined.Corner.assign(corners.size(), 0);
-	std::vector<DWORD_t> vertexOf(corners.size(), ~DWORD_t(0));
+	// Host vertices in the order of their file vertices (a file's vertex split at a crease in the
+	// order of its corners), so that a file whose corners share their vertices keeps its own.
+	std::vector<size_t> lowest(corners.size(), ~size_t(0));
 	for (size_t i = 0; i < corners.size(); ++i)
+		lowest[group[i]] = std::min(lowest[group[i]], corners[i].Vertex);
+	std::vector<size_t> roots;
+	for (size_t i = 0; i < corners.size(); ++i)
+		if (group[i] == i)
+			roots.push_back(i);
+	std::sort(roots.begin(), roots.end(),
+	          [&](size_t a, size_t b) { return lowest[a] != lowest[b] ? lowest[a] < lowest[b] : a < b; });
+	CJoined joined;
+	std::vector<DWORD_t> vertexOf(corners.size(), 0);
+	for (size_t r = 0; r < roots.size(); ++r)
 	{
-		DWORD_t& vertex = vertexOf[group[i]];
-		if (vertex == ~DWORD_t(0))
-		{
-			vertex = DWORD_t(joined.Source.size());
-			joined.Source.push_back(corners[group[i]].Vertex);
-		}
-		joined.Corner[i] = vertex;
+		vertexOf[roots[r]] = DWORD_t(r);
+		joined.Source.push_back(lowest[roots[r]]);
 	}
+	joined.Corner.resize(corners.size());
+	for (size_t i = 0; i < corners.size(); ++i)
+		joined.Corner[i] = vertexOf[group[i]];
 	return joined;
 }
 

@@ -9,14 +9,16 @@
 
 // Adds a node per node of the model, with the same names and tree, under the scene's root. A
 // node's meshes become one triangle mesh (material id = the mesh's place in the node), texture
-// coordinates go to map channels 1 and up, vertex colours to channel 0. Each model material
+// coordinates go to map channels 1 and up, vertex colours to channel 0; its corners at one place
+// with one normal (a file without normals: where its faces turn less than 45 degrees), the same
+// bone weights and morph places share a vertex, all faces in smoothing group 1. Each model material
 // becomes a standard material (colours, opacity, sidedness, its diffuse texture as a bitmap map
 // on channel 1), a node of several meshes a multi-material of theirs. False and a reason when
 // the model cannot be read; the scene is then as it was.
 bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 
 // Skins and animations come too: a node whose meshes have bones gets a Skin modifier (or a
-// Physique one) over its mesh, a point per joined vertex, the bones found by name, their initial
+// Physique one) over its mesh, a point per mesh vertex, the bones found by name, their initial
 // matrices from the bone offsets; the chosen take's channels give linear position, rotation
 // and scale controllers (ticks = time x 4800 / the file's rate, 25 when it gives none; a
 // repeating channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
