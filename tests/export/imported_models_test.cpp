@@ -474,7 +474,7 @@ std::vector<std::pair<CVector, CVector>> cornersOf(IShape& shape)
 TEST_F(ImportedModels, MeshIsSmoothWhereItsFilesNormalsAreShared)
 {
 	const CFold cases[] = {
-	    {20, CFold::Shared, true},  {90, CFold::Shared, true},  {20, CFold::PerFace, false},
+	    {20, CFold::Shared, true},   {90, CFold::Shared, true}, {20, CFold::PerFace, false},
 	    {90, CFold::PerFace, false}, {20, CFold::None, true},   {90, CFold::None, false},
 	};
 	for (const CFold& fold : cases)
@@ -506,9 +506,9 @@ TEST_F(ImportedModels, MeshIsSmoothWhereItsFilesNormalsAreShared)
 		EXPECT_EQ(got.size(), wanted.size());
 		for (const auto& [place, normal] : wanted)
 		{
-			const bool found = std::any_of(got.begin(), got.end(),
-			                               [&](const auto& g)
-			                               { return (g.first - place).norm() < 1e-4f && (g.second - normal).norm() < 1e-3f; });
+			const bool found = std::any_of(
+			    got.begin(), got.end(),
+			    [&](const auto& g) { return (g.first - place).norm() < 1e-4f && (g.second - normal).norm() < 1e-3f; });
 			EXPECT_TRUE(found) << "no vertex at (" << place.x << ", " << place.y << ", " << place.z << ") with normal ("
 			                   << normal.x << ", " << normal.y << ", " << normal.z << ")";
 		}

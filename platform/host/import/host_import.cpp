@@ -90,14 +90,23 @@ std::vector<const aiMesh*> meshesOf(const aiScene* scene, const aiNode* node)
 
 CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
 {
-	// Each file vertex: its place, its bone weights (by bone name) and its places in the targets.
+	// Each file vertex: its place, its bone weights (by bone name) and its places in the targets
+	// (morphs of them a vertex), those two kept only when a mesh has any.
 	std::vector<aiVector3D> place;
 	std::vector<std::vector<std::pair<unsigned, float>>> weights;
-	std::vector<std::vector<aiVector3D>> targets;
+	std::vector<aiVector3D> targets;
 	std::map<std::string, unsigned> boneIds;
 	unsigned morphs = 0;
+	size_t fileVertices = 0;
+	bool bones = false;
 	for (const aiMesh* m : meshes)
+	{
 		morphs = std::max(morphs, std::min<unsigned>(m->mNumAnimMeshes, MR3_NUM_CHANNELS));
+		fileVertices += m->mNumVertices;
+		bones = bones || m->HasBones();
+	}
+	if (bones)
+		weights.resize(fileVertices);
 	// Each triangle corner: its file vertex and its normal.
 	struct CCorner
 	{
@@ -113,13 +122,11 @@ CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
 		for (unsigned v = 0; v < m->mNumVertices; ++v)
 		{
 			place.push_back(m->mVertices[v]);
-			weights.emplace_back();
-			targets.emplace_back();
 			for (unsigned t = 0; t < morphs; ++t)
 			{
 				const aiAnimMesh* am = t < m->mNumAnimMeshes ? m->mAnimMeshes[t] : nullptr;
-				targets.back().push_back(am && am->mVertices && am->mNumVertices == m->mNumVertices ? am->mVertices[v]
-				                                                                                   : m->mVertices[v]);
+				targets.push_back(am && am->mVertices && am->mNumVertices == m->mNumVertices ? am->mVertices[v]
+				                                                                             : m->mVertices[v]);
 			}
 		}
 		for (unsigned b = 0; b < m->mNumBones; ++b)
@@ -217,8 +224,10 @@ CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
 				    other.Vertex == corner.Vertex
 				        ? (normal ? corner.Normal * other.Normal >= SameNormal : other.Normal == aiVector3D())
 				        : normal && corner.Normal * other.Normal >= SameNormal && finite(p) &&
-				              weights[other.Vertex] == weights[corner.Vertex] &&
-				              targets[other.Vertex] == targets[corner.Vertex];
+				              (weights.empty() || weights[other.Vertex] == weights[corner.Vertex]) &&
+				              std::equal(targets.begin() + std::ptrdiff_t(other.Vertex * morphs),
+				                         targets.begin() + std::ptrdiff_t((other.Vertex + 1) * morphs),
+				                         targets.begin() + std::ptrdiff_t(corner.Vertex * morphs));
 				if (same)
 				{
 					group[order[i]] = order[k];
