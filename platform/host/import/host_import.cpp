@@ -23,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "host/deformer.h"
 #include "host/light.h"
@@ -64,7 +65,7 @@ constexpr float CreaseDegrees = 45;
 // Normals closer than this (a cosine) are one: a file's repeated normals differ by rounding only.
 constexpr float SameNormal = 0.9999f;
 // At most so many corners at one place are compared with one another (a damaged file may put them
-// all there); past that they keep their file vertices.
+// all there); past that a corner is compared with the first of them only.
 constexpr size_t MostAtOnePlace = 64;
 
 bool finite(const aiVector3D& v)
@@ -161,7 +162,8 @@ CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
 	for (auto& w : weights)
 		std::sort(w.begin(), w.end());
 
-	// The corners by place: those at one place follow one another, in their order.
+	// The corners by place: those at one place follow one another, in their order; those of a vertex
+	// that is not finite (which the export refuses, naming it) by their file vertex.
 	std::vector<size_t> order(corners.size());
 	for (size_t i = 0; i < order.size(); ++i)
 		order[i] = i;
@@ -171,15 +173,8 @@ CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
 		const bool fa = finite(a), fb = finite(b);
 		if (fa != fb)
 			return fa;
-		if (!fa)
-			return i < k;
-		if (a.x != b.x)
-			return a.x < b.x;
-		if (a.y != b.y)
-			return a.y < b.y;
-		if (a.z != b.z)
-			return a.z < b.z;
-		return i < k;
+		return fa ? std::tie(a.x, a.y, a.z, i) < std::tie(b.x, b.y, b.z, k)
+		          : std::tie(corners[i].Vertex, i) < std::tie(corners[k].Vertex, k);
 	};
 	std::sort(order.begin(), order.end(), before);
 
@@ -188,10 +183,11 @@ CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
 	for (size_t start = 0; start < order.size();)
 	{
 		size_t end = start + 1;
-		const aiVector3D& p = place[corners[order[start]].Vertex];
-		if (finite(p))
-			while (end < order.size() && place[corners[order[end]].Vertex] == p)
-				++end;
+		const size_t first = corners[order[start]].Vertex;
+		const aiVector3D& p = place[first];
+		while (end < order.size() &&
+		       (finite(p) ? place[corners[order[end]].Vertex] == p : corners[order[end]].Vertex == first))
+			++end;
 		const bool few = end - start <= MostAtOnePlace;
 		// A mesh without normals: the faces here that turn less than the crease from the corner's.
 		for (size_t i = start; i < end; ++i)
