@@ -430,7 +430,8 @@ struct CFold
 	{
 		None,
 		Shared,
-		PerFace
+		PerFace,
+		NoneSharedVertices // no normals, the hinge's corners one vertex of the file (an OFF file)
 	};
 	float Degrees;
 	TNormals Normals;
@@ -442,6 +443,11 @@ std::string foldObj(const CFold& fold)
 	const double a = fold.Degrees * M_PI / 180, s = std::sin(a), c = std::cos(a);
 	const double hs = std::sin(a / 2), hc = std::cos(a / 2);
 	std::ostringstream obj;
+	if (fold.Normals == CFold::NoneSharedVertices)
+	{
+		obj << "OFF\n4 2 0\n0 0 0\n1 0.5 0\n0 1 0\n" << -c << " 0.5 " << s << "\n3 0 1 2\n3 0 2 3\n";
+		return obj.str();
+	}
 	obj << "o fold\nv 0 0 0\nv 1 0.5 0\nv 0 1 0\nv " << -c << " 0.5 " << s << "\n";
 	// 1: the flat face's, 2: the turned face's, 3: both faces' halfway.
 	obj << "vn 0 0 1\nvn " << s << " 0 " << c << "\nvn " << hs << " 0 " << hc << "\n";
@@ -470,22 +476,28 @@ std::vector<std::pair<CVector, CVector>> cornersOf(IShape& shape)
 
 // An imported mesh is drawn as its file's normals say, smooth across an edge whose corners share a
 // normal and hard where they differ, whatever the angle; a file without normals is smooth where its
-// faces turn less than 45 degrees from one another.
+// faces turn less than 45 degrees from one another, and where it shares a vertex between them.
 TEST_F(ImportedModels, MeshIsSmoothWhereItsFilesNormalsAreShared)
 {
 	const CFold cases[] = {
-	    {20, CFold::Shared, true},   {90, CFold::Shared, true}, {20, CFold::PerFace, false},
-	    {90, CFold::PerFace, false}, {20, CFold::None, true},   {90, CFold::None, false},
+	    {20, CFold::Shared, true},
+	    {90, CFold::Shared, true},
+	    {20, CFold::PerFace, false},
+	    {90, CFold::PerFace, false},
+	    {20, CFold::None, true},
+	    {90, CFold::None, false},
+	    {90, CFold::NoneSharedVertices, true},
 	};
 	for (const CFold& fold : cases)
 	{
 		SCOPED_TRACE(std::to_string(fold.Degrees) + " degrees, normals " + std::to_string(int(fold.Normals)));
-		const fs::path file = Dir / "fold.obj";
+		const bool off = fold.Normals == CFold::NoneSharedVertices;
+		const fs::path file = Dir / (off ? "fold.off" : "fold.obj");
 		std::ofstream(file) << foldObj(fold);
 		CImportOptions options;
 		options.UpAxis = CImportOptions::ZUp;
 		ASSERT_TRUE(import(file.string(), options));
-		INode* node = GetCOREInterface()->GetINodeByName("fold");
+		INode* node = GetCOREInterface()->GetINodeByName(off ? "<OFFRoot>" : "fold");
 		ASSERT_NE(node, nullptr);
 		std::unique_ptr<IShape> shape = exported(node, "fold");
 		ASSERT_NE(shape, nullptr);

@@ -51,10 +51,10 @@ Matrix3 toMatrix(const aiMatrix4x4& m)
 }
 
 // The corners of a node's meshes that the host's one smoothing group smooths across share a host
-// vertex: those at one place with one normal (the file's; for a mesh without normals, the faces
-// around the place that turn less than CreaseDegrees from the corner's), the same bone weights
-// and the same place in every morph target. Corners whose normals differ stay apart, so that the
-// file's hard edges stay hard. Map channels keep the file's vertices, one per corner's vertex.
+// vertex: those of one file vertex, and those at one place with one normal (the file's; for a mesh
+// without normals, the faces around the place that turn less than CreaseDegrees from the
+// corner's), the same bone weights and the same place in every morph target. Corners whose normals differ stay apart,
+// so that the file's hard edges stay hard. Map channels keep the file's vertices, one per corner's vertex.
 struct CJoined
 {
 	std::vector<DWORD_t> Corner; // the host vertex of each triangle corner, three a triangle in order
@@ -180,6 +180,9 @@ CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
 
 	const float crease = std::cos(CreaseDegrees * float(M_PI) / 180);
 	std::vector<size_t> group(corners.size()); // a vertex of the corner's place, by its first corner
+	// The corner each file vertex's corners join.
+	constexpr size_t None = ~size_t(0);
+	std::vector<size_t> rootOf(place.size(), None);
 	for (size_t start = 0; start < order.size();)
 	{
 		size_t end = start + 1;
@@ -205,36 +208,33 @@ CJoined joinCorners(const std::vector<const aiMesh*>& meshes)
 			}
 			corner.Normal = unit(corner.Normal);
 		}
-		// Each corner joins the first one before it here that it is the same as.
+		// Each corner joins the vertex its file vertex joined, else the first one before it here that
+		// it is the same as: corners of one file vertex stay one vertex, as the file has them.
 		for (size_t i = start; i < end; ++i)
 		{
 			const CCorner& corner = corners[order[i]];
-			group[order[i]] = order[i];
+			size_t& root = rootOf[corner.Vertex];
+			group[order[i]] = root != None ? root : order[i];
 			const bool normal = corner.Normal != aiVector3D();
-			for (size_t k = start; k < i && (few || k < start + MostAtOnePlace); ++k)
+			for (size_t k = start; group[order[i]] == order[i] && k < i && (few || k < start + MostAtOnePlace); ++k)
 			{
 				const CCorner& other = corners[order[k]];
 				if (group[order[k]] != order[k])
 					continue;
-				const bool same =
-				    other.Vertex == corner.Vertex
-				        ? (normal ? corner.Normal * other.Normal >= SameNormal : other.Normal == aiVector3D())
-				        : normal && corner.Normal * other.Normal >= SameNormal && finite(p) &&
-				              (weights.empty() || weights[other.Vertex] == weights[corner.Vertex]) &&
-				              std::equal(targets.begin() + std::ptrdiff_t(other.Vertex * morphs),
-				                         targets.begin() + std::ptrdiff_t((other.Vertex + 1) * morphs),
-				                         targets.begin() + std::ptrdiff_t(corner.Vertex * morphs));
+				const bool same = normal && corner.Normal * other.Normal >= SameNormal && finite(p) &&
+				                  (weights.empty() || weights[other.Vertex] == weights[corner.Vertex]) &&
+				                  std::equal(targets.begin() + std::ptrdiff_t(other.Vertex * morphs),
+				                             targets.begin() + std::ptrdiff_t((other.Vertex + 1) * morphs),
+				                             targets.begin() + std::ptrdiff_t(corner.Vertex * morphs));
 				if (same)
-				{
 					group[order[i]] = order[k];
-					break;
-				}
 			}
+			root = group[order[i]];
 		}
 		start = end;
 	}
-	// Host vertices in the order of their file vertices (a file's vertex split at a crease in the
-	// order of its corners), so that a file whose corners share their vertices keeps its own.
+	// Host vertices in the order of their file vertices, so that a file whose corners share their
+	// vertices keeps its own.
 	std::vector<size_t> lowest(corners.size(), ~size_t(0));
 	for (size_t i = 0; i < corners.size(); ++i)
 		lowest[group[i]] = std::min(lowest[group[i]], corners[i].Vertex);
