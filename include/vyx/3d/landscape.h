@@ -528,6 +528,8 @@ private:
 	bool _MustRefillVB = false;
 	// The patches of the frame's software geomorph, kept to spare the allocation.
 	std::vector<CPatch*> _SoftGeomorphPatches;
+	// This frame's patches were geomorphed as their zones were pre-rendered.
+	bool _SoftGeomorphDone = false;
 	// The dynamic lightmap contexts of the frame's far patches, listed by the walk before the
 	// tile passes and copied after them.
 	std::vector<CPatchDLMContext*> _FarDLMContexts;

@@ -271,7 +271,8 @@ public:
 	void computeSoftGeomorph();
 	// The same for each patch in turn: the frame's values set up once, what each walk reads
 	// fetched a few patches before it.
-	static void computeSoftGeomorph(CPatch* const* patches, size_t numPatches);
+	// The numAhead patches that follow are only fetched from, for the walks to come.
+	static void computeSoftGeomorph(CPatch* const* patches, size_t numPatches, size_t numAhead = 0);
 	// Fetches ahead what preRender reads first: the patch's fields (blocks false), then the first
 	// line of each tess block. Inline: the zone asks twice for every patch it renders.
 	void prefetchPreRender(bool blocks) const

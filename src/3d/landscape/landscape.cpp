@@ -1101,9 +1101,24 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 		for (uint i = 0; i < VX3D_TESSBLOCK_NUM_CLIP_PLANE; ++i)
 			G::CurrentClipPlanes[i] = pyramid[i];
 		// The patches of the zones not clipped out, for the software geomorph, listed as the zones
-		// are walked.
+		// are walked. A zone's are geomorphed once the next listed zone is pre-rendered, while
+		// what both read of them is still at hand and the walk can fetch ahead into the next,
+		// until a buffer is reallocated (its lock may have moved): the buffers are then filled
+		// again and every listed patch geomorphed after the pre-render. A patch's geomorph writes
+		// its own slots only, from its vertices and the frame, so the later pre-render of other
+		// patches changes nothing it wrote.
 		std::vector<CPatch*>& patches = _SoftGeomorphPatches;
 		patches.clear();
+		_SoftGeomorphDone = !_VertexProgramOk;
+		size_t geomorphed = 0;
+		const auto geomorphListed = [&](size_t end)
+		{
+			for (const CLandscapeVBAllocator* a : {&_Far0VBAllocator, &_Far1VBAllocator, &_TileVBAllocator})
+				_SoftGeomorphDone = _SoftGeomorphDone && !a->reallocationOccurs();
+			if (_SoftGeomorphDone && end > geomorphed)
+				CPatch::computeSoftGeomorph(patches.data() + geomorphed, end - geomorphed, patches.size() - end);
+			geomorphed = end;
+		};
 		for (auto& z : Zones)
 		{
 			CZone& zone = *z.second;
@@ -1116,8 +1131,11 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 				patches.resize(at + n);
 				for (size_t i = 0; i < n; ++i)
 					patches[at + i] = first + i;
+				geomorphListed(at);
 			}
 		}
+		if (!_VertexProgramOk)
+			geomorphListed(patches.size());
 	}
 
 	CLandscapeVBAllocator* const allocators[3] = {&_Far0VBAllocator, &_Far1VBAllocator, &_TileVBAllocator};
@@ -1138,6 +1156,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 		if (_MustRefillVB)
 		{
 			_MustRefillVB = false;
+			_SoftGeomorphDone = false;
 			for (CLandscapeVBAllocator* a : allocators)
 				a->resetReallocation();
 			unlockRenderBuffers(true);
@@ -1150,7 +1169,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 	}
 	{
 		HTIMER_SCOPE("VX3D_Landscape_Render_SoftGeomorph");
-		if (!_VertexProgramOk)
+		if (!_VertexProgramOk && !_SoftGeomorphDone)
 			CPatch::computeSoftGeomorph(_SoftGeomorphPatches.data(), _SoftGeomorphPatches.size());
 	}
 	for (CLandscapeVBAllocator* a : allocators)

@@ -1331,8 +1331,9 @@ void CPatch::computeSoftGeomorph()
 	computeSoftGeomorph(&self, 1);
 }
 
-void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
+void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches, size_t numAhead)
 {
+	const size_t numFetched = numPatches + numAhead;
 	// The frame's values in locals, set up once for every patch: the buffer writes could
 	// otherwise alias the globals.
 	const CTessVertex::CGeomorphFrame frame = CTessVertex::CGeomorphFrame::current();
@@ -1492,18 +1493,18 @@ void CPatch::computeSoftGeomorph(CPatch* const* patches, size_t numPatches)
 	};
 	for (size_t at = 0; at < numPatches; ++at)
 	{
-		if (at + 4 < numPatches)
+		if (at + 4 < numFetched)
 		{
 			const CPatch& ahead = *patches[at + 4];
 			__builtin_prefetch(&ahead.Zone);
 			__builtin_prefetch(&ahead.TessBlocks);
 			__builtin_prefetch(&ahead.Far0);
 		}
-		if (at + 3 < numPatches)
+		if (at + 3 < numFetched)
 			fetchBlocks(*patches[at + 3]);
-		if (at + 2 < numPatches)
+		if (at + 2 < numFetched)
 			fetchFarCopies(*patches[at + 2]);
-		if (at + 1 < numPatches)
+		if (at + 1 < numFetched)
 			fetchSources(*patches[at + 1]);
 		// A clipped patch's far vertices keep the buffer slots they had: nothing of it is written.
 		CPatch& pa = *patches[at];
