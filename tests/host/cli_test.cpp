@@ -759,6 +759,88 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 	ip->ResetScene();
 }
 
+namespace
+{
+// A motion file of a root and a leg, three frames of the frame time given.
+void writeMotion(const std::string& path, const std::string& frameTime)
+{
+	std::ofstream(path) << "HIERARCHY\nROOT Hips\n{\n\tOFFSET 0 0 0\n"
+	                       "\tCHANNELS 6 Xposition Yposition Zposition Zrotation Yrotation Xrotation\n"
+	                       "\tJOINT Leg\n\t{\n\t\tOFFSET 0 -1 0\n\t\tCHANNELS 3 Zrotation Yrotation Xrotation\n"
+	                       "\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 -1 0\n\t\t}\n\t}\n}\n"
+	                       "MOTION\nFrames: 3\nFrame Time: "
+	                    << frameTime << "\n0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 45 0 0\n2 0 0 0 0 0 90 0 0\n";
+}
+
+std::vector<TimeValue> keyTimes(Control* c)
+{
+	std::vector<TimeValue> times;
+	for (int k = 0; c && k < c->NumKeys(); ++k)
+		times.push_back(c->GetKeyTime(k));
+	return times;
+}
+} // namespace
+
+// Key times are the file's ticks at its rate; a file that gives no rate, or one that is no rate (a
+// motion file's frame time of 0 makes it infinite), has its keys in frames of the host's scene,
+// the latter said, so that no key is lost.
+TEST(HostImport, KeyTimesFollowTheFilesRate)
+{
+	struct
+	{
+		const char* FrameTime;
+		std::vector<TimeValue> Want;
+		const char* Warning;
+	} cases[] = {
+	    {".1", {0, 480, 960}, nullptr},
+	    {".0083333", {0, 40, 80}, nullptr},
+	    {"0", {0, 160, 320}, "ft.bvh: take 1 (Motion) gives inf ticks a second, which is no rate: its keys are read "
+	                         "as frames, 30 a second"},
+	    {"-0.1", {0, 160, 320}, "ft.bvh: take 1 (Motion) gives -10 ticks a second, which is no rate: its keys are "
+	                            "read as frames, 30 a second"},
+	};
+	Interface* ip = GetCOREInterface();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.FrameTime);
+		writeMotion("ft.bvh", c.FrameTime);
+		ip->ResetScene();
+		std::vector<std::string> warnings;
+		std::vector<CImportTake> takes;
+		CImportOptions options;
+		options.Warnings = &warnings;
+		options.Takes = &takes;
+		std::string error;
+		ASSERT_TRUE(ImportModel(ip, "ft.bvh", options, &error)) << error;
+		INode* leg = ip->GetINodeByName("Leg");
+		ASSERT_TRUE(leg && leg->GetTMController());
+		EXPECT_EQ(keyTimes(leg->GetTMController()->GetRotationController()), c.Want);
+		ASSERT_EQ(takes.size(), 1u);
+		EXPECT_NEAR(takes[0].Seconds, c.Want.back() / 4800.0, 1e-4);
+		EXPECT_EQ(warnings, c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
+	}
+
+	// A 3DS file gives no rate: its keys are frames of the host's scene, as the same scene saved
+	// as ASE (RotatingCube.ASE, 30 frames a second) has them.
+	const std::string cube = TestModels + "/3DS/RotatingCube.3DS";
+	if (!std::filesystem::exists(cube))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ip->ResetScene();
+	std::vector<std::string> warnings;
+	CImportOptions options;
+	options.Warnings = &warnings;
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, cube, options, &error)) << error;
+	INode* box = ip->GetINodeByName("Box01");
+	ASSERT_TRUE(box && box->GetTMController());
+	const std::vector<TimeValue> times = keyTimes(box->GetTMController()->GetRotationController());
+	ASSERT_EQ(times.size(), 182u);
+	EXPECT_EQ(times[30], 30 * 160);
+	EXPECT_EQ(times.back(), 181 * 160);
+	EXPECT_EQ(warnings, std::vector<std::string>{});
+	ip->ResetScene();
+}
+
 TEST(HostImport, YUpModelComesInTheHostsAxes)
 {
 	// A triangle on an arm turned a quarter about the file's up (+Y), on a base 2 up. In the host

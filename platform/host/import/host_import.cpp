@@ -788,6 +788,15 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 	}
 }
 
+// The take's ticks a second: the file's rate, else frames of the host's scene (a format that gives
+// none, as 3DS, has its keys in frames; a rate that is no rate, as a motion file's frame time of 0
+// makes, is told by takeRateWarning).
+double ticksPerSecond(const aiAnimation* a)
+{
+	return a && std::isfinite(a->mTicksPerSecond) && a->mTicksPerSecond > 0 ? a->mTicksPerSecond
+	                                                                        : double(GetFrameRate());
+}
+
 TimeValue ticks(double time, double rate)
 {
 	double t = std::round(time * TIME_TICKSPERSEC / rate);
@@ -797,12 +806,21 @@ TimeValue ticks(double time, double rate)
 }
 
 // The chosen take's channels as linear controllers; a kind without keys keeps the node's own.
-void addAnimation(const aiScene* scene, const CBuilt& built)
+void addAnimation(const aiScene* scene, CBuilt& built)
 {
 	if (built.Take >= scene->mNumAnimations || !scene->mAnimations[built.Take])
 		return;
 	const aiAnimation* a = scene->mAnimations[built.Take];
-	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+	const double rate = ticksPerSecond(a);
+	if (a->mTicksPerSecond != 0 && !(rate == a->mTicksPerSecond))
+	{
+		char given[32];
+		std::snprintf(given, sizeof given, "%g", a->mTicksPerSecond);
+		built.Warnings.push_back(built.ModelName + ": take " + std::to_string(built.Take + 1) +
+		                         (a->mName.length ? std::string(" (") + a->mName.C_Str() + ")" : std::string()) +
+		                         " gives " + given + " ticks a second, which is no rate: its keys are read as frames, " +
+		                         std::to_string(GetFrameRate()) + " a second");
+	}
 	for (unsigned c = 0; c < a->mNumChannels; ++c)
 	{
 		const aiNodeAnim* ch = a->mChannels[c];
@@ -933,7 +951,7 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 	if (built.Take >= scene->mNumAnimations || !scene->mAnimations[built.Take])
 		return;
 	const aiAnimation* a = scene->mAnimations[built.Take];
-	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+	const double rate = ticksPerSecond(a);
 	for (unsigned c = 0; c < a->mNumMorphMeshChannels; ++c)
 	{
 		const aiMeshMorphAnim* ch = a->mMorphMeshChannels[c];
@@ -1000,7 +1018,7 @@ std::vector<CImportTake> takesOf(const aiScene* scene)
 	for (unsigned i = 0; i < scene->mNumAnimations; ++i)
 	{
 		const aiAnimation* a = scene->mAnimations[i];
-		const double rate = a && a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+		const double rate = ticksPerSecond(a);
 		const double last = a ? lastKeyTime(*a) : std::numeric_limits<double>::quiet_NaN();
 		const double ticks = std::isfinite(last) ? last : a && std::isfinite(a->mDuration) ? a->mDuration : 0.0;
 		const double seconds = ticks > 0 ? ticks / rate : 0.0;
