@@ -791,6 +791,7 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 		const char* FrameTime;
 		std::vector<TimeValue> Want;
 		const char* Warning;
+		const char* Error = nullptr;
 	} cases[] = {
 	    {".1", {0, 480, 960}, nullptr},
 	    {".0083333", {0, 40, 80}, nullptr},
@@ -798,6 +799,10 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	                         "as frames, 30 a second"},
 	    {"-0.1", {0, 160, 320}, "ft.bvh: take 1 (Motion) gives -10 ticks a second, which is no rate: its keys are "
 	                            "read as frames, 30 a second"},
+	    // Finer than a tick: the frames fall on one, the last kept, said.
+	    {"1e-30", {0}, "ft.bvh: take 1 (Motion): 6 keys (the first of Hips) fall on the tick (1/4800 s) of an earlier "
+	                   "key of their kind and replace it: the file's keys are finer than the host's time"},
+	    {"1e30", {}, nullptr, "ft.bvh: a key of Hips at 1e+30 s is past the host's time (447392 s either way of 0)"},
 	};
 	Interface* ip = GetCOREInterface();
 	for (const auto& c : cases)
@@ -811,6 +816,13 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 		options.Warnings = &warnings;
 		options.Takes = &takes;
 		std::string error;
+		if (c.Error)
+		{
+			EXPECT_FALSE(ImportModel(ip, "ft.bvh", options, &error));
+			EXPECT_EQ(error, c.Error);
+			EXPECT_EQ(ip->GetINodeByName("Leg"), nullptr);
+			continue;
+		}
 		ASSERT_TRUE(ImportModel(ip, "ft.bvh", options, &error)) << error;
 		INode* leg = ip->GetINodeByName("Leg");
 		ASSERT_TRUE(leg && leg->GetTMController());

@@ -797,11 +797,17 @@ double ticksPerSecond(const aiAnimation* a)
 	                                                                        : double(GetFrameRate());
 }
 
-TimeValue ticks(double time, double rate)
+// A key's time in the host's ticks; one past what they hold refuses the import, naming its node.
+TimeValue ticks(double time, double rate, const char* node)
 {
 	double t = std::round(time * TIME_TICKSPERSEC / rate);
 	if (!std::isfinite(t) || t < TIME_NegInfinity + 1.0 || t > TIME_PosInfinity - 1.0)
-		refuse("key time " + std::to_string(time) + " out of range");
+	{
+		char text[160];
+		std::snprintf(text, sizeof text, "a key of %s at %g s is past the host's time (%.0f s either way of 0)", node,
+		              time / rate, (TIME_PosInfinity - 1.0) / TIME_TICKSPERSEC);
+		refuse(text);
+	}
 	return TimeValue(t);
 }
 
@@ -812,15 +818,25 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		return;
 	const aiAnimation* a = scene->mAnimations[built.Take];
 	const double rate = ticksPerSecond(a);
+	const std::string take = built.ModelName + ": take " + std::to_string(built.Take + 1) +
+	                         (a->mName.length ? std::string(" (") + a->mName.C_Str() + ")" : std::string());
 	if (a->mTicksPerSecond != 0 && !(rate == a->mTicksPerSecond))
 	{
 		char given[32];
 		std::snprintf(given, sizeof given, "%g", a->mTicksPerSecond);
-		built.Warnings.push_back(built.ModelName + ": take " + std::to_string(built.Take + 1) +
-		                         (a->mName.length ? std::string(" (") + a->mName.C_Str() + ")" : std::string()) +
-		                         " gives " + given + " ticks a second, which is no rate: its keys are read as frames, " +
+		built.Warnings.push_back(take + " gives " + given + " ticks a second, which is no rate: its keys are read as frames, " +
 		                         std::to_string(GetFrameRate()) + " a second");
 	}
+	// Keys of one kind nearer than a tick fall on one: the later replaces the earlier, told once.
+	unsigned merged = 0;
+	std::string firstMerged;
+	const auto keyTime = [&](std::map<TimeValue, double>& seen, double time, const char* node)
+	{
+		const TimeValue t = ticks(time, rate, node);
+		if (const auto [at, fresh] = seen.emplace(t, time); !fresh && at->second != time && !merged++)
+			firstMerged = node;
+		return t;
+	};
 	for (unsigned c = 0; c < a->mNumChannels; ++c)
 	{
 		const aiNodeAnim* ch = a->mChannels[c];
@@ -848,21 +864,23 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		ILinScaleKey sk;
 		sk.val = ScaleValue(parts.k * parts.f, parts.u);
 		scl->SetKey(sk);
+		std::map<TimeValue, double> seen;
 		if (ch->mNumPositionKeys)
 			pos->SetKeys({});
 		for (unsigned k = 0; k < ch->mNumPositionKeys; ++k)
 		{
 			const aiVectorKey& v = ch->mPositionKeys[k];
-			pk.time = ticks(v.mTime, rate);
+			pk.time = keyTime(seen, v.mTime, ch->mNodeName.C_Str());
 			pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up;
 			pos->SetKey(pk);
 		}
+		seen.clear();
 		if (ch->mNumRotationKeys)
 			rot->SetKeys({});
 		for (unsigned k = 0; k < ch->mNumRotationKeys; ++k)
 		{
 			const aiQuatKey& v = ch->mRotationKeys[k];
-			rk.time = ticks(v.mTime, rate);
+			rk.time = keyTime(seen, v.mTime, ch->mNodeName.C_Str());
 			// Ours turns row vectors: the conjugate.
 			rk.val = Quat(-v.mValue.x, -v.mValue.y, -v.mValue.z, v.mValue.w).Normalize();
 			Matrix3 m;
@@ -870,12 +888,13 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 			rk.val = Quat(built.turned(m)).Normalize();
 			rot->SetKey(rk);
 		}
+		seen.clear();
 		if (ch->mNumScalingKeys)
 			scl->SetKeys({});
 		for (unsigned k = 0; k < ch->mNumScalingKeys; ++k)
 		{
 			const aiVectorKey& v = ch->mScalingKeys[k];
-			sk.time = ticks(v.mTime, rate);
+			sk.time = keyTime(seen, v.mTime, ch->mNodeName.C_Str());
 			sk.val = ScaleValue(built.turnedScale(Point3(v.mValue.x, v.mValue.y, v.mValue.z)));
 			scl->SetKey(sk);
 		}
@@ -892,6 +911,11 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		prs->SetScaleController(scl);
 		n->SetTMController(prs);
 	}
+	if (merged)
+		built.Warnings.push_back(take + ": " + std::to_string(merged) + (merged == 1 ? " key" : " keys") + " (the first of " +
+		                         firstMerged + ") fall on the tick (1/" + std::to_string(TIME_TICKSPERSEC) +
+		                         " s) of an earlier key of their kind and replace it: the file's keys are finer "
+		                         "than the host's time");
 }
 // The node's morph targets as hidden target nodes of a Morpher at the bottom of its stack, and
 // the chosen take's morph weights (0 to 1) as percent keys of the channels' weights.
@@ -962,7 +986,7 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 		{
 			const aiMeshMorphKey& key = ch->mKeys[k];
 			ILinFloatKey fk;
-			fk.time = ticks(key.mTime, rate);
+			fk.time = ticks(key.mTime, rate, ch->mName.C_Str());
 			for (unsigned w = 0; w < key.mNumValuesAndWeights; ++w)
 			{
 				const unsigned t = key.mValues[w];
