@@ -761,15 +761,16 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 
 namespace
 {
-// A motion file of a root and a leg, three frames of the frame time given.
-void writeMotion(const std::string& path, const std::string& frameTime)
+// A motion file of a root and a leg, three frames of the frame time given (its count of frames
+// saying so, or as given).
+void writeMotion(const std::string& path, const std::string& frameTime, const std::string& frames = "3")
 {
 	std::ofstream(path) << "HIERARCHY\nROOT Hips\n{\n\tOFFSET 0 0 0\n"
 	                       "\tCHANNELS 6 Xposition Yposition Zposition Zrotation Yrotation Xrotation\n"
 	                       "\tJOINT Leg\n\t{\n\t\tOFFSET 0 -1 0\n\t\tCHANNELS 3 Zrotation Yrotation Xrotation\n"
 	                       "\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 -1 0\n\t\t}\n\t}\n}\n"
-	                       "MOTION\nFrames: 3\nFrame Time: "
-	                    << frameTime << "\n0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 45 0 0\n2 0 0 0 0 0 90 0 0\n";
+	                       "MOTION\nFrames: "
+	                    << frames << "\nFrame Time: " << frameTime << "\n0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 45 0 0\n2 0 0 0 0 0 90 0 0\n";
 }
 
 std::vector<TimeValue> keyTimes(Control* c)
@@ -832,6 +833,12 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 		EXPECT_EQ(warnings, c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
 	}
 
+	// A frame count past any memory: the library's failed allocation is told as such.
+	writeMotion("many.bvh", ".1", "4000000000");
+	std::string error;
+	EXPECT_FALSE(ImportModel(ip, "many.bvh", &error));
+	EXPECT_EQ(error, "many.bvh: reading it needs more memory than can be had (a damaged or too large file)");
+
 	// A 3DS file gives no rate: its keys are frames of the host's scene, as the same scene saved
 	// as ASE (RotatingCube.ASE, 30 frames a second) has them.
 	const std::string cube = TestModels + "/3DS/RotatingCube.3DS";
@@ -841,7 +848,6 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	std::vector<std::string> warnings;
 	CImportOptions options;
 	options.Warnings = &warnings;
-	std::string error;
 	ASSERT_TRUE(ImportModel(ip, cube, options, &error)) << error;
 	INode* box = ip->GetINodeByName("Box01");
 	ASSERT_TRUE(box && box->GetTMController());

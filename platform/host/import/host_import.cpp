@@ -1280,6 +1280,9 @@ std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene
 	if (scene && scene->mRootNode &&
 	    (!(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || (scene->mNumMeshes && scene->mMeshes)))
 		return std::string();
+	// The library tells an allocation it could not make by the exception's name.
+	if (std::strcmp(importer.GetErrorString(), "std::bad_alloc") == 0)
+		return "reading it needs more memory than can be had (a damaged or too large file)";
 	if (importer.GetErrorString()[0])
 		return importer.GetErrorString();
 	if (scene && scene->mRootNode)
