@@ -770,7 +770,8 @@ void writeMotion(const std::string& path, const std::string& frameTime, const st
 	                       "\tJOINT Leg\n\t{\n\t\tOFFSET 0 -1 0\n\t\tCHANNELS 3 Zrotation Yrotation Xrotation\n"
 	                       "\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 -1 0\n\t\t}\n\t}\n}\n"
 	                       "MOTION\nFrames: "
-	                    << frames << "\nFrame Time: " << frameTime << "\n0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 45 0 0\n2 0 0 0 0 0 90 0 0\n";
+	                    << frames << "\nFrame Time: " << frameTime
+	                    << "\n0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 45 0 0\n2 0 0 0 0 0 90 0 0\n";
 }
 
 std::vector<TimeValue> keyTimes(Control* c)
@@ -796,13 +797,19 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	} cases[] = {
 	    {".1", {0, 480, 960}, nullptr},
 	    {".0083333", {0, 40, 80}, nullptr},
-	    {"0", {0, 160, 320}, "ft.bvh: take 1 (Motion) gives inf ticks a second, which is no rate: its keys are read "
-	                         "as frames, 30 a second"},
-	    {"-0.1", {0, 160, 320}, "ft.bvh: take 1 (Motion) gives -10 ticks a second, which is no rate: its keys are "
-	                            "read as frames, 30 a second"},
+	    {"0",
+	     {0, 160, 320},
+	     "ft.bvh: take 1 (Motion) gives inf ticks a second, which is no rate: its keys are read "
+	     "as frames, 30 a second"},
+	    {"-0.1",
+	     {0, 160, 320},
+	     "ft.bvh: take 1 (Motion) gives -10 ticks a second, which is no rate: its keys are "
+	     "read as frames, 30 a second"},
 	    // Finer than a tick: the frames fall on one, the last kept, said.
-	    {"1e-30", {0}, "ft.bvh: take 1 (Motion): 6 keys (the first of Hips) fall on the tick (1/4800 s) of an earlier "
-	                   "key of their kind and replace it: the file's keys are finer than the host's time"},
+	    {"1e-30",
+	     {0},
+	     "ft.bvh: take 1 (Motion): 6 keys (the first of Hips) fall on the tick (1/4800 s) of an earlier "
+	     "key of their kind and replace it: the file's keys are finer than the host's time"},
 	    {"1e30", {}, nullptr, "ft.bvh: a key of Hips at 1e+30 s is past the host's time (447392 s either way of 0)"},
 	};
 	Interface* ip = GetCOREInterface();

@@ -824,7 +824,8 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 	{
 		char given[32];
 		std::snprintf(given, sizeof given, "%g", a->mTicksPerSecond);
-		built.Warnings.push_back(take + " gives " + given + " ticks a second, which is no rate: its keys are read as frames, " +
+		built.Warnings.push_back(take + " gives " + given +
+		                         " ticks a second, which is no rate: its keys are read as frames, " +
 		                         std::to_string(GetFrameRate()) + " a second");
 	}
 	// Keys of one kind nearer than a tick fall on one: the later replaces the earlier, told once.
@@ -912,8 +913,9 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		n->SetTMController(prs);
 	}
 	if (merged)
-		built.Warnings.push_back(take + ": " + std::to_string(merged) + (merged == 1 ? " key" : " keys") + " (the first of " +
-		                         firstMerged + ") fall on the tick (1/" + std::to_string(TIME_TICKSPERSEC) +
+		built.Warnings.push_back(take + ": " + std::to_string(merged) + (merged == 1 ? " key" : " keys") +
+		                         " (the first of " + firstMerged + ") fall on the tick (1/" +
+		                         std::to_string(TIME_TICKSPERSEC) +
 		                         " s) of an earlier key of their kind and replace it: the file's keys are finer "
 		                         "than the host's time");
 }
