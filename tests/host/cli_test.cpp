@@ -735,7 +735,7 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 	EXPECT_EQ(body->GetParentNode(), group);
 	EXPECT_TRUE(group->GetNodeTM(0).IsIdentity());
 	const aiAnimation* a = s->mAnimations[0];
-	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25;
+	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 30;
 	int checked = 0;
 	for (unsigned ch = 0; ch < a->mNumChannels; ++ch)
 	{
