@@ -866,6 +866,68 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	ip->ResetScene();
 }
 
+// A file's keys may come in any order: they are read in time order, in time proportional to their
+// count (400000 keys given latest first), and of two at one time the file's last is kept.
+TEST(HostImport, KeysInAnyOrderComeInTimeOrder)
+{
+	constexpr unsigned Count = 400000;
+	std::vector<float> times, moves;
+	for (unsigned k = 0; k < Count; ++k)
+	{
+		times.push_back(float(Count - 1 - k) / 1000.f);
+		moves.insert(moves.end(), {0.f, float(k), 0.f});
+	}
+	times.push_back(0.f);
+	moves.insert(moves.end(), {0.f, -1.f, 0.f});
+	const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+	std::ofstream bin("order.bin", std::ios::binary);
+	bin.write(reinterpret_cast<const char*>(corners), sizeof corners);
+	bin.write(reinterpret_cast<const char*>(times.data()), std::streamsize(times.size() * sizeof(float)));
+	bin.write(reinterpret_cast<const char*>(moves.data()), std::streamsize(moves.size() * sizeof(float)));
+	bin.close();
+	const size_t keys = times.size(), timeBytes = keys * 4, moveBytes = keys * 12;
+	std::ofstream("order.gltf") << R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+		"nodes": [{"name": "Tri", "mesh": 0}],
+		"meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+		"animations": [{"samplers": [{"input": 1, "output": 2}],
+		                "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]}],
+		"accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+		              {"bufferView": 1, "componentType": 5126, "count": )"
+	                            << keys << R"(, "type": "SCALAR", "min": [0], "max": [399.999]},
+		              {"bufferView": 2, "componentType": 5126, "count": )"
+	                            << keys << R"(, "type": "VEC3"}],
+		"bufferViews": [{"buffer": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": )"
+	                            << timeBytes << R"(},
+		                {"buffer": 0, "byteOffset": )"
+	                            << 36 + timeBytes << R"(, "byteLength": )" << moveBytes << R"(}],
+		"buffers": [{"byteLength": )"
+	                            << 36 + timeBytes + moveBytes << R"(, "uri": "order.bin"}]})";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::vector<std::string> warnings;
+	CImportOptions options;
+	options.Warnings = &warnings;
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, "order.gltf", options, &error)) << error;
+	INode* tri = ip->GetINodeByName("Tri");
+	ASSERT_TRUE(tri && tri->GetTMController());
+	Control* pos = tri->GetTMController()->GetPositionController();
+	ASSERT_EQ(pos->NumKeys(), int(Count));
+	const std::vector<Control::CKey>& got = pos->Keys();
+	EXPECT_EQ(std::adjacent_find(got.begin(), got.end(),
+	                             [](const Control::CKey& a, const Control::CKey& b) { return a.Time >= b.Time; }),
+	          got.end());
+	// The file's +Y up is the host's +Z.
+	EXPECT_EQ(got.front().Time, 0);
+	EXPECT_EQ(got.front().P, Point3(0, 0, -1));
+	EXPECT_EQ(got[1].Time, TimeValue(std::lround(4.8)));
+	EXPECT_EQ(got[1].P, Point3(0, 0, float(Count - 2)));
+	EXPECT_EQ(got.back().Time, TimeValue(std::lround((Count - 1) * 4.8)));
+	EXPECT_EQ(got.back().P, Point3(0, 0, 0));
+	EXPECT_EQ(warnings, std::vector<std::string>{});
+	ip->ResetScene();
+}
+
 TEST(HostImport, YUpModelComesInTheHostsAxes)
 {
 	// A triangle on an arm turned a quarter about the file's up (+Y), on a base 2 up. In the host

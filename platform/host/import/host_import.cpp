@@ -811,6 +811,51 @@ TimeValue ticks(double time, double rate, const char* node)
 	return TimeValue(t);
 }
 
+// A take's keys of one kind at their ticks, in time order: set one by one out of order they would
+// take quadratic time. Of keys on one tick the file's last is kept; those of other times that fall
+// on one tick are counted, with the node of the first, for warnMerged.
+struct CKeyOrder
+{
+	double Rate = 0;
+	unsigned Merged = 0;
+	std::string FirstMerged;
+
+	template <class TKey>
+	std::vector<std::pair<TimeValue, unsigned>> operator()(const TKey* keys, unsigned count, const char* node)
+	{
+		std::vector<std::pair<TimeValue, unsigned>> order;
+		order.reserve(count);
+		std::map<TimeValue, double> seen;
+		for (unsigned k = 0; k < count; ++k)
+		{
+			const TimeValue t = ticks(keys[k].mTime, Rate, node);
+			if (const auto [at, fresh] = seen.emplace(t, keys[k].mTime);
+			    !fresh && at->second != keys[k].mTime && !Merged++)
+				FirstMerged = node;
+			order.emplace_back(t, k);
+		}
+		std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+		return order;
+	}
+};
+
+// The take as warnings name it.
+std::string takeName(const CBuilt& built, const aiAnimation& a)
+{
+	return built.ModelName + ": take " + std::to_string(built.Take + 1) +
+	       (a.mName.length ? std::string(" (") + a.mName.C_Str() + ")" : std::string());
+}
+
+void warnMerged(CBuilt& built, const aiAnimation& a, const CKeyOrder& order)
+{
+	if (order.Merged)
+		built.Warnings.push_back(takeName(built, a) + ": " + std::to_string(order.Merged) +
+		                         (order.Merged == 1 ? " key" : " keys") + " (the first of " + order.FirstMerged +
+		                         ") fall on the tick (1/" + std::to_string(TIME_TICKSPERSEC) +
+		                         " s) of an earlier key of their kind and replace it: the file's keys are finer "
+		                         "than the host's time");
+}
+
 // The chosen take's channels as linear controllers; a kind without keys keeps the node's own.
 void addAnimation(const aiScene* scene, CBuilt& built)
 {
@@ -818,26 +863,16 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		return;
 	const aiAnimation* a = scene->mAnimations[built.Take];
 	const double rate = ticksPerSecond(a);
-	const std::string take = built.ModelName + ": take " + std::to_string(built.Take + 1) +
-	                         (a->mName.length ? std::string(" (") + a->mName.C_Str() + ")" : std::string());
 	if (a->mTicksPerSecond != 0 && !(rate == a->mTicksPerSecond))
 	{
 		char given[32];
 		std::snprintf(given, sizeof given, "%g", a->mTicksPerSecond);
-		built.Warnings.push_back(take + " gives " + given +
+		built.Warnings.push_back(takeName(built, *a) + " gives " + given +
 		                         " ticks a second, which is no rate: its keys are read as frames, " +
 		                         std::to_string(GetFrameRate()) + " a second");
 	}
-	// Keys of one kind nearer than a tick fall on one: the later replaces the earlier, told once.
-	unsigned merged = 0;
-	std::string firstMerged;
-	const auto keyTime = [&](std::map<TimeValue, double>& seen, double time, const char* node)
-	{
-		const TimeValue t = ticks(time, rate, node);
-		if (const auto [at, fresh] = seen.emplace(t, time); !fresh && at->second != time && !merged++)
-			firstMerged = node;
-		return t;
-	};
+	CKeyOrder inOrder;
+	inOrder.Rate = rate;
 	for (unsigned c = 0; c < a->mNumChannels; ++c)
 	{
 		const aiNodeAnim* ch = a->mChannels[c];
@@ -865,23 +900,22 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		ILinScaleKey sk;
 		sk.val = ScaleValue(parts.k * parts.f, parts.u);
 		scl->SetKey(sk);
-		std::map<TimeValue, double> seen;
+		const char* name = ch->mNodeName.C_Str();
 		if (ch->mNumPositionKeys)
 			pos->SetKeys({});
-		for (unsigned k = 0; k < ch->mNumPositionKeys; ++k)
+		for (const auto& [t, k] : inOrder(ch->mPositionKeys, ch->mNumPositionKeys, name))
 		{
 			const aiVectorKey& v = ch->mPositionKeys[k];
-			pk.time = keyTime(seen, v.mTime, ch->mNodeName.C_Str());
+			pk.time = t;
 			pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up;
 			pos->SetKey(pk);
 		}
-		seen.clear();
 		if (ch->mNumRotationKeys)
 			rot->SetKeys({});
-		for (unsigned k = 0; k < ch->mNumRotationKeys; ++k)
+		for (const auto& [t, k] : inOrder(ch->mRotationKeys, ch->mNumRotationKeys, name))
 		{
 			const aiQuatKey& v = ch->mRotationKeys[k];
-			rk.time = keyTime(seen, v.mTime, ch->mNodeName.C_Str());
+			rk.time = t;
 			// Ours turns row vectors: the conjugate.
 			rk.val = Quat(-v.mValue.x, -v.mValue.y, -v.mValue.z, v.mValue.w).Normalize();
 			Matrix3 m;
@@ -889,13 +923,12 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 			rk.val = Quat(built.turned(m)).Normalize();
 			rot->SetKey(rk);
 		}
-		seen.clear();
 		if (ch->mNumScalingKeys)
 			scl->SetKeys({});
-		for (unsigned k = 0; k < ch->mNumScalingKeys; ++k)
+		for (const auto& [t, k] : inOrder(ch->mScalingKeys, ch->mNumScalingKeys, name))
 		{
 			const aiVectorKey& v = ch->mScalingKeys[k];
-			sk.time = keyTime(seen, v.mTime, ch->mNodeName.C_Str());
+			sk.time = t;
 			sk.val = ScaleValue(built.turnedScale(Point3(v.mValue.x, v.mValue.y, v.mValue.z)));
 			scl->SetKey(sk);
 		}
@@ -912,16 +945,11 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		prs->SetScaleController(scl);
 		n->SetTMController(prs);
 	}
-	if (merged)
-		built.Warnings.push_back(take + ": " + std::to_string(merged) + (merged == 1 ? " key" : " keys") +
-		                         " (the first of " + firstMerged + ") fall on the tick (1/" +
-		                         std::to_string(TIME_TICKSPERSEC) +
-		                         " s) of an earlier key of their kind and replace it: the file's keys are finer "
-		                         "than the host's time");
+	warnMerged(built, *a, inOrder);
 }
 // The node's morph targets as hidden target nodes of a Morpher at the bottom of its stack, and
 // the chosen take's morph weights (0 to 1) as percent keys of the channels' weights.
-void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* holder, const CBuilt& built)
+void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* holder, CBuilt& built)
 {
 	std::vector<const aiMesh*> meshes;
 	unsigned targets = 0;
@@ -977,18 +1005,19 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 	if (built.Take >= scene->mNumAnimations || !scene->mAnimations[built.Take])
 		return;
 	const aiAnimation* a = scene->mAnimations[built.Take];
-	const double rate = ticksPerSecond(a);
+	CKeyOrder inOrder;
+	inOrder.Rate = ticksPerSecond(a);
 	for (unsigned c = 0; c < a->mNumMorphMeshChannels; ++c)
 	{
 		const aiMeshMorphAnim* ch = a->mMorphMeshChannels[c];
 		if (!ch || built.ByName.count(ch->mName.C_Str()) == 0 || built.ByName.at(ch->mName.C_Str()) != node)
 			continue;
 		std::vector<Control*> weights(targets, nullptr);
-		for (unsigned k = 0; k < ch->mNumKeys; ++k)
+		for (const auto& [time, k] : inOrder(ch->mKeys, ch->mNumKeys, ch->mName.C_Str()))
 		{
 			const aiMeshMorphKey& key = ch->mKeys[k];
 			ILinFloatKey fk;
-			fk.time = ticks(key.mTime, rate, ch->mName.C_Str());
+			fk.time = time;
 			for (unsigned w = 0; w < key.mNumValuesAndWeights; ++w)
 			{
 				const unsigned t = key.mValues[w];
@@ -1005,6 +1034,7 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 			if (weights[t])
 				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
 	}
+	warnMerged(built, *a, inOrder);
 }
 
 // The time of the take's last key the import reads (a node's or a morph weight's), in the file's
