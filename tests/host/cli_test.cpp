@@ -844,7 +844,12 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	writeMotion("many.bvh", ".1", "4000000000");
 	std::string error;
 	EXPECT_FALSE(ImportModel(ip, "many.bvh", &error));
+#if defined(__SANITIZE_ADDRESS__)
+	// The sanitizer's allocator ends the reading process on such a request rather than failing it.
+	EXPECT_EQ(error, "many.bvh: the importer crashed reading it (a cut or damaged file)");
+#else
 	EXPECT_EQ(error, "many.bvh: reading it needs more memory than can be had (a damaged or too large file)");
+#endif
 
 	// A 3DS file gives no rate: its keys are frames of the host's scene, as the same scene saved
 	// as ASE (RotatingCube.ASE, 30 frames a second) has them.

@@ -888,6 +888,11 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		Matrix3 local = built.turned(from ? toMatrix(from->mTransformation) : Matrix3());
 		AffineParts parts;
 		decomp_affine(local, &parts);
+		// The keys' times first: a time past the host's refuses the import before anything is made.
+		const char* name = ch->mNodeName.C_Str();
+		const auto posOrder = inOrder(ch->mPositionKeys, ch->mNumPositionKeys, name);
+		const auto rotOrder = inOrder(ch->mRotationKeys, ch->mNumRotationKeys, name);
+		const auto sclOrder = inOrder(ch->mScalingKeys, ch->mNumScalingKeys, name);
 		auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
 		auto* rot = new Control(LININTERP_ROTATION_CLASS_ID);
 		auto* scl = new Control(LININTERP_SCALE_CLASS_ID);
@@ -900,10 +905,9 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		ILinScaleKey sk;
 		sk.val = ScaleValue(parts.k * parts.f, parts.u);
 		scl->SetKey(sk);
-		const char* name = ch->mNodeName.C_Str();
 		if (ch->mNumPositionKeys)
 			pos->SetKeys({});
-		for (const auto& [t, k] : inOrder(ch->mPositionKeys, ch->mNumPositionKeys, name))
+		for (const auto& [t, k] : posOrder)
 		{
 			const aiVectorKey& v = ch->mPositionKeys[k];
 			pk.time = t;
@@ -912,7 +916,7 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		}
 		if (ch->mNumRotationKeys)
 			rot->SetKeys({});
-		for (const auto& [t, k] : inOrder(ch->mRotationKeys, ch->mNumRotationKeys, name))
+		for (const auto& [t, k] : rotOrder)
 		{
 			const aiQuatKey& v = ch->mRotationKeys[k];
 			rk.time = t;
@@ -925,7 +929,7 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		}
 		if (ch->mNumScalingKeys)
 			scl->SetKeys({});
-		for (const auto& [t, k] : inOrder(ch->mScalingKeys, ch->mNumScalingKeys, name))
+		for (const auto& [t, k] : sclOrder)
 		{
 			const aiVectorKey& v = ch->mScalingKeys[k];
 			sk.time = t;
@@ -1012,7 +1016,7 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 		const aiMeshMorphAnim* ch = a->mMorphMeshChannels[c];
 		if (!ch || built.ByName.count(ch->mName.C_Str()) == 0 || built.ByName.at(ch->mName.C_Str()) != node)
 			continue;
-		std::vector<Control*> weights(targets, nullptr);
+		std::vector<std::unique_ptr<Control>> weights(targets);
 		for (const auto& [time, k] : inOrder(ch->mKeys, ch->mNumKeys, ch->mName.C_Str()))
 		{
 			const aiMeshMorphKey& key = ch->mKeys[k];
@@ -1025,14 +1029,14 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 					refuse("morph key of " + std::string(ch->mName.C_Str()) + ": target " + std::to_string(t) +
 					       " or its weight does not fit");
 				if (!weights[t])
-					weights[t] = new Control(LININTERP_FLOAT_CLASS_ID);
+					weights[t] = std::make_unique<Control>(LININTERP_FLOAT_CLASS_ID);
 				fk.val = float(key.mWeights[w] * 100.0);
 				weights[t]->SetKey(fk);
 			}
 		}
 		for (unsigned t = 0; t < targets; ++t)
 			if (weights[t])
-				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
+				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t].release());
 	}
 	warnMerged(built, *a, inOrder);
 }
