@@ -871,6 +871,36 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	ip->ResetScene();
 }
 
+// A take's name with control bytes keeps to its line and field of --list and of the messages that
+// name it, its bytes shown as \xNN.
+TEST(HostImport, TakeNamesKeepToTheirLines)
+{
+	const float data[11] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};
+	std::ofstream("takes.bin", std::ios::binary).write(reinterpret_cast<const char*>(data), sizeof data);
+	std::ofstream("takes.gltf") << R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+		"nodes": [{"name": "Tri", "mesh": 0}],
+		"meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+		"animations": [
+		  {"name": "Wa\tve\nx", "samplers": [{"input": 1, "output": 2}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]},
+		  {"samplers": [{"input": 1, "output": 2}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]}],
+		"accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+		              {"bufferView": 1, "componentType": 5126, "count": 2, "type": "SCALAR", "min": [0], "max": [1]},
+		              {"bufferView": 2, "componentType": 5126, "count": 2, "type": "VEC3"}],
+		"bufferViews": [{"buffer": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 8},
+		                {"buffer": 0, "byteOffset": 20, "byteLength": 24}],
+		"buffers": [{"byteLength": 44, "uri": "takes.bin"}]})";
+	CRun r = runHost({"--import", "takes.gltf", "--list"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Out.find("\ntake 1\tWa\\x09ve\\x0ax\t1.00 s\ntake 2\t\t1.00 s\n"), std::string::npos) << r.Out;
+	EXPECT_EQ(r.Err, "vyx_host: warning: takes.gltf holds 2 takes: take 1 (Wa\\x09ve\\x0ax) is read (--take chooses "
+	                 "another; --list lists them)\n");
+	r = runHost({"--import", "takes.gltf", "--take", "Wa\tve", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err,
+	          "vyx_host: takes.gltf: no take is named or numbered Wa\\x09ve (its takes: 1 Wa\\x09ve\\x0ax, 2 (no "
+	          "name))\n");
+}
+
 // A file's keys may come in any order: they are read in time order, in time proportional to their
 // count (400000 keys given latest first), and of two at one time the file's last is kept.
 TEST(HostImport, KeysInAnyOrderComeInTimeOrder)

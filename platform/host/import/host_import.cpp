@@ -843,7 +843,7 @@ struct CKeyOrder
 std::string takeName(const CBuilt& built, const aiAnimation& a)
 {
 	return built.ModelName + ": take " + std::to_string(built.Take + 1) +
-	       (a.mName.length ? std::string(" (") + a.mName.C_Str() + ")" : std::string());
+	       (a.mName.length ? " (" + ShownName(a.mName.C_Str()) + ")" : std::string());
 }
 
 void warnMerged(CBuilt& built, const aiAnimation& a, const CKeyOrder& order)
@@ -1091,7 +1091,8 @@ std::string takeList(const std::vector<CImportTake>& takes)
 {
 	std::string list;
 	for (size_t i = 0; i < takes.size(); ++i)
-		list += (i ? ", " : "") + std::to_string(i + 1) + " " + (takes[i].Name.empty() ? "(no name)" : takes[i].Name);
+		list += (i ? ", " : "") + std::to_string(i + 1) + " " +
+		        (takes[i].Name.empty() ? "(no name)" : ShownName(takes[i].Name));
 	return list;
 }
 
@@ -1106,7 +1107,7 @@ bool chooseTake(const aiScene* scene, const CImportOptions& options, CBuilt& bui
 	{
 		if (takes.size() > 1)
 			built.Warnings.push_back(built.ModelName + " holds " + std::to_string(takes.size()) + " takes: take 1" +
-			                         (takes[0].Name.empty() ? std::string() : " (" + takes[0].Name + ")") +
+			                         (takes[0].Name.empty() ? std::string() : " (" + ShownName(takes[0].Name) + ")") +
 			                         " is read (--take chooses another; --list lists them)");
 		return true;
 	}
@@ -1133,8 +1134,8 @@ bool chooseTake(const aiScene* scene, const CImportOptions& options, CBuilt& bui
 		    built.ModelName + ": " +
 		    (takes.empty()      ? "holds no take, so none can be chosen with --take"
 		     : named.size() > 1 ? "takes " + std::to_string(named[0] + 1) + " to " + std::to_string(named.back() + 1) +
-		                              " are all named " + options.Take + ": choose one by number"
-		                        : "no take is named or numbered " + options.Take) +
+		                              " are all named " + ShownName(options.Take) + ": choose one by number"
+		                        : "no take is named or numbered " + ShownName(options.Take)) +
 		    (takes.empty() ? std::string() : " (its takes: " + takeList(takes) + ")");
 	return false;
 }
