@@ -774,6 +774,17 @@ void writeMotion(const std::string& path, const std::string& frameTime, const st
 	                    << "\n0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 45 0 0\n2 0 0 0 0 0 90 0 0\n";
 }
 
+// Imports a model into the emptied scene, keeping its warnings (and takes).
+bool importKeeping(const std::string& path, std::vector<std::string>& warnings, std::string& error,
+                   std::vector<CImportTake>* takes = nullptr)
+{
+	GetCOREInterface()->ResetScene();
+	CImportOptions options;
+	options.Warnings = &warnings;
+	options.Takes = takes;
+	return ImportModel(GetCOREInterface(), path, options, &error);
+}
+
 std::vector<TimeValue> keyTimes(Control* c)
 {
 	std::vector<TimeValue> times;
@@ -817,21 +828,17 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	{
 		SCOPED_TRACE(c.FrameTime);
 		writeMotion("ft.bvh", c.FrameTime);
-		ip->ResetScene();
 		std::vector<std::string> warnings;
 		std::vector<CImportTake> takes;
-		CImportOptions options;
-		options.Warnings = &warnings;
-		options.Takes = &takes;
 		std::string error;
 		if (c.Error)
 		{
-			EXPECT_FALSE(ImportModel(ip, "ft.bvh", options, &error));
+			EXPECT_FALSE(importKeeping("ft.bvh", warnings, error, &takes));
 			EXPECT_EQ(error, c.Error);
 			EXPECT_EQ(ip->GetINodeByName("Leg"), nullptr);
 			continue;
 		}
-		ASSERT_TRUE(ImportModel(ip, "ft.bvh", options, &error)) << error;
+		ASSERT_TRUE(importKeeping("ft.bvh", warnings, error, &takes)) << error;
 		INode* leg = ip->GetINodeByName("Leg");
 		ASSERT_TRUE(leg && leg->GetTMController());
 		EXPECT_EQ(keyTimes(leg->GetTMController()->GetRotationController()), c.Want);
@@ -856,11 +863,8 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	const std::string cube = TestModels + "/3DS/RotatingCube.3DS";
 	if (!std::filesystem::exists(cube))
 		GTEST_SKIP() << "assimp-testmodels is not installed";
-	ip->ResetScene();
 	std::vector<std::string> warnings;
-	CImportOptions options;
-	options.Warnings = &warnings;
-	ASSERT_TRUE(ImportModel(ip, cube, options, &error)) << error;
+	ASSERT_TRUE(importKeeping(cube, warnings, error)) << error;
 	INode* box = ip->GetINodeByName("Box01");
 	ASSERT_TRUE(box && box->GetTMController());
 	const std::vector<TimeValue> times = keyTimes(box->GetTMController()->GetRotationController());
@@ -938,12 +942,9 @@ TEST(HostImport, KeysInAnyOrderComeInTimeOrder)
 		"buffers": [{"byteLength": )"
 	                            << 36 + timeBytes + moveBytes << R"(, "uri": "order.bin"}]})";
 	Interface* ip = GetCOREInterface();
-	ip->ResetScene();
 	std::vector<std::string> warnings;
-	CImportOptions options;
-	options.Warnings = &warnings;
 	std::string error;
-	ASSERT_TRUE(ImportModel(ip, "order.gltf", options, &error)) << error;
+	ASSERT_TRUE(importKeeping("order.gltf", warnings, error)) << error;
 	INode* tri = ip->GetINodeByName("Tri");
 	ASSERT_TRUE(tri && tri->GetTMController());
 	Control* pos = tri->GetTMController()->GetPositionController();
