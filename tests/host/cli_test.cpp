@@ -735,7 +735,7 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 	EXPECT_EQ(body->GetParentNode(), group);
 	EXPECT_TRUE(group->GetNodeTM(0).IsIdentity());
 	const aiAnimation* a = s->mAnimations[0];
-	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25;
+	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 30;
 	int checked = 0;
 	for (unsigned ch = 0; ch < a->mNumChannels; ++ch)
 	{
@@ -756,6 +756,211 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 		}
 	}
 	EXPECT_GT(checked, 5);
+	ip->ResetScene();
+}
+
+namespace
+{
+// A motion file of a root and a leg, three frames of the frame time given (its count of frames
+// saying so, or as given).
+void writeMotion(const std::string& path, const std::string& frameTime, const std::string& frames = "3")
+{
+	std::ofstream(path) << "HIERARCHY\nROOT Hips\n{\n\tOFFSET 0 0 0\n"
+	                       "\tCHANNELS 6 Xposition Yposition Zposition Zrotation Yrotation Xrotation\n"
+	                       "\tJOINT Leg\n\t{\n\t\tOFFSET 0 -1 0\n\t\tCHANNELS 3 Zrotation Yrotation Xrotation\n"
+	                       "\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 -1 0\n\t\t}\n\t}\n}\n"
+	                       "MOTION\nFrames: "
+	                    << frames << "\nFrame Time: " << frameTime
+	                    << "\n0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 45 0 0\n2 0 0 0 0 0 90 0 0\n";
+}
+
+// Imports a model into the emptied scene, keeping its warnings (and takes).
+bool importKeeping(const std::string& path, std::vector<std::string>& warnings, std::string& error,
+                   std::vector<CImportTake>* takes = nullptr)
+{
+	GetCOREInterface()->ResetScene();
+	CImportOptions options;
+	options.Warnings = &warnings;
+	options.Takes = takes;
+	return ImportModel(GetCOREInterface(), path, options, &error);
+}
+
+std::vector<TimeValue> keyTimes(Control* c)
+{
+	std::vector<TimeValue> times;
+	for (int k = 0; c && k < c->NumKeys(); ++k)
+		times.push_back(c->GetKeyTime(k));
+	return times;
+}
+} // namespace
+
+// Key times are the file's ticks at its rate; a file that gives no rate, or one that is no rate (a
+// motion file's frame time of 0 makes it infinite), has its keys in frames of the host's scene,
+// the latter said, so that no key is lost.
+TEST(HostImport, KeyTimesFollowTheFilesRate)
+{
+	struct
+	{
+		const char* FrameTime;
+		std::vector<TimeValue> Want;
+		const char* Warning;
+		const char* Error = nullptr;
+	} cases[] = {
+	    {".1", {0, 480, 960}, nullptr},
+	    {".0083333", {0, 40, 80}, nullptr},
+	    {"0",
+	     {0, 160, 320},
+	     "ft.bvh: take 1 (Motion) gives inf ticks a second, which is no rate: its keys are read "
+	     "as frames, 30 a second"},
+	    {"-0.1",
+	     {0, 160, 320},
+	     "ft.bvh: take 1 (Motion) gives -10 ticks a second, which is no rate: its keys are "
+	     "read as frames, 30 a second"},
+	    // Finer than a tick: the frames fall on one, the last kept, said.
+	    {"1e-30",
+	     {0},
+	     "ft.bvh: take 1 (Motion): 6 keys (the first of Hips) fall on the tick (1/4800 s) of an earlier "
+	     "key of their kind and replace it: the file's keys are finer than the host's time"},
+	    {"1e30", {}, nullptr, "ft.bvh: a key of Hips at 1e+30 s is past the host's time (447392 s either way of 0)"},
+	};
+	Interface* ip = GetCOREInterface();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.FrameTime);
+		writeMotion("ft.bvh", c.FrameTime);
+		std::vector<std::string> warnings;
+		std::vector<CImportTake> takes;
+		std::string error;
+		if (c.Error)
+		{
+			EXPECT_FALSE(importKeeping("ft.bvh", warnings, error, &takes));
+			EXPECT_EQ(error, c.Error);
+			EXPECT_EQ(ip->GetINodeByName("Leg"), nullptr);
+			continue;
+		}
+		ASSERT_TRUE(importKeeping("ft.bvh", warnings, error, &takes)) << error;
+		INode* leg = ip->GetINodeByName("Leg");
+		ASSERT_TRUE(leg && leg->GetTMController());
+		EXPECT_EQ(keyTimes(leg->GetTMController()->GetRotationController()), c.Want);
+		ASSERT_EQ(takes.size(), 1u);
+		EXPECT_NEAR(takes[0].Seconds, c.Want.back() / 4800.0, 1e-4);
+		EXPECT_EQ(warnings, c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
+	}
+
+	// A frame count past any memory: the library's failed allocation is told as such.
+	writeMotion("many.bvh", ".1", "4000000000");
+	std::string error;
+	EXPECT_FALSE(ImportModel(ip, "many.bvh", &error));
+#if defined(__SANITIZE_ADDRESS__)
+	// The sanitizer's allocator ends the reading process on such a request rather than failing it.
+	EXPECT_EQ(error, "many.bvh: the importer crashed reading it (a cut or damaged file)");
+#else
+	EXPECT_EQ(error, "many.bvh: reading it needs more memory than can be had (a damaged or too large file)");
+#endif
+
+	// A 3DS file gives no rate: its keys are frames of the host's scene, as the same scene saved
+	// as ASE (RotatingCube.ASE, 30 frames a second) has them.
+	const std::string cube = TestModels + "/3DS/RotatingCube.3DS";
+	if (!std::filesystem::exists(cube))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	std::vector<std::string> warnings;
+	ASSERT_TRUE(importKeeping(cube, warnings, error)) << error;
+	INode* box = ip->GetINodeByName("Box01");
+	ASSERT_TRUE(box && box->GetTMController());
+	const std::vector<TimeValue> times = keyTimes(box->GetTMController()->GetRotationController());
+	ASSERT_EQ(times.size(), 182u);
+	EXPECT_EQ(times[30], 30 * 160);
+	EXPECT_EQ(times.back(), 181 * 160);
+	EXPECT_EQ(warnings, std::vector<std::string>{});
+	ip->ResetScene();
+}
+
+// A take's name with control bytes keeps to its line and field of --list and of the messages that
+// name it, its bytes shown as \xNN.
+TEST(HostImport, TakeNamesKeepToTheirLines)
+{
+	const float data[11] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};
+	std::ofstream("takes.bin", std::ios::binary).write(reinterpret_cast<const char*>(data), sizeof data);
+	std::ofstream("takes.gltf") << R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+		"nodes": [{"name": "Tri", "mesh": 0}],
+		"meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+		"animations": [
+		  {"name": "Wa\tve\nx", "samplers": [{"input": 1, "output": 2}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]},
+		  {"samplers": [{"input": 1, "output": 2}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]}],
+		"accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+		              {"bufferView": 1, "componentType": 5126, "count": 2, "type": "SCALAR", "min": [0], "max": [1]},
+		              {"bufferView": 2, "componentType": 5126, "count": 2, "type": "VEC3"}],
+		"bufferViews": [{"buffer": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 8},
+		                {"buffer": 0, "byteOffset": 20, "byteLength": 24}],
+		"buffers": [{"byteLength": 44, "uri": "takes.bin"}]})";
+	CRun r = runHost({"--import", "takes.gltf", "--list"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Out.find("\ntake 1\tWa\\x09ve\\x0ax\t1.00 s\ntake 2\t\t1.00 s\n"), std::string::npos) << r.Out;
+	EXPECT_EQ(r.Err, "vyx_host: warning: takes.gltf holds 2 takes: take 1 (Wa\\x09ve\\x0ax) is read (--take chooses "
+	                 "another; --list lists them)\n");
+	r = runHost({"--import", "takes.gltf", "--take", "Wa\tve", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err,
+	          "vyx_host: takes.gltf: no take is named or numbered Wa\\x09ve (its takes: 1 Wa\\x09ve\\x0ax, 2 (no "
+	          "name))\n");
+}
+
+// A file's keys may come in any order: they are read in time order, in time proportional to their
+// count (400000 keys given latest first), and of two at one time the file's last is kept.
+TEST(HostImport, KeysInAnyOrderComeInTimeOrder)
+{
+	constexpr unsigned Count = 400000;
+	std::vector<float> times, moves;
+	for (unsigned k = 0; k < Count; ++k)
+	{
+		times.push_back(float(Count - 1 - k) / 1000.f);
+		moves.insert(moves.end(), {0.f, float(k), 0.f});
+	}
+	times.push_back(0.f);
+	moves.insert(moves.end(), {0.f, -1.f, 0.f});
+	const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+	std::ofstream bin("order.bin", std::ios::binary);
+	bin.write(reinterpret_cast<const char*>(corners), sizeof corners);
+	bin.write(reinterpret_cast<const char*>(times.data()), std::streamsize(times.size() * sizeof(float)));
+	bin.write(reinterpret_cast<const char*>(moves.data()), std::streamsize(moves.size() * sizeof(float)));
+	bin.close();
+	const size_t keys = times.size(), timeBytes = keys * 4, moveBytes = keys * 12;
+	std::ofstream("order.gltf") << R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+		"nodes": [{"name": "Tri", "mesh": 0}],
+		"meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+		"animations": [{"samplers": [{"input": 1, "output": 2}],
+		                "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]}],
+		"accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+		              {"bufferView": 1, "componentType": 5126, "count": )"
+	                            << keys << R"(, "type": "SCALAR", "min": [0], "max": [399.999]},
+		              {"bufferView": 2, "componentType": 5126, "count": )"
+	                            << keys << R"(, "type": "VEC3"}],
+		"bufferViews": [{"buffer": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": )"
+	                            << timeBytes << R"(},
+		                {"buffer": 0, "byteOffset": )"
+	                            << 36 + timeBytes << R"(, "byteLength": )" << moveBytes << R"(}],
+		"buffers": [{"byteLength": )"
+	                            << 36 + timeBytes + moveBytes << R"(, "uri": "order.bin"}]})";
+	Interface* ip = GetCOREInterface();
+	std::vector<std::string> warnings;
+	std::string error;
+	ASSERT_TRUE(importKeeping("order.gltf", warnings, error)) << error;
+	INode* tri = ip->GetINodeByName("Tri");
+	ASSERT_TRUE(tri && tri->GetTMController());
+	Control* pos = tri->GetTMController()->GetPositionController();
+	ASSERT_EQ(pos->NumKeys(), int(Count));
+	const std::vector<Control::CKey>& got = pos->Keys();
+	EXPECT_EQ(std::adjacent_find(got.begin(), got.end(),
+	                             [](const Control::CKey& a, const Control::CKey& b) { return a.Time >= b.Time; }),
+	          got.end());
+	// The file's +Y up is the host's +Z.
+	EXPECT_EQ(got.front().Time, 0);
+	EXPECT_EQ(got.front().P, Point3(0, 0, -1));
+	EXPECT_EQ(got[1].Time, TimeValue(std::lround(4.8)));
+	EXPECT_EQ(got[1].P, Point3(0, 0, float(Count - 2)));
+	EXPECT_EQ(got.back().Time, TimeValue(std::lround((Count - 1) * 4.8)));
+	EXPECT_EQ(got.back().P, Point3(0, 0, 0));
+	EXPECT_EQ(warnings, std::vector<std::string>{});
 	ip->ResetScene();
 }
 

@@ -440,6 +440,8 @@ VXHOST_API CharStream& theListener();
 VXHOST_API std::string ScriptNodeName(const std::string& name);
 // A node as print shows it: $name where the name reads back as one, else ScriptNodeName's form.
 VXHOST_API std::string ScriptNodeRef(const std::string& name);
+// A name in a line of text: its control bytes as \xNN, so that it keeps to its line and field.
+VXHOST_API std::string ShownName(const std::string& name);
 
 // A call of a running script, as a watcher sees it.
 struct ScriptCall

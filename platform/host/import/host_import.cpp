@@ -1004,21 +1004,91 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 	}
 }
 
-TimeValue ticks(double time, double rate)
+// The take's ticks a second: the file's rate, else frames of the host's scene (a format that gives
+// none, as 3DS, has its keys in frames; a rate that is no rate, as a motion file's frame time of 0
+// makes, is told by takeRateWarning).
+double ticksPerSecond(const aiAnimation* a)
+{
+	return a && std::isfinite(a->mTicksPerSecond) && a->mTicksPerSecond > 0 ? a->mTicksPerSecond
+	                                                                        : double(GetFrameRate());
+}
+
+// A key's time in the host's ticks; one past what they hold refuses the import, naming its node.
+TimeValue ticks(double time, double rate, const char* node)
 {
 	double t = std::round(time * TIME_TICKSPERSEC / rate);
 	if (!std::isfinite(t) || t < TIME_NegInfinity + 1.0 || t > TIME_PosInfinity - 1.0)
-		refuse("key time " + std::to_string(time) + " out of range");
+	{
+		char text[160];
+		std::snprintf(text, sizeof text, "a key of %s at %g s is past the host's time (%.0f s either way of 0)", node,
+		              time / rate, (TIME_PosInfinity - 1.0) / TIME_TICKSPERSEC);
+		refuse(text);
+	}
 	return TimeValue(t);
 }
 
+// A take's keys of one kind at their ticks, in time order: set one by one out of order they would
+// take quadratic time. Of keys on one tick the file's last is kept; those of other times that fall
+// on one tick are counted, with the node of the first, for warnMerged.
+struct CKeyOrder
+{
+	double Rate = 0;
+	unsigned Merged = 0;
+	std::string FirstMerged;
+
+	template <class TKey>
+	std::vector<std::pair<TimeValue, unsigned>> operator()(const TKey* keys, unsigned count, const char* node)
+	{
+		std::vector<std::pair<TimeValue, unsigned>> order;
+		order.reserve(count);
+		std::map<TimeValue, double> seen;
+		for (unsigned k = 0; k < count; ++k)
+		{
+			const TimeValue t = ticks(keys[k].mTime, Rate, node);
+			if (const auto [at, fresh] = seen.emplace(t, keys[k].mTime);
+			    !fresh && at->second != keys[k].mTime && !Merged++)
+				FirstMerged = node;
+			order.emplace_back(t, k);
+		}
+		std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+		return order;
+	}
+};
+
+// The take as warnings name it.
+std::string takeName(const CBuilt& built, const aiAnimation& a)
+{
+	return built.ModelName + ": take " + std::to_string(built.Take + 1) +
+	       (a.mName.length ? " (" + ShownName(a.mName.C_Str()) + ")" : std::string());
+}
+
+void warnMerged(CBuilt& built, const aiAnimation& a, const CKeyOrder& order)
+{
+	if (order.Merged)
+		built.Warnings.push_back(takeName(built, a) + ": " + std::to_string(order.Merged) +
+		                         (order.Merged == 1 ? " key" : " keys") + " (the first of " + order.FirstMerged +
+		                         ") fall on the tick (1/" + std::to_string(TIME_TICKSPERSEC) +
+		                         " s) of an earlier key of their kind and replace it: the file's keys are finer "
+		                         "than the host's time");
+}
+
 // The chosen take's channels as linear controllers; a kind without keys keeps the node's own.
-void addAnimation(const aiScene* scene, const CBuilt& built)
+void addAnimation(const aiScene* scene, CBuilt& built)
 {
 	if (built.Take >= scene->mNumAnimations || !scene->mAnimations[built.Take])
 		return;
 	const aiAnimation* a = scene->mAnimations[built.Take];
-	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+	const double rate = ticksPerSecond(a);
+	if (a->mTicksPerSecond != 0 && !(rate == a->mTicksPerSecond))
+	{
+		char given[32];
+		std::snprintf(given, sizeof given, "%g", a->mTicksPerSecond);
+		built.Warnings.push_back(takeName(built, *a) + " gives " + given +
+		                         " ticks a second, which is no rate: its keys are read as frames, " +
+		                         std::to_string(GetFrameRate()) + " a second");
+	}
+	CKeyOrder inOrder;
+	inOrder.Rate = rate;
 	for (unsigned c = 0; c < a->mNumChannels; ++c)
 	{
 		const aiNodeAnim* ch = a->mChannels[c];
@@ -1034,6 +1104,11 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 		Matrix3 local = built.turned(from ? toMatrix(from->mTransformation) : Matrix3());
 		AffineParts parts;
 		decomp_affine(local, &parts);
+		// The keys' times first: a time past the host's refuses the import before anything is made.
+		const char* name = ch->mNodeName.C_Str();
+		const auto posOrder = inOrder(ch->mPositionKeys, ch->mNumPositionKeys, name);
+		const auto rotOrder = inOrder(ch->mRotationKeys, ch->mNumRotationKeys, name);
+		const auto sclOrder = inOrder(ch->mScalingKeys, ch->mNumScalingKeys, name);
 		auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
 		auto* rot = new Control(LININTERP_ROTATION_CLASS_ID);
 		auto* scl = new Control(LININTERP_SCALE_CLASS_ID);
@@ -1048,19 +1123,19 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 		scl->SetKey(sk);
 		if (ch->mNumPositionKeys)
 			pos->SetKeys({});
-		for (unsigned k = 0; k < ch->mNumPositionKeys; ++k)
+		for (const auto& [t, k] : posOrder)
 		{
 			const aiVectorKey& v = ch->mPositionKeys[k];
-			pk.time = ticks(v.mTime, rate);
+			pk.time = t;
 			pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up;
 			pos->SetKey(pk);
 		}
 		if (ch->mNumRotationKeys)
 			rot->SetKeys({});
-		for (unsigned k = 0; k < ch->mNumRotationKeys; ++k)
+		for (const auto& [t, k] : rotOrder)
 		{
 			const aiQuatKey& v = ch->mRotationKeys[k];
-			rk.time = ticks(v.mTime, rate);
+			rk.time = t;
 			// Ours turns row vectors: the conjugate.
 			rk.val = Quat(-v.mValue.x, -v.mValue.y, -v.mValue.z, v.mValue.w).Normalize();
 			Matrix3 m;
@@ -1070,10 +1145,10 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 		}
 		if (ch->mNumScalingKeys)
 			scl->SetKeys({});
-		for (unsigned k = 0; k < ch->mNumScalingKeys; ++k)
+		for (const auto& [t, k] : sclOrder)
 		{
 			const aiVectorKey& v = ch->mScalingKeys[k];
-			sk.time = ticks(v.mTime, rate);
+			sk.time = t;
 			sk.val = ScaleValue(built.turnedScale(Point3(v.mValue.x, v.mValue.y, v.mValue.z)));
 			scl->SetKey(sk);
 		}
@@ -1090,10 +1165,11 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 		prs->SetScaleController(scl);
 		n->SetTMController(prs);
 	}
+	warnMerged(built, *a, inOrder);
 }
 // The node's morph targets as hidden target nodes of a Morpher at the bottom of its stack, and
 // the chosen take's morph weights (0 to 1) as percent keys of the channels' weights.
-void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* holder, const CBuilt& built)
+void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* holder, CBuilt& built)
 {
 	std::vector<const aiMesh*> meshes;
 	unsigned targets = 0;
@@ -1152,18 +1228,19 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 	if (built.Take >= scene->mNumAnimations || !scene->mAnimations[built.Take])
 		return;
 	const aiAnimation* a = scene->mAnimations[built.Take];
-	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+	CKeyOrder inOrder;
+	inOrder.Rate = ticksPerSecond(a);
 	for (unsigned c = 0; c < a->mNumMorphMeshChannels; ++c)
 	{
 		const aiMeshMorphAnim* ch = a->mMorphMeshChannels[c];
 		if (!ch || built.ByName.count(ch->mName.C_Str()) == 0 || built.ByName.at(ch->mName.C_Str()) != node)
 			continue;
-		std::vector<Control*> weights(targets, nullptr);
-		for (unsigned k = 0; k < ch->mNumKeys; ++k)
+		std::vector<std::unique_ptr<Control>> weights(targets);
+		for (const auto& [time, k] : inOrder(ch->mKeys, ch->mNumKeys, ch->mName.C_Str()))
 		{
 			const aiMeshMorphKey& key = ch->mKeys[k];
 			ILinFloatKey fk;
-			fk.time = ticks(key.mTime, rate);
+			fk.time = time;
 			for (unsigned w = 0; w < key.mNumValuesAndWeights; ++w)
 			{
 				const unsigned t = key.mValues[w];
@@ -1171,15 +1248,16 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 					refuse("morph key of " + std::string(ch->mName.C_Str()) + ": target " + std::to_string(t) +
 					       " or its weight does not fit");
 				if (!weights[t])
-					weights[t] = new Control(LININTERP_FLOAT_CLASS_ID);
+					weights[t] = std::make_unique<Control>(LININTERP_FLOAT_CLASS_ID);
 				fk.val = float(key.mWeights[w] * 100.0);
 				weights[t]->SetKey(fk);
 			}
 		}
 		for (unsigned t = 0; t < targets; ++t)
 			if (weights[t])
-				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
+				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t].release());
 	}
+	warnMerged(built, *a, inOrder);
 }
 
 // The time of the take's last key the import reads (a node's or a morph weight's), in the file's
@@ -1219,7 +1297,7 @@ std::vector<CImportTake> takesOf(const aiScene* scene)
 	for (unsigned i = 0; i < scene->mNumAnimations; ++i)
 	{
 		const aiAnimation* a = scene->mAnimations[i];
-		const double rate = a && a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+		const double rate = ticksPerSecond(a);
 		const double last = a ? lastKeyTime(*a) : std::numeric_limits<double>::quiet_NaN();
 		const double ticks = std::isfinite(last) ? last : a && std::isfinite(a->mDuration) ? a->mDuration : 0.0;
 		const double seconds = ticks > 0 ? ticks / rate : 0.0;
@@ -1232,7 +1310,8 @@ std::string takeList(const std::vector<CImportTake>& takes)
 {
 	std::string list;
 	for (size_t i = 0; i < takes.size(); ++i)
-		list += (i ? ", " : "") + std::to_string(i + 1) + " " + (takes[i].Name.empty() ? "(no name)" : takes[i].Name);
+		list += (i ? ", " : "") + std::to_string(i + 1) + " " +
+		        (takes[i].Name.empty() ? "(no name)" : ShownName(takes[i].Name));
 	return list;
 }
 
@@ -1247,7 +1326,7 @@ bool chooseTake(const aiScene* scene, const CImportOptions& options, CBuilt& bui
 	{
 		if (takes.size() > 1)
 			built.Warnings.push_back(built.ModelName + " holds " + std::to_string(takes.size()) + " takes: take 1" +
-			                         (takes[0].Name.empty() ? std::string() : " (" + takes[0].Name + ")") +
+			                         (takes[0].Name.empty() ? std::string() : " (" + ShownName(takes[0].Name) + ")") +
 			                         " is read (--take chooses another; --list lists them)");
 		return true;
 	}
@@ -1274,8 +1353,8 @@ bool chooseTake(const aiScene* scene, const CImportOptions& options, CBuilt& bui
 		    built.ModelName + ": " +
 		    (takes.empty()      ? "holds no take, so none can be chosen with --take"
 		     : named.size() > 1 ? "takes " + std::to_string(named[0] + 1) + " to " + std::to_string(named.back() + 1) +
-		                              " are all named " + options.Take + ": choose one by number"
-		                        : "no take is named or numbered " + options.Take) +
+		                              " are all named " + ShownName(options.Take) + ": choose one by number"
+		                        : "no take is named or numbered " + ShownName(options.Take)) +
 		    (takes.empty() ? std::string() : " (its takes: " + takeList(takes) + ")");
 	return false;
 }
@@ -1457,6 +1536,9 @@ std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene
 	if (scene && scene->mRootNode &&
 	    (!(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || (scene->mNumMeshes && scene->mMeshes)))
 		return std::string();
+	// The library tells an allocation it could not make by the exception's name.
+	if (std::strcmp(importer.GetErrorString(), "std::bad_alloc") == 0)
+		return "reading it needs more memory than can be had (a damaged or too large file)";
 	if (importer.GetErrorString()[0])
 		return importer.GetErrorString();
 	if (scene && scene->mRootNode)

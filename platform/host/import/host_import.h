@@ -20,8 +20,9 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // Skins and animations come too: a node whose meshes have bones gets a Skin modifier (or a
 // Physique one) over its mesh, a point per mesh vertex, the bones found by name, their initial
 // matrices from the bone offsets; the chosen take's channels give linear position, rotation
-// and scale controllers (ticks = time x 4800 / the file's rate, 25 when it gives none; a
-// repeating channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
+// and scale controllers (ticks = time x 4800 / the file's rate; a file that gives none, or one that
+// is no rate, has its keys in frames of the host's scene, the latter warned of; a repeating
+// channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
 // A node's morph targets become hidden target nodes of a Morpher at the bottom of its stack, and
 // the chosen take's morph weights percent keys of its channels. The imported nodes that are
 // shown are the selection afterwards.

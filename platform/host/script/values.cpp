@@ -609,6 +609,14 @@ std::string ScriptNodeName(const std::string& name)
 	return out + "'";
 }
 
+std::string ShownName(const std::string& name)
+{
+	std::string out;
+	for (char c : name)
+		out += (unsigned char)c < 0x20 || c == 0x7f ? HostScript::shownByte(c) : std::string(1, c);
+	return out;
+}
+
 MAXNode::MAXNode(INode* n) : _Node(n) {}
 
 INode* MAXNode::to_node()

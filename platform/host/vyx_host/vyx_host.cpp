@@ -1048,7 +1048,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 			const auto end =
 			    std::to_chars(seconds, seconds + sizeof seconds - 1, takes[t].Seconds, std::chars_format::fixed, 2);
 			*end.ptr = '\0';
-			std::printf("take %zu\t%s\t%s s\n", t + 1, takes[t].Name.c_str(), seconds);
+			std::printf("take %zu\t%s\t%s s\n", t + 1, ShownName(takes[t].Name).c_str(), seconds);
 		}
 	}
 	int inlineScripts = 0;
