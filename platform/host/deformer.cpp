@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "host/deformer.h"
 #include "host/skin_binding.h"
@@ -6,23 +9,50 @@
 
 namespace
 {
+// Each bone's motion since it was bound (its bind matrix's inverse times its world at t), taken
+// once a pass: a bone's world walks up its parents, and a mesh has many points on each bone.
+// bone(index, init) gives the bone's node, or null, and its bind matrix.
+template <class Bone> class CBoneMotions
+{
+public:
+	CBoneMotions(TimeValue t, Bone bone) : _Time(t), _Bone(std::move(bone)) {}
+	// Null for a bone without a node.
+	const Matrix3* operator()(int index)
+	{
+		auto [at, added] = _Motions.try_emplace(index);
+		if (added)
+		{
+			Matrix3 init;
+			if (INode* node = _Bone(index, init))
+				at->second = Inverse(init) * node->GetNodeTM(_Time);
+		}
+		return at->second ? &*at->second : nullptr;
+	}
+
+private:
+	TimeValue _Time;
+	Bone _Bone;
+	std::unordered_map<int, std::optional<Matrix3>> _Motions;
+};
+
 // A point bound in object space at meshInit, moved by its bones: the weighted sum of each bone's
 // motion since it was bound, brought back into the node's object space at t. A point without a
 // live bone stays where it is.
-template <class Bone>
-Point3 blend(const Point3& p, TimeValue t, const Matrix3& meshInit, const Matrix3& toObject,
-             const std::vector<std::pair<int, float>>& links, Bone bone)
+template <class Motions>
+Point3 blend(const Point3& p, const Matrix3& meshInit, const Matrix3& toObject,
+             const std::vector<std::pair<int, float>>& links, Motions& motions)
 {
 	const Point3 world = p * meshInit;
 	Point3 sum;
 	float total = 0;
 	for (const auto& [index, weight] : links)
 	{
-		Matrix3 init;
-		INode* node = bone(index, init);
-		if (!node || weight == 0)
+		if (weight == 0)
 			continue;
-		sum += (world * (Inverse(init) * node->GetNodeTM(t))) * weight;
+		const Matrix3* motion = motions(index);
+		if (!motion)
+			continue;
+		sum += (world * *motion) * weight;
 		total += weight;
 	}
 	return total != 0 ? (sum * (1 / total)) * toObject : p;
@@ -150,13 +180,14 @@ bool ISkinModifier::Deform(INode* node, TimeValue t, Mesh& mesh)
 		return false;
 	const Matrix3 toObject = Inverse(node->GetObjectTM(t));
 	const size_t n = std::min(mesh.verts.size(), c->Points.size());
+	CBoneMotions motions(t,
+	                     [this](int b, Matrix3& init)
+	                     {
+		                     init = BoneInitTM(b);
+		                     return b >= 0 && b < GetNumBones() ? nodeRef(this, b) : nullptr;
+	                     });
 	for (size_t i = 0; i < n; ++i)
-		mesh.verts[i] = blend(mesh.verts[i], t, c->InitTM, toObject, c->Points[i].Bones,
-		                      [this](int b, Matrix3& init)
-		                      {
-			                      init = BoneInitTM(b);
-			                      return b >= 0 && b < GetNumBones() ? nodeRef(this, b) : nullptr;
-		                      });
+		mesh.verts[i] = blend(mesh.verts[i], c->InitTM, toObject, c->Points[i].Bones, motions);
 	mesh.InvalidateGeomCache();
 	return true;
 }
@@ -436,18 +467,19 @@ bool IPhysiqueModifier::Deform(INode* node, TimeValue t, Mesh& mesh)
 		return false;
 	const Matrix3 toObject = Inverse(node->GetObjectTM(t));
 	const size_t n = std::min(mesh.verts.size(), d->Vertices.size());
+	CBoneMotions motions(t,
+	                     [this](int b, Matrix3& init)
+	                     {
+		                     init = BoneInitTM(b);
+		                     return Bone(b);
+	                     });
 	for (size_t i = 0; i < n; ++i)
 	{
 		const CVertex& v = d->Vertices[i];
 		std::vector<std::pair<int, float>> links = v.Links;
 		if (!v.Blended && !links.empty()) // rigid: its one node, whole
 			links.resize(1), links[0].second = 1;
-		mesh.verts[i] = blend(mesh.verts[i], t, d->InitTM, toObject, links,
-		                      [this](int b, Matrix3& init)
-		                      {
-			                      init = BoneInitTM(b);
-			                      return Bone(b);
-		                      });
+		mesh.verts[i] = blend(mesh.verts[i], d->InitTM, toObject, links, motions);
 	}
 	mesh.InvalidateGeomCache();
 	return true;

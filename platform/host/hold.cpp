@@ -25,6 +25,8 @@ void Hold::Put(RestoreObj* rob)
 void Hold::push(CEntry e)
 {
 	_Redo.clear(); // a new entry drops what was undone
+	if (_Undo.size() >= UndoLevels)
+		_Undo.erase(_Undo.begin(), _Undo.end() - ptrdiff_t(UndoLevels - 1));
 	_Undo.push_back(std::move(e));
 }
 

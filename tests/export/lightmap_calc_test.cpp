@@ -1191,6 +1191,37 @@ TEST(LightmapPlacementTest, BigPlaneGrowsUntilThePlaneFitsAndRefusesPastTheLarge
 	EXPECT_EQ(planes, (std::vector<SLightmapPlane*>{&big, &wide, &plane}));
 }
 
+// Largest first; planes of equal areas in the order the exchange of each plane with every
+// larger later one leaves them, whatever the count and the ties.
+TEST(LightmapPlacementTest, SortByAreaKeepsTheExchangeOrderOfEqualAreas)
+{
+	uint32 seed = 11;
+	auto rnd = [&](uint32 n)
+	{
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 16) % n;
+	};
+	for (const uint32 count : {0u, 1u, 2u, 7u, 64u, 300u})
+		for (const uint32 sides : {1u, 3u, 40u})
+		{
+			SCOPED_TRACE(std::to_string(count) + " planes of sides up to " + std::to_string(sides));
+			std::vector<SLightmapPlane> planes(count);
+			for (SLightmapPlane& p : planes)
+				p.resize(1 + rnd(sides), 1 + rnd(sides));
+			std::vector<SLightmapPlane*> sorted, exchanged;
+			for (SLightmapPlane& p : planes)
+				sorted.push_back(&p);
+			exchanged = sorted;
+			sortPlanesByArea(sorted);
+			auto area = [](const SLightmapPlane* p) { return uint64(p->Width) * p->Height; };
+			for (size_t i = 0; i + 1 < exchanged.size(); ++i)
+				for (size_t j = i + 1; j < exchanged.size(); ++j)
+					if (area(exchanged[i]) < area(exchanged[j]))
+						std::swap(exchanged[i], exchanged[j]);
+			EXPECT_EQ(sorted, exchanged);
+		}
+}
+
 TEST(LightmapPlacementTest, PlacesSoughtOnManyThreadsAreTheFirstRowByRow)
 {
 	CLumelWorkers workers(4, [] {});

@@ -350,3 +350,64 @@ TEST_F(HostDeformer, MorpherChannelsAndNoteTracks)
 	Mesh->DeleteNoteTrack(notes);
 	EXPECT_EQ(Mesh->GetNoteTrack(0), nullptr);
 }
+
+namespace
+{
+// A transform controller that counts its evaluations.
+class CCountedTM : public Control
+{
+public:
+	explicit CCountedTM(int& count) : Control(PRS_CONTROL_CLASS_ID), _Count(count) {}
+	void GetValue(TimeValue t, void* val, Interval& valid, int method) override
+	{
+		++_Count;
+		Control::GetValue(t, val, valid, method);
+	}
+
+private:
+	int& _Count;
+};
+} // namespace
+
+TEST_F(HostDeformer, SkinAndPhysiqueTakeEachBoneOnceAPass)
+{
+	// Many points on one bone below a counted one: its motion is taken once for the whole mesh,
+	// not once a point, and every point moves as before.
+	constexpr int Points = 200;
+	auto* tri = CreateNewTriObject();
+	tri->mesh.setNumVerts(Points);
+	for (int i = 0; i < Points; ++i)
+		tri->mesh.verts[size_t(i)] = Point3(float(i) / Points, 0, 0);
+	IDerivedObject* derived = CreateDerivedObject(tri);
+	INode* body = Ip->CreateObjectNode(derived);
+	auto* skin = new ISkinModifier;
+	derived->AddModifier(skin);
+	skin->AddBone(Tip, Tip->GetNodeTM(0));
+	ISkinModifier::CContext& data = skin->NodeContext(body);
+	data.Points.resize(Points);
+	for (auto& p : data.Points)
+		p.Bones = {{0, 0.5f}, {0, 0.5f}};
+	int count = 0;
+	Mid->SetTMController(new CCountedTM(count));
+	Tip->SetNodeTM(0, TransMatrix(Point3(2, 0, 3)));
+	auto points = [&] { return static_cast<TriObject*>(body->EvalWorldState(0).obj)->mesh.verts; };
+	count = 0;
+	std::vector<Point3> moved = points();
+	EXPECT_LE(count, 2);
+	for (int i = 0; i < Points; ++i)
+		expectNear(moved[size_t(i)], Point3(float(i) / Points, 0, 2));
+
+	skin->DisableMod();
+	auto* phy = new IPhysiqueModifier;
+	derived->AddModifier(phy, derived->NumModifiers());
+	IPhysiqueModifier::CNodeData& pd = phy->NodeData(body);
+	pd.Vertices.resize(Points);
+	const int tip = phy->AddBone(Tip, TransMatrix(Point3(2, 0, 1)));
+	for (auto& v : pd.Vertices)
+		v.Blended = true, v.Links = {{tip, 0.5f}, {tip, 0.5f}};
+	count = 0;
+	moved = points();
+	EXPECT_LE(count, 2);
+	for (int i = 0; i < Points; ++i)
+		expectNear(moved[size_t(i)], Point3(float(i) / Points, 0, 2));
+}

@@ -248,3 +248,28 @@ TEST(HostNamedSets, ListOperationsAndChunks)
 	EXPECT_EQ(list.Count(), 1);
 	EXPECT_EQ(list.GetID(0), 9u);
 }
+
+TEST_F(HostHold, KeepsTheNewestUndoLevels)
+{
+	// A batch that changes the scene many times keeps the newest entries only: the oldest are
+	// deleted as new ones come, so the stack's memory stays bounded.
+	const size_t levels = Hold::UndoLevels;
+	for (size_t i = 0; i < levels + 3; ++i)
+	{
+		theHold.Begin();
+		put("s" + std::to_string(i), int(i) + 1);
+		theHold.Accept("Step " + std::to_string(i));
+	}
+	const std::vector<std::string> texts = theHold.UndoTexts();
+	ASSERT_EQ(texts.size(), levels);
+	EXPECT_EQ(texts.front(), "Step 3");
+	EXPECT_EQ(texts.back(), "Step " + std::to_string(levels + 2));
+	EXPECT_EQ(std::count(Log.begin(), Log.end(), "delete s0"), 1);
+	EXPECT_EQ(std::count(Log.begin(), Log.end(), "delete s2"), 1);
+	EXPECT_EQ(std::count(Log.begin(), Log.end(), "delete s3"), 0);
+	// Every level kept undoes; the value then is the one before the oldest kept.
+	for (size_t i = 0; i < levels; ++i)
+		ASSERT_TRUE(theHold.Undo());
+	EXPECT_FALSE(theHold.Undo());
+	EXPECT_EQ(Value, 3);
+}

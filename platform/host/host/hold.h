@@ -25,6 +25,9 @@ public:
 class VXHOST_API Hold
 {
 public:
+	// Undo entries kept: a new one past these deletes the oldest.
+	static constexpr size_t UndoLevels = 20;
+
 	Hold();
 	~Hold();
 	void Begin();

@@ -24,6 +24,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/deformer.h"
 #include "host/light.h"
@@ -657,8 +659,16 @@ void addMaterials(const aiScene* scene, const std::string& modelPath, CBuilt& bu
 			byIndex[index] = standardMaterial(*scene->mMaterials[index], modelPath, built);
 		return byIndex[index];
 	};
-	// The nodes of each material, in the order met, for the warning of one that is not seen.
-	std::vector<std::pair<Mtl*, std::vector<std::string>>> users;
+	// The nodes of each material, in the order met, for the warning of one that is not seen; the
+	// sets find a material and a name at once, as a file may hold many thousands of nodes.
+	struct SUsers
+	{
+		Mtl* Material;
+		std::vector<std::string> Names;
+		std::unordered_set<std::string> Seen;
+	};
+	std::vector<SUsers> users;
+	std::unordered_map<Mtl*, size_t> userOf;
 	for (const auto& [from, node] : built.MeshNodes)
 	{
 		std::vector<Mtl*> subs;
@@ -666,13 +676,13 @@ void addMaterials(const aiScene* scene, const std::string& modelPath, CBuilt& bu
 			if (from->mMeshes[i] < scene->mNumMeshes)
 			{
 				subs.push_back(material(scene->mMeshes[from->mMeshes[i]]->mMaterialIndex));
-				auto user =
-				    std::find_if(users.begin(), users.end(), [&](const auto& u) { return u.first == subs.back(); });
-				if (user == users.end())
-					user = users.insert(users.end(), {subs.back(), {}});
-				const std::string name = ScriptNodeName(node->GetName());
-				if (std::find(user->second.begin(), user->second.end(), name) == user->second.end())
-					user->second.push_back(name);
+				const auto [at, added] = userOf.emplace(subs.back(), users.size());
+				if (added)
+					users.push_back({subs.back(), {}, {}});
+				SUsers& user = users[at->second];
+				std::string name = ScriptNodeName(node->GetName());
+				if (user.Seen.insert(name).second)
+					user.Names.push_back(std::move(name));
 			}
 		if (subs.size() == 1)
 		{
@@ -686,8 +696,10 @@ void addMaterials(const aiScene* scene, const std::string& modelPath, CBuilt& bu
 			multi->SetSubMtl(int(k), subs[k]);
 		node->SetMtl(multi);
 	}
-	for (const auto& [mtl, nodes] : users)
+	for (const SUsers& user : users)
 	{
+		Mtl* const mtl = user.Material;
+		const std::vector<std::string>& nodes = user.Names;
 		if (built.Opacity.count(mtl) == 0 || built.Opacity.at(mtl) > 0)
 			continue;
 		std::string names;

@@ -1,7 +1,6 @@
 // The plain geometry build: corners welded into vertices, faces grouped into matrix blocks of at
 // most 15 bones, one render pass per material.
 #include <algorithm>
-#include <list>
 #include <map>
 #include <set>
 
@@ -162,12 +161,31 @@ static void buildSkinGrouping(CMesh::CMeshBuild& m, std::vector<CBuildFace>& fac
 		for (const CBuildCorner& c : face.Corner)
 			for (uint k = 0; k < 4; ++k)
 				boneMap[m.SkinWeights[size_t(c.Vertex)].MatrixId[k]].RefCount++;
-
-	std::list<uint32> remaining;
-	for (uint32 i = 0; i < faces.size(); ++i)
-		remaining.push_back(i);
+	// Each bone's entry by its id, and each face's distinct bones in the order met, made once:
+	// the walks below read them for every remaining face.
+	std::vector<CBuildBone*> boneAt(boneMap.empty() ? 0 : size_t(boneMap.rbegin()->first) + 1, nullptr);
+	for (auto& [id, bone] : boneMap)
+		boneAt[id] = &bone;
 	std::vector<uint32> faceBones;
-	faceBones.reserve(12);
+	std::vector<uint32> faceBonesEnd(faces.size());
+	faceBones.reserve(faces.size() * 4);
+	for (size_t f = 0; f < faces.size(); ++f)
+	{
+		const size_t first = faceBones.size();
+		for (const CBuildCorner& c : faces[f].Corner)
+			for (uint k = 0; k < 4; ++k)
+			{
+				const uint32 b = m.SkinWeights[size_t(c.Vertex)].MatrixId[k];
+				if (std::find(faceBones.begin() + std::ptrdiff_t(first), faceBones.end(), b) == faceBones.end())
+					faceBones.push_back(b);
+			}
+		faceBonesEnd[f] = uint32(faceBones.size());
+	}
+
+	// The remaining faces in ascending order; a walk keeps those it does not place, in order.
+	std::vector<uint32> remaining(faces.size());
+	for (uint32 i = 0; i < faces.size(); ++i)
+		remaining[i] = i;
 
 	while (!remaining.empty())
 	{
@@ -182,33 +200,28 @@ static void buildSkinGrouping(CMesh::CMeshBuild& m, std::vector<CBuildFace>& fac
 			auto first = boneMap.begin();
 			if (first->second.RefCount == 0)
 			{
+				boneAt[first->first] = nullptr;
 				boneMap.erase(first);
 				continue;
 			}
 			const uint32 currentBone = first->first;
 			bool placed = false;
-			for (auto it = remaining.begin(); it != remaining.end();)
+			size_t kept = 0;
+			for (const uint32 f : remaining)
 			{
-				CBuildFace& face = faces[*it];
-				faceBones.clear();
-				for (const CBuildCorner& c : face.Corner)
-					for (uint k = 0; k < 4; ++k)
-					{
-						uint32 b = m.SkinWeights[size_t(c.Vertex)].MatrixId[k];
-						if (std::find(faceBones.begin(), faceBones.end(), b) == faceBones.end())
-							faceBones.push_back(b);
-					}
+				CBuildFace& face = faces[f];
 				uint32 toAdd = 0;
 				bool hasCurrent = false;
-				for (uint32 b : faceBones)
+				for (uint32 i = f == 0 ? 0 : faceBonesEnd[f - 1]; i < faceBonesEnd[f]; ++i)
 				{
-					if (!boneMap[b].Inserted)
+					const uint32 b = faceBones[i];
+					if (!boneAt[b]->Inserted)
 						++toAdd;
 					hasCurrent |= b == currentBone;
 				}
 				if (toAdd != 0 && (!hasCurrent || mb.NumMatrix + toAdd >= 16))
 				{
-					++it;
+					remaining[kept++] = f;
 					continue;
 				}
 				for (CBuildCorner& c : face.Corner)
@@ -216,7 +229,7 @@ static void buildSkinGrouping(CMesh::CMeshBuild& m, std::vector<CBuildFace>& fac
 					const CMesh::CSkinWeight& sw = m.SkinWeights[size_t(c.Vertex)];
 					for (uint k = 0; k < 4; ++k)
 					{
-						CBuildBone& bone = boneMap[sw.MatrixId[k]];
+						CBuildBone& bone = *boneAt[sw.MatrixId[k]];
 						bone.RefCount--;
 						if (!bone.Inserted)
 						{
@@ -230,9 +243,9 @@ static void buildSkinGrouping(CMesh::CMeshBuild& m, std::vector<CBuildFace>& fac
 					}
 				}
 				face.MatrixBlockId = blockId;
-				it = remaining.erase(it);
 				placed = true;
 			}
+			remaining.resize(kept);
 			if (!placed)
 				break;
 		}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "mesh_geom_fixture.h"
@@ -179,6 +181,120 @@ TEST(MeshGeomBuild, SkinnedFacesFitBlocksOfFifteenBones)
 	EXPECT_EQ(g.getVertexBuffer().getPreferredMemory(), CVertexBuffer::RAMPreferred);
 	EXPECT_FALSE(g.supportMeshBlockRendering());
 	EXPECT_EQ(g.getShadowSkin().Vertices.size(), g.getVertexBuffer().getNumVertices());
+}
+
+// Faces of up to twelve bone references, zero weights among them: the blocks hold the bones and
+// the faces of the grouping's walk (the smallest bone left current, the remaining faces in
+// order, a face taken when it adds the current bone and fits, or adds nothing).
+TEST(MeshGeomBuild, SkinnedBlocksAreThoseOfTheGroupingWalk)
+{
+	uint32 seed = 7;
+	auto rnd = [&](uint32 n)
+	{
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 16) % n;
+	};
+	for (const uint32 bones : {3u, 20u, 60u})
+	{
+		SCOPED_TRACE(std::to_string(bones) + " bones");
+		CMesh::CMeshBuild m;
+		m.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::PaletteSkinFlag;
+		for (uint32 b = 0; b < bones; ++b)
+			m.BonesNames.push_back("bone" + std::to_string(b));
+		for (uint32 f = 0; f < 400; ++f)
+		{
+			const uint32 near = rnd(bones);
+			for (uint32 c = 0; c < 3; ++c)
+			{
+				m.Vertices.push_back(CVector(float(f), float(c), float(rnd(4))));
+				CMesh::CSkinWeight sw;
+				for (uint32 k = 0; k < 4; ++k)
+				{
+					sw.MatrixId[k] = (near + rnd(5)) % bones;
+					sw.Weights[k] = k == 0 || rnd(2) != 0 ? 0.25f : 0.f;
+				}
+				m.SkinWeights.push_back(sw);
+			}
+			m.Faces.push_back(VXTEST::makeFace(sint32(3 * f), sint32(3 * f + 1), sint32(3 * f + 2)));
+		}
+		CMesh::CMeshBuild walked = m;
+		CMeshGeom g;
+		g.build(m, 1);
+
+		// The walk on the normalised weights: each block's bones and face count.
+		for (CMesh::CSkinWeight& sw : walked.SkinWeights)
+			for (uint32 k = 1; k < 4; ++k)
+				if (sw.Weights[k] == 0)
+					sw.MatrixId[k] = sw.MatrixId[0];
+		auto refs = [&](uint32 f)
+		{
+			std::vector<uint32> r;
+			for (const CMesh::CCorner& c : walked.Faces[f].Corner)
+				for (uint32 k = 0; k < 4; ++k)
+					r.push_back(walked.SkinWeights[size_t(c.Vertex)].MatrixId[k]);
+			return r;
+		};
+		std::map<uint32, uint32> refCount;
+		for (uint32 f = 0; f < walked.Faces.size(); ++f)
+			for (uint32 b : refs(f))
+				++refCount[b];
+		std::vector<uint32> remaining(walked.Faces.size());
+		for (uint32 f = 0; f < remaining.size(); ++f)
+			remaining[f] = f;
+		std::vector<std::pair<std::set<uint32>, uint32>> expected;
+		while (!remaining.empty())
+		{
+			std::set<uint32> inBlock;
+			uint32 faces = 0;
+			while (!refCount.empty())
+			{
+				if (refCount.begin()->second == 0)
+				{
+					refCount.erase(refCount.begin());
+					continue;
+				}
+				const uint32 current = refCount.begin()->first;
+				bool placed = false;
+				for (size_t i = 0; i < remaining.size();)
+				{
+					const std::vector<uint32> r = refs(remaining[i]);
+					std::set<uint32> added;
+					for (uint32 b : r)
+						if (!inBlock.count(b))
+							added.insert(b);
+					const bool hasCurrent = std::find(r.begin(), r.end(), current) != r.end();
+					if (!added.empty() && (!hasCurrent || inBlock.size() + added.size() >= 16))
+					{
+						++i;
+						continue;
+					}
+					for (uint32 b : r)
+						--refCount[b];
+					inBlock.insert(r.begin(), r.end());
+					++faces;
+					placed = true;
+					remaining.erase(remaining.begin() + std::ptrdiff_t(i));
+				}
+				if (!placed)
+					break;
+			}
+			expected.emplace_back(inBlock, faces);
+		}
+
+		ASSERT_EQ(g.getNbMatrixBlock(), expected.size());
+		for (uint32 b = 0; b < g.getNbMatrixBlock(); ++b)
+		{
+			const CMeshGeom::CMatrixBlock& mb = g.getMatrixBlock(b);
+			std::set<uint32> held;
+			for (uint32 j = 0; j < mb.NumMatrix; ++j)
+				held.insert(uint32(std::stoul(g.getBonesName()[mb.MatrixId[j]].substr(4))));
+			uint32 faces = 0;
+			for (uint32 pass = 0; pass < g.getNbRdrPass(b); ++pass)
+				faces += g.getRdrPassPrimitiveBlock(b, pass).getNumIndexes() / 3;
+			EXPECT_EQ(held, expected[b].first) << "block " << b;
+			EXPECT_EQ(faces, expected[b].second) << "block " << b;
+		}
+	}
 }
 
 TEST(MeshGeomBuild, SkinWeightsOneShortBuildUnskinned)

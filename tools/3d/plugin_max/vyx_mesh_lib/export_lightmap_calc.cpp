@@ -68,11 +68,59 @@ void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool raster
 
 void sortPlanesByArea(std::vector<SLightmapPlane*>& planes)
 {
+	// The exchange sort's order (plane i swapped with each later one of a larger area), which
+	// equal areas leave as it leaves them: each pass only swaps along the later planes that are
+	// larger than the one in place, found in a tree of the areas' maxima rather than one by one.
+	const size_t n = planes.size();
+	if (n < 2)
+		return;
 	auto area = [](const SLightmapPlane* p) { return uint64(p->Width) * p->Height; };
-	for (size_t i = 0; i + 1 < planes.size(); ++i)
-		for (size_t j = i + 1; j < planes.size(); ++j)
-			if (area(planes[i]) < area(planes[j]))
-				std::swap(planes[i], planes[j]);
+	size_t leaves = 1;
+	while (leaves < n)
+		leaves *= 2;
+	std::vector<uint64> largest(2 * leaves, 0);
+	auto set = [&](size_t i)
+	{
+		size_t at = leaves + i;
+		largest[at] = area(planes[i]);
+		for (at /= 2; at > 0; at /= 2)
+			largest[at] = std::max(largest[2 * at], largest[2 * at + 1]);
+	};
+	for (size_t i = 0; i < n; ++i)
+		largest[leaves + i] = area(planes[i]);
+	for (size_t at = leaves - 1; at > 0; --at)
+		largest[at] = std::max(largest[2 * at], largest[2 * at + 1]);
+	// The first plane from index from on whose area is above a, else n.
+	auto firstAbove = [&](size_t from, uint64 a) -> size_t
+	{
+		if (from >= n)
+			return n;
+		size_t at = leaves + from;
+		if (largest[at] > a)
+			return from;
+		// Up until a right sibling holds a larger area, then down to its first such leaf.
+		for (;;)
+		{
+			if (at == 1)
+				return n;
+			if (at % 2 == 0 && largest[at + 1] > a)
+			{
+				at = at + 1;
+				break;
+			}
+			at /= 2;
+		}
+		while (at < leaves)
+			at = largest[2 * at] > a ? 2 * at : 2 * at + 1;
+		return at - leaves;
+	};
+	for (size_t i = 0; i + 1 < n; ++i)
+		for (size_t j = firstAbove(i + 1, area(planes[i])); j < n; j = firstAbove(j + 1, area(planes[i])))
+		{
+			std::swap(planes[i], planes[j]);
+			set(i);
+			set(j);
+		}
 }
 
 bool placePlane(SLightmapPlane& big, SLightmapPlane& plane, CLumelWorkers* workers)

@@ -413,10 +413,22 @@ bool SLightmapPlane::findPlace(const SLightmapPlane& big, CLumelWorkers* workers
 	const size_t bands = (size_t(rows) + BandRows - 1) / BandRows;
 	std::vector<uint32> bandX(bands, 0), bandY(bands, 0);
 	std::atomic<size_t> found{bands};
+	// The first used lumel is read first at each position: the positions where it falls on a used
+	// lumel of the big plane are passed over along its row at once.
+	const auto nextFree = [&](uint32 x, uint32 y, size_t& reads) -> uint32
+	{
+		if (used.empty())
+			return x;
+		const uint8* row = big.Mask.data() + big.lumel(used[0].first, y + used[0].second);
+		const void* free = std::memchr(row + x, 0, columns - x);
+		const uint32 at = free ? uint32(static_cast<const uint8*>(free) - row) : columns;
+		reads += at - x;
+		return at;
+	};
 	auto search = [&](size_t b, size_t& reads)
 	{
 		for (uint32 y = uint32(b) * BandRows, end = std::min(rows, y + BandRows); y < end; ++y)
-			for (uint32 x = 0; x < columns; ++x)
+			for (uint32 x = nextFree(0, y, reads); x < columns; x = nextFree(x + 1, y, reads))
 			{
 				if (found.load(std::memory_order_relaxed) < b)
 					return;
