@@ -837,6 +837,31 @@ RECT shownRect(HWND hwnd, const CTopView& top)
 	return RECT{top.Place.x, top.Place.y, top.Place.x + width, top.Place.y + height};
 }
 
+// The menu and tool bars of the frames shown but that one, on screen: what a window that must cover
+// a frame keeps clear, so that the frame's commands stay in reach.
+std::vector<RECT> framesBars(HWND hwnd)
+{
+	std::vector<RECT> bars;
+	for (auto& [other, view] : screen().Tops)
+	{
+		if (other == hwnd || !view.View)
+			continue;
+		const RECT o = shownRect(other, view);
+		int x = 0, y = 0;
+		if (!gtk_widget_get_realized(view.View) ||
+		    !gtk_widget_translate_coordinates(view.View, view.Shell, 0, 0, &x, &y))
+		{
+			int least = 0, natural = 0;
+			if (view.ToolBar)
+				gtk_widget_get_preferred_height(view.ToolBar, &least, &natural);
+			y = barsHeight(view) + natural;
+		}
+		if (y > 0)
+			bars.push_back(RECT{o.left, o.top, o.right, std::min<LONG>(o.bottom, o.top + y)});
+	}
+	return bars;
+}
+
 // A new window's place: the one its program (or the user, in an earlier session) gave it, else
 // beside its owner, or beside the main window without one, clear of the other windows shown where
 // the screen has room (the centre of the screen when neither shows); a modal dialog that cannot
@@ -876,7 +901,8 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 			}
 		if (coversMoreThanKept(at, onScreen(*s.Kept, s.Rect, at), kept))
 		{
-			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area), width, height);
+			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area, framesBars(hwnd)), width,
+			                 height);
 			return;
 		}
 	}
@@ -901,7 +927,7 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 			if (other != hwnd && other != anchorWindow)
 				others.push_back(shownRect(other, view));
 		const RECT o = shownRect(anchorWindow, *anchor);
-		at = placeBeside(SIZE{width, height}, o, others, area, owned);
+		at = placeBeside(SIZE{width, height}, o, others, area, owned, framesBars(hwnd));
 		// A modal dialog with no room beside the owner it keeps from input: over its middle, as a
 		// message box, not in a corner.
 		const bool covers = at.x < o.right && o.left < at.x + width && at.y < o.bottom && o.top < at.y + height;
@@ -1952,6 +1978,30 @@ void buildFrame(CTopView& top, HWND frame)
 		screen().Widgets[top.StatusWindow] = top.Line;
 }
 
+// A frame larger than the screen's work area (a small screen, a size kept on a larger one): its
+// view made smaller, so that the whole frame shows, its bars and status line with it. The size it
+// takes on screen.
+SIZE fitFrameInScreen(CTopView& top)
+{
+	GtkRequisition least{}, natural{};
+	gtk_widget_get_preferred_size(top.Shell, &least, &natural);
+	int defaultWidth = 0;
+	gtk_window_get_default_size(GTK_WINDOW(top.Shell), &defaultWidth, nullptr);
+	SIZE shown{std::max(defaultWidth, least.width), natural.height};
+	RECT area{};
+	if (!top.View || !workArea(area) || (shown.cx <= area.right - area.left && shown.cy <= area.bottom - area.top))
+		return shown;
+	int viewWidth = 0, viewHeight = 0;
+	gtk_widget_get_size_request(top.View, &viewWidth, &viewHeight);
+	viewWidth = std::max<int>(1, viewWidth - std::max<LONG>(0, shown.cx - (area.right - area.left)));
+	viewHeight = std::max<int>(1, viewHeight - std::max<LONG>(0, shown.cy - (area.bottom - area.top)));
+	gtk_widget_set_size_request(top.View, viewWidth, viewHeight);
+	shown = SIZE{std::min(shown.cx, area.right - area.left), std::min(shown.cy, area.bottom - area.top)};
+	gtk_window_set_default_size(GTK_WINDOW(top.Shell), std::max<int>(1, shown.cx), -1);
+	gtk_window_resize(GTK_WINDOW(top.Shell), std::max<int>(1, shown.cx), std::max<int>(1, shown.cy));
+	return shown;
+}
+
 // Dialog controls ------------------------------------------------------------------------------
 
 bool isRadio(const CWindowState& s)
@@ -2700,6 +2750,11 @@ void syncAll()
 			// Hidden controls were shown by show_all: back to the model's.
 			for (auto& [control, cv] : top.Controls)
 				gtk_widget_set_visible(cv.Widget, cv.Shown.Visible);
+			if (top.View)
+			{
+				const SIZE size = fitFrameInScreen(top);
+				moveInsideScreen(hwnd, top, state(hwnd), top.Place, size.cx, size.cy);
+			}
 			it = tops.find(hwnd);
 		}
 		keepAboveOwner(it->second, s);

@@ -649,6 +649,79 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 	}
 }
 
+// Small screens: the main window at a first start, and at a place and size kept on a larger
+// screen, lies inside the screen with its menu, tool bar, view and status line; each tool window
+// opened then leaves the main window's menu and tool bar clear, where it can cover the view.
+TEST_F(ViewerScreenTest, OnASmallScreenTheMainWindowFitsAndToolWindowsLeaveItsBarsClear)
+{
+	const RECT screens[] = {{0, 0, 800, 600}, {0, 0, 1024, 768}, {0, 0, 1366, 768}};
+	const std::pair<UINT, const char*> windows[] = {{32845, "animation"},  {32837, "slots"},       {32838, "particles"},
+	                                                {32873, "water pool"}, {32872, "vegetable"},   {32902, "sound"},
+	                                                {32984, "skeleton"},   {32912, "light groups"}};
+	for (const RECT& area : screens)
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		for (bool keptLarger : {false, true})
+		{
+			SCOPED_TRACE(keptLarger ? "kept on a larger screen" : "first start");
+			reopenAtFirstStart();
+			if (keptLarger)
+			{
+				closeViewer();
+				Viewer.reset();
+				VXUI::pumpScreen();
+				VXWIN::CRegistry& registry = VXWIN::CRegistry::instance();
+				registry.clear(VXWIN::HKeyCurrentUser);
+				const std::string path = registryPath("opengl_wnd");
+				ASSERT_TRUE(registry.createKey(VXWIN::HKeyCurrentUser, path));
+				const std::pair<const char*, LONG> values[] = {
+				    {"Left", 1000}, {"Top", 700}, {"Right", 2294}, {"Bottom", 1387}};
+				for (const auto& [name, v] : values)
+					registry.setValue(VXWIN::HKeyCurrentUser, path, name,
+					                  VXWIN::CRegValue::fromDword(VXMISC::uint32(v)));
+				open();
+			}
+			RECT main{}, view{};
+			const HWND viewWindow = frame().GetActiveView()->m_hWnd;
+			const auto shown = [&]
+			{ return VXUI::screenPlace(frame().m_hWnd, main) && VXUI::screenPlace(viewWindow, view); };
+			ASSERT_TRUE(waitFor(shown));
+			waitFor([&] { return shown() && main.right <= area.right && main.bottom <= area.bottom; });
+			expectInside({{"main", main}}, area);
+			// The status line under the view shows too.
+			EXPECT_LT(view.bottom, main.bottom);
+			const RECT bars{main.left, main.top, main.right, view.top};
+			for (const auto& [command, name] : windows)
+			{
+				SCOPED_TRACE(name);
+				frame().runCommand(command);
+				std::vector<HWND> shown;
+				for (HWND w : VXUI::windowsOfTheirOwn())
+					if (::IsWindowVisible(w) && w != frame().m_hWnd)
+						shown.push_back(w);
+				ASSERT_FALSE(shown.empty());
+				for (HWND w : shown)
+				{
+					RECT r{};
+					ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(w, r); }));
+					expectInside({{VXUI::state(w).Text, r}}, area);
+					if (roomFor(r.right - r.left, r.bottom - r.top, area, {{"bars", bars}}))
+						expectApart({{"the main window's bars", bars}, {VXUI::state(w).Text, r}});
+				}
+				frame().runCommand(command);
+				ASSERT_TRUE(waitFor(
+				    [&]
+				    {
+					    RECT r{};
+					    return std::none_of(shown.begin(), shown.end(),
+					                        [&](HWND w) { return ::IsWindowVisible(w) || VXUI::screenPlace(w, r); });
+				    }));
+			}
+		}
+	}
+}
+
 // Tool windows restored where an earlier session left them side by side, at the sizes they take
 // now (another font, a skeleton window grown for its bone names): the first, clear there, stays;
 // the second, which the first now covers, opens clear of the windows shown wherever the screen has
