@@ -2780,6 +2780,40 @@ GtkWindow* ownerWindow(HWND owner)
 	return owner && top != screen().Widgets.end() && GTK_IS_WINDOW(top->second) ? GTK_WINDOW(top->second) : nullptr;
 }
 
+// A toolkit dialog kept inside the screen's work area: one the toolkit sizes or centres past the
+// screen's edges (a file chooser on a small screen) at most the screen's size, inside it, once the
+// toolkit has given it its size (when it shows, and each time it is moved or resized).
+gboolean keepToolkitDialogInside(gpointer data)
+{
+	GtkWindow* dialog = GTK_WINDOW(data);
+	RECT area{};
+	GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(dialog));
+	if (window && gtk_widget_get_mapped(GTK_WIDGET(dialog)) && workArea(area))
+	{
+		GdkRectangle r{};
+		gdk_window_get_frame_extents(window, &r);
+		const int width = std::min<int>(r.width, area.right - area.left),
+		          height = std::min<int>(r.height, area.bottom - area.top);
+		if (width != r.width || height != r.height)
+		{
+			gint w = 0, h = 0;
+			gtk_window_get_size(dialog, &w, &h);
+			gtk_window_resize(dialog, std::max(1, w - (r.width - width)), std::max(1, h - (r.height - height)));
+		}
+		const POINT at = insideScreen(r.x, r.y, width, height);
+		if (at.x != r.x || at.y != r.y)
+			gtk_window_move(dialog, at.x, at.y);
+	}
+	g_object_unref(dialog);
+	return G_SOURCE_REMOVE;
+}
+
+gboolean onToolkitDialogShown(GtkWidget* dialog, GdkEvent*, gpointer)
+{
+	g_idle_add(&keepToolkitDialogInside, g_object_ref(dialog));
+	return FALSE;
+}
+
 // A dialog the toolkit runs in its own loop, as the model's modal dialogs run: the keyboard its
 // own once it shows, no input for the model's windows meanwhile.
 gint runModal(GtkDialog* dialog)
@@ -2787,6 +2821,8 @@ gint runModal(GtkDialog* dialog)
 	CModalInput modal(nullptr);
 	unsigned long before = 0;
 	const gulong mapped = g_signal_connect(dialog, "map-event", G_CALLBACK(onModalMapped), &before);
+	g_signal_connect(dialog, "map-event", G_CALLBACK(onToolkitDialogShown), nullptr);
+	g_signal_connect(dialog, "configure-event", G_CALLBACK(onToolkitDialogShown), nullptr);
 	const gint answer = gtk_dialog_run(dialog);
 	g_signal_handler_disconnect(dialog, mapped);
 	giveBackModalKeys(GTK_WIDGET(dialog), before);
