@@ -116,23 +116,26 @@ bool coversMoreThanKept(const RECT& at, const RECT& kept, const std::vector<std:
 }
 
 POINT placeNear(SIZE size, POINT wanted, const std::vector<RECT>& others, const RECT& area,
-                const std::vector<RECT>& keepClear)
+                const std::vector<RECT>& keepClear, const std::vector<RECT>& frames)
 {
 	const LONG w = size.cx, h = size.cy;
 	const POINT from{inside(wanted.x, area.left, area.right, w), inside(wanted.y, area.top, area.bottom, h)};
 	std::vector<LONG> xs = {from.x, area.left, area.right - w}, ys = {from.y, area.top, area.bottom - h};
 	addCornersBeside(size, others, xs, ys);
 	addCornersBeside(size, keepClear, xs, ys);
-	// What it covers of what it should keep clear, then of the others, then how far it moves.
-	std::optional<std::tuple<LONG, LONG, LONG>> best;
+	addCornersBeside(size, frames, xs, ys);
+	// What it covers of what it should keep clear, of the others, of the main windows, then how far
+	// it moves.
+	std::optional<std::tuple<LONG, LONG, LONG, LONG>> best;
 	POINT at = from;
 	for (LONG x0 : xs)
 		for (LONG y0 : ys)
 		{
 			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
 			const RECT r{x, y, x + w, y + h};
-			const std::tuple<LONG, LONG, LONG> cost{coveredArea(r, keepClear), coveredArea(r, others),
-			                                        std::abs(x - from.x) + std::abs(y - from.y)};
+			const std::tuple<LONG, LONG, LONG, LONG> cost{coveredArea(r, keepClear), coveredArea(r, others),
+			                                              coveredArea(r, frames),
+			                                              std::abs(x - from.x) + std::abs(y - from.y)};
 			if (!best || cost < *best)
 			{
 				best = cost;

@@ -123,6 +123,27 @@ TEST(PlacementTest, WhereItMustCoverTheMainWindowItKeepsOffItsBars)
 	EXPECT_EQ(r.top, 40) << text(r);
 }
 
+// Windows kept on a larger screen, brought onto a smaller one where they must cover something:
+// each covers the main window's view before another tool window, so that the tool windows' controls
+// all show.
+TEST(PlacementTest, AWindowMovedFromItsKeptPlaceCoversTheMainViewBeforeAnotherWindow)
+{
+	const RECT screen{0, 0, 1024, 768};
+	const RECT frame{0, 0, 800, 640};
+	const std::vector<RECT> bars = {{0, 0, 800, 68}};
+	const RECT slots{499, 0, 1024, 768};
+	const SIZE set{437, 392}, animation{437, 142};
+	const RECT first = at(placeNear(set, POINT{1740, 300}, {slots}, screen, bars, {frame}), set);
+	EXPECT_TRUE(within(first, screen)) << text(first);
+	EXPECT_TRUE(apart(first, slots)) << text(first);
+	EXPECT_TRUE(apart(first, bars[0])) << text(first);
+	const RECT second = at(placeNear(animation, POINT{1740, 1150}, {slots, first}, screen, bars, {frame}), animation);
+	EXPECT_TRUE(within(second, screen)) << text(second);
+	EXPECT_TRUE(apart(second, slots)) << text(second);
+	EXPECT_TRUE(apart(second, first)) << text(second);
+	EXPECT_TRUE(apart(second, bars[0])) << text(second);
+}
+
 // Tool windows opened one after the other beside the main window: each clear of the main window
 // and of those before it while the screen has room, all inside the screen, at both sizes.
 TEST(PlacementTest, WindowsOpenedInTurnDoNotPileUp)

@@ -891,18 +891,20 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 		const POINT place = insideScreen(s.Rect.left, s.Rect.top, width, height);
 		const RECT at{place.x, place.y, place.x + width, place.y + height};
 		std::vector<std::pair<RECT, RECT>> kept;
-		std::vector<RECT> shown;
+		// The other windows shown: the main windows apart, whose views it may cover first.
+		std::vector<RECT> shown, frames;
 		for (auto& [other, view] : tops)
 			if (other != hwnd)
 			{
 				const CWindowState o = state(other);
-				shown.push_back(shownRect(other, view));
-				kept.push_back({shown.back(), o.Kept ? onScreen(*o.Kept, o.Rect, shown.back()) : shown.back()});
+				const RECT r = shownRect(other, view);
+				(view.View ? frames : shown).push_back(r);
+				kept.push_back({r, o.Kept ? onScreen(*o.Kept, o.Rect, r) : r});
 			}
 		if (coversMoreThanKept(at, onScreen(*s.Kept, s.Rect, at), kept))
 		{
-			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area, framesBars(hwnd)), width,
-			                 height);
+			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area, framesBars(hwnd), frames),
+			                 width, height);
 			return;
 		}
 	}
