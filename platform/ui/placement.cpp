@@ -66,13 +66,15 @@ LONG coveredArea(const RECT& r, const std::vector<RECT>& others)
 
 } // namespace
 
-POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area, bool anchorOwnsIt)
+POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area, bool anchorOwnsIt,
+                  const std::vector<RECT>& keepClear)
 {
 	const LONG w = size.cx, h = size.cy;
 	std::vector<LONG> xs = {anchor.right, anchor.left - w, anchor.left, anchor.right - w, area.left, area.right - w};
 	std::vector<LONG> ys = {anchor.top, anchor.bottom, anchor.top - h, anchor.bottom - h, area.top, area.bottom - h};
 	addCornersBeside(size, others, xs, ys);
-	using CCost = std::tuple<LONG, LONG, LONG, int, LONG, LONG>;
+	addCornersBeside(size, keepClear, xs, ys);
+	using CCost = std::tuple<LONG, LONG, LONG, LONG, int, LONG, LONG>;
 	std::optional<CCost> best;
 	POINT at{inside(anchor.left, area.left, area.right, w), inside(anchor.top, area.top, area.bottom, h)};
 	for (LONG x0 : xs)
@@ -80,17 +82,23 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 		{
 			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
 			const RECT r{x, y, x + w, y + h};
-			// What it covers of its owner, then of the others (the anchor among them when it is not
-			// the owner), then how far from the anchor it is, its side, and how far along that side
-			// from the anchor's corner.
+			// What it covers of what it should keep clear, of its owner, then of the others (the
+			// anchor among them when it is not the owner), then how far from the anchor it is, its
+			// side, and how far along that side from the anchor's corner.
+			const LONG clearCovered = coveredArea(r, keepClear);
 			const LONG ownerCovered = anchorOwnsIt ? overlapArea(r, anchor) : 0;
 			const LONG covered = (anchorOwnsIt ? 0 : overlapArea(r, anchor)) + coveredArea(r, others);
 			const LONG gap = std::max<LONG>({0, anchor.left - r.right, r.left - anchor.right}) +
 			                 std::max<LONG>({0, anchor.top - r.bottom, r.top - anchor.bottom});
 			const int side = sideOf(r, anchor);
 			const LONG along = side < 2 ? std::abs(r.top - anchor.top) : std::abs(r.left - anchor.left);
-			const CCost cost{ownerCovered, covered, gap,
-			                 side,         along,   std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
+			const CCost cost{clearCovered,
+			                 ownerCovered,
+			                 covered,
+			                 gap,
+			                 side,
+			                 along,
+			                 std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
 			if (!best || cost < *best)
 			{
 				best = cost;
@@ -107,21 +115,27 @@ bool coversMoreThanKept(const RECT& at, const RECT& kept, const std::vector<std:
 	                   { return overlapArea(at, other.first) > overlapArea(kept, other.second); });
 }
 
-POINT placeNear(SIZE size, POINT wanted, const std::vector<RECT>& others, const RECT& area)
+POINT placeNear(SIZE size, POINT wanted, const std::vector<RECT>& others, const RECT& area,
+                const std::vector<RECT>& keepClear, const std::vector<RECT>& frames)
 {
 	const LONG w = size.cx, h = size.cy;
 	const POINT from{inside(wanted.x, area.left, area.right, w), inside(wanted.y, area.top, area.bottom, h)};
 	std::vector<LONG> xs = {from.x, area.left, area.right - w}, ys = {from.y, area.top, area.bottom - h};
 	addCornersBeside(size, others, xs, ys);
-	// What it covers of the others, then how far it moves.
-	std::optional<std::pair<LONG, LONG>> best;
+	addCornersBeside(size, keepClear, xs, ys);
+	addCornersBeside(size, frames, xs, ys);
+	// What it covers of what it should keep clear, of the others, of the main windows, then how far
+	// it moves.
+	std::optional<std::tuple<LONG, LONG, LONG, LONG>> best;
 	POINT at = from;
 	for (LONG x0 : xs)
 		for (LONG y0 : ys)
 		{
 			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
-			const std::pair<LONG, LONG> cost{coveredArea(RECT{x, y, x + w, y + h}, others),
-			                                 std::abs(x - from.x) + std::abs(y - from.y)};
+			const RECT r{x, y, x + w, y + h};
+			const std::tuple<LONG, LONG, LONG, LONG> cost{coveredArea(r, keepClear), coveredArea(r, others),
+			                                              coveredArea(r, frames),
+			                                              std::abs(x - from.x) + std::abs(y - from.y)};
 			if (!best || cost < *best)
 			{
 				best = cost;

@@ -96,6 +96,54 @@ TEST(PlacementTest, ItCoversAnotherWindowBeforeItCoversItsOwner)
 	EXPECT_TRUE(apart(beside, frame)) << text(beside);
 }
 
+// A main window that fills a small screen: a window that must cover it keeps off its menu and tool
+// bars (the area kept clear), over its view, whether the main window is its anchor or another
+// window's; and a window moved from a kept place does the same. Taller than the screen below the
+// bars, it covers them the least it can.
+TEST(PlacementTest, WhereItMustCoverTheMainWindowItKeepsOffItsBars)
+{
+	const RECT screen{0, 0, 800, 600};
+	const RECT frame{0, 0, 800, 600};
+	const std::vector<RECT> bars = {{0, 0, 800, 68}};
+	const SIZE size{437, 142};
+	const RECT owned = at(placeBeside(size, frame, {}, screen, true, bars), size);
+	EXPECT_TRUE(within(owned, screen)) << text(owned);
+	EXPECT_TRUE(apart(owned, bars[0])) << text(owned);
+	const RECT owner{0, 400, 300, 600};
+	const RECT beside = at(placeBeside(size, owner, {frame}, screen, true, bars), size);
+	EXPECT_TRUE(apart(beside, bars[0])) << text(beside);
+	EXPECT_TRUE(apart(beside, owner)) << text(beside);
+	const RECT near = at(placeNear(size, POINT{0, 0}, {frame}, screen, bars), size);
+	EXPECT_TRUE(apart(near, bars[0])) << text(near);
+	EXPECT_EQ(near.left, 0);
+	EXPECT_EQ(near.top, 68);
+	const SIZE tall{500, 560};
+	const RECT r = at(placeBeside(tall, frame, {}, screen, true, bars), tall);
+	EXPECT_TRUE(within(r, screen)) << text(r);
+	EXPECT_EQ(r.top, 40) << text(r);
+}
+
+// Windows kept on a larger screen, brought onto a smaller one where they must cover something:
+// each covers the main window's view before another tool window, so that the tool windows' controls
+// all show.
+TEST(PlacementTest, AWindowMovedFromItsKeptPlaceCoversTheMainViewBeforeAnotherWindow)
+{
+	const RECT screen{0, 0, 1024, 768};
+	const RECT frame{0, 0, 800, 640};
+	const std::vector<RECT> bars = {{0, 0, 800, 68}};
+	const RECT slots{499, 0, 1024, 768};
+	const SIZE set{437, 392}, animation{437, 142};
+	const RECT first = at(placeNear(set, POINT{1740, 300}, {slots}, screen, bars, {frame}), set);
+	EXPECT_TRUE(within(first, screen)) << text(first);
+	EXPECT_TRUE(apart(first, slots)) << text(first);
+	EXPECT_TRUE(apart(first, bars[0])) << text(first);
+	const RECT second = at(placeNear(animation, POINT{1740, 1150}, {slots, first}, screen, bars, {frame}), animation);
+	EXPECT_TRUE(within(second, screen)) << text(second);
+	EXPECT_TRUE(apart(second, slots)) << text(second);
+	EXPECT_TRUE(apart(second, first)) << text(second);
+	EXPECT_TRUE(apart(second, bars[0])) << text(second);
+}
+
 // Tool windows opened one after the other beside the main window: each clear of the main window
 // and of those before it while the screen has room, all inside the screen, at both sizes.
 TEST(PlacementTest, WindowsOpenedInTurnDoNotPileUp)

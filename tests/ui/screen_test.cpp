@@ -789,6 +789,77 @@ TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
 	EXPECT_STREQ(buffer, "kept");
 }
 
+// On a screen smaller than the toolkit's choosers, a file or folder chooser opens inside it,
+// at most its size, so that its buttons can be reached.
+TEST_F(ScreenTest, ChoosersOpenInsideASmallScreen)
+{
+	const RECT area{0, 0, 640, 480};
+	setWorkAreaLimit(area);
+	HWND owner = openControls();
+	for (bool folder : {false, true})
+	{
+		SCOPED_TRACE(folder ? "folder" : "file");
+		// Its place once it shows inside the area, or after some seconds; then cancelled.
+		struct CWatch
+		{
+			RECT Area;
+			GdkRectangle Shown{};
+			GtkWidget* Chooser = nullptr;
+			int Polls = 0;
+		} watch{area};
+		CAnswer answer{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w)
+		               {
+			               watch.Chooser = w;
+			               g_timeout_add(
+			                   10,
+			                   [](gpointer data) -> gboolean
+			                   {
+				                   auto* c = static_cast<CWatch*>(data);
+				                   GdkWindow* window = gtk_widget_get_window(c->Chooser);
+				                   bool inside = false;
+				                   if (window && gtk_widget_get_mapped(c->Chooser))
+				                   {
+					                   gdk_window_get_frame_extents(window, &c->Shown);
+					                   inside = c->Shown.x >= c->Area.left && c->Shown.y >= c->Area.top &&
+					                            c->Shown.x + c->Shown.width <= c->Area.right &&
+					                            c->Shown.y + c->Shown.height <= c->Area.bottom;
+				                   }
+				                   if (!inside && ++c->Polls < 500)
+					                   return G_SOURCE_CONTINUE;
+				                   gtk_dialog_response(GTK_DIALOG(c->Chooser), GTK_RESPONSE_CANCEL);
+				                   return G_SOURCE_REMOVE;
+			                   },
+			                   &watch);
+		               }};
+		g_timeout_add(10, &answerWhenShown, &answer);
+		if (folder)
+		{
+			BROWSEINFOA bi{};
+			bi.hwndOwner = owner;
+			bi.lpszTitle = "Choose";
+			EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+		}
+		else
+		{
+			char buffer[260] = "";
+			OPENFILENAMEA ofn{};
+			ofn.lStructSize = sizeof(ofn);
+			ofn.hwndOwner = owner;
+			ofn.lpstrFile = buffer;
+			ofn.nMaxFile = sizeof(buffer);
+			EXPECT_FALSE(GetOpenFileNameA(&ofn));
+		}
+		ASSERT_TRUE(answer.Done);
+		const GdkRectangle& shown = watch.Shown;
+		EXPECT_GT(shown.width, 0);
+		EXPECT_GE(shown.x, area.left);
+		EXPECT_GE(shown.y, area.top);
+		EXPECT_LE(shown.x + shown.width, area.right);
+		EXPECT_LE(shown.y + shown.height, area.bottom);
+	}
+	DestroyWindow(owner);
+}
+
 // A wildcard initial name is the chooser's filter, not a name; an open dialog that asks for an
 // existing file refuses a name of none with a box and stays until the user cancels.
 TEST_F(ScreenTest, WildcardNameFiltersAndAMissingFileIsRefused)

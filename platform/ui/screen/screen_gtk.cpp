@@ -837,6 +837,31 @@ RECT shownRect(HWND hwnd, const CTopView& top)
 	return RECT{top.Place.x, top.Place.y, top.Place.x + width, top.Place.y + height};
 }
 
+// The menu and tool bars of the frames shown but that one, on screen: what a window that must cover
+// a frame keeps clear, so that the frame's commands stay in reach.
+std::vector<RECT> framesBars(HWND hwnd)
+{
+	std::vector<RECT> bars;
+	for (auto& [other, view] : screen().Tops)
+	{
+		if (other == hwnd || !view.View)
+			continue;
+		const RECT o = shownRect(other, view);
+		int x = 0, y = 0;
+		if (!gtk_widget_get_realized(view.View) ||
+		    !gtk_widget_translate_coordinates(view.View, view.Shell, 0, 0, &x, &y))
+		{
+			int least = 0, natural = 0;
+			if (view.ToolBar)
+				gtk_widget_get_preferred_height(view.ToolBar, &least, &natural);
+			y = barsHeight(view) + natural;
+		}
+		if (y > 0)
+			bars.push_back(RECT{o.left, o.top, o.right, std::min<LONG>(o.bottom, o.top + y)});
+	}
+	return bars;
+}
+
 // A new window's place: the one its program (or the user, in an earlier session) gave it, else
 // beside its owner, or beside the main window without one, clear of the other windows shown where
 // the screen has room (the centre of the screen when neither shows); a modal dialog that cannot
@@ -866,17 +891,20 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 		const POINT place = insideScreen(s.Rect.left, s.Rect.top, width, height);
 		const RECT at{place.x, place.y, place.x + width, place.y + height};
 		std::vector<std::pair<RECT, RECT>> kept;
-		std::vector<RECT> shown;
+		// The other windows shown: the main windows apart, whose views it may cover first.
+		std::vector<RECT> shown, frames;
 		for (auto& [other, view] : tops)
 			if (other != hwnd)
 			{
 				const CWindowState o = state(other);
-				shown.push_back(shownRect(other, view));
-				kept.push_back({shown.back(), o.Kept ? onScreen(*o.Kept, o.Rect, shown.back()) : shown.back()});
+				const RECT r = shownRect(other, view);
+				(view.View ? frames : shown).push_back(r);
+				kept.push_back({r, o.Kept ? onScreen(*o.Kept, o.Rect, r) : r});
 			}
 		if (coversMoreThanKept(at, onScreen(*s.Kept, s.Rect, at), kept))
 		{
-			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area), width, height);
+			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area, framesBars(hwnd), frames),
+			                 width, height);
 			return;
 		}
 	}
@@ -901,7 +929,7 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 			if (other != hwnd && other != anchorWindow)
 				others.push_back(shownRect(other, view));
 		const RECT o = shownRect(anchorWindow, *anchor);
-		at = placeBeside(SIZE{width, height}, o, others, area, owned);
+		at = placeBeside(SIZE{width, height}, o, others, area, owned, framesBars(hwnd));
 		// A modal dialog with no room beside the owner it keeps from input: over its middle, as a
 		// message box, not in a corner.
 		const bool covers = at.x < o.right && o.left < at.x + width && at.y < o.bottom && o.top < at.y + height;
@@ -1952,6 +1980,30 @@ void buildFrame(CTopView& top, HWND frame)
 		screen().Widgets[top.StatusWindow] = top.Line;
 }
 
+// A frame larger than the screen's work area (a small screen, a size kept on a larger one): its
+// view made smaller, so that the whole frame shows, its bars and status line with it. The size it
+// takes on screen.
+SIZE fitFrameInScreen(CTopView& top)
+{
+	GtkRequisition least{}, natural{};
+	gtk_widget_get_preferred_size(top.Shell, &least, &natural);
+	int defaultWidth = 0;
+	gtk_window_get_default_size(GTK_WINDOW(top.Shell), &defaultWidth, nullptr);
+	SIZE shown{std::max(defaultWidth, least.width), natural.height};
+	RECT area{};
+	if (!top.View || !workArea(area) || (shown.cx <= area.right - area.left && shown.cy <= area.bottom - area.top))
+		return shown;
+	int viewWidth = 0, viewHeight = 0;
+	gtk_widget_get_size_request(top.View, &viewWidth, &viewHeight);
+	viewWidth = std::max<int>(1, viewWidth - std::max<LONG>(0, shown.cx - (area.right - area.left)));
+	viewHeight = std::max<int>(1, viewHeight - std::max<LONG>(0, shown.cy - (area.bottom - area.top)));
+	gtk_widget_set_size_request(top.View, viewWidth, viewHeight);
+	shown = SIZE{std::min(shown.cx, area.right - area.left), std::min(shown.cy, area.bottom - area.top)};
+	gtk_window_set_default_size(GTK_WINDOW(top.Shell), std::max<int>(1, shown.cx), -1);
+	gtk_window_resize(GTK_WINDOW(top.Shell), std::max<int>(1, shown.cx), std::max<int>(1, shown.cy));
+	return shown;
+}
+
 // Dialog controls ------------------------------------------------------------------------------
 
 bool isRadio(const CWindowState& s)
@@ -2700,6 +2752,11 @@ void syncAll()
 			// Hidden controls were shown by show_all: back to the model's.
 			for (auto& [control, cv] : top.Controls)
 				gtk_widget_set_visible(cv.Widget, cv.Shown.Visible);
+			if (top.View)
+			{
+				const SIZE size = fitFrameInScreen(top);
+				moveInsideScreen(hwnd, top, state(hwnd), top.Place, size.cx, size.cy);
+			}
 			it = tops.find(hwnd);
 		}
 		keepAboveOwner(it->second, s);
@@ -2725,6 +2782,40 @@ GtkWindow* ownerWindow(HWND owner)
 	return owner && top != screen().Widgets.end() && GTK_IS_WINDOW(top->second) ? GTK_WINDOW(top->second) : nullptr;
 }
 
+// A toolkit dialog kept inside the screen's work area: one the toolkit sizes or centres past the
+// screen's edges (a file chooser on a small screen) at most the screen's size, inside it, once the
+// toolkit has given it its size (when it shows, and each time it is moved or resized).
+gboolean keepToolkitDialogInside(gpointer data)
+{
+	GtkWindow* dialog = GTK_WINDOW(data);
+	RECT area{};
+	GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(dialog));
+	if (window && gtk_widget_get_mapped(GTK_WIDGET(dialog)) && workArea(area))
+	{
+		GdkRectangle r{};
+		gdk_window_get_frame_extents(window, &r);
+		const int width = std::min<int>(r.width, area.right - area.left),
+		          height = std::min<int>(r.height, area.bottom - area.top);
+		if (width != r.width || height != r.height)
+		{
+			gint w = 0, h = 0;
+			gtk_window_get_size(dialog, &w, &h);
+			gtk_window_resize(dialog, std::max(1, w - (r.width - width)), std::max(1, h - (r.height - height)));
+		}
+		const POINT at = insideScreen(r.x, r.y, width, height);
+		if (at.x != r.x || at.y != r.y)
+			gtk_window_move(dialog, at.x, at.y);
+	}
+	g_object_unref(dialog);
+	return G_SOURCE_REMOVE;
+}
+
+gboolean onToolkitDialogShown(GtkWidget* dialog, GdkEvent*, gpointer)
+{
+	g_idle_add(&keepToolkitDialogInside, g_object_ref(dialog));
+	return FALSE;
+}
+
 // A dialog the toolkit runs in its own loop, as the model's modal dialogs run: the keyboard its
 // own once it shows, no input for the model's windows meanwhile.
 gint runModal(GtkDialog* dialog)
@@ -2732,6 +2823,8 @@ gint runModal(GtkDialog* dialog)
 	CModalInput modal(nullptr);
 	unsigned long before = 0;
 	const gulong mapped = g_signal_connect(dialog, "map-event", G_CALLBACK(onModalMapped), &before);
+	g_signal_connect(dialog, "map-event", G_CALLBACK(onToolkitDialogShown), nullptr);
+	g_signal_connect(dialog, "configure-event", G_CALLBACK(onToolkitDialogShown), nullptr);
 	const gint answer = gtk_dialog_run(dialog);
 	g_signal_handler_disconnect(dialog, mapped);
 	giveBackModalKeys(GTK_WIDGET(dialog), before);

@@ -521,17 +521,20 @@ VXUI_API void setCaptionHeight(int pixels);
 // Where a window of that size opens when it has no place of its own: beside its anchor (its owner,
 // or the main window) on the first side with room for it (right, left, below, above), clear of
 // the other windows shown; where there is no such room, where it covers the least of them and the
-// anchor (the least of its owner first, when the anchor owns it); always inside the area (at its
+// anchor (the least of its owner first, when the anchor owns it), and the least of what it should
+// keep clear before all that (the main window's menu and tool bars); always inside the area (at its
 // top left when larger).
 VXUI_API POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area,
-                           bool anchorOwnsIt = false);
+                           bool anchorOwnsIt = false, const std::vector<RECT>& keepClear = {});
 // Whether a window opening at a place an earlier session kept (at: its rectangle there now; kept:
 // the one kept then) covers one of the others more than the two covered each other then (others:
 // each one's rectangle now, and the one kept of it, else its rectangle now).
 VXUI_API bool coversMoreThanKept(const RECT& at, const RECT& kept, const std::vector<std::pair<RECT, RECT>>& others);
 // The nearest place to wanted for a window of that size that covers the least of the others, inside
-// the area: wanted itself when it covers none.
-VXUI_API POINT placeNear(SIZE size, POINT wanted, const std::vector<RECT>& others, const RECT& area);
+// the area (the least of what it should keep clear first, and of the main windows, whose views it
+// may cover, last): wanted itself when it covers none.
+VXUI_API POINT placeNear(SIZE size, POINT wanted, const std::vector<RECT>& others, const RECT& area,
+                         const std::vector<RECT>& keepClear = {}, const std::vector<RECT>& frames = {});
 // The rectangle an earlier session kept the window's place with, given as it takes that place.
 VXUI_API void setKeptPlace(HWND hwnd, const RECT& kept);
 // Where a shown window (or control) lies on the screen, a window's frame included; false when it

@@ -649,6 +649,154 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 	}
 }
 
+// Small screens: the main window at a first start, and at a place and size kept on a larger
+// screen, lies inside the screen with its menu, tool bar, view and status line; each tool window
+// opened then leaves the main window's menu and tool bar clear, where it can cover the view.
+TEST_F(ViewerScreenTest, OnASmallScreenTheMainWindowFitsAndToolWindowsLeaveItsBarsClear)
+{
+	const RECT screens[] = {{0, 0, 800, 600}, {0, 0, 1024, 768}, {0, 0, 1366, 768}};
+	const std::pair<UINT, const char*> windows[] = {{32845, "animation"},  {32837, "slots"},       {32838, "particles"},
+	                                                {32873, "water pool"}, {32872, "vegetable"},   {32902, "sound"},
+	                                                {32984, "skeleton"},   {32912, "light groups"}};
+	for (const RECT& area : screens)
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		for (bool keptLarger : {false, true})
+		{
+			SCOPED_TRACE(keptLarger ? "kept on a larger screen" : "first start");
+			reopenAtFirstStart();
+			if (keptLarger)
+			{
+				closeViewer();
+				Viewer.reset();
+				VXUI::pumpScreen();
+				VXWIN::CRegistry& registry = VXWIN::CRegistry::instance();
+				registry.clear(VXWIN::HKeyCurrentUser);
+				const std::string path = registryPath("opengl_wnd");
+				ASSERT_TRUE(registry.createKey(VXWIN::HKeyCurrentUser, path));
+				const std::pair<const char*, LONG> values[] = {
+				    {"Left", 1000}, {"Top", 700}, {"Right", 2294}, {"Bottom", 1387}};
+				for (const auto& [name, v] : values)
+					registry.setValue(VXWIN::HKeyCurrentUser, path, name,
+					                  VXWIN::CRegValue::fromDword(VXMISC::uint32(v)));
+				open();
+			}
+			RECT main{}, view{};
+			const HWND viewWindow = frame().GetActiveView()->m_hWnd;
+			const auto shown = [&]
+			{ return VXUI::screenPlace(frame().m_hWnd, main) && VXUI::screenPlace(viewWindow, view); };
+			ASSERT_TRUE(waitFor(shown));
+			waitFor([&] { return shown() && main.right <= area.right && main.bottom <= area.bottom; });
+			expectInside({{"main", main}}, area);
+			// The status line under the view shows too.
+			EXPECT_LT(view.bottom, main.bottom);
+			const RECT bars{main.left, main.top, main.right, view.top};
+			for (const auto& [command, name] : windows)
+			{
+				SCOPED_TRACE(name);
+				frame().runCommand(command);
+				std::vector<HWND> shown;
+				for (HWND w : VXUI::windowsOfTheirOwn())
+					if (::IsWindowVisible(w) && w != frame().m_hWnd)
+						shown.push_back(w);
+				ASSERT_FALSE(shown.empty());
+				for (HWND w : shown)
+				{
+					RECT r{};
+					ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(w, r); }));
+					expectInside({{VXUI::state(w).Text, r}}, area);
+					if (roomFor(r.right - r.left, r.bottom - r.top, area, {{"bars", bars}}))
+						expectApart({{"the main window's bars", bars}, {VXUI::state(w).Text, r}});
+				}
+				frame().runCommand(command);
+				ASSERT_TRUE(waitFor(
+				    [&]
+				    {
+					    RECT r{};
+					    return std::none_of(shown.begin(), shown.end(),
+					                        [&](HWND w) { return ::IsWindowVisible(w) || VXUI::screenPlace(w, r); });
+				    }));
+			}
+		}
+	}
+}
+
+// Tool windows kept shown on a large screen, at places past a smaller one's edges: on the smaller
+// screen each comes back inside it, clear of the main window's bars and of the other tool windows
+// wherever the screen has room, over the main window's view where it must cover something.
+TEST_F(ViewerScreenTest, ToolWindowsKeptOnALargerScreenComeBackOnASmallerOneApart)
+{
+	const RECT area{0, 0, 1024, 768};
+	CScreenSize size(area);
+	reopenAtFirstStart();
+	closeViewer();
+	Viewer.reset();
+	VXUI::pumpScreen();
+	VXWIN::CRegistry& registry = VXWIN::CRegistry::instance();
+	registry.clear(VXWIN::HKeyCurrentUser);
+	const struct
+	{
+		const char* Key;
+		const char* Shown;
+		RECT Place;
+	} kept[] = {{"slot_dlg", "ViewSlots", {2300, 100, 3275, 2180}},
+	            {"animation_set_dlg", "ViewAnimationSet", {1740, 300, 2552, 1047}},
+	            {"animation_dlg", "ViewAnimation", {1740, 1150, 2552, 1397}}};
+	for (const auto& k : kept)
+	{
+		const std::string path = registryPath(k.Key);
+		ASSERT_TRUE(registry.createKey(VXWIN::HKeyCurrentUser, path));
+		const std::pair<const char*, LONG> values[] = {
+		    {"Left", k.Place.left}, {"Top", k.Place.top}, {"Right", k.Place.right}, {"Bottom", k.Place.bottom}};
+		for (const auto& [name, v] : values)
+			registry.setValue(VXWIN::HKeyCurrentUser, path, name, VXWIN::CRegValue::fromDword(VXMISC::uint32(v)));
+		ASSERT_TRUE(registry.createKey(VXWIN::HKeyCurrentUser, registryPath("scene_dlg")));
+		VXWIN::CRegValue shown;
+		shown.Type = VXWIN::RegBinary;
+		shown.Data = {1};
+		registry.setValue(VXWIN::HKeyCurrentUser, registryPath("scene_dlg"), k.Shown, shown);
+	}
+	open();
+	// The windows shown but the main window: the three kept.
+	std::vector<HWND> windows;
+	for (HWND w : VXUI::windowsOfTheirOwn())
+		if (::IsWindowVisible(w) && w != frame().m_hWnd)
+			windows.push_back(w);
+	ASSERT_EQ(windows.size(), 3u);
+	std::vector<std::pair<std::string, RECT>> places;
+	RECT main{}, view{};
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    places.clear();
+		    for (HWND w : windows)
+		    {
+			    RECT r{};
+			    if (!::IsWindowVisible(w) || !VXUI::screenPlace(w, r))
+				    return false;
+			    places.push_back({VXUI::state(w).Text, r});
+		    }
+		    return VXUI::screenPlace(frame().m_hWnd, main) && VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view);
+	    }));
+	expectInside(places, area);
+	// In the order they open, the largest first: each clear of the main window's bars and of those
+	// before it, where the screen has room for it (over the main window's view).
+	std::stable_sort(places.begin(), places.end(),
+	                 [](const auto& a, const auto& b)
+	                 {
+		                 const auto size = [](const RECT& r) { return (r.right - r.left) * (r.bottom - r.top); };
+		                 return size(a.second) > size(b.second);
+	                 });
+	std::vector<std::pair<std::string, RECT>> opened = {
+	    {"the main window's bars", RECT{main.left, main.top, main.right, view.top}}};
+	for (const auto& place : places)
+	{
+		opened.push_back(place);
+		expectLastOpenedClear(opened, area);
+	}
+}
+
 // Tool windows restored where an earlier session left them side by side, at the sizes they take
 // now (another font, a skeleton window grown for its bone names): the first, clear there, stays;
 // the second, which the first now covers, opens clear of the windows shown wherever the screen has

@@ -153,3 +153,25 @@ TEST_F(CViewerTest, AParentWindowOwnsTheFrame)
 	EXPECT_EQ(VXUI::state(frame().m_hWnd).Parent, nullptr);
 	::DestroyWindow(host);
 }
+
+// File > Exit and the close box end the viewer with the frame gone: its place is stored all the
+// same, as when the viewer closes with it.
+TEST_F(CViewerTest, ExitAndTheCloseBoxStoreTheFramesPlace)
+{
+	const std::pair<UINT, WPARAM> ends[] = {{WM_COMMAND, 32824}, {WM_CLOSE, 0}};
+	for (const auto& [message, command] : ends)
+	{
+		SCOPED_TRACE(message == WM_CLOSE ? "close box" : "Exit");
+		open();
+		frame().MoveWindow(70, 80, 600, 450);
+		::SendMessageA(frame().m_hWnd, message, command, 0);
+		EXPECT_FALSE(frame().m_hWnd);
+		closeViewer();
+		Viewer.reset();
+		const std::string key = registryPath("opengl_wnd");
+		EXPECT_EQ(dword(key, "Left"), 70u);
+		EXPECT_EQ(dword(key, "Top"), 80u);
+		EXPECT_EQ(dword(key, "Right"), 670u);
+		EXPECT_EQ(dword(key, "Bottom"), 530u);
+	}
+}

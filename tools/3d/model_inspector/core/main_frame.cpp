@@ -717,13 +717,20 @@ void CMainFrame::OnSnapshotTool()
 void CMainFrame::OnFileExit()
 {
 	if (!ObjView || ObjView->mayClose())
+	{
+		// Stored as closing the viewer stores it, which finds the frame gone.
+		saveWindowPosition(this, MainFramePlace);
 		DestroyWindow();
+	}
 }
 
 void CMainFrame::OnClose()
 {
 	if (!ObjView || ObjView->mayClose())
+	{
+		saveWindowPosition(this, MainFramePlace);
 		CFrameWnd::OnClose();
+	}
 }
 
 void CMainFrame::OnSetMoveSpeed()

@@ -892,7 +892,7 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 		return false;
 	}
 	if (!isShot())
-		loadWindowPosition(_MainFrame, "opengl_wnd", true);
+		loadWindowPosition(_MainFrame, MainFramePlace, true);
 	_MainFrame->ActivateFrame();
 	_MainFrame->ShowWindow(SW_SHOW);
 	_MainFrame->UpdateWindow();
@@ -1027,7 +1027,7 @@ void CModelInspector::closeUI()
 	CSoundSystem::shutdownSoundSystem();
 	if (!isShot() && CVYXU::Driver && CVYXU::Driver->isActive() && CVYXU::Driver->getDisplay() && _MainFrame &&
 	    _MainFrame->m_hWnd)
-		saveWindowPosition(_MainFrame, "opengl_wnd");
+		saveWindowPosition(_MainFrame, MainFramePlace);
 	if (_MainFrame)
 	{
 		_MainFrame->persistSettings(false);

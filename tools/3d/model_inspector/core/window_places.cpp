@@ -9,6 +9,7 @@ namespace VXMI
 {
 
 const char* const RegistryKey = "Software\\Trenic\\vyx\\model_inspector";
+const char* const MainFramePlace = "opengl_wnd";
 
 std::string registryPath(const char* subKey)
 {

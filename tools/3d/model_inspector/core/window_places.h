@@ -13,6 +13,8 @@ namespace VXMI
 // "Software\Trenic\vyx\model_inspector", under the current user.
 extern const char* const RegistryKey;
 std::string registryPath(const char* subKey);
+// The subkey of the main frame's place.
+extern const char* const MainFramePlace;
 
 // Whether the viewer's kept settings (window places and the main frame's settings) are read and
 // written: not while a shot runs, whose windows are headless and whose picture depends on its
