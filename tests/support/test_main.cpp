@@ -57,14 +57,17 @@ void stopOwnDisplay(pid_t pid)
 
 // Programs run side by side on one X server cover each other's windows, which tests read back
 // and send input to: asked to (VYX_TEST_OWN_DISPLAY=1, with a DISPLAY), a test program starts a
-// virtual X server of its own and runs on it. Gives the server's process, or 0.
+// virtual X server of its own and runs on it, of the screen VYX_TEST_SCREEN gives (WxHxD) if set.
+// Gives the server's process, or 0.
 pid_t startOwnDisplay()
 {
 	const char* asked = std::getenv("VYX_TEST_OWN_DISPLAY");
 	if (!asked || std::strcmp(asked, "1") != 0 || !std::getenv("DISPLAY"))
 		return 0;
 	std::string display;
-	const pid_t pid = VXTEST::startVirtualDisplay(display);
+	const char* screen = std::getenv("VYX_TEST_SCREEN");
+	const pid_t pid =
+	    screen && *screen ? VXTEST::startVirtualDisplay(display, screen) : VXTEST::startVirtualDisplay(display);
 	if (!pid)
 		return 0;
 	setenv("DISPLAY", display.c_str(), 1);

@@ -511,7 +511,8 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 // its controls.
 TEST_F(LayoutScreenTest, PromptsShowTheirFieldFirstAndTheirButtonsAtTheBottomRight)
 {
-	const int margin = 12; // pixels
+	// 12 pixels, or the template's 4 units where the font makes them more.
+	const int margin = std::max({12, VXUI::dialogUnitsToPixelsX(4), VXUI::dialogUnitsToPixelsY(4)});
 	HINSTANCE module = AfxGetResourceHandle();
 	for (int id : {1016, 1084, 1085})
 	{
