@@ -4,6 +4,7 @@
 #ifndef VX_UI_FRAMEWORK_H
 #define VX_UI_FRAMEWORK_H
 
+#include <algorithm>
 #include <cstdarg>
 #include <functional>
 #include <memory>
@@ -878,7 +879,8 @@ public:
 	void SetPaneInfo(int index, UINT id, UINT style, int width);
 	void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;
 	int GetCount() const { return int(_Panes.size()); }
-	int barHeight() const override { return 20; }
+	// 20 pixels, taller where a line of the dialogs' font needs more.
+	int barHeight() const override { return std::max(20, VXUI::dialogBaseUnits().Y + 3); }
 	bool atTop() const override { return false; }
 	void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
 

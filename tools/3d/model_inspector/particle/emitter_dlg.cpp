@@ -1,5 +1,7 @@
 #include "emitter_dlg.h"
 
+#include <algorithm>
+
 #include "direction_attr.h"
 #include "particle_dlg.h"
 #include "particle_pages.h"
@@ -45,6 +47,13 @@ int clientHeight(CWnd* wnd)
 	CRect r;
 	wnd->GetClientRect(&r);
 	return r.Height();
+}
+
+// The step down from an attribute editor to the next: 120 pixels, or its height and one where it is
+// taller (a larger font).
+int attribStep(CWnd* wnd)
+{
+	return std::max(120, clientHeight(wnd) + 1);
 }
 } // namespace
 
@@ -164,7 +173,7 @@ BOOL CEmitterDlg::OnInitDialog()
 	_PeriodDlg->setSchemeWrapper(&_PeriodWrapper);
 	_PeriodBitmap.LoadBitmap(1038);
 	_PeriodDlg->init(HBITMAP(_PeriodBitmap.m_hObject), x, y, this);
-	y += 120;
+	y += attribStep(_PeriodDlg);
 
 	// Number generated per emission.
 	_GenNbDlg = new CAttribDlgUInt("EMISSION_GEN_NB", _Node, 1, 11);
@@ -172,7 +181,7 @@ BOOL CEmitterDlg::OnInitDialog()
 	_GenNbDlg->setSchemeWrapper(&_GenNbWrapper);
 	_GenNbBitmap.LoadBitmap(1037);
 	_GenNbDlg->init(HBITMAP(_GenNbBitmap.m_hObject), x, y, this);
-	y += 120;
+	y += attribStep(_GenNbDlg);
 
 	if (auto* modulated = dynamic_cast<VX3D::CPSModulatedEmitter*>(_Emitter))
 	{
@@ -182,7 +191,7 @@ BOOL CEmitterDlg::OnInitDialog()
 		_StrenghtModulateDlg->setSchemeWrapper(&_ModulatedStrenghtWrapper);
 		_StrengthBitmap.LoadBitmap(1039);
 		_StrenghtModulateDlg->init(HBITMAP(_StrengthBitmap.m_hObject), x, y, this);
-		y += 120;
+		y += attribStep(_StrenghtModulateDlg);
 	}
 
 	if (auto* direction = dynamic_cast<VX3D::CPSDirection*>(_Emitter))
@@ -204,9 +213,13 @@ BOOL CEmitterDlg::OnInitDialog()
 		pushWnd(radius);
 		_ConicEmitterRadiusWrapper.E = conic;
 		radius->setWrapper(&_ConicEmitterRadiusWrapper);
-		radius->init(uint32(x + 80), uint32(y), this);
+		// The label's text as wide and tall as the font draws it, the range editor right of it.
+		const char* const radiusText = "Radius :";
+		const int labelWidth = std::max(70, VXUI::textWidth(radiusText));
+		radius->init(uint32(x + labelWidth + 10), uint32(y), this);
 		auto* label = new CStatic;
-		label->Create("Radius :", SS_LEFT, CRect(x, y + 10, x + 70, y + 32), this);
+		label->Create(radiusText, SS_LEFT,
+		              CRect(x, y + 10, x + labelWidth, y + 10 + std::max(22, VXUI::dialogBaseUnits().Y)), this);
 		label->SendMessage(WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
 		label->ShowWindow(SW_SHOW);
 		pushWnd(label);

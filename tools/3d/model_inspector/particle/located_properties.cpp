@@ -1,5 +1,6 @@
 #include "located_properties.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "lb_extern_id_dlg.h"
@@ -171,7 +172,19 @@ void CLocatedProperties::init(uint32 x, uint32 y)
 			combo->AddString(item);
 	}
 
-	int at = 100;
+	_MaxNbParticlesWrapper.Node = _Node;
+	_MaxNbParticlesWrapper.Located = _Located;
+	_MaxNbParticlesWrapper.TreeCtrl = _ParticleDlg->getTree();
+	_MaxNbParticles->setWrapper(&_MaxNbParticlesWrapper);
+	const CPoint place = controlOrigin(this, IdMaxNbParticlesPlace);
+	_MaxNbParticles->init(uint32(place.x), uint32(place.y), this);
+	if (VX3D::CParticleSystem* owner = _Located->getOwner())
+		_MaxNbParticles->enableWindow(!owner->getAutoCountFlag());
+
+	// The attribute editors from 100 pixels down, below the particle count's editor.
+	CRect client;
+	_MaxNbParticles->GetClientRect(&client);
+	int at = std::max(100, int(place.y) + client.Height() + 3);
 	_LifeDialog = new CAttribDlgFloat("LIFETIME", _Node, 0.f, 10.f);
 	_LifeDialog->enableMemoryScheme(false);
 	_LifeWrapper.Located = _Located;
@@ -181,7 +194,6 @@ void CLocatedProperties::init(uint32 x, uint32 y)
 	_LifeDialog->setSchemeWrapper(&_LifeWrapper);
 	_LifeBitmap.LoadBitmap(1063);
 	_LifeDialog->init(HBITMAP(_LifeBitmap.m_hObject), 0, at, this);
-	CRect client;
 	_LifeDialog->GetClientRect(&client);
 	at += client.Height() + 3;
 	if (_Located->getLastForever())
@@ -197,15 +209,6 @@ void CLocatedProperties::init(uint32 x, uint32 y)
 	_MassDialog->init(HBITMAP(_MassBitmap.m_hObject), 0, at, this);
 	_MassDialog->GetClientRect(&client);
 	at += client.Height() + 3;
-
-	_MaxNbParticlesWrapper.Node = _Node;
-	_MaxNbParticlesWrapper.Located = _Located;
-	_MaxNbParticlesWrapper.TreeCtrl = _ParticleDlg->getTree();
-	_MaxNbParticles->setWrapper(&_MaxNbParticlesWrapper);
-	const CPoint place = controlOrigin(this, IdMaxNbParticlesPlace);
-	_MaxNbParticles->init(uint32(place.x), uint32(place.y), this);
-	if (VX3D::CParticleSystem* owner = _Located->getOwner())
-		_MaxNbParticles->enableWindow(!owner->getAutoCountFlag());
 
 	UpdateData(FALSE);
 	m_MatrixMode = int(_Located->getMatrixMode());

@@ -161,7 +161,7 @@ void CParticleDlg::updateMenu()
 CRect CParticleDlg::treeRect(int cx, int cy) const
 {
 	const int pane = CurrentRightPane ? CurrRightPaneWidth + 10 + (paneScrolls() ? PaneScrollWidth : 0) : 10;
-	return CRect(0, 10, cx - pane, cy - 20);
+	return CRect(0, 10, cx - pane, cy - _StatusBar.barHeight());
 }
 
 bool CParticleDlg::paneScrolls() const
@@ -170,7 +170,7 @@ bool CParticleDlg::paneScrolls() const
 	if (!CurrentRightPane || !m_hWnd)
 		return false;
 	GetClientRect(&client);
-	return CurrRightPaneHeight > client.Height() - 30;
+	return CurrRightPaneHeight > client.Height() - 10 - _StatusBar.barHeight();
 }
 
 int CParticleDlg::computeStatusBarWidth() const
@@ -222,7 +222,8 @@ CSize CParticleDlg::getMinimumSize() const
 		              std::max(0, int(window.Height() - client.Height())));
 	}
 	const int pane = CurrentRightPane ? CurrRightPaneWidth : 0;
-	CSize least(150 + pane, CurrentRightPane ? std::max(150, CurrRightPaneHeight + 30 + frame.cy) : 150);
+	CSize least(150 + pane,
+	            CurrentRightPane ? std::max(150, CurrRightPaneHeight + 10 + _StatusBar.barHeight() + frame.cy) : 150);
 	// The tree as wide as its rows' texts, the pane and its gap (10) beside it.
 	const int names = treeTextsWidth();
 	if (names > 0)
