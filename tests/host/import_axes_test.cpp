@@ -106,6 +106,109 @@ TEST(HostImportAxes, YUpFilesStandOnTheHostsZUnlessTold)
 	ip->ResetScene();
 }
 
+// The apex one unit up along the declared axis of an OpenGEX file (its Metric "up"; none is +Z).
+void writeApexOgex(const std::string& path, const char* up)
+{
+	std::ofstream out(path);
+	if (up)
+		out << "Metric (key = \"up\") {string {\"" << up << "\"}}\n";
+	out << "GeometryNode $node1\n{\n\tName {string {\"apex\"}}\n\tObjectRef {ref {$geometry1}}\n}\n"
+	       "GeometryObject $geometry1\n{\n\tMesh (primitive = \"triangles\")\n\t{\n"
+	       "\t\tVertexArray (attrib = \"position\") {float[3] {{-1, 0, 0}, {1, 0, 0}, "
+	    << (up && up[0] == 'y' ? "{0, 1, 0}" : "{0, 0, 1}")
+	    << "}}\n\t\tIndexArray {unsigned_int32[3] {{0, 1, 2}}}\n\t}\n}\n";
+}
+
+// Formats made for +Z up that the importer leaves as written, and files that declare their axis:
+// each keeps its apex up the host's Z. Before, every one of them was taken for +Y up: the apex lay
+// along the host's -Y (a motion file's figure on its back, a printer's part on its side).
+TEST(HostImportAxes, ZUpFormatsAndDeclaredAxesStandUp)
+{
+	// A printer's part (AMF, its node named by its object's id).
+	std::ofstream("apex.amf") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<amf unit=\"millimeter\">\n"
+	                             "<object id=\"1\"><mesh><vertices>\n"
+	                             "<vertex><coordinates><x>-1</x><y>0</y><z>0</z></coordinates></vertex>\n"
+	                             "<vertex><coordinates><x>1</x><y>0</y><z>0</z></coordinates></vertex>\n"
+	                             "<vertex><coordinates><x>0</x><y>0</y><z>1</z></coordinates></vertex>\n"
+	                             "</vertices><volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3></triangle>"
+	                             "</volume></mesh></object>\n</amf>\n";
+	// A motion file's markers, the apex one unit above the base.
+	std::ofstream("apex.csm") << "$Filename apex.csm\n$FirstFrame 1\n$LastFrame 1\n$Rate 30\n\n$Order\nBASE APEX\n\n"
+	                             "$Points\n1 0 0 0 0 0 1\n";
+	writeApexOgex("apex.ogex", "z");
+	writeApexOgex("apex_y.ogex", "y");
+	writeApexOgex("apex_none.ogex", nullptr);
+	struct CCase
+	{
+		std::string File, Node;
+		bool Group;
+		float Z, Y; // the apex's height and depth (a marker's place, a mesh's highest point)
+	} cases[] = {
+	    {"apex.amf", "1", false, 1.f, 0.f},
+	    {"apex.csm", "APEX", false, 1.f, 0.f},
+	    {"apex.ogex", "apex", false, 1.f, 0.f},
+	    {"apex_none.ogex", "apex", false, 1.f, 0.f},
+	    {"apex_y.ogex", "apex", true, 1.f, 0.f},
+	    // A box 10 x 20 x 30, 30 high.
+	    {"/usr/share/assimp/models/3MF/box.3mf", "Object_1", false, 30.f, 20.f},
+	};
+	Interface* ip = GetCOREInterface();
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!std::filesystem::exists(c.File))
+			continue; // a test model that is not installed
+		ip->ResetScene();
+		std::string error;
+		ASSERT_TRUE(ImportModel(ip, c.File, &error)) << error;
+		const std::string stem = std::filesystem::path(c.File).stem().string();
+		EXPECT_EQ(ip->GetINodeByName((stem + " (Z up)").c_str()) != nullptr, c.Group);
+		INode* apex = ip->GetINodeByName(c.Node.c_str());
+		ASSERT_NE(apex, nullptr);
+		Point3 top = highest(apex);
+		if (top.z < -1e29f)
+			top = apex->GetNodeTM(0).GetTrans();
+		EXPECT_NEAR(top.z, c.Z, 1e-4f);
+		EXPECT_NEAR(top.y, c.Y, 1e-4f);
+	}
+	ip->ResetScene();
+}
+
+// A reader that turns the whole scene to +Y up on the root (IFC's) has that turn taken into the
+// import's own, so that each node's own transform is upright: a floor slab exported alone lies
+// flat (before, it kept only the turn of its own transform, its parent's left out, and stood on
+// its edge).
+TEST(HostImportAxes, RootTurnOfTheReaderReachesEveryNode)
+{
+	const std::string model = "/usr/share/assimp/models/IFC/AC14-FZK-Haus.ifc";
+	if (!std::filesystem::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
+	INode* slab = ip->GetINodeByName("IfcSlab_Bodenplatte_1pPHnf7cXCpPsNEnQf8_6B");
+	ASSERT_NE(slab, nullptr);
+	auto* tri = dynamic_cast<TriObject*>(slab->GetObjectRef());
+	ASSERT_NE(tri, nullptr);
+	// Its points in its own space, as the shape export writes them with its local transform.
+	const Matrix3 local = slab->GetObjectTM(0) * Inverse(slab->GetParentNode()->GetNodeTM(0));
+	Point3 low(1e30f, 1e30f, 1e30f), high(-1e30f, -1e30f, -1e30f);
+	for (int i = 0; i < tri->mesh.getNumVerts(); ++i)
+	{
+		const Point3 p = tri->mesh.verts[i] * local;
+		for (int k = 0; k < 3; ++k)
+		{
+			low[k] = std::min(low[k], p[k]);
+			high[k] = std::max(high[k], p[k]);
+		}
+	}
+	const Point3 size = high - low;
+	EXPECT_LT(size.z * 10, size.x) << size.x << " " << size.y << " " << size.z;
+	EXPECT_LT(size.z * 10, size.y) << size.x << " " << size.y << " " << size.z;
+	ip->ResetScene();
+}
+
 TEST(HostImportAxes, SkinBoneThatIsNoNodeGoesToTheSkinnedNode)
 {
 	const std::string model = "/usr/share/assimp/models/X/anim_test.x";

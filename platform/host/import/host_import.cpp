@@ -1426,14 +1426,21 @@ bool readsAs(const Assimp::Importer& importer, const Assimp::BaseImporter* reade
 	return reader && reader == importer.GetImporter(extension);
 }
 
-// The up axis a Collada file declares ('X', 'Y' or 'Z'; 'Y', the format's default, when it
-// declares none), from its asset block at its head.
-char colladaUpAxis(const std::string& path)
+// The first 64 KiB of a file, where a format declares its axes.
+std::string fileHead(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	std::string head(64 * 1024, '\0');
 	in.read(head.data(), std::streamsize(head.size()));
 	head.resize(size_t(in.gcount()));
+	return head;
+}
+
+// The up axis a Collada file declares ('X', 'Y' or 'Z'; 'Y', the format's default, when it
+// declares none), from its asset block at its head.
+char colladaUpAxis(const std::string& path)
+{
+	const std::string head = fileHead(path);
 	const size_t open = head.find("<up_axis>");
 	const size_t close = open == std::string::npos ? open : head.find("</up_axis>", open);
 	if (close == std::string::npos)
@@ -1445,6 +1452,32 @@ char colladaUpAxis(const std::string& path)
 	return 'Y';
 }
 
+// The up axis an OpenGEX file declares in its Metric "up" ('y' or 'z'; 'z', the format's default,
+// when it declares none), from its head, where its metrics stand.
+char ogexUpAxis(const std::string& path)
+{
+	const std::string head = fileHead(path);
+	// Metric (key = "up") {string {"y"}}, spaces allowed between the tokens.
+	for (size_t at = head.find("Metric"); at != std::string::npos; at = head.find("Metric", at + 1))
+	{
+		size_t i = at + 6;
+		bool matches = true;
+		for (const char* token : {"(", "key", "=", "\"up\"", ")", "{", "string", "{", "\""})
+		{
+			while (i < head.size() && std::isspace((unsigned char)head[i]))
+				++i;
+			const size_t length = std::strlen(token);
+			matches = head.compare(i, length, token) == 0;
+			if (!matches)
+				break;
+			i += length;
+		}
+		if (matches && i + 1 < head.size() && head[i + 1] == '"' && (head[i] == 'y' || head[i] == 'z'))
+			return head[i];
+	}
+	return 'z';
+}
+
 // Set before a file is read: a Collada file declaring Y or Z up is read as it is written, its
 // axis followed here (one declaring X up the importer turns to Y up itself).
 void prepareReading(Assimp::Importer& importer, const std::string& path)
@@ -1454,9 +1487,9 @@ void prepareReading(Assimp::Importer& importer, const std::string& path)
 }
 
 // The file's own up axis: its declared one when it has one (1: +Y), else its format's. The
-// importer leaves Blender, STL, HMP terrain, SMD, COB, Q3D and AC files as written, in their
-// own +Z up; a Collada file declares its axis; every other format is +Y up by itself or turned so
-// by the importer.
+// importer leaves Blender, STL, HMP terrain, SMD, COB, Q3D, AC, motion capture (CSM) and 3D
+// printing (AMF, 3MF) files as written, in their own +Z up; a Collada or OpenGEX file declares its
+// axis; every other format is +Y up by itself or turned so by the importer.
 bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
 {
 	int32_t up = 0;
@@ -1465,7 +1498,9 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 	const Assimp::BaseImporter* reader = readerOf(importer, path);
 	if (readsAs(importer, reader, "dae"))
 		return colladaUpAxis(path) != 'Z';
-	for (const char* zUp : {"blend", "stl", "hmp", "smd", "cob", "q3o", "ac"})
+	if (readsAs(importer, reader, "ogex"))
+		return ogexUpAxis(path) == 'y';
+	for (const char* zUp : {"blend", "stl", "hmp", "smd", "cob", "q3o", "ac", "csm", "amf", "3mf"})
 		if (readsAs(importer, reader, zUp))
 			return false;
 	return true;
@@ -1475,7 +1510,7 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 bool turnsTheRoot(const Assimp::Importer& importer, const aiScene*, const std::string& path)
 {
 	const Assimp::BaseImporter* reader = readerOf(importer, path);
-	for (const char* format : {"dae", "3ds", "ase", "md2", "mdc", "md5mesh", "dxf", "iqm"})
+	for (const char* format : {"dae", "3ds", "ase", "md2", "mdc", "md5mesh", "dxf", "iqm", "ifc"})
 		if (readsAs(importer, reader, format))
 			return true;
 	return false;

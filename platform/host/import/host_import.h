@@ -32,7 +32,8 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // every node's transform, key, bone offset and vertex turned (world' = R⁻¹·world·R for row
 // vectors, v' = v·R), so each node, rigid or bone, stands upright by its own transform; its tree
 // hangs under a level group node named "<file's stem> (Z up)" at the origin. Only the formats the
-// importer leaves in their own +Z up (Blender, STL, HMP terrain) keep their axes.
+// importer leaves in their own +Z up (Blender, STL, HMP terrain, motion capture and 3D printing
+// files, ...) and files that declare +Z up (Collada, OpenGEX) keep their axes.
 bool IsYUpModel(const std::string& path);
 
 // One of a file's takes (its animations).
