@@ -1452,32 +1452,6 @@ char colladaUpAxis(const std::string& path)
 	return 'Y';
 }
 
-// The up axis an OpenGEX file declares in its Metric "up" ('y' or 'z'; 'z', the format's default,
-// when it declares none), from its head, where its metrics stand.
-char ogexUpAxis(const std::string& path)
-{
-	const std::string head = fileHead(path);
-	// Metric (key = "up") {string {"y"}}, spaces allowed between the tokens.
-	for (size_t at = head.find("Metric"); at != std::string::npos; at = head.find("Metric", at + 1))
-	{
-		size_t i = at + 6;
-		bool matches = true;
-		for (const char* token : {"(", "key", "=", "\"up\"", ")", "{", "string", "{", "\""})
-		{
-			while (i < head.size() && std::isspace((unsigned char)head[i]))
-				++i;
-			const size_t length = std::strlen(token);
-			matches = head.compare(i, length, token) == 0;
-			if (!matches)
-				break;
-			i += length;
-		}
-		if (matches && i + 1 < head.size() && head[i + 1] == '"' && (head[i] == 'y' || head[i] == 'z'))
-			return head[i];
-	}
-	return 'z';
-}
-
 // Set before a file is read: a Collada file declaring Y or Z up is read as it is written, its
 // axis followed here (one declaring X up the importer turns to Y up itself).
 void prepareReading(Assimp::Importer& importer, const std::string& path)
@@ -1499,7 +1473,7 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 	if (readsAs(importer, reader, "dae"))
 		return colladaUpAxis(path) != 'Z';
 	if (readsAs(importer, reader, "ogex"))
-		return ogexUpAxis(path) == 'y';
+		return OgexUpAxis(fileHead(path)) == 'y';
 	for (const char* zUp : {"blend", "stl", "hmp", "smd", "cob", "q3o", "ac", "csm", "amf", "3mf"})
 		if (readsAs(importer, reader, zUp))
 			return false;
@@ -1708,6 +1682,29 @@ bool hasPolygons(const aiScene* scene)
 	return false;
 }
 } // namespace
+
+char OgexUpAxis(const std::string& text)
+{
+	// Metric (key = "up") {string {"y"}}, spaces allowed between the tokens.
+	for (size_t at = text.find("Metric"); at != std::string::npos; at = text.find("Metric", at + 1))
+	{
+		size_t i = at + 6;
+		bool matches = true;
+		for (const char* token : {"(", "key", "=", "\"up\"", ")", "{", "string", "{", "\""})
+		{
+			while (i < text.size() && std::isspace((unsigned char)text[i]))
+				++i;
+			const size_t length = std::strlen(token);
+			matches = text.compare(i, length, token) == 0;
+			if (!matches)
+				break;
+			i += length;
+		}
+		if (matches && i + 1 < text.size() && text[i + 1] == '"' && (text[i] == 'y' || text[i] == 'z'))
+			return text[i];
+	}
+	return 'z';
+}
 
 bool IsYUpModel(const std::string& path)
 {

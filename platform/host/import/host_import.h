@@ -35,6 +35,9 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // importer leaves in their own +Z up (Blender, STL, HMP terrain, motion capture and 3D printing
 // files, ...) and files that declare +Z up (Collada, OpenGEX) keep their axes.
 bool IsYUpModel(const std::string& path);
+// The up axis ('y' or 'z') that the text of an OpenGEX file declares in its Metric "up"; 'z', the
+// format's own, when it declares none. The import reads it from the file's first 64 KiB.
+char OgexUpAxis(const std::string& text);
 
 // One of a file's takes (its animations).
 struct CImportTake
