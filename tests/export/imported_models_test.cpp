@@ -245,6 +245,11 @@ TEST_F(ImportedModels, ShapeExportedAloneStandsAsItsFileSays)
 	    // 0.0254 m an inch.
 	    {"Collada/teapot_instancenodes.DAE", "Teapot01-node", 0, 1, 0.f},
 	    {"3DS/fels.3ds", "3DSMesh_0", 2, 0, 0.f},
+	    // 3D printing formats, +Z up: a box 10 x 20 x 30 and a spike 4 high on the printer's bed.
+	    {"3MF/box.3mf", "Object_1", 2, 1, 30.f},
+	    {"AMF/test1.amf", "1", 2, 1, 4.f},
+	    // A floor slab below the house's storeys, the reader's turn of the scene on the root.
+	    {"IFC/AC14-FZK-Haus.ifc", "IfcSlab_Bodenplatte_1pPHnf7cXCpPsNEnQf8_6B", 0, -1, 0.f},
 	};
 	for (const auto& c : cases)
 	{
