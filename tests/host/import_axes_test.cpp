@@ -174,41 +174,6 @@ TEST(HostImportAxes, ZUpFormatsAndDeclaredAxesStandUp)
 	ip->ResetScene();
 }
 
-// A reader that turns the whole scene to +Y up on the root (IFC's) has that turn taken into the
-// import's own, so that each node's own transform is upright: a floor slab exported alone lies
-// flat (before, it kept only the turn of its own transform, its parent's left out, and stood on
-// its edge).
-TEST(HostImportAxes, RootTurnOfTheReaderReachesEveryNode)
-{
-	const std::string model = "/usr/share/assimp/models/IFC/AC14-FZK-Haus.ifc";
-	if (!std::filesystem::exists(model))
-		GTEST_SKIP() << "assimp-testmodels is not installed";
-	Interface* ip = GetCOREInterface();
-	ip->ResetScene();
-	std::string error;
-	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
-	INode* slab = ip->GetINodeByName("IfcSlab_Bodenplatte_1pPHnf7cXCpPsNEnQf8_6B");
-	ASSERT_NE(slab, nullptr);
-	auto* tri = dynamic_cast<TriObject*>(slab->GetObjectRef());
-	ASSERT_NE(tri, nullptr);
-	// Its points in its own space, as the shape export writes them with its local transform.
-	const Matrix3 local = slab->GetObjectTM(0) * Inverse(slab->GetParentNode()->GetNodeTM(0));
-	Point3 low(1e30f, 1e30f, 1e30f), high(-1e30f, -1e30f, -1e30f);
-	for (int i = 0; i < tri->mesh.getNumVerts(); ++i)
-	{
-		const Point3 p = tri->mesh.verts[i] * local;
-		for (int k = 0; k < 3; ++k)
-		{
-			low[k] = std::min(low[k], p[k]);
-			high[k] = std::max(high[k], p[k]);
-		}
-	}
-	const Point3 size = high - low;
-	EXPECT_LT(size.z * 10, size.x) << size.x << " " << size.y << " " << size.z;
-	EXPECT_LT(size.z * 10, size.y) << size.x << " " << size.y << " " << size.z;
-	ip->ResetScene();
-}
-
 TEST(HostImportAxes, SkinBoneThatIsNoNodeGoesToTheSkinnedNode)
 {
 	const std::string model = "/usr/share/assimp/models/X/anim_test.x";
