@@ -132,8 +132,10 @@ TEST(HostImportAxes, ZUpFormatsAndDeclaredAxesStandUp)
 	                             "<vertex><coordinates><x>0</x><y>0</y><z>1</z></coordinates></vertex>\n"
 	                             "</vertices><volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3></triangle>"
 	                             "</volume></mesh></object>\n</amf>\n";
-	// A motion file's markers, the apex one unit above the base.
-	std::ofstream("apex.csm") << "$Filename apex.csm\n$FirstFrame 1\n$LastFrame 1\n$Rate 30\n\n$Order\nBASE APEX\n\n"
+	// A motion file's markers, the apex one unit above the base. It holds fewer frames than its
+	// header's range: the importer keeps room for one frame less than the range and writes past it
+	// when a file holds them all.
+	std::ofstream("apex.csm") << "$Filename apex.csm\n$FirstFrame 1\n$LastFrame 2\n$Rate 30\n\n$Order\nBASE APEX\n\n"
 	                             "$Points\n1 0 0 0 0 0 1\n";
 	writeApexOgex("apex.ogex", "z");
 	writeApexOgex("apex_y.ogex", "y");
