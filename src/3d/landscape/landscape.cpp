@@ -579,6 +579,50 @@ void prefetchFace(const CTessFace* face)
 // How many runs ahead of the face tested the walk fetches the first face of a run.
 constexpr size_t RunsAhead = 4;
 
+// Fetches the records of the faces of list, walking up to RunWalks of its runs side by side: a
+// walk along one run waits on each link in turn, the links of several runs come in together.
+// heads holds where the runs start, the last run first, as the list stands; maxFaces bounds the
+// faces the list can hold, and so the steps.
+void fetchRuns(const CTessFaceRingNode& list, const std::vector<CTessFaceRingNode*>& heads, size_t maxFaces)
+{
+	constexpr size_t RunWalks = 16;
+	const CTessFaceRingNode* at[RunWalks];
+	const CTessFaceRingNode* end[RunWalks];
+	// heads[next - 1] starts the next run to walk, which ends where the run after it starts.
+	size_t next = heads.size();
+	const auto start = [&](size_t walk)
+	{
+		if (next == 0)
+			return false;
+		--next;
+		at[walk] = heads[next];
+		end[walk] = next > 0 ? heads[next - 1] : &list;
+		prefetchFace(static_cast<const CTessFace*>(at[walk]));
+		return true;
+	};
+	size_t walks = 0;
+	while (walks < RunWalks && start(walks))
+		++walks;
+	for (size_t steps = 0; walks > 0 && steps < maxFaces;)
+		for (size_t w = 0; w < walks;)
+		{
+			const CTessFaceRingNode* n = at[w]->getNext();
+			if (n != end[w] && n != &list)
+			{
+				at[w] = n;
+				prefetchFace(static_cast<const CTessFace*>(n));
+				++steps;
+			}
+			else if (!start(w))
+			{
+				at[w] = at[--walks];
+				end[w] = end[walks];
+				continue;
+			}
+			++w;
+		}
+}
+
 // Runs test on every face of list, the most recently linked first, until the list is empty.
 // heads holds where the list's runs started when it was made, the last run first: the first
 // faces of the runs ahead are fetched from it, as they are known before the walk reaches them
@@ -659,6 +703,12 @@ void CLandscape::refine(const CVector& refineCenter)
 
 	refreshGlobalsAndLock(refineCenter);
 	++CLandscapeGlobals::RefineDate;
+
+	// The pulled faces are fetched while their runs are as the shifts left them: the merges change
+	// the split list's before its turn.
+	const size_t maxFaces = size_t(std::max<sint32>(_FacePool.getNumAllocatedElements(), 0));
+	fetchRuns(splitList, _SplitHeads, maxFaces);
+	fetchRuns(mergeList, _MergeHeads, maxFaces);
 
 	// Both tests queue the filing of the faces they test.
 	drainFaces(mergeList, _MergeHeads, [](CTessFace* f) { f->updateRefineMerge(); });
