@@ -63,7 +63,8 @@ template <class F> CAtExit(F) -> CAtExit<F>;
 struct CKeptWindow
 {
 	CLandscapeModel* Model = nullptr;
-	// It showed the scene's meshes: their shapes and the host's lights stay in it, so it is not kept.
+	// It showed the scene's meshes: their shapes and the host's lights stay in it, so the next pass
+	// builds its own.
 	bool Meshes = false;
 };
 std::optional<CKeptWindow> Kept;
