@@ -467,6 +467,13 @@ BOOL ShowWindow(HWND hwnd, int cmd)
 			w->Style |= WS_VISIBLE;
 		else
 			w->Style &= ~DWORD(WS_VISIBLE);
+		// A kept top-level window shown again is the one the action opens, as a new one would be.
+		CModel::CHand& h = model().Hand;
+		if (!was && w->Visible && !w->Parent && !h.Input.empty() && !h.Target &&
+		    std::none_of(model().Windows.begin(), model().Windows.end(),
+		                 [&](const auto& kw)
+		                 { return kw.first >= h.After && !kw.second->Parent && !kw.second->Destroying; }))
+			h.Target = key(hwnd);
 	}
 	if (was != (cmd != SW_HIDE))
 	{

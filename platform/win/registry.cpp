@@ -410,7 +410,11 @@ bool CRegistry::setValue(TRegRoot root, const std::string& path, const std::stri
 		            CRegKey* key = descend(base, parts);
 		            if (!key)
 			            return -1;
-		            key->Values[lower(name)] = std::make_pair(name, value);
+		            auto& stored = key->Values[lower(name)];
+		            // The value it already holds, under the same spelling: the file stays as it is.
+		            if (stored.first == name && stored.second == value && value.Type != RegNone)
+			            return 0;
+		            stored = std::make_pair(name, value);
 		            return 1;
 	            });
 }

@@ -632,8 +632,12 @@ public:
 		                std::to_string(m.y));
 		if (msg == MOUSE_POINT && point == 1 && OpensWindow)
 		{
-			HWND w = CreateWindowExA(0, "STATIC", "paint", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800, 600, nullptr, 0,
-			                         nullptr, nullptr);
+			HWND w = Kept;
+			if (w)
+				ShowWindow(w, SW_SHOW);
+			else
+				w = CreateWindowExA(0, "STATIC", "paint", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800, 600, nullptr, 0,
+				                    nullptr, nullptr);
 			for (int frame = 0; frame < 100; ++frame)
 			{
 				MSG message;
@@ -647,11 +651,17 @@ public:
 				if (read.find("16@") == 0)
 					break;
 			}
-			DestroyWindow(w);
+			if (KeepsWindow)
+				ShowWindow(Kept = w, SW_HIDE);
+			else
+				DestroyWindow(w);
 		}
 		return 1;
 	}
 	bool OpensWindow = true;
+	// The window is hidden after the stroke and shown again at the next.
+	bool KeepsWindow = false;
+	HWND Kept = nullptr;
 	std::vector<std::string> Calls, Frames;
 };
 } // namespace
@@ -683,6 +693,16 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	mode.OpensWindow = true;
 	ExecuteScript("viewportStroke #([0, 0, 0])");
 	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"513@400,300/1", "514@400,300/0", "16@0,0/0"}));
+
+	// A window the mode keeps hidden between strokes gets each stroke when it is shown again.
+	mode.Frames.clear();
+	mode.KeepsWindow = true;
+	ExecuteScript("viewportStroke #([0, 0, 0])");
+	ExecuteScript("viewportStroke #([0, 0, 0]) keys:#(#space)");
+	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"513@400,300/1", "514@400,300/0", "16@0,0/0", "256@0,0/32",
+	                                                 "513@400,300/1", "514@400,300/0", "257@0,0/32", "16@0,0/0"}));
+	DestroyWindow(mode.Kept);
+	mode.KeepsWindow = false;
 
 	// Points out of view frame the view from above them, in perspective.
 	mode.Calls.clear();

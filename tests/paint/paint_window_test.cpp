@@ -123,6 +123,7 @@ protected:
 		setPaintOverlay(nullptr);
 		PaintModuleFileForTests.clear();
 		VXUI::setManualTime(false);
+		releasePaintWindow();
 		VXUI::reset();
 		if (VX3D::CVYXU::Driver)
 			VX3D::CVYXU::release();
@@ -266,9 +267,52 @@ TEST_F(PaintWindow, APassPaintsUndoesRedoesAndWritesBackOnEscape)
 	EXPECT_EQ(storedPainted(), 1);
 	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Patch change"});
 	EXPECT_TRUE(Boxes.Calls.empty());
-	// The window took everything down.
-	EXPECT_EQ(VX3D::CVYXU::Driver, nullptr);
 	EXPECT_EQ(paintInterface(), nullptr);
+}
+
+TEST_F(PaintWindow, TheNextPassPaintsInTheKeptWindowTheModesEndTakesItDown)
+{
+	addNode();
+	Script = {
+	    [](auto& in) { in.keyDown(0x20); },
+	    [](auto& in) { click(in, TileSetCell[0], TileSetCell[1]); },
+	    [](auto& in) { in.keyUp(0x20); },
+	    [](auto& in) { click(in, 0.51f, 0.51f); },
+	};
+	pass();
+	VX3D::IDriver* const driver = VX3D::CVYXU::Driver;
+	ASSERT_NE(driver, nullptr);
+	EXPECT_EQ(paintInterface(), nullptr);
+
+	// The next pass: the same driver and landscape, whose one zone is the mesh as written back.
+	bool same = false;
+	int atStart = -1, zones = -1;
+	Script = {[&](auto& in)
+	          {
+		          same = VX3D::CVYXU::Driver == driver;
+		          atStart = zonePainted();
+		          std::vector<uint16> ids;
+		          landscape()->listZoneIds(ids);
+		          zones = int(ids.size());
+		          click(in, 0.45f, 0.45f);
+	          }};
+	pass();
+	EXPECT_TRUE(same);
+	EXPECT_EQ(atStart, 1);
+	EXPECT_EQ(zones, 1);
+	EXPECT_EQ(storedPainted(), 2);
+	EXPECT_EQ(theHold.UndoTexts(), (std::vector<std::string>{"Patch change", "Patch change"}));
+
+	// A pass after the tile bank changed takes the new bank's tiles.
+	writeBank(2);
+	int sets = -1;
+	Script = {[&](auto&) { sets = landscape()->TileBank.getTileSetCount(); }};
+	pass();
+	EXPECT_EQ(sets, 2);
+
+	// The modifier closed, the paint mode ends and the window goes.
+	Ip->CloseModifier();
+	EXPECT_EQ(VX3D::CVYXU::Driver, nullptr);
 }
 
 TEST_F(PaintWindow, ColourModeDragsPaintAndTheCloseBoxEndsTheLoop)
@@ -342,6 +386,7 @@ TEST_F(PaintWindow, KeysFileSetsBindingsAndLightsAndItsErrorsStopTheWindow)
 	EXPECT_EQ(paintConfig().KeyBindings[KeyZoomOut], 0x32);
 	EXPECT_EQ(paintConfig().LightDiffuse.R, 44);
 	EXPECT_EQ(paintConfig().LightDirection, CVector(1, 1, -1));
+	Ip->CloseModifier();
 
 	// A broken file and a missing one: the box, no window, the meshes still written back.
 	for (bool missing : {false, true})

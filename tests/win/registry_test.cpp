@@ -366,6 +366,31 @@ TEST_F(RegistryTest, TheFileIsSyncedBeforeItsRenameAndItsFolderAfter)
 	EXPECT_EQ(calls[2], "fsync " + folder.string());
 }
 
+TEST_F(RegistryTest, AValueSetAgainUnchangedLeavesTheFileUnwritten)
+{
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\same"));
+	ASSERT_TRUE(reg().setValue(HKeyCurrentUser, "Software\\same", "Colour", CRegValue::fromDword(7)));
+	const std::vector<uint8> before = fileBytes();
+	auto writes = [&](const std::string& name, const CRegValue& value)
+	{
+		{
+			std::lock_guard<std::mutex> lock(CallsMutex);
+			Calls.clear();
+			Recording = true;
+		}
+		EXPECT_TRUE(reg().setValue(HKeyCurrentUser, "Software\\same", name, value));
+		std::lock_guard<std::mutex> lock(CallsMutex);
+		Recording = false;
+		return Calls.size();
+	};
+	EXPECT_EQ(writes("Colour", CRegValue::fromDword(7)), 0u);
+	EXPECT_EQ(fileBytes(), before);
+	// Another value, or the name spelt otherwise, is written.
+	EXPECT_EQ(writes("Colour", CRegValue::fromDword(8)), 3u);
+	EXPECT_EQ(writes("COLOUR", CRegValue::fromDword(8)), 3u);
+	EXPECT_EQ(reg().valueNames(HKeyCurrentUser, "Software\\same"), std::vector<std::string>{"COLOUR"});
+}
+
 // A file or a link that stands at the temporary file's old fixed name is left as it is: the new
 // file is never written through it.
 TEST_F(RegistryTest, AFileOrLinkBesideItIsNeverWrittenThrough)

@@ -378,7 +378,8 @@ VXUI_API void setEventSourceHook(std::function<void(bool wait)> hook);
 // GetMessage on an empty queue asks this hook; false (or no hook) ends the loop as a quit.
 VXUI_API void setIdleHook(std::function<bool()> hook);
 
-// A user's hand: input for the next top-level window made from now on (the one an action opens),
+// A user's hand: input for the next top-level window made from now on, or shown again while none
+// is made (the one an action opens),
 // posted to it one message at a time, each once it has read all of its input before (a frame of
 // its loop). A mouse message's X and Y are fractions of its client area, from the top left.
 struct CHandInput

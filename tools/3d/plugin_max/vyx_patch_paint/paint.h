@@ -64,6 +64,9 @@ VXMISC::CRGBA toCRGBA(COLORREF c);
 COLORREF toCOLORREF(VXMISC::CRGBA c);
 VXMISC::CVector toCVector(const Point3& p);
 
+// The paint window kept between passes taken down (the paint mode ends, the modifier closes).
+void releasePaintWindow();
+
 // The plug-in's own file: the test's choice when set, else the module's, else the library the
 // code was loaded from.
 extern std::string PaintModuleFileForTests;

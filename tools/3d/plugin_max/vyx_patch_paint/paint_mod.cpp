@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "paint.h"
 #include "ui/host_controls.h"
 #include "vyx/misc/debug.h"
 
@@ -105,6 +106,7 @@ void PaintPatchMod::EndEditParams(IObjParam* iop, ULONG, Animatable*)
 		delete paintMode;
 		paintMode = nullptr;
 	}
+	releasePaintWindow();
 }
 
 IOResult PaintPatchMod::Save(ISave* isave)
@@ -212,6 +214,7 @@ void EPM_PaintCMode::ExitMode()
 {
 	PaintPatchMod::channelsChanged = 0x77;
 	checkPaintButton(false);
+	releasePaintWindow();
 	vxassertmsg(eproc.ip, ("eproc.ip"));
 }
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <optional>
 
 #include "export_vyx.h"
 #include "paint.h"
@@ -12,6 +13,7 @@
 #include "vyx/3d/event_mouse_listener.h"
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/landscape_model.h"
+#include "vyx/3d/point_light_model.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/transform_shape.h"
@@ -22,6 +24,7 @@
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 #include "vyx/misc/number_text.h"
 #include "win/message_box.h"
 #include "win/user_config.h"
@@ -37,6 +40,15 @@ namespace
 
 constexpr uint KeyEscape = 0x1B;
 
+// A bank as its file holds it, to tell whether the landscape's tiles are the bank's.
+std::vector<uint8> bankBytes(const CTileBank& bank)
+{
+	CTileBank copy = bank;
+	CMemStream out;
+	copy.serial(out);
+	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
+}
+
 // Runs its function when the scope ends, on every way out.
 template <class F> struct CAtExit
 {
@@ -44,6 +56,60 @@ template <class F> struct CAtExit
 	~CAtExit() { Run(); }
 };
 template <class F> CAtExit(F) -> CAtExit<F>;
+
+// The window kept between the passes of the paint mode, its driver, scene and landscape with the
+// tiles and the driver's programs they loaded: the next stroke paints in it without building it
+// again. Each pass gives it its own zones, camera, listeners and lights.
+struct CKeptWindow
+{
+	CLandscapeModel* Model = nullptr;
+	// It showed the scene's meshes: their shapes and the host's lights stay in it, so the next pass
+	// builds its own.
+	bool Meshes = false;
+};
+std::optional<CKeptWindow> Kept;
+
+// The kept window for this pass, built when there is none or it cannot serve; null when the
+// driver could not be set up.
+CLandscapeModel* openWindow(const CViewport& viewport, bool meshes)
+{
+	if (Kept && (Kept->Meshes || meshes))
+		releasePaintWindow();
+	if (Kept && !CVYXU::Driver->activate())
+		releasePaintWindow();
+	if (Kept)
+	{
+		// What came to the hidden window goes nowhere; no key is held at the start of a pass. Then
+		// it is shown, and takes the hand's input as a new window would.
+		CVYXU::EventServer.pump();
+		CVYXU::AsyncListener.reset();
+		if (HWND window = HWND(CVYXU::Driver->getDisplay()))
+			ShowWindow(window, SW_SHOW);
+		CLandscape& landscape = Kept->Model->Landscape;
+		std::vector<uint16> zones;
+		landscape.listZoneIds(zones);
+		for (uint16 id : zones)
+			landscape.removeZone(id);
+		if (bankBytes(landscape.TileBank) != bankBytes(paintBank()))
+			landscape.releaseAllTiles();
+		return Kept->Model;
+	}
+	try
+	{
+		if (!CVYXU::init(800, 600, viewport, 32, true, 0, false, false))
+		{
+			CVYXU::release();
+			return nullptr;
+		}
+	}
+	catch (...)
+	{
+		CVYXU::release();
+		throw;
+	}
+	Kept = CKeptWindow{static_cast<CLandscapeModel*>(CVYXU::Scene->createModel(LandscapeModelClassId)), meshes};
+	return Kept->Model;
+}
 
 CMatrix toCMatrix(const Matrix3& m)
 {
@@ -92,12 +158,26 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 
 	CViewport viewport;
 	viewport.initFullScreen();
-	CAtExit release{[] { CVYXU::release(); }};
-	if (!CVYXU::init(800, 600, viewport, 32, true, 0, false, false))
+	CLandscapeModel* model = openWindow(viewport, mod && mod->includeMeshes);
+	if (!model)
 		return false;
+	// Closed, it is hidden and kept for the next pass; a pass that fails takes it down.
+	bool closed = false;
+	std::vector<CPointLightModel*> lightModels;
+	CAtExit close{[&]
+	              {
+		              if (!closed)
+			              releasePaintWindow();
+		              else
+		              {
+			              for (CPointLightModel* light : lightModels)
+				              CVYXU::Scene->deleteModel(light);
+			              if (HWND window = HWND(CVYXU::Driver->getDisplay()))
+				              ShowWindow(window, SW_HIDE);
+		              }
+	              }};
 	CScene& scene = *CVYXU::Scene;
 
-	auto* model = static_cast<CLandscapeModel*>(scene.createModel(LandscapeModelClassId));
 	CLandscape& landscape = model->Landscape;
 	landscape.setTileNear(1000.f);
 	landscape.TileBank = paintBank();
@@ -191,7 +271,7 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 
 	CPaintLight lights;
 	lights.build(ip);
-	lights.setup(landscape, scene);
+	lightModels = lights.setup(landscape, scene);
 
 	resetPaintCameraClock();
 	int frame = 0;
@@ -202,10 +282,19 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 		CVYXU::EventServer.pump();
 		mainproc(scene, CVYXU::AsyncListener, cameraController, *model, *CVYXU::Driver, data, listener.colour);
 	} while (!CVYXU::AsyncListener.isKeyPushed(KeyEscape, true) && listener.Active);
+	closed = true;
 	return true;
 }
 
 } // namespace
+
+void releasePaintWindow()
+{
+	if (!Kept)
+		return;
+	Kept.reset();
+	CVYXU::release();
+}
 
 std::string paintModuleFile()
 {
