@@ -4,28 +4,21 @@
 
 #include <atomic>
 #include <cerrno>
-#include <dlfcn.h>
 #include <pthread.h>
 
-#include "../support/test_support.h"
+#include "next_posix_memalign.h"
+#include "test_support.h"
 
 namespace
 {
 std::atomic<bool> Watching{false};
 pthread_t WatchedThread;
 size_t Start = 0, Peak = 0;
-
-typedef int (*TPosixMemalign)(void**, std::size_t, std::size_t);
-TPosixMemalign nextPosixMemalign()
-{
-	static const TPosixMemalign next = reinterpret_cast<TPosixMemalign>(dlsym(RTLD_NEXT, "posix_memalign"));
-	return next;
-}
 } // namespace
 
 extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 {
-	TPosixMemalign next = nextPosixMemalign();
+	VXTEST::TPosixMemalign next = VXTEST::nextPosixMemalign();
 	const int result = next ? next(out, alignment, size) : ENOMEM;
 	if (Watching.load() && pthread_equal(pthread_self(), WatchedThread))
 		if (const size_t now = VXTEST::liveHeapBytes(); now > Peak)
