@@ -182,6 +182,7 @@ BOOL Control::setSub(int i, Control* c)
 	if (_Sub[i] && _Sub[i] != c)
 		_Sub[i]->DeleteThis();
 	_Sub[i] = c;
+	TransformsChanged();
 	return TRUE;
 }
 
@@ -317,6 +318,7 @@ bool Control::SetKey(const IKey& key)
 		_Keys.insert(it, k);
 	delete _Curve;
 	_Curve = nullptr;
+	TransformsChanged();
 	return true;
 }
 
@@ -330,6 +332,7 @@ bool Control::SetKeys(std::vector<CKey> keys)
 	_Keys = std::move(keys);
 	delete _Curve;
 	_Curve = nullptr;
+	TransformsChanged();
 	return true;
 }
 
@@ -519,14 +522,32 @@ void BipedControl::GetKey(int i, IKey* key)
 		key->time = BipKeys[size_t(i)].time, key->flags = BipKeys[size_t(i)].flags;
 }
 
-bool BipedControl::SetBipedKey(const IBipedKey& key)
+void CBipedKeys::push_back(const IBipedKey& key)
 {
-	auto it = std::lower_bound(BipKeys.begin(), BipKeys.end(), key.time,
+	_Keys.push_back(key);
+	TransformsChanged();
+}
+
+void CBipedKeys::clear()
+{
+	_Keys.clear();
+	TransformsChanged();
+}
+
+void CBipedKeys::set(const IBipedKey& key)
+{
+	auto it = std::lower_bound(_Keys.begin(), _Keys.end(), key.time,
 	                           [](const IBipedKey& a, TimeValue t) { return a.time < t; });
-	if (it != BipKeys.end() && it->time == key.time)
+	if (it != _Keys.end() && it->time == key.time)
 		*it = key;
 	else
-		BipKeys.insert(it, key);
+		_Keys.insert(it, key);
+	TransformsChanged();
+}
+
+bool BipedControl::SetBipedKey(const IBipedKey& key)
+{
+	BipKeys.set(key);
 	return true;
 }
 

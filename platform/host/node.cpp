@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -23,6 +24,11 @@ std::map<Object*, int>& objectUsers()
 	static std::map<Object*, int> users;
 	return users;
 }
+
+std::atomic<uint64_t> transformsStamp{1};
+// Look-at nodes being evaluated on this thread: while one is, a world may be taken without its
+// target's aim (targets aiming at each other), so none is kept or reused.
+thread_local int lookAtsUnderWay = 0;
 
 void releaseObject(Object* o)
 {
@@ -109,6 +115,16 @@ private:
 	std::unordered_map<std::string, size_t> _Next;
 };
 
+void TransformsChanged()
+{
+	transformsStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t TransformsStamp()
+{
+	return transformsStamp.load(std::memory_order_relaxed);
+}
+
 INode::INode() = default;
 
 INode::CNameIndex* INode::sceneNames()
@@ -194,6 +210,7 @@ void INode::SetMtl(Mtl* m)
 
 INode::~INode()
 {
+	TransformsChanged();
 	_Children.clear();
 	releaseObject(_Object);
 	if (_TMControl)
@@ -244,6 +261,7 @@ INode* INode::detach(INode* child)
 	INode* n = it->release();
 	_Children.erase(it);
 	n->_Parent = nullptr;
+	TransformsChanged();
 	return n;
 }
 
@@ -269,13 +287,31 @@ void INode::AttachChild(INode* child, int keepTM)
 	}
 	child->_Parent = this;
 	_Children.emplace_back(child);
+	TransformsChanged();
 	if (keepTM)
 		child->SetNodeTM(0, world);
 }
 
 Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid)
 {
+	const uint64_t stamp = TransformsStamp();
+	if (lookAtsUnderWay == 0 && _World.Stamp == stamp && _World.Valid.InInterval(t))
+	{
+		if (valid)
+			*valid = _World.Valid;
+		return _World.TM;
+	}
 	Interval iv = FOREVER;
+	const Matrix3 tm = worldAt(t, iv);
+	if (lookAtsUnderWay == 0 && TransformsStamp() == stamp)
+		_World = {stamp, iv, tm};
+	if (valid)
+		*valid = iv;
+	return tm;
+}
+
+Matrix3 INode::worldAt(TimeValue t, Interval& iv)
+{
 	Matrix3 parent;
 	if (_Parent)
 		parent = _Parent->GetNodeTM(t, &iv);
@@ -296,8 +332,10 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid)
 		if (_Target && !_InLookAt)
 		{
 			_InLookAt = true;
+			++lookAtsUnderWay;
 			Interval tv = FOREVER;
 			Point3 dir = _Target->GetNodeTM(t, &tv).GetTrans() - at;
+			--lookAtsUnderWay;
 			_InLookAt = false;
 			iv &= tv;
 			if (dir.Length() > 0)
@@ -328,8 +366,6 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid)
 		tm = _Given;
 	else
 		tm = _Local * parent;
-	if (valid)
-		*valid = iv;
 	return tm;
 }
 
@@ -340,10 +376,12 @@ void INode::SetTMController(Control* c)
 	if (_TMControl)
 		_TMControl->DeleteThis();
 	_TMControl = c;
+	TransformsChanged();
 }
 
 void INode::SetNodeTM(TimeValue t, const Matrix3& tm)
 {
+	TransformsChanged();
 	if (!_Parent)
 	{
 		_Local = tm;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include "counted_tm.h"
 #include "host/sdk.h"
 #include "vyx/3d/track_keyframer.h"
 
@@ -413,4 +415,177 @@ TEST(HostController, BlockDescriptionsMakeBlocksTheOwnerHearsAndClones)
 	EXPECT_NE(copy->GetController(1), pb->GetController(1));
 	EXPECT_EQ(at(copy->GetController(1), 50), 2.f);
 	EXPECT_EQ(copy->GetDesc(), &params);
+}
+
+namespace
+{
+Control* rotationTrack(float turn)
+{
+	auto* rot = new Control(LININTERP_ROTATION_CLASS_ID);
+	ILinRotKey r0, r1;
+	r1.time = 100, r1.val = QFromAngAxis(turn, Point3(0, 1, 0));
+	rot->SetKey(r0);
+	rot->SetKey(r1);
+	return rot;
+}
+
+// A chain under a placed root: each link a unit up its parent, turned by its keys; a biped body
+// above it and a camera at its end aiming at a target beside it, rolled by a constant.
+struct CChain
+{
+	INode *Body, *Root, *Camera, *Target;
+	std::vector<INode*> Links;
+	BipedControl* BodyControl;
+	Control* Roll;
+
+	CChain(Interface* ip, int links, int& count)
+	{
+		Body = ip->CreateObjectNode(nullptr);
+		BodyControl = new BipedControl(true);
+		IBipedKey k0, k1;
+		k0.pos = Point3(1, 2, 0);
+		k1.time = 100, k1.pos = Point3(3, 6, 1), k1.scale = Point3(2, 1, 1);
+		BodyControl->SetBipedKey(k0);
+		BodyControl->SetBipedKey(k1);
+		Body->SetTMController(BodyControl);
+		Root = ip->CreateObjectNode(nullptr);
+		Body->AttachChild(Root, 0);
+		Root->SetNodeTM(0, TransMatrix(Point3(5, 0, 0)));
+		INode* parent = Root;
+		for (int i = 0; i < links; ++i)
+		{
+			INode* n = ip->CreateObjectNode(nullptr);
+			parent->AttachChild(n, 0);
+			auto* prs = new CCountedTM(count);
+			auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
+			ILinPoint3Key p;
+			p.val = Point3(0, 0, 1);
+			pos->SetKey(p);
+			prs->SetPositionController(pos);
+			prs->SetRotationController(rotationTrack(0.01f * float(i + 1)));
+			n->SetTMController(prs);
+			Links.push_back(n);
+			parent = n;
+		}
+		Target = ip->CreateObjectNode(nullptr);
+		Target->SetNodeTM(0, TransMatrix(Point3(10, 0, 0)));
+		Camera = ip->CreateObjectNode(nullptr);
+		parent->AttachChild(Camera, 0);
+		Camera->SetTarget(Target);
+		auto* look = new Control(LOOKAT_CONTROL_CLASS_ID);
+		look->SetPositionController(new Control(LININTERP_POSITION_CLASS_ID));
+		Roll = new Control(LININTERP_FLOAT_CLASS_ID);
+		look->SetRollController(Roll);
+		Camera->SetTMController(look);
+	}
+	std::vector<INode*> all() const
+	{
+		std::vector<INode*> nodes{Body, Root};
+		nodes.insert(nodes.end(), Links.begin(), Links.end());
+		nodes.push_back(Camera);
+		return nodes;
+	}
+	Control* prs(size_t i) const { return Links[i]->GetTMController(); }
+};
+
+bool same(const Matrix3& a, const Matrix3& b)
+{
+	for (int i = 0; i < 4; ++i)
+		if (!(a.GetRow(i) == b.GetRow(i)))
+			return false;
+	return true;
+}
+} // namespace
+
+TEST(HostController, WorldTransformsAreTakenOnceATimeDownAChain)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	constexpr int Links = 200;
+	int count = 0;
+	CChain chain(ip, Links, count);
+	// From the tip to the root: the tip's world takes every link's once, the others' are kept.
+	for (TimeValue t : {50, 0})
+	{
+		count = 0;
+		for (auto it = chain.Links.rbegin(); it != chain.Links.rend(); ++it)
+			(*it)->GetNodeTM(t);
+		for (INode* n : chain.Links)
+			n->GetNodeTM(t);
+		EXPECT_EQ(count, Links) << "at " << t;
+	}
+	// A world without keys holds for all times.
+	INode* still = ip->CreateObjectNode(nullptr);
+	still->SetTMController(new CCountedTM(count));
+	still->GetTMController()->SetPositionController(new Control(LININTERP_POSITION_CLASS_ID));
+	count = 0;
+	for (TimeValue t : {7, 70, -4800})
+		EXPECT_TRUE(same(still->GetNodeTM(t), Matrix3()));
+	EXPECT_EQ(count, 1);
+	ip->ResetScene();
+}
+
+TEST(HostController, KeptWorldTransformsFollowEachChange)
+{
+	// Each change, made to a chain whose worlds were taken and to a twin whose were not, leaves
+	// both with the same worlds, and moves the camera at the chain's end.
+	Interface* ip = GetCOREInterface();
+	using CChange = std::function<void(CChain&)>;
+	const std::pair<const char*, CChange> changes[] = {
+	    {"key",
+	     [](CChain& c)
+	     {
+		     ILinRotKey k;
+		     k.time = 100, k.val = QFromAngAxis(1.f, Point3(1, 0, 0));
+		     c.prs(1)->GetRotationController()->SetKey(k);
+	     }},
+	    {"keys", [](CChain& c) { c.prs(2)->GetRotationController()->SetKeys({}); }},
+	    {"out of range", [](CChain& c) { c.prs(0)->GetRotationController()->SetORT(ORT_LOOP, ORT_AFTER); }},
+	    {"inheritance", [](CChain& c) { c.prs(3)->SetInheritanceFlags(INHERIT_ALL); }},
+	    {"sub-controller", [](CChain& c) { c.prs(1)->SetRotationController(rotationTrack(2.f)); }},
+	    {"controller", [](CChain& c) { c.Links[2]->SetTMController(nullptr); }},
+	    {"placed", [](CChain& c) { c.Root->SetNodeTM(0, TransMatrix(Point3(0, 3, 0))); }},
+	    {"parent", [](CChain& c) { c.Target->AttachChild(c.Links[4], 1); }},
+	    {"top", [](CChain& c) { GetCOREInterface()->GetRootNode()->AttachChild(c.Links[1], 0); }},
+	    {"target", [](CChain& c) { c.Target->SetNodeTM(0, TransMatrix(Point3(0, 10, 0))); }},
+	    {"target node", [](CChain& c) { c.Camera->SetTarget(c.Root); }},
+	    {"roll", [](CChain& c) { c.Roll->Value = 1.f; }},
+	    {"biped key",
+	     [](CChain& c)
+	     {
+		     IBipedKey k;
+		     k.time = 100, k.pos = Point3(0, 0, 9);
+		     c.BodyControl->SetBipedKey(k);
+	     }},
+	    {"in place", [](CChain& c) { c.BodyControl->InPlaceX = true; }},
+	    {"scale removed", [](CChain& c) { c.BodyControl->RemoveNonUniformScale(TRUE); }},
+	};
+	for (const auto& [name, change] : changes)
+	{
+		ip->ResetScene();
+		int count = 0;
+		CChain taken(ip, 6, count), twin(ip, 6, count);
+		const TimeValue times[] = {50, 0, 200};
+		std::vector<Matrix3> before;
+		for (TimeValue t : times)
+			for (INode* n : taken.all())
+				before.push_back(n->GetNodeTM(t));
+		change(taken);
+		change(twin);
+		bool moved = false;
+		size_t i = 0;
+		for (TimeValue t : times)
+			for (INode* n : taken.all())
+			{
+				const Matrix3 tm = n->GetNodeTM(t);
+				moved = moved || (n == taken.Camera && !same(tm, before[i]));
+				++i;
+			}
+		EXPECT_TRUE(moved) << name;
+		const std::vector<INode*> a = taken.all(), b = twin.all();
+		for (TimeValue t : times)
+			for (size_t k = 0; k < a.size(); ++k)
+				EXPECT_TRUE(same(a[k]->GetNodeTM(t), b[k]->GetNodeTM(t))) << name << ": node " << k << " at " << t;
+	}
+	ip->ResetScene();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "counted_tm.h"
 #include "host/sdk.h"
 
 namespace
@@ -350,24 +351,6 @@ TEST_F(HostDeformer, MorpherChannelsAndNoteTracks)
 	Mesh->DeleteNoteTrack(notes);
 	EXPECT_EQ(Mesh->GetNoteTrack(0), nullptr);
 }
-
-namespace
-{
-// A transform controller that counts its evaluations.
-class CCountedTM : public Control
-{
-public:
-	explicit CCountedTM(int& count) : Control(PRS_CONTROL_CLASS_ID), _Count(count) {}
-	void GetValue(TimeValue t, void* val, Interval& valid, int method) override
-	{
-		++_Count;
-		Control::GetValue(t, val, valid, method);
-	}
-
-private:
-	int& _Count;
-};
-} // namespace
 
 TEST_F(HostDeformer, SkinAndPhysiqueTakeEachBoneOnceAPass)
 {

@@ -5,8 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <dlfcn.h>
 #include <pthread.h>
+
+#include "next_posix_memalign.h"
 
 namespace
 {
@@ -14,13 +15,6 @@ std::atomic<bool> Armed{false};
 std::atomic<bool> Happened{false};
 pthread_t ArmedThread;
 long Countdown = 0;
-
-typedef int (*TPosixMemalign)(void**, std::size_t, std::size_t);
-TPosixMemalign nextPosixMemalign()
-{
-	static const TPosixMemalign next = reinterpret_cast<TPosixMemalign>(dlsym(RTLD_NEXT, "posix_memalign"));
-	return next;
-}
 } // namespace
 
 extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size)
@@ -31,7 +25,7 @@ extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t siz
 		Happened = true;
 		return ENOMEM;
 	}
-	TPosixMemalign next = nextPosixMemalign();
+	VXTEST::TPosixMemalign next = VXTEST::nextPosixMemalign();
 	return next ? next(out, alignment, size) : ENOMEM;
 }
 

@@ -966,8 +966,16 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 		const uint8* pixels = rgba.getPixels(level).getPtr();
 		// A rectangle of a level GL does not hold yet is sent as the whole level.
 		if (whole || gl.Compressed)
+		{
+			// A texture of several levels (the bitmap's or those GL makes) declares its second
+			// first: given the first level alone, GL keeps it by itself, then copies it into a
+			// chain of them all, holding both at once.
+			if (level == 0 && (generated || mipMaps > 1) && (width > 1 || height > 1))
+				glTexImage2D(imageTarget, 1, GL_RGBA8, GLsizei(std::max(width >> 1, 1u)),
+				             GLsizei(std::max(height >> 1, 1u)), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 			glTexImage2D(imageTarget, GLint(level), GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA,
 			             GL_UNSIGNED_BYTE, pixels);
+		}
 		else
 		{
 			glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(width));

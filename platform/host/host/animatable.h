@@ -360,6 +360,31 @@ constexpr int CTRL_ABSOLUTE = 0, CTRL_RELATIVE = 1;
 constexpr DWORD_t INHERIT_SCL_X = 0x40, INHERIT_SCL_Y = 0x80, INHERIT_SCL_Z = 0x100, INHERIT_ALL = 0x1c0;
 constexpr DWORD_t TIMERANGE_ALL = 0;
 
+// Nodes keep their world transform for the time it holds at: a change that may move a node (a
+// transform, a parent, a target, a transform controller, its keys or its settings) calls
+// TransformsChanged, after which every node takes its world again.
+VXHOST_API void TransformsChanged();
+VXHOST_API uint64_t TransformsStamp();
+
+// A setting a controller's value depends on, as a plain member: setting it is such a change.
+template <class T> class CTransformSetting
+{
+public:
+	CTransformSetting(T v = T()) : _V(v) {}
+	CTransformSetting(const CTransformSetting&) = default;
+	CTransformSetting& operator=(T v)
+	{
+		_V = v;
+		TransformsChanged();
+		return *this;
+	}
+	CTransformSetting& operator=(const CTransformSetting& o) { return *this = o._V; }
+	operator T() const { return _V; }
+
+private:
+	T _V;
+};
+
 // A controller: a value over time. The plain one (a linear float without keys) holds a
 // constant in Value; keyed ones interpolate their keys linearly; a transform controller combines
 // its position, rotation and scale sub-controllers.
@@ -375,7 +400,7 @@ public:
 	void GetClassName(MSTR& s) override { s = "Control"; }
 	// A copy: keys, range, out-of-range types, flags; sub-controllers cloned through the map.
 	RefTargetHandle Clone(RemapDir& remap) override;
-	float Value = 0.f;
+	CTransformSetting<float> Value = 0.f;
 
 	// Sub-controllers of a transform controller; owned by it once set.
 	virtual Control* GetPositionController() { return _Sub[0]; }
@@ -388,14 +413,22 @@ public:
 	BOOL SetRollController(Control* c) { return setSub(3, c); }
 
 	DWORD_t GetInheritanceFlags() { return _Inherit; }
-	void SetInheritanceFlags(DWORD_t f) { _Inherit = f & INHERIT_ALL; }
+	void SetInheritanceFlags(DWORD_t f)
+	{
+		_Inherit = f & INHERIT_ALL;
+		TransformsChanged();
+	}
 
 	// The stored range, else the first to the last key; NEVER without keys.
 	Interval GetTimeRange(DWORD_t flags = TIMERANGE_ALL);
 	void SetTimeRange(const Interval& range) { _Range = range; }
 	const Interval& StoredTimeRange() const { return _Range; }
 	int GetORT(int type) { return type == ORT_BEFORE ? _Ort[0] : _Ort[1]; }
-	void SetORT(int ort, int type) { (type == ORT_BEFORE ? _Ort[0] : _Ort[1]) = ort; }
+	void SetORT(int ort, int type)
+	{
+		(type == ORT_BEFORE ? _Ort[0] : _Ort[1]) = ort;
+		TransformsChanged();
+	}
 
 	int NumKeys() { return int(_Keys.size()); }
 	TimeValue GetKeyTime(int i);
@@ -476,6 +509,27 @@ struct IBipedKey : IKey
 	Point3 scale{1, 1, 1};
 };
 
+// A biped controller's keys in time order, read as a vector; each change moves the nodes.
+class VXHOST_API CBipedKeys
+{
+public:
+	using const_iterator = std::vector<IBipedKey>::const_iterator;
+	size_t size() const { return _Keys.size(); }
+	bool empty() const { return _Keys.empty(); }
+	const IBipedKey& operator[](size_t i) const { return _Keys[i]; }
+	const IBipedKey& front() const { return _Keys.front(); }
+	const IBipedKey& back() const { return _Keys.back(); }
+	const_iterator begin() const { return _Keys.begin(); }
+	const_iterator end() const { return _Keys.end(); }
+	void push_back(const IBipedKey& key);
+	void clear();
+	// Adds the key, or replaces the one at its time.
+	void set(const IBipedKey& key);
+
+private:
+	std::vector<IBipedKey> _Keys;
+};
+
 // The biped's export interface.
 class VXHOST_API IBipedExport
 {
@@ -507,17 +561,21 @@ public:
 	bool SetBipedKey(const IBipedKey& key);
 	// The local transform at t (times the given matrix with CTRL_RELATIVE).
 	void GetValue(TimeValue t, void* val, Interval& valid, int method = CTRL_ABSOLUTE) override;
-	void RemoveNonUniformScale(BOOL on) override { _NoScale = on != 0; }
+	void RemoveNonUniformScale(BOOL on) override
+	{
+		_NoScale = on != 0;
+		TransformsChanged();
+	}
 	bool RemovesNonUniformScale() const { return _NoScale; }
 
 	// The body's in-place modes: while on, its x and y (or one of them) stay at the first key's.
-	bool InPlace = false, InPlaceX = false, InPlaceY = false;
+	CTransformSetting<bool> InPlace = false, InPlaceX = false, InPlaceY = false;
 	// The body's limb table, by limb name ("larm", "rarm", "spine", "tail").
 	static const char* const LimbNames[4];
 	bool SetLimbNode(const std::string& limb, INode* node);
 	INode* GetLimbNode(const std::string& limb);
 
-	std::vector<IBipedKey> BipKeys; // in time order
+	CBipedKeys BipKeys;
 
 private:
 	Class_ID ClassIDConst() const { return _ClassID; }

@@ -68,7 +68,11 @@ public:
 	Material* Mtls();
 	int NumMtls();
 	INode* GetTarget() { return _Target; }
-	void SetTarget(INode* t) { _Target = t; }
+	void SetTarget(INode* t)
+	{
+		_Target = t;
+		TransformsChanged();
+	}
 
 	BOOL IsHidden(DWORD_t = 0, BOOL = FALSE) { return _Hidden; }
 	void Hide(BOOL on) { _Hidden = on != 0; }
@@ -108,6 +112,8 @@ private:
 	CNameIndex* sceneNames();
 	// Takes the child out without telling the index.
 	INode* detach(INode* child);
+	// The world at t, taken from the parent's and the controller's; iv comes in with FOREVER.
+	Matrix3 worldAt(TimeValue t, Interval& iv);
 
 	std::string _Name;
 	INode* _Parent = nullptr;
@@ -117,6 +123,14 @@ private:
 	// the parent stays where it was, so a transform read back is not rounded again.
 	Matrix3 _Given, _GivenParent;
 	bool _HasGiven = false;
+	// The world last taken, for the times it holds at, until a transform of the process changes.
+	struct CWorld
+	{
+		uint64_t Stamp = 0;
+		Interval Valid = NEVER;
+		Matrix3 TM;
+	};
+	CWorld _World;
 	Control* _TMControl = nullptr;
 	Object* _Object = nullptr;
 	ObjectState _State;

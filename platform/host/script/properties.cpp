@@ -64,7 +64,7 @@ Mtl* multiMaterial(Value* v)
 	return m && m->IsMultiMtl() ? m : nullptr;
 }
 
-bool* inPlaceFlag(Value* owner, const std::string& prop)
+CTransformSetting<bool>* inPlaceFlag(Value* owner, const std::string& prop)
 {
 	if (!owner || owner->kind() != ValueKind::SubAnim)
 		return nullptr;
@@ -192,7 +192,7 @@ void setProperty(const Target& t, Value* v)
 		static_cast<Array*>(owner)->set(size_t(t.Index->to_int()), v);
 		return;
 	}
-	if (bool* flag = inPlaceFlag(owner, prop))
+	if (CTransformSetting<bool>* flag = inPlaceFlag(owner, prop))
 	{
 		if (!is_bool(v))
 			throw TypeError(prop.c_str(), v, &Boolean_class);
@@ -328,7 +328,7 @@ Value* getIndex(Value* v, Value* i)
 Value* getProperty(Value* v, const std::string& prop)
 {
 	Value* r = nullptr;
-	if (bool* flag = inPlaceFlag(v, prop))
+	if (CTransformSetting<bool>* flag = inPlaceFlag(v, prop))
 		return bool_result(*flag);
 	if (is_node(v))
 	{

@@ -15,17 +15,13 @@ namespace VX3D
 namespace
 {
 
-struct CBuildCorner : public CMesh::CCorner
+// A corner of the build's faces, read where it stands, with what the build adds to it.
+struct CBuildCorner
 {
+	const CMesh::CCorner* Source = nullptr;
 	CPaletteSkin Palette;
 	float Weights[4] = {0, 0, 0, 0};
 	sint32 BuiltVertex = 0;
-
-	CBuildCorner& operator=(const CMesh::CCorner& c)
-	{
-		CMesh::CCorner::operator=(c);
-		return *this;
-	}
 };
 
 struct CBuildFace
@@ -57,8 +53,9 @@ struct CCornerLess
 {
 	uint32 Flags;
 
-	bool operator()(const CBuildCorner* a, const CBuildCorner* b) const
+	bool operator()(const CBuildCorner* ba, const CBuildCorner* bb) const
 	{
+		const CMesh::CCorner *a = ba->Source, *b = bb->Source;
 		if (a->Vertex != b->Vertex)
 			return a->Vertex < b->Vertex;
 		if (Flags & CVertexBuffer::NormalFlag)
@@ -98,10 +95,10 @@ struct CCornerLess
 		{
 			for (uint i = 0; i < 4; ++i)
 			{
-				if (a->Palette.MatrixId[i] != b->Palette.MatrixId[i])
-					return a->Palette.MatrixId[i] < b->Palette.MatrixId[i];
-				if (a->Weights[i] != b->Weights[i])
-					return a->Weights[i] < b->Weights[i];
+				if (ba->Palette.MatrixId[i] != bb->Palette.MatrixId[i])
+					return ba->Palette.MatrixId[i] < bb->Palette.MatrixId[i];
+				if (ba->Weights[i] != bb->Weights[i])
+					return ba->Weights[i] < bb->Weights[i];
 			}
 		}
 		return false;
@@ -160,7 +157,7 @@ static void buildSkinGrouping(CMesh::CMeshBuild& m, std::vector<CBuildFace>& fac
 	for (const CBuildFace& face : faces)
 		for (const CBuildCorner& c : face.Corner)
 			for (uint k = 0; k < 4; ++k)
-				boneMap[m.SkinWeights[size_t(c.Vertex)].MatrixId[k]].RefCount++;
+				boneMap[m.SkinWeights[size_t(c.Source->Vertex)].MatrixId[k]].RefCount++;
 	// Each bone's entry by its id, and each face's distinct bones in the order met, made once:
 	// the walks below read them for every remaining face.
 	std::vector<CBuildBone*> boneAt(boneMap.empty() ? 0 : size_t(boneMap.rbegin()->first) + 1, nullptr);
@@ -175,7 +172,7 @@ static void buildSkinGrouping(CMesh::CMeshBuild& m, std::vector<CBuildFace>& fac
 		for (const CBuildCorner& c : faces[f].Corner)
 			for (uint k = 0; k < 4; ++k)
 			{
-				const uint32 b = m.SkinWeights[size_t(c.Vertex)].MatrixId[k];
+				const uint32 b = m.SkinWeights[size_t(c.Source->Vertex)].MatrixId[k];
 				if (std::find(faceBones.begin() + std::ptrdiff_t(first), faceBones.end(), b) == faceBones.end())
 					faceBones.push_back(b);
 			}
@@ -226,7 +223,7 @@ static void buildSkinGrouping(CMesh::CMeshBuild& m, std::vector<CBuildFace>& fac
 				}
 				for (CBuildCorner& c : face.Corner)
 				{
-					const CMesh::CSkinWeight& sw = m.SkinWeights[size_t(c.Vertex)];
+					const CMesh::CSkinWeight& sw = m.SkinWeights[size_t(c.Source->Vertex)];
 					for (uint k = 0; k < 4; ++k)
 					{
 						CBuildBone& bone = *boneAt[sw.MatrixId[k]];
@@ -313,12 +310,13 @@ void CMeshGeom::build(CMesh::CMeshBuild& m, uint numMaxMaterial)
 	for (const CVector& v : m.Vertices)
 		_BBox.extend(v);
 
-	// 5. Working faces.
+	// 5. Working faces, over the build's corners (not copies of them: a large mesh would hold
+	// its corners twice).
 	std::vector<CBuildFace> faces(m.Faces.size());
 	for (size_t f = 0; f < m.Faces.size(); ++f)
 	{
 		for (uint c = 0; c < 3; ++c)
-			faces[f].Corner[c] = m.Faces[f].Corner[c];
+			faces[f].Corner[c].Source = &m.Faces[f].Corner[c];
 		faces[f].MaterialId = uint32(m.Faces[f].MaterialId);
 	}
 
@@ -378,59 +376,68 @@ void CMeshGeom::build(CMesh::CMeshBuild& m, uint numMaxMaterial)
 	else
 		_VBuffer.setVertexFormat(flags);
 
-	// 9. Welding.
-	std::set<const CBuildCorner*, CCornerLess> corners(CCornerLess{flags});
-	uint32 numVertices = 0;
-	m.VertexLinks.clear();
-	m.VertexLinks.reserve(3 * faces.size());
-	const bool palette = (flags & CVertexBuffer::PaletteSkinFlag) == CVertexBuffer::PaletteSkinFlag;
-	for (uint32 f = 0; f < faces.size(); ++f)
+	// 9. Welding: each corner becomes the vertex of the first one like it; then the vertices are
+	// written, into a buffer sized once.
+	std::vector<const CBuildCorner*> firstCorners;
 	{
-		for (uint32 c = 0; c < 3; ++c)
+		std::set<const CBuildCorner*, CCornerLess> corners(CCornerLess{flags});
+		m.VertexLinks.clear();
+		m.VertexLinks.reserve(3 * faces.size());
+		for (uint32 f = 0; f < faces.size(); ++f)
 		{
-			CBuildCorner& corner = faces[f].Corner[c];
-			auto found = corners.find(&corner);
-			if (found != corners.end())
-				corner.BuiltVertex = (*found)->BuiltVertex;
-			else
+			for (uint32 c = 0; c < 3; ++c)
 			{
-				corner.BuiltVertex = sint32(numVertices);
-				corners.insert(&corner);
-				++numVertices;
-				_VBuffer.setNumVertices(numVertices);
-				const uint v = uint(corner.BuiltVertex);
-				CVertexBufferReadWrite vba;
-				_VBuffer.lock(vba);
-				vba.setVertexCoord(v, m.Vertices[size_t(corner.Vertex)]);
-				if (flags & CVertexBuffer::NormalFlag)
-					vba.setNormalCoord(v, corner.Normal);
-				for (uint k = 0; k < CVertexBuffer::MaxStage; ++k)
+				CBuildCorner& corner = faces[f].Corner[c];
+				auto found = corners.find(&corner);
+				if (found != corners.end())
+					corner.BuiltVertex = (*found)->BuiltVertex;
+				else
 				{
-					if (!(flags & (CVertexBuffer::TexCoord0Flag << k)))
-						continue;
-					const CUVW& uvw = corner.TexCoords[k];
-					if (m.NumCoords[k] == 2)
-						vba.setTexCoord(v, uint8(k), uvw.U, uvw.V);
-					else if (m.NumCoords[k] == 3)
-						vba.setValueFloat3Ex(CVertexBuffer::TValue(CVertexBuffer::TexCoord0 + k), v, uvw.U, uvw.V,
-						                     uvw.W);
-					else
-						vxassert(0);
+					corner.BuiltVertex = sint32(firstCorners.size());
+					corners.insert(&corner);
+					firstCorners.push_back(&corner);
 				}
-				if (flags & CVertexBuffer::PrimaryColorFlag)
-					vba.setColor(v, corner.Color);
-				if (flags & CVertexBuffer::SecondaryColorFlag)
-					vba.setSpecular(v, corner.Specular);
-				if (palette)
-				{
-					vba.setPaletteSkin(v, corner.Palette);
-					for (uint8 w = 0; w < 4; ++w)
-						vba.setWeight(v, w, corner.Weights[w]);
-				}
+				m.VertexLinks.push_back({f, c, uint32(corner.BuiltVertex)});
 			}
-			m.VertexLinks.push_back({f, c, uint32(corner.BuiltVertex)});
 		}
 	}
+	const bool palette = (flags & CVertexBuffer::PaletteSkinFlag) == CVertexBuffer::PaletteSkinFlag;
+	_VBuffer.setNumVertices(uint32(firstCorners.size()));
+	{
+		CVertexBufferReadWrite vba;
+		_VBuffer.lock(vba);
+		for (uint v = 0; v < firstCorners.size(); ++v)
+		{
+			const CBuildCorner& built = *firstCorners[v];
+			const CMesh::CCorner& corner = *built.Source;
+			vba.setVertexCoord(v, m.Vertices[size_t(corner.Vertex)]);
+			if (flags & CVertexBuffer::NormalFlag)
+				vba.setNormalCoord(v, corner.Normal);
+			for (uint k = 0; k < CVertexBuffer::MaxStage; ++k)
+			{
+				if (!(flags & (CVertexBuffer::TexCoord0Flag << k)))
+					continue;
+				const CUVW& uvw = corner.TexCoords[k];
+				if (m.NumCoords[k] == 2)
+					vba.setTexCoord(v, uint8(k), uvw.U, uvw.V);
+				else if (m.NumCoords[k] == 3)
+					vba.setValueFloat3Ex(CVertexBuffer::TValue(CVertexBuffer::TexCoord0 + k), v, uvw.U, uvw.V, uvw.W);
+				else
+					vxassert(0);
+			}
+			if (flags & CVertexBuffer::PrimaryColorFlag)
+				vba.setColor(v, corner.Color);
+			if (flags & CVertexBuffer::SecondaryColorFlag)
+				vba.setSpecular(v, corner.Specular);
+			if (palette)
+			{
+				vba.setPaletteSkin(v, built.Palette);
+				for (uint8 w = 0; w < 4; ++w)
+					vba.setWeight(v, w, built.Weights[w]);
+			}
+		}
+	}
+	std::vector<const CBuildCorner*>().swap(firstCorners);
 
 	// 10, 11, 12. One pass per material, then only the passes that draw something.
 	for (CMatrixBlock& mb : _MatrixBlocks)
@@ -443,16 +450,28 @@ void CMeshGeom::build(CMesh::CMeshBuild& m, uint numMaxMaterial)
 			mb.RdrPass[j].PBlock.setFormat(CIndexBuffer::Indices32);
 		}
 	}
+	// Each pass sized once to its faces, then filled in their order.
+	std::vector<uint32> passIndexes(_MatrixBlocks.size() * numMaxMaterial, 0);
 	for (const CBuildFace& face : faces)
 	{
 		vxassert(face.MatrixBlockId >= 0 && face.MatrixBlockId < sint32(_MatrixBlocks.size()));
+		passIndexes[size_t(face.MatrixBlockId) * numMaxMaterial + face.MaterialId] += 3;
+	}
+	for (size_t b = 0; b < _MatrixBlocks.size(); ++b)
+		for (uint j = 0; j < numMaxMaterial; ++j)
+		{
+			_MatrixBlocks[b].RdrPass[j].PBlock.setNumIndexes(passIndexes[b * numMaxMaterial + j]);
+			passIndexes[b * numMaxMaterial + j] = 0;
+		}
+	for (const CBuildFace& face : faces)
+	{
 		CIndexBuffer& ib = _MatrixBlocks[size_t(face.MatrixBlockId)].RdrPass[face.MaterialId].PBlock;
-		uint32 n = ib.getNumIndexes();
-		ib.setNumIndexes(n + 3);
+		uint32& n = passIndexes[size_t(face.MatrixBlockId) * numMaxMaterial + face.MaterialId];
 		CIndexBufferReadWrite iba;
 		ib.lock(iba);
 		iba.setTri(n, uint32(face.Corner[0].BuiltVertex), uint32(face.Corner[1].BuiltVertex),
 		           uint32(face.Corner[2].BuiltVertex));
+		n += 3;
 	}
 	for (CMatrixBlock& mb : _MatrixBlocks)
 		mb.RdrPass.erase(std::remove_if(mb.RdrPass.begin(), mb.RdrPass.end(),

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "heap_peak.h"
 #include "mesh_geom_fixture.h"
 #include "test_support.h"
 #include "vyx/3d/mesh_geom.h"
@@ -69,6 +70,38 @@ TEST(MeshGeomBuild, WeldsEqualCornersOnly)
 		CMeshGeom g;
 		g.build(changed, 1);
 		EXPECT_EQ(g.getVertexBuffer().getNumVertices(), c.vertices) << c.what;
+	}
+}
+
+TEST(MeshGeomBuild, HoldsLessThanItsInputAtOnce)
+{
+	// What the build of a large mesh holds at once stays below the faces it is given (which hold
+	// every corner's attributes): it copies no corner, and sizes its buffers once.
+	for (const bool skinned : {false, true})
+	{
+		CMesh::CMeshBuild m = VXTEST::makeStrip(20000, PosNormUV);
+		if (skinned)
+		{
+			m.VertexFlags |= CVertexBuffer::PaletteSkinFlag;
+			m.BonesNames = {"a", "b"};
+			m.SkinWeights.resize(m.Vertices.size());
+			for (size_t v = 0; v < m.Vertices.size(); ++v)
+				m.SkinWeights[v].MatrixId[0] = uint32(v % 2), m.SkinWeights[v].Weights[0] = 1;
+		}
+		for (size_t f = 0; f < m.Faces.size(); f += 2)
+			m.Faces[f].MaterialId = 1;
+		const size_t input = m.Faces.size() * sizeof(CMesh::CFace);
+		CMeshGeom g;
+		size_t peak = 0;
+		{
+			VXTEST::CHeapPeak watch;
+			g.build(m, 2);
+			peak = watch.bytes();
+		}
+		EXPECT_LT(peak, input) << (skinned ? "skinned" : "plain");
+		EXPECT_EQ(g.getVertexBuffer().getNumVertices(), m.Vertices.size());
+		EXPECT_EQ(g.getNbMatrixBlock(), 1u);
+		EXPECT_EQ(g.getNbRdrPass(0), 2u);
 	}
 }
 

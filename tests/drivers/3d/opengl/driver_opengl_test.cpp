@@ -12,6 +12,7 @@
 #include <set>
 
 #include "driver_opengl.h"
+#include "heap_peak.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/index_buffer.h"
@@ -336,6 +337,38 @@ TEST_F(OpenGLDriver, ModulatesTextureByDiffuseAndSharesByName)
 	Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
 	draw(vb, mat);
 	expectNear(pixel(Size / 2, Size / 2), CRGBA(255, 255, 255, 255));
+}
+
+TEST_F(OpenGLDriver, MakesTheLevelsOfALargeTextureInTheirOneChain)
+{
+	// Texels alternately black and white, drawn far smaller than they are: the levels GL makes
+	// average them, and GL holds the picture once, in the chain of its levels (a third more).
+	constexpr uint32 Side = 2048, Bytes = Side * Side * 4;
+	uint8* data = new uint8[Bytes];
+	for (uint32 y = 0; y < Side; ++y)
+		for (uint32 x = 0; x < Side; ++x)
+		{
+			uint8* p = data + (size_t(y) * Side + x) * 4;
+			p[0] = p[1] = p[2] = (x + y) % 2 ? 255 : 0;
+			p[3] = 255;
+		}
+	CSmartPtr<CTextureMem> tex = new CTextureMem(data, Bytes, true, false, Side, Side, CBitmap::RGBA);
+	ASSERT_TRUE(tex->mipMapOn());
+	tex->generate();
+	size_t peak = 0;
+	{
+		VXTEST::CHeapPeak watch;
+		ASSERT_TRUE(Driver->setupTexture(*tex));
+		peak = watch.bytes();
+	}
+	EXPECT_LT(peak, size_t(Bytes) * 3 / 2);
+	CVertexBuffer vb("tri");
+	triangle(vb, 2);
+	CMaterial mat = flat(CRGBA(255, 255, 255, 255));
+	mat.setTexture(0, tex);
+	mat.texEnvOpRGB(0, CMaterial::Replace);
+	draw(vb, mat);
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(128, 128, 128, 255));
 }
 
 TEST_F(OpenGLDriver, BlendsAndAlphaTests)
