@@ -690,6 +690,14 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	ASSERT_FALSE(mode.Calls.empty());
 	EXPECT_EQ(mode.Calls.back(), "1.1 576,240");
 	EXPECT_TRUE(Ip->GetActiveViewport()->IsPerspView());
+	// Points so far out that no view of floats frames them are refused, the mode given nothing,
+	// rather than stroked at the view's middle or at no point at all.
+	mode.Calls.clear();
+	for (const char* far :
+	     {"viewportStroke #([3e38, 0, 0])", "viewportStroke #([2e38, 0, 0], [3e38, 10, 0])",
+	      "viewportStroke #([0, 0, 3e38], [3e38, 0, 0])", "viewportStroke #([0, 0, -3e38], [0, 0, 3e38])"})
+		EXPECT_THROW(ExecuteScript(far), RuntimeError) << far;
+	EXPECT_TRUE(mode.Calls.empty());
 
 	for (const char* bad : {"viewportStroke #()", "viewportStroke [1, 2, 3]", "viewportStroke #(1)",
 	                        "viewportStroke #([0, 0, 0]) button:#middle", "viewportStroke #([0, 0, 0]) keys:#(#nokey)",
