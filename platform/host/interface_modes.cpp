@@ -393,7 +393,9 @@ bool onScreen(ViewExp& vpt, const std::vector<Point3>& points, std::vector<Point
 	for (const Point3& p : points)
 	{
 		Point2 s;
-		if (!vpt.MapViewToScreen(p * affine, s) ||
+		const Point3 v = p * affine;
+		// A point the view's sums take past a float's range would map to the view's middle.
+		if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !vpt.MapViewToScreen(v, s) ||
 		    !(s.x >= 0 && s.y >= 0 && s.x <= float(vpt.Width()) && s.y <= float(vpt.Height())))
 			return false;
 		at.push_back(s);
@@ -402,8 +404,9 @@ bool onScreen(ViewExp& vpt, const std::vector<Point3>& points, std::vector<Point
 }
 
 // The view turned to look straight down on the points, in perspective, 75 degrees wide, as a
-// user zooms to where they paint.
-void frameFromAbove(ViewExp& vpt, const std::vector<Point3>& points)
+// user zooms to where they paint; false, the view left as it was, when the eye would stand past
+// what a float holds (points near its limits).
+bool frameFromAbove(ViewExp& vpt, const std::vector<Point3>& points)
 {
 	Point3 lo = points.front(), hi = points.front();
 	for (const Point3& p : points)
@@ -412,9 +415,13 @@ void frameFromAbove(ViewExp& vpt, const std::vector<Point3>& points)
 	const float fov = float(75.0 * M_PI / 180.0), aspect = float(vpt.Width()) / float(vpt.Height());
 	const float reach = std::max((hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f * aspect);
 	const float height = std::max(reach / (0.8f * std::tan(fov * 0.5f)), 10.f);
+	const Point3 eye(-(lo.x + hi.x) * 0.5f, -(lo.y + hi.y) * 0.5f, -(hi.z + height));
+	if (!std::isfinite(eye.x) || !std::isfinite(eye.y) || !std::isfinite(eye.z))
+		return false;
 	Matrix3 view(1);
-	view.SetTrans(Point3(-(lo.x + hi.x) * 0.5f, -(lo.y + hi.y) * 0.5f, -(hi.z + height)));
+	view.SetTrans(eye);
 	vpt.SetView(vpt.Width(), vpt.Height(), view, true, fov);
+	return true;
 }
 } // namespace
 
@@ -433,11 +440,8 @@ void Interface::ViewportStroke(const std::vector<Point3>& points, bool right, co
 	if (screen)
 		for (const Point3& p : points)
 			at.emplace_back(p.x * float(vpt->Width()), p.y * float(vpt->Height()));
-	else if (!onScreen(*vpt, points, at))
-	{
-		frameFromAbove(*vpt, points);
-		onScreen(*vpt, points, at);
-	}
+	else if (!onScreen(*vpt, points, at) && (!frameFromAbove(*vpt, points) || !onScreen(*vpt, points, at)))
+		throw RuntimeError("viewportStroke: the stroke cannot be brought into view: its points lie too far out");
 	// The hand passes every few pixels between the points, as a mouse's moves come.
 	std::vector<Point2> path{at.front()};
 	for (size_t i = 1; i < at.size(); ++i)

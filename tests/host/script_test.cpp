@@ -710,6 +710,14 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	ASSERT_FALSE(mode.Calls.empty());
 	EXPECT_EQ(mode.Calls.back(), "1.1 576,240");
 	EXPECT_TRUE(Ip->GetActiveViewport()->IsPerspView());
+	// Points so far out that no view of floats frames them are refused, the mode given nothing,
+	// rather than stroked at the view's middle or at no point at all.
+	mode.Calls.clear();
+	for (const char* far :
+	     {"viewportStroke #([3e38, 0, 0])", "viewportStroke #([2e38, 0, 0], [3e38, 10, 0])",
+	      "viewportStroke #([0, 0, 3e38], [3e38, 0, 0])", "viewportStroke #([0, 0, -3e38], [0, 0, 3e38])"})
+		EXPECT_THROW(ExecuteScript(far), RuntimeError) << far;
+	EXPECT_TRUE(mode.Calls.empty());
 
 	for (const char* bad : {"viewportStroke #()", "viewportStroke [1, 2, 3]", "viewportStroke #(1)",
 	                        "viewportStroke #([0, 0, 0]) button:#middle", "viewportStroke #([0, 0, 0]) keys:#(#nokey)",
@@ -1497,6 +1505,45 @@ TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 		EXPECT_NE(shown.find(c.Shown), std::string::npos) << shown;
 		EXPECT_LE(shown.size(), QuotedCallBytes + 4) << shown;
 	}
+}
+
+// A loop that makes objects without end stops at its line once the host holds more memory than
+// objects may fill, the scene kept as far as it got; a later script makes more within the room.
+TEST_F(HostScript, ObjectsAreMadeWithinTheHostsMemory)
+{
+	struct CLimit
+	{
+		explicit CLimit(size_t bytes) : Before(setObjectMemory(bytes)) {}
+		~CLimit() { setObjectMemory(Before); }
+		CLimit(const CLimit&) = delete;
+		CLimit& operator=(const CLimit&) = delete;
+		size_t Before;
+	};
+	ASSERT_GT(ResidentBytes(), 0);
+	for (const char* make : {"Plane lengthsegs:50 widthsegs:50", "Box()", "QuadPatch lengthsegs:20 widthsegs:20",
+	                         "Omnilight()", "VyxMaterial()", "b = Box(); b.height = 2"})
+	{
+		// Each pass adds a plane of 5000 faces too: 2000 of them take several times the room.
+		const CLimit limit(size_t(ResidentBytes()) + (size_t(48) << 20));
+		const int before = Ip->GetRootNode()->NumberOfChildren();
+		CFirstError told;
+		try
+		{
+			ExecuteScript(std::string("x = 1\nfor i = 1 to 2000 do (") + make + "; Plane lengthsegs:50 widthsegs:50)",
+			              &told);
+			ADD_FAILURE() << make << ": no error";
+		}
+		catch (const RuntimeError& e)
+		{
+			EXPECT_NE(std::string(e.what()).find("-- Too much memory: the host holds "), std::string::npos) << e.what();
+		}
+		EXPECT_EQ(told.Line, 2) << make;
+		const int made = Ip->GetRootNode()->NumberOfChildren() - before;
+		EXPECT_GT(made, 1) << make;
+		EXPECT_LT(made, 4000) << make;
+	}
+	Ip->ResetScene();
+	collectValues();
 }
 
 // An array literal is made once, as its statement runs: one that fits the budget is made whole,

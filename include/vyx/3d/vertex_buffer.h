@@ -174,6 +174,8 @@ public:
 	bool setVertexFormat(uint32 flags);
 	void clearValueEx();
 	void addValueEx(TValue valueId, TType type);
+	// Whether a value takes that type: a normal three components, a colour four, fog one, ...
+	static bool typeFitsValue(TValue valueId, TType type);
 	void initEx();
 	bool hasValueEx(TValue valueId) const { return (_Flags & (1 << valueId)) != 0; }
 	uint16 getVertexFormat() const { return _Flags; }

@@ -56,6 +56,14 @@ VXHOST_API size_t setValueBudget(size_t bytes);
 VXHOST_API size_t valueBudget();
 // What the values live now take of it.
 VXHOST_API size_t valueBytes();
+// What the host may hold of memory, resident, when a script makes an object (a node, its object,
+// a modifier, a material or a map): a call that would make one past it is refused (a
+// RuntimeError), so that a script that makes objects without end stops before memory runs out.
+constexpr size_t DefaultObjectMemory = size_t(8) << 30;
+// Sets it (DefaultObjectMemory at the start), giving the one before.
+VXHOST_API size_t setObjectMemory(size_t bytes);
+// The resident bytes of a process, read from its statm file; 0 when it cannot be read.
+VXHOST_API long ResidentBytes(const std::string& statm = "/proc/self/statm");
 
 namespace HostScript
 {

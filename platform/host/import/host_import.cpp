@@ -1537,18 +1537,6 @@ struct CProbe
 // child starts no thread of its own).
 constexpr long MaxReadBytes = 4L << 30;
 
-long residentBytes(const std::string& statm)
-{
-	char text[64] = {};
-	const int fd = open(statm.c_str(), O_RDONLY);
-	if (fd < 0)
-		return 0;
-	const ssize_t n = read(fd, text, sizeof text - 1);
-	close(fd);
-	long pages = 0, resident = 0;
-	return n > 0 && std::sscanf(text, "%ld %ld", &pages, &resident) == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
-}
-
 // Why a read scene is no model, or empty when it is one. A scene the reader marks incomplete
 // (a motion file: a skeleton and its animation) is one when it holds a mesh, as a motion file
 // read whole is.
@@ -1575,7 +1563,7 @@ CProbe probeRead(const std::string& path)
 	if (pipe(reason) != 0)
 		return probe;
 	std::fflush(nullptr);
-	const long start = residentBytes("/proc/self/statm");
+	const long start = ResidentBytes("/proc/self/statm");
 	const pid_t child = fork();
 	if (child < 0)
 	{
@@ -1617,7 +1605,7 @@ CProbe probeRead(const std::string& path)
 			close(reason[0]);
 			return probe;
 		}
-		if (!killed && residentBytes(statm) - start > MaxReadBytes)
+		if (!killed && ResidentBytes(statm) - start > MaxReadBytes)
 			killed = kill(child, SIGKILL) == 0;
 		usleep(1000);
 	}

@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
 
 #include "host/interface.h"
 #include "script/builtins.h"
@@ -24,6 +28,20 @@ BuiltinFn findBuiltin(const std::string& fn, bool* keywords)
 	if (fn.rfind("patch.", 0) == 0)
 		return patchFunction;
 	return nullptr;
+}
+
+namespace
+{
+constinit size_t ObjectMemory = DefaultObjectMemory;
+} // namespace
+
+void roomForObject(const std::string& fn)
+{
+	const long held = ResidentBytes();
+	if (held > 0 && size_t(held) > ObjectMemory)
+		throw RuntimeError(fn + ": -- Too much memory: the host holds " + std::to_string(held) +
+		                   " bytes with the objects made so far; a script makes none past " +
+		                   std::to_string(ObjectMemory));
 }
 
 Point3 finitePosition(Value* v, const std::string& where)
@@ -176,3 +194,20 @@ Object* baseObjectOf(INode* n)
 	return o;
 }
 } // namespace HostScript
+
+size_t setObjectMemory(size_t bytes)
+{
+	return std::exchange(HostScript::ObjectMemory, bytes);
+}
+
+long ResidentBytes(const std::string& statm)
+{
+	char text[64] = {};
+	const int fd = open(statm.c_str(), O_RDONLY);
+	if (fd < 0)
+		return 0;
+	const ssize_t n = read(fd, text, sizeof text - 1);
+	close(fd);
+	long pages = 0, resident = 0;
+	return n > 0 && std::sscanf(text, "%ld %ld", &pages, &resident) == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
+}

@@ -62,6 +62,8 @@ bool setCreationParameter(Object* o, const std::string& name, Value* v);
 
 // A position given as v; one that is not finite is an error of `where`.
 Point3 finitePosition(Value* v, const std::string& where);
+// Refuses, naming fn, an object made once the host holds more memory than setObjectMemory allows.
+void roomForObject(const std::string& fn);
 
 // Keyword arguments by name.
 Value* keyword(const Keywords& k, const char* name);

@@ -161,6 +161,7 @@ Value* box(BuiltinCall& c)
 	const Keywords& keys = c.Keys;
 	onlyKeywords("Box", keys, {"length", "width", "height", "name", "pos"});
 	check_arg_count(Box, 0, int(c.Args.size()));
+	roomForObject(c.Fn);
 	TriObject* o = CreateNewTriObject();
 	addCreationBlock(o, "Box", keys, 1);
 	return newNode(o, "Box", keys);
@@ -171,6 +172,7 @@ Value* plane(BuiltinCall& c)
 	const Keywords& keys = c.Keys;
 	onlyKeywords("Plane", keys, {"length", "width", "lengthsegs", "widthsegs", "name", "pos"});
 	check_arg_count(Plane, 0, int(c.Args.size()));
+	roomForObject(c.Fn);
 	TriObject* o = CreateNewTriObject();
 	addCreationBlock(o, "Plane", keys, 4);
 	return newNode(o, "Plane", keys);
@@ -181,6 +183,7 @@ Value* quadPatch(BuiltinCall& c)
 	const Keywords& keys = c.Keys;
 	onlyKeywords("QuadPatch", keys, {"length", "width", "lengthsegs", "widthsegs", "name", "pos"});
 	check_arg_count(QuadPatch, 0, int(c.Args.size()));
+	roomForObject(c.Fn);
 	auto* o = new PatchObject;
 	addCreationBlock(o, "QuadPatch", keys, 1);
 	return newNode(o, "QuadPatch", keys);
@@ -257,6 +260,7 @@ Value* convertTo(BuiltinCall& c)
 	    (!same(args[1]->to_string(), "PatchObject") && !same(args[1]->to_string(), "Editable_Patch")))
 		throw RuntimeError("convertTo: " + quoted(args[1]) + " is no class to convert to (PatchObject)");
 	INode* n = args[0]->to_node();
+	roomForObject(c.Fn);
 	ObjectState os = n->EvalWorldState(0);
 	Object* p = nullptr;
 	if (os.obj && os.obj->CanConvertToType(patchObjectClassID))
@@ -310,6 +314,7 @@ Value* madeObject(Animatable* a, BuiltinCall& c)
 Value* vyxMaterial(BuiltinCall& c)
 {
 	check_arg_count(VyxMaterial, 0, int(c.Args.size()));
+	roomForObject(c.Fn);
 	Mtl* m = NewVyxMtl();
 	Value* made = madeObject(m, c);
 	GetCOREInterface()->SceneMaterials().emplace_back(m);
@@ -320,6 +325,7 @@ Value* vyxMaterial(BuiltinCall& c)
 Value* bitmapTexture(BuiltinCall& c)
 {
 	check_arg_count(Bitmaptexture, 0, int(c.Args.size()));
+	roomForObject(c.Fn);
 	std::unique_ptr<BitmapTex> map(NewDefaultBitmapTex());
 	for (const auto& [k, v] : c.Keys)
 		if (same(k, "filename"))
@@ -353,6 +359,7 @@ Value* light(BuiltinCall& c)
 			type = t, base = b;
 	if (!c.Args.empty())
 		throw ArgCountError(c.Fn.c_str(), 0, int(c.Args.size()));
+	roomForObject(c.Fn);
 	INode* target = nullptr;
 	if (Value* t = keyword(c.Keys, "target"))
 	{
@@ -404,6 +411,7 @@ bool setCreationParameter(Object* o, const std::string& name, Value* v)
 		return false;
 	if (!isNumber(v))
 		throw TypeError(name.c_str(), v, &Float_class);
+	roomForObject(name);
 	const Keywords checked{{pb->GetParamDef(id).int_name, v}};
 	if (pb->GetParameterType(id) == TYPE_INT)
 		pb->SetValue(id, 0, segments(checked, pb->GetParamDef(id).int_name, 1));
@@ -418,6 +426,7 @@ Value* createPluginObject(ClassDesc* d, BuiltinCall& c)
 {
 	if (!c.Args.empty())
 		throw ArgCountError(c.Fn.c_str(), 0, int(c.Args.size()));
+	roomForObject(c.Fn);
 	return madeObject(static_cast<Animatable*>(d->Create(FALSE)), c);
 }
 } // namespace HostScript

@@ -181,29 +181,29 @@ void CVertexBuffer::addValueEx(TValue valueId, TType type)
 	}
 	_Flags |= uint16(1 << valueId);
 	_Type[valueId] = uint8(type);
-	uint n = NumComponentsType[type];
+	vxassert(typeFitsValue(valueId, type));
+}
+
+bool CVertexBuffer::typeFitsValue(TValue valueId, TType type)
+{
+	const uint n = NumComponentsType[type];
 	switch (valueId)
 	{
 		case Position:
-			vxassert(n >= 2);
-			break;
+			return n >= 2;
 		case Normal:
-			vxassert(n == 3);
-			break;
+			return n == 3;
 		case PrimaryColor:
 		case SecondaryColor:
 		case PaletteSkin:
-			vxassert(n == 4);
-			break;
+			return n == 4;
 		case Weight:
 			// Old formats carry one to four weights.
-			vxassert(n >= 1 && n <= 4);
-			break;
+			return n >= 1 && n <= 4;
 		case Fog:
-			vxassert(n == 1);
-			break;
+			return n == 1;
 		default:
-			break;
+			return true;
 	}
 }
 
@@ -501,7 +501,10 @@ void CVertexBuffer::serialHeader(IStream& f)
 			if (!isValuePresent(i))
 				_Type[i] = uint8(DefaultValueType[i]);
 			f.serial(_Type[i]);
-			if (f.isReading() && isValuePresent(i) && _Type[i] >= NumType)
+			// A type the value cannot take (a normal of two floats) is damage too, found before the
+			// layout is built from it.
+			if (f.isReading() && isValuePresent(i) &&
+			    (_Type[i] >= NumType || !typeFitsValue(TValue(i), TType(_Type[i]))))
 				throw EInvalidDataStream("Invalid vertex value type %u", _Type[i]);
 		}
 	}

@@ -1,5 +1,7 @@
 #include "vyx/3d/mesh_base.h"
 
+#include <cmath>
+
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/scene.h"
@@ -275,6 +277,18 @@ void CMeshBase::serialMeshBase(IStream& f)
 	_DefaultRotEuler.serial(f);
 	_DefaultRotQuat.serial(f);
 	_DefaultScale.serial(f);
+	if (f.isReading())
+	{
+		// A transform that is not finite puts every vertex nowhere: the shape would draw nothing,
+		// or a part of it, with no word of why.
+		const auto finite = [](const CVector& v)
+		{ return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+		const CQuat& q = _DefaultRotQuat.getDefaultValue();
+		if (!finite(_DefaultPos.getDefaultValue()) || !finite(_DefaultPivot.getDefaultValue()) ||
+		    !finite(_DefaultRotEuler.getDefaultValue()) || !finite(_DefaultScale.getDefaultValue()) ||
+		    !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+			throw EStream(f, "Mesh in Stream has a default transform that is not finite");
+	}
 	f.serialCont(_Materials);
 
 	uint32 n = uint32(_AnimatedMaterials.size());

@@ -152,7 +152,13 @@ TEST(VertexBuffer, DamagedStreamsAreRefused)
 	    {"huge vertex count", 23, 0x7f},
 	    {"newer version", 0, 3},
 	    {"bad colour order", 24, 2},
+	    // Types that exist but that the value cannot take: refused before the layout is built.
+	    {"position of one float", 4, CVertexBuffer::Float1},
+	    {"normal of two floats", 5, CVertexBuffer::Float2},
+	    {"colour of three floats", 4 + CVertexBuffer::PrimaryColor, CVertexBuffer::Float3},
+	    {"palette of one float", 4 + CVertexBuffer::PaletteSkin, CVertexBuffer::Float1},
 	};
+	VXTEST::CAssertCounter asserts;
 	for (const Case& c : cases)
 	{
 		std::vector<uint8> bytes = good;
@@ -164,6 +170,7 @@ TEST(VertexBuffer, DamagedStreamsAreRefused)
 		CVertexBuffer back;
 		EXPECT_THROW(back.serial(in), VXMISC::EStream) << c.what;
 	}
+	EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST(VertexBuffer, OldFormatsReadWithWeightsAndPalette)

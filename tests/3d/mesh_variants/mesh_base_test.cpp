@@ -1,6 +1,9 @@
 // Mesh-base bodies of older writers, and the damage a reader refuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "../../misc/vector_stream.h"
 #include "test_support.h"
 #include "vyx/3d/material.h"
@@ -123,4 +126,35 @@ TEST(MeshBaseOld, DamageIsRefused)
 	CBareMeshBase c;
 	c.serial(goodKey);
 	EXPECT_NE(c.getAnimatedMaterial(0), nullptr);
+}
+
+TEST(MeshBaseOld, DefaultTransformThatIsNotFiniteIsRefused)
+{
+	// Version 1: its byte, then each default track's version byte and value.
+	const size_t pos = 2, pivot = pos + 13, euler = pivot + 13, quat = euler + 13, scale = quat + 17;
+	const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+	const std::pair<size_t, float> cases[] = {{pos, nan},       {pos + 8, inf}, {pivot + 4, -inf}, {euler, nan},
+	                                          {quat + 12, nan}, {quat, inf},    {scale + 4, nan}};
+	for (const auto& [offset, value] : cases)
+	{
+		std::vector<uint8> body = oldBody(1, {CMaterial()}, {});
+		std::memcpy(&body[offset], &value, sizeof(value));
+		CVectorStream in(true, body);
+		CBareMeshBase mb;
+		try
+		{
+			mb.serial(in);
+			ADD_FAILURE() << "read at " << offset;
+		}
+		catch (const EStream& e)
+		{
+			EXPECT_NE(std::string(e.what()).find("default transform that is not finite"), std::string::npos)
+			    << e.what();
+		}
+	}
+	// The body as written reads.
+	CVectorStream good(true, oldBody(1, {CMaterial()}, {}));
+	CBareMeshBase mb;
+	mb.serial(good);
+	EXPECT_EQ(good.Pos, good.Bytes.size());
 }
