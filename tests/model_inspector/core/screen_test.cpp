@@ -1203,6 +1203,82 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 }
 #endif
 
+#if VYX_UI_XTEST
+// The number fields of the located page's range editors (text views, shorter than a line of text
+// with its room around it): each shows its text on white from its frame on, and only the one
+// clicked in has the keyboard, where its caret shows; none shows a dark bar at its start, which
+// reads as a caret in every field at once.
+TEST_F(ParticleEditorScreenTest, OnlyTheFocusedNumberFieldShowsACaret)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	CLocatedProperties* page = showLocatedPage();
+	ASSERT_NE(page, nullptr);
+	std::vector<HWND> fields;
+	std::function<void(HWND)> look = [&](HWND parent)
+	{
+		for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		{
+			const VXUI::CWindowState s = VXUI::state(c);
+			if (s.Kind == VXUI::KindEdit && (s.Style & ES_MULTILINE) && ::IsWindowVisible(c) &&
+			    CXTest::onScreen(widget<GtkWidget>(c)))
+				fields.push_back(c);
+			look(c);
+		}
+	};
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    fields.clear();
+		    look(page->m_hWnd);
+		    return fields.size() >= 3;
+	    }));
+	auto view = [&](HWND field) { return gtk_bin_get_child(widget<GtkBin>(field)); };
+	// The darkest pixel of the field's first two columns inside its frame, as the screen shows it.
+	auto darkestAtStart = [&](HWND field)
+	{
+		GtkWidget* w = widget<GtkWidget>(field);
+		GtkWidget* top = gtk_widget_get_toplevel(w);
+		int x = 0, y = 0, ox = 0, oy = 0;
+		gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+		std::vector<uint8_t> rgba;
+		int width = 0, height = 0;
+		POINT origin{};
+		int darkest = 255;
+		if (!VXUI::screenPicture(rgba, width, height, &origin))
+			return -1;
+		for (int row = 1; row < gtk_widget_get_allocated_height(w) - 1; ++row)
+			for (int column = 1; column < 3; ++column)
+			{
+				const int px = ox + x + column - origin.x, py = oy + y + row - origin.y;
+				if (px < 0 || py < 0 || px >= width || py >= height)
+					return -1;
+				const uint8_t* p = &rgba[(size_t(py) * size_t(width) + size_t(px)) * 4];
+				darkest = std::min(darkest, (p[0] + p[1] + p[2]) / 3);
+			}
+		return darkest;
+	};
+	HWND clicked = nullptr;
+	for (HWND f : fields)
+		if (!clicked && ::IsWindowEnabled(f))
+			clicked = f;
+	ASSERT_NE(clicked, nullptr);
+	input.click(view(clicked));
+	ASSERT_TRUE(waitFor([&] { return gtk_widget_has_focus(view(clicked)); }));
+	for (size_t i = 0; i < fields.size(); ++i)
+	{
+		if (fields[i] == clicked)
+			continue;
+		EXPECT_FALSE(gtk_widget_has_focus(view(fields[i]))) << i;
+		EXPECT_GT(darkestAtStart(fields[i]), 160)
+		    << "field " << i << " of " << fields.size() << " (" << VXUI::state(fields[i]).Text << ")";
+	}
+	editor().getWorkspace()->getNode(0)->setModified(false);
+}
+#endif
+
 // At a first start the playback window opens beside the editor, not over its tree, menu or page,
 // and both lie inside the screen.
 TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
