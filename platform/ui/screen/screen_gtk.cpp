@@ -3254,7 +3254,8 @@ bool openScreen()
 	s.Open = true;
 	gdk_event_handler_set(&takeEvent, nullptr, nullptr);
 	// Controls as small as their places in dialog units: the dialogs' 8-point font, no minimum
-	// heights and little padding.
+	// heights and little padding. A check box's box is sized in points, so that it grows with
+	// the text (11 and 3 pixels at 96 dots an inch).
 	if (!s.Style)
 	{
 		s.Style = gtk_css_provider_new();
@@ -3266,7 +3267,7 @@ bool openScreen()
 		    "spinbutton button { padding: 0 2px; }"
 		    "entry { padding: 0 2px; }"
 		    "checkbutton, radiobutton { min-height: 0; padding: 0; }"
-		    "check, radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; padding: 0; }"
+		    "check, radio { min-width: 8.25pt; min-height: 8.25pt; margin: 0 2.25pt 0 0; padding: 0; }"
 		    "#vyx-caption { background-color: #3b4252; color: #ffffff; font-weight: bold; padding: 3px 6px; }",
 		    -1, nullptr);
 	}

@@ -739,7 +739,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    snapshotWindow(),
 	    page(1047, 262, 53,
 	         {
-	             {1122, KindButton, "hint / precomputed rotations", CheckStyle, 4, 0, 104, 9},
+	             {1122, KindButton, "hint / precomputed rotations", CheckStyle, 4, 0, 110, 9},
 	             {-1, KindButton, "", BS_GROUPBOX, 0, 10, 262, 42},
 	             {1123, KindEdit, "", EditStyle, 68, 22, 29, 11},
 	             {-1, KindStatic, "rot speed min :", SS_LEFT, 5, 22, 62, 11},
