@@ -561,7 +561,7 @@ CDialogTemplate tuneMrmWindow()
 }
 
 // The sound animation window. Its timeline comes at (150, 3) in pixels of the 8-point font (scaled
-// to the dialogs' font), 524 x 50 pixels: the list and its buttons stay left of it, the rest under it.
+// to the dialogs' font), 524 x 50 of them: the list and its buttons stay left of it, the rest under it.
 CDialogTemplate soundAnimationWindow()
 {
 	std::vector<CControlTemplate> c = {
