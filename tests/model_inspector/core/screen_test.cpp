@@ -1378,6 +1378,90 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 }
 
 // Hidden and shown again, the editor keeps its size and its place.
+// On a screen narrower than the editor's pages and about as tall (as twice the text size makes a
+// 1280 x 1024 screen for them): the editor stays inside the screen, below the main window's menu and
+// tool bars, the page scrolling across (and down where it must) in its pane, so that its rightmost
+// and lowest controls come into view; the playback window, which has no room left beside it, keeps
+// off those bars too.
+TEST_F(ParticleEditorScreenTest, OnASmallScreenPagesScrollBothWaysAndTheBarsStayClear)
+{
+	const RECT area{0, 0, 640, 520};
+	CScreenSize size(area);
+	reopenAtFirstStart();
+	editor().loadWorkspace(Workspace);
+	editor().ShowWindow(SW_SHOW);
+	RECT shown{};
+	ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }));
+	int settling = 0;
+	waitFor([&] { return ++settling > 20; });
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	ASSERT_NE(node->getPSPointer(), nullptr);
+	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	const std::pair<const char*, std::function<CWnd*()>> pages[] = {
+	    {"system", [&] { return createSystemPage(node, editor().getTree(), &editor()); }},
+	    {"located", [&] { return createLocatedPage(node, located, &editor()); }},
+	};
+	for (const auto& [name, make] : pages)
+	{
+		SCOPED_TRACE(name);
+		CWnd* page = make();
+		ASSERT_NE(page, nullptr);
+		editor().setRightPane(page);
+		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(page->m_hWnd, shown); }));
+		int pumps = 0;
+		waitFor([&] { return ++pumps > 20; });
+		RECT main{}, view{}, playback{};
+		ASSERT_TRUE(VXUI::screenPlace(frame().m_hWnd, main));
+		ASSERT_TRUE(VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view));
+		ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, shown));
+		ASSERT_TRUE(VXUI::screenPlace(editor().getStartStopDlg()->m_hWnd, playback));
+		expectInside({{"editor", shown}, {"playback", playback}}, area);
+		const RECT bars{main.left, main.top, main.right, view.top};
+		for (const auto& [window, r] : {std::pair{"editor", shown}, std::pair{"playback", playback}})
+			EXPECT_FALSE(r.left < bars.right && bars.left < r.right && r.top < bars.bottom && bars.top < r.bottom)
+			    << window << " (" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom
+			    << ") covers the main window's bars down to " << bars.bottom;
+		// The page's rightmost and lowest controls, in view once its bars are at their ends.
+		HWND rightmost = nullptr, lowest = nullptr;
+		RECT right{}, low{};
+		for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		{
+			RECT r{};
+			::GetWindowRect(c, &r);
+			if (!::IsWindowVisible(c))
+				continue;
+			if (!rightmost || r.right > right.right)
+				std::tie(rightmost, right) = std::pair(c, r);
+			if (!lowest || r.bottom > low.bottom)
+				std::tie(lowest, low) = std::pair(c, r);
+		}
+		ASSERT_TRUE(rightmost && lowest);
+		bool across = false;
+		for (HWND c = ::GetWindow(editor().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+			if (VXUI::state(c).Kind == VXUI::KindScrollBar && ::IsWindowVisible(c))
+			{
+				VXUI::scroll(c, SB_BOTTOM);
+				across = across || !(VXUI::state(c).Style & SBS_VERT);
+			}
+		EXPECT_TRUE(across) << "no scroll bar across the page";
+		for (const auto& [c, end] : {std::pair{rightmost, &RECT::right}, std::pair{lowest, &RECT::bottom}})
+		{
+			RECT control{};
+			EXPECT_TRUE(waitFor(
+			    [&, c = c, end = end]
+			    {
+				    return VXUI::screenPlace(c, control) && VXUI::screenPlace(editor().m_hWnd, shown) &&
+				           control.*end <= shown.*end && control.*end > (end == &RECT::right ? shown.left : shown.top);
+			    }))
+			    << VXUI::state(c).Kind << " " << ::GetDlgCtrlID(c) << " at (" << control.left << ", " << control.top
+			    << ", " << control.right << ", " << control.bottom << "), the editor (" << shown.left << ", "
+			    << shown.top << ", " << shown.right << ", " << shown.bottom << ")";
+		}
+	}
+	node->setModified(false);
+	editor().ShowWindow(SW_HIDE);
+}
+
 TEST_F(ParticleEditorScreenTest, HiddenAndShownTheEditorKeepsItsSizeAndPlace)
 {
 	editor().ShowWindow(SW_SHOW);
