@@ -150,7 +150,9 @@ BOOL CParticleDlg::OnInitDialog()
 	ParticleTreeCtrl->ShowWindow(SW_SHOW);
 	_PaneHolder.Create("#32770", "", WS_CHILD, CRect(0, 0, 1, 1), this, IdPaneHolder);
 	_PaneScroll.Create(WS_CHILD | SBS_VERT, CRect(0, 0, PaneScrollWidth, 1), this, IdPaneScroll);
-	_PaneScrollAcross.Create(WS_CHILD | SBS_HORZ, CRect(0, 0, 1, PaneScrollWidth), this, IdPaneScrollAcross);
+	// Made wider than tall: the window layer takes a bar's direction from its first shape.
+	_PaneScrollAcross.Create(WS_CHILD | SBS_HORZ, CRect(0, 0, 2 * PaneScrollWidth, PaneScrollWidth), this,
+	                         IdPaneScrollAcross);
 
 	StartStopDlg->Create(IdPlaybackTemplate, this);
 
