@@ -892,6 +892,30 @@ protected:
 		GtkWidget* bar = findMenuBar(editorWindow());
 		return bar ? menuItem(bar, editor().GetMenu()->m_hMenu, command) : nullptr;
 	}
+	// The editor of a first start shown with the workspace, once it has settled on screen.
+	bool showAtFirstStart()
+	{
+		reopenAtFirstStart();
+		editor().loadWorkspace(Workspace);
+		editor().ShowWindow(SW_SHOW);
+		RECT shown{};
+		if (!waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }))
+			return false;
+		int settling = 0;
+		waitFor([&] { return ++settling > 20; });
+		return true;
+	}
+	// A page in the editor's right pane, once it has settled on screen.
+	bool showPage(CWnd* page)
+	{
+		editor().setRightPane(page);
+		RECT shown{};
+		if (!waitFor([&] { return VXUI::screenPlace(page->m_hWnd, shown); }))
+			return false;
+		int pumps = 0;
+		waitFor([&] { return ++pumps > 20; });
+		return true;
+	}
 	// The workspace loaded in the shown editor, the first system's located page in its right pane.
 	CLocatedProperties* showLocatedPage()
 	{
@@ -1312,14 +1336,9 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 	{
 		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
 		CScreenSize size(area);
-		reopenAtFirstStart();
-		editor().loadWorkspace(Workspace);
-		editor().ShowWindow(SW_SHOW);
 		// Shown first, so that the page the tree shows of its own comes before these.
+		ASSERT_TRUE(showAtFirstStart());
 		RECT shown{};
-		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }));
-		int settling = 0;
-		waitFor([&] { return ++settling > 20; });
 		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
 		ASSERT_NE(node->getPSPointer(), nullptr);
 		auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
@@ -1338,10 +1357,7 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 			SCOPED_TRACE(name);
 			CWnd* page = make();
 			ASSERT_NE(page, nullptr);
-			editor().setRightPane(page);
-			ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(page->m_hWnd, shown); }));
-			int pumps = 0;
-			waitFor([&] { return ++pumps > 20; });
+			ASSERT_TRUE(showPage(page));
 			RECT buttons{};
 			ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, shown));
 			ASSERT_TRUE(VXUI::screenPlace(editor().getStartStopDlg()->m_hWnd, buttons));
@@ -1387,13 +1403,8 @@ TEST_F(ParticleEditorScreenTest, OnASmallScreenPagesScrollBothWaysAndTheBarsStay
 {
 	const RECT area{0, 0, 640, 520};
 	CScreenSize size(area);
-	reopenAtFirstStart();
-	editor().loadWorkspace(Workspace);
-	editor().ShowWindow(SW_SHOW);
+	ASSERT_TRUE(showAtFirstStart());
 	RECT shown{};
-	ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }));
-	int settling = 0;
-	waitFor([&] { return ++settling > 20; });
 	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
 	ASSERT_NE(node->getPSPointer(), nullptr);
 	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
@@ -1406,10 +1417,7 @@ TEST_F(ParticleEditorScreenTest, OnASmallScreenPagesScrollBothWaysAndTheBarsStay
 		SCOPED_TRACE(name);
 		CWnd* page = make();
 		ASSERT_NE(page, nullptr);
-		editor().setRightPane(page);
-		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(page->m_hWnd, shown); }));
-		int pumps = 0;
-		waitFor([&] { return ++pumps > 20; });
+		ASSERT_TRUE(showPage(page));
 		RECT main{}, view{}, playback{};
 		ASSERT_TRUE(VXUI::screenPlace(frame().m_hWnd, main));
 		ASSERT_TRUE(VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view));

@@ -326,6 +326,47 @@ int CParticleDlg::unseenFrame() const
 	return m_hWnd ? unseenHeight(m_hWnd) : 0;
 }
 
+namespace
+{
+// A bar over the page's length, a page of what shows of it.
+void setScrollSpan(CScrollBar& bar, int length, int shown)
+{
+	SCROLLINFO info{};
+	info.cbSize = sizeof(info);
+	info.fMask = SIF_RANGE | SIF_PAGE;
+	info.nMin = 0;
+	info.nMax = length - 1;
+	info.nPage = UINT(shown);
+	bar.SetScrollInfo(&info);
+}
+
+// Where a scroll bar's code takes the pane from at, by lines of 20 pixels or pages of what shows.
+int scrolledTo(UINT code, UINT pos, int at, int shown, int end)
+{
+	const int line = 20, page = std::max(line, shown - line);
+	switch (code)
+	{
+		case SB_LINEUP:
+			return at - line;
+		case SB_LINEDOWN:
+			return at + line;
+		case SB_PAGEUP:
+			return at - page;
+		case SB_PAGEDOWN:
+			return at + page;
+		case SB_THUMBTRACK:
+		case SB_THUMBPOSITION:
+			return int(pos);
+		case SB_TOP:
+			return 0;
+		case SB_BOTTOM:
+			return end;
+		default:
+			return at;
+	}
+}
+} // namespace
+
 void CParticleDlg::OnSize(UINT type, int cx, int cy)
 {
 	if (ParticleTreeCtrl->m_hWnd && m_hWnd)
@@ -343,25 +384,13 @@ void CParticleDlg::OnSize(UINT type, int cx, int cy)
 			if (across)
 			{
 				_PaneScrollAcross.MoveWindow(r.right + 10, r.top + shown, width, PaneScrollWidth);
-				SCROLLINFO info{};
-				info.cbSize = sizeof(info);
-				info.fMask = SIF_RANGE | SIF_PAGE;
-				info.nMin = 0;
-				info.nMax = CurrRightPaneWidth - 1;
-				info.nPage = UINT(width);
-				_PaneScrollAcross.SetScrollInfo(&info);
+				setScrollSpan(_PaneScrollAcross, CurrRightPaneWidth, width);
 			}
 			_PaneScrollAcross.ShowWindow(across ? SW_SHOW : SW_HIDE);
 			if (scrolls)
 			{
 				_PaneScroll.MoveWindow(r.right + 10 + width, r.top, PaneScrollWidth, shown);
-				SCROLLINFO info{};
-				info.cbSize = sizeof(info);
-				info.fMask = SIF_RANGE | SIF_PAGE;
-				info.nMin = 0;
-				info.nMax = CurrRightPaneHeight - 1;
-				info.nPage = UINT(shown);
-				_PaneScroll.SetScrollInfo(&info);
+				setScrollSpan(_PaneScroll, CurrRightPaneHeight, shown);
 			}
 			_PaneScroll.ShowWindow(scrolls ? SW_SHOW : SW_HIDE);
 			_PaneScrollX = across ? _PaneScrollX : 0;
@@ -421,57 +450,30 @@ void CParticleDlg::scrollPaneAcrossTo(int pos)
 		CurrentRightPane->MoveWindow(-_PaneScrollX, -_PaneScrollPos, CurrRightPaneWidth, CurrRightPaneHeight);
 }
 
-namespace
-{
-// Where a scroll bar's code takes the pane from at, by lines of 20 pixels or pages of what shows.
-int scrolledTo(UINT code, UINT pos, int at, int shown, int end)
-{
-	const int line = 20, page = std::max(line, shown - line);
-	switch (code)
-	{
-		case SB_LINEUP:
-			return at - line;
-		case SB_LINEDOWN:
-			return at + line;
-		case SB_PAGEUP:
-			return at - page;
-		case SB_PAGEDOWN:
-			return at + page;
-		case SB_THUMBTRACK:
-		case SB_THUMBPOSITION:
-			return int(pos);
-		case SB_TOP:
-			return 0;
-		case SB_BOTTOM:
-			return end;
-		default:
-			return at;
-	}
-}
-} // namespace
-
 void CParticleDlg::OnVScroll(UINT code, UINT pos, CScrollBar* bar)
 {
-	if (!bar || bar->m_hWnd != _PaneScroll.m_hWnd)
-	{
+	if (!paneScrolled(code, pos, bar))
 		CToolWindow::OnVScroll(code, pos, bar);
-		return;
-	}
-	CRect shown;
-	_PaneHolder.GetClientRect(&shown);
-	scrollPaneTo(scrolledTo(code, pos, _PaneScrollPos, shown.Height(), CurrRightPaneHeight));
 }
 
 void CParticleDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar)
 {
-	if (!bar || bar->m_hWnd != _PaneScrollAcross.m_hWnd)
-	{
+	if (!paneScrolled(code, pos, bar))
 		CToolWindow::OnHScroll(code, pos, bar);
-		return;
-	}
+}
+
+bool CParticleDlg::paneScrolled(UINT code, UINT pos, CScrollBar* bar)
+{
+	const bool down = bar && bar->m_hWnd == _PaneScroll.m_hWnd, across = bar && bar->m_hWnd == _PaneScrollAcross.m_hWnd;
+	if (!down && !across)
+		return false;
 	CRect shown;
 	_PaneHolder.GetClientRect(&shown);
-	scrollPaneAcrossTo(scrolledTo(code, pos, _PaneScrollX, shown.Width(), CurrRightPaneWidth));
+	if (down)
+		scrollPaneTo(scrolledTo(code, pos, _PaneScrollPos, shown.Height(), CurrRightPaneHeight));
+	else
+		scrollPaneAcrossTo(scrolledTo(code, pos, _PaneScrollX, shown.Width(), CurrRightPaneWidth));
+	return true;
 }
 
 void CParticleDlg::keepInsideScreen()

@@ -173,6 +173,8 @@ private:
 	void keepPlaybackClear();
 	void scrollPaneTo(int pos);
 	void scrollPaneAcrossTo(int pos);
+	// A scroll of the pane's own bars, taken; false for another bar's.
+	bool paneScrolled(UINT code, UINT pos, CScrollBar* bar);
 	// The width the tree's shown rows need for their texts, in the tree's client pixels.
 	int treeTextsWidth() const;
 	// The window at least its minimum size (moved to its own place anyway, when asked), inside the
