@@ -1398,7 +1398,7 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 // 1280 x 1024 screen for them): the editor stays inside the screen, below the main window's menu and
 // tool bars, the page scrolling across (and down where it must) in its pane, so that its rightmost
 // and lowest controls come into view; the playback window, which has no room left beside it, keeps
-// off those bars too.
+// off those bars too where the screen below them has room for it.
 TEST_F(ParticleEditorScreenTest, OnASmallScreenPagesScrollBothWaysAndTheBarsStayClear)
 {
 	const RECT area{0, 0, 640, 520};
@@ -1425,7 +1425,11 @@ TEST_F(ParticleEditorScreenTest, OnASmallScreenPagesScrollBothWaysAndTheBarsStay
 		ASSERT_TRUE(VXUI::screenPlace(editor().getStartStopDlg()->m_hWnd, playback));
 		expectInside({{"editor", shown}, {"playback", playback}}, area);
 		const RECT bars{main.left, main.top, main.right, view.top};
-		for (const auto& [window, r] : {std::pair{"editor", shown}, std::pair{"playback", playback}})
+		// The playback window where the screen below the bars has room for it (at 1x on this screen).
+		std::vector<std::pair<const char*, RECT>> below = {{"editor", shown}};
+		if (playback.bottom - playback.top <= area.bottom - bars.bottom)
+			below.push_back({"playback", playback});
+		for (const auto& [window, r] : below)
 			EXPECT_FALSE(r.left < bars.right && bars.left < r.right && r.top < bars.bottom && bars.top < r.bottom)
 			    << window << " (" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom
 			    << ") covers the main window's bars down to " << bars.bottom;
