@@ -125,7 +125,8 @@ TEST_F(NodePropertiesTest, CancelWritesNothing)
 // With a display the dialog is on it, whole and centred, while the user has it; in the screen's
 // font no control of a page covers another (a group box and what it frames aside) and each lies
 // inside its page, so every label is read whole; the LOD list is framed. LMC's Copy From opens
-// centred on it, and it takes no input until Copy From ends. The screen closes with the dialog, and
+// beside it, or over its middle on a screen without room beside it, and it takes no input until
+// Copy From ends. The screen closes with the dialog, and
 // OK writes what was set there.
 TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 {
@@ -186,7 +187,7 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 			    };
 			    listFramed = pixel(x) != pixel(x + 4);
 		    }
-		    // Copy From opens centred on the dialog, which takes no input until it ends.
+		    // Copy From opens beside the dialog or over it, which takes no input until it ends.
 		    HWND lmc = page(dlg, IDD_LIGHTMAP2), box = GetDlgItem(lmc, IDC_LMC_ENABLED);
 		    VXUI::click(box);
 		    VXUI::scriptDialog(IDD_LMC_COPY_FROM,
@@ -221,8 +222,20 @@ TEST_F(NodePropertiesTest, ShowsOnTheDisplayWhenThereIsOne)
 	EXPECT_TRUE(listFramed);
 	ASSERT_TRUE(copyShown);
 	EXPECT_FALSE(ownerEnabled);
-	EXPECT_NEAR(copyPlace.left + copyPlace.right, ownerPlace.left + ownerPlace.right, 4);
-	EXPECT_NEAR(copyPlace.top + copyPlace.bottom, ownerPlace.top + ownerPlace.bottom, 4);
+	// Beside the dialog where the screen has room for it there, as any window opens beside its
+	// owner; else over its middle.
+	const LONG copyWidth = copyPlace.right - copyPlace.left, copyHeight = copyPlace.bottom - copyPlace.top;
+	const bool room = ownerPlace.left - area.left >= copyWidth || area.right - ownerPlace.right >= copyWidth ||
+	                  ownerPlace.top - area.top >= copyHeight || area.bottom - ownerPlace.bottom >= copyHeight;
+	if (room)
+		EXPECT_TRUE(copyPlace.right <= ownerPlace.left || ownerPlace.right <= copyPlace.left ||
+		            copyPlace.bottom <= ownerPlace.top || ownerPlace.bottom <= copyPlace.top)
+		    << "Copy From covers the dialog on a screen with room beside it";
+	else
+	{
+		EXPECT_NEAR(copyPlace.left + copyPlace.right, ownerPlace.left + ownerPlace.right, 4);
+		EXPECT_NEAR(copyPlace.top + copyPlace.bottom, ownerPlace.top + ownerPlace.bottom, 4);
+	}
 	EXPECT_TRUE(copyPlace.left >= area.left && copyPlace.top >= area.top && copyPlace.right <= area.right &&
 	            copyPlace.bottom <= area.bottom);
 }

@@ -2087,6 +2087,10 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text)), "changed", G_CALLBACK(onBufferChanged), hwnd);
 		gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(text), FALSE);
 		g_signal_connect(text, "key-press-event", G_CALLBACK(onEditTab), hwnd);
+		// The room beside the text as margins, drawn with the text's background: padding is
+		// left dark on a view shorter than its line, which reads as a caret in every field.
+		gtk_text_view_set_left_margin(GTK_TEXT_VIEW(text), 2);
+		gtk_text_view_set_right_margin(GTK_TEXT_VIEW(text), 2);
 		w = gtk_scrolled_window_new(nullptr, nullptr);
 		// Scroll bars only where the edit has them; without, it keeps the size of its place.
 		gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w),
@@ -3250,7 +3254,8 @@ bool openScreen()
 	s.Open = true;
 	gdk_event_handler_set(&takeEvent, nullptr, nullptr);
 	// Controls as small as their places in dialog units: the dialogs' 8-point font, no minimum
-	// heights and little padding.
+	// heights and little padding. A check box's box is sized in points, so that it grows with
+	// the text (11 and 3 pixels at 96 dots an inch).
 	if (!s.Style)
 	{
 		s.Style = gtk_css_provider_new();
@@ -3260,9 +3265,9 @@ bool openScreen()
 		    "button, entry, spinbutton, combobox button, notebook tab, scale { min-height: 0; "
 		    "min-width: 0; padding: 0 4px; }"
 		    "spinbutton button { padding: 0 2px; }"
-		    "textview, entry { padding: 0 2px; }"
+		    "entry { padding: 0 2px; }"
 		    "checkbutton, radiobutton { min-height: 0; padding: 0; }"
-		    "check, radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; padding: 0; }"
+		    "check, radio { min-width: 8.25pt; min-height: 8.25pt; margin: 0 2.25pt 0 0; padding: 0; }"
 		    "#vyx-caption { background-color: #3b4252; color: #ffffff; font-weight: bold; padding: 3px 6px; }",
 		    -1, nullptr);
 	}

@@ -892,6 +892,30 @@ protected:
 		GtkWidget* bar = findMenuBar(editorWindow());
 		return bar ? menuItem(bar, editor().GetMenu()->m_hMenu, command) : nullptr;
 	}
+	// The editor of a first start shown with the workspace, once it has settled on screen.
+	bool showAtFirstStart()
+	{
+		reopenAtFirstStart();
+		editor().loadWorkspace(Workspace);
+		editor().ShowWindow(SW_SHOW);
+		RECT shown{};
+		if (!waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }))
+			return false;
+		int settling = 0;
+		waitFor([&] { return ++settling > 20; });
+		return true;
+	}
+	// A page in the editor's right pane, once it has settled on screen.
+	bool showPage(CWnd* page)
+	{
+		editor().setRightPane(page);
+		RECT shown{};
+		if (!waitFor([&] { return VXUI::screenPlace(page->m_hWnd, shown); }))
+			return false;
+		int pumps = 0;
+		waitFor([&] { return ++pumps > 20; });
+		return true;
+	}
 	// The workspace loaded in the shown editor, the first system's located page in its right pane.
 	CLocatedProperties* showLocatedPage()
 	{
@@ -1203,6 +1227,82 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 }
 #endif
 
+#if VYX_UI_XTEST
+// The number fields of the located page's range editors (text views, shorter than a line of text
+// with its room around it): each shows its text on white from its frame on, and only the one
+// clicked in has the keyboard, where its caret shows; none shows a dark bar at its start, which
+// reads as a caret in every field at once.
+TEST_F(ParticleEditorScreenTest, OnlyTheFocusedNumberFieldShowsACaret)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	CLocatedProperties* page = showLocatedPage();
+	ASSERT_NE(page, nullptr);
+	std::vector<HWND> fields;
+	std::function<void(HWND)> look = [&](HWND parent)
+	{
+		for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		{
+			const VXUI::CWindowState s = VXUI::state(c);
+			if (s.Kind == VXUI::KindEdit && (s.Style & ES_MULTILINE) && ::IsWindowVisible(c) &&
+			    CXTest::onScreen(widget<GtkWidget>(c)))
+				fields.push_back(c);
+			look(c);
+		}
+	};
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    fields.clear();
+		    look(page->m_hWnd);
+		    return fields.size() >= 3;
+	    }));
+	auto view = [&](HWND field) { return gtk_bin_get_child(widget<GtkBin>(field)); };
+	// The darkest pixel of the field's first two columns inside its frame, as the screen shows it.
+	auto darkestAtStart = [&](HWND field)
+	{
+		GtkWidget* w = widget<GtkWidget>(field);
+		GtkWidget* top = gtk_widget_get_toplevel(w);
+		int x = 0, y = 0, ox = 0, oy = 0;
+		gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+		std::vector<uint8_t> rgba;
+		int width = 0, height = 0;
+		POINT origin{};
+		int darkest = 255;
+		if (!VXUI::screenPicture(rgba, width, height, &origin))
+			return -1;
+		for (int row = 1; row < gtk_widget_get_allocated_height(w) - 1; ++row)
+			for (int column = 1; column < 3; ++column)
+			{
+				const int px = ox + x + column - origin.x, py = oy + y + row - origin.y;
+				if (px < 0 || py < 0 || px >= width || py >= height)
+					return -1;
+				const uint8_t* p = &rgba[(size_t(py) * size_t(width) + size_t(px)) * 4];
+				darkest = std::min(darkest, (p[0] + p[1] + p[2]) / 3);
+			}
+		return darkest;
+	};
+	HWND clicked = nullptr;
+	for (HWND f : fields)
+		if (!clicked && ::IsWindowEnabled(f))
+			clicked = f;
+	ASSERT_NE(clicked, nullptr);
+	input.click(view(clicked));
+	ASSERT_TRUE(waitFor([&] { return gtk_widget_has_focus(view(clicked)); }));
+	for (size_t i = 0; i < fields.size(); ++i)
+	{
+		if (fields[i] == clicked)
+			continue;
+		EXPECT_FALSE(gtk_widget_has_focus(view(fields[i]))) << i;
+		EXPECT_GT(darkestAtStart(fields[i]), 160)
+		    << "field " << i << " of " << fields.size() << " (" << VXUI::state(fields[i]).Text << ")";
+	}
+	editor().getWorkspace()->getNode(0)->setModified(false);
+}
+#endif
+
 // At a first start the playback window opens beside the editor, not over its tree, menu or page,
 // and both lie inside the screen.
 TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
@@ -1236,14 +1336,9 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 	{
 		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
 		CScreenSize size(area);
-		reopenAtFirstStart();
-		editor().loadWorkspace(Workspace);
-		editor().ShowWindow(SW_SHOW);
 		// Shown first, so that the page the tree shows of its own comes before these.
+		ASSERT_TRUE(showAtFirstStart());
 		RECT shown{};
-		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown); }));
-		int settling = 0;
-		waitFor([&] { return ++settling > 20; });
 		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
 		ASSERT_NE(node->getPSPointer(), nullptr);
 		auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
@@ -1262,10 +1357,7 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 			SCOPED_TRACE(name);
 			CWnd* page = make();
 			ASSERT_NE(page, nullptr);
-			editor().setRightPane(page);
-			ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(page->m_hWnd, shown); }));
-			int pumps = 0;
-			waitFor([&] { return ++pumps > 20; });
+			ASSERT_TRUE(showPage(page));
 			RECT buttons{};
 			ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, shown));
 			ASSERT_TRUE(VXUI::screenPlace(editor().getStartStopDlg()->m_hWnd, buttons));
@@ -1302,6 +1394,86 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 }
 
 // Hidden and shown again, the editor keeps its size and its place.
+// On a screen narrower than the editor's pages and about as tall (as twice the text size makes a
+// 1280 x 1024 screen for them): the editor stays inside the screen, below the main window's menu and
+// tool bars, the page scrolling across (and down where it must) in its pane, so that its rightmost
+// and lowest controls come into view; the playback window, which has no room left beside it, keeps
+// off those bars too where the screen below them has room for it.
+TEST_F(ParticleEditorScreenTest, OnASmallScreenPagesScrollBothWaysAndTheBarsStayClear)
+{
+	const RECT area{0, 0, 640, 520};
+	CScreenSize size(area);
+	ASSERT_TRUE(showAtFirstStart());
+	RECT shown{};
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	ASSERT_NE(node->getPSPointer(), nullptr);
+	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	const std::pair<const char*, std::function<CWnd*()>> pages[] = {
+	    {"system", [&] { return createSystemPage(node, editor().getTree(), &editor()); }},
+	    {"located", [&] { return createLocatedPage(node, located, &editor()); }},
+	};
+	for (const auto& [name, make] : pages)
+	{
+		SCOPED_TRACE(name);
+		CWnd* page = make();
+		ASSERT_NE(page, nullptr);
+		ASSERT_TRUE(showPage(page));
+		RECT main{}, view{}, playback{};
+		ASSERT_TRUE(VXUI::screenPlace(frame().m_hWnd, main));
+		ASSERT_TRUE(VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view));
+		ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, shown));
+		ASSERT_TRUE(VXUI::screenPlace(editor().getStartStopDlg()->m_hWnd, playback));
+		expectInside({{"editor", shown}, {"playback", playback}}, area);
+		const RECT bars{main.left, main.top, main.right, view.top};
+		// The playback window where the screen below the bars has room for it (at 1x on this screen).
+		std::vector<std::pair<const char*, RECT>> below = {{"editor", shown}};
+		if (playback.bottom - playback.top <= area.bottom - bars.bottom)
+			below.push_back({"playback", playback});
+		for (const auto& [window, r] : below)
+			EXPECT_FALSE(r.left < bars.right && bars.left < r.right && r.top < bars.bottom && bars.top < r.bottom)
+			    << window << " (" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom
+			    << ") covers the main window's bars down to " << bars.bottom;
+		// The page's rightmost and lowest controls, in view once its bars are at their ends.
+		HWND rightmost = nullptr, lowest = nullptr;
+		RECT right{}, low{};
+		for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		{
+			RECT r{};
+			::GetWindowRect(c, &r);
+			if (!::IsWindowVisible(c))
+				continue;
+			if (!rightmost || r.right > right.right)
+				std::tie(rightmost, right) = std::pair(c, r);
+			if (!lowest || r.bottom > low.bottom)
+				std::tie(lowest, low) = std::pair(c, r);
+		}
+		ASSERT_TRUE(rightmost && lowest);
+		bool across = false;
+		for (HWND c = ::GetWindow(editor().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+			if (VXUI::state(c).Kind == VXUI::KindScrollBar && ::IsWindowVisible(c))
+			{
+				VXUI::scroll(c, SB_BOTTOM);
+				across = across || !(VXUI::state(c).Style & SBS_VERT);
+			}
+		EXPECT_TRUE(across) << "no scroll bar across the page";
+		for (const auto& [c, end] : {std::pair{rightmost, &RECT::right}, std::pair{lowest, &RECT::bottom}})
+		{
+			RECT control{};
+			EXPECT_TRUE(waitFor(
+			    [&, c = c, end = end]
+			    {
+				    return VXUI::screenPlace(c, control) && VXUI::screenPlace(editor().m_hWnd, shown) &&
+				           control.*end <= shown.*end && control.*end > (end == &RECT::right ? shown.left : shown.top);
+			    }))
+			    << VXUI::state(c).Kind << " " << ::GetDlgCtrlID(c) << " at (" << control.left << ", " << control.top
+			    << ", " << control.right << ", " << control.bottom << "), the editor (" << shown.left << ", "
+			    << shown.top << ", " << shown.right << ", " << shown.bottom << ")";
+		}
+	}
+	node->setModified(false);
+	editor().ShowWindow(SW_HIDE);
+}
+
 TEST_F(ParticleEditorScreenTest, HiddenAndShownTheEditorKeepsItsSizeAndPlace)
 {
 	editor().ShowWindow(SW_SHOW);

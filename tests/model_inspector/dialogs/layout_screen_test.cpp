@@ -183,7 +183,19 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 				faults.push_back(nameOf(c) + " needs " + std::to_string(natural) + " pixels, has " +
 				                 std::to_string(given));
 		}
-		else if (GTK_IS_ENTRY(w) && !gtk_editable_get_editable(GTK_EDITABLE(w)) && !s.Text.empty())
+		// A check box's or a radio button's box grows with its text: the room before its label
+		// takes at least four fifths of a line of it.
+		if (GTK_IS_CHECK_BUTTON(w) && !s.Text.empty() && GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(w))))
+		{
+			GtkWidget* text = gtk_bin_get_child(GTK_BIN(w));
+			int room = 0, y = 0, line = 0;
+			gtk_widget_translate_coordinates(text, w, 0, 0, &room, &y);
+			pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(text)), nullptr, &line);
+			if (5 * room < 4 * line)
+				faults.push_back(nameOf(c) + ": its box takes " + std::to_string(room) + " pixels before a line of " +
+				                 std::to_string(line));
+		}
+		if (GTK_IS_ENTRY(w) && !gtk_editable_get_editable(GTK_EDITABLE(w)) && !s.Text.empty())
 		{
 			// A value shown, not typed: whole in the edit's text area.
 			int textWidth = 0, textHeight = 0;

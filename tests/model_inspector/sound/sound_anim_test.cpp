@@ -76,6 +76,51 @@ TEST_F(SoundAnimTest, BlocksFollowThePlayListAndTheZoom)
 	EXPECT_EQ(hi, 0);
 }
 
+// In a larger font (twice the text size) the timeline grows as the window's controls do: as wide
+// against the scroll bar under it, its names drawn in a font as tall, its markers as tall against it.
+TEST_F(SoundAnimTest, TheTimelineGrowsWithTheDialogsFont)
+{
+	struct CRestoreUnits
+	{
+		~CRestoreUnits() { VXUI::setDialogBaseUnits(0, 0); }
+	} restore;
+	struct CDrawn
+	{
+		int ViewWidth, BarWidth, FontHeight, MarkerHeight;
+	};
+	auto drawn = [&](int x, int y)
+	{
+		if (Viewer)
+		{
+			closeViewer();
+			Viewer.reset();
+		}
+		VXUI::setDialogBaseUnits(x, y);
+		CSoundAnimView& view = timeline({1.f});
+		view.insertMarker(0.5f);
+		VXUI::clearDrawCalls();
+		EXPECT_TRUE(VXUI::paint(view.m_hWnd));
+		CDrawn d{VXUI::state(view.m_hWnd).Rect.right - VXUI::state(view.m_hWnd).Rect.left,
+		         VXUI::state(::GetDlgItem(Viewer->_SoundAnimDlg->m_hWnd, 1356)).Rect.right -
+		             VXUI::state(::GetDlgItem(Viewer->_SoundAnimDlg->m_hWnd, 1356)).Rect.left,
+		         0, 0};
+		for (const VXUI::CDrawCall& call : VXUI::drawCalls())
+			if (call.Op == "DrawText" && call.Text.rfind("a", 0) == 0)
+				d.FontHeight = call.FontHeight;
+			else if (call.Op == "FillRect" && call.Rect.right - call.Rect.left < 20)
+				d.MarkerHeight = call.Rect.bottom - call.Rect.top;
+		return d;
+	};
+	const CDrawn usual = drawn(6, 13), twice = drawn(12, 26);
+	EXPECT_EQ(usual.ViewWidth, 524);
+	EXPECT_EQ(usual.FontHeight, 14);
+	EXPECT_EQ(usual.MarkerHeight, 10);
+	EXPECT_EQ(twice.BarWidth, 2 * usual.BarWidth);
+	EXPECT_EQ(twice.ViewWidth, 2 * usual.ViewWidth);
+	EXPECT_EQ(twice.FontHeight, 2 * usual.FontHeight);
+	EXPECT_EQ(twice.MarkerHeight, 2 * usual.MarkerHeight);
+}
+
 TEST_F(SoundAnimTest, MarkersAreAddedDraggedWithinTheirAnimationAndDeleted)
 {
 	CSoundAnimView& view = timeline({1.f, 2.f});

@@ -561,7 +561,7 @@ CDialogTemplate tuneMrmWindow()
 }
 
 // The sound animation window. Its timeline comes at (150, 3) in pixels of the 8-point font (scaled
-// to the dialogs' font), 524 x 50 pixels: the list and its buttons stay left of it, the rest under it.
+// to the dialogs' font), 524 x 50 of them: the list and its buttons stay left of it, the rest under it.
 CDialogTemplate soundAnimationWindow()
 {
 	std::vector<CControlTemplate> c = {
@@ -739,7 +739,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    snapshotWindow(),
 	    page(1047, 262, 53,
 	         {
-	             {1122, KindButton, "hint / precomputed rotations", CheckStyle, 4, 0, 104, 9},
+	             {1122, KindButton, "hint / precomputed rotations", CheckStyle, 4, 0, 110, 9},
 	             {-1, KindButton, "", BS_GROUPBOX, 0, 10, 262, 42},
 	             {1123, KindEdit, "", EditStyle, 68, 22, 29, 11},
 	             {-1, KindStatic, "rot speed min :", SS_LEFT, 5, 22, 62, 11},

@@ -147,7 +147,7 @@ CDialogTemplate vegetableDialog()
 	                                              {1266, "Display Vegetables"}};
 	for (auto [id, text] : checks)
 	{
-		c.push_back({id, KindButton, text, BS_AUTOCHECKBOX | WS_TABSTOP, 4, y, 100, 10});
+		c.push_back({id, KindButton, text, BS_AUTOCHECKBOX | WS_TABSTOP, 4, y, 102, 10});
 		y += 12;
 	}
 	// The label as wide as its text on screen, the count in what is left of the column, which

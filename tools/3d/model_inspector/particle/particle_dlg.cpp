@@ -1,6 +1,7 @@
 #include "particle_dlg.h"
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <vector>
 
@@ -39,6 +40,7 @@ enum : UINT
 	IdTree = 4101,
 	IdPaneHolder = 4102,
 	IdPaneScroll = 4103,
+	IdPaneScrollAcross = 4104,
 	IdPlaybackTemplate = 1019,
 	IdMenu = 1137,
 	IdStatusPane = 36111,
@@ -52,6 +54,19 @@ enum : UINT
 };
 constexpr UINT Warning = MB_OK | MB_ICONEXCLAMATION;
 constexpr int PaneScrollWidth = 16;
+// The tree's column beside a page, at the least.
+constexpr int TreeLeast = 140;
+
+// The main window's menu and tool bars on screen, which the editor's windows keep clear of so that
+// its commands stay in reach.
+std::optional<RECT> mainBars(CMainFrame* frame)
+{
+	RECT shown{}, view{};
+	if (frame && frame->m_hWnd && frame->GetActiveView() && VXUI::screenPlace(frame->m_hWnd, shown) &&
+	    VXUI::screenPlace(frame->GetActiveView()->m_hWnd, view) && view.top > shown.top)
+		return RECT{shown.left, shown.top, shown.right, view.top};
+	return std::nullopt;
+}
 
 // The screen's work area, when there is a screen.
 bool workArea(CRect& area)
@@ -83,6 +98,7 @@ ON_WM_GETMINMAXINFO()
 ON_WM_SHOWWINDOW()
 ON_WM_CHAR()
 ON_WM_VSCROLL()
+ON_WM_HSCROLL()
 ON_COMMAND(CmdCreate, &CParticleDlg::OnCreateNewPsWorkspace)
 ON_COMMAND(CmdLoad, &CParticleDlg::OnLoadPSWorkspace)
 ON_COMMAND(CmdSave, &CParticleDlg::OnSavePsWorkspace)
@@ -134,6 +150,9 @@ BOOL CParticleDlg::OnInitDialog()
 	ParticleTreeCtrl->ShowWindow(SW_SHOW);
 	_PaneHolder.Create("#32770", "", WS_CHILD, CRect(0, 0, 1, 1), this, IdPaneHolder);
 	_PaneScroll.Create(WS_CHILD | SBS_VERT, CRect(0, 0, PaneScrollWidth, 1), this, IdPaneScroll);
+	// Made wider than tall: the window layer takes a bar's direction from its first shape.
+	_PaneScrollAcross.Create(WS_CHILD | SBS_HORZ, CRect(0, 0, 2 * PaneScrollWidth, PaneScrollWidth), this,
+	                         IdPaneScrollAcross);
 
 	StartStopDlg->Create(IdPlaybackTemplate, this);
 
@@ -160,7 +179,7 @@ void CParticleDlg::updateMenu()
 
 CRect CParticleDlg::treeRect(int cx, int cy) const
 {
-	const int pane = CurrentRightPane ? CurrRightPaneWidth + 10 + (paneScrolls() ? PaneScrollWidth : 0) : 10;
+	const int pane = CurrentRightPane ? paneShownWidth(cx) + 10 + (paneScrolls() ? PaneScrollWidth : 0) : 10;
 	return CRect(0, 10, cx - pane, cy - _StatusBar.barHeight());
 }
 
@@ -170,7 +189,23 @@ bool CParticleDlg::paneScrolls() const
 	if (!CurrentRightPane || !m_hWnd)
 		return false;
 	GetClientRect(&client);
-	return CurrRightPaneHeight > client.Height() - 10 - _StatusBar.barHeight();
+	const int across = CurrRightPaneWidth > client.Width() - TreeLeast - 10 ? PaneScrollWidth : 0;
+	return CurrRightPaneHeight > client.Height() - 10 - _StatusBar.barHeight() - across;
+}
+
+int CParticleDlg::paneShownWidth(int cx) const
+{
+	const int room = cx - TreeLeast - 10 - (paneScrolls() ? PaneScrollWidth : 0);
+	return std::max(1, std::min(CurrRightPaneWidth, room));
+}
+
+bool CParticleDlg::paneScrollsAcross() const
+{
+	CRect client;
+	if (!CurrentRightPane || !m_hWnd)
+		return false;
+	GetClientRect(&client);
+	return paneShownWidth(client.Width()) < CurrRightPaneWidth;
 }
 
 int CParticleDlg::computeStatusBarWidth() const
@@ -233,11 +268,21 @@ CSize CParticleDlg::getMinimumSize() const
 		return least;
 	// No wider than the screen for the names' sake.
 	least.cx = std::max<int>(150 + pane, std::min<int>(least.cx, area.Width()));
-	// No taller than the screen: the page then scrolls in its pane, beside its scroll bar.
-	if (CurrentRightPane && least.cy > area.Height() - unseenFrame())
+	// No taller than the screen below the main window's bars: the page then scrolls in its pane,
+	// beside its scroll bar.
+	const std::optional<RECT> bars = mainBars(MainFrame);
+	const int room = int(area.Height()) - unseenFrame() - (bars ? int(bars->bottom - bars->top) : 0);
+	if (CurrentRightPane && least.cy > room)
 	{
-		least.cy = std::max(150, int(area.Height()) - unseenFrame());
+		least.cy = std::max(150, room);
 		least.cx += PaneScrollWidth;
+	}
+	// Nor wider than the screen for the page's sake: the page then scrolls across in its pane,
+	// above its scroll bar.
+	if (CurrentRightPane && least.cx > area.Width())
+	{
+		least.cx = area.Width();
+		least.cy = std::min(least.cy + PaneScrollWidth, std::max(150, room));
 	}
 	return least;
 }
@@ -281,6 +326,47 @@ int CParticleDlg::unseenFrame() const
 	return m_hWnd ? unseenHeight(m_hWnd) : 0;
 }
 
+namespace
+{
+// A bar over the page's length, a page of what shows of it.
+void setScrollSpan(CScrollBar& bar, int length, int shown)
+{
+	SCROLLINFO info{};
+	info.cbSize = sizeof(info);
+	info.fMask = SIF_RANGE | SIF_PAGE;
+	info.nMin = 0;
+	info.nMax = length - 1;
+	info.nPage = UINT(shown);
+	bar.SetScrollInfo(&info);
+}
+
+// Where a scroll bar's code takes the pane from at, by lines of 20 pixels or pages of what shows.
+int scrolledTo(UINT code, UINT pos, int at, int shown, int end)
+{
+	const int line = 20, page = std::max(line, shown - line);
+	switch (code)
+	{
+		case SB_LINEUP:
+			return at - line;
+		case SB_LINEDOWN:
+			return at + line;
+		case SB_PAGEUP:
+			return at - page;
+		case SB_PAGEDOWN:
+			return at + page;
+		case SB_THUMBTRACK:
+		case SB_THUMBPOSITION:
+			return int(pos);
+		case SB_TOP:
+			return 0;
+		case SB_BOTTOM:
+			return end;
+		default:
+			return at;
+	}
+}
+} // namespace
+
 void CParticleDlg::OnSize(UINT type, int cx, int cy)
 {
 	if (ParticleTreeCtrl->m_hWnd && m_hWnd)
@@ -290,21 +376,25 @@ void CParticleDlg::OnSize(UINT type, int cx, int cy)
 		if (CurrentRightPane && CurrentRightPane->m_hWnd && _PaneHolder.m_hWnd)
 		{
 			// The pane's whole height, so that nothing of a page is cut where the window has room.
-			const bool scrolls = paneScrolls();
-			const int shown = std::max<int>({1, r.Height(), scrolls ? 0 : CurrRightPaneHeight});
-			_PaneHolder.MoveWindow(r.right + 10, r.top, CurrRightPaneWidth, shown);
+			const bool scrolls = paneScrolls(), across = paneScrollsAcross();
+			const int width = paneShownWidth(cx);
+			const int shown = std::max<int>(
+			    {1, r.Height() - (across ? PaneScrollWidth : 0), scrolls || across ? 0 : CurrRightPaneHeight});
+			_PaneHolder.MoveWindow(r.right + 10, r.top, width, shown);
+			if (across)
+			{
+				_PaneScrollAcross.MoveWindow(r.right + 10, r.top + shown, width, PaneScrollWidth);
+				setScrollSpan(_PaneScrollAcross, CurrRightPaneWidth, width);
+			}
+			_PaneScrollAcross.ShowWindow(across ? SW_SHOW : SW_HIDE);
 			if (scrolls)
 			{
-				_PaneScroll.MoveWindow(r.right + 10 + CurrRightPaneWidth, r.top, PaneScrollWidth, shown);
-				SCROLLINFO info{};
-				info.cbSize = sizeof(info);
-				info.fMask = SIF_RANGE | SIF_PAGE;
-				info.nMin = 0;
-				info.nMax = CurrRightPaneHeight - 1;
-				info.nPage = UINT(shown);
-				_PaneScroll.SetScrollInfo(&info);
+				_PaneScroll.MoveWindow(r.right + 10 + width, r.top, PaneScrollWidth, shown);
+				setScrollSpan(_PaneScroll, CurrRightPaneHeight, shown);
 			}
 			_PaneScroll.ShowWindow(scrolls ? SW_SHOW : SW_HIDE);
+			_PaneScrollX = across ? _PaneScrollX : 0;
+			scrollPaneAcrossTo(_PaneScrollX);
 			scrollPaneTo(scrolls ? _PaneScrollPos : 0);
 		}
 	}
@@ -346,46 +436,44 @@ void CParticleDlg::scrollPaneTo(int pos)
 	if (_PaneScroll.m_hWnd)
 		_PaneScroll.SetScrollPos(_PaneScrollPos);
 	if (CurrentRightPane && CurrentRightPane->m_hWnd)
-		CurrentRightPane->MoveWindow(0, -_PaneScrollPos, CurrRightPaneWidth, CurrRightPaneHeight);
+		CurrentRightPane->MoveWindow(-_PaneScrollX, -_PaneScrollPos, CurrRightPaneWidth, CurrRightPaneHeight);
+}
+
+void CParticleDlg::scrollPaneAcrossTo(int pos)
+{
+	CRect shown;
+	_PaneHolder.GetClientRect(&shown);
+	_PaneScrollX = std::clamp(pos, 0, std::max(0, CurrRightPaneWidth - shown.Width()));
+	if (_PaneScrollAcross.m_hWnd)
+		_PaneScrollAcross.SetScrollPos(_PaneScrollX);
+	if (CurrentRightPane && CurrentRightPane->m_hWnd)
+		CurrentRightPane->MoveWindow(-_PaneScrollX, -_PaneScrollPos, CurrRightPaneWidth, CurrRightPaneHeight);
 }
 
 void CParticleDlg::OnVScroll(UINT code, UINT pos, CScrollBar* bar)
 {
-	if (!bar || bar->m_hWnd != _PaneScroll.m_hWnd)
-	{
+	if (!paneScrolled(code, pos, bar))
 		CToolWindow::OnVScroll(code, pos, bar);
-		return;
-	}
+}
+
+void CParticleDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar)
+{
+	if (!paneScrolled(code, pos, bar))
+		CToolWindow::OnHScroll(code, pos, bar);
+}
+
+bool CParticleDlg::paneScrolled(UINT code, UINT pos, CScrollBar* bar)
+{
+	const bool down = bar && bar->m_hWnd == _PaneScroll.m_hWnd, across = bar && bar->m_hWnd == _PaneScrollAcross.m_hWnd;
+	if (!down && !across)
+		return false;
 	CRect shown;
 	_PaneHolder.GetClientRect(&shown);
-	const int line = 20, page = std::max(line, int(shown.Height()) - line);
-	switch (code)
-	{
-		case SB_LINEUP:
-			scrollPaneTo(_PaneScrollPos - line);
-			break;
-		case SB_LINEDOWN:
-			scrollPaneTo(_PaneScrollPos + line);
-			break;
-		case SB_PAGEUP:
-			scrollPaneTo(_PaneScrollPos - page);
-			break;
-		case SB_PAGEDOWN:
-			scrollPaneTo(_PaneScrollPos + page);
-			break;
-		case SB_THUMBTRACK:
-		case SB_THUMBPOSITION:
-			scrollPaneTo(int(pos));
-			break;
-		case SB_TOP:
-			scrollPaneTo(0);
-			break;
-		case SB_BOTTOM:
-			scrollPaneTo(CurrRightPaneHeight);
-			break;
-		default:
-			break;
-	}
+	if (down)
+		scrollPaneTo(scrolledTo(code, pos, _PaneScrollPos, shown.Height(), CurrRightPaneHeight));
+	else
+		scrollPaneAcrossTo(scrolledTo(code, pos, _PaneScrollX, shown.Width(), CurrRightPaneWidth));
+	return true;
 }
 
 void CParticleDlg::keepInsideScreen()
@@ -395,9 +483,17 @@ void CParticleDlg::keepInsideScreen()
 		return;
 	GetWindowRect(&r);
 	const int menu = unseenFrame();
-	const int width = std::min<int>(r.Width(), area.Width()), height = std::min<int>(r.Height(), area.Height() - menu);
+	const int width = std::min<int>(r.Width(), area.Width());
+	int height = std::min<int>(r.Height(), area.Height() - menu);
 	const int x = std::max<int>(area.left, std::min<int>(r.left, area.right - width));
-	const int y = std::max<int>(area.top, std::min<int>(r.top, area.bottom - menu - height));
+	int y = std::max<int>(area.top, std::min<int>(r.top, area.bottom - menu - height));
+	// Over the main window, it covers the view, not the bars: below them, shorter where it must.
+	if (const std::optional<RECT> bars = mainBars(MainFrame);
+	    bars && x < bars->right && bars->left < x + width && y < bars->bottom && bars->top < y + height)
+	{
+		y = std::max<int>(y, bars->bottom);
+		height = std::max(1, std::min<int>(height, area.bottom - menu - y));
+	}
 	if (x != r.left || y != r.top || width != r.Width() || height != r.Height())
 		MoveWindow(x, y, width, height);
 }
@@ -423,7 +519,11 @@ void CParticleDlg::keepPlaybackClear()
 			r.bottom += unseenHeight(window);
 			others.push_back(r);
 		}
-	const POINT at = VXUI::placeBeside(SIZE{playback.Width(), playback.Height()}, editor, others, area, true);
+	// The main window's bars kept clear before all.
+	std::vector<RECT> bars;
+	if (const std::optional<RECT> main = mainBars(MainFrame))
+		bars.push_back(*main);
+	const POINT at = VXUI::placeBeside(SIZE{playback.Width(), playback.Height()}, editor, others, area, true, bars);
 	StartStopDlg->SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -449,7 +549,7 @@ void CParticleDlg::setRightPane(CWnd* pane)
 		return;
 	destroyAndDeleteWindow(CurrentRightPane);
 	CurrentRightPane = pane;
-	_PaneScrollPos = 0;
+	_PaneScrollPos = _PaneScrollX = 0;
 	if (pane)
 	{
 		CRect r;
@@ -467,6 +567,8 @@ void CParticleDlg::setRightPane(CWnd* pane)
 		_PaneHolder.ShowWindow(pane ? SW_SHOW : SW_HIDE);
 	if (_PaneScroll.m_hWnd && !pane)
 		_PaneScroll.ShowWindow(SW_HIDE);
+	if (_PaneScrollAcross.m_hWnd && !pane)
+		_PaneScrollAcross.ShowWindow(SW_HIDE);
 	if (!m_hWnd)
 		return;
 	CRect client;

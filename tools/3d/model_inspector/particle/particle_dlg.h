@@ -123,6 +123,7 @@ public:
 	void OnShowWindow(BOOL show, UINT status);
 	void OnChar(UINT ch, UINT repeat, UINT flags);
 	void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+	void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
 	void OnCreateNewPsWorkspace();
 	void OnLoadPSWorkspace();
 	void OnSaveAllPsWorkspace();
@@ -153,11 +154,16 @@ private:
 	int CurrRightPaneWidth = 0;
 	int CurrRightPaneHeight = 0;
 	// The page in the right pane lies in a holder the page's height where the screen has room for
-	// it, else the screen's height less the window's other parts, the page scrolling in it.
+	// it, else the screen's height less the window's other parts, the page scrolling in it; and
+	// the page's width, else what the screen leaves beside the tree's least width, the page
+	// scrolling across under its bar.
 	CWnd _PaneHolder;
-	CScrollBar _PaneScroll;
-	int _PaneScrollPos = 0;
+	CScrollBar _PaneScroll, _PaneScrollAcross;
+	int _PaneScrollPos = 0, _PaneScrollX = 0;
 	bool paneScrolls() const;
+	bool paneScrollsAcross() const;
+	// The width of the pane shown in a client of that width.
+	int paneShownWidth(int cx) const;
 	// What the window's rectangle leaves out of its height on screen (its caption's and menu bar's,
 	// where the window layer counts them apart).
 	int unseenFrame() const;
@@ -166,6 +172,9 @@ private:
 	// Grown over its playback window, which keeps no place: that window moves beside it again.
 	void keepPlaybackClear();
 	void scrollPaneTo(int pos);
+	void scrollPaneAcrossTo(int pos);
+	// A scroll of the pane's own bars, taken; false for another bar's.
+	bool paneScrolled(UINT code, UINT pos, CScrollBar* bar);
 	// The width the tree's shown rows need for their texts, in the tree's client pixels.
 	int treeTextsWidth() const;
 	// The window at least its minimum size (moved to its own place anyway, when asked), inside the

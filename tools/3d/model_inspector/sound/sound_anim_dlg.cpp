@@ -55,9 +55,9 @@ CSoundAnimDlg::CSoundAnimDlg(CModelInspector* objView, CAnimationDlg* animationD
 BOOL CSoundAnimDlg::OnInitDialog()
 {
 	CToolWindow::OnInitDialog();
-	// Its place follows the font's, its size stays.
+	// Its place and its size follow the font's.
 	const int left = VXUI::fontPixelsX(150), top = VXUI::fontPixelsY(3);
-	const RECT rect{left, top, left + 524, top + 50};
+	const RECT rect{left, top, left + VXUI::fontPixelsX(524), top + VXUI::fontPixelsY(50)};
 	View.init(ObjView, AnimationDlg, this, rect);
 	showSoundState();
 	return TRUE;

@@ -30,7 +30,6 @@ namespace
 struct CViewResources
 {
 	const char* ClassName;
-	CFont Font;
 	CBrush Empty, Marker, Selected;
 	CPen Cursor;
 	CViewResources()
@@ -39,8 +38,6 @@ struct CViewResources
 	      Empty(RGB(230, 245, 245)), Marker(RGB(0, 0, 0)), Selected(RGB(0, 210, 210)),
 	      Cursor(PS_SOLID, 1, RGB(255, 0, 0))
 	{
-		Font.CreateFont(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-		                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
 	}
 };
 
@@ -75,6 +72,11 @@ bool CSoundAnimView::init(CModelInspector* viewer, CAnimationDlg* animationDlg, 
 	_Dragging = false;
 	_Width = rect.right - rect.left;
 	_Height = rect.bottom - rect.top;
+	// Its text and its marks grow with the dialogs' font, as the view does.
+	_Units = VXUI::dialogBaseUnits();
+	_Font.DeleteObject();
+	_Font.CreateFont(y(14), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+	                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
 	return Create(resources().ClassName, "Sound Animation", WS_CHILD | WS_VISIBLE, rect, owner, NextViewId++) != FALSE;
 }
 
@@ -207,7 +209,7 @@ VXSOUND::CSoundAnimMarker* CSoundAnimView::markerAt(int x, int y, const CEntry**
 	{
 		VXSOUND::CSoundAnimMarker* marker = entry->Animation->getMarker(i);
 		const int mx = timeToX(marker->getTime() + entry->Start) - _Offset;
-		if (x >= mx - 4 && x < mx + 5 && y >= 0 && y < _Height)
+		if (x >= mx - this->x(4) && x < mx + this->x(5) && y >= 0 && y < _Height)
 		{
 			if (entryOut)
 				*entryOut = entry;
@@ -308,9 +310,9 @@ void CSoundAnimView::OnPaint()
 		return;
 	}
 	dc.SetViewportOrg(-_Offset, 0);
-	dc.MoveTo(0, _Height - 15);
-	dc.LineTo(_TotalWidth, _Height - 15);
-	CFont* oldFont = dc.SelectObject(&r.Font);
+	dc.MoveTo(0, _Height - y(15));
+	dc.LineTo(_TotalWidth, _Height - y(15));
+	CFont* oldFont = dc.SelectObject(&_Font);
 	int endX = 0;
 	for (const CEntry& e : _Entries)
 	{
@@ -320,14 +322,14 @@ void CSoundAnimView::OnPaint()
 		endX = timeToX(e.End);
 		dc.MoveTo(startX, 0);
 		dc.LineTo(startX, _Height);
-		RECT label{startX + 3, 0, endX - 3, 20};
+		RECT label{startX + x(3), 0, endX - x(3), y(20)};
 		const std::string text = e.Animation->getName() + (e.Animation->isDirty() ? "*" : "");
 		dc.DrawText(CString(text.c_str()), &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
 		for (uint32 i = 0; i < e.Animation->getNumMarkers(); ++i)
 		{
 			VXSOUND::CSoundAnimMarker* marker = e.Animation->getMarker(i);
 			const int mx = timeToX(marker->getTime() + e.Start);
-			RECT box{mx - 3, _Height - 20, mx + 3, _Height - 10};
+			RECT box{mx - x(3), _Height - y(20), mx + x(3), _Height - y(10)};
 			dc.FillRect(&box, marker == _SelectedMarker ? &r.Selected : &r.Marker);
 		}
 	}

@@ -89,6 +89,11 @@ private:
 	float _StartTime = 0.f, _EndTime = 0.f, _LeftTime = 0.f;
 	int _TotalWidth = 0, _Offset = 0;
 	int _Width = 0, _Height = 0;
+	// Lengths of the drawing in pixels of the 8-point font, in the font the view was made for.
+	VXUI::CDialogBaseUnits _Units;
+	int x(int px) const { return px * _Units.X / 6; }
+	int y(int px) const { return px * _Units.Y / 13; }
+	CFont _Font;
 };
 
 } // namespace VXMI
