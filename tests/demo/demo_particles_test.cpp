@@ -45,8 +45,11 @@ protected:
 		Folder = Suite->folder();
 		VX3D::registerSerial3d();
 		std::vector<std::string> lines;
-		const int status = runHost({VYX_DEMO_PARTICLES, "--folder", Folder, "--driver-dir", VYX_OPENGL_DRIVER_DIR},
-		                           Folder, Folder + "/editor.log", lines);
+		// The folder given from its parent, as a user names a folder of their working one.
+		const std::filesystem::path folder(Folder);
+		const int status =
+		    runHost({VYX_DEMO_PARTICLES, "--folder", folder.filename().string(), "--driver-dir", VYX_OPENGL_DRIVER_DIR},
+		            folder.parent_path().string(), Folder + "/editor.log", lines);
 		if (status != 0)
 		{
 			Error = "vyx_demo_particles exited " + std::to_string(status) + (lines.empty() ? "" : ": " + lines.back());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "inspector.h"
@@ -167,6 +168,9 @@ int main(int argc, char** argv)
 	}
 	if (folder.empty() || driverDir.empty())
 		return wrongCommandLine(std::string("--folder and --driver-dir are needed\n") + usage);
+	// The workspace names its systems from its own folder: a folder given from here must not count twice.
+	folder = std::filesystem::absolute(folder).lexically_normal().string();
+	driverDir = std::filesystem::absolute(driverDir).lexically_normal().string();
 	CApplicationContext context;
 	initDebugLogs(folder.c_str());
 	DebugLog->removeDisplayer(DefaultStdDisplayer);
