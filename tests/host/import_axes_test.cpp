@@ -375,6 +375,7 @@ TEST(HostImportAxes, MotionCaptureFramesPastTheHeaderRangeAllComeIn)
 	    {"no_last", "$FirstFrame 1\n", {1, 2, 3}, 3 / 30.0, nullptr},
 	    {"one", "$FirstFrame 1\n$LastFrame 1\n", {1}, 1 / 30.0, nullptr},
 	    {"reversed", "$FirstFrame 5\n$lastframe 1\n", {1, 2}, 2 / 30.0, nullptr},
+	    {"last_on_next_line", "$FirstFrame 1\n$LastFrame\n40\n", {1, 2, 3, 4, 5, 6, 7, 8}, 8 / 30.0, nullptr},
 	    {"huge_last", "$FirstFrame 1\n$LastFrame 4000000000\n", {1, 2}, 0, "its $LastFrame 4000000000 is past"},
 	    {"huge_frame", "$FirstFrame 1\n$LastFrame 3\n", {1, 2000000000}, 0, "is past the host's time"},
 	};

@@ -1751,7 +1751,6 @@ std::string RoomyMotionCapture(const std::string& text, std::string& why)
 	};
 	std::string copy;
 	size_t copied = 0, markers = 0;
-	bool hasLast = false;
 	long long last = 0;
 	for (auto token = next(); token.second; token = next())
 	{
@@ -1760,8 +1759,12 @@ std::string RoomyMotionCapture(const std::string& text, std::string& why)
 		const std::string word = lowered(text.substr(token.first, token.second));
 		if (word == "$lastframe")
 		{
+			const size_t back = at;
 			const auto given = next();
-			const std::string value = text.substr(given.first, given.second);
+			if (given.second && text[given.first] == '$')
+				at = back;
+			const std::string value =
+			    given.second && text[given.first] != '$' ? text.substr(given.first, given.second) : std::string();
 			size_t d = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
 			long long v = 0;
 			for (; d < value.size() && std::isdigit((unsigned char)value[d]) && v <= Limit; ++d)
@@ -1772,7 +1775,6 @@ std::string RoomyMotionCapture(const std::string& text, std::string& why)
 				return std::string();
 			}
 			last = !value.empty() && value[0] == '-' ? -v : v;
-			hasLast = true;
 		}
 		else if (word == "$order")
 			markers = countTo();
@@ -1781,10 +1783,8 @@ std::string RoomyMotionCapture(const std::string& text, std::string& why)
 			const long long frames = (long long)(countTo() / (1 + markers)) + 2;
 			copy.append(text, copied, token.first - copied);
 			copied = token.first;
-			if (!hasLast)
-				copy += "$LastFrame 0\n";
-			hasLast = true;
-			copy += "$FirstFrame " + std::to_string(last - std::min(frames, Limit)) + "\n";
+			copy += "$LastFrame " + std::to_string(last) + "\n$FirstFrame " +
+			        std::to_string(last - std::min(frames, Limit)) + "\n";
 		}
 	}
 	copy.append(text, copied, std::string::npos);
