@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "host/deformer.h"
 #include "host/scene_file.h"
@@ -132,11 +134,9 @@ TEST(HostImportAxes, ZUpFormatsAndDeclaredAxesStandUp)
 	                             "<vertex><coordinates><x>0</x><y>0</y><z>1</z></coordinates></vertex>\n"
 	                             "</vertices><volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3></triangle>"
 	                             "</volume></mesh></object>\n</amf>\n";
-	// A motion file's markers, the apex one unit above the base. It holds fewer frames than its
-	// header's range: the importer keeps room for one frame less than the range and writes past it
-	// when a file holds them all.
+	// A motion file's markers, the apex one unit above the base.
 	std::ofstream("apex.csm") << "$Filename apex.csm\n$FirstFrame 1\n$LastFrame 2\n$Rate 30\n\n$Order\nBASE APEX\n\n"
-	                             "$Points\n1 0 0 0 0 0 1\n";
+	                             "$Points\n1 0 0 0 0 0 1\n2 0 0 0 0 0 1\n";
 	writeApexOgex("apex.ogex", "z");
 	writeApexOgex("apex_y.ogex", "y");
 	writeApexOgex("apex_none.ogex", nullptr);
@@ -354,4 +354,66 @@ TEST(HostImportAxes, MotionFileRootJointCarriesTheFigure)
 	EXPECT_NEAR(top, 10.f, 1.f);
 	EXPECT_LT(worst, 1e-3f);
 	ip->ResetScene();
+}
+
+// A motion capture file read whole, however many frames it holds against its header's range: the
+// importer keeps room for the range alone. BASE stands at x = its frame's number.
+TEST(HostImportAxes, MotionCaptureFramesPastTheHeaderRangeAllComeIn)
+{
+	const struct
+	{
+		const char* Name;
+		std::string Header;
+		std::vector<int> Frames;
+		double Seconds; // the take's length, to its last key; 0: refused
+		const char* Error;
+	} cases[] = {
+	    {"all", "$FirstFrame 1\n$LastFrame 3\n", {1, 2, 3}, 3 / 30.0, nullptr},
+	    {"fewer", "$FirstFrame 1\n$LastFrame 3\n", {1, 2}, 2 / 30.0, nullptr},
+	    {"more", "$FirstFrame 1\n$LastFrame 2\n", {1, 2, 3, 4, 5, 6}, 6 / 30.0, nullptr},
+	    {"outside", "$FirstFrame 1\n$LastFrame 3\n", {1, 2, 9}, 9 / 30.0, nullptr},
+	    {"no_last", "$FirstFrame 1\n", {1, 2, 3}, 3 / 30.0, nullptr},
+	    {"one", "$FirstFrame 1\n$LastFrame 1\n", {1}, 1 / 30.0, nullptr},
+	    {"reversed", "$FirstFrame 5\n$lastframe 1\n", {1, 2}, 2 / 30.0, nullptr},
+	    {"last_on_next_line", "$FirstFrame 1\n$LastFrame\n40\n", {1, 2, 3, 4, 5, 6, 7, 8}, 8 / 30.0, nullptr},
+	    {"huge_last", "$FirstFrame 1\n$LastFrame 4000000000\n", {1, 2}, 0, "its $LastFrame 4000000000 is past"},
+	    {"huge_frame", "$FirstFrame 1\n$LastFrame 3\n", {1, 2000000000}, 0, "is past the host's time"},
+	};
+	Interface* ip = GetCOREInterface();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		const std::string path = std::string(c.Name) + ".csm";
+		{
+			std::ofstream out(path);
+			out << "$Filename " << path << "\n" << c.Header << "$Rate 30\n\n$Order\nBASE APEX\n\n$Points\n";
+			for (const int f : c.Frames)
+				out << f << " " << f << " 0 0 0 0 1\n";
+		}
+		ip->ResetScene();
+		std::vector<CImportTake> takes;
+		CImportOptions options;
+		options.Takes = &takes;
+		std::string error;
+		const bool read = ImportModel(ip, path, options, &error);
+		if (c.Error)
+		{
+			EXPECT_FALSE(read);
+			EXPECT_NE(error.find(path + ": "), std::string::npos) << error;
+			EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+			continue;
+		}
+		ASSERT_TRUE(read) << error;
+		ASSERT_EQ(takes.size(), 1u);
+		EXPECT_NEAR(takes[0].Seconds, c.Seconds, 1e-9);
+		INode* base = ip->GetINodeByName("BASE");
+		INode* apex = ip->GetINodeByName("APEX");
+		ASSERT_NE(base, nullptr);
+		ASSERT_NE(apex, nullptr);
+		for (const int f : c.Frames)
+		{
+			EXPECT_NEAR(base->GetNodeTM(f * 160).GetTrans().x, float(f), 1e-4f) << "frame " << f;
+			EXPECT_NEAR(apex->GetNodeTM(f * 160).GetTrans().z, 1.f, 1e-4f) << "frame " << f;
+		}
+	}
 }

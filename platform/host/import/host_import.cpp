@@ -1556,6 +1556,20 @@ std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene
 	return "not a model";
 }
 
+// Reads a model as the importer does, a motion capture file through its roomy copy.
+const aiScene* readModel(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why)
+{
+	if (!readsAs(importer, readerOf(importer, path), "csm"))
+		return importer.ReadFile(path, flags);
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream whole;
+	whole << in.rdbuf();
+	const std::string copy = RoomyMotionCapture(whole.str(), why);
+	if (copy.empty())
+		return nullptr;
+	return importer.ReadFileFromMemory(copy.data(), copy.size(), flags, "csm");
+}
+
 CProbe probeRead(const std::string& path)
 {
 	CProbe probe;
@@ -1581,7 +1595,10 @@ CProbe probeRead(const std::string& path)
 			dup2(null, STDERR_FILENO);
 		}
 		Assimp::Importer importer;
-		const std::string why = noModelReason(importer, importer.ReadFile(path, aiProcess_ValidateDataStructure));
+		std::string why;
+		const aiScene* scene = readModel(importer, path, aiProcess_ValidateDataStructure, why);
+		if (why.empty())
+			why = noModelReason(importer, scene);
 		if (why.empty())
 			_exit(0);
 		// Within what the pipe holds, so that the write never waits for a reader.
@@ -1694,11 +1711,80 @@ char OgexUpAxis(const std::string& text)
 	return 'z';
 }
 
+std::string RoomyMotionCapture(const std::string& text, std::string& why)
+{
+	constexpr long long Limit = 1LL << 30;
+	const auto separates = [](char c) { return std::isspace((unsigned char)c) || c == ',' || c == '\0'; };
+	size_t at = 0;
+	// The next token's start and length; its start is past the text at the end.
+	const auto next = [&]()
+	{
+		while (at < text.size() && separates(text[at]))
+			++at;
+		const size_t start = at;
+		while (at < text.size() && !separates(text[at]))
+			++at;
+		return std::make_pair(start, at - start);
+	};
+	// The tokens up to the next '$' one, which is read next.
+	const auto countTo = [&]()
+	{
+		size_t count = 0;
+		for (size_t back = at;; ++count, back = at)
+			if (const auto token = next(); !token.second || text[token.first] == '$')
+			{
+				at = back;
+				return count;
+			}
+	};
+	std::string copy;
+	size_t copied = 0, markers = 0;
+	long long last = 0;
+	for (auto token = next(); token.second; token = next())
+	{
+		if (text[token.first] != '$')
+			continue;
+		const std::string word = lowered(text.substr(token.first, token.second));
+		if (word == "$lastframe")
+		{
+			const size_t back = at;
+			const auto given = next();
+			if (given.second && text[given.first] == '$')
+				at = back;
+			const std::string value =
+			    given.second && text[given.first] != '$' ? text.substr(given.first, given.second) : std::string();
+			size_t d = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+			long long v = 0;
+			for (; d < value.size() && std::isdigit((unsigned char)value[d]) && v <= Limit; ++d)
+				v = v * 10 + (value[d] - '0');
+			if (v > Limit)
+			{
+				why = "its $LastFrame " + value + " is past the frames a take can hold (a damaged file)";
+				return std::string();
+			}
+			last = !value.empty() && value[0] == '-' ? -v : v;
+		}
+		else if (word == "$order")
+			markers = countTo();
+		else if (word == "$points")
+		{
+			const long long frames = (long long)(countTo() / (1 + markers)) + 2;
+			copy.append(text, copied, token.first - copied);
+			copied = token.first;
+			copy += "$LastFrame " + std::to_string(last) + "\n$FirstFrame " +
+			        std::to_string(last - std::min(frames, Limit)) + "\n";
+		}
+	}
+	copy.append(text, copied, std::string::npos);
+	return copy;
+}
+
 bool IsYUpModel(const std::string& path)
 {
 	Assimp::Importer importer;
 	prepareReading(importer, path);
-	const aiScene* scene = importer.ReadFile(path, 0);
+	std::string refused;
+	const aiScene* scene = readModel(importer, path, 0, refused);
 	return scene && isYUp(importer, scene, path);
 }
 
@@ -1741,7 +1827,14 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	Assimp::Importer importer;
 	prepareReading(importer, path);
-	const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+	std::string refused;
+	const aiScene* scene = readModel(importer, path, aiProcess_ValidateDataStructure, refused);
+	if (!refused.empty())
+	{
+		if (error)
+			*error = path + ": " + refused;
+		return false;
+	}
 	std::map<const aiMesh*, std::vector<unsigned>> polygons;
 	if (noModelReason(importer, scene).empty())
 	{

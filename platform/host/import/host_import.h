@@ -38,6 +38,15 @@ bool IsYUpModel(const std::string& path);
 // The up axis ('y' or 'z') that the text of an OpenGEX file declares in its Metric "up"; 'z', the
 // format's own, when it declares none. The import reads it from the file's first 64 KiB.
 char OgexUpAxis(const std::string& text);
+// The text of a motion capture (CSM) file as the import hands it to the importer, which keeps room
+// for a quarter more keys than the header's range ($LastFrame - $FirstFrame) and writes past it
+// when a block holds more frames, or through none when there is no $LastFrame. The keys and the
+// take's range (to $LastFrame or the last frame) do not depend on $FirstFrame, so the header's
+// $LastFrame (0 where none comes before) and a $FirstFrame are set before each $Points block, the
+// range wide enough for every frame the block's values can make (each takes a frame number and a
+// token for each marker at the least). Empty, the reason in why, for a file whose range cannot be
+// so set.
+std::string RoomyMotionCapture(const std::string& text, std::string& why);
 
 // One of a file's takes (its animations).
 struct CImportTake
