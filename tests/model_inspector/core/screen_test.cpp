@@ -1240,13 +1240,26 @@ TEST_F(ParticleEditorScreenTest, OnlyTheFocusedNumberFieldShowsACaret)
 	CLocatedProperties* page = showLocatedPage();
 	ASSERT_NE(page, nullptr);
 	std::vector<HWND> fields;
+	// The fields the screen shows whole: inside its work area (a small screen leaves some of a tall page below
+	// its edge) and clear of the playback window.
+	RECT shown{};
+	ASSERT_TRUE(VXUI::screenWorkArea(shown));
+	const auto inView = [&](HWND c)
+	{
+		RECT r{}, playback{};
+		if (!CXTest::onScreen(widget<GtkWidget>(c)) || !VXUI::screenPlace(c, r))
+			return false;
+		if (r.left < shown.left || r.top < shown.top || r.right > shown.right || r.bottom > shown.bottom)
+			return false;
+		return !VXUI::screenPlace(editor().getStartStopDlg()->m_hWnd, playback) || r.right <= playback.left ||
+		       r.left >= playback.right || r.bottom <= playback.top || r.top >= playback.bottom;
+	};
 	std::function<void(HWND)> look = [&](HWND parent)
 	{
 		for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
 		{
 			const VXUI::CWindowState s = VXUI::state(c);
-			if (s.Kind == VXUI::KindEdit && (s.Style & ES_MULTILINE) && ::IsWindowVisible(c) &&
-			    CXTest::onScreen(widget<GtkWidget>(c)))
+			if (s.Kind == VXUI::KindEdit && (s.Style & ES_MULTILINE) && ::IsWindowVisible(c) && inView(c))
 				fields.push_back(c);
 			look(c);
 		}
