@@ -8,6 +8,7 @@
 #include "../tests/3d/mesh_mrm_fixture.h"
 #include "../tests/3d/mesh_mrm_skinned_fixture.h"
 #include "fuzz_target.h"
+#include "vyx/3d/material.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
@@ -148,6 +149,28 @@ void writeSeeds(CFuzzSeeds& seeds)
 		VX3D::CMesh mesh;
 		mesh.build(base, m);
 		mesh.setAnimatedMaterial(1, "glass");
+		CMemStream s;
+		VX3D::CShapeStream(&mesh).serial(s);
+		seeds.add(s);
+	}
+	// A mesh that paints a LOD character's texture (CLodCharacterTexture), its animated material's
+	// texture matrix moved (CTexMatDefaultTracks), lit into its lightmap's stage (CLightmapStage).
+	{
+		VX3D::CMeshBase::CMeshBaseBuild moved = base;
+		CMatrix texMat;
+		texMat.identity();
+		texMat.setPos(CVector(0.25f, 0.5f, 0));
+		moved.Materials[0].enableUserTexMat(0);
+		moved.Materials[0].setUserTexMat(0, texMat);
+		VX3D::CMesh mesh;
+		mesh.build(moved, builds[0]);
+		mesh.setAnimatedMaterial(0, "wood");
+		VX3D::CLodCharacterTexture lod;
+		lod.Width = lod.Height = 4;
+		lod.Texture.resize(size_t(builds[0].Vertices.size()) * 4);
+		for (size_t i = 0; i < lod.Texture.size(); ++i)
+			lod.Texture[i] = {uint8(i), uint8(i % 4), uint8(i / 4), uint8(255 - i)};
+		mesh.setLodCharacterTexture(lod);
 		CMemStream s;
 		VX3D::CShapeStream(&mesh).serial(s);
 		seeds.add(s);
