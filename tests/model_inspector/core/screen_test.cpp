@@ -1340,6 +1340,38 @@ TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 	}
 }
 
+// A page's shown controls that reach furthest right and furthest down (null when none shows).
+static std::pair<HWND, HWND> outermostControls(HWND page)
+{
+	HWND rightmost = nullptr, lowest = nullptr;
+	RECT right{}, low{};
+	for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+	{
+		RECT r{};
+		::GetWindowRect(c, &r);
+		if (!::IsWindowVisible(c))
+			continue;
+		if (!rightmost || r.right > right.right)
+			std::tie(rightmost, right) = std::pair(c, r);
+		if (!lowest || r.bottom > low.bottom)
+			std::tie(lowest, low) = std::pair(c, r);
+	}
+	return {rightmost, lowest};
+}
+
+// Every shown scroll bar of the window moved to its end; whether one of them runs across.
+static bool scrollToTheEnds(HWND window)
+{
+	bool across = false;
+	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		if (VXUI::state(c).Kind == VXUI::KindScrollBar && ::IsWindowVisible(c))
+		{
+			VXUI::scroll(c, SB_BOTTOM);
+			across = across || !(VXUI::state(c).Style & SBS_VERT);
+		}
+	return across;
+}
+
 // Pages taller than the room the screen leaves (the conic emitter's, the constraint mesh's), after
 // the system's wide one: the editor grows, but stays inside the screen, its playback window clear
 // of it where there is room, and the page scrolls in its pane down to its last control.
@@ -1378,19 +1410,9 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 			expectLastOpenedClear({{"editor", shown}, {"playback", buttons}}, area);
 			expectInside({{"editor", shown}}, area);
 			// The page's lowest control, scrolled into view where the pane has a scroll bar.
-			HWND last = nullptr;
-			RECT lowest{};
-			for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-			{
-				RECT r{};
-				::GetWindowRect(c, &r);
-				if (::IsWindowVisible(c) && (!last || r.bottom > lowest.bottom))
-					std::tie(last, lowest) = std::pair(c, r);
-			}
+			const HWND last = outermostControls(page->m_hWnd).second;
 			ASSERT_NE(last, nullptr);
-			for (HWND c = ::GetWindow(editor().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-				if (VXUI::state(c).Kind == VXUI::KindScrollBar && ::IsWindowVisible(c))
-					VXUI::scroll(c, SB_BOTTOM);
+			scrollToTheEnds(editor().m_hWnd);
 			RECT control{};
 			EXPECT_TRUE(waitFor(
 			    [&]
@@ -1447,28 +1469,9 @@ TEST_F(ParticleEditorScreenTest, OnASmallScreenPagesScrollBothWaysAndTheBarsStay
 			    << window << " (" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom
 			    << ") covers the main window's bars down to " << bars.bottom;
 		// The page's rightmost and lowest controls, in view once its bars are at their ends.
-		HWND rightmost = nullptr, lowest = nullptr;
-		RECT right{}, low{};
-		for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-		{
-			RECT r{};
-			::GetWindowRect(c, &r);
-			if (!::IsWindowVisible(c))
-				continue;
-			if (!rightmost || r.right > right.right)
-				std::tie(rightmost, right) = std::pair(c, r);
-			if (!lowest || r.bottom > low.bottom)
-				std::tie(lowest, low) = std::pair(c, r);
-		}
+		const auto [rightmost, lowest] = outermostControls(page->m_hWnd);
 		ASSERT_TRUE(rightmost && lowest);
-		bool across = false;
-		for (HWND c = ::GetWindow(editor().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-			if (VXUI::state(c).Kind == VXUI::KindScrollBar && ::IsWindowVisible(c))
-			{
-				VXUI::scroll(c, SB_BOTTOM);
-				across = across || !(VXUI::state(c).Style & SBS_VERT);
-			}
-		EXPECT_TRUE(across) << "no scroll bar across the page";
+		EXPECT_TRUE(scrollToTheEnds(editor().m_hWnd)) << "no scroll bar across the page";
 		for (const auto& [c, end] : {std::pair{rightmost, &RECT::right}, std::pair{lowest, &RECT::bottom}})
 		{
 			RECT control{};
