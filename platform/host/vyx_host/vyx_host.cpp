@@ -1031,7 +1031,12 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	if (!imported)
 		return fail(error);
 	if (!options.Model.empty())
+	{
 		KeepSceneSource(options.Model, TSceneSource::Model);
+		// The model is the scene's file: what is named after the scene (its nodes' lightmaps) is
+		// named after the model, not after the node alone, which another model's node may share.
+		ip->SetCurFile(options.Model);
+	}
 	if (options.List)
 	{
 		std::set<INode*> bones;
