@@ -6,6 +6,8 @@
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/register_3d.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/misc/bitmap.h"
 
 #include <poll.h>
 #include <sys/resource.h>
@@ -1001,4 +1003,115 @@ TEST_F(HostBatch, PrintedTextGoesOutWhileTheScriptRuns)
 	EXPECT_EQ(out.substr(0, 2 * (line.size() + 3)), "\"" + line + "\"\n\"" + line + "\"\n");
 	kill(host.pid(), SIGKILL);
 	EXPECT_EQ(host.endSignal(), SIGKILL);
+}
+
+namespace
+{
+// The lightmap file the lit shape's first material names, empty when it names none.
+std::string lightmapOf(const fs::path& shapePath)
+{
+	std::unique_ptr<VX3D::IShape> shape = readShape(shapePath);
+	const auto* mesh = dynamic_cast<const VX3D::CMeshBase*>(shape.get());
+	if (!mesh || mesh->getNbMaterial() == 0 || mesh->getMaterial(0).getNumLightMaps() == 0)
+		return std::string();
+	const auto* file = dynamic_cast<const VX3D::CTextureFile*>(mesh->getMaterial(0).getLightMap(0));
+	return file ? file->getFileName() : std::string();
+}
+
+// The colour at the middle of a lightmap file.
+VXMISC::CRGBA middleOf(const fs::path& tga)
+{
+	VXMISC::CBitmap picture;
+	VXMISC::CIFile in;
+	if (!in.open(tga.string()) || picture.load(in) == 0 || picture.getWidth() == 0)
+		return VXMISC::CRGBA(0, 0, 0, 0);
+	return picture.getPixelColor(picture.getWidth() / 2, picture.getHeight() / 2);
+}
+} // namespace
+
+// A lit export of an imported model: a quad named Cube under a lightmap material, lit from above by
+// a light of the colour given, its lightmaps into the folder given.
+class HostLitModel : public HostBatch
+{
+protected:
+	void SetUp() override
+	{
+		HostBatch::SetUp();
+		VXMISC::CBitmap tiles;
+		tiles.resize(8, 8, VXMISC::CBitmap::RGBA);
+		std::fill_n(tiles.getPixels().getPtr(), tiles.getPixels().size(), VXMISC::uint8(255));
+		VXMISC::COFile f((Dir / "tiles.tga").string());
+		ASSERT_TRUE(tiles.writeTGA(f, 24));
+		VX3D::registerSerial3d();
+	}
+
+	VXTEST::CProgramRun exportLit(const std::string& model, const char* colour, const char* lightmaps)
+	{
+		writeAll(Dir / (model + ".obj"), "o Cube\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nv -1 0 -1\nvt 0 0\nvt 1 0\nvt 1 1\n"
+		                                 "vt 0 1\nvn 0 1 0\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
+		Source = {"--import", model + ".obj"};
+		return run({"--script", "$Cube.material = VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 "
+		                        "bEnableSlot_1:true tTexture_1:(Bitmaptexture filename:\"tiles.tga\")\n"
+		                        "Omnilight pos:[0,0,1] color:" +
+		                            std::string(colour) +
+		                            " useAtten:true attenFarStart:1 attenFarEnd:3\n"
+		                            "VyxExportShapeEx $Cube \"" +
+		                            model + ".shape\" true true \"" + lightmaps + "\" 0 0.1 1 false false false"});
+	}
+
+	// The viewer's shot of the shape, its standard error.
+	VXTEST::CProgramRun shot(const std::string& shape)
+	{
+		return VXTEST::runProgram({VYX_HOST_EXE, "--view", shape, "--shot", "shot.png", "--size", "64x48"}, Dir,
+		                          {"TMPDIR=" + (Dir / "tmp").string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
+		                           VXTEST::noLeakCheckOption()});
+	}
+};
+
+// Two models, each with a node named Cube, exported lit into one lightmap folder: each shape keeps
+// the lightmap of its own light, named after its model.
+TEST_F(HostLitModel, TwoModelsWithANodeOfOneNameKeepEachTheirLightmap)
+{
+	fs::create_directory(Dir / "lm");
+	const VXTEST::CProgramRun red = exportLit("red", "[1,0,0]", "lm");
+	ASSERT_EQ(red.Status, 0) << red.Err;
+	const VXTEST::CProgramRun blue = exportLit("blue", "[0,0,1]", "lm");
+	ASSERT_EQ(blue.Status, 0) << blue.Err;
+	EXPECT_EQ(lightmapOf(Dir / "red.shape"), "red_cube_0.tga");
+	EXPECT_EQ(lightmapOf(Dir / "blue.shape"), "blue_cube_0.tga");
+	EXPECT_EQ(entries(Dir / "lm"), (std::vector<std::string>{"blue_cube_0.tga", "red_cube_0.tga"}));
+	const VXMISC::CRGBA r = middleOf(Dir / "lm/red_cube_0.tga"), b = middleOf(Dir / "lm/blue_cube_0.tga");
+	EXPECT_GT(r.R, 40);
+	EXPECT_EQ(r.B, 0);
+	EXPECT_GT(b.B, 40);
+	EXPECT_EQ(b.R, 0);
+}
+
+// The lightmap is one of the shape's textures: named on the result line, told when the viewer
+// would not find it (in a folder it does not look in, or gone), as a missing texture is.
+TEST_F(HostLitModel, ALightmapIsListedAndToldMissingAsATextureIs)
+{
+	fs::create_directory(Dir / "lm");
+	const VXTEST::CProgramRun away = exportLit("red", "[1,0,0]", "lm");
+	ASSERT_EQ(away.Status, 0) << away.Err;
+	const std::string lightmap = lightmapOf(Dir / "red.shape");
+	ASSERT_FALSE(lightmap.empty());
+	EXPECT_NE(away.Out.find("wrote red.shape (" + std::to_string(fs::file_size(Dir / "red.shape")) +
+	                        " bytes), textures tiles.tga, " + lightmap + "\n"),
+	          std::string::npos)
+	    << away.Out;
+	const std::string told = "red.shape: texture " + lightmap + " not found on the search paths: drawn grey";
+	EXPECT_NE(away.Err.find("vyx_host: " + told), std::string::npos) << away.Err;
+
+	// Beside the shape it is found, and drawn; gone, the shot tells it.
+	const VXTEST::CProgramRun beside = exportLit("red", "[1,0,0]", ".");
+	ASSERT_EQ(beside.Status, 0) << beside.Err;
+	EXPECT_EQ(beside.Err.find(lightmap), std::string::npos) << beside.Err;
+	const VXTEST::CProgramRun found = shot("red.shape");
+	EXPECT_EQ(found.Status, 0) << found.Err;
+	EXPECT_EQ(found.Err.find(lightmap), std::string::npos) << found.Err;
+	ASSERT_TRUE(fs::remove(Dir / lightmap));
+	const VXTEST::CProgramRun missing = shot("red.shape");
+	EXPECT_EQ(missing.Status, 0) << missing.Err;
+	EXPECT_NE(missing.Err.find(told), std::string::npos) << missing.Err;
 }

@@ -56,6 +56,9 @@ void forEachFileOf(const VX3D::CMaterial& material, const TShapeTextureVisit& ea
 {
 	for (uint8 stage = 0; stage < VX3D::IDRV_MAT_MAXTEXTURES; ++stage)
 		forEachFileOf(material.getTexture(stage), stage == 0, each);
+	// A lit shape's lightmaps are files it draws too: one missing draws it grey, not lit.
+	for (const VX3D::CMaterial::CLightMap& lightmap : material.getLightMaps())
+		forEachFileOf(lightmap.Texture.getPtr(), false, each);
 }
 } // namespace
 

@@ -28,7 +28,7 @@ using TShapeTextureVisit = std::function<void(VX3D::ITexture& texture, const std
 void forEachShapeTexture(const VX3D::IShape& shape, const TShapeTextureVisit& each);
 
 // The texture files the shape draws, each once, in the order its materials (or a flare its
-// sprites) name them, with every file of a texture set and of a cube's faces; into greyAsAlpha,
+// sprites) name them, with every file of a texture set and of a cube's faces and each lightmap; into greyAsAlpha,
 // when given, those of the first stage that load a grey picture as alpha.
 std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha = nullptr);
 
