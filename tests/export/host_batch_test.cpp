@@ -1018,14 +1018,20 @@ std::string lightmapOf(const fs::path& shapePath)
 	return file ? file->getFileName() : std::string();
 }
 
-// The colour at the middle of a lightmap file.
-VXMISC::CRGBA middleOf(const fs::path& tga)
+// The brightest lumel of a lightmap file.
+VXMISC::CRGBA brightestOf(const fs::path& tga)
 {
 	VXMISC::CBitmap picture;
 	VXMISC::CIFile in;
-	if (!in.open(tga.string()) || picture.load(in) == 0 || picture.getWidth() == 0)
-		return VXMISC::CRGBA(0, 0, 0, 0);
-	return picture.getPixelColor(picture.getWidth() / 2, picture.getHeight() / 2);
+	VXMISC::CRGBA brightest(0, 0, 0, 0);
+	if (!in.open(tga.string()) || picture.load(in) == 0)
+		return brightest;
+	for (VXMISC::uint32 y = 0; y < picture.getHeight(); ++y)
+		for (VXMISC::uint32 x = 0; x < picture.getWidth(); ++x)
+			if (const VXMISC::CRGBA c = picture.getPixelColor(x, y);
+			    c.R + c.G + c.B > brightest.R + brightest.G + brightest.B)
+				brightest = c;
+	return brightest;
 }
 } // namespace
 
@@ -1045,16 +1051,17 @@ protected:
 		VX3D::registerSerial3d();
 	}
 
-	VXTEST::CProgramRun exportLit(const std::string& model, const char* colour, const char* lightmaps)
+	VXTEST::CProgramRun exportLit(const std::string& model, const char* colour, const char* lightmaps,
+	                              const std::string& material = "", const char* attenuation = "1 attenFarEnd:3")
 	{
 		writeAll(Dir / (model + ".obj"), "o Cube\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nv -1 0 -1\nvt 0 0\nvt 1 0\nvt 1 1\n"
 		                                 "vt 0 1\nvn 0 1 0\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
 		Source = {"--import", model + ".obj"};
 		return run({"--script", "$Cube.material = VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 "
-		                        "bEnableSlot_1:true tTexture_1:(Bitmaptexture filename:\"tiles.tga\")\n"
-		                        "Omnilight pos:[0,0,1] color:" +
-		                            std::string(colour) +
-		                            " useAtten:true attenFarStart:1 attenFarEnd:3\n"
+		                        "bEnableSlot_1:true tTexture_1:(Bitmaptexture filename:\"tiles.tga\") " +
+		                            material + "\nOmnilight pos:[0,0,1] color:" + colour +
+		                            " useAtten:true attenFarStart:" + attenuation +
+		                            "\n"
 		                            "VyxExportShapeEx $Cube \"" +
 		                            model + ".shape\" true true \"" + lightmaps + "\" 0 0.1 1 false false false"});
 	}
@@ -1080,11 +1087,30 @@ TEST_F(HostLitModel, TwoModelsWithANodeOfOneNameKeepEachTheirLightmap)
 	EXPECT_EQ(lightmapOf(Dir / "red.shape"), "red_cube_0.tga");
 	EXPECT_EQ(lightmapOf(Dir / "blue.shape"), "blue_cube_0.tga");
 	EXPECT_EQ(entries(Dir / "lm"), (std::vector<std::string>{"blue_cube_0.tga", "red_cube_0.tga"}));
-	const VXMISC::CRGBA r = middleOf(Dir / "lm/red_cube_0.tga"), b = middleOf(Dir / "lm/blue_cube_0.tga");
+	const VXMISC::CRGBA r = brightestOf(Dir / "lm/red_cube_0.tga"), b = brightestOf(Dir / "lm/blue_cube_0.tga");
 	EXPECT_GT(r.R, 40);
 	EXPECT_EQ(r.B, 0);
 	EXPECT_GT(b.B, 40);
 	EXPECT_EQ(b.R, 0);
+}
+
+// A lightmap holds the light on the material's colour, taken once: a face under a white light at
+// full strength gets the material's diffuse colour, whatever it is.
+TEST_F(HostLitModel, ALightmapTakesTheMaterialsColourOnce)
+{
+	for (const char* diffuse : {"[1,1,1]", "[0.5,0.25,1]", "[0.588,0.588,0.588]"})
+	{
+		SCOPED_TRACE(diffuse);
+		const VXTEST::CProgramRun lit =
+		    exportLit("grey", "[1,1,1]", ".", std::string("cDiffuse:") + diffuse, "2 attenFarEnd:4");
+		ASSERT_EQ(lit.Status, 0) << lit.Err;
+		float channels[3];
+		ASSERT_EQ(std::sscanf(diffuse, "[%f,%f,%f]", &channels[0], &channels[1], &channels[2]), 3);
+		const VXMISC::CRGBA brightest = brightestOf(Dir / lightmapOf(Dir / "grey.shape"));
+		EXPECT_NEAR(brightest.R, channels[0] * 255, 3);
+		EXPECT_NEAR(brightest.G, channels[1] * 255, 3);
+		EXPECT_NEAR(brightest.B, channels[2] * 255, 3);
+	}
 }
 
 // The lightmap is one of the shape's textures: named on the result line, told when the viewer

@@ -92,7 +92,6 @@ bool isBorderBlock(const SLightmapPlane& p, sint32 x, sint32 y, const SLMPoint c
 struct SFaceSetup
 {
 	bool TwoSided = false;
-	CRGBA MatColor = CRGBA(255, 255, 255, 255);
 	CFaceInterpolator Interpolator;
 };
 
@@ -109,11 +108,7 @@ bool setupFace(SFaceSetup& setup, const CMesh::CFace& face, const CMeshBase::CMe
 		if (face.Corner[k].Vertex < 0 || size_t(face.Corner[k].Vertex) >= vertices.size())
 			return false;
 	if (face.MaterialId >= 0 && size_t(face.MaterialId) < base.Materials.size())
-	{
-		const CMaterial& m = base.Materials[size_t(face.MaterialId)];
-		setup.TwoSided = m.getDoubleSided();
-		setup.MatColor = m.getDiffuse();
-	}
+		setup.TwoSided = base.Materials[size_t(face.MaterialId)].getDoubleSided();
 	CVector normals[3];
 	for (int k = 0; k < 3; ++k)
 		normals[k] = normalMatrix.mulVector(face.Corner[k].Normal);
@@ -121,11 +116,12 @@ bool setupFace(SFaceSetup& setup, const CMesh::CFace& face, const CMeshBase::CMe
 	return true;
 }
 
-CRGBAF lumelColor(const CRGBAF& vertexColor, const CRGBAF& light, CRGBA matColor)
+// The corner colours hold the material's colour already (the mesh build modulates them by it):
+// taken again, a lightmap would carry its square, a grey material's light at a third.
+CRGBAF lumelColor(const CRGBAF& vertexColor, const CRGBAF& light)
 {
-	return CRGBAF(vertexColor.R / 255.f * light.R * float(matColor.R) / 255.f,
-	              vertexColor.G / 255.f * light.G * float(matColor.G) / 255.f,
-	              vertexColor.B / 255.f * light.B * float(matColor.B) / 255.f, 1.f);
+	return CRGBAF(vertexColor.R / 255.f * light.R, vertexColor.G / 255.f * light.G, vertexColor.B / 255.f * light.B,
+	              1.f);
 }
 
 // A border sample adds its colour; the alpha counts the samples.
@@ -357,8 +353,7 @@ void lightPlaneFaces(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild& 
 				const CRGBAF color = setup.Interpolator.getColor(u, v);
 				const CRGBAF light = computeLumelLight(p, p, n, group, lights, world, setup.TwoSided, base.bRcvShadows,
 				                                       plane.ShadowCodes[i]);
-				plane.LumelColors[i + size_t(plane.Width) * plane.Height * layer] =
-				    lumelColor(color, light, setup.MatColor);
+				plane.LumelColors[i + size_t(plane.Width) * plane.Height * layer] = lumelColor(color, light);
 				plane.Mask[i] = MaskLitByFace;
 			}
 	}
@@ -400,7 +395,7 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 				const CVector clamped = setup.Interpolator.getClampedPosition(u, v, f);
 				const CRGBAF light =
 				    computeLumelLight(clamped, pos, n, group, lights, world, setup.TwoSided, base.bRcvShadows, code);
-				return lumelColor(color, light, setup.MatColor);
+				return lumelColor(color, light);
 			};
 
 			for (sint32 y = y0; y < y1; ++y)
@@ -909,7 +904,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			    const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world, s.Setup.TwoSided,
 			                                           base.bRcvShadows, code);
 			    sample.Code = code;
-			    sample.Color = lumelColor(color, light, s.Setup.MatColor);
+			    sample.Color = lumelColor(color, light);
 		    },
 		    0, CLumelWorkers::Short);
 	};
@@ -931,7 +926,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			    uint8 code = job.Plane->Plane->ShadowCodes[job.Lumel];
 			    const CRGBAF light = computeLumelLight(p, p, n, *job.Plane->Group, lights, world, setup.TwoSided,
 			                                           base.bRcvShadows, code);
-			    bandLights[b][f] = SFaceLight{lumelColor(color, light, setup.MatColor), code};
+			    bandLights[b][f] = SFaceLight{lumelColor(color, light), code};
 		    }
 		    if (blocksLeft[b].fetch_sub(1, std::memory_order_acq_rel) != 1)
 			    return;
