@@ -354,15 +354,41 @@ TEST_F(PaintWindow, TwoEntriesGiveTwoZonesAndUnbuildableZonesAreReported)
 	EXPECT_EQ(zones, (std::vector<bool>{true, true, false}));
 	EXPECT_TRUE(Boxes.Calls.empty());
 
-	// Without a bank no zone builds: one box each, the window opens all the same.
+	// Without a bank no zone builds: one box each, the window opens all the same; a pass painting
+	// no node, before, refuses nothing.
 	SetBankPathInRegistry("");
+	Ip->ClearNodeSelection();
+	pass();
+	EXPECT_TRUE(Boxes.Calls.empty());
+	Ip->SelectNode(a);
 	Frames = 0;
+	theListener().Clear();
 	pass();
 	EXPECT_EQ(Frames, 2);
 	ASSERT_EQ(Boxes.Calls.size(), 2u);
 	EXPECT_EQ(Boxes.Calls[0].Text, "Can't build the zone named first");
 	EXPECT_EQ(Boxes.Calls[1].Text, "Can't build the zone named second");
 	EXPECT_EQ(Boxes.Calls[1].Caption, "Vyx Painter");
+	const std::vector<std::string> causes = theListener().Lines();
+	EXPECT_EQ(causes.size(), 2u);
+	// The next passes of the mode, the registry naming the same bank: said once is enough.
+	for (int k = 0; k < 2; ++k)
+	{
+		zones.clear();
+		pass();
+		EXPECT_EQ(zones, (std::vector<bool>{false, false, false}));
+	}
+	EXPECT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(theListener().Lines(), causes);
+	// Another bank named, and missing: told again; a bank again, the zones are back.
+	SetBankPathInRegistry((Dir / "gone.bank").string());
+	pass();
+	EXPECT_EQ(Boxes.Calls.size(), 4u);
+	writeBank(3);
+	zones.clear();
+	pass();
+	EXPECT_EQ(zones, (std::vector<bool>{true, true, false}));
+	EXPECT_EQ(Boxes.Calls.size(), 4u);
 }
 
 TEST_F(PaintWindow, NoPaintedNodeOpensAnEmptyWindow)

@@ -66,6 +66,8 @@ struct CKeptWindow
 	// It showed the scene's meshes: their shapes and the host's lights stay in it, so the next pass
 	// builds its own.
 	bool Meshes = false;
+	// The registry's bank that did not load, its zones' refusals shown: not again while it stays.
+	std::optional<std::string> BankRefused;
 };
 std::optional<CKeptWindow> Kept;
 
@@ -210,7 +212,13 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 		kest.Snap = 1.f;
 		kest.ZoneSnapshotResolution = 128;
 	}
-	for (size_t i = 0; i < meshes.size(); ++i)
+	// Without its bank no zone builds: said in the first pass of the mode that meets it.
+	const bool bankLoaded = paintState().bankLoaded;
+	const std::string bankPath = bankLoaded ? std::string() : GetBankPathFromRegistry();
+	const bool refused = !bankLoaded && Kept->BankRefused == bankPath;
+	if (bankLoaded)
+		Kept->BankRefused.reset();
+	for (size_t i = 0; i < meshes.size() && !refused; ++i)
 	{
 		EPM_PaintMesh& m = meshes[i];
 		if (!m.PData || !m.PMesh || !m.FMesh)
@@ -227,6 +235,8 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 			char text[512];
 			formatC(text, sizeof(text), "Can't build the zone named %s", m.Node ? m.Node->GetName() : "");
 			VXWIN::messageBox(ip ? ip->GetMAXHWnd() : nullptr, text, "Vyx Painter", MB_OK | MB_ICONEXCLAMATION);
+			if (!bankLoaded)
+				Kept->BankRefused = bankPath;
 		}
 	}
 	landscape.setRefineEnabled(true);
