@@ -690,6 +690,10 @@ TEST_F(DemoScenesTest, ZoneTopViewsShowWideHighAndLowZones)
 			    << " lengthsegs:4 widthsegs:" << 4 * c.Cells << " pos:[" << 80 * c.Cells << ", 80, " << c.Z
 			    << "]\naddModifier g (Vyx_Convert())\nprint (VyxKestExportZone g \"" << c.Name
 			    << ".kestzone\" #() false true)\n";
+			// Its cell and the one north of it, which is empty.
+			if (c.Cells == 1 && c.Z == 0)
+				job << "print (VyxKestMakeSnapShot g " << VXDEMO::scriptString(folder + "/north.tga")
+				    << " 0 1 0 2 false)\n";
 		}
 		std::vector<std::string> lines;
 		{
@@ -712,6 +716,22 @@ TEST_F(DemoScenesTest, ZoneTopViewsShowWideHighAndLowZones)
 		for (size_t i = 0; i + 3 < pixels.size(); i += 4)
 			cleared += pixels[i] > 200 && pixels[i + 1] < 60 && pixels[i + 2] > 200;
 		EXPECT_EQ(cleared, 0u) << "of " << pixels.size() / 4;
+		if (c.Cells != 1 || c.Z != 0)
+			continue;
+		// North is up: the picture's top rows are the empty cell, cleared, and its bottom rows the
+		// zone (the file stores the bottom row first, as a TGA does unless it says otherwise).
+		CBitmap north;
+		CIFile northFile;
+		ASSERT_TRUE(northFile.open(folder + "/north.tga"));
+		north.load(northFile);
+		ASSERT_EQ(north.getHeight(), 2 * north.getWidth());
+		const auto magenta = [&](uint32 y)
+		{
+			const CRGBA p = north.getPixelColor(sint32(north.getWidth() / 2), sint32(y));
+			return p.R > 200 && p.G < 60 && p.B > 200;
+		};
+		EXPECT_TRUE(magenta(north.getHeight() / 4));
+		EXPECT_FALSE(magenta(3 * north.getHeight() / 4));
 	}
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }

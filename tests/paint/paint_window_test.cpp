@@ -141,10 +141,11 @@ protected:
 		CPatchTest::TearDown();
 	}
 	void writeKeys(const std::string& text) { std::ofstream(Dir / "keys.cfg") << text; }
-	// A bank of n plain tile sets, named by the registry.
-	void writeBank(int sets)
+	// A bank of n plain tile sets, named by the registry; its tiles in that folder when one is given.
+	void writeBank(int sets, const std::string& tiles = "")
 	{
 		VX3D::CTileBank bank;
+		bank.setAbsPath(tiles);
 		int at = 0;
 		for (int s = 0; s < sets; ++s)
 		{
@@ -315,6 +316,45 @@ TEST_F(PaintWindow, TheNextPassPaintsInTheKeptWindowTheModesEndTakesItDown)
 	EXPECT_EQ(VX3D::CVYXU::Driver, nullptr);
 }
 
+// A tile picture changed on disk between two passes of the mode is read again, as a new window
+// reads it; one left as it was is not.
+TEST_F(PaintWindow, TheKeptWindowReadsATilePictureChangedSinceItsLastPass)
+{
+	addNode();
+	const fs::path picture = Dir / "set.tga";
+	const auto writePicture = [&](uint32 side)
+	{
+		CBitmap b;
+		b.resize(side, side, CBitmap::RGBA);
+		COFile out(picture.string());
+		b.writeTGA(out, 32);
+		out.close();
+	};
+	writePicture(4);
+	writeBank(1, (Dir / "").string());
+	// The sides of the level-0 uploads of the tile's picture in a pass.
+	std::vector<sint32> sides;
+	Script = {[&](auto&)
+	          {
+		          auto* driver = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver);
+		          const size_t before = driver->getUploads().size();
+		          const VX3D::CTileBank& bank = landscape()->TileBank;
+		          landscape()->flushTiles(driver, uint32(bank.getTileSet(0)->getTile128(0)), 1);
+		          const auto& uploads = driver->getUploads();
+		          for (size_t i = before; i < uploads.size(); ++i)
+			          if (uploads[i].Level == 0)
+				          sides.push_back(uploads[i].Rect.Width);
+	          }};
+	pass();
+	EXPECT_EQ(sides, std::vector<sint32>{4});
+	sides.clear();
+	pass();
+	EXPECT_TRUE(sides.empty());
+	writePicture(8);
+	pass();
+	EXPECT_EQ(sides, std::vector<sint32>{8});
+}
+
 TEST_F(PaintWindow, ColourModeDragsPaintAndTheCloseBoxEndsTheLoop)
 {
 	addNode();
@@ -354,15 +394,41 @@ TEST_F(PaintWindow, TwoEntriesGiveTwoZonesAndUnbuildableZonesAreReported)
 	EXPECT_EQ(zones, (std::vector<bool>{true, true, false}));
 	EXPECT_TRUE(Boxes.Calls.empty());
 
-	// Without a bank no zone builds: one box each, the window opens all the same.
+	// Without a bank no zone builds: one box each, the window opens all the same; a pass painting
+	// no node, before, refuses nothing.
 	SetBankPathInRegistry("");
+	Ip->ClearNodeSelection();
+	pass();
+	EXPECT_TRUE(Boxes.Calls.empty());
+	Ip->SelectNode(a);
 	Frames = 0;
+	theListener().Clear();
 	pass();
 	EXPECT_EQ(Frames, 2);
 	ASSERT_EQ(Boxes.Calls.size(), 2u);
 	EXPECT_EQ(Boxes.Calls[0].Text, "Can't build the zone named first");
 	EXPECT_EQ(Boxes.Calls[1].Text, "Can't build the zone named second");
 	EXPECT_EQ(Boxes.Calls[1].Caption, "Vyx Painter");
+	const std::vector<std::string> causes = theListener().Lines();
+	EXPECT_EQ(causes.size(), 2u);
+	// The next passes of the mode, the registry naming the same bank: said once is enough.
+	for (int k = 0; k < 2; ++k)
+	{
+		zones.clear();
+		pass();
+		EXPECT_EQ(zones, (std::vector<bool>{false, false, false}));
+	}
+	EXPECT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(theListener().Lines(), causes);
+	// Another bank named, and missing: told again; a bank again, the zones are back.
+	SetBankPathInRegistry((Dir / "gone.bank").string());
+	pass();
+	EXPECT_EQ(Boxes.Calls.size(), 4u);
+	writeBank(3);
+	zones.clear();
+	pass();
+	EXPECT_EQ(zones, (std::vector<bool>{true, true, false}));
+	EXPECT_EQ(Boxes.Calls.size(), 4u);
 }
 
 TEST_F(PaintWindow, NoPaintedNodeOpensAnEmptyWindow)

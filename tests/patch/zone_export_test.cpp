@@ -315,11 +315,18 @@ TEST_F(ZoneExportTest, SymmetryNeedsARegisteredBank)
 	PatchMesh mesh = quadMesh({Unit});
 	FPatchMesh data(&mesh);
 	setProperty(Node, 0x4b805e6b, "1");
+	// The refusal says what the registry named and what came of it.
 	const std::string message = "Can't load any tile bank. Select on with the tileset_tool plug-in";
 	EXPECT_FALSE(exportMesh(mesh, data));
-	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{message});
-	EXPECT_TRUE(warned(message));
+	const std::string none = message + " (the registry names none: choose one with VyxSetTileBank)";
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{none});
+	EXPECT_TRUE(warned(none));
 	EXPECT_EQ(Zone->getNumPatchs(), 0);
+	theListener().Clear();
+	SetBankPathInRegistry("gone.bank");
+	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_EQ(theListener().Lines(),
+	          std::vector<std::string>{message + " (the registry's bank gone.bank is not there)"});
 
 	// A damaged bank shows its error, then fails the same way.
 	theListener().Clear();
@@ -329,7 +336,8 @@ TEST_F(ZoneExportTest, SymmetryNeedsARegisteredBank)
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
 	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbIconMask, uint32(VXWIN::MbIconWarning));
-	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{message});
+	EXPECT_EQ(theListener().Lines(),
+	          std::vector<std::string>{message + " (the registry's bank broken.bank is no tile bank)"});
 }
 
 TEST_F(ZoneExportTest, RotatedAndMirroredZonesAreWrittenTransformed)

@@ -72,6 +72,15 @@ protected:
 	}
 };
 
+// One row of quads three units high between the given x.
+std::vector<VXPATCHTEST::TQuad> quadsBetween(const std::vector<int>& x)
+{
+	std::vector<VXPATCHTEST::TQuad> quads;
+	for (size_t i = 0; i + 1 < x.size(); ++i)
+		quads.push_back({{{x[i], 0}, {x[i + 1], 0}, {x[i + 1], 3}, {x[i], 3}}});
+	return quads;
+}
+
 } // namespace
 
 TEST_F(StelvaneScriptTest, EntryPointsAndArgumentErrors)
@@ -264,6 +273,30 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	                                            "between its corners"});
 	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(1)})->to_int(),
 	          CKestErrorReport::VertexListInvalid + 1);
+	// Sides whose vertices pass over a grid corner: the corners missing are named, between the
+	// corners they lie between.
+	struct Gap
+	{
+		std::vector<VXPATCHTEST::TQuad> Quads;
+		const char* Told;
+	};
+	for (const Gap& g : {Gap{quadsBetween({0, 2, 4, 6}), "(at (3,3), between vertex 4 at (0,3) and vertex 8 at (6,3))"},
+	                     Gap{{{{{0, 0}, {1, 0}, {1, 4}, {0, 4}}},
+	                          {{{1, 0}, {3, 0}, {3, 4}, {1, 4}}},
+	                          {{{0, 4}, {1, 4}, {1, 9}, {0, 9}}},
+	                          {{{1, 4}, {3, 4}, {3, 9}, {1, 9}}}},
+	                         "(at (3,3) and (3,6), between vertex 5 at (3,0) and vertex 9 at (3,9))"},
+	                     Gap{quadsBetween({0, 2, 4, 8, 10, 14, 15}),
+	                         "(at (3,3) to (12,3), between vertex 4 at (0,3) and vertex 14 at (15,3))"}})
+	{
+		INode* gap = addQuads("Gap", zoneOfQuads(g.Quads));
+		theListener().Clear();
+		EXPECT_EQ(exportZone(gap, (d / "gap.kestzone").string()), false_value);
+		EXPECT_EQ(lines(),
+		          std::vector<std::string>{"patch Gap is no zone of the grid: A corner is missing in this edge " +
+		                                   std::string(g.Told)});
+		Ip->DeleteNode(gap);
+	}
 	EXPECT_TRUE(filesIn(d).empty());
 
 	registerBank(false);

@@ -133,6 +133,46 @@ std::vector<Point3> worldVertices(INode* node, const PatchMesh& patchMesh, TimeV
 	return world;
 }
 
+// The two corners more than a cell apart along the border, and the grid corners between them that
+// the border lacks when the two lie on one grid line; empty when the report names no such pair.
+std::string missingCorners(const std::vector<Point3>& world, const CKestErrorReport& errors, const CKestConfig& config)
+{
+	std::vector<uint32> ends;
+	for (uint32 i = 0; i < errors.numVertexErrors() && ends.size() < 2; ++i)
+		if (const CKestErrorReport::CVertexError& e = errors.getVertexError(i);
+		    e.Code == uint32(CKestErrorReport::CornerMissing) && e.VertexId < world.size())
+			ends.push_back(e.VertexId);
+	if (ends.size() != 2)
+		return "";
+	const Point3 &a = world[ends[0]], &b = world[ends[1]];
+	const float cell = config.CellSize;
+	for (float v : {a.x, a.y, b.x, b.y})
+		if (!VX3D::CZoneSymmetrisation::snapOnGrid(v, cell, config.Snap))
+			return "";
+	const auto index = [&](float v) { return sint64(CZoneTemplate::getSnappedIndex(v, cell, config.Snap)); };
+	const sint64 ax = index(a.x), ay = index(a.y), bx = index(b.x), by = index(b.y);
+	const std::string between = "between vertex " + std::to_string(ends[0] + 1) + " at " + point(a.x, a.y) +
+	                            " and vertex " + std::to_string(ends[1] + 1) + " at " + point(b.x, b.y);
+	if (ax != bx && ay != by)
+		return between;
+	// The corners between, from the lower one up: all of them, or the first and the last of many.
+	const bool alongX = ay == by;
+	const sint64 from = std::min(alongX ? ax : ay, alongX ? bx : by) + 1;
+	const sint64 to = std::max(alongX ? ax : ay, alongX ? bx : by) - 1;
+	const auto corner = [&](sint64 k)
+	{
+		const float along = float(double(k) * cell), across = float(double(alongX ? ay : ax) * cell);
+		return alongX ? point(along, across) : point(across, along);
+	};
+	std::string at = "at " + corner(from);
+	if (to - from > 2)
+		at += " to " + corner(to);
+	else
+		for (sint64 k = from + 1; k <= to; ++k)
+			at += (k == to ? " and " : ", ") + corner(k);
+	return at + ", " + between;
+}
+
 } // namespace
 
 std::string CMaxToKest::belowGrid(INode* node, const PatchMesh& patchMesh, const CKestConfig& config, TimeValue t)
@@ -194,6 +234,9 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 			       point(b.x, b.y) + ": a side along x needs a vertex between its corners";
 		}
 	std::string why = "patch " + name + " " + failed + ": " + code;
+	if (errors.mainCode == CKestErrorReport::CornerMissing && cell > 0)
+		if (const std::string where = missingCorners(world, errors, config); !where.empty())
+			return why + " (" + where + ")";
 	for (uint32 i = 0; i < errors.numVertexErrors(); ++i)
 	{
 		const CKestErrorReport::CVertexError& e = errors.getVertexError(i);

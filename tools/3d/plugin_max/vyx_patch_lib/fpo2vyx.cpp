@@ -236,27 +236,30 @@ bool FPatchMesh::exportZone(INode* node, PatchMesh* patchMesh, CZone& zone, CZon
 	CTileBank& bank = moduleBank();
 	if (symmetry || rotate != 0 || forceBuildZoneSymmetry)
 	{
-		bool loaded = false;
 		const std::string path = GetBankPathFromRegistry();
+		// What came of the registry's bank, when it did not load.
+		std::string why = path.empty() ? "the registry names none: choose one with VyxSetTileBank" : "";
 		CIFile file;
-		if (!path.empty() && file.open(path))
+		if (!path.empty() && !file.open(path))
+			why = "the registry's bank " + path + (CFile::fileExists(path) ? " does not open" : " is not there");
+		else if (!path.empty())
 		{
 			try
 			{
 				bank.clear();
 				bank.serial(file);
 				bank.computeXRef();
-				loaded = true;
 			}
 			catch (const EStream& e)
 			{
 				VXWIN::messageBox(nullptr, e.what(), "Error", VXWIN::MbOk | VXWIN::MbIconWarning);
+				why = "the registry's bank " + path + " is no tile bank";
 			}
 		}
-		if (!loaded)
+		if (!why.empty())
 		{
-			const char* text = "Can't load any tile bank. Select on with the tileset_tool plug-in";
-			vxwarning("%s", text);
+			const std::string text = "Can't load any tile bank. Select on with the tileset_tool plug-in (" + why + ")";
+			vxwarning("%s", text.c_str());
 			listenerPrint(text);
 			return false;
 		}

@@ -209,7 +209,7 @@ void EPM_PaintCMode::DoPaint()
 	}
 	eproc.buildTileGraph(meshList, t);
 
-	loadPaintBank();
+	state.bankLoaded = loadPaintBank();
 	createPaintInterface(paintBank());
 	TileSetSelection.setSelection(GetTileSetFromRegistry(), paintBank());
 

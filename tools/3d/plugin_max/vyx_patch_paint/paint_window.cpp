@@ -2,6 +2,8 @@
 // meshes, the scene's meshes and lights when asked, the camera of the host's view, and the loop.
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@
 #include "vyx/3d/point_light_model.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape_bank.h"
+#include "vyx/3d/tile_bank.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/zone.h"
@@ -26,6 +29,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
 #include "vyx/misc/number_text.h"
+#include "vyx/misc/path.h"
 #include "win/message_box.h"
 #include "win/user_config.h"
 
@@ -49,6 +53,27 @@ std::vector<uint8> bankBytes(const CTileBank& bank)
 	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
 }
 
+// When and how large each of the bank's tile pictures is on disk, to tell one changed since.
+using TTileStamps = std::map<std::string, std::pair<std::filesystem::file_time_type, std::uintmax_t>>;
+TTileStamps tileStamps(const CTileBank& bank)
+{
+	TTileStamps stamps;
+	for (int t = 0; t < bank.getTileCount(); ++t)
+		for (int b = 0; b < CTile::bitmapCount; ++b)
+		{
+			const std::string& name = bank.getTile(t)->getFileName(CTile::TBitmap(b));
+			if (name.empty() || stamps.count(name))
+				continue;
+			// Found where the landscape's textures find it.
+			const std::string path = CPath::lookup(bank.getAbsPath() + name, false, false, true);
+			std::error_code noTime, noSize;
+			const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, noTime);
+			const std::uintmax_t size = std::filesystem::file_size(path, noSize);
+			stamps[name] = {noTime ? std::filesystem::file_time_type() : time, noSize ? 0 : size};
+		}
+	return stamps;
+}
+
 // Runs its function when the scope ends, on every way out.
 template <class F> struct CAtExit
 {
@@ -66,6 +91,10 @@ struct CKeptWindow
 	// It showed the scene's meshes: their shapes and the host's lights stay in it, so the next pass
 	// builds its own.
 	bool Meshes = false;
+	// The registry's bank that did not load, its zones' refusals shown: not again while it stays.
+	std::optional<std::string> BankRefused;
+	// The tile pictures as they were when its tiles were last read.
+	TTileStamps Tiles;
 };
 std::optional<CKeptWindow> Kept;
 
@@ -90,8 +119,11 @@ CLandscapeModel* openWindow(const CViewport& viewport, bool meshes)
 		landscape.listZoneIds(zones);
 		for (uint16 id : zones)
 			landscape.removeZone(id);
-		if (bankBytes(landscape.TileBank) != bankBytes(paintBank()))
+		// A new window would read the bank and its pictures: so are they when they changed.
+		TTileStamps tiles = tileStamps(paintBank());
+		if (bankBytes(landscape.TileBank) != bankBytes(paintBank()) || tiles != Kept->Tiles)
 			landscape.releaseAllTiles();
+		Kept->Tiles = std::move(tiles);
 		return Kept->Model;
 	}
 	try
@@ -108,6 +140,7 @@ CLandscapeModel* openWindow(const CViewport& viewport, bool meshes)
 		throw;
 	}
 	Kept = CKeptWindow{static_cast<CLandscapeModel*>(CVYXU::Scene->createModel(LandscapeModelClassId)), meshes};
+	Kept->Tiles = tileStamps(paintBank());
 	return Kept->Model;
 }
 
@@ -210,7 +243,13 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 		kest.Snap = 1.f;
 		kest.ZoneSnapshotResolution = 128;
 	}
-	for (size_t i = 0; i < meshes.size(); ++i)
+	// Without its bank no zone builds: said in the first pass of the mode that meets it.
+	const bool bankLoaded = paintState().bankLoaded;
+	const std::string bankPath = bankLoaded ? std::string() : GetBankPathFromRegistry();
+	const bool refused = !bankLoaded && Kept->BankRefused == bankPath;
+	if (bankLoaded)
+		Kept->BankRefused.reset();
+	for (size_t i = 0; i < meshes.size() && !refused; ++i)
 	{
 		EPM_PaintMesh& m = meshes[i];
 		if (!m.PData || !m.PMesh || !m.FMesh)
@@ -227,6 +266,8 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 			char text[512];
 			formatC(text, sizeof(text), "Can't build the zone named %s", m.Node ? m.Node->GetName() : "");
 			VXWIN::messageBox(ip ? ip->GetMAXHWnd() : nullptr, text, "Vyx Painter", MB_OK | MB_ICONEXCLAMATION);
+			if (!bankLoaded)
+				Kept->BankRefused = bankPath;
 		}
 	}
 	landscape.setRefineEnabled(true);

@@ -169,6 +169,8 @@ struct CPaintState
 	CPaintUndo* undo = nullptr;
 	// Whether the incompatible-bank warning was shown in this pass.
 	bool bankWarningShown = false;
+	// Whether this pass read the registry's tile bank.
+	bool bankLoaded = false;
 };
 CPaintState& paintState();
 // Shows once per pass that the bank lacks tile numbers of a zone.
