@@ -133,8 +133,9 @@ private:
 		float Spread = 0.f;
 		bool Smooth = false;
 		bool SmoothKnown = false;
-		// The border edges of the vertex in its live faces, valid for BorderEpoch.
-		uint32 BorderEpoch = 0;
+		// The border edges of the vertex in its live faces, kept until a collapse changes one of
+		// those faces.
+		bool BorderKnown = false;
 		uint32 BorderCount = 0;
 		sint32 BorderEnds[2] = {-1, -1};
 	};
@@ -143,8 +144,8 @@ private:
 	uint32 cachedBorder(sint32 v) const;
 	// A border vertex with two border edges in one straight line: removing it keeps the outline.
 	bool isStraightBorderVertex(sint32 v) const;
-	// The number of live faces on the edge.
-	uint32 liveEdgeFaces(const CMRMEdgeKey& edge) const;
+	// The number of live faces on the edge, counted up to limit.
+	uint32 liveEdgeFaces(const CMRMEdgeKey& edge, uint32 limit = 0xFFFFFFFFu) const;
 	// Both ends are border vertices and the edge lies in one live face.
 	bool isAlongBorder(const CMRMEdgeKey& edge) const;
 	// The ends share no neighbour but the third corners of the edge's faces: the collapse keeps

@@ -414,7 +414,7 @@ inline bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
 uint32 CMRMBuilder::cachedBorder(sint32 v) const
 {
 	CVertexCostCache& c = _VertexCosts[size_t(v)];
-	if (c.BorderEpoch == _CostEpoch)
+	if (c.BorderKnown)
 		return c.BorderCount;
 	std::vector<sint32>& others = _Others;
 	others.clear();
@@ -449,7 +449,7 @@ uint32 CMRMBuilder::cachedBorder(sint32 v) const
 		}
 		i = j;
 	}
-	c.BorderEpoch = _CostEpoch;
+	c.BorderKnown = true;
 	return c.BorderCount;
 }
 
@@ -468,17 +468,21 @@ bool CMRMBuilder::isStraightBorderVertex(sint32 v) const
 	return d0 * d1 < 0 && (d0 ^ d1).norm() <= 2e-3f * l0 * l1;
 }
 
-uint32 CMRMBuilder::liveEdgeFaces(const CMRMEdgeKey& edge) const
+uint32 CMRMBuilder::liveEdgeFaces(const CMRMEdgeKey& edge, uint32 limit) const
 {
 	uint32 faces = 0;
 	for (sint32 f : TmpVertices[edge.First].FaceRefs)
-		faces += !TmpFaces[f].Deleted && TmpFaces[f].hasVertex(edge.Second) ? 1 : 0;
+	{
+		if (TmpFaces[f].hasVertex(edge.Second) && !TmpFaces[f].Deleted && ++faces == limit)
+			break;
+	}
 	return faces;
 }
 
 bool CMRMBuilder::isAlongBorder(const CMRMEdgeKey& edge) const
 {
-	return cachedBorder(edge.First) && cachedBorder(edge.Second) && liveEdgeFaces(edge) == 1;
+	// The edge's faces first: inside a surface they settle it without the ends' border counts.
+	return liveEdgeFaces(edge, 2) == 1 && cachedBorder(edge.First) && cachedBorder(edge.Second);
 }
 
 bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
@@ -814,9 +818,15 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	// vertex keeps its faces and its corners' wedges.
 	_VertexCosts[size_t(a)].SmoothKnown = false;
 	_VertexCosts[size_t(b)].SmoothKnown = false;
-	// The faces that moved or were renamed; a removed face's normal is null from now on.
+	// The faces that moved, were renamed or removed; a removed face's normal is null from now on.
+	// Their corners' borders are counted again, and the leaving vertex's.
 	for (sint32 fi : neighbours)
+	{
 		_FaceNormals[size_t(fi)].Valid = 0;
+		for (const CMRMLevelCorner& c : TmpFaces[fi].Corner)
+			_VertexCosts[size_t(c.Vertex)].BorderKnown = false;
+	}
+	_VertexCosts[size_t(b)].BorderKnown = false;
 	// The border tests of the blend factor saw the state before the collapse.
 	++_CostEpoch;
 	return sint32(removed.size());
