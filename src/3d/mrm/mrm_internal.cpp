@@ -129,12 +129,24 @@ void CMRMKeyTable::grow()
 // ---------------------------------------------------------------------------------------------
 // Edge queue
 
+uint64 CMRMEdgeQueue::key(float cost, uint32 seq)
+{
+	// Zeroes of either sign are one cost; every NaN goes last.
+	cost += 0.f;
+	uint32 bits = 0x7FC00000u;
+	if (cost == cost)
+		std::memcpy(&bits, &cost, 4);
+	bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+	return uint64(bits) << 32 | seq;
+}
+
 uint32 CMRMEdgeQueue::push(float cost, sint32 face, uint32 slot)
 {
 	const uint32 seq = _NextSeq++;
-	_Heap.push_back(CEntry{cost, seq, face, slot});
+	_Heap.push_back(key(cost, seq));
+	_Places.push_back(CPlace{face, slot});
 	if (_Ordered)
-		std::push_heap(_Heap.begin(), _Heap.end(), CLater());
+		siftUp(_Heap.size() - 1);
 	return seq;
 }
 
@@ -143,24 +155,76 @@ void CMRMEdgeQueue::deferOrder()
 	_Ordered = false;
 }
 
-const CMRMEdgeQueue::CEntry& CMRMEdgeQueue::top()
+CMRMEdgeQueue::CEntry CMRMEdgeQueue::top()
 {
 	order();
-	return _Heap.front();
+	const uint64 k = _Heap.front();
+	uint32 bits = uint32(k >> 32);
+	bits = (bits & 0x80000000u) ? bits & 0x7FFFFFFFu : ~bits;
+	CEntry e;
+	std::memcpy(&e.Cost, &bits, 4);
+	e.Seq = uint32(k);
+	e.Face = _Places[e.Seq].Face;
+	e.Slot = _Places[e.Seq].Slot;
+	return e;
 }
 
 void CMRMEdgeQueue::pop()
 {
 	order();
-	std::pop_heap(_Heap.begin(), _Heap.end(), CLater());
+	_Heap.front() = _Heap.back();
 	_Heap.pop_back();
+	if (!_Heap.empty())
+		siftDown(0);
+}
+
+void CMRMEdgeQueue::siftUp(size_t i)
+{
+	const uint64 k = _Heap[i];
+	while (i > 0)
+	{
+		const size_t parent = (i - 1) / 4;
+		if (_Heap[parent] <= k)
+			break;
+		_Heap[i] = _Heap[parent];
+		i = parent;
+	}
+	_Heap[i] = k;
+}
+
+void CMRMEdgeQueue::siftDown(size_t i)
+{
+	const size_t n = _Heap.size();
+	const uint64 k = _Heap[i];
+	for (;;)
+	{
+		const size_t first = i * 4 + 1;
+		if (first >= n)
+			break;
+		size_t least = first;
+		const size_t last = std::min(first + 4, n);
+		for (size_t c = first + 1; c < last; ++c)
+		{
+			if (_Heap[c] < _Heap[least])
+				least = c;
+		}
+		if (k <= _Heap[least])
+			break;
+		_Heap[i] = _Heap[least];
+		i = least;
+	}
+	_Heap[i] = k;
 }
 
 void CMRMEdgeQueue::order()
 {
 	if (_Ordered)
 		return;
-	std::make_heap(_Heap.begin(), _Heap.end(), CLater());
+	for (size_t i = _Heap.size() / 4 + 1; i-- > 0;)
+	{
+		if (i < _Heap.size())
+			siftDown(i);
+	}
 	_Ordered = true;
 }
 
