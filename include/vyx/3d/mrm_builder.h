@@ -165,6 +165,11 @@ private:
 		uint32 Valid = 0;
 	};
 	mutable std::vector<CFaceNormal> _FaceNormals;
+	// The working faces' normals kept for the level just saved from them, per face of it: the
+	// next level, loaded from it, starts with them.
+	void keepNormalsFor(const CMRMLevelMesh& saved);
+	const CMRMLevelMesh* _KeptNormalsOf = nullptr;
+	std::vector<CFaceNormal> _KeptNormals;
 	uint32 _CostEpoch = 0;
 	// Scratch lists of one collapse, kept to spare their allocation.
 	std::vector<sint32> _Neighbours, _Removed, _Candidates;

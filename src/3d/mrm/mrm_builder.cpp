@@ -198,7 +198,11 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
 	}
 	_VertexCosts.assign(TmpVertices.size(), CVertexCostCache());
-	_FaceNormals.assign(TmpFaces.size(), CFaceNormal());
+	if (&baseMesh == _KeptNormalsOf && _KeptNormals.size() == TmpFaces.size())
+		_FaceNormals.swap(_KeptNormals);
+	else
+		_FaceNormals.assign(TmpFaces.size(), CFaceNormal());
+	_KeptNormalsOf = nullptr;
 	_CostEpoch = 1;
 	EdgeQueue.reserve(TmpFaces.size() * 3);
 	EdgeQueue.deferOrder();
@@ -1051,6 +1055,19 @@ void CMRMBuilder::buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lo
 	makeLODMesh(lod);
 }
 
+void CMRMBuilder::keepNormalsFor(const CMRMLevelMesh& saved)
+{
+	// A face's normal is of its corners' positions, which the saved level keeps, its live faces in
+	// order.
+	_KeptNormals.clear();
+	for (size_t i = 0; i < TmpFaces.size(); ++i)
+	{
+		if (!TmpFaces[i].Deleted)
+			_KeptNormals.push_back(_FaceNormals[i]);
+	}
+	_KeptNormalsOf = &saved;
+}
+
 void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
                                uint32 divisor)
 {
@@ -1084,7 +1101,9 @@ void CMRMBuilder::buildAllLods(CMRMLevelMesh&& baseMesh, std::vector<CMRMLodMesh
 			target = coarsest + uint32(uint64(numFaces - coarsest) * (i - 1) / (nWantedLods - 1));
 		target = std::max(target, 4u);
 		buildCoarserLevel(lods[i], lods[i], lods[i - 1], target);
+		keepNormalsFor(lods[i - 1]);
 	}
+	_KeptNormalsOf = nullptr;
 }
 
 void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& finalMRM)
