@@ -176,7 +176,28 @@ private:
 	// Per removed face of a collapse, the attribute's value where the survivor goes, and its
 	// blend shapes' values (the shapes' count a face).
 	std::vector<CMRMValue> _RemovedValues, _RemovedBlendShapeValues;
-	mutable std::vector<sint32> _Others, _OthersB;
+	mutable std::vector<sint32> _Others;
+	// Per working vertex, a count of one test: a count of an earlier test reads as none, so that
+	// nothing is cleared between tests.
+	struct CVertexTally
+	{
+		std::vector<uint32> Test, Count;
+		uint32 Current = 0;
+
+		void reset(size_t numVertices);
+		void begin();
+		uint32 add(sint32 v)
+		{
+			if (Test[size_t(v)] != Current)
+			{
+				Test[size_t(v)] = Current;
+				Count[size_t(v)] = 0;
+			}
+			return ++Count[size_t(v)];
+		}
+		uint32 count(sint32 v) const { return Test[size_t(v)] == Current ? Count[size_t(v)] : 0; }
+	};
+	mutable CVertexTally _Tally;
 
 	template <class TRecord>
 	void compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList, const CMRMParameters& params,

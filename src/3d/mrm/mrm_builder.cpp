@@ -198,6 +198,7 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
 	}
 	_VertexCosts.assign(TmpVertices.size(), CVertexCostCache());
+	_Tally.reset(TmpVertices.size());
 	if (&baseMesh == _KeptNormalsOf && _KeptNormals.size() == TmpFaces.size())
 		_FaceNormals.swap(_KeptNormals);
 	else
@@ -222,6 +223,22 @@ sint32 CMRMBuilder::finalWedgeOf(sint32 attrib, sint32 w) const
 	while (TmpWedges[attrib][w].MergedInto >= 0)
 		w = TmpWedges[attrib][w].MergedInto;
 	return w;
+}
+
+void CMRMBuilder::CVertexTally::reset(size_t numVertices)
+{
+	Test.assign(numVertices, 0);
+	Count.assign(numVertices, 0);
+	Current = 0;
+}
+
+void CMRMBuilder::CVertexTally::begin()
+{
+	if (++Current == 0)
+	{
+		std::fill(Test.begin(), Test.end(), 0);
+		Current = 1;
+	}
 }
 
 bool CMRMBuilder::containsIndex(const std::vector<sint32>& list, sint32 value)
@@ -299,15 +316,13 @@ bool CMRMBuilder::isVertexInterior(sint32 v) const
 		}
 	}
 	// Every neighbour met at least twice.
-	std::sort(others.begin(), others.end());
-	for (size_t i = 0; i < others.size();)
+	_Tally.begin();
+	for (sint32 o : others)
+		_Tally.add(o);
+	for (sint32 o : others)
 	{
-		size_t j = i + 1;
-		while (j < others.size() && others[j] == others[i])
-			++j;
-		if (j - i < 2)
+		if (_Tally.count(o) < 2)
 			return false;
-		i = j;
 	}
 	return true;
 }
@@ -437,21 +452,24 @@ uint32 CMRMBuilder::cachedBorder(sint32 v) const
 				others.push_back(e.First);
 		}
 	}
-	std::sort(others.begin(), others.end());
+	// The neighbours met once; the two lowest kept, lowest first.
+	_Tally.begin();
+	for (sint32 o : others)
+		_Tally.add(o);
 	c.BorderCount = 0;
 	c.BorderEnds[0] = c.BorderEnds[1] = -1;
-	for (size_t i = 0; i < others.size();)
+	for (sint32 o : others)
 	{
-		size_t j = i + 1;
-		while (j < others.size() && others[j] == others[i])
-			++j;
-		if (j - i == 1)
+		if (_Tally.count(o) != 1)
+			continue;
+		if (c.BorderCount == 0 || o < c.BorderEnds[0])
 		{
-			if (c.BorderCount < 2)
-				c.BorderEnds[c.BorderCount] = others[i];
-			++c.BorderCount;
+			c.BorderEnds[1] = c.BorderEnds[0];
+			c.BorderEnds[0] = o;
 		}
-		i = j;
+		else if (c.BorderCount == 1 || o < c.BorderEnds[1])
+			c.BorderEnds[1] = o;
+		++c.BorderCount;
 	}
 	c.BorderKnown = true;
 	return c.BorderCount;
@@ -491,38 +509,32 @@ bool CMRMBuilder::isAlongBorder(const CMRMEdgeKey& edge) const
 
 bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
 {
-	auto neighbours = [this](sint32 v, std::vector<sint32>& out)
+	// Calls f on each corner other than v of v's live faces.
+	auto forNeighbours = [this](sint32 v, auto&& f)
 	{
-		out.clear();
-		for (sint32 f : TmpVertices[v].FaceRefs)
+		for (sint32 face : TmpVertices[v].FaceRefs)
 		{
-			if (TmpFaces[f].Deleted)
+			if (TmpFaces[face].Deleted)
 				continue;
-			for (const CMRMLevelCorner& c : TmpFaces[f].Corner)
+			for (const CMRMLevelCorner& c : TmpFaces[face].Corner)
 			{
 				if (c.Vertex != v)
-					out.push_back(c.Vertex);
+					f(c.Vertex);
 			}
 		}
-		std::sort(out.begin(), out.end());
-		out.erase(std::unique(out.begin(), out.end()), out.end());
 	};
-	neighbours(edge.First, _Others);
-	neighbours(edge.Second, _OthersB);
+	// The first end's neighbours counted, then each of the second end's met there once.
+	_Tally.begin();
+	forNeighbours(edge.First, [this](sint32 n) { _Tally.add(n); });
 	uint32 common = 0;
-	for (auto i = _Others.begin(), j = _OthersB.begin(); i != _Others.end() && j != _OthersB.end();)
-	{
-		if (*i < *j)
-			++i;
-		else if (*j < *i)
-			++j;
-		else
-		{
-			++common;
-			++i;
-			++j;
-		}
-	}
+	forNeighbours(edge.Second,
+	              [this, &common](sint32 n)
+	              {
+		              if (_Tally.count(n) == 0)
+			              return;
+		              ++common;
+		              _Tally.Count[size_t(n)] = 0;
+	              });
 	return common <= liveEdgeFaces(edge);
 }
 
