@@ -4,6 +4,7 @@
 #define VX_3D_MRM_INTERNAL_H
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -280,7 +281,15 @@ public:
 		_Places.reserve(n);
 	}
 	// Queues an entry; returns its sequence number.
-	uint32 push(float cost, sint32 face, uint32 slot);
+	uint32 push(float cost, sint32 face, uint32 slot)
+	{
+		const uint32 seq = _NextSeq++;
+		_Heap.push_back(key(cost, seq));
+		_Places.push_back(CPlace{face, slot});
+		if (_Ordered)
+			siftUp(_Heap.size() - 1);
+		return seq;
+	}
 	// The pushes that follow are ordered in one go when the queue is next read.
 	void deferOrder();
 	// The cheapest entry; the queue must not be empty.
@@ -290,7 +299,16 @@ public:
 private:
 	// An entry's order as one number: its cost's bits made to sort as the cost, then its sequence
 	// number. The heap has four children a node, a node's children side by side.
-	static VXMISC::uint64 key(float cost, uint32 seq);
+	static VXMISC::uint64 key(float cost, uint32 seq)
+	{
+		// Zeroes of either sign are one cost; every NaN goes last.
+		cost += 0.f;
+		uint32 bits = 0x7FC00000u;
+		if (cost == cost)
+			std::memcpy(&bits, &cost, 4);
+		bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+		return VXMISC::uint64(bits) << 32 | seq;
+	}
 	void siftUp(size_t i);
 	void siftDown(size_t i);
 	void order();

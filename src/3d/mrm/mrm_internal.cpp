@@ -129,27 +129,6 @@ void CMRMKeyTable::grow()
 // ---------------------------------------------------------------------------------------------
 // Edge queue
 
-uint64 CMRMEdgeQueue::key(float cost, uint32 seq)
-{
-	// Zeroes of either sign are one cost; every NaN goes last.
-	cost += 0.f;
-	uint32 bits = 0x7FC00000u;
-	if (cost == cost)
-		std::memcpy(&bits, &cost, 4);
-	bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
-	return uint64(bits) << 32 | seq;
-}
-
-uint32 CMRMEdgeQueue::push(float cost, sint32 face, uint32 slot)
-{
-	const uint32 seq = _NextSeq++;
-	_Heap.push_back(key(cost, seq));
-	_Places.push_back(CPlace{face, slot});
-	if (_Ordered)
-		siftUp(_Heap.size() - 1);
-	return seq;
-}
-
 void CMRMEdgeQueue::deferOrder()
 {
 	_Ordered = false;
