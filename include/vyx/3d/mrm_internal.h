@@ -311,6 +311,8 @@ private:
 	}
 	void siftUp(size_t i);
 	void siftDown(size_t i);
+	// The least of the children from first on, of the n entries.
+	static size_t leastChild(const VXMISC::uint64* heap, size_t first, size_t n);
 	void order();
 
 	struct CPlace

@@ -151,48 +151,71 @@ CMRMEdgeQueue::CEntry CMRMEdgeQueue::top()
 void CMRMEdgeQueue::pop()
 {
 	order();
-	_Heap.front() = _Heap.back();
+	const uint64 k = _Heap.back();
 	_Heap.pop_back();
-	if (!_Heap.empty())
-		siftDown(0);
+	const size_t n = _Heap.size();
+	if (n == 0)
+		return;
+	// The hole at the top goes down the least children to a leaf, where the last entry, seldom
+	// among the cheapest, goes in and up.
+	uint64* heap = _Heap.data();
+	size_t i = 0;
+	for (size_t first = 1; first < n; first = i * 4 + 1)
+	{
+		const size_t least = leastChild(heap, first, n);
+		heap[i] = heap[least];
+		i = least;
+	}
+	heap[i] = k;
+	siftUp(i);
 }
 
 void CMRMEdgeQueue::siftUp(size_t i)
 {
-	const uint64 k = _Heap[i];
+	uint64* heap = _Heap.data();
+	const uint64 k = heap[i];
 	while (i > 0)
 	{
 		const size_t parent = (i - 1) / 4;
-		if (_Heap[parent] <= k)
+		if (heap[parent] <= k)
 			break;
-		_Heap[i] = _Heap[parent];
+		heap[i] = heap[parent];
 		i = parent;
 	}
-	_Heap[i] = k;
+	heap[i] = k;
+}
+
+size_t CMRMEdgeQueue::leastChild(const uint64* heap, size_t first, size_t n)
+{
+	if (first + 4 <= n)
+	{
+		const size_t a = heap[first + 1] < heap[first] ? first + 1 : first;
+		const size_t b = heap[first + 3] < heap[first + 2] ? first + 3 : first + 2;
+		return heap[b] < heap[a] ? b : a;
+	}
+	size_t least = first;
+	for (size_t c = first + 1; c < n; ++c)
+	{
+		if (heap[c] < heap[least])
+			least = c;
+	}
+	return least;
 }
 
 void CMRMEdgeQueue::siftDown(size_t i)
 {
 	const size_t n = _Heap.size();
-	const uint64 k = _Heap[i];
-	for (;;)
+	uint64* heap = _Heap.data();
+	const uint64 k = heap[i];
+	for (size_t first = i * 4 + 1; first < n; first = i * 4 + 1)
 	{
-		const size_t first = i * 4 + 1;
-		if (first >= n)
+		const size_t least = leastChild(heap, first, n);
+		if (k <= heap[least])
 			break;
-		size_t least = first;
-		const size_t last = std::min(first + 4, n);
-		for (size_t c = first + 1; c < last; ++c)
-		{
-			if (_Heap[c] < _Heap[least])
-				least = c;
-		}
-		if (k <= _Heap[least])
-			break;
-		_Heap[i] = _Heap[least];
+		heap[i] = heap[least];
 		i = least;
 	}
-	_Heap[i] = k;
+	heap[i] = k;
 }
 
 void CMRMEdgeQueue::order()
