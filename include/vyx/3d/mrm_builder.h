@@ -133,8 +133,9 @@ private:
 		float Spread = 0.f;
 		bool Smooth = false;
 		bool SmoothKnown = false;
-		// The border edges of the vertex in its live faces, valid for BorderEpoch.
-		uint32 BorderEpoch = 0;
+		// The border edges of the vertex in its live faces, kept until a collapse changes one of
+		// those faces.
+		bool BorderKnown = false;
 		uint32 BorderCount = 0;
 		sint32 BorderEnds[2] = {-1, -1};
 	};
@@ -143,8 +144,8 @@ private:
 	uint32 cachedBorder(sint32 v) const;
 	// A border vertex with two border edges in one straight line: removing it keeps the outline.
 	bool isStraightBorderVertex(sint32 v) const;
-	// The number of live faces on the edge.
-	uint32 liveEdgeFaces(const CMRMEdgeKey& edge) const;
+	// The number of live faces on the edge, counted up to limit.
+	uint32 liveEdgeFaces(const CMRMEdgeKey& edge, uint32 limit = 0xFFFFFFFFu) const;
 	// Both ends are border vertices and the edge lies in one live face.
 	bool isAlongBorder(const CMRMEdgeKey& edge) const;
 	// The ends share no neighbour but the third corners of the edge's faces: the collapse keeps
@@ -164,13 +165,39 @@ private:
 		uint32 Valid = 0;
 	};
 	mutable std::vector<CFaceNormal> _FaceNormals;
+	// The working faces' normals kept for the level just saved from them, per face of it: the
+	// next level, loaded from it, starts with them.
+	void keepNormalsFor(const CMRMLevelMesh& saved);
+	const CMRMLevelMesh* _KeptNormalsOf = nullptr;
+	std::vector<CFaceNormal> _KeptNormals;
 	uint32 _CostEpoch = 0;
 	// Scratch lists of one collapse, kept to spare their allocation.
 	std::vector<sint32> _Neighbours, _Removed, _Candidates;
 	// Per removed face of a collapse, the attribute's value where the survivor goes, and its
 	// blend shapes' values (the shapes' count a face).
 	std::vector<CMRMValue> _RemovedValues, _RemovedBlendShapeValues;
-	mutable std::vector<sint32> _Others, _OthersB;
+	mutable std::vector<sint32> _Others;
+	// Per working vertex, a count of one test: a count of an earlier test reads as none, so that
+	// nothing is cleared between tests.
+	struct CVertexTally
+	{
+		std::vector<uint32> Test, Count;
+		uint32 Current = 0;
+
+		void reset(size_t numVertices);
+		void begin();
+		uint32 add(sint32 v)
+		{
+			if (Test[size_t(v)] != Current)
+			{
+				Test[size_t(v)] = Current;
+				Count[size_t(v)] = 0;
+			}
+			return ++Count[size_t(v)];
+		}
+		uint32 count(sint32 v) const { return Test[size_t(v)] == Current ? Count[size_t(v)] : 0; }
+	};
+	mutable CVertexTally _Tally;
 
 	template <class TRecord>
 	void compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList, const CMRMParameters& params,

@@ -4,6 +4,7 @@
 #define VX_3D_MRM_INTERNAL_H
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -249,11 +250,11 @@ struct CMRMEdgeKey
 	}
 };
 
-// The edges waiting to collapse: cheapest first, equal costs in the order queued. An entry
-// names a face's edge slot and the sequence number it was queued under; the face drops the
-// entry by no longer holding that number (or by marking the slot invalid), and the builder skips
-// such entries when they come to the top. A face whose corners change is queued again, so a
-// live entry's edge is its slot's edge.
+// The edges waiting to collapse: cheapest first, equal costs in the order queued, a cost that is
+// not a number after all others. An entry names a face's edge slot and the sequence number it was
+// queued under; the face drops the entry by no longer holding that number (or by marking the slot
+// invalid), and the builder skips such entries when they come to the top. A face whose corners
+// change is queued again, so a live entry's edge is its slot's edge.
 class CMRMEdgeQueue
 {
 public:
@@ -268,32 +269,60 @@ public:
 	void clear()
 	{
 		_Heap.clear();
+		_Places.clear();
 		_NextSeq = 0;
 		_Ordered = true;
 	}
 	bool empty() const { return _Heap.empty(); }
 	size_t size() const { return _Heap.size(); }
-	void reserve(size_t n) { _Heap.reserve(n); }
+	void reserve(size_t n)
+	{
+		_Heap.reserve(n);
+		_Places.reserve(n);
+	}
 	// Queues an entry; returns its sequence number.
-	uint32 push(float cost, sint32 face, uint32 slot);
+	uint32 push(float cost, sint32 face, uint32 slot)
+	{
+		const uint32 seq = _NextSeq++;
+		_Heap.push_back(key(cost, seq));
+		_Places.push_back(CPlace{face, slot});
+		if (_Ordered)
+			siftUp(_Heap.size() - 1);
+		return seq;
+	}
 	// The pushes that follow are ordered in one go when the queue is next read.
 	void deferOrder();
 	// The cheapest entry; the queue must not be empty.
-	const CEntry& top();
+	CEntry top();
 	void pop();
 
 private:
-	// Whether a comes after b; an object, so that the heap's steps inline it.
-	struct CLater
+	// An entry's order as one number: its cost's bits made to sort as the cost, then its sequence
+	// number. The heap has four children a node, a node's children side by side.
+	static VXMISC::uint64 key(float cost, uint32 seq)
 	{
-		bool operator()(const CEntry& a, const CEntry& b) const
-		{
-			return b.Cost < a.Cost || (!(a.Cost < b.Cost) && b.Seq < a.Seq);
-		}
-	};
+		// Zeroes of either sign are one cost; every NaN goes last.
+		cost += 0.f;
+		uint32 bits = 0x7FC00000u;
+		if (cost == cost)
+			std::memcpy(&bits, &cost, 4);
+		bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+		return VXMISC::uint64(bits) << 32 | seq;
+	}
+	void siftUp(size_t i);
+	void siftDown(size_t i);
+	// The least of the children from first on, of the n entries.
+	static size_t leastChild(const VXMISC::uint64* heap, size_t first, size_t n);
 	void order();
 
-	std::vector<CEntry> _Heap;
+	struct CPlace
+	{
+		sint32 Face;
+		uint32 Slot;
+	};
+	std::vector<VXMISC::uint64> _Heap;
+	// Per sequence number, the face and slot queued under it.
+	std::vector<CPlace> _Places;
 	uint32 _NextSeq = 0;
 	// False while pushed entries wait for one heap build.
 	bool _Ordered = true;

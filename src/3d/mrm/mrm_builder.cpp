@@ -198,7 +198,12 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
 	}
 	_VertexCosts.assign(TmpVertices.size(), CVertexCostCache());
-	_FaceNormals.assign(TmpFaces.size(), CFaceNormal());
+	_Tally.reset(TmpVertices.size());
+	if (&baseMesh == _KeptNormalsOf && _KeptNormals.size() == TmpFaces.size())
+		_FaceNormals.swap(_KeptNormals);
+	else
+		_FaceNormals.assign(TmpFaces.size(), CFaceNormal());
+	_KeptNormalsOf = nullptr;
 	_CostEpoch = 1;
 	EdgeQueue.reserve(TmpFaces.size() * 3);
 	EdgeQueue.deferOrder();
@@ -218,6 +223,22 @@ sint32 CMRMBuilder::finalWedgeOf(sint32 attrib, sint32 w) const
 	while (TmpWedges[attrib][w].MergedInto >= 0)
 		w = TmpWedges[attrib][w].MergedInto;
 	return w;
+}
+
+void CMRMBuilder::CVertexTally::reset(size_t numVertices)
+{
+	Test.assign(numVertices, 0);
+	Count.assign(numVertices, 0);
+	Current = 0;
+}
+
+void CMRMBuilder::CVertexTally::begin()
+{
+	if (++Current == 0)
+	{
+		std::fill(Test.begin(), Test.end(), 0);
+		Current = 1;
+	}
 }
 
 bool CMRMBuilder::containsIndex(const std::vector<sint32>& list, sint32 value)
@@ -295,15 +316,13 @@ bool CMRMBuilder::isVertexInterior(sint32 v) const
 		}
 	}
 	// Every neighbour met at least twice.
-	std::sort(others.begin(), others.end());
-	for (size_t i = 0; i < others.size();)
+	_Tally.begin();
+	for (sint32 o : others)
+		_Tally.add(o);
+	for (sint32 o : others)
 	{
-		size_t j = i + 1;
-		while (j < others.size() && others[j] == others[i])
-			++j;
-		if (j - i < 2)
+		if (_Tally.count(o) < 2)
 			return false;
-		i = j;
 	}
 	return true;
 }
@@ -414,7 +433,7 @@ inline bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
 uint32 CMRMBuilder::cachedBorder(sint32 v) const
 {
 	CVertexCostCache& c = _VertexCosts[size_t(v)];
-	if (c.BorderEpoch == _CostEpoch)
+	if (c.BorderKnown)
 		return c.BorderCount;
 	std::vector<sint32>& others = _Others;
 	others.clear();
@@ -433,23 +452,26 @@ uint32 CMRMBuilder::cachedBorder(sint32 v) const
 				others.push_back(e.First);
 		}
 	}
-	std::sort(others.begin(), others.end());
+	// The neighbours met once; the two lowest kept, lowest first.
+	_Tally.begin();
+	for (sint32 o : others)
+		_Tally.add(o);
 	c.BorderCount = 0;
 	c.BorderEnds[0] = c.BorderEnds[1] = -1;
-	for (size_t i = 0; i < others.size();)
+	for (sint32 o : others)
 	{
-		size_t j = i + 1;
-		while (j < others.size() && others[j] == others[i])
-			++j;
-		if (j - i == 1)
+		if (_Tally.count(o) != 1)
+			continue;
+		if (c.BorderCount == 0 || o < c.BorderEnds[0])
 		{
-			if (c.BorderCount < 2)
-				c.BorderEnds[c.BorderCount] = others[i];
-			++c.BorderCount;
+			c.BorderEnds[1] = c.BorderEnds[0];
+			c.BorderEnds[0] = o;
 		}
-		i = j;
+		else if (c.BorderCount == 1 || o < c.BorderEnds[1])
+			c.BorderEnds[1] = o;
+		++c.BorderCount;
 	}
-	c.BorderEpoch = _CostEpoch;
+	c.BorderKnown = true;
 	return c.BorderCount;
 }
 
@@ -468,53 +490,51 @@ bool CMRMBuilder::isStraightBorderVertex(sint32 v) const
 	return d0 * d1 < 0 && (d0 ^ d1).norm() <= 2e-3f * l0 * l1;
 }
 
-uint32 CMRMBuilder::liveEdgeFaces(const CMRMEdgeKey& edge) const
+uint32 CMRMBuilder::liveEdgeFaces(const CMRMEdgeKey& edge, uint32 limit) const
 {
 	uint32 faces = 0;
 	for (sint32 f : TmpVertices[edge.First].FaceRefs)
-		faces += !TmpFaces[f].Deleted && TmpFaces[f].hasVertex(edge.Second) ? 1 : 0;
+	{
+		if (TmpFaces[f].hasVertex(edge.Second) && !TmpFaces[f].Deleted && ++faces == limit)
+			break;
+	}
 	return faces;
 }
 
 bool CMRMBuilder::isAlongBorder(const CMRMEdgeKey& edge) const
 {
-	return cachedBorder(edge.First) && cachedBorder(edge.Second) && liveEdgeFaces(edge) == 1;
+	// The edge's faces first: inside a surface they settle it without the ends' border counts.
+	return liveEdgeFaces(edge, 2) == 1 && cachedBorder(edge.First) && cachedBorder(edge.Second);
 }
 
 bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
 {
-	auto neighbours = [this](sint32 v, std::vector<sint32>& out)
+	// Calls f on each corner other than v of v's live faces.
+	auto forNeighbours = [this](sint32 v, auto&& f)
 	{
-		out.clear();
-		for (sint32 f : TmpVertices[v].FaceRefs)
+		for (sint32 face : TmpVertices[v].FaceRefs)
 		{
-			if (TmpFaces[f].Deleted)
+			if (TmpFaces[face].Deleted)
 				continue;
-			for (const CMRMLevelCorner& c : TmpFaces[f].Corner)
+			for (const CMRMLevelCorner& c : TmpFaces[face].Corner)
 			{
 				if (c.Vertex != v)
-					out.push_back(c.Vertex);
+					f(c.Vertex);
 			}
 		}
-		std::sort(out.begin(), out.end());
-		out.erase(std::unique(out.begin(), out.end()), out.end());
 	};
-	neighbours(edge.First, _Others);
-	neighbours(edge.Second, _OthersB);
+	// The first end's neighbours counted, then each of the second end's met there once.
+	_Tally.begin();
+	forNeighbours(edge.First, [this](sint32 n) { _Tally.add(n); });
 	uint32 common = 0;
-	for (auto i = _Others.begin(), j = _OthersB.begin(); i != _Others.end() && j != _OthersB.end();)
-	{
-		if (*i < *j)
-			++i;
-		else if (*j < *i)
-			++j;
-		else
-		{
-			++common;
-			++i;
-			++j;
-		}
-	}
+	forNeighbours(edge.Second,
+	              [this, &common](sint32 n)
+	              {
+		              if (_Tally.count(n) == 0)
+			              return;
+		              ++common;
+		              _Tally.Count[size_t(n)] = 0;
+	              });
 	return common <= liveEdgeFaces(edge);
 }
 
@@ -814,9 +834,15 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	// vertex keeps its faces and its corners' wedges.
 	_VertexCosts[size_t(a)].SmoothKnown = false;
 	_VertexCosts[size_t(b)].SmoothKnown = false;
-	// The faces that moved or were renamed; a removed face's normal is null from now on.
+	// The faces that moved, were renamed or removed; a removed face's normal is null from now on.
+	// Their corners' borders are counted again, and the leaving vertex's.
 	for (sint32 fi : neighbours)
+	{
 		_FaceNormals[size_t(fi)].Valid = 0;
+		for (const CMRMLevelCorner& c : TmpFaces[fi].Corner)
+			_VertexCosts[size_t(c.Vertex)].BorderKnown = false;
+	}
+	_VertexCosts[size_t(b)].BorderKnown = false;
 	// The border tests of the blend factor saw the state before the collapse.
 	++_CostEpoch;
 	return sint32(removed.size());
@@ -1041,6 +1067,19 @@ void CMRMBuilder::buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lo
 	makeLODMesh(lod);
 }
 
+void CMRMBuilder::keepNormalsFor(const CMRMLevelMesh& saved)
+{
+	// A face's normal is of its corners' positions, which the saved level keeps, its live faces in
+	// order.
+	_KeptNormals.clear();
+	for (size_t i = 0; i < TmpFaces.size(); ++i)
+	{
+		if (!TmpFaces[i].Deleted)
+			_KeptNormals.push_back(_FaceNormals[i]);
+	}
+	_KeptNormalsOf = &saved;
+}
+
 void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
                                uint32 divisor)
 {
@@ -1074,7 +1113,9 @@ void CMRMBuilder::buildAllLods(CMRMLevelMesh&& baseMesh, std::vector<CMRMLodMesh
 			target = coarsest + uint32(uint64(numFaces - coarsest) * (i - 1) / (nWantedLods - 1));
 		target = std::max(target, 4u);
 		buildCoarserLevel(lods[i], lods[i], lods[i - 1], target);
+		keepNormalsFor(lods[i - 1]);
 	}
+	_KeptNormalsOf = nullptr;
 }
 
 void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& finalMRM)

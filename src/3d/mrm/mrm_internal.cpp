@@ -129,38 +129,104 @@ void CMRMKeyTable::grow()
 // ---------------------------------------------------------------------------------------------
 // Edge queue
 
-uint32 CMRMEdgeQueue::push(float cost, sint32 face, uint32 slot)
-{
-	const uint32 seq = _NextSeq++;
-	_Heap.push_back(CEntry{cost, seq, face, slot});
-	if (_Ordered)
-		std::push_heap(_Heap.begin(), _Heap.end(), CLater());
-	return seq;
-}
-
 void CMRMEdgeQueue::deferOrder()
 {
 	_Ordered = false;
 }
 
-const CMRMEdgeQueue::CEntry& CMRMEdgeQueue::top()
+CMRMEdgeQueue::CEntry CMRMEdgeQueue::top()
 {
 	order();
-	return _Heap.front();
+	const uint64 k = _Heap.front();
+	uint32 bits = uint32(k >> 32);
+	bits = (bits & 0x80000000u) ? bits & 0x7FFFFFFFu : ~bits;
+	CEntry e;
+	std::memcpy(&e.Cost, &bits, 4);
+	e.Seq = uint32(k);
+	e.Face = _Places[e.Seq].Face;
+	e.Slot = _Places[e.Seq].Slot;
+	return e;
 }
 
 void CMRMEdgeQueue::pop()
 {
 	order();
-	std::pop_heap(_Heap.begin(), _Heap.end(), CLater());
+	const uint64 k = _Heap.back();
 	_Heap.pop_back();
+	const size_t n = _Heap.size();
+	if (n == 0)
+		return;
+	// The hole at the top goes down the least children to a leaf, where the last entry, seldom
+	// among the cheapest, goes in and up.
+	uint64* heap = _Heap.data();
+	size_t i = 0;
+	for (size_t first = 1; first < n; first = i * 4 + 1)
+	{
+		const size_t least = leastChild(heap, first, n);
+		heap[i] = heap[least];
+		i = least;
+	}
+	heap[i] = k;
+	siftUp(i);
+}
+
+void CMRMEdgeQueue::siftUp(size_t i)
+{
+	uint64* heap = _Heap.data();
+	const uint64 k = heap[i];
+	while (i > 0)
+	{
+		const size_t parent = (i - 1) / 4;
+		if (heap[parent] <= k)
+			break;
+		heap[i] = heap[parent];
+		i = parent;
+	}
+	heap[i] = k;
+}
+
+size_t CMRMEdgeQueue::leastChild(const uint64* heap, size_t first, size_t n)
+{
+	if (first + 4 <= n)
+	{
+		const size_t a = heap[first + 1] < heap[first] ? first + 1 : first;
+		const size_t b = heap[first + 3] < heap[first + 2] ? first + 3 : first + 2;
+		return heap[b] < heap[a] ? b : a;
+	}
+	size_t least = first;
+	for (size_t c = first + 1; c < n; ++c)
+	{
+		if (heap[c] < heap[least])
+			least = c;
+	}
+	return least;
+}
+
+void CMRMEdgeQueue::siftDown(size_t i)
+{
+	const size_t n = _Heap.size();
+	uint64* heap = _Heap.data();
+	const uint64 k = heap[i];
+	for (size_t first = i * 4 + 1; first < n; first = i * 4 + 1)
+	{
+		const size_t least = leastChild(heap, first, n);
+		if (k <= heap[least])
+			break;
+		heap[i] = heap[least];
+		i = least;
+	}
+	heap[i] = k;
 }
 
 void CMRMEdgeQueue::order()
 {
 	if (_Ordered)
 		return;
-	std::make_heap(_Heap.begin(), _Heap.end(), CLater());
+	for (size_t i = _Heap.size() / 4 + 1; i-- > 0;)
+	{
+		if (i < _Heap.size())
+			siftDown(i);
+	}
 	_Ordered = true;
 }
 

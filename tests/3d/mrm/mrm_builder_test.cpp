@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -619,6 +620,73 @@ TEST(MRMFaceRefs, KeepsItsFacesInOrderWhereverTheyAreKept)
 		EXPECT_TRUE(refs.empty()) << n;
 		refs.push_back(42);
 		EXPECT_EQ(listOf(refs), std::vector<sint32>{42}) << n;
+	}
+}
+
+// The edge queue hands its entries out cheapest first, equal costs in the order pushed, whether
+// pushed in one go before the first read or between pops; zeroes of either sign are one cost, and
+// a cost that is not a number comes last.
+TEST(MRMEdgeQueue, HandsOutTheCheapestFirstEqualCostsInOrderPushed)
+{
+	const float nan = std::nanf("");
+	const float inf = std::numeric_limits<float>::infinity();
+	uint32 seed = 7;
+	auto next = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) & 0xFFFF;
+	};
+	for (bool deferred : {false, true})
+	{
+		CMRMEdgeQueue queue;
+		std::vector<CMRMEdgeQueue::CEntry> pushed;
+		auto push = [&](float cost)
+		{
+			const sint32 face = sint32(pushed.size() * 2 + 1);
+			const uint32 slot = uint32(pushed.size() % 3);
+			pushed.push_back({cost, queue.push(cost, face, slot), face, slot});
+		};
+		// Where each entry must come: by cost, NaN last, then by sequence number.
+		auto before = [](const CMRMEdgeQueue::CEntry& a, const CMRMEdgeQueue::CEntry& b)
+		{
+			const bool nanA = std::isnan(a.Cost), nanB = std::isnan(b.Cost);
+			if (nanA != nanB)
+				return nanB;
+			if (!nanA && a.Cost != b.Cost)
+				return a.Cost < b.Cost;
+			return a.Seq < b.Seq;
+		};
+		auto popAll = [&](size_t count)
+		{
+			for (size_t i = 0; i < count; ++i)
+			{
+				ASSERT_FALSE(queue.empty());
+				auto least = std::min_element(pushed.begin(), pushed.end(), before);
+				const CMRMEdgeQueue::CEntry top = queue.top();
+				EXPECT_EQ(top.Seq, least->Seq) << deferred << " " << i;
+				EXPECT_EQ(top.Face, least->Face);
+				EXPECT_EQ(top.Slot, least->Slot);
+				EXPECT_TRUE(top.Cost == least->Cost || (std::isnan(top.Cost) && std::isnan(least->Cost)));
+				queue.pop();
+				pushed.erase(least);
+			}
+		};
+		if (deferred)
+			queue.deferOrder();
+		for (float cost : {3.f, -0.f, 0.f, nan, 1e-30f, -2.f, inf, 3.f, -inf, 0.f})
+			push(cost);
+		for (int i = 0; i < 300; ++i)
+			push(float(next() % 40) * 0.25f - 4.f);
+		EXPECT_EQ(queue.size(), pushed.size());
+		popAll(150);
+		for (int i = 0; i < 200; ++i)
+		{
+			push(float(next() % 40) * 0.25f - 4.f);
+			if (i % 3 == 0)
+				popAll(1);
+		}
+		popAll(pushed.size());
+		EXPECT_TRUE(queue.empty());
 	}
 }
 
