@@ -769,7 +769,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         }),
 	    // The life and mass editors go at 100 pixels down, across 308 units: the settings stay right of
 	    // them, the coordinate system's box wide enough for its longest entry.
-	    page(1008, 440, 200,
+	    page(1008, 436, 200,
 	         {
 	             {-1, KindStatic, "Max number of particles", SS_LEFT, 4, 4, 90, 8},
 	             {1059, KindStatic, "", SS_LEFT, 4, 14, 60, 8},
