@@ -354,6 +354,18 @@ HWND dialogIn(HWND window, int templateId)
 class LayoutScreenTest : public CScreenTestOf<CParticleEditorTest>
 {
 protected:
+	// The editor shown with a workspace of one system: its node, and the system's first located.
+	VX3D::CPSLocated* showOneSystem(CParticleWorkspace::CNode*& node)
+	{
+		writePS("a.ps", "a");
+		editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+		editor().ShowWindow(SW_SHOW);
+		// Shown first, so that the tree's own page comes before those of a table.
+		settle();
+		node = editor().getWorkspace()->getNode(0);
+		VX3D::CParticleSystem* ps = node->getPSPointer();
+		return ps ? static_cast<VX3D::CPSLocated*>(ps->getProcess(0)) : nullptr;
+	}
 	// Each window of the table checked; a failing one listed with its faults.
 	void expectLaidOut(const std::string& name, HWND window)
 	{
@@ -498,15 +510,9 @@ TEST_F(LayoutScreenTest, VegetablePagesShowTheirControlsApartAndWhole)
 
 TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 {
-	writePS("a.ps", "a");
-	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
-	editor().ShowWindow(SW_SHOW);
-	// Shown first, so that the tree's own page comes before those of the table.
-	settle();
-	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
-	VX3D::CParticleSystem* ps = node->getPSPointer();
-	ASSERT_NE(ps, nullptr);
-	auto* located = static_cast<VX3D::CPSLocated*>(ps->getProcess(0));
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CPSLocated* located = showOneSystem(node);
+	ASSERT_NE(located, nullptr);
 	auto bind = [&](VX3D::CPSLocatedBindable* b)
 	{
 		located->bind(b);
@@ -568,13 +574,9 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 // its box once chosen, so that the choice reads as a whole.
 TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 {
-	writePS("a.ps", "a");
-	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
-	editor().ShowWindow(SW_SHOW);
-	settle();
-	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
-	ASSERT_NE(node->getPSPointer(), nullptr);
-	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CPSLocated* located = showOneSystem(node);
+	ASSERT_NE(located, nullptr);
 	auto* ribbon = new VX3D::CPSRibbon;
 	located->bind(ribbon);
 	using CPageMaker = std::function<CWnd*()>;
