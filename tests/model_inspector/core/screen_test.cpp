@@ -1374,15 +1374,30 @@ static bool scrollToTheEnds(HWND window)
 
 // Pages taller than the room the screen leaves (the conic emitter's, the constraint mesh's), after
 // the system's wide one: the editor grows, but stays inside the screen, its playback window clear
-// of it where there is room, and the page scrolls in its pane down to its last control.
+// of it where there is room, else clear of its caption and menu bar where the screen is tall enough
+// for that under the main window's bars, and the page scrolls in its pane down to its last control;
+// also once the user has moved the editor to the screen's bottom right corner, from where it grows
+// up and left.
 TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 {
-	for (const RECT& area : peoplesScreens())
+	for (const auto& [area, moved] :
+	     {std::pair{peoplesScreens()[0], false}, {peoplesScreens()[1], false}, {peoplesScreens()[0], true}})
 	{
-		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom) +
+		             (moved ? ", moved to the bottom right" : ""));
 		CScreenSize size(area);
 		// Shown first, so that the page the tree shows of its own comes before these.
 		ASSERT_TRUE(showAtFirstStart());
+		if (moved)
+		{
+			RECT r{}, onScreen{};
+			::GetWindowRect(editor().m_hWnd, &r);
+			ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, onScreen));
+			editor().MoveWindow(area.right - (onScreen.right - onScreen.left),
+			                    area.bottom - (onScreen.bottom - onScreen.top), r.right - r.left, r.bottom - r.top);
+			int pumps = 0;
+			waitFor([&] { return ++pumps > 20; });
+		}
 		RECT shown{};
 		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
 		ASSERT_NE(node->getPSPointer(), nullptr);
@@ -1409,6 +1424,18 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 			// Moved clear of the grown editor where the screen has room for it.
 			expectLastOpenedClear({{"editor", shown}, {"playback", buttons}}, area);
 			expectInside({{"editor", shown}}, area);
+			// Else its caption and menu bar stay in reach, where the playback window fits under them
+			// with the editor under the main window's bars.
+			RECT tree{}, view{};
+			ASSERT_TRUE(VXUI::screenPlace(editor().getTree()->m_hWnd, tree));
+			ASSERT_TRUE(VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view));
+			const RECT editorBars{shown.left, shown.top, shown.right, tree.top};
+			if (buttons.bottom - buttons.top <= area.bottom - view.top - (tree.top - shown.top))
+				EXPECT_FALSE(buttons.left < editorBars.right && editorBars.left < buttons.right &&
+				             buttons.top < editorBars.bottom && editorBars.top < buttons.bottom)
+				    << "the playback window (" << buttons.left << ", " << buttons.top << ", " << buttons.right << ", "
+				    << buttons.bottom << ") covers the editor's caption and menu bar (" << editorBars.left << ", "
+				    << editorBars.top << ", " << editorBars.right << ", " << editorBars.bottom << ")";
 			// The page's lowest control, scrolled into view where the pane has a scroll bar.
 			const HWND last = outermostControls(page->m_hWnd).second;
 			ASSERT_NE(last, nullptr);

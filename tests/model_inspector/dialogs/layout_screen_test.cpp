@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -305,9 +306,66 @@ std::vector<HWND> shownWindows()
 	return shown;
 }
 
+// The entries of a drop-down combo box that its box cuts once chosen (ending them in "...").
+std::vector<std::string> cutEntries(HWND combo)
+{
+	GtkWidget* w = widgetOf(combo);
+	if (!w || !GTK_IS_COMBO_BOX(w) || !GTK_IS_CELL_VIEW(gtk_bin_get_child(GTK_BIN(w))))
+		return {"not a drop-down list on screen"};
+	GtkWidget* shown = gtk_bin_get_child(GTK_BIN(w));
+	int pad = 0;
+	GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
+	if (cells && GTK_IS_CELL_RENDERER(cells->data))
+		gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(cells->data), &pad, nullptr);
+	g_list_free(cells);
+	const int room = gtk_widget_get_allocated_width(shown);
+	std::vector<std::string> cut;
+	GtkTreeModel* entries = gtk_combo_box_get_model(GTK_COMBO_BOX(w));
+	GtkTreeIter it;
+	for (bool more = entries && gtk_tree_model_get_iter_first(entries, &it); more;
+	     more = gtk_tree_model_iter_next(entries, &it))
+	{
+		gchar* entry = nullptr;
+		gtk_tree_model_get(entries, &it, 0, &entry, -1);
+		PangoLayout* layout = gtk_widget_create_pango_layout(shown, entry);
+		int textWidth = 0;
+		pango_layout_get_pixel_size(layout, &textWidth, nullptr);
+		g_object_unref(layout);
+		if (textWidth + 2 * pad > room)
+			cut.push_back(std::string("\"") + (entry ? entry : "") + "\" needs " + std::to_string(textWidth + 2 * pad) +
+			              " pixels, has " + std::to_string(room));
+		g_free(entry);
+	}
+	return cut;
+}
+
+// The window made from that template: the window itself or one of the dialogs it holds.
+HWND dialogIn(HWND window, int templateId)
+{
+	if (VXUI::state(window).TemplateId == templateId)
+		return window;
+	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		if (VXUI::state(c).Kind == VXUI::KindDialog)
+			if (HWND found = dialogIn(c, templateId))
+				return found;
+	return nullptr;
+}
+
 class LayoutScreenTest : public CScreenTestOf<CParticleEditorTest>
 {
 protected:
+	// The editor shown with a workspace of one system: its node, and the system's first located.
+	VX3D::CPSLocated* showOneSystem(CParticleWorkspace::CNode*& node)
+	{
+		writePS("a.ps", "a");
+		editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+		editor().ShowWindow(SW_SHOW);
+		// Shown first, so that the tree's own page comes before those of a table.
+		settle();
+		node = editor().getWorkspace()->getNode(0);
+		VX3D::CParticleSystem* ps = node->getPSPointer();
+		return ps ? static_cast<VX3D::CPSLocated*>(ps->getProcess(0)) : nullptr;
+	}
 	// Each window of the table checked; a failing one listed with its faults.
 	void expectLaidOut(const std::string& name, HWND window)
 	{
@@ -452,15 +510,9 @@ TEST_F(LayoutScreenTest, VegetablePagesShowTheirControlsApartAndWhole)
 
 TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 {
-	writePS("a.ps", "a");
-	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
-	editor().ShowWindow(SW_SHOW);
-	// Shown first, so that the tree's own page comes before those of the table.
-	settle();
-	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
-	VX3D::CParticleSystem* ps = node->getPSPointer();
-	ASSERT_NE(ps, nullptr);
-	auto* located = static_cast<VX3D::CPSLocated*>(ps->getProcess(0));
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CPSLocated* located = showOneSystem(node);
+	ASSERT_NE(located, nullptr);
 	auto bind = [&](VX3D::CPSLocatedBindable* b)
 	{
 		located->bind(b);
@@ -514,6 +566,45 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 		for (HWND w : shownWindows())
 			if (w != frame().m_hWnd && w != editor().m_hWnd)
 				expectLaidOut(name + " page: " + VXUI::state(w).Text, w);
+	}
+	node->setModified(false);
+}
+
+// The particle editor's drop-down lists whose entries are longer than most: each entry whole in
+// its box once chosen, so that the choice reads as a whole.
+TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
+{
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CPSLocated* located = showOneSystem(node);
+	ASSERT_NE(located, nullptr);
+	auto* ribbon = new VX3D::CPSRibbon;
+	located->bind(ribbon);
+	using CPageMaker = std::function<CWnd*()>;
+	// Each page with the template of the dialog holding the lists, and the lists' ids.
+	const std::tuple<std::string, CPageMaker, int, std::vector<int>> lists[] = {
+	    {"located page's coordinate system", [&] { return createLocatedPage(node, located, &editor()); }, 1008, {1070}},
+	    {"ribbon page's shape and orientation",
+	     [&] { return createBindablePage(node, ribbon, &editor()); },
+	     1048,
+	     {1070, 1428}},
+	};
+	for (const auto& [name, make, templateId, ids] : lists)
+	{
+		SCOPED_TRACE(name);
+		CWnd* page = make();
+		ASSERT_NE(page, nullptr);
+		editor().setRightPane(page);
+		settle();
+		const HWND holder = dialogIn(page->m_hWnd, templateId);
+		ASSERT_TRUE(holder) << "no dialog " << templateId;
+		for (int id : ids)
+		{
+			const HWND combo = ::GetDlgItem(holder, id);
+			ASSERT_TRUE(combo) << "no list " << id;
+			ASSERT_GT(::SendMessageA(combo, CB_GETCOUNT, 0, 0), 0) << "list " << id << " is empty";
+			for (const std::string& cut : cutEntries(combo))
+				ADD_FAILURE() << name << ": list " << id << ": " << cut;
+		}
 	}
 	node->setModified(false);
 }

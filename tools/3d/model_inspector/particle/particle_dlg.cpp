@@ -519,11 +519,40 @@ void CParticleDlg::keepPlaybackClear()
 			r.bottom += unseenHeight(window);
 			others.push_back(r);
 		}
-	// The main window's bars kept clear before all.
-	std::vector<RECT> bars;
-	if (const std::optional<RECT> main = mainBars(MainFrame))
-		bars.push_back(*main);
-	const POINT at = VXUI::placeBeside(SIZE{playback.Width(), playback.Height()}, editor, others, area, true, bars);
+	// The main window's bars kept clear before all, then the editor's caption and menu bar: where it
+	// must cover the editor, it covers its tree and page, not its commands.
+	std::vector<RECT> keepClear;
+	const std::optional<RECT> main = mainBars(MainFrame);
+	if (main)
+		keepClear.push_back(*main);
+	const SIZE size{playback.Width(), playback.Height()};
+	// Down to the tree's first row, as the screen shows them.
+	int barsHeight = unseenFrame();
+	if (RECT shown{}, tree{}; ParticleTreeCtrl && VXUI::screenPlace(m_hWnd, shown) &&
+	                          VXUI::screenPlace(ParticleTreeCtrl->m_hWnd, tree) && tree.top > shown.top)
+		barsHeight = int(tree.top - shown.top);
+	auto barsOf = [&](const CRect& r) { return RECT{r.left, r.top, r.right, r.top + barsHeight}; };
+	auto covers = [&](POINT at, const RECT& b)
+	{ return at.x < b.right && b.left < at.x + size.cx && at.y < b.bottom && b.top < at.y + size.cy; };
+	keepClear.push_back(barsOf(editor));
+	POINT at = VXUI::placeBeside(size, editor, others, area, true, keepClear);
+	// Where no place leaves them clear, the editor goes up as far as it may (below the main
+	// window's bars), when that makes room for the playback window under its bars.
+	LONG highest = area.top;
+	if (main && editor.left < main->right && main->left < editor.right)
+		highest = std::max<LONG>(highest, main->bottom);
+	if (covers(at, keepClear.back()) && highest < editor.top)
+	{
+		CRect raised = editor;
+		raised.OffsetRect(0, highest - editor.top);
+		keepClear.back() = barsOf(raised);
+		const POINT below = VXUI::placeBeside(size, raised, others, area, true, keepClear);
+		if (!covers(below, keepClear.back()))
+		{
+			SetWindowPos(nullptr, raised.left, raised.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+			at = below;
+		}
+	}
 	StartStopDlg->SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -169,7 +169,8 @@ private:
 	int unseenFrame() const;
 	// The window moved up and left where it reaches past the screen.
 	void keepInsideScreen();
-	// Grown over its playback window, which keeps no place: that window moves beside it again.
+	// Grown over its playback window, which keeps no place: that window moves beside it again, else
+	// off the editor's caption and menu bar (the editor raised where that makes room for it).
 	void keepPlaybackClear();
 	void scrollPaneTo(int pos);
 	void scrollPaneAcrossTo(int pos);
