@@ -73,6 +73,16 @@ public:
 		for (const std::unique_ptr<INode>& c : n._Children)
 			removeTree(*c);
 	}
+	// A tree moved from one scene to another leaves the one's index for the other's.
+	static void move(CNameIndex* from, CNameIndex* to, INode& n)
+	{
+		if (from == to)
+			return;
+		if (from)
+			from->removeTree(n);
+		if (to)
+			to->addTree(n);
+	}
 	std::string unique(const std::string& name)
 	{
 		if (!_Count.count(name))
@@ -290,13 +300,7 @@ void INode::AttachChild(INode* child, int keepTM)
 	CNameIndex* to = sceneNames();
 	if (child->_Parent)
 		child->_Parent->detach(child);
-	if (from != to)
-	{
-		if (from)
-			from->removeTree(*child);
-		if (to)
-			to->addTree(*child);
-	}
+	CNameIndex::move(from, to, *child);
 	child->_Parent = this;
 	_Children.emplace_back(child);
 	child->placeChanged();
@@ -320,13 +324,7 @@ void INode::AttachChildrenOf(INode& from, int keepTM)
 	const size_t first = _Children.size();
 	for (std::unique_ptr<INode>& c : moved)
 	{
-		if (src != to)
-		{
-			if (src)
-				src->removeTree(*c);
-			if (to)
-				to->addTree(*c);
-		}
+		CNameIndex::move(src, to, *c);
 		c->_Parent = this;
 		_Children.push_back(std::move(c));
 	}

@@ -429,6 +429,18 @@ Control* rotationTrack(float turn)
 	return rot;
 }
 
+// A link's controller, counting its evaluations: a unit up its parent.
+CCountedTM* unitUp(int& count)
+{
+	auto* prs = new CCountedTM(count);
+	auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
+	ILinPoint3Key p;
+	p.val = Point3(0, 0, 1);
+	pos->SetKey(p);
+	prs->SetPositionController(pos);
+	return prs;
+}
+
 // A chain under a placed root: each link a unit up its parent, turned by its keys; a biped body
 // above it and a camera at its end aiming at a target beside it, rolled by a constant.
 struct CChain
@@ -456,12 +468,7 @@ struct CChain
 		{
 			INode* n = ip->CreateObjectNode(nullptr);
 			parent->AttachChild(n, 0);
-			auto* prs = new CCountedTM(count);
-			auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
-			ILinPoint3Key p;
-			p.val = Point3(0, 0, 1);
-			pos->SetKey(p);
-			prs->SetPositionController(pos);
+			CCountedTM* prs = unitUp(count);
 			prs->SetRotationController(rotationTrack(0.01f * float(i + 1)));
 			n->SetTMController(prs);
 			Links.push_back(n);
@@ -542,14 +549,10 @@ TEST(HostController, AChainGrownLinkByLinkTakesEachWorldOnce)
 		parent->AttachChild(n, 0);
 		EXPECT_EQ(parent->GetNodeTM(0).GetTrans(), Point3(0, 0, float(i)));
 		n->SetNodeTM(0, TransMatrix(Point3(0, 0, float(i + 1))));
-		auto* prs = new CCountedTM(count);
+		CCountedTM* prs = nullptr;
 		{
 			CUnheldControllers unheld;
-			auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
-			ILinPoint3Key p;
-			p.val = Point3(0, 0, 1);
-			pos->SetKey(p);
-			prs->SetPositionController(pos);
+			prs = unitUp(count);
 		}
 		n->SetTMController(prs);
 		links.push_back(n);
