@@ -138,8 +138,7 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
 	{
 		// Its children move up to its parent, as the host does.
 		INode* parent = node->GetParentNode();
-		while (node->NumberOfChildren())
-			parent->AttachChild(node->GetChildNode(0));
+		parent->AttachChildrenOf(*node);
 		delete parent->ReleaseChild(node);
 	}
 	if (redraw)

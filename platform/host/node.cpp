@@ -29,6 +29,7 @@ std::atomic<uint64_t> transformsStamp{1};
 // Look-at nodes being evaluated on this thread: while one is, a world may be taken without its
 // target's aim (targets aiming at each other), so none is kept or reused.
 thread_local int lookAtsUnderWay = 0;
+thread_local int unheldControllers = 0;
 
 void releaseObject(Object* o)
 {
@@ -71,6 +72,16 @@ public:
 		remove(n._Name);
 		for (const std::unique_ptr<INode>& c : n._Children)
 			removeTree(*c);
+	}
+	// A tree moved from one scene to another leaves the one's index for the other's.
+	static void move(CNameIndex* from, CNameIndex* to, INode& n)
+	{
+		if (from == to)
+			return;
+		if (from)
+			from->removeTree(n);
+		if (to)
+			to->addTree(n);
 	}
 	std::string unique(const std::string& name)
 	{
@@ -117,7 +128,18 @@ private:
 
 void TransformsChanged()
 {
-	transformsStamp.fetch_add(1, std::memory_order_relaxed);
+	if (unheldControllers == 0)
+		transformsStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+CUnheldControllers::CUnheldControllers()
+{
+	++unheldControllers;
+}
+
+CUnheldControllers::~CUnheldControllers()
+{
+	--unheldControllers;
 }
 
 uint64_t TransformsStamp()
@@ -261,7 +283,7 @@ INode* INode::detach(INode* child)
 	INode* n = it->release();
 	_Children.erase(it);
 	n->_Parent = nullptr;
-	TransformsChanged();
+	n->placeChanged();
 	return n;
 }
 
@@ -278,18 +300,37 @@ void INode::AttachChild(INode* child, int keepTM)
 	CNameIndex* to = sceneNames();
 	if (child->_Parent)
 		child->_Parent->detach(child);
-	if (from != to)
-	{
-		if (from)
-			from->removeTree(*child);
-		if (to)
-			to->addTree(*child);
-	}
+	CNameIndex::move(from, to, *child);
 	child->_Parent = this;
 	_Children.emplace_back(child);
-	TransformsChanged();
+	child->placeChanged();
 	if (keepTM)
 		child->SetNodeTM(0, world);
+}
+
+void INode::AttachChildrenOf(INode& from, int keepTM)
+{
+	for (INode* p = this; p; p = p->_Parent)
+		if (p == &from)
+			return; // would make a cycle
+	std::vector<std::unique_ptr<INode>> moved;
+	moved.swap(from._Children);
+	std::vector<Matrix3> worlds;
+	if (keepTM)
+		for (const std::unique_ptr<INode>& c : moved)
+			worlds.push_back(c->GetNodeTM(0));
+	CNameIndex* src = from.sceneNames();
+	CNameIndex* to = sceneNames();
+	const size_t first = _Children.size();
+	for (std::unique_ptr<INode>& c : moved)
+	{
+		CNameIndex::move(src, to, *c);
+		c->_Parent = this;
+		_Children.push_back(std::move(c));
+	}
+	TransformsChanged();
+	for (size_t i = 0; i < worlds.size(); ++i)
+		_Children[first + i]->SetNodeTM(0, worlds[i]);
 }
 
 Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid)
@@ -376,22 +417,32 @@ void INode::SetTMController(Control* c)
 	if (_TMControl)
 		_TMControl->DeleteThis();
 	_TMControl = c;
-	TransformsChanged();
+	placeChanged();
+}
+
+void INode::placeChanged()
+{
+	if (_Children.empty() && !_Aimed)
+		_World = CWorld();
+	else
+		TransformsChanged();
 }
 
 void INode::SetNodeTM(TimeValue t, const Matrix3& tm)
 {
-	TransformsChanged();
 	if (!_Parent)
 	{
 		_Local = tm;
 		_HasGiven = false;
+		placeChanged();
 		return;
 	}
+	// The parent's world is taken before this one's change, which then drops what it must.
 	_GivenParent = _Parent->GetNodeTM(t);
 	_Local = tm * Inverse(_GivenParent);
 	_Given = tm;
 	_HasGiven = true;
+	placeChanged();
 }
 
 ScaleValue INode::GetObjOffsetScale()

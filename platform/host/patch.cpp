@@ -334,7 +334,19 @@ BOOL PatchMesh::buildLinkages(int)
 	for (size_t e = 0; e < edges.size(); ++e)
 		byEnds.emplace(std::minmax(edges[e].v1, edges[e].v2), int(e));
 	std::vector<PatchEdge> built;
-	std::map<std::tuple<int, int, int, int>, int> found;
+	// The edges made, by their lower end: room there for each side of a patch it is the lower end
+	// of, filled as the edges are made.
+	struct CFound
+	{
+		int High, Up, Down, Edge; // the other end, the vectors from the lower end and back
+	};
+	std::vector<uint32_t> first(verts.size() + 1, 0), used(verts.size(), 0);
+	for (const Patch& p : patches)
+		for (int k = 0, n = p.NumCorners(); k < n; ++k)
+			++first[size_t(std::min(p.v[k], p.v[(k + 1) % n])) + 1];
+	for (size_t i = 1; i < first.size(); ++i)
+		first[i] += first[i - 1];
+	std::vector<CFound> found(first.back());
 	for (PatchVert& v : verts)
 		v.ResetData();
 	for (PatchVec& v : vecs)
@@ -347,20 +359,25 @@ BOOL PatchMesh::buildLinkages(int)
 		{
 			int a = p.v[k], b = p.v[(k + 1) % n], ab = p.vec[2 * k], ba = p.vec[2 * k + 1];
 			// One edge for both directions.
-			const auto key = a < b ? std::make_tuple(a, ab, ba, b) : std::make_tuple(b, ba, ab, a);
-			auto it = found.find(key);
-			if (it == found.end())
+			const CFound key = a < b ? CFound{b, ab, ba, -1} : CFound{a, ba, ab, -1};
+			const size_t low = size_t(std::min(a, b));
+			int edge = -1;
+			for (uint32_t i = first[low]; i < first[low] + used[low] && edge < 0; ++i)
+				if (const CFound& f = found[i]; f.High == key.High && f.Up == key.Up && f.Down == key.Down)
+					edge = f.Edge;
+			if (edge < 0)
 			{
 				PatchEdge e(a, ab, ba, b);
 				if (auto old = byEnds.find(std::minmax(a, b)); old != byEnds.end())
 					e.aux1 = edges[size_t(old->second)].aux1, e.aux2 = edges[size_t(old->second)].aux2;
-				it = found.emplace(key, int(built.size())).first;
+				edge = int(built.size());
+				found[first[low] + used[low]++] = {key.High, key.Up, key.Down, edge};
 				built.push_back(e);
 			}
-			PatchEdge& e = built[size_t(it->second)];
+			PatchEdge& e = built[size_t(edge)];
 			if (e.patches.Count() == 0 || e.patches[e.patches.Count() - 1] != pi)
 				e.patches.Append(1, &pi);
-			p.edge[k] = it->second;
+			p.edge[k] = edge;
 			PatchVert& va = verts[size_t(a)];
 			va.patches.Append(1, &pi);
 			for (int vi : {ab, p.vec[(2 * k + 2 * n - 1) % (2 * n)]})
@@ -1341,21 +1358,40 @@ void PatchMesh::ApplyUVWMap(int, float utile, float vtile, float wtile, int ufli
 PatchMesh QuadPatchMesh(const std::vector<Point3>& verts, const std::vector<std::array<int, 4>>& quads)
 {
 	PatchMesh m;
+	const auto cornersOf = [](const std::array<int, 4>& v) { return v[3] < 0 ? 3 : 4; };
+	// The vectors leaving each vertex, found among its few: room for each edge it starts in either
+	// direction, filled as the vectors are made.
+	std::vector<uint32_t> first(verts.size() + 1, 0), used(verts.size(), 0);
+	size_t uses = 0;
+	for (const std::array<int, 4>& v : quads)
+		for (int k = 0, n = cornersOf(v); k < n; ++k)
+		{
+			++first[size_t(v[k]) + 1];
+			++first[size_t(v[(k + 1) % n]) + 1];
+			uses += 2;
+		}
+	for (size_t i = 1; i < first.size(); ++i)
+		first[i] += first[i - 1];
+	std::vector<std::pair<int, int>> out(uses); // the far end and the vector
 	std::vector<Point3> vecs;
-	std::map<std::pair<int, int>, int> edgeVec;
+	vecs.reserve(uses);
 	auto vec = [&](int a, int b)
 	{
-		auto it = edgeVec.find({a, b});
-		if (it != edgeVec.end())
-			return it->second;
+		const uint32_t from = first[size_t(a)], end = from + used[size_t(a)];
+		for (uint32_t i = from; i < end; ++i)
+			if (out[i].first == b)
+				return out[i].second;
 		vecs.push_back(verts[size_t(a)] + (verts[size_t(b)] - verts[size_t(a)]) / 3.f);
-		return edgeVec[{a, b}] = int(vecs.size()) - 1;
+		out[end] = {b, int(vecs.size()) - 1};
+		++used[size_t(a)];
+		return int(vecs.size()) - 1;
 	};
-	std::vector<Patch> patches;
-	for (const std::array<int, 4>& v : quads)
+	m.setNumPatches(int(quads.size()));
+	for (size_t i = 0; i < quads.size(); ++i)
 	{
-		Patch p;
-		const int corners = v[3] < 0 ? 3 : 4;
+		const std::array<int, 4>& v = quads[i];
+		Patch& p = m.patches[i];
+		const int corners = cornersOf(v);
 		p.SetType(corners == 3 ? PATCH_TRI : PATCH_QUAD);
 		p.setVerts(v[0], v[1], v[2], corners == 3 ? -1 : v[3]);
 		for (int k = 0; k < corners; ++k)
@@ -1363,23 +1399,28 @@ PatchMesh QuadPatchMesh(const std::vector<Point3>& verts, const std::vector<std:
 			p.vec[2 * k] = vec(v[k], v[(k + 1) % corners]);
 			p.vec[2 * k + 1] = vec(v[(k + 1) % corners], v[k]);
 		}
-		patches.push_back(p);
 	}
-	for (Patch& p : patches)
+	std::vector<uint32_t>().swap(first);
+	std::vector<uint32_t>().swap(used);
+	std::vector<std::pair<int, int>>().swap(out);
+	const size_t edgeVecs = vecs.size();
+	size_t interiors = 0;
+	for (const Patch& p : m.patches)
+		interiors += size_t(p.NumCorners());
+	m.setNumVecs(int(edgeVecs + interiors));
+	for (size_t i = 0; i < edgeVecs; ++i)
+		m.vecs[i].p = vecs[i];
+	std::vector<Point3>().swap(vecs);
+	size_t at = edgeVecs;
+	for (Patch& p : m.patches)
 		for (int k = 0; k < p.NumCorners(); ++k)
 		{
-			vecs.push_back(verts[size_t(p.v[k])]);
-			p.interior[k] = int(vecs.size()) - 1;
+			m.vecs[at].p = verts[size_t(p.v[k])];
+			p.interior[k] = int(at++);
 		}
 	m.setNumVerts(int(verts.size()));
 	for (size_t i = 0; i < verts.size(); ++i)
 		m.verts[i].p = verts[i];
-	m.setNumVecs(int(vecs.size()));
-	for (size_t i = 0; i < vecs.size(); ++i)
-		m.vecs[i].p = vecs[i];
-	m.setNumPatches(int(patches.size()));
-	for (size_t i = 0; i < patches.size(); ++i)
-		m.patches[i] = patches[i];
 	m.buildLinkages();
 	return m;
 }

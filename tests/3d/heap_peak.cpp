@@ -13,7 +13,7 @@ namespace
 {
 std::atomic<bool> Watching{false};
 pthread_t WatchedThread;
-size_t Start = 0, Peak = 0;
+size_t Start = 0, Peak = 0, Asked = 0;
 } // namespace
 
 extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size)
@@ -21,8 +21,11 @@ extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t siz
 	VXTEST::TPosixMemalign next = VXTEST::nextPosixMemalign();
 	const int result = next ? next(out, alignment, size) : ENOMEM;
 	if (Watching.load() && pthread_equal(pthread_self(), WatchedThread))
+	{
+		Asked += size;
 		if (const size_t now = VXTEST::liveHeapBytes(); now > Peak)
 			Peak = now;
+	}
 	return result;
 }
 
@@ -33,6 +36,7 @@ CHeapPeak::CHeapPeak()
 	nextPosixMemalign();
 	WatchedThread = pthread_self();
 	Start = Peak = liveHeapBytes();
+	Asked = 0;
 	Watching = true;
 }
 CHeapPeak::~CHeapPeak()
@@ -42,5 +46,9 @@ CHeapPeak::~CHeapPeak()
 size_t CHeapPeak::bytes() const
 {
 	return Peak > Start ? Peak - Start : 0;
+}
+size_t CHeapPeak::allocated() const
+{
+	return Asked;
 }
 } // namespace VXTEST

@@ -19,6 +19,8 @@ public:
 	CHeapPeak& operator=(const CHeapPeak&) = delete;
 	// The most the heap held beyond what it held when this began.
 	size_t bytes() const;
+	// The bytes asked for through posix_memalign since this began, freed or not.
+	size_t allocated() const;
 };
 
 } // namespace VXTEST

@@ -429,6 +429,18 @@ Control* rotationTrack(float turn)
 	return rot;
 }
 
+// A link's controller, counting its evaluations: a unit up its parent.
+CCountedTM* unitUp(int& count)
+{
+	auto* prs = new CCountedTM(count);
+	auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
+	ILinPoint3Key p;
+	p.val = Point3(0, 0, 1);
+	pos->SetKey(p);
+	prs->SetPositionController(pos);
+	return prs;
+}
+
 // A chain under a placed root: each link a unit up its parent, turned by its keys; a biped body
 // above it and a camera at its end aiming at a target beside it, rolled by a constant.
 struct CChain
@@ -456,12 +468,7 @@ struct CChain
 		{
 			INode* n = ip->CreateObjectNode(nullptr);
 			parent->AttachChild(n, 0);
-			auto* prs = new CCountedTM(count);
-			auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
-			ILinPoint3Key p;
-			p.val = Point3(0, 0, 1);
-			pos->SetKey(p);
-			prs->SetPositionController(pos);
+			CCountedTM* prs = unitUp(count);
 			prs->SetRotationController(rotationTrack(0.01f * float(i + 1)));
 			n->SetTMController(prs);
 			Links.push_back(n);
@@ -525,6 +532,38 @@ TEST(HostController, WorldTransformsAreTakenOnceATimeDownAChain)
 	ip->ResetScene();
 }
 
+TEST(HostController, AChainGrownLinkByLinkTakesEachWorldOnce)
+{
+	// As a scene file is read: each link goes under the last one, whose world is read, then is
+	// placed and given its controller, made while no node held it. A link added takes no world
+	// above it again.
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	constexpr int Links = 300;
+	int count = 0;
+	std::vector<INode*> links;
+	INode* parent = ip->GetRootNode();
+	for (int i = 0; i < Links; ++i)
+	{
+		INode* n = new INode;
+		parent->AttachChild(n, 0);
+		EXPECT_EQ(parent->GetNodeTM(0).GetTrans(), Point3(0, 0, float(i)));
+		n->SetNodeTM(0, TransMatrix(Point3(0, 0, float(i + 1))));
+		CCountedTM* prs = nullptr;
+		{
+			CUnheldControllers unheld;
+			prs = unitUp(count);
+		}
+		n->SetTMController(prs);
+		links.push_back(n);
+		parent = n;
+	}
+	for (int i = 0; i < Links; ++i)
+		EXPECT_EQ(links[size_t(i)]->GetNodeTM(0).GetTrans(), Point3(0, 0, float(i + 1))) << i;
+	EXPECT_LE(count, 2 * Links);
+	ip->ResetScene();
+}
+
 TEST(HostController, KeptWorldTransformsFollowEachChange)
 {
 	// Each change, made to a chain whose worlds were taken and to a twin whose were not, leaves
@@ -548,6 +587,13 @@ TEST(HostController, KeptWorldTransformsFollowEachChange)
 	    {"parent", [](CChain& c) { c.Target->AttachChild(c.Links[4], 1); }},
 	    {"top", [](CChain& c) { GetCOREInterface()->GetRootNode()->AttachChild(c.Links[1], 0); }},
 	    {"target", [](CChain& c) { c.Target->SetNodeTM(0, TransMatrix(Point3(0, 10, 0))); }},
+	    {"target's new parent",
+	     [](CChain& c)
+	     {
+		     INode* p = GetCOREInterface()->CreateObjectNode(nullptr);
+		     p->AttachChild(c.Target, 1);
+		     p->SetNodeTM(0, TransMatrix(Point3(0, 0, 7)));
+	     }},
 	    {"target node", [](CChain& c) { c.Camera->SetTarget(c.Root); }},
 	    {"roll", [](CChain& c) { c.Roll->Value = 1.f; }},
 	    {"biped key",

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <malloc.h>
 #include <map>
+#include <string>
 
 #include "host/sdk.h"
 #include "patch_fixture.h"
+#include "test_support.h"
 
 namespace
 {
@@ -99,6 +103,33 @@ TEST(HostPatchMesh, LinkagesOfAGridAndTheirRefusal)
 		EXPECT_FALSE(bad.buildLinkages(-1));
 		EXPECT_TRUE(bad == before);
 	}
+}
+
+TEST(HostPatchMesh, AGridIsMadeHoldingLittleBesideIt)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
+#endif
+	// What making a large grid takes of the process's memory at most (the peak the kernel keeps,
+	// started again here) stays near what the grid holds of the heap once made.
+	const auto kib = [](const std::string& field)
+	{
+		std::ifstream status("/proc/self/status");
+		for (std::string line; std::getline(status, line);)
+			if (line.rfind(field, 0) == 0)
+				return std::stol(line.substr(field.size()));
+		return -1L;
+	};
+	malloc_trim(0);
+	if (!(std::ofstream("/proc/self/clear_refs") << "5"))
+		GTEST_SKIP() << "the kernel does not start the peak again";
+	const long start = kib("VmRSS:");
+	const size_t heap = VXTEST::liveHeapBytes();
+	const PatchMesh grid = QuadPatchGrid(300, 300, 1.f, 1.f);
+	const long peak = kib("VmHWM:") - start, held = long((VXTEST::liveHeapBytes() - heap) / 1024);
+	EXPECT_EQ(grid.getNumPatches(), 90000);
+	EXPECT_EQ(grid.getNumVecs(), 2 * (300 * 301 * 2) + 4 * 90000);
+	EXPECT_LT(peak, held + held / 4) << "KiB";
 }
 
 TEST(HostPatchMesh, CopiesGoByPart)

@@ -146,6 +146,35 @@ TEST(HostScene, NodesObjectsAndConversions)
 	EXPECT_EQ(Animatable::LiveCount(), live); // nothing leaked
 }
 
+TEST(HostScene, ADeletedNodesChildrenMoveUpInTheirOrderWhereTheyStand)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	INode* top = ip->CreateObjectNode(nullptr);
+	top->SetNodeTM(0, TransMatrix(Point3(1, 0, 0)));
+	INode* mid = ip->CreateObjectNode(nullptr);
+	top->AttachChild(mid, 0);
+	mid->SetNodeTM(0, RotateZMatrix(0.5f) * TransMatrix(Point3(0, 2, 0)));
+	std::vector<INode*> kids;
+	for (int i = 0; i < 4; ++i)
+	{
+		kids.push_back(ip->CreateObjectNode(nullptr));
+		mid->AttachChild(kids.back(), 0);
+		kids.back()->SetNodeTM(0, TransMatrix(Point3(0, 0, float(i))));
+	}
+	INode* sibling = ip->CreateObjectNode(nullptr);
+	top->AttachChild(sibling, 0);
+	ip->DeleteNode(mid);
+	ASSERT_EQ(top->NumberOfChildren(), 5);
+	EXPECT_EQ(top->GetChildNode(0), sibling);
+	for (int i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(top->GetChildNode(i + 1), kids[size_t(i)]);
+		EXPECT_LT(Length(kids[size_t(i)]->GetNodeTM(0).GetTrans() - Point3(0, 0, float(i))), 1e-5f) << i;
+	}
+	ip->ResetScene();
+}
+
 TEST(HostScene, RenderNormalsBySmoothingGroup)
 {
 	// Two triangles folded along an edge: smoothed together, then apart.

@@ -887,6 +887,12 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 	width = image.getWidth(level);
 	height = image.getHeight(level);
 	bool whole = rect.X == 0 && rect.Y == 0 && uint32(rect.Width) == width && uint32(rect.Height) == height;
+	// A texture of several levels (the bitmap's or those GL makes) declares its second first:
+	// given the first level alone, GL keeps it by itself, then copies it into a chain of them all,
+	// holding both at once.
+	const GLsizei halfWidth = GLsizei(std::max(width >> 1, 1u)), halfHeight = GLsizei(std::max(height >> 1, 1u));
+	const auto chained = [&](bool makesLevels)
+	{ return level == 0 && (width > 1 || height > 1) && (mipMaps > 1 || (generated && makesLevels)); };
 
 	// DXTC goes as it is when GL takes it (GL makes no mipmaps of it: the file's levels are all).
 	GLenum compressed =
@@ -900,6 +906,10 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 	if (compressed)
 	{
 		// A rectangle of a compressed level sends the whole level again.
+		if (chained(false))
+			glCompressedTexImage2D(imageTarget, 1, compressed, halfWidth, halfHeight, 0,
+			                       GLsizei(compressedBytes(compressed, uint32(halfWidth), uint32(halfHeight))),
+			                       nullptr);
 		glCompressedTexImage2D(imageTarget, GLint(level), compressed, GLsizei(width), GLsizei(height), 0,
 		                       GLsizei(compressedBytes(compressed, width, height)), image.getPixels(level).getPtr());
 		gl.Compressed = true;
@@ -928,8 +938,12 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 			for (size_t k = 0; k < 2; ++k)
 				offsets[i * 2 + k] = raw ? sint8(pixels[i * 2 + k]) : sint8(sint32(pixels[i * 4 + k]) - 128);
 		if (whole || gl.Compressed || !gl.Signed)
+		{
+			if (chained(true))
+				glTexImage2D(imageTarget, 1, GL_RG8_SNORM, halfWidth, halfHeight, 0, GL_RG, GL_BYTE, nullptr);
 			glTexImage2D(imageTarget, GLint(level), GL_RG8_SNORM, GLsizei(width), GLsizei(height), 0, GL_RG, GL_BYTE,
 			             offsets.data());
+		}
 		else
 		{
 			glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(width));
@@ -943,36 +957,37 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 	else
 	{
 		gl.Signed = false;
-		// Only a picture of another format is copied, to be converted.
+		// Only the level sent of a picture of another format is copied, to be converted.
 		const CBitmap* source = &image;
+		uint32 at = level;
 		CBitmap converted;
 		if (image.getPixelFormat() != CBitmap::RGBA)
 		{
-			converted = image;
+			const CObjectVector<uint8, false>& from = image.getPixels(level);
+			converted.resize(sint32(width), sint32(height), image.getPixelFormat());
+			converted.getPixels(0).resize(from.size());
+			std::copy_n(from.getPtr(), from.size(), converted.getPixels(0).getPtr());
 			if (!converted.convertToType(CBitmap::RGBA))
 			{
 				vxwarning("OpenGL driver: a texture of pixel format %u cannot be read", uint32(image.getPixelFormat()));
 				return;
 			}
 			source = &converted;
+			at = 0;
 		}
 		const CBitmap& rgba = *source;
-		if (rgba.getPixels(level).size() < size_t(width) * height * 4)
+		if (rgba.getPixels(at).size() < size_t(width) * height * 4)
 		{
 			vxwarning("OpenGL driver: level %u of a texture holds fewer bytes than its %ux%u pixels need", level, width,
 			          height);
 			return;
 		}
-		const uint8* pixels = rgba.getPixels(level).getPtr();
+		const uint8* pixels = rgba.getPixels(at).getPtr();
 		// A rectangle of a level GL does not hold yet is sent as the whole level.
 		if (whole || gl.Compressed)
 		{
-			// A texture of several levels (the bitmap's or those GL makes) declares its second
-			// first: given the first level alone, GL keeps it by itself, then copies it into a
-			// chain of them all, holding both at once.
-			if (level == 0 && (generated || mipMaps > 1) && (width > 1 || height > 1))
-				glTexImage2D(imageTarget, 1, GL_RGBA8, GLsizei(std::max(width >> 1, 1u)),
-				             GLsizei(std::max(height >> 1, 1u)), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+			if (chained(true))
+				glTexImage2D(imageTarget, 1, GL_RGBA8, halfWidth, halfHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 			glTexImage2D(imageTarget, GLint(level), GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA,
 			             GL_UNSIGNED_BYTE, pixels);
 		}

@@ -365,6 +365,16 @@ constexpr DWORD_t TIMERANGE_ALL = 0;
 // TransformsChanged, after which every node takes its world again.
 VXHOST_API void TransformsChanged();
 VXHOST_API uint64_t TransformsStamp();
+// While one lives, the changes this thread makes are to controllers no node holds yet (a reader
+// making them): they keep every world.
+class VXHOST_API CUnheldControllers
+{
+public:
+	CUnheldControllers();
+	~CUnheldControllers();
+	CUnheldControllers(const CUnheldControllers&) = delete;
+	CUnheldControllers& operator=(const CUnheldControllers&) = delete;
+};
 
 // A setting a controller's value depends on, as a plain member: setting it is such a change.
 template <class T> class CTransformSetting

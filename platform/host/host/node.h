@@ -33,6 +33,8 @@ public:
 	// Takes the child out of its old parent; the tree owns its nodes. With keepTM the child keeps
 	// its world transform, else its local one (it moves with its new parent).
 	void AttachChild(INode* child, int keepTM = 1);
+	// Takes every child of from, in their order, as AttachChild would one after the other.
+	void AttachChildrenOf(INode& from, int keepTM = 1);
 	BOOL IsRootNode() { return _Parent == nullptr && _IsRoot; }
 
 	// The node's world transform is its local one times its parent's. SetNodeTM takes a world
@@ -70,6 +72,8 @@ public:
 	INode* GetTarget() { return _Target; }
 	void SetTarget(INode* t)
 	{
+		if (t)
+			t->_Aimed = true;
 		_Target = t;
 		TransformsChanged();
 	}
@@ -114,6 +118,9 @@ private:
 	INode* detach(INode* child);
 	// The world at t, taken from the parent's and the controller's; iv comes in with FOREVER.
 	Matrix3 worldAt(TimeValue t, Interval& iv);
+	// A change of this node's own place: only its kept world is dropped while no other node's can
+	// follow from it (it has no child and no node ever aimed at it), else every node's.
+	void placeChanged();
 
 	std::string _Name;
 	INode* _Parent = nullptr;
@@ -138,6 +145,7 @@ private:
 	std::vector<Material> _Mtls;
 	INode* _Target = nullptr;
 	bool _InLookAt = false; // a look-at being evaluated (targets aiming at each other)
+	bool _Aimed = false;    // set for good once a node takes this one as its target
 	bool _Hidden = false, _Frozen = false, _Selected = false, _CastShadows = true, _RcvShadows = true, _IsRoot = false;
 	DWORD_t _Wire = 0;
 	int _CVertMode = 0, _ShadeCVerts = 0, _CVertType = 0;

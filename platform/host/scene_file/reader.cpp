@@ -86,8 +86,7 @@ public:
 			ip->SetBackGround(0, _Background);
 		}
 		INode* root = ip->GetRootNode();
-		while (_Root.NumberOfChildren())
-			root->AttachChild(_Root.GetChildNode(0), 0);
+		root->AttachChildrenOf(_Root, 0);
 		for (auto& m : _Maps)
 			ip->SceneMaps().push_back(std::move(m));
 		for (auto& m : _Mtls)
@@ -347,6 +346,8 @@ private:
 	{
 		if (depth > 8)
 			_L.fail("controllers nested too deep");
+		// Taken by its node, record or block only once made.
+		CUnheldControllers unheld;
 		const Class_ID cid = classAt(1);
 		ControlPtr c(cid == BIPBODY_CONTROL_CLASS_ID || cid == BIPSLAVE_CONTROL_CLASS_ID
 		                 ? new BipedControl(cid == BIPBODY_CONTROL_CLASS_ID)

@@ -156,7 +156,7 @@ private:
 	{
 		for (int i = 0; i < n->NumberOfChildren(); ++i)
 		{
-			_Nodes.push_back(n->GetChildNode(i));
+			_Nodes.add(n->GetChildNode(i));
 			collectNodes(n->GetChildNode(i));
 		}
 	}
@@ -191,9 +191,8 @@ private:
 
 	void addMap(Texmap* m)
 	{
-		if (!m || std::find(_Maps.begin(), _Maps.end(), m) != _Maps.end())
+		if (!m || !_Maps.add(m))
 			return;
-		_Maps.push_back(m);
 		for (int i = 0; i < m->NumSubTexmaps(); ++i)
 			addMap(m->GetSubTexmap(i));
 		addMapsOf(m);
@@ -201,9 +200,8 @@ private:
 
 	void addMtl(Mtl* m)
 	{
-		if (!m || std::find(_Mtls.begin(), _Mtls.end(), m) != _Mtls.end())
+		if (!m || !_Mtls.add(m))
 			return;
-		_Mtls.push_back(m);
 		for (int i = 0; i < m->NumSubMtls(); ++i)
 			addMtl(m->GetSubMtl(i));
 		for (int i = 0; i < m->NumSubTexmaps(); ++i)
@@ -211,11 +209,33 @@ private:
 		addMapsOf(m);
 	}
 
-	template <class T> static int indexOf(const std::vector<T*>& v, T* p)
+	// The nodes, materials or maps written, in their order, found by address.
+	template <class T> class CListed
 	{
-		auto it = std::find(v.begin(), v.end(), p);
-		return p && it != v.end() ? int(it - v.begin()) : -1;
-	}
+	public:
+		// False when p is listed already.
+		bool add(T* p)
+		{
+			if (!_At.try_emplace(p, int(_Items.size())).second)
+				return false;
+			_Items.push_back(p);
+			return true;
+		}
+		int indexOf(const T* p) const
+		{
+			auto it = p ? _At.find(p) : _At.end();
+			return it != _At.end() ? it->second : -1;
+		}
+		size_t size() const { return _Items.size(); }
+		typename std::vector<T*>::const_iterator begin() const { return _Items.begin(); }
+		typename std::vector<T*>::const_iterator end() const { return _Items.end(); }
+
+	private:
+		std::vector<T*> _Items;
+		std::unordered_map<const T*, int> _At;
+	};
+
+	template <class T> static int indexOf(const CListed<T>& list, const T* p) { return list.indexOf(p); }
 
 	void put(const std::string& s) { _Out.append(size_t(_Depth), ' ').append(s).append("\n"); }
 
@@ -714,9 +734,9 @@ private:
 	int _Depth = 0;
 	std::string _Where;
 	std::vector<Animatable*> _Writing; // bodies being written, outermost first
-	std::vector<INode*> _Nodes;
-	std::vector<Mtl*> _Mtls;
-	std::vector<Texmap*> _Maps;
+	CListed<INode> _Nodes;
+	CListed<Mtl> _Mtls;
+	CListed<Texmap> _Maps;
 };
 } // namespace
 

@@ -371,6 +371,99 @@ TEST_F(OpenGLDriver, MakesTheLevelsOfALargeTextureInTheirOneChain)
 	expectNear(pixel(Size / 2, Size / 2), CRGBA(128, 128, 128, 255));
 }
 
+TEST_F(OpenGLDriver, SendsEachLevelOfAChainAloneAndGLHoldsTheChainOnce)
+{
+	// A chain of every level, in each format the driver converts or sends as it is: each level
+	// sent is converted alone, and GL holds the chain once (a third more than its first level),
+	// keeping no first level aside. The plain chains are of texels alternately black and white,
+	// the DXTC ones grey.
+	constexpr uint32 Side = 1024, Texels = Side * Side, Levels = 11;
+	struct Case
+	{
+		const char* Name;
+		CBitmap::TPixelFormat Format;
+		ITexture::TUploadFormat Upload;
+		double HeldBytes; // of a texel of the first level, in GL
+		CRGBA Drawn;
+	};
+	const CRGBA grey(128, 128, 128, 255), white(255, 255, 255, 255);
+	const Case cases[] = {
+	    {"grey", CBitmap::Luminance, ITexture::Auto, 4, grey},
+	    {"alpha", CBitmap::Alpha, ITexture::Auto, 4, white},
+	    {"DXTC1", CBitmap::DXTC1, ITexture::Auto, 0.5, CRGBA(132, 130, 132, 255)},
+	    {"DXTC5", CBitmap::DXTC5, ITexture::Auto, 1, CRGBA(132, 130, 132, 255)},
+	    {"DXTC1 decoded", CBitmap::DXTC1, ITexture::RGBA8888, 4, CRGBA(128, 130, 128, 255)},
+	    {"offsets", CBitmap::RGBA, ITexture::DsDt, 2, CRGBA(0, 0, 0, 255)},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		const bool dxtc = c.Format == CBitmap::DXTC1 || c.Format == CBitmap::DXTC5;
+		if (dxtc && c.Upload == ITexture::Auto && !Driver->compressesDXTC())
+			continue;
+		uint8* data = new uint8[Texels * 4];
+		for (uint32 i = 0; i < Texels; ++i)
+		{
+			std::fill_n(data + size_t(i) * 4, 3, uint8((i % Side + i / Side) % 2 ? 255 : 0));
+			data[size_t(i) * 4 + 3] = 255;
+		}
+		CSmartPtr<CTextureMem> tex = new CTextureMem(data, Texels * 4, true, false, Side, Side, CBitmap::RGBA);
+		tex->generate();
+		if (dxtc)
+		{
+			// Blocks of one colour (565): an opaque alpha block first in DXTC5.
+			tex->resize(Side, Side, c.Format);
+			tex->setMipMapCount(Levels);
+			const size_t block = c.Format == CBitmap::DXTC1 ? 8 : 16;
+			for (uint32 level = 0; level < Levels; ++level)
+			{
+				const uint32 side = std::max(Side >> level, 1u);
+				tex->resizeMipMap(level, sint32(side), sint32(side));
+				const uint16 colour = 0x8410;
+				CObjectVector<uint8, false>& bytes = tex->getPixels(level);
+				for (size_t at = 0; at + block <= bytes.size(); at += block)
+				{
+					uint8* b = bytes.getPtr() + at;
+					std::fill_n(b, block, uint8(0));
+					if (block == 16)
+						b[0] = b[1] = 255, b += 8;
+					b[0] = uint8(colour), b[1] = uint8(colour >> 8);
+				}
+			}
+		}
+		else
+		{
+			tex->buildMipMaps();
+			ASSERT_TRUE(tex->convertToType(c.Format));
+		}
+		tex->setUploadFormat(c.Upload);
+		ASSERT_EQ(tex->getMipMapCount(), Levels);
+		size_t peak = 0, asked = 0;
+		const size_t before = VXTEST::liveHeapBytes();
+		{
+			VXTEST::CHeapPeak watch;
+			ASSERT_TRUE(Driver->setupTexture(*tex));
+			peak = watch.bytes();
+			asked = watch.allocated();
+		}
+		const size_t kept = VXTEST::liveHeapBytes() - before;
+		const double held = c.HeldBytes * Texels * 4 / 3;
+		EXPECT_LT(double(peak), held * 1.5);
+		EXPECT_LT(double(asked), held * 4);
+		if (dxtc && c.Upload == ITexture::Auto)
+			EXPECT_LT(double(kept), c.HeldBytes * Texels / 2);
+		CVertexBuffer vb("tri");
+		triangle(vb, 2);
+		CMaterial mat = flat(CRGBA(255, 255, 255, 255));
+		mat.setTexture(0, tex);
+		mat.texEnvOpRGB(0, CMaterial::Replace);
+		mat.texEnvOpAlpha(0, CMaterial::Replace);
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		draw(vb, mat);
+		expectNear(pixel(Size / 2, Size / 2), c.Drawn);
+	}
+}
+
 TEST_F(OpenGLDriver, BlendsAndAlphaTests)
 {
 	CVertexBuffer vb("tri");
