@@ -176,9 +176,11 @@ void CLumelWorkers::CHelper::run()
 	std::vector<std::shared_ptr<SRun>> runs;
 	for (;;)
 	{
-		// The jobs of one calculation come in runs a few milliseconds apart: a helper keeps
-		// watching for the next for a while before it sleeps, so as not to wake late for it.
-		const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(1500);
+		// Most runs of one calculation come within a few hundred microseconds of the last: a
+		// helper keeps watching for the next that long before it sleeps, so as not to wake late
+		// for it. Not longer: on a busy machine a watching helper takes turns on its core with
+		// the threads that still hold jobs.
+		const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
 		while (_Owner._Published.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < spinEnd)
 			std::this_thread::yield();
 		bool slept = false;
