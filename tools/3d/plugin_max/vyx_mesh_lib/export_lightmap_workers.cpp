@@ -15,8 +15,22 @@ uint32 resolvedThreads(uint32 threads)
 	return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
+// A few cycles' wait that keeps the thread on its core.
+void pauseBriefly()
+{
+	for (int i = 0; i < 16; ++i)
+	{
+#if defined(__x86_64__) || defined(__i386__)
+		__builtin_ia32_pause();
+#else
+		std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+	}
+}
+
 // The mutex taken by trying for a while before sleeping on it: its holders keep it briefly, and
-// a thread that sleeps on it wakes long after it is free.
+// a thread that sleeps on it wakes long after it is free. Between tries the thread keeps its
+// core: on a busy machine a yield may give it away for a whole time slice.
 void lockSoon(std::unique_lock<std::mutex>& lock)
 {
 	constexpr int Tries = 100;
@@ -24,7 +38,7 @@ void lockSoon(std::unique_lock<std::mutex>& lock)
 	{
 		if (lock.try_lock())
 			return;
-		std::this_thread::yield();
+		pauseBriefly();
 	}
 	lock.lock();
 }
