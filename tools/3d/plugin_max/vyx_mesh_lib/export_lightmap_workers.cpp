@@ -385,7 +385,8 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 			}
 			// The jobs left are run by other threads, and most end soon: they are watched for a
 			// while before the thread sleeps (a new run ends the watch), as a sleeping thread
-			// wakes late.
+			// wakes late. The watch keeps the core, as a yield on a busy machine may give it away
+			// for a time slice after the jobs have ended.
 			if (!watched)
 			{
 				watched = true;
@@ -394,7 +395,7 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 				const auto watchEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
 				while (!done() && _Published.load(std::memory_order_acquire) == seen &&
 				       std::chrono::steady_clock::now() < watchEnd)
-					std::this_thread::yield();
+					pauseBriefly();
 				lockSoon(lock);
 				continue;
 			}
