@@ -881,7 +881,10 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		blocksLeft[b].store(firstBlock[b + 1] - firstBlock[b], std::memory_order_relaxed);
 	auto lightSamples = [&]
 	{
-		// Sample j is in the batch whose range holds it; each sample keeps what it gives.
+		// Sample j is in the batch whose range holds it; each sample keeps what it gives. A sample
+		// is a few shadow rays: they are handed out SampleChunk at a time, as one or two a piece
+		// cost more in claims and shared cache lines than the rays themselves.
+		constexpr size_t SampleChunk = 32;
 		std::vector<size_t> firstSample(batches.size() + 1, 0);
 		for (size_t k = 0; k < batches.size(); ++k)
 			firstSample[k + 1] = firstSample[k] + batches[k].Samples.size();
@@ -906,7 +909,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			    sample.Code = code;
 			    sample.Color = lumelColor(color, light);
 		    },
-		    0, CLumelWorkers::Short);
+		    SampleChunk, CLumelWorkers::Short);
 	};
 	CLumelWorkers::CTask facesLit = workers.start(
 	    faceBlocks,

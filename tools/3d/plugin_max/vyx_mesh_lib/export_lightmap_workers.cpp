@@ -15,8 +15,22 @@ uint32 resolvedThreads(uint32 threads)
 	return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
+// A few cycles' wait that keeps the thread on its core.
+void pauseBriefly()
+{
+	for (int i = 0; i < 16; ++i)
+	{
+#if defined(__x86_64__) || defined(__i386__)
+		__builtin_ia32_pause();
+#else
+		std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+	}
+}
+
 // The mutex taken by trying for a while before sleeping on it: its holders keep it briefly, and
-// a thread that sleeps on it wakes long after it is free.
+// a thread that sleeps on it wakes long after it is free. Between tries the thread keeps its
+// core: on a busy machine a yield may give it away for a whole time slice.
 void lockSoon(std::unique_lock<std::mutex>& lock)
 {
 	constexpr int Tries = 100;
@@ -24,7 +38,7 @@ void lockSoon(std::unique_lock<std::mutex>& lock)
 	{
 		if (lock.try_lock())
 			return;
-		std::this_thread::yield();
+		pauseBriefly();
 	}
 	lock.lock();
 }
@@ -176,9 +190,11 @@ void CLumelWorkers::CHelper::run()
 	std::vector<std::shared_ptr<SRun>> runs;
 	for (;;)
 	{
-		// The jobs of one calculation come in runs a few milliseconds apart: a helper keeps
-		// watching for the next for a while before it sleeps, so as not to wake late for it.
-		const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(1500);
+		// Most runs of one calculation come within a few hundred microseconds of the last: a
+		// helper keeps watching for the next that long before it sleeps, so as not to wake late
+		// for it. Not longer: on a busy machine a watching helper takes turns on its core with
+		// the threads that still hold jobs.
+		const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
 		while (_Owner._Published.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < spinEnd)
 			std::this_thread::yield();
 		bool slept = false;
@@ -369,7 +385,8 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 			}
 			// The jobs left are run by other threads, and most end soon: they are watched for a
 			// while before the thread sleeps (a new run ends the watch), as a sleeping thread
-			// wakes late.
+			// wakes late. The watch keeps the core, as a yield on a busy machine may give it away
+			// for a time slice after the jobs have ended.
 			if (!watched)
 			{
 				watched = true;
@@ -378,7 +395,7 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 				const auto watchEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
 				while (!done() && _Published.load(std::memory_order_acquire) == seen &&
 				       std::chrono::steady_clock::now() < watchEnd)
-					std::this_thread::yield();
+					pauseBriefly();
 				lockSoon(lock);
 				continue;
 			}
