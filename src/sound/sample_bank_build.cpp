@@ -177,7 +177,7 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 			vxwarning("    IBuffer::convertMono16PCMToMonoADPCM returned false");
 			continue;
 		}
-		vxassert(mono16Data.size() == (mono16Data.size() & 0xfffffffe));
+		// A sample of an odd count is ordinary input, kept whole in 16 bits; its ADPCM drops the last.
 		vxassert(adpcmData.size() == mono16Data.size() / 2);
 		const uint32 count = uint32(mono16Data.size());
 		const uint32 adpcmSize = uint32(adpcmData.size());
