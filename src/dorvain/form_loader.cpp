@@ -242,6 +242,12 @@ CForm* CFormLoader::loadForm(const char* filename)
 		}
 		CIXml read;
 		read.init(file);
+		struct CNesting
+		{
+			uint32& Count;
+			explicit CNesting(uint32& count) : Count(++count) {}
+			~CNesting() { --Count; }
+		} nesting(_FormNesting);
 		form->read(read.getRootNode(), *this, dfn, filename);
 	}
 	catch (const Exception& e)

@@ -36,6 +36,9 @@ public:
 	{
 		HeldElementCount = 4
 	};
+	// The longest chain of parents a form is read with, well past the levels a value is looked
+	// up through: a longer one is cut, as reading it whole would nest a read for each parent.
+	static constexpr uint32 MaxParentDepth = 256;
 
 	CForm();
 	~CForm() override;
@@ -72,6 +75,8 @@ public:
 	CFormElmStruct* ExtraElements[HeldElementCount];
 	std::vector<CParentLink> Parents;
 	std::string Filename;
+	// The longest chain of parents read above this form.
+	uint32 ParentDepth = 0;
 };
 
 } // namespace VXDORVAIN

@@ -25,6 +25,8 @@ public:
 	UType* loadFormType(const char* filename) override;
 
 	CType* loadType(const char* filename);
+	// The forms being read, each inside the read of its child.
+	uint32 formNesting() const { return _FormNesting; }
 
 	// Reports with "(CFormLoader::%s) : %s"; the loader itself always passes false.
 	virtual void warning(bool exception, const char* function, const char* format, ...) const VX_PRINTF(4, 5);
@@ -37,6 +39,7 @@ private:
 	TTypeMap _MapType;
 	TFormDfnMap _MapFormDfn;
 	TFormMap _MapForm;
+	uint32 _FormNesting = 0;
 };
 
 } // namespace VXDORVAIN
