@@ -155,13 +155,13 @@ void CForm::readParent(const char* parent, CFormLoader& loader)
 	{
 		warning(false, "readParent",
 		        "The parent FORM named (%s) is not linked: the chain of parents would be deeper than %u forms.", parent,
-		        uint32(MaxParentDepth));
+		        uint32(CFormLoader::MaxNesting));
 	};
-	if (loader.formNesting() >= MaxParentDepth)
+	if (loader.formNesting() >= CFormLoader::MaxNesting)
 		return tooDeep();
 	CForm* loaded = loader.loadForm(parent);
 	// Not taken: a parent too deep to link stays read for the forms that can.
-	if (loaded && loaded->ParentDepth >= MaxParentDepth)
+	if (loaded && loaded->ParentDepth >= CFormLoader::MaxNesting)
 		return tooDeep();
 	// Held while it is linked, so a parent that cannot be linked is freed.
 	CSmartPtr<CForm> form = loaded;

@@ -36,9 +36,6 @@ public:
 	{
 		HeldElementCount = 4
 	};
-	// The longest chain of parents a form is read with, well past the levels a value is looked
-	// up through: a longer one is cut, as reading it whole would nest a read for each parent.
-	static constexpr uint32 MaxParentDepth = 256;
 
 	CForm();
 	~CForm() override;
