@@ -268,6 +268,13 @@ TEST_F(SampleBankList, BanksAreBuiltRemovedAndRebuiltWhenOutdated)
 	writeWav("wav/alpha/extra.wav", pcm16({5, 6}), 1, 16);
 	CFile::setFileModificationDate("wav/alpha/extra.wav", 1000);
 	EXPECT_TRUE(pass().empty());
+	// Beside other files, a sample of the bank replaced since still rebuilds it.
+	std::ofstream("wav/alpha/notes.txt") << "not a sample";
+	writeWav("wav/alpha/one.wav", pcm16({7, 8}), 1, 16);
+	CFile::setFileModificationDate("wav/alpha/one.wav", CFile::getFileModificationDate("bank/alpha.sample_bank"));
+	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [alpha]", "Need to update bank file [alpha]"}));
+	fs::remove("wav/alpha/notes.txt");
+	ageWavs();
 	fs::remove("wav/alpha/extra.wav");
 
 	// Another check value rebuilds.
