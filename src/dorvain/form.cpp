@@ -2,6 +2,7 @@
 #include "vyx/dorvain/form.h"
 
 #include "dorvain_private.h"
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -112,6 +113,7 @@ void CForm::read(xmlNodePtr node, CFormLoader& loader, CFormDfn* dfn, const char
 {
 	Filename = CFile::getFilename(filename ? filename : "");
 	Parents.clear();
+	ParentDepth = 0;
 	if (!node || node->type != XML_ELEMENT_NODE || strcmp(reinterpret_cast<const char*>(node->name), "FORM") != 0)
 		warning(true, "read", "XML Syntax error in block line %d, node (%s) should be FORM.", nodeLine(node),
 		        node ? reinterpret_cast<const char*>(node->name) : "");
@@ -148,8 +150,21 @@ void CForm::read(xmlNodePtr node, CFormLoader& loader, CFormDfn* dfn, const char
 
 void CForm::readParent(const char* parent, CFormLoader& loader)
 {
+	// A chain of parents past the bound is cut where it passes it; the form keeps its own values.
+	const auto tooDeep = [&]()
+	{
+		warning(false, "readParent",
+		        "The parent FORM named (%s) is not linked: the chain of parents would be deeper than %u forms.", parent,
+		        uint32(CFormLoader::MaxNesting));
+	};
+	if (loader.formNesting() >= CFormLoader::MaxNesting)
+		return tooDeep();
+	CForm* loaded = loader.loadForm(parent);
+	// Not taken: a parent too deep to link stays read for the forms that can.
+	if (loaded && loaded->ParentDepth >= CFormLoader::MaxNesting)
+		return tooDeep();
 	// Held while it is linked, so a parent that cannot be linked is freed.
-	CSmartPtr<CForm> form = loader.loadForm(parent);
+	CSmartPtr<CForm> form = loaded;
 	if (!form)
 		warning(true, "readParent", "Can't load the parent FORM named (%s).", parent);
 	// A form read as its own parent would hold itself for ever.
@@ -157,6 +172,7 @@ void CForm::readParent(const char* parent, CFormLoader& loader)
 		warning(true, "readParent",
 		        "Can't set the parent FORM named (%s). Check if it is the same form or if it use a differnt formDfn.",
 		        parent);
+	ParentDepth = std::max(ParentDepth, form->ParentDepth + 1);
 }
 
 bool CForm::insertParent(uint32 before, const char* filename, CForm* parent)

@@ -1,6 +1,7 @@
 // Form definitions.
 #include "vyx/dorvain/form_dfn.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dorvain_private.h"
@@ -111,6 +112,16 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader& loader, const std::string& fil
 		warning(true, "read", "XML Syntax error in block line %d, node (%s) should be DFN.", nodeLine(root),
 		        nodeName(root));
 
+	// A chain of definitions past the loader's bound is refused, whatever order it is read in.
+	Depth = 0;
+	const auto named = [&](const CFormDfn& dfn)
+	{
+		if (dfn.Depth >= CFormLoader::MaxNesting)
+			warning(true, "read", "Can't use the dfn file (%s): the definitions would nest deeper than %u files.",
+			        dfn.getFilename().c_str(), uint32(CFormLoader::MaxNesting));
+		Depth = std::max(Depth, dfn.Depth + 1);
+	};
+
 	Parents.clear();
 	Parents.resize(CIXml::countChildren(root, "PARENT"));
 	size_t index = 0;
@@ -125,6 +136,7 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader& loader, const std::string& fil
 		Parents[index].set(loader.loadFormDfn(name.c_str()));
 		if (!Parents[index].get())
 			warning(true, "read", "Can't load parent DFN file (%s).", name.c_str());
+		named(*Parents[index].get());
 	}
 
 	Entries.clear();
@@ -177,6 +189,7 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader& loader, const std::string& fil
 			if (!entry.getDfnPtr())
 				warning(true, "read", "XML In block (%s) line %d, file not found %s.", nodeName(child), nodeLine(child),
 				        entry.Filename.c_str());
+			named(*entry.getDfnPtr());
 		}
 		else if (equalsNoCase(type, "DfnPointer"))
 			entry.TypeElement = UFormDfn::EntryVirtualDfn;

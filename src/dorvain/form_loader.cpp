@@ -56,6 +56,16 @@ private:
 	T* _Object;
 };
 
+// Counts a read in progress for as long as it lasts.
+struct CNesting
+{
+	uint32& Count;
+	explicit CNesting(uint32& count) : Count(++count) {}
+	~CNesting() { --Count; }
+	CNesting(const CNesting&) = delete;
+	CNesting& operator=(const CNesting&) = delete;
+};
+
 } // namespace
 
 UFormLoader* UFormLoader::createLoader()
@@ -158,6 +168,12 @@ CFormDfn* CFormLoader::loadFormDfn(const char* filename)
 	if (it != _MapFormDfn.end() && it->second.get())
 		return it->second.get();
 
+	if (_DfnNesting >= MaxNesting)
+	{
+		warning(false, "loadFormDfn", "Can't read the dfn file (%s): the definitions nest deeper than %u files.",
+		        filename, uint32(MaxNesting));
+		return nullptr;
+	}
 	CFormDfn* dfn = new CFormDfn;
 	_MapFormDfn[key] = dfn;
 	CReadGuard<CFormDfn> guard(dfn);
@@ -182,6 +198,7 @@ CFormDfn* CFormLoader::loadFormDfn(const char* filename)
 		}
 		CIXml read;
 		read.init(file);
+		CNesting nesting(_DfnNesting);
 		dfn->read(read.getRootNode(), *this, filename);
 	}
 	catch (const Exception& e)
@@ -242,6 +259,7 @@ CForm* CFormLoader::loadForm(const char* filename)
 		}
 		CIXml read;
 		read.init(file);
+		CNesting nesting(_FormNesting);
 		form->read(read.getRootNode(), *this, dfn, filename);
 	}
 	catch (const Exception& e)

@@ -1,5 +1,6 @@
 // Building .sample_bank files from WAV directories and keeping a bank directory in step.
 #include <algorithm>
+#include <set>
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -116,10 +117,17 @@ bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 			header.serial(ifile);
 		}
 		const std::vector<std::string> files = listFiles(dir);
-		// A directory with another number of files than the header's names is left alone.
-		if (files.size() != header.Name.size())
-			return false;
 		const uint32 bankDate = CFile::getFileModificationDate(bankFile);
+		// A directory with another number of files than the header's names (a file added, removed,
+		// or one that is no sample) is left alone, unless a sample the bank holds was replaced since.
+		if (files.size() != header.Name.size())
+		{
+			const std::set<std::string> held(header.Name.begin(), header.Name.end());
+			for (const std::string& file : files)
+				if (held.count(CFile::getFilename(file)) && !(CFile::getFileModificationDate(file) < bankDate))
+					return true;
+			return false;
+		}
 		for (size_t j = 0; j < files.size(); ++j)
 		{
 			if (CFile::getFilename(files[j]) != header.Name[j])
@@ -177,7 +185,7 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 			vxwarning("    IBuffer::convertMono16PCMToMonoADPCM returned false");
 			continue;
 		}
-		vxassert(mono16Data.size() == (mono16Data.size() & 0xfffffffe));
+		// A sample of an odd count is ordinary input, kept whole in 16 bits; its ADPCM drops the last.
 		vxassert(adpcmData.size() == mono16Data.size() / 2);
 		const uint32 count = uint32(mono16Data.size());
 		const uint32 adpcmSize = uint32(adpcmData.size());

@@ -118,6 +118,46 @@ TEST_F(DorvainDfn, OwnParentIsCutAtTheDepthLimit)
 	// The fixture's loader frees the loops when it goes.
 }
 
+TEST_F(DorvainDfn, AChainOfDefinitionsPastTheBoundIsRefused)
+{
+	// Each read nests the reads of the definitions it names: a long chain ran out of stack.
+	constexpr uint32 Count = 4 * CFormLoader::MaxNesting;
+	auto name = [](const char* stem, uint32 i) { return stem + std::to_string(i) + ".dfn"; };
+	auto sub = [](const std::string& file)
+	{ return "<ELEMENT Name=\"Sub\" Type=\"Dfn\" Filename=\"" + file + "\"/>\n"; };
+	for (uint32 i = 0; i + 1 < Count; ++i)
+	{
+		// Named as parents one way, as sub-definitions the other.
+		writeSheet(name("up", i), dfnText(parent(name("up", i + 1).c_str()) + element("A")));
+		writeSheet(name("down", i + 1), dfnText(sub(name("down", i))));
+	}
+	writeSheet(name("up", Count - 1), dfnText(element("A")));
+	writeSheet(name("down", 0), dfnText(element("A")));
+
+	{
+		VXTEST::CDorvainReports log;
+		EXPECT_EQ(Loader.loadFormDfn(name("up", 0).c_str()), nullptr);
+		ASSERT_FALSE(log.reports().empty());
+		EXPECT_EQ(log.reports()[0], "Vyx::Dorvain (CFormLoader::loadFormDfn) : Can't read the dfn file (" +
+		                                name("up", CFormLoader::MaxNesting) +
+		                                "): the definitions nest deeper than 256 files.");
+	}
+	// A chain within the bound reads whole.
+	EXPECT_NE(Loader.loadFormDfn(name("up", Count - 200).c_str()), nullptr);
+
+	// Read from the far end, each named definition is read already: refused all the same.
+	for (uint32 i = 0; i <= CFormLoader::MaxNesting; ++i)
+		ASSERT_NE(Loader.loadFormDfn(name("down", i).c_str()), nullptr) << i;
+	VXTEST::CDorvainReports log;
+	EXPECT_EQ(Loader.loadFormDfn(name("down", CFormLoader::MaxNesting + 1).c_str()), nullptr);
+	ASSERT_FALSE(log.reports().empty());
+	const std::string refused = name("down", CFormLoader::MaxNesting + 1);
+	EXPECT_EQ(log.reports()[0], "Vyx::Dorvain (CFormLoader::loadFormDfn) : Error while loading the form (" + refused +
+	                                "): Vyx::Dorvain (CFormDfn::read) in form DFN (" + refused +
+	                                ") : Can't use the dfn file (" + name("down", CFormLoader::MaxNesting) +
+	                                "): the definitions would nest deeper than 256 files.");
+}
+
 // Definitions that name themselves or each other live while held; they are freed when their
 // loader and their last holder have both gone, whichever goes last.
 TEST_F(DorvainDfn, LoopsGoWithTheirLoaderOrLastHolder)

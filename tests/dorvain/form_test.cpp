@@ -288,6 +288,52 @@ TEST_F(DorvainForm, ParentsAndDependencies)
 	    << all;
 }
 
+TEST_F(DorvainForm, AChainOfParentsIsCutPastItsBound)
+{
+	// Each read nests the read of its parent: a long chain read from its leaf ran out of stack.
+	constexpr uint32 Count = 4 * CFormLoader::MaxNesting;
+	auto name = [](const char* stem, uint32 i) { return stem + std::to_string(i) + ".creature"; };
+	auto child = [&](const std::string& parent)
+	{ return formText("<PARENT Filename=\"" + parent + "\"/>\n<STRUCT/>\n"); };
+	const std::string root = formText("<STRUCT><ATOM Name=\"Count\" Value=\"7\"/></STRUCT>\n");
+	for (uint32 i = 0; i + 1 < Count; ++i)
+	{
+		writeSheet(name("up", i), child(name("up", i + 1)));
+		writeSheet(name("down", i + 1), child(name("down", i)));
+	}
+	writeSheet(name("up", Count - 1), root);
+	writeSheet(name("down", 0), root);
+
+	CDorvainReports log;
+	CSmartPtr<CForm> leaf = Loader.loadForm(name("up", 0).c_str());
+	ASSERT_TRUE(leaf);
+	const std::string cut = "Vyx::Dorvain (CForm::readParent) in form (" + name("up", CFormLoader::MaxNesting - 1) +
+	                        ") : The parent FORM named (" + name("up", CFormLoader::MaxNesting) +
+	                        ") is not linked: the chain of parents would be deeper than 256 forms.";
+	ASSERT_FALSE(log.reports().empty());
+	EXPECT_EQ(log.reports()[0], cut);
+	EXPECT_EQ(Loader.loadForm(name("up", CFormLoader::MaxNesting - 1).c_str())->getParentCount(), 0u);
+	// A form the bound leaves whole still inherits through its parents.
+	sint32 n = 0;
+	CSmartPtr<CForm> near = Loader.loadForm(name("up", Count - 90).c_str());
+	ASSERT_TRUE(near);
+	EXPECT_TRUE(near->getRootNode().getValueByName(n, "Count"));
+	EXPECT_EQ(n, 7);
+
+	// Read from the root down, each parent is read already: the chain is cut all the same.
+	for (uint32 i = 0; i < Count; ++i)
+		ASSERT_TRUE(Loader.loadForm(name("down", i).c_str())) << i;
+	CSmartPtr<CForm> last = Loader.loadForm(name("down", CFormLoader::MaxNesting).c_str());
+	EXPECT_EQ(last->getParentCount(), 1u);
+	EXPECT_EQ(Loader.loadForm(name("down", CFormLoader::MaxNesting + 1).c_str())->getParentCount(), 0u);
+	std::set<std::string> deps;
+	last->getDependencies(deps);
+	EXPECT_EQ(deps.count(name("down", 0)), 1u);
+	n = 0;
+	EXPECT_TRUE(Loader.loadForm(name("down", 90).c_str())->getRootNode().getValueByName(n, "Count"));
+	EXPECT_EQ(n, 7);
+}
+
 TEST_F(DorvainForm, ParentsOfAnotherDefinitionOrInALoop)
 {
 	writeSheet("other.dfn", std::string(Xml) + "<DFN>\n" + elm("Deep", "Type", "int.typ") + "</DFN>\n");

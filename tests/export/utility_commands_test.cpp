@@ -100,7 +100,7 @@ TEST(CollisionFileName, OneComponentInTheFolder)
 	    {"C:\\out", "groupname", "C:\\out/groupname.cmb"},
 	    {"C:\\out\\", "groupname", "C:\\out\\groupname.cmb"},
 	    {"C:\\out/", "groupname", "C:\\out/groupname.cmb"},
-	    {"", "g", "/g.cmb"},
+	    {"", "g", "g.cmb"},
 	    {"out", "../up\\x", "out/.._up_x.cmb"},
 	};
 	for (const auto& c : cases)
@@ -141,6 +141,12 @@ TEST_F(UtilityTest, CollisionExportWritesOneFilePerGroup)
 	}();
 	std::ofstream(Dir / "short.cmb", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
 	EXPECT_THROW(readBuild(Dir / "short.cmb"), Exception);
+
+	// No folder named: the working folder.
+	std::vector<INode*> tower = {nodes[3]};
+	EXPECT_TRUE(theCVyxExport.exportCollision("", tower, 0));
+	EXPECT_EQ(readBuild("tower_top.cmb").Faces.size(), 2u);
+	fs::remove("tower_top.cmb");
 
 	// No collision mesh: nothing to write, false.
 	INode* plain = Core->CreateObjectNode(quad(0));

@@ -139,12 +139,27 @@ TEST(SampleBankBuild, AnOddSampleCountKeepsItsLastSampleOutOfTheAdpcm)
 	writeWav("seven.wav", pcm16({1, 2, 3, 4, 5, 6, 7}), 1, 16);
 	CAssertCounter asserts;
 	const std::string path = UAudioMixer::buildSampleBank(std::vector<std::string>{"seven.wav"}, ".", "odd");
-	EXPECT_GE(asserts.count(), 1u);
+	// An odd count is no broken invariant: no assertion report for a common WAV.
+	EXPECT_EQ(asserts.count(), 0u);
 	uint32 start = 0;
-	const CSampleBankHeader h = readHeader(readFile(path), start);
+	const std::vector<uint8> bytes = readFile(path);
+	const CSampleBankHeader h = readHeader(bytes, start);
 	EXPECT_EQ(h.NbSample, std::vector<uint32>{7});
 	EXPECT_EQ(h.SizeMono16, std::vector<uint32>{14});
 	EXPECT_EQ(h.SizeAdpcm, std::vector<uint32>{3});
+	EXPECT_EQ(std::vector<uint8>(bytes.begin() + start, bytes.begin() + start + 14), pcm16({1, 2, 3, 4, 5, 6, 7}));
+	EXPECT_EQ(bytes.size(), start + 17u);
+
+	// One sample alone: stored in 16 bits with no ADPCM byte.
+	writeWav("one.wav", pcm16({-5}), 1, 16, 96000);
+	const std::vector<uint8> single =
+	    readFile(UAudioMixer::buildSampleBank(std::vector<std::string>{"one.wav"}, ".", "one"));
+	const CSampleBankHeader s = readHeader(single, start);
+	EXPECT_EQ(s.NbSample, std::vector<uint32>{1});
+	EXPECT_EQ(s.SampleRate, std::vector<uint32>{96000});
+	EXPECT_EQ(s.SizeAdpcm, std::vector<uint32>{0});
+	EXPECT_EQ(std::vector<uint8>(single.begin() + start, single.end()), pcm16({-5}));
+	EXPECT_EQ(asserts.count(), 0u);
 
 	// Nothing convertible: no bank at all.
 	std::ofstream("junk.wav") << "RIFF";
@@ -253,6 +268,13 @@ TEST_F(SampleBankList, BanksAreBuiltRemovedAndRebuiltWhenOutdated)
 	writeWav("wav/alpha/extra.wav", pcm16({5, 6}), 1, 16);
 	CFile::setFileModificationDate("wav/alpha/extra.wav", 1000);
 	EXPECT_TRUE(pass().empty());
+	// Beside other files, a sample of the bank replaced since still rebuilds it.
+	std::ofstream("wav/alpha/notes.txt") << "not a sample";
+	writeWav("wav/alpha/one.wav", pcm16({7, 8}), 1, 16);
+	CFile::setFileModificationDate("wav/alpha/one.wav", CFile::getFileModificationDate("bank/alpha.sample_bank"));
+	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [alpha]", "Need to update bank file [alpha]"}));
+	fs::remove("wav/alpha/notes.txt");
+	ageWavs();
 	fs::remove("wav/alpha/extra.wav");
 
 	// Another check value rebuilds.

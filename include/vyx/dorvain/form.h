@@ -72,6 +72,8 @@ public:
 	CFormElmStruct* ExtraElements[HeldElementCount];
 	std::vector<CParentLink> Parents;
 	std::string Filename;
+	// The longest chain of parents read above this form.
+	uint32 ParentDepth = 0;
 };
 
 } // namespace VXDORVAIN

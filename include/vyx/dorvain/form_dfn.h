@@ -144,6 +144,8 @@ public:
 	virtual void warning(bool exception, const char* function, const char* format, ...) const VX_PRINTF(4, 5);
 
 	CFileHeader Header;
+	// The longest chain of definitions read below this one, through parents and sub-definitions.
+	uint32 Depth = 0;
 
 private:
 	uint32 countParents(uint32 depth, bool& cut) const;

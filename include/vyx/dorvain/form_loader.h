@@ -18,6 +18,11 @@ namespace VXDORVAIN
 class CFormLoader : public UFormLoader
 {
 public:
+	// The deepest chain of parent forms, or of definitions that name parents and sub-definitions,
+	// that is read: well past the levels a value is looked up through. Reading a longer one would
+	// nest a read for each file, until the stack runs out.
+	static constexpr uint32 MaxNesting = 256;
+
 	~CFormLoader() override;
 
 	CForm* loadForm(const char* filename) override;
@@ -25,6 +30,10 @@ public:
 	UType* loadFormType(const char* filename) override;
 
 	CType* loadType(const char* filename);
+	// The forms being read, each inside the read of its child.
+	uint32 formNesting() const { return _FormNesting; }
+	// The definitions being read, each inside the read of the one that names it.
+	uint32 dfnNesting() const { return _DfnNesting; }
 
 	// Reports with "(CFormLoader::%s) : %s"; the loader itself always passes false.
 	virtual void warning(bool exception, const char* function, const char* format, ...) const VX_PRINTF(4, 5);
@@ -37,6 +46,8 @@ private:
 	TTypeMap _MapType;
 	TFormDfnMap _MapFormDfn;
 	TFormMap _MapForm;
+	uint32 _FormNesting = 0;
+	uint32 _DfnNesting = 0;
 };
 
 } // namespace VXDORVAIN

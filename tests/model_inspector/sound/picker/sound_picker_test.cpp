@@ -123,3 +123,27 @@ TEST_F(SoundPickerTest, AnUnplayableNameSaysSo)
 	EXPECT_EQ(Boxes.Calls[0].Text, "Can't play the sound (perhaps it's contextual sound)");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "warning");
 }
+
+TEST_F(SoundPickerTest, ASoundWhoseSampleIsInNoBankNamesItsSample)
+{
+	// A sample left out of its bank (a WAV it cannot convert, a damaged bank file).
+	auto& mixer = static_cast<VXSOUND::CAudioMixerUser&>(*CSoundSystem::getMixer());
+	auto* s = new VXSOUND::CSimpleSound;
+	s->setName(VXMISC::CSheetId("hollow.sound"));
+	s->setBuffername(mixer.map("hollow"));
+	mixer.getSoundBank()->addSound(s);
+	const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId("hollow.sound")};
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	VXUI::scriptDialog(1081,
+	                   [&](HWND d)
+	                   {
+		                   play(d, "hollow.sound");
+		                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+	                   });
+	CPickSound dialog(names, Viewer->getMainFrame());
+	dialog.DoModal();
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text,
+	          "Can't play the sound: its sample hollow.wav is in no sample bank that loads (the log says why)");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "warning");
+}

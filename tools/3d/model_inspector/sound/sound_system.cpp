@@ -4,6 +4,8 @@
 #include "vyx/3d/particle_system.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/sheet_id.h"
+#include "vyx/misc/string_mapper.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/sound_anim_manager.h"
 #include "vyx/sound/u_audio_mixer.h"
@@ -80,11 +82,22 @@ VXSOUND::USource* CSoundSystem::createSource(const std::string& name, bool spawn
 {
 	if (!_AudioMixer)
 		return nullptr;
-	VXSOUND::USource* source = _AudioMixer->createSource(CSheetId(name, "sound"), spawn);
+	const CSheetId id(name, "sound");
+	VXSOUND::USource* source = _AudioMixer->createSource(id, spawn);
 	if (!source)
 	{
-		::MessageBoxA(nullptr, "Can't play the sound (perhaps it's contextual sound)", "warning",
-		              MB_OK | MB_ICONWARNING);
+		std::string text = "Can't play the sound (perhaps it's contextual sound)";
+		// A simple sound fails for want of its sample alone: the box names it rather than guessing.
+		VXSOUND::CSound* sound = _AudioMixer->findSound(id);
+		if (sound && sound->getKind() == VXSOUND::CSound::KindSimple)
+		{
+			auto* simple = static_cast<VXSOUND::CSimpleSound*>(sound);
+			if (!simple->fetchBuffer() || !simple->fetchBuffer()->isBufferLoaded())
+				text = "Can't play the sound: its sample " +
+				       CStringIdMapper::getGlobalMapper().unmap(simple->getBuffername()) +
+				       ".wav is in no sample bank that loads (the log says why)";
+		}
+		::MessageBoxA(nullptr, text.c_str(), "warning", MB_OK | MB_ICONWARNING);
 		return nullptr;
 	}
 	source->setLooping(false);

@@ -15,8 +15,9 @@ using namespace VXMISC;
 
 std::string collisionFileName(const std::string& folder, const std::string& group)
 {
+	// No folder is the working folder, as for any relative one: never the file system's root.
 	std::string path = folder;
-	if (path.empty() || (path.back() != '\\' && path.back() != '/'))
+	if (!path.empty() && path.back() != '\\' && path.back() != '/')
 		path += '/';
 	// A group name is one path component: it cannot lead the file out of the folder.
 	std::string name = group;
