@@ -527,7 +527,7 @@ void memcpyRows()
 				    ClobberMemory();
 			    }
 		    },
-		    inner, 1.05);
+		    inner, 1.05, n >= (size_t(256) << 10) ? 41 : 9);
 	}
 }
 
