@@ -150,10 +150,11 @@ void printRow(const std::string& name, const CRowTimes& t, double limit, const c
 	std::fflush(stdout);
 }
 
-// Times each side against the last one, the reference, all sampled in the same rounds (each
-// round's first side in turn), so that a row and its floor see the same moments of the machine.
-std::vector<CRowTimes> measureSides(const std::vector<std::function<void()>>& sides, int inner, int samples,
-                                    const std::function<void()>& prepare)
+// Samples every side in the same rounds (each round's first side in turn) and keeps the rounds
+// with no sample more than half as long again as its side's shortest (all of them when fewer than
+// a third are left): times[side][round].
+std::vector<std::vector<double>> sampleRounds(const std::vector<std::function<void()>>& sides, int inner, int samples,
+                                              const std::function<void()>& prepare)
 {
 	const size_t k = sides.size();
 	for (const auto& f : sides)
@@ -182,23 +183,32 @@ std::vector<CRowTimes> measureSides(const std::vector<std::function<void()>>& si
 			kept.push_back(i);
 	}
 	if (kept.size() * 3 < times[0].size())
-	{
-		kept.clear();
-		for (size_t i = 0; i < times[0].size(); ++i)
-			kept.push_back(i);
-	}
-	std::vector<CRowTimes> rows;
-	const std::vector<double>& ref = times[k - 1];
-	std::vector<double> refKept;
-	for (size_t i : kept)
-		refKept.push_back(ref[i]);
-	for (size_t j = 0; j + 1 < k; ++j)
-	{
-		std::vector<double> e, ratios;
+		return times;
+	std::vector<std::vector<double>> keptTimes(k);
+	for (size_t j = 0; j < k; ++j)
 		for (size_t i : kept)
-			e.push_back(times[j][i]), ratios.push_back(times[j][i] / ref[i]);
-		rows.push_back({median(e), median(refKept), median(ratios)});
-	}
+			keptTimes[j].push_back(times[j][i]);
+	return keptTimes;
+}
+
+// Side e against side r over the kept rounds: the medians of each and of the rounds' ratios.
+CRowTimes rowOf(const std::vector<std::vector<double>>& times, size_t e, size_t r)
+{
+	std::vector<double> ratios;
+	for (size_t i = 0; i < times[e].size(); ++i)
+		ratios.push_back(times[e][i] / times[r][i]);
+	return {median(times[e]), median(times[r]), median(ratios)};
+}
+
+// Times each side against the last one, the reference, all sampled in the same rounds, so that a
+// row and its floor see the same moments of the machine.
+std::vector<CRowTimes> measureSides(const std::vector<std::function<void()>>& sides, int inner, int samples,
+                                    const std::function<void()>& prepare)
+{
+	const std::vector<std::vector<double>> times = sampleRounds(sides, inner, samples, prepare);
+	std::vector<CRowTimes> rows;
+	for (size_t j = 0; j + 1 < sides.size(); ++j)
+		rows.push_back(rowOf(times, j, sides.size() - 1));
 	return rows;
 }
 
@@ -1229,12 +1239,15 @@ void lightmapRows()
 			continue;
 		// Where the processor's threads themselves scale less than the target asks, even on plain
 		// arithmetic, that floor is the target.
-		const CRowTimes arithmetic = measureRow([threads = threads] { arithmeticOnThreads(threads); },
-		                                        [] { arithmeticOnThreads(1); }, 1, 9, nullptr);
-		const double target = std::max(limit, arithmetic.Ratio);
+		// Both in the same rounds, so that the row and its floor see the same moments of the
+		// machine; the room is made anew before each sample of either.
 		fileNs.clear();
-		const CRowTimes t =
-		    measureRow([&, threads = threads] { calculate(threads); }, [&] { calculate(1); }, 1, 9, makeRoom);
+		const std::vector<std::vector<double>> times =
+		    sampleRounds({[&, threads = threads] { calculate(threads); }, [&] { calculate(1); },
+		                  [threads = threads] { arithmeticOnThreads(threads); }, [] { arithmeticOnThreads(1); }},
+		                 1, 9, makeRoom);
+		const CRowTimes t = rowOf(times, 0, 1), arithmetic = rowOf(times, 2, 3);
+		const double target = std::max(limit, arithmetic.Ratio);
 		printRow(name, t, target, target > limit ? " (its floor)" : "");
 		const double files = median(fileNs);
 		printRow("  its files alone / 1 thread", CRowTimes{files, t.Reference, files / t.Reference}, 0);
