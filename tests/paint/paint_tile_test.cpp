@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "paint_fixture.h"
 #include "paint_mod.h"
@@ -321,3 +324,273 @@ TEST_F(PaintTile, TurnedMeshStoresTilesInItsOwnFrame)
 	ASSERT_TRUE(paint(tile(0, 0, 1, 1), B, false, 0));
 	EXPECT_EQ(Objects[0]->Data->getTileDescByNumber(tile(0, 0, 1, 1)->tile).Layer[0].Rotate, 0);
 }
+
+namespace
+{
+
+// A flat zone of patches of 2^log2 tiles a side, filled with A in 256 blocks as the patch fill
+// leaves it, stroked with B.
+class PaintStroke : public PaintTile
+{
+protected:
+	// turn starts each patch's corners at another corner, so that u and v run other ways.
+	void makeZone(int patchesX, int patchesY, int log2 = 4, int turn = 0)
+	{
+		std::vector<TQuad> quads;
+		for (int y = 0; y < patchesY; ++y)
+			for (int x = 0; x < patchesX; ++x)
+			{
+				const std::pair<int, int> c[4] = {{x, y}, {x, y + 1}, {x + 1, y + 1}, {x + 1, y}};
+				quads.push_back({{c[turn & 3], c[(turn + 1) & 3], c[(turn + 2) & 3], c[(turn + 3) & 3]}});
+			}
+		addObject(quads, log2);
+		int at = 0;
+		paintBank().getTileSet(B)->addTile256(at, paintBank());
+		paintBank().computeXRef();
+		// Blocks of A from each patch's first tile, as the fill lays them, before the zones are made.
+		static constexpr int CaseOf[2][2] = {{1, 2}, {4, 3}};
+		for (int p = 0; p < patchesX * patchesY; ++p)
+			for (int v = 0; v < 1 << log2; ++v)
+				for (int u = 0; u < 1 << log2; ++u)
+				{
+					tileDesc d;
+					d.NumLayers = 1;
+					d.Layer[0].Tile = uint16_t(paintBank().getTileSet(A)->getTile256(0));
+					d.setCase(CaseOf[u & 1][v & 1]);
+					Objects[0]->Data->setTileDescByNumber(p * 256 + v * 16 + u, d);
+				}
+		build();
+		Columns = patchesX << log2;
+		Rows = patchesY << log2;
+		Grid.assign(size_t(Columns * Rows), nullptr);
+		// Which way a patch's u and v run, from its corner tiles' centres.
+		const int n = 1 << log2;
+		const CVector c0 = tile(0, 0, 0, 0)->center, cu = tile(0, 0, n - 1, 0)->center;
+		const bool uAlongX = std::abs(cu.x - c0.x) > std::abs(cu.y - c0.y);
+		Tiles = n;
+		for (EPM_PaintTile& t : Proc.tileArray[0])
+			if (t.Mesh >= 0)
+			{
+				const CVector o = tile(0, t.patch, 0, 0)->center;
+				const CVector e = tile(0, t.patch, n - 1, n - 1)->center;
+				const int across = uAlongX ? t.u : t.v, up = uAlongX ? t.v : t.u;
+				const int px = t.patch % patchesX, py = t.patch / patchesX;
+				const int x = px * n + (e.x > o.x ? across : n - 1 - across);
+				const int y = py * n + (e.y > o.y ? up : n - 1 - up);
+				ASSERT_EQ(Grid[size_t(y * Columns + x)], nullptr);
+				Grid[size_t(y * Columns + x)] = &t;
+			}
+	}
+	// The tile in column x and row y of the zone, from its bottom left.
+	EPM_PaintTile* at(int x, int y)
+	{
+		return x >= 0 && x < Columns && y >= 0 && y < Rows ? Grid[size_t(y * Columns + x)] : nullptr;
+	}
+	// Drags the brush through the tiles on straight lines between the points, as a mouse stroke.
+	void stroke(const std::vector<std::pair<int, int>>& points, int tileSet, bool is256 = true)
+	{
+		CVyxPatchChanger changer(&Land);
+		TTileSet brush;
+		std::pair<int, int> p = points[0];
+		auto paintAt = [&](bool first)
+		{
+			EPM_PaintTile* t = at(p.first, p.second);
+			ASSERT_NE(t, nullptr) << p.first << "," << p.second;
+			Covered.insert(p);
+			ASSERT_TRUE(
+			    Proc.PaintTileAt(t->tile, 0, first, paintBank(), tileSet, Meshes, &Land, 0, brush, changer, is256));
+		};
+		paintAt(true);
+		for (size_t i = 1; i < points.size(); ++i)
+			while (p != points[i])
+			{
+				p.first += (points[i].first > p.first) - (points[i].first < p.first);
+				p.second += (points[i].second > p.second) - (points[i].second < p.second);
+				paintAt(false);
+			}
+		changer.applyChanges(true);
+		Undo.endStroke();
+	}
+	// Only the blocks (or tiles) the brush passed over are B, their ring may hold transitions, the
+	// zone shows the mesh's tiles, and every other tile is still plain A.
+	void expectOnlyTheStrokePainted(bool is256 = true)
+	{
+		std::set<std::pair<int, int>> block, ring;
+		const int side = is256 ? 2 : 1;
+		for (const auto& [sx, sy] : Covered)
+		{
+			const int x = is256 ? sx & ~1 : sx, y = is256 ? sy & ~1 : sy;
+			for (int dx = -1; dx <= side; ++dx)
+				for (int dy = -1; dy <= side; ++dy)
+					(dx >= 0 && dx < side && dy >= 0 && dy < side ? block : ring).insert({x + dx, y + dy});
+		}
+		for (int x = 0; x < Columns; ++x)
+			for (int y = 0; y < Rows; ++y)
+			{
+				EPM_PaintTile* t = at(x, y);
+				ASSERT_NE(t, nullptr);
+				const VX3D::CTileElement& z = zoneTile(0, t->patch, t->u, t->v);
+				const tileDesc d = desc(t);
+				for (int l = 0; l < 3; ++l)
+					EXPECT_EQ(z.Tile[l], l < d.NumLayers ? d.Layer[l].Tile : 0xFFFF) << "zone tile " << x << "," << y;
+				if (block.count({x, y}))
+				{
+					EXPECT_EQ(layers(t), 1) << "block tile " << x << "," << y;
+					EXPECT_EQ(layerSet(t, 0), B) << "block tile " << x << "," << y;
+				}
+				else if (!ring.count({x, y}))
+				{
+					EXPECT_EQ(layers(t), 1) << "untouched tile " << x << "," << y;
+					EXPECT_EQ(layerSet(t, 0), A) << "untouched tile " << x << "," << y;
+				}
+			}
+		expectCornersAgree();
+	}
+
+	int Columns = 0, Rows = 0, Tiles = 0;
+	std::vector<EPM_PaintTile*> Grid;
+	// The tiles under the brush.
+	std::set<std::pair<int, int>> Covered;
+};
+
+} // namespace
+
+namespace
+{
+
+// A stroke, its points given from the zone's columns and rows.
+struct CStrokeCase
+{
+	std::string Name;
+	int PatchesX, PatchesY, Turn;
+	bool Is256;
+	std::vector<std::pair<int, int>> (*Points)(int columns, int rows);
+};
+
+void PrintTo(const CStrokeCase& c, std::ostream* out)
+{
+	*out << c.Name;
+}
+
+class PaintStrokes : public PaintStroke, public testing::WithParamInterface<CStrokeCase>
+{
+};
+
+std::vector<std::pair<int, int>> alongBottom(int c, int)
+{
+	return {{0, 0}, {c - 1, 0}};
+}
+std::vector<std::pair<int, int>> alongTop(int c, int r)
+{
+	return {{c - 1, r - 1}, {0, r - 1}};
+}
+std::vector<std::pair<int, int>> alongLeft(int, int r)
+{
+	return {{0, r - 1}, {0, 0}};
+}
+std::vector<std::pair<int, int>> alongRight(int c, int r)
+{
+	return {{c - 1, 0}, {c - 1, r - 1}};
+}
+std::vector<std::pair<int, int>> roundTheEdges(int c, int r)
+{
+	return {{0, 0}, {c - 1, 0}, {c - 1, r - 1}, {0, r - 1}, {0, 0}};
+}
+std::vector<std::pair<int, int>> threeSides(int c, int r)
+{
+	return {{3, r - 3}, {c - 3, r - 3}, {c - 3, 3}, {3, 3}};
+}
+std::vector<std::pair<int, int>> intoEachCorner(int c, int r)
+{
+	return {{3, 3},         {0, 0},         {3, 3},         {c - 4, 3}, {c - 1, 0}, {c - 4, 3},
+	        {c - 4, r - 4}, {c - 1, r - 1}, {c - 4, r - 4}, {3, r - 4}, {0, r - 1}};
+}
+
+std::vector<CStrokeCase> strokeCases()
+{
+	std::vector<CStrokeCase> cases;
+	const struct
+	{
+		const char* name;
+		int x, y;
+	} zones[] = {{"Strip", 9, 3}, {"Row", 4, 1}, {"Column", 1, 4}};
+	const struct
+	{
+		const char* name;
+		std::vector<std::pair<int, int>> (*points)(int, int);
+	} strokes[] = {{"AlongBottom", alongBottom},      {"AlongTop", alongTop},           {"AlongLeft", alongLeft},
+	               {"AlongRight", alongRight},        {"RoundTheEdges", roundTheEdges}, {"ThreeSides", threeSides},
+	               {"IntoEachCorner", intoEachCorner}};
+	for (const auto& z : zones)
+		for (int turn = 0; turn < 4; ++turn)
+			for (const auto& s : strokes)
+				for (const bool is256 : {true, false})
+					cases.push_back({std::string(z.name) + "Turned" + std::to_string(turn) + s.name +
+					                     (is256 ? "In256Blocks" : "InSingleTiles"),
+					                 z.x, z.y, turn, is256, s.points});
+	return cases;
+}
+
+} // namespace
+
+TEST_P(PaintStrokes, PaintOnlyTheBlocksTheBrushCovers)
+{
+	const CStrokeCase& c = GetParam();
+	makeZone(c.PatchesX, c.PatchesY, 4, c.Turn);
+	stroke(c.Points(Columns, Rows), B, c.Is256);
+	expectOnlyTheStrokePainted(c.Is256);
+}
+
+INSTANTIATE_TEST_SUITE_P(NearCornersAndEdges, PaintStrokes, testing::ValuesIn(strokeCases()),
+                         [](const testing::TestParamInfo<CStrokeCase>& info) { return info.param.Name; });
+
+namespace
+{
+
+// A click of a wide brush on a corner tile of the strip.
+struct CBrushCase
+{
+	int Corner;
+	bool Is256;
+	int Size;
+};
+
+class PaintBrushAtCorners : public PaintStroke, public testing::WithParamInterface<CBrushCase>
+{
+};
+
+std::vector<CBrushCase> brushCases()
+{
+	std::vector<CBrushCase> cases;
+	for (int corner = 0; corner < 4; ++corner)
+		for (const bool is256 : {true, false})
+			for (int size = 1; size <= 2; ++size)
+				cases.push_back({corner, is256, size});
+	return cases;
+}
+
+} // namespace
+
+TEST_P(PaintBrushAtCorners, PaintTheBrushDiamondCutByTheEdges)
+{
+	const CBrushCase& c = GetParam();
+	makeZone(9, 3);
+	PaintPatchMod::brushSize = c.Size;
+	const int x = (c.Corner & 1) ? Columns - 1 : 0, y = (c.Corner & 2) ? Rows - 1 : 0;
+	stroke({{x, y}}, B, c.Is256);
+	// The brush reaches 4 or 8 tiles away, in steps of one tile or of one block.
+	const int reach = c.Size == 1 ? 4 : 8, step = c.Is256 ? 2 : 1;
+	for (int dx = -reach; dx <= reach; dx += step)
+		for (int dy = -reach; dy <= reach; dy += step)
+			if (std::abs(dx) + std::abs(dy) <= reach && at(x + dx, y + dy))
+				Covered.insert({x + dx, y + dy});
+	expectOnlyTheStrokePainted(c.Is256);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PaintBrushAtCorners, testing::ValuesIn(brushCases()),
+                         [](const testing::TestParamInfo<CBrushCase>& info)
+                         {
+	                         const CBrushCase& c = info.param;
+	                         return std::string("Corner") + std::to_string(c.Corner) +
+	                                (c.Is256 ? "In256Blocks" : "InSingleTiles") + "Size" + std::to_string(c.Size);
+                         });
