@@ -498,6 +498,29 @@ void streamRows()
 
 // Both sides call the C library's memcpy as any call site of the program does (through its
 // procedure linkage entry); the size is read from a volatile so that neither copy is inlined.
+// Each side's batch loop is a function of its own that starts a cache line: the two are the same
+// instructions at the same offsets, so that a small copy's time does not follow where the linker
+// put each loop (a 64-byte row read 1.00 or 1.40 from one build to the next).
+__attribute__((noinline, aligned(64))) void engineCopies(uint8* dst, const uint8* src, const volatile size_t& size,
+                                                         int batch)
+{
+	for (int i = 0; i < batch; ++i)
+	{
+		CFastMem::memcpy(dst, src, size);
+		ClobberMemory();
+	}
+}
+
+__attribute__((noinline, aligned(64))) void referenceCopies(uint8* dst, const uint8* src, const volatile size_t& size,
+                                                            int batch)
+{
+	for (int i = 0; i < batch; ++i)
+	{
+		std::memcpy(dst, src, size);
+		ClobberMemory();
+	}
+}
+
 void memcpyRows()
 {
 	for (size_t n : {size_t(64), size_t(4) << 10, size_t(256) << 10, size_t(16) << 20})
@@ -520,24 +543,8 @@ void memcpyRows()
 		int inner = int(std::max<size_t>(1, (size_t(64) << 20) / n / 4 / batch));
 		inner = std::min(inner, 200000);
 		row(
-		    "CFastMem::memcpy " + std::to_string(n) + " B",
-		    [&]
-		    {
-			    for (int i = 0; i < batch; ++i)
-			    {
-				    CFastMem::memcpy(dst, src, size);
-				    ClobberMemory();
-			    }
-		    },
-		    [&]
-		    {
-			    for (int i = 0; i < batch; ++i)
-			    {
-				    std::memcpy(dst, src, size);
-				    ClobberMemory();
-			    }
-		    },
-		    inner, 1.05, n >= (size_t(256) << 10) ? 41 : 9);
+		    "CFastMem::memcpy " + std::to_string(n) + " B", [&] { engineCopies(dst, src, size, batch); },
+		    [&] { referenceCopies(dst, src, size, batch); }, inner, 1.05, n >= (size_t(256) << 10) ? 41 : 9);
 	}
 }
 
