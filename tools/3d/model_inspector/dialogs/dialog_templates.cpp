@@ -792,12 +792,12 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    page(1022, 308, 56,
 	         {
 	             {1081, KindButton, "Button2", BS_PUSHBUTTON | BS_BITMAP, 4, 4, 52, 24},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 58, 4, 48, 60},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 58, 4, 52, 60},
 	             {1082, KindStatic, "", SS_LEFT, 58, 20, 60, 8},
-	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 108, 4, 116, 60},
-	             {1074, KindButton, "edit", PushStyle, 226, 4, 25, 14},
-	             {1075, KindButton, "get", PushStyle, 253, 4, 25, 14},
-	             {1079, KindButton, "put", PushStyle, 280, 4, 25, 14},
+	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 112, 4, 116, 60},
+	             {1074, KindButton, "edit", PushStyle, 230, 4, 24, 14},
+	             {1075, KindButton, "get", PushStyle, 256, 4, 24, 14},
+	             {1079, KindButton, "put", PushStyle, 282, 4, 24, 14},
 	             // The picture's button is as wide as the words standing for it. The constant's editor
 	             // (120 x 20 units) goes at 1082; the scheme's input controls,
 	             // shown in both modes, stay right of it and under it.
