@@ -579,6 +579,9 @@ TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 	ASSERT_NE(located, nullptr);
 	auto* ribbon = new VX3D::CPSRibbon;
 	located->bind(ribbon);
+	// A colour of a scheme, whose editor shows the scheme's list and its input.
+	const VXMISC::CRGBA colours[] = {VXMISC::CRGBA::White, VXMISC::CRGBA::Black};
+	ribbon->setColorScheme(new VX3D::CPSColorGradient(colours, 2, 16));
 	using CPageMaker = std::function<CWnd*()>;
 	// Each page with the template of the dialog holding the lists, and the lists' ids.
 	const std::tuple<std::string, CPageMaker, int, std::vector<int>> lists[] = {
@@ -587,6 +590,11 @@ TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 	     [&] { return createBindablePage(node, ribbon, &editor()); },
 	     1048,
 	     {1070, 1428}},
+	    // The ribbon's colour: its mode, its scheme's list and input source.
+	    {"attribute editor's scheme and input",
+	     [&] { return createBindablePage(node, ribbon, &editor()); },
+	     1022,
+	     {1070, 1073, 1077}},
 	};
 	for (const auto& [name, make, templateId, ids] : lists)
 	{

@@ -786,21 +786,24 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         }),
 	    prompt(1016, "Select range", {{"Lower bound", 1064}, {"Upper bound", 1065}}, nullptr, 50,
 	           BS_DEFPUSHBUTTON | WS_TABSTOP),
+	    // The pages stack these editors 308 units wide, which fills a small screen at larger text: the
+	    // mode box only as wide as "Constant", so that the scheme's and the input's boxes show their
+	    // longest entries whole.
 	    page(1022, 308, 56,
 	         {
 	             {1081, KindButton, "Button2", BS_PUSHBUTTON | BS_BITMAP, 4, 4, 52, 24},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 58, 4, 60, 60},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 58, 4, 52, 60},
 	             {1082, KindStatic, "", SS_LEFT, 58, 20, 60, 8},
-	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 122, 4, 88, 60},
-	             {1074, KindButton, "edit", PushStyle, 212, 4, 28, 14},
-	             {1075, KindButton, "get", PushStyle, 242, 4, 28, 14},
-	             {1079, KindButton, "put", PushStyle, 272, 4, 28, 14},
+	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 112, 4, 116, 60},
+	             {1074, KindButton, "edit", PushStyle, 230, 4, 24, 14},
+	             {1075, KindButton, "get", PushStyle, 256, 4, 24, 14},
+	             {1079, KindButton, "put", PushStyle, 282, 4, 24, 14},
 	             // The picture's button is as wide as the words standing for it. The constant's editor
 	             // (120 x 20 units) goes at 1082; the scheme's input controls,
 	             // shown in both modes, stay right of it and under it.
-	             {1334, KindStatic, "Src:", SS_LEFT, 182, 22, 18, 8},
-	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 202, 20, 66, 60},
-	             {1147, KindButton, "Edit", PushStyle, 270, 20, 32, 14},
+	             {1334, KindStatic, "Src:", SS_LEFT, 182, 22, 16, 8},
+	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 200, 20, 84, 60},
+	             {1147, KindButton, "Edit", PushStyle, 286, 20, 20, 14},
 	             {1076, KindButton, "Clamp", CheckStyle, 58, 42, 40, 12},
 	             {1333, KindStatic, "Input mutliplier :", SS_LEFT, 102, 44, 76, 8},
 	             {1078, KindStatic, "", SS_LEFT, 182, 36, 120, 8, true},
