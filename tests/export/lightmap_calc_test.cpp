@@ -1086,14 +1086,14 @@ TEST_F(LightmapCalcTest, CalculateLMRefusesUnusableMeshesAndOversamplingWithoutS
 }
 
 // A plane wider than the largest lightmap is left out and told, with the lumel size that makes
-// it small enough; the call still succeeds.
+// it small enough; planes that only fail to fit together are told as such. The call still succeeds.
 TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
 {
 	INode* wall = addNode("Wall 01", nullptr);
 	omni("Lamp", Point3(2, 2, 5));
 	Options.Shadow = false;
-	// A strip 4 long and 0.02 wide, another beside it, and a square of 0.1 apart.
-	const CVector strip(4, 0.02f, 0), square(0.1f, 0.1f, 0);
+	// A strip 4 long and 0.02 wide, another beside it, a square of 0.1 apart, and one of 0.7.
+	const CVector strip(4, 0.02f, 0), square(0.1f, 0.1f, 0), apart(0.7f, 0.7f, 0);
 	const std::string head = "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 0.003: ";
 	const std::string hint = "; from a lumel size of 0.004 no plane is larger than 1024x1024";
 	struct Case
@@ -1106,7 +1106,12 @@ TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
 	     {Case{0.003f, {strip}, head + "its plane of 1335x9 lumels is left out" + hint},
 	      Case{0.003f, {strip, square}, head + "1 of its 2 planes is left out, the largest 1335x9 lumels" + hint},
 	      Case{0.003f, {strip, strip}, head + "all its 2 planes are left out, the largest 1335x9 lumels" + hint},
-	      Case{0.004f, {strip}, ""}})
+	      Case{0.004f, {strip}, ""},
+	      // Each fits alone, not both together: no lumel size is told.
+	      Case{0.001f, {apart, apart},
+	           "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 0.001: 1 of its 2 planes "
+	           "is left out, the largest 702x702 lumels; no plane alone is larger than 1024x1024: the planes do not "
+	           "fit together"}})
 	{
 		Options.LumelSize = c.LumelSize;
 		// Each rectangle a row of its own, mapped as the world, to scale.

@@ -424,7 +424,8 @@ std::string blackLightmapText(const std::string& nodeName, size_t sceneLights, s
 }
 
 // Which planes of a node the largest lightmap leaves out, of all its planes, at the export's lumel
-// size; for a plane too large for any lightmap, the lumel size from which none is.
+// size; for a plane too large for any lightmap, the lumel size from which none is, else that they
+// only fail to fit together.
 std::string leftOutText(const std::string& nodeName, const std::vector<const SLightmapPlane*>& leftOut, size_t planes,
                         float lumelSize)
 {
@@ -457,6 +458,8 @@ std::string leftOutText(const std::string& nodeName, const std::vector<const SLi
 		text += "; from a lumel size of " + formatReal("%g", std::ceil(needed / unit) * unit) +
 		        " no plane is larger than " + max + "x" + max;
 	}
+	else if (planes > 1)
+		text += "; no plane alone is larger than " + max + "x" + max + ": the planes do not fit together";
 	return text;
 }
 
