@@ -409,8 +409,9 @@ std::string unlitMaterialText(INode& node, TimeValue time)
 	return "none of its faces has its lightmap material" + written;
 }
 
-// Why a lit node's lightmap is black: no light, none that reaches it, or none that lights its faces.
-std::string blackLightmapText(const std::string& nodeName, size_t sceneLights, size_t reaching)
+// Why a lit node's lightmap is black: no light, none that reaches it, or none that lights its faces
+// in the lightmap; the planes left out of it may be lit.
+std::string blackLightmapText(const std::string& nodeName, size_t sceneLights, size_t reaching, size_t leftOut)
 {
 	std::string text = "The lightmap of " + nodeName + " is black, no lightmap file is written: ";
 	if (sceneLights == 0)
@@ -420,7 +421,10 @@ std::string blackLightmapText(const std::string& nodeName, size_t sceneLights, s
 		       "as far as its far attenuation end when useAtten is set, else 10)";
 	return text + "the " + std::to_string(reaching) +
 	       (reaching == 1 ? " light that reaches it lights" : " lights that reach it light") +
-	       " none of its faces (they face away, or are shadowed)";
+	       (leftOut == 0 ? " none of its faces (they face away, or are shadowed)"
+	                     : " none of the faces its lightmap holds (they face away, or are shadowed); the " +
+	                           std::to_string(leftOut) +
+	                           (leftOut == 1 ? " plane left out of it is" : " planes left out of it are") + " not lit");
 }
 
 // Which planes of a node the largest lightmap leaves out, of all its planes, at the export's lumel
@@ -1172,7 +1176,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		memoryFreed->wait();
 	// Lit as asked, but drawn black: told, as nothing else shows it (planes left out are told).
 	if (k == 0 && !placed.empty() && !_View)
-		vxwarnuser(blackLightmapText(nodeName, sceneLights, lights.size()));
+		vxwarnuser(blackLightmapText(nodeName, sceneLights, lights.size(), leftOut.size()));
 	mesh.VertexFlags |= CVertexBuffer::TexCoord1Flag;
 	for (uint32 m = firstMaterial; m < base.Materials.size(); ++m)
 	{
