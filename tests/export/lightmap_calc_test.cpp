@@ -1114,6 +1114,12 @@ TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
 	           "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 0.001: 1 of its 2 planes "
 	           "is left out, the largest 702x702 lumels; no plane alone is larger than 1024x1024: the planes do not "
 	           "fit together"},
+	      // One too large, one that only does not fit with the others.
+	      Case{0.001f,
+	           {strip, apart, apart},
+	           "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 0.001: 2 of its 3 planes "
+	           "are left out, the largest 702x702 lumels; from a lumel size of 0.004 no plane is larger than "
+	           "1024x1024; the other 1 left out fits alone, not with the others"},
 	      // The lit strip is left out, the square kept faces away: black, and not for want of light.
 	      Case{0.003f,
 	           {strip, square},

@@ -435,6 +435,7 @@ std::string leftOutText(const std::string& nodeName, const std::vector<const SLi
 {
 	SLightmapPlane::SFacesBox largest;
 	double extent = 0.0;
+	size_t fitAlone = 0; // left out, though no larger than the largest lightmap
 	for (const SLightmapPlane* plane : leftOut)
 	{
 		const SLightmapPlane::SFacesBox box = plane->facesBox();
@@ -442,6 +443,8 @@ std::string leftOutText(const std::string& nodeName, const std::vector<const SLi
 			largest = box;
 		if (box.Width > sint64(LightmapMaxSize) || box.Height > sint64(LightmapMaxSize))
 			extent = std::max(extent, box.Extent);
+		else
+			++fitAlone;
 	}
 	const std::string size = std::to_string(largest.Width) + "x" + std::to_string(largest.Height) + " lumels";
 	const std::string max = std::to_string(LightmapMaxSize);
@@ -462,8 +465,11 @@ std::string leftOutText(const std::string& nodeName, const std::vector<const SLi
 		text += "; from a lumel size of " + formatReal("%g", std::ceil(needed / unit) * unit) +
 		        " no plane is larger than " + max + "x" + max;
 	}
-	else if (planes > 1)
+	if (fitAlone == leftOut.size() && planes > 1)
 		text += "; no plane alone is larger than " + max + "x" + max + ": the planes do not fit together";
+	else if (fitAlone > 0)
+		text += "; the other " + std::to_string(fitAlone) + " left out " + (fitAlone == 1 ? "fits" : "fit") +
+		        " alone, not with the others";
 	return text;
 }
 
