@@ -533,6 +533,34 @@ TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)
 	collectValues();
 }
 
+// An integer is a number wherever a float is asked; a float where an integer is asked stays refused.
+TEST_F(HostBatch, AnIntegerIsTakenWhereAFloatIsAsked)
+{
+	const std::string ex = "VyxExportShapeEx $Box01 \"box.shape\" false false \"\" 0 ";
+	struct CCase
+	{
+		std::string Call;
+		const char* Told; // on standard error; null for a call that succeeds
+	};
+	for (const CCase& c : {CCase{ex + "1 1 false false false", nullptr}, CCase{ex + "2.0 1 false false false", nullptr},
+	                       CCase{ex + "1 1.5 false false false", "got 1.5, expected Integer"},
+	                       CCase{ex + "1 true false false false", "got true, expected Integer"},
+	                       CCase{ex + "\"1\" 1 false false false", "got \"1\", expected Float"},
+	                       // A node without a skeleton: false, not a type error.
+	                       CCase{"VyxMirrorPhysique $Box01 #(1) 0", "returned false"}})
+	{
+		SCOPED_TRACE(c.Call);
+		const VXTEST::CProgramRun r = run({"--script", c.Call});
+		EXPECT_EQ(r.Status, c.Told ? 1 : 0) << r.Err;
+		if (c.Told)
+			EXPECT_NE(r.Err.find(c.Told), std::string::npos) << r.Err;
+		else
+			EXPECT_EQ(r.Out.rfind(c.Call + ": true, wrote box.shape (", 0), 0u) << r.Out << r.Err;
+		const bool typeError = c.Told && std::string(c.Told).find("expected") != std::string::npos;
+		EXPECT_EQ(r.Err.find("Type error") != std::string::npos, typeError) << r.Err;
+	}
+}
+
 TEST_F(HostBatch, TypeErrorsGiveEachPrimitivesOwnUsage)
 {
 	// A number where each primitive wants something else first, a number inside a node array and

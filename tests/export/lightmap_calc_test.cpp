@@ -1086,14 +1086,14 @@ TEST_F(LightmapCalcTest, CalculateLMRefusesUnusableMeshesAndOversamplingWithoutS
 }
 
 // A plane wider than the largest lightmap is left out and told, with the lumel size that makes
-// it small enough; the call still succeeds.
+// it small enough; planes that only fail to fit together are told as such. The call still succeeds.
 TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
 {
 	INode* wall = addNode("Wall 01", nullptr);
 	omni("Lamp", Point3(2, 2, 5));
 	Options.Shadow = false;
-	// A strip 4 long and 0.02 wide, another beside it, and a square of 0.1 apart.
-	const CVector strip(4, 0.02f, 0), square(0.1f, 0.1f, 0);
+	// A strip 4 long and 0.02 wide, another beside it, a square of 0.1 apart, and one of 0.7.
+	const CVector strip(4, 0.02f, 0), square(0.1f, 0.1f, 0), apart(0.7f, 0.7f, 0);
 	const std::string head = "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 0.003: ";
 	const std::string hint = "; from a lumel size of 0.004 no plane is larger than 1024x1024";
 	struct Case
@@ -1101,12 +1101,33 @@ TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
 		float LumelSize;
 		std::vector<CVector> Sides;
 		std::string Told;
+		bool LastFacesDown = false; // its last rectangle faces away from the light
 	};
 	for (const Case& c :
 	     {Case{0.003f, {strip}, head + "its plane of 1335x9 lumels is left out" + hint},
 	      Case{0.003f, {strip, square}, head + "1 of its 2 planes is left out, the largest 1335x9 lumels" + hint},
 	      Case{0.003f, {strip, strip}, head + "all its 2 planes are left out, the largest 1335x9 lumels" + hint},
-	      Case{0.004f, {strip}, ""}})
+	      Case{0.004f, {strip}, ""},
+	      // Each fits alone, not both together: no lumel size is told.
+	      Case{0.001f,
+	           {apart, apart},
+	           "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 0.001: 1 of its 2 planes "
+	           "is left out, the largest 702x702 lumels; no plane alone is larger than 1024x1024: the planes do not "
+	           "fit together"},
+	      // One too large, one that only does not fit with the others.
+	      Case{0.001f,
+	           {strip, apart, apart},
+	           "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 0.001: 2 of its 3 planes "
+	           "are left out, the largest 702x702 lumels; from a lumel size of 0.004 no plane is larger than "
+	           "1024x1024; the other 1 left out fits alone, not with the others"},
+	      // The lit strip is left out, the square kept faces away: black, and not for want of light.
+	      Case{0.003f,
+	           {strip, square},
+	           head + "1 of its 2 planes is left out, the largest 1335x9 lumels" + hint +
+	               "\nThe lightmap of Wall 01 is black, no lightmap file is written: the 1 light that reaches it "
+	               "lights none of the faces its lightmap holds (they face away, or are shadowed); the 1 plane left "
+	               "out of it is not lit",
+	           true}})
 	{
 		Options.LumelSize = c.LumelSize;
 		// Each rectangle a row of its own, mapped as the world, to scale.
@@ -1119,14 +1140,17 @@ TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
 			const CVector o(0, float(r), 0), d = c.Sides[r];
 			for (const CVector& v : {o, o + CVector(d.x, 0, 0), o + d, o + CVector(0, d.y, 0)})
 				quad.Mesh.Vertices.push_back(v);
-			for (const auto& f : {std::array<sint32, 3>{0, 1, 2}, std::array<sint32, 3>{0, 2, 3}})
+			const bool down = c.LastFacesDown && r + 1 == c.Sides.size();
+			using TFace = std::array<sint32, 3>;
+			for (const TFace& f :
+			     down ? std::vector<TFace>{{0, 2, 1}, {0, 3, 2}} : std::vector<TFace>{{0, 1, 2}, {0, 2, 3}})
 			{
 				CMesh::CFace face;
 				for (int k = 0; k < 3; ++k)
 				{
 					CMesh::CCorner& corner = face.Corner[k];
 					corner.Vertex = first + f[size_t(k)];
-					corner.Normal = CVector(0, 0, 1);
+					corner.Normal = CVector(0, 0, down ? -1.f : 1.f);
 					corner.TexCoords[1].U = quad.Mesh.Vertices[size_t(corner.Vertex)].x / 8;
 					corner.TexCoords[1].V = quad.Mesh.Vertices[size_t(corner.Vertex)].y / 8;
 				}
@@ -1135,7 +1159,10 @@ TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
 		}
 		CToldTexts told;
 		EXPECT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false)) << c.Told;
-		EXPECT_EQ(told.Warnings, c.Told.empty() ? std::vector<std::string>() : std::vector<std::string>{c.Told});
+		std::string all;
+		for (const std::string& w : told.Warnings)
+			all += (all.empty() ? "" : "\n") + w;
+		EXPECT_EQ(all, c.Told);
 		if (c.Told.empty())
 		{
 			EXPECT_EQ(quad.Base.Materials[0].getNumLightMaps(), 1u);

@@ -245,7 +245,9 @@ TEST_F(AttachTest, WeldJoinsCoincidentCornersAndKeepsTiles)
 	fpo->PatchData->getUIPatch(1).setColor(0, 0x123456);
 	INode* n = addNode("Land", fpo);
 
-	EXPECT_THROW(call("VyxWeldPatchMesh", {node(n), integer(1)}), TypeError);
+	EXPECT_THROW(call("VyxWeldPatchMesh", {node(n), new String("0.001")}), TypeError);
+	// An integer threshold is a number too; welding again changes nothing.
+	EXPECT_EQ(call("VyxWeldPatchMesh", {node(n), integer(1)}), true_value);
 	EXPECT_EQ(call("VyxWeldPatchMesh", {node(n), new Float(0.001f)}), true_value);
 	EXPECT_EQ(fpo->patch.numVerts, 6);
 	EXPECT_EQ(fpo->patch.numPatches, 2);

@@ -787,15 +787,20 @@ uint32 CDriverBase::getTextureHandle(const ITexture& tex)
 	return record ? record->Handle : 0;
 }
 
-uint32 CDriverBase::profileAllocatedTextureMemory()
+uint32 CDriverBase::textureMemory(const std::set<const ITextureDrvInfos*>* only) const
 {
 	std::set<const ITextureDrvInfos*> counted;
 	uint64 sum = 0;
 	for (CTextureDrvShare* share : _TexDrvShares)
 		if (ITextureDrvInfos* record = share->DrvTexture.getPtr())
-			if (counted.insert(record).second)
+			if ((!only || only->count(record)) && counted.insert(record).second)
 				sum += record->getTextureMemoryUsed();
 	return uint32(std::min<uint64>(sum, 0xFFFFFFFFu));
+}
+
+uint32 CDriverBase::profileAllocatedTextureMemory()
+{
+	return textureMemory(nullptr);
 }
 
 void CDriverBase::enableUsedTextureMemorySum(bool enable)
@@ -807,10 +812,8 @@ void CDriverBase::enableUsedTextureMemorySum(bool enable)
 
 uint32 CDriverBase::profileUsedTextureMemory() const
 {
-	uint64 sum = 0;
-	for (const ITextureDrvInfos* record : _UsedTextures)
-		sum += record->getTextureMemoryUsed();
-	return uint32(std::min<uint64>(sum, 0xFFFFFFFFu));
+	// Through the live copies: one forgotten since its use in the frame (a reload) is gone.
+	return textureMemory(&_UsedTextures);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -728,7 +728,9 @@ protected:
 	uint32 _TexGenModes[IDRV_MAT_MAXTEXTURES] = {};
 	VXMISC::CRefPtr<ITexture> _RenderTarget;
 	bool _UsedTextureMemorySum = false;
-	std::set<const ITextureDrvInfos*> _UsedTextures;
+	std::set<const ITextureDrvInfos*> _UsedTextures; // compared, never read: a copy may be gone
+	// The bytes of the live texture copies, of those in only when given.
+	uint32 textureMemory(const std::set<const ITextureDrvInfos*>* only) const;
 	uint32 _CullMode = 0;
 	bool _StencilTest = false;
 	std::set<COcclusionQueryBase*> _Queries;

@@ -82,7 +82,11 @@ public:
 	virtual ValueKind kind() const = 0;
 	virtual ValueMetaClass* tag() const = 0;
 	const char* className() const { return tag()->name(); }
-	bool is_kind_of(const ValueMetaClass* c) const { return tag() == c; }
+	// An integer is a number wherever a float is asked (it converts exactly); a float is no integer.
+	bool is_kind_of(const ValueMetaClass* c) const
+	{
+		return tag() == c || (c == &Float_class && tag() == &Integer_class);
+	}
 	// Conversions throw a ConversionError when the value has no such form.
 	virtual int to_int();
 	virtual float to_float();

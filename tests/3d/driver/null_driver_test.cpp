@@ -459,6 +459,20 @@ TEST_F(NullDriver, AMaterialHasOneRecordAndItsTouchedBitsAreCleared)
 	EXPECT_EQ(drv.profileMaterialSetups(), 2u);
 }
 
+// A texture forgotten after its use in the frame (the viewer's reload) is no longer counted.
+TEST_F(NullDriver, UsedTextureMemoryLeavesOutATextureForgottenInTheFrame)
+{
+	drv.enableUsedTextureMemorySum(true);
+	CSmartPtr<CTextureMem> tex = memTexture("lit", 4, 4);
+	mat.initUnlit();
+	mat.setTexture(0, tex);
+	ASSERT_TRUE(drv.setupMaterial(mat));
+	EXPECT_EQ(drv.profileUsedTextureMemory(), (16u + 4 + 1) * 4); // 4x4 and its levels
+	ASSERT_TRUE(drv.resetSharedTexture(*tex));
+	EXPECT_EQ(drv.profileUsedTextureMemory(), 0u);
+	drv.enableUsedTextureMemorySum(false);
+}
+
 TEST_F(NullDriver, TexturesShareOneCopyByKeyAndLogEveryUpload)
 {
 	CSmartPtr<CTextureMem> a = memTexture("Brick", 8, 4);

@@ -182,13 +182,17 @@ TEST_F(ViewerOperationsTest, CurrentCameraRefusesIndicesOutOfRange)
 	EXPECT_EQ(frame().ObjectMode, 2);
 }
 
-TEST_F(ViewerOperationsTest, ReloadingTexturesMakesTheDriverForgetEveryStage)
+// A new bake is seen after a reload: the lightmaps are forgotten with the stages.
+TEST_F(ViewerOperationsTest, ReloadingTexturesMakesTheDriverForgetEveryStageAndLightmap)
 {
 	open();
 	VX3D::CMeshBase::CMeshBaseBuild base;
 	base.Materials.resize(1);
+	base.Materials[0].setShader(VX3D::CMaterial::LightMap);
 	base.Materials[0].setTexture(0, new VX3D::CTextureFile("ground.tga"));
 	base.Materials[0].setTexture(3, new VX3D::CTextureFile("detail.tga"));
+	base.Materials[0].setLightMap(0, new VX3D::CTextureFile("room_floor_0.tga"));
+	base.Materials[0].setLightMap(1, new VX3D::CTextureFile("room_floor_1.tga"));
 	VX3D::CMesh::CMeshBuild build = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag);
 	auto* mesh = new VX3D::CMesh;
 	mesh->build(base, build);
@@ -197,8 +201,9 @@ TEST_F(ViewerOperationsTest, ReloadingTexturesMakesTheDriverForgetEveryStage)
 	VX3D::CTransformShape* model = Viewer->getInstance(VXMISC::uint32(entry))->TransformShape;
 	ASSERT_GE(model->getNumMaterial(), 1u);
 	VX3D::IDriver& driver = *VX3D::CVYXU::Driver;
-	std::vector<VX3D::ITexture*> textures = {model->getMaterial(0)->getTexture(0),
-	                                         model->getMaterial(0)->getTexture(3)};
+	const VX3D::CMaterial& material = *model->getMaterial(0);
+	std::vector<VX3D::ITexture*> textures = {material.getTexture(0), material.getTexture(3), material.getLightMap(0),
+	                                         material.getLightMap(1)};
 	for (VX3D::ITexture* texture : textures)
 	{
 		ASSERT_NE(texture, nullptr);

@@ -143,9 +143,15 @@ void CModelInspector::reloadTextures()
 			continue;
 		for (uint32 m = 0; m < model->getNumMaterial(); ++m)
 			if (VX3D::CMaterial* material = model->getMaterial(m))
+			{
 				for (uint8 stage = 0; stage < 4; ++stage)
 					if (VX3D::ITexture* texture = material->getTexture(stage))
 						driver->resetSharedTexture(*texture);
+				// The lightmaps too, so that a new bake is seen.
+				for (uint32 l = 0; l < material->getNumLightMaps(); ++l)
+					if (VX3D::ITexture* lightmap = material->getLightMap(l))
+						driver->resetSharedTexture(*lightmap);
+			}
 	}
 }
 

@@ -409,8 +409,9 @@ std::string unlitMaterialText(INode& node, TimeValue time)
 	return "none of its faces has its lightmap material" + written;
 }
 
-// Why a lit node's lightmap is black: no light, none that reaches it, or none that lights its faces.
-std::string blackLightmapText(const std::string& nodeName, size_t sceneLights, size_t reaching)
+// Why a lit node's lightmap is black: no light, none that reaches it, or none that lights its faces
+// in the lightmap; the planes left out of it may be lit.
+std::string blackLightmapText(const std::string& nodeName, size_t sceneLights, size_t reaching, size_t leftOut)
 {
 	std::string text = "The lightmap of " + nodeName + " is black, no lightmap file is written: ";
 	if (sceneLights == 0)
@@ -420,16 +421,21 @@ std::string blackLightmapText(const std::string& nodeName, size_t sceneLights, s
 		       "as far as its far attenuation end when useAtten is set, else 10)";
 	return text + "the " + std::to_string(reaching) +
 	       (reaching == 1 ? " light that reaches it lights" : " lights that reach it light") +
-	       " none of its faces (they face away, or are shadowed)";
+	       (leftOut == 0 ? " none of its faces (they face away, or are shadowed)"
+	                     : " none of the faces its lightmap holds (they face away, or are shadowed); the " +
+	                           std::to_string(leftOut) +
+	                           (leftOut == 1 ? " plane left out of it is" : " planes left out of it are") + " not lit");
 }
 
 // Which planes of a node the largest lightmap leaves out, of all its planes, at the export's lumel
-// size; for a plane too large for any lightmap, the lumel size from which none is.
+// size; for a plane too large for any lightmap, the lumel size from which none is, else that they
+// only fail to fit together.
 std::string leftOutText(const std::string& nodeName, const std::vector<const SLightmapPlane*>& leftOut, size_t planes,
                         float lumelSize)
 {
 	SLightmapPlane::SFacesBox largest;
 	double extent = 0.0;
+	size_t fitAlone = 0; // left out, though no larger than the largest lightmap
 	for (const SLightmapPlane* plane : leftOut)
 	{
 		const SLightmapPlane::SFacesBox box = plane->facesBox();
@@ -437,6 +443,8 @@ std::string leftOutText(const std::string& nodeName, const std::vector<const SLi
 			largest = box;
 		if (box.Width > sint64(LightmapMaxSize) || box.Height > sint64(LightmapMaxSize))
 			extent = std::max(extent, box.Extent);
+		else
+			++fitAlone;
 	}
 	const std::string size = std::to_string(largest.Width) + "x" + std::to_string(largest.Height) + " lumels";
 	const std::string max = std::to_string(LightmapMaxSize);
@@ -457,6 +465,11 @@ std::string leftOutText(const std::string& nodeName, const std::vector<const SLi
 		text += "; from a lumel size of " + formatReal("%g", std::ceil(needed / unit) * unit) +
 		        " no plane is larger than " + max + "x" + max;
 	}
+	if (fitAlone == leftOut.size() && planes > 1)
+		text += "; no plane alone is larger than " + max + "x" + max + ": the planes do not fit together";
+	else if (fitAlone > 0)
+		text += "; the other " + std::to_string(fitAlone) + " left out " + (fitAlone == 1 ? "fits" : "fit") +
+		        " alone, not with the others";
 	return text;
 }
 
@@ -1169,7 +1182,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		memoryFreed->wait();
 	// Lit as asked, but drawn black: told, as nothing else shows it (planes left out are told).
 	if (k == 0 && !placed.empty() && !_View)
-		vxwarnuser(blackLightmapText(nodeName, sceneLights, lights.size()));
+		vxwarnuser(blackLightmapText(nodeName, sceneLights, lights.size(), leftOut.size()));
 	mesh.VertexFlags |= CVertexBuffer::TexCoord1Flag;
 	for (uint32 m = firstMaterial; m < base.Materials.size(); ++m)
 	{
