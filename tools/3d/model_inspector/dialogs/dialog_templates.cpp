@@ -768,15 +768,16 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {-1, KindButton, "", BS_GROUPBOX, 0, 0, 120, 20},
 	         }),
 	    // The life and mass editors go at 100 pixels down, across 308 units: the settings stay right of
-	    // them, the coordinate system's box wide enough for its longest entry.
+	    // them. The coordinate system's box, too wide for that column, stands beside the particle
+	    // count's editor, its label above it.
 	    page(1008, 436, 200,
 	         {
 	             {-1, KindStatic, "Max number of particles", SS_LEFT, 4, 4, 90, 8},
 	             {1059, KindStatic, "", SS_LEFT, 4, 14, 60, 8},
 	             {1381, KindEdit, "", ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED, 312, 4, 40, 12},
 	             {1382, KindButton, "<-", PushStyle, 356, 4, 20, 12},
-	             {-1, KindStatic, "Coord. system :", SS_LEFT, 312, 20, 60, 8},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 312, 30, 124, 60},
+	             {-1, KindStatic, "Coord. system :", SS_LEFT, 158, 4, 60, 8},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 158, 14, 152, 60},
 	             {1163, KindButton, "Disgrade with lod", CheckStyle, 312, 46, 96, 12},
 	             {1189, KindButton, "Parametric motion", CheckStyle, 312, 60, 96, 12},
 	             {1054, KindButton, "Limited life time", CheckStyle, 312, 74, 96, 12},
@@ -880,8 +881,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         {
 	             {1055, KindButton, "Tail persist after death", CheckStyle, 4, 4, 90, 10},
 	             {1125, KindButton, "Tail fading", CheckStyle, 4, 18, 60, 10},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 118, 4, 80, 60},
-	             {1428, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 118, 18, 80, 60},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 118, 4, 90, 60},
+	             {1428, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 118, 18, 90, 60},
 	         }),
 	    page(1050, 300, 60,
 	         {text("Shape :", 4, 6, 28), at(label(1127), 34, 6, 180), at(push(1126, "Browse..."), 220, 3, 50, 14),
