@@ -687,7 +687,12 @@ TEST_F(ViewerScreenTest, OnASmallScreenTheMainWindowFitsAndToolWindowsLeaveItsBa
 			const auto shown = [&]
 			{ return VXUI::screenPlace(frame().m_hWnd, main) && VXUI::screenPlace(viewWindow, view); };
 			ASSERT_TRUE(waitFor(shown));
-			waitFor([&] { return shown() && main.right <= area.right && main.bottom <= area.bottom; });
+			// The view is laid out again after the main window settles: wait for both.
+			waitFor(
+			    [&] {
+				    return shown() && main.right <= area.right && main.bottom <= area.bottom &&
+				           view.bottom < main.bottom;
+			    });
 			expectInside({{"main", main}}, area);
 			// The status line under the view shows too.
 			EXPECT_LT(view.bottom, main.bottom);
