@@ -1108,6 +1108,12 @@ TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
 	      Case{0.003f, {strip, square}, head + "1 of its 2 planes is left out, the largest 1335x9 lumels" + hint},
 	      Case{0.003f, {strip, strip}, head + "all its 2 planes are left out, the largest 1335x9 lumels" + hint},
 	      Case{0.004f, {strip}, ""},
+	      // Lumels far too small: told at once, though a corner of the plane's lumels is lit alike.
+	      Case{1e-6f,
+	           {strip},
+	           "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 1e-06: its plane of "
+	           "4000002x20002 lumels is left out" +
+	               hint},
 	      // Each fits alone, not both together: no lumel size is told.
 	      Case{0.001f,
 	           {apart, apart},

@@ -312,9 +312,13 @@ void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vecto
 	}
 }
 
-// A plane whose every layer is uniform becomes 2 x 2 lumels of the averages.
+// A plane whose every layer is uniform becomes 2 x 2 lumels of the averages. A plane cut at the
+// largest side holds a corner of its faces' lumels only, whatever the rest: it stays left out.
 void shrinkUniformPlane(SLightmapPlane& plane)
 {
+	const SLightmapPlane::SFacesBox box = plane.facesBox();
+	if (box.Width > sint64(SLightmapPlane::MaxSide) + 1 || box.Height > sint64(SLightmapPlane::MaxSide) + 1)
+		return;
 	std::vector<CRGBAF> averages;
 	for (uint32 l = 0; l < plane.LayerCount; ++l)
 	{

@@ -42,8 +42,10 @@ bool planeLumel(const SLightmapPlane& plane, sint32 x, sint32 y, size_t& index)
 	return true;
 }
 
-// Lightmap-space bounds of a face, rounded out to lumels.
-void faceBounds(const CMesh::CFace& face, sint32& x0, sint32& x1, sint32& y0, sint32& y1)
+// Lightmap-space bounds of a face, rounded out to lumels, within one lumel around its plane: a
+// plane is cut at the largest lightmap's side, however far its faces reach past it, and no pass
+// has work past its lumels and the blocks that touch them.
+void faceBounds(const CMesh::CFace& face, const SLightmapPlane& plane, sint32& x0, sint32& x1, sint32& y0, sint32& y1)
 {
 	double minU = 1e30, maxU = -1e30, minV = 1e30, maxV = -1e30;
 	for (int k = 0; k < 3; ++k)
@@ -54,10 +56,16 @@ void faceBounds(const CMesh::CFace& face, sint32& x0, sint32& x1, sint32& y0, si
 		minV = std::min(minV, p.y);
 		maxV = std::max(maxV, p.y);
 	}
-	x0 = sint32(std::floor(minU - 0.5));
-	x1 = sint32(std::floor(maxU + 0.5));
-	y0 = sint32(std::floor(minV - 0.5));
-	y1 = sint32(std::floor(maxV + 0.5));
+	// Not a number goes below the plane.
+	const auto within = [](double v, sint64 low, sint64 high) {
+		return sint32(!(v > double(low)) ? low : v > double(high) ? high : sint64(v));
+	};
+	const sint64 left = sint64(plane.X) - 1, right = sint64(plane.X) + plane.Width;
+	const sint64 bottom = sint64(plane.Y) - 1, top = sint64(plane.Y) + plane.Height;
+	x0 = within(std::floor(minU - 0.5), left, right);
+	x1 = within(std::floor(maxU + 0.5), left, right);
+	y0 = within(std::floor(minV - 0.5), bottom, top);
+	y1 = within(std::floor(maxV + 0.5), bottom, top);
 }
 
 // The 2 x 2 lumels at (x, y) hold one still to compute and the square of their centres
@@ -337,7 +345,7 @@ void lightPlaneFaces(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild& 
 		if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
 			continue;
 		sint32 x0, x1, y0, y1;
-		faceBounds(*face, x0, x1, y0, y1);
+		faceBounds(*face, plane, x0, x1, y0, y1);
 		const SLMPoint a = uv2(*face, 0), b = uv2(*face, 1), c = uv2(*face, 2);
 		for (sint32 y = y0; y <= y1; ++y)
 			for (sint32 x = x0; x <= x1; ++x)
@@ -382,7 +390,7 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 				continue;
 			const CMesh::CFace& f = *face;
 			sint32 x0, x1, y0, y1;
-			faceBounds(f, x0, x1, y0, y1);
+			faceBounds(f, p, x0, x1, y0, y1);
 			const SLMPoint corners[3] = {uv2(f, 0), uv2(f, 1), uv2(f, 2)};
 
 			// The lights of face f at lumel (bx, by), with the block's first lumel's colour.
@@ -660,7 +668,7 @@ void collectBorders(std::vector<SLumelBatch>& parts, const CMeshBase::CMeshBaseB
 			const uint32 setupIndex = uint32(batch.BorderSetups.size());
 			batch.BorderSetups.push_back(SBorderSetup{face, setup});
 			sint32 x0, x1, y0, y1;
-			faceBounds(f, x0, x1, y0, y1);
+			faceBounds(f, p, x0, x1, y0, y1);
 			const SLMPoint corners[3] = {uv2(f, 0), uv2(f, 1), uv2(f, 2)};
 			auto sample = [&](sint32 bx, sint32 by, sint32 x, sint32 y)
 			{
@@ -833,7 +841,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			    if (faces[f])
 			    {
 				    SFaceBounds& box = faceBoxes[i][f];
-				    faceBounds(*faces[f], box.X0, box.X1, box.Y0, box.Y1);
+				    faceBounds(*faces[f], *fp.Plane, box.X0, box.X1, box.Y0, box.Y1);
 			    }
 	    },
 	    1, CLumelWorkers::Short);
