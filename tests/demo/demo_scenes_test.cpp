@@ -264,8 +264,9 @@ TEST_F(DemoScenesTest, ALitExportWhoseLightmapIsNotMadeFailsAndKeepsTheOldShape)
 	} cases[] = {
 	    {"missing", "0.25", "1", "there is no folder missing"},
 	    {"room.vxs", "0.25", "1", "there is no folder room.vxs"},
-	    {".", "0.0", "1", "the lumel size 0.000000 is not above 0"},
-	    {".", "-1.0", "1", "the lumel size -1.000000 is not above 0"},
+	    {".", "0.0", "1", "the lumel size 0 is not above 0"},
+	    {".", "-1.0", "1", "the lumel size -1 is not above 0"},
+	    {".", "(0.0/0.0)", "1", "the lumel size nan is not above 0"},
 	    {".", "0.25", "1000", "the oversampling 1000 is more than 8"},
 	    {".", "0.25", "0", "the oversampling 0 is below 1"},
 	    {".", "0.25", "-3", "the oversampling -3 is below 1"},

@@ -347,8 +347,10 @@ bool lumelSettingsHold(const CExportOptions& options, const std::string& nodeNam
 {
 	if (!(options.LumelSize > 0.f))
 	{
+		// As a script prints it: 0 and -1 as such, not a number as nan whatever its sign.
+		const std::string size = std::isnan(options.LumelSize) ? "nan" : formatReal("%g", options.LumelSize);
 		vxwarning("The lightmap of %s is not computed: the lumel size %s is not above 0", nodeName.c_str(),
-		          formatReal("%f", options.LumelSize).c_str());
+		          size.c_str());
 		return false;
 	}
 	if (options.OverSampling > 8)
