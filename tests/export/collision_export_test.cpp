@@ -369,7 +369,7 @@ TEST_F(CollisionExport, EdgeIssuesDropTheBuild)
 	EXPECT_EQ(refused, std::vector<std::string>{"broken"});
 }
 
-TEST_F(CollisionExport, AWideSelectionIsReportedAndStillExported)
+TEST_F(CollisionExport, AWideSelectionIsReportedAndStillBuilt)
 {
 	CFloor f;
 	f.QuadSize = 300.f, f.QuadsX = 2;

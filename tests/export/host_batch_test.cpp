@@ -184,14 +184,16 @@ TEST_F(HostBatch, ACollisionGroupLeftUnwrittenFailsTheCall)
 {
 	Interface* ip = GetCOREInterface();
 	ip->ResetScene();
-	// Two boxes on one place weld into edges of four faces, which do not link.
-	for (const char* name : {"Good", "BadA", "BadB"})
+	// Two boxes on one place weld into edges of four faces, which do not link; a box 601 wide is
+	// past what a retriever holds; a mesh of no face collides nowhere.
+	for (const char* name : {"Good", "BadA", "BadB", "Wide", "Empty"})
 	{
-		INode* n = ip->CreateObjectNode(boxObject(Point3(0, 0, 0)));
+		const std::string group = name[0] == 'G' ? "good" : name[0] == 'B' ? "bad" : name[0] == 'W' ? "wide" : "empty";
+		INode* n = ip->CreateObjectNode(group == "empty" ? CreateNewTriObject()
+		                                                 : boxObject(Point3(group == "wide" ? -600.f : 0.f, 0, 0)));
 		n->SetName(name);
 		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_COLLISION, 1);
-		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INSTANCE_GROUP_NAME,
-		                             std::string(name[0] == 'G' ? "good" : "bad"));
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INSTANCE_GROUP_NAME, group);
 	}
 	std::string error;
 	ASSERT_TRUE(SaveSceneFile(ip, (Dir / "scene.vxs").string(), &error)) << error;
@@ -214,6 +216,11 @@ TEST_F(HostBatch, ACollisionGroupLeftUnwrittenFailsTheCall)
 	     "returned false: Cannot write 'missing/good.cmb': No such file or directory", false},
 	    {"VyxExportCollision #($Good) \"afile\"", "returned false: Cannot write 'afile/good.cmb': Not a directory",
 	     false},
+	    {"VyxExportCollision #($Wide, $Good) \"out\"",
+	     "returned false: out/wide.cmb is not written: The bounding box of the selection exceeds 512 meters large!",
+	     true},
+	    {"VyxExportCollision #($Empty) \"out\"",
+	     "returned false: out/empty.cmb is not written: the collision group 'empty' has no faces", false},
 	};
 	for (const CCase& c : cases)
 	{
@@ -225,10 +232,16 @@ TEST_F(HostBatch, ACollisionGroupLeftUnwrittenFailsTheCall)
 		ASSERT_EQ(err.size(), 1u) << r.Err;
 		EXPECT_EQ(err[0].rfind(std::string("vyx_host: line 1: ") + c.Call + ": ", 0), 0u) << err[0];
 		EXPECT_NE(err[0].find(c.Why), std::string::npos) << err[0];
-		EXPECT_EQ(fs::exists(Dir / "out" / "good.cmb"), c.Good);
-		EXPECT_FALSE(fs::exists(Dir / "out" / "bad.cmb"));
+		EXPECT_EQ(entries(Dir / "out"), c.Good ? std::vector<std::string>{"good.cmb"} : std::vector<std::string>{});
 		EXPECT_TRUE(entries(Dir / "tmp").empty());
 	}
+	// The wide group's report stays on the listener; the file it had is kept.
+	std::ofstream(Dir / "out" / "wide.cmb") << "old";
+	VXTEST::CProgramRun wide = run({"--script", "VyxExportCollision #($Wide) \"out\""});
+	EXPECT_EQ(wide.Status, 1);
+	EXPECT_EQ(wide.Out.rfind("The bounding box of the selection exceeds 512 meters large!\n", 0), 0u) << wide.Out;
+	EXPECT_EQ(slurp(Dir / "out" / "wide.cmb"), "old");
+	fs::remove(Dir / "out" / "wide.cmb");
 	// The group alone that links is written, and the call succeeds.
 	const VXTEST::CProgramRun r = run({"--script", "VyxExportCollision #($Good) \"out\""});
 	EXPECT_EQ(r.Status, 0) << r.Err;

@@ -59,6 +59,21 @@ bool CVyxExport::exportCollision(const std::string& folder, std::vector<INode*>&
 	bool written = false, every = refused.empty();
 	for (auto& [group, build] : list)
 	{
+		// A build past the retrievers' reach, or of no face, would collide wrongly or nowhere:
+		// the group fails, and the file it had stays as it was.
+		const std::string why = CExportVyx::isCollisionBuildTooLarge(*build)
+		                            ? "The bounding box of the selection exceeds 512 meters large!"
+		                        : build->Faces.empty() ? "the collision group '" + group + "' has no faces"
+		                                               : std::string();
+		if (!why.empty())
+		{
+			const std::string text = collisionFileName(folder, group) + " is not written: " + why;
+			vxwarning("%s", text.c_str());
+			TellUserFailure(text);
+			every = false;
+			delete build;
+			continue;
+		}
 		try
 		{
 			COFile file;

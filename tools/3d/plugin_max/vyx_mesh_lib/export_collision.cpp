@@ -256,15 +256,8 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 	}
 	build->Faces = std::move(kept);
 
-	if (!build->Vertices.empty())
-	{
-		CAABBox box;
-		box.setCenter(build->Vertices[0]);
-		for (const CVector& v : build->Vertices)
-			box.extend(v);
-		if (box.getHalfSize().x > 255.f || box.getHalfSize().y > 255.f)
-			outputErrorMessage("The bounding box of the selection exceeds 512 meters large!");
-	}
+	if (isCollisionBuildTooLarge(*build))
+		outputErrorMessage("The bounding box of the selection exceeds 512 meters large!");
 
 	if (!warnings.empty())
 	{
@@ -289,6 +282,17 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 		return nullptr;
 	}
 	return build.release();
+}
+
+bool CExportVyx::isCollisionBuildTooLarge(const CCollisionMeshBuild& build)
+{
+	if (build.Vertices.empty())
+		return false;
+	CAABBox box;
+	box.setCenter(build.Vertices[0]);
+	for (const CVector& v : build.Vertices)
+		box.extend(v);
+	return box.getHalfSize().x > 255.f || box.getHalfSize().y > 255.f;
 }
 
 bool finiteNodeGeometry(INode& node, TimeValue time)

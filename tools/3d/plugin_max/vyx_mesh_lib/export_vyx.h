@@ -516,6 +516,9 @@ public:
 	// The nodes merged into one welded, linked build; null when its edges do not link. The caller
 	// owns the build.
 	VXPACS::CCollisionMeshBuild* createCollisionMeshBuild(std::vector<INode*>& nodes, TimeValue time);
+	// The build spans more than 510 along x or y: past what a retriever's packed coordinates
+	// hold around its centre.
+	static bool isCollisionBuildTooLarge(const VXPACS::CCollisionMeshBuild& build);
 
 private:
 	Interface* _Ip;
