@@ -1114,6 +1114,11 @@ TEST_F(LightmapCalcTest, PlanesLeftOutOfTheLargestLightmapAreTold)
 	           "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 1e-06: its plane of "
 	           "4000002x20002 lumels is left out" +
 	               hint},
+	      // So small that the coordinates are past what a float holds: no size to tell.
+	      Case{1e-44f,
+	           {strip},
+	           "The lightmap of Wall 01 does not fit in 1024x1024 lumels at a lumel size of 9.80909e-45: its plane of "
+	           "1000000002x1000000002 lumels is left out"},
 	      // Each fits alone, not both together: no lumel size is told.
 	      Case{0.001f,
 	           {apart, apart},

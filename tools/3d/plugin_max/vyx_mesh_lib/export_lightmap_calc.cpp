@@ -463,10 +463,11 @@ std::string leftOutText(const std::string& nodeName, const std::vector<const SLi
 	else
 		text += std::to_string(leftOut.size()) + " of its " + std::to_string(planes) + " planes " +
 		        (leftOut.size() == 1 ? "is" : "are") + " left out, the largest " + size;
-	if (extent > 0.0)
+	// A side is at most 2 lumels more than the span; rounded up to two digits. Coordinates past
+	// what a float holds give no size to tell.
+	const double needed = lumelSize * extent / double(LightmapMaxSize - 2);
+	if (std::isfinite(needed) && needed > 0.0)
 	{
-		// A side is at most 2 lumels more than the span; rounded up to two digits.
-		const double needed = lumelSize * extent / double(LightmapMaxSize - 2);
 		const double unit = std::pow(10.0, std::floor(std::log10(needed)) - 1);
 		text += "; from a lumel size of " + formatReal("%g", std::ceil(needed / unit) * unit) +
 		        " no plane is larger than " + max + "x" + max;
