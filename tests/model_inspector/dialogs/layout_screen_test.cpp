@@ -394,6 +394,20 @@ INT_PTR quietProc(HWND, UINT message, WPARAM, LPARAM)
 
 } // namespace
 
+TEST_F(LayoutScreenTest, TheToolkitUsesTheFontTheDesktopGives)
+{
+	const char* given = std::getenv("VYX_TEST_DESKTOP_FONT");
+	if (!given)
+		GTEST_SKIP() << "no desktop font given to this run";
+	gchar* name = nullptr;
+	g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
+	PangoFontDescription* font = pango_font_description_from_string(name ? name : "");
+	const char* family = pango_font_description_get_family(font);
+	EXPECT_STREQ(family ? family : "", given) << "the toolkit's font is \"" << (name ? name : "") << "\"";
+	pango_font_description_free(font);
+	g_free(name);
+}
+
 TEST_F(LayoutScreenTest, EveryTemplateShowsItsControlsApartAndWhole)
 {
 	HINSTANCE module = AfxGetResourceHandle();
