@@ -1035,9 +1035,10 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 94, 40, 60},
 	               {1335, KindButton, "Skip particles", CheckStyle, 4, 114, 80, 14},
 	           }),
-	    dialog(1116, "System Global Color", Tool, 300, 70,
+	    // The attribute editor at 1332 whole.
+	    dialog(1116, "System Global Color", Tool, 316, 70,
 	           {
-	               {1332, KindButton, "", BS_GROUPBOX, 4, 4, 290, 60, true},
+	               {1332, KindButton, "", BS_GROUPBOX, 4, 4, 308, 60, true},
 	           }),
 	    dialog(1060, "Value from emitter", Tool, 210, 60, {}),
 	    dialog(1068, "Dialog", Tool, 210, 220,
