@@ -631,6 +631,85 @@ TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 	node->setModified(false);
 }
 
+// The attribute editors of a page, however deep in it.
+void attributeEditorsIn(HWND window, std::vector<HWND>& found)
+{
+	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		if (VXUI::state(c).Kind == VXUI::KindDialog)
+		{
+			if (VXUI::state(c).TemplateId == 1022)
+				found.push_back(c);
+			attributeEditorsIn(c, found);
+		}
+}
+
+// The attribute editors of each kind (a colour, sizes and angles, a plane basis, counts), with
+// their input source and without (the system's global colour), in each mode as the user picks it:
+// the scheme's row with its lists' entries whole, then the constant's editor, which pushes what
+// lies under it down, clear of the controls beside the mode box; each page laid out around them.
+TEST_F(LayoutScreenTest, AttributeEditorsShowTheirControlsApartInEachMode)
+{
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CPSLocated* located = showOneSystem(node);
+	ASSERT_NE(located, nullptr);
+	auto* face = new VX3D::CPSFaceLookAt;
+	auto* wave = new VX3D::CPSShockWave;
+	auto* light = new VX3D::CPSLight;
+	for (VX3D::CPSLocatedBindable* b : std::initializer_list<VX3D::CPSLocatedBindable*>{face, wave, light})
+		located->bind(b);
+	const VXMISC::CRGBA colours[] = {VXMISC::CRGBA::White, VXMISC::CRGBA::Black};
+	node->getPSPointer()->setColorAttenuationScheme(new VX3D::CPSColorGradient(colours, 2, 16));
+	CWnd* system = nullptr;
+	using CPageMaker = std::function<CWnd*()>;
+	const std::pair<std::string, CPageMaker> pages[] = {
+	    {"face look-at", [&] { return createBindablePage(node, face, &editor()); }},
+	    {"shock wave", [&] { return createBindablePage(node, wave, &editor()); }},
+	    {"emitter", [&]
+	     { return createEmitterPage(node, static_cast<VX3D::CPSEmitter*>(located->getBoundObject(0)), &editor()); }},
+	    {"light", [&] { return createLightPage(node, light, &editor()); }},
+	    {"system", [&] { return system = createSystemPage(node, editor().getTree(), &editor()); }},
+	};
+	for (const auto& [name, make] : pages)
+	{
+		SCOPED_TRACE(name);
+		CWnd* page = make();
+		ASSERT_NE(page, nullptr);
+		editor().setRightPane(page);
+		settle();
+		HWND window = editor().m_hWnd;
+		// The system's global colour: a window of its own, a scheme only, without input source.
+		if (page == system)
+		{
+			const std::vector<HWND> before = shownWindows();
+			ASSERT_TRUE(VXUI::click(::GetDlgItem(page->m_hWnd, 1331)));
+			settle();
+			window = nullptr;
+			for (HWND w : shownWindows())
+				if (std::find(before.begin(), before.end(), w) == before.end())
+					window = w;
+			ASSERT_TRUE(window) << "no global colour window";
+		}
+		std::vector<HWND> editors;
+		attributeEditorsIn(window, editors);
+		ASSERT_FALSE(editors.empty());
+		for (const auto& [mode, label] : {std::pair{1, "scheme"}, std::pair{0, "constant"}})
+		{
+			for (HWND e : editors)
+				if (::IsWindowVisible(::GetDlgItem(e, 1070)))
+					ASSERT_TRUE(VXUI::selectItem(::GetDlgItem(e, 1070), mode));
+			settle();
+			expectLaidOut(name + " page, " + label, window);
+			if (mode == 1)
+				for (HWND e : editors)
+					for (int id : {1070, 1073, 1077})
+						if (::IsWindowVisible(::GetDlgItem(e, id)))
+							for (const std::string& cut : cutEntries(::GetDlgItem(e, id)))
+								ADD_FAILURE() << name << ": list " << id << ": " << cut;
+		}
+	}
+	node->setModified(false);
+}
+
 // A prompt as a prompt: its field or list first in the tab order and above its buttons, OK and
 // Cancel side by side under every other control at the bottom right, the window no larger than
 // its controls.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "edit_ex.h"
@@ -160,28 +161,30 @@ void CAttribDlg::makeRoomForConstant()
 	CRect editor;
 	_CstValueDlg->GetWindowRect(&editor);
 	ScreenToClient(&editor);
-	std::vector<CWnd*> below = {GetDlgItem(1334), GetDlgItem(1077), GetDlgItem(1147),
-	                            GetDlgItem(1076), GetDlgItem(1333), _NbCyclesDlg};
+	// The controls from the editor's top down move down together, under the editor where it
+	// covers one of them; those beside the mode box stay.
+	std::vector<std::pair<CWnd*, CRect>> below;
 	int top = INT_MAX;
-	for (CWnd* w : below)
+	for (CWnd* w : {GetDlgItem(1334), GetDlgItem(1077), GetDlgItem(1147), GetDlgItem(1076), GetDlgItem(1333),
+	                static_cast<CWnd*>(_NbCyclesDlg)})
 		if (w && w->m_hWnd)
 		{
 			CRect r;
 			w->GetWindowRect(&r);
 			ScreenToClient(&r);
-			if (r.top >= editor.top && r.left < editor.right && r.right > editor.left)
+			if (r.top < editor.top)
+				continue;
+			below.push_back({w, r});
+			if (r.left < editor.right && r.right > editor.left)
 				top = std::min<int>(top, r.top);
 		}
 	const int shift = top == INT_MAX ? 0 : int(editor.bottom) + 3 - top;
 	CRect client;
 	GetClientRect(&client);
 	int bottom = std::max<int>(client.bottom, editor.bottom + 3);
-	for (CWnd* w : below)
-		if (w && w->m_hWnd && shift > 0)
+	for (auto& [w, r] : below)
+		if (shift > 0)
 		{
-			CRect r;
-			w->GetWindowRect(&r);
-			ScreenToClient(&r);
 			r.OffsetRect(0, shift);
 			w->MoveWindow(&r);
 			bottom = std::max<int>(bottom, r.bottom + 3);
