@@ -646,7 +646,7 @@ void attributeEditorsIn(HWND window, std::vector<HWND>& found)
 // The attribute editors of each kind (a colour, sizes and angles, a plane basis, counts), with
 // their input source and without (the system's global colour), in each mode as the user picks it:
 // the scheme's row with its lists' entries whole, then the constant's editor, which pushes what
-// lies under it down, clear of the controls beside the mode box; each page laid out around them.
+// lies under it down, in the editor and in its page, clear of the controls beside the mode box.
 TEST_F(LayoutScreenTest, AttributeEditorsShowTheirControlsApartInEachMode)
 {
 	CParticleWorkspace::CNode* node = nullptr;
@@ -659,6 +659,8 @@ TEST_F(LayoutScreenTest, AttributeEditorsShowTheirControlsApartInEachMode)
 		located->bind(b);
 	const VXMISC::CRGBA colours[] = {VXMISC::CRGBA::White, VXMISC::CRGBA::Black};
 	node->getPSPointer()->setColorAttenuationScheme(new VX3D::CPSColorGradient(colours, 2, 16));
+	// A colour first a scheme: its constant's editor grows it over the size editor's place.
+	face->setColorScheme(new VX3D::CPSColorGradient(colours, 2, 16));
 	CWnd* system = nullptr;
 	using CPageMaker = std::function<CWnd*()>;
 	const std::pair<std::string, CPageMaker> pages[] = {
