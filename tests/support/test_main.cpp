@@ -210,6 +210,14 @@ int main(int argc, char** argv)
 	setenv("XDG_STATE_HOME", (WorkDir / "state").c_str(), 1);
 	// And what the toolkits keep for the user: recent files, settings, caches of shaders and fonts.
 	setenv("XDG_DATA_HOME", (WorkDir / "data").c_str(), 1);
+	// The desktop's toolkit settings a run is given (a font, say) go into its own config folder;
+	// the settings of the shell's own config folder never do.
+	if (const char* given = std::getenv("VYX_TEST_TOOLKIT_SETTINGS"))
+	{
+		std::error_code ignored;
+		std::filesystem::create_directories(WorkDir / "xdg-config" / "gtk-3.0", ignored);
+		std::filesystem::copy_file(given, WorkDir / "xdg-config" / "gtk-3.0" / "settings.ini", ignored);
+	}
 	setenv("XDG_CONFIG_HOME", (WorkDir / "xdg-config").c_str(), 1);
 	setenv("XDG_CACHE_HOME", (WorkDir / "cache").c_str(), 1);
 

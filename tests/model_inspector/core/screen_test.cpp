@@ -19,6 +19,8 @@
 
 #include "color_edit.h"
 #include "create_file_dlg.h"
+#include "vyx/3d/ps_color.h"
+#include "vyx/3d/ps_face_look_at.h"
 #include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_emitters.h"
@@ -1377,6 +1379,24 @@ static bool scrollToTheEnds(HWND window)
 	return across;
 }
 
+// Whether the page's lowest control comes into view in the editor once its scroll bars are at
+// their ends.
+static void expectLowestControlInView(HWND editor, HWND page)
+{
+	const HWND last = outermostControls(page).second;
+	ASSERT_NE(last, nullptr);
+	scrollToTheEnds(editor);
+	RECT control{}, shown{};
+	EXPECT_TRUE(CWidgets::waitFor(
+	    [&]
+	    {
+		    return VXUI::screenPlace(last, control) && VXUI::screenPlace(editor, shown) && control.top >= shown.top &&
+		           control.bottom <= shown.bottom;
+	    }))
+	    << VXUI::state(last).Kind << " " << ::GetDlgCtrlID(last) << " at " << control.top << ".." << control.bottom
+	    << ", the editor " << shown.top << ".." << shown.bottom;
+}
+
 // Pages taller than the room the screen leaves (the conic emitter's, the constraint mesh's), after
 // the system's wide one: the editor grows, but stays inside the screen, its playback window clear
 // of it where there is room, else clear of its caption and menu bar where the screen is tall enough
@@ -1442,22 +1462,50 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 				    << buttons.bottom << ") covers the editor's caption and menu bar (" << editorBars.left << ", "
 				    << editorBars.top << ", " << editorBars.right << ", " << editorBars.bottom << ")";
 			// The page's lowest control, scrolled into view where the pane has a scroll bar.
-			const HWND last = outermostControls(page->m_hWnd).second;
-			ASSERT_NE(last, nullptr);
-			scrollToTheEnds(editor().m_hWnd);
-			RECT control{};
-			EXPECT_TRUE(waitFor(
-			    [&]
-			    {
-				    return VXUI::screenPlace(last, control) && VXUI::screenPlace(editor().m_hWnd, shown) &&
-				           control.top >= shown.top && control.bottom <= shown.bottom;
-			    }))
-			    << VXUI::state(last).Kind << " " << ::GetDlgCtrlID(last) << " at " << control.top << ".."
-			    << control.bottom << ", the editor " << shown.top << ".." << shown.bottom;
+			expectLowestControlInView(editor().m_hWnd, page->m_hWnd);
 		}
 		node->setModified(false);
 		editor().ShowWindow(SW_HIDE);
 	}
+}
+
+// A colour switched from a scheme to a constant grows with the constant's editor: what lies under
+// it in its page goes under it, the page scrolling down to its last control.
+TEST_F(ParticleEditorScreenTest, AColourTurnedConstantKeepsItsPageApartAndInReach)
+{
+	ASSERT_TRUE(showAtFirstStart());
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	ASSERT_NE(node->getPSPointer(), nullptr);
+	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	auto* face = new VX3D::CPSFaceLookAt;
+	located->bind(face);
+	const VXMISC::CRGBA colours[] = {VXMISC::CRGBA::White, VXMISC::CRGBA::Black};
+	face->setColorScheme(new VX3D::CPSColorGradient(colours, 2, 16));
+	CWnd* page = createBindablePage(node, face, &editor());
+	ASSERT_NE(page, nullptr);
+	ASSERT_TRUE(showPage(page));
+	// The page's first attribute editor is the colour's.
+	HWND colour = nullptr;
+	for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c && !colour; c = ::GetWindow(c, GW_HWNDNEXT))
+		if (VXUI::state(c).TemplateId == 1022)
+			colour = c;
+	ASSERT_TRUE(colour);
+	ASSERT_TRUE(VXUI::selectItem(::GetDlgItem(colour, 1070), 0));
+	int pumps = 0;
+	waitFor([&] { return ++pumps > 20; });
+	RECT grown{};
+	::GetWindowRect(colour, &grown);
+	for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+	{
+		RECT r{};
+		::GetWindowRect(c, &r);
+		// (A drop-down list's place holds its list's height: those above it reach down into it.)
+		if (c != colour && ::IsWindowVisible(c) && r.top >= grown.top)
+			EXPECT_FALSE(r.left < grown.right && grown.left < r.right && r.top < grown.bottom && grown.top < r.bottom)
+			    << VXUI::state(c).Kind << " " << ::GetDlgCtrlID(c) << " under the colour's editor";
+	}
+	expectLowestControlInView(editor().m_hWnd, page->m_hWnd);
+	node->setModified(false);
 }
 
 // Hidden and shown again, the editor keeps its size and its place.

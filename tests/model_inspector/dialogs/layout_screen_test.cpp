@@ -394,6 +394,20 @@ INT_PTR quietProc(HWND, UINT message, WPARAM, LPARAM)
 
 } // namespace
 
+TEST_F(LayoutScreenTest, TheToolkitUsesTheFontTheDesktopGives)
+{
+	const char* given = std::getenv("VYX_TEST_DESKTOP_FONT");
+	if (!given)
+		GTEST_SKIP() << "no desktop font given to this run";
+	gchar* name = nullptr;
+	g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
+	PangoFontDescription* font = pango_font_description_from_string(name ? name : "");
+	const char* family = pango_font_description_get_family(font);
+	EXPECT_STREQ(family ? family : "", given) << "the toolkit's font is \"" << (name ? name : "") << "\"";
+	pango_font_description_free(font);
+	g_free(name);
+}
+
 TEST_F(LayoutScreenTest, EveryTemplateShowsItsControlsApartAndWhole)
 {
 	HINSTANCE module = AfxGetResourceHandle();
@@ -612,6 +626,87 @@ TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 			ASSERT_GT(::SendMessageA(combo, CB_GETCOUNT, 0, 0), 0) << "list " << id << " is empty";
 			for (const std::string& cut : cutEntries(combo))
 				ADD_FAILURE() << name << ": list " << id << ": " << cut;
+		}
+	}
+	node->setModified(false);
+}
+
+// The attribute editors of a page, however deep in it.
+void attributeEditorsIn(HWND window, std::vector<HWND>& found)
+{
+	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		if (VXUI::state(c).Kind == VXUI::KindDialog)
+		{
+			if (VXUI::state(c).TemplateId == 1022)
+				found.push_back(c);
+			attributeEditorsIn(c, found);
+		}
+}
+
+// The attribute editors of each kind (a colour, sizes and angles, a plane basis, counts), with
+// their input source and without (the system's global colour), in each mode as the user picks it:
+// the scheme's row with its lists' entries whole, then the constant's editor, which pushes what
+// lies under it down, in the editor and in its page, clear of the controls beside the mode box.
+TEST_F(LayoutScreenTest, AttributeEditorsShowTheirControlsApartInEachMode)
+{
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CPSLocated* located = showOneSystem(node);
+	ASSERT_NE(located, nullptr);
+	auto* face = new VX3D::CPSFaceLookAt;
+	auto* wave = new VX3D::CPSShockWave;
+	auto* light = new VX3D::CPSLight;
+	for (VX3D::CPSLocatedBindable* b : std::initializer_list<VX3D::CPSLocatedBindable*>{face, wave, light})
+		located->bind(b);
+	const VXMISC::CRGBA colours[] = {VXMISC::CRGBA::White, VXMISC::CRGBA::Black};
+	node->getPSPointer()->setColorAttenuationScheme(new VX3D::CPSColorGradient(colours, 2, 16));
+	// A colour first a scheme: its constant's editor grows it over the size editor's place.
+	face->setColorScheme(new VX3D::CPSColorGradient(colours, 2, 16));
+	CWnd* system = nullptr;
+	using CPageMaker = std::function<CWnd*()>;
+	const std::pair<std::string, CPageMaker> pages[] = {
+	    {"face look-at", [&] { return createBindablePage(node, face, &editor()); }},
+	    {"shock wave", [&] { return createBindablePage(node, wave, &editor()); }},
+	    {"emitter", [&]
+	     { return createEmitterPage(node, static_cast<VX3D::CPSEmitter*>(located->getBoundObject(0)), &editor()); }},
+	    {"light", [&] { return createLightPage(node, light, &editor()); }},
+	    {"system", [&] { return system = createSystemPage(node, editor().getTree(), &editor()); }},
+	};
+	for (const auto& [name, make] : pages)
+	{
+		SCOPED_TRACE(name);
+		CWnd* page = make();
+		ASSERT_NE(page, nullptr);
+		editor().setRightPane(page);
+		settle();
+		HWND window = editor().m_hWnd;
+		// The system's global colour: a window of its own, a scheme only, without input source.
+		if (page == system)
+		{
+			const std::vector<HWND> before = shownWindows();
+			ASSERT_TRUE(VXUI::click(::GetDlgItem(page->m_hWnd, 1331)));
+			settle();
+			window = nullptr;
+			for (HWND w : shownWindows())
+				if (std::find(before.begin(), before.end(), w) == before.end())
+					window = w;
+			ASSERT_TRUE(window) << "no global colour window";
+		}
+		std::vector<HWND> editors;
+		attributeEditorsIn(window, editors);
+		ASSERT_FALSE(editors.empty());
+		for (const auto& [mode, label] : {std::pair{1, "scheme"}, std::pair{0, "constant"}})
+		{
+			for (HWND e : editors)
+				if (::IsWindowVisible(::GetDlgItem(e, 1070)))
+					ASSERT_TRUE(VXUI::selectItem(::GetDlgItem(e, 1070), mode));
+			settle();
+			expectLaidOut(name + " page, " + label, window);
+			if (mode == 1)
+				for (HWND e : editors)
+					for (int id : {1070, 1073, 1077})
+						if (::IsWindowVisible(::GetDlgItem(e, id)))
+							for (const std::string& cut : cutEntries(::GetDlgItem(e, id)))
+								ADD_FAILURE() << name << ": list " << id << ": " << cut;
 		}
 	}
 	node->setModified(false);

@@ -795,16 +795,17 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1081, KindButton, "Button2", BS_PUSHBUTTON | BS_BITMAP, 4, 4, 52, 24},
 	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 58, 4, 52, 60},
 	             {1082, KindStatic, "", SS_LEFT, 58, 20, 60, 8},
-	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 112, 4, 116, 60},
-	             {1074, KindButton, "edit", PushStyle, 230, 4, 24, 14},
-	             {1075, KindButton, "get", PushStyle, 256, 4, 24, 14},
-	             {1079, KindButton, "put", PushStyle, 282, 4, 24, 14},
-	             // The picture's button is as wide as the words standing for it. The constant's editor
-	             // (120 x 20 units) goes at 1082; the scheme's input controls,
-	             // shown in both modes, stay right of it and under it.
-	             {1334, KindStatic, "Src:", SS_LEFT, 182, 22, 16, 8},
-	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 200, 20, 84, 60},
-	             {1147, KindButton, "Edit", PushStyle, 286, 20, 20, 14},
+	             {1073, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 58, 20, 136, 60},
+	             {1074, KindButton, "edit", PushStyle, 196, 20, 24, 14},
+	             {1075, KindButton, "get", PushStyle, 222, 20, 24, 14},
+	             {1079, KindButton, "put", PushStyle, 248, 20, 24, 14},
+	             // The picture's button is as wide as the words standing for it. The scheme's row
+	             // takes the place of the constant's editor (120 x 20 units, at 1082): each shows in
+	             // its own mode. The scheme's input controls, shown in both modes, stay beside the
+	             // mode box; the clamp and the multiplier under the editor.
+	             {1334, KindStatic, "Src:", SS_LEFT, 166, 6, 16, 8},
+	             {1077, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 184, 4, 96, 60},
+	             {1147, KindButton, "Edit", PushStyle, 282, 4, 24, 14},
 	             {1076, KindButton, "Clamp", CheckStyle, 58, 42, 40, 12},
 	             {1333, KindStatic, "Input mutliplier :", SS_LEFT, 102, 44, 76, 8},
 	             {1078, KindStatic, "", SS_LEFT, 182, 36, 120, 8, true},
@@ -1035,9 +1036,10 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 94, 40, 60},
 	               {1335, KindButton, "Skip particles", CheckStyle, 4, 114, 80, 14},
 	           }),
-	    dialog(1116, "System Global Color", Tool, 300, 70,
+	    // The attribute editor at 1332 whole.
+	    dialog(1116, "System Global Color", Tool, 316, 70,
 	           {
-	               {1332, KindButton, "", BS_GROUPBOX, 4, 4, 290, 60, true},
+	               {1332, KindButton, "", BS_GROUPBOX, 4, 4, 308, 60, true},
 	           }),
 	    dialog(1060, "Value from emitter", Tool, 210, 60, {}),
 	    dialog(1068, "Dialog", Tool, 210, 220,

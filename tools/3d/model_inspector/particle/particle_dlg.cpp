@@ -369,6 +369,19 @@ int scrolledTo(UINT code, UINT pos, int at, int shown, int end)
 
 void CParticleDlg::OnSize(UINT type, int cx, int cy)
 {
+	// A page grown since it was shown (an attribute editor in another mode) is shown whole; the
+	// window takes its minimum size again, as when the tree's texts change.
+	if (CurrentRightPane && CurrentRightPane->m_hWnd)
+	{
+		CRect page;
+		CurrentRightPane->GetClientRect(&page);
+		if (page.Width() > CurrRightPaneWidth || page.Height() > CurrRightPaneHeight)
+		{
+			CurrRightPaneWidth = std::max<int>(CurrRightPaneWidth, page.Width());
+			CurrRightPaneHeight = std::max<int>(CurrRightPaneHeight, page.Height());
+			treeTextsChanged();
+		}
+	}
 	if (ParticleTreeCtrl->m_hWnd && m_hWnd)
 	{
 		const CRect r = treeRect(cx, cy);

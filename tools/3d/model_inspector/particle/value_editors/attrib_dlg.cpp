@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "edit_ex.h"
@@ -155,44 +156,91 @@ void CAttribDlg::cstValueUpdate()
 	_FirstDrawing = false;
 }
 
+namespace
+{
+// Moves the windows of a parent that lie from a line down, together, as far as takes those the
+// grown rectangle covers under it; gives the lowest bottom of those moved, or of the rectangle.
+int pushBelow(CWnd* parent, const CRect& grown, int from, const std::vector<HWND>& windows)
+{
+	const int gap = 3;
+	std::vector<std::pair<HWND, CRect>> below;
+	int top = INT_MAX;
+	for (HWND w : windows)
+	{
+		CRect r;
+		::GetWindowRect(w, &r);
+		parent->ScreenToClient(&r);
+		if (r.top < from)
+			continue;
+		below.push_back({w, r});
+		if (r.left < grown.right && r.right > grown.left)
+			top = std::min<int>(top, r.top);
+	}
+	const int shift = top == INT_MAX ? 0 : int(grown.bottom) + gap - top;
+	int bottom = grown.bottom + gap;
+	for (auto& [w, r] : below)
+		if (shift > 0)
+		{
+			r.OffsetRect(0, shift);
+			::MoveWindow(w, r.left, r.top, r.Width(), r.Height(), TRUE);
+			bottom = std::max<int>(bottom, r.bottom + gap);
+		}
+	return bottom;
+}
+
+// A window grown to that height, when it is less tall.
+bool growTo(CWnd* w, int height)
+{
+	CRect client;
+	w->GetClientRect(&client);
+	if (height <= client.bottom)
+		return false;
+	CRect r;
+	w->GetWindowRect(&r);
+	if (CWnd* parent = w->GetParent(); parent && (w->GetStyle() & WS_CHILD))
+		parent->ScreenToClient(&r);
+	r.bottom += height - int(client.bottom);
+	w->MoveWindow(&r);
+	return true;
+}
+} // namespace
+
 void CAttribDlg::makeRoomForConstant()
 {
 	CRect editor;
 	_CstValueDlg->GetWindowRect(&editor);
 	ScreenToClient(&editor);
-	std::vector<CWnd*> below = {GetDlgItem(1334), GetDlgItem(1077), GetDlgItem(1147),
-	                            GetDlgItem(1076), GetDlgItem(1333), _NbCyclesDlg};
-	int top = INT_MAX;
-	for (CWnd* w : below)
+	// The controls from the editor's top down go under it; those beside the mode box stay.
+	std::vector<HWND> controls;
+	for (CWnd* w : {GetDlgItem(1334), GetDlgItem(1077), GetDlgItem(1147), GetDlgItem(1076), GetDlgItem(1333),
+	                static_cast<CWnd*>(_NbCyclesDlg)})
 		if (w && w->m_hWnd)
-		{
-			CRect r;
-			w->GetWindowRect(&r);
-			ScreenToClient(&r);
-			if (r.top >= editor.top && r.left < editor.right && r.right > editor.left)
-				top = std::min<int>(top, r.top);
-		}
-	const int shift = top == INT_MAX ? 0 : int(editor.bottom) + 3 - top;
-	CRect client;
-	GetClientRect(&client);
-	int bottom = std::max<int>(client.bottom, editor.bottom + 3);
-	for (CWnd* w : below)
-		if (w && w->m_hWnd && shift > 0)
-		{
-			CRect r;
-			w->GetWindowRect(&r);
-			ScreenToClient(&r);
-			r.OffsetRect(0, shift);
-			w->MoveWindow(&r);
-			bottom = std::max<int>(bottom, r.bottom + 3);
-		}
-	if (bottom > client.bottom)
-	{
-		CRect window;
-		GetWindowRect(&window);
-		GetParent()->ScreenToClient(&window);
-		MoveWindow(window.left, window.top, window.Width(), window.Height() + bottom - int(client.bottom));
-	}
+			controls.push_back(w->m_hWnd);
+	CRect before;
+	GetWindowRect(&before);
+	if (!growTo(this, pushBelow(this, editor, editor.top, controls)))
+		return;
+	// What lies under this dialog in its page goes under it too, the page grown to hold it, and
+	// the window holding the page lays it out again.
+	CWnd* page = GetParent();
+	if (!page || !(GetStyle() & WS_CHILD))
+		return;
+	CRect now;
+	GetWindowRect(&now);
+	page->ScreenToClient(&before);
+	page->ScreenToClient(&now);
+	std::vector<HWND> siblings;
+	for (HWND w = ::GetWindow(page->m_hWnd, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT))
+		if (w != m_hWnd)
+			siblings.push_back(w);
+	if (!growTo(page, pushBelow(page, now, before.bottom, siblings)))
+		return;
+	CWnd* top = page;
+	while ((top->GetStyle() & WS_CHILD) && top->GetParent())
+		top = top->GetParent();
+	CRect area;
+	top->GetClientRect(&area);
+	top->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(area.Width(), area.Height()));
 }
 
 void CAttribDlg::schemeValueUpdate()
