@@ -359,8 +359,10 @@ struct CBuilt
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
 	bool OpacityLetThrough = false;
-	// The file's texture transforms are glTF's, given back by the importer in its own terms.
-	bool GltfTextureTransforms = false;
+	// The file's materials are glTF's: a texture's coordinate set is the mesh's own of that number
+	// (a Collada file's is the number the file gives it, which its meshes' sets need not have),
+	// its transform given back by the importer in its own terms.
+	bool GltfMaterials = false;
 	std::map<const Mtl*, float> Opacity;
 	// What the import tells its user of.
 	std::vector<std::string> Warnings;
@@ -589,9 +591,9 @@ Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned in
 }
 
 // One standard material per material of the model: its colours, opacity and sidedness, and a
-// bitmap map in the diffuse slot reading map channel 1 when it has a diffuse texture. A black
-// diffuse colour under a texture (as formats that keep the colour in the texture write it)
-// reads as white.
+// bitmap map in the diffuse slot reading map channel 1 (a glTF file's: the channel of the
+// coordinate set it names) when it has a diffuse texture. A black diffuse colour under a texture
+// (as formats that keep the colour in the texture write it) reads as white.
 Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBuilt& built)
 {
 	built.Materials.push_back(std::make_unique<Mtl>(DMTL_CLASS_ID));
@@ -659,10 +661,18 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	bitmap->SetName(file.C_Str());
 	bitmap->SetMapName(texture.c_str());
 	bitmap->MapChannel = 1;
-	aiUVTransform placed;
-	if (built.GltfTextureTransforms && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
-		if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
-			bitmap->UVTransform = *m;
+	if (built.GltfMaterials)
+	{
+		// The coordinate set the file maps it with, when it names one the host has a channel for.
+		int set = 0;
+		if (from.Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), set) == AI_SUCCESS && set > 0 &&
+		    set + 1 < MAX_MESHMAPS)
+			bitmap->MapChannel = set + 1;
+		aiUVTransform placed;
+		if (from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
+			if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
+				bitmap->UVTransform = *m;
+	}
 	// A texture the file clamps (or lays once, as a decal) along an axis does not repeat along it.
 	for (const auto& [key, wrap] :
 	     {std::pair(_AI_MATKEY_MAPPINGMODE_U_BASE, U_WRAP), {_AI_MATKEY_MAPPINGMODE_V_BASE, V_WRAP}})
@@ -1943,7 +1953,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			                          scene->mMaterials[i]->Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS &&
 			                          opacity == 0;
 		}
-	built.GltfTextureTransforms =
+	built.GltfMaterials =
 	    readsAs(importer, readerOf(importer, path), "gltf") || readsAs(importer, readerOf(importer, path), "glb");
 	if (built.OpacityLetThrough)
 		built.Warnings.push_back(fileName(path) + " writes transparency as the amount let through: each "
