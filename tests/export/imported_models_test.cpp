@@ -812,3 +812,129 @@ TEST_F(ImportedModels, MadeUpTextureNameIsDropped)
 	for (const auto& m : GetCOREInterface()->SceneMaterials())
 		EXPECT_EQ(diffuseMap(m.get()), "") << m->GetName();
 }
+
+namespace
+{
+// A glTF square whose corners have the texture coordinates (0,0), (1,0), (1,1) and (0,1) in their
+// first set and half those in their second, its texture mapped with one of them, placed by a
+// transform and wrapped by a sampler (33071 clamps, 10497 repeats).
+struct CPlacedTexture
+{
+	const char* Transform; // the KHR_texture_transform object, or empty
+	int WrapS, WrapT;
+	float U0, V0, Scale[2], Rotation; // the file's offset, scale and rotation
+	int Set = 0;
+};
+
+void writePlacedSquare(const CPlacedTexture& placed, const fs::path& path)
+{
+	std::string bin;
+	const float places[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+	const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, halves[4][2] = {{0, 0}, {.5f, 0}, {.5f, .5f}, {0, .5f}};
+	const unsigned short indices[6] = {0, 1, 2, 0, 2, 3};
+	bin.append(reinterpret_cast<const char*>(places), sizeof places);
+	bin.append(reinterpret_cast<const char*>(uvs), sizeof uvs);
+	bin.append(reinterpret_cast<const char*>(halves), sizeof halves);
+	bin.append(reinterpret_cast<const char*>(indices), sizeof indices);
+	std::ofstream(path.string() + ".bin", std::ios::binary) << bin;
+	const std::string transform =
+	    *placed.Transform ? std::string(",\"extensions\":{\"KHR_texture_transform\":") + placed.Transform + "}" : "";
+	std::ofstream(path) << "{\"asset\":{\"version\":\"2.0\"},\"extensionsUsed\":[\"KHR_texture_transform\"],"
+	                    << "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"square\",\"mesh\":0}],"
+	                    << "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"TEXCOORD_0\":1,"
+	                    << "\"TEXCOORD_1\":2},\"indices\":3,\"material\":0}]}],\"materials\":[{\"name\":\"placed\","
+	                    << "\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0,\"texCoord\":" << placed.Set
+	                    << transform << "}}}],"
+	                    << "\"textures\":[{\"source\":0,\"sampler\":0}],\"images\":[{\"uri\":\"placed.png\"}],"
+	                    << "\"samplers\":[{\"wrapS\":" << placed.WrapS << ",\"wrapT\":" << placed.WrapT << "}],"
+	                    << "\"buffers\":[{\"uri\":\"" << path.filename().string()
+	                    << ".bin\",\"byteLength\":" << bin.size() << "}],\"bufferViews\":["
+	                    << "{\"buffer\":0,\"byteOffset\":0,\"byteLength\":48},"
+	                    << "{\"buffer\":0,\"byteOffset\":48,\"byteLength\":32},"
+	                    << "{\"buffer\":0,\"byteOffset\":80,\"byteLength\":32},"
+	                    << "{\"buffer\":0,\"byteOffset\":112,\"byteLength\":12}],\"accessors\":["
+	                    << "{\"bufferView\":0,\"componentType\":5126,\"count\":4,\"type\":\"VEC3\","
+	                    << "\"min\":[0,0,0],\"max\":[1,1,0]},"
+	                    << "{\"bufferView\":1,\"componentType\":5126,\"count\":4,\"type\":\"VEC2\"},"
+	                    << "{\"bufferView\":2,\"componentType\":5126,\"count\":4,\"type\":\"VEC2\"},"
+	                    << "{\"bufferView\":3,\"componentType\":5123,\"count\":6,\"type\":\"SCALAR\"}]}\n";
+}
+} // namespace
+
+// A glTF texture's coordinate set, its transform and its sampler's clamping come through to the
+// shape: each exported corner's coordinates are those of the set the file maps the texture with,
+// scaled, turned and offset as the file says (the engine's v runs down as the file's does), and an
+// axis the sampler clamps is clamped.
+TEST_F(ImportedModels, GltfTexturePlacedAndClampedAsItsFileSays)
+{
+	const CPlacedTexture cases[] = {
+	    {"", 10497, 10497, 0, 0, {1, 1}, 0},
+	    {"{\"offset\":[0.5,-0.25]}", 33071, 10497, 0.5f, -0.25f, {1, 1}, 0},
+	    {"{\"scale\":[2,3]}", 10497, 33071, 0, 0, {2, 3}, 0},
+	    {"{\"rotation\":0.5}", 33071, 33071, 0, 0, {1, 1}, 0.5f},
+	    {"{\"offset\":[-0.2,-0.1],\"rotation\":0.3,\"scale\":[1.5,2]}", 10497, 10497, -0.2f, -0.1f, {1.5f, 2}, 0.3f},
+	    {"", 10497, 10497, 0, 0, {1, 1}, 0, 1},
+	    {"{\"offset\":[0.5,0]}", 10497, 10497, 0.5f, 0, {1, 1}, 0, 1},
+	};
+	const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+	for (const CPlacedTexture& c : cases)
+	{
+		SCOPED_TRACE(std::string("transform ") + c.Transform + ", wrap " + std::to_string(c.WrapS) + " " +
+		             std::to_string(c.WrapT) + ", set " + std::to_string(c.Set));
+		const fs::path model = Dir / "placed.gltf";
+		writePlacedSquare(c, model);
+		CImportOptions options;
+		options.UpAxis = CImportOptions::ZUp;
+		ASSERT_TRUE(import(model.string(), options));
+		INode* node = GetCOREInterface()->GetINodeByName("square");
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "placed");
+		auto* mesh = dynamic_cast<CMesh*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		ASSERT_NE(mesh->getMaterial(0).getTexture(0), nullptr);
+		const ITexture& texture = *mesh->getMaterial(0).getTexture(0);
+		EXPECT_EQ(texture.getWrapS(), c.WrapS == 33071 ? ITexture::Clamp : ITexture::Repeat);
+		EXPECT_EQ(texture.getWrapT(), c.WrapT == 33071 ? ITexture::Clamp : ITexture::Repeat);
+
+		const CVertexBuffer& vb = mesh->getVertexBuffer();
+		CVertexBufferRead read;
+		vb.lock(read);
+		ASSERT_EQ(vb.getNumVertices(), 4u);
+		const float cs = std::cos(c.Rotation), sn = std::sin(c.Rotation), part = c.Set ? 0.5f : 1.f;
+		for (uint i = 0; i < vb.getNumVertices(); ++i)
+		{
+			const CVector p = *static_cast<const CVector*>(read.getVertexCoordPointer(i));
+			const auto* uv = static_cast<const float*>(read.getTexCoordPointer(i, 0));
+			// The file's corner at that place.
+			const int corner = p.x < 0.5f ? (p.y < 0.5f ? 0 : 3) : (p.y < 0.5f ? 1 : 2);
+			SCOPED_TRACE("corner " + std::to_string(corner));
+			const float u = c.Scale[0] * part * uvs[corner][0], v = c.Scale[1] * part * uvs[corner][1];
+			EXPECT_NEAR(uv[0], c.U0 + cs * u + sn * v, 1e-4f);
+			EXPECT_NEAR(uv[1], c.V0 - sn * u + cs * v, 1e-4f);
+		}
+	}
+}
+
+// A Collada material names its coordinate set by the number the file gives it (1 here), which the
+// mesh's one set need not have: its texture reads the first set, as the file means.
+TEST_F(ImportedModels, ColladaTextureReadsTheFirstCoordinateSet)
+{
+	const std::string model = Models + "Collada/kwxport_test_vcolors.dae";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	size_t textured = 0;
+	for (const auto& m : GetCOREInterface()->SceneMaterials())
+		if (auto* map = dynamic_cast<BitmapTex*>(m->GetSubTexmap(ID_DI)))
+		{
+			++textured;
+			EXPECT_EQ(map->GetMapChannel(), 1) << m->GetName();
+		}
+	EXPECT_EQ(textured, 3u);
+	INode* node = GetCOREInterface()->GetINodeByName("Box01-node");
+	ASSERT_NE(node, nullptr);
+	const CToldTexts told;
+	std::unique_ptr<IShape> shape = exported(node, "box");
+	EXPECT_NE(dynamic_cast<CMesh*>(shape.get()), nullptr);
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{});
+}

@@ -811,7 +811,7 @@ TEST_F(HostView, GreyTextureOnAShapeIsTold)
 }
 
 // The export's line and the viewer's tell a texture missing by the rule the shot draws by: beside
-// the shape, whatever the letter case of the file there.
+// the shape, whatever the letter case of the file there, also for a shape named without its folder.
 TEST_F(HostView, TextureLinesAgreeWithWhatTheShotDraws)
 {
 	writeTexturedBox(Dir, "Crate", 2.f);
@@ -857,6 +857,13 @@ TEST_F(HostView, TextureLinesAgreeWithWhatTheShotDraws)
 			EXPECT_GT(frame.Textured, frame.Model * 3 / 4);
 		else
 			EXPECT_EQ(frame.Textured, 0u);
+		// Named without its folder, from there: the same picture, the same line.
+		ASSERT_EQ(
+		    host({"--view", "crate.shape", "--shot", "bare.png", "--size", "200x150"}, &viewErr, 120, Dir / c.Folder),
+		    0)
+		    << viewErr;
+		EXPECT_EQ(viewErr, c.File ? "" : "crate.shape: texture Crate.tga not found on the search paths: drawn grey\n");
+		EXPECT_EQ(differingPixels(png, Dir / c.Folder / "bare.png"), 0u);
 	}
 }
 

@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -358,6 +359,10 @@ struct CBuilt
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
 	bool OpacityLetThrough = false;
+	// The file's materials are glTF's: a texture's coordinate set is the mesh's own of that number
+	// (a Collada file's is the number the file gives it, which its meshes' sets need not have),
+	// its transform given back by the importer in its own terms.
+	bool GltfMaterials = false;
 	std::map<const Mtl*, float> Opacity;
 	// What the import tells its user of.
 	std::vector<std::string> Warnings;
@@ -557,6 +562,26 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 	return built.HeldTextures[&held] = path.string();
 }
 
+// A glTF texture transform on the host's coordinates (v up, the file's v down). The importer gives
+// the rotation negated and the offset moved, as if the texture turned and scaled about its centre:
+// the file's offset comes back from that, and the file's own map (scale, then rotation, then
+// offset) is made of it. Empty when a value is not finite.
+std::optional<Matrix3> gltfTextureTransform(const aiUVTransform& t)
+{
+	const double r = -double(t.mRotation), c = std::cos(r), s = std::sin(r);
+	const double sx = t.mScaling.x, sy = t.mScaling.y;
+	const double ox = t.mTranslation.x - 0.5 * sx * (1 - c + s);
+	const double oy = 0.5 * sy * (s + c - 1) + 1 - sy - t.mTranslation.y;
+	// The file's u' = ox + c sx u + s sy v, v' = oy - s sx u + c sy v.
+	const Matrix3 m(Point3(float(c * sx), float(s * sx), 0.f), Point3(float(-s * sy), float(c * sy), 0.f),
+	                Point3(0.f, 0.f, 1.f), Point3(float(ox + s * sy), float(1 - oy - c * sy), 0.f));
+	for (int i = 0; i < 4; ++i)
+		for (int k = 0; k < 3; ++k)
+			if (!std::isfinite(m.GetRow(i)[k]))
+				return std::nullopt;
+	return m;
+}
+
 Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned index, const Point3& otherwise)
 {
 	aiColor3D c;
@@ -566,9 +591,9 @@ Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned in
 }
 
 // One standard material per material of the model: its colours, opacity and sidedness, and a
-// bitmap map in the diffuse slot reading map channel 1 when it has a diffuse texture. A black
-// diffuse colour under a texture (as formats that keep the colour in the texture write it)
-// reads as white.
+// bitmap map in the diffuse slot reading map channel 1 (a glTF file's: the channel of the
+// coordinate set it names) when it has a diffuse texture. A black diffuse colour under a texture
+// (as formats that keep the colour in the texture write it) reads as white.
 Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBuilt& built)
 {
 	built.Materials.push_back(std::make_unique<Mtl>(DMTL_CLASS_ID));
@@ -636,6 +661,27 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	bitmap->SetName(file.C_Str());
 	bitmap->SetMapName(texture.c_str());
 	bitmap->MapChannel = 1;
+	if (built.GltfMaterials)
+	{
+		// The coordinate set the file maps it with, when it names one the host has a channel for.
+		int set = 0;
+		if (from.Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), set) == AI_SUCCESS && set > 0 &&
+		    set + 1 < MAX_MESHMAPS)
+			bitmap->MapChannel = set + 1;
+		aiUVTransform placed;
+		if (from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
+			if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
+				bitmap->UVTransform = *m;
+	}
+	// A texture the file clamps (or lays once, as a decal) along an axis does not repeat along it.
+	for (const auto& [key, wrap] :
+	     {std::pair(_AI_MATKEY_MAPPINGMODE_U_BASE, U_WRAP), {_AI_MATKEY_MAPPINGMODE_V_BASE, V_WRAP}})
+	{
+		int mode = aiTextureMapMode_Wrap;
+		if (from.Get(key, aiTextureType_DIFFUSE, 0, mode) == AI_SUCCESS &&
+		    (mode == aiTextureMapMode_Clamp || mode == aiTextureMapMode_Decal))
+			bitmap->Tiling &= ~wrap;
+	}
 	pb->SetValue(1, 0, 1, ID_DI);
 	mtl->SetSubTexmap(ID_DI, bitmap);
 	return mtl;
@@ -1907,6 +1953,8 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			                          scene->mMaterials[i]->Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS &&
 			                          opacity == 0;
 		}
+	built.GltfMaterials =
+	    readsAs(importer, readerOf(importer, path), "gltf") || readsAs(importer, readerOf(importer, path), "glb");
 	if (built.OpacityLetThrough)
 		built.Warnings.push_back(fileName(path) + " writes transparency as the amount let through: each "
 		                                          "material's opacity is taken as 1 minus what it writes");

@@ -13,8 +13,10 @@
 // with one normal (a file without normals: where its faces turn less than 45 degrees), the same
 // bone weights and morph places share a vertex, all faces in smoothing group 1. Each model material
 // becomes a standard material (colours, opacity, sidedness, its diffuse texture as a bitmap map
-// on channel 1), a node of several meshes a multi-material of theirs. False and a reason when
-// the model cannot be read; the scene is then as it was.
+// on channel 1, a glTF file's on the channel of the coordinate set it names and placed by its
+// texture transform, not repeated along an axis the file clamps), a node of several meshes a
+// multi-material of theirs. False and a reason when the model cannot be read; the scene is then
+// as it was.
 bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 
 // Skins and animations come too: a node whose meshes have bones gets a Skin modifier (or a

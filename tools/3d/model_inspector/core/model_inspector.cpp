@@ -93,6 +93,14 @@ void warningBox(CWnd* owner, const std::string& text, const char* title = Title)
 {
 	::MessageBoxA(owner ? owner->m_hWnd : nullptr, text.c_str(), title, MB_OK | MB_ICONWARNING);
 }
+
+// The folder of a file opened searched for the files it names: the working folder for a name
+// without one (the search paths take no empty folder).
+void searchBeside(const std::string& file)
+{
+	const std::string folder = CFile::getPath(file);
+	CPath::addSearchPath(folder.empty() ? "./" : folder, false, false);
+}
 } // namespace
 
 bool isViewerRunning()
@@ -663,8 +671,8 @@ uint32 CModelInspector::addCamera(const VX3D::CCameraDesc& desc, const char* nam
 bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const char* skeleton)
 {
 	MI_MANAGE_STATE();
-	if (skeleton)
-		CPath::addSearchPath(CFile::getPath(skeleton), false, false);
+	if (skeleton && *skeleton)
+		searchBeside(skeleton);
 	VX3D::IShape* skeletonShape = nullptr;
 	if (skeleton && *skeleton)
 	{
@@ -690,7 +698,7 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 	bool skeletonAdded = false;
 	for (const std::string& name : meshFilenames)
 	{
-		CPath::addSearchPath(CFile::getPath(name), false, false);
+		searchBeside(name);
 		CIFile file;
 		if (!file.open(name))
 		{
@@ -741,7 +749,7 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 {
 	MI_MANAGE_STATE();
 	_GroupError.clear();
-	CPath::addSearchPath(CFile::getPath(fileName), false, false);
+	searchBeside(fileName);
 	CIFile file;
 	if (!file.open(fileName))
 	{
