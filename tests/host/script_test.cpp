@@ -460,6 +460,37 @@ TEST_F(HostScript, LanguageErrors)
 		}
 }
 
+// A call of the wrong kind stops the script with an error that names it as the script wrote it.
+TEST_F(HostScript, WrongCallsAreToldAsTheScriptWroteThem)
+{
+	const struct
+	{
+		const char* Text;
+		const char* Message;
+	} cases[] = {
+	    // A utility's object is the plug-in's own and no animatable: a script makes none.
+	    {"Test_Utility()", "Test_Utility: the class makes no object"},
+	    {"x = Test_Utility name:\"u\"", "Test_Utility: the class makes no object"},
+	    // A function the patch interface lacks is unknown as any other, not a syntax error.
+	    {"patch.getNumVertz $a", "unknown function patch.getNumVertz"},
+	    {"clearSelection 1", "Argument count error: clearSelection wanted 0, got 1"},
+	    {"select()", "Argument count error: select wanted 1, got 0"},
+	    {"b = Box(); b.material = 1", "Type error: material got 1, expected material"},
+	    {"b = Box(); b.material = Bitmaptexture()", "Type error: material got :textureMap, expected material"},
+	    {"b = Box(); b.material = b.baseObject", "Type error: material got Box, expected material"},
+	};
+	for (const auto& c : cases)
+		try
+		{
+			ExecuteScript(c.Text);
+			ADD_FAILURE() << c.Text;
+		}
+		catch (const MAXScriptException& e)
+		{
+			EXPECT_STREQ(e.what(), c.Message) << c.Text;
+		}
+}
+
 namespace
 {
 // A modifier class as a plug-in registers it, with one parameter.

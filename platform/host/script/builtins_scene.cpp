@@ -47,7 +47,9 @@ Value* select(BuiltinCall& c)
 {
 	auto& args = c.Args;
 	Interface* ip = GetCOREInterface();
-	check_arg_count(select, same(c.Fn, "select") ? 1 : 0, int(args.size()));
+	const int wanted = same(c.Fn, "select") ? 1 : 0;
+	if (int(args.size()) != wanted)
+		throw ArgCountError(c.Fn.c_str(), wanted, int(args.size()));
 	ip->ClearNodeSelection();
 	if (!args.empty())
 		for (INode* n : nodesOf(args[0], "select"))
