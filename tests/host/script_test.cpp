@@ -159,6 +159,19 @@ TEST_F(HostScript, NamesWithControlBytesPrintOnOneLineAndReadBack)
 	EXPECT_THROW(ExecuteScript("$'a\\x00'"), CompileError);
 }
 
+namespace
+{
+// The memory the objects a script makes may reach, for a test; the one before given back after it.
+struct CObjectMemoryLimit
+{
+	explicit CObjectMemoryLimit(size_t bytes) : Before(setObjectMemory(bytes)) {}
+	~CObjectMemoryLimit() { setObjectMemory(Before); }
+	CObjectMemoryLimit(const CObjectMemoryLimit&) = delete;
+	CObjectMemoryLimit& operator=(const CObjectMemoryLimit&) = delete;
+	size_t Before;
+};
+} // namespace
+
 TEST_F(HostScript, MergeGoesToTheSceneReader)
 {
 	EXPECT_THROW(ExecuteScript("mergeMAXFile \"x.vxs\" #noRedraw #mergeDups"), RuntimeError);
@@ -171,6 +184,22 @@ TEST_F(HostScript, MergeGoesToTheSceneReader)
 	    });
 	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"C:\\\\scenes\\\\x.vxs\" #noRedraw #mergeDups")->to_bool());
 	EXPECT_EQ(merged, "C:\\scenes\\x.vxs");
+	// A merge makes nodes: past the host's memory it is refused before the file is read.
+	merged.clear();
+	{
+		const CObjectMemoryLimit limit(1);
+		try
+		{
+			ExecuteScript("mergeMAXFile \"y.vxs\"");
+			ADD_FAILURE() << "a merge past the host's memory";
+		}
+		catch (const RuntimeError& e)
+		{
+			EXPECT_EQ(std::string(e.what()).rfind("mergeMAXFile: -- Too much memory: the host holds ", 0), 0)
+			    << e.what();
+		}
+	}
+	EXPECT_EQ(merged, "");
 	SetMergeSceneHandler(nullptr);
 }
 
@@ -1542,20 +1571,12 @@ TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 // objects may fill, the scene kept as far as it got; a later script makes more within the room.
 TEST_F(HostScript, ObjectsAreMadeWithinTheHostsMemory)
 {
-	struct CLimit
-	{
-		explicit CLimit(size_t bytes) : Before(setObjectMemory(bytes)) {}
-		~CLimit() { setObjectMemory(Before); }
-		CLimit(const CLimit&) = delete;
-		CLimit& operator=(const CLimit&) = delete;
-		size_t Before;
-	};
 	ASSERT_GT(ResidentBytes(), 0);
 	for (const char* make : {"Plane lengthsegs:50 widthsegs:50", "Box()", "QuadPatch lengthsegs:20 widthsegs:20",
 	                         "Omnilight()", "VyxMaterial()", "b = Box(); b.height = 2"})
 	{
 		// Each pass adds a plane of 5000 faces too: 2000 of them take several times the room.
-		const CLimit limit(size_t(ResidentBytes()) + (size_t(48) << 20));
+		const CObjectMemoryLimit limit(size_t(ResidentBytes()) + (size_t(48) << 20));
 		const int before = Ip->GetRootNode()->NumberOfChildren();
 		CFirstError told;
 		try

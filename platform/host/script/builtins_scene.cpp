@@ -25,6 +25,8 @@ Value* mergeMAXFile(BuiltinCall& c)
 	for (size_t i = 1; i < args.size(); ++i)
 		if (!is_name(args[i]))
 			throw RuntimeError("mergeMAXFile: unknown option " + quoted(args[i]));
+	// The nodes it makes are objects as any other.
+	roomForObject(c.Fn);
 	std::string error;
 	if (!MergeHandler || !MergeHandler(args[0]->to_string(), &error))
 		throw RuntimeError("mergeMAXFile: " +
