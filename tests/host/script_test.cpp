@@ -399,6 +399,23 @@ TEST_F(HostScript, LanguageForms)
 	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"2", "3-x", "100% sure, 3 left, %4"}));
 }
 
+namespace
+{
+// The error a script stops with; empty when it runs through.
+std::string errorOf(const std::string& text)
+{
+	try
+	{
+		ExecuteScript(text);
+	}
+	catch (const MAXScriptException& e)
+	{
+		return e.what();
+	}
+	return "";
+}
+} // namespace
+
 TEST_F(HostScript, LanguageErrors)
 {
 	// A syntax error anywhere stops the script before its first statement.
@@ -445,15 +462,10 @@ TEST_F(HostScript, LanguageErrors)
 	    {"q = QuadPatch(); patch.getPatchVert q 1 2.5", "Type error: patch.getPatchVert got 2.5, expected Integer"},
 	};
 	for (const auto& c : cases)
-		try
-		{
-			ExecuteScript(c.Text);
-			ADD_FAILURE() << c.Text;
-		}
-		catch (const MAXScriptException& e)
-		{
-			EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Text << ": " << e.what();
-		}
+	{
+		const std::string e = errorOf(c.Text);
+		EXPECT_NE(e.find(c.Message), std::string::npos) << c.Text << ": " << e;
+	}
 	EXPECT_THROW(ExecuteScript("if 1 then 2"), TypeError);
 
 	// Nesting deep enough to use up the stack is a syntax error; a depth a script writes is read.
@@ -509,15 +521,7 @@ TEST_F(HostScript, WrongCallsAreToldAsTheScriptWroteThem)
 	    {"b = Box(); b.material = b.baseObject", "Type error: material got Box, expected material"},
 	};
 	for (const auto& c : cases)
-		try
-		{
-			ExecuteScript(c.Text);
-			ADD_FAILURE() << c.Text;
-		}
-		catch (const MAXScriptException& e)
-		{
-			EXPECT_STREQ(e.what(), c.Message) << c.Text;
-		}
+		EXPECT_EQ(errorOf(c.Text), c.Message) << c.Text;
 }
 
 namespace
