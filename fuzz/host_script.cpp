@@ -127,6 +127,12 @@ const char* const Forms[] = {
     "try",
     "while ",
     "\"\\n\"",
+    "VyxMaterial bLightMap:true",
+    "Bitmaptexture filename:\"t.tga\"",
+    "Omnilight multiplier:2",
+    "targetSpot target:",
+    ".material = ",
+    "clearSelection()",
 };
 
 bool word(const std::string& text, size_t i, const char* w)

@@ -506,6 +506,18 @@ TEST_F(UtilityTest, FileDates)
 		EXPECT_TRUE(log.contains(r.Reason)) << r.Reason;
 	}
 	EXPECT_FALSE(fs::exists(missing));
+
+	// A pipe no program has open is dated as any file, and no call waits for a reader or a writer.
+	const fs::path pipe = Dir / "pipe";
+	ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+	setMtime(pipe, 1700000000, 123456700);
+	date = call("VyxGetFileModificationDate", {new String(pipe.string())});
+	ASSERT_TRUE(is_string(date));
+	EXPECT_EQ(std::string(date->to_string()), text);
+	EXPECT_EQ(test(pipe, src), true_value);
+	VXTEST::CTextLogCapture log;
+	EXPECT_EQ(call("VyxSetFileModificationDate", {new String(pipe.string()), new String(text)}), false_value);
+	EXPECT_TRUE(log.contains("cannot open '" + pipe.string() + "' for writing: No such device or address"));
 }
 
 TEST_F(UtilityTest, BatchModeEndsTheHost)

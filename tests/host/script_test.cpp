@@ -159,6 +159,19 @@ TEST_F(HostScript, NamesWithControlBytesPrintOnOneLineAndReadBack)
 	EXPECT_THROW(ExecuteScript("$'a\\x00'"), CompileError);
 }
 
+namespace
+{
+// The memory the objects a script makes may reach, for a test; the one before given back after it.
+struct CObjectMemoryLimit
+{
+	explicit CObjectMemoryLimit(size_t bytes) : Before(setObjectMemory(bytes)) {}
+	~CObjectMemoryLimit() { setObjectMemory(Before); }
+	CObjectMemoryLimit(const CObjectMemoryLimit&) = delete;
+	CObjectMemoryLimit& operator=(const CObjectMemoryLimit&) = delete;
+	size_t Before;
+};
+} // namespace
+
 TEST_F(HostScript, MergeGoesToTheSceneReader)
 {
 	EXPECT_THROW(ExecuteScript("mergeMAXFile \"x.vxs\" #noRedraw #mergeDups"), RuntimeError);
@@ -171,6 +184,22 @@ TEST_F(HostScript, MergeGoesToTheSceneReader)
 	    });
 	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"C:\\\\scenes\\\\x.vxs\" #noRedraw #mergeDups")->to_bool());
 	EXPECT_EQ(merged, "C:\\scenes\\x.vxs");
+	// A merge makes nodes: past the host's memory it is refused before the file is read.
+	merged.clear();
+	{
+		const CObjectMemoryLimit limit(1);
+		try
+		{
+			ExecuteScript("mergeMAXFile \"y.vxs\"");
+			ADD_FAILURE() << "a merge past the host's memory";
+		}
+		catch (const RuntimeError& e)
+		{
+			EXPECT_EQ(std::string(e.what()).rfind("mergeMAXFile: -- Too much memory: the host holds ", 0), 0)
+			    << e.what();
+		}
+	}
+	EXPECT_EQ(merged, "");
 	SetMergeSceneHandler(nullptr);
 }
 
@@ -370,6 +399,23 @@ TEST_F(HostScript, LanguageForms)
 	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"2", "3-x", "100% sure, 3 left, %4"}));
 }
 
+namespace
+{
+// The error a script stops with; empty when it runs through.
+std::string errorOf(const std::string& text)
+{
+	try
+	{
+		ExecuteScript(text);
+	}
+	catch (const MAXScriptException& e)
+	{
+		return e.what();
+	}
+	return "";
+}
+} // namespace
+
 TEST_F(HostScript, LanguageErrors)
 {
 	// A syntax error anywhere stops the script before its first statement.
@@ -416,15 +462,10 @@ TEST_F(HostScript, LanguageErrors)
 	    {"q = QuadPatch(); patch.getPatchVert q 1 2.5", "Type error: patch.getPatchVert got 2.5, expected Integer"},
 	};
 	for (const auto& c : cases)
-		try
-		{
-			ExecuteScript(c.Text);
-			ADD_FAILURE() << c.Text;
-		}
-		catch (const MAXScriptException& e)
-		{
-			EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Text << ": " << e.what();
-		}
+	{
+		const std::string e = errorOf(c.Text);
+		EXPECT_NE(e.find(c.Message), std::string::npos) << c.Text << ": " << e;
+	}
 	EXPECT_THROW(ExecuteScript("if 1 then 2"), TypeError);
 
 	// Nesting deep enough to use up the stack is a syntax error; a depth a script writes is read.
@@ -458,6 +499,29 @@ TEST_F(HostScript, LanguageErrors)
 			EXPECT_EQ(std::string(e.what()), "Syntax error: at line 1, nested more than 256 deep")
 			    << deep.substr(0, 20);
 		}
+}
+
+// A call of the wrong kind stops the script with an error that names it as the script wrote it.
+TEST_F(HostScript, WrongCallsAreToldAsTheScriptWroteThem)
+{
+	const struct
+	{
+		const char* Text;
+		const char* Message;
+	} cases[] = {
+	    // A utility's object is the plug-in's own and no animatable: a script makes none.
+	    {"Test_Utility()", "Test_Utility: the class makes no object"},
+	    {"x = Test_Utility name:\"u\"", "Test_Utility: the class makes no object"},
+	    // A function the patch interface lacks is unknown as any other, not a syntax error.
+	    {"patch.getNumVertz $a", "unknown function patch.getNumVertz"},
+	    {"clearSelection 1", "Argument count error: clearSelection wanted 0, got 1"},
+	    {"select()", "Argument count error: select wanted 1, got 0"},
+	    {"b = Box(); b.material = 1", "Type error: material got 1, expected material"},
+	    {"b = Box(); b.material = Bitmaptexture()", "Type error: material got :textureMap, expected material"},
+	    {"b = Box(); b.material = b.baseObject", "Type error: material got Box, expected material"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(errorOf(c.Text), c.Message) << c.Text;
 }
 
 namespace
@@ -1511,20 +1575,12 @@ TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 // objects may fill, the scene kept as far as it got; a later script makes more within the room.
 TEST_F(HostScript, ObjectsAreMadeWithinTheHostsMemory)
 {
-	struct CLimit
-	{
-		explicit CLimit(size_t bytes) : Before(setObjectMemory(bytes)) {}
-		~CLimit() { setObjectMemory(Before); }
-		CLimit(const CLimit&) = delete;
-		CLimit& operator=(const CLimit&) = delete;
-		size_t Before;
-	};
 	ASSERT_GT(ResidentBytes(), 0);
 	for (const char* make : {"Plane lengthsegs:50 widthsegs:50", "Box()", "QuadPatch lengthsegs:20 widthsegs:20",
 	                         "Omnilight()", "VyxMaterial()", "b = Box(); b.height = 2"})
 	{
 		// Each pass adds a plane of 5000 faces too: 2000 of them take several times the room.
-		const CLimit limit(size_t(ResidentBytes()) + (size_t(48) << 20));
+		const CObjectMemoryLimit limit(size_t(ResidentBytes()) + (size_t(48) << 20));
 		const int before = Ip->GetRootNode()->NumberOfChildren();
 		CFirstError told;
 		try

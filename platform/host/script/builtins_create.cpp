@@ -426,6 +426,9 @@ Value* createPluginObject(ClassDesc* d, BuiltinCall& c)
 {
 	if (!c.Args.empty())
 		throw ArgCountError(c.Fn.c_str(), 0, int(c.Args.size()));
+	// A utility's object is the plug-in's own, and no animatable.
+	if (d->SuperClassID() == UTILITY_CLASS_ID)
+		throw RuntimeError(c.Fn + ": the class makes no object");
 	roomForObject(c.Fn);
 	return madeObject(static_cast<Animatable*>(d->Create(FALSE)), c);
 }

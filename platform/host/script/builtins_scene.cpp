@@ -25,6 +25,8 @@ Value* mergeMAXFile(BuiltinCall& c)
 	for (size_t i = 1; i < args.size(); ++i)
 		if (!is_name(args[i]))
 			throw RuntimeError("mergeMAXFile: unknown option " + quoted(args[i]));
+	// The nodes it makes are objects as any other.
+	roomForObject(c.Fn);
 	std::string error;
 	if (!MergeHandler || !MergeHandler(args[0]->to_string(), &error))
 		throw RuntimeError("mergeMAXFile: " +
@@ -47,7 +49,9 @@ Value* select(BuiltinCall& c)
 {
 	auto& args = c.Args;
 	Interface* ip = GetCOREInterface();
-	check_arg_count(select, same(c.Fn, "select") ? 1 : 0, int(args.size()));
+	const int wanted = same(c.Fn, "select") ? 1 : 0;
+	if (int(args.size()) != wanted)
+		throw ArgCountError(c.Fn.c_str(), wanted, int(args.size()));
 	ip->ClearNodeSelection();
 	if (!args.empty())
 		for (INode* n : nodesOf(args[0], "select"))

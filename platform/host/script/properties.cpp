@@ -244,11 +244,11 @@ void setProperty(const Target& t, Value* v)
 			if (v != undefined)
 			{
 				if (!is_texmap(v) && v->kind() != ValueKind::SubAnim)
-					throw TypeError("material", v, &MAXTexture_class);
+					throw TypeError("material", v, &Material_class);
 				Animatable* a = is_texmap(v) ? v->to_texmap() : static_cast<SubAnimValue*>(v)->anim();
 				m = dynamic_cast<Mtl*>(a);
 				if (!m)
-					throw TypeError("material", v, &MAXTexture_class);
+					throw TypeError("material", v, &Material_class);
 			}
 			n->SetMtl(m);
 			return;

@@ -27,6 +27,7 @@ ValueMetaClass &Undefined_class = UndefinedClass, &Boolean_class = BooleanClass,
 namespace HostScript
 {
 constinit ValueMetaClass SubAnim_class{"SubAnim"};
+constinit ValueMetaClass Material_class{"material"};
 constinit ValueMetaClass FunctionValue::Function_class{"Primitive"};
 constinit ValueMetaClass ClassValue::Class_class{"Class"};
 } // namespace HostScript

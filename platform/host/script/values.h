@@ -15,6 +15,8 @@
 namespace HostScript
 {
 extern ValueMetaClass SubAnim_class;
+// What a node's material is set to, as a type error names it.
+extern ValueMetaClass Material_class;
 
 // A modifier, a base object, a material or a controller, reached through a node.
 class SubAnimValue final : public Value

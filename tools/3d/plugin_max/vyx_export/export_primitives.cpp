@@ -205,10 +205,10 @@ static Value* view_shape_cf(Value** arg_list, int count)
 }
 
 // The last-write time of an existing file, opened for reading; why it cannot be had, empty when
-// it can.
+// it can. A pipe with no writer does not hold the open.
 static std::string modificationTime(const char* path, timespec& time)
 {
-	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+	const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0)
 		return std::strerror(errno);
 	struct stat st;
@@ -393,7 +393,8 @@ static Value* set_file_modification_date_cf(Value** arg_list, int count)
 	                       "bool VyxSetFileModificationDate [filename] [date] - If an error occured, returns false.",
 	                       {&String_class, &String_class});
 	const std::string path = args.toString(0);
-	const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+	// A pipe with no reader is refused, not waited on.
+	const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0)
 		return refused("cannot open '" + path + "' for writing: " + std::strerror(errno));
 	const std::string dateText = args.toString(1);

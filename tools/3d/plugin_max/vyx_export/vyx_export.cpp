@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "resource.h"
 #include "vyx/misc/debug.h"
@@ -142,10 +144,11 @@ bool fileExist(const char* path)
 {
 	if (!path || !*path || CFile::isDirectory(path))
 		return false;
-	FILE* f = std::fopen(path, "rb");
-	if (!f)
+	// A pipe with no writer does not hold the open.
+	const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
 		return false;
-	std::fclose(f);
+	::close(fd);
 	return true;
 }
 
