@@ -44,8 +44,11 @@ public:
 	float getNormalSpread(sint32 v) const;
 	bool isEdgeSmooth(const CMRMEdgeKey& edge) const;
 	bool isEdgeNearIsolatedFace(const CMRMEdgeKey& edge) const;
-	float computeCollapseCost(const CMRMEdgeKey& edge) const;
+	// edgeFaces: the live faces on the edge, up to 2, when known; 0 counts them.
+	float computeCollapseCost(const CMRMEdgeKey& edge, uint32 edgeFaces = 0) const;
 	void queueFaceEdges(sint32 face);
+	// The loaded level's face edges, in face order.
+	void queueLoadedFaces();
 	void unqueueFaceEdges(sint32 face);
 	void collapseEdges(sint32 wantedFaces);
 	sint32 collapseEdge(const CMRMEdgeKey& edge);
@@ -147,7 +150,7 @@ private:
 	// The number of live faces on the edge, counted up to limit.
 	uint32 liveEdgeFaces(const CMRMEdgeKey& edge, uint32 limit = 0xFFFFFFFFu) const;
 	// Both ends are border vertices and the edge lies in one live face.
-	bool isAlongBorder(const CMRMEdgeKey& edge) const;
+	bool isAlongBorder(const CMRMEdgeKey& edge, uint32 edgeFaces = 0) const;
 	// The ends share no neighbour but the third corners of the edge's faces: the collapse keeps
 	// the surface a surface.
 	bool keepsSurface(const CMRMEdgeKey& edge) const;
@@ -158,6 +161,21 @@ private:
 	bool cachedVertexSmooth(sint32 v) const;
 
 	mutable std::vector<CVertexCostCache> _VertexCosts;
+	// Per face slot of the level as loaded, what is known of its edge from the vertex it runs
+	// from, unless a face names that vertex twice: the live faces on it, up to 2 (0 when not
+	// known), and the slot of an earlier face on it (-1 when none).
+	struct CLoadedEdge
+	{
+		sint32 Earlier = -1;
+		uint32 Faces = 0;
+	};
+	void findLoadedEdges();
+	std::vector<CLoadedEdge> _LoadedEdges;
+	// Per face slot of the level as loaded, its edge's cost; per vertex, whether a face names it
+	// twice, and the face slot it was first met in from the vertex whose neighbours are counted.
+	std::vector<float> _LoadedCosts;
+	std::vector<uint8> _TwiceNamed;
+	std::vector<sint32> _FirstMet;
 	// A face's normal beside whether it is of the face's present corners.
 	struct CFaceNormal
 	{

@@ -207,8 +207,91 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 	_CostEpoch = 1;
 	EdgeQueue.reserve(TmpFaces.size() * 3);
 	EdgeQueue.deferOrder();
+	queueLoadedFaces();
+}
+
+void CMRMBuilder::findLoadedEdges()
+{
+	const size_t numFaces = TmpFaces.size();
+	_LoadedEdges.assign(numFaces * 3, CLoadedEdge());
+	// The corners of the faces that name a vertex twice.
+	_TwiceNamed.assign(TmpVertices.size(), 0);
+	for (const CMRMFaceBuild& f : TmpFaces)
+	{
+		const sint32 v0 = f.Corner[0].Vertex, v1 = f.Corner[1].Vertex, v2 = f.Corner[2].Vertex;
+		if (v0 == v1 || v1 == v2 || v2 == v0)
+			_TwiceNamed[size_t(v0)] = _TwiceNamed[size_t(v1)] = _TwiceNamed[size_t(v2)] = 1;
+	}
+	// Each face of a vertex that no face names twice holds it once, and each other vertex of the
+	// face once, as the next corner or the one before: a neighbour met n times is the other end of
+	// an edge in n faces. The vertex's faces are in face order, so that the slot a neighbour was
+	// first met in is of the first face on the edge.
+	_FirstMet.resize(TmpVertices.size());
+	std::vector<uint32>& test = _Tally.Test;
+	std::vector<uint32>& count = _Tally.Count;
+	sint32 outSlots[CMRMFaceRefs::InPlace], outEnds[CMRMFaceRefs::InPlace];
+	for (size_t u = 0; u < TmpVertices.size(); ++u)
+	{
+		const CMRMFaceRefs& faces = TmpVertices[u].FaceRefs;
+		const size_t n = faces.size();
+		// A vertex of more faces is left to the counts of the edge's cost.
+		if (_TwiceNamed[u] || n > CMRMFaceRefs::InPlace)
+			continue;
+		_Tally.begin();
+		const uint32 current = _Tally.Current;
+		auto meet = [&](sint32 w, sint32 slot)
+		{
+			if (test[size_t(w)] != current)
+			{
+				test[size_t(w)] = current;
+				count[size_t(w)] = 1;
+				_FirstMet[size_t(w)] = slot;
+			}
+			else
+				++count[size_t(w)];
+		};
+		const sint32* g = faces.begin();
+		for (size_t i = 0; i < n; ++i)
+		{
+			const CMRMLevelCorner* c = TmpFaces[size_t(g[i])].Corner;
+			const sint k = c[0].Vertex == sint32(u) ? 0 : c[1].Vertex == sint32(u) ? 1 : 2;
+			const sint next = k == 2 ? 0 : k + 1, prev = k == 0 ? 2 : k - 1;
+			outSlots[i] = g[i] * 3 + k;
+			outEnds[i] = c[next].Vertex;
+			meet(c[next].Vertex, outSlots[i]);
+			meet(c[prev].Vertex, g[i] * 3 + prev);
+		}
+		// The edges from u.
+		for (size_t i = 0; i < n; ++i)
+		{
+			const size_t w = size_t(outEnds[i]);
+			CLoadedEdge& e = _LoadedEdges[size_t(outSlots[i])];
+			e.Faces = std::min<uint32>(count[w], 2);
+			e.Earlier = _FirstMet[w] == outSlots[i] ? -1 : _FirstMet[w];
+		}
+	}
+}
+
+void CMRMBuilder::queueLoadedFaces()
+{
+	// The level as loaded: every face live, a vertex's faces those that name it. An edge's cost is
+	// then of the edge whichever way it runs, and the face slot of an edge an earlier face holds
+	// takes that face's cost.
+	findLoadedEdges();
+	_LoadedCosts.resize(TmpFaces.size() * 3);
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
-		queueFaceEdges(sint32(i));
+	{
+		CMRMFaceBuild& f = TmpFaces[i];
+		for (sint k = 0; k < 3; ++k)
+		{
+			const size_t slot = i * 3 + size_t(k);
+			const CLoadedEdge& e = _LoadedEdges[slot];
+			const float cost =
+			    e.Earlier >= 0 ? _LoadedCosts[size_t(e.Earlier)] : computeCollapseCost(f.getEdge(k), e.Faces);
+			_LoadedCosts[slot] = cost;
+			f.QueueSeq[k] = EdgeQueue.push(cost, sint32(i), uint32(k));
+		}
+	}
 }
 
 sint32 CMRMBuilder::finalVertexOf(sint32 v) const
@@ -501,10 +584,12 @@ uint32 CMRMBuilder::liveEdgeFaces(const CMRMEdgeKey& edge, uint32 limit) const
 	return faces;
 }
 
-bool CMRMBuilder::isAlongBorder(const CMRMEdgeKey& edge) const
+bool CMRMBuilder::isAlongBorder(const CMRMEdgeKey& edge, uint32 edgeFaces) const
 {
 	// The edge's faces first: inside a surface they settle it without the ends' border counts.
-	return liveEdgeFaces(edge, 2) == 1 && cachedBorder(edge.First) && cachedBorder(edge.Second);
+	if (edgeFaces == 0)
+		edgeFaces = liveEdgeFaces(edge, 2);
+	return edgeFaces == 1 && cachedBorder(edge.First) && cachedBorder(edge.Second);
 }
 
 bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
@@ -538,7 +623,7 @@ bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
 	return common <= liveEdgeFaces(edge);
 }
 
-float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
+float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge, uint32 edgeFaces) const
 {
 	const sint32 a = edge.First, b = edge.Second;
 	const CMRMVertexBuild& va = TmpVertices[a];
@@ -555,7 +640,7 @@ float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 	}
 	// Along the border a collapse keeps the outline when one end lies straight between its border
 	// neighbours; one that cuts a corner goes last.
-	if (isAlongBorder(edge) && !isStraightBorderVertex(a) && !isStraightBorderVertex(b))
+	if (isAlongBorder(edge, edgeFaces) && !isStraightBorderVertex(a) && !isStraightBorderVertex(b))
 		cost *= 10000;
 	if (_HasSewing && va.SewingLink.InterfaceId >= 0 && vb.SewingLink.InterfaceId >= 0)
 	{
