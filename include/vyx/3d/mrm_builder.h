@@ -189,6 +189,8 @@ private:
 	const CMRMLevelMesh* _KeptNormalsOf = nullptr;
 	std::vector<CFaceNormal> _KeptNormals;
 	uint32 _CostEpoch = 0;
+	// The SavedIndex of the working vertices and of each attribute's wedges, side by side.
+	std::vector<sint32> _SavedVertices, _SavedWedges[VX3D_MRM_MAX_ATTRIB];
 	// Scratch lists of one collapse, kept to spare their allocation.
 	std::vector<sint32> _Neighbours, _Removed, _Candidates;
 	// Per removed face of a collapse, the attribute's value where the survivor goes, and its

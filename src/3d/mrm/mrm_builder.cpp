@@ -1022,15 +1022,16 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 	coarser.NumAttributes = NumAttributes;
 	coarser.Vertices.reserve(TmpVertices.size());
 
+	_SavedVertices.resize(TmpVertices.size());
 	for (size_t i = 0; i < TmpVertices.size(); ++i)
 	{
 		CMRMVertexBuild& v = TmpVertices[i];
 		if (v.MergedInto != -1)
 		{
-			v.SavedIndex = -1;
+			v.SavedIndex = _SavedVertices[i] = -1;
 			continue;
 		}
-		v.SavedIndex = sint32(coarser.Vertices.size());
+		v.SavedIndex = _SavedVertices[i] = sint32(coarser.Vertices.size());
 		coarser.Vertices.push_back(v.Current);
 		if (_Skinned)
 			coarser.SkinWeights.push_back(TmpSkins[i]);
@@ -1039,8 +1040,11 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 	}
 	for (sint32 at = 0; at < NumAttributes; ++at)
 	{
-		for (CMRMWedgeBuild& w : TmpWedges[at])
+		std::vector<sint32>& savedWedges = _SavedWedges[at];
+		savedWedges.resize(TmpWedges[at].size());
+		for (size_t i = 0; i < TmpWedges[at].size(); ++i)
 		{
+			CMRMWedgeBuild& w = TmpWedges[at][i];
 			if (w.MergedInto == -1 || w.MergedInto == -2)
 			{
 				w.SavedIndex = sint32(coarser.WedgeValues[at].size());
@@ -1048,6 +1052,7 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 			}
 			else
 				w.SavedIndex = -1;
+			savedWedges[i] = w.SavedIndex;
 		}
 	}
 	size_t live = 0;
@@ -1064,12 +1069,12 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 			continue;
 		for (sint j = 0; j < 3; ++j)
 		{
-			newFace->Corner[j].Vertex = TmpVertices[f.Corner[j].Vertex].SavedIndex;
+			newFace->Corner[j].Vertex = _SavedVertices[size_t(f.Corner[j].Vertex)];
 			vxassertmsg(newFace->Corner[j].Vertex >= 0, ("newFace.Corner[j].Vertex>=0"));
 			const sint32* wedges = cornerAttributes(sint32(i), j);
 			for (sint32 at = 0; at < NumAttributes; ++at)
 			{
-				*saved = TmpWedges[at][wedges[at]].SavedIndex;
+				*saved = _SavedWedges[at][size_t(wedges[at])];
 				vxassertmsg(*saved >= 0, ("newFace.Corner[j].Attributes[attId]>=0"));
 				++saved;
 			}
@@ -1118,9 +1123,9 @@ void CMRMBuilder::makeLODMesh(CMRMLodMesh& lodMesh)
 	lodMesh.VertexTargets.resize(TmpVertices.size());
 	for (size_t v = 0; v < TmpVertices.size(); ++v)
 	{
-		sint32 coidx = TmpVertices[v].SavedIndex;
+		sint32 coidx = _SavedVertices[v];
 		if (coidx < 0)
-			coidx = TmpVertices[finalVertexOf(sint32(v))].SavedIndex;
+			coidx = _SavedVertices[size_t(finalVertexOf(sint32(v)))];
 		vxassertmsg(coidx >= 0, ("coidx>=0"));
 		lodMesh.VertexTargets[v] = coidx;
 	}
@@ -1130,9 +1135,9 @@ void CMRMBuilder::makeLODMesh(CMRMLodMesh& lodMesh)
 		targets.resize(TmpWedges[at].size());
 		for (size_t w = 0; w < targets.size(); ++w)
 		{
-			sint32 coidx = TmpWedges[at][w].SavedIndex;
+			sint32 coidx = _SavedWedges[at][w];
 			if (coidx < 0)
-				coidx = TmpWedges[at][finalWedgeOf(at, sint32(w))].SavedIndex;
+				coidx = _SavedWedges[at][size_t(finalWedgeOf(at, sint32(w)))];
 			vxassertmsg(coidx >= 0, ("coidx>=0"));
 			targets[w] = coidx;
 		}
@@ -1225,6 +1230,29 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			w.Attributes[at] = level.WedgeValues[at][attributes[at]];
 		return w;
 	};
+	// Whether two corners make equal wedges, as makeWedge's would compare.
+	auto sameWedge = [this](const CMRMLevelMesh& l0, sint32 v0, const sint32* a0, const CMRMLevelMesh& l1, sint32 v1,
+	                        const sint32* a1)
+	{
+		const CVector &p0 = l0.Vertices[size_t(v0)], &p1 = l1.Vertices[size_t(v1)];
+		if (!(p0.x == p1.x && p0.y == p1.y && p0.z == p1.z))
+			return false;
+		for (sint32 at = 0; at < NumAttributes; ++at)
+		{
+			if (!(l0.WedgeValues[at][size_t(a0[at])] == l1.WedgeValues[at][size_t(a1[at])]))
+				return false;
+		}
+		if (_Skinned)
+		{
+			const CMesh::CSkinWeight &s0 = l0.SkinWeights[size_t(v0)], &s1 = l1.SkinWeights[size_t(v1)];
+			for (uint32 i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+			{
+				if (s0.MatrixId[i] != s1.MatrixId[i] || !(s0.Weights[i] == s1.Weights[i]))
+					return false;
+			}
+		}
+		return true;
+	};
 
 	// The corners of a level naming the same vertex and wedges make the same final wedge: the
 	// table is searched once per such corner kind, its end wedge with it. A level's end wedges
@@ -1277,16 +1305,15 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 						attributes[at] = lod.WedgeTargets[at][size_t(wedges[at])];
 					// A corner the coarser level keeps as it is: the table holds its wedge once, the
 					// coarser corner's, which is then found without searching the table.
-					const CMRMMeshFinal::CWedge w = makeWedge(lod, v, wedges);
 					const CCornerWedgeMemo::CKind* coarser = endMemo.lookup(vertex, attributes);
-					if (coarser && w == makeWedge(prev, vertex, attributes))
+					if (coarser && sameWedge(lod, v, wedges, prev, vertex, attributes))
 					{
 						kind.Id = coarser->Id;
 						kind.End = coarser->Id;
 					}
 					else
 					{
-						kind.Id = finalMRM.findInsertWedge(w);
+						kind.Id = finalMRM.findInsertWedge(makeWedge(lod, v, wedges));
 						kind.End =
 						    endMemo.find(vertex, attributes,
 						                 [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });
