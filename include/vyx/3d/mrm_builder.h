@@ -198,24 +198,34 @@ private:
 	std::vector<CMRMValue> _RemovedValues, _RemovedBlendShapeValues;
 	mutable std::vector<sint32> _Others;
 	// Per working vertex, a count of one test: a count of an earlier test reads as none, so that
-	// nothing is cleared between tests.
+	// nothing is cleared between tests. A vertex's test and count side by side.
 	struct CVertexTally
 	{
-		std::vector<uint32> Test, Count;
+		struct CSlot
+		{
+			uint32 Test = 0;
+			uint32 Count = 0;
+		};
+		std::vector<CSlot> Slots;
 		uint32 Current = 0;
 
 		void reset(size_t numVertices);
 		void begin();
 		uint32 add(sint32 v)
 		{
-			if (Test[size_t(v)] != Current)
+			CSlot& s = Slots[size_t(v)];
+			if (s.Test != Current)
 			{
-				Test[size_t(v)] = Current;
-				Count[size_t(v)] = 0;
+				s.Test = Current;
+				s.Count = 0;
 			}
-			return ++Count[size_t(v)];
+			return ++s.Count;
 		}
-		uint32 count(sint32 v) const { return Test[size_t(v)] == Current ? Count[size_t(v)] : 0; }
+		uint32 count(sint32 v) const
+		{
+			const CSlot& s = Slots[size_t(v)];
+			return s.Test == Current ? s.Count : 0;
+		}
 	};
 	mutable CVertexTally _Tally;
 

@@ -227,8 +227,7 @@ void CMRMBuilder::findLoadedEdges()
 	// an edge in n faces. The vertex's faces are in face order, so that the slot a neighbour was
 	// first met in is of the first face on the edge.
 	_FirstMet.resize(TmpVertices.size());
-	std::vector<uint32>& test = _Tally.Test;
-	std::vector<uint32>& count = _Tally.Count;
+	std::vector<CVertexTally::CSlot>& tally = _Tally.Slots;
 	sint32 outSlots[CMRMFaceRefs::InPlace], outEnds[CMRMFaceRefs::InPlace];
 	for (size_t u = 0; u < TmpVertices.size(); ++u)
 	{
@@ -241,14 +240,15 @@ void CMRMBuilder::findLoadedEdges()
 		const uint32 current = _Tally.Current;
 		auto meet = [&](sint32 w, sint32 slot)
 		{
-			if (test[size_t(w)] != current)
+			CVertexTally::CSlot& t = tally[size_t(w)];
+			if (t.Test != current)
 			{
-				test[size_t(w)] = current;
-				count[size_t(w)] = 1;
+				t.Test = current;
+				t.Count = 1;
 				_FirstMet[size_t(w)] = slot;
 			}
 			else
-				++count[size_t(w)];
+				++t.Count;
 		};
 		const sint32* g = faces.begin();
 		for (size_t i = 0; i < n; ++i)
@@ -266,7 +266,7 @@ void CMRMBuilder::findLoadedEdges()
 		{
 			const size_t w = size_t(outEnds[i]);
 			CLoadedEdge& e = _LoadedEdges[size_t(outSlots[i])];
-			e.Faces = std::min<uint32>(count[w], 2);
+			e.Faces = std::min<uint32>(tally[w].Count, 2);
 			e.Earlier = _FirstMet[w] == outSlots[i] ? -1 : _FirstMet[w];
 		}
 	}
@@ -310,8 +310,7 @@ sint32 CMRMBuilder::finalWedgeOf(sint32 attrib, sint32 w) const
 
 void CMRMBuilder::CVertexTally::reset(size_t numVertices)
 {
-	Test.assign(numVertices, 0);
-	Count.assign(numVertices, 0);
+	Slots.assign(numVertices, CSlot());
 	Current = 0;
 }
 
@@ -319,7 +318,8 @@ void CMRMBuilder::CVertexTally::begin()
 {
 	if (++Current == 0)
 	{
-		std::fill(Test.begin(), Test.end(), 0);
+		for (CSlot& s : Slots)
+			s.Test = 0;
 		Current = 1;
 	}
 }
@@ -618,7 +618,7 @@ bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
 		              if (_Tally.count(n) == 0)
 			              return;
 		              ++common;
-		              _Tally.Count[size_t(n)] = 0;
+		              _Tally.Slots[size_t(n)].Count = 0;
 	              });
 	return common <= liveEdgeFaces(edge);
 }
@@ -1086,6 +1086,8 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 
 void CMRMBuilder::saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coarserBlendShapes)
 {
+	if (coarserBlendShapes.empty())
+		return;
 	sint32 maxVertex = 0;
 	for (const CMRMVertexBuild& v : TmpVertices)
 		maxVertex = std::max(maxVertex, v.SavedIndex);
