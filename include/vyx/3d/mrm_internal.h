@@ -253,8 +253,9 @@ struct CMRMEdgeKey
 // The edges waiting to collapse: cheapest first, equal costs in the order queued, a cost that is
 // not a number after all others. An entry names a face's edge slot and the sequence number it was
 // queued under; the face drops the entry by no longer holding that number (or by marking the slot
-// invalid), and the builder skips such entries when they come to the top. A face whose corners
-// change is queued again, so a live entry's edge is its slot's edge.
+// invalid), and the builder skips such entries when they come to the top; an entry it unqueues it
+// drops too, so that it skips it without reading the face. A face whose corners change is queued
+// again, so a live entry's edge is its slot's edge.
 class CMRMEdgeQueue
 {
 public:
@@ -301,6 +302,8 @@ public:
 	}
 	// The pushes that follow are ordered in one go when the queue is next read.
 	void deferOrder();
+	// An entry no longer wanted: it comes to the top with face -1.
+	void drop(uint32 seq) { _Places[seq].Face = -1; }
 	// The cheapest entry; the queue must not be empty.
 	CEntry top();
 	void pop();

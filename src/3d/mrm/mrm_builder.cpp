@@ -677,10 +677,14 @@ void CMRMBuilder::queueFaceEdges(sint32 face)
 
 void CMRMBuilder::unqueueFaceEdges(sint32 face)
 {
-	// The entries are left in the queue, which skips them: no number it hands out is all ones.
+	// The entries are left in the queue, dropped, and skipped: no number it hands out is all ones.
 	CMRMFaceBuild& f = TmpFaces[face];
 	for (uint32& seq : f.QueueSeq)
+	{
+		if (seq != 0xFFFFFFFFu)
+			EdgeQueue.drop(seq);
 		seq = 0xFFFFFFFFu;
+	}
 }
 
 void CMRMBuilder::collapseEdges(sint32 wantedFaces)
@@ -692,6 +696,8 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 			break;
 		const CMRMEdgeQueue::CEntry top = EdgeQueue.top();
 		EdgeQueue.pop();
+		if (top.Face < 0)
+			continue;
 		CMRMFaceBuild& f = TmpFaces[top.Face];
 		if (!f.queued(top))
 			continue;
