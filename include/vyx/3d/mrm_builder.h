@@ -69,6 +69,7 @@ public:
 	// LOD chain.
 	void saveCoarserMesh(CMRMLevelMesh& coarser);
 	void saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coarserBlendShapes);
+	// Of the level saveCoarserMesh saved last.
 	void makeLODMesh(CMRMLodMesh& lodMesh);
 	void buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lod, CMRMLevelMesh& coarser, uint32 target);
 	void buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
@@ -189,7 +190,8 @@ private:
 	const CMRMLevelMesh* _KeptNormalsOf = nullptr;
 	std::vector<CFaceNormal> _KeptNormals;
 	uint32 _CostEpoch = 0;
-	// The SavedIndex of the working vertices and of each attribute's wedges, side by side.
+	// The SavedIndex of the working vertices and of each attribute's wedges, side by side, as
+	// saveCoarserMesh numbers them.
 	std::vector<sint32> _SavedVertices, _SavedWedges[VX3D_MRM_MAX_ATTRIB];
 	// Scratch lists of one collapse, kept to spare their allocation.
 	std::vector<sint32> _Neighbours, _Removed, _Candidates;

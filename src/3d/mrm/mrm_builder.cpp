@@ -233,7 +233,7 @@ void CMRMBuilder::findLoadedEdges()
 	{
 		const CMRMFaceRefs& faces = TmpVertices[u].FaceRefs;
 		const size_t n = faces.size();
-		// A vertex of more faces is left to the counts of the edge's cost.
+		// The edges from a vertex of more faces are counted with their costs.
 		if (_TwiceNamed[u] || n > CMRMFaceRefs::InPlace)
 			continue;
 		_Tally.begin();
