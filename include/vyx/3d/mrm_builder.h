@@ -44,8 +44,11 @@ public:
 	float getNormalSpread(sint32 v) const;
 	bool isEdgeSmooth(const CMRMEdgeKey& edge) const;
 	bool isEdgeNearIsolatedFace(const CMRMEdgeKey& edge) const;
-	float computeCollapseCost(const CMRMEdgeKey& edge) const;
+	// edgeFaces: the live faces on the edge, up to 2, when known; 0 counts them.
+	float computeCollapseCost(const CMRMEdgeKey& edge, uint32 edgeFaces = 0) const;
 	void queueFaceEdges(sint32 face);
+	// The loaded level's face edges, in face order.
+	void queueLoadedFaces();
 	void unqueueFaceEdges(sint32 face);
 	void collapseEdges(sint32 wantedFaces);
 	sint32 collapseEdge(const CMRMEdgeKey& edge);
@@ -66,6 +69,7 @@ public:
 	// LOD chain.
 	void saveCoarserMesh(CMRMLevelMesh& coarser);
 	void saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coarserBlendShapes);
+	// Of the level saveCoarserMesh saved last.
 	void makeLODMesh(CMRMLodMesh& lodMesh);
 	void buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lod, CMRMLevelMesh& coarser, uint32 target);
 	void buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
@@ -147,7 +151,7 @@ private:
 	// The number of live faces on the edge, counted up to limit.
 	uint32 liveEdgeFaces(const CMRMEdgeKey& edge, uint32 limit = 0xFFFFFFFFu) const;
 	// Both ends are border vertices and the edge lies in one live face.
-	bool isAlongBorder(const CMRMEdgeKey& edge) const;
+	bool isAlongBorder(const CMRMEdgeKey& edge, uint32 edgeFaces = 0) const;
 	// The ends share no neighbour but the third corners of the edge's faces: the collapse keeps
 	// the surface a surface.
 	bool keepsSurface(const CMRMEdgeKey& edge) const;
@@ -158,6 +162,21 @@ private:
 	bool cachedVertexSmooth(sint32 v) const;
 
 	mutable std::vector<CVertexCostCache> _VertexCosts;
+	// Per face slot of the level as loaded, what is known of its edge from the vertex it runs
+	// from, unless a face names that vertex twice: the live faces on it, up to 2 (0 when not
+	// known), and the slot of an earlier face on it (-1 when none).
+	struct CLoadedEdge
+	{
+		sint32 Earlier = -1;
+		uint32 Faces = 0;
+	};
+	void findLoadedEdges();
+	std::vector<CLoadedEdge> _LoadedEdges;
+	// Per face slot of the level as loaded, its edge's cost; per vertex, whether a face names it
+	// twice, and the face slot it was first met in from the vertex whose neighbours are counted.
+	std::vector<float> _LoadedCosts;
+	std::vector<uint8> _TwiceNamed;
+	std::vector<sint32> _FirstMet;
 	// A face's normal beside whether it is of the face's present corners.
 	struct CFaceNormal
 	{
@@ -171,6 +190,9 @@ private:
 	const CMRMLevelMesh* _KeptNormalsOf = nullptr;
 	std::vector<CFaceNormal> _KeptNormals;
 	uint32 _CostEpoch = 0;
+	// The SavedIndex of the working vertices and of each attribute's wedges, side by side, as
+	// saveCoarserMesh numbers them.
+	std::vector<sint32> _SavedVertices, _SavedWedges[VX3D_MRM_MAX_ATTRIB];
 	// Scratch lists of one collapse, kept to spare their allocation.
 	std::vector<sint32> _Neighbours, _Removed, _Candidates;
 	// Per removed face of a collapse, the attribute's value where the survivor goes, and its
@@ -178,24 +200,34 @@ private:
 	std::vector<CMRMValue> _RemovedValues, _RemovedBlendShapeValues;
 	mutable std::vector<sint32> _Others;
 	// Per working vertex, a count of one test: a count of an earlier test reads as none, so that
-	// nothing is cleared between tests.
+	// nothing is cleared between tests. A vertex's test and count side by side.
 	struct CVertexTally
 	{
-		std::vector<uint32> Test, Count;
+		struct CSlot
+		{
+			uint32 Test = 0;
+			uint32 Count = 0;
+		};
+		std::vector<CSlot> Slots;
 		uint32 Current = 0;
 
 		void reset(size_t numVertices);
 		void begin();
 		uint32 add(sint32 v)
 		{
-			if (Test[size_t(v)] != Current)
+			CSlot& s = Slots[size_t(v)];
+			if (s.Test != Current)
 			{
-				Test[size_t(v)] = Current;
-				Count[size_t(v)] = 0;
+				s.Test = Current;
+				s.Count = 0;
 			}
-			return ++Count[size_t(v)];
+			return ++s.Count;
 		}
-		uint32 count(sint32 v) const { return Test[size_t(v)] == Current ? Count[size_t(v)] : 0; }
+		uint32 count(sint32 v) const
+		{
+			const CSlot& s = Slots[size_t(v)];
+			return s.Test == Current ? s.Count : 0;
+		}
 	};
 	mutable CVertexTally _Tally;
 

@@ -253,8 +253,9 @@ struct CMRMEdgeKey
 // The edges waiting to collapse: cheapest first, equal costs in the order queued, a cost that is
 // not a number after all others. An entry names a face's edge slot and the sequence number it was
 // queued under; the face drops the entry by no longer holding that number (or by marking the slot
-// invalid), and the builder skips such entries when they come to the top. A face whose corners
-// change is queued again, so a live entry's edge is its slot's edge.
+// invalid), and the builder skips such entries when they come to the top; an entry it unqueues it
+// drops too, so that it skips it without reading the face. A face whose corners change is queued
+// again, so a live entry's edge is its slot's edge.
 class CMRMEdgeQueue
 {
 public:
@@ -269,12 +270,14 @@ public:
 	void clear()
 	{
 		_Heap.clear();
+		_Later.clear();
 		_Places.clear();
 		_NextSeq = 0;
 		_Ordered = true;
+		_Split = ~VXMISC::uint64(0);
 	}
-	bool empty() const { return _Heap.empty(); }
-	size_t size() const { return _Heap.size(); }
+	bool empty() const { return _Heap.empty() && _Later.empty(); }
+	size_t size() const { return _Heap.size() + _Later.size(); }
 	void reserve(size_t n)
 	{
 		_Heap.reserve(n);
@@ -284,14 +287,23 @@ public:
 	uint32 push(float cost, sint32 face, uint32 slot)
 	{
 		const uint32 seq = _NextSeq++;
-		_Heap.push_back(key(cost, seq));
+		const VXMISC::uint64 k = key(cost, seq);
 		_Places.push_back(CPlace{face, slot});
-		if (_Ordered)
+		if (!_Ordered)
+			_Heap.push_back(k);
+		else if (k >= _Split)
+			_Later.push_back(k);
+		else
+		{
+			_Heap.push_back(k);
 			siftUp(_Heap.size() - 1);
+		}
 		return seq;
 	}
 	// The pushes that follow are ordered in one go when the queue is next read.
 	void deferOrder();
+	// An entry no longer wanted: it comes to the top with face -1.
+	void drop(uint32 seq) { _Places[seq].Face = -1; }
 	// The cheapest entry; the queue must not be empty.
 	CEntry top();
 	void pop();
@@ -313,6 +325,7 @@ private:
 	void siftDown(size_t i);
 	// The least of the children from first on, of the n entries.
 	static size_t leastChild(const VXMISC::uint64* heap, size_t first, size_t n);
+	// Orders the entries pushed since deferOrder, or those set aside once the heap is empty.
 	void order();
 
 	struct CPlace
@@ -321,6 +334,10 @@ private:
 		uint32 Slot;
 	};
 	std::vector<VXMISC::uint64> _Heap;
+	// The entries of keys from _Split on, set aside unordered while the heap holds every key below
+	// it: few of a level's entries ever come to the top, and a small heap is quicker to pop.
+	std::vector<VXMISC::uint64> _Later;
+	VXMISC::uint64 _Split = ~VXMISC::uint64(0);
 	// Per sequence number, the face and slot queued under it.
 	std::vector<CPlace> _Places;
 	uint32 _NextSeq = 0;

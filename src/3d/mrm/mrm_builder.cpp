@@ -207,8 +207,91 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 	_CostEpoch = 1;
 	EdgeQueue.reserve(TmpFaces.size() * 3);
 	EdgeQueue.deferOrder();
+	queueLoadedFaces();
+}
+
+void CMRMBuilder::findLoadedEdges()
+{
+	const size_t numFaces = TmpFaces.size();
+	_LoadedEdges.assign(numFaces * 3, CLoadedEdge());
+	// The corners of the faces that name a vertex twice.
+	_TwiceNamed.assign(TmpVertices.size(), 0);
+	for (const CMRMFaceBuild& f : TmpFaces)
+	{
+		const sint32 v0 = f.Corner[0].Vertex, v1 = f.Corner[1].Vertex, v2 = f.Corner[2].Vertex;
+		if (v0 == v1 || v1 == v2 || v2 == v0)
+			_TwiceNamed[size_t(v0)] = _TwiceNamed[size_t(v1)] = _TwiceNamed[size_t(v2)] = 1;
+	}
+	// Each face of a vertex that no face names twice holds it once, and each other vertex of the
+	// face once, as the next corner or the one before: a neighbour met n times is the other end of
+	// an edge in n faces. The vertex's faces are in face order, so that the slot a neighbour was
+	// first met in is of the first face on the edge.
+	_FirstMet.resize(TmpVertices.size());
+	std::vector<CVertexTally::CSlot>& tally = _Tally.Slots;
+	sint32 outSlots[CMRMFaceRefs::InPlace], outEnds[CMRMFaceRefs::InPlace];
+	for (size_t u = 0; u < TmpVertices.size(); ++u)
+	{
+		const CMRMFaceRefs& faces = TmpVertices[u].FaceRefs;
+		const size_t n = faces.size();
+		// The edges from a vertex of more faces are counted with their costs.
+		if (_TwiceNamed[u] || n > CMRMFaceRefs::InPlace)
+			continue;
+		_Tally.begin();
+		const uint32 current = _Tally.Current;
+		auto meet = [&](sint32 w, sint32 slot)
+		{
+			CVertexTally::CSlot& t = tally[size_t(w)];
+			if (t.Test != current)
+			{
+				t.Test = current;
+				t.Count = 1;
+				_FirstMet[size_t(w)] = slot;
+			}
+			else
+				++t.Count;
+		};
+		const sint32* g = faces.begin();
+		for (size_t i = 0; i < n; ++i)
+		{
+			const CMRMLevelCorner* c = TmpFaces[size_t(g[i])].Corner;
+			const sint k = c[0].Vertex == sint32(u) ? 0 : c[1].Vertex == sint32(u) ? 1 : 2;
+			const sint next = k == 2 ? 0 : k + 1, prev = k == 0 ? 2 : k - 1;
+			outSlots[i] = g[i] * 3 + k;
+			outEnds[i] = c[next].Vertex;
+			meet(c[next].Vertex, outSlots[i]);
+			meet(c[prev].Vertex, g[i] * 3 + prev);
+		}
+		// The edges from u.
+		for (size_t i = 0; i < n; ++i)
+		{
+			const size_t w = size_t(outEnds[i]);
+			CLoadedEdge& e = _LoadedEdges[size_t(outSlots[i])];
+			e.Faces = std::min<uint32>(tally[w].Count, 2);
+			e.Earlier = _FirstMet[w] == outSlots[i] ? -1 : _FirstMet[w];
+		}
+	}
+}
+
+void CMRMBuilder::queueLoadedFaces()
+{
+	// The level as loaded: every face live, a vertex's faces those that name it. An edge's cost is
+	// then of the edge whichever way it runs, and the face slot of an edge an earlier face holds
+	// takes that face's cost.
+	findLoadedEdges();
+	_LoadedCosts.resize(TmpFaces.size() * 3);
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
-		queueFaceEdges(sint32(i));
+	{
+		CMRMFaceBuild& f = TmpFaces[i];
+		for (sint k = 0; k < 3; ++k)
+		{
+			const size_t slot = i * 3 + size_t(k);
+			const CLoadedEdge& e = _LoadedEdges[slot];
+			const float cost =
+			    e.Earlier >= 0 ? _LoadedCosts[size_t(e.Earlier)] : computeCollapseCost(f.getEdge(k), e.Faces);
+			_LoadedCosts[slot] = cost;
+			f.QueueSeq[k] = EdgeQueue.push(cost, sint32(i), uint32(k));
+		}
+	}
 }
 
 sint32 CMRMBuilder::finalVertexOf(sint32 v) const
@@ -227,8 +310,7 @@ sint32 CMRMBuilder::finalWedgeOf(sint32 attrib, sint32 w) const
 
 void CMRMBuilder::CVertexTally::reset(size_t numVertices)
 {
-	Test.assign(numVertices, 0);
-	Count.assign(numVertices, 0);
+	Slots.assign(numVertices, CSlot());
 	Current = 0;
 }
 
@@ -236,7 +318,8 @@ void CMRMBuilder::CVertexTally::begin()
 {
 	if (++Current == 0)
 	{
-		std::fill(Test.begin(), Test.end(), 0);
+		for (CSlot& s : Slots)
+			s.Test = 0;
 		Current = 1;
 	}
 }
@@ -501,10 +584,12 @@ uint32 CMRMBuilder::liveEdgeFaces(const CMRMEdgeKey& edge, uint32 limit) const
 	return faces;
 }
 
-bool CMRMBuilder::isAlongBorder(const CMRMEdgeKey& edge) const
+bool CMRMBuilder::isAlongBorder(const CMRMEdgeKey& edge, uint32 edgeFaces) const
 {
 	// The edge's faces first: inside a surface they settle it without the ends' border counts.
-	return liveEdgeFaces(edge, 2) == 1 && cachedBorder(edge.First) && cachedBorder(edge.Second);
+	if (edgeFaces == 0)
+		edgeFaces = liveEdgeFaces(edge, 2);
+	return edgeFaces == 1 && cachedBorder(edge.First) && cachedBorder(edge.Second);
 }
 
 bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
@@ -533,12 +618,12 @@ bool CMRMBuilder::keepsSurface(const CMRMEdgeKey& edge) const
 		              if (_Tally.count(n) == 0)
 			              return;
 		              ++common;
-		              _Tally.Count[size_t(n)] = 0;
+		              _Tally.Slots[size_t(n)].Count = 0;
 	              });
 	return common <= liveEdgeFaces(edge);
 }
 
-float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
+float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge, uint32 edgeFaces) const
 {
 	const sint32 a = edge.First, b = edge.Second;
 	const CMRMVertexBuild& va = TmpVertices[a];
@@ -555,7 +640,7 @@ float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 	}
 	// Along the border a collapse keeps the outline when one end lies straight between its border
 	// neighbours; one that cuts a corner goes last.
-	if (isAlongBorder(edge) && !isStraightBorderVertex(a) && !isStraightBorderVertex(b))
+	if (isAlongBorder(edge, edgeFaces) && !isStraightBorderVertex(a) && !isStraightBorderVertex(b))
 		cost *= 10000;
 	if (_HasSewing && va.SewingLink.InterfaceId >= 0 && vb.SewingLink.InterfaceId >= 0)
 	{
@@ -592,10 +677,14 @@ void CMRMBuilder::queueFaceEdges(sint32 face)
 
 void CMRMBuilder::unqueueFaceEdges(sint32 face)
 {
-	// The entries are left in the queue, which skips them: no number it hands out is all ones.
+	// The entries are left in the queue, dropped, and skipped: no number it hands out is all ones.
 	CMRMFaceBuild& f = TmpFaces[face];
 	for (uint32& seq : f.QueueSeq)
+	{
+		if (seq != 0xFFFFFFFFu)
+			EdgeQueue.drop(seq);
 		seq = 0xFFFFFFFFu;
+	}
 }
 
 void CMRMBuilder::collapseEdges(sint32 wantedFaces)
@@ -607,6 +696,8 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 			break;
 		const CMRMEdgeQueue::CEntry top = EdgeQueue.top();
 		EdgeQueue.pop();
+		if (top.Face < 0)
+			continue;
 		CMRMFaceBuild& f = TmpFaces[top.Face];
 		if (!f.queued(top))
 			continue;
@@ -937,15 +1028,16 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 	coarser.NumAttributes = NumAttributes;
 	coarser.Vertices.reserve(TmpVertices.size());
 
+	_SavedVertices.resize(TmpVertices.size());
 	for (size_t i = 0; i < TmpVertices.size(); ++i)
 	{
 		CMRMVertexBuild& v = TmpVertices[i];
 		if (v.MergedInto != -1)
 		{
-			v.SavedIndex = -1;
+			v.SavedIndex = _SavedVertices[i] = -1;
 			continue;
 		}
-		v.SavedIndex = sint32(coarser.Vertices.size());
+		v.SavedIndex = _SavedVertices[i] = sint32(coarser.Vertices.size());
 		coarser.Vertices.push_back(v.Current);
 		if (_Skinned)
 			coarser.SkinWeights.push_back(TmpSkins[i]);
@@ -954,8 +1046,11 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 	}
 	for (sint32 at = 0; at < NumAttributes; ++at)
 	{
-		for (CMRMWedgeBuild& w : TmpWedges[at])
+		std::vector<sint32>& savedWedges = _SavedWedges[at];
+		savedWedges.resize(TmpWedges[at].size());
+		for (size_t i = 0; i < TmpWedges[at].size(); ++i)
 		{
+			CMRMWedgeBuild& w = TmpWedges[at][i];
 			if (w.MergedInto == -1 || w.MergedInto == -2)
 			{
 				w.SavedIndex = sint32(coarser.WedgeValues[at].size());
@@ -963,6 +1058,7 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 			}
 			else
 				w.SavedIndex = -1;
+			savedWedges[i] = w.SavedIndex;
 		}
 	}
 	size_t live = 0;
@@ -979,12 +1075,12 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 			continue;
 		for (sint j = 0; j < 3; ++j)
 		{
-			newFace->Corner[j].Vertex = TmpVertices[f.Corner[j].Vertex].SavedIndex;
+			newFace->Corner[j].Vertex = _SavedVertices[size_t(f.Corner[j].Vertex)];
 			vxassertmsg(newFace->Corner[j].Vertex >= 0, ("newFace.Corner[j].Vertex>=0"));
 			const sint32* wedges = cornerAttributes(sint32(i), j);
 			for (sint32 at = 0; at < NumAttributes; ++at)
 			{
-				*saved = TmpWedges[at][wedges[at]].SavedIndex;
+				*saved = _SavedWedges[at][size_t(wedges[at])];
 				vxassertmsg(*saved >= 0, ("newFace.Corner[j].Attributes[attId]>=0"));
 				++saved;
 			}
@@ -996,6 +1092,8 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 
 void CMRMBuilder::saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coarserBlendShapes)
 {
+	if (coarserBlendShapes.empty())
+		return;
 	sint32 maxVertex = 0;
 	for (const CMRMVertexBuild& v : TmpVertices)
 		maxVertex = std::max(maxVertex, v.SavedIndex);
@@ -1033,9 +1131,9 @@ void CMRMBuilder::makeLODMesh(CMRMLodMesh& lodMesh)
 	lodMesh.VertexTargets.resize(TmpVertices.size());
 	for (size_t v = 0; v < TmpVertices.size(); ++v)
 	{
-		sint32 coidx = TmpVertices[v].SavedIndex;
+		sint32 coidx = _SavedVertices[v];
 		if (coidx < 0)
-			coidx = TmpVertices[finalVertexOf(sint32(v))].SavedIndex;
+			coidx = _SavedVertices[size_t(finalVertexOf(sint32(v)))];
 		vxassertmsg(coidx >= 0, ("coidx>=0"));
 		lodMesh.VertexTargets[v] = coidx;
 	}
@@ -1045,9 +1143,9 @@ void CMRMBuilder::makeLODMesh(CMRMLodMesh& lodMesh)
 		targets.resize(TmpWedges[at].size());
 		for (size_t w = 0; w < targets.size(); ++w)
 		{
-			sint32 coidx = TmpWedges[at][w].SavedIndex;
+			sint32 coidx = _SavedWedges[at][w];
 			if (coidx < 0)
-				coidx = TmpWedges[at][finalWedgeOf(at, sint32(w))].SavedIndex;
+				coidx = _SavedWedges[at][size_t(finalWedgeOf(at, sint32(w)))];
 			vxassertmsg(coidx >= 0, ("coidx>=0"));
 			targets[w] = coidx;
 		}
@@ -1140,6 +1238,29 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			w.Attributes[at] = level.WedgeValues[at][attributes[at]];
 		return w;
 	};
+	// Whether two corners make equal wedges, as makeWedge's would compare.
+	auto sameWedge = [this](const CMRMLevelMesh& l0, sint32 v0, const sint32* a0, const CMRMLevelMesh& l1, sint32 v1,
+	                        const sint32* a1)
+	{
+		const CVector &p0 = l0.Vertices[size_t(v0)], &p1 = l1.Vertices[size_t(v1)];
+		if (!(p0.x == p1.x && p0.y == p1.y && p0.z == p1.z))
+			return false;
+		for (sint32 at = 0; at < NumAttributes; ++at)
+		{
+			if (!(l0.WedgeValues[at][size_t(a0[at])] == l1.WedgeValues[at][size_t(a1[at])]))
+				return false;
+		}
+		if (_Skinned)
+		{
+			const CMesh::CSkinWeight &s0 = l0.SkinWeights[size_t(v0)], &s1 = l1.SkinWeights[size_t(v1)];
+			for (uint32 i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+			{
+				if (s0.MatrixId[i] != s1.MatrixId[i] || !(s0.Weights[i] == s1.Weights[i]))
+					return false;
+			}
+		}
+		return true;
+	};
 
 	// The corners of a level naming the same vertex and wedges make the same final wedge: the
 	// table is searched once per such corner kind, its end wedge with it. A level's end wedges
@@ -1192,16 +1313,15 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 						attributes[at] = lod.WedgeTargets[at][size_t(wedges[at])];
 					// A corner the coarser level keeps as it is: the table holds its wedge once, the
 					// coarser corner's, which is then found without searching the table.
-					const CMRMMeshFinal::CWedge w = makeWedge(lod, v, wedges);
 					const CCornerWedgeMemo::CKind* coarser = endMemo.lookup(vertex, attributes);
-					if (coarser && w == makeWedge(prev, vertex, attributes))
+					if (coarser && sameWedge(lod, v, wedges, prev, vertex, attributes))
 					{
 						kind.Id = coarser->Id;
 						kind.End = coarser->Id;
 					}
 					else
 					{
-						kind.Id = finalMRM.findInsertWedge(w);
+						kind.Id = finalMRM.findInsertWedge(makeWedge(lod, v, wedges));
 						kind.End =
 						    endMemo.find(vertex, attributes,
 						                 [&] { return finalMRM.findInsertWedge(makeWedge(prev, vertex, attributes)); });

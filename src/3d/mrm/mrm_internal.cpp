@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "vyx/3d/mrm_mesh.h"
 #include "vyx/misc/debug.h"
@@ -220,8 +221,29 @@ void CMRMEdgeQueue::siftDown(size_t i)
 
 void CMRMEdgeQueue::order()
 {
-	if (_Ordered)
+	// Ordered, unless entries were pushed unordered or the heap ran out of those below the split.
+	if (_Ordered && (!_Heap.empty() || _Later.empty()))
 		return;
+	if (_Later.empty())
+		_Later.swap(_Heap);
+	else
+	{
+		_Later.insert(_Later.end(), _Heap.begin(), _Heap.end());
+		_Heap.clear();
+	}
+	// The cheapest eighth of many entries into the heap, the others left aside: keys are unique,
+	// so that one above the dearest taken splits them.
+	const size_t n = _Later.size(), taken = n < 256 ? n : n / 8;
+	const auto cut = _Later.end() - ptrdiff_t(taken);
+	if (taken < n)
+	{
+		std::nth_element(_Later.begin(), cut, _Later.end(), std::greater<uint64>());
+		_Split = *cut + 1;
+	}
+	else
+		_Split = ~uint64(0);
+	_Heap.assign(cut, _Later.end());
+	_Later.erase(cut, _Later.end());
 	for (size_t i = _Heap.size() / 4 + 1; i-- > 0;)
 	{
 		if (i < _Heap.size())

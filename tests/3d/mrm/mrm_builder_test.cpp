@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -624,8 +625,9 @@ TEST(MRMFaceRefs, KeepsItsFacesInOrderWhereverTheyAreKept)
 }
 
 // The edge queue hands its entries out cheapest first, equal costs in the order pushed, whether
-// pushed in one go before the first read or between pops; zeroes of either sign are one cost, and
-// a cost that is not a number comes last.
+// pushed in one go before the first read (then most are set aside until the cheapest run out) or
+// between pops, cheaper or dearer than those set aside; zeroes of either sign are one cost, and a
+// cost that is not a number comes last. A dropped entry keeps its place and comes out faceless.
 TEST(MRMEdgeQueue, HandsOutTheCheapestFirstEqualCostsInOrderPushed)
 {
 	const float nan = std::nanf("");
@@ -640,6 +642,7 @@ TEST(MRMEdgeQueue, HandsOutTheCheapestFirstEqualCostsInOrderPushed)
 	{
 		CMRMEdgeQueue queue;
 		std::vector<CMRMEdgeQueue::CEntry> pushed;
+		std::set<uint32> dropped;
 		auto push = [&](float cost)
 		{
 			const sint32 face = sint32(pushed.size() * 2 + 1);
@@ -664,7 +667,7 @@ TEST(MRMEdgeQueue, HandsOutTheCheapestFirstEqualCostsInOrderPushed)
 				auto least = std::min_element(pushed.begin(), pushed.end(), before);
 				const CMRMEdgeQueue::CEntry top = queue.top();
 				EXPECT_EQ(top.Seq, least->Seq) << deferred << " " << i;
-				EXPECT_EQ(top.Face, least->Face);
+				EXPECT_EQ(top.Face, dropped.count(least->Seq) ? -1 : least->Face);
 				EXPECT_EQ(top.Slot, least->Slot);
 				EXPECT_TRUE(top.Cost == least->Cost || (std::isnan(top.Cost) && std::isnan(least->Cost)));
 				queue.pop();
@@ -675,13 +678,19 @@ TEST(MRMEdgeQueue, HandsOutTheCheapestFirstEqualCostsInOrderPushed)
 			queue.deferOrder();
 		for (float cost : {3.f, -0.f, 0.f, nan, 1e-30f, -2.f, inf, 3.f, -inf, 0.f})
 			push(cost);
-		for (int i = 0; i < 300; ++i)
-			push(float(next() % 40) * 0.25f - 4.f);
+		for (int i = 0; i < 3000; ++i)
+			push(float(next() % 400) * 0.025f - 4.f);
 		EXPECT_EQ(queue.size(), pushed.size());
-		popAll(150);
-		for (int i = 0; i < 200; ++i)
+		popAll(1500);
+		for (int i = 0; i < 2000; ++i)
 		{
-			push(float(next() % 40) * 0.25f - 4.f);
+			push(float(next() % 400) * 0.025f - 4.f);
+			if (i % 7 == 0)
+			{
+				const uint32 seq = pushed[next() % pushed.size()].Seq;
+				queue.drop(seq);
+				dropped.insert(seq);
+			}
 			if (i % 3 == 0)
 				popAll(1);
 		}
