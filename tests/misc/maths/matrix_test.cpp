@@ -262,6 +262,16 @@ TEST(Matrix, ProductsOfRotationsAndTranslationsIgnoreAStaleProjectionRow)
 		CVector4 row;
 		fast.getProj(row);
 		EXPECT_EQ(row, CVector4(0, 0, 0, 1));
+		// Nor does a product with a projection that takes the result further.
+		CMatrix proj;
+		proj.setProj(CVector4(0.5f, -1.f, 2.f, 3.f));
+		for (const bool projFirst : {false, true})
+		{
+			CMatrix fastChain, generalChain;
+			fastChain.setMulMatrix(projFirst ? proj : fast, projFirst ? fast : proj);
+			generalChain.setMulMatrixGeneral(projFirst ? proj : general, projFirst ? general : proj);
+			EXPECT_EQ(elements(fastChain), elements(generalChain)) << projFirst;
+		}
 	}
 }
 
