@@ -259,16 +259,14 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		setMulMatrixOther(a, b);
 		return;
 	}
-	// Translations or identities alone. The translation read from the element before it and
-	// shifted down, so that lane 3 comes in as 0 without a mask; b's alone when a has none.
-	auto loadT = [](const float* p)
-	{ return _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(_mm_loadu_ps(p + 11)), 4)); };
+	// Translations or identities alone: b's translation, plus a's when it has one. Lane 3 holds
+	// the projection's last element, which the result does not store (see store above).
 	__m128 t = _mm_setzero_ps();
 	if (both & StateTranslation)
 	{
-		t = loadT(eb);
+		t = _mm_loadu_ps(eb + 12);
 		if (sa & StateTranslation)
-			t = _mm_add_ps(t, loadT(ea));
+			t = _mm_add_ps(t, _mm_loadu_ps(ea + 12));
 	}
 	store(_mm_setr_ps(1.f, 0.f, 0.f, 0.f), _mm_setr_ps(0.f, 1.f, 0.f, 0.f), _mm_setr_ps(0.f, 0.f, 1.f, 0.f), t);
 	storeUnitScaleState(both);

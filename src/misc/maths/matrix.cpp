@@ -559,10 +559,16 @@ namespace
 // so that every value is the same to the bit.
 inline __m128 productColumn(const float* ea, const float* ebc)
 {
-	__m128 s = _mm_mul_ps(_mm_loadu_ps(ea), _mm_set1_ps(ebc[0]));
-	s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 4), _mm_set1_ps(ebc[1])));
-	s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 8), _mm_set1_ps(ebc[2])));
-	return _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 12), _mm_set1_ps(ebc[3])));
+	// The column loaded once, each lane spread by an integer shuffle.
+	const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ebc));
+	const __m128 b0 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(0, 0, 0, 0)));
+	const __m128 b1 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 1, 1)));
+	const __m128 b2 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 2)));
+	const __m128 b3 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(3, 3, 3, 3)));
+	__m128 s = _mm_mul_ps(_mm_loadu_ps(ea), b0);
+	s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 4), b1));
+	s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 8), b2));
+	return _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 12), b3));
 }
 #endif
 

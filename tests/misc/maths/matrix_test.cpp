@@ -229,9 +229,10 @@ TEST(Matrix, FastProductsMatchTheGeneralCodeToTheBit)
 	}
 }
 
-// A matrix that had a projection keeps the old row in storage when a rotation is copied over it.
-// Products of rotations must neither use that row nor show it.
-TEST(Matrix, RotationProductsIgnoreAStaleProjectionRow)
+// A matrix that had a projection keeps the old row in storage when a rotation or a translation is
+// copied over it. Products of rotations, translations and identities must neither use that row
+// nor show it.
+TEST(Matrix, ProductsOfRotationsAndTranslationsIgnoreAStaleProjectionRow)
 {
 	CMatrix rot;
 	rot.rotateX(0.3f);
@@ -239,12 +240,17 @@ TEST(Matrix, RotationProductsIgnoreAStaleProjectionRow)
 	rot.rotateZ(-1.1f);
 	CMatrix rotMoved = rot;
 	rotMoved.setPos(CVector(1, -2, 3));
-	const CMatrix* kinds[][2] = {{&rot, &rot}, {&rot, &rotMoved}, {&rotMoved, &rot}, {&rotMoved, &rotMoved}};
+	CMatrix moved, none;
+	moved.setPos(CVector(-4, 0.5f, 6));
+	const CMatrix* kinds[][2] = {{&rot, &rot},        {&rot, &rotMoved}, {&rotMoved, &rot}, {&rotMoved, &rotMoved},
+	                             {&moved, &moved},    {&none, &moved},   {&moved, &none},   {&none, &none},
+	                             {&rotMoved, &moved}, {&moved, &rot}};
 	for (const auto& pair : kinds)
 	{
 		CMatrix a, b;
-		a.setProj(CVector4(std::nanf(""), 1e30f, -7.f, 3.f));
-		b.setProj(CVector4(1e-40f, -std::numeric_limits<float>::infinity(), 5.f, 0.f));
+		a.setProj(CVector4(std::nanf(""), 1e30f, -7.f, std::numeric_limits<float>::infinity()));
+		b.setProj(
+		    CVector4(1e-40f, -std::numeric_limits<float>::infinity(), 5.f, -std::numeric_limits<float>::infinity()));
 		a = *pair[0];
 		b = *pair[1];
 		CMatrix fast, general;
@@ -256,6 +262,16 @@ TEST(Matrix, RotationProductsIgnoreAStaleProjectionRow)
 		CVector4 row;
 		fast.getProj(row);
 		EXPECT_EQ(row, CVector4(0, 0, 0, 1));
+		// Nor does a product with a projection that takes the result further.
+		CMatrix proj;
+		proj.setProj(CVector4(0.5f, -1.f, 2.f, 3.f));
+		for (const bool projFirst : {false, true})
+		{
+			CMatrix fastChain, generalChain;
+			fastChain.setMulMatrix(projFirst ? proj : fast, projFirst ? fast : proj);
+			generalChain.setMulMatrixGeneral(projFirst ? proj : general, projFirst ? general : proj);
+			EXPECT_EQ(elements(fastChain), elements(generalChain)) << projFirst;
+		}
 	}
 }
 
