@@ -474,6 +474,31 @@ TEST_F(PaintWindow, KeysFileSetsBindingsAndLightsAndItsErrorsStopTheWindow)
 	}
 }
 
+// The user's keys.cfg comes first, so that a copy of the plug-in with none beside it paints too.
+TEST_F(PaintWindow, TheUsersKeysFileComesBeforeTheOneBesideThePlugin)
+{
+	addNode();
+	writeKeys("ZoomIn = 33;\n");
+	const fs::path own = fs::path(VXWIN::CRegistry::defaultStorageFile()).parent_path() / "keys.cfg";
+	fs::create_directories(own.parent_path());
+	std::ofstream(own) << "ZoomIn = 34;\n";
+	for (const bool beside : {true, false})
+	{
+		SCOPED_TRACE(beside ? "keys.cfg beside the plug-in" : "none beside the plug-in");
+		if (!beside)
+			fs::remove(Dir / "keys.cfg");
+		paintConfig() = CPaintConfig();
+		Boxes.Calls.clear();
+		Frames = 0;
+		pass();
+		EXPECT_GT(Frames, 0);
+		EXPECT_TRUE(Boxes.Calls.empty());
+		EXPECT_EQ(paintConfig().KeyBindings[KeyZoomIn], 34);
+		Ip->CloseModifier();
+	}
+	fs::remove(own);
+}
+
 TEST_F(PaintWindow, ADriverThatCannotLoadOrOpenShowsItsBox)
 {
 	addNode();

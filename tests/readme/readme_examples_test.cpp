@@ -217,10 +217,12 @@ protected:
 	void TearDown() override { fs::remove_all(Dir); }
 
 	// A user's environment kept inside the test's folder: the registry, the state and the
-	// temporary files under its home.
+	// temporary files under its home, and the caches too (Mesa's shader cache takes the account's
+	// home from the password file, not from HOME).
 	std::vector<std::string> environment(const std::string& display) const
 	{
-		std::vector<std::string> env{"HOME=" + Home.string(), "TMPDIR=" + (Dir / "tmp").string()};
+		std::vector<std::string> env{"HOME=" + Home.string(), "TMPDIR=" + (Dir / "tmp").string(),
+		                             "XDG_CACHE_HOME=" + (Home / ".cache").string()};
 		if (!display.empty())
 			env.push_back("DISPLAY=" + display);
 		std::string asan = "ASAN_OPTIONS=detect_leaks=0";
@@ -346,10 +348,11 @@ TEST_F(ReadmeExamples, CopiedPluginsLoadWithTheInstalledHost)
 		EXPECT_NE(out.find("\n7\n"), std::string::npos) << out;
 	}
 
-	// The road with a snapshot, its utility a copy: the grid from the user's own stelvane.cfg, as
-	// the README has it.
+	// The road with a snapshot, its paint modifier and utility copies: the keys and the grid from the
+	// user's own keys.cfg and stelvane.cfg, as the README has it.
 	fs::create_directories(Home / ".config" / "vyx");
-	fs::copy_file(lib / "stelvane.cfg", Home / ".config" / "vyx" / "stelvane.cfg");
+	for (const char* cfg : {"stelvane.cfg", "keys.cfg"})
+		fs::copy_file(lib / cfg, Home / ".config" / "vyx" / cfg);
 	const fs::path work = Dir / "work";
 	for (const char* sub : {"out/land/zones", "out/land/zoneBitmaps", "out/land/zoneKests"})
 		fs::create_directories(work / sub);
@@ -362,7 +365,7 @@ TEST_F(ReadmeExamples, CopiedPluginsLoadWithTheInstalledHost)
 	                               << (work / "out" / "land").string() << "\"\n"
 	                               << road;
 	const std::string copied = "vyx_host --plugin " + (lib / "vyx_patch_converter.so").string() + " --plugin " +
-	                           (lib / "vyx_patch_paint.so").string() + " --plugin " +
+	                           (Dir / "copies" / "vyx_patch_paint" / "vyx_patch_paint.so").string() + " --plugin " +
 	                           (Dir / "copies" / "stelvane_utility" / "stelvane_utility.so").string() +
 	                           " --script-file job.ms\n";
 	ASSERT_EQ(runShell(work, copied, installedEnvironment(), out), 0) << out;

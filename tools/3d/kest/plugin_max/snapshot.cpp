@@ -1,12 +1,11 @@
 // Zone snapshots: a top view of cells rendered by the engine with the tile bank.
-#include <dlfcn.h>
-
 #include <algorithm>
 
 #include "export_vyx.h"
 #include "kest_zone_bank.h"
 #include "max_to_kest.h"
 #include "output_file.h"
+#include "plugin_entry.h"
 #include "script_functions.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/instance_group.h"
@@ -19,7 +18,6 @@
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/class_id.h"
 #include "vyx/misc/debug.h"
-#include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/o_xml.h"
 #include "vyx/misc/string_common.h"
@@ -55,17 +53,6 @@ public:
 	VX3D::CLandscapeModel* Model = nullptr;
 	VX3D::CInstanceGroup* Group = nullptr;
 };
-
-// A copy of the utility moved out of the tree it came from still finds the driver there: the
-// host loaded the window stand-in the utility links from that tree, where the drivers lie beside it.
-void addPlatformLibraryFolder()
-{
-	Dl_info info{};
-	if (!dladdr(reinterpret_cast<void*>(&GetModuleFileNameA), &info) || !info.dli_fname || !*info.dli_fname)
-		return;
-	if (const std::string dir = CFile::getPath(info.dli_fname); !dir.empty())
-		CLibrary::addLibrarySearchPath(dir);
-}
 
 } // namespace
 

@@ -1,12 +1,25 @@
 #include "plugin_entry.h"
 
+#include <dlfcn.h>
+
 #include "ui/host_controls.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/sheet_id.h"
 #include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
+
+void addPlatformLibraryFolder()
+{
+	Dl_info info{};
+	if (!dladdr(reinterpret_cast<void*>(&GetModuleFileNameA), &info) || !info.dli_fname || !*info.dli_fname)
+		return;
+	if (const std::string dir = CFile::getPath(info.dli_fname); !dir.empty())
+		CLibrary::addLibrarySearchPath(dir);
+}
 
 CPluginShell::CPluginShell(SPluginDescriptor descriptor)
     : _Descriptor(std::move(descriptor)), _Resources(VXUI::registerModule(pluginResources()))

@@ -58,6 +58,10 @@ private:
 	char _String[256] = {};
 };
 
+// Adds the folder of the window stand-in the host loaded to the driver search paths: a copy of the
+// plug-in moved out of the tree it came from still finds the drivers there, beside it.
+void addPlatformLibraryFolder();
+
 // The library's dialog templates, strings and version, registered under its name when it loads;
 // each plug-in defines its own in <plugin>_resources.cpp.
 VXUI::CModuleResources pluginResources();

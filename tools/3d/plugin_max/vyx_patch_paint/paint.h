@@ -73,7 +73,9 @@ extern std::string PaintModuleFileForTests;
 std::string paintModuleFile();
 // A file in the plug-in's directory (keys.cfg, stelvane.cfg); empty when the plug-in's file is unknown.
 std::string besidePaintPlugin(const char* name);
-// stelvane.cfg beside the plug-in; false (logged) when it is missing or cannot be read.
+// The user's own file of that name (VXWIN::userOrInstalledConfig), else the one beside the plug-in.
+std::string paintConfigFile(const char* name);
+// stelvane.cfg (paintConfigFile); false (logged) when it is missing or cannot be read.
 bool loadKestConfigFile(VXKEST::CKestConfig& config, Interface* ip);
 // Run at the start of every frame of the paint window's loop with the frame's number (tests script
 // their events there).

@@ -10,6 +10,7 @@
 #include "export_vyx.h"
 #include "paint.h"
 #include "paint_keys.h"
+#include "plugin_entry.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/dru.h"
 #include "vyx/3d/event_mouse_listener.h"
@@ -128,6 +129,7 @@ CLandscapeModel* openWindow(const CViewport& viewport, bool meshes)
 	}
 	try
 	{
+		addPlatformLibraryFolder();
 		if (!CVYXU::init(800, 600, viewport, 32, true, 0, false, false))
 		{
 			CVYXU::release();
@@ -356,12 +358,16 @@ std::string besidePaintPlugin(const char* name)
 	return module.empty() ? std::string() : CFile::getPath(module) + name;
 }
 
+std::string paintConfigFile(const char* name)
+{
+	const std::string module = paintModuleFile();
+	return VXWIN::userOrInstalledConfig(name, module.empty() ? module : CFile::getPath(module));
+}
+
 bool loadKestConfigFile(VXKEST::CKestConfig& config, Interface*)
 {
 	// The user's own file first, as the Stelvane utility reads it.
-	const std::string module = paintModuleFile();
-	const std::string path =
-	    VXWIN::userOrInstalledConfig("stelvane.cfg", module.empty() ? module : CFile::getPath(module));
+	const std::string path = paintConfigFile("stelvane.cfg");
 	if (path.empty())
 		return false;
 	try
@@ -391,7 +397,7 @@ void paintWindow(EPM_PaintThreadData* data)
 		}
 		try
 		{
-			const std::string keys = besidePaintPlugin("keys.cfg");
+			const std::string keys = paintConfigFile("keys.cfg");
 			if (!keys.empty())
 			{
 				CConfigFile file;
