@@ -82,6 +82,28 @@ struct CWidgets
 			r += c == '&' ? '_' : c;
 		return r;
 	}
+	// The text a menu item shows, its labels' one after the other (a name and its hint).
+	static std::string shownLabel(GtkWidget* item)
+	{
+		if (GTK_IS_LABEL(item))
+			return gtk_label_get_label(GTK_LABEL(item));
+		std::string text;
+		if (GTK_IS_CONTAINER(item))
+			for (GtkWidget* c : children(item))
+				text += (text.empty() ? "" : " ") + shownLabel(c);
+		return text;
+	}
+	static std::vector<std::string> words(const std::string& text)
+	{
+		std::vector<std::string> r;
+		for (size_t at = text.find_first_not_of(' '); at != std::string::npos; at = text.find_first_not_of(' ', at))
+		{
+			const size_t end = std::min(text.find(' ', at), text.size());
+			r.push_back(text.substr(at, end - at));
+			at = end;
+		}
+		return r;
+	}
 	// The items of a GTK menu compared with the model's: texts, checks, greyed, separators.
 	static void expectSameItems(GtkWidget* shell, HMENU menu)
 	{
@@ -96,7 +118,7 @@ struct CWidgets
 				EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(widgets[i]));
 				continue;
 			}
-			EXPECT_EQ(gtk_menu_item_get_label(GTK_MENU_ITEM(widgets[i])), label(items[i].Text));
+			EXPECT_EQ(words(shownLabel(widgets[i])), words(label(items[i].Text)));
 			EXPECT_EQ(gtk_widget_get_sensitive(widgets[i]) == FALSE, items[i].Grayed);
 			EXPECT_EQ(GTK_IS_CHECK_MENU_ITEM(widgets[i]) &&
 			              gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widgets[i])),
@@ -266,6 +288,106 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 	EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(panes[0]))).find("Fps"), std::string::npos);
 	// The 3D view between the bars.
 	EXPECT_TRUE(GTK_IS_DRAWING_AREA(VXUI::screenWidget(view())));
+}
+
+// Where in the menu a label's text shows from that byte of it on.
+int labelTextLeft(GtkWidget* label, GtkWidget* menu, int index)
+{
+	PangoRectangle at{};
+	pango_layout_index_to_pos(gtk_label_get_layout(GTK_LABEL(label)), index, &at);
+	int offset = 0, x = 0, y = 0;
+	gtk_label_get_layout_offsets(GTK_LABEL(label), &offset, nullptr);
+	GtkAllocation a;
+	gtk_widget_get_allocation(label, &a);
+	gtk_widget_translate_coordinates(label, menu, 0, 0, &x, &y);
+	return x + offset - a.x + PANGO_PIXELS(at.x);
+}
+
+// Where in the menu a menu item shows that text, at the end of one of its labels (-1 when none
+// does), and where its first label's text begins.
+int shownTextLeft(GtkWidget* w, GtkWidget* menu, const std::string& text)
+{
+	if (GTK_IS_LABEL(w))
+	{
+		const std::string shown = gtk_label_get_text(GTK_LABEL(w));
+		if (shown.size() < text.size() || shown.compare(shown.size() - text.size(), text.size(), text) != 0)
+			return -1;
+		return labelTextLeft(w, menu, int(shown.size() - text.size()));
+	}
+	int left = -1;
+	if (GTK_IS_CONTAINER(w))
+		for (GtkWidget* c : CWidgets::children(w))
+			left = std::max(left, shownTextLeft(c, menu, text));
+	return left;
+}
+int shownLeft(GtkWidget* w, GtkWidget* menu)
+{
+	if (GTK_IS_LABEL(w))
+		return labelTextLeft(w, menu, 0);
+	int left = -1;
+	if (GTK_IS_CONTAINER(w))
+		for (GtkWidget* c : CWidgets::children(w))
+			if (const int at = shownLeft(c, menu); at >= 0 && (left < 0 || at < left))
+				left = at;
+	return left;
+}
+
+// The Window menu's key hints, which its texts line up with spaces in the system's font, begin at
+// one place in the screen's font, right of every item's name.
+TEST_F(ViewerScreenTest, TheWindowMenusKeyHintsLineUp)
+{
+	GtkWidget* bar = findMenuBar(shell());
+	ASSERT_NE(bar, nullptr);
+	const std::vector<VXUI::CMenuItemState> popups = VXUI::menuItems(frame().GetMenu()->m_hMenu);
+	const std::vector<GtkWidget*> titles = children(bar);
+	GtkWidget* item = nullptr;
+	HMENU menu = nullptr;
+	for (size_t i = 0; i < popups.size() && i < titles.size(); ++i)
+		if (popups[i].Text == "&Window")
+			std::tie(item, menu) = std::pair(titles[i], popups[i].Popup);
+	ASSERT_TRUE(item && menu);
+	GtkWidget* shown = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+	// Opened as a click on its title opens it.
+	GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+	click->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(item)));
+	click->button.button = 1;
+	click->button.time = GDK_CURRENT_TIME;
+	gdk_event_set_device(click, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+	gtk_menu_popup_at_widget(GTK_MENU(shown), item, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, click);
+	gdk_event_free(click);
+	ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(shown) && gtk_widget_get_allocated_width(shown) > 1; }));
+	const std::vector<VXUI::CMenuItemState> items = VXUI::menuItems(menu);
+	const std::vector<GtkWidget*> widgets = children(shown);
+	ASSERT_EQ(widgets.size(), items.size());
+	std::vector<std::pair<std::string, int>> hints;
+	int namesEnd = 0;
+	for (size_t i = 0; i < items.size(); ++i)
+	{
+		const std::string& text = items[i].Text;
+		const size_t hint = text.rfind("  ");
+		if (hint == std::string::npos)
+			continue;
+		// The hint as the screen shows it, its key's mark left out: "(1)".
+		std::string key = label(text.substr(text.find_first_not_of(' ', hint)));
+		key.erase(std::remove(key.begin(), key.end(), '_'), key.end());
+		const std::string name = label(text.substr(0, hint));
+		hints.push_back({key, shownTextLeft(widgets[i], shown, key)});
+		EXPECT_GE(hints.back().second, 0) << text << ": its hint is not shown";
+		// Where its name ends, in the font the menu draws it in.
+		PangoLayout* layout = gtk_widget_create_pango_layout(widgets[i], name.c_str());
+		int width = 0;
+		pango_layout_get_pixel_size(layout, &width, nullptr);
+		g_object_unref(layout);
+		namesEnd = std::max(namesEnd, shownLeft(widgets[i], shown) + width);
+	}
+	ASSERT_EQ(hints.size(), 9u);
+	for (const auto& [key, left] : hints)
+	{
+		EXPECT_EQ(left, hints.front().second) << key << " does not line up with " << hints.front().first;
+		EXPECT_GT(left, namesEnd) << key << " is not right of every name";
+	}
+	gtk_menu_popdown(GTK_MENU(shown));
+	waitFor([&] { return !gtk_widget_get_mapped(shown); });
 }
 
 // The main window opens at the model's size, however many buttons its tool bar holds: those

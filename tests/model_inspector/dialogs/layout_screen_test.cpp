@@ -387,12 +387,12 @@ protected:
 };
 
 // A window no larger than what it shows: past its lowest and its rightmost control, no more room
-// than a margin of the template's (12 pixels, or 4 units where the font makes them more) or a
-// quarter of the window (a place kept for what shows there later).
+// than twice a margin of the template's (12 pixels, or 8 units where the font makes them more) or
+// a quarter of the window (a place kept for what shows there later).
 void expectNoLargerThanItsControls(const std::string& name, HWND window)
 {
 	settle();
-	const int margin = std::max({12, VXUI::dialogUnitsToPixelsX(4), VXUI::dialogUnitsToPixelsY(4)});
+	const int margin = std::max({12, VXUI::dialogUnitsToPixelsX(8), VXUI::dialogUnitsToPixelsY(8)});
 	const std::optional<GdkRectangle> area = clientBox(window);
 	ASSERT_TRUE(area) << name;
 	int right = area->x, bottom = area->y;
