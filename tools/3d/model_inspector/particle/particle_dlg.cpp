@@ -314,11 +314,18 @@ void CParticleDlg::takeMinimumSize(bool moved)
 		return;
 	CRect r;
 	GetWindowRect(&r);
+	// The size it has of its own (the user's, the one kept from the last session): what it grows
+	// for a page or the tree's names beyond that, it gives back once they need less.
+	if (!_OwnSize || !(r.Size() == _FittedSize))
+		_OwnSize = r.Size();
 	const CSize min = getMinimumSize();
-	if (moved || r.Width() < min.cx || r.Height() < min.cy)
-		MoveWindow(r.left, r.top, std::max<int>(r.Width(), min.cx), std::max<int>(r.Height(), min.cy));
+	const CSize fit(std::max<int>(_OwnSize->cx, min.cx), std::max<int>(_OwnSize->cy, min.cy));
+	if (moved || !(fit == r.Size()))
+		MoveWindow(r.left, r.top, fit.cx, fit.cy);
 	keepInsideScreen();
 	keepPlaybackClear();
+	GetWindowRect(&r);
+	_FittedSize = r.Size();
 }
 
 int CParticleDlg::unseenFrame() const

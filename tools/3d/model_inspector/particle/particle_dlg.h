@@ -5,6 +5,7 @@
 #ifndef VX_MI_PARTICLE_DLG_H
 #define VX_MI_PARTICLE_DLG_H
 
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -182,6 +183,9 @@ private:
 	// screen, clear of its playback window.
 	void takeMinimumSize(bool moved);
 	bool _TreeFitPosted = false;
+	// The window's size before it grew for its pages, and the size it took for them.
+	std::optional<CSize> _OwnSize;
+	CSize _FittedSize{0, 0};
 	bool _CloseAgreed = false;
 };
 
