@@ -771,6 +771,55 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 	}
 }
 
+// The tool windows of the Window menu opened in turn at a first start on screens with no room left
+// for them: each, where it must cover others, leaves the captions of those open before it (the
+// main window's too) in sight wherever the screen has a place for it that does, off the main
+// window's bars, so that each can still be brought to the front.
+TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnOnAFullScreenLeaveTheOthersCaptionsInSight)
+{
+	const std::pair<UINT, const char*> windows[] = {
+	    {32845, "animation"},    {32836, "animation set"}, {32837, "slots"},   {32873, "water pool"},
+	    {32872, "vegetable"},    {32871, "day/night"},     {32883, "wind"},    {32902, "sound"},
+	    {32912, "light groups"}, {32955, "frame delay"},   {32984, "skeleton"}};
+	// A caption's height: the screen's own, else a window manager's common one.
+	const LONG caption = ::GetSystemMetrics(SM_CYCAPTION) > 0 ? ::GetSystemMetrics(SM_CYCAPTION) : 20;
+	for (const RECT& area : {RECT{0, 0, 1024, 768}, RECT{0, 0, 800, 600}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		reopenAtFirstStart();
+		std::vector<std::pair<std::string, RECT>> places;
+		std::vector<HWND> opened{frame().m_hWnd};
+		RECT view{};
+		const auto shownPlaces = [&]
+		{
+			places.clear();
+			for (HWND w : opened)
+			{
+				RECT r{};
+				if (!VXUI::screenPlace(w, r))
+					return false;
+				places.push_back({VXUI::state(w).Text, r});
+			}
+			return VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view);
+		};
+		ASSERT_TRUE(waitFor(shownPlaces));
+		for (const auto& [command, name] : windows)
+		{
+			SCOPED_TRACE(name);
+			const size_t before = opened.size();
+			frame().runCommand(command);
+			for (HWND w : VXUI::windowsOfTheirOwn())
+				if (::IsWindowVisible(w) && std::find(opened.begin(), opened.end(), w) == opened.end())
+					opened.push_back(w);
+			ASSERT_EQ(opened.size(), before + 1);
+			ASSERT_TRUE(waitFor(shownPlaces));
+			const RECT bars{places[0].second.left, places[0].second.top, places[0].second.right, view.top};
+			expectLastOpenedLeavesCaptions(places, area, bars, caption);
+		}
+	}
+}
+
 // Small screens: the main window at a first start, and at a place and size kept on a larger
 // screen, lies inside the screen with its menu, tool bar, view and status line; each tool window
 // opened then leaves the main window's menu and tool bar clear, where it can cover the view.
