@@ -2959,34 +2959,56 @@ void onChooserFocus(GtkWindow*, GtkWidget* focus, gpointer)
 
 // A chooser as the system's dialog opens: the toolkit's size (one for a whole desktop of the
 // screen's font) at most two thirds of the screen each way where the chooser needs no more, so that
-// the windows behind it stay in sight, and over the middle of its owner, inside the screen.
+// the windows behind it stay in sight, and over the middle of its owner, inside the screen. Its
+// place is worked out when it first shows and asked for again at each of the toolkit's own moves
+// that come after (some tries at most), until it has it; then the user's moves are its own.
+struct CChooserFit
+{
+	std::optional<GdkRectangle> Target;
+	int Tries = 0;
+};
+
 gboolean fitChooser(gpointer data)
 {
 	GtkWindow* chooser = GTK_WINDOW(data);
+	auto* fit = static_cast<CChooserFit*>(g_object_get_data(G_OBJECT(chooser), "vyx-chooser-fit"));
 	GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(chooser));
 	RECT area{};
-	if (window && gtk_widget_get_mapped(GTK_WIDGET(chooser)) && workArea(area))
+	if (fit && fit->Tries < 10 && window && gtk_widget_get_mapped(GTK_WIDGET(chooser)) && workArea(area))
 	{
 		GdkRectangle r{};
 		gdk_window_get_frame_extents(window, &r);
-		GtkRequisition least{};
-		gtk_widget_get_preferred_size(GTK_WIDGET(chooser), &least, nullptr);
-		const int width = std::max<int>(least.width, std::min<int>(r.width, 2 * (area.right - area.left) / 3)),
-		          height = std::max<int>(least.height, std::min<int>(r.height, 2 * (area.bottom - area.top) / 3));
-		gint w = 0, h = 0;
-		gtk_window_get_size(chooser, &w, &h);
-		if (width != r.width || height != r.height)
-			gtk_window_resize(chooser, std::max(1, w - (r.width - width)), std::max(1, h - (r.height - height)));
-		POINT at{r.x, r.y};
-		if (GtkWindow* owner = gtk_window_get_transient_for(chooser); owner && gtk_widget_get_window(GTK_WIDGET(owner)))
+		if (!fit->Target)
 		{
-			GdkRectangle o{};
-			gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(owner)), &o);
-			at = POINT{o.x + (o.width - width) / 2, o.y + (o.height - height) / 2};
+			GtkRequisition least{};
+			gtk_widget_get_preferred_size(GTK_WIDGET(chooser), &least, nullptr);
+			const int width = std::max<int>(least.width, std::min<int>(r.width, 2 * (area.right - area.left) / 3)),
+			          height = std::max<int>(least.height, std::min<int>(r.height, 2 * (area.bottom - area.top) / 3));
+			POINT at{r.x, r.y};
+			if (GtkWindow* owner = gtk_window_get_transient_for(chooser);
+			    owner && gtk_widget_get_window(GTK_WIDGET(owner)))
+			{
+				GdkRectangle o{};
+				gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(owner)), &o);
+				at = POINT{o.x + (o.width - width) / 2, o.y + (o.height - height) / 2};
+			}
+			at = insideScreen(at.x, at.y, width, height);
+			fit->Target = GdkRectangle{int(at.x), int(at.y), width, height};
 		}
-		at = insideScreen(at.x, at.y, width, height);
-		if (at.x != r.x || at.y != r.y)
-			gtk_window_move(chooser, at.x, at.y);
+		const GdkRectangle& t = *fit->Target;
+		if (r.x == t.x && r.y == t.y && r.width == t.width && r.height == t.height)
+			fit->Tries = 10;
+		else
+		{
+			++fit->Tries;
+			gint w = 0, h = 0;
+			gtk_window_get_size(chooser, &w, &h);
+			if (t.width != r.width || t.height != r.height)
+				gtk_window_resize(chooser, std::max(1, w - (r.width - t.width)),
+				                  std::max(1, h - (r.height - t.height)));
+			if (t.x != r.x || t.y != r.y)
+				gtk_window_move(chooser, t.x, t.y);
+		}
 	}
 	g_object_unref(chooser);
 	return G_SOURCE_REMOVE;
@@ -3004,7 +3026,10 @@ bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 {
 	answer.reset();
 	g_signal_connect(chooser, "set-focus", G_CALLBACK(onChooserFocus), nullptr);
+	g_object_set_data_full(G_OBJECT(chooser), "vyx-chooser-fit", new CChooserFit,
+	                       [](gpointer fit) { delete static_cast<CChooserFit*>(fit); });
 	g_signal_connect(chooser, "map-event", G_CALLBACK(onChooserShown), nullptr);
+	g_signal_connect(chooser, "configure-event", G_CALLBACK(onChooserShown), nullptr);
 	if (runModal(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
 		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
 		{

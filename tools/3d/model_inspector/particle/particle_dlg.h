@@ -170,9 +170,10 @@ private:
 	int unseenFrame() const;
 	// The window moved up and left where it reaches past the screen.
 	void keepInsideScreen();
-	// Grown over its playback window, which keeps no place: that window moves beside it again, else
-	// off the editor's caption and menu bar (the editor raised where that makes room for it).
-	void keepPlaybackClear();
+	// Grown over its playback window, which keeps no place, or shrunk while that window covers
+	// another: that window moves beside it again, else off the editor's caption and menu bar (the
+	// editor raised where that makes room for it).
+	void keepPlaybackClear(bool editorGaveBack = false);
 	void scrollPaneTo(int pos);
 	void scrollPaneAcrossTo(int pos);
 	// A scroll of the pane's own bars, taken; false for another bar's.
