@@ -727,6 +727,20 @@ TEST_F(ViewerScreenTest, TheNextSessionRestoresTheBackgroundAndTheWindowsPlaces)
 	}
 }
 
+// The windows' places on screen, named by their captions; false while one does not show.
+static bool placesOnScreen(const std::vector<HWND>& windows, std::vector<std::pair<std::string, RECT>>& places)
+{
+	places.clear();
+	for (HWND w : windows)
+	{
+		RECT r{};
+		if (!VXUI::screenPlace(w, r))
+			return false;
+		places.push_back({VXUI::state(w).Text, r});
+	}
+	return true;
+}
+
 // The tool windows of the Window menu opened in turn at a first start: each beside the main
 // window, clear of it and of those open before it wherever the screen has room for it, and inside
 // the screen.
@@ -742,18 +756,7 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 		reopenAtFirstStart();
 		std::vector<std::pair<std::string, RECT>> places;
 		std::vector<HWND> opened;
-		auto shownPlaces = [&]
-		{
-			places.clear();
-			for (HWND w : opened)
-			{
-				RECT r{};
-				if (!VXUI::screenPlace(w, r))
-					return false;
-				places.push_back({VXUI::state(w).Text, r});
-			}
-			return true;
-		};
+		auto shownPlaces = [&] { return placesOnScreen(opened, places); };
 		opened.push_back(frame().m_hWnd);
 		ASSERT_TRUE(waitFor(shownPlaces));
 		for (const auto& [command, name] : windows)
@@ -792,17 +795,7 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnOnAFullScreenLeaveTheOthersCapti
 		std::vector<HWND> opened{frame().m_hWnd};
 		RECT view{};
 		const auto shownPlaces = [&]
-		{
-			places.clear();
-			for (HWND w : opened)
-			{
-				RECT r{};
-				if (!VXUI::screenPlace(w, r))
-					return false;
-				places.push_back({VXUI::state(w).Text, r});
-			}
-			return VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view);
-		};
+		{ return placesOnScreen(opened, places) && VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view); };
 		ASSERT_TRUE(waitFor(shownPlaces));
 		for (const auto& [command, name] : windows)
 		{
