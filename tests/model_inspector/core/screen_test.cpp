@@ -1485,6 +1485,61 @@ TEST_F(ParticleEditorScreenTest, OnlyTheFocusedNumberFieldShowsACaret)
 }
 #endif
 
+// The editor grown for a wide or tall page gives back what it grew once a smaller page shows: it
+// takes the size it has for that page alone, or the size the user gave it when larger.
+TEST_F(ParticleEditorScreenTest, AfterALargePageTheEditorGivesBackWhatItGrew)
+{
+	for (const RECT& area : {peoplesScreens()[0], RECT{0, 0, 1024, 768}, RECT{0, 0, 800, 600}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		ASSERT_TRUE(showAtFirstStart());
+		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+		ASSERT_NE(node->getPSPointer(), nullptr);
+		auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+		auto* dot = new VX3D::CPSDot;
+		located->bind(dot);
+		const auto small = [&] { return createBindablePage(node, dot, &editor()); };
+		const auto large = [&] { return createLocatedPage(node, located, &editor()); };
+		const auto sizeOf = [&]
+		{
+			RECT r{};
+			::GetWindowRect(editor().m_hWnd, &r);
+			return std::pair<LONG, LONG>(r.right - r.left, r.bottom - r.top);
+		};
+		ASSERT_TRUE(showPage(small()));
+		const auto alone = sizeOf();
+		ASSERT_TRUE(showPage(large()));
+		const auto grown = sizeOf();
+		// (A screen too small for either page whole keeps the editor at its size.)
+		if (grown == alone)
+		{
+			node->setModified(false);
+			continue;
+		}
+		ASSERT_TRUE(showPage(small()));
+		EXPECT_EQ(sizeOf(), alone) << "grown to " << grown.first << " x " << grown.second;
+#if VYX_UI_XTEST
+		// Made larger by the user on screen, it keeps that size.
+		if (CXTest input; input.ready())
+		{
+			const auto made = std::pair<LONG, LONG>(std::min(std::max(grown.first, alone.first) + 40, area.right),
+			                                        std::max(grown.second, alone.second));
+			GdkWindow* shown = gtk_widget_get_window(editorWindow());
+			input.resize(editorWindow(), gdk_window_get_width(shown) + (made.first - sizeOf().first),
+			             gdk_window_get_height(shown) + (made.second - sizeOf().second));
+			ASSERT_TRUE(waitFor([&] { return sizeOf() == made; }))
+			    << sizeOf().first << " x " << sizeOf().second << ", not " << made.first << " x " << made.second;
+			ASSERT_TRUE(showPage(large()));
+			ASSERT_TRUE(showPage(small()));
+			EXPECT_EQ(sizeOf(), made);
+		}
+#endif
+		node->setModified(false);
+		editor().ShowWindow(SW_HIDE);
+	}
+}
+
 // At a first start the playback window opens beside the editor, not over its tree, menu or page,
 // and both lie inside the screen.
 TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
@@ -1539,61 +1594,6 @@ static bool scrollToTheEnds(HWND window)
 			across = across || !(VXUI::state(c).Style & SBS_VERT);
 		}
 	return across;
-}
-
-// The editor grown for a wide or tall page gives back what it grew once a smaller page shows: it
-// takes the size it has for that page alone, or the size the user gave it when larger.
-TEST_F(ParticleEditorScreenTest, AfterALargePageTheEditorGivesBackWhatItGrew)
-{
-	for (const RECT& area : {peoplesScreens()[0], RECT{0, 0, 1024, 768}, RECT{0, 0, 800, 600}})
-	{
-		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
-		CScreenSize size(area);
-		ASSERT_TRUE(showAtFirstStart());
-		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
-		ASSERT_NE(node->getPSPointer(), nullptr);
-		auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
-		auto* dot = new VX3D::CPSDot;
-		located->bind(dot);
-		const auto small = [&] { return createBindablePage(node, dot, &editor()); };
-		const auto large = [&] { return createLocatedPage(node, located, &editor()); };
-		const auto sizeOf = [&]
-		{
-			RECT r{};
-			::GetWindowRect(editor().m_hWnd, &r);
-			return std::pair<LONG, LONG>(r.right - r.left, r.bottom - r.top);
-		};
-		ASSERT_TRUE(showPage(small()));
-		const auto alone = sizeOf();
-		ASSERT_TRUE(showPage(large()));
-		const auto grown = sizeOf();
-		// (A screen too small for either page whole keeps the editor at its size.)
-		if (grown == alone)
-		{
-			node->setModified(false);
-			continue;
-		}
-		ASSERT_TRUE(showPage(small()));
-		EXPECT_EQ(sizeOf(), alone) << "grown to " << grown.first << " x " << grown.second;
-#if VYX_UI_XTEST
-		// Made larger by the user on screen, it keeps that size.
-		if (CXTest input; input.ready())
-		{
-			const auto made = std::pair<LONG, LONG>(std::min(std::max(grown.first, alone.first) + 40, area.right),
-			                                        std::max(grown.second, alone.second));
-			GdkWindow* shown = gtk_widget_get_window(editorWindow());
-			input.resize(editorWindow(), gdk_window_get_width(shown) + (made.first - sizeOf().first),
-			             gdk_window_get_height(shown) + (made.second - sizeOf().second));
-			ASSERT_TRUE(waitFor([&] { return sizeOf() == made; }))
-			    << sizeOf().first << " x " << sizeOf().second << ", not " << made.first << " x " << made.second;
-			ASSERT_TRUE(showPage(large()));
-			ASSERT_TRUE(showPage(small()));
-			EXPECT_EQ(sizeOf(), made);
-		}
-#endif
-		node->setModified(false);
-		editor().ShowWindow(SW_HIDE);
-	}
 }
 
 // Pages taller than the room the screen leaves (the conic emitter's, the constraint mesh's), after
