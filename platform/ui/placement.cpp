@@ -56,6 +56,42 @@ void addCornersBeside(SIZE size, const std::vector<RECT>& others, std::vector<LO
 	}
 }
 
+// A caption's height: the face's, else a window manager's common one.
+LONG captionHeight()
+{
+	Lock l = lockModel();
+	return CaptionHeight > 0 ? CaptionHeight : 20;
+}
+
+// The corners that leave a piece of the others' captions in sight, added to xs and ys: beside
+// their captions' ends, under them.
+void addCornersBesideCaptions(SIZE size, const std::vector<RECT>& others, std::vector<LONG>& xs, std::vector<LONG>& ys)
+{
+	const LONG caption = captionHeight();
+	for (const RECT& o : others)
+	{
+		xs.insert(xs.end(), {o.left + caption, o.right - caption - size.cx});
+		ys.push_back(o.top + caption);
+	}
+}
+
+// How many of the others' captions a window there hides: those of which it leaves no piece as long
+// as the caption is tall (along the caption's middle line), so that each can still be clicked.
+int captionsHidden(const RECT& r, const std::vector<RECT>& others)
+{
+	const LONG caption = captionHeight();
+	int hidden = 0;
+	for (const RECT& o : others)
+	{
+		const LONG line = o.top + caption / 2;
+		if (line < r.top || line >= r.bottom || r.right <= o.left || o.right <= r.left)
+			continue;
+		const LONG before = std::max<LONG>(0, r.left - o.left), after = std::max<LONG>(0, o.right - r.right);
+		hidden += std::max(before, after) < std::min<LONG>(caption, o.right - o.left) ? 1 : 0;
+	}
+	return hidden;
+}
+
 LONG coveredArea(const RECT& r, const std::vector<RECT>& others)
 {
 	LONG covered = 0;
@@ -74,7 +110,11 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 	std::vector<LONG> ys = {anchor.top, anchor.bottom, anchor.top - h, anchor.bottom - h, area.top, area.bottom - h};
 	addCornersBeside(size, others, xs, ys);
 	addCornersBeside(size, keepClear, xs, ys);
-	using CCost = std::tuple<LONG, LONG, LONG, LONG, int, LONG, LONG>;
+	// Where it must cover some of them, it leaves their captions (the anchor's too) in sight.
+	std::vector<RECT> captioned = others;
+	captioned.push_back(anchor);
+	addCornersBesideCaptions(size, captioned, xs, ys);
+	using CCost = std::tuple<LONG, int, LONG, LONG, LONG, int, LONG, LONG>;
 	std::optional<CCost> best;
 	POINT at{inside(anchor.left, area.left, area.right, w), inside(anchor.top, area.top, area.bottom, h)};
 	for (LONG x0 : xs)
@@ -82,9 +122,9 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 		{
 			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
 			const RECT r{x, y, x + w, y + h};
-			// What it covers of what it should keep clear, of its owner, then of the others (the
-			// anchor among them when it is not the owner), then how far from the anchor it is, its
-			// side, and how far along that side from the anchor's corner.
+			// What it covers of what it should keep clear, the captions it hides, what it covers of its
+			// owner, then of the others (the anchor among them when it is not the owner), then how far
+			// from the anchor it is, its side, and how far along that side from the anchor's corner.
 			const LONG clearCovered = coveredArea(r, keepClear);
 			const LONG ownerCovered = anchorOwnsIt ? overlapArea(r, anchor) : 0;
 			const LONG covered = (anchorOwnsIt ? 0 : overlapArea(r, anchor)) + coveredArea(r, others);
@@ -92,13 +132,10 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 			                 std::max<LONG>({0, anchor.top - r.bottom, r.top - anchor.bottom});
 			const int side = sideOf(r, anchor);
 			const LONG along = side < 2 ? std::abs(r.top - anchor.top) : std::abs(r.left - anchor.left);
-			const CCost cost{clearCovered,
-			                 ownerCovered,
-			                 covered,
-			                 gap,
-			                 side,
-			                 along,
-			                 std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
+			const CCost cost{clearCovered, captionsHidden(r, captioned),
+			                 ownerCovered, covered,
+			                 gap,          side,
+			                 along,        std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
 			if (!best || cost < *best)
 			{
 				best = cost;

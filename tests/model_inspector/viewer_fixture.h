@@ -171,6 +171,49 @@ inline void expectLastOpenedClear(const std::vector<std::pair<std::string, RECT>
 	}
 }
 
+// Whether a window at r leaves a piece of o's caption (its top caption pixels) in sight, as long
+// as the caption is tall, along its middle line.
+inline bool leavesCaption(const RECT& r, const RECT& o, LONG caption)
+{
+	const LONG line = o.top + caption / 2;
+	if (line < r.top || line >= r.bottom || r.right <= o.left || o.right <= r.left)
+		return true;
+	return std::max<LONG>(r.left - o.left, o.right - r.right) >= caption;
+}
+
+// Checks, of windows in the order they opened, that the last leaves the caption of each one
+// opened before it in sight, wherever the area has a place for it clear of keepClear that does.
+inline void expectLastOpenedLeavesCaptions(const std::vector<std::pair<std::string, RECT>>& opened, const RECT& area,
+                                           const RECT& keepClear, LONG caption)
+{
+	if (opened.empty())
+		return;
+	const auto& [name, r] = opened.back();
+	const LONG w = r.right - r.left, h = r.bottom - r.top;
+	const auto apart = [](const RECT& a, const RECT& b)
+	{ return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top; };
+	const auto leavesAll = [&](const RECT& at)
+	{
+		return std::all_of(opened.begin(), opened.end() - 1,
+		                   [&](const auto& o) { return leavesCaption(at, o.second, caption); });
+	};
+	bool possible = false;
+	for (LONG y = area.top; y + h <= area.bottom && !possible; y += 2)
+		for (LONG x = area.left; x + w <= area.right && !possible; x += 2)
+		{
+			const RECT place{x, y, x + w, y + h};
+			possible = apart(place, keepClear) && leavesAll(place);
+		}
+	if (!possible)
+		return;
+	for (auto o = opened.begin(); o + 1 != opened.end(); ++o)
+		EXPECT_TRUE(leavesCaption(r, o->second, caption))
+		    << name << " (" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom
+		    << ") hides the caption of " << o->first << " (" << o->second.left << ", " << o->second.top << ", "
+		    << o->second.right << ", " << o->second.bottom
+		    << "), though the screen has a place that leaves it in sight";
+}
+
 // Checks that the range editors among a window's children (the windows holding a value edit and
 // a "range..." button) are `count` and that none covers another.
 inline void expectRangeEditorsApart(HWND parent, size_t count)

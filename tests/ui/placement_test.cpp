@@ -2,6 +2,7 @@
 // at the screen sizes people have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,61 @@ TEST(PlacementTest, WindowsOpenedInTurnDoNotPileUp)
 			open.push_back(r);
 		}
 	}
+}
+
+// Whether a window at r leaves a piece of o's caption in sight, as long as the caption is tall,
+// along its middle line.
+bool leavesCaption(const RECT& r, const RECT& o, LONG caption)
+{
+	const LONG line = o.top + caption / 2;
+	if (line < r.top || line >= r.bottom || r.right <= o.left || o.right <= r.left)
+		return true;
+	return std::max<LONG>(r.left - o.left, o.right - r.right) >= caption;
+}
+
+// Tool windows opened in turn beside the main window on screens with no room left for them (the
+// viewer's at 1024 x 768 and 800 x 600): each, where it must cover others, leaves every caption of
+// those opened before it and of the main window in sight wherever the screen has a place that
+// does, the main window's bars clear; inside the screen.
+TEST(PlacementTest, WindowsOpenedInTurnOnAFullScreenLeaveTheOthersCaptionsInSight)
+{
+	const LONG caption = 19;
+	setCaptionHeight(caption);
+	const RECT frame{0, 0, 800, 640};
+	const std::vector<RECT> bars = {{0, 0, 800, 68}};
+	const SIZE tools[] = {{437, 142}, {437, 392}, {525, 768}, {733, 451}, {773, 693}, {437, 51}, {791, 232}};
+	for (const RECT& screen : {RECT{0, 0, 1024, 768}, RECT{0, 0, 800, 600}})
+	{
+		SCOPED_TRACE(text(screen));
+		std::vector<RECT> open;
+		for (const SIZE& s : tools)
+		{
+			const RECT r = at(placeBeside(s, frame, open, screen, false, bars), s);
+			EXPECT_TRUE(within(r, screen) || s.cx > screen.right || s.cy > screen.bottom) << text(r);
+			std::vector<RECT> captioned = open;
+			captioned.push_back(frame);
+			const auto leavesAll = [&](const RECT& at)
+			{
+				return std::all_of(captioned.begin(), captioned.end(),
+				                   [&](const RECT& o) { return leavesCaption(at, o, caption); });
+			};
+			bool possible = false;
+			for (LONG y = screen.top; y + s.cy <= screen.bottom && !possible; y += 2)
+				for (LONG x = screen.left; x + s.cx <= screen.right && !possible; x += 2)
+				{
+					const RECT place{x, y, x + s.cx, y + s.cy};
+					possible = apart(place, bars[0]) && leavesAll(place);
+				}
+			if (possible)
+			{
+				EXPECT_TRUE(apart(r, bars[0])) << text(r);
+				for (const RECT& o : captioned)
+					EXPECT_TRUE(leavesCaption(r, o, caption)) << text(r) << " hides the caption of " << text(o);
+			}
+			open.push_back(r);
+		}
+	}
+	setCaptionHeight(0);
 }
 
 // A window at a place kept from an earlier session: moved only when it now covers a window more

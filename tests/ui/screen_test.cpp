@@ -92,6 +92,67 @@ protected:
 		return G_SOURCE_CONTINUE;
 	}
 
+	// A file or folder chooser opened for the owner, looked at once it has kept its place for a
+	// while (or after some seconds), then cancelled: its frame's rectangle then, and the least size
+	// the toolkit gives it.
+	struct CChooserShown
+	{
+		GdkRectangle Shown{}, Least{};
+		GtkWidget* Chooser = nullptr;
+		int Polls = 0, Still = 0;
+		bool Done = false;
+	};
+	static gboolean watchChooser(gpointer data)
+	{
+		auto* c = static_cast<CChooserShown*>(data);
+		GdkWindow* window = gtk_widget_get_window(c->Chooser);
+		if (window && gtk_widget_get_mapped(c->Chooser))
+		{
+			GdkRectangle r{};
+			gdk_window_get_frame_extents(window, &r);
+			const bool same =
+			    r.x == c->Shown.x && r.y == c->Shown.y && r.width == c->Shown.width && r.height == c->Shown.height;
+			c->Still = same ? c->Still + 1 : 0;
+			c->Shown = r;
+			GtkRequisition least{};
+			gtk_widget_get_preferred_size(c->Chooser, &least, nullptr);
+			c->Least = {0, 0, least.width, least.height};
+		}
+		if (c->Still < 20 && ++c->Polls < 500)
+			return G_SOURCE_CONTINUE;
+		gtk_dialog_response(GTK_DIALOG(c->Chooser), GTK_RESPONSE_CANCEL);
+		return G_SOURCE_REMOVE;
+	}
+	static CChooserShown openChooser(HWND owner, bool folder)
+	{
+		CChooserShown watch;
+		CAnswer answer{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w)
+		               {
+			               watch.Chooser = w;
+			               g_timeout_add(10, &watchChooser, &watch);
+		               }};
+		g_timeout_add(10, &answerWhenShown, &answer);
+		if (folder)
+		{
+			BROWSEINFOA bi{};
+			bi.hwndOwner = owner;
+			bi.lpszTitle = "Choose";
+			EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+		}
+		else
+		{
+			char buffer[260] = "";
+			OPENFILENAMEA ofn{};
+			ofn.lStructSize = sizeof(ofn);
+			ofn.hwndOwner = owner;
+			ofn.lpstrFile = buffer;
+			ofn.nMaxFile = sizeof(buffer);
+			EXPECT_FALSE(GetOpenFileNameA(&ofn));
+		}
+		watch.Done = answer.Done;
+		return watch;
+	}
+
 	// A chooser accepted once it has read its folder, as a user clicks its button.
 	static void acceptLater(GtkWidget* chooser)
 	{
@@ -799,58 +860,9 @@ TEST_F(ScreenTest, ChoosersOpenInsideASmallScreen)
 	for (bool folder : {false, true})
 	{
 		SCOPED_TRACE(folder ? "folder" : "file");
-		// Its place once it shows inside the area, or after some seconds; then cancelled.
-		struct CWatch
-		{
-			RECT Area;
-			GdkRectangle Shown{};
-			GtkWidget* Chooser = nullptr;
-			int Polls = 0;
-		} watch{area};
-		CAnswer answer{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w)
-		               {
-			               watch.Chooser = w;
-			               g_timeout_add(
-			                   10,
-			                   [](gpointer data) -> gboolean
-			                   {
-				                   auto* c = static_cast<CWatch*>(data);
-				                   GdkWindow* window = gtk_widget_get_window(c->Chooser);
-				                   bool inside = false;
-				                   if (window && gtk_widget_get_mapped(c->Chooser))
-				                   {
-					                   gdk_window_get_frame_extents(window, &c->Shown);
-					                   inside = c->Shown.x >= c->Area.left && c->Shown.y >= c->Area.top &&
-					                            c->Shown.x + c->Shown.width <= c->Area.right &&
-					                            c->Shown.y + c->Shown.height <= c->Area.bottom;
-				                   }
-				                   if (!inside && ++c->Polls < 500)
-					                   return G_SOURCE_CONTINUE;
-				                   gtk_dialog_response(GTK_DIALOG(c->Chooser), GTK_RESPONSE_CANCEL);
-				                   return G_SOURCE_REMOVE;
-			                   },
-			                   &watch);
-		               }};
-		g_timeout_add(10, &answerWhenShown, &answer);
-		if (folder)
-		{
-			BROWSEINFOA bi{};
-			bi.hwndOwner = owner;
-			bi.lpszTitle = "Choose";
-			EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
-		}
-		else
-		{
-			char buffer[260] = "";
-			OPENFILENAMEA ofn{};
-			ofn.lStructSize = sizeof(ofn);
-			ofn.hwndOwner = owner;
-			ofn.lpstrFile = buffer;
-			ofn.nMaxFile = sizeof(buffer);
-			EXPECT_FALSE(GetOpenFileNameA(&ofn));
-		}
-		ASSERT_TRUE(answer.Done);
-		const GdkRectangle& shown = watch.Shown;
+		const CChooserShown chooser = openChooser(owner, folder);
+		ASSERT_TRUE(chooser.Done);
+		const GdkRectangle& shown = chooser.Shown;
 		EXPECT_GT(shown.width, 0);
 		EXPECT_GE(shown.x, area.left);
 		EXPECT_GE(shown.y, area.top);
@@ -858,6 +870,49 @@ TEST_F(ScreenTest, ChoosersOpenInsideASmallScreen)
 		EXPECT_LE(shown.y + shown.height, area.bottom);
 	}
 	DestroyWindow(owner);
+}
+
+// On a screen of a person's size, a file or folder chooser opens no larger than two thirds of it
+// each way (where the chooser needs no more), over its owner: it leaves the windows behind it in
+// sight, and does not open in the screen's corner.
+TEST_F(ScreenTest, ChoosersLeaveTheScreenAroundThemInSight)
+{
+	const RECT screens[] = {{0, 0, 1024, 768}, {0, 0, 1280, 1024}, {0, 0, 1920, 1200}, {0, 0, 800, 600}};
+	for (const RECT& area : screens)
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		setWorkAreaLimit(area);
+		HWND owner = openControls();
+		MoveWindow(owner, area.right - 400, area.bottom - 300, 300, 200, TRUE);
+		pumpScreen();
+		for (bool folder : {false, true})
+		{
+			SCOPED_TRACE(folder ? "folder" : "file");
+			const CChooserShown chooser = openChooser(owner, folder);
+			ASSERT_TRUE(chooser.Done);
+			const GdkRectangle& shown = chooser.Shown;
+			const LONG wide = area.right - area.left, tall = area.bottom - area.top;
+			EXPECT_GT(shown.width, 0);
+			EXPECT_LE(shown.width, std::max<LONG>(2 * wide / 3, chooser.Least.width));
+			EXPECT_LE(shown.height, std::max<LONG>(2 * tall / 3, chooser.Least.height));
+			// Inside the screen, where the toolkit can make it that small.
+			EXPECT_GE(shown.x, area.left);
+			EXPECT_GE(shown.y, area.top);
+			if (chooser.Least.width <= wide)
+				EXPECT_LE(shown.x + shown.width, area.right);
+			if (chooser.Least.height <= tall)
+				EXPECT_LE(shown.y + shown.height, area.bottom);
+			// Over its owner: across its middle, as near the owner's middle as the screen allows.
+			GdkRectangle o{};
+			gdk_window_get_frame_extents(gtk_widget_get_window(widget<GtkWidget>(owner)), &o);
+			const int middleX = o.x + o.width / 2, middleY = o.y + o.height / 2;
+			EXPECT_TRUE(shown.x <= middleX && middleX <= shown.x + shown.width && shown.y <= middleY &&
+			            middleY <= shown.y + shown.height)
+			    << "(" << shown.x << ", " << shown.y << ", " << shown.width << " x " << shown.height
+			    << ") is not over its owner's middle (" << middleX << ", " << middleY << ")";
+		}
+		DestroyWindow(owner);
+	}
 }
 
 // A wildcard initial name is the chooser's filter, not a name; an open dialog that asks for an

@@ -1337,6 +1337,63 @@ void onPopupOpen(GtkMenuItem* item, gpointer data)
 	fillMenu(submenu, link->Menu, link->Owner);
 }
 
+// A menu text padded with spaces to line its last word up under those of the other items in the
+// system's font ("Animation       (&1)"): its name and that word, shown in a column of their own;
+// any other text is its name alone.
+std::pair<std::string, std::string> menuColumns(const std::string& text)
+{
+	const std::string shown = text.substr(0, text.find('\t'));
+	const size_t gap = shown.rfind("  ");
+	if (gap == std::string::npos)
+		return {shown, ""};
+	const size_t name = shown.find_last_not_of(' ', gap), hint = shown.find_first_not_of(' ', gap);
+	if (name == std::string::npos || hint == std::string::npos || shown.find(' ', hint) != std::string::npos)
+		return {shown, ""};
+	return {shown.substr(0, name + 1), shown.substr(hint)};
+}
+
+// A menu item, a check mark on it when checked; the names of those of one menu that have a hint
+// take one width (the menu's group), so that their hints begin at one place.
+GtkWidget* newMenuItem(const std::string& text, bool checked, GtkWidget* shell)
+{
+	GtkWidget* w = checked ? gtk_check_menu_item_new() : gtk_menu_item_new();
+	if (checked)
+		gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
+	const auto [name, hint] = menuColumns(text);
+	if (hint.empty())
+	{
+		gtk_menu_item_set_use_underline(GTK_MENU_ITEM(w), TRUE);
+		gtk_menu_item_set_label(GTK_MENU_ITEM(w), gtkLabel(text).c_str());
+		return w;
+	}
+	auto* names = static_cast<GtkSizeGroup*>(g_object_get_data(G_OBJECT(shell), "vyx-menu-names"));
+	if (!names)
+	{
+		names = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+		g_object_set_data_full(G_OBJECT(shell), "vyx-menu-names", names, g_object_unref);
+	}
+	GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+	GtkWidget* left = gtk_label_new_with_mnemonic(gtkLabel(name).c_str());
+	GtkWidget* right = gtk_label_new_with_mnemonic(gtkLabel(hint).c_str());
+	for (GtkWidget* label : {left, right})
+	{
+		gtk_label_set_xalign(GTK_LABEL(label), 0);
+		gtk_label_set_mnemonic_widget(GTK_LABEL(label), w);
+	}
+	gtk_size_group_add_widget(names, left);
+	// The columns apart by two letters of the menu's font.
+	PangoLayout* gap = gtk_widget_create_pango_layout(left, "mm");
+	int spacing = 0;
+	pango_layout_get_pixel_size(gap, &spacing, nullptr);
+	g_object_unref(gap);
+	gtk_box_set_spacing(GTK_BOX(row), spacing);
+	gtk_box_pack_start(GTK_BOX(row), left, FALSE, FALSE, 0);
+	gtk_box_pack_start(GTK_BOX(row), right, FALSE, FALSE, 0);
+	gtk_container_add(GTK_CONTAINER(w), row);
+	gtk_widget_show_all(row);
+	return w;
+}
+
 void fillMenu(GtkWidget* shell, HMENU menu, HWND owner)
 {
 	CSetting setting;
@@ -1361,13 +1418,7 @@ void fillMenu(GtkWidget* shell, HMENU menu, HWND owner)
 		}
 		else
 		{
-			if (item.Checked)
-			{
-				w = gtk_check_menu_item_new_with_mnemonic(gtkLabel(item.Text).c_str());
-				gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
-			}
-			else
-				w = gtk_menu_item_new_with_mnemonic(gtkLabel(item.Text).c_str());
+			w = newMenuItem(item.Text, item.Checked, shell);
 			g_signal_connect_data(w, "activate", G_CALLBACK(onMenuCommand), new CMenuLink{menu, owner, item.Id},
 			                      freeLink, GConnectFlags(0));
 			screen().MenuWidgets[{menu, item.Id}] = w;
@@ -1419,13 +1470,7 @@ GtkWidget* popupShell(HMENU menu, CPopupRun& run, int depth = 0)
 			w = gtk_separator_menu_item_new();
 		else
 		{
-			if (item.Checked)
-			{
-				w = gtk_check_menu_item_new_with_mnemonic(gtkLabel(item.Text).c_str());
-				gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
-			}
-			else
-				w = gtk_menu_item_new_with_mnemonic(gtkLabel(item.Text).c_str());
+			w = newMenuItem(item.Text, item.Checked, shell);
 			if (item.Popup && depth < 16)
 				gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), popupShell(item.Popup, run, depth + 1));
 			else if (!item.Popup)
@@ -2912,11 +2957,79 @@ void onChooserFocus(GtkWindow*, GtkWidget* focus, gpointer)
 	onCompletionInline(G_OBJECT(completion), nullptr, nullptr);
 }
 
+// A chooser as the system's dialog opens: the toolkit's size (one for a whole desktop of the
+// screen's font) at most two thirds of the screen each way where the chooser needs no more, so that
+// the windows behind it stay in sight, and over the middle of its owner, inside the screen. Its
+// place is worked out when it first shows and asked for again at each of the toolkit's own moves
+// that come after (some tries at most), until it has it; then the user's moves are its own.
+struct CChooserFit
+{
+	std::optional<GdkRectangle> Target;
+	int Tries = 0;
+};
+
+gboolean fitChooser(gpointer data)
+{
+	GtkWindow* chooser = GTK_WINDOW(data);
+	auto* fit = static_cast<CChooserFit*>(g_object_get_data(G_OBJECT(chooser), "vyx-chooser-fit"));
+	GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(chooser));
+	RECT area{};
+	if (fit && fit->Tries < 10 && window && gtk_widget_get_mapped(GTK_WIDGET(chooser)) && workArea(area))
+	{
+		GdkRectangle r{};
+		gdk_window_get_frame_extents(window, &r);
+		if (!fit->Target)
+		{
+			GtkRequisition least{};
+			gtk_widget_get_preferred_size(GTK_WIDGET(chooser), &least, nullptr);
+			const int width = std::max<int>(least.width, std::min<int>(r.width, 2 * (area.right - area.left) / 3)),
+			          height = std::max<int>(least.height, std::min<int>(r.height, 2 * (area.bottom - area.top) / 3));
+			POINT at{r.x, r.y};
+			if (GtkWindow* owner = gtk_window_get_transient_for(chooser);
+			    owner && gtk_widget_get_window(GTK_WIDGET(owner)))
+			{
+				GdkRectangle o{};
+				gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(owner)), &o);
+				at = POINT{o.x + (o.width - width) / 2, o.y + (o.height - height) / 2};
+			}
+			at = insideScreen(at.x, at.y, width, height);
+			fit->Target = GdkRectangle{int(at.x), int(at.y), width, height};
+		}
+		const GdkRectangle& t = *fit->Target;
+		if (r.x == t.x && r.y == t.y && r.width == t.width && r.height == t.height)
+			fit->Tries = 10;
+		else
+		{
+			++fit->Tries;
+			gint w = 0, h = 0;
+			gtk_window_get_size(chooser, &w, &h);
+			if (t.width != r.width || t.height != r.height)
+				gtk_window_resize(chooser, std::max(1, w - (r.width - t.width)),
+				                  std::max(1, h - (r.height - t.height)));
+			if (t.x != r.x || t.y != r.y)
+				gtk_window_move(chooser, t.x, t.y);
+		}
+	}
+	g_object_unref(chooser);
+	return G_SOURCE_REMOVE;
+}
+
+// After the toolkit's own placing (keepToolkitDialogInside), whose size it replaces.
+gboolean onChooserShown(GtkWidget* chooser, GdkEvent*, gpointer)
+{
+	g_idle_add_full(G_PRIORITY_LOW, &fitChooser, g_object_ref(chooser), nullptr);
+	return FALSE;
+}
+
 // A file chooser run in its own loop: the file or folder accepted, none when cancelled.
 bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 {
 	answer.reset();
 	g_signal_connect(chooser, "set-focus", G_CALLBACK(onChooserFocus), nullptr);
+	g_object_set_data_full(G_OBJECT(chooser), "vyx-chooser-fit", new CChooserFit,
+	                       [](gpointer fit) { delete static_cast<CChooserFit*>(fit); });
+	g_signal_connect(chooser, "map-event", G_CALLBACK(onChooserShown), nullptr);
+	g_signal_connect(chooser, "configure-event", G_CALLBACK(onChooserShown), nullptr);
 	if (runModal(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
 		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
 		{

@@ -521,10 +521,11 @@ VXUI_API void setMenuBarHeight(int pixels);
 VXUI_API void setCaptionHeight(int pixels);
 // Where a window of that size opens when it has no place of its own: beside its anchor (its owner,
 // or the main window) on the first side with room for it (right, left, below, above), clear of
-// the other windows shown; where there is no such room, where it covers the least of them and the
-// anchor (the least of its owner first, when the anchor owns it), and the least of what it should
-// keep clear before all that (the main window's menu and tool bars); always inside the area (at its
-// top left when larger).
+// the other windows shown; where there is no such room, where it hides the fewest of their captions
+// and the anchor's (leaving a piece of each in sight), then covers the least of them and the anchor
+// (the least of its owner first, when the anchor owns it), and the least of what it should keep
+// clear before all that (the main window's menu and tool bars); always inside the area (at its top
+// left when larger).
 VXUI_API POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area,
                            bool anchorOwnsIt = false, const std::vector<RECT>& keepClear = {});
 // Whether a window opening at a place an earlier session kept (at: its rectangle there now; kept:

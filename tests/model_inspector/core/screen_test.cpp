@@ -84,6 +84,28 @@ struct CWidgets
 			r += c == '&' ? '_' : c;
 		return r;
 	}
+	// The text a menu item shows, its labels' one after the other (a name and its hint).
+	static std::string shownLabel(GtkWidget* item)
+	{
+		if (GTK_IS_LABEL(item))
+			return gtk_label_get_label(GTK_LABEL(item));
+		std::string text;
+		if (GTK_IS_CONTAINER(item))
+			for (GtkWidget* c : children(item))
+				text += (text.empty() ? "" : " ") + shownLabel(c);
+		return text;
+	}
+	static std::vector<std::string> words(const std::string& text)
+	{
+		std::vector<std::string> r;
+		for (size_t at = text.find_first_not_of(' '); at != std::string::npos; at = text.find_first_not_of(' ', at))
+		{
+			const size_t end = std::min(text.find(' ', at), text.size());
+			r.push_back(text.substr(at, end - at));
+			at = end;
+		}
+		return r;
+	}
 	// The items of a GTK menu compared with the model's: texts, checks, greyed, separators.
 	static void expectSameItems(GtkWidget* shell, HMENU menu)
 	{
@@ -98,7 +120,7 @@ struct CWidgets
 				EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(widgets[i]));
 				continue;
 			}
-			EXPECT_EQ(gtk_menu_item_get_label(GTK_MENU_ITEM(widgets[i])), label(items[i].Text));
+			EXPECT_EQ(words(shownLabel(widgets[i])), words(label(items[i].Text)));
 			EXPECT_EQ(gtk_widget_get_sensitive(widgets[i]) == FALSE, items[i].Grayed);
 			EXPECT_EQ(GTK_IS_CHECK_MENU_ITEM(widgets[i]) &&
 			              gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widgets[i])),
@@ -268,6 +290,106 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 	EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(panes[0]))).find("Fps"), std::string::npos);
 	// The 3D view between the bars.
 	EXPECT_TRUE(GTK_IS_DRAWING_AREA(VXUI::screenWidget(view())));
+}
+
+// Where in the menu a label's text shows from that byte of it on.
+int labelTextLeft(GtkWidget* label, GtkWidget* menu, int index)
+{
+	PangoRectangle at{};
+	pango_layout_index_to_pos(gtk_label_get_layout(GTK_LABEL(label)), index, &at);
+	int offset = 0, x = 0, y = 0;
+	gtk_label_get_layout_offsets(GTK_LABEL(label), &offset, nullptr);
+	GtkAllocation a;
+	gtk_widget_get_allocation(label, &a);
+	gtk_widget_translate_coordinates(label, menu, 0, 0, &x, &y);
+	return x + offset - a.x + PANGO_PIXELS(at.x);
+}
+
+// Where in the menu a menu item shows that text, at the end of one of its labels (-1 when none
+// does), and where its first label's text begins.
+int shownTextLeft(GtkWidget* w, GtkWidget* menu, const std::string& text)
+{
+	if (GTK_IS_LABEL(w))
+	{
+		const std::string shown = gtk_label_get_text(GTK_LABEL(w));
+		if (shown.size() < text.size() || shown.compare(shown.size() - text.size(), text.size(), text) != 0)
+			return -1;
+		return labelTextLeft(w, menu, int(shown.size() - text.size()));
+	}
+	int left = -1;
+	if (GTK_IS_CONTAINER(w))
+		for (GtkWidget* c : CWidgets::children(w))
+			left = std::max(left, shownTextLeft(c, menu, text));
+	return left;
+}
+int shownLeft(GtkWidget* w, GtkWidget* menu)
+{
+	if (GTK_IS_LABEL(w))
+		return labelTextLeft(w, menu, 0);
+	int left = -1;
+	if (GTK_IS_CONTAINER(w))
+		for (GtkWidget* c : CWidgets::children(w))
+			if (const int at = shownLeft(c, menu); at >= 0 && (left < 0 || at < left))
+				left = at;
+	return left;
+}
+
+// The Window menu's key hints, which its texts line up with spaces in the system's font, begin at
+// one place in the screen's font, right of every item's name.
+TEST_F(ViewerScreenTest, TheWindowMenusKeyHintsLineUp)
+{
+	GtkWidget* bar = findMenuBar(shell());
+	ASSERT_NE(bar, nullptr);
+	const std::vector<VXUI::CMenuItemState> popups = VXUI::menuItems(frame().GetMenu()->m_hMenu);
+	const std::vector<GtkWidget*> titles = children(bar);
+	GtkWidget* item = nullptr;
+	HMENU menu = nullptr;
+	for (size_t i = 0; i < popups.size() && i < titles.size(); ++i)
+		if (popups[i].Text == "&Window")
+			std::tie(item, menu) = std::pair(titles[i], popups[i].Popup);
+	ASSERT_TRUE(item && menu);
+	GtkWidget* shown = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+	// Opened as a click on its title opens it.
+	GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+	click->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(item)));
+	click->button.button = 1;
+	click->button.time = GDK_CURRENT_TIME;
+	gdk_event_set_device(click, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+	gtk_menu_popup_at_widget(GTK_MENU(shown), item, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, click);
+	gdk_event_free(click);
+	ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(shown) && gtk_widget_get_allocated_width(shown) > 1; }));
+	const std::vector<VXUI::CMenuItemState> items = VXUI::menuItems(menu);
+	const std::vector<GtkWidget*> widgets = children(shown);
+	ASSERT_EQ(widgets.size(), items.size());
+	std::vector<std::pair<std::string, int>> hints;
+	int namesEnd = 0;
+	for (size_t i = 0; i < items.size(); ++i)
+	{
+		const std::string& text = items[i].Text;
+		const size_t hint = text.rfind("  ");
+		if (hint == std::string::npos)
+			continue;
+		// The hint as the screen shows it, its key's mark left out: "(1)".
+		std::string key = label(text.substr(text.find_first_not_of(' ', hint)));
+		key.erase(std::remove(key.begin(), key.end(), '_'), key.end());
+		const std::string name = label(text.substr(0, hint));
+		hints.push_back({key, shownTextLeft(widgets[i], shown, key)});
+		EXPECT_GE(hints.back().second, 0) << text << ": its hint is not shown";
+		// Where its name ends, in the font the menu draws it in.
+		PangoLayout* layout = gtk_widget_create_pango_layout(widgets[i], name.c_str());
+		int width = 0;
+		pango_layout_get_pixel_size(layout, &width, nullptr);
+		g_object_unref(layout);
+		namesEnd = std::max(namesEnd, shownLeft(widgets[i], shown) + width);
+	}
+	ASSERT_EQ(hints.size(), 9u);
+	for (const auto& [key, left] : hints)
+	{
+		EXPECT_EQ(left, hints.front().second) << key << " does not line up with " << hints.front().first;
+		EXPECT_GT(left, namesEnd) << key << " is not right of every name";
+	}
+	gtk_menu_popdown(GTK_MENU(shown));
+	waitFor([&] { return !gtk_widget_get_mapped(shown); });
 }
 
 // The main window opens at the model's size, however many buttons its tool bar holds: those
@@ -607,6 +729,20 @@ TEST_F(ViewerScreenTest, TheNextSessionRestoresTheBackgroundAndTheWindowsPlaces)
 	}
 }
 
+// The windows' places on screen, named by their captions; false while one does not show.
+static bool placesOnScreen(const std::vector<HWND>& windows, std::vector<std::pair<std::string, RECT>>& places)
+{
+	places.clear();
+	for (HWND w : windows)
+	{
+		RECT r{};
+		if (!VXUI::screenPlace(w, r))
+			return false;
+		places.push_back({VXUI::state(w).Text, r});
+	}
+	return true;
+}
+
 // The tool windows of the Window menu opened in turn at a first start: each beside the main
 // window, clear of it and of those open before it wherever the screen has room for it, and inside
 // the screen.
@@ -622,18 +758,7 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 		reopenAtFirstStart();
 		std::vector<std::pair<std::string, RECT>> places;
 		std::vector<HWND> opened;
-		auto shownPlaces = [&]
-		{
-			places.clear();
-			for (HWND w : opened)
-			{
-				RECT r{};
-				if (!VXUI::screenPlace(w, r))
-					return false;
-				places.push_back({VXUI::state(w).Text, r});
-			}
-			return true;
-		};
+		auto shownPlaces = [&] { return placesOnScreen(opened, places); };
 		opened.push_back(frame().m_hWnd);
 		ASSERT_TRUE(waitFor(shownPlaces));
 		for (const auto& [command, name] : windows)
@@ -647,6 +772,45 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 			ASSERT_EQ(opened.size(), before.size() + 1);
 			ASSERT_TRUE(waitFor(shownPlaces));
 			expectLastOpenedClear(places, area);
+		}
+	}
+}
+
+// The tool windows of the Window menu opened in turn at a first start on screens with no room left
+// for them: each, where it must cover others, leaves the captions of those open before it (the
+// main window's too) in sight wherever the screen has a place for it that does, off the main
+// window's bars, so that each can still be brought to the front.
+TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnOnAFullScreenLeaveTheOthersCaptionsInSight)
+{
+	const std::pair<UINT, const char*> windows[] = {
+	    {32845, "animation"},    {32836, "animation set"}, {32837, "slots"},   {32873, "water pool"},
+	    {32872, "vegetable"},    {32871, "day/night"},     {32883, "wind"},    {32902, "sound"},
+	    {32912, "light groups"}, {32955, "frame delay"},   {32984, "skeleton"}};
+	// A caption's height: the screen's own, else a window manager's common one.
+	const LONG caption = ::GetSystemMetrics(SM_CYCAPTION) > 0 ? ::GetSystemMetrics(SM_CYCAPTION) : 20;
+	for (const RECT& area : {RECT{0, 0, 1024, 768}, RECT{0, 0, 800, 600}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		reopenAtFirstStart();
+		std::vector<std::pair<std::string, RECT>> places;
+		std::vector<HWND> opened{frame().m_hWnd};
+		RECT view{};
+		const auto shownPlaces = [&]
+		{ return placesOnScreen(opened, places) && VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view); };
+		ASSERT_TRUE(waitFor(shownPlaces));
+		for (const auto& [command, name] : windows)
+		{
+			SCOPED_TRACE(name);
+			const size_t before = opened.size();
+			frame().runCommand(command);
+			for (HWND w : VXUI::windowsOfTheirOwn())
+				if (::IsWindowVisible(w) && std::find(opened.begin(), opened.end(), w) == opened.end())
+					opened.push_back(w);
+			ASSERT_EQ(opened.size(), before + 1);
+			ASSERT_TRUE(waitFor(shownPlaces));
+			const RECT bars{places[0].second.left, places[0].second.top, places[0].second.right, view.top};
+			expectLastOpenedLeavesCaptions(places, area, bars, caption);
 		}
 	}
 }
@@ -1322,6 +1486,61 @@ TEST_F(ParticleEditorScreenTest, OnlyTheFocusedNumberFieldShowsACaret)
 	editor().getWorkspace()->getNode(0)->setModified(false);
 }
 #endif
+
+// The editor grown for a wide or tall page gives back what it grew once a smaller page shows: it
+// takes the size it has for that page alone, or the size the user gave it when larger.
+TEST_F(ParticleEditorScreenTest, AfterALargePageTheEditorGivesBackWhatItGrew)
+{
+	for (const RECT& area : {peoplesScreens()[0], RECT{0, 0, 1024, 768}, RECT{0, 0, 800, 600}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		ASSERT_TRUE(showAtFirstStart());
+		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+		ASSERT_NE(node->getPSPointer(), nullptr);
+		auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+		auto* dot = new VX3D::CPSDot;
+		located->bind(dot);
+		const auto small = [&] { return createBindablePage(node, dot, &editor()); };
+		const auto large = [&] { return createLocatedPage(node, located, &editor()); };
+		const auto sizeOf = [&]
+		{
+			RECT r{};
+			::GetWindowRect(editor().m_hWnd, &r);
+			return std::pair<LONG, LONG>(r.right - r.left, r.bottom - r.top);
+		};
+		ASSERT_TRUE(showPage(small()));
+		const auto alone = sizeOf();
+		ASSERT_TRUE(showPage(large()));
+		const auto grown = sizeOf();
+		// (A screen too small for either page whole keeps the editor at its size.)
+		if (grown == alone)
+		{
+			node->setModified(false);
+			continue;
+		}
+		ASSERT_TRUE(showPage(small()));
+		EXPECT_EQ(sizeOf(), alone) << "grown to " << grown.first << " x " << grown.second;
+#if VYX_UI_XTEST
+		// Made larger by the user on screen, it keeps that size.
+		if (CXTest input; input.ready())
+		{
+			const auto made = std::pair<LONG, LONG>(std::min(std::max(grown.first, alone.first) + 40, area.right),
+			                                        std::max(grown.second, alone.second));
+			GdkWindow* shown = gtk_widget_get_window(editorWindow());
+			input.resize(editorWindow(), gdk_window_get_width(shown) + (made.first - sizeOf().first),
+			             gdk_window_get_height(shown) + (made.second - sizeOf().second));
+			ASSERT_TRUE(waitFor([&] { return sizeOf() == made; }))
+			    << sizeOf().first << " x " << sizeOf().second << ", not " << made.first << " x " << made.second;
+			ASSERT_TRUE(showPage(large()));
+			ASSERT_TRUE(showPage(small()));
+			EXPECT_EQ(sizeOf(), made);
+		}
+#endif
+		node->setModified(false);
+		editor().ShowWindow(SW_HIDE);
+	}
+}
 
 // At a first start the playback window opens beside the editor, not over its tree, menu or page,
 // and both lie inside the screen.

@@ -386,6 +386,27 @@ protected:
 	}
 };
 
+// A window no larger than what it shows: past its lowest and its rightmost control, no more room
+// than twice a margin of the template's (12 pixels, or 8 units where the font makes them more) or
+// a quarter of the window (a place kept for what shows there later).
+void expectNoLargerThanItsControls(const std::string& name, HWND window)
+{
+	settle();
+	const int margin = std::max({12, VXUI::dialogUnitsToPixelsX(8), VXUI::dialogUnitsToPixelsY(8)});
+	const std::optional<GdkRectangle> area = clientBox(window);
+	ASSERT_TRUE(area) << name;
+	int right = area->x, bottom = area->y;
+	for (const CPlace& p : controlPlaces(window))
+	{
+		right = std::max(right, p.Box.x + p.Box.width);
+		bottom = std::max(bottom, p.Box.y + p.Box.height);
+	}
+	EXPECT_LE(area->x + area->width - right, std::max(margin, area->width / 4))
+	    << name << ": empty at the right of its controls, in " << boxText(*area);
+	EXPECT_LE(area->y + area->height - bottom, std::max(margin, area->height / 4))
+	    << name << ": empty under its controls, in " << boxText(*area);
+}
+
 // A page shown alone: a window of its size holds it.
 INT_PTR quietProc(HWND, UINT message, WPARAM, LPARAM)
 {
@@ -460,6 +481,7 @@ TEST_F(LayoutScreenTest, ViewerToolWindowsShowTheirControlsApartAndWhole)
 			if (w != frame().m_hWnd && std::find(before.begin(), before.end(), w) == before.end())
 			{
 				expectLaidOut(name, w);
+				expectNoLargerThanItsControls(name, w);
 				seen = true;
 			}
 		EXPECT_TRUE(seen) << name << ": no window opened";

@@ -333,11 +333,12 @@ CDialogTemplate schemeBankPrompt()
 	               at(push(2, "Cancel"), 150, 122, 50, 14)});
 }
 
-// The frame delay's range editor takes the place of the hidden group box.
+// The frame delay's range editor (120 x 20 units) takes the place of the hidden group box, the
+// window just around it.
 CDialogTemplate frameDelayWindow()
 {
-	return dialog(1082, "Choose frame delay", Tool, 330, 160,
-	              {text("Frame Delay (ms) :", 4, 6, 72), hidden(group(1172, "", 78, 2, 248, 154))});
+	return dialog(1082, "Choose frame delay", Tool, 202, 24,
+	              {text("Frame Delay (ms) :", 4, 6, 72), hidden(group(1172, "", 78, 2, 120, 20))});
 }
 
 CDialogTemplate dayNightWindow()

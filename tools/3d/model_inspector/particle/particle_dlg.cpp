@@ -314,11 +314,19 @@ void CParticleDlg::takeMinimumSize(bool moved)
 		return;
 	CRect r;
 	GetWindowRect(&r);
+	// The size it has of its own (the user's, the one kept from the last session): what it grows
+	// for a page or the tree's names beyond that, it gives back once they need less.
+	if (!_OwnSize || !(r.Size() == _FittedSize))
+		_OwnSize = r.Size();
 	const CSize min = getMinimumSize();
-	if (moved || r.Width() < min.cx || r.Height() < min.cy)
-		MoveWindow(r.left, r.top, std::max<int>(r.Width(), min.cx), std::max<int>(r.Height(), min.cy));
+	const CSize fit(std::max<int>(_OwnSize->cx, min.cx), std::max<int>(_OwnSize->cy, min.cy));
+	if (moved || !(fit == r.Size()))
+		MoveWindow(r.left, r.top, fit.cx, fit.cy);
+	const bool gaveBack = fit.cx < r.Width() || fit.cy < r.Height();
 	keepInsideScreen();
-	keepPlaybackClear();
+	keepPlaybackClear(gaveBack);
+	GetWindowRect(&r);
+	_FittedSize = r.Size();
 }
 
 int CParticleDlg::unseenFrame() const
@@ -511,7 +519,7 @@ void CParticleDlg::keepInsideScreen()
 		MoveWindow(x, y, width, height);
 }
 
-void CParticleDlg::keepPlaybackClear()
+void CParticleDlg::keepPlaybackClear(bool editorGaveBack)
 {
 	CRect area, editor, playback;
 	if (!workArea(area) || !m_hWnd || !StartStopDlg->m_hWnd || !StartStopDlg->IsWindowVisible())
@@ -520,9 +528,9 @@ void CParticleDlg::keepPlaybackClear()
 	editor.bottom += unseenFrame();
 	StartStopDlg->GetWindowRect(&playback);
 	playback.bottom += unseenHeight(StartStopDlg->m_hWnd);
-	if (editor.right <= playback.left || playback.right <= editor.left || editor.bottom <= playback.top ||
-	    playback.bottom <= editor.top)
-		return;
+	const auto covered = [&](const RECT& r) {
+		return r.left < playback.right && playback.left < r.right && r.top < playback.bottom && playback.top < r.bottom;
+	};
 	std::vector<RECT> others;
 	for (HWND window : VXUI::windowsOfTheirOwn())
 		if (window != m_hWnd && window != StartStopDlg->m_hWnd && ::IsWindowVisible(window))
@@ -532,6 +540,9 @@ void CParticleDlg::keepPlaybackClear()
 			r.bottom += unseenHeight(window);
 			others.push_back(r);
 		}
+	// Placed again when it covers the editor, or, once the editor gave back room, another window.
+	if (!covered(editor) && !(editorGaveBack && std::any_of(others.begin(), others.end(), covered)))
+		return;
 	// The main window's bars kept clear before all, then the editor's caption and menu bar: where it
 	// must cover the editor, it covers its tree and page, not its commands.
 	std::vector<RECT> keepClear;

@@ -5,6 +5,7 @@
 #ifndef VX_MI_PARTICLE_DLG_H
 #define VX_MI_PARTICLE_DLG_H
 
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -169,9 +170,10 @@ private:
 	int unseenFrame() const;
 	// The window moved up and left where it reaches past the screen.
 	void keepInsideScreen();
-	// Grown over its playback window, which keeps no place: that window moves beside it again, else
-	// off the editor's caption and menu bar (the editor raised where that makes room for it).
-	void keepPlaybackClear();
+	// Grown over its playback window, which keeps no place, or shrunk while that window covers
+	// another: that window moves beside it again, else off the editor's caption and menu bar (the
+	// editor raised where that makes room for it).
+	void keepPlaybackClear(bool editorGaveBack = false);
 	void scrollPaneTo(int pos);
 	void scrollPaneAcrossTo(int pos);
 	// A scroll of the pane's own bars, taken; false for another bar's.
@@ -182,6 +184,9 @@ private:
 	// screen, clear of its playback window.
 	void takeMinimumSize(bool moved);
 	bool _TreeFitPosted = false;
+	// The window's size before it grew for its pages, and the size it took for them.
+	std::optional<CSize> _OwnSize;
+	CSize _FittedSize{0, 0};
 	bool _CloseAgreed = false;
 };
 
