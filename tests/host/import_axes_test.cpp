@@ -417,3 +417,62 @@ TEST(HostImportAxes, MotionCaptureFramesPastTheHeaderRangeAllComeIn)
 		}
 	}
 }
+
+// A Y-up glTF file's camera that looks along +X from (1, 2, 3), a spot turned to shine along -X
+// and a directional light along -Y: each looks down its host node's -Z with its up along +Y,
+// where the file says. Before, all came in looking down the host's -Z (the file's turn alone).
+TEST(HostImportAxes, CamerasAndLightsLookWhereTheFileSays)
+{
+	std::ofstream("aimed.gltf")
+	    << "{\"asset\": {\"version\": \"2.0\"}, \"extensionsUsed\": [\"KHR_lights_punctual\"],\n"
+	       "\"extensions\": {\"KHR_lights_punctual\": {\"lights\": [\n"
+	       "  {\"type\": \"spot\", \"spot\": {\"innerConeAngle\": 0.2, \"outerConeAngle\": 0.5}},\n"
+	       "  {\"type\": \"directional\"}, {\"type\": \"point\"}]}},\n"
+	       "\"cameras\": [{\"type\": \"perspective\", \"perspective\": {\"yfov\": 0.8, \"znear\": 0.1}}],\n"
+	       "\"nodes\": [\n"
+	       "  {\"name\": \"cam\", \"camera\": 0, \"translation\": [1, 2, 3],"
+	       " \"rotation\": [0, -0.70710678, 0, 0.70710678]},\n"
+	       "  {\"name\": \"spot\", \"rotation\": [0, 0.70710678, 0, 0.70710678],"
+	       " \"extensions\": {\"KHR_lights_punctual\": {\"light\": 0}}},\n"
+	       "  {\"name\": \"sun\", \"rotation\": [-0.70710678, 0, 0, 0.70710678],"
+	       " \"extensions\": {\"KHR_lights_punctual\": {\"light\": 1}}},\n"
+	       "  {\"name\": \"bulb\", \"translation\": [0, 5, 0], \"extensions\": {\"KHR_lights_punctual\": {\"light\": "
+	       "2}}},\n"
+	       "  {\"name\": \"floor\", \"mesh\": 0}],\n"
+	       "\"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": 0}}]}],\n"
+	       "\"accessors\": [{\"bufferView\": 0, \"componentType\": 5126, \"count\": 3, \"type\": \"VEC3\","
+	       " \"min\": [0, 0, 0], \"max\": [1, 1, 0]}],\n"
+	       "\"bufferViews\": [{\"buffer\": 0, \"byteLength\": 36}],\n"
+	       "\"buffers\": [{\"byteLength\": 36, \"uri\": \"data:application/octet-stream;base64,"
+	       "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA\"}],\n"
+	       "\"scenes\": [{\"nodes\": [0, 1, 2, 3, 4]}], \"scene\": 0}\n";
+	struct CCase
+	{
+		const char* Node;
+		Point3 Look, Up, At; // in the host's axes, the file's +Y up the host's +Z
+	} cases[] = {
+	    {"cam", {1, 0, 0}, {0, 0, 1}, {1, -3, 2}},
+	    {"spot", {-1, 0, 0}, {0, 0, 1}, {0, 0, 0}},
+	    {"sun", {0, 0, -1}, {0, 1, 0}, {0, 0, 0}},
+	    // A point light looks nowhere: the node's own turn, at its place.
+	    {"bulb", {0, 0, -1}, {0, 1, 0}, {0, 0, 5}},
+	};
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, "aimed.gltf", &error)) << error;
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Node);
+		INode* n = ip->GetINodeByName(c.Node);
+		ASSERT_NE(n, nullptr);
+		const Matrix3 tm = n->GetNodeTM(0);
+		for (int k = 0; k < 3; ++k)
+		{
+			EXPECT_NEAR(-tm.GetRow(2)[k], c.Look[k], 1e-5f);
+			EXPECT_NEAR(tm.GetRow(1)[k], c.Up[k], 1e-5f);
+			EXPECT_NEAR(tm.GetTrans()[k], c.At[k], 1e-5f);
+		}
+	}
+	ip->ResetScene();
+}
