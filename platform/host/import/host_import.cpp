@@ -1225,8 +1225,16 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		const auto aimed = built.Aim.find(n);
 		const auto parentAimed = built.Aim.find(n->GetParentNode());
 		const Matrix3 aim = aimed == built.Aim.end() ? Matrix3() : aimed->second;
-		const Matrix3 unaim = parentAimed == built.Aim.end() ? Matrix3() : Inverse(parentAimed->second);
-		local = aim * local * unaim;
+		const std::optional<Matrix3> unaim =
+		    parentAimed == built.Aim.end() ? std::nullopt : std::optional(Inverse(parentAimed->second));
+		const auto carried = [&](Matrix3 m)
+		{
+			if (aimed != built.Aim.end())
+				m = aim * m;
+			return unaim ? m * *unaim : m;
+		};
+		const auto carriedAt = [&](const Point3& p) { return unaim ? p * *unaim : p; };
+		local = carried(local);
 		AffineParts parts;
 		decomp_affine(local, &parts);
 		// The keys' times first: a time past the host's refuses the import before anything is made.
@@ -1252,7 +1260,7 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		{
 			const aiVectorKey& v = ch->mPositionKeys[k];
 			pk.time = t;
-			pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up * unaim;
+			pk.val = carriedAt(Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up);
 			pos->SetKey(pk);
 		}
 		if (ch->mNumRotationKeys)
@@ -1265,7 +1273,7 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 			rk.val = Quat(-v.mValue.x, -v.mValue.y, -v.mValue.z, v.mValue.w).Normalize();
 			Matrix3 m;
 			rk.val.MakeMatrix(m);
-			rk.val = Quat(aim * built.turned(m) * unaim).Normalize();
+			rk.val = Quat(carried(built.turned(m))).Normalize();
 			rot->SetKey(rk);
 		}
 		if (ch->mNumScalingKeys)
@@ -1301,7 +1309,7 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 				Matrix3 at;
 				Interval valid = FOREVER;
 				prs->GetValue(t, &at, valid, CTRL_RELATIVE);
-				pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up * unaim + VectorTransform(at, stands);
+				pk.val = carriedAt(Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up) + VectorTransform(at, stands);
 				keys.push_back(pk);
 			}
 			pos->SetKeys({});
