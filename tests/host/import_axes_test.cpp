@@ -417,3 +417,81 @@ TEST(HostImportAxes, MotionCaptureFramesPastTheHeaderRangeAllComeIn)
 		}
 	}
 }
+
+// A Y-up glTF file's camera that looks along +X from (1, 2, 3), a spot turned to shine along -X
+// and a directional light along -Y: each looks down its host node's -Z with its up along +Y,
+// where the file says, and a camera whose keys turn it from -Z to -X, its child two units ahead,
+// turns so too, the child kept ahead. Before, all came in looking down the host's -Z (the file's
+// turn alone).
+TEST(HostImportAxes, CamerasAndLightsLookWhereTheFileSays)
+{
+	std::ofstream("aimed.gltf")
+	    << "{\"asset\": {\"version\": \"2.0\"}, \"extensionsUsed\": [\"KHR_lights_punctual\"],\n"
+	       "\"extensions\": {\"KHR_lights_punctual\": {\"lights\": [\n"
+	       "  {\"type\": \"spot\", \"spot\": {\"innerConeAngle\": 0.2, \"outerConeAngle\": 0.5}},\n"
+	       "  {\"type\": \"directional\"}, {\"type\": \"point\"}]}},\n"
+	       "\"cameras\": [{\"type\": \"perspective\", \"perspective\": {\"yfov\": 0.8, \"znear\": 0.1}},\n"
+	       "  {\"type\": \"perspective\", \"perspective\": {\"yfov\": 0.8, \"znear\": 0.1}}],\n"
+	       "\"nodes\": [\n"
+	       "  {\"name\": \"cam\", \"camera\": 0, \"translation\": [1, 2, 3],"
+	       " \"rotation\": [0, -0.70710678, 0, 0.70710678]},\n"
+	       "  {\"name\": \"spot\", \"rotation\": [0, 0.70710678, 0, 0.70710678],"
+	       " \"extensions\": {\"KHR_lights_punctual\": {\"light\": 0}}},\n"
+	       "  {\"name\": \"sun\", \"rotation\": [-0.70710678, 0, 0, 0.70710678],"
+	       " \"extensions\": {\"KHR_lights_punctual\": {\"light\": 1}}},\n"
+	       "  {\"name\": \"bulb\", \"translation\": [0, 5, 0], \"extensions\": {\"KHR_lights_punctual\": {\"light\": "
+	       "2}}},\n"
+	       "  {\"name\": \"floor\", \"mesh\": 0},\n"
+	       "  {\"name\": \"pan\", \"camera\": 1, \"children\": [6]},\n"
+	       "  {\"name\": \"ahead\", \"translation\": [0, 0, -2]}],\n"
+	       "\"animations\": [{\"samplers\": [{\"input\": 1, \"output\": 2}],"
+	       " \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 5, \"path\": \"rotation\"}}]}],\n"
+	       "\"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": 0}}]}],\n"
+	       "\"accessors\": [{\"bufferView\": 0, \"componentType\": 5126, \"count\": 3, \"type\": \"VEC3\","
+	       " \"min\": [0, 0, 0], \"max\": [1, 1, 0]},\n"
+	       "  {\"bufferView\": 1, \"componentType\": 5126, \"count\": 2, \"type\": \"SCALAR\", \"min\": [0],"
+	       " \"max\": [1]},\n"
+	       "  {\"bufferView\": 2, \"componentType\": 5126, \"count\": 2, \"type\": \"VEC4\"}],\n"
+	       "\"bufferViews\": [{\"buffer\": 0, \"byteLength\": 36}, {\"buffer\": 0, \"byteOffset\": 36,"
+	       " \"byteLength\": 8}, {\"buffer\": 0, \"byteOffset\": 44, \"byteLength\": 32}],\n"
+	       // The triangle's corners, the key times 0 and 1 s, and the turns none and 90 degrees about +Y.
+	       "\"buffers\": [{\"byteLength\": 76, \"uri\": \"data:application/octet-stream;base64,"
+	       "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAAAAAAAgD8AAAAAAAAAAAAAAAAAAIA/"
+	       "AAAAAPMENT8AAAAA8wQ1Pw==\"}],\n"
+	       "\"scenes\": [{\"nodes\": [0, 1, 2, 3, 4, 5]}], \"scene\": 0}\n";
+	struct CCase
+	{
+		const char* Node;
+		TimeValue Time;
+		Point3 Look, Up, At; // in the host's axes, the file's +Y up the host's +Z
+	} cases[] = {
+	    {"cam", 0, {1, 0, 0}, {0, 0, 1}, {1, -3, 2}},
+	    {"spot", 0, {-1, 0, 0}, {0, 0, 1}, {0, 0, 0}},
+	    {"sun", 0, {0, 0, -1}, {0, 1, 0}, {0, 0, 0}},
+	    // A point light looks nowhere: the node's own turn, at its place.
+	    {"bulb", 0, {0, 0, -1}, {0, 1, 0}, {0, 0, 5}},
+	    {"pan", 0, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
+	    {"pan", TIME_TICKSPERSEC, {-1, 0, 0}, {0, 0, 1}, {0, 0, 0}},
+	    // The child, no camera, turns with it, as its parent turns it in the file.
+	    {"ahead", 0, {0, 0, -1}, {0, 1, 0}, {0, 2, 0}},
+	    {"ahead", TIME_TICKSPERSEC, {0, 0, -1}, {-1, 0, 0}, {-2, 0, 0}},
+	};
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, "aimed.gltf", &error)) << error;
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.Node) + " at " + std::to_string(c.Time));
+		INode* n = ip->GetINodeByName(c.Node);
+		ASSERT_NE(n, nullptr);
+		const Matrix3 tm = n->GetNodeTM(c.Time);
+		for (int k = 0; k < 3; ++k)
+		{
+			EXPECT_NEAR(-tm.GetRow(2)[k], c.Look[k], 1e-5f);
+			EXPECT_NEAR(tm.GetRow(1)[k], c.Up[k], 1e-5f);
+			EXPECT_NEAR(tm.GetTrans()[k], c.At[k], 1e-5f);
+		}
+	}
+	ip->ResetScene();
+}

@@ -355,6 +355,14 @@ struct CBuilt
 	// A skinned node's world at binding, in the host's axes, and where it stood when its mesh was
 	// placed.
 	std::map<const INode*, Matrix3> Binding, Placed;
+	// A camera's or light's own place in its node, in the host's axes: where it stands, looking
+	// down its -Z with its +Y up, as the host's cameras and lights do.
+	std::map<const INode*, Matrix3> Aim;
+	// The reader gives each camera's and light's place, look and up in its node (Collada, FBX and
+	// glTF do; the 3DS and ASE readers leave the default look and give the node's place again,
+	// their nodes alone placing them), and the camera's place is not the node's own again (glTF
+	// gives it that).
+	bool AimsInNodes = false, CameraPlaceInNode = true;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
@@ -848,11 +856,51 @@ void hidePolygonEdges(const aiScene* scene, const aiNode* node, Mesh& mesh, cons
 	}
 }
 
+// Where a camera or a light stands in its node's space and which way it looks (and its up, when
+// the file gives one), as a transform in the host's axes whose -Z looks that way and whose +Y is
+// the up; none when it stands at the node's origin looking down the node's -Z, or the file's
+// vectors are no way to look.
+std::optional<Matrix3> aimOf(const aiVector3D& position, const aiVector3D& look, const aiVector3D& up,
+                             const CBuilt& built)
+{
+	if (!finite(position) || !finite(look) || !finite(up))
+		return std::nullopt;
+	const Point3 at = Point3(position.x, position.y, position.z) * built.Up;
+	Point3 z = -VectorTransform(built.Up, Point3(look.x, look.y, look.z));
+	if (!(z.Length() > 1e-12f))
+		return std::nullopt;
+	z = z.Normalize();
+	// The up kept square to the look; one along the look, or none, is the node's own up.
+	Point3 x(0, 0, 0);
+	for (const Point3& above : {VectorTransform(built.Up, Point3(up.x, up.y, up.z)), Point3(0, 1, 0), Point3(0, 0, 1)})
+		if (x = CrossProd(above, z); x.Length() > 1e-6f * above.Length())
+			break;
+	x = x.Normalize();
+	const Matrix3 aim(x, CrossProd(z, x), z, at);
+	if (aim.IsIdentity())
+		return std::nullopt;
+	return aim;
+}
+
+// The node turned and moved by its camera's or light's aim, its children left where they stand.
+void aimNode(INode* n, const Matrix3& aim, CBuilt& built)
+{
+	std::vector<Matrix3> worlds;
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		worlds.push_back(n->GetChildNode(i)->GetNodeTM(0));
+	n->SetNodeTM(0, aim * n->GetNodeTM(0));
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		n->GetChildNode(i)->SetNodeTM(0, worlds[size_t(i)]);
+	built.Aim[n] = aim;
+}
+
 // The file's lights and cameras made the objects of the nodes they name (a node with a mesh of its
 // own keeps it): a point light an omni light, a spot a free spot, a directional light a directional
-// one, a camera a free camera with the file's field of view.
-void addLightsAndCameras(const aiScene* scene, const CBuilt& built)
+// one, a camera a free camera with the file's field of view. Each stands and looks where the file
+// puts it in its node.
+void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 {
+	const aiVector3D nowhere;
 	const auto nodeOf = [&](const aiString& name) -> INode*
 	{
 		auto it = built.ByName.find(name.C_Str());
@@ -884,6 +932,14 @@ void addLightsAndCameras(const aiScene* scene, const CBuilt& built)
 			pb->SetValue(GenLight::PHotspot, 0, std::clamp(2 * l->mAngleInnerCone * degrees, 0.f, falloff));
 		}
 		n->SetObjectRef(light);
+		// A point light has no way to look: where it stands alone.
+		std::optional<Matrix3> aim;
+		if (built.AimsInNodes && (spot || directional))
+			aim = aimOf(l->mPosition, l->mDirection, l->mUp, built);
+		else if (built.AimsInNodes && finite(l->mPosition) && l->mPosition != nowhere)
+			aim = TransMatrix(Point3(l->mPosition.x, l->mPosition.y, l->mPosition.z) * built.Up);
+		if (aim)
+			aimNode(n, *aim, built);
 	}
 	for (unsigned i = 0; i < scene->mNumCameras; ++i)
 	{
@@ -895,6 +951,10 @@ void addLightsAndCameras(const aiScene* scene, const CBuilt& built)
 		if (std::isfinite(c->mHorizontalFOV) && c->mHorizontalFOV > 0)
 			camera->GetParamBlock(0)->SetValue(1, 0, 2 * c->mHorizontalFOV);
 		n->SetObjectRef(camera);
+		if (!built.AimsInNodes)
+			continue;
+		if (const auto aim = aimOf(built.CameraPlaceInNode ? c->mPosition : nowhere, c->mLookAt, c->mUp, built))
+			aimNode(n, *aim, built);
 	}
 }
 
@@ -1160,6 +1220,21 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 			continue;
 		// The keys are in the file's axes: turned as the nodes are.
 		Matrix3 local = built.turned(from ? toMatrix(from->mTransformation) : Matrix3());
+		// A camera's or light's keys carry its aim: turned by it, and moved where it stands.
+		// A child of an aimed node keeps its world: its keys undo its parent's aim.
+		const auto aimed = built.Aim.find(n);
+		const auto parentAimed = built.Aim.find(n->GetParentNode());
+		const Matrix3 aim = aimed == built.Aim.end() ? Matrix3() : aimed->second;
+		const std::optional<Matrix3> unaim =
+		    parentAimed == built.Aim.end() ? std::nullopt : std::optional(Inverse(parentAimed->second));
+		const auto carried = [&](Matrix3 m)
+		{
+			if (aimed != built.Aim.end())
+				m = aim * m;
+			return unaim ? m * *unaim : m;
+		};
+		const auto carriedAt = [&](const Point3& p) { return unaim ? p * *unaim : p; };
+		local = carried(local);
 		AffineParts parts;
 		decomp_affine(local, &parts);
 		// The keys' times first: a time past the host's refuses the import before anything is made.
@@ -1185,7 +1260,7 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		{
 			const aiVectorKey& v = ch->mPositionKeys[k];
 			pk.time = t;
-			pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up;
+			pk.val = carriedAt(Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up);
 			pos->SetKey(pk);
 		}
 		if (ch->mNumRotationKeys)
@@ -1198,7 +1273,7 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 			rk.val = Quat(-v.mValue.x, -v.mValue.y, -v.mValue.z, v.mValue.w).Normalize();
 			Matrix3 m;
 			rk.val.MakeMatrix(m);
-			rk.val = Quat(built.turned(m)).Normalize();
+			rk.val = Quat(carried(built.turned(m))).Normalize();
 			rot->SetKey(rk);
 		}
 		if (ch->mNumScalingKeys)
@@ -1221,6 +1296,26 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		prs->SetPositionController(pos);
 		prs->SetRotationController(rot);
 		prs->SetScaleController(scl);
+		if (aim.GetTrans() != Point3(0, 0, 0) && ch->mNumPositionKeys)
+		{
+			// Where it stands in the node is turned and scaled by the node at each key (the
+			// node's turn, without the aim's).
+			const Point3 stands = VectorTransform(Inverse(aim), aim.GetTrans());
+			std::vector<ILinPoint3Key> keys;
+			for (const auto& [t, k] : posOrder)
+			{
+				const aiVectorKey& v = ch->mPositionKeys[k];
+				pk.time = t;
+				Matrix3 at;
+				Interval valid = FOREVER;
+				prs->GetValue(t, &at, valid, CTRL_RELATIVE);
+				pk.val = carriedAt(Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up) + VectorTransform(at, stands);
+				keys.push_back(pk);
+			}
+			pos->SetKeys({});
+			for (const ILinPoint3Key& key : keys)
+				pos->SetKey(key);
+		}
 		n->SetTMController(prs);
 	}
 	warnMerged(built, *a, inOrder);
@@ -1955,6 +2050,9 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		}
 	built.GltfMaterials =
 	    readsAs(importer, readerOf(importer, path), "gltf") || readsAs(importer, readerOf(importer, path), "glb");
+	built.AimsInNodes = built.GltfMaterials || readsAs(importer, readerOf(importer, path), "dae") ||
+	                    readsAs(importer, readerOf(importer, path), "fbx");
+	built.CameraPlaceInNode = !built.GltfMaterials;
 	if (built.OpacityLetThrough)
 		built.Warnings.push_back(fileName(path) + " writes transparency as the amount let through: each "
 		                                          "material's opacity is taken as 1 minus what it writes");
