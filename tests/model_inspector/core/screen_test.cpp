@@ -1655,6 +1655,8 @@ TEST_F(ParticleEditorScreenTest, ThePanesScrollBarMovesUnderTheWheelAndADragOfIt
 			           int(gtk_range_get_value(GTK_RANGE(shownBar))) == pos;
 		    });
 	};
+	// In front of the playback window, which may cover it where the screen is small.
+	gdk_window_raise(gtk_widget_get_window(editorWindow()));
 	input.wheel(shownBar, 2, true);
 	EXPECT_TRUE(shownAt([](int pos) { return pos > 0; })) << VXUI::state(bar).Pos;
 	input.wheel(shownBar, 40, false);
@@ -1865,7 +1867,17 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow())) + ::GetSystemMetrics(SM_CYCAPTION);
 	const CSize least = editor().getMinimumSize();
 	const int paneWidth = least.cx - 150;
-	for (const auto& [width, height, expected] : {std::tuple{1000, 700, std::pair{1000, 700 - menu}},
+	// The status line under the tree, as tall as its text.
+	auto statusHeight = [&]
+	{
+		for (HWND c = ::GetWindow(editor().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+			if (VXUI::state(c).Kind == VXUI::KindStatusBar)
+				return int(placeOf(c).bottom - placeOf(c).top);
+		return -1;
+	};
+	// Larger than the least size, which grows with the text (beyond 1000 wide at 1.25 times).
+	const int wide = std::max(1000, int(least.cx)), tall = std::max(700, int(least.cy) + menu);
+	for (const auto& [width, height, expected] : {std::tuple{wide, tall, std::pair{wide, tall - menu}},
 	                                              std::tuple{40, 40, std::pair{int(least.cx), int(least.cy)}}})
 	{
 		SCOPED_TRACE(width);
@@ -1893,7 +1905,7 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 		EXPECT_EQ(r.left, 0);
 		EXPECT_EQ(r.top, 10);
 		EXPECT_EQ(r.right, expected.first - paneWidth - 10);
-		EXPECT_EQ(r.bottom, expected.second - 20);
+		EXPECT_EQ(r.bottom, expected.second - statusHeight());
 		EXPECT_EQ(placeOf(page->m_hWnd).left, r.right + 10);
 		// And on screen: the tree's widget as large as its place.
 		int shownWidth = 0, shownHeight = 0;
