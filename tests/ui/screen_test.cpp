@@ -1629,6 +1629,101 @@ struct CInPopup
 // Without a scripted choice, a popup menu shows on screen as the model has it and waits for the
 // user: the keys move in it and pick, Escape leaves it; a scripted choice still answers without a
 // screen's menu.
+// A scroll bar on screen, down or across: its thumb as long as its page, and the wheel over it and
+// a drag of its thumb told to its parent with the bar's codes; its position stays the parent's to set.
+TEST_F(ScreenTest, AScrollBarTellsItsParentWhatTheWheelAndADragOfItsThumbDid)
+{
+	CHand hand;
+	if (!hand.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	auto settle = []
+	{
+		for (int i = 0; i < 10; ++i)
+		{
+			pumpScreen();
+			g_usleep(5000);
+		}
+	};
+	using Told = std::vector<std::pair<WORD, WORD>>;
+	for (const bool down : {true, false})
+	{
+		SCOPED_TRACE(down ? "down" : "across");
+		HWND dlg = openControls();
+		HWND bar = CreateWindowExA(0, "scrollbar", "", WS_CHILD | WS_VISIBLE | (down ? SBS_VERT : SBS_HORZ), 0, 0,
+		                           down ? 16 : 200, down ? 200 : 16, dlg, 50, Module, nullptr);
+		ASSERT_NE(bar, nullptr);
+		SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE, 0, 999, 100, 0, 0};
+		SetScrollInfo(bar, SB_CTL, &info, TRUE);
+		GtkWidget* shown = widget<GtkWidget>(bar);
+		for (int i = 0;
+		     i < 100 && !(shown && gtk_widget_get_mapped(shown) && gtk_widget_get_allocated_width(shown) > 1); ++i)
+		{
+			settle();
+			shown = widget<GtkWidget>(bar);
+		}
+		ASSERT_TRUE(shown && gtk_widget_get_mapped(shown));
+		GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(shown));
+		EXPECT_EQ(gtk_adjustment_get_lower(adjustment), 0);
+		EXPECT_EQ(gtk_adjustment_get_upper(adjustment), 1000);
+		EXPECT_EQ(gtk_adjustment_get_page_size(adjustment), 100);
+		auto told = [&]
+		{
+			Told codes;
+			for (const CReceived& m : receivedOf(down ? WM_VSCROLL : WM_HSCROLL))
+				if (reinterpret_cast<HWND>(m.L) == bar)
+					codes.push_back({LOWORD(m.W), HIWORD(m.W)});
+			return codes;
+		};
+		GtkAllocation place{};
+		gtk_widget_get_allocation(shown, &place);
+		// At `along` pixels from the bar's start, in its middle the other way.
+		auto at = [&](int along)
+		{
+			hand.moveTo(gtk_widget_get_window(shown), down ? place.x + place.width / 2 : place.x + along,
+			            down ? place.y + along : place.y + place.height / 2);
+			settle();
+		};
+		const int length = down ? place.height : place.width;
+		received().clear();
+		at(length / 2);
+		hand.button(5, true);
+		hand.button(5, false);
+		settle();
+		EXPECT_EQ(told(), (Told{{SB_LINEDOWN, 0},
+		                        {SB_ENDSCROLL, 0},
+		                        {SB_LINEDOWN, 0},
+		                        {SB_ENDSCROLL, 0},
+		                        {SB_LINEDOWN, 0},
+		                        {SB_ENDSCROLL, 0}}));
+		// The thumb, at the bar's start, held and dragged halfway along the bar, then let go.
+		received().clear();
+		at(5);
+		hand.button(1, true);
+		settle();
+		for (int i = 1; i <= 4; ++i)
+			at(5 + length / 8 * i);
+		hand.button(1, false);
+		settle();
+		const Told codes = told();
+		ASSERT_GE(codes.size(), 3u);
+		int last = 0;
+		for (size_t i = 0; i + 2 < codes.size(); ++i)
+		{
+			EXPECT_EQ(codes[i].first, SB_THUMBTRACK) << i;
+			EXPECT_GE(codes[i].second, last) << i;
+			last = codes[i].second;
+		}
+		EXPECT_GT(last, 300);
+		EXPECT_LT(last, 600);
+		EXPECT_EQ(codes[codes.size() - 2], (std::pair<WORD, WORD>{SB_THUMBPOSITION, WORD(last)}));
+		EXPECT_EQ(codes.back(), (std::pair<WORD, WORD>{SB_ENDSCROLL, 0}));
+		// The parent set nothing: the thumb shows where the bar's position is.
+		EXPECT_EQ(state(bar).Pos, 0);
+		EXPECT_EQ(gtk_range_get_value(GTK_RANGE(shown)), 0);
+		DestroyWindow(dlg);
+	}
+}
+
 TEST_F(ScreenTest, PopupMenuShowsOnScreenAndWaitsForTheUsersChoice)
 {
 	CHand hand;

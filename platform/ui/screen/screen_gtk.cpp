@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -513,6 +514,101 @@ void onScaleChanged(GtkRange* range, gpointer data)
 {
 	if (!Setting)
 		dragTrackbar(hwndOfData(data), int(gtk_range_get_value(range)));
+}
+
+// A scroll bar moved on screen tells its parent as the window-class library's does: a line, a page,
+// an end, or the thumb's track while it is dragged and its position once let go. The bar itself
+// stays where the parent puts it.
+void showScrollPos(GtkRange* range, HWND hwnd)
+{
+	if (!IsWindow(hwnd))
+		return;
+	CSetting setting;
+	gtk_range_set_value(range, state(hwnd).Pos);
+}
+
+gboolean onScrollBarMoved(GtkRange* range, GtkScrollType type, double value, gpointer data)
+{
+	if (Setting)
+		return FALSE;
+	HWND hwnd = hwndOfData(data);
+	UINT code;
+	switch (type)
+	{
+		case GTK_SCROLL_STEP_BACKWARD:
+		case GTK_SCROLL_STEP_UP:
+		case GTK_SCROLL_STEP_LEFT:
+			code = SB_LINEUP;
+			break;
+		case GTK_SCROLL_STEP_FORWARD:
+		case GTK_SCROLL_STEP_DOWN:
+		case GTK_SCROLL_STEP_RIGHT:
+			code = SB_LINEDOWN;
+			break;
+		case GTK_SCROLL_PAGE_BACKWARD:
+		case GTK_SCROLL_PAGE_UP:
+		case GTK_SCROLL_PAGE_LEFT:
+			code = SB_PAGEUP;
+			break;
+		case GTK_SCROLL_PAGE_FORWARD:
+		case GTK_SCROLL_PAGE_DOWN:
+		case GTK_SCROLL_PAGE_RIGHT:
+			code = SB_PAGEDOWN;
+			break;
+		case GTK_SCROLL_START:
+			code = SB_TOP;
+			break;
+		case GTK_SCROLL_END:
+			code = SB_BOTTOM;
+			break;
+		case GTK_SCROLL_JUMP:
+			code = SB_THUMBTRACK;
+			break;
+		default:
+			return TRUE;
+	}
+	GtkAdjustment* a = gtk_range_get_adjustment(range);
+	const double top =
+	    std::max(gtk_adjustment_get_lower(a), gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a));
+	const int track = int(std::lround(std::clamp(value, gtk_adjustment_get_lower(a), top)));
+	if (code == SB_THUMBTRACK)
+	{
+		// Told again once the button is let go.
+		g_object_set_data(G_OBJECT(range), "vyx-tracking", GINT_TO_POINTER(1));
+		g_object_set_data(G_OBJECT(range), "vyx-track", GINT_TO_POINTER(track));
+	}
+	scroll(hwnd, code, track);
+	showScrollPos(range, hwnd);
+	return TRUE;
+}
+
+gboolean onScrollBarReleased(GtkWidget* bar, GdkEventButton*, gpointer data)
+{
+	if (!g_object_get_data(G_OBJECT(bar), "vyx-tracking"))
+		return FALSE;
+	g_object_set_data(G_OBJECT(bar), "vyx-tracking", nullptr);
+	HWND hwnd = hwndOfData(data);
+	scroll(hwnd, SB_THUMBPOSITION, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(bar), "vyx-track")));
+	showScrollPos(GTK_RANGE(bar), hwnd);
+	return FALSE;
+}
+
+// The wheel over a scroll bar moves it by three lines a notch, as desktops scroll.
+gboolean onScrollBarWheel(GtkWidget* bar, GdkEventScroll* event, gpointer data)
+{
+	double dx = 0, dy = 0;
+	if (event->direction == GDK_SCROLL_SMOOTH)
+		gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy);
+	const double delta = event->direction == GDK_SCROLL_SMOOTH ? (dy != 0 ? dy : dx)
+	                     : event->direction == GDK_SCROLL_UP || event->direction == GDK_SCROLL_LEFT ? -1.0
+	                                                                                                : 1.0;
+	if (delta == 0)
+		return TRUE;
+	HWND hwnd = hwndOfData(data);
+	for (int i = 0; i < 3; ++i)
+		scroll(hwnd, delta < 0 ? SB_LINEUP : SB_LINEDOWN);
+	showScrollPos(GTK_RANGE(bar), hwnd);
+	return TRUE;
 }
 
 void onSpinChanged(GtkSpinButton* spinButton, gpointer data)
@@ -2217,8 +2313,17 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		GtkOrientation o = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
 		w = s.Kind == KindTrackbar ? gtk_scale_new_with_range(o, 0, 100, 1) : gtk_scrollbar_new(o, nullptr);
 		if (GTK_IS_SCALE(w))
+		{
 			gtk_scale_set_draw_value(GTK_SCALE(w), FALSE);
-		g_signal_connect(w, "value-changed", G_CALLBACK(onScaleChanged), hwnd);
+			g_signal_connect(w, "value-changed", G_CALLBACK(onScaleChanged), hwnd);
+		}
+		else
+		{
+			gtk_widget_add_events(w, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+			g_signal_connect(w, "change-value", G_CALLBACK(onScrollBarMoved), hwnd);
+			g_signal_connect(w, "button-release-event", G_CALLBACK(onScrollBarReleased), hwnd);
+			g_signal_connect(w, "scroll-event", G_CALLBACK(onScrollBarWheel), hwnd);
+		}
 	}
 	else if (s.Kind == KindProgress)
 		w = gtk_progress_bar_new();
@@ -2492,13 +2597,19 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		}
 		gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(w), s.Check == BST_INDETERMINATE);
 	}
-	if (GTK_IS_RANGE(w))
+	if (GTK_IS_SCROLLBAR(w) &&
+	    (fresh || s.RangeMin != cv.Shown.RangeMin || s.RangeMax != cv.Shown.RangeMax || s.Page != cv.Shown.Page))
 	{
-		if (fresh || s.RangeMin != cv.Shown.RangeMin || s.RangeMax != cv.Shown.RangeMax)
-			gtk_range_set_range(GTK_RANGE(w), s.RangeMin, std::max(s.RangeMin + 1, s.RangeMax));
-		if (int(gtk_range_get_value(GTK_RANGE(w))) != s.Pos)
-			gtk_range_set_value(GTK_RANGE(w), s.Pos);
+		// The range's last value is inclusive; with a page, the thumb is that long and stops where
+		// the last page shows whole.
+		const int last = std::max(s.RangeMin, s.RangeMax), page = std::clamp(s.Page, 0, last - s.RangeMin + 1);
+		gtk_adjustment_configure(gtk_range_get_adjustment(GTK_RANGE(w)), s.Pos, s.RangeMin,
+		                         page > 0 ? last + 1.0 : std::max(s.RangeMin + 1, last), 1, std::max(1, page), page);
 	}
+	else if (GTK_IS_RANGE(w) && (fresh || s.RangeMin != cv.Shown.RangeMin || s.RangeMax != cv.Shown.RangeMax))
+		gtk_range_set_range(GTK_RANGE(w), s.RangeMin, std::max(s.RangeMin + 1, s.RangeMax));
+	if (GTK_IS_RANGE(w) && int(gtk_range_get_value(GTK_RANGE(w))) != s.Pos)
+		gtk_range_set_value(GTK_RANGE(w), s.Pos);
 	if (GTK_IS_PROGRESS_BAR(w))
 	{
 		const double span = s.RangeMax - s.RangeMin;

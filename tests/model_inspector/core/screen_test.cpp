@@ -1184,6 +1184,42 @@ public:
 		XTestFakeKeyEvent(_Display, code, False, 0);
 		XFlush(_Display);
 	}
+	// The pointer at (x, y) of a widget, on the screen.
+	void moveTo(GtkWidget* w, int x, int y)
+	{
+		GtkWidget* top = gtk_widget_get_toplevel(w);
+		int tx = 0, ty = 0, ox = 0, oy = 0;
+		gtk_widget_translate_coordinates(w, top, x, y, &tx, &ty);
+		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+		XTestFakeMotionEvent(_Display, -1, ox + tx, oy + ty, 0);
+		XFlush(_Display);
+		settle();
+	}
+	// The wheel turned by some notches over the middle of a widget: down, or up.
+	void wheel(GtkWidget* w, int notches, bool down)
+	{
+		moveTo(w, gtk_widget_get_allocated_width(w) / 2, gtk_widget_get_allocated_height(w) / 2);
+		for (int i = 0; i < notches; ++i)
+		{
+			XTestFakeButtonEvent(_Display, down ? 5 : 4, True, 0);
+			XTestFakeButtonEvent(_Display, down ? 5 : 4, False, 0);
+			XFlush(_Display);
+			settle();
+		}
+	}
+	// The first button held at (x, y) of a widget, the pointer moved in steps to (x, toY), let go.
+	void drag(GtkWidget* w, int x, int y, int toY)
+	{
+		moveTo(w, x, y);
+		XTestFakeButtonEvent(_Display, 1, True, 0);
+		XFlush(_Display);
+		settle();
+		for (int i = 1; i <= 4; ++i)
+			moveTo(w, x, y + (toY - y) * i / 4);
+		XTestFakeButtonEvent(_Display, 1, False, 0);
+		XFlush(_Display);
+		settle();
+	}
 	// The window of a GTK window resized as a window manager does, from outside.
 	void resize(GtkWidget* window, int width, int height)
 	{
@@ -1789,6 +1825,71 @@ TEST_F(ParticleEditorScreenTest, OnASmallScreenPagesScrollBothWaysAndTheBarsStay
 	editor().ShowWindow(SW_HIDE);
 }
 
+#if VYX_UI_XTEST
+// A page taller than the pane on a small screen: the pane's scroll bar on screen has a thumb as
+// long as what shows of the page, and the wheel over it and a drag of its thumb scroll the page
+// as the user moves them, the parent told with the bar's own codes.
+TEST_F(ParticleEditorScreenTest, ThePanesScrollBarMovesUnderTheWheelAndADragOfItsThumb)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	CScreenSize size(RECT{0, 0, 640, 520});
+	ASSERT_TRUE(showAtFirstStart());
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	ASSERT_NE(node->getPSPointer(), nullptr);
+	auto* located = static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0));
+	auto* conic = new VX3D::CPSEmitterConic;
+	located->bind(conic);
+	CWnd* page = createEmitterPage(node, conic, &editor());
+	ASSERT_NE(page, nullptr);
+	ASSERT_TRUE(showPage(page));
+	HWND bar = nullptr;
+	for (HWND c = ::GetWindow(editor().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+		if (VXUI::state(c).Kind == VXUI::KindScrollBar && (VXUI::state(c).Style & SBS_VERT) && ::IsWindowVisible(c))
+			bar = c;
+	ASSERT_NE(bar, nullptr) << "the page fits the pane";
+	GtkWidget* shownBar = widget<GtkWidget>(bar);
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(shownBar); }));
+	SCROLLINFO info{};
+	info.cbSize = sizeof(info);
+	info.fMask = SIF_ALL;
+	ASSERT_TRUE(::GetScrollInfo(bar, SB_CTL, &info));
+	ASSERT_GT(info.nPage, 0u);
+	GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(shownBar));
+	EXPECT_EQ(gtk_adjustment_get_page_size(adjustment), double(info.nPage));
+	EXPECT_EQ(gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_lower(adjustment),
+	          double(info.nMax - info.nMin + 1));
+	RECT first{};
+	ASSERT_TRUE(VXUI::screenPlace(page->m_hWnd, first));
+	// The page on screen where the bar's position puts it, and the bar's thumb there too.
+	auto shownAt = [&](auto done)
+	{
+		RECT r{};
+		return waitFor(
+		    [&]
+		    {
+			    const int pos = VXUI::state(bar).Pos;
+			    return done(pos) && VXUI::screenPlace(page->m_hWnd, r) && r.top == first.top - pos &&
+			           int(gtk_range_get_value(GTK_RANGE(shownBar))) == pos;
+		    });
+	};
+	// In front of the playback window, which may cover it where the screen is small.
+	gdk_window_raise(gtk_widget_get_window(editorWindow()));
+	input.wheel(shownBar, 2, true);
+	EXPECT_TRUE(shownAt([](int pos) { return pos > 0; })) << VXUI::state(bar).Pos;
+	input.wheel(shownBar, 40, false);
+	EXPECT_TRUE(shownAt([](int pos) { return pos == 0; })) << VXUI::state(bar).Pos;
+	// The thumb, at the bar's top, dragged down the bar's length: the page's end shows.
+	const int last = info.nMax - int(info.nPage) + 1;
+	const int height = gtk_widget_get_allocated_height(shownBar), thumb = height * int(info.nPage) / (info.nMax + 1);
+	input.drag(shownBar, gtk_widget_get_allocated_width(shownBar) / 2, thumb / 2, height + thumb);
+	EXPECT_TRUE(shownAt([&](int pos) { return pos == last; })) << VXUI::state(bar).Pos << " of " << last;
+	node->setModified(false);
+	editor().ShowWindow(SW_HIDE);
+}
+#endif
+
 TEST_F(ParticleEditorScreenTest, HiddenAndShownTheEditorKeepsItsSizeAndPlace)
 {
 	editor().ShowWindow(SW_SHOW);
@@ -1985,7 +2086,17 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 	const int menu = gtk_widget_get_allocated_height(findMenuBar(editorWindow())) + ::GetSystemMetrics(SM_CYCAPTION);
 	const CSize least = editor().getMinimumSize();
 	const int paneWidth = least.cx - 150;
-	for (const auto& [width, height, expected] : {std::tuple{1000, 700, std::pair{1000, 700 - menu}},
+	// The status line under the tree, as tall as its text.
+	auto statusHeight = [&]
+	{
+		for (HWND c = ::GetWindow(editor().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+			if (VXUI::state(c).Kind == VXUI::KindStatusBar)
+				return int(placeOf(c).bottom - placeOf(c).top);
+		return -1;
+	};
+	// Larger than the least size, which grows with the text (beyond 1000 wide at 1.25 times).
+	const int wide = std::max(1000, int(least.cx)), tall = std::max(700, int(least.cy) + menu);
+	for (const auto& [width, height, expected] : {std::tuple{wide, tall, std::pair{wide, tall - menu}},
 	                                              std::tuple{40, 40, std::pair{int(least.cx), int(least.cy)}}})
 	{
 		SCOPED_TRACE(width);
@@ -2013,7 +2124,7 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 		EXPECT_EQ(r.left, 0);
 		EXPECT_EQ(r.top, 10);
 		EXPECT_EQ(r.right, expected.first - paneWidth - 10);
-		EXPECT_EQ(r.bottom, expected.second - 20);
+		EXPECT_EQ(r.bottom, expected.second - statusHeight());
 		EXPECT_EQ(placeOf(page->m_hWnd).left, r.right + 10);
 		// And on screen: the tree's widget as large as its place.
 		int shownWidth = 0, shownHeight = 0;
