@@ -372,7 +372,8 @@ TEST_F(ViewerScreenTest, TheWindowMenusKeyHintsLineUp)
 		// The hint as the screen shows it, its key's mark left out: "(1)".
 		std::string key = label(text.substr(text.find_first_not_of(' ', hint)));
 		key.erase(std::remove(key.begin(), key.end(), '_'), key.end());
-		const std::string name = label(text.substr(0, hint));
+		// Its name without the spaces that padded it.
+		const std::string name = label(text.substr(0, text.find_last_not_of(' ', hint) + 1));
 		hints.push_back({key, shownTextLeft(widgets[i], shown, key)});
 		EXPECT_GE(hints.back().second, 0) << text << ": its hint is not shown";
 		// Where its name ends, in the font the menu draws it in.
