@@ -3085,7 +3085,7 @@ gboolean fitChooser(gpointer data)
 	auto* fit = static_cast<CChooserFit*>(g_object_get_data(G_OBJECT(chooser), "vyx-chooser-fit"));
 	GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(chooser));
 	RECT area{};
-	if (fit && fit->Tries < 10 && window && gtk_widget_get_mapped(GTK_WIDGET(chooser)) && workArea(area))
+	if (fit && fit->Tries < 40 && window && gtk_widget_get_mapped(GTK_WIDGET(chooser)) && workArea(area))
 	{
 		GdkRectangle r{};
 		gdk_window_get_frame_extents(window, &r);
@@ -3108,7 +3108,7 @@ gboolean fitChooser(gpointer data)
 		}
 		const GdkRectangle& t = *fit->Target;
 		if (r.x == t.x && r.y == t.y && r.width == t.width && r.height == t.height)
-			fit->Tries = 10;
+			fit->Tries = 40;
 		else
 		{
 			++fit->Tries;
@@ -3119,6 +3119,9 @@ gboolean fitChooser(gpointer data)
 				                  std::max(1, h - (r.height - t.height)));
 			if (t.x != r.x || t.y != r.y)
 				gtk_window_move(chooser, t.x, t.y);
+			// Looked at again shortly too: a request made before the toolkit's own is over may
+			// bring no move of its own.
+			g_timeout_add(40, &fitChooser, g_object_ref(chooser));
 		}
 	}
 	g_object_unref(chooser);
