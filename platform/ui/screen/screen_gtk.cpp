@@ -3072,10 +3072,11 @@ void onChooserFocus(GtkWindow*, GtkWidget* focus, gpointer)
 // screen's font) at most two thirds of the screen each way where the chooser needs no more, so that
 // the windows behind it stay in sight, and over the middle of its owner, inside the screen. Its
 // place is worked out when it first shows and asked for again at each of the toolkit's own moves
-// that come after (some tries at most), until it has it; then the user's moves are its own.
+// in the moments after (some tries at most); then the user's moves are its own.
 struct CChooserFit
 {
 	std::optional<GdkRectangle> Target;
+	gint64 Since = 0; // when the place was worked out, in µs
 	int Tries = 0;
 };
 
@@ -3085,7 +3086,8 @@ gboolean fitChooser(gpointer data)
 	auto* fit = static_cast<CChooserFit*>(g_object_get_data(G_OBJECT(chooser), "vyx-chooser-fit"));
 	GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(chooser));
 	RECT area{};
-	if (fit && fit->Tries < 40 && window && gtk_widget_get_mapped(GTK_WIDGET(chooser)) && workArea(area))
+	if (fit && fit->Tries < 40 && (!fit->Target || g_get_monotonic_time() - fit->Since < 1500000) && window &&
+	    gtk_widget_get_mapped(GTK_WIDGET(chooser)) && workArea(area))
 	{
 		GdkRectangle r{};
 		gdk_window_get_frame_extents(window, &r);
@@ -3105,11 +3107,10 @@ gboolean fitChooser(gpointer data)
 			}
 			at = insideScreen(at.x, at.y, width, height);
 			fit->Target = GdkRectangle{int(at.x), int(at.y), width, height};
+			fit->Since = g_get_monotonic_time();
 		}
 		const GdkRectangle& t = *fit->Target;
-		if (r.x == t.x && r.y == t.y && r.width == t.width && r.height == t.height)
-			fit->Tries = 40;
-		else
+		if (r.x != t.x || r.y != t.y || r.width != t.width || r.height != t.height)
 		{
 			++fit->Tries;
 			gint w = 0, h = 0;
