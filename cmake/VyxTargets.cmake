@@ -140,7 +140,9 @@ function(vyx_install_libraries)
   install(TARGETS ${ARG_UNPARSED_ARGUMENTS} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   list(GET ARG_UNPARSED_ARGUMENTS 0 first)
   foreach(link IN LISTS ARG_LINKS)
-    install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${first}>
-      \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${link})")
+    # The link joins the manifest, as the files installed do.
+    install(CODE "set(link \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${link})
+      execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${first}> \$ENV{DESTDIR}\${link})
+      list(APPEND CMAKE_INSTALL_MANIFEST_FILES \${link})")
   endforeach()
 endfunction()

@@ -398,3 +398,31 @@ TEST_F(ReadmeExamples, CopiedPluginsLoadWithTheInstalledHost)
 	EXPECT_EQ(count("vyx_host: message box \"Vyx driver utility\": vyx_drv_opengl_win not found: shown 20 times\n"), 1u)
 	    << out;
 }
+
+// The install's manifest names every file it laid out, the sample bank and its tiles too, so that
+// removing the files it lists leaves no file in the prefix. The manifest is taken from the install
+// script's own list (the build tree's install_manifest.txt is shared by every install of the build).
+TEST_F(ReadmeExamples, UninstallByTheManifestLeavesNoFile)
+{
+	const fs::path prefix = Home / "vyx", manifest = Dir / "manifest.txt";
+	std::ofstream(Dir / "install.cmake") << "include(\"" << VYX_TEST_BINARY_DIR << "/cmake_install.cmake\")\n"
+	                                     << "list(JOIN CMAKE_INSTALL_MANIFEST_FILES \"\\n\" files)\n"
+	                                     << "file(WRITE \"" << manifest.string() << "\" \"${files}\\n\")\n";
+	std::string out;
+	ASSERT_EQ(runShell(Checkout,
+	                   "cmake -DCMAKE_INSTALL_PREFIX=\"$HOME/vyx\" -P " + (Dir / "install.cmake").string() + "\n",
+	                   environment(std::string()), out),
+	          0)
+	    << out;
+	std::istringstream listed(bytes(manifest));
+	size_t removed = 0;
+	for (std::string line; std::getline(listed, line);)
+		if (!line.empty() && fs::remove(line))
+			++removed;
+	EXPECT_GT(removed, 0u);
+	std::string left;
+	for (const fs::directory_entry& e : fs::recursive_directory_iterator(prefix))
+		if (!e.is_directory())
+			left += fs::relative(e.path(), prefix).string() + "\n";
+	EXPECT_EQ(left, "") << "left behind by the manifest";
+}

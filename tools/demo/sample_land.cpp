@@ -1,8 +1,10 @@
 // Writes the demo's tile bank, far bank and tile bitmaps into a folder: the sample the landscape
 // road paints with. The bank records the folder its tiles are read from; an install into a staging
-// folder names the final one.
+// folder names the final one. The name of each file written is printed, one a line, for the
+// install's manifest.
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "demo_land.h"
@@ -13,9 +15,10 @@ using namespace VXMISC;
 
 int main(int argc, char** argv)
 {
-	const char* usage = "usage: vyx_sample_land FOLDER [TILE_FOLDER]\n"
-	                    "Writes demo.bank, demo.farbank and their tiles into FOLDER; the bank reads its tiles\n"
-	                    "from TILE_FOLDER (FOLDER when not given).\n";
+	const char* usage =
+	    "usage: vyx_sample_land FOLDER [TILE_FOLDER]\n"
+	    "Writes demo.bank, demo.farbank and their tiles into FOLDER; the bank reads its tiles\n"
+	    "from TILE_FOLDER (FOLDER when not given), and prints the name of each file it wrote, one a line.\n";
 	if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
 	{
 		std::fputs(usage, stdout);
@@ -41,5 +44,16 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "vyx_sample_land: %s\n", error.c_str());
 		return 1;
 	}
+	// The bitmaps are those the bank names, each written once.
+	std::set<std::string> written{"demo.bank", "demo.farbank"};
+	for (sint i = 0; i < bank.Bank.getTileCount(); ++i)
+	{
+		const VX3D::CTile* tile = bank.Bank.getTile(i);
+		for (int b = 0; !tile->isFree() && b < VX3D::CTile::bitmapCount; ++b)
+			if (!tile->getFileName(VX3D::CTile::TBitmap(b)).empty())
+				written.insert(tile->getFileName(VX3D::CTile::TBitmap(b)));
+	}
+	for (const std::string& file : written)
+		std::printf("%s\n", file.c_str());
 	return 0;
 }
