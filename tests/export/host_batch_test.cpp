@@ -1182,3 +1182,87 @@ TEST_F(HostLitModel, ALightmapIsListedAndToldMissingAsATextureIs)
 	EXPECT_EQ(missing.Status, 0) << missing.Err;
 	EXPECT_NE(missing.Err.find(told), std::string::npos) << missing.Err;
 }
+
+// Two quads A and B, each lit by a light of its own (A red, B blue); the script gives B the name
+// the case asks for and exports as the case says. Lightmap names follow node names: a node whose
+// lightmaps would be named as those of another lightmapped node is not lit into them, and no
+// export of a node removes the lightmaps of another.
+TEST_F(HostLitModel, ANodeNamedAsAnotherLightmappedNodeLeavesItsLightmapAlone)
+{
+	writeAll(Dir / "two.obj", "o A\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nv -1 0 -1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 1 0\n"
+	                          "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\no B\nv 9 0 1\nv 11 0 1\nv 11 0 -1\nv 9 0 -1\n"
+	                          "f 5/1/1 6/2/1 7/3/1\nf 5/1/1 7/3/1 8/4/1\n");
+	Source = {"--import", "two.obj"};
+	const std::string lit = "VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 bEnableSlot_1:true "
+	                        "tTexture_1:(Bitmaptexture filename:\"tiles.tga\")";
+	const std::string scene = "$A.material = " + lit +
+	                          "\nOmnilight pos:[0,0,1] color:[1,0,0] useAtten:true attenFarStart:1 attenFarEnd:3"
+	                          "\nOmnilight pos:[10,0,1] color:[0,0,1] useAtten:true attenFarStart:1 attenFarEnd:3"
+	                          "\nb = $B\n";
+	const std::string exportA = "VyxExportShapeEx $A \"a.shape\" true true \"lm\" 0 0.1 1 false false false\n";
+	const std::string exportB = "VyxExportShapeEx b \"b.shape\" true true \"lm\" 0 0.1 1 false false false\n";
+	struct CCase
+	{
+		const char* Name;  // B's new name
+		bool BLightmapped; // B under the lightmap material too
+		bool AFirst;       // A exported, then B; else B alone, after a first run that exported A
+	} cases[] = {
+	    {"A", true, true},
+	    {"a", true, true},
+	    {"a", true, false},
+	    {"A", false, true},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.Name) + (c.BLightmapped ? " lightmapped" : " plain") +
+		             (c.AFirst ? "" : ", in a later run"));
+		fs::remove_all(Dir / "lm");
+		fs::create_directory(Dir / "lm");
+		fs::remove(Dir / "a.shape");
+		const std::string named =
+		    scene + (c.BLightmapped ? "b.material = " + lit + "\n" : "") + "b.name = \"" + c.Name + "\"\n";
+		if (!c.AFirst)
+		{
+			// Before B is renamed, A's lightmap is its own.
+			const VXTEST::CProgramRun first = run({"--script", scene + exportA});
+			ASSERT_EQ(first.Status, 0) << first.Err;
+		}
+		const VXTEST::CProgramRun both = run({"--script", named + (c.AFirst ? exportA : "") + exportB});
+		const std::string told = std::string("The lightmap of ") + c.Name +
+		                         " is not computed: its lightmap files (two_a_0.tga, ...) are named as "
+		                         "those of another lightmapped node of the scene, A: give one of them another name";
+		const std::string toldA = "The lightmap of A is not computed: its lightmap files (two_a_0.tga, ...) are "
+		                          "named as those of another lightmapped node of the scene, " +
+		                          std::string(c.Name) + ": give one of them another name";
+		if (c.BLightmapped)
+		{
+			// Neither is lit: each would write over the other's lightmap.
+			EXPECT_EQ(both.Status, 1);
+			EXPECT_NE(both.Err.find(exportB.substr(0, exportB.size() - 1) + ": returned false: " + told),
+			          std::string::npos)
+			    << both.Err;
+			if (c.AFirst)
+			{
+				EXPECT_NE(both.Err.find(toldA), std::string::npos) << both.Err;
+			}
+			EXPECT_FALSE(fs::exists(Dir / "b.shape"));
+		}
+		else
+		{
+			// B's plain shape leaves A's lightmap where A's shape finds it.
+			EXPECT_EQ(both.Status, 0) << both.Err;
+			EXPECT_EQ(lightmapOf(Dir / "b.shape"), "");
+		}
+		if (c.BLightmapped && c.AFirst)
+			EXPECT_EQ(entries(Dir / "lm"), std::vector<std::string>{});
+		else
+		{
+			ASSERT_EQ(lightmapOf(Dir / "a.shape"), "two_a_0.tga");
+			ASSERT_EQ(entries(Dir / "lm"), std::vector<std::string>{"two_a_0.tga"});
+			const VXMISC::CRGBA red = brightestOf(Dir / "lm/two_a_0.tga");
+			EXPECT_GT(red.R, 40);
+			EXPECT_EQ(red.B, 0);
+		}
+		fs::remove(Dir / "b.shape");
+	}
+}

@@ -500,10 +500,23 @@ void CExportVyx::lightMeshBuild(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBa
 {
 	if (!_Options.ExportLighting)
 		return;
-	if (hasLightMap(node, time))
+	if (!hasLightMap(node, time))
+	{
+		if (!_View)
+			vxwarnuser("The lightmap of " + getName(node) + " is not computed: " + unlitMaterialText(node, time));
+	}
+	else if (INode* namesake = getLightmapNamesake(node, time))
+	{
+		// Each would write over the other's lightmaps.
+		vxwarning("The lightmap of %s is not computed: its lightmap files (%s, ...) are named as those of another "
+		          "lightmapped node of the scene, %s: give one of them another name",
+		          getName(node).c_str(),
+		          getLightmapTextureName(getLightmapSceneBaseName(_Ip), getName(node), 0).c_str(),
+		          getName(*namesake).c_str());
+		_LightmapFailed = true;
+	}
+	else
 		calculateLM(&meshBuild, &baseBuild, node, time, firstMaterial, _Options.OutputLightmapLog);
-	else if (!_View)
-		vxwarnuser("The lightmap of " + getName(node) + " is not computed: " + unlitMaterialText(node, time));
 }
 
 bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseBuild* baseBuild, INode& node,

@@ -207,8 +207,24 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 	return false;
 }
 
+INode* CExportVyx::getLightmapNamesake(INode& node, TimeValue time)
+{
+	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
+	const std::string name = getLightmapTextureName(sceneBaseName, getName(node), 0);
+	std::vector<INode*> nodes;
+	getObjectNodes(nodes, time);
+	for (INode* other : nodes)
+		if (other != &node && getLightmapTextureName(sceneBaseName, getName(*other), 0) == name &&
+		    hasLightMap(*other, time))
+			return other;
+	return nullptr;
+}
+
 void CExportVyx::deleteLM(INode& node)
 {
+	// Lightmaps of a name two nodes share may be the other's.
+	if (getLightmapNamesake(node, _Ip ? _Ip->GetTime() : 0))
+		return;
 	// The names the lightmap calculation writes for this node, and nothing else.
 	const std::string directory = lightmapDirectory(_Options.LightmapPath);
 	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);

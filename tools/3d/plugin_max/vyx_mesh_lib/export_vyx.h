@@ -482,7 +482,11 @@ public:
 	bool convertHostLight(LightObject& light, VX3D::CLight& out, INode& node, TimeValue time);
 	// Appends the lights of node and of everything below it (null: the whole scene).
 	void gatherHostLights(std::vector<VX3D::CLight>& lights, TimeValue time, INode* node = nullptr);
+	// Removes the node's lightmaps; those of its name that another lightmapped node shares stay.
 	void deleteLM(INode& node);
+	// Another node of the scene under a lightmap material whose lightmaps are named as this node's
+	// (the names ignore case and take spaces as "_"); null when there is none.
+	INode* getLightmapNamesake(INode& node, TimeValue time);
 	// The scene's patch objects as zones of the landscape (when given), its meshes as shapes of
 	// the bank with one instance each in the scene, and one instance group of them and of the
 	// real-time lights, lit with the lighting option and added to the scene, with the host's sun
