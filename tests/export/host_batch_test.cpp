@@ -1266,3 +1266,42 @@ TEST_F(HostLitModel, ANodeNamedAsAnotherLightmappedNodeLeavesItsLightmapAlone)
 		fs::remove(Dir / "b.shape");
 	}
 }
+
+// A light whose parameters are not numbers or infinite lights nothing one can trust: the lit
+// export fails naming the light and the parameter, and keeps the node's old shape.
+TEST_F(HostLitModel, ALightWithAParameterThatIsNotFiniteFailsTheLitExport)
+{
+	const VXTEST::CProgramRun good = exportLit("bad", "[1,1,1]", ".");
+	ASSERT_EQ(good.Status, 0) << good.Err;
+	const std::string shapeBytes = slurp(Dir / "bad.shape");
+	ASSERT_EQ(lightmapOf(Dir / "bad.shape"), "bad_cube_0.tga");
+	struct CCase
+	{
+		const char* Light;
+		const char* Told;
+	} cases[] = {
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] multiplier:(0.0/0.0)", "the light Lamp's multiplier is not finite (nan)"},
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] multiplier:(1.0/0.0)", "the light Lamp's multiplier is not finite (inf)"},
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] color:[1,(0.0/0.0),1]", "the light Lamp's color is not finite (nan)"},
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] useAtten:true attenFarStart:(0.0/0.0) attenFarEnd:3",
+	     "the light Lamp's attenFarStart is not finite (nan)"},
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] useAtten:true attenFarStart:1 attenFarEnd:(-1.0/0.0)",
+	     "the light Lamp's attenFarEnd is not finite (-inf)"},
+	    {"freeSpot name:\"Lamp\" pos:[0,0,5] hotspot:(0.0/0.0)", "the light Lamp's hotspot is not finite (nan)"},
+	    {"freeSpot name:\"Lamp\" pos:[0,0,5] falloff:(1.0/0.0)", "the light Lamp's falloff is not finite (inf)"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Light);
+		const VXTEST::CProgramRun bad =
+		    run({"--script", "$Cube.material = VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 "
+		                     "bEnableSlot_1:true tTexture_1:(Bitmaptexture filename:\"tiles.tga\")\n" +
+		                         std::string(c.Light) +
+		                         "\nVyxExportShapeEx $Cube \"bad.shape\" true true \".\" 0 0.1 1 false false false"});
+		EXPECT_EQ(bad.Status, 1);
+		EXPECT_NE(bad.Err.find(": returned false: The lightmap of Cube is not computed: " + std::string(c.Told) + ";"),
+		          std::string::npos)
+		    << bad.Err;
+		EXPECT_TRUE(slurp(Dir / "bad.shape") == shapeBytes);
+	}
+}

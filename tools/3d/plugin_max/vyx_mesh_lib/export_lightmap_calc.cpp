@@ -495,6 +495,21 @@ bool CExportVyx::lightingOptionsHold(const std::string& nodeName)
 	return hold;
 }
 
+bool CExportVyx::lightsHold(INode& node, TimeValue time)
+{
+	// A light parameter that is not finite would light every lumel alike with it, black or not.
+	std::vector<INode*> lights;
+	gatherLightNodes(lights, time, _Ip, false);
+	for (INode* light : lights)
+		if (const std::string fault = getLightParameterFault(*light, time); !fault.empty())
+		{
+			vxwarning("The lightmap of %s is not computed: the light %s's %s", getName(node).c_str(),
+			          getName(*light).c_str(), fault.c_str());
+			return false;
+		}
+	return true;
+}
+
 void CExportVyx::lightMeshBuild(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& baseBuild, INode& node,
                                 TimeValue time, uint32 firstMaterial)
 {
@@ -515,6 +530,8 @@ void CExportVyx::lightMeshBuild(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBa
 		          getName(*namesake).c_str());
 		_LightmapFailed = true;
 	}
+	else if (!lightsHold(node, time))
+		_LightmapFailed = true;
 	else
 		calculateLM(&meshBuild, &baseBuild, node, time, firstMaterial, _Options.OutputLightmapLog);
 }

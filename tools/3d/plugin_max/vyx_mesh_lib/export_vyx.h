@@ -373,6 +373,9 @@ public:
 	// firstMaterial on; false when the mesh has no usable lightmapped face.
 	bool calculateLM(VX3D::CMesh::CMeshBuild* meshBuild, VX3D::CMeshBase::CMeshBaseBuild* baseBuild, INode& node,
 	                 TimeValue time, VXMISC::uint32 firstMaterial, bool outputLog);
+	// Whether every lightmap light of the scene has finite parameters; when not, the first fault
+	// is warned.
+	bool lightsHold(INode& node, TimeValue time);
 	// With the export's lighting on, the node's lightmaps (calculateLM); a node whose material asks
 	// for none is told of, as it is written without.
 	void lightMeshBuild(VX3D::CMesh::CMeshBuild& meshBuild, VX3D::CMeshBase::CMeshBaseBuild& baseBuild, INode& node,
