@@ -1305,3 +1305,34 @@ TEST_F(HostLitModel, ALightWithAParameterThatIsNotFiniteFailsTheLitExport)
 		EXPECT_TRUE(slurp(Dir / "bad.shape") == shapeBytes);
 	}
 }
+
+// A lightmap folder of the form of a drive ("c:\temp", the options' default, or one a script made
+// for another system) names no folder here: the lightmaps go beside the shape, where its viewer
+// finds them, and a folder of that name in the working folder is left alone.
+TEST_F(HostLitModel, ALightmapFolderOfADriveIsTheShapesFolder)
+{
+	fs::create_directories(Dir / "c:" / "temp");
+	fs::create_directories(Dir / "out");
+	writeAll(Dir / "c:/temp/red_cube_0.tga", "not ours");
+	for (const char* folder : {"c:\\\\temp", "C:/temp/", "c:"})
+	{
+		SCOPED_TRACE(folder);
+		fs::remove(Dir / "out/red_cube_0.tga");
+		writeAll(Dir / "red.obj", "o Cube\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nv -1 0 -1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+		                          "vn 0 1 0\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
+		Source = {"--import", "red.obj"};
+		const VXTEST::CProgramRun lit =
+		    run({"--script", "$Cube.material = VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 "
+		                     "bEnableSlot_1:true tTexture_1:(Bitmaptexture filename:\"../tiles.tga\")\n"
+		                     "Omnilight pos:[0,0,1] color:[1,0,0] useAtten:true attenFarStart:1 attenFarEnd:3\n"
+		                     "VyxExportShapeEx $Cube \"out/red.shape\" true true \"" +
+		                         std::string(folder) +
+		                         "\" 0 0.1 1 false false false\n"
+		                         "VyxExportShape $Cube \"out/red.shape\""});
+		ASSERT_EQ(lit.Status, 0) << lit.Err;
+		EXPECT_EQ(lightmapOf(Dir / "out/red.shape"), "red_cube_0.tga");
+		EXPECT_GT(brightestOf(Dir / "out/red_cube_0.tga").R, 40);
+		EXPECT_EQ(lit.Err.find("red_cube_0.tga"), std::string::npos) << lit.Err;
+		EXPECT_TRUE(slurp(Dir / "c:/temp/red_cube_0.tga") == "not ours");
+	}
+}

@@ -207,6 +207,16 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 	return false;
 }
 
+void CExportVyx::placeLightmapsBeside(const std::string& shapePath)
+{
+	const std::string& folder = _Options.LightmapPath;
+	const bool drive = folder.size() >= 2 && folder[1] == ':' &&
+	                   ((folder[0] >= 'a' && folder[0] <= 'z') || (folder[0] >= 'A' && folder[0] <= 'Z')) &&
+	                   (folder.size() == 2 || folder[2] == '/' || folder[2] == '\\');
+	if (drive)
+		_Options.LightmapPath = CFile::getPath(shapePath);
+}
+
 INode* CExportVyx::getLightmapNamesake(INode& node, TimeValue time)
 {
 	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);

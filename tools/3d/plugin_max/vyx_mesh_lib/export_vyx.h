@@ -485,6 +485,9 @@ public:
 	bool convertHostLight(LightObject& light, VX3D::CLight& out, INode& node, TimeValue time);
 	// Appends the lights of node and of everything below it (null: the whole scene).
 	void gatherHostLights(std::vector<VX3D::CLight>& lights, TimeValue time, INode* node = nullptr);
+	// A lightmap folder of the form of a drive ("c:\temp", the options' default) names no folder
+	// of this system: the lightmaps go into the folder of the shape at shapePath instead.
+	void placeLightmapsBeside(const std::string& shapePath);
 	// Removes the node's lightmaps; those of its name that another lightmapped node shares stay.
 	void deleteLM(INode& node);
 	// Another node of the scene under a lightmap material whose lightmaps are named as this node's
