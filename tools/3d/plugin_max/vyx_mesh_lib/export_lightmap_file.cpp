@@ -221,12 +221,20 @@ INode* CExportVyx::getLightmapNamesake(INode& node, TimeValue time)
 {
 	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
 	const std::string name = getLightmapTextureName(sceneBaseName, getName(node), 0);
-	std::vector<INode*> nodes;
-	getObjectNodes(nodes, time);
-	for (INode* other : nodes)
+	// By name first: only a namesake is evaluated.
+	std::vector<INode*> pending{getRootNode()};
+	while (!pending.empty())
+	{
+		INode* other = pending.back();
+		pending.pop_back();
+		if (!other)
+			continue;
+		for (int i = 0; i < other->NumberOfChildren(); ++i)
+			pending.push_back(other->GetChildNode(i));
 		if (other != &node && getLightmapTextureName(sceneBaseName, getName(*other), 0) == name &&
 		    hasLightMap(*other, time))
 			return other;
+	}
 	return nullptr;
 }
 
