@@ -1182,3 +1182,157 @@ TEST_F(HostLitModel, ALightmapIsListedAndToldMissingAsATextureIs)
 	EXPECT_EQ(missing.Status, 0) << missing.Err;
 	EXPECT_NE(missing.Err.find(told), std::string::npos) << missing.Err;
 }
+
+// Two quads A and B, each lit by a light of its own (A red, B blue); the script gives B the name
+// the case asks for and exports as the case says. Lightmap names follow node names: a node whose
+// lightmaps would be named as those of another lightmapped node is not lit into them, and no
+// export of a node removes the lightmaps of another.
+TEST_F(HostLitModel, ANodeNamedAsAnotherLightmappedNodeLeavesItsLightmapAlone)
+{
+	writeAll(Dir / "two.obj", "o A\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nv -1 0 -1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 1 0\n"
+	                          "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\no B\nv 9 0 1\nv 11 0 1\nv 11 0 -1\nv 9 0 -1\n"
+	                          "f 5/1/1 6/2/1 7/3/1\nf 5/1/1 7/3/1 8/4/1\n");
+	Source = {"--import", "two.obj"};
+	const std::string lit = "VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 bEnableSlot_1:true "
+	                        "tTexture_1:(Bitmaptexture filename:\"tiles.tga\")";
+	const std::string scene = "$A.material = " + lit +
+	                          "\nOmnilight pos:[0,0,1] color:[1,0,0] useAtten:true attenFarStart:1 attenFarEnd:3"
+	                          "\nOmnilight pos:[10,0,1] color:[0,0,1] useAtten:true attenFarStart:1 attenFarEnd:3"
+	                          "\nb = $B\n";
+	const std::string exportA = "VyxExportShapeEx $A \"a.shape\" true true \"lm\" 0 0.1 1 false false false\n";
+	const std::string exportB = "VyxExportShapeEx b \"b.shape\" true true \"lm\" 0 0.1 1 false false false\n";
+	struct CCase
+	{
+		const char* Name;  // B's new name
+		bool BLightmapped; // B under the lightmap material too
+		bool AFirst;       // A exported, then B; else B alone, after a first run that exported A
+	} cases[] = {
+	    {"A", true, true},
+	    {"a", true, true},
+	    {"a", true, false},
+	    {"A", false, true},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.Name) + (c.BLightmapped ? " lightmapped" : " plain") +
+		             (c.AFirst ? "" : ", in a later run"));
+		fs::remove_all(Dir / "lm");
+		fs::create_directory(Dir / "lm");
+		fs::remove(Dir / "a.shape");
+		const std::string named =
+		    scene + (c.BLightmapped ? "b.material = " + lit + "\n" : "") + "b.name = \"" + c.Name + "\"\n";
+		if (!c.AFirst)
+		{
+			// Before B is renamed, A's lightmap is its own.
+			const VXTEST::CProgramRun first = run({"--script", scene + exportA});
+			ASSERT_EQ(first.Status, 0) << first.Err;
+		}
+		const VXTEST::CProgramRun both = run({"--script", named + (c.AFirst ? exportA : "") + exportB});
+		const std::string told = std::string("The lightmap of ") + c.Name +
+		                         " is not computed: its lightmap files (two_a_0.tga, ...) are named as "
+		                         "those of another lightmapped node of the scene, A: give one of them another name";
+		const std::string toldA = "The lightmap of A is not computed: its lightmap files (two_a_0.tga, ...) are "
+		                          "named as those of another lightmapped node of the scene, " +
+		                          std::string(c.Name) + ": give one of them another name";
+		if (c.BLightmapped)
+		{
+			// Neither is lit: each would write over the other's lightmap.
+			EXPECT_EQ(both.Status, 1);
+			EXPECT_NE(both.Err.find(exportB.substr(0, exportB.size() - 1) + ": returned false: " + told),
+			          std::string::npos)
+			    << both.Err;
+			if (c.AFirst)
+			{
+				EXPECT_NE(both.Err.find(toldA), std::string::npos) << both.Err;
+			}
+			EXPECT_FALSE(fs::exists(Dir / "b.shape"));
+		}
+		else
+		{
+			// B's plain shape leaves A's lightmap where A's shape finds it.
+			EXPECT_EQ(both.Status, 0) << both.Err;
+			EXPECT_EQ(lightmapOf(Dir / "b.shape"), "");
+		}
+		if (c.BLightmapped && c.AFirst)
+			EXPECT_EQ(entries(Dir / "lm"), std::vector<std::string>{});
+		else
+		{
+			ASSERT_EQ(lightmapOf(Dir / "a.shape"), "two_a_0.tga");
+			ASSERT_EQ(entries(Dir / "lm"), std::vector<std::string>{"two_a_0.tga"});
+			const VXMISC::CRGBA red = brightestOf(Dir / "lm/two_a_0.tga");
+			EXPECT_GT(red.R, 40);
+			EXPECT_EQ(red.B, 0);
+		}
+		fs::remove(Dir / "b.shape");
+	}
+}
+
+// A light whose parameters are not numbers or infinite lights nothing one can trust: the lit
+// export fails naming the light and the parameter, and keeps the node's old shape.
+TEST_F(HostLitModel, ALightWithAParameterThatIsNotFiniteFailsTheLitExport)
+{
+	const VXTEST::CProgramRun good = exportLit("bad", "[1,1,1]", ".");
+	ASSERT_EQ(good.Status, 0) << good.Err;
+	const std::string shapeBytes = slurp(Dir / "bad.shape");
+	ASSERT_EQ(lightmapOf(Dir / "bad.shape"), "bad_cube_0.tga");
+	struct CCase
+	{
+		const char* Light;
+		const char* Told;
+	} cases[] = {
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] multiplier:(0.0/0.0)", "the light Lamp's multiplier is not finite (nan)"},
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] multiplier:(1.0/0.0)", "the light Lamp's multiplier is not finite (inf)"},
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] color:[1,(0.0/0.0),1]", "the light Lamp's color is not finite (nan)"},
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] useAtten:true attenFarStart:(0.0/0.0) attenFarEnd:3",
+	     "the light Lamp's attenFarStart is not finite (nan)"},
+	    {"Omnilight name:\"Lamp\" pos:[0,0,1] useAtten:true attenFarStart:1 attenFarEnd:(-1.0/0.0)",
+	     "the light Lamp's attenFarEnd is not finite (-inf)"},
+	    {"freeSpot name:\"Lamp\" pos:[0,0,5] hotspot:(0.0/0.0)", "the light Lamp's hotspot is not finite (nan)"},
+	    {"freeSpot name:\"Lamp\" pos:[0,0,5] falloff:(1.0/0.0)", "the light Lamp's falloff is not finite (inf)"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Light);
+		const VXTEST::CProgramRun bad =
+		    run({"--script", "$Cube.material = VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 "
+		                     "bEnableSlot_1:true tTexture_1:(Bitmaptexture filename:\"tiles.tga\")\n" +
+		                         std::string(c.Light) +
+		                         "\nVyxExportShapeEx $Cube \"bad.shape\" true true \".\" 0 0.1 1 false false false"});
+		EXPECT_EQ(bad.Status, 1);
+		EXPECT_NE(bad.Err.find(": returned false: The lightmap of Cube is not computed: " + std::string(c.Told) + ";"),
+		          std::string::npos)
+		    << bad.Err;
+		EXPECT_TRUE(slurp(Dir / "bad.shape") == shapeBytes);
+	}
+}
+
+// A lightmap folder of the form of a drive ("c:\temp", the options' default, or one a script made
+// for another system) names no folder here: the lightmaps go beside the shape, where its viewer
+// finds them, and a folder of that name in the working folder is left alone.
+TEST_F(HostLitModel, ALightmapFolderOfADriveIsTheShapesFolder)
+{
+	fs::create_directories(Dir / "c:" / "temp");
+	fs::create_directories(Dir / "out");
+	writeAll(Dir / "c:/temp/red_cube_0.tga", "not ours");
+	for (const char* folder : {"c:\\\\temp", "C:/temp/", "c:"})
+	{
+		SCOPED_TRACE(folder);
+		fs::remove(Dir / "out/red_cube_0.tga");
+		writeAll(Dir / "red.obj", "o Cube\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nv -1 0 -1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+		                          "vn 0 1 0\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
+		Source = {"--import", "red.obj"};
+		const VXTEST::CProgramRun lit =
+		    run({"--script", "$Cube.material = VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 "
+		                     "bEnableSlot_1:true tTexture_1:(Bitmaptexture filename:\"../tiles.tga\")\n"
+		                     "Omnilight pos:[0,0,1] color:[1,0,0] useAtten:true attenFarStart:1 attenFarEnd:3\n"
+		                     "VyxExportShapeEx $Cube \"out/red.shape\" true true \"" +
+		                         std::string(folder) +
+		                         "\" 0 0.1 1 false false false\n"
+		                         "VyxExportShape $Cube \"out/red.shape\""});
+		ASSERT_EQ(lit.Status, 0) << lit.Err;
+		EXPECT_EQ(lightmapOf(Dir / "out/red.shape"), "red_cube_0.tga");
+		EXPECT_GT(brightestOf(Dir / "out/red_cube_0.tga").R, 40);
+		EXPECT_EQ(lit.Err.find("red_cube_0.tga"), std::string::npos) << lit.Err;
+		EXPECT_TRUE(slurp(Dir / "c:/temp/red_cube_0.tga") == "not ours");
+	}
+}

@@ -157,6 +157,13 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 	return true;
 }
 
+bool CVyxExport::exportShapeOfNode(const char* path, INode& node, TimeValue time)
+{
+	_ExportVyx->placeLightmapsBeside(path);
+	_ExportVyx->deleteLM(node);
+	return exportMesh(path, node, time);
+}
+
 bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 {
 	std::string tempName;

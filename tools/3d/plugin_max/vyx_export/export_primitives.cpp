@@ -98,12 +98,8 @@ Value* exportShape(INode& node, const std::string& path, const char* name, const
 		return false_value;
 	}
 	Interface* ip = MAXScript_interface;
-	const bool ret = guarded(name, site,
-	                         [&]
-	                         {
-		                         theCVyxExport._ExportVyx->deleteLM(node);
-		                         return theCVyxExport.exportMesh(path.c_str(), node, ip->GetTime());
-	                         });
+	const bool ret =
+	    guarded(name, site, [&] { return theCVyxExport.exportShapeOfNode(path.c_str(), node, ip->GetTime()); });
 	logLineAt(CLog::LOG_INFO, site.Line, __FILE__, site.Function, "ret");
 	return bool_result(ret);
 }

@@ -95,12 +95,7 @@ void exportModels(HWND panel, TimeValue time)
 		{
 			filter = ShapeFilter;
 			failure = "Error exporting the mesh %s in the file\n%s";
-			run = [](const char* p, INode& n, TimeValue t)
-			{
-				// The lightmap images of an earlier export go first.
-				theCVyxExport._ExportVyx->deleteLM(n);
-				return theCVyxExport.exportMesh(p, n, t);
-			};
+			run = [](const char* p, INode& n, TimeValue t) { return theCVyxExport.exportShapeOfNode(p, n, t); };
 		}
 		else
 			continue;

@@ -37,6 +37,9 @@ public:
 	// The commands write one file each and return true when it was written. A shape goes
 	// through a checked temporary file, so a failure keeps the old destination.
 	bool exportMesh(const char* path, INode& node, TimeValue time);
+	// A shape export of the node as the panel and the scripts make it: the node's lightmaps of an
+	// earlier export removed first, then exportMesh.
+	bool exportShapeOfNode(const char* path, INode& node, TimeValue time);
 	// scene: every node's tracks get its name (or instance name) as prefix.
 	bool exportAnim(const char* path, const std::vector<INode*>& nodes, TimeValue time, bool scene);
 	bool exportSkeleton(const char* path, INode& root, TimeValue time);

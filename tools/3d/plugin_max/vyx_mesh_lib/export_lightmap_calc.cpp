@@ -495,15 +495,45 @@ bool CExportVyx::lightingOptionsHold(const std::string& nodeName)
 	return hold;
 }
 
+bool CExportVyx::lightsHold(INode& node, TimeValue time)
+{
+	// A light parameter that is not finite would light every lumel alike with it, black or not.
+	std::vector<INode*> lights;
+	gatherLightNodes(lights, time, _Ip, false);
+	for (INode* light : lights)
+		if (const std::string fault = getLightParameterFault(*light, time); !fault.empty())
+		{
+			vxwarning("The lightmap of %s is not computed: the light %s's %s", getName(node).c_str(),
+			          getName(*light).c_str(), fault.c_str());
+			return false;
+		}
+	return true;
+}
+
 void CExportVyx::lightMeshBuild(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& baseBuild, INode& node,
                                 TimeValue time, uint32 firstMaterial)
 {
 	if (!_Options.ExportLighting)
 		return;
-	if (hasLightMap(node, time))
+	if (!hasLightMap(node, time))
+	{
+		if (!_View)
+			vxwarnuser("The lightmap of " + getName(node) + " is not computed: " + unlitMaterialText(node, time));
+	}
+	else if (INode* namesake = getLightmapNamesake(node, time))
+	{
+		// Each would write over the other's lightmaps.
+		vxwarning("The lightmap of %s is not computed: its lightmap files (%s, ...) are named as those of another "
+		          "lightmapped node of the scene, %s: give one of them another name",
+		          getName(node).c_str(),
+		          getLightmapTextureName(getLightmapSceneBaseName(_Ip), getName(node), 0).c_str(),
+		          getName(*namesake).c_str());
+		_LightmapFailed = true;
+	}
+	else if (!lightsHold(node, time))
+		_LightmapFailed = true;
+	else
 		calculateLM(&meshBuild, &baseBuild, node, time, firstMaterial, _Options.OutputLightmapLog);
-	else if (!_View)
-		vxwarnuser("The lightmap of " + getName(node) + " is not computed: " + unlitMaterialText(node, time));
 }
 
 bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseBuild* baseBuild, INode& node,

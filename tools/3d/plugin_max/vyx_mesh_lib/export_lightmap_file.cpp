@@ -207,8 +207,42 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 	return false;
 }
 
+void CExportVyx::placeLightmapsBeside(const std::string& shapePath)
+{
+	const std::string& folder = _Options.LightmapPath;
+	const bool drive = folder.size() >= 2 && folder[1] == ':' &&
+	                   ((folder[0] >= 'a' && folder[0] <= 'z') || (folder[0] >= 'A' && folder[0] <= 'Z')) &&
+	                   (folder.size() == 2 || folder[2] == '/' || folder[2] == '\\');
+	if (drive)
+		_Options.LightmapPath = CFile::getPath(shapePath);
+}
+
+INode* CExportVyx::getLightmapNamesake(INode& node, TimeValue time)
+{
+	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
+	const std::string name = getLightmapTextureName(sceneBaseName, getName(node), 0);
+	// By name first: only a namesake is evaluated.
+	std::vector<INode*> pending{getRootNode()};
+	while (!pending.empty())
+	{
+		INode* other = pending.back();
+		pending.pop_back();
+		if (!other)
+			continue;
+		for (int i = 0; i < other->NumberOfChildren(); ++i)
+			pending.push_back(other->GetChildNode(i));
+		if (other != &node && getLightmapTextureName(sceneBaseName, getName(*other), 0) == name &&
+		    hasLightMap(*other, time))
+			return other;
+	}
+	return nullptr;
+}
+
 void CExportVyx::deleteLM(INode& node)
 {
+	// Lightmaps of a name two nodes share may be the other's.
+	if (getLightmapNamesake(node, _Ip ? _Ip->GetTime() : 0))
+		return;
 	// The names the lightmap calculation writes for this node, and nothing else.
 	const std::string directory = lightmapDirectory(_Options.LightmapPath);
 	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);

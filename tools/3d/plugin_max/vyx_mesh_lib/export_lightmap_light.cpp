@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "export_vyx.h"
 #include "host/light.h"
 #include "host/mtl.h"
+#include "vyx/misc/number_text.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -174,6 +176,37 @@ float SExportLight::getDistanceAttenuation(float d) const
 	if (d > AttenuationEnd)
 		return 0.f;
 	return 1.f - (d - AttenuationStart) / (AttenuationEnd - AttenuationStart);
+}
+
+std::string getLightParameterFault(INode& node, TimeValue time)
+{
+	auto* light = dynamic_cast<GenLight*>(evalLight(node, time));
+	if (!light)
+		return std::string();
+	Interval valid = FOREVER;
+	const Point3 rgb = light->GetRGBColor(time, valid);
+	const Point3 pos = node.GetNodeTM(time).GetTrans();
+	const bool spot = light->Type() == TSPOT_LIGHT || light->Type() == FSPOT_LIGHT;
+	const bool atten = light->GetUseAtten() != 0;
+	const struct
+	{
+		const char* Name;
+		bool Read;
+		std::initializer_list<float> Values;
+	} parameters[] = {
+	    {"pos", true, {pos.x, pos.y, pos.z}},
+	    {"color", true, {rgb.x, rgb.y, rgb.z}},
+	    {"multiplier", true, {light->GetIntensity(time, valid)}},
+	    {"hotspot", spot, {light->GetHotspot(time, valid)}},
+	    {"falloff", spot, {light->GetFallsize(time, valid)}},
+	    {"attenFarStart", atten, {light->GetAtten(time, ATTEN_START, valid)}},
+	    {"attenFarEnd", atten, {light->GetAtten(time, ATTEN_END, valid)}},
+	};
+	for (const auto& p : parameters)
+		for (float v : p.Values)
+			if (p.Read && !std::isfinite(v))
+				return std::string(p.Name) + " is not finite (" + (std::isnan(v) ? "nan" : formatReal("%g", v)) + ")";
+	return std::string();
 }
 
 void gatherLightNodes(std::vector<INode*>& nodes, TimeValue time, Interface* ip, bool visibleOnly, INode* start)

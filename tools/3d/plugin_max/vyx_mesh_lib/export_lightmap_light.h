@@ -69,6 +69,10 @@ struct SExportLight
 	float getDistanceAttenuation(float d) const;
 };
 
+// Of a light node: the first of the parameters the lighting reads (as a script names them) that is
+// not finite, with its value ("multiplier is not finite (nan)"); empty when all are.
+std::string getLightParameterFault(INode& node, TimeValue time);
+
 // Index lists into a light vector: lights of one animation name and light group.
 typedef std::vector<std::vector<VXMISC::uint32>> TLightGroups;
 

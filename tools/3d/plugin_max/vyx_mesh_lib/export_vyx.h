@@ -373,6 +373,9 @@ public:
 	// firstMaterial on; false when the mesh has no usable lightmapped face.
 	bool calculateLM(VX3D::CMesh::CMeshBuild* meshBuild, VX3D::CMeshBase::CMeshBaseBuild* baseBuild, INode& node,
 	                 TimeValue time, VXMISC::uint32 firstMaterial, bool outputLog);
+	// Whether every lightmap light of the scene has finite parameters; when not, the first fault
+	// is warned.
+	bool lightsHold(INode& node, TimeValue time);
 	// With the export's lighting on, the node's lightmaps (calculateLM); a node whose material asks
 	// for none is told of, as it is written without.
 	void lightMeshBuild(VX3D::CMesh::CMeshBuild& meshBuild, VX3D::CMeshBase::CMeshBaseBuild& baseBuild, INode& node,
@@ -482,7 +485,14 @@ public:
 	bool convertHostLight(LightObject& light, VX3D::CLight& out, INode& node, TimeValue time);
 	// Appends the lights of node and of everything below it (null: the whole scene).
 	void gatherHostLights(std::vector<VX3D::CLight>& lights, TimeValue time, INode* node = nullptr);
+	// A lightmap folder of the form of a drive ("c:\temp", the options' default) names no folder
+	// of this system: the lightmaps go into the folder of the shape at shapePath instead.
+	void placeLightmapsBeside(const std::string& shapePath);
+	// Removes the node's lightmaps; those of its name that another lightmapped node shares stay.
 	void deleteLM(INode& node);
+	// Another node of the scene under a lightmap material whose lightmaps are named as this node's
+	// (the names ignore case and take spaces as "_"); null when there is none.
+	INode* getLightmapNamesake(INode& node, TimeValue time);
 	// The scene's patch objects as zones of the landscape (when given), its meshes as shapes of
 	// the bank with one instance each in the scene, and one instance group of them and of the
 	// real-time lights, lit with the lighting option and added to the scene, with the host's sun
