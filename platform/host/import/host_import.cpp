@@ -366,8 +366,9 @@ struct CBuilt
 	// A 3DS file's cameras and lights as its chunks give them, by name: the importer leaves out
 	// where they aim, and places those the keyframer holds no node of at the origin.
 	std::map<std::string, C3dsAimed> Aimed3ds;
-	// The file is an ASE one: its importer gives a camera's field of view whole, and hangs its target
-	// node under it, placed by the target's own place in the file less the camera's.
+	// The file is an ASE one: its importer gives a camera's field of view whole, hangs its target
+	// node under it, placed by the target's own place in the file less the camera's, and gives a
+	// texture's offset, tiling and angle as the file writes them.
 	bool Ase = false;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
@@ -576,6 +577,15 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 	return built.HeldTextures[&held] = path.string();
 }
 
+std::optional<Matrix3> finiteTransform(const Matrix3& m)
+{
+	for (int i = 0; i < 4; ++i)
+		for (int k = 0; k < 3; ++k)
+			if (!std::isfinite(m.GetRow(i)[k]))
+				return std::nullopt;
+	return m;
+}
+
 // A glTF texture transform on the host's coordinates (v up, the file's v down). The importer gives
 // the rotation negated and the offset moved, as if the texture turned and scaled about its centre:
 // the file's offset comes back from that, and the file's own map (scale, then rotation, then
@@ -587,13 +597,26 @@ std::optional<Matrix3> gltfTextureTransform(const aiUVTransform& t)
 	const double ox = t.mTranslation.x - 0.5 * sx * (1 - c + s);
 	const double oy = 0.5 * sy * (s + c - 1) + 1 - sy - t.mTranslation.y;
 	// The file's u' = ox + c sx u + s sy v, v' = oy - s sx u + c sy v.
-	const Matrix3 m(Point3(float(c * sx), float(s * sx), 0.f), Point3(float(-s * sy), float(c * sy), 0.f),
-	                Point3(0.f, 0.f, 1.f), Point3(float(ox + s * sy), float(1 - oy - c * sy), 0.f));
-	for (int i = 0; i < 4; ++i)
-		for (int k = 0; k < 3; ++k)
-			if (!std::isfinite(m.GetRow(i)[k]))
-				return std::nullopt;
-	return m;
+	return finiteTransform(Matrix3(Point3(float(c * sx), float(s * sx), 0.f),
+	                               Point3(float(-s * sy), float(c * sy), 0.f), Point3(0.f, 0.f, 1.f),
+	                               Point3(float(ox + s * sy), float(1 - oy - c * sy), 0.f)));
+}
+
+// An ASE texture's offset, tiling and angle (as the importer gives them) as the host's UV
+// transform: the texture matrix the engine makes of a texture's offset, tiling and angle (a shift
+// back by the offset, then a turn by the angle and a scale by the tiling about the texture's
+// centre), on the host's coordinates (v up, the engine's v down).
+std::optional<Matrix3> aseTextureTransform(const aiUVTransform& t)
+{
+	const double a = t.mRotation, c = std::cos(a), s = std::sin(a);
+	const double tu = t.mTranslation.x, tv = t.mTranslation.y;
+	// The engine's turn and scale, for column vectors.
+	const double m00 = c * t.mScaling.x, m01 = -s * t.mScaling.x, m10 = s * t.mScaling.y, m11 = c * t.mScaling.y;
+	// No -0: an untransformed texture's transform is the identity.
+	const auto f = [](double x) { return float(x) + 0.f; };
+	return finiteTransform(Matrix3(
+	    Point3(f(m00), f(-m10), 0.f), Point3(f(-m01), f(m11), 0.f), Point3(0.f, 0.f, 1.f),
+	    Point3(f(0.5 - m00 * (tu + 0.5) + m01 * (0.5 - tv)), f(0.5 + m10 * (tu + 0.5) - m11 * (0.5 - tv)), 0.f)));
 }
 
 Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned index, const Point3& otherwise)
@@ -687,6 +710,10 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 			if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
 				bitmap->UVTransform = *m;
 	}
+	aiUVTransform placed;
+	if (built.Ase && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
+		if (const std::optional<Matrix3> m = aseTextureTransform(placed))
+			bitmap->UVTransform = *m;
 	// A texture the file clamps (or lays once, as a decal) along an axis does not repeat along it.
 	for (const auto& [key, wrap] :
 	     {std::pair(_AI_MATKEY_MAPPINGMODE_U_BASE, U_WRAP), {_AI_MATKEY_MAPPINGMODE_V_BASE, V_WRAP}})
