@@ -938,3 +938,73 @@ TEST_F(ImportedModels, ColladaTextureReadsTheFirstCoordinateSet)
 	EXPECT_NE(dynamic_cast<CMesh*>(shape.get()), nullptr);
 	EXPECT_EQ(told.Warnings, std::vector<std::string>{});
 }
+
+namespace
+{
+// An ASE square whose corners have the texture coordinates (0,0), (1,0), (1,1) and (0,1), its
+// texture's offset, tiling and angle (radians) as 3ds Max writes them.
+void writePlacedAseSquare(const float (&offset)[2], const float (&tiling)[2], float angle, const fs::path& path)
+{
+	std::ofstream(path) << "*3DSMAX_ASCIIEXPORT 200\n*MATERIAL_LIST {\n*MATERIAL_COUNT 1\n*MATERIAL 0 {\n"
+	                    << "*MATERIAL_NAME \"placed\"\n*MATERIAL_CLASS \"Standard\"\n*MATERIAL_DIFFUSE 1 1 1\n"
+	                    << "*MAP_DIFFUSE {\n*MAP_CLASS \"Bitmap\"\n*BITMAP \"placed.png\"\n*UVW_U_OFFSET " << offset[0]
+	                    << "\n*UVW_V_OFFSET " << offset[1] << "\n*UVW_U_TILING " << tiling[0] << "\n*UVW_V_TILING "
+	                    << tiling[1] << "\n*UVW_ANGLE " << angle << "\n}\n}\n}\n"
+	                    << "*GEOMOBJECT {\n*NODE_NAME \"square\"\n*NODE_TM {\n*NODE_NAME \"square\"\n"
+	                    << "*TM_ROW0 1 0 0\n*TM_ROW1 0 1 0\n*TM_ROW2 0 0 1\n*TM_ROW3 0 0 0\n}\n*MESH {\n"
+	                    << "*TIMEVALUE 0\n*MESH_NUMVERTEX 4\n*MESH_NUMFACES 2\n*MESH_VERTEX_LIST {\n"
+	                    << "*MESH_VERTEX 0 0 0 0\n*MESH_VERTEX 1 1 0 0\n*MESH_VERTEX 2 1 1 0\n*MESH_VERTEX 3 0 1 0\n}\n"
+	                    << "*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0 *MESH_MTLID 0\n"
+	                    << "*MESH_FACE 1: A: 0 B: 2 C: 3 AB: 0 BC: 1 CA: 1 *MESH_MTLID 0\n}\n"
+	                    << "*MESH_NUMTVERTEX 4\n*MESH_TVERTLIST {\n*MESH_TVERT 0 0 0 0\n*MESH_TVERT 1 1 0 0\n"
+	                    << "*MESH_TVERT 2 1 1 0\n*MESH_TVERT 3 0 1 0\n}\n*MESH_NUMTVFACES 2\n*MESH_TFACELIST {\n"
+	                    << "*MESH_TFACE 0 0 1 2\n*MESH_TFACE 1 0 2 3\n}\n}\n*MATERIAL_REF 0\n}\n";
+}
+} // namespace
+
+// An ASE texture's offset, tiling and angle come through to the shape as the engine places a
+// texture by them: each exported corner's coordinates (the engine's v running down) shifted back by
+// the offset, then turned by the angle and scaled by the tiling about the texture's centre.
+// Before, they were not read: every corner kept the file's coordinates.
+TEST_F(ImportedModels, AseTexturePlacedAsItsFileSays)
+{
+	struct CCase
+	{
+		float Offset[2], Tiling[2], Angle;
+	} cases[] = {
+	    {{0, 0}, {1, 1}, 0},
+	    {{0.25f, 0}, {1, 1}, 0},
+	    {{0, 0.9f}, {1, 2}, -1.2566f},
+	    {{0, 0}, {2, 2}, 0.7854f},
+	};
+	const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE("offset " + std::to_string(c.Offset[0]) + " " + std::to_string(c.Offset[1]) + ", tiling " +
+		             std::to_string(c.Tiling[0]) + " " + std::to_string(c.Tiling[1]) + ", angle " +
+		             std::to_string(c.Angle));
+		const fs::path model = Dir / "placed.ase";
+		writePlacedAseSquare(c.Offset, c.Tiling, c.Angle, model);
+		ASSERT_TRUE(import(model.string()));
+		INode* node = GetCOREInterface()->GetINodeByName("square");
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "placed");
+		auto* mesh = dynamic_cast<CMesh*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		const CVertexBuffer& vb = mesh->getVertexBuffer();
+		CVertexBufferRead read;
+		vb.lock(read);
+		ASSERT_EQ(vb.getNumVertices(), 4u);
+		const float cs = std::cos(c.Angle), sn = std::sin(c.Angle);
+		for (uint i = 0; i < vb.getNumVertices(); ++i)
+		{
+			const CVector p = *static_cast<const CVector*>(read.getVertexCoordPointer(i));
+			const auto* uv = static_cast<const float*>(read.getTexCoordPointer(i, 0));
+			const int corner = p.x < 0.5f ? (p.y < 0.5f ? 0 : 3) : (p.y < 0.5f ? 1 : 2);
+			SCOPED_TRACE("corner " + std::to_string(corner));
+			const float u = uvs[corner][0] - c.Offset[0] - 0.5f, v = 1 - uvs[corner][1] - c.Offset[1] - 0.5f;
+			EXPECT_NEAR(uv[0], c.Tiling[0] * (cs * u - sn * v) + 0.5f, 1e-4f);
+			EXPECT_NEAR(uv[1], c.Tiling[1] * (sn * u + cs * v) + 0.5f, 1e-4f);
+		}
+	}
+}

@@ -363,6 +363,13 @@ struct CBuilt
 	// their nodes alone placing them), and the camera's place is not the node's own again (glTF
 	// gives it that).
 	bool AimsInNodes = false, CameraPlaceInNode = true;
+	// A 3DS file's cameras and lights as its chunks give them, by name: the importer leaves out
+	// where they aim, and places those the keyframer holds no node of at the origin.
+	std::map<std::string, C3dsAimed> Aimed3ds;
+	// The file is an ASE one: its importer gives a camera's field of view whole, hangs its target
+	// node under it, placed by the target's own place in the file less the camera's, and gives a
+	// texture's offset, tiling and angle as the file writes them.
+	bool Ase = false;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
@@ -570,6 +577,15 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 	return built.HeldTextures[&held] = path.string();
 }
 
+std::optional<Matrix3> finiteTransform(const Matrix3& m)
+{
+	for (int i = 0; i < 4; ++i)
+		for (int k = 0; k < 3; ++k)
+			if (!std::isfinite(m.GetRow(i)[k]))
+				return std::nullopt;
+	return m;
+}
+
 // A glTF texture transform on the host's coordinates (v up, the file's v down). The importer gives
 // the rotation negated and the offset moved, as if the texture turned and scaled about its centre:
 // the file's offset comes back from that, and the file's own map (scale, then rotation, then
@@ -581,13 +597,26 @@ std::optional<Matrix3> gltfTextureTransform(const aiUVTransform& t)
 	const double ox = t.mTranslation.x - 0.5 * sx * (1 - c + s);
 	const double oy = 0.5 * sy * (s + c - 1) + 1 - sy - t.mTranslation.y;
 	// The file's u' = ox + c sx u + s sy v, v' = oy - s sx u + c sy v.
-	const Matrix3 m(Point3(float(c * sx), float(s * sx), 0.f), Point3(float(-s * sy), float(c * sy), 0.f),
-	                Point3(0.f, 0.f, 1.f), Point3(float(ox + s * sy), float(1 - oy - c * sy), 0.f));
-	for (int i = 0; i < 4; ++i)
-		for (int k = 0; k < 3; ++k)
-			if (!std::isfinite(m.GetRow(i)[k]))
-				return std::nullopt;
-	return m;
+	return finiteTransform(Matrix3(Point3(float(c * sx), float(s * sx), 0.f),
+	                               Point3(float(-s * sy), float(c * sy), 0.f), Point3(0.f, 0.f, 1.f),
+	                               Point3(float(ox + s * sy), float(1 - oy - c * sy), 0.f)));
+}
+
+// An ASE texture's offset, tiling and angle (as the importer gives them) as the host's UV
+// transform: the texture matrix the engine makes of a texture's offset, tiling and angle (a shift
+// back by the offset, then a turn by the angle and a scale by the tiling about the texture's
+// centre), on the host's coordinates (v up, the engine's v down).
+std::optional<Matrix3> aseTextureTransform(const aiUVTransform& t)
+{
+	const double a = t.mRotation, c = std::cos(a), s = std::sin(a);
+	const double tu = t.mTranslation.x, tv = t.mTranslation.y;
+	// The engine's turn and scale, for column vectors.
+	const double m00 = c * t.mScaling.x, m01 = -s * t.mScaling.x, m10 = s * t.mScaling.y, m11 = c * t.mScaling.y;
+	// No -0: an untransformed texture's transform is the identity.
+	const auto f = [](double x) { return float(x) + 0.f; };
+	return finiteTransform(Matrix3(
+	    Point3(f(m00), f(-m10), 0.f), Point3(f(-m01), f(m11), 0.f), Point3(0.f, 0.f, 1.f),
+	    Point3(f(0.5 - m00 * (tu + 0.5) + m01 * (0.5 - tv)), f(0.5 + m10 * (tu + 0.5) - m11 * (0.5 - tv)), 0.f)));
 }
 
 Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned index, const Point3& otherwise)
@@ -681,6 +710,10 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 			if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
 				bitmap->UVTransform = *m;
 	}
+	aiUVTransform placed;
+	if (built.Ase && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
+		if (const std::optional<Matrix3> m = aseTextureTransform(placed))
+			bitmap->UVTransform = *m;
 	// A texture the file clamps (or lays once, as a decal) along an axis does not repeat along it.
 	for (const auto& [key, wrap] :
 	     {std::pair(_AI_MATKEY_MAPPINGMODE_U_BASE, U_WRAP), {_AI_MATKEY_MAPPINGMODE_V_BASE, V_WRAP}})
@@ -913,7 +946,10 @@ void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 		if (!n)
 			continue;
 		const bool spot = l->mType == aiLightSource_SPOT, directional = l->mType == aiLightSource_DIRECTIONAL;
-		GenLight* light = NewLight(spot ? FSPOT_LIGHT : directional ? DIR_LIGHT : OMNI_LIGHT);
+		// A 3DS spot aims at a target of its own.
+		const auto of3ds = built.Aimed3ds.find(l->mName.C_Str());
+		const bool targeted = spot && of3ds != built.Aimed3ds.end() && of3ds->second.Kind == C3dsAimed::Spot;
+		GenLight* light = NewLight(targeted ? TSPOT_LIGHT : spot ? FSPOT_LIGHT : directional ? DIR_LIGHT : OMNI_LIGHT);
 		IParamBlock2* pb = light->GetParamBlock(0);
 		// The colour at most 1 a channel, the rest of its strength as the multiplier.
 		const aiColor3D& c = l->mColorDiffuse;
@@ -924,12 +960,16 @@ void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 			pb->SetValue(GenLight::PMultiplier, 0, strength);
 		}
 		constexpr float degrees = float(180.0 / M_PI);
-		if (spot && std::isfinite(l->mAngleOuterCone) && l->mAngleOuterCone > 0 && std::isfinite(l->mAngleInnerCone))
+		// Half cones, or the file's whole ones in degrees.
+		float outer = 2 * l->mAngleOuterCone * degrees, inner = 2 * l->mAngleInnerCone * degrees;
+		if (targeted)
+			outer = of3ds->second.Falloff, inner = of3ds->second.Hotspot;
+		if (spot && std::isfinite(outer) && outer > 0 && std::isfinite(inner))
 		{
 			// Full cones, at most a half space.
-			const float falloff = std::min(2 * l->mAngleOuterCone * degrees, 180.f);
+			const float falloff = std::min(outer, 180.f);
 			pb->SetValue(GenLight::PFalloff, 0, falloff);
-			pb->SetValue(GenLight::PHotspot, 0, std::clamp(2 * l->mAngleInnerCone * degrees, 0.f, falloff));
+			pb->SetValue(GenLight::PHotspot, 0, std::clamp(inner, 0.f, falloff));
 		}
 		n->SetObjectRef(light);
 		// A point light has no way to look: where it stands alone.
@@ -947,10 +987,39 @@ void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 		INode* n = c ? nodeOf(c->mName) : nullptr;
 		if (!n)
 			continue;
-		auto* camera = new CameraObject(Class_ID(0x1001, 0));
-		if (std::isfinite(c->mHorizontalFOV) && c->mHorizontalFOV > 0)
-			camera->GetParamBlock(0)->SetValue(1, 0, 2 * c->mHorizontalFOV);
+		// The importer gives half the field of view; an ASE file's whole; a 3DS file's lens as
+		// degrees (its field of view is 2400 / lens degrees, as its keys give it).
+		float fov = 2 * c->mHorizontalFOV;
+		const auto of3ds = built.Aimed3ds.find(c->mName.C_Str());
+		INode* target = nullptr;
+		if (of3ds != built.Aimed3ds.end() && of3ds->second.Kind == C3dsAimed::Camera)
+		{
+			const C3dsAimed& a = of3ds->second;
+			fov = float((a.FovKeys.empty() ? 2400 / double(a.Lens) : double(a.FovKeys.front().Value[0])) * M_PI / 180);
+		}
+		else if (built.Ase)
+		{
+			fov = c->mHorizontalFOV;
+			const std::string targetName = std::string(c->mName.C_Str()) + ".Target";
+			for (int k = 0; k < n->NumberOfChildren() && !target; ++k)
+				if (targetName == n->GetChildNode(k)->GetName())
+					target = n->GetChildNode(k);
+		}
+		const bool targeted = target || of3ds != built.Aimed3ds.end();
+		auto* camera = new CameraObject(targeted ? TARGET_CAMERA_CLASS_ID : Class_ID(0x1001, 0));
+		if (std::isfinite(fov) && fov > 0)
+			camera->GetParamBlock(0)->SetValue(1, 0, fov);
 		n->SetObjectRef(camera);
+		if (target)
+		{
+			// Beside the camera, where the file puts it.
+			const Matrix3 cameraLocal = n->GetNodeTM(0) * Inverse(n->GetParentNode()->GetNodeTM(0));
+			const Matrix3 targetLocal = target->GetNodeTM(0) * Inverse(n->GetNodeTM(0));
+			n->GetParentNode()->AttachChild(target, 0);
+			target->SetNodeTM(0, TransMatrix(cameraLocal.GetTrans() + targetLocal.GetTrans()) *
+			                         n->GetParentNode()->GetNodeTM(0));
+			n->SetTarget(target);
+		}
 		if (!built.AimsInNodes)
 			continue;
 		if (const auto aim = aimOf(built.CameraPlaceInNode ? c->mPosition : nowhere, c->mLookAt, c->mUp, built))
@@ -1322,6 +1391,109 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 }
 // The node's morph targets as hidden target nodes of a Morpher at the bottom of its stack, and
 // the chosen take's morph weights (0 to 1) as percent keys of the channels' weights.
+// A controller of keys of its own, a copy of another's.
+Control* keysOf(Control& from)
+{
+	auto* c = new Control(from.ClassID());
+	c->SetKeys(from.Keys());
+	c->SetORT(from.GetORT(ORT_BEFORE), ORT_BEFORE);
+	c->SetORT(from.GetORT(ORT_AFTER), ORT_AFTER);
+	return c;
+}
+
+// A 3DS file's keys by frame, in time order, a later one of a tick replacing an earlier one.
+template <class TKey, class TValue>
+Control* keyed3ds(Class_ID cid, const std::vector<C3dsKey>& keys, double rate, const std::string& node, TValue value)
+{
+	std::vector<std::pair<TimeValue, const C3dsKey*>> order;
+	for (const C3dsKey& k : keys)
+		order.emplace_back(ticks(k.Frame, rate, node.c_str()), &k);
+	std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+	auto* c = new Control(cid);
+	for (const auto& [t, k] : order)
+	{
+		TKey key;
+		key.time = t;
+		key.val = value(*k);
+		c->SetKey(key);
+	}
+	return c;
+}
+
+// A 3DS file's cameras and lights stand where its chunks put them, and its cameras and spots aim
+// at a target node of their own beside them, which the file's target keys move: each is placed
+// by a look-at controller, a camera's roll its bank.
+void aim3ds(const aiScene* scene, CBuilt& built)
+{
+	const double rate = ticksPerSecond(built.Take < scene->mNumAnimations ? scene->mAnimations[built.Take] : nullptr);
+	for (const auto& [name, a] : built.Aimed3ds)
+	{
+		const auto it = built.ByName.find(name);
+		if (it == built.ByName.end() || !it->second->GetObjectRef() ||
+		    (it->second->GetObjectRef()->SuperClassID() != CAMERA_CLASS_ID &&
+		     it->second->GetObjectRef()->SuperClassID() != LIGHT_CLASS_ID))
+			continue;
+		INode* n = it->second;
+		INode* parent = n->GetParentNode();
+		const Matrix3 parentWorld = parent->GetNodeTM(0), unparent = Inverse(parentWorld);
+		const auto inParent = [&](const float* p) { return Point3(p[0], p[1], p[2]) * built.Up * unparent; };
+		// The keyframer's node places it; without one, its object chunk does.
+		if (!a.Placed && finite(aiVector3D(a.Pos[0], a.Pos[1], a.Pos[2])))
+			n->SetNodeTM(0, TransMatrix(inParent(a.Pos)) * parentWorld);
+		const bool aims = a.Kind == C3dsAimed::Camera ||
+		                  (a.Kind == C3dsAimed::Spot && n->GetObjectRef()->ClassID() == SPOT_LIGHT_CLASS_ID);
+		if (!aims || !finite(aiVector3D(a.Target[0], a.Target[1], a.Target[2])))
+			continue;
+		auto* target = new INode;
+		parent->AttachChild(target, 0);
+		target->SetName((name + ".Target").c_str());
+		target->SetNodeTM(0, TransMatrix(inParent(a.Target)) * parentWorld);
+		if (!a.TargetKeys.empty())
+		{
+			auto* prs = new Control(PRS_CONTROL_CLASS_ID);
+			prs->SetPositionController(keyed3ds<ILinPoint3Key>(LININTERP_POSITION_CLASS_ID, a.TargetKeys, rate,
+			                                                   name + ".Target",
+			                                                   [&](const C3dsKey& k) { return inParent(k.Value); }));
+			prs->SetRotationController(new Control(LININTERP_ROTATION_CLASS_ID));
+			prs->SetScaleController(new Control(LININTERP_SCALE_CLASS_ID));
+			prs->GetRotationController()->SetKey(ILinRotKey());
+			prs->GetScaleController()->SetKey(ILinScaleKey());
+			target->SetTMController(prs);
+		}
+		auto* lookAt = new Control(LOOKAT_CONTROL_CLASS_ID);
+		Control* was = n->GetTMController();
+		if (was && was->GetPositionController())
+			lookAt->SetPositionController(keysOf(*was->GetPositionController()));
+		else
+		{
+			ILinPoint3Key at;
+			at.val = (n->GetNodeTM(0) * unparent).GetTrans();
+			lookAt->SetPositionController(new Control(LININTERP_POSITION_CLASS_ID));
+			lookAt->GetPositionController()->SetKey(at);
+		}
+		if (was && was->GetScaleController())
+			lookAt->SetScaleController(keysOf(*was->GetScaleController()));
+		// The bank turns the other way round the look than the host's roll.
+		constexpr double radians = M_PI / 180;
+		if (a.Kind == C3dsAimed::Camera)
+		{
+			Control* roll = nullptr;
+			if (!a.RollKeys.empty())
+				roll = keyed3ds<ILinFloatKey>(LININTERP_FLOAT_CLASS_ID, a.RollKeys, rate, name,
+				                              [](const C3dsKey& k) { return float(-k.Value[0] * radians); });
+			else if (std::isfinite(a.Roll))
+			{
+				roll = new Control(LININTERP_FLOAT_CLASS_ID);
+				roll->Value = float(-a.Roll * radians);
+			}
+			if (roll)
+				lookAt->SetRollController(roll);
+		}
+		n->SetTMController(lookAt);
+		n->SetTarget(target);
+	}
+}
+
 void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* holder, CBuilt& built)
 {
 	std::vector<const aiMesh*> meshes;
@@ -1920,6 +2092,158 @@ std::string RoomyMotionCapture(const std::string& text, std::string& why)
 	return copy;
 }
 
+namespace
+{
+// A run of a 3DS file's bytes, read little-endian; a read past its end fails.
+struct C3dsSpan
+{
+	const std::string* Bytes;
+	size_t At, End;
+	bool take(void* to, size_t n)
+	{
+		if (End - At < n)
+			return false;
+		std::memcpy(to, Bytes->data() + At, n);
+		At += n;
+		return true;
+	}
+	bool floats(float* to, size_t n)
+	{
+		for (size_t i = 0; i < n; ++i)
+		{
+			uint8_t b[4];
+			if (!take(b, 4))
+				return false;
+			const uint32_t v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+			std::memcpy(&to[i], &v, 4);
+		}
+		return true;
+	}
+	bool integer(uint32_t& v, size_t n)
+	{
+		uint8_t b[4] = {};
+		if (!take(b, n))
+			return false;
+		v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+		return true;
+	}
+	bool name(std::string& to)
+	{
+		const size_t nul = Bytes->find('\0', At);
+		if (nul == std::string::npos || nul >= End)
+			return false;
+		to.assign(*Bytes, At, nul - At);
+		At = nul + 1;
+		return true;
+	}
+	// The next chunk: its id and its body; false at the end or at one that does not fit.
+	bool chunk(uint32_t& id, C3dsSpan& body)
+	{
+		uint32_t length = 0;
+		const size_t start = At;
+		if (!integer(id, 2) || !integer(length, 4) || length < 6 || length - 6 > End - At)
+		{
+			At = End;
+			return false;
+		}
+		body = C3dsSpan{Bytes, At, start + length};
+		At = body.End;
+		return true;
+	}
+};
+
+// A keyframer track's keys of n values each; false when they do not fit.
+bool read3dsTrack(C3dsSpan track, size_t n, std::vector<C3dsKey>& keys)
+{
+	uint32_t count = 0, ignored = 0;
+	if (!track.integer(ignored, 2) || !track.integer(ignored, 4) || !track.integer(ignored, 4) ||
+	    !track.integer(count, 4) || count > (track.End - track.At) / (6 + 4 * n))
+		return false;
+	keys.clear();
+	for (uint32_t k = 0; k < count; ++k)
+	{
+		C3dsKey key;
+		uint32_t frame = 0, flags = 0;
+		float spline[5];
+		if (!track.integer(frame, 4) || !track.integer(flags, 2))
+			return false;
+		// Tension, continuity, bias and the eases, each there when its bit is set.
+		for (int b = 0; b < 5; ++b)
+			if (flags & (1u << b) && !track.floats(spline, 1))
+				return false;
+		if (!track.floats(key.Value, n))
+			return false;
+		key.Frame = int32_t(frame);
+		keys.push_back(key);
+	}
+	return true;
+}
+} // namespace
+
+std::vector<C3dsAimed> Read3dsAimed(const std::string& bytes)
+{
+	std::vector<C3dsAimed> aimed;
+	std::map<std::string, size_t> byName; // the first of a name
+	const auto named = [&](const std::string& name) -> C3dsAimed*
+	{
+		const auto it = byName.find(name);
+		return it == byName.end() ? nullptr : &aimed[it->second];
+	};
+	C3dsSpan file{&bytes, 0, bytes.size()}, main;
+	uint32_t id = 0;
+	if (!file.chunk(id, main) || id != 0x4d4d)
+		return aimed;
+	for (C3dsSpan part; main.chunk(id, part);)
+	{
+		if (id == 0x3d3d)
+			for (C3dsSpan object; part.chunk(id, object);)
+			{
+				C3dsAimed a;
+				if (id != 0x4000 || !object.name(a.Name))
+					continue;
+				for (C3dsSpan what; object.chunk(id, what);)
+					if (id == 0x4700 && what.floats(a.Pos, 3) && what.floats(a.Target, 3) && what.floats(&a.Roll, 1) &&
+					    what.floats(&a.Lens, 1))
+					{
+						byName.emplace(a.Name, aimed.size());
+						aimed.push_back(a);
+					}
+					else if (id == 0x4600 && what.floats(a.Pos, 3))
+					{
+						a.Kind = C3dsAimed::Omni;
+						for (C3dsSpan spot; what.chunk(id, spot);)
+							if (id == 0x4610 && spot.floats(a.Target, 3) && spot.floats(&a.Hotspot, 1) &&
+							    spot.floats(&a.Falloff, 1))
+								a.Kind = C3dsAimed::Spot;
+						byName.emplace(a.Name, aimed.size());
+						aimed.push_back(a);
+					}
+			}
+		else if (id == 0xb000)
+			// The nodes of cameras, their targets, omni lights, spots' targets and spots.
+			for (C3dsSpan node; part.chunk(id, node);)
+			{
+				if (id < 0xb003 || id > 0xb007)
+					continue;
+				const uint32_t tag = id;
+				std::string name;
+				C3dsAimed* a = nullptr;
+				for (C3dsSpan field; node.chunk(id, field);)
+					if (id == 0xb010 && field.name(name))
+						a = named(name);
+					else if (a && id == 0xb020 && (tag == 0xb004 || tag == 0xb006))
+						read3dsTrack(field, 3, a->TargetKeys);
+					else if (a && id == 0xb023 && tag == 0xb003)
+						read3dsTrack(field, 1, a->FovKeys);
+					else if (a && id == 0xb024 && tag == 0xb003)
+						read3dsTrack(field, 1, a->RollKeys);
+				if (a && (tag == 0xb003 || tag == 0xb005 || tag == 0xb007))
+					a->Placed = true;
+			}
+	}
+	return aimed;
+}
+
 bool IsYUpModel(const std::string& path)
 {
 	Assimp::Importer importer;
@@ -2053,6 +2377,14 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	built.AimsInNodes = built.GltfMaterials || readsAs(importer, readerOf(importer, path), "dae") ||
 	                    readsAs(importer, readerOf(importer, path), "fbx");
 	built.CameraPlaceInNode = !built.GltfMaterials;
+	built.Ase = readsAs(importer, readerOf(importer, path), "ase");
+	if (readsAs(importer, readerOf(importer, path), "3ds"))
+	{
+		std::ifstream in(path, std::ios::binary);
+		const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		for (C3dsAimed& a : Read3dsAimed(bytes))
+			built.Aimed3ds.emplace(a.Name, std::move(a));
+	}
 	if (built.OpacityLetThrough)
 		built.Warnings.push_back(fileName(path) + " writes transparency as the amount let through: each "
 		                                          "material's opacity is taken as 1 minus what it writes");
@@ -2064,6 +2396,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	try
 	{
 		addAnimation(scene, built);
+		aim3ds(scene, built);
 		for (const auto& [from, node] : built.MeshNodes)
 		{
 			placeSkinnedMesh(scene, from, node, built);

@@ -50,6 +50,35 @@ char OgexUpAxis(const std::string& text);
 // so set.
 std::string RoomyMotionCapture(const std::string& text, std::string& why);
 
+// A camera or light of a 3DS file as its chunks give it, in the file's axes: where its object
+// chunk puts it and what it aims at, and the keys of its keyframer nodes (the node of a camera or
+// light, and that of its target), by frame.
+struct C3dsKey
+{
+	int Frame = 0;
+	float Value[3] = {};
+};
+struct C3dsAimed
+{
+	enum TKind
+	{
+		Camera,
+		Omni,
+		Spot
+	};
+	TKind Kind = Camera;
+	std::string Name;
+	float Pos[3] = {}, Target[3] = {};
+	// A camera's bank (degrees) and lens (mm); a spot's hotspot and falloff cones (degrees).
+	float Roll = 0, Lens = 0, Hotspot = 0, Falloff = 0;
+	// The keyframer holds a node of it, which places it.
+	bool Placed = false;
+	std::vector<C3dsKey> TargetKeys, RollKeys, FovKeys;
+};
+// The cameras and lights of a 3DS file's bytes. A chunk that runs past its parent or is too short
+// for its fields ends the reading of its parent, what came before it kept.
+std::vector<C3dsAimed> Read3dsAimed(const std::string& bytes);
+
 // One of a file's takes (its animations).
 struct CImportTake
 {

@@ -1,0 +1,231 @@
+// The cameras and lights of 3DS and ASE files: where they stand, what they aim at, their fields
+// of view and cones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/light.h"
+#include "host/sdk.h"
+#include "host_import.h"
+#include "three_ds_file.h"
+
+namespace
+{
+using namespace VYXTEST3DS;
+
+constexpr float Degree = float(M_PI / 180);
+
+void expectNear(const Point3& got, const Point3& want, float within = 1e-3f)
+{
+	for (int k = 0; k < 3; ++k)
+		EXPECT_NEAR(got[k], want[k], within) << "axis " << k;
+}
+
+// The host looks down a camera's or light's -Z.
+Point3 lookOf(INode* n, TimeValue t)
+{
+	return -n->GetNodeTM(t).GetRow(2);
+}
+
+// The target camera of that name, aiming at its target node beside it; null when either is missing.
+INode* aimingCamera(const std::string& name)
+{
+	Interface* ip = GetCOREInterface();
+	INode* cam = ip->GetINodeByName(name.c_str());
+	INode* target = ip->GetINodeByName((name + ".Target").c_str());
+	if (!cam || !target)
+	{
+		ADD_FAILURE() << name << " or its target is missing";
+		return nullptr;
+	}
+	EXPECT_EQ(cam->GetObjectRef()->ClassID(), TARGET_CAMERA_CLASS_ID);
+	EXPECT_EQ(cam->GetTarget(), target);
+	EXPECT_EQ(target->GetParentNode(), cam->GetParentNode());
+	return cam;
+}
+
+INode* imported(const std::string& path, const std::string& fileText)
+{
+	std::ofstream(path, std::ios::binary) << fileText;
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	EXPECT_TRUE(ImportModel(ip, path, &error)) << error;
+	return ip->GetRootNode();
+}
+
+// A 3DS file without keyframer: each camera and light stands where its object chunk puts it (the
+// importer left them at the origin), the camera and the spot aim at target nodes of their own,
+// the field of view is 2400 / lens degrees, the spot's cones are the file's.
+TEST(HostImportCameras, ThreeDsObjectsStandAndAimAsTheirChunksSay)
+{
+	imported("aimed.3ds",
+	         file(object("Tri", triangle()) + object("Cam", camera({0, -100, 0}, {0, 0, 0}, 0, 48)) +
+	              object("Omni", light({20, 30, 40})) + object("Spot", light({0, 0, 50}, spot({10, 0, 50}, 30, 60)))));
+	Interface* ip = GetCOREInterface();
+	INode* cam = aimingCamera("Cam");
+	ASSERT_TRUE(cam);
+	INode* camTarget = cam->GetTarget();
+	expectNear(cam->GetNodeTM(0).GetTrans(), {0, -100, 0});
+	expectNear(camTarget->GetNodeTM(0).GetTrans(), {0, 0, 0});
+	expectNear(lookOf(cam, 0), {0, 1, 0});
+	Interval valid = FOREVER;
+	EXPECT_NEAR(static_cast<CameraObject*>(cam->GetObjectRef())->GetFOV(0, valid), 50 * Degree, 1e-5f);
+
+	INode* omni = ip->GetINodeByName("Omni");
+	ASSERT_TRUE(omni);
+	EXPECT_EQ(omni->GetObjectRef()->ClassID(), OMNI_LIGHT_CLASS_ID);
+	expectNear(omni->GetNodeTM(0).GetTrans(), {20, 30, 40});
+
+	INode* spotNode = ip->GetINodeByName("Spot");
+	INode* spotTarget = ip->GetINodeByName("Spot.Target");
+	ASSERT_TRUE(spotNode && spotTarget);
+	EXPECT_EQ(spotNode->GetObjectRef()->ClassID(), SPOT_LIGHT_CLASS_ID);
+	EXPECT_EQ(spotNode->GetTarget(), spotTarget);
+	expectNear(spotNode->GetNodeTM(0).GetTrans(), {0, 0, 50});
+	expectNear(spotTarget->GetNodeTM(0).GetTrans(), {10, 0, 50});
+	expectNear(lookOf(spotNode, 0), {1, 0, 0});
+	auto* l = static_cast<GenLight*>(spotNode->GetObjectRef());
+	EXPECT_NEAR(l->GetHotspot(0, valid), 30, 1e-4f);
+	EXPECT_NEAR(l->GetFallsize(0, valid), 60, 1e-4f);
+	ip->ResetScene();
+}
+
+// With keyframer nodes: the camera moves as its node's keys say (not also by its object chunk's
+// place), its target as the target node's keys, its field of view is its track's and its roll
+// the bank of its roll track (a bank of 90 degrees brings its up to the right of its look).
+TEST(HostImportCameras, ThreeDsKeyframerMovesCameraTargetAndRoll)
+{
+	const std::string objects = object("Tri", triangle()) + object("Cam", camera({0, -100, 0}, {0, 0, 0}, 0, 48));
+	const std::string keyframer = node(0xb002, 0, "Tri", track(0xb020, {{0, {0, 0, 0}}})) +
+	                              node(0xb003, 1, "Cam",
+	                                   track(0xb020, {{0, {0, -100, 0}}, {10, {0, -50, 0}}}) +
+	                                       track(0xb023, {{0, {40}}}) + track(0xb024, {{0, {0}}, {10, {90}}})) +
+	                              node(0xb004, 2, "Cam", track(0xb020, {{0, {0, 0, 0}}, {10, {10, 0, 0}}}));
+	imported("keyed.3ds", file(objects, keyframer));
+	INode* cam = aimingCamera("Cam");
+	ASSERT_TRUE(cam);
+	INode* target = cam->GetTarget();
+	const TimeValue frame10 = 10 * GetTicksPerFrame();
+	expectNear(cam->GetNodeTM(0).GetTrans(), {0, -100, 0});
+	expectNear(cam->GetNodeTM(frame10).GetTrans(), {0, -50, 0});
+	expectNear(target->GetNodeTM(frame10).GetTrans(), {10, 0, 0});
+	expectNear(lookOf(cam, frame10), Point3(10, 50, 0).Normalize());
+	// Unrolled at 0, up along +Z; at frame 10 banked: its up along the look's right.
+	expectNear(cam->GetNodeTM(0).GetRow(1), {0, 0, 1});
+	expectNear(cam->GetNodeTM(frame10).GetRow(1), CrossProd(Point3(0, 0, 1), -lookOf(cam, frame10)).Normalize());
+	Interval valid = FOREVER;
+	EXPECT_NEAR(static_cast<CameraObject*>(cam->GetObjectRef())->GetFOV(0, valid), 40 * Degree, 1e-5f);
+	GetCOREInterface()->ResetScene();
+}
+
+// Debian's test models of one scene, as 3DS and ASE: a target camera of 45 degrees whose target
+// stands where the file says, beside it; before, a free camera of 106.7 or 90 degrees looking
+// straight down (3DS) and a target under the camera, moved by its turn (ASE).
+TEST(HostImportCameras, TargetCameraOfDebiansModels)
+{
+	for (const char* path :
+	     {"/usr/share/assimp/models/3DS/TargetCameraAnim.3ds", "/usr/share/assimp/models/ASE/TargetCameraAnim.ase"})
+	{
+		SCOPED_TRACE(path);
+		if (!std::ifstream(path))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		Interface* ip = GetCOREInterface();
+		ip->ResetScene();
+		std::string error;
+		ASSERT_TRUE(ImportModel(ip, path, &error)) << error;
+		INode* cam = aimingCamera("Camera01");
+		ASSERT_TRUE(cam);
+		INode* target = cam->GetTarget();
+		Interval valid = FOREVER;
+		EXPECT_NEAR(static_cast<CameraObject*>(cam->GetObjectRef())->GetFOV(0, valid), 45 * Degree, 1e-4f);
+		expectNear(cam->GetNodeTM(0).GetTrans(), {-65.8677f, 16.1213f, 0});
+		expectNear(target->GetNodeTM(0).GetTrans(), {14.4292f, 28.2159f, 0});
+		// Frame 60: the target has moved to (100.41, 28.22, 0), the camera up to z 85.4.
+		const TimeValue frame60 = 60 * GetTicksPerFrame();
+		expectNear(target->GetNodeTM(frame60).GetTrans(), {100.41f, 28.2159f, 0}, 0.01f);
+		const Point3 at = cam->GetNodeTM(frame60).GetTrans();
+		expectNear(lookOf(cam, frame60), (target->GetNodeTM(frame60).GetTrans() - at).Normalize(), 0.01f);
+		ip->ResetScene();
+	}
+}
+
+// A box hung under a rolling camera, in Debian's model of one scene as 3DS and ASE: its 3DS keys,
+// given in the camera's aimed and banked frame, put it where the ASE file's do at the roll's keys
+// (between them the 3DS roll is linear, the ASE file's samples of its curve are not).
+// Before, the 3DS camera stood unturned and the box came 118 units below its place.
+TEST(HostImportCameras, ChildOfRollingCameraStandsAsTheAseOfItsScene)
+{
+	const std::string models = "/usr/share/assimp/models/";
+	if (!std::ifstream(models + "3DS/CameraRollAnimWithChildObject.3ds"))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	Interface* ip = GetCOREInterface();
+	std::vector<Matrix3> worlds[2];
+	for (int k = 0; k < 2; ++k)
+	{
+		ip->ResetScene();
+		std::string error;
+		ASSERT_TRUE(ImportModel(
+		    ip, models + (k ? "ASE/CameraRollAnimWithChildObject.ase" : "3DS/CameraRollAnimWithChildObject.3ds"),
+		    &error))
+		    << error;
+		INode* box = ip->GetINodeByName("Box02");
+		ASSERT_NE(box, nullptr);
+		for (int frame : {0, 120})
+			worlds[k].push_back(box->GetNodeTM(frame * GetTicksPerFrame()));
+	}
+	for (size_t i = 0; i < worlds[0].size(); ++i)
+	{
+		SCOPED_TRACE("frame " + std::to_string(120 * i));
+		for (int row = 0; row < 4; ++row)
+			expectNear(worlds[0][i].GetRow(row), worlds[1][i].GetRow(row), row == 3 ? 0.05f : 0.002f);
+	}
+	ip->ResetScene();
+}
+
+// Cut and damaged files give what their whole chunks hold, and never read past the bytes.
+TEST(HostImportCameras, ThreeDsReaderKeepsToWholeChunks)
+{
+	const std::string keyframer =
+	    chunk(0xb000, node(0xb004, 0, "Cam", track(0xb020, {{0, {4, 5, 6}}, {5, {9, 9, 9}}})));
+	const std::string whole = file(object("Cam", camera({1, 2, 3}, {4, 5, 6}, 7, 8)) +
+	                                   object("Spot", light({0, 0, 5}, spot({1, 0, 0}, 20, 40))),
+	                               keyframer.substr(6));
+	const std::vector<C3dsAimed> all = Read3dsAimed(whole);
+	ASSERT_EQ(all.size(), 2u);
+	EXPECT_EQ(all[0].Name, "Cam");
+	EXPECT_EQ(all[0].Kind, C3dsAimed::Camera);
+	EXPECT_EQ(all[0].Target[2], 6.f);
+	EXPECT_EQ(all[0].Roll, 7.f);
+	EXPECT_EQ(all[0].Lens, 8.f);
+	ASSERT_EQ(all[0].TargetKeys.size(), 2u);
+	EXPECT_EQ(all[0].TargetKeys[1].Frame, 5);
+	EXPECT_FALSE(all[0].Placed);
+	EXPECT_EQ(all[1].Kind, C3dsAimed::Spot);
+	EXPECT_EQ(all[1].Falloff, 40.f);
+	// Cut anywhere: no more than the whole holds; once past the objects, both of them.
+	for (size_t n = 0; n < whole.size(); ++n)
+	{
+		const std::vector<C3dsAimed> cut = Read3dsAimed(whole.substr(0, n));
+		ASSERT_LE(cut.size(), n >= whole.size() - keyframer.size() ? 2u : 1u) << n;
+		for (const C3dsAimed& a : cut)
+			EXPECT_TRUE(a.TargetKeys.empty()) << n;
+	}
+	// A key count past the track's bytes, a chunk longer than its parent: read no further.
+	std::string damaged = whole;
+	const size_t keys = damaged.rfind(std::string("\x02\x00\x00\x00", 4));
+	ASSERT_NE(keys, std::string::npos);
+	damaged.replace(keys, 4, std::string("\xff\xff\xff\x7f", 4));
+	const std::vector<C3dsAimed> counted = Read3dsAimed(damaged);
+	ASSERT_EQ(counted.size(), 2u);
+	EXPECT_TRUE(counted[0].TargetKeys.empty());
+	damaged = whole;
+	damaged.replace(damaged.find("Spot") - 4, 4, std::string("\xff\xff\xff\xff", 4));
+	EXPECT_EQ(Read3dsAimed(damaged).size(), 1u);
+	EXPECT_TRUE(Read3dsAimed(std::string()).empty());
+	EXPECT_TRUE(Read3dsAimed(std::string(6, '\xff')).empty());
+}
+} // namespace
