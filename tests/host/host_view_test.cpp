@@ -1161,6 +1161,42 @@ TEST_F(HostView, TranslucentMaterialShowsWhatIsBehindIt)
 	EXPECT_GT(blue, 500u);
 }
 
+// The emissive colour of a model file's material is drawn: a black box that glows green is green
+// on every face it shows, the light's and the others.
+TEST_F(HostView, EmissiveColourOfTheModelFileIsDrawn)
+{
+	std::ofstream(Dir / "glow.mtl") << "newmtl glow\nKd 0 0 0\nKe 0 0.8 0\n";
+	std::ofstream obj(Dir / "glow.obj");
+	obj << "mtllib glow.mtl\no glow\n";
+	for (int i = 0; i < 8; ++i)
+		obj << "v " << (i & 1 ? 1 : -1) << " " << (i & 2 ? 1 : -1) << " " << (i & 4 ? 1 : -1) << "\n";
+	obj << "usemtl glow\n";
+	const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 5, 7, 3}, {2, 4, 8, 6}, {1, 2, 6, 5}, {3, 7, 8, 4}};
+	for (const auto& f : faces)
+		obj << "f " << f[0] << " " << f[1] << " " << f[2] << " " << f[3] << "\n";
+	obj.close();
+	exportModel((Dir / "glow.obj").string(), "glow", "glow");
+	const fs::path png = Dir / "glow.png";
+	std::string err;
+	ASSERT_EQ(host({"--view", (Dir / "glow.shape").string(), "--shot", png.string(), "--size", "200x150"}, &err), 0)
+	    << err;
+	EXPECT_EQ(err.find("nothing was drawn"), std::string::npos) << err;
+	uint32_t width = 0, height = 0;
+	const std::vector<bool> mask = modelMask(png, width, height);
+	CBitmap picture;
+	CIFile file;
+	ASSERT_TRUE(file.open(png.string()) && picture.load(file) && picture.convertToType(CBitmap::RGBA));
+	uint32_t drawn = 0, green = 0;
+	for (size_t i = 0; i < mask.size(); ++i)
+	{
+		const uint8_t* p = &picture.getPixels()[i * 4];
+		drawn += mask[i];
+		green += p[1] >= 190 && p[0] < 60 && p[2] < 60;
+	}
+	EXPECT_GT(drawn, width * height / 10);
+	EXPECT_GT(green, drawn * 9 / 10) << green << " of " << drawn;
+}
+
 // Textures a model file holds (a .glb's, a glTF's data URI, an MDL's skins, a BMP in a data URI)
 // are written by the import beside the shape when --texture-dir names its folder, and the shot
 // shows their colours, not the grey placeholder. A BMP cut short refuses the import with one line.
