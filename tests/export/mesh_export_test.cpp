@@ -497,9 +497,9 @@ TEST_F(MeshExportTest, StandardMaterialTransparency)
 		int alphaTest; // -1: the material has no such parameter
 		bool tested, blended, zWrite;
 	};
-	for (const Case& k : {Case{1.f, -1, false, false, true}, Case{0.98f, -1, false, true, false},
-	                      Case{0.4f, -1, false, true, false}, Case{0.4f, 1, true, false, true},
-	                      Case{0.4f, 0, false, true, false}})
+	for (const Case& k :
+	     {Case{1.f, -1, false, false, true}, Case{0.98f, -1, false, true, false}, Case{0.4f, -1, false, true, false},
+	      Case{0.4f, 1, true, false, true}, Case{0.4f, 0, false, true, false}})
 	{
 		Mtl* std = material(DMTL_CLASS_ID, "std");
 		param(*std, "diffuse", Point3(1, 0.5f, 0));
