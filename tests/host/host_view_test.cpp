@@ -456,6 +456,7 @@ protected:
 		Env.push_back(name + "=" + value);
 	}
 	std::vector<std::string> boxOnTheDisplay(const class CVirtualDisplay& display);
+	void expectDrawnGreen(const std::string& material, bool lit);
 	int host(const std::vector<std::string>& args, std::string* err = nullptr, double seconds = 120,
 	         const fs::path& workDir = fs::path(), std::string* out = nullptr)
 	{
@@ -1162,10 +1163,21 @@ TEST_F(HostView, TranslucentMaterialShowsWhatIsBehindIt)
 }
 
 // The emissive colour of a model file's material is drawn: a black box that glows green is green
-// on every face it shows, the light's and the others.
+// on every face it shows, the light's and the others. One that scales an emissive texture, which
+// the material does not carry, does not light the box white.
 TEST_F(HostView, EmissiveColourOfTheModelFileIsDrawn)
 {
-	std::ofstream(Dir / "glow.mtl") << "newmtl glow\nKd 0 0 0\nKe 0 0.8 0\n";
+	for (const auto& [material, lit] :
+	     {std::pair("Kd 0 0 0\nKe 0 0.8 0\n", false), std::pair("Kd 0 0.8 0\nKe 1 1 1\nmap_Ke marks.png\n", true)})
+	{
+		SCOPED_TRACE(material);
+		expectDrawnGreen(material, lit);
+	}
+}
+
+void HostView::expectDrawnGreen(const std::string& material, bool lit)
+{
+	std::ofstream(Dir / "glow.mtl") << "newmtl glow\n" << material;
 	std::ofstream obj(Dir / "glow.obj");
 	obj << "mtllib glow.mtl\no glow\n";
 	for (int i = 0; i < 8; ++i)
@@ -1186,15 +1198,24 @@ TEST_F(HostView, EmissiveColourOfTheModelFileIsDrawn)
 	CBitmap picture;
 	CIFile file;
 	ASSERT_TRUE(file.open(png.string()) && picture.load(file) && picture.convertToType(CBitmap::RGBA));
-	uint32_t drawn = 0, green = 0;
+	uint32_t drawn = 0, green = 0, bright = 0, white = 0;
 	for (size_t i = 0; i < mask.size(); ++i)
 	{
 		const uint8_t* p = &picture.getPixels()[i * 4];
 		drawn += mask[i];
-		green += p[1] >= 190 && p[0] < 60 && p[2] < 60;
+		green += p[1] > p[0] + 60 && p[1] > p[2] + 60;
+		bright += p[1] >= 190 && p[0] < 60 && p[2] < 60;
+		white += p[0] > 150 && p[1] > 150 && p[2] > 150;
 	}
 	EXPECT_GT(drawn, width * height / 10);
 	EXPECT_GT(green, drawn * 9 / 10) << green << " of " << drawn;
+	EXPECT_EQ(white, 0u);
+	// Glowing, every face as bright as the emissive colour; lit, the faces turned from the light
+	// are darker.
+	if (!lit)
+	{
+		EXPECT_GT(bright, drawn * 9 / 10) << bright << " of " << drawn;
+	}
 }
 
 // Textures a model file holds (a .glb's, a glTF's data URI, an MDL's skins, a BMP in a data URI)

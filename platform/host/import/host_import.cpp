@@ -631,7 +631,11 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	if (ambient == Point3(0, 0, 0))
 		ambient = diffuse;
 	const Point3 specular = colourOf(from, AI_MATKEY_COLOR_SPECULAR, Point3(0, 0, 0));
-	Point3 emissive = colourOf(from, AI_MATKEY_COLOR_EMISSIVE, Point3(0, 0, 0));
+	// An emissive colour that scales an emissive texture, which the material does not carry, would
+	// light the whole surface in place of the texture's marks: it is left out.
+	Point3 emissive = from.GetTextureCount(aiTextureType_EMISSIVE) == 0
+	                      ? colourOf(from, AI_MATKEY_COLOR_EMISSIVE, Point3(0, 0, 0))
+	                      : Point3(0, 0, 0);
 	if (!std::isfinite(emissive.x) || !std::isfinite(emissive.y) || !std::isfinite(emissive.z))
 		emissive = Point3(0, 0, 0);
 	float opacity = 1, shininess = 0;
