@@ -487,26 +487,35 @@ TEST_F(MeshExportTest, HostsEngineMaterialAndBitmapConvertAtTheirDefaults)
 	EXPECT_EQ(asserts.count(), 0u) << VXTEST::lastAssertExpression();
 }
 
+// A uniform opacity blends: tested against the threshold, a material of opacity 0.4 would vanish and
+// one of 0.8 would be drawn opaque. A material that asks for the alpha test keeps it.
 TEST_F(MeshExportTest, StandardMaterialTransparency)
 {
 	struct Case
 	{
 		float opacity;
-		bool alphaTest;
+		int alphaTest; // -1: the material has no such parameter
+		bool tested, blended, zWrite;
 	};
-	for (const Case& k : {Case{1.f, false}, Case{0.98f, true}})
+	for (const Case& k :
+	     {Case{1.f, -1, false, false, true}, Case{0.98f, -1, false, true, false}, Case{0.4f, -1, false, true, false},
+	      Case{0.4f, 1, true, false, true}, Case{0.4f, 0, false, true, false}})
 	{
 		Mtl* std = material(DMTL_CLASS_ID, "std");
 		param(*std, "diffuse", Point3(1, 0.5f, 0));
 		param(*std, "opacity", TYPE_PCNT_FRAC, k.opacity);
 		param(*std, "specularLevel", TYPE_PCNT_FRAC, 2.f);
 		param(*std, "specular", Point3(1, 1, 1));
+		if (k.alphaTest >= 0)
+			param(*std, "bAlphaTest", TYPE_BOOL, k.alphaTest);
 		CMaterial m;
 		CMaterialExportInfo info;
 		exporter().buildAMaterial(m, info, *std, 0);
-		EXPECT_EQ(m.getAlphaTest(), k.alphaTest);
-		EXPECT_FALSE(m.getBlend());
-		EXPECT_TRUE(m.getZWrite());
+		SCOPED_TRACE(testing::Message() << k.opacity << " " << k.alphaTest);
+		EXPECT_EQ(m.getAlphaTest(), k.tested);
+		EXPECT_EQ(m.getBlend(), k.blended);
+		EXPECT_EQ(m.getZWrite(), k.zWrite);
+		EXPECT_EQ(m.getOpacity(), uint8(k.opacity * 255 + 0.5f));
 		EXPECT_EQ(m.getDiffuse().R, 255);
 		EXPECT_EQ(m.getDiffuse().G, 128);
 		EXPECT_EQ(m.getSpecular(), CRGBA(255, 255, 255, 255)); // level 2 used as 1

@@ -25,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "fuzz_held_images.h"
 #include "test_support.h"
@@ -455,6 +456,7 @@ protected:
 		Env.push_back(name + "=" + value);
 	}
 	std::vector<std::string> boxOnTheDisplay(const class CVirtualDisplay& display);
+	void expectDrawnGreen(const std::string& material, bool lit);
 	int host(const std::vector<std::string>& args, std::string* err = nullptr, double seconds = 120,
 	         const fs::path& workDir = fs::path(), std::string* out = nullptr)
 	{
@@ -1107,6 +1109,113 @@ TEST_F(HostView, OpaqueColladaTeapotIsDrawn)
 	const CFrame f = readFrame(Dir / "teapot.png");
 	EXPECT_TRUE(wholeInside(f)) << f.Model << " pixels";
 	EXPECT_GT(f.Model, f.Width * f.Height / 20) << f.Model << " pixels";
+}
+
+// A see-through material of the model file is drawn see-through: a red box inside a blue one of
+// opacity 0.4 shows through it, blended, the blue neither vanished nor drawn solid.
+TEST_F(HostView, TranslucentMaterialShowsWhatIsBehindIt)
+{
+	std::ofstream(Dir / "glass.mtl") << "newmtl red\nKd 1 0 0\nnewmtl glass\nKd 0 0 1\nd 0.4\n";
+	std::ofstream obj(Dir / "glass.obj");
+	obj << "mtllib glass.mtl\n";
+	const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 5, 7, 3}, {2, 4, 8, 6}, {1, 2, 6, 5}, {3, 7, 8, 4}};
+	int first = 0;
+	for (const auto& [name, material, h] : {std::tuple("core", "red", 1.f), std::tuple("shell", "glass", 3.f)})
+	{
+		obj << "o " << name << "\n";
+		for (int i = 0; i < 8; ++i)
+			obj << "v " << (i & 1 ? h : -h) << " " << (i & 2 ? h : -h) << " " << (i & 4 ? h : -h) << "\n";
+		obj << "usemtl " << material << "\n";
+		for (const auto& f : faces)
+			obj << "f " << first + f[0] << " " << first + f[1] << " " << first + f[2] << " " << first + f[3] << "\n";
+		first += 8;
+	}
+	obj.close();
+	const std::string ig = (Dir / "glass.ig").string();
+	std::string err;
+	ASSERT_EQ(host({"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "glass.obj").string(), "--script",
+	                "VyxExportShape $core \"" + (Dir / "core.shape").string() + "\"", "--script",
+	                "VyxExportShape $shell \"" + (Dir / "shell.shape").string() + "\"", "--script",
+	                "VyxExportInstanceGroup #($core, $shell) \"" + ig + "\""},
+	               &err),
+	          0)
+	    << err;
+	const fs::path png = Dir / "glass.png";
+	ASSERT_EQ(host({"--view", ig, "--shot", png.string(), "--size", "200x150"}, &err), 0) << err;
+	CBitmap picture;
+	CIFile file;
+	ASSERT_TRUE(file.open(png.string()) && picture.load(file) && picture.convertToType(CBitmap::RGBA));
+	auto at = [&](uint32_t x, uint32_t y) { return &picture.getPixels()[(size_t(y) * picture.getWidth() + x) * 4]; };
+	// The middle: the red core through the blue shell.
+	const uint8_t* middle = at(100, 75);
+	EXPECT_GT(middle[0], 40) << "the core is not seen";
+	EXPECT_GT(middle[2], 40) << "the shell is not seen";
+	EXPECT_LT(middle[0], 230) << "the shell lets everything through";
+	// Beside the core, the shell alone: blue over the black background.
+	uint32_t blue = 0;
+	for (uint32_t y = 0; y < picture.getHeight(); ++y)
+		for (uint32_t x = 0; x < picture.getWidth(); ++x)
+		{
+			const uint8_t* p = at(x, y);
+			blue += p[2] > 20 && p[0] < 10 && p[1] < 10;
+		}
+	EXPECT_GT(blue, 500u);
+}
+
+// The emissive colour of a model file's material is drawn: a black box that glows green is green
+// on every face it shows, the light's and the others. One that scales an emissive texture, which
+// the material does not carry, does not light the box white.
+TEST_F(HostView, EmissiveColourOfTheModelFileIsDrawn)
+{
+	for (const auto& [material, lit] :
+	     {std::pair("Kd 0 0 0\nKe 0 0.8 0\n", false), std::pair("Kd 0 0.8 0\nKe 1 1 1\nmap_Ke marks.png\n", true)})
+	{
+		SCOPED_TRACE(material);
+		expectDrawnGreen(material, lit);
+	}
+}
+
+void HostView::expectDrawnGreen(const std::string& material, bool lit)
+{
+	std::ofstream(Dir / "glow.mtl") << "newmtl glow\n" << material;
+	std::ofstream obj(Dir / "glow.obj");
+	obj << "mtllib glow.mtl\no glow\n";
+	for (int i = 0; i < 8; ++i)
+		obj << "v " << (i & 1 ? 1 : -1) << " " << (i & 2 ? 1 : -1) << " " << (i & 4 ? 1 : -1) << "\n";
+	obj << "usemtl glow\n";
+	const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 5, 7, 3}, {2, 4, 8, 6}, {1, 2, 6, 5}, {3, 7, 8, 4}};
+	for (const auto& f : faces)
+		obj << "f " << f[0] << " " << f[1] << " " << f[2] << " " << f[3] << "\n";
+	obj.close();
+	exportModel((Dir / "glow.obj").string(), "glow", "glow");
+	const fs::path png = Dir / "glow.png";
+	std::string err;
+	ASSERT_EQ(host({"--view", (Dir / "glow.shape").string(), "--shot", png.string(), "--size", "200x150"}, &err), 0)
+	    << err;
+	EXPECT_EQ(err.find("nothing was drawn"), std::string::npos) << err;
+	uint32_t width = 0, height = 0;
+	const std::vector<bool> mask = modelMask(png, width, height);
+	CBitmap picture;
+	CIFile file;
+	ASSERT_TRUE(file.open(png.string()) && picture.load(file) && picture.convertToType(CBitmap::RGBA));
+	uint32_t drawn = 0, green = 0, bright = 0, white = 0;
+	for (size_t i = 0; i < mask.size(); ++i)
+	{
+		const uint8_t* p = &picture.getPixels()[i * 4];
+		drawn += mask[i];
+		green += p[1] > p[0] + 60 && p[1] > p[2] + 60;
+		bright += p[1] >= 190 && p[0] < 60 && p[2] < 60;
+		white += p[0] > 150 && p[1] > 150 && p[2] > 150;
+	}
+	EXPECT_GT(drawn, width * height / 10);
+	EXPECT_GT(green, drawn * 9 / 10) << green << " of " << drawn;
+	EXPECT_EQ(white, 0u);
+	// Glowing, every face as bright as the emissive colour; lit, the faces turned from the light
+	// are darker.
+	if (!lit)
+	{
+		EXPECT_GT(bright, drawn * 9 / 10) << bright << " of " << drawn;
+	}
 }
 
 // Textures a model file holds (a .glb's, a glTF's data URI, an MDL's skins, a BMP in a data URI)

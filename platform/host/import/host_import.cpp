@@ -627,7 +627,7 @@ Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned in
 	return Point3(c.r, c.g, c.b);
 }
 
-// One standard material per material of the model: its colours, opacity and sidedness, and a
+// One standard material per material of the model: its colours (emissive too), opacity and sidedness, and a
 // bitmap map in the diffuse slot reading map channel 1 (a glTF file's: the channel of the
 // coordinate set it names) when it has a diffuse texture. A black diffuse colour under a texture
 // (as formats that keep the colour in the texture write it) reads as white.
@@ -660,6 +660,13 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	if (ambient == Point3(0, 0, 0))
 		ambient = diffuse;
 	const Point3 specular = colourOf(from, AI_MATKEY_COLOR_SPECULAR, Point3(0, 0, 0));
+	// An emissive colour that scales an emissive texture, which the material does not carry, would
+	// light the whole surface in place of the texture's marks: it is left out.
+	Point3 emissive = from.GetTextureCount(aiTextureType_EMISSIVE) == 0
+	                      ? colourOf(from, AI_MATKEY_COLOR_EMISSIVE, Point3(0, 0, 0))
+	                      : Point3(0, 0, 0);
+	if (!std::isfinite(emissive.x) || !std::isfinite(emissive.y) || !std::isfinite(emissive.z))
+		emissive = Point3(0, 0, 0);
 	float opacity = 1, shininess = 0;
 	if (from.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS && built.OpacityLetThrough)
 		opacity = 1 - opacity;
@@ -690,6 +697,11 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	pb->SetValue(7, 0, std::clamp(gloss, 0.f, 1.f));
 	pb->AddParam(8, "twoSided", TYPE_BOOL);
 	pb->SetValue(8, 0, twoSided ? 1 : 0);
+	// The file's emissive colour as the self-illumination colour.
+	pb->AddParam(9, "useSelfIllumColor", TYPE_BOOL);
+	pb->SetValue(9, 0, 1);
+	pb->AddParam(10, "selfIllumColor", TYPE_RGBA);
+	pb->SetValue(10, 0, emissive);
 	if (texture.empty())
 		return mtl;
 

@@ -489,7 +489,7 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 	int forceZWrite = 0, forceNoZWrite = 0, alphaTest = 1, lightMap = 0, stained = 0;
 	readParam(mtl, "bForceZWrite", TYPE_BOOL, forceZWrite, time);
 	readParam(mtl, "bForceNoZWrite", TYPE_BOOL, forceNoZWrite, time);
-	readParam(mtl, "bAlphaTest", TYPE_BOOL, alphaTest, time);
+	const bool alphaTestAsked = readParam(mtl, "bAlphaTest", TYPE_BOOL, alphaTest, time);
 	readParam(mtl, "bLightMap", TYPE_BOOL, lightMap, time);
 	material.setShader(specularMap ? CMaterial::Specular : lightMap ? CMaterial::LightMap : CMaterial::Normal);
 	readParam(mtl, "bStainedGlassWindow", TYPE_BOOL, stained, time);
@@ -497,9 +497,9 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 	material.setAlphaTest(false);
 	material.setBlend(false);
 
-	auto transparency = [&]
+	auto transparency = [&](bool test)
 	{
-		if (alphaTest)
+		if (test)
 		{
 			material.setAlphaTest(true);
 			material.setZWrite(!forceNoZWrite);
@@ -519,7 +519,7 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 		info.UVSources.assign(1, u.MapChannel < 0 ? CTextureUVSource() : u);
 		material.setTexture(0, texture);
 		if (opacityMap)
-			transparency();
+			transparency(alphaTest != 0);
 		if (u.MapChannel >= 0)
 			info.StageUVSet[0] = 0;
 		if (lightMap)
@@ -560,8 +560,10 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 		const CRGBA d = toRGBA(diffuse);
 		const uint8 a = fractionToByte(opacity);
 		material.setColor(CRGBA(d.R, d.G, d.B, a));
+		// A uniform opacity blends unless the material asks for the test: tested against the
+		// threshold, the whole material would be drawn opaque or not at all.
 		if (opacity < 0.99f)
-			transparency();
+			transparency(alphaTestAsked && alphaTest);
 		readParam(mtl, "useSelfIllumColor", TYPE_BOOL, useSelfIllumColor, time);
 		readParam(mtl, "selfIllumColor", TYPE_RGBA, selfIllumColor, time);
 		readParam(mtl, "selfIllumAmount", TYPE_PCNT_FRAC, selfIllumAmount, time);
@@ -591,7 +593,7 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 	if (alphaVertex)
 	{
 		info.AlphaVertex = true;
-		transparency();
+		transparency(alphaTest != 0);
 		info.AlphaVertexChannel = 0;
 		readParam(mtl, "iAlphaVertexChannel", TYPE_INT, info.AlphaVertexChannel, time);
 	}
