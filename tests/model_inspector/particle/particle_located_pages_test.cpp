@@ -310,6 +310,20 @@ TEST_F(ParticlePagesTest, FiniteDurationSettingsAreRefusedForEndlessSystems)
 	EXPECT_NE(ps->getBehaviourType(), uint32(VX3D::CParticleSystem::SpawnedEnvironmentFX));
 }
 
+TEST_F(ParticlePagesTest, LockCaptionShowsTheFrameDelayLockOnEveryPage)
+{
+	CParticleSystemEdit& page = systemPage();
+	ASSERT_TRUE(VXUI::click(item(page, 1385)));
+	ASSERT_TRUE(Viewer->_ChooseFrameDelayDlg->isLocked());
+	// Still locked when another system's page shows: its button offers to unlock, and does.
+	CParticleSystemEdit& other = systemPage(ws->getNode(1));
+	EXPECT_EQ(text(other, 1385), "Unlock");
+	ASSERT_TRUE(VXUI::click(item(other, 1385)));
+	EXPECT_FALSE(Viewer->_ChooseFrameDelayDlg->isLocked());
+	EXPECT_EQ(text(other, 1385), "Lock");
+	EXPECT_EQ(text(systemPage(), 1385), "Lock");
+}
+
 TEST_F(ParticlePagesTest, TheSharedWrappersServeTheLastPageBuilt)
 {
 	CParticleWorkspace::CNode* other = ws->getNode(1);

@@ -402,6 +402,26 @@ TEST_F(ParticleTreeTest, NewLocatedsAndBoundObjectsTakeTheNextCountOfTheirBaseNa
 	EXPECT_EQ(text(children(itemOf(made))[1]), base + std::to_string(d + 1));
 }
 
+// A system saved in another session holds the names this session's counts give again: a new
+// located or bound object takes the next count its system does not hold.
+TEST_F(ParticleTreeTest, NewLocatedsAndBoundObjectsSkipTheNamesTheirSystemHolds)
+{
+	load();
+	const int n = std::stoi(CParticleTreeCtrl::nextLocatedName().substr(8)) + 1;
+	located()->setName("located " + std::to_string(n));
+	const std::string base = CPSDot().getName();
+	const int d = std::stoi(CParticleTreeCtrl::nextBindableName(base).substr(base.size())) + 1;
+	located()->getBoundObject(0)->setName(base + std::to_string(d));
+	commandOn(tree().getTreeItem(&node()), 32804); // New located
+	ASSERT_EQ(node().getPSPointer()->getNbProcess(), 2u);
+	auto* made = static_cast<CPSLocated*>(node().getPSPointer()->getProcess(1));
+	EXPECT_EQ(made->getName(), "located " + std::to_string(n + 1));
+	commandOn(itemOf(made), 32773); // Point, from the located menu
+	ASSERT_EQ(made->getNbBoundObjects(), 1u);
+	EXPECT_EQ(made->getBoundObject(0)->getName(), base + std::to_string(d + 1));
+	EXPECT_EQ(text(children(itemOf(made))[0]), base + std::to_string(d + 1));
+}
+
 TEST_F(ParticleTreeTest, PopupMenusByKindCheckTheLevelOfDetailAndGreyCopyAndPasteWhileRunning)
 {
 	load(2);

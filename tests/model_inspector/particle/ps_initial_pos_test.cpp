@@ -6,6 +6,7 @@
 #include "ps_initial_pos.h"
 #include "test_support.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/ps_zone.h"
@@ -149,4 +150,25 @@ TEST_F(PSInitialPosTest, WrongStateCallsAssert)
 	snapshot.copySystemInitialPos(PS.get());
 	EXPECT_EQ(asserts.count(), 2u);
 	snapshot.restoreSystem();
+}
+
+// The system's own box follows the particles put back: a box measured while they played far away
+// would hold a restored system out of the view, where the editor never animates it again.
+TEST_F(PSInitialPosTest, RestoreGivesTheSystemTheBoxOfTheRestoredParticles)
+{
+	Loc->bind(new CPSDot);
+	ASSERT_TRUE(PS->getAutoComputeBBox());
+	CPSInitialPos snapshot;
+	snapshot.copySystemInitialPos(PS.get());
+	for (uint32 i = 0; i < Loc->getSize(); ++i)
+		Loc->getPos()[i] = CVector(0, 0, -500.f);
+	CAABBox far;
+	PS->computeBBox(far);
+	ASSERT_EQ(far.getCenter(), CVector(0, 0, -500.f));
+	snapshot.restoreSystem();
+	CAABBox box;
+	PS->computeBBox(box);
+	EXPECT_EQ(box.getMin(), CVector(0, 0, 0));
+	EXPECT_EQ(box.getMax(), CVector(2, 0, 0));
+	EXPECT_TRUE(PS->getAutoComputeBBox());
 }

@@ -333,7 +333,8 @@ void CParticleSystemEdit::init(CWnd* parent)
 	updateStepsRange();
 	_ForceGlobalLighting = system->getForceGlobalColorLightingFlag() ? 1 : 0;
 
-	SetDlgItemText(IdLock, "Lock");
+	// The lock outlives the page: a page shown while it holds offers to undo it.
+	showFrameDelayLock();
 	UpdateData(FALSE);
 	ShowWindow(SW_SHOW);
 }
@@ -444,15 +445,26 @@ void CParticleSystemEdit::OnForceGlobalLighting()
 	modified();
 }
 
-void CParticleSystemEdit::OnLockFrameDelay()
+CChooseFrameDelay* CParticleSystemEdit::frameDelay()
 {
 	CParticleDlg* dlg = particleDlg();
 	CModelInspector* viewer = dlg ? dlg->getModelInspector() : nullptr;
-	if (!viewer || !viewer->_ChooseFrameDelayDlg)
+	return viewer ? viewer->_ChooseFrameDelayDlg : nullptr;
+}
+
+void CParticleSystemEdit::showFrameDelayLock()
+{
+	const CChooseFrameDelay* delay = frameDelay();
+	SetDlgItemText(IdLock, delay && delay->isLocked() ? "Unlock" : "Lock");
+}
+
+void CParticleSystemEdit::OnLockFrameDelay()
+{
+	CChooseFrameDelay* delay = frameDelay();
+	if (!delay)
 		return;
-	CChooseFrameDelay& delay = *viewer->_ChooseFrameDelayDlg;
-	delay.lockToParticleSystem(!delay.isLocked());
-	SetDlgItemText(IdLock, delay.isLocked() ? "Unlock" : "Lock");
+	delay->lockToParticleSystem(!delay->isLocked());
+	showFrameDelayLock();
 }
 
 // User parameters --------------------------------------------------------------------------------

@@ -18,6 +18,7 @@ namespace VXMI
 {
 
 class CAutoLODDlg;
+class CChooseFrameDelay;
 class CParticleDlg;
 class CParticleTreeCtrl;
 class CPSGlobalColorDlg;
@@ -158,6 +159,8 @@ private:
 	void globalUserParam(VXMISC::uint32 index);
 	void boxEdited();
 	void scaleBBox(float factor);
+	CChooseFrameDelay* frameDelay();
+	void showFrameDelayLock();
 
 	CParticleWorkspace::CNode* _Node;
 	CParticleTreeCtrl* _ParticleTreeCtrl;

@@ -417,7 +417,7 @@ void CParticleTreeCtrl::bindNewObject(UINT id, CNodeType& nt)
 		return;
 	}
 	CPSLocatedBindable* lb = object.release();
-	lb->setName(nextBindableName(lb->getName()));
+	lb->setName(nextBindableName(lb->getName(), target->getOwner()));
 	// After the last bound object, before the first instance.
 	HTREEITEM after = TVI_LAST;
 	if (!fromSystem)

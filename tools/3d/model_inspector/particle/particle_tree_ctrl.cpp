@@ -85,16 +85,42 @@ int nextCount(const std::string& base)
 	return it->second;
 }
 
-} // namespace
-
-std::string CParticleTreeCtrl::nextLocatedName()
+// Whether a located group or a bound object of the system has the name.
+bool holdsName(const CParticleSystem* ps, const std::string& name)
 {
-	return "located " + std::to_string(nextCount("located"));
+	for (uint32 k = 0; ps && k < ps->getNbProcess(); ++k)
+		if (const auto* loc = dynamic_cast<const CPSLocated*>(ps->getProcess(k)))
+		{
+			if (loc->getName() == name)
+				return true;
+			for (uint32 b = 0; b < loc->getNbBoundObjects(); ++b)
+				if (loc->getBoundObject(b)->getName() == name)
+					return true;
+		}
+	return false;
 }
 
-std::string CParticleTreeCtrl::nextBindableName(const std::string& base)
+// The next count of the base whose name the system does not hold: a system saved in another
+// session has the names this session's counts give again.
+std::string nextFreeName(const std::string& base, const std::string& prefix, const CParticleSystem* ps)
 {
-	return base + std::to_string(nextCount(base));
+	std::string name;
+	do
+		name = prefix + std::to_string(nextCount(base));
+	while (holdsName(ps, name));
+	return name;
+}
+
+} // namespace
+
+std::string CParticleTreeCtrl::nextLocatedName(const CParticleSystem* ps)
+{
+	return nextFreeName("located", "located ", ps);
+}
+
+std::string CParticleTreeCtrl::nextBindableName(const std::string& base, const CParticleSystem* ps)
+{
+	return nextFreeName(base, base, ps);
 }
 
 bool CParticleTreeCtrl::hasNameCounter(const std::string& base)
@@ -283,7 +309,7 @@ std::pair<CParticleTreeCtrl::CNodeType*, HTREEITEM> CParticleTreeCtrl::createLoc
 	if (!ps)
 		return {nullptr, nullptr};
 	auto* loc = new CPSLocated;
-	loc->setName(nextLocatedName());
+	loc->setName(nextLocatedName(ps));
 	loc->setMatrixMode(PSSystemMatrix);
 	// A system that must end refuses a group that lasts forever: give it a life of its own.
 	if (ps->getBypassMaxNumIntegrationSteps())

@@ -139,9 +139,10 @@ public:
 	void onNodeSkelParentChanged(CParticleWorkspace::CNode& node) override;
 
 	// The process-wide name counters (never reset): the next default name of a located group,
-	// "located 0", then "located 1", ...; and of a bound object, base + "0", then base + "1", ...
-	static std::string nextLocatedName();
-	static std::string nextBindableName(const std::string& base);
+	// "located 0", then "located 1", ...; and of a bound object, base + "0", then base + "1", ...;
+	// a count whose name the system already holds is passed over.
+	static std::string nextLocatedName(const VX3D::CParticleSystem* ps = nullptr);
+	static std::string nextBindableName(const std::string& base, const VX3D::CParticleSystem* ps = nullptr);
 	// Whether a base name has had a number yet.
 	static bool hasNameCounter(const std::string& base);
 

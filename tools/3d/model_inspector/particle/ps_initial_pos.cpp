@@ -92,6 +92,16 @@ void CPSInitialPos::restoreSystem()
 		else if (r.Psm->supportsUniformScaling())
 			r.Psm->setScale(r.Index, r.Scale.x);
 	}
+	// The box the system measured while it played goes too: the editor animates only a system
+	// whose box is in view, and only an animation measures it again.
+	if (_PS->getAutoComputeBBox())
+	{
+		CAABBox box;
+		_PS->recomputeBBox(box);
+		_PS->setAutoComputeBBox(false);
+		_PS->setPrecomputedBBox(box);
+		_PS->setAutoComputeBBox(true);
+	}
 	_PS = nullptr;
 }
 
