@@ -33,4 +33,12 @@ std::string userOrInstalledConfig(const std::string& name, const std::string& in
 	return installedFolder.empty() ? std::string() : installedFolder + name;
 }
 
+std::string configNotFound(const std::string& name, const std::string& installed)
+{
+	const std::string folder = userConfigFolder();
+	const std::string own = folder.empty() ? std::string("the per-user configuration folder") : folder + name;
+	return "no " + name + ": looked for " + (folder.empty() ? "one in " + own : own) + ", then " + installed +
+	       "; copy the installed one (lib/" + name + ") to " + own + " and edit it there";
+}
+
 } // namespace VXWIN

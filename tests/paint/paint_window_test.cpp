@@ -25,6 +25,7 @@
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 #include "win/registry.h"
+#include "win/user_config.h"
 
 using namespace VXMISC;
 using VXPATCHTEST::quadMesh;
@@ -469,6 +470,14 @@ TEST_F(PaintWindow, KeysFileSetsBindingsAndLightsAndItsErrorsStopTheWindow)
 		EXPECT_EQ(Frames, 0);
 		ASSERT_EQ(Boxes.Calls.size(), 1u);
 		EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx Painter");
+		// A missing one names both places it was looked for, and how to mend it.
+		const std::string own = VXWIN::userConfigFolder() + "keys.cfg", beside = (Dir / "keys.cfg").string();
+		if (missing)
+			EXPECT_EQ(Boxes.Calls[0].Text, "File \"" + beside + "\" not found: no keys.cfg: looked for " + own +
+			                                   ", then " + beside + "; copy the installed one (lib/keys.cfg) to " +
+			                                   own + " and edit it there");
+		else
+			EXPECT_EQ(Boxes.Calls[0].Text.find("looked for"), std::string::npos) << Boxes.Calls[0].Text;
 		EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Patch change"});
 		EXPECT_EQ(VX3D::CVYXU::Driver, nullptr);
 	}

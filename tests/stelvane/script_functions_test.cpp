@@ -264,13 +264,22 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 		                                            std::string(b.Told) +
 		                                            " is on cells below 0, where the grid of 3-unit cells starts"});
 	}
-	// One patch a cell: refused, telling what its sides along x lack; the report keeps its code.
+	// One patch a cell is a zone; a side slanting from one x grid line to another is refused,
+	// telling which, and the report keeps its code.
 	INode* one = addQuads("One", zoneOfQuads({{{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}}));
+	registerBank();
 	theListener().Clear();
-	EXPECT_EQ(exportZone(one, (d / "one.kestzone").string()), false_value);
-	EXPECT_EQ(lines(), std::vector<std::string>{"patch One is no zone of the grid: its border goes from vertex 1 at "
-	                                            "(0,0) straight to vertex 2 at (3,0): a side along x needs a vertex "
-	                                            "between its corners"});
+	EXPECT_EQ(exportZone(one, (d / "one.kestzone").string()), true_value) << theListener().Text();
+	EXPECT_EQ(filesIn(d), (std::set<std::string>{"zoneKests/one.kestzone", "zones/one.zone"}));
+	fs::remove_all(d / "zones");
+	fs::remove_all(d / "zoneKests");
+	SetBankPathInRegistry((d / "gone.bank").string());
+	INode* slant = addQuads("Slant", zoneOfQuads({{{{0, 0}, {3, 1}, {3, 3}, {0, 3}}}}));
+	theListener().Clear();
+	EXPECT_EQ(exportZone(slant, (d / "slant.kestzone").string()), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"patch Slant is no zone of the grid: its border goes from vertex 1 "
+	                                            "at (0,0) straight to vertex 2 at (3,1): a side between two x "
+	                                            "grid lines must lie on a y grid line"});
 	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(1)})->to_int(),
 	          CKestErrorReport::VertexListInvalid + 1);
 	// Sides whose vertices pass over a grid corner: the corners missing are named, between the

@@ -169,6 +169,32 @@ TEST(ZoneTemplate, FourCellsInARowStartAtTheTopLeftCorner)
 	EXPECT_EQ(mask, std::vector<bool>(4, true));
 }
 
+// One vertex a corner, no other: each side is one edge of the grid, along x as along y.
+TEST(ZoneTemplate, SidesOfOneCellWithoutMiddleVertices)
+{
+	for (const TCorners& corners : {TCorners{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+	                                TCorners{{0, 0}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {0, 3}, {0, 2}, {0, 1}},
+	                                TCorners{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {2, 1}, {1, 1}, {0, 1}}})
+	{
+		CBorder b;
+		for (const auto& c : corners)
+			b.Vertices.emplace_back(c.first, c.second, 0.f);
+		for (uint32 i = 0; i < uint32(corners.size()); ++i)
+			b.Pairs.emplace_back(i, (i + 1) % uint32(corners.size()));
+		CZoneTemplate t;
+		CKestErrorReport r;
+		ASSERT_TRUE(build(t, b, r)) << r.mainCode << " " << corners.size();
+		ASSERT_EQ(t.getEdges().size(), corners.size());
+		for (const CZoneEdge& e : t.getEdges())
+			EXPECT_EQ(e.getVertices().size(), 2u);
+		std::vector<bool> mask;
+		uint32 w = 0, h = 0;
+		ASSERT_TRUE(t.getMask(mask, w, h));
+		EXPECT_EQ(size_t(w * h), corners.size() / 2 - 1);
+		EXPECT_EQ(mask, std::vector<bool>(w * h, true));
+	}
+}
+
 TEST(ZoneTemplate, FailuresAndTheirReports)
 {
 	struct Case
@@ -191,9 +217,13 @@ TEST(ZoneTemplate, FailuresAndTheirReports)
 		twoLoops.Pairs.emplace_back(p.first + uint32(twoLoops.Vertices.size()),
 		                            p.second + uint32(twoLoops.Vertices.size()));
 	twoLoops.Vertices.insert(twoLoops.Vertices.end(), second.Vertices.begin(), second.Vertices.end());
-	CBorder plainCell;
-	plainCell.Vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-	plainCell.Pairs = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
+	// Sides between two x grid lines off the y lines: a slant and a diagonal.
+	CBorder slant;
+	slant.Vertices = {{0, 0, 0}, {1, 0.5f, 0}, {1, 1, 0}, {0, 1, 0}};
+	slant.Pairs = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
+	CBorder diagonal;
+	diagonal.Vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+	diagonal.Pairs = {{0, 1}, {1, 2}, {2, 0}};
 	CBorder sameCorner = border({{0, 0}, {0.01f, 0}, {1, 0}, {1, 1}, {0, 1}});
 	CBorder farCorners;
 	farCorners.Vertices = {{0, 0, 0}, {0.5f, 0, 0}, {1.5f, 0, 0}, {2, 0, 0},
@@ -210,7 +240,8 @@ TEST(ZoneTemplate, FailuresAndTheirReports)
 	    {"two edges leave a vertex", fork, 15, 15, {0}},
 	    {"open chain", border({{0, 0}, {1, 0}, {1, 1}}, true), 2, 2, {0, 3}},
 	    {"two loops", twoLoops, 3, 2, {}},
-	    {"horizontal side without a middle vertex", plainCell, 4, 4, {0, 1, 2, 3}},
+	    {"slanted side between x lines", slant, 4, 4, {0, 1}},
+	    {"diagonal between corners", diagonal, 4, 4, {0, 2}},
 	    {"two vertices on one corner", sameCorner, 13, 13, {0, 1}},
 	    {"corners two cells apart", farCorners, 14, 14, {4, 7}},
 	    {"corners the grid's width apart", farApart, 14, 14, {3, 5}},

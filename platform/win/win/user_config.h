@@ -19,6 +19,10 @@ VX_EXPORT std::string userConfigFolder();
 // be had (no user folder and no installed folder).
 VX_EXPORT std::string userOrInstalledConfig(const std::string& name, const std::string& installedFolder);
 
+// What to tell when `name` is in neither place: both places looked in, then how to mend it;
+// installed is the path userOrInstalledConfig gave.
+VX_EXPORT std::string configNotFound(const std::string& name, const std::string& installed);
+
 } // namespace VXWIN
 
 #endif

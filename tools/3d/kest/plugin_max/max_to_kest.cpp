@@ -56,14 +56,8 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 		formatToBuffer(text, sizeof(text), "Error loading the config file stelvane.cfg: %s", e.what());
 		errorMessage(text, "Vyx Kest load config file", ip, errorInDialog);
 		// Neither file there: a batch host tells where they were looked for and how to mend it.
-		const std::string folder = VXWIN::userConfigFolder();
-		const std::string own = folder.empty() ? folder : folder + "stelvane.cfg";
 		if (!CFile::fileExists(path))
-			TellUserFailure("no stelvane.cfg: looked for " +
-			                (own.empty() ? std::string("one in the per-user configuration folder") : own) + ", then " +
-			                path + "; copy the installed one (lib/stelvane.cfg) to " +
-			                (own.empty() ? std::string("the per-user configuration folder") : own) +
-			                " and edit it there");
+			TellUserFailure(VXWIN::configNotFound("stelvane.cfg", path));
 		return false;
 	}
 }
@@ -216,7 +210,7 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 		return "patch " + name + " lies outside the cell " + point(cx0, cy0) + "-" + point(cx1, cy1) + ": its border " +
 		       point(lo.x, lo.y) + "-" + point(hi.x, hi.y) + " is off the grid of " + coordinate(cell) + "-unit cells";
 	}
-	// The grid-line test refuses a border edge across x from one grid line to another.
+	// The grid-line test refuses a border edge from one x grid line to another off the y lines.
 	if (errors.mainCode == CKestErrorReport::VertexListInvalid && cell > 0)
 		for (int e = 0; e < patchMesh.numEdges && size_t(e) < patchMesh.edges.size(); ++e)
 		{
@@ -225,13 +219,11 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 			    size_t(edge.v2) >= world.size())
 				continue;
 			const Point3 &a = world[size_t(edge.v1)], &b = world[size_t(edge.v2)];
-			if (!onGrid(a.x) || !onGrid(b.x) ||
-			    CZoneTemplate::getSnappedIndex(a.x, cell, config.Snap) ==
-			        CZoneTemplate::getSnappedIndex(b.x, cell, config.Snap))
+			if (!CZoneTemplate::crossesXLines(CVector(a.x, a.y, a.z), CVector(b.x, b.y, b.z), config))
 				continue;
 			return "patch " + name + " " + failed + ": its border goes from vertex " + std::to_string(edge.v1 + 1) +
 			       " at " + point(a.x, a.y) + " straight to vertex " + std::to_string(edge.v2 + 1) + " at " +
-			       point(b.x, b.y) + ": a side along x needs a vertex between its corners";
+			       point(b.x, b.y) + ": a side between two x grid lines must lie on a y grid line";
 		}
 	std::string why = "patch " + name + " " + failed + ": " + code;
 	if (errors.mainCode == CKestErrorReport::CornerMissing && cell > 0)

@@ -85,6 +85,17 @@ sint32 CZoneTemplate::getSnappedIndex(float value, float cellSize, float snap)
 	return sint32(std::clamp(index, double(INT_MIN), double(INT_MAX)));
 }
 
+bool CZoneTemplate::crossesXLines(const CVector& a, const CVector& b, const CKestConfig& config)
+{
+	if (!onGrid(a.x, config) || !onGrid(b.x, config))
+		return false;
+	const float c = config.CellSize, s = config.Snap;
+	if (getSnappedIndex(a.x, c, s) == getSnappedIndex(b.x, c, s))
+		return false;
+	// Along a y line it is a side of the grid, however many cells it spans.
+	return !(onGrid(a.y, config) && onGrid(b.y, config) && getSnappedIndex(a.y, c, s) == getSnappedIndex(b.y, c, s));
+}
+
 bool CZoneTemplate::build(const std::vector<CVector>& vertices, const std::vector<std::pair<uint32, uint32>>& indexes,
                           const CKestConfig& config, CKestErrorReport& errors)
 {
@@ -186,11 +197,11 @@ bool CZoneTemplate::build(const std::vector<CVector>& vertices, const std::vecto
 		return false;
 	std::deque<uint32>& loop = segments.front();
 
-	// 7. Grid-line test, on the x indices only.
+	// 7. Grid-line test, on the x indices: a pair from one x line to another must run along a y line.
 	for (size_t i = 0; i + 1 < loop.size(); ++i)
 	{
 		const uint32 a = loop[i], b = loop[i + 1];
-		if ((flags[a] & flags[b] & OnGridX) && index(a, false) != index(b, false))
+		if (crossesXLines(vertices[a], vertices[b], config))
 		{
 			errors.addVertexError(R::VertexListInvalid, a, 0);
 			errors.addVertexError(R::VertexListInvalid, b, 0);

@@ -79,6 +79,8 @@ public:
 	bool getMask(std::vector<bool>& mask, VXMISC::uint32& width, VXMISC::uint32& height) const;
 	// The grid index of a coordinate that lies on the grid.
 	static VXMISC::sint32 getSnappedIndex(float value, float cellSize, float snap);
+	// Whether a border pair goes from one x grid line to another other than along a y grid line.
+	static bool crossesXLines(const VXMISC::CVector& a, const VXMISC::CVector& b, const CKestConfig& config);
 
 	const std::vector<CZoneEdge>& getEdges() const { return _Edges; }
 

@@ -401,7 +401,17 @@ void paintWindow(EPM_PaintThreadData* data)
 			if (!keys.empty())
 			{
 				CConfigFile file;
-				file.load(keys);
+				try
+				{
+					file.load(keys);
+				}
+				catch (const Exception& e)
+				{
+					// In neither place: the box says where it was looked for.
+					if (CFile::fileExists(keys))
+						throw;
+					throw Exception(std::string(e.what()) + ": " + VXWIN::configNotFound("keys.cfg", keys));
+				}
 				loadKeyBindings(file);
 				loadLightAndZoomSettings(file);
 			}
