@@ -1090,6 +1090,14 @@ TEST_F(HostScript, APluginsMapIsATexture)
 	// One of a bad parameter is not made.
 	EXPECT_NE(errorOf("Test_Mix color2:1").find("unknown parameter color2:"), std::string::npos);
 	EXPECT_EQ(Ip->SceneMaps().size(), 2u);
+	// A map that would hold itself, at once or through another, is refused and left as it was.
+	for (const char* cycle :
+	     {"t = $B.material.tTexture_1; t.map1 = t", "t = $B.material.tTexture_1; t.parameters.map1 = t",
+	      "t = $B.material.tTexture_1; u = Test_Mix map1:t; t.map1 = u"})
+		EXPECT_NE(errorOf(cycle).find("map1: :textureMap holds the map it would be set in: a map cannot hold itself"),
+		          std::string::npos)
+		    << cycle << ": " << errorOf(cycle);
+	expectPrinted({{"print (classOf $B.material.tTexture_1.map1)", {"Bitmaptexture"}}});
 	Ip->ResetScene();
 	ClassDirectory::Get().RemoveLibrary("mix.so");
 }

@@ -186,6 +186,9 @@ bool setPropertyOf(Animatable* a, const std::string& name, Value* v)
 		case TYPE_TEXMAP:
 			if (v != undefined && !is_texmap(v))
 				throw TypeError(name.c_str(), v, &MAXTexture_class);
+			if (v != undefined && (HoldsThroughMaps(v->to_texmap(), a) || HoldsThroughMaps(v->to_texmap(), pb)))
+				throw RuntimeError(name + ": " + quoted(v) +
+				                   " holds the map it would be set in: a map cannot hold itself");
 			pb->SetValue(id, 0, v == undefined ? nullptr : v->to_texmap());
 			break;
 		default:
