@@ -1,11 +1,57 @@
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host/interface.h"
 #include "host/mtl.h"
 #include "host/object.h"
 #include "host/patch.h"
+
+std::vector<Animatable*> HeldDirectly(Animatable* a)
+{
+	std::vector<Animatable*> held;
+	if (auto* r = dynamic_cast<ReferenceMaker*>(a))
+		for (int i = 0; i < r->NumRefs(); ++i)
+			held.push_back(r->GetReference(i));
+	if (auto* m = dynamic_cast<Mtl*>(a))
+		for (int i = 0; i < m->NumSubMtls(); ++i)
+			held.push_back(m->GetSubMtl(i));
+	if (auto* m = dynamic_cast<MtlBase*>(a))
+		for (int i = 0; i < m->NumSubTexmaps(); ++i)
+			held.push_back(m->GetSubTexmap(i));
+	auto* own = dynamic_cast<IParamBlock2*>(a);
+	for (int b = 0; a && b < (own ? 1 : a->NumParamBlocks()); ++b)
+	{
+		IParamBlock2* pb = own ? own : a->GetParamBlock(b);
+		if (pb != a)
+			held.push_back(pb);
+		for (int p = 0; p < pb->NumParams(); ++p)
+			if ((pb->GetParameterType(pb->IndextoID(p)) & ~TYPE_TAB) == TYPE_TEXMAP)
+				held.push_back(pb->GetTexmap(pb->IndextoID(p)));
+	}
+	std::erase(held, nullptr);
+	return held;
+}
+
+bool HoldsThroughMaps(Animatable* from, Animatable* target)
+{
+	std::vector<Animatable*> todo{from};
+	std::set<Animatable*> seen;
+	while (!todo.empty())
+	{
+		Animatable* a = todo.back();
+		todo.pop_back();
+		if (a == target)
+			return true;
+		if (!a || !seen.insert(a).second)
+			continue;
+		for (Animatable* h : HeldDirectly(a))
+			todo.push_back(h);
+	}
+	return false;
+}
 
 Texmap* MtlBase::GetSubTexmap(int i)
 {

@@ -910,6 +910,50 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 
 // A device, whose reading may never end, or a pipe is no scene file, nor one past a scene file's
 // size (1 GiB): each is refused unread, the scene as it was.
+// A material or a map that holds itself, through what it holds, is refused at its first line: what
+// reads or changes it would walk it for ever.
+TEST_F(HostSceneFile, AMaterialOrMapThatHoldsItselfIsRefused)
+{
+	buildScene();
+	const std::string text = WriteSceneText(Ip);
+	// The first line from 'from' on that holds 'part'.
+	const auto lineWith = [&](const std::string& part, int from = 1)
+	{
+		for (int l = from;; ++l)
+			if (const std::string t = lineText(text, l); t.find(part) != std::string::npos || t.empty())
+				return t.empty() ? 0 : l;
+	};
+	const int mix = lineWith("\"Mix\""), multi = lineWith("\"Multi\"");
+	const int firstMaterial = lineOf(text, "material ");
+	ASSERT_GT(mix, 0);
+	ASSERT_GT(multi, 0);
+	const int mixSubs = lineWith("submaps", mix), multiSubs = lineWith("submaterials", multi);
+	const std::string subs = lineText(text, multiSubs);
+	ASSERT_EQ(subs.substr(subs.find_first_not_of(' '), 15), "submaterials 3 ") << subs;
+	// The multi-material's index among the materials, and a line that makes its slot 2 hold it.
+	int index = 0;
+	for (int l = firstMaterial; l < multi; ++l)
+		index += lineText(text, l).rfind("material ", 0) == 0;
+	const struct
+	{
+		int Line;
+		std::string Replacement;
+		int Owner;
+		const char* Why;
+	} cases[] = {
+	    {mixSubs, "submaps 2 0 1", mix, "a map holds itself"},
+	    {multiSubs, subs.substr(0, subs.rfind(' ')) + " " + std::to_string(index), multi, "a material holds itself"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Replacement);
+		std::string error;
+		EXPECT_FALSE(read(withLine(text, c.Line, c.Replacement), false, &error));
+		EXPECT_NE(error.find("scene.vxs:" + std::to_string(c.Owner) + ": " + c.Why), std::string::npos) << error;
+		EXPECT_EQ(WriteSceneText(Ip), text);
+	}
+}
+
 TEST_F(HostSceneFile, ValuesThatAreNotFiniteAreRefusedNamingTheNodeAndTheValue)
 {
 	buildScene();

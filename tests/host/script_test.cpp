@@ -1048,6 +1048,60 @@ TEST_F(HostScript, ScriptsMakeTheEnginesMaterial)
 	EXPECT_EQ(Ip->SceneMaps()[0].get(), map);
 }
 
+namespace
+{
+// A texture map class as a plug-in registers it (as the tileset tool's additive map), with a colour
+// and a sub-map.
+class MixDesc : public ClassDesc
+{
+public:
+	int IsPublic() override { return 1; }
+	void* Create(BOOL) override
+	{
+		auto* m = new Texmap(Class_ID(0x79, 0x7a));
+		IParamBlock2* pb = m->AddParamBlock(0, "parameters");
+		pb->AddParam(1, "color1", TYPE_RGBA);
+		pb->AddParam(2, "map1", TYPE_TEXMAP);
+		return m;
+	}
+	const char* ClassName() override { return "Test Mix"; }
+	SClass_ID SuperClassID() override { return TEXMAP_CLASS_ID; }
+	Class_ID ClassID() override { return Class_ID(0x79, 0x7a); }
+	const char* Category() override { return "Tests"; }
+};
+} // namespace
+
+// A plug-in's map is a map as a bitmap map is: a material's texture slot takes it, the scene owns it.
+TEST_F(HostScript, APluginsMapIsATexture)
+{
+	MixDesc mix;
+	ClassDirectory::Get().AddClass(&mix, "mix.so");
+	ExecuteScript("b = Box name:\"B\"; b.material = VyxMaterial tTexture_1:(Test_Mix color1:[1, 0.5, 0]); "
+	              "b.material.tTexture_1.map1 = Bitmaptexture filename:\"a.png\"");
+	expectPrinted({{"t = $B.material.tTexture_1; print (classOf t); print (superClassOf t); print t.color1; "
+	                "print (classOf t.map1)",
+	                {"Test_Mix", "textureMap", "[1,0.5,0]", "Bitmaptexture"}}});
+	IParamBlock2* pb = Ip->GetINodeByName("B")->GetMtl()->GetParamBlock(0);
+	Texmap* made = pb->GetTexmap(pb->NameToID("tTexture_1"));
+	ASSERT_TRUE(made);
+	EXPECT_EQ(made->ClassID(), Class_ID(0x79, 0x7a));
+	ASSERT_EQ(Ip->SceneMaps().size(), 2u);
+	EXPECT_EQ(Ip->SceneMaps()[0].get(), made);
+	// One of a bad parameter is not made.
+	EXPECT_NE(errorOf("Test_Mix color2:1").find("unknown parameter color2:"), std::string::npos);
+	EXPECT_EQ(Ip->SceneMaps().size(), 2u);
+	// A map that would hold itself, at once or through another, is refused and left as it was.
+	for (const char* cycle :
+	     {"t = $B.material.tTexture_1; t.map1 = t", "t = $B.material.tTexture_1; t.parameters.map1 = t",
+	      "t = $B.material.tTexture_1; u = Test_Mix map1:t; t.map1 = u"})
+		EXPECT_NE(errorOf(cycle).find("map1: :textureMap holds the map it would be set in: a map cannot hold itself"),
+		          std::string::npos)
+		    << cycle << ": " << errorOf(cycle);
+	expectPrinted({{"print (classOf $B.material.tTexture_1.map1)", {"Bitmaptexture"}}});
+	Ip->ResetScene();
+	ClassDirectory::Get().RemoveLibrary("mix.so");
+}
+
 // A script lights a scene with the host's lights, their parameters by name as the export reads them.
 TEST_F(HostScript, ScriptsMakeLights)
 {
@@ -1091,6 +1145,41 @@ TEST_F(HostScript, ScriptsMakeLights)
 	// A light aims at no node deleted since.
 	Ip->DeleteNode(Ip->GetINodeByName("B"));
 	EXPECT_EQ(spot->GetTarget(), nullptr);
+}
+
+// A creation that fails makes nothing: no node, material or map is left in the scene.
+TEST_F(HostScript, AFailedCreationLeavesNothingMade)
+{
+	const struct
+	{
+		const char* Text;
+		const char* Message;
+	} cases[] = {
+	    {"Omnilight name:undefined", "Unable to convert: undefined to type: String"},
+	    {"Box name:undefined", "Unable to convert: undefined to type: String"},
+	    {"Plane name:3 lengthsegs:2", "Unable to convert: 3 to type: String"},
+	    {"targetSpot name:#(1)", "Unable to convert: #(1) to type: String"},
+	    {"Box pos:[0, 0.0 / 0, 0]", "pos: position [0,nan,0] is not finite"},
+	    {"QuadPatch pos:\"here\"", "Unable to convert: \"here\" to type: Point3"},
+	    // A parameter's number that is not finite is refused, not kept for the exports.
+	    {"Omnilight multiplier:(0.0 / 0)", "multiplier: nan is not finite"},
+	    {"freeSpot attenFarEnd:(1e38 * 10)", "attenFarEnd: inf is not finite"},
+	    {"Omnilight color:[1, -1e38 * 10, 0]", "color: [1,-inf,0] is not finite"},
+	    {"VyxMaterial cDiffuse:[0, 0.0 / 0, 0]", "cDiffuse: [0,nan,0] is not finite"},
+	    {"Bitmaptexture clipu:(0.0 / 0)", "clipu: nan is not finite"},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_NE(errorOf(c.Text).find(c.Message), std::string::npos) << c.Text << ": " << errorOf(c.Text);
+		EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 0) << c.Text;
+		EXPECT_TRUE(Ip->SceneMaterials().empty()) << c.Text;
+		EXPECT_TRUE(Ip->SceneMaps().empty()) << c.Text;
+	}
+	// A set that is refused keeps the value the parameter had.
+	ExecuteScript("o = Omnilight name:\"L\" multiplier:2 color:[1, 0.5, 0]");
+	for (const char* bad : {"$L.multiplier = 0.0 / 0", "$L.color = [0, 1e38 * 10, 0]", "$L.hotspot = -1e38 * 10"})
+		EXPECT_NE(errorOf(bad).find("is not finite"), std::string::npos) << bad;
+	expectPrinted({{"print $L.multiplier; print $L.color; print $L.hotspot", {"2.0", "[1,0.5,0]", "43.0"}}});
 }
 
 TEST_F(HostScript, MeshesConvertToPatches)

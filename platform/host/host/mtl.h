@@ -168,6 +168,11 @@ public:
 	Texmap* ActiveMap = nullptr;
 };
 VXHOST_API StdMat* NewDefaultStdMat();
+// What a holds directly: its references, sub-materials, sub-maps, blocks and their maps.
+VXHOST_API std::vector<Animatable*> HeldDirectly(Animatable* a);
+// Whether target is from, or is held by it at any depth: a map or material that holds the one it is
+// put in would hold itself, and its changes and evaluation would never end.
+VXHOST_API bool HoldsThroughMaps(Animatable* from, Animatable* target);
 // A multi-material of ten empty slots, as the host makes one.
 VXHOST_API Mtl* NewDefaultMultiMtl();
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -72,6 +73,7 @@ public:
 		if (_L.next())
 			_L.fail("text after the end of the scene");
 		resolve();
+		checkHolds();
 		checkTransforms();
 	}
 
@@ -108,6 +110,58 @@ private:
 		for (CLink& l : _Links)
 			l.Set(l.Index);
 		_Links.clear();
+	}
+
+	// A material or map that holds itself, through the materials and maps it holds, would be walked
+	// for ever by whatever reads or changes it: refused at its line.
+	void checkHolds()
+	{
+		enum EState : char
+		{
+			Walking,
+			Done
+		};
+		std::map<Animatable*, int> lines;
+		for (const auto& [m, line] : _MtlLines)
+			lines.emplace(m, line);
+		std::map<Animatable*, EState> state;
+		for (const auto& [first, line] : _MtlLines)
+		{
+			if (state.count(first))
+				continue;
+			// Depth first, each animatable with what it holds and how far it has gone through them.
+			std::vector<std::pair<Animatable*, std::vector<Animatable*>>> path;
+			std::vector<size_t> next;
+			path.emplace_back(first, HeldDirectly(first));
+			next.push_back(0);
+			state[first] = Walking;
+			while (!path.empty())
+			{
+				auto& [a, held] = path.back();
+				if (next.back() == held.size())
+				{
+					state[a] = Done;
+					path.pop_back();
+					next.pop_back();
+					continue;
+				}
+				Animatable* h = held[next.back()++];
+				auto found = state.find(h);
+				if (found != state.end() && found->second == Walking)
+				{
+					auto at = lines.find(h);
+					throw CParseError{at != lines.end() ? at->second : line,
+					                  std::string(dynamic_cast<Mtl*>(h) ? "a material" : "a map") +
+					                      " holds itself through the materials and maps it holds"};
+				}
+				if (found == state.end())
+				{
+					state[h] = Walking;
+					path.emplace_back(h, HeldDirectly(h));
+					next.push_back(0);
+				}
+			}
+		}
 	}
 
 	// A node's transform is made from its parent's and, for a look-at node, its target's, a node
@@ -503,6 +557,7 @@ private:
 		_L.need("map", 3);
 		Class_ID cid(ULONG(_L.integer(1, 0, 0xffffffff)), ULONG(_L.integer(2, 0, 0xffffffff)));
 		std::unique_ptr<Texmap> m(cid == Class_ID_BITMAP ? new BitmapTex : pluginMap(cid));
+		_MtlLines.emplace_back(m.get(), _L.line());
 		m->SetName(_L.str(3));
 		_L.need("uv", 12);
 		m->UVTransform = _L.matrix(1);
@@ -797,6 +852,7 @@ private:
 		_L.need("material", 3);
 		Class_ID cid(ULONG(_L.integer(1, 0, 0xffffffff)), ULONG(_L.integer(2, 0, 0xffffffff)));
 		auto m = std::make_unique<Mtl>(cid);
+		_MtlLines.emplace_back(m.get(), _L.line());
 		m->SetName(_L.str(3));
 		_L.need("colours", 9);
 		m->Diffuse = Color(_L.point(1));
@@ -1256,6 +1312,7 @@ private:
 	std::vector<std::unique_ptr<Texmap>> _Maps;
 	std::vector<std::unique_ptr<Mtl>> _Mtls;
 	std::vector<CLink> _Links;
+	std::vector<std::pair<MtlBase*, int>> _MtlLines; // each material and map read, at its first line
 	std::set<std::pair<void*, INode*>> _Bound;
 	std::vector<MtlBase*> _Library;
 	int _SubDepth = 0;

@@ -20,19 +20,34 @@ namespace HostScript
 namespace
 {
 // A node made by a creation function: its object, its name unique after the class's, at pos:.
+// A bad name: or pos: deletes the object and makes no node.
 Value* newNode(Object* obj, const char* base, const Keywords& k)
 {
+	Value* name = keyword(k, "name");
+	Value* pos = keyword(k, "pos");
+	MSTR unique = base;
+	Point3 at;
+	try
+	{
+		if (name)
+			unique = name->to_string();
+		if (pos)
+			at = finitePosition(pos, "pos");
+	}
+	catch (...)
+	{
+		obj->DeleteThis();
+		throw;
+	}
 	Interface* ip = GetCOREInterface();
 	INode* n = ip->CreateObjectNode(obj);
-	Value* name = keyword(k, "name");
-	MSTR unique = name ? name->to_string() : base;
 	if (!name)
 		ip->MakeNameUnique(unique);
 	n->SetName(unique.c_str());
-	if (Value* pos = keyword(k, "pos"))
+	if (pos)
 	{
 		Matrix3 tm = n->GetNodeTM(0);
-		tm.SetTrans(finitePosition(pos, "pos"));
+		tm.SetTrans(at);
 		n->SetNodeTM(0, tm);
 	}
 	return new MAXNode(n);
@@ -307,6 +322,12 @@ Value* madeObject(Animatable* a, BuiltinCall& c)
 	}
 	if (auto* m = dynamic_cast<Modifier*>(a))
 		c.State.Fresh.insert(m);
+	// A plug-in's map is a map as a bitmap's is: the scene owns it, a material's slot takes it.
+	if (auto* map = dynamic_cast<Texmap*>(a))
+	{
+		GetCOREInterface()->SceneMaps().emplace_back(map);
+		return new MAXTexture(map);
+	}
 	return new SubAnimValue(a);
 }
 

@@ -1,5 +1,6 @@
 // Properties and indices of script values: a node's own (name, pos, material, modifiers, ...),
 // parameters of its objects' and modifiers' blocks by name, a biped body's modes, array items.
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -55,6 +56,14 @@ ParamDef* findParam(Animatable* a, const std::string& name, IParamBlock2*& block
 		}
 	}
 	return nullptr;
+}
+
+// A parameter's number that is not finite would reach the exports as such: refused.
+float finiteValue(const std::string& name, Value* v, float f)
+{
+	if (!std::isfinite(f))
+		throw RuntimeError(name + ": " + quoted(v) + " is not finite");
+	return f;
 }
 
 // The biped body's in-place modes, by property name.
@@ -147,7 +156,7 @@ bool setPropertyOf(Animatable* a, const std::string& name, Value* v)
 		case TYPE_PCNT_FRAC:
 		case TYPE_ANGLE:
 		case TYPE_WORLD:
-			pb->SetValue(id, 0, v->to_float());
+			pb->SetValue(id, 0, finiteValue(name, v, v->to_float()));
 			break;
 		case TYPE_INT:
 			try
@@ -164,8 +173,12 @@ bool setPropertyOf(Animatable* a, const std::string& name, Value* v)
 			break;
 		case TYPE_RGBA:
 		case TYPE_POINT3:
-			pb->SetValue(id, 0, v->to_point3());
+		{
+			const Point3 p = v->to_point3();
+			pb->SetValue(id, 0,
+			             Point3(finiteValue(name, v, p.x), finiteValue(name, v, p.y), finiteValue(name, v, p.z)));
 			break;
+		}
 		case TYPE_STRING:
 		case TYPE_FILENAME:
 			pb->SetValue(id, 0, v->to_string());
@@ -173,6 +186,9 @@ bool setPropertyOf(Animatable* a, const std::string& name, Value* v)
 		case TYPE_TEXMAP:
 			if (v != undefined && !is_texmap(v))
 				throw TypeError(name.c_str(), v, &MAXTexture_class);
+			if (v != undefined && (HoldsThroughMaps(v->to_texmap(), a) || HoldsThroughMaps(v->to_texmap(), pb)))
+				throw RuntimeError(name + ": " + quoted(v) +
+				                   " holds the map it would be set in: a map cannot hold itself");
 			pb->SetValue(id, 0, v == undefined ? nullptr : v->to_texmap());
 			break;
 		default:
