@@ -809,6 +809,8 @@ TEST_F(ImportedModels, MadeUpTextureNameIsDropped)
 	EXPECT_EQ(warned("names the texture $texture_dummy.bmp, which sydney.md2 does not hold: the material has no "
 	                 "texture"),
 	          1u);
+	// The material is made, without the texture.
+	ASSERT_FALSE(GetCOREInterface()->SceneMaterials().empty());
 	for (const auto& m : GetCOREInterface()->SceneMaterials())
 		EXPECT_EQ(diffuseMap(m.get()), "") << m->GetName();
 }

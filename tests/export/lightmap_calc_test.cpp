@@ -759,7 +759,7 @@ TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
 	CIFile cut;
 	ASSERT_TRUE(cut.open(path("cut.tga")));
 	CBitmap partial;
-	EXPECT_ANY_THROW(partial.load(cut));
+	EXPECT_THROW(partial.load(cut), VXMISC::Exception);
 
 	VXTEST::CTextLogCapture capture;
 	EXPECT_FALSE(writeLightmapTexture(texture, path("no/such/dir/t_0.tga"), false));

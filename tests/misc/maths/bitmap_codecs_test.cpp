@@ -459,7 +459,7 @@ TEST(PNGCodec, TruncatedAndCorruptedFilesLeaveTheBitmap)
 	for (size_t cut = 8; cut < good.size(); cut += 9)
 	{
 		CBitmap b = marker();
-		EXPECT_ANY_THROW(loadBytes(b, TBytes(good.begin(), good.begin() + long(cut)))) << cut;
+		EXPECT_THROW(loadBytes(b, TBytes(good.begin(), good.begin() + long(cut))), VXMISC::Exception) << cut;
 		expectMarker(b);
 	}
 }
@@ -977,7 +977,7 @@ TEST(PNGCodec, PaletteImagesMatchLibpngsOwnExpansion)
 		    << c.Colours << " colours, " << c.Alphas << " alphas, width " << c.Width;
 		// Cut short, the file is refused and the bitmap kept.
 		CBitmap cut = marker();
-		EXPECT_ANY_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)));
+		EXPECT_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)), VXMISC::Exception);
 		expectMarker(cut);
 	}
 }
@@ -1057,7 +1057,7 @@ TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
 		ASSERT_EQ(std::memcmp(b.getPixels().getPtr(), expected.data(), expected.size()), 0);
 		// Cut short or with a damaged byte in its data, the file is refused and the bitmap kept.
 		CBitmap cut = marker();
-		EXPECT_ANY_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)));
+		EXPECT_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)), VXMISC::Exception);
 		expectMarker(cut);
 		TBytes damaged = file;
 		damaged[damaged.size() - 30] ^= 0x5a;
@@ -1122,7 +1122,7 @@ TEST(PNGCodec, LargeImagesReadWhole)
 		ASSERT_EQ(b.getPixels().size(), pixels.size());
 		EXPECT_EQ(std::memcmp(b.getPixels().getPtr(), pixels.data(), pixels.size()), 0);
 		CBitmap cut = marker();
-		EXPECT_ANY_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)));
+		EXPECT_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)), VXMISC::Exception);
 		expectMarker(cut);
 	}
 }

@@ -431,7 +431,7 @@ TEST(StreamPointers, TruncatedAndCorruptedGraphsThrow)
 		freeCreatedSince(before);
 	};
 	for (size_t len = 0; len < bytes.size(); ++len)
-		EXPECT_ANY_THROW(readAll(Bytes(bytes.begin(), bytes.begin() + len))) << "length " << len;
+		EXPECT_THROW(readAll(Bytes(bytes.begin(), bytes.begin() + len)), VXMISC::Exception) << "length " << len;
 	for (size_t at = 0; at < bytes.size(); ++at)
 	{
 		Bytes damaged = bytes;
