@@ -578,7 +578,14 @@ gboolean onScrollBarMoved(GtkRange* range, GtkScrollType type, double value, gpo
 		g_object_set_data(G_OBJECT(range), "vyx-track", GINT_TO_POINTER(track));
 	}
 	scroll(hwnd, code, track);
-	showScrollPos(range, hwnd);
+	// While dragged, the thumb is where the pointer holds it.
+	if (code == SB_THUMBTRACK && IsWindow(hwnd))
+	{
+		CSetting setting;
+		gtk_range_set_value(range, track);
+	}
+	else
+		showScrollPos(range, hwnd);
 	return TRUE;
 }
 
@@ -2671,7 +2678,8 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 	}
 	else if (GTK_IS_RANGE(w) && (fresh || s.RangeMin != cv.Shown.RangeMin || s.RangeMax != cv.Shown.RangeMax))
 		gtk_range_set_range(GTK_RANGE(w), s.RangeMin, std::max(s.RangeMin + 1, s.RangeMax));
-	if (GTK_IS_RANGE(w) && int(gtk_range_get_value(GTK_RANGE(w))) != s.Pos)
+	if (GTK_IS_RANGE(w) && int(gtk_range_get_value(GTK_RANGE(w))) != s.Pos &&
+	    !g_object_get_data(G_OBJECT(w), "vyx-tracking"))
 		gtk_range_set_value(GTK_RANGE(w), s.Pos);
 	if (GTK_IS_PROGRESS_BAR(w))
 	{
