@@ -2027,6 +2027,8 @@ void syncStatus(CTopView& top)
 	{
 		GtkWidget* label = gtk_label_new("");
 		gtk_label_set_xalign(GTK_LABEL(label), 0.f);
+		// Cut where the line ends, as a status line's panes are, instead of widening the window.
+		gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
 		gtk_box_pack_start(GTK_BOX(top.Line), label, top.Panes.empty(), TRUE, 4);
 		gtk_widget_show(label);
 		top.Panes.push_back(label);

@@ -393,6 +393,26 @@ TEST_F(ViewerScreenTest, TheWindowMenusKeyHintsLineUp)
 	waitFor([&] { return !gtk_widget_get_mapped(shown); });
 }
 
+// A status text longer than the status line is cut where the line ends: the main window needs no
+// more width for it (at twice the text size, a line of counters is wider than a small screen).
+TEST_F(ViewerScreenTest, ALongStatusTextNeedsNoWiderMainWindow)
+{
+	RECT shown{};
+	ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(frame().m_hWnd, shown); }));
+	const std::string text(400, 'M');
+	frame().setStatusText(text.c_str());
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    const VXUI::CWindowState s = VXUI::state(frame().statusBar().m_hWnd);
+		    return !s.Items.empty() && s.Items[0] == text;
+	    }));
+	VXUI::pumpScreen();
+	GtkRequisition least{};
+	gtk_widget_get_preferred_size(shell(), &least, nullptr);
+	EXPECT_LE(least.width, shown.right - shown.left);
+}
+
 // The main window opens at the model's size, however many buttons its tool bar holds: those
 // that do not fit go behind the bar's arrow, as on a narrow screen.
 TEST_F(ViewerScreenTest, MainWindowOpensAtItsViewsWidthWhateverItsToolBarHolds)
