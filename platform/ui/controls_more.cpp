@@ -597,7 +597,8 @@ bool scroll(HWND hwnd, UINT code, int trackPos)
 		parent = hwndOf(w->Parent);
 		message = (w->Style & (slider ? DWORD(TBS_VERT) : DWORD(SBS_VERT))) ? WM_VSCROLL : WM_HSCROLL;
 		pos = w->Pos;
-		const int lo = w->RangeMin, hi = std::max(w->RangeMin, w->RangeMax);
+		// A scroll bar's thumb stops where its last page shows whole.
+		const int lo = w->RangeMin, hi = std::max(w->RangeMin, w->RangeMax - (slider ? 0 : std::max(0, w->Page - 1)));
 		switch (code)
 		{
 			case SB_LINEUP:

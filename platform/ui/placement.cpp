@@ -161,18 +161,22 @@ POINT placeNear(SIZE size, POINT wanted, const std::vector<RECT>& others, const 
 	addCornersBeside(size, others, xs, ys);
 	addCornersBeside(size, keepClear, xs, ys);
 	addCornersBeside(size, frames, xs, ys);
-	// What it covers of what it should keep clear, of the others, of the main windows, then how far
-	// it moves.
-	std::optional<std::tuple<LONG, LONG, LONG, LONG>> best;
+	// Where it must cover some of them, it leaves their captions in sight.
+	std::vector<RECT> captioned = others;
+	captioned.insert(captioned.end(), frames.begin(), frames.end());
+	addCornersBesideCaptions(size, captioned, xs, ys);
+	// What it covers of what it should keep clear, the captions it hides, what it covers of the
+	// others, of the main windows, then how far it moves.
+	std::optional<std::tuple<LONG, int, LONG, LONG, LONG>> best;
 	POINT at = from;
 	for (LONG x0 : xs)
 		for (LONG y0 : ys)
 		{
 			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
 			const RECT r{x, y, x + w, y + h};
-			const std::tuple<LONG, LONG, LONG, LONG> cost{coveredArea(r, keepClear), coveredArea(r, others),
-			                                              coveredArea(r, frames),
-			                                              std::abs(x - from.x) + std::abs(y - from.y)};
+			const std::tuple<LONG, int, LONG, LONG, LONG> cost{coveredArea(r, keepClear), captionsHidden(r, captioned),
+			                                                   coveredArea(r, others), coveredArea(r, frames),
+			                                                   std::abs(x - from.x) + std::abs(y - from.y)};
 			if (!best || cost < *best)
 			{
 				best = cost;

@@ -143,6 +143,13 @@ TEST_F(FrameworkTest, SlidersSpinsAndScrollBarsSendWhatAUsersActionsSend)
 	ASSERT_EQ(dlg.Scrolls.size(), 4u);
 	EXPECT_EQ(dlg.Scrolls[2].Code, UINT(SB_THUMBPOSITION));
 	EXPECT_EQ(dlg.Scrolls[2].Pos, 77u);
+	// The thumb goes no further than where the last page shows whole.
+	dlg.Scrolls.clear();
+	VXUI::scroll(dlg.Bar.m_hWnd, SB_THUMBTRACK, 20000);
+	VXUI::scroll(dlg.Bar.m_hWnd, SB_THUMBPOSITION, 20000);
+	ASSERT_EQ(dlg.Scrolls.size(), 3u);
+	EXPECT_EQ(dlg.Scrolls[0].Pos, 9901u);
+	EXPECT_EQ(dlg.Scrolls[1].Pos, 9901u);
 
 	// Spins: the delta first (a refusal stops it), then the new position, in the buddy too.
 	dlg.Spin.SetRange(0, 10);

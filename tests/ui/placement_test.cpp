@@ -265,6 +265,27 @@ TEST(PlacementTest, AKeptPlaceStaysUnlessItNowCoversMoreThanThen)
 	EXPECT_EQ(text(r), text(RECT{580, 140, 1280, 640}));
 }
 
+// A window moved from its kept place (a larger screen's) where it must cover some of the others
+// leaves their captions in sight, as one opened in turn does, where the screen has such a place: the
+// vegetable window over the water pool and day/night windows on a smaller screen.
+TEST(PlacementTest, AWindowMovedFromItsKeptPlaceLeavesTheOthersCaptionsInSight)
+{
+	const LONG caption = 19;
+	setCaptionHeight(caption);
+	const RECT screen{0, 0, 1280, 1024};
+	const RECT frame{0, 0, 800, 640};
+	const std::vector<RECT> bars = {{0, 0, 800, 66}};
+	const std::vector<RECT> others = {
+	    {0, 66, 437, 208}, {318, 66, 755, 458}, {755, 0, 1280, 1024}, {0, 573, 733, 1024}, {318, 640, 755, 691}};
+	const SIZE vegetable{773, 693};
+	const RECT r = at(placeNear(vegetable, POINT{445, 331}, others, screen, bars, {frame}), vegetable);
+	EXPECT_TRUE(within(r, screen)) << text(r);
+	EXPECT_TRUE(apart(r, bars[0])) << text(r);
+	for (const RECT& o : others)
+		EXPECT_TRUE(leavesCaption(r, o, caption)) << text(r) << " hides the caption of " << text(o);
+	setCaptionHeight(0);
+}
+
 // Tests of other screen sizes set a work area that the screen's calls read, without a screen too.
 TEST(PlacementTest, AWorkAreaLimitStandsForTheScreen)
 {

@@ -1702,6 +1702,11 @@ TEST_F(ScreenTest, AScrollBarTellsItsParentWhatTheWheelAndADragOfItsThumbDid)
 		settle();
 		for (int i = 1; i <= 4; ++i)
 			at(5 + length / 8 * i);
+		// While held, the thumb shows where it is dragged, though the parent set nothing.
+		const Told held = told();
+		ASSERT_FALSE(held.empty());
+		EXPECT_EQ(held.back().first, SB_THUMBTRACK);
+		EXPECT_EQ(int(gtk_range_get_value(GTK_RANGE(shown))), held.back().second);
 		hand.button(1, false);
 		settle();
 		const Told codes = told();

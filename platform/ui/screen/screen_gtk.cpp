@@ -578,7 +578,14 @@ gboolean onScrollBarMoved(GtkRange* range, GtkScrollType type, double value, gpo
 		g_object_set_data(G_OBJECT(range), "vyx-track", GINT_TO_POINTER(track));
 	}
 	scroll(hwnd, code, track);
-	showScrollPos(range, hwnd);
+	// While dragged, the thumb is where the pointer holds it.
+	if (code == SB_THUMBTRACK && IsWindow(hwnd))
+	{
+		CSetting setting;
+		gtk_range_set_value(range, track);
+	}
+	else
+		showScrollPos(range, hwnd);
 	return TRUE;
 }
 
@@ -1490,9 +1497,71 @@ GtkWidget* newMenuItem(const std::string& text, bool checked, GtkWidget* shell)
 	return w;
 }
 
+// The letter a menu item's marked letter gives, lower case; none for an item without one.
+guint mnemonicOf(GtkWidget* item)
+{
+	std::vector<GtkWidget*> open{item};
+	while (!open.empty())
+	{
+		GtkWidget* w = open.back();
+		open.pop_back();
+		if (GTK_IS_LABEL(w) && gtk_label_get_mnemonic_keyval(GTK_LABEL(w)) != GDK_KEY_VoidSymbol)
+			return gdk_keyval_to_lower(gtk_label_get_mnemonic_keyval(GTK_LABEL(w)));
+		if (GTK_IS_CONTAINER(w))
+		{
+			GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+			for (GList* l = children; l; l = l->next)
+				open.push_back(GTK_WIDGET(l->data));
+			g_list_free(children);
+		}
+	}
+	return GDK_KEY_VoidSymbol;
+}
+
+// In an open menu, a letter chooses the one item marked with it, or moves to the next of those
+// marked with it; the toolkit's own finds none while no item is selected (the menu just opened
+// by a click on its title) nor an item whose name and hint are two labels.
+gboolean onMenuKey(GtkWidget* shell, GdkEventKey* event, gpointer)
+{
+	if ((event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) || !gdk_keyval_to_unicode(event->keyval))
+		return FALSE;
+	const guint key = gdk_keyval_to_lower(event->keyval);
+	std::vector<GtkWidget*> marked;
+	GList* items = gtk_container_get_children(GTK_CONTAINER(shell));
+	for (GList* l = items; l; l = l->next)
+		if (GtkWidget* item = GTK_WIDGET(l->data);
+		    gtk_widget_get_visible(item) && gtk_widget_is_sensitive(item) && mnemonicOf(item) == key)
+			marked.push_back(item);
+	g_list_free(items);
+	if (marked.empty())
+		return FALSE;
+	GtkMenuShell* menu = GTK_MENU_SHELL(shell);
+	if (marked.size() > 1)
+	{
+		const auto at = std::find(marked.begin(), marked.end(), gtk_menu_shell_get_selected_item(menu));
+		gtk_menu_shell_select_item(menu, at == marked.end() || at + 1 == marked.end() ? marked.front() : *(at + 1));
+		return TRUE;
+	}
+	gtk_menu_shell_select_item(menu, marked.front());
+	if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(marked.front())))
+		gtk_menu_shell_select_first(GTK_MENU_SHELL(sub), TRUE);
+	else
+		gtk_menu_shell_activate_item(menu, marked.front(), TRUE);
+	return TRUE;
+}
+
+void takeMenuKeys(GtkWidget* shell)
+{
+	if (!GTK_IS_MENU(shell) || g_object_get_data(G_OBJECT(shell), "vyx-menu-keys"))
+		return;
+	g_object_set_data(G_OBJECT(shell), "vyx-menu-keys", GINT_TO_POINTER(1));
+	g_signal_connect(shell, "key-press-event", G_CALLBACK(onMenuKey), nullptr);
+}
+
 void fillMenu(GtkWidget* shell, HMENU menu, HWND owner)
 {
 	CSetting setting;
+	takeMenuKeys(shell);
 	GList* old = gtk_container_get_children(GTK_CONTAINER(shell));
 	for (GList* l = old; l; l = l->next)
 		gtk_widget_destroy(GTK_WIDGET(l->data));
@@ -1559,6 +1628,7 @@ void onPopupDone(GtkMenuShell*, gpointer data)
 GtkWidget* popupShell(HMENU menu, CPopupRun& run, int depth = 0)
 {
 	GtkWidget* shell = gtk_menu_new();
+	takeMenuKeys(shell);
 	for (const CMenuItemState& item : menuItems(menu))
 	{
 		GtkWidget* w;
@@ -1957,6 +2027,8 @@ void syncStatus(CTopView& top)
 	{
 		GtkWidget* label = gtk_label_new("");
 		gtk_label_set_xalign(GTK_LABEL(label), 0.f);
+		// Cut where the line ends, as a status line's panes are, instead of widening the window.
+		gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
 		gtk_box_pack_start(GTK_BOX(top.Line), label, top.Panes.empty(), TRUE, 4);
 		gtk_widget_show(label);
 		top.Panes.push_back(label);
@@ -2608,7 +2680,8 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 	}
 	else if (GTK_IS_RANGE(w) && (fresh || s.RangeMin != cv.Shown.RangeMin || s.RangeMax != cv.Shown.RangeMax))
 		gtk_range_set_range(GTK_RANGE(w), s.RangeMin, std::max(s.RangeMin + 1, s.RangeMax));
-	if (GTK_IS_RANGE(w) && int(gtk_range_get_value(GTK_RANGE(w))) != s.Pos)
+	if (GTK_IS_RANGE(w) && int(gtk_range_get_value(GTK_RANGE(w))) != s.Pos &&
+	    !g_object_get_data(G_OBJECT(w), "vyx-tracking"))
 		gtk_range_set_value(GTK_RANGE(w), s.Pos);
 	if (GTK_IS_PROGRESS_BAR(w))
 	{
@@ -3136,10 +3209,62 @@ gboolean onChooserShown(GtkWidget* chooser, GdkEvent*, gpointer)
 	return FALSE;
 }
 
+// A chooser whose least size is larger than the screen (a large font on a small screen) holds its
+// file panes in a scrolled place, whose least size leaves the whole chooser the screen's size at
+// most: its buttons stay in reach, the panes scroll.
+void scrollChooserWhereTooLarge(GtkWidget* chooser)
+{
+	RECT area{};
+	if (!workArea(area))
+		return;
+	const int wide = area.right - area.left, tall = area.bottom - area.top;
+	GtkRequisition least{};
+	gtk_widget_get_preferred_size(chooser, &least, nullptr);
+	if (least.width <= wide && least.height <= tall)
+		return;
+	GtkWidget* box = gtk_dialog_get_content_area(GTK_DIALOG(chooser));
+	GtkWidget* panes = nullptr;
+	GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+	for (GList* l = children; l && !panes; l = l->next)
+		if (GTK_IS_FILE_CHOOSER(l->data))
+			panes = GTK_WIDGET(l->data);
+	g_list_free(children);
+	if (!panes)
+		return;
+	GtkRequisition panesLeast{};
+	gtk_widget_get_preferred_size(panes, &panesLeast, nullptr);
+	GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+	gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+	gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+	gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+	g_object_ref(panes);
+	gtk_container_remove(GTK_CONTAINER(box), panes);
+	gtk_container_add(GTK_CONTAINER(scrolled), panes);
+	g_object_unref(panes);
+	gtk_box_pack_start(GTK_BOX(box), scrolled, TRUE, TRUE, 0);
+	gtk_widget_show(scrolled);
+	// The panes' least size less what the rest of the chooser takes beyond the screen; the scrolled
+	// place's own frame and bars measured again once it holds them.
+	int minWidth = std::min(panesLeast.width, std::max(1, panesLeast.width - (least.width - wide)));
+	int minHeight = std::min(panesLeast.height, std::max(1, panesLeast.height - (least.height - tall)));
+	for (int i = 0; i < 3; ++i)
+	{
+		gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(scrolled), minWidth);
+		gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scrolled), minHeight);
+		GtkRequisition now{};
+		gtk_widget_get_preferred_size(chooser, &now, nullptr);
+		if (now.width <= wide && now.height <= tall)
+			break;
+		minWidth = std::max(1, minWidth - std::max(0, now.width - wide));
+		minHeight = std::max(1, minHeight - std::max(0, now.height - tall));
+	}
+}
+
 // A file chooser run in its own loop: the file or folder accepted, none when cancelled.
 bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 {
 	answer.reset();
+	scrollChooserWhereTooLarge(chooser);
 	g_signal_connect(chooser, "set-focus", G_CALLBACK(onChooserFocus), nullptr);
 	g_object_set_data_full(G_OBJECT(chooser), "vyx-chooser-fit", new CChooserFit,
 	                       [](gpointer fit) { delete static_cast<CChooserFit*>(fit); });

@@ -533,8 +533,9 @@ VXUI_API POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT
 // each one's rectangle now, and the one kept of it, else its rectangle now).
 VXUI_API bool coversMoreThanKept(const RECT& at, const RECT& kept, const std::vector<std::pair<RECT, RECT>>& others);
 // The nearest place to wanted for a window of that size that covers the least of the others, inside
-// the area (the least of what it should keep clear first, and of the main windows, whose views it
-// may cover, last): wanted itself when it covers none.
+// the area (the least of what it should keep clear first, then hiding the fewest of the others' and
+// the main windows' captions, and of the main windows, whose views it may cover, last): wanted
+// itself when it covers none.
 VXUI_API POINT placeNear(SIZE size, POINT wanted, const std::vector<RECT>& others, const RECT& area,
                          const std::vector<RECT>& keepClear = {}, const std::vector<RECT>& frames = {});
 // The rectangle an earlier session kept the window's place with, given as it takes that place.

@@ -393,6 +393,26 @@ TEST_F(ViewerScreenTest, TheWindowMenusKeyHintsLineUp)
 	waitFor([&] { return !gtk_widget_get_mapped(shown); });
 }
 
+// A status text longer than the status line is cut where the line ends: the main window needs no
+// more width for it (at twice the text size, a line of counters is wider than a small screen).
+TEST_F(ViewerScreenTest, ALongStatusTextNeedsNoWiderMainWindow)
+{
+	RECT shown{};
+	ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(frame().m_hWnd, shown); }));
+	const std::string text(400, 'M');
+	frame().setStatusText(text.c_str());
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    const VXUI::CWindowState s = VXUI::state(frame().statusBar().m_hWnd);
+		    return !s.Items.empty() && s.Items[0] == text;
+	    }));
+	VXUI::pumpScreen();
+	GtkRequisition least{};
+	gtk_widget_get_preferred_size(shell(), &least, nullptr);
+	EXPECT_LE(least.width, shown.right - shown.left);
+}
+
 // The main window opens at the model's size, however many buttons its tool bar holds: those
 // that do not fit go behind the bar's arrow, as on a narrow screen.
 TEST_F(ViewerScreenTest, MainWindowOpensAtItsViewsWidthWhateverItsToolBarHolds)
@@ -1273,6 +1293,54 @@ std::string shownTip()
 } // namespace
 
 #if VYX_UI_XTEST
+// In an open menu, the key of an item's marked letter chooses it, that of an item with a key hint
+// beside its name too ("Water pool editor   (&6)"), and the menu closes.
+TEST_F(ViewerScreenTest, AnItemsLetterChoosesItInTheOpenMenu)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	GtkWidget* bar = findMenuBar(shell());
+	ASSERT_NE(bar, nullptr);
+	HMENU menu = frame().GetMenu()->m_hMenu;
+	// A tool window's item toggles it; Open's file dialog is answered Cancel.
+	auto shown = [](CWnd* w) { return [w] { return ::IsWindowVisible(w->m_hWnd) != FALSE; }; };
+	const size_t dialogsBefore = VXUI::fileDialogCalls().size();
+	const struct
+	{
+		UINT Command;
+		KeySym Key;
+		std::function<bool()> Chosen;
+	} cases[] = {{57601, XK_o, [&] { return VXUI::fileDialogCalls().size() > dialogsBefore; }},
+	             {32873, XK_6, shown(Viewer->_WaterPoolDlg)},
+	             {32845, XK_1, shown(Viewer->_AnimationDlg)}};
+	VXUI::scriptFileDialog(std::nullopt);
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Command);
+		ASSERT_FALSE(c.Chosen());
+		GtkWidget* title = nullptr;
+		const std::vector<GtkWidget*> tops = children(bar);
+		const std::vector<VXUI::CMenuItemState> items = VXUI::menuItems(menu);
+		for (size_t i = 0; i < tops.size() && i < items.size(); ++i)
+			if (items[i].Popup &&
+			    menuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(tops[i])), items[i].Popup, c.Command))
+				title = tops[i];
+		ASSERT_NE(title, nullptr);
+		ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(title); }));
+		input.click(title);
+		GtkWidget* open = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title));
+		ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(open); }));
+		// The pointer still over the main window, where the title was clicked.
+		input.key(title, c.Key);
+		EXPECT_TRUE(waitFor(c.Chosen)) << "not chosen";
+		EXPECT_TRUE(waitFor([&] { return !gtk_widget_get_mapped(open); })) << "the menu stayed open";
+		gtk_menu_popdown(GTK_MENU(open));
+		if (c.Command != 57601 && c.Chosen())
+			::SendMessageA(frame().m_hWnd, WM_COMMAND, c.Command, 0);
+	}
+}
+
 // The pointer at rest over a tool bar button or a control shows the tip the model holds for it, a
 // disabled one's too, and a tip the model changes shows changed.
 // Without a window manager, the view of the main window in front holds the keyboard once its

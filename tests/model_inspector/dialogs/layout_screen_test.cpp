@@ -386,25 +386,39 @@ protected:
 	}
 };
 
-// A window no larger than what it shows: past its lowest and its rightmost control, no more room
-// than twice a margin of the template's (12 pixels, or 8 units where the font makes them more) or
-// a quarter of the window (a place kept for what shows there later).
-void expectNoLargerThanItsControls(const std::string& name, HWND window)
+// The room a shown window or page leaves past its rightmost and under its lowest control, and a
+// margin of the template's (12 pixels, or 8 units where the font makes them more).
+struct CRoomLeft
+{
+	GdkRectangle Area{};
+	int Right = 0, Under = 0, Margin = 0;
+};
+std::optional<CRoomLeft> roomLeft(HWND window)
 {
 	settle();
-	const int margin = std::max({12, VXUI::dialogUnitsToPixelsX(8), VXUI::dialogUnitsToPixelsY(8)});
 	const std::optional<GdkRectangle> area = clientBox(window);
-	ASSERT_TRUE(area) << name;
+	if (!area)
+		return std::nullopt;
 	int right = area->x, bottom = area->y;
 	for (const CPlace& p : controlPlaces(window))
 	{
 		right = std::max(right, p.Box.x + p.Box.width);
 		bottom = std::max(bottom, p.Box.y + p.Box.height);
 	}
-	EXPECT_LE(area->x + area->width - right, std::max(margin, area->width / 4))
-	    << name << ": empty at the right of its controls, in " << boxText(*area);
-	EXPECT_LE(area->y + area->height - bottom, std::max(margin, area->height / 4))
-	    << name << ": empty under its controls, in " << boxText(*area);
+	return CRoomLeft{*area, area->x + area->width - right, area->y + area->height - bottom,
+	                 std::max({12, VXUI::dialogUnitsToPixelsX(8), VXUI::dialogUnitsToPixelsY(8)})};
+}
+
+// A window no larger than what it shows: past its lowest and its rightmost control, no more room
+// than twice a margin or a quarter of the window (a place kept for what shows there later).
+void expectNoLargerThanItsControls(const std::string& name, HWND window)
+{
+	const std::optional<CRoomLeft> room = roomLeft(window);
+	ASSERT_TRUE(room) << name;
+	EXPECT_LE(room->Right, std::max(room->Margin, room->Area.width / 4))
+	    << name << ": empty at the right of its controls, in " << boxText(room->Area);
+	EXPECT_LE(room->Under, std::max(room->Margin, room->Area.height / 4))
+	    << name << ": empty under its controls, in " << boxText(room->Area);
 }
 
 // A page shown alone: a window of its size holds it.
@@ -602,6 +616,47 @@ TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 		for (HWND w : shownWindows())
 			if (w != frame().m_hWnd && w != editor().m_hWnd)
 				expectLaidOut(name + " page: " + VXUI::state(w).Text, w);
+	}
+	node->setModified(false);
+}
+
+// A tool window or a page sized for what it holds ends with its controls: under its lowest one
+// no band larger than twice a margin (the water pool window of its template's size, the emitter
+// page as tall as the editors it stacks for that emitter).
+TEST_F(LayoutScreenTest, WaterPoolWindowAndEmitterPagesEndWithTheirControls)
+{
+	auto expectNoBandUnder = [](const std::string& name, HWND window)
+	{
+		const std::optional<CRoomLeft> room = roomLeft(window);
+		ASSERT_TRUE(room) << name;
+		EXPECT_LE(room->Under, 2 * room->Margin)
+		    << name << ": " << room->Under << " pixels empty under its controls, in " << boxText(room->Area);
+	};
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32873, 0);
+	settle();
+	HWND pools = nullptr;
+	for (HWND w : shownWindows())
+		if (VXUI::state(w).TemplateId == IDD_WATER_POOL)
+			pools = w;
+	ASSERT_TRUE(pools) << "the water pool window did not open";
+	expectNoBandUnder("water pool", pools);
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32873, 0);
+	settle();
+
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CPSLocated* located = showOneSystem(node);
+	ASSERT_NE(located, nullptr);
+	auto* rectangle = static_cast<VX3D::CPSEmitter*>(located->getBoundObject(0));
+	auto* conic = new VX3D::CPSEmitterConic;
+	located->bind(conic);
+	for (VX3D::CPSEmitter* emitter : {rectangle, static_cast<VX3D::CPSEmitter*>(conic)})
+	{
+		const std::string name = emitter == conic ? "conic emitter page" : "rectangle emitter page";
+		CWnd* page = createEmitterPage(node, emitter, &editor());
+		ASSERT_NE(page, nullptr) << name;
+		editor().setRightPane(page);
+		settle();
+		expectNoBandUnder(name, page->m_hWnd);
 	}
 	node->setModified(false);
 }

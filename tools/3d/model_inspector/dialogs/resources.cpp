@@ -160,26 +160,27 @@ CDialogTemplate vegetableDialog()
 CDialogTemplate waterPoolDialog()
 {
 	std::vector<CControlTemplate> c = {
-	    {-1, KindButton, "Pool ID List", BS_GROUPBOX, 4, 4, 120, 200},
-	    {1211, KindListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 8, 14, 112, 150},
-	    {1218, KindButton, "Add", BS_PUSHBUTTON | WS_TABSTOP, 8, 168, 35, 14},
-	    {1171, KindButton, "Delete", BS_PUSHBUTTON | WS_TABSTOP, 46, 168, 35, 14},
-	    {1172, KindButton, "Name...", BS_PUSHBUTTON | WS_TABSTOP, 84, 168, 35, 14},
+	    {-1, KindButton, "Pool ID List", BS_GROUPBOX, 4, 4, 120, 230},
+	    {1211, KindListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 8, 14, 112, 194},
+	    {1218, KindButton, "Add", BS_PUSHBUTTON | WS_TABSTOP, 8, 214, 35, 14},
+	    {1171, KindButton, "Delete", BS_PUSHBUTTON | WS_TABSTOP, 46, 214, 35, 14},
+	    {1172, KindButton, "Name...", BS_PUSHBUTTON | WS_TABSTOP, 84, 214, 35, 14},
 	    {-1, KindStatic, "Size :", SS_LEFT, 130, 8, 30, 8},
 	    {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_TABSTOP, 162, 6, 60, 80},
 	    {1203, KindButton, "Enable automatic waves generation", BS_AUTOCHECKBOX | WS_TABSTOP, 130, 24, 150, 10},
 	    {1055, KindButton, "Generate on borders only.", BS_AUTOCHECKBOX | WS_TABSTOP, 130, 36, 150, 10},
-	    {1205, KindButton, "Load", BS_PUSHBUTTON | WS_TABSTOP, 4, 210, 50, 14},
-	    {1206, KindButton, "Save", BS_PUSHBUTTON | WS_TABSTOP, 58, 210, 50, 14},
+	    {1205, KindButton, "Load", BS_PUSHBUTTON | WS_TABSTOP, 4, 242, 50, 14},
+	    {1206, KindButton, "Save", BS_PUSHBUTTON | WS_TABSTOP, 58, 242, 50, 14},
 	    {-1, KindButton, "Waves", BS_GROUPBOX, 290, 4, 125, 146}};
 	// Placeholders of the range editors, each under its label: group boxes without text, hidden.
+	// The column's down to the window's bottom, as the pool list's.
 	const struct
 	{
 		int Id;
 		const char* Label;
 		int X, Y, Width;
-	} editors[] = {{1212, "Water Unit Size :", 130, 50, 150},    {1213, "Damping :", 130, 92, 150},
-	               {1214, "Filter weight :", 130, 134, 150},     {1219, "Propagation time :", 130, 176, 150},
+	} editors[] = {{1212, "Water Unit Size :", 130, 50, 150},    {1213, "Damping :", 130, 100, 150},
+	               {1214, "Filter weight :", 130, 150, 150},     {1219, "Propagation time :", 130, 200, 150},
 	               {1215, "Impulsion strenght :", 294, 16, 117}, {1216, "Period :", 294, 58, 117},
 	               {1217, "Impulsion radius :", 294, 100, 117}};
 	for (const auto& e : editors)

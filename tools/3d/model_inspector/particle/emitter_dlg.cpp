@@ -252,6 +252,11 @@ BOOL CEmitterDlg::OnInitDialog()
 
 	updatePeriodDlg();
 
+	// As tall as what it stacks for this emitter, the editor laying itself out around the page.
+	CRect client;
+	GetClientRect(&client);
+	SetWindowPos(nullptr, 0, 0, client.Width(), y + VXUI::dialogUnitsToPixelsY(4), SWP_NOMOVE | SWP_NOZORDER);
+
 	vxassertmsg(_Emitter->getOwner() && _Emitter->getOwner()->getOwner(),
 	            ("_Emitter->getOwner() && _Emitter->getOwner()->getOwner()"));
 	VX3D::CParticleSystem* ps = _Emitter->getOwner() ? _Emitter->getOwner()->getOwner() : nullptr;

@@ -439,8 +439,12 @@ void CParticleDlg::OnShowWindow(BOOL show, UINT status)
 	CToolWindow::OnShowWindow(show, status);
 	if (StartStopDlg->m_hWnd)
 		StartStopDlg->ShowWindow(show ? SW_SHOW : SW_HIDE);
+	// Its template's size in a large font can be more than a small screen holds.
 	if (show)
+	{
+		keepInsideScreen();
 		return;
+	}
 	// The editor's other windows (a direction, a gradient, opened from its pages) close with it:
 	// none is left editing a system whose editor is gone.
 	for (HWND window : VXUI::windowsOfTheirOwn())
