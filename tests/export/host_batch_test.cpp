@@ -560,7 +560,9 @@ TEST_F(HostBatch, AnIntegerIsTakenWhereAFloatIsAsked)
 	                       CCase{ex + "1 true false false false", "got true, expected Integer"},
 	                       CCase{ex + "\"1\" 1 false false false", "got \"1\", expected Float"},
 	                       // A node without a skeleton: false, not a type error.
-	                       CCase{"VyxMirrorPhysique $Box01 #(1) 0", "returned false"}})
+	                       CCase{"VyxMirrorPhysique $Box01 #(1) 0",
+	                             "returned false: Box01 is not mirrored: it has no skeleton (no Physique or Skin "
+	                             "modifier with bones)"}})
 	{
 		SCOPED_TRACE(c.Call);
 		const VXTEST::CProgramRun r = run({"--script", c.Call});
