@@ -560,7 +560,9 @@ TEST_F(HostBatch, AnIntegerIsTakenWhereAFloatIsAsked)
 	                       CCase{ex + "1 true false false false", "got true, expected Integer"},
 	                       CCase{ex + "\"1\" 1 false false false", "got \"1\", expected Float"},
 	                       // A node without a skeleton: false, not a type error.
-	                       CCase{"VyxMirrorPhysique $Box01 #(1) 0", "returned false"}})
+	                       CCase{"VyxMirrorPhysique $Box01 #(1) 0",
+	                             "returned false: Box01 is not mirrored: it has no skeleton (no Physique or Skin "
+	                             "modifier with bones)"}})
 	{
 		SCOPED_TRACE(c.Call);
 		const VXTEST::CProgramRun r = run({"--script", c.Call});
@@ -1268,36 +1270,56 @@ TEST_F(HostLitModel, ANodeNamedAsAnotherLightmappedNodeLeavesItsLightmapAlone)
 }
 
 // A light whose parameters are not numbers or infinite lights nothing one can trust: the lit
-// export fails naming the light and the parameter, and keeps the node's old shape.
+// export fails naming the light and the parameter, and keeps the node's old shape. A script makes
+// no such light: the scene file of one gives it.
 TEST_F(HostLitModel, ALightWithAParameterThatIsNotFiniteFailsTheLitExport)
 {
 	const VXTEST::CProgramRun good = exportLit("bad", "[1,1,1]", ".");
 	ASSERT_EQ(good.Status, 0) << good.Err;
 	const std::string shapeBytes = slurp(Dir / "bad.shape");
 	ASSERT_EQ(lightmapOf(Dir / "bad.shape"), "bad_cube_0.tga");
+	const float nan = std::nanf(""), inf = HUGE_VALF;
 	struct CCase
 	{
 		const char* Light;
+		GenLight::EParam Param;
+		Point3 Value; // a colour, else its x
 		const char* Told;
 	} cases[] = {
-	    {"Omnilight name:\"Lamp\" pos:[0,0,1] multiplier:(0.0/0.0)", "the light Lamp's multiplier is not finite (nan)"},
-	    {"Omnilight name:\"Lamp\" pos:[0,0,1] multiplier:(1.0/0.0)", "the light Lamp's multiplier is not finite (inf)"},
-	    {"Omnilight name:\"Lamp\" pos:[0,0,1] color:[1,(0.0/0.0),1]", "the light Lamp's color is not finite (nan)"},
-	    {"Omnilight name:\"Lamp\" pos:[0,0,1] useAtten:true attenFarStart:(0.0/0.0) attenFarEnd:3",
+	    {"Omnilight", GenLight::PMultiplier, Point3(nan, 0, 0), "the light Lamp's multiplier is not finite (nan)"},
+	    {"Omnilight", GenLight::PMultiplier, Point3(inf, 0, 0), "the light Lamp's multiplier is not finite (inf)"},
+	    {"Omnilight", GenLight::PColor, Point3(1, nan, 1), "the light Lamp's color is not finite (nan)"},
+	    {"Omnilight useAtten:true attenFarStart:1 attenFarEnd:3", GenLight::PAttenFarStart, Point3(nan, 0, 0),
 	     "the light Lamp's attenFarStart is not finite (nan)"},
-	    {"Omnilight name:\"Lamp\" pos:[0,0,1] useAtten:true attenFarStart:1 attenFarEnd:(-1.0/0.0)",
+	    {"Omnilight useAtten:true attenFarStart:1 attenFarEnd:3", GenLight::PAttenFarEnd, Point3(-inf, 0, 0),
 	     "the light Lamp's attenFarEnd is not finite (-inf)"},
-	    {"freeSpot name:\"Lamp\" pos:[0,0,5] hotspot:(0.0/0.0)", "the light Lamp's hotspot is not finite (nan)"},
-	    {"freeSpot name:\"Lamp\" pos:[0,0,5] falloff:(1.0/0.0)", "the light Lamp's falloff is not finite (inf)"},
+	    {"freeSpot", GenLight::PHotspot, Point3(nan, 0, 0), "the light Lamp's hotspot is not finite (nan)"},
+	    {"freeSpot", GenLight::PFalloff, Point3(inf, 0, 0), "the light Lamp's falloff is not finite (inf)"},
 	};
+	Interface* ip = GetCOREInterface();
 	for (const CCase& c : cases)
 	{
-		SCOPED_TRACE(c.Light);
+		SCOPED_TRACE(c.Told);
+		const VXTEST::CProgramRun saved =
+		    run({"--script", std::string(c.Light) + " name:\"Lamp\" pos:[0,0,1]", "--save", "lamp.vxs"});
+		ASSERT_EQ(saved.Status, 0) << saved.Err;
+		std::string error;
+		ASSERT_TRUE(LoadSceneFile(ip, (Dir / "lamp.vxs").string(), &error)) << error;
+		INode* lamp = ip->GetINodeByName("Lamp");
+		ASSERT_NE(lamp, nullptr);
+		IParamBlock2& params = *lamp->GetObjectRef()->GetParamBlock(0);
+		if (c.Param == GenLight::PColor)
+			params.SetValue(c.Param, 0, c.Value);
+		else
+			params.SetValue(c.Param, 0, c.Value.x);
+		const bool written = SaveSceneFile(ip, (Dir / "lamp.vxs").string(), &error);
+		ip->ResetScene();
+		ASSERT_TRUE(written) << error;
 		const VXTEST::CProgramRun bad =
-		    run({"--script", "$Cube.material = VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 "
-		                     "bEnableSlot_1:true tTexture_1:(Bitmaptexture filename:\"tiles.tga\")\n" +
-		                         std::string(c.Light) +
-		                         "\nVyxExportShapeEx $Cube \"bad.shape\" true true \".\" 0 0.1 1 false false false"});
+		    runHost({"--scene", "lamp.vxs", "--script",
+		             "$Cube.material = VyxMaterial iShaderType:4 bLightMap:true iLightMapChannel:1 bEnableSlot_1:true "
+		             "tTexture_1:(Bitmaptexture filename:\"tiles.tga\")\n"
+		             "VyxExportShapeEx $Cube \"bad.shape\" true true \".\" 0 0.1 1 false false false"});
 		EXPECT_EQ(bad.Status, 1);
 		EXPECT_NE(bad.Err.find(": returned false: The lightmap of Cube is not computed: " + std::string(c.Told) + ";"),
 		          std::string::npos)

@@ -4,6 +4,7 @@
 
 #include "export_fixture.h"
 #include "test_support.h"
+#include "text_log_capture.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -150,16 +151,30 @@ TEST_F(PhysiqueMirrorTest, MirrorBoneNames)
 TEST_F(PhysiqueMirrorTest, EmptySelectionBadIndexAndMissingPhysique)
 {
 	EXPECT_TRUE(mirror({}, 1.f));
+	// Each refusal says why on the log.
 	{
 		VXTEST::CAssertCounter asserts;
+		VXTEST::CTextLogCapture log;
 		EXPECT_FALSE(mirror({0, 11}, 0.1f)); // past the vertices: nothing written
+		EXPECT_TRUE(log.contains("Body is not mirrored: it has no vertex 12, only 11")) << log.lines();
 	}
 	EXPECT_EQ(links(1), (Links{{"Spine", 1.f}}));
-	Phy->NullImport = true;
-	EXPECT_FALSE(mirror({0}, 0.1f));
-	Phy->NullImport = false;
-	Phy->NullContext = true;
-	EXPECT_FALSE(mirror({0}, 0.1f));
-	Phy->NullContext = false;
+	struct CCase
+	{
+		bool IPhysiqueModifier::*Fault;
+		const char* Told;
+	} cases[] = {
+	    {&IPhysiqueModifier::NullImport, "Body is not mirrored: its Physique modifier takes no weights for it"},
+	    {&IPhysiqueModifier::NullContext, "Body is not mirrored: it has no skeleton"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Told);
+		VXTEST::CTextLogCapture log;
+		Phy->*c.Fault = true;
+		EXPECT_FALSE(mirror({0}, 0.1f));
+		Phy->*c.Fault = false;
+		EXPECT_TRUE(log.contains(c.Told));
+	}
 	EXPECT_EQ(links(1), (Links{{"Spine", 1.f}}));
 }

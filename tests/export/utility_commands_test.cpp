@@ -369,6 +369,54 @@ TEST(ScriptFunctions, RegisterInOrder)
 	EXPECT_EQ(ours, expected);
 }
 
+// A point light the group writes with numbers that are not finite lights nothing: the group is
+// refused naming the light and the number, and the old file stays. A directional light, which
+// gives the group no point light, is no fault.
+TEST_F(UtilityTest, InstanceGroupRefusesALightThatIsNotFinite)
+{
+	theCVyxExport.init(false, false, Core, false);
+	INode* box = Core->CreateObjectNode(quad(0));
+	box->SetName("Box");
+	const std::string path = (Dir / "lit.ig").string();
+	const float nan = std::nanf("");
+	struct CCase
+	{
+		int Type;
+		GenLight::EParam Param;
+		Point3 Value;    // a colour, else its x
+		const char* Why; // null: the group is written
+	} cases[] = {
+	    {OMNI_LIGHT, GenLight::PMultiplier, Point3(nan, 0, 0), "the light $Lamp's multiplier is not finite (nan)"},
+	    {OMNI_LIGHT, GenLight::PColor, Point3(1, HUGE_VALF, 1), "the light $Lamp's color is not finite (inf)"},
+	    {FSPOT_LIGHT, GenLight::PHotspot, Point3(nan, 0, 0), "the light $Lamp's hotspot is not finite (nan)"},
+	    {OMNI_LIGHT, GenLight::EParam(0), Point3(), "the light $Lamp's pos is not finite (nan)"},
+	    {DIR_LIGHT, GenLight::PMultiplier, Point3(nan, 0, 0), nullptr},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Why ? c.Why : "directional");
+		ASSERT_TRUE(theCVyxExport.exportInstanceGroup(path, {box}));
+		const std::string groupBytes = readAll(Dir / "lit.ig");
+		INode* lamp = Core->CreateObjectNode(new GenLight(Class_ID(0x77, 0), c.Type));
+		lamp->SetName("Lamp");
+		IParamBlock2& params = *lamp->GetObjectRef()->GetParamBlock(0);
+		if (c.Param == GenLight::PColor)
+			params.SetValue(c.Param, 0, c.Value);
+		else if (c.Param != GenLight::EParam(0))
+			params.SetValue(c.Param, 0, c.Value.x);
+		else
+			lamp->SetNodeTM(0, TransMatrix(Point3(nan, 0, 0)));
+		VXTEST::CTextLogCapture log;
+		EXPECT_EQ(theCVyxExport.exportInstanceGroup(path, {box, lamp}), !c.Why);
+		if (c.Why)
+		{
+			EXPECT_TRUE(log.contains(c.Why)) << ::testing::PrintToString(log.texts());
+			EXPECT_TRUE(readAll(Dir / "lit.ig") == groupBytes);
+		}
+		Core->DeleteNode(lamp);
+	}
+}
+
 TEST_F(UtilityTest, ArgumentErrors)
 {
 	try

@@ -434,6 +434,26 @@ TEST_F(ViewerLaunchTest, FlaggedDirectionalLightIsTheSun)
 	EXPECT_EQ(*Calls, want);
 }
 
+// The View keeps no file: lightmaps the options send to a drive ("c:\temp", their default) go
+// into the temporary folder; a folder of this system is kept.
+TEST_F(ViewerLaunchTest, LightmapsOfADriveFolderGoToTheTemporaryFolder)
+{
+	const std::string kept = theExportOptions.LightmapPath;
+	loadViewer("");
+	for (const auto& [folder, used] : {std::pair<std::string, std::string>{"c:\\temp", CPath::tempDirectory()},
+	                                   {"D:/maps", CPath::tempDirectory()},
+	                                   {(Dir / "lm").string(), (Dir / "lm").string()}})
+	{
+		SCOPED_TRACE(folder);
+		theExportOptions.LightmapPath = folder;
+		view(&Ip);
+		EXPECT_EQ(theCVyxExport._ExportVyx->getOptions().LightmapPath, used);
+		// The options themselves are left as they were.
+		EXPECT_EQ(theExportOptions.LightmapPath, folder);
+	}
+	theExportOptions.LightmapPath = kept;
+}
+
 TEST(ViewerLighting, OverSamplingIsAPowerOfTwoUpTo32AndOneIsNone)
 {
 	const std::pair<int, uint32> cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 4}, {16, 16}, {17, 32}, {64, 32}, {-5, 0}};

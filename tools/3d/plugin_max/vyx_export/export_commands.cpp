@@ -159,7 +159,7 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 
 bool CVyxExport::exportShapeOfNode(const char* path, INode& node, TimeValue time)
 {
-	_ExportVyx->placeLightmapsBeside(path);
+	_ExportVyx->placeDriveLightmapsIn(CFile::getPath(path));
 	_ExportVyx->deleteLM(node);
 	return exportMesh(path, node, time);
 }

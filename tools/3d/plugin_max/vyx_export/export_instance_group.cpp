@@ -143,6 +143,14 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 			return false;
 		}
 	}
+	// Nor does a light whose numbers are not finite light anything.
+	for (INode* node : nodes)
+		if (const std::string fault = node ? CExportVyx::getGroupLightFault(*node, time) : std::string();
+		    !fault.empty())
+		{
+			vxwarning("the light %s's %s", ScriptNodeRef(node->GetName()).c_str(), fault.c_str());
+			return false;
+		}
 	// Each instance stands relative to its host parent, in the group or not: one whose parent is
 	// left out and placed elsewhere than the origin lands where the group does not show it.
 	for (INode* node : instanceNodes)

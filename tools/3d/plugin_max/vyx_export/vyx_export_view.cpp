@@ -226,6 +226,9 @@ void CVyxExport::viewMesh(TimeValue time)
 {
 	VX3D::CScene::registerBasics();
 	regsiterMIPath();
+	// The lightmaps of a shape shown, not exported, go with the other temporary files when the
+	// options name a drive.
+	_ExportVyx->placeDriveLightmapsIn(CPath::tempDirectory());
 
 	// The library's two exports, from the loaded module.
 	void* module = viewerModule();

@@ -207,14 +207,14 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 	return false;
 }
 
-void CExportVyx::placeLightmapsBeside(const std::string& shapePath)
+void CExportVyx::placeDriveLightmapsIn(const std::string& directory)
 {
 	const std::string& folder = _Options.LightmapPath;
 	const bool drive = folder.size() >= 2 && folder[1] == ':' &&
 	                   ((folder[0] >= 'a' && folder[0] <= 'z') || (folder[0] >= 'A' && folder[0] <= 'Z')) &&
 	                   (folder.size() == 2 || folder[2] == '/' || folder[2] == '\\');
 	if (drive)
-		_Options.LightmapPath = CFile::getPath(shapePath);
+		_Options.LightmapPath = directory;
 }
 
 INode* CExportVyx::getLightmapNamesake(INode& node, TimeValue time)

@@ -159,7 +159,23 @@ bool particleSystemCorners(INode& node, TimeValue time, std::vector<CVector>& po
 	return gotBox;
 }
 
+// Whether a light goes into an instance group as one of its point lights.
+bool givesPointLight(INode& node, const SExportLight& light)
+{
+	return CExportVyx::getScriptAppData(node, VYX3D_APPDATA_REALTIME_LIGHT, 1) == 1 &&
+	       light.Type != SExportLight::DirectionalLight;
+}
+
 } // namespace
+
+std::string CExportVyx::getGroupLightFault(INode& node, TimeValue time)
+{
+	if (!SExportLight::canConvertFromMaxLight(node, time))
+		return std::string();
+	SExportLight light;
+	light.convertFromMaxLight(node, time);
+	return givesPointLight(node, light) ? getLightParameterFault(node, time) : std::string();
+}
 
 CInstanceGroup* CExportVyx::buildInstanceGroup(const std::vector<INode*>& nodes, std::vector<INode*>& instanceNodes,
                                                TimeValue time)
@@ -325,8 +341,7 @@ CInstanceGroup* CExportVyx::buildInstanceGroup(const std::vector<INode*>& nodes,
 			continue;
 		SExportLight light;
 		light.convertFromMaxLight(*node, time);
-		if (getScriptAppData(*node, VYX3D_APPDATA_REALTIME_LIGHT, 1) == 1 &&
-		    light.Type != SExportLight::DirectionalLight)
+		if (givesPointLight(*node, light))
 		{
 			CPointLightNamed pl;
 			pl.setPosition(light.Position);

@@ -641,18 +641,26 @@ bool CExportVyx::mirrorPhysiqueSelection(INode& node, TimeValue time, const std:
 {
 	if (vertIn.empty())
 		return true;
+	// Each false says why, for the caller's failure line.
+	const std::string name = getName(node);
 	INode* root = getSkeletonRootBone(node);
 	if (!root)
+	{
+		vxwarning("%s is not mirrored: it has no skeleton (no Physique or Skin modifier with bones)", name.c_str());
 		return false;
+	}
 	std::vector<INode*> skeletonNodes;
 	getObjectNodes(skeletonNodes, time, root);
 
 	Object* obj = node.EvalWorldState(time).obj;
-	if (!obj || !obj->CanConvertToType(triObjectClassID))
-		return false;
-	auto* tri = static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID));
+	auto* tri = obj && obj->CanConvertToType(triObjectClassID)
+	                ? static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID))
+	                : nullptr;
 	if (!tri)
+	{
+		vxwarning("%s is not mirrored: its object gives no triangle mesh", name.c_str());
 		return false;
+	}
 	std::vector<CMirrorVertex> tempVertex(size_t(std::max(0, tri->GetMesh().getNumVerts())));
 	for (size_t v = 0; v < tempVertex.size(); ++v)
 		convertVector(tempVertex[v].Position, tri->GetMesh().verts[v]);
@@ -667,7 +675,10 @@ bool CExportVyx::mirrorPhysiqueSelection(INode& node, TimeValue time, const std:
 	{
 		vxassert(v < vertCount);
 		if (v >= vertCount)
+		{
+			vxwarning("%s is not mirrored: it has no vertex %u, only %u", name.c_str(), v + 1, vertCount);
 			return false;
+		}
 		tempVertex[v].Input = true;
 	}
 
@@ -692,7 +703,11 @@ bool CExportVyx::mirrorPhysiqueSelection(INode& node, TimeValue time, const std:
 
 	Modifier* physique = getModifier(node, PHYSIQUE_CLASS_ID);
 	if (!physique || !readPhysiqueLinks(*physique, node, tempVertex))
+	{
+		vxwarning("%s is not mirrored: %s", name.c_str(),
+		          physique ? "its Physique modifier gives no weights of it" : "it has no Physique modifier");
 		return false;
+	}
 
 	const float threshold2 = threshold * threshold;
 	for (uint32 src : vertIn)
@@ -727,5 +742,10 @@ bool CExportVyx::mirrorPhysiqueSelection(INode& node, TimeValue time, const std:
 		}
 		dest.Output = true;
 	}
-	return writePhysiqueLinks(*physique, node, tempVertex);
+	if (!writePhysiqueLinks(*physique, node, tempVertex))
+	{
+		vxwarning("%s is not mirrored: its Physique modifier takes no weights for it", name.c_str());
+		return false;
+	}
+	return true;
 }

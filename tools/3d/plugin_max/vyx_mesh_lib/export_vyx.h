@@ -451,6 +451,9 @@ public:
 	void addSkeletonBindPos(INode& node, TBoneBindPoseMap& bindPoses);
 	VX3D::CInstanceGroup* buildInstanceGroup(const std::vector<INode*>& nodes, std::vector<INode*>& instanceNodes,
 	                                         TimeValue time);
+	// Why the point light the node gives an instance group cannot be written (a parameter that is
+	// not finite); empty when it can, or when the node gives the group no point light.
+	static std::string getGroupLightFault(INode& node, TimeValue time);
 	bool buildLodCharacter(VX3D::CLodCharacterShapeBuild& build, INode& node, TimeValue time,
 	                       const TInodePtrInt* nodeMap);
 	void makeSkeletonShape(VX3D::CSkeletonShape& skeletonShape, INode& node, TBoneBindPoseMap* bindPoses,
@@ -486,8 +489,8 @@ public:
 	// Appends the lights of node and of everything below it (null: the whole scene).
 	void gatherHostLights(std::vector<VX3D::CLight>& lights, TimeValue time, INode* node = nullptr);
 	// A lightmap folder of the form of a drive ("c:\temp", the options' default) names no folder
-	// of this system: the lightmaps go into the folder of the shape at shapePath instead.
-	void placeLightmapsBeside(const std::string& shapePath);
+	// of this system: the lightmaps go into directory instead.
+	void placeDriveLightmapsIn(const std::string& directory);
 	// Removes the node's lightmaps; those of its name that another lightmapped node shares stay.
 	void deleteLM(INode& node);
 	// Another node of the scene under a lightmap material whose lightmaps are named as this node's
