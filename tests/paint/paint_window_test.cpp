@@ -562,11 +562,13 @@ TEST_F(PaintWindow, ListenerPicksIgnoresCtrlClicksRepeatsAndCellsPastTheSets)
 	    [&](auto& in)
 	    {
 		    strokes = paintState().undo->undoCount();
-		    // Held with its auto-repeat: one undo.
-		    in.keyDown('Z', ctrlButton);
-		    in.keyDown('Z', ctrlButton);
-		    in.keyDown('Z', ctrlButton);
+		    // Ctrl, then Z held with its auto-repeat, as the keyboard sends them: one undo.
+		    in.keyDown(0x11);
+		    in.keyDown('Z');
+		    in.keyDown('Z');
+		    in.keyDown('Z');
 		    in.keyUp('Z');
+		    in.keyUp(0x11);
 	    },
 	    [&](auto& in)
 	    {

@@ -62,6 +62,14 @@ void CEventEmitterBase::mouseWheel(float x, float y, uint32 buttons, bool direct
 void CEventEmitterBase::keyDown(uint32 key, uint32 buttons)
 {
 	const bool first = _KeysDown.insert(key).second;
+	// A key comes with the modifiers held at the time, as the keyboard's state tells them.
+	constexpr uint32 Shift = 0x10, Control = 0x11, Menu = 0x12;
+	if (_KeysDown.count(Shift))
+		buttons |= shiftButton;
+	if (_KeysDown.count(Control))
+		buttons |= ctrlButton;
+	if (_KeysDown.count(Menu))
+		buttons |= altButton;
 	_Pending.push_back(new CEventKeyDown(key, buttons, first));
 }
 

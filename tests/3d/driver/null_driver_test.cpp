@@ -761,7 +761,7 @@ struct CRecordingListener : IEventListener
 		else if (auto* mouse = dynamic_cast<const CEventMouse*>(&event))
 			Seen.push_back(toString("mouse %g %g %u", mouse->X, mouse->Y, mouse->Button));
 		else if (auto* key = dynamic_cast<const CEventKeyDown*>(&event))
-			Seen.push_back(toString("key %u", key->Key));
+			Seen.push_back(toString("key %u %u", key->Key, key->Button));
 		else if (auto* focus = dynamic_cast<const CEventSetFocus*>(&event))
 			Seen.push_back(toString("focus %d", focus->Gained));
 		else if (event.ClassId == CloseWindowEventId)
@@ -791,7 +791,22 @@ TEST_F(NullDriver, ItsEmitterScriptsWindowInput)
 	server.pump();
 	EXPECT_EQ(input.pendingCount(), 0u);
 	EXPECT_EQ(listener.Seen, (std::vector<std::string>{"mouse 0.25 0.75 9", "mouse 0.5 0.5 52", "mouse 1 0 2",
-	                                                   "wheel 1", "key 123", "focus 0", "close"}));
+	                                                   "wheel 1", "key 123 0", "focus 0", "close"}));
+
+	// A key carries the modifier keys held with it, as the keyboard gives them.
+	listener.Seen.clear();
+	input.keyDown(0x11);
+	input.keyDown('Z');
+	input.keyDown(0x10);
+	input.keyDown(0x12);
+	input.keyDown('E');
+	input.keyUp(0x11);
+	input.keyUp(0x10);
+	input.keyUp(0x12);
+	input.keyDown('Z', shiftButton);
+	server.pump();
+	EXPECT_EQ(listener.Seen,
+	          (std::vector<std::string>{"key 17 8", "key 90 8", "key 16 24", "key 18 56", "key 69 56", "key 90 16"}));
 	server.removeEmitter(drv.getEventEmitter());
 	// Events never pumped die with the emitter.
 	input.mouseMove(0, 0, 0);
