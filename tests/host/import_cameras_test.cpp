@@ -2,6 +2,7 @@
 // of view and cones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -191,9 +192,9 @@ TEST(HostImportCameras, ThreeDsReaderKeepsToWholeChunks)
 {
 	const std::string keyframer =
 	    chunk(0xb000, node(0xb004, 0, "Cam", track(0xb020, {{0, {4, 5, 6}}, {5, {9, 9, 9}}})));
-	const std::string whole = file(object("Cam", camera({1, 2, 3}, {4, 5, 6}, 7, 8)) +
-	                                   object("Spot", light({0, 0, 5}, spot({1, 0, 0}, 20, 40))),
-	                               keyframer.substr(6));
+	const std::string cam = object("Cam", camera({1, 2, 3}, {4, 5, 6}, 7, 8)),
+	                  spotLight = object("Spot", light({0, 0, 5}, spot({1, 0, 0}, 20, 40)));
+	const std::string whole = file(cam + spotLight, keyframer.substr(6));
 	const std::vector<C3dsAimed> all = Read3dsAimed(whole);
 	ASSERT_EQ(all.size(), 2u);
 	EXPECT_EQ(all[0].Name, "Cam");
@@ -206,13 +207,27 @@ TEST(HostImportCameras, ThreeDsReaderKeepsToWholeChunks)
 	EXPECT_FALSE(all[0].Placed);
 	EXPECT_EQ(all[1].Kind, C3dsAimed::Spot);
 	EXPECT_EQ(all[1].Falloff, 40.f);
-	// Cut anywhere: no more than the whole holds; once past the objects, both of them.
+	// Cut anywhere, the file's chunk runs past the bytes: nothing is read.
 	for (size_t n = 0; n < whole.size(); ++n)
+		EXPECT_TRUE(Read3dsAimed(whole.substr(0, n)).empty()) << n;
+	// Cut with the file's and the scene's chunks ending at the cut: the objects whole before it,
+	// and no keys, the keyframer being cut.
+	const size_t scene = 6 + chunk(0x0002, word(3, 4)).size(), objects = whole.find(cam),
+	             keyframerAt = whole.size() - keyframer.size();
+	ASSERT_EQ(whole.substr(scene, 2), word(0x3d3d, 2));
+	ASSERT_EQ(objects + cam.size() + spotLight.size(), keyframerAt);
+	for (size_t n = objects; n < whole.size(); ++n)
 	{
-		const std::vector<C3dsAimed> cut = Read3dsAimed(whole.substr(0, n));
-		ASSERT_LE(cut.size(), n >= whole.size() - keyframer.size() ? 2u : 1u) << n;
-		for (const C3dsAimed& a : cut)
-			EXPECT_TRUE(a.TargetKeys.empty()) << n;
+		std::string cut = whole.substr(0, n);
+		cut.replace(2, 4, word(uint32_t(n), 4));
+		cut.replace(scene + 2, 4, word(uint32_t(std::min(n, keyframerAt) - scene), 4));
+		const std::vector<C3dsAimed> kept = Read3dsAimed(cut);
+		ASSERT_EQ(kept.size(), size_t(n >= objects + cam.size()) + size_t(n >= keyframerAt)) << n;
+		for (size_t k = 0; k < kept.size(); ++k)
+		{
+			EXPECT_EQ(kept[k].Name, k ? "Spot" : "Cam") << n;
+			EXPECT_TRUE(kept[k].TargetKeys.empty()) << n;
+		}
 	}
 	// A key count past the track's bytes, a chunk longer than its parent: read no further.
 	std::string damaged = whole;
