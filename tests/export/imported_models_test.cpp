@@ -944,7 +944,7 @@ TEST_F(ImportedModels, ColladaTextureReadsTheFirstCoordinateSet)
 namespace
 {
 // An ASE square whose corners have the texture coordinates (0,0), (1,0), (1,1) and (0,1), its
-// texture's offset, tiling and angle (radians) as 3ds Max writes them.
+// texture's offset, tiling and angle (radians) as the modelling host writes them.
 void writePlacedAseSquare(const float (&offset)[2], const float (&tiling)[2], float angle, const fs::path& path)
 {
 	std::ofstream(path) << "*3DSMAX_ASCIIEXPORT 200\n*MATERIAL_LIST {\n*MATERIAL_COUNT 1\n*MATERIAL 0 {\n"

@@ -908,8 +908,6 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
 }
 
-// A device, whose reading may never end, or a pipe is no scene file, nor one past a scene file's
-// size (1 GiB): each is refused unread, the scene as it was.
 // A material or a map that holds itself, through what it holds, is refused at its first line: what
 // reads or changes it would walk it for ever.
 TEST_F(HostSceneFile, AMaterialOrMapThatHoldsItselfIsRefused)
@@ -1007,6 +1005,8 @@ TEST_F(HostSceneFile, ValuesThatAreNotFiniteAreRefusedNamingTheNodeAndTheValue)
 	std::filesystem::remove("finite.vxs");
 }
 
+// A device, whose reading may never end, or a pipe is no scene file, nor one past a scene file's
+// size (1 GiB): each is refused unread, the scene as it was.
 TEST_F(HostSceneFile, EndlessOrHugeFilesAreRefusedUnread)
 {
 	buildScene();
