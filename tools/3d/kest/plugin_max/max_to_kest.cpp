@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -40,8 +41,9 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 	HINSTANCE module = stelvaneModule();
 	if (!module)
 		return false;
-	char modulePath[256];
-	if (!GetModuleFileNameA(module, modulePath, sizeof(modulePath)))
+	// The utility may lie deep: a path cut to the buffer would name a folder above it.
+	char modulePath[PATH_MAX];
+	if (const DWORD n = GetModuleFileNameA(module, modulePath, sizeof(modulePath)); !n || n >= sizeof(modulePath))
 		return false;
 	const CPathParts parts = splitPath(modulePath);
 	const std::string path = VXWIN::userOrInstalledConfig("stelvane.cfg", parts.Drive + parts.Dir);

@@ -1,5 +1,6 @@
 #include "plugin_version.h"
 
+#include <climits>
 #include <vector>
 
 #include "vyx/misc/number_text.h"
@@ -8,8 +9,8 @@ std::string pluginVersionLine(HINSTANCE module, const char* noModule)
 {
 	if (!module)
 		return noModule;
-	char file[512];
-	if (!GetModuleFileNameA(module, file, sizeof(file)))
+	char file[PATH_MAX];
+	if (const DWORD n = GetModuleFileNameA(module, file, sizeof(file)); !n || n >= sizeof(file))
 		return "GetModuleFileName failed";
 	DWORD handle = 0;
 	const DWORD size = GetFileVersionInfoSizeA(file, &handle);

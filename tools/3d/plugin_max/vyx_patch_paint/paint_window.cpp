@@ -2,6 +2,7 @@
 // meshes, the scene's meshes and lights when asked, the camera of the host's view, and the loop.
 #include <dlfcn.h>
 
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -343,9 +344,10 @@ std::string paintModuleFile()
 {
 	if (!PaintModuleFileForTests.empty())
 		return PaintModuleFileForTests;
-	char file[4096];
-	if (HINSTANCE module = paintModule(); module && GetModuleFileNameA(module, file, sizeof(file)))
-		return file;
+	char file[PATH_MAX];
+	if (HINSTANCE module = paintModule())
+		if (const DWORD n = GetModuleFileNameA(module, file, sizeof(file)); n && n < sizeof(file))
+			return file;
 	Dl_info info;
 	if (dladdr(reinterpret_cast<void*>(&paintModuleFile), &info) && info.dli_fname)
 		return info.dli_fname;
