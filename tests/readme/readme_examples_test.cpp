@@ -452,8 +452,7 @@ TEST_F(ReadmeExamples, AStagedInstallMovedElsewhereStandsAlone)
 	{
 		const fs::path link = lib / ("libvyx_drv_" + std::string(name) + "_win_r.so");
 		EXPECT_TRUE(fs::is_symlink(link)) << link;
-		EXPECT_TRUE(fs::exists(link) &&
-		            fs::equivalent(link, lib / ("libvyx_drv_" + std::string(driver) + "_win_r.so")))
+		EXPECT_TRUE(fs::exists(link) && fs::equivalent(link, lib / ("libvyx_drv_" + std::string(driver) + "_win_r.so")))
 		    << link;
 	}
 
@@ -474,12 +473,13 @@ TEST_F(ReadmeExamples, AStagedInstallMovedElsewhereStandsAlone)
 	                               << bytes(land / "landscape_road.ms");
 	env = environment(std::string());
 	env.push_back("VYX=" + moved.string());
-	ASSERT_EQ(runShell(work,
-	                   "\"$VYX/bin/vyx_host\" --view --shot out/empty.png\n"
-	                   "\"$VYX/bin/vyx_host\" --plugin \"$VYX/lib/vyx_patch_converter.so\" --plugin "
-	                   "\"$VYX/lib/vyx_patch_paint.so\" --plugin \"$VYX/lib/stelvane_utility.so\" --script-file job.ms\n",
-	                   env, out),
-	          0)
+	ASSERT_EQ(
+	    runShell(work,
+	             "\"$VYX/bin/vyx_host\" --view --shot out/empty.png\n"
+	             "\"$VYX/bin/vyx_host\" --plugin \"$VYX/lib/vyx_patch_converter.so\" --plugin "
+	             "\"$VYX/lib/vyx_patch_paint.so\" --plugin \"$VYX/lib/stelvane_utility.so\" --script-file job.ms\n",
+	             env, out),
+	    0)
 	    << out;
 	EXPECT_NE(out.find("VyxKestExportZone land \"1_AA.kestzone\" #() false false: true"), std::string::npos) << out;
 	EXPECT_TRUE(fs::exists(work / "out" / "land" / "zones" / "1_AA.zone")) << out;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
 #include "export_vyx.h"
 #include "finite_geometry.h"
+#include "plugin_version.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
@@ -41,9 +41,8 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 	HINSTANCE module = stelvaneModule();
 	if (!module)
 		return false;
-	// The utility may lie deep: a path cut to the buffer would name a folder above it.
-	char modulePath[PATH_MAX];
-	if (const DWORD n = GetModuleFileNameA(module, modulePath, sizeof(modulePath)); !n || n >= sizeof(modulePath))
+	const std::string modulePath = moduleFileName(module);
+	if (modulePath.empty())
 		return false;
 	const CPathParts parts = splitPath(modulePath);
 	const std::string path = VXWIN::userOrInstalledConfig("stelvane.cfg", parts.Drive + parts.Dir);

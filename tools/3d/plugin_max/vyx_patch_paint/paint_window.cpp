@@ -2,7 +2,6 @@
 // meshes, the scene's meshes and lights when asked, the camera of the host's view, and the loop.
 #include <dlfcn.h>
 
-#include <climits>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "paint.h"
 #include "paint_keys.h"
 #include "plugin_entry.h"
+#include "plugin_version.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/dru.h"
 #include "vyx/3d/event_mouse_listener.h"
@@ -344,10 +344,8 @@ std::string paintModuleFile()
 {
 	if (!PaintModuleFileForTests.empty())
 		return PaintModuleFileForTests;
-	char file[PATH_MAX];
-	if (HINSTANCE module = paintModule())
-		if (const DWORD n = GetModuleFileNameA(module, file, sizeof(file)); n && n < sizeof(file))
-			return file;
+	if (std::string file = moduleFileName(paintModule()); !file.empty())
+		return file;
 	Dl_info info;
 	if (dladdr(reinterpret_cast<void*>(&paintModuleFile), &info) && info.dli_fname)
 		return info.dli_fname;
