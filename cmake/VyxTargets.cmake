@@ -140,9 +140,11 @@ function(vyx_install_libraries)
   install(TARGETS ${ARG_UNPARSED_ARGUMENTS} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   list(GET ARG_UNPARSED_ARGUMENTS 0 first)
   foreach(link IN LISTS ARG_LINKS)
-    # The link joins the manifest, as the files installed do.
-    install(CODE "set(link \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${link})
-      execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${first}> \$ENV{DESTDIR}\${link})
-      list(APPEND CMAKE_INSTALL_MANIFEST_FILES \${link})")
+    # The link replaces a link or file of an earlier install, and one it cannot make fails the
+    # install; it joins the manifest, as the files installed do. Quoted: a prefix may hold a ";".
+    install(CODE "set(link \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${link}\")
+      file(REMOVE \"\$ENV{DESTDIR}\${link}\")
+      file(CREATE_LINK $<TARGET_FILE_NAME:${first}> \"\$ENV{DESTDIR}\${link}\" SYMBOLIC)
+      list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")")
   endforeach()
 endfunction()

@@ -212,7 +212,8 @@ DWORD GetModuleFileNameA(HINSTANCE module, LPSTR buffer, DWORD size)
 	DWORD n = DWORD(std::min<size_t>(path.size(), size - 1));
 	std::memcpy(buffer, path.data(), n);
 	buffer[n] = 0;
-	return n;
+	// A name cut to the buffer returns the buffer's size, so that the caller can tell.
+	return path.size() < size ? n : size;
 }
 
 // The version block: a marker, then the fixed file information.

@@ -428,3 +428,71 @@ TEST_F(ReadmeExamples, UninstallByTheManifestLeavesNoFile)
 			left += fs::relative(e.path(), prefix).string() + "\n";
 	EXPECT_EQ(left, "") << "left behind by the manifest";
 }
+
+// A staged install (DESTDIR) under a prefix of spaces, quotes, non-ASCII letters and a ";", put in
+// its place, then moved to another folder: every driver name links to its driver there, and the
+// moved tree runs the viewer on the driver of the other name and the landscape road on its own.
+TEST_F(ReadmeExamples, AStagedInstallMovedElsewhereStandsAlone)
+{
+	const fs::path prefix = Dir / "d\xc3\xa9p\xc3\xb4t 'a' \"b\";c" / "vyx", stage = Dir / "stage";
+	std::vector<std::string> env = environment(std::string());
+	env.push_back("PREFIX=" + prefix.string());
+	env.push_back("DESTDIR=" + stage.string());
+	std::string out;
+	ASSERT_EQ(runShell(Checkout, "cmake --install build/release --prefix \"$PREFIX\"\n", env, out), 0) << out;
+	EXPECT_FALSE(fs::exists(prefix)) << "the staged install wrote into its prefix";
+	fs::create_directories(prefix.parent_path());
+	fs::rename(stage / prefix.relative_path(), prefix);
+	const fs::path moved = Dir / "moved \xc3\xa9 ';\"" / "vyx";
+	fs::create_directories(moved.parent_path());
+	fs::rename(prefix, moved);
+
+	const fs::path lib = moved / "lib";
+	for (const auto& [name, driver] : {std::pair{"opengles", "opengl"}, {"direct3d", "opengl"}, {"xaudio2", "openal"}})
+	{
+		const fs::path link = lib / ("libvyx_drv_" + std::string(name) + "_win_r.so");
+		EXPECT_TRUE(fs::is_symlink(link)) << link;
+		EXPECT_TRUE(fs::exists(link) && fs::equivalent(link, lib / ("libvyx_drv_" + std::string(driver) + "_win_r.so")))
+		    << link;
+	}
+
+	fs::create_directories(Home / ".config" / "vyx");
+	{
+		std::ofstream cfg(Home / ".config" / "vyx" / "model_inspector.cfg");
+		cfg << "driver = \"direct3d\";\n";
+	}
+	const fs::path work = Dir / "work";
+	for (const char* sub : {"out/land/zones", "out/land/zoneBitmaps", "out/land/zoneKests"})
+		fs::create_directories(work / sub);
+	const fs::path land = moved / "share" / "vyx" / "landscape";
+	// The bank's path as a script string: its quote escaped.
+	std::string bank = (land / "demo.bank").string();
+	bank.replace(bank.find('"'), 1, "\\\"");
+	std::ofstream(work / "job.ms") << "bank = \"" << bank << "\"\nfolder = \"" << (work / "out" / "land").string()
+	                               << "\"\n"
+	                               << bytes(land / "landscape_road.ms");
+	env = environment(std::string());
+	env.push_back("VYX=" + moved.string());
+	ASSERT_EQ(
+	    runShell(work,
+	             "\"$VYX/bin/vyx_host\" --view --shot out/empty.png\n"
+	             "\"$VYX/bin/vyx_host\" --plugin \"$VYX/lib/vyx_patch_converter.so\" --plugin "
+	             "\"$VYX/lib/vyx_patch_paint.so\" --plugin \"$VYX/lib/stelvane_utility.so\" --script-file job.ms\n",
+	             env, out),
+	    0)
+	    << out;
+	EXPECT_NE(out.find("VyxKestExportZone land \"1_AA.kestzone\" #() false false: true"), std::string::npos) << out;
+	EXPECT_TRUE(fs::exists(work / "out" / "land" / "zones" / "1_AA.zone")) << out;
+}
+
+// A driver link the install cannot make fails the install, naming it.
+TEST_F(ReadmeExamples, AnInstallThatCannotMakeADriverLinkFails)
+{
+	fs::create_directories(Home / "vyx" / "lib" / "libvyx_drv_direct3d_win_r.so" / "taken");
+	std::string out;
+	EXPECT_NE(
+	    runShell(Checkout, "cmake --install build/release --prefix \"$HOME/vyx\"\n", environment(std::string()), out),
+	    0)
+	    << out;
+	EXPECT_NE(out.find("libvyx_drv_direct3d_win_r.so"), std::string::npos) << out;
+}

@@ -160,6 +160,35 @@ TEST_F(StelvaneHostTest, AUtilityWithoutItsConfigurationNamesBothPlaces)
 	EXPECT_NE(bytes(dir / "log.log").find("Error loading the config file stelvane.cfg: "), std::string::npos);
 }
 
+// A utility installed deep, under folders of non-ASCII names past 256 bytes in all, reads the
+// stelvane.cfg beside it, not one of a folder above it.
+TEST_F(StelvaneHostTest, AUtilityInstalledDeepReadsTheConfigurationBesideIt)
+{
+	const fs::path dir = freshDir("host_deep", {"config"});
+	fs::path lib = dir;
+	for (int i = 0; i < 6; ++i)
+	{
+		lib /= "d\xc3\xa9p\xc3\xb4t 'vyx' " + std::string(40, char('a' + i));
+		// A grid of another size in each folder above, which a cut path would find.
+		fs::create_directories(lib);
+		std::ofstream(lib / "stelvane.cfg")
+		    << "cell_size = 7.0;\nsnap = 0.1;\nzone_snapeshot_res = 64;\nprimitive_class_filename = \"\";\n";
+	}
+	lib /= "lib";
+	ASSERT_GT(lib.string().size(), 300u);
+	fs::create_directories(lib);
+	fs::copy_file(VYX_STELVANE_PLUGIN, lib / "stelvane_utility.so");
+	fs::copy_file(pluginDir() / "stelvane.cfg", lib / "stelvane.cfg");
+	std::string out;
+	ASSERT_EQ(runHost(dir,
+	                  {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (lib / "stelvane_utility.so").string(), "--script",
+	                   "print (VyxKestGetCellSize())"},
+	                  out),
+	          0)
+	    << out;
+	EXPECT_EQ(bytes(dir / "host.out"), "VyxKestGetCellSize(): 3.0\n3.0\n") << out;
+}
+
 // One converted grid given for all nine cells of a transition: each cell's zone is that grid's,
 // whatever its patch object the conversion made.
 TEST_F(StelvaneHostTest, ATransitionOfOneGridInEveryCellExportsIt)

@@ -24,6 +24,14 @@ TEST_F(UiTest, StringTableAndModuleFile)
 
 	EXPECT_EQ(GetModuleFileNameA(Module, buf, sizeof(buf)), std::strlen("/opt/vyx/plugins/ui_test_plugin.so"));
 	EXPECT_STREQ(buf, "/opt/vyx/plugins/ui_test_plugin.so");
+	// A name cut to the buffer returns the buffer's size; one that just fits, its length.
+	EXPECT_EQ(GetModuleFileNameA(Module, small, sizeof(small)), sizeof(small));
+	EXPECT_STREQ(small, "/opt/vyx/");
+	char noRoomForTheEnd[34];
+	EXPECT_EQ(GetModuleFileNameA(Module, noRoomForTheEnd, sizeof(noRoomForTheEnd)), sizeof(noRoomForTheEnd));
+	char fits[35];
+	EXPECT_EQ(GetModuleFileNameA(Module, fits, sizeof(fits)), 34u);
+	EXPECT_STREQ(fits, "/opt/vyx/plugins/ui_test_plugin.so");
 	EXPECT_GT(GetModuleFileNameA(nullptr, buf, sizeof(buf)), 0u); // the executable
 	EXPECT_EQ(findModule("ui_test_plugin"), Module);
 }

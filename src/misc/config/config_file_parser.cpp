@@ -99,6 +99,7 @@ private:
 	bool _HasLookahead = false;
 	CToken _La;
 	bool _ListFlag = false;
+	bool _MarkerName = false; // the token scanned last was "#fileline": a file name follows
 
 	// Scanner.
 	void scan(CToken& tok);
@@ -277,6 +278,15 @@ void CParser::scan(CToken& tok)
 			case '"':
 			{
 				size_t e = t.find_first_of("\"\n", p + 1);
+				if (_MarkerName)
+				{
+					// A marker's file name may hold quotes (a Linux path): it runs to the last quote
+					// of the marker's line.
+					const size_t eol = t.find('\n', p + 1);
+					e = t.find_last_of('"', eol == std::string::npos ? eol : eol - 1);
+					if (e == p)
+						e = std::string::npos;
+				}
 				if (e != std::string::npos && t[e] == '"')
 				{
 					len = e + 1 - p;
@@ -372,6 +382,7 @@ void CParser::scan(CToken& tok)
 			continue;
 		}
 		p += len;
+		_MarkerName = tok.Kind == TTok::FileLine;
 		if (_St.InBlockComment)
 			continue;
 		return;

@@ -212,6 +212,8 @@ TEST(ConfigLanguage, LineNumbersAndMarkers)
 	    {"#fileline \"a.cfg\" 1\nX = 1;\n#fileline \"b.cfg\" 7\nY = 1;\n\nZ = ;", "b.cfg", 9},
 	    // The marker takes effect before the line feed that ends it.
 	    {"#fileline \"a.cfg\" 5\n\nX = 1 / 0;", "a.cfg", 6},
+	    // A file name of quotes runs to the marker's last one.
+	    {"#fileline \"/a \"b\" 'c';/x.cfg\" 4\nS = \"s\";\nX = ;", "/a \"b\" 'c';/x.cfg", 5},
 	};
 	for (const auto& c : cases)
 	{

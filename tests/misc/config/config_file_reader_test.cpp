@@ -172,6 +172,25 @@ TEST_F(ReaderFixture, SyntaxErrorInAnIncludedFile)
 	EXPECT_EQ(thrown<EParseError>([&] { cf.reparse(); }), "Parse error on the \"" + main + "\" file, line 3");
 }
 
+// A folder whose name holds quotes, as a Linux path may: the files in it read, and an error in
+// an included one is told with its whole name.
+TEST_F(ReaderFixture, FilesInAFolderOfQuotes)
+{
+	const std::string folder = Dir + "a \"b\" 'c';\xC3\xA9/", main = folder + "main.cfg", inc = folder + "inc.cfg";
+	writeBytes(main, "A = 1;\n#include \"inc.cfg\"\nS = \"x\";\n");
+	writeBytes(inc, "I = 2;\n");
+	CConfigFile cf;
+	cf.load(main);
+	EXPECT_EQ(cf.getVar("A").asInt(), 1);
+	EXPECT_EQ(cf.getVar("I").asInt(), 2);
+	EXPECT_EQ(cf.getVar("S").asString(), "x");
+
+	writeBytes(inc, "I = 2;\nX = ;\n");
+	EXPECT_EQ(thrown<EParseError>([&] { cf.reparse(); }), "Parse error on the \"" + main + "\" file, line 2");
+	EXPECT_TRUE(warned("CF: Parsing error in file " + inc +
+	                   " line 2, look in 'debug_main.cfg' for a preprocessed version of the config file"));
+}
+
 TEST_F(ReaderFixture, SyntaxErrorInARootFile)
 {
 	const std::string main = Dir + "main.cfg", root = Dir + "r.cfg";

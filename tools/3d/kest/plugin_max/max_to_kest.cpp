@@ -7,6 +7,7 @@
 
 #include "export_vyx.h"
 #include "finite_geometry.h"
+#include "plugin_version.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
@@ -40,8 +41,8 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 	HINSTANCE module = stelvaneModule();
 	if (!module)
 		return false;
-	char modulePath[256];
-	if (!GetModuleFileNameA(module, modulePath, sizeof(modulePath)))
+	const std::string modulePath = moduleFileName(module);
+	if (modulePath.empty())
 		return false;
 	const CPathParts parts = splitPath(modulePath);
 	const std::string path = VXWIN::userOrInstalledConfig("stelvane.cfg", parts.Drive + parts.Dir);

@@ -1,16 +1,26 @@
 #include "plugin_version.h"
 
+#include <climits>
 #include <vector>
 
 #include "vyx/misc/number_text.h"
+
+std::string moduleFileName(HINSTANCE module)
+{
+	// A library may lie deep: a name cut to the buffer would name a folder above it.
+	char file[PATH_MAX];
+	const DWORD n = module ? GetModuleFileNameA(module, file, sizeof(file)) : 0;
+	return n && n < sizeof(file) ? std::string(file, n) : std::string();
+}
 
 std::string pluginVersionLine(HINSTANCE module, const char* noModule)
 {
 	if (!module)
 		return noModule;
-	char file[512];
-	if (!GetModuleFileNameA(module, file, sizeof(file)))
+	const std::string fileName = moduleFileName(module);
+	if (fileName.empty())
 		return "GetModuleFileName failed";
+	const char* file = fileName.c_str();
 	DWORD handle = 0;
 	const DWORD size = GetFileVersionInfoSizeA(file, &handle);
 	if (!size)

@@ -11,6 +11,7 @@
 #include "paint.h"
 #include "paint_keys.h"
 #include "plugin_entry.h"
+#include "plugin_version.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/dru.h"
 #include "vyx/3d/event_mouse_listener.h"
@@ -343,8 +344,7 @@ std::string paintModuleFile()
 {
 	if (!PaintModuleFileForTests.empty())
 		return PaintModuleFileForTests;
-	char file[4096];
-	if (HINSTANCE module = paintModule(); module && GetModuleFileNameA(module, file, sizeof(file)))
+	if (std::string file = moduleFileName(paintModule()); !file.empty())
 		return file;
 	Dl_info info;
 	if (dladdr(reinterpret_cast<void*>(&paintModuleFile), &info) && info.dli_fname)
