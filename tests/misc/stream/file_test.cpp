@@ -1302,6 +1302,11 @@ TEST_F(FileTest, OpeningFailures)
 	EXPECT_FALSE(f.open(""));
 	ASSERT_TRUE(CFile::createDirectory("dir"));
 	EXPECT_FALSE(f.open("dir"));
+	// A pipe nobody writes to is refused at once, as a file of no size, not waited on.
+	ASSERT_EQ(mkfifo("pipe", 0600), 0);
+	EXPECT_FALSE(f.open("pipe"));
+	EXPECT_TRUE(warnings.contains("FILE: Size of file 'pipe' is 0"));
+	std::remove("pipe");
 	CIFile g("missing.txt");
 	uint8 b;
 	EXPECT_THROW(g.serialBuffer(&b, 1), EReadError);
