@@ -577,9 +577,14 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 			errno = EISDIR;
 			return false;
 		}
+		const std::string disk = toDiskPath(path);
+		// A name too long for the system would fail only at the rename, its data left behind in
+		// the temporary file.
+		struct stat named;
+		if (::stat(disk.c_str(), &named) != 0 && errno == ENAMETOOLONG)
+			return false;
 		if (!CFile::mayReplace(path))
 			return false;
-		const std::string disk = toDiskPath(path);
 		std::string diskTemp;
 		const int fd = CFile::createTemporaryOutputFile(disk, diskTemp);
 		if (fd < 0)

@@ -1016,6 +1016,12 @@ TEST_F(FileTest, TheLongestNameIsWrittenThroughATemporaryFile)
 	ASSERT_TRUE(CSString("text").writeToFile(path));
 	EXPECT_EQ(readBytes(path), "text");
 	EXPECT_EQ(std::distance(fs::directory_iterator("long"), fs::directory_iterator()), 1);
+	// One longer is refused at the open, not at the rename, with nothing made beside it.
+	COFile tooLong;
+	errno = 0;
+	EXPECT_FALSE(tooLong.open(path + "x", false, false, true));
+	EXPECT_EQ(errno, ENAMETOOLONG);
+	EXPECT_EQ(std::distance(fs::directory_iterator("long"), fs::directory_iterator()), 1);
 	fs::remove_all("long");
 }
 
