@@ -282,12 +282,13 @@ void ReferenceMaker::SetReference(int i, RefTargetHandle target)
 		return;
 	_Refs[size_t(i)] = target;
 	// A maker counts once per target, however many of its slots point there.
-	if (old && std::find(_Refs.begin(), _Refs.end(), old) == _Refs.end())
+	if (old && --_SlotsOf[old] == 0)
 	{
+		_SlotsOf.erase(old);
 		auto& d = old->_Dependents;
 		d.erase(std::remove(d.begin(), d.end(), this), d.end());
 	}
-	if (target)
+	if (target && _SlotsOf[target]++ == 0)
 	{
 		auto& d = target->_Dependents;
 		if (std::find(d.begin(), d.end(), this) == d.end())
@@ -309,6 +310,7 @@ void ReferenceMaker::DeleteAllRefsFromMe()
 	for (size_t i = 0; i < _Refs.size(); ++i)
 		SetReference(int(i), nullptr);
 	_Refs.clear();
+	_SlotsOf.clear();
 }
 
 RefResult ReferenceMaker::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL)

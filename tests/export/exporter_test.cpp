@@ -112,6 +112,50 @@ TEST_F(ExporterTest, ParametersByName)
 	EXPECT_EQ(f, 9.f);
 }
 
+// A scene file may link sub-animatables in a cycle, reach one by many paths or chain them far
+// deeper than the stack: each search ends, finding what lies at the chain's end.
+TEST_F(ExporterTest, SearchesBySubAnimatablesEndOnCyclesSharedAndDeepChains)
+{
+	constexpr int Chain = 200000, Shared = 40;
+	std::vector<std::unique_ptr<Animatable>> held;
+	const auto add = [&]() { return held.emplace_back(std::make_unique<Animatable>()).get(); };
+	Animatable* cycle = add();
+	Animatable* other = add();
+	cycle->AddSubAnim("other", other);
+	other->AddSubAnim("back", cycle);
+	cycle->AddSubAnim("self", cycle);
+	// Each holds the next twice: 2^40 paths to the last.
+	Animatable* shared = add();
+	for (Animatable *at = shared, *next = nullptr; held.size() < size_t(Shared) + 4; at = next)
+	{
+		next = add();
+		at->AddSubAnim("a", next);
+		at->AddSubAnim("b", next);
+	}
+	Animatable* deep = add();
+	Animatable* last = deep;
+	for (int i = 0; i < Chain; ++i)
+	{
+		Animatable* next = add();
+		last->AddSubAnim("next", next);
+		last = next;
+	}
+	Control roll;
+	last->AddSubAnim("Roll", &roll);
+	last->AddParamBlock(0, "p")->AddParam(1, "fSize", TYPE_FLOAT);
+	last->GetParamBlock(0)->SetValue(1, 0, 2.5f);
+
+	float f = 0;
+	for (Animatable* a : {cycle, shared})
+	{
+		EXPECT_FALSE(CExportVyx::getValueByNameUsingParamBlock2(*a, "fSize", TYPE_FLOAT, &f, 0));
+		EXPECT_EQ(CExportVyx::getControllerByName(*a, "Roll"), nullptr);
+	}
+	EXPECT_TRUE(CExportVyx::getValueByNameUsingParamBlock2(*deep, "fSize", TYPE_FLOAT, &f, 0));
+	EXPECT_EQ(f, 2.5f);
+	EXPECT_EQ(CExportVyx::getControllerByName(*deep, "Roll"), &roll);
+}
+
 TEST_F(ExporterTest, ControllersAndModifiers)
 {
 	Animatable object;

@@ -52,6 +52,32 @@ TEST(HostScene, ReferencesNotifyDependents)
 	EXPECT_EQ(dep.Messages.back().second, REFMSG_TARGET_DELETED);
 }
 
+// A maker is a target's dependent once while any of its slots points there; a maker of very many
+// slots (a stack of thousands of modifiers, relinked at each one added) is cleared slot by slot.
+TEST(HostScene, ReferencesCountAMakerOnceWhateverItsSlots)
+{
+	Control a, b;
+	CDependent dep;
+	dep.SetReference(0, &a);
+	dep.SetReference(3, &a);
+	dep.SetReference(1, &b);
+	EXPECT_EQ(a.Dependents().size(), 1u);
+	dep.SetReference(0, &b);
+	EXPECT_EQ(a.Dependents().size(), 1u);
+	dep.SetReference(3, nullptr);
+	EXPECT_TRUE(a.Dependents().empty());
+	EXPECT_EQ(b.Dependents().size(), 1u);
+	dep.DeleteAllRefsFromMe();
+	EXPECT_TRUE(b.Dependents().empty());
+	dep.SetReference(2, &a);
+	EXPECT_EQ(a.Dependents().size(), 1u);
+	for (int i = 0; i < 200000; ++i)
+		dep.SetReference(i, i % 2 ? &a : &b);
+	dep.DeleteAllRefsFromMe();
+	EXPECT_TRUE(a.Dependents().empty() && b.Dependents().empty());
+	EXPECT_EQ(dep.NumRefs(), 0);
+}
+
 TEST(HostScene, ParamBlocks)
 {
 	Animatable a;

@@ -135,6 +135,39 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	EXPECT_TRUE(filesIn(noPictures).empty());
 }
 
+// A zone or a picture whose write fails is told as that file's write, not as the tile bank's
+// loading: a destination linked to a device that is always full.
+TEST_F(SnapshotTest, AWriteThatFailsIsToldAsTheFilesNotTheBanks)
+{
+	if (!VXMISC::CFile::isOpenable("/dev/full"))
+		GTEST_SKIP() << "no /dev/full";
+	INode* z = addZone("z", {{0, 0}});
+	registerBank();
+	const fs::path d = freshDir("snapshot_full", {"zones", "zoneKests", "zoneBitmaps"});
+	const fs::path zone = d / "zones" / "g.zone", picture = d / "zoneBitmaps" / "p.tga", shot = d / "s.tga";
+	for (const fs::path& link : {zone, picture, shot})
+		fs::create_symlink("/dev/full", link);
+	const struct
+	{
+		Value* Result;
+		fs::path Written;
+	} cases[] = {
+	    {call("VyxKestExportZone", {node(z), str((d / "g.kestzone").string()), array(), false_value, false_value}),
+	     zone},
+	    {call("VyxKestExportZone", {node(z), str((d / "p.kestzone").string()), array(), false_value, true_value}),
+	     picture},
+	    {snapshot(z, shot.string(), 0, 1, 0, 1), shot},
+	};
+	const std::vector<std::string> told = lines();
+	ASSERT_EQ(told.size(), std::size(cases)) << theListener().Text();
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		EXPECT_EQ(cases[i].Result, false_value);
+		EXPECT_EQ(told[i].rfind("Error while writing the file " + cases[i].Written.string() + " : ", 0), 0u) << told[i];
+	}
+	EXPECT_TRUE(filesIn(d).empty());
+}
+
 TEST_F(SnapshotTest, FailuresLeaveNoPicture)
 {
 	INode* z = addZone("z", {{0, 0}});

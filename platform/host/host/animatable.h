@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -199,6 +200,8 @@ public:
 
 private:
 	std::vector<RefTargetHandle> _Refs;
+	// How many slots point at each target: a maker of many slots is cleared in linear time.
+	std::unordered_map<RefTargetHandle, size_t> _SlotsOf;
 };
 
 class VXHOST_API ReferenceTarget : public ReferenceMaker

@@ -205,7 +205,16 @@ bool CIFile::open(const std::string& path, bool /*text*/)
 	{
 		_InBigFile = _InXMLPack = _KeepArchiveOpen = false;
 		_EntryOffset = 0;
-		_File = std::fopen(toDiskPath(path).c_str(), "rb");
+		// Without a writer, a plain open of a pipe would wait for one for ever; a pipe is no file
+		// of a size to read, refused below.
+		const int fd = ::open(toDiskPath(path).c_str(), O_RDONLY | O_NONBLOCK);
+		_File = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+		if (fd >= 0 && !_File)
+		{
+			const int err = errno;
+			::close(fd);
+			errno = err;
+		}
 		if (_File)
 		{
 			struct stat st;
@@ -216,6 +225,8 @@ bool CIFile::open(const std::string& path, bool /*text*/)
 				err = EISDIR;
 			else if (uint64(st.st_size) > 0xffffffffu)
 				err = EFBIG;
+			else if (::fcntl(fileno(_File), F_SETFL, ::fcntl(fileno(_File), F_GETFL) & ~O_NONBLOCK) != 0)
+				err = errno;
 			if (err)
 			{
 				vxwarning("Failed to open file '%s', error %u : %s", path.c_str(), uint32(err), errnoText(err).c_str());
@@ -566,9 +577,14 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 			errno = EISDIR;
 			return false;
 		}
+		const std::string disk = toDiskPath(path);
+		// A name too long for the system would fail only at the rename, its data left behind in
+		// the temporary file.
+		struct stat named;
+		if (::stat(disk.c_str(), &named) != 0 && errno == ENAMETOOLONG)
+			return false;
 		if (!CFile::mayReplace(path))
 			return false;
-		const std::string disk = toDiskPath(path);
 		std::string diskTemp;
 		const int fd = CFile::createTemporaryOutputFile(disk, diskTemp);
 		if (fd < 0)

@@ -1016,6 +1016,12 @@ TEST_F(FileTest, TheLongestNameIsWrittenThroughATemporaryFile)
 	ASSERT_TRUE(CSString("text").writeToFile(path));
 	EXPECT_EQ(readBytes(path), "text");
 	EXPECT_EQ(std::distance(fs::directory_iterator("long"), fs::directory_iterator()), 1);
+	// One longer is refused at the open, not at the rename, with nothing made beside it.
+	COFile tooLong;
+	errno = 0;
+	EXPECT_FALSE(tooLong.open(path + "x", false, false, true));
+	EXPECT_EQ(errno, ENAMETOOLONG);
+	EXPECT_EQ(std::distance(fs::directory_iterator("long"), fs::directory_iterator()), 1);
 	fs::remove_all("long");
 }
 
@@ -1302,6 +1308,11 @@ TEST_F(FileTest, OpeningFailures)
 	EXPECT_FALSE(f.open(""));
 	ASSERT_TRUE(CFile::createDirectory("dir"));
 	EXPECT_FALSE(f.open("dir"));
+	// A pipe nobody writes to is refused at once, as a file of no size, not waited on.
+	ASSERT_EQ(mkfifo("pipe", 0600), 0);
+	EXPECT_FALSE(f.open("pipe"));
+	EXPECT_TRUE(warnings.contains("FILE: Size of file 'pipe' is 0"));
+	std::remove("pipe");
 	CIFile g("missing.txt");
 	uint8 b;
 	EXPECT_THROW(g.serialBuffer(&b, 1), EReadError);

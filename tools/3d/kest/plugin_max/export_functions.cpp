@@ -530,8 +530,8 @@ Value* export_zone_cf(Value** arg_list, int count)
 		return false_value;
 	}
 
-	// Whether the element is being written: until then a failure is the bank's.
-	bool writingElement = false;
+	// The file being written: until one is, a failure is the bank's.
+	std::string writing;
 	try
 	{
 		CBankSlots& slots = exportBankSlots();
@@ -545,6 +545,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 			                        &zone))
 				return false_value;
 			// A snapshot asked for and not written fails the export, as a zone not written does.
+			writing = picturePath;
 			if (!writeSnapshotPicture(bitmap, picturePath, "Can't open the tga file " + picturePath + " for writing.",
 			                          title, inDialog))
 				return false_value;
@@ -552,6 +553,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 
 		{
 			// No element is written for a zone that is not there.
+			writing = zonePath;
 			COFile zoneFile;
 			if (!openExportFile(zoneFile, zonePath))
 			{
@@ -578,7 +580,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 		for (const auto& c : categories)
 			element.addCategory(toLower(c.first), toLower(c.second));
 
-		writingElement = true;
+		writing = elementPath;
 		COFile elementFile;
 		if (!openExportFile(elementFile, elementPath))
 		{
@@ -598,9 +600,8 @@ Value* export_zone_cf(Value** arg_list, int count)
 	catch (const Exception& e)
 	{
 		warnWriteFailure(std::current_exception());
-		if (writingElement)
-			CMaxToKest::errorMessage("Error while writing the file " + elementPath + " : " + e.what(), title, ip,
-			                         inDialog);
+		if (!writing.empty())
+			CMaxToKest::errorMessage("Error while writing the file " + writing + " : " + e.what(), title, ip, inDialog);
 		else
 			CMaxToKest::errorMessage("Error while loading the file bank " + GetBankPathFromRegistry() + " : " +
 			                             e.what(),

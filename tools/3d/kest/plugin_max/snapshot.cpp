@@ -255,6 +255,8 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 	const std::string elementPath = makePath(parts.Drive, parts.Dir, parts.Name, ".kestzone");
 
 	CKestZoneBankElement element;
+	// Set once the picture is being written: until then a failure is the bank's.
+	bool writingPicture = false;
 	try
 	{
 		CBankSlots& slots = snapshotBankSlots();
@@ -264,9 +266,11 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 		if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, xMin, xMax, yMin, yMax, config, inDialog, node,
 		                        &zone))
 			return false_value;
+		writingPicture = true;
 		if (!writeSnapshotPicture(bitmap, picturePath,
 		                          "Can't open the Vyx snapshot file " + picturePath + " for writing.", title, inDialog))
 			return false_value;
+		writingPicture = false;
 
 		element.setMask(std::vector<bool>(1, true), 1, 1);
 		const std::pair<const char*, std::string> categories[] = {
@@ -276,8 +280,13 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 	}
 	catch (const Exception& e)
 	{
-		CMaxToKest::errorMessage("Error while loading the file bank " + GetBankPathFromRegistry() + " : " + e.what(),
-		                         title, ip, inDialog);
+		if (writingPicture)
+			CMaxToKest::errorMessage("Error while writing the file " + picturePath + " : " + e.what(), title, ip,
+			                         inDialog);
+		else
+			CMaxToKest::errorMessage("Error while loading the file bank " + GetBankPathFromRegistry() + " : " +
+			                             e.what(),
+			                         title, ip, inDialog);
 		return false_value;
 	}
 	try

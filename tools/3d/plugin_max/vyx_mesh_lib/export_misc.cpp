@@ -1,6 +1,7 @@
 // The exporter object, its reports and the host helpers that every build step shares.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "export_vyx.h"
 #include "vyx/3d/camera.h"
@@ -133,28 +134,33 @@ template <class TFound> bool findParamsNamed(Animatable& node, const std::string
 	return false;
 }
 
-bool getValueByNameUsingParamBlock2Internal(Animatable& node, const std::string& name, ParamType2 type, void* value,
-                                            TimeValue time)
+// Walks the animatable and its sub-animatables depth first, in order, until visit answers true.
+// visit(a, parent, i, again) is called for each sub-animatable i of parent reached (the first one
+// with no parent); again when a was reached before, whose subs are then not walked again: a scene
+// file may link them in a cycle, reach one by many paths or chain them deeper than the stack.
+template <class TVisit> bool walkSubAnims(Animatable& first, TVisit visit)
 {
-	const bool read = findParamsNamed(
-	    node, name,
-	    [&](IParamBlock2& block, ParamID id)
-	    {
-		    const ParamType2 actual = block.GetParameterType(id);
-		    if (!compatibleTypes(type, actual))
-		    {
-			    vxwarning("Invalid type specified for pblock2 value with name '%s', given type '%u', found '%u'",
-			              name.c_str(), unsigned(type), unsigned(actual));
-			    return false;
-		    }
-		    return readParam(block, id, type, value, time);
-	    });
-	if (read)
-		return true;
-	for (int i = 0; i < node.NumSubs(); ++i)
-		if (Animatable* sub = node.SubAnim(i))
-			if (getValueByNameUsingParamBlock2Internal(*sub, name, type, value, time))
-				return true;
+	struct CStep
+	{
+		Animatable* Anim;
+		Animatable* Parent;
+		int Index;
+	};
+	std::vector<CStep> todo{{&first, nullptr, -1}};
+	std::unordered_set<Animatable*> searched;
+	while (!todo.empty())
+	{
+		const CStep step = todo.back();
+		todo.pop_back();
+		const bool again = !searched.insert(step.Anim).second;
+		if (visit(*step.Anim, step.Parent, step.Index, again))
+			return true;
+		if (again)
+			continue;
+		for (int i = step.Anim->NumSubs(); i-- > 0;)
+			if (Animatable* sub = step.Anim->SubAnim(i))
+				todo.push_back({sub, step.Anim, i});
+	}
 	return false;
 }
 
@@ -163,32 +169,43 @@ bool getValueByNameUsingParamBlock2Internal(Animatable& node, const std::string&
 bool CExportVyx::getValueByNameUsingParamBlock2(Animatable& node, const std::string& name, ParamType2 type, void* value,
                                                 TimeValue time)
 {
-	return getValueByNameUsingParamBlock2Internal(node, name, type, value, time);
+	const auto read = [&](IParamBlock2& block, ParamID id)
+	{
+		const ParamType2 actual = block.GetParameterType(id);
+		if (!compatibleTypes(type, actual))
+		{
+			vxwarning("Invalid type specified for pblock2 value with name '%s', given type '%u', found '%u'",
+			          name.c_str(), unsigned(type), unsigned(actual));
+			return false;
+		}
+		return readParam(block, id, type, value, time);
+	};
+	return walkSubAnims(node, [&](Animatable& a, Animatable*, int, bool again)
+	                    { return !again && findParamsNamed(a, name, read); });
 }
 
 Control* CExportVyx::getControllerByName(Animatable& node, const std::string& name)
 {
-	// The first parameter of the name answers, even without a controller.
 	Control* control = nullptr;
-	if (findParamsNamed(node, name,
-	                    [&](IParamBlock2& block, ParamID id)
-	                    {
-		                    control = block.GetController(id, 0);
-		                    return true;
-	                    }))
-		return control;
-	for (int i = 0; i < node.NumSubs(); ++i)
-	{
-		Animatable* sub = node.SubAnim(i);
-		if (!sub)
-			continue;
-		if (node.SubAnimName(i) == name)
-			if (void* c = sub->GetInterface(I_CONTROL))
-				return static_cast<Control*>(c);
-		if (Control* c = getControllerByName(*sub, name))
-			return c;
-	}
-	return nullptr;
+	walkSubAnims(node,
+	             [&](Animatable& a, Animatable* parent, int index, bool again)
+	             {
+		             // A sub-animatable of the name that is a controller answers before what it holds.
+		             if (parent && parent->SubAnimName(index) == name)
+			             if (void* c = a.GetInterface(I_CONTROL))
+			             {
+				             control = static_cast<Control*>(c);
+				             return true;
+			             }
+		             // The first parameter of the name answers, even without a controller.
+		             return !again && findParamsNamed(a, name,
+		                                              [&](IParamBlock2& block, ParamID id)
+		                                              {
+			                                              control = block.GetController(id, 0);
+			                                              return true;
+		                                              });
+	             });
+	return control;
 }
 
 Modifier* CExportVyx::getModifier(INode& node, Class_ID modifierClass)
