@@ -107,6 +107,9 @@ Value* setCurrentObject(BuiltinCall& c)
 	ip->ClearNodeSelection();
 	ip->SelectNode(owner, 0);
 	ip->OpenModifier(m);
+	// The views show the node as the panel opens, so its modifiers hold their per-node caches
+	// before the panel's first button is clicked.
+	owner->EvalWorldState(ip->GetTime());
 	return true_value;
 }
 
