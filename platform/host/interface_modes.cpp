@@ -344,7 +344,6 @@ INode* Interface::PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback* filter)
 {
 	ViewExp* vpt = GetViewport(hwnd);
 	const Ray ray = vpt->MapScreenToWorldRay(float(pt.x), float(pt.y));
-	ReleaseViewport(vpt);
 	INode* best = nullptr;
 	float bestAt = 0;
 	std::vector<INode*> nodes{GetRootNode()};
@@ -379,6 +378,11 @@ INode* Interface::PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback* filter)
 		if (t && t != o)
 			t->DeleteThis();
 	}
+	// The node picked is the view's closest hit, where a pick mode's Pick finds it.
+	vpt->ClearSubObjHitList();
+	if (best)
+		vpt->LogHit(best, nullptr, DWORD_t(std::min(bestAt, 4e9f)), 0);
+	ReleaseViewport(vpt);
 	return best;
 }
 

@@ -47,9 +47,11 @@ public:
 		Node = ip->PickNode(hwnd, m, this);
 		return Node != nullptr;
 	}
-	BOOL Pick(IObjParam*, ViewExp*) override
+	BOOL Pick(IObjParam*, ViewExp* vpt) override
 	{
 		Log.push_back(std::string("pick ") + Node->GetName());
+		// A pick mode's Pick finds the node HitTest picked as the view's closest hit.
+		Hit = vpt && vpt->GetClosestHit() ? vpt->GetClosestHit()->nodeRef : nullptr;
 		return TRUE;
 	}
 	BOOL RightClick(IObjParam*, ViewExp*) override
@@ -63,6 +65,7 @@ public:
 	BOOL Filter(INode* n) override { return std::string(n->GetName()) != Refused; }
 	std::vector<std::string> Log;
 	INode* Node = nullptr;
+	INode* Hit = nullptr;
 	std::string Refused;
 };
 
@@ -188,6 +191,8 @@ TEST_F(HostModes, PickModeRunsItsCallbacksAndPicksTheNearestAcceptedNode)
 	EXPECT_EQ(Ip->GetCommandMode()->ID(), CID_STDPICK);
 	Ip->RunMouseScript({{E::Press, {150, 50}}});
 	EXPECT_EQ(pick.Log, (std::vector<std::string>{"enter", "hit", "hit", "hit", "pick High", "exit"}));
+	ASSERT_NE(pick.Hit, nullptr);
+	EXPECT_EQ(std::string(pick.Hit->GetName()), "High");
 	EXPECT_EQ(Ip->GetCurPickMode(), nullptr);
 	// The filter passes over the refused node; a right click ends the mode.
 	pick.Log.clear();
@@ -196,6 +201,7 @@ TEST_F(HostModes, PickModeRunsItsCallbacksAndPicksTheNearestAcceptedNode)
 	Ip->RunMouseScript({{E::Press, {150, 50}}});
 	EXPECT_EQ(pick.Log.back(), "exit");
 	EXPECT_EQ(std::string(pick.Node->GetName()), "Low");
+	EXPECT_EQ(pick.Hit, pick.Node);
 	pick.Log.clear();
 	Ip->SetPickMode(&pick);
 	Ip->RunMouseScript({{E::RightClick, {0, 0}}});
