@@ -115,6 +115,7 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
 {
 	if (!node || node == _Root.get() || !node->GetParentNode())
 		return;
+	CloseModifierOf(node);
 	// Out of the scene for its holders, though an undo record may keep it; no light aims at it.
 	AnimHandle::Forget(node);
 	std::vector<INode*> todo{_Root.get()};

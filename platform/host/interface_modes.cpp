@@ -601,6 +601,23 @@ void Interface::CloseModifier()
 	_SubModes = XFormModes();
 }
 
+void Interface::CloseModifierOf(INode* node)
+{
+	if (!_EditMod || !node)
+		return;
+	for (Object* o = node->GetObjectRef(); o && o->ClassID() == derivObjClassID;)
+	{
+		auto* d = static_cast<IDerivedObject*>(o);
+		for (int i = 0; i < d->NumModifiers(); ++i)
+			if (d->GetModifier(i) == _EditMod)
+			{
+				CloseModifier();
+				return;
+			}
+		o = d->GetObjRef();
+	}
+}
+
 void Interface::GetModContexts(ModContextList& list, INodeTab& nodes)
 {
 	if (!_EditMod)

@@ -312,3 +312,35 @@ TEST_F(HostModes, MenusDeleteKeyAndInterfaceOdds)
 	EXPECT_EQ(Ip->GetPatchNamedSelClip(CLIP_P_VERT), nullptr);
 	Ip->SetPatchNamedSelClip(nullptr, CLIP_P_EDGE); // frees the old one
 }
+
+// The panel lets go of a modifier whose stack goes: the node deleted, or its stack collapsed by
+// a script, ends the modifier's editing first, as the host's panel empties.
+TEST_F(HostModes, ThePanelClosesAModifierWhoseStackGoes)
+{
+	struct CEditedMod : Modifier
+	{
+		explicit CEditedMod(std::vector<std::string>& log) : Modifier(Class_ID(0x4321, 2), "Edited"), Log(log) {}
+		void EndEditParams(Interface*, ULONG, Animatable*) override { Log.push_back("end"); }
+		std::vector<std::string>& Log;
+	};
+	for (const char* how : {"delete", "convertTo"})
+	{
+		SCOPED_TRACE(how);
+		Log.clear();
+		auto* d = CreateDerivedObject(new PatchObject);
+		auto* mod = new CEditedMod(Log);
+		d->AddModifier(mod);
+		INode* n = Ip->CreateObjectNode(d);
+		n->SetName("Stack");
+		Ip->SelectNode(n);
+		Ip->OpenModifier(mod);
+		ASSERT_EQ(Ip->GetCurEditObject(), mod);
+		if (std::string(how) == "delete")
+			Ip->DeleteNode(n);
+		else
+			ExecuteScript("convertTo $Stack PatchObject");
+		EXPECT_EQ(Log, std::vector<std::string>{"end"});
+		EXPECT_EQ(Ip->GetCurEditObject(), nullptr);
+		Ip->ResetScene();
+	}
+}
