@@ -151,7 +151,8 @@ void Interface::ResetScene()
 	// The panel and the modes let go of what the scene owns first.
 	CloseModifier();
 	ClearPickMode();
-	// Undo records name the old scene's nodes.
+	// The view's hits and the undo records name the old scene's nodes.
+	_View.ClearSubObjHitList();
 	theHold.ClearStack();
 	_Modes.clear();
 	_SubModes = XFormModes();

@@ -344,3 +344,40 @@ TEST_F(HostModes, ThePanelClosesAModifierWhoseStackGoes)
 		Ip->ResetScene();
 	}
 }
+
+// A script opens a modifier added a moment ago, as a user opens one of a node the views show:
+// its per-node data is there when its panel opens.
+TEST_F(HostModes, AScriptOpensAModifierOnANodeAlreadyShown)
+{
+	struct CData : LocalModData
+	{
+		LocalModData* Clone() override { return new CData; }
+	};
+	struct CDataMod : Modifier
+	{
+		explicit CDataMod(std::vector<std::string>& log) : Modifier(Class_ID(0x4321, 3), "Fresh"), Log(log) {}
+		Class_ID InputType() override { return patchObjectClassID; }
+		ChannelMask ChannelsChanged() override { return GEOM_CHANNEL; }
+		void ModifyObject(TimeValue, ModContext& mc, ObjectState*, INode*) override
+		{
+			if (!mc.localData)
+				mc.localData = new CData;
+		}
+		void BeginEditParams(IObjParam* ip, ULONG, Animatable*) override
+		{
+			ModContextList list;
+			INodeTab nodes;
+			ip->GetModContexts(list, nodes);
+			Log.push_back(list.Count() == 1 && list[0]->localData ? "open with data" : "open without data");
+		}
+		std::vector<std::string>& Log;
+	};
+	auto* d = CreateDerivedObject(new PatchObject);
+	auto* mod = new CDataMod(Log);
+	d->AddModifier(mod);
+	Ip->CreateObjectNode(d)->SetName("Shown");
+	ExecuteScript("modPanel.setCurrentObject $Shown.modifiers[#Fresh]");
+	EXPECT_EQ(Ip->GetCurEditObject(), mod);
+	EXPECT_EQ(Log, std::vector<std::string>{"open with data"});
+	Ip->CloseModifier();
+}
