@@ -115,6 +115,7 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
 {
 	if (!node || node == _Root.get() || !node->GetParentNode())
 		return;
+	CloseModifierOf(node);
 	// Out of the scene for its holders, though an undo record may keep it; no light aims at it.
 	AnimHandle::Forget(node);
 	std::vector<INode*> todo{_Root.get()};
@@ -150,7 +151,8 @@ void Interface::ResetScene()
 	// The panel and the modes let go of what the scene owns first.
 	CloseModifier();
 	ClearPickMode();
-	// Undo records name the old scene's nodes.
+	// The view's hits and the undo records name the old scene's nodes.
+	_View.ClearSubObjHitList();
 	theHold.ClearStack();
 	_Modes.clear();
 	_SubModes = XFormModes();

@@ -344,7 +344,6 @@ INode* Interface::PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback* filter)
 {
 	ViewExp* vpt = GetViewport(hwnd);
 	const Ray ray = vpt->MapScreenToWorldRay(float(pt.x), float(pt.y));
-	ReleaseViewport(vpt);
 	INode* best = nullptr;
 	float bestAt = 0;
 	std::vector<INode*> nodes{GetRootNode()};
@@ -379,6 +378,11 @@ INode* Interface::PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback* filter)
 		if (t && t != o)
 			t->DeleteThis();
 	}
+	// The node picked is the view's closest hit, where a pick mode's Pick finds it.
+	vpt->ClearSubObjHitList();
+	if (best)
+		vpt->LogHit(best, nullptr, DWORD_t(std::min(bestAt, 4e9f)), 0);
+	ReleaseViewport(vpt);
 	return best;
 }
 
@@ -595,6 +599,23 @@ void Interface::CloseModifier()
 	m->EndEditParams(this, END_EDIT_REMOVEUI, nullptr);
 	_EditMod = nullptr;
 	_SubModes = XFormModes();
+}
+
+void Interface::CloseModifierOf(INode* node)
+{
+	if (!_EditMod || !node)
+		return;
+	for (Object* o = node->GetObjectRef(); o && o->ClassID() == derivObjClassID;)
+	{
+		auto* d = static_cast<IDerivedObject*>(o);
+		for (int i = 0; i < d->NumModifiers(); ++i)
+			if (d->GetModifier(i) == _EditMod)
+			{
+				CloseModifier();
+				return;
+			}
+		o = d->GetObjRef();
+	}
 }
 
 void Interface::GetModContexts(ModContextList& list, INodeTab& nodes)

@@ -47,9 +47,11 @@ public:
 		Node = ip->PickNode(hwnd, m, this);
 		return Node != nullptr;
 	}
-	BOOL Pick(IObjParam*, ViewExp*) override
+	BOOL Pick(IObjParam*, ViewExp* vpt) override
 	{
 		Log.push_back(std::string("pick ") + Node->GetName());
+		// A pick mode's Pick finds the node HitTest picked as the view's closest hit.
+		Hit = vpt && vpt->GetClosestHit() ? vpt->GetClosestHit()->nodeRef : nullptr;
 		return TRUE;
 	}
 	BOOL RightClick(IObjParam*, ViewExp*) override
@@ -63,6 +65,7 @@ public:
 	BOOL Filter(INode* n) override { return std::string(n->GetName()) != Refused; }
 	std::vector<std::string> Log;
 	INode* Node = nullptr;
+	INode* Hit = nullptr;
 	std::string Refused;
 };
 
@@ -188,6 +191,8 @@ TEST_F(HostModes, PickModeRunsItsCallbacksAndPicksTheNearestAcceptedNode)
 	EXPECT_EQ(Ip->GetCommandMode()->ID(), CID_STDPICK);
 	Ip->RunMouseScript({{E::Press, {150, 50}}});
 	EXPECT_EQ(pick.Log, (std::vector<std::string>{"enter", "hit", "hit", "hit", "pick High", "exit"}));
+	ASSERT_NE(pick.Hit, nullptr);
+	EXPECT_EQ(std::string(pick.Hit->GetName()), "High");
 	EXPECT_EQ(Ip->GetCurPickMode(), nullptr);
 	// The filter passes over the refused node; a right click ends the mode.
 	pick.Log.clear();
@@ -196,6 +201,7 @@ TEST_F(HostModes, PickModeRunsItsCallbacksAndPicksTheNearestAcceptedNode)
 	Ip->RunMouseScript({{E::Press, {150, 50}}});
 	EXPECT_EQ(pick.Log.back(), "exit");
 	EXPECT_EQ(std::string(pick.Node->GetName()), "Low");
+	EXPECT_EQ(pick.Hit, pick.Node);
 	pick.Log.clear();
 	Ip->SetPickMode(&pick);
 	Ip->RunMouseScript({{E::RightClick, {0, 0}}});
@@ -305,4 +311,73 @@ TEST_F(HostModes, MenusDeleteKeyAndInterfaceOdds)
 	EXPECT_EQ(Ip->GetPatchNamedSelClip(CLIP_P_EDGE), clip);
 	EXPECT_EQ(Ip->GetPatchNamedSelClip(CLIP_P_VERT), nullptr);
 	Ip->SetPatchNamedSelClip(nullptr, CLIP_P_EDGE); // frees the old one
+}
+
+// The panel lets go of a modifier whose stack goes: the node deleted, or its stack collapsed by
+// a script, ends the modifier's editing first, as the host's panel empties.
+TEST_F(HostModes, ThePanelClosesAModifierWhoseStackGoes)
+{
+	struct CEditedMod : Modifier
+	{
+		explicit CEditedMod(std::vector<std::string>& log) : Modifier(Class_ID(0x4321, 2), "Edited"), Log(log) {}
+		void EndEditParams(Interface*, ULONG, Animatable*) override { Log.push_back("end"); }
+		std::vector<std::string>& Log;
+	};
+	for (const char* how : {"delete", "convertTo"})
+	{
+		SCOPED_TRACE(how);
+		Log.clear();
+		auto* d = CreateDerivedObject(new PatchObject);
+		auto* mod = new CEditedMod(Log);
+		d->AddModifier(mod);
+		INode* n = Ip->CreateObjectNode(d);
+		n->SetName("Stack");
+		Ip->SelectNode(n);
+		Ip->OpenModifier(mod);
+		ASSERT_EQ(Ip->GetCurEditObject(), mod);
+		if (std::string(how) == "delete")
+			Ip->DeleteNode(n);
+		else
+			ExecuteScript("convertTo $Stack PatchObject");
+		EXPECT_EQ(Log, std::vector<std::string>{"end"});
+		EXPECT_EQ(Ip->GetCurEditObject(), nullptr);
+		Ip->ResetScene();
+	}
+}
+
+// A script opens a modifier added a moment ago, as a user opens one of a node the views show:
+// its per-node data is there when its panel opens.
+TEST_F(HostModes, AScriptOpensAModifierOnANodeAlreadyShown)
+{
+	struct CData : LocalModData
+	{
+		LocalModData* Clone() override { return new CData; }
+	};
+	struct CDataMod : Modifier
+	{
+		explicit CDataMod(std::vector<std::string>& log) : Modifier(Class_ID(0x4321, 3), "Fresh"), Log(log) {}
+		Class_ID InputType() override { return patchObjectClassID; }
+		ChannelMask ChannelsChanged() override { return GEOM_CHANNEL; }
+		void ModifyObject(TimeValue, ModContext& mc, ObjectState*, INode*) override
+		{
+			if (!mc.localData)
+				mc.localData = new CData;
+		}
+		void BeginEditParams(IObjParam* ip, ULONG, Animatable*) override
+		{
+			ModContextList list;
+			INodeTab nodes;
+			ip->GetModContexts(list, nodes);
+			Log.push_back(list.Count() == 1 && list[0]->localData ? "open with data" : "open without data");
+		}
+		std::vector<std::string>& Log;
+	};
+	auto* d = CreateDerivedObject(new PatchObject);
+	auto* mod = new CDataMod(Log);
+	d->AddModifier(mod);
+	Ip->CreateObjectNode(d)->SetName("Shown");
+	ExecuteScript("modPanel.setCurrentObject $Shown.modifiers[#Fresh]");
+	EXPECT_EQ(Ip->GetCurEditObject(), mod);
+	EXPECT_EQ(Log, std::vector<std::string>{"open with data"});
+	Ip->CloseModifier();
 }

@@ -283,6 +283,29 @@ TEST_F(CAttachTest, FilterRefusesOwnNodesAndTakesOtherPatchObjects)
 	EXPECT_FALSE(EditPatchMod::pickCB.Filter(nullptr));
 }
 
+// The Attach button, then a click on another patch object in the viewport, as the user's hand
+// (or a script's viewportStroke) gives it: the node clicked is attached and goes.
+TEST_F(CAttachTest, AttachButtonThenAClickOnTheOtherNodeAttachesIt)
+{
+	INode* node = addNode(stripMesh());
+	open(EP_OBJECT);
+	plainNode(quadMesh({TQuad{{{3, 0}, {3, 1}, {4, 1}, {4, 0}}}}));
+	ASSERT_TRUE(VXUI::click(control(IDC_ATTACH)));
+	ASSERT_EQ(Ip->GetCurPickMode(), &EditPatchMod::pickCB);
+	VXTEST::CAssertCounter asserts;
+	Ip->ViewportStroke({Point3(3.5f, 0.5f, 0)}, false, {}, false);
+	EXPECT_EQ(asserts.count(), 0u);
+	EXPECT_EQ(mesh(node).numPatches, 3);
+	EXPECT_EQ(user(node).getUIPatchSize(), 3);
+	EXPECT_EQ(Ip->GetINodeByName("other"), nullptr);
+	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Attach"});
+	// A click on nothing attaches nothing.
+	Ip->ViewportStroke({Point3(3.5f, 5.5f, 0)}, false, {}, false);
+	EXPECT_EQ(mesh(node).numPatches, 3);
+	EXPECT_EQ(asserts.count(), 0u);
+	Nodes.resize(1);
+}
+
 TEST_F(CAttachTest, DetachCopyKeepsTheMeshAndTakesOnlyWhatTheSelectionUses)
 {
 	INode* node = addNode(stripMesh());

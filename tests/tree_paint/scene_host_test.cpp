@@ -1,4 +1,5 @@
 // The command-line host loads and saves a scene of the tileset tool's map and a painted node.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,4 +106,51 @@ TEST_F(SceneHostTest, HostKeepsTheMapAndThePaintedNode)
 	INode* node = Ip->GetINodeByName("Tree");
 	ASSERT_NE(node, nullptr);
 	EXPECT_EQ(shown(node, 2), Point3(10.f / 255.f, 20.f / 255.f, 30.f / 255.f));
+}
+
+// A script opens the modifier and clicks its buttons as a user does, before any stroke: the node
+// is shown once its modifier is open, so the fill and the gradient find its mesh.
+TEST_F(SceneHostTest, ScriptedFillAndGradientPaintANodeNotYetStroked)
+{
+	const struct
+	{
+		const char* Buttons;
+		int Lowest, Highest;
+	} cases[] = {
+	    {"modPanel.pressButton \"Fill color\"\n", 85, 85}, // the weight channel's grey 85
+	    {"modPanel.pressButton \"170,255\"\nmodPanel.pressButton \"Apply Gradient\"\n", 170, 255},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Buttons);
+		const fs::path dir = VXTEST::workDir() / "host_fill";
+		fs::remove_all(dir);
+		fs::create_directories(dir);
+		{
+			std::ofstream script(dir / "fill.ms");
+			script << "b = Box length:10 width:10 height:10 name:\"Tree\"\n"
+			          "addModifier b (Vyx_VertexTreePaint())\n"
+			          "modPanel.setCurrentObject b.modifiers[#Vyx_VertexTreePaint]\n"
+			       << c.Buttons;
+		}
+		const VXTEST::CProgramRun run = runHost(dir, {"--plugin", VYX_TREE_PAINT_PLUGIN, "--script-file",
+		                                              (dir / "fill.ms").string(), "--save", (dir / "t.vxs").string()});
+		ASSERT_EQ(run.Status, 0) << run.Err;
+		std::string error;
+		Ip->ResetScene();
+		ASSERT_TRUE(LoadSceneFile(Ip, (dir / "t.vxs").string(), &error)) << error;
+		INode* node = Ip->GetINodeByName("Tree");
+		ASSERT_NE(node, nullptr);
+		VertexPaintData* d = dataOf(node);
+		ASSERT_NE(d, nullptr) << "nothing was painted";
+		ASSERT_EQ(d->GetNumColors(), 8);
+		int lo = 256, hi = -1;
+		for (int v = 0; v < 8; ++v)
+		{
+			lo = std::min(lo, weight(d, v));
+			hi = std::max(hi, weight(d, v));
+		}
+		EXPECT_EQ(lo, c.Lowest);
+		EXPECT_EQ(hi, c.Highest);
+	}
 }

@@ -296,3 +296,27 @@ TEST_F(VertexPaintUiTest, PickTakesTheLargestComponentOrTheWireColour)
 	// Picks make no undo entry.
 	EXPECT_TRUE(theHold.UndoTexts().empty());
 }
+
+// Paint and Pick share one mode: a click on the other button while one is on switches to it, the
+// buttons showing which is on, as the user sees them.
+TEST_F(VertexPaintUiTest, PaintAndPickButtonsSwitchBetweenTheTwo)
+{
+	VertexPaint* mod = nullptr;
+	openNode(square(), &mod);
+	CVertexPaintState& s = vertexPaintState();
+	const HWND paint = GetDlgItem(rollup(), 1001), pick = GetDlgItem(rollup(), 1002);
+	const struct
+	{
+		HWND Button;
+		bool Painting, Picking;
+	} clicks[] = {{paint, true, false}, {pick, false, true}, {paint, true, false}, {paint, false, false}};
+	for (const auto& c : clicks)
+	{
+		ASSERT_TRUE(VXUI::click(c.Button));
+		const bool on = Ip->GetCommandMode() == &paintMode();
+		EXPECT_EQ(on && !paintMode().Proc.pickMode, c.Painting);
+		EXPECT_EQ(on && paintMode().Proc.pickMode, c.Picking);
+		EXPECT_EQ(s.paintButton->IsChecked() != 0, c.Painting);
+		EXPECT_EQ(s.pickButton->IsChecked() != 0, c.Picking);
+	}
+}

@@ -171,6 +171,9 @@ public:
 	// The modify panel: the modifier open in it, its contexts on the selected nodes.
 	void OpenModifier(Modifier* m);
 	void CloseModifier();
+	// Closes the panel when it shows a modifier of the node's stack, which is about to go (the
+	// node deleted, its stack collapsed).
+	void CloseModifierOf(INode* node);
 	Modifier* GetCurEditObject() { return _EditMod; }
 	void GetModContexts(ModContextList& list, INodeTab& nodes);
 	int GetSubObjectLevel() { return _Level; }

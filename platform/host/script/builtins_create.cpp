@@ -299,6 +299,7 @@ Value* convertTo(BuiltinCall& c)
 	else
 		throw RuntimeError("convertTo: " + quoted(args[0]) + " is no mesh (" + classOfValue(args[0]) +
 		                   "): only a mesh converts to a PatchObject");
+	GetCOREInterface()->CloseModifierOf(n);
 	n->SetObjectRef(p); // the stack collapses into the converted result
 	return args[0];
 }

@@ -106,7 +106,12 @@ Value* setCurrentObject(BuiltinCall& c)
 	ip->CloseModifier();
 	ip->ClearNodeSelection();
 	ip->SelectNode(owner, 0);
+	// The views showed the node before the user picked it, and show it again as the panel opens:
+	// its modifiers have their per-node data when the panel opens and their caches when its first
+	// button is clicked.
+	owner->EvalWorldState(ip->GetTime());
 	ip->OpenModifier(m);
+	owner->EvalWorldState(ip->GetTime());
 	return true_value;
 }
 

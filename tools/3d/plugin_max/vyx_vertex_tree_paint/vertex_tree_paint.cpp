@@ -526,6 +526,16 @@ BOOL VertexPaint::ActivatePaint(BOOL active, BOOL pick)
 		mode.Proc.Mod = this;
 		Interface* ip = vertexPaintState().ip ? vertexPaintState().ip : GetCOREInterface();
 		ip->SetCommandMode(&mode);
+		// Paint and Pick share the mode: a switch while it is on enters nothing, so the buttons
+		// are set here.
+		CVertexPaintState& s = vertexPaintState();
+		if (ip->GetCommandMode() == &mode)
+		{
+			if (s.paintButton)
+				s.paintButton->SetCheck(!pick);
+			if (s.pickButton)
+				s.pickButton->SetCheck(pick);
+		}
 	}
 	else
 	{
