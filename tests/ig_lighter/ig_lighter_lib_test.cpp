@@ -218,8 +218,7 @@ TEST_F(IgLighterLibTest, ASurfaceTooLargeForItsCellsIsLeftWithoutAGrid)
 	std::vector<CPointLightInfluence> lights;
 	uint8 sun = 0;
 	CRGBA ambient;
-	EXPECT_TRUE(
-	    light.getStaticLightSetup(CRGBA(10, 20, 30), uint32(large), 0, CVector(5, 5, 0), lights, sun, ambient));
+	EXPECT_TRUE(light.getStaticLightSetup(CRGBA(10, 20, 30), uint32(large), 0, CVector(5, 5, 0), lights, sun, ambient));
 	EXPECT_EQ(sun, 255);
 	EXPECT_TRUE(lights.empty());
 	EXPECT_EQ(ambient, CRGBA(10, 20, 30));
