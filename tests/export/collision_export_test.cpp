@@ -530,6 +530,11 @@ TEST_F(PrimitiveExport, PrimitivesTakeTheirNodesScale)
 	    {"mirrored", PACS_BOX_CLASS_ID, ScaleMatrix(Point3(-2, 1, 1)), 2, 2, 3, false},
 	    {"round", PACS_CYLINDER_CLASS_ID, RotateZMatrix(1.f) * ScaleMatrix(Point3(2, 2, 3)), 1, 0, 3, false},
 	    {"oval", PACS_CYLINDER_CLASS_ID, turned, 1.5f, 0, 4, true},
+	    // Tilted ones stand upright, with a warning; a turn of a hundredth of a degree is none.
+	    {"lying", PACS_CYLINDER_CLASS_ID, RotateXMatrix(std::numbers::pi_v<float> / 2), 0.5f, 0, 1, true},
+	    {"upsideDown", PACS_BOX_CLASS_ID, RotateYMatrix(std::numbers::pi_v<float>), 1, 2, 3, true},
+	    {"hangs", PACS_BOX_CLASS_ID, ScaleMatrix(Point3(1, 1, -1)), 1, 2, 3, true},
+	    {"nearlyUp", PACS_BOX_CLASS_ID, RotateXMatrix(0.0002f), 1, 2, 3, false},
 	};
 	std::vector<INode*> nodes;
 	for (const Case& c : cases)
@@ -565,8 +570,13 @@ TEST_F(PrimitiveExport, PrimitivesTakeTheirNodesScale)
 	EXPECT_EQ(Block.Primitives[0].Height, 3.f);
 	EXPECT_FLOAT_EQ(Block.Primitives.back().Length[0], 1.5f);
 	EXPECT_FLOAT_EQ(Block.Primitives.back().Height, 3.f);
-	EXPECT_EQ(told.Warnings, std::vector<std::string>{"the cylinder $oval is scaled unevenly across (2 along x, 3 "
-	                                                  "along y): its radius is exported at the larger scale"});
+	const std::vector<std::string> warnings = {
+	    "the cylinder $oval is scaled unevenly across (2 along x, 3 along y): its radius is exported at the larger "
+	    "scale",
+	    "the cylinder $lying is tilted 90 degrees from the vertical: it is exported standing upright on its place",
+	    "the box $upsideDown is tilted 180 degrees from the vertical: it is exported standing upright on its place",
+	    "the box $hangs is tilted 180 degrees from the vertical: it is exported standing upright on its place"};
+	EXPECT_EQ(told.Warnings, warnings);
 }
 
 TEST_F(PrimitiveExport, PlacesAndSizesThatAreNotFiniteEmptyTheBlock)

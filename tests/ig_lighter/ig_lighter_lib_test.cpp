@@ -189,6 +189,41 @@ TEST_F(IgLighterLibTest, SecondInstanceOfARetrieverIsDiscarded)
 	EXPECT_EQ(Out.getSurfaceLight().getGrids().size(), 1u);
 }
 
+TEST_F(IgLighterLibTest, ASurfaceTooLargeForItsCellsIsLeftWithoutAGrid)
+{
+	// Cells of 1 cm: the 2 x 2 floor takes 202 x 202 of them, the 100 x 30 one more than the 2^24
+	// a grid may hold.
+	const sint32 small = place(floorRetriever("col_hall_small", 2, 2, 0, 0));
+	const sint32 large = place(floorRetriever("col_hall_large", 100, 30, 10, 0));
+	Setup.Bank = &Bank;
+	Setup.World = &World;
+	Setup.CellSize = 0.01f;
+	buildGroup(In, {}, {makePointLight(CVector(1, 1, 1), 4)});
+	CAssertCounter asserts;
+	lightIg();
+	EXPECT_EQ(asserts.count(), 0u);
+	EXPECT_TRUE(warned("Surface 0 of col_hall_large is too large for cells of 0.01: no light grid"));
+
+	const CIGSurfaceLight& light = Out.getSurfaceLight();
+	ASSERT_EQ(light.getGrids().size(), 2u);
+	const CSurfaceLightGrid& lit = light.getGrids().at(uint32(small)).PerSurface.at(0);
+	EXPECT_EQ(lit.Width, 202u);
+	EXPECT_EQ(lit.Cells.size(), size_t(202) * 202);
+	EXPECT_EQ(lit.Cells[101 * 202 + 101].LightIds[0], 0);
+	const CSurfaceLightGrid& none = light.getGrids().at(uint32(large)).PerSurface.at(0);
+	EXPECT_EQ(none.Width, 0u);
+	EXPECT_TRUE(none.Cells.empty());
+
+	// An object on the large floor takes the sun and no light of the group.
+	std::vector<CPointLightInfluence> lights;
+	uint8 sun = 0;
+	CRGBA ambient;
+	EXPECT_TRUE(light.getStaticLightSetup(CRGBA(10, 20, 30), uint32(large), 0, CVector(5, 5, 0), lights, sun, ambient));
+	EXPECT_EQ(sun, 255);
+	EXPECT_TRUE(lights.empty());
+	EXPECT_EQ(ambient, CRGBA(10, 20, 30));
+}
+
 TEST_F(IgLighterLibTest, OverSampleCellDropsSamplesOffTheSurface)
 {
 	const sint32 id = place(floorRetriever("col_hall_s", 4, 4, 0, 0));

@@ -266,6 +266,9 @@ void CInstanceLighter::light(const CInstanceGroup& igIn, CInstanceGroup& igOut, 
 				surfDst.Origin = CVector2f(src.OriginX, src.OriginY);
 				surfDst.Width = src.Width;
 				surfDst.Height = src.Height;
+				// A surface left without a light grid (too large for its cells) keeps none.
+				if (src.Cells.empty())
+					continue;
 				surfDst.Cells.assign(src.Cells.size(), CSurfaceLightGrid::CCellCorner());
 				for (CSurfaceLightGrid::CCellCorner& c : surfDst.Cells)
 				{

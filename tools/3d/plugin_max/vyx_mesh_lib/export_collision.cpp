@@ -468,6 +468,15 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 				           " along y): its radius is exported at the larger scale");
 			length0 *= std::max(scaleX, scaleY);
 		}
+		// The engine's boxes and cylinders stand upright on their place: one the node tilts
+		// collides as if it stood.
+		const CVector up = tm.getK();
+		const double tilt =
+		    std::acos(std::clamp(double(up.z) / double(up.norm()), -1.0, 1.0)) * 180.0 / std::numbers::pi;
+		if (tilt > 0.5)
+			vxwarnuser("the " + std::string(isBox ? "box " : "cylinder ") + ScriptNodeRef(node.GetName()) +
+			           " is tilted " + formatReal("%.3g", tilt) +
+			           " degrees from the vertical: it is exported standing upright on its place");
 		// A primitive placed or sized by numbers that are not finite collides nowhere.
 		const char* notFinite = !isFiniteTransform(node.GetNodeTM(time)) ? "its transform"
 		                        : !std::isfinite(length0) || !std::isfinite(length1) || !std::isfinite(height)
