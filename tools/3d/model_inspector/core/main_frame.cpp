@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "about_dialog.h"
@@ -531,8 +532,13 @@ void CMainFrame::resetCamera()
 	const float halfSin = halfTan > 0.f ? halfTan / std::sqrt(1.f + halfTan * halfTan) : 0.5f;
 	const float distance = radius / halfSin;
 	const float zfar = (distance + radius) * 10.f;
-	ObjView->setCameraClip(zfar * 1e-4f, zfar);
 	const CVector eye = result.Center + CVector(0.57735f, 0.57735f, 0.57735f) * distance;
+	// Far from the origin the depth of what is drawn is rounded to the spacing of floats there,
+	// and a near plane close to that spacing lets the rounding clip a small model away: keep it
+	// some thousand steps out, short of the sphere.
+	const float rounding = (eye.norm() + radius) * 64.f * std::numeric_limits<float>::epsilon();
+	const float znear = std::max(zfar * 1e-4f, std::min(rounding, (distance - radius) * 0.5f));
+	ObjView->setCameraClip(znear, zfar);
 	CVYXU::Camera->lookAt(eye, result.Center, 0.f);
 	// A shape whose distance of disappearance is shorter than that (the export's default is
 	// 1000) is kept in view from there and somewhat behind.
