@@ -534,8 +534,8 @@ void CMainFrame::resetCamera()
 	const float zfar = (distance + radius) * 10.f;
 	const CVector eye = result.Center + CVector(0.57735f, 0.57735f, 0.57735f) * distance;
 	// Far from the origin the depth of what is drawn is rounded to the spacing of floats there,
-	// and a near plane close to that spacing lets the rounding clip a small model away: keep it
-	// some thousand steps out, short of the sphere.
+	// and a near plane within a few of those steps lets the rounding clip a small model away:
+	// keep it some 64 steps out, yet halfway short of the sphere.
 	const float rounding = (eye.norm() + radius) * 64.f * std::numeric_limits<float>::epsilon();
 	const float znear = std::max(zfar * 1e-4f, std::min(rounding, (distance - radius) * 0.5f));
 	ObjView->setCameraClip(znear, zfar);
