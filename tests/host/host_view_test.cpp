@@ -1064,6 +1064,36 @@ TEST_F(HostView, SkinnedFbxModelStandsOnItsSkeletonAndPlaysInTheFrame)
 	}
 }
 
+// A skinned model standing away from the root of its skeleton (an FBX model in centimetres, its
+// skeleton exported from the node --list marks): framed by the bones that move what is drawn, it
+// fills the frame as the shape alone does, not a corner of one that also holds the bare root.
+TEST_F(HostView, SkinnedModelAwayFromItsSkeletonRootIsFramedAsAlone)
+{
+	const std::string model = Models + "/FBX/huesitos.fbx";
+	if (!fs::exists(model))
+		GTEST_SKIP() << model << " is not installed";
+	exportModel(model, "Cylinder", "cylinder", "huesitos (Z up)");
+	const auto shot = [&](std::vector<std::string> args, const std::string& name)
+	{
+		args.insert(args.begin(), {"--view", (Dir / "cylinder.shape").string()});
+		args.insert(args.end(), {"--shot", (Dir / name).string()});
+		std::string err;
+		EXPECT_EQ(host(args, &err), 0) << err;
+		return readFrame(Dir / name);
+	};
+	const CFrame alone = shot({}, "alone.png");
+	expectFramedInTheMiddle(alone, 0.1, 0.9, 0.2);
+	for (const char* frame : {"1", "30"})
+	{
+		SCOPED_TRACE(std::string("frame ") + frame);
+		const CFrame f = shot({"--skeleton", (Dir / "cylinder.skel").string(), "--anim",
+		                       (Dir / "cylinder.anim").string(), "--frame", frame},
+		                      std::string("frame_") + frame + ".png");
+		expectFramedInTheMiddle(f, 0.1, 0.9, 0.2);
+		EXPECT_GT(f.coverage(), alone.coverage() / 3) << "alone it covers " << alone.coverage();
+	}
+}
+
 // A skeleton none of whose bones a shape names, or an animation that animates nothing of what it
 // goes to, is told naming both files; the picture is made all the same.
 TEST_F(HostView, SkeletonOrAnimationOfAnotherModelIsTold)

@@ -280,14 +280,16 @@ bool entrySphere(VX3D::CTransformShape& shape, CSceneSphere& sphere, float& deve
 		developedAt = played;
 	else
 		shape.getAABBox(box);
-	// A skeleton's shape box is a fixed default: its bones in their pose count instead. A
+	// A skeleton's shape box is a fixed default: its bones in their pose count instead, those that
+	// move a skin or a sticked object (a bare root at the origin is not drawn), else them all. A
 	// skin's box is where it was bound (around its skeleton's place there, not the origin): it
 	// is placed by its bones' move from there, in its skeleton's space, which the skeleton
 	// model places.
 	CMatrix matrix;
 	if (auto* skeleton = dynamic_cast<VX3D::CSkeletonModel*>(&shape))
 	{
-		if (!skeleton->computeAnimatedBonesBox(box, true, false))
+		if (!skeleton->computeAnimatedBonesBox(box, false, false) &&
+		    !skeleton->computeAnimatedBonesBox(box, true, false))
 			return false;
 		matrix = worldMatrixOf(*skeleton);
 	}
