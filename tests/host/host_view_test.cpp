@@ -211,9 +211,10 @@ void expectFramedInTheMiddle(const CFrame& f, double least, double most, double 
 	EXPECT_NEAR(cy, 0.5, off);
 }
 
-// An OBJ box of that side standing on the origin, +Y up as OBJ files are, textured with an orange
-// map beside it, of mapSide pixels a side.
-void writeTexturedBox(const fs::path& dir, const std::string& name, float side, uint32_t mapSide = 8)
+// An OBJ box of that side standing on the origin (or on that place of the file, in its axes), +Y up
+// as OBJ files are, textured with an orange map beside it, of mapSide pixels a side.
+void writeTexturedBox(const fs::path& dir, const std::string& name, float side, uint32_t mapSide = 8,
+                      const CVector& at = CVector(0, 0, 0))
 {
 	CBitmap map;
 	map.resize(mapSide, mapSide, CBitmap::RGBA);
@@ -231,10 +232,12 @@ void writeTexturedBox(const fs::path& dir, const std::string& name, float side, 
 	tga.close();
 	std::ofstream(dir / (name + ".mtl")) << "newmtl orange\nKd 1 1 1\nmap_Kd " << name << ".tga\n";
 	std::ofstream obj(dir / (name + ".obj"));
+	obj.precision(9);
 	const float h = side / 2;
 	obj << "mtllib " << name << ".mtl\no " << name << "\n";
 	for (int i = 0; i < 8; ++i)
-		obj << "v " << (i & 1 ? h : -h) << " " << (i & 2 ? side : 0.f) << " " << (i & 4 ? h : -h) << "\n";
+		obj << "v " << at.x + (i & 1 ? h : -h) << " " << at.y + (i & 2 ? side : 0.f) << " " << at.z + (i & 4 ? h : -h)
+		    << "\n";
 	obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl orange\n";
 	// Each face counter-clockwise seen from outside.
 	const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 5, 7, 3}, {2, 4, 8, 6}, {1, 2, 6, 5}, {3, 7, 8, 4}};
@@ -1061,6 +1064,36 @@ TEST_F(HostView, SkinnedFbxModelStandsOnItsSkeletonAndPlaysInTheFrame)
 	}
 }
 
+// A skinned model standing away from the root of its skeleton (an FBX model in centimetres, its
+// skeleton exported from the node --list marks): framed by the bones that move what is drawn, it
+// fills the frame as the shape alone does, not a corner of one that also holds the bare root.
+TEST_F(HostView, SkinnedModelAwayFromItsSkeletonRootIsFramedAsAlone)
+{
+	const std::string model = Models + "/FBX/huesitos.fbx";
+	if (!fs::exists(model))
+		GTEST_SKIP() << model << " is not installed";
+	exportModel(model, "Cylinder", "cylinder", "huesitos (Z up)");
+	const auto shot = [&](std::vector<std::string> args, const std::string& name)
+	{
+		args.insert(args.begin(), {"--view", (Dir / "cylinder.shape").string()});
+		args.insert(args.end(), {"--shot", (Dir / name).string()});
+		std::string err;
+		EXPECT_EQ(host(args, &err), 0) << err;
+		return readFrame(Dir / name);
+	};
+	const CFrame alone = shot({}, "alone.png");
+	expectFramedInTheMiddle(alone, 0.1, 0.9, 0.2);
+	for (const char* frame : {"1", "30"})
+	{
+		SCOPED_TRACE(std::string("frame ") + frame);
+		const CFrame f = shot({"--skeleton", (Dir / "cylinder.skel").string(), "--anim",
+		                       (Dir / "cylinder.anim").string(), "--frame", frame},
+		                      std::string("frame_") + frame + ".png");
+		expectFramedInTheMiddle(f, 0.1, 0.9, 0.2);
+		EXPECT_GT(f.coverage(), alone.coverage() / 3) << "alone it covers " << alone.coverage();
+	}
+}
+
 // A skeleton none of whose bones a shape names, or an animation that animates nothing of what it
 // goes to, is told naming both files; the picture is made all the same.
 TEST_F(HostView, SkeletonOrAnimationOfAnotherModelIsTold)
@@ -1573,6 +1606,52 @@ TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
 		std::string err;
 		ASSERT_EQ(host(args, &err), 0) << err;
 		expectFramedInTheMiddle(readFrame(png), 0.1, 0.9, 0.2);
+	}
+}
+
+// A small model far from the origin (a cup 20 km away on a map) is drawn as the same model at the
+// origin is: the depth that rounding leaves at that distance does not clip it away.
+TEST_F(HostView, SmallModelFarFromTheOriginIsDrawnAsAtTheOrigin)
+{
+	const struct
+	{
+		float Side, Away;
+	} boxes[] = {{0.1f, 20000.f}, {0.05f, 10000.f}, {0.2f, 30000.f}, {0.01f, 1000.f}};
+	for (size_t b = 0; b < std::size(boxes); ++b)
+	{
+		const std::string far = "far" + std::to_string(b), near = "near" + std::to_string(b);
+		writeTexturedBox(Dir, far, boxes[b].Side, 8, CVector(boxes[b].Away, 0, -boxes[b].Away));
+		writeTexturedBox(Dir, near, boxes[b].Side);
+		exportModel((Dir / (far + ".obj")).string(), far, far);
+		exportModel((Dir / (near + ".obj")).string(), near, near);
+		for (const char* size : {"800x600", "400x300"})
+		{
+			SCOPED_TRACE(far + " at " + size);
+			std::vector<bool> masks[2];
+			uint32_t width = 0, height = 0;
+			for (int i = 0; i < 2; ++i)
+			{
+				const std::string stem = (i ? far : near) + "_" + size;
+				std::string err;
+				ASSERT_EQ(host({"--view", (Dir / ((i ? far : near) + ".shape")).string(), "--shot",
+				                (Dir / (stem + ".png")).string(), "--size", size},
+				               &err),
+				          0)
+				    << err;
+				EXPECT_EQ(err.find("nothing was drawn"), std::string::npos) << err;
+				masks[i] = modelMask(Dir / (stem + ".png"), width, height);
+			}
+			ASSERT_EQ(masks[0].size(), masks[1].size());
+			size_t drawn = 0, differing = 0;
+			for (size_t p = 0; p < masks[0].size(); ++p)
+			{
+				drawn += masks[0][p];
+				differing += masks[0][p] != masks[1][p];
+			}
+			ASSERT_GT(drawn, masks[0].size() / 10);
+			// Its corners rounded to the floats there, no more.
+			EXPECT_LT(differing, drawn / 20) << differing << " of " << drawn << " pixels differ";
+		}
 	}
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "about_dialog.h"
@@ -279,14 +280,16 @@ bool entrySphere(VX3D::CTransformShape& shape, CSceneSphere& sphere, float& deve
 		developedAt = played;
 	else
 		shape.getAABBox(box);
-	// A skeleton's shape box is a fixed default: its bones in their pose count instead. A
+	// A skeleton's shape box is a fixed default: its bones in their pose count instead, those that
+	// move a skin or a sticked object (a bare root at the origin is not drawn), else them all. A
 	// skin's box is where it was bound (around its skeleton's place there, not the origin): it
 	// is placed by its bones' move from there, in its skeleton's space, which the skeleton
 	// model places.
 	CMatrix matrix;
 	if (auto* skeleton = dynamic_cast<VX3D::CSkeletonModel*>(&shape))
 	{
-		if (!skeleton->computeAnimatedBonesBox(box, true, false))
+		if (!skeleton->computeAnimatedBonesBox(box, false, false) &&
+		    !skeleton->computeAnimatedBonesBox(box, true, false))
 			return false;
 		matrix = worldMatrixOf(*skeleton);
 	}
@@ -531,8 +534,13 @@ void CMainFrame::resetCamera()
 	const float halfSin = halfTan > 0.f ? halfTan / std::sqrt(1.f + halfTan * halfTan) : 0.5f;
 	const float distance = radius / halfSin;
 	const float zfar = (distance + radius) * 10.f;
-	ObjView->setCameraClip(zfar * 1e-4f, zfar);
 	const CVector eye = result.Center + CVector(0.57735f, 0.57735f, 0.57735f) * distance;
+	// Far from the origin the depth of what is drawn is rounded to the spacing of floats there,
+	// and a near plane within a few of those steps lets the rounding clip a small model away:
+	// keep it some 64 steps out, yet halfway short of the sphere.
+	const float rounding = (eye.norm() + radius) * 64.f * std::numeric_limits<float>::epsilon();
+	const float znear = std::max(zfar * 1e-4f, std::min(rounding, (distance - radius) * 0.5f));
+	ObjView->setCameraClip(znear, zfar);
 	CVYXU::Camera->lookAt(eye, result.Center, 0.f);
 	// A shape whose distance of disappearance is shorter than that (the export's default is
 	// 1000) is kept in view from there and somewhat behind.
