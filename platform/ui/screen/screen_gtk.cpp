@@ -2260,14 +2260,107 @@ GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top, GtkWidget*
 
 // A static text as the host draws it: from the top of its place, its words wrapped onto the lines
 // its place has.
-void wrapAsStatic(GtkLabel* label, const CWindowState& s)
+// A static text that wraps takes its place and no more, whatever its text (a long path): a word
+// longer than a line is broken and the lines past the place's bottom are cut, as the system shows
+// such a text, instead of the text widening its window and running over the controls under it.
+struct VyxStatic
 {
-	gtk_label_set_yalign(label, 0.f);
-	if ((s.Style & 0x1F) == SS_LEFT || (s.Style & 0x1F) == SS_CENTER)
+	GtkLabel Label;
+};
+struct VyxStaticClass
+{
+	GtkLabelClass LabelClass;
+};
+G_DEFINE_TYPE(VyxStatic, vyx_static, GTK_TYPE_LABEL)
+
+void staticSize(GtkWidget*, gint* least, gint* natural)
+{
+	*least = *natural = 1;
+}
+
+void staticSizeFor(GtkWidget*, gint, gint* least, gint* natural)
+{
+	*least = *natural = 1;
+}
+
+void staticHeightFor(GtkWidget*, gint, gint* least, gint* natural, gint* leastBaseline, gint* naturalBaseline)
+{
+	*least = *natural = 1;
+	*leastBaseline = *naturalBaseline = -1;
+}
+
+gboolean staticDraw(GtkWidget* w, cairo_t* cr)
+{
+	cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
+	cairo_clip(cr);
+	return GTK_WIDGET_CLASS(vyx_static_parent_class)->draw(w, cr);
+}
+
+void vyx_static_class_init(VyxStaticClass* type)
+{
+	GtkWidgetClass* widget = GTK_WIDGET_CLASS(type);
+	widget->draw = &staticDraw;
+	widget->get_preferred_width = &staticSize;
+	widget->get_preferred_height = &staticSize;
+	widget->get_preferred_width_for_height = &staticSizeFor;
+	widget->get_preferred_height_for_width = &staticSizeFor;
+	widget->get_preferred_height_and_baseline_for_width = &staticHeightFor;
+}
+
+void vyx_static_init(VyxStatic*) {}
+
+// A group box asks for no more width than its least: a text longer than the box (a file's name)
+// ends in "..." instead of widening the box and its window.
+struct VyxGroup
+{
+	GtkFrame Frame;
+};
+struct VyxGroupClass
+{
+	GtkFrameClass FrameClass;
+};
+G_DEFINE_TYPE(VyxGroup, vyx_group, GTK_TYPE_FRAME)
+
+void groupWidth(GtkWidget* w, gint* least, gint* natural)
+{
+	GTK_WIDGET_CLASS(vyx_group_parent_class)->get_preferred_width(w, least, natural);
+	*natural = *least;
+}
+
+void vyx_group_class_init(VyxGroupClass* type)
+{
+	GTK_WIDGET_CLASS(type)->get_preferred_width = &groupWidth;
+}
+
+void vyx_group_init(VyxGroup*) {}
+
+// A group box's text: without one its line runs along its top edge, not through a label's empty
+// line.
+void setGroupText(GtkFrame* frame, const std::string& text)
+{
+	gtk_frame_set_label(frame, text.empty() ? nullptr : text.c_str());
+	if (GtkWidget* label = gtk_frame_get_label_widget(frame); label && GTK_IS_LABEL(label))
+		gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+}
+
+bool wrapsAsStatic(const CWindowState& s)
+{
+	return (s.Style & 0x1F) == SS_LEFT || (s.Style & 0x1F) == SS_CENTER;
+}
+
+GtkWidget* makeStatic(const CWindowState& s)
+{
+	if (!wrapsAsStatic(s))
 	{
-		gtk_label_set_line_wrap(label, TRUE);
-		gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD);
+		GtkWidget* label = gtk_label_new(s.Text.c_str());
+		gtk_label_set_yalign(GTK_LABEL(label), 0.f);
+		return label;
 	}
+	GtkWidget* label = GTK_WIDGET(g_object_new(vyx_static_get_type(), "label", s.Text.c_str(), nullptr));
+	gtk_label_set_yalign(GTK_LABEL(label), 0.f);
+	gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+	gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+	return label;
 }
 
 GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopView& top, GtkWidget* fixed)
@@ -2279,8 +2372,10 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else if (s.Kind == KindButton || s.Kind == KindCustButton)
 	{
 		if (s.Kind == KindButton && type == BS_GROUPBOX)
-			// Without a text its line runs along its top edge, not through a label's empty line.
-			w = gtk_frame_new(s.Text.empty() ? nullptr : s.Text.c_str());
+		{
+			w = GTK_WIDGET(g_object_new(vyx_group_get_type(), nullptr));
+			setGroupText(GTK_FRAME(w), s.Text);
+		}
 		else if (s.Kind == KindButton &&
 		         (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE))
 			w = gtk_check_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
@@ -2332,9 +2427,8 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	}
 	else if (s.Kind == KindStatic)
 	{
-		w = gtk_label_new(s.Text.c_str());
+		w = makeStatic(s);
 		gtk_label_set_xalign(GTK_LABEL(w), 0.f);
-		wrapAsStatic(GTK_LABEL(w), s);
 	}
 	else if (s.Kind == KindComboBox)
 	{
@@ -2343,7 +2437,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
 		for (GList* c = cells; c; c = c->next)
 			if (GTK_IS_CELL_RENDERER_TEXT(c->data))
-				g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+				g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, "max-width-chars", 1, nullptr);
 		g_list_free(cells);
 		g_signal_connect(w, "changed", G_CALLBACK(onComboChanged), hwnd);
 	}
@@ -2648,7 +2742,7 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		else if (GTK_IS_LABEL(w))
 			gtk_label_set_text(GTK_LABEL(w), s.Text.c_str());
 		else if (GTK_IS_FRAME(w))
-			gtk_frame_set_label(GTK_FRAME(w), s.Text.empty() ? nullptr : s.Text.c_str());
+			setGroupText(GTK_FRAME(w), s.Text);
 		// A colour button shows its colour: a label would take the place of its swatch.
 		else if (GTK_IS_BUTTON(w) && !GTK_IS_COLOR_BUTTON(w))
 			gtk_button_set_label(GTK_BUTTON(w), buttonLabel(s).c_str());
