@@ -313,6 +313,26 @@ TEST_F(ScreenTest, LongTextsKeepTheWindowAndTheirControlsAtTheirSizes)
 	pumpScreen();
 }
 
+// Under a locale that reads right to left, the windows keep the left-to-right layout their
+// templates give them: the toolkit mirrors neither their texts nor their scales and scroll bars.
+TEST_F(ScreenTest, WindowsStayLeftToRightUnderARightToLeftLocale)
+{
+	const GtkTextDirection before = gtk_widget_get_default_direction();
+	closeScreen();
+	gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+	ASSERT_TRUE(openScreen());
+	HWND dlg = openControls();
+	for (int id : {34, 36, 24})
+	{
+		GtkWidget* w = widget<GtkWidget>(GetDlgItem(dlg, id));
+		ASSERT_NE(w, nullptr) << id;
+		EXPECT_EQ(gtk_widget_get_direction(w), GTK_TEXT_DIR_LTR) << id;
+	}
+	DestroyWindow(dlg);
+	pumpScreen();
+	gtk_widget_set_default_direction(before);
+}
+
 // Dialog units follow the font the screen draws dialogs in: its letters' average width and its
 // line's height, measured when the screen opens; closed, the model's rule is 6 x 13 again.
 TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)

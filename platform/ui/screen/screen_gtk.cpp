@@ -3699,6 +3699,10 @@ bool openScreen()
 	if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
 		return false;
 	s.Open = true;
+	// Left to right whatever the locale reads in, as the system lays out a program whose resources
+	// are not mirrored: the toolkit would mirror the menus, bars, texts and scales, not the places
+	// the templates give the controls.
+	gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
 	gdk_event_handler_set(&takeEvent, nullptr, nullptr);
 	// Controls as small as their places in dialog units: the dialogs' 8-point font, no minimum
 	// heights and little padding. A check box's box is sized in points, so that it grows with
