@@ -965,6 +965,18 @@ std::vector<RECT> framesBars(HWND hwnd)
 	return bars;
 }
 
+// Where the room starts under the menu and tool bars of the frames shown for a window that wide,
+// which finds no room beside them: it opens no taller than that room, its controls scrolling,
+// rather than over the bars (where, without a window manager, nothing could move it off them).
+LONG roomUnderBars(HWND hwnd, LONG width, const RECT& area)
+{
+	LONG top = area.top;
+	for (const RECT& bars : framesBars(hwnd))
+		if (width > std::max(bars.left - area.left, area.right - bars.right))
+			top = std::max(top, bars.bottom);
+	return top;
+}
+
 // A new window's place: the one its program (or the user, in an earlier session) gave it, else
 // beside its owner, or beside the main window without one, clear of the other windows shown where
 // the screen has room (the centre of the screen when neither shows); a modal dialog that cannot
@@ -3047,8 +3059,10 @@ void syncAll()
 				GetClientRect(hwnd, &client);
 				const int menu = barsHeight(top);
 				GtkWidget* place = top.Fixed;
-				if (!(s.Style & WS_THICKFRAME) && workArea(area) &&
-				    (client.right > area.right - area.left || client.bottom + menu > area.bottom - area.top))
+				const bool fixed = !(s.Style & WS_THICKFRAME) && workArea(area);
+				if (fixed && !s.Modal)
+					area.top = std::min(area.bottom, roomUnderBars(hwnd, client.right, area));
+				if (fixed && (client.right > area.right - area.left || client.bottom + menu > area.bottom - area.top))
 				{
 					top.Scrolled = gtk_scrolled_window_new(nullptr, nullptr);
 					gtk_container_add(GTK_CONTAINER(top.Scrolled), top.Fixed);
