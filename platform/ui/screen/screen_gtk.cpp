@@ -2285,11 +2285,6 @@ struct VyxStaticClass
 };
 G_DEFINE_TYPE(VyxStatic, vyx_static, GTK_TYPE_LABEL)
 
-void staticSize(GtkWidget*, gint* least, gint* natural)
-{
-	*least = *natural = 1;
-}
-
 void staticSizeFor(GtkWidget*, gint, gint* least, gint* natural)
 {
 	*least = *natural = 1;
@@ -2312,8 +2307,8 @@ void vyx_static_class_init(VyxStaticClass* type)
 {
 	GtkWidgetClass* widget = GTK_WIDGET_CLASS(type);
 	widget->draw = &staticDraw;
-	widget->get_preferred_width = &staticSize;
-	widget->get_preferred_height = &staticSize;
+	widget->get_preferred_width = &placeSize;
+	widget->get_preferred_height = &placeSize;
 	widget->get_preferred_width_for_height = &staticSizeFor;
 	widget->get_preferred_height_for_width = &staticSizeFor;
 	widget->get_preferred_height_and_baseline_for_width = &staticHeightFor;
