@@ -1761,6 +1761,32 @@ public:
 			XFree(text);
 		return n;
 	}
+	// The 3D view's own X window in the main frame: the window put into the frame's view area.
+	Window viewOf(Window frame)
+	{
+		for (Window area : children(frame))
+			for (Window view : children(area))
+				return view;
+		return 0;
+	}
+	// The window's children of more than a few pixels a side.
+	std::vector<Window> children(Window w)
+	{
+		std::vector<Window> found;
+		Window root = 0, parent = 0, *list = nullptr;
+		unsigned count = 0;
+		if (XQueryTree(X, w, &root, &parent, &list, &count))
+		{
+			for (unsigned i = 0; i < count; ++i)
+			{
+				XWindowAttributes a;
+				if (XGetWindowAttributes(X, list[i], &a) && a.width > 64 && a.height > 64)
+					found.push_back(list[i]);
+			}
+			XFree(list);
+		}
+		return found;
+	}
 	// The pixels of the window's part on the screen that pass the test (a window partly off the
 	// screen has no image of the rest).
 	template <typename F> uint32_t countPixels(Window w, F pass)
@@ -2126,6 +2152,40 @@ TEST_F(HostViewInput, ViewerWindowPansTurnsAndZoomsWithTheMouse)
 	display.wheel(shown, true, 2);
 	const CVirtualDisplay::COrange nearer = settled(&before);
 	EXPECT_GT(double(nearer.Count), before.Count * 1.15);
+
+	display.pressEscape(shown);
+	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();
+}
+
+// The main frame moved on the screen, as a window manager or its user moves it: its view goes with
+// it, the 3D view's X window at the corner of the frame's view area, showing the box and the wheel.
+TEST_F(HostViewInput, ViewGoesWithTheMainWindowMovedOnTheScreen)
+{
+	CVirtualDisplay& display = *Screen;
+	CChild viewer(VYX_HOST_EXE, boxOnTheDisplay(display), Env, Dir);
+	const Window shown = display.viewerShowingTheBox(viewer);
+	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; host: " << viewer.err();
+	const Window view = display.viewOf(shown);
+	ASSERT_NE(view, 0u);
+	int x = 0, y = 0;
+	Window child = 0;
+	ASSERT_TRUE(XTranslateCoordinates(display.X, shown, DefaultRootWindow(display.X), 0, 0, &x, &y, &child));
+	const uint32_t before = display.orangePixels(shown);
+	XMoveWindow(display.X, shown, x + 60, y + 40);
+	XSync(display.X, False);
+	// The wheel after the move: once the box shows nearer, the viewer has taken the move in.
+	display.wheel(shown, true, 2);
+	uint32_t nearer = display.orangePixels(shown);
+	for (int k = 0; k < 100 && nearer < before * 1.15; ++k)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		nearer = display.orangePixels(shown);
+	}
+	EXPECT_GT(nearer, before * 1.15) << "the wheel over the moved window's view was not seen";
+	XWindowAttributes a;
+	ASSERT_TRUE(XGetWindowAttributes(display.X, view, &a));
+	EXPECT_EQ(a.x, 0);
+	EXPECT_EQ(a.y, 0);
 
 	display.pressEscape(shown);
 	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();

@@ -248,6 +248,91 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	EXPECT_EQ(screenWidget(dlg), nullptr);
 }
 
+// Texts longer than their places (a long path in a drop-down list, a static text and a group box's
+// text) leave the window and the controls at their places' sizes: the list and the group box end
+// their texts in "...", the static text breaks its text over its lines and cuts those its place has
+// no room for, as the system shows it.
+TEST_F(ScreenTest, LongTextsKeepTheWindowAndTheirControlsAtTheirSizes)
+{
+	HWND dlg = openControls();
+	GtkWidget* shell = widget<GtkWidget>(dlg);
+	ASSERT_NE(shell, nullptr);
+	auto settle = [&](HWND hwnd)
+	{
+		for (int i = 0; i < 200; ++i)
+		{
+			GtkWidget* w = widget<GtkWidget>(hwnd);
+			if (w && gtk_widget_get_mapped(w) && gtk_widget_get_allocated_width(w) > 1)
+				break;
+			pumpScreen();
+			g_usleep(5000);
+		}
+		for (int i = 0; i < 10; ++i)
+		{
+			pumpScreen();
+			g_usleep(5000);
+		}
+	};
+	// The list's place as it shows a short text.
+	SendDlgItemMessageA(dlg, 32, CB_ADDSTRING, 0, LPARAM("a"));
+	SendDlgItemMessageA(dlg, 32, CB_SETCURSEL, 0, 0);
+	settle(dlg);
+	GtkWidget* list = widget<GtkWidget>(GetDlgItem(dlg, 32));
+	const int width = gtk_widget_get_allocated_width(shell), height = gtk_widget_get_allocated_height(shell),
+	          listWidth = gtk_widget_get_allocated_width(list);
+	std::string path;
+	while (path.size() < 200)
+		path += "a_long_folder_name_" + std::to_string(path.size()) + "/";
+	path += "model.shape";
+	SendDlgItemMessageA(dlg, 32, CB_RESETCONTENT, 0, 0);
+	SendDlgItemMessageA(dlg, 32, CB_ADDSTRING, 0, LPARAM(path.c_str()));
+	SendDlgItemMessageA(dlg, 32, CB_SETCURSEL, 0, 0);
+	HWND label = CreateWindowExA(0, "static", path.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 20, 100, 90, 26, dlg, 50,
+	                             Module, nullptr);
+	ASSERT_NE(label, nullptr);
+	HWND group = CreateWindowExA(0, "button", path.c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 20, 140, 90, 40, dlg,
+	                             51, Module, nullptr);
+	ASSERT_NE(group, nullptr);
+	settle(label);
+	settle(group);
+	GtkWidget* text = widget<GtkWidget>(label);
+	ASSERT_TRUE(text && GTK_IS_LABEL(text));
+	EXPECT_EQ(gtk_widget_get_allocated_width(shell), width);
+	EXPECT_EQ(gtk_widget_get_allocated_height(shell), height);
+	EXPECT_EQ(gtk_widget_get_allocated_width(list), listWidth);
+	EXPECT_EQ(gtk_widget_get_allocated_width(text), 90);
+	EXPECT_EQ(gtk_widget_get_allocated_height(text), 26);
+	EXPECT_EQ(gtk_widget_get_allocated_width(widget<GtkWidget>(group)), 90);
+	// The static text's lines start with the path and break it where its place ends.
+	PangoLayout* lines = gtk_label_get_layout(GTK_LABEL(text));
+	int linesWidth = 0;
+	pango_layout_get_pixel_size(lines, &linesWidth, nullptr);
+	EXPECT_LE(linesWidth, 90);
+	EXPECT_GT(pango_layout_get_line_count(lines), 2);
+	DestroyWindow(dlg);
+	pumpScreen();
+}
+
+// Under a locale that reads right to left, the windows keep the left-to-right layout their
+// templates give them: the toolkit mirrors neither their texts nor their scales and scroll bars.
+TEST_F(ScreenTest, WindowsStayLeftToRightUnderARightToLeftLocale)
+{
+	const GtkTextDirection before = gtk_widget_get_default_direction();
+	closeScreen();
+	gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+	ASSERT_TRUE(openScreen());
+	HWND dlg = openControls();
+	for (int id : {34, 36, 24})
+	{
+		GtkWidget* w = widget<GtkWidget>(GetDlgItem(dlg, id));
+		ASSERT_NE(w, nullptr) << id;
+		EXPECT_EQ(gtk_widget_get_direction(w), GTK_TEXT_DIR_LTR) << id;
+	}
+	DestroyWindow(dlg);
+	pumpScreen();
+	gtk_widget_set_default_direction(before);
+}
+
 // Dialog units follow the font the screen draws dialogs in: its letters' average width and its
 // line's height, measured when the screen opens; closed, the model's rule is 6 x 13 again.
 TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)

@@ -514,6 +514,14 @@ void CDriverGL::followOrigin()
 		return;
 	_XOrigin.x = at.x;
 	_XOrigin.y = at.y;
+	// Put into a screen face's own window, it moves with that window and stays at its corner.
+	::Window root = 0, parent = 0, *children = nullptr;
+	unsigned count = 0;
+	const bool queried = XQueryTree(x, _XWindow, &root, &parent, &children, &count) != 0;
+	if (children)
+		XFree(children);
+	if (queried && parent != root)
+		return;
 	XMoveWindow(x, _XWindow, int(at.x), int(at.y));
 	XFlush(x);
 }

@@ -965,6 +965,18 @@ std::vector<RECT> framesBars(HWND hwnd)
 	return bars;
 }
 
+// Where the room starts under the menu and tool bars of the frames shown for a window that wide,
+// which finds no room beside them: it opens no taller than that room, its controls scrolling,
+// rather than over the bars (where, without a window manager, nothing could move it off them).
+LONG roomUnderBars(HWND hwnd, LONG width, const RECT& area)
+{
+	LONG top = area.top;
+	for (const RECT& bars : framesBars(hwnd))
+		if (width > std::max(bars.left - area.left, area.right - bars.right))
+			top = std::max(top, bars.bottom);
+	return top;
+}
+
 // A new window's place: the one its program (or the user, in an earlier session) gave it, else
 // beside its owner, or beside the main window without one, clear of the other windows shown where
 // the screen has room (the centre of the screen when neither shows); a modal dialog that cannot
@@ -2260,14 +2272,102 @@ GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top, GtkWidget*
 
 // A static text as the host draws it: from the top of its place, its words wrapped onto the lines
 // its place has.
-void wrapAsStatic(GtkLabel* label, const CWindowState& s)
+// A static text that wraps takes its place and no more, whatever its text (a long path): a word
+// longer than a line is broken and the lines past the place's bottom are cut, as the system shows
+// such a text, instead of the text widening its window and running over the controls under it.
+struct VyxStatic
 {
-	gtk_label_set_yalign(label, 0.f);
-	if ((s.Style & 0x1F) == SS_LEFT || (s.Style & 0x1F) == SS_CENTER)
+	GtkLabel Label;
+};
+struct VyxStaticClass
+{
+	GtkLabelClass LabelClass;
+};
+G_DEFINE_TYPE(VyxStatic, vyx_static, GTK_TYPE_LABEL)
+
+void staticSizeFor(GtkWidget*, gint, gint* least, gint* natural)
+{
+	*least = *natural = 1;
+}
+
+void staticHeightFor(GtkWidget*, gint, gint* least, gint* natural, gint* leastBaseline, gint* naturalBaseline)
+{
+	*least = *natural = 1;
+	*leastBaseline = *naturalBaseline = -1;
+}
+
+gboolean staticDraw(GtkWidget* w, cairo_t* cr)
+{
+	cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
+	cairo_clip(cr);
+	return GTK_WIDGET_CLASS(vyx_static_parent_class)->draw(w, cr);
+}
+
+void vyx_static_class_init(VyxStaticClass* type)
+{
+	GtkWidgetClass* widget = GTK_WIDGET_CLASS(type);
+	widget->draw = &staticDraw;
+	widget->get_preferred_width = &placeSize;
+	widget->get_preferred_height = &placeSize;
+	widget->get_preferred_width_for_height = &staticSizeFor;
+	widget->get_preferred_height_for_width = &staticSizeFor;
+	widget->get_preferred_height_and_baseline_for_width = &staticHeightFor;
+}
+
+void vyx_static_init(VyxStatic*) {}
+
+// A group box asks for no more width than its least: a text longer than the box (a file's name)
+// ends in "..." instead of widening the box and its window.
+struct VyxGroup
+{
+	GtkFrame Frame;
+};
+struct VyxGroupClass
+{
+	GtkFrameClass FrameClass;
+};
+G_DEFINE_TYPE(VyxGroup, vyx_group, GTK_TYPE_FRAME)
+
+void groupWidth(GtkWidget* w, gint* least, gint* natural)
+{
+	GTK_WIDGET_CLASS(vyx_group_parent_class)->get_preferred_width(w, least, natural);
+	*natural = *least;
+}
+
+void vyx_group_class_init(VyxGroupClass* type)
+{
+	GTK_WIDGET_CLASS(type)->get_preferred_width = &groupWidth;
+}
+
+void vyx_group_init(VyxGroup*) {}
+
+// A group box's text: without one its line runs along its top edge, not through a label's empty
+// line.
+void setGroupText(GtkFrame* frame, const std::string& text)
+{
+	gtk_frame_set_label(frame, text.empty() ? nullptr : text.c_str());
+	if (GtkWidget* label = gtk_frame_get_label_widget(frame); label && GTK_IS_LABEL(label))
+		gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+}
+
+bool wrapsAsStatic(const CWindowState& s)
+{
+	return (s.Style & 0x1F) == SS_LEFT || (s.Style & 0x1F) == SS_CENTER;
+}
+
+GtkWidget* makeStatic(const CWindowState& s)
+{
+	if (!wrapsAsStatic(s))
 	{
-		gtk_label_set_line_wrap(label, TRUE);
-		gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD);
+		GtkWidget* label = gtk_label_new(s.Text.c_str());
+		gtk_label_set_yalign(GTK_LABEL(label), 0.f);
+		return label;
 	}
+	GtkWidget* label = GTK_WIDGET(g_object_new(vyx_static_get_type(), "label", s.Text.c_str(), nullptr));
+	gtk_label_set_yalign(GTK_LABEL(label), 0.f);
+	gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+	gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+	return label;
 }
 
 GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopView& top, GtkWidget* fixed)
@@ -2279,8 +2379,10 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	else if (s.Kind == KindButton || s.Kind == KindCustButton)
 	{
 		if (s.Kind == KindButton && type == BS_GROUPBOX)
-			// Without a text its line runs along its top edge, not through a label's empty line.
-			w = gtk_frame_new(s.Text.empty() ? nullptr : s.Text.c_str());
+		{
+			w = GTK_WIDGET(g_object_new(vyx_group_get_type(), nullptr));
+			setGroupText(GTK_FRAME(w), s.Text);
+		}
 		else if (s.Kind == KindButton &&
 		         (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE))
 			w = gtk_check_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
@@ -2332,9 +2434,8 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 	}
 	else if (s.Kind == KindStatic)
 	{
-		w = gtk_label_new(s.Text.c_str());
+		w = makeStatic(s);
 		gtk_label_set_xalign(GTK_LABEL(w), 0.f);
-		wrapAsStatic(GTK_LABEL(w), s);
 	}
 	else if (s.Kind == KindComboBox)
 	{
@@ -2343,7 +2444,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
 		for (GList* c = cells; c; c = c->next)
 			if (GTK_IS_CELL_RENDERER_TEXT(c->data))
-				g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+				g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, "max-width-chars", 1, nullptr);
 		g_list_free(cells);
 		g_signal_connect(w, "changed", G_CALLBACK(onComboChanged), hwnd);
 	}
@@ -2648,7 +2749,7 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		else if (GTK_IS_LABEL(w))
 			gtk_label_set_text(GTK_LABEL(w), s.Text.c_str());
 		else if (GTK_IS_FRAME(w))
-			gtk_frame_set_label(GTK_FRAME(w), s.Text.empty() ? nullptr : s.Text.c_str());
+			setGroupText(GTK_FRAME(w), s.Text);
 		// A colour button shows its colour: a label would take the place of its swatch.
 		else if (GTK_IS_BUTTON(w) && !GTK_IS_COLOR_BUTTON(w))
 			gtk_button_set_label(GTK_BUTTON(w), buttonLabel(s).c_str());
@@ -2953,8 +3054,10 @@ void syncAll()
 				GetClientRect(hwnd, &client);
 				const int menu = barsHeight(top);
 				GtkWidget* place = top.Fixed;
-				if (!(s.Style & WS_THICKFRAME) && workArea(area) &&
-				    (client.right > area.right - area.left || client.bottom + menu > area.bottom - area.top))
+				const bool fixed = !(s.Style & WS_THICKFRAME) && workArea(area);
+				if (fixed && !s.Modal)
+					area.top = std::min(area.bottom, roomUnderBars(hwnd, client.right, area));
+				if (fixed && (client.right > area.right - area.left || client.bottom + menu > area.bottom - area.top))
 				{
 					top.Scrolled = gtk_scrolled_window_new(nullptr, nullptr);
 					gtk_container_add(GTK_CONTAINER(top.Scrolled), top.Fixed);
@@ -3605,6 +3708,10 @@ bool openScreen()
 	if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
 		return false;
 	s.Open = true;
+	// Left to right whatever the locale reads in, as the system lays out a program whose resources
+	// are not mirrored: the toolkit would mirror the menus, bars, texts and scales, not the places
+	// the templates give the controls.
+	gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
 	gdk_event_handler_set(&takeEvent, nullptr, nullptr);
 	// Controls as small as their places in dialog units: the dialogs' 8-point font, no minimum
 	// heights and little padding. A check box's box is sized in points, so that it grows with

@@ -898,8 +898,8 @@ TEST_F(ViewerScreenTest, OnASmallScreenTheMainWindowFitsAndToolWindowsLeaveItsBa
 					RECT r{};
 					ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(w, r); }));
 					expectInside({{VXUI::state(w).Text, r}}, area);
-					if (roomFor(r.right - r.left, r.bottom - r.top, area, {{"bars", bars}}))
-						expectApart({{"the main window's bars", bars}, {VXUI::state(w).Text, r}});
+					// One taller than the room under the bars opens that tall, its controls scrolling.
+					expectApart({{"the main window's bars", bars}, {VXUI::state(w).Text, r}});
 				}
 				frame().runCommand(command);
 				ASSERT_TRUE(waitFor(

@@ -216,7 +216,13 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 		if (!frame && !placeholder)
 			places.push_back({c, box});
 		if (GTK_IS_FRAME(w))
+		{
 			frames.push_back({c, box});
+			// A group box's text ends in "..." where its box is too narrow for it.
+			GtkWidget* label = gtk_frame_get_label_widget(GTK_FRAME(w));
+			if (label && GTK_IS_LABEL(label) && pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label))))
+				faults.push_back(nameOf(c) + ": its text is cut");
+		}
 	}
 	for (const CPlace& f : frames)
 	{

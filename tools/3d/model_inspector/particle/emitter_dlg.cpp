@@ -164,7 +164,8 @@ BOOL CEmitterDlg::OnInitDialog()
 	at = controlOrigin(this, 1319);
 	_MaxEmissionCountDlg->init(uint32(at.x), uint32(at.y), this);
 
-	const int x = 13;
+	// Where they stand in the 8-point font, in the dialogs' font.
+	const int x = VXUI::fontPixelsX(13);
 	int y = controlRect(this, 1319).bottom + 5;
 
 	// Emission period.

@@ -96,14 +96,14 @@ BOOL CValueGradientDlg::OnInitDialog()
 		_NbStepWrapper.I = _ClientInterface;
 		_NbStepDlg->setWrapper(&_NbStepWrapper);
 		// Right of its label, however wide the label's font makes it, and below the buttons however
-		// tall it makes them.
+		// tall it makes them; at least where it stands in the 8-point font, in the dialogs' font.
 		CRect label, buttons;
 		GetDlgItem(1141)->GetWindowRect(&label);
 		ScreenToClient(&label);
 		GetDlgItem(1093)->GetWindowRect(&buttons);
 		ScreenToClient(&buttons);
-		_NbStepDlg->init(uint32(std::max<LONG>(181, label.right + 4)), uint32(std::max<LONG>(45, buttons.bottom + 4)),
-		                 this);
+		_NbStepDlg->init(uint32(std::max<LONG>(VXUI::fontPixelsX(181), label.right + 4)),
+		                 uint32(std::max<LONG>(VXUI::fontPixelsY(45), buttons.bottom + 4)), this);
 		_NbStepDlg->enableLowerBound(0, true);
 		GetDlgItem(1141)->ShowWindow(SW_SHOW);
 	}
