@@ -157,6 +157,9 @@ TEST_F(PhysiqueMirrorTest, EmptySelectionBadIndexAndMissingPhysique)
 		VXTEST::CTextLogCapture log;
 		EXPECT_FALSE(mirror({0, 11}, 0.1f)); // past the vertices: nothing written
 		EXPECT_TRUE(log.contains("Body is not mirrored: it has no vertex 12, only 11")) << log.lines();
+		// A script's index is input, not a broken invariant: no assertion, which batch mode
+		// would answer by ending the host.
+		EXPECT_EQ(asserts.count(), 0u);
 	}
 	EXPECT_EQ(links(1), (Links{{"Spine", 1.f}}));
 	struct CCase

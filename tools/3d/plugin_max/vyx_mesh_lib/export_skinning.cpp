@@ -670,10 +670,10 @@ bool CExportVyx::mirrorPhysiqueSelection(INode& node, TimeValue time, const std:
 	if (vertCount == 0)
 		return true;
 
-	// A selected index past the vertices refuses the whole mirror, before anything is written.
+	// A selected index past the vertices refuses the whole mirror, before anything is written. It
+	// comes from the caller (a script), so it is refused, not asserted.
 	for (uint32 v : vertIn)
 	{
-		vxassert(v < vertCount);
 		if (v >= vertCount)
 		{
 			vxwarning("%s is not mirrored: it has no vertex %u, only %u", name.c_str(), v + 1, vertCount);
