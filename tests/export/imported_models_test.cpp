@@ -1010,3 +1010,55 @@ TEST_F(ImportedModels, AseTexturePlacedAsItsFileSays)
 		}
 	}
 }
+
+// A model's vertex colours that are not all opaque bring their alpha as the host's alpha channel
+// (grey), which a material asking for vertex alpha from it draws; colours all opaque bring none.
+TEST_F(ImportedModels, VertexColourAlphaComesInAsTheAlphaChannel)
+{
+	const std::string header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+	                           "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n";
+	std::ofstream(Dir / "seen.ply") << header
+	                                << "property uchar alpha\nelement face 1\nproperty list uchar int vertex_indices\n"
+	                                   "end_header\n0 0 0 255 0 0 255\n1 0 0 0 255 0 128\n0 1 0 0 0 255 0\n3 0 1 2\n";
+	std::ofstream(Dir / "opaque.ply") << header
+	                                  << "element face 1\nproperty list uchar int vertex_indices\n"
+	                                     "end_header\n0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n";
+	for (const bool seeThrough : {true, false})
+	{
+		SCOPED_TRACE(seeThrough ? "seen through" : "opaque");
+		ASSERT_TRUE(import((Dir / (seeThrough ? "seen.ply" : "opaque.ply")).string()));
+		INode* node = GetCOREInterface()->GetINodeByName("");
+		ASSERT_NE(node, nullptr);
+		auto* tri = dynamic_cast<TriObject*>(node->GetObjectRef());
+		ASSERT_NE(tri, nullptr);
+		Mesh& mesh = tri->GetMesh();
+		ASSERT_TRUE(mesh.mapSupport(0));
+		ASSERT_EQ(bool(mesh.mapSupport(MAP_ALPHA)), seeThrough);
+		if (!seeThrough)
+			continue;
+		std::vector<float> greys;
+		for (const UVVert& a : mesh.Map(MAP_ALPHA).tv)
+		{
+			EXPECT_TRUE(a.x == a.y && a.y == a.z) << a.x << " " << a.y << " " << a.z;
+			greys.push_back(a.x);
+		}
+		std::sort(greys.begin(), greys.end());
+		EXPECT_EQ(greys, (std::vector<float>{0.f, 128.f / 255, 1.f}));
+
+		ASSERT_NE(ExecuteScript("$''.material = VyxMaterial bAlphaBlend:true bAlphaVertex:true "
+		                        "iAlphaVertexChannel:-2 bColorVertex:true"),
+		          nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "alpha");
+		auto* out = dynamic_cast<CMesh*>(shape.get());
+		ASSERT_NE(out, nullptr);
+		const CVertexBuffer& vb = out->getVertexBuffer();
+		ASSERT_TRUE(vb.getVertexFormat() & CVertexBuffer::PrimaryColorFlag);
+		CVertexBufferRead read;
+		vb.lock(read);
+		std::vector<int> alphas;
+		for (uint v = 0; v < vb.getNumVertices(); ++v)
+			alphas.push_back(static_cast<const CRGBA*>(read.getColorPointer(v))->A);
+		std::sort(alphas.begin(), alphas.end());
+		EXPECT_EQ(alphas, (std::vector<int>{0, 128, 255}));
+	}
+}

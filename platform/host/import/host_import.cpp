@@ -283,6 +283,19 @@ TriObject* joinMeshes(const std::vector<const aiMesh*>& meshes, const CJoined& j
 			if (m->HasTextureCoords(c))
 				channels.push_back(int(c) + 1);
 	}
+	// Colours that are not all opaque bring their alpha too, as the host's alpha channel holds it:
+	// grey, opaque where a mesh gives none.
+	const auto seeThrough = [](const aiMesh* m)
+	{
+		if (!m->HasVertexColors(0))
+			return false;
+		for (unsigned v = 0; v < m->mNumVertices; ++v)
+			if (m->mColors[0][v].a != 1)
+				return true;
+		return false;
+	};
+	if (std::any_of(meshes.begin(), meshes.end(), seeThrough))
+		channels.push_back(MAP_ALPHA);
 	for (int ch : channels)
 		if (!mesh.mapSupport(ch))
 		{
@@ -290,6 +303,9 @@ TriObject* joinMeshes(const std::vector<const aiMesh*>& meshes, const CJoined& j
 			mesh.setNumMapVerts(ch, int(verts));
 			mesh.setNumMapFaces(ch, int(faces));
 		}
+	const bool alpha = mesh.mapSupport(MAP_ALPHA);
+	if (alpha)
+		std::fill(mesh.Map(MAP_ALPHA).tv.begin(), mesh.Map(MAP_ALPHA).tv.end(), Point3(1, 1, 1));
 	std::vector<const aiVector3D*> places;
 	size_t v0 = 0, f0 = 0;
 	for (size_t k = 0; k < meshes.size(); ++k)
@@ -302,6 +318,8 @@ TriObject* joinMeshes(const std::vector<const aiMesh*>& meshes, const CJoined& j
 			{
 				const aiColor4D& c = m->mColors[0][v];
 				mesh.Map(0).tv[v0 + v] = Point3(c.r, c.g, c.b);
+				if (alpha)
+					mesh.Map(MAP_ALPHA).tv[v0 + v] = Point3(c.a, c.a, c.a);
 			}
 			for (unsigned c = 0; c < AI_MAX_NUMBER_OF_TEXTURECOORDS && int(c) + 1 < MAX_MESHMAPS; ++c)
 				if (m->HasTextureCoords(c))

@@ -33,11 +33,11 @@ Point3 getSmoothedVertexNormal(Mesh& mesh, int face, int corner)
 	return mesh.getFaceNormal(face);
 }
 
-// The map vertex of one face corner in a channel the mesh supports; false when the channel's
-// faces or vertices do not hold it.
+// The map vertex of one face corner in a channel the mesh supports (the hidden alpha and
+// illumination channels too); false when the channel's faces or vertices do not hold it.
 bool mapVertex(Mesh& mesh, int channel, int face, int corner, Point3& out)
 {
-	if (channel < 0 || channel >= MAX_MESHMAPS || !mesh.mapSupport(channel))
+	if (channel < -NUM_HIDDENMAPS || channel >= MAX_MESHMAPS || !mesh.mapSupport(channel))
 		return false;
 	const MeshMap& map = mesh.Map(channel);
 	if (size_t(face) >= map.tf.size())
@@ -50,13 +50,13 @@ bool mapVertex(Mesh& mesh, int channel, int face, int corner, Point3& out)
 }
 
 // The map channel that feeds a UV source in this mesh: its own, else its alternative; -1 when
-// the source has none or the mesh has neither.
+// the source has none or the mesh has neither (a hidden channel holds no coordinates).
 int uvChannel(Mesh& mesh, const CTextureUVSource& src)
 {
 	if (src.MapChannel < 0)
 		return -1;
 	const int channel = mesh.mapSupport(src.MapChannel) ? src.MapChannel : src.AltMapChannel;
-	return mesh.mapSupport(channel) ? channel : -1;
+	return channel >= 0 && mesh.mapSupport(channel) ? channel : -1;
 }
 
 uint8 unitToByte(float c)
@@ -77,7 +77,8 @@ bool CExportVyx::sourceUV(Mesh& mesh, const CTextureUVSource& src, bool textureM
 {
 	// Channel 0 (vertex colours) is a valid UV source too.
 	Point3 p;
-	if (!mapVertex(mesh, uvChannel(mesh, src), face, corner, p))
+	const int channel = uvChannel(mesh, src);
+	if (channel < 0 || !mapVertex(mesh, channel, face, corner, p))
 		return false;
 	if (!textureMatrix)
 		p = p * src.UVMatrix;
