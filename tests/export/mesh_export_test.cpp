@@ -911,6 +911,8 @@ TEST_F(MeshExportTest, MeshBuildColoursAndAlpha)
 	    {{1, 0, 0}, CRGBA(255, 255, 255, 128), false, true, false, CRGBA(254, 254, 254, 42)},
 	    // Alpha from the host's alpha channel, grey 0.25 beside the colours: 64, then 32.
 	    {{1, 0, 0}, CRGBA(255, 255, 255, 128), true, true, false, CRGBA(254, 0, 0, 32), MAP_ALPHA},
+	    // A colour that is not a number, from a damaged file, is 0, its alpha too.
+	    {{NAN, 1, 0}, CRGBA(255, 255, 255, 255), true, true, false, CRGBA(0, 254, 0, 0)},
 	    // A wind tree keeps its raw colour.
 	    {{0.5f, 0.5f, 0.5f}, CRGBA(10, 20, 30, 255), false, false, true, CRGBA(128, 128, 128, 255)},
 	    // No vertex colour: white modulated by the diffuse.

@@ -1,6 +1,7 @@
 // The triangle mesh of a host node as the engine's mesh build: vertex format, spaces, material
 // ids, corner normals, texture coordinates and colours, skinning, interfaces, vertex program.
 #include <algorithm>
+#include <cmath>
 
 #include "export_radial_normal.h"
 #include "export_vyx.h"
@@ -59,9 +60,10 @@ int uvChannel(Mesh& mesh, const CTextureUVSource& src)
 	return channel >= 0 && mesh.mapSupport(channel) ? channel : -1;
 }
 
+// A colour that is not a number (a damaged file's) is 0.
 uint8 unitToByte(float c)
 {
-	return uint8(std::clamp(c * 255.f + 0.5f, 0.f, 255.f));
+	return std::isnan(c) ? 0 : uint8(std::clamp(c * 255.f + 0.5f, 0.f, 255.f));
 }
 
 CVector transformNormal(const CMatrix& normalMatrix, const Point3& n)
@@ -186,7 +188,7 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 				    mapVertex(mesh, info.AlphaVertexChannel, f, c, a))
 				{
 					const float sum = (a.x * 255.f + 0.5f) + (a.y * 255.f + 0.5f) + (a.z * 255.f + 0.5f);
-					alpha = sint32(std::clamp(sum / 3.f, 0.f, 255.f));
+					alpha = std::isnan(sum) ? 0 : sint32(std::clamp(sum / 3.f, 0.f, 255.f));
 				}
 			}
 			corner.Color.A = uint8(alpha * sint32(material.getDiffuse().A) / 255);
