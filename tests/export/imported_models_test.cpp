@@ -173,7 +173,8 @@ TEST_F(ImportedModels, ColladaTransparencyAsTheAmountLetThroughComesInOpaque)
 		bool LetThrough;
 		std::vector<std::pair<const char*, float>> Materials; // by node; 1 for every other one
 	} cases[] = {
-	    {"Collada/teapots.DAE", true, {{"Teapot01", 1.f}, {"Teapot02", 1.f}, {"Teapot03", 1.f}}},
+	    // Its transparencies are written with decimal commas: 0,2 lets a fifth through.
+	    {"Collada/teapots.DAE", true, {{"Teapot01", 1.f}, {"Teapot02", 0.8f}, {"Teapot03", 1.f}}},
 	    {"Collada/earthCylindrical.DAE", true, {{"Sphere01", 1.f}, {"Sphere02", 1.f}}},
 	    {"Collada/regr01.dae", true, {}},
 	    {"Collada/teapot_instancenodes.DAE", false, {{"Teapot01-node", 1.f}}},
@@ -193,12 +194,58 @@ TEST_F(ImportedModels, ColladaTransparencyAsTheAmountLetThroughComesInOpaque)
 			ASSERT_NE(n, nullptr) << node;
 			EXPECT_FLOAT_EQ(opacityOf(n->GetMtl()), opacity) << node;
 		}
-		// Every material of the scene opaque, but for the house's window.
+		// Every material of the scene opaque, but for the house's window and the small teapot.
 		for (const auto& m : GetCOREInterface()->SceneMaterials())
 			if (m->ClassID() == DMTL_CLASS_ID)
 			{
-				EXPECT_FLOAT_EQ(opacityOf(m.get()), std::string(m->GetName()) == "Vindue" ? 0.6f : 1.f) << m->GetName();
+				const std::string name = m->GetName();
+				EXPECT_FLOAT_EQ(opacityOf(m.get()), name == "Vindue"          ? 0.6f
+				                                    : name == "_08___Default" ? 0.8f
+				                                                              : 1.f)
+				    << name;
 			}
+	}
+}
+
+// A Collada file that writes its numbers with a decimal comma has the transparency it writes, as
+// the arrays and colours of such a file are read, not the number's part before the comma.
+TEST_F(ImportedModels, ColladaNumbersWithADecimalCommaAreReadWhole)
+{
+	const auto collada = [](const std::string& transparency)
+	{
+		return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+		       "version=\"1.4.1\">\n<asset><unit meter=\"1\"/><up_axis>Z_UP</up_axis></asset>\n"
+		       "<library_effects><effect id=\"fx\"><profile_COMMON><technique sid=\"t\"><phong>"
+		       "<diffuse><color>0,5 0,5 0,5 1,0</color></diffuse>"
+		       "<transparent opaque=\"A_ONE\"><color>1,0 1,0 1,0 1,0</color></transparent>"
+		       "<transparency><float>" +
+		       transparency +
+		       "</float></transparency></phong></technique></profile_COMMON></effect></library_effects>\n"
+		       "<library_materials><material id=\"glass\" name=\"glass\"><instance_effect url=\"#fx\"/>"
+		       "</material></library_materials>\n"
+		       "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" "
+		       "count=\"9\">0 0 0 1,5 0 0 0 1 0</float_array><technique_common><accessor source=\"#pa\" "
+		       "count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
+		       "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>"
+		       "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+		       "<triangles material=\"m\" count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+		       "<p>0 1 2</p></triangles></mesh></geometry></library_geometries>\n"
+		       "<library_visual_scenes><visual_scene id=\"s\"><node id=\"pane\" name=\"pane\">"
+		       "<instance_geometry url=\"#g\"><bind_material><technique_common><instance_material "
+		       "symbol=\"m\" target=\"#glass\"/></technique_common></bind_material></instance_geometry>"
+		       "</node></visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#s\"/>"
+		       "</scene>\n</COLLADA>\n";
+	};
+	for (const char* transparency : {"0,25", " 0,250000 ", "0.25", "2,5e-1"})
+	{
+		SCOPED_TRACE(transparency);
+		std::ofstream(Dir / "pane.dae") << collada(transparency);
+		ASSERT_TRUE(import((Dir / "pane.dae").string()));
+		INode* pane = GetCOREInterface()->GetINodeByName("pane");
+		ASSERT_NE(pane, nullptr);
+		EXPECT_FLOAT_EQ(opacityOf(pane->GetMtl()), 0.25f);
+		// Its arrays, read whole already, unchanged.
+		EXPECT_FLOAT_EQ(sceneBox(pane).getMax().x, 1.5f);
 	}
 }
 

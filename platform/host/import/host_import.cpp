@@ -1902,11 +1902,18 @@ std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene
 // Reads a model as the importer does, a motion capture file through its roomy copy.
 const aiScene* readModel(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why)
 {
-	if (!readsAs(importer, readerOf(importer, path), "csm"))
+	const bool csm = readsAs(importer, readerOf(importer, path), "csm");
+	if (!csm && !readsAs(importer, readerOf(importer, path), "dae"))
 		return importer.ReadFile(path, flags);
 	std::ifstream in(path, std::ios::binary);
 	std::ostringstream whole;
 	whole << in.rdbuf();
+	if (!csm)
+	{
+		const std::string copy = ColladaPointFloats(whole.str());
+		return copy.empty() ? importer.ReadFile(path, flags)
+		                    : importer.ReadFileFromMemory(copy.data(), copy.size(), flags, "dae");
+	}
 	const std::string copy = RoomyMotionCapture(whole.str(), why);
 	if (copy.empty())
 		return nullptr;
@@ -2052,6 +2059,68 @@ char OgexUpAxis(const std::string& text)
 			return text[i];
 	}
 	return 'z';
+}
+
+std::string ColladaPointFloats(const std::string& text)
+{
+	if (text.find("<COLLADA") == std::string::npos)
+		return std::string();
+	std::string copy;
+	size_t copied = 0;
+	const auto digits = [&](size_t& i, size_t end)
+	{
+		const size_t from = i;
+		while (i < end && std::isdigit((unsigned char)text[i]))
+			++i;
+		return i > from;
+	};
+	// Each element is read once, from past the one before.
+	size_t from = 0;
+	for (size_t at = text.find("<float"); at != std::string::npos; at = text.find("<float", from))
+	{
+		from = at + 1;
+		// <float> itself, not <float_array> nor <float2>.
+		const size_t after = at + 6;
+		if (after >= text.size() || !(text[after] == '>' || std::isspace((unsigned char)text[after])))
+			continue;
+		const size_t open = text.find('>', after);
+		if (open == std::string::npos)
+			break;
+		if (text[open - 1] == '/')
+			continue;
+		const size_t close = text.find('<', open);
+		if (close == std::string::npos)
+			break;
+		from = close;
+		// One number, blanks around it: a sign, digits, the comma, digits, an exponent.
+		size_t i = open + 1, end = close;
+		while (i < end && std::isspace((unsigned char)text[i]))
+			++i;
+		while (end > i && std::isspace((unsigned char)text[end - 1]))
+			--end;
+		if (i < end && (text[i] == '-' || text[i] == '+'))
+			++i;
+		if (!digits(i, end) || i >= end || text[i] != ',')
+			continue;
+		const size_t comma = i++;
+		if (!digits(i, end))
+			continue;
+		if (i < end && (text[i] == 'e' || text[i] == 'E'))
+		{
+			++i;
+			if (i < end && (text[i] == '-' || text[i] == '+'))
+				++i;
+			if (!digits(i, end))
+				continue;
+		}
+		if (i != end)
+			continue;
+		copy.append(text, copied, comma - copied).push_back('.');
+		copied = comma + 1;
+	}
+	if (copied == 0)
+		return std::string();
+	return copy.append(text, copied, std::string::npos);
 }
 
 std::string RoomyMotionCapture(const std::string& text, std::string& why)
