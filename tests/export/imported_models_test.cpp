@@ -1109,3 +1109,38 @@ TEST_F(ImportedModels, VertexColourAlphaComesInAsTheAlphaChannel)
 		EXPECT_EQ(alphas, (std::vector<int>{0, 128, 255}));
 	}
 }
+
+// An OFF file's colours written as integers are bytes, 0 to 255, and come in as the fractions the
+// host keeps; written as fractions they stay; their alpha as the colours' own.
+TEST_F(ImportedModels, OffColoursWrittenAsBytesComeInAsFractions)
+{
+	const struct
+	{
+		const char* Colours[3];
+		Point3 First; // the first vertex's colour
+		float Alpha;  // of the last vertex; -1: no alpha channel
+	} cases[] = {
+	    {{"128 64 0 255", "128 64 0 255", "128 64 0 128"}, Point3(128.f / 255, 64.f / 255, 0), 128.f / 255},
+	    {{"255 0 0 255", "0 255 0 255", "0 0 255 255"}, Point3(1, 0, 0), -1},
+	    {{"0.5 0.25 0 1", "0.5 0.25 0 1", "0.5 0.25 0 0.5"}, Point3(0.5f, 0.25f, 0), 0.5f},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Colours[0]);
+		std::ofstream(Dir / "coloured.off") << "COFF\n3 1 0\n0 0 0 " << c.Colours[0] << "\n1 0 0 " << c.Colours[1]
+		                                    << "\n0 1 0 " << c.Colours[2] << "\n3 0 1 2\n";
+		ASSERT_TRUE(import((Dir / "coloured.off").string()));
+		INode* node = GetCOREInterface()->GetINodeByName("<OFFRoot>");
+		ASSERT_NE(node, nullptr);
+		auto* tri = dynamic_cast<TriObject*>(node->GetObjectRef());
+		ASSERT_NE(tri, nullptr);
+		Mesh& mesh = tri->GetMesh();
+		ASSERT_TRUE(mesh.mapSupport(0));
+		ASSERT_EQ(mesh.getNumFaces(), 1);
+		const auto corner = [&](int ch, int k) { return mesh.Map(ch).tv[mesh.Map(ch).tf[0].t[k]]; };
+		EXPECT_EQ(corner(0, 0), c.First);
+		ASSERT_EQ(bool(mesh.mapSupport(MAP_ALPHA)), c.Alpha >= 0);
+		if (c.Alpha >= 0)
+			EXPECT_EQ(corner(MAP_ALPHA, 2), Point3(c.Alpha, c.Alpha, c.Alpha));
+	}
+}

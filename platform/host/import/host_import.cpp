@@ -2461,6 +2461,21 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		stem = stem.substr(0, stem.find_last_of('.'));
 		top->SetName((stem + " (Z up)").c_str());
 	}
+	// An OFF file's colours are bytes (0 to 255) where it writes them as integers, which the
+	// importer gives as they are written: such a mesh's colours are made fractions, as the host's.
+	if (readsAs(importer, readerOf(importer, path), "off"))
+		for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+		{
+			aiMesh* m = scene->mMeshes[i];
+			if (!m || !m->HasVertexColors(0))
+				continue;
+			aiColor4D* colours = m->mColors[0];
+			const bool bytes = std::any_of(colours, colours + m->mNumVertices,
+			                               [](const aiColor4D& c) { return c.r > 1 || c.g > 1 || c.b > 1 || c.a > 1; });
+			if (bytes)
+				for (unsigned v = 0; v < m->mNumVertices; ++v)
+					colours[v] = colours[v] * (1.f / 255);
+		}
 	// Some Collada writers give the amount let through where the format wants the amount held: an
 	// opaque material then reads as fully transparent, which no file means for every material.
 	if (readsAs(importer, readerOf(importer, path), "dae"))
