@@ -88,6 +88,13 @@ float opacityOf(Mtl* mtl)
 	return opacity;
 }
 
+// The triangle mesh a node holds itself, null for none.
+Mesh* meshOf(INode* node)
+{
+	auto* tri = node ? dynamic_cast<TriObject*>(node->GetObjectRef()) : nullptr;
+	return tri ? &tri->GetMesh() : nullptr;
+}
+
 // The box a shape's mesh fills once its default transform places it.
 CAABBox placedBox(IShape& shape)
 {
@@ -1075,10 +1082,8 @@ TEST_F(ImportedModels, VertexColourAlphaComesInAsTheAlphaChannel)
 		SCOPED_TRACE(seeThrough ? "seen through" : "opaque");
 		ASSERT_TRUE(import((Dir / (seeThrough ? "seen.ply" : "opaque.ply")).string()));
 		INode* node = GetCOREInterface()->GetINodeByName("");
-		ASSERT_NE(node, nullptr);
-		auto* tri = dynamic_cast<TriObject*>(node->GetObjectRef());
-		ASSERT_NE(tri, nullptr);
-		Mesh& mesh = tri->GetMesh();
+		ASSERT_NE(meshOf(node), nullptr);
+		Mesh& mesh = *meshOf(node);
 		ASSERT_TRUE(mesh.mapSupport(0));
 		ASSERT_EQ(bool(mesh.mapSupport(MAP_ALPHA)), seeThrough);
 		if (!seeThrough)
@@ -1130,11 +1135,9 @@ TEST_F(ImportedModels, OffColoursWrittenAsBytesComeInAsFractions)
 		std::ofstream(Dir / "coloured.off") << "COFF\n3 1 0\n0 0 0 " << c.Colours[0] << "\n1 0 0 " << c.Colours[1]
 		                                    << "\n0 1 0 " << c.Colours[2] << "\n3 0 1 2\n";
 		ASSERT_TRUE(import((Dir / "coloured.off").string()));
-		INode* node = GetCOREInterface()->GetINodeByName("<OFFRoot>");
-		ASSERT_NE(node, nullptr);
-		auto* tri = dynamic_cast<TriObject*>(node->GetObjectRef());
-		ASSERT_NE(tri, nullptr);
-		Mesh& mesh = tri->GetMesh();
+		Mesh* imported = meshOf(GetCOREInterface()->GetINodeByName("<OFFRoot>"));
+		ASSERT_NE(imported, nullptr);
+		Mesh& mesh = *imported;
 		ASSERT_TRUE(mesh.mapSupport(0));
 		ASSERT_EQ(mesh.getNumFaces(), 1);
 		const auto corner = [&](int ch, int k) { return mesh.Map(ch).tv[mesh.Map(ch).tf[0].t[k]]; };
