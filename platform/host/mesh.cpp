@@ -36,69 +36,91 @@ int Mesh::getNumMaps() const
 	return n;
 }
 
+MeshMap* Mesh::slot(int ch)
+{
+	if (ch < -NUM_HIDDENMAPS || ch >= MAX_MESHMAPS)
+		return nullptr;
+	if (ch < 0)
+		return &_Hidden[-1 - ch];
+	if (size_t(ch) >= _Maps.size())
+		_Maps.resize(size_t(ch) + 1);
+	return &_Maps[size_t(ch)];
+}
+
+const MeshMap* Mesh::slot(int ch) const
+{
+	if (ch < -NUM_HIDDENMAPS || ch >= MAX_MESHMAPS)
+		return nullptr;
+	if (ch < 0)
+		return &_Hidden[-1 - ch];
+	return size_t(ch) < _Maps.size() ? &_Maps[size_t(ch)] : nullptr;
+}
+
 BOOL Mesh::mapSupport(int ch) const
 {
-	return ch >= 0 && size_t(ch) < _Maps.size() && _Maps[size_t(ch)].Supported;
+	const MeshMap* m = slot(ch);
+	return m && m->Supported;
 }
 
 MeshMap& Mesh::Map(int ch)
 {
 	static MeshMap none;
-	if (ch < 0 || ch >= MAX_MESHMAPS)
+	MeshMap* m = slot(ch);
+	if (!m)
 	{
 		none = MeshMap();
 		return none;
 	}
-	if (size_t(ch) >= _Maps.size())
-		_Maps.resize(size_t(ch) + 1);
-	return _Maps[size_t(ch)];
+	return *m;
 }
 
 void Mesh::setMapSupport(int ch, BOOL support)
 {
-	if (ch < 0 || ch >= MAX_MESHMAPS)
+	MeshMap* m = slot(ch);
+	if (!m)
 		return;
-	MeshMap& m = Map(ch);
-	m.Supported = support != 0;
-	if (support && m.tf.size() != faces.size())
-		m.tf.resize(faces.size());
+	m->Supported = support != 0;
+	if (support && m->tf.size() != faces.size())
+		m->tf.resize(faces.size());
 	if (!support)
-		m = MeshMap();
+		*m = MeshMap();
 }
 
 void Mesh::setNumMapVerts(int ch, int n, BOOL keep)
 {
-	if (n < 0 || ch < 0 || ch >= MAX_MESHMAPS)
+	MeshMap* m = slot(ch);
+	if (n < 0 || !m)
 		return;
-	MeshMap& m = Map(ch);
 	if (!keep)
-		m.tv.clear();
-	m.tv.resize(size_t(n));
+		m->tv.clear();
+	m->tv.resize(size_t(n));
 }
 
 void Mesh::setNumMapFaces(int ch, int n, BOOL keep)
 {
-	if (n < 0 || ch < 0 || ch >= MAX_MESHMAPS)
+	MeshMap* m = slot(ch);
+	if (n < 0 || !m)
 		return;
-	MeshMap& m = Map(ch);
 	if (!keep)
-		m.tf.clear();
-	m.tf.resize(size_t(n));
+		m->tf.clear();
+	m->tf.resize(size_t(n));
 }
 
 int Mesh::getNumMapVerts(int ch) const
 {
-	return mapSupport(ch) ? int(_Maps[size_t(ch)].tv.size()) : 0;
+	return mapSupport(ch) ? int(slot(ch)->tv.size()) : 0;
 }
 
 UVVert* Mesh::mapVerts(int ch)
 {
-	return mapSupport(ch) && !_Maps[size_t(ch)].tv.empty() ? _Maps[size_t(ch)].tv.data() : nullptr;
+	MeshMap* m = mapSupport(ch) ? slot(ch) : nullptr;
+	return m && !m->tv.empty() ? m->tv.data() : nullptr;
 }
 
 TVFace* Mesh::mapFaces(int ch)
 {
-	return mapSupport(ch) && !_Maps[size_t(ch)].tf.empty() ? _Maps[size_t(ch)].tf.data() : nullptr;
+	MeshMap* m = mapSupport(ch) ? slot(ch) : nullptr;
+	return m && !m->tf.empty() ? m->tf.data() : nullptr;
 }
 
 Point3 Mesh::FaceNormal(int f, bool normalize) const
@@ -219,13 +241,13 @@ bool Mesh::operator==(const Mesh& o) const
 		if (!std::equal(a.v, a.v + 3, b.v) || a.smGroup != b.smGroup || a.flags != b.flags)
 			return false;
 	}
-	for (int ch = 0; ch < getNumMaps(); ++ch)
+	for (int ch = -NUM_HIDDENMAPS; ch < getNumMaps(); ++ch)
 	{
 		if (mapSupport(ch) != o.mapSupport(ch))
 			return false;
 		if (!mapSupport(ch))
 			continue;
-		const MeshMap &a = _Maps[size_t(ch)], &b = o._Maps[size_t(ch)];
+		const MeshMap &a = *slot(ch), &b = *o.slot(ch);
 		if (a.tv != b.tv || a.tf.size() != b.tf.size())
 			return false;
 		for (size_t i = 0; i < a.tf.size(); ++i)

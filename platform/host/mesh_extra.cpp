@@ -313,9 +313,10 @@ void MeshDelta::InitToMesh(const Mesh& m)
 	ClearAllOps();
 	_Verts = m.getNumVerts(), _Faces = m.getNumFaces();
 	_DeleteFaces.SetSize(_Faces);
-	_MapVerts.assign(size_t(std::max(m.getNumMaps(), 0)), 0);
-	for (int ch = 0; ch < m.getNumMaps(); ++ch)
-		_MapVerts[size_t(ch)] = m.mapSupport(ch) ? m.getNumMapVerts(ch) : 0;
+	// The hidden channels first.
+	_MapVerts.assign(size_t(NUM_HIDDENMAPS + std::max(m.getNumMaps(), 0)), 0);
+	for (int ch = -NUM_HIDDENMAPS; ch < m.getNumMaps(); ++ch)
+		_MapVerts[size_t(ch + NUM_HIDDENMAPS)] = m.mapSupport(ch) ? m.getNumMapVerts(ch) : 0;
 }
 
 void MeshDelta::ClearAllOps()
@@ -401,7 +402,8 @@ MeshDelta::CMapOps& MeshDelta::mapOps(int ch)
 			return o;
 	CMapOps o;
 	o.Ch = ch;
-	o.Base = ch >= 0 && size_t(ch) < _MapVerts.size() ? _MapVerts[size_t(ch)] : 0;
+	const int at = ch + NUM_HIDDENMAPS;
+	o.Base = at >= 0 && size_t(at) < _MapVerts.size() ? _MapVerts[size_t(at)] : 0;
 	_MapOps.push_back(o);
 	return _MapOps.back();
 }

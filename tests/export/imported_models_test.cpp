@@ -88,6 +88,13 @@ float opacityOf(Mtl* mtl)
 	return opacity;
 }
 
+// The triangle mesh a node holds itself, null for none.
+Mesh* meshOf(INode* node)
+{
+	auto* tri = node ? dynamic_cast<TriObject*>(node->GetObjectRef()) : nullptr;
+	return tri ? &tri->GetMesh() : nullptr;
+}
+
 // The box a shape's mesh fills once its default transform places it.
 CAABBox placedBox(IShape& shape)
 {
@@ -173,7 +180,8 @@ TEST_F(ImportedModels, ColladaTransparencyAsTheAmountLetThroughComesInOpaque)
 		bool LetThrough;
 		std::vector<std::pair<const char*, float>> Materials; // by node; 1 for every other one
 	} cases[] = {
-	    {"Collada/teapots.DAE", true, {{"Teapot01", 1.f}, {"Teapot02", 1.f}, {"Teapot03", 1.f}}},
+	    // Its transparencies are written with decimal commas: 0,2 lets a fifth through.
+	    {"Collada/teapots.DAE", true, {{"Teapot01", 1.f}, {"Teapot02", 0.8f}, {"Teapot03", 1.f}}},
 	    {"Collada/earthCylindrical.DAE", true, {{"Sphere01", 1.f}, {"Sphere02", 1.f}}},
 	    {"Collada/regr01.dae", true, {}},
 	    {"Collada/teapot_instancenodes.DAE", false, {{"Teapot01-node", 1.f}}},
@@ -193,12 +201,58 @@ TEST_F(ImportedModels, ColladaTransparencyAsTheAmountLetThroughComesInOpaque)
 			ASSERT_NE(n, nullptr) << node;
 			EXPECT_FLOAT_EQ(opacityOf(n->GetMtl()), opacity) << node;
 		}
-		// Every material of the scene opaque, but for the house's window.
+		// Every material of the scene opaque, but for the house's window and the small teapot.
 		for (const auto& m : GetCOREInterface()->SceneMaterials())
 			if (m->ClassID() == DMTL_CLASS_ID)
 			{
-				EXPECT_FLOAT_EQ(opacityOf(m.get()), std::string(m->GetName()) == "Vindue" ? 0.6f : 1.f) << m->GetName();
+				const std::string name = m->GetName();
+				EXPECT_FLOAT_EQ(opacityOf(m.get()), name == "Vindue"          ? 0.6f
+				                                    : name == "_08___Default" ? 0.8f
+				                                                              : 1.f)
+				    << name;
 			}
+	}
+}
+
+// A Collada file that writes its numbers with a decimal comma has the transparency it writes, as
+// the arrays and colours of such a file are read, not the number's part before the comma.
+TEST_F(ImportedModels, ColladaNumbersWithADecimalCommaAreReadWhole)
+{
+	const auto collada = [](const std::string& transparency)
+	{
+		return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+		       "version=\"1.4.1\">\n<asset><unit meter=\"1\"/><up_axis>Z_UP</up_axis></asset>\n"
+		       "<library_effects><effect id=\"fx\"><profile_COMMON><technique sid=\"t\"><phong>"
+		       "<diffuse><color>0,5 0,5 0,5 1,0</color></diffuse>"
+		       "<transparent opaque=\"A_ONE\"><color>1,0 1,0 1,0 1,0</color></transparent>"
+		       "<transparency><float>" +
+		       transparency +
+		       "</float></transparency></phong></technique></profile_COMMON></effect></library_effects>\n"
+		       "<library_materials><material id=\"glass\" name=\"glass\"><instance_effect url=\"#fx\"/>"
+		       "</material></library_materials>\n"
+		       "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" "
+		       "count=\"9\">0 0 0 1,5 0 0 0 1 0</float_array><technique_common><accessor source=\"#pa\" "
+		       "count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
+		       "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>"
+		       "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+		       "<triangles material=\"m\" count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+		       "<p>0 1 2</p></triangles></mesh></geometry></library_geometries>\n"
+		       "<library_visual_scenes><visual_scene id=\"s\"><node id=\"pane\" name=\"pane\">"
+		       "<instance_geometry url=\"#g\"><bind_material><technique_common><instance_material "
+		       "symbol=\"m\" target=\"#glass\"/></technique_common></bind_material></instance_geometry>"
+		       "</node></visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#s\"/>"
+		       "</scene>\n</COLLADA>\n";
+	};
+	for (const char* transparency : {"0,25", " 0,250000 ", "0.25", "2,5e-1"})
+	{
+		SCOPED_TRACE(transparency);
+		std::ofstream(Dir / "pane.dae") << collada(transparency);
+		ASSERT_TRUE(import((Dir / "pane.dae").string()));
+		INode* pane = GetCOREInterface()->GetINodeByName("pane");
+		ASSERT_NE(pane, nullptr);
+		EXPECT_FLOAT_EQ(opacityOf(pane->GetMtl()), 0.25f);
+		// Its arrays, read whole already, unchanged.
+		EXPECT_FLOAT_EQ(sceneBox(pane).getMax().x, 1.5f);
 	}
 }
 
@@ -1008,5 +1062,88 @@ TEST_F(ImportedModels, AseTexturePlacedAsItsFileSays)
 			EXPECT_NEAR(uv[0], c.Tiling[0] * (cs * u - sn * v) + 0.5f, 1e-4f);
 			EXPECT_NEAR(uv[1], c.Tiling[1] * (sn * u + cs * v) + 0.5f, 1e-4f);
 		}
+	}
+}
+
+// A model's vertex colours that are not all opaque bring their alpha as the host's alpha channel
+// (grey), which a material asking for vertex alpha from it draws; colours all opaque bring none.
+TEST_F(ImportedModels, VertexColourAlphaComesInAsTheAlphaChannel)
+{
+	const std::string header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+	                           "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n";
+	std::ofstream(Dir / "seen.ply") << header
+	                                << "property uchar alpha\nelement face 1\nproperty list uchar int vertex_indices\n"
+	                                   "end_header\n0 0 0 255 0 0 255\n1 0 0 0 255 0 128\n0 1 0 0 0 255 0\n3 0 1 2\n";
+	std::ofstream(Dir / "opaque.ply") << header
+	                                  << "element face 1\nproperty list uchar int vertex_indices\n"
+	                                     "end_header\n0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n";
+	for (const bool seeThrough : {true, false})
+	{
+		SCOPED_TRACE(seeThrough ? "seen through" : "opaque");
+		ASSERT_TRUE(import((Dir / (seeThrough ? "seen.ply" : "opaque.ply")).string()));
+		INode* node = GetCOREInterface()->GetINodeByName("");
+		ASSERT_NE(meshOf(node), nullptr);
+		Mesh& mesh = *meshOf(node);
+		ASSERT_TRUE(mesh.mapSupport(0));
+		ASSERT_EQ(bool(mesh.mapSupport(MAP_ALPHA)), seeThrough);
+		if (!seeThrough)
+			continue;
+		std::vector<float> greys;
+		for (const UVVert& a : mesh.Map(MAP_ALPHA).tv)
+		{
+			EXPECT_TRUE(a.x == a.y && a.y == a.z) << a.x << " " << a.y << " " << a.z;
+			greys.push_back(a.x);
+		}
+		std::sort(greys.begin(), greys.end());
+		EXPECT_EQ(greys, (std::vector<float>{0.f, 128.f / 255, 1.f}));
+
+		ASSERT_NE(ExecuteScript("$''.material = VyxMaterial bAlphaBlend:true bAlphaVertex:true "
+		                        "iAlphaVertexChannel:-2 bColorVertex:true"),
+		          nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "alpha");
+		auto* out = dynamic_cast<CMesh*>(shape.get());
+		ASSERT_NE(out, nullptr);
+		const CVertexBuffer& vb = out->getVertexBuffer();
+		ASSERT_TRUE(vb.getVertexFormat() & CVertexBuffer::PrimaryColorFlag);
+		CVertexBufferRead read;
+		vb.lock(read);
+		std::vector<int> alphas;
+		for (uint v = 0; v < vb.getNumVertices(); ++v)
+			alphas.push_back(static_cast<const CRGBA*>(read.getColorPointer(v))->A);
+		std::sort(alphas.begin(), alphas.end());
+		EXPECT_EQ(alphas, (std::vector<int>{0, 128, 255}));
+	}
+}
+
+// An OFF file's colours written as integers are bytes, 0 to 255, and come in as the fractions the
+// host keeps; written as fractions they stay; their alpha as the colours' own.
+TEST_F(ImportedModels, OffColoursWrittenAsBytesComeInAsFractions)
+{
+	const struct
+	{
+		const char* Colours[3];
+		Point3 First; // the first vertex's colour
+		float Alpha;  // of the last vertex; -1: no alpha channel
+	} cases[] = {
+	    {{"128 64 0 255", "128 64 0 255", "128 64 0 128"}, Point3(128.f / 255, 64.f / 255, 0), 128.f / 255},
+	    {{"255 0 0 255", "0 255 0 255", "0 0 255 255"}, Point3(1, 0, 0), -1},
+	    {{"0.5 0.25 0 1", "0.5 0.25 0 1", "0.5 0.25 0 0.5"}, Point3(0.5f, 0.25f, 0), 0.5f},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Colours[0]);
+		std::ofstream(Dir / "coloured.off") << "COFF\n3 1 0\n0 0 0 " << c.Colours[0] << "\n1 0 0 " << c.Colours[1]
+		                                    << "\n0 1 0 " << c.Colours[2] << "\n3 0 1 2\n";
+		ASSERT_TRUE(import((Dir / "coloured.off").string()));
+		Mesh* imported = meshOf(GetCOREInterface()->GetINodeByName("<OFFRoot>"));
+		ASSERT_NE(imported, nullptr);
+		Mesh& mesh = *imported;
+		ASSERT_TRUE(mesh.mapSupport(0));
+		ASSERT_EQ(mesh.getNumFaces(), 1);
+		const auto corner = [&](int ch, int k) { return mesh.Map(ch).tv[mesh.Map(ch).tf[0].t[k]]; };
+		EXPECT_EQ(corner(0, 0), c.First);
+		ASSERT_EQ(bool(mesh.mapSupport(MAP_ALPHA)), c.Alpha >= 0);
+		if (c.Alpha >= 0)
+			EXPECT_EQ(corner(MAP_ALPHA, 2), Point3(c.Alpha, c.Alpha, c.Alpha));
 	}
 }

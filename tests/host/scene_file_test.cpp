@@ -59,6 +59,11 @@ protected:
 		m.setNumMapVerts(99, 2);
 		m.Map(99).tv = {Point3(0.5, 0.5, 0), Point3(1, 0, 0)};
 		m.Map(99).tf[1] = TVFace(1, 0, 1);
+		// The hidden alpha channel, below channel 0.
+		m.setMapSupport(MAP_ALPHA);
+		m.setNumMapVerts(MAP_ALPHA, 2);
+		m.Map(MAP_ALPHA).tv = {Point3(1, 1, 1), Point3(0.25, 0.25, 0.25)};
+		m.Map(MAP_ALPHA).tf[0] = TVFace(0, 1, 1);
 		m.faceSel.Set(1);
 		m.edgeSel.Set(4);
 		m.selLevel = MESH_FACE;
@@ -766,6 +771,8 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	    {lineOf(text, "subanim \"line\""), "subanim line node 1", "quoted text expected"},
 	    {lineOf(text, "subanim \"gone\""), "subanim \"gone\" none 1", "takes 2 values"},
 	    {lineOf(text, "normal"), "normal 4 0 0 1", "value 4 out of range"},
+	    {lineOf(text, "channel -2"), "channel -3 2 2", "value -3 out of range"},
+	    {lineOf(text, "channel 0 1"), "channel -2 1 2", "channels come in rising order"},
 	    {lineOf(text, "library"), "library 2 0 0 1 9", "map index 9 out of range"},
 	    {lineOf(text, "library"), "library 3 0 0 1 1", "fewer entries than counted"},
 	    {lineOf(text, "note "), "note 2 0 0 \"\"", "out of range"},

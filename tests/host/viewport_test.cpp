@@ -214,6 +214,18 @@ TEST(HostViewport, MeshHitsRaysChunksAndDeltas)
 	ASSERT_EQ(d.getNumFaces(), 1);
 	EXPECT_EQ(d.faces[0].v[1], 3u);
 	EXPECT_TRUE(delta.IsEmpty());
+
+	// A map vertex added to the hidden alpha channel goes after those it has.
+	d.setMapSupport(MAP_ALPHA);
+	d.setNumMapVerts(MAP_ALPHA, 2);
+	d.Map(MAP_ALPHA).tv = {Point3(1, 1, 1), Point3(0.5f, 0.5f, 0.5f)};
+	MeshDelta alpha(d);
+	EXPECT_EQ(alpha.MapVCreate(MAP_ALPHA, Point3(0, 0, 0)), 2);
+	alpha.MapFRemap(MAP_ALPHA, 0, 1, 2);
+	alpha.Apply(d);
+	ASSERT_EQ(d.getNumMapVerts(MAP_ALPHA), 3);
+	EXPECT_EQ(d.Map(MAP_ALPHA).tv[1], Point3(0.5f, 0.5f, 0.5f));
+	EXPECT_EQ(d.Map(MAP_ALPHA).tf[0].t[1], 2u);
 }
 
 TEST(HostViewport, MeshRaysThroughSharedCornersAndEdgesHit)

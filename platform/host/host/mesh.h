@@ -9,6 +9,8 @@
 #include "host/max_types.h"
 
 constexpr int MAX_MESHMAPS = 100;
+// The hidden channels below channel 0: vertex illumination and vertex alpha (grey, a in r, g, b).
+constexpr int NUM_HIDDENMAPS = 2, MAP_SHADING = -1, MAP_ALPHA = -2;
 constexpr unsigned EDGE_A = 0x1, EDGE_B = 0x2, EDGE_C = 0x4, EDGE_ALL = 0x7, FACE_HIDDEN = 0x8;
 constexpr unsigned FACE_MATID_SHIFT = 16;
 constexpr unsigned SPECIFIED_NORMAL = 0x4000, NORCT_MASK = 0xff;
@@ -110,6 +112,7 @@ public:
 	void setVert(int i, const Point3& p) { verts[size_t(i)] = p; }
 
 	// Map channels 0 (vertex colour) to MAX_MESHMAPS - 1; channel 1 is also the texture vertices.
+	// The hidden channels MAP_ALPHA and MAP_SHADING are kept too, and counted by no getNumMaps.
 	int getNumMaps() const;
 	BOOL mapSupport(int ch) const;
 	void setMapSupport(int ch, BOOL support = TRUE);
@@ -159,7 +162,11 @@ public:
 	IOResult Load(ILoad* l);
 
 private:
+	// The channel's map, null for a channel no mesh has.
+	MeshMap* slot(int ch);
+	const MeshMap* slot(int ch) const;
 	std::vector<MeshMap> _Maps;
+	MeshMap _Hidden[NUM_HIDDENMAPS]; // MAP_SHADING first
 	std::vector<RVertex> _RVerts;
 	std::vector<std::pair<int, Point3>> _Specified;
 	Box3 _Box;

@@ -283,6 +283,19 @@ TriObject* joinMeshes(const std::vector<const aiMesh*>& meshes, const CJoined& j
 			if (m->HasTextureCoords(c))
 				channels.push_back(int(c) + 1);
 	}
+	// Colours that are not all opaque bring their alpha too, as the host's alpha channel holds it:
+	// grey, opaque where a mesh gives none.
+	const auto seeThrough = [](const aiMesh* m)
+	{
+		if (!m->HasVertexColors(0))
+			return false;
+		for (unsigned v = 0; v < m->mNumVertices; ++v)
+			if (m->mColors[0][v].a != 1)
+				return true;
+		return false;
+	};
+	if (std::any_of(meshes.begin(), meshes.end(), seeThrough))
+		channels.push_back(MAP_ALPHA);
 	for (int ch : channels)
 		if (!mesh.mapSupport(ch))
 		{
@@ -290,6 +303,9 @@ TriObject* joinMeshes(const std::vector<const aiMesh*>& meshes, const CJoined& j
 			mesh.setNumMapVerts(ch, int(verts));
 			mesh.setNumMapFaces(ch, int(faces));
 		}
+	const bool alpha = mesh.mapSupport(MAP_ALPHA);
+	if (alpha)
+		std::fill(mesh.Map(MAP_ALPHA).tv.begin(), mesh.Map(MAP_ALPHA).tv.end(), Point3(1, 1, 1));
 	std::vector<const aiVector3D*> places;
 	size_t v0 = 0, f0 = 0;
 	for (size_t k = 0; k < meshes.size(); ++k)
@@ -302,6 +318,8 @@ TriObject* joinMeshes(const std::vector<const aiMesh*>& meshes, const CJoined& j
 			{
 				const aiColor4D& c = m->mColors[0][v];
 				mesh.Map(0).tv[v0 + v] = Point3(c.r, c.g, c.b);
+				if (alpha)
+					mesh.Map(MAP_ALPHA).tv[v0 + v] = Point3(c.a, c.a, c.a);
 			}
 			for (unsigned c = 0; c < AI_MAX_NUMBER_OF_TEXTURECOORDS && int(c) + 1 < MAX_MESHMAPS; ++c)
 				if (m->HasTextureCoords(c))
@@ -1884,11 +1902,18 @@ std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene
 // Reads a model as the importer does, a motion capture file through its roomy copy.
 const aiScene* readModel(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why)
 {
-	if (!readsAs(importer, readerOf(importer, path), "csm"))
+	const bool csm = readsAs(importer, readerOf(importer, path), "csm");
+	if (!csm && !readsAs(importer, readerOf(importer, path), "dae"))
 		return importer.ReadFile(path, flags);
 	std::ifstream in(path, std::ios::binary);
 	std::ostringstream whole;
 	whole << in.rdbuf();
+	if (!csm)
+	{
+		const std::string copy = ColladaPointFloats(whole.str());
+		return copy.empty() ? importer.ReadFile(path, flags)
+		                    : importer.ReadFileFromMemory(copy.data(), copy.size(), flags, "dae");
+	}
 	const std::string copy = RoomyMotionCapture(whole.str(), why);
 	if (copy.empty())
 		return nullptr;
@@ -2034,6 +2059,68 @@ char OgexUpAxis(const std::string& text)
 			return text[i];
 	}
 	return 'z';
+}
+
+std::string ColladaPointFloats(const std::string& text)
+{
+	if (text.find("<COLLADA") == std::string::npos)
+		return std::string();
+	std::string copy;
+	size_t copied = 0;
+	const auto digits = [&](size_t& i, size_t end)
+	{
+		const size_t from = i;
+		while (i < end && std::isdigit((unsigned char)text[i]))
+			++i;
+		return i > from;
+	};
+	// Each element is read once, from past the one before.
+	size_t from = 0;
+	for (size_t at = text.find("<float"); at != std::string::npos; at = text.find("<float", from))
+	{
+		from = at + 1;
+		// <float> itself, not <float_array> nor <float2>.
+		const size_t after = at + 6;
+		if (after >= text.size() || !(text[after] == '>' || std::isspace((unsigned char)text[after])))
+			continue;
+		const size_t open = text.find('>', after);
+		if (open == std::string::npos)
+			break;
+		if (text[open - 1] == '/')
+			continue;
+		const size_t close = text.find('<', open);
+		if (close == std::string::npos)
+			break;
+		from = close;
+		// One number, blanks around it: a sign, digits, the comma, digits, an exponent.
+		size_t i = open + 1, end = close;
+		while (i < end && std::isspace((unsigned char)text[i]))
+			++i;
+		while (end > i && std::isspace((unsigned char)text[end - 1]))
+			--end;
+		if (i < end && (text[i] == '-' || text[i] == '+'))
+			++i;
+		if (!digits(i, end) || i >= end || text[i] != ',')
+			continue;
+		const size_t comma = i++;
+		if (!digits(i, end))
+			continue;
+		if (i < end && (text[i] == 'e' || text[i] == 'E'))
+		{
+			++i;
+			if (i < end && (text[i] == '-' || text[i] == '+'))
+				++i;
+			if (!digits(i, end))
+				continue;
+		}
+		if (i != end)
+			continue;
+		copy.append(text, copied, comma - copied).push_back('.');
+		copied = comma + 1;
+	}
+	if (copied == 0)
+		return std::string();
+	return copy.append(text, copied, std::string::npos);
 }
 
 std::string RoomyMotionCapture(const std::string& text, std::string& why)
@@ -2374,6 +2461,21 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		stem = stem.substr(0, stem.find_last_of('.'));
 		top->SetName((stem + " (Z up)").c_str());
 	}
+	// An OFF file's colours are bytes (0 to 255) where it writes them as integers, which the
+	// importer gives as they are written: such a mesh's colours are made fractions, as the host's.
+	if (readsAs(importer, readerOf(importer, path), "off"))
+		for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+		{
+			aiMesh* m = scene->mMeshes[i];
+			if (!m || !m->HasVertexColors(0))
+				continue;
+			aiColor4D* colours = m->mColors[0];
+			const bool bytes = std::any_of(colours, colours + m->mNumVertices,
+			                               [](const aiColor4D& c) { return c.r > 1 || c.g > 1 || c.b > 1 || c.a > 1; });
+			if (bytes)
+				for (unsigned v = 0; v < m->mNumVertices; ++v)
+					colours[v] = colours[v] * (1.f / 255);
+		}
 	// Some Collada writers give the amount let through where the format wants the amount held: an
 	// opaque material then reads as fully transparent, which no file means for every material.
 	if (readsAs(importer, readerOf(importer, path), "dae"))

@@ -49,6 +49,11 @@ char OgexUpAxis(const std::string& text);
 // token for each marker at the least). Empty, the reason in why, for a file whose range cannot be
 // so set.
 std::string RoomyMotionCapture(const std::string& text, std::string& why);
+// The text of a Collada file whose single numbers (<float> elements: a transparency, a
+// shininess) are written with a decimal comma, as some writers do, with a point instead: the
+// importer reads the comma as the number's end (0,2 as 0), where it reads the arrays and colours
+// of such a file whole. Empty when no such number is written.
+std::string ColladaPointFloats(const std::string& text);
 
 // A camera or light of a 3DS file as its chunks give it, in the file's axes: where its object
 // chunk puts it and what it aims at, and the keys of its keyframer nodes (the node of a camera or

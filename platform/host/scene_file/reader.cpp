@@ -1255,7 +1255,7 @@ private:
 		readBits("vertsel", m.vertSel);
 		readBits("facesel", m.faceSel);
 		readBits("edgesel", m.edgeSel);
-		int last = -1;
+		int last = -NUM_HIDDENMAPS - 1;
 		for (;;)
 		{
 			_L.need();
@@ -1266,14 +1266,14 @@ private:
 			}
 			if (_L.kw() == "normal")
 			{
-				if (last >= 0)
+				if (last >= -NUM_HIDDENMAPS)
 					_L.fail("normals come before the channels");
 				_L.args(4);
 				m.setSpecifiedNormal(int(_L.integer(1, 0, nv - 1LL)), _L.point(2));
 				continue;
 			}
 			_L.expect("channel", 3);
-			int ch = int(_L.integer(1, 0, MAX_MESHMAPS - 1));
+			int ch = int(_L.integer(1, -NUM_HIDDENMAPS, MAX_MESHMAPS - 1));
 			if (ch <= last)
 				_L.fail("channels come in rising order");
 			last = ch;

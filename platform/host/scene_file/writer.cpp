@@ -577,7 +577,7 @@ private:
 		for (const auto& [v, n] : m.SpecifiedNormals())
 			if (v >= 0 && v < m.getNumVerts())
 				put("normal " + num(v) + " " + point(n));
-		for (int ch = 0; ch < m.getNumMaps(); ++ch)
+		for (int ch = -NUM_HIDDENMAPS; ch < m.getNumMaps(); ++ch)
 		{
 			if (!m.mapSupport(ch))
 				continue;

@@ -1,6 +1,7 @@
 // The triangle mesh of a host node as the engine's mesh build: vertex format, spaces, material
 // ids, corner normals, texture coordinates and colours, skinning, interfaces, vertex program.
 #include <algorithm>
+#include <cmath>
 
 #include "export_radial_normal.h"
 #include "export_vyx.h"
@@ -33,11 +34,11 @@ Point3 getSmoothedVertexNormal(Mesh& mesh, int face, int corner)
 	return mesh.getFaceNormal(face);
 }
 
-// The map vertex of one face corner in a channel the mesh supports; false when the channel's
-// faces or vertices do not hold it.
+// The map vertex of one face corner in a channel the mesh supports (the hidden alpha and
+// illumination channels too); false when the channel's faces or vertices do not hold it.
 bool mapVertex(Mesh& mesh, int channel, int face, int corner, Point3& out)
 {
-	if (channel < 0 || channel >= MAX_MESHMAPS || !mesh.mapSupport(channel))
+	if (channel < -NUM_HIDDENMAPS || channel >= MAX_MESHMAPS || !mesh.mapSupport(channel))
 		return false;
 	const MeshMap& map = mesh.Map(channel);
 	if (size_t(face) >= map.tf.size())
@@ -50,18 +51,19 @@ bool mapVertex(Mesh& mesh, int channel, int face, int corner, Point3& out)
 }
 
 // The map channel that feeds a UV source in this mesh: its own, else its alternative; -1 when
-// the source has none or the mesh has neither.
+// the source has none or the mesh has neither (a hidden channel holds no coordinates).
 int uvChannel(Mesh& mesh, const CTextureUVSource& src)
 {
 	if (src.MapChannel < 0)
 		return -1;
 	const int channel = mesh.mapSupport(src.MapChannel) ? src.MapChannel : src.AltMapChannel;
-	return mesh.mapSupport(channel) ? channel : -1;
+	return channel >= 0 && mesh.mapSupport(channel) ? channel : -1;
 }
 
+// A colour that is not a number (a damaged file's) is 0.
 uint8 unitToByte(float c)
 {
-	return uint8(std::clamp(c * 255.f + 0.5f, 0.f, 255.f));
+	return std::isnan(c) ? 0 : uint8(std::clamp(c * 255.f + 0.5f, 0.f, 255.f));
 }
 
 CVector transformNormal(const CMatrix& normalMatrix, const Point3& n)
@@ -77,7 +79,8 @@ bool CExportVyx::sourceUV(Mesh& mesh, const CTextureUVSource& src, bool textureM
 {
 	// Channel 0 (vertex colours) is a valid UV source too.
 	Point3 p;
-	if (!mapVertex(mesh, uvChannel(mesh, src), face, corner, p))
+	const int channel = uvChannel(mesh, src);
+	if (channel < 0 || !mapVertex(mesh, channel, face, corner, p))
 		return false;
 	if (!textureMatrix)
 		p = p * src.UVMatrix;
@@ -185,7 +188,7 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 				    mapVertex(mesh, info.AlphaVertexChannel, f, c, a))
 				{
 					const float sum = (a.x * 255.f + 0.5f) + (a.y * 255.f + 0.5f) + (a.z * 255.f + 0.5f);
-					alpha = sint32(std::clamp(sum / 3.f, 0.f, 255.f));
+					alpha = std::isnan(sum) ? 0 : sint32(std::clamp(sum / 3.f, 0.f, 255.f));
 				}
 			}
 			corner.Color.A = uint8(alpha * sint32(material.getDiffuse().A) / 255);
