@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "ui/model.h"
-#include "viewer_files.h"
+#include "sound/sound_timeline.h"
 #include "vyx/sound/sound_anim_manager.h"
 #include "vyx/sound/sound_anim_marker.h"
 #include "vyx/sound/sound_animation.h"
@@ -23,26 +23,7 @@ protected:
 		VXUI::clearDialogScripts();
 		CViewerTest::TearDown();
 	}
-	// A shape entry playing animations of those lengths, named a, b, c..., in the editor.
-	CSoundAnimView& timeline(std::initializer_list<float> lengths)
-	{
-		CModelInspector& viewer = open();
-		viewer.addMesh(new VX3D::CMesh, "m.shape", -1, nullptr, true);
-		CInstanceEntry& e = *viewer.getInstance(0);
-		char name = 'a';
-		for (float length : lengths)
-		{
-			const std::string n(1, name++);
-			e.AnimationSet.addAnimation(n.c_str(), movingAnimation(length));
-			e.Saved.PlayList.push_back(n);
-		}
-		e.AnimationSet.build();
-		viewer.setSelectedInstance(0);
-		Viewer->_SoundAnimDlg->ShowWindow(SW_SHOW);
-		CSoundAnimView& view = Viewer->_SoundAnimDlg->View;
-		view.refresh();
-		return view;
-	}
+	CSoundAnimView& timeline(std::initializer_list<float> lengths) { return soundTimeline(open(), lengths); }
 	VXSOUND::CSoundAnimManager Manager{nullptr};
 };
 } // namespace

@@ -248,6 +248,8 @@ void CSoundAnimView::deleteMarker()
 		return;
 	_SelectedEntry.Animation->removeMarker(_SelectedMarker);
 	_SelectedEntry.Animation->setDirty(true);
+	_SelectedMarker = nullptr;
+	_SelectedEntry = CEntry();
 	if (m_hWnd)
 		Invalidate();
 }
