@@ -282,3 +282,29 @@ TEST_F(SoundAnimWithoutDeviceTest, SaysSoAndGreysWhatWouldDoNothing)
 	for (int id : {1350, 1344, 1345, 1357})
 		EXPECT_TRUE(enabled(id)) << id;
 }
+
+// Markers placed on one object's animation and left for another object's timeline are still asked
+// about on closing, and saved.
+TEST_F(SoundAnimTest, MarkersLeftForAnotherObjectAreAskedAboutAndSaved)
+{
+	CSoundAnimView& view = timeline({1.f});
+	Viewer->_AnimationDlg->jumpToFrame(15.f);
+	view.mark();
+	const VXMISC::sint32 other = Viewer->addMesh(new VX3D::CMesh, "n.shape", -1, nullptr, true);
+	CInstanceEntry& e = *Viewer->getInstance(VXMISC::uint32(other));
+	e.AnimationSet.addAnimation("b", movingAnimation(1.f));
+	e.Saved.PlayList.push_back("b");
+	e.AnimationSet.build();
+	Viewer->setSelectedInstance(other);
+	view.refresh();
+	ASSERT_EQ(view.getEntries().size(), 1u);
+	ASSERT_EQ(view.getEntries()[0].Animation->getName(), "b");
+	EXPECT_EQ(view.modifiedNames(), std::vector<std::string>{"a"});
+	Boxes.Answers = {IDYES};
+	VXUI::scriptFileDialog((Dir / "a.sound_anim").string());
+	EXPECT_TRUE(Viewer->mayClose());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "The sound animation a has been modified, save it ?");
+	EXPECT_TRUE(std::filesystem::exists(Dir / "a.sound_anim"));
+	EXPECT_TRUE(view.modifiedNames().empty());
+}

@@ -49,7 +49,8 @@ public:
 	void mark();
 	void deleteMarker();
 	void save();
-	// The names of the timeline's modified sound animations, each once, in play-list order.
+	// The names of the modified sound animations, each once: the timeline's in play-list order,
+	// then those of timelines shown before.
 	std::vector<std::string> modifiedNames() const;
 
 	// Logical x of a time, and the time of a window x.
@@ -78,6 +79,11 @@ private:
 	CAnimationDlg* _AnimationDlg = nullptr;
 	CSoundAnimDlg* _Owner = nullptr;
 	std::vector<CEntry> _Entries;
+	// Every sound animation the timeline has shown, with the entry it was first shown in: one
+	// modified on another object's timeline is still asked about and saved.
+	std::vector<CEntry> _Shown;
+	// The current entries, then those shown before.
+	std::vector<const CEntry*> editedEntries() const;
 	float _Zoom = 1.f;
 	VXMISC::uint32 _ZoomIndex = 3;
 	int _Cursor = 0;
