@@ -1,6 +1,7 @@
 // The sound-animation editor's timeline over a sound-animation manager without a mixer.
 #include "viewer_fixture.h"
 
+#include <limits>
 #include <memory>
 
 #include "ui/model.h"
@@ -307,4 +308,30 @@ TEST_F(SoundAnimTest, MarkersLeftForAnotherObjectAreAskedAboutAndSaved)
 	EXPECT_EQ(Boxes.Calls[0].Text, "The sound animation a has been modified, save it ?");
 	EXPECT_TRUE(std::filesystem::exists(Dir / "a.sound_anim"));
 	EXPECT_TRUE(view.modifiedNames().empty());
+}
+
+// A damaged file's markers at times no number of pixels holds are drawn and hit-tested off the
+// timeline, not at a wrapped-around place.
+TEST_F(SoundAnimTest, MarkersAtTimesPastAnyPixelStayOffTheTimeline)
+{
+	CSoundAnimView& view = timeline({1.f});
+	VXSOUND::CSoundAnimation* a = view.getEntries()[0].Animation;
+	const std::filesystem::path path = Dir / "damaged.sound_anim";
+	std::ofstream(path) << "<?xml version=\"1.0\"?><SOUNDANIMATION><MARKER time=\"nan\"/><MARKER time=\"inf\"/>"
+	                       "<MARKER time=\"1e30\"/><MARKER time=\"-1e30\"/></SOUNDANIMATION>\n";
+	a->setFilename(path.string());
+	a->load();
+	ASSERT_EQ(a->getNumMarkers(), 4u);
+	for (VXMISC::uint32 i = 0; i < a->getNumMarkers(); ++i)
+	{
+		const float t = a->getMarker(i)->getTime();
+		const int x = view.timeToX(t);
+		EXPECT_TRUE(t >= 0.f ? x >= 0 : x <= 0) << t;
+		EXPECT_TRUE(x >= -1000000000 && x <= 1000000000) << t;
+	}
+	EXPECT_EQ(view.timeToX(std::numeric_limits<float>::quiet_NaN()), 0);
+	ASSERT_TRUE(VXUI::paint(view.m_hWnd));
+	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONDOWN, 100, 40));
+	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONUP, 100, 40));
+	EXPECT_EQ(view.getSelectedMarker(), nullptr);
 }

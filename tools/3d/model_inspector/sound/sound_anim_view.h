@@ -3,6 +3,7 @@
 #ifndef VX_MI_SOUND_ANIM_VIEW_H
 #define VX_MI_SOUND_ANIM_VIEW_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,12 @@ public:
 	std::vector<std::string> modifiedNames() const;
 
 	// Logical x of a time, and the time of a window x.
-	int timeToX(float t) const { return int(_Zoom * t * PixelsPerSecond); }
+	// A time no pixel holds (a damaged file's) is kept a billion pixels away, no number at 0.
+	int timeToX(float t) const
+	{
+		const float x = _Zoom * t * PixelsPerSecond;
+		return x != x ? 0 : int(std::clamp(x, -1e9f, 1e9f));
+	}
 	float windowXToTime(int x) const { return float(x + _Offset) / _Zoom / PixelsPerSecond; }
 	const CEntry* entryAt(float t) const;
 	VXSOUND::CSoundAnimMarker* markerAt(int x, int y, const CEntry** entry = nullptr) const;
