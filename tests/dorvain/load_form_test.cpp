@@ -76,6 +76,7 @@ protected:
 	void clean()
 	{
 		std::filesystem::remove_all("sheets");
+		std::filesystem::remove_all("packed");
 		std::filesystem::remove(Packed);
 	}
 
@@ -164,6 +165,26 @@ TEST_F(DorvainPacked, BuildReuseRefreshAndRemove)
 	loadForm("creature", Packed, readOnly, false, false);
 	EXPECT_EQ(readOnly.size(), 2u);
 	EXPECT_EQ(readOnly.count("s2.creature"), 0u);
+}
+
+// A packed file named with its folder is that folder's, also before it is written there: another
+// of its name on the search paths is neither read nor written.
+TEST_F(DorvainPacked, AFileNamedWithItsFolderIsThatFolders)
+{
+	std::map<std::string, TRecord> records;
+	loadForm("creature", "sheets/test.packed_sheets", records);
+	const std::string other = readSheet("sheets/test.packed_sheets");
+	ASSERT_FALSE(other.empty());
+	VXMISC::CPath::clearMap();
+	VXMISC::CPath::addSearchPath("sheets", true, false);
+	mkdir("packed", 0755);
+	ReadCount = 0;
+	std::map<std::string, TRecord> again;
+	loadForm("creature", "packed/test.packed_sheets", again);
+	EXPECT_EQ(ReadCount, 3);
+	EXPECT_EQ(again.size(), 3u);
+	EXPECT_EQ(readSheet("packed/test.packed_sheets").substr(0, 4), "HSKP");
+	EXPECT_EQ(readSheet("sheets/test.packed_sheets"), other);
 }
 
 TEST_F(DorvainPacked, DamagedFilesAreUnreadable)

@@ -42,7 +42,10 @@ void loadForm(const std::vector<std::string>& extensions, const std::string& pac
 	using namespace VXDORVAIN;
 	vxassert(packedFilename.find(".packed_sheets") != std::string::npos);
 
-	std::string packedPath = CPath::lookup(packedFilename, false, false, true);
+	// Named with its folder, the packed file is that folder's, also before it is first written:
+	// another of its name on the search paths is not it.
+	std::string packedPath =
+	    CFile::getPath(packedFilename).empty() ? CPath::lookup(packedFilename, false, false, true) : std::string();
 	if (packedPath.empty())
 		packedPath = packedFilename;
 

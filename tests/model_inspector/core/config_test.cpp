@@ -66,6 +66,35 @@ TEST_F(CViewerTest, KeysAreReadAsTheirTypesSay)
 	EXPECT_TRUE(viewer.isDirect3d());
 }
 
+// The packed sound sheets go where packed_sheet_path says, else beside the sample banks, in the
+// folder sample_path names: never into whatever folder the viewer was started in.
+TEST_F(CViewerTest, PackedSoundSheetsGoWhereTheConfigurationSays)
+{
+	struct CRestorePaths
+	{
+		~CRestorePaths()
+		{
+			CSoundSystem::setSamplePath("");
+			CSoundSystem::setPackedSheetPath("");
+		}
+	} restore;
+	const std::pair<std::string, std::string> cases[] = {
+	    {"sample_path = \"/snd/samples\";\n", "/snd/samples/"},
+	    {"sample_path = \"/snd/samples\";\npacked_sheet_path = \"/snd/packed\";\n", "/snd/packed/"},
+	    {"sample_path = \"/snd/samples\";\npacked_sheet_path = \"\";\n", ""},
+	};
+	for (const auto& [config, packed] : cases)
+	{
+		CSoundSystem::setSamplePath("");
+		CSoundSystem::setPackedSheetPath("");
+		writeConfig(config);
+		CModelInspector viewer;
+		viewer.loadConfigFile();
+		EXPECT_EQ(CSoundSystem::getSamplePath(), "/snd/samples/") << config;
+		EXPECT_EQ(CSoundSystem::getPackedSheetPath(), packed) << config;
+	}
+}
+
 TEST_F(CViewerTest, PathsAndRemappingOfTheFile)
 {
 	std::filesystem::create_directories(Dir / "deep" / "below");

@@ -1,10 +1,11 @@
 // The sound-animation editor's timeline over a sound-animation manager without a mixer.
 #include "viewer_fixture.h"
 
+#include <limits>
 #include <memory>
 
 #include "ui/model.h"
-#include "viewer_files.h"
+#include "sound/sound_timeline.h"
 #include "vyx/sound/sound_anim_manager.h"
 #include "vyx/sound/sound_anim_marker.h"
 #include "vyx/sound/sound_animation.h"
@@ -23,26 +24,7 @@ protected:
 		VXUI::clearDialogScripts();
 		CViewerTest::TearDown();
 	}
-	// A shape entry playing animations of those lengths, named a, b, c..., in the editor.
-	CSoundAnimView& timeline(std::initializer_list<float> lengths)
-	{
-		CModelInspector& viewer = open();
-		viewer.addMesh(new VX3D::CMesh, "m.shape", -1, nullptr, true);
-		CInstanceEntry& e = *viewer.getInstance(0);
-		char name = 'a';
-		for (float length : lengths)
-		{
-			const std::string n(1, name++);
-			e.AnimationSet.addAnimation(n.c_str(), movingAnimation(length));
-			e.Saved.PlayList.push_back(n);
-		}
-		e.AnimationSet.build();
-		viewer.setSelectedInstance(0);
-		Viewer->_SoundAnimDlg->ShowWindow(SW_SHOW);
-		CSoundAnimView& view = Viewer->_SoundAnimDlg->View;
-		view.refresh();
-		return view;
-	}
+	CSoundAnimView& timeline(std::initializer_list<float> lengths) { return soundTimeline(open(), lengths); }
 	VXSOUND::CSoundAnimManager Manager{nullptr};
 };
 } // namespace
@@ -300,4 +282,56 @@ TEST_F(SoundAnimWithoutDeviceTest, SaysSoAndGreysWhatWouldDoNothing)
 	dlg.refresh();
 	for (int id : {1350, 1344, 1345, 1357})
 		EXPECT_TRUE(enabled(id)) << id;
+}
+
+// Markers placed on one object's animation and left for another object's timeline are still asked
+// about on closing, and saved.
+TEST_F(SoundAnimTest, MarkersLeftForAnotherObjectAreAskedAboutAndSaved)
+{
+	CSoundAnimView& view = timeline({1.f});
+	Viewer->_AnimationDlg->jumpToFrame(15.f);
+	view.mark();
+	const VXMISC::sint32 other = Viewer->addMesh(new VX3D::CMesh, "n.shape", -1, nullptr, true);
+	CInstanceEntry& e = *Viewer->getInstance(VXMISC::uint32(other));
+	e.AnimationSet.addAnimation("b", movingAnimation(1.f));
+	e.Saved.PlayList.push_back("b");
+	e.AnimationSet.build();
+	Viewer->setSelectedInstance(other);
+	view.refresh();
+	ASSERT_EQ(view.getEntries().size(), 1u);
+	ASSERT_EQ(view.getEntries()[0].Animation->getName(), "b");
+	EXPECT_EQ(view.modifiedNames(), std::vector<std::string>{"a"});
+	Boxes.Answers = {IDYES};
+	VXUI::scriptFileDialog((Dir / "a.sound_anim").string());
+	EXPECT_TRUE(Viewer->mayClose());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "The sound animation a has been modified, save it ?");
+	EXPECT_TRUE(std::filesystem::exists(Dir / "a.sound_anim"));
+	EXPECT_TRUE(view.modifiedNames().empty());
+}
+
+// A damaged file's markers at times no number of pixels holds are drawn and hit-tested off the
+// timeline, not at a wrapped-around place.
+TEST_F(SoundAnimTest, MarkersAtTimesPastAnyPixelStayOffTheTimeline)
+{
+	CSoundAnimView& view = timeline({1.f});
+	VXSOUND::CSoundAnimation* a = view.getEntries()[0].Animation;
+	const std::filesystem::path path = Dir / "damaged.sound_anim";
+	std::ofstream(path) << "<?xml version=\"1.0\"?><SOUNDANIMATION><MARKER time=\"nan\"/><MARKER time=\"inf\"/>"
+	                       "<MARKER time=\"1e30\"/><MARKER time=\"-1e30\"/></SOUNDANIMATION>\n";
+	a->setFilename(path.string());
+	a->load();
+	ASSERT_EQ(a->getNumMarkers(), 4u);
+	for (VXMISC::uint32 i = 0; i < a->getNumMarkers(); ++i)
+	{
+		const float t = a->getMarker(i)->getTime();
+		const int x = view.timeToX(t);
+		EXPECT_TRUE(t >= 0.f ? x >= 0 : x <= 0) << t;
+		EXPECT_TRUE(x >= -1000000000 && x <= 1000000000) << t;
+	}
+	EXPECT_EQ(view.timeToX(std::numeric_limits<float>::quiet_NaN()), 0);
+	ASSERT_TRUE(VXUI::paint(view.m_hWnd));
+	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONDOWN, 100, 40));
+	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONUP, 100, 40));
+	EXPECT_EQ(view.getSelectedMarker(), nullptr);
 }

@@ -4,11 +4,14 @@
 #include "viewer_fixture.h"
 
 #include "pick_sound.h"
+#include "sound/sound_timeline.h"
 #include "sound_system.h"
 #include "ui/model.h"
 #include "vyx/sound/audio_mixer_user.h"
 #include "vyx/sound/group_controller.h"
 #include "vyx/sound/simple_sound.h"
+#include "vyx/sound/sound_anim_marker.h"
+#include "vyx/sound/sound_animation.h"
 #include "vyx/sound/sound_bank.h"
 
 using namespace VXMI;
@@ -146,4 +149,77 @@ TEST_F(SoundPickerTest, ASoundWhoseSampleIsInNoBankNamesItsSample)
 	EXPECT_EQ(Boxes.Calls[0].Text,
 	          "Can't play the sound: its sample hollow.wav is in no sample bank that loads (the log says why)");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "warning");
+}
+
+// Add gives the marker the sound picked, and only one picked; the animation that holds the marker
+// is then modified whatever the timeline shows selected; a deleted marker takes no more sounds.
+TEST_F(SoundPickerTest, AddGivesTheMarkerThePickedSoundAndFlagsItsAnimation)
+{
+	struct CRestoreShift
+	{
+		~CRestoreShift() { VXUI::setKeyState(VK_SHIFT, false); }
+	} restore;
+	CSoundAnimView& view = soundTimeline(*Viewer, {1.f});
+	CSoundAnimDlg& dlg = *Viewer->_SoundAnimDlg;
+	Viewer->_AnimationDlg->jumpToFrame(15.f);
+	view.mark();
+	VXSOUND::CSoundAnimation* a = view.getEntries()[0].Animation;
+	VXSOUND::CSoundAnimMarker* marker = dlg.Marker;
+	ASSERT_NE(marker, nullptr);
+	a->setDirty(false);
+	auto sounds = [&]
+	{
+		std::vector<VXMISC::CSheetId> ids;
+		marker->getSounds(ids);
+		return ids;
+	};
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	auto add = [&](const char* line)
+	{
+		int opened = 0;
+		VXUI::scriptDialog(1081,
+		                   [&](HWND d)
+		                   {
+			                   ++opened;
+			                   if (line)
+			                   {
+				                   HWND list = ::GetDlgItem(d, 1168);
+				                   VXUI::selectItem(
+				                       list, int(::SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(line))));
+			                   }
+			                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+		                   });
+		VXUI::click(::GetDlgItem(dlg.m_hWnd, 1344));
+		return opened;
+	};
+	// OK with no line picked adds nothing.
+	EXPECT_EQ(add(nullptr), 1);
+	EXPECT_TRUE(sounds().empty());
+	EXPECT_FALSE(a->isDirty());
+	EXPECT_EQ(::SendMessageA(::GetDlgItem(dlg.m_hWnd, 1357), LB_GETCOUNT, 0, 0), 0);
+
+	// A Shift-click on empty space leaves the marker's sounds shown: Add still gives it one.
+	a->setDirty(false);
+	VXUI::setKeyState(VK_SHIFT, true);
+	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONDOWN, 400, 40));
+	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONUP, 400, 40));
+	VXUI::setKeyState(VK_SHIFT, false);
+	EXPECT_EQ(view.getSelectedMarker(), nullptr);
+	ASSERT_EQ(dlg.Marker, marker);
+	EXPECT_EQ(add("step.sound"), 1);
+	EXPECT_EQ(sounds(), std::vector<VXMISC::CSheetId>{VXMISC::CSheetId("step.sound")});
+	EXPECT_TRUE(a->isDirty());
+
+	// Deleted, its sounds leave the list, and Add and Remove leave it be.
+	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONDOWN, 100, 40));
+	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONUP, 100, 40));
+	ASSERT_EQ(view.getSelectedMarker(), marker);
+	VXUI::click(::GetDlgItem(dlg.m_hWnd, 1348));
+	EXPECT_EQ(a->getNumMarkers(), 0u);
+	EXPECT_EQ(view.getSelectedMarker(), nullptr);
+	EXPECT_EQ(::SendMessageA(::GetDlgItem(dlg.m_hWnd, 1357), LB_GETCOUNT, 0, 0), 0);
+	EXPECT_EQ(add("door.sound"), 0);
+	VXUI::clearDialogScripts();
+	EXPECT_EQ(sounds().size(), 1u);
+	EXPECT_TRUE(Boxes.Calls.empty());
 }

@@ -155,6 +155,9 @@ void CModelInspector::loadConfigFile()
 		         [&](CConfigFile::CConfigVar& var)
 		         {
 			         CSoundSystem::setSamplePath(CPath::normalizePath(var.asString(), true));
+			         // Without a folder of their own the packed sheets lie beside the sample banks,
+			         // not in whatever folder the viewer was started in.
+			         CSoundSystem::setPackedSheetPath(CSoundSystem::getSamplePath());
 			         optional("packed_sheet_path", [](CConfigFile::CConfigVar& packed)
 			                  { CSoundSystem::setPackedSheetPath(CPath::normalizePath(packed.asString(), true)); });
 		         });

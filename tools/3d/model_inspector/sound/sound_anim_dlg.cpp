@@ -141,6 +141,16 @@ void CSoundAnimDlg::updateSounds()
 		list->AddString(sound.toString().c_str());
 }
 
+void CSoundAnimDlg::markerChanged()
+{
+	// The animation that holds the marker, whatever the timeline shows selected now.
+	for (const CSoundAnimView::CEntry& e : View.getEntries())
+		for (uint32 i = 0; e.Animation && i < e.Animation->getNumMarkers(); ++i)
+			if (e.Animation->getMarker(i) == Marker)
+				e.Animation->setDirty(true);
+	updateSounds();
+}
+
 void CSoundAnimDlg::OnAddSound()
 {
 	AFX_MANAGE_STATE(AfxGetStaticModuleState());
@@ -150,15 +160,11 @@ void CSoundAnimDlg::OnAddSound()
 	if (VXSOUND::UAudioMixer* mixer = CSoundSystem::getMixer())
 		mixer->listSoundNames(names);
 	CPickSound picker(names, this);
-	if (picker.DoModal() != IDOK)
+	// OK with no line picked picks nothing.
+	if (picker.DoModal() != IDOK || picker.getName() == CSheetId::Unknown)
 		return;
 	Marker->addSound(picker.getName());
-	if (View.getSelectedMarker() == Marker)
-		for (const CSoundAnimView::CEntry& e : View.getEntries())
-			for (uint32 i = 0; e.Animation && i < e.Animation->getNumMarkers(); ++i)
-				if (e.Animation->getMarker(i) == Marker)
-					e.Animation->setDirty(true);
-	updateSounds();
+	markerChanged();
 }
 
 void CSoundAnimDlg::OnRemoveSound()
@@ -172,11 +178,20 @@ void CSoundAnimDlg::OnRemoveSound()
 	CString text;
 	list->GetText(line, text);
 	Marker->removeSound(CSheetId(text.GetString(), "sound"));
-	for (const CSoundAnimView::CEntry& e : View.getEntries())
-		for (uint32 i = 0; e.Animation && i < e.Animation->getNumMarkers(); ++i)
-			if (e.Animation->getMarker(i) == Marker)
-				e.Animation->setDirty(true);
-	updateSounds();
+	markerChanged();
+}
+
+void CSoundAnimDlg::OnDelete()
+{
+	VXSOUND::CSoundAnimMarker* deleted = View.getSelectedMarker();
+	View.deleteMarker();
+	// A deleted marker's sounds are no longer shown, nor edited.
+	if (deleted && deleted == Marker)
+	{
+		Marker = nullptr;
+		if (auto* list = GetDlgItemAs<CListBox>(IdSounds))
+			list->ResetContent();
+	}
 }
 
 void CSoundAnimDlg::OnHScroll(UINT code, UINT pos, CScrollBar*)

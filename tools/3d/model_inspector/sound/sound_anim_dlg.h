@@ -38,6 +38,8 @@ public:
 	void setScrollRange(int position, int minimum, int maximum);
 	void selectMarker(VXSOUND::CSoundAnimMarker* marker);
 	void updateSounds();
+	// The marker's sounds changed: its animation is modified and the list shown again.
+	void markerChanged();
 
 	BOOL OnInitDialog() override;
 	void OnAddSound();
@@ -48,7 +50,7 @@ public:
 	void OnZoomIn() { View.zoomIn(); }
 	void OnZoomOut() { View.zoomOut(); }
 	void OnMark() { View.mark(); }
-	void OnDelete() { View.deleteMarker(); }
+	void OnDelete();
 	void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
 	DECLARE_MESSAGE_MAP()
 };

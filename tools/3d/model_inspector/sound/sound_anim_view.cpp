@@ -115,6 +115,10 @@ void CSoundAnimView::refresh()
 			if (CFile::getFilenameWithoutExtension(file) == name)
 				folder = CFile::getPath(file);
 		_Entries.push_back({manager->getAnimation(name), start, end, folder});
+		const CEntry& added = _Entries.back();
+		if (added.Animation &&
+		    std::none_of(_Shown.begin(), _Shown.end(), [&](const CEntry& e) { return e.Animation == added.Animation; }))
+			_Shown.push_back(added);
 		start = end;
 	}
 	if (m_hWnd)
@@ -248,27 +252,44 @@ void CSoundAnimView::deleteMarker()
 		return;
 	_SelectedEntry.Animation->removeMarker(_SelectedMarker);
 	_SelectedEntry.Animation->setDirty(true);
+	_SelectedMarker = nullptr;
+	_SelectedEntry = CEntry();
 	if (m_hWnd)
 		Invalidate();
+}
+
+std::vector<const CSoundAnimView::CEntry*> CSoundAnimView::editedEntries() const
+{
+	std::vector<const CEntry*> entries;
+	for (const CEntry& e : _Entries)
+		entries.push_back(&e);
+	for (const CEntry& e : _Shown)
+		entries.push_back(&e);
+	return entries;
 }
 
 std::vector<std::string> CSoundAnimView::modifiedNames() const
 {
 	std::vector<std::string> names;
-	for (const CEntry& e : _Entries)
-		if (e.Animation && e.Animation->isDirty() &&
-		    std::find(names.begin(), names.end(), e.Animation->getName()) == names.end())
-			names.push_back(e.Animation->getName());
+	for (const CEntry* e : editedEntries())
+		if (e->Animation && e->Animation->isDirty() &&
+		    std::find(names.begin(), names.end(), e->Animation->getName()) == names.end())
+			names.push_back(e->Animation->getName());
 	return names;
 }
 
 void CSoundAnimView::save()
 {
 	VXSOUND::CSoundAnimManager* manager = VXSOUND::CSoundAnimManager::getInstance();
-	for (const CEntry& e : _Entries)
+	std::vector<VXSOUND::CSoundAnimation*> handled;
+	for (const CEntry* entry : editedEntries())
 	{
-		if (!e.Animation || !e.Animation->isDirty() || !manager)
+		const CEntry& e = *entry;
+		// Each once, also when the user declined to name it.
+		if (!e.Animation || !e.Animation->isDirty() || !manager ||
+		    std::find(handled.begin(), handled.end(), e.Animation) != handled.end())
 			continue;
+		handled.push_back(e.Animation);
 		std::string file = e.Animation->getFilename();
 		if (file.empty())
 		{

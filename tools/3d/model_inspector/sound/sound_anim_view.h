@@ -3,6 +3,7 @@
 #ifndef VX_MI_SOUND_ANIM_VIEW_H
 #define VX_MI_SOUND_ANIM_VIEW_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,17 @@ public:
 	void mark();
 	void deleteMarker();
 	void save();
-	// The names of the timeline's modified sound animations, each once, in play-list order.
+	// The names of the modified sound animations, each once: the timeline's in play-list order,
+	// then those of timelines shown before.
 	std::vector<std::string> modifiedNames() const;
 
 	// Logical x of a time, and the time of a window x.
-	int timeToX(float t) const { return int(_Zoom * t * PixelsPerSecond); }
+	// A time no pixel holds (a damaged file's) is kept a billion pixels away, no number at 0.
+	int timeToX(float t) const
+	{
+		const float x = _Zoom * t * PixelsPerSecond;
+		return x != x ? 0 : int(std::clamp(x, -1e9f, 1e9f));
+	}
 	float windowXToTime(int x) const { return float(x + _Offset) / _Zoom / PixelsPerSecond; }
 	const CEntry* entryAt(float t) const;
 	VXSOUND::CSoundAnimMarker* markerAt(int x, int y, const CEntry** entry = nullptr) const;
@@ -78,6 +85,11 @@ private:
 	CAnimationDlg* _AnimationDlg = nullptr;
 	CSoundAnimDlg* _Owner = nullptr;
 	std::vector<CEntry> _Entries;
+	// Every sound animation the timeline has shown, with the entry it was first shown in: one
+	// modified on another object's timeline is still asked about and saved.
+	std::vector<CEntry> _Shown;
+	// The current entries, then those shown before.
+	std::vector<const CEntry*> editedEntries() const;
 	float _Zoom = 1.f;
 	VXMISC::uint32 _ZoomIndex = 3;
 	int _Cursor = 0;
