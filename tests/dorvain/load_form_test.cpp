@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include "dorvain_fixtures.h"
+#include "test_support.h"
 #include "vyx/dorvain/load_form.h"
 #include "vyx/dorvain/u_form_elm.h"
 #include "vyx/misc/path.h"
@@ -239,6 +240,36 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 		EXPECT_EQ(ReadCount, 3);
 		EXPECT_EQ(rebuilt.size(), 3u);
 	}
+
+	// A sheet of the records that the dependency list does not name (a letter of its name there
+	// damaged): that sheet is read again, not asserted on and kept without its dependencies.
+	std::string unlisted = good;
+	pos = 17;
+	for (uint32 i = 0; i < dictCount; ++i)
+		pos += 4 + uint8(good[pos]);
+	pos += 4;
+	ASSERT_EQ(good.substr(pos + 4, 1), "s");
+	unlisted[pos + 4] = 'x';
+	writeSheet(Packed, unlisted);
+	ageAll();
+	{
+		VXTEST::CTextLogCapture log;
+		VXTEST::CAssertCounter asserts;
+		ReadCount = 0;
+		std::map<std::string, TRecord> got;
+		loadForm("creature", Packed, got);
+		EXPECT_EQ(asserts.count(), 0u);
+		EXPECT_EQ(ReadCount, 1);
+		EXPECT_EQ(got.size(), 3u);
+		EXPECT_EQ(got["s0.creature"].Count, 0);
+	}
+	// Rewritten whole: the next load reads no sheet.
+	ageAll();
+	ReadCount = 0;
+	std::map<std::string, TRecord> again;
+	loadForm("creature", Packed, again);
+	EXPECT_EQ(ReadCount, 0);
+	EXPECT_EQ(again.size(), 3u);
 }
 
 TEST_F(DorvainPacked, ProgressLine)
