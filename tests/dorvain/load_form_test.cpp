@@ -240,6 +240,8 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 		EXPECT_EQ(ReadCount, 3);
 		EXPECT_EQ(rebuilt.size(), 3u);
 	}
+	// Rebuilt as from nothing: no name or list of the damaged file is carried into the new one.
+	EXPECT_EQ(readSheet(Packed), good);
 
 	// A sheet of the records that the dependency list does not name (a letter of its name there
 	// damaged): that sheet is read again, not asserted on and kept without its dependencies.

@@ -128,7 +128,10 @@ void loadForm(const std::vector<std::string>& extensions, const std::string& pac
 	}
 	catch (const Exception& e)
 	{
+		// Nothing of a damaged file is kept: the rebuild starts from the sheets alone.
 		container.clear();
+		dictionary.clear();
+		dependencies.clear();
 		if (!updateFromSheets)
 		{
 			if (fatalIfUnreadable)
