@@ -94,6 +94,14 @@ protected:
 			setDate(f, Base);
 		setDate(Packed, Base + 10);
 	}
+	// Loads again once every file is aged: the count of sheets read.
+	int reloadAged(std::map<std::string, TRecord>& records)
+	{
+		ageAll();
+		ReadCount = 0;
+		loadForm("creature", Packed, records);
+		return ReadCount;
+	}
 
 	const time_t Base = 1700000000;
 	const std::string Packed = "test.packed_sheets";
@@ -114,11 +122,8 @@ TEST_F(DorvainPacked, BuildReuseRefreshAndRemove)
 	EXPECT_EQ(bytes.substr(4, 4), std::string("\x05\0\0\0", 4));
 
 	// Nothing newer: no sheet read, the file left as it was.
-	ageAll();
-	ReadCount = 0;
 	std::map<std::string, TRecord> again;
-	loadForm("creature", Packed, again);
-	EXPECT_EQ(ReadCount, 0);
+	EXPECT_EQ(reloadAged(again), 0);
 	EXPECT_EQ(again.size(), 3u);
 	EXPECT_EQ(again["s1.creature"].Count, 10);
 	EXPECT_EQ(readSheet(Packed), bytes);
@@ -223,10 +228,11 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 	std::string patched = good;
 	uint32 dictCount = uint8(good[13]);
 	ASSERT_GT(dictCount, 0u);
-	size_t pos = 17;
+	size_t firstEntry = 17;
 	for (uint32 i = 0; i < dictCount; ++i)
-		pos += 4 + uint8(good[pos]);
-	pos += 4;                        // entry count
+		firstEntry += 4 + uint8(good[firstEntry]);
+	firstEntry += 4; // entry count
+	size_t pos = firstEntry;
 	pos += 4 + uint8(good[pos]);     // first sheet name
 	ASSERT_GT(uint8(good[pos]), 0u); // its dependency count
 	patched[pos + 4] = char(0xFF);   // first index
@@ -246,12 +252,8 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 	// A sheet of the records that the dependency list does not name (a letter of its name there
 	// damaged): that sheet is read again, not asserted on and kept without its dependencies.
 	std::string unlisted = good;
-	pos = 17;
-	for (uint32 i = 0; i < dictCount; ++i)
-		pos += 4 + uint8(good[pos]);
-	pos += 4;
-	ASSERT_EQ(good.substr(pos + 4, 1), "s");
-	unlisted[pos + 4] = 'x';
+	ASSERT_EQ(good.substr(firstEntry + 4, 1), "s");
+	unlisted[firstEntry + 4] = 'x';
 	writeSheet(Packed, unlisted);
 	ageAll();
 	{
@@ -266,11 +268,8 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 		EXPECT_EQ(got["s0.creature"].Count, 0);
 	}
 	// Rewritten whole: the next load reads no sheet.
-	ageAll();
-	ReadCount = 0;
 	std::map<std::string, TRecord> again;
-	loadForm("creature", Packed, again);
-	EXPECT_EQ(ReadCount, 0);
+	EXPECT_EQ(reloadAged(again), 0);
 	EXPECT_EQ(again.size(), 3u);
 }
 
