@@ -33,65 +33,31 @@ std::set<std::string*>& liveErrorTexts()
 	return texts;
 }
 
-// Length of the UTF-8 sequence that starts at s, or 0 when it is none (a stray, overlong or cut one).
-size_t utf8Length(const unsigned char* s)
-{
-	const unsigned char c = s[0];
-	size_t n;
-	unsigned char low = 0x80, high = 0xbf;
-	if (c >= 0xc2 && c <= 0xdf)
-		n = 2;
-	else if (c >= 0xe0 && c <= 0xef)
-	{
-		n = 3;
-		if (c == 0xe0)
-			low = 0xa0;
-		else if (c == 0xed)
-			high = 0x9f;
-	}
-	else if (c >= 0xf0 && c <= 0xf4)
-	{
-		n = 4;
-		if (c == 0xf0)
-			low = 0x90;
-		else if (c == 0xf4)
-			high = 0x8f;
-	}
-	else
-		return 0;
-	if (s[1] < low || s[1] > high)
-		return 0;
-	for (size_t i = 2; i < n; ++i)
-		if (s[i] < 0x80 || s[i] > 0xbf)
-			return 0;
-	return n;
-}
-
 // The parser quotes the line it stopped on: a file that is no text would put its raw bytes into
 // the message, so control bytes (but line ends and tabs) and broken UTF-8 are shown as \xNN.
-void appendShown(std::string& text, const char* message)
+void appendShown(std::string& text, const std::string& message)
 {
 	static const char hex[] = "0123456789abcdef";
-	const auto* s = reinterpret_cast<const unsigned char*>(message);
-	while (*s)
+	for (size_t i = 0; i < message.size();)
 	{
-		const unsigned char c = *s;
+		const unsigned char c = static_cast<unsigned char>(message[i]);
 		if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7f))
 		{
 			text.push_back(char(c));
-			++s;
-			continue;
+			++i;
 		}
-		if (const size_t n = c >= 0x80 ? utf8Length(s) : 0)
+		else if (const size_t n = utf8Length(message, i))
 		{
-			text.append(reinterpret_cast<const char*>(s), n);
-			s += n;
-			continue;
+			text.append(message, i, n);
+			i += n;
 		}
-		text += "\\x";
-		text.push_back(hex[c >> 4]);
-		text.push_back(hex[c & 15]);
-		++s;
+		else
+		{
+			text += "\\x";
+			text.push_back(hex[c >> 4]);
+			text.push_back(hex[c & 15]);
+			++i;
+		}
 	}
 }
 
