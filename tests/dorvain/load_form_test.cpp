@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include "dorvain_fixtures.h"
+#include "test_support.h"
 #include "vyx/dorvain/load_form.h"
 #include "vyx/dorvain/u_form_elm.h"
 #include "vyx/misc/path.h"
@@ -94,6 +95,14 @@ protected:
 			setDate(f, Base);
 		setDate(Packed, Base + 10);
 	}
+	// Loads again once every file is aged: the count of sheets read.
+	int reloadAged(std::map<std::string, TRecord>& records)
+	{
+		ageAll();
+		ReadCount = 0;
+		loadForm("creature", Packed, records);
+		return ReadCount;
+	}
 
 	const time_t Base = 1700000000;
 	const std::string Packed = "test.packed_sheets";
@@ -114,11 +123,8 @@ TEST_F(DorvainPacked, BuildReuseRefreshAndRemove)
 	EXPECT_EQ(bytes.substr(4, 4), std::string("\x05\0\0\0", 4));
 
 	// Nothing newer: no sheet read, the file left as it was.
-	ageAll();
-	ReadCount = 0;
 	std::map<std::string, TRecord> again;
-	loadForm("creature", Packed, again);
-	EXPECT_EQ(ReadCount, 0);
+	EXPECT_EQ(reloadAged(again), 0);
 	EXPECT_EQ(again.size(), 3u);
 	EXPECT_EQ(again["s1.creature"].Count, 10);
 	EXPECT_EQ(readSheet(Packed), bytes);
@@ -243,10 +249,11 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 	std::string patched = good;
 	uint32 dictCount = uint8(good[13]);
 	ASSERT_GT(dictCount, 0u);
-	size_t pos = 17;
+	size_t firstEntry = 17;
 	for (uint32 i = 0; i < dictCount; ++i)
-		pos += 4 + uint8(good[pos]);
-	pos += 4;                        // entry count
+		firstEntry += 4 + uint8(good[firstEntry]);
+	firstEntry += 4; // entry count
+	size_t pos = firstEntry;
 	pos += 4 + uint8(good[pos]);     // first sheet name
 	ASSERT_GT(uint8(good[pos]), 0u); // its dependency count
 	patched[pos + 4] = char(0xFF);   // first index
@@ -260,6 +267,31 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 		EXPECT_EQ(ReadCount, 3);
 		EXPECT_EQ(rebuilt.size(), 3u);
 	}
+	// Rebuilt as from nothing: no name or list of the damaged file is carried into the new one.
+	EXPECT_EQ(readSheet(Packed), good);
+
+	// A sheet of the records that the dependency list does not name (a letter of its name there
+	// damaged): that sheet is read again, not asserted on and kept without its dependencies.
+	std::string unlisted = good;
+	ASSERT_EQ(good.substr(firstEntry + 4, 1), "s");
+	unlisted[firstEntry + 4] = 'x';
+	writeSheet(Packed, unlisted);
+	ageAll();
+	{
+		VXTEST::CTextLogCapture log;
+		VXTEST::CAssertCounter asserts;
+		ReadCount = 0;
+		std::map<std::string, TRecord> got;
+		loadForm("creature", Packed, got);
+		EXPECT_EQ(asserts.count(), 0u);
+		EXPECT_EQ(ReadCount, 1);
+		EXPECT_EQ(got.size(), 3u);
+		EXPECT_EQ(got["s0.creature"].Count, 0);
+	}
+	// Rewritten whole: the next load reads no sheet.
+	std::map<std::string, TRecord> again;
+	EXPECT_EQ(reloadAged(again), 0);
+	EXPECT_EQ(again.size(), 3u);
 }
 
 TEST_F(DorvainPacked, ProgressLine)

@@ -131,7 +131,10 @@ void loadForm(const std::vector<std::string>& extensions, const std::string& pac
 	}
 	catch (const Exception& e)
 	{
+		// Nothing of a damaged file is kept: the rebuild starts from the sheets alone.
 		container.clear();
+		dictionary.clear();
+		dependencies.clear();
 		if (!updateFromSheets)
 		{
 			if (fatalIfUnreadable)
@@ -189,8 +192,15 @@ void loadForm(const std::vector<std::string>& extensions, const std::string& pac
 			neededToRecompute.push_back(k);
 			continue;
 		}
-		vxassert(dependencies.find(sheetNames[k]) != dependencies.end());
-		const std::vector<uint32>& list = dependencies[sheetNames[k]];
+		const auto listed = dependencies.find(sheetNames[k]);
+		if (listed == dependencies.end())
+		{
+			// A damaged file: a record whose dependencies it does not list cannot be trusted.
+			vxinfo("loadForm(): %s has no dependency list in the packed file, read again", sheetNames[k].c_str());
+			neededToRecompute.push_back(k);
+			continue;
+		}
+		const std::vector<uint32>& list = listed->second;
 		for (uint32 index : list)
 		{
 			if (dependencyDates[index] > packedDate)

@@ -31,6 +31,11 @@ struct CConfigParseState
 	// The scanner's copy of the text (UTF-8) and its position.
 	std::string Text;
 	size_t Pos = 0;
+
+	// Bytes the scanner skipped as no syntax (carriage returns aside), the first one and its line.
+	uint32 SkippedBytes = 0;
+	uint8 FirstSkipped = 0;
+	sint32 FirstSkippedLine = 0;
 };
 
 CConfigParseState& configParseState();

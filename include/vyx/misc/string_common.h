@@ -54,6 +54,10 @@ std::string groupThousands(const std::string& digits);
 // than 1000 bytes show the first and last 500.
 std::string printableFromBytes(const std::vector<uint8>& bytes, bool limited);
 
+// The bytes of the UTF-8 character of more than one byte at i of text; 0 when none starts there
+// (a stray, overlong or cut sequence).
+size_t utf8Length(const std::string& text, size_t i);
+
 // The non-empty pieces of the text between occurrences of the separator (pieces is cleared).
 void splitStringNonEmpty(const std::string& text, const std::string& separator, std::vector<std::string>& pieces);
 void splitStringNonEmpty(const ucstring& text, const ucstring& separator, std::vector<ucstring>& pieces);

@@ -6,6 +6,7 @@
 
 #include "host/script.h"
 #include "script/reader.h"
+#include "vyx/misc/string_common.h"
 
 namespace HostScript
 {
@@ -71,29 +72,6 @@ std::string shownText(const std::string& s)
 
 namespace
 {
-// The bytes of the UTF-8 character of more than one byte at i; 0 when none starts there.
-size_t utf8Length(const std::string& s, size_t i)
-{
-	const auto at = [&](size_t k) { return i + k < s.size() ? (unsigned char)s[i + k] : 0u; };
-	const unsigned lead = at(0);
-	// The second byte's range, narrower after E0, ED, F0 and F4 (no overlong form, no surrogate,
-	// nothing past U+10FFFF).
-	size_t n = 0;
-	unsigned low = 0x80, high = 0xBF;
-	if (lead >= 0xC2 && lead <= 0xDF)
-		n = 2;
-	else if (lead >= 0xE0 && lead <= 0xEF)
-		n = 3, low = lead == 0xE0 ? 0xA0 : low, high = lead == 0xED ? 0x9F : high;
-	else if (lead >= 0xF0 && lead <= 0xF4)
-		n = 4, low = lead == 0xF0 ? 0x90 : low, high = lead == 0xF4 ? 0x8F : high;
-	if (n == 0 || at(1) < low || at(1) > high)
-		return 0;
-	for (size_t k = 2; k < n; ++k)
-		if ((at(k) & 0xC0) != 0x80)
-			return 0;
-	return n;
-}
-
 // Words of the fuller language this one does not have: refused before anything runs.
 bool missingWord(const std::string& w)
 {
@@ -355,7 +333,7 @@ Tokens tokenize(const std::string& s)
 			push(Token::Assign), ++i;
 		else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '<' || c == '>')
 			push(Token::Op), ++i;
-		else if (const size_t n = utf8Length(s, i))
+		else if (const size_t n = VXMISC::utf8Length(s, i))
 			r.err("unexpected '" + s.substr(i, n) + "'");
 		else
 			r.err("unexpected '" + shownByte(c) + "'");

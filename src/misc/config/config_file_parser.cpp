@@ -376,8 +376,13 @@ void CParser::scan(CToken& tok)
 
 		if (tok.Kind == TTok::End)
 		{
-			// A byte that no rule takes: echoed and skipped.
-			std::fputc(static_cast<unsigned char>(c), stdout);
+			// A byte that no rule takes is skipped. It is not echoed: the standard output is where a
+			// batch tool's results go, and a damaged file's bytes would land among them.
+			if (c != '\r' && _St.SkippedBytes++ == 0)
+			{
+				_St.FirstSkipped = static_cast<uint8>(c);
+				_St.FirstSkippedLine = _St.ParseLine;
+			}
 			++p;
 			continue;
 		}
@@ -900,6 +905,7 @@ void resetConfigParse(const std::string& utf8Text, bool mainFile, bool rootFile)
 	st.Text = utf8Text;
 	st.Pos = 0;
 	st.ParseLine = 0;
+	st.SkippedBytes = 0;
 	st.ParseFileName.reset();
 	st.InBlockComment = false;
 	st.ListCollector = CConfigFile::CConfigVar();

@@ -109,6 +109,9 @@ void CConfigFile::reparse(bool lookupPaths)
 			throw EParseError(name, line);
 		}
 
+		if (st.SkippedBytes)
+			vxwarning("CF: '%s': skipped %u byte(s) of no syntax, the first on line %d (\\x%02x)", name.c_str(),
+			          unsigned(st.SkippedBytes), int(st.FirstSkippedLine), unsigned(st.FirstSkipped));
 		st.ParseFileName.reset();
 		for (CConfigVar& v : Variables)
 			v.SetByCurrentFile = false;

@@ -233,6 +233,28 @@ std::string groupThousands(const std::string& digits)
 	return r;
 }
 
+size_t utf8Length(const std::string& text, size_t i)
+{
+	const auto at = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+	const unsigned lead = at(0);
+	// The second byte's range, narrower after E0, ED, F0 and F4 (no overlong form, no surrogate,
+	// nothing past U+10FFFF).
+	size_t n = 0;
+	unsigned low = 0x80, high = 0xBF;
+	if (lead >= 0xC2 && lead <= 0xDF)
+		n = 2;
+	else if (lead >= 0xE0 && lead <= 0xEF)
+		n = 3, low = lead == 0xE0 ? 0xA0 : low, high = lead == 0xED ? 0x9F : high;
+	else if (lead >= 0xF0 && lead <= 0xF4)
+		n = 4, low = lead == 0xF0 ? 0x90 : low, high = lead == 0xF4 ? 0x8F : high;
+	if (n == 0 || at(1) < low || at(1) > high)
+		return 0;
+	for (size_t k = 2; k < n; ++k)
+		if ((at(k) & 0xC0) != 0x80)
+			return 0;
+	return n;
+}
+
 std::string printableFromBytes(const std::vector<uint8>& bytes, bool limited)
 {
 	if (bytes.empty())

@@ -33,6 +33,34 @@ std::set<std::string*>& liveErrorTexts()
 	return texts;
 }
 
+// The parser quotes the line it stopped on: a file that is no text would put its raw bytes into
+// the message, so control bytes (but line ends and tabs) and broken UTF-8 are shown as \xNN.
+void appendShown(std::string& text, const std::string& message)
+{
+	static const char hex[] = "0123456789abcdef";
+	for (size_t i = 0; i < message.size();)
+	{
+		const unsigned char c = static_cast<unsigned char>(message[i]);
+		if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7f))
+		{
+			text.push_back(char(c));
+			++i;
+		}
+		else if (const size_t n = utf8Length(message, i))
+		{
+			text.append(message, i, n);
+			i += n;
+		}
+		else
+		{
+			text += "\\x";
+			text.push_back(hex[c >> 4]);
+			text.push_back(hex[c & 15]);
+			++i;
+		}
+	}
+}
+
 void collectXmlError(void* ctx, const char* msg, ...)
 {
 	char buffer[2048];
@@ -44,7 +72,7 @@ void collectXmlError(void* ctx, const char* msg, ...)
 	std::lock_guard<std::mutex> lock(ErrorTextMutex);
 	std::string* text = static_cast<std::string*>(ctx);
 	if (text && liveErrorTexts().count(text))
-		text->append(buffer);
+		appendShown(*text, buffer);
 }
 
 } // namespace

@@ -313,6 +313,42 @@ TEST_F(ReaderFixture, TruncatedAndDamagedFiles)
 	}
 }
 
+// Bytes of no syntax are skipped, never written to the standard output a batch tool's results go
+// to: a file saved with CR LF line ends reads quietly, a zeroed or damaged one is warned of once.
+TEST_F(ReaderFixture, StrayBytesAreSkippedQuietly)
+{
+	struct Case
+	{
+		std::string Bytes;
+		std::string Warning;
+	};
+	const std::string main = Dir + "stray.cfg";
+	const std::vector<Case> cases = {
+	    {"A = 1;\r\nB = \"x\";\r\n", ""},
+	    {std::string("A = 1;\n\0\0\0B = \"x\";\n", 19),
+	     "CF: '" + main + "': skipped 3 byte(s) of no syntax, the first on line 2 (\\x00)"},
+	    {"A = 1;\n\nB = \"x\"; \x01\n",
+	     "CF: '" + main + "': skipped 1 byte(s) of no syntax, the first on line 3 (\\x01)"},
+	};
+	for (const Case& c : cases)
+	{
+		writeBytes(main, c.Bytes);
+		Warnings.Lines.clear();
+		CConfigFile cf;
+		testing::internal::CaptureStdout();
+		cf.load(main);
+		// The log's own lines may go there; the file's bytes do not.
+		const std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(out.find_first_of(std::string("\0\x01\r", 3)), std::string::npos) << out;
+		EXPECT_EQ(cf.getVar("A").asInt(), 1);
+		EXPECT_EQ(cf.getVar("B").asString(), "x");
+		if (!c.Warning.empty())
+			EXPECT_TRUE(warned(c.Warning)) << c.Warning;
+		else
+			EXPECT_TRUE(Warnings.Lines.empty());
+	}
+}
+
 TEST_F(ReaderFixture, PolledFilesFollowTheObjects)
 {
 	const std::string main = Dir + "main.cfg";

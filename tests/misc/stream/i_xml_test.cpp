@@ -456,6 +456,48 @@ TEST(IXml, MalformedTruncatedAndCorruptedDocuments)
 	}
 }
 
+// The parser quotes the line it stopped on: bytes of a file that is no text (a picture, a zeroed
+// file, a control byte, broken UTF-8) reach the message as \xNN, so that a terminal or a message
+// box shows it; readable text, in any language, stays as it is.
+TEST(IXml, ErrorTextShowsNoRawBytes)
+{
+	const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+	const std::vector<std::pair<std::string, std::string>> cases = {
+	    {png, "\\x89PNG"},
+	    {std::string(64, '\0'), "Document is empty"},
+	    {"<?xml version=\"1.0\"?><R>a\x01"
+	     "b</R>",
+	     "\\x01"},
+	    {"<?xml version=\"1.0\"?><R>\xff\xfe</R>", "\\xff\\xfe"},
+	    {"<?xml version=\"1.0\"?><R>caf\xc3\xa9 \x7f<A></R>", "caf\xc3\xa9"},
+	};
+	for (const auto& [doc, shown] : cases)
+	{
+		std::unique_ptr<CMemStream> in = inputOf(bytesOf(doc));
+		CIXml xml;
+		try
+		{
+			xml.init(*in);
+			ADD_FAILURE() << "read: " << doc;
+		}
+		catch (const EXmlParsingError& e)
+		{
+			const std::string text = e.what();
+			EXPECT_NE(text.find(shown), std::string::npos) << text;
+			// Past ASCII, only the readable letter's two bytes are left.
+			std::string rest = text;
+			for (size_t at; (at = rest.find("\xc3\xa9")) != std::string::npos;)
+				rest.erase(at, 2);
+			for (const char ch : rest)
+			{
+				const unsigned char c = static_cast<unsigned char>(ch);
+				EXPECT_TRUE(c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7f))
+				    << "byte " << unsigned(c) << " in " << text;
+			}
+		}
+	}
+}
+
 TEST(IXml, ExternalEntitiesAreNotExpanded)
 {
 	const std::string secret = "secret_of_the_disk";
