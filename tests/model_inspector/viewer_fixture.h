@@ -29,6 +29,7 @@
 #include "sound_anim_dlg.h"
 #include "vegetable_dlg.h"
 #include "water_pool_editor.h"
+#include "widget_fixture.h"
 #include "window_places.h"
 #include "ui/model.h"
 #include "vyx/3d/camera.h"
@@ -294,6 +295,7 @@ protected:
 		VXMISC::CLibrary::clearLibrarySearchPaths();
 		VXMISC::CPath::clearMap();
 		VXMISC::CPath::clearAltPaths();
+		clearRangeBanks();
 	}
 	void writeConfig(const std::string& text) { std::ofstream(Dir / "model_inspector.cfg") << text; }
 	// A viewer opened on the null driver (a configuration file without keys unless one is written);

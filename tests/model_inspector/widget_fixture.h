@@ -17,6 +17,14 @@
 namespace VXMITEST
 {
 
+// The editors' range banks live for the process: a fixture empties them when it ends.
+inline void clearRangeBanks()
+{
+	VXMI::CRangeManager<float>::clearRanges();
+	VXMI::CRangeManager<VXMISC::uint32>::clearRanges();
+	VXMI::CRangeManager<VXMISC::sint32>::clearRanges();
+}
+
 // A workspace node that counts its marks.
 class CCountingNode : public VXMI::IWorkspaceNode
 {
@@ -61,9 +69,7 @@ protected:
 		VXUI::clearDialogScripts();
 		VXUI::reset();
 		VXWIN::setMessageBoxHandler(_PreviousBoxes);
-		VXMI::CRangeManager<float>::clearRanges();
-		VXMI::CRangeManager<VXMISC::uint32>::clearRanges();
-		VXMI::CRangeManager<VXMISC::sint32>::clearRanges();
+		clearRangeBanks();
 	}
 	static std::string text(HWND window, int id)
 	{

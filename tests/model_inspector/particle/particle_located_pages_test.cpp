@@ -43,9 +43,6 @@ protected:
 	void TearDown() override
 	{
 		editor().setRightPane(nullptr);
-		CRangeManager<float>::clearRanges();
-		CRangeManager<uint32>::clearRanges();
-		CRangeManager<sint32>::clearRanges();
 		CTwoSystemsTest::TearDown();
 	}
 	// The page of the node's system, shown as the right pane.

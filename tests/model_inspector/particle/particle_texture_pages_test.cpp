@@ -110,9 +110,6 @@ protected:
 			Parent.DestroyWindow();
 		WS.reset();
 		CPSMultiTexturedParticle::forceBasicCaps(false);
-		CRangeManager<float>::clearRanges();
-		CRangeManager<uint32>::clearRanges();
-		CRangeManager<sint32>::clearRanges();
 		CParticleEditorTest::TearDown();
 	}
 	template <class T> T* bind(T* particle)
