@@ -131,7 +131,11 @@ protected:
 		Ip->ResetScene();
 		Ip->GetActiveViewport()->SetView(200, 200, Matrix3(), false, 100);
 	}
-	void TearDown() override { Ip->ResetScene(); }
+	void TearDown() override
+	{
+		Ip->ResetScene();
+		collectValues(); // what the tests' scripts made
+	}
 	INode* square(const char* name, float z)
 	{
 		PatchObject* p = new PatchObject;
