@@ -5,6 +5,7 @@
 
 #include "pick_sound.h"
 #include "sound/sound_timeline.h"
+#include "animation_dlg.h"
 #include "sound_system.h"
 #include "ui/model.h"
 #include "vyx/sound/audio_mixer_user.h"
@@ -12,6 +13,7 @@
 #include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound_anim_marker.h"
 #include "vyx/sound/sound_animation.h"
+#include "vyx/misc/time_vx.h"
 #include "vyx/sound/sound_bank.h"
 
 using namespace VXMI;
@@ -222,4 +224,85 @@ TEST_F(SoundPickerTest, AddGivesTheMarkerThePickedSoundAndFlagsItsAnimation)
 	VXUI::clearDialogScripts();
 	EXPECT_EQ(sounds().size(), 1u);
 	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+namespace
+{
+// Milliseconds that move only when the test says, its counter too (the mixer times its calls).
+class CStepClock : public VXMISC::ITimerSource
+{
+public:
+	VXMISC::sint64 Now = 5000;
+	bool queryFrequency(VXMISC::sint64& frequency) override
+	{
+		frequency = 1000;
+		return true;
+	}
+	bool queryCounter(VXMISC::sint64& counter) override
+	{
+		counter = Now;
+		return true;
+	}
+	VXMISC::uint64 milliseconds() override { return VXMISC::uint64(Now); }
+};
+} // namespace
+
+// Each marker the clock passes plays once: also those between the last frame and the end of the
+// range when it wraps or stops there, and those from the start up to the wrapped position.
+TEST_F(SoundPickerTest, MarkersPassedAtTheLoopsWrapAndAtTheEndPlayOnce)
+{
+	CStepClock timer;
+	VXMISC::CTime::setTimerSource(&timer);
+	struct CRestoreTimer
+	{
+		~CRestoreTimer() { VXMISC::CTime::setTimerSource(nullptr); }
+	} restore;
+	CSoundAnimView& view = soundTimeline(*Viewer, {1.f});
+	VXSOUND::CSoundAnimation* a = view.getEntries()[0].Animation;
+	ASSERT_NE(a, nullptr);
+	for (float t : {0.f, 0.5f, 0.98f, 1.f})
+	{
+		auto* marker = new VXSOUND::CSoundAnimMarker;
+		marker->setTime(t);
+		marker->addSound(VXMISC::CSheetId("step.sound"));
+		a->addMarker(marker);
+	}
+	Viewer->setAnimTime(0.f, 30.f); // one second
+	CAnimationDlg& clock = *Viewer->_AnimationDlg;
+	clock.ShowWindow(SW_SHOW);
+	clock.LastTick = VXMISC::uint64(timer.Now);                 // the viewer started on the system's clock
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(clock.m_hWnd, 1043))); // Play
+	unsigned played = 0;
+	auto step = [&](VXMISC::sint64 ms)
+	{
+		timer.Now += ms;
+		clock.advanceFrame();
+		Viewer->playSoundTrack();
+		const unsigned now = CSoundSystem::getMixer()->getPlayingSourceCount();
+		const unsigned n = now - played;
+		played = now;
+		return n;
+	};
+	const struct
+	{
+		VXMISC::sint64 Ms;
+		unsigned Played; // markers
+		float Time;      // where the clock stands after
+	} steps[] = {
+	    {900, 2, 0.9f},   // 0 and 0.5
+	    {200, 3, 0.1f},   // wrapped: 0.98 and 1 before, 0 after
+	    {850, 1, 0.95f},  // 0.5
+	    {100, 3, 0.05f},  // wrapped again
+	    {2500, 4, 0.55f}, // past a whole loop: each marker once
+	};
+	for (const auto& s : steps)
+	{
+		EXPECT_EQ(step(s.Ms), s.Played) << "after " << s.Ms << " ms";
+		EXPECT_NEAR(clock.getCurrentTime(), s.Time, 1e-4f);
+	}
+	// Without loop the clock stops at the end, the markers up to it played.
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(clock.m_hWnd, 1044)));
+	EXPECT_EQ(step(1000), 2u);
+	EXPECT_EQ(clock.Playing, 0);
+	EXPECT_EQ(step(100), 0u);
 }

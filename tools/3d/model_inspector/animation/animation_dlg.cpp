@@ -1,6 +1,7 @@
 // The animation window: the viewer's clock over a frame range.
 #include "animation_dlg.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vyx/misc/time_vx.h"
@@ -111,6 +112,7 @@ void CAnimationDlg::advanceFrame()
 {
 	const uint64 now = uint64(CTime::getLocalTime());
 	const bool ff = buttonHeld(IdFastForward), fr = buttonHeld(IdFastRewind);
+	_ReachedEnd = _Wrapped = false;
 	if (Playing)
 		PreviousPos = CurrentPos;
 	if (ff || fr || Playing)
@@ -130,6 +132,8 @@ void CAnimationDlg::advanceFrame()
 			// Equal start and end give no span to wrap in.
 			if (EndFrame != StartFrame && wrapped != CurrentPos)
 			{
+				_ReachedEnd = _Wrapped = true;
+				_EndSpanFrom = PreviousPos;
 				CurrentPos = wrapped;
 				PreviousPos = CurrentPos;
 				ObjView->enableFXs(false);
@@ -138,6 +142,11 @@ void CAnimationDlg::advanceFrame()
 		}
 		if (CurrentPos > EndFrame)
 		{
+			if (Playing && !fr)
+			{
+				_ReachedEnd = true;
+				_EndSpanFrom = PreviousPos;
+			}
 			CurrentPos = PreviousPos = EndFrame;
 			OnStop();
 		}
@@ -154,6 +163,18 @@ void CAnimationDlg::advanceFrame()
 	LastTick = now;
 }
 
+std::vector<CAnimationDlg::CTimeSpan> CAnimationDlg::getPlayedSpans() const
+{
+	std::vector<CTimeSpan> spans;
+	if (_ReachedEnd)
+		spans.push_back({_EndSpanFrom / Speed, EndFrame / Speed, true});
+	// A step longer than the range plays it once.
+	if (_Wrapped)
+		spans.push_back({StartFrame / Speed, std::min(CurrentPos, _EndSpanFrom) / Speed, false});
+	spans.push_back({getPreviousTime(), getCurrentTime(), false});
+	return spans;
+}
+
 void CAnimationDlg::setFrameRange(float start, float end)
 {
 	if (m_hWnd)
@@ -166,6 +187,7 @@ void CAnimationDlg::setFrameRange(float start, float end)
 void CAnimationDlg::jumpToFrame(float frame)
 {
 	CurrentPos = PreviousPos = frame;
+	_ReachedEnd = _Wrapped = false;
 	CurrentFrame = int(frame);
 	showPosition();
 }

@@ -2,6 +2,8 @@
 #ifndef VX_MI_ANIMATION_DLG_H
 #define VX_MI_ANIMATION_DLG_H
 
+#include <vector>
+
 #include "tool_window.h"
 #include "vyx/misc/types_vx.h"
 
@@ -29,10 +31,21 @@ public:
 	float CurrentPos = 0.f;
 	float PreviousPos = 0.f;
 
+	// A span of animation time in seconds, its start included.
+	struct CTimeSpan
+	{
+		float From = 0.f, To = 0.f;
+		bool ToIncluded = false;
+	};
+
 	// One step of the clock, once per frame.
 	void advanceFrame();
 	float getCurrentTime() const { return CurrentPos / Speed; }
 	float getPreviousTime() const { return PreviousPos / Speed; }
+	// What the last step played through, for the sound markers: from the previous to the current
+	// time, and when it wrapped or stopped at the end, from the last position to the end (end
+	// included) and, wrapped, from the start to the new position.
+	std::vector<CTimeSpan> getPlayedSpans() const;
 	// Only through CModelInspector::setAnimTime.
 	void setFrameRange(float start, float end);
 	void jumpToFrame(float frame);
@@ -57,6 +70,9 @@ private:
 	void showPosition();
 	// While the window writes its own edits, their change handlers do nothing.
 	bool _Writing = false;
+	// The last step reached the end from _EndSpanFrom (frames), then wrapped when _Wrapped.
+	bool _ReachedEnd = false, _Wrapped = false;
+	float _EndSpanFrom = 0.f;
 };
 
 } // namespace VXMI

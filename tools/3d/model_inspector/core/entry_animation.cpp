@@ -2,6 +2,7 @@
 // motion, the sound animations in play, and loading animations into the entries.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "inspector.h"
 #include "main_frame.h"
@@ -24,6 +25,7 @@
 #include "vyx/misc/string_common.h"
 #include "vyx/sound/sound.h"
 #include "select_string.h"
+#include "animation_dlg.h"
 #include "animation_set_dlg.h"
 #include "slot_dlg.h"
 
@@ -228,7 +230,8 @@ void CModelInspector::setupInstancesAnimation(float t)
 	}
 }
 
-std::vector<CSoundTrackStep> CModelInspector::soundTrackSteps(CInstanceEntry& entry, float lastTime, float currentTime)
+std::vector<CSoundTrackStep> CModelInspector::soundTrackSteps(CInstanceEntry& entry, float lastTime, float currentTime,
+                                                              bool currentIncluded)
 {
 	std::vector<CSoundTrackStep> steps;
 	float start = 0.f;
@@ -239,20 +242,21 @@ std::vector<CSoundTrackStep> CModelInspector::soundTrackSteps(CInstanceEntry& en
 			continue;
 		VX3D::CAnimation* a = entry.AnimationSet.getAnimation(id);
 		const float end = start + (a->getEndTime() - a->getBeginTime());
-		if (start <= currentTime && currentTime < end)
-			steps.push_back({name, lastTime - start, currentTime - start});
+		// Up to an included end, the animation that ends there plays, not the next one.
+		if (currentIncluded ? start < currentTime && currentTime <= end : start <= currentTime && currentTime < end)
+			steps.push_back({name, lastTime - start, currentTime - start, currentIncluded});
 		start = end;
 	}
 	return steps;
 }
 
-void CModelInspector::evalSoundTrack(float lastTime, float currentTime)
+void CModelInspector::evalSoundTrack(float lastTime, float currentTime, bool currentIncluded)
 {
 	// One context for the process: the first four arguments come from the sound-animation window.
 	static VXSOUND::CSoundContext context;
 	for (CInstanceEntry* e : _Instances)
 	{
-		const std::vector<CSoundTrackStep> steps = soundTrackSteps(*e, lastTime, currentTime);
+		const std::vector<CSoundTrackStep> steps = soundTrackSteps(*e, lastTime, currentTime, currentIncluded);
 		for (const CSoundTrackStep& step : steps)
 		{
 			for (int i = 0; i < 4; ++i)
@@ -273,9 +277,23 @@ void CModelInspector::evalSoundTrack(float lastTime, float currentTime)
 				model->updateMatrix();
 				context.SourcePos = model->getMatrix().getPos();
 			}
-			CSoundSystem::playSoundAnimation(step.Name, step.From, step.To, context);
+			// The markers play over [From, To): just past To takes those at To.
+			CSoundSystem::playSoundAnimation(
+			    step.Name, step.From,
+			    step.ToIncluded ? std::nextafter(step.To, std::numeric_limits<float>::infinity()) : step.To, context);
 		}
 	}
+}
+
+void CModelInspector::playSoundTrack()
+{
+	if (!_AnimationDlg)
+		return evalSoundTrack(0.f, 0.f);
+	// A shot's clock steps by itself; the window's may have wrapped or stopped at the end.
+	if (isShot())
+		return evalSoundTrack(_AnimationDlg->getPreviousTime(), _AnimationDlg->getCurrentTime());
+	for (const CAnimationDlg::CTimeSpan& span : _AnimationDlg->getPlayedSpans())
+		evalSoundTrack(span.From, span.To, span.ToIncluded);
 }
 
 void CModelInspector::refreshSoundAnimWindow()

@@ -134,6 +134,8 @@ struct CSoundTrackStep
 {
 	std::string Name;
 	float From = 0.f, To = 0.f;
+	// The markers at To play too.
+	bool ToIncluded = false;
 };
 
 class CModelInspector : public IModelInspector
@@ -261,9 +263,13 @@ public:
 	void accumulateRootMotion(VXMISC::CMatrix& m, VX3D::CAnimation* animation, float nextTime, float time,
 	                          VX3D::ITrack* pos, VX3D::ITrack* rot, VX3D::ITrack* nextPos, VX3D::ITrack* nextRot,
 	                          bool chain);
-	void evalSoundTrack(float lastTime, float currentTime);
+	// The sound markers the animation window's last step passed, once each.
+	void playSoundTrack();
+	// currentIncluded: the markers at currentTime play too (the end of the clock's range).
+	void evalSoundTrack(float lastTime, float currentTime, bool currentIncluded = false);
 	// The sound animations of an entry's play list between the two times.
-	static std::vector<CSoundTrackStep> soundTrackSteps(CInstanceEntry& entry, float lastTime, float currentTime);
+	static std::vector<CSoundTrackStep> soundTrackSteps(CInstanceEntry& entry, float lastTime, float currentTime,
+	                                                    bool currentIncluded = false);
 	void resetAnimation(VXMISC::uint32 entry);
 	void reinitChannels();
 	void enableRootChannels();

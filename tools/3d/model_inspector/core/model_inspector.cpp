@@ -1283,7 +1283,7 @@ bool CModelInspector::goFrame()
 		_AnimationSetDlg->UpdateData(TRUE);
 	const float now = _AnimationDlg ? _AnimationDlg->getCurrentTime() : 0.f;
 	setupInstancesAnimation(now);
-	evalSoundTrack(_AnimationDlg ? _AnimationDlg->getPreviousTime() : now, now);
+	playSoundTrack();
 	for (CInstanceEntry* e : _Instances)
 		e->ChannelMixer.eval(false);
 	// A shot's scene (its particle systems, its clouds) by the shot's clock too, so that the same
