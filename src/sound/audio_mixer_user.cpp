@@ -1147,6 +1147,34 @@ bool CAudioMixerUser::releaseSampleBank(const std::string& name)
 	return bank && bank->unload();
 }
 
+std::string CAudioMixerUser::explainMissingSample(const std::string& sample) const
+{
+	// The bank is the folder the sample file lies in.
+	std::string text = "The sample " + sample + ".wav is in no loaded sample bank: ";
+	const std::string path = CPath::lookup(sample + ".wav", false, false);
+	std::vector<std::string> pieces;
+	if (!path.empty())
+		splitStringNonEmpty(CFile::getPath(path), "/", pieces);
+	const std::string bankName = pieces.empty() ? std::string() : pieces.back();
+	const CSampleBank* bank = _SampleBankManager && !bankName.empty()
+	                              ? _SampleBankManager->findBank(CStringIdMapper::getGlobalMapper().map(bankName))
+	                              : nullptr;
+	if (path.empty())
+		text += "it is not found on the search paths, so no bank is known for it";
+	else if (!bank || !bank->isLoaded())
+		text += "looked for in the sample bank " + bankName + ", which is not loaded";
+	else
+		text += "looked for in the sample bank " + bankName + ", which does not hold it";
+	const auto others = _SampleBankManager ? _SampleBankManager->findSamplesIgnoringCase(sample)
+	                                       : std::vector<std::pair<std::string, std::string>>();
+	if (others.empty())
+		text += "; no bank holds a sample of that name in another letter case";
+	for (const auto& other : others)
+		text += "; the sample bank " + other.first + " holds " + other.second +
+		        ".wav, a name that differs only in letter case (sample names are case-sensitive)";
+	return text;
+}
+
 bool CAudioMixerUser::tryToLoadSampleBank(const std::string& sampleName)
 {
 	const std::string path = CPath::lookup(sampleName, false, false);
@@ -1257,7 +1285,10 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 			{
 				const std::string name = unmap(simple->getBuffername());
 				if (reportedBuffers().insert(name).second)
+				{
 					vxwarning("Can't create the sound '%s'", name.c_str());
+					vxwarning("%s", explainMissingSample(name).c_str());
+				}
 				return nullptr;
 			}
 			break;

@@ -4,6 +4,7 @@
 
 #include "vyx/dorvain/u_form_elm.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
 
@@ -96,6 +97,19 @@ void CSampleBankManager::listLoadedBanks(std::vector<std::pair<std::string, uint
 	for (const auto& bank : _Banks)
 		if (bank.second->isLoaded())
 			result.emplace_back(CStringIdMapper::getGlobalMapper().unmap(bank.first), bank.second->getSize());
+}
+
+std::vector<std::pair<std::string, std::string>>
+CSampleBankManager::findSamplesIgnoringCase(const std::string& name) const
+{
+	std::vector<std::pair<std::string, std::string>> found;
+	const std::string lower = toLower(name);
+	auto& mapper = CStringIdMapper::getGlobalMapper();
+	for (const auto& bank : _Banks)
+		for (const auto& sample : bank.second->getSamples())
+			if (sample.second && sample.first && toLower(mapper.unmap(sample.first)) == lower)
+				found.emplace_back(mapper.unmap(bank.first), mapper.unmap(sample.first));
+	return found;
 }
 
 } // namespace VXSOUND

@@ -10,6 +10,7 @@
 
 #include "../misc/text_log_capture.h"
 #include "null_mixer_fixture.h"
+#include "sample_bank_file.h"
 #include "sound_driver_null.h"
 #include "test_support.h"
 #include "vyx/misc/debug.h"
@@ -368,6 +369,46 @@ TEST_F(SoundSources, Creation)
 	CTestComposite& outer = sound<CTestComposite>();
 	outer.Subs = {{"inner", &inner}};
 	EXPECT_EQ(Mixer->createSource(&outer), nullptr);
+}
+
+// The first report of a sample that no loaded bank holds says where it was looked for and names
+// a sample whose name differs only in letter case; names stay case-sensitive.
+TEST_F(SoundSources, AMissingSampleIsToldWithItsBankAndANameInAnotherCase)
+{
+	VXTEST::CTextLogCapture log;
+	init(32, true);
+	const fs::path root = VXTEST::workDir() / "case_samples";
+	fs::create_directories(root / "case_steps");
+	std::ofstream(root / "case_steps" / "case_step.wav") << "RIFF";
+	VXTEST::writeSampleBank((root / "case_steps.sample_bank").string(),
+	                        {{"case_step.wav", std::vector<sint16>(64, 1)}});
+	CPath::addSearchPath(root.string(), true, false);
+	const struct
+	{
+		const char* Sample;
+		const char* Told;
+	} cases[] = {
+	    {"Case_Step",
+	     "The sample Case_Step.wav is in no loaded sample bank: looked for in the sample bank case_steps, which "
+	     "does not hold it; the sample bank case_steps holds case_step.wav, a name that differs only in letter case "
+	     "(sample names are case-sensitive)"},
+	    {"case_nowhere", "The sample case_nowhere.wav is in no loaded sample bank: it is not found on the search "
+	                     "paths, so no bank is known for it; no bank holds a sample of that name in another letter "
+	                     "case"},
+	};
+	for (const auto& c : cases)
+	{
+		CSimpleSound& s = sound<CSimpleSound>();
+		s.setBuffername(mixer().map(c.Sample));
+		EXPECT_EQ(Mixer->createSource(&s), nullptr);
+		EXPECT_TRUE(log.contains(std::string("Can't create the sound '") + c.Sample + "'"));
+		EXPECT_TRUE(log.contains(c.Told)) << c.Sample;
+	}
+	// Spelt as the bank spells it, the sample plays.
+	CSimpleSound& exact = sound<CSimpleSound>();
+	exact.setBuffername(mixer().map("case_step"));
+	std::unique_ptr<USource> source(Mixer->createSource(&exact));
+	EXPECT_NE(source, nullptr);
 }
 
 TEST_F(SoundSources, EnvironmentsWarnAndSelect)

@@ -63,6 +63,9 @@ public:
 	void debugLogEvent(const char* reason);
 	// Loads the bank of the directory that holds a sample found in the search paths.
 	bool tryToLoadSampleBank(const std::string& sampleName);
+	// Why no loaded bank holds a sample (a name without ".wav"): the bank looked in, and the
+	// samples whose names differ from it only in letter case.
+	std::string explainMissingSample(const std::string& sample) const;
 	void incSilentPlaying() { ++_SilentPlayingCount; }
 	void decSilentPlaying() { --_SilentPlayingCount; }
 	bool hasSource(CSourceCommon* source) const { return _Sources.count(source) != 0; }

@@ -33,6 +33,8 @@ public:
 	// Null for an absent name or an unloaded sample.
 	IBuffer* getSample(TStringId name) const;
 	uint32 getSampleCount() const { return uint32(_Samples.size()); }
+	// By name; an unloaded sample's buffer is null.
+	const std::unordered_map<TStringId, IBuffer*>& getSamples() const { return _Samples; }
 	// The bytes of the buffers present.
 	uint32 getSize() const;
 	TStringId getName() const { return _Name; }

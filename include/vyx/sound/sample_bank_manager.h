@@ -37,6 +37,8 @@ public:
 	IBuffer* findSample(TStringId name) const;
 	void reload(bool async);
 	void listLoadedBanks(std::vector<std::pair<std::string, uint32>>& result) const;
+	// The loaded samples named as this one but for the letter case, with their banks' names.
+	std::vector<std::pair<std::string, std::string>> findSamplesIgnoringCase(const std::string& name) const;
 	uint32 getLoadedSize() const { return _LoadedSize; }
 	CAudioMixerUser* getMixer() const { return _Mixer; }
 
