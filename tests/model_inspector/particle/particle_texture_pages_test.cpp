@@ -804,6 +804,50 @@ TEST_F(TextureGroupTest, ChooseTexturesRunsTheGradientDialogOverTheGroup)
 	EXPECT_EQ(range->getMaxRange(), 1);
 }
 
+// The index slider of each page spans its own group, whatever group a page showed before, until
+// the user picks a range with "range...": that one is kept for every later group.
+TEST_F(TextureGroupTest, IndexRangeFollowsEachGroupUntilTheUserPicksOne)
+{
+	auto indexRange = [&](size_t textures)
+	{
+		std::vector<ITexture*> list;
+		for (size_t i = 0; i < textures; ++i)
+			list.push_back(solidTexture(4, 4, CRGBA::White));
+		setGroup(list);
+		auto page = std::make_unique<CTextureAnimDlg>(Node, Face, Face);
+		page->init(0, 0, &Parent);
+		auto* range = dynamic_cast<CEditableRangeT<sint32>*>(page->getTextureIndexDialog()->getConstantValueDialog());
+		EXPECT_TRUE(range);
+		return std::make_pair(std::move(page), range);
+	};
+	using CEnds = std::pair<sint32, sint32>;
+	for (const auto& [textures, ends] : {std::make_pair(size_t(1), CEnds(0, 0)), std::make_pair(size_t(4), CEnds(0, 3)),
+	                                     std::make_pair(size_t(2), CEnds(0, 1))})
+	{
+		auto [page, range] = indexRange(textures);
+		ASSERT_TRUE(range);
+		EXPECT_EQ(CEnds(range->getMinRange(), range->getMaxRange()), ends) << textures << " textures";
+		EXPECT_EQ(CRangeManager<sint32>::GetRange("TEXTURE_INDEX", 9, 9), ends);
+	}
+	{
+		auto [page, range] = indexRange(3);
+		ASSERT_TRUE(range);
+		VXUI::scriptDialog(1016,
+		                   [&](HWND d)
+		                   {
+			                   VXUI::typeText(::GetDlgItem(d, 1064), "1");
+			                   VXUI::typeText(::GetDlgItem(d, 1065), "7");
+			                   ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+		                   });
+		ASSERT_TRUE(VXUI::click(::GetDlgItem(range->m_hWnd, 1051)));
+		EXPECT_EQ(CEnds(range->getMinRange(), range->getMaxRange()), CEnds(1, 7));
+	}
+	auto [page, range] = indexRange(5);
+	ASSERT_TRUE(range);
+	EXPECT_EQ(CEnds(range->getMinRange(), range->getMaxRange()), CEnds(1, 7));
+	EXPECT_EQ(CRangeManager<sint32>::GetRange("TEXTURE_INDEX", 0, 0), CEnds(1, 7));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Mesh pages
 

@@ -14,6 +14,7 @@ namespace VXMI
 {
 
 template <class T> std::map<std::string, std::pair<T, T>> CRangeManager<T>::_RangeMap;
+template <class T> std::set<std::string> CRangeManager<T>::_UserSet;
 
 template <class T> std::pair<T, T> CRangeManager<T>::GetRange(const std::string& id, T defaultMin, T defaultMax)
 {
@@ -24,10 +25,19 @@ template <class T> std::pair<T, T> CRangeManager<T>::GetRange(const std::string&
 	return it->second;
 }
 
+template <class T> std::pair<T, T> CRangeManager<T>::GetObjectRange(const std::string& id, T defaultMin, T defaultMax)
+{
+	vxassertmsg(!id.empty(), ("!id.empty()"));
+	if (_UserSet.count(id))
+		return _RangeMap[id];
+	return _RangeMap[id] = std::make_pair(defaultMin, defaultMax);
+}
+
 template <class T> void CRangeManager<T>::SetRange(const std::string& id, T min, T max)
 {
 	vxassertmsg(!id.empty(), ("!id.empty()"));
 	_RangeMap[id] = std::make_pair(min, max);
+	_UserSet.insert(id);
 }
 
 template class CRangeManager<float>;
@@ -257,7 +267,8 @@ template <class T> void CEditableRangeT<T>::showValue(T value)
 
 template <class T> void CEditableRangeT<T>::refreshRange()
 {
-	_Range = CRangeManager<T>::GetRange(_Id, _Range.first, _Range.second);
+	_Range = this->isDefaultRangeFromObject() ? CRangeManager<T>::GetObjectRange(_Id, _Default.first, _Default.second)
+	                                          : CRangeManager<T>::GetRange(_Id, _Range.first, _Range.second);
 	_MinRange = toText(_Range.first).c_str();
 	_MaxRange = toText(_Range.second).c_str();
 	pushToControls();

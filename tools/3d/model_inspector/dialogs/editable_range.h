@@ -5,6 +5,7 @@
 #define VX_MI_EDITABLE_RANGE_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -16,9 +17,15 @@ namespace VXMI
 {
 
 // Refuses values beyond an upper or a lower limit; an excluded limit refuses the limit itself.
+// Copied into every range editor of one value, it also tells whether their default range is
+// computed from the edited object.
 template <class T> class CBoundChecker
 {
 public:
+	// A default range taken from the edited object (a count it holds) is not kept as the id's
+	// range for later objects; a range the user chose still is.
+	void setDefaultRangeFromObject(bool on) { _DefaultRangeFromObject = on; }
+	bool isDefaultRangeFromObject() const { return _DefaultRangeFromObject; }
 	void enableUpperBound(T bound, bool excluded)
 	{
 		_UpperBoundEnabled = true;
@@ -61,6 +68,7 @@ protected:
 	bool _LowerBoundEnabled = false;
 	bool _LowerBoundExcluded = false;
 	T _LowerBound{};
+	bool _DefaultRangeFromObject = false;
 };
 
 // The ranges chosen per id, for the life of the process.
@@ -69,12 +77,22 @@ template <class T> class CRangeManager
 public:
 	// Stores the default for a new id first.
 	static std::pair<T, T> GetRange(const std::string& id, T defaultMin, T defaultMax);
+	// For a default computed from the edited object: the range the user set for the id, else
+	// this default, stored in place of an earlier default.
+	static std::pair<T, T> GetObjectRange(const std::string& id, T defaultMin, T defaultMax);
+	// The user's range.
 	static void SetRange(const std::string& id, T min, T max);
 	// Forgets every range (tests only).
-	static void clearRanges() { _RangeMap.clear(); }
+	static void clearRanges()
+	{
+		_RangeMap.clear();
+		_UserSet.clear();
+	}
 
 private:
 	static std::map<std::string, std::pair<T, T>> _RangeMap;
+	// The ids whose range SetRange stored.
+	static std::set<std::string> _UserSet;
 };
 
 class CEditableRange : public CEditAttribDlg
@@ -121,7 +139,7 @@ template <class T> class CEditableRangeT : public CEditableRange, public CBoundC
 {
 public:
 	CEditableRangeT(const std::string& id, IWorkspaceNode* node, T defaultMin, T defaultMax)
-	    : CEditableRange(id, node), _Range(defaultMin, defaultMax)
+	    : CEditableRange(id, node), _Range(defaultMin, defaultMax), _Default(defaultMin, defaultMax)
 	{
 	}
 	// Before init; the wrapper marks the editor's node.
@@ -148,7 +166,7 @@ public:
 	static const char* fromText(const char* text, T& value);
 
 private:
-	std::pair<T, T> _Range;
+	std::pair<T, T> _Range, _Default;
 	IPSWrapper<T>* _Wrapper = nullptr;
 };
 

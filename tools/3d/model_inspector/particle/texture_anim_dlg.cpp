@@ -292,6 +292,8 @@ void CTextureAnimDlg::setupDlg()
 		{
 			const sint32 last = sint32(group->getNbTextures()) - 1;
 			_TextureIndexDialog = new CAttribDlgInt("TEXTURE_INDEX", _Node, 0, last < 0 ? 0 : last);
+			// The next group's count gives its own range, unless the user chose one.
+			_TextureIndexDialog->setDefaultRangeFromObject(true);
 			_TextureIndexDialog->setWrapper(&_TextureIndexWrapper);
 			_TextureIndexDialog->setSchemeWrapper(&_TextureIndexWrapper);
 			if (!_IndexBitmap.m_hObject)
