@@ -845,6 +845,41 @@ TEST_F(ScreenTest, TabInAnEditMovesTheFocus)
 	DestroyWindow(dlg);
 }
 
+// A key typed over an edit's selection replaces it in one change, as a Windows edit tells it: a
+// value read on each change never sees the empty text between (an empty number is refused).
+TEST_F(ScreenTest, AKeyTypedOverTheSelectionIsOneChange)
+{
+	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_staying, 0);
+	ShowWindow(dlg, SW_SHOW);
+	pumpScreen();
+	GtkWidget* shell = widget<GtkWidget>(dlg);
+	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
+	GtkWidget* entry = widget<GtkWidget>(GetDlgItem(dlg, 24));
+	SetDlgItemTextA(dlg, 24, "12");
+	pumpScreen();
+	gtk_window_set_focus(GTK_WINDOW(shell), entry);
+	const struct
+	{
+		guint Key;
+		bool Selected;
+		const char* Text;
+	} keys[] = {
+	    {GDK_KEY_7, true, "7"}, {GDK_KEY_4, false, "74"}, {GDK_KEY_BackSpace, true, ""}, {GDK_KEY_5, false, "5"}};
+	for (const auto& k : keys)
+	{
+		SCOPED_TRACE(k.Text);
+		if (k.Selected)
+			gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+		else
+			gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+		received().clear();
+		pressOnScreen(shell, k.Key);
+		EXPECT_EQ(state(GetDlgItem(dlg, 24)).Text, k.Text);
+		EXPECT_EQ(commandCodesOf(24), std::vector<WORD>{EN_CHANGE});
+	}
+	DestroyWindow(dlg);
+}
+
 TEST_F(ScreenTest, MessageBoxIsAnsweredOnScreen)
 {
 	CAnswer answer{GTK_TYPE_MESSAGE_DIALOG, [](GtkWidget* w)

@@ -319,10 +319,35 @@ void typedOnScreen(HWND edit, const std::string& text)
 		}
 }
 
+// A key typed over the selection: GTK deletes it, then inserts the key's text, telling a change
+// of each; a Windows edit tells one. The deletion's change is left out, so that a value read on
+// every change never sees the empty text between.
+void onEntryDeleteText(GtkEditable* editable, gint start, gint end, gpointer)
+{
+	if (Setting)
+		return;
+	GdkEvent* event = gtk_get_current_event();
+	const gunichar typed =
+	    event && event->type == GDK_KEY_PRESS && !(event->key.state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+	        ? gdk_keyval_to_unicode(event->key.keyval)
+	        : 0;
+	if (event)
+		gdk_event_free(event);
+	gint from = 0, to = 0;
+	if (typed >= 0x20 && typed != 0x7f && gtk_editable_get_selection_bounds(editable, &from, &to) &&
+	    std::min(from, to) == start && std::max(from, to) == end)
+		g_object_set_data(G_OBJECT(editable), "vyx-replacing", GINT_TO_POINTER(1));
+}
+
 void onEntryChanged(GtkEditable* editable, gpointer data)
 {
 	if (Setting)
 		return;
+	if (g_object_get_data(G_OBJECT(editable), "vyx-replacing"))
+	{
+		g_object_set_data(G_OBJECT(editable), "vyx-replacing", nullptr);
+		return;
+	}
 	gchar* text = gtk_editable_get_chars(editable, 0, -1);
 	typedOnScreen(hwndOfData(data), text ? text : "");
 	g_free(text);
@@ -2430,6 +2455,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		// Sized by its place alone: GTK's default minimum (150 pixels) spreads a narrow edit
 		// over its neighbours.
 		gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+		g_signal_connect(w, "delete-text", G_CALLBACK(onEntryDeleteText), hwnd);
 		g_signal_connect(w, "changed", G_CALLBACK(onEntryChanged), hwnd);
 	}
 	else if (s.Kind == KindStatic)
