@@ -706,6 +706,15 @@ INT_PTR CALLBACK_staying(HWND h, UINT msg, WPARAM w, LPARAM l)
 	return msg == WM_INITDIALOG;
 }
 
+// A dialog of that procedure, shown on screen.
+HWND showStaying(HINSTANCE module, int dialog)
+{
+	HWND dlg = CreateDialogParamA(module, MAKEINTRESOURCE(dialog), nullptr, CALLBACK_staying, 0);
+	ShowWindow(dlg, SW_SHOW);
+	pumpScreen();
+	return dlg;
+}
+
 // An edit that takes Return itself, as a typed value box does; it records its keys.
 WNDPROC EditBefore = nullptr;
 LRESULT returnTakingEdit(HWND h, UINT msg, WPARAM w, LPARAM l)
@@ -726,9 +735,7 @@ LRESULT returnTakingEdit(HWND h, UINT msg, WPARAM w, LPARAM l)
 // Cancel, unless the focused control asks for the key.
 TEST_F(ScreenTest, ReturnAndEscapeGoToTheDialogsButtons)
 {
-	HWND detach = CreateDialogParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, CALLBACK_staying, 0);
-	ShowWindow(detach, SW_SHOW);
-	pumpScreen();
+	HWND detach = showStaying(Module, DetachDialog);
 	GtkWidget* shell = widget<GtkWidget>(detach);
 	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
 	struct CCase
@@ -813,9 +820,7 @@ LRESULT tabTakingEdit(HWND h, UINT msg, WPARAM w, LPARAM l)
 // its text; an edit that asks for Tab keeps it.
 TEST_F(ScreenTest, TabInAnEditMovesTheFocus)
 {
-	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_staying, 0);
-	ShowWindow(dlg, SW_SHOW);
-	pumpScreen();
+	HWND dlg = showStaying(Module, ControlsDialog);
 	GtkWidget* shell = widget<GtkWidget>(dlg);
 	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
 	GtkWidget* lines = gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)));
@@ -849,9 +854,7 @@ TEST_F(ScreenTest, TabInAnEditMovesTheFocus)
 // value read on each change never sees the empty text between (an empty number is refused).
 TEST_F(ScreenTest, AKeyTypedOverTheSelectionIsOneChange)
 {
-	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_staying, 0);
-	ShowWindow(dlg, SW_SHOW);
-	pumpScreen();
+	HWND dlg = showStaying(Module, ControlsDialog);
 	GtkWidget* shell = widget<GtkWidget>(dlg);
 	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
 	GtkWidget* entry = widget<GtkWidget>(GetDlgItem(dlg, 24));
