@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "viewer_files.h"
 #include "vyx/3d/instance_group.h"
@@ -220,12 +221,30 @@ TEST_F(AnimationTest, SkeletonMovesByTheCharacterScaleAndSoundsFollowThePlayList
 	viewer.setupInstancesAnimation(1.f);
 	EXPECT_NEAR(e.TransformShape->getPos().x, 0.5f, 1e-4f);
 
-	// At the boundary only the second animation's sound plays, from its own start.
-	const std::vector<CSoundTrackStep> steps = CModelInspector::soundTrackSteps(e, 1.9f, 2.f);
-	ASSERT_EQ(steps.size(), 1u);
-	EXPECT_EQ(steps[0].Name, "B");
-	EXPECT_NEAR(steps[0].From, -0.1f, 1e-5f);
-	EXPECT_EQ(steps[0].To, 0.f);
+	// Each animation a frame's span meets plays its part of it: a frame that ends at the boundary
+	// plays the first one's last markers, the next frame the second one's from its start; one
+	// across the boundary plays both.
+	const struct
+	{
+		float From, To;
+		std::vector<std::tuple<std::string, float, float>> Steps;
+	} spans[] = {
+	    {1.9f, 2.f, {{"A", 1.9f, 2.f}}},
+	    {2.f, 2.1f, {{"A", 2.f, 2.1f}, {"B", 0.f, 0.1f}}},
+	    {1.95f, 2.05f, {{"A", 1.95f, 2.05f}, {"B", -0.05f, 0.05f}}},
+	    {4.9f, 5.1f, {{"B", 2.9f, 3.1f}}}, // past the end of the list
+	};
+	for (const auto& span : spans)
+	{
+		const std::vector<CSoundTrackStep> steps = CModelInspector::soundTrackSteps(e, span.From, span.To);
+		ASSERT_EQ(steps.size(), span.Steps.size()) << span.From;
+		for (size_t i = 0; i < steps.size(); ++i)
+		{
+			EXPECT_EQ(steps[i].Name, std::get<0>(span.Steps[i]));
+			EXPECT_NEAR(steps[i].From, std::get<1>(span.Steps[i]), 1e-5f);
+			EXPECT_NEAR(steps[i].To, std::get<2>(span.Steps[i]), 1e-5f);
+		}
+	}
 }
 
 TEST_F(AnimationTest, AddedAnimationPlaysInSlotZeroOfTheMixer)

@@ -242,8 +242,9 @@ std::vector<CSoundTrackStep> CModelInspector::soundTrackSteps(CInstanceEntry& en
 			continue;
 		VX3D::CAnimation* a = entry.AnimationSet.getAnimation(id);
 		const float end = start + (a->getEndTime() - a->getBeginTime());
-		// Up to an included end, the animation that ends there plays, not the next one.
-		if (currentIncluded ? start < currentTime && currentTime <= end : start <= currentTime && currentTime < end)
+		// Each animation the span meets plays its part of it, so that the markers at the end of
+		// one still play when the frame is already in the next one (or past the list's end).
+		if (start < currentTime && lastTime <= end)
 			steps.push_back({name, lastTime - start, currentTime - start, currentIncluded});
 		start = end;
 	}

@@ -267,7 +267,7 @@ public:
 	void playSoundTrack();
 	// currentIncluded: the markers at currentTime play too (the end of the clock's range).
 	void evalSoundTrack(float lastTime, float currentTime, bool currentIncluded = false);
-	// The sound animations of an entry's play list between the two times.
+	// The sound animations of an entry's play list that the span between the two times meets.
 	static std::vector<CSoundTrackStep> soundTrackSteps(CInstanceEntry& entry, float lastTime, float currentTime,
 	                                                    bool currentIncluded = false);
 	void resetAnimation(VXMISC::uint32 entry);
