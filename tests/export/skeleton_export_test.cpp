@@ -68,7 +68,7 @@ TEST_F(SkeletonExportTest, RootChainNamesAndDistances)
 	EXPECT_TRUE(near(scale, CVector(2, 2, 2)));
 	EXPECT_TRUE(near(position, CVector(5, 6, 7)));
 
-	// Pre-order numbering: Root > (Arm > Hand, Arm, Arm).
+	// Pre-order numbering: Root > (Arm > Hand, Arm, Arm); each repeated name is suffixed until new.
 	INode* root = bone("Root", nullptr, TransMatrix(Point3(0, 0, 1)));
 	INode* arm = bone("Arm", root, TransMatrix(Point3(1, 0, 1)));
 	INode* hand = bone("Hand", arm, TransMatrix(Point3(2, 0, 1)));
@@ -77,7 +77,7 @@ TEST_F(SkeletonExportTest, RootChainNamesAndDistances)
 	Map.clear();
 	bones = skeleton(*root);
 	ASSERT_EQ(bones.size(), 5u);
-	const char* names[] = {"Root", "Arm", "Hand", "Arm_Second", "Arm_Second"};
+	const char* names[] = {"Root", "Arm", "Hand", "Arm_Second", "Arm_Second_Second"};
 	const sint32 fathers[] = {-1, 0, 1, 0, 0};
 	for (size_t i = 0; i < 5; ++i)
 	{

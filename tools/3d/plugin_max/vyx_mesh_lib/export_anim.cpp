@@ -287,6 +287,17 @@ ITrack* CExportVyx::buildControllerTrack(Control& controller, TTrackValueKind ki
 
 // Node tracks ----------------------------------------------------------------------------------
 
+namespace
+{
+
+// A node's name in its tracks' names: its bone's in the skeleton of the walk's top node.
+std::string trackName(INode& node, CExportVyx::CAnimationBuildCtx* context)
+{
+	return context ? CExportVyx::boneName(context->Names, CExportVyx::getName(node)) : CExportVyx::getName(node);
+}
+
+} // namespace
+
 void CExportVyx::addTrackOnce(CAnimation& animation, const std::string& name, ITrack* track)
 {
 	if (!track)
@@ -300,6 +311,8 @@ void CExportVyx::addTrackOnce(CAnimation& animation, const std::string& name, IT
 void CExportVyx::addAnimation(CAnimation& animation, INode& node, const char* prefix, bool root)
 {
 	CAnimationBuildCtx context;
+	// The node is the top bone of its skeleton: the nodes below name their tracks after it.
+	context.Names.insert(getName(node));
 	collectBipedNodes(context, node);
 	context.compileBiped();
 	if (!context.Nodes.empty())
@@ -332,13 +345,13 @@ void CExportVyx::addAnimation(CAnimation& animation, INode& node, const char* pr
 void CExportVyx::addDescendantTracks(CAnimation& animation, INode& node, const char* parentPrefix,
                                      CAnimationBuildCtx* context, bool root, CSpawnScriptBuild& spawnBuild)
 {
-	const std::string ownPrefix = std::string(parentPrefix) + getName(node) + ".";
 	Control* transform = node.GetTMController();
 	if (transform && transform->ClassID() == BIPBODY_CONTROL_CLASS_ID)
 	{
 		addBipedNodeTracks(animation, node, parentPrefix, context, root, spawnBuild);
 		return;
 	}
+	const std::string ownPrefix = std::string(parentPrefix) + trackName(node, context) + ".";
 	addNodeTracks(animation, node, ownPrefix.c_str(), nullptr, spawnBuild, false);
 	for (int c = 0; c < node.NumberOfChildren(); ++c)
 		if (INode* child = node.GetChildNode(c))
@@ -650,7 +663,8 @@ void CExportVyx::addBipedNodeTracks(CAnimation& animation, INode& node, const ch
 		return;
 	}
 	const bool bodyBiped = isBipedBody(node);
-	const std::string prefix = root ? std::string(parentPrefix) : std::string(parentPrefix) + getName(node) + ".";
+	const std::string prefix =
+	    root ? std::string(parentPrefix) : std::string(parentPrefix) + trackName(node, context) + ".";
 	addNodeTracks(animation, node, prefix.c_str(), context, spawnBuild, bodyBiped);
 	for (int c = 0; c < node.NumberOfChildren(); ++c)
 		if (INode* child = node.GetChildNode(c))

@@ -257,13 +257,19 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 {
 	buildMesh.BonesNames.clear();
 	buildMesh.BonesNames.resize(skeletonMap.size());
+	// The bones named as the skeleton names them: in the order of their indices, the walk's.
+	std::vector<INode*> byIndex(skeletonMap.size());
 	for (const auto& entry : skeletonMap)
 	{
 		const bool inRange = entry.second >= 0 && size_t(entry.second) < buildMesh.BonesNames.size();
 		vxassert(inRange);
-		if (inRange && entry.first)
-			buildMesh.BonesNames[size_t(entry.second)] = getName(*entry.first);
+		if (inRange)
+			byIndex[size_t(entry.second)] = entry.first;
 	}
+	std::set<std::string> names;
+	for (size_t b = 0; b < byIndex.size(); ++b)
+		if (byIndex[b])
+			buildMesh.BonesNames[b] = boneName(names, getName(*byIndex[b]));
 
 	// Each vertex's influences as (weight, bone); false when the vertex cannot be read.
 	typedef std::vector<std::pair<float, INode*>> TInfluences;
@@ -451,14 +457,21 @@ void CExportVyx::computeBoneTransform(INode& node, TimeValue time, CVector& scal
 	}
 }
 
+std::string CExportVyx::boneName(std::set<std::string>& names, const std::string& name)
+{
+	std::string taken = name;
+	while (!names.insert(taken).second)
+		taken += "_Second";
+	return taken;
+}
+
 void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node, const TBoneBindPoseMap* bindPoses,
                                       TInodePtrInt& nodeMap, std::set<std::string>& names, TimeValue time,
                                       sint32& counter, sint32 father)
 {
 	const sint32 index = counter;
 	CBoneBase bone;
-	const std::string name = getName(node);
-	bone.BoneName = names.insert(name).second ? name : name + "_Second";
+	bone.BoneName = boneName(names, getName(node));
 	bone.FatherId = father;
 	nodeMap.insert(std::make_pair(&node, index));
 	bone.ScaleNotInherited = ignoresParentScale(node);

@@ -404,6 +404,8 @@ public:
 		std::vector<CBipedNode> Nodes;
 		std::map<INode*, VXMISC::uint32> Index;
 		std::set<INode*> PosNodes;
+		// The names the walk's nodes took (boneName), as the skeleton of its top node names them.
+		std::set<std::string> Names;
 
 		void compileBiped();
 		const CBipedNode* getBipedNodeInfo(INode* node) const;
@@ -458,6 +460,10 @@ public:
 	                       const TInodePtrInt* nodeMap);
 	void makeSkeletonShape(VX3D::CSkeletonShape& skeletonShape, INode& node, TBoneBindPoseMap* bindPoses,
 	                       TInodePtrInt& nodeMap, TimeValue time);
+	// The name a bone of that node name takes, entered in names: the name, else, when names holds
+	// it, the name followed by "_Second" as often as it takes to be one names does not hold, so
+	// that every bone of a skeleton, and every track of an animation, has a name of its own.
+	static std::string boneName(std::set<std::string>& names, const std::string& name);
 	// The bones below node in pre-order; counter numbers them, father is node's father bone.
 	void collectSkeletonBones(std::vector<VX3D::CBoneBase>& bones, INode& node, const TBoneBindPoseMap* bindPoses,
 	                          TInodePtrInt& nodeMap, std::set<std::string>& names, TimeValue time,
