@@ -293,7 +293,7 @@ namespace
 // A node's name in its tracks' names: its bone's in the skeleton of the walk's top node.
 std::string trackName(INode& node, CExportVyx::CAnimationBuildCtx* context)
 {
-	return context ? CExportVyx::boneName(context->Names, CExportVyx::getName(node)) : CExportVyx::getName(node);
+	return context ? context->Names.take(CExportVyx::getName(node)) : CExportVyx::getName(node);
 }
 
 } // namespace
@@ -312,7 +312,7 @@ void CExportVyx::addAnimation(CAnimation& animation, INode& node, const char* pr
 {
 	CAnimationBuildCtx context;
 	// The node is the top bone of its skeleton: the nodes below name their tracks after it.
-	context.Names.insert(getName(node));
+	context.Names.take(getName(node));
 	collectBipedNodes(context, node);
 	context.compileBiped();
 	if (!context.Nodes.empty())

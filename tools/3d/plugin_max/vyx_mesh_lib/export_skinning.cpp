@@ -266,10 +266,10 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 		if (inRange)
 			byIndex[size_t(entry.second)] = entry.first;
 	}
-	std::set<std::string> names;
+	CBoneNames names;
 	for (size_t b = 0; b < byIndex.size(); ++b)
 		if (byIndex[b])
-			buildMesh.BonesNames[b] = boneName(names, getName(*byIndex[b]));
+			buildMesh.BonesNames[b] = names.take(getName(*byIndex[b]));
 
 	// Each vertex's influences as (weight, bone); false when the vertex cannot be read.
 	typedef std::vector<std::pair<float, INode*>> TInfluences;
@@ -457,21 +457,30 @@ void CExportVyx::computeBoneTransform(INode& node, TimeValue time, CVector& scal
 	}
 }
 
-std::string CExportVyx::boneName(std::set<std::string>& names, const std::string& name)
+std::string CBoneNames::take(const std::string& name)
 {
-	std::string taken = name;
-	while (!names.insert(taken).second)
-		taken += "_Second";
-	return taken;
+	if (_Taken.insert(name).second)
+		return name;
+	std::string second = name + "_Second";
+	if (_Taken.insert(second).second)
+		return second;
+	// Counted on from where the last one of the name stopped: a name repeated n times costs n tries.
+	uint32& next = _Next.try_emplace(name, 2).first->second;
+	for (;; ++next)
+		if (std::string numbered = second + std::to_string(next); _Taken.insert(numbered).second)
+		{
+			++next;
+			return numbered;
+		}
 }
 
 void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node, const TBoneBindPoseMap* bindPoses,
-                                      TInodePtrInt& nodeMap, std::set<std::string>& names, TimeValue time,
-                                      sint32& counter, sint32 father)
+                                      TInodePtrInt& nodeMap, CBoneNames& names, TimeValue time, sint32& counter,
+                                      sint32 father)
 {
 	const sint32 index = counter;
 	CBoneBase bone;
-	bone.BoneName = boneName(names, getName(node));
+	bone.BoneName = names.take(getName(node));
 	bone.FatherId = father;
 	nodeMap.insert(std::make_pair(&node, index));
 	bone.ScaleNotInherited = ignoresParentScale(node);
@@ -516,7 +525,7 @@ void CExportVyx::makeSkeletonShape(CSkeletonShape& skeletonShape, INode& node, T
                                    TInodePtrInt& nodeMap, TimeValue time)
 {
 	std::vector<CBoneBase> bones;
-	std::set<std::string> names;
+	CBoneNames names;
 	sint32 counter = 0;
 	collectSkeletonBones(bones, node, bindPoses, nodeMap, names, time, counter, -1);
 	skeletonShape.build(bones);
