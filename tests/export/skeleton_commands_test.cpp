@@ -120,9 +120,10 @@ protected:
 		EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(skelArgs, 2), true_value);
 		EXPECT_EQ(Primitive::Find("VyxExportAnimation")->Fn()(animArgs, 3), true_value);
 	}
-	// names: the top's, the upper bone's and the lower bone's; stem names the files written.
+	// names: the top's, the upper bone's and the lower bone's; stem names the files written; the
+	// top is linked under under, where it stands at the origin.
 	void checkSkinnedArm(bool moved, const std::array<const char*, 3>& names = {"Top", "Upper", "Lower"},
-	                     const std::string& stem = "arm");
+	                     const std::string& stem = "arm", INode* under = nullptr);
 	fs::path Dir;
 };
 
@@ -358,12 +359,21 @@ TEST_F(SkeletonCommandsTest, BonesOfOneNameEachMoveTheirOwnVertices)
 		checkSkinnedArm(false, c.Names, c.Stem);
 		GetCOREInterface()->ResetScene();
 	}
+	// The skeleton exported from the top, which stands at the origin under a moved group whose
+	// first node has the bones' name: the shape names its bones as that skeleton does.
+	SCOPED_TRACE("under a moved group");
+	INode* group = addNode("Group", nullptr);
+	group->SetNodeTM(0, TransMatrix(Point3(4, 0, 0)));
+	addNode("Arm", nullptr, group)->SetNodeTM(0, TransMatrix(Point3(4, 1, 0)));
+	checkSkinnedArm(false, {"Top", "Arm", "Arm"}, "under", group);
+	GetCOREInterface()->ResetScene();
 }
 
 void SkeletonCommandsTest::checkSkinnedArm(bool moved, const std::array<const char*, 3>& names,
-                                           const std::string& armStem)
+                                           const std::string& armStem, INode* under)
 {
-	INode* top = addNode(names[0], nullptr);
+	INode* top = addNode(names[0], nullptr, under);
+	top->SetNodeTM(0, Matrix3());
 	INode* upper = addNode(names[1], nullptr, top);
 	INode* lower = addNode(names[2], nullptr, upper);
 	auto* upperMove = new Control(PRS_CONTROL_CLASS_ID);

@@ -5,6 +5,7 @@
 
 #include "export_appdata.h"
 #include "export_vyx.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx/3d/skeleton_shape.h"
 #include "vyx/misc/debug.h"
 
@@ -136,7 +137,7 @@ INode* CExportVyx::getTopAncestor(INode& node)
 	return current;
 }
 
-INode* CExportVyx::getSkeletonRootBone(INode& node)
+INode* CExportVyx::getFirstSkinBone(INode& node)
 {
 	if (Modifier* mod = getModifier(node, SKIN_CLASSID))
 	{
@@ -149,7 +150,7 @@ INode* CExportVyx::getSkeletonRootBone(INode& node)
 			if (data.GetNumAssignedBones(p) > 0)
 			{
 				INode* bone = skin.skin()->GetBone(data.GetAssignedBone(p, 0));
-				return bone ? getTopAncestor(*bone) : nullptr;
+				return bone;
 			}
 		return nullptr;
 	}
@@ -174,10 +175,16 @@ INode* CExportVyx::getSkeletonRootBone(INode& node)
 			else if (IPhyBlendedRigidVertex* blended = vertex.blended())
 				bone = blended->GetNumberNodes() > 0 ? blended->GetNode(0) : nullptr;
 			if (bone)
-				return getTopAncestor(*bone);
+				return bone;
 		}
 	}
 	return nullptr;
+}
+
+INode* CExportVyx::getSkeletonRootBone(INode& node)
+{
+	INode* bone = getFirstSkinBone(node);
+	return bone ? getTopAncestor(*bone) : nullptr;
 }
 
 void CExportVyx::addSkeletonBindPos(INode& node, TBoneBindPoseMap& bindPoses)
@@ -266,10 +273,21 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 		if (inRange)
 			byIndex[size_t(entry.second)] = entry.first;
 	}
+	// Below the node the skeleton is to be exported from, as the walk from it names them; its
+	// walk meets them in the same order. Above, as the nodes are named.
+	INode* first = getFirstSkinBone(node);
+	INode* skeletonRoot = first ? SkeletonRootAbove(*first, _Ip ? _Ip->GetTime() : 0) : nullptr;
+	const auto below = [&](INode* n)
+	{
+		for (; n; n = n->GetParentNode())
+			if (n == skeletonRoot)
+				return true;
+		return false;
+	};
 	CBoneNames names;
 	for (size_t b = 0; b < byIndex.size(); ++b)
 		if (byIndex[b])
-			buildMesh.BonesNames[b] = names.take(getName(*byIndex[b]));
+			buildMesh.BonesNames[b] = below(byIndex[b]) ? names.take(getName(*byIndex[b])) : getName(*byIndex[b]);
 
 	// Each vertex's influences as (weight, bone); false when the vertex cannot be read.
 	typedef std::vector<std::pair<float, INode*>> TInfluences;

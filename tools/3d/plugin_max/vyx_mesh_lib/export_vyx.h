@@ -489,6 +489,8 @@ public:
 	VXMISC::uint32 buildSkinning(VX3D::CMesh::CMeshBuild& buildMesh, const TInodePtrInt& skeletonMap, INode& node);
 	static bool hasSkinModifier(INode& node);
 	static void setSkinModifierEnabled(INode& node, bool enable);
+	// The bone the first vertex bound to a bone is bound to; null without one.
+	static INode* getFirstSkinBone(INode& node);
 	static INode* getSkeletonRootBone(INode& node);
 	// The ancestor right below the scene root; null for a node without parent.
 	static INode* getTopAncestor(INode& node);
