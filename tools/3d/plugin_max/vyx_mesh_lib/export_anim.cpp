@@ -311,8 +311,6 @@ void CExportVyx::addTrackOnce(CAnimation& animation, const std::string& name, IT
 void CExportVyx::addAnimation(CAnimation& animation, INode& node, const char* prefix, bool root)
 {
 	CAnimationBuildCtx context;
-	// The node is the top bone of its skeleton: the nodes below name their tracks after it.
-	context.Names.take(getName(node));
 	collectBipedNodes(context, node);
 	context.compileBiped();
 	if (!context.Nodes.empty())
@@ -320,7 +318,12 @@ void CExportVyx::addAnimation(CAnimation& animation, INode& node, const char* pr
 	CSpawnScriptBuild spawnBuild;
 
 	Control* transform = node.GetTMController();
-	if (transform && transform->ClassID() == BIPBODY_CONTROL_CLASS_ID)
+	const bool bipedBody = transform && transform->ClassID() == BIPBODY_CONTROL_CLASS_ID;
+	// The node is the top bone of its skeleton, its name taken first; a biped body that is no
+	// root takes it as it names its own tracks.
+	if (!bipedBody || root)
+		context.Names.take(getName(node));
+	if (bipedBody)
 		addBipedNodeTracks(animation, node, prefix, &context, root, spawnBuild);
 	else
 	{
