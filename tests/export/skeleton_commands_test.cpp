@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -119,7 +120,10 @@ protected:
 		EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(skelArgs, 2), true_value);
 		EXPECT_EQ(Primitive::Find("VyxExportAnimation")->Fn()(animArgs, 3), true_value);
 	}
-	void checkSkinnedArm(bool moved);
+	// names: the top's, the upper bone's and the lower bone's; stem names the files written; the
+	// top is linked under under, where it stands at the origin.
+	void checkSkinnedArm(bool moved, const std::array<const char*, 3>& names = {"Top", "Upper", "Lower"},
+	                     const std::string& stem = "arm", INode* under = nullptr);
 	fs::path Dir;
 };
 
@@ -340,11 +344,38 @@ TEST_F(SkeletonCommandsTest, SkinnedShapeOnItsSkeletonAndAnimationMovesAsTheHost
 	}
 }
 
-void SkeletonCommandsTest::checkSkinnedArm(bool moved)
+// Bones of one name move as bones of their own: the skeleton names each apart, and the shape and
+// the animation name them as it does.
+TEST_F(SkeletonCommandsTest, BonesOfOneNameEachMoveTheirOwnVertices)
 {
-	INode* top = addNode("Top", nullptr);
-	INode* upper = addNode("Upper", nullptr, top);
-	INode* lower = addNode("Lower", nullptr, upper);
+	const struct
+	{
+		std::array<const char*, 3> Names;
+		const char* Stem;
+	} cases[] = {{{"Top", "Arm", "Arm"}, "twice"}, {{"Arm", "Arm", "Arm"}, "thrice"}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Stem);
+		checkSkinnedArm(false, c.Names, c.Stem);
+		GetCOREInterface()->ResetScene();
+	}
+	// The skeleton exported from the top, which stands at the origin under a moved group whose
+	// first node has the bones' name: the shape names its bones as that skeleton does.
+	SCOPED_TRACE("under a moved group");
+	INode* group = addNode("Group", nullptr);
+	group->SetNodeTM(0, TransMatrix(Point3(4, 0, 0)));
+	addNode("Arm", nullptr, group)->SetNodeTM(0, TransMatrix(Point3(4, 1, 0)));
+	checkSkinnedArm(false, {"Top", "Arm", "Arm"}, "under", group);
+	GetCOREInterface()->ResetScene();
+}
+
+void SkeletonCommandsTest::checkSkinnedArm(bool moved, const std::array<const char*, 3>& names,
+                                           const std::string& armStem, INode* under)
+{
+	INode* top = addNode(names[0], nullptr, under);
+	top->SetNodeTM(0, Matrix3());
+	INode* upper = addNode(names[1], nullptr, top);
+	INode* lower = addNode(names[2], nullptr, upper);
 	auto* upperMove = new Control(PRS_CONTROL_CLASS_ID);
 	upperMove->SetRotationController(turning(1.0f, 0.2f));
 	upper->SetTMController(upperMove);
@@ -375,7 +406,7 @@ void SkeletonCommandsTest::checkSkinnedArm(bool moved)
 
 	if (moved)
 		moveByKeys(*top, Point3(3, -2, 1), turning(0.5f, 0.5f));
-	const std::string stem = moved ? "moved_arm" : "arm";
+	const std::string stem = (moved ? "moved_" : "") + armStem;
 	exportSkinned(body, top, stem);
 	std::unique_ptr<IShape> meshShape = readShape(Dir / (stem + ".shape")),
 	                        skelShape = readShape(Dir / (stem + ".skel"));
@@ -384,6 +415,13 @@ void SkeletonCommandsTest::checkSkinnedArm(bool moved)
 	std::unique_ptr<CAnimation> animation = readAnimation(Dir / (stem + ".anim"));
 	ASSERT_TRUE(mesh && skeleton && animation);
 	ASSERT_TRUE(mesh->getMeshGeom().isSkinned());
+	// Each bone a name of its own, each moving bone its own tracks.
+	std::set<std::string> boneNames;
+	for (const CBoneBase& bone : skeleton->getBones())
+		EXPECT_TRUE(boneNames.insert(bone.BoneName).second) << bone.BoneName;
+	for (size_t b = 1; b < 3; ++b)
+		EXPECT_NE(animation->getIdTrackByName(skeleton->getBones()[b].BoneName + ".rotquat"), CAnimation::NotFound)
+		    << skeleton->getBones()[b].BoneName;
 
 	for (const TimeValue t : {0, 2400, 4800})
 	{

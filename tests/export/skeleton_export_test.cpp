@@ -45,7 +45,7 @@ protected:
 	{
 		CExportVyx e = exporter();
 		std::vector<CBoneBase> bones;
-		std::set<std::string> names;
+		CBoneNames names;
 		sint32 counter = 0;
 		e.collectSkeletonBones(bones, root, poses, Map, names, 0, counter, -1);
 		return bones;
@@ -68,7 +68,7 @@ TEST_F(SkeletonExportTest, RootChainNamesAndDistances)
 	EXPECT_TRUE(near(scale, CVector(2, 2, 2)));
 	EXPECT_TRUE(near(position, CVector(5, 6, 7)));
 
-	// Pre-order numbering: Root > (Arm > Hand, Arm, Arm).
+	// Pre-order numbering: Root > (Arm > Hand, Arm, Arm); each repeat of a name a name of its own.
 	INode* root = bone("Root", nullptr, TransMatrix(Point3(0, 0, 1)));
 	INode* arm = bone("Arm", root, TransMatrix(Point3(1, 0, 1)));
 	INode* hand = bone("Hand", arm, TransMatrix(Point3(2, 0, 1)));
@@ -77,7 +77,7 @@ TEST_F(SkeletonExportTest, RootChainNamesAndDistances)
 	Map.clear();
 	bones = skeleton(*root);
 	ASSERT_EQ(bones.size(), 5u);
-	const char* names[] = {"Root", "Arm", "Hand", "Arm_Second", "Arm_Second"};
+	const char* names[] = {"Root", "Arm", "Hand", "Arm_Second", "Arm_Second2"};
 	const sint32 fathers[] = {-1, 0, 1, 0, 0};
 	for (size_t i = 0; i < 5; ++i)
 	{
@@ -98,6 +98,26 @@ TEST_F(SkeletonExportTest, RootChainNamesAndDistances)
 	bones = skeleton(*root, &poses);
 	EXPECT_TRUE(near(bones[2].InverseBindMatrix.getPos(), CVector(-9, 0, 0)));
 	EXPECT_TRUE(near(bones[1].InverseBindMatrix.getPos(), CVector(-1, 0, -1)));
+}
+
+// Each name taken is one of its own, whatever the nodes' names repeat or already end with.
+TEST_F(SkeletonExportTest, BoneNamesAreEachTakenOnce)
+{
+	CBoneNames names;
+	const std::pair<const char*, const char*> taken[] = {{"Arm", "Arm"},
+	                                                     {"Arm", "Arm_Second"},
+	                                                     {"Arm_Second", "Arm_Second_Second"},
+	                                                     {"Arm_Second2", "Arm_Second2"},
+	                                                     {"Arm", "Arm_Second3"},
+	                                                     {"", ""},
+	                                                     {"", "_Second"},
+	                                                     {"", "_Second2"}};
+	for (const auto& [name, expected] : taken)
+		EXPECT_EQ(names.take(name), expected) << name;
+	// A name repeated on many nodes takes them in turn, each once.
+	std::set<std::string> many;
+	for (int i = 0; i < 5000; ++i)
+		EXPECT_TRUE(many.insert(names.take("Bone")).second);
 }
 
 TEST_F(SkeletonExportTest, SkeletonShapeHoldsThePoseWithTheRootAtTheOrigin)
@@ -197,7 +217,7 @@ TEST_F(SkeletonExportTest, ImportedSkinnedModelExportsAgreeingSkeletonSkinAndAni
 	EXPECT_FALSE(poses.empty());
 	TInodePtrInt map;
 	std::vector<CBoneBase> bones;
-	std::set<std::string> names;
+	CBoneNames names;
 	sint32 counter = 0;
 	e.collectSkeletonBones(bones, *root, &poses, map, names, 0, counter, -1);
 	ASSERT_EQ(bones.size(), map.size());

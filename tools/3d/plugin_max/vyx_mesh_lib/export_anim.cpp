@@ -287,6 +287,17 @@ ITrack* CExportVyx::buildControllerTrack(Control& controller, TTrackValueKind ki
 
 // Node tracks ----------------------------------------------------------------------------------
 
+namespace
+{
+
+// A node's name in its tracks' names: its bone's in the skeleton of the walk's top node.
+std::string trackName(INode& node, CExportVyx::CAnimationBuildCtx* context)
+{
+	return context ? context->Names.take(CExportVyx::getName(node)) : CExportVyx::getName(node);
+}
+
+} // namespace
+
 void CExportVyx::addTrackOnce(CAnimation& animation, const std::string& name, ITrack* track)
 {
 	if (!track)
@@ -307,7 +318,12 @@ void CExportVyx::addAnimation(CAnimation& animation, INode& node, const char* pr
 	CSpawnScriptBuild spawnBuild;
 
 	Control* transform = node.GetTMController();
-	if (transform && transform->ClassID() == BIPBODY_CONTROL_CLASS_ID)
+	const bool bipedBody = transform && transform->ClassID() == BIPBODY_CONTROL_CLASS_ID;
+	// The node is the top bone of its skeleton, its name taken first; a biped body that is no
+	// root takes it as it names its own tracks.
+	if (!bipedBody || root)
+		context.Names.take(getName(node));
+	if (bipedBody)
 		addBipedNodeTracks(animation, node, prefix, &context, root, spawnBuild);
 	else
 	{
@@ -332,13 +348,13 @@ void CExportVyx::addAnimation(CAnimation& animation, INode& node, const char* pr
 void CExportVyx::addDescendantTracks(CAnimation& animation, INode& node, const char* parentPrefix,
                                      CAnimationBuildCtx* context, bool root, CSpawnScriptBuild& spawnBuild)
 {
-	const std::string ownPrefix = std::string(parentPrefix) + getName(node) + ".";
 	Control* transform = node.GetTMController();
 	if (transform && transform->ClassID() == BIPBODY_CONTROL_CLASS_ID)
 	{
 		addBipedNodeTracks(animation, node, parentPrefix, context, root, spawnBuild);
 		return;
 	}
+	const std::string ownPrefix = std::string(parentPrefix) + trackName(node, context) + ".";
 	addNodeTracks(animation, node, ownPrefix.c_str(), nullptr, spawnBuild, false);
 	for (int c = 0; c < node.NumberOfChildren(); ++c)
 		if (INode* child = node.GetChildNode(c))
@@ -650,7 +666,8 @@ void CExportVyx::addBipedNodeTracks(CAnimation& animation, INode& node, const ch
 		return;
 	}
 	const bool bodyBiped = isBipedBody(node);
-	const std::string prefix = root ? std::string(parentPrefix) : std::string(parentPrefix) + getName(node) + ".";
+	const std::string prefix =
+	    root ? std::string(parentPrefix) : std::string(parentPrefix) + trackName(node, context) + ".";
 	addNodeTracks(animation, node, prefix.c_str(), context, spawnBuild, bodyBiped);
 	for (int c = 0; c < node.NumberOfChildren(); ++c)
 		if (INode* child = node.GetChildNode(c))

@@ -5,6 +5,7 @@
 
 #include "export_appdata.h"
 #include "export_vyx.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx/3d/skeleton_shape.h"
 #include "vyx/misc/debug.h"
 
@@ -136,7 +137,7 @@ INode* CExportVyx::getTopAncestor(INode& node)
 	return current;
 }
 
-INode* CExportVyx::getSkeletonRootBone(INode& node)
+INode* CExportVyx::getFirstSkinBone(INode& node)
 {
 	if (Modifier* mod = getModifier(node, SKIN_CLASSID))
 	{
@@ -149,7 +150,7 @@ INode* CExportVyx::getSkeletonRootBone(INode& node)
 			if (data.GetNumAssignedBones(p) > 0)
 			{
 				INode* bone = skin.skin()->GetBone(data.GetAssignedBone(p, 0));
-				return bone ? getTopAncestor(*bone) : nullptr;
+				return bone;
 			}
 		return nullptr;
 	}
@@ -174,10 +175,16 @@ INode* CExportVyx::getSkeletonRootBone(INode& node)
 			else if (IPhyBlendedRigidVertex* blended = vertex.blended())
 				bone = blended->GetNumberNodes() > 0 ? blended->GetNode(0) : nullptr;
 			if (bone)
-				return getTopAncestor(*bone);
+				return bone;
 		}
 	}
 	return nullptr;
+}
+
+INode* CExportVyx::getSkeletonRootBone(INode& node)
+{
+	INode* bone = getFirstSkinBone(node);
+	return bone ? getTopAncestor(*bone) : nullptr;
 }
 
 void CExportVyx::addSkeletonBindPos(INode& node, TBoneBindPoseMap& bindPoses)
@@ -257,13 +264,30 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 {
 	buildMesh.BonesNames.clear();
 	buildMesh.BonesNames.resize(skeletonMap.size());
+	// The bones named as the skeleton names them: in the order of their indices, the walk's.
+	std::vector<INode*> byIndex(skeletonMap.size());
 	for (const auto& entry : skeletonMap)
 	{
 		const bool inRange = entry.second >= 0 && size_t(entry.second) < buildMesh.BonesNames.size();
 		vxassert(inRange);
-		if (inRange && entry.first)
-			buildMesh.BonesNames[size_t(entry.second)] = getName(*entry.first);
+		if (inRange)
+			byIndex[size_t(entry.second)] = entry.first;
 	}
+	// Below the node the skeleton is to be exported from, as the walk from it names them; its
+	// walk meets them in the same order. Above, as the nodes are named.
+	INode* first = getFirstSkinBone(node);
+	INode* skeletonRoot = first ? SkeletonRootAbove(*first, _Ip ? _Ip->GetTime() : 0) : nullptr;
+	const auto below = [&](INode* n)
+	{
+		for (; n; n = n->GetParentNode())
+			if (n == skeletonRoot)
+				return true;
+		return false;
+	};
+	CBoneNames names;
+	for (size_t b = 0; b < byIndex.size(); ++b)
+		if (byIndex[b])
+			buildMesh.BonesNames[b] = below(byIndex[b]) ? names.take(getName(*byIndex[b])) : getName(*byIndex[b]);
 
 	// Each vertex's influences as (weight, bone); false when the vertex cannot be read.
 	typedef std::vector<std::pair<float, INode*>> TInfluences;
@@ -451,14 +475,30 @@ void CExportVyx::computeBoneTransform(INode& node, TimeValue time, CVector& scal
 	}
 }
 
+std::string CBoneNames::take(const std::string& name)
+{
+	if (_Taken.insert(name).second)
+		return name;
+	std::string second = name + "_Second";
+	if (_Taken.insert(second).second)
+		return second;
+	// Counted on from where the last one of the name stopped: a name repeated n times costs n tries.
+	uint32& next = _Next.try_emplace(name, 2).first->second;
+	for (;; ++next)
+		if (std::string numbered = second + std::to_string(next); _Taken.insert(numbered).second)
+		{
+			++next;
+			return numbered;
+		}
+}
+
 void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node, const TBoneBindPoseMap* bindPoses,
-                                      TInodePtrInt& nodeMap, std::set<std::string>& names, TimeValue time,
-                                      sint32& counter, sint32 father)
+                                      TInodePtrInt& nodeMap, CBoneNames& names, TimeValue time, sint32& counter,
+                                      sint32 father)
 {
 	const sint32 index = counter;
 	CBoneBase bone;
-	const std::string name = getName(node);
-	bone.BoneName = names.insert(name).second ? name : name + "_Second";
+	bone.BoneName = names.take(getName(node));
 	bone.FatherId = father;
 	nodeMap.insert(std::make_pair(&node, index));
 	bone.ScaleNotInherited = ignoresParentScale(node);
@@ -503,7 +543,7 @@ void CExportVyx::makeSkeletonShape(CSkeletonShape& skeletonShape, INode& node, T
                                    TInodePtrInt& nodeMap, TimeValue time)
 {
 	std::vector<CBoneBase> bones;
-	std::set<std::string> names;
+	CBoneNames names;
 	sint32 counter = 0;
 	collectSkeletonBones(bones, node, bindPoses, nodeMap, names, time, counter, -1);
 	skeletonShape.build(bones);

@@ -73,6 +73,19 @@ enum TScriptResult
 
 // A bone node and its skeleton index; a bone node and its bind pose.
 typedef std::map<INode*, VXMISC::sint32> TInodePtrInt;
+
+// The names the bones of one skeleton take, in the order of its walk, so that each has one of its
+// own: a node's name, else that name followed by "_Second", else by "_Second2", "_Second3"...
+class CBoneNames
+{
+public:
+	std::string take(const std::string& name);
+
+private:
+	std::set<std::string> _Taken;
+	// Per repeated name, the number its next "_Second" suffix tries.
+	std::map<std::string, VXMISC::uint32> _Next;
+};
 typedef std::map<INode*, VXMISC::CMatrix> TBoneBindPoseMap;
 
 // Where the UVs of one UV set come from, as a host texture map gives them.
@@ -404,6 +417,8 @@ public:
 		std::vector<CBipedNode> Nodes;
 		std::map<INode*, VXMISC::uint32> Index;
 		std::set<INode*> PosNodes;
+		// The names the walk's nodes took, as the skeleton of its top node names them.
+		CBoneNames Names;
 
 		void compileBiped();
 		const CBipedNode* getBipedNodeInfo(INode* node) const;
@@ -460,8 +475,8 @@ public:
 	                       TInodePtrInt& nodeMap, TimeValue time);
 	// The bones below node in pre-order; counter numbers them, father is node's father bone.
 	void collectSkeletonBones(std::vector<VX3D::CBoneBase>& bones, INode& node, const TBoneBindPoseMap* bindPoses,
-	                          TInodePtrInt& nodeMap, std::set<std::string>& names, TimeValue time,
-	                          VXMISC::sint32& counter, VXMISC::sint32 father);
+	                          TInodePtrInt& nodeMap, CBoneNames& names, TimeValue time, VXMISC::sint32& counter,
+	                          VXMISC::sint32 father);
 	static bool isBipedControlled(INode& node);
 	static bool ignoresParentScale(INode& node);
 	// The node named by the node's name and its scale-reference suffix; null without one.
@@ -474,6 +489,8 @@ public:
 	VXMISC::uint32 buildSkinning(VX3D::CMesh::CMeshBuild& buildMesh, const TInodePtrInt& skeletonMap, INode& node);
 	static bool hasSkinModifier(INode& node);
 	static void setSkinModifierEnabled(INode& node, bool enable);
+	// The bone the first vertex bound to a bone is bound to; null without one.
+	static INode* getFirstSkinBone(INode& node);
 	static INode* getSkeletonRootBone(INode& node);
 	// The ancestor right below the scene root; null for a node without parent.
 	static INode* getTopAncestor(INode& node);
