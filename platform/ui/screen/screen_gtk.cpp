@@ -2177,6 +2177,18 @@ gboolean onTopEntered(GtkWidget*, GdkEventCrossing*, gpointer data)
 	return FALSE;
 }
 
+// Escape pressed in a frame's window and taken by none of its widgets (the pointer over its menu,
+// tool bar or status line, the keyboard not given to its view): its view's, as the keys of the
+// frame in front go to its view there; the frame's number keys are its menu's.
+gboolean onFrameKey(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+	HWND frame = hwndOfData(data);
+	auto it = screen().Tops.find(frame);
+	if (event->keyval != GDK_KEY_Escape || it == screen().Tops.end() || !it->second.ViewWindow)
+		return FALSE;
+	return pressKey(it->second.ViewWindow, VK_ESCAPE) ? TRUE : FALSE;
+}
+
 bool isFrame(HWND hwnd)
 {
 	return dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(hwnd)) != nullptr;
@@ -2223,7 +2235,11 @@ void buildFrame(CTopView& top, HWND frame)
 	top.Line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
 	gtk_box_pack_end(GTK_BOX(box), top.Line, FALSE, FALSE, 0);
 	if (top.ViewWindow)
+	{
 		screen().Widgets[top.ViewWindow] = top.View;
+		// After the toolkit's own handling: an open menu's Escape and the focused widget's first.
+		g_signal_connect_after(top.Shell, "key-press-event", G_CALLBACK(onFrameKey), frame);
+	}
 	if (top.ToolBarWindow)
 		screen().Widgets[top.ToolBarWindow] = top.ToolBar;
 	if (top.StatusWindow)

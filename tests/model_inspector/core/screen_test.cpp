@@ -3,6 +3,7 @@
 // opened and edited on screen, its message boxes and file choosers answered there. Skipped
 // without a display.
 #include "particle_editor_fixture.h"
+#include "tool_screen_fixture.h"
 
 #if VYX_UI_SCREEN
 #include <gtk/gtk.h>
@@ -1383,6 +1384,27 @@ TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow
 	XDestroyWindow(x, native);
 	XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
 	XFlush(x);
+}
+
+// Escape pressed over the main window's menu, tool bar or status line, the keyboard not given to
+// the view (tool windows restored over it take the front at the start, or the pointer went into
+// one since): the view's, as the keys of the frame in front go to its view; it ends the loop.
+TEST_F(CToolScreenTest, EscapePressedOverTheMainWindowsBarsEndsTheLoop)
+{
+	GtkWidget* shell = widget<GtkWidget>(frame().m_hWnd);
+	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
+	int frames = 0;
+	CCallback callback;
+	callback.Post = [&]
+	{
+		if (++frames == 1)
+			pressKey(shell, GDK_KEY_Escape);
+		else if (frames == 10)
+			postKey(27); // not heard: the view's own Escape ends the loop
+	};
+	runLoop(callback);
+	// Pressed before the frame reads its input: that frame is the last.
+	EXPECT_EQ(frames, 1);
 }
 
 TEST_F(ViewerScreenTest, TipsShowWhereThePointerRests)

@@ -4,11 +4,13 @@
 
 #include "particle_editor_fixture.h"
 #include "particle_tree_ctrl.h"
+#include "viewer_files.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_playlist.h"
 #include "vyx/3d/animation_set.h"
 #include "vyx/3d/camera.h"
+#include "vyx/3d/particle_system_manager.h"
 #include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/ps_dot.h"
 #include "vyx/3d/scene.h"
@@ -273,6 +275,30 @@ TEST_F(StartStopTest, ReadOutsAreRewrittenOnlyOnChange)
 	ctl->goPreRender();
 	EXPECT_EQ(text(1380), "x");
 	EXPECT_EQ(text(1381), "System date : 1.26 s");
+}
+
+// On screen the viewer waits for input while nothing moves: the editor's systems move while they
+// play, not while stopped or paused (they keep their time); one opened as a shape plays by the
+// scene's clock.
+TEST_F(StartStopTest, OnlyPlayingSystemsKeepTheViewerDrawing)
+{
+	const VX3D::CParticleSystemManager& manager = VX3D::CVYXU::Scene->getParticleSystemManager();
+	// The editor's systems are in the scene.
+	ASSERT_GT(manager.getNumModels(), 0u);
+	const std::pair<TState, bool> cases[] = {{TState::Stopped, false},   {TState::PlayingOne, true},
+	                                         {TState::PausedOne, false}, {TState::PlayingAll, true},
+	                                         {TState::PausedAll, false}, {TState::Stopped, false}};
+	for (const auto& [state, plays] : cases)
+	{
+		ctl->stop();
+		reach(state);
+		EXPECT_EQ(particleSystemsPlay(manager), plays) << int(state);
+	}
+	ctl->stop();
+	std::vector<std::string> shapes = {writeParticleSystem(Dir, "fx.ps", false)};
+	ASSERT_TRUE(Viewer->loadMesh(shapes, ""));
+	frameOnce();
+	EXPECT_TRUE(particleSystemsPlay(manager));
 }
 
 TEST_F(StartStopTest, TheSpeedAppliesOnReleaseToEveryLoadedSystem)

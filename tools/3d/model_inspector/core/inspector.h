@@ -32,6 +32,7 @@ namespace VX3D
 {
 class CLandscape;
 class CLandscapeModel;
+class CParticleSystemManager;
 class CTextureFile;
 class CTileBank;
 class CTileVegetableDesc;
@@ -555,6 +556,8 @@ private:
 bool isWindowOrChild(VxWindowTag* parent, VxWindowTag* window);
 // Advances the scene and the cloud layer (nothing without a cloud layer); 0 ms: by the clock.
 void animateSceneAndClouds(VX3D::CCloudScape* clouds, VXMISC::uint64 elapsedMs);
+// Whether a particle system of the manager changes from one frame to the next by the clock.
+bool particleSystemsPlay(const VX3D::CParticleSystemManager& manager);
 // Its own file when it opens, else its bare name in the search paths, else itself.
 std::string findFileInPath(const std::string& name);
 // The running flag of the process.

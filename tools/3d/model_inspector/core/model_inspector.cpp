@@ -34,6 +34,8 @@
 #include "vyx/3d/mesh_mrm_skinned.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_manager.h"
+#include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/patch_rdr_pass.h"
 #include "vyx/3d/primitive_profile.h"
@@ -1199,13 +1201,22 @@ bool bendsInWind(VX3D::IShape* shape)
 }
 } // namespace
 
+bool particleSystemsPlay(const VX3D::CParticleSystemManager& manager)
+{
+	// A system moves on the scene's clock or on a time step of its own; the particle editor's
+	// stopped and paused ones take neither and stay as they are.
+	for (const VX3D::CParticleSystemModel* model : manager.getModelList())
+		if (model->isAutoGetEllapsedTimeEnabled() || model->getEllapsedTime() != 0.f)
+			return true;
+	return false;
+}
+
 bool CModelInspector::sceneMovesByItself() const
 {
 	VX3D::CScene* scene = CVYXU::Scene;
 	if (!scene)
 		return false;
-	// Particle systems, the editor's and the entries', play by the scene's clock.
-	if (scene->getParticleSystemManager().getNumModels() > 0)
+	if (particleSystemsPlay(scene->getParticleSystemManager()))
 		return true;
 	const bool wind = getGlobalWindPower() > 0.f;
 	if (wind && _VegetLandscape && _VegetEnabled && _VegetLandscape->getVisibility() != VX3D::CTransform::Hide)
