@@ -606,7 +606,7 @@ void IDerivedObject::AddModifier(Modifier* m, int before, ModContext* mc)
 	before = std::clamp(before, 0, int(_Mods.size()));
 	_Mods.insert(_Mods.begin() + before, m);
 	_Contexts.insert(_Contexts.begin() + before, std::unique_ptr<ModContext>(mc ? mc : new ModContext));
-	relink();
+	InsertReference(before + 1, m);
 	InvalidateResult(before, FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
@@ -617,7 +617,7 @@ void IDerivedObject::DeleteModifier(int i)
 	Modifier* m = _Mods[size_t(i)];
 	_Mods.erase(_Mods.begin() + i);
 	_Contexts.erase(_Contexts.begin() + i);
-	relink();
+	RemoveReference(i + 1);
 	delete m;
 	InvalidateResult(i - 1 < 0 ? 0 : i, FOREVER, PART_ALL, REFMSG_CHANGE);
 }
@@ -630,7 +630,7 @@ Modifier* IDerivedObject::ReleaseModifier(int i)
 	Modifier* m = _Mods[size_t(i)];
 	_Mods.erase(_Mods.begin() + i);
 	_Contexts.erase(_Contexts.begin() + i);
-	relink();
+	RemoveReference(i + 1);
 	InvalidateResult(i - 1 < 0 ? 0 : i, FOREVER, PART_ALL, REFMSG_CHANGE);
 	return m;
 }
