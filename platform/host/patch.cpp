@@ -45,9 +45,11 @@ bool liftTriangleEdges(const std::vector<PatchVert>& verts, const std::vector<Pa
 	return true;
 }
 
-template <class T> void resize(std::vector<T>& v, int& count, int n, BOOL keep)
+template <class T> void resize(std::vector<T>& v, int& count, int n, BOOL keep, const char* what)
 {
 	n = std::max(n, 0);
+	const size_t kept = keep ? std::min(v.size(), size_t(n)) : 0;
+	roomForMemory(itemBytes(size_t(n) - kept, sizeof(T)), "a patch mesh of " + std::to_string(n) + " " + what);
 	if (!keep)
 		v.clear();
 	v.resize(size_t(n));
@@ -178,27 +180,27 @@ IOResult TessApprox::Load(ILoad* l)
 
 BOOL PatchMesh::setNumVerts(int n, BOOL keep)
 {
-	resize(verts, numVerts, n, keep);
+	resize(verts, numVerts, n, keep, "vertices");
 	vertSel.SetSize(numVerts, keep);
 	return TRUE;
 }
 
 BOOL PatchMesh::setNumVecs(int n, BOOL keep)
 {
-	resize(vecs, numVecs, n, keep);
+	resize(vecs, numVecs, n, keep, "vectors");
 	return TRUE;
 }
 
 BOOL PatchMesh::setNumPatches(int n, BOOL keep)
 {
-	resize(patches, numPatches, n, keep);
+	resize(patches, numPatches, n, keep, "patches");
 	patchSel.SetSize(numPatches, keep);
 	return TRUE;
 }
 
 BOOL PatchMesh::setNumEdges(int n, BOOL keep)
 {
-	resize(edges, numEdges, n, keep);
+	resize(edges, numEdges, n, keep, "edges");
 	edgeSel.SetSize(numEdges, keep);
 	return TRUE;
 }

@@ -1744,6 +1744,19 @@ TEST_F(HostScript, SizesTurnIntoMemoryWithinTheHostsRoom)
 	fine.SetMeshSteps(1);
 	std::unique_ptr<Object> tri(fine.ConvertToType(0, triObjectClassID));
 	EXPECT_EQ(static_cast<TriObject*>(tri.get())->mesh.getNumFaces(), 100 * 8);
+	// Whatever sizes a mesh, a patch mesh grows within the room, or not at all.
+	{
+		const CObjectMemoryLimit limit(size_t(ResidentBytes()) + (size_t(16) << 20));
+		Mesh m;
+		PatchMesh pm;
+		EXPECT_THROW(m.setNumVerts(10000000), RuntimeError);
+		EXPECT_THROW(m.setNumFaces(10000000), RuntimeError);
+		EXPECT_THROW(pm.setNumPatches(1000000), RuntimeError);
+		EXPECT_THROW(pm.setNumVecs(1000000, TRUE), RuntimeError);
+		EXPECT_EQ(m.getNumVerts() + m.getNumFaces() + pm.numPatches + pm.numVecs, 0);
+		EXPECT_TRUE(m.setNumVerts(1000));
+		EXPECT_TRUE(pm.setNumPatches(1000));
+	}
 	Ip->ResetScene();
 	collectValues();
 }
