@@ -281,19 +281,48 @@ void ReferenceMaker::SetReference(int i, RefTargetHandle target)
 	if (old == target)
 		return;
 	_Refs[size_t(i)] = target;
-	// A maker counts once per target, however many of its slots point there.
-	if (old && --_SlotsOf[old] == 0)
-	{
-		_SlotsOf.erase(old);
-		auto& d = old->_Dependents;
-		d.erase(std::remove(d.begin(), d.end(), this), d.end());
-	}
+	uncountSlot(old);
+	countSlot(target);
+}
+
+// A maker counts once per target, however many of its slots point there.
+void ReferenceMaker::countSlot(RefTargetHandle target)
+{
 	if (target && _SlotsOf[target]++ == 0)
 	{
 		auto& d = target->_Dependents;
 		if (std::find(d.begin(), d.end(), this) == d.end())
 			d.push_back(this);
 	}
+}
+
+void ReferenceMaker::uncountSlot(RefTargetHandle target)
+{
+	if (target && --_SlotsOf[target] == 0)
+	{
+		_SlotsOf.erase(target);
+		auto& d = target->_Dependents;
+		d.erase(std::remove(d.begin(), d.end(), this), d.end());
+	}
+}
+
+void ReferenceMaker::InsertReference(int i, RefTargetHandle target)
+{
+	if (i < 0)
+		return;
+	if (size_t(i) > _Refs.size())
+		_Refs.resize(size_t(i), nullptr);
+	_Refs.insert(_Refs.begin() + i, target);
+	countSlot(target);
+}
+
+void ReferenceMaker::RemoveReference(int i)
+{
+	if (i < 0 || size_t(i) >= _Refs.size())
+		return;
+	RefTargetHandle old = _Refs[size_t(i)];
+	_Refs.erase(_Refs.begin() + i);
+	uncountSlot(old);
 }
 
 RefResult ReferenceMaker::ReplaceReference(int i, RefTargetHandle target)

@@ -1,11 +1,24 @@
 #include <algorithm>
+#include <string>
 
 #include "host/mesh.h"
+#include "host/script.h"
+
+namespace
+{
+// Refuses growing from `had` to n items of size each past the host's memory.
+void roomForGrowth(size_t had, int n, BOOL keep, size_t each, const char* what)
+{
+	const size_t kept = keep ? std::min(had, size_t(n)) : 0;
+	roomForMemory(itemBytes(size_t(n) - kept, each), "a mesh of " + std::to_string(n) + " " + what);
+}
+} // namespace
 
 BOOL Mesh::setNumVerts(int n, BOOL keep)
 {
 	if (n < 0)
 		return FALSE;
+	roomForGrowth(verts.size(), n, keep, sizeof(Point3), "vertices");
 	if (!keep)
 		verts.clear();
 	verts.resize(size_t(n));
@@ -19,6 +32,7 @@ BOOL Mesh::setNumFaces(int n, BOOL keep)
 {
 	if (n < 0)
 		return FALSE;
+	roomForGrowth(faces.size(), n, keep, sizeof(Face), "faces");
 	if (!keep)
 		faces.clear();
 	faces.resize(size_t(n));
@@ -91,6 +105,7 @@ void Mesh::setNumMapVerts(int ch, int n, BOOL keep)
 	MeshMap* m = slot(ch);
 	if (n < 0 || !m)
 		return;
+	roomForGrowth(m->tv.size(), n, keep, sizeof(UVVert), "map vertices");
 	if (!keep)
 		m->tv.clear();
 	m->tv.resize(size_t(n));
@@ -101,6 +116,7 @@ void Mesh::setNumMapFaces(int ch, int n, BOOL keep)
 	MeshMap* m = slot(ch);
 	if (n < 0 || !m)
 		return;
+	roomForGrowth(m->tf.size(), n, keep, sizeof(TVFace), "map faces");
 	if (!keep)
 		m->tf.clear();
 	m->tf.resize(size_t(n));

@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <climits>
+#include <memory>
 #include <typeinfo>
 
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/object.h"
+#include "host/script.h"
 #include "host/viewport.h"
 
 // Object channels
@@ -180,9 +183,10 @@ PatchObject::~PatchObject() = default;
 
 PatchObject::PatchObject(const PatchObject& from)
     : GeomObject(), IPatchOps(), IPatchSelect(), IPatchSelectData(), ISubMtlAPI(), AttachMatDlgUser(),
-      patch(from.patch), showMesh(from.showMesh), _Steps(from._Steps), _RenderSteps(from._RenderSteps),
-      _ViewTess(from._ViewTess), _ProdTess(from._ProdTess), _DispTess(from._DispTess), _ViewNormals(from._ViewNormals),
-      _ProdNormals(from._ProdNormals), _ViewWeld(from._ViewWeld), _ProdWeld(from._ProdWeld)
+      patch((RoomForPatchCopy(from.patch), from.patch)), showMesh(from.showMesh), _Steps(from._Steps),
+      _RenderSteps(from._RenderSteps), _ViewTess(from._ViewTess), _ProdTess(from._ProdTess), _DispTess(from._DispTess),
+      _ViewNormals(from._ViewNormals), _ProdNormals(from._ProdNormals), _ViewWeld(from._ViewWeld),
+      _ProdWeld(from._ProdWeld)
 {
 	Object::ShallowCopy(const_cast<PatchObject*>(&from), ALL_CHANNELS);
 	for (int i = 0; i < 3; ++i)
@@ -332,8 +336,19 @@ int PatchObject::CanConvertToType(Class_ID cid)
 void PatchObject::BuildMesh(Mesh& out, int steps)
 {
 	const int n = std::max(steps, 0) + 1; // cells a side
+	uint64_t quads = 0, tris = 0;
+	for (int pi = 0; pi < patch.numPatches; ++pi)
+		quads += patch.patches[size_t(pi)].type == PATCH_QUAD, tris += patch.patches[size_t(pi)].type == PATCH_TRI;
+	const uint64_t side = uint64_t(n), vertCount = quads * (side + 1) * (side + 1) + tris * (side + 1) * (side + 2) / 2,
+	               faceCount = (2 * quads + tris) * side * side;
+	// The mesh counts its vertices and faces in ints.
+	const bool fits = vertCount <= uint64_t(INT_MAX) && faceCount <= uint64_t(INT_MAX);
+	roomForMemory(fits ? itemBytes(vertCount, sizeof(Point3)) + itemBytes(faceCount, sizeof(Face)) : UINT64_MAX,
+	              "the mesh of " + std::to_string(quads + tris) + " patches at " + std::to_string(steps) + " steps");
 	std::vector<Point3> verts;
 	std::vector<Face> faces;
+	verts.reserve(size_t(vertCount));
+	faces.reserve(size_t(faceCount));
 	for (int pi = 0; pi < patch.numPatches; ++pi)
 	{
 		const Patch& p = patch.patches[size_t(pi)];
@@ -392,10 +407,10 @@ Object* PatchObject::ConvertToType(TimeValue, Class_ID cid)
 		return this;
 	if (cid != triObjectClassID)
 		return nullptr;
-	TriObject* t = CreateNewTriObject();
+	std::unique_ptr<TriObject> t(CreateNewTriObject());
 	BuildMesh(t->mesh, _Steps);
 	t->Object::ShallowCopy(this, ALL_CHANNELS);
-	return t;
+	return t.release();
 }
 
 Object* PatchObject::MakeShallowCopy(ChannelMask channels)
@@ -432,10 +447,10 @@ void PatchObject::FreeChannels(ChannelMask channels)
 
 Mesh* PatchObject::GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete)
 {
-	auto* m = new Mesh;
+	auto m = std::make_unique<Mesh>();
 	BuildMesh(*m, _RenderSteps);
 	needDelete = TRUE;
-	return m;
+	return m.release();
 }
 
 void PatchObject::GetCollapseTypes(Tab<Class_ID>& clist, Tab<TSTR*>& nlist)
@@ -591,7 +606,7 @@ void IDerivedObject::AddModifier(Modifier* m, int before, ModContext* mc)
 	before = std::clamp(before, 0, int(_Mods.size()));
 	_Mods.insert(_Mods.begin() + before, m);
 	_Contexts.insert(_Contexts.begin() + before, std::unique_ptr<ModContext>(mc ? mc : new ModContext));
-	relink();
+	InsertReference(before + 1, m);
 	InvalidateResult(before, FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
@@ -602,7 +617,7 @@ void IDerivedObject::DeleteModifier(int i)
 	Modifier* m = _Mods[size_t(i)];
 	_Mods.erase(_Mods.begin() + i);
 	_Contexts.erase(_Contexts.begin() + i);
-	relink();
+	RemoveReference(i + 1);
 	delete m;
 	InvalidateResult(i - 1 < 0 ? 0 : i, FOREVER, PART_ALL, REFMSG_CHANGE);
 }
@@ -615,7 +630,7 @@ Modifier* IDerivedObject::ReleaseModifier(int i)
 	Modifier* m = _Mods[size_t(i)];
 	_Mods.erase(_Mods.begin() + i);
 	_Contexts.erase(_Contexts.begin() + i);
-	relink();
+	RemoveReference(i + 1);
 	InvalidateResult(i - 1 < 0 ? 0 : i, FOREVER, PART_ALL, REFMSG_CHANGE);
 	return m;
 }
@@ -697,69 +712,79 @@ ObjectState IDerivedObject::Eval(TimeValue t, INode* node)
 		return ObjectState(_Cache.Obj.get());
 	if (_Evaluating)
 		return _Cache.Obj ? ObjectState(_Cache.Obj.get()) : base;
+	// An evaluation refused part way (memory) leaves the stack as it found it, free to try again.
+	struct CEvaluating
+	{
+		bool& Flag;
+		~CEvaluating() { Flag = false; }
+	};
 	_Evaluating = true;
+	const CEvaluating evaluating{_Evaluating};
 	++_Evaluations;
 	_Log.clear();
-	Object* cur = base.obj->MakeShallowCopy(ALL_CHANNELS);
-	if (!cur)
-	{
-		// A class that cannot copy itself goes up as triangles.
-		Object* tri =
-		    base.obj->CanConvertToType(triObjectClassID) ? base.obj->ConvertToType(t, triObjectClassID) : nullptr;
-		cur = tri && tri != base.obj ? tri : tri ? tri->MakeShallowCopy(ALL_CHANNELS) : nullptr;
-	}
-	if (!cur)
-	{
-		_Evaluating = false;
-		return base;
-	}
-	cur->LockChannels(ALL_CHANNELS);
+	Object* cur = nullptr;
 	Interval valid = FOREVER;
-	for (size_t i = _Mods.size(); i-- > 0;)
+	try
 	{
-		Modifier* m = _Mods[i];
-		if (!m->IsEnabled() || m->ChannelsChanged() == 0)
-			continue;
-		const Class_ID in = m->InputType();
-		if (!cur->IsSubClassOf(in) && !(in == defObjectClassID && cur->CanConvertToType(in)))
+		cur = base.obj->MakeShallowCopy(ALL_CHANNELS);
+		if (!cur)
 		{
-			if (!cur->CanConvertToType(in))
-			{
-				_Log.push_back(m->Name() + ": the input cannot become its input type");
-				continue;
-			}
-			Object* c = cur->ConvertToType(t, in);
-			if (!c)
-			{
-				_Log.push_back(m->Name() + ": the conversion failed");
-				continue;
-			}
-			if (c != cur)
-			{
-				c->SetChannelLocks(0);
-				delete cur;
-				cur = c;
-			}
-		}
-		cur->ReadyChannelsForMod(m->ChannelsChanged());
-		ObjectState os(cur);
-		m->ModifyObject(t, *_Contexts[i], &os, node);
-		if (os.obj && os.obj != cur)
-		{
-			if (os.obj == base.obj)
-				os.obj = os.obj->MakeShallowCopy(ALL_CHANNELS); // the base stays the stack's
-			delete cur;
-			cur = os.obj;
+			// A class that cannot copy itself goes up as triangles.
+			Object* tri =
+			    base.obj->CanConvertToType(triObjectClassID) ? base.obj->ConvertToType(t, triObjectClassID) : nullptr;
+			cur = tri && tri != base.obj ? tri : tri ? tri->MakeShallowCopy(ALL_CHANNELS) : nullptr;
 		}
 		if (!cur)
-			break;
-		valid &= m->LocalValidity(t);
+			return base;
+		cur->LockChannels(ALL_CHANNELS);
+		for (size_t i = _Mods.size(); i-- > 0;)
+		{
+			Modifier* m = _Mods[i];
+			if (!m->IsEnabled() || m->ChannelsChanged() == 0)
+				continue;
+			const Class_ID in = m->InputType();
+			if (!cur->IsSubClassOf(in) && !(in == defObjectClassID && cur->CanConvertToType(in)))
+			{
+				if (!cur->CanConvertToType(in))
+				{
+					_Log.push_back(m->Name() + ": the input cannot become its input type");
+					continue;
+				}
+				Object* c = cur->ConvertToType(t, in);
+				if (!c)
+				{
+					_Log.push_back(m->Name() + ": the conversion failed");
+					continue;
+				}
+				if (c != cur)
+				{
+					c->SetChannelLocks(0);
+					delete cur;
+					cur = c;
+				}
+			}
+			cur->ReadyChannelsForMod(m->ChannelsChanged());
+			ObjectState os(cur);
+			m->ModifyObject(t, *_Contexts[i], &os, node);
+			if (os.obj && os.obj != cur)
+			{
+				if (os.obj == base.obj)
+					os.obj = os.obj->MakeShallowCopy(ALL_CHANNELS); // the base stays the stack's
+				delete cur;
+				cur = os.obj;
+			}
+			if (!cur)
+				break;
+			valid &= m->LocalValidity(t);
+		}
+	}
+	catch (...)
+	{
+		delete cur;
+		throw;
 	}
 	if (!cur)
-	{
-		_Evaluating = false;
 		return base;
-	}
 	cur->UnlockChannels(ALL_CHANNELS);
 	valid &= cur->ObjectValidity(t);
 	retire();
@@ -782,7 +807,6 @@ ObjectState IDerivedObject::Eval(TimeValue t, INode* node)
 	_Cache.Time = t;
 	_Cache.Node = node;
 	_Cache.Valid = valid;
-	_Evaluating = false;
 	return ObjectState(_Cache.Obj.get());
 }
 

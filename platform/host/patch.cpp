@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "host/patch.h"
+#include "host/script.h"
 
 namespace
 {
@@ -44,9 +45,11 @@ bool liftTriangleEdges(const std::vector<PatchVert>& verts, const std::vector<Pa
 	return true;
 }
 
-template <class T> void resize(std::vector<T>& v, int& count, int n, BOOL keep)
+template <class T> void resize(std::vector<T>& v, int& count, int n, BOOL keep, const char* what)
 {
 	n = std::max(n, 0);
+	const size_t kept = keep ? std::min(v.size(), size_t(n)) : 0;
+	roomForMemory(itemBytes(size_t(n) - kept, sizeof(T)), "a patch mesh of " + std::to_string(n) + " " + what);
 	if (!keep)
 		v.clear();
 	v.resize(size_t(n));
@@ -177,27 +180,27 @@ IOResult TessApprox::Load(ILoad* l)
 
 BOOL PatchMesh::setNumVerts(int n, BOOL keep)
 {
-	resize(verts, numVerts, n, keep);
+	resize(verts, numVerts, n, keep, "vertices");
 	vertSel.SetSize(numVerts, keep);
 	return TRUE;
 }
 
 BOOL PatchMesh::setNumVecs(int n, BOOL keep)
 {
-	resize(vecs, numVecs, n, keep);
+	resize(vecs, numVecs, n, keep, "vectors");
 	return TRUE;
 }
 
 BOOL PatchMesh::setNumPatches(int n, BOOL keep)
 {
-	resize(patches, numPatches, n, keep);
+	resize(patches, numPatches, n, keep, "patches");
 	patchSel.SetSize(numPatches, keep);
 	return TRUE;
 }
 
 BOOL PatchMesh::setNumEdges(int n, BOOL keep)
 {
-	resize(edges, numEdges, n, keep);
+	resize(edges, numEdges, n, keep, "edges");
 	edgeSel.SetSize(numEdges, keep);
 	return TRUE;
 }
@@ -464,6 +467,7 @@ void PatchMesh::DeepCopy(const PatchMesh* from, DWORD_t channels)
 		return;
 	if (channels & PART_TOPO)
 	{
+		RoomForPatchCopy(*from);
 		// The structure, each element keeping its own position where it has one.
 		std::vector<PatchVert> v = from->verts;
 		std::vector<PatchVec> w = from->vecs;
@@ -1357,6 +1361,9 @@ void PatchMesh::ApplyUVWMap(int, float utile, float vtile, float wtile, int ufli
 
 PatchMesh QuadPatchMesh(const std::vector<Point3>& verts, const std::vector<std::array<int, 4>>& quads)
 {
+	// Two patches at most share an edge: at least two edges a patch.
+	roomForMemory(PatchMeshBytes(verts.size(), 8 * quads.size(), quads.size(), 2 * quads.size()),
+	              "a patch mesh of " + std::to_string(quads.size()) + " patches");
 	PatchMesh m;
 	const auto cornersOf = [](const std::array<int, 4>& v) { return v[3] < 0 ? 3 : 4; };
 	// The vectors leaving each vertex, found among its few: room for each edge it starts in either
@@ -1425,9 +1432,33 @@ PatchMesh QuadPatchMesh(const std::vector<Point3>& verts, const std::vector<std:
 	return m;
 }
 
+uint64_t PatchMeshBytes(uint64_t verts, uint64_t vecs, uint64_t patches, uint64_t edges)
+{
+	// A vertex lists about four vectors and four patches, a vector and an edge two patches.
+	const uint64_t parts[] = {itemBytes(verts, sizeof(PatchVert) + 8 * sizeof(int)),
+	                          itemBytes(vecs, sizeof(PatchVec) + 2 * sizeof(int)), itemBytes(patches, sizeof(Patch)),
+	                          itemBytes(edges, sizeof(PatchEdge) + 2 * sizeof(int))};
+	uint64_t sum = 0;
+	for (uint64_t b : parts)
+		sum = b > UINT64_MAX - sum ? UINT64_MAX : sum + b;
+	return sum;
+}
+
+void RoomForPatchCopy(const PatchMesh& mesh)
+{
+	roomForMemory(PatchMeshBytes(mesh.verts.size(), mesh.vecs.size(), mesh.patches.size(), mesh.edges.size()),
+	              "a copy of a patch mesh of " + std::to_string(mesh.patches.size()) + " patches");
+}
+
 PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep,
                         const std::function<float(float, float)>& height)
 {
+	{
+		const uint64_t x = uint64_t(std::max(xSegs, 0)), y = uint64_t(std::max(ySegs, 0));
+		const uint64_t patches = x * y, edges = x * (y + 1) + y * (x + 1);
+		roomForMemory(PatchMeshBytes((x + 1) * (y + 1), 2 * edges + 4 * patches, patches, edges),
+		              "a patch grid of " + std::to_string(x) + " by " + std::to_string(y) + " segments");
+	}
 	const int w = xSegs + 1;
 	const float xExtent = xStep * float(xSegs), yExtent = yStep * float(ySegs);
 	std::vector<Point3> verts;

@@ -388,6 +388,18 @@ TEST(HostCli, MemoryRunningOutIsTheFilesError)
 		for (int i = 0; i < 16; ++i)
 			script << statements;
 	}
+	// A small scene whose patch grid, at the most steps, makes a mesh of 850 MB when --list counts it.
+	ASSERT_EQ(runHere({VYX_HOST_EXE, "--script", "QuadPatch lengthsegs:40 widthsegs:40", "--save", "steps.vxs"}).Status,
+	          0);
+	{
+		std::ifstream in("steps.vxs", std::ios::binary);
+		std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		const std::string settings = "x 003020000000010000000500", most = "x 003020000000010000006400";
+		const size_t at = text.find(settings);
+		ASSERT_NE(at, std::string::npos);
+		text.replace(at, settings.size(), most);
+		std::ofstream("steps.vxs", std::ios::binary) << text;
+	}
 	struct CCase
 	{
 		const char* Limit; // in KiB
@@ -395,6 +407,7 @@ TEST(HostCli, MemoryRunningOutIsTheFilesError)
 		std::string Err;
 	} cases[] = {
 	    {"400000", {"--scene", "zero.vxs"}, "vyx_host: zero.vxs: not enough memory to read it\n"},
+	    {"400000", {"--scene", "steps.vxs", "--list"}, "vyx_host: --list: not enough memory\n"},
 	    {"400000",
 	     {"--script", "mergeMAXFile \"zero.vxs\""},
 	     "vyx_host: line 1: mergeMAXFile \"zero.vxs\": mergeMAXFile: zero.vxs: not enough memory to read it\n"},
@@ -412,6 +425,7 @@ TEST(HostCli, MemoryRunningOutIsTheFilesError)
 	}
 	std::filesystem::remove("zero.vxs");
 	std::filesystem::remove("many.ms");
+	std::filesystem::remove("steps.vxs");
 }
 
 TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)

@@ -294,6 +294,50 @@ TEST_F(HostPipeline, InputTypesReplacedObjectsAndClones)
 	EXPECT_EQ(count.N, 1);
 }
 
+// A stack references its base, then its modifiers from the top, whatever is added or taken where;
+// each modifier lists the stack among its dependents once, and one taken out no more.
+TEST(HostObject, AStackReferencesItsBaseAndModifiersInOrder)
+{
+	auto* base = new PatchObject;
+	IDerivedObject stack(base);
+	const auto holds = [&](const std::vector<CLift*>& mods)
+	{
+		ASSERT_EQ(stack.NumModifiers(), int(mods.size()));
+		ASSERT_EQ(stack.NumRefs(), int(mods.size()) + 1);
+		EXPECT_EQ(stack.GetReference(0), base);
+		for (size_t i = 0; i < mods.size(); ++i)
+		{
+			EXPECT_EQ(stack.GetModifier(int(i)), static_cast<Modifier*>(mods[i])) << i;
+			EXPECT_EQ(stack.GetReference(int(i) + 1), mods[i]) << i;
+			const auto& d = mods[i]->Dependents();
+			EXPECT_EQ(std::count(d.begin(), d.end(), &stack), 1) << i;
+		}
+	};
+	CLift *a = new CLift, *b = new CLift, *c = new CLift, *d = new CLift;
+	stack.AddModifier(a);
+	stack.AddModifier(b); // on top
+	stack.AddModifier(c, stack.NumModifiers());
+	stack.AddModifier(d, 1);
+	holds({b, d, a, c});
+	EXPECT_EQ(stack.ReleaseModifier(1), static_cast<Modifier*>(d));
+	EXPECT_TRUE(d->Dependents().empty());
+	holds({b, a, c});
+	stack.DeleteModifier(0);
+	stack.DeleteModifier(1);
+	holds({a});
+	stack.AddModifier(d, 5);
+	holds({a, d});
+	// A change of the base reaches every modifier; one of a modifier, those above it.
+	a->Heard.clear();
+	d->Heard.clear();
+	base->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+	EXPECT_EQ(a->Heard.size(), 1u);
+	EXPECT_EQ(d->Heard.size(), 1u);
+	d->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+	EXPECT_EQ(a->Heard.size(), 2u);
+	EXPECT_EQ(d->Heard.size(), 1u);
+}
+
 TEST(HostObject, PatchObjectInterfaces)
 {
 	PatchObject p;

@@ -1691,6 +1691,76 @@ TEST_F(HostScript, ObjectsAreMadeWithinTheHostsMemory)
 	collectValues();
 }
 
+// Sizes a script sets are checked against the host's memory where they turn into memory: making or
+// remaking a primitive, and converting a patch object to triangles, are refused before they take
+// it, each object left as it was.
+TEST_F(HostScript, SizesTurnIntoMemoryWithinTheHostsRoom)
+{
+	ASSERT_GT(ResidentBytes(), 0);
+	const auto refused = [](const std::string& script, const char* what)
+	{
+		const CObjectMemoryLimit limit(size_t(ResidentBytes()) + (size_t(16) << 20));
+		try
+		{
+			ExecuteScript(script);
+			ADD_FAILURE() << script << ": no error";
+		}
+		catch (const RuntimeError& e)
+		{
+			const std::string text = e.what();
+			EXPECT_NE(text.find("-- Too much memory: the host would hold "), std::string::npos) << text;
+			EXPECT_NE(text.find(what), std::string::npos) << text;
+			EXPECT_NE(text.find("; a script makes none past "), std::string::npos) << text;
+		}
+	};
+	const int before = Ip->GetRootNode()->NumberOfChildren();
+	refused("QuadPatch lengthsegs:200 widthsegs:200", "with a patch grid of 200 by 200 segments");
+	refused("Plane lengthsegs:1000 widthsegs:1000", "with a plane of 1000 by 1000 segments");
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), before);
+	// A size set keeps the object as it stood.
+	ExecuteScript("q = QuadPatch lengthsegs:2 widthsegs:100 name:\"Q\"");
+	refused("$Q.lengthsegs = 1000", "with a patch grid of 100 by 1000 segments");
+	EXPECT_EQ(ExecuteScript("$Q.lengthsegs")->to_int(), 2);
+	auto* q = static_cast<PatchObject*>(Ip->GetINodeByName("Q")->GetObjectRef());
+	EXPECT_EQ(q->patch.numPatches, 200);
+	// Triangles at the most steps: refused before any is made, the object and its stack unharmed.
+	const PatchMesh grid = QuadPatchGrid(10, 10, 1.f, 1.f);
+	PatchObject fine;
+	fine.patch = grid;
+	fine.SetMeshSteps(100);
+	{
+		const CObjectMemoryLimit limit(size_t(ResidentBytes()) + (size_t(16) << 20));
+		try
+		{
+			fine.ConvertToType(0, triObjectClassID);
+			ADD_FAILURE() << "no error";
+		}
+		catch (const RuntimeError& e)
+		{
+			EXPECT_NE(std::string(e.what()).find("with the mesh of 100 patches at 100 steps"), std::string::npos)
+			    << e.what();
+		}
+	}
+	fine.SetMeshSteps(1);
+	std::unique_ptr<Object> tri(fine.ConvertToType(0, triObjectClassID));
+	EXPECT_EQ(static_cast<TriObject*>(tri.get())->mesh.getNumFaces(), 100 * 8);
+	// Whatever sizes a mesh, a patch mesh grows within the room, or not at all.
+	{
+		const CObjectMemoryLimit limit(size_t(ResidentBytes()) + (size_t(16) << 20));
+		Mesh m;
+		PatchMesh pm;
+		EXPECT_THROW(m.setNumVerts(10000000), RuntimeError);
+		EXPECT_THROW(m.setNumFaces(10000000), RuntimeError);
+		EXPECT_THROW(pm.setNumPatches(1000000), RuntimeError);
+		EXPECT_THROW(pm.setNumVecs(1000000, TRUE), RuntimeError);
+		EXPECT_EQ(m.getNumVerts() + m.getNumFaces() + pm.numPatches + pm.numVecs, 0);
+		EXPECT_TRUE(m.setNumVerts(1000));
+		EXPECT_TRUE(pm.setNumPatches(1000));
+	}
+	Ip->ResetScene();
+	collectValues();
+}
+
 // An array literal is made once, as its statement runs: one that fits the budget is made whole,
 // one past it stops the script at its line before it holds more.
 TEST_F(HostScriptBudget, AnArrayLiteralTakesWhatItHoldsOnce)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -287,6 +288,44 @@ TEST_F(ZoneExportTest, ATrianglePatchIsRefusedByItsNumber)
 	EXPECT_TRUE(warned(message));
 	EXPECT_FALSE(warned("Invalid bind"));
 	EXPECT_EQ(Zone->getNumPatchs(), 0);
+}
+
+// A zone numbers the vertices of its patches in 16 bits: a patch on a vertex past them is refused
+// rather than written onto another vertex.
+TEST_F(ZoneExportTest, AVertexPastWhatAZoneNumbersIsRefused)
+{
+	for (const int first : {65532, 65533})
+	{
+		PatchMesh mesh = quadMesh({Unit});
+		// The quad's corners moved to the end of a long vertex list, every reference with them.
+		const int corners = mesh.numVerts;
+		mesh.setNumVerts(first + corners, TRUE);
+		for (int v = 0; v < corners; ++v)
+			mesh.verts[size_t(first + v)] = mesh.verts[size_t(v)];
+		for (int& v : mesh.patches[0].v)
+			v += first;
+		for (PatchEdge& e : mesh.edges)
+			e.v1 += first, e.v2 += first;
+		for (PatchVec& w : mesh.vecs)
+			if (w.vert >= 0)
+				w.vert += first;
+		FPatchMesh data(&mesh);
+		theListener().Clear();
+		const bool exported = exportMesh(mesh, data);
+		if (first + corners <= 65536)
+		{
+			EXPECT_TRUE(exported);
+			ASSERT_EQ(Patches.size(), 1u);
+			const uint16* base = Patches[0].BaseVertices;
+			EXPECT_EQ(*std::max_element(base, base + 4), 65535);
+			continue;
+		}
+		const std::string message = "Error: patch 1 has vertex 65537: a zone's patches have vertices 1 to 65536";
+		EXPECT_FALSE(exported);
+		EXPECT_EQ(theListener().Lines(), std::vector<std::string>{message});
+		EXPECT_TRUE(warned(message));
+		EXPECT_EQ(Zone->getNumPatchs(), 0);
+	}
 }
 
 TEST_F(ZoneExportTest, TripleEdgesAreRefused)

@@ -146,6 +146,33 @@ TEST_F(ConverterPluginTest, ConvertsHostPatchObjectsAtEveryEvaluation)
 	EXPECT_EQ(second->ClassID(), FENWAPATCHOBJ_CLASS_ID);
 }
 
+// The tiles of a big grid are counted against the host's memory before they are made: the
+// evaluation is refused with the host's message, and the stack evaluates again once there is room.
+TEST_F(ConverterPluginTest, AnEvaluationPastTheHostsMemoryIsRefused)
+{
+	INode* n = convertedNode("Land", QuadPatchGrid(100, 100, 1.f, 1.f));
+	{
+		struct CLimit
+		{
+			size_t Before = setObjectMemory(size_t(ResidentBytes()) + (size_t(24) << 20));
+			~CLimit() { setObjectMemory(Before); }
+		} limit;
+		try
+		{
+			n->EvalWorldState(0);
+			ADD_FAILURE() << "no error";
+		}
+		catch (const RuntimeError& e)
+		{
+			EXPECT_EQ(std::string(e.what()).rfind("-- Too much memory: the host would hold ", 0), 0) << e.what();
+		}
+	}
+	Object* o = n->EvalWorldState(0).obj;
+	ASSERT_NE(o, nullptr);
+	ASSERT_EQ(o->ClassID(), FENWAPATCHOBJ_CLASS_ID);
+	EXPECT_EQ(static_cast<FPO*>(o)->PatchData->getUIPatchSize(), 10000);
+}
+
 TEST_F(ConverterPluginTest, PassesLandscapePatchObjectsThrough)
 {
 	Modifier* m = newModifier();

@@ -198,7 +198,15 @@ public:
 	// The reference slot a reference stored at index i of an older file goes to.
 	virtual int RemapRefOnLoad(int i) { return i; }
 
+protected:
+	// Slot i set to target, the slots from i on moving one up; slot i removed, the later ones
+	// moving down. The other targets keep their count, so a long list changes by one slot.
+	void InsertReference(int i, RefTargetHandle target);
+	void RemoveReference(int i);
+
 private:
+	void countSlot(RefTargetHandle target);
+	void uncountSlot(RefTargetHandle target);
 	std::vector<RefTargetHandle> _Refs;
 	// How many slots point at each target: a maker of many slots is cleared in linear time.
 	std::unordered_map<RefTargetHandle, size_t> _SlotsOf;

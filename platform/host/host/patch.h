@@ -318,9 +318,16 @@ private:
 // direction, shared by the patches of an edge), interior vectors at the corners, linkages built.
 VXHOST_API PatchMesh QuadPatchMesh(const std::vector<Point3>& verts, const std::vector<std::array<int, 4>>& quads);
 
+// What a patch mesh of those counts takes at least, in bytes (its linkage lists at their usual
+// lengths), saturating.
+VXHOST_API uint64_t PatchMeshBytes(uint64_t verts, uint64_t vecs, uint64_t patches, uint64_t edges);
+// Refuses (roomForMemory) a copy of mesh past the host's memory.
+VXHOST_API void RoomForPatchCopy(const PatchMesh& mesh);
+
 // A grid of xSegs × ySegs quad patches, step apart, centred on the origin, counter-clockwise seen
 // from above; each vertex at the height height(x, y) gives it (x, y from the grid's corner, none:
-// flat), edge vectors a third along each edge, interior vectors at the corners.
+// flat), edge vectors a third along each edge, interior vectors at the corners. One past the host's
+// memory is refused before it is made (roomForMemory).
 VXHOST_API PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep,
                                    const std::function<float(float, float)>& height = nullptr);
 

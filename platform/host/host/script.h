@@ -62,6 +62,15 @@ VXHOST_API size_t valueBytes();
 constexpr size_t DefaultObjectMemory = size_t(8) << 30;
 // Sets it (DefaultObjectMemory at the start), giving the one before.
 VXHOST_API size_t setObjectMemory(size_t bytes);
+// Refuses (a RuntimeError naming what) an evaluation, a conversion or an export that would take
+// bytes more while the host would then hold more than setObjectMemory allows: an object a script
+// may make is checked again where its sizes turn into memory, before it is taken.
+VXHOST_API void roomForMemory(uint64_t bytes, const std::string& what);
+// The bytes of count items of size each, saturating rather than wrapping.
+constexpr uint64_t itemBytes(uint64_t count, uint64_t size)
+{
+	return size && count > UINT64_MAX / size ? UINT64_MAX : count * size;
+}
 // The resident bytes of a process, read from its statm file; 0 when it cannot be read.
 VXHOST_API long ResidentBytes(const std::string& statm = "/proc/self/statm");
 

@@ -2562,4 +2562,11 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 			*error = path + ": not enough memory to read it";
 		return false;
 	}
+	catch (const RuntimeError& e)
+	{
+		// A mesh of the model past the host's memory.
+		if (error)
+			*error = path + ": " + e.what();
+		return false;
+	}
 }

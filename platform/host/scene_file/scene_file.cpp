@@ -200,6 +200,14 @@ bool ReadSceneText(Interface* ip, const std::string& text, const std::string& so
 			*error = source + ": not enough memory to read it";
 		return false;
 	}
+	catch (const RuntimeError& e)
+	{
+		// An object of the file past the host's memory.
+		RunPostLoadCallbacks(nullptr);
+		if (error)
+			*error = source + ": " + e.what();
+		return false;
+	}
 	catch (...)
 	{
 		RunPostLoadCallbacks(nullptr);

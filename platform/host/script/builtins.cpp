@@ -200,6 +200,19 @@ size_t setObjectMemory(size_t bytes)
 	return std::exchange(HostScript::ObjectMemory, bytes);
 }
 
+void roomForMemory(uint64_t bytes, const std::string& what)
+{
+	// Below a mebibyte the check would cost more than it keeps: the next object made sees it.
+	if (bytes < (uint64_t(1) << 20))
+		return;
+	const uint64_t held = uint64_t(std::max(ResidentBytes(), 0L)), most = HostScript::ObjectMemory;
+	if (bytes <= most && held <= most - bytes)
+		return;
+	const uint64_t would = bytes > UINT64_MAX - held ? UINT64_MAX : held + bytes;
+	throw RuntimeError("-- Too much memory: the host would hold " + std::to_string(would) + " bytes with " + what +
+	                   "; a script makes none past " + std::to_string(most));
+}
+
 long ResidentBytes(const std::string& statm)
 {
 	char text[64] = {};

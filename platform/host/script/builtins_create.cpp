@@ -75,6 +75,9 @@ Mesh boxMesh(float length, float width, float height)
 // A plane of length × width on the origin, facing up, of lengthsegs × widthsegs quads.
 Mesh planeMesh(float length, float width, int ls, int ws)
 {
+	roomForMemory(itemBytes(uint64_t(ls + 1) * uint64_t(ws + 1), sizeof(Point3)) +
+	                  itemBytes(2 * uint64_t(ls) * uint64_t(ws), sizeof(Face)),
+	              "a plane of " + std::to_string(ls) + " by " + std::to_string(ws) + " segments");
 	Mesh m;
 	m.setNumVerts((ls + 1) * (ws + 1));
 	for (int y = 0; y <= ls; ++y)
@@ -235,6 +238,9 @@ PatchMesh patchesOfMesh(const Mesh& mesh)
 {
 	const int faces = mesh.getNumFaces();
 	std::map<std::pair<DWORD_t, DWORD_t>, std::pair<int, int>> hidden; // edge -> face, corner
+	// The map's nodes, a hidden edge or so a face.
+	roomForMemory(itemBytes(uint64_t(std::max(faces, 0)), 64),
+	              "the patches of a mesh of " + std::to_string(faces) + " faces");
 	for (int f = 0; f < faces; ++f)
 		for (int e = 0; e < 3; ++e)
 			if (!mesh.faces[size_t(f)].getEdgeVis(e))
@@ -435,11 +441,26 @@ bool setCreationParameter(Object* o, const std::string& name, Value* v)
 		throw TypeError(name.c_str(), v, &Float_class);
 	roomForObject(name);
 	const Keywords checked{{pb->GetParamDef(id).int_name, v}};
-	if (pb->GetParameterType(id) == TYPE_INT)
+	const bool whole = pb->GetParameterType(id) == TYPE_INT;
+	const int segs = whole ? pb->GetInt(id) : 0;
+	const float size = whole ? 0.f : pb->GetFloat(id);
+	if (whole)
 		pb->SetValue(id, 0, segments(checked, pb->GetParamDef(id).int_name, 1));
 	else
 		pb->SetValue(id, 0, extent(checked, pb->GetParamDef(id).int_name, 1.f));
-	remake(o, pb);
+	try
+	{
+		remake(o, pb);
+	}
+	catch (...)
+	{
+		// Refused (memory): the object keeps the size it is made to.
+		if (whole)
+			pb->SetValue(id, 0, segs);
+		else
+			pb->SetValue(id, 0, size);
+		throw;
+	}
 	o->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 	return true;
 }

@@ -1038,24 +1038,31 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		ip->SetCurFile(options.Model);
 	}
 	if (options.List)
-	{
-		std::set<INode*> bones;
-		collectBones(ip->GetRootNode(), bones);
-		std::set<INode*> skeletonRoots;
-		collectSkeletonRoots(ip->GetRootNode(), ip->GetTime(), skeletonRoots);
-		std::map<std::string, int> names;
-		countNames(ip->GetRootNode(), names);
-		listNodes(ip->GetRootNode(), bones, skeletonRoots, names);
-		for (size_t t = 0; t < takes.size(); ++t)
+		try
 		{
-			// Locale-free, to the hundredth of a second.
-			char seconds[48];
-			const auto end =
-			    std::to_chars(seconds, seconds + sizeof seconds - 1, takes[t].Seconds, std::chars_format::fixed, 2);
-			*end.ptr = '\0';
-			std::printf("take %zu\t%s\t%s s\n", t + 1, ShownName(takes[t].Name).c_str(), seconds);
+			std::set<INode*> bones;
+			collectBones(ip->GetRootNode(), bones);
+			std::set<INode*> skeletonRoots;
+			collectSkeletonRoots(ip->GetRootNode(), ip->GetTime(), skeletonRoots);
+			std::map<std::string, int> names;
+			countNames(ip->GetRootNode(), names);
+			listNodes(ip->GetRootNode(), bones, skeletonRoots, names);
+			for (size_t t = 0; t < takes.size(); ++t)
+			{
+				// Locale-free, to the hundredth of a second.
+				char seconds[48];
+				const auto end =
+				    std::to_chars(seconds, seconds + sizeof seconds - 1, takes[t].Seconds, std::chars_format::fixed, 2);
+				*end.ptr = '\0';
+				std::printf("take %zu\t%s\t%s s\n", t + 1, ShownName(takes[t].Name).c_str(), seconds);
+			}
 		}
-	}
+		catch (const std::exception& e)
+		{
+			// Counting a node's triangles makes its mesh, which may not fit.
+			std::fflush(stdout);
+			return fail("--list: " + userWhat(e));
+		}
 	int inlineScripts = 0;
 	const bool severalInline =
 	    std::count_if(options.Scripts.begin(), options.Scripts.end(), [](const CScript& s) { return !s.FromFile; }) > 1;

@@ -120,6 +120,22 @@ int firstNonQuadPatch(const PatchMesh& mesh)
 	return -1;
 }
 
+// Why the zone cannot number the mesh's patches and corners, or empty: its records hold them in 16
+// bits, so that more would wrap into other patches' neighbours and vertices.
+std::string zoneNumberingFault(const PatchMesh& mesh)
+{
+	constexpr size_t Most = 65536;
+	if (mesh.patches.size() > Most)
+		return "Error: the zone would have " + std::to_string(mesh.patches.size()) + " patches: a zone holds at most " +
+		       std::to_string(Most);
+	for (size_t p = 0; p < mesh.patches.size(); ++p)
+		for (int v : mesh.patches[p].v)
+			if (size_t(v) >= Most)
+				return "Error: patch " + std::to_string(p + 1) + " has vertex " + std::to_string(v + 1) +
+				       ": a zone's patches have vertices 1 to " + std::to_string(Most);
+	return std::string();
+}
+
 // Whether the mesh (of quad patches) and its user data can be read without going out of either.
 bool consistent(const PatchMesh& mesh, const FPatchMesh& data)
 {
@@ -276,6 +292,12 @@ bool FPatchMesh::exportZone(INode* node, PatchMesh* patchMesh, CZone& zone, CZon
 	{
 		vxwarning("Invalid bind");
 		listenerPrint("Invalid bind");
+		return false;
+	}
+	if (const std::string text = zoneNumberingFault(mesh); !text.empty())
+	{
+		listenerPrint(text);
+		vxwarning("%s", text.c_str());
 		return false;
 	}
 

@@ -1,6 +1,7 @@
 #include "vyx_patch_mesh.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -272,6 +273,8 @@ void FPatchMesh::SetUIPatchSize(int n)
 {
 	n = std::max(0, n);
 	const size_t old = UIPatch->size();
+	if (size_t(n) > old)
+		roomForMemory(itemBytes(size_t(n) - old, sizeof(UI_PATCH)), "the tiles of " + std::to_string(n) + " patches");
 	UIPatch->resize(size_t(n));
 	for (size_t i = old; i < size_t(n); ++i)
 	{
@@ -1610,15 +1613,26 @@ void FPatchMesh::BuildMesh(TimeValue t, PatchMesh& patch, Mesh* mesh)
 	if (dirty & 0x3)
 	{
 		dirty |= 0x3;
-		int nv = 0, nf = 0;
+		uint64_t vertCount = 0, faceCount = 0;
 		for (int p = 0; p < patchCount; ++p)
 			if (drawn(p))
 			{
 				int nU, nV;
 				GetPatchTess(p, nU, nV);
-				nv += (nU + 1) * (nV + 1);
-				nf += 2 * nU * nV;
+				vertCount += uint64_t(nU + 1) * uint64_t(nV + 1);
+				faceCount += 2 * uint64_t(nU) * uint64_t(nV);
 			}
+		// A face, its map faces and its hit entry; a vertex, its map vertices (two a face in the tiled
+		// channel). The mesh counts them in ints.
+		uint64_t bytes = itemBytes(vertCount, sizeof(Point3)) + itemBytes(faceCount, sizeof(Face) + sizeof(int));
+		for (int c = 0; c <= lastChannel; ++c)
+			if (used[c])
+				bytes += itemBytes(faceCount, sizeof(TVFace)) +
+				         itemBytes(tiledChannel(c) ? 2 * faceCount : vertCount, sizeof(UVVert));
+		const bool fits = vertCount <= uint64_t(INT_MAX) && 2 * faceCount <= uint64_t(INT_MAX);
+		roomForMemory(fits ? bytes : UINT64_MAX,
+		              "the mesh of " + std::to_string(patchCount) + " patches at tile steps " + std::to_string(s));
+		const int nv = int(vertCount), nf = int(faceCount);
 		target.setNumVerts(nv, FALSE);
 		target.setNumFaces(nf, TRUE);
 		if (tiles)
