@@ -255,8 +255,18 @@ size_t utf8Length(const std::string& text, size_t i)
 	return n;
 }
 
-std::string escapeForDisplay(const std::string& text)
+std::string escapeForDisplay(const std::string& text, size_t limit)
 {
+	if (text.size() > limit)
+	{
+		// Cut between characters: a cut never falls inside a UTF-8 sequence.
+		size_t head = limit / 2, tail = text.size() - limit / 2;
+		while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xc0) == 0x80)
+			--head;
+		while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xc0) == 0x80)
+			++tail;
+		return escapeForDisplay(text.substr(0, head)) + "..." + escapeForDisplay(text.substr(tail));
+	}
 	static const char hex[] = "0123456789abcdef";
 	std::string shown;
 	shown.reserve(text.size());

@@ -787,7 +787,7 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 				// The stream's message names the file.
 				delete group;
 				warningBox(_MainFrame, e.what());
-				_GroupError = "its shape " + escapeForDisplay(name) + " cannot be read: " + e.what();
+				_GroupError = "its shape " + escapeForDisplay(name, ShownNameBytes) + " cannot be read: " + e.what();
 				return false;
 			}
 		}
@@ -810,7 +810,7 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 		else if (_ToldGreyTextures.insert(std::string(fileName) + '\n' + name).second)
 		{
 			std::fprintf(stderr, "%s: shape %s not found on the search paths: not drawn\n", fileName,
-			             escapeForDisplay(name).c_str());
+			             escapeForDisplay(name, ShownNameBytes).c_str());
 			if (std::find(_ShapesNotFound.begin(), _ShapesNotFound.end(), name) == _ShapesNotFound.end())
 				_ShapesNotFound.push_back(name);
 		}

@@ -195,12 +195,12 @@ std::vector<std::string> tileTextureFiles(const VX3D::CTileBank& bank)
 
 std::string greyTextureLine(const std::string& shapePath, const std::string& texture, const std::string& reason)
 {
-	return shapePath + ": texture " + escapeForDisplay(texture) + " " + reason + ": drawn grey";
+	return shapePath + ": texture " + escapeForDisplay(texture, ShownNameBytes) + " " + reason + ": drawn grey";
 }
 
 std::string greyAsAlphaTextureLine(const std::string& shapePath, const std::string& texture)
 {
-	return shapePath + ": texture " + escapeForDisplay(texture) +
+	return shapePath + ": texture " + escapeForDisplay(texture, ShownNameBytes) +
 	       " is a grey picture, which a shape takes as its alpha: drawn white (save it as RGB to draw its greys)";
 }
 
