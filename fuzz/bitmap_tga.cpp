@@ -31,8 +31,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 		bitmap.writeTGA(s, depth);
 		seeds.add(s);
 		// With a version 2 footer after the pixels.
-		const uint8 footer[26] = {0, 0, 0, 0, 0, 0, 0, 0, 'T', 'R', 'U', 'E', 'V', 'I', 'S',
-		                          'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
+		const uint8 footer[26] = {0,   0,   0,   0,   0,   0,   0,   0,   'T', 'R', 'U', 'E', 'V',
+		                          'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
 		s.serialBuffer(const_cast<uint8*>(footer), sizeof(footer));
 		seeds.add(s);
 	}

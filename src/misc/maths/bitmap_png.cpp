@@ -801,7 +801,8 @@ uint8 CBitmap::readPNG(IStream& f)
 	}
 	if (!ok)
 	{
-		_LoadFailure = io.Error ? std::string("PNG: the file ends before its image does") : "PNG: " + std::string(r.Failure);
+		_LoadFailure =
+		    io.Error ? std::string("PNG: the file ends before its image does") : "PNG: " + std::string(r.Failure);
 		if (io.Error)
 			std::rethrow_exception(io.Error);
 		vxwarning("%s", r.Failure);

@@ -709,14 +709,21 @@ TEST(TGA, DamagedFilesAreToldNotDrawnShifted)
 	    {"cut in the pixels", std::vector<uint8>(good.begin(), good.end() - 5),
 	     "TGA: its 4 x 2 pixels of 24 bits need 24 bytes where 19 remain after its image ID of 12 bytes: the file is "
 	     "cut short or its header damaged"},
-	    {"trailing bytes", [&] { auto b = good; b.push_back(0); return b; }(),
+	    {"trailing bytes",
+	     [&]
+	     {
+		     auto b = good;
+		     b.push_back(0);
+		     return b;
+	     }(),
 	     "TGA: its image ID of 12 bytes leaves 25 bytes for its 4 x 2 pixels of 24 bits, which take 24: its header "
 	     "is damaged"},
 	    {"run-length packet past the end", rle,
 	     "TGA: a run-length packet runs past the end of the file at pixel 4 of 8"},
 	    {"no picture header", withByte(good, 2, 7), "no TGA, PNG, JPEG or DDS header starts the file"},
 	    {"empty", {}, "the file is empty"},
-	    {"three bytes", std::vector<uint8>(good.begin(), good.begin() + 3), "the file is shorter than any picture's header"},
+	    {"three bytes", std::vector<uint8>(good.begin(), good.begin() + 3),
+	     "the file is shorter than any picture's header"},
 	    {"depth of another type", withByte(good, 16, 8), "TGA: pixel depth 8 does not fit image type 2"},
 	};
 	for (const Case& c : cases)

@@ -235,5 +235,6 @@ TEST_F(CViewerTest, ShapeTexturesAreFoundBesideUnderARemappedExtension)
 	EXPECT_EQ(findShapeTexture("first.dds", shape), (Dir / "shapes" / "First.TGA").string());
 	EXPECT_EQ(findShapeTexture("both.dds", shape), (Dir / "shapes" / "both.dds").string());
 	EXPECT_EQ(findShapeTexture("first.png", shape), "");
-	EXPECT_EQ(greyTextureReason("first.dds", shape, true), "cannot be read (the file is shorter than any picture's header)");
+	EXPECT_EQ(greyTextureReason("first.dds", shape, true),
+	          "cannot be read (the file is shorter than any picture's header)");
 }

@@ -493,9 +493,9 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	photo.insert(photo.begin() + 2, std::begin(exif), std::end(exif));
 	writeBytes("photo.jpg", photo);
 	VX3D::CMeshBase::CMeshBaseBuild base;
-	const char* maps[] = {"odd.tga",     "even.tga",  "gone.tga", "damaged.tga",   "odd.tga",   "skin.bmp",
-	                      "pal.tga",     "plain.dds", "inks.jpg", "jfif_inks.jpg", "photo.jpg", "long_id.tga",
-	                      "short_id.tga", "cut.tga",  "empty.tga", "folder.tga",   "bad\x1b[2J\xff.tga"};
+	const char* maps[] = {"odd.tga",      "even.tga",  "gone.tga",  "damaged.tga",   "odd.tga",           "skin.bmp",
+	                      "pal.tga",      "plain.dds", "inks.jpg",  "jfif_inks.jpg", "photo.jpg",         "long_id.tga",
+	                      "short_id.tga", "cut.tga",   "empty.tga", "folder.tga",    "bad\x1b[2J\xff.tga"};
 	for (const char* map : maps)
 	{
 		base.Materials.emplace_back();

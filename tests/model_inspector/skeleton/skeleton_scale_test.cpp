@@ -423,8 +423,9 @@ TEST_F(SkeletonScaleTest, DamagedScaleFilesChangeNothing)
 	// A file that cannot be opened is refused before reading, naming it and why.
 	std::filesystem::create_directory(Dir / "folder.scale");
 	std::ofstream(Dir / "empty.scale").close();
-	const std::pair<const char*, const char*> unopened[] = {
-	    {"none.scale", "No such file or directory"}, {"folder.scale", "it is a folder"}, {"empty.scale", "the file is empty"}};
+	const std::pair<const char*, const char*> unopened[] = {{"none.scale", "No such file or directory"},
+	                                                        {"folder.scale", "it is a folder"},
+	                                                        {"empty.scale", "the file is empty"}};
 	for (const auto& [name, why] : unopened)
 	{
 		Boxes.Calls.clear();

@@ -256,8 +256,9 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	// A file that cannot be opened is named with why; the pools stay.
 	std::filesystem::create_directory(Dir / "folder.wpf");
 	std::ofstream(Dir / "empty.wpf").close();
-	const std::pair<const char*, const char*> unopened[] = {
-	    {"none.wpf", "No such file or directory"}, {"folder.wpf", "it is a folder"}, {"empty.wpf", "the file is empty"}};
+	const std::pair<const char*, const char*> unopened[] = {{"none.wpf", "No such file or directory"},
+	                                                        {"folder.wpf", "it is a folder"},
+	                                                        {"empty.wpf", "the file is empty"}};
 	for (const auto& [name, why] : unopened)
 	{
 		VXUI::scriptFileDialog((Dir / name).string());

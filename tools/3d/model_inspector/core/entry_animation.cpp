@@ -427,8 +427,8 @@ void CModelInspector::loadAnimation(const char* fileName, uint32 instance)
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr,
-		              openForReadFailedText(fileName).c_str(), Title, MB_OK | MB_ICONWARNING);
+		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr, openForReadFailedText(fileName).c_str(), Title,
+		              MB_OK | MB_ICONWARNING);
 		return;
 	}
 	auto animation = std::make_unique<VX3D::CAnimation>();
@@ -444,8 +444,8 @@ void CModelInspector::loadSWT(const char* fileName, uint32 instance)
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr,
-		              openForReadFailedText(fileName).c_str(), Title, MB_OK | MB_ICONWARNING);
+		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr, openForReadFailedText(fileName).c_str(), Title,
+		              MB_OK | MB_ICONWARNING);
 		return;
 	}
 	auto weight = std::make_unique<VX3D::CSkeletonWeight>();

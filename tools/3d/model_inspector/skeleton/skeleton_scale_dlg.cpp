@@ -848,7 +848,8 @@ void CSkeletonScaleDlg::OnLoadScale()
 	if (!file.open(*path))
 	{
 		const std::string why = CFile::whyNotReadable(*path);
-		box(this, ("Failed to open file for read! Cannot read '" + *path + "'" + (why.empty() ? "" : ": " + why)).c_str());
+		box(this,
+		    ("Failed to open file for read! Cannot read '" + *path + "'" + (why.empty() ? "" : ": " + why)).c_str());
 		return;
 	}
 	loadSkelScaleFromStream(file);
