@@ -14,6 +14,11 @@ void read(const uint8_t* data, size_t size)
 	fillInput(s, data, size);
 	CBitmap bitmap;
 	bitmap.readTGA(s);
+	// The same bytes as a whole file: the loader's checks of the header against the file's size.
+	CMemStream whole(true);
+	fillInput(whole, data, size);
+	CBitmap loaded;
+	loaded.load(whole);
 }
 
 void writeSeeds(CFuzzSeeds& seeds)
@@ -24,6 +29,11 @@ void writeSeeds(CFuzzSeeds& seeds)
 		bitmap.resize(3, 2, depth == 8 ? CBitmap::Luminance : CBitmap::RGBA);
 		CMemStream s;
 		bitmap.writeTGA(s, depth);
+		seeds.add(s);
+		// With a version 2 footer after the pixels.
+		const uint8 footer[26] = {0,   0,   0,   0,   0,   0,   0,   0,   'T', 'R', 'U', 'E', 'V',
+		                          'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
+		s.serialBuffer(const_cast<uint8*>(footer), sizeof(footer));
 		seeds.add(s);
 	}
 }

@@ -615,6 +615,10 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	writeFloorFacingDown(Dir / "floor.shape");
 	writeBoxes(Dir / "nan.shape", {{CVector(std::nanf(""), 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeGroup(Dir / "gone.ig", {"gone.shape", "lost.shape"});
+	// Names from a damaged group: control bytes and broken UTF-8 shown as \xNN, a long one by its ends.
+	const std::string longName = std::string(300000, 'n') + ".shape";
+	writeGroup(Dir / "raw.ig", {"esc\x1b[2J\xff.shape", longName});
+	const std::string shownLong = std::string(128, 'n') + "..." + std::string(122, 'n') + ".shape";
 	// An entry left out of the scene is not drawn, and not looked for either.
 	writeGroup(Dir / "left.ig", {"box.shape", "floor.shape"}, {false, true});
 	// Nor is one of no shape, as a dummy's.
@@ -666,6 +670,13 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	         (Dir / "gone.ig").string() + ": shape lost.shape not found on the search paths: not drawn\n" +
 	         "vyx_host: " + png("gone") +
 	         ": nothing was drawn: shape gone.shape not found; shape lost.shape not found\n"},
+	    {{(Dir / "raw.ig").string()},
+	     "raw",
+	     1,
+	     (Dir / "raw.ig").string() + ": shape esc\\x1b[2J\\xff.shape not found on the search paths: not drawn\n" +
+	         (Dir / "raw.ig").string() + ": shape " + shownLong + " not found on the search paths: not drawn\n" +
+	         "vyx_host: " + png("raw") + ": nothing was drawn: shape esc\\x1b[2J\\xff.shape not found; shape " +
+	         shownLong + " not found\n"},
 	};
 	for (const auto& c : cases)
 	{

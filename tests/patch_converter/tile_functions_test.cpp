@@ -164,9 +164,11 @@ TEST_F(TileFunctionsTest, NoiseNumbersFromOne)
 
 TEST_F(TileFunctionsTest, BankLoadedFromTheSharedPath)
 {
-	// No path stored: silent.
+	// No path stored: the setting that is missing is named.
 	EXPECT_EQ(call("VyxLoadBank", {}), false_value);
-	EXPECT_TRUE(listened().empty());
+	EXPECT_EQ(listened(), "Error: no tile bank is named in the registry (\"Bank Path\" of "
+	                      "Software\\Trenic\\Tarvo\\Tile_Bench): choose one with VyxSetTileBank\n");
+	theListener().Clear();
 
 	// A bank without tiles: every tile is out of range.
 	EXPECT_EQ(call("VyxSetTileBank", {str(writeBank("empty.bank", 0))}), true_value);
@@ -199,10 +201,21 @@ TEST_F(TileFunctionsTest, BankErrorsArePrinted)
 	const std::string missing = path("missing.bank");
 	SetBankPathInRegistry(missing);
 	EXPECT_EQ(call("VyxLoadBank", {}), false_value);
-	EXPECT_EQ(listened(), "Error: can't open bank file " + missing + "\n");
+	EXPECT_EQ(listened(), "Error: can't open bank file " + missing + " (No such file or directory)\n");
+	theListener().Clear();
+	std::filesystem::create_directory(path("folder.bank"));
+	SetBankPathInRegistry(path("folder.bank"));
+	EXPECT_EQ(call("VyxLoadBank", {}), false_value);
+	EXPECT_EQ(listened(), "Error: can't open bank file " + path("folder.bank") + " (it is a folder)\n");
 
+	// A damaged bank leaves the one loaded before as it was.
 	const std::string good = bytes(writeBank("good.bank"));
-	const std::string damaged[] = {good.substr(0, good.size() / 2), "XXXX" + good.substr(4)};
+	SetBankPathInRegistry(path("good.bank"));
+	ASSERT_EQ(call("VyxLoadBank", {}), true_value);
+	const int tile = Bank.getTileSet(1)->getTile128(0) + 1;
+	ASSERT_EQ(call("VyxGetTileSet", {integer(tile)})->to_int(), 2);
+	const std::string damaged[] = {good.substr(0, good.size() / 2), "XXXX" + good.substr(4), good.substr(0, 3),
+	                               std::string()};
 	for (const std::string& data : damaged)
 	{
 		theListener().Clear();
@@ -210,7 +223,8 @@ TEST_F(TileFunctionsTest, BankErrorsArePrinted)
 		SetBankPathInRegistry(path("bad.bank"));
 		EXPECT_EQ(call("VyxLoadBank", {}), false_value);
 		EXPECT_EQ(listened().rfind("Error: ", 0), 0u) << listened();
-		EXPECT_GT(listened().size(), 8u);
+		EXPECT_NE(listened().find("bad.bank"), std::string::npos) << listened();
+		EXPECT_EQ(call("VyxGetTileSet", {integer(tile)})->to_int(), 2) << data.size();
 	}
 }
 

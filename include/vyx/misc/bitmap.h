@@ -137,6 +137,9 @@ public:
 
 	// Any supported image, chosen by its first four bytes; 0 when not recognised.
 	uint8 load(IStream& f, uint32 mipMapSkip = 0);
+	// Why the last load or read refused its file (0 or an exception), in a user's words and without
+	// the file's name ("TGA: ..."); empty when it read the file or did not say.
+	const std::string& getLoadFailure() const { return _LoadFailure; }
 	// The size from the header alone; 0 x 0 when unknown. The stream is left at its start.
 	static void loadSize(IStream& f, uint32& width, uint32& height);
 	static void loadSize(const std::string& path, uint32& width, uint32& height);
@@ -187,6 +190,7 @@ protected:
 	bool _GreyAsAlpha = true;
 	uint32 _Width = 0;
 	uint32 _Height = 0;
+	std::string _LoadFailure;
 
 private:
 	void makeFromBitPattern(const uint8 bitPattern[1024]);

@@ -96,6 +96,9 @@ public:
 	static bool isDirectory(const std::string& path);
 	// Can be opened for reading (false for a directory).
 	static bool isOpenable(const std::string& path);
+	// Why a CIFile cannot read path, in a user's words ("it is a folder", "the file is empty", the
+	// system's reason); empty when nothing stands in the way.
+	static std::string whyNotReadable(const std::string& path);
 	// A file that is neither plain nor a folder (a device, a pipe), links followed.
 	static bool isSpecialFile(const std::string& path);
 	// False, with errno, for a plain file the process may not write (read-only, say): a writer

@@ -58,6 +58,13 @@ std::string printableFromBytes(const std::vector<uint8>& bytes, bool limited);
 // (a stray, overlong or cut sequence).
 size_t utf8Length(const std::string& text, size_t i);
 
+// Text from a file as a message shows it: control bytes (but line ends and tabs) and broken UTF-8
+// as \xNN, the rest as it is; text longer than limit bytes shows its first and last limit / 2
+// around "...".
+std::string escapeForDisplay(const std::string& text, size_t limit = std::string::npos);
+// The limit for a name a file gives (a shape's, a texture's) in a message.
+constexpr size_t ShownNameBytes = 256;
+
 // The non-empty pieces of the text between occurrences of the separator (pieces is cleared).
 void splitStringNonEmpty(const std::string& text, const std::string& separator, std::vector<std::string>& pieces);
 void splitStringNonEmpty(const ucstring& text, const ucstring& separator, std::vector<ucstring>& pieces);

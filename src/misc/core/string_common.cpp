@@ -255,6 +255,45 @@ size_t utf8Length(const std::string& text, size_t i)
 	return n;
 }
 
+std::string escapeForDisplay(const std::string& text, size_t limit)
+{
+	if (text.size() > limit)
+	{
+		// Cut between characters: a cut never falls inside a UTF-8 sequence.
+		size_t head = limit / 2, tail = text.size() - limit / 2;
+		while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xc0) == 0x80)
+			--head;
+		while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xc0) == 0x80)
+			++tail;
+		return escapeForDisplay(text.substr(0, head)) + "..." + escapeForDisplay(text.substr(tail));
+	}
+	static const char hex[] = "0123456789abcdef";
+	std::string shown;
+	shown.reserve(text.size());
+	for (size_t i = 0; i < text.size();)
+	{
+		const unsigned char c = static_cast<unsigned char>(text[i]);
+		if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7f))
+		{
+			shown.push_back(char(c));
+			++i;
+		}
+		else if (const size_t n = utf8Length(text, i))
+		{
+			shown.append(text, i, n);
+			i += n;
+		}
+		else
+		{
+			shown += "\\x";
+			shown.push_back(hex[c >> 4]);
+			shown.push_back(hex[c & 15]);
+			++i;
+		}
+	}
+	return shown;
+}
+
 std::string printableFromBytes(const std::vector<uint8>& bytes, bool limited)
 {
 	if (bytes.empty())

@@ -27,6 +27,7 @@ struct TJpegError
 {
 	jpeg_error_mgr Pub;
 	jmp_buf Jump;
+	char Message[JMSG_LENGTH_MAX]; // the library's text of the error that stopped it
 };
 
 // State of one read or write: the stream and the transfer buffer.
@@ -51,7 +52,9 @@ struct TJpegDestination
 void jpgErrorExit(j_common_ptr cinfo)
 {
 	vxwarning("error while processing JPEG image");
-	longjmp(reinterpret_cast<TJpegError*>(cinfo->err)->Jump, 1);
+	TJpegError* error = reinterpret_cast<TJpegError*>(cinfo->err);
+	(*cinfo->err->format_message)(cinfo, error->Message);
+	longjmp(error->Jump, 1);
 }
 
 void jpgOutputMessage(j_common_ptr /* cinfo */)
@@ -288,7 +291,7 @@ bool decodeJpeg(TJpegRead* r)
 		std::free(r->Pixels);
 		r->Pixels = nullptr;
 		if (r->Failure == nullptr)
-			r->Failure = "failed to setjump";
+			r->Failure = r->Error.Message[0] ? r->Error.Message : "failed to setjump";
 		return false;
 	}
 	jpeg_create_decompress(&r->Info);
@@ -483,6 +486,7 @@ bool encodeJpeg(TJpegWrite* w)
 
 uint8 CBitmap::readJPG(IStream& f)
 {
+	_LoadFailure.clear();
 	if (!f.isReading())
 		return 0;
 	TJpegRead* r = static_cast<TJpegRead*>(std::calloc(1, sizeof(TJpegRead)));
@@ -495,6 +499,7 @@ uint8 CBitmap::readJPG(IStream& f)
 	const bool ok = decodeJpeg(r);
 	if (!ok)
 	{
+		_LoadFailure = std::string("JPEG: ") + (r->Failure ? r->Failure : "failed to read JPEG image");
 		vxwarning("%s", r->Failure ? r->Failure : "failed to read JPEG image");
 		std::free(r);
 		return 0;

@@ -1,5 +1,6 @@
 // Loading a CBitmap from any supported file by its first four bytes, and reading an image's size
 // from its header alone.
+#include <cstring>
 #include <typeinfo>
 
 #include "pixel_rows.h"
@@ -7,6 +8,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -46,6 +48,39 @@ uint32 readBigEndian16(IStream& f)
 	uint8 b[2];
 	f.serialBuffer(b, 2);
 	return (uint32(b[0]) << 8) | uint32(b[1]);
+}
+
+const char* const NoPictureHeader = "no TGA, PNG, JPEG or DDS header starts the file";
+
+// Where a TGA file's pixels end: its end, or before a version 2 footer and the areas it points
+// to; 0 when the stream's size is unknown. Leaves the stream where it found it.
+uint64 tgaPixelsEnd(IStream& f, uint64 pixelsStart)
+{
+	const uint32 size = f.getStreamSize();
+	const sint32 pos = f.getPos();
+	const uint32 FooterBytes = 26;
+	if (size == 0 || pos < 0)
+		return 0;
+	uint64 end = size;
+	if (size >= pixelsStart + FooterBytes && f.seek(sint32(size - FooterBytes), IStream::begin))
+	{
+		uint8 footer[FooterBytes];
+		f.serialBuffer(footer, FooterBytes);
+		if (std::memcmp(footer + 8, "TRUEVISION-XFILE.", 18) == 0)
+		{
+			end = size - FooterBytes;
+			for (uint32 at : {0u, 4u})
+			{
+				const uint32 offset = uint32(footer[at]) | uint32(footer[at + 1]) << 8 | uint32(footer[at + 2]) << 16 |
+				                      uint32(footer[at + 3]) << 24;
+				if (offset >= pixelsStart && offset < end)
+					end = offset;
+			}
+		}
+	}
+	if (!f.seek(pos, IStream::begin))
+		throw ESeekFailed();
+	return end;
 }
 
 void skip(IStream& f, uint32 count)
@@ -168,6 +203,7 @@ const uint8* bytesInMemory(IStream& f, uint32& available)
 uint8 CBitmap::load(IStream& f, uint32 mipMapSkip)
 {
 	vxassert(f.isReading());
+	_LoadFailure.clear();
 	if (!f.isReading())
 		return 0;
 	uint32 signature = 0;
@@ -178,6 +214,7 @@ uint8 CBitmap::load(IStream& f, uint32 mipMapSkip)
 	catch (const EStream&)
 	{
 		// Shorter than any image.
+		_LoadFailure = f.getStreamSize() == 0 ? "the file is empty" : "the file is shorter than any picture's header";
 		return 0;
 	}
 	if (signature == DDS_HEADER)
@@ -193,16 +230,40 @@ uint8 CBitmap::load(IStream& f, uint32 mipMapSkip)
 		uint8 idLength, colorMapType, imageType, colorMapEntrySize, depth, descriptor;
 		uint16 colorMapFirst, colorMapLength, xOrigin, yOrigin, width, height;
 		f.serial(idLength, colorMapType, imageType);
-		if (!isTGAType(imageType))
+		if (isTGAType(imageType))
+		{
+			f.serial(colorMapFirst, colorMapLength, colorMapEntrySize);
+			f.serial(xOrigin, yOrigin, width, height, depth);
+		}
+		if (!isTGAType(imageType) || !isTGADepth(depth))
+		{
+			_LoadFailure = NoPictureHeader;
 			return 0;
-		f.serial(colorMapFirst, colorMapLength, colorMapEntrySize);
-		f.serial(xOrigin, yOrigin, width, height, depth);
-		if (!isTGADepth(depth))
-			return 0;
+		}
 		f.serial(descriptor);
+		// A plain file's pixels fill it up to its footer: more bytes there mean an image ID length
+		// (or a colour map) shorter than what the file holds, whose pixels would show shifted.
+		const uint64 pixelBytes = uint64(width) * height * (depth / 8u);
+		const uint64 before = TGAHeaderBytes + uint64(idLength) +
+		                      (colorMapType != 0 ? uint64(colorMapLength) * ((colorMapEntrySize + 7u) / 8u) : 0);
+		const uint64 end = tgaPixelsEnd(f, before);
+		const bool depthFits = imageType == 3 ? depth == 8 : depth != 8;
+		if (imageType <= 3 && depthFits && end > before + pixelBytes)
+		{
+			_LoadFailure = toString("TGA: its image ID of %u bytes leaves %u bytes for its %u x %u pixels of %u bits, "
+			                        "which take %u: its header is damaged",
+			                        uint32(idLength), uint32(end - before), uint32(width), uint32(height),
+			                        uint32(depth), uint32(pixelBytes));
+			throw EInvalidDataStream(f, _LoadFailure);
+		}
+	}
+	catch (const EInvalidDataStream&)
+	{
+		throw;
 	}
 	catch (const EStream&)
 	{
+		_LoadFailure = NoPictureHeader;
 		return 0;
 	}
 	seekToStart(f);

@@ -4,6 +4,7 @@
 // armed the structure's jump buffer. Those frames hold only plain data, and the stream callbacks
 // catch the stream's exceptions, keep them and rethrow them once libpng has been left.
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <exception>
@@ -37,9 +38,17 @@ void setPNGWarning(png_structp /* png */, png_const_charp message)
 	vxwarning("%s", message ? message : "");
 }
 
+// The library's message, kept for the reader's failure where it gave a buffer.
+struct TPngMessage
+{
+	char Text[160];
+};
+
 void setPNGError(png_structp png, png_const_charp message)
 {
 	vxwarning("%s", message ? message : "");
+	if (auto* kept = static_cast<TPngMessage*>(png_get_error_ptr(png)))
+		std::snprintf(kept->Text, sizeof(kept->Text), "%s", message ? message : "");
 	png_longjmp(png, 1);
 }
 
@@ -101,6 +110,7 @@ struct TPngRead
 	uint32 Palette[256]; // for ExpandPalette: R G B A of each index, in memory order
 	uint64 DecodedLimit; // 0: not bounded
 	const char* Failure;
+	TPngMessage Library; // libpng's message of the error that stopped it
 };
 
 void freeRows(TPngRead* r)
@@ -118,7 +128,7 @@ bool failedPng(TPngRead* r)
 	freeRows(r);
 	png_destroy_read_struct(&r->Png, &r->Info, nullptr);
 	if (r->Failure == nullptr)
-		r->Failure = "failed to setjump";
+		r->Failure = r->Library.Text[0] ? r->Library.Text : "failed to setjump";
 	return false;
 }
 
@@ -431,7 +441,7 @@ void takeRow(png_structp png, png_row_infop info, png_bytep data)
 // The header and the transforms to 8-bit samples; the pixels are read by decodePngImage.
 bool decodePngHeader(TPngRead* r, TPngIo* io)
 {
-	r->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, setPNGError, setPNGWarning);
+	r->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r->Library, setPNGError, setPNGWarning);
 	if (r->Png == nullptr)
 	{
 		r->Failure = "failed to create the png read struct";
@@ -719,6 +729,7 @@ bool encodePng(TPngWrite* w, TPngIo* io)
 
 uint8 CBitmap::readPNG(IStream& f)
 {
+	_LoadFailure.clear();
 	if (!f.isReading())
 		return 0;
 	TPngIo io;
@@ -772,6 +783,7 @@ uint8 CBitmap::readPNG(IStream& f)
 		{
 			png_destroy_read_struct(&r.Png, &r.Info, nullptr);
 			vxwarning("%s", usable ? "not enough memory for the PNG image" : "unknown iColorType");
+			_LoadFailure = usable ? "PNG: not enough memory for the image" : "PNG: unknown colour type";
 			return 0;
 		}
 		// Rows of exactly the bitmap's pixels are decoded in place, others taken apart after.
@@ -789,6 +801,8 @@ uint8 CBitmap::readPNG(IStream& f)
 	}
 	if (!ok)
 	{
+		_LoadFailure =
+		    io.Error ? std::string("PNG: the file ends before its image does") : "PNG: " + std::string(r.Failure);
 		if (io.Error)
 			std::rethrow_exception(io.Error);
 		vxwarning("%s", r.Failure);

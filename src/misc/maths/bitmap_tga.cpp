@@ -11,6 +11,7 @@
 #include "pixel_rows.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -130,10 +131,17 @@ struct TTgaHeader
 
 uint8 CBitmap::readTGA(IStream& f)
 {
+	_LoadFailure.clear();
 	if (!f.isReading())
 		return 0;
 	if (!f.seek(0, IStream::begin))
 		throw ESeekFailed();
+	// Damage the header or the stream shows, told in the user's words and thrown.
+	const auto damaged = [&](const std::string& why)
+	{
+		_LoadFailure = "TGA: " + why;
+		throw EInvalidDataStream(f, _LoadFailure);
+	};
 
 	TTgaHeader header;
 	header.serial(f);
@@ -146,21 +154,36 @@ uint8 CBitmap::readTGA(IStream& f)
 	if (imageType != 2 && imageType != 3 && imageType != 10 && imageType != 11)
 	{
 		vxwarning("readTga : image type %u is not supported", uint32(imageType));
+		_LoadFailure = toString("TGA: image type %u is not supported", uint32(imageType));
 		return 0;
 	}
 	if (grey ? depth != 8 : (depth != 16 && depth != 24 && depth != 32))
 	{
 		vxwarning("readTga : pixel depth %u does not fit image type %u", uint32(depth), uint32(imageType));
+		_LoadFailure = toString("TGA: pixel depth %u does not fit image type %u", uint32(depth), uint32(imageType));
 		return 0;
 	}
 
+	// What the stream holds past the header, when its size is known.
+	const uint32 streamSize = f.getStreamSize();
+	const sint32 afterHeader = f.getPos();
+	const bool sized = streamSize != 0 && afterHeader >= 0 && uint32(afterHeader) <= streamSize;
+	uint64 left = sized ? streamSize - uint32(afterHeader) : 0;
+	if (sized && idLength > left)
+		damaged(toString("its image ID of %u bytes runs past the end of the file", uint32(idLength)));
+	left -= idLength;
 	skipBytes(f, idLength);
 	// The image types read here never index a colour map: a map that is present sits between the
 	// image ID and the pixels and is skipped whole.
 	if (colorMapType != 0)
 	{
 		vxinfo("readTga : color-map not supported");
-		skipBytes(f, uint32(colorMapLength) * ((uint32(colorMapEntrySize) + 7) / 8));
+		const uint32 mapBytes = uint32(colorMapLength) * ((uint32(colorMapEntrySize) + 7) / 8);
+		if (sized && mapBytes > left)
+			damaged(toString("its colour map of %u entries of %u bits runs past the end of the file",
+			                 uint32(colorMapLength), uint32(colorMapEntrySize)));
+		left -= mapBytes;
+		skipBytes(f, mapBytes);
 	}
 
 	const uint32 inBytes = depth / 8;
@@ -170,11 +193,18 @@ uint8 CBitmap::readTGA(IStream& f)
 	if (size > 0xffffffffu)
 	{
 		vxwarning("readTga : image of %u x %u is too large", uint32(width), uint32(height));
+		_LoadFailure = toString("TGA: image of %u x %u is too large", uint32(width), uint32(height));
 		return 0;
 	}
 	// The least input the header announces, refused before anything is allocated when the stream
-	// is shorter.
+	// is shorter: a file cut short, or an image ID or a colour map longer than the file holds.
 	const uint64 leastInput = runLength ? ((pixels + 127) / 128) * (1 + inBytes) : pixels * inBytes;
+	if (sized && leastInput > left)
+		damaged(toString("its %u x %u pixels of %u bits need ", uint32(width), uint32(height), uint32(depth)) +
+		        (runLength ? "at least " : "") +
+		        toString("%u bytes where %u remain after its image ID of %u bytes", uint32(leastInput), uint32(left),
+		                 uint32(idLength)) +
+		        (colorMapType != 0 ? " and its colour map" : "") + ": the file is cut short or its header damaged");
 	f.checkAvailableSize(uint32(leastInput));
 
 	const bool bottomUp = (descriptor & 0x20) == 0;
@@ -237,33 +267,41 @@ uint8 CBitmap::readTGA(IStream& f)
 		uint32 n = 0;
 		uint8 pixel[4];
 		uint8 decoded[4];
-		while (n < total)
+		try
 		{
-			uint8 packet;
-			f.serial(packet);
-			// A packet reaching past the last pixel is clipped to the image.
-			const uint32 count = std::min<uint32>((packet & 0x7f) + 1, total - n);
-			if (packet & 0x80)
+			while (n < total)
 			{
-				f.serialBuffer(pixel, inBytes);
-				if (grey)
-					decoded[0] = pixel[0];
-				else
-					decodeTrueColour(pixel, depth, decoded);
-				for (uint32 k = 0; k < count; ++k, ++n)
-					std::memcpy(out + size_t(n) * outBytes, decoded, outBytes);
-			}
-			else
-			{
-				for (uint32 k = 0; k < count; ++k, ++n)
+				uint8 packet;
+				f.serial(packet);
+				// A packet reaching past the last pixel is clipped to the image.
+				const uint32 count = std::min<uint32>((packet & 0x7f) + 1, total - n);
+				if (packet & 0x80)
 				{
 					f.serialBuffer(pixel, inBytes);
 					if (grey)
-						out[n] = pixel[0];
+						decoded[0] = pixel[0];
 					else
-						decodeTrueColour(pixel, depth, out + size_t(n) * 4);
+						decodeTrueColour(pixel, depth, decoded);
+					for (uint32 k = 0; k < count; ++k, ++n)
+						std::memcpy(out + size_t(n) * outBytes, decoded, outBytes);
+				}
+				else
+				{
+					for (uint32 k = 0; k < count; ++k, ++n)
+					{
+						f.serialBuffer(pixel, inBytes);
+						if (grey)
+							out[n] = pixel[0];
+						else
+							decodeTrueColour(pixel, depth, out + size_t(n) * 4);
+					}
 				}
 			}
+		}
+		catch (const EStream&)
+		{
+			// A file cut short (its own reader's exception): what was being read is told.
+			damaged(toString("a run-length packet runs past the end of the file at pixel %u of %u", n + 1, total));
 		}
 		if (bottomUp)
 			reverseRows(out, width * outBytes, height);

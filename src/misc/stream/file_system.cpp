@@ -117,6 +117,29 @@ bool CFile::isOpenable(const std::string& path)
 	return ok;
 }
 
+std::string CFile::whyNotReadable(const std::string& path)
+{
+	if (path.empty())
+		return "no file is named";
+	const int fd = ::open(toDiskPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd < 0)
+		return std::strerror(errno);
+	struct stat st;
+	const int statError = fstat(fd, &st) == 0 ? 0 : errno;
+	::close(fd);
+	if (statError)
+		return std::strerror(statError);
+	if (S_ISDIR(st.st_mode))
+		return "it is a folder";
+	if (!S_ISREG(st.st_mode))
+		return "it is no plain file";
+	if (st.st_size == 0)
+		return "the file is empty";
+	if (uint64(st.st_size) > 0xffffffffu)
+		return std::strerror(EFBIG);
+	return std::string();
+}
+
 bool CFile::createEmptyFile(const std::string& path)
 {
 	FILE* f = path.empty() ? nullptr : std::fopen(toDiskPath(path).c_str(), "wb");

@@ -37,28 +37,7 @@ std::set<std::string*>& liveErrorTexts()
 // the message, so control bytes (but line ends and tabs) and broken UTF-8 are shown as \xNN.
 void appendShown(std::string& text, const std::string& message)
 {
-	static const char hex[] = "0123456789abcdef";
-	for (size_t i = 0; i < message.size();)
-	{
-		const unsigned char c = static_cast<unsigned char>(message[i]);
-		if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7f))
-		{
-			text.push_back(char(c));
-			++i;
-		}
-		else if (const size_t n = utf8Length(message, i))
-		{
-			text.append(message, i, n);
-			i += n;
-		}
-		else
-		{
-			text += "\\x";
-			text.push_back(hex[c >> 4]);
-			text.push_back(hex[c & 15]);
-			++i;
-		}
-	}
+	text += escapeForDisplay(message);
 }
 
 void collectXmlError(void* ctx, const char* msg, ...)

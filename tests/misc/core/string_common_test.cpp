@@ -155,6 +155,31 @@ TEST(PrintableBytes, ReplacesAndLimits)
 	EXPECT_EQ(printableFromBytes(std::vector<uint8>(1001, 'x'), false).size(), 1001u);
 }
 
+TEST(EscapeForDisplay, ControlBytesAndBrokenUtf8AsHexLongTextCutBetweenCharacters)
+{
+	const struct
+	{
+		std::string Text, Shown;
+	} cases[] = {
+	    {"plain name.shape", "plain name.shape"},
+	    {"line\nand\ttab", "line\nand\ttab"},
+	    {"esc\x1b[2J bell\x07 del\x7f nul" + std::string(1, '\0'), "esc\\x1b[2J bell\\x07 del\\x7f nul\\x00"},
+	    {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+	    {"stray \xff cut \xc3 overlong \xc0\xaf", "stray \\xff cut \\xc3 overlong \\xc0\\xaf"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(escapeForDisplay(c.Text), c.Shown) << c.Text;
+	// A megabyte of name shows its two ends; a cut falls between the bytes of no character.
+	const std::string huge = std::string(1 << 20, 'a') + "\x01";
+	EXPECT_EQ(escapeForDisplay(huge, ShownNameBytes), std::string(128, 'a') + "..." + std::string(127, 'a') + "\\x01");
+	std::string accents;
+	for (int i = 0; i < 200; ++i)
+		accents += "\xc3\xa9";
+	const std::string cut = escapeForDisplay("x" + accents, 9);
+	EXPECT_EQ(cut, "x\xc3\xa9..." + std::string("\xc3\xa9\xc3\xa9"));
+	EXPECT_EQ(escapeForDisplay("short", 9), "short");
+}
+
 TEST(Split, NonEmptyPieces)
 {
 	std::vector<std::string> pieces = {"old"};

@@ -626,3 +626,116 @@ TEST(TGA, WriteRefusals)
 	VXTEST::CByteStream writing;
 	EXPECT_EQ(cannotRead.readTGA(writing), 0);
 }
+
+namespace
+{
+// A 4 x 2 RGB picture as the writer stores it at depth, then given an image ID of idBytes bytes.
+std::vector<uint8> writtenTGA(uint32 depth, uint8 idBytes)
+{
+	std::vector<CRGBA> px;
+	for (uint8 i = 0; i < 8; ++i)
+		px.push_back(CRGBA(uint8(30 * i), uint8(200 - 20 * i), uint8(7 * i), 255));
+	CBitmap b = rgbaBitmap(4, 2, px);
+	VXTEST::CByteStream out;
+	EXPECT_TRUE(b.writeTGA(out, depth));
+	std::vector<uint8> bytes = out.bytes();
+	bytes[0] = idBytes;
+	bytes.insert(bytes.begin() + CBitmap::TGAHeaderBytes, idBytes, uint8('I'));
+	return bytes;
+}
+
+// What load makes of the bytes: the depth read, or the failure it tells; the bitmap is unchanged
+// by a refusal.
+std::string loadFailure(const std::vector<uint8>& bytes)
+{
+	CBitmap b;
+	b.makeDummy();
+	CMemStream in(true);
+	in.fillFrom(bytes.data(), uint32(bytes.size()));
+	try
+	{
+		if (b.load(in) != 0)
+			return b.getLoadFailure().empty() ? "read" : "read, with a failure " + b.getLoadFailure();
+	}
+	catch (const EStream& e)
+	{
+		EXPECT_EQ(b.getLoadFailure().empty(), false) << e.what();
+	}
+	EXPECT_EQ(b.getWidth(), 32u);
+	return b.getLoadFailure().empty() ? "refused silently" : b.getLoadFailure();
+}
+} // namespace
+
+TEST(TGA, DamagedFilesAreToldNotDrawnShifted)
+{
+	const std::vector<uint8> good = writtenTGA(24, 12);
+	ASSERT_EQ(loadFailure(good), "read");
+	// With a version 2 footer (and an extension area it points to) the pixels end before them.
+	std::vector<uint8> footed = good;
+	const std::vector<uint8> extension(495, 0);
+	const uint32 at = uint32(footed.size());
+	footed.insert(footed.end(), extension.begin(), extension.end());
+	const uint8 offset[8] = {uint8(at), uint8(at >> 8), uint8(at >> 16), uint8(at >> 24), 0, 0, 0, 0};
+	footed.insert(footed.end(), offset, offset + 8);
+	const char signature[] = "TRUEVISION-XFILE.";
+	footed.insert(footed.end(), signature, signature + sizeof(signature));
+	EXPECT_EQ(loadFailure(footed), "read");
+
+	const auto withByte = [](std::vector<uint8> bytes, size_t at, uint8 value)
+	{
+		bytes[at] = value;
+		return bytes;
+	};
+	std::vector<uint8> mapped = good;
+	mapped[1] = 1;
+	mapped[5] = 0xff; // 255 entries of 24 bits
+	mapped[7] = 24;
+	const std::vector<uint8> rle = concat(tgaHeader(10, 4, 2, 24, 0), {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+	struct Case
+	{
+		const char* Name;
+		std::vector<uint8> Bytes;
+		std::string Failure;
+	} cases[] = {
+	    {"ID length grown", withByte(good, 0, 12 ^ 0x10),
+	     "TGA: its 4 x 2 pixels of 24 bits need 24 bytes where 8 remain after its image ID of 28 bytes: the file is "
+	     "cut short or its header damaged"},
+	    {"ID length shrunk", withByte(good, 0, 12 ^ 0x08),
+	     "TGA: its image ID of 4 bytes leaves 32 bytes for its 4 x 2 pixels of 24 bits, which take 24: its header "
+	     "is damaged"},
+	    {"ID past the end", withByte(good, 0, 0xff), "TGA: its image ID of 255 bytes runs past the end of the file"},
+	    {"colour map past the end", mapped,
+	     "TGA: its colour map of 255 entries of 24 bits runs past the end of the file"},
+	    {"cut in the pixels", std::vector<uint8>(good.begin(), good.end() - 5),
+	     "TGA: its 4 x 2 pixels of 24 bits need 24 bytes where 19 remain after its image ID of 12 bytes: the file is "
+	     "cut short or its header damaged"},
+	    {"trailing bytes",
+	     [&]
+	     {
+		     auto b = good;
+		     b.push_back(0);
+		     return b;
+	     }(),
+	     "TGA: its image ID of 12 bytes leaves 25 bytes for its 4 x 2 pixels of 24 bits, which take 24: its header "
+	     "is damaged"},
+	    {"run-length packet past the end", rle,
+	     "TGA: a run-length packet runs past the end of the file at pixel 4 of 8"},
+	    {"no picture header", withByte(good, 2, 7), "no TGA, PNG, JPEG or DDS header starts the file"},
+	    {"empty", {}, "the file is empty"},
+	    {"three bytes", std::vector<uint8>(good.begin(), good.begin() + 3),
+	     "the file is shorter than any picture's header"},
+	    {"depth of another type", withByte(good, 16, 8), "TGA: pixel depth 8 does not fit image type 2"},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(loadFailure(c.Bytes), c.Failure) << c.Name;
+
+	// The reader called alone tells the damage it sees the same way; bytes after the pixels are
+	// another record's there.
+	CBitmap alone;
+	VXTEST::CByteStream in(withByte(good, 0, 12 ^ 0x10));
+	EXPECT_THROW(alone.readTGA(in), EStream);
+	EXPECT_EQ(alone.getLoadFailure(), cases[0].Failure);
+	VXTEST::CByteStream more(concat(good, {1, 2, 3}));
+	EXPECT_EQ(alone.readTGA(more), 24);
+	EXPECT_EQ(alone.getLoadFailure(), "");
+}

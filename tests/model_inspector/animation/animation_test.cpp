@@ -535,8 +535,8 @@ TEST_F(AnimationTest, AnimationSetWindowAddsEveryAnimationAndWeightPicked)
 	VXUI::scriptFileDialogFiles(Dir.string(), {"upper.swt", "lower.swt"});
 	ASSERT_TRUE(VXUI::click(item(w, 1025)));
 	ASSERT_EQ(Boxes.Calls.size(), 2u);
-	EXPECT_NE(Boxes.Calls[0].Text.find("upper.swt for reading."), std::string::npos);
-	EXPECT_NE(Boxes.Calls[1].Text.find("lower.swt for reading."), std::string::npos);
+	EXPECT_NE(Boxes.Calls[0].Text.find("upper.swt for reading (No such file or directory)."), std::string::npos);
+	EXPECT_NE(Boxes.Calls[1].Text.find("lower.swt for reading (No such file or directory)."), std::string::npos);
 	const VXUI::CFileDialogCall& weights = VXUI::fileDialogCalls().back();
 	EXPECT_EQ(weights.DefaultExt, ".swt");
 	EXPECT_TRUE(weights.Flags & OFN_ALLOWMULTISELECT);

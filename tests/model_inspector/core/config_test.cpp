@@ -210,7 +210,8 @@ TEST_F(CViewerTest, ShapeTexturesAreFoundBesideThenOnThePathsWhateverTheirCase)
 		SCOPED_TRACE(c.Texture);
 		EXPECT_EQ(findShapeTexture(c.Texture, shape), c.Found.string());
 		// Found, these stand-ins are no pictures.
-		EXPECT_EQ(greyTextureReason(c.Texture, shape, true), c.Found.empty() ? TextureNotFound : "cannot be read");
+		EXPECT_EQ(greyTextureReason(c.Texture, shape, true),
+		          c.Found.empty() ? TextureNotFound : "cannot be read (the file is shorter than any picture's header)");
 	}
 	EXPECT_EQ(findShapeTexture("exact.TGA", (Dir / "empty" / "b.shape").string()), "");
 }
@@ -234,5 +235,6 @@ TEST_F(CViewerTest, ShapeTexturesAreFoundBesideUnderARemappedExtension)
 	EXPECT_EQ(findShapeTexture("first.dds", shape), (Dir / "shapes" / "First.TGA").string());
 	EXPECT_EQ(findShapeTexture("both.dds", shape), (Dir / "shapes" / "both.dds").string());
 	EXPECT_EQ(findShapeTexture("first.png", shape), "");
-	EXPECT_EQ(greyTextureReason("first.dds", shape, true), "cannot be read");
+	EXPECT_EQ(greyTextureReason("first.dds", shape, true),
+	          "cannot be read (the file is shorter than any picture's header)");
 }

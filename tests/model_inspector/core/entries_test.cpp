@@ -450,6 +450,24 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	writeMap("odd.tga", 211);
 	writeMap("even.tga", 64);
 	std::ofstream(Dir / "damaged.tga") << "not a picture";
+	// The writer's TGA given an image ID, then its ID length damaged: longer, shorter, cut.
+	{
+		VXMISC::CBitmap map;
+		map.resize(4, 4, VXMISC::CBitmap::RGBA);
+		VXMISC::CMemStream out;
+		ASSERT_TRUE(map.writeTGA(out, 24));
+		std::string bytes(reinterpret_cast<const char*>(out.buffer()), out.length());
+		bytes.insert(VXMISC::CBitmap::TGAHeaderBytes, "made by us");
+		for (const auto& [name, id] : {std::pair("long_id.tga", 10 ^ 0x20), std::pair("short_id.tga", 10 ^ 0x08)})
+		{
+			bytes[0] = char(id);
+			std::ofstream(Dir / name, std::ios::binary) << bytes;
+		}
+		bytes[0] = 10;
+		std::ofstream(Dir / "cut.tga", std::ios::binary) << bytes.substr(0, bytes.size() - 7);
+	}
+	std::ofstream(Dir / "empty.tga").close();
+	std::filesystem::create_directory(Dir / "folder.tga");
 	// A skin of another format, which the engine does not read: the line says so.
 	std::ofstream(Dir / "skin.bmp", std::ios::binary) << "BM" << std::string(60, '\0');
 	// And a colour-mapped TGA: its header, then a one-entry palette and one pixel.
@@ -475,8 +493,9 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	photo.insert(photo.begin() + 2, std::begin(exif), std::end(exif));
 	writeBytes("photo.jpg", photo);
 	VX3D::CMeshBase::CMeshBaseBuild base;
-	const char* maps[] = {"odd.tga", "even.tga",  "gone.tga", "damaged.tga",   "odd.tga",  "skin.bmp",
-	                      "pal.tga", "plain.dds", "inks.jpg", "jfif_inks.jpg", "photo.jpg"};
+	const char* maps[] = {"odd.tga",      "even.tga",  "gone.tga",  "damaged.tga",   "odd.tga",           "skin.bmp",
+	                      "pal.tga",      "plain.dds", "inks.jpg",  "jfif_inks.jpg", "photo.jpg",         "long_id.tga",
+	                      "short_id.tga", "cut.tga",   "empty.tga", "folder.tga",    "bad\x1b[2J\xff.tga"};
 	for (const char* map : maps)
 	{
 		base.Materials.emplace_back();
@@ -498,7 +517,8 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	    told,
 	    path + ": texture odd.tga is 211 x 211, not powers of 2, which the driver does not take: drawn grey\n" + path +
 	        ": texture gone.tga not found on the search paths: drawn grey\n" + path +
-	        ": texture damaged.tga cannot be read: drawn grey\n" + path +
+	        ": texture damaged.tga cannot be read (no TGA, PNG, JPEG or DDS header starts the file): drawn grey\n" +
+	        path +
 	        ": texture skin.bmp cannot be read (BMP is not a texture format the engine reads: convert it to TGA "
 	        "or PNG): drawn grey\n" +
 	        path +
@@ -512,7 +532,19 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	        "reads: save it as RGB): drawn grey\n" +
 	        path +
 	        ": texture photo.jpg cannot be read (JPEG that starts with no JFIF header, as a camera's photo does, is "
-	        "not a texture format the engine reads: save it with one, or as TGA or PNG): drawn grey\n");
+	        "not a texture format the engine reads: save it with one, or as TGA or PNG): drawn grey\n" +
+	        path +
+	        ": texture long_id.tga cannot be read (TGA: its 4 x 4 pixels of 24 bits need 48 bytes where 16 remain "
+	        "after its image ID of 42 bytes: the file is cut short or its header damaged): drawn grey\n" +
+	        path +
+	        ": texture short_id.tga cannot be read (TGA: its image ID of 2 bytes leaves 56 bytes for its 4 x 4 "
+	        "pixels of 24 bits, which take 48: its header is damaged): drawn grey\n" +
+	        path +
+	        ": texture cut.tga cannot be read (TGA: its 4 x 4 pixels of 24 bits need 48 bytes where 41 remain after "
+	        "its image ID of 10 bytes: the file is cut short or its header damaged): drawn grey\n" +
+	        path + ": texture empty.tga cannot be read (the file is empty): drawn grey\n" + path +
+	        ": texture folder.tga not found on the search paths: drawn grey\n" + path +
+	        ": texture bad\\x1b[2J\\xff.tga not found on the search paths: drawn grey\n");
 
 	// Shapes built in memory, as the export's View hands them over, in the bank or instanced: told
 	// by the name given, once each.
@@ -570,7 +602,7 @@ TEST_F(CViewerTest, TexturesDrawnGreyAreToldOnceByNameWithTheirShape)
 	          "House: texture night.tga not found on the search paths: drawn grey\n"
 	          "House: texture sky.tga not found on the search paths: drawn grey\n"
 	          "Pool: texture cloud.tga not found on the search paths: drawn grey\n"
-	          "Pool: texture damaged.tga cannot be read: drawn grey\n"
+	          "Pool: texture damaged.tga cannot be read (no TGA, PNG, JPEG or DDS header starts the file): drawn grey\n"
 	          "Pool: texture lake.tga not found on the search paths: drawn grey\n");
 
 	// The placeholder, not the picture.

@@ -1,6 +1,10 @@
 // The main frame: its stored settings, Reset camera's scene sphere, and the command states.
 #include "viewer_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "viewer_files.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/instance_group.h"
 #include "day_night_dlg.h"
@@ -190,4 +194,53 @@ TEST_F(CViewerTest, OpenLoadsTheGroupFirstThenAsksOnceForTheShapesSkeleton)
 	EXPECT_NE(Boxes.Calls[1].Text.find("b.shape"), std::string::npos);
 	EXPECT_NE(Boxes.Calls[2].Text.find("c.shape"), std::string::npos);
 	EXPECT_EQ(Boxes.Calls[2].Text.rfind("Can't open the file ", 0), 0u);
+}
+
+// Files that File > Open cannot read are named with why, and leave the scene as it was.
+TEST_F(CViewerTest, OpenTellsWhyAFileCannotBeReadAndKeepsTheScene)
+{
+	CModelInspector& viewer = open();
+	const std::string strip = VXMITEST::writeStrip(Dir, "strip.shape");
+	std::vector<std::string> first = {strip};
+	ASSERT_TRUE(viewer.loadMesh(first, ""));
+	ASSERT_EQ(viewer.getNumInstance(), 1u);
+	std::filesystem::create_directory(Dir / "folder.shape");
+	std::ofstream(Dir / "empty.shape").close();
+	std::string bytes;
+	{
+		std::ifstream in(strip, std::ios::binary);
+		bytes.assign(std::istreambuf_iterator<char>(in), {});
+	}
+	std::ofstream(Dir / "cut.shape", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+	std::filesystem::create_directory(Dir / "folder.ig");
+	const struct
+	{
+		const char* File;
+		std::string Told;
+	} cases[] = {
+	    {"folder.shape", "Can't open the file " + (Dir / "folder.shape").string() + " for reading (it is a folder)."},
+	    {"empty.shape", "Can't open the file " + (Dir / "empty.shape").string() + " for reading (the file is empty)."},
+	    {"cut.shape", "Read error in file '" + (Dir / "cut.shape").string() + "' (End of file?)"},
+	    {"folder.ig", "Can't open the file " + (Dir / "folder.ig").string() + " for reading (it is a folder)."},
+	};
+	for (const auto& c : cases)
+	{
+		Boxes.Calls.clear();
+		VXUI::scriptFileDialogFiles(Dir.string(), {c.File});
+		// A group alone asks for no skeleton.
+		if (std::string(c.File).find(".ig") == std::string::npos)
+			VXUI::scriptFileDialog(std::nullopt);
+		frame().runCommand(57601);
+		ASSERT_EQ(Boxes.Calls.size(), 1u) << c.File;
+		EXPECT_EQ(Boxes.Calls[0].Text.rfind(c.Told, 0), 0u) << Boxes.Calls[0].Text;
+		EXPECT_EQ(viewer.getNumInstance(), 1u) << c.File;
+	}
+	// A skeleton that cannot be read refuses the shapes opened with it.
+	Boxes.Calls.clear();
+	VXUI::scriptFileDialogFiles(Dir.string(), {"strip.shape"});
+	VXUI::scriptFileDialog((Dir / "empty.shape").string());
+	frame().runCommand(57601);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, cases[1].Told);
+	EXPECT_EQ(viewer.getNumInstance(), 1u);
 }

@@ -104,7 +104,7 @@ TEST_F(ParticleDlgTest, LoadReportsTheFirstFailureOnceAndActivatesTheFirstLoaded
 	ASSERT_FALSE(VXUI::fileDialogCalls().empty());
 	EXPECT_EQ(VXUI::fileDialogCalls().back().DefaultExt, ".pws");
 	EXPECT_EQ(skippable, 1);
-	EXPECT_NE(text.find("b.ps"), std::string::npos) << text;
+	EXPECT_NE(text.find("b.ps' not opened: No such file or directory"), std::string::npos) << text;
 	CParticleWorkspace* ws = editor().getWorkspace();
 	ASSERT_TRUE(ws);
 	EXPECT_EQ(ws->getFilename(), pws);

@@ -420,12 +420,22 @@ TEST_F(SkeletonScaleTest, DamagedScaleFilesChangeNothing)
 	          0u)
 	    << Boxes.Calls[0].Text;
 	EXPECT_EQ(skeleton().Bones[2].getScale(), CVector(1, 1, 1));
-	// A missing file is refused before reading.
-	Boxes.Calls.clear();
-	VXUI::scriptFileDialog((Dir / "none.scale").string());
-	ASSERT_TRUE(VXUI::click(item(1428)));
-	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text, "Failed to open file for read!");
+	// A file that cannot be opened is refused before reading, naming it and why.
+	std::filesystem::create_directory(Dir / "folder.scale");
+	std::ofstream(Dir / "empty.scale").close();
+	const std::pair<const char*, const char*> unopened[] = {{"none.scale", "No such file or directory"},
+	                                                        {"folder.scale", "it is a folder"},
+	                                                        {"empty.scale", "the file is empty"}};
+	for (const auto& [name, why] : unopened)
+	{
+		Boxes.Calls.clear();
+		const std::string path = (Dir / name).string();
+		VXUI::scriptFileDialog(path);
+		ASSERT_TRUE(VXUI::click(item(1428)));
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Text, "Failed to open file for read! Cannot read '" + path + "': " + why);
+	}
+	EXPECT_EQ(skeleton().Bones[2].getScale(), CVector(1, 1, 1));
 }
 
 TEST_F(SkeletonScaleTest, SkeletonSavesBakeTheScalesAndAFailedSaveKeepsTheFile)

@@ -1,6 +1,7 @@
 // The sound-animation editor's timeline over a sound-animation manager without a mixer.
 #include "viewer_fixture.h"
 
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -334,4 +335,22 @@ TEST_F(SoundAnimTest, MarkersAtTimesPastAnyPixelStayOffTheTimeline)
 	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONDOWN, 100, 40));
 	ASSERT_TRUE(VXUI::mouse(view.m_hWnd, WM_LBUTTONUP, 100, 40));
 	EXPECT_EQ(view.getSelectedMarker(), nullptr);
+}
+
+// A sound animation file that cannot be read is told once, naming it and why; its timeline
+// shows no marker.
+TEST_F(SoundAnimTest, ADamagedSoundAnimationFileIsToldOnce)
+{
+	std::ofstream(Dir / "a.sound_anim") << "<?xml version=\"1.0\"?><SOUNDANIMATION><MARKER time=";
+	VXMISC::CPath::addSearchPath(Dir.string(), false, false);
+	testing::internal::CaptureStderr();
+	CSoundAnimView& view = timeline({1.f});
+	view.refresh();
+	const std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(told.rfind("sound animation a cannot be read, its markers are not shown: ", 0), 0u) << told;
+	EXPECT_NE(told.find("a.sound_anim"), std::string::npos) << told;
+	EXPECT_EQ(told.find("sound animation a", 1), std::string::npos) << told;
+	ASSERT_EQ(view.getEntries().size(), 1u);
+	ASSERT_NE(view.getEntries()[0].Animation, nullptr);
+	EXPECT_EQ(view.getEntries()[0].Animation->getNumMarkers(), 0u);
 }

@@ -1,6 +1,7 @@
 // The water pool editor on the process-wide pool manager, emptied around each test.
 #include "viewer_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "ui/model.h"
@@ -252,9 +253,19 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 	EXPECT_EQ(Boxes.Calls.back().Text, "Unable to init xml stream from file : " + (Dir / "other.shape").string() +
 	                                       ": not a water pool bank (not an XML document)");
 	EXPECT_EQ(lines(), (std::vector<std::string>{"3 (sea)", "5 (pond)"}));
-	VXUI::scriptFileDialog((Dir / "none.wpf").string());
-	ASSERT_TRUE(VXUI::click(item(1205)));
-	EXPECT_EQ(Boxes.Calls.back().Text, "Unable to open file : " + (Dir / "none.wpf").string());
+	// A file that cannot be opened is named with why; the pools stay.
+	std::filesystem::create_directory(Dir / "folder.wpf");
+	std::ofstream(Dir / "empty.wpf").close();
+	const std::pair<const char*, const char*> unopened[] = {{"none.wpf", "No such file or directory"},
+	                                                        {"folder.wpf", "it is a folder"},
+	                                                        {"empty.wpf", "the file is empty"}};
+	for (const auto& [name, why] : unopened)
+	{
+		VXUI::scriptFileDialog((Dir / name).string());
+		ASSERT_TRUE(VXUI::click(item(1205)));
+		EXPECT_EQ(Boxes.Calls.back().Text, "Unable to open file : " + (Dir / name).string() + " (" + why + ")");
+		EXPECT_EQ(lines(), (std::vector<std::string>{"3 (sea)", "5 (pond)"}));
+	}
 	// A save that cannot be written keeps the old file.
 	VXUI::scriptFileDialog((Dir / "missing" / "x.wpf").string());
 	ASSERT_TRUE(VXUI::click(item(1206)));

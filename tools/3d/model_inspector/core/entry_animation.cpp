@@ -6,6 +6,7 @@
 
 #include "inspector.h"
 #include "main_frame.h"
+#include "message_helpers.h"
 #include "sound_anim_dlg.h"
 #include "sound_system.h"
 #include "vyx/3d/animation.h"
@@ -445,8 +446,8 @@ void CModelInspector::loadAnimation(const char* fileName, uint32 instance)
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr,
-		              toString("Can't open the file %s for reading.", fileName).c_str(), Title, MB_OK | MB_ICONWARNING);
+		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr, openForReadFailedText(fileName).c_str(), Title,
+		              MB_OK | MB_ICONWARNING);
 		return;
 	}
 	auto animation = std::make_unique<VX3D::CAnimation>();
@@ -462,8 +463,8 @@ void CModelInspector::loadSWT(const char* fileName, uint32 instance)
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr,
-		              toString("Can't open the file %s for reading.", fileName).c_str(), Title, MB_OK | MB_ICONWARNING);
+		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr, openForReadFailedText(fileName).c_str(), Title,
+		              MB_OK | MB_ICONWARNING);
 		return;
 	}
 	auto weight = std::make_unique<VX3D::CSkeletonWeight>();

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "main_frame.h"
+#include "message_helpers.h"
 #include "scheme_manager.h"
 #include "shape_textures.h"
 #include "sound_anim_dlg.h"
@@ -681,7 +682,7 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 		CIFile file;
 		if (!file.open(skeleton))
 		{
-			warningBox(_MainFrame, toString("Can't open the file %s for reading.", skeleton));
+			warningBox(_MainFrame, openForReadFailedText(skeleton));
 			return false;
 		}
 		try
@@ -704,7 +705,7 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 		CIFile file;
 		if (!file.open(name))
 		{
-			warningBox(_MainFrame, toString("Can't open the file %s for reading.", name.c_str()));
+			warningBox(_MainFrame, openForReadFailedText(name));
 			continue;
 		}
 		VX3D::IShape* shape = nullptr;
@@ -755,7 +756,7 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		warningBox(_MainFrame, toString("Can't open the file %s for reading.", fileName));
+		warningBox(_MainFrame, openForReadFailedText(fileName));
 		return false;
 	}
 	auto* group = new VX3D::CInstanceGroup;
@@ -788,7 +789,7 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 				// The stream's message names the file.
 				delete group;
 				warningBox(_MainFrame, e.what());
-				_GroupError = "its shape " + name + " cannot be read: " + e.what();
+				_GroupError = "its shape " + escapeForDisplay(name, ShownNameBytes) + " cannot be read: " + e.what();
 				return false;
 			}
 		}
@@ -810,7 +811,8 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 			tellGreyTextures(*shape, path.empty() ? name : path);
 		else if (_ToldGreyTextures.insert(std::string(fileName) + '\n' + name).second)
 		{
-			std::fprintf(stderr, "%s: shape %s not found on the search paths: not drawn\n", fileName, name.c_str());
+			std::fprintf(stderr, "%s: shape %s not found on the search paths: not drawn\n", fileName,
+			             escapeForDisplay(name, ShownNameBytes).c_str());
 			if (std::find(_ShapesNotFound.begin(), _ShapesNotFound.end(), name) == _ShapesNotFound.end())
 				_ShapesNotFound.push_back(name);
 		}

@@ -137,14 +137,19 @@ std::string greyPictureReason(const std::string& path, bool anySize, bool* grey,
 	CBitmap picture;
 	CIFile file;
 	uint8 loaded = 0;
+	// Why it is not read, in the reader's words.
+	std::string failure;
 	try
 	{
 		if (file.open(path))
 			loaded = picture.load(file);
+		else
+			failure = CFile::whyNotReadable(path);
 	}
-	catch (const EStream&)
+	catch (const EStream& e)
 	{
 		loaded = 0;
+		failure = e.what();
 	}
 	if (loaded == 0 || picture.getWidth() == 0 || picture.getHeight() == 0)
 	{
@@ -158,7 +163,11 @@ std::string greyPictureReason(const std::string& path, bool anySize, bool* grey,
 		catch (const EStream&)
 		{
 		}
-		return format.empty() ? std::string("cannot be read") : "cannot be read (" + format + ")";
+		if (format.empty())
+			format = !picture.getLoadFailure().empty() ? picture.getLoadFailure() : failure;
+		if (format.empty() && loaded != 0)
+			format = "a picture of no pixels";
+		return format.empty() ? std::string("cannot be read") : "cannot be read (" + escapeForDisplay(format) + ")";
 	}
 	if (grey)
 		*grey = picture.getPixelFormat() == CBitmap::Alpha;
@@ -186,12 +195,12 @@ std::vector<std::string> tileTextureFiles(const VX3D::CTileBank& bank)
 
 std::string greyTextureLine(const std::string& shapePath, const std::string& texture, const std::string& reason)
 {
-	return shapePath + ": texture " + texture + " " + reason + ": drawn grey";
+	return shapePath + ": texture " + escapeForDisplay(texture, ShownNameBytes) + " " + reason + ": drawn grey";
 }
 
 std::string greyAsAlphaTextureLine(const std::string& shapePath, const std::string& texture)
 {
-	return shapePath + ": texture " + texture +
+	return shapePath + ": texture " + escapeForDisplay(texture, ShownNameBytes) +
 	       " is a grey picture, which a shape takes as its alpha: drawn white (save it as RGB to draw its greys)";
 }
 

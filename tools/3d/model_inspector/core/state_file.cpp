@@ -127,7 +127,7 @@ void CModelInspector::serial(IStream& f)
 			{
 				const std::string path = savedFile(name);
 				if (path.empty())
-					box(_MainFrame, toString("Can't open the file %s for reading.", name.c_str()));
+					box(_MainFrame, openForReadFailedText(name));
 				else
 					loadAnimation(path.c_str(), uint32(instance));
 			}
@@ -135,7 +135,7 @@ void CModelInspector::serial(IStream& f)
 			{
 				const std::string path = savedFile(name);
 				if (path.empty())
-					box(_MainFrame, toString("Can't open the file %s for reading.", name.c_str()));
+					box(_MainFrame, openForReadFailedText(name));
 				else
 					loadSWT(path.c_str(), uint32(instance));
 			}
@@ -163,7 +163,7 @@ void CModelInspector::loadStateFile(const std::string& path)
 	CIFile file;
 	if (!file.open(path))
 	{
-		box(_MainFrame, toString("Can't open the file %s for reading.", path.c_str()));
+		box(_MainFrame, openForReadFailedText(path));
 		return;
 	}
 	try

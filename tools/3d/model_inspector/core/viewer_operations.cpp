@@ -21,6 +21,7 @@
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/viewport.h"
 #include "vyx/3d/vyx_u.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -260,7 +261,7 @@ std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool
 	std::string why;
 	auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
 	for (const std::string& shape : _ShapesNotFound)
-		add("shape " + shape + " not found");
+		add("shape " + escapeForDisplay(shape, ShownNameBytes) + " not found");
 	for (const std::string& group : _GroupsDrawingNothing)
 		add(group);
 	for (const CInstanceEntry* e : _Instances)

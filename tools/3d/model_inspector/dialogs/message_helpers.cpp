@@ -22,6 +22,12 @@ std::string fileErrorText(const std::exception& e)
 	return text;
 }
 
+std::string openForReadFailedText(const std::string& path)
+{
+	const std::string why = VXMISC::CFile::whyNotReadable(path);
+	return "Can't open the file " + path + " for reading" + (why.empty() ? std::string() : " (" + why + ")") + ".";
+}
+
 std::string openForWriteFailedText(const std::string& path, int error)
 {
 	return "Failed to open file for write! Cannot write '" + path + "'" +

@@ -137,6 +137,16 @@ void CParticleWorkspace::CNode::adopt(CParticleSystemModel* psm, CShapeBank* ban
 	_Modified = false;
 }
 
+namespace
+{
+// The engine's text of a file not opened, with why.
+std::string notOpenedText(const std::string& path)
+{
+	const std::string why = CFile::whyNotReadable(path);
+	return "File '" + path + "' not opened" + (why.empty() ? "" : ": " + why);
+}
+} // namespace
+
 bool CParticleWorkspace::CNode::loadPS()
 {
 	vxassert(_WS);
@@ -147,7 +157,7 @@ bool CParticleWorkspace::CNode::loadPS()
 		CIFile file;
 		const std::string path = getFullPath();
 		if (!file.open(path))
-			throw EFileNotOpened(path);
+			throw EFile(path, notOpenedText(path));
 		// So that the textures beside the system are found, as merging one finds them.
 		CPath::addSearchPath(CFile::getPath(path), false, true, nullptr);
 		CShapeStream ss;
@@ -525,7 +535,7 @@ void CParticleWorkspace::load()
 {
 	CIFile file;
 	if (!file.open(_Filename))
-		throw EFileNotOpened(_Filename);
+		throw EFile(_Filename, notOpenedText(_Filename));
 	CIXml xml;
 	xml.init(file);
 	serial(xml);

@@ -847,7 +847,9 @@ void CSkeletonScaleDlg::OnLoadScale()
 	CIFile file;
 	if (!file.open(*path))
 	{
-		box(this, "Failed to open file for read!");
+		const std::string why = CFile::whyNotReadable(*path);
+		box(this,
+		    ("Failed to open file for read! Cannot read '" + *path + "'" + (why.empty() ? "" : ": " + why)).c_str());
 		return;
 	}
 	loadSkelScaleFromStream(file);

@@ -11,6 +11,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/sheet_id.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/sound/sound_anim_manager.h"
 #include "vyx/sound/sound_anim_marker.h"
 #include "vyx/sound/sound_animation.h"
@@ -106,6 +107,9 @@ void CSoundAnimView::refresh()
 			catch (const Exception& e)
 			{
 				vxwarning("Couldn't find sound animation <%s>: %s", name.c_str(), e.what());
+				// Told once: the animation now stands for the file, without its markers.
+				std::fprintf(stderr, "sound animation %s cannot be read, its markers are not shown: %s\n",
+				             escapeForDisplay(name, ShownNameBytes).c_str(), escapeForDisplay(e.what()).c_str());
 			}
 			if (loaded == VXSOUND::CSoundAnimManager::NoId)
 				manager->createAnimation(name);

@@ -420,7 +420,9 @@ void CWaterPoolEditor::loadBank(const std::string& path)
 	CIFile f;
 	if (!f.open(path))
 	{
-		MessageBox(("Unable to open file : " + path).c_str(), Caption, MB_OK | MB_ICONWARNING);
+		const std::string why = CFile::whyNotReadable(path);
+		MessageBox(("Unable to open file : " + path + (why.empty() ? "" : " (" + why + ")")).c_str(), Caption,
+		           MB_OK | MB_ICONWARNING);
 		return;
 	}
 	try
@@ -466,7 +468,9 @@ void CWaterPoolEditor::saveBank(const std::string& path)
 	COFile f;
 	if (!f.open(path, false, false, true))
 	{
-		MessageBox(("Unable to open file : " + path).c_str(), Caption, MB_OK | MB_ICONWARNING);
+		const std::string why = CFile::whyNotReadable(path);
+		MessageBox(("Unable to open file : " + path + (why.empty() ? "" : " (" + why + ")")).c_str(), Caption,
+		           MB_OK | MB_ICONWARNING);
 		return;
 	}
 	try

@@ -122,18 +122,26 @@ Value* load_bank_cf(Value** arg_list, int count)
 	const CScriptArgs args(arg_list, count, "get_tile_count", nullptr, {});
 	const std::string path = GetBankPathFromRegistry();
 	if (path.empty())
-		return false_value;
+	{
+		const std::string why = std::string("no tile bank is named in the registry (\"Bank Path\" of ") +
+		                        TILE_BENCH_REGISTRY_KEY + "): choose one with VyxSetTileBank";
+		printToListener("Error: " + why + "\n");
+		return refused(why);
+	}
 	CIFile file;
 	if (!file.open(path))
 	{
-		printToListener("Error: can't open bank file " + path + "\n");
+		const std::string why = CFile::whyNotReadable(path);
+		printToListener("Error: can't open bank file " + path + (why.empty() ? "" : " (" + why + ")") + "\n");
 		return false_value;
 	}
 	try
 	{
-		// A failed read leaves the bank with what it read.
-		scriptBank().serial(file);
-		scriptBank().computeXRef();
+		// Read aside: a damaged file leaves the bank loaded before as it was.
+		VX3D::CTileBank read;
+		read.serial(file);
+		read.computeXRef();
+		scriptBank() = read;
 		scriptBankLoaded() = true;
 	}
 	catch (const Exception& e)
