@@ -471,6 +471,10 @@ TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
 		     {"--plugin", "--scene", "--import", "--list", "--script-file", "--state-dir", "--verbose"})
 			EXPECT_NE(r.Out.find(option), std::string::npos) << option;
 		EXPECT_EQ(r.Err, "");
+		// Each line whole on an 80-column terminal.
+		std::istringstream lines(r.Out);
+		for (std::string l; std::getline(lines, l);)
+			EXPECT_LE(l.size(), 80u) << l;
 	}
 }
 

@@ -278,6 +278,8 @@ TEST_F(ReadmeExamples, RunAsWrittenFromAnInstalledTree)
 	// No failed command (the shell stops at the first that fails), no warning box.
 	ASSERT_EQ(status, 0) << out;
 	EXPECT_EQ(out.find("[answer: "), std::string::npos) << out;
+	// The box's mesh as --list prints it, its fields as the README gives them.
+	EXPECT_NE(out.find("$'1'\tmesh\tparent $'box.obj'\t12 triangles\n"), std::string::npos) << out;
 	// Each shape's textures are where the viewer looks for them by the time it is exported.
 	EXPECT_EQ(out.find("not found on the search paths"), std::string::npos) << out;
 	const fs::path work = Home / "vyx-work";

@@ -158,6 +158,21 @@ TEST_F(StelvaneHostTest, AUtilityWithoutItsConfigurationNamesBothPlaces)
 	// The listener and the log keep the utility's own texts.
 	EXPECT_NE(bytes(dir / "host.out").find("Error: can't load the config file stelvane.cfg"), std::string::npos);
 	EXPECT_NE(bytes(dir / "log.log").find("Error loading the config file stelvane.cfg: "), std::string::npos);
+	// The settings' getters answer undefined, and fail the same way.
+	for (const std::string call : {"VyxKestGetCellSize()", "VyxKestGetSnap()"})
+	{
+		EXPECT_EQ(runHost(dir,
+		                  {"--plugin", VYX_PATCH_CONVERTER, "--plugin",
+		                   (dir / "plugin" / "stelvane_utility.so").string(), "--script", "print (" + call + ")"},
+		                  out),
+		          1)
+		    << out;
+		EXPECT_NE(bytes(dir / "host.out").find("\n" + call + ": undefined\nundefined\n"), std::string::npos);
+		EXPECT_EQ(bytes(dir / "host.err"),
+		          "vyx_host: line 1: " + call + ": reported an error: no stelvane.cfg: looked for " + own + ", then " +
+		              (dir / "plugin" / "stelvane.cfg").string() + "; copy the installed one (lib/stelvane.cfg) to " +
+		              own + " and edit it there\n");
+	}
 }
 
 // A utility installed deep, under folders of non-ASCII names past 256 bytes in all, reads the

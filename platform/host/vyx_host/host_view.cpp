@@ -38,15 +38,17 @@
 
 using namespace VXMISC;
 
-const char* const ViewUsage =
-    "  --up-axis y|z            with --import: the model's up axis (default: what the file says)\n"
-    "\nViewing exported files (a window, or headless with --shot):\n"
-    "  vyx_host --view [a.shape|fx.ps|fx.pws|g.ig ...] [--skeleton s.skel] [--anim a.anim]...\n"
-    "           [--shot out.png [--frame N] [--size WxH]]\n"
-    "  --view                   with no file: an empty scene (to build an effect in the particle editor)\n"
-    "  --shot out.png           headless: frame N (3 when not given) written as a PNG of W x H pixels\n"
-    "                           (800 x 600 when not given); frame N shows the animations at time\n"
-    "                           (N - 1) / F seconds, F the viewer's frame rate (30)\n";
+const char* const ViewUsage = "  --up-axis y|z            with --import: the model's up axis (default: what the\n"
+                              "                           file says)\n"
+                              "\nViewing exported files (a window, or headless with --shot):\n"
+                              "  vyx_host --view [a.shape|fx.ps|fx.pws|g.ig ...] [--skeleton s.skel]\n"
+                              "           [--anim a.anim]... [--shot out.png [--frame N] [--size WxH]]\n"
+                              "  --view                   with no file: an empty scene (to build an effect in\n"
+                              "                           the particle editor)\n"
+                              "  --shot out.png           headless: frame N (3 when not given) written as a PNG\n"
+                              "                           of W x H pixels (800 x 600 when not given); frame N\n"
+                              "                           shows the animations at time (N - 1) / F seconds, F\n"
+                              "                           the viewer's frame rate (30)\n";
 
 namespace
 {

@@ -156,16 +156,37 @@ const COption Options[] = {
      }},
 };
 
+// The text broken at spaces into lines of at most 80 columns (a terminal's width), each line after
+// the first indented by indent.
+std::string wrapped(const std::string& text, size_t indent)
+{
+	constexpr size_t Width = 80;
+	std::string out;
+	size_t start = 0;
+	while (text.size() - start > Width - (start ? indent : 0))
+	{
+		const size_t room = Width - (start ? indent : 0);
+		size_t cut = text.rfind(' ', start + room);
+		if (cut == std::string::npos || cut <= start)
+			break;
+		out += (start ? std::string(indent, ' ') : std::string()) + text.substr(start, cut - start) + "\n";
+		start = text.find_first_not_of(' ', cut);
+	}
+	return out + (start ? std::string(indent, ' ') : std::string()) + text.substr(start) + "\n";
+}
+
 std::string usage()
 {
-	std::string u = "usage: vyx_host [option]...\n"
-	                "Loads plug-ins, builds a scene, runs scripts in the host's evaluator and prints the listener.\n"
-	                "Exits 0 when every primitive call succeeded, 1 when one failed (each named on standard\n"
-	                "error), 2 on a wrong command line.\n\n";
+	std::string u = "usage: vyx_host [option]...\n" +
+	                wrapped("Loads plug-ins, builds a scene, runs scripts in the host's evaluator and prints the "
+	                        "listener. Exits 0 when every primitive call succeeded, 1 when one failed (each named "
+	                        "on standard error), 2 on a wrong command line.",
+	                        0) +
+	                "\n";
 	auto line = [&u](std::string left, const char* help)
 	{
 		left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
-		u += "  " + left + " " + help + "\n";
+		u += wrapped("  " + left + " " + help, 27);
 	};
 	line("-h, --help", "this text");
 	for (const COption& o : Options)

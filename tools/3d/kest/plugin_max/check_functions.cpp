@@ -218,12 +218,17 @@ Value* get_error_string_cf(Value** arg_list, int count)
 	return new String(CKestErrorReport::getErrorText(code > INT_MIN ? code - 1 : -1));
 }
 
+// A setting's getter answers undefined when no stelvane.cfg is read, and logs why, which a batch
+// host tells as the call's failure.
 Value* get_snap_cf(Value** arg_list, int count)
 {
 	const CScriptArgs args(arg_list, count, "get_snap", nullptr, {});
 	CKestConfig config;
 	if (!CMaxToKest::loadConfig(config, MAXScript_interface, false))
+	{
+		vxwarning("ERROR (VyxKestGetSnap) no stelvane.cfg was read");
 		return undefined;
+	}
 	return Float::intern(config.Snap);
 }
 
@@ -232,7 +237,10 @@ Value* get_cell_size_cf(Value** arg_list, int count)
 	const CScriptArgs args(arg_list, count, "get_cell_size", nullptr, {});
 	CKestConfig config;
 	if (!CMaxToKest::loadConfig(config, MAXScript_interface, false))
+	{
+		vxwarning("ERROR (VyxKestGetCellSize) no stelvane.cfg was read");
 		return undefined;
+	}
 	return Float::intern(config.CellSize);
 }
 
