@@ -158,6 +158,47 @@ TEST_F(CollisionExport, NodesMeetingAlongAnEdgeWeldAndLink)
 	}
 }
 
+TEST_F(CollisionExport, AVertexOnAnotherNodesEdgeCutsItSoTheyLink)
+{
+	// A corridor meeting the middle of a room's side, its corners on the room's edge (one a
+	// little off it, within the weld distance), and, mirrored, a room meeting the corridor's end.
+	struct Case
+	{
+		const char* Name;
+		CFloor Room, Corridor;
+		CVector Start, Delta;
+	};
+	CFloor room, corridor;
+	room.QuadSize = 4.f;
+	corridor.QuadsX = 2, corridor.QuadSize = 2.f, corridor.Origin = Point3(4.003f, 1, 0);
+	CFloor wideRoom = room, wideCorridor = corridor;
+	wideRoom.QuadsY = 2, wideRoom.QuadSize = 1.f, wideRoom.Origin = Point3(8, 1.5f, 0);
+	wideCorridor.Origin = Point3(4, 1, 0);
+	for (const Case& c : {Case{"room", room, corridor, CVector(2, 2, 0), CVector(5, 0, 0)},
+	                      Case{"end", wideCorridor, wideRoom, CVector(6, 2, 0), CVector(2.5f, 0, 0)}})
+	{
+		SCOPED_TRACE(c.Name);
+		Core->ResetScene();
+		delete World, World = nullptr;
+		delete Bank, Bank = nullptr;
+		node("room", floorMesh(c.Room));
+		node("corridor", floorMesh(c.Corridor));
+		std::string ig;
+		exporter().computeCollisionRetriever(0, Bank, World, "", "", ig);
+		ASSERT_NE(World, nullptr);
+		const UGlobalPos start = World->retrievePosition(c.Start);
+		ASSERT_GE(start.InstanceId, 0);
+		// A body of 0.3 walks across the seam; nothing stops it on the way.
+		const std::vector<CCollisionContact>* contacts =
+		    World->testCylinderMovement(start, c.Delta, 0.3f, World->_Scratch);
+		ASSERT_NE(contacts, nullptr);
+		for (const CCollisionContact& contact : *contacts)
+			EXPECT_GE(contact.Surface.SurfaceIndex, 0) << contact.Time;
+		const UGlobalPos end = World->doMove(start, c.Delta, 1.f, World->_Scratch, true);
+		EXPECT_NEAR(World->getGlobalPosition(end).x, c.Start.x + c.Delta.x, 1e-3);
+	}
+}
+
 TEST_F(CollisionExport, VerticesOfOneNodeNeverWeld)
 {
 	// Two triangles of one node on coincident, unshared vertices.
