@@ -197,6 +197,35 @@ TEST_F(CollisionExport, AVertexOnAnotherNodesEdgeCutsItSoTheyLink)
 		const UGlobalPos end = World->doMove(start, c.Delta, 1.f, World->_Scratch, true);
 		EXPECT_NEAR(World->getGlobalPosition(end).x, c.Start.x + c.Delta.x, 1e-3);
 	}
+
+	// A corner touching the middle of an edge with no edge along it cuts nothing.
+	Core->ResetScene();
+	TriObject* t = CreateNewTriObject();
+	t->GetMesh().setNumVerts(3);
+	t->GetMesh().verts = {Point3(4, 2, 0), Point3(6, 1, 0), Point3(6, 3, 0)};
+	t->GetMesh().setNumFaces(1);
+	t->GetMesh().faces[0].setVerts(0, 1, 2);
+	std::unique_ptr<CCollisionMeshBuild> touching = build({node("room", floorMesh(room)), node("spike", t)});
+	ASSERT_NE(touching, nullptr);
+	EXPECT_EQ(touching->Faces.size(), 3u);
+
+	// Nor where a piece would double an edge already there (a fold of one face over another).
+	Core->ResetScene();
+	t = CreateNewTriObject();
+	t->GetMesh().setNumVerts(3);
+	t->GetMesh().verts = {Point3(0, 0, 0), Point3(2, 0, 0), Point3(1, 1, 0)};
+	t->GetMesh().setNumFaces(1);
+	t->GetMesh().faces[0].setVerts(0, 1, 2);
+	TriObject* folded = CreateNewTriObject();
+	folded->GetMesh().setNumVerts(5);
+	folded->GetMesh().verts = {Point3(1, 0, 0), Point3(0.5f, -1, 0), Point3(1.5f, 0, 0), Point3(0, 0, 0),
+	                           Point3(0.5f, 0.5f, 0)};
+	folded->GetMesh().setNumFaces(2);
+	folded->GetMesh().faces[0].setVerts(0, 1, 2);
+	folded->GetMesh().faces[1].setVerts(3, 0, 4);
+	std::unique_ptr<CCollisionMeshBuild> kept = build({node("under", t), node("fold", folded)});
+	ASSERT_NE(kept, nullptr);
+	EXPECT_EQ(kept->Faces.size(), 3u);
 }
 
 TEST_F(CollisionExport, VerticesOfOneNodeNeverWeld)

@@ -179,8 +179,9 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 		return CDoubleVector(p.x, p.y, p.z);
 	};
 	const auto dot = [](const CDoubleVector& u, const CDoubleVector& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
-	// The ends of open edges, in cells of the plane as wide as an open edge on average.
-	std::vector<uint32> ends[2];
+	// The open edges, each in the cells of its ends, cells of the plane as wide as an open edge on
+	// average.
+	std::vector<std::pair<uint32, uint32>> open[2];
 	double length = 0;
 	for (int kind = 0; kind < 2; ++kind)
 	{
@@ -189,14 +190,13 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 			const uint32 a = uint32(e >> 32), b = uint32(e);
 			if (!isOpen(kind, a, b))
 				continue;
-			ends[kind].push_back(a);
+			open[kind].emplace_back(a, b);
 			const CDoubleVector d = at(b) - at(a);
 			length += std::sqrt(d.x * d.x + d.y * d.y);
 		}
-		std::sort(ends[kind].begin(), ends[kind].end());
-		ends[kind].erase(std::unique(ends[kind].begin(), ends[kind].end()), ends[kind].end());
+		std::sort(open[kind].begin(), open[kind].end());
 	}
-	const size_t openCount = ends[0].size() + ends[1].size();
+	const size_t openCount = open[0].size() + open[1].size();
 	if (openCount == 0)
 		return;
 	const double w = WeldThreshold;
@@ -205,10 +205,18 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 	const auto cellKey = [](sint64 x, sint64 y) { return uint64(x) * 0x9E3779B97F4A7C15ull ^ uint64(y); };
 	std::unordered_map<uint64, std::vector<uint32>> cells[2];
 	for (int kind = 0; kind < 2; ++kind)
-		for (const uint32 v : ends[kind])
-			cells[kind][cellKey(cellOf(at(v).x), cellOf(at(v).y))].push_back(v);
+		for (uint32 e = 0; e < open[kind].size(); ++e)
+		{
+			const CDoubleVector p = at(open[kind][e].first), q = at(open[kind][e].second);
+			const uint64 first = cellKey(cellOf(p.x), cellOf(p.y)), second = cellKey(cellOf(q.x), cellOf(q.y));
+			cells[kind][first].push_back(e);
+			if (second != first)
+				cells[kind][second].push_back(e);
+		}
 
-	// The ends lying on the open edge a-b, away from its own ends and from each other, from a.
+	// The ends of the open edges running back along the open edge a-b, on its line, that lie on
+	// it away from its own ends and from each other, from a; none when a piece would run as an
+	// edge already there.
 	const auto cutsOf = [&](int kind, uint32 a, uint32 b)
 	{
 		std::vector<std::pair<double, uint32>> cuts;
@@ -217,19 +225,30 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 		if (len2 <= 4 * w * w || !isOpen(kind, a, b))
 			return cuts;
 		const double len = std::sqrt(len2);
-		const auto tryVertex = [&](uint32 v)
+		// Where a point lies along a-b, and whether it is within the weld distance of its line.
+		const auto along = [&](uint32 v, double& t)
 		{
-			if (v == a || v == b)
-				return;
 			const CDoubleVector pv = at(v) - pa;
-			const double t = dot(pv, d) / len2;
+			t = dot(pv, d) / len2;
 			const CDoubleVector off(pv.x - d.x * t, pv.y - d.y * t, pv.z - d.z * t);
-			if (t * len <= w || (1 - t) * len <= w || dot(off, off) > w * w)
+			return dot(off, off) <= w * w;
+		};
+		const auto tryEdge = [&](uint32 e)
+		{
+			const auto [u, v] = open[kind][e];
+			double tu = 0, tv = 0;
+			if (!along(u, tu) || !along(v, tv) || tv >= tu)
 				return;
-			for (const auto& c : cuts)
-				if (c.second == v)
-					return;
-			cuts.emplace_back(t, v);
+			for (const auto& [end, t] : {std::pair{u, tu}, std::pair{v, tv}})
+			{
+				if (end == a || end == b || t * len <= w || (1 - t) * len <= w)
+					continue;
+				bool known = false;
+				for (const auto& c : cuts)
+					known |= c.second == end;
+				if (!known)
+					cuts.emplace_back(t, end);
+			}
 		};
 		// Along the edge's longer axis in the plane, the cells of each slab it crosses.
 		const int m = std::fabs(d.x) >= std::fabs(d.y) ? 0 : 1;
@@ -248,8 +267,8 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 			{
 				const auto found = cells[kind].find(m ? cellKey(j, i) : cellKey(i, j));
 				if (found != cells[kind].end())
-					for (const uint32 v : found->second)
-						tryVertex(v);
+					for (const uint32 e : found->second)
+						tryEdge(e);
 			}
 		}
 		std::sort(cuts.begin(), cuts.end());
@@ -257,6 +276,9 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 		for (const auto& c : cuts)
 			if ((kept.empty() ? c.first : c.first - kept.back().first) * len > w)
 				kept.push_back(c);
+		for (size_t k = 0; k <= kept.size(); ++k)
+			if (edges[kind].count(edgeKey(k ? kept[k - 1].second : a, k < kept.size() ? kept[k].second : b)))
+				return std::vector<std::pair<double, uint32>>();
 		return kept;
 	};
 
