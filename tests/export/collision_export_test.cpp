@@ -228,6 +228,61 @@ TEST_F(CollisionExport, AVertexOnAnotherNodesEdgeCutsItSoTheyLink)
 	EXPECT_EQ(kept->Faces.size(), 3u);
 }
 
+TEST_F(CollisionExport, NodesMeetingAroundAHoleLinkAndKeepItsWalls)
+{
+	// Four rectangles round a 1 x 1 hole, the short ones meeting the long ones' edges; the
+	// second time the left side is modelled mirrored, as a copy scaled by -1 is.
+	const auto rect = [&](const char* name, float x0, float y0, float x1, float y1, bool mirrored)
+	{
+		TriObject* t = CreateNewTriObject();
+		const float s = mirrored ? -1.f : 1.f;
+		t->GetMesh().setNumVerts(4);
+		t->GetMesh().verts = {Point3(s * x0, y0, 0), Point3(s * x1, y0, 0), Point3(s * x1, y1, 0),
+		                      Point3(s * x0, y1, 0)};
+		t->GetMesh().setNumFaces(2);
+		t->GetMesh().faces[0].setVerts(0, 1, 2);
+		t->GetMesh().faces[1].setVerts(0, 2, 3);
+		if (mirrored)
+			for (int f = 0; f < 2; ++f)
+				std::swap(t->GetMesh().faces[f].v[1], t->GetMesh().faces[f].v[2]);
+		INode* n = node(name, t);
+		if (mirrored)
+			n->SetNodeTM(0, ScaleMatrix(Point3(-1, 1, 1)));
+	};
+	struct Walk
+	{
+		CVector From, To;
+		bool Passes;
+	};
+	for (const bool mirrored : {false, true})
+	{
+		SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+		Core->ResetScene();
+		delete World, World = nullptr;
+		delete Bank, Bank = nullptr;
+		rect("left", 0, 0, 1, 3, mirrored);
+		rect("right", 2, 0, 3, 3, false);
+		rect("below", 1, 0, 2, 1, mirrored);
+		rect("above", 1, 2, 2, 3, false);
+		std::string ig;
+		exporter().computeCollisionRetriever(0, Bank, World, "", "", ig);
+		ASSERT_NE(World, nullptr);
+		for (const Walk& w : {Walk{CVector(0.5f, 1.5f, 0), CVector(2.5f, 1.5f, 0), false},
+		                      Walk{CVector(0.5f, 0.5f, 0), CVector(2.5f, 0.5f, 0), true},
+		                      Walk{CVector(2.5f, 2.5f, 0), CVector(0.5f, 2.5f, 0), true}})
+		{
+			const UGlobalPos start = World->retrievePosition(w.From);
+			const std::vector<CCollisionContact>* contacts =
+			    World->testCylinderMovement(start, w.To - w.From, 0.2f, World->_Scratch);
+			ASSERT_NE(contacts, nullptr);
+			bool stopped = false;
+			for (const CCollisionContact& contact : *contacts)
+				stopped |= contact.Surface.SurfaceIndex < 0;
+			EXPECT_EQ(stopped, !w.Passes) << w.From.y;
+		}
+	}
+}
+
 TEST_F(CollisionExport, VerticesOfOneNodeNeverWeld)
 {
 	// Two triangles of one node on coincident, unshared vertices.

@@ -241,12 +241,7 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 				return;
 			for (const auto& [end, t] : {std::pair{u, tu}, std::pair{v, tv}})
 			{
-				if (end == a || end == b || t * len <= w || (1 - t) * len <= w)
-					continue;
-				bool known = false;
-				for (const auto& c : cuts)
-					known |= c.second == end;
-				if (!known)
+				if (end != a && end != b && t * len > w && (1 - t) * len > w)
 					cuts.emplace_back(t, end);
 			}
 		};
@@ -272,6 +267,7 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 			}
 		}
 		std::sort(cuts.begin(), cuts.end());
+		cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
 		std::vector<std::pair<double, uint32>> kept;
 		for (const auto& c : cuts)
 			if ((kept.empty() ? c.first : c.first - kept.back().first) * len > w)
