@@ -5,7 +5,6 @@
 #include <memory>
 #include <numbers>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "export_vyx.h"
@@ -167,11 +166,19 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 {
 	const auto edgeKey = [](uint32 a, uint32 b) { return (uint64(a) << 32) | b; };
 	const auto kindOf = [](const CCollisionFace& f) { return f.Surface == -1 ? 1 : 0; };
-	std::unordered_set<uint64> edges[2];
+	// The edges of each kind as they run, sorted.
+	std::vector<uint64> edges[2];
 	for (const CCollisionFace& f : build.Faces)
 		for (uint32 j = 0; j < 3; ++j)
-			edges[kindOf(f)].insert(edgeKey(f.V[j], f.V[(j + 1) % 3]));
-	const auto isOpen = [&](int kind, uint32 a, uint32 b) { return !edges[kind].count(edgeKey(b, a)); };
+			edges[kindOf(f)].push_back(edgeKey(f.V[j], f.V[(j + 1) % 3]));
+	for (std::vector<uint64>& e : edges)
+	{
+		std::sort(e.begin(), e.end());
+		e.erase(std::unique(e.begin(), e.end()), e.end());
+	}
+	const auto has = [&](int kind, uint32 a, uint32 b)
+	{ return std::binary_search(edges[kind].begin(), edges[kind].end(), edgeKey(a, b)); };
+	const auto isOpen = [&](int kind, uint32 a, uint32 b) { return !has(kind, b, a); };
 
 	const auto at = [&](uint32 v)
 	{
@@ -194,7 +201,6 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 			const CDoubleVector d = at(b) - at(a);
 			length += std::sqrt(d.x * d.x + d.y * d.y);
 		}
-		std::sort(open[kind].begin(), open[kind].end());
 	}
 	const size_t openCount = open[0].size() + open[1].size();
 	if (openCount == 0)
@@ -273,7 +279,7 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 			if ((kept.empty() ? c.first : c.first - kept.back().first) * len > w)
 				kept.push_back(c);
 		for (size_t k = 0; k <= kept.size(); ++k)
-			if (edges[kind].count(edgeKey(k ? kept[k - 1].second : a, k < kept.size() ? kept[k].second : b)))
+			if (has(kind, k ? kept[k - 1].second : a, k < kept.size() ? kept[k].second : b))
 				return std::vector<std::pair<double, uint32>>();
 		return kept;
 	};
