@@ -284,10 +284,12 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 		return kept;
 	};
 
+	// The faces, once one is cut.
 	std::vector<CCollisionFace> faces;
 	bool cut = false;
-	for (const CCollisionFace& original : build.Faces)
+	for (size_t f = 0; f < build.Faces.size(); ++f)
 	{
+		const CCollisionFace& original = build.Faces[f];
 		const int kind = kindOf(original);
 		// Each piece cuts its edges that are still the original's, one at a time.
 		std::vector<CCollisionFace> pieces = {original};
@@ -331,11 +333,15 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 		};
 		// A cut piece's other edges are looked at again.
 		for (size_t p = 0; p < pieces.size();)
-			if (cutPiece(p))
-				cut = true;
-			else
+			if (!cutPiece(p))
 				++p;
-		faces.insert(faces.end(), pieces.begin(), pieces.end());
+		if (!cut && pieces.size() > 1)
+		{
+			cut = true;
+			faces.assign(build.Faces.begin(), build.Faces.begin() + std::ptrdiff_t(f));
+		}
+		if (cut)
+			faces.insert(faces.end(), pieces.begin(), pieces.end());
 	}
 	if (cut)
 		build.Faces = std::move(faces);
