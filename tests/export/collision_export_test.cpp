@@ -158,6 +158,131 @@ TEST_F(CollisionExport, NodesMeetingAlongAnEdgeWeldAndLink)
 	}
 }
 
+TEST_F(CollisionExport, AVertexOnAnotherNodesEdgeCutsItSoTheyLink)
+{
+	// A corridor meeting the middle of a room's side, its corners on the room's edge (one a
+	// little off it, within the weld distance), and, mirrored, a room meeting the corridor's end.
+	struct Case
+	{
+		const char* Name;
+		CFloor Room, Corridor;
+		CVector Start, Delta;
+	};
+	CFloor room, corridor;
+	room.QuadSize = 4.f;
+	corridor.QuadsX = 2, corridor.QuadSize = 2.f, corridor.Origin = Point3(4.003f, 1, 0);
+	CFloor wideRoom = room, wideCorridor = corridor;
+	wideRoom.QuadsY = 2, wideRoom.QuadSize = 1.f, wideRoom.Origin = Point3(8, 1.5f, 0);
+	wideCorridor.Origin = Point3(4, 1, 0);
+	for (const Case& c : {Case{"room", room, corridor, CVector(2, 2, 0), CVector(5, 0, 0)},
+	                      Case{"end", wideCorridor, wideRoom, CVector(6, 2, 0), CVector(2.5f, 0, 0)}})
+	{
+		SCOPED_TRACE(c.Name);
+		Core->ResetScene();
+		delete World, World = nullptr;
+		delete Bank, Bank = nullptr;
+		node("room", floorMesh(c.Room));
+		node("corridor", floorMesh(c.Corridor));
+		std::string ig;
+		exporter().computeCollisionRetriever(0, Bank, World, "", "", ig);
+		ASSERT_NE(World, nullptr);
+		const UGlobalPos start = World->retrievePosition(c.Start);
+		ASSERT_GE(start.InstanceId, 0);
+		// A body of 0.3 walks across the seam; nothing stops it on the way.
+		const std::vector<CCollisionContact>* contacts =
+		    World->testCylinderMovement(start, c.Delta, 0.3f, World->_Scratch);
+		ASSERT_NE(contacts, nullptr);
+		for (const CCollisionContact& contact : *contacts)
+			EXPECT_GE(contact.Surface.SurfaceIndex, 0) << contact.Time;
+		const UGlobalPos end = World->doMove(start, c.Delta, 1.f, World->_Scratch, true);
+		EXPECT_NEAR(World->getGlobalPosition(end).x, c.Start.x + c.Delta.x, 1e-3);
+	}
+
+	// A corner touching the middle of an edge with no edge along it cuts nothing.
+	Core->ResetScene();
+	TriObject* t = CreateNewTriObject();
+	t->GetMesh().setNumVerts(3);
+	t->GetMesh().verts = {Point3(4, 2, 0), Point3(6, 1, 0), Point3(6, 3, 0)};
+	t->GetMesh().setNumFaces(1);
+	t->GetMesh().faces[0].setVerts(0, 1, 2);
+	std::unique_ptr<CCollisionMeshBuild> touching = build({node("room", floorMesh(room)), node("spike", t)});
+	ASSERT_NE(touching, nullptr);
+	EXPECT_EQ(touching->Faces.size(), 3u);
+
+	// Nor where a piece would double an edge already there (a fold of one face over another).
+	Core->ResetScene();
+	t = CreateNewTriObject();
+	t->GetMesh().setNumVerts(3);
+	t->GetMesh().verts = {Point3(0, 0, 0), Point3(2, 0, 0), Point3(1, 1, 0)};
+	t->GetMesh().setNumFaces(1);
+	t->GetMesh().faces[0].setVerts(0, 1, 2);
+	TriObject* folded = CreateNewTriObject();
+	folded->GetMesh().setNumVerts(5);
+	folded->GetMesh().verts = {Point3(1, 0, 0), Point3(0.5f, -1, 0), Point3(1.5f, 0, 0), Point3(0, 0, 0),
+	                           Point3(0.5f, 0.5f, 0)};
+	folded->GetMesh().setNumFaces(2);
+	folded->GetMesh().faces[0].setVerts(0, 1, 2);
+	folded->GetMesh().faces[1].setVerts(3, 0, 4);
+	std::unique_ptr<CCollisionMeshBuild> kept = build({node("under", t), node("fold", folded)});
+	ASSERT_NE(kept, nullptr);
+	EXPECT_EQ(kept->Faces.size(), 3u);
+}
+
+TEST_F(CollisionExport, NodesMeetingAroundAHoleLinkAndKeepItsWalls)
+{
+	// Four rectangles round a 1 x 1 hole, the short ones meeting the long ones' edges; the
+	// second time the left side is modelled mirrored, as a copy scaled by -1 is.
+	const auto rect = [&](const char* name, float x0, float y0, float x1, float y1, bool mirrored)
+	{
+		TriObject* t = CreateNewTriObject();
+		const float s = mirrored ? -1.f : 1.f;
+		t->GetMesh().setNumVerts(4);
+		t->GetMesh().verts = {Point3(s * x0, y0, 0), Point3(s * x1, y0, 0), Point3(s * x1, y1, 0),
+		                      Point3(s * x0, y1, 0)};
+		t->GetMesh().setNumFaces(2);
+		t->GetMesh().faces[0].setVerts(0, 1, 2);
+		t->GetMesh().faces[1].setVerts(0, 2, 3);
+		if (mirrored)
+			for (int f = 0; f < 2; ++f)
+				std::swap(t->GetMesh().faces[f].v[1], t->GetMesh().faces[f].v[2]);
+		INode* n = node(name, t);
+		if (mirrored)
+			n->SetNodeTM(0, ScaleMatrix(Point3(-1, 1, 1)));
+	};
+	struct Walk
+	{
+		CVector From, To;
+		bool Passes;
+	};
+	for (const bool mirrored : {false, true})
+	{
+		SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+		Core->ResetScene();
+		delete World, World = nullptr;
+		delete Bank, Bank = nullptr;
+		rect("left", 0, 0, 1, 3, mirrored);
+		rect("right", 2, 0, 3, 3, false);
+		rect("below", 1, 0, 2, 1, mirrored);
+		rect("above", 1, 2, 2, 3, false);
+		std::string ig;
+		exporter().computeCollisionRetriever(0, Bank, World, "", "", ig);
+		ASSERT_NE(World, nullptr);
+		for (const Walk& w : {Walk{CVector(0.5f, 1.5f, 0), CVector(2.5f, 1.5f, 0), false},
+		                      Walk{CVector(0.5f, 0.5f, 0), CVector(2.5f, 0.5f, 0), true},
+		                      Walk{CVector(2.5f, 2.5f, 0), CVector(0.5f, 2.5f, 0), true}})
+		{
+			const UGlobalPos start = World->retrievePosition(w.From);
+			const std::vector<CCollisionContact>* contacts =
+			    World->testCylinderMovement(start, w.To - w.From, 0.2f, World->_Scratch);
+			ASSERT_NE(contacts, nullptr);
+			bool stopped = false;
+			for (const CCollisionContact& contact : *contacts)
+				stopped |= contact.Surface.SurfaceIndex < 0;
+			EXPECT_EQ(stopped, !w.Passes) << w.From.y;
+		}
+	}
+}
+
 TEST_F(CollisionExport, VerticesOfOneNodeNeverWeld)
 {
 	// Two triangles of one node on coincident, unshared vertices.

@@ -13,6 +13,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/vector_2f.h"
+#include "vyx/misc/vector_d.h"
 #include "vyx/pacs/collision_mesh_build.h"
 #include "vyx/pacs/collision_world.h"
 #include "vyx/pacs/pacs_error.h"
@@ -158,6 +159,194 @@ void weldVertices(CCollisionMeshBuild& build, const std::vector<uint32>& vertexN
 	build.Vertices = std::move(vertices);
 }
 
+// Cuts each open edge (one that no face of its kind, exterior or not, runs back along) at the
+// ends of the other open edges lying on it within the weld distance, so that where a corner of
+// one node meets the middle of another's edge the edges link; nothing changes elsewhere.
+void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
+{
+	const auto edgeKey = [](uint32 a, uint32 b) { return (uint64(a) << 32) | b; };
+	const auto kindOf = [](const CCollisionFace& f) { return f.Surface == -1 ? 1 : 0; };
+	// The edges of each kind as they run, sorted.
+	std::vector<uint64> edges[2];
+	for (const CCollisionFace& f : build.Faces)
+		for (uint32 j = 0; j < 3; ++j)
+			edges[kindOf(f)].push_back(edgeKey(f.V[j], f.V[(j + 1) % 3]));
+	for (std::vector<uint64>& e : edges)
+	{
+		std::sort(e.begin(), e.end());
+		e.erase(std::unique(e.begin(), e.end()), e.end());
+	}
+	const auto has = [&](int kind, uint32 a, uint32 b)
+	{ return std::binary_search(edges[kind].begin(), edges[kind].end(), edgeKey(a, b)); };
+	const auto isOpen = [&](int kind, uint32 a, uint32 b) { return !has(kind, b, a); };
+
+	const auto at = [&](uint32 v)
+	{
+		const CVector& p = build.Vertices[v];
+		return CDoubleVector(p.x, p.y, p.z);
+	};
+	const auto dot = [](const CDoubleVector& u, const CDoubleVector& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+	// The open edges, each in the cells of its ends, cells of the plane as wide as an open edge on
+	// average.
+	std::vector<std::pair<uint32, uint32>> open[2];
+	double length = 0;
+	for (int kind = 0; kind < 2; ++kind)
+	{
+		for (const uint64 e : edges[kind])
+		{
+			const uint32 a = uint32(e >> 32), b = uint32(e);
+			if (!isOpen(kind, a, b))
+				continue;
+			open[kind].emplace_back(a, b);
+			const CDoubleVector d = at(b) - at(a);
+			length += std::sqrt(d.x * d.x + d.y * d.y);
+		}
+	}
+	const size_t openCount = open[0].size() + open[1].size();
+	if (openCount == 0)
+		return;
+	const double w = WeldThreshold;
+	const double cell = std::max(length / double(openCount), 4 * w);
+	const auto cellOf = [&](double v) { return sint64(std::clamp(std::floor(v / cell), -1e15, 1e15)); };
+	const auto cellKey = [](sint64 x, sint64 y) { return uint64(x) * 0x9E3779B97F4A7C15ull ^ uint64(y); };
+	std::unordered_map<uint64, std::vector<uint32>> cells[2];
+	for (int kind = 0; kind < 2; ++kind)
+		for (uint32 e = 0; e < open[kind].size(); ++e)
+		{
+			const CDoubleVector p = at(open[kind][e].first), q = at(open[kind][e].second);
+			const uint64 first = cellKey(cellOf(p.x), cellOf(p.y)), second = cellKey(cellOf(q.x), cellOf(q.y));
+			cells[kind][first].push_back(e);
+			if (second != first)
+				cells[kind][second].push_back(e);
+		}
+
+	// The ends of the open edges running back along the open edge a-b, on its line, that lie on
+	// it away from its own ends and from each other, from a; none when a piece would run as an
+	// edge already there.
+	const auto cutsOf = [&](int kind, uint32 a, uint32 b)
+	{
+		std::vector<std::pair<double, uint32>> cuts;
+		const CDoubleVector pa = at(a), d = at(b) - pa;
+		const double len2 = dot(d, d);
+		if (len2 <= 4 * w * w || !isOpen(kind, a, b))
+			return cuts;
+		const double len = std::sqrt(len2);
+		// Where a point lies along a-b, and whether it is within the weld distance of its line.
+		const auto along = [&](uint32 v, double& t)
+		{
+			const CDoubleVector pv = at(v) - pa;
+			t = dot(pv, d) / len2;
+			const CDoubleVector off(pv.x - d.x * t, pv.y - d.y * t, pv.z - d.z * t);
+			return dot(off, off) <= w * w;
+		};
+		const auto tryEdge = [&](uint32 e)
+		{
+			const auto [u, v] = open[kind][e];
+			double tu = 0, tv = 0;
+			if (!along(u, tu) || !along(v, tv) || tv >= tu)
+				return;
+			for (const auto& [end, t] : {std::pair{u, tu}, std::pair{v, tv}})
+			{
+				if (end != a && end != b && t * len > w && (1 - t) * len > w)
+					cuts.emplace_back(t, end);
+			}
+		};
+		// Along the edge's longer axis in the plane, the cells of each slab it crosses.
+		const int m = std::fabs(d.x) >= std::fabs(d.y) ? 0 : 1;
+		const double am = m ? pa.y : pa.x, an = m ? pa.x : pa.y, dm = m ? d.y : d.x, dn = m ? d.x : d.y;
+		const double lo = std::min(am, am + dm) - w, hi = std::max(am, am + dm) + w;
+		for (sint64 i = cellOf(lo); i <= cellOf(hi); ++i)
+		{
+			double u0 = 0, u1 = 1;
+			if (dm != 0)
+			{
+				u0 = std::clamp((std::max(double(i) * cell, lo) - am) / dm, 0.0, 1.0);
+				u1 = std::clamp((std::min(double(i + 1) * cell, hi) - am) / dm, 0.0, 1.0);
+			}
+			const double n0 = an + dn * u0, n1 = an + dn * u1;
+			for (sint64 j = cellOf(std::min(n0, n1) - w); j <= cellOf(std::max(n0, n1) + w); ++j)
+			{
+				const auto found = cells[kind].find(m ? cellKey(j, i) : cellKey(i, j));
+				if (found != cells[kind].end())
+					for (const uint32 e : found->second)
+						tryEdge(e);
+			}
+		}
+		std::sort(cuts.begin(), cuts.end());
+		cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+		std::vector<std::pair<double, uint32>> kept;
+		for (const auto& c : cuts)
+			if ((kept.empty() ? c.first : c.first - kept.back().first) * len > w)
+				kept.push_back(c);
+		for (size_t k = 0; k <= kept.size(); ++k)
+			if (has(kind, k ? kept[k - 1].second : a, k < kept.size() ? kept[k].second : b))
+				return std::vector<std::pair<double, uint32>>();
+		return kept;
+	};
+
+	// The faces, once one is cut.
+	std::vector<CCollisionFace> faces;
+	bool cut = false;
+	for (size_t f = 0; f < build.Faces.size(); ++f)
+	{
+		const CCollisionFace& original = build.Faces[f];
+		const int kind = kindOf(original);
+		// Each piece cuts its edges that are still the original's, one at a time.
+		std::vector<CCollisionFace> pieces = {original};
+		const auto cutPiece = [&](size_t p)
+		{
+			for (uint32 j = 0; j < 3; ++j)
+			{
+				const CCollisionFace face = pieces[p];
+				const uint32 a = face.V[j], b = face.V[(j + 1) % 3], o = face.V[(j + 2) % 3];
+				bool originalEdge = false;
+				for (uint32 k = 0; k < 3; ++k)
+					originalEdge |= original.V[k] == a && original.V[(k + 1) % 3] == b;
+				if (!originalEdge)
+					continue;
+				const std::vector<std::pair<double, uint32>> cuts = cutsOf(kind, a, b);
+				if (cuts.empty())
+					continue;
+				// The fan from o over a, the cuts and b; the new edges to o are hidden.
+				std::vector<uint32> line = {a};
+				for (const auto& c : cuts)
+					line.push_back(c.second);
+				line.push_back(b);
+				for (size_t k = 0; k + 1 < line.size(); ++k)
+				{
+					CCollisionFace piece = face;
+					piece.V[j] = line[k];
+					piece.V[(j + 1) % 3] = line[k + 1];
+					piece.V[(j + 2) % 3] = o;
+					if (k + 2 < line.size())
+						piece.Visibility[j] = false;
+					if (k > 0)
+						piece.Visibility[(j + 1) % 3] = false;
+					if (k == 0)
+						pieces[p] = piece;
+					else
+						pieces.push_back(piece);
+				}
+				return true;
+			}
+			return false;
+		};
+		// A cut piece's other edges are looked at again.
+		for (size_t p = 0; p < pieces.size();)
+			if (!cutPiece(p))
+				++p;
+		if (!cut && pieces.size() > 1)
+		{
+			cut = true;
+			faces.assign(build.Faces.begin(), build.Faces.begin() + std::ptrdiff_t(f));
+		}
+		if (cut)
+			faces.insert(faces.end(), pieces.begin(), pieces.end());
+	}
+	if (cut)
+		build.Faces = std::move(faces);
+}
+
 // The angle of a direction around the vertical axis, in (0, 2 pi].
 float planarAngle(const CVector& direction)
 {
@@ -268,6 +457,7 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 		copyToClipboard(report);
 	}
 
+	cutOpenEdgesAtTJunctions(*build);
 	std::vector<std::string> errors;
 	build->link(false, errors);
 	build->link(true, errors);
