@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -522,15 +521,7 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 
 CVector CRTLightAccelPoint::projectOnFace(uint32 f, const CVector& v)
 {
-	// A direction on an edge between two faces projects on the face's edge, where the grid's
-	// cells wrap round to those of the opposite edge: it is kept just inside the face.
-	CVector q = cubeFaces().Faces[f].Projection.intersect(CVector(0, 0, 0), v);
-	const CVector& n = cubeGridFace(f).N;
-	const float inside = std::nextafter(0.5f, 0.f);
-	for (float CVector::*axis : {&CVector::x, &CVector::y, &CVector::z})
-		if (n.*axis == 0.f)
-			q.*axis = std::clamp(q.*axis, -inside, inside);
-	return q;
+	return cubeGridProjectOnFace(f, v);
 }
 
 const CMatrix& CRTLightAccelPoint::faceBasis(uint32 f)
