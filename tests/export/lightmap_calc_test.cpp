@@ -1515,6 +1515,31 @@ TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirF
 	}
 }
 
+// A point light 1 from a wall that stands across the floor: behind the wall, no point is lit,
+// those whose rays run along an edge between two of the light's cube faces (x = y and x = -y
+// here) neither.
+TEST_F(LightmapExecutionTest, APointLightsRaysAlongItsCubeEdgesAreShadowedByAWall)
+{
+	addNode("Wall", quadObject(Point3(0, -3, 0), Point3(0, 3, 0), Point3(0, 3, 3), Point3(0, -3, 3)));
+	const std::vector<SExportLight> lights = {pointLight(CVector(-1, 0, 1), 10.f)};
+	for (const bool plain : {true, false})
+	{
+		SCOPED_TRACE(plain ? "plain" : "fast");
+		const auto w = builtWorld(plain, lights);
+		for (const float x : {0.125f, 0.375f, 0.5f, 0.625f, 0.875f, 1.5f, 3.f})
+			for (const float side : {1.f, -1.f})
+			{
+				SCOPED_TRACE(std::to_string(x) + (side > 0 ? " +y" : " -y"));
+				uint8 code = 0;
+				EXPECT_EQ(w->traceShadow(CVector(x, side * (x + 1), 0), 0, code, false), CRGBAF(0, 0, 0, 0));
+				EXPECT_EQ(code, 1);
+			}
+		// In front of the wall the floor is lit.
+		uint8 code = 0;
+		EXPECT_EQ(w->traceShadow(CVector(-0.5f, 0.5f, 0), 0, code, false), CRGBAF(1, 1, 1, 1));
+	}
+}
+
 TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelectThere)
 {
 	// Triangles of every size round lights of both kinds: tiny ones, ones across the cube's

@@ -4,7 +4,9 @@
 #ifndef VX3D_CUBE_GRID_H
 #define VX3D_CUBE_GRID_H
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <new>
 #include <utility>
 #include <vector>
@@ -196,6 +198,20 @@ inline VXMISC::CPlane cubeGridFacePlane(uint32 f)
 	return p;
 }
 
+// Where a direction from the origin, of face f, meets that face's plane: kept just inside the
+// face's square, as a direction along an edge between two faces meets the face's edge, where its
+// grid's cells wrap round to those of the opposite edge.
+inline VXMISC::CVector cubeGridProjectOnFace(uint32 f, const VXMISC::CVector& v)
+{
+	VXMISC::CVector q = cubeGridFacePlane(f).intersect(VXMISC::CVector(0.f, 0.f, 0.f), v);
+	const VXMISC::CVector& n = cubeGridFace(f).N;
+	const float inside = std::nextafter(0.5f, 0.f);
+	for (float VXMISC::CVector::*axis : {&VXMISC::CVector::x, &VXMISC::CVector::y, &VXMISC::CVector::z})
+		if (n.*axis == 0.f)
+			q.*axis = std::clamp(q.*axis, -inside, inside);
+	return q;
+}
+
 // The face a direction from the origin falls in; on an edge or a corner the highest-numbered
 // face, -1 for none (a component that is not a number).
 inline sint32 cubeGridSelectFace(const VXMISC::CVector& v)
@@ -292,7 +308,7 @@ public:
 		vxassert(nSelGrid != -1);
 		if (nSelGrid == -1)
 			return;
-		const VXMISC::CVector hit = cubeGridFacePlane(uint32(nSelGrid)).intersect(VXMISC::CVector(0.f, 0.f, 0.f), v);
+		const VXMISC::CVector hit = cubeGridProjectOnFace(uint32(nSelGrid), v);
 		_SelFirst = _CompiledGrids[nSelGrid].select(hit, _SelCount);
 	}
 

@@ -61,14 +61,29 @@ TEST_F(CubeGridTest, TrianglesAreRegisteredOnlyInTheFacesTheyReach)
 
 TEST_F(CubeGridTest, DiagonalAndCentrePickTheHigherFace)
 {
-	// In face 3 near its edge with face 1: face 3's cell (8, 0), where the diagonal x = z lands.
-	add(CVector(1.f, -0.05f, -0.95f), CVector(1.f, 0.05f, -0.95f), CVector(1.f, 0.f, -0.9f), 3);
+	// In face 3 near its edge with face 0: face 3's cell (7, 0), where the diagonal x = z lands.
+	add(CVector(1.f, -0.05f, 0.95f), CVector(1.f, 0.05f, 0.95f), CVector(1.f, 0.f, 0.9f), 3);
 	// In face 5, cell (0, 0) only.
 	add(CVector(0.02f, 1.f, 0.02f), CVector(0.1f, 1.f, 0.02f), CVector(0.05f, 1.f, 0.1f), 5);
 	Grid.compile();
 
 	EXPECT_EQ(at(CVector(1.f, 0.f, 1.f)), std::vector<int>{3});
 	EXPECT_EQ(at(CVector(0.f, 0.f, 0.f)), std::vector<int>{5});
+}
+
+// A wall at x = 1 reaching across the edges of face 3 with faces 0, 4 and 5: the directions along
+// those edges, which select face 3, find it in the edge cell of face 3 they fall in.
+TEST_F(CubeGridTest, DirectionsAlongAnEdgeFindWhatCrossesIt)
+{
+	add(CVector(1.f, -3.f, -0.5f), CVector(1.f, 3.f, -0.5f), CVector(1.f, 3.f, 3.f), 1);
+	add(CVector(1.f, -3.f, -0.5f), CVector(1.f, 3.f, 3.f), CVector(1.f, -3.f, 3.f), 2);
+	Grid.compile();
+	for (const CVector& v : {CVector(1.f, 0.3f, 1.f), CVector(2.f, -0.2f, 2.f), CVector(1.f, 1.f, 0.4f),
+	                         CVector(1.f, -1.f, 0.4f), CVector(1.f, 1.f, 1.f)})
+	{
+		SCOPED_TRACE(std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z));
+		EXPECT_FALSE(at(v).empty());
+	}
 }
 
 TEST(CubeGrid, FaceCellsOfSize4AreAQuarterOfTheFaceSquare)

@@ -521,7 +521,7 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 
 CVector CRTLightAccelPoint::projectOnFace(uint32 f, const CVector& v)
 {
-	return cubeFaces().Faces[f].Projection.intersect(CVector(0, 0, 0), v);
+	return cubeGridProjectOnFace(f, v);
 }
 
 const CMatrix& CRTLightAccelPoint::faceBasis(uint32 f)
@@ -573,7 +573,7 @@ void CRTLightAccelPoint::select(const CVector& v)
 	if (sel.nSelGrid < 0)
 		return;
 	const uint32 f = uint32(sel.nSelGrid);
-	const CVector q = cubeFaces().Faces[f].Projection.intersect(CVector(0, 0, 0), v);
+	const CVector q = projectOnFace(f, v);
 	Grids[f].select(q, q);
 	Selection.emplace_back(f, Grids[f].begin());
 	skipEmpty();

@@ -126,7 +126,7 @@ public:
 	// The planes the faces' sides lie on (6: x = +-y, y = +-z, x = +-z), 0 where classifyFaces takes
 	// the plain form.
 	static VXMISC::uint32 sharedSidePlanes();
-	// What select projects a direction on to, on face f.
+	// What select projects a direction on to, on face f: a point of the face, its edges just inside.
 	static VXMISC::CVector projectOnFace(VXMISC::uint32 f, const VXMISC::CVector& v);
 	static const VXMISC::CMatrix& faceBasis(VXMISC::uint32 f);
 
