@@ -156,3 +156,22 @@ TEST_F(PaintFill, ColourFillWritesEveryVertexOfEveryInstance)
 	}
 	EXPECT_EQ(Objects[0]->Data->getColorAt(0, 4, 4), CRGBA(0, 0, 255, 255));
 }
+
+TEST_F(PaintFill, AFillWithASetLackingTheTileSizeSaysSoOnceAPass)
+{
+	addObject({Unit});
+	build();
+	// Set b has 128 tiles only: a 256 fill paints nothing, and tells why once.
+	fillTile(0, 0, B, true);
+	fillTile(0, 0, B, true);
+	EXPECT_TRUE(Undo.current().empty());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text,
+	          "The tile set b has no 256 tile: nothing painted. Add one to the bank, or toggle 128 "
+	          "and 256 tiles (W).");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Tile paint");
+	// Its 128 tiles fill as ever, silently.
+	fillTile(0, 0, B);
+	EXPECT_EQ(sets(0, 0), std::vector<int>(16, B));
+	EXPECT_EQ(Boxes.Calls.size(), 1u);
+}

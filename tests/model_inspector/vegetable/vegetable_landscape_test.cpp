@@ -141,7 +141,8 @@ TEST_F(VegetableLandscapeTest, ABankMadeElsewhereIsFoundByBareCompressedNames)
 }
 
 // A tile texture the landscape draws as the placeholder is told once on standard error with the
-// bank: one found nowhere, and one the engine does not read (a colour-mapped TGA), by the file found.
+// bank: one found nowhere, one the engine does not read (a colour-mapped TGA), by the file found,
+// and one found under its own extension only, with the remapping that reads it.
 TEST_F(VegetableLandscapeTest, TileTexturesDrawnGreyAreToldOnceWithTheirBank)
 {
 	writeLandscapeFiles();
@@ -150,6 +151,9 @@ TEST_F(VegetableLandscapeTest, TileTexturesDrawnGreyAreToldOnceWithTheirBank)
 		good.resize(4, 4, VXMISC::CBitmap::RGBA);
 		VXMISC::COFile f((Dir / "good.tga").string());
 		ASSERT_TRUE(good.writeTGA(f, 24));
+		// A PNG tile, read by its .dds name only through a remapping the configuration lacks.
+		VXMISC::COFile p((Dir / "flat.png").string());
+		ASSERT_TRUE(good.writePNG(p, 24));
 	}
 	// 2 x 2 pixels of a two-colour palette of 24-bit entries: the header, the entries, the indices.
 	const unsigned char header[18] = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0};
@@ -158,8 +162,9 @@ TEST_F(VegetableLandscapeTest, TileTexturesDrawnGreyAreToldOnceWithTheirBank)
 	    .write(reinterpret_cast<const char*>(header), sizeof(header))
 	    .write(reinterpret_cast<const char*>(body), sizeof(body));
 	VX3D::CTileBank bank;
-	for (int t = 0; t < 2; ++t)
+	for (int t = 0; t < 3; ++t)
 		bank.createTile();
+	bank.getTile(2)->setFileName(VX3D::CTile::diffuse, "flat.png");
 	bank.getTile(0)->setFileName(VX3D::CTile::diffuse, "good.tga");
 	bank.getTile(0)->setFileName(VX3D::CTile::additive, "pal.tga");
 	bank.getTile(1)->setFileName(VX3D::CTile::diffuse, "gone.tga");
@@ -175,7 +180,9 @@ TEST_F(VegetableLandscapeTest, TileTexturesDrawnGreyAreToldOnceWithTheirBank)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "test.bank: texture pal.tga cannot be read (colour-mapped TGA is not a texture format the engine reads: "
 	          "save it as true-colour TGA or PNG): drawn grey\n"
-	          "test.bank: texture gone.dds not found on the search paths: drawn grey\n");
+	          "test.bank: texture gone.dds not found on the search paths: drawn grey\n"
+	          "test.bank: texture flat.dds not found on the search paths (flat.png is: tiles are read by their .dds "
+	          "names, so add { \"png\", \"dds\" } to extensions_remapping): drawn grey\n");
 	closeViewer();
 	VXMISC::CPath::remapExtension("tga", "dds", false);
 }

@@ -490,7 +490,19 @@ void CModelInspector::tellGreyTileTextures(const VX3D::CTileBank& bank,
 	{
 		const std::string path = CPath::lookup(texture, false, false);
 		VXMISC::CBitmap picture;
-		const std::string reason = path.empty() ? TextureNotFound : checkPicture(path, &picture).Reason;
+		std::string reason = path.empty() ? TextureNotFound : checkPicture(path, &picture).Reason;
+		// The bank's TGA or PNG tile is there, but nothing maps its .dds name to it.
+		if (path.empty() && toLower(CFile::getExtension(texture)) == "dds")
+			for (const char* ext : {"tga", "png"})
+			{
+				const std::string own =
+				    CPath::lookup(CFile::getFilenameWithoutExtension(texture) + "." + ext, false, false);
+				if (own.empty())
+					continue;
+				reason += " (" + CFile::getFilename(own) + " is: tiles are read by their .dds names, so add { \"" +
+				          ext + "\", \"dds\" } to extensions_remapping)";
+				break;
+			}
 		if (reason.empty() && pictures && picture.getWidth() != 0 &&
 		    kept + picture.getPixels().size() <= KeptPicturesBytes)
 		{

@@ -152,6 +152,7 @@ void EPM_PaintCMode::DoPaint()
 		return;
 	CPaintState& state = paintState();
 	state.bankWarningShown = false;
+	state.sizeWarningShown = false;
 	IObjParam* ip = eproc.ip;
 	vxassertmsg(ip, ("ip"));
 	if (!ip)

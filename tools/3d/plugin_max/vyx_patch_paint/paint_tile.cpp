@@ -233,7 +233,19 @@ int EPM_PaintMouseProc::ChooseTile(int tileSet, bool useCycle, bool is256, int g
 	const CTileSet* set = bank.getTileSet(tileSet);
 	const int size = is256 ? set->getNumTile256() : set->getNumTile128();
 	if (size == 0)
+	{
+		// Nothing to paint with: say so once a pass, or the stroke seems to do nothing.
+		CPaintState& state = paintState();
+		if (!state.sizeWarningShown)
+		{
+			state.sizeWarningShown = true;
+			VXWIN::messageBox(nullptr,
+			                  "The tile set " + set->getName() + " has no " + (is256 ? "256" : "128") +
+			                      " tile: nothing painted. Add one to the bank, or toggle 128 and 256 tiles (W).",
+			                  "Tile paint", MB_OK | MB_ICONWARNING);
+		}
 		return -1;
+	}
 	if (group == 0)
 		return is256 ? set->getTile256(n % size) : set->getTile128(n % size);
 	const std::vector<TileSetPalette>& palette = paintState().palette;

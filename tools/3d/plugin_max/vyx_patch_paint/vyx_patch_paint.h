@@ -169,6 +169,8 @@ struct CPaintState
 	CPaintUndo* undo = nullptr;
 	// Whether the incompatible-bank warning was shown in this pass.
 	bool bankWarningShown = false;
+	// Whether this pass told that the chosen tile set has no tile of the painted size.
+	bool sizeWarningShown = false;
 	// Whether this pass read the registry's tile bank.
 	bool bankLoaded = false;
 };
