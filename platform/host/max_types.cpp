@@ -409,7 +409,7 @@ M3 flattenedRotation(const M3& a)
 	for (int i = 0; i < 3; ++i)
 		largest = std::max(largest, sigma[i] = std::sqrt(std::max(0.0, e[i])));
 	// Column i of u, as a vector.
-	std::array<std::array<double, 3>, 3> u{};
+	M3 u{};
 	bool kept[3];
 	int rank = 0;
 	for (int i = 0; i < 3; ++i)
@@ -444,12 +444,8 @@ M3 flattenedRotation(const M3& a)
 	// The last column closes a right-handed basis, as v's is (v is a product of rotations).
 	const int k = !kept[0] ? 0 : !kept[1] ? 1 : 2;
 	u[k] = cross(u[(k + 1) % 3], u[(k + 2) % 3]);
-	M3 q{};
-	for (int r = 0; r < 3; ++r)
-		for (int c = 0; c < 3; ++c)
-			for (int i = 0; i < 3; ++i)
-				q[r][c] += u[i][r] * v[c][i];
-	return q;
+	// u holds the columns as rows.
+	return mul(transpose(u), transpose(v));
 }
 
 Quat quatOfRows(const M3& r)
