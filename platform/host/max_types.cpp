@@ -398,6 +398,56 @@ void jacobi(M3 s, M3& v, double e[3])
 		e[i] = s[i][i];
 }
 
+// The rotation of a matrix flattened along one axis or more (no inverse): a = q * s, from the
+// eigenvectors v of a^T a, u = a v / sigma completed into a right-handed basis, q = u v^T.
+M3 flattenedRotation(const M3& a)
+{
+	M3 v;
+	double e[3];
+	jacobi(mul(transpose(a), a), v, e);
+	double sigma[3], largest = 0;
+	for (int i = 0; i < 3; ++i)
+		largest = std::max(largest, sigma[i] = std::sqrt(std::max(0.0, e[i])));
+	// Column i of u, as a vector.
+	M3 u{};
+	bool kept[3];
+	int rank = 0;
+	for (int i = 0; i < 3; ++i)
+	{
+		kept[i] = sigma[i] > largest * 1e-7;
+		if (!kept[i])
+			continue;
+		++rank;
+		for (int r = 0; r < 3; ++r)
+			u[i][r] = (a[r][0] * v[0][i] + a[r][1] * v[1][i] + a[r][2] * v[2][i]) / sigma[i];
+	}
+	if (rank == 0)
+		return M3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+	auto cross = [](const std::array<double, 3>& x, const std::array<double, 3>& y)
+	{
+		std::array<double, 3> c = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+		const double n = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+		for (double& t : c)
+			t /= n;
+		return c;
+	};
+	if (rank == 1)
+	{
+		const int i = kept[0] ? 0 : kept[1] ? 1 : 2, j = (i + 1) % 3;
+		// Any unit vector across u_i.
+		const std::array<double, 3>& w = u[i];
+		const std::array<double, 3> axis =
+		    std::fabs(w[0]) < 0.6 ? std::array<double, 3>{1, 0, 0} : std::array<double, 3>{0, 1, 0};
+		u[j] = cross(axis, w);
+		kept[j] = true;
+	}
+	// The last column closes a right-handed basis, as v's is (v is a product of rotations).
+	const int k = !kept[0] ? 0 : !kept[1] ? 1 : 2;
+	u[k] = cross(u[(k + 1) % 3], u[(k + 2) % 3]);
+	// u holds the columns as rows.
+	return mul(transpose(u), transpose(v));
+}
+
 Quat quatOfRows(const M3& r)
 {
 	Matrix3 m(Point3(r[0][0], r[0][1], r[0][2]), Point3(r[1][0], r[1][1], r[1][2]), Point3(r[2][0], r[2][1], r[2][2]),
@@ -425,24 +475,28 @@ void decomp_affine(const Matrix3& m, AffineParts* parts)
 				v = -v;
 	// Polar decomposition signedA = q * s, q a rotation, s symmetric.
 	M3 q = signedA;
-	for (int it = 0; it < 100; ++it)
-	{
-		M3 inv;
-		if (!inverse(q, inv))
-			break;
-		M3 invT = transpose(inv);
-		M3 next{};
-		double change = 0;
-		for (int i = 0; i < 3; ++i)
-			for (int j = 0; j < 3; ++j)
-			{
-				next[i][j] = 0.5 * (q[i][j] + invT[i][j]);
-				change += std::fabs(next[i][j] - q[i][j]);
-			}
-		q = next;
-		if (change < 1e-14)
-			break;
-	}
+	M3 unused;
+	if (!inverse(signedA, unused))
+		q = flattenedRotation(signedA);
+	else
+		for (int it = 0; it < 100; ++it)
+		{
+			M3 inv;
+			if (!inverse(q, inv))
+				break;
+			M3 invT = transpose(inv);
+			M3 next{};
+			double change = 0;
+			for (int i = 0; i < 3; ++i)
+				for (int j = 0; j < 3; ++j)
+				{
+					next[i][j] = 0.5 * (q[i][j] + invT[i][j]);
+					change += std::fabs(next[i][j] - q[i][j]);
+				}
+			q = next;
+			if (change < 1e-14)
+				break;
+		}
 	M3 s = mul(transpose(q), signedA);
 	M3 v;
 	double e[3];

@@ -450,3 +450,68 @@ TEST_F(InstanceGroupExportTest, NodeNamesWithADotNameTheirShapeFile)
 	}
 	EXPECT_EQ(read.getInstance(uint32(std::size(cases))).ShapeName, "barrel.v2");
 }
+
+// Each instance read back from the file maps the corners of its mesh where the host's world
+// matrix does: mirrored, flattened along an axis or two, turned about every axis, far out, or
+// under a parent that is itself turned and scaled.
+TEST_F(InstanceGroupExportTest, InstancesStandWhereTheHostPlacesThem)
+{
+	const struct
+	{
+		Point3 Scale;
+		float Angle;
+		Point3 Axis, Pos;
+	} cases[] = {
+	    {{1, 1, 1}, 0.f, {0, 0, 1}, {0, 0, 0}},
+	    {{-1, 1, 1}, 0.5f, {0, 0, 1}, {6, 0, 0}},
+	    {{1, 0, 1}, 1.1f, {0.3f, 0.6f, 0.9f}, {12, 0, 0}},
+	    {{0, 2, 0}, 0.8f, {1, 0, 0}, {0, 6, 0}},
+	    {{2, 1, 0.5f}, 2.0f, {0, 1, 0}, {6, 6, 0}},
+	    {{1, 1, 1}, 3.0f, {1, 1, 1}, {1e5f, -1e5f, 2e4f}},
+	};
+	INode* parent = node("Base", box(Point3(-1, -1, -1), Point3(1, 1, 1)), Point3(0, 0, 0));
+	Matrix3 parentTM;
+	QFromAngAxis(0.6f, Point3(1, 0, 1)).MakeMatrix(parentTM);
+	parentTM = ScaleMatrix(Point3(1, 0.5f, 2)) * parentTM * TransMatrix(Point3(3, 4, 5));
+	parent->SetNodeTM(0, parentTM);
+	std::vector<INode*> nodes = {parent};
+	for (const auto& c : cases)
+		for (INode* under : {static_cast<INode*>(nullptr), parent})
+		{
+			INode* n = node("Crate", box(Point3(-1, -1, 0), Point3(1, 2, 3)), Point3(0, 0, 0), under);
+			Matrix3 tm;
+			QFromAngAxis(c.Angle, c.Axis).MakeMatrix(tm);
+			tm = ScaleMatrix(c.Scale) * tm * TransMatrix(c.Pos);
+			n->SetNodeTM(0, under ? tm * parentTM : tm);
+			nodes.push_back(n);
+		}
+	const std::filesystem::path path = VXTEST::workDir() / "placed.ig";
+	CToldTexts told;
+	EXPECT_EQ(exportGroup(nodes, path), true_value);
+	CInstanceGroup read;
+	ASSERT_NO_FATAL_FAILURE(readGroup(path, read));
+	ASSERT_EQ(read.getNumInstance(), nodes.size());
+	std::vector<CMatrix> world(nodes.size());
+	for (size_t i = 0; i < nodes.size(); ++i)
+	{
+		const CInstanceGroup::CInstance& inst = read.getInstance(uint32(i));
+		CMatrix local;
+		local.identity();
+		local.setPos(inst.Position);
+		local.setRotFromQuat(inst.Rotation);
+		local.scaleByVector(inst.Scale);
+		world[i] = local;
+		if (inst.ParentIndex >= 0)
+			(world[i] = world[size_t(inst.ParentIndex)]) *= local;
+		CMatrix host;
+		CExportVyx::convertMatrix(host, nodes[i]->GetNodeTM(0));
+		const float eps = 1e-4f * std::max(1.f, host.getPos().norm());
+		for (int k = 0; k < 8; ++k)
+		{
+			const CVector corner((k & 1) ? 1.f : -1.f, (k & 2) ? 2.f : -1.f, (k & 4) ? 3.f : 0.f);
+			EXPECT_TRUE(near(world[i].mulPoint(corner), host.mulPoint(corner), eps))
+			    << "instance " << i << ", corner " << k;
+		}
+	}
+	std::filesystem::remove(path);
+}

@@ -47,6 +47,12 @@ TEST(HostMaths, DecompositionRebuildsScaledRotatedTranslatedMatrices)
 	    {{-1, 2, 3}, 1.2f, {1, 1, 0}, {1, 2, 3}}, // mirror
 	    {{0.5f, -0.5f, -2}, 2.5f, {0.3f, -1, 0.2f}, {-7, 0, 0.5f}},
 	    {{1, 1, -1}, 3.1f, {1, 0, 0}, {0, 0, 0}},
+	    // Flattened along one axis or more: no inverse, still a rotation and a scale.
+	    {{2, 0, 3}, 0.7f, {1, 1, 0}, {4, 5, 6}},
+	    {{0, 1, 1}, 1.9f, {0, 0, 1}, {0, 0, 0}},
+	    {{-1, 0, 2}, 2.2f, {1, -2, 3}, {1e5f, -1e5f, 0}},
+	    {{0, 0, 2}, 0.9f, {2, 1, 0}, {0, 0, 0}},
+	    {{0, 0, 0}, 0.4f, {0, 1, 0}, {1, 1, 1}},
 	};
 	for (auto& c : cases)
 	{
