@@ -1823,6 +1823,20 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 	return true;
 }
 
+// The importer builds a terrain's grid with every face wound looking down, against the normals it
+// gives: each face is turned over to look the way its normals do.
+void windTerrainUp(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+{
+	if (!readsAs(importer, readerOf(importer, path), "hmp"))
+		return;
+	for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+		for (unsigned f = 0; scene->mMeshes[i] && f < scene->mMeshes[i]->mNumFaces; ++f)
+		{
+			aiFace& face = scene->mMeshes[i]->mFaces[f];
+			std::reverse(face.mIndices, face.mIndices + face.mNumIndices);
+		}
+}
+
 // The formats whose reader puts its turn to +Y up, or the file's unit, on the root node.
 bool turnsTheRoot(const Assimp::Importer& importer, const aiScene*, const std::string& path)
 {
@@ -2422,6 +2436,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 					         " but holds none (a cut or damaged file)";
 				return false;
 			}
+		windTerrainUp(importer, scene, path);
 		polygons = polygonsOf(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
 	}
