@@ -1823,18 +1823,37 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 	return true;
 }
 
-// The importer builds a terrain's grid with every face wound looking down, against the normals it
-// gives: each face is turned over to look the way its normals do.
+// The importer builds a terrain's grid with its faces wound looking down, against the normals it
+// gives: a grid wound against its normals as a whole is turned over, every face alike (a cliff's
+// face may lean against its corners' smoothed normals).
 void windTerrainUp(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
 {
 	if (!readsAs(importer, readerOf(importer, path), "hmp"))
 		return;
 	for (unsigned i = 0; i < scene->mNumMeshes; ++i)
-		for (unsigned f = 0; scene->mMeshes[i] && f < scene->mMeshes[i]->mNumFaces; ++f)
+	{
+		const aiMesh* mesh = scene->mMeshes[i];
+		if (!mesh || !mesh->HasNormals())
+			continue;
+		double agreement = 0;
+		for (unsigned f = 0; f < mesh->mNumFaces; ++f)
 		{
-			aiFace& face = scene->mMeshes[i]->mFaces[f];
-			std::reverse(face.mIndices, face.mIndices + face.mNumIndices);
+			const aiFace& face = mesh->mFaces[f];
+			aiVector3D wound(0.f, 0.f, 0.f), normals(0.f, 0.f, 0.f);
+			for (unsigned c = 0; c < face.mNumIndices; ++c)
+			{
+				const unsigned a = face.mIndices[c], b = face.mIndices[(c + 1) % face.mNumIndices];
+				if (a >= mesh->mNumVertices || b >= mesh->mNumVertices)
+					return;
+				wound += mesh->mVertices[a] ^ mesh->mVertices[b];
+				normals += mesh->mNormals[a];
+			}
+			agreement += double(wound * normals);
 		}
+		if (agreement < 0)
+			for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+				std::reverse(mesh->mFaces[f].mIndices, mesh->mFaces[f].mIndices + mesh->mFaces[f].mNumIndices);
+	}
 }
 
 // The formats whose reader puts its turn to +Y up, or the file's unit, on the root node.
