@@ -2,6 +2,7 @@
 // bone that is no node of the model.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,6 +62,33 @@ void writeApexStl(const std::string& path)
 {
 	std::ofstream(path) << "solid apex\nfacet normal 0 -1 0\nouter loop\nvertex -1 0 0\nvertex 1 0 0\nvertex 0 0 1\n"
 	                       "endloop\nendfacet\nendsolid apex\n";
+}
+
+// A terrain file of 3 x 3 heights, a low hill at its middle, each height's normal straight up.
+void writeHillHmp(const std::string& path)
+{
+	std::string bytes(0x78, '\0');
+	auto put = [&](size_t at, auto value) { std::memcpy(&bytes[at], &value, sizeof value); };
+	bytes.replace(0, 4, "HMP7");
+	for (int k = 0; k < 3; ++k)
+	{
+		put(8 + 4 * k, 0.01f);                // the scale of a height step
+		put(0x14 + 4 * k, -1.f);              // the origin
+		put(0x24 + 4 * k, k < 2 ? 1.f : 3.f); // the cell's size, the heights along a row
+	}
+	put(0x3c, int32_t(9)); // heights
+	put(0x44, int32_t(1)); // frames
+	put(0x54, int32_t(2));
+	put(0x5e, uint16_t(0xff)); // the frame's box
+	put(0x60, uint32_t(0xffffffff));
+	put(0x64, uint32_t(0x00ffffff));
+	for (int i = 0; i < 9; ++i)
+	{
+		const int16_t height = i == 4 ? 100 : 0;
+		bytes.append(reinterpret_cast<const char*>(&height), 2);
+		bytes.append(2, '\0');
+	}
+	std::ofstream(path, std::ios::binary) << bytes;
 }
 } // namespace
 
@@ -174,6 +202,47 @@ TEST(HostImportAxes, ZUpFormatsAndDeclaredAxesStandUp)
 		EXPECT_NEAR(top.y, c.Y, 1e-4f);
 	}
 	ip->ResetScene();
+}
+
+// A terrain's faces look up, as its normals do, whichever up axis it is read with. Before, every
+// face was wound looking down: the ground drew from below and had no walkable side.
+TEST(HostImportAxes, TerrainFacesLookUp)
+{
+	writeHillHmp("hill.hmp");
+	Interface* ip = GetCOREInterface();
+	for (const bool told : {false, true})
+	{
+		SCOPED_TRACE(told ? "told Z up" : "its own axis");
+		ip->ResetScene();
+		CImportOptions options;
+		if (told)
+			options.UpAxis = CImportOptions::ZUp;
+		std::string error;
+		ASSERT_TRUE(ImportModel(ip, "hill.hmp", options, &error)) << error;
+		std::vector<INode*> nodes;
+		for (int i = 0; i < ip->GetRootNode()->NumberOfChildren(); ++i)
+			nodes.push_back(ip->GetRootNode()->GetChildNode(i));
+		int faces = 0;
+		for (INode* node : nodes)
+		{
+			auto* tri = dynamic_cast<TriObject*>(node->GetObjectRef());
+			if (!tri)
+				continue;
+			const Matrix3 tm = node->GetObjectTM(0);
+			const Mesh& mesh = tri->mesh;
+			for (int f = 0; f < mesh.getNumFaces(); ++f, ++faces)
+			{
+				const Point3 a = mesh.verts[mesh.faces[f].v[0]] * tm, b = mesh.verts[mesh.faces[f].v[1]] * tm,
+				             c = mesh.verts[mesh.faces[f].v[2]] * tm;
+				EXPECT_GT(CrossProd(b - a, c - a).z, 0.f) << "face " << f;
+			}
+			for (const auto& [vertex, normal] : mesh.SpecifiedNormals())
+				EXPECT_GT(VectorTransform(tm, normal).z, 0.f) << "vertex " << vertex;
+		}
+		EXPECT_EQ(faces, 8);
+	}
+	ip->ResetScene();
+	std::filesystem::remove("hill.hmp");
 }
 
 TEST(HostImportAxes, SkinBoneThatIsNoNodeGoesToTheSkinnedNode)

@@ -1823,6 +1823,39 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 	return true;
 }
 
+// The importer builds a terrain's grid with its faces wound looking down, against the normals it
+// gives: a grid wound against its normals as a whole is turned over, every face alike (a cliff's
+// face may lean against its corners' smoothed normals).
+void windTerrainUp(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+{
+	if (!readsAs(importer, readerOf(importer, path), "hmp"))
+		return;
+	for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+	{
+		const aiMesh* mesh = scene->mMeshes[i];
+		if (!mesh || !mesh->HasNormals())
+			continue;
+		double agreement = 0;
+		for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+		{
+			const aiFace& face = mesh->mFaces[f];
+			aiVector3D wound(0.f, 0.f, 0.f), normals(0.f, 0.f, 0.f);
+			for (unsigned c = 0; c < face.mNumIndices; ++c)
+			{
+				const unsigned a = face.mIndices[c], b = face.mIndices[(c + 1) % face.mNumIndices];
+				if (a >= mesh->mNumVertices || b >= mesh->mNumVertices)
+					return;
+				wound += mesh->mVertices[a] ^ mesh->mVertices[b];
+				normals += mesh->mNormals[a];
+			}
+			agreement += double(wound * normals);
+		}
+		if (agreement < 0)
+			for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+				std::reverse(mesh->mFaces[f].mIndices, mesh->mFaces[f].mIndices + mesh->mFaces[f].mNumIndices);
+	}
+}
+
 // The formats whose reader puts its turn to +Y up, or the file's unit, on the root node.
 bool turnsTheRoot(const Assimp::Importer& importer, const aiScene*, const std::string& path)
 {
@@ -2422,6 +2455,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 					         " but holds none (a cut or damaged file)";
 				return false;
 			}
+		windTerrainUp(importer, scene, path);
 		polygons = polygonsOf(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
 	}
