@@ -217,6 +217,12 @@ private:
 // The most entries a gradient table may hold; a stream asking for more is refused.
 constexpr uint64_t PSMaxGradientEntries = uint64_t(1) << 20;
 
+// Whether numValues keys of nbStages entries each fit in a gradient table.
+constexpr bool psGradientFits(uint64_t numValues, uint64_t nbStages)
+{
+	return numValues < 2 || (numValues - 1) * nbStages + 1 <= PSMaxGradientEntries;
+}
+
 // Samples numValues keys into grad, nbStages entries per segment, α growing by repeated
 // single-precision additions of 1 / nbStages; the last entry is the last key. The minimum and
 // the maximum are taken over all keys (lexicographic for plane bases, key 0 for colours).
@@ -282,6 +288,9 @@ public:
 		vxassert(nbStages > 0);
 		if (!valueTab || numValues < 2 || nbStages == 0)
 			return;
+		// A table the stream would refuse is not built: the gradient stays as it was.
+		if (!psGradientFits(numValues, nbStages))
+			return;
 		computeGradient(valueTab, numValues, nbStages, _Tab, _MinValue, _MaxValue);
 		_NbStages = nbStages;
 		_LastIndex = uint32(_Tab.size() - 1);
@@ -291,9 +300,9 @@ public:
 	{
 		if (!sampledTab || numValues < 2 || nbStages == 0)
 			return;
-		const uint64_t last = uint64_t(numValues - 1) * nbStages;
-		if (last >= PSMaxGradientEntries)
+		if (!psGradientFits(numValues, nbStages))
 			return;
+		const uint64_t last = uint64_t(numValues - 1) * nbStages;
 		_NbStages = nbStages;
 		_LastIndex = uint32(last);
 		_Tab.assign(sampledTab, sampledTab + last + 1);
@@ -325,7 +334,7 @@ public:
 		f.serial(nbStages, numValues);
 		if (numValues < 2 || nbStages == 0)
 			throw VXMISC::EInvalidDataStream(f, "particle gradient with fewer than two keys or no stages");
-		if (uint64_t(numValues - 1) * nbStages + 1 > PSMaxGradientEntries)
+		if (!psGradientFits(numValues, nbStages))
 			throw VXMISC::EInvalidDataStream(f, "particle gradient table too large");
 		f.checkAvailableSize(uint32(uint64_t(numValues) * KeyBytes));
 		T fixedKeys[256];

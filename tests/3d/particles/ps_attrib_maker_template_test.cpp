@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "test_3d.h"
@@ -320,6 +321,35 @@ TEST(PSGradientTest, SampledValuesAreBoundedWhole)
 	EXPECT_EQ(g.getMinValue(), -1.f);
 	EXPECT_EQ(g.getMaxValue(), 7.f);
 	EXPECT_EQ(g.getNumValues(), 2u);
+}
+
+// A table the stream would refuse is not built: the gradient keeps what it had, and one at the
+// limit is written and read back whole.
+TEST(PSGradientTest, TablesPastTheStreamLimitAreRefused)
+{
+	const uint32 atLimit = uint32(PSMaxGradientEntries - 1);
+	for (auto [count, stages, kept] : std::vector<std::tuple<uint32, uint32, bool>>{
+	         {2, atLimit, true}, {2, atLimit + 1, false}, {3, atLimit / 2 + 1, false}, {2, 0xffffffffu, false}})
+	{
+		std::vector<CRGBA> keys(count, CRGBA(255, 0, 0, 255));
+		keys.back() = CRGBA(0, 0, 255, 0);
+		CPSValueGradientFunc<CRGBA> g;
+		const CRGBA first[] = {CRGBA::White, CRGBA::Black};
+		g.setValues(first, 2, 16);
+		g.setValues(keys.data(), count, stages);
+		if (!kept)
+		{
+			EXPECT_EQ(g.getNumStages(), 16u) << count << " x " << stages;
+			EXPECT_EQ(g.getTable().size(), 17u);
+			continue;
+		}
+		EXPECT_EQ(g.getNumStages(), stages);
+		EXPECT_EQ(g.getTable().size(), PSMaxGradientEntries);
+		CPSValueGradientFunc<CRGBA> back;
+		readBytes(back, writeBytes(g));
+		EXPECT_EQ(back.getNumStages(), stages);
+		EXPECT_EQ(back.getTable(), g.getTable());
+	}
 }
 
 TEST(PSGradientTest, ColourSamplingOnBothPaths)

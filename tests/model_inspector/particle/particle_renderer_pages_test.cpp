@@ -303,6 +303,10 @@ TEST_F(BindablePageTest, TrailSegmentRangesKeepTheirOwnIdsAndBounds)
 
 TEST_F(BindablePageTest, DepthBiasShowsTheOppositeSignAndRefusesText)
 {
+	// No bias reads as zero, not as a negative zero.
+	page(new VX3D::CPSDot);
+	EXPECT_EQ(state(1395).Text, "0.00");
+
 	auto* dot = new VX3D::CPSDot;
 	dot->setZBias(-1.5f);
 	page(dot);

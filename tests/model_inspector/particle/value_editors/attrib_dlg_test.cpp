@@ -628,3 +628,51 @@ TEST_F(AttribDlgTest, GradientListOperationsChangeTheSchemeDirectly)
 	EXPECT_EQ(ops, (std::vector<std::string>{"FillRect", "FrameRect"}));
 	cdlg.DestroyWindow();
 }
+
+// The samples a colour gradient may take are those its file can hold: more are refused with a
+// box, and so is a key that would take the table past them.
+TEST_F(AttribDlgTest, GradientSamplesStayWithinWhatTheFileHolds)
+{
+	CAttribute<CRGBA> c;
+	CAttribDlgRGBA dlg("C", &Node);
+	bind(dlg, c);
+	dlg.setCurrentScheme(1);
+	dlg.init(nullptr, 0, 0, &Parent);
+	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	auto* grad = dynamic_cast<CValueGradientDlg*>(dlg.getSchemeEditionDialog());
+	ASSERT_NE(grad, nullptr);
+	auto& f = dynamic_cast<VX3D::CPSColorGradient&>(*c.Scheme).getFunctor();
+	ASSERT_EQ(f.getNumValues(), 2u);
+	CEditableRangeT<uint32>& steps = *grad->getNbStepsDialog();
+	const uint32 most = uint32(VX3D::PSMaxGradientEntries - 1);
+	for (const std::string& refused : {std::to_string(most + 1), std::string("4000000000")})
+	{
+		VXUI::typeText(item(steps, 1054), refused);
+		ASSERT_TRUE(VXUI::click(item(steps, 1053)));
+		EXPECT_EQ(lastBox(), "value too high") << refused;
+		EXPECT_EQ(f.getNumStages(), 16u) << refused;
+	}
+	VXUI::typeText(item(steps, 1054), std::to_string(most));
+	ASSERT_TRUE(VXUI::click(item(steps, 1053)));
+	EXPECT_EQ(f.getNumStages(), most);
+
+	// A third key at these samples is refused; fewer samples make room for it.
+	const size_t boxes = Boxes.Calls.size();
+	ASSERT_TRUE(VXUI::click(item(*grad, 1094))); // Add
+	EXPECT_EQ(Boxes.Calls.size(), boxes + 1);
+	EXPECT_EQ(f.getNumValues(), 2u);
+	EXPECT_EQ(VXUI::state(item(*grad, 1098)).Items.size(), 2u);
+	ASSERT_TRUE(VXUI::click(item(*grad, 1093))); // Insert
+	EXPECT_EQ(f.getNumValues(), 2u);
+	EXPECT_EQ(VXUI::state(item(*grad, 1098)).Items.size(), 2u);
+	VXUI::typeText(item(steps, 1054), std::to_string(most / 2));
+	ASSERT_TRUE(VXUI::click(item(steps, 1053)));
+	ASSERT_TRUE(VXUI::click(item(*grad, 1094)));
+	EXPECT_EQ(f.getNumValues(), 3u);
+	// With three keys the samples' bound is halved.
+	VXUI::typeText(item(steps, 1054), std::to_string(most / 2 + 1));
+	ASSERT_TRUE(VXUI::click(item(steps, 1053)));
+	EXPECT_EQ(lastBox(), "value too high");
+	EXPECT_EQ(f.getNumStages(), most / 2);
+	dlg.DestroyWindow();
+}

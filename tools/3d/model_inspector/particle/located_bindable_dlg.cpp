@@ -408,7 +408,8 @@ void CLocatedBindableDialog::init(CWnd* parent)
 	{
 		m_BlendingMode.SetCurSel(int(mat->getBlendingMode()));
 		GetDlgItemAs<CButton>(IdZTest)->SetCheck(mat->isZTestEnabled() ? 1 : 0);
-		m_ZBias.SetWindowText(formatReal("%.2f", -double(mat->getMaterial().getZBias())).c_str());
+		// 0 − bias, so that no bias reads 0.00 rather than -0.00.
+		m_ZBias.SetWindowText(formatReal("%.2f", 0.0 - double(mat->getMaterial().getZBias())).c_str());
 	}
 	else
 		for (int id : {IdBlendingMode, IdBlendingModeLabel, IdZTest, IdZBias, IdZBiasLabel})

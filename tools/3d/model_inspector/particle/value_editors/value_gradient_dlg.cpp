@@ -105,6 +105,7 @@ BOOL CValueGradientDlg::OnInitDialog()
 		_NbStepDlg->init(uint32(std::max<LONG>(VXUI::fontPixelsX(181), label.right + 4)),
 		                 uint32(std::max<LONG>(VXUI::fontPixelsY(45), buttons.bottom + 4)), this);
 		_NbStepDlg->enableLowerBound(0, true);
+		boundNbSteps();
 		GetDlgItem(1141)->ShowWindow(SW_SHOW);
 	}
 	else
@@ -138,13 +139,31 @@ void CValueGradientDlg::reselect(int index)
 	UpdateData(FALSE);
 }
 
+// The samples per key that keep the table within what a file holds.
+void CValueGradientDlg::boundNbSteps()
+{
+	if (_CanTuneNbStages && _Size > 1)
+		_NbStepDlg->enableUpperBound(uint32((VX3D::PSMaxGradientEntries - 1) / (_Size - 1)), false);
+}
+
+bool CValueGradientDlg::roomForAKey()
+{
+	if (VX3D::psGradientFits(uint64_t(_Size) + 1, _ClientInterface->getNbSteps()))
+		return true;
+	MessageBox("Too many samples for another value: lower the number of samples first.", "error", MB_OK);
+	return false;
+}
+
 void CValueGradientDlg::OnAddValue()
 {
 	UpdateData(TRUE);
+	if (!roomForAKey())
+		return;
 	++_Size;
 	_ClientInterface->modifyGradient(IValueGradientDlgClient::Add, 0);
 	_GradientList.AddString("value");
 	GetDlgItem(1097)->EnableWindow(TRUE);
+	boundNbSteps();
 	reselect(int(_Size) - 1);
 }
 
@@ -152,12 +171,13 @@ void CValueGradientDlg::OnInsertValue()
 {
 	UpdateData(TRUE);
 	const int sel = _GradientList.GetCurSel();
-	if (sel < 0)
+	if (sel < 0 || !roomForAKey())
 		return;
 	++_Size;
 	_ClientInterface->modifyGradient(IValueGradientDlgClient::Insert, uint32(sel));
 	_GradientList.InsertString(sel, "value");
 	GetDlgItem(1097)->EnableWindow(TRUE);
+	boundNbSteps();
 	reselect(sel);
 }
 
@@ -172,6 +192,7 @@ void CValueGradientDlg::OnRemoveValue()
 	_GradientList.DeleteString(UINT(sel));
 	if (_MinSize >= _Size)
 		GetDlgItem(1097)->EnableWindow(FALSE);
+	boundNbSteps();
 	reselect(sel < int(_Size) ? sel : sel - 1);
 }
 

@@ -84,6 +84,8 @@ public:
 
 private:
 	void reselect(int index);
+	void boundNbSteps();
+	bool roomForAKey();
 	VXMISC::uint32 _MinSize;
 	bool _CanTuneNbStages;
 	IValueGradientDlgClient* _ClientInterface;
