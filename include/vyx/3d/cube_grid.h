@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <new>
 #include <utility>
 #include <vector>
@@ -198,18 +197,25 @@ inline VXMISC::CPlane cubeGridFacePlane(uint32 f)
 	return p;
 }
 
-// Where a direction from the origin, of face f, meets that face's plane: kept just inside the
-// face's square, as a direction along an edge between two faces meets the face's edge, where its
-// grid's cells wrap round to those of the opposite edge.
+// A point of face f's plane kept just inside the face's square: a direction along an edge between
+// two faces meets the face's edge, where its grid's cells wrap round to those of the opposite edge.
+inline VXMISC::CVector cubeGridKeepInside(uint32 f, VXMISC::CVector q)
+{
+	constexpr float inside = 0x1.fffffep-2f; // the float just below 0.5
+	const VXMISC::CVector& n = cubeGridFace(f).N;
+	if (n.x == 0.f)
+		q.x = std::clamp(q.x, -inside, inside);
+	if (n.y == 0.f)
+		q.y = std::clamp(q.y, -inside, inside);
+	if (n.z == 0.f)
+		q.z = std::clamp(q.z, -inside, inside);
+	return q;
+}
+
+// Where a direction from the origin, of face f, meets that face's plane, just inside the face.
 inline VXMISC::CVector cubeGridProjectOnFace(uint32 f, const VXMISC::CVector& v)
 {
-	VXMISC::CVector q = cubeGridFacePlane(f).intersect(VXMISC::CVector(0.f, 0.f, 0.f), v);
-	const VXMISC::CVector& n = cubeGridFace(f).N;
-	const float inside = std::nextafter(0.5f, 0.f);
-	for (float VXMISC::CVector::*axis : {&VXMISC::CVector::x, &VXMISC::CVector::y, &VXMISC::CVector::z})
-		if (n.*axis == 0.f)
-			q.*axis = std::clamp(q.*axis, -inside, inside);
-	return q;
+	return cubeGridKeepInside(f, cubeGridFacePlane(f).intersect(VXMISC::CVector(0.f, 0.f, 0.f), v));
 }
 
 // The face a direction from the origin falls in; on an edge or a corner the highest-numbered

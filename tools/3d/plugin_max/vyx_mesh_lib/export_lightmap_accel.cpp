@@ -521,7 +521,7 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 
 CVector CRTLightAccelPoint::projectOnFace(uint32 f, const CVector& v)
 {
-	return cubeGridProjectOnFace(f, v);
+	return cubeGridKeepInside(f, cubeFaces().Faces[f].Projection.intersect(CVector(0, 0, 0), v));
 }
 
 const CMatrix& CRTLightAccelPoint::faceBasis(uint32 f)
